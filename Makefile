@@ -1,0 +1,62 @@
+# Entry points for people and CI. See README.md.
+BUILD      ?= build
+JOBS       ?= $(shell nproc)
+GEN        := -G Ninja
+SETUP_STAMP := $(BUILD)/.setup-done
+
+.PHONY: all setup configure build run test test-unit test-fuzz asan fuzz bench clean format
+
+all: build
+
+# Installs what is missing (apt-get); quick when nothing changed.
+$(SETUP_STAMP): tools/setup.sh $(wildcard tools/packages/*.txt)
+	@tools/setup.sh
+	@mkdir -p $(BUILD) && touch $@
+
+setup: $(SETUP_STAMP)
+
+$(BUILD)/build.ninja: $(SETUP_STAMP) CMakeLists.txt
+	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+configure: $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	cd $(BUILD)/bin && ./modeler
+
+test: test-unit test-fuzz
+
+test-unit: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE fuzz
+
+# The fuzz targets, built with clang, each run once over its seed corpus.
+test-fuzz: setup
+	@if [ -n "$$(find tests/fuzz -name CMakeLists.txt 2>/dev/null)" ]; then \
+	  CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz $(GEN) -DVLX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null && \
+	  cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz && \
+	  ctest --test-dir $(BUILD)-fuzz --output-on-failure -j $(JOBS) -L fuzz; \
+	fi
+
+# Every test under AddressSanitizer and UndefinedBehaviorSanitizer.
+asan: setup
+	cmake -S . -B $(BUILD)-asan $(GEN) -DVLX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(BUILD)-asan -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS) -LE fuzz
+
+# Fuzz each target for FUZZ_SECONDS seconds (default 60): make fuzz FUZZ_SECONDS=600
+FUZZ_SECONDS ?= 60
+fuzz: test-fuzz
+	@tools/fuzz-all.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
+
+bench: setup
+	cmake -S . -B $(BUILD)-bench $(GEN) -DVLX_BENCH=ON -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD)-bench -j $(JOBS)
+	@tools/bench-all.sh $(BUILD)-bench
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-fuzz $(BUILD)-asan $(BUILD)-bench

@@ -1,0 +1,111 @@
+# Build helpers shared by every area of the tree.
+#
+# An area is a static library of position-independent code, named vlx_<area>.
+# The deliverables link the areas they are made of; a test program links only
+# its own area and what that area needs, so one area builds and tests alone.
+
+set(VLX_WARNINGS -Wall -Wextra -Werror)
+# Values must come out the same on every build: no fused multiply-add
+# contraction and never fast-math.
+set(VLX_FLOATS -ffp-contract=off -fno-fast-math)
+
+set(VLX_SAN_FLAGS "")
+if(VLX_SANITIZE)
+  set(VLX_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+endif()
+if(VLX_FUZZ)
+  # The fuzz build compiles everything with clang, coverage-instrumented.
+  set(VLX_SAN_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+endif()
+
+function(vlx_code_flags target)
+  target_compile_options(${target} PRIVATE ${VLX_WARNINGS} ${VLX_FLOATS} ${VLX_SAN_FLAGS})
+  target_link_options(${target} PRIVATE ${VLX_SAN_FLAGS})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
+endfunction()
+
+# vlx_area(NAME <area> [SOURCES ...] [DEPS ...]): declares vlx_<area>. More
+# sources may be added later with target_sources(vlx_<area> PRIVATE ...).
+function(vlx_area)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_library(vlx_${A_NAME} STATIC ${A_SOURCES})
+  vlx_code_flags(vlx_${A_NAME})
+  if(A_DEPS)
+    target_link_libraries(vlx_${A_NAME} PUBLIC ${A_DEPS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VLX_AREAS vlx_${A_NAME})
+endfunction()
+
+# vlx_test(NAME <name> SOURCES ... [DEPS ...] [LABELS ...] [ENV ...]): one
+# GoogleTest program, registered with CTest. Tests run headless.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+function(vlx_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  vlx_code_flags(${T_NAME})
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${T_NAME} PRIVATE
+    VLX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VLX_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    VLX_PROGRAM_DIR="${VLX_PROGRAM_DIR}")
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "VOXLANE_HEADLESS=1;${T_ENV}"
+    LABELS "${T_LABELS}")
+endfunction()
+
+# Adds every folder below DIR (at any depth) that has a CMakeLists.txt, in
+# path order, so a parent area comes before the folders that add to it and a
+# new area needs no edit of a shared file. Such CMakeLists never call
+# add_subdirectory themselves.
+function(vlx_add_tree dir)
+  file(GLOB_RECURSE lists RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
+       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*/CMakeLists.txt)
+  list(SORT lists)
+  foreach(l IN LISTS lists)
+    get_filename_component(d ${l} DIRECTORY)
+    add_subdirectory(${dir}/${d} ${CMAKE_CURRENT_BINARY_DIR}/${dir}/${d})
+  endforeach()
+endfunction()
+
+# Adds every direct sub-folder of DIR that has a CMakeLists.txt, in name
+# order, so a new area needs no edit of a shared file.
+function(vlx_add_children dir)
+  if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+    return()
+  endif()
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
+       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
+      add_subdirectory(${dir}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# vlx_fuzz(NAME <name> SOURCES ... [DEPS ...] CORPUS <folder>): a libFuzzer
+# target, built only in the fuzz build (VLX_FUZZ=ON, clang). CTest runs it
+# once over every file of its seed corpus; `make fuzz` runs it for longer.
+if(VLX_FUZZ AND NOT TARGET fuzz)
+  add_custom_target(fuzz)
+endif()
+function(vlx_fuzz)
+  cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;DEPS" ${ARGN})
+  if(NOT VLX_FUZZ)
+    return()
+  endif()
+  add_executable(${F_NAME} ${F_SOURCES})
+  vlx_code_flags(${F_NAME})
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  target_link_libraries(${F_NAME} PRIVATE ${F_DEPS})
+  add_dependencies(fuzz ${F_NAME})
+  add_test(NAME ${F_NAME} COMMAND ${F_NAME} -runs=0 ${F_CORPUS})
+  set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 600 ENVIRONMENT "VOXLANE_HEADLESS=1")
+  set_property(GLOBAL APPEND PROPERTY VLX_FUZZERS "${F_NAME}|${F_CORPUS}")
+endfunction()

@@ -1,0 +1,8 @@
+// The Windows-shaped services the core calls, implemented on Linux by this
+// folder: kernel (files, time, modules, profiles, resources), user (windows,
+// messages, dialogs, controls), gdi (drawing), comdlg (file and font
+// dialogs). The core includes this one header.
+#pragma once
+
+#include "platform/win32/types.h"
+#include "platform/win32/kernel/kernel.h"
