@@ -51,6 +51,7 @@ fuzz: test-fuzz
 	@tools/fuzz-all.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
 
 bench: setup
+	@tools/setup.sh bench
 	cmake -S . -B $(BUILD)-bench $(GEN) -DVLX_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@tools/bench-all.sh $(BUILD)-bench

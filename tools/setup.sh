@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those that
 # are missing. Each area lists its packages in tools/packages/<area>.txt (one
-# name a line, '#' starts a comment).
+# name a line, '#' starts a comment). Packages that only the benchmarks use
+# sit in tools/packages/bench/<area>.txt and come with `tools/setup.sh bench`.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-wanted=$(cat packages/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
+lists=(packages/*.txt)
+if [ "${1:-}" = bench ]; then
+  lists+=(packages/bench/*.txt)
+fi
+wanted=$(cat "${lists[@]}" 2>/dev/null | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
 missing=()
 for p in $wanted; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
