@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+shopt -s nullglob
 lists=(packages/*.txt)
 if [ "${1:-}" = bench ]; then
   lists+=(packages/bench/*.txt)
