@@ -1,0 +1,95 @@
+// Block pools: fixed-size elements carved from chunks. Order of service:
+// the untouched rest of the newest chunk, then the free list (most recently
+// freed first), then a new chunk. Memory goes back only at destroy.
+#include <cstdint>
+
+#include "core/render/memory.h"
+
+namespace vlr {
+
+struct BlockChunk {
+    LibObject obj;  // count 1 from creation; released at pool destroy
+    BlockChunk* next;
+    // elements follow, aligned to 16
+};
+
+namespace {
+
+constexpr size_t kChunkHeader = (sizeof(BlockChunk) + 15) & ~size_t{15};
+// The largest chunk the pool asks for; counts above it are lowered.
+constexpr uint64_t kMaxChunkBytes = 0xFFFFFFFFull - 50;
+
+RenderStatus destroyPoolObject(LibObject* obj) { return blockPoolDestroy(reinterpret_cast<BlockPool*>(obj)); }
+
+}  // namespace
+
+BlockPool* blockPoolCreate(uint32_t elementSize, int32_t firstCount, int32_t growCount) {
+    auto* pool = reinterpret_cast<BlockPool*>(newLibObject(sizeof(BlockPool)));
+    if (pool == nullptr) return nullptr;
+    pool->obj.destroy = destroyPoolObject;
+    // A freed element's first word links the free list; keep elements
+    // pointer-aligned.
+    uint32_t size = elementSize < sizeof(void*) ? uint32_t{sizeof(void*)} : elementSize;
+    size = (size + 7u) & ~7u;
+    pool->totalElements = 0;
+    pool->freeCount = 0;
+    pool->elementSize = size;
+    pool->firstCount = firstCount;
+    pool->growCount = growCount;
+    pool->remaining = 0;
+    pool->nextFree = nullptr;
+    pool->freeList = nullptr;
+    pool->chunks = nullptr;
+    return pool;
+}
+
+void* blockPoolAlloc(BlockPool* pool) {
+    if (pool->remaining > 0) {
+        void* e = pool->nextFree;
+        pool->nextFree += pool->elementSize;
+        --pool->remaining;
+        return e;
+    }
+    if (pool->freeCount > 0) {
+        void* e = pool->freeList;
+        pool->freeList = *static_cast<void**>(e);
+        --pool->freeCount;
+        return e;
+    }
+    int64_t n = pool->chunks == nullptr ? pool->firstCount : pool->growCount;
+    if (n < 1) return nullptr;
+    if (static_cast<uint64_t>(n) * pool->elementSize + kChunkHeader > kMaxChunkBytes)
+        n = static_cast<int64_t>((kMaxChunkBytes - kChunkHeader) / pool->elementSize);
+    auto* chunk = reinterpret_cast<BlockChunk*>(
+        newLibObject(kChunkHeader + static_cast<size_t>(n) * pool->elementSize));
+    if (chunk == nullptr) {
+        pool->remaining = 0;
+        return nullptr;
+    }
+    chunk->obj.refCount = 1;
+    chunk->next = pool->chunks;
+    pool->chunks = chunk;
+    pool->totalElements += static_cast<int32_t>(n);
+    uint8_t* first = reinterpret_cast<uint8_t*>(chunk) + kChunkHeader;
+    pool->remaining = static_cast<int32_t>(n - 1);
+    pool->nextFree = first + pool->elementSize;
+    return first;
+}
+
+void blockPoolFree(BlockPool* pool, void* element) {
+    *static_cast<void**>(element) = pool->freeList;
+    pool->freeList = element;
+    ++pool->freeCount;
+}
+
+RenderStatus blockPoolDestroy(BlockPool* pool) {
+    if (pool == nullptr) return 0;
+    for (BlockChunk* c = pool->chunks; c != nullptr;) {
+        BlockChunk* next = c->next;
+        libRelease(&c->obj);
+        c = next;
+    }
+    return freeBytes(pool);
+}
+
+}  // namespace vlr

@@ -1,0 +1,61 @@
+// The render context record, for the library's own modules. Callers outside
+// the library hold the context as an opaque handle (core/render/context.h).
+#pragma once
+
+#include <cstdint>
+
+#include "core/render/context.h"
+#include "core/render/memory.h"
+
+namespace vlr {
+
+struct Table;
+struct PrimClass;
+struct Stream;
+
+// A format's identify function: non-zero when the file is of the format.
+using TableIdentifyFn = int (*)(const char* searchPath, const char* fileName);
+// A format's setup function: installs the table's seven file callbacks, or
+// refuses the table's data type.
+using TableSetupFn = RenderStatus (*)(Table* table);
+
+inline constexpr uint32_t kBuiltinDataTypes = 12;
+inline constexpr uint32_t kBuiltinFormats = 13;
+inline constexpr int kBuiltinPrimClasses = 9;
+// Bytes of one hit record in the context's hit pool; the ray-hit record of
+// the primitives must fit in it.
+inline constexpr uint32_t kContextHitBytes = 96;
+
+struct RenderContext {
+    uint16_t randomState;  // the library's 16-bit generator (nextRandom)
+    ErrorCallback errorCallback;
+    char* searchPath;  // blank-separated table directories; owned
+    uint32_t dataTypeCount;
+    uint32_t formatCount;
+    const int32_t* dataTypeSizes;
+    const int32_t* formatMaxDim;  // dimensions minus one, per format
+    const TableSetupFn* formatSetup;
+    const TableIdentifyFn* formatIdentify;
+    uint32_t reserved;
+    PrimClass* userClasses;  // chain of registered classes
+    uint16_t userClassCount;
+    int32_t nextPrimitiveId;
+    int32_t nextSerial;
+    BlockPool* hitPool;
+    BlockPool* numberedPool;
+    PrimClass* classes;  // this context's copies of the built-in classes
+    int32_t dumpFile;    // -1 when no dump is open
+    Stream* dumpStream;
+};
+
+// Primitive classes of a context. The primitive module defines these:
+// copy the built-in classes into ctx->classes (status on failure), and free
+// the copies and every registered class.
+[[nodiscard]] RenderStatus primContextCopyClasses(RenderContext* ctx);
+void primContextFreeClasses(RenderContext* ctx);
+
+// The table format registry's end of a context (table module).
+void tableRegistryInit(RenderContext* ctx);
+void tableRegistryFree(RenderContext* ctx);
+
+}  // namespace vlr

@@ -1,0 +1,96 @@
+// The counting allocator and library objects. Each block carries a hidden
+// header with the caller's size in front of the caller's bytes; the header
+// is 16 bytes so the caller's bytes keep the C library's alignment.
+// Holds: current is the sum of the sizes of live blocks; high never falls.
+#include <cstdlib>
+#include <cstring>
+
+#include "core/render/base/memory_testing.h"
+#include "core/render/memory.h"
+
+namespace vlr {
+namespace {
+
+constexpr size_t kHeader = 16;
+
+int64_t gCurrent = 0;
+int64_t gHigh = 0;
+int64_t gFailCountdown = -1;  // tests: allocations left before one fails
+
+bool injectFailure() {
+    if (gFailCountdown < 0) return false;
+    if (gFailCountdown == 0) return true;
+    --gFailCountdown;
+    return false;
+}
+
+void count(int64_t delta) {
+    gCurrent += delta;
+    if (gCurrent > gHigh) gHigh = gCurrent;
+}
+
+size_t& hiddenSize(void* raw) { return *static_cast<size_t*>(raw); }
+
+}  // namespace
+
+void* getBytes(size_t n) {
+    if (n > SIZE_MAX - kHeader || injectFailure()) return nullptr;
+    void* raw = std::malloc(n + kHeader);
+    if (raw == nullptr) return nullptr;
+    hiddenSize(raw) = n;
+    count(static_cast<int64_t>(n));
+    return static_cast<uint8_t*>(raw) + kHeader;
+}
+
+void* allocBytes(size_t n) { return getBytes(n); }
+
+void* resizeBytes(void* block, size_t n) {
+    if (block == nullptr || n > SIZE_MAX - kHeader || injectFailure()) return nullptr;
+    void* raw = static_cast<uint8_t*>(block) - kHeader;
+    const size_t old = hiddenSize(raw);
+    void* grown = std::realloc(raw, n + kHeader);
+    if (grown == nullptr) return nullptr;
+    hiddenSize(grown) = n;
+    count(static_cast<int64_t>(n) - static_cast<int64_t>(old));
+    return static_cast<uint8_t*>(grown) + kHeader;
+}
+
+RenderStatus freeBytes(void* block) {
+    if (block == nullptr) return 0;
+    void* raw = static_cast<uint8_t*>(block) - kHeader;
+    gCurrent -= static_cast<int64_t>(hiddenSize(raw));
+    std::free(raw);
+    return 0;
+}
+
+char* copyString(const char* s) {
+    if (s == nullptr) return nullptr;
+    const size_t n = std::strlen(s) + 1;
+    char* out = static_cast<char*>(getBytes(n));
+    if (out != nullptr) std::memcpy(out, s, n);
+    return out;
+}
+
+int64_t getBytesCurrent() { return gCurrent; }
+int64_t getBytesHigh() { return gHigh; }
+
+void memFailAfter(int64_t n) { gFailCountdown = n; }
+
+LibObject* newLibObject(size_t n) {
+    if (n < sizeof(LibObject)) n = sizeof(LibObject);
+    auto* obj = static_cast<LibObject*>(getBytes(n));
+    if (obj == nullptr) return nullptr;
+    obj->refCount = 0;
+    obj->destroy = destroyObjectBase;
+    return obj;
+}
+
+LibObject* newLibObjectArray(size_t base, size_t element, size_t count) {
+    if (count == 0) return newLibObject(base);
+    if (element != 0 && count - 1 > (SIZE_MAX - base) / element) return nullptr;
+    return newLibObject(base + (count - 1) * element);
+}
+
+RenderStatus destroyObjectBase(LibObject* obj) { return freeBytes(obj); }
+
+}  // namespace vlr

@@ -1,0 +1,62 @@
+// Matrices and vectors of the rendering library: single-precision 4x4
+// matrices in the row-vector convention. A point (x, y, z) is transformed as
+// the row (x, y, z, 1) times the matrix, so the translation is the last row
+// and a product A x B applies A first. Element (r, c) is at index 4r + c.
+#pragma once
+
+#include <cstdint>
+
+#include "core/render/status.h"
+
+namespace vlr {
+
+using Matrix4 = float[16];
+using Vector3 = float[3];
+
+void matrixIdentity(float m[16]);
+// out = a x b; out may be a or b.
+void matrixMultiply(const float a[16], const float b[16], float out[16]);
+void matrixTranspose(const float in[16], float out[16]);
+float matrixDeterminant(const float m[16]);
+// Transposed cofactors.
+void matrixAdjoint(const float m[16], float out[16]);
+// out = adjoint / determinant; FAILURE when the determinant is exactly 0.
+[[nodiscard]] RenderStatus matrixInvert(const float m[16], float out[16]);
+// Inverse of an affine matrix (last column taken as 0, 0, 0, 1); 1 when the
+// 3x3 part is singular relative to the size of its entries, else 0.
+[[nodiscard]] int invertAffine(const float m[16], float out[16]);
+
+// m = m x T, m x S, m x P (P: identity with element (2, 3) = 1 / d).
+void translateMatrix(float m[16], float x, float y, float z);
+void scaleMatrix(float m[16], float sx, float sy, float sz);
+void perspectiveMatrix(float m[16], float d);
+// The adjoint of the upper 3x3 in a 4x4 with zero translation and (3, 3) = 1:
+// the normal matrix of m, correct up to length.
+void adjunct(const float m[16], float out[16]);
+
+// out = (in, 1) x m, divided by w unless w is 0 or exactly 1; in may be out.
+void transformPoint(const float m[16], const float in[3], float out[3]);
+// transformPoint with the matrix held right after an instance's first word.
+void instanceTransformPoint(const void* instance, const float in[3], float out[3]);
+// Upper 3x3 applied; normalised only when the squared length is outside
+// 0.99999 .. 1.00001.
+void transformNormal(const float m[16], const float in[3], float out[3]);
+void transformDirection(const float m[16], const float in[3], float out[3]);
+
+void vectorSub(const float a[3], const float b[3], float out[3]);
+void vectorScale(const float v[3], float s, float out[3]);
+void vectorCross(const float a[3], const float b[3], float out[3]);
+float vectorDot(const float a[3], const float b[3]);
+float vectorLength(const float v[3]);
+// 1 and a zero vector stored for a zero vector, else 0.
+int vectorNormalize(const float in[3], float out[3]);
+// Components within 1.1e-19 of zero count as zero; a zero vector stores
+// (0, 0, 0) and returns INVALID_VECTOR.
+[[nodiscard]] RenderStatus normalizeVector(const float in[3], float out[3]);
+
+// World-to-camera matrix: the eye at the origin looking along +z, +y up.
+// 0, INVALID_CAMERA_VIEW_VECTOR or INVALID_CAMERA_UP_VECTOR.
+[[nodiscard]] RenderStatus getVMatrix(float out[16], const float eye[3], const float target[3],
+                                      const float up[3], int targetIsPoint);
+
+}  // namespace vlr

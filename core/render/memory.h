@@ -1,0 +1,100 @@
+// Memory of the rendering library: one counting allocator, the library
+// object convention and block pools.
+//
+// Every block the library allocates comes from getBytes, which keeps the
+// bytes in use now and the most ever in use. A library object begins with a
+// reference count and a destroy function: a new object has count 0, a holder
+// adds 1, a release subtracts 1 and destroys at a count below 1. A block pool
+// hands out fixed-size elements carved from chunks and reuses freed elements
+// only once the newest chunk is used up; its memory goes back only when the
+// pool is destroyed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/render/status.h"
+
+namespace vlr {
+
+// --- counting allocator -------------------------------------------------
+
+// An uninitialised block of n bytes (n may be 0), or null.
+[[nodiscard]] void* getBytes(size_t n);
+// The same, the entry point used for buffers and arrays.
+[[nodiscard]] void* allocBytes(size_t n);
+// Resizes a getBytes block keeping its contents; null on failure (the old
+// block and the totals unchanged) and for a null block.
+[[nodiscard]] void* resizeBytes(void* block, size_t n);
+// Frees a getBytes block; null is ignored; returns 0.
+RenderStatus freeBytes(void* block);
+// Copies a string into a getBytes block; null for a null string or no memory.
+[[nodiscard]] char* copyString(const char* s);
+
+// Bytes handed out and not freed, and the most that ever were.
+int64_t getBytesCurrent();
+int64_t getBytesHigh();
+
+// --- library objects ----------------------------------------------------
+
+struct LibObject;
+using DestroyFn = RenderStatus (*)(LibObject* obj);
+
+struct LibObject {
+    int32_t refCount;
+    DestroyFn destroy;
+};
+
+// A block of n bytes (n counts the header) with count 0 and destroy
+// destroyObjectBase; the body is uninitialised; null without memory.
+[[nodiscard]] LibObject* newLibObject(size_t n);
+// newLibObject(base + (count - 1) * element): objects ending in an array whose
+// first element is part of the base size.
+[[nodiscard]] LibObject* newLibObjectArray(size_t base, size_t element, size_t count);
+// Frees the object's block; returns 0.
+RenderStatus destroyObjectBase(LibObject* obj);
+
+inline void libHold(LibObject* obj) { ++obj->refCount; }
+// Drops one hold; destroys the object when the count falls below 1 and
+// returns the destroy function's status.
+inline RenderStatus libRelease(LibObject* obj) {
+    if (obj == nullptr) return 0;
+    if (--obj->refCount < 1) return obj->destroy(obj);
+    return 0;
+}
+
+// --- default functions for slot tables ----------------------------------
+// Each ignores its arguments. Assigning one to a slot deduces its signature:
+//     ops->getBound = nullFuncZero;
+template <typename R = RenderStatus, typename... A> R nullFuncZero(A...) { return R(0); }
+template <typename R = RenderStatus, typename... A> R nullFuncOne(A...) { return R(1); }
+template <typename R = RenderStatus, typename... A> R nullFuncStubbed(A...) { return R(rsStubbedOut); }
+template <typename... A> void nullFuncVoid(A...) {}
+
+// --- block pools --------------------------------------------------------
+
+struct BlockChunk;
+
+struct BlockPool {
+    LibObject obj;          // destroy = blockPoolDestroy
+    int32_t totalElements;  // created in all chunks so far
+    int32_t freeCount;      // on the free list
+    uint32_t elementSize;   // at least one pointer: a freed element links the list
+    int32_t firstCount;     // elements in the first chunk
+    int32_t growCount;      // elements in every later chunk
+    int32_t remaining;      // untouched elements left in the newest chunk
+    uint8_t* nextFree;      // next untouched element of the newest chunk
+    void* freeList;         // most recently freed element
+    BlockChunk* chunks;     // newest chunk first
+};
+
+// A pool with no chunk yet; null without memory.
+[[nodiscard]] BlockPool* blockPoolCreate(uint32_t elementSize, int32_t firstCount, int32_t growCount);
+// One uninitialised element, or null (no memory, or a chunk count below 1).
+[[nodiscard]] void* blockPoolAlloc(BlockPool* pool);
+// Puts an element back on the pool's free list.
+void blockPoolFree(BlockPool* pool, void* element);
+// Frees every chunk and the pool; null is ignored; returns 0.
+RenderStatus blockPoolDestroy(BlockPool* pool);
+
+}  // namespace vlr

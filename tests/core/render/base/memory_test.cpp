@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/render/base/memory_testing.h"
+#include "core/render/memory.h"
+
+namespace vlr {
+namespace {
+
+TEST(Allocator, CountsCurrentAndHigh) {
+    const int64_t base = getBytesCurrent();
+    void* z1 = getBytes(0);
+    void* z2 = getBytes(0);
+    ASSERT_NE(z1, nullptr);
+    EXPECT_NE(z1, z2);
+    EXPECT_EQ(getBytesCurrent(), base);
+    freeBytes(z1);
+    freeBytes(z2);
+
+    const int64_t highBefore = getBytesHigh();
+    void* a = getBytes(100);
+    void* b = getBytes(50);
+    freeBytes(a);
+    EXPECT_EQ(getBytesCurrent() - base, 50);
+    EXPECT_GE(getBytesHigh(), base + 150);
+    EXPECT_GE(getBytesHigh(), highBefore);
+    void* c = resizeBytes(b, 70);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(getBytesCurrent() - base, 70);
+    EXPECT_EQ(resizeBytes(nullptr, 10), nullptr);
+    EXPECT_EQ(freeBytes(nullptr), 0u);
+    freeBytes(c);
+    EXPECT_EQ(getBytesCurrent(), base);
+}
+
+TEST(Allocator, FailedResizeKeepsTheBlock) {
+    const int64_t base = getBytesCurrent();
+    auto* p = static_cast<uint8_t*>(getBytes(8));
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(i);
+    memFailAfter(0);
+    EXPECT_EQ(resizeBytes(p, 4096), nullptr);
+    EXPECT_EQ(getBytes(1), nullptr);
+    memFailAfter(-1);
+    EXPECT_EQ(getBytesCurrent() - base, 8);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(p[i], i);
+    freeBytes(p);
+}
+
+TEST(LibObject, HoldAndRelease) {
+    static int destroyed = 0;
+    destroyed = 0;
+    LibObject* o = newLibObject(sizeof(LibObject) + 8);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->refCount, 0);
+    EXPECT_EQ(o->destroy, &destroyObjectBase);
+    const DestroyFn counting = [](LibObject* x) {
+        ++destroyed;
+        return destroyObjectBase(x);
+    };
+    o->destroy = counting;
+    libHold(o);
+    libHold(o);
+    EXPECT_EQ(libRelease(o), 0u);
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_EQ(libRelease(o), 0u);
+    EXPECT_EQ(destroyed, 1);
+    // A creator that hands an object out unheld leaves the first release to
+    // destroy it.
+    LibObject* q = newLibObject(sizeof(LibObject));
+    q->destroy = counting;
+    libRelease(q);
+    EXPECT_EQ(destroyed, 2);
+}
+
+TEST(NullFuncs, DeduceTheirSlotSignature) {
+    RenderStatus (*a)(int, float) = nullFuncZero;
+    int (*b)(void*) = nullFuncOne;
+    RenderStatus (*c)(const char*) = nullFuncStubbed;
+    void (*d)(int) = nullFuncVoid;
+    EXPECT_EQ(a(1, 2.0f), 0u);
+    EXPECT_EQ(b(nullptr), 1);
+    EXPECT_EQ(c("x"), 6u);
+    d(3);
+}
+
+TEST(BlockPool, GrowsByChunksAndReusesFreedLast) {
+    BlockPool* pool = blockPoolCreate(16, 10, 50);
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->totalElements, 0);
+    std::set<void*> seen;
+    void* first[10];
+    for (int i = 0; i < 10; ++i) {
+        first[i] = blockPoolAlloc(pool);
+        ASSERT_NE(first[i], nullptr);
+        seen.insert(first[i]);
+    }
+    EXPECT_EQ(pool->totalElements, 10);
+    blockPoolFree(pool, first[3]);
+    blockPoolFree(pool, first[7]);
+    // Freed elements wait while a chunk has untouched ones: the free list is
+    // used only when the newest chunk is exhausted, most recent first.
+    EXPECT_EQ(blockPoolAlloc(pool), first[7]);
+    EXPECT_EQ(blockPoolAlloc(pool), first[3]);
+    void* eleventh = blockPoolAlloc(pool);
+    EXPECT_EQ(pool->totalElements, 60);
+    EXPECT_EQ(seen.count(eleventh), 0u);
+    blockPoolFree(pool, first[0]);
+    for (int i = 0; i < 49; ++i) EXPECT_NE(blockPoolAlloc(pool), first[0]) << i;
+    EXPECT_EQ(blockPoolAlloc(pool), first[0]);
+    EXPECT_EQ(pool->totalElements, 60);
+    EXPECT_EQ(blockPoolDestroy(pool), 0u);
+    EXPECT_EQ(blockPoolDestroy(nullptr), 0u);
+}
+
+TEST(BlockPool, FirstCountZeroGivesNothing) {
+    BlockPool* pool = blockPoolCreate(40, 0, 50);
+    EXPECT_EQ(blockPoolAlloc(pool), nullptr);
+    blockPoolDestroy(pool);
+}
+
+TEST(BlockPool, ChunkFailureLeavesThePoolUsable) {
+    BlockPool* pool = blockPoolCreate(8, 2, 2);
+    memFailAfter(0);
+    EXPECT_EQ(blockPoolAlloc(pool), nullptr);
+    memFailAfter(-1);
+    EXPECT_NE(blockPoolAlloc(pool), nullptr);
+    blockPoolDestroy(pool);
+}
+
+}  // namespace
+}  // namespace vlr
