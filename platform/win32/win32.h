@@ -6,3 +6,10 @@
 
 #include "platform/win32/types.h"
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/kernel/clock.h"
+#include "platform/win32/kernel/error.h"
+#include "platform/win32/kernel/file.h"
+#include "platform/win32/kernel/path.h"
+#include "platform/win32/kernel/profile.h"
+#include "platform/win32/kernel/resource.h"
+#include "platform/win32/kernel/version.h"

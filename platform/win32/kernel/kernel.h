@@ -1,4 +1,5 @@
-// KERNEL32 as the core uses it: modules and the program's start.
+// KERNEL32 as the core uses it: modules and the program's start. The other
+// kernel concerns have a header each, all included by platform/win32/win32.h.
 #pragma once
 
 #include "platform/win32/types.h"
@@ -18,8 +19,20 @@
 #define SW_RESTORE 9
 #define SW_SHOWDEFAULT 10
 
-// The handle of a loaded module; null names the executable.
+// The handle of a module already loaded (looked up by the names
+// LoadLibrary takes); null names the executable.
 HMODULE GetModuleHandle(LPCSTR moduleName);
+
+// Loads a module by name. A name with a folder is loaded from there; a bare
+// name (an extension ".dll" is dropped) is looked up in the program
+// directory as "<name>.so", then "lib<name>.so", then the same names
+// without regard to case. Null with ERROR_MOD_NOT_FOUND when none loads.
+HMODULE LoadLibrary(LPCSTR fileName);
+// Looks a symbol up by its name, then by the name with stdcall decoration
+// removed ("_breATMGetVersion@0" is found as "breATMGetVersion"). Null with
+// ERROR_PROC_NOT_FOUND when missing; ordinals are not supported.
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
+BOOL FreeLibrary(HMODULE module);
 
 // The program's entry, called by the start-up code of platform/win32 with
 // the executable's instance, no previous instance, the command line after
