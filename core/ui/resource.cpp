@@ -1,0 +1,14 @@
+// The resource module and string loading; see resource.h. The module is
+// kept by appRegisterWindowClasses.
+#include "core/ui/resource.h"
+
+#include "core/ui/mainwin.h"
+
+int32_t resLoadString(uint32_t id, char* buffer, int32_t size) {
+    if (!buffer || size < 1) return 0;
+    buffer[0] = 0;
+    // The string table is reached through LoadString once the kernel layer
+    // has it; until then every id reads as a missing text.
+    (void)id;
+    return 0;
+}

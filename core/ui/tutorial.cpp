@@ -1,0 +1,19 @@
+// Tutorial player seen from the boxes and dialogs (least form): see
+// tutorial.h.
+#include "core/ui/tutorial.h"
+
+#include "core/base/err.h"
+
+int32_t tutorialIsPlaying() { return 0; }
+
+int32_t tutorialReadOpenFileName(uint16_t* atom) {
+    if (atom) *atom = 0;
+    return errNotFound;
+}
+
+int32_t tutorialReadFileName(char* buffer, int32_t size) {
+    if (buffer && size > 0) buffer[0] = 0;
+    return errNotFound;
+}
+
+void tutorialRecordFileName(const char* name) { (void)name; }

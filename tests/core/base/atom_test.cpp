@@ -1,0 +1,125 @@
+// String atoms: interning, sharing, reference counts, block growth, and the
+// index against the plain block walk.
+#include "core/base/atom.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/base/atom_internal.h"
+#include "core/base/mem.h"
+
+namespace {
+class AtomTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_EQ(atomTableInit(), 0); }
+    void TearDown() override { atomTableFree(); }
+};
+
+TEST_F(AtomTest, EmptyStringIsHandleZero) {
+    EXPECT_STREQ(atomGetString(0), "");
+    EXPECT_EQ(atomIntern(""), 0);
+    EXPECT_EQ(atomAddRef(0), 0);
+    atomRelease(0);  // ignored
+    EXPECT_STREQ(atomGetString(0), "");
+}
+
+TEST_F(AtomTest, InternSharesAndCountsReferences) {
+    AtomHandle a = atomIntern("texture.txr");
+    EXPECT_NE(a, 0);
+    EXPECT_EQ(atomIntern("texture.txr"), a);
+    EXPECT_EQ(atomRefCount(a), 2);
+    EXPECT_EQ(atomAddRef(a), a);
+    EXPECT_EQ(atomRefCount(a), 3);
+    atomRelease(a);
+    atomRelease(a);
+    EXPECT_STREQ(atomGetString(a), "texture.txr");  // still referenced
+    atomRelease(a);
+    EXPECT_EQ(atomGetString(a), nullptr);  // free entry
+    AtomHandle b = atomIntern("other");
+    EXPECT_EQ(b, a);  // the entry is reused
+}
+
+TEST_F(AtomTest, EqualHashesStayApart) {
+    uint16_t h1 = 0, h2 = 0;
+    (void)atomHash("ab", &h1);
+    (void)atomHash("_c", &h2);  // 95 + (99 << 1) == 97 + (98 << 1)
+    ASSERT_EQ(h1, h2);
+    const std::string other = "_c";
+    AtomHandle a = atomIntern("ab");
+    AtomHandle b = atomIntern(other.c_str());
+    EXPECT_NE(a, b);
+    EXPECT_STREQ(atomGetString(b), other.c_str());
+}
+
+TEST_F(AtomTest, HashSignExtendsHighCharacters) {
+    uint16_t h = 0;
+    EXPECT_EQ(atomHash("\xE9", &h), 1);
+    EXPECT_EQ(h, 0xFFE9);
+    EXPECT_EQ(atomHash("abcde", &h), 5);
+    EXPECT_EQ(h, static_cast<uint16_t>('a' + ('b' << 1) + ('c' << 2) + ('d' << 3) + 'e'));
+}
+
+TEST_F(AtomTest, SixtyFifthTextMakesASecondBlock) {
+    std::vector<AtomHandle> hs;
+    for (int i = 1; i < 64; ++i) hs.push_back(atomIntern(("t" + std::to_string(i)).c_str()));
+    EXPECT_EQ(hs.back(), 63);
+    AtomHandle h = atomIntern("sixty-fourth");
+    EXPECT_EQ(h, 64);
+    EXPECT_STREQ(atomGetString(64), "sixty-fourth");
+    EXPECT_EQ(atomAddRef(200), 0);  // beyond every block
+    EXPECT_EQ(atomGetString(200), nullptr);
+    // A freed entry of the old block is not reused while the newest block
+    // has room: additions take the newest block with a free entry.
+    atomRelease(hs[0]);
+    EXPECT_EQ(atomIntern("next"), 65);
+}
+
+TEST_F(AtomTest, IndexGivesTheHandlesOfTheBlockWalk) {
+    std::mt19937 rng(7);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3000; ++i) texts.push_back("name" + std::to_string(rng() % 1500));
+    std::vector<AtomHandle> held;
+    for (const auto& t : texts) {
+        uint16_t hash = 0;
+        (void)atomHash(t.c_str(), &hash);
+        EXPECT_EQ(atomFindIndexed(t.c_str()), atomFindPlain(t.c_str(), hash)) << t;
+        held.push_back(atomIntern(t.c_str()));
+        if (rng() % 3 == 0 && !held.empty()) {
+            size_t k = rng() % held.size();
+            atomRelease(held[k]);
+            held.erase(held.begin() + static_cast<long>(k));
+        }
+    }
+    // Duplicates made by atomAdd: the walk meets the newest block first.
+    AtomHandle d1 = atomAddNew("twin");
+    for (int i = 0; i < 70; ++i) (void)atomIntern(("fill" + std::to_string(i)).c_str());
+    AtomHandle d2 = atomAddNew("twin");
+    uint16_t hash = 0;
+    (void)atomHash("twin", &hash);
+    EXPECT_NE(d1, d2);
+    EXPECT_EQ(atomFindPlain("twin", hash), d2);
+    EXPECT_EQ(atomFindIndexed("twin"), d2);
+    EXPECT_EQ(atomIntern("twin"), d2);
+}
+
+TEST_F(AtomTest, OutOfMemoryGivesTheEmptyString) {
+    memFailAfter(1);
+    EXPECT_EQ(atomIntern("no room"), 0);
+    memFailAfter(0);
+    EXPECT_NE(atomIntern("room"), 0);
+}
+
+TEST(AtomTableTest, FreeReleasesEveryBlock) {
+    uint32_t blocks0 = 0;
+    memGetCounts(&blocks0, nullptr);
+    ASSERT_EQ(atomTableInit(), 0);
+    for (int i = 0; i < 500; ++i) (void)atomIntern(("x" + std::to_string(i)).c_str());
+    atomTableFree();
+    uint32_t blocks = 0;
+    memGetCounts(&blocks, nullptr);
+    EXPECT_EQ(blocks, blocks0);
+}
+}  // namespace

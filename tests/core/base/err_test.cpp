@@ -1,0 +1,63 @@
+// Error codes: message ids, the report and the C library mapping.
+#include "core/base/err.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "core/ui/msgbox_internal.h"
+
+namespace {
+TEST(ErrTest, MessageIds) {
+    const struct {
+        int32_t code;
+        uint16_t id;
+    } kCases[] = {
+        {0, 0},       {5, 0},       {-8, 0},      {-10, 0},     {-1, 7001},   {-2, 7002},
+        {-3, 7003},   {-4, 7004},   {-5, 7005},   {-11, 7007},  {-12, 7008},  {-13, 7009},
+        {-14, 7010},  {-15, 7011},  {-16, 7012},  {-17, 7013},  {-50, 7014},  {-51, 7015},
+        {-150, 7016}, {-151, 7017}, {-152, 7018}, {-153, 7019}, {-154, 7020}, {-155, 7021},
+        {-156, 7024}, {-157, 7025}, {-161, 7026}, {-162, 7027}, {-167, 7028}, {-168, 7029},
+        {-170, 7030}, {-172, 7031}, {-174, 7038}, {-175, 7039}, {-176, 7040}, {-700, 7033},
+        {-701, 7034}, {-702, 7035}, {-703, 7036}, {-158, 7000}, {-169, 7000}, {-601, 7000},
+        {-999, 7000}, {-6, 7000},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(errMessageId(c.code), c.id);
+    }
+}
+
+TEST(ErrTest, ReportShowsOnceAndReturnsReported) {
+    const struct {
+        int32_t code;
+        int32_t result;
+        int32_t boxes;
+    } kCases[] = {
+        {0, 0, 0}, {-8, -8, 0}, {-10, -10, 0}, {7, -10, 0}, {-2, -10, 1}, {-999, -10, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.code);
+        int32_t before = msgBoxLastShown()->count;
+        EXPECT_EQ(errReport(c.code), c.result);
+        EXPECT_EQ(msgBoxLastShown()->count - before, c.boxes);
+    }
+}
+
+TEST(ErrTest, FromErrno) {
+    const struct {
+        int number;
+        int32_t code;
+    } kCases[] = {
+        {ENOENT, -150}, {E2BIG, -601}, {ENOEXEC, -5}, {EBADF, -4},   {ENOMEM, -2},
+        {EACCES, -168}, {EEXIST, -158}, {EXDEV, -152}, {EINVAL, -4}, {ENFILE, -167},
+        {EMFILE, -167}, {ENOSPC, -162}, {EDOM, -16},   {ERANGE, -15}, {EDEADLOCK, -169},
+        {EINTR, -8},    {ECHILD, -1},   {0, -1},       {EPIPE, -1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.number);
+        errno = c.number;
+        EXPECT_EQ(errFromErrno(), c.code);
+    }
+}
+}  // namespace

@@ -1,0 +1,120 @@
+// Tracked heap, byte order and the small array helpers.
+#include "core/base/mem.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/base/arrayutil.h"
+#include "core/base/byteorder.h"
+#include "core/base/err.h"
+#include "core/ui/msgbox_internal.h"
+
+namespace {
+struct Counts {
+    uint32_t blocks, bytes;
+};
+Counts counts() {
+    Counts c;
+    memGetCounts(&c.blocks, &c.bytes);
+    return c;
+}
+
+TEST(MemTest, CountersFollowTheHeapBlockSizes) {
+    Counts c0 = counts();
+    void* a = memAlloc(10);
+    void* b = memCalloc(100);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(static_cast<const uint8_t*>(b)[99], 0);
+    Counts c1 = counts();
+    EXPECT_EQ(c1.blocks, c0.blocks + 2);
+    EXPECT_EQ(c1.bytes, c0.bytes + memBlockSize(a) + memBlockSize(b));
+    EXPECT_GE(memBlockSize(a), 10u);
+    a = memRealloc(a, 5000);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(counts().bytes, c0.bytes + memBlockSize(a) + memBlockSize(b));
+    memFree(a);
+    memFreeAndClear(&b);
+    EXPECT_EQ(b, nullptr);
+    memFreeAndClear(&b);  // null: nothing
+    memFree(nullptr);
+    EXPECT_EQ(counts().blocks, c0.blocks);
+    EXPECT_EQ(counts().bytes, c0.bytes);
+}
+
+TEST(MemTest, FailedAllocationShowsTheBoxAndKeepsCounts) {
+    int32_t shown = msgBoxLastShown()->count;
+    Counts c0 = counts();
+    memFailAfter(1);
+    EXPECT_EQ(memAlloc(16), nullptr);
+    EXPECT_EQ(msgBoxLastShown()->count, shown + 1);
+    EXPECT_EQ(counts().blocks, c0.blocks);
+
+    void* a = memAlloc(32);
+    std::memset(a, 7, 32);
+    Counts c1 = counts();
+    memFailAfter(1);
+    EXPECT_EQ(memRealloc(a, 1 << 20), nullptr);
+    EXPECT_EQ(counts().blocks, c1.blocks);
+    EXPECT_EQ(counts().bytes, c1.bytes);
+    EXPECT_EQ(static_cast<uint8_t*>(a)[31], 7);  // the old block is still valid
+    memFree(a);
+
+    memFailAfter(2);  // the second allocation from now fails
+    void* ok = memAlloc(8);
+    EXPECT_NE(ok, nullptr);
+    EXPECT_EQ(memCalloc(8), nullptr);
+    memFree(ok);
+    memFailAfter(0);
+}
+
+TEST(MemTest, DupAndFill) {
+    const char src[] = "abcdef";
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(memDup(nullptr, &out, 4), 0);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(memDup(src, &out, sizeof src), 0);
+    EXPECT_STREQ(static_cast<char*>(out), "abcdef");
+    memFree(out);
+    memFailAfter(1);
+    EXPECT_EQ(memDup(src, &out, sizeof src), errNoMemory);
+    EXPECT_EQ(out, nullptr);
+    uint16_t w[4] = {};
+    memFill16(0xBEEF, w, 3);
+    EXPECT_EQ(w[2], 0xBEEF);
+    EXPECT_EQ(w[3], 0);
+}
+
+TEST(ByteOrderTest, Swaps) {
+    EXPECT_EQ(bswapU16(0x1234), 0x3412);
+    uint16_t a[2] = {0x0102, 0xA0B0};
+    bswapArray16(a, 2);
+    EXPECT_EQ(a[0], 0x0201);
+    EXPECT_EQ(a[1], 0xB0A0);
+    uint32_t b[2] = {0x01020304, 0xAABBCCDD};
+    bswapArray32(b, 2);
+    EXPECT_EQ(b[0], 0x04030201u);
+    EXPECT_EQ(b[1], 0xDDCCBBAAu);
+    bswapArray32(b, 0);
+    EXPECT_EQ(b[0], 0x04030201u);
+}
+
+TEST(ArrayUtilTest, CompareAndBoundedCopy) {
+    const float a[] = {1, 2}, b[] = {1, 3}, c[] = {1, 2};
+    EXPECT_EQ(floatArrayCompare(a, c, 2), 0);
+    EXPECT_EQ(floatArrayCompare(a, b, 2), -1);
+    EXPECT_EQ(floatArrayCompare(b, a, 2), 1);
+    char buf[8];
+    std::memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(strCopyBounded("hello world", buf, 1), 0);
+    EXPECT_EQ(buf[0], 0);
+    EXPECT_EQ(buf[1], 'x');
+    EXPECT_EQ(strCopyBounded("hello world", buf, 6), 5);
+    EXPECT_STREQ(buf, "hello");
+    EXPECT_EQ(strCopyBounded("hi", buf, 8), 2);
+    EXPECT_STREQ(buf, "hi");
+    EXPECT_EQ(timeDosDate(), 0);
+    EXPECT_EQ(timeDosTime(), 0);
+}
+}  // namespace
