@@ -85,7 +85,9 @@ using HGDIOBJ = void*;
 using HGLOBAL = void*;
 using HLOCAL = void*;
 using HANDLE = void*;
-using FARPROC = intptr_t (*)();
+// A generic function pointer, cast by the caller to the entry's real type
+// (void (*)() is the type compilers accept such casts from without a warning).
+using FARPROC = void (*)();
 
 struct POINT {
     LONG x;

@@ -1,0 +1,78 @@
+// modeler started as a user starts it: without a display it says so and
+// fails; headless it runs the core and ends at once.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string err;
+    double seconds = 0;
+};
+
+// Runs modeler with the environment minus DISPLAY and VOXLANE_HEADLESS,
+// plus extra, and collects its standard error.
+Outcome runModeler(const std::vector<std::string>& extra) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string v = *e;
+        if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("VOXLANE_HEADLESS=", 0) == 0) continue;
+        env.push_back(v);
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    std::vector<char*> envp;
+    for (std::string& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+
+    int pipeFd[2];
+    Outcome r;
+    if (pipe(pipeFd) != 0) return r;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, pipeFd[1], 2);
+    posix_spawn_file_actions_addclose(&fa, pipeFd[0]);
+    std::string exe = VLX_MODELER;
+    char* argv[] = {exe.data(), nullptr};
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    close(pipeFd[1]);
+    if (rc != 0) {
+        close(pipeFd[0]);
+        return r;
+    }
+    char buf[512];
+    for (ssize_t n; (n = read(pipeFd[0], buf, sizeof buf)) > 0;) r.err.append(buf, static_cast<size_t>(n));
+    close(pipeFd[0]);
+    waitpid(pid, &r.status, 0);
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return r;
+}
+
+TEST(Modeler, WithoutDisplaySaysSoAndFails) {
+    Outcome r = runModeler({});
+    ASSERT_TRUE(WIFEXITED(r.status));
+    EXPECT_NE(WEXITSTATUS(r.status), 0);
+    EXPECT_NE(r.err.find("display"), std::string::npos) << r.err;
+}
+
+TEST(Modeler, HeadlessEndsAtOnce) {
+    Outcome r = runModeler({"VOXLANE_HEADLESS=1"});
+    ASSERT_TRUE(WIFEXITED(r.status));
+    EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.err;
+    EXPECT_LT(r.seconds, 10.0);
+}
+
+}  // namespace

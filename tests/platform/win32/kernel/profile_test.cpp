@@ -1,0 +1,159 @@
+// Profile files read and written as Win32 does: defaults for what is
+// missing, sections and keys without regard to case, files created on the
+// first write in the user's configuration folder, values with blanks and
+// quotes, and files written by Windows tools (CRLF, comments) kept intact.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/win32/win32.h"
+
+namespace {
+
+class Profiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vlx_profile_test.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+        setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
+        folder_ = root_ + "/voxlane/";
+    }
+    void TearDown() override {
+        std::string cmd = "rm -rf '" + root_ + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    std::string read(const std::string& name) {
+        std::ifstream f(folder_ + name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    }
+    void put(const std::string& name, const std::string& text) {
+        mkdir(folder_.c_str(), 0700);
+        std::ofstream(folder_ + name, std::ios::binary) << text;
+    }
+    std::string get(const char* section, const char* key, const char* def = "dflt",
+                    const char* file = "BRENMOOR.INI", DWORD size = 256) {
+        std::string buf(size, '\x7f');
+        DWORD n = GetPrivateProfileString(section, key, def, buf.data(), size, file);
+        return buf.substr(0, n);
+    }
+    std::string root_, folder_;
+};
+
+TEST_F(Profiles, FirstWriteCreatesFolderAndFile) {
+    EXPECT_EQ(get("Brenmoor", "mode"), "dflt");  // no folder, no file yet
+    ASSERT_TRUE(WritePrivateProfileString("Brenmoor", "mode", "2", "BRENMOOR.INI"));
+    EXPECT_EQ(read("BRENMOOR.INI"), "[Brenmoor]\nmode=2\n");
+    EXPECT_EQ(GetPrivateProfileInt("Brenmoor", "mode", 1, "BRENMOOR.INI"), 2u);
+}
+
+TEST_F(Profiles, ReadsAsWin32Does) {
+    // As a Windows editor leaves it: CRLF, comments, blanks, quotes.
+    put("BRENMOOR.INI",
+        "; display settings\r\n"
+        "[Brenmoor]\r\n"
+        "mode = 3 \r\n"
+        "setpixel=1\r\n"
+        "state=-1\r\n"
+        "path=C:\\Program Files\\Voxlane\\x y\r\n"
+        "quoted=\"  kept blanks  \"\r\n"
+        "single='one'\r\n"
+        "half=\"open\r\n"
+        "number=12abc\r\n"
+        "empty=\r\n"
+        ";mode=9\r\n"
+        "\r\n"
+        "[ Browsers ]\r\n"
+        "html_browser=firefox %s\r\n");
+    const struct {
+        const char *section, *key, *want;
+    } kCases[] = {
+        {"Brenmoor", "mode", "3"},
+        {"BRENMOOR", "MODE", "3"},
+        {"brenmoor", "SetPixel", "1"},
+        {"Brenmoor", "path", "C:\\Program Files\\Voxlane\\x y"},
+        {"Brenmoor", "quoted", "  kept blanks  "},
+        {"Brenmoor", "single", "one"},
+        {"Brenmoor", "half", "\"open"},
+        {"Brenmoor", "empty", ""},
+        {"Brenmoor", "missing", "dflt"},
+        {"Browsers", "html_browser", "firefox %s"},
+        {"browsers", "HTML_BROWSER", "firefox %s"},
+        {"Nosection", "mode", "dflt"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.section) + "." + c.key);
+        EXPECT_EQ(get(c.section, c.key), c.want);
+    }
+    const struct {
+        const char* key;
+        INT def;
+        UINT want;
+    } kInts[] = {{"mode", 1, 3}, {"setpixel", 0, 1}, {"missing", 5, 5}, {"number", 5, 12},
+                 {"path", 5, 0}, {"empty", 5, 0},    {"state", 5, 0}};
+    for (const auto& c : kInts) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(GetPrivateProfileInt("Brenmoor", c.key, c.def, "BRENMOOR.INI"), c.want);
+    }
+    EXPECT_EQ(GetPrivateProfileInt("Brenmoor", "missing", -1, "BRENMOOR.INI"), static_cast<UINT>(-1));
+    // The default loses its trailing blanks; a null default is "".
+    EXPECT_EQ(get("Brenmoor", "missing", "def  "), "def");
+    EXPECT_EQ(get("Brenmoor", "missing", nullptr), "");
+    // The file's name is matched without regard to case.
+    EXPECT_EQ(get("Brenmoor", "mode", "dflt", "brenmoor.ini"), "3");
+}
+
+TEST_F(Profiles, WritesKeepOtherLinesAndValuesWithBlanks) {
+    put("BRENMOOR.INI", "; keep me\r\n[Brenmoor]\r\nmode=1\r\n\r\n[Other]\r\nx=1\r\n");
+    ASSERT_TRUE(WritePrivateProfileString("brenmoor", "MODE", "4", "BRENMOOR.INI"));
+    ASSERT_TRUE(WritePrivateProfileString("Brenmoor", "title", "a value with blanks", "BRENMOOR.INI"));
+    ASSERT_TRUE(WritePrivateProfileString("New", "k", "v", "BRENMOOR.INI"));
+    EXPECT_EQ(read("BRENMOOR.INI"),
+              "; keep me\n[Brenmoor]\nmode=4\ntitle=a value with blanks\n\n[Other]\nx=1\n\n[New]\nk=v\n");
+    EXPECT_EQ(get("Brenmoor", "title"), "a value with blanks");
+    // A null value deletes the key, a null key the section.
+    ASSERT_TRUE(WritePrivateProfileString("Brenmoor", "mode", nullptr, "BRENMOOR.INI"));
+    ASSERT_TRUE(WritePrivateProfileString("Other", nullptr, nullptr, "BRENMOOR.INI"));
+    EXPECT_EQ(get("Brenmoor", "mode"), "dflt");
+    EXPECT_EQ(get("Other", "x"), "dflt");
+    EXPECT_EQ(read("BRENMOOR.INI"), "; keep me\n[Brenmoor]\ntitle=a value with blanks\n\n[New]\nk=v\n");
+    EXPECT_FALSE(WritePrivateProfileString(nullptr, "k", "v", "BRENMOOR.INI"));
+}
+
+TEST_F(Profiles, ListsAndShortBuffers) {
+    put("T.INI", "[A]\nk1=v\nK2=w\n[B]\n");
+    std::string keys = get("a", nullptr, "", "T.INI");
+    EXPECT_EQ(keys, std::string("k1\0K2\0", 6));
+    EXPECT_EQ(get(nullptr, nullptr, "", "T.INI"), std::string("A\0B\0", 4));
+    EXPECT_EQ(get("A", "k1", "", "T.INI", 1), "");
+    // A cut value keeps size - 1 characters; a cut list ends in two nulls.
+    EXPECT_EQ(get("Missing", "k", "abcdefgh", "T.INI", 5), "abcd");
+    char buf[6];
+    EXPECT_EQ(GetPrivateProfileString("A", nullptr, "", buf, sizeof buf, "T.INI"), 4u);
+    EXPECT_EQ(std::string(buf, 6), std::string("k1\0K\0\0", 6));
+}
+
+TEST_F(Profiles, WinIniHoldsTheProfileCalls) {
+    ASSERT_TRUE(WriteProfileString("Extensions", "vxn", "/opt/voxlane/modeler ^.vxn"));
+    EXPECT_EQ(read("WIN.INI"), "[Extensions]\nvxn=/opt/voxlane/modeler ^.vxn\n");
+    char buf[64];
+    EXPECT_EQ(GetProfileString("extensions", "VXN", "", buf, sizeof buf), 26u);
+    EXPECT_STREQ(buf, "/opt/voxlane/modeler ^.vxn");
+    EXPECT_EQ(GetProfileInt("Extensions", "none", 9), 9u);
+}
+
+TEST_F(Profiles, PathsWithFoldersAreUsedAsTheyStand) {
+    std::string file = root_ + "/elsewhere.ini";
+    ASSERT_TRUE(WritePrivateProfileString("3DR", "Gamma", "1.0", file.c_str()));
+    EXPECT_EQ(get("3DR", "Gamma", "", file.c_str()), "1.0");
+    struct stat st{};
+    EXPECT_NE(stat((folder_ + "elsewhere.ini").c_str(), &st), 0);
+}
+
+}  // namespace
