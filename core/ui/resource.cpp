@@ -7,8 +7,6 @@
 int32_t resLoadString(uint32_t id, char* buffer, int32_t size) {
     if (!buffer || size < 1) return 0;
     buffer[0] = 0;
-    // The string table is reached through LoadString once the kernel layer
-    // has it; until then every id reads as a missing text.
-    (void)id;
+    (void)LoadString(resGetModule(), id, buffer, size);
     return 0;
 }

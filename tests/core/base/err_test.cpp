@@ -44,6 +44,60 @@ TEST(ErrTest, ReportShowsOnceAndReturnsReported) {
     }
 }
 
+TEST(ErrTest, EveryCodeShowsItsOwnText) {
+    const struct {
+        int32_t code;
+        const char* text;
+    } kCases[] = {
+        {-1, "ERROR!"},
+        {-2, "Out of memory."},
+        {-3, "NULL pointer reference."},
+        {-4, "Bad input data."},
+        {-5, "Bad data format."},
+        {-11, "Feature not implemented."},
+        {-12, "Invalid ID on data or record."},
+        {-13, "Correct file type but wrong version."},
+        {-14, "Object not found."},
+        {-15, "Data overflow for size of result."},
+        {-16, "Value out of range."},
+        {-17, "Function timed out."},
+        {-50, "Error in stdio routine."},
+        {-51, "Error in Microsoft Windows."},
+        {-150, "File not found."},
+        {-151, "Directory not found."},
+        {-152, "Device not found."},
+        {-153, "Write error."},
+        {-154, "Read error."},
+        {-155, "Seek error."},
+        {-156, "End of file."},
+        {-157, "File in use."},
+        {-161, "File data corrupted or invalid."},
+        {-162, "Out of space writing to device."},
+        {-167, "Too many files open"},
+        {-168, "Access denied."},
+        {-170, "Incorrect file type."},
+        {-172, "Record not found."},
+        {-174, "Error opening file."},
+        {-175, "Error creating file."},
+        {-176, "Error closing file."},
+        {-700, "Unrecognized object data type."},
+        {-701, "Invalid object name."},
+        {-702, "Object name too long."},
+        {-703, "Object is not a subobject."},
+        {-158, "Unknown Error."},
+        {-999, "Unknown Error."},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.code);
+        int32_t before = msgBoxLastShown()->count;
+        EXPECT_EQ(errReport(c.code), errReported);
+        const MsgBoxShown* shown = msgBoxLastShown();
+        EXPECT_EQ(shown->count, before + 1);
+        EXPECT_STREQ(shown->title, "Error");
+        EXPECT_STREQ(shown->text, c.text);
+    }
+}
+
 TEST(ErrTest, FromErrno) {
     const struct {
         int number;

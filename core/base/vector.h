@@ -1,0 +1,34 @@
+// 3- and 2-vector functions. Vectors are float arrays (x, y, z); the 2f
+// forms use x and y. Arithmetic runs in double and is stored as float.
+// Argument orders are those of the extension interface.
+#pragma once
+
+#include <cstdint>
+
+float mxNormalize3f(float* v);     // in place; the former length (0: unchanged)
+float mxNormalizeInv3f(float* v);  // in place; 1/length (0 for a zero vector)
+float mxGetNormalized3f(const float* v, float* out);  // zero vector: out untouched
+float mxNormalize2f(float* v);
+float mxGetNormalized2f(const float* v, float* out);
+[[nodiscard]] float mxMagnitude3f(const float* v);
+[[nodiscard]] float mxMagnitude2f(const float* v);
+[[nodiscard]] float mxDistanceToPoint3f(const float* a, const float* b);
+[[nodiscard]] float mxDProdVec3f(const float* a, const float* b);
+void mxXProdVec3f(const float* a, const float* b, float* out);  // out = a x b
+void mxTriangleNormal3f(const float* a, const float* b, const float* c, float* out);
+void mxAddScalar3f(float s, float* v);
+float* mxMulScalar3f(float s, float* v);
+void mxDivScalar3f(float s, float* v);
+void mxAddVec3f(const float* a, float* b);  // b += a
+void mxSubVec3f(const float* a, float* b);  // b -= a
+void mxAddVecInto3f(const float* a, const float* b, float* out);
+void mxSubVecInto3f(const float* a, const float* b, float* out);  // out = a - b
+void mxLinComb3f(const float* a, const float* b, float* out, float s, float t);
+void mxMidpoint3f(const float* a, const float* b, float* out);
+// Normalises a and b in place; the angle between them and, when axis is not
+// null, the turning axis b x a (not normalised).
+float mxAngleBtwVecs3f(float* a, float* b, float* axis);
+// Signed angle from segment a0-a1 to segment b0-b1 in the XY plane,
+// negative for a counter-clockwise turn; 0 (errno EDOM) for a zero segment.
+float mxSignedAngle2f(const float* a0, const float* a1, const float* b0, const float* b1);
+float mxTurnAngle2f(const float* a, const float* b, const float* c);
