@@ -67,7 +67,7 @@ DWORD GetModuleFileName(HMODULE module, LPSTR fileName, DWORD size) {
 
 DWORD GetTempPath(DWORD size, LPSTR buffer) {
     const char* tmp = std::getenv("TMPDIR");
-    return copyOrNeed(withSlash(tmp && *tmp ? tmp : "/tmp"), buffer, size);
+    return copyOrNeed(withSlash(tmp && *tmp == '/' ? tmp : "/tmp"), buffer, size);
 }
 
 DWORD GetCurrentDirectory(DWORD size, LPSTR buffer) {

@@ -10,7 +10,7 @@
 // size when the name was cut (ERROR_INSUFFICIENT_BUFFER); 0 on failure.
 DWORD GetModuleFileName(HMODULE module, LPSTR fileName, DWORD size);
 
-// The temporary folder ($TMPDIR, else /tmp) with a trailing '/'. Returns
+// The temporary folder ($TMPDIR when it is absolute, else /tmp) with a trailing '/'. Returns
 // its length, or the size needed (with the terminator) when size is short.
 DWORD GetTempPath(DWORD size, LPSTR buffer);
 

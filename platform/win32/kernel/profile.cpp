@@ -55,10 +55,13 @@ std::string profilePath(LPCSTR fileName) {
     return dir + name;
 }
 
-std::vector<std::string> readLines(const std::string& path) {
-    std::vector<std::string> lines;
+// The file's lines; a missing file has none. False when the file is there
+// but cannot be read, so that a write does not replace what it never saw.
+bool readLines(const std::string& path, std::vector<std::string>* out) {
+    std::vector<std::string>& lines = *out;
+    lines.clear();
     FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
-    if (!f) return lines;
+    if (!f) return path.empty() || errno == ENOENT;
     std::string line;
     for (int c; (c = std::fgetc(f)) != EOF;) {
         if (c == '\n') {
@@ -70,8 +73,9 @@ std::vector<std::string> readLines(const std::string& path) {
         }
     }
     if (!line.empty()) lines.push_back(line);
+    bool ok = !std::ferror(f);
     std::fclose(f);
-    return lines;
+    return ok;
 }
 
 // "[name]" gives name; other lines give false.
@@ -124,10 +128,9 @@ DWORD copyValue(const std::string& v, LPSTR buffer, DWORD size) {
 // Copies names as a list ended by two terminators; a cut list ends in two
 // terminators within size and gives size - 2.
 DWORD copyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) {
-    if (size < 2) {
-        buffer[0] = '\0';
-        return 0;
-    }
+    buffer[0] = '\0';
+    if (size < 2) return 0;
+    buffer[1] = '\0';
     DWORD at = 0;
     for (const std::string& n : names) {
         if (at + n.size() + 1 > size - 1) {
@@ -174,7 +177,8 @@ bool writeLines(const std::string& path, const std::vector<std::string>& lines) 
 DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
                               DWORD size, LPCSTR fileName) {
     if (!buffer || size == 0) return 0;
-    std::vector<std::string> lines = readLines(profilePath(fileName));
+    std::vector<std::string> lines;
+    (void)readLines(profilePath(fileName), &lines);  // an unreadable file reads as empty
     std::string name, k, v;
     if (!section) {
         std::vector<std::string> names;
@@ -219,7 +223,11 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    std::vector<std::string> lines = readLines(path);
+    std::vector<std::string> lines;
+    if (!readLines(path, &lines)) {
+        kernelSetErrorFromErrno(errno);
+        return FALSE;
+    }
     size_t head = 0, end = 0;
     bool found = findSection(lines, section, &head, &end);
     if (!key) {
