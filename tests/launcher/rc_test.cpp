@@ -71,6 +71,7 @@ TEST_F(ResourceCompiler, RefusesFaultyScripts) {
         {"control id out of range", "D DIALOG 1, 2, 3, 4\nBEGIN\n EDITTEXT 70000, 1, 2, 3, 4\nEND\n", 1},
         {"missing END", "STRINGTABLE\nBEGIN\n 1, \"a\"\n", 1},
         {"unknown kind", "X MENU \"m\"\n", 1},
+        {"unterminated comment", "X BITMAP \"ok.bmp\"\n/* to the end", 1},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);

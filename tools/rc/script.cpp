@@ -93,9 +93,14 @@ struct Lexer {
                 while (pos < text.size() && text[pos] != '\n') ++pos;
             } else if (text.compare(pos, 2, "/*") == 0) {
                 size_t end = text.find("*/", pos + 2);
-                for (size_t i = pos; i < std::min(end, text.size()); ++i)
+                if (end == std::string::npos) {
+                    error("unterminated comment");
+                    pos = text.size();
+                    return;
+                }
+                for (size_t i = pos; i < end; ++i)
                     if (text[i] == '\n') ++line;
-                pos = end == std::string::npos ? text.size() : end + 2;
+                pos = end + 2;
             } else {
                 return;
             }
