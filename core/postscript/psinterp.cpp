@@ -11,10 +11,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/postscript/base_standin.h"
+#include "core/base/mem.h"
 #include "core/postscript/ps_internal.h"
 #include "core/postscript/psinterp.h"
 #include "core/postscript/shell_standin.h"
+#include "core/ui/msgbox.h"
 
 namespace {
 struct Areas {

@@ -7,7 +7,7 @@
 // restore copies them back before it releases what was allocated since.
 #include <cstring>
 
-#include "core/postscript/base_standin.h"
+#include "core/base/mem.h"
 #include "core/postscript/ps_internal.h"
 
 PsVm gPsVm;

@@ -37,6 +37,35 @@ protected:
         return r;
     }
 
+    // Runs each case in a fresh interpreter and compares result code, stack
+    // and output (output only when the case gives one).
+    struct Case {
+        const char* text;
+        const char* stack;
+        int32_t rc = 0;
+        const char* out = nullptr;
+    };
+    template <size_t N>
+    void expectCases(const Case (&cases)[N]) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text);
+            fresh();
+            const PsRun r = run(c.text);
+            EXPECT_EQ(r.rc, c.rc);
+            EXPECT_EQ(r.stack, c.stack);
+            if (c.out != nullptr) {
+                EXPECT_EQ(r.out, c.out);
+            }
+        }
+    }
+
+    void fresh() {
+        psTerminate();
+        PsInitParams p{};
+        ASSERT_EQ(psInit(&p), -1);
+        for (int32_t i = 1; i <= 2; ++i) gPsFiles[i].fp = out_;
+    }
+
     static std::string stackText() {
         char* buf = nullptr;
         size_t size = 0;
