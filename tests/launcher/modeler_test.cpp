@@ -75,4 +75,17 @@ TEST(Modeler, HeadlessEndsAtOnce) {
     EXPECT_LT(r.seconds, 10.0);
 }
 
+// The core finds the resources through the executable's dynamic symbols,
+// so the directory must be exported, not only linked in.
+TEST(Modeler, ExportsItsResourceDirectory) {
+    std::string cmd = std::string("nm -D --defined-only '") + VLX_MODELER + "' 2>/dev/null";
+    FILE* f = popen(cmd.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+    ASSERT_EQ(pclose(f), 0);
+    EXPECT_NE(out.find(" vlxResourceDirectory\n"), std::string::npos);
+}
+
 }  // namespace
