@@ -147,8 +147,7 @@ int32_t nodeDeleteAndClearRaw(void** var) {
 
 int32_t nodeAttachChild(void* parent, void* child) {
     if (!parent) {
-        nameIndexDetach(child);
-        listRemoveIfLinked(link(child));
+        nameIndexUnlink(child);
         objClass(child)->setParent(child, nullptr);
         return 0;
     }
@@ -169,8 +168,7 @@ int32_t nodeAddChildDefault(void* parent, void* child) {
         return 0;
     }
     if (hdr(child)->parent == parent) return 0;
-    nameIndexDetach(child);
-    listRemoveIfLinked(link(child));
+    nameIndexUnlink(child);
     nodeUniquifyChildName(parent, child);
     ListNode* x = list->tailpred;
     while (x->pred && idOf(x) > id) x = x->pred;

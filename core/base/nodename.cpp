@@ -7,6 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <new>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/base/arrayutil.h"
 #include "core/base/err.h"
@@ -60,9 +65,19 @@ int32_t nameCompare(void* node, const NodeNameRef* ref) {
     return sign(std::strcmp(mine.text, ref->text ? ref->text : ""));
 }
 
+void indexRename(void* node, bool add);
+int32_t nameStore(uintptr_t* w, const NodeNameRef* ref);
+
 int32_t nameSet(void* node, const NodeNameRef* ref) {
     uintptr_t* w = nameWord(node);
     if (!w) return errNotImplemented;
+    indexRename(node, false);
+    int32_t rc = nameStore(w, ref);
+    indexRename(node, true);
+    return rc;
+}
+
+int32_t nameStore(uintptr_t* w, const NodeNameRef* ref) {
     NameBlock* old = blockOf(*w);
     const char* text = ref->text;
     if (!text || !*text) {
@@ -84,7 +99,17 @@ int32_t nameSet(void* node, const NodeNameRef* ref) {
     return 0;
 }
 
+int32_t nameNextFreeIndexed(void* parent, NodeNameRef* ref, int32_t* rc);
+
 int32_t nameNextFree(void* parent, NodeNameRef* ref) {
+    if (ref->second) return 0;
+    int32_t indexed = 0;
+    if (nameNextFreeIndexed(parent, ref, &indexed)) return indexed;
+    return nameNextFreePlain(parent, ref);
+}
+}  // namespace
+
+int32_t nameNextFreePlain(void* parent, NodeNameRef* ref) {
     if (ref->second) return 0;
     const char* text = ref->text ? ref->text : "";
     void* clash = nullptr;
@@ -101,6 +126,8 @@ int32_t nameNextFree(void* parent, NodeNameRef* ref) {
     ref->node = clash;
     return 1;
 }
+
+namespace {
 
 int32_t nameFindChild(void* parent, NodeNameRef* ref) {
     for (void* c = nodeFirstSubobject(parent); c; c = nodeNextSubobject(c)) {
@@ -378,7 +405,223 @@ const char* nodeGetFileName(void* obj) {
     return attr ? static_cast<SourceFileAttr*>(attr)->path : nullptr;
 }
 
-// The sibling-name index is filled in with the numbering fast path.
-void nameIndexAttached(void*, void*) {}
-void nameIndexDetach(void*) {}
-void nameIndexForget(void*) {}
+// The sibling-name index. Per parent: text -> (number -> {count, a child
+// holding that name}), with the list's first and last entries when the
+// index was last brought up to date. It holds what a scan of the children
+// with name op 1 would see (names with a second number left out), so the
+// next free number is the highest number of the text plus 1.
+namespace {
+constexpr int32_t kIndexThreshold = 32;  // children before a parent gets an index
+
+template <class T>
+struct TrackedAllocator {
+    using value_type = T;
+    TrackedAllocator() = default;
+    template <class U>
+    TrackedAllocator(const TrackedAllocator<U>&) {}
+    T* allocate(size_t n) {
+        void* p = memAlloc(n * sizeof(T));
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) { memFree(p); }
+    template <class U>
+    bool operator==(const TrackedAllocator<U>&) const { return true; }
+};
+
+struct NameSlot {
+    int32_t count;
+    void* child;  // one child with the name; null when not known
+};
+using NumberMap = std::map<uint16_t, NameSlot, std::less<uint16_t>,
+                           TrackedAllocator<std::pair<const uint16_t, NameSlot>>>;
+using TrackedString = std::basic_string<char, std::char_traits<char>, TrackedAllocator<char>>;
+struct TextHash {
+    size_t operator()(const TrackedString& s) const {
+        return std::hash<std::string_view>{}(std::string_view(s.data(), s.size()));
+    }
+};
+using TextMap = std::unordered_map<TrackedString, NumberMap, TextHash,
+                                   std::equal_to<TrackedString>,
+                                   TrackedAllocator<std::pair<const TrackedString, NumberMap>>>;
+
+struct ParentIndex {
+    TextMap texts;
+    ListNode* head;
+    ListNode* tailpred;
+};
+using IndexMap = std::unordered_map<void*, ParentIndex*, std::hash<void*>, std::equal_to<void*>,
+                                    TrackedAllocator<std::pair<void* const, ParentIndex*>>>;
+IndexMap* gIndexes = nullptr;
+
+ParentIndex* indexOf(void* parent) {
+    if (!gIndexes || !parent) return nullptr;
+    auto it = gIndexes->find(parent);
+    return it == gIndexes->end() ? nullptr : it->second;
+}
+
+void snapshot(ParentIndex* ix, void* parent) {
+    ListHeader* h = &static_cast<NodeHeader*>(parent)->children;
+    ix->head = h->head;
+    ix->tailpred = h->tailpred;
+}
+
+bool current(ParentIndex* ix, void* parent) {
+    ListHeader* h = &static_cast<NodeHeader*>(parent)->children;
+    return ix->head == h->head && ix->tailpred == h->tailpred;
+}
+
+void dropIndex(void* parent) {
+    ParentIndex* ix = indexOf(parent);
+    if (!ix) return;
+    gIndexes->erase(parent);
+    ix->~ParentIndex();
+    memFree(ix);
+    if (gIndexes->empty()) {
+        gIndexes->~IndexMap();
+        memFreeAndClear(&gIndexes);
+    }
+}
+
+void addName(ParentIndex* ix, void* child) {
+    NodeNameRef n = {};
+    if (nodeNameOp(child, kNameOpGet, &n) < 0 || n.second) return;
+    NameSlot& slot = ix->texts[TrackedString(n.text)][n.number];
+    if (slot.count++ == 0) slot.child = child;
+}
+
+void removeName(ParentIndex* ix, void* child) {
+    NodeNameRef n = {};
+    if (nodeNameOp(child, kNameOpGet, &n) < 0 || n.second) return;
+    auto t = ix->texts.find(TrackedString(n.text));
+    if (t == ix->texts.end()) return;
+    auto s = t->second.find(n.number);
+    if (s == t->second.end()) return;
+    if (--s->second.count == 0) {
+        t->second.erase(s);
+        if (t->second.empty()) ix->texts.erase(t);
+    } else if (s->second.child == child) {
+        s->second.child = nullptr;
+    }
+}
+
+// Scans the children into a fresh index for parent; null without memory.
+ParentIndex* buildIndex(void* parent) {
+    dropIndex(parent);
+    try {
+        if (!gIndexes) {
+            void* p = memAlloc(sizeof(IndexMap));
+            if (!p) return nullptr;
+            gIndexes = new (p) IndexMap();
+        }
+        void* p = memAlloc(sizeof(ParentIndex));
+        if (!p) return nullptr;
+        ParentIndex* ix = new (p) ParentIndex();
+        (*gIndexes)[parent] = ix;
+        for (void* c = nodeFirstSubobject(parent); c; c = nodeNextSubobject(c)) addName(ix, c);
+        snapshot(ix, parent);
+        return ix;
+    } catch (const std::bad_alloc&) {
+        dropIndex(parent);
+        return nullptr;
+    }
+}
+
+// The parent of a linked sub-object as its header records it.
+void* linkedParent(void* node) {
+    if (nodeGetClassId(node) >= kClassAttrBoundary) return nullptr;
+    if (!static_cast<ListNode*>(node)->succ) return nullptr;
+    return static_cast<NodeHeader*>(node)->parent;
+}
+
+// A change the index cannot follow drops it; the next use rebuilds it.
+template <class Fn>
+void safely(void* parent, Fn fn) {
+    try {
+        fn();
+    } catch (const std::bad_alloc&) {
+        dropIndex(parent);
+    }
+}
+
+void indexRename(void* node, bool add) {
+    void* parent = linkedParent(node);
+    ParentIndex* ix = indexOf(parent);
+    if (!ix) return;
+    if (!current(ix, parent)) {
+        dropIndex(parent);
+        return;
+    }
+    safely(parent, [&] { add ? addName(ix, node) : removeName(ix, node); });
+}
+
+int32_t nameNextFreeIndexed(void* parent, NodeNameRef* ref, int32_t* rc) {
+    ParentIndex* ix = indexOf(parent);
+    if (ix && !current(ix, parent)) ix = nullptr;
+    if (!ix) {
+        int32_t n = 0;
+        for (void* c = nodeFirstSubobject(parent); c && n < kIndexThreshold; c = nodeNextSubobject(c)) ++n;
+        if (n < kIndexThreshold) return 0;  // few children: the scan is cheap
+        ix = buildIndex(parent);
+        if (!ix) return 0;
+    }
+    const char* text = ref->text ? ref->text : "";
+    auto t = ix->texts.find(TrackedString(text));
+    if (t == ix->texts.end()) {
+        *rc = 0;
+        return 1;
+    }
+    auto s = t->second.find(ref->number);
+    if (s == t->second.end()) {
+        *rc = 0;
+        return 1;
+    }
+    void* clash = s->second.count == 1 ? s->second.child : nullptr;
+    if (!clash) {  // the first child of that name, in list order
+        for (void* c = nodeFirstSubobject(parent); c && !clash; c = nodeNextSubobject(c)) {
+            NodeNameRef n = {};
+            if (nodeNameOp(c, kNameOpGet, &n) >= 0 && !n.second && n.number == ref->number &&
+                std::strcmp(n.text, text) == 0)
+                clash = c;
+        }
+    }
+    ref->number = static_cast<uint16_t>(t->second.rbegin()->first + 1);
+    ref->node = clash;
+    *rc = 1;
+    return 1;
+}
+}  // namespace
+
+void nameIndexAttached(void* parent, void* child) {
+    ParentIndex* ix = indexOf(parent);
+    if (!ix) return;
+    // The list changed by exactly this insertion since the last snapshot?
+    ListNode* n = static_cast<ListNode*>(child);
+    ListHeader* h = &static_cast<NodeHeader*>(parent)->children;
+    bool wasCurrent = (ix->head == h->head || (h->head == n && ix->head == n->succ)) &&
+                      (ix->tailpred == h->tailpred || (h->tailpred == n && ix->tailpred == n->pred));
+    if (!wasCurrent) {
+        dropIndex(parent);
+        return;
+    }
+    safely(parent, [&] { addName(ix, child); });
+    if ((ix = indexOf(parent))) snapshot(ix, parent);
+}
+
+void nameIndexUnlink(void* node) {
+    ListNode* n = static_cast<ListNode*>(node);
+    if (!n->succ) return;
+    void* parent = linkedParent(node);
+    ParentIndex* ix = indexOf(parent);
+    if (ix && !current(ix, parent)) {
+        dropIndex(parent);
+        ix = nullptr;
+    }
+    if (ix) safely(parent, [&] { removeName(ix, node); });
+    listRemove(n);
+    if ((ix = indexOf(parent))) snapshot(ix, parent);
+}
+
+void nameIndexForget(void* obj) { dropIndex(obj); }
+
+bool nameIndexActive(void* parent) { return indexOf(parent) != nullptr; }

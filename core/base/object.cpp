@@ -67,13 +67,13 @@ void* objGetParentFromList(void* obj) {
 int32_t nodeDestroyDefault(void* obj) {
     if (!obj) return errNullPointer;
     ObjClassRecord* cls = objClass(obj);
+    nameIndexForget(obj);
+    nameIndexUnlink(obj);  // while the name is still there for the index
     uintptr_t* name = static_cast<uintptr_t*>(cls->aspect(obj, kAspectName));
     if (name && *name >= 0x10000) {
         memFree(reinterpret_cast<void*>(*name));
         *name = 0;
     }
-    nameIndexForget(obj);
-    listRemoveIfLinked(static_cast<ListNode*>(obj));
     return objFreeDefault(obj);
 }
 

@@ -237,8 +237,7 @@ int32_t engine(Input& in, const char* f, va_list args) {
             case '[': {
                 // The set runs from here to the closing bracket; each
                 // character listed is a member by itself (no ranges).
-                const char* set = f - 1;  // f points after '['
-                set = f;
+                const char* set = f;  // f points after '['
                 bool negate = false;
                 if (*set == '^') {
                     negate = true;
@@ -300,7 +299,8 @@ int32_t strScanText(const char* text, const char* format, ...) {
 
 double strPow10(int32_t n) {
     double v = 1.0;
-    for (int32_t i = 0; i < n; ++i) v *= 10.0;
+    // Stops once the value is infinite, so a hostile exponent cannot hang.
+    for (int32_t i = 0; i < n && v <= 1.7976931348623157e308; ++i) v *= 10.0;
     return v;
 }
 

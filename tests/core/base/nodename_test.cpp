@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/base/atom.h"
 #include "core/base/err.h"
 #include "core/base/mem.h"
+#include "core/base/nodename_internal.h"
 #include "core/base/node.h"
 #include "core/base/treewalk.h"
 #include "tests/core/base/testnodes.h"
@@ -219,5 +222,73 @@ TEST(NodeNameTest, SourceFileAttribute) {
     EXPECT_EQ(nodeSetFileName(b, ""), 0);
     EXPECT_EQ(nodeFindByFileName(scene, "/tmp/models/cube.qob"), nullptr);
     nodeDeleteTree(scene);
+}
+}  // namespace
+
+namespace {
+// The sibling index gives what the plain scan gives, through attaches,
+// renames, detaches, deletions and a list change behind its back.
+TEST(NodeNameIndexTest, AgreesWithThePlainScan) {
+    std::mt19937 rng(21);
+    TestNode* p = testNodeNew(8);
+    std::vector<TestNode*> kids;
+    const char* texts[] = {"Cube", "Sphere", "", "Cone"};
+    auto check = [&](const char* text, uint16_t number) {
+        char a[kNameTextBuffer], b[kNameTextBuffer];
+        std::strcpy(a, text);
+        std::strcpy(b, text);
+        NodeNameRef ri = {a, number, 0, nullptr}, rp = {b, number, 0, nullptr};
+        int32_t gotIndexed = nodeNameOp(p, kNameOpNextFree, &ri);
+        int32_t gotPlain = nameNextFreePlain(p, &rp);
+        ASSERT_EQ(gotIndexed, gotPlain) << text << "," << number;
+        ASSERT_EQ(ri.number, rp.number) << text << "," << number;
+        if (gotPlain) {
+            ASSERT_EQ(ri.node, rp.node) << text << "," << number;
+        }
+    };
+    for (int step = 0; step < 3000; ++step) {
+        int what = static_cast<int>(rng() % 10);
+        const char* text = texts[rng() % 4];
+        uint16_t number = static_cast<uint16_t>(rng() % 5);
+        if (what < 5 || kids.empty()) {
+            TestNode* c = testNodeNew(rng() % 2 ? 4 : 12, text, number);
+            ASSERT_EQ(nodeAttachChild(p, c), 0);
+            kids.push_back(c);
+        } else if (what < 7) {
+            ASSERT_EQ(nodeSetName(kids[rng() % kids.size()], text, number), 0);
+        } else if (what < 8) {
+            size_t k = rng() % kids.size();
+            nodeAttachChild(nullptr, kids[k]);
+            nodeDeleteTree(kids[k]);
+            kids.erase(kids.begin() + static_cast<long>(k));
+        } else if (what < 9) {
+            size_t k = rng() % kids.size();
+            nodeDeleteTree(kids[k]);  // destroy unlinks it
+            kids.erase(kids.begin() + static_cast<long>(k));
+        } else {
+            // Behind the object system's back: an end of the list moves.
+            ListNode* last = p->head.children.tailpred;
+            if (last->pred) {
+                listRemove(last);
+                listAddHead(&p->head.children, last);
+            }
+        }
+        check(text, number);
+    }
+    EXPECT_TRUE(nameIndexActive(p));
+    nodeDeleteTree(p);
+    EXPECT_FALSE(nameIndexActive(p));
+}
+
+TEST(NodeNameIndexTest, ManySiblingsAreNumberedInOrder) {
+    TestNode* p = testNodeNew(8);
+    for (int i = 0; i < 2000; ++i) {
+        TestNode* c = testNodeNew(4, "Cube");
+        ASSERT_EQ(nodeAttachChild(p, c), 0);
+        NodeNameRef ref = {};
+        nodeNameOp(c, kNameOpGet, &ref);
+        ASSERT_EQ(ref.number, i);
+    }
+    nodeDeleteTree(p);
 }
 }  // namespace

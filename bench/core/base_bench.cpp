@@ -1,0 +1,155 @@
+// Atom look-up and sibling numbering, each beside std::unordered_map doing
+// the same bookkeeping: 1,000,000 interns over 60,000 live texts, and
+// 100,000 siblings of one text numbered on attach. The plain block walk
+// of the atom table is timed on a few look-ups for comparison.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/base/atom.h"
+#include "core/base/atom_internal.h"
+#include "core/base/node.h"
+#include "core/base/nodename.h"
+
+namespace {
+constexpr int kLiveTexts = 60000;
+constexpr int kInterns = 1000000;
+constexpr int kSiblings = 100000;
+
+std::vector<std::string> makeTexts() {
+    std::vector<std::string> t;
+    t.reserve(kLiveTexts);
+    for (int i = 0; i < kLiveTexts; ++i) t.push_back("texture_" + std::to_string(i * 7919) + ".txr");
+    return t;
+}
+
+std::vector<int> makeOrder() {
+    std::mt19937 rng(1);
+    std::vector<int> o(kInterns);
+    for (int& i : o) i = static_cast<int>(rng() % kLiveTexts);
+    return o;
+}
+
+void BM_AtomIntern(benchmark::State& state) {
+    static const auto texts = makeTexts();
+    static const auto order = makeOrder();
+    for (auto _ : state) {
+        state.PauseTiming();
+        (void)atomTableInit();
+        for (const auto& t : texts) (void)atomIntern(t.c_str());
+        state.ResumeTiming();
+        for (int i : order) {
+            AtomHandle h = atomIntern(texts[i].c_str());
+            benchmark::DoNotOptimize(h);
+            atomRelease(h);
+        }
+        state.PauseTiming();
+        atomTableFree();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kInterns);
+}
+BENCHMARK(BM_AtomIntern)->Unit(benchmark::kMillisecond);
+
+// The same texts, handles and reference counts kept in std::unordered_map.
+void BM_UnorderedMapIntern(benchmark::State& state) {
+    static const auto texts = makeTexts();
+    static const auto order = makeOrder();
+    struct Entry {
+        uint16_t handle;
+        uint16_t refs;
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unordered_map<std::string, Entry> map;
+        uint16_t next = 1;
+        for (const auto& t : texts) map.emplace(t, Entry{next++, 1});
+        state.ResumeTiming();
+        for (int i : order) {
+            auto it = map.find(texts[i]);
+            it->second.refs += 1;
+            benchmark::DoNotOptimize(it->second.handle);
+            it->second.refs -= 1;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kInterns);
+}
+BENCHMARK(BM_UnorderedMapIntern)->Unit(benchmark::kMillisecond);
+
+// The block walk without the index, on 1,000 of the look-ups.
+void BM_AtomPlainWalk(benchmark::State& state) {
+    static const auto texts = makeTexts();
+    static const auto order = makeOrder();
+    (void)atomTableInit();
+    for (const auto& t : texts) (void)atomIntern(t.c_str());
+    for (auto _ : state) {
+        for (int k = 0; k < 1000; ++k) {
+            const char* s = texts[order[k]].c_str();
+            uint16_t hash = 0;
+            (void)atomHash(s, &hash);
+            benchmark::DoNotOptimize(atomFindPlain(s, hash));
+        }
+    }
+    atomTableFree();
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_AtomPlainWalk)->Unit(benchmark::kMillisecond);
+
+struct BenchNode {
+    NodeHeader head;
+};
+NodeClassRecord gClass = {};
+
+void* newNode() {
+    if (!gClass.base.destroy) {
+        nodeClassInit(&gClass, 4);
+        gClass.base.aspect = nodeAspectStandard;
+    }
+    void* n = nullptr;
+    (void)nodeCreate(&n, &gClass, sizeof(BenchNode));
+    return n;
+}
+
+void BM_NumberSiblings(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        void* parent = newNode();
+        std::vector<void*> kids(kSiblings);
+        for (auto& k : kids) {
+            k = newNode();
+            (void)nodeSetName(k, "Cube", 0);
+        }
+        state.ResumeTiming();
+        for (void* k : kids) (void)nodeAttachChild(parent, k);
+        state.PauseTiming();
+        (void)nodeDeleteTree(parent);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kSiblings);
+}
+BENCHMARK(BM_NumberSiblings)->Unit(benchmark::kMillisecond);
+
+// The same numbering with the highest number per text in an unordered_map
+// and the children in a vector.
+void BM_UnorderedMapSiblings(benchmark::State& state) {
+    for (auto _ : state) {
+        std::unordered_map<std::string, int> highest;
+        std::vector<std::pair<std::string, int>> children;
+        children.reserve(kSiblings);
+        for (int i = 0; i < kSiblings; ++i) {
+            std::string text = "Cube";
+            auto [it, fresh] = highest.try_emplace(text, 0);
+            int number = fresh ? 0 : ++it->second;
+            children.emplace_back(std::move(text), number);
+        }
+        benchmark::DoNotOptimize(children.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kSiblings);
+}
+BENCHMARK(BM_UnorderedMapSiblings)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+BENCHMARK_MAIN();
