@@ -1,0 +1,50 @@
+// The reader stack and the document header. Holds: top is -1 when empty
+// and never reaches kVRMLReaderStackSize; a push beyond that is refused.
+// The reader's steps come with world loading; what stands here is what the
+// parser writes into and the checks every document passes first.
+#include "core/VRML/VRMLFILE.h"
+
+#include <cstring>
+
+#include "core/VRML/VRMLINPT.h"
+#include "core/base/err.h"
+#include "core/ui/msgbox.h"
+
+VRMLReaderStack gVRMLReaderStack = {{}, -1};
+
+VRMLReaderStackEntry* VRMLReaderStackTop() {
+    return gVRMLReaderStack.top >= 0 ? &gVRMLReaderStack.entries[gVRMLReaderStack.top] : nullptr;
+}
+
+int32_t VRMLReaderStackPush(VRMLReader* reader, int32_t kind) {
+    if (gVRMLReaderStack.top + 1 >= kVRMLReaderStackSize) return -1;
+    VRMLReaderStackEntry* e = &gVRMLReaderStack.entries[++gVRMLReaderStack.top];
+    *e = VRMLReaderStackEntry{};
+    e->reader = reader;
+    e->kind = kind;
+    e->defFlagToken = 13;
+    return 0;
+}
+
+void VRMLReaderStackPop() {
+    if (gVRMLReaderStack.top >= 0) gVRMLReaderStack.top--;
+}
+
+int32_t VRMLCheckHeader(VRMLInputSource* input) {
+    char head[16];
+    if (input->seek(input, 0, 0) < 0 || input->read(input, head, 16) < 0) return errRead;
+    if (memcmp(head, "#VRML V1.0 ascii", 16) == 0 || memcmp(head, "#Inventor V2.0 a", 16) == 0) {
+        // The header is a comment line: the rest of it ("scii" of an
+        // Inventor header, a comment after "ascii") is no token.
+        int32_t c = input->getc(input);
+        while (c != '\n' && c != -1) c = input->getc(input);
+        if (c == '\n') input->line++;
+        return 0;
+    }
+    if (memcmp(head, "#VRML V2.0", 10) == 0) msgBoxInfo(5001, 5157);  // "Browsing of VRML 2.0 files is not supported!"
+    return errRead;
+}
+
+void VRMLShowParseError(int32_t line, const char* url) {
+    msgBoxInfoFmt("Parsing Error", "Error at line: %d\nFile: %s", line, url);
+}

@@ -1,0 +1,65 @@
+// The VRML reader and the reader stack: one reader per document being
+// loaded; readers whose documents wait for a nested one (an inline world,
+// a texture image) stay on the stack until it is done. The parser writes
+// the node under construction into the top entry.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+struct VRMLInputSource;
+struct VRMLNode;
+struct VRMLParseState;
+struct VRMLReader;
+
+using VRMLReaderStep = int32_t (*)(VRMLReader* reader);
+
+struct VRMLReader {
+    VRMLParseState* ownerState;
+    void* inlineRecord;
+    VRMLParseState* state;
+    VRMLReaderStep nextStep;
+    char* url;
+    char* localFile;
+    VRMLInputSource* input;
+    void* rootGroup;
+    uint16_t install;
+    int32_t cacheSlot;
+    FILE* downloadStream;
+    int32_t kind;  // 0 a VRML document, 1 an image
+    uint16_t resultFlags;
+};
+
+struct VRMLReaderStackEntry {
+    VRMLReader* reader;
+    VRMLReaderStep resume;
+    int32_t kind;  // 0 top-level world, 1 inline world, 2 Texture2 image
+    VRMLNode* nodeRecord;
+    VRMLNode** nodeSlot;
+    void* inlineGroup;
+    int32_t nodeToken;
+    int32_t defFlagToken;
+    char* defName;  // borrowed from the parse step while it runs
+};
+
+inline constexpr int32_t kVRMLReaderStackSize = 128;
+
+struct VRMLReaderStack {
+    VRMLReaderStackEntry entries[kVRMLReaderStackSize];
+    int32_t top;  // -1: empty
+};
+
+extern VRMLReaderStack gVRMLReaderStack;
+
+// The top entry, or null when the stack is empty.
+[[nodiscard]] VRMLReaderStackEntry* VRMLReaderStackTop();
+// Pushes a zeroed entry of a kind for a reader; -1 when the stack is full.
+[[nodiscard]] int32_t VRMLReaderStackPush(VRMLReader* reader, int32_t kind);
+void VRMLReaderStackPop();
+
+// Checks the 16-byte header of a document: "#VRML V1.0 ascii" or
+// "#Inventor V2.0 a". 0, or -154 (a VRML 2.0 header also shows its box).
+[[nodiscard]] int32_t VRMLCheckHeader(VRMLInputSource* input);
+
+// Shows the "Parsing Error" box with the line and the file.
+void VRMLShowParseError(int32_t line, const char* url);

@@ -1,0 +1,217 @@
+// The lexer. Holds: characters are signed, so a 0xFF byte reads as the end
+// of input, as does every byte from 128 up inside a number; token texts are
+// cut at 1023 characters (the rest of a long word or string is read and
+// dropped); a string ends at the end of input with what it has.
+#include "core/VRML/VRMLLEX.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/VRML/VRMLHASH.h"
+#include "core/VRML/VRMLINPT.h"
+#include "core/VRML/VRMLTOKS.h"
+
+namespace {
+
+constexpr int32_t kTextMax = kVRMLTokenTextSize - 1;
+
+bool isWordPunct(int32_t c) { return c > 0 && strchr(".$%^&*+/:?", c) != nullptr; }
+bool isWordChar(int32_t c) { return c > 0 && (isalnum(c) || c == '_' || c == '=' || c == '-'); }
+
+// Reads the rest of a word whose first n characters are in t's text.
+void scanWord(VRMLParseState* s, VRMLTokenRecord* t, int32_t n, int32_t last) {
+    char* text = t->value.text;
+    int32_t c = last;
+    for (;;) {
+        if (t->kind == VRMLTOK_ID && isWordPunct(c)) t->kind = VRMLTOK_STRING;
+        c = VRMLReadChar(s);
+        if (isWordChar(c) || isWordPunct(c)) {
+            if (n < kTextMax) text[n++] = static_cast<char>(c);
+            continue;
+        }
+        break;
+    }
+    VRMLUnreadChar(s, c);
+    text[n] = 0;
+    int32_t kind = static_cast<int32_t>(t->kind);
+    VRMLHashLookup(s->keywords, text, &kind);
+    t->kind = static_cast<uint32_t>(kind);
+}
+
+void scanString(VRMLParseState* s, VRMLTokenRecord* t) {
+    char* text = t->value.text;
+    int32_t n = 0;
+    for (;;) {
+        int32_t c = VRMLReadChar(s);
+        if (c == -1) break;
+        if (c == '"') {
+            if (n > 0 && text[n - 1] == '\\') {
+                text[n - 1] = '"';
+                continue;
+            }
+            break;
+        }
+        if (n < kTextMax) text[n++] = static_cast<char>(c);
+    }
+    text[n] = 0;
+    t->kind = VRMLTOK_STRING;
+}
+
+void scanNumber(VRMLParseState* s, VRMLTokenRecord* t, int32_t first) {
+    char buf[kVRMLTokenTextSize];
+    buf[0] = static_cast<char>(first);
+    int32_t n = 1;
+    if (VRMLScanNumber(s, buf, &n) == 1) {
+        memcpy(t->value.text, buf, static_cast<size_t>(n) + 1);
+        t->kind = VRMLTOK_ID;
+        // The word scan goes on from the last character already read.
+        for (int32_t i = 0; i < n; ++i)
+            if (isWordPunct(static_cast<unsigned char>(buf[i]))) t->kind = VRMLTOK_STRING;
+        scanWord(s, t, n, n > 0 ? static_cast<unsigned char>(buf[n - 1]) : 0);
+        return;
+    }
+    char* end = nullptr;
+    errno = 0;
+    if (buf[1] == 'x' || buf[1] == 'X' || !strpbrk(buf, ".eE")) {
+        long v = strtol(buf, &end, 0);
+        t->kind = VRMLTOK_LONG;
+        t->value.i = static_cast<int32_t>(v);
+    } else {
+        double v = strtod(buf, &end);
+        t->kind = VRMLTOK_FLOAT;
+        t->value.f = static_cast<float>(v);
+    }
+    if (end == buf || *end != 0) {
+        t->kind = VRMLTOK_ERROR;
+        memcpy(t->value.text, buf, static_cast<size_t>(n) + 1);
+    }
+}
+
+}  // namespace
+
+int32_t VRMLReadChar(VRMLParseState* s) {
+    int32_t c = s->input->getc(s->input);
+    if (c == '\n') {
+        s->line++;
+        s->input->line++;
+    }
+    return static_cast<signed char>(c);
+}
+
+void VRMLUnreadChar(VRMLParseState* s, int32_t c) {
+    if (c == '\n') {
+        s->line--;
+        s->input->line--;
+    }
+    s->input->ungetc(s->input, c < 0 ? -1 : c);
+}
+
+void VRMLSkipLine(VRMLParseState* s) {
+    for (int32_t c = VRMLReadChar(s); c != '\n' && c != -1; c = VRMLReadChar(s)) {
+    }
+}
+
+int32_t VRMLScanNumber(VRMLParseState* s, char* buf, int32_t* length) {
+    int32_t n = *length;
+    bool hex = false, point = buf[0] == '.', exponent = false;
+    int32_t mark = -1;  // position of the last "e" or "x"
+    int32_t result = 2;
+    int32_t c;
+    for (;;) {
+        c = VRMLReadChar(s);
+        if (c == '\r' || c == '\t' || c == '\n') break;
+        if (c < 14) {
+            result = 1;
+            break;
+        }
+        if (strchr(" \"#&',[\\]{}", c)) break;  // c >= 14 here
+        if (c == '+' || c == '-') {
+            char prev = buf[n - 1];
+            if ((prev == 'e' || prev == 'E') && !hex) {
+                // continues the exponent
+            } else {
+                break;
+            }
+        } else if (c == '.') {
+            if (point || exponent || hex) break;
+            point = true;
+        } else if (c >= 0 && isdigit(c)) {
+        } else if ((c >= 'A' && c <= 'D') || c == 'F' || (c >= 'a' && c <= 'd') || c == 'f') {
+            if (!hex) {
+                result = 1;
+                break;
+            }
+        } else if (c == 'E' || c == 'e') {
+            if (!hex) {
+                if (exponent) {
+                    result = 1;
+                    break;
+                }
+                exponent = true;
+                mark = n;
+            }
+        } else if (c == 'X' || c == 'x') {
+            if (n == 1 && !point) {
+                hex = true;
+                mark = n;
+            } else {
+                result = 1;
+                break;
+            }
+        } else {
+            result = 1;
+            break;
+        }
+        if (n >= kTextMax) {
+            result = 1;
+            break;
+        }
+        buf[n++] = static_cast<char>(c);
+    }
+    VRMLUnreadChar(s, c);
+    if (result == 2 && mark >= 0 && mark == n - 1) {
+        VRMLUnreadChar(s, static_cast<unsigned char>(buf[n - 1]));
+        --n;
+        result = 1;
+    }
+    buf[n] = 0;
+    *length = n;
+    return result;
+}
+
+void VRMLNextToken(VRMLParseState* s, VRMLTokenRecord* t) {
+    for (;;) {
+        t->kind = VRMLTOK_ERROR;
+        int32_t c = VRMLReadChar(s);
+        while (c >= 0 && isspace(c)) c = VRMLReadChar(s);
+        if (c == -1) {
+            t->kind = VRMLTOK_EOF;
+            t->value.text[0] = 0;
+            return;
+        }
+        if ((c >= 0 && isdigit(c)) || c == '.' || c == '-' || c == '+') return scanNumber(s, t, c);
+        if ((c >= 0 && isalpha(c)) || c == '_') {
+            t->kind = VRMLTOK_ID;
+            t->value.text[0] = static_cast<char>(c);
+            return scanWord(s, t, 1, c);
+        }
+        t->value.text[0] = static_cast<char>(c);
+        t->value.text[1] = 0;
+        switch (c) {
+        case ',': t->kind = VRMLTOK_COMMA; return;
+        case ')': t->kind = VRMLTOK_RPAREN; return;
+        case '(': t->kind = VRMLTOK_LPAREN; return;
+        case '[': t->kind = VRMLTOK_LBRACKET; return;
+        case ']': t->kind = VRMLTOK_RBRACKET; return;
+        case '{': t->kind = VRMLTOK_LCURLY; return;
+        case '|': t->kind = VRMLTOK_BAR; return;
+        case '}': t->kind = VRMLTOK_RCURLY; return;
+        case '~': t->kind = VRMLTOK_TILDE; return;
+        case '"': return scanString(s, t);
+        case '#': VRMLSkipLine(s); continue;
+        default: return;  // VRMLTOK_ERROR
+        }
+    }
+}

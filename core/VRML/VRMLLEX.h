@@ -1,0 +1,16 @@
+// The VRML lexer: characters from the input source become tokens (Part of
+// the parse state), words are looked up in the keyword index, lines are
+// counted in the parse state and the input source together.
+#pragma once
+
+#include "core/VRML/VRMLSTATE.h"
+
+// The next character as a signed char (-1 at the end, and for a 0xFF byte).
+[[nodiscard]] int32_t VRMLReadChar(VRMLParseState* s);
+void VRMLUnreadChar(VRMLParseState* s, int32_t c);
+void VRMLSkipLine(VRMLParseState* s);
+// Completes a number whose first character is in buffer: 2 a number, 1 not
+// a number (the text goes on as a word). *length is the text's length.
+[[nodiscard]] int32_t VRMLScanNumber(VRMLParseState* s, char* buffer, int32_t* length);
+// Scans the next token into t.
+void VRMLNextToken(VRMLParseState* s, VRMLTokenRecord* t);

@@ -1,0 +1,59 @@
+// The VRML 1.0 parser: one top-level item per step (a node, a DEF or USE,
+// or a closing brace), so a document can wait for a download between
+// steps. Node records (VRMLNODE.h) are built at once by the builders.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "core/VRML/VRMLSTATE.h"
+
+struct ChunkedArray;
+struct VRMLNode;
+
+inline constexpr int32_t kVRMLWantBool = -10;  // VRMLExpectToken: a boolean
+
+// Module start: the global keyword index and the dispatch array. 0 or -2.
+[[nodiscard]] int32_t VRMLParseTableInit();
+void VRMLParseTableFree();
+[[nodiscard]] VRMLHashTable* VRMLKeywords();
+
+// Life of a parse state (the caller allocates the state zeroed).
+[[nodiscard]] int32_t VRMLParseStateInit(VRMLInputSource* input, void* ownerGroup, VRMLParseState* s);
+[[nodiscard]] int32_t VRMLParseStateReset(VRMLInputSource* input, VRMLParseState* s, const VRMLMatrix* matrix);
+void VRMLParseStateRelease(VRMLParseState* s);
+void VRMLParseStateFree(VRMLParseState** var);
+
+// Token expectations: 0 and the next token read, or -1 without advancing.
+void VRMLAdvance(VRMLParseState* s);
+[[nodiscard]] int32_t VRMLExpectToken(VRMLParseState* s, int32_t wanted, void* out);
+[[nodiscard]] int32_t VRMLExpectFloat(VRMLParseState* s, float* out);
+[[nodiscard]] int32_t VRMLExpectText(VRMLParseState* s, char** owned);  // replaces *owned
+
+// Value readers (the field name is consumed; the value is consumed).
+[[nodiscard]] int32_t VRMLReadPartsMask(VRMLParseState* s, uint16_t* out, int32_t nodeCode);
+[[nodiscard]] int32_t VRMLReadFontStyleMask(VRMLParseState* s, uint16_t* out);
+[[nodiscard]] int32_t VRMLReadMFVec3f(VRMLParseState* s, ChunkedArray* a);
+[[nodiscard]] int32_t VRMLReadMFVec2f(VRMLParseState* s, ChunkedArray* a);
+[[nodiscard]] int32_t VRMLReadMFLong(VRMLParseState* s, ChunkedArray* a, int32_t* count, int32_t countedValue);
+[[nodiscard]] int32_t VRMLReadMFFloat(VRMLParseState* s, ChunkedArray* a);
+[[nodiscard]] int32_t VRMLReadMFString(VRMLParseState* s, ChunkedArray* a);
+// Frees the texts of a string list and empties it.
+void VRMLFreeStrings(ChunkedArray* a);
+
+// The parse step and what it uses. *code receives the item's code (the
+// node's code, VRMLTOK_USE, VRMLTOK_RCURLY or VRMLTOK_EOF).
+[[nodiscard]] int32_t VRMLParseStep(VRMLParseState* s, int32_t* code);
+[[nodiscard]] int32_t VRMLCloseGroup(VRMLParseState* s, VRMLNode** out);
+[[nodiscard]] int32_t VRMLReadDef(VRMLParseState* s, int32_t* kind, char** name);
+[[nodiscard]] int32_t VRMLUse(VRMLParseState* s, VRMLNode** out);
+[[nodiscard]] int32_t VRMLDefRegister(VRMLParseState* s, VRMLNode* node, const char* name);
+void VRMLNameFromNumber(VRMLParseState* s);
+[[nodiscard]] int32_t VRMLSkipNode(VRMLParseState* s, const char* defName, VRMLNode** out);
+[[nodiscard]] int32_t VRMLReadUnknownNode(VRMLParseState* s, const char* defName, VRMLNode** out, int32_t* code);
+[[nodiscard]] int32_t VRMLReadIsA(VRMLParseState* s, const char* defName, VRMLNode** out, int32_t* code);
+[[nodiscard]] int32_t VRMLReadField(VRMLParseState* s, int32_t* endFlag);
+[[nodiscard]] int32_t VRMLSkipFieldDecls(VRMLParseState* s);
+
+// The innermost open group's record (null for the owner group).
+[[nodiscard]] VRMLNode* VRMLCurrentGroupRecord(VRMLParseState* s);

@@ -1,0 +1,100 @@
+// Reads a whole VRML document the way the reader's parse step does (an
+// "Init-Separator" frames it, steps run to the end of input), recording
+// what was built, for tests, benchmarks and the fuzz target.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/VRML/VRMLBILD.h"
+#include "core/VRML/VRMLFILE.h"
+#include "core/VRML/VRMLHASH.h"
+#include "core/VRML/VRMLINPT.h"
+#include "core/VRML/VRMLNODE.h"
+#include "core/VRML/VRMLPARS.h"
+#include "core/VRML/VRMLTOKS.h"
+#include "core/VRML/carray.h"
+#include "core/base/mem.h"
+
+struct VrmlRun {
+    int32_t rc = 0;
+    int32_t headerRc = 0;
+    int32_t steps = 0;
+    std::vector<VRMLNode*> built;           // records in build order, one reference each
+    std::map<std::string, int> occurrences;  // node type name -> items in the file (USE counts its node's kind)
+    long points = 0;                         // Coordinate3 points of records built first (not by USE)
+    double sum[3] = {0, 0, 0};
+    ~VrmlRun() {
+        for (VRMLNode*& n : built) VRMLNodeRelease(&n);
+    }
+};
+
+inline VrmlRun* gVrmlRun = nullptr;
+inline int32_t gVrmlLastBuilt = -1;
+
+inline const char* vrmlKeywordText(int32_t code) {
+    for (int32_t i = 0; VRMLKeywordTable[i].value != VRMLTOK_ERROR; ++i)
+        if (VRMLKeywordTable[i].value == code) return VRMLKeywordTable[i].text;
+    return "?";
+}
+
+inline int32_t vrmlRecordBuild(VRMLParseState*, VRMLNode* n) {
+    VRMLNodeAddRef(n);
+    gVrmlRun->built.push_back(n);
+    gVrmlLastBuilt = n->code;
+    return 0;
+}
+
+// Parses text (header included). keep = false drops the records at once
+// (benchmarks); stopOnHeader = false parses even without a good header.
+inline void vrmlParseText(const std::string& text, VrmlRun* run, bool keep = true) {
+    static bool init = false;
+    if (!init) {
+        (void)VRMLParseTableInit();
+        init = true;
+    }
+    for (VRMLBuilder& b : VRMLBuildTable) b = keep ? vrmlRecordBuild : nullptr;
+    VRMLBuildTable[VRMLTOK_INFO] = nullptr;  // Info is read and dropped
+    gVrmlRun = run;
+    FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+    VRMLInputSource* in = nullptr;
+    if (VRMLInputSourceCreate(&in, f, "test.wrl", "test.wrl", 1) < 0) {
+        run->rc = -2;
+        return;
+    }
+    run->headerRc = VRMLCheckHeader(in);
+    if (run->headerRc < 0) {
+        run->rc = run->headerRc;
+        in->destroy(&in);
+        return;
+    }
+    VRMLParseState* s = static_cast<VRMLParseState*>(memCalloc(sizeof(VRMLParseState)));
+    run->rc = VRMLParseStateInit(in, nullptr, s);
+    VRMLNode* root = nullptr;
+    if (run->rc >= 0) run->rc = VRMLNodeCreate(&root, VRMLTOK_SEPARATOR, "Init-Separator");
+    if (run->rc >= 0) run->rc = VRMLStateSaveAndPush(s, root);
+    if (run->rc >= 0) run->rc = VRMLGroupPush(s, root);
+    VRMLNodeRelease(&root);
+    while (run->rc >= 0) {
+        int32_t code = 0;
+        gVrmlLastBuilt = -1;
+        run->rc = VRMLParseStep(s, &code);
+        run->steps++;
+        if (run->rc < 0 || code == VRMLTOK_EOF) break;
+        if (code == VRMLTOK_RCURLY) continue;
+        int32_t kind = code == VRMLTOK_USE ? gVrmlLastBuilt : code;
+        if (code != VRMLTOK_USE && kind == VRMLTOK_COORDINATE3 && keep && !run->built.empty()) {
+            ChunkedArray* pts = run->built.back()->data.coordinate3.point;
+            float p[3];
+            for (int32_t i = 0; carrGetAt(pts, i, p) == 0; ++i, ++run->points)
+                for (int k = 0; k < 3; ++k) run->sum[k] += p[k];
+        }
+        if (kind >= 0) run->occurrences[vrmlKeywordText(kind)]++;
+    }
+    VRMLParseStateFree(&s);
+    in->destroy(&in);
+}
