@@ -1,0 +1,30 @@
+// Line lists; see linelist.h.
+#include "core/base/linelist.h"
+
+#include <cstring>
+
+#include "core/base/mem.h"
+#include "core/view/redraw.h"
+
+void lineListAdd(LineListBlock** head, const float* segment) {
+    LineListBlock* b = *head;
+    if (!b || b->count >= 30) {
+        b = static_cast<LineListBlock*>(memCalloc(sizeof(LineListBlock)));
+        if (!b) return;
+        b->next = *head;
+        *head = b;
+    }
+    std::memcpy(b->seg[b->count++], segment, 6 * sizeof(float));
+}
+
+void lineListDraw(LineListBlock* first, DriverInstance* drv) {
+    for (LineListBlock* b = first; b; b = b->next)
+        for (uint32_t i = 0; i < b->count; ++i) drvDrawLine(drv, b->seg[i], b->seg[i] + 3);
+}
+
+void lineListFree(LineListBlock** head) {
+    while (LineListBlock* b = *head) {
+        *head = b->next;
+        memFree(b);
+    }
+}

@@ -1,0 +1,39 @@
+// Drawing helpers and the pick ray; see nodedraw.h.
+#include "core/base/nodedraw.h"
+
+#include "core/base/bbox.h"
+#include "core/base/matrix.h"
+#include "core/base/vector.h"
+#include "core/view/redraw.h"
+
+namespace {
+void setPenFrom(ViewRedrawRequest* req, const int32_t (&pens)[4]) {
+    if (req->highlight >= 1 && req->highlight <= 4) drvSetPen(req->driver, pens[req->highlight - 1]);
+}
+}  // namespace
+
+void nodeDrawSetPen(ViewRedrawRequest* req) { setPenFrom(req, {2, 4, 3, 5}); }
+
+void nodeDrawSetLampPen(ViewRedrawRequest* req) { setPenFrom(req, {2, 4, 7, 7}); }
+
+int32_t nodeDrawWire(ViewRedrawRequest* req, const float* vertices, int32_t count,
+                     const int16_t* indices, const Mx34* objectXform) {
+    drvBeginObject(req->driver, req->object);
+    if (!drvDrawOutlines(req->driver, req, vertices, count, indices, objectXform)) {
+        req->status |= kRedrawRefused;
+        return 0;
+    }
+    req->status |= kRedrawDrawn;
+    if (req->selected) req->status |= kRedrawRefused;
+    if (IRect* changed = drvChangedRect(req->driver)) rectUnion(&req->screenRect, changed);
+    return 1;
+}
+
+int32_t viewPickRay(View* view, void* window, const int32_t* point, float* ray, Mx34* m) {
+    POINT p = {point[0], point[1]};
+    int32_t rc = eyeScreenToEye(view, static_cast<HWND>(window), &p, ray);
+    if (rc < 0) return rc;
+    mxNormalize3f(ray + 3);
+    (void)mxMakeDirToZMx3f(ray, ray + 3, m);
+    return 0;
+}

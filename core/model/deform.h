@@ -1,0 +1,29 @@
+// The lattice and its deformation record as the lattice point steps see
+// them. The point-edit and deformation module owns both records; these are
+// the fields the steps read and write.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/node.h"
+
+// A lattice (class 3): its transform (head.xform, lattice-local to world),
+// the inverse kept beside it, and its control points in local coordinates.
+struct Lattice {
+    NodeHeader head;
+    Mx34 inverse;
+    int32_t pointCount;
+    float* points;  // three floats per point
+};
+
+// The deformation record (class 14), a child of the lattice it edits: its
+// centre is its axes position; the selections are point indices.
+struct DeformRecord {
+    NodeHeader head;
+    uint32_t selCount;
+    uint32_t* sel;
+    uint32_t* altSel;  // used instead of the main selection when present
+    uint32_t altCount;
+    uint32_t* secondSel;  // moves the opposite way
+    uint32_t secondCount;
+};

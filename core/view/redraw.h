@@ -1,0 +1,43 @@
+// What a view hands to every class's draw slot, and the driver calls the
+// core's draw helpers make. The views and display drivers fill these in;
+// until then a request has no driver and every figure is refused.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/geomtypes.h"
+#include "platform/win32/win32.h"
+
+struct DriverInstance;
+struct View;
+
+struct ViewRedrawRequest {
+    DriverInstance* driver;
+    uint16_t highlight;  // 0 none, 1-4
+    uint16_t status;     // 0x1 drawn; 0x2 refused or outside (also beside 0x1 when selected)
+    Mx34 viewMatrix;
+    uint16_t displayMode;
+    IRect screenRect;    // merged into the driver's changed rectangle
+    uint16_t selected;
+    void* object;        // the object being drawn
+    void (*afterDraw)(void* object, const IRect* changed, void* argument);
+    void* afterDrawArgument;
+};
+
+inline constexpr uint16_t kRedrawDrawn = 0x1;
+inline constexpr uint16_t kRedrawRefused = 0x2;
+
+// The driver's pen for a highlight (its set-pen method).
+void drvSetPen(DriverInstance* drv, int32_t pen);
+// Begins an object: the driver's changed rectangle becomes empty.
+void drvBeginObject(DriverInstance* drv, void* object);
+// Draws index-list outlines (driver method 6); non-zero when drawn.
+int32_t drvDrawOutlines(DriverInstance* drv, ViewRedrawRequest* req, const float* vertices,
+                        int32_t count, const int16_t* indices, const Mx34* objectXform);
+// The driver's changed rectangle, or null without a driver.
+[[nodiscard]] IRect* drvChangedRect(DriverInstance* drv);
+// One line between two points (the line method).
+void drvDrawLine(DriverInstance* drv, const float* a, const float* b);
+// The world-space eye ray {origin, direction} through a screen point of the
+// view's viewport; 0, or negative when there is no view.
+int32_t eyeScreenToEye(View* view, HWND window, const POINT* point, float* ray);
