@@ -1,0 +1,124 @@
+// Worlds made at test time from Debian's Open Inventor models by our
+// iv2vrml tool on Coin3D: our parser reads each into node records, and
+// Coin3D reading the same file agrees on the node counts and coordinates.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <Inventor/SoDB.h>
+#include <Inventor/SoInput.h>
+#include <Inventor/nodes/SoCoordinate3.h>
+#include <Inventor/nodes/SoGroup.h>
+#include <Inventor/nodes/SoSeparator.h>
+
+#include "tests/core/VRML/vrmldrive.h"
+
+namespace {
+
+const char* kModels = "/usr/share/inventor/data/models";
+
+struct CoinCount {
+    std::map<std::string, int> occurrences;
+    long points = 0;
+    double sum[3] = {0, 0, 0};
+};
+
+void walk(SoNode* n, std::set<SoNode*>* seen, CoinCount* c) {
+    c->occurrences[n->getTypeId().getName().getString()]++;
+    if (!seen->insert(n).second) return;  // a USE: counted, not entered again
+    if (n->isOfType(SoCoordinate3::getClassTypeId())) {
+        const SoMFVec3f& p = static_cast<SoCoordinate3*>(n)->point;
+        for (int i = 0; i < p.getNum(); ++i, ++c->points)
+            for (int k = 0; k < 3; ++k) c->sum[k] += p[i][k];
+    }
+    if (n->isOfType(SoGroup::getClassTypeId())) {
+        SoGroup* g = static_cast<SoGroup*>(n);
+        for (int i = 0; i < g->getNumChildren(); ++i) walk(g->getChild(i), seen, c);
+    }
+}
+
+bool coinRead(const std::string& path, CoinCount* c) {
+    SoInput in;
+    if (!in.openFile(path.c_str(), TRUE)) return false;
+    SoSeparator* root = SoDB::readAll(&in);
+    if (!root) return false;
+    root->ref();
+    std::set<SoNode*> seen;
+    // readAll wraps the file's one top-level Separator in a Separator of its own.
+    SoNode* top = root->getNumChildren() == 1 ? root->getChild(0) : root;
+    walk(top, &seen, c);
+    root->unref();
+    return true;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+class CoinWorlds : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { SoDB::init(); }
+    void SetUp() override {
+        char tmpl[] = "/tmp/vlxcoinXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { (void)system(("rm -rf " + dir).c_str()); }
+    // Converts models into a world; false when Coin cannot read a model.
+    bool convert(const std::string& models, const std::string& out, int repeat = 1) {
+        std::string cmd = std::string(IV2VRML_PATH) + " -r " + std::to_string(repeat) + " " + out + " " + models +
+                          " 2>/dev/null";
+        return system(cmd.c_str()) == 0;
+    }
+    void compare(const std::string& world) {
+        SCOPED_TRACE(world);
+        VrmlRun ours;
+        vrmlParseText(readFile(world), &ours);
+        ASSERT_EQ(ours.rc, 0);
+        CoinCount coin;
+        ASSERT_TRUE(coinRead(world, &coin));
+        EXPECT_EQ(ours.occurrences, coin.occurrences);
+        EXPECT_EQ(ours.points, coin.points);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(ours.sum[k], coin.sum[k], 1e-6 * (1 + std::fabs(coin.sum[k])));
+        EXPECT_GT(ours.points, 0);
+    }
+    std::string dir;
+};
+
+TEST_F(CoinWorlds, EveryModelAgreesWithCoin) {
+    int converted = 0, n = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(kModels)) {
+        if (e.path().extension() != ".iv") continue;
+        std::string out = dir + "/m" + std::to_string(n++) + ".wrl";
+        if (!convert(e.path().string(), out)) continue;  // a model Coin itself cannot read
+        compare(out);
+        ++converted;
+    }
+    EXPECT_GE(converted, 40);
+}
+
+TEST_F(CoinWorlds, LargeWorldWithSharedMaterials) {
+    std::string models = std::string(kModels) + "/chair.iv " + kModels + "/engine.iv " + kModels + "/wheel.iv";
+    std::string out = dir + "/big.wrl";
+    ASSERT_TRUE(convert(models, out, 4));
+    compare(out);
+    // Every cut of the world's text is refused with the error box or read
+    // to the end: never a crash.
+    std::string text = readFile(out).substr(0, 20000);
+    for (size_t cut = 17; cut < text.size(); cut += 97) {
+        VrmlRun run;
+        vrmlParseText(text.substr(0, cut), &run);
+        EXPECT_LE(run.rc, 0);
+    }
+}
+
+}  // namespace
