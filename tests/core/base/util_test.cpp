@@ -18,6 +18,7 @@
 #include "core/base/bbox.h"
 #include "core/base/mem.h"
 #include "core/base/nodegeom.h"
+#include "core/base/nodename.h"
 #include "core/base/treewalk.h"
 #include "core/base/rectutil.h"
 #include "core/base/sceneadd.h"
@@ -244,5 +245,35 @@ TEST(ScratchTest, OneLenderAtATime) {
     EXPECT_NE(e, a);
     scratchFree(e);
     scratchFree(d);
+}
+}  // namespace
+
+namespace {
+TEST(SceneCopyTest, CopiesTheSelectedPartAndMakesItCurrent) {
+    svResetAll();
+    EXPECT_EQ(sceneCopyCurrentObject(), 0);  // nothing current
+    TestNode* group = testNodeNew(8, "Group");
+    TestNode* a = testNodeNew(4, "A");
+    TestNode* b = testNodeNew(4, "B");
+    nodeAttachChild(group, a);
+    nodeAttachChild(group, b);
+    selSetCurrobj(group, kWalkAll, 0);
+    b->head.flags &= ~kNodeSelected;  // only part of the hierarchy is selected
+    ASSERT_EQ(sceneCopyCurrentObject(), 0);
+    TestNode* copy = static_cast<TestNode*>(selGetCurrobj());
+    ASSERT_NE(copy, group);
+    ASSERT_NE(copy, nullptr);
+    char name[32];
+    nodeGetName(copy, name, sizeof name);
+    EXPECT_STREQ(name, "Group");
+    void* child = nodeFirstSubobject(copy);
+    ASSERT_NE(child, nullptr);
+    nodeGetName(child, name, sizeof name);
+    EXPECT_STREQ(name, "A");
+    EXPECT_EQ(nodeNextSubobject(child), nullptr);  // B was not selected
+    EXPECT_FALSE(group->head.flags & kNodeSelected);
+    selSetCurrobj(nullptr, kWalkAll, 0);
+    nodeDeleteTree(copy);
+    nodeDeleteTree(group);
 }
 }  // namespace
