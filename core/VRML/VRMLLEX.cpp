@@ -20,6 +20,36 @@ constexpr int32_t kTextMax = kVRMLTokenTextSize - 1;
 bool isWordPunct(int32_t c) { return c > 0 && strchr(".$%^&*+/:?", c) != nullptr; }
 bool isWordChar(int32_t c) { return c > 0 && (isalnum(c) || c == '_' || c == '=' || c == '-'); }
 
+// Plain decimal text ("-12", "3.25", ".5") converted without the C
+// library: the digits form an exact integer below 2^53 and the scale is an
+// exact power of ten, so the one division rounds exactly as strtod does.
+// False for anything else (exponents, hexadecimal, octal, long digit runs).
+bool fastDecimal(const char* text, bool isFloat, double* out) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = text;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    if (!isFloat && p[0] == '0' && p[1] != 0) return false;  // octal
+    uint64_t m = 0;
+    int digits = 0, scale = 0;
+    bool point = false;
+    for (; *p; ++p) {
+        if (*p == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (*p < '0' || *p > '9') return false;
+        if (++digits > 15) return false;
+        m = m * 10 + static_cast<uint64_t>(*p - '0');
+        if (point) ++scale;
+    }
+    if (digits == 0) return false;
+    double v = static_cast<double>(m) / kPow10[scale];
+    *out = negative ? -v : v;
+    return true;
+}
+
 // Reads the rest of a word whose first n characters are in t's text.
 void scanWord(VRMLParseState* s, VRMLTokenRecord* t, int32_t n, int32_t last) {
     char* text = t->value.text;
@@ -74,7 +104,19 @@ void scanNumber(VRMLParseState* s, VRMLTokenRecord* t, int32_t first) {
     }
     char* end = nullptr;
     errno = 0;
-    if (buf[1] == 'x' || buf[1] == 'X' || !strpbrk(buf, ".eE")) {
+    bool isFloat = !(buf[1] == 'x' || buf[1] == 'X' || !strpbrk(buf, ".eE"));
+    double quick = 0;
+    if (fastDecimal(buf, isFloat, &quick)) {
+        if (isFloat) {
+            t->kind = VRMLTOK_FLOAT;
+            t->value.f = static_cast<float>(quick);
+        } else {
+            t->kind = VRMLTOK_LONG;
+            t->value.i = static_cast<int32_t>(static_cast<long>(quick));
+        }
+        return;
+    }
+    if (!isFloat) {
         long v = strtol(buf, &end, 0);
         t->kind = VRMLTOK_LONG;
         t->value.i = static_cast<int32_t>(v);

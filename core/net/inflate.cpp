@@ -18,13 +18,14 @@
 // and input that ends inside a member.
 #include "core/net/inflate.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
 constexpr int kMaxBits = 15;
-constexpr int kFastBits = 10;
+constexpr int kFastBits = 11;
 constexpr size_t kHistory = 32768;
 constexpr size_t kOutSize = kHistory + 262144;
 constexpr size_t kMaxMatch = 258;
@@ -93,8 +94,9 @@ struct Inflater {
 };
 
 uint64_t load64(const uint8_t* p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    uint64_t v;
+    memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
     return v;
 }
 
@@ -289,6 +291,101 @@ bool copyMatch(Inflater* z, size_t len, size_t dist) {
     return true;
 }
 
+// The fast path: runs while at least 8 input bytes and room for a whole
+// match remain, so one refill covers a symbol with its match (15 + 5 + 15
+// + 13 bits) and no check is needed inside. State lives in locals here,
+// since every byte written to the output could otherwise alias it.
+// Returns 1 at the end of the block, -1 on a failure (recorded), 0 when
+// the careful path or a flush must take over.
+int fastLoop(Inflater* z, const Huffman* lit, const Huffman* dist) {
+    uint64_t bits = z->bits;
+    uint32_t nbits = z->nbits;
+    const uint8_t* next = z->next;
+    const uint8_t* const inLimit = z->end - 8;
+    uint8_t* const out = z->out;
+    size_t pos = z->pos;
+    const size_t histStart = z->histStart;
+    constexpr uint64_t kMask = (1u << kFastBits) - 1;
+    int result = 0;
+    while (next <= inLimit && pos < kRoomLimit) {
+        bits |= load64(next) << nbits;
+        next += (63 - nbits) >> 3;
+        nbits |= 56;
+        uint32_t e = lit->fast[bits & kMask];
+        if (e == 0) e = decodeLong(lit, bits);
+        if (e == 0) {
+            result = -1;
+            break;
+        }
+        bits >>= (e & 15);
+        nbits -= (e & 15);
+        uint32_t sym = e >> 4;
+        if (sym < 256) {
+            out[pos++] = static_cast<uint8_t>(sym);
+            // A second literal often fits in what is left.
+            if (nbits >= kMaxBits) {
+                e = lit->fast[bits & kMask];
+                if (e != 0 && (e >> 4) < 256) {
+                    bits >>= (e & 15);
+                    nbits -= (e & 15);
+                    out[pos++] = static_cast<uint8_t>(e >> 4);
+                }
+            }
+            continue;
+        }
+        if (sym == 256) {
+            result = 1;
+            break;
+        }
+        sym -= 257;
+        if (sym >= 29) {
+            result = -1;
+            break;
+        }
+        uint32_t len = kLenBase[sym] + static_cast<uint32_t>(bits & ((1u << kLenExtra[sym]) - 1));
+        bits >>= kLenExtra[sym];
+        nbits -= kLenExtra[sym];
+        e = dist->fast[bits & kMask];
+        if (e == 0) e = decodeLong(dist, bits);
+        if (e == 0) {
+            result = -1;
+            break;
+        }
+        bits >>= (e & 15);
+        nbits -= (e & 15);
+        uint32_t ds = e >> 4;
+        if (ds >= 30) {
+            result = -1;
+            break;
+        }
+        size_t d = kDistBase[ds] + static_cast<uint32_t>(bits & ((1u << kDistExtra[ds]) - 1));
+        bits >>= kDistExtra[ds];
+        nbits -= kDistExtra[ds];
+        if (d > pos - histStart) {
+            result = -1;
+            break;
+        }
+        uint8_t* dst = out + pos;
+        const uint8_t* src = dst - d;
+        if (d >= 8) {
+            // 8 bytes at a time; may write up to 7 bytes past the end,
+            // inside the room kept free.
+            for (size_t i = 0; i < len; i += 8) memcpy(dst + i, src + i, 8);
+        } else if (d == 1) {
+            memset(dst, *src, len);
+        } else {
+            for (size_t i = 0; i < len; ++i) dst[i] = src[i];
+        }
+        pos += len;
+    }
+    z->bits = bits;
+    z->nbits = nbits;
+    z->next = next;
+    z->pos = pos;
+    if (result < 0) fail(z, gzErrFormat);
+    return result;
+}
+
 // Decodes the symbols of one Huffman block until its end-of-block code.
 // Symbols 0-255 are literals; lit and dist hold the block's codes.
 void inflateCodes(Inflater* z, bool fixedCodes) {
@@ -297,39 +394,9 @@ void inflateCodes(Inflater* z, bool fixedCodes) {
     for (;;) {
         if (z->pos >= kRoomLimit) makeRoom(z);
         if (z->err) return;
-        // Fast path: enough input for a whole symbol with its match
-        // (15 + 5 + 15 + 13 bits) after one refill.
         if (!z->plain && z->end - z->next >= 8) {
-            z->bits |= load64(z->next) << z->nbits;
-            z->next += (63 - z->nbits) >> 3;
-            z->nbits |= 56;
-            uint32_t e = lit->fast[z->bits & ((1u << kFastBits) - 1)];
-            if (e == 0) e = decodeLong(lit, z->bits);
-            if (e == 0) return fail(z, gzErrFormat);
-            z->bits >>= (e & 15);
-            z->nbits -= (e & 15);
-            uint32_t sym = e >> 4;
-            if (sym < 256) {
-                z->out[z->pos++] = static_cast<uint8_t>(sym);
-                continue;
-            }
-            if (sym == 256) return;
-            sym -= 257;
-            if (sym >= 29) return fail(z, gzErrFormat);
-            uint32_t len = kLenBase[sym] + static_cast<uint32_t>(z->bits & ((1u << kLenExtra[sym]) - 1));
-            z->bits >>= kLenExtra[sym];
-            z->nbits -= kLenExtra[sym];
-            e = dist->fast[z->bits & ((1u << kFastBits) - 1)];
-            if (e == 0) e = decodeLong(dist, z->bits);
-            if (e == 0) return fail(z, gzErrFormat);
-            z->bits >>= (e & 15);
-            z->nbits -= (e & 15);
-            uint32_t ds = e >> 4;
-            if (ds >= 30) return fail(z, gzErrFormat);
-            uint32_t d = kDistBase[ds] + static_cast<uint32_t>(z->bits & ((1u << kDistExtra[ds]) - 1));
-            z->bits >>= kDistExtra[ds];
-            z->nbits -= kDistExtra[ds];
-            if (!copyMatch(z, len, d)) return fail(z, gzErrFormat);
+            int r = fastLoop(z, lit, dist);
+            if (r != 0) return;  // end of block, or a failure recorded
             continue;
         }
         // Careful path: bit by bit checks, near the end of the input.

@@ -191,7 +191,7 @@ struct Tok {
     float f;
 };
 
-std::vector<Tok> lex(const std::string& text, int32_t* line = nullptr) {
+std::vector<Tok> lex(const std::string& text, int32_t* line = nullptr, int limit = 100) {
     (void)VRMLParseTableInit();
     std::string copy = text;
     FILE* f = fmemopen(copy.data(), copy.size(), "rb");
@@ -202,7 +202,7 @@ std::vector<Tok> lex(const std::string& text, int32_t* line = nullptr) {
     s.keywords = VRMLKeywords();
     s.line = 1;
     std::vector<Tok> out;
-    for (int n = 0; n < 100; ++n) {
+    for (int n = 0; n < limit; ++n) {
         VRMLNextToken(&s, &s.token);
         const auto& t = s.token;
         out.push_back({t.kind, t.kind == VRMLTOK_LONG || t.kind == VRMLTOK_FLOAT ? "" : t.value.text,
@@ -256,6 +256,36 @@ TEST(VrmlLexer, TokenTable) {
             EXPECT_EQ(got[i].text, c.want[i].text) << i;
             EXPECT_EQ(got[i].i, c.want[i].i) << i;
             EXPECT_FLOAT_EQ(got[i].f, c.want[i].f) << i;
+        }
+    }
+}
+
+TEST(VrmlLexer, NumbersConvertAsTheCLibraryDoes) {
+    uint64_t seed = 12345;
+    auto rnd = [&] {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return seed;
+    };
+    std::string text;
+    std::vector<std::string> numbers;
+    for (int i = 0; i < 20000; ++i) {
+        std::string n = (rnd() % 3 == 0 ? "-" : "") + std::to_string(rnd() % 1000000000000ull);
+        int cut = static_cast<int>(rnd() % (n.size() + 1));
+        if (rnd() % 4 != 0 && cut > 0 && n[cut - 1] != '-') n.insert(static_cast<size_t>(cut), ".");
+        if (rnd() % 10 == 0) n += "e" + std::to_string(static_cast<int>(rnd() % 20) - 10);
+        numbers.push_back(n);
+        text += n + " ";
+    }
+    std::vector<Tok> got = lex(text, nullptr, 30000);
+    ASSERT_EQ(got.size(), numbers.size() + 1);
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        const std::string& n = numbers[i];
+        if (n.find_first_of(".eE") == std::string::npos) {
+            ASSERT_EQ(got[i].kind, static_cast<uint32_t>(VRMLTOK_LONG)) << n;
+            ASSERT_EQ(got[i].i, static_cast<int32_t>(strtol(n.c_str(), nullptr, 0))) << n;
+        } else {
+            ASSERT_EQ(got[i].kind, static_cast<uint32_t>(VRMLTOK_FLOAT)) << n;
+            ASSERT_EQ(got[i].f, static_cast<float>(strtod(n.c_str(), nullptr))) << n;
         }
     }
 }

@@ -1,0 +1,62 @@
+// Our VRML parser against Coin3D reading the same 25 MB world, made from
+// Debian's Inventor models by the iv2vrml converter. Ours reads node
+// records (the scene builders come later); Coin builds its scene graph.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include <Inventor/SoDB.h>
+#include <Inventor/SoInput.h>
+#include <Inventor/nodes/SoSeparator.h>
+
+#include "tests/core/VRML/vrmldrive.h"
+#include "tools/iv2vrml/convert.h"
+
+namespace {
+
+const std::string& world() {
+    static std::string text = [] {
+        SoDB::init();
+        std::vector<iv2vrml::Shape> shapes, more;
+        const char* models[] = {"chair.iv", "engine.iv", "wheel.iv", "star.iv", "shell.iv"};
+        for (const char* m : models)
+            if (iv2vrml::collect((std::string("/usr/share/inventor/data/models/") + m).c_str(), &more))
+                shapes.insert(shapes.end(), more.begin(), more.end());
+        size_t one = iv2vrml::write(shapes, 1).size();
+        int repeat = static_cast<int>(25u * 1000 * 1000 / (one ? one : 1)) + 1;
+        return iv2vrml::write(shapes, repeat);
+    }();
+    return text;
+}
+
+void BM_VrmlOurs(benchmark::State& state) {
+    const std::string& text = world();
+    for (auto _ : state) {
+        VrmlRun run;
+        vrmlParseText(text, &run, false);
+        if (run.rc < 0) state.SkipWithError("parse failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
+void BM_VrmlCoin(benchmark::State& state) {
+    const std::string& text = world();
+    for (auto _ : state) {
+        SoInput in;
+        in.setBuffer(text.data(), text.size());
+        SoSeparator* root = SoDB::readAll(&in);
+        if (!root) {
+            state.SkipWithError("Coin failed");
+            continue;
+        }
+        root->ref();
+        root->unref();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_VrmlCoin)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_VrmlOurs)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_MAIN();
