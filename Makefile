@@ -43,7 +43,7 @@ test-fuzz: setup
 asan: setup
 	cmake -S . -B $(BUILD)-asan $(GEN) -DVLX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(BUILD)-asan -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS) -LE fuzz
+	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS) -LE fuzz
 
 # Fuzz each target for FUZZ_SECONDS seconds (default 60): make fuzz FUZZ_SECONDS=600
 FUZZ_SECONDS ?= 60
