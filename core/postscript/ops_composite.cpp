@@ -156,6 +156,7 @@ void psCopyComposite() {
         for (int32_t i = sh->slots - 1; i >= 0; --i)
             if (slots[2 * i].type != psTypeNull) psDictPut(dst.val, &slots[2 * i], &slots[2 * i + 1]);
         psDictHead(dst.val)->access = psDictHead(src->val)->access;
+        psLookupInvalidate();
         *src = dst;
         break;
     }
@@ -354,12 +355,14 @@ void opBegin() {
     dictReadable(d);
     if (gPs.dsCount >= kPsDictStackMax) psError(psErrDictStackOverflow);
     gPs.ds[gPs.dsCount++] = psMakeDictObj(d->val);
+    psLookupInvalidate();
     --gPs.osCount;
 }
 
 void opEnd() {
     if (gPs.dsCount < 3) psError(psErrDictStackUnderflow);
     --gPs.dsCount;
+    psLookupInvalidate();
 }
 
 void opDef() {
@@ -422,7 +425,10 @@ void opDictstack() {
     a->len = static_cast<uint16_t>(gPs.dsCount);
 }
 
-void opCleardictstack() { gPs.dsCount = 2; }
+void opCleardictstack() {
+    gPs.dsCount = 2;
+    psLookupInvalidate();
+}
 
 void opBind() {
     psNeed(1);

@@ -253,6 +253,7 @@ void opEexec() {
     if (gPs.esCount >= kPsExecStackMax) psError(psErrExecStackOverflow);
     psEexecBegin(f);
     gPs.ds[gPs.dsCount++] = gPs.ds[0];
+    psLookupInvalidate();
     PsObject x = *f;
     x.attr |= psAttrExec;
     gPs.es[gPs.esCount++] = x;

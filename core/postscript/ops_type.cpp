@@ -182,7 +182,10 @@ void opReadonly() {
     psNeed(1);
     uint8_t* a = checkedAccess(psTop(0));
     if (*a & psAttrNoRead) psError(psErrInvalidAccess);
-    if (psTop(0)->type == psTypeDict) psSaveBeforeWrite(psTop(0)->val, 4);
+    if (psTop(0)->type == psTypeDict) {
+        psSaveBeforeWrite(psTop(0)->val, 4);
+        psLookupInvalidate();
+    }
     *a |= psAttrNoWrite;
 }
 
@@ -202,6 +205,7 @@ void opNoaccess() {
     } else if (o->type == psTypeDict) {
         psSaveBeforeWrite(o->val, 4);
         psDictHead(o->val)->access |= psAttrNoRead | psAttrNoWrite;
+        psLookupInvalidate();
     } else {
         psError(psErrTypeCheck);
     }

@@ -108,6 +108,33 @@ void psDictCreate(PsObject* out, int32_t maxlength);
 void psDictPut(VmRef dict, const PsObject* key, const PsObject* value);
 int32_t psDictGet(VmRef dict, const PsObject* key, PsObject* out, uint8_t forbidden);
 int32_t psLookup(const PsObject* key, PsObject* out);
+// Forgets the cached results of name look-ups; called whenever a look-up
+// could find something else: a key added to any dictionary, the dictionary
+// stack changed, a dictionary's access changed, a restore, a new VM.
+void psLookupInvalidate();
+
+// The cache behind psLookup, by name: the slot found (its value is read at
+// each hit, so a changed value is seen) and the dictionary-stack index.
+// Entries of an older generation are void.
+struct PsLookupEntry {
+    VmRef name;
+    uint32_t generation;
+    const PsObject* slot;
+    int32_t index;
+};
+constexpr uint32_t kPsLookupEntries = 1024;
+extern PsLookupEntry gPsLookup[kPsLookupEntries];
+extern uint32_t gPsLookupGeneration;
+
+// The execution loop's look-up of an executable name: the cache first.
+inline int32_t psLookupName(const PsObject* name, PsObject* out) {
+    const PsLookupEntry& e = gPsLookup[(name->val >> 2) & (kPsLookupEntries - 1)];
+    if (e.name == name->val && e.generation == gPsLookupGeneration) {
+        *out = e.slot[1];
+        return e.index;
+    }
+    return psLookup(name, out);
+}
 void psBind(PsObject* proc, int32_t depth);
 
 // ---- execution ------------------------------------------------------------

@@ -214,6 +214,7 @@ void psDictPut(VmRef dict, const PsObject* key, const PsObject* value) {
     if (s->type == psTypeNull) {
         if (h->count >= h->maxlength) psError(psErrDictFull);
         ++h->count;
+        psLookupInvalidate();
     }
     s[0] = k;
     s[1] = *value;
@@ -229,7 +230,25 @@ int32_t psDictGet(VmRef dict, const PsObject* key, PsObject* out, uint8_t forbid
     return 1;
 }
 
+PsLookupEntry gPsLookup[kPsLookupEntries];
+uint32_t gPsLookupGeneration = 1;
+
+void psLookupInvalidate() {
+    if (++gPsLookupGeneration == 0) {
+        for (PsLookupEntry& e : gPsLookup) e = PsLookupEntry{};
+        gPsLookupGeneration = 1;
+    }
+}
+
 int32_t psLookup(const PsObject* key, PsObject* out) {
+    PsLookupEntry* cached = nullptr;
+    if (key->type == psTypeName) {
+        cached = &gPsLookup[(key->val >> 2) & (kPsLookupEntries - 1)];
+        if (cached->name == key->val && cached->generation == gPsLookupGeneration) {
+            *out = cached->slot[1];
+            return cached->index;
+        }
+    }
     PsObject k;
     if (!normaliseKey(key, &k, false)) return -1;
     for (int32_t i = gPs.dsCount - 1; i >= 0; --i) {
@@ -238,6 +257,7 @@ int32_t psLookup(const PsObject* key, PsObject* out) {
         const PsObject* s = probe(d, &k);
         if (s->type != psTypeNull) {
             *out = s[1];
+            if (cached != nullptr) *cached = PsLookupEntry{key->val, gPsLookupGeneration, s, i};
             return i;
         }
     }

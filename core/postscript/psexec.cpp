@@ -40,6 +40,7 @@ void endOfFile(PsObject* top) {
         e->eexec = 0;
         if (gPs.dsCount < 3) psError(psErrDictStackUnderflow);
         --gPs.dsCount;
+        psLookupInvalidate();
     } else {
         psFileClose(top);
     }
@@ -107,7 +108,7 @@ void run(PsObject& cur) {
             continue;
         case psTypeName: {
             PsObject v;
-            if (psLookup(&cur, &v) < 0) psError(psErrUndefined);
+            if (psLookupName(&cur, &v) < 0) psError(psErrUndefined);
             cur = v;
             goto direct;
         }
@@ -134,7 +135,7 @@ void run(PsObject& cur) {
             }
             if (cur.type == psTypeName) {
                 PsObject v;
-                if (psLookup(&cur, &v) < 0) psError(psErrUndefined);
+                if (psLookupName(&cur, &v) < 0) psError(psErrUndefined);
                 cur = v;
                 continue;
             }

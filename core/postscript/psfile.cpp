@@ -68,11 +68,16 @@ inline void unrawByte(PsFileEntry* e, int32_t c) {
     psError(e->fp != nullptr && ferror(e->fp) ? psErrIoError : psErrSyntaxError);
 }
 
+// One step of the eexec key over a cipher byte.
+int32_t cipherStep(int32_t key, int32_t cipher) {
+    return static_cast<int32_t>(((static_cast<uint32_t>(cipher) + static_cast<uint32_t>(key)) * 52845u + 22719u) & 0xFFFFu);
+}
+
 bool isEexecSpace(int32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 int32_t decrypt(PsFileEntry* e, int32_t cipher, int32_t prompt) {
     int32_t plain = cipher ^ (e->key >> 8);
-    e->key = ((cipher + e->key) * 52845 + 22719) & 0xFFFF;
+    e->key = cipherStep(e->key, cipher);
     if (plain == '\r' && prompt != -2) plain = '\n';
     return plain;
 }
@@ -331,7 +336,7 @@ void psEexecBegin(const PsObject* file) {
         x = psGetc(&src, -2);
         if (x == -1) endError(e);
         if (psDigitValue(x) >= 16) mode = 1;
-        key = ((x + key) * 52845 + 22719) & 0xFFFF;
+        key = cipherStep(key, x);
     }
     if (mode == 2) {
         key = 55665;
@@ -342,7 +347,7 @@ void psEexecBegin(const PsObject* file) {
             digits[i] = psDigitValue(x);
             if (digits[i] >= 16) psError(psErrSyntaxError);
         }
-        for (int32_t i = 0; i < 4; ++i) key = ((digits[2 * i] * 16 + digits[2 * i + 1] + key) * 52845 + 22719) & 0xFFFF;
+        for (int32_t i = 0; i < 4; ++i) key = cipherStep(key, digits[2 * i] * 16 + digits[2 * i + 1]);
     }
     e->key = key;
     e->eexec = mode;

@@ -134,6 +134,7 @@ int32_t psInterpret(const char* text, int32_t length, int32_t flags) {
         gPs.esCount = 0;
         if (flags & psRunResetStacks) {
             gPs.dsCount = 2;
+            psLookupInvalidate();
             gPs.osCount = 0;
         }
         if (flags & psRunSaveRestore) psRestore(save.len, save.val);

@@ -31,6 +31,7 @@ PsObject* stackStorage(int32_t n) {
 
 void psSystemSetup(int32_t firstSegment) {
     psVmInit(firstSegment);
+    psLookupInvalidate();
     gPs.ctxDepth = 0;
     gPs.ctx = PsContext{0, -1, 0, 0, 0, 0, nullptr};
     gPs.current = nullptr;

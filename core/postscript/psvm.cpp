@@ -195,6 +195,7 @@ void psRestore(int32_t level, int64_t serial) {
     psCloseFilesAbove(level);
     psTrimNames(pos);
     undoSaves(level);
+    psLookupInvalidate();
     forgetNewerHeld(pos);
     PsSegment& s = gPsVm.seg[r.segment];
     if (s.base != nullptr && s.top > r.top) std::memset(s.base + r.top, 0, s.top - r.top);
