@@ -6,6 +6,7 @@
 
 #include "core/render/context.h"
 #include "core/render/memory.h"
+#include "core/render/table_format.h"
 
 namespace vlr {
 
@@ -13,11 +14,6 @@ struct Table;
 struct PrimClass;
 struct Stream;
 
-// A format's identify function: non-zero when the file is of the format.
-using TableIdentifyFn = int (*)(const char* searchPath, const char* fileName);
-// A format's setup function: installs the table's seven file callbacks, or
-// refuses the table's data type.
-using TableSetupFn = RenderStatus (*)(Table* table);
 
 inline constexpr uint32_t kBuiltinDataTypes = 12;
 inline constexpr uint32_t kBuiltinFormats = 13;
