@@ -1,0 +1,29 @@
+// The VRML parser on arbitrary text after a good header: every input ends
+// in a result, never a crash, a hang or a leak of node records.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "core/base/mem.h"
+#include "tests/core/VRML/vrmldrive.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool warm = [] {
+        // The keyword index and the first message box allocate once and
+        // for good; only what a parse leaves behind counts.
+        VrmlRun run;
+        vrmlParseText("#VRML V1.0 ascii\nCube { size 3 }\n", &run);
+        return true;
+    }();
+    (void)warm;
+    std::string text = "#VRML V1.0 ascii\n" + std::string(reinterpret_cast<const char*>(data), size);
+    uint32_t before = 0, after = 0;
+    memGetCounts(&before, nullptr);
+    {
+        VrmlRun run;
+        vrmlParseText(text, &run);
+    }
+    memGetCounts(&after, nullptr);
+    if (after != before) abort();  // a record or list was not freed
+    return 0;
+}
