@@ -71,6 +71,17 @@ VmRef psVmAlloc(uint32_t n);
 void* psVmAllocPtr(uint32_t n);
 inline uint8_t* psVmPtr(VmRef r) { return gPsVm.seg[r >> 24].base + (r & 0xFFFFFFu); }
 uint8_t* psVmScratch(uint32_t i, uint32_t n);
+// Zeroes the first n bytes of the scratch space again: a builder that stops
+// before it allocates must leave fresh VM zero, as every reader of new VM
+// (arrays of nulls, empty dictionary slots) relies on it.
+void psVmScrubScratch(uint32_t n);
+struct PsScratchGuard {
+    const uint32_t* written;
+    bool done = false;
+    ~PsScratchGuard() {
+        if (!done) psVmScrubScratch(*written);
+    }
+};
 void psVmGrow(uint32_t need, uint32_t keep);
 void psVmSetSegment(int32_t index, uint8_t* base, uint32_t length);
 void psVmFreeAll();

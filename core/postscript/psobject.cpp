@@ -132,12 +132,14 @@ int32_t psUnpackObject(PsObject* dst, const uint8_t* src) {
 
 VmRef psPackArray(const PsObject* objs, int32_t count) {
     uint32_t size = 0;
+    PsScratchGuard guard{&size};
     for (int32_t i = 0; i < count; ++i) {
         // The objects may themselves live in VM below the top; the scratch
         // space never overlaps them.
         uint8_t* p = psVmScratch(size, 8);
         size += static_cast<uint32_t>(psPackObject(&objs[i], p));
     }
+    guard.done = true;
     return psVmAlloc(size);
 }
 

@@ -57,6 +57,9 @@ struct StackGuard {
 // Bytes go to the scratch space above the VM top; n counts them so far.
 class ScratchWriter {
 public:
+    ~ScratchWriter() {
+        if (!finished_) psVmScrubScratch(n_);
+    }
     void put(uint8_t b) {
         if (n_ >= 65535) psError(psErrLimitCheck);
         if (n_ >= avail_) {
@@ -68,6 +71,7 @@ public:
         p_[n_++] = b;
     }
     PsObject finish() {
+        finished_ = true;
         const VmRef r = psVmAlloc(n_);
         return PsObject{psTypeString, 0, static_cast<uint16_t>(n_), r};
     }
@@ -76,6 +80,7 @@ private:
     uint8_t* p_ = nullptr;
     uint32_t n_ = 0;
     uint32_t avail_ = 0;
+    bool finished_ = false;
 };
 
 inline bool isOctal(int32_t c) { return c >= '0' && c <= '7'; }

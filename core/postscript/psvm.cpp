@@ -86,7 +86,10 @@ void psVmGrow(uint32_t need, uint32_t keep) {
     if (last >= kPsSegments || blockSize > kPsSegmentMax * 4ull) psError(psErrVmError);
     auto* block = static_cast<uint8_t*>(memCalloc(static_cast<uint32_t>(blockSize)));
     if (block == nullptr) psError(psErrMemoryAllocation);
-    if (keep > 0 && cur.base != nullptr) std::memcpy(block, cur.base + cur.top, keep);
+    if (keep > 0 && cur.base != nullptr) {
+        std::memcpy(block, cur.base + cur.top, keep);
+        std::memset(cur.base + cur.top, 0, keep);  // a restore may reuse this tail
+    }
     if (empty) {
         memFree(cur.base);
         cur = PsSegment{};
@@ -124,6 +127,13 @@ uint8_t* psVmScratch(uint32_t i, uint32_t n) {
         s = &gPsVm.seg[gPsVm.current];
     }
     return s->base + s->top + i;
+}
+
+void psVmScrubScratch(uint32_t n) {
+    PsSegment& s = gPsVm.seg[gPsVm.current];
+    if (s.base == nullptr) return;
+    const uint32_t room = s.end - s.top;
+    std::memset(s.base + s.top, 0, n < room ? n : room);
 }
 
 void psVmSetSegment(int32_t index, uint8_t* base, uint32_t length) {

@@ -81,3 +81,15 @@ TEST_F(PsTest, PackedArrayEncoding) {
     EXPECT_EQ(r.stack, "[ 1 (x) /add ]");
     EXPECT_EQ(gPsVm.used - before, 4u + 16u);  // the string (x) takes 4
 }
+
+// Found by the fuzzer: a string scan that failed left its bytes above the
+// VM top, and the next dictionary took them for full slots (its probe never
+// ended). New VM must be zero after a failed scan.
+TEST_F(PsTest, FailedScanLeavesFreshVmZero) {
+    const PsRun bad = run("(" + std::string(400, '\xFF'));
+    EXPECT_EQ(bad.rc, psErrSyntaxError);
+    const PsRun bad2 = run("<" + std::string(300, 'f') + "x");
+    EXPECT_EQ(bad2.rc, psErrSyntaxError);
+    const PsRun r = run("3 dict dup /a 1 put length 5 array 0 get");
+    EXPECT_EQ(r.stack, "1 -nulltype-");
+}
