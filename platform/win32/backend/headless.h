@@ -1,0 +1,49 @@
+// Driving the headless display from tests: inject mouse and keys as a user
+// would, read the pixels of a window, and run code when a modal loop would
+// otherwise wait for the user.
+#pragma once
+
+#include "platform/win32/types.h"
+
+// Mouse at a screen point; button 0 moves only, 1 left, 2 right, 3 middle.
+void headlessMouseMove(int32_t x, int32_t y);
+void headlessMouseButton(int32_t button, int32_t down, int32_t x, int32_t y);
+// A full click (down and up) at the centre of a window, or at a point of
+// its client area.
+void headlessClick(HWND hwnd);
+void headlessClickAt(HWND hwnd, int32_t clientX, int32_t clientY, int32_t button);
+void headlessDoubleClickAt(HWND hwnd, int32_t clientX, int32_t clientY);
+// A key by Windows virtual-key code, pressed and/or released.
+void headlessKey(uint32_t vk, int32_t down);
+void headlessKeyPress(uint32_t vk);
+// Types text as key presses (letters, digits, blanks and common punctuation).
+void headlessType(const char* text);
+// The colour (0x00BBGGRR) of a pixel of a window's client area, as shown.
+uint32_t headlessPixel(HWND hwnd, int32_t clientX, int32_t clientY);
+// Called whenever a message loop finds nothing to do and would wait; a test
+// uses it to act inside a modal dialog. Null removes it.
+using HeadlessIdleHook = void (*)(void* context);
+void headlessSetIdleHook(HeadlessIdleHook hook, void* context);
+// Delivers everything pending (posted messages, paints, due timers) through
+// the normal dispatch, as a message loop would.
+void headlessPump();
+// Moves the clock used by timers and message times forward, so tests of
+// timers need not sleep. Real time still passes as well.
+void headlessAdvanceClock(uint32_t ms);
+
+// Message boxes: every box shown is recorded (text, caption, style and the
+// answer). A queued answer is taken by the next box without showing it.
+// Without a queued answer and without an idle hook, a headless box answers
+// with its default button at once, so no test can hang on one.
+#include <string>
+struct HeadlessMessageBox {
+    std::string text;
+    std::string caption;
+    uint32_t type;
+    int32_t result;
+};
+void headlessQueueMessageBoxAnswer(int32_t answer);
+size_t headlessMessageBoxCount();
+const HeadlessMessageBox* headlessMessageBoxAt(size_t index);
+void headlessClearMessageBoxes();
+bool headlessActive();
