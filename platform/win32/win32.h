@@ -13,3 +13,6 @@
 #include "platform/win32/kernel/profile.h"
 #include "platform/win32/kernel/resource.h"
 #include "platform/win32/kernel/version.h"
+#include "platform/win32/user/user.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/comdlg/comdlg.h"
