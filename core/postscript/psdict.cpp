@@ -93,7 +93,8 @@ bool normaliseKey(const PsObject* key, PsObject* out, bool make) {
     return true;
 }
 
-// The slot holding key, or the empty slot where it would go.
+// The slot holding key, or the empty slot where it would go; null only for
+// a block whose slots are all taken, which a sound dictionary never is.
 PsObject* probe(VmRef dict, const PsObject* key) {
     PsDictHeader* hd = psDictHead(dict);
     PsObject* slots = psDictSlots(dict);
@@ -101,13 +102,14 @@ PsObject* probe(VmRef dict, const PsObject* key) {
     const uint32_t w = static_cast<uint32_t>(key->type) | (static_cast<uint32_t>(key->len) << 16);
     const uint32_t h = (2u * w + key->val) % n;
     const uint32_t step = h ? h : 1;
-    for (uint32_t i = h;;) {
+    for (uint32_t i = h, tries = 0; tries < n; ++tries) {
         PsObject* s = &slots[2 * i];
         if (s->type == psTypeNull) return s;
         if (s->type == key->type && s->len == key->len && s->val == key->val) return s;
         i += step;
         if (i >= n) i -= n;
     }
+    return nullptr;
 }
 }  // namespace
 
@@ -211,6 +213,7 @@ void psDictPut(VmRef dict, const PsObject* key, const PsObject* value) {
         h->saveLevel = static_cast<uint16_t>(gPsVm.level);
     }
     PsObject* s = probe(dict, &k);
+    if (s == nullptr) psError(psErrDictFull);
     if (s->type == psTypeNull) {
         if (h->count >= h->maxlength) psError(psErrDictFull);
         ++h->count;
@@ -225,7 +228,7 @@ int32_t psDictGet(VmRef dict, const PsObject* key, PsObject* out, uint8_t forbid
     PsObject k;
     if (!normaliseKey(key, &k, false)) return 0;
     const PsObject* s = probe(dict, &k);
-    if (s->type == psTypeNull) return 0;
+    if (s == nullptr || s->type == psTypeNull) return 0;
     *out = s[1];
     return 1;
 }
@@ -255,7 +258,7 @@ int32_t psLookup(const PsObject* key, PsObject* out) {
         const VmRef d = gPs.ds[i].val;
         if (psDictHead(d)->access & psAttrNoRead) psError(psErrInvalidAccess);
         const PsObject* s = probe(d, &k);
-        if (s->type != psTypeNull) {
+        if (s != nullptr && s->type != psTypeNull) {
             *out = s[1];
             if (cached != nullptr) *cached = PsLookupEntry{key->val, gPsLookupGeneration, s, i};
             return i;

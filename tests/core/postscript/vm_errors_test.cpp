@@ -173,3 +173,17 @@ TEST_F(PsTest, ErrorsOutsideExecutionShowABox) {
     // The interpreter is still usable.
     EXPECT_EQ(run("1 2 add").stack, "3");
 }
+
+TEST_F(PsTest, InteractiveRunGoesOnAfterAnError) {
+    const PsRun r = run("1 nosuch 2", psRunText | psRunInteractive);
+    EXPECT_EQ(r.rc, 0);  // an interactive error is not left unhandled
+    EXPECT_EQ(r.out, std::string(psBanner()) + "\nPostScript: error: undefined, command nosuch\n");
+    EXPECT_EQ(r.stack, "1 2");
+}
+
+TEST_F(PsTest, ResetStacksFlag) {
+    const PsRun r = run("1 2 3 10 dict begin", psRunText | psRunResetStacks);
+    EXPECT_EQ(r.stack, "");
+    EXPECT_EQ(gPs.dsCount, 2);
+    EXPECT_EQ(gPs.esCount, 0);
+}
