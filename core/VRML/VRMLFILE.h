@@ -5,8 +5,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
+struct FileStream;
 struct VRMLInputSource;
 struct VRMLNode;
 struct VRMLParseState;
@@ -25,7 +25,7 @@ struct VRMLReader {
     void* rootGroup;
     uint16_t install;
     int32_t cacheSlot;
-    FILE* downloadStream;
+    FileStream* downloadStream;
     int32_t kind;  // 0 a VRML document, 1 an image
     uint16_t resultFlags;
 };

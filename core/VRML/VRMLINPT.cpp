@@ -1,28 +1,30 @@
-// Input sources over a C file. Holds: getc delivers every byte, 0xFF
+// Input sources over a FileStream. Holds: getc delivers every byte, 0xFF
 // included, as 0-255 and -1 only at the end; read alone turns CR into LF.
 #include "core/VRML/VRMLINPT.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/base/err.h"
+#include "core/base/io/stream.h"
 #include "core/base/mem.h"
 
 namespace {
 
 int32_t srcGetc(VRMLInputSource* s) {
-    int c = getc_unlocked(s->file->stream);
+    int c = getc_unlocked(s->file->stream->file);
     return c == EOF ? -1 : c;
 }
 
 void srcUngetc(VRMLInputSource* s, int32_t byte) {
-    if (byte >= 0) ungetc(byte, s->file->stream);
+    if (byte >= 0) ungetc(byte, s->file->stream->file);
 }
 
 void srcDestroy(VRMLInputSource** var) {
     if (!var || !*var) return;
     VRMLInputSource* s = *var;
     if (s->file) {
-        if (s->file->ownsStream && s->file->stream) fclose(s->file->stream);
+        if (s->file->ownsStream && s->file->stream) strmClose(s->file->stream);
         memFree(s->file);
     }
     memFree(s->url);
@@ -31,16 +33,10 @@ void srcDestroy(VRMLInputSource** var) {
     *var = nullptr;
 }
 
-int32_t srcSeek(VRMLInputSource* s, long offset, int32_t origin) {
-    static const int kWhence[3] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    if (origin < 0 || origin > 2) return errBadInput;
-    return fseek(s->file->stream, offset, kWhence[origin]) == 0 ? 0 : errSeek;
-}
+int32_t srcSeek(VRMLInputSource* s, int32_t offset, int32_t origin) { return strmSeek(s->file->stream, offset, origin); }
 
 int32_t srcRead(VRMLInputSource* s, void* buffer, int32_t count) {
-    if (count < 0) return errBadInput;
-    size_t n = fread(buffer, 1, static_cast<size_t>(count), s->file->stream);
-    if (n != static_cast<size_t>(count)) return ferror(s->file->stream) ? errRead : errEndOfFile;
+    if (int32_t rc = strmRead(s->file->stream, buffer, count); rc < 0) return rc;
     char* p = static_cast<char*>(buffer);
     for (int32_t i = 0; i < count; ++i)
         if (p[i] == '\r') p[i] = '\n';
@@ -56,7 +52,7 @@ char* copyText(const char* t, bool* failed) {
 
 }  // namespace
 
-int32_t VRMLInputSourceCreate(VRMLInputSource** out, FILE* stream, const char* url, const char* path,
+int32_t VRMLInputSourceCreate(VRMLInputSource** out, FileStream* stream, const char* url, const char* path,
                               uint16_t ownsStream) {
     *out = nullptr;
     VRMLInputSource* s = static_cast<VRMLInputSource*>(memCalloc(sizeof(VRMLInputSource)));

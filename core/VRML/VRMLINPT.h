@@ -4,10 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+
+struct FileStream;
 
 struct VRMLFileRecord {
-    FILE* stream;
+    FileStream* stream;
     uint16_t ownsStream;  // non-zero: destroying the source closes the stream
 };
 
@@ -18,13 +19,13 @@ struct VRMLInputSource {
     int32_t (*getc)(VRMLInputSource* src);             // 0-255, or -1 at the end
     void (*ungetc)(VRMLInputSource* src, int32_t byte);
     void (*destroy)(VRMLInputSource** var);
-    int32_t (*seek)(VRMLInputSource* src, long offset, int32_t origin);  // 0, or errSeek
-    // Exactly count raw bytes, every CR turned into LF: 0, or errEndOfFile /
-    // errRead on a short read (the buffer is then left as read).
+    int32_t (*seek)(VRMLInputSource* src, int32_t offset, int32_t origin);  // strmSeek's code
+    // Exactly count raw bytes, every CR turned into LF: strmRead's code
+    // (negative on a short read; the buffer is then left as read).
     int32_t (*read)(VRMLInputSource* src, void* buffer, int32_t count);
     uint32_t line;
 };
 
 // 0, or -2 with *out null. url and path may be null.
-[[nodiscard]] int32_t VRMLInputSourceCreate(VRMLInputSource** out, FILE* stream, const char* url, const char* path,
+[[nodiscard]] int32_t VRMLInputSourceCreate(VRMLInputSource** out, FileStream* stream, const char* url, const char* path,
                                             uint16_t ownsStream);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "core/base/io/stream.h"
 #include "core/net/inflate.h"
 #include "core/net/privdir.h"
 
@@ -72,7 +73,7 @@ void gzPlainFileName(const char* stored, char* out) {
 }
 
 const char* gunzipToTempFile(const char* path) {
-    FileJob job{fopen(path, "rb"), nullptr};
+    FileJob job{strmFopen(path, "rb"), nullptr};
     if (!job.in) return nullptr;
     unsigned char magic[2];
     if (fread(magic, 1, 2, job.in) != 2 || magic[0] != 0x1F || magic[1] != 0x8B) {

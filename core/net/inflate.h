@@ -6,14 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/base/err.h"
+
 // Result codes, in the system's code set.
-inline constexpr int32_t gzErrNoMemory = -2;
-inline constexpr int32_t gzErrFormat = -5;       // corrupt data, bad header, check mismatch
-inline constexpr int32_t gzErrOpen = -150;       // input file cannot be opened
-inline constexpr int32_t gzErrWrite = -153;      // the sink refused bytes
-inline constexpr int32_t gzErrRead = -154;       // the source failed
-inline constexpr int32_t gzErrTruncated = -156;  // input ended inside a member
-inline constexpr int32_t gzErrNotGzip = -170;    // no gzip magic at the start
+inline constexpr int32_t gzErrNoMemory = errNoMemory;
+inline constexpr int32_t gzErrFormat = errBadFormat;       // corrupt data, bad header, check mismatch
+inline constexpr int32_t gzErrWrite = errWrite;            // the sink refused bytes
+inline constexpr int32_t gzErrRead = errRead;              // the source failed
+inline constexpr int32_t gzErrTruncated = errEndOfFile;    // input ended inside a member
+inline constexpr int32_t gzErrNotGzip = errWrongFileType;  // no gzip magic at the start
 
 // Where compressed bytes come from: read fills up to cap bytes and returns
 // the count, 0 at the end, or a negative code.

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/base/err.h"
+#include "core/base/mem.h"
+
 namespace {
 
 bool startsWithNoCase(const char* s, const char* prefix) { return strncasecmp(s, prefix, strlen(prefix)) == 0; }
@@ -153,25 +156,27 @@ int32_t VRMLResolveUrl(const char* base, const char* reference, char** out) {
         only = reference;
     if (!reference && !base) return -1;
     if (only) {
-        *out = strdup(only);
-        return *out ? 0 : -2;
+        void* copy = nullptr;
+        if (memDup(only, &copy, strlen(only) + 1) < 0) return errNoMemory;
+        *out = static_cast<char*>(copy);
+        return 0;
     }
     // The base up to and including its last separator, then the reference.
     size_t keep = 0;
     for (size_t i = 0; base[i]; ++i)
         if (isSeparator(base[i])) keep = i + 1;
     size_t nref = strlen(reference);
-    char* joined = static_cast<char*>(malloc(keep + nref + 1));
-    if (!joined) return -2;
+    char* joined = static_cast<char*>(memAlloc(keep + nref + 1));
+    if (!joined) return errNoMemory;
     memcpy(joined, base, keep);
     memcpy(joined + keep, reference, nref + 1);
 
     // Collapse "\dir\.." pairs in place; forward slashes are a server's to
     // resolve and take no part.
-    char* res = static_cast<char*>(malloc(keep + nref + 1));
+    char* res = static_cast<char*>(memAlloc(keep + nref + 1));
     if (!res) {
-        free(joined);
-        return -2;
+        memFree(joined);
+        return errNoMemory;
     }
     size_t o = 0;
     int count = 0;
@@ -195,8 +200,8 @@ int32_t VRMLResolveUrl(const char* base, const char* reference, char** out) {
                     }
                 }
                 if (!found) {
-                    free(joined);
-                    free(res);
+                    memFree(joined);
+                    memFree(res);
                     return -1;
                 }
                 o = prev;
@@ -209,7 +214,7 @@ int32_t VRMLResolveUrl(const char* base, const char* reference, char** out) {
         res[o++] = c;
     }
     res[o] = 0;
-    free(joined);
+    memFree(joined);
     *out = res;
     return 0;
 }

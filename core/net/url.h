@@ -23,7 +23,7 @@ void netSplitUrl(const char* url, char* scheme, char* user, char* password, char
                  char* path);
 
 // Resolves reference against base into a new text the caller frees with
-// free(). Returns 0, -1 when ".." segments climb above the base's first
+// memFree. Returns 0, -1 when ".." segments climb above the base's first
 // folder, or -2 when memory runs out. *out is null on failure.
 [[nodiscard]] int32_t VRMLResolveUrl(const char* base, const char* reference, char** out);
 

@@ -158,7 +158,7 @@ TEST(ListSort, AscendingAndEqualsReversed) {
 
 TEST(VrmlInput, BytesLinesAndOwnership) {
     std::string bytes = "a\xff" "b\r\nc\r\n";
-    FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
+    FileStream* f = vrmlMemStream(bytes);
     VRMLInputSource* s = nullptr;
     ASSERT_EQ(VRMLInputSourceCreate(&s, f, "u.wrl", "/tmp/u.wrl", 0), 0);
     EXPECT_STREQ(s->url, "u.wrl");
@@ -178,8 +178,8 @@ TEST(VrmlInput, BytesLinesAndOwnership) {
     EXPECT_EQ(s->seek(s, 0, 3), errBadInput);
     s->destroy(&s);
     EXPECT_EQ(s, nullptr);
-    EXPECT_EQ(fseek(f, 0, SEEK_SET), 0);  // still open: the source did not own it
-    fclose(f);
+    EXPECT_EQ(strmSeek(f, 0, 0), 0);  // still open: the source did not own it
+    strmClose(f);
 }
 
 // ---- lexer
@@ -194,7 +194,7 @@ struct Tok {
 std::vector<Tok> lex(const std::string& text, int32_t* line = nullptr, int limit = 100) {
     (void)VRMLParseTableInit();
     std::string copy = text;
-    FILE* f = fmemopen(copy.data(), copy.size(), "rb");
+    FileStream* f = vrmlMemStream(copy);
     VRMLInputSource* in = nullptr;
     (void)VRMLInputSourceCreate(&in, f, "t", "t", 1);
     VRMLParseState s{};

@@ -18,6 +18,7 @@
 #include "core/VRML/VRMLPARS.h"
 #include "core/VRML/VRMLTOKS.h"
 #include "core/VRML/carray.h"
+#include "core/base/io/stream.h"
 #include "core/base/mem.h"
 
 struct VrmlRun {
@@ -34,6 +35,14 @@ struct VrmlRun {
 };
 
 inline VrmlRun* gVrmlRun = nullptr;
+
+// A stream over bytes in memory (the text must outlive it); strmClose
+// frees it like any other.
+inline FileStream* vrmlMemStream(const std::string& text) {
+    FileStream* fs = static_cast<FileStream*>(memCalloc(sizeof(FileStream)));
+    fs->file = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+    return fs;
+}
 inline int32_t gVrmlLastBuilt = -1;
 
 inline const char* vrmlKeywordText(int32_t code) {
@@ -60,7 +69,7 @@ inline void vrmlParseText(const std::string& text, VrmlRun* run, bool keep = tru
     for (VRMLBuilder& b : VRMLBuildTable) b = keep ? vrmlRecordBuild : nullptr;
     VRMLBuildTable[VRMLTOK_INFO] = nullptr;  // Info is read and dropped
     gVrmlRun = run;
-    FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+    FileStream* f = vrmlMemStream(text);
     VRMLInputSource* in = nullptr;
     if (VRMLInputSourceCreate(&in, f, "test.wrl", "test.wrl", 1) < 0) {
         run->rc = -2;

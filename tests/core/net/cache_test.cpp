@@ -110,6 +110,7 @@ TEST_F(Cache, CompleteDownloadsAreFoundAndInterruptedOnesForgotten) {
 }
 
 TEST_F(Cache, ImageNamesKeepTheirExtensionAndStayInTheFolder) {
+    const std::string longUrl = "http://h/" + std::string(5000, 'n') + "." + std::string(100, 'e');
     const struct {
         const char* url;
         const char* name;  // "%d" stands for the slot
@@ -125,7 +126,7 @@ TEST_F(Cache, ImageNamesKeepTheirExtensionAndStayInTheFolder) {
         {"http://h/..\\..\\..\\evil.jpg", "evil.jpg"},
         {"http://h/.hidden", "vxtxtr%02d.hidden"},
         {"http://h/odd.", "odd."},
-        {("http://h/" + std::string(5000, 'n') + "." + std::string(100, 'e')).c_str(), nullptr},
+        {longUrl.c_str(), nullptr},
     };
     for (const auto& c : kCases) {
         int32_t slot = -1;

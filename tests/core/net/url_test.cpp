@@ -1,6 +1,8 @@
 // URL splitting, classification and resolution, with hostile inputs.
 #include "core/net/url.h"
 
+#include "core/base/mem.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -101,7 +103,7 @@ TEST(Url, ResolveTable) {
         } else {
             EXPECT_EQ(out, nullptr);
         }
-        free(out);
+        memFree(out);
     }
 }
 
@@ -113,7 +115,7 @@ TEST(Url, ResolveVeryLongReference) {
     char* out = nullptr;
     ASSERT_EQ(VRMLResolveUrl("C:\\w\\a.wrl", ref.c_str(), &out), 0);
     EXPECT_STREQ(out, "C:\\w\\w.wrl");
-    free(out);
+    memFree(out);
     ref = std::string(100000, '.') + "\\..\\..\\..";
     EXPECT_EQ(VRMLResolveUrl("C:\\w\\a.wrl", ref.c_str(), &out), -1);
     EXPECT_EQ(out, nullptr);
