@@ -277,7 +277,9 @@ bool directorySound(const NativeState* st, const TableLevelDirectory& d, int tb)
         end = static_cast<int64_t>(l.offset) + static_cast<int64_t>(l.width) * l.height * tb;
     }
     if (end > d.totalBytes) return false;
-    return kMipData + end <= st->fileSize;
+    // The file holds every byte the directory declares (loading allocates
+    // totalBytes).
+    return kMipData + static_cast<int64_t>(d.totalBytes) <= st->fileSize;
 }
 
 void setDirectoryExtras(Table* t, TableLevelDirectory* d) {

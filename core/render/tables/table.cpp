@@ -92,6 +92,11 @@ int64_t tableElementCount(const Table* t) {
     return n;
 }
 
+// The most element data one table may hold. Compressed files can announce
+// far more pixels than they carry; this keeps a hostile file from asking for
+// unbounded memory.
+constexpr size_t kMaxTableBytes = size_t{1} << 30;
+
 RenderStatus allocTableData(Table* t) {
     if (t->memOrg == kMemUnsupported) return tableErr(rsNotSupported);
     if (t->memOrg == kFileResident) return 0;
@@ -105,6 +110,7 @@ RenderStatus allocTableData(Table* t) {
         if (n < 0 || n > (int64_t{1} << 34) / (t->elementSize > 0 ? t->elementSize : 1)) return tableErr(rsNoMemory);
         bytes = static_cast<size_t>(n) * static_cast<size_t>(t->elementSize);
     }
+    if (bytes > kMaxTableBytes) return tableErr(rsNoMemory);
     t->data = static_cast<uint8_t*>(getBytes(bytes ? bytes : 1));
     if (t->data == nullptr) return tableErr(rsNoMemory);
     t->dataBytes = bytes;

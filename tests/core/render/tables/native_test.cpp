@@ -323,11 +323,30 @@ TEST_F(Native, DamagedFilesGiveCodes) {
     writeFile(path("big.txr"), big);
     Table* t = object(kMemResident);
     EXPECT_EQ(createTableFromFile(t, kDataRGBA8, "b", nullptr, path("big.txr").c_str(), nullptr), rsTableError | rsBadFile);
+    // A run-length file may announce many pixels per byte; one table is
+    // limited to 1 GiB.
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < 32000; ++y) rows.insert(rows.end(), {1, 2, 3, 4, 0x00, 0x7D});  // 32000 pixels a row
+    writeFile(path("vast.txr"), nativeFile(false, 11, 32000, 32000, {}, 4));
+    {
+        std::vector<uint8_t> f = readFile(path("vast.txr"));
+        f.insert(f.end(), rows.begin(), rows.end());
+        writeFile(path("vast.txr"), f);
+    }
+    Table* tv = object(kMemResident);
+    EXPECT_EQ(createTableFromFile(tv, kDataRGBA8, "v", nullptr, path("vast.txr").c_str(), nullptr), rsTableError | rsNoMemory);
     std::vector<uint8_t> mipBytes = readFile(path("goodmip.txr"));
     mipBytes[1024] = 40;  // level count
     writeFile(path("levels.txr"), mipBytes);
     Table* t2 = object(kMemResident);
     EXPECT_EQ(createTableFromFile(t2, kDataRGBA8, "l", nullptr, path("levels.txr").c_str(), nullptr), rsTableError | rsBadFile);
+    // Found by the fuzzer: a directory whose total size is far beyond the file
+    // made the loader ask for 4 GiB.
+    mipBytes = readFile(path("goodmip.txr"));
+    mipBytes[1024 + 11] = 0xFE;
+    writeFile(path("total.txr"), mipBytes);
+    Table* t5 = object(kMemResident);
+    EXPECT_EQ(createTableFromFile(t5, kDataRGBA8, "t", nullptr, path("total.txr").c_str(), nullptr), rsTableError | rsBadFile);
     std::vector<uint8_t> rle = readFile(path("good.txr"));
     rle[1024 + 4] = 200;  // the first run now passes its row's end
     writeFile(path("longrun.txr"), rle);
