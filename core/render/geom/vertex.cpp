@@ -1,0 +1,250 @@
+// Vertex layouts, shading-vertex derivation and the screen mapping.
+// Holds: groups always appear in the same order, so an offset is the sum of
+// the groups before it; supplied groups that the input lacks are cleared
+// from the mask before anything is laid out.
+#include "core/render/geom/vertex.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/render/camera.h"
+#include "core/render/image_desc.h"
+
+namespace vlr {
+
+namespace {
+
+struct Group {
+    uint32_t bit;
+    int32_t floats;
+};
+// Shading layout order.
+constexpr Group kGroups[] = {{kVarNormal, 3}, {kVarReflect, 3}, {kVarFacing, 1}, {kVarUV, 2},
+                             {kVarSolid, 3},  {kVarBump, 6},    {kVarColor, 4}};
+
+int32_t suppliedFloats(uint32_t avail) {
+    int32_t n = 3;
+    if (avail & kHasNormal) n += 3;
+    if (avail & kHasUV) n += 2;
+    if (avail & kHasSolid) n += 3;
+    if (avail & kHasBump) n += 6;
+    if (avail & kHasColor) n += 4;
+    return n;
+}
+
+float cleanZero(float v, float eps) { return std::fabs(v) < eps ? 0.0f : v; }
+
+}  // namespace
+
+int32_t vertexVarCount(uint32_t avail, int32_t total, uint32_t* mask) {
+    if (!(avail & kHasUV)) *mask &= ~kVarUV;
+    if (!(avail & kHasSolid)) *mask &= ~kVarSolid;
+    if (!(avail & (kHasBump | kHasUV))) *mask &= ~kVarBump;
+    if (!(avail & kHasColor)) *mask &= ~kVarColor;
+    int32_t n = 3;
+    for (const Group& g : kGroups)
+        if (*mask & g.bit) n += g.floats;
+    int32_t further = total - suppliedFloats(avail);
+    if (further > 0) n += further;
+    return n;
+}
+
+int32_t vertexVarOffset(uint32_t mask, uint32_t bit) {
+    int32_t off = 3;
+    for (const Group& g : kGroups) {
+        if (g.bit == bit) return off;
+        if (mask & g.bit) off += g.floats;
+    }
+    return off;  // the further values
+}
+
+void preshade(const float* in, float* out, uint32_t mask, int32_t total, uint32_t avail, int32_t projection) {
+    const float* src = in;
+    float* dst = out;
+    float pos[3] = {src[0], src[1], src[2]};
+    std::memcpy(dst, src, 3 * sizeof(float));
+    src += 3;
+    dst += 3;
+    float normal[3] = {0, 0, 0};
+    if (avail & kHasNormal) {
+        std::memcpy(normal, src, sizeof normal);
+        src += 3;
+    }
+    if (mask & kVarNormal) {
+        std::memcpy(dst, normal, sizeof normal);
+        dst += 3;
+    }
+    if (mask & (kVarReflect | kVarFacing)) {
+        float v[3] = {0, 0, -1};
+        if (projection == kCameraPerspective) {
+            float e[3];
+            for (int i = 0; i < 3; ++i) e[i] = cleanZero(-pos[i], 1e-15f);
+            float len = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+            for (int i = 0; i < 3; ++i) v[i] = len > 0 ? e[i] / len : 0.0f;
+        }
+        float d = normal[0] * v[0] + normal[1] * v[1] + normal[2] * v[2];
+        if (mask & kVarReflect) {
+            for (int i = 0; i < 3; ++i) dst[i] = d > 0 ? 2 * d * normal[i] - v[i] : -v[i];
+            dst += 3;
+        }
+        if (mask & kVarFacing) *dst++ = d;
+    }
+    auto group = [&](uint16_t has, uint32_t bit, int32_t n, bool zeroWhenAbsent) {
+        if (avail & has) {
+            if (mask & bit) {
+                std::memcpy(dst, src, n * sizeof(float));
+                dst += n;
+            }
+            src += n;
+        } else if ((mask & bit) && zeroWhenAbsent) {
+            std::memset(dst, 0, n * sizeof(float));
+            dst += n;
+        }
+    };
+    group(kHasUV, kVarUV, 2, false);
+    group(kHasSolid, kVarSolid, 3, false);
+    group(kHasBump, kVarBump, 6, true);
+    group(kHasColor, kVarColor, 4, false);
+    int32_t further = total - suppliedFloats(avail);
+    if (further > 0) std::memcpy(dst, src, further * sizeof(float));
+}
+
+namespace {
+
+// The texture floats that the mapping premultiplies: uv, solid or both.
+void textureRange(uint32_t mask, int32_t* offset, int32_t* count) {
+    *count = 0;
+    *offset = 0;
+    if (mask & kVarUV) {
+        *offset = vertexVarOffset(mask, kVarUV);
+        *count = (mask & kVarSolid) ? 5 : 2;
+    } else if (mask & kVarSolid) {
+        *offset = vertexVarOffset(mask, kVarSolid);
+        *count = 3;
+    }
+}
+
+}  // namespace
+
+void divideByW(float* v, uint32_t mask, const Viewport* vp) {
+    int32_t off, count;
+    textureRange(mask, &off, &count);
+    if (vp->projection != 1) {
+        if (!(v[2] > 0.0f)) return;
+        float w = 1.0f / v[2];
+        v[0] = w * v[0] * vp->scaleX + vp->offsetX;
+        v[1] = v[1] * vp->scaleY * w + vp->offsetY;
+        v[2] = vp->scaleZ * w + vp->offsetZ;
+        float k = vp->nearDist * 32768.0f * w;
+        for (int32_t i = 0; i < count; ++i) v[off + i] *= k;
+    } else {
+        v[0] = v[0] * vp->scaleX + vp->offsetX;
+        v[1] = v[1] * vp->scaleY + vp->offsetY;
+        v[2] = v[2] * vp->scaleZ + vp->offsetZ;
+        for (int32_t i = 0; i < count; ++i) v[off + i] *= 256.0f;
+    }
+}
+
+void viewportInit(Viewport* vp, const ImageDesc* img, const RenderCamera* cam) {
+    std::memset(vp, 0, sizeof *vp);
+    vp->projection = cam->projection;
+    float w = img->xRes, h = img->yRes;
+    vp->xMax = w;
+    vp->yMax = h;
+    vp->nearDist = cam->nearDist;
+    vp->farDist = cam->farDist;
+    vp->pixelAspectX = img->pixelAspectX;
+    vp->pixelAspectY = img->pixelAspectY;
+    vp->scaleX = vp->offsetX = w / 2;
+    vp->scaleY = vp->offsetY = h / 2;
+    bool fitHeight = (img->imageFlags & kImageFitHeight) ||
+                     (!(img->imageFlags & kImageFitWidth) && vp->pixelAspectX < vp->pixelAspectY);
+    if (fitHeight) {
+        vp->aspect = vp->pixelAspectX / vp->pixelAspectY;
+        vp->scaleY *= vp->aspect;
+    } else {
+        vp->aspect = vp->pixelAspectY / vp->pixelAspectX;
+        vp->scaleX *= vp->aspect;
+    }
+    float n = cam->nearDist, f = cam->farDist;
+    if (cam->projection != kCameraPerspective) {
+        vp->scaleX /= cam->viewSize / 2;
+        vp->scaleY /= cam->viewSize / 2;
+        vp->scaleZ = 32766.0f / (f - n);
+        vp->offsetZ = 1.0f - vp->scaleZ * n;
+    } else {
+        float t = std::tan(cam->fieldOfView * 3.14159265358979323846f / 360.0f);
+        vp->aspect = (w > h ? w : h) * (1.0f / t) * vp->aspect * 0.5f;
+        vp->scaleX *= 1.0f / t;
+        vp->scaleY *= 1.0f / t;
+        float k = 1.0f - n / f;
+        vp->scaleZ = -(n / k) * 32766.0f;
+        vp->offsetZ = 32766.0f / k + 1.0f;
+    }
+    if (img->imageFlags & kImageCrop) {
+        // Crop rows count from the top; screen y grows upward.
+        vp->cropped = 1;
+        vp->cropX0 = img->cropX;
+        vp->cropX1 = static_cast<float>(img->cropX + img->cropWidth);
+        vp->cropY0 = h - static_cast<float>(img->cropY + img->cropHeight);
+        vp->cropY1 = h - static_cast<float>(img->cropY);
+    }
+}
+
+void floatsToFixed(const float* src, int32_t* dst, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) dst[i] = static_cast<int32_t>(src[i] * 65536.0f);
+}
+
+void dominantAxes(float nx, float ny, float nz, int32_t* a, int32_t* b) {
+    float x = std::fabs(nx), y = std::fabs(ny), z = std::fabs(nz);
+    if (x >= y) {
+        if (z <= x) {
+            *a = 1, *b = 2;
+        } else {
+            *a = 0, *b = 1;
+        }
+    } else if (z <= y) {
+        *a = 0, *b = 2;
+    } else {
+        *a = 0, *b = 1;
+    }
+}
+
+float polygonArea(const float* v, int32_t n, int32_t stride, int32_t a, int32_t b) {
+    if (n <= 0) return 0.0f;
+    double sum = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const float* p = v + i * stride;
+        const float* q = v + ((i + 1) % n) * stride;
+        sum += static_cast<double>(p[a]) * q[b] - static_cast<double>(q[a]) * p[b];
+    }
+    return static_cast<float>(std::fabs(sum) / 2);
+}
+
+void polygonTexelDensity(const float* v, int32_t n, int32_t stride, int32_t uvOffset, const float normal[3],
+                         float out[2]) {
+    out[0] = out[1] = 0.0f;
+    if (n <= 0) return;
+    int32_t a, b;
+    dominantAxes(normal[0], normal[1], normal[2], &a, &b);
+    float area = polygonArea(v, n, stride, a, b);
+    float lo[2] = {v[uvOffset], v[uvOffset + 1]}, hi[2] = {lo[0], lo[1]};
+    for (int32_t i = 1; i < n; ++i)
+        for (int k = 0; k < 2; ++k) {
+            float t = v[i * stride + uvOffset + k];
+            lo[k] = t < lo[k] ? t : lo[k];
+            hi[k] = t > hi[k] ? t : hi[k];
+        }
+    if (area > 0)
+        for (int k = 0; k < 2; ++k) out[k] = (hi[k] - lo[k]) / area;
+}
+
+float coneFootprint(int32_t isDistance, float value, float angle, const float dir[3], const float normal[3]) {
+    float r = isDistance ? std::tan(angle) * value : value;
+    float c = std::fabs(dir[0] * normal[0] + dir[1] * normal[1] + dir[2] * normal[2]);
+    if (c < 0.001f) c = 0.001f;
+    float s = r / c;
+    return s * s * 3.14159265358979323846f;
+}
+
+}  // namespace vlr

@@ -1,0 +1,74 @@
+// Vertex layouts and screen mapping. A shading vertex is laid out by a
+// vertex-variable mask: position, then normal (0x2000), reflection (0x4000),
+// facing (0x8000), uv (0x10000), solid coordinates (0x20000), bump vectors
+// (0x80000), colour (0x40000), then the further values. Input vertices say
+// what they carry by availability bits (1 normal, 2 uv, 4 solid, 8 bump,
+// 32 colour) in the same group order. The Viewport maps camera space to the
+// screen: x, y in pixels of the grid, depth 1 at near to 32767 at far.
+#pragma once
+
+#include <cstdint>
+
+#include "core/render/status.h"
+
+namespace vlr {
+
+struct ImageDesc;
+struct RenderCamera;
+
+inline constexpr uint32_t kVarPosition = 0x1000;
+inline constexpr uint32_t kVarNormal = 0x2000;
+inline constexpr uint32_t kVarReflect = 0x4000;
+inline constexpr uint32_t kVarFacing = 0x8000;
+inline constexpr uint32_t kVarUV = 0x10000;
+inline constexpr uint32_t kVarSolid = 0x20000;
+inline constexpr uint32_t kVarColor = 0x40000;
+inline constexpr uint32_t kVarBump = 0x80000;
+inline constexpr uint32_t kVarFilter = 0x200000;
+inline constexpr uint32_t kVarResult = 0x400000;
+inline constexpr uint32_t kVarLightData = 0x800000;
+inline constexpr uint32_t kVarSurfaceData = 0x1000000;
+inline constexpr uint32_t kVarFlags = 0x8000000;
+
+inline constexpr uint16_t kHasNormal = 1;
+inline constexpr uint16_t kHasUV = 2;
+inline constexpr uint16_t kHasSolid = 4;
+inline constexpr uint16_t kHasBump = 8;
+inline constexpr uint16_t kHasColor = 32;
+
+struct Viewport {
+    int32_t projection;  // 1 orthographic, 2 perspective
+    float xMin, yMin, nearDist;
+    float xMax, yMax, farDist;
+    float reserved;
+    float aspect;
+    float pixelAspectX, pixelAspectY;
+    float scaleX, scaleY, scaleZ;
+    float offsetX, offsetY, offsetZ;
+    float cropX0, cropY0, cropX1, cropY1;
+    int32_t cropped;
+};
+static_assert(sizeof(Viewport) == 88);
+
+// Clears from *mask the supplied groups the input lacks; returns the floats
+// of a vertex laid out by the resulting mask.
+int32_t vertexVarCount(uint32_t avail, int32_t total, uint32_t* mask);
+// Offset in floats of group `bit` in a vertex laid out by mask.
+int32_t vertexVarOffset(uint32_t mask, uint32_t bit);
+// Writes the shading vertex for mask from an input vertex of `total` floats.
+void preshade(const float* in, float* out, uint32_t mask, int32_t total, uint32_t avail, int32_t projection);
+// Maps a camera-space vertex to the screen in place; a perspective vertex
+// with z <= 0 is left unchanged.
+void divideByW(float* v, uint32_t mask, const Viewport* vp);
+void viewportInit(Viewport* vp, const ImageDesc* img, const RenderCamera* cam);
+void floatsToFixed(const float* src, int32_t* dst, int32_t n);
+// The two axes of the plane a polygon with this normal projects best onto.
+void dominantAxes(float nx, float ny, float nz, int32_t* a, int32_t* b);
+// Area of a polygon projected on axes a, b (no closing repeat).
+float polygonArea(const float* v, int32_t n, int32_t stride, int32_t a, int32_t b);
+// Extents of the two floats at uvOffset divided by the projected area.
+void polygonTexelDensity(const float* v, int32_t n, int32_t stride, int32_t uvOffset, const float normal[3],
+                         float out[2]);
+float coneFootprint(int32_t isDistance, float value, float angle, const float dir[3], const float normal[3]);
+
+}  // namespace vlr

@@ -1,0 +1,525 @@
+// Polygon primitive: type data, activation (transform, culling, vertex
+// conversion, facet plane), ray intersection and hit shading, the screen
+// tests and the depth slopes.
+// Holds: render data exists only between activate and deactivate; an
+// activated polygon has at least 3 distinct vertices in the renderer's
+// layout, positions in camera space, normals facing the viewer.
+#include <cmath>
+#include <cstring>
+
+#include "core/render/camera.h"
+#include "core/render/geom/clip.h"
+#include "core/render/geom/vertex.h"
+#include "core/render/matrix.h"
+#include "core/render/prims/prim_data.h"
+#include "core/render/procs/procs.h"
+#include "core/render/renderer/renderer_internal.h"
+#include "core/render/stubs.h"
+
+namespace vlr {
+
+namespace {
+
+PolygonData* pdata(const Primitive* p) { return static_cast<PolygonData*>(p->typeData); }
+PolygonRenderData* rdata(const Primitive* p) { return static_cast<PolygonRenderData*>(p->renderData); }
+
+void point(const PrimTransform* t, const float in[3], float out[3]) {
+    if (t == nullptr || (t->flags & kTransformIdentity)) {
+        std::memmove(out, in, 3 * sizeof(float));
+    } else {
+        transformPoint(t->point, in, out);
+    }
+}
+
+void normalBy(const PrimTransform* t, const float in[3], float out[3], bool renormalise) {
+    if (t == nullptr || (t->flags & kTransformIdentity)) {
+        std::memmove(out, in, 3 * sizeof(float));
+    } else if (renormalise) {
+        transformNormal(t->normal, in, out);
+    } else {
+        transformDirection(t->normal, in, out);
+    }
+}
+
+void giveBack(Renderer* r, Primitive* p) {
+    PolygonRenderData* rd = rdata(p);
+    if (rd == nullptr) return;
+    freeBytes(rd->vertices);
+    blockPoolFree(r->recordPool, rd);
+    p->renderData = nullptr;
+}
+
+// Newell's sums of n vertices of `stride` floats, previous starting at the last.
+void newell(const float* v, int32_t n, int32_t stride, double out[3]) {
+    out[0] = out[1] = out[2] = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const float* p = v + ((i + n - 1) % n) * stride;
+        const float* c = v + i * stride;
+        out[0] += (static_cast<double>(p[2]) + c[2]) * (static_cast<double>(p[1]) - c[1]);
+        out[1] += (static_cast<double>(p[0]) + c[0]) * (static_cast<double>(p[2]) - c[2]);
+        out[2] += (static_cast<double>(p[1]) + c[1]) * (static_cast<double>(p[0]) - c[0]);
+    }
+}
+
+uint8_t dominantAxis(const float n[3]) {
+    float x = std::fabs(n[0]), y = std::fabs(n[1]), z = std::fabs(n[2]);
+    if (x >= y && x >= z) return 3;
+    if (y >= z) return 4;
+    return 5;
+}
+
+void depthSlopes(Renderer* r, PolygonRenderData* rd) {
+    rd->slopeX = rd->slopeY = 0;
+    int32_t n = rd->vertexCount, f = rd->floatsPerVertex;
+    auto* s = static_cast<float*>(getBytes(static_cast<size_t>(n) * 3 * sizeof(float)));
+    if (s == nullptr) return;
+    for (int32_t i = 0; i < n; ++i) {
+        std::memcpy(s + 3 * i, rd->vertices + i * f, 3 * sizeof(float));
+        divideByW(s + 3 * i, 0, r->view.viewport);
+    }
+    double sums[3];
+    newell(s, n, 3, sums);
+    freeBytes(s);
+    if (std::fabs(sums[2]) < 1.5e-154) return;
+    rd->slopeX = static_cast<float>(sums[0] / sums[2]);
+    rd->slopeY = static_cast<float>(sums[1] / sums[2]);
+}
+
+RenderStatus polyGetBound(Primitive* p, int32_t kind, Bound* out) {
+    if (kind == kBoundSphere) return rsNotSupported;
+    if (kind != kBoundBox && kind != kBoundOwnKind) return rsUnknownBoundType;
+    const PolygonData* d = pdata(p);
+    out->kind = kBoundBox;
+    const float* v = d->vertices;
+    for (int k = 0; k < 3; ++k) out->v[k] = out->v[k + 3] = v[k];
+    for (int32_t i = 1; i < d->vertexCount; ++i)
+        for (int k = 0; k < 3; ++k) {
+            float c = v[i * d->floatsPerVertex + k];
+            if (c < out->v[k]) out->v[k] = c;
+            if (c > out->v[k + 3]) out->v[k + 3] = c;
+        }
+    return 0;
+}
+
+RenderStatus polyFreeRenderData(Renderer* r, Primitive* p) {
+    giveBack(r, p);
+    return 0;
+}
+
+RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
+    if (p->renderData != nullptr) return rsPrimMultipleCallsToActivate;
+    const PolygonData* d = pdata(p);
+    uint32_t R = 0;
+    if (RenderStatus rc = primSurfaceNeeds(r, p, d->attribute, &R); rc != 0) return rc;
+    auto* rd = static_cast<PolygonRenderData*>(blockPoolAlloc(r->recordPool));
+    if (rd == nullptr) return rsNoMemory;
+    std::memset(rd, 0, sizeof *rd);
+    p->renderData = rd;
+    if (RenderStatus rc = facetNormal(p, rd->normal); rc != 0) {
+        giveBack(r, p);
+        return rc;
+    }
+    bool back = false;
+    if (r->kind == kRendererScanline) {
+        PrimTransform local;
+        primStateTransform(p, &local);
+        float v0[3], n[3];
+        point(&local, d->vertices, v0);
+        normalBy(&local, rd->normal, n, true);
+        float dd = r->view.perspective ? n[0] * v0[0] + n[1] * v0[1] + n[2] * v0[2] : n[2];
+        back = !(dd < 0);
+        if (p->flags & kPrimReversed) back = !back;
+        uint32_t C = p->flags | ((R & 0x8) ? kPrimCullBack : 0);
+        if (back) rd->flags |= kPolyRenderBack;
+        bool culled = (back && (C & kPrimCullBack)) || (!back && (C & kPrimCullFront));
+        if (culled) {
+            if (r->optionFlags & (kOptStubPass | kOptRayTrace)) {
+                rd->flags |= kPolyRenderTraceOnly;
+            } else {
+                rd->flags |= kPolyRenderCulled;
+                return 0;
+            }
+        }
+    }
+    uint32_t N = 0;
+    if (RenderStatus rc = primResolveSurface(r, p, d->attribute, &N); rc != 0) {
+        giveBack(r, p);
+        return rc;
+    }
+    const bool hasNormal = (d->layout & kHasNormal) != 0;
+    const uint32_t avail = d->layout | kHasNormal;
+    const int32_t total = d->floatsPerVertex + (hasNormal ? 0 : 3);
+    uint32_t M = N;
+    int32_t F = vertexVarCount(avail, total, &M);
+    if (RenderStatus rc = primCheckSurface(r, p, &N, &M, &F); rc != 0) {
+        giveBack(r, p);
+        return rc;
+    }
+    if (F == 3 && M == 0) F = vertexVarCount(avail, 3, &M);  // position only
+    rd->vertices = static_cast<float*>(getBytes(static_cast<size_t>(d->vertexCount) * F * sizeof(float) + 1));
+    float* tmp = static_cast<float*>(getBytes(static_cast<size_t>(total) * sizeof(float) + 1));
+    if (rd->vertices == nullptr || tmp == nullptr) {
+        freeBytes(tmp);
+        giveBack(r, p);
+        return rsNoMemory;
+    }
+    if (p->flags & kPrimReversed)
+        for (float& c : rd->normal) c = -c;
+    int32_t n = 0;
+    for (int32_t i = 0; i < d->vertexCount; ++i) {
+        const float* src = d->vertices + i * d->floatsPerVertex;
+        float pos[3];
+        point(t, src, pos);
+        if (n > 0) {
+            const float* prev = rd->vertices + (n - 1) * F;
+            if (prev[0] == pos[0] && prev[1] == pos[1] && prev[2] == pos[2]) continue;
+        }
+        std::memcpy(tmp, pos, sizeof pos);
+        if (hasNormal) {
+            std::memcpy(tmp + 3, src + 3, (d->floatsPerVertex - 3) * sizeof(float));
+        } else {
+            std::memcpy(tmp + 3, rd->normal, 3 * sizeof(float));
+            std::memcpy(tmp + 6, src + 3, (d->floatsPerVertex - 3) * sizeof(float));
+        }
+        if (back)
+            for (int k = 3; k < 6; ++k) tmp[k] = -tmp[k];
+        normalBy(t, tmp + 3, tmp + 3, true);
+        preshade(tmp, rd->vertices + n * F, M, total, avail, r->view.perspective ? 2 : 1);
+        ++n;
+    }
+    freeBytes(tmp);
+    if (n > 1) {
+        const float* a = rd->vertices;
+        const float* b = rd->vertices + (n - 1) * F;
+        if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) --n;
+    }
+    if (n < 3) {
+        giveBack(r, p);
+        return rsDegenerateGeometry;
+    }
+    if ((M & kVarBump) && !(d->layout & kHasBump))
+        for (int32_t i = 0; i < n; ++i)
+            bumpVectors(rd->vertices + ((i + n - 1) % n) * F, rd->vertices + i * F,
+                        rd->vertices + ((i + 1) % n) * F, M);
+    rd->vertexCount = static_cast<int16_t>(n);
+    rd->floatsPerVertex = static_cast<int16_t>(F);
+    rd->varMask = M | N;
+    if (back)
+        for (float& c : rd->normal) c = -c;
+    normalBy(t, rd->normal, rd->normal, false);
+    if (r->kind == kRendererDepth) depthSlopes(r, rd);
+    rd->planeD = rd->normal[0] * rd->vertices[0] + rd->normal[1] * rd->vertices[1] + rd->normal[2] * rd->vertices[2];
+    rd->axis = dominantAxis(rd->normal);
+    rd->axisU = rd->axis == 3 ? 1 : 0;
+    rd->axisV = rd->axis == 5 ? 1 : 2;
+    return 0;
+}
+
+RenderStatus polyIntersectRay(TraceInstance* ti, Primitive* p, int32_t element, const Ray* ray, float scale,
+                              float nearest, uint32_t, RayHit** hit, int32_t* flag) {
+    *flag = 0;
+    const PolygonRenderData* rd = rdata(p);
+    if (ray->start == p || (pdata(p)->flags & kPolyNoRays) || rd == nullptr) return 0;
+    if (rd->flags & kPolyRenderCulled) return 0;
+    float plane[4] = {rd->normal[0], rd->normal[1], rd->normal[2], rd->planeD};
+    return rayPolygonHit(p, element, rd->vertexCount, rd->vertices, rd->floatsPerVertex, plane, rd->axisU,
+                         rd->axisV, ti, ray, scale, nearest, hit, flag);
+}
+
+float dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+void interp(const float* v, int32_t f, int32_t off, int32_t k, float a, float b, int32_t n, float* out) {
+    const float* p0 = v + off;
+    const float* p1 = v + (k - 1) * f + off;
+    const float* p2 = v + k * f + off;
+    float w0 = 1.0f - a - b;
+    for (int32_t i = 0; i < n; ++i) out[i] = w0 * p0[i] + a * p1[i] + b * p2[i];
+}
+
+RenderStatus polyShadeHit(Primitive* p, RayHit* hit, const Ray* ray, HitShading* hs) {
+    PolygonRenderData* rd = rdata(p);
+    if (rd == nullptr) return 1;
+    const uint32_t N = p->needs, M = rd->varMask;
+    const int32_t f = rd->floatsPerVertex, k = hit->k;
+    const float a = hit->w[0], b = hit->w[1];
+    const float* dir = ray->dir;
+    if (hs->position) std::memcpy(hs->position, hit->point, 3 * sizeof(float));
+    float n[3] = {0, 0, 1};
+    bool flipped = false;
+    if (N & (kVarNormal | kVarReflect | kVarFacing)) {
+        if (M & kVarNormal) {
+            interp(rd->vertices, f, vertexVarOffset(M, kVarNormal), k, a, b, 3, n);
+        } else {
+            std::memcpy(n, rd->normal, sizeof n);
+        }
+        if (RenderStatus rc = normalizeVector(n, n); rc != 0) return rc;
+        if (dot3(n, dir) >= 0) {
+            for (float& c : n) c = -c;
+            flipped = true;
+        }
+        if (hs->normal && (N & kVarNormal)) std::memcpy(hs->normal, n, sizeof n);
+    }
+    if ((N & kVarUV) && (M & kVarUV) && hs->uv) {
+        interp(rd->vertices, f, vertexVarOffset(M, kVarUV), k, a, b, 2, hs->uv);
+        if (N & kVarFilter) {
+            float terms[2] = {0, 0};
+            Renderer* r = p->primClass->renderer;
+            if (r != nullptr && (r->optionFlags & kOptMapFilter)) {
+                if (!(rd->flags & kPolyRenderDensity)) {
+                    polygonTexelDensity(rd->vertices, rd->vertexCount, f, vertexVarOffset(M, kVarUV), rd->normal,
+                                        rd->texelDensity);
+                    rd->flags |= kPolyRenderDensity;
+                }
+                const auto* tr = reinterpret_cast<const TracedRay*>(ray);
+                float fp = coneFootprint(r->view.perspective, tr->travelled, r->mapFilterWidth, rd->normal, dir);
+                terms[0] = rd->texelDensity[0] * fp;
+                terms[1] = rd->texelDensity[1] * fp;
+            }
+            for (int i = 0; i < 2; ++i) {
+                if (hs->lookupUV[i]) std::memcpy(hs->lookupUV[i], hs->uv, 2 * sizeof(float));
+                if (hs->filterTerm[i]) *hs->filterTerm[i] = terms[i];
+            }
+            if (hs->depth) *hs->depth = hit->point[2];
+        }
+    }
+    float dn = dot3(dir, n);
+    if ((N & kVarReflect) && hs->reflection)
+        for (int i = 0; i < 3; ++i) hs->reflection[i] = dir[i] - 2 * dn * n[i];
+    if ((N & kVarFacing) && hs->facing) *hs->facing = std::fabs(dn);
+    if ((N & kVarSolid) && (M & kVarSolid) && hs->solidCoord)
+        interp(rd->vertices, f, vertexVarOffset(M, kVarSolid), k, a, b, 3, hs->solidCoord);
+    if ((N & kVarBump) && (M & kVarBump) && hs->bumpU && hs->bumpV) {
+        int32_t off = vertexVarOffset(M, kVarBump);
+        interp(rd->vertices, f, off, k, a, b, 3, hs->bumpU);
+        interp(rd->vertices, f, off + 3, k, a, b, 3, hs->bumpV);
+        (void)normalizeVector(hs->bumpU, hs->bumpU);
+        (void)normalizeVector(hs->bumpV, hs->bumpV);
+    }
+    if ((N & kVarColor) && (M & kVarColor) && hs->colour)
+        interp(rd->vertices, f, vertexVarOffset(M, kVarColor), k, a, b, 4, hs->colour);
+    if ((N & kVarFlags) && hs->backFace) {
+        bool backFace = (rd->flags & kPolyRenderBack) != 0;
+        *hs->backFace = (backFace != flipped) ? 1 : 0;
+    }
+    return (N & 0x100000) ? 2 : 0;
+}
+
+RenderStatus getYMax(Primitive* p, const Viewport* vp, const PrimTransform* t, float* out) {
+    const PolygonData* d = pdata(p);
+    float ym = -1e30f;
+    for (int32_t i = 0; i < d->vertexCount; ++i) {
+        float v[3];
+        point(t, d->vertices + i * d->floatsPerVertex, v);
+        divideByW(v, 0, vp);
+        if (v[1] > ym) ym = v[1];
+    }
+    *out = ym;
+    return 0;
+}
+
+int32_t code(float v, float lo, float hi) { return v < lo ? 1 : (v > hi ? 4 : 2); }
+bool oneSide(int32_t c) { return c == 1 || c == 4; }
+
+RenderStatus polyClassifyView(Renderer*, Primitive* p, const Viewport* vp, const PrimTransform* t, float* yMax,
+                              int32_t* cls) {
+    const PolygonData* d = pdata(p);
+    int32_t xc = 0, yc = 0, zc = 0;
+    float ym = -1e30f;
+    for (int32_t i = 0; i < d->vertexCount; ++i) {
+        float v[3];
+        point(t, d->vertices + i * d->floatsPerVertex, v);
+        zc |= code(v[2], vp->nearDist, vp->farDist);
+        divideByW(v, 0, vp);
+        xc |= code(v[0], vp->xMin, vp->xMax);
+        yc |= code(v[1], vp->yMin, vp->yMax);
+        if (v[1] > ym) ym = v[1];
+    }
+    *yMax = ym;
+    if (xc == 2 && yc == 2 && zc == 2) {
+        *cls = 1;
+        return 0;
+    }
+    if (oneSide(zc)) {
+        *cls = -1;
+        return 0;
+    }
+    if (!(zc & 1)) {
+        *cls = (oneSide(xc) || oneSide(yc)) ? -1 : 0;
+        return 0;
+    }
+    *yMax = vp->yMax;
+    int32_t n = d->vertexCount + 1;
+    auto* loop = static_cast<float*>(getBytes(static_cast<size_t>(n) * 3 * sizeof(float)));
+    if (loop == nullptr) return rsNoMemory;
+    for (int32_t i = 0; i < d->vertexCount; ++i) point(t, d->vertices + i * d->floatsPerVertex, loop + 3 * i);
+    std::memcpy(loop + 3 * (n - 1), loop, 3 * sizeof(float));
+    if (RenderStatus rc = clipPolygonSlab(vp, &loop, &n, 3, 0, 2, vp->nearDist, vp->farDist); rc != 0) {
+        freeBytes(loop);
+        return rc;
+    }
+    if (loop == nullptr) {
+        *cls = -1;
+        return 0;
+    }
+    xc = yc = 0;
+    ym = -1e30f;
+    for (int32_t i = 0; i < n; ++i) {
+        float* v = loop + 3 * i;
+        divideByW(v, 0, vp);
+        xc |= code(v[0], vp->xMin, vp->xMax);
+        yc |= code(v[1], vp->yMin, vp->yMax);
+        if (v[1] > ym) ym = v[1];
+    }
+    freeBytes(loop);
+    *yMax = ym;
+    *cls = ((xc == 2 && yc == 2) || (!oneSide(xc) && !oneSide(yc))) ? 0 : -1;
+    return 0;
+}
+
+RenderStatus polyDepthGradients(Primitive* p, float* slopeY, float* slopeX) {
+    const PolygonRenderData* rd = rdata(p);
+    *slopeY = rd ? rd->slopeY : 0.0f;
+    *slopeX = rd ? rd->slopeX : 0.0f;
+    return 0;
+}
+
+RenderStatus polyCheckShading(Renderer* r, Primitive* p) {
+    const PolygonData* d = pdata(p);
+    uint32_t N = 0;
+    if (RenderStatus rc = primSurfaceNeeds(r, p, d->attribute, &N); rc != 0) return rc;
+    if (RenderStatus rc = primResolveSurface(r, p, d->attribute, &N); rc != 0) return rc;
+    uint32_t M = N;
+    int32_t F = vertexVarCount(d->layout | kHasNormal, d->floatsPerVertex + ((d->layout & kHasNormal) ? 0 : 3), &M);
+    return primCheckSurface(r, p, &N, &M, &F);
+}
+
+RenderStatus polyPrint(Primitive* p) {
+    const PolygonData* d = pdata(p);
+    primPrintf("polygon: #verts %d #vars %d flags %d attr %d\n", d->vertexCount, d->floatsPerVertex,
+               static_cast<int>(d->flags), d->attribute);
+    return 0;
+}
+
+}  // namespace
+
+RenderStatus polyNewData(RenderContext*, const void* desc, void** out) {
+    const auto* pd = static_cast<const PolygonDesc*>(desc);
+    if (pd->vertexCount < 0 || pd->floatsPerVertex < 3) return rsInvalidArgument;
+    auto* d = static_cast<PolygonData*>(getBytes(sizeof(PolygonData)));
+    if (d == nullptr) return rsNoMemory;
+    d->vertices = static_cast<float*>(getBytes(static_cast<size_t>(pd->vertexCount) * pd->floatsPerVertex * 4 + 1));
+    if (d->vertices == nullptr) {
+        freeBytes(d);
+        return rsNoMemory;
+    }
+    d->vertexCount = pd->vertexCount;
+    d->floatsPerVertex = pd->floatsPerVertex;
+    d->layout = 0;
+    d->attribute = 0;
+    d->flags = 0;
+    *out = d;
+    return 0;
+}
+
+RenderStatus polyFreeData(RenderContext*, void* data) {
+    auto* d = static_cast<PolygonData*>(data);
+    if (d == nullptr) return 0;
+    freeBytes(d->vertices);
+    freeBytes(d);
+    return 0;
+}
+
+RenderStatus facetNormal(Primitive* p, float out[3]) {
+    const PolygonData* d = pdata(p);
+    if (d->vertexCount < 3) return rsDegenerateGeometry;
+    double s[3];
+    newell(d->vertices, d->vertexCount, d->floatsPerVertex, s);
+    for (double& c : s)
+        if (std::fabs(c) < 1.5e-154) c = 0;
+    if (s[0] == 0 && s[1] == 0 && s[2] == 0) return rsDegenerateGeometry;
+    double len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+    for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(s[i] / len);
+    return 0;
+}
+
+void bumpVectors(const float* prev, float* v, const float* next, uint32_t mask) {
+    const float* P[3] = {prev, v, next};
+    int32_t uvOff = vertexVarOffset(mask, kVarUV), nOff = vertexVarOffset(mask, kVarNormal);
+    int32_t bOff = vertexVarOffset(mask, kVarBump);
+    float e1[3], e2[3];
+    vectorSub(P[0], P[1], e1);
+    vectorSub(P[2], P[1], e2);
+    float du1 = 0, dv1 = 0, du2 = 0, dv2 = 0;
+    if (mask & kVarUV) {
+        du1 = P[0][uvOff] - P[1][uvOff], dv1 = P[0][uvOff + 1] - P[1][uvOff + 1];
+        du2 = P[2][uvOff] - P[1][uvOff], dv2 = P[2][uvOff + 1] - P[1][uvOff + 1];
+    }
+    float N[3] = {0, 0, 1};
+    if (mask & kVarNormal) std::memcpy(N, v + nOff, sizeof N);
+    float T[3], B[3];
+    bool tOk = true, bOk = true;
+    float det = du2 * dv1 - du1 * dv2;
+    if (det != 0) {
+        for (int i = 0; i < 3; ++i) {
+            T[i] = (e2[i] * dv1 - e1[i] * dv2) / det;
+            B[i] = (e1[i] * du2 - e2[i] * du1) / det;
+        }
+    } else {
+        if (du1 != 0) {
+            vectorScale(e1, 1 / du1, T);
+        } else if (du2 != 0) {
+            vectorScale(e2, 1 / du2, T);
+        } else {
+            tOk = false;
+        }
+        if (dv1 != 0) {
+            vectorScale(e1, 1 / dv1, B);
+        } else if (dv2 != 0) {
+            vectorScale(e2, 1 / dv2, B);
+        } else {
+            bOk = false;
+        }
+    }
+    if (!tOk && bOk) {
+        vectorCross(B, N, T);
+    } else if (tOk && !bOk) {
+        vectorCross(T, N, B);
+    } else if (!tOk && !bOk) {
+        if (N[1] >= N[0]) {
+            T[0] = 1 - N[0] * N[0], T[1] = -N[0] * N[1], T[2] = -N[0] * N[2];
+        } else {
+            T[0] = -N[1] * N[0], T[1] = 1 - N[1] * N[1], T[2] = -N[1] * N[2];
+        }
+        vectorCross(T, N, B);
+    }
+    float Tn[3], Bn[3];
+    vectorNormalize(T, Tn);
+    vectorNormalize(B, Bn);
+    float* out = v + bOff;
+    vectorCross(N, Tn, out);
+    vectorCross(Bn, N, out + 3);
+    vectorNormalize(out, out);
+    vectorNormalize(out + 3, out + 3);
+}
+
+void polyFillClass(PrimClass* c) {
+    c->intersectRay = polyIntersectRay;
+    c->getBound = polyGetBound;
+    c->shadeHit = polyShadeHit;
+    c->expand = nullptr;
+    c->newData = polyNewData;
+    c->freeData = polyFreeData;
+    c->freeRenderData = polyFreeRenderData;
+    c->scanConvert = polySLRender;
+    c->hardwareDraw = PrimOGL;
+    c->lineDraw = PrimLineDraw;
+    c->checkShading = polyCheckShading;
+    c->print = polyPrint;
+    c->activate = polyActivate;
+    c->screenYMax = getYMax;
+    c->classifyView = polyClassifyView;
+    c->deactivate = polyFreeRenderData;
+    c->depthGradients = polyDepthGradients;
+}
+
+}  // namespace vlr

@@ -1,0 +1,227 @@
+// Type data and render data of the built-in primitive classes, and the
+// operations the classes share, for the library's own modules.
+#pragma once
+
+#include <cstdint>
+
+#include "core/render/prims/prims.h"
+
+namespace vlr {
+
+// --- class fills (each installs the class's slots over the defaults) --------
+void primDefaultClass(PrimClass* c, uint16_t type);
+void polyFillClass(PrimClass* c);
+void sphFillClass(PrimClass* c);
+void lazyFillClass(PrimClass* c);
+void meshFillClass(PrimClass* c);
+void ssFillClass(PrimClass* c);
+void bboxFillClass(PrimClass* c);
+void cbFillClass(PrimClass* c);
+void markerFillClass(PrimClass* c);
+void listFillClass(PrimClass* c);
+
+// --- polygon ------------------------------------------------------------------
+inline constexpr uint32_t kPolyReversed = 0x1;
+inline constexpr uint32_t kPolyNoRays = 0x10;
+
+struct PolygonData {
+    int16_t vertexCount;
+    uint16_t layout;
+    int16_t floatsPerVertex;
+    uint16_t attribute;
+    uint32_t flags;
+    float* vertices;
+};
+
+struct PolygonDesc {
+    int16_t vertexCount;
+    int16_t floatsPerVertex;
+};
+
+inline constexpr uint32_t kPolyRenderCulled = 0x1;
+inline constexpr uint32_t kPolyRenderBack = 0x2;
+inline constexpr uint32_t kPolyRenderTraceOnly = 0x4;
+inline constexpr uint32_t kPolyRenderDensity = 0x8;
+
+struct PolygonRenderData {
+    uint32_t flags;
+    int16_t vertexCount;
+    float* vertices;
+    uint32_t varMask;
+    int16_t floatsPerVertex;
+    float normal[3];
+    uint8_t axis, axisU, axisV;
+    float planeD;
+    float slopeY, slopeX;
+    float texelDensity[2];
+    int32_t coplanarKey;
+};
+
+RenderStatus polyNewData(RenderContext* ctx, const void* desc, void** out);
+RenderStatus polyFreeData(RenderContext* ctx, void* data);
+RenderStatus facetNormal(Primitive* p, float out[3]);
+void bumpVectors(const float* prev, float* v, const float* next, uint32_t mask);
+// Scan conversion of an activated polygon (the scanline renderer's).
+RenderStatus polySLRender(Renderer* r, Primitive* p);
+
+// --- sphere -------------------------------------------------------------------
+struct SphereData {
+    float centre[3];
+    float radius;
+    float poleAxis[3];
+    float seamAxis[3];
+    uint16_t attribute;
+    uint16_t layout;
+    int16_t bands;
+};
+
+struct SphereRenderData {
+    float centre[3];
+    float pole[3];
+    float seam[3];
+    float cross[3];
+    float radius;
+    float invRadius;
+};
+static_assert(sizeof(SphereRenderData) == 56);
+
+void sphTexCoords(float lat, float lon, float step, float out[2]);
+void sphSolidCoords(const float d[3], float out[3]);
+void sphHitTexCoords(const float n[3], const float pole[3], const float seam[3], float* u, float* v);
+
+// --- triangle mesh ------------------------------------------------------------
+struct MeshData {
+    int32_t vertexCount;
+    int32_t triangleCount;
+    uint16_t layout;
+    uint16_t meshFlags;
+    int16_t floatsPerVertex;
+    uint16_t attribute;
+    int32_t* indices;
+    float* vertices;
+};
+
+struct MeshDesc {
+    int32_t vertexCount;
+    int32_t triangleCount;
+    int16_t floatsPerVertex;
+    int16_t spare;
+    int32_t indexWords;
+};
+
+struct TrianglePlane {
+    float normal[3];
+    float offset;
+    int32_t u, v;
+};
+
+struct MeshRenderData {
+    uint32_t reserved;
+    float* vertices;
+    TrianglePlane* planes;
+    uint32_t varMask;
+    int32_t floatsPerVertex;
+};
+
+// --- list, marker, lazy, callback -------------------------------------------
+struct ListEntry {
+    Primitive* child;
+    float box[6];
+    uint32_t flags;  // 0x1 box given
+    ListEntry* next;
+};
+
+struct ListData {
+    uint32_t reserved;
+    ListEntry* entries;
+};
+
+struct MarkerData {
+    AppWord object;
+    Bound bound;
+    RenderStatus (*savedAdd)(Renderer* r, Primitive* p, const float* box, AppWord extra);
+    uint32_t flags;  // 0x1 no bound
+};
+
+using LazyExpandFn = RenderStatus (*)(Renderer* r, void* client, const PrimTransform* t);
+
+struct LazyData {
+    LazyExpandFn expand;
+    void* client;
+    float box[6];
+    PrimTransform transform;
+};
+
+inline constexpr uint32_t kCallbackValue = 0x1;
+inline constexpr uint32_t kCallbackPolygonList = 0x2;
+
+struct CallbackData {
+    uint32_t flags;
+    AppWord object;  // handle for the callbacks, or the polygon list object
+};
+
+// The primitive being expanded (the marker during its expansion).
+RenderStatus markerAddPrimitive(Renderer* r, Primitive* p, const float* box, AppWord extra);
+
+// --- bounding box -------------------------------------------------------------
+
+// The y-sort lists of a scan state, as the ray-trace boxes reach them.
+struct YMarker {
+    YMarker* next;
+    YMarker* prev;
+    RenderStatus (*activate)(Renderer* r, Primitive* payload);
+    Primitive* payload;
+};
+
+struct YBucket {
+    YMarker* head;
+    int32_t count;
+};
+
+struct YSortList {
+    Renderer* renderer;
+    YBucket* buckets;
+    int32_t highest;  // the highest bucket index
+    YBucket rtOnly;   // markers of ray-trace-only primitives
+};
+
+inline constexpr int32_t kYKeyRayTraceOnly = static_cast<int32_t>(0xff9b8000u);  // -100.5
+
+// 0 or BAD_BUCKET.
+[[nodiscard]] RenderStatus ylistRemove(YSortList* list, YMarker* marker, int32_t key);
+
+struct BBoxChild {
+    Primitive* child;
+    BBoxChild* next;
+};
+
+struct BBoxPending {
+    YMarker* marker;
+    float yKey;  // -1.0: not in the y-sort list
+    YSortList* scan;
+    BBoxPending* next;
+};
+
+struct BBoxData {
+    uint32_t infinite;
+    Bound bound;
+    float extent;
+    BBoxChild* children;
+    BBoxPending* pending;
+};
+
+[[nodiscard]] RenderStatus bboxAddPending(Primitive* p, YMarker* marker, YSortList* scan, float yKey);
+RenderStatus bboxRemovePending(Primitive* p, Primitive* payload);
+RenderStatus bboxRemoveChild(Primitive* p, Primitive* child, BBoxChild** next);
+
+// Built-in polygon list of objects added with addObject.
+int plBegin(AppWord app, AppWord list);
+int plNextPolygon(AppWord app, AppWord list, AppWord previous, AppWord* polygon, uint32_t* flags,
+                  uint16_t* attribute);
+int plPolygonFormat(AppWord app, AppWord list, AppWord polygon, uint16_t* layout, int16_t* floats);
+int plNextVertex(AppWord app, AppWord list, AppWord polygon, float* vertex);
+
+// Diagnostic output of the print slots.
+void primPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace vlr

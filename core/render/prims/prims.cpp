@@ -1,0 +1,406 @@
+// Primitive classes and primitives: the built-in class copies of a context,
+// registered classes, creation and destruction, activation bookkeeping,
+// identifiers and the resolution of a primitive's surface procedure.
+// Holds: a primitive's state and surface each carry one reference; a child
+// tree deeper than kMaxPrimDepth (or a cycle) answers a status instead of
+// recursing further.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/render/geom/vertex.h"
+#include "core/render/matrix.h"
+#include "core/render/prims/prim_data.h"
+#include "core/render/procs/procs.h"
+#include "core/render/renderer/renderer_internal.h"
+
+namespace vlr {
+
+namespace {
+
+constexpr int32_t kMaxPrimDepth = 256;
+int32_t gTreeDepth = 0;  // one thread: nesting of the child walks
+
+void (*const kFills[kBuiltinClassCount])(PrimClass*) = {polyFillClass, sphFillClass,  lazyFillClass,
+                                                       meshFillClass, ssFillClass,   bboxFillClass,
+                                                       cbFillClass,   markerFillClass, listFillClass};
+
+RenderStatus releaseState(Primitive* p) {
+    if (p->state != nullptr) {
+        StateNode* s = p->state;
+        p->state = nullptr;
+        libRelease(&s->obj);
+    }
+    if (p->surface != nullptr) {
+        ProcInstance* s = p->surface;
+        p->surface = nullptr;
+        libRelease(&s->obj);
+    }
+    p->needs = 0;
+    return 0;
+}
+
+RenderStatus childCleanup(Renderer* r, Primitive* c) {
+    if (c->renderData != nullptr && c->primClass->freeRenderData) c->primClass->freeRenderData(r, c);
+    releaseState(c);
+    c->traceEntry = nullptr;
+    if (c->traceAncestor != nullptr && c->traceAncestor != c) libRelease(&c->traceAncestor->obj);
+    c->traceAncestor = nullptr;
+    c->flags &= kPrimKeepOnReset;
+    return 0;
+}
+
+RenderStatus walkChildren(Renderer* r, Primitive* p, ChildFn fn) {
+    if (p->primClass->forEachChild == nullptr) return 0;
+    if (gTreeDepth >= kMaxPrimDepth) return rsPrimBadPrimitive;
+    ++gTreeDepth;
+    RenderStatus rc = p->primClass->forEachChild(r, p, fn);
+    --gTreeDepth;
+    return rc;
+}
+
+RenderStatus atmosphereNeeds(Renderer* r, uint32_t* needs) {
+    if (r->atmosphereProcs == nullptr) return 0;
+    uint32_t m = 0;
+    ProcInstance* a = nullptr;
+    RenderStatus rc = getProcByIdx(r->atmosphereProcs, &r->view, 0, -1, &m, &a);
+    if (rc & rsTerminate) return rc;
+    if (rc == 0) *needs |= m;
+    return 0;
+}
+
+uint32_t kindMask(const Renderer* r, uint32_t needs) {
+    return (r->kind == 0 || r->kind == 2) ? (needs & 0x18) : needs;
+}
+
+ProcDirectory* surfaceList(const Primitive* p) { return p->state ? p->state->surfaceProcs : nullptr; }
+
+}  // namespace
+
+void primPrintf(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::vfprintf(stderr, fmt, ap);
+    va_end(ap);
+}
+
+void primDefaultClass(PrimClass* c, uint16_t type) {
+    std::memset(c, 0, sizeof *c);
+    c->type = type;
+    c->getBound = nullFuncZero;
+    c->shadeHit = nullFuncZero;
+    c->expand = nullFuncZero;
+    c->addChild = nullFuncZero;
+    c->forEachChild = nullFuncZero;
+    c->reserved = nullFuncZero;
+    c->newData = nullFuncOne;
+    c->freeData = nullFuncZero;
+    c->freeRenderData = nullFuncZero;
+    c->release = nullFuncZero;
+    c->print = nullFuncZero;
+    c->activate = nullFuncZero;
+    c->screenYMax = boundYMaxDefault;
+    c->classifyView = boundClassifyDefault;
+    c->isSingleElement = nullFuncOne;
+    c->nextElement = nullFuncOne;
+    c->deactivate = nullFuncZero;
+}
+
+// --- classes ------------------------------------------------------------------
+
+RenderStatus primClassesCopy(RenderContext* ctx) {
+    auto* c = static_cast<PrimClass*>(getBytes(kBuiltinClassCount * sizeof(PrimClass)));
+    if (c == nullptr) return rsNoMemory;
+    for (int i = 0; i < kBuiltinClassCount; ++i) {
+        primDefaultClass(&c[i], static_cast<uint16_t>(i));
+        kFills[i](&c[i]);
+    }
+    ctx->classes = c;
+    return 0;
+}
+
+RenderStatus primClassesFree(RenderContext* ctx) {
+    freeBytes(ctx->classes);
+    ctx->classes = nullptr;
+    return 0;
+}
+
+RenderStatus primContextCopyClasses(RenderContext* ctx) { return primClassesCopy(ctx); }
+
+void primContextFreeClasses(RenderContext* ctx) {
+    primClassesFree(ctx);
+    primUserClassesFree(ctx);
+}
+
+RenderStatus primRegisterClass(RenderContext* ctx, const PrimClassMethods* m, uint16_t* type) {
+    if (m == nullptr) return rsPrimitiveError | rsInfoMissing;
+    auto* c = static_cast<PrimClass*>(getBytes(sizeof(PrimClass)));
+    if (c == nullptr) return rsPrimitiveError | rsNoMemory;
+    primDefaultClass(c, static_cast<uint16_t>(kBuiltinClassCount + ctx->userClassCount));
+    if (m->intersectRay) c->intersectRay = m->intersectRay;
+    if (m->getBound) c->getBound = m->getBound;
+    if (m->shadeHit) c->shadeHit = m->shadeHit;
+    if (m->expand) c->expand = m->expand;
+    if (m->addChild) c->addChild = m->addChild;
+    if (m->forEachChild) c->forEachChild = m->forEachChild;
+    if (m->newData) c->newData = m->newData;
+    if (m->freeData) c->freeData = m->freeData;
+    if (m->freeRenderData) c->freeRenderData = m->freeRenderData;
+    if (m->print) c->print = m->print;
+    if (m->activate) c->activate = m->activate;
+    if (m->screenYMax) c->screenYMax = m->screenYMax;
+    if (m->classifyView) c->classifyView = m->classifyView;
+    if (m->isSingleElement) c->isSingleElement = m->isSingleElement;
+    if (m->nextElement) c->nextElement = m->nextElement;
+    if (m->deactivate) c->deactivate = m->deactivate;
+    if (ctx->classes != nullptr) c->release = ctx->classes[kPrimPolygon].release;
+    c->context = ctx;
+    c->next = ctx->userClasses;
+    ctx->userClasses = c;
+    *type = c->type;
+    ++ctx->userClassCount;
+    return 0;
+}
+
+RenderStatus primUserClassesFree(RenderContext* ctx) {
+    for (PrimClass* c = ctx->userClasses; c != nullptr;) {
+        PrimClass* next = c->next;
+        freeBytes(c);
+        c = next;
+    }
+    ctx->userClasses = nullptr;
+    ctx->userClassCount = 0;
+    return 0;
+}
+
+PrimClass* primClassOf(RenderContext* ctx, int32_t type) {
+    if (type < 0) return nullptr;
+    if (type < kBuiltinClassCount) return ctx->classes ? &ctx->classes[type] : nullptr;
+    if (type >= kBuiltinClassCount + static_cast<int16_t>(ctx->userClassCount)) return nullptr;
+    for (PrimClass* c = ctx->userClasses; c != nullptr; c = c->next)
+        if (c->type == type) return c;
+    return nullptr;
+}
+
+// --- primitives -----------------------------------------------------------------
+
+RenderStatus primCreate(RenderContext* ctx, Primitive** out, void* typeData, int32_t type) {
+    PrimClass* c = primClassOf(ctx, type);
+    if (c == nullptr) return rsPrimUnknownType;
+    auto* p = reinterpret_cast<Primitive*>(newLibObject(sizeof(Primitive)));
+    if (p == nullptr) return rsNoMemory;
+    std::memset(reinterpret_cast<uint8_t*>(p) + sizeof(LibObject), 0, sizeof(Primitive) - sizeof(LibObject));
+    p->obj.destroy = primDestroy;
+    p->primClass = c;
+    p->typeData = typeData;
+    p->id = ctx->nextPrimitiveId++;
+    c->context = ctx;
+    if (type == kPrimSSObject) p->flags |= kPrimSS;
+    *out = p;
+    return 0;
+}
+
+RenderStatus primNewData(RenderContext* ctx, int32_t type, const void* desc, void** out) {
+    PrimClass* c = primClassOf(ctx, type);
+    if (c == nullptr) return rsPrimUnknownType;
+    return c->newData(ctx, desc, out);
+}
+
+RenderStatus primFreeData(RenderContext* ctx, int32_t type, void* data) {
+    PrimClass* c = primClassOf(ctx, type);
+    if (c == nullptr) return rsPrimUnknownType;
+    return c->freeData(ctx, data);
+}
+
+RenderStatus primReleaseCallback(Primitive* p) {
+    PrimClass* c = p->primClass;
+    if (p->typeData != nullptr && c->context != nullptr) (void)primFreeData(c->context, c->type, p->typeData);
+    p->typeData = nullptr;
+    freeBytes(p);
+    return 0;
+}
+
+RenderStatus primDestroy(LibObject* obj) {
+    auto* p = reinterpret_cast<Primitive*>(obj);
+    PrimClass* c = p->primClass;
+    Renderer* r = c->renderer;
+    // Spatial-subdivision objects kept by a state's deferred chain belong
+    // to the spatial-subdivision class and are handled there.
+    if (p->renderData != nullptr && c->freeRenderData) c->freeRenderData(r, p);
+    releaseState(p);
+    if (p->traceEntry != nullptr && p->traceEntry != p && !(p->flags & kPrimTraceUncounted))
+        libRelease(&p->traceEntry->obj);
+    p->traceEntry = nullptr;
+    if (p->traceAncestor != nullptr && p->traceAncestor != p) libRelease(&p->traceAncestor->obj);
+    p->traceAncestor = nullptr;
+    if (RenderStatus rc = walkChildren(r, p, childCleanup); rc != 0) return rc;
+    if (p->flags & kPrimMadeByLibrary) {
+        p->flags &= kPrimKeepOnRelease;
+        return primReleaseCallback(p);
+    }
+    p->flags &= kPrimKeepOnRelease;
+    c->release(p);
+    return 0;
+}
+
+RenderStatus primGetType(Primitive* p, uint16_t* type) {
+    *type = p->primClass->type;
+    return 0;
+}
+
+RenderStatus primActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
+    if (p->flags & kPrimActive) return rsPrimMultipleCallsToActivate;
+    RenderStatus rc = p->primClass->activate ? p->primClass->activate(r, p, t) : 0;
+    if (rc == 0) p->flags |= kPrimActive;
+    return rc;
+}
+
+RenderStatus primDeactivate(Renderer* r, Primitive* p) {
+    if (!(p->flags & kPrimActive)) return 0;
+    RenderStatus rc = p->primClass->deactivate ? p->primClass->deactivate(r, p) : 0;
+    if (rc == 0) p->flags &= ~kPrimActive;
+    return rc;
+}
+
+RenderStatus primResetTree(Renderer* r, Primitive* p) {
+    if (p->renderData != nullptr && p->primClass->freeRenderData) p->primClass->freeRenderData(r, p);
+    releaseState(p);
+    p->flags &= kPrimKeepOnReset;
+    return walkChildren(r, p, primResetTree);
+}
+
+RenderStatus primInheritState(Renderer* r, Primitive* p) {
+    StateNode* s = r->currentState;
+    if (s != nullptr) libHold(&s->obj);
+    if (p->state != nullptr) libRelease(&p->state->obj);
+    p->state = s;
+    return walkChildren(r, p, primInheritState);
+}
+
+RenderStatus primGetExtent(Primitive* p, int32_t kind, float out[6]) {
+    if (kind != kBoundBox) return rsUnknownBoundType;
+    Bound b;
+    if (RenderStatus rc = p->primClass->getBound(p, kBoundBox, &b); rc != 0) return rc;
+    return boundToBox(&b, out);
+}
+
+int32_t primIdCurrent(RenderContext* ctx) { return ctx->nextPrimitiveId; }
+
+void primIdAdvance(RenderContext* ctx, int32_t n) {
+    if (n > 0) ctx->nextPrimitiveId += n;
+}
+
+void primStateTransform(const Primitive* p, PrimTransform* t) {
+    if ((p->flags & kPrimIdentity) || p->state == nullptr) {
+        t->flags = kTransformIdentity;
+        matrixIdentity(t->point);
+        matrixIdentity(t->normal);
+        return;
+    }
+    t->flags = 0;
+    std::memcpy(t->point, p->state->matrix, sizeof t->point);
+    std::memcpy(t->normal, p->state->normalMatrix, sizeof t->normal);
+}
+
+// --- bound-based defaults ---------------------------------------------------------
+
+RenderStatus boundYMaxDefault(Primitive* p, const Viewport* vp, const PrimTransform* t, float* out) {
+    Bound b;
+    if (RenderStatus rc = p->primClass->getBound(p, kBoundBox, &b); rc != 0) return rc;
+    return boundScreenYMax(vp, (t && !(t->flags & kTransformIdentity)) ? t->point : nullptr, &b, out);
+}
+
+RenderStatus boundClassifyDefault(Renderer* r, Primitive* p, const Viewport* vp, const PrimTransform* t,
+                                  float* yMax, int32_t* cls) {
+    if (r == nullptr || (r->kind != 1 && r->kind != 2)) return 1;
+    Bound b;
+    if (RenderStatus rc = p->primClass->getBound(p, kBoundBox, &b); rc != 0) return rc;
+    return boundClassifyYMax(vp, vp->yMax, (t && !(t->flags & kTransformIdentity)) ? t->point : nullptr, &b,
+                             yMax, cls);
+}
+
+// --- surface resolution -----------------------------------------------------------
+
+RenderStatus primFindProc(Renderer* r, ProcDirectory* list, int32_t attribute, ProcInstance** out,
+                          uint32_t* flags) {
+    *out = nullptr;
+    *flags = 0;
+    uint32_t mask = 0;
+    ProcInstance* inst = nullptr;
+    RenderStatus rc = getProcByIdx(list, &r->view, attribute, -1, &mask, &inst);
+    if (rc != 0) {
+        if (rc & rsTerminate) return rc;
+        // LINK_FAILURE: the description was reported when it failed.
+        if (rc != rsLinkFailure) {
+            RenderStatus answer = errorHandler(statusAddCategory(rc, rsAttrError), r->view.context, 0);
+            if (answer != 0) return answer;
+        }
+        inst = r->errorShader;
+        mask = 0;
+    }
+    *out = inst;
+    *flags = mask;
+    if (list != nullptr) (void)procDirSetValue(list, attribute, mask);
+    return 0;
+}
+
+RenderStatus primResolveSurface(Renderer* r, Primitive* p, int32_t attribute, uint32_t* needs) {
+    if (p->surface != nullptr) {
+        *needs = p->needs;
+        return 0;
+    }
+    ProcInstance* inst = nullptr;
+    uint32_t sum = 0;
+    if (RenderStatus rc = primFindProc(r, surfaceList(p), attribute, &inst, &sum); rc != 0) return rc;
+    if (p->state != nullptr) sum |= p->state->needs;
+    if (RenderStatus rc = atmosphereNeeds(r, &sum); rc != 0) return rc;
+    sum = kindMask(r, sum);
+    if (inst != nullptr) libHold(&inst->obj);
+    p->surface = inst;
+    p->needs = sum;
+    *needs = sum;
+    return 0;
+}
+
+RenderStatus primSurfaceNeeds(Renderer* r, Primitive* p, int32_t attribute, uint32_t* needs) {
+    uint32_t value = 0;
+    int32_t has = 0;
+    ProcDirectory* list = surfaceList(p);
+    if (list == nullptr || procDirGetValue(list, attribute, &value, &has) != 0 || !has)
+        return primResolveSurface(r, p, attribute, needs);
+    if (p->surface != nullptr) {
+        *needs = p->needs;
+        return 0;
+    }
+    uint32_t sum = value;
+    if (p->state != nullptr) sum |= p->state->needs;
+    if (RenderStatus rc = atmosphereNeeds(r, &sum); rc != 0) return rc;
+    *needs = kindMask(r, sum);
+    return 0;
+}
+
+RenderStatus primCheckSurface(Renderer* r, Primitive* p, uint32_t* needs, uint32_t* mask, int32_t* floats) {
+    if (r->kind == 0 || r->kind == 2 || p->surface == nullptr) return 0;
+    constexpr uint32_t kSupplied = kVarUV | kVarSolid | kVarColor | kVarBump;
+    uint16_t expected = (p->flags & kPrimUntyped) ? kResultNone : kResultColourArray;
+    RenderStatus rc = 0;
+    if (p->surface->resultType != expected) {
+        rc = rsReturnTypeMismatch;
+    } else if ((*needs & kSupplied) & ~*mask) {
+        rc = rsInfoMissing;
+    }
+    if (rc == 0) return 0;
+    RenderStatus answer = errorHandler(statusAddCategory(rc, rsAttrError), r->view.context, 0);
+    if (answer != 0) return answer;
+    ProcInstance* old = p->surface;
+    p->surface = r->errorShader;
+    if (p->surface) libHold(&p->surface->obj);
+    libRelease(&old->obj);
+    *needs = 0;
+    *mask = 0;
+    *floats = 3;
+    p->needs = 0;
+    return 0;
+}
+
+}  // namespace vlr

@@ -1,0 +1,327 @@
+// Sphere primitive: rays hit the exact sphere; the scanline renderer draws
+// it expanded into a latitude-longitude mesh of polygons. The sphere's own
+// frame (pole and seam axes) carries its texture and solid coordinates.
+#include <cmath>
+#include <cstring>
+
+#include "core/render/context.h"
+#include "core/render/geom/vertex.h"
+#include "core/render/matrix.h"
+#include "core/render/prims/prim_data.h"
+#include "core/render/renderer/renderer_internal.h"
+
+namespace vlr {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+SphereData* sdata(const Primitive* p) { return static_cast<SphereData*>(p->typeData); }
+SphereRenderData* srdata(const Primitive* p) { return static_cast<SphereRenderData*>(p->renderData); }
+
+float clean(double v) { return std::fabs(v) < 1.1e-19 ? 0.0f : static_cast<float>(v); }
+float dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+float scaledRadius(float radius, const PrimTransform* t) {
+    if (t == nullptr || (t->flags & kTransformIdentity)) return radius;
+    const float* m = t->point;
+    double det = m[0] * (m[5] * m[10] - m[6] * m[9]) - m[1] * (m[4] * m[10] - m[6] * m[8]) +
+                 m[2] * (m[4] * m[9] - m[5] * m[8]);
+    // A mirroring transform has a negative determinant; its scale is the same.
+    return radius * static_cast<float>(std::pow(std::fabs(det), 1.0 / 3.0));
+}
+
+RenderStatus sphNewData(RenderContext*, const void*, void** out) {
+    *out = getBytes(sizeof(SphereData));
+    return *out ? 0 : rsNoMemory;
+}
+
+RenderStatus sphFreeData(RenderContext*, void* d) { return freeBytes(d); }
+
+RenderStatus sphGetBound(Primitive* p, int32_t kind, Bound* out) {
+    const SphereData* d = sdata(p);
+    if (kind == kBoundBox) {
+        out->kind = kBoundBox;
+        for (int i = 0; i < 3; ++i) out->v[i] = d->centre[i] - d->radius, out->v[i + 3] = d->centre[i] + d->radius;
+        return 0;
+    }
+    if (kind == kBoundSphere || kind == kBoundOwnKind) {
+        out->kind = kBoundSphere;
+        std::memcpy(out->v, d->centre, 3 * sizeof(float));
+        out->v[3] = d->radius;
+        out->v[4] = d->radius * d->radius;
+        out->v[5] = 0;
+        return 0;
+    }
+    return rsUnknownBoundType;
+}
+
+RenderStatus sphActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
+    if (p->renderData != nullptr) return 1;
+    const SphereData* d = sdata(p);
+    uint32_t N = 0;
+    if (RenderStatus rc = primSurfaceNeeds(r, p, d->attribute, &N); rc != 0) return rc;
+    if (RenderStatus rc = primResolveSurface(r, p, d->attribute, &N); rc != 0) return rc;
+    auto* rd = static_cast<SphereRenderData*>(getBytes(sizeof(SphereRenderData)));
+    if (rd == nullptr) return rsNoMemory;
+    bool identity = t == nullptr || (t->flags & kTransformIdentity);
+    if (identity) {
+        std::memcpy(rd->centre, d->centre, sizeof rd->centre);
+        std::memcpy(rd->pole, d->poleAxis, sizeof rd->pole);
+        std::memcpy(rd->seam, d->seamAxis, sizeof rd->seam);
+    } else {
+        transformPoint(t->point, d->centre, rd->centre);
+        transformDirection(t->normal, d->poleAxis, rd->pole);
+        transformDirection(t->normal, d->seamAxis, rd->seam);
+    }
+    vectorNormalize(rd->pole, rd->pole);
+    vectorNormalize(rd->seam, rd->seam);
+    vectorCross(rd->seam, rd->pole, rd->cross);
+    rd->radius = scaledRadius(d->radius, t);
+    rd->invRadius = rd->radius != 0 ? 1.0f / rd->radius : 0.0f;
+    p->renderData = rd;
+    return 0;
+}
+
+RenderStatus sphFreeRenderData(Renderer*, Primitive* p) {
+    freeBytes(p->renderData);
+    p->renderData = nullptr;
+    return 0;
+}
+
+struct Frame {
+    float m[16];
+    float n[16];
+    float radius;
+    uint16_t layout;
+    float step;
+};
+
+void sphVertex(const Frame& f, float lat, float lon, float* out) {
+    double p = lat * kPi / 180, q = lon * kPi / 180;
+    float c1 = clean(std::cos(p)), s1 = clean(std::sin(p)), c2 = clean(std::cos(q)), s2 = clean(std::sin(q));
+    float D[3] = {clean(c2 * c1), clean(s1), clean(-s2 * c1)};
+    float rD[3] = {f.radius * D[0], f.radius * D[1], f.radius * D[2]};
+    transformPoint(f.m, rD, out);
+    float* o = out + 3;
+    if (f.layout & kHasNormal) {
+        transformNormal(f.n, D, o);
+        o += 3;
+    }
+    if (f.layout & kHasUV) {
+        sphTexCoords(lat, lon, f.step, o);
+        o += 2;
+    }
+    if (f.layout & kHasSolid) sphSolidCoords(D, o);
+}
+
+RenderStatus addPolygon(Renderer* r, Primitive* sphere, const Frame& f, int32_t floats, const float lat[4],
+                        const float lon[4], int16_t n) {
+    RenderContext* ctx = r->view.context;
+    PolygonDesc desc = {n, static_cast<int16_t>(floats)};
+    void* data = nullptr;
+    if (RenderStatus rc = polyNewData(ctx, &desc, &data); rc != 0) return rc;
+    auto* pd = static_cast<PolygonData*>(data);
+    pd->layout = f.layout & (kHasNormal | kHasUV | kHasSolid);
+    pd->attribute = sdata(sphere)->attribute;
+    for (int16_t i = 0; i < n; ++i) sphVertex(f, lat[i], lon[i], pd->vertices + i * floats);
+    Primitive* poly = nullptr;
+    if (RenderStatus rc = primCreate(ctx, &poly, pd, kPrimPolygon); rc != 0) {
+        polyFreeData(ctx, pd);
+        return rc;
+    }
+    poly->flags |= kPrimMadeByLibrary;
+    // Vertices made from the activated sphere are already in camera space.
+    if (sphere->renderData != nullptr) poly->flags |= kPrimIdentity;
+    poly->ownerTag = sphere->ownerTag;
+    RenderStatus rc = r->m.addPrimitive(r, poly, nullptr, 0);
+    if (rc != 0 && poly->obj.refCount < 1) poly->obj.destroy(&poly->obj);
+    return rc;
+}
+
+RenderStatus sphExpand(Renderer* r, Primitive* p) {
+    const SphereData* d = sdata(p);
+    const SphereRenderData* rd = srdata(p);
+    if (d->bands < 1) return rsDegenerateGeometry;  // no step to walk by
+    Frame f;
+    const float* seam = rd ? rd->seam : d->seamAxis;
+    const float* pole = rd ? rd->pole : d->poleAxis;
+    const float* centre = rd ? rd->centre : d->centre;
+    float cross[3];
+    vectorCross(seam, pole, cross);
+    matrixIdentity(f.m);
+    std::memcpy(f.m, seam, 3 * sizeof(float));
+    std::memcpy(f.m + 4, pole, 3 * sizeof(float));
+    std::memcpy(f.m + 8, cross, 3 * sizeof(float));
+    std::memcpy(f.m + 12, centre, 3 * sizeof(float));
+    adjunct(f.m, f.n);
+    f.radius = rd ? rd->radius : d->radius;
+    f.layout = d->layout;
+    const float step = 180.0f / d->bands;
+    f.step = step;
+    int32_t floats = 3 + ((d->layout & kHasNormal) ? 3 : 0) + ((d->layout & kHasUV) ? 2 : 0) +
+                     ((d->layout & kHasSolid) ? 3 : 0);
+    RenderStatus rc = 0;
+    for (float a = 0; rc == 0 && a < 360.0f; a += step) {
+        const float lat[3] = {90, 90 - step, 90 - step}, lon[3] = {a, a, a + step};
+        rc = addPolygon(r, p, f, floats, lat, lon, 3);
+    }
+    for (float u = 90 - step; rc == 0 && u > -90 + step; u -= step) {
+        float l = u - step;
+        for (float a = 0; rc == 0 && a < 360.0f; a += step) {
+            const float lat[4] = {u, u, l, l}, lon[4] = {a + step, a, a, a + step};
+            rc = addPolygon(r, p, f, floats, lat, lon, 4);
+        }
+    }
+    for (float a = 0; rc == 0 && a < 360.0f; a += step) {
+        const float lat[3] = {-90 + step, -90 + step, -90}, lon[3] = {a + step, a, a};
+        rc = addPolygon(r, p, f, floats, lat, lon, 3);
+    }
+    return rc;
+}
+
+bool leavesThis(const Ray* ray, const Primitive* p) {
+    return ray->start == p || (ray->start != nullptr && ray->start->traceAncestor == p);
+}
+
+RenderStatus sphIntersectRay(TraceInstance* t, Primitive* p, int32_t, const Ray* ray, float, float, uint32_t,
+                             RayHit** hit, int32_t* flag) {
+    *flag = 0;
+    const SphereRenderData* rd = srdata(p);
+    if (rd == nullptr) return 1;
+    float oc[3] = {rd->centre[0] - ray->origin[0], rd->centre[1] - ray->origin[1], rd->centre[2] - ray->origin[2]};
+    float L2 = dot3(oc, oc), tca = dot3(ray->dir, oc), r2 = rd->radius * rd->radius;
+    bool leaving = leavesThis(ray, p);
+    if (leaving && !(tca > 0)) return 0;
+    bool outside = r2 < L2;
+    if (!leaving && outside && tca < 0) return 0;
+    float disc = tca * tca - L2 + r2;
+    if (disc < 0) return 0;
+    float tt = (outside && !leaving) ? tca - std::sqrt(disc) : tca + std::sqrt(disc);
+    void* block = nullptr;
+    if (contextAllocBlock(t->context, &block) != 0) return rsNoMemory;
+    auto* h = static_cast<RayHit*>(block);
+    for (int i = 0; i < 3; ++i) h->point[i] = ray->origin[i] + tt * ray->dir[i];
+    h->prim = p;
+    h->t = tt;
+    *hit = h;
+    *flag = 1;
+    return 0;
+}
+
+RenderStatus sphShadeHit(Primitive* p, RayHit* hit, const Ray* ray, HitShading* hs) {
+    const SphereRenderData* rd = srdata(p);
+    if (rd == nullptr) return 1;
+    const uint32_t N = p->needs;
+    if (hs->position) std::memcpy(hs->position, hit->point, 3 * sizeof(float));
+    float n[3] = {0, 0, 0}, outward[3] = {0, 0, 0}, d = 0;
+    bool turned = false;
+    if (N & (kVarNormal | kVarReflect | kVarFacing | kVarUV | kVarSolid | kVarBump)) {
+        for (int i = 0; i < 3; ++i) outward[i] = n[i] = (hit->point[i] - rd->centre[i]) * rd->invRadius;
+        d = dot3(ray->dir, n);
+        if (d >= 0) {
+            for (float& c : n) c = -c;
+            d = -d;
+            turned = true;
+        }
+    }
+    if ((N & kVarNormal) && hs->normal) std::memcpy(hs->normal, n, sizeof n);
+    if ((N & kVarUV) && hs->uv) {
+        sphHitTexCoords(outward, rd->pole, rd->seam, &hs->uv[0], &hs->uv[1]);
+        for (int i = 0; i < 2; ++i) {
+            if (hs->lookupUV[i]) std::memcpy(hs->lookupUV[i], hs->uv, 2 * sizeof(float));
+            if (hs->filterTerm[i]) *hs->filterTerm[i] = 0;
+        }
+        if (hs->depth) *hs->depth = hit->point[2];
+    }
+    if ((N & kVarReflect) && hs->reflection)
+        for (int i = 0; i < 3; ++i) hs->reflection[i] = ray->dir[i] - 2 * d * n[i];
+    if ((N & kVarFacing) && hs->facing) *hs->facing = -d;
+    if ((N & kVarSolid) && hs->solidCoord) {
+        hs->solidCoord[0] = (1 + dot3(outward, rd->seam)) * 128;
+        hs->solidCoord[1] = (1 + dot3(outward, rd->pole)) * 128;
+        hs->solidCoord[2] = (1 + dot3(outward, rd->cross)) * 128;
+    }
+    if ((N & kVarBump) && hs->bumpU && hs->bumpV) {
+        float T[3], V[3];
+        float c = dot3(n, rd->pole);
+        if (c > -1 && c < 1) {
+            vectorCross(rd->pole, n, T);
+        } else {
+            std::memcpy(T, rd->seam, sizeof T);
+        }
+        vectorCross(n, T, V);
+        for (int i = 0; i < 3; ++i) {
+            hs->bumpU[i] = turned ? V[i] : -V[i];
+            hs->bumpV[i] = -T[i];
+        }
+    }
+    if (N & kVarColor) return 2;
+    if ((N & kVarFlags) && hs->backFace) *hs->backFace = turned ? 1 : 0;
+    return (N & 0x100000) ? 2 : 0;
+}
+
+RenderStatus sphScreenYMax(Primitive* p, const Viewport* vp, const PrimTransform* t, float* out) {
+    const SphereData* d = sdata(p);
+    float c[3];
+    if (t == nullptr || (t->flags & kTransformIdentity)) {
+        std::memcpy(c, d->centre, sizeof c);
+    } else {
+        transformPoint(t->point, d->centre, c);
+    }
+    c[1] += scaledRadius(d->radius, t);
+    divideByW(c, 0, vp);
+    *out = c[1] + 2.0f;
+    return 0;
+}
+
+RenderStatus sphPrint(Primitive* p) {
+    const SphereData* d = sdata(p);
+    primPrintf("sphere: pos %.1f %.1f %.1f rad %.1f attr %d\n", d->centre[0], d->centre[1], d->centre[2], d->radius,
+               d->attribute);
+    return 0;
+}
+
+}  // namespace
+
+void sphTexCoords(float lat, float lon, float step, float out[2]) {
+    float v = (lat + 90) / 180;
+    out[1] = v;
+    out[0] = (v == 0 || v == 1) ? 1 - (lon + step / 2) / 360 : 1 - lon / 360;
+}
+
+void sphSolidCoords(const float d[3], float out[3]) {
+    for (int i = 0; i < 3; ++i) out[i] = (1 + d[i]) / 2;
+}
+
+void sphHitTexCoords(const float n[3], const float pole[3], const float seam[3], float* u, float* v) {
+    float c = -dot3(n, pole);
+    c = c < -1 ? -1 : (c > 1 ? 1 : c);
+    double phi = std::acos(c);
+    *v = static_cast<float>(phi / kPi);
+    if (*v == 0 || *v == 1) {
+        *u = 0;
+        return;
+    }
+    double x = dot3(n, seam) / std::sin(phi);
+    x = x < -1 ? -1 : (x > 1 ? 1 : x);
+    float theta = static_cast<float>(std::acos(x) / (2 * kPi));
+    float ps[3];
+    vectorCross(pole, seam, ps);
+    *u = dot3(ps, n) > 0 ? 1 - theta : theta;
+}
+
+void sphFillClass(PrimClass* c) {
+    c->intersectRay = sphIntersectRay;
+    c->getBound = sphGetBound;
+    c->shadeHit = sphShadeHit;
+    c->expand = sphExpand;
+    c->newData = sphNewData;
+    c->freeData = sphFreeData;
+    c->freeRenderData = sphFreeRenderData;
+    c->print = sphPrint;
+    c->activate = sphActivate;
+    c->screenYMax = sphScreenYMax;
+}
+
+}  // namespace vlr

@@ -1,0 +1,179 @@
+// The renderer record common to every renderer kind, its view record and
+// the state nodes of its scene, for the library's own modules. A kind's
+// record begins with Renderer.
+#pragma once
+
+#include <cstdint>
+
+#include "core/render/camera.h"
+#include "core/render/geom/bound.h"
+#include "core/render/memory.h"
+#include "core/render/renderer/renderer.h"
+
+namespace vlr {
+
+struct ShadingContext;
+struct ProcDirectory;
+struct ProcInstance;
+struct LightArray;
+struct Viewport;
+struct StateNode;
+
+// Limits that keep a deep or cyclic scene from exhausting the stack.
+inline constexpr int32_t kMaxStateDepth = 1000;  // pushes below the root
+inline constexpr int32_t kMaxRayTreeDepth = 64;  // the "rayTreeDepth" option
+
+// Option flags of the renderer kinds.
+inline constexpr uint16_t kOptShadowMaps = 1;
+inline constexpr uint16_t kOptStubPass = 2;
+inline constexpr uint16_t kOptEarlyLights = 4;
+inline constexpr uint16_t kOptTracedShadows = 8;
+inline constexpr uint16_t kOptRayTrace = 16;
+inline constexpr uint16_t kOptMapFilter = 32;
+inline constexpr uint16_t kOptRayObjects = 64;
+inline constexpr uint16_t kOptLightDataVectors = 16384;
+
+struct RendererMethods {
+    RenderStatus (*destroy)(Renderer* r);
+    RenderStatus (*render)(Renderer* r, uint32_t arg);
+    RenderStatus (*concatTransform)(Renderer* r, const float m[16]);
+    RenderStatus (*setSurfaceProcs)(Renderer* r, char** texts, int32_t count, const int16_t* groups,
+                                    int32_t groupCount);
+    RenderStatus (*setAtmosphereProcs)(Renderer* r, char** texts, int32_t count);
+    RenderStatus (*setBackgroundProcs)(Renderer* r, char** texts, int32_t count);
+    RenderStatus (*setLightProcs)(Renderer* r, char** texts, int32_t count, const int16_t* groups,
+                                  int32_t groupCount);
+    RenderStatus (*addValue)(Renderer* r, AppWord item, const float* box);
+    RenderStatus (*addObject)(Renderer* r, LibObject* polygonList, const float* box);
+    RenderStatus (*addPrimitive)(Renderer* r, Primitive* p, const float* box, AppWord extra);
+    RenderStatus (*addAppObject)(Renderer* r, AppWord object, const float* box);
+    RenderStatus (*push)(Renderer* r);
+    RenderStatus (*pop)(Renderer* r);
+    RenderStatus (*reserved[3])(Renderer* r);
+};
+static_assert(sizeof(RendererMethods) == 16 * sizeof(void*));
+
+// The view record procedures reach through the shading context.
+struct ShadingView {
+    const float* viewToWorld;
+    int32_t perspective;
+    TableCache* tableCache;
+    RenderContext* context;
+    Viewport* viewport;
+    Primitive* rayTraceRoot;
+    uintptr_t reserved1;
+    const float* worldToViewT;
+    ProcDirectory* backgroundProcs;
+    uintptr_t reserved2;
+    Renderer* renderer;
+    uintptr_t word12, word13;  // 4 and 0 at creation
+};
+
+struct SurfaceSource {
+    SourceQueryFn query;
+    SourceFetchFn fetch;
+    SourceReleaseFn release;
+};
+
+struct PolygonSource {
+    PolyHasFn has;
+    PolyNextFn next;
+    PolyFormatFn format;
+    PolyVertexFn vertex;
+    PolyExtraFn extra;
+};
+
+struct SceneSource {
+    SceneRootFn root;
+    SceneHasChildrenFn hasChildren;
+    SceneChildFn child;
+    SceneBoundFn childBound;
+    SceneTransformFn transform;
+};
+
+inline constexpr int32_t kVarPoolCount = 30;
+
+struct Renderer {
+    LibObject obj;
+    RendererMethods m;
+    AppWord appData;
+    SurfaceSource surfaceSource;
+    SurfaceSource lightSource;
+    PolygonSource polygonSource;
+    SceneSource sceneSource;
+    ExpandFn expandCallback;
+    PrimReleaseFn releaseCallback;
+    ShadingView view;
+    ShadingContext* shadingContext;
+    ImageDesc* imageDesc;
+    AppWord appHandle;
+    BeginImageFn beginImage;
+    ProgressFn progress;
+    EndImageFn endImage;
+    AbortFn abortCallback;
+    CompositeFn composite;
+    CompositeFn compositeFiltered;
+    RenderCamera camera;
+    float viewMatrix[16];
+    float viewNormal[16];
+    StateNode* stateRoot;
+    StateNode* currentState;
+    uint16_t optionFlags;
+    TableCache* shaderCache;
+    ProcDirectory* atmosphereProcs;
+    ProcInstance* errorShader;
+    BlockPool* varPools[kVarPoolCount];
+    int32_t varPoolFirst, varPoolGrow;
+    BlockPool* selectedVarPool;
+    int32_t kind;
+    BlockPool* recordPool;
+    int32_t stateDepth;  // pushes below the root of the current state
+    // Ray tracing, read by the primitives and the tracers.
+    int32_t rayTreeDepth;
+    float pruningThreshold;
+    float rayTraceScales[6];  // inter reflect, refract, shadow; intra ...
+    float mapFilterWidth;
+    LightArray* globalLights;
+    // Activation scratch: the state and primitive being expanded.
+    StateNode* expandingState;
+    Primitive* expandingPrim;
+    int32_t atmosphereResolved;  // the atmosphere instance of this render
+};
+
+// Item entry of a state: the bounded form points its bound at its copy.
+struct ItemEntry {
+    Primitive* item;
+    ItemEntry* next;
+    Bound* bound;
+    Bound own;
+};
+
+inline constexpr uint32_t kStateNothingAdded = 2;
+inline constexpr uint32_t kStateUnbounded = 4;
+inline constexpr uint32_t kStateBoundValid = 16;
+
+struct StateNode {
+    LibObject obj;  // destroy = stateDestroy
+    StateNode* parent;
+    StateNode* firstChild;
+    StateNode* nextSibling;
+    float matrix[16];
+    float normalMatrix[16];
+    AppWord appNode;
+    ProcDirectory* surfaceProcs;
+    ProcDirectory* lightProcs;
+    LightArray* activeLights;
+    Bound bound;
+    uint32_t stateFlags;
+    float localMatrix[16];
+    ItemEntry* items;
+    Renderer* renderer;
+    ItemEntry* deferred;
+    BlockPool* smallEntries;
+    BlockPool* boundEntries;
+    uint32_t needs;          // the state's own requirement bits
+    Primitive* rayNode;      // the state's bounding-box primitive
+    int32_t depth;           // 0 at the root
+};
+
+}  // namespace vlr
