@@ -3,10 +3,14 @@
 // and an identify function, in three parallel arrays: the built-in arrays
 // are constant; the first registration replaces them by owned copies
 // (formatCount above 13 means owned). Indices stay stable until a reset.
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "core/render/options.h"
 #include "core/render/stream.h"
@@ -179,6 +183,33 @@ int tableOpenFlags(uint32_t access) {
     return flags;
 }
 
+namespace {
+
+// Opens path; when it is missing, the last component is matched without
+// regard to case inside its folder (names in scenes were written on a
+// system that ignored case).
+int openCaseBlind(const char* path, int flags) {
+    int fd = open(path, flags);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    const char* slash = std::strrchr(path, '/');
+    const std::string dir = slash ? std::string(path, static_cast<size_t>(slash - path)) : std::string(".");
+    const char* base = slash ? slash + 1 : path;
+    if (*base == '\0') return -1;
+    DIR* d = opendir(dir.empty() ? "/" : dir.c_str());
+    if (d == nullptr) return -1;
+    std::string found;
+    while (dirent* e = readdir(d)) {
+        if (strcasecmp(e->d_name, base) == 0) {
+            found = dir + "/" + e->d_name;
+            break;
+        }
+    }
+    closedir(d);
+    return found.empty() ? -1 : open(found.c_str(), flags);
+}
+
+}  // namespace
+
 RenderStatus openTableFile(const char* fileName, uint32_t access, const char* searchPath, int* fd) {
     *fd = -1;
     if (fileName == nullptr) return tableErr(rsOpenError);
@@ -190,19 +221,24 @@ RenderStatus openTableFile(const char* fileName, uint32_t access, const char* se
         *fd = open(fileName, flags, 0600);
         return *fd < 0 ? tableErr(rsCreateError) : 0;
     }
-    *fd = open(fileName, flags);
+    // Names from scene files may use backslashes.
+    std::string name = fileName;
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    *fd = openCaseBlind(name.c_str(), flags);
     if (*fd >= 0) return 0;
-    if (searchPath == nullptr || !tableNameConfined(fileName)) return tableErr(rsOpenError);
+    if (searchPath == nullptr || !tableNameConfined(name.c_str())) return tableErr(rsOpenError);
     char* copy = copyString(searchPath);
     if (copy == nullptr) return tableErr(rsNoMemory);
     RenderStatus rc = tableErr(rsOpenError);
-    for (char* save = nullptr; char* dir = strtok_r(save ? nullptr : copy, " ", &save);) {
-        char* path = tableJoinPath(dir, fileName);
+    char* save = nullptr;
+    for (char* dir = strtok_r(copy, " ", &save); dir != nullptr; dir = strtok_r(nullptr, " ", &save)) {
+        char* path = tableJoinPath(dir, name.c_str());
         if (path == nullptr) {
             rc = tableErr(rsNoMemory);
             break;
         }
-        *fd = open(path, flags);
+        *fd = openCaseBlind(path, flags);
         freeBytes(path);
         if (*fd >= 0) {
             rc = 0;

@@ -252,3 +252,109 @@ TEST_F(TableObject, IdentifyOrderAndOutcomes) {
 
 }  // namespace
 }  // namespace vlr::test
+
+namespace vlr::test {
+namespace {
+
+using RawPixels = TableTest;
+
+TEST_F(RawPixels, WritesBarePixelsAndNeedsItsResolution) {
+    Table* f = object(kFileResident);
+    const int32_t res[2] = {2, 2};
+    ASSERT_EQ(CreateTable(f, kDataRGB8, res, kFormatPix, path("a.pix").c_str(), kAccessWrite, nullptr), 0u);
+    const uint8_t rgb[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const int32_t pos[2] = {0, 0};
+    int32_t n = 0;
+    ASSERT_EQ(f->putRun(f, pos, 4, &n, const_cast<uint8_t*>(rgb)), 0u);
+    ASSERT_EQ(closeTable(f), 0u);
+    const std::vector<uint8_t> bytes = readFile(path("a.pix"));
+    ASSERT_EQ(bytes.size(), 16u);
+    for (size_t i = 3; i < 16; i += 4) EXPECT_EQ(bytes[i], 255);
+    EXPECT_EQ(bytes[4], 4);
+
+    Table* none = object(kFileResident);
+    EXPECT_EQ(openTable(none, kDataRGBA8, nullptr, path("a.pix").c_str(), kAccessRead, "format=12"),
+              rsTableError | rsInfoMissing);
+    int32_t fmt = -1;
+    EXPECT_EQ(identifyTableFormat(nullptr, path("a.pix").c_str(), ctx, &fmt, nullptr), rsTableError | rsCantDetermineFormat)
+        << "never picked on its own";
+
+    writeFile(path("flat.pix"), std::vector<uint8_t>(4 * 2 * 4, 6));
+    Table* runs = object(kFileResident);
+    ASSERT_EQ(openTable(runs, kDataRuns, nullptr, path("flat.pix").c_str(), kAccessRead, "format=12 resolution=4,2"), 0u);
+    SBRun r[8];
+    ASSERT_EQ(runs->getRun(runs, pos, 8, &n, r), 0u);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(r[0].count, 8);
+
+    Table* w = object(kFileResident);
+    const int32_t res4[2] = {4, 3};
+    ASSERT_EQ(CreateTable(w, kDataRuns, res4, kFormatPix, path("r.pix").c_str(), kAccessWrite, nullptr), 0u);
+    const SBRun ten[1] = {{10, 9, 8, 7, 6}};
+    ASSERT_EQ(w->putRun(w, pos, 1, &n, const_cast<SBRun*>(ten)), 0u);
+    EXPECT_EQ(n, 10);
+    EXPECT_EQ(readFile(path("r.pix")).size(), 40u);
+}
+
+TEST_F(RawPixels, StatNamesAndCaseBlindLookups) {
+    Table* f = object(kFileResident);
+    const int32_t res[2] = {5, 3};
+    ASSERT_EQ(CreateTable(f, kDataRGBA8, res, kFormatNative, path("Wood.TXR").c_str(), 0, "aspect=4,3"), 0u);
+    ASSERT_EQ(setTableName(f, "oak"), 0u);
+    std::vector<uint8_t> px(5 * 3 * 4, 9);
+    const int32_t pos[2] = {0, 0};
+    int32_t n = 0;
+    ASSERT_EQ(f->putRun(f, pos, 15, &n, px.data()), 0u);
+    ASSERT_EQ(closeTable(f), 0u);
+    TableFileInfo info{};
+    char name[16];
+    ASSERT_EQ(statTableFile(nullptr, path("Wood.TXR").c_str(), ctx, &info, name, sizeof name, nullptr), 0u);
+    EXPECT_EQ(info.format, kFormatNative);
+    EXPECT_EQ(info.dimensions, 2);
+    EXPECT_EQ(info.resolution[0], 5);
+    EXPECT_EQ(info.resolution[1], 3);
+    EXPECT_STREQ(name, "oak");
+    ASSERT_EQ(statTableFile(nullptr, path("Wood.TXR").c_str(), ctx, &info, nullptr, 0, "aspect=1,2"), 0u);
+    EXPECT_EQ(info.aspect[1], 2);
+    // Scene names: another case, backslashes, found along the search path.
+    int fd = -1;
+    ASSERT_EQ(openTableFile("wood.txr", kAccessRead, dir.c_str(), &fd), 0u);
+    close(fd);
+    ASSERT_EQ(sh("mkdir -p '" + path("Maps") + "' && cp '" + path("Wood.TXR") + "' '" + path("Maps/Bark.txr") + "'"), 0);
+    ASSERT_EQ(openTableFile("Maps\\BARK.TXR", kAccessRead, dir.c_str(), &fd), 0u);
+    close(fd);
+    ASSERT_EQ(setTableSearchPath(ctx, dir.c_str()), 0u);
+    EXPECT_STREQ(getTableSearchPath(ctx), dir.c_str());
+    ASSERT_EQ(clearTableSearchPath(ctx), 0u);
+    EXPECT_EQ(getTableSearchPath(ctx), nullptr);
+}
+
+TEST_F(RawPixels, CopyChecksShapesFirst) {
+    Table* a = memory2D(2, 3, kDataRGBA8, std::vector<uint8_t>(24, 4));
+    Table* b = memory2D(2, 3, kDataRGBA8, {});
+    ASSERT_EQ(copyTable(a, b, nullptr), 0u);
+    EXPECT_EQ(pixels(b, 4), std::vector<uint8_t>(24, 4));
+    Table* rgb = memory2D(2, 3, kDataRGB8, {});
+    EXPECT_EQ(copyTable(a, rgb, nullptr), rsTableError | rsCantConvertData);
+    Table* line = object(kMemResident);
+    const int32_t six = 6;
+    ASSERT_EQ(CreateTable(line, kDataRGBA8, &six, kLayout1D, nullptr, 0, nullptr), 0u);
+    EXPECT_EQ(copyTable(a, line, nullptr), rsTableError | rsTablesDifferentSize);
+    Table* mip = object(kMemResident);
+    mip->flags |= kTableMipMapped;
+    const int32_t res[2] = {2, 3};
+    ASSERT_EQ(CreateTable(mip, kDataRGBA8, res, kLayoutMip, nullptr, 0, nullptr), 0u);
+    EXPECT_EQ(copyTable(a, mip, nullptr), rsTableError | rsTableNotMipped);
+    // Attribute bits travel with a copy.
+    a->flags |= 0x40000;
+    ASSERT_EQ(copyTable(a, b, nullptr), 0u);
+    EXPECT_TRUE(b->flags & 0x40000);
+    int32_t reverse = -1;
+    Table* tga = object(kFileResident);
+    tga->flags |= kTableBottomUp;
+    ASSERT_EQ(copyRowOrder(a, 1, tga, 0, &reverse), 0u);
+    EXPECT_EQ(reverse, 1) << "a bottom-up file destination is written from the last row";
+}
+
+}  // namespace
+}  // namespace vlr::test
