@@ -147,7 +147,6 @@ RenderStatus img2txr(Table* src, Table* dst, const char* name, uint32_t flags, c
     if (owned) freeBytes(area);
     if (rc != 0) return rc;
     enterLevels(dst, L, b, minSide);
-    if (repeat) dst->flags |= kTableRepeat;
     if (allOpaque) {
         dst->flags |= kTableOpaque;
         nativeSetOpaque(dst, 1);
@@ -240,7 +239,6 @@ RenderStatus img2bmp(Table* src, Table* dst, const char* name, uint32_t flags, c
     freeBytes(inten);
     if (rc != 0) return rc;
     enterLevels(dst, L, 8, minSide);
-    if (repeat) dst->flags |= kTableRepeat;
     if (dst->memOrg == kMemResident) (void)setTableSampleType(dst, -1, 0, nullptr);
     return closeTable(dst);
 }

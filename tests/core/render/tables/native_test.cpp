@@ -301,6 +301,24 @@ TEST_F(Native, MipFilesKeepFileAndShownOffsets) {
               rsTableError | rsDatatypeNotSupported);
     Table* b2 = load(path("b.txr"), kDataBump);
     EXPECT_EQ(b2->format, kLayoutMip);
+    Table* bmem = object(kMemResident);
+    ASSERT_EQ(img2bmp(src, bmem, "b", 0, nullptr), 0u);
+    ASSERT_EQ(b2->dataBytes, bmem->dataBytes);
+    EXPECT_EQ(std::memcmp(b2->data, bmem->data, bmem->dataBytes), 0) << "bump levels round-trip";
+    // A cube environment file (storage code 28).
+    Table* faces[6];
+    for (auto& f : faces) f = memory2D(8, 8, kDataRGBA8, px);
+    Table* envFile = object(kFileResident);
+    ASSERT_EQ(img2env(faces[0], faces[1], faces[2], faces[3], faces[4], faces[5], envFile, path("env.e2d").c_str(), 0), 0u);
+    int32_t fmt = -1;
+    ASSERT_EQ(identifyTableFormat(nullptr, path("env.e2d").c_str(), ctx, &fmt, nullptr), 0u);
+    EXPECT_EQ(fmt, kFormatNativeMip28);
+    Table* envBack = load(path("env.e2d"), kDataRGBA8);
+    Table* envMem = object(kMemResident);
+    ASSERT_EQ(img2env(faces[0], faces[1], faces[2], faces[3], faces[4], faces[5], envMem, "env", 0), 0u);
+    EXPECT_EQ(envBack->resolution[0], 48);
+    EXPECT_EQ(std::memcmp(envBack->data, envMem->data, 48 * 8 * 4), 0);
+    EXPECT_TRUE(envBack->flags & kTableOpaque);
 }
 
 TEST_F(Native, DamagedFilesGiveCodes) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include "core/render/base/context_internal.h"
+#include "core/render/memory.h"
 #include "tests/core/render/tables/fixture.h"
 
 namespace vlr::test {
@@ -61,6 +62,17 @@ TEST_F(TableObject, LayoutsDimensionsAndZeroResolution) {
     int32_t n = -1;
     EXPECT_EQ(z->getRun(z, pos, 4, &n, buf), 0u);
     EXPECT_EQ(z->putRun(z, pos, 4, &n, buf), 0u);
+}
+
+TEST_F(TableObject, DestroyFreesEverythingEvenWhenTheFormatFails) {
+    const int64_t before = getBytesCurrent();
+    Table* t = nullptr;
+    ASSERT_EQ(newTableObject(&t, ctx, kMemResident), 0u);
+    const int32_t res[2] = {8, 8};
+    ASSERT_EQ(CreateTable(t, kDataRGBA8, res, kLayout2D, "named", 0, nullptr), 0u);
+    t->release = [](Table*) -> RenderStatus { return rsTableError | rsCloseError; };
+    EXPECT_EQ(releaseTable(t), rsTableError | rsCloseError) << "the failure is reported";
+    EXPECT_EQ(getBytesCurrent(), before) << "and the record, name and data are freed all the same";
 }
 
 TEST_F(TableObject, MipLayoutSizeAndLevels) {
