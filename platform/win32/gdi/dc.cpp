@@ -4,6 +4,8 @@
 #include "platform/win32/gdi/gdi_internal.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 void gdiRegisterObject(GdiObject* o, uint32_t kind);
 void gdiForgetObject(GdiObject* o);
@@ -292,6 +294,15 @@ int GetClipBox(HDC hdc, LPRECT out) {
 
 void gdiSetPaletteDisplay(bool on) { gPaletteDisplay = on; }
 bool gdiPaletteDisplay() { return gPaletteDisplay; }
+
+namespace {
+// The display kind asked for in the environment, read once at start-up.
+[[maybe_unused]] const bool gPaletteFromEnv = [] {
+    const char* v = getenv("VOXLANE_PALETTE_DISPLAY");
+    if (v && strcmp(v, "1") == 0) gPaletteDisplay = true;
+    return true;
+}();
+}  // namespace
 
 uint32_t gdiSystemPaletteNearest(uint32_t rgb);
 

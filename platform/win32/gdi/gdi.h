@@ -556,3 +556,8 @@ int EnumFontFamilies(HDC dc, LPCSTR family, FONTENUMPROC proc, LPARAM lParam);
 #define RASTER_FONTTYPE 0x0001
 #define DEVICE_FONTTYPE 0x0002
 #define TRUETYPE_FONTTYPE 0x0004
+
+// The simulated 256-colour palette display (off: true colour). It also
+// starts on when VOXLANE_PALETTE_DISPLAY=1.
+void gdiSetPaletteDisplay(bool on);
+bool gdiPaletteDisplay();
