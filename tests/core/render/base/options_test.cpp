@@ -143,3 +143,41 @@ TEST(ValueParsers, NumbersIgnoreTheLocale) {
 
 }  // namespace
 }  // namespace vlr
+
+namespace vlr {
+namespace {
+
+TEST(ParseOptions, AnyTextStaysInsideItsDestinations) {
+    // Every type at once, each destination followed by a guard.
+    struct Slot {
+        uint8_t bytes[32 * 32];
+        uint8_t guard[16];
+    };
+    std::vector<Slot> slots(36);
+    std::vector<OptionDesc> desc;
+    std::vector<std::string> names;
+    for (int type = 1; type <= 35; ++type) names.push_back("k" + std::to_string(type));
+    for (int type = 1; type <= 35; ++type)
+        desc.push_back({names[type - 1].c_str(), slots[type].bytes, static_cast<int16_t>(type), 1,
+                        type == optString ? 24u : 0u});
+    desc.push_back({nullptr, nullptr, 0, 0, 0});
+    uint32_t seed = 99;
+    const char alphabet[] = "k1234567890=,.-+e \t\"x";
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int len = static_cast<int>(seed % 300);
+        for (int i = 0; i < len; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            text += alphabet[(seed >> 24) % (sizeof alphabet - 1)];
+        }
+        for (auto& s : slots) std::memset(s.guard, 0xAB, sizeof s.guard);
+        ASSERT_EQ(parseOptions(desc.data(), text.c_str()), 0u);
+        for (auto& s : slots)
+            for (uint8_t g : s.guard) ASSERT_EQ(g, 0xAB) << text;
+        // String values stay within their 24 bytes.
+        ASSERT_LT(std::strlen(reinterpret_cast<char*>(slots[optString].bytes)), 24u);
+    }
+}
+
+}  // namespace
+}  // namespace vlr
