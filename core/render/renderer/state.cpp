@@ -576,8 +576,8 @@ ShadingContext* newVarBlock(Renderer* r) {
     if (r->selectedVarPool == nullptr) return nullptr;
     auto* sc = static_cast<ShadingContext*>(blockPoolAlloc(r->selectedVarPool));
     if (sc == nullptr) return nullptr;
-    int32_t n = static_cast<int32_t>((r->selectedVarPool->elementSize - sizeof(ShadingContext)) / sizeof(float)) -
-                kOneSampleFloats;
+    int32_t n = 0;  // the pool's variable count is its slot
+    while (n < kVarPoolCount && r->varPools[n] != r->selectedVarPool) ++n;
     std::memset(sc, 0, sizeof *sc);
     float* f = reinterpret_cast<float*>(sc + 1);
     auto take = [&](int32_t k) {
