@@ -63,6 +63,25 @@ TEST_F(Samplers, WrapModesPickTheRightTexels) {
     }
 }
 
+TEST_F(Samplers, MirroredZeroDiffersBetweenMembers) {
+    // At s = +0 the mip-mapped members count the coordinate as negative and
+    // take the mirrored texel (column 3); the others take column 0.
+    Table* plain = grid(this, kTableMirrorS);
+    ASSERT_EQ(setTableSampleType(plain, 1, 0, nullptr), 0u);
+    float out[4];
+    const float st[2] = {0.0f, 1.0f};
+    ASSERT_EQ(plain->sample(plain, st, nullptr, out), 0u);
+    EXPECT_EQ(out[0], 0);
+    std::vector<uint8_t> px(64);
+    for (int i = 0; i < 16; ++i) px[4 * i] = static_cast<uint8_t>((i % 4) * 60);
+    Table* mip = object(kMemResident);
+    ASSERT_EQ(img2txr(memory2D(4, 4, kDataRGBA8, px), mip, "m", 0, nullptr), 0u);
+    mip->flags |= kTableMirrorS;
+    ASSERT_EQ(setTableSampleType(mip, 3, 0, nullptr), 0u);
+    ASSERT_EQ(mip->sample(mip, st, nullptr, out), 0u);
+    EXPECT_EQ(out[0], 180);
+}
+
 TEST_F(Samplers, SelectionTable) {
     Table* t = grid(this, 0);
     EXPECT_EQ(setTableSampleType(t, 3, 0, nullptr), rsTableError | rsTableNotMipped);
