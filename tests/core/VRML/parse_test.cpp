@@ -526,6 +526,80 @@ TEST(VrmlParse, Headers) {
     }
 }
 
+// A Texture2 builder that starts a nested reader, as a remote image does.
+int32_t pushImageReader(VRMLParseState*, VRMLNode*) { return VRMLReaderStackPush(nullptr, 2); }
+
+TEST(VrmlParse, NodeWaitingForANestedReaderIsLeftToItsEntry) {
+    ASSERT_EQ(VRMLReaderStackPush(nullptr, 0), 0);  // the world's own reader
+    std::string text = std::string(kHeader) + "DEF Wood Texture2 { filename \"http://h/wood.jpg\" }\nCube { }\n";
+    FileStream* f = vrmlMemStream(text);
+    VRMLInputSource* in = nullptr;
+    ASSERT_EQ(VRMLInputSourceCreate(&in, f, "w.wrl", "w.wrl", 1), 0);
+    ASSERT_EQ(VRMLCheckHeader(in), 0);
+    VRMLParseState* s = static_cast<VRMLParseState*>(memCalloc(sizeof(VRMLParseState)));
+    ASSERT_EQ(VRMLParseStateInit(in, nullptr, s), 0);
+    for (VRMLBuilder& b : VRMLBuildTable) b = nullptr;
+    VRMLBuildTable[VRMLTOK_TEXTURE2] = pushImageReader;
+    int32_t code = 0;
+    EXPECT_EQ(VRMLParseStep(s, &code), 0);
+    EXPECT_EQ(code, VRMLTOK_TEXTURE2);
+    ASSERT_EQ(gVRMLReaderStack.top, 1);  // suspended: the image reader is on top
+    VRMLReaderStackEntry& world = gVRMLReaderStack.entries[0];
+    EXPECT_EQ(world.nodeToken, VRMLTOK_TEXTURE2);
+    EXPECT_EQ(world.defFlagToken, VRMLTOK_DEF);
+    ASSERT_NE(world.defName, nullptr);
+    EXPECT_STREQ(world.defName, "Wood");
+    ASSERT_NE(world.nodeRecord, nullptr);
+    EXPECT_STREQ(world.nodeRecord->data.texture2.filename, "http://h/wood.jpg");
+    // What the completion does with them, then the parse goes on.
+    VRMLReaderStackPop();
+    memFree(world.defName);
+    VRMLNodeRelease(&world.nodeRecord);
+    VRMLBuildTable[VRMLTOK_TEXTURE2] = nullptr;
+    EXPECT_EQ(VRMLParseStep(s, &code), 0);
+    EXPECT_EQ(code, VRMLTOK_CUBE);
+    EXPECT_EQ(world.defName, nullptr);
+    VRMLReaderStackPop();
+    EXPECT_EQ(gVRMLReaderStack.top, -1);
+    VRMLParseStateFree(&s);
+    in->destroy(&in);
+}
+
+TEST(VrmlParse, ResetStateReadsANestedDocument) {
+    std::string outer = std::string(kHeader) + "DEF A Cube { }\n", inner = std::string(kHeader) + "USE A\n";
+    FileStream* f1 = vrmlMemStream(outer);
+    FileStream* f2 = vrmlMemStream(inner);
+    VRMLInputSource* in1 = nullptr;
+    VRMLInputSource* in2 = nullptr;
+    ASSERT_EQ(VRMLInputSourceCreate(&in1, f1, "a.wrl", "a.wrl", 1), 0);
+    ASSERT_EQ(VRMLInputSourceCreate(&in2, f2, "b.wrl", "b.wrl", 1), 0);
+    ASSERT_EQ(VRMLCheckHeader(in1), 0);
+    ASSERT_EQ(VRMLCheckHeader(in2), 0);
+    VRMLParseState* s = static_cast<VRMLParseState*>(memCalloc(sizeof(VRMLParseState)));
+    ASSERT_EQ(VRMLParseStateInit(in1, nullptr, s), 0);
+    int32_t code = 0;
+    EXPECT_EQ(VRMLParseStep(s, &code), 0);
+    const VRMLMatrix shift = {{1, 0, 0, 5, 0, 1, 0, 0, 0, 0, 1, 0}};
+    ASSERT_EQ(VRMLParseStateReset(in2, s, &shift), 0);
+    EXPECT_EQ(s->modelStack.depth, 1);
+    EXPECT_EQ(s->modelStack.items[0].m[3], 5);
+    EXPECT_EQ(s->groupCount, 1);
+    int before = msgBoxLastShown()->count;
+    EXPECT_EQ(VRMLParseStep(s, &code), -1);  // a nested document has DEF names of its own
+    EXPECT_EQ(msgBoxLastShown()->count, before + 1);
+    EXPECT_EQ(std::string(msgBoxLastShown()->text), "Error at line: 2\nFile: b.wrl");
+    VRMLParseStateFree(&s);
+    in1->destroy(&in1);
+    in2->destroy(&in2);
+}
+
+TEST(VrmlParse, ReaderStackRefusesTheHundredAndTwentyNinthLevel) {
+    for (int i = 0; i < kVRMLReaderStackSize; ++i) ASSERT_EQ(VRMLReaderStackPush(nullptr, 1), 0);
+    EXPECT_EQ(VRMLReaderStackPush(nullptr, 1), -1);
+    while (gVRMLReaderStack.top >= 0) VRMLReaderStackPop();
+    EXPECT_EQ(VRMLReaderStackTop(), nullptr);
+}
+
 TEST(VrmlParse, DeepNestingCostsNoStack) {
     std::string body;
     for (int i = 0; i < 200000; ++i) body += "Separator {\n";
