@@ -4,6 +4,7 @@
 // separate process, so its start-up is timed on an empty program too; the
 // fair ratio compares ours with Ghostscript's run minus its start-up.
 // Before timing, both outputs are compared, so the two do the same work.
+// All figures are wall-clock times (Ghostscript's work is in a child).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -56,19 +57,21 @@ void BM_Voxlane(benchmark::State& state) {
     static FILE* devnull = std::fopen("/dev/null", "w");
     for (auto _ : state) benchmark::DoNotOptimize(runOurs(devnull));
 }
-BENCHMARK(BM_Voxlane)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Voxlane)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void BM_Ghostscript(benchmark::State& state) {
     const std::string cmd = gsCommand(kProgram) + " > /dev/null";
     for (auto _ : state) benchmark::DoNotOptimize(std::system(cmd.c_str()));
 }
-BENCHMARK(BM_Ghostscript)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Ghostscript)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+const std::string kEmptyProgram = "/tmp/vlx_bench_empty.ps";
 
 void BM_GhostscriptStartup(benchmark::State& state) {
-    const std::string cmd = gsCommand("/dev/null") + " > /dev/null";
+    const std::string cmd = gsCommand(kEmptyProgram) + " > /dev/null";
     for (auto _ : state) benchmark::DoNotOptimize(std::system(cmd.c_str()));
 }
-BENCHMARK(BM_GhostscriptStartup)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_GhostscriptStartup)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +82,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("outputs agree:\n%s", ours.c_str());
+    if (FILE* f = std::fopen(kEmptyProgram.c_str(), "w")) std::fclose(f);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -11,6 +11,11 @@
 
 #include "core/postscript/psobject.h"
 
+// The interpreter's globals stay inside the library: hidden, they are
+// reached directly rather than through the global offset table, which the
+// execution loop notices.
+#define PS_HIDDEN __attribute__((visibility("hidden")))
+
 constexpr int32_t kPsOpStackMax = 500;
 constexpr int32_t kPsExecStackMax = 250;
 constexpr int32_t kPsDictStackMax = 20;
@@ -64,7 +69,7 @@ struct PsVm {
     int32_t level;
     PsSaveRecord rec[kPsSaveLevels];
 };
-extern PsVm gPsVm;
+extern PS_HIDDEN PsVm gPsVm;
 
 void psVmInit(int32_t first);
 VmRef psVmAlloc(uint32_t n);
@@ -134,8 +139,8 @@ struct PsLookupEntry {
     int32_t index;
 };
 constexpr uint32_t kPsLookupEntries = 1024;
-extern PsLookupEntry gPsLookup[kPsLookupEntries];
-extern uint32_t gPsLookupGeneration;
+extern PS_HIDDEN PsLookupEntry gPsLookup[kPsLookupEntries];
+extern PS_HIDDEN uint32_t gPsLookupGeneration;
 
 // The execution loop's look-up of an executable name: the cache first.
 inline int32_t psLookupName(const PsObject* name, PsObject* out) {
@@ -218,7 +223,7 @@ struct PsInterp {
     int32_t hostFnCount;
     const uint32_t* hostFns;
 };
-extern PsInterp gPs;
+extern PS_HIDDEN PsInterp gPs;
 
 void psExecute(const PsObject* obj);
 void psPushContext();
@@ -257,7 +262,7 @@ struct PsFileEntry {
     FILE* fp;
     int32_t kind;
 };
-extern PsFileEntry gPsFiles[kPsFileSlots];
+extern PS_HIDDEN PsFileEntry gPsFiles[kPsFileSlots];
 
 void psFilesInit();
 void psFileOpen(PsObject* out, int32_t mode, const char* name, int32_t length);

@@ -34,6 +34,9 @@ void hostPoll() {
 
 inline void callOperator(uint32_t index) { gPs.ops[index].fn(); }
 
+// Dispatch key of an executable object of a type: type and executable bit.
+constexpr int32_t exec(PsType t) { return static_cast<int32_t>(t) | 0x80; }
+
 void endOfFile(PsObject* top) {
     PsFileEntry* e = psFileEntry(top, 1);
     if (e != nullptr && e->eexec != 0) {
@@ -98,48 +101,70 @@ void run(PsObject& cur) {
         goto direct;
 
     fromProcedure:
-        if (!(cur.attr & psAttrExec)) {
-            psPush(cur);
-            continue;
-        }
-        switch (cur.type) {
-        case psTypeOperator:
+        // One dispatch on type and executable bit together.
+        switch (cur.type | (cur.attr & psAttrExec)) {
+        case exec(psTypeOperator):
             callOperator(cur.val);
             continue;
-        case psTypeName: {
+        case exec(psTypeName): {
             PsObject v;
             if (psLookupName(&cur, &v) < 0) psError(psErrUndefined);
             cur = v;
             goto direct;
         }
-        case psTypeArray:
-        case psTypePacked:
+        case exec(psTypeArray):
+        case exec(psTypePacked):
             psPush(cur);
             continue;
-        case psTypeNull:
+        case exec(psTypeNull):
+            continue;
+        case exec(psTypeMark):
+        case exec(psTypeSave):
+        case exec(psTypeFile):
+        case exec(psTypeInteger):
+        case exec(psTypeReal):
+        case exec(psTypeBoolean):
+        case exec(psTypeString):
+        case exec(psTypeDict):
+        case exec(psTypeFont):
+            psEsPush(cur);
             continue;
         default:
-            psEsPush(cur);
+            psPush(cur);
             continue;
         }
 
     direct:
         for (;;) {
-            if (!(cur.attr & psAttrExec)) {
-                psPush(cur);
-                break;
-            }
-            if (cur.type == psTypeOperator) {
+            switch (cur.type | (cur.attr & psAttrExec)) {
+            case exec(psTypeOperator):
                 callOperator(cur.val);
                 break;
-            }
-            if (cur.type == psTypeName) {
+            case exec(psTypeName): {
                 PsObject v;
                 if (psLookupName(&cur, &v) < 0) psError(psErrUndefined);
                 cur = v;
                 continue;
             }
-            if (cur.type != psTypeNull) psEsPush(cur);
+            case exec(psTypeNull):
+                break;
+            case exec(psTypeMark):
+            case exec(psTypeSave):
+            case exec(psTypeFile):
+            case exec(psTypeInteger):
+            case exec(psTypeReal):
+            case exec(psTypeBoolean):
+            case exec(psTypeArray):
+            case exec(psTypePacked):
+            case exec(psTypeString):
+            case exec(psTypeDict):
+            case exec(psTypeFont):
+                psEsPush(cur);
+                break;
+            default:
+                psPush(cur);
+                break;
+            }
             break;
         }
     }
