@@ -1,0 +1,122 @@
+// Wire edge strips. Every distinct edge of the faces and holes appears in
+// exactly one polyline; -2 ends a polyline and -1 the last one. The pairs
+// are kept per vertex (chains of the edges whose smaller end, and whose
+// larger end, is that vertex, newest first) rather than in shared hash
+// buckets, so that building is linear in the corners for any mesh size;
+// the walk takes pairs in the same order as the bucket tables would for
+// meshes whose vertices do not share buckets.
+#include <cstring>
+
+#include "core/base/mem.h"
+#include "core/scene/poly/polyalg.h"
+#include "core/scene/poly/polyh.h"
+
+namespace {
+struct EdgeTable {
+    int32_t* a;      // smaller end
+    int32_t* b;      // larger end
+    int32_t* nextA;  // chain of the smaller end's vertex
+    int32_t* nextB;  // chain of the larger end's vertex
+    uint8_t* taken;
+    int32_t* headA;  // per vertex, -1 empty
+    int32_t* headB;
+    int32_t count;
+    int32_t capacity;
+};
+
+bool insertEdge(EdgeTable& t, int32_t u, int32_t v) {
+    int32_t lo = u < v ? u : v, hi = u < v ? v : u;
+    for (int32_t e = t.headA[lo]; e >= 0; e = t.nextA[e]) {
+        if (t.b[e] == hi) return true;
+    }
+    if (t.count >= t.capacity) return false;
+    int32_t e = t.count++;
+    t.a[e] = lo;
+    t.b[e] = hi;
+    t.nextA[e] = t.headA[lo];
+    t.headA[lo] = e;
+    t.nextB[e] = t.headB[hi];
+    t.headB[hi] = e;
+    return true;
+}
+
+// The first untaken edge of a chain; taken edges at the head are dropped.
+int32_t firstLive(EdgeTable& t, int32_t* head, const int32_t* next) {
+    while (*head >= 0 && t.taken[*head]) *head = next[*head];
+    for (int32_t e = *head; e >= 0; e = next[e]) {
+        if (!t.taken[e]) return e;
+    }
+    return -1;
+}
+
+int32_t loopCorners(const PolyFace* f) {
+    int32_t n = f->count > 0 ? f->count : 0;
+    for (uint8_t h = 0; h < f->holeCount; ++h) n += f->holes[h]->count > 0 ? f->holes[h]->count : 0;
+    return n;
+}
+}  // namespace
+
+void polyhBuildEdges(Polyhedron* p) {
+    memFreeAndClear(&p->edgeStrips);
+    p->edgeStripLength = 0;
+    int64_t corners = 0;
+    for (int32_t i = 0; i < p->faceCount; ++i) corners += loopCorners(p->faces[i]);
+    if (corners == 0 || p->vertexCount == 0 || corners > INT32_MAX / 4) return;
+    EdgeTable t = {};
+    t.capacity = static_cast<int32_t>(corners);
+    size_t n = static_cast<size_t>(t.capacity);
+    size_t V = p->vertexCount;
+    void* block = memAlloc(n * (4 * sizeof(int32_t) + 1) + 2 * V * sizeof(int32_t));
+    if (!block) return;
+    t.a = static_cast<int32_t*>(block);
+    t.b = t.a + n;
+    t.nextA = t.b + n;
+    t.nextB = t.nextA + n;
+    t.headA = t.nextB + n;
+    t.headB = t.headA + V;
+    t.taken = reinterpret_cast<uint8_t*>(t.headB + V);
+    std::memset(t.headA, 0xFF, 2 * V * sizeof(int32_t));
+    std::memset(t.taken, 0, n);
+    auto addLoop = [&](const FaceCorner* c, int16_t count) {
+        for (int16_t k = 0; k < count; ++k) {
+            uint32_t u = c[k].vertex, v = c[k == 0 ? count - 1 : k - 1].vertex;
+            if (u >= V || v >= V || u == v) continue;
+            insertEdge(t, static_cast<int32_t>(u), static_cast<int32_t>(v));
+        }
+    };
+    for (int32_t i = 0; i < p->faceCount; ++i) {
+        const PolyFace* f = p->faces[i];
+        addLoop(f->corners, f->count);
+        for (uint8_t h = 0; h < f->holeCount; ++h) addLoop(f->holes[h]->corners, f->holes[h]->count);
+    }
+    int32_t* out = t.count ? static_cast<int32_t*>(memAlloc(3 * static_cast<size_t>(t.count) * sizeof(int32_t))) : nullptr;
+    if (!out) {
+        memFree(block);
+        return;
+    }
+    int32_t w = 0;
+    for (size_t v = 0; v < V; ++v) {
+        for (;;) {
+            int32_t e = firstLive(t, &t.headA[v], t.nextA);
+            if (e < 0) break;
+            t.taken[e] = 1;
+            out[w++] = t.b[e];
+            out[w++] = t.a[e];
+            int32_t cur = t.a[e];
+            for (;;) {
+                int32_t g = firstLive(t, &t.headA[cur], t.nextA);
+                if (g < 0) g = firstLive(t, &t.headB[cur], t.nextB);
+                if (g < 0) break;
+                t.taken[g] = 1;
+                cur = t.a[g] == cur ? t.b[g] : t.a[g];
+                out[w++] = cur;
+            }
+            out[w++] = -2;
+        }
+    }
+    memFree(block);
+    out[w - 1] = -1;
+    int32_t* shrunk = static_cast<int32_t*>(memRealloc(out, static_cast<size_t>(w) * sizeof(int32_t)));
+    p->edgeStrips = shrunk ? shrunk : out;
+    p->edgeStripLength = static_cast<uint32_t>(w);
+}

@@ -1,0 +1,25 @@
+// Polygon algorithms over a polyhedron's face list: triangulation of one
+// face with its holes, tessellation of a whole polyhedron, the wire edge
+// strips, and the functions that orient faces.
+#pragma once
+#include <cstdint>
+
+struct PolyFace;
+struct Polyhedron;
+
+// Triangles of running corner numbers (outline first, then each hole in
+// order) into out, capacity in numbers; the count written. Triangles keep
+// the face's winding; 0 when the face cannot be set up.
+int16_t faceTriangulate(const PolyFace* f, const float* vertices, int32_t* out, int32_t capacity);
+// The triangle count a face gives: n - 2 + the sum of (hole corners + 2).
+[[nodiscard]] int32_t faceTriangleCount(const PolyFace* f);
+// 0, or -1 when memory runs out (the polyhedron stays whole).
+[[nodiscard]] int32_t polyhTessellate(Polyhedron* p);
+[[nodiscard]] int32_t polyhTessellateTree(void* obj);
+// Rebuilds the edge strips; on failure they are left empty.
+void polyhBuildEdges(Polyhedron* p);
+void faceNewellNormal(float* out, const float* vertices, const PolyFace* f);
+void faceChooseNormalCorners(const float* vertices, PolyFace* f);
+void faceOrientByNewell(const float* vertices, PolyFace* f);
+void faceReverse(PolyFace* f);
+[[nodiscard]] int32_t polyhPairCoincidentFaces(Polyhedron* p);

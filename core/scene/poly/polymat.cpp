@@ -1,0 +1,43 @@
+// The face-material table as the polyhedron needs it before the object
+// tools take it over: one default entry (no material yet) counting every
+// face, copies, and freeing.
+#include <cstring>
+
+#include "core/base/err.h"
+#include "core/base/mem.h"
+#include "core/scene/poly/polyh.h"
+
+int32_t polyhInitMaterialsTree(void* obj) {
+    if (!polyhIsMesh(obj)) return 0;
+    Polyhedron* p = static_cast<Polyhedron*>(obj);
+    FaceMaterialTable* t = &p->materials;
+    if (!t->entries) {
+        t->entries = static_cast<FaceMaterialEntry*>(memCalloc(sizeof(FaceMaterialEntry)));
+        if (!t->entries) return errNoMemory;
+        t->count = 1;
+        t->capacity = 1;
+    }
+    for (int16_t i = 0; i < t->count; ++i) t->entries[i].useCount = 0;
+    for (int32_t f = 0; f < p->faceCount; ++f) {
+        uint16_t m = p->faces[f]->material;
+        if (m < t->count) ++t->entries[m].useCount;
+    }
+    return 0;
+}
+
+int32_t polyhCopyMaterialTable(const Polyhedron* src, Polyhedron* dst) {
+    polyhFreeMaterialTable(dst);
+    if (!src->materials.entries || src->materials.capacity <= 0) return 0;
+    size_t bytes = static_cast<size_t>(src->materials.capacity) * sizeof(FaceMaterialEntry);
+    int32_t rc = memDup(src->materials.entries, reinterpret_cast<void**>(&dst->materials.entries), bytes);
+    if (rc < 0) return rc;
+    dst->materials.count = src->materials.count;
+    dst->materials.capacity = src->materials.capacity;
+    return 0;
+}
+
+void polyhFreeMaterialTable(Polyhedron* p) {
+    memFreeAndClear(&p->materials.entries);
+    p->materials.count = 0;
+    p->materials.capacity = 0;
+}

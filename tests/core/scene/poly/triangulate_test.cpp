@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/base/mem.h"
+#include "core/scene/poly/polyalg.h"
+#include "core/scene/poly/polyh.h"
+
+namespace {
+struct Shape {
+    const char* what;
+    std::vector<std::vector<float>> loops;  // outline then holes, (x, y) pairs
+    int plane;                              // 0 xy, 1 yz, 2 zx
+};
+
+// Builds a face on vertices 0.. of the loops; returns the vertex array.
+std::vector<float> build(const Shape& s, PolyFace** out) {
+    std::vector<float> v;
+    PolyFace* f = nullptr;
+    uint32_t next = 0;
+    for (size_t l = 0; l < s.loops.size(); ++l) {
+        int16_t n = int16_t(s.loops[l].size() / 2);
+        FaceCorner* corners;
+        if (l == 0) {
+            f = faceNewEmpty(n);
+            corners = f->corners;
+        } else {
+            PolyHole* h = holeNewEmpty(n);
+            EXPECT_EQ(faceAddHole(f, h), 0);
+            corners = h->corners;
+        }
+        for (int16_t c = 0; c < n; ++c) {
+            float a = s.loops[l][2 * c], b = s.loops[l][2 * c + 1];
+            float p[3] = {0, 0, 0};
+            int ax[3][2] = {{0, 1}, {1, 2}, {2, 0}};
+            p[ax[s.plane][0]] = a;
+            p[ax[s.plane][1]] = b;
+            v.insert(v.end(), p, p + 3);
+            corners[c].vertex = next++;
+        }
+    }
+    faceChooseNormalCorners(v.data(), f);
+    *out = f;
+    return v;
+}
+
+double loopArea(const std::vector<float>& l) {
+    double s = 0;
+    size_t n = l.size() / 2;
+    for (size_t i = 0; i < n; ++i) {
+        size_t j = (i + 1) % n;
+        s += double(l[2 * i]) * l[2 * j + 1] - double(l[2 * j]) * l[2 * i + 1];
+    }
+    return std::fabs(s) / 2;
+}
+
+const FaceCorner& cornerAt(const PolyFace* f, int32_t k) {
+    if (k < f->count) return f->corners[k];
+    k -= f->count;
+    for (uint8_t h = 0;; ++h) {
+        if (k < f->holes[h]->count) return f->holes[h]->corners[k];
+        k -= f->holes[h]->count;
+    }
+}
+}  // namespace
+
+TEST(Triangulate, AreaCountAndWindingAreKept) {
+    // Outlines clockwise seen from the front (+z, +x, +y); holes inside.
+    const Shape kShapes[] = {
+        {"triangle", {{0, 0, 0, 1, 1, 0}}, 0},
+        {"convex quad", {{0, 0, 0, 1, 1, 1, 1, 0}}, 0},
+        {"square with hole", {{0, 0, 0, 4, 4, 4, 4, 0}, {1, 1, 3, 1, 3, 3, 1, 3}}, 0},
+        {"two holes", {{0, 0, 0, 4, 8, 4, 8, 0}, {1, 1, 3, 1, 3, 3, 1, 3}, {5, 1, 7, 1, 7, 3, 5, 3}}, 0},
+        {"U shape", {{0, 0, 0, 3, 1, 3, 1, 1, 2, 1, 2, 3, 3, 3, 3, 0}}, 0},
+        {"comb", {{0, 0, 0, 2, 1, 2, 1, 1, 2, 1, 2, 2, 3, 2, 3, 1, 4, 1, 4, 2, 5, 2, 5, 0}}, 0},
+        {"in y-z", {{0, 0, 0, 4, 4, 4, 4, 0}, {1, 1, 3, 1, 3, 3, 1, 3}}, 1},
+        {"in z-x", {{0, 0, 0, 1, 1, 1, 1, 0}}, 2},
+    };
+    for (const Shape& s : kShapes) {
+        SCOPED_TRACE(s.what);
+        PolyFace* f = nullptr;
+        std::vector<float> v = build(s, &f);
+        float fn[3];
+        faceNormal(v.data(), f, fn);
+        int32_t expect = faceTriangleCount(f);
+        std::vector<int32_t> tris(3 * expect + 3);
+        int16_t got = faceTriangulate(f, v.data(), tris.data(), int32_t(tris.size()));
+        EXPECT_EQ(got, expect);
+        double area = loopArea(s.loops[0]);
+        for (size_t h = 1; h < s.loops.size(); ++h) area -= loopArea(s.loops[h]);
+        double sum = 0;
+        for (int16_t t = 0; t < got; ++t) {
+            const float* a = &v[3 * cornerAt(f, tris[3 * t]).vertex];
+            const float* b = &v[3 * cornerAt(f, tris[3 * t + 1]).vertex];
+            const float* c = &v[3 * cornerAt(f, tris[3 * t + 2]).vertex];
+            double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            double w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+            double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+            double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            sum += len / 2;
+            // (b - a) x (c - a) of a clockwise triangle points like faceNormal.
+            EXPECT_GT(n[0] * fn[0] + n[1] * fn[1] + n[2] * fn[2], 0) << "triangle " << t;
+        }
+        EXPECT_NEAR(sum, area, 1e-5);
+        faceFree(&f);
+    }
+}
+
+TEST(Triangulate, SmallCases) {
+    PolyFace* f = nullptr;
+    std::vector<float> v = build({"quad", {{0, 0, 0, 1, 1, 1, 1, 0}}, 0}, &f);
+    int32_t out[6];
+    EXPECT_EQ(faceTriangulate(f, v.data(), out, 3), 1);  // room for one triangle only
+    f->count = 2;
+    EXPECT_EQ(faceTriangulate(f, v.data(), out, 6), 0);
+    f->count = 4;
+    faceFree(&f);
+}
+
+TEST(Triangulate, TessellateKeepsAreaAndFaceData) {
+    Polyhedron* p = nullptr;
+    ASSERT_EQ(polyhCreate(&p), 0);
+    PolyFace* f = nullptr;
+    std::vector<float> v = build({"square with hole", {{0, 0, 0, 4, 4, 4, 4, 0}, {1, 1, 3, 1, 3, 3, 1, 3}}, 0}, &f);
+    f->material = 3;
+    f->flags = kFaceTwoSided;
+    f->corners[0].alpha = 200;
+    p->vertexCount = uint32_t(v.size() / 3);
+    p->vertices = static_cast<float*>(memAlloc(v.size() * sizeof(float)));
+    std::copy(v.begin(), v.end(), p->vertices);
+    p->faces = static_cast<PolyFace**>(memAlloc(sizeof(PolyFace*)));
+    p->faces[0] = f;
+    p->faceCount = 1;
+    ASSERT_EQ(polyhTessellate(p), 0);
+    ASSERT_EQ(p->faceCount, 8);
+    int colored = 0;
+    for (int32_t i = 0; i < p->faceCount; ++i) {
+        EXPECT_EQ(p->faces[i]->count, 3);
+        EXPECT_EQ(p->faces[i]->material, 3);
+        EXPECT_EQ(p->faces[i]->flags, kFaceTwoSided);
+        for (int c = 0; c < 3; ++c) colored += p->faces[i]->corners[c].alpha == 200;
+    }
+    EXPECT_GE(colored, 1);
+    EXPECT_GT(p->edgeStripLength, 0u);
+    nodeDeleteTree(p);
+}
