@@ -187,3 +187,23 @@ TEST_F(PsTest, ResetStacksFlag) {
     EXPECT_EQ(gPs.dsCount, 2);
     EXPECT_EQ(gPs.esCount, 0);
 }
+
+TEST_F(PsTest, SegmentsGrowInSlots) {
+    // Start-up allocated into slot 1, the first VM slot; slot 0 is for
+    // mapped outside text.
+    EXPECT_EQ(gPsVm.first, 1);
+    EXPECT_NE(gPsVm.seg[1].base, nullptr);
+    EXPECT_EQ(gPsVm.seg[0].base, nullptr);
+    const int32_t before = gPsVm.current;
+    // 120000 bytes take three 50000-byte slots; only the last holds memory,
+    // and what it has left serves the next allocation.
+    const VmRef big = psVmAlloc(120000);
+    EXPECT_EQ(static_cast<int32_t>(big >> 24), before + 3);
+    EXPECT_EQ(gPsVm.seg[before + 1].base, nullptr);
+    EXPECT_EQ(gPsVm.seg[before + 2].base, nullptr);
+    EXPECT_EQ(gPsVm.seg[before + 3].end, 150000u);
+    const VmRef next = psVmAlloc(100);
+    EXPECT_EQ(next, big + 120000);
+    const VmRef three = psVmAlloc(3);
+    EXPECT_EQ(psVmAlloc(4), three + 4);  // sizes round up to 4
+}
