@@ -133,6 +133,22 @@ TEST_F(Bitmap, RefusalsAndDamage) {
         loadBmp(this, path("bad.bmp"), &rc);
         EXPECT_EQ(rc, c.want);
     }
+    // Every cut of good files gets a code.
+    std::vector<uint8_t> pal = greyPalette(256);
+    for (const auto& good : {bmpFile(4, 4, 8, 1, pal, {4, 1, 0, 0, 2, 2, 2, 3, 0, 0, 0, 4, 1, 2, 3, 4, 0, 0, 4, 9, 0, 0, 0, 1}),
+                             bmpFile(5, 3, 24, 0, {}, std::vector<uint8_t>(48, 3))}) {
+        writeFile(path("good.bmp"), good);
+        RenderStatus rc = 0;
+        loadBmp(this, path("good.bmp"), &rc);
+        ASSERT_EQ(rc, 0u);
+        // The last end-of-line and end-of-bitmap codes are not needed.
+        for (size_t cut = 0; cut + 4 < good.size(); ++cut) {
+            if (cut >= 54 && cut < 54 + pal.size() && good.size() > 1000 && cut % 97 != 0) continue;
+            writeFile(path("cut.bmp"), std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(cut)));
+            loadBmp(this, path("cut.bmp"), &rc);
+            EXPECT_NE(rc, 0u) << cut;
+        }
+    }
     // Compressed files read forward only; writing is refused.
     writeFile(path("two.bmp"), bmpFile(2, 2, 8, 1, greyPalette(256), {2, 1, 0, 0, 2, 9, 0, 0, 0, 1}));
     Table* f = object(kFileResident);
