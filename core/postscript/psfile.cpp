@@ -30,9 +30,10 @@ std::string realFolder(const char* path) {
     return s;
 }
 
-// 1 allowed, 0 outside the allowed folders, -1 cannot be resolved.
-int32_t readAllowed(const char* path) {
-    char buf[PATH_MAX];
+// 1 allowed (the resolved path in `resolved`, which is what gets opened),
+// 0 outside the allowed folders, -1 cannot be resolved.
+int32_t readAllowed(const char* path, char (&resolved)[PATH_MAX]) {
+    char* buf = resolved;
     if (realpath(path, buf) == nullptr) return -1;
     const size_t n = std::strlen(buf);
     for (const std::string& f : gFolders)
@@ -192,9 +193,10 @@ void psFileOpen(PsObject* out, int32_t mode, const char* name, int32_t length) {
     if ((mode & 3) != 1) psError(psErrInvalidFileAccess);  // documents never write files
     const int32_t slot = freeSlot();
     FILE* fp = nullptr;
-    const int32_t allowed = readAllowed(path);
+    char resolved[PATH_MAX];
+    const int32_t allowed = readAllowed(path, resolved);
     if (allowed == 0) psError(psErrInvalidFileAccess);
-    if (allowed == 1) fp = std::fopen(path, "rb");
+    if (allowed == 1) fp = std::fopen(resolved, "rb");
     if (fp == nullptr && (mode & 4)) fp = openFontByBaseName(path);
     if (fp == nullptr) psError(psErrUndefinedFileName);
     finishOpen(out, slot, mode, fp, (mode & 4) != 0);

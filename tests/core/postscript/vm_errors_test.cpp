@@ -14,6 +14,8 @@ TEST_F(PsTest, SaveRestoreUndoesVm) {
         {"save (new) exch restore", "(new) -savetype-", psErrInvalidRestore},
         {"save (new) pop restore 1", "1"},
         {"save /newname exch restore", "/newname -savetype-", psErrInvalidRestore},
+        {"save 1 dict begin restore", "-savetype-", psErrInvalidRestore},
+        {"save 1 dict begin end restore usertime type", "integertype"},
         {"save save exch restore save save 3 -1 roll restore", "-savetype- -savetype- -savetype-", psErrInvalidRestore},
         {"save restore save restore vmstatus pop pop", "0"},
         {"15 {save pop} repeat vmstatus pop pop", "15"},
