@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "prims_fixture.h"
+
+namespace vlr {
+namespace {
+
+using test::Log;
+
+// Activates a polygon added to the renderer's root state.
+RenderStatus activate(test::Scene& s, Primitive* p) {
+    if (rendererAddPrimitive(s.r, p, nullptr) != 0) return rsFailure;
+    PrimTransform t;
+    primStateTransform(p, &t);
+    return primActivate(s.r, p, &t);
+}
+
+PolygonRenderData* rd(Primitive* p) { return static_cast<PolygonRenderData*>(p->renderData); }
+
+struct Fixture {
+    test::Scene s;
+    explicit Fixture(const char* options = nullptr) : s(options) {
+        char* texts[] = {const_cast<char*>("flat")};
+        EXPECT_EQ(rendererSurfaceProcs(s.r, texts, 1, nullptr, 0), 0u);
+    }
+};
+
+// Counter-clockwise seen from the eye (which looks along +z): faces it.
+const std::vector<float> kFront = {0, 0, 1000, 0, 100, 1000, 100, 0, 1000};
+const std::vector<float> kBack = {0, 0, 1000, 100, 0, 1000, 0, 100, 1000};
+
+TEST(Polygon, DuplicatesAndDegenerates) {
+    Fixture f;
+    // A quad whose last vertex repeats the first activates as a triangle.
+    Primitive* quad = test::polygon(f.s.ctx, {0, 0, 1000, 0, 100, 1000, 100, 0, 1000, 0, 0, 1000});
+    ASSERT_EQ(activate(f.s, quad), 0u);
+    EXPECT_EQ(rd(quad)->vertexCount, 3);
+    // Repeated neighbours go too.
+    Primitive* rep = test::polygon(f.s.ctx, {0, 0, 1000, 0, 0, 1000, 0, 100, 1000, 100, 0, 1000});
+    ASSERT_EQ(activate(f.s, rep), 0u);
+    EXPECT_EQ(rd(rep)->vertexCount, 3);
+    const struct { const char* what; std::vector<float> v; } kDegenerate[] = {
+        {"collinear", {0, 0, 1000, 1, 1, 1000, 2, 2, 1000}},
+        {"two vertices", {0, 0, 1000, 1, 1, 1000}},
+        {"a triangle folded onto a line", {0, 0, 1000, 5, 0, 1000, 0, 0, 1000}},
+    };
+    for (const auto& c : kDegenerate) {
+        SCOPED_TRACE(c.what);
+        Primitive* p = test::polygon(f.s.ctx, c.v);
+        EXPECT_EQ(activate(f.s, p), rsDegenerateGeometry);
+        EXPECT_EQ(p->renderData, nullptr);
+        EXPECT_FALSE(p->flags & kPrimActive);
+    }
+    Bound b;
+    EXPECT_EQ(quad->primClass->getBound(quad, kBoundSphere, &b), rsNotSupported);
+    ASSERT_EQ(quad->primClass->getBound(quad, kBoundOwnKind, &b), 0u);
+    EXPECT_EQ(b.v[3], 100);
+}
+
+TEST(Polygon, Culling) {
+    const struct {
+        const char* what;
+        const char* options;
+        const std::vector<float>* v;
+        uint32_t primFlags;
+        uint32_t renderFlags;
+    } kCases[] = {
+        {"front, no culling", nullptr, &kFront, 0, 0},
+        {"back, no culling", nullptr, &kBack, 0, kPolyRenderBack},
+        {"back, cull back", nullptr, &kBack, kPrimCullBack, kPolyRenderBack | kPolyRenderCulled},
+        {"back, cull back, ray tracing", "flags=16", &kBack, kPrimCullBack, kPolyRenderBack | kPolyRenderTraceOnly},
+        {"front, cull front", nullptr, &kFront, kPrimCullFront, kPolyRenderCulled},
+        {"front, cull back", nullptr, &kFront, kPrimCullBack, 0},
+        {"reversed front is back", nullptr, &kFront, kPrimReversed | kPrimCullBack,
+         kPolyRenderBack | kPolyRenderCulled},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Fixture f(c.options);
+        Primitive* p = test::polygon(f.s.ctx, *c.v);
+        p->flags |= c.primFlags;
+        ASSERT_EQ(activate(f.s, p), 0u);
+        EXPECT_EQ(rd(p)->flags, c.renderFlags);
+        if (!(c.renderFlags & kPolyRenderCulled)) {
+            EXPECT_LT(rd(p)->normal[2], 0);  // normals face the viewer
+        }
+    }
+}
+
+TEST(Polygon, FacetNormalBecomesTheVertexNormal) {
+    Fixture f;
+    f.s.r->currentState->needs = kVarNormal;
+    Primitive* p = test::polygon(f.s.ctx, kFront);
+    ASSERT_EQ(activate(f.s, p), 0u);
+    PolygonRenderData* r = rd(p);
+    ASSERT_EQ(r->floatsPerVertex, 6);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(r->vertices[6 * i + 3], 0);
+        EXPECT_FLOAT_EQ(r->vertices[6 * i + 5], -1);
+    }
+    EXPECT_EQ(r->axis, 5);
+    EXPECT_EQ(r->axisU, 0);
+    EXPECT_EQ(r->axisV, 1);
+    EXPECT_FLOAT_EQ(r->planeD, -(1000 + 16384));  // the default eye sits at z = -16384
+    EXPECT_TRUE(f.s.r->currentState->needs & kVarNormal);
+}
+
+TEST(Polygon, ScreenTests) {
+    Fixture f;
+    Viewport* vp = f.s.r->view.viewport;
+    const struct { const char* what; std::vector<float> v; int32_t cls; } kCases[] = {
+        {"inside", {-1, -1, 1000, 1, -1, 1000, 0, 1, 1000}, 1},
+        {"behind", {-1, -1, -1000, 1, -1, -1000, 0, 1, -1000}, -1},
+        {"off to the right", {5000, -1, 1000, 5001, -1, 1000, 5000, 1, 1000}, -1},
+        {"crosses near in view", {-1, -1, 10, 1, -1, 1000, 0, 1, 1000}, 0},
+        {"crosses near, all beside the view", {5000, -1, 10, 5001, -1, 1000, 5000, 1, 1000}, -1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Primitive* p = test::polygon(f.s.ctx, c.v);
+        PrimTransform t{kTransformIdentity, {}, {}};
+        float yMax = 0;
+        int32_t cls = 9;
+        ASSERT_EQ(p->primClass->classifyView(f.s.r, p, vp, &t, &yMax, &cls), 0u);
+        EXPECT_EQ(cls, c.cls);
+        libHold(&p->obj);
+        libRelease(&p->obj);
+    }
+}
+
+}  // namespace
+}  // namespace vlr
