@@ -209,3 +209,33 @@ TEST_F(PsTest, SegmentsGrowInSlots) {
     const VmRef three = psVmAlloc(3);
     EXPECT_EQ(psVmAlloc(4), three + 4);  // sizes round up to 4
 }
+
+// Nested runs, as the graphics engine makes them for BuildChar or image
+// procedures: a context of their own that counts only its own execution
+// stack and undoes its saves when it ends.
+TEST_F(PsTest, NestedContexts) {
+    run("/p { countexecstack save pop save pop 1 pop } def");
+    PsObject p;
+    PsObject key;
+    psMakeName(&key, "p", -1, 0);
+    ASSERT_GE(psLookup(&key, &p), 0);
+    gPs.mode = kPsModeRunning;
+    try {
+        gPs.es[gPs.esCount++] = PsObject{psTypeNull, 0, 0, 0};  // an outer entry
+        psPushContext();
+        EXPECT_EQ(gPs.ctxDepth, 1);
+        psExecute(&p);
+        EXPECT_EQ(gPsVm.level, 2);
+        psPopContext();
+    } catch (const PsUnwind&) {
+        ADD_FAILURE() << "unexpected unwind";
+    }
+    gPs.mode = kPsModeIdle;
+    gPs.esCount = 0;
+    EXPECT_EQ(gPs.ctxDepth, 0);
+    EXPECT_EQ(gPsVm.level, 0);
+    EXPECT_EQ(stackText(), "1");
+    for (int32_t i = 0; i < kPsContextMax; ++i) psPushContext();
+    EXPECT_THROW(psPushContext(), PsUnwind);  // a tenth context: limitcheck
+    EXPECT_EQ(gPs.errCode, psErrLimitCheck);
+}
