@@ -232,7 +232,6 @@ RenderStatus rendererCreate(RenderContext* ctx, int32_t kind, Renderer** out, Ap
             default: rc = rsUnknownRendererType; break;
         }
     }
-    if (own != nullptr) own->obj.destroy(&own->obj);
     if (rc == 0 && *out != nullptr) {
         Renderer* r = *out;
         r->kind = kind;
@@ -242,6 +241,7 @@ RenderStatus rendererCreate(RenderContext* ctx, int32_t kind, Renderer** out, Ap
     } else {
         *out = nullptr;
     }
+    if (own != nullptr) own->obj.destroy(&own->obj);  // the renderer keeps a copy
     return rc;
 }
 
