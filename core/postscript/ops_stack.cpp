@@ -49,6 +49,21 @@ void unaryReal(double (*f)(double)) {
     setReal(a, f(static_cast<double>(realOf(a))));
 }
 
+// The common case of the integer operators, both operands integers: the
+// top two slots, or null when the plain path must run (it also raises).
+inline PsObject* intOperands() {
+    if (gPs.osCount < 2) return nullptr;
+    PsObject* a = &gPs.os[gPs.osCount - 2];
+    return (a->type == psTypeInteger && a[1].type == psTypeInteger) ? a : nullptr;
+}
+
+inline bool storeIfFits(PsObject* a, int64_t v) {
+    if (v < INT32_MIN || v > INT32_MAX) return false;
+    *a = psMakeInt(static_cast<int32_t>(v));
+    --gPs.osCount;
+    return true;
+}
+
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kRadToDeg = 57.29577951308232;
 }  // namespace
@@ -156,6 +171,9 @@ void opCounttomark() {
 }
 
 void opAdd() {
+    if (PsObject* a = intOperands();
+        a && storeIfFits(a, static_cast<int64_t>(psIntValue(a)) + psIntValue(a + 1)))
+        return;
     checkNumbers2();
     PsObject* a = psTop(1);
     const PsObject* b = psTop(0);
@@ -169,6 +187,9 @@ void opAdd() {
 }
 
 void opSub() {
+    if (PsObject* a = intOperands();
+        a && storeIfFits(a, static_cast<int64_t>(psIntValue(a)) - psIntValue(a + 1)))
+        return;
     checkNumbers2();
     PsObject* a = psTop(1);
     const PsObject* b = psTop(0);
@@ -182,6 +203,9 @@ void opSub() {
 }
 
 void opMul() {
+    if (PsObject* a = intOperands();
+        a && storeIfFits(a, static_cast<int64_t>(psIntValue(a)) * psIntValue(a + 1)))
+        return;
     checkNumbers2();
     PsObject* a = psTop(1);
     const PsObject* b = psTop(0);
@@ -220,6 +244,11 @@ void opIdiv() {
 }
 
 void opMod() {
+    if (PsObject* a = intOperands(); a && psIntValue(a + 1) != 0) {
+        *a = psMakeInt(static_cast<int32_t>(static_cast<int64_t>(psIntValue(a)) % psIntValue(a + 1)));
+        --gPs.osCount;
+        return;
+    }
     int32_t x, y;
     intPair(&x, &y);
     *psTop(1) = psMakeInt(static_cast<int32_t>(static_cast<int64_t>(x) % y));
