@@ -1,5 +1,8 @@
 // Input sources over a FileStream. Holds: getc delivers every byte, 0xFF
-// included, as 0-255 and -1 only at the end; read alone turns CR into LF.
+// included, as 0-255 and -1 only at the end; read alone turns CR into LF;
+// getc, ungetc, read and seek all see one sequence of bytes: the read-ahead
+// buffer, then the stream (the stream's own position runs ahead of the
+// source's while bytes are buffered, and no one else reads the stream).
 #include "core/VRML/VRMLINPT.h"
 
 #include <cstdio>
@@ -11,13 +14,27 @@
 
 namespace {
 
+constexpr int32_t kKeep = 8;
+constexpr int32_t kBufSize = 16384;
+
+// Refills the read-ahead, keeping the last kKeep bytes in front; false at
+// the end of the stream.
+bool refill(VRMLInputSource* s) {
+    int32_t keep = s->len < kKeep ? s->len : kKeep;
+    memmove(s->buf, s->buf + s->len - keep, static_cast<size_t>(keep));
+    size_t n = fread_unlocked(s->buf + keep, 1, kBufSize - kKeep, s->file->stream->file);
+    s->pos = keep;
+    s->len = keep + static_cast<int32_t>(n);
+    return n > 0;
+}
+
 int32_t srcGetc(VRMLInputSource* s) {
-    int c = getc_unlocked(s->file->stream->file);
-    return c == EOF ? -1 : c;
+    if (s->pos == s->len && !refill(s)) return -1;
+    return s->buf[s->pos++];
 }
 
 void srcUngetc(VRMLInputSource* s, int32_t byte) {
-    if (byte >= 0) ungetc(byte, s->file->stream->file);
+    if (byte >= 0 && s->pos > 0) s->buf[--s->pos] = static_cast<uint8_t>(byte);
 }
 
 void srcDestroy(VRMLInputSource** var) {
@@ -27,16 +44,26 @@ void srcDestroy(VRMLInputSource** var) {
         if (s->file->ownsStream && s->file->stream) strmClose(s->file->stream);
         memFree(s->file);
     }
+    memFree(s->buf);
     memFree(s->url);
     memFree(s->path);
     memFree(s);
     *var = nullptr;
 }
 
-int32_t srcSeek(VRMLInputSource* s, int32_t offset, int32_t origin) { return strmSeek(s->file->stream, offset, origin); }
+int32_t srcSeek(VRMLInputSource* s, int32_t offset, int32_t origin) {
+    if (origin == 1) offset -= s->len - s->pos;  // the stream is ahead by what is buffered
+    s->pos = s->len = 0;
+    return strmSeek(s->file->stream, offset, origin);
+}
 
 int32_t srcRead(VRMLInputSource* s, void* buffer, int32_t count) {
-    if (int32_t rc = strmRead(s->file->stream, buffer, count); rc < 0) return rc;
+    if (count < 0) return errBadInput;
+    int32_t have = s->len - s->pos < count ? s->len - s->pos : count;
+    memcpy(buffer, s->buf + s->pos, static_cast<size_t>(have));
+    s->pos += have;
+    if (have < count)
+        if (int32_t rc = strmRead(s->file->stream, static_cast<char*>(buffer) + have, count - have); rc < 0) return rc;
     char* p = static_cast<char*>(buffer);
     for (int32_t i = 0; i < count; ++i)
         if (p[i] == '\r') p[i] = '\n';
@@ -61,7 +88,8 @@ int32_t VRMLInputSourceCreate(VRMLInputSource** out, FileStream* stream, const c
     s->url = copyText(url, &failed);
     s->path = copyText(path, &failed);
     s->file = static_cast<VRMLFileRecord*>(memCalloc(sizeof(VRMLFileRecord)));
-    if (failed || !s->file) {
+    s->buf = static_cast<uint8_t*>(memAlloc(kBufSize));
+    if (failed || !s->file || !s->buf) {
         if (s->file) s->file->ownsStream = 0;  // the caller keeps its stream on failure
         srcDestroy(&s);
         return errNoMemory;

@@ -24,6 +24,11 @@ struct VRMLInputSource {
     // (negative on a short read; the buffer is then left as read).
     int32_t (*read)(VRMLInputSource* src, void* buffer, int32_t count);
     uint32_t line;
+    // Read-ahead: bytes [pos, len) of buf come next; the 8 bytes before
+    // pos stay in buf after a refill, so up to 8 bytes can be put back.
+    uint8_t* buf;
+    int32_t pos;
+    int32_t len;
 };
 
 // 0, or -2 with *out null. url and path may be null.

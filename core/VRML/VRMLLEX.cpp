@@ -17,8 +17,28 @@ namespace {
 
 constexpr int32_t kTextMax = kVRMLTokenTextSize - 1;
 
-bool isWordPunct(int32_t c) { return c > 0 && strchr(".$%^&*+/:?", c) != nullptr; }
-bool isWordChar(int32_t c) { return c > 0 && (isalnum(c) || c == '_' || c == '=' || c == '-'); }
+// Character classes by table (bytes from 128 up are negative chars and in
+// no class).
+enum : uint8_t { kSpace = 1, kWord = 2, kPunct = 4, kNumEnd = 8 };
+struct CharClasses {
+    uint8_t c[128];
+};
+constexpr CharClasses makeClasses() {
+    CharClasses t{};
+    for (int ch = 0; ch < 128; ++ch) {
+        bool alnum = (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+        if (ch == ' ' || (ch >= '\t' && ch <= '\r')) t.c[ch] |= kSpace;
+        if (alnum || ch == '_' || ch == '=' || ch == '-') t.c[ch] |= kWord;
+    }
+    for (const char* p = ".$%^&*+/:?"; *p; ++p) t.c[static_cast<int>(*p)] |= kPunct;
+    for (const char* p = " \"#&',[\\]{}"; *p; ++p) t.c[static_cast<int>(*p)] |= kNumEnd;
+    return t;
+}
+constexpr CharClasses kClass = makeClasses();
+
+bool is(int32_t c, uint8_t cls) { return c >= 0 && c < 128 && (kClass.c[c] & cls); }
+bool isWordPunct(int32_t c) { return c > 0 && is(c, kPunct); }
+bool isWordChar(int32_t c) { return c > 0 && is(c, kWord); }
 
 // Plain decimal text ("-12", "3.25", ".5") converted without the C
 // library: the digits form an exact integer below 2^53 and the scale is an
@@ -104,7 +124,9 @@ void scanNumber(VRMLParseState* s, VRMLTokenRecord* t, int32_t first) {
     }
     char* end = nullptr;
     errno = 0;
-    bool isFloat = !(buf[1] == 'x' || buf[1] == 'X' || !strpbrk(buf, ".eE"));
+    bool pointOrExponent = false;
+    for (const char* p = buf; *p; ++p) pointOrExponent |= *p == '.' || *p == 'e' || *p == 'E';
+    bool isFloat = !(buf[1] == 'x' || buf[1] == 'X' || !pointOrExponent);
     double quick = 0;
     if (fastDecimal(buf, isFloat, &quick)) {
         if (isFloat) {
@@ -168,7 +190,7 @@ int32_t VRMLScanNumber(VRMLParseState* s, char* buf, int32_t* length) {
             result = 1;
             break;
         }
-        if (strchr(" \"#&',[\\]{}", c)) break;  // c >= 14 here
+        if (is(c, kNumEnd)) break;
         if (c == '+' || c == '-') {
             char prev = buf[n - 1];
             if ((prev == 'e' || prev == 'E') && !hex) {
@@ -227,7 +249,7 @@ void VRMLNextToken(VRMLParseState* s, VRMLTokenRecord* t) {
     for (;;) {
         t->kind = VRMLTOK_ERROR;
         int32_t c = VRMLReadChar(s);
-        while (c >= 0 && isspace(c)) c = VRMLReadChar(s);
+        while (is(c, kSpace)) c = VRMLReadChar(s);
         if (c == -1) {
             t->kind = VRMLTOK_EOF;
             t->value.text[0] = 0;

@@ -182,6 +182,37 @@ TEST(VrmlInput, BytesLinesAndOwnership) {
     strmClose(f);
 }
 
+TEST(VrmlInput, ReadAheadKeepsOneSequenceOfBytes) {
+    std::string bytes;
+    for (int i = 0; i < 40000; ++i) bytes += static_cast<char>(i * 7 + i / 256);
+    FileStream* f = vrmlMemStream(bytes);
+    VRMLInputSource* s = nullptr;
+    ASSERT_EQ(VRMLInputSourceCreate(&s, f, "u", "u", 1), 0);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        int32_t c = s->getc(s);
+        ASSERT_EQ(c, static_cast<unsigned char>(bytes[i])) << i;
+        if (i % 5000 == 1) {  // two bytes put back, also across a refill
+            int32_t d = s->getc(s);
+            s->ungetc(s, d);
+            s->ungetc(s, c);
+            ASSERT_EQ(s->getc(s), c);
+        }
+    }
+    EXPECT_EQ(s->getc(s), -1);
+    ASSERT_EQ(s->seek(s, 100, 0), 0);
+    EXPECT_EQ(s->getc(s), static_cast<unsigned char>(bytes[100]));
+    ASSERT_EQ(s->seek(s, 10, 1), 0);  // relative to what getc has taken, not to the read-ahead
+    EXPECT_EQ(s->getc(s), static_cast<unsigned char>(bytes[111]));
+    char buf[20000];
+    ASSERT_EQ(s->read(s, buf, 20000), 0);  // the buffered bytes first, then the stream
+    for (int i = 0; i < 20000; ++i) {
+        char want = bytes[112 + static_cast<size_t>(i)];
+        ASSERT_EQ(buf[i], want == '\r' ? '\n' : want) << i;
+    }
+    EXPECT_EQ(s->getc(s), static_cast<unsigned char>(bytes[20112]));
+    s->destroy(&s);
+}
+
 // ---- lexer
 
 struct Tok {
