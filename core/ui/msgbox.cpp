@@ -5,10 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/base/arrayutil.h"
 #include "core/base/err.h"
 #include "core/ui/appstate.h"
-#include "core/ui/msgbox_internal.h"
 #include "core/ui/resource.h"
 #include "core/ui/tutorial.h"
 
@@ -17,17 +15,6 @@ constexpr int32_t kTitleSize = 80;
 constexpr int32_t kTextSize = 256;
 constexpr int32_t kFormatSize = 500;
 
-MsgBoxShown gShown = {};
-int32_t gAnswer = 0;
-
-int32_t defaultButton(uint32_t style) {
-    switch (style & 0xF) {
-        case MB_YESNO:
-        case MB_YESNOCANCEL: return IDYES;
-        default: return IDOK;
-    }
-}
-
 void loadId(uint32_t id, char* buffer, int32_t size) {
     buffer[0] = 0;
     if (id != 0) (void)resLoadString(id, buffer, size);
@@ -35,7 +22,7 @@ void loadId(uint32_t id, char* buffer, int32_t size) {
 
 int32_t showModal(const char* title, const char* text, uint32_t style) {
     appEnableInput(0);
-    int32_t button = msgBoxShow(nullptr, text, title, style | MB_TASKMODAL);
+    int32_t button = MessageBox(nullptr, text, title, style | MB_TASKMODAL);
     appEnableInput(1);
     return button;
 }
@@ -54,19 +41,6 @@ int32_t showFormatted(const char* title, uint32_t style, const char* format, va_
     return showModal(title ? title : "", text, style);
 }
 }  // namespace
-
-int32_t msgBoxShow(HWND owner, const char* text, const char* title, uint32_t style) {
-    gShown.count += 1;
-    strCopyBounded(title ? title : "", gShown.title, sizeof gShown.title);
-    strCopyBounded(text ? text : "", gShown.text, sizeof gShown.text);
-    gShown.style = style;
-    (void)owner;
-    return gAnswer ? gAnswer : defaultButton(style);
-}
-
-const MsgBoxShown* msgBoxLastShown() { return &gShown; }
-
-void msgBoxSetAnswer(int32_t button) { gAnswer = button; }
 
 int32_t msgBoxInfo(uint32_t titleId, uint32_t textId) {
     (void)showById(titleId, textId, MB_OK | MB_ICONINFORMATION);

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "core/ui/msgbox_internal.h"
+#include "tests/core/base/shown.h"
 
 namespace {
 TEST(ErrTest, MessageIds) {
@@ -38,9 +38,9 @@ TEST(ErrTest, ReportShowsOnceAndReturnsReported) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.code);
-        int32_t before = msgBoxLastShown()->count;
+        int32_t before = boxesShown();
         EXPECT_EQ(errReport(c.code), c.result);
-        EXPECT_EQ(msgBoxLastShown()->count - before, c.boxes);
+        EXPECT_EQ(boxesShown() - before, c.boxes);
     }
 }
 
@@ -89,12 +89,12 @@ TEST(ErrTest, EveryCodeShowsItsOwnText) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.code);
-        int32_t before = msgBoxLastShown()->count;
+        int32_t before = boxesShown();
         EXPECT_EQ(errReport(c.code), errReported);
-        const MsgBoxShown* shown = msgBoxLastShown();
-        EXPECT_EQ(shown->count, before + 1);
-        EXPECT_STREQ(shown->title, "Error");
-        EXPECT_STREQ(shown->text, c.text);
+        const HeadlessMessageBox* shown = lastBox();
+        EXPECT_EQ(boxesShown(), before + 1);
+        EXPECT_EQ(shown->caption, "Error");
+        EXPECT_EQ(shown->text, c.text);
     }
 }
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/ui/msgbox_internal.h"
+#include "tests/core/base/shown.h"
 
 namespace {
 TEST(ExprTest, InputsResultsAndMessages) {
@@ -39,17 +39,17 @@ TEST(ExprTest, InputsResultsAndMessages) {
         SCOPED_TRACE(c.text);
         ExprContext ctx;
         ASSERT_EQ(exprPrepare(&ctx, c.text), 0);
-        int32_t before = msgBoxLastShown()->count;
+        int32_t before = boxesShown();
         float v = 0;
         EXPECT_EQ(exprEvaluate(&ctx, &v), c.present);
         if (c.box) {
             EXPECT_EQ(ctx.error, 1);
-            EXPECT_EQ(msgBoxLastShown()->count, before + 1);  // one box only
-            EXPECT_STREQ(msgBoxLastShown()->title, "Expression Error");
-            EXPECT_STREQ(msgBoxLastShown()->text, c.box);
+            EXPECT_EQ(boxesShown(), before + 1);  // one box only
+            EXPECT_EQ(lastBox()->caption, "Expression Error");
+            EXPECT_EQ(lastBox()->text, c.box);
         } else {
             EXPECT_EQ(ctx.error, 0);
-            EXPECT_EQ(msgBoxLastShown()->count, before);
+            EXPECT_EQ(boxesShown(), before);
             EXPECT_FLOAT_EQ(v, c.value);
         }
     }
@@ -65,7 +65,7 @@ TEST(ExprTest, OverlongTextAndTokensAreRefused) {
     float v = 0;
     exprEvaluate(&ctx, &v);
     EXPECT_EQ(ctx.error, 1);
-    EXPECT_STREQ(msgBoxLastShown()->text, "Syntax Error.");
+    EXPECT_EQ(lastBox()->text, "Syntax Error.");
     std::string fits = std::string(255, '0') + "7";  // 256 characters: too long
     ASSERT_EQ(exprPrepare(&ctx, fits.c_str()), 0);
     exprEvaluate(&ctx, &v);

@@ -9,7 +9,7 @@
 #include "core/base/arrayutil.h"
 #include "core/base/byteorder.h"
 #include "core/base/err.h"
-#include "core/ui/msgbox_internal.h"
+#include "tests/core/base/shown.h"
 
 namespace {
 struct Counts {
@@ -44,11 +44,13 @@ TEST(MemTest, CountersFollowTheHeapBlockSizes) {
 }
 
 TEST(MemTest, FailedAllocationShowsTheBoxAndKeepsCounts) {
-    int32_t shown = msgBoxLastShown()->count;
+    int32_t shown = boxesShown();
     Counts c0 = counts();
     memFailAfter(1);
     EXPECT_EQ(memAlloc(16), nullptr);
-    EXPECT_EQ(msgBoxLastShown()->count, shown + 1);
+    EXPECT_EQ(boxesShown(), shown + 1);
+    EXPECT_EQ(lastBox()->caption, "Error");
+    EXPECT_EQ(lastBox()->text, "The system has run out of memory.");
     EXPECT_EQ(counts().blocks, c0.blocks);
 
     void* a = memAlloc(32);

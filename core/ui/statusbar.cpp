@@ -1,0 +1,198 @@
+// The help bar; see statusbar.h.
+#include "core/ui/statusbar.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/base/arrayutil.h"
+#include "core/ui/resource.h"
+#include "core/ui/shellres.h"
+
+namespace {
+constexpr int32_t kTextSize = 256;
+constexpr uint32_t kIdMask = 0x1FFF;
+
+HWND gBar = nullptr;
+char gMessage[kTextSize];
+bool gHasMessage = false;
+struct {
+    StatusTopic t;
+    char text[kTextSize];
+    uint16_t keys[3];
+    bool changed;
+} gTopic = {};
+char gHelp[kTextSize];
+bool gHasHelp = false;
+uint32_t gHelpId = 0;
+const char* gPainted = nullptr;
+
+// The text of a masked id, false when it has none.
+bool loadMasked(uint32_t id, char* buffer, int32_t size, HMODULE module = nullptr) {
+    buffer[0] = 0;
+    if ((id & kIdMask) == 0) return false;
+    if (module) {
+        (void)LoadString(module, id & kIdMask, buffer, size);
+    } else {
+        (void)resLoadString(id & kIdMask, buffer, size);
+    }
+    return buffer[0] != 0;
+}
+
+void repaint() {
+    if (!gBar) return;
+    HDC dc = GetDC(gBar);
+    statusPaint(gBar, dc, 1);
+    ReleaseDC(gBar, dc);
+}
+
+void showFormatted(uint32_t id, ...) {
+    char format[kTextSize];
+    gHasMessage = loadMasked(id, format, kTextSize);
+    if (gHasMessage) {
+        va_list args;
+        va_start(args, id);
+        std::vsnprintf(gMessage, sizeof gMessage, format, args);
+        va_end(args);
+    }
+    repaint();
+}
+
+void refreshTopic() {
+    if (!gTopic.changed) return;
+    StateHelpEntry e = {};
+    if (stateHelpFind(gTopic.t.state, gTopic.t.bit, &e) == 0) {
+        gTopic.t.stringId = e.stringId;
+        gTopic.t.kind = e.kind;
+        gTopic.t.module = e.module;
+        (void)loadMasked(e.stringId, gTopic.text, kTextSize, e.module);
+        (void)shortcutsKeysOf(gTopic.t.state, gTopic.t.bit, gTopic.keys);
+    } else {
+        gTopic.text[0] = 0;
+        gTopic.keys[0] = gTopic.keys[1] = gTopic.keys[2] = 0;
+        gTopic.t.stringId = gTopic.t.kind = 0;
+        gTopic.t.module = nullptr;
+    }
+    gTopic.changed = false;
+}
+
+void sunken(HDC dc, int32_t x0, int32_t y0, int32_t x1, int32_t y1, HPEN grey) {
+    HGDIOBJ old = SelectObject(dc, grey);
+    MoveToEx(dc, x0, y1, nullptr);
+    LineTo(dc, x0, y0);
+    LineTo(dc, x1, y0);
+    SelectObject(dc, GetStockObject(WHITE_PEN));
+    LineTo(dc, x1, y1);
+    LineTo(dc, x0, y1);
+    SelectObject(dc, old);
+}
+}  // namespace
+
+void statusAttach(HWND control) {
+    gBar = control;
+    gPainted = nullptr;
+}
+
+HWND statusDetach(HWND control) {
+    HWND previous = gBar;
+    if (gBar == control) gBar = nullptr;
+    return previous;
+}
+
+void statusShowMessage(uint32_t id) {
+    gHasMessage = loadMasked(id, gMessage, kTextSize);
+    repaint();
+}
+
+void statusShowMessageFloats(uint32_t id, float a, float b) {
+    showFormatted(id, static_cast<double>(a), static_cast<double>(b));
+}
+void statusShowMessageString(uint32_t id, const char* text) { showFormatted(id, text ? text : ""); }
+void statusShowMessageInts(uint32_t id, int32_t a, int32_t b) { showFormatted(id, a, b); }
+void statusShowMessageInts3(uint32_t id, int32_t a, int32_t b, int32_t c) {
+    showFormatted(id, a, b, c);
+}
+
+void statusSetHelp(uint32_t id) {
+    bool had = gHasHelp;
+    gHasHelp = loadMasked(id, gHelp, kTextSize);
+    gHelpId = gHasHelp ? id : 0;
+    if (!had && id == 0) return;
+    repaint();
+}
+
+void statusSetHelpComposed(uint32_t templateId, uint32_t wordId1, uint32_t wordId2) {
+    char format[kTextSize], w1[kTextSize], w2[kTextSize];
+    gHasHelp = loadMasked(templateId, format, kTextSize);
+    if (gHasHelp) {
+        (void)loadMasked(wordId1, w1, kTextSize);
+        (void)loadMasked(wordId2, w2, kTextSize);
+        std::snprintf(gHelp, sizeof gHelp, format, w1, w2);
+    }
+    gHelpId = gHasHelp ? templateId : 0;
+    repaint();
+}
+
+void statusSetHelpText(const char* text) {
+    gHasHelp = text != nullptr;
+    if (text) strCopyBounded(text, gHelp, kTextSize);
+    gHelpId = 0;
+    repaint();
+}
+
+void statusSetTopic(uint16_t state, uint16_t bit) {
+    if (gTopic.t.state == state && gTopic.t.bit == bit) return;
+    gTopic.t.state = state;
+    gTopic.t.bit = bit;
+    gTopic.changed = true;
+    repaint();
+}
+
+void statusGetTopic(StatusTopic* out) {
+    refreshTopic();
+    *out = gTopic.t;
+}
+
+const char* statusCurrentText() {
+    refreshTopic();
+    if (gHasMessage) return gMessage;
+    if (gTopic.text[0]) return gTopic.text;
+    return gHasHelp ? gHelp : nullptr;
+}
+
+int32_t statusKeyFieldWidth(int32_t height) { return height < 21 ? 80 : height < 25 ? 100 : 130; }
+
+void statusPaint(HWND control, HDC dc, int32_t force) {
+    const char* text = statusCurrentText();
+    if (text == gPainted && !force) return;
+    RECT r;
+    GetClientRect(control, &r);
+    int32_t keyWidth = statusKeyFieldWidth(r.bottom - r.top);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(LTGRAY_BRUSH));
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(WHITE_PEN));
+    Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    HPEN grey = appGetColourPairPen(11);
+    SelectObject(dc, grey);
+    MoveToEx(dc, r.left, r.bottom - 1, nullptr);
+    LineTo(dc, r.right - 1, r.bottom - 1);
+    LineTo(dc, r.right - 1, r.top);
+    HGDIOBJ oldFont = SelectObject(dc, appGetFont(0));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, 0);
+    sunken(dc, r.left + 2, r.top + 2, keyWidth - 1, r.bottom - 3, grey);
+    if (gTopic.keys[0]) {
+        char name[40];
+        shortcutKeyName(gTopic.keys[0], name, sizeof name);
+        RECT k = {r.left + 4, r.top + 2, keyWidth - 2, r.bottom - 3};
+        DrawText(dc, name, -1, &k, DT_SINGLELINE | DT_VCENTER);
+    }
+    sunken(dc, keyWidth + 1, r.top + 2, r.right - 3, r.bottom - 3, grey);
+    if (text) {
+        RECT t = {keyWidth + 4, r.top + 2, r.right - 4, r.bottom - 3};
+        DrawText(dc, text, -1, &t, DT_SINGLELINE | DT_VCENTER);
+    }
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    gPainted = text;
+}

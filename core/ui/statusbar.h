@@ -1,0 +1,37 @@
+// The help bar at the bottom of the main window: one control (a control of
+// a panel, null until a panel attaches it) showing, by priority, the
+// message, the help text of the control under the mouse (its topic), or
+// the help text. String ids are masked with 0x1FFF. Every setter repaints
+// the bar at once when there is one.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32/win32.h"
+
+struct StatusTopic {
+    uint16_t state;
+    uint16_t bit;
+    uint16_t stringId;
+    uint16_t kind;
+    HMODULE module;
+};
+
+void statusAttach(HWND control);
+// Forgets the bar when it is this control; gives the previous bar.
+HWND statusDetach(HWND control);
+void statusShowMessage(uint32_t id);  // 0 clears the message
+void statusShowMessageFloats(uint32_t id, float a, float b);
+void statusShowMessageString(uint32_t id, const char* text);
+void statusShowMessageInts(uint32_t id, int32_t a, int32_t b);
+void statusShowMessageInts3(uint32_t id, int32_t a, int32_t b, int32_t c);
+void statusSetHelp(uint32_t id);
+void statusSetHelpComposed(uint32_t templateId, uint32_t wordId1, uint32_t wordId2);
+void statusSetHelpText(const char* text);  // at most 255 characters kept
+void statusSetTopic(uint16_t state, uint16_t bit);
+void statusGetTopic(StatusTopic* out);
+void statusPaint(HWND control, HDC dc, int32_t force);
+// The text the bar shows now (message, topic text or help text), or null.
+[[nodiscard]] const char* statusCurrentText();
+// The width of the key field for a bar of this height.
+[[nodiscard]] int32_t statusKeyFieldWidth(int32_t height);

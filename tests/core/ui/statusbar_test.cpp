@@ -1,0 +1,71 @@
+// The help bar: masked ids, the priority of message, topic and help text,
+// the key field, and painting through a real (headless) window.
+#include "core/ui/statusbar.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/win32/backend/headless.h"
+#include "platform/win32/win32.h"
+
+namespace {
+std::string shown() {
+    const char* t = statusCurrentText();
+    return t ? t : "(none)";
+}
+
+TEST(StatusBarTest, IdsAreMaskedAndMessagesWin) {
+    statusShowMessage(0);
+    statusSetHelp(0);
+    EXPECT_EQ(shown(), "(none)");
+    statusShowMessage(0x2000 + 4013);
+    EXPECT_EQ(shown(), "-- Loading Scene File --");
+    statusSetHelp(5007);
+    statusSetTopic(70, 1);  // no help entries yet: the topic has no text
+    EXPECT_EQ(shown(), "-- Loading Scene File --");
+    statusShowMessage(0);
+    EXPECT_EQ(shown(), "Cannot Quit");
+    statusSetHelp(0x4000 | 5001);
+    EXPECT_EQ(shown(), "Error");
+    statusSetHelpText(std::string(400, 'h').c_str());
+    EXPECT_EQ(shown().size(), 255u);
+    statusSetHelp(0);
+    EXPECT_EQ(shown(), "(none)");
+    StatusTopic t;
+    statusGetTopic(&t);
+    EXPECT_EQ(t.state, 70);
+    EXPECT_EQ(t.bit, 1);
+    EXPECT_EQ(t.stringId, 0);
+}
+
+TEST(StatusBarTest, FormattedMessages) {
+    statusShowMessageString(7016, "ignored");  // no format in the text
+    EXPECT_EQ(shown(), "File not found.");
+    statusShowMessageInts(0, 1, 2);
+    EXPECT_EQ(shown(), "(none)");
+    statusShowMessage(0);
+}
+
+TEST(StatusBarTest, KeyFieldWidthFollowsTheHeight) {
+    const struct {
+        int32_t height, width;
+    } kCases[] = {{16, 80}, {20, 80}, {21, 100}, {24, 100}, {25, 130}, {40, 130}};
+    for (const auto& c : kCases) EXPECT_EQ(statusKeyFieldWidth(c.height), c.width) << c.height;
+}
+
+TEST(StatusBarTest, PaintsIntoItsControl) {
+    HWND bar = CreateWindowEx(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 24, nullptr, nullptr,
+                              nullptr, nullptr);
+    ASSERT_NE(bar, nullptr);
+    statusAttach(bar);
+    statusShowMessage(5007);
+    headlessPump();
+    // Light grey inside the text field, away from the letters.
+    EXPECT_EQ(headlessPixel(bar, 395, 12) & 0xFFFFFF, 0xC0C0C0u);
+    EXPECT_EQ(statusDetach(bar), bar);
+    EXPECT_EQ(statusDetach(bar), nullptr);
+    statusShowMessage(0);
+    DestroyWindow(bar);
+}
+}  // namespace
