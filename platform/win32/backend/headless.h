@@ -47,3 +47,10 @@ size_t headlessMessageBoxCount();
 const HeadlessMessageBox* headlessMessageBoxAt(size_t index);
 void headlessClearMessageBoxes();
 bool headlessActive();
+
+// File dialogs: a queued answer is taken by the next GetOpenFileName or
+// GetSaveFileName without showing it (an empty path cancels). Without one
+// and without an idle hook, a headless file dialog is cancelled at once.
+void headlessQueueFileDialogAnswer(const char* path, int32_t filterIndex);
+// The font dialog likewise: face, point size, bold, italic (empty face cancels).
+void headlessQueueFontDialogAnswer(const char* face, int32_t points, bool bold, bool italic);

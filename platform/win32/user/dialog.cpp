@@ -336,6 +336,12 @@ bool runMnemonic(HWND dlg, char letter) {
 
 bool userIsDialog(const Window* w) { return w && w->props.count("vlx.dlg") != 0; }
 
+HWND userCreateDialog(HINSTANCE instance, const uint8_t* bytes, size_t size, HWND owner, DLGPROC proc, LPARAM param) {
+    return createFromTemplate(instance, bytes, size, owner, proc, param);
+}
+
+INT_PTR userRunModal(HWND dialog, HWND owner) { return runModal(dialog, owner); }
+
 LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Window* w = winFromHandle(hwnd);
     if (!w) return 0;

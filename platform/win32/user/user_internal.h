@@ -124,6 +124,9 @@ HFONT userGuiFont();
 void userModalLoop(HWND dialog, const bool* done);
 // Registers the standard control classes once.
 void userRegisterControls();
+// Dialogs from template bytes, and the modal loop of DialogBox.
+HWND userCreateDialog(HINSTANCE instance, const uint8_t* bytes, size_t size, HWND owner, DLGPROC proc, LPARAM param);
+INT_PTR userRunModal(HWND dialog, HWND owner);
 // Dialog helpers shared with controls.
 bool userIsDialog(const Window* w);
 // The pixel store of a window's top-level, for headless reads.
