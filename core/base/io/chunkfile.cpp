@@ -188,6 +188,10 @@ int32_t chunkOpenRead(ChunkFile* f, const char* path) {
     f->mode = kChunkModeRead;
     int32_t rc = strmOpen(&f->stream, path, "rb");
     if (rc < 0) return rc;
+    rc = strmSeek(f->stream, 0, 2);
+    if (rc < 0) return rc;
+    f->fileSize = strmTell(f->stream);
+    if (f->fileSize < 0) return f->fileSize;
     rc = objfileReadHeader(f->stream, nullptr, &f->form);
     if (rc < 0) return rc;
     f->endPos = strmTell(f->stream);
@@ -374,8 +378,9 @@ int32_t chunkAtDataEnd(ChunkFile* f) {
 int64_t chunkBytesLeft(ChunkFile* f) {
     if (f->endPos < 0) return 0;
     int32_t pos = strmTell(f->stream);
-    if (pos < 0 || pos > f->endPos) return 0;
-    return f->endPos - pos;
+    int32_t end = f->endPos < f->fileSize ? f->endPos : f->fileSize;
+    if (pos < 0 || pos > end) return 0;
+    return end - pos;
 }
 
 int32_t chunkMapObject(ChunkFile* f, void* object) {

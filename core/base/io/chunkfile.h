@@ -48,6 +48,7 @@ struct ChunkFile {
     char path[kFsPathMax];
     char tempPath[kFsPathMax + 8];
     uint32_t nextId;
+    int32_t fileSize;  // reading: the file's length, so sizes can be checked against it
 };
 
 [[nodiscard]] int32_t objfileWriteHeader(FileStream* s, int32_t form);
@@ -71,7 +72,8 @@ int32_t chunkClose(ChunkFile* f);
 [[nodiscard]] int32_t chunkWriteHeader(ChunkFile* f);
 [[nodiscard]] int32_t chunkEnd(ChunkFile* f);
 [[nodiscard]] int32_t chunkAtDataEnd(ChunkFile* f);
-// The data bytes left in the current chunk (0 when its size is unknown).
+// The data bytes left in the current chunk, never more than the file
+// holds (0 when its size is unknown).
 [[nodiscard]] int64_t chunkBytesLeft(ChunkFile* f);
 [[nodiscard]] int32_t chunkIsKnownTag(uint32_t tag);
 

@@ -255,7 +255,7 @@ TEST(PolyFile, DamagedFilesFailCleanly) {
             int32_t rc = polyLoadFile(cut.c_str(), &q);
             EXPECT_LT(rc, 0) << "cut at " << n;
             if (n >= 32) {
-                EXPECT_TRUE(rc == errRead || rc == errBadFormat) << "cut at " << n << ": " << rc;
+                EXPECT_TRUE(rc == errRead || rc == errBadFormat || rc == errCorrupt) << "cut at " << n << ": " << rc;
             }
             codes.insert(rc);
             if (q) nodeDeleteTree(q);
@@ -302,5 +302,23 @@ TEST(PolyFile, HostileCountsAreRefusedBeforeAllocating) {
         uint32_t blocks1, bytes1;
         memGetCounts(&blocks1, &bytes1);
         EXPECT_EQ(blocks1, blocks0);  // nothing leaked on the way out
+    }
+}
+
+TEST(PolyFile, FuzzFindings) {
+    // A text chunk whose header claims far more data than the file holds,
+    // with a vertex count to match: the count must be checked against the
+    // file, not only the claimed size (it once allocated hundreds of MB).
+    const char* kFixtures[] = {"claimed_size_beyond_file.qob"};
+    for (const char* name : kFixtures) {
+        SCOPED_TRACE(name);
+        std::string path = std::string(VLX_SOURCE_DIR) + "/tests/core/scene/poly/fixtures/" + name;
+        uint32_t blocks0, bytes0, blocks1, bytes1;
+        memGetCounts(&blocks0, &bytes0);
+        Polyhedron* q = nullptr;
+        EXPECT_LT(polyLoadFile(path.c_str(), &q), 0);
+        if (q) nodeDeleteTree(q);
+        memGetCounts(&blocks1, &bytes1);
+        EXPECT_EQ(blocks1, blocks0);
     }
 }
