@@ -48,6 +48,7 @@ TEST_F(PsTest, HostileTable) {
         {"(/etc/passwd) (r) file", "(/etc/passwd) (r)", psErrInvalidFileAccess},
         {"(/etc/passwd) run", "(/etc/passwd)", psErrInvalidFileAccess},
         {"(/etc/passwd) fontfile", "(/etc/passwd)", psErrInvalidFileAccess},
+        {"(NoSuchFont-Bold) fontfile", "(NoSuchFont-Bold)", psErrUndefinedFileName},
         {"(/tmp/vlxps-should-not-exist) (w) file", "(/tmp/vlxps-should-not-exist) (w)", psErrInvalidFileAccess},
         {"(" + std::string(129, 'a') + ") (r) file", "(" + std::string(129, 'a') + ") (r)", psErrLimitCheck},
     };
