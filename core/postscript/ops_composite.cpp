@@ -45,10 +45,10 @@ int32_t find(const PsObject* s, const PsObject* seek, bool anchored) {
     if (seek->len > s->len) return -1;
     const uint8_t* a = psVmPtr(s->val);
     const uint8_t* b = psVmPtr(seek->val);
-    const int32_t last = anchored ? 0 : s->len - seek->len;
-    for (int32_t k = 0; k <= last; ++k)
-        if (seek->len == 0 || std::memcmp(a + k, b, seek->len) == 0) return k;
-    return -1;
+    if (seek->len == 0) return 0;
+    if (anchored) return std::memcmp(a, b, seek->len) == 0 ? 0 : -1;
+    const void* hit = memmem(a, s->len, b, seek->len);  // the first match
+    return hit ? static_cast<int32_t>(static_cast<const uint8_t*>(hit) - a) : -1;
 }
 
 void searchArgs() {
