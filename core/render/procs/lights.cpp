@@ -164,6 +164,7 @@ RenderStatus countGlobalLights(StateNode* s, ShadingView* env, int32_t* counter,
         RenderStatus rc = takeLight(s, env, i, includeAll, &p, &mask);
         if (rc != 0) {
             if (rc & rsTerminate) return rc;
+            if (rc == rsLinkFailure) continue;  // reported when its description failed
             RenderStatus answer = errorHandler(statusAddCategory(rc, rsLightError), env->context, 0);
             if (answer != 0) return answer;
             continue;

@@ -115,3 +115,40 @@ TEST(PrimClasses, ApplicationPrimitivesGoBackThroughRelease) {
 
 }  // namespace
 }  // namespace vlr
+
+namespace vlr {
+namespace {
+
+TEST(PrimClasses, DeepChildTreesEndWithAStatus) {
+    test::Scene s;
+    std::vector<Primitive*> lists;
+    for (int i = 0; i < 400; ++i) {
+        void* data = nullptr;
+        ASSERT_EQ(primNewData(s.ctx, kPrimList, nullptr, &data), 0u);
+        Primitive* p = nullptr;
+        ASSERT_EQ(primCreate(s.ctx, &p, data, kPrimList), 0u);
+        p->flags |= kPrimMadeByLibrary;
+        if (!lists.empty()) {
+            ASSERT_EQ(p->primClass->addChild(p, lists.back(), nullptr), 0u);
+        }
+        lists.push_back(p);
+    }
+    Primitive* top = lists.back();
+    libHold(&top->obj);
+    EXPECT_EQ(primResetTree(s.r, top), rsPrimBadPrimitive);
+    EXPECT_EQ(primInheritState(s.r, top), rsPrimBadPrimitive);
+    // A shallow tree is walked in full.
+    EXPECT_EQ(primResetTree(s.r, lists[10]), 0u);
+    // Tear down from the bottom so no release walks deeper than the limit.
+    for (size_t i = 0; i + 1 < lists.size(); ++i) {
+        auto* d = static_cast<ListData*>(lists[i + 1]->typeData);
+        ListEntry* e = d->entries;
+        d->entries = nullptr;
+        libRelease(&e->child->obj);
+        freeBytes(e);
+    }
+    libRelease(&top->obj);
+}
+
+}  // namespace
+}  // namespace vlr

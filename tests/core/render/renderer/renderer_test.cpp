@@ -153,3 +153,32 @@ TEST(Renderer, ABrokenSurfaceIsReportedOnceForAllItsPrimitives) {
 
 }  // namespace
 }  // namespace vlr
+
+namespace vlr {
+namespace {
+
+TEST(Renderer, ANonLightInTheLightListIsReportedOnceAndLeftOut) {
+    test::Scene s;
+    char* texts[] = {const_cast<char*>("flat"), const_cast<char*>("nosuchlight")};
+    ASSERT_EQ(rendererLightProcs(s.r, texts, 2, nullptr, 0), 0u);
+    rendererSetOutputCallbacks(s.r, Log::begin, nullptr, Log::end);
+    ASSERT_EQ(rendererRun(s.r, 0), 0u);
+    ASSERT_EQ(Log::errors().size(), 2u);
+    EXPECT_EQ(Log::errors()[0], rsLightError | rsReturnTypeMismatch);
+    EXPECT_EQ(Log::errors()[1], rsAttrError | rsStubbedOut);
+    EXPECT_EQ(s.r->globalLights, nullptr);
+    EXPECT_EQ(Log::calls().size(), 2u);  // the image still ran
+}
+
+TEST(Renderer, AStopAnswerToALightFailureEndsTheRender) {
+    test::Scene s;
+    char* texts[] = {const_cast<char*>("flat")};
+    ASSERT_EQ(rendererLightProcs(s.r, texts, 1, nullptr, 0), 0u);
+    Log::errorAnswer() = 1;
+    RenderStatus rc = rendererRun(s.r, 0);
+    EXPECT_TRUE(rc & rsErrorCallbackAbort);
+    EXPECT_TRUE(rc & rsTerminate);
+}
+
+}  // namespace
+}  // namespace vlr
