@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/base/arrayutil.h"
 #include "core/base/err.h"
 #include "core/ui/appstate.h"
+#include "core/ui/msgbox_internal.h"
 #include "core/ui/resource.h"
 #include "core/ui/tutorial.h"
 
@@ -15,12 +17,18 @@ constexpr int32_t kTitleSize = 80;
 constexpr int32_t kTextSize = 256;
 constexpr int32_t kFormatSize = 500;
 
+MsgBoxShown gShown = {};
+
 void loadId(uint32_t id, char* buffer, int32_t size) {
     buffer[0] = 0;
     if (id != 0) (void)resLoadString(id, buffer, size);
 }
 
 int32_t showModal(const char* title, const char* text, uint32_t style) {
+    gShown.count += 1;
+    strCopyBounded(title, gShown.title, sizeof gShown.title);
+    strCopyBounded(text, gShown.text, sizeof gShown.text);
+    gShown.style = style | MB_TASKMODAL;
     appEnableInput(0);
     int32_t button = MessageBox(nullptr, text, title, style | MB_TASKMODAL);
     appEnableInput(1);
@@ -41,6 +49,8 @@ int32_t showFormatted(const char* title, uint32_t style, const char* format, va_
     return showModal(title ? title : "", text, style);
 }
 }  // namespace
+
+const MsgBoxShown* msgBoxLastShown() { return &gShown; }
 
 int32_t msgBoxInfo(uint32_t titleId, uint32_t textId) {
     (void)showById(titleId, textId, MB_OK | MB_ICONINFORMATION);
