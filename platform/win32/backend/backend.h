@@ -39,3 +39,7 @@ const DisplayBackend* backendX11();
 const DisplayBackend* backendCurrent();
 // The screen size of the back end in use (1280 x 1024 without one).
 void backendScreenSize(int32_t* width, int32_t* height);
+// What a back end may know of a window: the pixels of its top-level
+// surface (false when it has none) and its top-level window.
+bool backendSurfaceOf(HWND hwnd, uint8_t** bits, int32_t* width, int32_t* height, int32_t* stride);
+HWND backendTopLevelOf(HWND hwnd);

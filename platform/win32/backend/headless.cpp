@@ -106,3 +106,15 @@ uint32_t headlessPixel(HWND hwnd, int32_t clientX, int32_t clientY) {
     uint32_t v = surfaceGet(s, x, y);
     return RGB((v >> 16) & 255, (v >> 8) & 255, v & 255);
 }
+
+bool backendSurfaceOf(HWND hwnd, uint8_t** bits, int32_t* width, int32_t* height, int32_t* stride) {
+    Surface* s = userSurface(hwnd);
+    if (!s || s->bpp != 32) return false;
+    *bits = s->bits;
+    *width = s->width;
+    *height = s->height;
+    *stride = s->stride;
+    return true;
+}
+
+HWND backendTopLevelOf(HWND hwnd) { return hwndOf(userTopLevel(winFromHandle(hwnd))); }

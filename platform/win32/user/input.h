@@ -4,8 +4,6 @@
 
 #include "platform/win32/types.h"
 
-struct Window;
-
 void inputScreenSize(int32_t* width, int32_t* height);
 void userInputMouseMove(int32_t x, int32_t y);
 // button: 1 left, 2 right, 3 middle.
@@ -17,4 +15,3 @@ void userInputActivate(HWND top);
 void userInputClose(HWND top);
 void userInputExpose(HWND top, const RECT* dirty);
 void userInputMoved(HWND top, int32_t x, int32_t y);
-Window* userWindowFromPoint(POINT pt);

@@ -106,6 +106,7 @@ void userFlushPresent();
 void userPostInput(const MSG& m);
 uint32_t userNow();
 void userPurgeWindow(HWND hwnd);
+Window* userWindowFromPoint(POINT pt);
 // Input state. Key messages are queued for userKeyTarget() and get the
 // focus window (else the active one) when they are taken from the queue.
 inline HWND userKeyTarget() { return reinterpret_cast<HWND>(static_cast<uintptr_t>(1)); }

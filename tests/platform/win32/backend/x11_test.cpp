@@ -1,0 +1,172 @@
+// The X11 back end under Xvfb: starts Xvfb on a free display, runs a small
+// windowed program, sends a click and keys with xdotool, and checks that
+// they arrived as the right messages and virtual-key codes; a screenshot
+// is kept as a test artefact. Skips when Xvfb is not installed (CI
+// installs it with tools/setup.sh).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+bool fileExists(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0;
+}
+
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int outFd) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (outFd >= 0) dup2(outFd, 1);
+    int devnull = open("/dev/null", O_WRONLY);
+    if (devnull >= 0) dup2(devnull, 2);
+    std::vector<char*> a, e;
+    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
+    e.push_back(nullptr);
+    execve(a[0], a.data(), e.data());
+    _exit(127);
+}
+
+struct Xvfb {
+    pid_t pid = -1;
+    int display = -1;
+    bool start() {
+        for (int n = 91; n < 200; ++n) {
+            if (fileExists("/tmp/.X11-unix/X" + std::to_string(n)) || fileExists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+            pid = spawn({"/usr/bin/Xvfb", ":" + std::to_string(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, -1);
+            for (int i = 0; i < 100; ++i) {
+                if (fileExists("/tmp/.X11-unix/X" + std::to_string(n))) {
+                    display = n;
+                    return true;
+                }
+                int st;
+                if (waitpid(pid, &st, WNOHANG) == pid) break;  // lost the race for this number
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (pid > 0) kill(pid, SIGTERM), waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        return false;
+    }
+    ~Xvfb() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// Lines from the probe, read with a deadline.
+struct Lines {
+    int fd;
+    std::string buf;
+    bool next(std::string* line, int ms) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            size_t nl = buf.find('\n');
+            if (nl != std::string::npos) {
+                *line = buf.substr(0, nl);
+                buf.erase(0, nl + 1);
+                return true;
+            }
+            int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+            if (left <= 0) return false;
+            pollfd p = {fd, POLLIN, 0};
+            if (poll(&p, 1, left) <= 0) return false;
+            char tmp[512];
+            ssize_t n = read(fd, tmp, sizeof tmp);
+            if (n <= 0) return false;
+            buf.append(tmp, static_cast<size_t>(n));
+        }
+    }
+    // Reads until a line equal to want; everything read is kept in seen.
+    bool until(const std::string& want, std::vector<std::string>* seen, int ms = 5000) {
+        std::string l;
+        while (next(&l, ms)) {
+            seen->push_back(l);
+            if (l == want) return true;
+        }
+        return false;
+    }
+};
+
+int run(const std::string& cmd) { return system(cmd.c_str()); }
+
+}  // namespace
+
+TEST(X11Backend, InputUnderXvfbArrivesAsWindowsMessages) {
+    if (!fileExists("/usr/bin/Xvfb") || !fileExists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (tools/setup.sh installs them)";
+    Xvfb x;
+    ASSERT_TRUE(x.start());
+    std::string display = ":" + std::to_string(x.display);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    // The probe gets a display and no headless switch.
+    std::vector<std::string> env = {"DISPLAY=" + display, "PATH=/usr/bin:/bin"};
+    if (const char* home = getenv("HOME")) env.push_back(std::string("HOME=") + home);
+    pid_t probe = spawn({VLX_X11_PROBE}, env, pipeFds[1]);
+    close(pipeFds[1]);
+    Lines lines{pipeFds[0], {}};
+    std::string ready;
+    ASSERT_TRUE(lines.next(&ready, 10000)) << "the probe did not start";
+    int cx, cy, bx, by;
+    ASSERT_EQ(sscanf(ready.c_str(), "READY child %d %d button %d %d", &cx, &cy, &bx, &by), 4) << ready;
+    std::string xd = "DISPLAY=" + display + " /usr/bin/xdotool ";
+    std::vector<std::string> seen;
+    ASSERT_EQ(run(xd + "mousemove " + std::to_string(cx) + " " + std::to_string(cy) + " click 1"), 0);
+    EXPECT_TRUE(lines.until("LBUTTONDOWN child 20 20", &seen)) << seen.size();
+    ASSERT_EQ(run(xd + "key F5"), 0);
+    EXPECT_TRUE(lines.until("KEYDOWN child 0x74", &seen));
+    ASSERT_EQ(run(xd + "key shift+a"), 0);
+    EXPECT_TRUE(lines.until("KEYDOWN child 0x10", &seen));
+    EXPECT_TRUE(lines.until("KEYDOWN child 0x41", &seen));
+    EXPECT_TRUE(lines.until("CHAR child A", &seen));
+    ASSERT_EQ(run(xd + "key alt+f"), 0);
+    EXPECT_TRUE(lines.until("SYSKEYDOWN child 0x46", &seen));
+    EXPECT_TRUE(lines.until("SYSCHAR child f", &seen));
+    ASSERT_EQ(run(xd + "mousemove " + std::to_string(bx) + " " + std::to_string(by) + " click 1"), 0);
+    EXPECT_TRUE(lines.until("COMMAND dialog 1", &seen));
+    // The screenshot, kept next to the test programs.
+    std::string dir = std::string(VLX_BINARY_DIR) + "/tests/artifacts";
+    mkdir(dir.c_str(), 0755);
+    std::string shot = dir + "/x11_probe.png";
+    remove(shot.c_str());
+    if (fileExists("/usr/bin/xwd") && fileExists("/usr/bin/convert")) {
+        EXPECT_EQ(run("/usr/bin/xwd -root -silent -display " + display + " | /usr/bin/convert xwd:- " + shot), 0);
+        EXPECT_TRUE(fileExists(shot));
+        // The child's client area shows the window colour at its top left.
+        std::string px = "/usr/bin/convert " + shot + " -format '%[pixel:p{" + std::to_string(cx + 2) + "," +
+                         std::to_string(cy - 10) + "}]' info:";
+        FILE* p = popen(px.c_str(), "r");
+        char buf[64] = {};
+        if (p) {
+            size_t n = fread(buf, 1, sizeof buf - 1, p);
+            buf[n] = 0;
+            pclose(p);
+        }
+        EXPECT_TRUE(strstr(buf, "white") || strstr(buf, "255,255,255")) << buf;
+    }
+    ASSERT_EQ(run(xd + "key F12"), 0);
+    EXPECT_TRUE(lines.until("END", &seen));
+    int status = 0;
+    waitpid(probe, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    close(pipeFds[0]);
+}
