@@ -24,6 +24,7 @@
 #include "core/base/sceneadd.h"
 #include "core/base/statevars.h"
 #include "core/base/xform.h"
+#include "core/scene/poly/polyh.h"
 #include "core/model/deform.h"
 #include "core/model/selection.h"
 #include "core/ui/filecmd.h"
@@ -101,6 +102,21 @@ TEST(QuadConvexTest, SquareDartAndBowTie) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(geoQuadIsConvexCorners(corners, normal, c.v), c.want);
     }
+}
+
+TEST(QuadConvexTest, OnAPolyhedronFace) {
+    FaceCorner c[4] = {};
+    for (uint32_t k = 0; k < 4; ++k) c[k].vertex = 3 - k;  // corners in reverse vertex order
+    PolyFace face = {};
+    face.count = 4;
+    face.corners = c;
+    face.normalCorners[0] = 0;
+    face.normalCorners[1] = 1;
+    face.normalCorners[2] = 2;
+    const float square[12] = {1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 0};
+    EXPECT_EQ(geoQuadIsConvex(&face, square), 1);
+    const float dart[12] = {1, 1, 0, 2, 0, 0, 1, 3, 0, 0, 0, 0};
+    EXPECT_EQ(geoQuadIsConvex(&face, dart), 0);
 }
 
 TEST(GeoSegTest, OrientationBetweennessAndIntersections) {
