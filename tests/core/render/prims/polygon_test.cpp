@@ -130,3 +130,28 @@ TEST(Polygon, ScreenTests) {
 
 }  // namespace
 }  // namespace vlr
+
+namespace vlr {
+namespace {
+
+TEST(Polygon, SurfaceChecksFallBackToTheErrorShader) {
+    const struct { const char* what; uint32_t primFlags; uint32_t stateNeeds; RenderStatus report; } kCases[] = {
+        {"untyped primitive, typed surface", kPrimUntyped, 0, rsAttrError | rsReturnTypeMismatch},
+        {"surface wants uv the polygon lacks", 0, kVarUV, rsAttrError | rsInfoMissing},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        f.s.r->currentState->needs = c.stateNeeds;
+        Primitive* p = test::polygon(f.s.ctx, kFront);
+        p->flags |= c.primFlags;
+        ASSERT_EQ(activate(f.s, p), 0u);
+        ASSERT_EQ(test::Log::errors().size(), 1u);
+        EXPECT_EQ(test::Log::errors()[0], c.report);
+        EXPECT_EQ(p->surface, f.s.r->errorShader);
+        EXPECT_EQ(rd(p)->floatsPerVertex, 3);  // position only
+    }
+}
+
+}  // namespace
+}  // namespace vlr

@@ -212,3 +212,69 @@ TEST(YList, RemoveFromBuckets) {
 
 }  // namespace
 }  // namespace vlr
+
+namespace vlr {
+namespace {
+
+TEST(HitShading, PolygonAndSphere) {
+    test::Scene s;
+    char* texts[] = {const_cast<char*>("flat")};
+    ASSERT_EQ(rendererSurfaceProcs(s.r, texts, 1, nullptr, 0), 0u);
+    s.r->currentState->needs = kVarNormal | kVarReflect | kVarFacing | kVarUV | kVarFlags;
+    TraceInstance t{s.ctx, s.r};
+    PrimTransform id{kTransformIdentity, {}, {}};
+    // A polygon with uv, facing the ray (normal -z).
+    Primitive* p = test::polygon(s.ctx, {0, 0, 10, 0, 0, 0, 4, 10, 0, 1, 4, 0, 10, 1, 0}, kHasUV, 5);
+    p->flags |= kPrimIdentity;
+    ASSERT_EQ(rendererAddPrimitive(s.r, p, nullptr), 0u);
+    ASSERT_EQ(primActivate(s.r, p, &id), 0u);
+    Ray r{};
+    r.origin[0] = 1, r.origin[1] = 1;
+    r.dir[2] = 1;
+    RayHit* h = nullptr;
+    int32_t flag = 0;
+    ASSERT_EQ(p->primClass->intersectRay(&t, p, 0, &r, 1, 0, kRayReflect, &h, &flag), 0u);
+    ASSERT_EQ(flag, 1);
+    float pos[3], n[3], refl[3], facing = 0, uv[2];
+    uint8_t back = 7;
+    HitShading hs{};
+    hs.position = pos, hs.normal = n, hs.reflection = refl, hs.facing = &facing, hs.uv = uv, hs.backFace = &back;
+    ASSERT_EQ(p->primClass->shadeHit(p, h, &r, &hs), 0u);
+    EXPECT_FLOAT_EQ(pos[2], 10);
+    EXPECT_FLOAT_EQ(n[2], -1);
+    EXPECT_FLOAT_EQ(refl[2], -1);  // straight back
+    EXPECT_FLOAT_EQ(facing, 1);
+    EXPECT_FLOAT_EQ(uv[0], 0.25f);
+    EXPECT_FLOAT_EQ(uv[1], 0.25f);
+    EXPECT_EQ(back, 0);
+    contextFreeBlock(s.ctx, h);
+    // The same polygon hit from behind: the normal turns to the ray.
+    Ray rb{};
+    rb.origin[0] = 1, rb.origin[1] = 1, rb.origin[2] = 20;
+    rb.dir[2] = -1;
+    ASSERT_EQ(p->primClass->intersectRay(&t, p, 0, &rb, 1, 0, kRayReflect, &h, &flag), 0u);
+    ASSERT_EQ(flag, 1);
+    ASSERT_EQ(p->primClass->shadeHit(p, h, &rb, &hs), 0u);
+    EXPECT_FLOAT_EQ(n[2], 1);
+    EXPECT_EQ(back, 1);
+    contextFreeBlock(s.ctx, h);
+
+    Primitive* sph = test::sphere(s.ctx, 4, 0, 2);
+    sph->flags |= kPrimIdentity;
+    ASSERT_EQ(rendererAddPrimitive(s.r, sph, nullptr), 0u);
+    ASSERT_EQ(primActivate(s.r, sph, &id), 0u);
+    Ray rs{};
+    rs.origin[2] = -5;
+    rs.dir[2] = 1;
+    ASSERT_EQ(sph->primClass->intersectRay(&t, sph, 0, &rs, 1, 0, kRayReflect, &h, &flag), 0u);
+    ASSERT_EQ(flag, 1);
+    ASSERT_EQ(sph->primClass->shadeHit(sph, h, &rs, &hs), 0u);
+    EXPECT_FLOAT_EQ(n[2], -1);
+    EXPECT_FLOAT_EQ(facing, 1);
+    EXPECT_FLOAT_EQ(uv[1], 0.5f);  // on the equator
+    EXPECT_EQ(back, 0);
+    contextFreeBlock(s.ctx, h);
+}
+
+}  // namespace
+}  // namespace vlr
