@@ -11,7 +11,7 @@
 #include "core/VRML/VRMLLEX.h"
 #include "core/base/err.h"
 #include "core/base/list.h"
-#include "core/ui/msgbox_internal.h"
+#include "platform/win32/backend/headless.h"
 #include "tests/core/VRML/vrmldrive.h"
 
 namespace {
@@ -338,16 +338,18 @@ TEST(VrmlLexer, LongTextsAreCutAndLinesCounted) {
 
 const char* kHeader = "#VRML V1.0 ascii\n";
 
+const HeadlessMessageBox* lastBox() { return headlessMessageBoxAt(headlessMessageBoxCount() - 1); }
+
 struct Parsed {
     VrmlRun run;
     int boxes;
     std::string boxText;
 };
 void parse(const std::string& body, Parsed* p) {
-    int before = msgBoxLastShown()->count;
+    size_t before = headlessMessageBoxCount();
     vrmlParseText(kHeader + body, &p->run);
-    p->boxes = msgBoxLastShown()->count - before;
-    p->boxText = p->boxes ? msgBoxLastShown()->text : "";
+    p->boxes = static_cast<int>(headlessMessageBoxCount() - before);
+    p->boxText = p->boxes ? lastBox()->text : "";
 }
 VRMLNode* only(Parsed& p, int32_t code) {
     for (VRMLNode* n : p.run.built)
@@ -414,7 +416,7 @@ TEST(VrmlParse, ErrorBoxNamesLineAndFile) {
     parse("Separator {\n  Cube {\n\n    size 3\n  }\n}\n", &p);
     EXPECT_EQ(p.run.rc, -1);
     EXPECT_EQ(p.boxes, 1);
-    EXPECT_STREQ(msgBoxLastShown()->title, "Parsing Error");
+    EXPECT_EQ(lastBox()->caption, "Parsing Error");
     EXPECT_EQ(p.boxText, "Error at line: 5\nFile: test.wrl");
 }
 
@@ -550,10 +552,10 @@ TEST(VrmlParse, Headers) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         VrmlRun run;
-        int before = msgBoxLastShown()->count;
+        size_t before = headlessMessageBoxCount();
         vrmlParseText(c.text, &run);
         EXPECT_EQ(run.rc, c.rc);
-        EXPECT_EQ(msgBoxLastShown()->count - before, c.boxes);
+        EXPECT_EQ(static_cast<int>(headlessMessageBoxCount() - before), c.boxes);
     }
 }
 
@@ -615,10 +617,10 @@ TEST(VrmlParse, ResetStateReadsANestedDocument) {
     EXPECT_EQ(s->modelStack.depth, 1);
     EXPECT_EQ(s->modelStack.items[0].m[3], 5);
     EXPECT_EQ(s->groupCount, 1);
-    int before = msgBoxLastShown()->count;
+    size_t before = headlessMessageBoxCount();
     EXPECT_EQ(VRMLParseStep(s, &code), -1);  // a nested document has DEF names of its own
-    EXPECT_EQ(msgBoxLastShown()->count, before + 1);
-    EXPECT_EQ(std::string(msgBoxLastShown()->text), "Error at line: 2\nFile: b.wrl");
+    EXPECT_EQ(headlessMessageBoxCount(), before + 1);
+    EXPECT_EQ(lastBox()->text, "Error at line: 2\nFile: b.wrl");
     VRMLParseStateFree(&s);
     in1->destroy(&in1);
     in2->destroy(&in2);
