@@ -12,12 +12,18 @@
 #include "core/scene/poly/polyh.h"
 
 namespace {
+// One record per edge, its fields side by side: the chains are walked at
+// random over millions of edges.
+struct Edge {
+    int32_t a;      // smaller end
+    int32_t b;      // larger end
+    int32_t nextA;  // chain of the smaller end's vertex
+    int32_t nextB;  // chain of the larger end's vertex
+    int32_t taken;
+};
+
 struct EdgeTable {
-    int32_t* a;      // smaller end
-    int32_t* b;      // larger end
-    int32_t* nextA;  // chain of the smaller end's vertex
-    int32_t* nextB;  // chain of the larger end's vertex
-    uint8_t* taken;
+    Edge* e;
     int32_t* headA;  // per vertex, -1 empty
     int32_t* headB;
     int32_t count;
@@ -26,25 +32,24 @@ struct EdgeTable {
 
 bool insertEdge(EdgeTable& t, int32_t u, int32_t v) {
     int32_t lo = u < v ? u : v, hi = u < v ? v : u;
-    for (int32_t e = t.headA[lo]; e >= 0; e = t.nextA[e]) {
-        if (t.b[e] == hi) return true;
+    for (int32_t k = t.headA[lo]; k >= 0; k = t.e[k].nextA) {
+        if (t.e[k].b == hi) return true;
     }
     if (t.count >= t.capacity) return false;
-    int32_t e = t.count++;
-    t.a[e] = lo;
-    t.b[e] = hi;
-    t.nextA[e] = t.headA[lo];
-    t.headA[lo] = e;
-    t.nextB[e] = t.headB[hi];
-    t.headB[hi] = e;
+    int32_t k = t.count++;
+    t.e[k] = {lo, hi, t.headA[lo], t.headB[hi], 0};
+    t.headA[lo] = k;
+    t.headB[hi] = k;
     return true;
 }
 
-// The first untaken edge of a chain; taken edges at the head are dropped.
-int32_t firstLive(EdgeTable& t, int32_t* head, const int32_t* next) {
-    while (*head >= 0 && t.taken[*head]) *head = next[*head];
-    for (int32_t e = *head; e >= 0; e = next[e]) {
-        if (!t.taken[e]) return e;
+// The first untaken edge of a chain (A chains when byA, else B chains);
+// taken edges at the head are dropped.
+int32_t firstLive(EdgeTable& t, int32_t* head, bool byA) {
+    auto next = [&](int32_t k) { return byA ? t.e[k].nextA : t.e[k].nextB; };
+    while (*head >= 0 && t.e[*head].taken) *head = next(*head);
+    for (int32_t k = *head; k >= 0; k = next(k)) {
+        if (!t.e[k].taken) return k;
     }
     return -1;
 }
@@ -66,17 +71,12 @@ void polyhBuildEdges(Polyhedron* p) {
     t.capacity = static_cast<int32_t>(corners);
     size_t n = static_cast<size_t>(t.capacity);
     size_t V = p->vertexCount;
-    void* block = memAlloc(n * (4 * sizeof(int32_t) + 1) + 2 * V * sizeof(int32_t));
+    void* block = memAlloc(n * sizeof(Edge) + 2 * V * sizeof(int32_t));
     if (!block) return;
-    t.a = static_cast<int32_t*>(block);
-    t.b = t.a + n;
-    t.nextA = t.b + n;
-    t.nextB = t.nextA + n;
-    t.headA = t.nextB + n;
+    t.e = static_cast<Edge*>(block);
+    t.headA = reinterpret_cast<int32_t*>(t.e + n);
     t.headB = t.headA + V;
-    t.taken = reinterpret_cast<uint8_t*>(t.headB + V);
     std::memset(t.headA, 0xFF, 2 * V * sizeof(int32_t));
-    std::memset(t.taken, 0, n);
     auto addLoop = [&](const FaceCorner* c, int16_t count) {
         for (int16_t k = 0; k < count; ++k) {
             uint32_t u = c[k].vertex, v = c[k == 0 ? count - 1 : k - 1].vertex;
@@ -97,18 +97,18 @@ void polyhBuildEdges(Polyhedron* p) {
     int32_t w = 0;
     for (size_t v = 0; v < V; ++v) {
         for (;;) {
-            int32_t e = firstLive(t, &t.headA[v], t.nextA);
-            if (e < 0) break;
-            t.taken[e] = 1;
-            out[w++] = t.b[e];
-            out[w++] = t.a[e];
-            int32_t cur = t.a[e];
+            int32_t k = firstLive(t, &t.headA[v], true);
+            if (k < 0) break;
+            t.e[k].taken = 1;
+            out[w++] = t.e[k].b;
+            out[w++] = t.e[k].a;
+            int32_t cur = t.e[k].a;
             for (;;) {
-                int32_t g = firstLive(t, &t.headA[cur], t.nextA);
-                if (g < 0) g = firstLive(t, &t.headB[cur], t.nextB);
+                int32_t g = firstLive(t, &t.headA[cur], true);
+                if (g < 0) g = firstLive(t, &t.headB[cur], false);
                 if (g < 0) break;
-                t.taken[g] = 1;
-                cur = t.a[g] == cur ? t.b[g] : t.a[g];
+                t.e[g].taken = 1;
+                cur = t.e[g].a == cur ? t.e[g].b : t.e[g].a;
                 out[w++] = cur;
             }
             out[w++] = -2;

@@ -2,6 +2,7 @@
 // corners, reversal and reorientation, and the pairing of coincident
 // faces. Holds: after faceChooseNormalCorners or faceOrientByNewell,
 // faceNormal points the same way as the outline's Newell normal.
+#include <cmath>
 #include <cstring>
 
 #include "core/base/vector.h"
@@ -41,22 +42,39 @@ void faceNewellNormal(float* n, const float* v, const PolyFace* f) {
 void faceChooseNormalCorners(const float* v, PolyFace* f) {
     int16_t n = f->count;
     if (n < 3) return;
+    // Runs for every face of every load: the cosine of the angle between
+    // the fan triangle's normal and the Newell normal is taken as one
+    // quotient instead of normalising both vectors.
+    if (n == 3) {
+        // A triangle's Newell normal is its own fan normal: only a
+        // degenerate triangle (no normal) takes the other order.
+        const float* P0 = v + 3 * f->corners[0].vertex;
+        const float* P1 = v + 3 * f->corners[1].vertex;
+        const float* P2 = v + 3 * f->corners[2].vertex;
+        double a0 = double(P1[0]) - P0[0], a1 = double(P1[1]) - P0[1], a2 = double(P1[2]) - P0[2];
+        double b0 = double(P2[0]) - P0[0], b1 = double(P2[1]) - P0[1], b2 = double(P2[2]) - P0[2];
+        double t0 = a1 * b2 - a2 * b1, t1 = a2 * b0 - a0 * b2, t2 = a0 * b1 - a1 * b0;
+        bool some = t0 != 0 || t1 != 0 || t2 != 0;
+        f->normalCorners[0] = some ? 2 : 1;
+        f->normalCorners[1] = 0;
+        f->normalCorners[2] = some ? 1 : 2;
+        return;
+    }
     float N[3];
     faceNewellNormal(N, v, f);
-    mxNormalize3f(N);
+    double nn = double(N[0]) * N[0] + double(N[1]) * N[1] + double(N[2]) * N[2];
     int16_t j = 1;
-    float d = 0;
+    double d = 0;
     for (j = 1; j <= n - 2; ++j) {
         const float* P0 = v + 3 * f->corners[0].vertex;
         const float* P1 = v + 3 * f->corners[j].vertex;
         const float* P2 = v + 3 * f->corners[j + 1].vertex;
-        float a[3], b[3], T[3];
-        mxSubVecInto3f(P1, P0, a);
-        mxSubVecInto3f(P2, P0, b);
-        mxXProdVec3f(a, b, T);
-        mxNormalize3f(T);
-        d = mxDProdVec3f(T, N);
-        if (d >= 0.95f || d <= -0.95f || j == n - 2) break;
+        double a0 = double(P1[0]) - P0[0], a1 = double(P1[1]) - P0[1], a2 = double(P1[2]) - P0[2];
+        double b0 = double(P2[0]) - P0[0], b1 = double(P2[1]) - P0[1], b2 = double(P2[2]) - P0[2];
+        double t0 = a1 * b2 - a2 * b1, t1 = a2 * b0 - a0 * b2, t2 = a0 * b1 - a1 * b0;
+        double tt = t0 * t0 + t1 * t1 + t2 * t2;
+        d = (tt > 0 && nn > 0) ? (t0 * N[0] + t1 * N[1] + t2 * N[2]) / std::sqrt(tt * nn) : 0.0;
+        if (d >= 0.95 || d <= -0.95 || j == n - 2) break;
     }
     // The corner indices fit a byte for faces of up to 256 corners; larger
     // faces keep a fan triangle near their start.

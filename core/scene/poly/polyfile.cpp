@@ -61,6 +61,45 @@ struct Reader {
     }
 };
 
+// Binary face records are parsed from a read-ahead buffer: a million faces
+// would otherwise cost four C-library reads each. The buffer never reads
+// past the chunk's end, and the stream is put back where the records end.
+struct FaceBuffer {
+    ChunkFile* f;
+    bool swap;
+    uint8_t data[65536];
+    int32_t have = 0;  // bytes in data
+    int32_t at = 0;    // next byte
+    int64_t chunkLeft; // bytes of the chunk not yet read into data
+    // Makes n bytes available; errRead when the chunk or the file ends first.
+    int32_t need(int32_t n) {
+        if (have - at >= n) return 0;
+        std::memmove(data, data + at, size_t(have - at));
+        have -= at;
+        at = 0;
+        int64_t room = int64_t(sizeof data) - have;
+        int64_t want = chunkLeft < room ? chunkLeft : room;
+        size_t got = want > 0 ? fread_unlocked(data + have, 1, size_t(want), f->stream->file) : 0;
+        have += int32_t(got);
+        chunkLeft -= int64_t(got);
+        return have - at >= n ? 0 : errRead;
+    }
+    uint8_t u8() { return data[at++]; }
+    uint16_t u16() {
+        uint16_t v = uint16_t(data[at] | data[at + 1] << 8);
+        at += 2;
+        return swap ? uint16_t(v >> 8 | v << 8) : v;
+    }
+    uint32_t u32() {
+        uint32_t v = uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
+                     uint32_t(data[at + 3]) << 24;
+        at += 4;
+        return swap ? __builtin_bswap32(v) : v;
+    }
+    // Puts the stream back at the first byte not parsed.
+    int32_t rewind() { return have > at ? strmSeek(f->stream, -(have - at), 1) : 0; }
+};
+
 bool writing(const ChunkFile* f) { return f->mode == kChunkModeWrite; }
 
 int32_t writeVertices(Polyhedron* p, ChunkFile* f) {
@@ -252,6 +291,74 @@ int32_t readRecord(Polyhedron* p, Reader& r, bool* isHole, int64_t* cornerCount,
     return rc;
 }
 
+// Allocates what a record needs: a face appended to the array, or a hole
+// of the last face.
+int32_t newRecord(Polyhedron* p, bool isHole, int64_t n, uint8_t flags, uint16_t mat, FaceCorner** corners) {
+    if (isHole) {
+        if (p->faceCount == 0) return errBadFormat;
+        PolyFace* face = p->faces[p->faceCount - 1];
+        if (face->holeCount == 255) return errBadFormat;
+        PolyHole* hole = holeNewEmpty(int16_t(n));
+        if (!hole) return errNoMemory;
+        hole->spare = flags;
+        int32_t rc = faceAddHole(face, hole);
+        if (rc < 0) {
+            holeFree(&hole);
+            return rc;
+        }
+        *corners = hole->corners;
+        return 0;
+    }
+    PolyFace* face = faceNewEmpty(int16_t(n));
+    if (!face) return errNoMemory;
+    face->flags = flags & static_cast<uint8_t>(~kFaceHoleRecord);
+    face->material = mat;
+    p->faces[p->faceCount++] = face;
+    *corners = face->corners;
+    return 0;
+}
+
+int32_t readFacesBinary(Polyhedron* p, Reader& r, int64_t records) {
+    FaceBuffer* b = static_cast<FaceBuffer*>(memAlloc(sizeof(FaceBuffer)));
+    if (!b) return errNoMemory;
+    b->f = r.f;
+    b->swap = (r.f->stream->flags & kStrmSwap) != 0;
+    b->have = b->at = 0;
+    b->chunkLeft = r.left;
+    int32_t rc = 0;
+    for (int64_t i = 0; i < records && rc >= 0; ++i) {
+        rc = b->need(3);
+        if (rc < 0) break;
+        uint8_t flags = b->u8();
+        int64_t n = int16_t(b->u16());
+        bool isHole = (flags & kFaceHoleRecord) != 0;
+        uint16_t mat = 0;
+        if (!isHole) {
+            rc = b->need(2);
+            if (rc < 0) break;
+            mat = b->u16();
+        }
+        int64_t left = b->chunkLeft + (b->have - b->at);
+        if (n < 0 || n * 8 > left) {
+            rc = errBadFormat;
+            break;
+        }
+        FaceCorner* c = nullptr;
+        rc = newRecord(p, isHole, n, flags, mat, &c);
+        for (int64_t k = 0; rc >= 0 && k < n; ++k) {
+            rc = b->need(8);
+            if (rc < 0) break;
+            c[k].vertex = b->u32();
+            c[k].uv = b->u32();
+        }
+    }
+    int64_t used = r.left - (b->chunkLeft + (b->have - b->at));
+    if (rc >= 0) rc = b->rewind();
+    r.left -= used;
+    memFree(b);
+    return rc;
+}
+
 int32_t readFaces(Polyhedron* p, Reader& r) {
     int64_t records = 0;
     if (r.text()) {
@@ -267,6 +374,7 @@ int32_t readFaces(Polyhedron* p, Reader& r) {
     if (records == 0) return 0;
     p->faces = static_cast<PolyFace**>(memCalloc(size_t(records) * sizeof(PolyFace*)));
     if (!p->faces) return errNoMemory;
+    if (!r.text() && r.version >= 2) return readFacesBinary(p, r, records);
     int64_t cornerBytes = r.text() ? 5 : (r.version <= 1 ? 4 : 8);
     for (int64_t i = 0; i < records; ++i) {
         bool isHole = false;

@@ -1,0 +1,32 @@
+// Whole native files: object files (.qob, one object tree), scene files
+// (.scn, a scene with everything in it) and the object-animation file
+// (.zan). The chunk dispatcher turns each chunk tag into an object of its
+// class and links it to its parent by chunk id; the loaders repair
+// references after a load and report what stayed missing; the savers write
+// the same chunks through the same per-class serializers. A scene load
+// reads the whole file into a new scene first and replaces the live scene
+// only when that succeeded, so a failed load leaves the user's scene as it
+// was.
+#pragma once
+#include <cstdint>
+
+struct ChunkFile;
+
+// State 148 bits of missing references.
+inline constexpr uint16_t kMissingBump = 1;
+inline constexpr uint16_t kMissingTexture = 2;
+inline constexpr uint16_t kMissingEnvironment = 4;
+inline constexpr uint16_t kMissingLookAt = 8;
+inline constexpr uint16_t kMissingDeformed = 16;
+inline constexpr uint16_t kMissingBackground = 32;
+inline constexpr uint16_t kMissingGlobalEnv = 64;
+
+[[nodiscard]] int32_t objfileLoadObject(void** holder, const char* path);
+[[nodiscard]] int32_t objfileSaveObject(void* object, const char* path, int32_t form);
+[[nodiscard]] int32_t objfileSaveMotion(void* object, const char* path);
+// createMode 1: a scene made because nothing was read gets a camera and lights.
+[[nodiscard]] int32_t objfileLoadScene(const char* path, void** holder, int32_t createMode);
+[[nodiscard]] int32_t objfileSaveScene(void* scene, const char* path, int32_t form);
+[[nodiscard]] int32_t objfileReadChunk(ChunkFile* f);
+[[nodiscard]] int32_t objfileWriteChildren(void* node, ChunkFile* f);
+void objfileReportMissing(uint32_t kindStringId);
