@@ -148,7 +148,9 @@ void penDot(const Painter& p, PenState& ps, int x, int y) {
 
 // The pixels of a line from (x0, y0) towards (x1, y1), the last one left
 // out. One pixel a column for x-major lines (one a row for y-major ones);
-// the minor coordinate rounds to nearest, halves going down and right.
+// the minor coordinate is round(i * d / n), halves rounding up. Steps
+// outside the clip are skipped by computing where the line enters and
+// leaves it, so the pixels inside are the same as without the skip.
 void drawLine(const Painter& p, PenState& ps, int x0, int y0, int x1, int y1) {
     if (ps.pen->style == PS_NULL) return;
     int dx = x1 - x0, dy = y1 - y0;
@@ -161,17 +163,75 @@ void drawLine(const Painter& p, PenState& ps, int x0, int y0, int x1, int y1) {
         if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
         return q;
     };
-    for (int i = 0; i < n; ++i) {
-        int x, y;
-        if (xMajor) {
-            x = x0 + (dx > 0 ? i : -i);
-            y = y0 + static_cast<int>(floorDiv(2LL * i * dy + n, den));
-        } else {
-            y = y0 + (dy > 0 ? i : -i);
-            x = x0 + static_cast<int>(floorDiv(2LL * i * dx + n, den));
-        }
-        penDot(p, ps, x, y);
+    int majorStep = xMajor ? (dx > 0 ? 1 : -1) : (dy > 0 ? 1 : -1);
+    int major0 = xMajor ? x0 : y0, minor0 = xMajor ? y0 : x0;
+    int d = xMajor ? dy : dx;
+    auto minorAt = [&](long long i) { return minor0 + static_cast<int>(floorDiv(2LL * i * d + n, den)); };
+    // The steps whose pixels can touch the clip (wide pens reach further).
+    int reach = ps.pen->width > 1 ? ps.pen->width : 0;
+    int majLo = (xMajor ? p.clip.left : p.clip.top) - reach, majHi = (xMajor ? p.clip.right : p.clip.bottom) + reach;
+    int minLo = (xMajor ? p.clip.top : p.clip.left) - reach, minHi = (xMajor ? p.clip.bottom : p.clip.right) + reach;
+    long long lo = 0, hi = n;  // steps [lo, hi)
+    if (majorStep > 0) {
+        lo = std::max<long long>(lo, majLo - major0);
+        hi = std::min<long long>(hi, majHi - major0);
+    } else {
+        lo = std::max<long long>(lo, major0 - (majHi - 1));
+        hi = std::min<long long>(hi, major0 - majLo + 1);
     }
+    if (lo >= hi) {
+        ps.step += n;
+        return;
+    }
+    // The minor coordinate is monotonic in the step: find the part inside.
+    auto inside = [&](long long i, bool low) {
+        int m = minorAt(i);
+        return low ? (d >= 0 ? m >= minLo : m < minHi) : (d >= 0 ? m < minHi : m >= minLo);
+    };
+    long long a = lo, b = hi;  // first step at or past the near edge
+    while (a < b) {
+        long long mid = (a + b) / 2;
+        if (inside(mid, true)) b = mid;
+        else a = mid + 1;
+    }
+    long long first = a;
+    a = first;
+    b = hi;  // first step past the far edge
+    while (a < b) {
+        long long mid = (a + b) / 2;
+        if (inside(mid, false)) a = mid + 1;
+        else b = mid;
+    }
+    long long last = a;
+    if (first >= last) {
+        ps.step += n;
+        return;
+    }
+    ps.step += static_cast<int>(first);
+    bool fast = ps.pen->width <= 1 && !ps.dash && ps.rop == R2_COPYPEN && p.s->bpp == 32;
+    // Incremental minor coordinate: q + r / den.
+    long long num = 2LL * first * d + n;
+    long long q = floorDiv(num, den), r = num - q * den;
+    for (long long i = first; i < last; ++i) {
+        int major = major0 + static_cast<int>(i) * majorStep;
+        int minor = minor0 + static_cast<int>(q);
+        int x = xMajor ? major : minor, y = xMajor ? minor : major;
+        if (fast) {
+            if (inClip(p, x, y)) reinterpret_cast<uint32_t*>(surfaceRow(p.s, y))[x] = ps.color & 0xFFFFFF;
+        } else {
+            penDot(p, ps, x, y);
+        }
+        r += 2LL * d;
+        if (r >= den) {
+            r -= den;
+            ++q;
+        } else if (r < 0) {
+            r += den;
+            --q;
+        }
+    }
+    if (fast || ps.dash == nullptr) ps.step += static_cast<int>(n - first);
+    else ps.step += static_cast<int>(n - last);
 }
 
 void fillPolygonDev(const Painter& p, const Brush* b, const std::vector<POINT>& pts, const std::vector<int>& counts,

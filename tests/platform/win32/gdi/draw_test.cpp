@@ -316,3 +316,36 @@ TEST(GdiPalettes, IndicesNearestEntriesAndThePaletteDisplay) {
     SelectPalette(cv.dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
     DeleteObject(pal);
 }
+
+TEST(GdiLines, ClippedLinesHaveTheSamePixelsAsUnclippedOnes) {
+    // The clip skips steps outside it; inside, every pixel must be the one
+    // the whole line has there, dashed or solid.
+    uint32_t seed = 7;
+    auto rnd = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>(seed >> 8);
+    };
+    for (int style : {PS_SOLID, PS_DOT}) {
+        SCOPED_TRACE(style);
+        Canvas whole(120, 90), clipped(120, 90);
+        HPEN pen = CreatePen(style, 1, RGB(0, 0, 0));
+        SelectObject(whole.dc, pen);
+        SelectObject(clipped.dc, pen);
+        IntersectClipRect(clipped.dc, 30, 20, 95, 70);
+        for (int i = 0; i < 300; ++i) {
+            int x0 = rnd() % 200 - 40, y0 = rnd() % 160 - 35, x1 = rnd() % 200 - 40, y1 = rnd() % 160 - 35;
+            for (HDC dc : {whole.dc, clipped.dc}) {
+                MoveToEx(dc, x0, y0, nullptr);
+                LineTo(dc, x1, y1);
+            }
+        }
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 120; ++x) {
+                bool in = x >= 30 && x < 95 && y >= 20 && y < 70;
+                ASSERT_EQ(clipped.at(x, y), in ? whole.at(x, y) : RGB(255, 255, 255)) << x << "," << y;
+            }
+        SelectObject(whole.dc, GetStockObject(BLACK_PEN));
+        SelectObject(clipped.dc, GetStockObject(BLACK_PEN));
+        DeleteObject(pen);
+    }
+}
