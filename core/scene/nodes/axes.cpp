@@ -20,7 +20,7 @@
 #include "core/base/xform.h"
 #include "core/model/scenesvc/modelsvc.h"
 #include "core/model/selection.h"
-#include "core/scene/files/extsvc.h"
+#include "core/scene/svc/extsvc.h"
 #include "core/scene/nodes/frame.h"
 #include "core/scene/nodes/group.h"
 #include "core/ui/msgbox.h"

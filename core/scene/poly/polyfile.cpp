@@ -453,7 +453,10 @@ bool holeInRange(const PolyHole* h, uint32_t nv, uint32_t nt) {
 }
 }  // namespace
 
-void polyhValidateFaces(Polyhedron* p) {
+namespace {
+// The post-load check; with chooseCorners, each face kept also gets its
+// normal corners in the same pass (a million faces are walked once).
+void validateFaces(Polyhedron* p, bool chooseCorners) {
     int32_t kept = 0;
     for (int32_t i = 0; i < p->faceCount; ++i) {
         PolyFace* f = p->faces[i];
@@ -478,10 +481,14 @@ void polyhValidateFaces(Polyhedron* p) {
             }
         }
         f->holeCount = keptHoles;
+        if (chooseCorners) faceChooseNormalCorners(p->vertices, f);
         p->faces[kept++] = f;
     }
     p->faceCount = kept;
 }
+}  // namespace
+
+void polyhValidateFaces(Polyhedron* p) { validateFaces(p, false); }
 
 int32_t vertexColorsWrite(Polyhedron* p, ChunkFile* f) {
     uint32_t listed = 0;
@@ -574,10 +581,9 @@ int32_t polyhSerialize(void* obj, ChunkFile* f) {
         if (f->tag != kPolH) return errWrongVersion;
         rc = readBody(p, f);
         if (rc < 0) return rc;
-        polyhValidateFaces(p);
+        validateFaces(p, true);
         polyhBuildEdges(p);
         if (p->faceCount > 0 && !p->edgeStrips) return errNoMemory;
-        for (int32_t i = 0; i < p->faceCount; ++i) faceChooseNormalCorners(p->vertices, p->faces[i]);
         return 0;
     }
     if (rc >= 0) rc = objfileIoName(p, f);

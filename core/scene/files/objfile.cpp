@@ -1,0 +1,519 @@
+// Object and scene file load and save; see objfile.h.
+#include "core/scene/files/objfile.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/anim/anim.h"
+#include "core/anim/scenesvc/animsvc.h"
+#include "core/base/err.h"
+#include "core/base/io/chunkfile.h"
+#include "core/base/io/objblocks.h"
+#include "core/base/mem.h"
+#include "core/base/mtool.h"
+#include "core/base/nodename.h"
+#include "core/base/scenelink.h"
+#include "core/base/statevars.h"
+#include "core/model/scenesvc/modelsvc.h"
+#include "core/model/selection.h"
+#include "core/scene/svc/extsvc.h"
+#include "core/scene/files/keptchunk.h"
+#include "core/scene/files/textio.h"
+#include "core/scene/material/material.h"
+#include "core/scene/material/texfind.h"
+#include "core/scene/material/texreg.h"
+#include "core/scene/nodes/axes.h"
+#include "core/scene/nodes/camera.h"
+#include "core/scene/nodes/group.h"
+#include "core/scene/nodes/light.h"
+#include "core/scene/nodes/nodemove.h"
+#include "core/scene/nodes/scene.h"
+#include "core/scene/nodes/sound.h"
+#include "core/scene/poly/polyfile.h"
+#include "core/scene/poly/polyh.h"
+#include "core/scene/svc/foreignkinds.h"
+#include "core/special/scenesvc/specialsvc.h"
+#include "core/ui/msgbox.h"
+#include "core/ui/resource.h"
+#include "core/ui/shellres.h"
+#include "core/view/scenesvc/viewsvc.h"
+
+namespace {
+constexpr uint32_t T(const char (&t)[5]) { return chunkTag(t); }
+
+constexpr uint16_t kSaveable[] = {1, 3, 4, 7, 8, 12, 19, 20, 29, 30, 32, 33, 34, 35, 39, 41, 44, 46, 47, 49, 50, 51, 53,
+                                  55, 56, 57};
+
+bool saveable(uint16_t id) {
+    for (uint16_t s : kSaveable) {
+        if (s == id) return true;
+    }
+    return false;
+}
+
+// The first chunk of an object file's root.
+bool isObjectTag(uint32_t tag) {
+    static constexpr uint32_t kTags[] = {T("Grou"), T("PolH"), T("SADf"), T("Lght"), T("Latt"), T("DefP"),
+                                         T("EyeC"), T("Path"), T("Came"), T("Mbal"), T("OPar"), T("PhAn"),
+                                         T("Join"), T("Nail"), T("PhWd"), T("OPPl"), T("OPDf"), T("PANT")};
+    for (uint32_t t : kTags) {
+        if (t == tag) return true;
+    }
+    return false;
+}
+
+// The common path after a creation: read, link to the parent, record the id.
+int32_t commonPath(ChunkFile* f, void* obj) {
+    const uint32_t id = f->id, parentId = f->parentId;
+    if (nodeSerialize(obj, f) < 0) {
+        (void)nodeDeleteTree(obj);
+        return errGeneric;
+    }
+    if (!f->root) {
+        f->root = obj;
+    } else if (parentId != 0) {
+        void* parent = chunkLookupId(f, parentId);
+        if (!parent || nodeAttachChild(parent, obj) < 0) {
+            (void)nodeDeleteTree(obj);
+            return errGeneric;
+        }
+    } else {
+        // A second top-level object has nowhere to go: dropped, not leaked.
+        (void)nodeDeleteTree(obj);
+        return errGeneric;
+    }
+    if (id != 0) {
+        f->id = id;
+        (void)chunkMapObject(f, obj);
+    }
+    return 0;
+}
+
+// The scene a loaded light belongs on: the scene being read, else the live one.
+void* lightChainScene(ChunkFile* f) {
+    if (nodeGetClassId(f->root) == kClassScene) return f->root;
+    return sceneGetCurrent();
+}
+
+int32_t createFor(ChunkFile* f, uint32_t tag, void** obj) {
+    *obj = nullptr;
+    if (tag == T("Scen")) {
+        if (f->loadMode != 1) return sceneCreate(obj);
+        return sceneCreateFrom(obj, 0);
+    }
+    if (tag == T("Grou")) return groupCreate(obj);
+    if (tag == T("PolH")) return polyhCreate(reinterpret_cast<Polyhedron**>(obj));
+    if (tag == T("SADf")) return standaloneDeformerCreate(reinterpret_cast<Polyhedron**>(obj));
+    if (tag == T("Axes")) return axesCreate(obj);
+    if (tag == T("Lght")) return lightCreate(obj, lightChainScene(f));
+    if (tag == T("Came")) return cameraCreate(obj);
+    if (tag == T("Mat1") || tag == T("PrTx")) return matCreate(nullptr, reinterpret_cast<MaterialNode**>(obj));
+    if (tag == T("URL ")) return urlAnchorCreate(obj);
+    if (tag == T("Audi")) return soundNodeCreate(obj, kSoundEmitter);
+    if (tag == T("DefP") || tag == T("Latt")) return deformLatticeCreate(obj);
+    if (tag == T("Dims")) return dimsCreate(obj);
+    if (tag == T("MRec")) return mrecCreate(obj);
+    if (tag == T("Path")) return pathCreate(obj, nullptr);
+    if (tag == T("Join")) return ikJointCreate(obj);
+    if (tag == T("Nail")) return ikNailCreate(obj);
+    if (tag == T("PhAn")) return physAnimCreate(obj);
+    if (tag == T("PhWd")) return physWindCreate(obj);
+    if (tag == T("Bone")) return ikBoneCreate(obj);
+    if (tag == T("Mbal")) return mbGroupCreate(obj);
+    if (tag == T("OPar")) return plastiCreate(obj);
+    if (tag == T("OPPl")) return plastiBodyTagCreate(obj);
+    if (tag == T("OPDf")) return plastiToolTagCreate(obj);
+    if (tag == T("PANT")) return paint3dAttrCreate(obj);
+    return 1;  // not a creating tag
+}
+
+// "Hidn" sets only the hidden state: the object's other low flags (selected,
+// member, scene boundary) are its own, not the file's.
+int32_t readHidden(void* obj, ChunkFile* f) {
+    const uint32_t before = nodeHeader(obj)->flags;
+    int32_t rc = objfileReadHidden(obj, f);
+    uint32_t after = nodeHeader(obj)->flags;
+    nodeHeader(obj)->flags = (before & ~kNodeHidden) | (after & kNodeHidden);
+    return rc;
+}
+
+int32_t addOn(ChunkFile* f, uint32_t tag) {
+    void* obj = chunkLookupParent(f);
+    if (!obj) return errBadFormat;
+    if (keptIsNode(obj)) return keptAttachChunk(obj, f);
+    if (tag == T("Unit")) return objfileReadUnits(obj, f);
+    if (tag == T("Area")) return objfileReadScreenArea(obj, f);
+    if (tag == T("Hidn")) return readHidden(obj, f);
+    return lodRead(obj, f);
+}
+
+void headerTypeBox(uint32_t tag) {
+    char text[5] = {static_cast<char>(tag), static_cast<char>(tag >> 8), static_cast<char>(tag >> 16),
+                    static_cast<char>(tag >> 24), 0};
+    for (char& c : text) {
+        if (c && (c < 32 || c > 126)) c = '?';
+    }
+    (void)msgBoxInfoFmt("Header type", "%s", text);
+}
+
+// Reads headers until the next chunk; before that, the rest of the current
+// chunk is skipped by its size so that a chunk read only in part cannot
+// derail the next header.
+int32_t nextHeader(ChunkFile* f) {
+    if (f->endPos > 0) {
+        int32_t rc = strmSeek(f->stream, f->endPos, 0);
+        if (rc < 0) return rc;
+    }
+    return chunkReadHeader(f);
+}
+
+void freeText(char** t) { memFreeAndClear(t); }
+
+// Formats a string-table text whose only conversions are %s.
+void formatTexts(const char* format, const char* const* args, int32_t n, char* out, size_t size) {
+    size_t k = 0;
+    int32_t used = 0;
+    for (const char* p = format; *p && k + 1 < size; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            const char* a = used < n ? args[used] : "";
+            ++used;
+            for (; *a && k + 1 < size; ++a) out[k++] = *a;
+            ++p;
+        } else {
+            out[k++] = *p;
+        }
+    }
+    out[k] = 0;
+}
+
+int32_t writeTree(void* node, ChunkFile* f) {
+    int32_t rc = nodeSerialize(node, f);
+    if (rc >= 0) rc = keptWriteAttrs(node, f);
+    if (rc >= 0) rc = objfileWriteChildren(node, f);
+    return rc;
+}
+
+// Replaces the live scene by the one just read (the old tree goes first).
+void replaceLive(void** holder, SceneNode* fresh) {
+    if (*holder) {
+        if (selGetCurrobj()) mtoolNotifySelection(0);
+        animRuxEditorReset();
+        paint3dAbortSession();
+        plastiFreeAll();
+        (void)nodeDeleteAndClear(holder);
+        (void)selSetCurrobj(nullptr, 3, 0);
+        (void)stateSet(36, 0x8000);
+    }
+    *holder = fresh;
+    sceneApplyPendingOptions(fresh);
+}
+
+void repairLive(SceneNode* root, char** missing) {
+    (void)sceneLocateEnvFiles(root, missing);
+    paint3dRelinkAfterLoad(root);
+    (void)polyhUpdateMaterialsTree(root, missing);
+    (void)svSet(669, 1);
+    (void)animCreateScriptTree(root);
+    ikRelinkAfterLoad(root);
+    (void)deformRelinkAfterLoad(root);
+    animResolveTimeTracks(root);
+    mbRebuildAfterLoad(nullptr);
+    void* current = nullptr;
+    if (root->selectedPath) {
+        if (nodeFindByPath(root, &current, root->selectedPath) < 0) current = nullptr;
+        freeText(&root->selectedPath);
+    }
+    animRestoreBaseTree(root);
+    (void)animEvaluate(root, 0);
+    (void)selSetCurrobj(current, 3, 128);
+    objfileReportMissing(5658);
+}
+}  // namespace
+
+int32_t objfileReadChunk(ChunkFile* f) {
+    const uint32_t tag = f->tag;
+    void* obj = nullptr;
+    int32_t rc = createFor(f, tag, &obj);
+    if (rc < 0) return rc;
+    if (rc == 0) return commonPath(f, obj);
+    if (tag == T("EyeC")) {
+        rc = eyeLinkCreate(&obj);
+        if (rc < 0) return rc;
+        rc = nodeSerialize(obj, f);
+        (void)nodeDeleteTree(obj);
+        return rc;
+    }
+    if (tag == T("Chan")) {
+        void* seg = nullptr;
+        rc = animSegCreate(&seg);
+        if (rc < 0) return rc;
+        void* target = chunkLookupParent(f);
+        rc = target ? animSegSerialize(seg, target, f) : errGeneric;
+        if (rc < 0) animSegFree(seg);
+        return rc;
+    }
+    if (tag == T("VCol")) {
+        void* p = chunkLookupParent(f);
+        if (keptIsNode(p)) return keptAttachChunk(p, f);
+        if (nodeGetClassId(p) != kClassPolyhedron) return errBadFormat;
+        return vertexColorsRead(static_cast<Polyhedron*>(p), f);
+    }
+    if (tag == T("Unit") || tag == T("Area") || tag == T("Hidn") || tag == T("LOD ")) return addOn(f, tag);
+    if (tag == T("DDiv")) {
+        void* owner = chunkLookupParent(f);
+        if (!owner) return 0;
+        if (keptIsNode(owner)) return keptAttachChunk(owner, f);
+        void* flags = nodeFindChild(owner, 29);
+        if (!flags) {
+            rc = deformFlagsCreate(owner, &flags);
+            if (rc < 0) return rc;
+        }
+        rc = nodeSerialize(flags, f);
+        if (rc < 0) {
+            (void)nodeAttachChild(nullptr, flags);
+            (void)nodeDeleteTree(flags);
+        }
+        return rc;
+    }
+    if (tag == T("Vews")) return f->loadMode == 0 ? viewsReadChunk(f) : 0;
+    if (tag == T("ROpt")) {
+        if (f->loadMode != 0) return 0;
+        void* scene = chunkLookupParent(f);
+        return scene ? renderOptRead(scene, f) : 0;
+    }
+    if (tag == T("Filt")) {
+        void* into = nodeGetClassId(f->root) == kClassScene ? f->root : sceneGetCurrent();
+        return plugCreateFilterNode(into, &obj);
+    }
+    if (tag == T("TimA") || tag == T("ScaA") || tag == T("RotA") || tag == T("LooA") || tag == T("MovA") ||
+        tag == T("NavM"))
+        return errRead;
+    headerTypeBox(tag);
+    return errRead;
+}
+
+int32_t objfileWriteChildren(void* node, ChunkFile* f) {
+    for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c)) {
+        if (!saveable(nodeGetClassId(c))) continue;
+        if (void* plasti = plastiFindObject(c)) {
+            if (plastiWorkingShape(plasti) == c) continue;
+        }
+        int32_t rc = writeTree(c, f);
+        if (rc < 0) return rc;
+    }
+    return 0;
+}
+
+int32_t objfileLoadObject(void** holder, const char* path) {
+    (void)svSet(148, 0);
+    ChunkFile f;
+    int32_t rc = chunkOpenRead(&f, path);
+    if (rc < 0) {
+        chunkClose(&f);
+        return rc;
+    }
+    f.loadMode = 1;
+    for (;;) {
+        rc = chunkReadHeader(&f);
+        if (rc < 0 || f.tag == T("END ") || isObjectTag(f.tag)) break;
+        if (f.endPos < 0) {
+            rc = errBadFormat;
+            break;
+        }
+        if ((rc = strmSeek(f.stream, f.endPos, 0)) < 0) break;
+    }
+    if (rc >= 0 && texRegInit() < 0) rc = errNoMemory;
+    while (rc >= 0 && f.tag != T("END ")) {
+        (void)objfileReadChunk(&f);
+        rc = nextHeader(&f);
+    }
+    void* root = f.root;
+    chunkClose(&f);
+    if (rc < 0) {
+        texRegFree();
+        if (root) (void)nodeDeleteTree(root);
+        *holder = nullptr;
+        return rc;
+    }
+    if (!root) {
+        texRegFree();
+        *holder = nullptr;
+        return errGeneric;
+    }
+    char* missing = nullptr;
+    paint3dRelinkAfterLoad(root);
+    (void)polyhUpdateMaterialsTree(root, &missing);
+    (void)svSet(669, 1);
+    texRegFree();
+    (void)animCreateScriptTree(root);
+    ikRelinkAfterLoad(root);
+    (void)deformRelinkAfterLoad(root);
+    animResolveTimeTracks(root);
+    animRestoreBaseTree(root);
+    physClearForces(root);
+    mbRebuildAfterLoad(root);
+    (void)plastiRebuildAfterLoad(root);
+    objfileReportMissing(5657);
+    if (missing) {
+        texWarnMissing(path, missing);
+        freeText(&missing);
+    }
+    *holder = root;
+    return 0;
+}
+
+int32_t objfileLoadScene(const char* path, void** holder, int32_t createMode) {
+    (void)svSet(148, 0);
+    const bool live = holder == sceneLiveHolder();
+    ChunkFile f;
+    int32_t rc = chunkOpenRead(&f, path);
+    bool sawScene = false;
+    while (rc >= 0) {
+        rc = chunkReadHeader(&f);
+        if (rc < 0) break;
+        if (f.tag == T("Scen")) {
+            sawScene = true;
+            break;
+        }
+        if (f.tag == T("END ")) {
+            rc = errBadFormat;
+            break;
+        }
+        if (f.tag == T("PhAS")) {
+            rc = physSceneChunkIO(&f);
+            if (rc < 0) break;
+        }
+        if (f.endPos < 0) {
+            rc = errBadFormat;
+            break;
+        }
+        rc = strmSeek(f.stream, f.endPos, 0);
+    }
+    if (rc < 0 && !sawScene) {
+        chunkClose(&f);
+        // Opening errors and files without a scene change nothing.
+        return rc;
+    }
+    f.root = nullptr;
+    f.loadMode = live ? 0 : 1;
+    if (texRegInit() < 0) {
+        chunkClose(&f);
+        return errNoMemory;
+    }
+    SceneNode* fresh = nullptr;
+    while (rc >= 0 && f.tag != T("END ")) {
+        (void)objfileReadChunk(&f);
+        if (!fresh && nodeGetClassId(f.root) == kClassScene) fresh = static_cast<SceneNode*>(f.root);
+        rc = nextHeader(&f);
+    }
+    char* missing = nullptr;
+    animTakeMissingFiles(&missing);
+    int32_t result = 0;
+    if (rc < 0 || !fresh) {
+        // The new scene did not load: the user's scene stays as it was.
+        result = rc < 0 ? rc : errBadFormat;
+        if (f.root) (void)nodeDeleteTree(f.root);
+        f.root = nullptr;
+    } else if (live) {
+        replaceLive(holder, fresh);
+        repairLive(fresh, &missing);
+    } else {
+        if (*holder) (void)nodeDeleteTree(*holder);
+        *holder = fresh;
+    }
+    texRegFree();
+    chunkClose(&f);
+    if (missing) {
+        texWarnMissing(path, missing);
+        freeText(&missing);
+    }
+    if (!*holder) {
+        int32_t made = createMode == 1 ? sceneCreateFrom(holder, 1) : sceneCreate(holder);
+        if (made < 0 || result == 0) result = made;
+        if (live && *holder) sceneApplyPendingOptions(static_cast<SceneNode*>(*holder));
+    }
+    if (result == 0) {
+        result = physRelinkAfterLoad();
+        if (result == 0) result = plastiRebuildAfterLoad(nullptr);
+    }
+    plugSyncFilterState();
+    return result;
+}
+
+int32_t objfileSaveObject(void* object, const char* path, int32_t form) {
+    const char* ext = fsFindExtension(path);
+    if (!ext || strcasecmp(ext, "qob") != 0) return fmtExportFile(object, path, form);
+    ChunkFile f;
+    int32_t rc = chunkOpenWrite(&f, path, static_cast<uint16_t>(form ? kChunkFormText : kChunkFormBinary));
+    if (rc >= 0) {
+        f.root = object;
+        f.loadMode = 1;
+        rc = writeTree(object, &f);
+    }
+    if (rc < 0) {
+        chunkClose(&f);
+        return rc;
+    }
+    return chunkWriteEndAndClose(&f);
+}
+
+int32_t objfileSaveScene(void* scene, const char* path, int32_t form) {
+    ChunkFile f;
+    int32_t rc = chunkOpenWrite(&f, path, static_cast<uint16_t>(form ? kChunkFormText : kChunkFormBinary));
+    if (rc >= 0) {
+        f.root = scene;
+        f.loadMode = 0;
+        rc = physSceneChunkIO(&f);
+        if (rc >= 0) rc = writeTree(scene, &f);
+    }
+    if (rc < 0) {
+        chunkClose(&f);
+        return rc;
+    }
+    return chunkWriteEndAndClose(&f);
+}
+
+int32_t objfileSaveMotion(void* object, const char* path) {
+    (void)object;
+    void* copy = nullptr;
+    int32_t rc = animCopyMotionTree(selGetCurrobj(), &copy);
+    if (rc < 0 || !copy) return rc < 0 ? rc : errGeneric;
+    ChunkFile f;
+    rc = chunkOpenWrite(&f, path, kChunkFormText);
+    if (rc >= 0) {
+        f.root = copy;
+        f.loadMode = 1;
+        rc = writeTree(copy, &f);
+    }
+    if (rc < 0) chunkClose(&f);
+    else rc = chunkWriteEndAndClose(&f);
+    (void)nodeDeleteTree(copy);
+    return rc;
+}
+
+void objfileReportMissing(uint32_t kindStringId) {
+    const uint16_t bits = svGet(148);
+    if (!bits) return;
+    char kind[64], title[64], format[400];
+    (void)resLoadString(kindStringId, kind, sizeof kind);
+    (void)resLoadString(5088, title, sizeof title);
+    (void)resLoadString(5655, format, sizeof format);
+    static const struct {
+        uint16_t bit;
+        uint32_t id;
+    } kLines[7] = {{2, 5651}, {1, 5650}, {4, 5652}, {32, 5659}, {64, 5660}, {8, 5653}, {16, 5654}};
+    char lines[7][64];
+    const char* args[9];
+    args[0] = kind;
+    for (int i = 0; i < 7; ++i) {
+        lines[i][0] = 0;
+        if (bits & kLines[i].bit) (void)resLoadString(kLines[i].id, lines[i], sizeof lines[i]);
+        args[1 + i] = lines[i];
+    }
+    args[8] = kind;
+    char text[1100];
+    formatTexts(format, args, 9, text, sizeof text);
+    (void)msgBoxInfoFmt(title, "%s", text);
+}
