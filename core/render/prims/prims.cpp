@@ -20,6 +20,10 @@ namespace {
 
 constexpr int32_t kMaxPrimDepth = 256;
 int32_t gTreeDepth = 0;  // one thread: nesting of the child walks
+bool gDestroying = false;
+Primitive* gDestroyQueue = nullptr;
+
+RenderStatus destroyOne(Primitive* p);
 
 void (*const kFills[kBuiltinClassCount])(PrimClass*) = {polyFillClass, sphFillClass,  lazyFillClass,
                                                        meshFillClass, ssFillClass,   bboxFillClass,
@@ -221,7 +225,29 @@ RenderStatus primReleaseCallback(Primitive* p) {
 }
 
 RenderStatus primDestroy(LibObject* obj) {
+    // Releasing a primitive's type data releases its children, whose
+    // destruction releases theirs: queue those and destroy them one after
+    // another here, so a deeply nested tree never recurses.
     auto* p = reinterpret_cast<Primitive*>(obj);
+    if (gDestroying) {
+        p->destroyNext = gDestroyQueue;
+        gDestroyQueue = p;
+        return 0;
+    }
+    gDestroying = true;
+    RenderStatus rc = destroyOne(p);
+    while (gDestroyQueue != nullptr) {
+        Primitive* q = gDestroyQueue;
+        gDestroyQueue = q->destroyNext;
+        (void)destroyOne(q);
+    }
+    gDestroying = false;
+    return rc;
+}
+
+namespace {
+
+RenderStatus destroyOne(Primitive* p) {
     PrimClass* c = p->primClass;
     Renderer* r = c->renderer;
     // Spatial-subdivision objects kept by a state's deferred chain belong
@@ -242,6 +268,8 @@ RenderStatus primDestroy(LibObject* obj) {
     c->release(p);
     return 0;
 }
+
+}  // namespace
 
 RenderStatus primGetType(Primitive* p, uint16_t* type) {
     *type = p->primClass->type;

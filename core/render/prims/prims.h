@@ -155,6 +155,7 @@ struct Primitive {
     Primitive* traceEntry;
     Primitive* traceAncestor;
     int32_t edgeCount;
+    Primitive* destroyNext;  // queued while another destruction runs
 };
 
 // --- classes --------------------------------------------------------------

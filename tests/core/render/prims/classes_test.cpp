@@ -139,14 +139,22 @@ TEST(PrimClasses, DeepChildTreesEndWithAStatus) {
     EXPECT_EQ(primInheritState(s.r, top), rsPrimBadPrimitive);
     // A shallow tree is walked in full.
     EXPECT_EQ(primResetTree(s.r, lists[10]), 0u);
-    // Tear down from the bottom so no release walks deeper than the limit.
-    for (size_t i = 0; i + 1 < lists.size(); ++i) {
-        auto* d = static_cast<ListData*>(lists[i + 1]->typeData);
-        ListEntry* e = d->entries;
-        d->entries = nullptr;
-        libRelease(&e->child->obj);
-        freeBytes(e);
+    // Releasing the top destroys the whole chain without recursing.
+    int64_t before = getBytesCurrent();
+    libRelease(&top->obj);
+    EXPECT_LT(getBytesCurrent(), before);
+    for (int i = 0; i < 100000; ++i) {
+        void* data = nullptr;
+        ASSERT_EQ(primNewData(s.ctx, kPrimList, nullptr, &data), 0u);
+        Primitive* p = nullptr;
+        ASSERT_EQ(primCreate(s.ctx, &p, data, kPrimList), 0u);
+        p->flags |= kPrimMadeByLibrary;
+        if (i > 0) {
+            ASSERT_EQ(p->primClass->addChild(p, top, nullptr), 0u);
+        }
+        top = p;
     }
+    libHold(&top->obj);
     libRelease(&top->obj);
 }
 
