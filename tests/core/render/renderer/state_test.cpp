@@ -142,6 +142,29 @@ TEST(SceneState, ApplicationTraversal) {
     EXPECT_EQ(Log::calls().size(), 2u);
 }
 
+int boundBehindFor10(AppWord, AppWord node, float* box) {
+    if (node != 10) return 1;
+    const float behind[6] = {-1, -1, -20000, 1, 1, -19000};  // the eye is at z = -16384
+    std::memcpy(box, behind, sizeof behind);
+    return 0;
+}
+
+TEST(SceneState, EarlyLightsSkipNodesOutsideTheView) {
+    for (const char* options : {"flags=0", "flags=4"}) {
+        SCOPED_TRACE(options);
+        test::Scene s(options);
+        ASSERT_EQ(rendererSetSceneSource(s.r, AppScene::root, AppScene::has, AppScene::child, boundBehindFor10,
+                                         AppScene::transform),
+                  0u);
+        AppScene::childAnswer() = 0;
+        AppScene::cyclic() = 0;
+        ASSERT_EQ(rendererRun(s.r, 0), 0u);
+        int children = 0;
+        for (StateNode* c = s.r->stateRoot->firstChild; c; c = c->nextSibling) ++children;
+        EXPECT_EQ(children, std::strcmp(options, "flags=4") == 0 ? 1 : 2);
+    }
+}
+
 TEST(SceneState, StopAndCyclesInTheApplicationScene) {
     {
         test::Scene s;
