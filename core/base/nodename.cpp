@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/base/arrayutil.h"
 #include "core/base/err.h"
@@ -445,8 +446,11 @@ using TextMap = std::unordered_map<TrackedString, NumberMap, TextHash,
                                    std::equal_to<TrackedString>,
                                    TrackedAllocator<std::pair<const TrackedString, NumberMap>>>;
 
+using ChildSet = std::unordered_set<void*, std::hash<void*>, std::equal_to<void*>, TrackedAllocator<void*>>;
+
 struct ParentIndex {
     TextMap texts;
+    ChildSet members;  // the children whose names are in texts
     ListNode* head;
     ListNode* tailpred;
 };
@@ -486,11 +490,15 @@ void dropIndex(void* parent) {
 void addName(ParentIndex* ix, void* child) {
     NodeNameRef n = {};
     if (nodeNameOp(child, kNameOpGet, &n) < 0 || n.second) return;
+    if (!ix->members.insert(child).second) return;
     NameSlot& slot = ix->texts[TrackedString(n.text)][n.number];
     if (slot.count++ == 0) slot.child = child;
 }
 
 void removeName(ParentIndex* ix, void* child) {
+    // Only a child the index holds: a node can carry this parent in its
+    // header while it sits in another list.
+    if (ix->members.erase(child) == 0) return;
     NodeNameRef n = {};
     if (nodeNameOp(child, kNameOpGet, &n) < 0 || n.second) return;
     auto t = ix->texts.find(TrackedString(n.text));

@@ -292,3 +292,27 @@ TEST(NodeNameIndexTest, ManySiblingsAreNumberedInOrder) {
     nodeDeleteTree(p);
 }
 }  // namespace
+
+namespace {
+// A node that names the parent in its header but sits in another list
+// takes no name out of the parent's index when it goes.
+TEST(NodeNameIndexTest, AStrayNodeLeavesTheIndexAlone) {
+    TestNode* p = testNodeNew(8);
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(nodeAttachChild(p, testNodeNew(4, "Cube")), 0);
+    TestNode* probe = testNodeNew(4, "Cube", 5);
+    ASSERT_EQ(nodeAttachChild(p, probe), 0);  // builds the index if needed
+    ASSERT_TRUE(nameIndexActive(p));
+    ListHeader other;
+    listInit(&other);
+    TestNode* stray = testNodeNew(4, "Cube", 5);
+    listAddTail(&other, &stray->head.link);
+    stray->head.parent = p;
+    nodeDeleteTree(stray);
+    TestNode* next = testNodeNew(4, "Cube", 5);
+    ASSERT_EQ(nodeAttachChild(p, next), 0);
+    char name[32];
+    nodeGetName(next, name, sizeof name);
+    EXPECT_STREQ(name, "Cube,41");  // 0-39, the probe took 40
+    nodeDeleteTree(p);
+}
+}  // namespace
