@@ -36,6 +36,8 @@ float cleanZero(float v, float eps) { return std::fabs(v) < eps ? 0.0f : v; }
 
 }  // namespace
 
+int32_t vertexSuppliedFloats(uint32_t avail) { return suppliedFloats(avail); }
+
 int32_t vertexVarCount(uint32_t avail, int32_t total, uint32_t* mask) {
     if (!(avail & kHasUV)) *mask &= ~kVarUV;
     if (!(avail & kHasSolid)) *mask &= ~kVarSolid;

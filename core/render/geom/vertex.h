@@ -53,6 +53,8 @@ static_assert(sizeof(Viewport) == 88);
 // Clears from *mask the supplied groups the input lacks; returns the floats
 // of a vertex laid out by the resulting mask.
 int32_t vertexVarCount(uint32_t avail, int32_t total, uint32_t* mask);
+// Floats of an input vertex's position and the groups avail names.
+int32_t vertexSuppliedFloats(uint32_t avail);
 // Offset in floats of group `bit` in a vertex laid out by mask.
 int32_t vertexVarOffset(uint32_t mask, uint32_t bit);
 // Writes the shading vertex for mask from an input vertex of `total` floats.

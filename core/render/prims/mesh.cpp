@@ -109,6 +109,8 @@ RenderStatus meshActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     int32_t F = vertexVarCount(d->layout, d->floatsPerVertex, &M);
     if (RenderStatus rc = primCheckSurface(r, p, &N, &M, &F); rc != 0) return rc;
     if (!(d->layout & kHasNormal)) return rsSurfaceNormalsRequired;
+    // After a fallback to the error shader the vertex is the position only.
+    const int32_t outTotal = (F == 3 && M == 0) ? vertexSuppliedFloats(d->layout) : d->floatsPerVertex;
     rd->vertices = static_cast<float*>(getBytes(static_cast<size_t>(d->vertexCount) * F * sizeof(float) + 1));
     float* tmp = static_cast<float*>(getBytes(static_cast<size_t>(d->floatsPerVertex) * sizeof(float)));
     if (rd->vertices == nullptr || tmp == nullptr) {
@@ -123,7 +125,7 @@ RenderStatus meshActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
             transformPoint(t->point, tmp, tmp);
             transformNormal(t->normal, tmp + 3, tmp + 3);
         }
-        preshade(tmp, rd->vertices + i * F, M, d->floatsPerVertex, d->layout, r->view.perspective ? 2 : 1);
+        preshade(tmp, rd->vertices + i * F, M, outTotal, d->layout, r->view.perspective ? 2 : 1);
     }
     freeBytes(tmp);
     if ((M & kVarBump) && !(d->layout & kHasBump))

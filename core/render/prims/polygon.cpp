@@ -155,7 +155,9 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
         giveBack(r, p);
         return rc;
     }
-    if (F == 3 && M == 0) F = vertexVarCount(avail, 3, &M);  // position only
+    // After a fallback to the error shader the vertex is the position only:
+    // the further values are not carried either.
+    const int32_t outTotal = (F == 3 && M == 0) ? vertexSuppliedFloats(avail) : total;
     rd->vertices = static_cast<float*>(getBytes(static_cast<size_t>(d->vertexCount) * F * sizeof(float) + 1));
     float* tmp = static_cast<float*>(getBytes(static_cast<size_t>(total) * sizeof(float) + 1));
     if (rd->vertices == nullptr || tmp == nullptr) {
@@ -184,7 +186,7 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
         if (back)
             for (int k = 3; k < 6; ++k) tmp[k] = -tmp[k];
         normalBy(t, tmp + 3, tmp + 3, true);
-        preshade(tmp, rd->vertices + n * F, M, total, avail, r->view.perspective ? 2 : 1);
+        preshade(tmp, rd->vertices + n * F, M, outTotal, avail, r->view.perspective ? 2 : 1);
         ++n;
     }
     freeBytes(tmp);

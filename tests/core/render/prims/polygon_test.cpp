@@ -139,11 +139,13 @@ TEST(Polygon, SurfaceChecksFallBackToTheErrorShader) {
         {"untyped primitive, typed surface", kPrimUntyped, 0, rsAttrError | rsReturnTypeMismatch},
         {"surface wants uv the polygon lacks", 0, kVarUV, rsAttrError | rsInfoMissing},
     };
+    // Each vertex also carries two further values, which the fallback drops.
+    const std::vector<float> withExtras = {0, 0, 1000, 7, 7, 0, 100, 1000, 7, 7, 100, 0, 1000, 7, 7};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         Fixture f;
         f.s.r->currentState->needs = c.stateNeeds;
-        Primitive* p = test::polygon(f.s.ctx, kFront);
+        Primitive* p = test::polygon(f.s.ctx, withExtras, 0, 5);
         p->flags |= c.primFlags;
         ASSERT_EQ(activate(f.s, p), 0u);
         ASSERT_EQ(test::Log::errors().size(), 1u);
