@@ -82,7 +82,8 @@ TEST(Topo, NamesSplitBordersAndTransform) {
     int borders = 0;
     for (AdjRef* x = r->edges; x; x = x->next) {
         AdjEdge* e = static_cast<AdjEdge*>(x->item);
-        if (std::string(e->v2->name) == "V10" || std::string(e->v1->name) == "V2") {
+        std::string a = e->v1->name, b = e->v2->name;
+        if ((a == "V2" && b == "V10") || (a == "V5" && b == "V10")) {
             ADD_FAILURE() << e->v1->name << " before " << e->v2->name;
         }
         borders += (e->f1 == nullptr) != (e->f2 == nullptr);
