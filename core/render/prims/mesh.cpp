@@ -98,6 +98,7 @@ RenderStatus meshFreeRenderData(Renderer*, Primitive* p) {
 RenderStatus meshActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     if (p->renderData != nullptr) return rsPrimMultipleCallsToActivate;
     const MeshData* d = mdata(p);
+    if (vertexSuppliedFloats(d->layout) > d->floatsPerVertex) return rsPrimBadPrimitive;
     auto* rd = static_cast<MeshRenderData*>(getBytes(sizeof(MeshRenderData)));
     if (rd == nullptr) return rsNoMemory;
     std::memset(rd, 0, sizeof *rd);

@@ -109,6 +109,8 @@ RenderStatus polyFreeRenderData(Renderer* r, Primitive* p) {
 RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     if (p->renderData != nullptr) return rsPrimMultipleCallsToActivate;
     const PolygonData* d = pdata(p);
+    // A layout naming more groups than the vertex holds would read past it.
+    if (vertexSuppliedFloats(d->layout) > d->floatsPerVertex) return rsPrimBadPrimitive;
     uint32_t R = 0;
     if (RenderStatus rc = primSurfaceNeeds(r, p, d->attribute, &R); rc != 0) return rc;
     auto* rd = static_cast<PolygonRenderData*>(blockPoolAlloc(r->recordPool));

@@ -51,6 +51,9 @@ TEST(Polygon, DuplicatesAndDegenerates) {
         EXPECT_EQ(p->renderData, nullptr);
         EXPECT_FALSE(p->flags & kPrimActive);
     }
+    // A layout that names more groups than the vertex holds is refused.
+    Primitive* lying = test::polygon(f.s.ctx, kFront, kHasNormal | kHasUV);
+    EXPECT_EQ(activate(f.s, lying), rsPrimBadPrimitive);
     Bound b;
     EXPECT_EQ(quad->primClass->getBound(quad, kBoundSphere, &b), rsNotSupported);
     ASSERT_EQ(quad->primClass->getBound(quad, kBoundOwnKind, &b), 0u);
