@@ -141,7 +141,7 @@ RenderStatus fetchDirectory(Renderer* r, StateNode* s, const SurfaceSource& src,
         int f = src.fetch(app, obj, &texts, &count, &batchGroups, &groupCount, &word);
         if (f == -1) return cleanup(rsTerminate);
         if (f == 1) break;
-        if (count < 0) count = 0;
+        if (count < 0 || texts == nullptr) count = 0;
         int32_t before = n;
         if (RenderStatus rc = copyBatch(texts, count, &all, &n, &cap); rc != 0) return cleanup(rc);
         if (batchGroups == nullptr || groupCount <= 0) {
