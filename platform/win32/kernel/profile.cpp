@@ -252,7 +252,10 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
         lines.insert(lines.begin() + static_cast<long>(at), entry);
     } else {
         if (!lines.empty() && !trim(lines.back()).empty()) lines.push_back("");
-        lines.push_back("[" + std::string(section) + "]");
+        // Built by appending: g++ 12 at -O3 gives a false -Wrestrict on "[" + std::string.
+        std::string header = "[";
+        header.append(section).append("]");
+        lines.push_back(header);
         lines.push_back(entry);
     }
     return writeLines(path, lines) ? TRUE : FALSE;
