@@ -52,7 +52,8 @@ fuzz: test-fuzz
 
 bench: setup
 	@tools/setup.sh bench
-	cmake -S . -B $(BUILD)-bench $(GEN) -DVLX_BENCH=ON -DCMAKE_BUILD_TYPE=Release
+	# -O2: g++ 12's -O3 raises false -Wrestrict errors inside libstdc++ strings.
+	cmake -S . -B $(BUILD)-bench $(GEN) -DVLX_BENCH=ON -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@tools/bench-all.sh $(BUILD)-bench
 
