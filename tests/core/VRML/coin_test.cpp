@@ -19,6 +19,10 @@
 
 #include "tests/core/VRML/vrmldrive.h"
 
+// Under LeakSanitizer: Coin3D keeps its type system, and the window
+// layer its standard cursors, until exit; neither is ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libCoin\nleak:userInit\n"; }
+
 namespace {
 
 const char* kModels = "/usr/share/inventor/data/models";

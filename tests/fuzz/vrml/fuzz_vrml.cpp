@@ -7,6 +7,10 @@
 #include "core/base/mem.h"
 #include "tests/core/VRML/vrmldrive.h"
 
+// The window layer keeps the standard cursors it makes for the first
+// message box until exit; that is not the parser's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:userInit\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool warm = [] {
         // The keyword index and the first message box allocate once and
