@@ -278,3 +278,50 @@ TEST(HitShading, PolygonAndSphere) {
 
 }  // namespace
 }  // namespace vlr
+
+namespace vlr {
+namespace {
+
+int gActivations = 0;
+RenderStatus countActivation(Renderer*, Primitive*) {
+    ++gActivations;
+    return 0;
+}
+
+TEST(RayTests, PendingPrimitivesActivateOnlyForRaysThatEnter) {
+    test::Scene s;
+    TraceInstance t{s.ctx, s.r};
+    void* data = nullptr;
+    ASSERT_EQ(primNewData(s.ctx, kPrimBBox, nullptr, &data), 0u);
+    auto* bd = static_cast<BBoxData*>(data);
+    *bd = BBoxData{0, {kBoundBox, {0, 0, 0, 1, 1, 1}}, 1, nullptr, nullptr};
+    Primitive* box = nullptr;
+    ASSERT_EQ(primCreate(s.ctx, &box, bd, kPrimBBox), 0u);
+    box->flags |= kPrimMadeByLibrary;
+    YMarker marker{nullptr, nullptr, countActivation, nullptr};
+    YBucket buckets[2] = {};
+    YSortList list{s.r, buckets, 1, {}};
+    buckets[1].head = &marker;
+    buckets[1].count = 1;
+    ASSERT_EQ(bboxAddPending(box, &marker, &list, 1.5f), 0u);
+    gActivations = 0;
+    Ray miss{};
+    miss.origin[0] = 5, miss.dir[1] = 1;
+    RayHit* h = nullptr;
+    int32_t flag = 0;
+    ASSERT_EQ(box->primClass->intersectRay(&t, box, 0, &miss, 1, 0, kRayReflect, &h, &flag), 0u);
+    EXPECT_EQ(gActivations, 0);
+    EXPECT_NE(bd->pending, nullptr);
+    Ray enter{};
+    enter.origin[0] = 0.5f, enter.origin[1] = -1, enter.origin[2] = 0.5f, enter.dir[1] = 1;
+    ASSERT_EQ(box->primClass->intersectRay(&t, box, 0, &enter, 1, 0, kRayReflect, &h, &flag), 0u);
+    EXPECT_EQ(gActivations, 1);
+    EXPECT_EQ(bd->pending, nullptr);
+    EXPECT_EQ(buckets[1].count, 0);  // taken out of its y-sort bucket
+    EXPECT_EQ(flag, 0);
+    libHold(&box->obj);
+    libRelease(&box->obj);
+}
+
+}  // namespace
+}  // namespace vlr
