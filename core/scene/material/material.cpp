@@ -8,6 +8,7 @@
 
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
+#include "core/base/io/scan.h"
 #include "core/base/mem.h"
 #include "core/scene/poly/polyh.h"
 #include "core/ui/msgbox.h"

@@ -29,6 +29,13 @@ void copyText(char* dst, size_t size, const char* src) {
     dst[n] = 0;
 }
 
+// a then b, cut to the buffer.
+void concat(char* out, size_t size, const char* a, const char* b) {
+    copyText(out, size, a);
+    size_t n = std::strlen(out);
+    copyText(out + n, size - n, b);
+}
+
 bool isSep(char c) { return c == '/' || c == '\\'; }
 
 // Converts separators; a leading drive letter ("C:") is dropped.
@@ -242,7 +249,7 @@ int32_t texFindFile(const char* path, char* out, int16_t registryHandle) {
             (void)fsChangeDir(here);
             if (found) {
                 appendSep(dir);
-                std::snprintf(out, kFsPathMax, "%.*s%s", int(kFsPathMax - 1 - std::strlen(name)), dir, name);
+                concat(out, kFsPathMax, dir, name);
                 return 1;
             }
         }
@@ -263,7 +270,7 @@ int32_t texFindFile(const char* path, char* out, int16_t registryHandle) {
     fileDlgPrepare(&rec, 17, 1);
     char title[100];
     (void)resLoadString(9067, title, sizeof title);
-    std::snprintf(rec.title, sizeof rec.title, "%s%s", title[0] ? title : "Browse for: ", name);
+    concat(rec.title, sizeof rec.title, title[0] ? title : "Browse for: ", name);
     if (fileDlgOpen(&rec) != 0 || !rec.chosen) return 0;
     dirOf(atomGetString(rec.chosen), dir);
     AtomHandle old = svGet(660);

@@ -15,6 +15,7 @@
 #include "core/base/matrix.h"
 #include "core/base/nodedraw.h"
 #include "core/base/nodegeom.h"
+#include "core/base/nodename.h"
 #include "core/base/sceneadd.h"
 #include "core/base/scenelink.h"
 #include "core/base/statevars.h"

@@ -84,10 +84,9 @@ void unlinkFrom(SceneNode* s, LightNode* l) {
 int32_t lightDestroy(void* obj) {
     LightNode* l = static_cast<LightNode*>(obj);
     if (sceneGetCurrent()) viewsReleaseObject(obj);
-    // The chain the light is on: its own scene's, else the live scene's.
-    SceneNode* owner = sceneOfNode(obj);
-    unlinkFrom(owner, l);
-    if (owner != sceneGetCurrent()) unlinkFrom(static_cast<SceneNode*>(sceneGetCurrent()), l);
+    // The light knows its chain, also once it is out of the tree.
+    unlinkFrom(l->chainScene, l);
+    l->chainScene = nullptr;
     lightSetShadowMode(obj, 0, 0);
     releaseMapNumber(l->mapNumber);
     return nodeDestroyDefault(obj);
@@ -185,8 +184,17 @@ int32_t lightCreate(void** out, void* scene) {
         SceneNode* s = static_cast<SceneNode*>(scene);
         l->next = s->lightChain;
         s->lightChain = l;
+        l->chainScene = s;
     }
     return 0;
+}
+
+void lightChainRelease(SceneNode* scene) {
+    while (LightNode* l = scene->lightChain) {
+        scene->lightChain = l->next;
+        l->next = nullptr;
+        l->chainScene = nullptr;
+    }
 }
 
 int32_t lightCreateInScene(uint16_t kind) {

@@ -34,6 +34,7 @@ struct LightNode {
     uint8_t color[3];
     uint16_t coneHandleActive;
     uint16_t mapNumber;   // the shadow-map file number, unique among live lights
+    SceneNode* chainScene;  // the scene whose chain holds the light, or null
 };
 
 // On scene's chain when a scene is given.
@@ -49,6 +50,8 @@ int32_t lightSerialize(void* obj, ChunkFile* f);
 int32_t lightApplyXform(void* obj, struct TransformRecord* rec);
 int32_t lightBBox(void* obj, const Mx34* m, BBox6* box);
 int32_t lightDraw(void* obj, struct ViewRedrawRequest* req);
+// Takes every light off the scene's chain (the scene is going away).
+void lightChainRelease(SceneNode* scene);
 int32_t lightHitSpotCone(void* light, struct View* view, int32_t x, int32_t y);
 int32_t lightConeDragStep(void* drag, int32_t dx, int32_t dy, uint32_t keys);
 void lightDragSpotFalloff(void* tool, int32_t x, int32_t y, uint32_t keys);

@@ -7,6 +7,7 @@
 #include "core/base/err.h"
 #include "core/base/nodedraw.h"
 #include "core/base/node.h"
+#include "core/base/nodename.h"
 #include "core/base/object.h"
 #include "core/base/scenelink.h"
 #include "core/base/treewalk.h"

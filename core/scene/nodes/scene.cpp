@@ -75,6 +75,7 @@ int32_t sceneDestroy(void* obj) {
     memFreeAndClear(&s->selectedPath);
     memFreeAndClear(&s->pendingOptions);
     if (s->sceneStore) (void)nodeDeleteAndClear(&s->sceneStore);
+    lightChainRelease(s);
     if (gLiveScene == obj) gLiveScene = nullptr;
     return nodeDestroyDefault(obj);
 }

@@ -1,0 +1,91 @@
+// Least forms of the services of the foreign formats, skeletons and
+// physics, the plug-in host and the object tools that the scene calls;
+// see extsvc.h. Weak, so the subsystems' own definitions take their place.
+// The physics chunk read last is kept and written back by the next save.
+#include "core/scene/svc/extsvc.h"
+
+#include <cstring>
+
+#include "core/base/err.h"
+#include "core/base/io/chunkfile.h"
+#include "core/base/mem.h"
+#include "core/base/node.h"
+#include "core/base/treewalk.h"
+#include "core/scene/files/keptchunk.h"
+#include "core/scene/material/material.h"
+#include "core/scene/material/texfind.h"
+
+#define VLX_WEAK __attribute__((weak))
+
+namespace {
+struct {
+    uint16_t form;
+    int16_t major, minor;
+    int32_t size;
+    uint8_t* data;
+} gPhysics = {};
+
+int32_t resolveOne(void* node, void* arg) {
+    uint16_t id = nodeGetClassId(node);
+    if (id != kClassPolyhedron && id != 32) return 0;
+    for (void* c = nodeFindChild(node, kClassMaterial); c; c = nodeNextOfClass(c, kClassMaterial))
+        matResolveTextureFiles(static_cast<MaterialNode*>(c), static_cast<char**>(arg));
+    return 0;
+}
+}  // namespace
+
+VLX_WEAK int32_t fmtExportFile(void*, const char*, int32_t) { return errBadFormat; }
+
+VLX_WEAK int32_t physSceneChunkIO(ChunkFile* f) {
+    if (f->mode == kChunkModeRead) {
+        memFreeAndClear(&gPhysics.data);
+        gPhysics.size = 0;
+        if (f->endPos < 0 || f->size < 1) return 0;
+        if (chunkBytesLeft(f) < f->size) return errBadFormat;
+        gPhysics.data = static_cast<uint8_t*>(memAlloc(size_t(f->size)));
+        if (!gPhysics.data) return errNoMemory;
+        int32_t rc = strmRead(f->stream, gPhysics.data, f->size);
+        if (rc < 0) {
+            memFreeAndClear(&gPhysics.data);
+            return rc;
+        }
+        gPhysics.size = f->size;
+        gPhysics.form = f->form;
+        gPhysics.major = f->major;
+        gPhysics.minor = f->minor;
+        return 0;
+    }
+    if (!gPhysics.data || gPhysics.form != f->form) return 0;
+    f->tag = chunkTag("PhAS");
+    f->major = gPhysics.major;
+    f->minor = gPhysics.minor;
+    f->id = 0;
+    f->parentId = 0;
+    f->size = 0;
+    int32_t rc = chunkWriteHeader(f);
+    int32_t n = gPhysics.size;
+    if (f->form == kChunkFormText && n > 0 && gPhysics.data[n - 1] == '\n') --n;
+    if (rc >= 0 && n > 0) rc = strmWrite(f->stream, gPhysics.data, n);
+    int32_t end = chunkEnd(f);
+    return rc < 0 ? rc : end;
+}
+VLX_WEAK void ikRelinkAfterLoad(void*) {}
+VLX_WEAK void physClearForces(void*) {}
+VLX_WEAK int32_t physRelinkAfterLoad() { return 0; }
+VLX_WEAK void physSyncCenterOfGravity() {}
+VLX_WEAK void physSetCenterOfGravity(void*, const float*) {}
+VLX_WEAK int32_t plugCreateFilterNode(void* parent, void** out) {
+    int32_t rc = keptNodeCreate(out, 38);
+    if (rc >= 0 && parent) rc = nodeAttachChild(parent, *out);
+    if (rc < 0 && *out) (void)nodeDeleteAndClear(out);
+    return rc;
+}
+VLX_WEAK void plugSyncFilterState() {}
+VLX_WEAK int32_t polyhUpdateMaterialsTree(void* root, char** missing) {
+    TreeWalkRequest req;
+    treeWalkInit(&req);
+    req.callback = resolveOne;
+    req.argument = missing;
+    req.mode = kWalkAll;
+    return treeWalk(root, &req);
+}

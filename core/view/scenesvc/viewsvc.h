@@ -1,0 +1,45 @@
+// What the scene's node kinds ask of the views and display drivers. Until
+// the views exist there is no main view, no eye, no render record and no
+// driver: requests are refused, nothing is visible and the views chunk is
+// neither read nor written.
+#pragma once
+#include <cstdint>
+
+#include "core/base/geomtypes.h"
+#include "core/base/list.h"
+
+struct ChunkFile;
+struct View;
+struct ViewRedrawRequest;
+struct TransformRecord;
+
+void viewsBackgroundChanged();
+[[nodiscard]] int32_t viewsWriteChunk(ChunkFile* f, void* scene);
+[[nodiscard]] int32_t viewsReadChunk(ChunkFile* f);
+// Non-zero when the request's view looks through the object (its eye's
+// link targets it).
+[[nodiscard]] int32_t viewLooksThrough(ViewRedrawRequest* req, void* obj);
+void viewsReleaseObject(void* obj);
+int32_t drvDrawLight(ViewRedrawRequest* req, const int16_t* indices, void* light);
+void drvSetColour(ViewRedrawRequest* req, int32_t colour);
+// The object-to-view matrix: m followed by the view's eye matrix.
+void viewEyeMatrix(View* view, const Mx34* m, Mx34* out);
+void viewsRedrawObject(void* obj);
+void viewsRedrawCurrent();
+void viewsRedrawScene();
+[[nodiscard]] View* viewOfRequest(ViewRedrawRequest* req);
+[[nodiscard]] void* viewFindRenderRecord(void* obj, View* view);
+// The eye's position and axes (12 f32); negative without a view.
+[[nodiscard]] int32_t viewEyePosition(View* view, float* eye);
+void lodShowRecordLevel(void* group, void* record);
+// Non-zero when the box (through m) is inside the view.
+[[nodiscard]] int32_t viewClassifyBox(View* view, const BBox6* box, const Mx34* m);
+void drvGroupHook(ViewRedrawRequest* req, void* group);
+void viewMainViewRequest(ViewRedrawRequest* req);
+[[nodiscard]] int32_t viewRequestIsMainView(const ViewRedrawRequest* req);
+[[nodiscard]] int32_t viewMainEye(float* eye);
+void navApplyToTree(void* root, TransformRecord* r);
+// The view's scene, parts and current-object pick lists.
+void viewPickLists(View* view, ListHeader** lists);
+[[nodiscard]] void* viewWindowOf(View* view);
+[[nodiscard]] int32_t viewIdOf(View* view);
