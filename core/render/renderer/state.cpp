@@ -436,8 +436,10 @@ RenderStatus stateSetObject(Renderer* r, AppWord object, const Bound* bound) {
     if (object != 0) s->stateFlags &= ~kStateNothingAdded;
     if (bound != nullptr) {
         s->bound = *bound;
+        s->stateFlags |= kStateBoundValid;
     } else {
         s->stateFlags |= kStateUnbounded;
+        s->stateFlags &= ~kStateBoundValid;
     }
     if (RenderStatus rc = getLights(r, s); rc != 0) return rc;
     return getAttrs(r, s);
