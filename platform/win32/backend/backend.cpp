@@ -35,3 +35,5 @@ const DisplayBackend* backendCurrent() {
     }
     return gCurrent;
 }
+
+bool userDisplayAvailable() { return backendCurrent() != nullptr; }

@@ -226,7 +226,7 @@ int track(Menu* m, int x, int y, HWND owner, UINT flags, bool sys) {
     y = std::clamp(y, 0, std::max(0, sh - height));
     if (owner && !(flags & TPM_NONOTIFY))
         SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(handleOf(m)), MAKELONG(0, sys ? 1 : 0));
-    HWND pop = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "#32768", "", WS_POPUP | WS_BORDER | WS_DLGFRAME, x, y,
+    HWND pop = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "#32768", "", WS_POPUP | WS_DLGFRAME, x, y,
                               width, height, nullptr, nullptr, nullptr, nullptr);
     if (!pop) return 0;
     auto* ps = new PopupState{m, -1};

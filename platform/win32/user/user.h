@@ -1284,3 +1284,8 @@ LPSTR CharPrev(LPCSTR start, LPCSTR text);
 BOOL IsCharAlpha(CHAR ch);
 BOOL IsCharAlphaNumeric(CHAR ch);
 int wsprintf(LPSTR buffer, LPCSTR format, ...);
+
+// Whether a display is there to show windows: VOXLANE_HEADLESS=1, or an X
+// display that could be opened. Without one the program should say that it
+// needs a display and stop.
+bool userDisplayAvailable();
