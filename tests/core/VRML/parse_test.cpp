@@ -400,6 +400,12 @@ TEST(VrmlParse, AcceptedAndRefusedDocuments) {
         {"self use", "DEF A Separator { Cube { } USE A }\n", -1, 1},
         {"self use nested", "DEF A Separator { DEF B Group { USE A } }\n", -1, 0},
         {"use after close", "DEF A Separator { Cube { } }\nUSE A\n", 0, 2},
+        {"texinfo replaces texture transform",
+         "BRENMOORTexInfo { translation 1 2 } Texture2Transform { rotation 1 } Cube { }\n", 0, 2},
+        {"closing groups of every kind",
+         "WWWAnchor { name \"a.wrl\" Cube { } } Switch { Cube { } } TransformSeparator { Scale { } }\n"
+         "LOD { range [ 1, 2 ] Cube { } } Group { }\n", 0, 4},
+        {"anchor map outside set", "WWWAnchor { map ALL }\n", -1, 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
