@@ -322,3 +322,106 @@ TEST(PolyFile, FuzzFindings) {
         EXPECT_EQ(blocks1, blocks0);
     }
 }
+
+namespace {
+struct Bytes {
+    std::string s;
+    template <class T>
+    Bytes& put(T v) {
+        s.append(reinterpret_cast<const char*>(&v), sizeof v);
+        return *this;
+    }
+    Bytes& raw(const std::string& t) {
+        s += t;
+        return *this;
+    }
+};
+
+std::string binaryFile(const char (&tag)[5], int16_t major, int16_t minor, uint32_t id, uint32_t parent,
+                       const std::string& data, const std::string& before = "") {
+    Bytes b;
+    b.raw(std::string("Brenmoor V00.01BLH") + std::string(13, ' ') + "\n").raw(before).raw(std::string(tag, 4));
+    b.put(major).put(minor).put(id).put(parent).put(uint32_t(data.size())).raw(data);
+    b.raw("END ").put(int16_t(1)).put(int16_t(0)).put(uint32_t(0)).put(uint32_t(0)).put(uint32_t(0));
+    return b.s;
+}
+
+std::string identityBlocks() {
+    Bytes b;
+    b.put(int16_t(0)).put(uint16_t(0));  // name: number, empty text
+    const float axes[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const float xf[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    for (float f : axes) b.put(f);
+    for (float f : xf) b.put(f);
+    return b.s;
+}
+}  // namespace
+
+TEST(PolyFile, OldBinaryVersionHasSixteenBitCounts) {
+    Bytes d;
+    d.raw(identityBlocks()).put(int16_t(3));
+    const float v[9] = {0, 0, 0, 0, 1, 0, 1, 0, 0};
+    for (float f : v) d.put(f);
+    d.put(int16_t(0));                                            // texture vertices
+    d.put(int16_t(1)).put(uint8_t(0x20)).put(int16_t(3)).put(uint16_t(4));  // one face
+    for (int16_t c : {0, 0, 1, -1, 2, 0}) d.put(c);               // a texture index of -1 becomes 0
+    std::string path = tmp("v001.qob");
+    spit(path, binaryFile("PolH", 0, 1, 16, 0, d.s));
+    Polyhedron* q = nullptr;
+    EXPECT_EQ(polyLoadFile(path.c_str(), &q), 0);
+    ASSERT_NE(q, nullptr);
+    ASSERT_EQ(q->faceCount, 1);
+    EXPECT_EQ(q->faces[0]->flags, 0x20);
+    EXPECT_EQ(q->faces[0]->material, 4);
+    EXPECT_EQ(q->faces[0]->corners[1].uv, 0u);
+    nodeDeleteTree(q);
+}
+
+TEST(PolyFile, VertexColoursOfAMissingFaceAreCorrupt) {
+    Polyhedron* p = primCreateCube(1, 2, 2, 2);
+    std::string path = tmp("vcol.qob");
+    ASSERT_EQ(polySaveFile(p, path.c_str(), kChunkFormBinary), 0);
+    nodeDeleteTree(p);
+    std::string good = slurp(path);
+    std::string polh = good.substr(0, good.size() - 20);  // without "END "
+    for (uint32_t face : {5u, 6u}) {
+        SCOPED_TRACE(face);
+        Bytes d;
+        d.put(uint32_t(1)).put(face).put(uint32_t(4));
+        for (int c = 0; c < 4; ++c) d.put(uint32_t(0xFF0000FFu));
+        std::string file = binaryFile("VCol", 1, 0, 17, 16, d.s);
+        spit(path, polh + file.substr(32));
+        Polyhedron* q = nullptr;
+        EXPECT_EQ(polyLoadFile(path.c_str(), &q), face < 6 ? 0 : errCorrupt);
+        ASSERT_NE(q, nullptr);
+        if (face == 5) {
+            EXPECT_EQ(q->faces[5]->corners[2].alpha, 0xFF);
+        }
+        nodeDeleteTree(q);
+    }
+}
+
+TEST(PolyFile, StandaloneDeformerKeepsItsPlacement) {
+    Polyhedron* d = nullptr;
+    ASSERT_EQ(standaloneDeformerCreate(&d), 0);
+    ASSERT_EQ(nodeSetName(d, "Bend", 1), 0);
+    d->head.axes[1] = 3;
+    for (uint16_t form : {kChunkFormText, kChunkFormBinary}) {
+        std::string path = tmp("sadf.qob");
+        ASSERT_EQ(polySaveFile(d, path.c_str(), form), 0);
+        ChunkFile f;
+        ASSERT_EQ(chunkOpenRead(&f, path.c_str()), 0);
+        ASSERT_EQ(chunkFind(&f, chunkTag("SADf")), 0);
+        Polyhedron* e = nullptr;
+        ASSERT_EQ(standaloneDeformerCreate(&e), 0);
+        EXPECT_EQ(nodeSerialize(e, &f), 0);
+        chunkClose(&f);
+        char name[32];
+        nodeGetName(e, name, sizeof name);
+        EXPECT_STREQ(name, "Bend,1");
+        EXPECT_FLOAT_EQ(e->head.axes[1], 3);
+        EXPECT_EQ(nodeGetAspect(e, kAspectCopyable), nullptr);
+        nodeDeleteTree(e);
+    }
+    nodeDeleteTree(d);
+}
