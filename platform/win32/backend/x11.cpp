@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <map>
 
 namespace {
@@ -124,9 +125,23 @@ void xDestroy(HWND h) {
 void xShow(HWND h, int32_t visible) {
     ::Window x = winOf(h);
     if (!x) return;
-    if (visible) XMapRaised(gDpy, x);
-    else XUnmapWindow(gDpy, x);
+    if (!visible) {
+        XUnmapWindow(gDpy, x);
+        XFlush(gDpy);
+        return;
+    }
+    XMapRaised(gDpy, x);
     XFlush(gDpy);
+    // Wait (a second at most) until the server has mapped it, so input
+    // sent right after ShowWindow finds the window.
+    XEvent e;
+    for (int i = 0; i < 100; ++i) {
+        if (XCheckTypedWindowEvent(gDpy, x, MapNotify, &e)) break;
+        XSync(gDpy, False);
+        if (XCheckTypedWindowEvent(gDpy, x, MapNotify, &e)) break;
+        struct timespec ts = {0, 10000000};
+        nanosleep(&ts, nullptr);
+    }
 }
 
 void xMove(HWND h, const RECT* r) {

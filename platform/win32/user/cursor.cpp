@@ -17,8 +17,10 @@ struct CursorRec {
     std::vector<uint32_t> argb;  // 0xAARRGGBB, alpha 0 where the mask is set
 };
 
-std::set<CursorRec*> gCursors;
-std::map<int32_t, CursorRec*> gStandard;
+// Cursors live for the whole run (handles are cached by callers); the
+// tables are never destroyed, so they stay reachable at exit.
+std::set<CursorRec*>& gCursors = *new std::set<CursorRec*>();
+std::map<int32_t, CursorRec*>& gStandard = *new std::map<int32_t, CursorRec*>();
 
 uint16_t rd16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t rd32(const uint8_t* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) | (static_cast<uint32_t>(p[3]) << 24); }

@@ -111,7 +111,7 @@ TEST(GdiText, MetricsAndExtentsAgree) {
     ASSERT_TRUE(GetTextExtentPoint32(cv.dc, "Hello", 5, &sz));
     int widths[256];
     GetCharWidth32(cv.dc, 0, 255, widths);
-    EXPECT_EQ(sz.cx, widths['H'] + widths['e'] + 2 * widths['l'] + widths['o']);
+    EXPECT_EQ(sz.cx, widths[int{'H'}] + widths[int{'e'}] + 2 * widths[int{'l'}] + widths[int{'o'}]);
     EXPECT_EQ(sz.cy, tm.tmHeight);
     // A positive height is the cell height.
     HFONT cell = CreateFont(20, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Helv");
