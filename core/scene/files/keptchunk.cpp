@@ -50,7 +50,7 @@ int32_t readChunk(KeptChunk* c, ChunkFile* f) {
 // Writes the chunk back with new ids; the text form's closing line feed is
 // the chunk end's own.
 int32_t writeChunk(KeptChunk* c, void* obj, void* parent, ChunkFile* f) {
-    if (c->form != f->form) return 0;
+    if (c->tag == 0 || c->form != f->form) return 0;  // nothing read, or another form
     int32_t rc = objfileBeginChunk(f, c->tag, c->major, c->minor, obj, parent);
     if (rc < 0) return rc;
     int32_t n = c->size;

@@ -1,0 +1,435 @@
+// Object and scene files: every node kind saved and loaded in both forms,
+// older versions, kept chunks of node kinds read elsewhere, the reports of
+// missing files, and a failed load that leaves the live scene alone.
+#include "core/scene/files/objfile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/base/io/chunkfile.h"
+#include "core/base/mem.h"
+#include "core/base/nodename.h"
+#include "core/base/scenelink.h"
+#include "core/scene/files/keptchunk.h"
+#include "core/scene/material/material.h"
+#include "core/scene/material/texreg.h"
+#include "core/scene/nodes/axes.h"
+#include "core/scene/nodes/camera.h"
+#include "core/scene/nodes/group.h"
+#include "core/scene/nodes/light.h"
+#include "core/scene/nodes/nodemove.h"
+#include "core/scene/nodes/scene.h"
+#include "core/scene/nodes/sound.h"
+#include "core/scene/poly/polyh.h"
+#include "core/scene/poly/prim.h"
+#include "tests/core/scene/scenetest.h"
+
+namespace {
+class SceneFileTest : public SceneTest {
+protected:
+    void TearDown() override {
+        void** live = sceneLiveHolder();
+        if (*live) (void)nodeDeleteAndClear(live);
+        texRegFree();
+    }
+};
+
+Polyhedron* cube(const char* name) {
+    Polyhedron* p = nullptr;
+    EXPECT_EQ(polyhCreate(&p), 0);
+    EXPECT_EQ(primBuildCube(p, 1, 1, 1, 2, 2, 2), 0);
+    (void)nodeSetName(p, name, 0);
+    return p;
+}
+
+void attach(void* parent, void* child) { ASSERT_EQ(nodeAttachChild(parent, child), 0); }
+
+// A scene holding every node kind of the scene's own classes.
+SceneNode* richScene(const std::string& texPath) {
+    void* holder = nullptr;
+    EXPECT_EQ(sceneCreate(&holder), 0);
+    SceneNode* s = static_cast<SceneNode*>(holder);
+    (void)nodeSetName(s, "Rich", 0);
+    const uint8_t bg[4] = {10, 20, 30, 40};
+    std::memcpy(s->bgColor, bg, 4);
+    s->bgName = atomIntern("bg.tga");
+    s->bgMovie = 1;
+    s->envColor[0] = 200;
+    s->fogEnable = 1;
+    s->fogNear = 15;
+    s->fogFar = 1234;
+    s->fogMax = 37;
+    s->rayThreshold = 45;
+    s->raytraceEnable = 1;
+
+    void* cam = nullptr;
+    EXPECT_EQ(cameraCreate(&cam), 0);
+    (void)nodeSetName(cam, "Camera3", 0);
+    attach(s, cam);
+    for (uint16_t kind : {kLightInfinite, kLightLocal, kLightSpot}) {
+        void* l = nullptr;
+        EXPECT_EQ(lightCreate(&l, s), 0);
+        LightNode* ln = static_cast<LightNode*>(l);
+        ln->kind = kind;
+        ln->intensity = 0.75f;
+        ln->color[1] = 128;
+        ln->falloff = kind == kLightLocal ? 2 : 0;
+        if (kind == kLightSpot) {
+            ln->cone = 1.0f;
+            ln->innerFraction = 0.5f;
+            ln->shadowBits = 1;
+            ln->shadowMode = kShadowMemoryMap;
+            ln->resolution = 257;
+            ln->sharpness = 3;
+        }
+        (void)nodeSetName(l, "Lamp", 0);
+        attach(s, l);
+    }
+    void* group = nullptr;
+    EXPECT_EQ(groupCreate(&group), 0);
+    (void)nodeSetName(group, "Group", 0);
+    attach(s, group);
+    Polyhedron* box = cube("Box");
+    box->head.flags |= kNodeHidden;
+    attach(group, box);
+    MaterialNode* m = matNewPlain();
+    m->shader = kShaderPhong;
+    m->texFile = atomIntern(texPath.c_str());
+    m->texFlags = kMapInUse;
+    attach(box, m);
+    void* axes = nullptr;
+    EXPECT_EQ(axesCreate(&axes), 0);
+    attach(box, axes);
+    axesSetSize(axes, 0.5f);
+    void* anchor = nullptr;
+    EXPECT_EQ(urlAnchorCreate(&anchor), 0);
+    std::strcpy(static_cast<UrlAnchor*>(anchor)->url, "http://example.org/a.wrl");
+    static_cast<UrlAnchor*>(anchor)->urlDescription[0] = 0;  // an empty description reads back
+    attach(box, anchor);
+    void* sound = nullptr;
+    EXPECT_EQ(soundNodeCreate(&sound, kSoundEmitter), 0);
+    std::strcpy(static_cast<SoundNode*>(sound)->soundFile, "bell.wav");
+    static_cast<SoundNode*>(sound)->soundFlags |= kSoundOnce;
+    static_cast<SoundNode*>(sound)->maxFront = 75;
+    attach(box, sound);
+    void* lod = nullptr;
+    EXPECT_EQ(lodGroupCreate(&lod), 0);
+    (void)nodeSetName(lod, "Lod", 0);
+    attach(s, lod);
+    for (float v : {10.0f, 50.0f}) {
+        Polyhedron* level = cube("Level");
+        level->lodSwitch = v;
+        EXPECT_EQ(lodAddLevel(lod, level), 0);
+    }
+    (void)sceneDraw(s, nullptr);  // its settings in the state variables, as for a scene on screen
+    return s;
+}
+
+int32_t countClass(void* root, uint16_t id) {
+    int32_t n = nodeGetClassId(root) == id ? 1 : 0;
+    for (void* c = nodeFirstSubobject(root); c; c = nodeNextSubobject(c)) n += countClass(c, id);
+    return n;
+}
+
+void* findNamed(void* root, const char* path) {
+    void* out = nullptr;
+    return nodeFindByPath(root, &out, path) >= 0 ? out : nullptr;
+}
+
+TEST_F(SceneFileTest, EveryNodeKindRoundTripsInBothForms) {
+    std::string tex = sceneTempPath("wall.tga");
+    sceneWriteFile(tex, "x");
+    for (int32_t form : {1, 0}) {
+        SCOPED_TRACE(form);
+        SceneNode* s = richScene(tex);
+        std::string a = sceneTempPath(form ? "rich.scn" : "richb.scn"), b = a + "2.scn";
+        ASSERT_EQ(objfileSaveScene(s, a.c_str(), form), 0);
+        // Into the live holder, so that the render options are read as well.
+        ASSERT_EQ(objfileLoadScene(a.c_str(), sceneLiveHolder(), 0), 0);
+        ASSERT_EQ(nodeGetClassId(sceneGetCurrent()), kClassScene);
+        SceneNode* t = static_cast<SceneNode*>(sceneGetCurrent());
+        EXPECT_EQ(t->raytraceEnable, 1);
+        // The loaded scene writes the same file again.
+        ASSERT_EQ(objfileSaveScene(t, b.c_str(), form), 0);
+        EXPECT_EQ(sceneReadFile(a), sceneReadFile(b));
+
+        EXPECT_EQ(std::memcmp(t->bgColor, s->bgColor, 4), 0);
+        EXPECT_STREQ(atomGetString(t->bgName), "bg.tga");
+        EXPECT_EQ(t->bgMovie, 1);
+        EXPECT_EQ(t->envColor[0], 200);
+        EXPECT_EQ(t->fogNear, 15);
+        EXPECT_EQ(t->fogFar, 1234);
+        EXPECT_EQ(t->fogMax, 37);
+        EXPECT_EQ(t->rayThreshold, 45);
+        EXPECT_EQ(countClass(t, kClassCamera), 1);
+        EXPECT_EQ(countClass(t, kClassLight), 3);
+        EXPECT_EQ(countClass(t, kClassPolyhedron), 3);
+        EXPECT_EQ(countClass(t, kClassAxes), 1);
+        EXPECT_EQ(countClass(t, kClassSound), 2);  // the new scene's listener and the emitter
+        int32_t chain = 0;
+        for (LightNode* l = t->lightChain; l; l = l->next) ++chain;
+        EXPECT_EQ(chain, 3);
+
+        auto* cam = static_cast<CameraNode*>(findNamed(t, "Camera3"));
+        ASSERT_NE(cam, nullptr);
+        EXPECT_EQ(cam->number, 2);
+        auto* box = static_cast<Polyhedron*>(findNamed(t, "Group>Box"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->head.flags & kNodeHidden);
+        auto* m = static_cast<MaterialNode*>(nodeFindChild(box, kClassMaterial));
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(std::string(atomGetString(m->texFile)), tex);
+        EXPECT_EQ(box->materials.entries[0].material, m);
+        auto* anchor = static_cast<UrlAnchor*>(nodeFindChild(box, kClassUrlAnchor));
+        ASSERT_NE(anchor, nullptr);
+        EXPECT_STREQ(anchor->url, "http://example.org/a.wrl");
+        auto* sound = static_cast<SoundNode*>(nodeFindChild(box, kClassSound));
+        ASSERT_NE(sound, nullptr);
+        EXPECT_STREQ(sound->soundFile, "bell.wav");
+        EXPECT_TRUE(sound->soundFlags & kSoundOnce);
+        EXPECT_FLOAT_EQ(sound->maxFront, 75);
+        auto* lod = static_cast<GroupNode*>(findNamed(t, "Lod"));
+        ASSERT_NE(lod, nullptr);
+        EXPECT_EQ(lod->groupFlags, kGroupLod);
+        auto* first = static_cast<Polyhedron*>(nodeFirstSubobject(lod));
+        ASSERT_NE(first, nullptr);
+        EXPECT_FLOAT_EQ(first->lodSwitch, 50);  // levels keep their descending order
+        LightNode* spot = nullptr;
+        for (LightNode* l = t->lightChain; l; l = l->next) {
+            if (l->kind == kLightSpot) spot = l;
+        }
+        ASSERT_NE(spot, nullptr);
+        EXPECT_EQ(spot->shadowMode, kShadowMemoryMap);
+        EXPECT_EQ(spot->resolution, 257);
+        EXPECT_EQ(spot->sharpness, 3);
+        EXPECT_FLOAT_EQ(spot->intensity, 0.75f);
+        (void)nodeDeleteTree(s);
+    }
+}
+
+TEST_F(SceneFileTest, ObjectFilesAndTheExportDispatch) {
+    Polyhedron* box = cube("Box");
+    MaterialNode* m = matNewPlain();
+    attach(box, m);
+    std::string path = sceneTempPath("box.QOB");
+    ASSERT_EQ(objfileSaveObject(box, path.c_str(), 1), 0);  // capitals: still native
+    void* back = nullptr;
+    ASSERT_EQ(objfileLoadObject(&back, path.c_str()), 0);
+    ASSERT_EQ(nodeGetClassId(back), kClassPolyhedron);
+    EXPECT_EQ(static_cast<Polyhedron*>(back)->faceCount, box->faceCount);
+    EXPECT_NE(nodeFindChild(back, kClassMaterial), nullptr);
+    (void)nodeDeleteTree(back);
+    EXPECT_EQ(objfileSaveObject(box, sceneTempPath("box.dxf").c_str(), 1), -5);  // the export dispatcher's
+    (void)nodeDeleteTree(box);
+}
+
+// Builds a text chunk file from chunk texts made with chunk().
+std::string chunk(const char* tag, const char* version, int id, int parent, const std::string& body) {
+    char head[80];
+    std::snprintf(head, sizeof head, "%s V%s Id %d Parent %d Size %8.8d", tag, version, id, parent,
+                  static_cast<int>(body.size() + 1));
+    return head + body + "\n";
+}
+std::string textFile(const std::string& chunks) {
+    return "Brenmoor V00.01ALH             \n" + chunks + "END  V1.00 Id 0 Parent 0 Size        0";
+}
+const char* kGroupBody =
+    "\nName G\ncenter 0 0 0\nx axis 1 0 0\ny axis 0 1 0\nz axis 0 0 1\nTransform\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1";
+
+TEST_F(SceneFileTest, OlderScenesAndRenderOptions) {
+    // Scene 0.01 has no environment block; 0.04 names are one word.
+    std::string v1 = textFile(chunk("Scen", "0.01", 16, 0, "\nName Old\nSelected (None)") +
+                              chunk("Grou", "0.03", 32, 16, kGroupBody));
+    std::string v4 = textFile(chunk("Scen", "0.04", 16, 0,
+                                    "\nName Old\nSelected G\nBackground rgba 1,0,0,0\nBackground name back.tga"
+                                    "\nGlobal env rgb 0,1,0\nGlobal env name (None)\nFog enable 1 rgb 0,0,1"
+                                    "\nFog near 2.5 far 40\nFog max 0.5 MinKS 0.2") +
+                              chunk("Grou", "0.01", 32, 16, kGroupBody));
+    for (const std::string* file : {&v1, &v4}) {
+        std::string path = sceneTempPath("old.scn");
+        sceneWriteFile(path, *file);
+        void* holder = nullptr;
+        ASSERT_EQ(objfileLoadScene(path.c_str(), &holder, 0), 0);
+        SceneNode* s = static_cast<SceneNode*>(holder);
+        ASSERT_NE(findNamed(s, "G"), nullptr);  // "Grou" of any version reads as 0.01
+        if (file == &v4) {
+            EXPECT_EQ(s->bgColor[0], 255);
+            EXPECT_STREQ(atomGetString(s->bgName), "back.tga");
+            EXPECT_EQ(s->bgMovie, 0);
+            EXPECT_EQ(s->envName, 0);
+            EXPECT_EQ(s->fogNear, 25);
+            EXPECT_EQ(s->fogFar, 400);
+            EXPECT_EQ(s->rayThreshold, 20);
+            EXPECT_STREQ(s->selectedPath, "G");
+        }
+        (void)nodeDeleteTree(holder);
+    }
+    // A 0.01 "ROpt" chunk without the last three fields, read into the live scene.
+    std::string ropt = "\nRaytrace enable 1\nResolution 3\nWidth 320\nHeight 200\nAntialias 2\nFramerate 19\nDepth 18"
+                       "\nBase framerate 1e\nOptions 0\nFlags 0\nFrame 0\nJPEG quality 75\nFLIC flags 0\nTarga flags 0"
+                       "\nResolution preset 2\nDepth focus 0\nFieldrender flags 0\nMotionblur flags 0\nMotionblur frames 4"
+                       "\nPixel aspect 1.\nFilename (None)\nDepth focal dist 15.\nMotionblur length 1.";
+    std::string path = sceneTempPath("ropt.scn");
+    sceneWriteFile(path, textFile(chunk("Scen", "0.05", 16, 0,
+                                        "\nName R\nSelected (None)\nBackground rgba 0,0,0,0\nBackground name 6(None) "
+                                        "movie 0\nGlobal env rgb 0,0,0\nGlobal env name 6(None) movie 0\nFog enable 0 "
+                                        "rgb 0,0,0\nFog near 1 far 50\nFog max 1 MinKS 0.3") +
+                                  chunk("ROpt", "0.01", 0, 16, ropt)));
+    ASSERT_EQ(objfileLoadScene(path.c_str(), sceneLiveHolder(), 0), 0);
+    SceneNode* live = static_cast<SceneNode*>(sceneGetCurrent());
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(svGet(439), 320);
+    EXPECT_EQ(svGet(440), 200);
+    EXPECT_EQ(svGet(442), 0x19);
+    EXPECT_EQ(svGet(447), 0);  // "(None)"
+    EXPECT_STREQ(atomGetString(svGet(445)), "1.");
+    EXPECT_EQ(live->raytraceEnable, 1);
+    EXPECT_EQ(live->renderAA, 1);  // kept: the chunk has no field for it
+    EXPECT_EQ(live->rayDepthLimit, 20);
+    EXPECT_EQ(svGet(441), 2);  // renderAA 1 shows as 2 with bit 16 of 446 clear
+    EXPECT_EQ(svGet(446) & 16, 0);
+}
+
+TEST_F(SceneFileTest, ForeignChunksAreKeptUnchanged) {
+    const std::string latt = "\nlattice 2 2 2\n0 0 0 1 1 1";
+    const std::string joint = "\njoint data 7";
+    const std::string chan = "\nchannel Rotate 3 keys";
+    std::string file = textFile(chunk("Scen", "0.05", 16, 0,
+                                      "\nName F\nSelected (None)\nBackground rgba 0,0,0,0\nBackground name 6(None) "
+                                      "movie 0\nGlobal env rgb 0,0,0\nGlobal env name 6(None) movie 0\nFog enable 0 "
+                                      "rgb 0,0,0\nFog near 1 far 50\nFog max 1 MinKS 0.3") +
+                                chunk("Grou", "0.01", 32, 16, kGroupBody) + chunk("Chan", "0.02", 34, 32, chan) +
+                                chunk("DefP", "0.02", 48, 32, latt) + chunk("Unit", "0.01", 50, 48, "\nUnits 3") +
+                                chunk("Join", "0.05", 64, 48, joint));
+    std::string path = sceneTempPath("foreign.scn");
+    sceneWriteFile(path, file);
+    void* holder = nullptr;
+    ASSERT_EQ(objfileLoadScene(path.c_str(), &holder, 0), 0);
+    void* g = findNamed(holder, "G");
+    ASSERT_NE(g, nullptr);
+    void* lattice = nodeFindChild(g, kClassLattice);
+    ASSERT_NE(lattice, nullptr);
+    EXPECT_TRUE(keptIsNode(lattice));
+    EXPECT_NE(nodeFindChild(lattice, 51), nullptr);
+    std::string out = sceneTempPath("foreign2.scn");
+    ASSERT_EQ(objfileSaveScene(holder, out.c_str(), 1), 0);
+    std::string saved = sceneReadFile(out);
+    for (const std::string* body : {&latt, &joint, &chan}) EXPECT_NE(saved.find(*body + "\n"), std::string::npos);
+    EXPECT_NE(saved.find("DefP V0.02"), std::string::npos);
+    EXPECT_NE(saved.find("Join V0.05"), std::string::npos);
+    EXPECT_NE(saved.find("\nUnits 3\n"), std::string::npos);
+    // Loading the saved file gives the same file again.
+    void* again = nullptr;
+    ASSERT_EQ(objfileLoadScene(out.c_str(), &again, 0), 0);
+    std::string out2 = sceneTempPath("foreign3.scn");
+    ASSERT_EQ(objfileSaveScene(again, out2.c_str(), 1), 0);
+    EXPECT_EQ(sceneReadFile(out2), saved);
+    (void)nodeDeleteTree(holder);
+    (void)nodeDeleteTree(again);
+}
+
+TEST_F(SceneFileTest, DroppedChunksAndHiddenFlags) {
+    uint32_t blocks0 = 0, bytes0 = 0, blocks1 = 0, bytes1 = 0;
+    std::string scen = chunk("Scen", "0.05", 16, 0,
+                             "\nName H\nSelected (None)\nBackground rgba 0,0,0,0\nBackground name 6(None) "
+                             "movie 0\nGlobal env rgb 0,0,0\nGlobal env name 6(None) movie 0\nFog enable 0 "
+                             "rgb 0,0,0\nFog near 1 far 50\nFog max 1 MinKS 0.3");
+    std::string file = textFile(scen + chunk("URL ", "0.01", 32, 16, "\nName http://a\nDesc d\nFlags 00000000") +
+                                chunk("Hidn", "0.01", 36, 32, "\nHidden 9") +
+                                chunk("Grou", "0.01", 48, 999, kGroupBody) +  // no such parent: dropped
+                                chunk("KeyS", "0.01", 0, 0, "\n1 2") +           // not a scene chunk: box, go on
+                                chunk("Grou", "0.01", 64, 16, kGroupBody));
+    std::string path = sceneTempPath("drop.scn");
+    sceneWriteFile(path, file);
+    headlessClearMessageBoxes();
+    memGetCounts(&blocks0, &bytes0);
+    void* holder = nullptr;
+    ASSERT_EQ(objfileLoadScene(path.c_str(), &holder, 0), 0);
+    ASSERT_EQ(boxesShown(), 1);
+    EXPECT_EQ(lastBox()->caption, "Header type");
+    EXPECT_EQ(lastBox()->text, "KeyS");
+    auto* anchor = static_cast<UrlAnchor*>(nodeFindChild(holder, kClassUrlAnchor));
+    ASSERT_NE(anchor, nullptr);
+    // Hidden, still a member, and not selected by the file.
+    EXPECT_EQ(anchor->head.flags & (kNodeHidden | kNodeMember | kNodeSelected), kNodeHidden | kNodeMember);
+    EXPECT_EQ(countClass(holder, kClassGroup), 1);
+    (void)nodeDeleteTree(holder);
+    texRegFree();
+    memGetCounts(&blocks1, &bytes1);
+    EXPECT_EQ(blocks1, blocks0);  // nothing read stays behind
+}
+
+TEST_F(SceneFileTest, FailedLoadLeavesTheLiveSceneAlone) {
+    void** live = sceneLiveHolder();
+    ASSERT_EQ(sceneCreate(live), 0);
+    void* cam = nullptr;
+    ASSERT_EQ(cameraCreate(&cam), 0);
+    (void)nodeSetName(cam, "Keep", 0);
+    ASSERT_EQ(nodeAttachChild(*live, cam), 0);
+    void* before = *live;
+    std::string good = sceneTempPath("good.scn");
+    SceneNode* other = richScene(sceneTempPath("none.tga"));
+    ASSERT_EQ(objfileSaveScene(other, good.c_str(), 0), 0);
+    (void)nodeDeleteTree(other);
+    std::string bytes = sceneReadFile(good);
+    const struct {
+        const char* what;
+        std::string data;
+    } kCases[] = {
+        {"cut in the middle", bytes.substr(0, bytes.size() / 2)},
+        {"no scene chunk", textFile(chunk("Grou", "0.01", 32, 0, kGroupBody))},
+        {"scene of an unknown version", textFile(chunk("Scen", "0.09", 16, 0, "\nName X"))},
+        {"not a chunk file", "hello"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::string path = sceneTempPath("bad.scn");
+        sceneWriteFile(path, c.data);
+        EXPECT_LT(objfileLoadScene(path.c_str(), live, 0), 0);
+        EXPECT_EQ(*live, before);
+        EXPECT_EQ(findNamed(*live, "Keep"), cam);
+    }
+    // A good file replaces it.
+    ASSERT_EQ(objfileLoadScene(good.c_str(), live, 0), 0);
+    EXPECT_NE(findNamed(*live, "Group>Box"), nullptr);
+    EXPECT_EQ(findNamed(*live, "Keep"), nullptr);
+}
+
+TEST_F(SceneFileTest, MissingTextureIsAskedOnceAndListed) {
+    SceneNode* s = nullptr;
+    {
+        void* holder = nullptr;
+        ASSERT_EQ(sceneCreate(&holder), 0);
+        s = static_cast<SceneNode*>(holder);
+    }
+    for (const char* name : {"A", "B"}) {
+        Polyhedron* p = cube(name);
+        MaterialNode* m = matNewPlain();
+        m->texFile = atomIntern("C:\\nowhere\\lost.tga");
+        m->texFlags = kMapInUse;
+        attach(p, m);
+        attach(s, p);
+    }
+    std::string path = sceneTempPath("lost.scn");
+    ASSERT_EQ(objfileSaveScene(s, path.c_str(), 1), 0);
+    (void)nodeDeleteTree(s);
+    (void)svSet(669, 1);
+    headlessClearMessageBoxes();
+    headlessQueueMessageBoxAnswer(7);  // No: do not look for it
+    ASSERT_EQ(objfileLoadScene(path.c_str(), sceneLiveHolder(), 0), 0);
+    ASSERT_EQ(boxesShown(), 3);  // the question once, the report, the list
+    EXPECT_NE(headlessMessageBoxAt(0)->text.find("lost.tga"), std::string::npos);
+    EXPECT_NE(headlessMessageBoxAt(1)->text.find("Texture map"), std::string::npos);
+    EXPECT_EQ(headlessMessageBoxAt(1)->caption, "Warning");
+    const std::string& list = headlessMessageBoxAt(2)->text;
+    size_t first = list.find("C:\\nowhere\\lost.tga");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(list.find("C:\\nowhere\\lost.tga", first + 1), std::string::npos);  // listed once
+    EXPECT_EQ(svGet(148), kMissingTexture);
+    EXPECT_EQ(svGet(669), 1);
+    auto* a = static_cast<Polyhedron*>(findNamed(sceneGetCurrent(), "A"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(static_cast<MaterialNode*>(nodeFindChild(a, kClassMaterial))->texFile, 0);
+}
+}  // namespace
