@@ -18,6 +18,8 @@
 // and input that ends inside a member.
 #include "core/net/inflate.h"
 
+#include "core/base/mem.h"
+
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -388,7 +390,7 @@ int fastLoop(Inflater* z, const Huffman* lit, const Huffman* dist) {
 
 // Decodes the symbols of one Huffman block until its end-of-block code.
 // Symbols 0-255 are literals; lit and dist hold the block's codes.
-void inflateCodes(Inflater* z, bool fixedCodes) {
+void inflateCodes(Inflater* z) {
     const Huffman* lit = &z->lit;
     const Huffman* dist = &z->dist;
     for (;;) {
@@ -417,7 +419,6 @@ void inflateCodes(Inflater* z, bool fixedCodes) {
         if (z->err) return;
         if (!copyMatch(z, len, d)) return fail(z, gzErrFormat);
     }
-    (void)fixedCodes;
 }
 
 void inflateStored(Inflater* z) {
@@ -520,11 +521,11 @@ void inflateBlocks(Inflater* z) {
         case 0: inflateStored(z); break;
         case 1:
             buildFixed(z);
-            inflateCodes(z, true);
+            inflateCodes(z);
             break;
         case 2:
             readDynamic(z);
-            if (z->err == 0) inflateCodes(z, false);
+            if (z->err == 0) inflateCodes(z);
             break;
         default: fail(z, gzErrFormat); break;
         }
@@ -637,9 +638,9 @@ int32_t runMembers(Inflater* z) {
 uint32_t gzCrc32(uint32_t crc, const uint8_t* bytes, size_t count) { return crcUpdate(crc, bytes, count); }
 
 int32_t gzInflateStream(const GzSource* in, const GzSink* out, int32_t decoder) {
-    Inflater* z = static_cast<Inflater*>(calloc(1, sizeof(Inflater)));
-    uint8_t* inBuf = static_cast<uint8_t*>(malloc(kInSize));
-    uint8_t* outBuf = static_cast<uint8_t*>(malloc(kOutSize));
+    Inflater* z = static_cast<Inflater*>(memCalloc(sizeof(Inflater)));
+    uint8_t* inBuf = static_cast<uint8_t*>(memAlloc(kInSize));
+    uint8_t* outBuf = static_cast<uint8_t*>(memAlloc(kOutSize));
     int32_t rc = gzErrNoMemory;
     if (z && inBuf && outBuf) {
         z->src = in;
@@ -650,9 +651,9 @@ int32_t gzInflateStream(const GzSource* in, const GzSink* out, int32_t decoder) 
         z->out = outBuf;
         rc = runMembers(z);
     }
-    free(outBuf);
-    free(inBuf);
-    free(z);
+    memFree(outBuf);
+    memFree(inBuf);
+    memFree(z);
     return rc;
 }
 
