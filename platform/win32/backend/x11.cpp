@@ -28,6 +28,9 @@ Atom gProtocols = 0, gDelete = 0, gMotif = 0;
 std::map<HWND, ::Window> gWin;
 std::map<::Window, HWND> gHwnd;
 std::map<int32_t, Cursor> gCursors;
+// Our own move/resize requests whose ConfigureNotify has not come back:
+// those events carry sizes that are already out of date.
+std::map<::Window, int> gPendingConfigure;
 Cursor gCurrentCursor = 0;
 bool gTrueColor = false;
 
@@ -119,6 +122,7 @@ void xDestroy(HWND h) {
     XDestroyWindow(gDpy, x);
     gHwnd.erase(x);
     gWin.erase(h);
+    gPendingConfigure.erase(x);
     XFlush(gDpy);
 }
 
@@ -147,6 +151,7 @@ void xShow(HWND h, int32_t visible) {
 void xMove(HWND h, const RECT* r) {
     ::Window x = winOf(h);
     if (!x) return;
+    ++gPendingConfigure[x];
     XMoveResizeWindow(gDpy, x, r->left, r->top, static_cast<unsigned>(std::max<int>(1, r->right - r->left)),
                       static_cast<unsigned>(std::max<int>(1, r->bottom - r->top)));
 }
@@ -245,7 +250,14 @@ void xPump() {
             }
             break;
         case ConfigureNotify:
+            // Positions are on the root only in synthetic events (a
+            // reparenting window manager sends those); sizes always hold.
+            if (h && !e.xconfigure.send_event && gPendingConfigure[e.xconfigure.window] > 0) {
+                --gPendingConfigure[e.xconfigure.window];
+                break;
+            }
             if (h && e.xconfigure.send_event) userInputMoved(h, e.xconfigure.x, e.xconfigure.y);
+            if (h) userInputResized(h, e.xconfigure.width, e.xconfigure.height);
             break;
         case MotionNotify: {
             XEvent last = e;

@@ -313,6 +313,13 @@ void userInputMoved(HWND top, int32_t x, int32_t y) {
     SetWindowPos(top, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void userInputResized(HWND top, int32_t width, int32_t height) {
+    Window* w = winFromHandle(top);
+    if (!w || width <= 0 || height <= 0) return;
+    if (w->rect.right - w->rect.left == width && w->rect.bottom - w->rect.top == height) return;
+    SetWindowPos(top, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // ---- focus and activation
 
 HWND SetFocus(HWND hwnd) {

@@ -15,3 +15,5 @@ void userInputActivate(HWND top);
 void userInputClose(HWND top);
 void userInputExpose(HWND top, const RECT* dirty);
 void userInputMoved(HWND top, int32_t x, int32_t y);
+// A window manager gave the window another size.
+void userInputResized(HWND top, int32_t width, int32_t height);
