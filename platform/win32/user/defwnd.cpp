@@ -393,7 +393,7 @@ void userDrawNonClient(Window* w) {
                   w->client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
         FillRect(dc, &g, GetSysColorBrush(COLOR_BTNFACE));
     }
-    ReleaseDC(h, dc);
+    gdiReleaseSurfaceDc(dc);  // the frame only: nothing under it to draw again
 }
 
 HMENU GetSystemMenu(HWND hwnd, BOOL revert) {

@@ -243,9 +243,31 @@ HDC GetWindowDC(HWND hwnd) {
     return windowDc(w, false, nullptr);
 }
 
-int ReleaseDC(HWND, HDC dc) {
+namespace {
+// A window DC draws over the whole visible rectangle, children and
+// overlapping siblings included (clips are single rectangles). What the
+// clip styles promise is kept by drawing those again afterwards.
+void redrawCovered(Window* w) {
+    if (!userReallyVisible(w)) return;
+    if (w->style & WS_CLIPCHILDREN)
+        for (Window* c : w->children)
+            if (c->style & WS_VISIBLE)
+                RedrawWindow(hwndOf(c), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    if ((w->style & WS_CHILD) && w->parent) {
+        for (Window* s : w->parent->children) {
+            if (s == w) break;  // only those above
+            RECT i;
+            if (!(s->style & WS_VISIBLE) || !(s->style & WS_CLIPSIBLINGS) || !IntersectRect(&i, &s->rect, &w->rect)) continue;
+            RedrawWindow(hwndOf(s), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        }
+    }
+}
+}  // namespace
+
+int ReleaseDC(HWND hwnd, HDC dc) {
     if (!dc) return 0;
     gdiReleaseSurfaceDc(dc);
+    if (Window* w = hwnd ? winFromHandle(hwnd) : nullptr) redrawCovered(w);
     return 1;
 }
 

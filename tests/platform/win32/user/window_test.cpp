@@ -303,3 +303,22 @@ TEST_F(WindowTree, ClassesRegisterOnceAndUnregisterWhenUnused) {
     EXPECT_EQ(CreateWindowEx(0, "OnceClass", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);
     EXPECT_FALSE(UnregisterClass("BUTTON", nullptr));
 }
+
+TEST_F(WindowTree, DrawingUnderASiblingLeavesTheSiblingOnTop) {
+    Tree t = makeTree();
+    headlessPump();
+    POINT overlap = screen(t.panel, 20, 20);  // covered by the view
+    POINT inView = overlap, inPanel = screen(t.panel, 150, 120);
+    ScreenToClient(t.view, &inView);
+    ScreenToClient(t.panel, &inPanel);
+    POINT pp = overlap;
+    ScreenToClient(t.panel, &pp);
+    HDC dc = GetDC(t.panel);
+    RECT all;
+    GetClientRect(t.panel, &all);
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(t.panel, dc);
+    headlessPump();
+    EXPECT_EQ(headlessPixel(t.view, inView.x, inView.y), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(headlessPixel(t.panel, inPanel.x, inPanel.y), RGB(0, 0, 0));
+}
