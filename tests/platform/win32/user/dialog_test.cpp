@@ -254,3 +254,25 @@ TEST_F(Dialogs, TheConfigureDialogFromTheResourcesReturnsItsChoices) {
     EXPECT_EQ(c.noState, 0u);
     EXPECT_EQ(DialogBoxParam(GetModuleHandle(nullptr), "NoSuchDialog", nullptr, configProc, 0), -1);
 }
+
+#include "platform/win32/user/user_internal.h"
+
+TEST_F(Dialogs, ACutTemplateIsRefusedAtEveryLength) {
+    HINSTANCE self = GetModuleHandle(nullptr);
+    HRSRC r = FindResource(self, "configuredlg", RT_DIALOG);
+    ASSERT_NE(r, nullptr);
+    const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(self, r)));
+    size_t size = SizeofResource(self, r);
+    ASSERT_GT(size, 100u);
+    HWND whole = userCreateDialog(self, bytes, size, nullptr, nullptr, 0);
+    ASSERT_NE(whole, nullptr);
+    DestroyWindow(whole);
+    // Every cut that loses part of the last control is refused; none reads
+    // past the end (the sanitizer build checks that).
+    for (size_t n = 0; n + 2 < size; ++n) {
+        std::vector<uint8_t> cut(bytes, bytes + n);
+        HWND h = userCreateDialog(self, cut.data(), cut.size(), nullptr, nullptr, 0);
+        EXPECT_EQ(h, nullptr) << "cut at " << n;
+        if (h) DestroyWindow(h);
+    }
+}
