@@ -204,23 +204,18 @@ void paintButton(HWND hwnd) {
 // An auto radio button checks itself and clears the others of its group.
 void checkRadioInGroup(HWND hwnd) {
     Window* w = winFromHandle(hwnd);
-    HWND parent = hwndOf(w->parent);
-    HWND first = GetNextDlgGroupItem(parent, hwnd, TRUE);
-    HWND h = hwnd;
-    // Walk the group: from its first control up to the next WS_GROUP.
-    std::vector<HWND> group;
+    // The group runs from the control with WS_GROUP at or before this one
+    // up to the next WS_GROUP.
     Window* pw = w->parent;
-    size_t start = 0, i = 0;
-    for (i = 0; i < pw->children.size(); ++i)
-        if (pw->children[i] == w) break;
-    start = i;
+    size_t at = 0;
+    while (at < pw->children.size() && pw->children[at] != w) ++at;
+    size_t start = at;
     while (start > 0 && !(pw->children[start]->style & WS_GROUP)) --start;
+    std::vector<HWND> group;
     for (size_t k = start; k < pw->children.size(); ++k) {
         if (k > start && (pw->children[k]->style & WS_GROUP)) break;
         group.push_back(hwndOf(pw->children[k]));
     }
-    (void)first;
-    (void)h;
     for (HWND g : group) {
         Window* gw = winFromHandle(g);
         if (!gw || gw->cls != w->cls || buttonType(gw) != BS_AUTORADIOBUTTON) continue;

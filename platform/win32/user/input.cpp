@@ -374,12 +374,10 @@ HWND SetActiveWindow(HWND hwnd) {
     }
     if (hwnd && gActive == hwnd && winFromHandle(hwnd)) {
         Window* w = winFromHandle(hwnd);
-        if (!w->children.empty() || true) {
-            // Bring it up, above the others and below its owned windows.
-            auto& v = gDesktop->children;
-            if (!v.empty() && v.front() != w && !(v.front()->exStyle & WS_EX_TOPMOST) && !(v.front()->owner == w))
-                SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        }
+        // Bring it up, above the others and below its owned windows.
+        auto& v = gDesktop->children;
+        if (!v.empty() && v.front() != w && !(v.front()->exStyle & WS_EX_TOPMOST) && !(v.front()->owner == w))
+            SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         SendMessage(hwnd, WM_NCACTIVATE, TRUE, 0);
         SendMessage(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
     }

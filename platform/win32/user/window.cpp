@@ -554,7 +554,6 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         activate = true;
         break;
     case SW_SHOW:
-    case SW_SHOWMAXIMIZED + 100:
         activate = true;
         break;
     case SW_SHOWNA:
