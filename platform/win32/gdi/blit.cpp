@@ -199,6 +199,29 @@ void blitCore(Dc* dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const Sur
         }
         return;
     }
+    // Fast path: 32-bit stores, no stretch, a solid (or no) pattern.
+    const Brush* br = dst->st.brush;
+    bool solidPat = !usePat || (br && br->style == BS_SOLID);
+    if (!stretch && !mirrorX && !mirrorY && ds->bpp == 32 && (!useSrc || (src->bpp == 32 && !m.srcMono)) && solidPat) {
+        uint32_t pat = usePat ? dcResolveColor(dst, br->color) : 0;
+        for (int32_t y = r.top; y < r.bottom; ++y) {
+            int32_t syy = sy + (y - dy);
+            if (useSrc && (syy < 0 || syy >= src->height)) continue;
+            uint32_t* drow = reinterpret_cast<uint32_t*>(surfaceRow(ds, y));
+            const uint32_t* srow = useSrc ? reinterpret_cast<const uint32_t*>(surfaceRow(src, syy)) : nullptr;
+            for (int32_t x = r.left; x < r.right; ++x) {
+                uint32_t sv = 0;
+                if (useSrc) {
+                    int32_t sxx = sx + (x - dx);
+                    if (sxx < 0 || sxx >= src->width) continue;
+                    sv = srow[sxx] & 0xFFFFFF;
+                    if (m.dstMono) sv = sv == m.srcBk ? 0xFFFFFF : 0;
+                }
+                drow[x] = gdiRop3(idx, pat, sv, drow[x] & 0xFFFFFF) & 0xFFFFFF;
+            }
+        }
+        return;
+    }
     for (int32_t y = r.top; y < r.bottom; ++y) {
         int32_t j = y - dy;
         int32_t syy = 0;

@@ -217,7 +217,8 @@ void drawLine(const Painter& p, PenState& ps, int x0, int y0, int x1, int y1) {
         int minor = minor0 + static_cast<int>(q);
         int x = xMajor ? major : minor, y = xMajor ? minor : major;
         if (fast) {
-            if (inClip(p, x, y)) reinterpret_cast<uint32_t*>(surfaceRow(p.s, y))[x] = ps.color & 0xFFFFFF;
+            // The step range already lies inside the clip.
+            reinterpret_cast<uint32_t*>(surfaceRow(p.s, y))[x] = ps.color & 0xFFFFFF;
         } else {
             penDot(p, ps, x, y);
         }
