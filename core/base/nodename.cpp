@@ -228,8 +228,10 @@ int32_t nameParse(const char* text, NodeNameRef* ref) {
             // A number that reads as 0 without a "0" behind the comma, one
             // above 32767 and (since a name number is unsigned) a negative
             // one are not names.
-            if ((v == 0 && *digits != '0') || v > 32767 || v < 0 || errno == ERANGE)
+            if ((v == 0 && *digits != '0') || v > 32767 || v < 0 || errno == ERANGE) {
+                ref->text[0] = 0;  // the buffer is never left unterminated
                 return errBadName;
+            }
             ref->number = static_cast<uint16_t>(v);
             used += static_cast<int32_t>(end - p);
             p = end;
@@ -239,7 +241,10 @@ int32_t nameParse(const char* text, NodeNameRef* ref) {
             ++used;
             ++p;
         }
-        if (used > kNameMaxText) return errNameTooLong;
+        if (used > kNameMaxText) {
+            ref->text[0] = 0;
+            return errNameTooLong;
+        }
     }
     ref->text[out < kNameMaxText ? out : kNameMaxText] = 0;
     if (strcasecmp(ref->text, kNoName) == 0) ref->text[0] = 0;

@@ -72,6 +72,14 @@ TEST(NodeNameTest, Parse) {
     char text[kNameTextBuffer];
     NodeNameRef ref = {text, 0, 0, nullptr};
     EXPECT_EQ(nameParse("B,2", &ref), 3);
+    // A refused name leaves an empty, terminated text (found by fuzzing:
+    // formatting the text after a refusal read past the buffer).
+    std::memset(text, 'x', sizeof text);
+    EXPECT_EQ(nameParse("abcdefghijklmnopqrstuvwxyz,40000", &ref), errNameTooLong);
+    EXPECT_STREQ(text, "");
+    std::memset(text, 'x', sizeof text);
+    EXPECT_EQ(nameParse("Cube,abc", &ref), errBadName);
+    EXPECT_STREQ(text, "");
     EXPECT_EQ(ref.number, 2);
 }
 
