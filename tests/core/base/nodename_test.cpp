@@ -72,6 +72,7 @@ TEST(NodeNameTest, Parse) {
     char text[kNameTextBuffer];
     NodeNameRef ref = {text, 0, 0, nullptr};
     EXPECT_EQ(nameParse("B,2", &ref), 3);
+    EXPECT_EQ(ref.number, 2);
     // A refused name leaves an empty, terminated text (found by fuzzing:
     // formatting the text after a refusal read past the buffer).
     std::memset(text, 'x', sizeof text);
@@ -80,7 +81,6 @@ TEST(NodeNameTest, Parse) {
     std::memset(text, 'x', sizeof text);
     EXPECT_EQ(nameParse("Cube,abc", &ref), errBadName);
     EXPECT_STREQ(text, "");
-    EXPECT_EQ(ref.number, 2);
 }
 
 TEST(NodeNameTest, SetGetAndTheNameWord) {
