@@ -234,7 +234,7 @@ char* matToRenderDescLayers(MaterialNode* rect, MaterialNode* base, char* buffer
     char* end = matToRenderDesc(rect, rect, p, table, count, minU, maxU, minV, maxV, 1, 0, -1, offset);
     if (end) p = end;
     if (*count > before) {
-        char digits[4];
+        char digits[16];
         if (*count >= 10) std::snprintf(digits, sizeof digits, "%02d", *count % 100);
         else std::snprintf(digits, sizeof digits, "%d ", *count);
         slot[0] = digits[0];

@@ -5,6 +5,7 @@
 #include "core/scene/svc/extsvc.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
@@ -19,11 +20,11 @@
 
 namespace {
 struct {
+    bool kept;
     uint16_t form;
     int16_t major, minor;
-    int32_t size;
-    uint8_t* data;
-} gPhysics = {};
+    std::string data;
+} gPhysics;
 
 int32_t resolveOne(void* node, void* arg) {
     uint16_t id = nodeGetClassId(node);
@@ -38,24 +39,23 @@ VLX_WEAK int32_t fmtExportFile(void*, const char*, int32_t) { return errBadForma
 
 VLX_WEAK int32_t physSceneChunkIO(ChunkFile* f) {
     if (f->mode == kChunkModeRead) {
-        memFreeAndClear(&gPhysics.data);
-        gPhysics.size = 0;
+        gPhysics.kept = false;
+        gPhysics.data.clear();
         if (f->endPos < 0 || f->size < 1) return 0;
         if (chunkBytesLeft(f) < f->size) return errBadFormat;
-        gPhysics.data = static_cast<uint8_t*>(memAlloc(size_t(f->size)));
-        if (!gPhysics.data) return errNoMemory;
-        int32_t rc = strmRead(f->stream, gPhysics.data, f->size);
+        gPhysics.data.resize(size_t(f->size));
+        int32_t rc = strmRead(f->stream, gPhysics.data.data(), f->size);
         if (rc < 0) {
-            memFreeAndClear(&gPhysics.data);
+            gPhysics.data.clear();
             return rc;
         }
-        gPhysics.size = f->size;
+        gPhysics.kept = true;
         gPhysics.form = f->form;
         gPhysics.major = f->major;
         gPhysics.minor = f->minor;
         return 0;
     }
-    if (!gPhysics.data || gPhysics.form != f->form) return 0;
+    if (!gPhysics.kept || gPhysics.form != f->form) return 0;
     f->tag = chunkTag("PhAS");
     f->major = gPhysics.major;
     f->minor = gPhysics.minor;
@@ -63,9 +63,9 @@ VLX_WEAK int32_t physSceneChunkIO(ChunkFile* f) {
     f->parentId = 0;
     f->size = 0;
     int32_t rc = chunkWriteHeader(f);
-    int32_t n = gPhysics.size;
+    int32_t n = static_cast<int32_t>(gPhysics.data.size());
     if (f->form == kChunkFormText && n > 0 && gPhysics.data[n - 1] == '\n') --n;
-    if (rc >= 0 && n > 0) rc = strmWrite(f->stream, gPhysics.data, n);
+    if (rc >= 0 && n > 0) rc = strmWrite(f->stream, gPhysics.data.data(), n);
     int32_t end = chunkEnd(f);
     return rc < 0 ? rc : end;
 }
