@@ -1,12 +1,10 @@
 // Services the primitives call that the scan engine, the spatial
 // subdivision object and the polygon-list module supply. Until they exist:
-// polygons are not scan-converted here (NOT_SUPPORTED), the subdivision
-// class has only the default slots, and a polygon list holds no polygons.
+// the subdivision class has only the default slots, and a polygon list
+// holds no polygons. (Polygon scan conversion lives with the scan engine.)
 #include "core/render/prims/prim_data.h"
 
 namespace vlr {
-
-RenderStatus polySLRender(Renderer*, Primitive*) { return rsNotSupported; }
 
 void ssFillClass(PrimClass*) {}
 

@@ -1,0 +1,244 @@
+// Primitive activation: the visibility pass hangs a marker for each visible
+// primitive into the bucket of the row where its bound begins; when the
+// scan reaches that row the primitive is classified again with its own
+// class operations and either scan-converted (edges for this and later
+// rows) or expanded into simpler primitives, which come back through the
+// add-primitive method word and are scheduled the same way. So a primitive
+// costs nothing until the scan reaches it. Every marker holds one reference
+// to its payload.
+#include <cstring>
+
+#include "core/render/renderer/state.h"
+#include "core/render/scan/scan_internal.h"
+
+namespace vlr {
+
+namespace {
+
+Skeleton* skel(Renderer* r) { return scanOf(r)->skeleton; }
+
+RenderStatus activateScanPrimitive(Renderer* r, Primitive* p);
+RenderStatus activateExpandPrimitive(Renderer* r, Primitive* p);
+RenderStatus activateINYSM(Renderer* r, Primitive* p);
+RenderStatus expansionAddHandler(Renderer* r, Primitive* p, const float* box, AppWord extra);
+
+bool canScanConvert(const Renderer* r, const Primitive* p) {
+    if (p->primClass->scanConvert == nullptr) return false;
+    if ((r->optionFlags & kOptRayTrace) && p->primClass->intersectRay == nullptr) return false;
+    return true;
+}
+
+void transformOf(const Primitive* p, PrimTransform* t) { primStateTransform(p, t); }
+
+// The renderer's viewport with the crop window on the grid as its limits.
+void cropViewport(Renderer* r, Viewport* vp) {
+    *vp = *r->view.viewport;
+    const ScanRenderer* sr = scanOf(r);
+    const ImageDesc* img = r->imageDesc;
+    if (img && (img->imageFlags & kImageCrop) && sr->skeleton) {
+        const float rows = static_cast<float>(sr->skeleton->od->gridRows);
+        vp->xMin = static_cast<float>(sr->cropFirstCol);
+        vp->xMax = static_cast<float>(sr->cropFirstCol + sr->cropWidth);
+        vp->yMin = rows - sr->cropHeight - sr->cropFirstRow;
+        vp->yMax = rows - sr->cropFirstRow;
+    }
+}
+
+RenderStatus activateIfNeeded(Renderer* r, Primitive* p) {
+    if (p->flags & kPrimActive) return 0;
+    PrimTransform t;
+    transformOf(p, &t);
+    RenderStatus rc = primActivate(r, p, &t);
+    if (rc != 0) {
+        if (rc & rsTerminate) return rc;
+        RenderStatus a = errorHandler(statusAddCategory(rc, rsRenderError), r->view.context, 0);
+        return a == 0 ? 1u : a;  // 1: dropped, the render goes on
+    }
+    p->flags |= kPrimActive;
+    return 0;
+}
+
+RenderStatus expandWith(Renderer* r, Primitive* p, decltype(RendererMethods::addPrimitive) handler) {
+    Primitive* savedPrim = r->expandingPrim;
+    r->expandingPrim = p;
+    auto saved = r->m.addPrimitive;
+    r->m.addPrimitive = handler;
+    RenderStatus rc = p->primClass->expand ? p->primClass->expand(r, p) : 0;
+    r->m.addPrimitive = saved;
+    r->expandingPrim = savedPrim;
+    return rc;
+}
+
+}  // namespace
+
+RenderStatus releasePrimitiveMarker(Skeleton*, void* payload) {
+    libRelease(&static_cast<Primitive*>(payload)->obj);
+    return 0;
+}
+
+// Returns 0, the handler's answer to a pool failure, or BAD_BUCKET.
+RenderStatus addINYSM(Renderer* r, Primitive* p, float* yMax, int32_t cls, ScanMarker** out) {
+    if (out) *out = nullptr;
+    if (cls == -1) return 0;
+    Skeleton* s = skel(r);
+    ScanMarker* m = takeMarker(s);
+    if (m == nullptr) return errorHandler(rsRenderError | rsNoYsortElements, r->view.context, 0);
+    m->m.activate = activateINYSM;
+    m->release = releasePrimitiveMarker;
+    m->m.payload = p;
+    libHold(&p->obj);
+    const float rows = static_cast<float>(s->od->gridRows);
+    if (*yMax > rows) *yMax = rows;
+    const float y = *yMax < 0 ? 0 : *yMax;
+    if (RenderStatus rc = ysortListAdd(&s->ysort, &m->m, static_cast<int32_t>(y * 65536.0f)); rc != 0) {
+        libRelease(&p->obj);
+        blockPoolFree(s->markerPool, m);
+        return rc;
+    }
+    if (out) *out = m;
+    return 0;
+}
+
+// Returns 0 (no marker when the primitive is outside), NO_YSORT_ELEMENTS,
+// BAD_BUCKET, or TERMINATE when a classification failure ends the render.
+RenderStatus schedulePrimitive(Renderer* r, Primitive* p, float* yOut, ScanMarker** out) {
+    *out = nullptr;
+    Skeleton* s = skel(r);
+    PrimTransform t;
+    transformOf(p, &t);
+    float yMax = 0;
+    int32_t cls = 0;
+    RenderStatus rc;
+    Viewport vp;
+    cropViewport(r, &vp);
+    if (p->state && (p->state->stateFlags & 8) && p->primClass->screenYMax) {
+        rc = p->primClass->screenYMax(p, &vp, &t, &yMax);
+        cls = 1;
+    } else {
+        rc = p->primClass->classifyView(r, p, &vp, &t, &yMax, &cls);
+    }
+    if (rc != 0) {
+        RenderStatus a = rc;
+        if (!(rc & rsTerminate)) a = errorHandler(statusAddCategory(rc, rsRenderError), r->view.context, 0);
+        if ((rc & rsTerminate) || a != 0) return rsTerminate;
+        cls = 0;
+        yMax = static_cast<float>(s->od->gridRows);
+    }
+    if (cls == -1) return 0;
+    ScanMarker* m = takeMarker(s);
+    if (m == nullptr) return rsNoYsortElements;
+    m->m.activate = canScanConvert(r, p) ? activateScanPrimitive : activateExpandPrimitive;
+    m->release = releasePrimitiveMarker;
+    m->m.payload = p;
+    libHold(&p->obj);
+    float y = static_cast<float>(s->currentRow + 1);
+    if (yMax < y) y = yMax;
+    if (y < 0) y = 0;
+    if (RenderStatus bad = ysortListAdd(&s->ysort, &m->m, static_cast<int32_t>(y * 65536.0f)); bad != 0) {
+        libRelease(&p->obj);
+        blockPoolFree(s->markerPool, m);
+        return bad;
+    }
+    *yOut = y;
+    *out = m;
+    return 0;
+}
+
+namespace {
+
+RenderStatus dropped(RenderStatus rc) { return rc == 1 ? 0 : rc; }
+
+RenderStatus activateINYSM(Renderer* r, Primitive* p) {
+    if (canScanConvert(r, p)) {
+        float y = 0;
+        ScanMarker* m = nullptr;
+        RenderStatus rc = schedulePrimitive(r, p, &y, &m);
+        if (rc != 0 && !(rc & rsTerminate)) rc = errorHandler(rsRenderError | rc, r->view.context, 0);
+        libRelease(&p->obj);
+        return rc;
+    }
+    RenderStatus rc = activateIfNeeded(r, p);
+    if (rc == 0) rc = expandWith(r, p, expansionAddHandler);
+    libRelease(&p->obj);
+    return dropped(rc);
+}
+
+RenderStatus activateScanPrimitive(Renderer* r, Primitive* p) {
+    RenderStatus rc = activateIfNeeded(r, p);
+    if (rc == 0) {
+        rc = p->primClass->scanConvert(r, p);
+        if (rc != 0 && !(rc & rsTerminate)) rc = errorHandler(statusAddCategory(rc, rsRenderError), r->view.context, 0);
+    }
+    libRelease(&p->obj);
+    return dropped(rc);
+}
+
+RenderStatus activateExpandPrimitive(Renderer* r, Primitive* p) {
+    RenderStatus rc = activateIfNeeded(r, p);
+    if (rc == 0) rc = expandWith(r, p, expansionAddHandler);
+    libRelease(&p->obj);
+    return dropped(rc);
+}
+
+RenderStatus expansionAddHandler(Renderer* r, Primitive* p, const float* box, AppWord) {
+    Primitive* parent = r->expandingPrim;
+    if (r->kind == kRendererDepth && (p->flags & kPrimNoDepthMap)) {
+        libHold(&p->obj);
+        libRelease(&p->obj);
+        return 0;
+    }
+    libHold(&p->obj);
+    if (!(p->flags & kPrimFromExpansion)) p->flags |= kPrimIdentity;
+    ScanRenderer* sr = scanOf(r);
+    if (p->flags & kPrimReversed) {
+        p->id = sr->lastPrimId;
+    } else {
+        sr->lastPrimId = p->id;
+    }
+    if (p->state == nullptr && parent && parent->state) {
+        p->state = parent->state;
+        libHold(&p->state->obj);
+    }
+    int32_t cls = 0;
+    if (parent && (parent->flags & kPrimInside)) {
+        p->flags |= kPrimInside;
+        cls = 1;
+    } else if (box) {
+        Bound b;
+        b.kind = kBoundBox;
+        std::memcpy(b.v, box, sizeof b.v);
+        Viewport vp;
+        cropViewport(r, &vp);
+        PrimTransform t;
+        transformOf(p, &t);
+        if (boundClassify(&vp, (t.flags & kTransformIdentity) ? nullptr : t.point, &b, &cls) != 0) cls = 0;
+    }
+    RenderStatus rc = 0;
+    if (cls != -1) {
+        float y = 0;
+        ScanMarker* m = nullptr;
+        rc = schedulePrimitive(r, p, &y, &m);
+        if (rc != 0 && !(rc & rsTerminate)) rc = errorHandler(rsRenderError | rc, r->view.context, 0);
+    }
+    libRelease(&p->obj);
+    return rc;
+}
+
+}  // namespace
+
+RenderStatus scanAddPrimitiveMethod(Renderer* r, Primitive* p, const float* box, AppWord) {
+    ScanRenderer* sr = scanOf(r);
+    if (p->flags & kPrimReversed) {
+        p->id = sr->lastPrimId;
+    } else {
+        sr->lastPrimId = p->id;
+    }
+    Bound b;
+    if (box) {
+        b.kind = kBoundBox;
+        std::memcpy(b.v, box, sizeof b.v);
+    }
+    return stateAddPrimitive(r, r->currentState, p, box ? &b : nullptr);
+}
+
+}  // namespace vlr

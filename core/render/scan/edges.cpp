@@ -1,0 +1,396 @@
+// Edge nodes: a polygon edge (PEN) carries every vertex variable of its two
+// ends in 16.16 and steps them one row at a time; a line edge (LEN) carries
+// positions only. Holds: an edge lives in the active band from its first
+// row to one row past its bottom; a finished edge builds no span and serves
+// as no partner; a span exists only when a pair of same-id edges of
+// opposite direction is at least 1/256 column wide.
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "core/render/scan/scan_internal.h"
+
+namespace vlr {
+
+namespace {
+
+void bumpPEN(Skeleton* s, void* node, uint32_t* tflags, int32_t* key);
+void bumpLEN(Skeleton* s, void* node, uint32_t* tflags, int32_t* key);
+RenderStatus reconsPEN(Renderer* r, OutputDesc* od, Tracker* t);
+RenderStatus reconsLEN(Renderer* r, OutputDesc* od, Tracker* t);
+
+int32_t trunc32(double v) { return static_cast<int32_t>(v); }
+
+int32_t fixMul(int32_t a, int32_t b) { return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16); }
+
+Skeleton* skel(Renderer* r) { return scanOf(r)->skeleton; }
+
+// Slope setup of one variable from top to bottom; `limit` keeps a variable
+// that changes by more than 32767 per row constant along the edge.
+void slopeOf(int32_t top, int32_t bottom, float inv, int32_t h, bool limit, int32_t* cur, int32_t* inc) {
+    if (top == bottom) {
+        *cur = top;
+        *inc = 0;
+        return;
+    }
+    const float s = static_cast<float>(top - bottom) * inv;
+    *inc = (!limit || (s >= -32767.0f && s <= 32767.0f)) ? trunc32(static_cast<double>(s) * 65536.0) : 0;
+    *cur = trunc32(static_cast<double>(h) * s + top);
+}
+
+}  // namespace
+
+const EdgeClass kPenClass = {0, bumpPEN, freePEN, reconsPEN};
+const EdgeClass kLenClass = {1, bumpLEN, freeLEN, reconsLEN};
+
+RenderStatus selectPENPool(Skeleton* s, int32_t n) {
+    if (n < 3 || n > 32) return rsBadNumVars;
+    BlockPool*& pool = s->penPools[n - 3];
+    if (pool == nullptr) pool = blockPoolCreate(static_cast<uint32_t>(penSize(n)), 20, 20);
+    if (pool == nullptr) return rsNoMemory;
+    s->selectedPenPool = pool;
+    return 0;
+}
+
+void makePEN(Skeleton* s, PEN* e, const int32_t* a, const int32_t* b) {
+    const int32_t n = e->count;
+    const int32_t* top = a;
+    const int32_t* bot = b;
+    if (b[1] > a[1]) {
+        top = b;
+        bot = a;
+        e->flags |= kPenUpward;
+    }
+    e->topY = top[1];
+    e->bottomY = bot[1];
+    const int32_t r = (e->topY - 1) & ~0xFFFF;
+    if ((((e->bottomY - 1) & ~0xFFFF) == r) || e->topY - e->bottomY <= 16384) {
+        std::memcpy(e->cur, top, n * sizeof(int32_t));
+        std::memcpy(e->inc, bot, n * sizeof(int32_t));
+        e->flags |= kPenEndpoints;
+        if (((e->bottomY - 1) & ~0xFFFF) == r) e->flags |= kPenFinished;
+        return;
+    }
+    const int32_t d = e->topY - e->bottomY, h = e->topY - r;
+    const float inv = -1.0f / static_cast<float>(d);
+    slopeOf(top[0], bot[0], inv, h, false, &e->cur[0], &e->inc[0]);
+    e->cur[1] = r;
+    e->inc[1] = -s->grid.rowStep;
+    for (int32_t i = 2; i < n; ++i) slopeOf(top[i], bot[i], inv, h, true, &e->cur[i], &e->inc[i]);
+}
+
+void makeLEN(Skeleton* s, LEN* e, const int32_t* a, const int32_t* b) {
+    const int32_t* top = a;
+    const int32_t* bot = b;
+    if (b[1] > a[1]) std::swap(top, bot);
+    e->px = top[0];
+    e->py = top[1];
+    e->pz = top[2];
+    e->topY = top[1];
+    e->bottomY = bot[1];
+    const int32_t r = (e->topY - 1) & ~0xFFFF;
+    if (((e->bottomY - 1) & ~0xFFFF) != r && e->topY - e->bottomY > 16384) {
+        const int32_t d = e->topY - e->bottomY, h = e->topY - r;
+        const float inv = -1.0f / static_cast<float>(d);
+        slopeOf(top[0], bot[0], inv, h, false, &e->x, &e->dx);
+        e->y = r;
+        e->dy = -s->grid.rowStep;
+        slopeOf(top[2], bot[2], inv, h, true, &e->z, &e->dz);
+        return;
+    }
+    e->x = bot[0];
+    e->y = bot[1];
+    e->z = bot[2];
+    if (e->topY - e->bottomY <= 16384) {
+        const double mid = (bot[1] / 65536.0 + top[1] / 65536.0) * 0.5;
+        e->y = e->py = trunc32(mid * 65536.0);
+    }
+    e->dx = e->dy = e->dz = 0;
+    e->flags |= kPenFinished;
+}
+
+void interpEdgeAtY(const int32_t* top, const int32_t* bottom, int32_t topY, int32_t bottomY, int32_t y,
+                   int32_t count, int32_t* out) {
+    if (static_cast<uint32_t>((topY - 1) ^ (bottomY - 1)) < 65536u || topY == bottomY) {
+        std::memcpy(out, top, count * sizeof(int32_t));
+        return;
+    }
+    const double inv = -1.0 / static_cast<double>(topY - bottomY);
+    for (int32_t i = 0; i < count; ++i)
+        out[i] = trunc32(top[i] + static_cast<double>(top[i] - bottom[i]) * inv * (topY - y));
+    if (count > 1) out[1] = y;
+}
+
+namespace {
+
+Tracker* newTracker(Skeleton* s) { return static_cast<Tracker*>(blockPoolAlloc(s->trackerPool)); }
+
+}  // namespace
+
+RenderStatus enterPEN(Renderer* r, Primitive* node) {
+    Skeleton* s = skel(r);
+    PEN* e = reinterpret_cast<PEN*>(node);
+    Tracker* t = newTracker(s);
+    if (t == nullptr) {
+        freePEN(s, e);
+        return errorHandler(rsRenderError | rsNoEdgeTrackers, r->view.context, 0);
+    }
+    s->lastPen = e;
+    *t = s->penTemplate;
+    t->owner = e;
+    if (e->flags & kPenFinished) t->flags |= kTrackerFinished;
+    if (e->flags & kPenEndpoints) {
+        int32_t x = 0;
+        interpEdgeAtY(e->cur, e->inc, e->topY, e->bottomY, (e->topY - 1) & ~0xFFFF, 1, &x);
+        t->key = x;
+    } else {
+        t->key = e->cur[0];
+    }
+    bandPush(s, &s->fresh, t);
+    return 0;
+}
+
+RenderStatus enterLEN(Renderer* r, Primitive* node) {
+    Skeleton* s = skel(r);
+    LEN* e = reinterpret_cast<LEN*>(node);
+    Tracker* t = newTracker(s);
+    if (t == nullptr) {
+        freeLEN(s, e);
+        return errorHandler(rsRenderError | rsNoEdgeTrackers, r->view.context, 0);
+    }
+    *t = Tracker{nullptr, nullptr, &kLenClass, 0, e->px < e->x ? e->px : e->x, e};
+    if (e->flags & kPenFinished) t->flags |= kTrackerFinished;
+    bandPush(s, &s->fresh, t);
+    return 0;
+}
+
+namespace {
+
+void dropEdge(Skeleton* s, Primitive* p) {
+    if (p == nullptr) return;
+    if (--p->edgeCount <= 0 && (s->flags & kOptRayTrace) && p->primClass->freeRenderData)
+        (void)p->primClass->freeRenderData(s->renderer, p);
+    libRelease(&p->obj);
+}
+
+}  // namespace
+
+RenderStatus freePEN(Skeleton* s, void* node) {
+    PEN* e = static_cast<PEN*>(node);
+    dropEdge(s, e->prim);
+    e->prim = nullptr;
+    if (e->count >= 3 && e->count <= 32 && s->penPools[e->count - 3]) blockPoolFree(s->penPools[e->count - 3], e);
+    return 0;
+}
+
+RenderStatus freeLEN(Skeleton* s, void* node) {
+    LEN* e = static_cast<LEN*>(node);
+    dropEdge(s, e->prim);
+    e->prim = nullptr;
+    blockPoolFree(s->lenPool, e);
+    return 0;
+}
+
+namespace {
+
+void bumpPEN(Skeleton* s, void* node, uint32_t* tflags, int32_t* key) {
+    PEN* e = static_cast<PEN*>(node);
+    e->sliverFlag = 0;
+    e->flags &= ~kPenPolygon;
+    if (s->currentY < e->bottomY) {
+        e->flags |= kPenFinished;
+        *tflags |= kTrackerFinished;
+    }
+    const int32_t n = e->count;
+    if (!(e->flags & kPenFinished)) {
+        int32_t x = e->cur[0] + e->inc[0];
+        if (x < 0) x = 0;
+        if (x > s->grid.width) x = s->grid.width;
+        e->cur[0] = x;
+        e->cur[1] = s->currentY;
+        for (int32_t i = 2; i < n; ++i) e->cur[i] += e->inc[i];
+    } else if (e->flags & kPenEndpoints) {
+        std::memcpy(e->cur, e->inc, n * sizeof(int32_t));
+        std::memset(e->inc, 0, n * sizeof(int32_t));
+        e->flags &= ~kPenEndpoints;
+    } else {
+        const int32_t f = fixMul(s->grid.rowStep - e->bottomY + s->currentY, s->grid.scale[1]);
+        e->cur[0] += fixMul(e->inc[0], f);
+        for (int32_t i = 2; i < n; ++i) e->cur[i] += fixMul(e->inc[i], f);
+        e->cur[1] = e->bottomY;
+    }
+    *key = e->cur[0];
+}
+
+void bumpLEN(Skeleton* s, void* node, uint32_t* tflags, int32_t* key) {
+    LEN* e = static_cast<LEN*>(node);
+    e->px = e->x;
+    e->py = e->y;
+    e->pz = e->z;
+    if (e->bottomY > s->currentY) {
+        e->flags |= kPenFinished;
+        *tflags |= kTrackerFinished;
+        const int32_t f = fixMul(s->grid.rowStep - e->bottomY + s->currentY, s->grid.scale[1]);
+        e->x += fixMul(e->dx, f);
+        e->z += fixMul(e->dz, f);
+        e->y = e->bottomY;
+    } else {
+        e->x += e->dx;
+        e->z += e->dz;
+    }
+    *key = e->px < e->x ? e->px : e->x;
+}
+
+// Values of an edge at the current y.
+void valuesAt(const Skeleton* s, const PEN* e, int32_t* out) {
+    if (e->flags & kPenEndpoints) {
+        interpEdgeAtY(e->cur, e->inc, e->topY, e->bottomY, s->currentY, e->count, out);
+    } else {
+        std::memcpy(out, e->cur, e->count * sizeof(int32_t));
+    }
+}
+
+RenderStatus reconsPEN(Renderer* r, OutputDesc* od, Tracker* t) {
+    Skeleton* s = skel(r);
+    PEN* e = static_cast<PEN*>(t->owner);
+    if ((e->flags & (kPenPolygon | kPenUpward)) == (kPenPolygon | kPenUpward) && !(e->flags & kPenJoined))
+        e->flags |= kPenJoined;  // adjacency join: keys come from the visible list
+    if (e->flags & kPenFinished) return 0;
+    if (e->flags & kPenUsedRight) {
+        e->flags &= ~kPenUsedRight;
+        return 0;
+    }
+    Tracker* pt = t->next;
+    PEN* partner = nullptr;
+    for (; pt != nullptr; pt = pt->next) {
+        if (pt->cls->kind != 0) continue;
+        PEN* q = static_cast<PEN*>(pt->owner);
+        if (q->flags & (kPenFinished | kPenUsedRight)) continue;
+        if (q->prim->id != e->prim->id) continue;
+        if ((q->flags & kPenUpward) == (e->flags & kPenUpward)) continue;
+        partner = q;
+        break;
+    }
+    if (partner == nullptr) return errorHandler(rsRenderError | rsEdgeMismatch, r->view.context, 0);
+    partner->flags |= kPenUsedRight;
+    Span* span = static_cast<Span*>(blockPoolAlloc(s->spanPool));
+    if (span == nullptr) return errorHandler(rsRenderError | rsNoSpans, r->view.context, 0);
+    span->instance = e->prim;
+    if (spanPEN(s, od, span, e, partner) == 0) {
+        blockPoolFree(s->spanPool, span);
+        return 0;
+    }
+    if (span->x1 - span->x0 >= 256) {
+        if (e->flags & kPenBack) span->flags |= kSpanBack;
+        if (e->flags & kPenUntyped) span->flags2 |= kSpan2Untyped;
+        return od->ops.addSpan(r, od, span, e);
+    }
+    for (Tracker* q = pt->next; q != nullptr; q = q->next) {
+        if (q->cls->kind != 0) continue;
+        PEN* c = static_cast<PEN*>(q->owner);
+        if (c->cur[0] > span->x1) break;
+        if (c->cur[0] == span->x1 && (c->flags & kPenUntyped) == (partner->flags & kPenUntyped)) {
+            c->sliverX = span->x0;
+            c->sliverFlag = 1;
+            break;
+        }
+    }
+    blockPoolFree(s->spanPool, span);
+    return 0;
+}
+
+RenderStatus reconsLEN(Renderer* r, OutputDesc* od, Tracker* t) {
+    Skeleton* s = skel(r);
+    LEN* e = static_cast<LEN*>(t->owner);
+    Span* span = static_cast<Span*>(blockPoolAlloc(s->spanPool));
+    if (span == nullptr) return errorHandler(rsRenderError | rsNoSpans, r->view.context, 0);
+    span->instance = e->prim;
+    span->next = span->prev = nullptr;
+    if (spanLEN(s, span, e) == 0) {
+        blockPoolFree(s->spanPool, span);
+        return 0;
+    }
+    return od->ops.addSpan(r, od, span, nullptr);
+}
+
+}  // namespace
+
+int32_t spanPEN(Skeleton* s, OutputDesc*, Span* span, PEN* left, PEN* right) {
+    int32_t l[32], rv[32];
+    valuesAt(s, left, l);
+    valuesAt(s, right, rv);
+    const int32_t n = left->count;
+    span->next = span->prev = nullptr;
+    span->flags = 0;
+    span->flags2 = 0;
+    span->varMask = left->varMask;
+    const PolygonRenderData* rd = static_cast<const PolygonRenderData*>(left->prim->renderData);
+    span->coplanarKey = rd ? rd->coplanarKey : 0;
+    span->edgeX = l[0];
+    span->edgeZ = l[2];
+    if (left->sliverFlag) l[0] = left->sliverX;
+    span->x0 = l[0];
+    span->x1 = rv[0];
+    span->z1 = rv[2];
+    span->varCount = static_cast<int16_t>(n);
+    span->rowLeftX = span->rowRightX = 0;
+    left->sliverFlag = right->sliverFlag = 0;
+    if (span->x1 <= span->x0 || n < 3) return 0;
+    span->flags = kSpanNeedDeltas | kSpanNoSlope;
+    constexpr float k = 1.0f / 65536.0f;
+    span->start[0] = static_cast<float>(l[0]) * k;
+    span->start[1] = static_cast<float>(s->currentRow);
+    span->start[2] = static_cast<float>(l[2]) * k;
+    span->delta[0] = static_cast<float>(span->x1 - span->x0) * k;
+    span->delta[1] = 0.0f;
+    span->delta[2] = static_cast<float>(rv[2] - l[2]) * k;
+    for (int32_t i = 3; i < n; ++i) {
+        span->start[i] = static_cast<float>(l[i]) * k;
+        span->delta[i] = static_cast<float>(rv[i] - l[i]) * k;
+    }
+    span->uvVar = 0;
+    if (span->varMask & (kVarUV | kVarSolid)) {
+        const int32_t uv = vertexVarOffset(span->varMask, kVarUV);
+        if (span->varMask & kVarUV) {
+            span->uvVar = static_cast<int16_t>(uv);
+            for (int j = 0; j < 2; ++j) {
+                span->start[uv + j] *= 0.00390625f;
+                span->delta[uv + j] *= 0.00390625f;
+            }
+        }
+        if (span->varMask & kVarSolid) {
+            const int32_t so = vertexVarOffset(span->varMask, kVarSolid);
+            for (int j = 0; j < 3; ++j) {
+                span->start[so + j] *= 0.00390625f;
+                span->delta[so + j] *= 0.00390625f;
+            }
+        }
+    }
+    if (span->varMask & kVarFilter) {
+        // Next-row texture blocks from the edges' steps (derivative spans).
+        const bool plain = !(left->flags & kPenEndpoints) && !(right->flags & kPenEndpoints);
+        span->rowLeftX = plain ? left->inc[0] : 0;
+        span->rowRightX = plain ? right->inc[0] : 0;
+        const int32_t uv = span->uvVar;
+        if (plain) {
+            const float lu = static_cast<float>(left->inc[uv]) * k * 0.00390625f;
+            const float lv = static_cast<float>(left->inc[uv + 1]) * k * 0.00390625f;
+            const float ru = static_cast<float>(right->inc[uv]) * k * 0.00390625f;
+            const float rvv = static_cast<float>(right->inc[uv + 1]) * k * 0.00390625f;
+            span->nextRowStart[0] = span->start[uv] - lu;
+            span->nextRowStart[1] = span->start[uv + 1] - lv;
+            span->nextRowStart[2] = span->delta[uv] - (ru - lu);
+            span->nextRowStart[3] = span->delta[uv + 1] - (rvv - lv);
+        } else {
+            span->nextRowStart[0] = span->start[uv];
+            span->nextRowStart[1] = span->start[uv + 1];
+            span->nextRowStart[2] = span->delta[uv];
+            span->nextRowStart[3] = span->delta[uv + 1];
+        }
+        span->nextRowSample[5] = span->start[2];
+        span->nextRowSample[6] = span->delta[2];
+    }
+    return 1;
+}
+
+}  // namespace vlr

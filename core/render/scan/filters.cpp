@@ -1,0 +1,239 @@
+// Run filters of filter types 1 to 5: the shaded runs of each scan row, in
+// x order and without gaps, become image pixels. Type 1 takes the colour
+// over a pixel's left edge; types 2 to 5 weight colours by the part of the
+// pixel they cover at 1/16-pixel resolution; types 3, 4 and 5 blend 2, 3 or
+// 4 scan rows per image row with fixed weights, sharing boundary rows. The
+// vertical stages keep each row run-length coded in the output
+// description's line buffers, so a long run of one colour stays one entry.
+#include <cstring>
+
+#include "core/render/scan/scan_internal.h"
+
+namespace vlr {
+
+namespace {
+
+uint8_t* rowPixels(const OutputDesc* od, int32_t pixel) {
+    if (od->rowBuffer == nullptr || *od->rowBuffer == nullptr) return nullptr;
+    return static_cast<uint8_t*>(*od->rowBuffer) + 4 * static_cast<size_t>(pixel);
+}
+
+void put(const OutputDesc* od, int32_t pixel, const float c[4], int32_t n) {
+    if (n <= 0 || pixel < 0 || pixel + n > od->window[2] + 1) {
+        // Runs never leave the row; a run past the end is cut to it.
+        if (n <= 0 || pixel > od->window[2]) return;
+        if (pixel + n > od->window[2] + 1) n = od->window[2] + 1 - pixel;
+    }
+    if (uint8_t* p = rowPixels(od, pixel)) outputRun(p, c, n);
+}
+
+RenderStatus filterBeginCommon(FilterState* f) {
+    std::memset(f, 0, sizeof *f);
+    f->row = 0xFFFF;
+    f->lastRow = -1;
+    for (int i = 0; i <= 16; ++i) f->coverage[i] = static_cast<float>(i) / 16.0f;
+    return 0;
+}
+
+RenderStatus filterEndNone(FilterState*) { return 0; }
+
+void startRow(FilterState* f, int32_t row) {
+    if (row != f->row) {
+        f->pixel = 0;
+        f->row = static_cast<uint16_t>(row);
+    }
+}
+
+void bldRunNHNV(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, int32_t x0, int32_t x1) {
+    FilterState* f = &s->filter;
+    startRow(f, row);
+    const int32_t n = (x1 >> 16) - (x0 >> 16);
+    if (n > 0) {
+        put(od, f->pixel, c, n);
+        f->pixel = static_cast<uint16_t>(f->pixel + n);
+    }
+}
+
+// --- vertical stages -----------------------------------------------------------
+
+struct RowSet {
+    float* ch[4];
+    int16_t* len;
+};
+
+RowSet setOf(OutputDesc* od, int32_t which) {
+    RowSet r;
+    for (int i = 0; i < 4; ++i) r.ch[i] = static_cast<float*>(od->lineBuffers[which * 5 + i]);
+    r.len = static_cast<int16_t*>(od->lineBuffers[which * 5 + 4]);
+    return r;
+}
+
+// Adds w x c over n pixels from i, splitting runs where they end inside.
+// With scale > 0 each finished run is also written to the image row.
+void setAdd(OutputDesc* od, RowSet s, int32_t i, int32_t n, const float c[4], float w, float scale) {
+    while (n > 0) {
+        int32_t len = s.len[i];
+        if (len <= 0) len = n;  // never restarted: treat as one run
+        if (len > n) {
+            s.len[i + n] = static_cast<int16_t>(len - n);
+            for (int k = 0; k < 4; ++k) s.ch[k][i + n] = s.ch[k][i];
+            len = n;
+        }
+        s.len[i] = static_cast<int16_t>(len);
+        for (int k = 0; k < 4; ++k) s.ch[k][i] += w * c[k];
+        if (scale > 0) {
+            const float out[4] = {s.ch[0][i] * scale, s.ch[1][i] * scale, s.ch[2][i] * scale, s.ch[3][i] * scale};
+            put(od, i, out, len);
+        }
+        n -= len;
+        i += len;
+    }
+}
+
+void setStore(RowSet s, int32_t i, int32_t n, const float c[4]) {
+    for (int k = 0; k < 4; ++k) s.ch[k][i] = c[k];
+    s.len[i] = static_cast<int16_t>(n);
+}
+
+int32_t gridRowsOf(const Skeleton* s, const OutputDesc* od) {
+    const ScanRenderer* r = reinterpret_cast<const ScanRenderer*>(s->renderer);
+    const ImageDesc* img = s->renderer->imageDesc;
+    if (img && (img->imageFlags & kImageCrop)) return od->gridRows - r->cropFirstRow;
+    return od->gridRows;
+}
+
+void newRowIndices(FilterState* f, int32_t y) {
+    if (y != f->lastRow) {
+        f->lastRow = y;
+        f->index1 = 0;
+        f->index2 = 0;
+    }
+}
+
+void stageAHSV(OutputDesc* od, Skeleton* s, const float c[4], int32_t n) {
+    FilterState* f = &s->filter;
+    const int32_t y = f->row;
+    const int32_t i = f->pixel;
+    RowSet set = setOf(od, 0);
+    if (y & 1) {
+        setAdd(od, set, i, n, c, 2.0f, 0);
+    } else {
+        if (gridRowsOf(s, od) - y != 1) setAdd(od, set, i, n, c, 1.0f, 0.25f);
+        setStore(set, i, n, c);
+    }
+}
+
+void stage3(OutputDesc* od, Skeleton* s, const float c[4], int32_t n) {
+    FilterState* f = &s->filter;
+    const int32_t y = f->row;
+    const int32_t i = f->pixel;
+    RowSet set = setOf(od, 0);
+    if (y % 3 != 0) {
+        setAdd(od, set, i, n, c, 3.0f, 0);
+    } else {
+        if (gridRowsOf(s, od) - y != 1) setAdd(od, set, i, n, c, 1.0f, 0.125f);
+        setStore(set, i, n, c);
+    }
+}
+
+void stage4(OutputDesc* od, Skeleton* s, const float c[4], int32_t n) {
+    FilterState* f = &s->filter;
+    const int32_t y = f->row;
+    const int32_t i = f->pixel;
+    const int32_t p = (y + 1) % 4;
+    if (y != f->lastRow) {
+        f->lastRow = y;
+        f->skipSecond = y < 3;
+        f->skipFirst = gridRowsOf(s, od) - 4 < y;
+        if (p == 0) f->toggle ^= 1;
+    }
+    RowSet first = setOf(od, f->toggle), second = setOf(od, f->toggle ^ 1);
+    if (!f->skipFirst) {
+        switch (p) {
+            case 0: setAdd(od, first, i, n, c, 4.0f, 0); break;
+            case 1: setAdd(od, first, i, n, c, 1.0f, 0.0625f); break;
+            case 2: setAdd(od, first, i, n, c, 2.0f, 0); break;
+            default: setAdd(od, first, i, n, c, 3.0f, 0); break;
+        }
+    }
+    if (!f->skipSecond) {
+        switch (p) {
+            case 1: setAdd(od, second, i, n, c, 3.0f, 0); break;
+            case 2: setAdd(od, second, i, n, c, 2.0f, 0); break;
+            case 3: setStore(second, i, n, c); break;
+            default: break;
+        }
+    }
+}
+
+using StageFn = void (*)(OutputDesc* od, Skeleton* s, const float c[4], int32_t n);
+
+// Types 2 to 5 horizontally; `stage` null writes the image row (type 2).
+void coverageSpan(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, int32_t x0, int32_t x1,
+                  StageFn stage) {
+    FilterState* f = &s->filter;
+    startRow(f, row);
+    if (stage == stageAHSV || stage == stage3) newRowIndices(f, row);
+    const int32_t i0 = x0 >> 16, i1 = x1 >> 16;
+    const int32_t f0 = (x0 >> 12) & 15, f1 = (x1 >> 12) & 15;
+    auto hand = [&](const float* col, int32_t n) {
+        if (stage) {
+            stage(od, s, col, n);
+        } else {
+            put(od, f->pixel, col, n);
+        }
+    };
+    if (i0 == i1) {
+        const float w = f->coverage[f1 - f0 < 0 ? 0 : f1 - f0];
+        for (int k = 0; k < 4; ++k) f->acc[k] += c[k] * w;
+        return;
+    }
+    int32_t count = i1 - i0;
+    if (f0 >= 1) {
+        const float w = f->coverage[16 - f0];
+        for (int k = 0; k < 4; ++k) {
+            f->acc[k] += c[k] * w;
+            f->carry[k] = f->acc[k];
+            f->acc[k] = 0;
+        }
+        hand(f->carry, 1);
+        f->pixel = static_cast<uint16_t>(f->pixel + 1);
+        --count;
+    }
+    if (count > 0) {
+        hand(c, count);
+        f->pixel = static_cast<uint16_t>(f->pixel + count);
+    }
+    if (f1 >= 1)
+        for (int k = 0; k < 4; ++k) f->acc[k] = c[k] * f->coverage[f1];
+}
+
+void bldRunAHNV(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, int32_t x0, int32_t x1) {
+    coverageSpan(od, s, c, row, x0, x1, nullptr);
+}
+void bldRunAHSV(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, int32_t x0, int32_t x1) {
+    coverageSpan(od, s, c, row, x0, x1, stageAHSV);
+}
+void bldRun3(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, int32_t x0, int32_t x1) {
+    coverageSpan(od, s, c, row, x0, x1, stage3);
+}
+void bldRun4(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, int32_t x0, int32_t x1) {
+    coverageSpan(od, s, c, row, x0, x1, stage4);
+}
+
+}  // namespace
+
+void installRunFilter(OutputDesc* od, int32_t type) {
+    od->ops.filterBegin = filterBeginCommon;
+    od->ops.filterEnd = filterEndNone;
+    switch (type) {
+        case 1: od->ops.filterSpan = bldRunNHNV; break;
+        case 2: od->ops.filterSpan = bldRunAHNV; break;
+        case 3: od->ops.filterSpan = bldRunAHSV; break;
+        case 4: od->ops.filterSpan = bldRun3; break;
+        case 5: od->ops.filterSpan = bldRun4; break;
+        default: od->ops.filterSpan = bldRunNHNV; break;
+    }
+}
+
+}  // namespace vlr

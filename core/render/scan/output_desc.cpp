@@ -1,0 +1,134 @@
+// Output description: turns the caller's image description into the
+// supersampled scan grid and holds the operation words through which the
+// scan loop hands rows and spans to the visible span list, the drawing path
+// and the image filters. Holds: the grid is the image for filter types 1
+// and 2 and grows by the filter's factor otherwise; the line buffers exist
+// only for filter types 3 to 5.
+#include <cstring>
+
+#include "core/render/scan/scan_internal.h"
+
+namespace vlr {
+
+namespace {
+
+RenderStatus noopBegin(FilterState*) { return 0; }
+void noopSpan(OutputDesc*, Skeleton*, const float*, int32_t, int32_t, int32_t) {}
+RenderStatus noopEnd(Skeleton*) { return 0; }
+
+// Grid factor and extra rows of the anti-aliased columns (types 6 to 8).
+int32_t columnFactor(int32_t type) { return type - 4; }
+
+void* zeroed(size_t n) {
+    void* p = getBytes(n);
+    if (p) std::memset(p, 0, n);
+    return p;
+}
+
+}  // namespace
+
+void outputGridFactor(int32_t type, int32_t* f, int32_t* e) {
+    switch (type) {
+        case 3: case 6: *f = 2; *e = 1; break;
+        case 4: case 7: *f = 3; *e = 1; break;
+        case 5: *f = 4; *e = 3; break;
+        case 8: *f = 4; *e = 1; break;
+        default: *f = 1; *e = 0; break;
+    }
+}
+
+// Returns 0, INVALID_CROP_WINDOW, INVALID_FILTER_TYPE or NO_MEMORY.
+RenderStatus newOutputDesc(OutputDesc* od, ImageDesc* img, ScanRenderer* r, uint16_t) {
+    const int32_t X = img->xRes, Y = img->yRes;
+    od->gridColumns = static_cast<uint16_t>(X);
+    od->gridRows = static_cast<uint16_t>(Y);
+    od->pixelAspectX = img->pixelAspectX;
+    od->pixelAspectY = img->pixelAspectY;
+    od->window[0] = 0;
+    od->window[1] = 0;
+    od->window[2] = X - 1;
+    od->window[3] = Y - 1;
+    od->filterType = img->filterType;
+    od->work = 0;
+    od->ops.frameBegin = scanFrameBegin;
+    od->ops.row = scanRow;
+    od->ops.frameEnd = scanFrameEnd;
+    od->ops.visBegin = visBegin;
+    od->ops.addSpan = visAddSpan;
+    od->ops.endRow = visEndLine;
+    od->ops.visEnd = visEnd;
+    od->ops.draw = drawSpans;
+    od->outputBegin = drawOutputBegin;
+    od->outputEnd = drawOutputEnd;
+    const bool crop = (img->imageFlags & kImageCrop) != 0;
+    if (crop) {
+        const int32_t cx = img->cropX, cy = img->cropY, cw = img->cropWidth, ch = img->cropHeight;
+        if (cw < 1 || cw > X || ch < 1 || ch > Y || cx < 0 || cy < 0 || cx > X - 1 || cy > Y - 1 || cx + cw > X ||
+            cy + ch > Y)
+            return rsInvalidCropWindow;
+        r->cropHeight = static_cast<int16_t>(ch);
+        r->cropFirstRow = static_cast<int16_t>(cy);
+        r->cropWidth = cw;
+        r->cropFirstCol = cx;
+        r->cropColFrom = cx * kFix;
+        r->cropColTo = (cx + cw) * kFix;
+    }
+    const int32_t type = img->filterType;
+    if (type < 1 || type > 8) {
+        cleanOutput(od);
+        return rsInvalidFilterType;
+    }
+    installRunFilter(od, type);
+    int32_t f = 1, e = 0;
+    outputGridFactor(type, &f, &e);
+    od->gridRows = static_cast<uint16_t>(Y * f + e);
+    if (type >= 6) {
+        const int32_t k = columnFactor(type);
+        od->gridColumns = static_cast<uint16_t>(X * k + 1);
+        od->ops.filterBegin = noopBegin;
+        od->ops.filterSpan = noopSpan;
+        od->ops.filterEnd = noopBegin;
+        od->ops.draw = sampleSpans;
+        od->outputBegin = sampleOutputBegin;
+        od->outputEnd = noopEnd;
+    }
+    if (crop && f > 1) {
+        r->cropFirstRow = static_cast<int16_t>(r->cropFirstRow * f);
+        r->cropHeight = static_cast<int16_t>(r->cropHeight * f + e);
+        if (type >= 6) {
+            r->cropFirstCol *= f;
+            r->cropWidth = r->cropWidth * f + 1;
+        }
+    }
+    if (crop) {
+        img->cropRowFirst = static_cast<int16_t>(od->gridRows - r->cropHeight - r->cropFirstRow);
+        img->cropRowEnd = static_cast<int16_t>(od->gridRows - r->cropFirstRow);
+        img->cropColFirst = r->cropFirstCol;
+        img->cropColEnd = r->cropFirstCol + r->cropWidth;
+    }
+    od->rowBuffer = nullptr;
+    std::memset(od->lineBuffers, 0, sizeof od->lineBuffers);
+    std::memset(od->spare, 0, sizeof od->spare);
+    od->rowBuffer = img->rowBuffer;
+    // One entry per image pixel (= grid column for these types).
+    const size_t n = static_cast<size_t>(od->gridColumns) + 1;
+    int32_t buffers = (type == 3 || type == 4) ? 5 : (type == 5 ? 10 : 0);
+    for (int32_t i = 0; i < buffers; ++i) {
+        const bool lengths = (i == 4 || i == 9);
+        od->lineBuffers[i] = zeroed(n * (lengths ? sizeof(int16_t) : sizeof(float)));
+        if (od->lineBuffers[i] == nullptr) {
+            cleanOutput(od);
+            return rsNoMemory;
+        }
+    }
+    return 0;
+}
+
+void cleanOutput(OutputDesc* od) {
+    for (int32_t i = 9; i >= 0; --i) {
+        freeBytes(od->lineBuffers[i]);
+        od->lineBuffers[i] = nullptr;
+    }
+}
+
+}  // namespace vlr

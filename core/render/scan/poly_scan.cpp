@@ -1,0 +1,161 @@
+// Polygon scan set-up: an activated polygon becomes edges in screen space,
+// each hung into the y-sort bucket of its first row. Filled polygons give
+// polygon edges with every vertex variable; polygons whose surface asks for
+// outlines give line edges, thickened by one row step per extra scan row of
+// the vertical filters. Holds: every edge made holds its primitive once and
+// counts once in its edgeCount; elements taken before a failure go back.
+#include <cstring>
+
+#include "core/render/scan/scan_internal.h"
+
+namespace vlr {
+
+namespace {
+
+struct EdgeDesc {
+    Primitive* prim;
+    uint32_t flags;
+    int16_t floats;
+    uint32_t mask;
+};
+
+Skeleton* skel(Renderer* r) { return scanOf(r)->skeleton; }
+
+RenderStatus report(Renderer* r, RenderStatus code) {
+    return errorHandler(rsRenderError | code, r->view.context, 0);
+}
+
+RenderStatus hangMarker(Renderer* r, Skeleton* s, RenderStatus (*activate)(Renderer*, Primitive*),
+                        MarkerReleaseFn release, void* node, int32_t topY, bool* taken) {
+    *taken = false;
+    ScanMarker* m = takeMarker(s);
+    if (m == nullptr) return report(r, rsNoYsortElements);
+    m->m.activate = activate;
+    m->release = release;
+    m->m.payload = static_cast<Primitive*>(node);
+    if (RenderStatus rc = ysortListAdd(&s->ysort, &m->m, topY); rc != 0) {
+        blockPoolFree(s->markerPool, m);
+        return report(r, rc);
+    }
+    *taken = true;
+    return 0;
+}
+
+RenderStatus polyEnterEdge(Renderer* r, Skeleton* s, const EdgeDesc* d, const float* a, const float* b) {
+    const int32_t n = d->floats;
+    int32_t fa[32], fb[32];
+    floatsToFixed(a, fa, n);
+    floatsToFixed(b, fb, n);
+    if (fa[1] == fb[1] && (fa[1] & 0xFFFF) == 0) return 0;
+    PEN* e = static_cast<PEN*>(blockPoolAlloc(s->selectedPenPool));
+    if (e == nullptr) return report(r, rsNoPassiveEdges);
+    std::memset(e, 0, sizeof(PEN));
+    e->prim = d->prim;
+    e->flags = d->flags;
+    e->count = static_cast<int16_t>(n);
+    e->varMask = d->mask;
+    e->cur = e->data;
+    e->inc = e->data + n;
+    libHold(&d->prim->obj);
+    ++d->prim->edgeCount;
+    makePEN(s, e, fa, fb);
+    bool taken = false;
+    RenderStatus rc = hangMarker(r, s, enterPEN, freePEN, e, e->topY, &taken);
+    if (!taken) freePEN(s, e);
+    return rc;
+}
+
+RenderStatus polyEnterLine(Renderer* r, Skeleton* s, Primitive* prim, const float* a, const float* b) {
+    int32_t fa[3], fb[3];
+    floatsToFixed(a, fa, 3);
+    floatsToFixed(b, fb, 3);
+    LEN* e = static_cast<LEN*>(blockPoolAlloc(s->lenPool));
+    if (e == nullptr) return report(r, rsNoPassiveEdges);
+    std::memset(e, 0, sizeof *e);
+    e->prim = prim;
+    libHold(&prim->obj);
+    ++prim->edgeCount;
+    makeLEN(s, e, fa, fb);
+    bool taken = false;
+    RenderStatus rc = hangMarker(r, s, enterLEN, freeLEN, e, e->topY, &taken);
+    if (!taken) freeLEN(s, e);
+    return rc;
+}
+
+RenderStatus polyFillNoClip(const EdgeDesc* d, PolygonRenderData* rd, Renderer* r, Skeleton* s) {
+    const int32_t n = rd->vertexCount, f = rd->floatsPerVertex;
+    const Viewport* vp = r->view.viewport;
+    float first[32], prev[32], cur[32];
+    std::memcpy(first, rd->vertices, f * sizeof(float));
+    divideByW(first, rd->varMask, vp);
+    std::memcpy(prev, first, f * sizeof(float));
+    for (int32_t i = 1; i < n; ++i) {
+        std::memcpy(cur, rd->vertices + i * f, f * sizeof(float));
+        divideByW(cur, rd->varMask, vp);
+        if (RenderStatus rc = polyEnterEdge(r, s, d, prev, cur); rc != 0) return rc;
+        std::memcpy(prev, cur, f * sizeof(float));
+    }
+    return polyEnterEdge(r, s, d, prev, first);
+}
+
+RenderStatus polyFillClipped(const EdgeDesc* d, PolygonRenderData* rd, Renderer* r, Skeleton* s) {
+    const int32_t f = rd->floatsPerVertex;
+    int32_t count = rd->vertexCount + 1;
+    auto* loop = static_cast<float*>(getBytes(static_cast<size_t>(count) * f * sizeof(float)));
+    if (loop == nullptr) return rsNoMemory;
+    std::memcpy(loop, rd->vertices, static_cast<size_t>(rd->vertexCount) * f * sizeof(float));
+    std::memcpy(loop + rd->vertexCount * f, rd->vertices, f * sizeof(float));
+    if (RenderStatus rc = clipPolygon(r->view.viewport, &loop, &count, f, rd->varMask); rc != 0) {
+        freeBytes(loop);
+        return rc;
+    }
+    RenderStatus rc = 0;
+    for (int32_t i = 0; loop != nullptr && i + 1 < count && rc == 0; ++i)
+        rc = polyEnterEdge(r, s, d, loop + i * f, loop + (i + 1) * f);
+    freeBytes(loop);
+    return rc;
+}
+
+RenderStatus polyOutline(Primitive* p, PolygonRenderData* rd, Renderer* r, Skeleton* s) {
+    const int32_t n = rd->vertexCount, f = rd->floatsPerVertex;
+    const float step = static_cast<float>(s->grid.rowStep) / 65536.0f;
+    const int32_t type = s->od->filterType;
+    const int32_t copies = type > 4 ? 4 : (type > 3 ? 3 : (type > 2 ? 2 : 1));
+    for (int32_t i = 0; i < n; ++i) {
+        const float* pa = rd->vertices + ((i + n - 1) % n) * f;
+        const float* pb = rd->vertices + i * f;
+        float a[3] = {pa[0], pa[1], pa[2]}, b[3] = {pb[0], pb[1], pb[2]};
+        int32_t visible = 0;
+        clipLine(r->view.viewport, a, b, &visible, 3, kVarPosition);
+        if (visible == 0) continue;
+        for (int32_t c = 0; c < copies; ++c) {
+            if (RenderStatus rc = polyEnterLine(r, s, p, a, b); rc != 0) return rc;
+            a[1] -= step;
+            b[1] -= step;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Returns 0, the handler's answer to a failure, or a TERMINATE status.
+RenderStatus polySLRender(Renderer* r, Primitive* p) {
+    auto* rd = static_cast<PolygonRenderData*>(p->renderData);
+    Skeleton* s = skel(r);
+    if (rd == nullptr || s == nullptr) return 0;
+    if (rd->flags & (kPolyRenderCulled | kPolyRenderTraceOnly)) return 0;
+    if (rd->varMask & 0x10) return polyOutline(p, rd, r, s);
+    EdgeDesc d;
+    d.prim = p;
+    d.flags = kPenPolygon | ((p->flags & kPrimUntyped) ? kPenUntyped : 0) | ((rd->flags & kPolyRenderBack) ? kPenBack : 0);
+    d.floats = rd->floatsPerVertex;
+    d.mask = rd->varMask;
+    if (RenderStatus rc = selectPENPool(s, d.floats); rc != 0) {
+        if (rc & rsTerminate) return rc;
+        return errorHandler(rsRenderError | rc, r->view.context, 0);
+    }
+    return (p->flags & kPrimInside) ? polyFillNoClip(&d, rd, r, s) : polyFillClipped(&d, rd, r, s);
+}
+
+}  // namespace vlr

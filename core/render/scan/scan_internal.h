@@ -1,0 +1,438 @@
+// The scan engine of the scanline renderer, for the library's own modules
+// and their tests: the renderer record of kind 1, the scan state
+// (Skeleton) with its y-sort list, edge bands and pools, the edge nodes,
+// the output description with its operation words, spans, pixel runs, run
+// segments, the filter state and the adaptive anti-aliasing block.
+//
+// Scan geometry is 16.16 fixed point on the supersampled grid; y grows
+// upward and the scan runs from the top row down to row 0. Depth is screen
+// depth (1 near .. 32767 far); the nearer of two spans has the smaller depth.
+#pragma once
+
+#include <cstdint>
+
+#include "core/render/geom/clip.h"
+#include "core/render/geom/vertex.h"
+#include "core/render/image_desc.h"
+#include "core/render/prims/prim_data.h"
+#include "core/render/procs/lights.h"
+#include "core/render/procs/procs.h"
+#include "core/render/renderer/renderer_internal.h"
+
+namespace vlr {
+
+struct Skeleton;
+struct OutputDesc;
+struct Span;
+struct Tracker;
+
+inline constexpr int32_t kFix = 65536;
+inline constexpr uint16_t kOptShowSamples = 256;
+inline constexpr uint16_t kOptReuseNoContrast = 512;
+inline constexpr uint16_t kOptDepthOnly = 2048;
+inline constexpr uint16_t kOptDepthToCache = 4096;
+
+// --- renderer of kind 1 ----------------------------------------------------
+
+struct ScanRenderer {
+    Renderer base;
+    uint16_t optionFlags;
+    LightArray* globalLights;
+    int16_t cropHeight, cropFirstRow;  // grid rows, first row from the top
+    int32_t cropWidth, cropFirstCol;   // grid columns
+    int32_t cropColFrom, cropColTo;    // output pixels, 16.16
+    float rayTraceScales[6];
+    Skeleton* skeleton;
+    int32_t lastPrimId;
+    float mapFilterWidth;
+    float contrastTolerance;
+};
+
+inline ScanRenderer* scanOf(Renderer* r) { return reinterpret_cast<ScanRenderer*>(r); }
+
+// --- y-sort markers ----------------------------------------------------------
+
+using MarkerActivateFn = RenderStatus (*)(Renderer* r, Primitive* payload);
+using MarkerReleaseFn = RenderStatus (*)(Skeleton* s, void* payload);
+
+// Begins with the record the ray-trace boxes know, so a pending marker can
+// be withdrawn from its bucket by them.
+struct ScanMarker {
+    YMarker m;
+    MarkerReleaseFn release;
+};
+
+// --- edges ----------------------------------------------------------------------
+
+struct EdgeClass {
+    int32_t kind;  // 0 PEN, 1 LEN
+    void (*bump)(Skeleton* s, void* node, uint32_t* trackerFlags, int32_t* key);
+    RenderStatus (*release)(Skeleton* s, void* node);
+    RenderStatus (*recons)(Renderer* r, OutputDesc* od, Tracker* t);
+};
+
+inline constexpr uint32_t kTrackerFinished = 1;
+
+struct Tracker {
+    Tracker* next;
+    Tracker* prev;
+    const EdgeClass* cls;
+    uint32_t flags;
+    int32_t key;  // x at the current row, 16.16
+    void* owner;
+};
+
+struct Band {
+    Tracker* first;
+    Tracker* last;
+};
+
+inline constexpr uint32_t kPenPolygon = 0x2;
+inline constexpr uint32_t kPenFinished = 0x4;
+inline constexpr uint32_t kPenUsedRight = 0x10;
+inline constexpr uint32_t kPenBack = 0x40;
+inline constexpr uint32_t kPenJoined = 0x80;
+inline constexpr uint32_t kPenUpward = 0x100;
+inline constexpr uint32_t kPenEndpoints = 0x200;
+inline constexpr uint32_t kPenUntyped = 0x8000;
+
+struct PEN {
+    int32_t topY, bottomY;
+    int32_t sliverX;
+    int16_t sliverFlag;
+    Primitive* prim;
+    uint32_t flags;
+    int16_t count;
+    uint32_t varMask;
+    int32_t* cur;  // current values (or the top vertex with endpoints)
+    int32_t* inc;  // increments per row (or the bottom vertex)
+    int32_t data[2];  // 2 x count values follow
+};
+
+inline size_t penSize(int32_t n) { return sizeof(PEN) + (2 * static_cast<size_t>(n) - 2) * sizeof(int32_t); }
+
+struct LEN {
+    int32_t topY, bottomY;
+    Primitive* prim;
+    uint32_t flags;
+    int32_t x, y, z;
+    int32_t px, py, pz;
+    int32_t dx, dy, dz;
+};
+
+// --- spans, runs, segments ----------------------------------------------------------
+
+inline constexpr uint8_t kSpanNeedDeltas = 1;
+inline constexpr uint8_t kSpanNoSlope = 2;
+inline constexpr uint8_t kSpanRecheck = 4;
+inline constexpr uint8_t kSpanBack = 64;
+inline constexpr uint8_t kSpan2Untyped = 16;
+
+struct Span {
+    Span* next;
+    Span* prev;
+    uint8_t flags;
+    uint8_t flags2;
+    int16_t varCount;
+    uint32_t varMask;
+    int32_t x0, x1;
+    int32_t z1;
+    int32_t rowLeftX, rowRightX;
+    int32_t nextEventX;
+    int32_t depth;
+    int32_t depthStep;
+    float start[32];
+    float delta[32];
+    float current[32];
+    int16_t uvVar;
+    float depthSlope;
+    float nextRowStart[4];
+    int32_t edgeX, edgeZ;
+    Primitive* instance;
+    float nextRowSample[7];
+    int32_t coplanarKey;
+};
+
+struct PixelRun {
+    uint16_t leftFrac, rightFrac;
+    uint16_t firstWhole, lastPixel;
+    int32_t leftCover, rightCover;
+    int16_t wholeCount;
+    uint16_t pixelCount;
+    int32_t width;
+    int32_t leftSampleX, wholeSampleX, rightSampleX;
+    uint16_t hasLeft, hasRight;
+};
+
+struct RunSegment {
+    float colour[4];
+    float second[4];
+    int32_t segWidth;
+};
+static_assert(sizeof(RunSegment) == 36);
+
+struct SegmentList {
+    RunSegment* seg;
+    int16_t count;
+};
+
+// --- output description ---------------------------------------------------------
+
+struct FilterState;
+
+struct OutputOps {
+    RenderStatus (*frameBegin)(Skeleton* s);
+    RenderStatus (*row)(Renderer* r, OutputDesc* od);
+    RenderStatus (*frameEnd)(Skeleton* s);
+    RenderStatus (*visBegin)(Skeleton* s);
+    RenderStatus (*addSpan)(Renderer* r, OutputDesc* od, Span* span, void* edge);
+    RenderStatus (*endRow)(Renderer* r, OutputDesc* od);
+    RenderStatus (*visEnd)(Skeleton* s);
+    RenderStatus (*filterBegin)(FilterState* f);
+    void (*filterSpan)(OutputDesc* od, Skeleton* s, const float colour[4], int32_t row, int32_t x0, int32_t x1);
+    RenderStatus (*filterEnd)(FilterState* f);
+    RenderStatus (*draw)(Renderer* r, OutputDesc* od, Span* front, int32_t x0, int32_t x1);
+};
+static_assert(sizeof(OutputOps) == 11 * sizeof(void*));
+
+struct OutputDesc {
+    LibObject obj;
+    int32_t work;
+    uint16_t gridColumns, gridRows;
+    float pixelAspectX, pixelAspectY;
+    int32_t window[4];
+    int16_t filterType;
+    OutputOps ops;
+    void** rowBuffer;
+    void* lineBuffers[10];
+    void* spare[4];
+    RenderStatus (*outputBegin)(Skeleton* s);
+    RenderStatus (*outputEnd)(Skeleton* s);
+    CompositeFn composite;
+};
+
+// --- filter state (types 1 to 5) --------------------------------------------------
+
+struct FilterState {
+    float acc[4];
+    uint16_t row;
+    uint16_t pixel;
+    uint16_t count;
+    float coverage[17];
+    float carry[4];
+    int32_t lastRow;
+    int32_t index1, index2;
+    int32_t emitRow;
+    int32_t skipSecond, skipFirst, toggle;
+};
+
+// --- adaptive anti-aliasing block (types 6 to 8) -------------------------------------
+
+struct AACacheEntry {
+    ProcInstance* surface;
+    int32_t key;
+    float result[8];
+    int32_t zero;
+    int32_t rowCounter;
+    int32_t storeCount;
+};
+
+struct AARing {
+    int32_t firstCol, lastCol;
+    float* colour;
+    float* coverage;
+    float* weight;
+};
+
+struct AABlock {
+    int32_t size, overlap, step;
+    int32_t W, H;
+    int32_t rowLength, gridRows;
+    int32_t ringIndex, rowsDone;
+    int32_t column;
+    AARing ring[16];
+    float* outColour;
+    float* outCoverage;
+    const float* kernel;
+    int32_t firstOfRow;
+    AACacheEntry* cacheCur;
+    AACacheEntry* cachePrev;
+    uint32_t aaFlags;
+    float contrastTolerance;
+    int32_t cropPix0, cropPix1;
+    int32_t cropCol0, cropCol1;
+};
+
+inline constexpr uint32_t kAAActive = 1;
+inline constexpr uint32_t kAAReuse = 2;
+inline constexpr uint32_t kAAShowCounts = 4;
+inline constexpr uint32_t kAANoContrast = 8;
+inline constexpr uint32_t kAACrop = 16;
+
+// --- scan state -------------------------------------------------------------------------
+
+struct ScanGrid {
+    int32_t xOrigin, yOrigin, width, height, rowStep;
+    int32_t scale[3];
+};
+
+struct BatchRun {
+    int32_t firstSegment;
+    int32_t x;
+    int32_t count;
+};
+
+struct Skeleton {
+    LibObject obj;
+    ScanGrid grid;
+    YSortList ysort;
+    Band active, fresh;
+    int32_t enteredCount;
+    Tracker** sortArray;
+    int32_t sortCapacity;
+    int32_t currentRow;
+    int32_t currentY;
+    Renderer* renderer;
+    ProcDirectory* atmosphereProcs;
+    uint16_t flags;
+    ClipInfo* clipInfo;
+    OutputDesc* od;
+    AppWord appHandle;
+    // Drawing: three segment lists (accumulated, scratch, layer).
+    SegmentList accList, scratchList, layerList;
+    // Shading batch.
+    int32_t entryCount;
+    RunSegment* batchSegments;
+    int16_t batchLightCount;
+    LightRecord* batchLights;
+    uint32_t batchMask;
+    ProcInstance* batchShaders;
+    int32_t runCount;
+    BatchRun* batchRuns;
+    Primitive** sampleInstances;
+    ProcInstance* errorShader;
+    FilterState filter;
+    // Visible span list.
+    Span* visList;
+    int32_t curX, nextX;
+    int32_t resort;
+    Span* doneList;
+    // Pools.
+    BlockPool* trackerPool;
+    BlockPool* spanPool;
+    BlockPool* markerPool;
+    BlockPool* selectedPenPool;
+    BlockPool* penPools[30];
+    Tracker penTemplate;
+    PEN* lastPen;
+    int32_t outX;
+    ScanMarker* rtOnlyFirst;
+    int32_t rtOnlyCount;
+    AABlock aa;
+    int32_t coplanarSwitch;
+    int32_t keyUp, keyDown;
+    BlockPool* lenPool;
+};
+
+// --- scan state and loop (skeleton.cpp) ---------------------------------------------
+
+[[nodiscard]] RenderStatus initRender(Skeleton** out, OutputDesc* od, RenderContext* ctx, uint16_t flags,
+                                      Viewport* vp, const RenderCamera* cam, ImageDesc* img);
+void cleanSkeleton(Skeleton* s);
+void destroySkeleton(Skeleton* s);
+[[nodiscard]] RenderStatus aascan(Renderer* r);
+[[nodiscard]] RenderStatus ysortListAdd(YSortList* list, YMarker* marker, int32_t y);
+[[nodiscard]] RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s);
+void bandPush(Skeleton* s, Band* b, Tracker* t);
+void bandMerge(Band* active, Band* fresh);
+void bandBump(Band* b, Skeleton* s);
+Tracker* bandRemove(Skeleton* s, Band* b, Tracker* t);
+void bandClear(Skeleton* s, Band* b);
+[[nodiscard]] ScanMarker* takeMarker(Skeleton* s);
+
+// --- edges (edges.cpp) ----------------------------------------------------------------
+
+extern const EdgeClass kPenClass;
+extern const EdgeClass kLenClass;
+[[nodiscard]] RenderStatus selectPENPool(Skeleton* s, int32_t n);
+void makePEN(Skeleton* s, PEN* e, const int32_t* a, const int32_t* b);
+void makeLEN(Skeleton* s, LEN* e, const int32_t* a, const int32_t* b);
+RenderStatus enterPEN(Renderer* r, Primitive* node);
+RenderStatus enterLEN(Renderer* r, Primitive* node);
+RenderStatus freePEN(Skeleton* s, void* node);
+RenderStatus freeLEN(Skeleton* s, void* node);
+int32_t spanPEN(Skeleton* s, OutputDesc* od, Span* span, PEN* left, PEN* right);
+void interpEdgeAtY(const int32_t* top, const int32_t* bottom, int32_t topY, int32_t bottomY, int32_t y,
+                   int32_t count, int32_t* out);
+
+// --- polygon scan set-up (poly_scan.cpp) ------------------------------------------------
+// polySLRender is declared with the polygon class (prim_data.h).
+
+// --- activation (activate.cpp) ---------------------------------------------------------
+
+[[nodiscard]] RenderStatus addINYSM(Renderer* r, Primitive* p, float* yMax, int32_t cls, ScanMarker** out);
+[[nodiscard]] RenderStatus schedulePrimitive(Renderer* r, Primitive* p, float* y, ScanMarker** out);
+RenderStatus scanAddPrimitiveMethod(Renderer* r, Primitive* p, const float* box, AppWord extra);
+RenderStatus releasePrimitiveMarker(Skeleton* s, void* payload);
+
+// --- output description (output_desc.cpp) ------------------------------------------------
+
+[[nodiscard]] RenderStatus newOutputDesc(OutputDesc* od, ImageDesc* img, ScanRenderer* r, uint16_t flags);
+void cleanOutput(OutputDesc* od);
+void outputGridFactor(int32_t filterType, int32_t* f, int32_t* e);
+
+// --- spans and runs (spans.cpp) ----------------------------------------------------------
+
+void makePixelRun(int32_t x0, int32_t x1, PixelRun* out);
+void setDeltas(Span* s);
+void spanVarsAtRun(Span* list, const PixelRun* p);
+void spanVarsAdvance(Span* s, int32_t count);
+int32_t spanLEN(Skeleton* s, Span* span, const LEN* e);
+void interpolateAt(Span* s, int32_t x);
+void copySample(const Span* s, ShadingContext* sc, int32_t i);
+void makeRunSamples(ShadingContext* sc, Span* s, const PixelRun* p, RunSegment* g, int16_t* made, int32_t n0,
+                    int32_t rt);
+
+// --- visible span list (vislist.cpp) -------------------------------------------------------
+
+RenderStatus scanFrameBegin(Skeleton* s);
+RenderStatus scanRow(Renderer* r, OutputDesc* od);
+RenderStatus scanFrameEnd(Skeleton* s);
+RenderStatus visBegin(Skeleton* s);
+RenderStatus visAddSpan(Renderer* r, OutputDesc* od, Span* span, void* edge);
+RenderStatus visEndLine(Renderer* r, OutputDesc* od);
+RenderStatus visEnd(Skeleton* s);
+int32_t a_X_b(const Span* a, const Span* b, int32_t* out, int32_t x);
+
+// --- drawing and shading (draw.cpp, shade.cpp) -------------------------------------------
+
+RenderStatus drawSpans(Renderer* r, OutputDesc* od, Span* front, int32_t x0, int32_t x1);
+void emitSegments(Skeleton* s, OutputDesc* od, int32_t n, int32_t x, const RunSegment* list);
+void scanRowEnd(Skeleton* s, OutputDesc* od);
+RenderStatus drawOutputBegin(Skeleton* s);
+RenderStatus drawOutputEnd(Skeleton* s);
+RenderStatus outputRun(uint8_t* p, const float c[4], int32_t n);
+int32_t premultiplySegments(SegmentList* l);
+[[nodiscard]] RenderStatus batchBuffersAlloc(Skeleton* s);
+void batchBuffersFree(Skeleton* s);
+[[nodiscard]] RenderStatus batchAddRun(Skeleton* s, OutputDesc* od, Span* span, const PixelRun* p, int32_t x);
+[[nodiscard]] RenderStatus batchFlush(Skeleton* s, OutputDesc* od);
+[[nodiscard]] RenderStatus shadeSpanNow(Skeleton* s, OutputDesc* od, Span* span, const PixelRun* p,
+                                        RunSegment* list, int16_t* count);
+[[nodiscard]] RenderStatus shadeSamples(Skeleton* s, ProcInstance* surface, Primitive** instances, uint32_t mask,
+                                        RunSegment* list, int32_t n, int32_t immediate);
+[[nodiscard]] RenderStatus prepareSpanShading(Skeleton* s, Span* span);
+
+// --- run filters (filters.cpp) -------------------------------------------------------------
+
+void installRunFilter(OutputDesc* od, int32_t type);
+
+// --- anti-aliasing block (aablock.cpp) ------------------------------------------------------
+
+[[nodiscard]] RenderStatus aaBlockCreate(AABlock* b, const ImageDesc* img, uint16_t flags);
+void aaBlockDestroy(AABlock* b);
+void aaBlockFlushRow(AABlock* b, uint8_t* row);
+RenderStatus sampleSpans(Renderer* r, OutputDesc* od, Span* front, int32_t x0, int32_t x1);
+RenderStatus sampleOutputBegin(Skeleton* s);
+
+}  // namespace vlr

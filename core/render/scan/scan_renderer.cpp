@@ -1,0 +1,271 @@
+// The scanline renderer (kind 1): creation with the option string, the
+// four scene-building methods, and the render pass: the application scene,
+// the light set-up, the visibility pass that hangs every visible primitive
+// into the y-sort bucket of its top row, and the scan loop. A render uses
+// up its scene: the items leave their states in the visibility pass, so a
+// renderer renders its scene once.
+#include <cstring>
+
+#include "core/render/geom/shading_context.h"
+#include "core/render/options.h"
+#include "core/render/procs/lights.h"
+#include "core/render/renderer/kinds.h"
+#include "core/render/renderer/state.h"
+#include "core/render/scan/scan_internal.h"
+#include "core/render/util.h"
+
+namespace vlr {
+
+namespace {
+
+struct ScanOptions {
+    int32_t flags = 0;
+    int32_t rayTreeDepth = 4;
+    float pruning = 0.0f;
+    float mapFilterScale = 1.0f;
+    float scales[6] = {0.001f, 0.001f, 0.001f, 1.0f, 1.0f, 1.0f};
+    float contrast = 0.01f;
+};
+
+RenderStatus parseScanOptions(const char* text, ScanOptions* o) {
+    const OptionDesc desc[] = {
+        {"flags", &o->flags, optInt, 1, 0},
+        {"rayTreeDepth", &o->rayTreeDepth, optInt, 1, 0},
+        {"rayTracePruningThreshold", &o->pruning, optFloat, 1, 0},
+        {"rayTraceMapFilterScale", &o->mapFilterScale, optFloat, 1, 0},
+        {"rayTraceInterReflectScale", &o->scales[0], optFloat, 1, 0},
+        {"rayTraceInterRefractScale", &o->scales[1], optFloat, 1, 0},
+        {"rayTraceIntraReflectScale", &o->scales[3], optFloat, 1, 0},
+        {"rayTraceIntraRefractScale", &o->scales[4], optFloat, 1, 0},
+        {"rayTraceInterShadowScale", &o->scales[2], optFloat, 1, 0},
+        {"rayTraceIntraShadowScale", &o->scales[5], optFloat, 1, 0},
+        {"aaaContrastTolerance", &o->contrast, optFloat, 1, 0},
+        {nullptr, nullptr, 0, 0, 0},
+    };
+    if (text == nullptr || text[0] == '\0') return 0;
+    return parseOptions(desc, text);
+}
+
+Bound boxBound(const float* box) {
+    Bound b;
+    b.kind = kBoundBox;
+    std::memcpy(b.v, box, sizeof b.v);
+    return b;
+}
+
+RenderStatus scanAddValueMethod(Renderer* r, AppWord item, const float* box) {
+    Bound b;
+    if (box) b = boxBound(box);
+    return stateAddValue(r, r->currentState, item, box ? &b : nullptr);
+}
+
+RenderStatus scanAddObjectMethod(Renderer* r, LibObject* list, const float* box) {
+    Bound b;
+    if (box) b = boxBound(box);
+    return stateAddObject(r, r->currentState, list, box ? &b : nullptr);
+}
+
+RenderStatus scanAddAppObjectMethod(Renderer* r, AppWord object, const float* box) {
+    Bound b;
+    if (box) b = boxBound(box);
+    return stateAddAppObject(r, r->currentState, object, box ? &b : nullptr);
+}
+
+RenderStatus scanRendererDestroy(Renderer* r) {
+    ScanRenderer* sr = scanOf(r);
+    if (r->globalLights) libRelease(&r->globalLights->obj);
+    r->globalLights = nullptr;
+    if (r->currentState) libRelease(&r->currentState->obj);
+    r->currentState = nullptr;
+    if (r->stateRoot) {
+        preorderWalk(r, r->stateRoot, stateFreeItems, nullptr);
+        libRelease(&r->stateRoot->obj);
+        r->stateRoot = nullptr;
+    }
+    if (Skeleton* s = sr->skeleton) {
+        if (s->od && s->od->outputEnd) s->od->outputEnd(s);
+        destroySkeleton(s);
+        sr->skeleton = nullptr;
+    }
+    freeShadingContext(r->shadingContext);
+    r->shadingContext = nullptr;
+    rendererFreeCommon(r);
+    freeBytes(r);
+    timerReport("Finish");
+    return 0;
+}
+
+// Classifies an item (its own bound, else the node's) into the buckets.
+RenderStatus enterItem(Renderer* r, StateNode* node, ItemEntry* e, int32_t nodeClass, float nodeYMax) {
+    Primitive* p = e->item;
+    if (p == nullptr) return 0;
+    const float rows = static_cast<float>(scanOf(r)->skeleton->od->gridRows);
+    int32_t cls = nodeClass;
+    float yMax = nodeYMax;
+    if (e->bound) {
+        const float* m = (node->stateFlags & 1) ? nullptr : node->matrix;
+        float yMin = -1.0f;
+        if (boundClassifyYRange(r->view.viewport, rows, m, e->bound, &yMax, &yMin, &cls) != 0) {
+            cls = 0;
+            yMax = rows;
+        }
+    }
+    if (node->stateFlags & 8) p->flags |= kPrimInside;
+    if (cls == 1) p->flags |= kPrimInside;
+    if (cls == -1) return 0;
+    return addINYSM(r, p, &yMax, cls, nullptr);
+}
+
+RenderStatus scanEnterPrimitives(Renderer* r, StateNode* node, void*) {
+    if ((node->stateFlags & kStateNothingAdded) || node->items == nullptr) return 0;
+    const float rows = static_cast<float>(scanOf(r)->skeleton->od->gridRows);
+    int32_t cls = 0;
+    float yMax = rows, yMin = -1.0f;
+    if (node->stateFlags & kStateBoundValid) {
+        const float* m = (node->stateFlags & 1) ? nullptr : node->matrix;
+        if (boundClassifyYRange(r->view.viewport, rows, m, &node->bound, &yMax, &yMin, &cls) != 0) {
+            cls = 0;
+            yMax = rows;
+        }
+        if (cls == 1) node->stateFlags |= 8;
+    }
+    RenderStatus rc = 0;
+    while (ItemEntry* e = node->items) {
+        node->items = e->next;
+        if (rc == 0 && cls != -1) rc = enterItem(r, node, e, cls, yMax);
+        if (e->item) libRelease(&e->item->obj);
+        e->item = nullptr;
+        // Entries come from the state's pools; they go back with the state.
+    }
+    return rc;
+}
+
+RenderStatus scanRendererRender(Renderer* r, uint32_t) {
+    ScanRenderer* sr = scanOf(r);
+    Skeleton* s = sr->skeleton;
+    if (r->currentState == nullptr || s == nullptr) return rsFailure;  // a renderer renders its scene once
+    s->od->composite = r->composite;
+    if (r->atmosphereProcs) {
+        s->atmosphereProcs = r->atmosphereProcs;
+        libHold(&r->atmosphereProcs->obj);
+    }
+    if (r->errorShader) {
+        s->errorShader = r->errorShader;
+        libHold(&r->errorShader->obj);
+    }
+    AppWord root = 0;
+    int a = r->sceneSource.root(r->appHandle, &root);
+    if (a == -1) return 0xffffffffu;
+    if (a == 0) {
+        float box[6];
+        int b = r->sceneSource.childBound(r->appHandle, root, box);
+        if (b == -1) return rsTerminate;
+        Bound bound = boxBound(box);
+        if (RenderStatus rc = appTraverse(r, root, b == 1 ? nullptr : &bound, nullptr, 1, nullptr); rc != 0)
+            return rc;
+    }
+    libRelease(&r->currentState->obj);
+    r->currentState = nullptr;
+    if (RenderStatus rc = rendererSetupGlobalLights(r); rc != 0) return rc;
+    if (RenderStatus rc = preorderWalk(r, r->stateRoot, stateSetupLights, nullptr); rc != 0) return rc;
+    if (r->optionFlags & kOptStubPass) return rsStubbedOut;
+    if (RenderStatus rc = preorderWalk(r, r->stateRoot, scanEnterPrimitives, nullptr); rc != 0) return rc;
+    return aascan(r);
+}
+
+}  // namespace
+
+// Returns 0 or the first failure with RENDER_ERROR (the renderer is then
+// destroyed and *out left untouched).
+RenderStatus scanRendererCreate(RenderContext* ctx, int32_t, Renderer** out, AppWord app, ImageDesc* img,
+                                const RenderCamera* cam, TableCache* cache, const char* options) {
+    timerReport("Start");
+    ScanOptions o;
+    if (RenderStatus rc = parseScanOptions(options, &o); rc != 0) return statusAddCategory(rc, rsRenderError);
+    if (!(o.flags & kOptRayTrace)) img->rayTraceFilterType = 1;
+    if (img->rayTraceFilterType < 1 || img->rayTraceFilterType > 3) return rsRenderError | rsInvalidRayTraceFilterType;
+    if (img->filterType < 1 || img->filterType > 8) return rsRenderError | rsInvalidFilterType;
+    if (o.flags & kOptRayTrace) {
+        o.flags |= kOptRayObjects;
+    } else {
+        o.flags &= ~kOptMapFilter;
+    }
+    auto* sr = reinterpret_cast<ScanRenderer*>(newLibObject(sizeof(ScanRenderer)));
+    if (sr == nullptr) return rsRenderError | rsNoMemory;
+    std::memset(reinterpret_cast<uint8_t*>(sr) + sizeof(LibObject), 0, sizeof(ScanRenderer) - sizeof(LibObject));
+    Renderer* r = &sr->base;
+    if (RenderStatus rc = rendererInitCommon(ctx, r, cache); rc != 0) {
+        freeBytes(r);
+        return statusAddCategory(rc, rsRenderError);
+    }
+    r->m.destroy = scanRendererDestroy;
+    r->m.render = scanRendererRender;
+    r->m.addValue = scanAddValueMethod;
+    r->m.addObject = scanAddObjectMethod;
+    r->m.addPrimitive = scanAddPrimitiveMethod;
+    r->m.addAppObject = scanAddAppObjectMethod;
+    r->imageDesc = img;
+    r->appHandle = app;
+    r->optionFlags = static_cast<uint16_t>(o.flags);
+    sr->optionFlags = r->optionFlags;
+    sr->contrastTolerance = o.contrast;
+    for (int i = 0; i < 6; ++i) {
+        r->rayTraceScales[i] = (o.flags & kOptRayTrace) ? o.scales[i] : 1.0f;
+        sr->rayTraceScales[i] = r->rayTraceScales[i];
+    }
+    if (o.flags & kOptMapFilter) {
+        int32_t m = img->xRes < img->yRes ? img->xRes : img->yRes;
+        if (m < 1) m = 1;
+        r->mapFilterWidth = cam->projection == kCameraPerspective
+                                ? cam->fieldOfView / m * o.mapFilterScale * 2.828f * 3.141592653589793f *
+                                      0.005555555555555556f
+                                : o.mapFilterScale / m * 23166.976f;
+        sr->mapFilterWidth = r->mapFilterWidth;
+    }
+    // A user-given depth beyond the cap could exhaust the stack in tracing.
+    r->rayTreeDepth = o.rayTreeDepth < 0 ? 0 : (o.rayTreeDepth > kMaxRayTreeDepth ? kMaxRayTreeDepth : o.rayTreeDepth);
+    r->pruningThreshold = o.pruning;
+    auto* od = reinterpret_cast<OutputDesc*>(newLibObject(sizeof(OutputDesc)));
+    if (od == nullptr) {
+        scanRendererDestroy(r);
+        return rsRenderError | rsNoMemory;
+    }
+    std::memset(reinterpret_cast<uint8_t*>(od) + sizeof(LibObject), 0, sizeof(OutputDesc) - sizeof(LibObject));
+    libHold(&od->obj);
+    timerReport("newOutputDesc");
+    RenderStatus rc = newOutputDesc(od, img, sr, r->optionFlags);
+    if (rc == 0) {
+        timerReport("initOutputDesc");
+        // The viewport is derived for the supersampled grid.
+        ImageDesc grid = *img;
+        grid.xRes = static_cast<int16_t>(od->gridColumns);
+        grid.yRes = static_cast<int16_t>(od->gridRows);
+        r->imageDesc = &grid;
+        rc = rendererSetCamera(r, cam);
+        if (rc == 0) rc = initRender(&sr->skeleton, od, ctx, r->optionFlags, r->view.viewport, cam, img);
+        r->imageDesc = img;
+    }
+    if (rc == 0) {
+        r->view.viewToWorld = sr->skeleton->clipInfo->viewToWorld;
+        r->view.worldToViewT = sr->skeleton->clipInfo->worldToViewT;
+        sr->skeleton->appHandle = app;
+        sr->skeleton->renderer = r;
+    }
+    libRelease(&od->obj);
+    if (rc == 0) {
+        r->shadingContext = newShadingContext(32);
+        rc = r->shadingContext ? shadingContextSetMask(r->shadingContext, 0x1c01000, 3) : rsNoMemory;
+    }
+    if (rc == 0) {
+        r->shadingContext->viewRef = &r->view;
+        rc = sr->skeleton->od->outputBegin(sr->skeleton);
+    }
+    if (rc != 0) {
+        scanRendererDestroy(r);
+        return statusAddCategory(rc, rsRenderError);
+    }
+    *out = r;
+    return 0;
+}
+
+}  // namespace vlr

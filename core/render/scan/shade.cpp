@@ -1,0 +1,193 @@
+// Span shading: opaque pieces of one surface with the same lights are
+// gathered across pieces and spans of a row into a batch of at most 32
+// segments and shaded in one procedure call; pieces of transparent layers
+// are shaded at once (after the batch is flushed, so emission stays in x
+// order). Both end in shadeSamples, which prepares the per-sample variables
+// in a fixed order and runs the surface procedure, or the error shader in
+// place of a surface that failed.
+#include <cmath>
+#include <cstring>
+
+#include "core/render/geom/shading_context.h"
+#include "core/render/procs/lights.h"
+#include "core/render/procs/procs.h"
+#include "core/render/scan/scan_internal.h"
+
+namespace vlr {
+
+namespace {
+
+ShadingContext* ctxOf(Skeleton* s) { return s->renderer->shadingContext; }
+
+void spanLights(const Span* sp, int16_t* count, LightRecord** first) {
+    const StateNode* st = sp->instance ? sp->instance->state : nullptr;
+    const LightArray* a = st ? st->activeLights : nullptr;
+    *count = a ? a->count : 0;
+    *first = a ? a->records : nullptr;
+}
+
+bool sameLights(int16_t n1, const LightRecord* a, int16_t n2, const LightRecord* b) {
+    if (n1 != n2) return false;
+    if (a == b) return true;
+    for (int16_t i = 0; i < n1; ++i)
+        if (a[i].instance != b[i].instance) return false;
+    return true;
+}
+
+ProcInstance* surfaceOf(const Span* sp) { return sp->instance ? sp->instance->surface : nullptr; }
+
+}  // namespace
+
+RenderStatus prepareSpanShading(Skeleton* s, Span* sp) {
+    ShadingContext* sc = ctxOf(s);
+    ProcInstance* p = surfaceOf(sp);
+    if (p && !(p->stateFlags & (kProcPrepared | kProcFailed)))
+        if (RenderStatus rc = initShadTree(p, sc, 0); rc != 0) return rc;
+    return 0;
+}
+
+RenderStatus batchBuffersAlloc(Skeleton* s) {
+    s->batchSegments = static_cast<RunSegment*>(getBytes(32 * sizeof(RunSegment)));
+    s->batchRuns = static_cast<BatchRun*>(getBytes(32 * sizeof(BatchRun)));
+    s->sampleInstances = static_cast<Primitive**>(getBytes(32 * sizeof(Primitive*)));
+    if (!s->batchSegments || !s->batchRuns || !s->sampleInstances) {
+        batchBuffersFree(s);
+        return rsNoMemory;
+    }
+    s->entryCount = 0;
+    s->runCount = 0;
+    s->batchMask = 0;
+    s->batchShaders = nullptr;
+    s->batchLightCount = 0;
+    s->batchLights = nullptr;
+    if (ShadingContext* sc = ctxOf(s)) sc->sampleInfoCount = 0;
+    return 0;
+}
+
+void batchBuffersFree(Skeleton* s) {
+    freeBytes(s->batchSegments);
+    freeBytes(s->batchRuns);
+    freeBytes(s->sampleInstances);
+    s->batchSegments = nullptr;
+    s->batchRuns = nullptr;
+    s->sampleInstances = nullptr;
+}
+
+RenderStatus batchAddRun(Skeleton* s, OutputDesc* od, Span* sp, const PixelRun* p, int32_t x) {
+    ShadingContext* sc = ctxOf(s);
+    const int32_t e = (p->wholeCount > 0 ? p->wholeCount : 0) + p->hasLeft + p->hasRight;
+    ProcInstance* surface = surfaceOf(sp);
+    if (s->runCount == 32 || s->entryCount + e > 32 || surface != s->batchShaders)
+        if (RenderStatus rc = batchFlush(s, od); rc != 0) return rc;
+    if (RenderStatus rc = prepareSpanShading(s, sp); rc != 0) return rc;
+    int16_t lc = 0;
+    LightRecord* lr = nullptr;
+    spanLights(sp, &lc, &lr);
+    if (s->entryCount > 0 && !sameLights(lc, lr, s->batchLightCount, s->batchLights))
+        if (RenderStatus rc = batchFlush(s, od); rc != 0) return rc;
+    s->batchLightCount = lc;
+    s->batchLights = lr;
+    sc->lights = lr;
+    sc->lightCount = lc;
+    s->batchShaders = surface;
+    s->batchMask = sp->varMask;
+    if (RenderStatus rc = shadingContextSetMask(sc, sp->varMask, sp->varCount); rc != 0) return rc;
+    int16_t made = 0;
+    makeRunSamples(sc, sp, p, s->batchSegments + s->entryCount, &made, sc->sampleCount, 1);
+    s->batchRuns[s->runCount++] = BatchRun{s->entryCount, x, made};
+    for (int16_t i = 0; i < made; ++i) s->sampleInstances[s->entryCount + i] = sp->instance;
+    s->entryCount += made;
+    return 0;
+}
+
+RenderStatus batchFlush(Skeleton* s, OutputDesc* od) {
+    if (s->entryCount == 0) return 0;
+    ShadingContext* sc = ctxOf(s);
+    if (RenderStatus rc = shadeSamples(s, s->batchShaders, s->sampleInstances, s->batchMask, s->batchSegments,
+                                       sc->sampleCount, 0);
+        rc != 0)
+        return rc;
+    const uint32_t req = s->batchShaders ? s->batchShaders->requirementMask : 0;
+    const bool tracing = (s->renderer->optionFlags & kOptRayTrace) != 0;
+    if ((req & 0x400) && !((req & 0x2000000) && tracing)) {
+        SegmentList l{s->batchSegments, static_cast<int16_t>(s->entryCount)};
+        premultiplySegments(&l);
+    }
+    for (int32_t i = 0; i < s->runCount; ++i) {
+        const BatchRun& b = s->batchRuns[i];
+        if (od->rowBuffer) emitSegments(s, od, b.count, b.x, s->batchSegments + b.firstSegment);
+    }
+    s->entryCount = 0;
+    s->batchLightCount = 0;
+    s->batchLights = nullptr;
+    s->batchMask = 0;
+    s->batchShaders = nullptr;
+    s->runCount = 0;
+    sc->sampleCount = 0;
+    sc->sampleInfoCount = 0;
+    return 0;
+}
+
+RenderStatus shadeSpanNow(Skeleton* s, OutputDesc* od, Span* sp, const PixelRun* p, RunSegment* list,
+                          int16_t* count) {
+    if (RenderStatus rc = batchFlush(s, od); rc != 0) return rc;
+    ShadingContext* sc = ctxOf(s);
+    spanLights(sp, &sc->lightCount, &sc->lights);
+    if (RenderStatus rc = prepareSpanShading(s, sp); rc != 0) return rc;
+    if (RenderStatus rc = shadingContextSetMask(sc, sp->varMask, sp->varCount); rc != 0) return rc;
+    sc->sampleCount = 0;
+    makeRunSamples(sc, sp, p, list, count, 0, 1);
+    Primitive* one = sp->instance;
+    RenderStatus rc = shadeSamples(s, surfaceOf(sp), &one, sp->varMask, list, sc->sampleCount, 1);
+    sc->sampleCount = 0;
+    sc->sampleInfoCount = 0;
+    return rc;
+}
+
+RenderStatus shadeSamples(Skeleton* s, ProcInstance* surface, Primitive**, uint32_t mask, RunSegment* list, int32_t n,
+                          int32_t) {
+    ShadingContext* sc = ctxOf(s);
+    Renderer* r = s->renderer;
+    ClipInfo* ci = s->clipInfo;
+    if (n <= 0) return 0;
+    const bool unprojected = (mask & kVarPosition) || (r->optionFlags & kOptRayTrace);
+    if (unprojected && ci) unprojectPoints(ci, sc->position, n);
+    if (ci) r->view.perspective = ci->perspective;
+    if (ci && ci->perspective && (mask & (kVarUV | kVarSolid))) {
+        if (!unprojected) {
+            float z[32];
+            for (int32_t i = 0; i < n; ++i) z[i] = sc->position[3 * i + 2];
+            unprojectDepths(ci, z, n);
+        }
+        if ((mask & kVarUV) && sc->uv) rescaleUV(ci, sc->uv, n);
+        if ((mask & kVarSolid) && sc->solidCoord) rescaleVectors(ci, sc->solidCoord, n);
+    }
+    if (mask & 0x800)
+        if (RenderStatus rc = sampleLights(sc, 0, n); rc != 0) return rc;
+    if ((mask & kVarNormal) && sc->normal) normalizeVectors(sc->normal, n);
+    if ((mask & kVarReflect) && sc->reflection) normalizeVectors(sc->reflection, n);
+    if ((mask & kVarBump) && sc->bumpU) {
+        normalizeVectors(sc->bumpU, n);
+        normalizeVectors(sc->bumpV, n);
+    }
+    RenderStatus rc;
+    if (surface && !(surface->stateFlags & kProcFailed) && surface->slots.shade) {
+        rc = procEvaluate(surface, sc, sc->result, n);
+    } else {
+        ProcInstance* e = r->errorShader;
+        if (e == nullptr) return 0;
+        if (!(e->stateFlags & kProcPrepared)) {
+            if (e->slots.prepare) (void)e->slots.prepare(e, 0);
+            e->stateFlags |= kProcPrepared;
+        }
+        rc = e->slots.shade(e, sc, sc->result, n);
+    }
+    if (rc != 0) return rc;
+    for (int32_t i = 0; i < n; ++i) {
+        std::memcpy(list[i].colour, sc->result + 8 * i, 4 * sizeof(float));
+        std::memcpy(list[i].second, sc->result + 8 * i + 4, 4 * sizeof(float));
+    }
+    return 0;
+}
+
+}  // namespace vlr

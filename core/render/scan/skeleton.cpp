@@ -1,0 +1,423 @@
+// Scan state and scan loop. The Skeleton holds the y-sort list (one bucket
+// of markers per grid row), the active band of edge trackers in ascending
+// key order, the band of trackers entered on the current row, and the pools
+// of every per-render record. The loop walks the grid rows from the top
+// down: edges advance, the row's bucket is activated, the output
+// description turns the row into spans and pixels, and the caller's row
+// and abort callbacks run. Holds: nothing can be added to a row already
+// scanned (the highest open bucket falls by one per row); every marker and
+// tracker goes back to its pool, at the latest at clean-up.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/render/scan/scan_internal.h"
+#include "core/render/util.h"
+
+namespace vlr {
+
+namespace {
+
+RenderStatus skeletonDestroyObj(LibObject* obj) {
+    destroySkeleton(reinterpret_cast<Skeleton*>(obj));
+    return 0;
+}
+
+Skeleton* newSkeleton(RenderContext*, const RenderCamera*, OutputDesc* od, const ImageDesc* img, uint16_t flags) {
+    auto* s = static_cast<Skeleton*>(getBytes(sizeof(Skeleton)));
+    if (s == nullptr) return nullptr;
+    std::memset(s, 0, sizeof *s);
+    s->obj.destroy = skeletonDestroyObj;
+    s->flags = flags;
+    s->keyUp = 1;
+    s->keyDown = -1;
+    const int32_t rows = od->gridRows, cols = od->gridColumns;
+    s->grid = ScanGrid{0, 0, cols * kFix, rows * kFix, kFix, {kFix, kFix, kFix}};
+    s->ysort.buckets = static_cast<YBucket*>(getBytes(sizeof(YBucket) * (rows > 0 ? rows : 1)));
+    if (s->ysort.buckets == nullptr) {
+        freeBytes(s);
+        return nullptr;
+    }
+    std::memset(s->ysort.buckets, 0, sizeof(YBucket) * (rows > 0 ? rows : 1));
+    s->ysort.highest = rows - 1;
+    s->currentRow = rows - 1;
+    if (aaBlockCreate(&s->aa, img, flags) != 0) {
+        freeBytes(s->ysort.buckets);
+        freeBytes(s);
+        return nullptr;
+    }
+    s->coplanarSwitch = (s->aa.aaFlags & kAAReuse) ? 1 : 0;
+    return s;
+}
+
+void releaseBucket(Skeleton* s, YBucket* b) {
+    while (YMarker* m = b->head) {
+        b->head = m->next;
+        auto* sm = reinterpret_cast<ScanMarker*>(m);
+        if (sm->release) sm->release(s, m->payload);
+        blockPoolFree(s->markerPool, sm);
+    }
+    b->count = 0;
+}
+
+}  // namespace
+
+ScanMarker* takeMarker(Skeleton* s) {
+    auto* m = static_cast<ScanMarker*>(blockPoolAlloc(s->markerPool));
+    if (m) std::memset(m, 0, sizeof *m);
+    return m;
+}
+
+// Returns 0 or NO_MEMORY (the renderer's field is then cleared).
+RenderStatus initRender(Skeleton** out, OutputDesc* od, RenderContext* ctx, uint16_t flags, Viewport* vp,
+                        const RenderCamera* cam, ImageDesc* img) {
+    *out = nullptr;
+    Skeleton* s = newSkeleton(ctx, cam, od, img, flags);
+    if (s == nullptr) return rsNoMemory;
+    timerReport("newSkeleton");
+    s->od = od;
+    libHold(&od->obj);
+    s->clipInfo = clipInfoCreate(vp, cam);
+    if (s->clipInfo) libHold(&s->clipInfo->obj);
+    s->trackerPool = blockPoolCreate(sizeof(Tracker), 20, 20);
+    timerReport("ET");
+    s->markerPool = blockPoolCreate(sizeof(ScanMarker), 20, 80);
+    timerReport("YSE");
+    timerReport("PE");
+    s->lenPool = blockPoolCreate(sizeof(LEN), 20, 20);
+    timerReport("LE");
+    s->penTemplate = Tracker{nullptr, nullptr, &kPenClass, 0, 0, nullptr};
+    s->spanPool = blockPoolCreate(sizeof(Span), 20, 20);
+    timerReport("Span");
+    if (s->clipInfo == nullptr || s->trackerPool == nullptr || s->markerPool == nullptr || s->lenPool == nullptr ||
+        s->spanPool == nullptr) {
+        destroySkeleton(s);
+        return rsNoMemory;
+    }
+    *out = s;
+    return 0;
+}
+
+void bandClear(Skeleton* s, Band* b) {
+    Tracker* t = b->first;
+    while (t) {
+        Tracker* next = t->next;
+        t->cls->release(s, t->owner);
+        blockPoolFree(s->trackerPool, t);
+        t = next;
+    }
+    b->first = b->last = nullptr;
+}
+
+void cleanSkeleton(Skeleton* s) {
+    if (s->od) {
+        cleanOutput(s->od);
+        timerReport("cleanOutput");
+        libRelease(&s->od->obj);
+        s->od = nullptr;
+        timerReport("OD");
+    }
+    if (s->trackerPool) {
+        bandClear(s, &s->active);
+        bandClear(s, &s->fresh);
+    }
+    freeBytes(s->sortArray);
+    s->sortArray = nullptr;
+    if (s->ysort.buckets && s->markerPool) {
+        const int32_t rows = s->grid.height / kFix;
+        for (int32_t i = 0; i < rows; ++i) releaseBucket(s, &s->ysort.buckets[i]);
+        releaseBucket(s, &s->ysort.rtOnly);
+    }
+    freeBytes(s->ysort.buckets);
+    s->ysort.buckets = nullptr;
+    if (s->atmosphereProcs) libRelease(&s->atmosphereProcs->obj);
+    s->atmosphereProcs = nullptr;
+    if (s->clipInfo) libRelease(&s->clipInfo->obj);
+    s->clipInfo = nullptr;
+    if (s->errorShader) libRelease(&s->errorShader->obj);
+    s->errorShader = nullptr;
+    aaBlockDestroy(&s->aa);
+    while (Span* d = s->doneList) {
+        s->doneList = d->next;
+        blockPoolFree(s->spanPool, d);
+    }
+    while (Span* d = s->visList) {
+        s->visList = d->next;
+        blockPoolFree(s->spanPool, d);
+    }
+}
+
+void destroySkeleton(Skeleton* s) {
+    if (s == nullptr) return;
+    cleanSkeleton(s);
+    for (BlockPool*& p : s->penPools) {
+        blockPoolDestroy(p);
+        p = nullptr;
+    }
+    timerReport("PE");
+    blockPoolDestroy(s->lenPool);
+    timerReport("LE");
+    blockPoolDestroy(s->trackerPool);
+    timerReport("ET");
+    blockPoolDestroy(s->markerPool);
+    timerReport("YSE");
+    blockPoolDestroy(s->spanPool);
+    timerReport("Span");
+    freeBytes(s);
+    timerReport("GP");
+}
+
+// --- y-sort list -----------------------------------------------------------------
+
+RenderStatus ysortListAdd(YSortList* list, YMarker* m, int32_t y) {
+    const int32_t index = y == 0 ? 0 : static_cast<int16_t>((y - 1) >> 16);
+    if (index < 0 || index > list->highest) return rsBadBucket;
+    YBucket* b = &list->buckets[index];
+    m->prev = nullptr;
+    m->next = b->head;
+    if (b->head) b->head->prev = m;
+    b->head = m;
+    ++b->count;
+    return 0;
+}
+
+// --- bands ------------------------------------------------------------------------
+
+void bandPush(Skeleton* s, Band* b, Tracker* t) {
+    t->prev = b->last;
+    t->next = nullptr;
+    if (b->last) {
+        b->last->next = t;
+    } else {
+        b->first = t;
+    }
+    b->last = t;
+    ++s->enteredCount;
+}
+
+namespace {
+
+void unlink(Band* b, Tracker* t) {
+    if (t->prev) {
+        t->prev->next = t->next;
+    } else {
+        b->first = t->next;
+    }
+    if (t->next) {
+        t->next->prev = t->prev;
+    } else {
+        b->last = t->prev;
+    }
+    t->next = t->prev = nullptr;
+}
+
+void linkBefore(Band* b, Tracker* at, Tracker* t) {
+    if (at == nullptr) {
+        t->prev = b->last;
+        t->next = nullptr;
+        if (b->last) {
+            b->last->next = t;
+        } else {
+            b->first = t;
+        }
+        b->last = t;
+        return;
+    }
+    t->next = at;
+    t->prev = at->prev;
+    if (at->prev) {
+        at->prev->next = t;
+    } else {
+        b->first = t;
+    }
+    at->prev = t;
+}
+
+}  // namespace
+
+Tracker* bandRemove(Skeleton* s, Band* b, Tracker* t) {
+    Tracker* next = t->next;
+    unlink(b, t);
+    t->cls->release(s, t->owner);
+    blockPoolFree(s->trackerPool, t);
+    return next;
+}
+
+void bandMerge(Band* active, Band* fresh) {
+    Tracker* a = active->first;
+    Tracker* n = fresh->first;
+    while (n) {
+        while (a && a->key < n->key) a = a->next;
+        // The run of new trackers whose keys are at most a's key.
+        Tracker* end = n;
+        while (end->next && (a == nullptr || end->next->key <= a->key)) end = end->next;
+        Tracker* rest = end->next;
+        for (Tracker* t = n; t != rest;) {
+            Tracker* next = t->next;
+            linkBefore(active, a, t);
+            t = next;
+        }
+        n = rest;
+    }
+    fresh->first = fresh->last = nullptr;
+}
+
+void bandBump(Band* b, Skeleton* s) {
+    Tracker* t = b->first;
+    while (t) {
+        Tracker* follow = t->next;
+        if (t->flags & kTrackerFinished) {
+            bandRemove(s, b, t);
+            t = follow;
+            continue;
+        }
+        t->flags = 0;
+        t->cls->bump(s, t->owner, &t->flags, &t->key);
+        if (t->prev && t->key < t->prev->key) {
+            Tracker* at = t->prev;
+            while (at->prev && at->prev->key > t->key) at = at->prev;
+            unlink(b, t);
+            linkBefore(b, at, t);
+        }
+        t = follow;
+    }
+}
+
+namespace {
+
+int compareKeys(const void* a, const void* b) {
+    const Tracker* x = *static_cast<Tracker* const*>(a);
+    const Tracker* y = *static_cast<Tracker* const*>(b);
+    return static_cast<int32_t>(static_cast<uint32_t>(x->key) - static_cast<uint32_t>(y->key));
+}
+
+}  // namespace
+
+RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
+    s->fresh.first = s->fresh.last = nullptr;
+    s->enteredCount = 0;
+    while (YMarker* m = bucket->head) {
+        bucket->head = m->next;
+        if (m->next) m->next->prev = nullptr;
+        --bucket->count;
+        m->next = m->prev = nullptr;
+        RenderStatus rc = m->activate(r, m->payload);
+        blockPoolFree(s->markerPool, m);
+        if (rc != 0) return rc;
+    }
+    const int32_t count = s->enteredCount;
+    if (count == 0 || s->fresh.first == nullptr) return 0;
+    if (s->sortCapacity < count) {
+        freeBytes(s->sortArray);
+        s->sortArray = static_cast<Tracker**>(getBytes(sizeof(Tracker*) * count));
+        s->sortCapacity = s->sortArray ? count : 0;
+        if (s->sortArray == nullptr) return rsNoMemory;
+    }
+    int32_t n = 0;
+    for (Tracker* t = s->fresh.first; t && n < count; t = t->next) s->sortArray[n++] = t;
+    std::qsort(s->sortArray, static_cast<size_t>(n), sizeof(Tracker*), compareKeys);
+    s->fresh.first = s->fresh.last = nullptr;
+    for (int32_t i = 0; i < n; ++i) {
+        Tracker* t = s->sortArray[i];
+        t->prev = s->fresh.last;
+        t->next = nullptr;
+        if (s->fresh.last) {
+            s->fresh.last->next = t;
+        } else {
+            s->fresh.first = t;
+        }
+        s->fresh.last = t;
+    }
+    bandMerge(&s->active, &s->fresh);
+    return 0;
+}
+
+// --- the scan loop -------------------------------------------------------------------
+
+namespace {
+
+int32_t outputRowOf(int32_t f, int32_t R, int32_t row) {
+    switch (f) {
+        case 1: return R - row;
+        case 2: return (R - row - 1) >> 1;
+        case 3: return (R - row - 1) / 3;
+        default: return (R - row - 1) >> 2;
+    }
+}
+
+}  // namespace
+
+RenderStatus aascan(Renderer* r) {
+    ScanRenderer* sr = scanOf(r);
+    Skeleton* s = sr->skeleton;
+    OutputDesc* od = s->od;
+    ImageDesc* img = r->imageDesc;
+    int32_t f = 1, e = 0;
+    outputGridFactor(od->filterType, &f, &e);
+    const int32_t R = od->gridRows;
+    const int32_t N = (R - e) / f;
+    const uint16_t iflags = img ? img->imageFlags : 0;
+    const bool fields = (iflags & (kImageOddRows | kImageEvenRows)) != 0 &&
+                        (iflags & (kImageOddRows | kImageEvenRows)) != (kImageOddRows | kImageEvenRows);
+    const bool crop = (iflags & kImageCrop) != 0;
+    bandClear(s, &s->active);
+    bandClear(s, &s->fresh);
+    s->enteredCount = 0;
+    s->currentY = s->grid.height - s->grid.yOrigin;
+    s->currentRow = R;
+    if (r->beginImage)
+        if (int a = r->beginImage(img); a != 0) return static_cast<RenderStatus>(a);
+    if (RenderStatus rc = od->ops.frameBegin(s); rc != 0) return rc;
+    RenderStatus rc = 0;
+    for (int32_t row = R - 1; row >= 0 && rc == 0; --row) {
+        s->currentRow = row;
+        s->currentY -= s->grid.rowStep;
+        bandBump(&s->active, s);
+        if ((rc = processYSortBucket(r, &s->ysort.buckets[row], s)) != 0) break;
+        bool shaded = true, reported = true;
+        if (fields) {
+            const int32_t t = N - row / f - 1;
+            const bool on = ((iflags & kImageEvenRows) && t % 2 == 0) || ((iflags & kImageOddRows) && t % 2 == 1);
+            shaded = reported = on;
+            if (row >= R - e) shaded = true;
+        }
+        bool skipToAbort = false;
+        if (shaded) {
+            const bool inCrop = !crop || (row >= R - sr->cropFirstRow - sr->cropHeight && row < R - sr->cropFirstRow);
+            if (inCrop) {
+                if ((rc = od->ops.row(r, od)) != 0) break;
+                if (!(s->flags & kOptDepthOnly)) scanRowEnd(s, od);
+            }
+            if (crop) {
+                const int32_t n = outputRowOf(f, R, row);
+                if (!(n > img->cropY && n <= img->cropY + img->cropHeight) && !(iflags & kImageReportAllRows))
+                    skipToAbort = true;
+            }
+        }
+        if (!skipToAbort) {
+            --s->ysort.highest;
+            if (reported && r->progress) {
+                int32_t n = 0, total = 0;
+                bool call = false;
+                switch (f) {
+                    case 1: n = R - row; total = R; call = true; break;
+                    case 2: n = (R - row - 1) >> 1; total = (R - 1) >> 1; call = (row % 2 == 0) && n > 0; break;
+                    case 3: n = (R - row - 1) / 3; total = (R - 1) / 3; call = (row % 3 == 0) && n > 0; break;
+                    default: n = (R - row - 1) >> 2; total = (R - 1) >> 2; call = (row % 4 == 0) && n > 0; break;
+                }
+                if (call)
+                    if (int a = r->progress(img, n, total); a != 0) {
+                        rc = static_cast<RenderStatus>(a) | rsTerminate;
+                        break;
+                    }
+            }
+        }
+        if (r->abortCallback)
+            if (int a = r->abortCallback(); a != 0) rc = static_cast<RenderStatus>(a) | rsTerminate;
+    }
+    (void)od->ops.frameEnd(s);
+    if (r->endImage) r->endImage(img);
+    return rc;
+}
+
+}  // namespace vlr

@@ -1,0 +1,241 @@
+// Spans and pixel runs: the rule that turns a piece of a scan row into the
+// whole and partial pixels it touches and where each is sampled, the
+// normalisation of a span's variables to per-pixel steps, the span of a
+// line edge, and the interpolation of a span's variables into the samples
+// of the shading context (one sample per pixel; a span without per-sample
+// colour is shaded once per run).
+#include <cstring>
+#include <utility>
+
+#include "core/render/geom/shading_context.h"
+#include "core/render/scan/scan_internal.h"
+
+namespace vlr {
+
+namespace {
+
+constexpr int32_t kHalf = 32768;
+int32_t centreOf(int32_t x) { return (x & ~0xFFFF) + kHalf; }
+
+}  // namespace
+
+void makePixelRun(int32_t x0, int32_t x1, PixelRun* p) {
+    p->leftFrac = static_cast<uint16_t>(x0 & 0xFFFF);
+    p->rightFrac = static_cast<uint16_t>(x1 & 0xFFFF);
+    p->width = x1 - x0;
+    p->firstWhole = static_cast<uint16_t>((x0 >> 16) + 1);
+    p->lastPixel = static_cast<uint16_t>(x1 >> 16);
+    p->leftCover = kFix - p->leftFrac;
+    p->rightCover = p->rightFrac;
+    if (p->rightFrac == 0) {
+        p->rightFrac = 0xFFFF;
+        p->rightCover = kFix;
+        p->lastPixel = static_cast<uint16_t>(p->lastPixel - 1);
+    }
+    p->wholeCount = static_cast<int16_t>(p->lastPixel - p->firstWhole);
+    if (p->wholeCount < 0) {
+        p->hasLeft = 1;
+        p->hasRight = 0;
+        p->pixelCount = 1;
+        p->leftCover = p->width;
+        p->wholeSampleX = p->rightSampleX = 0;
+        if (p->leftFrac > kHalf) {
+            p->leftSampleX = x0;
+        } else if (p->rightFrac < kHalf) {
+            p->leftSampleX = x1;
+        } else {
+            p->leftSampleX = centreOf(x0);
+        }
+        return;
+    }
+    p->hasLeft = p->hasRight = 1;
+    p->pixelCount = static_cast<uint16_t>(p->wholeCount + 2);
+    p->leftSampleX = p->leftFrac < kHalf ? centreOf(x0) : x0;
+    p->rightSampleX = p->rightFrac <= kHalf ? x1 : static_cast<int32_t>(p->lastPixel) * kFix + kHalf;
+    p->wholeSampleX = p->wholeCount > 0 ? static_cast<int32_t>(p->firstWhole) * kFix + kHalf : 0;
+}
+
+void setDeltas(Span* s) {
+    const int32_t w = s->x1 - s->x0;
+    if (w <= 16384) {
+        for (int32_t i = 0; i < s->varCount; ++i) s->delta[i] = 0.0f;
+    } else {
+        const float k = 1.0f / (static_cast<float>(w) / 65536.0f);
+        for (int32_t i = 0; i < s->varCount; ++i) s->delta[i] *= k;
+    }
+    if (s->varMask & kVarFilter) {
+        s->nextRowSample[1] = s->delta[2];
+        s->nextRowSample[0] = s->start[2] + s->delta[2];
+        const float b = static_cast<float>(s->x1 - s->rowRightX - s->x0 + s->rowLeftX) / 65536.0f;
+        if (b >= -0.001f && b <= 0.001f) {
+            s->nextRowStart[0] = s->start[s->uvVar];
+            s->nextRowStart[1] = s->start[s->uvVar + 1];
+            s->nextRowStart[2] = s->delta[s->uvVar];
+            s->nextRowStart[3] = s->delta[s->uvVar + 1];
+            s->nextRowSample[5] = s->start[2];
+            s->nextRowSample[6] = s->delta[2];
+        } else {
+            const float inv = 1.0f / b, shift = static_cast<float>(s->rowLeftX) / 65536.0f;
+            s->nextRowStart[2] *= inv;
+            s->nextRowStart[3] *= inv;
+            s->nextRowSample[6] *= inv;
+            s->nextRowStart[0] += s->nextRowStart[2] * shift;
+            s->nextRowStart[1] += s->nextRowStart[3] * shift;
+            s->nextRowSample[5] += s->nextRowSample[6] * shift;
+        }
+    }
+    s->flags &= static_cast<uint8_t>(~(kSpanNeedDeltas | kSpanNoSlope));
+}
+
+void spanVarsAdvance(Span* s, int32_t count) {
+    for (int32_t i = 0; i < s->varCount; ++i) s->current[i] += static_cast<float>(count) * s->delta[i];
+}
+
+void spanVarsAtRun(Span* list, const PixelRun* p) {
+    for (Span* s = list; s != nullptr; s = s->next) {
+        if (p->hasLeft) interpolateAt(s, p->leftSampleX);
+        if (p->wholeCount > 0) spanVarsAdvance(s, p->wholeCount);
+        if (p->hasRight) interpolateAt(s, p->rightSampleX);
+    }
+}
+
+int32_t spanLEN(Skeleton* sk, Span* s, const LEN* e) {
+    s->varMask = kVarPosition;
+    s->flags = kSpanNeedDeltas | kSpanNoSlope;
+    s->flags2 = 0;
+    const PolygonRenderData* rd = e->prim && e->prim->primClass->type == kPrimPolygon
+                                      ? static_cast<const PolygonRenderData*>(e->prim->renderData)
+                                      : nullptr;
+    s->coplanarKey = rd ? rd->coplanarKey : 0;
+    int32_t x0 = e->px, z0 = e->pz, x1 = e->x, z1 = e->z;
+    if (x1 < x0) {
+        std::swap(x0, x1);
+        std::swap(z0, z1);
+    }
+    s->x0 = x0;
+    s->edgeX = x0;
+    s->edgeZ = z0;
+    s->z1 = z1;
+    if (x1 - x0 < kFix) x1 = x0 + kFix;
+    if (x1 > sk->grid.width) x1 = sk->grid.width;
+    s->x1 = x1;
+    s->varCount = 3;
+    s->start[0] = static_cast<float>(x0) / 65536.0f;
+    s->start[1] = static_cast<float>(sk->currentRow);
+    s->start[2] = static_cast<float>(z0) / 65536.0f;
+    s->delta[0] = static_cast<float>(x1 - x0) / 65536.0f;
+    s->delta[1] = 0.0f;
+    s->delta[2] = static_cast<float>(z1 - z0) / 65536.0f;
+    return 1;
+}
+
+void interpolateAt(Span* s, int32_t x) {
+    if (s->flags & kSpanNeedDeltas) setDeltas(s);
+    float t = static_cast<float>(x - s->x0) / 65536.0f;
+    if (t < 0) t = 0;
+    for (int32_t i = 0; i < s->varCount; ++i) s->current[i] = s->start[i] + s->delta[i] * t;
+    if (s->varMask & kVarFilter) {
+        s->nextRowSample[0] = s->current[2] + s->delta[2];
+        s->nextRowSample[2] = s->nextRowStart[0] + s->nextRowStart[2] * t;
+        s->nextRowSample[3] = s->nextRowStart[1] + s->nextRowStart[3] * t;
+        s->nextRowSample[4] = s->nextRowSample[5] + s->nextRowSample[6] * t;
+    }
+}
+
+namespace {
+
+// Writes sample i from values v (value-block order) with the span's mask.
+void writeSample(const Span* s, const float* v, const float* d, ShadingContext* sc, int32_t i) {
+    const uint32_t m = s->varMask;
+    std::memcpy(sc->position + 3 * i, v, 3 * sizeof(float));
+    int32_t k = 3;
+    if (m & kVarNormal) {
+        std::memcpy(sc->normal + 3 * i, v + k, 3 * sizeof(float));
+        k += 3;
+    }
+    if (m & kVarReflect) {
+        std::memcpy(sc->reflection + 3 * i, v + k, 3 * sizeof(float));
+        k += 3;
+    }
+    if (m & kVarFacing) sc->facing[i] = v[k++];
+    if (m & kVarUV) {
+        sc->uv[2 * i] = v[k];
+        sc->uv[2 * i + 1] = v[k + 1];
+        if ((m & kVarFilter) && sc->uvDerivatives[0]) {
+            sc->uvDerivatives[0][2 * i] = v[k] + d[k];
+            sc->uvDerivatives[0][2 * i + 1] = v[k + 1] + d[k + 1];
+            sc->uvDerivatives[1][i] = v[2] + d[2];
+            sc->uvDerivatives[2][2 * i] = s->nextRowSample[2];
+            sc->uvDerivatives[2][2 * i + 1] = s->nextRowSample[3];
+            sc->uvDerivatives[3][i] = s->nextRowSample[4];
+        }
+        k += 2;
+    }
+    if (m & kVarSolid) {
+        std::memcpy(sc->solidCoord + 3 * i, v + k, 3 * sizeof(float));
+        k += 3;
+    }
+    if (m & kVarBump) {
+        std::memcpy(sc->bumpU + 3 * i, v + k, 3 * sizeof(float));
+        std::memcpy(sc->bumpV + 3 * i, v + k + 3, 3 * sizeof(float));
+        k += 6;
+    }
+    if (m & kVarColor) {
+        std::memcpy(sc->vertexColor + 4 * i, v + k, 4 * sizeof(float));
+        k += 4;
+    }
+    if ((m & kVarFlags) && sc->flags) sc->flags[i] = (s->flags & kSpanBack) ? 1 : 0;
+    if (sc->extra)
+        for (int32_t j = 0; k < s->varCount; ++j, ++k) sc->extra[j * kExtraStride + i] = v[k];
+}
+
+// The general path of whole pixels: one sample per pixel, each the previous
+// plus the per-pixel delta (whole pixels are stepped, not re-interpolated).
+void interpRun(Span* s, ShadingContext* sc, int32_t i, int32_t m) {
+    float v[32];
+    std::memcpy(v, s->current, sizeof v);
+    for (int32_t p = 0; p < m; ++p) {
+        writeSample(s, v, s->delta, sc, i + p);
+        for (int32_t k = 0; k < s->varCount; ++k) v[k] += s->delta[k];
+    }
+    sc->sampleCount = i + m;
+}
+
+}  // namespace
+
+void copySample(const Span* s, ShadingContext* sc, int32_t i) { writeSample(s, s->current, s->delta, sc, i); }
+
+// Samples of run p from the context's sample count on; the segments' widths
+// from g on. rt (ray-trace filter type) other than 1 takes the same one
+// sample per pixel here: sub-samples belong to traced surfaces.
+void makeRunSamples(ShadingContext* sc, Span* s, const PixelRun* p, RunSegment* g, int16_t* made, int32_t n0,
+                    int32_t) {
+    int32_t n = sc->sampleCount;
+    int16_t segs = 0;
+    if (p->hasLeft) {
+        interpolateAt(s, p->leftSampleX);
+        copySample(s, sc, n++);
+        g[segs++].segWidth = p->leftCover;
+    }
+    if (p->wholeCount > 0) {
+        interpolateAt(s, p->wholeSampleX);
+        interpRun(s, sc, n, p->wholeCount);
+        n += p->wholeCount;
+        for (int32_t k = 0; k < p->wholeCount; ++k) g[segs++].segWidth = kFix;
+    }
+    if (p->hasRight) {
+        interpolateAt(s, p->rightSampleX);
+        copySample(s, sc, n++);
+        g[segs++].segWidth = p->rightCover;
+    }
+    sc->sampleCount = n;
+    if (!(s->varMask & 0x200)) {
+        // Colour constant across the run: one segment, the first sample.
+        g[0].segWidth = p->width;
+        segs = 1;
+        sc->sampleCount = n0 + 1;
+    }
+    *made = segs;
+}
+
+}  // namespace vlr
