@@ -495,8 +495,16 @@ BOOL PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop);
 BOOL FloodFill(HDC dc, int x, int y, COLORREF color);
 
 // ---- bitmaps
-// A bitmap resource of a module (a packed DIB) as a device bitmap.
+// A bitmap resource of a module (a packed DIB) as a device bitmap; with a
+// null instance, one of the system's bitmaps (OBM_*).
 HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);
+#define OBM_CLOSE 32754
+#define OBM_UPARROW 32753
+#define OBM_DNARROW 32752
+#define OBM_RGARROW 32751
+#define OBM_LFARROW 32750
+#define OBM_CHECK 32760
+#define OBM_CHECKBOXES 32759
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,

@@ -208,3 +208,21 @@ TEST_F(Controls, ResourcesGiveBitmapsCursorsAndIcons) {
     EXPECT_EQ(p.x, 33);
     EXPECT_EQ(p.y, 44);
 }
+
+TEST_F(Controls, TheSystemCloseBitmapHasTwoCells) {
+    HBITMAP bm = LoadBitmap(nullptr, MAKEINTRESOURCE(OBM_CLOSE));
+    ASSERT_NE(bm, nullptr);
+    BITMAP info;
+    GetObject(bm, sizeof info, &info);
+    EXPECT_EQ(info.bmWidth, 2 * GetSystemMetrics(SM_CXSIZE));
+    EXPECT_EQ(info.bmHeight, GetSystemMetrics(SM_CYSIZE));
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, bm);
+    int cw = GetSystemMetrics(SM_CXSIZE), ch = GetSystemMetrics(SM_CYSIZE);
+    // The second cell holds the cross: its centre is black, its face grey.
+    EXPECT_EQ(GetPixel(dc, cw + cw / 2, ch / 2), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, cw + 3, ch / 2), GetSysColor(COLOR_BTNFACE));
+    DeleteDC(dc);
+    DeleteObject(bm);
+    EXPECT_EQ(LoadBitmap(nullptr, MAKEINTRESOURCE(1)), nullptr);
+}
