@@ -1,12 +1,15 @@
 // Triangulation of a face with holes, and tessellation of a polyhedron.
 // The face is projected onto the plane that drops the largest component of
-// its normal; each hole is joined to the outline by a bridge (two extra
-// corners per hole, so a face of n corners and holes of h1, h2, ... gives
-// n - 2 + the sum of (hi + 2) triangles), then ears are cut. Triangles list
-// their corners in the cyclic order of the outline, so they keep the
-// face's winding.
+// its normal; its outline and holes become loop pieces that are cut along
+// diagonals from their cusps (the vertices that keep a piece from being
+// monotone in y) and joined to the holes, until every piece is y-monotone;
+// each piece is then triangulated with a stack sweep from its top. A face
+// of n corners with holes of h1, h2, ... corners gives n - 2 + the sum of
+// (hi + 2) triangles, listed in the cyclic order of their piece, so they
+// keep the face's winding.
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "core/base/err.h"
 #include "core/base/mem.h"
@@ -19,114 +22,350 @@ struct Pt {
     float x, y;
 };
 
-double cross(const Pt& a, const Pt& b, const Pt& c) {
-    return (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
-           (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - a.x);
+struct TriLoop {
+    TriLoop* next;
+    int16_t count;
+    int16_t done;
+    int32_t* idx;  // running corner numbers in loop order
+};
+
+struct TriContext {
+    Pt* pts;
+    int32_t orient;
+    int32_t* stack;  // the sweep's stack, then the chain of each entry
+    int32_t* out;
+    int32_t capacity;  // numbers left
+    int32_t made;
+    int32_t failed;
+    TriLoop* head;
+};
+
+bool convexTurn(const TriContext& c, const Pt& a, const Pt& b, const Pt& d) {
+    float t = float((double(d.y) - b.y) * (double(b.x) - a.x) - (double(b.y) - a.y) * (double(d.x) - b.x));
+    return c.orient ? t > 0 : t < 0;
 }
 
-double loopArea(const Pt* pts, const int32_t* idx, int32_t n) {
-    double s = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const Pt& a = pts[idx[i]];
-        const Pt& b = pts[idx[(i + 1) % n]];
-        s += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+TriLoop* newLoop(int32_t count) {
+    TriLoop* l = static_cast<TriLoop*>(memCalloc(sizeof(TriLoop)));
+    if (!l) return nullptr;
+    l->idx = static_cast<int32_t*>(memAlloc(size_t(count > 0 ? count : 1) * sizeof(int32_t)));
+    if (!l->idx) {
+        memFree(l);
+        return nullptr;
     }
-    return s / 2;
+    l->count = int16_t(count);
+    return l;
 }
 
-bool segmentsCross(const Pt& a, const Pt& b, const Pt& c, const Pt& d) {
-    double d1 = cross(a, b, c), d2 = cross(a, b, d), d3 = cross(c, d, a), d4 = cross(c, d, b);
-    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+void freeLoop(TriLoop* l) {
+    memFree(l->idx);
+    memFree(l);
 }
 
-bool samePoint(const Pt& a, const Pt& b) { return a.x == b.x && a.y == b.y; }
+const Pt& at(const TriContext& c, const TriLoop* l, int32_t pos) { return c.pts[l->idx[pos]]; }
 
-// Joins a hole loop into the polygon ring at its visible vertex.
-bool bridgeHole(const Pt* pts, int32_t* ring, int32_t* count, const int32_t* hole, int32_t hn,
-                const int32_t* const* others, const int32_t* otherCounts, int32_t otherN) {
-    int32_t m = 0;
-    for (int32_t i = 1; i < hn; ++i) {
-        if (pts[hole[i]].x > pts[hole[m]].x) m = i;
-    }
-    const Pt& M = pts[hole[m]];
-    int32_t best = -1;
-    double bestD = 0;
-    for (int32_t i = 0; i < *count; ++i) {
-        const Pt& P = pts[ring[i]];
-        double dx = static_cast<double>(P.x) - M.x, dy = static_cast<double>(P.y) - M.y;
-        double d = dx * dx + dy * dy;
-        if (best >= 0 && d >= bestD) continue;
-        bool blocked = false;
-        for (int32_t k = 0; k < *count && !blocked; ++k) {
-            const Pt& a = pts[ring[k]];
-            const Pt& b = pts[ring[(k + 1) % *count]];
-            if (samePoint(a, P) || samePoint(b, P)) continue;
-            blocked = segmentsCross(M, P, a, b);
+struct Cusp {
+    int32_t pos;  // -1 none
+    int32_t kind;
+};
+
+Cusp findCusp(TriContext& c, TriLoop* l, int32_t start) {
+    int32_t n = l->count;
+    if (l->done || start >= n || n < 3) return {-1, 0};
+    float y0 = at(c, l, start).y;
+    int32_t back = (start + n - 1) % n;
+    for (int32_t k = 1; k < n; ++k) {
+        int32_t q = (start + n - k) % n;
+        if (at(c, l, q).y != y0) {
+            back = q;
+            break;
         }
-        for (int32_t o = 0; o < otherN && !blocked; ++o) {
-            for (int32_t k = 0; k < otherCounts[o] && !blocked; ++k) {
-                const Pt& a = pts[others[o][k]];
-                const Pt& b = pts[others[o][(k + 1) % otherCounts[o]]];
-                if (samePoint(a, M) || samePoint(b, M)) continue;
-                blocked = segmentsCross(M, P, a, b);
+    }
+    bool rising = !(at(c, l, back).y > y0);
+    int32_t p = start;
+    do {
+        int32_t nx = (p + 1) % n;
+        float yp = at(c, l, p).y, yn = at(c, l, nx).y;
+        bool now = yn > yp ? true : yn < yp ? false : rising;
+        if (now != rising) {
+            int32_t pr = (p + n - 1) % n;
+            if (!convexTurn(c, at(c, l, pr), at(c, l, p), at(c, l, nx))) return {p, yn < yp ? 1 : 0};
+        }
+        rising = now;
+        p = nx;
+    } while (p != 0);
+    if (start == 0) l->done = 1;
+    return {-1, 0};
+}
+
+struct Partner {
+    TriLoop* loop;
+    int32_t pos;
+};
+
+// The partner of a cusp: the end of the nearest edge crossing its
+// horizontal, or a cusp of the other kind inside the trapezoid between.
+Partner findDiagonal(TriContext& c, TriLoop* own, int32_t cuspPos, int32_t kind) {
+    const Pt v = at(c, own, cuspPos);
+    int32_t cuspCorner = own->idx[cuspPos];
+    float rightX = v.x + 1e9f, leftX = v.x - 1e9f;
+    Partner right = {nullptr, -1}, left = {nullptr, -1};
+    const Pt *rA = nullptr, *rB = nullptr, *lA = nullptr, *lB = nullptr;
+    TriLoop* l = own;
+    do {
+        int32_t n = l->count;
+        for (int32_t k = 0; k < n; ++k) {
+            int32_t pk = (k + n - 1) % n;
+            if (l->idx[k] == cuspCorner || l->idx[pk] == cuspCorner) continue;
+            const Pt &a = at(c, l, pk), &b = at(c, l, k);
+            bool belowA = kind == 1 ? a.y <= v.y : a.y < v.y;
+            bool belowB = kind == 1 ? b.y <= v.y : b.y < v.y;
+            if (belowA == belowB || !convexTurn(c, a, b, v)) continue;
+            float x = float(a.x + (double(v.y) - a.y) * (double(b.x) - a.x) / (double(b.y) - a.y));
+            int32_t end;
+            if (kind == 1) {
+                end = a.y > b.y ? pk : k;
+            } else {
+                end = a.y < b.y ? pk : k;
+            }
+            if (x >= v.x) {
+                if (x < rightX) {
+                    rightX = x;
+                    right = {l, end};
+                    rA = &a;
+                    rB = &b;
+                }
+            } else if (x > leftX) {
+                leftX = x;
+                left = {l, end};
+                lA = &a;
+                lB = &b;
             }
         }
-        if (!blocked) {
-            best = i;
-            bestD = d;
+        l = l->next ? l->next : c.head;
+    } while (l != own);
+    if (!right.loop && !left.loop) return {nullptr, -1};
+    Partner use;
+    if (!right.loop) {
+        use = left;
+    } else if (!left.loop) {
+        use = right;
+    } else {
+        bool rightLower = at(c, right.loop, right.pos).y <= at(c, left.loop, left.pos).y;
+        use = (rightLower == (kind == 1)) ? right : left;
+    }
+    if (!right.loop || !left.loop) return use;
+    // The trapezoid from the cusp's horizontal to the partner's height.
+    float yFar = at(c, use.loop, use.pos).y;
+    auto xOn = [](const Pt* a, const Pt* b, float y) {
+        return float(a->x + (double(y) - a->y) * (double(b->x) - a->x) / (double(b->y) - a->y));
+    };
+    float height = std::fabs(yFar - v.y);
+    float lo = v.y < yFar ? v.y : yFar, hi = v.y < yFar ? yFar : v.y;
+    Partner best = use;
+    float bestD = 2 * height;
+    bool found = false;
+    for (TriLoop* q = c.head; q; q = q->next) {
+        int16_t wasDone = q->done;
+        q->done = 0;
+        for (Cusp k = findCusp(c, q, 0); k.pos >= 0; k = findCusp(c, q, k.pos + 1)) {
+            if (k.kind != 1 - kind) continue;
+            const Pt& p = at(c, q, k.pos);
+            bool inY = v.y < yFar ? (p.y >= v.y && p.y < yFar) : (p.y <= v.y && p.y > yFar);
+            if (!inY || p.y < lo || p.y > hi) continue;
+            float xl = xOn(lA, lB, p.y), xr = xOn(rA, rB, p.y);
+            if (xl > xr) std::swap(xl, xr);
+            if (p.x < xl || p.x > xr) continue;
+            float d = std::fabs(p.y - v.y);
+            if (d < bestD || (!found && d <= bestD)) {
+                best = {q, k.pos};
+                bestD = d;
+                found = true;
+            }
+        }
+        q->done = wasDone;
+    }
+    return best;
+}
+
+void unlink(TriContext& c, TriLoop* l) {
+    if (c.head == l) {
+        c.head = l->next;
+        return;
+    }
+    for (TriLoop* q = c.head; q; q = q->next) {
+        if (q->next == l) {
+            q->next = l->next;
+            return;
         }
     }
-    if (best < 0) best = 0;
-    // ring[0..best], hole from m round to m, ring[best], ring[best+1..]
-    int32_t n = *count;
-    std::memmove(ring + best + hn + 3, ring + best + 1, static_cast<size_t>(n - best - 1) * sizeof(int32_t));
-    for (int32_t k = 0; k <= hn; ++k) ring[best + 1 + k] = hole[(m + k) % hn];
-    ring[best + hn + 2] = ring[best];
-    *count = n + hn + 2;
+}
+
+// Joins piece o into piece k along the diagonal (k at kp, o at op).
+bool mergeLoops(TriContext& c, TriLoop* k, int32_t kp, TriLoop* o, int32_t op) {
+    int32_t total = k->count + o->count + 2;
+    unlink(c, o);
+    if (total > INT16_MAX) {
+        freeLoop(o);
+        return false;
+    }
+    int32_t* idx = static_cast<int32_t*>(memAlloc(size_t(total) * sizeof(int32_t)));
+    if (!idx) {
+        freeLoop(o);  // the piece taken out is dropped
+        return false;
+    }
+    int32_t w = 0;
+    for (int32_t i = 0; i <= kp; ++i) idx[w++] = k->idx[i];
+    for (int32_t i = 0; i <= o->count; ++i) idx[w++] = o->idx[(op + i) % o->count];
+    for (int32_t i = kp; i < k->count; ++i) idx[w++] = k->idx[i];
+    memFree(k->idx);
+    k->idx = idx;
+    k->count = int16_t(total);
+    k->done = 0;
+    freeLoop(o);
     return true;
 }
 
-bool insideTriangle(const Pt& p, const Pt& a, const Pt& b, const Pt& c, double sign) {
-    return cross(a, b, p) * sign > 0 && cross(b, c, p) * sign > 0 && cross(c, a, p) * sign > 0;
+// Cuts positions i..j of the piece into a new piece after it.
+bool splitLoop(TriContext& c, TriLoop* l, int32_t i, int32_t j) {
+    (void)c;
+    TriLoop* n = newLoop(j - i + 1);
+    if (!n) {
+        // Without memory the piece keeps only its outer part.
+        int32_t w = i + 1;
+        for (int32_t k = j; k < l->count; ++k) l->idx[w++] = l->idx[k];
+        l->count = int16_t(w);
+        return false;
+    }
+    for (int32_t k = i; k <= j; ++k) n->idx[k - i] = l->idx[k];
+    int32_t w = i + 1;
+    for (int32_t k = j; k < l->count; ++k) l->idx[w++] = l->idx[k];
+    l->count = int16_t(w);
+    n->next = l->next;
+    l->next = n;
+    return true;
 }
 
-int32_t earClip(const Pt* pts, int32_t* ring, int32_t n, double sign, int32_t* out, int32_t capacity) {
-    int32_t made = 0;
-    int32_t i = 0, sinceCut = 0;
-    while (n > 3 && 3 * (made + 1) <= capacity) {
-        int32_t prev = (i + n - 1) % n, next = (i + 1) % n;
-        const Pt &a = pts[ring[prev]], &b = pts[ring[i]], &c = pts[ring[next]];
-        bool ear = cross(a, b, c) * sign > 0;
-        for (int32_t k = 0; ear && k < n; ++k) {
-            if (k == prev || k == i || k == next) continue;
-            const Pt& q = pts[ring[k]];
-            if (samePoint(q, a) || samePoint(q, b) || samePoint(q, c)) continue;
-            if (insideTriangle(q, a, b, c, sign)) ear = false;
-        }
-        // A ring with no ear left (degenerate or self-touching) is cut
-        // anyway, so the count of triangles stays what the face promises.
-        if (ear || sinceCut > n) {
-            out[3 * made] = ring[prev];
-            out[3 * made + 1] = ring[i];
-            out[3 * made + 2] = ring[next];
-            ++made;
-            std::memmove(ring + i, ring + i + 1, static_cast<size_t>(n - i - 1) * sizeof(int32_t));
-            --n;
-            if (i >= n) i = 0;
-            if (i > 0) --i;
-            sinceCut = 0;
+void splitMonotone(TriContext& c, int32_t guardLimit) {
+    int32_t guard = 0;
+    TriLoop* l = c.head;
+    while (l && c.failed <= 10 && guard++ < guardLimit) {
+        Cusp k = findCusp(c, l, 0);
+        if (k.pos < 0) {
+            l->done = 1;
+            l = l->next;
             continue;
         }
-        i = (i + 1) % n;
-        ++sinceCut;
+        Partner p = findDiagonal(c, l, k.pos, k.kind);
+        if (!p.loop) {
+            l->done = 1;
+            ++c.failed;
+            l = l->next;
+            continue;
+        }
+        if (p.loop != l) {
+            // The piece earlier in the list goes into the later one.
+            bool lFirst = false;
+            for (TriLoop* q = c.head; q; q = q->next) {
+                if (q == l) {
+                    lFirst = true;
+                    break;
+                }
+                if (q == p.loop) break;
+            }
+            if (lFirst) {
+                mergeLoops(c, p.loop, p.pos, l, k.pos);
+            } else {
+                mergeLoops(c, l, k.pos, p.loop, p.pos);
+            }
+            l = c.head;
+            continue;
+        }
+        int32_t i = k.pos < p.pos ? k.pos : p.pos, j = k.pos < p.pos ? p.pos : k.pos;
+        if (j - i < 2) {
+            l->done = 1;
+            ++c.failed;
+            l = l->next;
+            continue;
+        }
+        splitLoop(c, l, i, j);
     }
-    if (n == 3 && 3 * (made + 1) <= capacity) {
-        out[3 * made] = ring[0];
-        out[3 * made + 1] = ring[1];
-        out[3 * made + 2] = ring[2];
-        ++made;
+}
+
+void emit(TriContext& c, const TriLoop* l, int32_t u, int32_t a, int32_t b) {
+    // The cyclic order round the piece, beginning with the corner added.
+    int32_t m = l->count;
+    int32_t da = (a - u + m) % m, db = (b - u + m) % m;
+    if (da > db) std::swap(a, b);
+    c.out[3 * c.made] = l->idx[u];
+    c.out[3 * c.made + 1] = l->idx[a];
+    c.out[3 * c.made + 2] = l->idx[b];
+    ++c.made;
+}
+
+void monotonePiece(TriContext& c, const TriLoop* l) {
+    int32_t m = l->count;
+    if (m < 3) return;
+    if (m == 3) {
+        emit(c, l, 0, 1, 2);
+        return;
     }
-    return made;
+    int32_t top = 0;
+    for (int32_t k = 1; k < m; ++k) {
+        if (at(c, l, k).y > at(c, l, top).y) top = k;
+    }
+    int32_t* st = c.stack;
+    int32_t* chain = c.stack + m;  // 1 forward, -1 backward
+    int32_t sp = 0;
+    st[sp] = top;
+    chain[sp++] = 0;
+    int32_t f = (top + 1) % m, b = (top + m - 1) % m;
+    if (at(c, l, f).y > at(c, l, b).y) {
+        st[sp] = f;
+        chain[sp++] = 1;
+        f = (f + 1) % m;
+    } else {
+        st[sp] = b;
+        chain[sp++] = -1;
+        b = (b + m - 1) % m;
+    }
+    for (int32_t used = 2; used < m; ++used) {
+        if (f == b) {
+            // Both chains meet in the last corner.
+            for (int32_t k = 0; k + 1 < sp; ++k) emit(c, l, f, st[k], st[k + 1]);
+            return;
+        }
+        int32_t u, uc;
+        if (at(c, l, f).y > at(c, l, b).y) {
+            u = f;
+            uc = 1;
+            f = (f + 1) % m;
+        } else {
+            u = b;
+            uc = -1;
+            b = (b + m - 1) % m;
+        }
+        if (uc != chain[sp - 1]) {
+            for (int32_t k = 0; k + 1 < sp; ++k) emit(c, l, u, st[k], st[k + 1]);
+            int32_t last = st[sp - 1], lastChain = chain[sp - 1];
+            sp = 0;
+            st[sp] = last;
+            chain[sp++] = lastChain;
+            st[sp] = u;
+            chain[sp++] = uc;
+            continue;
+        }
+        while (sp >= 2) {
+            int32_t t = st[sp - 1], s = st[sp - 2];
+            bool ok = uc == 1 ? convexTurn(c, at(c, l, s), at(c, l, t), at(c, l, u))
+                              : convexTurn(c, at(c, l, u), at(c, l, t), at(c, l, s));
+            if (!ok) break;
+            emit(c, l, u, t, s);
+            --sp;
+        }
+        st[sp] = u;
+        chain[sp++] = uc;
+    }
 }
 
 int32_t allCorners(const PolyFace* f) {
@@ -145,81 +384,67 @@ int32_t faceTriangleCount(const PolyFace* f) {
 int16_t faceTriangulate(const PolyFace* f, const float* v, int32_t* out, int32_t capacity) {
     if (f->count < 3) return 0;
     int32_t total = allCorners(f);
-    int32_t ringCap = total + 2 * f->holeCount + 1;
-    void* block = memAlloc(static_cast<size_t>(total) * sizeof(Pt) + static_cast<size_t>(ringCap + total) * sizeof(int32_t));
+    int32_t stackRoom = 2 * (total + 2 * f->holeCount + 2);
+    void* block = memAlloc(size_t(total) * sizeof(Pt) + size_t(stackRoom) * sizeof(int32_t));
     if (!block) return 0;
-    Pt* pts = static_cast<Pt*>(block);
-    int32_t* ring = reinterpret_cast<int32_t*>(pts + total);
-    int32_t* holeIdx = ring + ringCap;
+    TriContext c = {};
+    c.pts = static_cast<Pt*>(block);
+    c.stack = reinterpret_cast<int32_t*>(c.pts + total);
     float N[3];
-    faceNormal(v, f, N);
+    {
+        const float* p0 = v + 3 * f->corners[f->normalCorners[0]].vertex;
+        const float* p1 = v + 3 * f->corners[f->normalCorners[1]].vertex;
+        const float* p2 = v + 3 * f->corners[f->normalCorners[2]].vertex;
+        float a[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
+        float b[3] = {p0[0] - p1[0], p0[1] - p1[1], p0[2] - p1[2]};
+        N[0] = a[1] * b[2] - a[2] * b[1];
+        N[1] = a[2] * b[0] - a[0] * b[2];
+        N[2] = a[0] * b[1] - a[1] * b[0];
+    }
     int drop;
     if (std::fabs(N[0]) >= std::fabs(N[1])) {
         drop = std::fabs(N[2]) >= std::fabs(N[0]) ? 2 : 0;
     } else {
         drop = std::fabs(N[2]) >= std::fabs(N[1]) ? 2 : 1;
     }
+    c.orient = N[drop] > 0 ? 1 : 0;
     const int ax[3][2] = {{1, 2}, {2, 0}, {0, 1}};
     int32_t k = 0;
-    auto project = [&](const FaceCorner* c, int16_t n) {
+    TriLoop** tail = &c.head;
+    bool ok = true;
+    auto loop = [&](const FaceCorner* corners, int16_t n) {
+        TriLoop* l = ok ? newLoop(n) : nullptr;
+        if (!l) {
+            ok = false;
+            return;
+        }
         for (int16_t i = 0; i < n; ++i, ++k) {
-            const float* p = v + 3 * c[i].vertex;
-            pts[k] = {p[ax[drop][0]], p[ax[drop][1]]};
+            const float* p = v + 3 * corners[i].vertex;
+            c.pts[k] = {p[ax[drop][0]], p[ax[drop][1]]};
+            l->idx[i] = k;
         }
+        *tail = l;
+        tail = &l->next;
     };
-    project(f->corners, f->count);
-    for (uint8_t h = 0; h < f->holeCount; ++h) project(f->holes[h]->corners, f->holes[h]->count);
-    int32_t n = f->count;
-    for (int32_t i = 0; i < n; ++i) ring[i] = i;
-    double sign = loopArea(pts, ring, n) >= 0 ? 1.0 : -1.0;
-    // Holes: each runs against the outline; the one reaching furthest in x
-    // is joined first so later bridges see the earlier ones as outline.
-    int32_t start = f->count;
-    const int32_t* holeStarts[256];
-    int32_t holeCounts[256];
-    for (uint8_t h = 0; h < f->holeCount; ++h) {
-        int32_t hn = f->holes[h]->count;
-        for (int32_t i = 0; i < hn; ++i) holeIdx[start - f->count + i] = start + i;
-        int32_t* loop = holeIdx + (start - f->count);
-        if (hn >= 1 && loopArea(pts, loop, hn) * sign > 0) {
-            for (int32_t a = 0, b = hn - 1; a < b; ++a, --b) {
-                int32_t t = loop[a];
-                loop[a] = loop[b];
-                loop[b] = t;
-            }
+    loop(f->corners, f->count);
+    for (uint8_t h = 0; h < f->holeCount; ++h) loop(f->holes[h]->corners, f->holes[h]->count);
+    if (ok) {
+        splitMonotone(c, 8 * total + 64);
+        c.out = out;
+        for (TriLoop* l = c.head; l; l = l->next) {
+            int32_t need = 3 * l->count - 6;
+            if (l->count < 3 || need > capacity - 3 * c.made) continue;
+            monotonePiece(c, l);
         }
-        holeStarts[h] = loop;
-        holeCounts[h] = hn;
-        start += hn;
     }
-    bool joined[256] = {};
-    for (uint8_t round = 0; round < f->holeCount; ++round) {
-        int32_t pick = -1;
-        float bestX = 0;
-        for (uint8_t h = 0; h < f->holeCount; ++h) {
-            if (joined[h] || holeCounts[h] < 1) continue;
-            float mx = pts[holeStarts[h][0]].x;
-            for (int32_t i = 1; i < holeCounts[h]; ++i) mx = pts[holeStarts[h][i]].x > mx ? pts[holeStarts[h][i]].x : mx;
-            if (pick < 0 || mx > bestX) {
-                pick = h;
-                bestX = mx;
-            }
-        }
-        if (pick < 0) break;
-        joined[pick] = true;
-        const int32_t* rest[256];
-        int32_t restCounts[256];
-        int32_t rn = 0;
-        for (uint8_t h = 0; h < f->holeCount; ++h) {
-            if (joined[h]) continue;
-            rest[rn] = holeStarts[h];
-            restCounts[rn++] = holeCounts[h];
-        }
-        bridgeHole(pts, ring, &n, holeStarts[pick], holeCounts[pick], rest, restCounts, rn);
+    while (c.head) {
+        TriLoop* next = c.head->next;
+        freeLoop(c.head);
+        c.head = next;
     }
-    int32_t made = earClip(pts, ring, n, sign, out, capacity);
     memFree(block);
-    return static_cast<int16_t>(made > INT16_MAX ? INT16_MAX : made);
+    if (!ok) return 0;
+    return static_cast<int16_t>(c.made > INT16_MAX ? INT16_MAX : c.made);
 }
 
 int32_t polyhTessellate(Polyhedron* p) {

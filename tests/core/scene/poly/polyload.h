@@ -4,6 +4,7 @@
 // back the last polyhedron read.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
@@ -13,6 +14,7 @@
 
 inline int32_t polyLoadFile(const char* path, Polyhedron** out) {
     *out = nullptr;
+    std::vector<Polyhedron*> loaded;  // alive until the end: the id map names them
     ChunkFile f;
     int32_t first = chunkOpenRead(&f, path);
     while (first >= 0 || f.stream) {
@@ -32,8 +34,7 @@ inline int32_t polyLoadFile(const char* path, Polyhedron** out) {
             if (rc < 0) {
                 nodeDeleteTree(p);  // a failed object is deleted and the load goes on
             } else {
-                if (*out) nodeDeleteTree(*out);
-                *out = p;
+                loaded.push_back(p);
             }
         } else if (f.tag == chunkTag("VCol") || f.tag == chunkTag("Unit") || f.tag == chunkTag("Area") ||
                    f.tag == chunkTag("Hidn")) {
@@ -55,6 +56,8 @@ inline int32_t polyLoadFile(const char* path, Polyhedron** out) {
         if (rc < 0 && f.endPos < 0) break;  // a failed chunk without a size cannot be passed
     }
     chunkClose(&f);
+    for (size_t i = 0; i + 1 < loaded.size(); ++i) nodeDeleteTree(loaded[i]);
+    if (!loaded.empty()) *out = loaded.back();
     return first;
 }
 

@@ -74,6 +74,10 @@ TEST(Triangulate, AreaCountAndWindingAreKept) {
         {"two holes", {{0, 0, 0, 4, 8, 4, 8, 0}, {1, 1, 3, 1, 3, 3, 1, 3}, {5, 1, 7, 1, 7, 3, 5, 3}}, 0},
         {"U shape", {{0, 0, 0, 3, 1, 3, 1, 1, 2, 1, 2, 3, 3, 3, 3, 0}}, 0},
         {"comb", {{0, 0, 0, 2, 1, 2, 1, 1, 2, 1, 2, 2, 3, 2, 3, 1, 4, 1, 4, 2, 5, 2, 5, 0}}, 0},
+        {"star", {{0, 3, 1, 1, 3, 1, 1.5f, -0.5f, 2, -3, 0, -1.5f, -2, -3, -1.5f, -0.5f, -3, 1, -1, 1}}, 0},
+        {"hole in a U", {{0, 0, 0, 5, 2, 5, 2, 2, 3, 2, 3, 5, 5, 5, 5, 0}, {0.5f, 0.5f, 4.5f, 0.5f, 4.5f, 1.5f, 0.5f, 1.5f}}, 0},
+        {"level runs", {{0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 1, 3, 1, 3, 0}}, 0},
+        {"level notch", {{0, 0, 0, 2, 1, 2, 1, 1, 2, 1, 2, 2, 3, 2, 3, 0}, {0.5f, 0.5f, 2.5f, 0.5f, 2.5f, 0.7f, 0.5f, 0.7f}}, 0},
         {"in y-z", {{0, 0, 0, 4, 4, 4, 4, 0}, {1, 1, 3, 1, 3, 3, 1, 3}}, 1},
         {"in z-x", {{0, 0, 0, 1, 1, 1, 1, 0}}, 2},
     };
@@ -99,10 +103,52 @@ TEST(Triangulate, AreaCountAndWindingAreKept) {
             double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
             double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
             sum += len / 2;
-            // (b - a) x (c - a) of a clockwise triangle points like faceNormal.
-            EXPECT_GT(n[0] * fn[0] + n[1] * fn[1] + n[2] * fn[2], 0) << "triangle " << t;
+            // (b - a) x (c - a) of a clockwise triangle points like faceNormal
+            // (a triangle over collinear corners has none).
+            EXPECT_GE(n[0] * fn[0] + n[1] * fn[1] + n[2] * fn[2], 0) << "triangle " << t;
         }
         EXPECT_NEAR(sum, area, 1e-5);
+        faceFree(&f);
+    }
+}
+
+TEST(Triangulate, RandomStarShapes) {
+    // Star-shaped outlines (corners at sorted angles, random radii) are
+    // always simple; some with a small square hole round the centre.
+    uint32_t seed = 12345;
+    auto rnd = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24);
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+        SCOPED_TRACE(trial);
+        int n = 3 + int(rnd() * 40);
+        Shape s{"star", {{}}, trial % 3};
+        for (int i = 0; i < n; ++i) {
+            double a = -2 * 3.14159265358979 * i / n;  // clockwise
+            double r = 1 + 4 * rnd();
+            s.loops[0].push_back(float(r * std::cos(a)));
+            s.loops[0].push_back(float(r * std::sin(a)));
+        }
+        if (trial % 2) s.loops.push_back({-0.3f, -0.3f, 0.3f, -0.3f, 0.3f, 0.3f, -0.3f, 0.3f});
+        PolyFace* f = nullptr;
+        std::vector<float> v = build(s, &f);
+        int32_t expect = faceTriangleCount(f);
+        std::vector<int32_t> tris(3 * expect + 3);
+        int16_t got = faceTriangulate(f, v.data(), tris.data(), int32_t(tris.size()));
+        EXPECT_EQ(got, expect);
+        double area = loopArea(s.loops[0]) - (s.loops.size() > 1 ? loopArea(s.loops[1]) : 0);
+        double sum = 0;
+        for (int16_t t = 0; t < got; ++t) {
+            const float* a = &v[3 * cornerAt(f, tris[3 * t]).vertex];
+            const float* b = &v[3 * cornerAt(f, tris[3 * t + 1]).vertex];
+            const float* c = &v[3 * cornerAt(f, tris[3 * t + 2]).vertex];
+            double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            double w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+            double nx = u[1] * w[2] - u[2] * w[1], ny = u[2] * w[0] - u[0] * w[2], nz = u[0] * w[1] - u[1] * w[0];
+            sum += std::sqrt(nx * nx + ny * ny + nz * nz) / 2;
+        }
+        EXPECT_NEAR(sum, area, 1e-3 * area);
         faceFree(&f);
     }
 }
@@ -111,7 +157,8 @@ TEST(Triangulate, SmallCases) {
     PolyFace* f = nullptr;
     std::vector<float> v = build({"quad", {{0, 0, 0, 1, 1, 1, 1, 0}}, 0}, &f);
     int32_t out[6];
-    EXPECT_EQ(faceTriangulate(f, v.data(), out, 3), 1);  // room for one triangle only
+    EXPECT_EQ(faceTriangulate(f, v.data(), out, 3), 0);  // its piece needs 6 numbers
+    EXPECT_EQ(faceTriangulate(f, v.data(), out, 6), 2);
     f->count = 2;
     EXPECT_EQ(faceTriangulate(f, v.data(), out, 6), 0);
     f->count = 4;
