@@ -442,13 +442,16 @@ struct NameSlot {
 using NumberMap = std::map<uint16_t, NameSlot, std::less<uint16_t>,
                            TrackedAllocator<std::pair<const uint16_t, NameSlot>>>;
 using TrackedString = std::basic_string<char, std::char_traits<char>, TrackedAllocator<char>>;
+// Looked up by string_view, so that a search makes no string.
 struct TextHash {
-    size_t operator()(const TrackedString& s) const {
-        return std::hash<std::string_view>{}(std::string_view(s.data(), s.size()));
-    }
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
-using TextMap = std::unordered_map<TrackedString, NumberMap, TextHash,
-                                   std::equal_to<TrackedString>,
+struct TextEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+};
+using TextMap = std::unordered_map<TrackedString, NumberMap, TextHash, TextEqual,
                                    TrackedAllocator<std::pair<const TrackedString, NumberMap>>>;
 
 using ChildSet = std::unordered_set<void*, std::hash<void*>, std::equal_to<void*>, TrackedAllocator<void*>>;
@@ -496,7 +499,9 @@ void addName(ParentIndex* ix, void* child) {
     NodeNameRef n = {};
     if (nodeNameOp(child, kNameOpGet, &n) < 0 || n.second) return;
     if (!ix->members.insert(child).second) return;
-    NameSlot& slot = ix->texts[TrackedString(n.text)][n.number];
+    auto t = ix->texts.find(std::string_view(n.text));
+    if (t == ix->texts.end()) t = ix->texts.emplace(TrackedString(n.text), NumberMap()).first;
+    NameSlot& slot = t->second[n.number];
     if (slot.count++ == 0) slot.child = child;
 }
 
@@ -506,7 +511,7 @@ void removeName(ParentIndex* ix, void* child) {
     if (ix->members.erase(child) == 0) return;
     NodeNameRef n = {};
     if (nodeNameOp(child, kNameOpGet, &n) < 0 || n.second) return;
-    auto t = ix->texts.find(TrackedString(n.text));
+    auto t = ix->texts.find(std::string_view(n.text));
     if (t == ix->texts.end()) return;
     auto s = t->second.find(n.number);
     if (s == t->second.end()) return;
@@ -579,7 +584,7 @@ int32_t nameNextFreeIndexed(void* parent, NodeNameRef* ref, int32_t* rc) {
         if (!ix) return 0;
     }
     const char* text = ref->text ? ref->text : "";
-    auto t = ix->texts.find(TrackedString(text));
+    auto t = ix->texts.find(std::string_view(text));
     if (t == ix->texts.end()) {
         *rc = 0;
         return 1;
