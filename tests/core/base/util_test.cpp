@@ -17,6 +17,7 @@
 #include "core/base/matrix.h"
 #include "core/base/bbox.h"
 #include "core/base/mem.h"
+#include "core/base/nodedraw.h"
 #include "core/base/nodegeom.h"
 #include "core/base/nodename.h"
 #include "core/base/treewalk.h"
@@ -28,6 +29,7 @@
 #include "core/model/deform.h"
 #include "core/model/selection.h"
 #include "core/ui/filecmd.h"
+#include "core/view/redraw.h"
 #include "tests/core/base/testnodes.h"
 
 namespace {
@@ -291,5 +293,24 @@ TEST(SceneCopyTest, CopiesTheSelectedPartAndMakesItCurrent) {
     selSetCurrobj(nullptr, kWalkAll, 0);
     nodeDeleteTree(copy);
     nodeDeleteTree(group);
+}
+}  // namespace
+
+namespace {
+// Without a display driver behind the request every figure is refused.
+TEST(NodeDrawTest, WireWithoutADriverIsRefused) {
+    ViewRedrawRequest req = {};
+    req.highlight = 2;
+    req.selected = 1;
+    nodeDrawSetPen(&req);
+    nodeDrawSetLampPen(&req);
+    const float v[6] = {0, 0, 0, 1, 1, 1};
+    const int16_t idx[3] = {0, 1, -1};
+    EXPECT_EQ(nodeDrawWire(&req, v, 2, idx, &kMxIdentity), 0);
+    EXPECT_EQ(req.status, kRedrawRefused);
+    float ray[6];
+    Mx34 m;
+    const int32_t point[2] = {10, 10};
+    EXPECT_LT(viewPickRay(nullptr, nullptr, point, ray, &m), 0);
 }
 }  // namespace
