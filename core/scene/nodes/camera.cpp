@@ -86,14 +86,27 @@ bool numberUsed(void* scene, uint16_t n) {
     return false;
 }
 
+// The transform seen in the camera's own axes (world-to-axes after it),
+// and back.
+void toFrame(const CameraNode* c, const Mx34* t, Mx34* out) {
+    Mx34 w;
+    frameWorldToAxes(c->head.axes, &w);
+    mxCompose3f(t, &w, out);
+}
+void fromFrame(const CameraNode* c, const Mx34* m, Mx34* out) {
+    Mx34 a;
+    frameAxesToWorld(c->head.axes, &a);
+    mxCompose3f(m, &a, out);
+}
+
 // The display matrix of the glyph and the zoom r (cameraDraw steps 4).
 void displayMatrix(CameraNode* c, Mx34* out, float* zoom) {
     Mx34 m;
-    frameConjugate(c->head.axes, &c->head.xform, &m);
+    toFrame(c, &c->head.xform, &m);
     float r = m.m[5] != 0 ? m.m[10] / m.m[5] : 0.25f;
     *zoom = cameraClampZoom(r);
     m.m[10] = m.m[5];
-    frameUnconjugate(c->head.axes, &m, out);
+    fromFrame(c, &m, out);
 }
 }  // namespace
 
@@ -179,10 +192,10 @@ int32_t cameraApplyXform(void* obj, TransformRecord* rec) {
         frameStep.m[3] = s.m[3], frameStep.m[7] = s.m[7], frameStep.m[11] = s.m[11];
         frameUnconjugate(axes, &frameStep, &rec->s);
         Mx34 t;
-        frameConjugate(axes, &c->head.xform, &t);
+        toFrame(c, &c->head.xform, &t);
         float zoom = cameraClampZoom(t.m[5] != 0 ? p * t.m[10] / t.m[5] : 0.25f);
         t.m[10] = zoom * t.m[5];
-        frameUnconjugate(axes, &t, &c->head.xform);
+        fromFrame(c, &t, &c->head.xform);
         return 0;
     }
     if (rec->kind & kXformRotate) {

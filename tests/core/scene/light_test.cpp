@@ -290,8 +290,8 @@ TEST_F(LightTest, SpotConeGrowsUnderNonUniformScale) {
         l->cone = float(c.coneDeg * M_PI / 180);
         TransformRecord r;
         xformInit(&r);
-        const float zAxis[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
-        xformScale(&r, nullptr, zAxis, 4, c.factor);
+        const float lightAxes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        xformScale(&r, nullptr, lightAxes, 4, c.factor);  // along the light's z
         (void)nodeApplyXformTree(obj, &r, 3);
         EXPECT_NEAR(l->cone * 180 / M_PI, c.expectedDeg, 0.01) << c.coneDeg;
         EXPECT_FLOAT_EQ(l->head.axes[0], 0);  // the position does not move
