@@ -215,3 +215,126 @@ TEST(Scan, PixelRuns) {
 
 }  // namespace
 }  // namespace vlr
+
+namespace vlr {
+namespace {
+
+TEST(ScanFilters, HorizontalEdgeCoverage) {
+    // A rectangle from x 2.25 to 5.5 over the whole height.
+    for (int16_t type = 1; type <= 5; ++type) {
+        SCOPED_TRACE(type);
+        test::ScanScene s(8, 4, type);
+        s.surfaces({"flat color=0,1,0,1"});
+        ASSERT_EQ(rendererAddPrimitive(s.r, test::rect(s, 2.25f, 0, 5.5f, 4), nullptr), 0u);
+        ASSERT_EQ(s.run(), 0u);
+        // Type 1 gives pixel i the run that holds x = i + 1 (the run counts
+        // the pixel boundaries it crosses), so 2.25-5.5 writes pixels 2-4.
+        const std::vector<int> want = type == 1 ? std::vector<int>{0, 0, 255, 255, 255, 0, 0, 0}
+                                                : std::vector<int>{0, 0, 191, 255, 255, 127, 0, 0};
+        for (int y = 0; y < 4; ++y) {
+            std::vector<int> got;
+            for (int x = 0; x < 8; ++x) got.push_back(s.image.at(x, y)[1]);
+            EXPECT_EQ(got, want) << "row " << y;
+            EXPECT_EQ(s.image.at(2, y)[3], type == 1 ? 255 : 191);  // premultiplied coverage
+        }
+    }
+}
+
+// The grid rows and weights that make image row j (from the top).
+std::vector<std::pair<int32_t, float>> rowsOfImageRow(int type, int32_t H, int32_t j) {
+    switch (type) {
+        case 3: return {{2 * H - 2 * j, 1}, {2 * H - 2 * j - 1, 2}, {2 * H - 2 * j - 2, 1}};
+        case 4: {
+            const int32_t t = 3 * H - 3 * j;
+            return {{t, 1}, {t - 1, 3}, {t - 2, 3}, {t - 3, 1}};
+        }
+        case 5: {
+            const int32_t t = 4 * H + 2 - 4 * j;
+            return {{t, 1}, {t - 1, 2}, {t - 2, 3}, {t - 3, 4}, {t - 4, 3}, {t - 5, 2}, {t - 6, 1}};
+        }
+        default: return {{H - 1 - j, 1}};
+    }
+}
+
+TEST(ScanFilters, VerticalEdgeCoverage) {
+    const int32_t H = 8;
+    for (int16_t type = 1; type <= 5; ++type) {
+        SCOPED_TRACE(type);
+        test::ScanScene s(4, H, type);
+        s.surfaces({"flat color=0,1,0,1"});
+        const float top = 1.3f, bottom = 4.6f;  // image rows from the top
+        ASSERT_EQ(rendererAddPrimitive(s.r, test::rect(s, 0, top, 4, bottom), nullptr), 0u);
+        const Viewport* vp = s.r->view.viewport;
+        // Grid y of the rectangle's edges; a grid row k is covered when
+        // bottom <= k < top.
+        const double gt = (H / 2.0 - top) * vp->scaleY + vp->offsetY;
+        const double gb = (H / 2.0 - bottom) * vp->scaleY + vp->offsetY;
+        ASSERT_EQ(s.run(), 0u);
+        for (int32_t j = 0; j < H; ++j) {
+            float cov = 0, sum = 0;
+            for (auto [k, w] : rowsOfImageRow(type, H, j)) {
+                sum += w;
+                if (gb <= k && k < gt) cov += w;
+            }
+            const int want = static_cast<int>(cov / sum * 255.0f);
+            EXPECT_NEAR(s.image.at(1, j)[1], want, 1) << "row " << j;
+        }
+    }
+}
+
+TEST(ScanFilters, AdaptiveSamplingShowsSampleCounts) {
+    const float kPalette[7][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 0}, {0, 1, 1}, {1, 1, 1}};
+    for (int16_t type = 6; type <= 8; ++type) {
+        SCOPED_TRACE(type);
+        test::ScanScene s(16, 8, type, "flags=256");
+        ASSERT_EQ(s.created, 0u);
+        s.surfaces({"flat color=0.5,0.5,0.5,1"});
+        ASSERT_EQ(rendererAddPrimitive(s.r, test::rect(s, 3.3f, 2.2f, 12.6f, 6.7f), nullptr), 0u);
+        ASSERT_EQ(s.run(), 0u);
+        // Fully covered pixels show the colour of their sample count; the
+        // flat inside reuses its samples (one or two shaded per pixel).
+        auto full = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < 16 && y < 8 && s.image.at(x, y)[3] == 255;
+        };
+        int borderMax = -1, innerMax = -1, fullCount = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x) {
+                if (!full(x, y)) continue;
+                ++fullCount;
+                const uint8_t* p = s.image.at(x, y);
+                int index = -1;
+                for (int i = 0; i < 7; ++i)
+                    if (p[0] == kPalette[i][0] * 255 && p[1] == kPalette[i][1] * 255 && p[2] == kPalette[i][2] * 255)
+                        index = i;
+                ASSERT_GE(index, 0) << "pixel " << x << "," << y << " is not a sample-count colour";
+                bool inner = true;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) inner = inner && full(x + dx, y + dy);
+                (inner ? innerMax : borderMax) = std::max(inner ? innerMax : borderMax, index);
+            }
+        EXPECT_GT(fullCount, 20);
+        EXPECT_GE(innerMax, 1);
+        EXPECT_LE(innerMax, 2);
+        EXPECT_GE(borderMax, innerMax);
+    }
+}
+
+TEST(ScanFilters, AdaptiveSamplingCoversEdges) {
+    for (int16_t type = 6; type <= 8; ++type) {
+        SCOPED_TRACE(type);
+        test::ScanScene s(8, 4, type);
+        s.surfaces({"flat color=0,1,0,1"});
+        ASSERT_EQ(rendererAddPrimitive(s.r, test::rect(s, 2.5f, 0, 5.5f, 4), nullptr), 0u);
+        ASSERT_EQ(s.run(), 0u);
+        const uint8_t* inside = s.image.at(4, 2);
+        EXPECT_EQ(inside[1], 255);
+        EXPECT_EQ(inside[3], 255);
+        const uint8_t* half = s.image.at(2, 2);
+        EXPECT_GT(half[3], 60);
+        EXPECT_LT(half[3], 200);
+        EXPECT_EQ(s.image.at(0, 2)[3], 0);
+    }
+}
+
+}  // namespace
+}  // namespace vlr
