@@ -2,6 +2,7 @@
 // procedures this build contains, in the library's table order; any other
 // name goes to the run-time procedure loader.
 #include "core/render/procs/builtin.h"
+#include "core/render/shaders/shaders.h"
 
 namespace vlr {
 
@@ -30,6 +31,9 @@ const ProcRecord* builtInProcs() {
     static const ProcRecord kTable[] = {
         {"errorShader", kErrorShaderSlots},
         {"flat", kFlatSlots},
+        {"trueFlat", kTrueFlatSlots},
+        {"trueGouraudR", kTrueGouraudRSlots},
+        {"trueGouraudRT", kTrueGouraudRTSlots},
         {nullptr, {}},
     };
     return kTable;

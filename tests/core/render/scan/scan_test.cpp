@@ -338,3 +338,63 @@ TEST(ScanFilters, AdaptiveSamplingCoversEdges) {
 
 }  // namespace
 }  // namespace vlr
+
+namespace vlr {
+namespace {
+
+// A polygon whose vertices carry a colour as three further values.
+Primitive* colouredQuad(test::ScanScene& s, const float rgb[4][3]) {
+    const float cx = s.img.xRes / 2.0f, cy = s.img.yRes / 2.0f;
+    const float xy[4][2] = {{-cx, -cy}, {-cx, cy}, {cx, cy}, {cx, -cy}};
+    PolygonDesc desc = {4, 6};
+    void* data = nullptr;
+    if (primNewData(s.ctx, kPrimPolygon, &desc, &data) != 0) return nullptr;
+    auto* pd = static_cast<PolygonData*>(data);
+    for (int i = 0; i < 4; ++i) {
+        float* v = pd->vertices + 6 * i;
+        v[0] = xy[i][0];
+        v[1] = xy[i][1];
+        v[2] = 1000;
+        for (int k = 0; k < 3; ++k) v[3 + k] = rgb[i][k];
+    }
+    Primitive* p = nullptr;
+    if (primCreate(s.ctx, &p, pd, kPrimPolygon) != 0) return nullptr;
+    p->flags |= kPrimMadeByLibrary;
+    return p;
+}
+
+TEST(ScanShaders, TrueGouraudInterpolatesVertexColours) {
+    test::ScanScene s(16, 4, 1);
+    s.surfaces({"trueGouraudR"});
+    // Red on the left edge, blue on the right.
+    const float rgb[4][3] = {{1, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, 1}};
+    ASSERT_EQ(rendererAddPrimitive(s.r, colouredQuad(s, rgb), nullptr), 0u);
+    ASSERT_EQ(s.run(), 0u);
+    for (int x = 0; x < 16; ++x) {
+        const uint8_t* p = s.image.at(x, 2);
+        const double t = (x + 0.5) / 16.0;  // pixels are sampled at their centres
+        EXPECT_NEAR(p[0], 255 * (1 - t), 2) << x;
+        EXPECT_NEAR(p[2], 255 * t, 2) << x;
+        EXPECT_EQ(p[3], 255);
+    }
+}
+
+TEST(ScanShaders, TrueFlatTakesTheFirstSample) {
+    test::ScanScene s(16, 4, 1);
+    s.surfaces({"trueFlat"});
+    const float rgb[4][3] = {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
+    ASSERT_EQ(rendererAddPrimitive(s.r, colouredQuad(s, rgb), nullptr), 0u);
+    ASSERT_EQ(s.run(), 0u);
+    // Fewer than four values: the opacity reads 0 and words 0-6 are copied.
+    EXPECT_EQ(s.image.at(5, 1)[1], 255);
+}
+
+TEST(ScanShaders, MissingExtrasFallToTheErrorPath) {
+    test::ScanScene s(8, 4, 1);
+    s.surfaces({"trueGouraudRT"});
+    ASSERT_EQ(rendererAddPrimitive(s.r, test::rect(s, 0, 0, 8, 4), nullptr), 0u);
+    EXPECT_EQ(statusCode(s.run()), rsInsufficientExtras);
+}
+
+}  // namespace
+}  // namespace vlr
