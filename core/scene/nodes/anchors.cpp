@@ -8,11 +8,20 @@
 #include "core/base/io/chunkfile.h"
 #include "core/base/mem.h"
 #include "core/base/mtool.h"
+#include "core/base/statevars.h"
+#include "core/model/scenesvc/modelsvc.h"
+#include "core/model/selection.h"
 #include "core/base/nodename.h"
 #include "core/base/treewalk.h"
 #include "core/scene/files/textio.h"
 #include "core/scene/nodes/nodemove.h"
+#include "core/scene/nodes/pickrect.h"
 #include "core/scene/poly/polyh.h"
+#include "core/special/scenesvc/specialsvc.h"
+#include "core/ui/cursor.h"
+#include "core/ui/shellres.h"
+#include "core/ui/statusbar.h"
+#include "core/view/scenesvc/viewsvc.h"
 #include "core/VRML/scenesvc/vrmlsvc.h"
 
 namespace {
@@ -141,6 +150,61 @@ int32_t walkAll(void* root, int32_t (*fn)(void*, void*), void* arg) {
     return treeWalk(root, &req);
 }
 
+// The face-selection tool (id 136): a press picks a face of the current
+// object's tree and selects it, or clears it when it was selected (with
+// Ctrl: every face of that polyhedron).
+void handleFace(void* obj, int32_t face, bool remove, bool all) {
+    Polyhedron* p = static_cast<Polyhedron*>(obj);
+    FaceSelection* sel = static_cast<FaceSelection*>(nodeFindChild(obj, kClassFaceSelection));
+    if (!sel && !remove && faceSelCreate(p, &sel) < 0) return;
+    if (!sel) return;
+    if (all) {
+        (void)faceSelSetAll(sel, remove ? 0 : 1);
+    } else if (remove) {
+        (void)faceSelRemove(sel, face);
+    } else {
+        (void)faceSelAdd(sel, face);
+    }
+    if (remove && sel->selectedCount == 0) {
+        (void)nodeAttachChild(nullptr, sel);
+        (void)nodeDeleteTree(sel);
+    }
+    viewsRedrawCurrent();
+}
+
+int32_t faceSelMouse(ModelingTool*, int32_t x, int32_t y, uint32_t flags) {
+    if (!(flags & 2)) return 0;
+    View* view = viewMain();
+    int32_t face = -1;
+    void* obj = nullptr;
+    if (pickFace(selGetCurrobj(), view, x, y, flags, &face, &obj) < 0) {
+        void* previous = selGetCurrobj();
+        const int32_t point[2] = {x, y};
+        (void)viewPickAndSelect(view, point);
+        void* now = selGetCurrobj();
+        if (now && plastiFindObject(now) && !plastiRemove(now)) (void)selSetCurrobj(previous, 3, 0);
+        if (pickFace(selGetCurrobj(), view, x, y, flags, &face, &obj) < 0) return 0;
+    }
+    if (!polyhIsMesh(obj)) return 0;
+    FaceSelection* sel = static_cast<FaceSelection*>(nodeFindChild(obj, kClassFaceSelection));
+    const bool remove = sel && face >= 0 && face < sel->faceCount && sel->faceFlags[face];
+    handleFace(obj, face, remove, (flags & 8) != 0);
+    return 0;
+}
+
+int32_t faceSelEvent(ModelingTool*, int32_t message, int32_t, int32_t, intptr_t) {
+    if (message == kToolActivate) (void)svSet(36, svGet(36) | 64);
+    if (message == kToolDeactivate) {
+        (void)svSet(36, svGet(36) & ~64);
+        cursorSetNamed(0);
+        statusSetHelp(0);
+        (void)stateSet(565, 0);
+        (void)polyhDropFaceSelTree(selGetCurrobj());
+        viewsRedrawCurrent();
+    }
+    return 1;
+}
+
 int32_t dropSelOne(void* node, void* arg) {
     int32_t* found = static_cast<int32_t*>(arg);
     if (!polyhIsMesh(node)) return 0;
@@ -246,6 +310,12 @@ int32_t polyhDropFaceSelTree(void* root) {
     int32_t found = 0;
     (void)walkAll(root, dropSelOne, &found);
     return found ? 0 : -1;
+}
+
+int32_t faceSelToolActivate() {
+    static const ModelingToolDesc kTool = {136, faceSelMouse, faceSelEvent, 24};
+    (void)mtoolActivate(&kTool);
+    return 1;
 }
 
 int32_t urlAnchorCreate(void** out) {

@@ -30,3 +30,4 @@ VLX_WEAK void navApplyToTree(void*, TransformRecord*) {}
 VLX_WEAK void viewPickLists(View*, ListHeader** lists) { lists[0] = lists[1] = lists[2] = nullptr; }
 VLX_WEAK void* viewWindowOf(View*) { return nullptr; }
 VLX_WEAK int32_t viewIdOf(View*) { return 1; }
+VLX_WEAK View* viewMain() { return nullptr; }

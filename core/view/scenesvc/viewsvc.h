@@ -43,3 +43,5 @@ void navApplyToTree(void* root, TransformRecord* r);
 void viewPickLists(View* view, ListHeader** lists);
 [[nodiscard]] void* viewWindowOf(View* view);
 [[nodiscard]] int32_t viewIdOf(View* view);
+// The main view, or null.
+[[nodiscard]] View* viewMain();

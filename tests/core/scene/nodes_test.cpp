@@ -8,6 +8,7 @@
 
 #include "core/base/io/chunkfile.h"
 #include "core/base/mem.h"
+#include "core/base/mtool.h"
 #include "core/base/nodename.h"
 #include "core/base/scenelink.h"
 #include "core/base/xform.h"
@@ -430,5 +431,21 @@ TEST_F(NodesTest, SoundEmitterTalksToTheServerInXZY) {
     EXPECT_EQ(gCalls[0].op, "createEmitter");
     (void)nodeDeleteTree(p);
     EXPECT_EQ(gCalls.back().op, "emitter.release");
+}
+}  // namespace
+
+namespace {
+TEST_F(NodesTest, FaceSelectionToolStateAndCleanUp) {
+    Polyhedron* p = cube(1, 1, 1);
+    (void)selSetCurrobj(p, 3, 0);
+    FaceSelection* s = nullptr;
+    ASSERT_EQ(faceSelCreate(p, &s), 0);
+    EXPECT_EQ(faceSelToolActivate(), 1);
+    EXPECT_TRUE(svGet(36) & 64);
+    ASSERT_EQ(mtoolSetActive(nullptr), 0);  // another tool takes over
+    EXPECT_FALSE(svGet(36) & 64);
+    EXPECT_EQ(nodeFindChild(p, kClassFaceSelection), nullptr);
+    (void)selSetCurrobj(nullptr, 3, 0);
+    (void)nodeDeleteTree(p);
 }
 }  // namespace
