@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/render/base/context_internal.h"
+#include "core/render/procs/user_procs.h"
 #include "core/render/stream.h"
 
 namespace vlr {
@@ -55,6 +56,7 @@ RenderStatus createRenderContext(RenderContext** out) {
 void destroyRenderContext(RenderContext* ctx) {
     if (ctx == nullptr) return;
     contextCloseDump(ctx);
+    freeUserProcList(ctx);
     tableRegistryFree(ctx);  // the search path and owned format arrays
     primContextFreeClasses(ctx);
     ctx->userClassCount = 0;

@@ -13,6 +13,7 @@ namespace vlr {
 struct Table;
 struct PrimClass;
 struct Stream;
+struct UserProcRecord;
 
 
 inline constexpr uint32_t kBuiltinDataTypes = 12;
@@ -42,6 +43,7 @@ struct RenderContext {
     PrimClass* classes;  // this context's copies of the built-in classes
     int32_t dumpFile;    // -1 when no dump is open
     Stream* dumpStream;
+    UserProcRecord* userProcs;  // chain of the application's user procedures
 };
 
 // Primitive classes of a context. The primitive module defines these:

@@ -192,12 +192,6 @@ RenderStatus getProcByIdx(ProcDirectory* dir, ShadingView* env, int32_t group, i
     return rc;
 }
 
-RenderStatus vfyShadeTree(const ProcInstance* p, uint32_t allowed, uint16_t resultType) {
-    if (p->requirementMask & ~allowed) return rsInfoMissing;
-    if (p->resultType != resultType) return rsReturnTypeMismatch;
-    return 0;
-}
-
 // --- directories --------------------------------------------------------------
 
 ProcDirectory* procDirCreate(int16_t count, int32_t groupCount) {

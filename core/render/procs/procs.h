@@ -134,8 +134,8 @@ RenderStatus procDestroy(LibObject* obj);
                                       ProcInstance** out);
 [[nodiscard]] RenderStatus getProcByIdx(ProcDirectory* dir, ShadingView* env, int32_t group, int32_t index,
                                         uint32_t* mask, ProcInstance** out);
-// mask must lie within allowed (else INFO_MISSING), the result type match
-// (else RETURN_TYPE_MISMATCH).
+// The result type must match (else RETURN_TYPE_MISMATCH) and the mask lie
+// within allowed (else INFO_MISSING).
 [[nodiscard]] RenderStatus vfyShadeTree(const ProcInstance* p, uint32_t allowed, uint16_t resultType);
 
 // --- directories ------------------------------------------------------------

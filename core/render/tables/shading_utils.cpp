@@ -33,6 +33,22 @@ double powerOfTwo(int32_t n) {
     return static_cast<double>(static_cast<int32_t>(bits));
 }
 
+void specularPower(SpecularState* s, int32_t n) {
+    const double pe = std::trunc(static_cast<double>(s->exponent) * 10 + 0.005);
+    // After 64 squarings every finite value but 1 has reached 0 or infinity,
+    // so a larger exponent changes nothing (and stays clear of overflow).
+    const int32_t p = !(pe > 0) ? 0 : pe >= 64 ? 64 : static_cast<int32_t>(pe);
+    for (int32_t i = 0; i < n; ++i) {
+        float v = s->values[i];
+        if (s->threshold >= v) {
+            s->values[i] = 0;
+            continue;
+        }
+        for (int32_t k = 0; k < p; ++k) v *= v;
+        s->values[i] = s->scale * v;
+    }
+}
+
 RenderStatus noiseTableInit(uint16_t* state, float** out, int32_t count) {
     *out = nullptr;
     if (count < kNoiseTableSize) count = kNoiseTableSize;
