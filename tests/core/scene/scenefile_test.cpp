@@ -3,6 +3,8 @@
 // missing files, and a failed load that leaves the live scene alone.
 #include "core/scene/files/objfile.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -431,5 +433,40 @@ TEST_F(SceneFileTest, MissingTextureIsAskedOnceAndListed) {
     auto* a = static_cast<Polyhedron*>(findNamed(sceneGetCurrent(), "A"));
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(static_cast<MaterialNode*>(nodeFindChild(a, kClassMaterial))->texFile, 0);
+}
+}  // namespace
+
+namespace {
+TEST_F(SceneFileTest, ObjectFileStartsAtItsFirstObject) {
+    // The flag bytes of a 0.02 group follow its transform as two raw bytes.
+    std::string file = textFile(chunk("Mat1", "0.06", 8, 0, "\nmat# 0\nshader: flat  facet: faceted\nrgb 1,0,0\nalpha 1  ka 0  ks 0  exp 0  ior 1") +
+                    chunk("Grou", "0.02", 32, 0, std::string(kGroupBody) + "\n" + std::string("\x08\x00", 2)) +
+                    chunk("Grou", "0.01", 48, 32, kGroupBody));
+    std::string path = sceneTempPath("lead.qob");
+    sceneWriteFile(path, file);
+    void* root = nullptr;
+    ASSERT_EQ(objfileLoadObject(&root, path.c_str()), 0);
+    ASSERT_EQ(nodeGetClassId(root), kClassGroup);
+    EXPECT_EQ(nodeFindChild(root, kClassMaterial), nullptr);  // the material before the object is not read
+    EXPECT_EQ(countClass(root, kClassGroup), 2);
+    EXPECT_EQ(nodeHeader(root)->flags & 0xFFFF, kNodeHidden);
+    (void)nodeDeleteTree(root);
+}
+
+TEST_F(SceneFileTest, EnvironmentFilesAreLookedUpAfterALiveLoad) {
+    std::string dir = sceneTempPath("envdir");
+    (void)mkdir(dir.c_str(), 0755);
+    sceneWriteFile(dir + "/Sky.TGA", "x");
+    (void)svSet(567, atomIntern(dir.c_str()));
+    std::string file = textFile(chunk("Scen", "0.05", 16, 0,
+                                      "\nName E\nSelected (None)\nBackground rgba 0,0,0,0\nBackground name 14C:\\old\\sky.tga "
+                                      "movie 0\nGlobal env rgb 0,0,0\nGlobal env name 8gone.e2d movie 0\nFog enable 0 "
+                                      "rgb 0,0,0\nFog near 1 far 50\nFog max 1 MinKS 0.3"));
+    std::string path = sceneTempPath("env.scn");
+    sceneWriteFile(path, file);
+    ASSERT_EQ(objfileLoadScene(path.c_str(), sceneLiveHolder(), 0), 0);
+    EXPECT_EQ(std::string(atomGetString(svGet(412))), dir + "/Sky.TGA");
+    EXPECT_EQ(svGet(419), 0);
+    EXPECT_EQ(svGet(148), kMissingGlobalEnv);
 }
 }  // namespace
