@@ -16,6 +16,7 @@
 #include "core/scene/nodes/axes.h"
 #include "core/scene/nodes/camera.h"
 #include "core/scene/nodes/group.h"
+#include "core/scene/nodes/light.h"
 #include "core/scene/nodes/nodemove.h"
 #include "core/scene/nodes/pickrect.h"
 #include "core/scene/nodes/scene.h"
@@ -447,5 +448,45 @@ TEST_F(NodesTest, FaceSelectionToolStateAndCleanUp) {
     EXPECT_EQ(nodeFindChild(p, kClassFaceSelection), nullptr);
     (void)selSetCurrobj(nullptr, 3, 0);
     (void)nodeDeleteTree(p);
+}
+}  // namespace
+
+namespace {
+TEST_F(NodesTest, NewSceneCameraLooksAtTheOrigin) {
+    void* holder = nullptr;
+    (void)svSet(474, 1);
+    ASSERT_EQ(sceneCreateFrom(&holder, 1), 0);
+    auto* cam = static_cast<CameraNode*>(nodeFindChild(holder, kClassCamera));
+    ASSERT_NE(cam, nullptr);
+    const float eye[3] = {-3.9f, -8.6f, 7.3f};
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(cam->head.axes[i], eye[i], 1e-5);
+    // Turned by the two angles of the placement: toward the target in the
+    // ground plane, and down by the angle of the eye seen along x (the
+    // elevation is taken in the y-z plane, so it is atan(7.3 / 8.6)).
+    const float* z = cam->head.axes + 9;
+    EXPECT_NEAR(z[0] / z[1], eye[0] / eye[1], 1e-4);
+    EXPECT_GT(z[1], 0);
+    EXPECT_NEAR(z[2], -std::sin(std::atan(7.3 / 8.6)), 1e-4);
+    EXPECT_NEAR(z[0] * z[0] + z[1] * z[1] + z[2] * z[2], 1, 1e-4);
+    int32_t lights = 0;
+    for (LightNode* l = static_cast<SceneNode*>(holder)->lightChain; l; l = l->next) ++lights;
+    EXPECT_EQ(lights, 4);  // the white set
+    (void)nodeDeleteTree(holder);
+}
+
+TEST_F(NodesTest, SpotLightCommand) {
+    ASSERT_EQ(sceneCreate(sceneLiveHolder()), 0);
+    ASSERT_EQ(lightCreateInScene(kLightSpot), 0);
+    auto* l = static_cast<LightNode*>(selGetCurrobj());
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->kind, kLightSpot);
+    EXPECT_EQ(l->shadowMode, kShadowMemoryMap);
+    EXPECT_NEAR(l->cone, 1.0471976, 1e-6);
+    EXPECT_NEAR(l->head.axes[11], -1, 1e-5);  // shines down
+    EXPECT_NEAR(l->head.axes[2], 1, 1e-5);
+    char name[32];
+    (void)nodeGetName(l, name, sizeof name);
+    EXPECT_STREQ(name, "SpotLight");
+    EXPECT_EQ(static_cast<SceneNode*>(sceneGetCurrent())->lightChain, l);
 }
 }  // namespace
