@@ -470,3 +470,70 @@ TEST_F(SceneFileTest, EnvironmentFilesAreLookedUpAfterALiveLoad) {
     EXPECT_EQ(svGet(148), kMissingGlobalEnv);
 }
 }  // namespace
+
+namespace {
+// A binary "Scen" chunk of an older version, written field by field.
+std::string binaryScene(int16_t minor) {
+    std::string d;
+    auto u16 = [&](uint16_t v) { d.append(reinterpret_cast<const char*>(&v), 2); };
+    auto i32 = [&](int32_t v) { d.append(reinterpret_cast<const char*>(&v), 4); };
+    auto f32 = [&](float v) { d.append(reinterpret_cast<const char*>(&v), 4); };
+    auto str = [&](const char* t) {
+        u16(static_cast<uint16_t>(std::strlen(t)));
+        d += t;
+    };
+    u16(0);
+    str("Old");
+    str("");  // no selected object
+    if (minor >= 2) {
+        for (float v : {1.0f, 0.5f, 0.0f, 0.0f}) f32(v);
+        str("back.tga");
+        if (minor >= 5) u16(1);
+        for (float v : {0.0f, 0.0f, 1.0f}) f32(v);
+        str("");
+        if (minor >= 5) u16(0);
+        i32(1);
+        for (float v : {0.0f, 1.0f, 0.0f, 2.5f, 40.0f}) f32(v);
+        if (minor >= 3) {
+            f32(0.5f);
+            f32(0.2f);
+        }
+    }
+    std::string c = "Scen";
+    uint16_t v[2] = {0, static_cast<uint16_t>(minor)};
+    uint32_t w[3] = {16, 0, static_cast<uint32_t>(d.size())};
+    c.append(reinterpret_cast<const char*>(v), 4);
+    c.append(reinterpret_cast<const char*>(w), 12);
+    std::string end = "END ";
+    uint16_t ev[2] = {1, 0};
+    uint32_t ew[3] = {0, 0, 0};
+    end.append(reinterpret_cast<const char*>(ev), 4);
+    end.append(reinterpret_cast<const char*>(ew), 12);
+    return std::string("Brenmoor V00.01BLH             \n") + c + d + end;
+}
+
+TEST_F(SceneFileTest, OlderBinaryScenes) {
+    for (int16_t minor : {1, 2, 3, 4, 5}) {
+        SCOPED_TRACE(minor);
+        std::string path = sceneTempPath("oldb.scn");
+        sceneWriteFile(path, binaryScene(minor));
+        void* holder = nullptr;
+        ASSERT_EQ(objfileLoadScene(path.c_str(), &holder, 0), 0);
+        SceneNode* s = static_cast<SceneNode*>(holder);
+        char name[32];
+        (void)nodeGetName(s, name, sizeof name);
+        EXPECT_STREQ(name, "Old");
+        if (minor >= 2) {
+            EXPECT_EQ(s->bgColor[1], 128);
+            EXPECT_STREQ(atomGetString(s->bgName), "back.tga");
+            EXPECT_EQ(s->bgMovie, minor >= 5 ? 1 : 0);
+            EXPECT_EQ(s->envColor[2], 255);
+            EXPECT_EQ(s->fogEnable, 1);
+            EXPECT_EQ(s->fogNear, 25);
+            EXPECT_EQ(s->fogFar, 400);
+            EXPECT_EQ(s->fogMax, minor >= 3 ? 50 : 0);
+        }
+        (void)nodeDeleteTree(holder);
+    }
+}
+}  // namespace
