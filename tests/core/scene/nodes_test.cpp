@@ -202,6 +202,12 @@ TEST_F(NodesTest, CameraZoomUnderScaling) {
     (void)nodeDeleteTree(obj);
 }
 
+int32_t countKind(void* root, uint16_t id) {
+    int32_t n = 0;
+    for (void* c = nodeFirstSubobject(root); c; c = nodeNextSubobject(c)) n += nodeGetClassId(c) == id;
+    return n;
+}
+
 void* level(void* lod, float value) {
     Polyhedron* p = cube(1, 1, 1);
     p->lodSwitch = value;
@@ -488,5 +494,57 @@ TEST_F(NodesTest, SpotLightCommand) {
     (void)nodeGetName(l, name, sizeof name);
     EXPECT_STREQ(name, "SpotLight");
     EXPECT_EQ(static_cast<SceneNode*>(sceneGetCurrent())->lightChain, l);
+}
+}  // namespace
+
+// The views' pick lists, for the picks below.
+namespace {
+ListHeader gPickLists[3];
+}  // namespace
+void viewPickLists(View*, ListHeader** lists) {
+    for (int i = 0; i < 3; ++i) lists[i] = &gPickLists[i];
+}
+
+namespace {
+TEST_F(NodesTest, HyperlinkOfTheParentAndDissolvedLevels) {
+    for (ListHeader& l : gPickLists) listInit(&l);
+    ASSERT_EQ(sceneCreate(sceneLiveHolder()), 0);
+    void* scene = sceneGetCurrent();
+    void* group = nullptr;
+    ASSERT_EQ(groupCreate(&group), 0);
+    ASSERT_EQ(nodeAttachChild(scene, group), 0);
+    Polyhedron* box = cube(1, 1, 1);
+    ASSERT_EQ(nodeAttachChild(group, box), 0);
+    void* anchor = nullptr;
+    ASSERT_EQ(urlAnchorCreate(&anchor), 0);
+    std::strcpy(static_cast<UrlAnchor*>(anchor)->url, "http://example.org/");
+    ASSERT_EQ(nodeAttachChild(group, anchor), 0);
+    IRect r = {10, 10, 14, 14};
+    ASSERT_EQ(pickRectAdd(box, &r, &gPickLists[0]), 0);
+    char url[312], desc[200];
+    const int32_t at[2] = {12, 12}, away[2] = {50, 50};
+    EXPECT_EQ(viewPickHyperlink(nullptr, at, url, sizeof url, desc, 4 | 1), 0);
+    EXPECT_STREQ(url, "http://example.org/");
+    EXPECT_STREQ(desc, "http://example.org/");  // an empty description gives the URL
+    EXPECT_EQ(viewPickHyperlink(nullptr, at, url, sizeof url, desc, 1), 0);  // by walking the scene
+    EXPECT_EQ(viewPickHyperlink(nullptr, away, url, sizeof url, desc, 4 | 1), -1);
+    EXPECT_EQ(viewPickHyperlink(nullptr, at, url, sizeof url, desc, 4), -1);
+    EXPECT_STREQ(url, "");
+    EXPECT_EQ(viewPickAndSelect(nullptr, at), 1);
+    EXPECT_EQ(selGetCurrobj(), group);  // the top-level object
+    (void)selSetCurrobj(nullptr, 3, 0);
+    pickListClear(&gPickLists[0]);
+
+    void* lod = nullptr;
+    ASSERT_EQ(lodGroupCreate(&lod), 0);
+    ASSERT_EQ(nodeAttachChild(scene, lod), 0);
+    void* a = level(lod, 10);
+    void* b = level(lod, 20);
+    nodeHeader(a)->flags |= kNodeLodHidden;
+    lodDissolve(lod);
+    EXPECT_EQ(nodeGetParentRaw(a), scene);
+    EXPECT_EQ(nodeGetParentRaw(b), scene);
+    EXPECT_EQ(nodeHeader(a)->flags & (kNodeMember | kNodeLodHidden), 0u);
+    EXPECT_EQ(countKind(scene, kClassGroup), 1);  // only the first group is left
 }
 }  // namespace
