@@ -44,23 +44,26 @@ Skeleton* skel(Renderer* r) { return scanOf(r)->skeleton; }
 
 bool traced(const Span* sp) { return (sp->varMask & (kVarLightData | kVarSurfaceData)) != 0; }
 
-// Reuse test for column c; true gives the cached result in `out`.
+// Reuse test for column c; true gives the cached result in `out`. Both
+// the surface identity and the contrast must pass; the identity, the
+// cheaper, is looked at first.
 bool reuse(const AABlock* b, const Span* sp, int32_t c, float out[8]) {
     const int32_t o = b->overlap, s = b->step;
+    const int32_t p = (c - o > 0 ? c - o : 0) / s;
+    const AACacheEntry& e = b->cacheCur[p];
+    if (e.surface == nullptr || e.surface != (sp->instance ? sp->instance->surface : nullptr) || e.key != sp->coplanarKey)
+        return false;
     if (!((b->aaFlags & kAANoContrast) && !traced(sp))) {
         if (b->ringIndex < 1 || c < 1 || c >= b->rowLength - 1) return false;
         const AARing& prev = b->ring[b->ringIndex - 1];
         const AARing& cur = b->ring[b->ringIndex];
         if (prev.coverage[c - 1] == 0 || prev.coverage[c] == 0 || prev.coverage[c + 1] == 0 || cur.coverage[c - 1] == 0)
             return false;
-        float left[3];
         const float lc = cur.coverage[c - 1];
         for (int k = 0; k < 3; ++k) {
-            left[k] = cur.colour[4 * (c - 1) + k];
-            if (lc > 0 && lc < 1) left[k] /= lc;
-        }
-        for (int k = 0; k < 3; ++k) {
-            const float v[4] = {prev.colour[4 * (c - 1) + k], prev.colour[4 * c + k], prev.colour[4 * (c + 1) + k], left[k]};
+            float left = cur.colour[4 * (c - 1) + k];
+            if (lc > 0 && lc < 1) left /= lc;
+            const float v[4] = {prev.colour[4 * (c - 1) + k], prev.colour[4 * c + k], prev.colour[4 * (c + 1) + k], left};
             float lo = v[0], hi = v[0];
             for (float x : v) {
                 lo = x < lo ? x : lo;
@@ -71,10 +74,6 @@ bool reuse(const AABlock* b, const Span* sp, int32_t c, float out[8]) {
             if (contrast > b->contrastTolerance) return false;
         }
     }
-    const int32_t p = (c - o > 0 ? c - o : 0) / s;
-    const AACacheEntry& e = b->cacheCur[p];
-    if (e.surface == nullptr || e.surface != (sp->instance ? sp->instance->surface : nullptr) || e.key != sp->coplanarKey)
-        return false;
     std::memcpy(out, e.result, 8 * sizeof(float));
     return true;
 }
