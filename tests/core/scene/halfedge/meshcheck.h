@@ -118,6 +118,10 @@ inline std::string meshCheck(const Polyhedron* p, MeshLive* live = nullptr) {
     }
     for (uint32_t h = 0; h < H; ++h)
         if (he[h].origin != kMeshNone) parent[find(he[h].origin)] = find(he[he[h].next].origin);
+    // A hole joins its face's shell through the face, not through edges.
+    for (uint32_t l = 1; l <= m.loopCount; ++l)
+        if (lp[l].first != kMeshNone && lp[l].outer != 0)
+            parent[find(he[lp[l].first].origin)] = find(he[lp[lp[l].outer].first].origin);
     for (uint32_t v = 0; v < m.vertexLinkCount; ++v)
         if (link[v] != kMeshNone && find(v) == v) ++c.s;
     if (live) *live = c;
