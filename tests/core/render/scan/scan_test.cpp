@@ -398,3 +398,143 @@ TEST(ScanShaders, MissingExtrasFallToTheErrorPath) {
 
 }  // namespace
 }  // namespace vlr
+
+namespace vlr {
+namespace {
+
+// An edge node of three variables made from two (x, y, z) ends in pixels.
+struct EdgeCase {
+    const char* what;
+    double x0, y0, x1, y1;
+    bool finished, endpoints;
+    int32_t firstRow;
+};
+
+TEST(ScanEdges, MakePEN) {
+    test::ScanScene s(16, 16, 1);
+    Skeleton* sk = s.skeleton();
+    const EdgeCase kCases[] = {
+        {"within one row band", 3, 10.0, 3, 9.75, true, true, 9},
+        {"less than a quarter row across a row", 3, 10.1, 3, 9.9, false, true, 10},
+        {"several rows", 2, 12.0, 6, 4.0, false, false, 11},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        alignas(PEN) uint8_t block[sizeof(PEN) + 8 * sizeof(int32_t)] = {};
+        PEN* e = reinterpret_cast<PEN*>(block);
+        e->count = 3;
+        e->cur = e->data;
+        e->inc = e->data + 3;
+        const int32_t a[3] = {static_cast<int32_t>(c.x0 * 65536), static_cast<int32_t>(c.y0 * 65536), 100 << 16};
+        const int32_t b[3] = {static_cast<int32_t>(c.x1 * 65536), static_cast<int32_t>(c.y1 * 65536), 100 << 16};
+        makePEN(sk, e, a, b);
+        EXPECT_EQ((e->flags & kPenFinished) != 0, c.finished);
+        EXPECT_EQ((e->flags & kPenEndpoints) != 0, c.endpoints);
+        EXPECT_EQ((e->topY - 1) >> 16, c.firstRow);
+        if (!c.endpoints) {
+            // x steps +0.5 pixel per row down; the first row lies one row below the top.
+            EXPECT_EQ(e->inc[0], 32768);
+            EXPECT_EQ(e->cur[1], 11 << 16);
+            EXPECT_NEAR(e->cur[0] / 65536.0, 2.5, 1e-4);
+        }
+    }
+}
+
+TEST(ScanEdges, YSortBuckets) {
+    test::ScanScene s(16, 16, 1);
+    Skeleton* sk = s.skeleton();
+    const struct { double y; RenderStatus rc; int32_t bucket; } kCases[] = {
+        {10.0, 0, 9}, {10.5, 0, 10}, {0.0, 0, 0}, {16.0, 0, 15}, {16.5, rsBadBucket, -1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.y);
+        ScanMarker* m = takeMarker(sk);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(ysortListAdd(&sk->ysort, &m->m, static_cast<int32_t>(c.y * 65536)), c.rc);
+        if (c.rc == 0) {
+            EXPECT_EQ(sk->ysort.buckets[c.bucket].head, &m->m);
+            sk->ysort.buckets[c.bucket].head = m->m.next;
+            --sk->ysort.buckets[c.bucket].count;
+        }
+        blockPoolFree(sk->markerPool, m);
+    }
+}
+
+// Edges a polygon hangs into the buckets when it is scan-converted.
+int32_t edgesOf(test::ScanScene& s, Primitive* p) {
+    EXPECT_EQ(rendererAddPrimitive(s.r, p, nullptr), 0u);
+    PrimTransform t;
+    primStateTransform(p, &t);
+    EXPECT_EQ(primActivate(s.r, p, &t), 0u);
+    p->flags |= kPrimInside;
+    Skeleton* sk = s.skeleton();
+    const int32_t rows = sk->grid.height >> 16;
+    auto count = [&] {
+        int32_t n = 0;
+        for (int32_t i = 0; i < rows; ++i) n += sk->ysort.buckets[i].count;
+        return n;
+    };
+    const int32_t before = count();
+    EXPECT_EQ(polySLRender(s.r, p), 0u);
+    return count() - before;
+}
+
+TEST(ScanEdges, PolygonSetUpSkipsEdgesOnARow) {
+    test::ScanScene s(16, 16, 1);
+    s.surfaces({"flat"});
+    // Screen y = world y + 8: a bottom edge exactly on row 4, then a quarter above.
+    EXPECT_EQ(edgesOf(s, test::polygon(s.ctx, {-4, -4, 1000, 0, 4, 1000, 4, -4, 1000})), 2);
+    EXPECT_EQ(edgesOf(s, test::polygon(s.ctx, {-4, -3.75f, 1000, 0, 4, 1000, 4, -3.75f, 1000})), 3);
+}
+
+TEST(ScanEdges, AnUnpairedEdgeIsReportedOnEachRow) {
+    test::ScanScene s(16, 8, 1);
+    s.surfaces({"flat"});
+    static int calls;
+    calls = 0;
+    contextSetErrorCallback(s.ctx, [](RenderStatus st, uint32_t) {
+        if (st == (rsRenderError | rsEdgeMismatch)) ++calls;
+        return 0;
+    });
+    // One edge of a polygon alone, from y 6 down to y 2.
+    Skeleton* sk = s.skeleton();
+    Primitive* p = test::rect(s, 2, 2, 10, 6);
+    libHold(&p->obj);
+    ASSERT_EQ(selectPENPool(sk, 3), 0u);
+    PEN* e = static_cast<PEN*>(blockPoolAlloc(sk->selectedPenPool));
+    std::memset(e, 0, sizeof(PEN));
+    e->prim = p;
+    e->count = 3;
+    e->cur = e->data;
+    e->inc = e->data + 3;
+    e->flags = kPenPolygon;
+    libHold(&p->obj);
+    ++p->edgeCount;
+    const int32_t top[3] = {3 << 16, 6 << 16, 100 << 16}, bottom[3] = {3 << 16, 2 << 16, 100 << 16};
+    makePEN(sk, e, top, bottom);
+    ScanMarker* m = takeMarker(sk);
+    m->m.activate = enterPEN;
+    m->release = freePEN;
+    m->m.payload = reinterpret_cast<Primitive*>(e);
+    ASSERT_EQ(ysortListAdd(&sk->ysort, &m->m, e->topY), 0u);
+    ASSERT_EQ(s.run(), 0u);
+    EXPECT_EQ(calls, 4);  // rows 5, 4, 3 and 2
+    libRelease(&p->obj);
+}
+
+TEST(ScanLoop, AbortEndsWithTerminateAfterTheEndCallback) {
+    test::ScanScene s(8, 4, 1);
+    s.surfaces({"flat"});
+    static std::vector<std::string> log;
+    log.clear();
+    rendererSetOutputCallbacks(
+        s.r, [](ImageDesc*) { log.push_back("begin"); return 0; },
+        [](ImageDesc*, int32_t n, int32_t) { log.push_back("row " + std::to_string(n)); return 0; },
+        [](ImageDesc*) { log.push_back("end"); return 0; });
+    rendererSetAbortCallback(s.r, [] { return log.size() >= 3 ? 5 : 0; });
+    EXPECT_EQ(s.run(), 5u | rsTerminate);
+    EXPECT_EQ(log, (std::vector<std::string>{"begin", "row 1", "row 2", "end"}));
+}
+
+}  // namespace
+}  // namespace vlr
