@@ -538,3 +538,27 @@ TEST(ScanLoop, AbortEndsWithTerminateAfterTheEndCallback) {
 
 }  // namespace
 }  // namespace vlr
+
+namespace vlr {
+namespace {
+
+TEST(ScanEdges, OutlinesDrawLineEdges) {
+    test::ScanScene s(16, 8, 1);
+    s.surfaces({"flat color=0,1,0,1"});
+    s.r->currentState->needs |= 0x10;  // the surface asks for outlines
+    ASSERT_EQ(rendererAddPrimitive(s.r, test::rect(s, 2.5f, 1.5f, 12.5f, 6.5f), nullptr), 0u);
+    ASSERT_EQ(s.run(), 0u);
+    // Line edges are at least a pixel wide; the inside stays empty.
+    EXPECT_EQ(pictureOf(s.image),
+              "................\n"
+              "..###########...\n"
+              "..#.........#...\n"
+              "..#.........#...\n"
+              "..#.........#...\n"
+              "..#.........#...\n"
+              "..###########...\n"
+              "................\n");
+}
+
+}  // namespace
+}  // namespace vlr
