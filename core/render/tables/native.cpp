@@ -22,6 +22,7 @@
 
 #include "core/render/options.h"
 #include "core/render/stream.h"
+#include "core/render/tables/file_io.h"
 #include "core/render/tables/table_internal.h"
 
 namespace vlr {
@@ -132,35 +133,9 @@ struct Writer {
     void u32(int off, uint32_t v) const { wr32(p + off, swap ? bswap32(v) : v); }
 };
 
-bool preadAll(int fd, void* buf, size_t n, int64_t off) {
-    auto* b = static_cast<uint8_t*>(buf);
-    while (n > 0) {
-        const ssize_t r = pread(fd, b, n, off);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        b += r;
-        n -= static_cast<size_t>(r);
-        off += r;
-    }
-    return true;
-}
-
-bool pwriteAll(int fd, const void* buf, size_t n, int64_t off) {
-    const auto* b = static_cast<const uint8_t*>(buf);
-    while (n > 0) {
-        const ssize_t w = pwrite(fd, b, n, off);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        b += w;
-        n -= static_cast<size_t>(w);
-        off += w;
-    }
-    return true;
-}
-
 RenderStatus flushPending(NativeState* st) {
     if (st->pendLen == 0) return 0;
-    if (!pwriteAll(st->fd, st->pend, st->pendLen, st->pendOff)) return tableErr(rsWriteError);
+    if (!pwriteFull(st->fd, st->pend, st->pendLen, st->pendOff)) return tableErr(rsWriteError);
     if (st->pendOff + st->pendLen > st->fileSize) st->fileSize = st->pendOff + st->pendLen;
     st->pendOff += st->pendLen;
     st->pendLen = 0;
@@ -176,7 +151,7 @@ RenderStatus writeAt(NativeState* st, int64_t off, const void* data, size_t n) {
         if (RenderStatus rc = flushPending(st); rc != 0) return rc;
         st->pendOff = off;
         if (n > st->pendCap) {
-            if (!pwriteAll(st->fd, data, n, off)) return tableErr(rsWriteError);
+            if (!pwriteFull(st->fd, data, n, off)) return tableErr(rsWriteError);
             st->pendOff = off + static_cast<int64_t>(n);
             return 0;
         }
@@ -190,7 +165,7 @@ RenderStatus writeAt(NativeState* st, int64_t off, const void* data, size_t n) {
 RenderStatus readAt(NativeState* st, int64_t off, void* buf, size_t n) {
     if (st->pendLen > 0)
         if (RenderStatus rc = flushPending(st); rc != 0) return rc;
-    return preadAll(st->fd, buf, n, off) ? 0 : tableErr(rsReadError);
+    return preadFull(st->fd, buf, n, off) ? 0 : tableErr(rsReadError);
 }
 
 // --- header and directory --------------------------------------------------
@@ -752,7 +727,7 @@ RenderStatus nativeReadHeader(Table* t) {
     if (fstat(st->fd, &sb) != 0) return tableErr(rsSeekError);
     st->fileSize = sb.st_size;
     uint8_t raw[kHeaderBytes];
-    if (!preadAll(st->fd, raw, sizeof raw, 0)) return tableErr(rsReadError);
+    if (!preadFull(st->fd, raw, sizeof raw, 0)) return tableErr(rsReadError);
     t->flags &= ~kTableSwapped;
     st->swapped = false;
     if (rd32(raw) != kMagic && bswap32(rd32(raw)) == kMagic) {
@@ -802,7 +777,7 @@ RenderStatus nativeReadHeader(Table* t) {
         t->flags &= ~(kTableCompressed | kTableWriteInOrder);
     if (isMipCode(code)) {
         uint8_t d[kDirBytes];
-        if (!preadAll(st->fd, d, sizeof d, kHeaderBytes)) return tableErr(rsReadError);
+        if (!preadFull(st->fd, d, sizeof d, kHeaderBytes)) return tableErr(rsReadError);
         TableLevelDirectory* fd = st->fileDir != nullptr ? st->fileDir : &st->dir;
         decodeDir(d, st->swapped, fd);
         if (!directorySound(st, *fd, texelBytes(code))) return tableErr(rsBadFile);
@@ -840,7 +815,7 @@ RenderStatus nativeClose(Table* t) {
     st->hdr.yRes = static_cast<int16_t>(t->maxDim >= 1 ? t->resolution[1] : 0);
     uint8_t raw[kHeaderBytes];
     encodeHeader(st, raw);
-    if (!pwriteAll(st->fd, raw, sizeof raw, 0)) return tableErr(rsWriteError);
+    if (!pwriteFull(st->fd, raw, sizeof raw, 0)) return tableErr(rsWriteError);
     if (isMipCode(st->hdr.code)) {
         t->flags |= kTableMipMapped;
         if (st->fileDir != &st->dir && st->fileDir != nullptr) {
@@ -849,7 +824,7 @@ RenderStatus nativeClose(Table* t) {
         }
         uint8_t d[kDirBytes];
         encodeDir(st->fileDir ? *st->fileDir : st->dir, st->swapped, d);
-        if (!pwriteAll(st->fd, d, sizeof d, kHeaderBytes)) return tableErr(rsWriteError);
+        if (!pwriteFull(st->fd, d, sizeof d, kHeaderBytes)) return tableErr(rsWriteError);
     }
     return 0;
 }
@@ -940,7 +915,7 @@ int nativeStorageEntry(const char* searchPath, const char* fileName) {
     int fd = -1;
     if (openTableFile(fileName, kAccessRead, searchPath, &fd) != 0) return -1;
     uint8_t raw[kHeaderBytes];
-    const bool got = preadAll(fd, raw, sizeof raw, 0);
+    const bool got = preadFull(fd, raw, sizeof raw, 0);
     close(fd);
     if (!got) return -1;
     bool swap = false;
