@@ -99,6 +99,70 @@ RenderStatus addINYSM(Renderer* r, Primitive* p, float* yMax, int32_t cls, ScanM
     return 0;
 }
 
+namespace {
+
+RenderStatus releaseNodeEndMarker(Skeleton*, void* payload) {
+    libRelease(&static_cast<StateNode*>(payload)->obj);
+    return 0;
+}
+
+// Takes a node out of the state tree once the scan is below its bound;
+// 1 when it is not among its parent's children.
+RenderStatus killINYSM(Renderer* r, StateNode* node) {
+    node->stateFlags |= 256;
+    while (StateNode* c = node->firstChild)
+        if (RenderStatus rc = killINYSM(r, c); rc != 0) return rc;
+    RenderStatus rc = 0;
+    if (StateNode* parent = node->parent) {
+        StateNode** link = &parent->firstChild;
+        while (*link && *link != node) link = &(*link)->nextSibling;
+        if (*link) {
+            *link = node->nextSibling;
+        } else {
+            rc = 1;
+        }
+    } else if (r->stateRoot == node) {
+        r->stateRoot = nullptr;
+    }
+    node->parent = nullptr;
+    node->firstChild = nullptr;
+    node->nextSibling = nullptr;
+    libRelease(&node->obj);
+    return rc;
+}
+
+RenderStatus fireNodeEndMarker(Renderer* r, Primitive* payload) {
+    auto* node = reinterpret_cast<StateNode*>(payload);
+    if (node->obj.refCount <= 1) {
+        libRelease(&node->obj);
+        return 0;
+    }
+    libRelease(&node->obj);
+    if (node->stateFlags & 256) return 0;  // already taken out with its parent
+    return killINYSM(r, node);
+}
+
+}  // namespace
+
+// Returns 0, the handler's answer to a pool failure, or BAD_BUCKET.
+RenderStatus addNodeEndMarker(Renderer* r, StateNode* node, float yMin) {
+    const float y = yMin - 1.0f;
+    if (y < 0) return 0;
+    Skeleton* s = skel(r);
+    ScanMarker* m = takeMarker(s);
+    if (m == nullptr) return errorHandler(rsRenderError | rsNoYsortElements, r->view.context, 0);
+    m->m.activate = fireNodeEndMarker;
+    m->release = releaseNodeEndMarker;
+    m->m.payload = reinterpret_cast<Primitive*>(node);
+    libHold(&node->obj);
+    if (RenderStatus rc = ysortListAdd(&s->ysort, &m->m, static_cast<int32_t>(y * 65536.0f)); rc != 0) {
+        libRelease(&node->obj);
+        blockPoolFree(s->markerPool, m);
+        return rc;
+    }
+    return 0;
+}
+
 // Returns 0 (no marker when the primitive is outside), NO_YSORT_ELEMENTS,
 // BAD_BUCKET, or TERMINATE when a classification failure ends the render.
 RenderStatus schedulePrimitive(Renderer* r, Primitive* p, float* yOut, ScanMarker** out) {

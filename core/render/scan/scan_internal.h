@@ -371,6 +371,7 @@ void interpEdgeAtY(const int32_t* top, const int32_t* bottom, int32_t topY, int3
 // --- activation (activate.cpp) ---------------------------------------------------------
 
 [[nodiscard]] RenderStatus addINYSM(Renderer* r, Primitive* p, float* yMax, int32_t cls, ScanMarker** out);
+[[nodiscard]] RenderStatus addNodeEndMarker(Renderer* r, StateNode* node, float yMin);
 [[nodiscard]] RenderStatus schedulePrimitive(Renderer* r, Primitive* p, float* y, ScanMarker** out);
 RenderStatus scanAddPrimitiveMethod(Renderer* r, Primitive* p, const float* box, AppWord extra);
 RenderStatus releasePrimitiveMarker(Skeleton* s, void* payload);

@@ -95,6 +95,90 @@ RenderStatus scanRendererDestroy(Renderer* r) {
     return 0;
 }
 
+// --- bound passes ---------------------------------------------------------------
+
+constexpr uint32_t kStateInside = 8;
+constexpr uint32_t kStateMerged = 32;
+constexpr uint32_t kStateInherited = 64;
+constexpr uint32_t kStateOutside = 128;
+
+bool known(const StateNode* s) { return (s->stateFlags & kStateBoundValid) != 0; }
+
+// The child's bound in its parent's space.
+RenderStatus childBound(const StateNode* c, Bound* out) {
+    *out = c->bound;
+    return boundTransform(c->localMatrix, out);
+}
+
+RenderStatus mergeChild(StateNode* node, StateNode* c, bool first) {
+    Bound b;
+    if (RenderStatus rc = childBound(c, &b); rc != 0) return rc;
+    if (first) {
+        node->bound = b;
+    } else if (RenderStatus rc = boundUnion(&node->bound, &b, &node->bound, kBoundBox); rc != 0) {
+        return rc;
+    }
+    c->stateFlags |= kStateMerged;
+    return 0;
+}
+
+RenderStatus boundUnionChildren(Renderer*, StateNode* node, void*) {
+    if (node->firstChild == nullptr) return 0;
+    if (!known(node)) {
+        if (node->items != nullptr) return 0;  // primitives and no bound: left alone
+        for (StateNode* c = node->firstChild; c; c = c->nextSibling)
+            if (!known(c)) return 0;
+        bool first = true;
+        for (StateNode* c = node->firstChild; c; c = c->nextSibling, first = false)
+            if (RenderStatus rc = mergeChild(node, c, first); rc != 0) return rc;
+        node->stateFlags |= kStateBoundValid;
+        return 0;
+    }
+    for (StateNode* c = node->firstChild; c; c = c->nextSibling)
+        if (known(c))
+            if (RenderStatus rc = mergeChild(node, c, false); rc != 0) return rc;
+    return 0;
+}
+
+RenderStatus boundCheckChildren(Renderer*, StateNode* node, void* arg) {
+    auto* repair = static_cast<int32_t*>(arg);
+    if (known(node)) {
+        if (node->parent && !(node->stateFlags & kStateMerged)) {
+            Bound b;
+            int32_t in = 0;
+            if (childBound(node, &b) != 0 || boundContains(&node->parent->bound, &b, &in) != 0 || !in) *repair = 1;
+        }
+        return 0;
+    }
+    if (node->parent) {
+        node->bound = node->parent->bound;
+        node->stateFlags |= kStateBoundValid | kStateInherited;
+    } else {
+        std::memset(&node->bound, 0, sizeof node->bound);
+        node->bound.kind = kBoundInfinite;
+        node->stateFlags |= kStateBoundValid;
+    }
+    return 0;
+}
+
+RenderStatus boundRepairParents(Renderer*, StateNode* node, void*) {
+    StateNode* parent = node->parent;
+    if (parent == nullptr || (node->stateFlags & kStateMerged)) return 0;
+    if (RenderStatus rc = mergeChild(parent, node, !known(parent)); rc != 0) return rc;
+    parent->stateFlags |= kStateBoundValid;
+    parent->stateFlags &= ~(kStateMerged | kStateInherited);
+    return 0;
+}
+
+RenderStatus boundPasses(Renderer* r) {
+    if (r->stateRoot == nullptr) return 0;
+    if (RenderStatus rc = postorderWalk(r, r->stateRoot, boundUnionChildren, nullptr); rc != 0) return rc;
+    int32_t repair = 0;
+    if (RenderStatus rc = preorderWalk(r, r->stateRoot, boundCheckChildren, &repair); rc != 0) return rc;
+    if (repair) return postorderWalk(r, r->stateRoot, boundRepairParents, nullptr);
+    return 0;
+}
+
 // Classifies an item (its own bound, else the node's) into the buckets.
 RenderStatus enterItem(Renderer* r, StateNode* node, ItemEntry* e, int32_t nodeClass, float nodeYMax) {
     Primitive* p = e->item;
@@ -118,21 +202,48 @@ RenderStatus enterItem(Renderer* r, StateNode* node, ItemEntry* e, int32_t nodeC
 
 RenderStatus scanEnterPrimitives(Renderer* r, StateNode* node, void*) {
     if ((node->stateFlags & kStateNothingAdded) || node->items == nullptr) return 0;
+    if (node->parent) {
+        if (node->parent->stateFlags & kStateInside) {
+            node->stateFlags |= kStateInside;
+        } else if (node->parent->stateFlags & kStateOutside) {
+            node->stateFlags |= kStateOutside;
+        }
+    }
     const float rows = static_cast<float>(scanOf(r)->skeleton->od->gridRows);
     int32_t cls = 0;
     float yMax = rows, yMin = -1.0f;
-    if (node->stateFlags & kStateBoundValid) {
-        const float* m = (node->stateFlags & 1) ? nullptr : node->matrix;
-        if (boundClassifyYRange(r->view.viewport, rows, m, &node->bound, &yMax, &yMin, &cls) != 0) {
+    const float* m = (node->stateFlags & 1) ? nullptr : node->matrix;
+    auto fallback = [&](RenderStatus rc) -> RenderStatus {
+        RenderStatus a = errorHandler(statusAddCategory(rc, rsRenderError), r->view.context, 0);
+        yMax = rows;
+        yMin = -1.0f;
+        return a;
+    };
+    if (node->stateFlags & kStateOutside) {
+        cls = -1;
+    } else if (node->stateFlags & kStateInside) {
+        cls = 1;
+        if (RenderStatus rc = boundScreenYRange(r->view.viewport, m, &node->bound, &yMax, &yMin); rc != 0)
+            if (RenderStatus a = fallback(rc); a != 0) return a;
+    } else if (node->stateFlags & kStateBoundValid) {
+        if (RenderStatus rc = boundClassifyYRange(r->view.viewport, rows, m, &node->bound, &yMax, &yMin, &cls); rc != 0) {
+            if (RenderStatus a = fallback(rc); a != 0) return a;
             cls = 0;
-            yMax = rows;
         }
-        if (cls == 1) node->stateFlags |= 8;
     }
+    if (cls == 1) node->stateFlags |= kStateInside;
+    if (cls == -1) node->stateFlags |= kStateOutside;
     RenderStatus rc = 0;
+    bool first = true;
     while (ItemEntry* e = node->items) {
         node->items = e->next;
-        if (rc == 0 && cls != -1) rc = enterItem(r, node, e, cls, yMax);
+        if (rc == 0 && cls != -1 && e->item) {
+            rc = enterItem(r, node, e, cls, yMax);
+            if (rc == 0 && first) {
+                first = false;
+                rc = addNodeEndMarker(r, node, yMin);
+            }
+        }
         if (e->item) libRelease(&e->item->obj);
         e->item = nullptr;
         // Entries come from the state's pools; they go back with the state.
@@ -169,6 +280,7 @@ RenderStatus scanRendererRender(Renderer* r, uint32_t) {
     if (RenderStatus rc = rendererSetupGlobalLights(r); rc != 0) return rc;
     if (RenderStatus rc = preorderWalk(r, r->stateRoot, stateSetupLights, nullptr); rc != 0) return rc;
     if (r->optionFlags & kOptStubPass) return rsStubbedOut;
+    if (RenderStatus rc = boundPasses(r); rc != 0) return rc;
     if (RenderStatus rc = preorderWalk(r, r->stateRoot, scanEnterPrimitives, nullptr); rc != 0) return rc;
     return aascan(r);
 }

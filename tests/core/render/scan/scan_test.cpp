@@ -562,3 +562,38 @@ TEST(ScanEdges, OutlinesDrawLineEdges) {
 
 }  // namespace
 }  // namespace vlr
+
+namespace vlr {
+namespace {
+
+TEST(ScanVisibility, BoundedStatesEnterAtTheirRowAndLeaveTheTree) {
+    test::ScanScene s(16, 16, 1);
+    s.surfaces({"flat color=0,1,0,1", "flat color=0,0,1,1"});
+    // Two pushed states, each with one bounded rectangle; the second
+    // lies wholly outside the view.
+    ASSERT_EQ(rendererPush(s.r), 0u);
+    const float box[6] = {-4, 2, 999, 4, 6, 1001};  // rows 10-14
+    ASSERT_EQ(rendererAddPrimitive(s.r, test::polygon(s.ctx, {-4, 2, 1000, -4, 6, 1000, 4, 6, 1000, 4, 2, 1000}), box), 0u);
+    rendererPop(s.r);
+    ASSERT_EQ(rendererPush(s.r), 0u);
+    const float away[6] = {100, 100, 999, 104, 104, 1001};
+    ASSERT_EQ(rendererAddPrimitive(s.r, test::polygon(s.ctx, {100, 100, 1000, 100, 104, 1000, 104, 104, 1000, 104, 100, 1000}, 1), away),
+              0u);
+    rendererPop(s.r);
+    StateNode* root = s.r->stateRoot;
+    ASSERT_NE(root, nullptr);
+    libHold(&root->obj);
+    ASSERT_EQ(s.run(), 0u);
+    int green = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) green += s.image.at(x, y)[1] == 255;
+    EXPECT_EQ(green, 8 * 4);
+    // The visible state left the tree when the scan passed below its bound.
+    int children = 0;
+    for (StateNode* c = root->firstChild; c; c = c->nextSibling) ++children;
+    EXPECT_EQ(children, 1);
+    libRelease(&root->obj);
+}
+
+}  // namespace
+}  // namespace vlr
