@@ -266,7 +266,7 @@ RenderStatus reconsPEN(Renderer* r, OutputDesc* od, Tracker* t) {
         if (pt->cls->kind != 0) continue;
         PEN* q = static_cast<PEN*>(pt->owner);
         if (q->flags & (kPenFinished | kPenUsedRight)) continue;
-        if (q->prim->id != e->prim->id) continue;
+        if (q->primId != e->primId) continue;
         if ((q->flags & kPenUpward) == (e->flags & kPenUpward)) continue;
         partner = q;
         break;

@@ -51,6 +51,7 @@ RenderStatus polyEnterEdge(Renderer* r, Skeleton* s, const EdgeDesc* d, const fl
     if (e == nullptr) return report(r, rsNoPassiveEdges);
     std::memset(e, 0, sizeof(PEN));
     e->prim = d->prim;
+    e->primId = d->prim->id;
     e->flags = d->flags;
     e->count = static_cast<int16_t>(n);
     e->varMask = d->mask;

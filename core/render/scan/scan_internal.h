@@ -101,6 +101,7 @@ struct PEN {
     int32_t sliverX;
     int16_t sliverFlag;
     Primitive* prim;
+    int32_t primId;  // the primitive's id, kept here for the partner search
     uint32_t flags;
     int16_t count;
     uint32_t varMask;

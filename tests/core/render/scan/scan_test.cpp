@@ -504,6 +504,7 @@ TEST(ScanEdges, AnUnpairedEdgeIsReportedOnEachRow) {
     PEN* e = static_cast<PEN*>(blockPoolAlloc(sk->selectedPenPool));
     std::memset(e, 0, sizeof(PEN));
     e->prim = p;
+    e->primId = p->id;
     e->count = 3;
     e->cur = e->data;
     e->inc = e->data + 3;
