@@ -1,0 +1,88 @@
+// Helpers shared by the topology operators.
+#pragma once
+#include <cmath>
+
+#include "core/base/node.h"
+#include "core/scene/halfedge/halfedge.h"
+#include "core/scene/halfedge/meshquery.h"
+#include "core/ui/filecmd.h"
+
+namespace meshop {
+inline uint32_t twin(const Polyhedron* p, uint32_t h) {
+    const MeshEdge& e = meshEdges(p)[meshHalfEdges(p)[h].edge];
+    return e.half[0] == h ? e.half[1] : e.half[0];
+}
+
+// Exchanges the prevs of a and b and repairs the nexts that pointed at
+// them: one cycle splits in two, two cycles join into one.
+inline void splice(Polyhedron* p, uint32_t a, uint32_t b) {
+    HalfEdge* he = meshHalfEdges(p);
+    uint32_t pa = he[a].prev, pb = he[b].prev;
+    he[a].prev = pb;
+    he[b].prev = pa;
+    he[pa].next = b;
+    he[pb].next = a;
+}
+
+inline void setCycleLoop(Polyhedron* p, uint32_t start, uint32_t loop) {
+    HalfEdge* he = meshHalfEdges(p);
+    uint32_t h = start;
+    do {
+        he[h].loop = loop;
+        h = he[h].next;
+    } while (h != start);
+}
+
+// A new edge at the edge count with both halves absent, or the given one.
+inline uint32_t takeEdge(Polyhedron* p, uint32_t* edge) {
+    if (*edge != kMeshNone) return *edge;
+    uint32_t e = p->mesh.edgeCount++;
+    meshEdges(p)[e] = {{kMeshNone, kMeshNone}};
+    *edge = e;
+    return e;
+}
+
+inline void killEdge(Polyhedron* p, uint32_t e) { meshEdges(p)[e] = {{kMeshNone, kMeshNone}}; }
+
+inline void clearLoop(Polyhedron* p, uint32_t l) {
+    MeshLoop* lp = meshLoops(p);
+    lp[l].first = lp[l].next = lp[l].outer = kMeshNone;
+}
+
+inline uint32_t faceLoop(const Polyhedron* p, uint32_t l) {
+    uint32_t o = meshLoops(p)[l].outer;
+    return o ? o : l;
+}
+
+inline float dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+inline const uint8_t* colourOf(const Polyhedron* p, uint32_t h) { return &meshHalfEdges(p)[h].red; }
+
+inline void markChanged(Polyhedron* p) {
+    p->head.flags = (p->head.flags & ~0x2000u) | kNodeTopologyChanged;
+    fileMarkSceneChanged(1);
+}
+
+// Moves every hole of from's chain to the head of to's chain.
+inline void moveAllHoles(Polyhedron* p, uint32_t from, uint32_t to) {
+    MeshLoop* lp = meshLoops(p);
+    uint32_t k = lp[from].next;
+    lp[from].next = 0;
+    while (k != 0) {
+        uint32_t nx = lp[k].next;
+        lp[k].outer = to;
+        lp[k].next = lp[to].next;
+        lp[to].next = k;
+        k = nx;
+    }
+}
+
+// Unlinks hole h from its face's chain (h stays marked as a hole).
+inline void unchainHole(Polyhedron* p, uint32_t h) {
+    MeshLoop* lp = meshLoops(p);
+    uint32_t* link = &lp[lp[h].outer].next;
+    while (*link != 0 && *link != h) link = &lp[*link].next;
+    if (*link == h) *link = lp[h].next;
+    lp[h].next = 0;
+}
+}  // namespace meshop

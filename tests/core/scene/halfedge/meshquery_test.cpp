@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "core/base/node.h"
+#include "core/scene/halfedge/halfedge.h"
+#include "core/scene/halfedge/meshquery.h"
+#include "core/scene/poly/prim.h"
+#include "tests/core/scene/halfedge/meshfixture.h"
+
+namespace {
+TEST(MeshQuery, PointInLoopOnTheFrameTop) {
+    Polyhedron* p = meshFrame();
+    ASSERT_EQ(meshBuild(p, 0), 0);
+    float n[3];
+    EXPECT_FLOAT_EQ(meshLoopNormal(p, 1, n, nullptr), 72.0f);  // twice the 6 x 6 square
+    const float up[3] = {0, 0, 1};
+    const struct {
+        const char* what;
+        float x, y;
+        int16_t in;
+    } kCases[] = {
+        {"between outline and hole", 2, 0, 1},
+        {"inside the hole", 0, 0, 0},
+        {"outside", 5, 0.5f, 0},
+        {"outline corner", 3, 3, -1},
+        {"hole edge", 1, 0, -1},
+        {"ray along a hole edge", -2, 1, 1},
+        {"ray through an outline vertex", -5, 3, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const float pt[3] = {c.x, c.y, 1};
+        EXPECT_EQ(meshPointInLoop(p, pt, 1, up), c.in);
+    }
+    // The hole alone: only its own edges.
+    const float centre[3] = {0, 0, 1};
+    EXPECT_EQ(meshPointInLoop(p, centre, 2, up), 1);
+    EXPECT_EQ(meshLoopInsideLoop(p, 2, 1, up), 1);
+    (void)nodeDeleteTree(p);
+}
+
+TEST(MeshQuery, NormalsFindersAndEdgeRuns) {
+    Polyhedron* p = meshFrame();
+    ASSERT_EQ(meshBuild(p, 0), 0);
+    float n[3], c[3];
+    // The top face is seen from +z: its loop normal points to the visible side.
+    meshLoopNormal(p, 1, n, c);
+    EXPECT_FLOAT_EQ(n[2], 1.0f);
+    EXPECT_FLOAT_EQ(c[0], 0.0f);
+    EXPECT_FLOAT_EQ(c[2], 1.0f);
+    float g[3];
+    meshFaceNormalOfLoop(p, 2, g, nullptr);
+    EXPECT_FLOAT_EQ(g[2], 1.0f);
+    // Skipping one corner of the hole leaves a triangle (area 2, Newell way).
+    uint32_t start = meshLoops(p)[2].first;
+    uint32_t skipV = meshHalfEdges(p)[meshHalfEdges(p)[start].next].origin;
+    EXPECT_FLOAT_EQ(meshLoopNormalSkipping(p, n, nullptr, start, skipV, kMeshNone), 4.0f);
+    EXPECT_FLOAT_EQ(n[2], 1.0f);  // the hole runs counter-clockwise seen from +z
+
+    uint32_t loop = 0, face = 0;
+    EXPECT_EQ(meshFindLoopWithVertices(p, 0, 2, &loop, &face), 1u);
+    EXPECT_EQ(meshFindLoopWithVertices(p, 0, 5, &loop, &face), 0u);
+    EXPECT_EQ(face, 1u);
+    EXPECT_EQ(meshFindLoopWithVertices(p, 0, 14, &loop, &face), 0xFFFFu);
+
+    const float up[3] = {0, 0, 1};
+    uint32_t h = meshFindOutgoing(p, 0, 2, 1, up);
+    ASSERT_NE(h, kMeshNone);
+    EXPECT_EQ(meshHalfEdges(p)[h].loop, 1u);
+    EXPECT_EQ(meshFindOutgoing(p, 0, 2, 2, nullptr), kMeshNone);
+    EXPECT_EQ(meshLoopHasNoAdjacentLongEdges(p, 1), 0);
+    (void)nodeDeleteTree(p);
+
+    Polyhedron* unit = meshFromLoops({0, 0, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0}, {{{0, 1, 2, 3}, {}}, {{3, 2, 1, 0}, {}}});
+    ASSERT_EQ(meshBuild(unit, 0), 0);
+    EXPECT_FLOAT_EQ(meshLoopNormal(unit, 1, n, nullptr), 2.0f);
+    (void)nodeDeleteTree(unit);
+}
+}  // namespace
