@@ -295,6 +295,7 @@ struct Skeleton {
     int32_t currentY;
     Renderer* renderer;
     ProcDirectory* atmosphereProcs;
+    ProcInstance* atmosphere;  // the atmosphere procedure of this render, or null
     uint16_t flags;
     ClipInfo* clipInfo;
     OutputDesc* od;

@@ -259,6 +259,14 @@ RenderStatus scanRendererRender(Renderer* r, uint32_t) {
     if (r->atmosphereProcs) {
         s->atmosphereProcs = r->atmosphereProcs;
         libHold(&r->atmosphereProcs->obj);
+        uint32_t mask = 0;
+        ProcInstance* a = nullptr;
+        const RenderStatus rc = getProcByIdx(r->atmosphereProcs, &r->view, 0, -1, &mask, &a);
+        if (rc & rsTerminate) return rc;
+        if (rc == 0 && a != nullptr) {
+            s->atmosphere = a;
+            libHold(&a->obj);
+        }
     }
     if (r->errorShader) {
         s->errorShader = r->errorShader;

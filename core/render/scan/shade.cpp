@@ -43,6 +43,9 @@ RenderStatus prepareSpanShading(Skeleton* s, Span* sp) {
     ProcInstance* p = surfaceOf(sp);
     if (p && !(p->stateFlags & (kProcPrepared | kProcFailed)))
         if (RenderStatus rc = initShadTree(p, sc, 0); rc != 0) return rc;
+    ProcInstance* a = s->atmosphere;
+    if (a && !(a->stateFlags & (kProcPrepared | kProcFailed)))
+        if (RenderStatus rc = initShadTree(a, sc, 0); rc != 0) return rc;
     return 0;
 }
 
@@ -115,7 +118,7 @@ RenderStatus batchFlush(Skeleton* s, OutputDesc* od) {
     }
     for (int32_t i = 0; i < s->runCount; ++i) {
         const BatchRun& b = s->batchRuns[i];
-        if (od->rowBuffer) emitSegments(s, od, b.count, b.x, s->batchSegments + b.firstSegment);
+        emitSegments(s, od, b.count, b.x, s->batchSegments + b.firstSegment);
     }
     s->entryCount = 0;
     s->batchLightCount = 0;
@@ -173,6 +176,9 @@ RenderStatus shadeSamples(Skeleton* s, ProcInstance* surface, Primitive**, uint3
     RenderStatus rc;
     if (surface && !(surface->stateFlags & kProcFailed) && surface->slots.shade) {
         rc = procEvaluate(surface, sc, sc->result, n);
+        ProcInstance* a = s->atmosphere;
+        if (rc == 0 && a && !(a->stateFlags & kProcFailed) && a->slots.shade && !(surface->stateFlags & kProcNoAtmosphere))
+            rc = procEvaluate(a, sc, sc->result, n);
     } else {
         ProcInstance* e = r->errorShader;
         if (e == nullptr) return 0;

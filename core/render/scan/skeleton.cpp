@@ -130,6 +130,8 @@ void cleanSkeleton(Skeleton* s) {
     }
     freeBytes(s->ysort.buckets);
     s->ysort.buckets = nullptr;
+    if (s->atmosphere) libRelease(&s->atmosphere->obj);
+    s->atmosphere = nullptr;
     if (s->atmosphereProcs) libRelease(&s->atmosphereProcs->obj);
     s->atmosphereProcs = nullptr;
     if (s->clipInfo) libRelease(&s->clipInfo->obj);

@@ -598,3 +598,21 @@ TEST(ScanVisibility, BoundedStatesEnterAtTheirRowAndLeaveTheTree) {
 
 }  // namespace
 }  // namespace vlr
+
+namespace vlr {
+namespace {
+
+TEST(ScanShading, TheAtmosphereRunsAfterTheSurface) {
+    test::ScanScene s(8, 4, 1);
+    s.surfaces({"flat color=0,1,0,1"});
+    // A procedure standing in for an atmosphere: it overwrites the colour.
+    char* atmosphere[] = {const_cast<char*>("flat color=0,0,1,1")};
+    ASSERT_EQ(rendererAtmosphereProcs(s.r, atmosphere, 1), 0u);
+    ASSERT_EQ(rendererAddPrimitive(s.r, test::rect(s, 0, 0, 8, 4), nullptr), 0u);
+    ASSERT_EQ(s.run(), 0u);
+    EXPECT_EQ(s.image.at(3, 1)[1], 0);
+    EXPECT_EQ(s.image.at(3, 1)[2], 255);
+}
+
+}  // namespace
+}  // namespace vlr
