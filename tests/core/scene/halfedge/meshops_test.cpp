@@ -206,19 +206,7 @@ TEST(MeshOps, SplitEdgeInterpolatesAndJoinUndoesIt) {
     EXPECT_EQ(removedE, e2);
     EXPECT_EQ(keptE, e);
     EXPECT_EQ(meshVertexLinks(p)[m], kMeshNone);
-    // The corners of a and b get the texture vertices they had before, but for
-    // h1's side, which keeps the one made for m: compare vertices only.
-    auto vertsOnly = [](std::string s) {
-        std::string out;
-        bool skip = false;
-        for (char c : s) {
-            if (c == '/') skip = true;
-            else if (c == ' ' || c == '\n' || c == 'h') skip = false;
-            if (!skip) out += c;
-        }
-        return out;
-    };
-    EXPECT_EQ(vertsOnly(canon(p)), vertsOnly(before));
+    EXPECT_EQ(canon(p), before);
     (void)nodeDeleteTree(p);
 }
 
