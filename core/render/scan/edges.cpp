@@ -5,6 +5,7 @@
 // as no partner; a span exists only when a pair of same-id edges of
 // opposite direction is at least 1/256 column wide.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -250,11 +251,69 @@ void valuesAt(const Skeleton* s, const PEN* e, int32_t* out) {
     }
 }
 
+PolygonRenderData* polyData(const PEN* e) {
+    return e->prim && e->prim->primClass->type == kPrimPolygon ? static_cast<PolygonRenderData*>(e->prim->renderData)
+                                                               : nullptr;
+}
+
+void facingNormal(const PolygonRenderData* rd, float n[3]) {
+    const float sign = (rd->flags & kPolyRenderBack) ? -1.0f : 1.0f;
+    for (int k = 0; k < 3; ++k) n[k] = sign * rd->normal[k];
+}
+
+// A new upward edge of a polygon without a coplanar key takes the key of
+// the polygon whose finished edge ended where this one starts, when the
+// two face the same way (the best aligned normal wins).
+void joinAdjacentPolygon(Skeleton* s, Tracker* t, PEN* e) {
+    PolygonRenderData* rd = polyData(e);
+    if (!s->coplanarSwitch || rd == nullptr || rd->coplanarKey != 0 || s->clipInfo == nullptr) return;
+    int32_t x = e->cur[0], z = e->count > 2 ? e->cur[2] : 0;
+    if (!(e->flags & kPenEndpoints)) {
+        const int32_t h = e->topY - e->cur[1];
+        x -= fixMul(e->inc[0], fixMul(h, s->grid.scale[1]));
+        if (e->count > 2) z -= fixMul(e->inc[2], fixMul(h, s->grid.scale[1]));
+    }
+    const int32_t y = e->topY;
+    float p[3] = {x / 65536.0f, y / 65536.0f, z / 65536.0f};
+    unprojectPoint(s->clipInfo, p);
+    float n[3];
+    facingNormal(rd, n);
+    const float side = p[0] * n[0] + p[1] * n[1] + p[2] * n[2];
+    float best = -1.0f;
+    int32_t key = 0;
+    auto consider = [&](Tracker* q) -> bool {
+        if (q->cls->kind != 0) return true;
+        const PEN* c = static_cast<const PEN*>(q->owner);
+        if (std::abs(c->cur[0] - x) > 100) return false;
+        if ((c->flags & (kPenFinished | kPenUpward)) != (kPenFinished | kPenUpward)) return true;
+        const PolygonRenderData* cd = polyData(c);
+        if (cd == nullptr || cd->coplanarKey == 0) return true;
+        if (std::abs(c->cur[1] - y) > 100 || (c->count > 2 && std::abs(c->cur[2] - z) > 100)) return true;
+        float m[3];
+        facingNormal(cd, m);
+        const float other = p[0] * m[0] + p[1] * m[1] + p[2] * m[2];
+        if (!((side > 0 && other > 0) || (side < 0 && other < 0))) return true;
+        const float d = std::fabs(n[0] * m[0] + n[1] * m[1] + n[2] * m[2]);
+        if (d > best) {
+            best = d;
+            key = cd->coplanarKey;
+        }
+        return true;
+    };
+    for (Tracker* q = t->next; q && consider(q); q = q->next) {
+    }
+    for (Tracker* q = t->prev; q && consider(q); q = q->prev) {
+    }
+    if (key != 0) rd->coplanarKey = key;
+}
+
 RenderStatus reconsPEN(Renderer* r, OutputDesc* od, Tracker* t) {
     Skeleton* s = skel(r);
     PEN* e = static_cast<PEN*>(t->owner);
-    if ((e->flags & (kPenPolygon | kPenUpward)) == (kPenPolygon | kPenUpward) && !(e->flags & kPenJoined))
-        e->flags |= kPenJoined;  // adjacency join: keys come from the visible list
+    if ((e->flags & (kPenPolygon | kPenUpward)) == (kPenPolygon | kPenUpward) && !(e->flags & kPenJoined)) {
+        joinAdjacentPolygon(s, t, e);
+        e->flags |= kPenJoined;
+    }
     if (e->flags & kPenFinished) return 0;
     if (e->flags & kPenUsedRight) {
         e->flags &= ~kPenUsedRight;

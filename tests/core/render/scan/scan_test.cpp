@@ -616,3 +616,35 @@ TEST(ScanShading, TheAtmosphereRunsAfterTheSurface) {
 
 }  // namespace
 }  // namespace vlr
+
+namespace vlr {
+namespace {
+
+TEST(ScanShading, StackedPiecesOfOneSurfaceShareACoplanarKey) {
+    for (int16_t type : {1, 6}) {
+        SCOPED_TRACE(type);
+        test::ScanScene s(16, 8, type);
+        s.surfaces({"flat color=0,1,0,1"});
+        Primitive* top = test::rect(s, 2, 1, 12, 4);
+        Primitive* bottom = test::rect(s, 2, 4, 12, 7);
+        Primitive* apart = test::polygon(s.ctx, {-8, -4, 3000, -8, 4, 1000, -7, 4, 1000, -7, -4, 3000});
+        for (Primitive* p : {top, bottom, apart}) {
+            libHold(&p->obj);
+            ASSERT_EQ(rendererAddPrimitive(s.r, p, nullptr), 0u);
+        }
+        ASSERT_EQ(s.run(), 0u);
+        auto key = [](Primitive* p) { return static_cast<PolygonRenderData*>(p->renderData)->coplanarKey; };
+        if (type == 1) {
+            EXPECT_EQ(key(top), 0);  // keys only serve the adaptive anti-aliasing
+            EXPECT_EQ(key(bottom), 0);
+        } else {
+            EXPECT_NE(key(top), 0);
+            EXPECT_EQ(key(bottom), key(top));
+            EXPECT_NE(key(apart), key(top));
+        }
+        for (Primitive* p : {top, bottom, apart}) libRelease(&p->obj);
+    }
+}
+
+}  // namespace
+}  // namespace vlr
