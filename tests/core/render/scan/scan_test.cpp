@@ -648,3 +648,31 @@ TEST(ScanShading, StackedPiecesOfOneSurfaceShareACoplanarKey) {
 
 }  // namespace
 }  // namespace vlr
+
+namespace vlr {
+namespace {
+
+TEST(ScanOutput, GridByFilterType) {
+    const struct { int16_t type; int cols, rows; } kCases[] = {
+        {1, 640, 480}, {2, 640, 480}, {3, 640, 961}, {4, 640, 1441}, {5, 640, 1923}, {6, 1281, 961}, {7, 1921, 1441}, {8, 2561, 1921},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.type);
+        test::ScanScene s(640, 480, c.type);
+        ASSERT_EQ(s.created, 0u);
+        EXPECT_EQ(s.skeleton()->od->gridColumns, c.cols);
+        EXPECT_EQ(s.skeleton()->od->gridRows, c.rows);
+    }
+    for (int16_t bad : {0, 9}) {
+        test::ScanScene s(16, 8, bad);
+        EXPECT_EQ(s.created, rsRenderError | rsInvalidFilterType);
+    }
+    const int16_t crop[4] = {0, 10, 16, 20};
+    test::ScanScene s(64, 48, 8, nullptr, false, kImageCrop, crop);
+    ASSERT_EQ(s.created, 0u);
+    EXPECT_EQ(scanOf(s.r)->cropFirstRow, 40);
+    EXPECT_EQ(scanOf(s.r)->cropHeight, 81);
+}
+
+}  // namespace
+}  // namespace vlr
