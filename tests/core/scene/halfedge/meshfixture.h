@@ -44,14 +44,15 @@ inline Polyhedron* meshFromLoops(const std::vector<float>& pos, const std::vecto
 
 // A square frame of genus 1: top and bottom are squares with a square hole.
 // Corners 0-3 outer top, 4-7 inner top, 8-11 outer bottom, 12-15 inner
-// bottom; every face clockwise as seen from outside.
-inline Polyhedron* meshFrame() {
+// bottom; every face clockwise as seen from outside. The hole's centre
+// lies at (cx, 0), its half-width is r.
+inline Polyhedron* meshFrame(float cx = 0, float r = 1) {
     std::vector<float> pos;
-    auto sq = [&](float r, float z) {
-        const float xy[4][2] = {{-r, -r}, {-r, r}, {r, r}, {r, -r}};
-        for (const auto& c : xy) pos.insert(pos.end(), {c[0], c[1], z});
+    auto sq = [&](float x, float h, float z) {
+        const float xy[4][2] = {{-h, -h}, {-h, h}, {h, h}, {h, -h}};
+        for (const auto& c : xy) pos.insert(pos.end(), {x + c[0], c[1], z});
     };
-    sq(3, 1), sq(1, 1), sq(3, 0), sq(1, 0);
+    sq(0, 3, 1), sq(cx, r, 1), sq(0, 3, 0), sq(cx, r, 0);
     // Seen from +z, (-r,-r) (-r,r) (r,r) (r,-r) runs clockwise.
     std::vector<uint32_t> top = {0, 1, 2, 3}, topHole = {7, 6, 5, 4};
     std::vector<LoopSpec> faces = {{top, {topHole}}, {{11, 10, 9, 8}, {{12, 13, 14, 15}}}};

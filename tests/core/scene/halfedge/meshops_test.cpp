@@ -126,6 +126,30 @@ TEST(MeshOps, MakeEdgeFaceSplitsAQuadAndKillEdgeFaceMergesItBack) {
     (void)nodeDeleteTree(p);
 }
 
+TEST(MeshOps, MakeEdgeFaceHandsHolesToTheSideThatHoldsThem) {
+    // The top face of a frame whose hole lies at x 1..2, y -0.5..0.5: the
+    // diagonal from (-3, -3) to (3, 3) leaves it on the side of (3, -3).
+    Polyhedron* p = built(meshFrame(1.5f, 0.5f));
+    uint32_t e = kMeshNone, m = 0;
+    ASSERT_EQ(meshMakeEdgeFace(p, &e, &m, 1, 0, 2, 0, 0, 0), 1);
+    expectSound(p, 1);
+    EXPECT_TRUE(rotationOf(loopVertices(p, m), {2, 3, 0}));
+    EXPECT_EQ(meshLoops(p)[2].outer, m);
+    EXPECT_EQ(meshLoops(p)[m].next, 2u);
+    EXPECT_EQ(meshLoops(p)[1].next, 0u);
+    (void)nodeDeleteTree(p);
+
+    // The other diagonal leaves it with the old loop (corners 1, 2, 3).
+    p = built(meshFrame(1.5f, 0.5f));
+    e = kMeshNone;
+    ASSERT_EQ(meshMakeEdgeFace(p, &e, &m, 1, 1, 3, 0, 0, 0), 1);
+    expectSound(p, 1);
+    EXPECT_TRUE(rotationOf(loopVertices(p, m), {3, 0, 1}));
+    EXPECT_EQ(meshLoops(p)[2].outer, 1u);
+    EXPECT_EQ(meshLoops(p)[m].next, 0u);
+    (void)nodeDeleteTree(p);
+}
+
 TEST(MeshOps, MakeEdgeFaceAtTakesTheRunFromTheFirstCorner) {
     Polyhedron* p = built(primCreateCube(1, 2, 2, 2));
     std::vector<uint32_t> quad = loopVertices(p, 2);

@@ -101,7 +101,8 @@ TEST(MeshTables, RoundTripOnEveryPrimitiveAndOnFacesWithHoles) {
         {"torus 16x16", [] { return primCreateTorus(16, 16, 0.5f); }, 1},
         {"plane 1x1", [] { return primCreatePlane(1, 1); }, 0},
         {"plane 3x2", [] { return primCreatePlane(3, 2); }, 0},
-        {"frame with holes", meshFrame, 1},
+        {"frame with holes", [] { return meshFrame(); }, 1},
+        {"frame, hole off centre", [] { return meshFrame(1.5f, 0.5f); }, 1},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -161,6 +162,26 @@ TEST(MeshTables, OpenOrBrokenFacesRefuseTheBuild) {
         EXPECT_EQ(p->faceCount, static_cast<int32_t>(c.faces.size()));
         (void)nodeDeleteTree(p);
     }
+}
+
+TEST(MeshTables, ATreeIsBuiltWhollyOrNotAtAll) {
+    const std::vector<float> pos = {0, 0, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0};
+    Polyhedron* cube = primCreateCube(1, 2, 2, 2);
+    Polyhedron* sphere = primCreateSphere(8, 4, 1);
+    ASSERT_EQ(nodeAttachChild(cube, sphere), 0);
+    ASSERT_EQ(meshBuildTree(cube, kMeshMsgPrepareDivide), 0);
+    EXPECT_TRUE(meshHasTables(cube));
+    EXPECT_TRUE(meshHasTables(sphere));
+    meshFreeTree(cube);
+    EXPECT_FALSE(meshHasTables(sphere));
+
+    Polyhedron* open = meshFromLoops(pos, {{{0, 1, 2, 3}, {}}});
+    ASSERT_EQ(nodeAttachChild(sphere, open), 0);
+    EXPECT_EQ(meshBuildTree(cube, 0), errBadInput);
+    EXPECT_FALSE(meshHasTables(cube));
+    EXPECT_FALSE(meshHasTables(sphere));
+    EXPECT_FALSE(meshHasTables(open));
+    (void)nodeDeleteTree(cube);
 }
 
 TEST(MeshTables, OutOfMemoryAtEachTableFreesTheRest) {
