@@ -676,3 +676,25 @@ TEST(ScanOutput, GridByFilterType) {
 
 }  // namespace
 }  // namespace vlr
+
+namespace vlr {
+namespace {
+
+TEST(ScanOutput, CropWindowWithVerticalFilters) {
+    for (int16_t type : {3, 6}) {
+        SCOPED_TRACE(type);
+        const int16_t crop[4] = {2, 1, 4, 2};
+        test::ScanScene s(8, 4, type, nullptr, false, kImageCrop, crop);
+        ASSERT_EQ(s.created, 0u);
+        s.surfaces({"flat color=0,1,0,1"});
+        ASSERT_EQ(rendererAddPrimitive(s.r, test::rect(s, 0, 0, 8, 4), nullptr), 0u);
+        ASSERT_EQ(s.run(), 0u);
+        std::vector<int32_t> rows;
+        for (auto& r : s.image.reports) rows.push_back(r.first);
+        EXPECT_EQ(rows, (std::vector<int32_t>{2, 3}));
+        EXPECT_EQ(pictureOf(s.image), "........\n..####..\n..####..\n........\n");
+    }
+}
+
+}  // namespace
+}  // namespace vlr
