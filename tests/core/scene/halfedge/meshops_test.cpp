@@ -150,6 +150,27 @@ TEST(MeshOps, MakeEdgeFaceHandsHolesToTheSideThatHoldsThem) {
     (void)nodeDeleteTree(p);
 }
 
+TEST(MeshOps, AnEdgeAcrossAHoleAndBack) {
+    Polyhedron* p = built(meshFrame());
+    std::string before = canon(p);
+    uint32_t e = kMeshNone, m = 0;
+    // With the geometry, the corner at 7 does not hold the way across the
+    // hole (the face lies outside it): refused.
+    EXPECT_EQ(meshMakeEdgeFace(p, &e, &m, 2, 7, 5, 0, 0, 0), 0);
+    EXPECT_EQ(canon(p), before);
+    ASSERT_EQ(meshMakeEdgeFace(p, &e, &m, 2, 7, 5, 0, 0, 1), 1);
+    expectSound(p, 1);
+    // The hole runs against its face: the hole keeps its place, the cut-off
+    // part is a loop of its own.
+    EXPECT_EQ(meshLoops(p)[2].outer, 1u);
+    EXPECT_EQ(meshLoops(p)[m].outer, 0u);
+    uint32_t r, k, v1, v2, h1, h2;
+    ASSERT_EQ(meshKillEdgeFace(p, e, &r, &k, &v1, &v2, &h1, &h2, 0), 1);
+    expectSound(p, 1);
+    EXPECT_EQ(canon(p), before);
+    (void)nodeDeleteTree(p);
+}
+
 TEST(MeshOps, MakeEdgeFaceAtTakesTheRunFromTheFirstCorner) {
     Polyhedron* p = built(primCreateCube(1, 2, 2, 2));
     std::vector<uint32_t> quad = loopVertices(p, 2);
