@@ -137,7 +137,10 @@ inline RenderStatus addScene(Renderer* r, RenderContext* ctx, const Scene& s) {
         Primitive* prim = nullptr;
         if (RenderStatus rc = primCreate(ctx, &prim, d, kPrimSphere); rc != 0) return rc;
         prim->flags |= kPrimMadeByLibrary;
-        if (RenderStatus rc = rendererAddPrimitive(r, prim, nullptr); rc != 0) return rc;
+        // With its box a sphere wholly in view is scan-converted unclipped.
+        const float box[6] = {sp.centre[0] - sp.radius, sp.centre[1] - sp.radius, sp.centre[2] - sp.radius,
+                              sp.centre[0] + sp.radius, sp.centre[1] + sp.radius, sp.centre[2] + sp.radius};
+        if (RenderStatus rc = rendererAddPrimitive(r, prim, box); rc != 0) return rc;
     }
     for (const Mesh& m : s.meshes) {
         // The mesh class asks for vertex normals; flat surfaces ignore them.
