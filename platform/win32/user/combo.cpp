@@ -336,16 +336,9 @@ LRESULT CALLBACK comboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return i;
     }
     case CB_GETLBTEXT:
-        if (wParam >= s->d.items.size() || !lParam) return CB_ERR;
-        if (!s->d.hasStrings) {
-            memcpy(reinterpret_cast<void*>(lParam), &s->d.items[wParam].data, sizeof(ULONG_PTR));
-            return sizeof(ULONG_PTR);
-        }
-        strcpy(reinterpret_cast<char*>(lParam), s->d.items[wParam].text.c_str());
-        return static_cast<LRESULT>(s->d.items[wParam].text.size());
+        return s->d.copyText(wParam, lParam);
     case CB_GETLBTEXTLEN:
-        if (wParam >= s->d.items.size()) return CB_ERR;
-        return static_cast<LRESULT>(s->d.items[wParam].text.size());
+        return s->d.textLength(wParam);
     case CB_FINDSTRING:
     case CB_FINDSTRINGEXACT:
         return s->d.find(static_cast<int32_t>(wParam), reinterpret_cast<LPCSTR>(lParam), msg == CB_FINDSTRINGEXACT);

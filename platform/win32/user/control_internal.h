@@ -47,6 +47,11 @@ struct ListData {
     int32_t add(const char* text, ULONG_PTR data);
     int32_t insert(int32_t at, const char* text, ULONG_PTR data);
     int32_t find(int32_t after, const char* text, bool exact) const;
+    // Copies item i's text (its data word when the list keeps no strings)
+    // to dest; returns the length copied, or -1 for a bad index or no dest.
+    LRESULT copyText(WPARAM i, LPARAM dest) const;
+    // Length of item i's text, or -1 for a bad index.
+    LRESULT textLength(WPARAM i) const;
 };
 // Draws one item of a list (owner-drawn ones through WM_DRAWITEM to
 // notifyTo with the given control type and id).

@@ -30,6 +30,21 @@ int32_t ListData::insert(int32_t at, const char* text, ULONG_PTR data) {
     return at;
 }
 
+LRESULT ListData::copyText(WPARAM i, LPARAM dest) const {
+    if (i >= items.size() || !dest) return -1;
+    if (!hasStrings) {
+        memcpy(reinterpret_cast<void*>(dest), &items[i].data, sizeof(ULONG_PTR));
+        return sizeof(ULONG_PTR);
+    }
+    strcpy(reinterpret_cast<char*>(dest), items[i].text.c_str());
+    return static_cast<LRESULT>(items[i].text.size());
+}
+
+LRESULT ListData::textLength(WPARAM i) const {
+    if (i >= items.size()) return -1;
+    return static_cast<LRESULT>(items[i].text.size());
+}
+
 int32_t ListData::find(int32_t after, const char* text, bool exact) const {
     int32_t n = static_cast<int32_t>(items.size());
     if (!text || n == 0) return LB_ERR;
@@ -289,16 +304,9 @@ LRESULT CALLBACK listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case LB_GETCOUNT:
         return static_cast<LRESULT>(s->d.items.size());
     case LB_GETTEXT:
-        if (wParam >= s->d.items.size() || !lParam) return LB_ERR;
-        if (!s->d.hasStrings) {
-            memcpy(reinterpret_cast<void*>(lParam), &s->d.items[wParam].data, sizeof(ULONG_PTR));
-            return sizeof(ULONG_PTR);
-        }
-        strcpy(reinterpret_cast<char*>(lParam), s->d.items[wParam].text.c_str());
-        return static_cast<LRESULT>(s->d.items[wParam].text.size());
+        return s->d.copyText(wParam, lParam);
     case LB_GETTEXTLEN:
-        if (wParam >= s->d.items.size()) return LB_ERR;
-        return static_cast<LRESULT>(s->d.items[wParam].text.size());
+        return s->d.textLength(wParam);
     case LB_FINDSTRING:
     case LB_FINDSTRINGEXACT:
         return s->d.find(static_cast<int32_t>(wParam), reinterpret_cast<LPCSTR>(lParam), msg == LB_FINDSTRINGEXACT);
