@@ -303,6 +303,14 @@ void emit(TriContext& c, const TriLoop* l, int32_t u, int32_t a, int32_t b) {
     ++c.made;
 }
 
+// The corner u, the next corner w on its chain and the stack's top s lie at
+// one height with w strictly between the other two.
+bool levelRunAhead(const TriContext& c, const TriLoop* l, int32_t u, int32_t w, int32_t s) {
+    const Pt &pu = at(c, l, u), &pw = at(c, l, w), &ps = at(c, l, s);
+    if (pu.y != pw.y || pu.y != ps.y) return false;
+    return pu.x < ps.x ? pu.x < pw.x && pw.x < ps.x : ps.x < pw.x && pw.x < pu.x;
+}
+
 void monotonePiece(TriContext& c, const TriLoop* l) {
     int32_t m = l->count;
     if (m < 3) return;
@@ -344,6 +352,21 @@ void monotonePiece(TriContext& c, const TriLoop* l) {
             u = b;
             uc = -1;
             b = (b + m - 1) % m;
+        }
+        if (uc != chain[sp - 1] && levelRunAhead(c, l, u, uc == 1 ? f : b, st[sp - 1])) {
+            // The last fan triangle (u, st[sp-2], top) would have the next
+            // corner w on its base, and w would then be fanned from below,
+            // outside the face. Split that triangle at w instead: u takes
+            // (u, w, st[sp-2]) and w takes the rest when it comes; the stack
+            // keeps st[sp-2] and the top. With two entries this is the
+            // triangle (u, w, bottom) and the stack is left as it was.
+            const int32_t w = uc == 1 ? f : b;
+            for (int32_t k = 0; k + 2 < sp; ++k) emit(c, l, u, st[k], st[k + 1]);
+            emit(c, l, u, w, st[sp - 2]);
+            st[0] = st[sp - 2], chain[0] = chain[sp - 2];
+            st[1] = st[sp - 1], chain[1] = chain[sp - 1];
+            sp = 2;
+            continue;
         }
         if (uc != chain[sp - 1]) {
             for (int32_t k = 0; k + 1 < sp; ++k) emit(c, l, u, st[k], st[k + 1]);

@@ -192,3 +192,51 @@ TEST(Triangulate, TessellateKeepsAreaAndFaceData) {
     EXPECT_GT(p->edgeStripLength, 0u);
     nodeDeleteTree(p);
 }
+
+TEST(Triangulate, CornersAtOneHeight) {
+    // Level runs of three or more corners, on the outline and on holes: the
+    // triangles must cover the face exactly once, each turned like the face
+    // and none of them flat. A level run met from the other chain than the
+    // stack's top used to be fanned past its middle corner, outside the face.
+    const Shape kShapes[] = {
+        {"shoulder", {{0, 3, 2, 1, 0, 1, 0, -1, -2, 1}}, 0},
+        {"shoulder mirrored", {{0, 3, 2, 1, 0, -1, 0, 1, -2, 1}}, 0},
+        {"long shoulder", {{0, 4, 3, 1, 1, 1, 0.5f, 1, 0, 1, 0, -1, -3, 1}}, 0},
+        {"level bottom", {{0, 0, 0, 2, 2, 2, 2, 0, 1.5f, 0, 1, 0, 0.5f, 0}}, 0},
+        {"level top", {{0, 0, 0, 4, 2, 4, 4, 4, 4, 0}}, 0},
+        {"steps", {{0, 0, 0, 3, 1, 3, 1, 2, 2, 2, 2, 1, 3, 1, 3, 0, 2, 0, 1, 0}}, 0},
+        {"shoulder with hole", {{0, 6, 4, 2, 0, 2, 0, -2, -4, 2}, {-1, 3, 1, 3, 0, 4}}, 0},
+        {"hole level with the shoulder", {{0, 6, 4, 2, 0, 2, 0, -2, -4, 2}, {-3, 2, -1, 2, -2, 3}}, 0},
+        {"hole with a level run", {{0, 0, 0, 3, 3, 3, 3, 0}, {1, 1, 1.5f, 1, 2, 1, 2, 2, 1, 2}}, 0},
+        {"holes level with each other",
+         {{0, 0, 0, 2, 6, 2, 6, 0}, {1, 0.5f, 2, 0.5f, 2, 1.5f, 1, 1.5f}, {4, 0.5f, 5, 0.5f, 5, 1.5f, 4, 1.5f}}, 0},
+        {"shoulder in y-z", {{0, 3, 2, 1, 0, 1, 0, -1, -2, 1}}, 1},
+        {"shoulder in z-x", {{0, 3, 2, 1, 0, 1, 0, -1, -2, 1}}, 2},
+    };
+    for (const Shape& s : kShapes) {
+        SCOPED_TRACE(s.what);
+        PolyFace* f = nullptr;
+        std::vector<float> v = build(s, &f);
+        float fn[3];
+        faceNormal(v.data(), f, fn);
+        int32_t expect = faceTriangleCount(f);
+        std::vector<int32_t> tris(3 * expect + 3);
+        int16_t got = faceTriangulate(f, v.data(), tris.data(), int32_t(tris.size()));
+        EXPECT_EQ(got, expect);
+        double area = loopArea(s.loops[0]);
+        for (size_t h = 1; h < s.loops.size(); ++h) area -= loopArea(s.loops[h]);
+        double sum = 0;
+        for (int16_t t = 0; t < got; ++t) {
+            const float* a = &v[3 * cornerAt(f, tris[3 * t]).vertex];
+            const float* b = &v[3 * cornerAt(f, tris[3 * t + 1]).vertex];
+            const float* c = &v[3 * cornerAt(f, tris[3 * t + 2]).vertex];
+            double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            double w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+            double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+            sum += std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2;
+            EXPECT_GT(n[0] * fn[0] + n[1] * fn[1] + n[2] * fn[2], 1e-9) << "triangle " << t;
+        }
+        EXPECT_NEAR(sum, area, 1e-5);
+        faceFree(&f);
+    }
+}
