@@ -1,6 +1,8 @@
 // What a view hands to every class's draw slot, and the driver calls the
 // core's draw helpers make. The views and display drivers fill these in;
-// until then a request has no driver and every figure is refused.
+// until then a request has no driver and every figure is refused. The
+// driver calls are weak, so the drivers' own definitions (or a test's
+// recording ones) take their place.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +38,25 @@ int32_t drvDrawOutlines(DriverInstance* drv, ViewRedrawRequest* req, const float
                         int32_t count, const int16_t* indices, const Mx34* objectXform);
 // The driver's changed rectangle, or null without a driver.
 [[nodiscard]] IRect* drvChangedRect(DriverInstance* drv);
+// The same driver method over a 32-bit index list (mesh vertex indices
+// outgrow 16 bits): loops closed by their first vertex, each ended by -2,
+// the list by -1.
+int32_t drvDrawOutlines(DriverInstance* drv, ViewRedrawRequest* req, const float* vertices,
+                        int32_t count, const int32_t* indices, const Mx34* objectXform);
 // One line between two points (the line method).
 void drvDrawLine(DriverInstance* drv, const float* a, const float* b);
+// A polyhedron's edge strips, clipped at the view's border (driver method
+// 7); non-zero when something was drawn.
+int32_t drvDrawPolyhedron(DriverInstance* drv, ViewRedrawRequest* req, const int32_t* edges,
+                          void* obj);
+// The same for an object wholly inside the view, without clipping (driver
+// method 5).
+int32_t drvDrawPolyhedronUnclipped(DriverInstance* drv, ViewRedrawRequest* req,
+                                   const int32_t* edges, void* obj);
+// The object hook of the box display modes (driver method 14).
+void drvDrawBox(DriverInstance* drv, ViewRedrawRequest* req, void* obj);
+// The driver's name ("Wire", "ThreeDR", "D3D"); "" without a driver.
+[[nodiscard]] const char* drvName(DriverInstance* drv);
 // The world-space eye ray {origin, direction} through a screen point of the
 // view's viewport; 0, or negative when there is no view.
 int32_t eyeScreenToEye(View* view, HWND window, const POINT* point, float* ray);

@@ -39,6 +39,7 @@ void initClass(NodeClassRecord* c, uint16_t id) {
     c->base.destroy = polyhDestroy;
     c->base.aspect = id == kClassPolyhedron ? polyhAspect : deformerAspect;
     c->base.serialize = id == kClassPolyhedron ? polyhSerialize : standaloneDeformerSerialize;
+    c->draw = id == kClassPolyhedron ? polyhDraw : standaloneDeformerDraw;
     if (id == kClassPolyhedron) c->base.duplicate = polyhDuplicate;
     c->applyXform = nodeApplyXformDefault;
     c->getBBox = polyhBBoxSlot;

@@ -22,6 +22,7 @@ VLX_WEAK void* viewFindRenderRecord(void*, View*) { return nullptr; }
 VLX_WEAK int32_t viewEyePosition(View*, float*) { return -1; }
 VLX_WEAK void lodShowRecordLevel(void*, void*) {}
 VLX_WEAK int32_t viewClassifyBox(View*, const BBox6*, const Mx34*) { return 0; }
+VLX_WEAK int32_t viewClassifyBoxD3D(View*, const BBox6*, const Mx34*) { return 0; }
 VLX_WEAK void drvGroupHook(ViewRedrawRequest*, void*) {}
 VLX_WEAK void viewMainViewRequest(ViewRedrawRequest* req) { *req = ViewRedrawRequest{}; }
 VLX_WEAK int32_t viewRequestIsMainView(const ViewRedrawRequest*) { return 0; }

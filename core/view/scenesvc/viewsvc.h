@@ -32,8 +32,11 @@ void viewsRedrawScene();
 // The eye's position and axes (12 f32); negative without a view.
 [[nodiscard]] int32_t viewEyePosition(View* view, float* eye);
 void lodShowRecordLevel(void* group, void* record);
-// Non-zero when the box (through m) is inside the view.
+// The box (object space, through the object-to-view matrix m) against the
+// view: 0 wholly outside, 1 crossing the border, 2 wholly inside. The D3D
+// form is for views whose driver is named "D3D".
 [[nodiscard]] int32_t viewClassifyBox(View* view, const BBox6* box, const Mx34* m);
+[[nodiscard]] int32_t viewClassifyBoxD3D(View* view, const BBox6* box, const Mx34* m);
 void drvGroupHook(ViewRedrawRequest* req, void* group);
 void viewMainViewRequest(ViewRedrawRequest* req);
 [[nodiscard]] int32_t viewRequestIsMainView(const ViewRedrawRequest* req);
