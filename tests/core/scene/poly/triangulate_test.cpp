@@ -205,6 +205,7 @@ TEST(Triangulate, CornersAtOneHeight) {
         {"level bottom", {{0, 0, 0, 2, 2, 2, 2, 0, 1.5f, 0, 1, 0, 0.5f, 0}}, 0},
         {"level top", {{0, 0, 0, 4, 2, 4, 4, 4, 4, 0}}, 0},
         {"steps", {{0, 0, 0, 3, 1, 3, 1, 2, 2, 2, 2, 1, 3, 1, 3, 0, 2, 0, 1, 0}}, 0},
+        // The hole leaves a reflex corner on the stack above the run.
         {"shoulder with hole", {{0, 6, 4, 2, 0, 2, 0, -2, -4, 2}, {-1, 3, 1, 3, 0, 4}}, 0},
         {"hole level with the shoulder", {{0, 6, 4, 2, 0, 2, 0, -2, -4, 2}, {-3, 2, -1, 2, -2, 3}}, 0},
         {"hole with a level run", {{0, 0, 0, 3, 3, 3, 3, 0}, {1, 1, 1.5f, 1, 2, 1, 2, 2, 1, 2}}, 0},
@@ -235,6 +236,65 @@ TEST(Triangulate, CornersAtOneHeight) {
             double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
             sum += std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2;
             EXPECT_GT(n[0] * fn[0] + n[1] * fn[1] + n[2] * fn[2], 1e-9) << "triangle " << t;
+        }
+        EXPECT_NEAR(sum, area, 1e-5);
+        faceFree(&f);
+    }
+}
+
+TEST(Triangulate, SkylinesWithLevelRuns) {
+    // Bar charts on a whole-number grid: level tops and shared heights give
+    // runs of three and more corners at one height; every bottom grid point
+    // is a corner too. Some are turned on their side, some get a hole.
+    uint32_t seed = 777;
+    auto rnd = [&](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+        SCOPED_TRACE(trial);
+        int n = 2 + rnd(10);
+        std::vector<int> h(static_cast<size_t>(n));
+        for (int& x : h) x = 2 + rnd(4);
+        std::vector<float> l = {0, 0};
+        for (int i = 0; i < n; ++i) {
+            l.insert(l.end(), {float(i), float(h[size_t(i)]), float(i + 1), float(h[size_t(i)])});
+        }
+        for (int x = n; x > 0; --x) l.insert(l.end(), {float(x), 0});
+        // Drop repeated points where neighbouring bars share a height.
+        std::vector<float> clean;
+        for (size_t i = 0; i < l.size(); i += 2) {
+            if (!clean.empty() && clean[clean.size() - 2] == l[i] && clean.back() == l[i + 1]) continue;
+            clean.insert(clean.end(), {l[i], l[i + 1]});
+        }
+        Shape s{"skyline", {clean}, 0};
+        if (trial % 3 == 1) {
+            for (size_t i = 0; i < clean.size(); i += 2) std::swap(s.loops[0][i], s.loops[0][i + 1]);
+            std::vector<float> rev;
+            for (size_t i = s.loops[0].size(); i >= 2; i -= 2) rev.insert(rev.end(), {s.loops[0][i - 2], s.loops[0][i - 1]});
+            s.loops[0] = rev;  // the swap mirrored it; reverse to keep it clockwise
+        }
+        if (trial % 2) s.loops.push_back({0.25f, 0.5f, 0.75f, 0.5f, 0.75f, 1.5f, 0.25f, 1.5f});
+        PolyFace* f = nullptr;
+        std::vector<float> v = build(s, &f);
+        float fn[3];
+        faceNormal(v.data(), f, fn);
+        int32_t expect = faceTriangleCount(f);
+        std::vector<int32_t> tris(3 * expect + 3);
+        int16_t got = faceTriangulate(f, v.data(), tris.data(), int32_t(tris.size()));
+        EXPECT_EQ(got, expect);
+        double area = loopArea(s.loops[0]) - (s.loops.size() > 1 ? loopArea(s.loops[1]) : 0);
+        double sum = 0;
+        for (int16_t t = 0; t < got; ++t) {
+            const float* a = &v[3 * cornerAt(f, tris[3 * t]).vertex];
+            const float* b = &v[3 * cornerAt(f, tris[3 * t + 1]).vertex];
+            const float* c = &v[3 * cornerAt(f, tris[3 * t + 2]).vertex];
+            double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            double w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+            double nn[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+            sum += std::sqrt(nn[0] * nn[0] + nn[1] * nn[1] + nn[2] * nn[2]) / 2;
+            double d = nn[0] * fn[0] + nn[1] * fn[1] + nn[2] * fn[2];
+            EXPECT_GE(d, 0) << "triangle " << t;
         }
         EXPECT_NEAR(sum, area, 1e-5);
         faceFree(&f);
