@@ -272,6 +272,26 @@ TEST_F(PolyDraw, StatusByBoxClassAndDriverResult) {
     }
 }
 
+TEST_F(PolyDraw, AnOutlineThatCannotBeBuiltIsDropped) {
+    Polyhedron* p = makeRing(4);
+    FaceSelection* sel = nullptr;
+    ASSERT_EQ(faceSelCreate(p, &sel), 0);
+    (void)faceSelAdd(sel, 0);
+    ViewRedrawRequest r = request(0);
+    (void)nodeDraw(p, &r);
+    ASSERT_NE(sel->outline, nullptr);
+    // The selection changed and no longer matches its polyhedron: the old
+    // outline is still held but must not be drawn.
+    sel->outlineLength = 0;
+    sel->vertexCount = 5;
+    gRec.calls.clear();
+    r = request(0);
+    (void)nodeDraw(p, &r);
+    EXPECT_EQ(gRec.calls, (Calls{"begin", "clipped"}));
+    EXPECT_EQ(r.status, kRedrawDrawn);
+    nodeDeleteTree(p);
+}
+
 TEST_F(PolyDraw, D3DViewsClassifyThroughTheirOwnTest) {
     gRec.name = "D3D";
     Polyhedron* p = makeRing(24);
