@@ -25,7 +25,7 @@ int32_t nodeDrawWire(ViewRedrawRequest* req, const float* vertices, int32_t coun
     }
     req->status |= kRedrawDrawn;
     if (req->selected) req->status |= kRedrawRefused;
-    if (IRect* changed = drvChangedRect(req->driver)) rectUnion(&req->screenRect, changed);
+    if (IRect* changed = drvChangedRect(req->driver)) rectUnion(changed, &req->screenRect);
     return 1;
 }
 
