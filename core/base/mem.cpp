@@ -1,4 +1,7 @@
-// Tracked heap over the C heap; see mem.h.
+// Tracked heap over the C heap and, for blocks of up to 256 bytes, the
+// slab pool (memslab.cpp); see mem.h. Holds: whichever place a block came
+// from, it is counted in and out with that place's own block size, and
+// every request, pooled or not, meets the failure hook once.
 #include "core/base/mem.h"
 
 #include <malloc.h>
@@ -7,12 +10,27 @@
 #include <cstring>
 
 #include "core/base/err.h"
+#include "core/base/memslab_internal.h"
 #include "core/ui/msgbox.h"
+
+// AddressSanitizer and its leak checker see only C heap blocks: under them
+// the pool is off unless a test turns it on.
+#if defined(__SANITIZE_ADDRESS__)
+#define VLX_MEM_POOL_DEFAULT 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VLX_MEM_POOL_DEFAULT 0
+#endif
+#endif
+#ifndef VLX_MEM_POOL_DEFAULT
+#define VLX_MEM_POOL_DEFAULT 1
+#endif
 
 namespace {
 uint32_t gBlocks = 0;
 uint32_t gBytes = 0;
 int32_t gFailCountdown = 0;
+bool gPool = VLX_MEM_POOL_DEFAULT;
 
 // The test hook: true when this request is the one chosen to fail.
 bool injectedFailure() {
@@ -20,6 +38,12 @@ bool injectedFailure() {
     return --gFailCountdown == 0;
 }
 
+size_t blockSize(void* block) {
+    uint32_t n = slabBlockSize(block);
+    return n ? n : malloc_usable_size(block);
+}
+
+// For C heap blocks only.
 void countIn(void* block) {
     gBlocks += 1;
     gBytes += static_cast<uint32_t>(malloc_usable_size(block));
@@ -30,23 +54,72 @@ void countOut(void* block) {
     gBytes -= static_cast<uint32_t>(malloc_usable_size(block));
 }
 
+bool pooled(size_t size) { return gPool && size != 0 && size <= kSlabLargestBlock; }
+
+// A small block from the pool, counted; null when no slab could be had.
+void* poolTake(size_t size) {
+    uint32_t n = 0;
+    void* p = slabAlloc(size, &n);
+    if (p) {
+        gBlocks += 1;
+        gBytes += n;
+    }
+    return p;
+}
+
+// A block of size bytes from the pool or the C heap, counted; null when
+// neither could give it. No failure hook and no message here.
+void* take(size_t size) {
+    if (pooled(size)) return poolTake(size);
+    void* p = std::malloc(size);
+    if (p) countIn(p);
+    return p;
+}
+
+// Moves a block into a new one of size bytes; the old block is freed only
+// when the move succeeded.
+void* moveBlock(void* block, size_t size) {
+    void* p = take(size);
+    if (!p) return nullptr;
+    size_t old = blockSize(block);
+    std::memcpy(p, block, old < size ? old : size);
+    memFree(block);
+    return p;
+}
+
 void reportNoMemory() {
     (void)msgBoxInfo(5001, 5052);  // "Error", "The system has run out of memory."
 }
 }  // namespace
 
 void* memAlloc(size_t size) {
-    void* p = injectedFailure() ? nullptr : std::malloc(size);
-    if (p) {
-        countIn(p);
-        return p;
+    if (injectedFailure()) {
+        if (size != 0) reportNoMemory();
+        return nullptr;
     }
-    if (size != 0) reportNoMemory();
-    return nullptr;
+    void* p = take(size);
+    if (!p && size != 0) reportNoMemory();
+    return p;
 }
 
 void* memCalloc(size_t size) {
-    void* p = injectedFailure() ? nullptr : std::calloc(1, size);
+    if (injectedFailure()) {
+        if (size != 0) reportNoMemory();
+        return nullptr;
+    }
+    if (pooled(size)) {
+        uint32_t n = 0;
+        void* p = slabAlloc(size, &n);
+        if (p) {
+            std::memset(p, 0, n);
+            gBlocks += 1;
+            gBytes += n;
+            return p;
+        }
+        reportNoMemory();
+        return nullptr;
+    }
+    void* p = std::calloc(1, size);
     if (p) {
         countIn(p);
         return p;
@@ -60,28 +133,54 @@ void* memRealloc(void* block, size_t size) {
         memFree(block);
         return nullptr;
     }
-    if (block) countOut(block);
-    void* p = injectedFailure() ? nullptr : std::realloc(block, size);
+    if (injectedFailure()) {
+        reportNoMemory();
+        return nullptr;
+    }
+    if (!block) {
+        void* p = take(size);
+        if (!p) reportNoMemory();
+        return p;
+    }
+    // A slab block keeps its place while the size stays in its class;
+    // otherwise it moves (a C heap block grows in the C heap).
+    if (uint32_t n = slabBlockSize(block)) {
+        if (size <= n && size + 8 > n) return block;
+        void* p = moveBlock(block, size);
+        if (!p) reportNoMemory();
+        return p;
+    }
+    countOut(block);
+    void* p = std::realloc(block, size);
     if (p) {
         countIn(p);
         return p;
     }
-    if (block) countIn(block);  // the old block is still valid
+    countIn(block);  // the old block is still valid
     reportNoMemory();
     return nullptr;
 }
 
 void memFree(void* block) {
     if (!block) return;
+    if (uint32_t n = slabBlockSize(block)) {
+        gBlocks -= 1;
+        gBytes -= n;
+        slabFree(block);
+        return;
+    }
     countOut(block);
     std::free(block);
 }
 
-size_t memBlockSize(const void* block) {
-    return block ? malloc_usable_size(const_cast<void*>(block)) : 0;
+size_t memBlockSize(const void* block) { return block ? blockSize(const_cast<void*>(block)) : 0; }
+
+void memCompact() {
+    slabReleaseKept();
+    malloc_trim(0);
 }
 
-void memCompact() { malloc_trim(0); }
+void memUseSmallBlockPool(int32_t on) { gPool = on != 0; }
 
 void memFill16(uint16_t value, uint16_t* dest, int32_t count) {
     for (int32_t i = 0; i < count; ++i) dest[i] = value;

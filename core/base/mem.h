@@ -1,6 +1,7 @@
 // Tracked heap. Every block of the core comes from here, so that the live
 // block and byte counts are exact: sizes are the heap's own block sizes
-// (malloc_usable_size), never the requested ones, so freeing needs no size.
+// (malloc_usable_size, or a slab's block size for the small blocks the
+// pool serves), never the requested ones, so freeing needs no size.
 // A failed allocation shows "The system has run out of memory." once and
 // returns null; callers turn null into errNoMemory. There is one attempt,
 // no retry.
@@ -38,3 +39,7 @@ void memGetCounts(uint32_t* blocks, uint32_t* bytes);
 // Test hook: the n-th allocation from now (1 = the next) fails as if the
 // heap were exhausted; 0 turns it off.
 void memFailAfter(int32_t n);
+// Test hook: blocks of up to 256 bytes come from the slab pool (on, the
+// default except under AddressSanitizer) or from the C heap (off). Blocks
+// made either way may be freed or resized in either state.
+void memUseSmallBlockPool(int32_t on);

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "core/base/arrayutil.h"
 #include "core/base/byteorder.h"
@@ -69,6 +71,77 @@ TEST(MemTest, FailedAllocationShowsTheBoxAndKeepsCounts) {
     EXPECT_EQ(memCalloc(8), nullptr);
     memFree(ok);
     memFailAfter(0);
+}
+
+// The slab pool and the plain C heap path run the same mixed workload
+// (sizes on both sides of the pool's limit, resizes across it, blocks made
+// in one state freed in the other): contents survive, calloc zeroes, the
+// counts always equal the live blocks' sizes and come back to the start,
+// and the failure hook and its message work the same.
+TEST(MemTest, PoolAndPlainHeapAgree) {
+    struct Live {
+        uint8_t* p;
+        size_t size;
+        uint8_t fill;
+    };
+    Counts c0 = counts();
+    std::vector<Live> live;
+    std::mt19937 rng(7);
+    auto check = [&] {
+        uint64_t bytes = 0;
+        for (const Live& l : live) {
+            bytes += memBlockSize(l.p);
+            ASSERT_GE(memBlockSize(l.p), l.size);
+            for (size_t i = 0; i < l.size; ++i) ASSERT_EQ(l.p[i], l.fill) << l.size;
+        }
+        EXPECT_EQ(counts().blocks, c0.blocks + live.size());
+        EXPECT_EQ(counts().bytes, c0.bytes + bytes);
+    };
+    for (int32_t round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        memUseSmallBlockPool(round % 2 == 0);
+        for (int32_t step = 0; step < 3000; ++step) {
+            uint32_t op = rng() % 4;
+            size_t size = rng() % 8 == 0 ? 1 + rng() % 2000 : 1 + rng() % 300;
+            if (op == 0 || live.empty()) {
+                bool zeroed = rng() % 2;
+                auto* p = static_cast<uint8_t*>(zeroed ? memCalloc(size) : memAlloc(size));
+                ASSERT_NE(p, nullptr);
+                if (zeroed) {
+                    for (size_t i = 0; i < memBlockSize(p); ++i) ASSERT_EQ(p[i], 0);
+                }
+                uint8_t fill = uint8_t(rng());
+                std::memset(p, fill, size);
+                live.push_back({p, size, fill});
+            } else if (op == 1) {
+                Live& l = live[rng() % live.size()];
+                auto* p = static_cast<uint8_t*>(memRealloc(l.p, size));
+                ASSERT_NE(p, nullptr);
+                for (size_t i = 0; i < std::min(size, l.size); ++i) ASSERT_EQ(p[i], l.fill);
+                std::memset(p, l.fill, size);
+                l = {p, size, l.fill};
+            } else {
+                size_t k = rng() % live.size();
+                memFree(live[k].p);
+                live[k] = live.back();
+                live.pop_back();
+            }
+            if (step % 500 == 0) check();
+        }
+        check();
+        int32_t shown = boxesShown();
+        memFailAfter(1);
+        EXPECT_EQ(memAlloc(24), nullptr);
+        memFailAfter(1);
+        EXPECT_EQ(memRealloc(live[0].p, 40), nullptr);
+        EXPECT_EQ(boxesShown(), shown + 2);
+        check();
+    }
+    for (const Live& l : live) memFree(l.p);
+    memUseSmallBlockPool(1);
+    EXPECT_EQ(counts().blocks, c0.blocks);
+    EXPECT_EQ(counts().bytes, c0.bytes);
+    memCompact();
 }
 
 TEST(MemTest, DupAndFill) {
