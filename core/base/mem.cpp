@@ -5,6 +5,7 @@
 #include "core/base/mem.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,18 @@ void countOut(void* block) {
     gBytes -= static_cast<uint32_t>(malloc_usable_size(block));
 }
 
+// Large blocks ask for huge pages over their 2 MB-aligned inside: the
+// page faults of a 50 MB table cost more than the work done in it.
+constexpr size_t kHugeFrom = size_t(4) << 20;
+constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+
+void adviseLarge(void* block, size_t size) {
+    if (size < kHugeFrom) return;
+    uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+    uintptr_t to = (reinterpret_cast<uintptr_t>(block) + size) & ~(kHugePage - 1);
+    if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 bool pooled(size_t size) { return gPool && size != 0 && size <= kSlabLargestBlock; }
 
 // A small block from the pool, counted; null when no slab could be had.
@@ -72,7 +85,10 @@ void* poolTake(size_t size) {
 void* take(size_t size) {
     if (pooled(size)) return poolTake(size);
     void* p = std::malloc(size);
-    if (p) countIn(p);
+    if (p) {
+        countIn(p);
+        adviseLarge(p, size);
+    }
     return p;
 }
 
@@ -119,9 +135,12 @@ void* memCalloc(size_t size) {
         reportNoMemory();
         return nullptr;
     }
+    // calloc of a fresh mapping touches nothing, so the advice still
+    // comes in time.
     void* p = std::calloc(1, size);
     if (p) {
         countIn(p);
+        adviseLarge(p, size);
         return p;
     }
     if (size != 0) reportNoMemory();
@@ -154,6 +173,7 @@ void* memRealloc(void* block, size_t size) {
     void* p = std::realloc(block, size);
     if (p) {
         countIn(p);
+        adviseLarge(p, size);
         return p;
     }
     countIn(block);  // the old block is still valid

@@ -35,6 +35,7 @@
 
 namespace {
 constexpr size_t kSlabBytes = size_t(1) << 18;  // 256 KB
+constexpr size_t kRunBytes = size_t(1) << 21;   // 2 MB, a huge page
 constexpr size_t kHeaderBytes = 64;
 constexpr int32_t kClassCount = int32_t(kSlabLargestBlock / 8);
 constexpr int32_t kKeptLimit = 16;  // empty slabs kept for reuse (4 MB)
@@ -123,33 +124,38 @@ void push(Slab** list, Slab* s) {
     *list = s;
 }
 
-// A fresh aligned slab from the system: twice the size is mapped and the
-// unaligned ends are given back.
-Slab* mapSlab() {
-    void* m = mmap(nullptr, 2 * kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) return nullptr;
+// Slabs come from the system eight at a time, as one 2 MB run aligned for
+// a huge page (a page fault per 4 KB was a fifth of a large load); twice
+// the size is mapped and the unaligned ends are given back. The run's
+// slabs join the kept list.
+bool mapRun() {
+    void* m = mmap(nullptr, 2 * kRunBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return false;
     auto base = reinterpret_cast<uintptr_t>(m);
-    uintptr_t at = (base + kSlabBytes - 1) & ~(kSlabBytes - 1);
+    uintptr_t at = (base + kRunBytes - 1) & ~(kRunBytes - 1);
     if (at > base) munmap(m, at - base);
-    if (base + 2 * kSlabBytes > at + kSlabBytes) munmap(reinterpret_cast<void*>(at + kSlabBytes), base + 2 * kSlabBytes - at - kSlabBytes);
-    auto* s = reinterpret_cast<Slab*>(at);
-    if (!setAdd(at)) {
-        munmap(s, kSlabBytes);
-        return nullptr;
+    if (base + 2 * kRunBytes > at + kRunBytes) munmap(reinterpret_cast<void*>(at + kRunBytes), base + 2 * kRunBytes - at - kRunBytes);
+    (void)madvise(reinterpret_cast<void*>(at), kRunBytes, MADV_HUGEPAGE);
+    for (size_t k = 0; k < kRunBytes / kSlabBytes; ++k) {
+        uintptr_t slab = at + k * kSlabBytes;
+        if (!setAdd(slab)) {
+            munmap(reinterpret_cast<void*>(slab), at + kRunBytes - slab);
+            return gKept != nullptr;
+        }
+        auto* s = reinterpret_cast<Slab*>(slab);
+        s->open = false;
+        push(&gKept, s);
+        gKeptCount += 1;
     }
-    return s;
+    return true;
 }
 
 // An empty slab set up for blocks of blockSize, on its class's open list.
 Slab* newSlab(int32_t cls, uint32_t blockSize) {
+    if (!gKept && !mapRun()) return nullptr;
     Slab* s = gKept;
-    if (s) {
-        unlink(&gKept, s);
-        gKeptCount -= 1;
-    } else {
-        s = mapSlab();
-        if (!s) return nullptr;
-    }
+    unlink(&gKept, s);
+    gKeptCount -= 1;
     s->freeList = nullptr;
     s->bump = reinterpret_cast<uint8_t*>(s) + kHeaderBytes;
     s->end = reinterpret_cast<uint8_t*>(s) + kSlabBytes;

@@ -12,15 +12,17 @@
 #include "core/scene/poly/polyh.h"
 
 namespace {
-// One record per edge, its fields side by side: the chains are walked at
-// random over millions of edges.
+// One record per edge, its fields side by side in 16 bytes: the chains are
+// walked at random over millions of edges, so the table's size is the
+// cost. A taken edge has the top bit of a set.
 struct Edge {
-    int32_t a;      // smaller end
+    int32_t a;      // smaller end; negative once taken
     int32_t b;      // larger end
     int32_t nextA;  // chain of the smaller end's vertex
     int32_t nextB;  // chain of the larger end's vertex
-    int32_t taken;
 };
+static_assert(sizeof(Edge) == 16);
+constexpr int32_t kTaken = INT32_MIN;
 
 struct EdgeTable {
     Edge* e;
@@ -37,7 +39,7 @@ bool insertEdge(EdgeTable& t, int32_t u, int32_t v) {
     }
     if (t.count >= t.capacity) return false;
     int32_t k = t.count++;
-    t.e[k] = {lo, hi, t.headA[lo], t.headB[hi], 0};
+    t.e[k] = {lo, hi, t.headA[lo], t.headB[hi]};
     t.headA[lo] = k;
     t.headB[hi] = k;
     return true;
@@ -45,11 +47,12 @@ bool insertEdge(EdgeTable& t, int32_t u, int32_t v) {
 
 // The first untaken edge of a chain (A chains when byA, else B chains);
 // taken edges at the head are dropped.
-int32_t firstLive(EdgeTable& t, int32_t* head, bool byA) {
+template <bool byA>
+int32_t firstLive(EdgeTable& t, int32_t* head) {
     auto next = [&](int32_t k) { return byA ? t.e[k].nextA : t.e[k].nextB; };
-    while (*head >= 0 && t.e[*head].taken) *head = next(*head);
+    while (*head >= 0 && t.e[*head].a < 0) *head = next(*head);
     for (int32_t k = *head; k >= 0; k = next(k)) {
-        if (!t.e[k].taken) return k;
+        if (t.e[k].a >= 0) return k;
     }
     return -1;
 }
@@ -97,18 +100,24 @@ void polyhBuildEdges(Polyhedron* p) {
     int32_t w = 0;
     for (size_t v = 0; v < V; ++v) {
         for (;;) {
-            int32_t k = firstLive(t, &t.headA[v], true);
+            int32_t k = firstLive<true>(t, &t.headA[v]);
             if (k < 0) break;
-            t.e[k].taken = 1;
             out[w++] = t.e[k].b;
             out[w++] = t.e[k].a;
             int32_t cur = t.e[k].a;
+            t.e[k].a |= kTaken;
             for (;;) {
-                int32_t g = firstLive(t, &t.headA[cur], true);
-                if (g < 0) g = firstLive(t, &t.headB[cur], false);
-                if (g < 0) break;
-                t.e[g].taken = 1;
-                cur = t.e[g].a == cur ? t.e[g].b : t.e[g].a;
+                // An edge of cur's A chain leads to its larger end, one of
+                // the B chain to its smaller end.
+                int32_t g = firstLive<true>(t, &t.headA[cur]);
+                if (g >= 0) {
+                    cur = t.e[g].b;
+                } else {
+                    g = firstLive<false>(t, &t.headB[cur]);
+                    if (g < 0) break;
+                    cur = t.e[g].a;
+                }
+                t.e[g].a |= kTaken;
                 out[w++] = cur;
             }
             out[w++] = -2;
