@@ -251,6 +251,63 @@ void valuesAt(const Skeleton* s, const PEN* e, int32_t* out) {
     }
 }
 
+// The next-row blocks of a derivative span with an endpoint edge, from the
+// plane through three endpoints: the endpoint edge's two ends and, of the
+// other edge, whichever of its ends (or its point on this row, when it
+// steps) spans the larger triangle. Values are in pixels, rows and 1/65536
+// units; the texture group is scaled down by 256 like the span's own.
+// "One row on" is the row above (the values the edge had a row earlier), as
+// for stepping edges; the blocks are per span, as setDeltas expects with
+// rowLeftX = rowRightX = 0.
+void spanPlaneGradients(Span* span, const PEN* left, const PEN* right, const int32_t* l, const int32_t* r) {
+    const PEN* e = (left->flags & kPenEndpoints) ? left : right;
+    const PEN* o = e == left ? right : left;
+    const int32_t* p0 = e->cur;
+    const int32_t* p1 = e->inc;
+    // The stepping edge's point on this row, before any sliver replacement.
+    int32_t row[32];
+    std::memcpy(row, o == left ? l : r, o->count * sizeof(int32_t));
+    if (o == left) row[0] = span->edgeX;
+    const int32_t* cand[2] = {row, nullptr};
+    if (o->flags & kPenEndpoints) {
+        cand[0] = o->cur;
+        cand[1] = o->inc;
+    }
+    constexpr double k = 1.0 / 65536.0;
+    const double x0 = p0[0] * k, y0 = p0[1] * k;
+    const double x1 = p1[0] * k - x0, y1 = p1[1] * k - y0;
+    const int32_t* p2 = cand[0];
+    double det = 0;
+    for (const int32_t* c : cand) {
+        if (c == nullptr) continue;
+        const double d = x1 * (c[1] * k - y0) - (c[0] * k - x0) * y1;
+        if (c == cand[0] || std::fabs(d) > std::fabs(det)) {
+            det = d;
+            p2 = c;
+        }
+    }
+    const double x2 = p2[0] * k - x0, y2 = p2[1] * k - y0;
+    if (det >= -1e-6 && det <= 1e-6) det = 1e-6;  // degenerate: no division by zero
+    // Gradient (per pixel in x, per row in y) of value index i.
+    auto grad = [&](int32_t i, double* gx, double* gy) {
+        const double f1 = (p1[i] - p0[i]) * k, f2 = (p2[i] - p0[i]) * k;
+        *gx = (f1 * y2 - f2 * y1) / det;
+        *gy = (x1 * f2 - x2 * f1) / det;
+    };
+    const double w = (span->x1 - span->x0) * k;
+    const int32_t uv = span->uvVar;
+    double gx = 0, gy = 0;
+    for (int32_t j = 0; j < 2; ++j) {
+        grad(uv + j, &gx, &gy);
+        span->nextRowStart[j] = span->start[uv + j] + static_cast<float>(gy * 0.00390625);
+        span->nextRowStart[2 + j] = static_cast<float>(gx * w * 0.00390625);
+    }
+    grad(2, &gx, &gy);
+    span->nextRowSample[5] = span->start[2] + static_cast<float>(gy);
+    span->nextRowSample[6] = static_cast<float>(gx * w);
+    span->rowLeftX = span->rowRightX = 0;
+}
+
 PolygonRenderData* polyData(const PEN* e) {
     return e->prim && e->prim->primClass->type == kPrimPolygon ? static_cast<PolygonRenderData*>(e->prim->renderData)
                                                                : nullptr;
@@ -440,14 +497,11 @@ int32_t spanPEN(Skeleton* s, OutputDesc*, Span* span, PEN* left, PEN* right) {
             span->nextRowStart[1] = span->start[uv + 1] - lv;
             span->nextRowStart[2] = span->delta[uv] - (ru - lu);
             span->nextRowStart[3] = span->delta[uv + 1] - (rvv - lv);
+            span->nextRowSample[5] = span->start[2];
+            span->nextRowSample[6] = span->delta[2];
         } else {
-            span->nextRowStart[0] = span->start[uv];
-            span->nextRowStart[1] = span->start[uv + 1];
-            span->nextRowStart[2] = span->delta[uv];
-            span->nextRowStart[3] = span->delta[uv + 1];
+            spanPlaneGradients(span, left, right, l, rv);
         }
-        span->nextRowSample[5] = span->start[2];
-        span->nextRowSample[6] = span->delta[2];
     }
     return 1;
 }

@@ -440,6 +440,78 @@ TEST(ScanEdges, MakePEN) {
     }
 }
 
+// A derivative span whose edge stores endpoints takes its next-row blocks
+// from the plane through the endpoints: on a planar polygon the next-row
+// texture coordinates and depth at a sample are the plane's values one row up.
+TEST(ScanEdges, EndpointEdgesGiveNextRowBlocksFromThePlane) {
+    test::ScanScene s(16, 16, 1);
+    Skeleton* sk = s.skeleton();
+    struct Plane {
+        double u(double x, double y) const { return 0.1 * x + 0.05 * y + 0.2; }
+        double v(double x, double y) const { return -0.02 * x + 0.03 * y; }
+        double z(double x, double y) const { return 100 + 2 * x - 3 * y; }
+    } pl;
+    // x, y, z in 16.16; u and v scaled up by 256 as the screen mapping leaves them.
+    auto vertex = [&](double x, double y, int32_t* out) {
+        out[0] = static_cast<int32_t>(x * 65536);
+        out[1] = static_cast<int32_t>(y * 65536);
+        out[2] = static_cast<int32_t>(pl.z(x, y) * 65536);
+        out[3] = static_cast<int32_t>(pl.u(x, y) * 256 * 65536);
+        out[4] = static_cast<int32_t>(pl.v(x, y) * 256 * 65536);
+    };
+    struct Case {
+        const char* what;
+        bool rightEndpoints;
+    };
+    const Case kCases[] = {{"left edge with endpoints, right edge stepping", false},
+                           {"both edges with endpoints", true}};
+    alignas(Primitive) uint8_t primBlock[sizeof(Primitive)] = {};
+    Primitive* prim = reinterpret_cast<Primitive*>(primBlock);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        alignas(PEN) uint8_t lb[sizeof(PEN) + 8 * sizeof(int32_t)] = {}, rb[sizeof(PEN) + 8 * sizeof(int32_t)] = {};
+        PEN* pens[2] = {reinterpret_cast<PEN*>(lb), reinterpret_cast<PEN*>(rb)};
+        for (PEN* e : pens) {
+            e->count = 5;
+            e->cur = e->data;
+            e->inc = e->data + 5;
+            e->varMask = kVarPosition | kVarUV | kVarFilter;
+            e->prim = prim;
+        }
+        int32_t a[5], b[5];
+        vertex(2.0, 10.1, a);
+        vertex(2.5, 9.9, b);
+        makePEN(sk, pens[0], a, b);
+        ASSERT_TRUE(pens[0]->flags & kPenEndpoints);
+        if (c.rightEndpoints) {
+            vertex(8.0, 10.05, a);
+            vertex(8.6, 9.92, b);
+            makePEN(sk, pens[1], a, b);
+            ASSERT_TRUE(pens[1]->flags & kPenEndpoints);
+        } else {
+            vertex(8.4, 10.0, pens[1]->cur);  // a stepping edge's values on row 10
+            pens[1]->inc[0] = 7 << 16;       // increments the plane must not use
+            pens[1]->inc[3] = 1 << 24;
+        }
+        sk->currentY = 10 << 16;
+        sk->currentRow = 10;
+        Span span{};
+        ASSERT_EQ(spanPEN(sk, nullptr, &span, pens[0], pens[1]), 1);
+        EXPECT_EQ(span.rowLeftX, 0);
+        EXPECT_EQ(span.rowRightX, 0);
+        for (const double x : {3.5, 5.25, 7.5}) {
+            SCOPED_TRACE(x);
+            interpolateAt(&span, static_cast<int32_t>(x * 65536));
+            EXPECT_NEAR(span.current[3], pl.u(x, 10), 1e-3);
+            EXPECT_NEAR(span.nextRowSample[2], pl.u(x, 11), 1e-3);
+            EXPECT_NEAR(span.nextRowSample[3], pl.v(x, 11), 1e-3);
+            EXPECT_NEAR(span.nextRowSample[4], pl.z(x, 11), 2e-2);
+        }
+        EXPECT_NEAR(span.nextRowStart[2], 0.1, 1e-4);  // per-pixel steps after normalising
+        EXPECT_NEAR(span.nextRowStart[3], -0.02, 1e-4);
+    }
+}
+
 TEST(ScanEdges, YSortBuckets) {
     test::ScanScene s(16, 16, 1);
     Skeleton* sk = s.skeleton();
