@@ -393,6 +393,8 @@ void spanVarsAdvance(Span* s, int32_t count);
 int32_t spanLEN(Skeleton* s, Span* span, const LEN* e);
 void interpolateAt(Span* s, int32_t x);
 void copySample(const Span* s, ShadingContext* sc, int32_t i);
+void interpRun(Span* s, ShadingContext* sc, int32_t i, int32_t m, int32_t rt);
+void interpRunGeneral(Span* s, ShadingContext* sc, int32_t i, int32_t m);
 void makeRunSamples(ShadingContext* sc, Span* s, const PixelRun* p, RunSegment* g, int16_t* made, int32_t n0,
                     int32_t rt);
 

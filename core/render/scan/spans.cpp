@@ -4,6 +4,7 @@
 // line edge, and the interpolation of a span's variables into the samples
 // of the shading context (one sample per pixel; a span without per-sample
 // colour is shaded once per run).
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -144,8 +145,9 @@ void interpolateAt(Span* s, int32_t x) {
 
 namespace {
 
-// Writes sample i from values v (value-block order) with the span's mask.
-void writeSample(const Span* s, const float* v, const float* d, ShadingContext* sc, int32_t i) {
+// Writes sample i from values v (value-block order) with the span's mask;
+// nr holds the next-row u, v and depth at the sample (derivative spans).
+void writeSample(const Span* s, const float* v, const float* d, const float* nr, ShadingContext* sc, int32_t i) {
     const uint32_t m = s->varMask;
     std::memcpy(sc->position + 3 * i, v, 3 * sizeof(float));
     int32_t k = 3;
@@ -165,9 +167,9 @@ void writeSample(const Span* s, const float* v, const float* d, ShadingContext* 
             sc->uvDerivatives[0][2 * i] = v[k] + d[k];
             sc->uvDerivatives[0][2 * i + 1] = v[k + 1] + d[k + 1];
             sc->uvDerivatives[1][i] = v[2] + d[2];
-            sc->uvDerivatives[2][2 * i] = s->nextRowSample[2];
-            sc->uvDerivatives[2][2 * i + 1] = s->nextRowSample[3];
-            sc->uvDerivatives[3][i] = s->nextRowSample[4];
+            sc->uvDerivatives[2][2 * i] = nr[0];
+            sc->uvDerivatives[2][2 * i + 1] = nr[1];
+            sc->uvDerivatives[3][i] = nr[2];
         }
         k += 2;
     }
@@ -189,27 +191,111 @@ void writeSample(const Span* s, const float* v, const float* d, ShadingContext* 
         for (int32_t j = 0; k < s->varCount; ++j, ++k) sc->extra[j * kExtraStride + i] = v[k];
 }
 
-// The general path of whole pixels: one sample per pixel, each the previous
-// plus the per-pixel delta (whole pixels are stepped, not re-interpolated).
-void interpRun(Span* s, ShadingContext* sc, int32_t i, int32_t m) {
-    float v[32];
-    std::memcpy(v, s->current, sizeof v);
-    for (int32_t p = 0; p < m; ++p) {
-        writeSample(s, v, s->delta, sc, i + p);
-        for (int32_t k = 0; k < s->varCount; ++k) v[k] += s->delta[k];
+// Group n-vector run of m samples from i: the first from c, each next the
+// previous plus d.
+void stepGroup(float* a, int32_t n, const float* c, const float* d, int32_t i, int32_t m) {
+    float* p = a + static_cast<std::ptrdiff_t>(n) * i;
+    for (int32_t j = 0; j < n; ++j) p[j] = c[j];
+    for (int32_t q = 1; q < m; ++q) {
+        p += n;
+        for (int32_t j = 0; j < n; ++j) p[j] = p[j - n] + d[j];
+    }
+}
+
+enum : uint32_t { kGNormal = 1, kGReflect = 2, kGFacing = 4, kGUV = 8, kGBump = 16, kGDeriv = 32 };
+
+// A whole-pixel fast path: writes only the groups G (the flag byte, solid
+// coordinates, colour and further values are left as they are).
+template <uint32_t G>
+void interpFast(Span* s, ShadingContext* sc, int32_t i, int32_t m) {
+    const float* c = s->current;
+    const float* d = s->delta;
+    stepGroup(sc->position, 3, c, d, i, m);
+    int32_t k = 3;
+    if constexpr ((G & kGNormal) != 0) {
+        stepGroup(sc->normal, 3, c + k, d + k, i, m);
+        k += 3;
+    }
+    if constexpr ((G & kGReflect) != 0) {
+        stepGroup(sc->reflection, 3, c + k, d + k, i, m);
+        k += 3;
+    }
+    if constexpr ((G & kGFacing) != 0) {
+        stepGroup(sc->facing, 1, c + k, d + k, i, m);
+        k += 1;
+    }
+    if constexpr ((G & kGUV) != 0) {
+        stepGroup(sc->uv, 2, c + k, d + k, i, m);
+        if constexpr ((G & kGDeriv) != 0) {
+            if (sc->uvDerivatives[0]) {
+                for (int32_t q = i; q < i + m; ++q) {
+                    sc->uvDerivatives[0][2 * q] = sc->uv[2 * q] + d[k];
+                    sc->uvDerivatives[0][2 * q + 1] = sc->uv[2 * q + 1] + d[k + 1];
+                    sc->uvDerivatives[1][q] = sc->position[3 * q + 2] + d[2];
+                }
+                const float nrStep[2] = {s->nextRowStart[2], s->nextRowStart[3]};
+                stepGroup(sc->uvDerivatives[2], 2, s->nextRowSample + 2, nrStep, i, m);
+                stepGroup(sc->uvDerivatives[3], 1, s->nextRowSample + 4, s->nextRowSample + 6, i, m);
+            }
+        }
+        k += 2;
+    }
+    if constexpr ((G & kGBump) != 0) {
+        stepGroup(sc->bumpU, 3, c + k, d + k, i, m);
+        stepGroup(sc->bumpV, 3, c + k + 3, d + k + 3, i, m);
     }
     sc->sampleCount = i + m;
 }
 
 }  // namespace
 
-void copySample(const Span* s, ShadingContext* sc, int32_t i) { writeSample(s, s->current, s->delta, sc, i); }
+// The general path of whole pixels: one sample per pixel, each the previous
+// plus the per-pixel delta (whole pixels are stepped, not re-interpolated);
+// every group is written.
+void interpRunGeneral(Span* s, ShadingContext* sc, int32_t i, int32_t m) {
+    float v[32];
+    std::memcpy(v, s->current, sizeof v);
+    float nr[3] = {s->nextRowSample[2], s->nextRowSample[3], s->nextRowSample[4]};
+    for (int32_t p = 0; p < m; ++p) {
+        writeSample(s, v, s->delta, nr, sc, i + p);
+        for (int32_t k = 0; k < s->varCount; ++k) v[k] += s->delta[k];
+        nr[0] += s->nextRowStart[2];
+        nr[1] += s->nextRowStart[3];
+        nr[2] += s->nextRowSample[6];
+    }
+    sc->sampleCount = i + m;
+}
+
+// Whole pixels with one sample each: the common masks take a fast path that
+// writes their groups only; everything else, and ray-trace filtering, the
+// general path.
+void interpRun(Span* s, ShadingContext* sc, int32_t i, int32_t m, int32_t rt) {
+    if (rt == 1) {
+        switch (s->varMask & 0x83fe000) {
+        case 0x2000: return interpFast<kGNormal>(s, sc, i, m);
+        case 0x6000: return interpFast<kGNormal | kGReflect>(s, sc, i, m);
+        case 0x12000: return interpFast<kGNormal | kGUV>(s, sc, i, m);
+        case 0x212000: return interpFast<kGNormal | kGUV | kGDeriv>(s, sc, i, m);
+        case 0x16000: return interpFast<kGNormal | kGReflect | kGUV>(s, sc, i, m);
+        case 0x216000: return interpFast<kGNormal | kGReflect | kGUV | kGDeriv>(s, sc, i, m);
+        case 0x9e000: return interpFast<kGNormal | kGReflect | kGFacing | kGUV | kGBump>(s, sc, i, m);
+        case 0x29e000: return interpFast<kGNormal | kGReflect | kGFacing | kGUV | kGBump | kGDeriv>(s, sc, i, m);
+        default: break;
+        }
+    }
+    interpRunGeneral(s, sc, i, m);
+}
+
+
+void copySample(const Span* s, ShadingContext* sc, int32_t i) {
+    writeSample(s, s->current, s->delta, s->nextRowSample + 2, sc, i);
+}
 
 // Samples of run p from the context's sample count on; the segments' widths
 // from g on. rt (ray-trace filter type) other than 1 takes the same one
 // sample per pixel here: sub-samples belong to traced surfaces.
 void makeRunSamples(ShadingContext* sc, Span* s, const PixelRun* p, RunSegment* g, int16_t* made, int32_t n0,
-                    int32_t) {
+                    int32_t rt) {
     int32_t n = sc->sampleCount;
     int16_t segs = 0;
     if (p->hasLeft) {
@@ -219,7 +305,7 @@ void makeRunSamples(ShadingContext* sc, Span* s, const PixelRun* p, RunSegment* 
     }
     if (p->wholeCount > 0) {
         interpolateAt(s, p->wholeSampleX);
-        interpRun(s, sc, n, p->wholeCount);
+        interpRun(s, sc, n, p->wholeCount, rt);
         n += p->wholeCount;
         for (int32_t k = 0; k < p->wholeCount; ++k) g[segs++].segWidth = kFix;
     }

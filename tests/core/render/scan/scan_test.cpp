@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "core/render/geom/shading_context.h"
 #include "scan_fixture.h"
 
 namespace vlr {
@@ -509,6 +512,117 @@ TEST(ScanEdges, EndpointEdgesGiveNextRowBlocksFromThePlane) {
         }
         EXPECT_NEAR(span.nextRowStart[2], 0.1, 1e-4);  // per-pixel steps after normalising
         EXPECT_NEAR(span.nextRowStart[3], -0.02, 1e-4);
+    }
+}
+
+// Whole pixels: the per-mask fast paths give the general path's values on
+// the groups they write and leave every other array as it was; other masks
+// and ray-trace filtering take the general path.
+TEST(ScanSamples, WholePixelFastPathsMatchTheGeneralPath) {
+    constexpr uint32_t C = 16;
+    struct Arr {
+        const char* name;
+        float* ShadingContext::*member;
+        int32_t per;
+        uint32_t group;  // mask bit whose group the array belongs to
+    };
+    const Arr kArrays[] = {
+        {"position", &ShadingContext::position, 3, kVarPosition},
+        {"normal", &ShadingContext::normal, 3, kVarNormal},
+        {"reflection", &ShadingContext::reflection, 3, kVarReflect},
+        {"facing", &ShadingContext::facing, 1, kVarFacing},
+        {"uv", &ShadingContext::uv, 2, kVarUV},
+        {"solid", &ShadingContext::solidCoord, 3, kVarSolid},
+        {"bumpU", &ShadingContext::bumpU, 3, kVarBump},
+        {"bumpV", &ShadingContext::bumpV, 3, kVarBump},
+        {"colour", &ShadingContext::vertexColor, 4, kVarColor},
+    };
+    constexpr int32_t kDerivPer[5] = {2, 1, 2, 1, 2};
+    const struct {
+        uint32_t mask;
+        int32_t rt;
+        bool fast;
+    } kCases[] = {
+        {0x2000, 1, true},    {0x6000, 1, true},    {0x12000, 1, true},   {0x212000, 1, true},
+        {0x16000, 1, true},   {0x216000, 1, true},  {0x9e000, 1, true},   {0x29e000, 1, true},
+        {0x32000, 1, false},  {0x9e000, 2, false},  {0x8012000, 1, false},
+    };
+    constexpr float kSentinel = -7777.0f;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.mask << " rt " << c.rt);
+        Span span{};
+        span.varMask = kVarPosition | c.mask;
+        const int32_t valueCount = 32 - extraVarCount(span.varMask, 32) + 2;  // two further values
+        span.varCount = static_cast<int16_t>(valueCount);
+        span.uvVar = static_cast<int16_t>(vertexVarOffset(span.varMask, kVarUV));
+        for (int32_t k = 0; k < valueCount; ++k) {
+            span.current[k] = 0.5f + 0.37f * static_cast<float>(k);
+            span.delta[k] = 0.013f * static_cast<float>(k + 1) - 0.05f;
+        }
+        span.nextRowSample[2] = 0.25f;
+        span.nextRowSample[3] = 0.75f;
+        span.nextRowSample[4] = 40.0f;
+        span.nextRowSample[6] = -0.125f;
+        span.nextRowStart[2] = 0.0625f;
+        span.nextRowStart[3] = -0.03f;
+        const uint32_t all = span.varMask | kVarSolid | kVarColor | kVarFlags;
+        ShadingContext* sc[2] = {newShadingContext(C), newShadingContext(C)};
+        for (ShadingContext* x : sc) {
+            ASSERT_NE(x, nullptr);
+            ASSERT_EQ(shadingContextSetMask(x, all, valueCount + 3 * !(c.mask & kVarSolid) + 4), 0);
+            ASSERT_GE(x->extraCount, 2);
+            for (const Arr& a : kArrays)
+                if (x->*a.member) std::fill_n(x->*a.member, a.per * C, kSentinel);
+            for (int d = 0; d < 5; ++d)
+                if (x->uvDerivatives[d]) std::fill_n(x->uvDerivatives[d], kDerivPer[d] * C, kSentinel);
+            std::fill_n(x->extra, kExtraStride * x->extraCount, kSentinel);
+            std::memset(x->flags, 0xAB, C);
+        }
+        interpRun(&span, sc[0], 2, 5, c.rt);
+        interpRunGeneral(&span, sc[1], 2, 5);
+        EXPECT_EQ(sc[0]->sampleCount, 7);
+        EXPECT_EQ(sc[1]->sampleCount, 7);
+        const uint32_t written = c.fast ? (span.varMask & ~kVarFilter) : all;
+        for (const Arr& a : kArrays) {
+            SCOPED_TRACE(a.name);
+            const float* f = sc[0]->*a.member;
+            const float* g = sc[1]->*a.member;
+            if (f == nullptr) continue;  // a group outside the mask has no array
+            for (uint32_t q = 0; q < a.per * C; ++q) {
+                if (written & a.group) {
+                    ASSERT_EQ(f[q], g[q]) << q;
+                } else {
+                    ASSERT_EQ(f[q], kSentinel) << q;
+                }
+            }
+        }
+        const bool deriv = (span.varMask & kVarFilter) && (span.varMask & kVarUV);
+        for (int d = 0; d < 5 && sc[0]->uvDerivatives[0]; ++d) {
+            SCOPED_TRACE(d);
+            for (int32_t q = 0; q < kDerivPer[d] * static_cast<int32_t>(C); ++q) {
+                if (deriv) {
+                    ASSERT_EQ(sc[0]->uvDerivatives[d][q], sc[1]->uvDerivatives[d][q]) << q;
+                } else {
+                    ASSERT_EQ(sc[0]->uvDerivatives[d][q], kSentinel) << q;
+                }
+            }
+        }
+        if (deriv) {
+            // The next-row values step along the run from the sample's block.
+            for (int32_t q = 0; q < 5; ++q) {
+                EXPECT_NEAR(sc[1]->uvDerivatives[2][2 * (2 + q)], 0.25f + 0.0625f * static_cast<float>(q), 1e-5);
+                EXPECT_NEAR(sc[1]->uvDerivatives[3][2 + q], 40.0f - 0.125f * static_cast<float>(q), 1e-4);
+            }
+        }
+        // Further values: written by the general path, left alone by a fast one.
+        const int32_t first = valueCount - 2;
+        EXPECT_EQ(sc[1]->extra[2], span.current[first]);
+        EXPECT_EQ(sc[1]->extra[kExtraStride + 2], span.current[first + 1]);
+        EXPECT_EQ(sc[0]->extra[2], c.fast ? kSentinel : span.current[first]);
+        if (c.fast) {
+            EXPECT_EQ(sc[0]->flags[2], 0xAB);
+        }
+        for (ShadingContext* x : sc) (void)freeShadingContext(x);
     }
 }
 
