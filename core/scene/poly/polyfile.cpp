@@ -345,7 +345,18 @@ int32_t readFacesBinary(Polyhedron* p, Reader& r, int64_t records) {
         }
         FaceCorner* c = nullptr;
         rc = newRecord(p, isHole, n, flags, mat, &c);
-        for (int64_t k = 0; rc >= 0 && k < n; ++k) {
+        // Corners already in the buffer are taken without a check each.
+        int64_t k = 0;
+        if (rc >= 0 && !b->swap) {
+            int64_t ready = (b->have - b->at) / 8;
+            int64_t m = n < ready ? n : ready;
+            for (; k < m; ++k) {
+                std::memcpy(&c[k].vertex, b->data + b->at, 4);
+                std::memcpy(&c[k].uv, b->data + b->at + 4, 4);
+                b->at += 8;
+            }
+        }
+        for (; rc >= 0 && k < n; ++k) {
             rc = b->need(8);
             if (rc < 0) break;
             c[k].vertex = b->u32();
