@@ -93,19 +93,7 @@ int32_t meshMakeEdgeFace(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uint3
             meshAttachHole(p, F, M);
         }
     } else if (meshLoopNormal(p, M, nm, nullptr) > 1e-5f) {
-        uint32_t k = lp[L].next, prev = L;
-        while (k != 0) {
-            uint32_t nx = lp[k].next;
-            if (meshLoopInsideLoop(p, k, M, N)) {
-                lp[prev].next = nx;
-                lp[k].outer = M;
-                lp[k].next = lp[M].next;
-                lp[M].next = k;
-            } else {
-                prev = k;
-            }
-            k = nx;
-        }
+        moveHolesInside(p, L, M, N);
     }
     markChanged(p);
     return 1;
@@ -141,19 +129,7 @@ int32_t meshMakeEdgeFaceAt(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uin
             meshAttachHole(p, F, M);
         }
     } else if (lp[L].next != 0 && meshLoopNormal(p, M, nm, nullptr) > 1e-5f) {
-        uint32_t k = lp[L].next, prev = L;
-        while (k != 0) {
-            uint32_t nx = lp[k].next;
-            if (meshLoopInsideLoop(p, k, M, G)) {
-                lp[prev].next = nx;
-                lp[k].outer = M;
-                lp[k].next = lp[M].next;
-                lp[M].next = k;
-            } else {
-                prev = k;
-            }
-            k = nx;
-        }
+        moveHolesInside(p, L, M, G);
     }
     markChanged(p);
     return 1;

@@ -54,6 +54,25 @@ inline uint32_t faceLoop(const Polyhedron* p, uint32_t l) {
     return o ? o : l;
 }
 
+// Moves to loop `to` those holes of `from` (its hole chain after it) that
+// lie inside `to`, seen along `normal`; the others stay with `from`.
+inline void moveHolesInside(Polyhedron* p, uint32_t from, uint32_t to, const float* normal) {
+    MeshLoop* lp = meshLoops(p);
+    uint32_t k = lp[from].next, prev = from;
+    while (k != 0) {
+        uint32_t nx = lp[k].next;
+        if (meshLoopInsideLoop(p, k, to, normal)) {
+            lp[prev].next = nx;
+            lp[k].outer = to;
+            lp[k].next = lp[to].next;
+            lp[to].next = k;
+        } else {
+            prev = k;
+        }
+        k = nx;
+    }
+}
+
 inline float dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 inline const uint8_t* colourOf(const Polyhedron* p, uint32_t h) { return &meshHalfEdges(p)[h].red; }

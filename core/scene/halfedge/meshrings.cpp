@@ -158,19 +158,7 @@ int32_t meshKillEdgeMakeRing(Polyhedron* p, uint32_t e, uint32_t* newLoop, uint3
     } else if (g >= 1e-4f) {
         if (dot(nm, G) >= 0) {
             if (dot(nl, G) >= 0) {
-                uint32_t k = lp[L].next, prev = L;
-                while (k != 0) {
-                    uint32_t nx = lp[k].next;
-                    if (meshLoopInsideLoop(p, k, M, G)) {
-                        lp[prev].next = nx;
-                        lp[k].outer = M;
-                        lp[k].next = lp[M].next;
-                        lp[M].next = k;
-                    } else {
-                        prev = k;
-                    }
-                    k = nx;
-                }
+                moveHolesInside(p, L, M, G);
             } else {
                 // L turned inside out: M is the face, L and its holes its holes.
                 for (uint32_t k = lp[L].next; k != 0; k = lp[k].next) lp[k].outer = M;
