@@ -11,6 +11,7 @@
 #include "core/base/statevars.h"
 #include "core/model/selection.h"
 #include "platform/win32/backend/headless.h"
+#include "tests/core/base/io/iotest.h"
 
 inline std::string sceneTempDir() {
     static std::string dir = [] {
@@ -22,22 +23,10 @@ inline std::string sceneTempDir() {
 inline std::string sceneTempPath(const std::string& name) { return sceneTempDir() + "/" + name; }
 
 inline void sceneWriteFile(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    ASSERT_TRUE(ioWriteFile(path, bytes)) << path;
 }
 
-inline std::string sceneReadFile(const std::string& path) {
-    std::string out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return out;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    std::fclose(f);
-    return out;
-}
+inline std::string sceneReadFile(const std::string& path) { return ioReadFile(path); }
 
 inline int32_t boxesShown() { return static_cast<int32_t>(headlessMessageBoxCount()); }
 inline const HeadlessMessageBox* lastBox() {

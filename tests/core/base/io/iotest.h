@@ -15,10 +15,12 @@ inline std::string ioTempDir() {
 
 inline std::string ioTempPath(const char* name) { return ioTempDir() + "/" + name; }
 
-inline void ioWriteFile(const std::string& path, const std::string& bytes) {
+// False when the file cannot be made.
+inline bool ioWriteFile(const std::string& path, const std::string& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
     std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    return std::fclose(f) == 0;
 }
 
 inline std::string ioReadFile(const std::string& path) {
