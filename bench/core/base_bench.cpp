@@ -22,7 +22,8 @@ constexpr int kSiblings = 100000;
 std::vector<std::string> makeTexts() {
     std::vector<std::string> t;
     t.reserve(kLiveTexts);
-    for (int i = 0; i < kLiveTexts; ++i) t.push_back("texture_" + std::to_string(i * 7919) + ".txr");
+    for (int i = 0; i < kLiveTexts; ++i)
+        t.push_back("texture_" + std::to_string(i * 7919) + ".txr");
     return t;
 }
 

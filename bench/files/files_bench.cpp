@@ -65,7 +65,8 @@ void load(benchmark::State& state, const std::string& path) {
     prepare();
     for (auto _ : state) {
         Polyhedron* q = nullptr;
-        if (polyLoadFile(path.c_str(), &q) < 0 || !q || q->faceCount != 1000000) state.SkipWithError("load failed");
+        if (polyLoadFile(path.c_str(), &q) < 0 || !q || q->faceCount != 1000000)
+            state.SkipWithError("load failed");
         nodeDeleteTree(q);
     }
     state.SetItemsProcessed(state.iterations() * 1000000);
@@ -81,10 +82,18 @@ void save(benchmark::State& state, uint16_t form) {
     state.SetItemsProcessed(state.iterations() * 1000000);
 }
 
-void BM_LoadBinary(benchmark::State& state) { load(state, kBinary); }
-void BM_LoadText(benchmark::State& state) { load(state, kText); }
-void BM_SaveBinary(benchmark::State& state) { save(state, kChunkFormBinary); }
-void BM_SaveText(benchmark::State& state) { save(state, kChunkFormText); }
+void BM_LoadBinary(benchmark::State& state) {
+    load(state, kBinary);
+}
+void BM_LoadText(benchmark::State& state) {
+    load(state, kText);
+}
+void BM_SaveBinary(benchmark::State& state) {
+    save(state, kChunkFormBinary);
+}
+void BM_SaveText(benchmark::State& state) {
+    save(state, kChunkFormText);
+}
 
 void BM_AssimpLoadStl(benchmark::State& state) {
     prepare();

@@ -42,7 +42,8 @@ void BM_CgalSurfaceMesh(benchmark::State& state) {
         points.emplace_back(p->vertices[3 * v], p->vertices[3 * v + 1], p->vertices[3 * v + 2]);
     for (int32_t i = 0; i < p->faceCount; ++i) {
         std::vector<std::size_t> poly;
-        for (int16_t c = 0; c < p->faces[i]->count; ++c) poly.push_back(p->faces[i]->corners[c].vertex);
+        for (int16_t c = 0; c < p->faces[i]->count; ++c)
+            poly.push_back(p->faces[i]->corners[c].vertex);
         polygons.push_back(std::move(poly));
     }
     for (auto _ : state) {

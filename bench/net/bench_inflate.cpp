@@ -31,8 +31,9 @@ const std::string& gzData() {
                     for (int i = 0; i < 2000; ++i) chunk += static_cast<char>(rnd());
                     continue;
                 }
-                chunk += "        " + std::to_string(rnd() % 2000 - 1000) + "." + std::to_string(rnd() % 100000) +
-                         " " + std::to_string(rnd() % 100) + "." + std::to_string(rnd() % 1000) + " 0.5,\n";
+                chunk += "        " + std::to_string(rnd() % 2000 - 1000) + "." +
+                         std::to_string(rnd() % 100000) + " " + std::to_string(rnd() % 100) + "." +
+                         std::to_string(rnd() % 1000) + " 0.5,\n";
             }
             s.next_in = reinterpret_cast<Bytef*>(chunk.data());
             s.avail_in = static_cast<uInt>(chunk.size());
@@ -60,14 +61,20 @@ void inflateOurs(benchmark::State& state, int32_t decoder) {
     const std::string& gz = gzData();
     GzSink sink{nullptr, nullptr, [](void*, const uint8_t*, size_t) { return int32_t{0}; }};
     for (auto _ : state) {
-        int32_t rc = gzInflateBuffer(reinterpret_cast<const uint8_t*>(gz.data()), gz.size(), &sink, decoder);
+        int32_t rc =
+            gzInflateBuffer(reinterpret_cast<const uint8_t*>(gz.data()), gz.size(), &sink, decoder);
         if (rc < 0) state.SkipWithError("inflate failed");
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(gz.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(gz.size()));
 }
 
-void BM_InflateOurs(benchmark::State& state) { inflateOurs(state, gzDecoderFast); }
-void BM_InflateOursPlain(benchmark::State& state) { inflateOurs(state, gzDecoderPlain); }
+void BM_InflateOurs(benchmark::State& state) {
+    inflateOurs(state, gzDecoderFast);
+}
+void BM_InflateOursPlain(benchmark::State& state) {
+    inflateOurs(state, gzDecoderPlain);
+}
 
 void BM_InflateZlib(benchmark::State& state) {
     const std::string& gz = gzData();
@@ -86,7 +93,8 @@ void BM_InflateZlib(benchmark::State& state) {
         if (rc != Z_STREAM_END) state.SkipWithError("zlib failed");
         inflateEnd(&s);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(gz.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(gz.size()));
 }
 
 }  // namespace

@@ -43,8 +43,10 @@ void BM_ClippedLines(benchmark::State& state) {
     for (auto _ : state) {
         uint32_t seed = 1;
         for (int i = 0; i < 100000; ++i) {
-            int x0 = static_cast<int>(rnd(&seed) % 1680) - 200, y0 = static_cast<int>(rnd(&seed) % 1424) - 200;
-            int x1 = static_cast<int>(rnd(&seed) % 1680) - 200, y1 = static_cast<int>(rnd(&seed) % 1424) - 200;
+            int x0 = static_cast<int>(rnd(&seed) % 1680) - 200,
+                y0 = static_cast<int>(rnd(&seed) % 1424) - 200;
+            int x1 = static_cast<int>(rnd(&seed) % 1680) - 200,
+                y1 = static_cast<int>(rnd(&seed) % 1424) - 200;
             MoveToEx(s.dc, x0, y0, nullptr);
             LineTo(s.dc, x1, y1);
         }
@@ -58,7 +60,8 @@ BENCHMARK(BM_ClippedLines)->Unit(benchmark::kMillisecond);
 
 void BM_TextStrings(benchmark::State& state) {
     Surface1280 s;
-    HFONT f = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+    HFONT f =
+        CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
     SelectObject(s.dc, f);
     SetBkMode(s.dc, TRANSPARENT);
     char text[64];
@@ -75,13 +78,16 @@ void BM_TextStrings(benchmark::State& state) {
 }
 BENCHMARK(BM_TextStrings)->Unit(benchmark::kMillisecond);
 
-LRESULT CALLBACK plainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+LRESULT CALLBACK plainProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return DefWindowProc(h, m, w, l);
+}
 
 void BM_BlitToWindow(benchmark::State& state) {
     Surface1280 s;
     WNDCLASS wc = {0, plainProc, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, "BenchFrame"};
     RegisterClass(&wc);
-    HWND w = CreateWindowEx(0, "BenchFrame", "", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 1024, nullptr, nullptr, nullptr, nullptr);
+    HWND w = CreateWindowEx(0, "BenchFrame", "", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 1024, nullptr,
+                            nullptr, nullptr, nullptr);
     HDC wdc = GetDC(w);
     for (auto _ : state) {
         BitBlt(wdc, 0, 0, 1280, 1024, s.dc, 0, 0, SRCCOPY);

@@ -29,7 +29,9 @@ std::string capture(const std::string& cmd) {
     return out;
 }
 
-std::string gsCommand(const std::string& file) { return "gs -dNODISPLAY -dBATCH -dNOPAUSE -q " + file; }
+std::string gsCommand(const std::string& file) {
+    return "gs -dNODISPLAY -dBATCH -dNOPAUSE -q " + file;
+}
 
 // Our interpreter, start-up included, output into `out` (null: discarded).
 int32_t runOurs(FILE* out) {
@@ -78,7 +80,8 @@ int main(int argc, char** argv) {
     const std::string ours = oursOutput();
     const std::string theirs = capture(gsCommand(kProgram));
     if (ours != theirs) {
-        std::fprintf(stderr, "outputs differ:\n--- ours\n%s--- Ghostscript\n%s", ours.c_str(), theirs.c_str());
+        std::fprintf(stderr, "outputs differ:\n--- ours\n%s--- Ghostscript\n%s", ours.c_str(),
+                     theirs.c_str());
         return 1;
     }
     std::printf("outputs agree:\n%s", ours.c_str());

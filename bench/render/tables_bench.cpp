@@ -25,7 +25,9 @@ constexpr int kSide = 4096, kSmall = 1024;
 std::string gDir;
 std::map<std::string, double> gSeconds;  // best seconds per iteration
 
-const char* convertTool() { return access("/usr/bin/convert", X_OK) == 0 ? "/usr/bin/convert" : "convert"; }
+const char* convertTool() {
+    return access("/usr/bin/convert", X_OK) == 0 ? "/usr/bin/convert" : "convert";
+}
 
 // Photograph-like content: smooth areas (long runs after quantising),
 // gradients (short runs) and a noisy band (raw packets).
@@ -73,7 +75,8 @@ struct Setup {
         (void)mem->putRun(mem, pos, kSide * kSide, &n, const_cast<uint8_t*>(px.data()));
         Table* file = nullptr;
         (void)vlr::newTableObject(&file, ctx, vlr::kFileResident);
-        (void)vlr::CreateTable(file, vlr::kDataRGBA8, res, vlr::kFormatTarga, tga.c_str(), 0, "compress=1");
+        (void)vlr::CreateTable(file, vlr::kDataRGBA8, res, vlr::kFormatTarga, tga.c_str(), 0,
+                               "compress=1");
         (void)vlr::copyTable(mem, file, nullptr);
         (void)vlr::closeTable(file);
         (void)vlr::releaseTable(file);
@@ -103,14 +106,16 @@ void timed(benchmark::State& state, const std::string& name, F body) {
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         body();
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.SetIterationTime(s);
         note(name, s);
     }
 }
 
 void runImageMagick(const std::string& args) {
-    const std::string cmd = std::string(convertTool()) + " -limit thread 1 " + args + " >/dev/null 2>&1";
+    const std::string cmd =
+        std::string(convertTool()) + " -limit thread 1 " + args + " >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", cmd.c_str());
 }
 
@@ -119,7 +124,8 @@ void BM_TargaDecode_Ours(benchmark::State& state) {
     timed(state, "decode/ours", [&] {
         Table* t = nullptr;
         (void)vlr::newTableObject(&t, s.ctx, vlr::kMemResident);
-        if (vlr::createTableFromFile(t, vlr::kDataRGBA8, "big", nullptr, s.tga.c_str(), nullptr) != 0)
+        if (vlr::createTableFromFile(t, vlr::kDataRGBA8, "big", nullptr, s.tga.c_str(), nullptr) !=
+            0)
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(t->data);
         (void)vlr::releaseTable(t);
@@ -149,21 +155,29 @@ void BM_ResizeLanczos_Ours(benchmark::State& state) {
 
 void BM_RawRead_ImageMagick(benchmark::State& state) {
     Setup& s = setup();
-    timed(state, "rawread/im", [&] { runImageMagick("-size 4096x4096 -depth 8 'rgba:" + s.raw + "' null:"); });
+    timed(state, "rawread/im",
+          [&] { runImageMagick("-size 4096x4096 -depth 8 'rgba:" + s.raw + "' null:"); });
 }
 
 void BM_ResizeLanczos_ImageMagick(benchmark::State& state) {
     Setup& s = setup();
     timed(state, "resize+read/im", [&] {
-        runImageMagick("-size 4096x4096 -depth 8 'rgba:" + s.raw + "' -filter Lanczos -resize 1024x1024! null:");
+        runImageMagick("-size 4096x4096 -depth 8 'rgba:" + s.raw +
+                       "' -filter Lanczos -resize 1024x1024! null:");
     });
 }
 
 BENCHMARK(BM_TargaDecode_Ours)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TargaDecode_ImageMagick)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TargaDecode_ImageMagick)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResizeLanczos_Ours)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawRead_ImageMagick)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ResizeLanczos_ImageMagick)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResizeLanczos_ImageMagick)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -175,7 +189,8 @@ int main(int argc, char** argv) {
     const double imResize = get("resize+read/im") - get("rawread/im");
     if (get("decode/im") > 0)
         std::printf("ratio decode  ours/ImageMagick = %.3f (%.1f ms vs %.1f ms, best runs)\n",
-                    get("decode/ours") / get("decode/im"), 1e3 * get("decode/ours"), 1e3 * get("decode/im"));
+                    get("decode/ours") / get("decode/im"), 1e3 * get("decode/ours"),
+                    1e3 * get("decode/im"));
     if (imResize > 0)
         std::printf("ratio resize  ours/ImageMagick = %.3f (%.1f ms vs %.1f ms net of reading)\n",
                     get("resize/ours") / imResize, 1e3 * get("resize/ours"), 1e3 * imResize);

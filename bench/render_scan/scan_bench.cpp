@@ -36,8 +36,10 @@ void spherePolygons(const vlr::povscene::Sphere& s, Scene* out) {
     const float step = 180.0f / s.bands;
     auto vtx = [&](float lat, float lon, float* o) {
         const double p = lat * 3.14159265358979323846 / 180, q = lon * 3.14159265358979323846 / 180;
-        const float c1 = vlr::povscene::cleanF(std::cos(p)), s1 = vlr::povscene::cleanF(std::sin(p));
-        const float c2 = vlr::povscene::cleanF(std::cos(q)), s2 = vlr::povscene::cleanF(std::sin(q));
+        const float c1 = vlr::povscene::cleanF(std::cos(p)),
+                    s1 = vlr::povscene::cleanF(std::sin(p));
+        const float c2 = vlr::povscene::cleanF(std::cos(q)),
+                    s2 = vlr::povscene::cleanF(std::sin(q));
         const float d[3] = {vlr::povscene::cleanF(c2 * c1), s1, vlr::povscene::cleanF(-s2 * c1)};
         for (int k = 0; k < 3; ++k) o[k] = s.radius * d[k] + s.centre[k];
     };
@@ -77,14 +79,16 @@ Scene benchScene(bool gouraud) {
     s.eyeDistance = 3000;
     s.fov = 45;
     for (int i = 0; i < 21; ++i)
-        s.palette.push_back({0.3f + 0.7f * ((i * 37) % 11) / 10.0f, 0.2f + 0.8f * ((i * 17) % 7) / 6.0f,
+        s.palette.push_back({0.3f + 0.7f * ((i * 37) % 11) / 10.0f,
+                             0.2f + 0.8f * ((i * 17) % 7) / 6.0f,
                              0.1f + 0.9f * ((i * 5) % 13) / 12.0f});
     // The grid fills the view behind the spheres.
     const int n = 200;
     const float half = 1400, z = 600;
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i) {
-            const float x0 = -half * 4 / 3 + 2 * half * 4 / 3 * i / n, x1 = -half * 4 / 3 + 2 * half * 4 / 3 * (i + 1) / n;
+            const float x0 = -half * 4 / 3 + 2 * half * 4 / 3 * i / n,
+                        x1 = -half * 4 / 3 + 2 * half * 4 / 3 * (i + 1) / n;
             const float y0 = -half + 2 * half * j / n, y1 = -half + 2 * half * (j + 1) / n;
             vlr::povscene::Poly p;
             p.surface = 20;
@@ -99,7 +103,8 @@ Scene benchScene(bool gouraud) {
         }
     for (int k = 0; k < 20; ++k) {
         const int cx = k % 5, cy = k / 5;
-        vlr::povscene::Sphere sp{{-1000 + 500.0f * cx, -750 + 500.0f * cy, 100.0f - 40 * k}, 210, 48, k};
+        vlr::povscene::Sphere sp{
+            {-1000 + 500.0f * cx, -750 + 500.0f * cy, 100.0f - 40 * k}, 210, 48, k};
         if (gouraud) {
             spherePolygons(sp, &s);
         } else {
@@ -119,7 +124,8 @@ void BM_Voxlane(benchmark::State& state) {
     const auto filter = static_cast<int16_t>(state.range(0));
     Picture out;
     for (auto _ : state) {
-        const vlr::RenderStatus rc = vlr::povscene::renderScene(scene(gouraud), filter, gouraud, &out);
+        const vlr::RenderStatus rc =
+            vlr::povscene::renderScene(scene(gouraud), filter, gouraud, &out);
         if (rc != 0) state.SkipWithError("render failed");
         benchmark::DoNotOptimize(out.rgba.data());
     }
@@ -131,7 +137,9 @@ BENCHMARK(BM_Voxlane)
     ->MinTime(2.0)
     ->UseRealTime();
 
-std::string povFile(bool gouraud) { return std::string("/tmp/vlx_bench_scan_") + (gouraud ? "gouraud" : "flat") + ".pov"; }
+std::string povFile(bool gouraud) {
+    return std::string("/tmp/vlx_bench_scan_") + (gouraud ? "gouraud" : "flat") + ".pov";
+}
 
 std::string povCommand(const std::string& file) {
     return "povray +WT1 -A -D +FT +W1024 +H768 +I" + file + " +O/tmp/vlx_bench_scan_pov.tga 2>&1";
@@ -191,7 +199,8 @@ int main(int argc, char** argv) {
             Picture p;
             const vlr::RenderStatus rc = vlr::povscene::renderScene(scene(g), 1, g, &p);
             std::printf("%s: status %u\n", g ? "gouraud" : "flat", rc);
-            vlr::povscene::writeTarga(std::string("/tmp/vlx_bench_scan_") + (g ? "gouraud" : "flat") + ".tga", p);
+            vlr::povscene::writeTarga(
+                std::string("/tmp/vlx_bench_scan_") + (g ? "gouraud" : "flat") + ".tga", p);
         }
     }
     size_t polys = scene(false).polys.size() + scene(false).spheres.size() * 4608;

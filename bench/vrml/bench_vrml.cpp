@@ -20,7 +20,8 @@ const std::string& world() {
         std::vector<iv2vrml::Shape> shapes, more;
         const char* models[] = {"chair.iv", "engine.iv", "wheel.iv", "star.iv", "shell.iv"};
         for (const char* m : models)
-            if (iv2vrml::collect((std::string("/usr/share/inventor/data/models/") + m).c_str(), &more))
+            if (iv2vrml::collect((std::string("/usr/share/inventor/data/models/") + m).c_str(),
+                                 &more))
                 shapes.insert(shapes.end(), more.begin(), more.end());
         size_t one = iv2vrml::write(shapes, 1).size();
         int repeat = static_cast<int>(25u * 1000 * 1000 / (one ? one : 1)) + 1;
@@ -36,7 +37,8 @@ void BM_VrmlOurs(benchmark::State& state) {
         vrmlParseText(text, &run, false);
         if (run.rc < 0) state.SkipWithError("parse failed");
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
 }
 
 void BM_VrmlCoin(benchmark::State& state) {
@@ -52,7 +54,8 @@ void BM_VrmlCoin(benchmark::State& state) {
         root->ref();
         root->unref();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
 }
 
 }  // namespace

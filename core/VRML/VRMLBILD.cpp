@@ -28,10 +28,14 @@ int32_t VRMLGroupOpen(VRMLParseState* s, VRMLNode* node) {
     return 0;
 }
 
-int32_t VRMLLodOpen(VRMLParseState* s, VRMLNode* node) { return VRMLGroupOpen(s, node); }
+int32_t VRMLLodOpen(VRMLParseState* s, VRMLNode* node) {
+    return VRMLGroupOpen(s, node);
+}
 void VRMLGroupCollapse(VRMLParseState*, VRMLNode*) {}
 void VRMLLodPair(VRMLParseState*, VRMLNode*) {}
-int32_t VRMLAnchorMake(VRMLParseState*, VRMLNode*) { return 0; }
+int32_t VRMLAnchorMake(VRMLParseState*, VRMLNode*) {
+    return 0;
+}
 void VRMLAttachObject(VRMLParseState*, VRMLNode*) {}
 
 int32_t VRMLGroupPush(VRMLParseState* s, VRMLNode* node) {
@@ -82,8 +86,9 @@ void stackPop(VRMLMatrixStack* st) {
 }
 
 void addRefs(VRMLTraversal* t) {
-    ChunkedArray* arrays[] = {t->coords,    t->texCoords, t->ambient,      t->diffuse, t->specular,
-                              t->emissive,  t->shininess, t->transparency, t->cameras, t->vertexColors};
+    ChunkedArray* arrays[] = {t->coords,   t->texCoords,   t->ambient,   t->diffuse,
+                              t->specular, t->emissive,    t->shininess, t->transparency,
+                              t->cameras,  t->vertexColors};
     for (ChunkedArray* a : arrays) carrAddRef(a);
 }
 
@@ -104,8 +109,9 @@ void VRMLTransformPop(VRMLParseState* s) {
 }
 
 void VRMLTraversalRelease(VRMLTraversal* t) {
-    ChunkedArray** arrays[] = {&t->coords,   &t->texCoords, &t->ambient,      &t->diffuse, &t->specular,
-                               &t->emissive, &t->shininess, &t->transparency, &t->cameras, &t->vertexColors};
+    ChunkedArray** arrays[] = {&t->coords,   &t->texCoords,   &t->ambient,   &t->diffuse,
+                               &t->specular, &t->emissive,    &t->shininess, &t->transparency,
+                               &t->cameras,  &t->vertexColors};
     for (ChunkedArray** a : arrays) carrRelease(a);
     memFreeAndClear(&t->textureFile);
 }

@@ -41,7 +41,8 @@ int32_t VRMLCheckHeader(VRMLInputSource* input) {
         if (c == '\n') input->line++;
         return 0;
     }
-    if (memcmp(head, "#VRML V2.0", 10) == 0) msgBoxInfo(5001, 5157);  // "Browsing of VRML 2.0 files is not supported!"
+    if (memcmp(head, "#VRML V2.0", 10) == 0)
+        msgBoxInfo(5001, 5157);  // "Browsing of VRML 2.0 files is not supported!"
     return errRead;
 }
 

@@ -334,6 +334,7 @@ void VRMLHashFree(VRMLHashTable** table) {
 
 int32_t VRMLKeywordHashInit(VRMLHashTable** table) {
     if (int32_t rc = VRMLHashCreate(table); rc < 0) return rc;
-    for (int32_t i = 0; VRMLKeywordTable[i].value != VRMLTOK_ERROR; ++i) VRMLHashInsert(*table, &VRMLKeywordTable[i]);
+    for (int32_t i = 0; VRMLKeywordTable[i].value != VRMLTOK_ERROR; ++i)
+        VRMLHashInsert(*table, &VRMLKeywordTable[i]);
     return 0;
 }

@@ -63,7 +63,9 @@ int32_t srcRead(VRMLInputSource* s, void* buffer, int32_t count) {
     memcpy(buffer, s->buf + s->pos, static_cast<size_t>(have));
     s->pos += have;
     if (have < count)
-        if (int32_t rc = strmRead(s->file->stream, static_cast<char*>(buffer) + have, count - have); rc < 0) return rc;
+        if (int32_t rc = strmRead(s->file->stream, static_cast<char*>(buffer) + have, count - have);
+            rc < 0)
+            return rc;
     char* p = static_cast<char*>(buffer);
     for (int32_t i = 0; i < count; ++i)
         if (p[i] == '\r') p[i] = '\n';
@@ -79,8 +81,8 @@ char* copyText(const char* t, bool* failed) {
 
 }  // namespace
 
-int32_t VRMLInputSourceCreate(VRMLInputSource** out, FileStream* stream, const char* url, const char* path,
-                              uint16_t ownsStream) {
+int32_t VRMLInputSourceCreate(VRMLInputSource** out, FileStream* stream, const char* url,
+                              const char* path, uint16_t ownsStream) {
     *out = nullptr;
     VRMLInputSource* s = static_cast<VRMLInputSource*>(memCalloc(sizeof(VRMLInputSource)));
     if (!s) return errNoMemory;

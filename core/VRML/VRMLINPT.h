@@ -16,7 +16,7 @@ struct VRMLInputSource {
     char* url;
     char* path;
     VRMLFileRecord* file;
-    int32_t (*getc)(VRMLInputSource* src);             // 0-255, or -1 at the end
+    int32_t (*getc)(VRMLInputSource* src);  // 0-255, or -1 at the end
     void (*ungetc)(VRMLInputSource* src, int32_t byte);
     void (*destroy)(VRMLInputSource** var);
     int32_t (*seek)(VRMLInputSource* src, int32_t offset, int32_t origin);  // strmSeek's code
@@ -32,5 +32,5 @@ struct VRMLInputSource {
 };
 
 // 0, or -2 with *out null. url and path may be null.
-[[nodiscard]] int32_t VRMLInputSourceCreate(VRMLInputSource** out, FileStream* stream, const char* url, const char* path,
-                                            uint16_t ownsStream);
+[[nodiscard]] int32_t VRMLInputSourceCreate(VRMLInputSource** out, FileStream* stream,
+                                            const char* url, const char* path, uint16_t ownsStream);

@@ -26,7 +26,8 @@ struct CharClasses {
 constexpr CharClasses makeClasses() {
     CharClasses t{};
     for (int ch = 0; ch < 128; ++ch) {
-        bool alnum = (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+        bool alnum =
+            (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
         if (ch == ' ' || (ch >= '\t' && ch <= '\r')) t.c[ch] |= kSpace;
         if (alnum || ch == '_' || ch == '=' || ch == '-') t.c[ch] |= kWord;
     }
@@ -36,17 +37,24 @@ constexpr CharClasses makeClasses() {
 }
 constexpr CharClasses kClass = makeClasses();
 
-bool is(int32_t c, uint8_t cls) { return c >= 0 && c < 128 && (kClass.c[c] & cls); }
-bool isWordPunct(int32_t c) { return c > 0 && is(c, kPunct); }
-bool isWordChar(int32_t c) { return c > 0 && is(c, kWord); }
+bool is(int32_t c, uint8_t cls) {
+    return c >= 0 && c < 128 && (kClass.c[c] & cls);
+}
+bool isWordPunct(int32_t c) {
+    return c > 0 && is(c, kPunct);
+}
+bool isWordChar(int32_t c) {
+    return c > 0 && is(c, kWord);
+}
 
 // Plain decimal text ("-12", "3.25", ".5") converted without the C
 // library: the digits form an exact integer below 2^53 and the scale is an
 // exact power of ten, so the one division rounds exactly as strtod does.
 // False for anything else (exponents, hexadecimal, octal, long digit runs).
 bool fastDecimal(const char* text, bool isFloat, double* out) {
-    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const char* p = text;
     bool negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;
@@ -264,18 +272,40 @@ void VRMLNextToken(VRMLParseState* s, VRMLTokenRecord* t) {
         t->value.text[0] = static_cast<char>(c);
         t->value.text[1] = 0;
         switch (c) {
-        case ',': t->kind = VRMLTOK_COMMA; return;
-        case ')': t->kind = VRMLTOK_RPAREN; return;
-        case '(': t->kind = VRMLTOK_LPAREN; return;
-        case '[': t->kind = VRMLTOK_LBRACKET; return;
-        case ']': t->kind = VRMLTOK_RBRACKET; return;
-        case '{': t->kind = VRMLTOK_LCURLY; return;
-        case '|': t->kind = VRMLTOK_BAR; return;
-        case '}': t->kind = VRMLTOK_RCURLY; return;
-        case '~': t->kind = VRMLTOK_TILDE; return;
-        case '"': return scanString(s, t);
-        case '#': VRMLSkipLine(s); continue;
-        default: return;  // VRMLTOK_ERROR
+            case ',':
+                t->kind = VRMLTOK_COMMA;
+                return;
+            case ')':
+                t->kind = VRMLTOK_RPAREN;
+                return;
+            case '(':
+                t->kind = VRMLTOK_LPAREN;
+                return;
+            case '[':
+                t->kind = VRMLTOK_LBRACKET;
+                return;
+            case ']':
+                t->kind = VRMLTOK_RBRACKET;
+                return;
+            case '{':
+                t->kind = VRMLTOK_LCURLY;
+                return;
+            case '|':
+                t->kind = VRMLTOK_BAR;
+                return;
+            case '}':
+                t->kind = VRMLTOK_RCURLY;
+                return;
+            case '~':
+                t->kind = VRMLTOK_TILDE;
+                return;
+            case '"':
+                return scanString(s, t);
+            case '#':
+                VRMLSkipLine(s);
+                continue;
+            default:
+                return;  // VRMLTOK_ERROR
         }
     }
 }

@@ -25,9 +25,31 @@ constexpr int32_t kPerBlock = 256;
 constexpr float kQuarterPi = 0.785398f;
 
 enum class T : uint8_t {
-    flt, vec2, vec3, boolean, lng, text, enumeration, parts, fontStyle, rotation, angle, matrix,
-    mfVec3, mfVec2, mfLong, coordIndex, mfFloat, mfString, mfVec3Tilde, mfFloatTilde,
-    skipToken, skipVec3, skipMFFloat, image, info,
+    flt,
+    vec2,
+    vec3,
+    boolean,
+    lng,
+    text,
+    enumeration,
+    parts,
+    fontStyle,
+    rotation,
+    angle,
+    matrix,
+    mfVec3,
+    mfVec2,
+    mfLong,
+    coordIndex,
+    mfFloat,
+    mfString,
+    mfVec3Tilde,
+    mfFloatTilde,
+    skipToken,
+    skipVec3,
+    skipMFFloat,
+    image,
+    info,
 };
 
 struct Field {
@@ -47,122 +69,161 @@ constexpr int32_t kWraps[] = {VRMLTOK_REPEAT, VRMLTOK_CLAMP, 13};
 constexpr int32_t kMaps[] = {VRMLTOK_NONE, VRMLTOK_POINT_ENUM, 13};
 constexpr int32_t kAsciiJust[] = {VRMLTOK_LEFT_ENUM, VRMLTOK_RIGHT_ENUM, VRMLTOK_CENTER_ENUM, 13};
 constexpr int32_t kTextJust[] = {VRMLTOK_CENTER_ENUM, VRMLTOK_BEGIN_ENUM, VRMLTOK_END_ENUM, 13};
-constexpr int32_t kDirections[] = {VRMLTOK_LR_ENUM, VRMLTOK_RL_ENUM, VRMLTOK_TB_ENUM, VRMLTOK_BT_ENUM, 13};
-constexpr int32_t kFamilies[] = {VRMLTOK_SERIF_ENUM, VRMLTOK_SANS_ENUM, VRMLTOK_TYPEWRITER_ENUM, 13};
+constexpr int32_t kDirections[] = {VRMLTOK_LR_ENUM, VRMLTOK_RL_ENUM, VRMLTOK_TB_ENUM,
+                                   VRMLTOK_BT_ENUM, 13};
+constexpr int32_t kFamilies[] = {VRMLTOK_SERIF_ENUM, VRMLTOK_SANS_ENUM, VRMLTOK_TYPEWRITER_ENUM,
+                                 13};
 
 constexpr Field kEnd = {VRMLTOK_ERROR, T::flt, 0, nullptr};
 
 const Field kCone[] = {{VRMLTOK_PARTS, T::parts, OFF(cone.parts), nullptr},
                        {VRMLTOK_BOTTOMRADIUS, T::flt, OFF(cone.bottomRadius), nullptr},
-                       {VRMLTOK_HEIGHT, T::flt, OFF(cone.height), nullptr}, kEnd};
+                       {VRMLTOK_HEIGHT, T::flt, OFF(cone.height), nullptr},
+                       kEnd};
 const Field kCoordinate3[] = {{VRMLTOK_POINT, T::mfVec3, OFF(coordinate3.point), nullptr}, kEnd};
 const Field kCube[] = {{VRMLTOK_WIDTH, T::flt, OFF(cube.width), nullptr},
                        {VRMLTOK_HEIGHT, T::flt, OFF(cube.height), nullptr},
-                       {VRMLTOK_DEPTH, T::flt, OFF(cube.depth), nullptr}, kEnd};
+                       {VRMLTOK_DEPTH, T::flt, OFF(cube.depth), nullptr},
+                       kEnd};
 const Field kCylinder[] = {{VRMLTOK_PARTS, T::parts, OFF(cylinder.parts), nullptr},
                            {VRMLTOK_RADIUS, T::flt, OFF(cylinder.radius), nullptr},
-                           {VRMLTOK_HEIGHT, T::flt, OFF(cylinder.height), nullptr}, kEnd};
-#define LIGHT_COMMON                                                 \
-    {VRMLTOK_ON, T::boolean, OFF(light.on), nullptr},                \
-        {VRMLTOK_INTENSITY, T::flt, OFF(light.intensity), nullptr}, \
-        {VRMLTOK_COLOR, T::vec3, OFF(light.color), nullptr}
-const Field kDirectionalLight[] = {LIGHT_COMMON, {VRMLTOK_DIRECTION, T::vec3, OFF(light.direction), nullptr}, kEnd};
-const Field kPointLight[] = {LIGHT_COMMON, {VRMLTOK_LOCATION, T::vec3, OFF(light.location), nullptr}, kEnd};
+                           {VRMLTOK_HEIGHT, T::flt, OFF(cylinder.height), nullptr},
+                           kEnd};
+#define LIGHT_COMMON                                                  \
+    {VRMLTOK_ON, T::boolean, OFF(light.on), nullptr},                 \
+        {VRMLTOK_INTENSITY, T::flt, OFF(light.intensity), nullptr}, { \
+        VRMLTOK_COLOR, T::vec3, OFF(light.color), nullptr             \
+    }
+const Field kDirectionalLight[] = {
+    LIGHT_COMMON, {VRMLTOK_DIRECTION, T::vec3, OFF(light.direction), nullptr}, kEnd};
+const Field kPointLight[] = {
+    LIGHT_COMMON, {VRMLTOK_LOCATION, T::vec3, OFF(light.location), nullptr}, kEnd};
 const Field kSpotLight[] = {LIGHT_COMMON,
                             {VRMLTOK_LOCATION, T::vec3, OFF(light.location), nullptr},
                             {VRMLTOK_DIRECTION, T::vec3, OFF(light.direction), nullptr},
                             {VRMLTOK_DROPOFFRATE, T::flt, OFF(light.dropOffRate), nullptr},
-                            {VRMLTOK_CUTOFFANGLE, T::flt, OFF(light.cutOffAngle), nullptr}, kEnd};
-const Field kFaceSet[] = {{VRMLTOK_COORDINDEX, T::coordIndex, OFF(faceSet.coordIndex), nullptr},
-                          {VRMLTOK_MATERIALINDEX, T::mfLong, OFF(faceSet.materialIndex), nullptr},
-                          {VRMLTOK_NORMALINDEX, T::mfLong, OFF(faceSet.normalIndex), nullptr},
-                          {VRMLTOK_TEXTURECOORDINDEX, T::mfLong, OFF(faceSet.textureCoordIndex), nullptr}, kEnd};
+                            {VRMLTOK_CUTOFFANGLE, T::flt, OFF(light.cutOffAngle), nullptr},
+                            kEnd};
+const Field kFaceSet[] = {
+    {VRMLTOK_COORDINDEX, T::coordIndex, OFF(faceSet.coordIndex), nullptr},
+    {VRMLTOK_MATERIALINDEX, T::mfLong, OFF(faceSet.materialIndex), nullptr},
+    {VRMLTOK_NORMALINDEX, T::mfLong, OFF(faceSet.normalIndex), nullptr},
+    {VRMLTOK_TEXTURECOORDINDEX, T::mfLong, OFF(faceSet.textureCoordIndex), nullptr},
+    kEnd};
 const Field kNoFields[] = {kEnd};
 const Field kInfo[] = {{VRMLTOK_STRING, T::info, 0, nullptr}, kEnd};
 const Field kLod[] = {{VRMLTOK_RANGE, T::mfFloat, OFF(lod.range), nullptr},
-                      {VRMLTOK_CENTER, T::vec3, OFF(lod.center), nullptr}, kEnd};
-const Field kMaterial[] = {{VRMLTOK_AMBIENTCOLOR, T::mfVec3Tilde, OFF(material.ambient), nullptr},
-                           {VRMLTOK_DIFFUSECOLOR, T::mfVec3Tilde, OFF(material.diffuse), nullptr},
-                           {VRMLTOK_SPECULARCOLOR, T::mfVec3Tilde, OFF(material.specular), nullptr},
-                           {VRMLTOK_EMISSIVECOLOR, T::mfVec3Tilde, OFF(material.emissive), nullptr},
-                           {VRMLTOK_SHININESS, T::mfFloatTilde, OFF(material.shininess), nullptr},
-                           {VRMLTOK_TRANSPARENCY, T::mfFloatTilde, OFF(material.transparency), nullptr}, kEnd};
-const Field kMaterialBinding[] = {{VRMLTOK_VALUE, T::enumeration, OFF(binding.value), kBindings}, kEnd};
-const Field kMatrixTransform[] = {{VRMLTOK_MATRIX, T::matrix, OFF(matrixTransform.matrix), nullptr}, kEnd};
+                      {VRMLTOK_CENTER, T::vec3, OFF(lod.center), nullptr},
+                      kEnd};
+const Field kMaterial[] = {
+    {VRMLTOK_AMBIENTCOLOR, T::mfVec3Tilde, OFF(material.ambient), nullptr},
+    {VRMLTOK_DIFFUSECOLOR, T::mfVec3Tilde, OFF(material.diffuse), nullptr},
+    {VRMLTOK_SPECULARCOLOR, T::mfVec3Tilde, OFF(material.specular), nullptr},
+    {VRMLTOK_EMISSIVECOLOR, T::mfVec3Tilde, OFF(material.emissive), nullptr},
+    {VRMLTOK_SHININESS, T::mfFloatTilde, OFF(material.shininess), nullptr},
+    {VRMLTOK_TRANSPARENCY, T::mfFloatTilde, OFF(material.transparency), nullptr},
+    kEnd};
+const Field kMaterialBinding[] = {{VRMLTOK_VALUE, T::enumeration, OFF(binding.value), kBindings},
+                                  kEnd};
+const Field kMatrixTransform[] = {{VRMLTOK_MATRIX, T::matrix, OFF(matrixTransform.matrix), nullptr},
+                                  kEnd};
 const Field kCamera[] = {{VRMLTOK_POSITION, T::vec3, OFF(camera.position), nullptr},
                          {VRMLTOK_ORIENTATION, T::rotation, OFF(camera.orientation), nullptr},
                          {VRMLTOK_FOCALDISTANCE, T::flt, OFF(camera.focalDistance), nullptr},
                          {VRMLTOK_HEIGHTANGLE, T::flt, OFF(camera.heightAngle), nullptr},
                          {VRMLTOK_NEARDISTANCE, T::flt, OFF(camera.nearDistance), nullptr},
-                         {VRMLTOK_FARDISTANCE, T::flt, OFF(camera.farDistance), nullptr}, kEnd};
-const Field kRotation[] = {{VRMLTOK_ROTATION_FIELD, T::rotation, OFF(rotation.rotation), nullptr}, kEnd};
+                         {VRMLTOK_FARDISTANCE, T::flt, OFF(camera.farDistance), nullptr},
+                         kEnd};
+const Field kRotation[] = {{VRMLTOK_ROTATION_FIELD, T::rotation, OFF(rotation.rotation), nullptr},
+                           kEnd};
 const Field kScale[] = {{VRMLTOK_SCALEFACTOR, T::vec3, OFF(scale.scaleFactor), nullptr}, kEnd};
 const Field kSeparator[] = {{VRMLTOK_RENDERCULLING, T::skipToken, 0, nullptr}, kEnd};
-const Field kShapeHints[] = {{VRMLTOK_VERTEXORDERING, T::enumeration, OFF(shapeHints.vertexOrdering), kOrderings},
-                             {VRMLTOK_SHAPETYPE, T::enumeration, OFF(shapeHints.shapeType), kShapeTypes},
-                             {VRMLTOK_FACETYPE, T::enumeration, OFF(shapeHints.faceType), kFaceTypes},
-                             {VRMLTOK_CREASEANGLE, T::flt, OFF(shapeHints.creaseAngle), nullptr}, kEnd};
+const Field kShapeHints[] = {
+    {VRMLTOK_VERTEXORDERING, T::enumeration, OFF(shapeHints.vertexOrdering), kOrderings},
+    {VRMLTOK_SHAPETYPE, T::enumeration, OFF(shapeHints.shapeType), kShapeTypes},
+    {VRMLTOK_FACETYPE, T::enumeration, OFF(shapeHints.faceType), kFaceTypes},
+    {VRMLTOK_CREASEANGLE, T::flt, OFF(shapeHints.creaseAngle), nullptr},
+    kEnd};
 const Field kSphere[] = {{VRMLTOK_RADIUS, T::flt, OFF(sphere.radius), nullptr}, kEnd};
 const Field kSwitch[] = {{VRMLTOK_WHICHCHILD, T::lng, OFF(switchNode.whichChild), nullptr}, kEnd};
 const Field kTexture2[] = {{VRMLTOK_FILENAME, T::text, OFF(texture2.filename), nullptr},
                            {VRMLTOK_IMAGE, T::image, 0, nullptr},
                            {VRMLTOK_WRAPS, T::enumeration, OFF(texture2.wrapS), kWraps},
-                           {VRMLTOK_WRAPT, T::enumeration, OFF(texture2.wrapT), kWraps}, kEnd};
+                           {VRMLTOK_WRAPT, T::enumeration, OFF(texture2.wrapT), kWraps},
+                           kEnd};
 const Field kTexture2Transform[] = {
     {VRMLTOK_TRANSLATION_FIELD, T::vec2, OFF(texture2Transform.translation), nullptr},
     {VRMLTOK_ROTATION_FIELD, T::angle, OFF(texture2Transform.rotation), nullptr},
     {VRMLTOK_SCALEFACTOR, T::vec2, OFF(texture2Transform.scaleFactor), nullptr},
-    {VRMLTOK_CENTER, T::vec2, OFF(texture2Transform.center), nullptr}, kEnd};
-const Field kTextureCoordinate2[] = {{VRMLTOK_POINT, T::mfVec2, OFF(textureCoordinate2.point), nullptr}, kEnd};
-const Field kTransform[] = {{VRMLTOK_TRANSLATION_FIELD, T::vec3, OFF(transform.translation), nullptr},
-                            {VRMLTOK_ROTATION_FIELD, T::rotation, OFF(transform.rotation), nullptr},
-                            {VRMLTOK_SCALEFACTOR, T::vec3, OFF(transform.scaleFactor), nullptr},
-                            {VRMLTOK_SCALEORIENTATION, T::rotation, OFF(transform.scaleOrientation), nullptr},
-                            {VRMLTOK_CENTER, T::vec3, OFF(transform.center), nullptr}, kEnd};
-const Field kTranslation[] = {{VRMLTOK_TRANSLATION_FIELD, T::vec3, OFF(translation.translation), nullptr}, kEnd};
+    {VRMLTOK_CENTER, T::vec2, OFF(texture2Transform.center), nullptr},
+    kEnd};
+const Field kTextureCoordinate2[] = {
+    {VRMLTOK_POINT, T::mfVec2, OFF(textureCoordinate2.point), nullptr}, kEnd};
+const Field kTransform[] = {
+    {VRMLTOK_TRANSLATION_FIELD, T::vec3, OFF(transform.translation), nullptr},
+    {VRMLTOK_ROTATION_FIELD, T::rotation, OFF(transform.rotation), nullptr},
+    {VRMLTOK_SCALEFACTOR, T::vec3, OFF(transform.scaleFactor), nullptr},
+    {VRMLTOK_SCALEORIENTATION, T::rotation, OFF(transform.scaleOrientation), nullptr},
+    {VRMLTOK_CENTER, T::vec3, OFF(transform.center), nullptr},
+    kEnd};
+const Field kTranslation[] = {
+    {VRMLTOK_TRANSLATION_FIELD, T::vec3, OFF(translation.translation), nullptr}, kEnd};
 const Field kAnchor[] = {{VRMLTOK_NAME, T::text, OFF(separator.name), nullptr},
                          {VRMLTOK_DESCRIPTION, T::text, OFF(separator.description), nullptr},
-                         {VRMLTOK_MAP, T::enumeration, OFF(separator.map), kMaps}, kEnd};
+                         {VRMLTOK_MAP, T::enumeration, OFF(separator.map), kMaps},
+                         kEnd};
 const Field kInline[] = {{VRMLTOK_NAME, T::text, OFF(inlineNode.name), nullptr},
                          {VRMLTOK_BBOXSIZE, T::vec3, OFF(inlineNode.bboxSize), nullptr},
-                         {VRMLTOK_BBOXCENTER, T::vec3, OFF(inlineNode.bboxCenter), nullptr}, kEnd};
+                         {VRMLTOK_BBOXCENTER, T::vec3, OFF(inlineNode.bboxCenter), nullptr},
+                         kEnd};
 const Field kCombine[] = {{VRMLTOK_FACECOUNT, T::lng, OFF(combine.faceCount), nullptr},
-                          {VRMLTOK_PIECECOUNT, T::lng, OFF(combine.pieceCount), nullptr}, kEnd};
+                          {VRMLTOK_PIECECOUNT, T::lng, OFF(combine.pieceCount), nullptr},
+                          kEnd};
 const Field kVertexColors[] = {{VRMLTOK_COLOR, T::mfLong, OFF(vertexColors.color), nullptr}, kEnd};
 const Field kTexInfo[] = {{VRMLTOK_TRANSLATION_FIELD, T::vec2, OFF(texInfo.translation), nullptr},
-                          {VRMLTOK_SCALEFACTOR, T::vec2, OFF(texInfo.scaleFactor), nullptr}, kEnd};
-const Field kSceneInfo[] = {{VRMLTOK_FOG, T::boolean, OFF(sceneInfo.fog), nullptr},
-                            {VRMLTOK_FOGNEAR, T::lng, OFF(sceneInfo.fogNear), nullptr},
-                            {VRMLTOK_FOGFAR, T::lng, OFF(sceneInfo.fogFar), nullptr},
-                            {VRMLTOK_FOGCOLOR, T::vec3, OFF(sceneInfo.fogColor), nullptr},
-                            {VRMLTOK_ENVIRON, T::vec3, OFF(sceneInfo.environ), nullptr},
-                            {VRMLTOK_BACKGROUND, T::vec3, OFF(sceneInfo.background), nullptr},
-                            {VRMLTOK_ENVNAME, T::text, OFF(sceneInfo.envName), nullptr},
-                            {VRMLTOK_BACKGROUNDNAME, T::text, OFF(sceneInfo.backgroundName), nullptr}, kEnd};
+                          {VRMLTOK_SCALEFACTOR, T::vec2, OFF(texInfo.scaleFactor), nullptr},
+                          kEnd};
+const Field kSceneInfo[] = {
+    {VRMLTOK_FOG, T::boolean, OFF(sceneInfo.fog), nullptr},
+    {VRMLTOK_FOGNEAR, T::lng, OFF(sceneInfo.fogNear), nullptr},
+    {VRMLTOK_FOGFAR, T::lng, OFF(sceneInfo.fogFar), nullptr},
+    {VRMLTOK_FOGCOLOR, T::vec3, OFF(sceneInfo.fogColor), nullptr},
+    {VRMLTOK_ENVIRON, T::vec3, OFF(sceneInfo.environ), nullptr},
+    {VRMLTOK_BACKGROUND, T::vec3, OFF(sceneInfo.background), nullptr},
+    {VRMLTOK_ENVNAME, T::text, OFF(sceneInfo.envName), nullptr},
+    {VRMLTOK_BACKGROUNDNAME, T::text, OFF(sceneInfo.backgroundName), nullptr},
+    kEnd};
 const Field kSetCamera[] = {{VRMLTOK_NAME, T::text, OFF(setCamera.name), nullptr}, kEnd};
 const Field kAutoInline[] = {{VRMLTOK_NAME, T::text, OFF(inlineNode.name), nullptr},
                              {VRMLTOK_BBOXSIZE, T::skipVec3, 0, nullptr},
-                             {VRMLTOK_BBOXCENTER, T::skipVec3, 0, nullptr}, kEnd};
+                             {VRMLTOK_BBOXCENTER, T::skipVec3, 0, nullptr},
+                             kEnd};
 const Field kPointSound[] = {{VRMLTOK_NAME, T::text, OFF(pointSound.name), nullptr},
                              {VRMLTOK_DESCRIPTION, T::text, OFF(pointSound.description), nullptr},
                              {VRMLTOK_INTENSITY, T::flt, OFF(pointSound.intensity), nullptr},
                              {VRMLTOK_LOCATION, T::vec3, OFF(pointSound.location), nullptr},
                              {VRMLTOK_MINRANGE, T::flt, OFF(pointSound.minRange), nullptr},
                              {VRMLTOK_MAXRANGE, T::flt, OFF(pointSound.maxRange), nullptr},
-                             {VRMLTOK_LOOP, T::boolean, OFF(pointSound.loop), nullptr}, kEnd};
-const Field kAsciiText[] = {{VRMLTOK_STRING, T::mfString, OFF(text.string), nullptr},
-                            {VRMLTOK_SPACING, T::flt, OFF(text.spacing), nullptr},
-                            {VRMLTOK_JUSTIFICATION, T::enumeration, OFF(text.justification), kAsciiJust},
-                            {VRMLTOK_WIDTH, T::skipMFFloat, 0, nullptr}, kEnd};
+                             {VRMLTOK_LOOP, T::boolean, OFF(pointSound.loop), nullptr},
+                             kEnd};
+const Field kAsciiText[] = {
+    {VRMLTOK_STRING, T::mfString, OFF(text.string), nullptr},
+    {VRMLTOK_SPACING, T::flt, OFF(text.spacing), nullptr},
+    {VRMLTOK_JUSTIFICATION, T::enumeration, OFF(text.justification), kAsciiJust},
+    {VRMLTOK_WIDTH, T::skipMFFloat, 0, nullptr},
+    kEnd};
 const Field kText[] = {{VRMLTOK_STRING, T::mfString, OFF(text.string), nullptr},
                        {VRMLTOK_SPACING, T::flt, OFF(text.spacing), nullptr},
                        {VRMLTOK_DIRECTION, T::enumeration, OFF(text.direction), kDirections},
                        {VRMLTOK_JUSTIFICATION, T::enumeration, OFF(text.justification), kTextJust},
-                       {VRMLTOK_WIDTH, T::skipMFFloat, 0, nullptr}, kEnd};
+                       {VRMLTOK_WIDTH, T::skipMFFloat, 0, nullptr},
+                       kEnd};
 const Field kFontStyle[] = {{VRMLTOK_SIZE, T::flt, OFF(fontStyle.size), nullptr},
                             {VRMLTOK_FAMILY, T::enumeration, OFF(fontStyle.family), kFamilies},
-                            {VRMLTOK_STYLE, T::fontStyle, OFF(fontStyle.style), nullptr}, kEnd};
-const Field kBackground[] = {{VRMLTOK_SKYCOLORS, T::vec3, OFF(background.skyColors), nullptr}, kEnd};
+                            {VRMLTOK_STYLE, T::fontStyle, OFF(fontStyle.style), nullptr},
+                            kEnd};
+const Field kBackground[] = {{VRMLTOK_SKYCOLORS, T::vec3, OFF(background.skyColors), nullptr},
+                             kEnd};
 
 template <class V>
 V* at(VRMLNode* n, uint16_t offset) {
@@ -196,116 +257,140 @@ int32_t readImage(VRMLParseState* s, VRMLNode* n) {
 
 int32_t readValue(VRMLParseState* s, VRMLNode* n, const Field& f) {
     switch (f.type) {
-    case T::flt: return VRMLExpectFloat(s, at<float>(n, f.offset));
-    case T::vec2: return readFloats(s, at<float>(n, f.offset), 2);
-    case T::vec3: return readFloats(s, at<float>(n, f.offset), 3);
-    case T::boolean: return VRMLExpectToken(s, kVRMLWantBool, at<uint16_t>(n, f.offset));
-    case T::lng: return VRMLExpectToken(s, VRMLTOK_LONG, at<int32_t>(n, f.offset));
-    case T::text: return VRMLExpectText(s, at<char*>(n, f.offset));
-    case T::enumeration: {
-        int32_t k = static_cast<int32_t>(s->token.kind);
-        for (const int32_t* v = f.set; *v != VRMLTOK_ERROR; ++v)
-            if (*v == k) {
-                *at<int32_t>(n, f.offset) = k;
+        case T::flt:
+            return VRMLExpectFloat(s, at<float>(n, f.offset));
+        case T::vec2:
+            return readFloats(s, at<float>(n, f.offset), 2);
+        case T::vec3:
+            return readFloats(s, at<float>(n, f.offset), 3);
+        case T::boolean:
+            return VRMLExpectToken(s, kVRMLWantBool, at<uint16_t>(n, f.offset));
+        case T::lng:
+            return VRMLExpectToken(s, VRMLTOK_LONG, at<int32_t>(n, f.offset));
+        case T::text:
+            return VRMLExpectText(s, at<char*>(n, f.offset));
+        case T::enumeration: {
+            int32_t k = static_cast<int32_t>(s->token.kind);
+            for (const int32_t* v = f.set; *v != VRMLTOK_ERROR; ++v)
+                if (*v == k) {
+                    *at<int32_t>(n, f.offset) = k;
+                    VRMLAdvance(s);
+                    return 0;
+                }
+            return kSyntax;
+        }
+        case T::parts:
+            return VRMLReadPartsMask(s, at<uint16_t>(n, f.offset), n->code);
+        case T::fontStyle:
+            return VRMLReadFontStyleMask(s, at<uint16_t>(n, f.offset));
+        case T::rotation: {
+            float* r = at<float>(n, f.offset);
+            int32_t rc = readFloats(s, r, 4);
+            r[3] = -r[3];
+            return rc;
+        }
+        case T::angle: {
+            float* a = at<float>(n, f.offset);
+            int32_t rc = VRMLExpectFloat(s, a);
+            *a = -*a;
+            return rc;
+        }
+        case T::matrix: {
+            float m[16];
+            if (int32_t rc = readFloats(s, m, 16); rc < 0) return rc;
+            // Written row by row with the translation in the last row; stored
+            // with points as columns.
+            float* out = at<float>(n, f.offset);
+            for (int r = 0; r < 3; ++r) {
+                out[4 * r + 0] = m[r];
+                out[4 * r + 1] = m[4 + r];
+                out[4 * r + 2] = m[8 + r];
+                out[4 * r + 3] = m[12 + r];
+            }
+            return 0;
+        }
+        case T::mfVec3:
+            return VRMLReadMFVec3f(s, *at<ChunkedArray*>(n, f.offset));
+        case T::mfVec2:
+            return VRMLReadMFVec2f(s, *at<ChunkedArray*>(n, f.offset));
+        case T::mfLong:
+            return VRMLReadMFLong(s, *at<ChunkedArray*>(n, f.offset), nullptr, 0);
+        case T::coordIndex:
+            return VRMLReadMFLong(s, *at<ChunkedArray*>(n, f.offset), &n->data.faceSet.faceCount,
+                                  -1);
+        case T::mfFloat:
+            return VRMLReadMFFloat(s, *at<ChunkedArray*>(n, f.offset));
+        case T::mfString:
+            return VRMLReadMFString(s, *at<ChunkedArray*>(n, f.offset));
+        case T::mfVec3Tilde:
+        case T::mfFloatTilde:
+            if (s->token.kind == VRMLTOK_TILDE) {
                 VRMLAdvance(s);
                 return 0;
             }
-        return kSyntax;
-    }
-    case T::parts: return VRMLReadPartsMask(s, at<uint16_t>(n, f.offset), n->code);
-    case T::fontStyle: return VRMLReadFontStyleMask(s, at<uint16_t>(n, f.offset));
-    case T::rotation: {
-        float* r = at<float>(n, f.offset);
-        int32_t rc = readFloats(s, r, 4);
-        r[3] = -r[3];
-        return rc;
-    }
-    case T::angle: {
-        float* a = at<float>(n, f.offset);
-        int32_t rc = VRMLExpectFloat(s, a);
-        *a = -*a;
-        return rc;
-    }
-    case T::matrix: {
-        float m[16];
-        if (int32_t rc = readFloats(s, m, 16); rc < 0) return rc;
-        // Written row by row with the translation in the last row; stored
-        // with points as columns.
-        float* out = at<float>(n, f.offset);
-        for (int r = 0; r < 3; ++r) {
-            out[4 * r + 0] = m[r];
-            out[4 * r + 1] = m[4 + r];
-            out[4 * r + 2] = m[8 + r];
-            out[4 * r + 3] = m[12 + r];
-        }
-        return 0;
-    }
-    case T::mfVec3: return VRMLReadMFVec3f(s, *at<ChunkedArray*>(n, f.offset));
-    case T::mfVec2: return VRMLReadMFVec2f(s, *at<ChunkedArray*>(n, f.offset));
-    case T::mfLong: return VRMLReadMFLong(s, *at<ChunkedArray*>(n, f.offset), nullptr, 0);
-    case T::coordIndex:
-        return VRMLReadMFLong(s, *at<ChunkedArray*>(n, f.offset), &n->data.faceSet.faceCount, -1);
-    case T::mfFloat: return VRMLReadMFFloat(s, *at<ChunkedArray*>(n, f.offset));
-    case T::mfString: return VRMLReadMFString(s, *at<ChunkedArray*>(n, f.offset));
-    case T::mfVec3Tilde:
-    case T::mfFloatTilde:
-        if (s->token.kind == VRMLTOK_TILDE) {
+            return f.type == T::mfVec3Tilde ? VRMLReadMFVec3f(s, *at<ChunkedArray*>(n, f.offset))
+                                            : VRMLReadMFFloat(s, *at<ChunkedArray*>(n, f.offset));
+        case T::skipToken:
             VRMLAdvance(s);
             return 0;
+        case T::skipVec3: {
+            float v[3];
+            return readFloats(s, v, 3);
         }
-        return f.type == T::mfVec3Tilde ? VRMLReadMFVec3f(s, *at<ChunkedArray*>(n, f.offset))
-                                        : VRMLReadMFFloat(s, *at<ChunkedArray*>(n, f.offset));
-    case T::skipToken: VRMLAdvance(s); return 0;
-    case T::skipVec3: {
-        float v[3];
-        return readFloats(s, v, 3);
-    }
-    case T::skipMFFloat: return VRMLReadMFFloat(s, nullptr);
-    case T::image: return readImage(s, n);
-    case T::info: VRMLAdvance(s); return 0;  // the token after "string"
+        case T::skipMFFloat:
+            return VRMLReadMFFloat(s, nullptr);
+        case T::image:
+            return readImage(s, n);
+        case T::info:
+            VRMLAdvance(s);
+            return 0;  // the token after "string"
     }
     return kSyntax;
 }
 
 bool isGroupKind(int32_t code) {
-    return code == VRMLTOK_GROUP || code == VRMLTOK_SEPARATOR || code == VRMLTOK_TRANSFORMSEPARATOR ||
-           code == VRMLTOK_LEVELOFDETAIL || code == VRMLTOK_WWWANCHOR || code == VRMLTOK_SWITCH;
+    return code == VRMLTOK_GROUP || code == VRMLTOK_SEPARATOR ||
+           code == VRMLTOK_TRANSFORMSEPARATOR || code == VRMLTOK_LEVELOFDETAIL ||
+           code == VRMLTOK_WWWANCHOR || code == VRMLTOK_SWITCH;
 }
 
 // Group handlers stop at the first child: what their kind does on opening.
 int32_t openGroup(VRMLParseState* s, VRMLNode* n) {
     switch (n->code) {
-    case VRMLTOK_GROUP: return VRMLGroupOpen(s, n);
-    case VRMLTOK_SEPARATOR: {
-        if (int32_t rc = VRMLStateSaveAndPush(s, n); rc < 0) return rc;
-        int32_t rc = VRMLGroupOpen(s, n);
-        if (rc < 0) VRMLStateRestore(s, n);
-        return rc;
-    }
-    case VRMLTOK_TRANSFORMSEPARATOR: {
-        if (int32_t rc = VRMLTransformPush(s); rc < 0) return rc;
-        int32_t rc = VRMLGroupOpen(s, n);
-        if (rc < 0) VRMLTransformPop(s);
-        return rc;
-    }
-    case VRMLTOK_WWWANCHOR: {
-        if (int32_t rc = VRMLStateSaveAndPush(s, n); rc < 0) return rc;
-        s->rootOpen = 1;
-        int32_t rc = VRMLGroupOpen(s, n);
-        if (rc < 0) VRMLStateRestore(s, n);
-        return rc;
-    }
-    case VRMLTOK_LEVELOFDETAIL: {
-        int32_t rc = VRMLLodOpen(s, n);
-        if (rc >= 0) s->defDepth++;
-        return rc;
-    }
-    default: return 0;  // Switch: no scene object of its own
+        case VRMLTOK_GROUP:
+            return VRMLGroupOpen(s, n);
+        case VRMLTOK_SEPARATOR: {
+            if (int32_t rc = VRMLStateSaveAndPush(s, n); rc < 0) return rc;
+            int32_t rc = VRMLGroupOpen(s, n);
+            if (rc < 0) VRMLStateRestore(s, n);
+            return rc;
+        }
+        case VRMLTOK_TRANSFORMSEPARATOR: {
+            if (int32_t rc = VRMLTransformPush(s); rc < 0) return rc;
+            int32_t rc = VRMLGroupOpen(s, n);
+            if (rc < 0) VRMLTransformPop(s);
+            return rc;
+        }
+        case VRMLTOK_WWWANCHOR: {
+            if (int32_t rc = VRMLStateSaveAndPush(s, n); rc < 0) return rc;
+            s->rootOpen = 1;
+            int32_t rc = VRMLGroupOpen(s, n);
+            if (rc < 0) VRMLStateRestore(s, n);
+            return rc;
+        }
+        case VRMLTOK_LEVELOFDETAIL: {
+            int32_t rc = VRMLLodOpen(s, n);
+            if (rc >= 0) s->defDepth++;
+            return rc;
+        }
+        default:
+            return 0;  // Switch: no scene object of its own
     }
 }
 
 // The loop every handler follows.
-int32_t parseNode(VRMLParseState* s, const char* defName, VRMLNode** out, int32_t code, const Field* fields) {
+int32_t parseNode(VRMLParseState* s, const char* defName, VRMLNode** out, int32_t code,
+                  const Field* fields) {
     *out = nullptr;
     VRMLNode* n = nullptr;
     int32_t rc = VRMLNodeCreate(&n, code, defName);
@@ -367,8 +452,10 @@ int32_t parseNode(VRMLParseState* s, const char* defName, VRMLNode** out, int32_
     return 0;
 }
 
-#define HANDLER(Name, code, fields) \
-    int32_t VRMLParse##Name(VRMLParseState* s, const char* d, VRMLNode** o) { return parseNode(s, d, o, code, fields); }
+#define HANDLER(Name, code, fields)                                           \
+    int32_t VRMLParse##Name(VRMLParseState* s, const char* d, VRMLNode** o) { \
+        return parseNode(s, d, o, code, fields);                              \
+    }
 
 }  // namespace
 
@@ -463,24 +550,42 @@ namespace {
 
 const char* defaultName(int32_t code) {
     switch (code) {
-    case VRMLTOK_CONE: return "Cone";
-    case VRMLTOK_CUBE: return "Cube";
-    case VRMLTOK_CYLINDER: return "Cylinder";
-    case VRMLTOK_DIRECTIONALLIGHT: return "DirectionalLight";
-    case VRMLTOK_INDEXEDFACESET: return "Shape";
-    case VRMLTOK_GROUP: return "Group";
-    case VRMLTOK_LEVELOFDETAIL: return "LOD";
-    case VRMLTOK_PERSPECTIVECAMERA: return "camera";
-    case VRMLTOK_POINTLIGHT: return "PointLight";
-    case VRMLTOK_SEPARATOR: return "Separator";
-    case VRMLTOK_SPHERE: return "Sphere";
-    case VRMLTOK_SPOTLIGHT: return "SpotLight";
-    case VRMLTOK_SWITCH: return "Switch";
-    case VRMLTOK_WWWANCHOR: return "WWWAnchor";
-    case VRMLTOK_BRENMOOR_COMBINE: return "Shape";
-    case VRMLTOK_ASCIITEXT: return "AsciiText";
-    case VRMLTOK_TEXT: return "Text";
-    default: return nullptr;
+        case VRMLTOK_CONE:
+            return "Cone";
+        case VRMLTOK_CUBE:
+            return "Cube";
+        case VRMLTOK_CYLINDER:
+            return "Cylinder";
+        case VRMLTOK_DIRECTIONALLIGHT:
+            return "DirectionalLight";
+        case VRMLTOK_INDEXEDFACESET:
+            return "Shape";
+        case VRMLTOK_GROUP:
+            return "Group";
+        case VRMLTOK_LEVELOFDETAIL:
+            return "LOD";
+        case VRMLTOK_PERSPECTIVECAMERA:
+            return "camera";
+        case VRMLTOK_POINTLIGHT:
+            return "PointLight";
+        case VRMLTOK_SEPARATOR:
+            return "Separator";
+        case VRMLTOK_SPHERE:
+            return "Sphere";
+        case VRMLTOK_SPOTLIGHT:
+            return "SpotLight";
+        case VRMLTOK_SWITCH:
+            return "Switch";
+        case VRMLTOK_WWWANCHOR:
+            return "WWWAnchor";
+        case VRMLTOK_BRENMOOR_COMBINE:
+            return "Shape";
+        case VRMLTOK_ASCIITEXT:
+            return "AsciiText";
+        case VRMLTOK_TEXT:
+            return "Text";
+        default:
+            return nullptr;
     }
 }
 
@@ -488,7 +593,9 @@ const char* defaultName(int32_t code) {
 static_assert(offsetof(VRMLNodeData, lod.g) == 0 && offsetof(VRMLNodeData, separator.g) == 0 &&
               offsetof(VRMLNodeData, switchNode.g) == 0);
 
-void set3(float* v, float x, float y, float z) { v[0] = x, v[1] = y, v[2] = z; }
+void set3(float* v, float x, float y, float z) {
+    v[0] = x, v[1] = y, v[2] = z;
+}
 
 // The lists of a kind, each with its one default element where it has one.
 int32_t makeLists(VRMLNode* n) {
@@ -502,103 +609,139 @@ int32_t makeLists(VRMLNode* n) {
     };
     int32_t rc = 0;
     switch (n->code) {
-    case VRMLTOK_COORDINATE3: return list(&d.coordinate3.point, 12, nullptr);
-    case VRMLTOK_TEXTURECOORDINATE2: return list(&d.textureCoordinate2.point, 8, nullptr);
-    case VRMLTOK_BRENMOOR_VCOLORS: return list(&d.vertexColors.color, 4, nullptr);
-    case VRMLTOK_INDEXEDFACESET:
-        if (rc >= 0) rc = list(&d.faceSet.coordIndex, 4, nullptr);
-        if (rc >= 0) rc = list(&d.faceSet.materialIndex, 4, nullptr);
-        if (rc >= 0) rc = list(&d.faceSet.normalIndex, 4, nullptr);
-        if (rc >= 0) rc = list(&d.faceSet.textureCoordIndex, 4, nullptr);
-        return rc;
-    case VRMLTOK_LEVELOFDETAIL:
-        if (rc >= 0) rc = list(&d.lod.range, 4, &range0);
-        if (rc >= 0) rc = list(&d.lod.g.children, sizeof(VRMLNode*), nullptr);
-        return rc;
-    case VRMLTOK_GROUP:
-    case VRMLTOK_SEPARATOR:
-    case VRMLTOK_TRANSFORMSEPARATOR:
-    case VRMLTOK_SWITCH:
-    case VRMLTOK_WWWANCHOR: return list(&d.group.children, sizeof(VRMLNode*), nullptr);
-    case VRMLTOK_MATERIAL:
-        if (rc >= 0) rc = list(&d.material.ambient, 12, amb);
-        if (rc >= 0) rc = list(&d.material.diffuse, 12, dif);
-        if (rc >= 0) rc = list(&d.material.specular, 12, zero);
-        if (rc >= 0) rc = list(&d.material.emissive, 12, zero);
-        if (rc >= 0) rc = list(&d.material.shininess, 4, &shin);
-        if (rc >= 0) rc = list(&d.material.transparency, 4, nullptr);
-        return rc;
-    case VRMLTOK_TEXTURE2: return list(&d.texture2.pixels, 4, nullptr);
-    case VRMLTOK_ASCIITEXT:
-    case VRMLTOK_TEXT: return list(&d.text.string, sizeof(char*), nullptr);
-    default: return 0;
+        case VRMLTOK_COORDINATE3:
+            return list(&d.coordinate3.point, 12, nullptr);
+        case VRMLTOK_TEXTURECOORDINATE2:
+            return list(&d.textureCoordinate2.point, 8, nullptr);
+        case VRMLTOK_BRENMOOR_VCOLORS:
+            return list(&d.vertexColors.color, 4, nullptr);
+        case VRMLTOK_INDEXEDFACESET:
+            if (rc >= 0) rc = list(&d.faceSet.coordIndex, 4, nullptr);
+            if (rc >= 0) rc = list(&d.faceSet.materialIndex, 4, nullptr);
+            if (rc >= 0) rc = list(&d.faceSet.normalIndex, 4, nullptr);
+            if (rc >= 0) rc = list(&d.faceSet.textureCoordIndex, 4, nullptr);
+            return rc;
+        case VRMLTOK_LEVELOFDETAIL:
+            if (rc >= 0) rc = list(&d.lod.range, 4, &range0);
+            if (rc >= 0) rc = list(&d.lod.g.children, sizeof(VRMLNode*), nullptr);
+            return rc;
+        case VRMLTOK_GROUP:
+        case VRMLTOK_SEPARATOR:
+        case VRMLTOK_TRANSFORMSEPARATOR:
+        case VRMLTOK_SWITCH:
+        case VRMLTOK_WWWANCHOR:
+            return list(&d.group.children, sizeof(VRMLNode*), nullptr);
+        case VRMLTOK_MATERIAL:
+            if (rc >= 0) rc = list(&d.material.ambient, 12, amb);
+            if (rc >= 0) rc = list(&d.material.diffuse, 12, dif);
+            if (rc >= 0) rc = list(&d.material.specular, 12, zero);
+            if (rc >= 0) rc = list(&d.material.emissive, 12, zero);
+            if (rc >= 0) rc = list(&d.material.shininess, 4, &shin);
+            if (rc >= 0) rc = list(&d.material.transparency, 4, nullptr);
+            return rc;
+        case VRMLTOK_TEXTURE2:
+            return list(&d.texture2.pixels, 4, nullptr);
+        case VRMLTOK_ASCIITEXT:
+        case VRMLTOK_TEXT:
+            return list(&d.text.string, sizeof(char*), nullptr);
+        default:
+            return 0;
     }
 }
 
 void setDefaults(VRMLNode* n) {
     VRMLNodeData& d = n->data;
     switch (n->code) {
-    case VRMLTOK_CONE: d.cone = {7, 1, 2}; break;
-    case VRMLTOK_CUBE: d.cube = {2, 2, 2}; break;
-    case VRMLTOK_CYLINDER: d.cylinder = {7, 1, 2}; break;
-    case VRMLTOK_DIRECTIONALLIGHT:
-    case VRMLTOK_POINTLIGHT:
-    case VRMLTOK_SPOTLIGHT:
-        d.light.on = 1;
-        d.light.intensity = 1;
-        set3(d.light.color, 1, 1, 1);
-        set3(d.light.direction, 0, 0, -1);
-        set3(d.light.location, 0, 0, 1);
-        d.light.cutOffAngle = kQuarterPi;
-        break;
-    case VRMLTOK_MATERIALBINDING: d.binding.value = VRMLTOK_DEFAULT; break;
-    case VRMLTOK_MATRIXTRANSFORM: d.matrixTransform.matrix = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}}; break;
-    case VRMLTOK_PERSPECTIVECAMERA:
-        set3(d.camera.position, 0, 0, 1);
-        set3(d.camera.orientation, 0, 0, 1);
-        d.camera.focalDistance = 5;
-        d.camera.heightAngle = kQuarterPi;
-        d.camera.nearDistance = 1;
-        d.camera.farDistance = 10;
-        break;
-    case VRMLTOK_ROTATION: set3(d.rotation.rotation, 0, 0, 1); break;
-    case VRMLTOK_SCALE: set3(d.scale.scaleFactor, 1, 1, 1); break;
-    case VRMLTOK_SHAPEHINTS: d.shapeHints = {VRMLTOK_COUNTERCLOCKWISE, VRMLTOK_SOLID, VRMLTOK_CONVEX, 0.5f}; break;
-    case VRMLTOK_SPHERE: d.sphere.radius = 1; break;
-    case VRMLTOK_TEXTURE2: d.texture2.wrapS = d.texture2.wrapT = VRMLTOK_REPEAT; break;
-    case VRMLTOK_TEXTURE2TRANSFORM: d.texture2Transform.scaleFactor[0] = d.texture2Transform.scaleFactor[1] = 1; break;
-    case VRMLTOK_TRANSFORM:
-        set3(d.transform.rotation, 0, 0, 1);
-        set3(d.transform.scaleFactor, 1, 1, 1);
-        set3(d.transform.scaleOrientation, 0, 0, 1);
-        break;
-    case VRMLTOK_WWWANCHOR: d.separator.map = VRMLTOK_NONE; break;
-    case VRMLTOK_BRENMOOR_TEXINFO: d.texInfo.scaleFactor[0] = d.texInfo.scaleFactor[1] = 1; break;
-    case VRMLTOK_BRENMOOR_SCENEINFO:
-        d.sceneInfo.fogNear = 1;
-        d.sceneInfo.fogFar = 500;
-        set3(d.sceneInfo.fogColor, 0.5f, 0.5f, 0.5f);
-        set3(d.sceneInfo.background, 0.5f, 0.5f, 0.5f);
-        break;
-    case VRMLTOK_POINTSOUND:
-        d.pointSound.intensity = 1;
-        d.pointSound.minRange = d.pointSound.maxRange = 10;
-        break;
-    case VRMLTOK_ASCIITEXT:
-        d.text.spacing = 1;
-        d.text.justification = VRMLTOK_LEFT_ENUM;
-        break;
-    case VRMLTOK_TEXT:
-        d.text.spacing = 1;
-        d.text.direction = VRMLTOK_LR_ENUM;
-        d.text.justification = VRMLTOK_BEGIN_ENUM;
-        break;
-    case VRMLTOK_FONTSTYLE:
-        d.fontStyle.size = 10;
-        d.fontStyle.family = VRMLTOK_SERIF_ENUM;
-        break;
-    case VRMLTOK_BBACKGROUND: set3(d.background.skyColors, 0.5f, 0.5f, 0.5f); break;
-    default: break;
+        case VRMLTOK_CONE:
+            d.cone = {7, 1, 2};
+            break;
+        case VRMLTOK_CUBE:
+            d.cube = {2, 2, 2};
+            break;
+        case VRMLTOK_CYLINDER:
+            d.cylinder = {7, 1, 2};
+            break;
+        case VRMLTOK_DIRECTIONALLIGHT:
+        case VRMLTOK_POINTLIGHT:
+        case VRMLTOK_SPOTLIGHT:
+            d.light.on = 1;
+            d.light.intensity = 1;
+            set3(d.light.color, 1, 1, 1);
+            set3(d.light.direction, 0, 0, -1);
+            set3(d.light.location, 0, 0, 1);
+            d.light.cutOffAngle = kQuarterPi;
+            break;
+        case VRMLTOK_MATERIALBINDING:
+            d.binding.value = VRMLTOK_DEFAULT;
+            break;
+        case VRMLTOK_MATRIXTRANSFORM:
+            d.matrixTransform.matrix = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
+            break;
+        case VRMLTOK_PERSPECTIVECAMERA:
+            set3(d.camera.position, 0, 0, 1);
+            set3(d.camera.orientation, 0, 0, 1);
+            d.camera.focalDistance = 5;
+            d.camera.heightAngle = kQuarterPi;
+            d.camera.nearDistance = 1;
+            d.camera.farDistance = 10;
+            break;
+        case VRMLTOK_ROTATION:
+            set3(d.rotation.rotation, 0, 0, 1);
+            break;
+        case VRMLTOK_SCALE:
+            set3(d.scale.scaleFactor, 1, 1, 1);
+            break;
+        case VRMLTOK_SHAPEHINTS:
+            d.shapeHints = {VRMLTOK_COUNTERCLOCKWISE, VRMLTOK_SOLID, VRMLTOK_CONVEX, 0.5f};
+            break;
+        case VRMLTOK_SPHERE:
+            d.sphere.radius = 1;
+            break;
+        case VRMLTOK_TEXTURE2:
+            d.texture2.wrapS = d.texture2.wrapT = VRMLTOK_REPEAT;
+            break;
+        case VRMLTOK_TEXTURE2TRANSFORM:
+            d.texture2Transform.scaleFactor[0] = d.texture2Transform.scaleFactor[1] = 1;
+            break;
+        case VRMLTOK_TRANSFORM:
+            set3(d.transform.rotation, 0, 0, 1);
+            set3(d.transform.scaleFactor, 1, 1, 1);
+            set3(d.transform.scaleOrientation, 0, 0, 1);
+            break;
+        case VRMLTOK_WWWANCHOR:
+            d.separator.map = VRMLTOK_NONE;
+            break;
+        case VRMLTOK_BRENMOOR_TEXINFO:
+            d.texInfo.scaleFactor[0] = d.texInfo.scaleFactor[1] = 1;
+            break;
+        case VRMLTOK_BRENMOOR_SCENEINFO:
+            d.sceneInfo.fogNear = 1;
+            d.sceneInfo.fogFar = 500;
+            set3(d.sceneInfo.fogColor, 0.5f, 0.5f, 0.5f);
+            set3(d.sceneInfo.background, 0.5f, 0.5f, 0.5f);
+            break;
+        case VRMLTOK_POINTSOUND:
+            d.pointSound.intensity = 1;
+            d.pointSound.minRange = d.pointSound.maxRange = 10;
+            break;
+        case VRMLTOK_ASCIITEXT:
+            d.text.spacing = 1;
+            d.text.justification = VRMLTOK_LEFT_ENUM;
+            break;
+        case VRMLTOK_TEXT:
+            d.text.spacing = 1;
+            d.text.direction = VRMLTOK_LR_ENUM;
+            d.text.justification = VRMLTOK_BEGIN_ENUM;
+            break;
+        case VRMLTOK_FONTSTYLE:
+            d.fontStyle.size = 10;
+            d.fontStyle.family = VRMLTOK_SERIF_ENUM;
+            break;
+        case VRMLTOK_BBACKGROUND:
+            set3(d.background.skyColors, 0.5f, 0.5f, 0.5f);
+            break;
+        default:
+            break;
     }
 }
 
@@ -611,7 +754,9 @@ void releaseChildren(ChunkedArray** list) {
 
 }  // namespace
 
-ChunkedArray* VRMLNodeChildren(VRMLNode* n) { return isGroupKind(n->code) ? n->data.group.children : nullptr; }
+ChunkedArray* VRMLNodeChildren(VRMLNode* n) {
+    return isGroupKind(n->code) ? n->data.group.children : nullptr;
+}
 
 int32_t VRMLNodeCreate(VRMLNode** out, int32_t code, const char* defName) {
     *out = nullptr;
@@ -648,58 +793,73 @@ void VRMLNodeRelease(VRMLNode** var) {
     VRMLNodeData& d = n->data;
     memFree(n->name);
     switch (n->code) {
-    case VRMLTOK_COORDINATE3: carrRelease(&d.coordinate3.point); break;
-    case VRMLTOK_TEXTURECOORDINATE2: carrRelease(&d.textureCoordinate2.point); break;
-    case VRMLTOK_BRENMOOR_VCOLORS: carrRelease(&d.vertexColors.color); break;
-    case VRMLTOK_INDEXEDFACESET:
-        carrRelease(&d.faceSet.coordIndex);
-        carrRelease(&d.faceSet.materialIndex);
-        carrRelease(&d.faceSet.normalIndex);
-        carrRelease(&d.faceSet.textureCoordIndex);
-        break;
-    case VRMLTOK_GROUP:
-    case VRMLTOK_TRANSFORMSEPARATOR: releaseChildren(&d.group.children); break;
-    case VRMLTOK_SWITCH: releaseChildren(&d.switchNode.g.children); break;
-    case VRMLTOK_LEVELOFDETAIL:
-        releaseChildren(&d.lod.g.children);
-        carrRelease(&d.lod.range);
-        break;
-    case VRMLTOK_SEPARATOR:
-    case VRMLTOK_WWWANCHOR:
-        releaseChildren(&d.separator.g.children);
-        if (d.separator.saved) VRMLTraversalRelease(&d.separator.state);
-        memFree(d.separator.name);
-        memFree(d.separator.description);
-        break;
-    case VRMLTOK_MATERIAL:
-        carrRelease(&d.material.ambient);
-        carrRelease(&d.material.diffuse);
-        carrRelease(&d.material.specular);
-        carrRelease(&d.material.emissive);
-        carrRelease(&d.material.shininess);
-        carrRelease(&d.material.transparency);
-        break;
-    case VRMLTOK_TEXTURE2:
-        carrRelease(&d.texture2.pixels);
-        memFree(d.texture2.filename);
-        break;
-    case VRMLTOK_WWWINLINE:
-    case VRMLTOK_BRENMOOR_AUTOINLINE: memFree(d.inlineNode.name); break;
-    case VRMLTOK_POINTSOUND:
-        memFree(d.pointSound.name);
-        memFree(d.pointSound.description);
-        break;
-    case VRMLTOK_BRENMOOR_SCENEINFO:
-        memFree(d.sceneInfo.envName);
-        memFree(d.sceneInfo.backgroundName);
-        break;
-    case VRMLTOK_BRENMOOR_SETCAMERA: memFree(d.setCamera.name); break;
-    case VRMLTOK_ASCIITEXT:
-    case VRMLTOK_TEXT:
-        if (d.text.string) VRMLFreeStrings(d.text.string);
-        carrRelease(&d.text.string);
-        break;
-    default: break;
+        case VRMLTOK_COORDINATE3:
+            carrRelease(&d.coordinate3.point);
+            break;
+        case VRMLTOK_TEXTURECOORDINATE2:
+            carrRelease(&d.textureCoordinate2.point);
+            break;
+        case VRMLTOK_BRENMOOR_VCOLORS:
+            carrRelease(&d.vertexColors.color);
+            break;
+        case VRMLTOK_INDEXEDFACESET:
+            carrRelease(&d.faceSet.coordIndex);
+            carrRelease(&d.faceSet.materialIndex);
+            carrRelease(&d.faceSet.normalIndex);
+            carrRelease(&d.faceSet.textureCoordIndex);
+            break;
+        case VRMLTOK_GROUP:
+        case VRMLTOK_TRANSFORMSEPARATOR:
+            releaseChildren(&d.group.children);
+            break;
+        case VRMLTOK_SWITCH:
+            releaseChildren(&d.switchNode.g.children);
+            break;
+        case VRMLTOK_LEVELOFDETAIL:
+            releaseChildren(&d.lod.g.children);
+            carrRelease(&d.lod.range);
+            break;
+        case VRMLTOK_SEPARATOR:
+        case VRMLTOK_WWWANCHOR:
+            releaseChildren(&d.separator.g.children);
+            if (d.separator.saved) VRMLTraversalRelease(&d.separator.state);
+            memFree(d.separator.name);
+            memFree(d.separator.description);
+            break;
+        case VRMLTOK_MATERIAL:
+            carrRelease(&d.material.ambient);
+            carrRelease(&d.material.diffuse);
+            carrRelease(&d.material.specular);
+            carrRelease(&d.material.emissive);
+            carrRelease(&d.material.shininess);
+            carrRelease(&d.material.transparency);
+            break;
+        case VRMLTOK_TEXTURE2:
+            carrRelease(&d.texture2.pixels);
+            memFree(d.texture2.filename);
+            break;
+        case VRMLTOK_WWWINLINE:
+        case VRMLTOK_BRENMOOR_AUTOINLINE:
+            memFree(d.inlineNode.name);
+            break;
+        case VRMLTOK_POINTSOUND:
+            memFree(d.pointSound.name);
+            memFree(d.pointSound.description);
+            break;
+        case VRMLTOK_BRENMOOR_SCENEINFO:
+            memFree(d.sceneInfo.envName);
+            memFree(d.sceneInfo.backgroundName);
+            break;
+        case VRMLTOK_BRENMOOR_SETCAMERA:
+            memFree(d.setCamera.name);
+            break;
+        case VRMLTOK_ASCIITEXT:
+        case VRMLTOK_TEXT:
+            if (d.text.string) VRMLFreeStrings(d.text.string);
+            carrRelease(&d.text.string);
+            break;
+        default:
+            break;
     }
     memFree(n);
 }

@@ -15,50 +15,162 @@ struct VRMLGroupData {
 };
 
 union VRMLNodeData {
-    struct { uint16_t parts; float bottomRadius, height; } cone;
-    struct { ChunkedArray* point; } coordinate3;
-    struct { float width, height, depth; } cube;
-    struct { uint16_t parts; float radius, height; } cylinder;
+    struct {
+        uint16_t parts;
+        float bottomRadius, height;
+    } cone;
+    struct {
+        ChunkedArray* point;
+    } coordinate3;
+    struct {
+        float width, height, depth;
+    } cube;
+    struct {
+        uint16_t parts;
+        float radius, height;
+    } cylinder;
     // DirectionalLight, PointLight and SpotLight
-    struct { uint16_t on; float intensity; float color[3]; float direction[3]; float location[3];
-             float dropOffRate, cutOffAngle; } light;
-    struct { ChunkedArray* coordIndex; ChunkedArray* materialIndex; ChunkedArray* normalIndex;
-             ChunkedArray* textureCoordIndex; int32_t faceCount; } faceSet;
+    struct {
+        uint16_t on;
+        float intensity;
+        float color[3];
+        float direction[3];
+        float location[3];
+        float dropOffRate, cutOffAngle;
+    } light;
+    struct {
+        ChunkedArray* coordIndex;
+        ChunkedArray* materialIndex;
+        ChunkedArray* normalIndex;
+        ChunkedArray* textureCoordIndex;
+        int32_t faceCount;
+    } faceSet;
     VRMLGroupData group;  // Group, TransformSeparator
-    struct { VRMLGroupData g; ChunkedArray* range; float center[3]; } lod;
-    struct { ChunkedArray* ambient; ChunkedArray* diffuse; ChunkedArray* specular; ChunkedArray* emissive;
-             ChunkedArray* shininess; ChunkedArray* transparency; } material;
-    struct { int32_t value; } binding;
-    struct { VRMLMatrix matrix; } matrixTransform;
-    struct { float position[3]; float orientation[4]; float focalDistance, heightAngle, nearDistance,
-             farDistance; } camera;
-    struct { float rotation[4]; } rotation;  // axis, then the angle negated
-    struct { float scaleFactor[3]; } scale;
+    struct {
+        VRMLGroupData g;
+        ChunkedArray* range;
+        float center[3];
+    } lod;
+    struct {
+        ChunkedArray* ambient;
+        ChunkedArray* diffuse;
+        ChunkedArray* specular;
+        ChunkedArray* emissive;
+        ChunkedArray* shininess;
+        ChunkedArray* transparency;
+    } material;
+    struct {
+        int32_t value;
+    } binding;
+    struct {
+        VRMLMatrix matrix;
+    } matrixTransform;
+    struct {
+        float position[3];
+        float orientation[4];
+        float focalDistance, heightAngle, nearDistance, farDistance;
+    } camera;
+    struct {
+        float rotation[4];
+    } rotation;  // axis, then the angle negated
+    struct {
+        float scaleFactor[3];
+    } scale;
     // Separator and WWWAnchor
-    struct { VRMLGroupData g; uint16_t saved; VRMLTraversal state; char* name; char* description;
-             int32_t map; } separator;
-    struct { int32_t vertexOrdering, shapeType, faceType; float creaseAngle; } shapeHints;
-    struct { float radius; } sphere;
-    struct { VRMLGroupData g; int32_t whichChild; } switchNode;
-    struct { char* filename; int32_t width, height, components; ChunkedArray* pixels; int32_t wrapS, wrapT; } texture2;
-    struct { float translation[2]; float rotation; float scaleFactor[2]; float center[2]; } texture2Transform;
-    struct { ChunkedArray* point; } textureCoordinate2;
-    struct { float translation[3]; float rotation[4]; float scaleFactor[3]; float scaleOrientation[4];
-             float center[3]; } transform;
-    struct { float translation[3]; } translation;
-    struct { char* name; float bboxSize[3]; float bboxCenter[3]; } inlineNode;  // WWWInline, BRENMOORAutoInline
-    struct { int32_t faceCount, pieceCount; } combine;
-    struct { ChunkedArray* color; } vertexColors;
-    struct { float translation[2]; float scaleFactor[2]; } texInfo;
-    struct { uint16_t fog; int32_t fogNear, fogFar; float fogColor[3]; float environ[3]; float background[3];
-             char* envName; char* backgroundName; } sceneInfo;
-    struct { char* name; } setCamera;
-    struct { char* name; char* description; float intensity; float location[3]; float minRange, maxRange;
-             uint16_t loop; } pointSound;
+    struct {
+        VRMLGroupData g;
+        uint16_t saved;
+        VRMLTraversal state;
+        char* name;
+        char* description;
+        int32_t map;
+    } separator;
+    struct {
+        int32_t vertexOrdering, shapeType, faceType;
+        float creaseAngle;
+    } shapeHints;
+    struct {
+        float radius;
+    } sphere;
+    struct {
+        VRMLGroupData g;
+        int32_t whichChild;
+    } switchNode;
+    struct {
+        char* filename;
+        int32_t width, height, components;
+        ChunkedArray* pixels;
+        int32_t wrapS, wrapT;
+    } texture2;
+    struct {
+        float translation[2];
+        float rotation;
+        float scaleFactor[2];
+        float center[2];
+    } texture2Transform;
+    struct {
+        ChunkedArray* point;
+    } textureCoordinate2;
+    struct {
+        float translation[3];
+        float rotation[4];
+        float scaleFactor[3];
+        float scaleOrientation[4];
+        float center[3];
+    } transform;
+    struct {
+        float translation[3];
+    } translation;
+    struct {
+        char* name;
+        float bboxSize[3];
+        float bboxCenter[3];
+    } inlineNode;  // WWWInline, BRENMOORAutoInline
+    struct {
+        int32_t faceCount, pieceCount;
+    } combine;
+    struct {
+        ChunkedArray* color;
+    } vertexColors;
+    struct {
+        float translation[2];
+        float scaleFactor[2];
+    } texInfo;
+    struct {
+        uint16_t fog;
+        int32_t fogNear, fogFar;
+        float fogColor[3];
+        float environ[3];
+        float background[3];
+        char* envName;
+        char* backgroundName;
+    } sceneInfo;
+    struct {
+        char* name;
+    } setCamera;
+    struct {
+        char* name;
+        char* description;
+        float intensity;
+        float location[3];
+        float minRange, maxRange;
+        uint16_t loop;
+    } pointSound;
     // AsciiText and Text
-    struct { ChunkedArray* string; float spacing; int32_t justification; int32_t direction; } text;
-    struct { float size; int32_t family; uint16_t style; } fontStyle;
-    struct { float skyColors[3]; } background;
+    struct {
+        ChunkedArray* string;
+        float spacing;
+        int32_t justification;
+        int32_t direction;
+    } text;
+    struct {
+        float size;
+        int32_t family;
+        uint16_t style;
+    } fontStyle;
+    struct {
+        float skyColors[3];
+    } background;
 };
 
 struct VRMLNode {

@@ -28,8 +28,12 @@ VRMLParseHandler gDispatch[kVRMLTokenCount];
 constexpr int32_t kSyntax = -1;
 constexpr int32_t kPerBlock = 256;
 
-bool isWordLike(uint32_t k) { return k == VRMLTOK_ID || k == VRMLTOK_STRING || (k >= 15 && k <= 272); }
-bool isNodeCode(int32_t k) { return k >= 15 && k <= 74; }
+bool isWordLike(uint32_t k) {
+    return k == VRMLTOK_ID || k == VRMLTOK_STRING || (k >= 15 && k <= 272);
+}
+bool isNodeCode(int32_t k) {
+    return k >= 15 && k <= 74;
+}
 bool isGroupCode(int32_t k) {
     return k == VRMLTOK_GROUP || k == VRMLTOK_SEPARATOR || k == VRMLTOK_TRANSFORMSEPARATOR ||
            k == VRMLTOK_LEVELOFDETAIL || k == VRMLTOK_WWWANCHOR || k == VRMLTOK_SWITCH;
@@ -72,32 +76,39 @@ enum class Elem { vec3, vec2, flt, lng, str };
 
 int32_t readElem(VRMLParseState* s, Elem e, void* out) {
     switch (e) {
-    case Elem::vec3:
-    case Elem::vec2: {
-        float* f = static_cast<float*>(out);
-        int n = e == Elem::vec3 ? 3 : 2;
-        for (int i = 0; i < n; ++i)
-            if (int32_t rc = VRMLExpectFloat(s, &f[i]); rc < 0) return rc;
-        return 0;
-    }
-    case Elem::flt: return VRMLExpectFloat(s, static_cast<float*>(out));
-    case Elem::lng: return VRMLExpectToken(s, VRMLTOK_LONG, out);
-    case Elem::str: {
-        char** p = static_cast<char**>(out);
-        *p = nullptr;
-        return VRMLExpectText(s, p);
-    }
+        case Elem::vec3:
+        case Elem::vec2: {
+            float* f = static_cast<float*>(out);
+            int n = e == Elem::vec3 ? 3 : 2;
+            for (int i = 0; i < n; ++i)
+                if (int32_t rc = VRMLExpectFloat(s, &f[i]); rc < 0) return rc;
+            return 0;
+        }
+        case Elem::flt:
+            return VRMLExpectFloat(s, static_cast<float*>(out));
+        case Elem::lng:
+            return VRMLExpectToken(s, VRMLTOK_LONG, out);
+        case Elem::str: {
+            char** p = static_cast<char**>(out);
+            *p = nullptr;
+            return VRMLExpectText(s, p);
+        }
     }
     return kSyntax;
 }
 
 size_t elemSize(Elem e) {
     switch (e) {
-    case Elem::vec3: return 3 * sizeof(float);
-    case Elem::vec2: return 2 * sizeof(float);
-    case Elem::flt: return sizeof(float);
-    case Elem::lng: return sizeof(int32_t);
-    case Elem::str: return sizeof(char*);
+        case Elem::vec3:
+            return 3 * sizeof(float);
+        case Elem::vec2:
+            return 2 * sizeof(float);
+        case Elem::flt:
+            return sizeof(float);
+        case Elem::lng:
+            return sizeof(int32_t);
+        case Elem::str:
+            return sizeof(char*);
     }
     return 0;
 }
@@ -190,37 +201,50 @@ int32_t skipDeclared(VRMLParseState* s, int32_t type) {
         return 0;
     };
     switch (type) {
-    case VRMLTOK_SFBITMASK: return readMask(s, [](int32_t k) { return isWordLike(static_cast<uint32_t>(k)); });
-    case VRMLTOK_SFBOOL: return VRMLExpectToken(s, kVRMLWantBool, &b);
-    case VRMLTOK_SFCOLOR:
-    case VRMLTOK_SFVEC3F: return floats(3);
-    case VRMLTOK_SFENUM:
-    case VRMLTOK_SFSTRING: {
-        int32_t rc = VRMLExpectText(s, &text);
-        memFree(text);
-        return rc;
-    }
-    case VRMLTOK_SFFLOAT: return floats(1);
-    case VRMLTOK_SFIMAGE: {
-        int32_t w = 0, h = 0, c = 0;
-        if (int32_t rc = VRMLExpectToken(s, VRMLTOK_LONG, &w); rc < 0) return rc;
-        if (int32_t rc = VRMLExpectToken(s, VRMLTOK_LONG, &h); rc < 0) return rc;
-        if (int32_t rc = VRMLExpectToken(s, VRMLTOK_LONG, &c); rc < 0) return rc;
-        int64_t n = static_cast<int64_t>(w) * h;
-        for (int64_t k = 0; k < n; ++k)
-            if (int32_t rc = VRMLExpectToken(s, VRMLTOK_LONG, &i); rc < 0) return rc;
-        return 0;
-    }
-    case VRMLTOK_SFLONG: return VRMLExpectToken(s, VRMLTOK_LONG, &i);
-    case VRMLTOK_SFMATRIX: return floats(16);
-    case VRMLTOK_SFROTATION: return floats(4);
-    case VRMLTOK_SFVEC2F: return floats(2);
-    case VRMLTOK_MFCOLOR:
-    case VRMLTOK_MFVEC3F: return readMF(s, nullptr, Elem::vec3, nullptr, 0);
-    case VRMLTOK_MFLONG: return readMF(s, nullptr, Elem::lng, nullptr, 0);
-    case VRMLTOK_MFSTRING: return readMF(s, nullptr, Elem::str, nullptr, 0);
-    case VRMLTOK_MFVEC2F: return readMF(s, nullptr, Elem::vec2, nullptr, 0);
-    default: return 0;  // MFFloat, SFNode, MFNode, SFTime: not read
+        case VRMLTOK_SFBITMASK:
+            return readMask(s, [](int32_t k) { return isWordLike(static_cast<uint32_t>(k)); });
+        case VRMLTOK_SFBOOL:
+            return VRMLExpectToken(s, kVRMLWantBool, &b);
+        case VRMLTOK_SFCOLOR:
+        case VRMLTOK_SFVEC3F:
+            return floats(3);
+        case VRMLTOK_SFENUM:
+        case VRMLTOK_SFSTRING: {
+            int32_t rc = VRMLExpectText(s, &text);
+            memFree(text);
+            return rc;
+        }
+        case VRMLTOK_SFFLOAT:
+            return floats(1);
+        case VRMLTOK_SFIMAGE: {
+            int32_t w = 0, h = 0, c = 0;
+            if (int32_t rc = VRMLExpectToken(s, VRMLTOK_LONG, &w); rc < 0) return rc;
+            if (int32_t rc = VRMLExpectToken(s, VRMLTOK_LONG, &h); rc < 0) return rc;
+            if (int32_t rc = VRMLExpectToken(s, VRMLTOK_LONG, &c); rc < 0) return rc;
+            int64_t n = static_cast<int64_t>(w) * h;
+            for (int64_t k = 0; k < n; ++k)
+                if (int32_t rc = VRMLExpectToken(s, VRMLTOK_LONG, &i); rc < 0) return rc;
+            return 0;
+        }
+        case VRMLTOK_SFLONG:
+            return VRMLExpectToken(s, VRMLTOK_LONG, &i);
+        case VRMLTOK_SFMATRIX:
+            return floats(16);
+        case VRMLTOK_SFROTATION:
+            return floats(4);
+        case VRMLTOK_SFVEC2F:
+            return floats(2);
+        case VRMLTOK_MFCOLOR:
+        case VRMLTOK_MFVEC3F:
+            return readMF(s, nullptr, Elem::vec3, nullptr, 0);
+        case VRMLTOK_MFLONG:
+            return readMF(s, nullptr, Elem::lng, nullptr, 0);
+        case VRMLTOK_MFSTRING:
+            return readMF(s, nullptr, Elem::str, nullptr, 0);
+        case VRMLTOK_MFVEC2F:
+            return readMF(s, nullptr, Elem::vec2, nullptr, 0);
+        default:
+            return 0;  // MFFloat, SFNode, MFNode, SFTime: not read
     }
 }
 
@@ -244,13 +268,18 @@ int32_t VRMLParseTableInit() {
         if (int32_t rc = VRMLKeywordHashInit(&gKeywords); rc < 0) return rc;
     for (VRMLParseHandler& h : gDispatch) h = nullptr;
     for (int32_t k = 15; k <= 74; ++k) gDispatch[k] = VRMLSkipNode;
-    for (const VRMLParseTableEntry* e = VRMLParseTable; e->code != VRMLTOK_ERROR; ++e) gDispatch[e->code] = e->handler;
+    for (const VRMLParseTableEntry* e = VRMLParseTable; e->code != VRMLTOK_ERROR; ++e)
+        gDispatch[e->code] = e->handler;
     return 0;
 }
 
-void VRMLParseTableFree() { VRMLHashFree(&gKeywords); }
+void VRMLParseTableFree() {
+    VRMLHashFree(&gKeywords);
+}
 
-VRMLHashTable* VRMLKeywords() { return gKeywords; }
+VRMLHashTable* VRMLKeywords() {
+    return gKeywords;
+}
 
 // ---- parse state life
 
@@ -346,7 +375,9 @@ void VRMLParseStateFree(VRMLParseState** var) {
 
 // ---- token expectations
 
-void VRMLAdvance(VRMLParseState* s) { VRMLNextToken(s, &s->token); }
+void VRMLAdvance(VRMLParseState* s) {
+    VRMLNextToken(s, &s->token);
+}
 
 int32_t VRMLExpectToken(VRMLParseState* s, int32_t wanted, void* out) {
     const VRMLTokenRecord& t = s->token;
@@ -391,7 +422,9 @@ int32_t VRMLExpectToken(VRMLParseState* s, int32_t wanted, void* out) {
     return 0;
 }
 
-int32_t VRMLExpectFloat(VRMLParseState* s, float* out) { return VRMLExpectToken(s, VRMLTOK_FLOAT, out); }
+int32_t VRMLExpectFloat(VRMLParseState* s, float* out) {
+    return VRMLExpectToken(s, VRMLTOK_FLOAT, out);
+}
 
 int32_t VRMLExpectText(VRMLParseState* s, char** owned) {
     if (!isWordLike(s->token.kind)) return kSyntax;
@@ -409,11 +442,20 @@ int32_t VRMLReadPartsMask(VRMLParseState* s, uint16_t* out, int32_t nodeCode) {
     *out = 0;
     return readMask(s, [&](int32_t k) {
         switch (k) {
-        case VRMLTOK_SIDES: *out |= 1; return true;
-        case VRMLTOK_TOP: *out |= 2; return nodeCode != VRMLTOK_CONE;
-        case VRMLTOK_BOTTOM: *out |= 4; return true;
-        case VRMLTOK_ALL: *out |= 7; return true;
-        default: return false;
+            case VRMLTOK_SIDES:
+                *out |= 1;
+                return true;
+            case VRMLTOK_TOP:
+                *out |= 2;
+                return nodeCode != VRMLTOK_CONE;
+            case VRMLTOK_BOTTOM:
+                *out |= 4;
+                return true;
+            case VRMLTOK_ALL:
+                *out |= 7;
+                return true;
+            default:
+                return false;
         }
     });
 }
@@ -421,21 +463,36 @@ int32_t VRMLReadPartsMask(VRMLParseState* s, uint16_t* out, int32_t nodeCode) {
 int32_t VRMLReadFontStyleMask(VRMLParseState* s, uint16_t* out) {
     return readMask(s, [&](int32_t k) {
         switch (k) {
-        case VRMLTOK_NONE: *out = 0; return true;
-        case VRMLTOK_BOLD_ENUM: *out |= 1; return true;
-        case VRMLTOK_ITALIC_ENUM: *out |= 0x10; return true;
-        default: return false;
+            case VRMLTOK_NONE:
+                *out = 0;
+                return true;
+            case VRMLTOK_BOLD_ENUM:
+                *out |= 1;
+                return true;
+            case VRMLTOK_ITALIC_ENUM:
+                *out |= 0x10;
+                return true;
+            default:
+                return false;
         }
     });
 }
 
-int32_t VRMLReadMFVec3f(VRMLParseState* s, ChunkedArray* a) { return readMF(s, a, Elem::vec3, nullptr, 0); }
-int32_t VRMLReadMFVec2f(VRMLParseState* s, ChunkedArray* a) { return readMF(s, a, Elem::vec2, nullptr, 0); }
+int32_t VRMLReadMFVec3f(VRMLParseState* s, ChunkedArray* a) {
+    return readMF(s, a, Elem::vec3, nullptr, 0);
+}
+int32_t VRMLReadMFVec2f(VRMLParseState* s, ChunkedArray* a) {
+    return readMF(s, a, Elem::vec2, nullptr, 0);
+}
 int32_t VRMLReadMFLong(VRMLParseState* s, ChunkedArray* a, int32_t* count, int32_t countedValue) {
     return readMF(s, a, Elem::lng, count, countedValue);
 }
-int32_t VRMLReadMFFloat(VRMLParseState* s, ChunkedArray* a) { return readMF(s, a, Elem::flt, nullptr, 0); }
-int32_t VRMLReadMFString(VRMLParseState* s, ChunkedArray* a) { return readMF(s, a, Elem::str, nullptr, 0); }
+int32_t VRMLReadMFFloat(VRMLParseState* s, ChunkedArray* a) {
+    return readMF(s, a, Elem::flt, nullptr, 0);
+}
+int32_t VRMLReadMFString(VRMLParseState* s, ChunkedArray* a) {
+    return readMF(s, a, Elem::str, nullptr, 0);
+}
 
 void VRMLFreeStrings(ChunkedArray* a) {
     if (!a) return;
@@ -475,7 +532,8 @@ int32_t VRMLReadDef(VRMLParseState* s, int32_t* kind, char** name) {
 }
 
 int32_t VRMLDefRegister(VRMLParseState* s, VRMLNode* node, const char* name) {
-    if (int32_t rc = VRMLHashAddOwned(s->defTable, name, reinterpret_cast<intptr_t>(node)); rc < 0) return rc;
+    if (int32_t rc = VRMLHashAddOwned(s->defTable, name, reinterpret_cast<intptr_t>(node)); rc < 0)
+        return rc;
     node->defFlag = 1;
     VRMLNodeAddRef(node);
     return 0;
@@ -503,28 +561,29 @@ int32_t VRMLCloseGroup(VRMLParseState* s, VRMLNode** out) {
     VRMLNode* r = s->groups[s->groupCount - 1].record;
     int32_t rc = 0;
     switch (r->code) {
-    case VRMLTOK_GROUP:
-    case VRMLTOK_SWITCH:
-        if (r->object) VRMLGroupCollapse(s, r);
-        break;
-    case VRMLTOK_LEVELOFDETAIL:
-        VRMLLodPair(s, r);
-        s->defDepth--;
-        break;
-    case VRMLTOK_SEPARATOR:
-        VRMLGroupCollapse(s, r);
-        VRMLStateRestore(s, r);
-        break;
-    case VRMLTOK_TRANSFORMSEPARATOR:
-        VRMLGroupCollapse(s, r);
-        VRMLTransformPop(s);
-        break;
-    case VRMLTOK_WWWANCHOR:
-        VRMLGroupCollapse(s, r);
-        VRMLStateRestore(s, r);
-        rc = VRMLAnchorMake(s, r);
-        break;
-    default: break;
+        case VRMLTOK_GROUP:
+        case VRMLTOK_SWITCH:
+            if (r->object) VRMLGroupCollapse(s, r);
+            break;
+        case VRMLTOK_LEVELOFDETAIL:
+            VRMLLodPair(s, r);
+            s->defDepth--;
+            break;
+        case VRMLTOK_SEPARATOR:
+            VRMLGroupCollapse(s, r);
+            VRMLStateRestore(s, r);
+            break;
+        case VRMLTOK_TRANSFORMSEPARATOR:
+            VRMLGroupCollapse(s, r);
+            VRMLTransformPop(s);
+            break;
+        case VRMLTOK_WWWANCHOR:
+            VRMLGroupCollapse(s, r);
+            VRMLStateRestore(s, r);
+            rc = VRMLAnchorMake(s, r);
+            break;
+        default:
+            break;
     }
     VRMLNodeAddRef(r);
     *out = r;
@@ -681,7 +740,8 @@ int32_t VRMLParseStep(VRMLParseState* s, int32_t* outCode) {
             if (code == VRMLTOK_ID) {
                 rc = VRMLReadUnknownNode(s, defName, &node, &code);
             } else {
-                VRMLParseHandler h = code >= 0 && code < kVRMLTokenCount ? gDispatch[code] : nullptr;
+                VRMLParseHandler h =
+                    code >= 0 && code < kVRMLTokenCount ? gDispatch[code] : nullptr;
                 rc = h ? h(s, defName, &node) : kSyntax;
             }
             if (gVRMLReaderStack.top > depth) {

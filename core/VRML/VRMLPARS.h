@@ -19,8 +19,10 @@ void VRMLParseTableFree();
 [[nodiscard]] VRMLHashTable* VRMLKeywords();
 
 // Life of a parse state (the caller allocates the state zeroed).
-[[nodiscard]] int32_t VRMLParseStateInit(VRMLInputSource* input, void* ownerGroup, VRMLParseState* s);
-[[nodiscard]] int32_t VRMLParseStateReset(VRMLInputSource* input, VRMLParseState* s, const VRMLMatrix* matrix);
+[[nodiscard]] int32_t VRMLParseStateInit(VRMLInputSource* input, void* ownerGroup,
+                                         VRMLParseState* s);
+[[nodiscard]] int32_t VRMLParseStateReset(VRMLInputSource* input, VRMLParseState* s,
+                                          const VRMLMatrix* matrix);
 void VRMLParseStateRelease(VRMLParseState* s);
 void VRMLParseStateFree(VRMLParseState** var);
 
@@ -35,7 +37,8 @@ void VRMLAdvance(VRMLParseState* s);
 [[nodiscard]] int32_t VRMLReadFontStyleMask(VRMLParseState* s, uint16_t* out);
 [[nodiscard]] int32_t VRMLReadMFVec3f(VRMLParseState* s, ChunkedArray* a);
 [[nodiscard]] int32_t VRMLReadMFVec2f(VRMLParseState* s, ChunkedArray* a);
-[[nodiscard]] int32_t VRMLReadMFLong(VRMLParseState* s, ChunkedArray* a, int32_t* count, int32_t countedValue);
+[[nodiscard]] int32_t VRMLReadMFLong(VRMLParseState* s, ChunkedArray* a, int32_t* count,
+                                     int32_t countedValue);
 [[nodiscard]] int32_t VRMLReadMFFloat(VRMLParseState* s, ChunkedArray* a);
 [[nodiscard]] int32_t VRMLReadMFString(VRMLParseState* s, ChunkedArray* a);
 // Frees the texts of a string list and empties it.
@@ -50,8 +53,10 @@ void VRMLFreeStrings(ChunkedArray* a);
 [[nodiscard]] int32_t VRMLDefRegister(VRMLParseState* s, VRMLNode* node, const char* name);
 void VRMLNameFromNumber(VRMLParseState* s);
 [[nodiscard]] int32_t VRMLSkipNode(VRMLParseState* s, const char* defName, VRMLNode** out);
-[[nodiscard]] int32_t VRMLReadUnknownNode(VRMLParseState* s, const char* defName, VRMLNode** out, int32_t* code);
-[[nodiscard]] int32_t VRMLReadIsA(VRMLParseState* s, const char* defName, VRMLNode** out, int32_t* code);
+[[nodiscard]] int32_t VRMLReadUnknownNode(VRMLParseState* s, const char* defName, VRMLNode** out,
+                                          int32_t* code);
+[[nodiscard]] int32_t VRMLReadIsA(VRMLParseState* s, const char* defName, VRMLNode** out,
+                                  int32_t* code);
 [[nodiscard]] int32_t VRMLReadField(VRMLParseState* s, int32_t* endFlag);
 [[nodiscard]] int32_t VRMLSkipFieldDecls(VRMLParseState* s);
 

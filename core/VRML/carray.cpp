@@ -14,7 +14,8 @@ namespace {
 ChunkedBlock* newBlock(const ChunkedArray* a) {
     ChunkedBlock* b = static_cast<ChunkedBlock*>(memAlloc(sizeof(ChunkedBlock)));
     if (!b) return nullptr;
-    b->data = static_cast<uint8_t*>(memAlloc(static_cast<size_t>(a->elementSize) * static_cast<size_t>(a->perBlock)));
+    b->data = static_cast<uint8_t*>(
+        memAlloc(static_cast<size_t>(a->elementSize) * static_cast<size_t>(a->perBlock)));
     b->next = nullptr;
     if (!b->data) {
         memFree(b);
@@ -38,7 +39,8 @@ uint8_t* reserve(ChunkedArray* a) {
         a->write = a->write->next;
         a->writeIndex = 0;
     }
-    uint8_t* p = a->write->data + static_cast<size_t>(a->writeIndex) * static_cast<size_t>(a->elementSize);
+    uint8_t* p =
+        a->write->data + static_cast<size_t>(a->writeIndex) * static_cast<size_t>(a->elementSize);
     a->writeIndex++;
     a->count++;
     return p;
@@ -93,13 +95,16 @@ void carrAppend(ChunkedArray* a, const void* element) {
     if (uint8_t* p = reserve(a)) memcpy(p, element, static_cast<size_t>(a->elementSize));
 }
 
-void carrAppendSlot(ChunkedArray* a, void** address) { *address = reserve(a); }
+void carrAppendSlot(ChunkedArray* a, void** address) {
+    *address = reserve(a);
+}
 
 int32_t carrGetAt(const ChunkedArray* a, int32_t index, void* element) {
     if (index < 0 || index >= a->count) return -1;
     const ChunkedBlock* b = a->first;
     for (int32_t n = index / a->perBlock; n > 0; --n) b = b->next;
-    memcpy(element, b->data + static_cast<size_t>(index % a->perBlock) * static_cast<size_t>(a->elementSize),
+    memcpy(element,
+           b->data + static_cast<size_t>(index % a->perBlock) * static_cast<size_t>(a->elementSize),
            static_cast<size_t>(a->elementSize));
     return 0;
 }

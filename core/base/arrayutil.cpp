@@ -22,5 +22,9 @@ int32_t strCopyBounded(const char* src, char* dst, int32_t capacity) {
     return n;
 }
 
-uint16_t timeDosDate() { return 0; }
-uint16_t timeDosTime() { return 0; }
+uint16_t timeDosDate() {
+    return 0;
+}
+uint16_t timeDosTime() {
+    return 0;
+}

@@ -34,12 +34,12 @@ struct AtomBlock {
 AtomBlock* gHead = nullptr;
 
 // Index beside the blocks.
-AtomBlock** gBlocks = nullptr;   // by base / 64
+AtomBlock** gBlocks = nullptr;  // by base / 64
 int32_t gBlockCount = 0;
 int32_t gBlockCapacity = 0;
-int32_t* gChain = nullptr;       // per handle: next handle + 1 in its bucket, 0 = end
-uint32_t* gKey = nullptr;        // per handle: 32-bit hash of its text
-int32_t* gBuckets = nullptr;     // handle + 1, 0 = empty
+int32_t* gChain = nullptr;    // per handle: next handle + 1 in its bucket, 0 = end
+uint32_t* gKey = nullptr;     // per handle: 32-bit hash of its text
+int32_t* gBuckets = nullptr;  // handle + 1, 0 = empty
 uint32_t gBucketMask = 0;
 int32_t gLive = 0;
 bool gIndexOk = false;
@@ -104,7 +104,9 @@ bool indexRehash(uint32_t buckets) {
     for (int32_t b = 0; b < gBlockCount; ++b) {
         for (int32_t e = 0; e < kEntriesPerBlock; ++e) {
             AtomEntry& en = gBlocks[b]->entries[e];
-            if (en.refs && en.text) indexLink(static_cast<AtomHandle>(b * kEntriesPerBlock + e), gKey[b * kEntriesPerBlock + e]);
+            if (en.refs && en.text)
+                indexLink(static_cast<AtomHandle>(b * kEntriesPerBlock + e),
+                          gKey[b * kEntriesPerBlock + e]);
         }
     }
     return true;

@@ -1,7 +1,9 @@
 // Byte-order swapping; see byteorder.h.
 #include "core/base/byteorder.h"
 
-uint16_t bswapU16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
+uint16_t bswapU16(uint16_t v) {
+    return static_cast<uint16_t>((v >> 8) | (v << 8));
+}
 
 void bswapArray16(uint16_t* words, int32_t count) {
     for (int32_t i = 0; i < count; ++i) words[i] = bswapU16(words[i]);

@@ -20,7 +20,9 @@ int32_t mxCosTableInit() {
     return 0;
 }
 
-void mxCosTableFree() { memFreeAndClear(&gTable); }
+void mxCosTableFree() {
+    memFreeAndClear(&gTable);
+}
 
 float mxCosLookup(float angle) {
     double x = double(angle) * 1800.0 / std::numbers::pi + 0.5;

@@ -32,12 +32,12 @@ struct ErrnoEntry {
 
 // First match wins; EDEADLOCK and EDEADLK are the same number here.
 constexpr ErrnoEntry kErrnoTable[] = {
-    {ENOENT, errFileNotFound},  {E2BIG, errArgListTooLong}, {ENOEXEC, errBadFormat},
-    {EBADF, errBadInput},       {ENOMEM, errNoMemory},      {EACCES, errAccessDenied},
-    {EEXIST, errFileExists},    {EXDEV, errDeviceNotFound}, {EINVAL, errBadInput},
-    {ENFILE, errTooManyFiles},  {EMFILE, errTooManyFiles},  {ENOSPC, errNoSpace},
-    {EDOM, errRange},           {ERANGE, errOverflow},      {EDEADLOCK, errDeadlock},
-    {EINTR, errCancelled},      {ECHILD, errGeneric},
+    {ENOENT, errFileNotFound}, {E2BIG, errArgListTooLong}, {ENOEXEC, errBadFormat},
+    {EBADF, errBadInput},      {ENOMEM, errNoMemory},      {EACCES, errAccessDenied},
+    {EEXIST, errFileExists},   {EXDEV, errDeviceNotFound}, {EINVAL, errBadInput},
+    {ENFILE, errTooManyFiles}, {EMFILE, errTooManyFiles},  {ENOSPC, errNoSpace},
+    {EDOM, errRange},          {ERANGE, errOverflow},      {EDEADLOCK, errDeadlock},
+    {EINTR, errCancelled},     {ECHILD, errGeneric},
 };
 }  // namespace
 

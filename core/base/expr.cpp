@@ -58,9 +58,15 @@ void factor(ExprContext* c, double* out) {
 
 void apply(ExprContext* c, char op, double* a, double b) {
     switch (op) {
-        case '+': *a = static_cast<float>(*a + b); break;
-        case '-': *a = static_cast<float>(*a - b); break;
-        case '*': *a = static_cast<float>(*a * b); break;
+        case '+':
+            *a = static_cast<float>(*a + b);
+            break;
+        case '-':
+            *a = static_cast<float>(*a - b);
+            break;
+        case '*':
+            *a = static_cast<float>(*a * b);
+            break;
         case '/':
             if (b >= -1e-6 && b < 1e-6) {
                 exprError(c, kExprDivZero);
@@ -175,4 +181,6 @@ int32_t exprIsTerminator(char c) {
     return c == 0 || exprCharIn(c, " +-/*()\t\r\n");
 }
 
-void exprPutBack(ExprContext* ctx) { ctx->pos -= std::strlen(ctx->token); }
+void exprPutBack(ExprContext* ctx) {
+    ctx->pos -= std::strlen(ctx->token);
+}

@@ -16,6 +16,10 @@ int32_t result(int rc) {
 }
 }  // namespace
 
-int32_t fsMakeDir(const char* path) { return result(mkdir(path, 0777)); }
+int32_t fsMakeDir(const char* path) {
+    return result(mkdir(path, 0777));
+}
 
-int32_t fsRemoveDir(const char* path) { return result(rmdir(path)); }
+int32_t fsRemoveDir(const char* path) {
+    return result(rmdir(path));
+}

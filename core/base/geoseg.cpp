@@ -18,7 +18,9 @@ int8_t geoOrientAxes(const float* p, const float* a, const float* b, int i, int 
     return s > 0 ? 1 : -1;
 }
 
-int8_t geoOrient2D(const float* p, const float* a, const float* b) { return geoOrientAxes(p, a, b, 0, 1); }
+int8_t geoOrient2D(const float* p, const float* a, const float* b) {
+    return geoOrientAxes(p, a, b, 0, 1);
+}
 
 int32_t geoBetweenAxes(const float* a, const float* b, const float* p, int i, int j) {
     int k = a[i] == b[i] ? j : i;
@@ -26,7 +28,9 @@ int32_t geoBetweenAxes(const float* a, const float* b, const float* p, int i, in
     return p[k] >= lo && p[k] <= hi ? 1 : 0;
 }
 
-int32_t geoBetween2D(const float* a, const float* b, const float* p) { return geoBetweenAxes(a, b, p, 0, 1); }
+int32_t geoBetween2D(const float* a, const float* b, const float* p) {
+    return geoBetweenAxes(a, b, p, 0, 1);
+}
 
 int32_t geoSegBoxesOverlap(const float* a0, const float* a1, const float* b0, const float* b1, int,
                            int) {
@@ -48,7 +52,9 @@ int16_t geoSegIntersectAxes(const float* a0, const float* a1, const float* b0, c
     int8_t s2 = geoOrientAxes(b1, a0, a1, i, j);
     int8_t s3 = geoOrientAxes(a0, b0, b1, i, j);
     int8_t s4 = geoOrientAxes(a1, b0, b1, i, j);
-    auto between = [&](const float* p, const float* q, const float* x) { return geoBetweenAxes(p, q, x, i, j); };
+    auto between = [&](const float* p, const float* q, const float* x) {
+        return geoBetweenAxes(p, q, x, i, j);
+    };
     if (s1 == 0 && s2 == 0) {
         if (between(a0, a1, b0) && between(a0, a1, b1)) {
             copy(out1, b0);

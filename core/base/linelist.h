@@ -8,8 +8,8 @@ struct DriverInstance;
 
 struct LineListBlock {
     LineListBlock* next;
-    uint32_t count;        // segments used, 0-30
-    float seg[30][6];      // a[3], b[3]
+    uint32_t count;    // segments used, 0-30
+    float seg[30][6];  // a[3], b[3]
 };
 
 // Appends to the newest block (a new block first when it is full or there

@@ -18,11 +18,17 @@ void listInsertAfter(ListNode* n, ListNode* prev) {
     prev->succ = n;
 }
 
-void listInsertBefore(ListNode* n, ListNode* next) { listInsertAfter(n, next->pred); }
+void listInsertBefore(ListNode* n, ListNode* next) {
+    listInsertAfter(n, next->pred);
+}
 
-void listAddHead(ListHeader* h, ListNode* n) { listInsertAfter(n, listAsNode(h)); }
+void listAddHead(ListHeader* h, ListNode* n) {
+    listInsertAfter(n, listAsNode(h));
+}
 
-void listAddTail(ListHeader* h, ListNode* n) { listInsertAfter(n, h->tailpred); }
+void listAddTail(ListHeader* h, ListNode* n) {
+    listInsertAfter(n, h->tailpred);
+}
 
 void listRemove(ListNode* n) {
     n->pred->succ = n->succ;
@@ -35,9 +41,13 @@ void listRemoveIfLinked(ListNode* n) {
     if (n->succ) listRemove(n);
 }
 
-ListNode* listGetHead(const ListHeader* h) { return listIsEmpty(h) ? nullptr : h->head; }
+ListNode* listGetHead(const ListHeader* h) {
+    return listIsEmpty(h) ? nullptr : h->head;
+}
 
-ListNode* listGetTail(const ListHeader* h) { return listIsEmpty(h) ? nullptr : h->tailpred; }
+ListNode* listGetTail(const ListHeader* h) {
+    return listIsEmpty(h) ? nullptr : h->tailpred;
+}
 
 ListNode* listRemHead(ListHeader* h) {
     ListNode* n = listGetHead(h);
@@ -137,7 +147,9 @@ int32_t slistCount(const SListNode* first) {
     return n;
 }
 
-int32_t slistCountIndirect(SListNode* const* head) { return slistCount(*head); }
+int32_t slistCountIndirect(SListNode* const* head) {
+    return slistCount(*head);
+}
 
 void slistFreeAll(SListNode* first) {
     while (first) {

@@ -53,9 +53,13 @@ inline bool listIsEmpty(const ListHeader* h) {
     return h->tailpred == reinterpret_cast<const ListNode*>(h);
 }
 // The header seen as the node in front of the first node.
-inline ListNode* listAsNode(ListHeader* h) { return reinterpret_cast<ListNode*>(h); }
+inline ListNode* listAsNode(ListHeader* h) {
+    return reinterpret_cast<ListNode*>(h);
+}
 // The end marker: the header's tail word seen as a node.
-inline ListNode* listEndMarker(ListHeader* h) { return reinterpret_cast<ListNode*>(&h->tail); }
+inline ListNode* listEndMarker(ListHeader* h) {
+    return reinterpret_cast<ListNode*>(&h->tail);
+}
 
 SListNode** slistPush(SListNode** head, SListNode* n);
 void slistAppend(SListNode** head, SListNode* n);

@@ -36,12 +36,15 @@ Dm mulD(const Dm& q, const Dm& p) {
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j)
             o.r[i][j] = q.r[i][0] * p.r[0][j] + q.r[i][1] * p.r[1][j] + q.r[i][2] * p.r[2][j];
-        o.r[i][3] = q.r[i][0] * p.r[0][3] + q.r[i][1] * p.r[1][3] + q.r[i][2] * p.r[2][3] + q.r[i][3];
+        o.r[i][3] =
+            q.r[i][0] * p.r[0][3] + q.r[i][1] * p.r[1][3] + q.r[i][2] * p.r[2][3] + q.r[i][3];
     }
     return o;
 }
 
-bool isZero3(const float* c) { return !c || (c[0] == 0 && c[1] == 0 && c[2] == 0); }
+bool isZero3(const float* c) {
+    return !c || (c[0] == 0 && c[1] == 0 && c[2] == 0);
+}
 
 // Rows of a rotation turning the unit d onto +Z (third row d).
 void dirToZRows(const double* d, double r[3][3]) {
@@ -102,10 +105,18 @@ void mxRotateVec3f(const float* in, float* out, const Mx34* m) {
     out[2] = static_cast<float>(o2);
 }
 
-void mxCompose3f(const Mx34* a, const Mx34* b, Mx34* out) { fromD(mulD(toD(b), toD(a)), out); }
-void mxComposeInPlace3f(Mx34* a, const Mx34* b) { fromD(mulD(toD(b), toD(a)), a); }
-void mxPreComposeInPlace3f(Mx34* a, const Mx34* b) { fromD(mulD(toD(a), toD(b)), a); }
-void mxXProdMx3f(const Mx34* a, const Mx34* b, Mx34* out) { fromD(mulD(toD(a), toD(b)), out); }
+void mxCompose3f(const Mx34* a, const Mx34* b, Mx34* out) {
+    fromD(mulD(toD(b), toD(a)), out);
+}
+void mxComposeInPlace3f(Mx34* a, const Mx34* b) {
+    fromD(mulD(toD(b), toD(a)), a);
+}
+void mxPreComposeInPlace3f(Mx34* a, const Mx34* b) {
+    fromD(mulD(toD(a), toD(b)), a);
+}
+void mxXProdMx3f(const Mx34* a, const Mx34* b, Mx34* out) {
+    fromD(mulD(toD(a), toD(b)), out);
+}
 
 void mxGetMxTranslation3f(const Mx34* m, float* v) {
     v[0] = m->m[3], v[1] = m->m[7], v[2] = m->m[11];
@@ -114,15 +125,17 @@ void mxSetMxTranslation3f(Mx34* m, const float* v) {
     m->m[3] = v[0], m->m[7] = v[1], m->m[11] = v[2];
 }
 void mxAddMxTranslation3f(Mx34* m, const float* v) {
-    for (int i = 0; i < 3; ++i) m->m[4 * i + 3] = static_cast<float>(double(m->m[4 * i + 3]) + v[i]);
+    for (int i = 0; i < 3; ++i)
+        m->m[4 * i + 3] = static_cast<float>(double(m->m[4 * i + 3]) + v[i]);
 }
 void mxSubMxTranslation3f(Mx34* m, const float* v) {
-    for (int i = 0; i < 3; ++i) m->m[4 * i + 3] = static_cast<float>(double(m->m[4 * i + 3]) - v[i]);
+    for (int i = 0; i < 3; ++i)
+        m->m[4 * i + 3] = static_cast<float>(double(m->m[4 * i + 3]) - v[i]);
 }
 
 int32_t mxInvertMx3f(const Mx34* m, Mx34* out) {
     Dm a = toD(m);
-    double (*r)[4] = a.r;
+    double(*r)[4] = a.r;
     double c[3][3];  // cofactors, transposed: the adjugate
     c[0][0] = r[1][1] * r[2][2] - r[1][2] * r[2][1];
     c[0][1] = r[0][2] * r[2][1] - r[0][1] * r[2][2];
@@ -135,7 +148,8 @@ int32_t mxInvertMx3f(const Mx34* m, Mx34* out) {
     c[2][2] = r[0][0] * r[1][1] - r[0][1] * r[1][0];
     double det = r[0][0] * c[0][0] + r[0][1] * c[1][0] + r[0][2] * c[2][0];
     double n[3];
-    for (int j = 0; j < 3; ++j) n[j] = std::sqrt(r[0][j] * r[0][j] + r[1][j] * r[1][j] + r[2][j] * r[2][j]);
+    for (int j = 0; j < 3; ++j)
+        n[j] = std::sqrt(r[0][j] * r[0][j] + r[1][j] * r[1][j] + r[2][j] * r[2][j]);
     double scale = n[0] * n[1] * n[2];
     Dm inv;
     int32_t rc = 0;
@@ -158,7 +172,7 @@ int32_t mxInvertMx3f(const Mx34* m, Mx34* out) {
             for (int j = 0; j < 3; ++j)
                 damped.m[i * 4 + j] = static_cast<float>(ata[i][j] + (i == j ? lambda : 0));
         Dm di = toD(&damped);
-        double (*q)[4] = di.r;
+        double(*q)[4] = di.r;
         double k[3][3];
         k[0][0] = q[1][1] * q[2][2] - q[1][2] * q[2][1];
         k[0][1] = q[0][2] * q[2][1] - q[0][1] * q[2][2];
@@ -189,7 +203,9 @@ void mxUnMatrix3f(const Mx34* m, Mx34* rot, float* scale) {
     double c[3][3];
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) c[j][i] = a.r[i][j];
-    auto dot = [](const double* u, const double* v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; };
+    auto dot = [](const double* u, const double* v) {
+        return u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+    };
     auto norm = [&](double* u) {
         double l = std::sqrt(dot(u, u));
         if (l != 0)
@@ -259,7 +275,8 @@ void mxMakeRotMx3f(const float* centre, const float* axis, float angle, Mx34* ou
         r.r[2][2] = c + z * z * k;
         if (centre) {
             for (int i = 0; i < 3; ++i)
-                r.r[i][3] = centre[i] - (r.r[i][0] * centre[0] + r.r[i][1] * centre[1] + r.r[i][2] * centre[2]);
+                r.r[i][3] = centre[i] -
+                            (r.r[i][0] * centre[0] + r.r[i][1] * centre[1] + r.r[i][2] * centre[2]);
         }
         fromD(r, dst);
     }
@@ -324,13 +341,14 @@ void mxMakeScaleMx3f(const float* centre, const float* axes, int32_t bits, float
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j) {
                     double p = d[i] * d[j];
-                    s.r[i][j] = one ? (i == j ? 1.0 : 0.0) + (k - 1) * p
-                                    : (i == j ? k : 0.0) + (1 - k) * p;
+                    s.r[i][j] =
+                        one ? (i == j ? 1.0 : 0.0) + (k - 1) * p : (i == j ? k : 0.0) + (1 - k) * p;
                 }
         }
         if (centre) {
             for (int i = 0; i < 3; ++i)
-                s.r[i][3] = centre[i] - (s.r[i][0] * centre[0] + s.r[i][1] * centre[1] + s.r[i][2] * centre[2]);
+                s.r[i][3] = centre[i] -
+                            (s.r[i][0] * centre[0] + s.r[i][1] * centre[1] + s.r[i][2] * centre[2]);
         }
         fromD(s, dst);
     }

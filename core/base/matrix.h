@@ -12,10 +12,10 @@
 void mxTransformPoint3f(const float* in, float* out, const Mx34* m);  // in may be out
 void mxTransformVecs3f(const float* in, float* out, const Mx34* m, int32_t n);
 void mxTransformPointXY3f(const float* in, float* out, const Mx34* m);  // (x, y, 0)
-void mxRotateVec3f(const float* in, float* out, const Mx34* m);  // the 3x3 part only
-void mxCompose3f(const Mx34* a, const Mx34* b, Mx34* out);  // out = b x a
-void mxComposeInPlace3f(Mx34* a, const Mx34* b);            // a = b x a
-void mxPreComposeInPlace3f(Mx34* a, const Mx34* b);         // a = a x b
+void mxRotateVec3f(const float* in, float* out, const Mx34* m);         // the 3x3 part only
+void mxCompose3f(const Mx34* a, const Mx34* b, Mx34* out);              // out = b x a
+void mxComposeInPlace3f(Mx34* a, const Mx34* b);                        // a = b x a
+void mxPreComposeInPlace3f(Mx34* a, const Mx34* b);                     // a = a x b
 void mxGetMxTranslation3f(const Mx34* m, float* v);
 void mxSetMxTranslation3f(Mx34* m, const float* v);
 void mxAddMxTranslation3f(Mx34* m, const float* v);

@@ -67,7 +67,9 @@ void adviseLarge(void* block, size_t size) {
     if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
-bool pooled(size_t size) { return gPool && size != 0 && size <= kSlabLargestBlock; }
+bool pooled(size_t size) {
+    return gPool && size != 0 && size <= kSlabLargestBlock;
+}
 
 // A small block from the pool, counted; null when no slab could be had.
 void* poolTake(size_t size) {
@@ -193,14 +195,18 @@ void memFree(void* block) {
     std::free(block);
 }
 
-size_t memBlockSize(const void* block) { return block ? blockSize(const_cast<void*>(block)) : 0; }
+size_t memBlockSize(const void* block) {
+    return block ? blockSize(const_cast<void*>(block)) : 0;
+}
 
 void memCompact() {
     slabReleaseKept();
     malloc_trim(0);
 }
 
-void memUseSmallBlockPool(int32_t on) { gPool = on != 0; }
+void memUseSmallBlockPool(int32_t on) {
+    gPool = on != 0;
+}
 
 void memFill16(uint16_t value, uint16_t* dest, int32_t count) {
     for (int32_t i = 0; i < count; ++i) dest[i] = value;
@@ -221,4 +227,6 @@ void memGetCounts(uint32_t* blocks, uint32_t* bytes) {
     if (bytes) *bytes = gBytes;
 }
 
-void memFailAfter(int32_t n) { gFailCountdown = n < 0 ? 0 : n; }
+void memFailAfter(int32_t n) {
+    gFailCountdown = n < 0 ? 0 : n;
+}

@@ -61,7 +61,9 @@ uintptr_t* gSet;
 size_t gSetCap;   // a power of two
 size_t gSetUsed;  // live and removed entries
 
-size_t setSlot(uintptr_t key) { return (key / kSlabBytes * 0x9E3779B97F4A7C15ull) >> 20 & (gSetCap - 1); }
+size_t setSlot(uintptr_t key) {
+    return (key / kSlabBytes * 0x9E3779B97F4A7C15ull) >> 20 & (gSetCap - 1);
+}
 
 bool setHas(uintptr_t key) {
     if (!gSet) return false;
@@ -129,12 +131,14 @@ void push(Slab** list, Slab* s) {
 // the size is mapped and the unaligned ends are given back. The run's
 // slabs join the kept list.
 bool mapRun() {
-    void* m = mmap(nullptr, 2 * kRunBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* m =
+        mmap(nullptr, 2 * kRunBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) return false;
     auto base = reinterpret_cast<uintptr_t>(m);
     uintptr_t at = (base + kRunBytes - 1) & ~(kRunBytes - 1);
     if (at > base) munmap(m, at - base);
-    if (base + 2 * kRunBytes > at + kRunBytes) munmap(reinterpret_cast<void*>(at + kRunBytes), base + 2 * kRunBytes - at - kRunBytes);
+    if (base + 2 * kRunBytes > at + kRunBytes)
+        munmap(reinterpret_cast<void*>(at + kRunBytes), base + 2 * kRunBytes - at - kRunBytes);
     (void)madvise(reinterpret_cast<void*>(at), kRunBytes, MADV_HUGEPAGE);
     for (size_t k = 0; k < kRunBytes / kSlabBytes; ++k) {
         uintptr_t slab = at + k * kSlabBytes;

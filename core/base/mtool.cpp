@@ -11,8 +11,12 @@ uint16_t gButtons = 0;
 int16_t gDx = 0;
 int16_t gDy = 0;
 
-int32_t mouseNone(ModelingTool*, int32_t, int32_t, uint32_t) { return 0; }
-int32_t eventNone(ModelingTool*, int32_t, int32_t, int32_t, intptr_t) { return 0; }
+int32_t mouseNone(ModelingTool*, int32_t, int32_t, uint32_t) {
+    return 0;
+}
+int32_t eventNone(ModelingTool*, int32_t, int32_t, int32_t, intptr_t) {
+    return 0;
+}
 
 int32_t send(ModelingTool* t, int32_t message, intptr_t argument = 0, int32_t x = -1,
              int32_t y = -1) {
@@ -82,9 +86,15 @@ ModelingTool* mtoolFind(uint16_t id) {
     return nullptr;
 }
 
-ModelingTool* mtoolGetActive() { return gActive; }
-ModelingTool* mtoolGetActiveIf(uint16_t id) { return gActive && gActive->id == id ? gActive : nullptr; }
-uint16_t mtoolGetActiveId() { return gActive ? gActive->id : 0; }
+ModelingTool* mtoolGetActive() {
+    return gActive;
+}
+ModelingTool* mtoolGetActiveIf(uint16_t id) {
+    return gActive && gActive->id == id ? gActive : nullptr;
+}
+uint16_t mtoolGetActiveId() {
+    return gActive ? gActive->id : 0;
+}
 
 void mtoolCallMouse(ModelingTool* t, int32_t x, int32_t y, uint32_t flags) {
     gButtons = static_cast<uint16_t>(flags);
@@ -116,7 +126,9 @@ void mtoolNotifySelection(int32_t hasCurrent) {
     if (gActive) (void)send(gActive, hasCurrent ? kToolCurrentChanged : kToolNoCurrent);
 }
 
-int32_t mtoolAllowErase() { return gActive ? send(gActive, kToolMayErase) : 1; }
+int32_t mtoolAllowErase() {
+    return gActive ? send(gActive, kToolMayErase) : 1;
+}
 
 int32_t mtoolHover(int32_t x, int32_t y, uint32_t flags) {
     return gActive ? send(gActive, kToolHover, static_cast<intptr_t>(flags), x, y) : 1;

@@ -29,7 +29,9 @@ struct ModelingTool {
     // extraSize bytes of tool data follow, zeroed at installation.
 };
 
-inline void* mtoolData(ModelingTool* t) { return t + 1; }
+inline void* mtoolData(ModelingTool* t) {
+    return t + 1;
+}
 
 inline constexpr int32_t kToolActivate = 1;
 inline constexpr int32_t kToolDeactivate = 2;

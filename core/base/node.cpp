@@ -14,30 +14,58 @@
 namespace {
 constexpr int16_t kStateObjectUnits = 45;
 
-NodeHeader* hdr(void* obj) { return static_cast<NodeHeader*>(obj); }
+NodeHeader* hdr(void* obj) {
+    return static_cast<NodeHeader*>(obj);
+}
 
 void* aspectNodeDefault(void*, int16_t code) {
     return code == kAspectKind ? reinterpret_cast<void*>(kNodeKindHasChildren) : nullptr;
 }
-void* getParentField(void* obj) { return hdr(obj)->parent; }
+void* getParentField(void* obj) {
+    return hdr(obj)->parent;
+}
 void* setParentField(void* obj, void* parent) {
     hdr(obj)->parent = parent;
     return obj;
 }
-int32_t drawNone(void*, ViewRedrawRequest*) { return 0; }
-int32_t applyXformNone(void*, TransformRecord*) { return 0; }
-int32_t reservedNone(void*) { return errNotImplemented; }
-int32_t getBBoxNone(void*, const Mx34*, BBox6*) { return 0; }
-int32_t updateDerivedNone(void*, int32_t) { return 0; }
-int32_t hitTestNone(void*, const PickRay*) { return errNotImplemented; }  // counts as a hit
-int32_t selectStepNone(void*, int32_t) { return 0; }
-int32_t copyByDuplicate(void* obj, void** out) { return objClass(obj)->duplicate(obj, out); }
-int32_t updateControlsNone(void*) { return errNotImplemented; }
-int32_t notifySelectNone(void*, int32_t) { return 0; }
+int32_t drawNone(void*, ViewRedrawRequest*) {
+    return 0;
+}
+int32_t applyXformNone(void*, TransformRecord*) {
+    return 0;
+}
+int32_t reservedNone(void*) {
+    return errNotImplemented;
+}
+int32_t getBBoxNone(void*, const Mx34*, BBox6*) {
+    return 0;
+}
+int32_t updateDerivedNone(void*, int32_t) {
+    return 0;
+}
+int32_t hitTestNone(void*, const PickRay*) {
+    return errNotImplemented;
+}  // counts as a hit
+int32_t selectStepNone(void*, int32_t) {
+    return 0;
+}
+int32_t copyByDuplicate(void* obj, void** out) {
+    return objClass(obj)->duplicate(obj, out);
+}
+int32_t updateControlsNone(void*) {
+    return errNotImplemented;
+}
+int32_t notifySelectNone(void*, int32_t) {
+    return 0;
+}
 void notifyChangedNone(void*, uint32_t) {}
 
-ListNode* link(void* obj) { return static_cast<ListNode*>(obj); }
-uint16_t idOf(ListNode* n) { return objClass(n)->classId; }
+ListNode* link(void* obj) {
+    return static_cast<ListNode*>(obj);
+}
+uint16_t idOf(ListNode* n) {
+    return objClass(n)->classId;
+}
 }  // namespace
 
 void nodeClassInit(NodeClassRecord* cls, uint16_t classId) {
@@ -63,12 +91,18 @@ void nodeClassInit(NodeClassRecord* cls, uint16_t classId) {
 void* nodeAspectStandard(void* obj, int16_t code) {
     NodeHeader* h = hdr(obj);
     switch (code) {
-        case kAspectKind: return reinterpret_cast<void*>(kNodeKindHasChildren);
-        case kAspectName: return &h->name;
-        case kAspectAxes: return h->axes;
-        case kAspectXform: return &h->xform;
-        case kAspectUnits: return &h->units;
-        default: return nullptr;
+        case kAspectKind:
+            return reinterpret_cast<void*>(kNodeKindHasChildren);
+        case kAspectName:
+            return &h->name;
+        case kAspectAxes:
+            return h->axes;
+        case kAspectXform:
+            return &h->xform;
+        case kAspectUnits:
+            return &h->units;
+        default:
+            return nullptr;
     }
 }
 
@@ -92,7 +126,9 @@ int32_t nodeCreate(void** out, NodeClassRecord* cls, int32_t bodySize) {
     return 0;
 }
 
-uint16_t nodeGetClassId(const void* obj) { return obj ? objClass(obj)->classId : 0; }
+uint16_t nodeGetClassId(const void* obj) {
+    return obj ? objClass(obj)->classId : 0;
+}
 
 void* nodeGetAspect(void* obj, int16_t code) {
     return obj ? objClass(obj)->aspect(obj, code) : nullptr;
@@ -102,10 +138,18 @@ uintptr_t nodeGetAspectValue(void* obj, int16_t code) {
     return reinterpret_cast<uintptr_t>(nodeGetAspect(obj, code));
 }
 
-void* nodeFirstChild(void* obj) { return objClass(obj)->firstChild(obj); }
-void* nodeLastChild(void* obj) { return objClass(obj)->lastChild(obj); }
-int32_t nodeSerialize(void* obj, ChunkFile* file) { return objClass(obj)->serialize(obj, file); }
-int32_t nodeDraw(void* obj, ViewRedrawRequest* req) { return nodeClass(obj)->draw(obj, req); }
+void* nodeFirstChild(void* obj) {
+    return objClass(obj)->firstChild(obj);
+}
+void* nodeLastChild(void* obj) {
+    return objClass(obj)->lastChild(obj);
+}
+int32_t nodeSerialize(void* obj, ChunkFile* file) {
+    return objClass(obj)->serialize(obj, file);
+}
+int32_t nodeDraw(void* obj, ViewRedrawRequest* req) {
+    return nodeClass(obj)->draw(obj, req);
+}
 int32_t nodeSelectStep(void* obj, int32_t direction) {
     return nodeClass(obj)->selectStep(obj, direction);
 }
@@ -118,12 +162,24 @@ int32_t nodeGetBBox(void* obj, const Mx34* m, BBox6* box) {
 int32_t nodeUpdateDerived(void* obj, int32_t what) {
     return nodeClass(obj)->updateDerived(obj, what);
 }
-void* nodeGetParentRaw(void* obj) { return objClass(obj)->getParent(obj); }
-void nodeNotifyChanged(void* obj, uint32_t flags) { nodeClass(obj)->notifyChanged(obj, flags); }
-int32_t nodeDuplicate(void* obj, void** out) { return objClass(obj)->duplicate(obj, out); }
-int32_t nodeCopy(void* obj, void** out) { return nodeClass(obj)->copy(obj, out); }
-int32_t nodeHitTest(void* obj, const PickRay* ray) { return nodeClass(obj)->hitTest(obj, ray); }
-int32_t nodeNotifySelect(void* obj, int32_t on) { return nodeClass(obj)->notifySelect(obj, on); }
+void* nodeGetParentRaw(void* obj) {
+    return objClass(obj)->getParent(obj);
+}
+void nodeNotifyChanged(void* obj, uint32_t flags) {
+    nodeClass(obj)->notifyChanged(obj, flags);
+}
+int32_t nodeDuplicate(void* obj, void** out) {
+    return objClass(obj)->duplicate(obj, out);
+}
+int32_t nodeCopy(void* obj, void** out) {
+    return nodeClass(obj)->copy(obj, out);
+}
+int32_t nodeHitTest(void* obj, const PickRay* ray) {
+    return nodeClass(obj)->hitTest(obj, ray);
+}
+int32_t nodeNotifySelect(void* obj, int32_t on) {
+    return nodeClass(obj)->notifySelect(obj, on);
+}
 int32_t nodeNameOp(void* obj, int16_t op, NodeNameRef* ref) {
     return objClass(obj)->nameOp(obj, op, ref);
 }
@@ -157,7 +213,9 @@ int32_t nodeAttachChild(void* parent, void* child) {
     return 0;
 }
 
-int32_t nodeSetParent(void* child, void* parent) { return nodeAttachChild(parent, child); }
+int32_t nodeSetParent(void* child, void* parent) {
+    return nodeAttachChild(parent, child);
+}
 
 int32_t nodeAddChildDefault(void* parent, void* child) {
     ListHeader* list = &hdr(parent)->children;
@@ -183,8 +241,12 @@ void nodeUniquifyChildName(void* parent, void* child) {
     if (nodeNameOp(parent, kNameOpNextFree, &ref) == 1) (void)nodeNameOp(child, kNameOpSet, &ref);
 }
 
-void* nodeFirstChildDefault(void* obj) { return listGetHead(&hdr(obj)->children); }
-void* nodeLastChildDefault(void* obj) { return listGetTail(&hdr(obj)->children); }
+void* nodeFirstChildDefault(void* obj) {
+    return listGetHead(&hdr(obj)->children);
+}
+void* nodeLastChildDefault(void* obj) {
+    return listGetTail(&hdr(obj)->children);
+}
 
 void* nodeGetParent(void* obj) {
     if (!obj) return nullptr;

@@ -41,9 +41,9 @@ struct NodeHeader {
     ListNode link;        // in the parent's child list
     ListHeader children;  // used when aspect 0 has kNodeKindHasChildren
     uint32_t flags;
-    void* parent;         // null at the top
-    uintptr_t name;       // a number below 0x10000, else a tracked NameBlock
-    float axes[12];       // position, unit X, Y, Z
+    void* parent;    // null at the top
+    uintptr_t name;  // a number below 0x10000, else a tracked NameBlock
+    float axes[12];  // position, unit X, Y, Z
     Mx34 xform;
     uint16_t units;
 };
@@ -69,7 +69,7 @@ inline constexpr uint16_t kClassDeformRecord = 14;
 inline constexpr uint16_t kClassCamera = 19;
 inline constexpr uint16_t kClassMaterial = 35;
 inline constexpr uint16_t kClassSound = 41;
-inline constexpr uint16_t kClassLimit = 59;        // nothing enters the scene at 59 or more
+inline constexpr uint16_t kClassLimit = 59;           // nothing enters the scene at 59 or more
 inline constexpr uint16_t kClassAttrBoundary = 4095;  // searches treat >= 4095 as attributes
 inline constexpr uint16_t kClassPickRect = 4096;
 inline constexpr uint16_t kClassUndoRecord = 4098;
@@ -91,17 +91,17 @@ inline constexpr uint32_t kNodeTopologyChanged = 0x2000000;
 inline constexpr uint32_t kNodeAdjacencyValid = 0x4000000;
 
 // Aspect codes.
-inline constexpr int16_t kAspectKind = 0;       // kind bits below
-inline constexpr int16_t kAspectName = 1;       // address of the name word
-inline constexpr int16_t kAspectAxes = 2;       // address of 12 f32 or null
-inline constexpr int16_t kAspectXform = 3;      // address of the Mx34 or null
+inline constexpr int16_t kAspectKind = 0;   // kind bits below
+inline constexpr int16_t kAspectName = 1;   // address of the name word
+inline constexpr int16_t kAspectAxes = 2;   // address of 12 f32 or null
+inline constexpr int16_t kAspectXform = 3;  // address of the Mx34 or null
 inline constexpr int16_t kAspectCopyable = 4;
 inline constexpr int16_t kAspectGluable = 5;
 inline constexpr int16_t kAspectPickTarget = 6;
 inline constexpr int16_t kAspectClassConst = 7;
-inline constexpr int16_t kAspectUnits = 9;      // address of the u16 units
-inline constexpr int16_t kAspectMaterials = 10; // address of the face-material table
-inline constexpr int16_t kAspectLodSwitch = 11; // address of the level-of-detail value
+inline constexpr int16_t kAspectUnits = 9;       // address of the u16 units
+inline constexpr int16_t kAspectMaterials = 10;  // address of the face-material table
+inline constexpr int16_t kAspectLodSwitch = 11;  // address of the level-of-detail value
 inline constexpr int16_t kAspectPhysical = 12;
 inline constexpr int16_t kAspectPlaces = 14;
 inline constexpr uintptr_t kNodeKindHasChildren = 0x1;
@@ -110,7 +110,9 @@ inline constexpr uintptr_t kNodeKindGeometric = 0x1000;
 inline NodeClassRecord* nodeClass(const void* obj) {
     return reinterpret_cast<NodeClassRecord*>(objClass(obj));
 }
-inline NodeHeader* nodeHeader(void* obj) { return static_cast<NodeHeader*>(obj); }
+inline NodeHeader* nodeHeader(void* obj) {
+    return static_cast<NodeHeader*>(obj);
+}
 
 // Sets the size when 0, objClassInit, then the node defaults.
 void nodeClassInit(NodeClassRecord* cls, uint16_t classId);
@@ -128,10 +130,12 @@ template <class T>
     return rc;
 }
 
-[[nodiscard]] uint16_t nodeGetClassId(const void* obj);  // 0 for null
+[[nodiscard]] uint16_t nodeGetClassId(const void* obj);      // 0 for null
 [[nodiscard]] void* nodeGetAspect(void* obj, int16_t code);  // null for null
 [[nodiscard]] uintptr_t nodeGetAspectValue(void* obj, int16_t code);
-inline bool nodeIsAttribute(const void* obj) { return nodeGetClassId(obj) >= kClassAttrBoundary; }
+inline bool nodeIsAttribute(const void* obj) {
+    return nodeGetClassId(obj) >= kClassAttrBoundary;
+}
 
 // Slot callers: the slot's own arguments and result.
 [[nodiscard]] void* nodeFirstChild(void* obj);

@@ -8,13 +8,18 @@
 
 namespace {
 void setPenFrom(ViewRedrawRequest* req, const int32_t (&pens)[4]) {
-    if (req->highlight >= 1 && req->highlight <= 4) drvSetPen(req->driver, pens[req->highlight - 1]);
+    if (req->highlight >= 1 && req->highlight <= 4)
+        drvSetPen(req->driver, pens[req->highlight - 1]);
 }
 }  // namespace
 
-void nodeDrawSetPen(ViewRedrawRequest* req) { setPenFrom(req, {2, 4, 3, 5}); }
+void nodeDrawSetPen(ViewRedrawRequest* req) {
+    setPenFrom(req, {2, 4, 3, 5});
+}
 
-void nodeDrawSetLampPen(ViewRedrawRequest* req) { setPenFrom(req, {2, 4, 7, 7}); }
+void nodeDrawSetLampPen(ViewRedrawRequest* req) {
+    setPenFrom(req, {2, 4, 7, 7});
+}
 
 int32_t nodeDrawWire(ViewRedrawRequest* req, const float* vertices, int32_t count,
                      const int16_t* indices, const Mx34* objectXform) {

@@ -56,7 +56,9 @@ int32_t nameGet(void* node, NodeNameRef* ref) {
     return 1;
 }
 
-int32_t sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int32_t sign(int v) {
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
 int32_t nameCompare(void* node, const NodeNameRef* ref) {
     if (ref->second) return -1;
@@ -158,12 +160,18 @@ int32_t deleteFileAttr(void* obj) {
 
 int32_t nodeNameOpDefault(void* obj, int16_t op, NodeNameRef* ref) {
     switch (op) {
-        case kNameOpCompare: return nameCompare(obj, ref);
-        case kNameOpGet: return nameGet(obj, ref);
-        case kNameOpSet: return nameSet(obj, ref);
-        case kNameOpNextFree: return nameNextFree(obj, ref);
-        case kNameOpFindChild: return nameFindChild(obj, ref);
-        default: return errNotImplemented;
+        case kNameOpCompare:
+            return nameCompare(obj, ref);
+        case kNameOpGet:
+            return nameGet(obj, ref);
+        case kNameOpSet:
+            return nameSet(obj, ref);
+        case kNameOpNextFree:
+            return nameNextFree(obj, ref);
+        case kNameOpFindChild:
+            return nameFindChild(obj, ref);
+        default:
+            return errNotImplemented;
     }
 }
 
@@ -432,7 +440,9 @@ struct TrackedAllocator {
     }
     void deallocate(T* p, size_t) { memFree(p); }
     template <class U>
-    bool operator==(const TrackedAllocator<U>&) const { return true; }
+    bool operator==(const TrackedAllocator<U>&) const {
+        return true;
+    }
 };
 
 struct NameSlot {
@@ -454,7 +464,8 @@ struct TextEqual {
 using TextMap = std::unordered_map<TrackedString, NumberMap, TextHash, TextEqual,
                                    TrackedAllocator<std::pair<const TrackedString, NumberMap>>>;
 
-using ChildSet = std::unordered_set<void*, std::hash<void*>, std::equal_to<void*>, TrackedAllocator<void*>>;
+using ChildSet =
+    std::unordered_set<void*, std::hash<void*>, std::equal_to<void*>, TrackedAllocator<void*>>;
 
 struct ParentIndex {
     TextMap texts;
@@ -578,7 +589,9 @@ int32_t nameNextFreeIndexed(void* parent, NodeNameRef* ref, int32_t* rc) {
     if (ix && !current(ix, parent)) ix = nullptr;
     if (!ix) {
         int32_t n = 0;
-        for (void* c = nodeFirstSubobject(parent); c && n < kIndexThreshold; c = nodeNextSubobject(c)) ++n;
+        for (void* c = nodeFirstSubobject(parent); c && n < kIndexThreshold;
+             c = nodeNextSubobject(c))
+            ++n;
         if (n < kIndexThreshold) return 0;  // few children: the scan is cheap
         ix = buildIndex(parent);
         if (!ix) return 0;
@@ -616,8 +629,9 @@ void nameIndexAttached(void* parent, void* child) {
     // The list changed by exactly this insertion since the last snapshot?
     ListNode* n = static_cast<ListNode*>(child);
     ListHeader* h = &static_cast<NodeHeader*>(parent)->children;
-    bool wasCurrent = (ix->head == h->head || (h->head == n && ix->head == n->succ)) &&
-                      (ix->tailpred == h->tailpred || (h->tailpred == n && ix->tailpred == n->pred));
+    bool wasCurrent =
+        (ix->head == h->head || (h->head == n && ix->head == n->succ)) &&
+        (ix->tailpred == h->tailpred || (h->tailpred == n && ix->tailpred == n->pred));
     if (!wasCurrent) {
         dropIndex(parent);
         return;
@@ -640,6 +654,10 @@ void nameIndexUnlink(void* node) {
     if ((ix = indexOf(parent))) snapshot(ix, parent);
 }
 
-void nameIndexForget(void* obj) { dropIndex(obj); }
+void nameIndexForget(void* obj) {
+    dropIndex(obj);
+}
 
-bool nameIndexActive(void* parent) { return indexOf(parent) != nullptr; }
+bool nameIndexActive(void* parent) {
+    return indexOf(parent) != nullptr;
+}

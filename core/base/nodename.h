@@ -13,7 +13,7 @@
 #include "core/base/atom.h"
 
 struct NodeNameRef {
-    char* text;       // the name's text; for parsing a buffer of the caller
+    char* text;  // the name's text; for parsing a buffer of the caller
     uint16_t number;
     uint16_t second;  // a second qualifier
     void* node;       // result of the next-free and find-child ops
@@ -50,8 +50,7 @@ int32_t nodeFindByPath(void* root, void** out, const char* path);
 // of that mode visits; nodes that cannot be copied are left out with their
 // subtrees. 0 with *out the copy (null when nothing was copied), or the
 // error with *out null.
-int32_t nodeCopyTree(void* root, void** out, int32_t (*copy)(void* obj, void** out),
-                     uint32_t mode);
+int32_t nodeCopyTree(void* root, void** out, int32_t (*copy)(void* obj, void** out), uint32_t mode);
 
 // The source-file attribute: the lower-cased path the object came from.
 int32_t nodeSetFileName(void* obj, const char* path);

@@ -12,9 +12,15 @@
 #include "core/base/object_internal.h"
 
 namespace {
-void* firstChildNone(void*) { return nullptr; }
-int32_t addChildNone(void*, void*) { return errNotImplemented; }
-void* setParentNone(void* obj, void*) { return obj; }
+void* firstChildNone(void*) {
+    return nullptr;
+}
+int32_t addChildNone(void*, void*) {
+    return errNotImplemented;
+}
+void* setParentNone(void* obj, void*) {
+    return obj;
+}
 int32_t duplicateNone(void*, void** out) {
     *out = nullptr;
     return errNotImplemented;
@@ -22,7 +28,9 @@ int32_t duplicateNone(void*, void** out) {
 int32_t nameOpNone(void*, int16_t op, NodeNameRef*) {
     return op == kNameOpFindChild ? errNotFound : errNotImplemented;
 }
-int32_t serializeNone(void*, ChunkFile*) { return errNotImplemented; }
+int32_t serializeNone(void*, ChunkFile*) {
+    return errNotImplemented;
+}
 }  // namespace
 
 int32_t objNew(void** out, ObjClassRecord* cls, int32_t bodySize) {
@@ -56,7 +64,9 @@ int32_t objFreeDefault(void* obj) {
     return 0;
 }
 
-void* objAspectNone(void*, int16_t) { return nullptr; }
+void* objAspectNone(void*, int16_t) {
+    return nullptr;
+}
 
 void* objGetParentFromList(void* obj) {
     ListHeader* h = slistLastLink(static_cast<ListNode*>(obj));
@@ -95,9 +105,13 @@ void objClassInit(ObjClassRecord* cls, uint16_t classId) {
 
 bool objSlotIsBaseDefault(const ObjClassRecord* cls, int32_t which) {
     switch (which) {
-        case 0: return cls->addChild == addChildNone;
-        case 1: return cls->firstChild == firstChildNone;
-        case 2: return cls->lastChild == firstChildNone;
-        default: return false;
+        case 0:
+            return cls->addChild == addChildNone;
+        case 1:
+            return cls->firstChild == firstChildNone;
+        case 2:
+            return cls->lastChild == firstChildNone;
+        default:
+            return false;
     }
 }

@@ -26,9 +26,13 @@ alignas(16) unsigned char gScratch[kScratchSize];
 bool gScratchInUse = false;
 }  // namespace
 
-void sceneAttachObject(void* obj) { (void)sceneInsert(sceneGetCurrent(), obj, kSceneInsertDirect); }
+void sceneAttachObject(void* obj) {
+    (void)sceneInsert(sceneGetCurrent(), obj, kSceneInsertDirect);
+}
 
-void sceneStashObject(void* obj) { (void)sceneInsert(sceneGetCurrent(), obj, 0); }
+void sceneStashObject(void* obj) {
+    (void)sceneInsert(sceneGetCurrent(), obj, 0);
+}
 
 int32_t sceneAddObject(void* obj, uint16_t flags) {
     if (!obj) return 0;
@@ -115,7 +119,8 @@ int32_t sceneCopyCurrentObject() {
         (void)animCreateScriptTree(copy);
         animRestoreBaseTree(copy);
         (void)animEvaluate(copy, 0);
-        void* holder = nodeGetClassId(group) == kClassGroup ? group : nodeFindChild(group, kClassGroup);
+        void* holder =
+            nodeGetClassId(group) == kClassGroup ? group : nodeFindChild(group, kClassGroup);
         rc = nodeAttachChild(holder ? holder : group, copy);
         (void)selSetCurrobj(copy, kWalkAll, 0x100);
         mbRefreshGroupOf(copy);

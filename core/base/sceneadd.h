@@ -5,11 +5,11 @@
 #include <cstdint>
 
 // sceneAddObject flags.
-inline constexpr uint16_t kAddSelect = 1;         // make the new object current
-inline constexpr uint16_t kAddKeepMarks = 2;      // no 0x80 in the selection mode
-inline constexpr uint16_t kAddOnGround = 4;       // move it up onto z = 0
-inline constexpr uint16_t kAddAttached = 16;      // already attached
-inline constexpr uint16_t kAddNoAnimation = 32;   // no animation evaluation
+inline constexpr uint16_t kAddSelect = 1;        // make the new object current
+inline constexpr uint16_t kAddKeepMarks = 2;     // no 0x80 in the selection mode
+inline constexpr uint16_t kAddOnGround = 4;      // move it up onto z = 0
+inline constexpr uint16_t kAddAttached = 16;     // already attached
+inline constexpr uint16_t kAddNoAnimation = 32;  // no animation evaluation
 
 void sceneAttachObject(void* obj);  // directly under the current scene
 void sceneStashObject(void* obj);   // into the scene store

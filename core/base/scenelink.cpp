@@ -4,7 +4,9 @@
 #include "core/base/err.h"
 #include "core/base/node.h"
 
-__attribute__((weak)) void* sceneGetCurrent() { return nullptr; }
+__attribute__((weak)) void* sceneGetCurrent() {
+    return nullptr;
+}
 
 __attribute__((weak)) int32_t sceneInsert(void* scene, void* obj, uint32_t flags) {
     if (nodeGetClassId(scene) != kClassScene) return errBadInput;

@@ -10,7 +10,9 @@ uint16_t gDisabled[kStateVarCount];
 uint16_t gReserved[kStateVarCount];
 int32_t gDirty = 0;
 
-bool valid(int16_t index) { return index >= 0 && index < kStateVarCount; }
+bool valid(int16_t index) {
+    return index >= 0 && index < kStateVarCount;
+}
 }  // namespace
 
 void svResetAll() {
@@ -18,7 +20,9 @@ void svResetAll() {
     gDirty = 0;
 }
 
-uint16_t svGet(int16_t index) { return valid(index) ? gValue[index] : 0; }
+uint16_t svGet(int16_t index) {
+    return valid(index) ? gValue[index] : 0;
+}
 
 uint16_t svSet(int16_t index, uint16_t value) {
     if (!valid(index)) return 0;
@@ -40,7 +44,9 @@ void svEnable(int16_t index, uint16_t mask) {
     gDirty = 1;
 }
 
-uint16_t svGetDisabled(int16_t index) { return valid(index) ? gDisabled[index] : 0; }
+uint16_t svGetDisabled(int16_t index) {
+    return valid(index) ? gDisabled[index] : 0;
+}
 
 uint16_t svIsDisabled(int16_t index, uint16_t mask) {
     return valid(index) ? gDisabled[index] & mask : 0;
@@ -58,4 +64,6 @@ void svFlush(int32_t updateNow) {
     gDirty = 0;  // after the steps, so their own writes cause no second flush
 }
 
-int32_t svIsDirty() { return gDirty; }
+int32_t svIsDirty() {
+    return gDirty;
+}

@@ -4,7 +4,9 @@
 #include "core/base/node.h"
 
 namespace {
-uint32_t flagsOf(void* node) { return static_cast<NodeHeader*>(node)->flags; }
+uint32_t flagsOf(void* node) {
+    return static_cast<NodeHeader*>(node)->flags;
+}
 
 void* prevSubobject(void* node) {
     ListNode* n = static_cast<ListNode*>(node)->pred;
@@ -66,13 +68,17 @@ int32_t filtered(void* node, TreeWalkRequest* req, uint32_t m, bool reverse) {
 }
 }  // namespace
 
-void treeWalkInit(TreeWalkRequest* req) { req->depth = 0; }
+void treeWalkInit(TreeWalkRequest* req) {
+    req->depth = 0;
+}
 
 int32_t treeWalk(void* root, TreeWalkRequest* req) {
     if (!root) return 0;
     switch (req->mode & (kWalkReverse | kWalkAll)) {
-        case kWalkAll: return treeWalkPreorder(root, req);
-        case kWalkReverse | kWalkAll: return treeWalkReverse(root, req);
+        case kWalkAll:
+            return treeWalkPreorder(root, req);
+        case kWalkReverse | kWalkAll:
+            return treeWalkReverse(root, req);
         default: {
             uint32_t m = req->mode & 0x0FFFFFFD;
             return (req->mode & kWalkReverse) ? treeWalkFilteredReverse(root, req, m)

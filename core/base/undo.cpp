@@ -43,14 +43,20 @@ void reverse(UndoRecord** head) {
     *head = done;
 }
 
-bool isViewAction(UndoRecord* r) { return nodeGetClassId(nodeGetParent(r)) == kClassEye; }
+bool isViewAction(UndoRecord* r) {
+    return nodeGetClassId(nodeGetParent(r)) == kClassEye;
+}
 
 bool accepted(UndoRecord* r) {
     switch (svGet(kStateUndoType)) {
-        case 2: return !isViewAction(r);
-        case 4: return isViewAction(r);
-        case 8: return svGet(kStateNavModes) != 0 ? isViewAction(r) : !isViewAction(r);
-        default: return true;
+        case 2:
+            return !isViewAction(r);
+        case 4:
+            return isViewAction(r);
+        case 8:
+            return svGet(kStateNavModes) != 0 ? isViewAction(r) : !isViewAction(r);
+        default:
+            return true;
     }
 }
 
@@ -116,9 +122,15 @@ UndoRecord* undoTopRecord(UndoRecord* stack) {
     return nullptr;
 }
 
-UndoRecord* undoStackHead() { return gUndo; }
-UndoRecord* redoStackHead() { return gRedo; }
-int32_t undoRecordCount() { return gCount; }
+UndoRecord* undoStackHead() {
+    return gUndo;
+}
+UndoRecord* redoStackHead() {
+    return gRedo;
+}
+int32_t undoRecordCount() {
+    return gCount;
+}
 
 void undoUpdateAvailability() {
     greyUndo(undoTopRecord(gUndo) == nullptr);
@@ -183,7 +195,9 @@ void undoDropHandler(UndoHandler handler) {
     if (!undoTopRecord(gUndo)) greyUndo(true);
 }
 
-int32_t undoCallHandler(UndoRecord* rec, int32_t op) { return rec->handler(rec, op, nullptr); }
+int32_t undoCallHandler(UndoRecord* rec, int32_t op) {
+    return rec->handler(rec, op, nullptr);
+}
 
 int32_t undoRecordDestroy(void* obj) {
     if (!obj) return errNullPointer;

@@ -27,7 +27,9 @@ struct UndoRecord {
     // payload bytes follow
 };
 
-inline void* undoPayload(UndoRecord* r) { return r + 1; }
+inline void* undoPayload(UndoRecord* r) {
+    return r + 1;
+}
 
 inline constexpr int32_t kUndoQuery = 0;
 inline constexpr int32_t kUndoStore = 1;

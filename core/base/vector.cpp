@@ -54,15 +54,21 @@ float mxGetNormalized2f(const float* v, float* out) {
     return static_cast<float>(l);
 }
 
-float mxMagnitude3f(const float* v) { return static_cast<float>(len3(v)); }
-float mxMagnitude2f(const float* v) { return static_cast<float>(len2(v)); }
+float mxMagnitude3f(const float* v) {
+    return static_cast<float>(len3(v));
+}
+float mxMagnitude2f(const float* v) {
+    return static_cast<float>(len2(v));
+}
 
 float mxDistanceToPoint3f(const float* a, const float* b) {
     double x = double(a[0]) - b[0], y = double(a[1]) - b[1], z = double(a[2]) - b[2];
     return static_cast<float>(std::sqrt(x * x + y * y + z * z));
 }
 
-float mxDProdVec3f(const float* a, const float* b) { return static_cast<float>(dot3(a, b)); }
+float mxDProdVec3f(const float* a, const float* b) {
+    return static_cast<float>(dot3(a, b));
+}
 
 void mxXProdVec3f(const float* a, const float* b, float* out) {
     double x = double(a[1]) * b[2] - double(a[2]) * b[1];

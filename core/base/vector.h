@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-float mxNormalize3f(float* v);     // in place; the former length (0: unchanged)
-float mxNormalizeInv3f(float* v);  // in place; 1/length (0 for a zero vector)
+float mxNormalize3f(float* v);                        // in place; the former length (0: unchanged)
+float mxNormalizeInv3f(float* v);                     // in place; 1/length (0 for a zero vector)
 float mxGetNormalized3f(const float* v, float* out);  // zero vector: out untouched
 float mxNormalize2f(float* v);
 float mxGetNormalized2f(const float* v, float* out);

@@ -78,7 +78,8 @@ void xformFromAxes(TransformRecord* r, const float* position, const float* dirs,
     TransformRecord step;
     stepInit(&step, 0);
     static const float kWorld[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    int32_t k = mxMakeRotAboutCenter3f(position, dirs ? dirs : kWorld, &step.s, &step.sInv, toOrigin);
+    int32_t k =
+        mxMakeRotAboutCenter3f(position, dirs ? dirs : kWorld, &step.s, &step.sInv, toOrigin);
     if (k == 0) return;
     step.kind = k == 1 ? kXformTranslate : kXformRotate;
     xformCompose(r, &step);
@@ -115,8 +116,8 @@ void xformCompose(TransformRecord* r, const TransformRecord* t) {
             r->sInv = t->sInv;
         }
         Mx34 m;
-        mxCompose3f(&r->b, &t->s, &m);   // B first, then the step
-        mxComposeInPlace3f(&m, &r->a);   // then A: M = A x S x B
+        mxCompose3f(&r->b, &t->s, &m);  // B first, then the step
+        mxComposeInPlace3f(&m, &r->a);  // then A: M = A x S x B
         mxComposeInPlace3f(&r->sref, &m);
         mxTransformPoint3f(r->refAxes, r->refAxes, &m);
         mxRotateAxes3f(&m, r->refAxes + 3, r->refAxes + 3);

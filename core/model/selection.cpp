@@ -20,7 +20,9 @@ int32_t selSetCurrobj(void* node, uint32_t walkMode, uint16_t modeValue) {
     return 0;
 }
 
-void* selGetCurrobj() { return gCurrobj; }
+void* selGetCurrobj() {
+    return gCurrobj;
+}
 
 void infoRefreshObject(int32_t) {}
 

@@ -50,7 +50,8 @@ int32_t findLocal(const char* local) {
     if (!local) return -1;
     int32_t h = VRMLHashString(local);
     for (int32_t i = 0; i < gCache.count; ++i)
-        if (gCache.local[i] && gCache.fileHash[i] == h && strcmp(gCache.local[i], local) == 0) return i;
+        if (gCache.local[i] && gCache.fileHash[i] == h && strcmp(gCache.local[i], local) == 0)
+            return i;
     return -1;
 }
 
@@ -147,8 +148,8 @@ int32_t VRMLCacheCreate(int32_t n) {
     gCache.kind = static_cast<int32_t*>(memCalloc(words * sizeof(int32_t)));
     gCache.fileHash = static_cast<int32_t*>(memCalloc(words * sizeof(int32_t)));
     gCache.urlHash = static_cast<int32_t*>(memCalloc(words * sizeof(int32_t)));
-    if (!gCache.url || !gCache.local || !gCache.refs || !gCache.complete || !gCache.kind || !gCache.fileHash ||
-        !gCache.urlHash) {
+    if (!gCache.url || !gCache.local || !gCache.refs || !gCache.complete || !gCache.kind ||
+        !gCache.fileHash || !gCache.urlHash) {
         freeArrays();
         return errNoMemory;
     }
@@ -271,4 +272,6 @@ void VRMLCacheReset() {
         }
 }
 
-int32_t VRMLCacheRefs(int32_t slot) { return slot >= 0 && slot < gCache.count ? gCache.refs[slot] : -1; }
+int32_t VRMLCacheRefs(int32_t slot) {
+    return slot >= 0 && slot < gCache.count ? gCache.refs[slot] : -1;
+}

@@ -19,7 +19,8 @@ void VRMLCacheDestroy();
 // (the caller frees it with memFree) and the slot. 0; -1 when every slot is
 // in use; the deletion error of the slot's old file; errFileExists when the
 // name is taken by a file that is not the cache's; -2.
-[[nodiscard]] int32_t VRMLTempFileName(const char* url, int32_t kind, char** localFile, int32_t* slot);
+[[nodiscard]] int32_t VRMLTempFileName(const char* url, int32_t kind, char** localFile,
+                                       int32_t* slot);
 // The local file of the first slot holding url, or null.
 [[nodiscard]] const char* VRMLCacheFind(const char* url, int32_t* slot);
 [[nodiscard]] int32_t VRMLCacheUse(const char* localFile);           // 0, or -1 unknown

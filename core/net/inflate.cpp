@@ -47,12 +47,13 @@ constexpr uint16_t kLenBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,
                                    31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr uint8_t kLenExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                    2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                    33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
-                                    1025, 1537, 2049, 3073, 4097, 6145,  8193,  12289, 16385, 24577};
+constexpr uint16_t kDistBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                    33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                    1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                     6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-constexpr uint8_t kLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+constexpr uint8_t kLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                      11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 struct CrcTables {
     uint32_t t[8][256];
@@ -150,9 +151,11 @@ uint32_t getBits(Inflater* z, uint32_t n) {
 uint32_t crcUpdate(uint32_t crc, const uint8_t* p, size_t n) {
     crc = ~crc;
     while (n >= 8) {
-        uint32_t a = crc ^ (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
+        uint32_t a = crc ^ (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
+                            uint32_t{p[3]} << 24);
         crc = kCrc.t[7][a & 0xFF] ^ kCrc.t[6][(a >> 8) & 0xFF] ^ kCrc.t[5][(a >> 16) & 0xFF] ^
-              kCrc.t[4][a >> 24] ^ kCrc.t[3][p[4]] ^ kCrc.t[2][p[5]] ^ kCrc.t[1][p[6]] ^ kCrc.t[0][p[7]];
+              kCrc.t[4][a >> 24] ^ kCrc.t[3][p[4]] ^ kCrc.t[2][p[5]] ^ kCrc.t[1][p[6]] ^
+              kCrc.t[0][p[7]];
         p += 8;
         n -= 8;
     }
@@ -205,7 +208,8 @@ int buildHuffman(Huffman* h, const uint8_t* lengths, int n, CodeKind kind) {
     }
     uint16_t offs[kMaxBits + 2];
     offs[1] = 0;
-    for (int len = 1; len <= kMaxBits; ++len) offs[len + 1] = static_cast<uint16_t>(offs[len] + h->count[len]);
+    for (int len = 1; len <= kMaxBits; ++len)
+        offs[len + 1] = static_cast<uint16_t>(offs[len] + h->count[len]);
     for (int s = 0; s < n; ++s)
         if (lengths[s]) h->symbol[offs[lengths[s]]++] = static_cast<uint16_t>(s);
 
@@ -250,7 +254,8 @@ uint32_t decodeLong(const Huffman* h, uint64_t bits) {
         code |= static_cast<int>(bits & 1);
         bits >>= 1;
         int count = h->count[len];
-        if (code - count < first) return static_cast<uint32_t>(h->symbol[index + (code - first)] << 4 | len);
+        if (code - count < first)
+            return static_cast<uint32_t>(h->symbol[index + (code - first)] << 4 | len);
         index += count;
         first += count;
         first <<= 1;
@@ -274,7 +279,9 @@ int decodeFast(Inflater* z, const Huffman* h) {
     return static_cast<int>(e >> 4);
 }
 
-int decodeSym(Inflater* z, const Huffman* h) { return z->plain ? decodePlain(z, h) : decodeFast(z, h); }
+int decodeSym(Inflater* z, const Huffman* h) {
+    return z->plain ? decodePlain(z, h) : decodeFast(z, h);
+}
 
 // Copies a match of len bytes from dist back; false for a distance before
 // the member's start.
@@ -478,7 +485,8 @@ void readDynamic(Inflater* z) {
     if (z->err) return;
     if (nlen > 286 || ndist > 30) return fail(z, gzErrFormat);
     uint8_t lengths[320] = {};
-    for (uint32_t i = 0; i < ncode; ++i) lengths[kLengthOrder[i]] = static_cast<uint8_t>(getBits(z, 3));
+    for (uint32_t i = 0; i < ncode; ++i)
+        lengths[kLengthOrder[i]] = static_cast<uint8_t>(getBits(z, 3));
     if (z->err) return;
     Huffman lencode;
     if (buildHuffman(&lencode, lengths, 19, CodeKind::lengths) < 0) return fail(z, gzErrFormat);
@@ -506,7 +514,8 @@ void readDynamic(Inflater* z) {
         while (repeat--) lengths[index++] = value;
     }
     if (lengths[256] == 0) return fail(z, gzErrFormat);
-    if (buildHuffman(&z->lit, lengths, static_cast<int>(nlen), CodeKind::literals) < 0) return fail(z, gzErrFormat);
+    if (buildHuffman(&z->lit, lengths, static_cast<int>(nlen), CodeKind::literals) < 0)
+        return fail(z, gzErrFormat);
     if (buildHuffman(&z->dist, lengths + nlen, static_cast<int>(ndist), CodeKind::distances) < 0)
         return fail(z, gzErrFormat);
 }
@@ -518,16 +527,20 @@ void inflateBlocks(Inflater* z) {
         uint32_t type = getBits(z, 2);
         if (z->err) return;
         switch (type) {
-        case 0: inflateStored(z); break;
-        case 1:
-            buildFixed(z);
-            inflateCodes(z);
-            break;
-        case 2:
-            readDynamic(z);
-            if (z->err == 0) inflateCodes(z);
-            break;
-        default: fail(z, gzErrFormat); break;
+            case 0:
+                inflateStored(z);
+                break;
+            case 1:
+                buildFixed(z);
+                inflateCodes(z);
+                break;
+            case 2:
+                readDynamic(z);
+                if (z->err == 0) inflateCodes(z);
+                break;
+            default:
+                fail(z, gzErrFormat);
+                break;
         }
         if (z->err || last) return;
     }
@@ -635,7 +648,9 @@ int32_t runMembers(Inflater* z) {
 
 }  // namespace
 
-uint32_t gzCrc32(uint32_t crc, const uint8_t* bytes, size_t count) { return crcUpdate(crc, bytes, count); }
+uint32_t gzCrc32(uint32_t crc, const uint8_t* bytes, size_t count) {
+    return crcUpdate(crc, bytes, count);
+}
 
 int32_t gzInflateStream(const GzSource* in, const GzSink* out, int32_t decoder) {
     Inflater* z = static_cast<Inflater*>(memCalloc(sizeof(Inflater)));

@@ -10,10 +10,10 @@
 
 // Result codes, in the system's code set.
 inline constexpr int32_t gzErrNoMemory = errNoMemory;
-inline constexpr int32_t gzErrFormat = errBadFormat;       // corrupt data, bad header, check mismatch
-inline constexpr int32_t gzErrWrite = errWrite;            // the sink refused bytes
-inline constexpr int32_t gzErrRead = errRead;              // the source failed
-inline constexpr int32_t gzErrTruncated = errEndOfFile;    // input ended inside a member
+inline constexpr int32_t gzErrFormat = errBadFormat;     // corrupt data, bad header, check mismatch
+inline constexpr int32_t gzErrWrite = errWrite;          // the sink refused bytes
+inline constexpr int32_t gzErrRead = errRead;            // the source failed
+inline constexpr int32_t gzErrTruncated = errEndOfFile;  // input ended inside a member
 inline constexpr int32_t gzErrNotGzip = errWrongFileType;  // no gzip magic at the start
 
 // Where compressed bytes come from: read fills up to cap bytes and returns

@@ -15,7 +15,9 @@
 
 namespace {
 
-bool startsWithNoCase(const char* s, const char* prefix) { return strncasecmp(s, prefix, strlen(prefix)) == 0; }
+bool startsWithNoCase(const char* s, const char* prefix) {
+    return strncasecmp(s, prefix, strlen(prefix)) == 0;
+}
 
 bool endsWithNoCase(const char* s, const char* ending) {
     if (!s) return false;
@@ -23,9 +25,13 @@ bool endsWithNoCase(const char* s, const char* ending) {
     return n >= m && strcasecmp(s + n - m, ending) == 0;
 }
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool isSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
-bool isDrivePath(const char* s) { return isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':' && s[2] == '\\'; }
+bool isDrivePath(const char* s) {
+    return isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':' && s[2] == '\\';
+}
 
 // Appends c to a part buffer, cutting what does not fit.
 void put(char* part, size_t* n, char c) {
@@ -37,15 +43,15 @@ void put(char* part, size_t* n, char c) {
 int16_t netUrlScheme(const char* url) {
     if (startsWithNoCase(url, "http:")) return netSchemeHttp;
     if (startsWithNoCase(url, "ftp:")) return netSchemeFtp;
-    static const char* const kOther[] = {"file:", "telnet:", "news:", "gopher:", "mailto:",
-                                         "tn3270:", "wais:", "nntp:", "prospero:"};
+    static const char* const kOther[] = {"file:",   "telnet:", "news:", "gopher:",  "mailto:",
+                                         "tn3270:", "wais:",   "nntp:", "prospero:"};
     for (const char* s : kOther)
         if (startsWithNoCase(url, s)) return netSchemeOther;
     return netSchemeNone;
 }
 
-void netSplitUrl(const char* url, char* scheme, char* user, char* password, char* host, uint16_t* port,
-                 char* path) {
+void netSplitUrl(const char* url, char* scheme, char* user, char* password, char* host,
+                 uint16_t* port, char* path) {
     enum { kScheme, kAfterColon, kUser, kPassword, kHost, kPort, kPath } st = kScheme;
     size_t ns = 0, nu = 0, np = 0, nh = 0, nt = 0;
     *port = 0;
@@ -60,57 +66,59 @@ void netSplitUrl(const char* url, char* scheme, char* user, char* password, char
     for (const char* p = url; *p; ++p) {
         char c = *p;
         switch (st) {
-        case kScheme:
-            if (c == ':')
-                st = kAfterColon;
-            else
-                put(scheme, &ns, c);
-            break;
-        case kAfterColon:
-            if (c == '/') break;
-            if (hasAt) {
-                st = kUser;
-                put(user, &nu, c);
-            } else {
-                st = kHost;
-                put(host, &nh, c);
-            }
-            break;
-        case kUser:
-            if (c == '@')
-                st = kHost;
-            else if (c == ':')
-                st = kPassword;
-            else
-                put(user, &nu, c);
-            break;
-        case kPassword:
-            if (c == '@')
-                st = kHost;
-            else
-                put(password, &np, c);
-            break;
-        case kHost:
-            if (c == ':') {
-                st = kPort;
-                portGiven = true;
-                *port = 0;
-            } else if (c == '/') {
-                st = kPath;
+            case kScheme:
+                if (c == ':')
+                    st = kAfterColon;
+                else
+                    put(scheme, &ns, c);
+                break;
+            case kAfterColon:
+                if (c == '/') break;
+                if (hasAt) {
+                    st = kUser;
+                    put(user, &nu, c);
+                } else {
+                    st = kHost;
+                    put(host, &nh, c);
+                }
+                break;
+            case kUser:
+                if (c == '@')
+                    st = kHost;
+                else if (c == ':')
+                    st = kPassword;
+                else
+                    put(user, &nu, c);
+                break;
+            case kPassword:
+                if (c == '@')
+                    st = kHost;
+                else
+                    put(password, &np, c);
+                break;
+            case kHost:
+                if (c == ':') {
+                    st = kPort;
+                    portGiven = true;
+                    *port = 0;
+                } else if (c == '/') {
+                    st = kPath;
+                    put(path, &nt, c);
+                } else {
+                    put(host, &nh, c);
+                }
+                break;
+            case kPort:
+                if (c == '/') {
+                    st = kPath;
+                    put(path, &nt, c);
+                } else {
+                    *port = static_cast<uint16_t>(*port * 10 + (c - '0'));
+                }
+                break;
+            case kPath:
                 put(path, &nt, c);
-            } else {
-                put(host, &nh, c);
-            }
-            break;
-        case kPort:
-            if (c == '/') {
-                st = kPath;
-                put(path, &nt, c);
-            } else {
-                *port = static_cast<uint16_t>(*port * 10 + (c - '0'));
-            }
-            break;
-        case kPath: put(path, &nt, c); break;
+                break;
         }
     }
     scheme[ns] = user[nu] = password[np] = host[nh] = path[nt] = 0;
@@ -127,13 +135,23 @@ int32_t VRMLIsRemotePath(const char* name) {
     return 1;
 }
 
-int32_t VRMLIsLocalPath(const char* name) { return (isSeparator(name[0]) || isDrivePath(name)) ? 1 : 0; }
+int32_t VRMLIsLocalPath(const char* name) {
+    return (isSeparator(name[0]) || isDrivePath(name)) ? 1 : 0;
+}
 
-int32_t VRMLIsFileUrl(const char* name) { return strncmp(name, "file:///", 8) == 0 ? 1 : 0; }
+int32_t VRMLIsFileUrl(const char* name) {
+    return strncmp(name, "file:///", 8) == 0 ? 1 : 0;
+}
 
-int32_t VRMLIsWrlName(const char* name) { return endsWithNoCase(name, ".wrl") ? 1 : 0; }
-int32_t VRMLIsScnName(const char* name) { return endsWithNoCase(name, ".scn") ? 1 : 0; }
-int32_t VRMLIsPngName(const char* name) { return endsWithNoCase(name, ".png") ? 4 : 0; }
+int32_t VRMLIsWrlName(const char* name) {
+    return endsWithNoCase(name, ".wrl") ? 1 : 0;
+}
+int32_t VRMLIsScnName(const char* name) {
+    return endsWithNoCase(name, ".scn") ? 1 : 0;
+}
+int32_t VRMLIsPngName(const char* name) {
+    return endsWithNoCase(name, ".png") ? 4 : 0;
+}
 int32_t VRMLIsCompressedName(const char* name) {
     return (endsWithNoCase(name, ".gz") || endsWithNoCase(name, ".wrz")) ? 1 : 0;
 }
@@ -141,7 +159,8 @@ int32_t VRMLIsGzipName(const char* name) {
     return (endsWithNoCase(name, ".wrl.gz") || endsWithNoCase(name, ".wrz")) ? 1 : 0;
 }
 int32_t VRMLIsKnownFileName(const char* name) {
-    static const char* const kKnown[] = {".wrl", ".jpeg", ".jpg", ".tga", ".bmp", ".gif", ".avi", ".gz", ".wrz"};
+    static const char* const kKnown[] = {".wrl", ".jpeg", ".jpg", ".tga", ".bmp",
+                                         ".gif", ".avi",  ".gz",  ".wrz"};
     for (const char* e : kKnown)
         if (endsWithNoCase(name, e)) return 1;
     return 0;

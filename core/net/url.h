@@ -19,8 +19,8 @@ inline constexpr int16_t netSchemeOther = 3;  // known, but not fetched
 // Splits a URL into its parts (each buffer kUrlPartSize bytes; longer parts
 // are cut). Without a scheme the URL is taken as "http" host and path.
 // Without a port: 80 for http, 0 otherwise.
-void netSplitUrl(const char* url, char* scheme, char* user, char* password, char* host, uint16_t* port,
-                 char* path);
+void netSplitUrl(const char* url, char* scheme, char* user, char* password, char* host,
+                 uint16_t* port, char* path);
 
 // Resolves reference against base into a new text the caller frees with
 // memFree. Returns 0, -1 when ".." segments climb above the base's first

@@ -8,10 +8,16 @@
 #include "core/postscript/ps_ops.h"
 
 namespace {
-inline bool readable(const PsObject* o) { return !(o->attr & psAttrNoRead); }
-inline bool writable(const PsObject* o) { return !(o->attr & psAttrNoWrite); }
+inline bool readable(const PsObject* o) {
+    return !(o->attr & psAttrNoRead);
+}
+inline bool writable(const PsObject* o) {
+    return !(o->attr & psAttrNoWrite);
+}
 
-PsObject* elements(const PsObject* a) { return reinterpret_cast<PsObject*>(psVmPtr(a->val)); }
+PsObject* elements(const PsObject* a) {
+    return reinterpret_cast<PsObject*>(psVmPtr(a->val));
+}
 
 void makeComposite(uint8_t type, uint32_t elementSize) {
     psNeed(1);
@@ -68,8 +74,12 @@ PsObject interval(const PsObject* s, uint32_t from, uint32_t len) {
 }
 }  // namespace
 
-void opArray() { makeComposite(psTypeArray, 8); }
-void opString() { makeComposite(psTypeString, 1); }
+void opArray() {
+    makeComposite(psTypeArray, 8);
+}
+void opString() {
+    makeComposite(psTypeString, 1);
+}
 
 void opPackedarray() {
     psNeed(1);
@@ -91,7 +101,9 @@ void opSetpacking() {
     --gPs.osCount;
 }
 
-void opCurrentpacking() { psPush(psMakeBool(gPsVm.packing != 0)); }
+void opCurrentpacking() {
+    psPush(psMakeBool(gPsVm.packing != 0));
+}
 
 void opAload() {
     psNeed(1);
@@ -126,42 +138,43 @@ void psCopyComposite() {
     PsObject* src = psTop(1);
     const PsObject dst = *psTop(0);
     switch (src->type) {
-    case psTypeString:
-    case psTypeArray:
-    case psTypePacked: {
-        const uint8_t want = src->type == psTypeString ? psTypeString : psTypeArray;
-        if (dst.type != want) psError(psErrTypeCheck);
-        if (!readable(src) || !writable(&dst)) psError(psErrInvalidAccess);
-        if (dst.len < src->len) psError(psErrRangeCheck);
-        if (src->type == psTypeString) {
-            psSaveBeforeWrite(dst.val, dst.len);
-            std::memmove(psVmPtr(dst.val), psVmPtr(src->val), src->len);
-        } else if (src->type == psTypeArray) {
-            psSaveBeforeWrite(dst.val, dst.len * 8u);
-            std::memmove(elements(&dst), elements(src), src->len * 8u);
-        } else {
-            psSaveBeforeWrite(dst.val, dst.len * 8u);
-            psUnpackArray(elements(&dst), psVmPtr(src->val), src->len);
+        case psTypeString:
+        case psTypeArray:
+        case psTypePacked: {
+            const uint8_t want = src->type == psTypeString ? psTypeString : psTypeArray;
+            if (dst.type != want) psError(psErrTypeCheck);
+            if (!readable(src) || !writable(&dst)) psError(psErrInvalidAccess);
+            if (dst.len < src->len) psError(psErrRangeCheck);
+            if (src->type == psTypeString) {
+                psSaveBeforeWrite(dst.val, dst.len);
+                std::memmove(psVmPtr(dst.val), psVmPtr(src->val), src->len);
+            } else if (src->type == psTypeArray) {
+                psSaveBeforeWrite(dst.val, dst.len * 8u);
+                std::memmove(elements(&dst), elements(src), src->len * 8u);
+            } else {
+                psSaveBeforeWrite(dst.val, dst.len * 8u);
+                psUnpackArray(elements(&dst), psVmPtr(src->val), src->len);
+            }
+            *src = interval(&dst, 0, src->len);
+            break;
         }
-        *src = interval(&dst, 0, src->len);
-        break;
-    }
-    case psTypeDict: {
-        if (dst.type != psTypeDict) psError(psErrTypeCheck);
-        dictReadable(src);
-        const PsDictHeader* sh = psDictHead(src->val);
-        const PsDictHeader* dh = psDictHead(dst.val);
-        if (dh->maxlength < sh->count || dh->count != 0) psError(psErrRangeCheck);
-        const PsObject* slots = psDictSlots(src->val);
-        for (int32_t i = sh->slots - 1; i >= 0; --i)
-            if (slots[2 * i].type != psTypeNull) psDictPut(dst.val, &slots[2 * i], &slots[2 * i + 1]);
-        psDictHead(dst.val)->access = psDictHead(src->val)->access;
-        psLookupInvalidate();
-        *src = dst;
-        break;
-    }
-    default:
-        psError(psErrTypeCheck);
+        case psTypeDict: {
+            if (dst.type != psTypeDict) psError(psErrTypeCheck);
+            dictReadable(src);
+            const PsDictHeader* sh = psDictHead(src->val);
+            const PsDictHeader* dh = psDictHead(dst.val);
+            if (dh->maxlength < sh->count || dh->count != 0) psError(psErrRangeCheck);
+            const PsObject* slots = psDictSlots(src->val);
+            for (int32_t i = sh->slots - 1; i >= 0; --i)
+                if (slots[2 * i].type != psTypeNull)
+                    psDictPut(dst.val, &slots[2 * i], &slots[2 * i + 1]);
+            psDictHead(dst.val)->access = psDictHead(src->val)->access;
+            psLookupInvalidate();
+            *src = dst;
+            break;
+        }
+        default:
+            psError(psErrTypeCheck);
     }
     --gPs.osCount;
 }
@@ -178,7 +191,8 @@ void opGet() {
         return;
     }
     const int32_t i = indexArg(k);
-    if (c->type != psTypeString && c->type != psTypeArray && c->type != psTypePacked) psError(psErrTypeCheck);
+    if (c->type != psTypeString && c->type != psTypeArray && c->type != psTypePacked)
+        psError(psErrTypeCheck);
     if (!readable(c)) psError(psErrInvalidAccess);
     if (i < 0 || i >= c->len) psError(psErrRangeCheck);
     *c = elementAt(c, i);
@@ -218,7 +232,8 @@ void opGetinterval() {
     PsObject* c = psTop(2);
     const int32_t i = indexArg(psTop(1));
     const int32_t n = indexArg(psTop(0));
-    if (c->type != psTypeString && c->type != psTypeArray && c->type != psTypePacked) psError(psErrTypeCheck);
+    if (c->type != psTypeString && c->type != psTypeArray && c->type != psTypePacked)
+        psError(psErrTypeCheck);
     if (!readable(c)) psError(psErrInvalidAccess);
     if (i < 0 || i > c->len) psError(psErrRangeCheck);
     if (n < 0 || i + n > c->len) psError(psErrRangeCheck);
@@ -253,24 +268,24 @@ void opLength() {
     PsObject* c = psTop(0);
     int32_t n = 0;
     switch (c->type) {
-    case psTypeArray:
-    case psTypePacked:
-    case psTypeString:
-        if (!readable(c)) psError(psErrInvalidAccess);
-        n = c->len;
-        break;
-    case psTypeDict:
-        dictReadable(c);
-        n = psDictHead(c->val)->count;
-        break;
-    case psTypeName: {
-        uint32_t l;
-        psNameText(c, &l);
-        n = static_cast<int32_t>(l);
-        break;
-    }
-    default:
-        psError(psErrTypeCheck);
+        case psTypeArray:
+        case psTypePacked:
+        case psTypeString:
+            if (!readable(c)) psError(psErrInvalidAccess);
+            n = c->len;
+            break;
+        case psTypeDict:
+            dictReadable(c);
+            n = psDictHead(c->val)->count;
+            break;
+        case psTypeName: {
+            uint32_t l;
+            psNameText(c, &l);
+            n = static_cast<int32_t>(l);
+            break;
+        }
+        default:
+            psError(psErrTypeCheck);
     }
     *c = psMakeInt(n);
 }
@@ -410,9 +425,13 @@ void opWhere() {
     gPs.os[gPs.osCount++] = psMakeBool(true);
 }
 
-void opCurrentdict() { psPush(gPs.ds[gPs.dsCount - 1]); }
+void opCurrentdict() {
+    psPush(gPs.ds[gPs.dsCount - 1]);
+}
 
-void opCountdictstack() { psPush(psMakeInt(gPs.dsCount)); }
+void opCountdictstack() {
+    psPush(psMakeInt(gPs.dsCount));
+}
 
 void opDictstack() {
     psNeed(1);

@@ -10,7 +10,9 @@
 #include "core/postscript/ps_ops.h"
 
 namespace {
-bool continuing() { return (gPs.current->attr & psAttrCont) != 0; }
+bool continuing() {
+    return (gPs.current->attr & psAttrCont) != 0;
+}
 
 PsObject continuation(uint8_t marker, int32_t length) {
     PsObject c = *gPs.current;
@@ -23,7 +25,9 @@ void esRoom(int32_t n) {
     if (gPs.esCount + n > kPsExecStackMax) psError(psErrExecStackOverflow);
 }
 
-PsObject* record(int32_t fromTop) { return &gPs.es[gPs.esCount - 1 - fromTop]; }
+PsObject* record(int32_t fromTop) {
+    return &gPs.es[gPs.esCount - 1 - fromTop];
+}
 }  // namespace
 
 void opExec() {
@@ -43,7 +47,8 @@ void opIf() {
 
 void opIfelse() {
     psNeed(3);
-    if (psTop(2)->type != psTypeBoolean || !psIsProc(psTop(1)) || !psIsProc(psTop(0))) psError(psErrTypeCheck);
+    if (psTop(2)->type != psTypeBoolean || !psIsProc(psTop(1)) || !psIsProc(psTop(0)))
+        psError(psErrTypeCheck);
     esRoom(1);
     gPs.es[gPs.esCount++] = psTop(2)->val ? *psTop(1) : *psTop(0);
     gPs.osCount -= 3;
@@ -179,17 +184,17 @@ void opForall() {
     if (!psIsProc(psTop(0))) psError(psErrTypeCheck);
     PsObject it = *psTop(1);
     switch (it.type) {
-    case psTypeString:
-    case psTypeArray:
-    case psTypePacked:
-        if (it.attr & psAttrNoRead) psError(psErrInvalidAccess);
-        break;
-    case psTypeDict:
-        if (psDictHead(it.val)->access & psAttrNoRead) psError(psErrInvalidAccess);
-        it.len = 0;
-        break;
-    default:
-        psError(psErrTypeCheck);
+        case psTypeString:
+        case psTypeArray:
+        case psTypePacked:
+            if (it.attr & psAttrNoRead) psError(psErrInvalidAccess);
+            break;
+        case psTypeDict:
+            if (psDictHead(it.val)->access & psAttrNoRead) psError(psErrInvalidAccess);
+            it.len = 0;
+            break;
+        default:
+            psError(psErrTypeCheck);
     }
     esRoom(4);
     it.attr &= 0xF0;

@@ -8,7 +8,8 @@
 void opDotError() {
     gPs.errValues[0] = psMakeBool(true);
     gPs.mode = kPsModeRecording;
-    for (int32_t i = 0; i < 6; ++i) psDictPut(gPs.dollarError.val, &gPs.errKeys[i], &gPs.errValues[i]);
+    for (int32_t i = 0; i < 6; ++i)
+        psDictPut(gPs.dollarError.val, &gPs.errKeys[i], &gPs.errValues[i]);
     gPs.mode = kPsModeRunning;
     psStopUnwind();
     psErrorReset();

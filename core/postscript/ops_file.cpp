@@ -32,7 +32,9 @@ const PsObject* readableString(int32_t i) {
     return s;
 }
 
-FILE* streamOf(PsFileEntry* e) { return e->fp; }
+FILE* streamOf(PsFileEntry* e) {
+    return e->fp;
+}
 
 // Result of the reading operators: the filled part of the string and a flag.
 void readResult(const PsObject* s, uint32_t n, bool flag) {
@@ -50,7 +52,8 @@ void opFile() {
     const uint8_t* a = psVmPtr(access->val);
     if (access->len != 1 || (a[0] != 'r' && a[0] != 'w')) psError(psErrRangeCheck);
     PsObject f;
-    psFileOpen(&f, a[0] == 'r' ? 1 : 2, reinterpret_cast<const char*>(psVmPtr(name->val)), name->len);
+    psFileOpen(&f, a[0] == 'r' ? 1 : 2, reinterpret_cast<const char*>(psVmPtr(name->val)),
+               name->len);
     *psTop(1) = f;
     --gPs.osCount;
 }
@@ -248,7 +251,8 @@ void opEexec() {
     const PsObject* f = psTop(0);
     if (f->type != psTypeFile) psError(psErrTypeCheck);
     const PsObject* top = gPs.esCount > 0 ? &gPs.es[gPs.esCount - 1] : nullptr;
-    if (top == nullptr || top->type != psTypeFile || top->len != f->len || top->val != f->val) psError(psErrUndefined);
+    if (top == nullptr || top->type != psTypeFile || top->len != f->len || top->val != f->val)
+        psError(psErrUndefined);
     if (gPs.dsCount >= kPsDictStackMax) psError(psErrDictStackOverflow);
     if (gPs.esCount >= kPsExecStackMax) psError(psErrExecStackOverflow);
     psEexecBegin(f);
@@ -337,4 +341,6 @@ void opVmhwm() {
     gPsVm.hwm = gPsVm.used;
 }
 
-void opUsertime() { psPush(psMakeInt(psUsertime())); }
+void opUsertime() {
+    psPush(psMakeInt(psUsertime()));
+}

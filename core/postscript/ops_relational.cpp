@@ -17,7 +17,8 @@ void logical(uint32_t (*f)(uint32_t, uint32_t)) {
     psNeed(2);
     PsObject* a = psTop(1);
     const PsObject* b = psTop(0);
-    if (a->type != b->type || (a->type != psTypeBoolean && a->type != psTypeInteger)) psError(psErrTypeCheck);
+    if (a->type != b->type || (a->type != psTypeBoolean && a->type != psTypeInteger))
+        psError(psErrTypeCheck);
     a->val = f(a->val, b->val);
     a->attr = 0;
     --gPs.osCount;
@@ -38,14 +39,28 @@ void opNe() {
     --gPs.osCount;
 }
 
-void opGt() { compare([](int32_t c) { return c > 0; }); }
-void opGe() { compare([](int32_t c) { return c >= 0; }); }
-void opLt() { compare([](int32_t c) { return c < 0; }); }
-void opLe() { compare([](int32_t c) { return c <= 0; }); }
+void opGt() {
+    compare([](int32_t c) { return c > 0; });
+}
+void opGe() {
+    compare([](int32_t c) { return c >= 0; });
+}
+void opLt() {
+    compare([](int32_t c) { return c < 0; });
+}
+void opLe() {
+    compare([](int32_t c) { return c <= 0; });
+}
 
-void opAnd() { logical([](uint32_t x, uint32_t y) { return x & y; }); }
-void opOr() { logical([](uint32_t x, uint32_t y) { return x | y; }); }
-void opXor() { logical([](uint32_t x, uint32_t y) { return x ^ y; }); }
+void opAnd() {
+    logical([](uint32_t x, uint32_t y) { return x & y; });
+}
+void opOr() {
+    logical([](uint32_t x, uint32_t y) { return x | y; });
+}
+void opXor() {
+    logical([](uint32_t x, uint32_t y) { return x ^ y; });
+}
 
 void opNot() {
     psNeed(1);

@@ -28,9 +28,13 @@ double deeperValue(const PsObject* a) {
                                     : static_cast<double>(psRealValue(*a));
 }
 
-double topValue(const PsObject* b) { return psNumValue(b); }
+double topValue(const PsObject* b) {
+    return psNumValue(b);
+}
 
-void setReal(PsObject* slot, double v) { *slot = psMakeReal(static_cast<float>(v)); }
+void setReal(PsObject* slot, double v) {
+    *slot = psMakeReal(static_cast<float>(v));
+}
 
 // Writes an exact integer result, or a real when it does not fit.
 void setIntOrReal(PsObject* slot, int64_t exact, double real) {
@@ -98,7 +102,8 @@ void opCopy() {
     if (n < 0 || n > gPs.osCount - 1) psError(psErrRangeCheck);
     if (gPs.osCount - 1 + n > kPsOpStackMax) psError(psErrStackOverflow);
     --gPs.osCount;
-    std::memmove(&gPs.os[gPs.osCount], &gPs.os[gPs.osCount - n], static_cast<size_t>(n) * sizeof(PsObject));
+    std::memmove(&gPs.os[gPs.osCount], &gPs.os[gPs.osCount - n],
+                 static_cast<size_t>(n) * sizeof(PsObject));
     gPs.osCount += n;
 }
 
@@ -131,7 +136,9 @@ void opRoll() {
     std::rotate(group, group + (n - r), group + n);
 }
 
-void opClear() { gPs.osCount = 0; }
+void opClear() {
+    gPs.osCount = 0;
+}
 
 void opCount() {
     psRoom(1);
@@ -161,7 +168,9 @@ void opArrayEnd() {
     gPs.osCount = m + 1;
 }
 
-void opCleartomark() { gPs.osCount = findMark(); }
+void opCleartomark() {
+    gPs.osCount = findMark();
+}
 
 void opCounttomark() {
     psRoom(1);
@@ -245,7 +254,8 @@ void opIdiv() {
 
 void opMod() {
     if (PsObject* a = intOperands(); a && psIntValue(a + 1) != 0) {
-        *a = psMakeInt(static_cast<int32_t>(static_cast<int64_t>(psIntValue(a)) % psIntValue(a + 1)));
+        *a = psMakeInt(
+            static_cast<int32_t>(static_cast<int64_t>(psIntValue(a)) % psIntValue(a + 1)));
         --gPs.osCount;
         return;
     }
@@ -307,10 +317,18 @@ void opExp() {
     --gPs.osCount;
 }
 
-void opLn() { unaryReal([](double x) { return std::log(x); }); }
-void opLog() { unaryReal([](double x) { return std::log10(x); }); }
-void opSin() { unaryReal([](double x) { return std::sin(x * kDegToRad); }); }
-void opCos() { unaryReal([](double x) { return std::cos(x * kDegToRad); }); }
+void opLn() {
+    unaryReal([](double x) { return std::log(x); });
+}
+void opLog() {
+    unaryReal([](double x) { return std::log10(x); });
+}
+void opSin() {
+    unaryReal([](double x) { return std::sin(x * kDegToRad); });
+}
+void opCos() {
+    unaryReal([](double x) { return std::cos(x * kDegToRad); });
+}
 
 void opAtan() {
     checkNumbers2();

@@ -10,7 +10,8 @@
 
 namespace {
 bool hasObjectAccess(const PsObject* o) {
-    return o->type == psTypeFile || o->type == psTypeString || o->type == psTypeArray || o->type == psTypePacked;
+    return o->type == psTypeFile || o->type == psTypeString || o->type == psTypeArray ||
+           o->type == psTypePacked;
 }
 
 // Parses a readable string of at most 128 characters as one number.
@@ -142,17 +143,17 @@ void opCvx() {
     psNeed(1);
     PsObject* o = psTop(0);
     switch (o->type) {
-    case psTypeNull:
-    case psTypeOperator:
-    case psTypeFile:
-    case psTypeArray:
-    case psTypePacked:
-    case psTypeString:
-    case psTypeName:
-        o->attr |= psAttrExec;
-        break;
-    default:
-        break;
+        case psTypeNull:
+        case psTypeOperator:
+        case psTypeFile:
+        case psTypeArray:
+        case psTypePacked:
+        case psTypeString:
+        case psTypeName:
+            o->attr |= psAttrExec;
+            break;
+        default:
+            break;
     }
 }
 
@@ -211,4 +212,6 @@ void opNoaccess() {
     }
 }
 
-void opNull() { psPush(PsObject{}); }
+void opNull() {
+    psPush(PsObject{});
+}

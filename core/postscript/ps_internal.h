@@ -74,7 +74,9 @@ extern PS_HIDDEN PsVm gPsVm;
 void psVmInit(int32_t first);
 VmRef psVmAlloc(uint32_t n);
 void* psVmAllocPtr(uint32_t n);
-inline uint8_t* psVmPtr(VmRef r) { return gPsVm.seg[r >> 24].base + (r & 0xFFFFFFu); }
+inline uint8_t* psVmPtr(VmRef r) {
+    return gPsVm.seg[r >> 24].base + (r & 0xFFFFFFu);
+}
 uint8_t* psVmScratch(uint32_t i, uint32_t n);
 // Zeroes the first n bytes of the scratch space again: a builder that stops
 // before it allocates must leave fresh VM zero, as every reader of new VM
@@ -112,9 +114,15 @@ struct PsDictHeader {
 };
 static_assert(sizeof(PsDictHeader) == 20);
 
-inline PsDictHeader* psDictHead(VmRef r) { return reinterpret_cast<PsDictHeader*>(psVmPtr(r)); }
-inline PsObject* psDictSlots(VmRef r) { return reinterpret_cast<PsObject*>(psVmPtr(r) + 20); }
-inline PsObject psMakeDictObj(VmRef r) { return PsObject{psTypeDict, 0, 0, r}; }
+inline PsDictHeader* psDictHead(VmRef r) {
+    return reinterpret_cast<PsDictHeader*>(psVmPtr(r));
+}
+inline PsObject* psDictSlots(VmRef r) {
+    return reinterpret_cast<PsObject*>(psVmPtr(r) + 20);
+}
+inline PsObject psMakeDictObj(VmRef r) {
+    return PsObject{psTypeDict, 0, 0, r};
+}
 
 void psNamesInit();
 void psMakeName(PsObject* out, const char* text, int32_t length, uint8_t attr);
@@ -307,7 +315,9 @@ int32_t psFindFontFile(const char* fontName, char* path, size_t pathSize);
 const char* psBanner();
 
 // ---- operand helpers ----------------------------------------------------------------------
-inline PsObject* psTop(int32_t i) { return &gPs.os[gPs.osCount - 1 - i]; }
+inline PsObject* psTop(int32_t i) {
+    return &gPs.os[gPs.osCount - 1 - i];
+}
 inline void psNeed(int32_t n) {
     if (gPs.osCount < n) psError(psErrStackUnderflow);
 }
@@ -322,12 +332,18 @@ inline void psEsPush(const PsObject& o) {
     if (gPs.esCount >= kPsExecStackMax) psError(psErrExecStackOverflow);
     gPs.es[gPs.esCount++] = o;
 }
-inline bool psIsNumber(const PsObject* o) { return o->type == psTypeInteger || o->type == psTypeReal; }
-inline bool psIsProc(const PsObject* o) { return o->type == psTypeArray || o->type == psTypePacked; }
+inline bool psIsNumber(const PsObject* o) {
+    return o->type == psTypeInteger || o->type == psTypeReal;
+}
+inline bool psIsProc(const PsObject* o) {
+    return o->type == psTypeArray || o->type == psTypePacked;
+}
 inline double psNumValue(const PsObject* o) {
     return o->type == psTypeInteger ? static_cast<double>(static_cast<int32_t>(o->val))
                                     : static_cast<double>(psRealValue(*o));
 }
-inline int32_t psIntValue(const PsObject* o) { return static_cast<int32_t>(o->val); }
+inline int32_t psIntValue(const PsObject* o) {
+    return static_cast<int32_t>(o->val);
+}
 // Bytes of a packed-array body before element `index`.
 uint32_t psPackedOffset(VmRef body, int32_t index);

@@ -3,4 +3,6 @@
 // a font name that is not a readable file gives undefinedfilename.
 #include "core/postscript/ps_internal.h"
 
-int32_t psFindFontFile(const char*, char*, size_t) { return 0; }
+int32_t psFindFontFile(const char*, char*, size_t) {
+    return 0;
+}

@@ -22,7 +22,9 @@ uint32_t nameHash(const char* text, uint32_t len) {
     return h;
 }
 
-VmRef* bucketOf(uint32_t hash) { return reinterpret_cast<VmRef*>(psVmPtr(gNameTable)) + (hash & 511u); }
+VmRef* bucketOf(uint32_t hash) {
+    return reinterpret_cast<VmRef*>(psVmPtr(gNameTable)) + (hash & 511u);
+}
 
 struct NameHead {
     VmRef next;
@@ -44,7 +46,8 @@ VmRef findName(const char* text, uint32_t len, uint32_t hash, VmRef* lastOut) {
     VmRef last = 0;
     for (VmRef e = *bucketOf(hash); e != 0;) {
         const NameHead h = readHead(e);
-        if (h.hash == hash && h.len == len && std::memcmp(psVmPtr(e) + kNameHead, text, len) == 0) return e;
+        if (h.hash == hash && h.len == len && std::memcmp(psVmPtr(e) + kNameHead, text, len) == 0)
+            return e;
         last = e;
         e = h.next;
     }
@@ -52,10 +55,10 @@ VmRef findName(const char* text, uint32_t len, uint32_t hash, VmRef* lastOut) {
     return 0;
 }
 
-constexpr uint16_t kOddPrimes[] = {3,   5,   7,   11,  13,  17,  19,  23,  29,  31,  37,  41,  43,  47,  53,
-                                   59,  61,  67,  71,  73,  79,  83,  89,  97,  101, 103, 107, 109, 113, 127,
-                                   131, 137, 139, 149, 151, 157, 163, 167, 173, 179, 181, 191, 193, 197, 199,
-                                   211, 223, 227, 229, 233, 239, 241, 251, 257};
+constexpr uint16_t kOddPrimes[] = {
+    3,   5,   7,   11,  13,  17,  19,  23,  29,  31,  37,  41,  43,  47,  53,  59,  61,  67,
+    71,  73,  79,  83,  89,  97,  101, 103, 107, 109, 113, 127, 131, 137, 139, 149, 151, 157,
+    163, 167, 173, 179, 181, 191, 193, 197, 199, 211, 223, 227, 229, 233, 239, 241, 251, 257};
 
 uint32_t slotCount(int32_t n) {
     uint32_t c = (static_cast<uint32_t>(n) + static_cast<uint32_t>(n) / 4 + 1) | 1u;
@@ -113,10 +116,13 @@ PsObject* probe(VmRef dict, const PsObject* key) {
 }
 }  // namespace
 
-void psNamesInit() { gNameTable = psVmAlloc(512 * 4); }
+void psNamesInit() {
+    gNameTable = psVmAlloc(512 * 4);
+}
 
 void psMakeName(PsObject* out, const char* text, int32_t length, uint8_t attr) {
-    const uint32_t len = length < 0 ? static_cast<uint32_t>(std::strlen(text)) : static_cast<uint32_t>(length);
+    const uint32_t len =
+        length < 0 ? static_cast<uint32_t>(std::strlen(text)) : static_cast<uint32_t>(length);
     const uint32_t hash = nameHash(text, len);
     VmRef last = 0;
     VmRef e = findName(text, len, hash, &last);

@@ -9,13 +9,35 @@
 #include "core/postscript/ps_internal.h"
 
 namespace {
-constexpr const char* kErrorNames[29] = {
-    "handleerror",  "dictfull",       "dictstackoverflow", "dictstackunderflow", "execstackoverflow",
-    "interrupt",    "invalidaccess",  "invalidexit",       "invalidfileaccess",  "invalidfont",
-    "invalidrestore", "invalidstop",  "ioerror",           "limitcheck",         "nocurrentpoint",
-    "rangecheck",   "stackoverflow",  "stackunderflow",    "syntaxerror",        "timeout",
-    "typecheck",    "undefined",      "undefinedfilename", "undefinedresult",    "unmatchedmark",
-    "unregistered", "VMerror",        "memoryallocation",  "kill"};
+constexpr const char* kErrorNames[29] = {"handleerror",
+                                         "dictfull",
+                                         "dictstackoverflow",
+                                         "dictstackunderflow",
+                                         "execstackoverflow",
+                                         "interrupt",
+                                         "invalidaccess",
+                                         "invalidexit",
+                                         "invalidfileaccess",
+                                         "invalidfont",
+                                         "invalidrestore",
+                                         "invalidstop",
+                                         "ioerror",
+                                         "limitcheck",
+                                         "nocurrentpoint",
+                                         "rangecheck",
+                                         "stackoverflow",
+                                         "stackunderflow",
+                                         "syntaxerror",
+                                         "timeout",
+                                         "typecheck",
+                                         "undefined",
+                                         "undefinedfilename",
+                                         "undefinedresult",
+                                         "unmatchedmark",
+                                         "unregistered",
+                                         "VMerror",
+                                         "memoryallocation",
+                                         "kill"};
 
 void keepText(char* dst, const PsObject* obj) {
     const char* text = nullptr;
@@ -28,9 +50,13 @@ void keepText(char* dst, const PsObject* obj) {
 
 }  // namespace
 
-const char* psErrorName(int32_t code) { return code >= 1 && code <= 28 ? kErrorNames[code] : nullptr; }
+const char* psErrorName(int32_t code) {
+    return code >= 1 && code <= 28 ? kErrorNames[code] : nullptr;
+}
 
-const char* psErrorNameAt(int32_t code) { return kErrorNames[code]; }
+const char* psErrorNameAt(int32_t code) {
+    return kErrorNames[code];
+}
 
 PsObject psStackSnapshot(const PsObject* base, int32_t count) {
     const uint64_t need = static_cast<uint64_t>(count) * 8u;

@@ -32,10 +32,14 @@ void hostPoll() {
     gPs.abortPoll = batch;
 }
 
-inline void callOperator(uint32_t index) { gPs.ops[index].fn(); }
+inline void callOperator(uint32_t index) {
+    gPs.ops[index].fn();
+}
 
 // Dispatch key of an executable object of a type: type and executable bit.
-constexpr int32_t exec(PsType t) { return static_cast<int32_t>(t) | 0x80; }
+constexpr int32_t exec(PsType t) {
+    return static_cast<int32_t>(t) | 0x80;
+}
 
 void endOfFile(PsObject* top) {
     PsFileEntry* e = psFileEntry(top, 1);
@@ -63,33 +67,33 @@ void run(PsObject& cur) {
         if (top->attr & psAttrExec) {
             if (top->attr & psAttrNoExec) psError(psErrInvalidAccess);
             switch (top->type) {
-            case psTypeArray:
-                if (top->len == 0) {
+                case psTypeArray:
+                    if (top->len == 0) {
+                        --g.esCount;
+                        continue;
+                    }
+                    cur = *reinterpret_cast<const PsObject*>(psVmPtr(top->val));
+                    top->val += 8;
+                    if (--top->len == 0) --g.esCount;
+                    goto fromProcedure;
+                case psTypePacked:
+                    if (top->len == 0) {
+                        --g.esCount;
+                        continue;
+                    }
+                    top->val += static_cast<uint32_t>(psUnpackObject(&cur, psVmPtr(top->val)));
+                    if (--top->len == 0) --g.esCount;
+                    goto fromProcedure;
+                case psTypeFile:
+                    if (psScanToken(&cur, top, 0)) goto fromProcedure;
+                    endOfFile(&g.es[g.esCount - 1]);
+                    continue;
+                case psTypeString:
+                    if (psScanToken(&cur, top, 0)) goto fromProcedure;
                     --g.esCount;
                     continue;
-                }
-                cur = *reinterpret_cast<const PsObject*>(psVmPtr(top->val));
-                top->val += 8;
-                if (--top->len == 0) --g.esCount;
-                goto fromProcedure;
-            case psTypePacked:
-                if (top->len == 0) {
-                    --g.esCount;
-                    continue;
-                }
-                top->val += static_cast<uint32_t>(psUnpackObject(&cur, psVmPtr(top->val)));
-                if (--top->len == 0) --g.esCount;
-                goto fromProcedure;
-            case psTypeFile:
-                if (psScanToken(&cur, top, 0)) goto fromProcedure;
-                endOfFile(&g.es[g.esCount - 1]);
-                continue;
-            case psTypeString:
-                if (psScanToken(&cur, top, 0)) goto fromProcedure;
-                --g.esCount;
-                continue;
-            default:
-                break;
+                default:
+                    break;
             }
         }
         cur = *top;
@@ -103,67 +107,67 @@ void run(PsObject& cur) {
     fromProcedure:
         // One dispatch on type and executable bit together.
         switch (cur.type | (cur.attr & psAttrExec)) {
-        case exec(psTypeOperator):
-            callOperator(cur.val);
-            continue;
-        case exec(psTypeName): {
-            PsObject v;
-            if (psLookupName(&cur, &v) < 0) psError(psErrUndefined);
-            cur = v;
-            goto direct;
-        }
-        case exec(psTypeArray):
-        case exec(psTypePacked):
-            psPush(cur);
-            continue;
-        case exec(psTypeNull):
-            continue;
-        case exec(psTypeMark):
-        case exec(psTypeSave):
-        case exec(psTypeFile):
-        case exec(psTypeInteger):
-        case exec(psTypeReal):
-        case exec(psTypeBoolean):
-        case exec(psTypeString):
-        case exec(psTypeDict):
-        case exec(psTypeFont):
-            psEsPush(cur);
-            continue;
-        default:
-            psPush(cur);
-            continue;
-        }
-
-    direct:
-        for (;;) {
-            switch (cur.type | (cur.attr & psAttrExec)) {
             case exec(psTypeOperator):
                 callOperator(cur.val);
-                break;
+                continue;
             case exec(psTypeName): {
                 PsObject v;
                 if (psLookupName(&cur, &v) < 0) psError(psErrUndefined);
                 cur = v;
-                continue;
+                goto direct;
             }
+            case exec(psTypeArray):
+            case exec(psTypePacked):
+                psPush(cur);
+                continue;
             case exec(psTypeNull):
-                break;
+                continue;
             case exec(psTypeMark):
             case exec(psTypeSave):
             case exec(psTypeFile):
             case exec(psTypeInteger):
             case exec(psTypeReal):
             case exec(psTypeBoolean):
-            case exec(psTypeArray):
-            case exec(psTypePacked):
             case exec(psTypeString):
             case exec(psTypeDict):
             case exec(psTypeFont):
                 psEsPush(cur);
-                break;
+                continue;
             default:
                 psPush(cur);
-                break;
+                continue;
+        }
+
+    direct:
+        for (;;) {
+            switch (cur.type | (cur.attr & psAttrExec)) {
+                case exec(psTypeOperator):
+                    callOperator(cur.val);
+                    break;
+                case exec(psTypeName): {
+                    PsObject v;
+                    if (psLookupName(&cur, &v) < 0) psError(psErrUndefined);
+                    cur = v;
+                    continue;
+                }
+                case exec(psTypeNull):
+                    break;
+                case exec(psTypeMark):
+                case exec(psTypeSave):
+                case exec(psTypeFile):
+                case exec(psTypeInteger):
+                case exec(psTypeReal):
+                case exec(psTypeBoolean):
+                case exec(psTypeArray):
+                case exec(psTypePacked):
+                case exec(psTypeString):
+                case exec(psTypeDict):
+                case exec(psTypeFont):
+                    psEsPush(cur);
+                    break;
+                default:
+                    psPush(cur);
+                    break;
             }
             break;
         }

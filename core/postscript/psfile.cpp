@@ -71,10 +71,13 @@ inline void unrawByte(PsFileEntry* e, int32_t c) {
 
 // One step of the eexec key over a cipher byte.
 int32_t cipherStep(int32_t key, int32_t cipher) {
-    return static_cast<int32_t>(((static_cast<uint32_t>(cipher) + static_cast<uint32_t>(key)) * 52845u + 22719u) & 0xFFFFu);
+    return static_cast<int32_t>(
+        ((static_cast<uint32_t>(cipher) + static_cast<uint32_t>(key)) * 52845u + 22719u) & 0xFFFFu);
 }
 
-bool isEexecSpace(int32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isEexecSpace(int32_t c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 int32_t decrypt(PsFileEntry* e, int32_t cipher, int32_t prompt) {
     int32_t plain = cipher ^ (e->key >> 8);
@@ -121,7 +124,8 @@ void skipEpsHeader(FILE* fp) {
     if (h[0] == 0xC5 && h[1] == 0xD0 && h[2] == 0xD3 && h[3] == 0xC6) {
         uint8_t o[4];
         if (std::fread(o, 1, 4, fp) == 4) {
-            const long off = static_cast<long>(o[0] | o[1] << 8 | o[2] << 16 | static_cast<uint32_t>(o[3]) << 24);
+            const long off = static_cast<long>(o[0] | o[1] << 8 | o[2] << 16 |
+                                               static_cast<uint32_t>(o[3]) << 24);
             std::fseek(fp, off, SEEK_SET);
             return;
         }
@@ -160,7 +164,9 @@ void psAllowFolder(const char* path) {
     gFolders.push_back(f);
 }
 
-void psForgetFolders() { gFolders.clear(); }
+void psForgetFolders() {
+    gFolders.clear();
+}
 
 void psFilesInit() {
     std::memset(gPsFiles, 0, sizeof gPsFiles);
@@ -203,7 +209,8 @@ void psFileOpen(PsObject* out, int32_t mode, const char* name, int32_t length) {
 }
 
 void psFileOpenHost(PsObject* out, const char* path, int32_t length) {
-    const std::string name = length < 0 ? std::string(path) : std::string(path, static_cast<size_t>(length));
+    const std::string name =
+        length < 0 ? std::string(path) : std::string(path, static_cast<size_t>(length));
     if (name.find('\0') != std::string::npos) psError(psErrRangeCheck);
     const int32_t slot = freeSlot();
     FILE* fp = std::fopen(name.c_str(), "rb");
@@ -269,7 +276,8 @@ int32_t psGetc(PsObject* source, int32_t prompt) {
         if (next != '\n') unrawByte(e, next);
         c = '\n';
     }
-    if (c == -1 && e->fp != nullptr && e->kind == psStreamFile && ferror(e->fp)) psError(psErrIoError);
+    if (c == -1 && e->fp != nullptr && e->kind == psStreamFile && ferror(e->fp))
+        psError(psErrIoError);
     e->last = c;
     return c;
 }
@@ -349,7 +357,8 @@ void psEexecBegin(const PsObject* file) {
             digits[i] = psDigitValue(x);
             if (digits[i] >= 16) psError(psErrSyntaxError);
         }
-        for (int32_t i = 0; i < 4; ++i) key = cipherStep(key, digits[2 * i] * 16 + digits[2 * i + 1]);
+        for (int32_t i = 0; i < 4; ++i)
+            key = cipherStep(key, digits[2 * i] * 16 + digits[2 * i + 1]);
     }
     e->key = key;
     e->eexec = mode;
@@ -358,7 +367,9 @@ void psEexecBegin(const PsObject* file) {
 
 FILE* gPsStdout = nullptr;
 
-FILE* psStdout() { return gPsStdout != nullptr ? gPsStdout : stdout; }
+FILE* psStdout() {
+    return gPsStdout != nullptr ? gPsStdout : stdout;
+}
 
 void psPutc(FILE* s, int32_t c) {
     if (std::fputc(c, s) == EOF && !gPs.quietWrites) psError(psErrIoError);

@@ -35,7 +35,9 @@ int32_t sized(int32_t v, int32_t dflt, int32_t minimum) {
     return v < minimum ? minimum : v;
 }
 
-const char* errorText() { return gPs.errName ? gPs.errName : "unknown"; }
+const char* errorText() {
+    return gPs.errName ? gPs.errName : "unknown";
+}
 
 void runObject(const PsObject& obj) {
     gPs.mode = kPsModeRunning;
@@ -68,7 +70,9 @@ void openText(PsObject* out, const char* text, size_t len) {
 }
 }  // namespace
 
-const char* psBanner() { return "Voxlane PostScript interpreter 1.0"; }
+const char* psBanner() {
+    return "Voxlane PostScript interpreter 1.0";
+}
 
 int32_t psInit(const PsInitParams* params) {
     std::memcpy(gAreas.device, params->device, sizeof gAreas.device);
@@ -146,8 +150,8 @@ int32_t psInterpret(const char* text, int32_t length, int32_t flags) {
             // The name is shown as text, never used as a format; a very long
             // name is cut to fit the 200-byte message.
             char msg[200];
-            std::snprintf(msg, sizeof msg, "%s, file %.*s", errorText(), static_cast<int>(len > 150 ? 150 : len),
-                          text);
+            std::snprintf(msg, sizeof msg, "%s, file %.*s", errorText(),
+                          static_cast<int>(len > 150 ? 150 : len), text);
             msgBoxInfoFmt("PostScript Error", "%s", msg);
         } else {
             msgBoxInfoFmt("PostScript Error", "%s", errorText());
@@ -195,7 +199,9 @@ void psFlushRange(int32_t low, int32_t high) {
     if (high > gPs.bandHigh) gPs.bandHigh = high;
 }
 
-void psSetInterrupt(int32_t kind) { gPs.interrupt = kind; }
+void psSetInterrupt(int32_t kind) {
+    gPs.interrupt = kind;
+}
 
 void psSetStepLimit(uint32_t steps, int32_t (*abortTest)(void*), void* user) {
     gPs.stepLimit = steps;
@@ -205,10 +211,16 @@ void psSetStepLimit(uint32_t steps, int32_t (*abortTest)(void*), void* user) {
     gPs.abortPoll = 1;
 }
 
-int32_t psUsertime() { return static_cast<int32_t>((std::time(nullptr) - gPs.startTime) * 1000); }
+int32_t psUsertime() {
+    return static_cast<int32_t>((std::time(nullptr) - gPs.startTime) * 1000);
+}
 
-char* psReportErrorName() { return gPs.reportName; }
-char* psReportCommand() { return gPs.reportCommand; }
+char* psReportErrorName() {
+    return gPs.reportName;
+}
+char* psReportCommand() {
+    return gPs.reportCommand;
+}
 
 namespace {
 // result-slot arg1 .. argN N index callextfunc
@@ -227,17 +239,17 @@ void opCallextfunc() {
     for (int32_t k = 0; k < n; ++k) {
         const PsObject* a = psTop(1 + n - k);
         switch (a->type) {
-        case psTypeInteger:
-        case psTypeReal:
-        case psTypeBoolean:
-            words[k] = a->val;
-            break;
-        case psTypeString:
-        case psTypeArray:
-            words[k] = reinterpret_cast<uintptr_t>(psVmPtr(a->val));  // words are pointer-sized
-            break;
-        default:
-            psError(psErrTypeCheck);
+            case psTypeInteger:
+            case psTypeReal:
+            case psTypeBoolean:
+                words[k] = a->val;
+                break;
+            case psTypeString:
+            case psTypeArray:
+                words[k] = reinterpret_cast<uintptr_t>(psVmPtr(a->val));  // words are pointer-sized
+                break;
+            default:
+                psError(psErrTypeCheck);
         }
     }
     PsObject* slot = psTop(2 + n);
@@ -254,4 +266,6 @@ void opCallextfunc() {
 }
 }  // namespace
 
-void psRegisterCallextfunc() { psRegisterOperator(opCallextfunc, "callextfunc"); }
+void psRegisterCallextfunc() {
+    psRegisterOperator(opCallextfunc, "callextfunc");
+}

@@ -19,12 +19,12 @@ struct PsInitParams {
 
 // psInterpret flags, applied in this order.
 enum PsInterpretFlags : int32_t {
-    psRunText = 1,         // run the text itself
-    psRunFile = 2,         // run the file the text names
-    psRunInteractive = 4,  // interactive: banner, errors discard the input line
-    psRunResetStacks = 8,  // afterwards: operand stack empty, dictionary stack systemdict userdict
-    psRunSaveRestore = 16, // bracket the run with save and restore
-    psRunErasePage = 32,   // afterwards: erase the page
+    psRunText = 1,          // run the text itself
+    psRunFile = 2,          // run the file the text names
+    psRunInteractive = 4,   // interactive: banner, errors discard the input line
+    psRunResetStacks = 8,   // afterwards: operand stack empty, dictionary stack systemdict userdict
+    psRunSaveRestore = 16,  // bracket the run with save and restore
+    psRunErasePage = 32,    // afterwards: erase the page
 };
 
 // Returns -1 on success, 0 when memory runs out, or the error code 1-28 of

@@ -28,62 +28,66 @@ void put32(uint8_t* p, uint32_t v) {
     put16(p, v);
     put16(p + 2, v >> 16);
 }
-uint32_t get16(const uint8_t* p) { return p[0] | (static_cast<uint32_t>(p[1]) << 8); }
-uint32_t get32(const uint8_t* p) { return get16(p) | (get16(p + 2) << 16); }
+uint32_t get16(const uint8_t* p) {
+    return p[0] | (static_cast<uint32_t>(p[1]) << 8);
+}
+uint32_t get32(const uint8_t* p) {
+    return get16(p) | (get16(p + 2) << 16);
+}
 }  // namespace
 
 int32_t psPackObject(const PsObject* obj, uint8_t* dst) {
     const uint8_t hi = obj->attr & 0xF0;
     switch (obj->type) {
-    case psTypeNull:
-    case psTypeMark:
-        dst[0] = hi | obj->type;
-        return 1;
-    case psTypeSave:
-    case psTypeFile:
-        dst[0] = hi | obj->type;
-        dst[1] = static_cast<uint8_t>(obj->len);
-        put32(dst + 2, obj->val);
-        return 6;
-    case psTypeOperator:
-        if (obj->val < 256) {
+        case psTypeNull:
+        case psTypeMark:
+            dst[0] = hi | obj->type;
+            return 1;
+        case psTypeSave:
+        case psTypeFile:
+            dst[0] = hi | obj->type;
+            dst[1] = static_cast<uint8_t>(obj->len);
+            put32(dst + 2, obj->val);
+            return 6;
+        case psTypeOperator:
+            if (obj->val < 256) {
+                dst[0] = hi | obj->type;
+                dst[1] = static_cast<uint8_t>(obj->val);
+                return 2;
+            }
+            dst[0] = hi | psTypeLongOp;
+            put32(dst + 1, obj->val);
+            return 5;
+        case psTypeBoolean:
             dst[0] = hi | obj->type;
             dst[1] = static_cast<uint8_t>(obj->val);
             return 2;
+        case psTypeInteger: {
+            const int32_t v = static_cast<int32_t>(obj->val);
+            if (v >= -32 && v <= 223) {
+                dst[0] = hi | psTypeShortInt;
+                dst[1] = static_cast<uint8_t>(v + 32);
+                return 2;
+            }
+            dst[0] = hi | obj->type;
+            put32(dst + 1, obj->val);
+            return 5;
         }
-        dst[0] = hi | psTypeLongOp;
-        put32(dst + 1, obj->val);
-        return 5;
-    case psTypeBoolean:
-        dst[0] = hi | obj->type;
-        dst[1] = static_cast<uint8_t>(obj->val);
-        return 2;
-    case psTypeInteger: {
-        const int32_t v = static_cast<int32_t>(obj->val);
-        if (v >= -32 && v <= 223) {
-            dst[0] = hi | psTypeShortInt;
-            dst[1] = static_cast<uint8_t>(v + 32);
-            return 2;
-        }
-        dst[0] = hi | obj->type;
-        put32(dst + 1, obj->val);
-        return 5;
-    }
-    case psTypeArray:
-    case psTypePacked:
-    case psTypeString:
-        dst[0] = hi | obj->type;
-        put16(dst + 1, obj->len);
-        put32(dst + 3, obj->val);
-        return 7;
-    case psTypeLongOp:
-        dst[0] = hi | psTypeLongOp;
-        put32(dst + 1, obj->val);
-        return 5;
-    default:  // real, name, dict, font
-        dst[0] = hi | obj->type;
-        put32(dst + 1, obj->val);
-        return 5;
+        case psTypeArray:
+        case psTypePacked:
+        case psTypeString:
+            dst[0] = hi | obj->type;
+            put16(dst + 1, obj->len);
+            put32(dst + 3, obj->val);
+            return 7;
+        case psTypeLongOp:
+            dst[0] = hi | psTypeLongOp;
+            put32(dst + 1, obj->val);
+            return 5;
+        default:  // real, name, dict, font
+            dst[0] = hi | obj->type;
+            put32(dst + 1, obj->val);
+            return 5;
     }
 }
 
@@ -93,40 +97,40 @@ int32_t psUnpackObject(PsObject* dst, const uint8_t* src) {
     dst->len = 0;
     dst->val = 0;
     switch (code) {
-    case psTypeNull:
-    case psTypeMark:
-        dst->type = code;
-        return 1;
-    case psTypeSave:
-    case psTypeFile:
-        dst->type = code;
-        dst->len = src[1];
-        dst->val = get32(src + 2);
-        return 6;
-    case psTypeOperator:
-    case psTypeBoolean:
-        dst->type = code;
-        dst->val = src[1];
-        return 2;
-    case psTypeArray:
-    case psTypePacked:
-    case psTypeString:
-        dst->type = code;
-        dst->len = static_cast<uint16_t>(get16(src + 1));
-        dst->val = get32(src + 3);
-        return 7;
-    case psTypeShortInt:
-        dst->type = psTypeInteger;
-        dst->val = static_cast<uint32_t>(static_cast<int32_t>(src[1]) - 32);
-        return 2;
-    case psTypeLongOp:
-        dst->type = psTypeOperator;
-        dst->val = get32(src + 1);
-        return 5;
-    default:
-        dst->type = code;
-        dst->val = get32(src + 1);
-        return 5;
+        case psTypeNull:
+        case psTypeMark:
+            dst->type = code;
+            return 1;
+        case psTypeSave:
+        case psTypeFile:
+            dst->type = code;
+            dst->len = src[1];
+            dst->val = get32(src + 2);
+            return 6;
+        case psTypeOperator:
+        case psTypeBoolean:
+            dst->type = code;
+            dst->val = src[1];
+            return 2;
+        case psTypeArray:
+        case psTypePacked:
+        case psTypeString:
+            dst->type = code;
+            dst->len = static_cast<uint16_t>(get16(src + 1));
+            dst->val = get32(src + 3);
+            return 7;
+        case psTypeShortInt:
+            dst->type = psTypeInteger;
+            dst->val = static_cast<uint32_t>(static_cast<int32_t>(src[1]) - 32);
+            return 2;
+        case psTypeLongOp:
+            dst->type = psTypeOperator;
+            dst->val = get32(src + 1);
+            return 5;
+        default:
+            dst->type = code;
+            dst->val = get32(src + 1);
+            return 5;
     }
 }
 
@@ -174,8 +178,10 @@ bool textOf(const PsObject* o, const uint8_t** bytes, uint32_t* len) {
 int32_t psObjEqual(const PsObject* a, const PsObject* b) {
     if (a->type == psTypeInteger && b->type == psTypeInteger) return a->val == b->val;
     if (psIsNumber(a) && psIsNumber(b)) {
-        const float x = a->type == psTypeInteger ? static_cast<float>(psIntValue(a)) : psRealValue(*a);
-        const float y = b->type == psTypeInteger ? static_cast<float>(psIntValue(b)) : psRealValue(*b);
+        const float x =
+            a->type == psTypeInteger ? static_cast<float>(psIntValue(a)) : psRealValue(*a);
+        const float y =
+            b->type == psTypeInteger ? static_cast<float>(psIntValue(b)) : psRealValue(*b);
         return !(x < y) && !(y < x);
     }
     if ((a->attr | b->attr) & psAttrNoRead) psError(psErrInvalidAccess);
@@ -194,8 +200,10 @@ int32_t psObjCompare(const PsObject* a, const PsObject* b) {
         return x == y ? 0 : (x > y ? 1 : -1);
     }
     if (psIsNumber(a) && psIsNumber(b)) {
-        const float x = a->type == psTypeInteger ? static_cast<float>(psIntValue(a)) : psRealValue(*a);
-        const float y = b->type == psTypeInteger ? static_cast<float>(psIntValue(b)) : psRealValue(*b);
+        const float x =
+            a->type == psTypeInteger ? static_cast<float>(psIntValue(a)) : psRealValue(*a);
+        const float y =
+            b->type == psTypeInteger ? static_cast<float>(psIntValue(b)) : psRealValue(*b);
         return x == y ? 0 : (x > y ? 1 : -1);
     }
     if (a->type != psTypeString || b->type != psTypeString) psError(psErrTypeCheck);

@@ -79,8 +79,12 @@ enum PsErrorCode : int32_t {
     psErrKill = 28,
 };
 
-inline PsObject psMakeInt(int32_t v) { return PsObject{psTypeInteger, 0, 0, static_cast<uint32_t>(v)}; }
-inline PsObject psMakeBool(bool v) { return PsObject{psTypeBoolean, 0, 0, v ? 1u : 0u}; }
+inline PsObject psMakeInt(int32_t v) {
+    return PsObject{psTypeInteger, 0, 0, static_cast<uint32_t>(v)};
+}
+inline PsObject psMakeBool(bool v) {
+    return PsObject{psTypeBoolean, 0, 0, v ? 1u : 0u};
+}
 PsObject psMakeReal(float v);
 float psRealValue(const PsObject& o);
 

@@ -33,15 +33,26 @@ inline void unget(Source& s, int32_t c) {
     }
 }
 
-inline bool isWhite(int32_t c) { return c == ' ' || c == '\t' || c == '\n'; }
+inline bool isWhite(int32_t c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
 
 inline bool isDelimiter(int32_t c) {
     switch (c) {
-    case -1: case '%': case '(': case ')': case '/': case '<': case '>':
-    case '[': case ']': case '{': case '}':
-        return true;
-    default:
-        return false;
+        case -1:
+        case '%':
+        case '(':
+        case ')':
+        case '/':
+        case '<':
+        case '>':
+        case '[':
+        case ']':
+        case '{':
+        case '}':
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -56,7 +67,7 @@ struct StackGuard {
 
 // Bytes go to the scratch space above the VM top; n counts them so far.
 class ScratchWriter {
-public:
+  public:
     ~ScratchWriter() {
         if (!finished_) psVmScrubScratch(n_);
     }
@@ -76,14 +87,16 @@ public:
         return PsObject{psTypeString, 0, static_cast<uint16_t>(n_), r};
     }
 
-private:
+  private:
     uint8_t* p_ = nullptr;
     uint32_t n_ = 0;
     uint32_t avail_ = 0;
     bool finished_ = false;
 };
 
-inline bool isOctal(int32_t c) { return c >= '0' && c <= '7'; }
+inline bool isOctal(int32_t c) {
+    return c >= '0' && c <= '7';
+}
 
 PsObject scanString(Source& s) {
     ScratchWriter w;
@@ -94,27 +107,39 @@ PsObject scanString(Source& s) {
         if (c == '\\') {
             c = get(s, -1);
             switch (c) {
-            case -1: psError(psErrSyntaxError);
-            case '\n': continue;
-            case 'n': c = 10; break;
-            case 'r': c = 13; break;
-            case 't': c = 9; break;
-            case 'b': c = 8; break;
-            case 'f': c = 12; break;
-            default:
-                if (isOctal(c)) {
-                    int32_t v = c - '0';
-                    for (int32_t k = 0; k < 2; ++k) {
-                        const int32_t d = get(s, -1);
-                        if (!isOctal(d)) {
-                            unget(s, d);
-                            break;
+                case -1:
+                    psError(psErrSyntaxError);
+                case '\n':
+                    continue;
+                case 'n':
+                    c = 10;
+                    break;
+                case 'r':
+                    c = 13;
+                    break;
+                case 't':
+                    c = 9;
+                    break;
+                case 'b':
+                    c = 8;
+                    break;
+                case 'f':
+                    c = 12;
+                    break;
+                default:
+                    if (isOctal(c)) {
+                        int32_t v = c - '0';
+                        for (int32_t k = 0; k < 2; ++k) {
+                            const int32_t d = get(s, -1);
+                            if (!isOctal(d)) {
+                                unget(s, d);
+                                break;
+                            }
+                            v = v * 8 + (d - '0');
                         }
-                        v = v * 8 + (d - '0');
+                        c = v & 0xFF;
                     }
-                    c = v & 0xFF;
-                }
-                break;
+                    break;
             }
         } else if (c == '(') {
             ++level;
@@ -305,41 +330,41 @@ int32_t psScanToken(PsObject* out, PsObject* source, int32_t depth) {
     for (;;) {
         const int32_t c = get(s, depth);
         switch (c) {
-        case -1:
-            return 0;
-        case ' ':
-        case '\t':
-        case '\n':
-            continue;
-        case '%': {
-            int32_t d;
-            do d = get(s, depth);
-            while (d != '\n' && d != -1);
-            if (d == -1) return 0;
-            continue;
-        }
-        case ')':
-        case '>':
-        case '}':
-            psError(psErrSyntaxError);
-        case '[':
-        case ']': {
-            const char t = static_cast<char>(c);
-            psMakeName(out, &t, 1, psAttrExec);
-            return 1;
-        }
-        case '(':
-            *out = scanString(s);
-            return 1;
-        case '<':
-            *out = scanHex(s);
-            return 1;
-        case '{':
-            scanProcedure(out, s, depth);
-            return 1;
-        default:
-            scanNameOrNumber(out, s, c, depth);
-            return 1;
+            case -1:
+                return 0;
+            case ' ':
+            case '\t':
+            case '\n':
+                continue;
+            case '%': {
+                int32_t d;
+                do d = get(s, depth);
+                while (d != '\n' && d != -1);
+                if (d == -1) return 0;
+                continue;
+            }
+            case ')':
+            case '>':
+            case '}':
+                psError(psErrSyntaxError);
+            case '[':
+            case ']': {
+                const char t = static_cast<char>(c);
+                psMakeName(out, &t, 1, psAttrExec);
+                return 1;
+            }
+            case '(':
+                *out = scanString(s);
+                return 1;
+            case '<':
+                *out = scanHex(s);
+                return 1;
+            case '{':
+                scanProcedure(out, s, depth);
+                return 1;
+            default:
+                scanNameOrNumber(out, s, c, depth);
+                return 1;
         }
     }
 }

@@ -93,7 +93,8 @@ void psSystemSetup(int32_t firstSegment) {
 
     psDictCreate(&gPs.dollarError, 10);
     psSystemDef(&gPs.dollarError, "$error", 0);
-    static const char* const kKeys[6] = {"newerror", "errorname", "command", "ostack", "estack", "dstack"};
+    static const char* const kKeys[6] = {"newerror", "errorname", "command",
+                                         "ostack",   "estack",    "dstack"};
     for (int32_t i = 0; i < 6; ++i) {
         psMakeName(&gPs.errKeys[i], kKeys[i], -1, 0);
         gPs.errValues[i] = i == 0 ? psMakeBool(false) : PsObject{};

@@ -5,53 +5,58 @@
 
 #include "core/postscript/ps_internal.h"
 
-const char* const kPsTypeNames[14] = {"nulltype",   "marktype",        "savetype",   "operatortype", "filetype",
-                                      "integertype", "realtype",       "booleantype", "arraytype",   "packedarraytype",
-                                      "stringtype", "nametype",        "dicttype",   "fonttype"};
+const char* const kPsTypeNames[14] = {"nulltype",  "marktype",        "savetype",   "operatortype",
+                                      "filetype",  "integertype",     "realtype",   "booleantype",
+                                      "arraytype", "packedarraytype", "stringtype", "nametype",
+                                      "dicttype",  "fonttype"};
 
 namespace {
 constexpr char kNoStringVal[] = "--nostringval--";
 
-void writeText(FILE* s, const char* t) { psWrite(s, t, std::strlen(t)); }
+void writeText(FILE* s, const char* t) {
+    psWrite(s, t, std::strlen(t));
+}
 }  // namespace
 
 int32_t psCvsText(const PsObject* obj, char* buffer, int32_t max, const char** text) {
     (void)max;
     switch (obj->type) {
-    case psTypeOperator: {
-        const char* n = obj->val < static_cast<uint32_t>(gPs.opCount) ? gPs.ops[obj->val].name : "";
-        *text = n;
-        return static_cast<int32_t>(std::strlen(n));
-    }
-    case psTypeInteger:
-        *text = buffer;
-        return std::snprintf(buffer, 32, "%d", psIntValue(obj));
-    case psTypeReal: {
-        char tmp[48];
-        int32_t n = std::snprintf(tmp, sizeof tmp - 1, "%g", static_cast<double>(psRealValue(*obj)));
-        if (std::strchr(tmp, '.') == nullptr) tmp[n++] = '.';
-        std::memcpy(buffer, tmp, static_cast<size_t>(n));
-        *text = buffer;
-        return n;
-    }
-    case psTypeBoolean:
-        *text = obj->val ? "true" : "false";
-        return obj->val ? 4 : 5;
-    case psTypeString:
-        if (obj->attr & psAttrNoRead) {
+        case psTypeOperator: {
+            const char* n =
+                obj->val < static_cast<uint32_t>(gPs.opCount) ? gPs.ops[obj->val].name : "";
+            *text = n;
+            return static_cast<int32_t>(std::strlen(n));
+        }
+        case psTypeInteger:
+            *text = buffer;
+            return std::snprintf(buffer, 32, "%d", psIntValue(obj));
+        case psTypeReal: {
+            char tmp[48];
+            int32_t n =
+                std::snprintf(tmp, sizeof tmp - 1, "%g", static_cast<double>(psRealValue(*obj)));
+            if (std::strchr(tmp, '.') == nullptr) tmp[n++] = '.';
+            std::memcpy(buffer, tmp, static_cast<size_t>(n));
+            *text = buffer;
+            return n;
+        }
+        case psTypeBoolean:
+            *text = obj->val ? "true" : "false";
+            return obj->val ? 4 : 5;
+        case psTypeString:
+            if (obj->attr & psAttrNoRead) {
+                *text = kNoStringVal;
+                return static_cast<int32_t>(sizeof kNoStringVal - 1);
+            }
+            *text = reinterpret_cast<const char*>(psVmPtr(obj->val));
+            return obj->len;
+        case psTypeName: {
+            uint32_t n;
+            *text = psNameText(obj, &n);
+            return static_cast<int32_t>(n);
+        }
+        default:
             *text = kNoStringVal;
             return static_cast<int32_t>(sizeof kNoStringVal - 1);
-        }
-        *text = reinterpret_cast<const char*>(psVmPtr(obj->val));
-        return obj->len;
-    case psTypeName: {
-        uint32_t n;
-        *text = psNameText(obj, &n);
-        return static_cast<int32_t>(n);
-    }
-    default:
-        *text = kNoStringVal;
-        return static_cast<int32_t>(sizeof kNoStringVal - 1);
     }
 }
 
@@ -86,12 +91,24 @@ void psWriteEscaped(FILE* s, const uint8_t* bytes, int32_t n) {
         }
         char esc[8];
         switch (b) {
-        case '\n': std::memcpy(esc, "\\n", 3); break;
-        case '\r': std::memcpy(esc, "\\r", 3); break;
-        case '\t': std::memcpy(esc, "\\t", 3); break;
-        case '\b': std::memcpy(esc, "\\b", 3); break;
-        case '\f': std::memcpy(esc, "\\f", 3); break;
-        default: std::snprintf(esc, sizeof esc, "\\%03o", b); break;
+            case '\n':
+                std::memcpy(esc, "\\n", 3);
+                break;
+            case '\r':
+                std::memcpy(esc, "\\r", 3);
+                break;
+            case '\t':
+                std::memcpy(esc, "\\t", 3);
+                break;
+            case '\b':
+                std::memcpy(esc, "\\b", 3);
+                break;
+            case '\f':
+                std::memcpy(esc, "\\f", 3);
+                break;
+            default:
+                std::snprintf(esc, sizeof esc, "\\%03o", b);
+                break;
         }
         writeText(s, esc);
     }
@@ -100,60 +117,60 @@ void psWriteEscaped(FILE* s, const uint8_t* bytes, int32_t n) {
 void psPrintSyntax(FILE* s, const PsObject* obj, int32_t depth, int32_t separate) {
     if (separate) psPutc(s, ' ');
     switch (obj->type) {
-    case psTypeOperator: {
-        const char* text;
-        char buf[48];
-        const int32_t n = psCvsText(obj, buf, kPsNameMax, &text);
-        writeText(s, "--");
-        psWrite(s, text, static_cast<size_t>(n));
-        writeText(s, "--");
-        return;
-    }
-    case psTypeArray:
-    case psTypePacked:
-        if (!(obj->attr & psAttrNoRead) && depth < kPsDepthMax) {
-            const bool exec = (obj->attr & psAttrExec) != 0;
-            psPutc(s, exec ? '{' : '[');
-            uint32_t off = 0;
-            for (uint32_t i = 0; i < obj->len; ++i) {
-                PsObject el;
-                if (obj->type == psTypeArray) {
-                    el = reinterpret_cast<const PsObject*>(psVmPtr(obj->val))[i];
-                } else {
-                    off += static_cast<uint32_t>(psUnpackObject(&el, psVmPtr(obj->val) + off));
+        case psTypeOperator: {
+            const char* text;
+            char buf[48];
+            const int32_t n = psCvsText(obj, buf, kPsNameMax, &text);
+            writeText(s, "--");
+            psWrite(s, text, static_cast<size_t>(n));
+            writeText(s, "--");
+            return;
+        }
+        case psTypeArray:
+        case psTypePacked:
+            if (!(obj->attr & psAttrNoRead) && depth < kPsDepthMax) {
+                const bool exec = (obj->attr & psAttrExec) != 0;
+                psPutc(s, exec ? '{' : '[');
+                uint32_t off = 0;
+                for (uint32_t i = 0; i < obj->len; ++i) {
+                    PsObject el;
+                    if (obj->type == psTypeArray) {
+                        el = reinterpret_cast<const PsObject*>(psVmPtr(obj->val))[i];
+                    } else {
+                        off += static_cast<uint32_t>(psUnpackObject(&el, psVmPtr(obj->val) + off));
+                    }
+                    psPrintSyntax(s, &el, depth + 1, 1);
                 }
-                psPrintSyntax(s, &el, depth + 1, 1);
+                writeText(s, exec ? " }" : " ]");
+                return;
             }
-            writeText(s, exec ? " }" : " ]");
+            break;
+        case psTypeString:
+            if (!(obj->attr & psAttrNoRead)) {
+                psPutc(s, '(');
+                psWriteEscaped(s, psVmPtr(obj->val), obj->len);
+                psPutc(s, ')');
+                return;
+            }
+            break;
+        case psTypeName: {
+            if (!(obj->attr & psAttrExec)) psPutc(s, '/');
+            uint32_t n;
+            const char* t = psNameText(obj, &n);
+            psWriteEscaped(s, reinterpret_cast<const uint8_t*>(t), static_cast<int32_t>(n));
             return;
         }
-        break;
-    case psTypeString:
-        if (!(obj->attr & psAttrNoRead)) {
-            psPutc(s, '(');
-            psWriteEscaped(s, psVmPtr(obj->val), obj->len);
-            psPutc(s, ')');
+        case psTypeInteger:
+        case psTypeReal:
+        case psTypeBoolean: {
+            const char* text;
+            char buf[48];
+            const int32_t n = psCvsText(obj, buf, kPsNameMax, &text);
+            psWriteEscaped(s, reinterpret_cast<const uint8_t*>(text), n);
             return;
         }
-        break;
-    case psTypeName: {
-        if (!(obj->attr & psAttrExec)) psPutc(s, '/');
-        uint32_t n;
-        const char* t = psNameText(obj, &n);
-        psWriteEscaped(s, reinterpret_cast<const uint8_t*>(t), static_cast<int32_t>(n));
-        return;
-    }
-    case psTypeInteger:
-    case psTypeReal:
-    case psTypeBoolean: {
-        const char* text;
-        char buf[48];
-        const int32_t n = psCvsText(obj, buf, kPsNameMax, &text);
-        psWriteEscaped(s, reinterpret_cast<const uint8_t*>(text), n);
-        return;
-    }
-    default:
-        break;
+        default:
+            break;
     }
     psPutc(s, '-');
     writeText(s, kPsTypeNames[obj->type < 14 ? obj->type : 0]);

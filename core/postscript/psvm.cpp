@@ -39,14 +39,14 @@ void undoSaves(int32_t level) {
 
 bool newerThan(const PsObject& o, uint32_t pos) {
     switch (o.type) {
-    case psTypeString:
-    case psTypeArray:
-    case psTypePacked:
-    case psTypeDict:
-    case psTypeName:  // a name made after the save loses its entry at restore
-        return o.val >= pos;
-    default:
-        return false;
+        case psTypeString:
+        case psTypeArray:
+        case psTypePacked:
+        case psTypeDict:
+        case psTypeName:  // a name made after the save loses its entry at restore
+            return o.val >= pos;
+        default:
+            return false;
     }
 }
 
@@ -82,7 +82,8 @@ void psVmGrow(uint32_t need, uint32_t keep) {
     const uint64_t blockSize = static_cast<uint64_t>(k) * gPsVm.segSize;
     PsSegment& cur = gPsVm.seg[gPsVm.current];
     const bool empty = cur.top == 0;
-    const int32_t last = empty ? gPsVm.current + static_cast<int32_t>(k) - 1 : gPsVm.current + static_cast<int32_t>(k);
+    const int32_t last = empty ? gPsVm.current + static_cast<int32_t>(k) - 1
+                               : gPsVm.current + static_cast<int32_t>(k);
     if (last >= kPsSegments || blockSize > kPsSegmentMax * 4ull) psError(psErrVmError);
     auto* block = static_cast<uint8_t*>(memCalloc(static_cast<uint32_t>(blockSize)));
     if (block == nullptr) psError(psErrMemoryAllocation);
@@ -118,7 +119,9 @@ VmRef psVmAlloc(uint32_t n) {
     return r;
 }
 
-void* psVmAllocPtr(uint32_t n) { return psVmPtr(psVmAlloc(n)); }
+void* psVmAllocPtr(uint32_t n) {
+    return psVmPtr(psVmAlloc(n));
+}
 
 uint8_t* psVmScratch(uint32_t i, uint32_t n) {
     PsSegment* s = &gPsVm.seg[gPsVm.current];
@@ -196,7 +199,8 @@ void psSaveDictBlock(VmRef dict, uint32_t size) {
 void psRestore(int32_t level, int64_t serial) {
     if (gPs.ctx.flags & 1) psError(psErrUndefined);
     if (level < gPs.ctx.saveLevel || level >= gPsVm.level) psError(psErrInvalidRestore);
-    if (serial != -1 && static_cast<uint32_t>(serial) != gPsVm.rec[level].serial) psError(psErrInvalidRestore);
+    if (serial != -1 && static_cast<uint32_t>(serial) != gPsVm.rec[level].serial)
+        psError(psErrInvalidRestore);
     const PsSaveRecord r = gPsVm.rec[level + 1];
     const uint32_t pos = psVmPosition(r);
     checkStackRefs(pos);

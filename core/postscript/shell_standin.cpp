@@ -4,6 +4,8 @@
 
 __attribute__((weak)) void statusShowMessageString(uint16_t, const char*) {}
 
-__attribute__((weak)) uint32_t psHostCallFunction(uint32_t, const uintptr_t*, int32_t) { return 0; }
+__attribute__((weak)) uint32_t psHostCallFunction(uint32_t, const uintptr_t*, int32_t) {
+    return 0;
+}
 
 __attribute__((weak)) void psHostFlush(int32_t, int32_t) {}

@@ -15,7 +15,7 @@ inline constexpr uint16_t kCameraPremultiply = 0x1000;  // matrix x computed mat
 
 struct RenderCamera {
     LibObject obj;
-    uint16_t projection;   // 1 orthographic, 2 perspective
+    uint16_t projection;  // 1 orthographic, 2 perspective
     uint16_t cameraFlags;
     float eye[3];
     float target[3];   // a point, or a direction with flag 1

@@ -54,7 +54,9 @@ struct LibObject {
 // Frees the object's block; returns 0.
 RenderStatus destroyObjectBase(LibObject* obj);
 
-inline void libHold(LibObject* obj) { ++obj->refCount; }
+inline void libHold(LibObject* obj) {
+    ++obj->refCount;
+}
 // Drops one hold; destroys the object when the count falls below 1 and
 // returns the destroy function's status.
 inline RenderStatus libRelease(LibObject* obj) {
@@ -66,10 +68,20 @@ inline RenderStatus libRelease(LibObject* obj) {
 // --- default functions for slot tables ----------------------------------
 // Each ignores its arguments. Assigning one to a slot deduces its signature:
 //     ops->getBound = nullFuncZero;
-template <typename R = RenderStatus, typename... A> R nullFuncZero(A...) { return R(0); }
-template <typename R = RenderStatus, typename... A> R nullFuncOne(A...) { return R(1); }
-template <typename R = RenderStatus, typename... A> R nullFuncStubbed(A...) { return R(rsStubbedOut); }
-template <typename... A> void nullFuncVoid(A...) {}
+template <typename R = RenderStatus, typename... A>
+R nullFuncZero(A...) {
+    return R(0);
+}
+template <typename R = RenderStatus, typename... A>
+R nullFuncOne(A...) {
+    return R(1);
+}
+template <typename R = RenderStatus, typename... A>
+R nullFuncStubbed(A...) {
+    return R(rsStubbedOut);
+}
+template <typename... A>
+void nullFuncVoid(A...) {}
 
 // --- block pools --------------------------------------------------------
 
@@ -89,7 +101,8 @@ struct BlockPool {
 };
 
 // A pool with no chunk yet; null without memory.
-[[nodiscard]] BlockPool* blockPoolCreate(uint32_t elementSize, int32_t firstCount, int32_t growCount);
+[[nodiscard]] BlockPool* blockPoolCreate(uint32_t elementSize, int32_t firstCount,
+                                         int32_t growCount);
 // One uninitialised element, or null (no memory, or a chunk count below 1).
 [[nodiscard]] void* blockPoolAlloc(BlockPool* pool);
 // Puts an element back on the pool's free list.

@@ -39,10 +39,10 @@ inline constexpr int kShadeRun = 32;
 inline constexpr int kMaxWords = 32;
 
 struct OptionDesc {
-    const char* name;   // compared exactly; null ends the table
+    const char* name;  // compared exactly; null ends the table
     void* destination;
-    int16_t type;       // OptionType
-    int16_t spare;      // not read; callers set 1
+    int16_t type;   // OptionType
+    int16_t spare;  // not read; callers set 1
     // Bytes at destination for a string value (type 25); a string option
     // with capacity 0 stores nothing. Other types ignore it.
     uint32_t capacity;

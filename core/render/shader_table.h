@@ -21,15 +21,17 @@ inline constexpr size_t kShaderTableNameSize = 64;  // the callers' name buffers
 
 // nameBuf (kShaderTableNameSize bytes) receives the name the table is cached
 // under, cut to fit.
-[[nodiscard]] RenderStatus getShaderTable(Table** out, char* nameBuf, const char* name, const char* key,
-                                          TableCache* cache, RenderContext* ctx, int32_t dataType, int32_t memOrg,
-                                          int32_t sampleType, uint32_t flags, const char* options);
+[[nodiscard]] RenderStatus getShaderTable(Table** out, char* nameBuf, const char* name,
+                                          const char* key, TableCache* cache, RenderContext* ctx,
+                                          int32_t dataType, int32_t memOrg, int32_t sampleType,
+                                          uint32_t flags, const char* options);
 [[nodiscard]] RenderStatus releaseShaderTable(const char* name, const char* key, TableCache* cache);
-[[nodiscard]] RenderStatus findCachedTable(const char* name, const char* key, TableCache* cache, int32_t dataType,
-                                           Table** out);
+[[nodiscard]] RenderStatus findCachedTable(const char* name, const char* key, TableCache* cache,
+                                           int32_t dataType, Table** out);
 [[nodiscard]] RenderStatus findCachedTexture(const char* name, const char* key, TableCache* cache,
-                                             int32_t dataType, int mipWanted, Table** out, char** outName);
-[[nodiscard]] RenderStatus findCachedBump(const char* name, const char* key, TableCache* cache, int32_t dataType,
-                                          Table** out, char** outName);
+                                             int32_t dataType, int mipWanted, Table** out,
+                                             char** outName);
+[[nodiscard]] RenderStatus findCachedBump(const char* name, const char* key, TableCache* cache,
+                                          int32_t dataType, Table** out, char** outName);
 
 }  // namespace vlr

@@ -131,7 +131,9 @@ inline constexpr RenderStatus rsEtErrorStrLen = 500;
 // The size of buffer that formatStatusText is meant to be given.
 inline constexpr size_t kStatusTextSize = rsEtErrorStrLen;
 
-inline constexpr RenderStatus statusCode(RenderStatus s) { return s & 0xFFFFu; }
+inline constexpr RenderStatus statusCode(RenderStatus s) {
+    return s & 0xFFFFu;
+}
 
 // Adds a layer's category unless the status is empty or already terminating.
 inline constexpr RenderStatus statusAddCategory(RenderStatus s, RenderStatus category) {

@@ -17,8 +17,8 @@
 
 namespace vlr {
 
-inline constexpr uint32_t kStreamMemory = 1;       // over memory, no file
-inline constexpr uint32_t kStreamFile = 2;         // file stream with buffer
+inline constexpr uint32_t kStreamMemory = 1;  // over memory, no file
+inline constexpr uint32_t kStreamFile = 2;    // file stream with buffer
 inline constexpr uint32_t kStreamError = 4;
 inline constexpr uint32_t kStreamEnd = 8;
 inline constexpr uint32_t kStreamRead = 16;
@@ -81,7 +81,7 @@ struct BlockStream {
     RenderStatus (*write)(BlockStream* s, const void* record);
     // Writes out buffered records; final = 1 also writes a partial record.
     RenderStatus (*flush)(BlockStream* s, int final);
-    int32_t fd;  // -1 until attached
+    int32_t fd;        // -1 until attached
     uint8_t* partial;  // a record carried over between reads
     uint32_t partialBytes;
     BlockConvertFn convert;

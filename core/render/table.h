@@ -124,13 +124,15 @@ struct DepthMapRecord {
 
 // Runs: position (x, then y), count elements (records when writing runs);
 // outCount gets what moved.
-using TableRunFn = RenderStatus (*)(Table* t, const int32_t* pos, int32_t count, int32_t* outCount, void* buffer);
-using TableOpenFn = RenderStatus (*)(Table* t, const char* searchPath, const char* name, uint32_t flags,
-                                     const char* options);
+using TableRunFn = RenderStatus (*)(Table* t, const int32_t* pos, int32_t count, int32_t* outCount,
+                                    void* buffer);
+using TableOpenFn = RenderStatus (*)(Table* t, const char* searchPath, const char* name,
+                                     uint32_t flags, const char* options);
 using TableFn = RenderStatus (*)(Table* t);
 // Scalar sampler: coordinates (s, or s and t), the footprint (a float, may be
 // null; the cube samplers take a pointer to the face number instead), result.
-using TableSampleFn = RenderStatus (*)(Table* t, const float* coords, const void* footprint, void* result);
+using TableSampleFn = RenderStatus (*)(Table* t, const float* coords, const void* footprint,
+                                       void* result);
 // Vector sampler: n coordinate sets, footprints (may be null), results.
 using TableVectorSampleFn = RenderStatus (*)(Table* t, const float* coords, const float* footprints,
                                              void* results, int32_t n);
@@ -166,21 +168,25 @@ struct Table {
     TableFn release;
 };
 
-inline TableLevelDirectory* tableLevels(Table* t) { return static_cast<TableLevelDirectory*>(t->levelInfo); }
+inline TableLevelDirectory* tableLevels(Table* t) {
+    return static_cast<TableLevelDirectory*>(t->levelInfo);
+}
 
 // --- table object ------------------------------------------------------------
 
 [[nodiscard]] RenderStatus newTableObject(Table** out, RenderContext* ctx, int32_t memOrg);
 RenderStatus releaseTable(Table* t);
 RenderStatus tableDestroy(Table* t);
-[[nodiscard]] RenderStatus CreateTable(Table* t, int32_t dataType, const int32_t* resolution, int32_t format,
-                                       const char* name, uint32_t flags, const char* options);
-[[nodiscard]] RenderStatus openTable(Table* t, int32_t dataType, const char* searchPath, const char* fileName,
-                                     uint32_t flags, const char* options);
+[[nodiscard]] RenderStatus CreateTable(Table* t, int32_t dataType, const int32_t* resolution,
+                                       int32_t format, const char* name, uint32_t flags,
+                                       const char* options);
+[[nodiscard]] RenderStatus openTable(Table* t, int32_t dataType, const char* searchPath,
+                                     const char* fileName, uint32_t flags, const char* options);
 [[nodiscard]] RenderStatus flushTable(Table* t);
 [[nodiscard]] RenderStatus closeTable(Table* t);
-RenderStatus setTableIOCallbacks(Table* t, TableRunFn read, TableRunFn write, TableFn flush, TableOpenFn open,
-                                 TableFn readHeader, TableFn close, TableFn release);
+RenderStatus setTableIOCallbacks(Table* t, TableRunFn read, TableRunFn write, TableFn flush,
+                                 TableOpenFn open, TableFn readHeader, TableFn close,
+                                 TableFn release);
 RenderStatus getTableResolution(const Table* t, int32_t* out);
 RenderStatus setTableResolution(Table* t, const int32_t* in);
 RenderStatus getTableAspect(const Table* t, int32_t* out);
@@ -198,10 +204,14 @@ uint8_t* tableElementAddress1D(Table* t, int32_t i);
 
 // --- run access ------------------------------------------------------------
 
-RenderStatus readTableRun(Table* t, const int32_t* pos, int32_t count, int32_t* outCount, void* buffer);
-RenderStatus readTableRun1D(Table* t, const int32_t* pos, int32_t count, int32_t* outCount, void* buffer);
-RenderStatus writeTableRun(Table* t, const int32_t* pos, int32_t count, int32_t* outCount, void* buffer);
-RenderStatus writeTableRun1D(Table* t, const int32_t* pos, int32_t count, int32_t* outCount, void* buffer);
+RenderStatus readTableRun(Table* t, const int32_t* pos, int32_t count, int32_t* outCount,
+                          void* buffer);
+RenderStatus readTableRun1D(Table* t, const int32_t* pos, int32_t count, int32_t* outCount,
+                            void* buffer);
+RenderStatus writeTableRun(Table* t, const int32_t* pos, int32_t count, int32_t* outCount,
+                           void* buffer);
+RenderStatus writeTableRun1D(Table* t, const int32_t* pos, int32_t count, int32_t* outCount,
+                             void* buffer);
 [[nodiscard]] RenderStatus prepareMipTable(Table* src, Table* dst, const char* name, uint32_t flags,
                                            const char* options, int32_t dataType, int32_t format,
                                            int32_t* levels, int32_t* repeat, int32_t* minSide);
@@ -216,23 +226,27 @@ RenderStatus CompactSBrun(SBRun* runs, int32_t* count);
 
 [[nodiscard]] RenderStatus copyTable(Table* src, Table* dst, const char* options);
 RenderStatus copyTableAttributes(Table* src, Table* dst);
-[[nodiscard]] RenderStatus copyRowOrder(const Table* src, int32_t srcRole, const Table* dst, int32_t dstRole,
-                                        int32_t* reverse);
-[[nodiscard]] RenderStatus createTableFromFile(Table* t, int32_t dataType, const char* name, const char* searchPath,
-                                               const char* fileName, const char* options);
+[[nodiscard]] RenderStatus copyRowOrder(const Table* src, int32_t srcRole, const Table* dst,
+                                        int32_t dstRole, int32_t* reverse);
+[[nodiscard]] RenderStatus createTableFromFile(Table* t, int32_t dataType, const char* name,
+                                               const char* searchPath, const char* fileName,
+                                               const char* options);
 [[nodiscard]] RenderStatus resizeTable(Table* src, Table* dst, const char* options);
-[[nodiscard]] RenderStatus img2env(Table* posX, Table* posY, Table* posZ, Table* negX, Table* negY, Table* negZ,
-                                   Table* dst, const char* name, uint32_t flags);
-[[nodiscard]] RenderStatus img2txr(Table* src, Table* dst, const char* name, uint32_t flags, const char* options);
-[[nodiscard]] RenderStatus img2bmp(Table* src, Table* dst, const char* name, uint32_t flags, const char* options);
+[[nodiscard]] RenderStatus img2env(Table* posX, Table* posY, Table* posZ, Table* negX, Table* negY,
+                                   Table* negZ, Table* dst, const char* name, uint32_t flags);
+[[nodiscard]] RenderStatus img2txr(Table* src, Table* dst, const char* name, uint32_t flags,
+                                   const char* options);
+[[nodiscard]] RenderStatus img2bmp(Table* src, Table* dst, const char* name, uint32_t flags,
+                                   const char* options);
 [[nodiscard]] RenderStatus create1D(int32_t dataType, int32_t n, int32_t k, float* positions,
-                                    const uint8_t* colours, Table* t, const char* name, uint32_t flags,
-                                    const char* options);
+                                    const uint8_t* colours, Table* t, const char* name,
+                                    uint32_t flags, const char* options);
 [[nodiscard]] RenderStatus procimg(Table* src, Table* dst, const char* options);
 
 // --- samplers --------------------------------------------------------------
 
-[[nodiscard]] RenderStatus setTableSampleType(Table* t, int32_t sampleType, uint32_t reserved, TableSampleFn user);
+[[nodiscard]] RenderStatus setTableSampleType(Table* t, int32_t sampleType, uint32_t reserved,
+                                              TableSampleFn user);
 float fltlog2(float x);
 
 }  // namespace vlr

@@ -20,7 +20,8 @@ RenderStatus destroyTableCache(TableCache* cache);
 int tableCacheCompare(const char* a, const char* b);
 Table* tableCacheFind(TableCache* cache, const char* name, const char* key);
 [[nodiscard]] RenderStatus tableCacheMarkUse(TableCache* cache, const char* name, const char* key);
-[[nodiscard]] RenderStatus tableCacheAdd(TableCache* cache, const char* name, const char* key, Table* table);
+[[nodiscard]] RenderStatus tableCacheAdd(TableCache* cache, const char* name, const char* key,
+                                         Table* table);
 [[nodiscard]] RenderStatus tableCacheRemove(TableCache* cache, const char* name, const char* key);
 [[nodiscard]] RenderStatus tableCacheCopy(TableCache* src, TableCache* dst);
 int32_t tableCacheCount(const TableCache* cache);

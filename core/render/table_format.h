@@ -27,25 +27,29 @@ struct TableFileInfo {
     int32_t aspect[3];
 };
 
-[[nodiscard]] RenderStatus registerTableFormat(RenderContext* ctx, TableIdentifyFn identify, TableSetupFn setup,
-                                               int32_t dimensions, int32_t* outIndex);
+[[nodiscard]] RenderStatus registerTableFormat(RenderContext* ctx, TableIdentifyFn identify,
+                                               TableSetupFn setup, int32_t dimensions,
+                                               int32_t* outIndex);
 RenderStatus resetTableFormats(RenderContext* ctx);
 // 0 and the format in *out; FORMAT_NOT_SUPPORTED for a bad "format" option,
 // CANT_DETERMINE_FORMAT for an existing file of no known format, OPEN_ERROR.
-[[nodiscard]] RenderStatus identifyTableFormat(const char* searchPath, const char* fileName, RenderContext* ctx,
-                                               int32_t* out, const char* options);
+[[nodiscard]] RenderStatus identifyTableFormat(const char* searchPath, const char* fileName,
+                                               RenderContext* ctx, int32_t* out,
+                                               const char* options);
 [[nodiscard]] RenderStatus setTableSearchPath(RenderContext* ctx, const char* path);
 RenderStatus clearTableSearchPath(RenderContext* ctx);
 const char* getTableSearchPath(const RenderContext* ctx);
 // Opens a table file: the name as given, then (without create) directory
 // "/" name for each blank-separated directory of the search path. Names that
 // are absolute or climb with ".." are never joined onto a directory.
-[[nodiscard]] RenderStatus openTableFile(const char* fileName, uint32_t access, const char* searchPath, int* fd);
+[[nodiscard]] RenderStatus openTableFile(const char* fileName, uint32_t access,
+                                         const char* searchPath, int* fd);
 int tableOpenFlags(uint32_t access);
 [[nodiscard]] RenderStatus seekTableFileForRead(int fd, BlockStream* s, int64_t position);
 [[nodiscard]] RenderStatus seekTableFileForWrite(int fd, BlockStream* s, int64_t position);
-[[nodiscard]] RenderStatus statTableFile(const char* searchPath, const char* fileName, RenderContext* ctx,
-                                         TableFileInfo* info, char* nameBuf, size_t nameSize, const char* options);
+[[nodiscard]] RenderStatus statTableFile(const char* searchPath, const char* fileName,
+                                         RenderContext* ctx, TableFileInfo* info, char* nameBuf,
+                                         size_t nameSize, const char* options);
 void PxlTableVer(VersionRecord* v);
 // True when a name from a scene stays inside its folder: relative, and no
 // ".." component (either separator).

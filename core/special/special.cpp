@@ -2,7 +2,9 @@
 // special.h.
 #include "core/special/special.h"
 
-void* mbFindGroup(void*) { return nullptr; }
+void* mbFindGroup(void*) {
+    return nullptr;
+}
 void mbRefreshGroupOf(void*) {}
 
 int32_t paint3dCollectNames(void*, void** array, int32_t* count) {
@@ -11,4 +13,6 @@ int32_t paint3dCollectNames(void*, void** array, int32_t* count) {
     return 0;
 }
 
-int32_t paint3dRenumberTiles(void*, void*, int32_t) { return 0; }
+int32_t paint3dRenumberTiles(void*, void*, int32_t) {
+    return 0;
+}

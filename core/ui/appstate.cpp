@@ -17,7 +17,9 @@ void appSetBusy(uint16_t busy) {
     if (!busy && cursorWaitHandle()) cursorApply();
 }
 
-int32_t appIsBusy() { return static_cast<int16_t>(gBusy); }
+int32_t appIsBusy() {
+    return static_cast<int16_t>(gBusy);
+}
 
 void appEnableInput(int32_t enable) {
     HWND app = appGetMainWindow();
@@ -31,4 +33,6 @@ void appEnableInput(int32_t enable) {
     if (cursorWaitHandle()) cursorApply();
 }
 
-uint16_t appGetModalWord() { return gModal; }
+uint16_t appGetModalWord() {
+    return gModal;
+}

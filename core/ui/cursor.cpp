@@ -13,11 +13,25 @@ bool gLocked = false;
 HCURSOR gWait = nullptr;
 
 const char* const kNames[19] = {
-    nullptr,          "paintcursor",        "inspectcursor",   "gluecursor",
-    "peditcursor",    "ffdcursor",          nullptr,           "replacepaintcursor",
-    "gluecursor",     "vpaintcursor",       "vunpaintcursor",  "vinspectcursor",
-    "deletefacecursor", "twodlinkcursor",   "threedlinkcursor", "helpdemocursor",
-    nullptr,          "publishcursor",      "placemarkercursor",
+    nullptr,
+    "paintcursor",
+    "inspectcursor",
+    "gluecursor",
+    "peditcursor",
+    "ffdcursor",
+    nullptr,
+    "replacepaintcursor",
+    "gluecursor",
+    "vpaintcursor",
+    "vunpaintcursor",
+    "vinspectcursor",
+    "deletefacecursor",
+    "twodlinkcursor",
+    "threedlinkcursor",
+    "helpdemocursor",
+    nullptr,
+    "publishcursor",
+    "placemarkercursor",
 };
 
 void tellWindowUnderMouse() {
@@ -82,8 +96,16 @@ void cursorEndWait() {
     cursorRestore();
 }
 
-void cursorShowDemo() { SetCursor(LoadCursor(resGetModule(), "showdemocursor")); }
+void cursorShowDemo() {
+    SetCursor(LoadCursor(resGetModule(), "showdemocursor"));
+}
 
-int32_t cursorToolNumber() { return gToolNumber; }
-HCURSOR cursorToolHandle() { return gTool; }
-HCURSOR cursorWaitHandle() { return gWait; }
+int32_t cursorToolNumber() {
+    return gToolNumber;
+}
+HCURSOR cursorToolHandle() {
+    return gTool;
+}
+HCURSOR cursorWaitHandle() {
+    return gWait;
+}

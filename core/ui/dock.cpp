@@ -7,10 +7,16 @@ namespace {
 ShellCallCounts gCounts = {};
 }  // namespace
 
-const ShellCallCounts* shellCallCounts() { return &gCounts; }
-ShellCallCounts* shellCallCountsMutable() { return &gCounts; }
+const ShellCallCounts* shellCallCounts() {
+    return &gCounts;
+}
+ShellCallCounts* shellCallCountsMutable() {
+    return &gCounts;
+}
 
-void panelsSyncWithState() { gCounts.panelsSync += 1; }
+void panelsSyncWithState() {
+    gCounts.panelsSync += 1;
+}
 
 void dockUpdateLayout(int32_t updateNow) {
     (void)updateNow;

@@ -13,4 +13,6 @@ void fileMarkSceneChanged(int32_t changed) {
     }
 }
 
-uint16_t fileGetSceneFlags() { return gSceneFlags; }
+uint16_t fileGetSceneFlags() {
+    return gSceneFlags;
+}

@@ -136,9 +136,12 @@ int32_t confirmOverwrite(const FileDialogRecord* rec, const char* file) {
     char text[kFileSize + 104];
     std::snprintf(text, sizeof text, "%s\n%s", file, question);
     switch (MessageBox(appGetMainWindow(), text, rec->title, MB_ICONEXCLAMATION | MB_YESNOCANCEL)) {
-        case IDYES: return 1;
-        case IDNO: return 0;
-        default: return -1;
+        case IDYES:
+            return 1;
+        case IDNO:
+            return 0;
+        default:
+            return -1;
     }
 }
 // The pattern of filter item `index` (0-based): "*.mlb" of "Material
@@ -227,7 +230,8 @@ int32_t fileDlgOpen(FileDialogRecord* rec) {
     }
     char dir[MAX_PATH], file[kFileSize], filter[kFilterSize + 1];
     const char* pre = rec->preselected ? atomGetString(rec->preselected) : nullptr;
-    const char* from = fileExists(pre) ? pre : (fileExists(dirStatePath(rec)) ? dirStatePath(rec) : nullptr);
+    const char* from =
+        fileExists(pre) ? pre : (fileExists(dirStatePath(rec)) ? dirStatePath(rec) : nullptr);
     splitInitial(from, dir, file);
     systemFilter(rec, filter);
     OPENFILENAME ofn;
@@ -330,35 +334,88 @@ UINT_PTR CALLBACK fileDlgHook(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 void fileDlgReportError(DWORD code) {
     const char* text;
     switch (code) {
-        case 0: return;
+        case 0:
+            return;
         case 1:
         case 10:
-        case 4107: text = "Struct Size"; break;
-        case 2: text = "Initialization Error"; break;
-        case 3: text = "No Template"; break;
-        case 4: text = "No Instance"; break;
-        case 5: text = "LoasStrFailure"; break;
-        case 6: text = "FindResFailure"; break;
-        case 7: text = "LoasResFailure"; break;
-        case 8: text = "LockResFailure"; break;
-        case 9: text = "MemMallocFailure"; break;
-        case 11: text = "No Hook"; break;
-        case 4097: text = "Setup Failure"; break;
-        case 4098: text = "Parse Failure"; break;
-        case 4099: text = "RetDefFailure"; break;
-        case 4100: text = "LoadDrvFailure"; break;
-        case 4101: text = "GetDevModeFail"; break;
-        case 4102: text = "Init Failure"; break;
-        case 4103: text = "No Devices"; break;
-        case 4104: text = "No Default Printer"; break;
-        case 4105: text = "DNDM Mismatch"; break;
-        case 4106: text = "CreateICFailure"; break;
-        case 8193: text = "No Fonts"; break;
-        case 12289: text = "SubClass Failure"; break;
-        case 12290: text = "Invalid filename"; break;
-        case 12291: text = "Buffer is too small"; break;
-        case 65535: text = "Dialog Failure"; break;
-        default: text = "Unknown Error"; break;
+        case 4107:
+            text = "Struct Size";
+            break;
+        case 2:
+            text = "Initialization Error";
+            break;
+        case 3:
+            text = "No Template";
+            break;
+        case 4:
+            text = "No Instance";
+            break;
+        case 5:
+            text = "LoasStrFailure";
+            break;
+        case 6:
+            text = "FindResFailure";
+            break;
+        case 7:
+            text = "LoasResFailure";
+            break;
+        case 8:
+            text = "LockResFailure";
+            break;
+        case 9:
+            text = "MemMallocFailure";
+            break;
+        case 11:
+            text = "No Hook";
+            break;
+        case 4097:
+            text = "Setup Failure";
+            break;
+        case 4098:
+            text = "Parse Failure";
+            break;
+        case 4099:
+            text = "RetDefFailure";
+            break;
+        case 4100:
+            text = "LoadDrvFailure";
+            break;
+        case 4101:
+            text = "GetDevModeFail";
+            break;
+        case 4102:
+            text = "Init Failure";
+            break;
+        case 4103:
+            text = "No Devices";
+            break;
+        case 4104:
+            text = "No Default Printer";
+            break;
+        case 4105:
+            text = "DNDM Mismatch";
+            break;
+        case 4106:
+            text = "CreateICFailure";
+            break;
+        case 8193:
+            text = "No Fonts";
+            break;
+        case 12289:
+            text = "SubClass Failure";
+            break;
+        case 12290:
+            text = "Invalid filename";
+            break;
+        case 12291:
+            text = "Buffer is too small";
+            break;
+        case 65535:
+            text = "Dialog Failure";
+            break;
+        default:
+            text = "Unknown Error";
+            break;
     }
     MessageBox(nullptr, text, nullptr, MB_OK);
 }

@@ -12,10 +12,16 @@ int32_t appRegisterWindowClasses(HINSTANCE instance) {
     return 1;
 }
 
-HINSTANCE resGetModule() { return gResourceModule; }
+HINSTANCE resGetModule() {
+    return gResourceModule;
+}
 
-HWND appGetMainWindow() { return nullptr; }
-HWND appGetTopWindow() { return nullptr; }
+HWND appGetMainWindow() {
+    return nullptr;
+}
+HWND appGetTopWindow() {
+    return nullptr;
+}
 
 void appGetTitleText(char* buffer, int32_t size) {
     if (buffer && size > 0) buffer[0] = 0;

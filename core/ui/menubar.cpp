@@ -3,4 +3,6 @@
 
 #include "core/ui/shell_internal.h"
 
-void menuMarkDirty() { shellCallCountsMutable()->menuDirty += 1; }
+void menuMarkDirty() {
+    shellCallCountsMutable()->menuDirty += 1;
+}

@@ -50,7 +50,9 @@ int32_t showFormatted(const char* title, uint32_t style, const char* format, va_
 }
 }  // namespace
 
-const MsgBoxShown* msgBoxLastShown() { return &gShown; }
+const MsgBoxShown* msgBoxLastShown() {
+    return &gShown;
+}
 
 int32_t msgBoxInfo(uint32_t titleId, uint32_t textId) {
     (void)showById(titleId, textId, MB_OK | MB_ICONINFORMATION);

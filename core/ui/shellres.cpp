@@ -19,9 +19,13 @@ void shortcutKeyName(uint16_t, char* buffer, int32_t size) {
     if (buffer && size > 0) buffer[0] = 0;
 }
 
-HFONT appGetFont(int32_t) { return static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT)); }
+HFONT appGetFont(int32_t) {
+    return static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT));
+}
 
-HPEN appGetColourPairPen(int32_t) { return static_cast<HPEN>(GetStockObject(BLACK_PEN)); }
+HPEN appGetColourPairPen(int32_t) {
+    return static_cast<HPEN>(GetStockObject(BLACK_PEN));
+}
 
 int32_t stateSet(int16_t index, uint16_t value) {
     (void)svSet(index, value);

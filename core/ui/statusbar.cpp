@@ -107,8 +107,12 @@ void statusShowMessage(uint32_t id) {
 void statusShowMessageFloats(uint32_t id, float a, float b) {
     showFormatted(id, static_cast<double>(a), static_cast<double>(b));
 }
-void statusShowMessageString(uint32_t id, const char* text) { showFormatted(id, text ? text : ""); }
-void statusShowMessageInts(uint32_t id, int32_t a, int32_t b) { showFormatted(id, a, b); }
+void statusShowMessageString(uint32_t id, const char* text) {
+    showFormatted(id, text ? text : "");
+}
+void statusShowMessageInts(uint32_t id, int32_t a, int32_t b) {
+    showFormatted(id, a, b);
+}
 void statusShowMessageInts3(uint32_t id, int32_t a, int32_t b, int32_t c) {
     showFormatted(id, a, b, c);
 }
@@ -160,7 +164,9 @@ const char* statusCurrentText() {
     return gHasHelp ? gHelp : nullptr;
 }
 
-int32_t statusKeyFieldWidth(int32_t height) { return height < 21 ? 80 : height < 25 ? 100 : 130; }
+int32_t statusKeyFieldWidth(int32_t height) {
+    return height < 21 ? 80 : height < 25 ? 100 : 130;
+}
 
 void statusPaint(HWND control, HDC dc, int32_t force) {
     const char* text = statusCurrentText();

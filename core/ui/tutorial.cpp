@@ -4,7 +4,9 @@
 
 #include "core/base/err.h"
 
-int32_t tutorialIsPlaying() { return 0; }
+int32_t tutorialIsPlaying() {
+    return 0;
+}
 
 int32_t tutorialReadOpenFileName(uint16_t* atom) {
     if (atom) *atom = 0;
@@ -16,4 +18,6 @@ int32_t tutorialReadFileName(char* buffer, int32_t size) {
     return errNotFound;
 }
 
-void tutorialRecordFileName(const char* name) { (void)name; }
+void tutorialRecordFileName(const char* name) {
+    (void)name;
+}

@@ -15,4 +15,6 @@ VLX_WEAK int32_t drvDrawPolyhedronUnclipped(DriverInstance*, ViewRedrawRequest*,
 }
 
 VLX_WEAK void drvDrawBox(DriverInstance*, ViewRedrawRequest*, void*) {}
-VLX_WEAK const char* drvName(DriverInstance*) { return ""; }
+VLX_WEAK const char* drvName(DriverInstance*) {
+    return "";
+}

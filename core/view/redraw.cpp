@@ -19,7 +19,9 @@ VLX_WEAK int32_t drvDrawOutlines(DriverInstance*, ViewRedrawRequest*, const floa
     return 0;
 }
 
-VLX_WEAK IRect* drvChangedRect(DriverInstance*) { return nullptr; }
+VLX_WEAK IRect* drvChangedRect(DriverInstance*) {
+    return nullptr;
+}
 VLX_WEAK void drvDrawLine(DriverInstance*, const float*, const float*) {}
 
 VLX_WEAK int32_t eyeScreenToEye(View* view, HWND, const POINT*, float* ray) {

@@ -19,9 +19,9 @@ struct ViewRedrawRequest {
     uint16_t status;     // 0x1 drawn; 0x2 refused or outside (also beside 0x1 when selected)
     Mx34 viewMatrix;
     uint16_t displayMode;
-    IRect screenRect;    // the driver's changed rectangle is merged into it
+    IRect screenRect;  // the driver's changed rectangle is merged into it
     uint16_t selected;
-    void* object;        // the object being drawn
+    void* object;  // the object being drawn
     void (*afterDraw)(void* object, const IRect* changed, void* argument);
     void* afterDrawArgument;
 };

@@ -54,7 +54,8 @@ Outcome runModeler(const std::vector<std::string>& extra) {
         return r;
     }
     char buf[512];
-    for (ssize_t n; (n = read(pipeFd[0], buf, sizeof buf)) > 0;) r.err.append(buf, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(pipeFd[0], buf, sizeof buf)) > 0;)
+        r.err.append(buf, static_cast<size_t>(n));
     close(pipeFd[0]);
     waitpid(pid, &r.status, 0);
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

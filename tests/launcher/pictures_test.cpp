@@ -15,61 +15,76 @@
 namespace {
 
 const char* const kBitmapNames[] = {
-    "1DTRANS", "1D_ROT", "2DTRANS", "2D_ROT", "3DBUMP", "3DPAINT", "AGBEGING", "AGFRMBCK",
-    "AGFRMFWR", "AGFRSTFR", "AGKEY", "AGNEXT", "AGPLAY", "AGPREV", "AGSTART", "AIRBH", "AIRBRSH",
-    "AIRDENSE", "AMBIENT", "AMOVE", "AMPLITUD", "ANICOLR", "ANIENV", "ANIFOG", "ANIMAT", "ANIRAY",
-    "ANISDR", "AROTAT", "ATMOSFER", "AUDIO", "AUTOD", "AUTODEL", "AUTODELA", "AUTOFAC", "AXES",
-    "AXESOBJ", "BACK", "BACKGRD", "BACKGRND", "BEVEL", "BLUE", "BROKENTXTR", "BROWSE", "BUILD",
-    "BUMP", "BUOYANCY", "CAMERA", "CAMRA", "CENTRGR", "CFR", "CLOSEALL", "CLSBTNDN", "CLSBTNUP",
-    "COLOR_LI", "COPY", "CUSTOM", "D3D", "DAYLIGHT", "DECOMPOS", "DEFF1", "DEFO", "DEFX", "DEFY",
-    "DEFZ", "DELFACE", "DELPHINF", "DEL_V", "DESTROY", "DOCKALL", "DRAWSPL", "EDIT", "EDITSPL",
-    "EMOVE", "ENCIRCLE", "ENVIRN", "ERASE", "ERASE3D", "EROT", "ESCALE", "EYERESET", "EYETOOBJ",
-    "FACE", "FACET", "FASTBACK", "FASTFORW", "FFD", "FFDATTAC", "FFDDETAC", "FFDMOV2", "FFDMOVE",
-    "FFDNEW", "FFDROT", "FFDSCALE", "FFFD", "FFFDX", "FILLBH", "FIXOBJP", "FIXPOIN2", "FIXPOINT",
-    "FLAT", "FLATPNT", "FLIP", "FLOOR_X", "FLOOR_Y", "FLOOR_Z", "FLY", "FMOVE", "FORE", "FORWARD",
-    "FRONT", "FROTAT", "GEOMFIX", "GLASS", "GLOBALSP", "GLUCHILD", "GLUE", "GLUSIBLI", "GMOVE",
-    "GRAVITY", "GREEN", "GRID", "GROT", "GSCALE", "GSHARP", "HOME", "INFINITE", "INLIGHT",
-    "INSPECT", "INTENS", "IRON", "KEYCOPY", "KEYMOVE", "KEYSTRTC", "KILLPNT", "LATHE", "LATTICE",
-    "LEFT", "LIBADD", "LIBDEL", "LINK", "LOCAL", "LOCALSP", "LOCLIGHT", "LODGEN", "LODGLUE",
-    "LODUNGLU", "LOOKAHED", "LOOKAT", "LRFALLOF", "MARSHARP", "MARTURB", "MATLIB", "MATRECT",
-    "MAXDN", "MAXGHOST", "MAXUP", "MBAREA", "MBCUBE", "MBCYL", "MBLINE", "MBMOVE", "MBNEGAT",
-    "MBPOSIT", "MBRECT", "MBROT", "MBSCALE", "MBSPHERE", "METABALL", "METAL", "MINDN", "MINUP",
-    "MIRROR", "MISC", "MOVEOBJ", "MOVEUV", "NAIL", "NEGATE", "NEWFRONT", "NEWLEFT", "NEWPERSP",
-    "NEWPNT", "NEWPRW", "NEWSPL", "NEWTOP", "NGHADD", "NGHSHOW", "NOFALLOF", "NOLIGHT", "NORMMOVE",
-    "NORMROT", "NORMSCAL", "NOSHADOW", "OBJAX", "OBJCOLL", "OBJDOWN", "OBJECT", "OBJFACE", "OBJFD",
-    "OBJUP", "OPACITY", "OPCYLIND", "OPDEFORM", "OPINT", "OPMOVE", "OPROT", "OPSCALE", "OPSELALL",
-    "OPSELFAC", "OPSPHERE", "OPSUB", "OPUNION", "PAINT", "PAINT3D", "PAPER", "PATHANI", "PATHLIB",
-    "PAUSE", "PCONE", "PCUBE", "PCUTCONE", "PCYLIND", "PEDGE", "PEDIT", "PEFACE", "PEMOVE", "PEROT",
-    "PERSPECT", "PESCALE", "PEVERT", "PGRANI", "PHANPLAY", "PHANREW", "PHONG", "PHYSGLOB",
-    "PHYSLOC", "PHYSLWND", "PHYSWIND", "PLANFD", "PLAY", "PLUGINS", "PLUGINS1", "PLUGINS2",
-    "PLUGINS3", "PLUGINS4", "PMARBLE", "POINT", "POLY", "POLYST", "PPLANE", "PREVIEW", "PRIMITIV",
-    "PROJCOPY", "PROJECT", "PROJLOCL", "PROJREPT", "PROJSTOP", "PRWPAUSE", "PRWSTOP", "PSPHERE",
-    "PTORUS", "PUBLISH", "PWOOD", "QUADDIV", "RECORD", "RED", "REDO", "REFRACTN", "REGPOLY",
-    "RELACC", "RELVEL", "REMOVE", "RENDAREA", "RENDFILE", "RENDOBJ", "RENDSCN", "RENDSOLID",
-    "RENDWIRE", "REPPAINT", "RESTORDN", "RESTORUP", "REVERSE", "REWIND", "ROTOBJ", "ROT_1ST",
-    "ROT_2ND", "ROT_JNT", "ROUGH", "RUBBER", "RWARE", "SCALEBMP", "SCALEOBJ", "SCALEPNT", "SCALEUV",
-    "SCREENAX", "SEMOVE", "SENCIRC", "SEPARATE", "SEROT", "SESCALE", "SETINT", "SETNEW", "SETSUB",
-    "SETTINGS", "SETUNION", "SFLY", "SHADOW", "SHINE", "SHRPSHRP", "SHRPSMOT", "SLICE", "SMEMOVE",
-    "SMEROT", "SMESCALE", "SMOOTDIV", "SMOOTH", "SMOTSHRP", "SMOTSMOT", "SOLGRID", "SPLDEF",
-    "SPLINE", "SPOINT", "SPOT", "SQFALLOF", "STARTDEF", "STICKY", "STOP", "STOPDEF", "ST_ROLL",
-    "ST_ROT", "ST_SCALE", "ST_SLIDE", "ST_SNAP", "ST_TRANS", "SURFDEF", "SWALK", "SWEEP",
-    "SWEEPCLO", "SWEEPMAC", "SWEEPTIP", "TERTITL1", "TERTITL2", "TEXT", "TEXTHORZ", "TEXTURE",
-    "TEXTVERT", "THREEDR", "TOOLHELP", "TOP", "TOPRECT", "TRAN_ROT", "TRIANGUL", "TRNSPRNT",
-    "TUBEFD", "UAXIS", "UNDO", "UNGLUE", "UNRECORD", "UNWIND", "UP_DEFAULT", "USRPLUG", "UVCUBE",
-    "UVCYL", "UVMAP", "UVPLANE", "UVSPHERE", "VAXIS", "VPAINT", "VRML_LI", "WALK", "WELD_V",
-    "WHITE_LI", "WORLDAX", "XAXIS", "YAXIS", "ZAXIS",
+    "1DTRANS",  "1D_ROT",     "2DTRANS",   "2D_ROT",   "3DBUMP",   "3DPAINT",  "AGBEGING",
+    "AGFRMBCK", "AGFRMFWR",   "AGFRSTFR",  "AGKEY",    "AGNEXT",   "AGPLAY",   "AGPREV",
+    "AGSTART",  "AIRBH",      "AIRBRSH",   "AIRDENSE", "AMBIENT",  "AMOVE",    "AMPLITUD",
+    "ANICOLR",  "ANIENV",     "ANIFOG",    "ANIMAT",   "ANIRAY",   "ANISDR",   "AROTAT",
+    "ATMOSFER", "AUDIO",      "AUTOD",     "AUTODEL",  "AUTODELA", "AUTOFAC",  "AXES",
+    "AXESOBJ",  "BACK",       "BACKGRD",   "BACKGRND", "BEVEL",    "BLUE",     "BROKENTXTR",
+    "BROWSE",   "BUILD",      "BUMP",      "BUOYANCY", "CAMERA",   "CAMRA",    "CENTRGR",
+    "CFR",      "CLOSEALL",   "CLSBTNDN",  "CLSBTNUP", "COLOR_LI", "COPY",     "CUSTOM",
+    "D3D",      "DAYLIGHT",   "DECOMPOS",  "DEFF1",    "DEFO",     "DEFX",     "DEFY",
+    "DEFZ",     "DELFACE",    "DELPHINF",  "DEL_V",    "DESTROY",  "DOCKALL",  "DRAWSPL",
+    "EDIT",     "EDITSPL",    "EMOVE",     "ENCIRCLE", "ENVIRN",   "ERASE",    "ERASE3D",
+    "EROT",     "ESCALE",     "EYERESET",  "EYETOOBJ", "FACE",     "FACET",    "FASTBACK",
+    "FASTFORW", "FFD",        "FFDATTAC",  "FFDDETAC", "FFDMOV2",  "FFDMOVE",  "FFDNEW",
+    "FFDROT",   "FFDSCALE",   "FFFD",      "FFFDX",    "FILLBH",   "FIXOBJP",  "FIXPOIN2",
+    "FIXPOINT", "FLAT",       "FLATPNT",   "FLIP",     "FLOOR_X",  "FLOOR_Y",  "FLOOR_Z",
+    "FLY",      "FMOVE",      "FORE",      "FORWARD",  "FRONT",    "FROTAT",   "GEOMFIX",
+    "GLASS",    "GLOBALSP",   "GLUCHILD",  "GLUE",     "GLUSIBLI", "GMOVE",    "GRAVITY",
+    "GREEN",    "GRID",       "GROT",      "GSCALE",   "GSHARP",   "HOME",     "INFINITE",
+    "INLIGHT",  "INSPECT",    "INTENS",    "IRON",     "KEYCOPY",  "KEYMOVE",  "KEYSTRTC",
+    "KILLPNT",  "LATHE",      "LATTICE",   "LEFT",     "LIBADD",   "LIBDEL",   "LINK",
+    "LOCAL",    "LOCALSP",    "LOCLIGHT",  "LODGEN",   "LODGLUE",  "LODUNGLU", "LOOKAHED",
+    "LOOKAT",   "LRFALLOF",   "MARSHARP",  "MARTURB",  "MATLIB",   "MATRECT",  "MAXDN",
+    "MAXGHOST", "MAXUP",      "MBAREA",    "MBCUBE",   "MBCYL",    "MBLINE",   "MBMOVE",
+    "MBNEGAT",  "MBPOSIT",    "MBRECT",    "MBROT",    "MBSCALE",  "MBSPHERE", "METABALL",
+    "METAL",    "MINDN",      "MINUP",     "MIRROR",   "MISC",     "MOVEOBJ",  "MOVEUV",
+    "NAIL",     "NEGATE",     "NEWFRONT",  "NEWLEFT",  "NEWPERSP", "NEWPNT",   "NEWPRW",
+    "NEWSPL",   "NEWTOP",     "NGHADD",    "NGHSHOW",  "NOFALLOF", "NOLIGHT",  "NORMMOVE",
+    "NORMROT",  "NORMSCAL",   "NOSHADOW",  "OBJAX",    "OBJCOLL",  "OBJDOWN",  "OBJECT",
+    "OBJFACE",  "OBJFD",      "OBJUP",     "OPACITY",  "OPCYLIND", "OPDEFORM", "OPINT",
+    "OPMOVE",   "OPROT",      "OPSCALE",   "OPSELALL", "OPSELFAC", "OPSPHERE", "OPSUB",
+    "OPUNION",  "PAINT",      "PAINT3D",   "PAPER",    "PATHANI",  "PATHLIB",  "PAUSE",
+    "PCONE",    "PCUBE",      "PCUTCONE",  "PCYLIND",  "PEDGE",    "PEDIT",    "PEFACE",
+    "PEMOVE",   "PEROT",      "PERSPECT",  "PESCALE",  "PEVERT",   "PGRANI",   "PHANPLAY",
+    "PHANREW",  "PHONG",      "PHYSGLOB",  "PHYSLOC",  "PHYSLWND", "PHYSWIND", "PLANFD",
+    "PLAY",     "PLUGINS",    "PLUGINS1",  "PLUGINS2", "PLUGINS3", "PLUGINS4", "PMARBLE",
+    "POINT",    "POLY",       "POLYST",    "PPLANE",   "PREVIEW",  "PRIMITIV", "PROJCOPY",
+    "PROJECT",  "PROJLOCL",   "PROJREPT",  "PROJSTOP", "PRWPAUSE", "PRWSTOP",  "PSPHERE",
+    "PTORUS",   "PUBLISH",    "PWOOD",     "QUADDIV",  "RECORD",   "RED",      "REDO",
+    "REFRACTN", "REGPOLY",    "RELACC",    "RELVEL",   "REMOVE",   "RENDAREA", "RENDFILE",
+    "RENDOBJ",  "RENDSCN",    "RENDSOLID", "RENDWIRE", "REPPAINT", "RESTORDN", "RESTORUP",
+    "REVERSE",  "REWIND",     "ROTOBJ",    "ROT_1ST",  "ROT_2ND",  "ROT_JNT",  "ROUGH",
+    "RUBBER",   "RWARE",      "SCALEBMP",  "SCALEOBJ", "SCALEPNT", "SCALEUV",  "SCREENAX",
+    "SEMOVE",   "SENCIRC",    "SEPARATE",  "SEROT",    "SESCALE",  "SETINT",   "SETNEW",
+    "SETSUB",   "SETTINGS",   "SETUNION",  "SFLY",     "SHADOW",   "SHINE",    "SHRPSHRP",
+    "SHRPSMOT", "SLICE",      "SMEMOVE",   "SMEROT",   "SMESCALE", "SMOOTDIV", "SMOOTH",
+    "SMOTSHRP", "SMOTSMOT",   "SOLGRID",   "SPLDEF",   "SPLINE",   "SPOINT",   "SPOT",
+    "SQFALLOF", "STARTDEF",   "STICKY",    "STOP",     "STOPDEF",  "ST_ROLL",  "ST_ROT",
+    "ST_SCALE", "ST_SLIDE",   "ST_SNAP",   "ST_TRANS", "SURFDEF",  "SWALK",    "SWEEP",
+    "SWEEPCLO", "SWEEPMAC",   "SWEEPTIP",  "TERTITL1", "TERTITL2", "TEXT",     "TEXTHORZ",
+    "TEXTURE",  "TEXTVERT",   "THREEDR",   "TOOLHELP", "TOP",      "TOPRECT",  "TRAN_ROT",
+    "TRIANGUL", "TRNSPRNT",   "TUBEFD",    "UAXIS",    "UNDO",     "UNGLUE",   "UNRECORD",
+    "UNWIND",   "UP_DEFAULT", "USRPLUG",   "UVCUBE",   "UVCYL",    "UVMAP",    "UVPLANE",
+    "UVSPHERE", "VAXIS",      "VPAINT",    "VRML_LI",  "WALK",     "WELD_V",   "WHITE_LI",
+    "WORLDAX",  "XAXIS",      "YAXIS",     "ZAXIS",
 };
 
 const char* const kCursorNames[] = {
-    "DELETEFACECURSOR", "FFDCURSOR",       "GLUECURSOR",         "HELPDEMOCURSOR",
-    "INSPECTCURSOR",    "PAINTCURSOR",     "PEDITCURSOR",        "PLACEMARKERCURSOR",
-    "PUBLISHCURSOR",    "REPLACEPAINTCURSOR", "SHOWDEMOCURSOR",  "THREEDLINKCURSOR",
-    "TWODLINKCURSOR",   "VINSPECTCURSOR",  "VPAINTCURSOR",       "VUNPAINTCURSOR",
+    "DELETEFACECURSOR", "FFDCURSOR",          "GLUECURSOR",     "HELPDEMOCURSOR",
+    "INSPECTCURSOR",    "PAINTCURSOR",        "PEDITCURSOR",    "PLACEMARKERCURSOR",
+    "PUBLISHCURSOR",    "REPLACEPAINTCURSOR", "SHOWDEMOCURSOR", "THREEDLINKCURSOR",
+    "TWODLINKCURSOR",   "VINSPECTCURSOR",     "VPAINTCURSOR",   "VUNPAINTCURSOR",
 };
 const char* const kIconNames[] = {"BRENMOORDARKICON", "BRENMOORICON", "BRENMOORMEDICON"};
 
-uint32_t u16(const uint8_t* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
-uint32_t u32(const uint8_t* p) { return u16(p) | (u16(p + 2) << 16); }
+uint32_t u16(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0] | (p[1] << 8));
+}
+uint32_t u32(const uint8_t* p) {
+    return u16(p) | (u16(p + 2) << 16);
+}
 
 struct Dib {
     int width = 0, height = 0, bits = 0;
@@ -90,13 +105,16 @@ bool readDib(const uint8_t* p, uint32_t size, int heightFactor, Dib* d) {
     d->colours = used ? used : (d->bits <= 8 ? 1u << d->bits : 0u);
     d->stride = ((static_cast<uint32_t>(d->width) * static_cast<uint32_t>(d->bits) + 31) / 32) * 4;
     uint32_t need = 40 + 4 * d->colours + d->stride * static_cast<uint32_t>(d->height);
-    if (heightFactor == 2) need += ((static_cast<uint32_t>(d->width) + 31) / 32) * 4 * static_cast<uint32_t>(d->height);
+    if (heightFactor == 2)
+        need +=
+            ((static_cast<uint32_t>(d->width) + 31) / 32) * 4 * static_cast<uint32_t>(d->height);
     return d->width > 0 && d->height > 0 && need == size;
 }
 
 // Pixel (x, y) from the top as r, g, b.
 void pixel(const Dib& d, int x, int y, uint8_t rgb[3]) {
-    const uint8_t* row = d.p + 40 + 4 * d.colours + d.stride * static_cast<uint32_t>(d.height - 1 - y);
+    const uint8_t* row =
+        d.p + 40 + 4 * d.colours + d.stride * static_cast<uint32_t>(d.height - 1 - y);
     if (d.bits == 24) {
         rgb[0] = row[3 * x + 2], rgb[1] = row[3 * x + 1], rgb[2] = row[3 * x];
         return;
@@ -178,7 +196,8 @@ TEST(Bitmaps, MatchTheImageFilesAsImageMagickReadsThem) {
         SCOPED_TRACE(name);
         std::string lower = name;
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        std::string cmd = "convert '" + std::string(VLX_SOURCE_DIR) + "/launcher/resources/bitmaps/" + lower +
+        std::string cmd = "convert '" + std::string(VLX_SOURCE_DIR) +
+                          "/launcher/resources/bitmaps/" + lower +
                           ".bmp' -depth 8 rgb:- 2>/dev/null";
         FILE* f = popen(cmd.c_str(), "r");
         ASSERT_NE(f, nullptr);

@@ -14,7 +14,7 @@
 namespace {
 
 class ResourceCompiler : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/vlx_rc_test.XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -41,7 +41,8 @@ protected:
     // Exit code of the compiler on a script.
     int compile(const std::string& script) {
         write("t.rc", script);
-        std::string cmd = std::string("'") + VLX_RC_TOOL + "' '" + dir_ + "/t.rc' '" + dir_ + "/t.cpp' 2>/dev/null";
+        std::string cmd = std::string("'") + VLX_RC_TOOL + "' '" + dir_ + "/t.rc' '" + dir_ +
+                          "/t.cpp' 2>/dev/null";
         int st = std::system(cmd.c_str());
         return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }
@@ -66,9 +67,11 @@ TEST_F(ResourceCompiler, RefusesFaultyScripts) {
         {"unterminated string", "STRINGTABLE\nBEGIN\n 1, \"a\nEND\n", 1},
         {"missing image", "X BITMAP \"none.bmp\"\n", 1},
         {"broken image", "X BITMAP \"bad.bmp\"\n", 1},
-        {"unknown style", "D DIALOG 1, 2, 3, 4\nBEGIN\n EDITTEXT 5, 1, 2, 3, 4, ES_NOSUCH\nEND\n", 1},
+        {"unknown style", "D DIALOG 1, 2, 3, 4\nBEGIN\n EDITTEXT 5, 1, 2, 3, 4, ES_NOSUCH\nEND\n",
+         1},
         {"unknown control", "D DIALOG 1, 2, 3, 4\nBEGIN\n SLIDER 5, 1, 2, 3, 4\nEND\n", 1},
-        {"control id out of range", "D DIALOG 1, 2, 3, 4\nBEGIN\n EDITTEXT 70000, 1, 2, 3, 4\nEND\n", 1},
+        {"control id out of range",
+         "D DIALOG 1, 2, 3, 4\nBEGIN\n EDITTEXT 70000, 1, 2, 3, 4\nEND\n", 1},
         {"missing END", "STRINGTABLE\nBEGIN\n 1, \"a\"\n", 1},
         {"unknown kind", "X MENU \"m\"\n", 1},
         {"unterminated comment", "X BITMAP \"ok.bmp\"\n/* to the end", 1},

@@ -35,7 +35,9 @@ TEST(StringTable, SamplesLoadExactly) {
         {4001, "Preparing object for division %g%%"},
         {4065, "Current frame rate %.2f fps"},
         {5000, "Fatal Error"},
-        {5031, "Display color depth has changed.\nTo ensure correct color display,\n please save your work, exit and start Voxlane again."},
+        {5031,
+         "Display color depth has changed.\nTo ensure correct color display,\n please save your "
+         "work, exit and start Voxlane again."},
         {5052, "The system has run out of memory."},
         {5109, "%s, file %*.*s"},
         {5146, "Bad or missing password.\n\\(%s)"},
@@ -45,7 +47,9 @@ TEST(StringTable, SamplesLoadExactly) {
         {5600, "Syntax Error."},
         {5603, "Division By Zero."},
         {5650, "Bump map\n"},
-        {5661, "While loading this %s, Voxlane was unable to locate\n the following files:\n\n%s\nThese references will be ignored in the loaded %s."},
+        {5661,
+         "While loading this %s, Voxlane was unable to locate\n the following files:\n\n%s\nThese "
+         "references will be ignored in the loaded %s."},
         {6000, "&New"},
         {6048, "A&rchive..."},
         {7000, "Unknown Error."},
@@ -59,10 +63,18 @@ TEST(StringTable, SamplesLoadExactly) {
         {9000, "Load File"},
         {9041, "\\simple.mlb"},
         {9070, "Preview file name"},
-        {9500, "Targa Files *.tga\n*.tga\nWindows Bitmaps *.bmp,*.dib\n*.bmp;*.dib\nJPEG Files *.jpg\n*.jpg\nAVI Files *.avi\n*.avi\nFLC Files *.flc\n*.flc\n"},
-        {9508, "Known Object Formats\n*.rsd;*.qob;*.asc;*.3ds;*.x;*.prj;*.dxf;*.lwb;*.lwo;*.geo;*.obj;*.iob;*.sob;*.ai;*.ps;*.eps\nPlayStation Object *.rsd\n\\*.rsd\nBrenmoor Object *.qob\n*.qob\n3D Studio Binary *.3ds\n*.3ds\n3D Studio Project *.prj\n*.prj\n"},
+        {9500,
+         "Targa Files *.tga\n*.tga\nWindows Bitmaps *.bmp,*.dib\n*.bmp;*.dib\nJPEG Files "
+         "*.jpg\n*.jpg\nAVI Files *.avi\n*.avi\nFLC Files *.flc\n*.flc\n"},
+        {9508,
+         "Known Object "
+         "Formats\n*.rsd;*.qob;*.asc;*.3ds;*.x;*.prj;*.dxf;*.lwb;*.lwo;*.geo;*.obj;*.iob;*.sob;*."
+         "ai;*.ps;*.eps\nPlayStation Object *.rsd\n\\*.rsd\nBrenmoor Object *.qob\n*.qob\n3D "
+         "Studio Binary *.3ds\n*.3ds\n3D Studio Project *.prj\n*.prj\n"},
         {9549, "Textures\\"},
-        {9560, "Known Formats\n*.avi\nAVI Files *.avi\n*.avi\nWindows Bitmaps *.bmp,*.dib\n*.bmp\nAll Files *.*\n*.*\n"},
+        {9560,
+         "Known Formats\n*.avi\nAVI Files *.avi\n*.avi\nWindows Bitmaps *.bmp,*.dib\n*.bmp\nAll "
+         "Files *.*\n*.*\n"},
     };
     for (const auto& s : kSamples) {
         SCOPED_TRACE(s.id);
@@ -91,10 +103,10 @@ TEST(StringTable, LongTextIsCutToTheBuffer) {
 TEST(StringTable, HoldsAllStringsInTheirBlocks) {
     const struct {
         UINT first, last, count;
-    } kBlocks[] = {{1000, 1597, 583}, {2000, 2036, 37},  {3000, 3022, 22},  {4000, 4065, 66},
-                   {5000, 5031, 29},  {5051, 5169, 112}, {5550, 5577, 28},  {5600, 5603, 4},
-                   {5650, 5661, 12},  {6000, 6048, 49},  {7000, 7040, 38},  {8000, 8123, 123},
-                   {8201, 8387, 185}, {8396, 8522, 124}, {9000, 9070, 67},  {9500, 9560, 61}};
+    } kBlocks[] = {{1000, 1597, 583}, {2000, 2036, 37},  {3000, 3022, 22}, {4000, 4065, 66},
+                   {5000, 5031, 29},  {5051, 5169, 112}, {5550, 5577, 28}, {5600, 5603, 4},
+                   {5650, 5661, 12},  {6000, 6048, 49},  {7000, 7040, 38}, {8000, 8123, 123},
+                   {8201, 8387, 185}, {8396, 8522, 124}, {9000, 9070, 67}, {9500, 9560, 61}};
     UINT total = 0, inBlocks = 0;
     for (UINT id = 0; id <= 0xFFFF; ++id)
         if (!load(id).empty()) ++total;

@@ -50,8 +50,8 @@ inline SoCallbackAction::Response postShape(void* data, SoCallbackAction*, const
     return SoCallbackAction::CONTINUE;
 }
 
-inline void triangle(void* data, SoCallbackAction* action, const SoPrimitiveVertex* v1, const SoPrimitiveVertex* v2,
-                     const SoPrimitiveVertex* v3) {
+inline void triangle(void* data, SoCallbackAction* action, const SoPrimitiveVertex* v1,
+                     const SoPrimitiveVertex* v2, const SoPrimitiveVertex* v3) {
     Collector* c = static_cast<Collector*>(data);
     const SbMatrix& m = action->getModelMatrix();
     for (const SoPrimitiveVertex* v : {v1, v2, v3}) {
@@ -97,8 +97,9 @@ inline bool collect(const char* path, std::vector<Shape>* out) {
 // VRML 1.0 text of the shapes, the whole set written repeat times side by
 // side (each copy moved along x by spacing).
 inline std::string write(const std::vector<Shape>& shapes, int repeat = 1, float spacing = 10) {
-    std::string s = "#VRML V1.0 ascii\n\nSeparator {\n  Info { string \"converted by iv2vrml\" }\n"
-                    "  ShapeHints { vertexOrdering COUNTERCLOCKWISE }\n";
+    std::string s =
+        "#VRML V1.0 ascii\n\nSeparator {\n  Info { string \"converted by iv2vrml\" }\n"
+        "  ShapeHints { vertexOrdering COUNTERCLOCKWISE }\n";
     char buf[160];
     std::map<std::tuple<float, float, float>, int> materials;
     for (int r = 0; r < repeat; ++r) {
@@ -112,22 +113,24 @@ inline std::string write(const std::vector<Shape>& shapes, int repeat = 1, float
             if (it == materials.end()) {
                 int id = static_cast<int>(materials.size());
                 materials[key] = id;
-                snprintf(buf, sizeof buf, "      DEF M%d Material { diffuseColor %.6g %.6g %.6g }\n", id, sh.color[0],
-                         sh.color[1], sh.color[2]);
+                snprintf(buf, sizeof buf,
+                         "      DEF M%d Material { diffuseColor %.6g %.6g %.6g }\n", id,
+                         sh.color[0], sh.color[1], sh.color[2]);
             } else {
                 snprintf(buf, sizeof buf, "      USE M%d\n", it->second);
             }
             s += buf;
             s += "      Coordinate3 { point [\n";
             for (size_t i = 0; i < sh.points.size(); ++i) {
-                snprintf(buf, sizeof buf, "        %.6g %.6g %.6g%s\n", sh.points[i][0], sh.points[i][1],
-                         sh.points[i][2], i + 1 < sh.points.size() ? "," : "");
+                snprintf(buf, sizeof buf, "        %.6g %.6g %.6g%s\n", sh.points[i][0],
+                         sh.points[i][1], sh.points[i][2], i + 1 < sh.points.size() ? "," : "");
                 s += buf;
             }
             s += "      ] }\n      IndexedFaceSet { coordIndex [\n";
             for (size_t t = 0; t < sh.triangles.size(); t += 3) {
-                snprintf(buf, sizeof buf, "        %d, %d, %d, -1%s\n", sh.triangles[t], sh.triangles[t + 1],
-                         sh.triangles[t + 2], t + 3 < sh.triangles.size() ? "," : "");
+                snprintf(buf, sizeof buf, "        %d, %d, %d, -1%s\n", sh.triangles[t],
+                         sh.triangles[t + 1], sh.triangles[t + 2],
+                         t + 3 < sh.triangles.size() ? "," : "");
                 s += buf;
             }
             s += "      ] }\n    }\n";

@@ -9,7 +9,9 @@
 #include "tools/iv2vrml/convert.h"
 
 // Coin3D keeps its type system until exit (seen only under LeakSanitizer).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libCoin\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libCoin\n";
+}
 
 int main(int argc, char** argv) {
     int repeat = 1;

@@ -27,18 +27,42 @@ namespace {
 
 // Style words, by their documented values.
 const std::map<std::string, uint32_t> kStyles = {
-    {"WS_POPUP", 0x80000000},    {"WS_CHILD", 0x40000000},      {"WS_VISIBLE", 0x10000000},
-    {"WS_DISABLED", 0x08000000}, {"WS_CAPTION", 0x00C00000},    {"WS_BORDER", 0x00800000},
-    {"WS_VSCROLL", 0x00200000},  {"WS_HSCROLL", 0x00100000},    {"WS_SYSMENU", 0x00080000},
-    {"WS_GROUP", 0x00020000},    {"WS_TABSTOP", 0x00010000},    {"DS_SETFONT", 0x40},
-    {"DS_MODALFRAME", 0x80},     {"DS_3DLOOK", 0x4},            {"SS_LEFT", 0},
-    {"SS_CENTER", 1},            {"SS_RIGHT", 2},               {"BS_PUSHBUTTON", 0},
-    {"BS_DEFPUSHBUTTON", 1},     {"BS_AUTOCHECKBOX", 3},        {"BS_AUTORADIOBUTTON", 9},
-    {"BS_GROUPBOX", 7},          {"ES_LEFT", 0},                {"ES_MULTILINE", 0x4},
-    {"ES_AUTOVSCROLL", 0x40},    {"ES_AUTOHSCROLL", 0x80},      {"ES_WANTRETURN", 0x1000},
-    {"LBS_NOTIFY", 0x1},         {"LBS_SORT", 0x2},             {"LBS_STANDARD", 0x00A00003},
-    {"CBS_SIMPLE", 1},           {"CBS_DROPDOWN", 2},           {"CBS_DROPDOWNLIST", 3},
-    {"CBS_AUTOHSCROLL", 0x40},   {"CBS_SORT", 0x100},           {"CBS_HASSTRINGS", 0x200},
+    {"WS_POPUP", 0x80000000},
+    {"WS_CHILD", 0x40000000},
+    {"WS_VISIBLE", 0x10000000},
+    {"WS_DISABLED", 0x08000000},
+    {"WS_CAPTION", 0x00C00000},
+    {"WS_BORDER", 0x00800000},
+    {"WS_VSCROLL", 0x00200000},
+    {"WS_HSCROLL", 0x00100000},
+    {"WS_SYSMENU", 0x00080000},
+    {"WS_GROUP", 0x00020000},
+    {"WS_TABSTOP", 0x00010000},
+    {"DS_SETFONT", 0x40},
+    {"DS_MODALFRAME", 0x80},
+    {"DS_3DLOOK", 0x4},
+    {"SS_LEFT", 0},
+    {"SS_CENTER", 1},
+    {"SS_RIGHT", 2},
+    {"BS_PUSHBUTTON", 0},
+    {"BS_DEFPUSHBUTTON", 1},
+    {"BS_AUTOCHECKBOX", 3},
+    {"BS_AUTORADIOBUTTON", 9},
+    {"BS_GROUPBOX", 7},
+    {"ES_LEFT", 0},
+    {"ES_MULTILINE", 0x4},
+    {"ES_AUTOVSCROLL", 0x40},
+    {"ES_AUTOHSCROLL", 0x80},
+    {"ES_WANTRETURN", 0x1000},
+    {"LBS_NOTIFY", 0x1},
+    {"LBS_SORT", 0x2},
+    {"LBS_STANDARD", 0x00A00003},
+    {"CBS_SIMPLE", 1},
+    {"CBS_DROPDOWN", 2},
+    {"CBS_DROPDOWNLIST", 3},
+    {"CBS_AUTOHSCROLL", 0x40},
+    {"CBS_SORT", 0x100},
+    {"CBS_HASSTRINGS", 0x200},
 };
 constexpr uint32_t kChildVisible = 0x50000000;
 constexpr uint16_t kAtomButton = 0x80, kAtomEdit = 0x81, kAtomStatic = 0x82, kAtomListBox = 0x83,
@@ -53,16 +77,16 @@ struct ControlKind {
     bool hasText;
 };
 const ControlKind kControls[] = {
-    {"LTEXT", kAtomStatic, 0x00020000, true},           // SS_LEFT | WS_GROUP
-    {"CTEXT", kAtomStatic, 0x00020001, true},           // SS_CENTER | WS_GROUP
-    {"PUSHBUTTON", kAtomButton, 0x00010000, true},      // | WS_TABSTOP
-    {"DEFPUSHBUTTON", kAtomButton, 0x00010001, true},   // BS_DEFPUSHBUTTON | WS_TABSTOP
-    {"AUTOCHECKBOX", kAtomButton, 0x00010003, true},    // BS_AUTOCHECKBOX | WS_TABSTOP
-    {"AUTORADIOBUTTON", kAtomButton, 0x00000009, true}, // BS_AUTORADIOBUTTON
-    {"GROUPBOX", kAtomButton, 0x00000007, true},        // BS_GROUPBOX
-    {"EDITTEXT", kAtomEdit, 0x00810000, false},         // WS_BORDER | WS_TABSTOP
-    {"LISTBOX", kAtomListBox, 0x00800001, false},       // WS_BORDER | LBS_NOTIFY
-    {"COMBOBOX", kAtomComboBox, 0x00010000, false},     // WS_TABSTOP, type below
+    {"LTEXT", kAtomStatic, 0x00020000, true},            // SS_LEFT | WS_GROUP
+    {"CTEXT", kAtomStatic, 0x00020001, true},            // SS_CENTER | WS_GROUP
+    {"PUSHBUTTON", kAtomButton, 0x00010000, true},       // | WS_TABSTOP
+    {"DEFPUSHBUTTON", kAtomButton, 0x00010001, true},    // BS_DEFPUSHBUTTON | WS_TABSTOP
+    {"AUTOCHECKBOX", kAtomButton, 0x00010003, true},     // BS_AUTOCHECKBOX | WS_TABSTOP
+    {"AUTORADIOBUTTON", kAtomButton, 0x00000009, true},  // BS_AUTORADIOBUTTON
+    {"GROUPBOX", kAtomButton, 0x00000007, true},         // BS_GROUPBOX
+    {"EDITTEXT", kAtomEdit, 0x00810000, false},          // WS_BORDER | WS_TABSTOP
+    {"LISTBOX", kAtomListBox, 0x00800001, false},        // WS_BORDER | LBS_NOTIFY
+    {"COMBOBOX", kAtomComboBox, 0x00010000, false},      // WS_TABSTOP, type below
 };
 
 enum class Tok { End, Word, Number, String, Comma, Bar };
@@ -169,11 +193,21 @@ struct Lexer {
             if (c == '\\' && pos < text.size()) {
                 char e = text[pos++];
                 switch (e) {
-                    case 'n': word += '\n'; break;
-                    case 't': word += '\t'; break;
-                    case '\\': word += '\\'; break;
-                    case '"': word += '"'; break;
-                    default: error(std::string("unknown escape \\") + e); break;
+                    case 'n':
+                        word += '\n';
+                        break;
+                    case 't':
+                        word += '\t';
+                        break;
+                    case '\\':
+                        word += '\\';
+                        break;
+                    case '"':
+                        word += '"';
+                        break;
+                    default:
+                        error(std::string("unknown escape \\") + e);
+                        break;
                 }
                 continue;
             }
@@ -305,7 +339,8 @@ bool Parser::dialog(const std::string& name) {
     lx.next();
     long frame[4];
     if (!numbers(frame, 4)) return false;
-    uint32_t dlgStyle = 0x80 | 0x80000000 | 0x00C00000 | 0x00080000;  // modal frame, popup, caption, system menu
+    uint32_t dlgStyle =
+        0x80 | 0x80000000 | 0x00C00000 | 0x00080000;  // modal frame, popup, caption, system menu
     std::string caption, face;
     long points = 0;
     bool font = false;

@@ -6,11 +6,21 @@
 
 #define VLX_WEAK __attribute__((weak))
 
-VLX_WEAK int32_t animGetPositionBase(void*, float*) { return 0; }
-VLX_WEAK int32_t animGetOrientationBase(void*, float*) { return 0; }
-VLX_WEAK int32_t animGetScaleBase(void*, Mx34*) { return 0; }
-VLX_WEAK float animGetConeAngle(void*) { return 0; }
-VLX_WEAK int32_t animCreateScript(void*) { return 0; }
+VLX_WEAK int32_t animGetPositionBase(void*, float*) {
+    return 0;
+}
+VLX_WEAK int32_t animGetOrientationBase(void*, float*) {
+    return 0;
+}
+VLX_WEAK int32_t animGetScaleBase(void*, Mx34*) {
+    return 0;
+}
+VLX_WEAK float animGetConeAngle(void*) {
+    return 0;
+}
+VLX_WEAK int32_t animCreateScript(void*) {
+    return 0;
+}
 VLX_WEAK void animRuxEditorReset() {}
 VLX_WEAK void animResolveTimeTracks(void*) {}
 VLX_WEAK void animTakeMissingFiles(char**) {}
@@ -19,5 +29,7 @@ VLX_WEAK int32_t animCopyMotionTree(void*, void** out) {
     return errNotImplemented;
 }
 VLX_WEAK void animBakeTransform(void*) {}
-VLX_WEAK int32_t animParentsAreEmpty(void*) { return 1; }
+VLX_WEAK int32_t animParentsAreEmpty(void*) {
+    return 1;
+}
 VLX_WEAK void animCaptureBase(void*) {}

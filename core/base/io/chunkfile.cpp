@@ -108,7 +108,8 @@ int32_t readHeaderRest(ChunkFile* f) {
         int16_t major = 0, minor = 0;
         int32_t id = 0, parent = 0, size = 0;
         if (strmScanf(f->stream, " V%hd.%hd", &major, &minor) != 2) return errRead;
-        if (strmScanf(f->stream, " Id %ld Parent %ld Size %ld", &id, &parent, &size) != 3) return errRead;
+        if (strmScanf(f->stream, " Id %ld Parent %ld Size %ld", &id, &parent, &size) != 3)
+            return errRead;
         f->major = major;
         f->minor = minor;
         f->id = static_cast<uint32_t>(id);
@@ -329,7 +330,8 @@ int32_t chunkWriteHeader(ChunkFile* f) {
     if (rc < 0) return rc;
     if (f->form == kChunkFormText) {
         if (strmPrintf(f->stream, " V%hd.%02hd", f->major, f->minor) < 0) return errWrite;
-        if (strmPrintf(f->stream, " Id %ld Parent %ld Size ", static_cast<long>(static_cast<int32_t>(f->id)),
+        if (strmPrintf(f->stream, " Id %ld Parent %ld Size ",
+                       static_cast<long>(static_cast<int32_t>(f->id)),
                        static_cast<long>(static_cast<int32_t>(f->parentId))) < 0) {
             return errWrite;
         }
@@ -421,7 +423,9 @@ int32_t objfileBeginChunk(ChunkFile* f, uint32_t tag, int16_t major, int16_t min
     return chunkWriteHeader(f);
 }
 
-int32_t objfileEndChunk(ChunkFile* f) { return f->mode == kChunkModeWrite ? chunkEnd(f) : 0; }
+int32_t objfileEndChunk(ChunkFile* f) {
+    return f->mode == kChunkModeWrite ? chunkEnd(f) : 0;
+}
 
 int32_t chunkPrintf(ChunkFile* f, const char* format, ...) {
     va_list args;

@@ -92,10 +92,14 @@ int32_t readStates(ChunkFile* f) {
 }
 }  // namespace
 
-int32_t configInit() { return 0; }
+int32_t configInit() {
+    return 0;
+}
 void configShutdown() {}
 
-int32_t configLoad() { return configReadFile(); }
+int32_t configLoad() {
+    return configReadFile();
+}
 
 int32_t configReadFile() {
     char path[kFsPathMax];

@@ -27,7 +27,9 @@ constexpr int32_t kPathTooLong = -163;
 constexpr int16_t kStateProgramDir = 30;
 AtomHandle gRecent[8];
 
-bool isSep(char c) { return c == '\\' || c == '/' || c == ':'; }
+bool isSep(char c) {
+    return c == '\\' || c == '/' || c == ':';
+}
 
 bool isDir(const char* path) {
     struct stat st;
@@ -93,7 +95,9 @@ int32_t fsDelete(const char* path) {
     return 0;
 }
 
-int32_t fsRename(const char* from, const char* to) { return std::rename(from, to) == 0 ? 0 : -1; }
+int32_t fsRename(const char* from, const char* to) {
+    return std::rename(from, to) == 0 ? 0 : -1;
+}
 
 const char* fsFindExtension(const char* path) {
     if (!path || !*path) return nullptr;
@@ -153,7 +157,9 @@ int32_t fsDeleteByExtension(const char* dir, const char* ext) {
     int32_t deleted = 0;
     while (dirent* e = readdir(d)) {
         size_t nl = std::strlen(e->d_name);
-        if (nl < el + 1 || e->d_name[nl - el - 1] != '.' || std::strcmp(e->d_name + nl - el, ext) != 0) continue;
+        if (nl < el + 1 || e->d_name[nl - el - 1] != '.' ||
+            std::strcmp(e->d_name + nl - el, ext) != 0)
+            continue;
         if (isDir(e->d_name)) continue;
         if (std::remove(e->d_name) == 0) ++deleted;
     }
@@ -242,5 +248,9 @@ int32_t fsLocate(AtomHandle* nameAtom) {
     return 0;
 }
 
-AtomHandle fsRecentDir(int32_t i) { return gRecent[i]; }
-void fsSetRecentDir(int32_t i, AtomHandle h) { gRecent[i] = h; }
+AtomHandle fsRecentDir(int32_t i) {
+    return gRecent[i];
+}
+void fsSetRecentDir(int32_t i, AtomHandle h) {
+    gRecent[i] = h;
+}

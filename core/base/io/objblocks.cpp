@@ -18,8 +18,12 @@ void copyText(char* dst, size_t size, const char* src) {
     std::memmove(dst, src, n);
     dst[n] = 0;
 }
-bool writing(const ChunkFile* f) { return f->mode == kChunkModeWrite; }
-bool text(const ChunkFile* f) { return f->form == kChunkFormText; }
+bool writing(const ChunkFile* f) {
+    return f->mode == kChunkModeWrite;
+}
+bool text(const ChunkFile* f) {
+    return f->form == kChunkFormText;
+}
 
 constexpr uint32_t kDerivedUnits = 2, kDerivedArea = 3, kDerivedHidden = 4;
 
@@ -36,8 +40,8 @@ int32_t beginAddOn(ChunkFile* f, const char (&tag)[5], void* object, uint32_t of
 }  // namespace
 
 int32_t objfileIoAxes(float* a, ChunkFile* f) {
-    static const char* const kText[4] = {"\ncenter %g %g %g", "\nx axis %g %g %g", "\ny axis %g %g %g",
-                                         "\nz axis %g %g %g"};
+    static const char* const kText[4] = {"\ncenter %g %g %g", "\nx axis %g %g %g",
+                                         "\ny axis %g %g %g", "\nz axis %g %g %g"};
     int32_t rc = 0;
     if (!text(f)) {
         rc = writing(f) ? strmWrite32(f->stream, a, 12) : strmRead32(f->stream, a, 12);
@@ -59,15 +63,16 @@ int32_t objfileIoTransform(float* m, ChunkFile* f) {
     if (writing(f)) {
         int32_t rc = chunkPrintf(f, "\nTransform");
         for (int32_t r = 0; r < 3 && rc >= 0; ++r) {
-            rc = chunkPrintf(f, "\n%g %g %g %g", double(m[4 * r]), double(m[4 * r + 1]), double(m[4 * r + 2]),
-                             double(m[4 * r + 3]));
+            rc = chunkPrintf(f, "\n%g %g %g %g", double(m[4 * r]), double(m[4 * r + 1]),
+                             double(m[4 * r + 2]), double(m[4 * r + 3]));
         }
         if (rc >= 0) rc = chunkPrintf(f, "\n0 0 0 1");
         return rc;
     }
     if (strmScanf(f->stream, "\nTransform") < 0) return errRead;
     for (int32_t r = 0; r < 3; ++r) {
-        int32_t rc = chunkScan(f, 4, "\n%g %g %g %g", &m[4 * r], &m[4 * r + 1], &m[4 * r + 2], &m[4 * r + 3]);
+        int32_t rc = chunkScan(f, 4, "\n%g %g %g %g", &m[4 * r], &m[4 * r + 1], &m[4 * r + 2],
+                               &m[4 * r + 3]);
         if (rc < 0) return rc;
     }
     float row[4];
@@ -113,7 +118,9 @@ int32_t objfileWriteUnits(void* object, ChunkFile* f) {
     uint16_t* units = static_cast<uint16_t*>(nodeGetAspect(object, kAspectUnits));
     if (!units) return 0;
     int32_t rc = beginAddOn(f, "Unit", object, kDerivedUnits);
-    if (rc >= 0) rc = text(f) ? chunkPrintf(f, "\nUnits %hd", static_cast<int16_t>(*units)) : strmWrite16(f->stream, units, 1);
+    if (rc >= 0)
+        rc = text(f) ? chunkPrintf(f, "\nUnits %hd", static_cast<int16_t>(*units))
+                     : strmWrite16(f->stream, units, 1);
     int32_t end = chunkEnd(f);
     return rc < 0 ? rc : end;
 }
@@ -122,7 +129,9 @@ int32_t objfileWriteScreenArea(void* object, ChunkFile* f) {
     float* area = static_cast<float*>(nodeGetAspect(object, kAspectLodSwitch));
     if (!area || *area == 0.0f) return 0;
     int32_t rc = beginAddOn(f, "Area", object, kDerivedArea);
-    if (rc >= 0) rc = text(f) ? chunkPrintf(f, "\nScreenArea %g", double(*area)) : strmWrite32(f->stream, area, 1);
+    if (rc >= 0)
+        rc = text(f) ? chunkPrintf(f, "\nScreenArea %g", double(*area))
+                     : strmWrite32(f->stream, area, 1);
     int32_t end = chunkEnd(f);
     return rc < 0 ? rc : end;
 }

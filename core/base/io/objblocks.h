@@ -6,8 +6,8 @@
 
 struct ChunkFile;
 
-[[nodiscard]] int32_t objfileIoAxes(float* axes, ChunkFile* f);       // 12 f32
-[[nodiscard]] int32_t objfileIoTransform(float* m, ChunkFile* f);     // Mx34
+[[nodiscard]] int32_t objfileIoAxes(float* axes, ChunkFile* f);    // 12 f32
+[[nodiscard]] int32_t objfileIoTransform(float* m, ChunkFile* f);  // Mx34
 [[nodiscard]] int32_t objfileIoName(void* object, ChunkFile* f);
 // The writers write nothing when there is nothing to say.
 [[nodiscard]] int32_t objfileWriteUnits(void* object, ChunkFile* f);

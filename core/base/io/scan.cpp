@@ -38,7 +38,9 @@ struct Input {
     }
 };
 
-bool isSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isSpace(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 void skipSpace(Input& in) {
     int c;
@@ -77,7 +79,8 @@ bool scanInt(Input& in, int base, int32_t width, uint32_t* out) {
     if (base == 0 || base == 16) {
         if (c == '0' && taken < width) {
             int next = in.get();
-            if ((next == 'x' || next == 'X') && taken + 2 < width && digitValue(in.peek(), 16) >= 0) {
+            if ((next == 'x' || next == 'X') && taken + 2 < width &&
+                digitValue(in.peek(), 16) >= 0) {
                 base = 16;
                 taken += 2;
                 c = in.get();
@@ -177,8 +180,17 @@ int32_t engine(Input& in, const char* f, va_list args) {
         if (!haveWidth || width == 0) width = conv == 'c' ? 1 : 1024;
         bool ok = true;
         switch (conv) {
-            case 'd': case 'u': case 'i': case 'o': case 'x': case 'X': case 'p': {
-                int base = conv == 'i' ? 0 : conv == 'o' ? 8 : (conv == 'x' || conv == 'X' || conv == 'p') ? 16 : 10;
+            case 'd':
+            case 'u':
+            case 'i':
+            case 'o':
+            case 'x':
+            case 'X':
+            case 'p': {
+                int base = conv == 'i'                                   ? 0
+                           : conv == 'o'                                 ? 8
+                           : (conv == 'x' || conv == 'X' || conv == 'p') ? 16
+                                                                         : 10;
                 uint32_t v = 0;
                 ok = scanInt(in, base, width, &v);
                 if (ok && store) {
@@ -191,7 +203,11 @@ int32_t engine(Input& in, const char* f, va_list args) {
                 }
                 break;
             }
-            case 'e': case 'E': case 'f': case 'g': case 'G': {
+            case 'e':
+            case 'E':
+            case 'f':
+            case 'g':
+            case 'G': {
                 double v = 0;
                 ok = scanFloat(in, width, &v);
                 if (ok && store) {

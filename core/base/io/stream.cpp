@@ -198,7 +198,9 @@ int32_t strmTell(FileStream* s) {
     return static_cast<int32_t>(pos);
 }
 
-int32_t strmGetError(const FileStream* s) { return s->lastError; }
+int32_t strmGetError(const FileStream* s) {
+    return s->lastError;
+}
 
 int32_t strmSetByteSwap(FileStream* s, uint32_t mask, int32_t on) {
     if (mask & kStrmSwap) {

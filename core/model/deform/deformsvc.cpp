@@ -6,8 +6,14 @@ const uint8_t* peditGetVertexMarks(void*, uint32_t* count) {
     *count = 0;
     return nullptr;
 }
-const int32_t* peditGetDrawEdges(void*) { return nullptr; }
-const int32_t* deformGetDrawEdges(void*) { return nullptr; }
-int32_t deformIsActiveOn(void*) { return 0; }
+const int32_t* peditGetDrawEdges(void*) {
+    return nullptr;
+}
+const int32_t* deformGetDrawEdges(void*) {
+    return nullptr;
+}
+int32_t deformIsActiveOn(void*) {
+    return 0;
+}
 void deformSuspendTree(void*) {}
 void deformResumeTree(void*) {}

@@ -20,13 +20,16 @@ bool grow(void** block, size_t bytes) {
 uint32_t* meshGrowVertices(PeditRecord* rec, Polyhedron* p, uint32_t n, uint32_t uvCount) {
     if (n <= p->mesh.vertexLinkCount) return meshVertexLinks(p);
     if (!grow(&p->mesh.vertexLinks, static_cast<size_t>(n) * sizeof(uint32_t))) return nullptr;
-    if (!grow(reinterpret_cast<void**>(&p->vertices), static_cast<size_t>(n) * 3 * sizeof(float))) return nullptr;
+    if (!grow(reinterpret_cast<void**>(&p->vertices), static_cast<size_t>(n) * 3 * sizeof(float)))
+        return nullptr;
     if (p->uvs && uvCount > 0 &&
         !grow(reinterpret_cast<void**>(&p->uvs), static_cast<size_t>(uvCount) * 2 * sizeof(float)))
         return nullptr;
     if (rec) {
-        uint32_t old = rec->vertexArrayLength < p->vertexCount ? rec->vertexArrayLength : p->vertexCount;
-        if (!grow(reinterpret_cast<void**>(&rec->owners), static_cast<size_t>(n) * sizeof(VertexGroup*)))
+        uint32_t old =
+            rec->vertexArrayLength < p->vertexCount ? rec->vertexArrayLength : p->vertexCount;
+        if (!grow(reinterpret_cast<void**>(&rec->owners),
+                  static_cast<size_t>(n) * sizeof(VertexGroup*)))
             return nullptr;
         std::memset(rec->owners + old, 0, static_cast<size_t>(n - old) * sizeof(VertexGroup*));
         if (!grow(reinterpret_cast<void**>(&rec->marks), n)) return nullptr;

@@ -16,7 +16,8 @@ struct Polyhedron;
 // Vertex links and positions to n, texture vertices to uvCount (only when
 // the polyhedron has them); the record's owner and mark arrays to n (new
 // owners null, new marks 0xFF). The vertex-link array, or null.
-[[nodiscard]] uint32_t* meshGrowVertices(PeditRecord* rec, Polyhedron* p, uint32_t n, uint32_t uvCount);
+[[nodiscard]] uint32_t* meshGrowVertices(PeditRecord* rec, Polyhedron* p, uint32_t n,
+                                         uint32_t uvCount);
 // Edges to n records and half-edges to 2n. The edge array, or null.
 [[nodiscard]] MeshEdge* meshGrowEdges(Polyhedron* p, uint32_t n);
 // Loops to n + 1 records (record 0 unused). The loop array, or null.

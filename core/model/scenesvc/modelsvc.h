@@ -13,8 +13,8 @@ struct View;
 struct PickRecord {
     View* view;
     int32_t x, y;
-    Mx34 matrix;    // object to view
-    float cur[3];   // segment end points, object coordinates
+    Mx34 matrix;   // object to view
+    float cur[3];  // segment end points, object coordinates
     float prev[3];
     float hitParam;
     float hitPoint[3];
@@ -25,8 +25,8 @@ void deformCutLinksOutside(void* root);
 // Non-zero when the window point lies within 4 pixels of the segment.
 [[nodiscard]] int32_t pickSegment(PickRecord* rec);
 // 0 with the face under the point, -1 otherwise.
-[[nodiscard]] int32_t pickFace(void* tree, View* view, int32_t x, int32_t y, uint32_t mouse, int32_t* face,
-                               void** object);
+[[nodiscard]] int32_t pickFace(void* tree, View* view, int32_t x, int32_t y, uint32_t mouse,
+                               int32_t* face, void** object);
 
 [[nodiscard]] int32_t selIsSubpart(void* obj);
 [[nodiscard]] int32_t selIsPartial(void* obj);

@@ -9,8 +9,12 @@
 namespace vlr {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool endsWord(char c) { return c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool endsWord(char c) {
+    return c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0';
+}
 
 }  // namespace
 

@@ -12,7 +12,9 @@
 namespace vlr {
 namespace {
 
-RenderStatus destroyBlockObject(LibObject* obj) { return destroyBlockFileStream(reinterpret_cast<BlockStream*>(obj)); }
+RenderStatus destroyBlockObject(LibObject* obj) {
+    return destroyBlockFileStream(reinterpret_cast<BlockStream*>(obj));
+}
 
 const uint8_t* blockRead(BlockStream* s) {
     if (s->fd < 0) return nullptr;
@@ -29,7 +31,8 @@ const uint8_t* blockRead(BlockStream* s) {
             have += static_cast<uint32_t>(r);
         }
         uint32_t whole = have / s->recordSize;
-        if (s->recordLimit != 0 && whole > s->recordLimit - s->recordsDone) whole = s->recordLimit - s->recordsDone;
+        if (s->recordLimit != 0 && whole > s->recordLimit - s->recordsDone)
+            whole = s->recordLimit - s->recordsDone;
         s->bytesInBuffer = have;
         s->partialBytes = have - whole * s->recordSize;
         if (whole == 0) return nullptr;
@@ -85,7 +88,8 @@ BlockStream* newBlockFileStream(uint32_t recordCount, uint32_t recordSize) {
     if (recordCount > UINT32_MAX / recordSize) return nullptr;
     auto* s = reinterpret_cast<BlockStream*>(newLibObject(sizeof(BlockStream)));
     if (s == nullptr) return nullptr;
-    std::memset(reinterpret_cast<uint8_t*>(s) + sizeof(LibObject), 0, sizeof(BlockStream) - sizeof(LibObject));
+    std::memset(reinterpret_cast<uint8_t*>(s) + sizeof(LibObject), 0,
+                sizeof(BlockStream) - sizeof(LibObject));
     s->obj.destroy = destroyBlockObject;
     s->buffer = static_cast<uint8_t*>(getBytes(size_t{recordCount} * recordSize));
     if (s->buffer == nullptr) {

@@ -19,7 +19,9 @@ constexpr size_t kChunkHeader = (sizeof(BlockChunk) + 15) & ~size_t{15};
 // The largest chunk the pool asks for; counts above it are lowered.
 constexpr uint64_t kMaxChunkBytes = 0xFFFFFFFFull - 50;
 
-RenderStatus destroyPoolObject(LibObject* obj) { return blockPoolDestroy(reinterpret_cast<BlockPool*>(obj)); }
+RenderStatus destroyPoolObject(LibObject* obj) {
+    return blockPoolDestroy(reinterpret_cast<BlockPool*>(obj));
+}
 
 }  // namespace
 

@@ -9,7 +9,8 @@ namespace vlr {
 RenderCamera* newCamera() {
     auto* cam = reinterpret_cast<RenderCamera*>(newLibObject(sizeof(RenderCamera)));
     if (cam == nullptr) return nullptr;
-    std::memset(reinterpret_cast<uint8_t*>(cam) + sizeof(LibObject), 0, sizeof(RenderCamera) - sizeof(LibObject));
+    std::memset(reinterpret_cast<uint8_t*>(cam) + sizeof(LibObject), 0,
+                sizeof(RenderCamera) - sizeof(LibObject));
     return cam;
 }
 

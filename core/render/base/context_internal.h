@@ -15,7 +15,6 @@ struct PrimClass;
 struct Stream;
 struct UserProcRecord;
 
-
 inline constexpr uint32_t kBuiltinDataTypes = 12;
 inline constexpr uint32_t kBuiltinFormats = 13;
 inline constexpr int kBuiltinPrimClasses = 9;

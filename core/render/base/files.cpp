@@ -12,7 +12,9 @@
 namespace vlr {
 namespace {
 
-bool isDash(const char* name) { return name != nullptr && name[0] == '-' && name[1] == '\0'; }
+bool isDash(const char* name) {
+    return name != nullptr && name[0] == '-' && name[1] == '\0';
+}
 
 // directory "/" name into a getBytes block, or null.
 char* joinPath(const char* directory, const char* name) {
@@ -35,7 +37,9 @@ int32_t openOutputFile(const char* path, uint32_t mode) {
     return ourCreat(path, mode);
 }
 
-int32_t ourOpen(const char* name, int flags) { return open(name, flags | O_CLOEXEC, 0600); }
+int32_t ourOpen(const char* name, int flags) {
+    return open(name, flags | O_CLOEXEC, 0600);
+}
 
 int32_t openInputFile(const char* directory, const char* name, int flags) {
     if (name == nullptr) return -1;

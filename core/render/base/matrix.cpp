@@ -7,8 +7,12 @@
 namespace vlr {
 namespace {
 
-float& at(float* m, int r, int c) { return m[4 * r + c]; }
-float at(const float* m, int r, int c) { return m[4 * r + c]; }
+float& at(float* m, int r, int c) {
+    return m[4 * r + c];
+}
+float at(const float* m, int r, int c) {
+    return m[4 * r + c];
+}
 
 // Determinant of the 3x3 minor of m without row r and column c.
 float minor3(const float* m, int r, int c) {
@@ -153,7 +157,8 @@ void adjunct(const float m[16], float out[16]) {
 void transformPoint(const float m[16], const float in[3], float out[3]) {
     const float x = in[0], y = in[1], z = in[2];
     float o[3];
-    for (int c = 0; c < 3; ++c) o[c] = x * at(m, 0, c) + y * at(m, 1, c) + z * at(m, 2, c) + at(m, 3, c);
+    for (int c = 0; c < 3; ++c)
+        o[c] = x * at(m, 0, c) + y * at(m, 1, c) + z * at(m, 2, c) + at(m, 3, c);
     const float w = at(m, 3, 3) + x * at(m, 0, 3) + y * at(m, 1, 3) + z * at(m, 2, 3);
     if (w != 0.0f && w != 1.0f)
         for (float& v : o) v /= w;
@@ -194,11 +199,14 @@ void vectorScale(const float v[3], float s, float out[3]) {
 }
 
 void vectorCross(const float a[3], const float b[3], float out[3]) {
-    const float o[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    const float o[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                        a[0] * b[1] - a[1] * b[0]};
     std::memcpy(out, o, sizeof o);
 }
 
-float vectorDot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float vectorDot(const float a[3], const float b[3]) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 float vectorLength(const float v[3]) {
     float s = 0;

@@ -29,7 +29,9 @@ void count(int64_t delta) {
     if (gCurrent > gHigh) gHigh = gCurrent;
 }
 
-size_t& hiddenSize(void* raw) { return *static_cast<size_t*>(raw); }
+size_t& hiddenSize(void* raw) {
+    return *static_cast<size_t*>(raw);
+}
 
 }  // namespace
 
@@ -42,7 +44,9 @@ void* getBytes(size_t n) {
     return static_cast<uint8_t*>(raw) + kHeader;
 }
 
-void* allocBytes(size_t n) { return getBytes(n); }
+void* allocBytes(size_t n) {
+    return getBytes(n);
+}
 
 void* resizeBytes(void* block, size_t n) {
     if (block == nullptr || n > SIZE_MAX - kHeader || injectFailure()) return nullptr;
@@ -71,10 +75,16 @@ char* copyString(const char* s) {
     return out;
 }
 
-int64_t getBytesCurrent() { return gCurrent; }
-int64_t getBytesHigh() { return gHigh; }
+int64_t getBytesCurrent() {
+    return gCurrent;
+}
+int64_t getBytesHigh() {
+    return gHigh;
+}
 
-void memFailAfter(int64_t n) { gFailCountdown = n; }
+void memFailAfter(int64_t n) {
+    gFailCountdown = n;
+}
 
 LibObject* newLibObject(size_t n) {
     if (n < sizeof(LibObject)) n = sizeof(LibObject);
@@ -91,6 +101,8 @@ LibObject* newLibObjectArray(size_t base, size_t element, size_t count) {
     return newLibObject(base + (count - 1) * element);
 }
 
-RenderStatus destroyObjectBase(LibObject* obj) { return freeBytes(obj); }
+RenderStatus destroyObjectBase(LibObject* obj) {
+    return freeBytes(obj);
+}
 
 }  // namespace vlr

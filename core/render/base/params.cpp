@@ -35,7 +35,8 @@ int readGroup(const char* v, T* vals, bool* present, int max, Reader read) {
 }
 
 int readDoubles(const char* v, double* vals, bool* present, int max) {
-    return readGroup(v, vals, present, max, [](const char* p, double* out) { return readNumber(p, out); });
+    return readGroup(v, vals, present, max,
+                     [](const char* p, double* out) { return readNumber(p, out); });
 }
 
 // Fills dest[0..count) from a group of numbers, default d for missing ones.
@@ -49,14 +50,30 @@ void numberGroup(const char* v, T* dest, int count, double d, Conv conv) {
 
 size_t elementBytes(int code) {
     switch (code) {
-        case 1: case 5: return 1;
-        case 2: return 2;
-        case 3: case 4: case 6: case 7: case 11: return 4;
-        case 8: case 9: return 12;
-        case 10: case 12: case 15: return 8;
-        case 13: return 16;
-        case 14: return 32;
-        default: return 0;
+        case 1:
+        case 5:
+            return 1;
+        case 2:
+            return 2;
+        case 3:
+        case 4:
+        case 6:
+        case 7:
+        case 11:
+            return 4;
+        case 8:
+        case 9:
+            return 12;
+        case 10:
+        case 12:
+        case 15:
+            return 8;
+        case 13:
+            return 16;
+        case 14:
+            return 32;
+        default:
+            return 0;
     }
 }
 
@@ -143,7 +160,8 @@ void parseColorBytes(const char* v, uint8_t dest[4]) {
 }
 
 void parseColorShorts(const char* v, int16_t dest[4]) {
-    numberGroup(v, dest, 4, 1.0, [](double d) { return static_cast<int16_t>(toInt32(d * 1024.0)); });
+    numberGroup(v, dest, 4, 1.0,
+                [](double d) { return static_cast<int16_t>(toInt32(d * 1024.0)); });
 }
 
 void parseColor4(const char* v, float dest[4]) {
@@ -154,15 +172,18 @@ void parseColor4List(const char* v, float dest[8]) {
     double vals[8];
     bool present[8] = {};
     const int seen = readDoubles(v, vals, present, 8);
-    for (int i = 0; i < 8; ++i) dest[i] = (i < seen && present[i]) ? static_cast<float>(vals[i]) : 1.0f;
+    for (int i = 0; i < 8; ++i)
+        dest[i] = (i < seen && present[i]) ? static_cast<float>(vals[i]) : 1.0f;
     if (seen <= 4) std::memcpy(dest + 4, dest, 4 * sizeof(float));
 }
 
 void parseIntList(const char* v, int32_t dest[2]) {
     long vals[2];
     bool present[2] = {};
-    const int seen = readGroup(v, vals, present, 2, [](const char* p, long* out) { return readInteger(p, out); });
-    for (int i = 0; i < 2; ++i) dest[i] = (i < seen && present[i]) ? static_cast<int32_t>(vals[i]) : 0;
+    const int seen = readGroup(v, vals, present, 2,
+                               [](const char* p, long* out) { return readInteger(p, out); });
+    for (int i = 0; i < 2; ++i)
+        dest[i] = (i < seen && present[i]) ? static_cast<int32_t>(vals[i]) : 0;
 }
 
 size_t parseQuotedString(const char* v, char* dest, size_t capacity) {
@@ -203,25 +224,56 @@ void parseValue(int type, const char* value, void* dest, size_t capacity) {
     uint8_t one[32];
     void* target = array ? one : dest;
     switch (code) {
-        case 1: parseByteValue(value, static_cast<int8_t*>(target)); break;
-        case 2: parseShortValue(value, static_cast<int16_t*>(target)); break;
-        case 3: case 4: parseIntValue(value, static_cast<int32_t*>(target)); break;
-        case 5: *static_cast<char*>(target) = value[0]; break;
-        case 6: parseFloatValue(value, static_cast<float*>(target)); break;
-        case 7: parseFixedValue(value, static_cast<int32_t*>(target)); break;
-        case 8: parseFixedList(value, static_cast<int32_t*>(target)); break;
-        case 9: parseVector3(value, static_cast<float*>(target)); break;
-        case 10: parseVector2(value, static_cast<float*>(target)); break;
-        case 11: parseColorBytes(value, static_cast<uint8_t*>(target)); break;
-        case 12: parseColorShorts(value, static_cast<int16_t*>(target)); break;
-        case 13: parseColor4(value, static_cast<float*>(target)); break;
-        case 14: parseColor4List(value, static_cast<float*>(target)); break;
-        case 15: parseIntList(value, static_cast<int32_t*>(target)); break;
-        default: return;  // 16-20 and unknown codes store nothing
+        case 1:
+            parseByteValue(value, static_cast<int8_t*>(target));
+            break;
+        case 2:
+            parseShortValue(value, static_cast<int16_t*>(target));
+            break;
+        case 3:
+        case 4:
+            parseIntValue(value, static_cast<int32_t*>(target));
+            break;
+        case 5:
+            *static_cast<char*>(target) = value[0];
+            break;
+        case 6:
+            parseFloatValue(value, static_cast<float*>(target));
+            break;
+        case 7:
+            parseFixedValue(value, static_cast<int32_t*>(target));
+            break;
+        case 8:
+            parseFixedList(value, static_cast<int32_t*>(target));
+            break;
+        case 9:
+            parseVector3(value, static_cast<float*>(target));
+            break;
+        case 10:
+            parseVector2(value, static_cast<float*>(target));
+            break;
+        case 11:
+            parseColorBytes(value, static_cast<uint8_t*>(target));
+            break;
+        case 12:
+            parseColorShorts(value, static_cast<int16_t*>(target));
+            break;
+        case 13:
+            parseColor4(value, static_cast<float*>(target));
+            break;
+        case 14:
+            parseColor4List(value, static_cast<float*>(target));
+            break;
+        case 15:
+            parseIntList(value, static_cast<int32_t*>(target));
+            break;
+        default:
+            return;  // 16-20 and unknown codes store nothing
     }
     if (array) {
         const size_t size = elementBytes(code);
-        for (int i = 0; i < kShadeRun; ++i) std::memcpy(static_cast<uint8_t*>(dest) + i * size, one, size);
+        for (int i = 0; i < kShadeRun; ++i)
+            std::memcpy(static_cast<uint8_t*>(dest) + i * size, one, size);
     }
 }
 

@@ -8,7 +8,9 @@
 namespace vlr {
 
 int splitWords(char* text, int minWords, const char* separators, int* count, char** words) {
-    auto isSep = [separators](char c) { return c != '\0' && std::strchr(separators, c) != nullptr; };
+    auto isSep = [separators](char c) {
+        return c != '\0' && std::strchr(separators, c) != nullptr;
+    };
     int n = 0;
     char* p = text;
     while (p != nullptr && *p != '\0' && n < kMaxWords) {

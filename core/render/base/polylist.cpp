@@ -13,7 +13,9 @@ namespace vlr {
 
 namespace {
 
-PolygonList* listOf(AppWord list) { return reinterpret_cast<PolygonList*>(list); }
+PolygonList* listOf(AppWord list) {
+    return reinterpret_cast<PolygonList*>(list);
+}
 
 }  // namespace
 
@@ -27,7 +29,8 @@ int plBegin(AppWord, AppWord list) {
 
 // 0 and the next polygon, 1 after the last. The list has no per-polygon
 // surface index, so every polygon takes attribute 0.
-int plNextPolygon(AppWord, AppWord list, AppWord, AppWord* polygon, uint32_t* flags, uint16_t* attribute) {
+int plNextPolygon(AppWord, AppWord list, AppWord, AppWord* polygon, uint32_t* flags,
+                  uint16_t* attribute) {
     PolygonList* l = listOf(list);
     if (l->polygonCursor >= l->polygonCount) return 1;
     const PlPolygon* e = &l->polygons[l->polygonCursor++];

@@ -12,11 +12,11 @@
 namespace vlr {
 
 // List flags.
-inline constexpr uint32_t kPlIndexed = 0x1;   // vertices are reached through indexMap
-inline constexpr uint32_t kPlAddSix = 0x4;    // every polygon's flags + 6
-inline constexpr uint32_t kPlAddFour = 0x8;   // every polygon's flags + 4
-inline constexpr uint32_t kPlSetTwo = 0x10;   // every polygon's flags | 0x2
-inline constexpr uint32_t kPlNoRays = 0x20;   // every polygon's flags | 0x10 (never hit by rays)
+inline constexpr uint32_t kPlIndexed = 0x1;  // vertices are reached through indexMap
+inline constexpr uint32_t kPlAddSix = 0x4;   // every polygon's flags + 6
+inline constexpr uint32_t kPlAddFour = 0x8;  // every polygon's flags + 4
+inline constexpr uint32_t kPlSetTwo = 0x10;  // every polygon's flags | 0x2
+inline constexpr uint32_t kPlNoRays = 0x20;  // every polygon's flags | 0x10 (never hit by rays)
 
 // One polygon of the list.
 struct PlPolygon {
@@ -32,10 +32,10 @@ struct PolygonList {
     int16_t floatsPerVertex;
     int32_t polygonCount;
     const PlPolygon* polygons;
-    const float* vertices;    // floatsPerVertex floats per vertex
+    const float* vertices;     // floatsPerVertex floats per vertex
     const uint32_t* indexMap;  // used with kPlIndexed
-    int32_t polygonCursor;    // the next polygon to hand out
-    int32_t vertexCursor;     // the next vertex of the current polygon
+    int32_t polygonCursor;     // the next polygon to hand out
+    int32_t vertexCursor;      // the next vertex of the current polygon
 };
 
 }  // namespace vlr

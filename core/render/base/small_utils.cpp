@@ -6,7 +6,9 @@
 
 namespace vlr {
 
-void seedRandom(uint16_t* state, uint16_t seed) { *state = seed; }
+void seedRandom(uint16_t* state, uint16_t seed) {
+    *state = seed;
+}
 
 uint16_t nextRandom(uint16_t* state) {
     // (397 x (65535 - state)) mod 65537 without a division: 65536 = -1 mod
@@ -41,7 +43,9 @@ int32_t mulFix1616(int32_t a, int32_t b) {
 }
 
 int nameCmp(const char* a, const char* b) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    auto lower = [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
     for (;; ++a, ++b) {
         if (lower(*a) != lower(*b)) return 1;
         if (*a == '\0') return 0;

@@ -124,10 +124,10 @@ constexpr struct {
     uint32_t bit;
     const char* name;
 } kCategories[] = {
-    {rsRenderError, "RENDER_ERROR"},   {rsAttrError, "ATTR_ERROR"},
-    {rsLightError, "LIGHT_ERROR"},     {rsTableError, "TABLE_ERROR"},
-    {rsGeomError, "GEOM_ERROR"},       {rsShadowError, "SHADOW_ERROR"},
-    {rsPacketError, "PACKET_ERROR"},   {rsPrimitiveError, "PRIMITIVE_ERROR"},
+    {rsRenderError, "RENDER_ERROR"},    {rsAttrError, "ATTR_ERROR"},
+    {rsLightError, "LIGHT_ERROR"},      {rsTableError, "TABLE_ERROR"},
+    {rsGeomError, "GEOM_ERROR"},        {rsShadowError, "SHADOW_ERROR"},
+    {rsPacketError, "PACKET_ERROR"},    {rsPrimitiveError, "PRIMITIVE_ERROR"},
     {rsUserDefError, "USER_DEF_ERROR"}, {rsErrorCallbackAbort, "ERROR_CALLBACK_ABORT"},
     {rsTerminate, "TERMINATE"},
 };

@@ -16,7 +16,9 @@ namespace {
 
 constexpr uint32_t kMaxDirect = 256;
 
-RenderStatus destroyStreamObject(LibObject* obj) { return destroyStream(reinterpret_cast<Stream*>(obj)); }
+RenderStatus destroyStreamObject(LibObject* obj) {
+    return destroyStream(reinterpret_cast<Stream*>(obj));
+}
 
 // Writes all n bytes, in pieces of at most 2^31 - 1; false on a short write.
 bool writeAll(int fd, const uint8_t* p, size_t n) {
@@ -45,7 +47,9 @@ size_t readSome(int fd, uint8_t* p, size_t n) {
     return got;
 }
 
-uint32_t buffered(const Stream* s) { return static_cast<uint32_t>(s->cursor - s->buffer); }
+uint32_t buffered(const Stream* s) {
+    return static_cast<uint32_t>(s->cursor - s->buffer);
+}
 
 // Writes every byte between buffer and cursor (the tail included).
 bool drainAll(Stream* s) {
@@ -136,7 +140,8 @@ RenderStatus flushStream(Stream* s) {
 }
 
 RenderStatus storeStream(Stream* s, const void* data, uint32_t n) {
-    if (n == 0 || (s->streamFlags & (kStreamError | kStreamEnd)) || !(s->streamFlags & kStreamWrite))
+    if (n == 0 || (s->streamFlags & (kStreamError | kStreamEnd)) ||
+        !(s->streamFlags & kStreamWrite))
         return rsStreamStoreFailed;
     const bool file = (s->streamFlags & kStreamFile) != 0;
     if (file && n > s->directLimit) {
@@ -194,10 +199,12 @@ RenderStatus fetchStream(Stream* s, void* dest, uint32_t n) {
 
 RenderStatus copyStream(Stream* src, Stream* dst, uint32_t n) {
     uint8_t piece[4096];
-    const uint32_t step = src->bufferSize < sizeof piece ? (src->bufferSize ? src->bufferSize : 1) : sizeof piece;
+    const uint32_t step =
+        src->bufferSize < sizeof piece ? (src->bufferSize ? src->bufferSize : 1) : sizeof piece;
     while (n > 0) {
         const uint32_t k = n < step ? n : step;
-        if (fetchStream(src, piece, k) != 0 || storeStream(dst, piece, k) != 0) return rsStreamCopyFailed;
+        if (fetchStream(src, piece, k) != 0 || storeStream(dst, piece, k) != 0)
+            return rsStreamCopyFailed;
         n -= k;
     }
     return 0;
@@ -238,7 +245,8 @@ int64_t seekStream(Stream* s, int64_t offset, int whence) {
         }
         return s->position;
     }
-    const off_t to = whence == 0 ? lseek(s->fd, offset, SEEK_SET) : lseek(s->fd, offset - unread, SEEK_CUR);
+    const off_t to =
+        whence == 0 ? lseek(s->fd, offset, SEEK_SET) : lseek(s->fd, offset - unread, SEEK_CUR);
     s->cursor = s->buffer;
     s->available = (s->streamFlags & kStreamWrite) ? s->bufferSize : 0;
     if (to < 0) {
@@ -250,7 +258,8 @@ int64_t seekStream(Stream* s, int64_t offset, int whence) {
 }
 
 int streamGetByte(Stream* s) {
-    if (s->available > 0 && !(s->streamFlags & (kStreamError | kStreamEnd)) && (s->streamFlags & kStreamRead)) {
+    if (s->available > 0 && !(s->streamFlags & (kStreamError | kStreamEnd)) &&
+        (s->streamFlags & kStreamRead)) {
         --s->available;
         ++s->position;
         return *s->cursor++;

@@ -4,18 +4,42 @@
 
 namespace vlr {
 
-RenderStatus LDRenderCreate() { return rsStubbedOut; }
-RenderStatus RTRenderCreate() { return rsStubbedOut; }
-RenderStatus OBRenderCreate() { return rsStubbedOut; }
-RenderStatus OGLRenderCreate() { return rsStubbedOut; }
-RenderStatus PrimLineDraw() { return rsStubbedOut; }
-RenderStatus PrimOGL() { return rsStubbedOut; }
-RenderStatus PxfInShadows() { return rsStubbedOut; }
-RenderStatus RTLProc() { return rsStubbedOut; }
+RenderStatus LDRenderCreate() {
+    return rsStubbedOut;
+}
+RenderStatus RTRenderCreate() {
+    return rsStubbedOut;
+}
+RenderStatus OBRenderCreate() {
+    return rsStubbedOut;
+}
+RenderStatus OGLRenderCreate() {
+    return rsStubbedOut;
+}
+RenderStatus PrimLineDraw() {
+    return rsStubbedOut;
+}
+RenderStatus PrimOGL() {
+    return rsStubbedOut;
+}
+RenderStatus PxfInShadows() {
+    return rsStubbedOut;
+}
+RenderStatus RTLProc() {
+    return rsStubbedOut;
+}
 
-int PxlTblExtGIFIdentify(const char*, const char*) { return 0; }
-RenderStatus PxlTblExtGIFSetup(Table*) { return rsTableError | rsNotSupported; }
-int PxlTblExtTIFFIdentify(const char*, const char*) { return 0; }
-RenderStatus PxlTblExtTIFFSetup(Table*) { return rsTableError | rsNotSupported; }
+int PxlTblExtGIFIdentify(const char*, const char*) {
+    return 0;
+}
+RenderStatus PxlTblExtGIFSetup(Table*) {
+    return rsTableError | rsNotSupported;
+}
+int PxlTblExtTIFFIdentify(const char*, const char*) {
+    return 0;
+}
+RenderStatus PxlTblExtTIFFSetup(Table*) {
+    return rsTableError | rsNotSupported;
+}
 
 }  // namespace vlr

@@ -17,6 +17,8 @@ void swapLong(void* p) {
     std::swap(b[1], b[2]);
 }
 
-void swapFloat(void* p) { swapLong(p); }
+void swapFloat(void* p) {
+    swapLong(p);
+}
 
 }  // namespace vlr

@@ -47,8 +47,9 @@ void timerClose() {
 
 void timerReport(const char* label) {
     if (gTarget == nullptr) return;
-    std::fprintf(gTarget, "%7.2f secs: %8ld curr, %8ld high", static_cast<double>(timerTicks()) / 100.0,
-                 static_cast<long>(getBytesCurrent()), static_cast<long>(getBytesHigh()));
+    std::fprintf(gTarget, "%7.2f secs: %8ld curr, %8ld high",
+                 static_cast<double>(timerTicks()) / 100.0, static_cast<long>(getBytesCurrent()),
+                 static_cast<long>(getBytesHigh()));
     if (label != nullptr)
         std::fprintf(gTarget, ",  %s\n", label);
     else
@@ -56,7 +57,9 @@ void timerReport(const char* label) {
     std::fflush(gTarget);
 }
 
-int64_t timerTicks() { return nowHundredths() - gBase; }
+int64_t timerTicks() {
+    return nowHundredths() - gBase;
+}
 
 void busyWait(int64_t n) {
     if (n <= 0) return;
@@ -73,8 +76,8 @@ const char* timeText() {
     // The C library's fixed format without the weekday: "Mmm dd hh:mm:ss yyyy\n".
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::snprintf(text, sizeof text, "%s %2d %02d:%02d:%02d %d\n", kMonths[local.tm_mon % 12], local.tm_mday,
-                  local.tm_hour, local.tm_min, local.tm_sec, local.tm_year + 1900);
+    std::snprintf(text, sizeof text, "%s %2d %02d:%02d:%02d %d\n", kMonths[local.tm_mon % 12],
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, local.tm_year + 1900);
     return text;
 }
 

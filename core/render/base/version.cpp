@@ -7,7 +7,8 @@
 namespace vlr {
 namespace {
 
-void fill(VersionRecord* v, uint16_t a, uint16_t b, uint16_t c, const char* date, const char* name) {
+void fill(VersionRecord* v, uint16_t a, uint16_t b, uint16_t c, const char* date,
+          const char* name) {
     v->major = a;
     v->minor = b;
     v->patch = c;
@@ -17,20 +18,42 @@ void fill(VersionRecord* v, uint16_t a, uint16_t b, uint16_t c, const char* date
     std::memcpy(v->name, name, std::min(std::strlen(name), sizeof v->name - 1));
 }
 
-void library(VersionRecord* v) { fill(v, 2, 7, 2, "", ""); }
-void stubbed(VersionRecord* v) { fill(v, 65535, 65535, 65535, "00/00/00", "Stubbed Out"); }
+void library(VersionRecord* v) {
+    fill(v, 2, 7, 2, "", "");
+}
+void stubbed(VersionRecord* v) {
+    fill(v, 65535, 65535, 65535, "00/00/00", "Stubbed Out");
+}
 
 }  // namespace
 
-void getSystemVersion(VersionRecord* v) { library(v); }
-void PxlSystemVer(VersionRecord* v) { library(v); }
-void PxlStubVer(VersionRecord* v) { library(v); }
-void PxlTbXFmtVerS(VersionRecord* v) { stubbed(v); }
-void PxlTbXIntVerS(VersionRecord* v) { stubbed(v); }
-void PxlSdwVolVerS(VersionRecord* v) { stubbed(v); }
-void PxlScanLnVerS(VersionRecord* v) { stubbed(v); }
-void PxlRenderVerS(VersionRecord* v) { stubbed(v); }
-void PxlLnDrawVerS(VersionRecord* v) { stubbed(v); }
+void getSystemVersion(VersionRecord* v) {
+    library(v);
+}
+void PxlSystemVer(VersionRecord* v) {
+    library(v);
+}
+void PxlStubVer(VersionRecord* v) {
+    library(v);
+}
+void PxlTbXFmtVerS(VersionRecord* v) {
+    stubbed(v);
+}
+void PxlTbXIntVerS(VersionRecord* v) {
+    stubbed(v);
+}
+void PxlSdwVolVerS(VersionRecord* v) {
+    stubbed(v);
+}
+void PxlScanLnVerS(VersionRecord* v) {
+    stubbed(v);
+}
+void PxlRenderVerS(VersionRecord* v) {
+    stubbed(v);
+}
+void PxlLnDrawVerS(VersionRecord* v) {
+    stubbed(v);
+}
 
 void versionRecordBytes(const VersionRecord* v, uint8_t out[kVersionRecordBytes]) {
     const uint16_t nums[3] = {v->major, v->minor, v->patch};

@@ -29,13 +29,17 @@ void sphereToBox(const float* s, float out[6]) {
     }
 }
 
-int outcode(float v, float lo, float hi) { return v < lo ? 1 : (v > hi ? 4 : 2); }
+int outcode(float v, float lo, float hi) {
+    return v < lo ? 1 : (v > hi ? 4 : 2);
+}
 
-bool oneSide(int code) { return code == 1 || code == 4; }
+bool oneSide(int code) {
+    return code == 1 || code == 4;
+}
 
 // Classifies the six faces of a box that straddles the near plane.
-RenderStatus classifyFaces(const Viewport* vp, const float pts[8][3], float xLo, float xHi, float yLo, float yHi,
-                           float* yMax, int32_t* cls) {
+RenderStatus classifyFaces(const Viewport* vp, const float pts[8][3], float xLo, float xHi,
+                           float yLo, float yHi, float* yMax, int32_t* cls) {
     static constexpr int kFaces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
                                          {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
     int xc = 0, yc = 0;
@@ -70,8 +74,8 @@ RenderStatus classifyFaces(const Viewport* vp, const float pts[8][3], float xLo,
     return 0;
 }
 
-RenderStatus classifyBox(const Viewport* vp, const float* m, const float* box, float* yMax, float* yMin,
-                         int32_t* cls) {
+RenderStatus classifyBox(const Viewport* vp, const float* m, const float* box, float* yMax,
+                         float* yMin, int32_t* cls) {
     float xLo = vp->xMin, xHi = vp->xMax, yLo = vp->yMin, yHi = vp->yMax;
     if (vp->cropped) xLo = vp->cropX0, yLo = vp->cropY0, xHi = vp->cropX1, yHi = vp->cropY1;
     int xc = 0, yc = 0, zc = 0;
@@ -185,10 +189,16 @@ RenderStatus boundMaxExtent(const Bound* b, float* out) {
 
 RenderStatus boundToBox(const Bound* b, float out[6]) {
     switch (b->kind) {
-        case kBoundBox: std::memcpy(out, b->v, 6 * sizeof(float)); return 0;
-        case kBoundSphere: sphereToBox(b->v, out); return 0;
-        case kBoundInfinite: return rsFailure;
-        default: return rsUnknownBoundType;
+        case kBoundBox:
+            std::memcpy(out, b->v, 6 * sizeof(float));
+            return 0;
+        case kBoundSphere:
+            sphereToBox(b->v, out);
+            return 0;
+        case kBoundInfinite:
+            return rsFailure;
+        default:
+            return rsUnknownBoundType;
     }
 }
 
@@ -254,7 +264,8 @@ RenderStatus boundRayHit(const Bound* b, const float ray[6], float* out) {
     return 0;
 }
 
-RenderStatus boundScreenYRange(const Viewport* vp, const float* m, const Bound* b, float* yMax, float* yMin) {
+RenderStatus boundScreenYRange(const Viewport* vp, const float* m, const Bound* b, float* yMax,
+                               float* yMin) {
     if (b->kind == kBoundSphere) return rsNotSupported;
     if (b->kind != kBoundBox) return rsUnknownBoundType;
     float hi = -FLT_MAX, lo = FLT_MAX;
@@ -293,8 +304,8 @@ RenderStatus boundScreenRect(const Viewport* vp, const float* m, const Bound* b,
     return 0;
 }
 
-RenderStatus boundClassifyYRange(const Viewport* vp, float rows, const float* m, const Bound* b, float* yMax,
-                                 float* yMin, int32_t* cls) {
+RenderStatus boundClassifyYRange(const Viewport* vp, float rows, const float* m, const Bound* b,
+                                 float* yMax, float* yMin, int32_t* cls) {
     if (b->kind == kBoundInfinite) {
         *cls = 0;
         *yMax = rows;
@@ -306,8 +317,8 @@ RenderStatus boundClassifyYRange(const Viewport* vp, float rows, const float* m,
     return classifyBox(vp, m, b->v, yMax, yMin, cls);
 }
 
-RenderStatus boundClassifyYMax(const Viewport* vp, float rows, const float* m, const Bound* b, float* yMax,
-                               int32_t* cls) {
+RenderStatus boundClassifyYMax(const Viewport* vp, float rows, const float* m, const Bound* b,
+                               float* yMax, int32_t* cls) {
     return boundClassifyYRange(vp, rows, m, b, yMax, nullptr, cls);
 }
 

@@ -31,16 +31,20 @@ static_assert(sizeof(Bound) == 28);
 [[nodiscard]] RenderStatus boundContains(const Bound* a, const Bound* b, int32_t* flag);
 // ray: origin x, y, z then direction x, y, z.
 [[nodiscard]] RenderStatus boundRayHit(const Bound* b, const float ray[6], float* out);
-[[nodiscard]] RenderStatus boundScreenYMax(const Viewport* vp, const float* m, const Bound* b, float* out);
-[[nodiscard]] RenderStatus boundScreenYRange(const Viewport* vp, const float* m, const Bound* b, float* yMax,
-                                             float* yMin);
+[[nodiscard]] RenderStatus boundScreenYMax(const Viewport* vp, const float* m, const Bound* b,
+                                           float* out);
+[[nodiscard]] RenderStatus boundScreenYRange(const Viewport* vp, const float* m, const Bound* b,
+                                             float* yMax, float* yMin);
 // Screen x min, y min, x max, y max of the transformed corners.
-[[nodiscard]] RenderStatus boundScreenRect(const Viewport* vp, const float* m, const Bound* b, float out[4]);
-[[nodiscard]] RenderStatus boundClassify(const Viewport* vp, const float* m, const Bound* b, int32_t* cls);
+[[nodiscard]] RenderStatus boundScreenRect(const Viewport* vp, const float* m, const Bound* b,
+                                           float out[4]);
+[[nodiscard]] RenderStatus boundClassify(const Viewport* vp, const float* m, const Bound* b,
+                                         int32_t* cls);
 // rows: the y maximum an infinite bound reports (the scan state's row count).
-[[nodiscard]] RenderStatus boundClassifyYMax(const Viewport* vp, float rows, const float* m, const Bound* b,
-                                             float* yMax, int32_t* cls);
-[[nodiscard]] RenderStatus boundClassifyYRange(const Viewport* vp, float rows, const float* m, const Bound* b,
-                                               float* yMax, float* yMin, int32_t* cls);
+[[nodiscard]] RenderStatus boundClassifyYMax(const Viewport* vp, float rows, const float* m,
+                                             const Bound* b, float* yMax, int32_t* cls);
+[[nodiscard]] RenderStatus boundClassifyYRange(const Viewport* vp, float rows, const float* m,
+                                               const Bound* b, float* yMax, float* yMin,
+                                               int32_t* cls);
 
 }  // namespace vlr

@@ -19,17 +19,22 @@ constexpr int32_t kStackCodes = 512;
 constexpr int32_t kStackFloats = 64;
 constexpr int32_t kGrowVertices = 6;
 
-int32_t code(float v, float lo, float hi) { return v < lo ? 1 : (v > hi ? 4 : 2); }
+int32_t code(float v, float lo, float hi) {
+    return v < lo ? 1 : (v > hi ? 4 : 2);
+}
 
 // Screen-space slabs of a perspective view need the perspective-correct
 // interpolation; depth slabs are clipped in camera space, where it is linear.
-int perspectiveFor(const Viewport* vp, int32_t axis) { return (vp->projection != 1 && axis != 2) ? 1 : 0; }
+int perspectiveFor(const Viewport* vp, int32_t axis) {
+    return (vp->projection != 1 && axis != 2) ? 1 : 0;
+}
 
 // Appends one vertex, growing the array 6 vertices at a time.
 bool append(float** arr, int32_t* n, int32_t* cap, const float* v, int32_t stride) {
     if (*n == *cap) {
         int32_t nc = *cap + kGrowVertices;
-        float* g = static_cast<float*>(resizeBytes(*arr, static_cast<size_t>(nc) * stride * sizeof(float)));
+        float* g = static_cast<float*>(
+            resizeBytes(*arr, static_cast<size_t>(nc) * stride * sizeof(float)));
         if (g == nullptr) return false;
         *arr = g;
         *cap = nc;
@@ -43,7 +48,8 @@ bool append(float** arr, int32_t* n, int32_t* cap, const float* v, int32_t strid
 bool closeList(float** arr, int32_t* n, int32_t* cap, int32_t stride) {
     if (*n == *cap) {
         int32_t nc = *cap + 1;
-        float* g = static_cast<float*>(resizeBytes(*arr, static_cast<size_t>(nc) * stride * sizeof(float)));
+        float* g = static_cast<float*>(
+            resizeBytes(*arr, static_cast<size_t>(nc) * stride * sizeof(float)));
         if (g == nullptr) return false;
         *arr = g;
         *cap = nc;
@@ -55,8 +61,8 @@ bool closeList(float** arr, int32_t* n, int32_t* cap, int32_t stride) {
 
 }  // namespace
 
-RenderStatus clipPolygonSlab(const Viewport* vp, float** verts, int32_t* count, int32_t stride, uint32_t mask,
-                             int32_t axis, float low, float high) {
+RenderStatus clipPolygonSlab(const Viewport* vp, float** verts, int32_t* count, int32_t stride,
+                             uint32_t mask, int32_t axis, float low, float high) {
     int32_t n = *count;
     float* in = *verts;
     if (in == nullptr || n <= 0) return 0;
@@ -103,7 +109,8 @@ RenderStatus clipPolygonSlab(const Viewport* vp, float** verts, int32_t* count, 
                     const float* first = (ca == 1) ? (tmp[axis] == low ? tmp : tmp + stride)
                                                    : (tmp[axis] == high ? tmp : tmp + stride);
                     const float* second = first == tmp ? tmp + stride : tmp;
-                    ok = append(&out, &on, &cap, first, stride) && append(&out, &on, &cap, second, stride);
+                    ok = append(&out, &on, &cap, first, stride) &&
+                         append(&out, &on, &cap, second, stride);
                 } else {
                     clipInterpVertex(vp, &ci, ca, cb, a, b, tmp);
                     ok = append(&out, &on, &cap, tmp, stride);
@@ -133,7 +140,8 @@ RenderStatus clipPolygonSlab(const Viewport* vp, float** verts, int32_t* count, 
     return rc;
 }
 
-RenderStatus clipPolygon(const Viewport* vp, float** verts, int32_t* count, int32_t stride, uint32_t mask) {
+RenderStatus clipPolygon(const Viewport* vp, float** verts, int32_t* count, int32_t stride,
+                         uint32_t mask) {
     RenderStatus rc = clipPolygonSlab(vp, verts, count, stride, mask, 2, vp->nearDist, vp->farDist);
     if (rc != 0 || *verts == nullptr) return rc;
     for (int32_t i = 0; i < *count; ++i) divideByW(*verts + i * stride, mask, vp);
@@ -142,8 +150,8 @@ RenderStatus clipPolygon(const Viewport* vp, float** verts, int32_t* count, int3
     return clipPolygonSlab(vp, verts, count, stride, mask, 0, vp->xMin, vp->xMax);
 }
 
-void clipLineSlab(const Viewport* vp, float* a, float* b, int32_t* result, int32_t stride, uint32_t mask,
-                  int32_t axis, float low, float high) {
+void clipLineSlab(const Viewport* vp, float* a, float* b, int32_t* result, int32_t stride,
+                  uint32_t mask, int32_t axis, float low, float high) {
     int32_t ca = code(a[axis], low, high), cb = code(b[axis], low, high);
     if (ca == 2 && cb == 2) {
         *result = 2;
@@ -156,7 +164,8 @@ void clipLineSlab(const Viewport* vp, float* a, float* b, int32_t* result, int32
     ClipInterp ci;
     clipInterpInit(&ci, stride, axis, low, high, mask, perspectiveFor(vp, axis));
     float stackTmp[2 * kStackFloats];
-    float* tmp = stride > kStackFloats ? static_cast<float*>(getBytes(2 * stride * sizeof(float))) : stackTmp;
+    float* tmp = stride > kStackFloats ? static_cast<float*>(getBytes(2 * stride * sizeof(float)))
+                                       : stackTmp;
     if (tmp == nullptr) {  // keep the line whole rather than lose it
         *result = 2;
         return;
@@ -169,7 +178,8 @@ void clipLineSlab(const Viewport* vp, float* a, float* b, int32_t* result, int32
     *result = 2;
 }
 
-void clipLine(const Viewport* vp, float* a, float* b, int32_t* result, int32_t stride, uint32_t mask) {
+void clipLine(const Viewport* vp, float* a, float* b, int32_t* result, int32_t stride,
+              uint32_t mask) {
     clipLineSlab(vp, a, b, result, stride, mask, 2, vp->nearDist, vp->farDist);
     if (*result == 0) return;
     divideByW(a, mask, vp);
@@ -181,8 +191,8 @@ void clipLine(const Viewport* vp, float* a, float* b, int32_t* result, int32_t s
 
 // --- clip interpolation ---------------------------------------------------
 
-void clipInterpInit(ClipInterp* r, uint32_t floats, int32_t axis, float minimum, float maximum, uint32_t mask,
-                    int perspective) {
+void clipInterpInit(ClipInterp* r, uint32_t floats, int32_t axis, float minimum, float maximum,
+                    uint32_t mask, int perspective) {
     r->floats = floats;
     r->axis = axis;
     r->minimum = minimum;
@@ -201,8 +211,8 @@ void clipInterpInit(ClipInterp* r, uint32_t floats, int32_t axis, float minimum,
     }
 }
 
-int32_t clipInterpVertex(const Viewport* vp, const ClipInterp* r, int32_t codeA, int32_t codeB, const float* a,
-                         const float* b, float* out) {
+int32_t clipInterpVertex(const Viewport* vp, const ClipInterp* r, int32_t codeA, int32_t codeB,
+                         const float* a, const float* b, float* out) {
     const int32_t n = static_cast<int32_t>(r->floats & 0x3fffffffu);
     float stackBuf[2 * kStackFloats];
     float* buf = n > kStackFloats ? static_cast<float*>(getBytes(2 * n * sizeof(float))) : stackBuf;
@@ -278,8 +288,8 @@ ClipInfo* clipInfoCreate(const Viewport* vp, const RenderCamera* cam) {
         return nullptr;
     }
     if (ci->perspective) {
-        float u[7] = {1 / ci->scaleX, 1 / ci->scaleY, ci->scaleZ,   ci->offsetX,
-                      ci->offsetY,    ci->offsetZ,    1 / (ci->nearDist * 128)};
+        float u[7] = {1 / ci->scaleX, 1 / ci->scaleY,          ci->scaleZ, ci->offsetX, ci->offsetY,
+                      ci->offsetZ,    1 / (ci->nearDist * 128)};
         std::memcpy(ci->unmap, u, sizeof u);
     } else {
         float u[7] = {1 / ci->scaleX,
@@ -351,7 +361,8 @@ float unprojectDepth(ClipInfo* ci, float zs) {
 }
 
 void rescaleUV(const ClipInfo* ci, float* pairs, int32_t n) {
-    for (int32_t i = 0; i < n && i < 32; ++i) pairs[2 * i] *= ci->scratch[i], pairs[2 * i + 1] *= ci->scratch[i];
+    for (int32_t i = 0; i < n && i < 32; ++i)
+        pairs[2 * i] *= ci->scratch[i], pairs[2 * i + 1] *= ci->scratch[i];
 }
 
 void rescaleVectors(const ClipInfo* ci, float* triples, int32_t n) {

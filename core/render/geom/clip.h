@@ -15,15 +15,17 @@ struct Viewport;
 struct RenderCamera;
 
 // 0 or NO_MEMORY (the caller's polygon is then unchanged).
-[[nodiscard]] RenderStatus clipPolygonSlab(const Viewport* vp, float** verts, int32_t* count, int32_t stride,
-                                           uint32_t mask, int32_t axis, float low, float high);
+[[nodiscard]] RenderStatus clipPolygonSlab(const Viewport* vp, float** verts, int32_t* count,
+                                           int32_t stride, uint32_t mask, int32_t axis, float low,
+                                           float high);
 // z against near..far, then divideByW, then y and x against the viewport.
-[[nodiscard]] RenderStatus clipPolygon(const Viewport* vp, float** verts, int32_t* count, int32_t stride,
-                                       uint32_t mask);
+[[nodiscard]] RenderStatus clipPolygon(const Viewport* vp, float** verts, int32_t* count,
+                                       int32_t stride, uint32_t mask);
 // *result 2 when something remains (a and b updated), 0 when clipped away.
-void clipLineSlab(const Viewport* vp, float* a, float* b, int32_t* result, int32_t stride, uint32_t mask,
-                  int32_t axis, float low, float high);
-void clipLine(const Viewport* vp, float* a, float* b, int32_t* result, int32_t stride, uint32_t mask);
+void clipLineSlab(const Viewport* vp, float* a, float* b, int32_t* result, int32_t stride,
+                  uint32_t mask, int32_t axis, float low, float high);
+void clipLine(const Viewport* vp, float* a, float* b, int32_t* result, int32_t stride,
+              uint32_t mask);
 
 struct ClipInfo {
     LibObject obj;  // destroy = clipInfoDestroy
@@ -50,11 +52,11 @@ struct ClipInterp {
     int32_t texOffset, texCount;
 };
 
-void clipInterpInit(ClipInterp* r, uint32_t floats, int32_t axis, float minimum, float maximum, uint32_t mask,
-                    int perspective);
+void clipInterpInit(ClipInterp* r, uint32_t floats, int32_t axis, float minimum, float maximum,
+                    uint32_t mask, int perspective);
 // The crossing vertex of an edge with one end outside; returns its code.
-int32_t clipInterpVertex(const Viewport* vp, const ClipInterp* r, int32_t codeA, int32_t codeB, const float* a,
-                         const float* b, float* out);
+int32_t clipInterpVertex(const Viewport* vp, const ClipInterp* r, int32_t codeA, int32_t codeB,
+                         const float* a, const float* b, float* out);
 
 // Screen samples (x, y, depth triples) back to camera space, in place.
 void unprojectPoints(ClipInfo* ci, float* pts, int32_t n);

@@ -38,8 +38,8 @@ struct RayHit {
     Primitive* prim;
     float t;
     int32_t element;
-    float w[2];     // weights of fan vertices k-1 and k; vertex 0 gets the rest
-    int32_t k;      // last vertex of the fan triangle (0, k-1, k)
+    float w[2];  // weights of fan vertices k-1 and k; vertex 0 gets the rest
+    int32_t k;   // last vertex of the fan triangle (0, k-1, k)
     uint32_t tag;
 };
 static_assert(sizeof(RayHit) <= kContextHitBytes);

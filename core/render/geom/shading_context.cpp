@@ -71,7 +71,8 @@ RenderStatus shadingContextSetMask(ShadingContext* sc, uint32_t mask, int32_t to
     if (ok && (mask & kVarFlags)) ok = ensureFloats(&sc->flags, c, 1);
     if (ok && (mask & kVarLightData)) ok = ensureFloats(&sc->lightData, c, 1);
     if (ok && (mask & kVarSurfaceData)) ok = ensureFloats(&sc->surfaceData, c, 1);
-    if (ok && (mask & kVarBump)) ok = ensureFloats(&sc->bumpU, c, 3) && ensureFloats(&sc->bumpV, c, 3);
+    if (ok && (mask & kVarBump))
+        ok = ensureFloats(&sc->bumpU, c, 3) && ensureFloats(&sc->bumpV, c, 3);
     if (!ok) return rsNoMemory;
     if (extra > 0 && extra > sc->extraCount) {
         size_t bytes = static_cast<size_t>(kExtraStride) * extra * sizeof(float);
@@ -95,9 +96,9 @@ RenderStatus shadingContextSetMask(ShadingContext* sc, uint32_t mask, int32_t to
 
 RenderStatus freeShadingContext(ShadingContext* sc) {
     if (sc == nullptr) return 0;
-    void* arrays[] = {sc->sampleInfo, sc->position, sc->normal,     sc->reflection, sc->facing,
-                      sc->uv,         sc->solidCoord, sc->bumpU,    sc->bumpV,      sc->vertexColor,
-                      sc->extra,      sc->result,   sc->flags,      sc->lightData,  sc->surfaceData};
+    void* arrays[] = {sc->sampleInfo, sc->position,   sc->normal, sc->reflection, sc->facing,
+                      sc->uv,         sc->solidCoord, sc->bumpU,  sc->bumpV,      sc->vertexColor,
+                      sc->extra,      sc->result,     sc->flags,  sc->lightData,  sc->surfaceData};
     for (void* a : arrays) freeBytes(a);
     for (float* a : sc->uvDerivatives) freeBytes(a);
     freeBytes(sc);

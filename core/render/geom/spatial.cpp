@@ -60,8 +60,10 @@ RenderStatus build(SpatialGrid* g) {
         if (p->data == nullptr && g->insertTest != nullptr && !g->insertTest(p->object)) continue;
         int32_t lo[3], hi[3];
         for (int a = 0; a < 3; ++a) {
-            lo[a] = clampIndex((p->box[a] - g->epsilon[a] - g->extentMin[a]) * g->invCellSize[a], g->n[a]);
-            hi[a] = clampIndex((p->box[a + 3] + g->epsilon[a] - g->extentMin[a]) * g->invCellSize[a], g->n[a]);
+            lo[a] = clampIndex((p->box[a] - g->epsilon[a] - g->extentMin[a]) * g->invCellSize[a],
+                               g->n[a]);
+            hi[a] = clampIndex(
+                (p->box[a + 3] + g->epsilon[a] - g->extentMin[a]) * g->invCellSize[a], g->n[a]);
         }
         for (int32_t z = lo[2]; z <= hi[2]; ++z)
             for (int32_t y = lo[1]; y <= hi[1]; ++y)
@@ -99,7 +101,9 @@ RenderStatus build(SpatialGrid* g) {
     return 0;
 }
 
-GridCell* cellAt(SpatialGrid* g) { return &g->cells[g->cell[0] + g->cell[1] * g->n[0] + g->cell[2] * g->nxy]; }
+GridCell* cellAt(SpatialGrid* g) {
+    return &g->cells[g->cell[0] + g->cell[1] * g->n[0] + g->cell[2] * g->nxy];
+}
 
 bool inCurrentCell(const SpatialGrid* g, const float* p) {
     for (int a = 0; a < 3; ++a) {
@@ -192,7 +196,8 @@ RenderStatus ssBeginRay(SpatialGrid* g, const float origin[3], const float dir[3
         g->invDir[a] = dir[a] != 0 ? 1.0f / dir[a] : FLT_MAX;
         g->step[a] = dir[a] > 0 ? 1 : (dir[a] < 0 ? -1 : 0);
         if (dir[a] == 0) {
-            if (origin[a] < g->extentMin[a] || origin[a] > g->extentMax[a]) return rsSpatialSubdivideRayError;
+            if (origin[a] < g->extentMin[a] || origin[a] > g->extentMax[a])
+                return rsSpatialSubdivideRayError;
             continue;
         }
         double t1 = (g->extentMin[a] - origin[a]) * static_cast<double>(g->invDir[a]);
@@ -221,7 +226,8 @@ RenderStatus ssBeginRay(SpatialGrid* g, const float origin[3], const float dir[3
 RenderStatus ssNextCell(SpatialGrid* g, GridNode** list, int32_t hit, const float* point) {
     *list = nullptr;
     if (g->current != nullptr) {
-        if (hit && point != nullptr && inCurrentCell(g, point)) return rsSpatialSubdivideIntersectFound;
+        if (hit && point != nullptr && inCurrentCell(g, point))
+            return rsSpatialSubdivideIntersectFound;
         if (!advance(g)) return rsSpatialSubdivideTerminateRay;
     }
     for (;;) {

@@ -63,13 +63,16 @@ struct SpatialGrid {
 // FAILURE for a kind other than 1, NO_MEMORY.
 [[nodiscard]] RenderStatus ssCreate(SpatialGrid** out, int32_t kind, int32_t owner);
 void ssDestroy(SpatialGrid* g);
-[[nodiscard]] RenderStatus ssAddObject(SpatialGrid* g, void* object, void* data, const float box[6]);
+[[nodiscard]] RenderStatus ssAddObject(SpatialGrid* g, void* object, void* data,
+                                       const float box[6]);
 // 0, or SPATIAL_SUBDIVIDE_RAY_ERROR for an empty grid or a ray that misses.
-[[nodiscard]] RenderStatus ssBeginRay(SpatialGrid* g, const float origin[3], const float dir[3], float maxDist);
+[[nodiscard]] RenderStatus ssBeginRay(SpatialGrid* g, const float origin[3], const float dir[3],
+                                      float maxDist);
 // 0 with the next cell's list; TERMINATE_RAY when the ray leaves the grid
 // or passes its maximum distance; INTERSECT_FOUND when hit and the hit
 // point lies in the current cell.
-[[nodiscard]] RenderStatus ssNextCell(SpatialGrid* g, GridNode** list, int32_t hit, const float* point);
+[[nodiscard]] RenderStatus ssNextCell(SpatialGrid* g, GridNode** list, int32_t hit,
+                                      const float* point);
 void ssMoveToFront(SpatialGrid* g, GridNode* node, GridNode* previous);
 
 }  // namespace vlr

@@ -32,11 +32,15 @@ int32_t suppliedFloats(uint32_t avail) {
     return n;
 }
 
-float cleanZero(float v, float eps) { return std::fabs(v) < eps ? 0.0f : v; }
+float cleanZero(float v, float eps) {
+    return std::fabs(v) < eps ? 0.0f : v;
+}
 
 }  // namespace
 
-int32_t vertexSuppliedFloats(uint32_t avail) { return suppliedFloats(avail); }
+int32_t vertexSuppliedFloats(uint32_t avail) {
+    return suppliedFloats(avail);
+}
 
 int32_t vertexVarCount(uint32_t avail, int32_t total, uint32_t* mask) {
     if (!(avail & kHasUV)) *mask &= ~kVarUV;
@@ -60,7 +64,8 @@ int32_t vertexVarOffset(uint32_t mask, uint32_t bit) {
     return off;  // the further values
 }
 
-void preshade(const float* in, float* out, uint32_t mask, int32_t total, uint32_t avail, int32_t projection) {
+void preshade(const float* in, float* out, uint32_t mask, int32_t total, uint32_t avail,
+              int32_t projection) {
     const float* src = in;
     float* dst = out;
     float pos[3] = {src[0], src[1], src[2]};
@@ -223,8 +228,8 @@ float polygonArea(const float* v, int32_t n, int32_t stride, int32_t a, int32_t 
     return static_cast<float>(std::fabs(sum) / 2);
 }
 
-void polygonTexelDensity(const float* v, int32_t n, int32_t stride, int32_t uvOffset, const float normal[3],
-                         float out[2]) {
+void polygonTexelDensity(const float* v, int32_t n, int32_t stride, int32_t uvOffset,
+                         const float normal[3], float out[2]) {
     out[0] = out[1] = 0.0f;
     if (n <= 0) return;
     int32_t a, b;
@@ -241,7 +246,8 @@ void polygonTexelDensity(const float* v, int32_t n, int32_t stride, int32_t uvOf
         for (int k = 0; k < 2; ++k) out[k] = (hi[k] - lo[k]) / area;
 }
 
-float coneFootprint(int32_t isDistance, float value, float angle, const float dir[3], const float normal[3]) {
+float coneFootprint(int32_t isDistance, float value, float angle, const float dir[3],
+                    const float normal[3]) {
     float r = isDistance ? std::tan(angle) * value : value;
     float c = std::fabs(dir[0] * normal[0] + dir[1] * normal[1] + dir[2] * normal[2]);
     if (c < 0.001f) c = 0.001f;

@@ -58,7 +58,8 @@ int32_t vertexSuppliedFloats(uint32_t avail);
 // Offset in floats of group `bit` in a vertex laid out by mask.
 int32_t vertexVarOffset(uint32_t mask, uint32_t bit);
 // Writes the shading vertex for mask from an input vertex of `total` floats.
-void preshade(const float* in, float* out, uint32_t mask, int32_t total, uint32_t avail, int32_t projection);
+void preshade(const float* in, float* out, uint32_t mask, int32_t total, uint32_t avail,
+              int32_t projection);
 // Maps a camera-space vertex to the screen in place; a perspective vertex
 // with z <= 0 is left unchanged.
 void divideByW(float* v, uint32_t mask, const Viewport* vp);
@@ -69,8 +70,9 @@ void dominantAxes(float nx, float ny, float nz, int32_t* a, int32_t* b);
 // Area of a polygon projected on axes a, b (no closing repeat).
 float polygonArea(const float* v, int32_t n, int32_t stride, int32_t a, int32_t b);
 // Extents of the two floats at uvOffset divided by the projected area.
-void polygonTexelDensity(const float* v, int32_t n, int32_t stride, int32_t uvOffset, const float normal[3],
-                         float out[2]);
-float coneFootprint(int32_t isDistance, float value, float angle, const float dir[3], const float normal[3]);
+void polygonTexelDensity(const float* v, int32_t n, int32_t stride, int32_t uvOffset,
+                         const float normal[3], float out[2]);
+float coneFootprint(int32_t isDistance, float value, float angle, const float dir[3],
+                    const float normal[3]);
 
 }  // namespace vlr

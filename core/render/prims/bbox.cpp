@@ -13,7 +13,9 @@ namespace vlr {
 
 namespace {
 
-BBoxData* bdata(const Primitive* p) { return static_cast<BBoxData*>(p->typeData); }
+BBoxData* bdata(const Primitive* p) {
+    return static_cast<BBoxData*>(p->typeData);
+}
 
 RenderStatus bboxNewData(RenderContext*, const void*, void** out) {
     *out = getBytes(sizeof(BBoxData));
@@ -67,7 +69,8 @@ RenderStatus activatePending(BBoxData* d) {
             int32_t key = static_cast<int32_t>(q->yKey * 65536.0f);
             if (RenderStatus rc = ylistRemove(q->scan, q->marker, key); rc != 0) return rc;
         }
-        RenderStatus rc = q->marker->activate ? q->marker->activate(q->scan->renderer, q->marker->payload) : 0;
+        RenderStatus rc =
+            q->marker->activate ? q->marker->activate(q->scan->renderer, q->marker->payload) : 0;
         if (rc != 0) return rc;
         if (d->pending == q) {  // the activation did not take it off
             d->pending = q->next;
@@ -102,10 +105,12 @@ RenderStatus bboxIntersectRay(TraceInstance* t, Primitive* p, int32_t, const Ray
         if (!(c->flags & kPrimActive)) {
             PrimTransform tr;
             primStateTransform(c, &tr);
-            RenderStatus rc = c->primClass->activate ? c->primClass->activate(t->renderer, c, &tr) : 0;
+            RenderStatus rc =
+                c->primClass->activate ? c->primClass->activate(t->renderer, c, &tr) : 0;
             if (rc != 0) {
                 if (rc & rsTerminate) return fail(rc);
-                RenderStatus answer = errorHandler(statusAddCategory(rc, rsRenderError), t->context, 0);
+                RenderStatus answer =
+                    errorHandler(statusAddCategory(rc, rsRenderError), t->context, 0);
                 if (answer != 0) return fail(answer);
                 if (bboxRemoveChild(p, c, &next) != 0) return fail(rsPrimBadPrimitive);
                 e = next;
@@ -123,7 +128,9 @@ RenderStatus bboxIntersectRay(TraceInstance* t, Primitive* p, int32_t, const Ray
             if (RenderStatus rc = updateFF(t, c, ray, &scale, kind); rc != 0) return fail(rc);
             RayHit* h = nullptr;
             int32_t got = 0;
-            if (RenderStatus rc = c->primClass->intersectRay(t, c, 0, ray, scale, 0, kind, &h, &got); rc != 0)
+            if (RenderStatus rc =
+                    c->primClass->intersectRay(t, c, 0, ray, scale, 0, kind, &h, &got);
+                rc != 0)
                 return fail(rc);
             if (got) {
                 if (best == nullptr || h->t < best->t) {
@@ -147,12 +154,19 @@ RenderStatus bboxPrint(Primitive* p) {
     const BBoxData* d = bdata(p);
     const float* v = d->bound.v;
     switch (d->bound.kind) {
-        case kBoundInfinite: primPrintf("bBox: infinite extent kids:\n"); break;
-        case kBoundBox:
-            primPrintf("bBox: min %.1f %.1f %.1f max %.1f %.1f %.1f kids:\n", v[0], v[1], v[2], v[3], v[4], v[5]);
+        case kBoundInfinite:
+            primPrintf("bBox: infinite extent kids:\n");
             break;
-        case kBoundSphere: primPrintf("bBox: pos %f %f %f rad %f\n", v[0], v[1], v[2], v[3]); break;
-        default: primPrintf("bBox: unknown bound type!!\n"); break;
+        case kBoundBox:
+            primPrintf("bBox: min %.1f %.1f %.1f max %.1f %.1f %.1f kids:\n", v[0], v[1], v[2],
+                       v[3], v[4], v[5]);
+            break;
+        case kBoundSphere:
+            primPrintf("bBox: pos %f %f %f rad %f\n", v[0], v[1], v[2], v[3]);
+            break;
+        default:
+            primPrintf("bBox: unknown bound type!!\n");
+            break;
     }
     if (d->pending != nullptr) primPrintf("Some unexpanded eles\n");
     for (BBoxChild* c = d->children; c != nullptr; c = c->next)

@@ -23,7 +23,9 @@ struct Pull {
     PolyVertexFn vertex;
 };
 
-CallbackData* cdata(const Primitive* p) { return static_cast<CallbackData*>(p->typeData); }
+CallbackData* cdata(const Primitive* p) {
+    return static_cast<CallbackData*>(p->typeData);
+}
 
 RenderStatus cbNewData(RenderContext*, const void*, void** out) {
     *out = getBytes(sizeof(CallbackData));
@@ -53,8 +55,8 @@ bool room(Buffer* b, int32_t floats) {
     return true;
 }
 
-RenderStatus addOne(Renderer* r, Primitive* owner, const float* verts, int32_t n, int16_t fpv, uint16_t layout,
-                    uint16_t attribute, uint32_t pflags) {
+RenderStatus addOne(Renderer* r, Primitive* owner, const float* verts, int32_t n, int16_t fpv,
+                    uint16_t layout, uint16_t attribute, uint32_t pflags) {
     RenderContext* ctx = r->view.context;
     PolygonDesc desc = {static_cast<int16_t>(n), fpv};
     void* data = nullptr;
@@ -79,8 +81,10 @@ RenderStatus addOne(Renderer* r, Primitive* owner, const float* verts, int32_t n
 
 RenderStatus cbExpand(Renderer* r, Primitive* p) {
     const CallbackData* d = cdata(p);
-    Pull pull = {r->polygonSource.has, r->polygonSource.next, r->polygonSource.format, r->polygonSource.vertex};
-    if (d->flags & kCallbackPolygonList) pull = {plBegin, plNextPolygon, plPolygonFormat, plNextVertex};
+    Pull pull = {r->polygonSource.has, r->polygonSource.next, r->polygonSource.format,
+                 r->polygonSource.vertex};
+    if (d->flags & kCallbackPolygonList)
+        pull = {plBegin, plNextPolygon, plPolygonFormat, plNextVertex};
     const AppWord app = r->appHandle, obj = d->object;
     int answer = pull.has(app, obj);
     if (answer == -1) return rsTerminate;
@@ -113,7 +117,8 @@ RenderStatus cbExpand(Renderer* r, Primitive* p) {
             ++n;
         }
         if (n < 3) return rsDegenerateGeometry;
-        if (RenderStatus rc = addOne(r, p, buf.v, n, fpv, layout, attribute, pflags); rc != 0) return rc;
+        if (RenderStatus rc = addOne(r, p, buf.v, n, fpv, layout, attribute, pflags); rc != 0)
+            return rc;
     }
 }
 

@@ -15,7 +15,9 @@ namespace {
 
 // --- list ---------------------------------------------------------------------
 
-ListData* ldata(const Primitive* p) { return static_cast<ListData*>(p->typeData); }
+ListData* ldata(const Primitive* p) {
+    return static_cast<ListData*>(p->typeData);
+}
 
 RenderStatus listNewData(RenderContext*, const void*, void** out) {
     auto* d = static_cast<ListData*>(getBytes(sizeof(ListData)));
@@ -56,7 +58,8 @@ RenderStatus listAddChild(Primitive* p, Primitive* child, const Bound* bound) {
 
 RenderStatus listExpand(Renderer* r, Primitive* p) {
     for (ListEntry* e = ldata(p)->entries; e != nullptr; e = e->next)
-        if (RenderStatus rc = r->m.addPrimitive(r, e->child, (e->flags & 1) ? e->box : nullptr, 0); rc != 0)
+        if (RenderStatus rc = r->m.addPrimitive(r, e->child, (e->flags & 1) ? e->box : nullptr, 0);
+            rc != 0)
             return rc;
     return 0;
 }
@@ -99,7 +102,9 @@ RenderStatus listPrint(Primitive*) {
 
 // --- geometry marker --------------------------------------------------------------
 
-MarkerData* mkdata(const Primitive* p) { return static_cast<MarkerData*>(p->typeData); }
+MarkerData* mkdata(const Primitive* p) {
+    return static_cast<MarkerData*>(p->typeData);
+}
 
 RenderStatus markerNewData(RenderContext*, const void*, void** out) {
     auto* d = static_cast<MarkerData*>(getBytes(sizeof(MarkerData)));
@@ -109,7 +114,9 @@ RenderStatus markerNewData(RenderContext*, const void*, void** out) {
     return 0;
 }
 
-RenderStatus markerFreeData(RenderContext*, void* d) { return freeBytes(d); }
+RenderStatus markerFreeData(RenderContext*, void* d) {
+    return freeBytes(d);
+}
 
 RenderStatus markerGetBound(Primitive* p, int32_t kind, Bound* out) {
     const MarkerData* d = mkdata(p);
@@ -136,14 +143,18 @@ RenderStatus markerPrint(Primitive*) {
 
 // --- lazy object ------------------------------------------------------------------
 
-LazyData* lzdata(const Primitive* p) { return static_cast<LazyData*>(p->typeData); }
+LazyData* lzdata(const Primitive* p) {
+    return static_cast<LazyData*>(p->typeData);
+}
 
 RenderStatus lazyNewData(RenderContext*, const void*, void** out) {
     *out = getBytes(sizeof(LazyData));
     return *out ? 0 : rsNoMemory;
 }
 
-RenderStatus lazyFreeData(RenderContext*, void* d) { return freeBytes(d); }
+RenderStatus lazyFreeData(RenderContext*, void* d) {
+    return freeBytes(d);
+}
 
 RenderStatus lazyGetBound(Primitive* p, int32_t kind, Bound* out) {
     if (kind == kBoundSphere) return rsNotSupported;

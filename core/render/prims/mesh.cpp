@@ -17,8 +17,12 @@ namespace vlr {
 
 namespace {
 
-MeshData* mdata(const Primitive* p) { return static_cast<MeshData*>(p->typeData); }
-MeshRenderData* mrdata(const Primitive* p) { return static_cast<MeshRenderData*>(p->renderData); }
+MeshData* mdata(const Primitive* p) {
+    return static_cast<MeshData*>(p->typeData);
+}
+MeshRenderData* mrdata(const Primitive* p) {
+    return static_cast<MeshRenderData*>(p->renderData);
+}
 
 bool triangle(const MeshData* d, int32_t t, int32_t out[3]) {
     for (int i = 0; i < 3; ++i) {
@@ -41,13 +45,16 @@ void boxOf(const float* v, int32_t stride, const int32_t* idx, int32_t n, Bound*
 
 RenderStatus meshNewData(RenderContext*, const void* desc, void** out) {
     const auto* md = static_cast<const MeshDesc*>(desc);
-    if (md->vertexCount < 0 || md->triangleCount < 0 || md->floatsPerVertex < 3) return rsInvalidArgument;
+    if (md->vertexCount < 0 || md->triangleCount < 0 || md->floatsPerVertex < 3)
+        return rsInvalidArgument;
     if (md->indexWords > 0 && md->indexWords / 3 < md->triangleCount) return rsInvalidArgument;
     auto* d = static_cast<MeshData*>(getBytes(sizeof(MeshData)));
     if (d == nullptr) return rsNoMemory;
     std::memset(d, 0, sizeof *d);
-    d->vertices = static_cast<float*>(getBytes(static_cast<size_t>(md->vertexCount) * md->floatsPerVertex * 4 + 1));
-    if (md->indexWords > 0) d->indices = static_cast<int32_t*>(getBytes(static_cast<size_t>(md->indexWords) * 4));
+    d->vertices = static_cast<float*>(
+        getBytes(static_cast<size_t>(md->vertexCount) * md->floatsPerVertex * 4 + 1));
+    if (md->indexWords > 0)
+        d->indices = static_cast<int32_t*>(getBytes(static_cast<size_t>(md->indexWords) * 4));
     if (d->vertices == nullptr || (md->indexWords > 0 && d->indices == nullptr)) {
         freeBytes(d->vertices);
         freeBytes(d->indices);
@@ -75,7 +82,8 @@ RenderStatus meshGetBound(Primitive* p, int32_t kind, Bound* out) {
     if (kind != kBoundBox && kind != kBoundOwnKind) return rsUnknownBoundType;
     const MeshData* d = mdata(p);
     out->kind = kBoundBox;
-    for (int k = 0; k < 3; ++k) out->v[k] = out->v[k + 3] = d->vertexCount > 0 ? d->vertices[k] : 0.0f;
+    for (int k = 0; k < 3; ++k)
+        out->v[k] = out->v[k + 3] = d->vertexCount > 0 ? d->vertices[k] : 0.0f;
     for (int32_t i = 1; i < d->vertexCount; ++i)
         for (int k = 0; k < 3; ++k) {
             float c = d->vertices[i * d->floatsPerVertex + k];
@@ -111,9 +119,12 @@ RenderStatus meshActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     if (RenderStatus rc = primCheckSurface(r, p, &N, &M, &F); rc != 0) return rc;
     if (!(d->layout & kHasNormal)) return rsSurfaceNormalsRequired;
     // After a fallback to the error shader the vertex is the position only.
-    const int32_t outTotal = (F == 3 && M == 0) ? vertexSuppliedFloats(d->layout) : d->floatsPerVertex;
-    rd->vertices = static_cast<float*>(getBytes(static_cast<size_t>(d->vertexCount) * F * sizeof(float) + 1));
-    float* tmp = static_cast<float*>(getBytes(static_cast<size_t>(d->floatsPerVertex) * sizeof(float)));
+    const int32_t outTotal =
+        (F == 3 && M == 0) ? vertexSuppliedFloats(d->layout) : d->floatsPerVertex;
+    rd->vertices =
+        static_cast<float*>(getBytes(static_cast<size_t>(d->vertexCount) * F * sizeof(float) + 1));
+    float* tmp =
+        static_cast<float*>(getBytes(static_cast<size_t>(d->floatsPerVertex) * sizeof(float)));
     if (rd->vertices == nullptr || tmp == nullptr) {
         freeBytes(tmp);
         meshFreeRenderData(r, p);
@@ -226,7 +237,8 @@ RenderStatus meshExpand(Renderer* r, Primitive* p) {
 }
 
 RenderStatus buildPlanes(const MeshData* d, MeshRenderData* rd) {
-    rd->planes = static_cast<TrianglePlane*>(getBytes(static_cast<size_t>(d->triangleCount) * sizeof(TrianglePlane) + 1));
+    rd->planes = static_cast<TrianglePlane*>(
+        getBytes(static_cast<size_t>(d->triangleCount) * sizeof(TrianglePlane) + 1));
     if (rd->planes == nullptr) return rsNoMemory;
     const int32_t f = rd->floatsPerVertex;
     for (int32_t t = 0; t < d->triangleCount; ++t) {
@@ -248,7 +260,8 @@ RenderStatus buildPlanes(const MeshData* d, MeshRenderData* rd) {
         if (len == 0) continue;
         for (int k = 0; k < 3; ++k) pl->normal[k] = static_cast<float>(n[k] / len);
         pl->offset = pl->normal[0] * a[0] + pl->normal[1] * a[1] + pl->normal[2] * a[2];
-        float x = std::fabs(pl->normal[0]), y = std::fabs(pl->normal[1]), z = std::fabs(pl->normal[2]);
+        float x = std::fabs(pl->normal[0]), y = std::fabs(pl->normal[1]),
+              z = std::fabs(pl->normal[2]);
         int axis = (x >= y && x >= z) ? 0 : (y >= z ? 1 : 2);
         pl->u = axis == 0 ? 1 : 0;
         pl->v = axis == 2 ? 1 : 2;
@@ -256,8 +269,8 @@ RenderStatus buildPlanes(const MeshData* d, MeshRenderData* rd) {
     return 0;
 }
 
-RenderStatus meshIntersectRay(TraceInstance* ti, Primitive* p, int32_t element, const Ray* ray, float scale,
-                              float nearest, uint32_t, RayHit** hit, int32_t* flag) {
+RenderStatus meshIntersectRay(TraceInstance* ti, Primitive* p, int32_t element, const Ray* ray,
+                              float scale, float nearest, uint32_t, RayHit** hit, int32_t* flag) {
     *flag = 0;
     const MeshData* d = mdata(p);
     MeshRenderData* rd = mrdata(p);
@@ -277,11 +290,13 @@ RenderStatus meshIntersectRay(TraceInstance* ti, Primitive* p, int32_t element, 
         int32_t v[3];
         if (!triangle(d, t, v)) continue;
         float tri[9];
-        for (int i = 0; i < 3; ++i) std::memcpy(tri + 3 * i, rd->vertices + v[i] * f, 3 * sizeof(float));
+        for (int i = 0; i < 3; ++i)
+            std::memcpy(tri + 3 * i, rd->vertices + v[i] * f, 3 * sizeof(float));
         float plane[4] = {pl->normal[0], pl->normal[1], pl->normal[2], pl->offset};
         RayHit* h = nullptr;
         int32_t got = 0;
-        RenderStatus rc = rayPolygonHit(p, t + 1, 3, tri, 3, plane, pl->u, pl->v, ti, ray, scale, nearest, &h, &got);
+        RenderStatus rc = rayPolygonHit(p, t + 1, 3, tri, 3, plane, pl->u, pl->v, ti, ray, scale,
+                                        nearest, &h, &got);
         if (rc != 0) {
             if (best) contextFreeBlock(ti->context, best);
             return rc;
@@ -301,7 +316,9 @@ RenderStatus meshIntersectRay(TraceInstance* ti, Primitive* p, int32_t element, 
     return 0;
 }
 
-float dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float dot3(const float* a, const float* b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 RenderStatus meshShadeHit(Primitive* p, RayHit* hit, const Ray* ray, HitShading* hs) {
     const MeshData* d = mdata(p);
@@ -343,7 +360,8 @@ RenderStatus meshShadeHit(Primitive* p, RayHit* hit, const Ray* ray, HitShading*
     if ((N & kVarReflect) && hs->reflection)
         for (int i = 0; i < 3; ++i) hs->reflection[i] = ray->dir[i] - 2 * dn * n[i];
     if ((N & kVarFacing) && hs->facing) *hs->facing = std::fabs(dn);
-    if ((N & kVarSolid) && (M & kVarSolid) && hs->solidCoord) interp(kVarSolid, 3, hs->solidCoord, 0);
+    if ((N & kVarSolid) && (M & kVarSolid) && hs->solidCoord)
+        interp(kVarSolid, 3, hs->solidCoord, 0);
     if ((N & kVarBump) && (M & kVarBump) && hs->bumpU && hs->bumpV) {
         interp(kVarBump, 3, hs->bumpU, 0);
         interp(kVarBump, 3, hs->bumpV, 3);
@@ -381,8 +399,8 @@ RenderStatus meshNextElement(Primitive* p, int32_t index, int32_t* next, Bound* 
 
 RenderStatus meshPrint(Primitive* p) {
     const MeshData* d = mdata(p);
-    primPrintf("Triangle Mesh: #verts %d #vars %d flags %d attr %d\n", d->vertexCount, d->floatsPerVertex,
-               d->meshFlags, d->attribute);
+    primPrintf("Triangle Mesh: #verts %d #vars %d flags %d attr %d\n", d->vertexCount,
+               d->floatsPerVertex, d->meshFlags, d->attribute);
     return 0;
 }
 

@@ -20,8 +20,12 @@ namespace vlr {
 
 namespace {
 
-PolygonData* pdata(const Primitive* p) { return static_cast<PolygonData*>(p->typeData); }
-PolygonRenderData* rdata(const Primitive* p) { return static_cast<PolygonRenderData*>(p->renderData); }
+PolygonData* pdata(const Primitive* p) {
+    return static_cast<PolygonData*>(p->typeData);
+}
+PolygonRenderData* rdata(const Primitive* p) {
+    return static_cast<PolygonRenderData*>(p->renderData);
+}
 
 void point(const PrimTransform* t, const float in[3], float out[3]) {
     if (t == nullptr || (t->flags & kTransformIdentity)) {
@@ -160,7 +164,8 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     // After a fallback to the error shader the vertex is the position only:
     // the further values are not carried either.
     const int32_t outTotal = (F == 3 && M == 0) ? vertexSuppliedFloats(avail) : total;
-    rd->vertices = static_cast<float*>(getBytes(static_cast<size_t>(d->vertexCount) * F * sizeof(float) + 1));
+    rd->vertices =
+        static_cast<float*>(getBytes(static_cast<size_t>(d->vertexCount) * F * sizeof(float) + 1));
     float* tmp = static_cast<float*>(getBytes(static_cast<size_t>(total) * sizeof(float) + 1));
     if (rd->vertices == nullptr || tmp == nullptr) {
         freeBytes(tmp);
@@ -212,27 +217,31 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
         for (float& c : rd->normal) c = -c;
     normalBy(t, rd->normal, rd->normal, false);
     if (r->kind == kRendererDepth) depthSlopes(r, rd);
-    rd->planeD = rd->normal[0] * rd->vertices[0] + rd->normal[1] * rd->vertices[1] + rd->normal[2] * rd->vertices[2];
+    rd->planeD = rd->normal[0] * rd->vertices[0] + rd->normal[1] * rd->vertices[1] +
+                 rd->normal[2] * rd->vertices[2];
     rd->axis = dominantAxis(rd->normal);
     rd->axisU = rd->axis == 3 ? 1 : 0;
     rd->axisV = rd->axis == 5 ? 1 : 2;
     return 0;
 }
 
-RenderStatus polyIntersectRay(TraceInstance* ti, Primitive* p, int32_t element, const Ray* ray, float scale,
-                              float nearest, uint32_t, RayHit** hit, int32_t* flag) {
+RenderStatus polyIntersectRay(TraceInstance* ti, Primitive* p, int32_t element, const Ray* ray,
+                              float scale, float nearest, uint32_t, RayHit** hit, int32_t* flag) {
     *flag = 0;
     const PolygonRenderData* rd = rdata(p);
     if (ray->start == p || (pdata(p)->flags & kPolyNoRays) || rd == nullptr) return 0;
     if (rd->flags & kPolyRenderCulled) return 0;
     float plane[4] = {rd->normal[0], rd->normal[1], rd->normal[2], rd->planeD};
-    return rayPolygonHit(p, element, rd->vertexCount, rd->vertices, rd->floatsPerVertex, plane, rd->axisU,
-                         rd->axisV, ti, ray, scale, nearest, hit, flag);
+    return rayPolygonHit(p, element, rd->vertexCount, rd->vertices, rd->floatsPerVertex, plane,
+                         rd->axisU, rd->axisV, ti, ray, scale, nearest, hit, flag);
 }
 
-float dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float dot3(const float* a, const float* b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
-void interp(const float* v, int32_t f, int32_t off, int32_t k, float a, float b, int32_t n, float* out) {
+void interp(const float* v, int32_t f, int32_t off, int32_t k, float a, float b, int32_t n,
+            float* out) {
     const float* p0 = v + off;
     const float* p1 = v + (k - 1) * f + off;
     const float* p2 = v + k * f + off;
@@ -270,12 +279,13 @@ RenderStatus polyShadeHit(Primitive* p, RayHit* hit, const Ray* ray, HitShading*
             Renderer* r = p->primClass->renderer;
             if (r != nullptr && (r->optionFlags & kOptMapFilter)) {
                 if (!(rd->flags & kPolyRenderDensity)) {
-                    polygonTexelDensity(rd->vertices, rd->vertexCount, f, vertexVarOffset(M, kVarUV), rd->normal,
-                                        rd->texelDensity);
+                    polygonTexelDensity(rd->vertices, rd->vertexCount, f,
+                                        vertexVarOffset(M, kVarUV), rd->normal, rd->texelDensity);
                     rd->flags |= kPolyRenderDensity;
                 }
                 const auto* tr = reinterpret_cast<const TracedRay*>(ray);
-                float fp = coneFootprint(r->view.perspective, tr->travelled, r->mapFilterWidth, rd->normal, dir);
+                float fp = coneFootprint(r->view.perspective, tr->travelled, r->mapFilterWidth,
+                                         rd->normal, dir);
                 terms[0] = rd->texelDensity[0] * fp;
                 terms[1] = rd->texelDensity[1] * fp;
             }
@@ -321,11 +331,15 @@ RenderStatus getYMax(Primitive* p, const Viewport* vp, const PrimTransform* t, f
     return 0;
 }
 
-int32_t code(float v, float lo, float hi) { return v < lo ? 1 : (v > hi ? 4 : 2); }
-bool oneSide(int32_t c) { return c == 1 || c == 4; }
+int32_t code(float v, float lo, float hi) {
+    return v < lo ? 1 : (v > hi ? 4 : 2);
+}
+bool oneSide(int32_t c) {
+    return c == 1 || c == 4;
+}
 
-RenderStatus polyClassifyView(Renderer*, Primitive* p, const Viewport* vp, const PrimTransform* t, float* yMax,
-                              int32_t* cls) {
+RenderStatus polyClassifyView(Renderer*, Primitive* p, const Viewport* vp, const PrimTransform* t,
+                              float* yMax, int32_t* cls) {
     const PolygonData* d = pdata(p);
     int32_t xc = 0, yc = 0, zc = 0;
     float ym = -1e30f;
@@ -355,9 +369,11 @@ RenderStatus polyClassifyView(Renderer*, Primitive* p, const Viewport* vp, const
     int32_t n = d->vertexCount + 1;
     auto* loop = static_cast<float*>(getBytes(static_cast<size_t>(n) * 3 * sizeof(float)));
     if (loop == nullptr) return rsNoMemory;
-    for (int32_t i = 0; i < d->vertexCount; ++i) point(t, d->vertices + i * d->floatsPerVertex, loop + 3 * i);
+    for (int32_t i = 0; i < d->vertexCount; ++i)
+        point(t, d->vertices + i * d->floatsPerVertex, loop + 3 * i);
     std::memcpy(loop + 3 * (n - 1), loop, 3 * sizeof(float));
-    if (RenderStatus rc = clipPolygonSlab(vp, &loop, &n, 3, 0, 2, vp->nearDist, vp->farDist); rc != 0) {
+    if (RenderStatus rc = clipPolygonSlab(vp, &loop, &n, 3, 0, 2, vp->nearDist, vp->farDist);
+        rc != 0) {
         freeBytes(loop);
         return rc;
     }
@@ -393,7 +409,8 @@ RenderStatus polyCheckShading(Renderer* r, Primitive* p) {
     if (RenderStatus rc = primSurfaceNeeds(r, p, d->attribute, &N); rc != 0) return rc;
     if (RenderStatus rc = primResolveSurface(r, p, d->attribute, &N); rc != 0) return rc;
     uint32_t M = N;
-    int32_t F = vertexVarCount(d->layout | kHasNormal, d->floatsPerVertex + ((d->layout & kHasNormal) ? 0 : 3), &M);
+    int32_t F = vertexVarCount(d->layout | kHasNormal,
+                               d->floatsPerVertex + ((d->layout & kHasNormal) ? 0 : 3), &M);
     return primCheckSurface(r, p, &N, &M, &F);
 }
 
@@ -411,7 +428,8 @@ RenderStatus polyNewData(RenderContext*, const void* desc, void** out) {
     if (pd->vertexCount < 0 || pd->floatsPerVertex < 3) return rsInvalidArgument;
     auto* d = static_cast<PolygonData*>(getBytes(sizeof(PolygonData)));
     if (d == nullptr) return rsNoMemory;
-    d->vertices = static_cast<float*>(getBytes(static_cast<size_t>(pd->vertexCount) * pd->floatsPerVertex * 4 + 1));
+    d->vertices = static_cast<float*>(
+        getBytes(static_cast<size_t>(pd->vertexCount) * pd->floatsPerVertex * 4 + 1));
     if (d->vertices == nullptr) {
         freeBytes(d);
         return rsNoMemory;

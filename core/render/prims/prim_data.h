@@ -87,7 +87,8 @@ static_assert(sizeof(SphereRenderData) == 56);
 
 void sphTexCoords(float lat, float lon, float step, float out[2]);
 void sphSolidCoords(const float d[3], float out[3]);
-void sphHitTexCoords(const float n[3], const float pole[3], const float seam[3], float* u, float* v);
+void sphHitTexCoords(const float n[3], const float pole[3], const float seam[3], float* u,
+                     float* v);
 
 // --- triangle mesh ------------------------------------------------------------
 struct MeshData {
@@ -210,7 +211,8 @@ struct BBoxData {
     BBoxPending* pending;
 };
 
-[[nodiscard]] RenderStatus bboxAddPending(Primitive* p, YMarker* marker, YSortList* scan, float yKey);
+[[nodiscard]] RenderStatus bboxAddPending(Primitive* p, YMarker* marker, YSortList* scan,
+                                          float yKey);
 RenderStatus bboxRemovePending(Primitive* p, Primitive* payload);
 RenderStatus bboxRemoveChild(Primitive* p, Primitive* child, BBoxChild** next);
 

@@ -25,9 +25,9 @@ Primitive* gDestroyQueue = nullptr;
 
 RenderStatus destroyOne(Primitive* p);
 
-void (*const kFills[kBuiltinClassCount])(PrimClass*) = {polyFillClass, sphFillClass,  lazyFillClass,
-                                                       meshFillClass, ssFillClass,   bboxFillClass,
-                                                       cbFillClass,   markerFillClass, listFillClass};
+void (*const kFills[kBuiltinClassCount])(PrimClass*) = {
+    polyFillClass, sphFillClass, lazyFillClass,   meshFillClass, ssFillClass,
+    bboxFillClass, cbFillClass,  markerFillClass, listFillClass};
 
 RenderStatus releaseState(Primitive* p) {
     if (p->state != nullptr) {
@@ -45,7 +45,8 @@ RenderStatus releaseState(Primitive* p) {
 }
 
 RenderStatus childCleanup(Renderer* r, Primitive* c) {
-    if (c->renderData != nullptr && c->primClass->freeRenderData) c->primClass->freeRenderData(r, c);
+    if (c->renderData != nullptr && c->primClass->freeRenderData)
+        c->primClass->freeRenderData(r, c);
     releaseState(c);
     c->traceEntry = nullptr;
     if (c->traceAncestor != nullptr && c->traceAncestor != c) libRelease(&c->traceAncestor->obj);
@@ -77,7 +78,9 @@ uint32_t kindMask(const Renderer* r, uint32_t needs) {
     return (r->kind == 0 || r->kind == 2) ? (needs & 0x18) : needs;
 }
 
-ProcDirectory* surfaceList(const Primitive* p) { return p->state ? p->state->surfaceProcs : nullptr; }
+ProcDirectory* surfaceList(const Primitive* p) {
+    return p->state ? p->state->surfaceProcs : nullptr;
+}
 
 }  // namespace
 
@@ -129,7 +132,9 @@ RenderStatus primClassesFree(RenderContext* ctx) {
     return 0;
 }
 
-RenderStatus primContextCopyClasses(RenderContext* ctx) { return primClassesCopy(ctx); }
+RenderStatus primContextCopyClasses(RenderContext* ctx) {
+    return primClassesCopy(ctx);
+}
 
 void primContextFreeClasses(RenderContext* ctx) {
     primClassesFree(ctx);
@@ -193,7 +198,8 @@ RenderStatus primCreate(RenderContext* ctx, Primitive** out, void* typeData, int
     if (c == nullptr) return rsPrimUnknownType;
     auto* p = reinterpret_cast<Primitive*>(newLibObject(sizeof(Primitive)));
     if (p == nullptr) return rsNoMemory;
-    std::memset(reinterpret_cast<uint8_t*>(p) + sizeof(LibObject), 0, sizeof(Primitive) - sizeof(LibObject));
+    std::memset(reinterpret_cast<uint8_t*>(p) + sizeof(LibObject), 0,
+                sizeof(Primitive) - sizeof(LibObject));
     p->obj.destroy = primDestroy;
     p->primClass = c;
     p->typeData = typeData;
@@ -218,7 +224,8 @@ RenderStatus primFreeData(RenderContext* ctx, int32_t type, void* data) {
 
 RenderStatus primReleaseCallback(Primitive* p) {
     PrimClass* c = p->primClass;
-    if (p->typeData != nullptr && c->context != nullptr) (void)primFreeData(c->context, c->type, p->typeData);
+    if (p->typeData != nullptr && c->context != nullptr)
+        (void)primFreeData(c->context, c->type, p->typeData);
     p->typeData = nullptr;
     freeBytes(p);
     return 0;
@@ -291,7 +298,8 @@ RenderStatus primDeactivate(Renderer* r, Primitive* p) {
 }
 
 RenderStatus primResetTree(Renderer* r, Primitive* p) {
-    if (p->renderData != nullptr && p->primClass->freeRenderData) p->primClass->freeRenderData(r, p);
+    if (p->renderData != nullptr && p->primClass->freeRenderData)
+        p->primClass->freeRenderData(r, p);
     releaseState(p);
     p->flags &= kPrimKeepOnReset;
     return walkChildren(r, p, primResetTree);
@@ -312,7 +320,9 @@ RenderStatus primGetExtent(Primitive* p, int32_t kind, float out[6]) {
     return boundToBox(&b, out);
 }
 
-int32_t primIdCurrent(RenderContext* ctx) { return ctx->nextPrimitiveId; }
+int32_t primIdCurrent(RenderContext* ctx) {
+    return ctx->nextPrimitiveId;
+}
 
 void primIdAdvance(RenderContext* ctx, int32_t n) {
     if (n > 0) ctx->nextPrimitiveId += n;
@@ -332,19 +342,21 @@ void primStateTransform(const Primitive* p, PrimTransform* t) {
 
 // --- bound-based defaults ---------------------------------------------------------
 
-RenderStatus boundYMaxDefault(Primitive* p, const Viewport* vp, const PrimTransform* t, float* out) {
+RenderStatus boundYMaxDefault(Primitive* p, const Viewport* vp, const PrimTransform* t,
+                              float* out) {
     Bound b;
     if (RenderStatus rc = p->primClass->getBound(p, kBoundBox, &b); rc != 0) return rc;
-    return boundScreenYMax(vp, (t && !(t->flags & kTransformIdentity)) ? t->point : nullptr, &b, out);
+    return boundScreenYMax(vp, (t && !(t->flags & kTransformIdentity)) ? t->point : nullptr, &b,
+                           out);
 }
 
-RenderStatus boundClassifyDefault(Renderer* r, Primitive* p, const Viewport* vp, const PrimTransform* t,
-                                  float* yMax, int32_t* cls) {
+RenderStatus boundClassifyDefault(Renderer* r, Primitive* p, const Viewport* vp,
+                                  const PrimTransform* t, float* yMax, int32_t* cls) {
     if (r == nullptr || (r->kind != 1 && r->kind != 2)) return 1;
     Bound b;
     if (RenderStatus rc = p->primClass->getBound(p, kBoundBox, &b); rc != 0) return rc;
-    return boundClassifyYMax(vp, vp->yMax, (t && !(t->flags & kTransformIdentity)) ? t->point : nullptr, &b,
-                             yMax, cls);
+    return boundClassifyYMax(
+        vp, vp->yMax, (t && !(t->flags & kTransformIdentity)) ? t->point : nullptr, &b, yMax, cls);
 }
 
 // --- surface resolution -----------------------------------------------------------
@@ -360,7 +372,8 @@ RenderStatus primFindProc(Renderer* r, ProcDirectory* list, int32_t attribute, P
         if (rc & rsTerminate) return rc;
         // LINK_FAILURE: the description was reported when it failed.
         if (rc != rsLinkFailure) {
-            RenderStatus answer = errorHandler(statusAddCategory(rc, rsAttrError), r->view.context, 0);
+            RenderStatus answer =
+                errorHandler(statusAddCategory(rc, rsAttrError), r->view.context, 0);
             if (answer != 0) return answer;
         }
         inst = r->errorShader;
@@ -379,7 +392,8 @@ RenderStatus primResolveSurface(Renderer* r, Primitive* p, int32_t attribute, ui
     }
     ProcInstance* inst = nullptr;
     uint32_t sum = 0;
-    if (RenderStatus rc = primFindProc(r, surfaceList(p), attribute, &inst, &sum); rc != 0) return rc;
+    if (RenderStatus rc = primFindProc(r, surfaceList(p), attribute, &inst, &sum); rc != 0)
+        return rc;
     if (p->state != nullptr) sum |= p->state->needs;
     if (RenderStatus rc = atmosphereNeeds(r, &sum); rc != 0) return rc;
     sum = kindMask(r, sum);
@@ -407,7 +421,8 @@ RenderStatus primSurfaceNeeds(Renderer* r, Primitive* p, int32_t attribute, uint
     return 0;
 }
 
-RenderStatus primCheckSurface(Renderer* r, Primitive* p, uint32_t* needs, uint32_t* mask, int32_t* floats) {
+RenderStatus primCheckSurface(Renderer* r, Primitive* p, uint32_t* needs, uint32_t* mask,
+                              int32_t* floats) {
     if (r->kind == 0 || r->kind == 2 || p->surface == nullptr) return 0;
     constexpr uint32_t kSupplied = kVarUV | kVarSolid | kVarColor | kVarBump;
     uint16_t expected = (p->flags & kPrimUntyped) ? kResultNone : kResultColourArray;

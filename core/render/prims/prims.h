@@ -88,8 +88,9 @@ using ChildFn = RenderStatus (*)(Renderer* r, Primitive* child);
 
 struct PrimClass {
     uint16_t type;
-    RenderStatus (*intersectRay)(TraceInstance* t, Primitive* p, int32_t element, const Ray* ray, float scale,
-                                 float nearest, uint32_t kind, RayHit** hit, int32_t* flag);
+    RenderStatus (*intersectRay)(TraceInstance* t, Primitive* p, int32_t element, const Ray* ray,
+                                 float scale, float nearest, uint32_t kind, RayHit** hit,
+                                 int32_t* flag);
     RenderStatus (*getBound)(Primitive* p, int32_t kind, Bound* out);
     RenderStatus (*shadeHit)(Primitive* p, RayHit* hit, const Ray* ray, HitShading* hs);
     RenderStatus (*expand)(Renderer* r, Primitive* p);
@@ -106,9 +107,10 @@ struct PrimClass {
     RenderStatus (*lineDraw)();
     RenderStatus (*print)(Primitive* p);
     RenderStatus (*activate)(Renderer* r, Primitive* p, const PrimTransform* t);
-    RenderStatus (*screenYMax)(Primitive* p, const Viewport* vp, const PrimTransform* t, float* out);
-    RenderStatus (*classifyView)(Renderer* r, Primitive* p, const Viewport* vp, const PrimTransform* t,
-                                 float* yMax, int32_t* cls);
+    RenderStatus (*screenYMax)(Primitive* p, const Viewport* vp, const PrimTransform* t,
+                               float* out);
+    RenderStatus (*classifyView)(Renderer* r, Primitive* p, const Viewport* vp,
+                                 const PrimTransform* t, float* yMax, int32_t* cls);
     RenderStatus (*isSingleElement)(Primitive* p);
     RenderStatus (*nextElement)(Primitive* p, int32_t index, int32_t* next, Bound* out);
     RenderContext* context;
@@ -162,15 +164,18 @@ struct Primitive {
 
 [[nodiscard]] RenderStatus primClassesCopy(RenderContext* ctx);
 RenderStatus primClassesFree(RenderContext* ctx);
-[[nodiscard]] RenderStatus primRegisterClass(RenderContext* ctx, const PrimClassMethods* methods, uint16_t* type);
+[[nodiscard]] RenderStatus primRegisterClass(RenderContext* ctx, const PrimClassMethods* methods,
+                                             uint16_t* type);
 RenderStatus primUserClassesFree(RenderContext* ctx);
 // The class of a type number on a context, or null.
 PrimClass* primClassOf(RenderContext* ctx, int32_t type);
 
 // --- primitives -------------------------------------------------------------
 
-[[nodiscard]] RenderStatus primCreate(RenderContext* ctx, Primitive** out, void* typeData, int32_t type);
-[[nodiscard]] RenderStatus primNewData(RenderContext* ctx, int32_t type, const void* desc, void** out);
+[[nodiscard]] RenderStatus primCreate(RenderContext* ctx, Primitive** out, void* typeData,
+                                      int32_t type);
+[[nodiscard]] RenderStatus primNewData(RenderContext* ctx, int32_t type, const void* desc,
+                                       void** out);
 [[nodiscard]] RenderStatus primFreeData(RenderContext* ctx, int32_t type, void* data);
 RenderStatus primReleaseCallback(Primitive* p);
 RenderStatus primDestroy(LibObject* obj);
@@ -186,26 +191,28 @@ void primIdAdvance(RenderContext* ctx, int32_t n);
 void primStateTransform(const Primitive* p, PrimTransform* t);
 
 // Surface resolution for the classes.
-[[nodiscard]] RenderStatus primFindProc(Renderer* r, ProcDirectory* list, int32_t attribute, ProcInstance** out,
-                                        uint32_t* flags);
-[[nodiscard]] RenderStatus primResolveSurface(Renderer* r, Primitive* p, int32_t attribute, uint32_t* needs);
-[[nodiscard]] RenderStatus primSurfaceNeeds(Renderer* r, Primitive* p, int32_t attribute, uint32_t* needs);
-[[nodiscard]] RenderStatus primCheckSurface(Renderer* r, Primitive* p, uint32_t* needs, uint32_t* mask,
-                                            int32_t* floats);
+[[nodiscard]] RenderStatus primFindProc(Renderer* r, ProcDirectory* list, int32_t attribute,
+                                        ProcInstance** out, uint32_t* flags);
+[[nodiscard]] RenderStatus primResolveSurface(Renderer* r, Primitive* p, int32_t attribute,
+                                              uint32_t* needs);
+[[nodiscard]] RenderStatus primSurfaceNeeds(Renderer* r, Primitive* p, int32_t attribute,
+                                            uint32_t* needs);
+[[nodiscard]] RenderStatus primCheckSurface(Renderer* r, Primitive* p, uint32_t* needs,
+                                            uint32_t* mask, int32_t* floats);
 
 // Bound-based defaults of slots 18 and 19.
 RenderStatus boundYMaxDefault(Primitive* p, const Viewport* vp, const PrimTransform* t, float* out);
-RenderStatus boundClassifyDefault(Renderer* r, Primitive* p, const Viewport* vp, const PrimTransform* t,
-                                  float* yMax, int32_t* cls);
+RenderStatus boundClassifyDefault(Renderer* r, Primitive* p, const Viewport* vp,
+                                  const PrimTransform* t, float* yMax, int32_t* cls);
 
 // The ray-polygon test of polygons and mesh triangles: a fan over n vertices
 // of `stride` floats; plane = normal x, y, z, offset; axes u, v.
 [[nodiscard]] RenderStatus rayPolygonHit(Primitive* p, int32_t data, int32_t n, const float* verts,
                                          int32_t stride, const float plane[4], int32_t u, int32_t v,
-                                         TraceInstance* t, const Ray* ray, float minFactor, float maxDist,
-                                         RayHit** hit, int32_t* flag);
+                                         TraceInstance* t, const Ray* ray, float minFactor,
+                                         float maxDist, RayHit** hit, int32_t* flag);
 // Scales a self-intersection distance by the renderer's ray-trace factors.
-[[nodiscard]] RenderStatus updateFF(TraceInstance* t, const Primitive* candidate, const Ray* ray, float* value,
-                                    uint32_t kind);
+[[nodiscard]] RenderStatus updateFF(TraceInstance* t, const Primitive* candidate, const Ray* ray,
+                                    float* value, uint32_t kind);
 
 }  // namespace vlr

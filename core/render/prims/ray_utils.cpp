@@ -8,9 +8,10 @@
 
 namespace vlr {
 
-RenderStatus rayPolygonHit(Primitive* p, int32_t data, int32_t n, const float* verts, int32_t stride,
-                           const float plane[4], int32_t u, int32_t v, TraceInstance* t, const Ray* ray,
-                           float minFactor, float maxDist, RayHit** hit, int32_t* flag) {
+RenderStatus rayPolygonHit(Primitive* p, int32_t data, int32_t n, const float* verts,
+                           int32_t stride, const float plane[4], int32_t u, int32_t v,
+                           TraceInstance* t, const Ray* ray, float minFactor, float maxDist,
+                           RayHit** hit, int32_t* flag) {
     *flag = 0;
     const float* o = ray->origin;
     const float* d = ray->dir;
@@ -55,7 +56,8 @@ RenderStatus rayPolygonHit(Primitive* p, int32_t data, int32_t n, const float* v
     return 0;
 }
 
-RenderStatus updateFF(TraceInstance* t, const Primitive* candidate, const Ray* ray, float* value, uint32_t kind) {
+RenderStatus updateFF(TraceInstance* t, const Primitive* candidate, const Ray* ray, float* value,
+                      uint32_t kind) {
     const float* f = t->renderer->rayTraceScales;
     if (ray->start == nullptr) {
         *value *= f[0];

@@ -16,11 +16,19 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-SphereData* sdata(const Primitive* p) { return static_cast<SphereData*>(p->typeData); }
-SphereRenderData* srdata(const Primitive* p) { return static_cast<SphereRenderData*>(p->renderData); }
+SphereData* sdata(const Primitive* p) {
+    return static_cast<SphereData*>(p->typeData);
+}
+SphereRenderData* srdata(const Primitive* p) {
+    return static_cast<SphereRenderData*>(p->renderData);
+}
 
-float clean(double v) { return std::fabs(v) < 1.1e-19 ? 0.0f : static_cast<float>(v); }
-float dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float clean(double v) {
+    return std::fabs(v) < 1.1e-19 ? 0.0f : static_cast<float>(v);
+}
+float dot3(const float* a, const float* b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 float scaledRadius(float radius, const PrimTransform* t) {
     if (t == nullptr || (t->flags & kTransformIdentity)) return radius;
@@ -36,13 +44,16 @@ RenderStatus sphNewData(RenderContext*, const void*, void** out) {
     return *out ? 0 : rsNoMemory;
 }
 
-RenderStatus sphFreeData(RenderContext*, void* d) { return freeBytes(d); }
+RenderStatus sphFreeData(RenderContext*, void* d) {
+    return freeBytes(d);
+}
 
 RenderStatus sphGetBound(Primitive* p, int32_t kind, Bound* out) {
     const SphereData* d = sdata(p);
     if (kind == kBoundBox) {
         out->kind = kBoundBox;
-        for (int i = 0; i < 3; ++i) out->v[i] = d->centre[i] - d->radius, out->v[i + 3] = d->centre[i] + d->radius;
+        for (int i = 0; i < 3; ++i)
+            out->v[i] = d->centre[i] - d->radius, out->v[i + 3] = d->centre[i] + d->radius;
         return 0;
     }
     if (kind == kBoundSphere || kind == kBoundOwnKind) {
@@ -99,7 +110,8 @@ struct Frame {
 
 void sphVertex(const Frame& f, float lat, float lon, float* out) {
     double p = lat * kPi / 180, q = lon * kPi / 180;
-    float c1 = clean(std::cos(p)), s1 = clean(std::sin(p)), c2 = clean(std::cos(q)), s2 = clean(std::sin(q));
+    float c1 = clean(std::cos(p)), s1 = clean(std::sin(p)), c2 = clean(std::cos(q)),
+          s2 = clean(std::sin(q));
     float D[3] = {clean(c2 * c1), clean(s1), clean(-s2 * c1)};
     float rD[3] = {f.radius * D[0], f.radius * D[1], f.radius * D[2]};
     transformPoint(f.m, rD, out);
@@ -115,8 +127,8 @@ void sphVertex(const Frame& f, float lat, float lon, float* out) {
     if (f.layout & kHasSolid) sphSolidCoords(D, o);
 }
 
-RenderStatus addPolygon(Renderer* r, Primitive* sphere, const Frame& f, int32_t floats, const float lat[4],
-                        const float lon[4], int16_t n) {
+RenderStatus addPolygon(Renderer* r, Primitive* sphere, const Frame& f, int32_t floats,
+                        const float lat[4], const float lon[4], int16_t n) {
     RenderContext* ctx = r->view.context;
     PolygonDesc desc = {n, static_cast<int16_t>(floats)};
     void* data = nullptr;
@@ -184,12 +196,13 @@ bool leavesThis(const Ray* ray, const Primitive* p) {
     return ray->start == p || (ray->start != nullptr && ray->start->traceAncestor == p);
 }
 
-RenderStatus sphIntersectRay(TraceInstance* t, Primitive* p, int32_t, const Ray* ray, float, float, uint32_t,
-                             RayHit** hit, int32_t* flag) {
+RenderStatus sphIntersectRay(TraceInstance* t, Primitive* p, int32_t, const Ray* ray, float, float,
+                             uint32_t, RayHit** hit, int32_t* flag) {
     *flag = 0;
     const SphereRenderData* rd = srdata(p);
     if (rd == nullptr) return 1;
-    float oc[3] = {rd->centre[0] - ray->origin[0], rd->centre[1] - ray->origin[1], rd->centre[2] - ray->origin[2]};
+    float oc[3] = {rd->centre[0] - ray->origin[0], rd->centre[1] - ray->origin[1],
+                   rd->centre[2] - ray->origin[2]};
     float L2 = dot3(oc, oc), tca = dot3(ray->dir, oc), r2 = rd->radius * rd->radius;
     bool leaving = leavesThis(ray, p);
     if (leaving && !(tca > 0)) return 0;
@@ -217,7 +230,8 @@ RenderStatus sphShadeHit(Primitive* p, RayHit* hit, const Ray* ray, HitShading* 
     float n[3] = {0, 0, 0}, outward[3] = {0, 0, 0}, d = 0;
     bool turned = false;
     if (N & (kVarNormal | kVarReflect | kVarFacing | kVarUV | kVarSolid | kVarBump)) {
-        for (int i = 0; i < 3; ++i) outward[i] = n[i] = (hit->point[i] - rd->centre[i]) * rd->invRadius;
+        for (int i = 0; i < 3; ++i)
+            outward[i] = n[i] = (hit->point[i] - rd->centre[i]) * rd->invRadius;
         d = dot3(ray->dir, n);
         if (d >= 0) {
             for (float& c : n) c = -c;
@@ -277,8 +291,8 @@ RenderStatus sphScreenYMax(Primitive* p, const Viewport* vp, const PrimTransform
 
 RenderStatus sphPrint(Primitive* p) {
     const SphereData* d = sdata(p);
-    primPrintf("sphere: pos %.1f %.1f %.1f rad %.1f attr %d\n", d->centre[0], d->centre[1], d->centre[2], d->radius,
-               d->attribute);
+    primPrintf("sphere: pos %.1f %.1f %.1f rad %.1f attr %d\n", d->centre[0], d->centre[1],
+               d->centre[2], d->radius, d->attribute);
     return 0;
 }
 
@@ -294,7 +308,8 @@ void sphSolidCoords(const float d[3], float out[3]) {
     for (int i = 0; i < 3; ++i) out[i] = (1 + d[i]) / 2;
 }
 
-void sphHitTexCoords(const float n[3], const float pole[3], const float seam[3], float* u, float* v) {
+void sphHitTexCoords(const float n[3], const float pole[3], const float seam[3], float* u,
+                     float* v) {
     float c = -dot3(n, pole);
     c = c < -1 ? -1 : (c > 1 ? 1 : c);
     double phi = std::acos(c);

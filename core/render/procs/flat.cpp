@@ -22,13 +22,19 @@ struct FlatData {
 };
 
 constexpr ParamDescriptor kTemplate[kParamCount + 1] = {
-    {"before", nullptr, nullptr, 0, kLinkBefore},  {"color", nullptr, nullptr, 34, kLinkBefore},
-    {"userDef", nullptr, nullptr, 34, kLinkBefore}, {"twosided", nullptr, nullptr, 2, kLinkValue},
-    {"shadowColor", nullptr, nullptr, 14, kLinkValue}, {"lineColor", nullptr, nullptr, 14, kLinkValue},
-    {"after", nullptr, nullptr, 0, kLinkAfter},    {nullptr, nullptr, nullptr, 0, 0},
+    {"before", nullptr, nullptr, 0, kLinkBefore},
+    {"color", nullptr, nullptr, 34, kLinkBefore},
+    {"userDef", nullptr, nullptr, 34, kLinkBefore},
+    {"twosided", nullptr, nullptr, 2, kLinkValue},
+    {"shadowColor", nullptr, nullptr, 14, kLinkValue},
+    {"lineColor", nullptr, nullptr, 14, kLinkValue},
+    {"after", nullptr, nullptr, 0, kLinkAfter},
+    {nullptr, nullptr, nullptr, 0, 0},
 };
 
-FlatData* data(ProcInstance* p) { return static_cast<FlatData*>(p->privateData); }
+FlatData* data(ProcInstance* p) {
+    return static_cast<FlatData*>(p->privateData);
+}
 
 RenderStatus flatCreate(ProcInstance* p) {
     auto* d = static_cast<FlatData*>(procAlloc(sizeof(FlatData)));
@@ -44,7 +50,8 @@ RenderStatus flatCreate(ProcInstance* p) {
     d->twosided = 1;
     for (int i = 0; i < 8; ++i) d->shadowColor[i] = d->lineColor[i] = -1.0f;
     std::memcpy(list, kTemplate, sizeof kTemplate);
-    void* storage[kParamCount] = {nullptr, d->color, d->color, &d->twosided, d->shadowColor, d->lineColor, nullptr};
+    void* storage[kParamCount] = {nullptr,        d->color,     d->color, &d->twosided,
+                                  d->shadowColor, d->lineColor, nullptr};
     for (int i = 0; i < kParamCount; ++i) {
         d->holders[i] = {storage[i], nullptr};
         list[i].cell = storage[i] ? &d->holders[i] : nullptr;
@@ -80,7 +87,8 @@ RenderStatus flatShade(ProcInstance* p, ShadingContext*, void* out, int32_t coun
     FlatData* d = data(p);
     std::memcpy(out, d->color, static_cast<size_t>(count) * sizeof d->color[0]);
     if (p->params[kUserDef].linked != nullptr)
-        for (int32_t i = 0; i < count; ++i) std::memcpy(d->color[i], d->constant, sizeof d->constant);
+        for (int32_t i = 0; i < count; ++i)
+            std::memcpy(d->color[i], d->constant, sizeof d->constant);
     return 0;
 }
 

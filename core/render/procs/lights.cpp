@@ -35,8 +35,8 @@ RenderStatus lightFailure(RenderStatus rc, Renderer* r) {
 }
 
 // Finds light i of a state and checks it; *out null when it is not taken.
-RenderStatus takeLight(StateNode* s, ShadingView* env, int32_t i, int includeAll, ProcInstance** out,
-                       uint32_t* mask) {
+RenderStatus takeLight(StateNode* s, ShadingView* env, int32_t i, int includeAll,
+                       ProcInstance** out, uint32_t* mask) {
     *out = nullptr;
     ProcInstance* p = nullptr;
     RenderStatus rc = getProcByIdx(s->lightProcs, env, i, -1, mask, &p);
@@ -107,8 +107,8 @@ RenderStatus sampleLights(ShadingContext* sc, int32_t first, int32_t count) {
     return 0;
 }
 
-RenderStatus lightSetup(Renderer* r, LightArray* a, ProcInstance* p, uint32_t m, const float matrix[16],
-                        const float normal[16]) {
+RenderStatus lightSetup(Renderer* r, LightArray* a, ProcInstance* p, uint32_t m,
+                        const float matrix[16], const float normal[16]) {
     LightRecord* rec = &a->records[a->count];
     std::memset(rec, 0, sizeof *rec);
     libHold(&p->obj);
@@ -165,7 +165,8 @@ RenderStatus countGlobalLights(StateNode* s, ShadingView* env, int32_t* counter,
         if (rc != 0) {
             if (rc & rsTerminate) return rc;
             if (rc == rsLinkFailure) continue;  // reported when its description failed
-            RenderStatus answer = errorHandler(statusAddCategory(rc, rsLightError), env->context, 0);
+            RenderStatus answer =
+                errorHandler(statusAddCategory(rc, rsLightError), env->context, 0);
             if (answer != 0) return answer;
             continue;
         }
@@ -184,7 +185,8 @@ RenderStatus buildGlobalLights(Renderer* r, StateNode* s, LightArray* a, int inc
         // A light that failed in the count is failed now and not taken again.
         RenderStatus rc = takeLight(s, &r->view, i, includeAll, &p, &mask);
         if (rc != 0 || p == nullptr) continue;
-        if (RenderStatus st = lightSetup(r, a, p, mask, s->matrix, s->normalMatrix); st != 0) return st;
+        if (RenderStatus st = lightSetup(r, a, p, mask, s->matrix, s->normalMatrix); st != 0)
+            return st;
     }
     for (StateNode* c = s->firstChild; c != nullptr; c = c->nextSibling)
         if (RenderStatus rc = buildGlobalLights(r, c, a, 0); rc != 0) return rc;
@@ -240,7 +242,8 @@ RenderStatus applyShadowFilters(LightArray* a) {
         ProcInstance* p = rec->instance;
         if (rec->filters == nullptr || p->slots.applyShadowFilter == nullptr) continue;
         for (int32_t k = 0; k < rec->filters->count; ++k)
-            if (rec->filters->entries[k].repeat != 0) (void)p->slots.applyShadowFilter(p, &rec->filters->entries[k]);
+            if (rec->filters->entries[k].repeat != 0)
+                (void)p->slots.applyShadowFilter(p, &rec->filters->entries[k]);
     }
     return 0;
 }

@@ -48,8 +48,10 @@ RenderStatus shadowFilterListDestroy(LibObject* obj);
 // the array. Failures are reported with LIGHT_ERROR; 0 leaves the light out.
 [[nodiscard]] RenderStatus lightSetup(Renderer* r, LightArray* a, ProcInstance* p, uint32_t m,
                                       const float matrix[16], const float normal[16]);
-[[nodiscard]] RenderStatus countGlobalLights(StateNode* s, ShadingView* env, int32_t* counter, int includeAll);
-[[nodiscard]] RenderStatus buildGlobalLights(Renderer* r, StateNode* s, LightArray* a, int includeAll);
+[[nodiscard]] RenderStatus countGlobalLights(StateNode* s, ShadingView* env, int32_t* counter,
+                                             int includeAll);
+[[nodiscard]] RenderStatus buildGlobalLights(Renderer* r, StateNode* s, LightArray* a,
+                                             int includeAll);
 
 RenderStatus clearShadowFilters(LightArray* a);
 int anyShadowFilters(const LightArray* a);

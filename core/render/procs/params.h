@@ -15,8 +15,8 @@ uint32_t paramTypeSize(uint16_t typeCode);
 // FAILURE without the list or buffer array, NO_MEMORY.
 [[nodiscard]] RenderStatus shdrIntInitParams(ProcInstance* p, int32_t count);
 [[nodiscard]] RenderStatus shdrIntInitBuffers(ProcInstance* p, int32_t count);
-[[nodiscard]] RenderStatus shdrIntDefineParam(ProcInstance* p, int32_t index, const char* name, uint16_t typeCode,
-                                              uint16_t linkKind);
+[[nodiscard]] RenderStatus shdrIntDefineParam(ProcInstance* p, int32_t index, const char* name,
+                                              uint16_t typeCode, uint16_t linkKind);
 [[nodiscard]] RenderStatus shdrIntDefineBuffer(ProcInstance* p, int32_t index, uint32_t elementSize,
                                                uint32_t perSample);
 RenderStatus shdrIntFreeParams(ProcInstance* p);
@@ -55,7 +55,8 @@ void bufferSetColour(ProcInstance* p, int32_t index, const float v[8]);
 uint16_t paramLinkKind(ProcInstance* p, int32_t index);
 ProcInstance* paramLinked(ProcInstance* p, int32_t index);
 
-[[nodiscard]] RenderStatus execLink(ProcInstance* p, ShadingContext* sc, int32_t index, int32_t count);
+[[nodiscard]] RenderStatus execLink(ProcInstance* p, ShadingContext* sc, int32_t index,
+                                    int32_t count);
 
 [[nodiscard]] RenderStatus pushParams(ProcInstance* p);
 [[nodiscard]] RenderStatus pushBuffer(WorkBuffer* b);

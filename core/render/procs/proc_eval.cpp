@@ -48,7 +48,8 @@ RenderStatus prepareLinks(ParamDescriptor* list, ShadingContext* sc, uint32_t fl
             if (rc == 0) rc = prepareLinks(l->params, sc, flags);
             if (rc != 0) {
                 if (rc & rsTerminate) return rc;
-                RenderStatus answer = errorHandler(statusAddCategory(rc, rsAttrError), scContext(sc), 0);
+                RenderStatus answer =
+                    errorHandler(statusAddCategory(rc, rsAttrError), scContext(sc), 0);
                 if (answer != 0) return answer;
                 l->stateFlags |= kProcFailed;
                 failed = true;

@@ -19,27 +19,38 @@ namespace {
 constexpr int32_t kMaxLinkDepth = 64;
 int32_t gLinkDepth = 0;  // one thread: the nesting of descToProc
 
-RenderContext* envContext(const ShadingView* env) { return env ? env->context : nullptr; }
+RenderContext* envContext(const ShadingView* env) {
+    return env ? env->context : nullptr;
+}
 
 uint16_t envOptionFlags(const ShadingView* env) {
     return (env && env->renderer) ? env->renderer->optionFlags : 0;
 }
 
 void parseParam(const ParamDescriptor* d, const char* value) {
-    if (d->typeCode < 1 || d->typeCode > 41 || d->cell == nullptr || d->cell->storage == nullptr) return;
+    if (d->typeCode < 1 || d->typeCode > 41 || d->cell == nullptr || d->cell->storage == nullptr)
+        return;
     void* dst = d->cell->storage;
     switch (d->typeCode) {
-        case 5: *static_cast<char*>(dst) = value[0]; return;
+        case 5:
+            *static_cast<char*>(dst) = value[0];
+            return;
         case 40:
-        case 41: parseMatrix(value, static_cast<float*>(dst), 3, 3); return;
-        case 25: parseQuotedString(value, static_cast<char*>(dst), 64); return;
-        default: parseValue(d->typeCode, value, dst, 64); return;
+        case 41:
+            parseMatrix(value, static_cast<float*>(dst), 3, 3);
+            return;
+        case 25:
+            parseQuotedString(value, static_cast<char*>(dst), 64);
+            return;
+        default:
+            parseValue(d->typeCode, value, dst, 64);
+            return;
     }
 }
 
 // Applies one key=value or key@n word. Returns 0 or a status to fail with.
-RenderStatus applyWord(ProcDirectory* dir, ShadingView* env, int32_t group, ProcInstance* p, char* word,
-                       uint32_t* linkMask) {
+RenderStatus applyWord(ProcDirectory* dir, ShadingView* env, int32_t group, ProcInstance* p,
+                       char* word, uint32_t* linkMask) {
     char* cut = std::strpbrk(word, "=@");
     if (cut == nullptr) return 0;
     char kind = *cut;
@@ -74,14 +85,17 @@ RenderStatus applyWord(ProcDirectory* dir, ShadingView* env, int32_t group, Proc
     return 0;
 }
 
-RenderStatus destroyInstance(ProcInstance* p) { return p ? p->obj.destroy(&p->obj) : 0; }
+RenderStatus destroyInstance(ProcInstance* p) {
+    return p ? p->obj.destroy(&p->obj) : 0;
+}
 
 }  // namespace
 
 ProcInstance* procNewInstance(ShadingView* env) {
     auto* p = reinterpret_cast<ProcInstance*>(newLibObject(sizeof(ProcInstance)));
     if (p == nullptr) return nullptr;
-    std::memset(reinterpret_cast<uint8_t*>(p) + sizeof(LibObject), 0, sizeof(ProcInstance) - sizeof(LibObject));
+    std::memset(reinterpret_cast<uint8_t*>(p) + sizeof(LibObject), 0,
+                sizeof(ProcInstance) - sizeof(LibObject));
     p->obj.destroy = procDestroy;
     p->env = env;
     return p;
@@ -139,7 +153,8 @@ RenderStatus descToProc(ProcDirectory* dir, ShadingView* env, const char* text, 
     int count = 0;
     if (rc == 0 && splitWords(copy, 1, " \t", &count, words) != 0) rc = rsNullDescriptor;
     if (rc == 0) rc = procCreateByName(envContext(env), words[0], p);
-    for (int i = 1; rc == 0 && i < count; ++i) rc = applyWord(dir, env, group, p, words[i], &linkMask);
+    for (int i = 1; rc == 0 && i < count; ++i)
+        rc = applyWord(dir, env, group, p, words[i], &linkMask);
     if (rc == 0 && p->slots.declare) rc = p->slots.declare(p, &p->requirementMask, &p->resultType);
     --gLinkDepth;
     freeBytes(copy);
@@ -164,8 +179,8 @@ RenderStatus descToProc(ProcDirectory* dir, ShadingView* env, const char* text, 
     return rsLinkFailure;
 }
 
-RenderStatus getProcByIdx(ProcDirectory* dir, ShadingView* env, int32_t group, int32_t index, uint32_t* mask,
-                          ProcInstance** out) {
+RenderStatus getProcByIdx(ProcDirectory* dir, ShadingView* env, int32_t group, int32_t index,
+                          uint32_t* mask, ProcInstance** out) {
     *mask = 0;
     *out = nullptr;
     if (dir == nullptr) return rsMissingAttrList;
@@ -223,12 +238,14 @@ ProcDirectory* procDirCreate(int16_t count, int32_t groupCount) {
     return d;
 }
 
-ProcDirectory* procDirFromStrings(char** texts, int32_t count, const int16_t* groups, int32_t groupCount) {
+ProcDirectory* procDirFromStrings(char** texts, int32_t count, const int16_t* groups,
+                                  int32_t groupCount) {
     if (count > 32767) return nullptr;
     ProcDirectory* d = procDirCreate(static_cast<int16_t>(count), groups ? groupCount : 0);
     if (d == nullptr) return nullptr;
     for (int32_t i = 0; i < count; ++i) d->entries[i].text = texts[i];
-    if (groups != nullptr && groupCount > 0) std::memcpy(d->groups, groups, groupCount * sizeof(int16_t));
+    if (groups != nullptr && groupCount > 0)
+        std::memcpy(d->groups, groups, groupCount * sizeof(int16_t));
     return d;
 }
 
@@ -288,8 +305,12 @@ int32_t procDirGroupCount(const ProcDirectory* dir) {
 
 // --- procedure memory -----------------------------------------------------------
 
-void* procAlloc(size_t n) { return getBytes(n); }
-RenderStatus procFree(void* p) { return freeBytes(p); }
+void* procAlloc(size_t n) {
+    return getBytes(n);
+}
+RenderStatus procFree(void* p) {
+    return freeBytes(p);
+}
 
 void procMemCopy(void* dst, const void* src, size_t n) {
     auto* d = static_cast<uint8_t*>(dst);

@@ -29,12 +29,9 @@ void procDefaultSlots(ProcSlots* s) {
 
 const ProcRecord* builtInProcs() {
     static const ProcRecord kTable[] = {
-        {"errorShader", kErrorShaderSlots},
-        {"flat", kFlatSlots},
-        {"trueFlat", kTrueFlatSlots},
-        {"trueGouraudR", kTrueGouraudRSlots},
-        {"trueGouraudRT", kTrueGouraudRTSlots},
-        {nullptr, {}},
+        {"errorShader", kErrorShaderSlots},     {"flat", kFlatSlots},
+        {"trueFlat", kTrueFlatSlots},           {"trueGouraudR", kTrueGouraudRSlots},
+        {"trueGouraudRT", kTrueGouraudRTSlots}, {nullptr, {}},
     };
     return kTable;
 }

@@ -35,7 +35,8 @@ struct ProcSlots {
     RenderStatus (*destroy)(ProcInstance* p);
     RenderStatus (*shade)(ProcInstance* p, ShadingContext* sc, void* out, int32_t count);
     RenderStatus (*lightDirection)(ProcInstance* p, ShadingContext* sc, float* dir, int32_t count);
-    RenderStatus (*afterIlluminate)(ProcInstance* p, ShadingContext* sc, LightRecord* rec, int32_t count);
+    RenderStatus (*afterIlluminate)(ProcInstance* p, ShadingContext* sc, LightRecord* rec,
+                                    int32_t count);
     RenderStatus (*transform)(ProcInstance* p, const float m[16], const float n[16]);
     RenderStatus (*resetShadowing)(ProcInstance* p);
     RenderStatus (*applyShadowFilter)(ProcInstance* p, const ShadowFilter* f);
@@ -44,8 +45,8 @@ struct ProcSlots {
     RenderStatus (*saveState)(ProcInstance* p, ShadingContext* sc, float* colour);
     RenderStatus (*restoreState)(ProcInstance* p, ShadingContext* sc, float* colour);
     RenderStatus (*beginShadowMaps)(ProcInstance* p);
-    RenderStatus (*nextShadowMap)(ProcInstance* p, RenderCamera* camOut, ImageDesc* imgOut, char name[64],
-                                  const RenderCamera* cam, const ImageDesc* img);
+    RenderStatus (*nextShadowMap)(ProcInstance* p, RenderCamera* camOut, ImageDesc* imgOut,
+                                  char name[64], const RenderCamera* cam, const ImageDesc* img);
     RenderStatus (*endShadowMaps)(ProcInstance* p);
     RenderStatus (*spare)(ProcInstance* p);
 };
@@ -109,7 +110,7 @@ struct ProcDirectory {
 };
 
 struct ProcInstance {
-    LibObject obj;  // destroy = procDestroy
+    LibObject obj;      // destroy = procDestroy
     uint8_t linkFlags;  // 1 before link, 2 after link, 4 in nested evaluation
     ParamDescriptor* params;
     WorkBuffer* workBuffers;
@@ -130,13 +131,14 @@ const ProcRecord* builtInProcs();  // ends with a null name
 // An empty instance object (count 0, destroy procDestroy) or null.
 [[nodiscard]] ProcInstance* procNewInstance(ShadingView* env);
 RenderStatus procDestroy(LibObject* obj);
-[[nodiscard]] RenderStatus descToProc(ProcDirectory* dir, ShadingView* env, const char* text, int32_t group,
-                                      ProcInstance** out);
-[[nodiscard]] RenderStatus getProcByIdx(ProcDirectory* dir, ShadingView* env, int32_t group, int32_t index,
-                                        uint32_t* mask, ProcInstance** out);
+[[nodiscard]] RenderStatus descToProc(ProcDirectory* dir, ShadingView* env, const char* text,
+                                      int32_t group, ProcInstance** out);
+[[nodiscard]] RenderStatus getProcByIdx(ProcDirectory* dir, ShadingView* env, int32_t group,
+                                        int32_t index, uint32_t* mask, ProcInstance** out);
 // The result type must match (else RETURN_TYPE_MISMATCH) and the mask lie
 // within allowed (else INFO_MISSING).
-[[nodiscard]] RenderStatus vfyShadeTree(const ProcInstance* p, uint32_t allowed, uint16_t resultType);
+[[nodiscard]] RenderStatus vfyShadeTree(const ProcInstance* p, uint32_t allowed,
+                                        uint16_t resultType);
 
 // --- directories ------------------------------------------------------------
 
@@ -145,8 +147,10 @@ RenderStatus procDestroy(LibObject* obj);
 [[nodiscard]] ProcDirectory* procDirFromStrings(char** texts, int32_t count, const int16_t* groups,
                                                 int32_t groupCount);
 RenderStatus procDirDestroy(LibObject* obj);
-[[nodiscard]] RenderStatus getEntByIdx(ProcDirectory* dir, int32_t group, int32_t index, ProcDirEntry** out);
-[[nodiscard]] RenderStatus procDirGetValue(ProcDirectory* dir, int32_t group, uint32_t* value, int32_t* has);
+[[nodiscard]] RenderStatus getEntByIdx(ProcDirectory* dir, int32_t group, int32_t index,
+                                       ProcDirEntry** out);
+[[nodiscard]] RenderStatus procDirGetValue(ProcDirectory* dir, int32_t group, uint32_t* value,
+                                           int32_t* has);
 [[nodiscard]] RenderStatus procDirSetValue(ProcDirectory* dir, int32_t group, uint32_t value);
 // Entries a light walk visits: the groups with a group table, else entries.
 int32_t procDirGroupCount(const ProcDirectory* dir);
@@ -161,9 +165,11 @@ void procMemCopy(void* dst, const void* src, size_t n);
 
 [[nodiscard]] RenderStatus initShadTree(ProcInstance* p, ShadingContext* sc, uint32_t flags);
 [[nodiscard]] RenderStatus prepareLinks(ParamDescriptor* list, ShadingContext* sc, uint32_t flags);
-[[nodiscard]] RenderStatus procListRun(ParamDescriptor* list, ShadingContext* sc, uint16_t kind, int32_t count);
+[[nodiscard]] RenderStatus procListRun(ParamDescriptor* list, ShadingContext* sc, uint16_t kind,
+                                       int32_t count);
 // Before links, shade, after links.
-[[nodiscard]] RenderStatus procEvaluate(ProcInstance* p, ShadingContext* sc, void* out, int32_t count);
+[[nodiscard]] RenderStatus procEvaluate(ProcInstance* p, ShadingContext* sc, void* out,
+                                        int32_t count);
 void normalizeVectors(float* v, int32_t count);
 void colorOverTinted(const float* front, const float* back, float* out);
 void colorBlendTinted(const float* front, const float* back, float* out);

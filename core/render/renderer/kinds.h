@@ -15,14 +15,14 @@ RenderStatus rendererFreeCommon(Renderer* r);
 using KindCreateFn = RenderStatus (*)(RenderContext* ctx, int32_t kind, Renderer** out, AppWord app,
                                       ImageDesc* img, const RenderCamera* cam, TableCache* cache,
                                       const char* options);
-[[nodiscard]] RenderStatus scanRendererCreate(RenderContext* ctx, int32_t kind, Renderer** out, AppWord app,
-                                              ImageDesc* img, const RenderCamera* cam, TableCache* cache,
-                                              const char* options);
-[[nodiscard]] RenderStatus depthRendererCreate(RenderContext* ctx, int32_t kind, Renderer** out, AppWord app,
-                                               ImageDesc* img, const RenderCamera* cam, TableCache* cache,
-                                               const char* options);
-[[nodiscard]] RenderStatus pdRenderCreate(RenderContext* ctx, int32_t kind, Renderer** out, AppWord app,
-                                          ImageDesc* img, const RenderCamera* cam, TableCache* cache,
-                                          const char* options);
+[[nodiscard]] RenderStatus scanRendererCreate(RenderContext* ctx, int32_t kind, Renderer** out,
+                                              AppWord app, ImageDesc* img, const RenderCamera* cam,
+                                              TableCache* cache, const char* options);
+[[nodiscard]] RenderStatus depthRendererCreate(RenderContext* ctx, int32_t kind, Renderer** out,
+                                               AppWord app, ImageDesc* img, const RenderCamera* cam,
+                                               TableCache* cache, const char* options);
+[[nodiscard]] RenderStatus pdRenderCreate(RenderContext* ctx, int32_t kind, Renderer** out,
+                                          AppWord app, ImageDesc* img, const RenderCamera* cam,
+                                          TableCache* cache, const char* options);
 
 }  // namespace vlr

@@ -22,19 +22,45 @@ namespace vlr {
 
 namespace {
 
-int sourceDefault(AppWord, AppWord) { return 1; }
-int fetchDefault(AppWord, AppWord, char***, int32_t*, int16_t**, int32_t*, int16_t*) { return 1; }
-int releaseDefault(AppWord, AppWord, char**, int32_t, int16_t*, int32_t) { return 0; }
-int polyNextDefault(AppWord, AppWord, AppWord, AppWord*, uint32_t*, uint16_t*) { return 1; }
-int polyFormatDefault(AppWord, AppWord, AppWord, uint16_t*, int16_t*) { return 1; }
-int polyVertexDefault(AppWord, AppWord, AppWord, float*) { return 1; }
-int polyExtraDefault(AppWord, AppWord) { return 0; }
-int sceneRootDefault(AppWord, AppWord*) { return 1; }
-int sceneChildDefault(AppWord, AppWord, int32_t, AppWord*) { return 1; }
-int sceneBoundDefault(AppWord, AppWord, float*) { return 1; }
-int sceneTransformDefault(AppWord, AppWord, float*) { return 1; }
-int expandDefault(Renderer*, AppWord) { return 0; }
-RenderStatus releaseDefaultPrim(Primitive*) { return 1; }
+int sourceDefault(AppWord, AppWord) {
+    return 1;
+}
+int fetchDefault(AppWord, AppWord, char***, int32_t*, int16_t**, int32_t*, int16_t*) {
+    return 1;
+}
+int releaseDefault(AppWord, AppWord, char**, int32_t, int16_t*, int32_t) {
+    return 0;
+}
+int polyNextDefault(AppWord, AppWord, AppWord, AppWord*, uint32_t*, uint16_t*) {
+    return 1;
+}
+int polyFormatDefault(AppWord, AppWord, AppWord, uint16_t*, int16_t*) {
+    return 1;
+}
+int polyVertexDefault(AppWord, AppWord, AppWord, float*) {
+    return 1;
+}
+int polyExtraDefault(AppWord, AppWord) {
+    return 0;
+}
+int sceneRootDefault(AppWord, AppWord*) {
+    return 1;
+}
+int sceneChildDefault(AppWord, AppWord, int32_t, AppWord*) {
+    return 1;
+}
+int sceneBoundDefault(AppWord, AppWord, float*) {
+    return 1;
+}
+int sceneTransformDefault(AppWord, AppWord, float*) {
+    return 1;
+}
+int expandDefault(Renderer*, AppWord) {
+    return 0;
+}
+RenderStatus releaseDefaultPrim(Primitive*) {
+    return 1;
+}
 
 void forEachClass(RenderContext* ctx, void (*fn)(PrimClass*, void*), void* arg) {
     for (int i = 0; ctx->classes && i < kBuiltinClassCount; ++i) fn(&ctx->classes[i], arg);
@@ -59,7 +85,8 @@ RenderStatus copyTexts(char** texts, int32_t count, char*** out) {
 }
 
 // Builds a directory from copies of the texts into *slot (held).
-RenderStatus setList(char** texts, int32_t count, const int16_t* groups, int32_t groupCount, ProcDirectory** slot) {
+RenderStatus setList(char** texts, int32_t count, const int16_t* groups, int32_t groupCount,
+                     ProcDirectory** slot) {
     char** copies = nullptr;
     if (copyTexts(texts, count, &copies) != 0) return rsRenderError | rsNoMemory;
     ProcDirectory* d = procDirFromStrings(copies, count, groups, groupCount);
@@ -75,12 +102,15 @@ RenderStatus setList(char** texts, int32_t count, const int16_t* groups, int32_t
     return 0;
 }
 
-RenderStatus methodSurfaceProcs(Renderer* r, char** texts, int32_t count, const int16_t* groups, int32_t gc) {
+RenderStatus methodSurfaceProcs(Renderer* r, char** texts, int32_t count, const int16_t* groups,
+                                int32_t gc) {
     return setList(texts, count, groups, gc, &r->currentState->surfaceProcs);
 }
 
-RenderStatus methodLightProcs(Renderer* r, char** texts, int32_t count, const int16_t* groups, int32_t gc) {
-    if (RenderStatus rc = setList(texts, count, groups, gc, &r->currentState->lightProcs); rc != 0) return rc;
+RenderStatus methodLightProcs(Renderer* r, char** texts, int32_t count, const int16_t* groups,
+                              int32_t gc) {
+    if (RenderStatus rc = setList(texts, count, groups, gc, &r->currentState->lightProcs); rc != 0)
+        return rc;
     if (r->optionFlags & kOptEarlyLights) {
         RenderStatus rc = stateSetupLights(r, r->currentState, nullptr);
         return rc ? statusAddCategory(rc, rsRenderError) : 0;
@@ -104,14 +134,20 @@ RenderStatus methodConcat(Renderer* r, const float m[16]) {
     return 0;
 }
 
-RenderStatus methodPush(Renderer* r) { return statePush(r); }
-RenderStatus methodPop(Renderer* r) { return statePop(r); }
+RenderStatus methodPush(Renderer* r) {
+    return statePush(r);
+}
+RenderStatus methodPop(Renderer* r) {
+    return statePop(r);
+}
 
 }  // namespace
 
 RenderStatus rendererInitCommon(RenderContext* ctx, Renderer* r, TableCache* cache) {
-    forEachClass(ctx, [](PrimClass* c, void* arg) { c->renderer = static_cast<Renderer*>(arg); }, r);
-    std::memset(reinterpret_cast<uint8_t*>(r) + sizeof(LibObject), 0, sizeof(Renderer) - sizeof(LibObject));
+    forEachClass(
+        ctx, [](PrimClass* c, void* arg) { c->renderer = static_cast<Renderer*>(arg); }, r);
+    std::memset(reinterpret_cast<uint8_t*>(r) + sizeof(LibObject), 0,
+                sizeof(Renderer) - sizeof(LibObject));
     r->m.destroy = rendererFreeCommon;
     r->m.render = nullFuncZero;
     r->m.concatTransform = methodConcat;
@@ -128,8 +164,10 @@ RenderStatus rendererInitCommon(RenderContext* ctx, Renderer* r, TableCache* cac
     for (auto& w : r->m.reserved) w = nullFuncOne;
     r->surfaceSource = {sourceDefault, fetchDefault, releaseDefault};
     r->lightSource = {sourceDefault, fetchDefault, releaseDefault};
-    r->polygonSource = {sourceDefault, polyNextDefault, polyFormatDefault, polyVertexDefault, polyExtraDefault};
-    r->sceneSource = {sceneRootDefault, sourceDefault, sceneChildDefault, sceneBoundDefault, sceneTransformDefault};
+    r->polygonSource = {sourceDefault, polyNextDefault, polyFormatDefault, polyVertexDefault,
+                        polyExtraDefault};
+    r->sceneSource = {sceneRootDefault, sourceDefault, sceneChildDefault, sceneBoundDefault,
+                      sceneTransformDefault};
     r->expandCallback = expandDefault;
     r->releaseCallback = releaseDefaultPrim;
     r->composite = colorOverTinted;
@@ -162,7 +200,8 @@ RenderStatus rendererInitCommon(RenderContext* ctx, Renderer* r, TableCache* cac
         libHold(&e->obj);
         r->errorShader = e;
         rc = procCreateByName(ctx, "errorShader", e);
-        if (rc == 0 && e->slots.declare) rc = e->slots.declare(e, &e->requirementMask, &e->resultType);
+        if (rc == 0 && e->slots.declare)
+            rc = e->slots.declare(e, &e->requirementMask, &e->resultType);
     }
     if (rc != 0) {
         // Release what was made (the root state first: nothing holds items yet).
@@ -209,8 +248,9 @@ RenderStatus rendererSetCamera(Renderer* r, const RenderCamera* cam) {
     return 0;
 }
 
-RenderStatus rendererCreate(RenderContext* ctx, int32_t kind, Renderer** out, AppWord appHandle, ImageDesc* img,
-                            const RenderCamera* cam, TableCache* cache, const char* options) {
+RenderStatus rendererCreate(RenderContext* ctx, int32_t kind, Renderer** out, AppWord appHandle,
+                            ImageDesc* img, const RenderCamera* cam, TableCache* cache,
+                            const char* options) {
     *out = nullptr;
     RenderCamera* own = nullptr;
     if (cam == nullptr) {
@@ -223,13 +263,27 @@ RenderStatus rendererCreate(RenderContext* ctx, int32_t kind, Renderer** out, Ap
         rc = pdRenderCreate(ctx, kind, out, appHandle, img, cam, cache, options);
     } else {
         switch (kind) {
-            case kRendererScanline: rc = scanRendererCreate(ctx, kind, out, appHandle, img, cam, cache, options); break;
-            case kRendererDepth: rc = depthRendererCreate(ctx, kind, out, appHandle, img, cam, cache, options); break;
-            case kRendererLineDraw: rc = LDRenderCreate(); break;
-            case kRendererRayTrace: rc = RTRenderCreate(); break;
-            case kRendererObjectBuffer: rc = OBRenderCreate(); break;
-            case kRendererHardware: rc = OGLRenderCreate(); break;
-            default: rc = rsUnknownRendererType; break;
+            case kRendererScanline:
+                rc = scanRendererCreate(ctx, kind, out, appHandle, img, cam, cache, options);
+                break;
+            case kRendererDepth:
+                rc = depthRendererCreate(ctx, kind, out, appHandle, img, cam, cache, options);
+                break;
+            case kRendererLineDraw:
+                rc = LDRenderCreate();
+                break;
+            case kRendererRayTrace:
+                rc = RTRenderCreate();
+                break;
+            case kRendererObjectBuffer:
+                rc = OBRenderCreate();
+                break;
+            case kRendererHardware:
+                rc = OGLRenderCreate();
+                break;
+            default:
+                rc = rsUnknownRendererType;
+                break;
         }
     }
     if (rc == 0 && *out != nullptr) {
@@ -255,7 +309,8 @@ RenderStatus rendererRun(Renderer* r, uint32_t arg) {
         destroyTableCache(r->view.tableCache);
         r->view.tableCache = nullptr;
     }
-    if (RenderStatus rc = createTableCache(&r->view.tableCache); rc != 0) return statusAddCategory(rc, rsRenderError);
+    if (RenderStatus rc = createTableCache(&r->view.tableCache); rc != 0)
+        return statusAddCategory(rc, rsRenderError);
     if (r->shaderCache != nullptr)
         if (RenderStatus rc = tableCacheCopy(r->shaderCache, r->view.tableCache); rc != 0)
             return statusAddCategory(rc, rsRenderError);
@@ -264,7 +319,8 @@ RenderStatus rendererRun(Renderer* r, uint32_t arg) {
     return rc == 0 ? 0 : statusAddCategory(rc, rsRenderError);
 }
 
-RenderStatus rendererSetOutputCallbacks(Renderer* r, BeginImageFn begin, ProgressFn progress, EndImageFn end) {
+RenderStatus rendererSetOutputCallbacks(Renderer* r, BeginImageFn begin, ProgressFn progress,
+                                        EndImageFn end) {
     r->beginImage = begin;
     r->progress = progress;
     r->endImage = end;
@@ -280,14 +336,16 @@ RenderStatus rendererSetPrimCallbacks(Renderer* r, ExpandFn expand, PrimReleaseF
     if (expand != nullptr) r->expandCallback = expand;
     if (release != nullptr) {
         r->releaseCallback = release;
-        forEachClass(r->view.context,
-                     [](PrimClass* c, void* arg) { c->release = reinterpret_cast<PrimReleaseFn>(arg); },
-                     reinterpret_cast<void*>(release));
+        forEachClass(
+            r->view.context,
+            [](PrimClass* c, void* arg) { c->release = reinterpret_cast<PrimReleaseFn>(arg); },
+            reinterpret_cast<void*>(release));
     }
     return 0;
 }
 
-RenderStatus rendererSetCompositeFunctions(Renderer* r, CompositeFn composite, CompositeFn filtered) {
+RenderStatus rendererSetCompositeFunctions(Renderer* r, CompositeFn composite,
+                                           CompositeFn filtered) {
     r->composite = composite;
     r->compositeFiltered = filtered;
     return 0;
@@ -300,21 +358,24 @@ RenderStatus rendererSetSurfaceSource(Renderer* r, SourceQueryFn query, SourceFe
     return 0;
 }
 
-RenderStatus rendererSetLightSource(Renderer* r, SourceQueryFn query, SourceFetchFn fetch, SourceReleaseFn release) {
+RenderStatus rendererSetLightSource(Renderer* r, SourceQueryFn query, SourceFetchFn fetch,
+                                    SourceReleaseFn release) {
     if (query == nullptr || fetch == nullptr) return rsCallbackMissing;
     r->lightSource = {query, fetch, release ? release : releaseDefault};
     return 0;
 }
 
-RenderStatus rendererSetPolygonSource(Renderer* r, PolyHasFn has, PolyNextFn next, PolyFormatFn format,
-                                      PolyVertexFn vertex, PolyExtraFn extra) {
-    if (has == nullptr || next == nullptr || format == nullptr || vertex == nullptr) return rsCallbackMissing;
+RenderStatus rendererSetPolygonSource(Renderer* r, PolyHasFn has, PolyNextFn next,
+                                      PolyFormatFn format, PolyVertexFn vertex, PolyExtraFn extra) {
+    if (has == nullptr || next == nullptr || format == nullptr || vertex == nullptr)
+        return rsCallbackMissing;
     r->polygonSource = {has, next, format, vertex, extra ? extra : polyExtraDefault};
     return 0;
 }
 
-RenderStatus rendererSetSceneSource(Renderer* r, SceneRootFn root, SceneHasChildrenFn has, SceneChildFn child,
-                                    SceneBoundFn bound, SceneTransformFn transform) {
+RenderStatus rendererSetSceneSource(Renderer* r, SceneRootFn root, SceneHasChildrenFn has,
+                                    SceneChildFn child, SceneBoundFn bound,
+                                    SceneTransformFn transform) {
     if (!root || !has || !child || !bound || !transform) return rsCallbackMissing;
     r->sceneSource = {root, has, child, bound, transform};
     return 0;
@@ -322,24 +383,36 @@ RenderStatus rendererSetSceneSource(Renderer* r, SceneRootFn root, SceneHasChild
 
 // --- the method words from outside ------------------------------------------------
 
-RenderStatus rendererDestroy(Renderer* r) { return r->m.destroy(r); }
-RenderStatus rendererConcat(Renderer* r, const float m[16]) { return r->m.concatTransform(r, m); }
-RenderStatus rendererPush(Renderer* r) { return r->m.push(r); }
-RenderStatus rendererPop(Renderer* r) { return r->m.pop(r); }
+RenderStatus rendererDestroy(Renderer* r) {
+    return r->m.destroy(r);
+}
+RenderStatus rendererConcat(Renderer* r, const float m[16]) {
+    return r->m.concatTransform(r, m);
+}
+RenderStatus rendererPush(Renderer* r) {
+    return r->m.push(r);
+}
+RenderStatus rendererPop(Renderer* r) {
+    return r->m.pop(r);
+}
 RenderStatus rendererAddPrimitive(Renderer* r, Primitive* p, const float* box) {
     return r->m.addPrimitive(r, p, box, 0);
 }
 RenderStatus rendererAddAppObject(Renderer* r, AppWord object, const float* box) {
     return r->m.addAppObject(r, object, box);
 }
-RenderStatus rendererAddValue(Renderer* r, AppWord item, const float* box) { return r->m.addValue(r, item, box); }
+RenderStatus rendererAddValue(Renderer* r, AppWord item, const float* box) {
+    return r->m.addValue(r, item, box);
+}
 RenderStatus rendererAddObject(Renderer* r, LibObject* list, const float* box) {
     return r->m.addObject(r, list, box);
 }
-RenderStatus rendererSurfaceProcs(Renderer* r, char** texts, int32_t count, const int16_t* groups, int32_t gc) {
+RenderStatus rendererSurfaceProcs(Renderer* r, char** texts, int32_t count, const int16_t* groups,
+                                  int32_t gc) {
     return r->m.setSurfaceProcs(r, texts, count, groups, gc);
 }
-RenderStatus rendererLightProcs(Renderer* r, char** texts, int32_t count, const int16_t* groups, int32_t gc) {
+RenderStatus rendererLightProcs(Renderer* r, char** texts, int32_t count, const int16_t* groups,
+                                int32_t gc) {
     return r->m.setLightProcs(r, texts, count, groups, gc);
 }
 RenderStatus rendererAtmosphereProcs(Renderer* r, char** texts, int32_t count) {

@@ -41,45 +41,51 @@ using CompositeFn = void (*)(const float* front, const float* back, float* out);
 
 // Description sources (surface and light): query, fetch, release.
 using SourceQueryFn = int (*)(AppWord app, AppWord object);
-using SourceFetchFn = int (*)(AppWord app, AppWord object, char*** texts, int32_t* count, int16_t** groups,
-                              int32_t* groupCount, int16_t* word);
-using SourceReleaseFn = int (*)(AppWord app, AppWord object, char** texts, int32_t count, int16_t* groups,
-                                int32_t groupCount);
+using SourceFetchFn = int (*)(AppWord app, AppWord object, char*** texts, int32_t* count,
+                              int16_t** groups, int32_t* groupCount, int16_t* word);
+using SourceReleaseFn = int (*)(AppWord app, AppWord object, char** texts, int32_t count,
+                                int16_t* groups, int32_t groupCount);
 // Polygon source: answers 0 here it is, 1 no more, -1 abort.
 using PolyHasFn = int (*)(AppWord app, AppWord object);
-using PolyNextFn = int (*)(AppWord app, AppWord object, AppWord previous, AppWord* polygon, uint32_t* flags,
-                           uint16_t* attribute);
-using PolyFormatFn = int (*)(AppWord app, AppWord object, AppWord polygon, uint16_t* layout, int16_t* floats);
+using PolyNextFn = int (*)(AppWord app, AppWord object, AppWord previous, AppWord* polygon,
+                           uint32_t* flags, uint16_t* attribute);
+using PolyFormatFn = int (*)(AppWord app, AppWord object, AppWord polygon, uint16_t* layout,
+                             int16_t* floats);
 using PolyVertexFn = int (*)(AppWord app, AppWord object, AppWord polygon, float* vertex);
 using PolyExtraFn = int (*)(AppWord app, AppWord object);
 // Scene source: -1 stops the traversal with TERMINATE.
 using SceneRootFn = int (*)(AppWord app, AppWord* root);
-using SceneHasChildrenFn = int (*)(AppWord app, AppWord node);          // 1: none
-using SceneChildFn = int (*)(AppWord app, AppWord node, int32_t index, AppWord* child);  // 1: no more
-using SceneBoundFn = int (*)(AppWord app, AppWord node, float box[6]);  // 1: none
+using SceneHasChildrenFn = int (*)(AppWord app, AppWord node);  // 1: none
+using SceneChildFn = int (*)(AppWord app, AppWord node, int32_t index,
+                             AppWord* child);                              // 1: no more
+using SceneBoundFn = int (*)(AppWord app, AppWord node, float box[6]);     // 1: none
 using SceneTransformFn = int (*)(AppWord app, AppWord node, float m[16]);  // 1: none, 0: given
 
 // Stores the renderer in *out with reference count 0; nothing on failure.
-[[nodiscard]] RenderStatus rendererCreate(RenderContext* ctx, int32_t kind, Renderer** out, AppWord appHandle,
-                                          ImageDesc* img, const RenderCamera* cam, TableCache* cache,
+[[nodiscard]] RenderStatus rendererCreate(RenderContext* ctx, int32_t kind, Renderer** out,
+                                          AppWord appHandle, ImageDesc* img,
+                                          const RenderCamera* cam, TableCache* cache,
                                           const char* options);
 RenderStatus rendererGetContext(Renderer* r, RenderContext** out);
 [[nodiscard]] RenderStatus rendererRun(Renderer* r, uint32_t arg);
 
-RenderStatus rendererSetOutputCallbacks(Renderer* r, BeginImageFn begin, ProgressFn progress, EndImageFn end);
+RenderStatus rendererSetOutputCallbacks(Renderer* r, BeginImageFn begin, ProgressFn progress,
+                                        EndImageFn end);
 RenderStatus rendererSetAbortCallback(Renderer* r, AbortFn abortCb);
 RenderStatus rendererSetPrimCallbacks(Renderer* r, ExpandFn expand, PrimReleaseFn release);
-RenderStatus rendererSetCompositeFunctions(Renderer* r, CompositeFn composite, CompositeFn filtered);
+RenderStatus rendererSetCompositeFunctions(Renderer* r, CompositeFn composite,
+                                           CompositeFn filtered);
 // CALLBACK_MISSING (132) and nothing stored when a required function is null.
-[[nodiscard]] RenderStatus rendererSetSurfaceSource(Renderer* r, SourceQueryFn query, SourceFetchFn fetch,
-                                                    SourceReleaseFn release);
-[[nodiscard]] RenderStatus rendererSetLightSource(Renderer* r, SourceQueryFn query, SourceFetchFn fetch,
-                                                  SourceReleaseFn release);
+[[nodiscard]] RenderStatus rendererSetSurfaceSource(Renderer* r, SourceQueryFn query,
+                                                    SourceFetchFn fetch, SourceReleaseFn release);
+[[nodiscard]] RenderStatus rendererSetLightSource(Renderer* r, SourceQueryFn query,
+                                                  SourceFetchFn fetch, SourceReleaseFn release);
 [[nodiscard]] RenderStatus rendererSetPolygonSource(Renderer* r, PolyHasFn has, PolyNextFn next,
-                                                    PolyFormatFn format, PolyVertexFn vertex, PolyExtraFn extra);
-[[nodiscard]] RenderStatus rendererSetSceneSource(Renderer* r, SceneRootFn root, SceneHasChildrenFn has,
-                                                  SceneChildFn child, SceneBoundFn bound,
-                                                  SceneTransformFn transform);
+                                                    PolyFormatFn format, PolyVertexFn vertex,
+                                                    PolyExtraFn extra);
+[[nodiscard]] RenderStatus rendererSetSceneSource(Renderer* r, SceneRootFn root,
+                                                  SceneHasChildrenFn has, SceneChildFn child,
+                                                  SceneBoundFn bound, SceneTransformFn transform);
 
 // The method words, called through the renderer (what callers use).
 RenderStatus rendererDestroy(Renderer* r);
@@ -90,10 +96,10 @@ RenderStatus rendererPop(Renderer* r);
 [[nodiscard]] RenderStatus rendererAddAppObject(Renderer* r, AppWord object, const float* box);
 [[nodiscard]] RenderStatus rendererAddValue(Renderer* r, AppWord item, const float* box);
 [[nodiscard]] RenderStatus rendererAddObject(Renderer* r, LibObject* polygonList, const float* box);
-[[nodiscard]] RenderStatus rendererSurfaceProcs(Renderer* r, char** texts, int32_t count, const int16_t* groups,
-                                                int32_t groupCount);
-[[nodiscard]] RenderStatus rendererLightProcs(Renderer* r, char** texts, int32_t count, const int16_t* groups,
-                                              int32_t groupCount);
+[[nodiscard]] RenderStatus rendererSurfaceProcs(Renderer* r, char** texts, int32_t count,
+                                                const int16_t* groups, int32_t groupCount);
+[[nodiscard]] RenderStatus rendererLightProcs(Renderer* r, char** texts, int32_t count,
+                                              const int16_t* groups, int32_t groupCount);
 [[nodiscard]] RenderStatus rendererAtmosphereProcs(Renderer* r, char** texts, int32_t count);
 [[nodiscard]] RenderStatus rendererBackgroundProcs(Renderer* r, char** texts, int32_t count);
 

@@ -171,9 +171,9 @@ struct StateNode {
     ItemEntry* deferred;
     BlockPool* smallEntries;
     BlockPool* boundEntries;
-    uint32_t needs;          // the state's own requirement bits
-    Primitive* rayNode;      // the state's bounding-box primitive
-    int32_t depth;           // 0 at the root
+    uint32_t needs;      // the state's own requirement bits
+    Primitive* rayNode;  // the state's bounding-box primitive
+    int32_t depth;       // 0 at the root
 };
 
 }  // namespace vlr

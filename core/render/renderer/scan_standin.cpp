@@ -4,13 +4,13 @@
 
 namespace vlr {
 
-RenderStatus depthRendererCreate(RenderContext*, int32_t, Renderer**, AppWord, ImageDesc*, const RenderCamera*,
-                                 TableCache*, const char*) {
+RenderStatus depthRendererCreate(RenderContext*, int32_t, Renderer**, AppWord, ImageDesc*,
+                                 const RenderCamera*, TableCache*, const char*) {
     return rsStubbedOut;
 }
 
-RenderStatus pdRenderCreate(RenderContext*, int32_t, Renderer**, AppWord, ImageDesc*, const RenderCamera*,
-                            TableCache*, const char*) {
+RenderStatus pdRenderCreate(RenderContext*, int32_t, Renderer**, AppWord, ImageDesc*,
+                            const RenderCamera*, TableCache*, const char*) {
     return rsStubbedOut;
 }
 

@@ -25,11 +25,14 @@ constexpr RenderStatus kTooDeep = rsRenderError | rsInvalidArgument;
 BlockPool* entryPool(StateNode* s, bool bounded) {
     BlockPool** pool = bounded ? &s->boundEntries : &s->smallEntries;
     if (*pool == nullptr)
-        *pool = blockPoolCreate(bounded ? sizeof(ItemEntry) : offsetof(ItemEntry, own), kEntryChunk, kEntryChunk);
+        *pool = blockPoolCreate(bounded ? sizeof(ItemEntry) : offsetof(ItemEntry, own), kEntryChunk,
+                                kEntryChunk);
     return *pool;
 }
 
-void freeEntry(StateNode* s, ItemEntry* e) { blockPoolFree(e->bound ? s->boundEntries : s->smallEntries, e); }
+void freeEntry(StateNode* s, ItemEntry* e) {
+    blockPoolFree(e->bound ? s->boundEntries : s->smallEntries, e);
+}
 
 void releaseDir(ProcDirectory** d) {
     if (*d != nullptr) libRelease(&(*d)->obj);
@@ -117,7 +120,8 @@ bool pushGroup(int16_t** groups, int32_t* n, int32_t* cap, int32_t value) {
 }
 
 // The description-source protocol, shared by surfaces and lights.
-RenderStatus fetchDirectory(Renderer* r, StateNode* s, const SurfaceSource& src, ProcDirectory** dir) {
+RenderStatus fetchDirectory(Renderer* r, StateNode* s, const SurfaceSource& src,
+                            ProcDirectory** dir) {
     const AppWord app = r->appHandle, obj = s->appNode;
     int q = src.query(app, obj);
     if (q == -1) return rsTerminate;
@@ -149,10 +153,12 @@ RenderStatus fetchDirectory(Renderer* r, StateNode* s, const SurfaceSource& src,
         } else {
             anyGroupTable = true;
             for (int32_t i = 0; i < groupCount; ++i)
-                if (!pushGroup(&groups, &gn, &gcap, batchGroups[i] + before)) return cleanup(rsNoMemory);
+                if (!pushGroup(&groups, &gn, &gcap, batchGroups[i] + before))
+                    return cleanup(rsNoMemory);
         }
         ++batches;
-        if (src.release(app, obj, texts, count, batchGroups, groupCount) == -1) return cleanup(rsTerminate);
+        if (src.release(app, obj, texts, count, batchGroups, groupCount) == -1)
+            return cleanup(rsTerminate);
     }
     bool plain = batches == 1 && !anyGroupTable;
     ProcDirectory* d = procDirFromStrings(all, n, plain ? nullptr : groups, plain ? 0 : gn);
@@ -165,10 +171,11 @@ RenderStatus fetchDirectory(Renderer* r, StateNode* s, const SurfaceSource& src,
     return 0;
 }
 
-RenderStatus traverse(Renderer* r, AppWord node, const Bound* bound, StateVisitFn visitor, int noPush, void* arg,
-                      int32_t depth);
+RenderStatus traverse(Renderer* r, AppWord node, const Bound* bound, StateVisitFn visitor,
+                      int noPush, void* arg, int32_t depth);
 
-RenderStatus traverseChildren(Renderer* r, AppWord node, StateVisitFn visitor, void* arg, int32_t depth) {
+RenderStatus traverseChildren(Renderer* r, AppWord node, StateVisitFn visitor, void* arg,
+                              int32_t depth) {
     const AppWord app = r->appHandle;
     const SceneSource& sc = r->sceneSource;
     int h = sc.hasChildren(app, node);
@@ -186,8 +193,9 @@ RenderStatus traverseChildren(Renderer* r, AppWord node, StateVisitFn visitor, v
         }
         if (a == 1) break;
         if (n == cap) {
-            auto* g = static_cast<AppWord*>(kids ? resizeBytes(kids, (cap + kBatch) * sizeof(AppWord))
-                                                 : getBytes(kBatch * sizeof(AppWord)));
+            auto* g =
+                static_cast<AppWord*>(kids ? resizeBytes(kids, (cap + kBatch) * sizeof(AppWord))
+                                           : getBytes(kBatch * sizeof(AppWord)));
             if (g == nullptr) {
                 rc = rsNoMemory;
                 break;
@@ -215,8 +223,8 @@ RenderStatus traverseChildren(Renderer* r, AppWord node, StateVisitFn visitor, v
     return rc;
 }
 
-RenderStatus traverse(Renderer* r, AppWord node, const Bound* bound, StateVisitFn visitor, int noPush, void* arg,
-                      int32_t depth) {
+RenderStatus traverse(Renderer* r, AppWord node, const Bound* bound, StateVisitFn visitor,
+                      int noPush, void* arg, int32_t depth) {
     if (depth > kMaxStateDepth) return kTooDeep;
     const AppWord app = r->appHandle;
     float local[16], m[16];
@@ -226,7 +234,8 @@ RenderStatus traverse(Renderer* r, AppWord node, const Bound* bound, StateVisitF
     if (own) matrixMultiply(local, r->currentState->matrix, m);
     if (bound != nullptr && (r->optionFlags & kOptEarlyLights)) {
         int32_t cls = 0;
-        RenderStatus rc = boundClassify(r->view.viewport, own ? m : r->currentState->matrix, bound, &cls);
+        RenderStatus rc =
+            boundClassify(r->view.viewport, own ? m : r->currentState->matrix, bound, &cls);
         if (rc == 0 && cls == -1) return 0;
     }
     if (!noPush)
@@ -244,7 +253,8 @@ RenderStatus traverse(Renderer* r, AppWord node, const Bound* bound, StateVisitF
         if (has == 0) rc = stateAddValue(r, s, node, nullptr);
     }
     if (rc == 0) rc = stateAddAppObject(r, s, node, bound);
-    if (rc == 0 && visitor != nullptr && !(s->stateFlags & kStateNothingAdded)) rc = visitor(r, s, arg);
+    if (rc == 0 && visitor != nullptr && !(s->stateFlags & kStateNothingAdded))
+        rc = visitor(r, s, arg);
     if (rc == 0) rc = traverseChildren(r, node, visitor, arg, depth);
     statePop(r);
     return rc;
@@ -253,7 +263,9 @@ RenderStatus traverse(Renderer* r, AppWord node, const Bound* bound, StateVisitF
 // One-sample contexts: the record, then its arrays (floats) and extras.
 constexpr int32_t kOneSampleFloats = 3 + 3 + 3 + 1 + 2 + 2 + 1 + 2 + 1 + 2 + 3 + 3 + 3 + 4 + 8 + 1;
 
-size_t varBlockBytes(int32_t n) { return sizeof(ShadingContext) + (kOneSampleFloats + n) * sizeof(float); }
+size_t varBlockBytes(int32_t n) {
+    return sizeof(ShadingContext) + (kOneSampleFloats + n) * sizeof(float);
+}
 
 }  // namespace
 
@@ -262,7 +274,8 @@ size_t varBlockBytes(int32_t n) { return sizeof(ShadingContext) + (kOneSampleFlo
 StateNode* stateCreate(Renderer* r) {
     auto* s = reinterpret_cast<StateNode*>(newLibObject(sizeof(StateNode)));
     if (s == nullptr) return nullptr;
-    std::memset(reinterpret_cast<uint8_t*>(s) + sizeof(LibObject), 0, sizeof(StateNode) - sizeof(LibObject));
+    std::memset(reinterpret_cast<uint8_t*>(s) + sizeof(LibObject), 0,
+                sizeof(StateNode) - sizeof(LibObject));
     s->obj.destroy = stateDestroy;
     matrixIdentity(s->matrix);
     matrixIdentity(s->normalMatrix);
@@ -314,7 +327,8 @@ RenderStatus stateFreeItems(Renderer*, StateNode* s, void*) {
 
 RenderStatus stateAddValue(Renderer* r, StateNode* s, AppWord item, const Bound* bound) {
     void* rec = nullptr;
-    if (RenderStatus rc = primNewData(r->view.context, kPrimCallback, nullptr, &rec); rc != 0) return rc;
+    if (RenderStatus rc = primNewData(r->view.context, kPrimCallback, nullptr, &rec); rc != 0)
+        return rc;
     auto* d = static_cast<CallbackData*>(rec);
     d->flags = kCallbackValue;
     d->object = item;
@@ -323,7 +337,8 @@ RenderStatus stateAddValue(Renderer* r, StateNode* s, AppWord item, const Bound*
 
 RenderStatus stateAddObject(Renderer* r, StateNode* s, LibObject* list, const Bound* bound) {
     void* rec = nullptr;
-    if (RenderStatus rc = primNewData(r->view.context, kPrimCallback, nullptr, &rec); rc != 0) return rc;
+    if (RenderStatus rc = primNewData(r->view.context, kPrimCallback, nullptr, &rec); rc != 0)
+        return rc;
     auto* d = static_cast<CallbackData*>(rec);
     d->flags = kCallbackPolygonList;
     d->object = reinterpret_cast<AppWord>(list);
@@ -333,7 +348,8 @@ RenderStatus stateAddObject(Renderer* r, StateNode* s, LibObject* list, const Bo
 
 RenderStatus stateAddAppObject(Renderer* r, StateNode* s, AppWord object, const Bound* bound) {
     void* rec = nullptr;
-    if (RenderStatus rc = primNewData(r->view.context, kPrimMarker, nullptr, &rec); rc != 0) return rc;
+    if (RenderStatus rc = primNewData(r->view.context, kPrimMarker, nullptr, &rec); rc != 0)
+        return rc;
     auto* d = static_cast<MarkerData*>(rec);
     d->object = object;
     if (bound != nullptr) {
@@ -400,8 +416,8 @@ RenderStatus postorderWalk(Renderer* r, StateNode* root, StateVisitFn fn, void* 
     }
 }
 
-RenderStatus appTraverse(Renderer* r, AppWord node, const Bound* bound, StateVisitFn visitor, int noPush,
-                         void* arg) {
+RenderStatus appTraverse(Renderer* r, AppWord node, const Bound* bound, StateVisitFn visitor,
+                         int noPush, void* arg) {
     return traverse(r, node, bound, visitor, noPush, arg, r->stateDepth);
 }
 
@@ -479,13 +495,16 @@ RenderStatus statePop(Renderer* r) {
     return 0;
 }
 
-RenderStatus getAttrs(Renderer* r, StateNode* s) { return fetchDirectory(r, s, r->surfaceSource, &s->surfaceProcs); }
+RenderStatus getAttrs(Renderer* r, StateNode* s) {
+    return fetchDirectory(r, s, r->surfaceSource, &s->surfaceProcs);
+}
 
 RenderStatus getLights(Renderer* r, StateNode* s) {
     ProcDirectory* before = s->lightProcs;
     RenderStatus rc = fetchDirectory(r, s, r->lightSource, &s->lightProcs);
     if (rc != 0) return rc;
-    if (s->lightProcs != before && (r->optionFlags & kOptEarlyLights)) return stateSetupLights(r, s, nullptr);
+    if (s->lightProcs != before && (r->optionFlags & kOptEarlyLights))
+        return stateSetupLights(r, s, nullptr);
     return 0;
 }
 
@@ -567,7 +586,8 @@ void initVarPools(Renderer* r, int32_t first, int32_t grow) {
 RenderStatus selectVarPool(Renderer* r, int32_t n) {
     if (n < 0 || n >= kVarPoolCount) return rsBadNumVars;
     if (r->varPools[n] == nullptr) {
-        r->varPools[n] = blockPoolCreate(static_cast<uint32_t>(varBlockBytes(n)), r->varPoolFirst, r->varPoolGrow);
+        r->varPools[n] = blockPoolCreate(static_cast<uint32_t>(varBlockBytes(n)), r->varPoolFirst,
+                                         r->varPoolGrow);
         if (r->varPools[n] == nullptr) return rsNoMemory;
     }
     r->selectedVarPool = r->varPools[n];

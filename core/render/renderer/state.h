@@ -15,18 +15,22 @@ using StateVisitFn = RenderStatus (*)(Renderer* r, StateNode* s, void* arg);
 
 [[nodiscard]] StateNode* stateCreate(Renderer* r);
 RenderStatus stateDestroy(LibObject* obj);
-[[nodiscard]] RenderStatus stateAddValue(Renderer* r, StateNode* s, AppWord item, const Bound* bound);
-[[nodiscard]] RenderStatus stateAddObject(Renderer* r, StateNode* s, LibObject* list, const Bound* bound);
-[[nodiscard]] RenderStatus stateAddPrimitive(Renderer* r, StateNode* s, Primitive* p, const Bound* bound);
-[[nodiscard]] RenderStatus stateAddAppObject(Renderer* r, StateNode* s, AppWord object, const Bound* bound);
+[[nodiscard]] RenderStatus stateAddValue(Renderer* r, StateNode* s, AppWord item,
+                                         const Bound* bound);
+[[nodiscard]] RenderStatus stateAddObject(Renderer* r, StateNode* s, LibObject* list,
+                                          const Bound* bound);
+[[nodiscard]] RenderStatus stateAddPrimitive(Renderer* r, StateNode* s, Primitive* p,
+                                             const Bound* bound);
+[[nodiscard]] RenderStatus stateAddAppObject(Renderer* r, StateNode* s, AppWord object,
+                                             const Bound* bound);
 // Releases every item of a state (a visitor for the kinds' tear-down).
 RenderStatus stateFreeItems(Renderer* r, StateNode* s, void* arg);
 RenderStatus stateDeferRelease(Renderer* r, Primitive* p);
 // Stop at the first non-zero result and return it. Iterative: any depth.
 RenderStatus preorderWalk(Renderer* r, StateNode* s, StateVisitFn fn, void* arg);
 RenderStatus postorderWalk(Renderer* r, StateNode* s, StateVisitFn fn, void* arg);
-[[nodiscard]] RenderStatus appTraverse(Renderer* r, AppWord node, const Bound* bound, StateVisitFn visitor,
-                                       int noPush, void* arg);
+[[nodiscard]] RenderStatus appTraverse(Renderer* r, AppWord node, const Bound* bound,
+                                       StateVisitFn visitor, int noPush, void* arg);
 // Visitor form: arg is unused.
 RenderStatus stateSetupLights(Renderer* r, StateNode* s, void* arg);
 [[nodiscard]] RenderStatus rendererSetupGlobalLights(Renderer* r);

@@ -20,7 +20,8 @@ namespace {
 
 constexpr float kKernel3[9] = {1, 1, 1, 1, 2, 1, 1, 1, 1};
 constexpr float kKernel4[16] = {1, 1, 1, 1, 1, 3, 3, 1, 1, 3, 3, 1, 1, 1, 1, 1};
-constexpr float kKernel5[25] = {1, 1, 1, 1, 1, 1, 2, 2, 2, 1, 1, 2, 3, 2, 1, 1, 2, 2, 2, 1, 1, 1, 1, 1, 1};
+constexpr float kKernel5[25] = {1, 1, 1, 1, 1, 1, 2, 2, 2, 1, 1, 2, 3,
+                                2, 1, 1, 2, 2, 2, 1, 1, 1, 1, 1, 1};
 
 constexpr float kCountColours[7][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 0, 1, 1},
                                        {1, 1, 0, 1}, {0, 1, 1, 1}, {1, 1, 1, 1}};
@@ -40,9 +41,13 @@ void clearRing(AABlock* b, int32_t i) {
     std::memset(g.weight, 0, sizeof(float) * b->rowLength);
 }
 
-Skeleton* skel(Renderer* r) { return scanOf(r)->skeleton; }
+Skeleton* skel(Renderer* r) {
+    return scanOf(r)->skeleton;
+}
 
-bool traced(const Span* sp) { return (sp->varMask & (kVarLightData | kVarSurfaceData)) != 0; }
+bool traced(const Span* sp) {
+    return (sp->varMask & (kVarLightData | kVarSurfaceData)) != 0;
+}
 
 // Reuse test for column c; true gives the cached result in `out`. Both
 // the surface identity and the contrast must pass; the identity, the
@@ -51,19 +56,22 @@ bool reuse(const AABlock* b, const Span* sp, int32_t c, float out[8]) {
     const int32_t o = b->overlap, s = b->step;
     const int32_t p = (c - o > 0 ? c - o : 0) / s;
     const AACacheEntry& e = b->cacheCur[p];
-    if (e.surface == nullptr || e.surface != (sp->instance ? sp->instance->surface : nullptr) || e.key != sp->coplanarKey)
+    if (e.surface == nullptr || e.surface != (sp->instance ? sp->instance->surface : nullptr) ||
+        e.key != sp->coplanarKey)
         return false;
     if (!((b->aaFlags & kAANoContrast) && !traced(sp))) {
         if (b->ringIndex < 1 || c < 1 || c >= b->rowLength - 1) return false;
         const AARing& prev = b->ring[b->ringIndex - 1];
         const AARing& cur = b->ring[b->ringIndex];
-        if (prev.coverage[c - 1] == 0 || prev.coverage[c] == 0 || prev.coverage[c + 1] == 0 || cur.coverage[c - 1] == 0)
+        if (prev.coverage[c - 1] == 0 || prev.coverage[c] == 0 || prev.coverage[c + 1] == 0 ||
+            cur.coverage[c - 1] == 0)
             return false;
         const float lc = cur.coverage[c - 1];
         for (int k = 0; k < 3; ++k) {
             float left = cur.colour[4 * (c - 1) + k];
             if (lc > 0 && lc < 1) left /= lc;
-            const float v[4] = {prev.colour[4 * (c - 1) + k], prev.colour[4 * c + k], prev.colour[4 * (c + 1) + k], left};
+            const float v[4] = {prev.colour[4 * (c - 1) + k], prev.colour[4 * c + k],
+                                prev.colour[4 * (c + 1) + k], left};
             float lo = v[0], hi = v[0];
             for (float x : v) {
                 lo = x < lo ? x : lo;
@@ -100,7 +108,8 @@ void store(AABlock* b, const Span* sp, int32_t c, const float res[8]) {
 }
 
 // One grid sample through the span stack.
-RenderStatus sampleShade(Renderer* r, AABlock* b, Span* front, float x, int32_t column, float out[8]) {
+RenderStatus sampleShade(Renderer* r, AABlock* b, Span* front, float x, int32_t column,
+                         float out[8]) {
     Skeleton* s = skel(r);
     ShadingContext* sc = r->shadingContext;
     float A[8] = {0, 0, 0, 0, 0, 0, 0, 0};
@@ -114,7 +123,8 @@ RenderStatus sampleShade(Renderer* r, AABlock* b, Span* front, float x, int32_t 
         sc->lights = la ? la->records : nullptr;
         sc->lightCount = la ? la->count : 0;
         if (RenderStatus rc = prepareSpanShading(s, sp); rc != 0) return rc;
-        if (RenderStatus rc = shadingContextSetMask(sc, sp->varMask, sp->varCount); rc != 0) return rc;
+        if (RenderStatus rc = shadingContextSetMask(sc, sp->varMask, sp->varCount); rc != 0)
+            return rc;
         if (!((b->aaFlags & kAAReuse) && reuse(b, sp, column, L))) {
             interpolateAt(sp, static_cast<int32_t>(x * 65536.0f));
             copySample(sp, sc, 0);
@@ -122,13 +132,15 @@ RenderStatus sampleShade(Renderer* r, AABlock* b, Span* front, float x, int32_t 
             RunSegment seg;
             Primitive* one = sp->instance;
             ProcInstance* surface = sp->instance ? sp->instance->surface : nullptr;
-            if (RenderStatus rc = shadeSamples(s, surface, &one, sp->varMask, &seg, 1, 1); rc != 0) return rc;
+            if (RenderStatus rc = shadeSamples(s, surface, &one, sp->varMask, &seg, 1, 1); rc != 0)
+                return rc;
             sc->sampleCount = 0;
             std::memcpy(L, seg.colour, 4 * sizeof(float));
             std::memcpy(L + 4, seg.second, 4 * sizeof(float));
             if (b->aaFlags & kAAReuse) store(b, sp, column, L);
         }
-        const uint32_t req = sp->instance && sp->instance->surface ? sp->instance->surface->requirementMask : 0;
+        const uint32_t req =
+            sp->instance && sp->instance->surface ? sp->instance->surface->requirementMask : 0;
         if (first) {
             first = false;
             if (!(req & 0x400) || ((req & 0x2000000) && tracing)) break;
@@ -255,10 +267,15 @@ RenderStatus sampleSpans(Renderer* r, OutputDesc*, Span* front, int32_t x0, int3
         return partial(n, x, e - a);
     }
     if (fl > 0)
-        if (RenderStatus rc = partial(i0 - 1, fl > 0.5f ? static_cast<float>(i0 - 1) + 0.5f : a, fl); rc != 0) return rc;
+        if (RenderStatus rc =
+                partial(i0 - 1, fl > 0.5f ? static_cast<float>(i0 - 1) + 0.5f : a, fl);
+            rc != 0)
+            return rc;
     for (int32_t col = i0; col < i1; ++col) {
         if (col < 0 || col >= b->rowLength) continue;
-        if (RenderStatus rc = sampleShade(r, b, front, static_cast<float>(col) + 0.5f, col, res); rc != 0) return rc;
+        if (RenderStatus rc = sampleShade(r, b, front, static_cast<float>(col) + 0.5f, col, res);
+            rc != 0)
+            return rc;
         g.coverage[col] = 1.0f;
         g.weight[col] = 1.0f;
         for (int k = 0; k < 4; ++k) g.colour[4 * col + k] = res[k];
@@ -269,19 +286,23 @@ RenderStatus sampleSpans(Renderer* r, OutputDesc*, Span* front, int32_t x0, int3
         g.lastCol = col;
     }
     if (fr > 0 && i1 < b->rowLength)
-        if (RenderStatus rc = partial(i1, fr >= 0.5f ? static_cast<float>(i1) + 0.5f : e, fr); rc != 0) return rc;
+        if (RenderStatus rc = partial(i1, fr >= 0.5f ? static_cast<float>(i1) + 0.5f : e, fr);
+            rc != 0)
+            return rc;
     return 0;
 }
 
 namespace {
 
-void aaWriteRow(const float* colours, const float* coverages, uint8_t* row, int32_t p0, int32_t p1) {
+void aaWriteRow(const float* colours, const float* coverages, uint8_t* row, int32_t p0,
+                int32_t p1) {
     for (int32_t p = p0; p <= p1; ++p) {
         const float* c = colours + 4 * p;
         const float v = coverages[p];
         uint8_t* o = row + 4 * p;
         float rgb[3];
-        for (int k = 0; k < 3; ++k) rgb[k] = c[k] > 1.0f ? 255.0f : (c[k] < 0 ? 0.0f : c[k] * 255.0f);
+        for (int k = 0; k < 3; ++k)
+            rgb[k] = c[k] > 1.0f ? 255.0f : (c[k] < 0 ? 0.0f : c[k] * 255.0f);
         float a = c[3] < 0 ? 0.0f : (c[3] > 1.0f ? 1.0f : c[3]);
         if (a >= 1.0f && v >= 1.0f) {
             for (int k = 0; k < 3; ++k) o[k] = static_cast<uint8_t>(rgb[k]);
@@ -295,7 +316,9 @@ void aaWriteRow(const float* colours, const float* coverages, uint8_t* row, int3
                 o[k] = static_cast<uint8_t>(o[k] * (1 - v) + (S + (1 - a) * o[k]) * v);
             }
             const float oa = o[3];
-            o[3] = oa == 255 ? 255 : static_cast<uint8_t>(((1 - a) * (oa - 255) + 255) * v + (1 - v) * oa);
+            o[3] = oa == 255
+                       ? 255
+                       : static_cast<uint8_t>(((1 - a) * (oa - 255) + 255) * v + (1 - v) * oa);
         }
     }
 }

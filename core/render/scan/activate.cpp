@@ -15,7 +15,9 @@ namespace vlr {
 
 namespace {
 
-Skeleton* skel(Renderer* r) { return scanOf(r)->skeleton; }
+Skeleton* skel(Renderer* r) {
+    return scanOf(r)->skeleton;
+}
 
 RenderStatus activateScanPrimitive(Renderer* r, Primitive* p);
 RenderStatus activateExpandPrimitive(Renderer* r, Primitive* p);
@@ -28,7 +30,9 @@ bool canScanConvert(const Renderer* r, const Primitive* p) {
     return true;
 }
 
-void transformOf(const Primitive* p, PrimTransform* t) { primStateTransform(p, t); }
+void transformOf(const Primitive* p, PrimTransform* t) {
+    primStateTransform(p, t);
+}
 
 // The renderer's viewport with the crop window on the grid as its limits.
 void cropViewport(Renderer* r, Viewport* vp) {
@@ -58,7 +62,8 @@ RenderStatus activateIfNeeded(Renderer* r, Primitive* p) {
     return 0;
 }
 
-RenderStatus expandWith(Renderer* r, Primitive* p, decltype(RendererMethods::addPrimitive) handler) {
+RenderStatus expandWith(Renderer* r, Primitive* p,
+                        decltype(RendererMethods::addPrimitive) handler) {
     Primitive* savedPrim = r->expandingPrim;
     r->expandingPrim = p;
     auto saved = r->m.addPrimitive;
@@ -90,7 +95,8 @@ RenderStatus addINYSM(Renderer* r, Primitive* p, float* yMax, int32_t cls, ScanM
     const float rows = static_cast<float>(s->od->gridRows);
     if (*yMax > rows) *yMax = rows;
     const float y = *yMax < 0 ? 0 : *yMax;
-    if (RenderStatus rc = ysortListAdd(&s->ysort, &m->m, static_cast<int32_t>(y * 65536.0f)); rc != 0) {
+    if (RenderStatus rc = ysortListAdd(&s->ysort, &m->m, static_cast<int32_t>(y * 65536.0f));
+        rc != 0) {
         libRelease(&p->obj);
         blockPoolFree(s->markerPool, m);
         return rc;
@@ -155,7 +161,8 @@ RenderStatus addNodeEndMarker(Renderer* r, StateNode* node, float yMin) {
     m->release = releaseNodeEndMarker;
     m->m.payload = reinterpret_cast<Primitive*>(node);
     libHold(&node->obj);
-    if (RenderStatus rc = ysortListAdd(&s->ysort, &m->m, static_cast<int32_t>(y * 65536.0f)); rc != 0) {
+    if (RenderStatus rc = ysortListAdd(&s->ysort, &m->m, static_cast<int32_t>(y * 65536.0f));
+        rc != 0) {
         libRelease(&node->obj);
         blockPoolFree(s->markerPool, m);
         return rc;
@@ -183,7 +190,8 @@ RenderStatus schedulePrimitive(Renderer* r, Primitive* p, float* yOut, ScanMarke
     }
     if (rc != 0) {
         RenderStatus a = rc;
-        if (!(rc & rsTerminate)) a = errorHandler(statusAddCategory(rc, rsRenderError), r->view.context, 0);
+        if (!(rc & rsTerminate))
+            a = errorHandler(statusAddCategory(rc, rsRenderError), r->view.context, 0);
         if ((rc & rsTerminate) || a != 0) return rsTerminate;
         cls = 0;
         yMax = static_cast<float>(s->od->gridRows);
@@ -198,7 +206,8 @@ RenderStatus schedulePrimitive(Renderer* r, Primitive* p, float* yOut, ScanMarke
     float y = static_cast<float>(s->currentRow + 1);
     if (yMax < y) y = yMax;
     if (y < 0) y = 0;
-    if (RenderStatus bad = ysortListAdd(&s->ysort, &m->m, static_cast<int32_t>(y * 65536.0f)); bad != 0) {
+    if (RenderStatus bad = ysortListAdd(&s->ysort, &m->m, static_cast<int32_t>(y * 65536.0f));
+        bad != 0) {
         libRelease(&p->obj);
         blockPoolFree(s->markerPool, m);
         return bad;
@@ -210,14 +219,17 @@ RenderStatus schedulePrimitive(Renderer* r, Primitive* p, float* yOut, ScanMarke
 
 namespace {
 
-RenderStatus dropped(RenderStatus rc) { return rc == 1 ? 0 : rc; }
+RenderStatus dropped(RenderStatus rc) {
+    return rc == 1 ? 0 : rc;
+}
 
 RenderStatus activateINYSM(Renderer* r, Primitive* p) {
     if (canScanConvert(r, p)) {
         float y = 0;
         ScanMarker* m = nullptr;
         RenderStatus rc = schedulePrimitive(r, p, &y, &m);
-        if (rc != 0 && !(rc & rsTerminate)) rc = errorHandler(rsRenderError | rc, r->view.context, 0);
+        if (rc != 0 && !(rc & rsTerminate))
+            rc = errorHandler(rsRenderError | rc, r->view.context, 0);
         libRelease(&p->obj);
         return rc;
     }
@@ -231,7 +243,8 @@ RenderStatus activateScanPrimitive(Renderer* r, Primitive* p) {
     RenderStatus rc = activateIfNeeded(r, p);
     if (rc == 0) {
         rc = p->primClass->scanConvert(r, p);
-        if (rc != 0 && !(rc & rsTerminate)) rc = errorHandler(statusAddCategory(rc, rsRenderError), r->view.context, 0);
+        if (rc != 0 && !(rc & rsTerminate))
+            rc = errorHandler(statusAddCategory(rc, rsRenderError), r->view.context, 0);
     }
     libRelease(&p->obj);
     return dropped(rc);
@@ -275,14 +288,16 @@ RenderStatus expansionAddHandler(Renderer* r, Primitive* p, const float* box, Ap
         cropViewport(r, &vp);
         PrimTransform t;
         transformOf(p, &t);
-        if (boundClassify(&vp, (t.flags & kTransformIdentity) ? nullptr : t.point, &b, &cls) != 0) cls = 0;
+        if (boundClassify(&vp, (t.flags & kTransformIdentity) ? nullptr : t.point, &b, &cls) != 0)
+            cls = 0;
     }
     RenderStatus rc = 0;
     if (cls != -1) {
         float y = 0;
         ScanMarker* m = nullptr;
         rc = schedulePrimitive(r, p, &y, &m);
-        if (rc != 0 && !(rc & rsTerminate)) rc = errorHandler(rsRenderError | rc, r->view.context, 0);
+        if (rc != 0 && !(rc & rsTerminate))
+            rc = errorHandler(rsRenderError | rc, r->view.context, 0);
     }
     libRelease(&p->obj);
     return rc;

@@ -17,7 +17,9 @@ namespace {
 
 constexpr float kEmpty[4] = {0, 0, 0, 0};
 
-Skeleton* skel(Renderer* r) { return scanOf(r)->skeleton; }
+Skeleton* skel(Renderer* r) {
+    return scanOf(r)->skeleton;
+}
 
 uint32_t requirements(const Span* s) {
     const ProcInstance* p = s->instance ? s->instance->surface : nullptr;
@@ -34,7 +36,9 @@ void resetAccumulated(SegmentList* l, int32_t width) {
     l->count = 1;
 }
 
-bool cropOn(const Renderer* r) { return r->imageDesc && (r->imageDesc->imageFlags & kImageCrop); }
+bool cropOn(const Renderer* r) {
+    return r->imageDesc && (r->imageDesc->imageFlags & kImageCrop);
+}
 
 // Composites the layer list behind the accumulated one; 1 when all opaque.
 int32_t mergeLayer(Skeleton* s, OutputDesc* od) {
@@ -159,7 +163,8 @@ void emitSegments(Skeleton* s, OutputDesc* od, int32_t n, int32_t x, const RunSe
 }
 
 void scanRowEnd(Skeleton* s, OutputDesc* od) {
-    if (s->outX < s->grid.width) od->ops.filterSpan(od, s, kEmpty, s->currentRow, s->outX, s->grid.width);
+    if (s->outX < s->grid.width)
+        od->ops.filterSpan(od, s, kEmpty, s->currentRow, s->outX, s->grid.width);
     s->outX = 0;
 }
 
@@ -168,7 +173,9 @@ RenderStatus drawOutputBegin(Skeleton* s) {
     s->accList.seg = static_cast<RunSegment*>(getBytes(bytes));
     s->scratchList.seg = static_cast<RunSegment*>(getBytes(bytes));
     s->layerList.seg = static_cast<RunSegment*>(getBytes(bytes));
-    RenderStatus rc = (s->accList.seg && s->scratchList.seg && s->layerList.seg) ? batchBuffersAlloc(s) : rsNoMemory;
+    RenderStatus rc = (s->accList.seg && s->scratchList.seg && s->layerList.seg)
+                          ? batchBuffersAlloc(s)
+                          : rsNoMemory;
     if (rc != 0) {
         freeBytes(s->accList.seg);
         freeBytes(s->scratchList.seg);
@@ -231,7 +238,8 @@ RenderStatus drawSpans(Renderer* r, OutputDesc* od, Span* front, int32_t x0, int
         }
         const int32_t px0 = x0;
         if (r->abortCallback)
-            if (int a = r->abortCallback(); a != 0) return static_cast<RenderStatus>(a) | rsTerminate;
+            if (int a = r->abortCallback(); a != 0)
+                return static_cast<RenderStatus>(a) | rsTerminate;
         const bool outside = crop && (px0 > sr->cropColTo || px0 + piece.width < sr->cropColFrom);
         if (!outside) {
             resetAccumulated(&s->accList, piece.width);
@@ -240,7 +248,9 @@ RenderStatus drawSpans(Renderer* r, OutputDesc* od, Span* front, int32_t x0, int
                 if (RenderStatus rc = batchAddRun(s, od, front, &piece, px0); rc != 0) return rc;
             } else {
                 for (Span* sp = front; sp; sp = sp->next) {
-                    if (RenderStatus rc = shadeSpanNow(s, od, sp, &piece, s->layerList.seg, &s->layerList.count); rc != 0)
+                    if (RenderStatus rc =
+                            shadeSpanNow(s, od, sp, &piece, s->layerList.seg, &s->layerList.count);
+                        rc != 0)
                         return rc;
                     const uint32_t q = requirements(sp);
                     if (sp == front) {

@@ -20,22 +20,30 @@ void bumpLEN(Skeleton* s, void* node, uint32_t* tflags, int32_t* key);
 RenderStatus reconsPEN(Renderer* r, OutputDesc* od, Tracker* t);
 RenderStatus reconsLEN(Renderer* r, OutputDesc* od, Tracker* t);
 
-int32_t trunc32(double v) { return static_cast<int32_t>(v); }
+int32_t trunc32(double v) {
+    return static_cast<int32_t>(v);
+}
 
-int32_t fixMul(int32_t a, int32_t b) { return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16); }
+int32_t fixMul(int32_t a, int32_t b) {
+    return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16);
+}
 
-Skeleton* skel(Renderer* r) { return scanOf(r)->skeleton; }
+Skeleton* skel(Renderer* r) {
+    return scanOf(r)->skeleton;
+}
 
 // Slope setup of one variable from top to bottom; `limit` keeps a variable
 // that changes by more than 32767 per row constant along the edge.
-void slopeOf(int32_t top, int32_t bottom, float inv, int32_t h, bool limit, int32_t* cur, int32_t* inc) {
+void slopeOf(int32_t top, int32_t bottom, float inv, int32_t h, bool limit, int32_t* cur,
+             int32_t* inc) {
     if (top == bottom) {
         *cur = top;
         *inc = 0;
         return;
     }
     const float s = static_cast<float>(top - bottom) * inv;
-    *inc = (!limit || (s >= -32767.0f && s <= 32767.0f)) ? trunc32(static_cast<double>(s) * 65536.0) : 0;
+    *inc = (!limit || (s >= -32767.0f && s <= 32767.0f)) ? trunc32(static_cast<double>(s) * 65536.0)
+                                                         : 0;
     *cur = trunc32(static_cast<double>(h) * s + top);
 }
 
@@ -110,8 +118,8 @@ void makeLEN(Skeleton* s, LEN* e, const int32_t* a, const int32_t* b) {
     e->flags |= kPenFinished;
 }
 
-void interpEdgeAtY(const int32_t* top, const int32_t* bottom, int32_t topY, int32_t bottomY, int32_t y,
-                   int32_t count, int32_t* out) {
+void interpEdgeAtY(const int32_t* top, const int32_t* bottom, int32_t topY, int32_t bottomY,
+                   int32_t y, int32_t count, int32_t* out) {
     if (static_cast<uint32_t>((topY - 1) ^ (bottomY - 1)) < 65536u || topY == bottomY) {
         std::memcpy(out, top, count * sizeof(int32_t));
         return;
@@ -124,7 +132,9 @@ void interpEdgeAtY(const int32_t* top, const int32_t* bottom, int32_t topY, int3
 
 namespace {
 
-Tracker* newTracker(Skeleton* s) { return static_cast<Tracker*>(blockPoolAlloc(s->trackerPool)); }
+Tracker* newTracker(Skeleton* s) {
+    return static_cast<Tracker*>(blockPoolAlloc(s->trackerPool));
+}
 
 }  // namespace
 
@@ -180,7 +190,8 @@ RenderStatus freePEN(Skeleton* s, void* node) {
     PEN* e = static_cast<PEN*>(node);
     dropEdge(s, e->prim);
     e->prim = nullptr;
-    if (e->count >= 3 && e->count <= 32 && s->penPools[e->count - 3]) blockPoolFree(s->penPools[e->count - 3], e);
+    if (e->count >= 3 && e->count <= 32 && s->penPools[e->count - 3])
+        blockPoolFree(s->penPools[e->count - 3], e);
     return 0;
 }
 
@@ -259,7 +270,8 @@ void valuesAt(const Skeleton* s, const PEN* e, int32_t* out) {
 // "One row on" is the row above (the values the edge had a row earlier), as
 // for stepping edges; the blocks are per span, as setDeltas expects with
 // rowLeftX = rowRightX = 0.
-void spanPlaneGradients(Span* span, const PEN* left, const PEN* right, const int32_t* l, const int32_t* r) {
+void spanPlaneGradients(Span* span, const PEN* left, const PEN* right, const int32_t* l,
+                        const int32_t* r) {
     const PEN* e = (left->flags & kPenEndpoints) ? left : right;
     const PEN* o = e == left ? right : left;
     const int32_t* p0 = e->cur;
@@ -309,8 +321,9 @@ void spanPlaneGradients(Span* span, const PEN* left, const PEN* right, const int
 }
 
 PolygonRenderData* polyData(const PEN* e) {
-    return e->prim && e->prim->primClass->type == kPrimPolygon ? static_cast<PolygonRenderData*>(e->prim->renderData)
-                                                               : nullptr;
+    return e->prim && e->prim->primClass->type == kPrimPolygon
+               ? static_cast<PolygonRenderData*>(e->prim->renderData)
+               : nullptr;
 }
 
 void facingNormal(const PolygonRenderData* rd, float n[3]) {
@@ -323,7 +336,8 @@ void facingNormal(const PolygonRenderData* rd, float n[3]) {
 // two face the same way (the best aligned normal wins).
 void joinAdjacentPolygon(Skeleton* s, Tracker* t, PEN* e) {
     PolygonRenderData* rd = polyData(e);
-    if (!s->coplanarSwitch || rd == nullptr || rd->coplanarKey != 0 || s->clipInfo == nullptr) return;
+    if (!s->coplanarSwitch || rd == nullptr || rd->coplanarKey != 0 || s->clipInfo == nullptr)
+        return;
     int32_t x = e->cur[0], z = e->count > 2 ? e->cur[2] : 0;
     if (!(e->flags & kPenEndpoints)) {
         const int32_t h = e->topY - e->cur[1];
@@ -345,7 +359,8 @@ void joinAdjacentPolygon(Skeleton* s, Tracker* t, PEN* e) {
         if ((c->flags & (kPenFinished | kPenUpward)) != (kPenFinished | kPenUpward)) return true;
         const PolygonRenderData* cd = polyData(c);
         if (cd == nullptr || cd->coplanarKey == 0) return true;
-        if (std::abs(c->cur[1] - y) > 100 || (c->count > 2 && std::abs(c->cur[2] - z) > 100)) return true;
+        if (std::abs(c->cur[1] - y) > 100 || (c->count > 2 && std::abs(c->cur[2] - z) > 100))
+            return true;
         float m[3];
         facingNormal(cd, m);
         const float other = p[0] * m[0] + p[1] * m[1] + p[2] * m[2];
@@ -367,7 +382,8 @@ void joinAdjacentPolygon(Skeleton* s, Tracker* t, PEN* e) {
 RenderStatus reconsPEN(Renderer* r, OutputDesc* od, Tracker* t) {
     Skeleton* s = skel(r);
     PEN* e = static_cast<PEN*>(t->owner);
-    if ((e->flags & (kPenPolygon | kPenUpward)) == (kPenPolygon | kPenUpward) && !(e->flags & kPenJoined)) {
+    if ((e->flags & (kPenPolygon | kPenUpward)) == (kPenPolygon | kPenUpward) &&
+        !(e->flags & kPenJoined)) {
         joinAdjacentPolygon(s, t, e);
         e->flags |= kPenJoined;
     }

@@ -35,7 +35,9 @@ RenderStatus filterBeginCommon(FilterState* f) {
     return 0;
 }
 
-RenderStatus filterEndNone(FilterState*) { return 0; }
+RenderStatus filterEndNone(FilterState*) {
+    return 0;
+}
 
 void startRow(FilterState* f, int32_t row) {
     if (row != f->row) {
@@ -44,7 +46,8 @@ void startRow(FilterState* f, int32_t row) {
     }
 }
 
-void bldRunNHNV(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, int32_t x0, int32_t x1) {
+void bldRunNHNV(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, int32_t x0,
+                int32_t x1) {
     FilterState* f = &s->filter;
     startRow(f, row);
     const int32_t n = (x1 >> 16) - (x0 >> 16);
@@ -70,7 +73,8 @@ RowSet setOf(OutputDesc* od, int32_t which) {
 
 // Adds w x c over n pixels from i, splitting runs where they end inside.
 // With scale > 0 each finished run is also written to the image row.
-void setAdd(OutputDesc* od, RowSet s, int32_t i, int32_t n, const float c[4], float w, float scale) {
+void setAdd(OutputDesc* od, RowSet s, int32_t i, int32_t n, const float c[4], float w,
+            float scale) {
     while (n > 0) {
         int32_t len = s.len[i];
         if (len <= 0) len = n;  // never restarted: treat as one run
@@ -82,7 +86,8 @@ void setAdd(OutputDesc* od, RowSet s, int32_t i, int32_t n, const float c[4], fl
         s.len[i] = static_cast<int16_t>(len);
         for (int k = 0; k < 4; ++k) s.ch[k][i] += w * c[k];
         if (scale > 0) {
-            const float out[4] = {s.ch[0][i] * scale, s.ch[1][i] * scale, s.ch[2][i] * scale, s.ch[3][i] * scale};
+            const float out[4] = {s.ch[0][i] * scale, s.ch[1][i] * scale, s.ch[2][i] * scale,
+                                  s.ch[3][i] * scale};
             put(od, i, out, len);
         }
         n -= len;
@@ -150,18 +155,33 @@ void stage4(OutputDesc* od, Skeleton* s, const float c[4], int32_t n) {
     RowSet first = setOf(od, f->toggle), second = setOf(od, f->toggle ^ 1);
     if (!f->skipFirst) {
         switch (p) {
-            case 0: setAdd(od, first, i, n, c, 4.0f, 0); break;
-            case 1: setAdd(od, first, i, n, c, 1.0f, 0.0625f); break;
-            case 2: setAdd(od, first, i, n, c, 2.0f, 0); break;
-            default: setAdd(od, first, i, n, c, 3.0f, 0); break;
+            case 0:
+                setAdd(od, first, i, n, c, 4.0f, 0);
+                break;
+            case 1:
+                setAdd(od, first, i, n, c, 1.0f, 0.0625f);
+                break;
+            case 2:
+                setAdd(od, first, i, n, c, 2.0f, 0);
+                break;
+            default:
+                setAdd(od, first, i, n, c, 3.0f, 0);
+                break;
         }
     }
     if (!f->skipSecond) {
         switch (p) {
-            case 1: setAdd(od, second, i, n, c, 3.0f, 0); break;
-            case 2: setAdd(od, second, i, n, c, 2.0f, 0); break;
-            case 3: setStore(second, i, n, c); break;
-            default: break;
+            case 1:
+                setAdd(od, second, i, n, c, 3.0f, 0);
+                break;
+            case 2:
+                setAdd(od, second, i, n, c, 2.0f, 0);
+                break;
+            case 3:
+                setStore(second, i, n, c);
+                break;
+            default:
+                break;
         }
     }
 }
@@ -169,8 +189,8 @@ void stage4(OutputDesc* od, Skeleton* s, const float c[4], int32_t n) {
 using StageFn = void (*)(OutputDesc* od, Skeleton* s, const float c[4], int32_t n);
 
 // Types 2 to 5 horizontally; `stage` null writes the image row (type 2).
-void coverageSpan(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, int32_t x0, int32_t x1,
-                  StageFn stage) {
+void coverageSpan(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, int32_t x0,
+                  int32_t x1, StageFn stage) {
     FilterState* f = &s->filter;
     startRow(f, row);
     if (stage == stageAHSV || stage == stage3) newRowIndices(f, row);
@@ -208,10 +228,12 @@ void coverageSpan(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, in
         for (int k = 0; k < 4; ++k) f->acc[k] = c[k] * f->coverage[f1];
 }
 
-void bldRunAHNV(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, int32_t x0, int32_t x1) {
+void bldRunAHNV(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, int32_t x0,
+                int32_t x1) {
     coverageSpan(od, s, c, row, x0, x1, nullptr);
 }
-void bldRunAHSV(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, int32_t x0, int32_t x1) {
+void bldRunAHSV(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, int32_t x0,
+                int32_t x1) {
     coverageSpan(od, s, c, row, x0, x1, stageAHSV);
 }
 void bldRun3(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, int32_t x0, int32_t x1) {
@@ -227,12 +249,24 @@ void installRunFilter(OutputDesc* od, int32_t type) {
     od->ops.filterBegin = filterBeginCommon;
     od->ops.filterEnd = filterEndNone;
     switch (type) {
-        case 1: od->ops.filterSpan = bldRunNHNV; break;
-        case 2: od->ops.filterSpan = bldRunAHNV; break;
-        case 3: od->ops.filterSpan = bldRunAHSV; break;
-        case 4: od->ops.filterSpan = bldRun3; break;
-        case 5: od->ops.filterSpan = bldRun4; break;
-        default: od->ops.filterSpan = bldRunNHNV; break;
+        case 1:
+            od->ops.filterSpan = bldRunNHNV;
+            break;
+        case 2:
+            od->ops.filterSpan = bldRunAHNV;
+            break;
+        case 3:
+            od->ops.filterSpan = bldRunAHSV;
+            break;
+        case 4:
+            od->ops.filterSpan = bldRun3;
+            break;
+        case 5:
+            od->ops.filterSpan = bldRun4;
+            break;
+        default:
+            od->ops.filterSpan = bldRunNHNV;
+            break;
     }
 }
 

@@ -12,12 +12,18 @@ namespace vlr {
 
 namespace {
 
-RenderStatus noopBegin(FilterState*) { return 0; }
+RenderStatus noopBegin(FilterState*) {
+    return 0;
+}
 void noopSpan(OutputDesc*, Skeleton*, const float*, int32_t, int32_t, int32_t) {}
-RenderStatus noopEnd(Skeleton*) { return 0; }
+RenderStatus noopEnd(Skeleton*) {
+    return 0;
+}
 
 // Grid factor and extra rows of the anti-aliased columns (types 6 to 8).
-int32_t columnFactor(int32_t type) { return type - 4; }
+int32_t columnFactor(int32_t type) {
+    return type - 4;
+}
 
 void* zeroed(size_t n) {
     void* p = getBytes(n);
@@ -29,11 +35,28 @@ void* zeroed(size_t n) {
 
 void outputGridFactor(int32_t type, int32_t* f, int32_t* e) {
     switch (type) {
-        case 3: case 6: *f = 2; *e = 1; break;
-        case 4: case 7: *f = 3; *e = 1; break;
-        case 5: *f = 4; *e = 3; break;
-        case 8: *f = 4; *e = 1; break;
-        default: *f = 1; *e = 0; break;
+        case 3:
+        case 6:
+            *f = 2;
+            *e = 1;
+            break;
+        case 4:
+        case 7:
+            *f = 3;
+            *e = 1;
+            break;
+        case 5:
+            *f = 4;
+            *e = 3;
+            break;
+        case 8:
+            *f = 4;
+            *e = 1;
+            break;
+        default:
+            *f = 1;
+            *e = 0;
+            break;
     }
 }
 
@@ -63,8 +86,8 @@ RenderStatus newOutputDesc(OutputDesc* od, ImageDesc* img, ScanRenderer* r, uint
     const bool crop = (img->imageFlags & kImageCrop) != 0;
     if (crop) {
         const int32_t cx = img->cropX, cy = img->cropY, cw = img->cropWidth, ch = img->cropHeight;
-        if (cw < 1 || cw > X || ch < 1 || ch > Y || cx < 0 || cy < 0 || cx > X - 1 || cy > Y - 1 || cx + cw > X ||
-            cy + ch > Y)
+        if (cw < 1 || cw > X || ch < 1 || ch > Y || cx < 0 || cy < 0 || cx > X - 1 || cy > Y - 1 ||
+            cx + cw > X || cy + ch > Y)
             return rsInvalidCropWindow;
         r->cropHeight = static_cast<int16_t>(ch);
         r->cropFirstRow = static_cast<int16_t>(cy);

@@ -19,7 +19,9 @@ struct EdgeDesc {
     uint32_t mask;
 };
 
-Skeleton* skel(Renderer* r) { return scanOf(r)->skeleton; }
+Skeleton* skel(Renderer* r) {
+    return scanOf(r)->skeleton;
+}
 
 RenderStatus report(Renderer* r, RenderStatus code) {
     return errorHandler(rsRenderError | code, r->view.context, 0);
@@ -41,7 +43,8 @@ RenderStatus hangMarker(Renderer* r, Skeleton* s, RenderStatus (*activate)(Rende
     return 0;
 }
 
-RenderStatus polyEnterEdge(Renderer* r, Skeleton* s, const EdgeDesc* d, const float* a, const float* b) {
+RenderStatus polyEnterEdge(Renderer* r, Skeleton* s, const EdgeDesc* d, const float* a,
+                           const float* b) {
     const int32_t n = d->floats;
     int32_t fa[32], fb[32];
     floatsToFixed(a, fa, n);
@@ -66,7 +69,8 @@ RenderStatus polyEnterEdge(Renderer* r, Skeleton* s, const EdgeDesc* d, const fl
     return rc;
 }
 
-RenderStatus polyEnterLine(Renderer* r, Skeleton* s, Primitive* prim, const float* a, const float* b) {
+RenderStatus polyEnterLine(Renderer* r, Skeleton* s, Primitive* prim, const float* a,
+                           const float* b) {
     int32_t fa[3], fb[3];
     floatsToFixed(a, fa, 3);
     floatsToFixed(b, fb, 3);
@@ -149,7 +153,8 @@ RenderStatus polySLRender(Renderer* r, Primitive* p) {
     if (rd->varMask & 0x10) return polyOutline(p, rd, r, s);
     EdgeDesc d;
     d.prim = p;
-    d.flags = kPenPolygon | ((p->flags & kPrimUntyped) ? kPenUntyped : 0) | ((rd->flags & kPolyRenderBack) ? kPenBack : 0);
+    d.flags = kPenPolygon | ((p->flags & kPrimUntyped) ? kPenUntyped : 0) |
+              ((rd->flags & kPolyRenderBack) ? kPenBack : 0);
     d.floats = rd->floatsPerVertex;
     d.mask = rd->varMask;
     if (RenderStatus rc = selectPENPool(s, d.floats); rc != 0) {

@@ -48,7 +48,9 @@ struct ScanRenderer {
     float contrastTolerance;
 };
 
-inline ScanRenderer* scanOf(Renderer* r) { return reinterpret_cast<ScanRenderer*>(r); }
+inline ScanRenderer* scanOf(Renderer* r) {
+    return reinterpret_cast<ScanRenderer*>(r);
+}
 
 // --- y-sort markers ----------------------------------------------------------
 
@@ -105,12 +107,14 @@ struct PEN {
     uint32_t flags;
     int16_t count;
     uint32_t varMask;
-    int32_t* cur;  // current values (or the top vertex with endpoints)
-    int32_t* inc;  // increments per row (or the bottom vertex)
+    int32_t* cur;     // current values (or the top vertex with endpoints)
+    int32_t* inc;     // increments per row (or the bottom vertex)
     int32_t data[2];  // 2 x count values follow
 };
 
-inline size_t penSize(int32_t n) { return sizeof(PEN) + (2 * static_cast<size_t>(n) - 2) * sizeof(int32_t); }
+inline size_t penSize(int32_t n) {
+    return sizeof(PEN) + (2 * static_cast<size_t>(n) - 2) * sizeof(int32_t);
+}
 
 struct LEN {
     int32_t topY, bottomY;
@@ -190,7 +194,8 @@ struct OutputOps {
     RenderStatus (*endRow)(Renderer* r, OutputDesc* od);
     RenderStatus (*visEnd)(Skeleton* s);
     RenderStatus (*filterBegin)(FilterState* f);
-    void (*filterSpan)(OutputDesc* od, Skeleton* s, const float colour[4], int32_t row, int32_t x0, int32_t x1);
+    void (*filterSpan)(OutputDesc* od, Skeleton* s, const float colour[4], int32_t row, int32_t x0,
+                       int32_t x1);
     RenderStatus (*filterEnd)(FilterState* f);
     RenderStatus (*draw)(Renderer* r, OutputDesc* od, Span* front, int32_t x0, int32_t x1);
 };
@@ -338,8 +343,9 @@ struct Skeleton {
 
 // --- scan state and loop (skeleton.cpp) ---------------------------------------------
 
-[[nodiscard]] RenderStatus initRender(Skeleton** out, OutputDesc* od, RenderContext* ctx, uint16_t flags,
-                                      Viewport* vp, const RenderCamera* cam, ImageDesc* img);
+[[nodiscard]] RenderStatus initRender(Skeleton** out, OutputDesc* od, RenderContext* ctx,
+                                      uint16_t flags, Viewport* vp, const RenderCamera* cam,
+                                      ImageDesc* img);
 void cleanSkeleton(Skeleton* s);
 void destroySkeleton(Skeleton* s);
 [[nodiscard]] RenderStatus aascan(Renderer* r);
@@ -364,15 +370,16 @@ RenderStatus enterLEN(Renderer* r, Primitive* node);
 RenderStatus freePEN(Skeleton* s, void* node);
 RenderStatus freeLEN(Skeleton* s, void* node);
 int32_t spanPEN(Skeleton* s, OutputDesc* od, Span* span, PEN* left, PEN* right);
-void interpEdgeAtY(const int32_t* top, const int32_t* bottom, int32_t topY, int32_t bottomY, int32_t y,
-                   int32_t count, int32_t* out);
+void interpEdgeAtY(const int32_t* top, const int32_t* bottom, int32_t topY, int32_t bottomY,
+                   int32_t y, int32_t count, int32_t* out);
 
 // --- polygon scan set-up (poly_scan.cpp) ------------------------------------------------
 // polySLRender is declared with the polygon class (prim_data.h).
 
 // --- activation (activate.cpp) ---------------------------------------------------------
 
-[[nodiscard]] RenderStatus addINYSM(Renderer* r, Primitive* p, float* yMax, int32_t cls, ScanMarker** out);
+[[nodiscard]] RenderStatus addINYSM(Renderer* r, Primitive* p, float* yMax, int32_t cls,
+                                    ScanMarker** out);
 [[nodiscard]] RenderStatus addNodeEndMarker(Renderer* r, StateNode* node, float yMin);
 [[nodiscard]] RenderStatus schedulePrimitive(Renderer* r, Primitive* p, float* y, ScanMarker** out);
 RenderStatus scanAddPrimitiveMethod(Renderer* r, Primitive* p, const float* box, AppWord extra);
@@ -380,7 +387,8 @@ RenderStatus releasePrimitiveMarker(Skeleton* s, void* payload);
 
 // --- output description (output_desc.cpp) ------------------------------------------------
 
-[[nodiscard]] RenderStatus newOutputDesc(OutputDesc* od, ImageDesc* img, ScanRenderer* r, uint16_t flags);
+[[nodiscard]] RenderStatus newOutputDesc(OutputDesc* od, ImageDesc* img, ScanRenderer* r,
+                                         uint16_t flags);
 void cleanOutput(OutputDesc* od);
 void outputGridFactor(int32_t filterType, int32_t* f, int32_t* e);
 
@@ -395,8 +403,8 @@ void interpolateAt(Span* s, int32_t x);
 void copySample(const Span* s, ShadingContext* sc, int32_t i);
 void interpRun(Span* s, ShadingContext* sc, int32_t i, int32_t m, int32_t rt);
 void interpRunGeneral(Span* s, ShadingContext* sc, int32_t i, int32_t m);
-void makeRunSamples(ShadingContext* sc, Span* s, const PixelRun* p, RunSegment* g, int16_t* made, int32_t n0,
-                    int32_t rt);
+void makeRunSamples(ShadingContext* sc, Span* s, const PixelRun* p, RunSegment* g, int16_t* made,
+                    int32_t n0, int32_t rt);
 
 // --- visible span list (vislist.cpp) -------------------------------------------------------
 
@@ -420,12 +428,14 @@ RenderStatus outputRun(uint8_t* p, const float c[4], int32_t n);
 int32_t premultiplySegments(SegmentList* l);
 [[nodiscard]] RenderStatus batchBuffersAlloc(Skeleton* s);
 void batchBuffersFree(Skeleton* s);
-[[nodiscard]] RenderStatus batchAddRun(Skeleton* s, OutputDesc* od, Span* span, const PixelRun* p, int32_t x);
+[[nodiscard]] RenderStatus batchAddRun(Skeleton* s, OutputDesc* od, Span* span, const PixelRun* p,
+                                       int32_t x);
 [[nodiscard]] RenderStatus batchFlush(Skeleton* s, OutputDesc* od);
 [[nodiscard]] RenderStatus shadeSpanNow(Skeleton* s, OutputDesc* od, Span* span, const PixelRun* p,
                                         RunSegment* list, int16_t* count);
-[[nodiscard]] RenderStatus shadeSamples(Skeleton* s, ProcInstance* surface, Primitive** instances, uint32_t mask,
-                                        RunSegment* list, int32_t n, int32_t immediate);
+[[nodiscard]] RenderStatus shadeSamples(Skeleton* s, ProcInstance* surface, Primitive** instances,
+                                        uint32_t mask, RunSegment* list, int32_t n,
+                                        int32_t immediate);
 [[nodiscard]] RenderStatus prepareSpanShading(Skeleton* s, Span* span);
 
 // --- run filters (filters.cpp) -------------------------------------------------------------

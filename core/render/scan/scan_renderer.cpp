@@ -102,7 +102,9 @@ constexpr uint32_t kStateMerged = 32;
 constexpr uint32_t kStateInherited = 64;
 constexpr uint32_t kStateOutside = 128;
 
-bool known(const StateNode* s) { return (s->stateFlags & kStateBoundValid) != 0; }
+bool known(const StateNode* s) {
+    return (s->stateFlags & kStateBoundValid) != 0;
+}
 
 // The child's bound in its parent's space.
 RenderStatus childBound(const StateNode* c, Bound* out) {
@@ -146,7 +148,9 @@ RenderStatus boundCheckChildren(Renderer*, StateNode* node, void* arg) {
         if (node->parent && !(node->stateFlags & kStateMerged)) {
             Bound b;
             int32_t in = 0;
-            if (childBound(node, &b) != 0 || boundContains(&node->parent->bound, &b, &in) != 0 || !in) *repair = 1;
+            if (childBound(node, &b) != 0 || boundContains(&node->parent->bound, &b, &in) != 0 ||
+                !in)
+                *repair = 1;
         }
         return 0;
     }
@@ -172,15 +176,18 @@ RenderStatus boundRepairParents(Renderer*, StateNode* node, void*) {
 
 RenderStatus boundPasses(Renderer* r) {
     if (r->stateRoot == nullptr) return 0;
-    if (RenderStatus rc = postorderWalk(r, r->stateRoot, boundUnionChildren, nullptr); rc != 0) return rc;
+    if (RenderStatus rc = postorderWalk(r, r->stateRoot, boundUnionChildren, nullptr); rc != 0)
+        return rc;
     int32_t repair = 0;
-    if (RenderStatus rc = preorderWalk(r, r->stateRoot, boundCheckChildren, &repair); rc != 0) return rc;
+    if (RenderStatus rc = preorderWalk(r, r->stateRoot, boundCheckChildren, &repair); rc != 0)
+        return rc;
     if (repair) return postorderWalk(r, r->stateRoot, boundRepairParents, nullptr);
     return 0;
 }
 
 // Classifies an item (its own bound, else the node's) into the buckets.
-RenderStatus enterItem(Renderer* r, StateNode* node, ItemEntry* e, int32_t nodeClass, float nodeYMax) {
+RenderStatus enterItem(Renderer* r, StateNode* node, ItemEntry* e, int32_t nodeClass,
+                       float nodeYMax) {
     Primitive* p = e->item;
     if (p == nullptr) return 0;
     const float rows = static_cast<float>(scanOf(r)->skeleton->od->gridRows);
@@ -223,10 +230,13 @@ RenderStatus scanEnterPrimitives(Renderer* r, StateNode* node, void*) {
         cls = -1;
     } else if (node->stateFlags & kStateInside) {
         cls = 1;
-        if (RenderStatus rc = boundScreenYRange(r->view.viewport, m, &node->bound, &yMax, &yMin); rc != 0)
+        if (RenderStatus rc = boundScreenYRange(r->view.viewport, m, &node->bound, &yMax, &yMin);
+            rc != 0)
             if (RenderStatus a = fallback(rc); a != 0) return a;
     } else if (node->stateFlags & kStateBoundValid) {
-        if (RenderStatus rc = boundClassifyYRange(r->view.viewport, rows, m, &node->bound, &yMax, &yMin, &cls); rc != 0) {
+        if (RenderStatus rc =
+                boundClassifyYRange(r->view.viewport, rows, m, &node->bound, &yMax, &yMin, &cls);
+            rc != 0) {
             if (RenderStatus a = fallback(rc); a != 0) return a;
             cls = 0;
         }
@@ -254,7 +264,8 @@ RenderStatus scanEnterPrimitives(Renderer* r, StateNode* node, void*) {
 RenderStatus scanRendererRender(Renderer* r, uint32_t) {
     ScanRenderer* sr = scanOf(r);
     Skeleton* s = sr->skeleton;
-    if (r->currentState == nullptr || s == nullptr) return rsFailure;  // a renderer renders its scene once
+    if (r->currentState == nullptr || s == nullptr)
+        return rsFailure;  // a renderer renders its scene once
     s->od->composite = r->composite;
     if (r->atmosphereProcs) {
         s->atmosphereProcs = r->atmosphereProcs;
@@ -280,16 +291,19 @@ RenderStatus scanRendererRender(Renderer* r, uint32_t) {
         int b = r->sceneSource.childBound(r->appHandle, root, box);
         if (b == -1) return rsTerminate;
         Bound bound = boxBound(box);
-        if (RenderStatus rc = appTraverse(r, root, b == 1 ? nullptr : &bound, nullptr, 1, nullptr); rc != 0)
+        if (RenderStatus rc = appTraverse(r, root, b == 1 ? nullptr : &bound, nullptr, 1, nullptr);
+            rc != 0)
             return rc;
     }
     libRelease(&r->currentState->obj);
     r->currentState = nullptr;
     if (RenderStatus rc = rendererSetupGlobalLights(r); rc != 0) return rc;
-    if (RenderStatus rc = preorderWalk(r, r->stateRoot, stateSetupLights, nullptr); rc != 0) return rc;
+    if (RenderStatus rc = preorderWalk(r, r->stateRoot, stateSetupLights, nullptr); rc != 0)
+        return rc;
     if (r->optionFlags & kOptStubPass) return rsStubbedOut;
     if (RenderStatus rc = boundPasses(r); rc != 0) return rc;
-    if (RenderStatus rc = preorderWalk(r, r->stateRoot, scanEnterPrimitives, nullptr); rc != 0) return rc;
+    if (RenderStatus rc = preorderWalk(r, r->stateRoot, scanEnterPrimitives, nullptr); rc != 0)
+        return rc;
     return aascan(r);
 }
 
@@ -297,13 +311,16 @@ RenderStatus scanRendererRender(Renderer* r, uint32_t) {
 
 // Returns 0 or the first failure with RENDER_ERROR (the renderer is then
 // destroyed and *out left untouched).
-RenderStatus scanRendererCreate(RenderContext* ctx, int32_t, Renderer** out, AppWord app, ImageDesc* img,
-                                const RenderCamera* cam, TableCache* cache, const char* options) {
+RenderStatus scanRendererCreate(RenderContext* ctx, int32_t, Renderer** out, AppWord app,
+                                ImageDesc* img, const RenderCamera* cam, TableCache* cache,
+                                const char* options) {
     timerReport("Start");
     ScanOptions o;
-    if (RenderStatus rc = parseScanOptions(options, &o); rc != 0) return statusAddCategory(rc, rsRenderError);
+    if (RenderStatus rc = parseScanOptions(options, &o); rc != 0)
+        return statusAddCategory(rc, rsRenderError);
     if (!(o.flags & kOptRayTrace)) img->rayTraceFilterType = 1;
-    if (img->rayTraceFilterType < 1 || img->rayTraceFilterType > 3) return rsRenderError | rsInvalidRayTraceFilterType;
+    if (img->rayTraceFilterType < 1 || img->rayTraceFilterType > 3)
+        return rsRenderError | rsInvalidRayTraceFilterType;
     if (img->filterType < 1 || img->filterType > 8) return rsRenderError | rsInvalidFilterType;
     if (o.flags & kOptRayTrace) {
         o.flags |= kOptRayObjects;
@@ -312,7 +329,8 @@ RenderStatus scanRendererCreate(RenderContext* ctx, int32_t, Renderer** out, App
     }
     auto* sr = reinterpret_cast<ScanRenderer*>(newLibObject(sizeof(ScanRenderer)));
     if (sr == nullptr) return rsRenderError | rsNoMemory;
-    std::memset(reinterpret_cast<uint8_t*>(sr) + sizeof(LibObject), 0, sizeof(ScanRenderer) - sizeof(LibObject));
+    std::memset(reinterpret_cast<uint8_t*>(sr) + sizeof(LibObject), 0,
+                sizeof(ScanRenderer) - sizeof(LibObject));
     Renderer* r = &sr->base;
     if (RenderStatus rc = rendererInitCommon(ctx, r, cache); rc != 0) {
         freeBytes(r);
@@ -337,20 +355,23 @@ RenderStatus scanRendererCreate(RenderContext* ctx, int32_t, Renderer** out, App
         int32_t m = img->xRes < img->yRes ? img->xRes : img->yRes;
         if (m < 1) m = 1;
         r->mapFilterWidth = cam->projection == kCameraPerspective
-                                ? cam->fieldOfView / m * o.mapFilterScale * 2.828f * 3.141592653589793f *
-                                      0.005555555555555556f
+                                ? cam->fieldOfView / m * o.mapFilterScale * 2.828f *
+                                      3.141592653589793f * 0.005555555555555556f
                                 : o.mapFilterScale / m * 23166.976f;
         sr->mapFilterWidth = r->mapFilterWidth;
     }
     // A user-given depth beyond the cap could exhaust the stack in tracing.
-    r->rayTreeDepth = o.rayTreeDepth < 0 ? 0 : (o.rayTreeDepth > kMaxRayTreeDepth ? kMaxRayTreeDepth : o.rayTreeDepth);
+    r->rayTreeDepth = o.rayTreeDepth < 0
+                          ? 0
+                          : (o.rayTreeDepth > kMaxRayTreeDepth ? kMaxRayTreeDepth : o.rayTreeDepth);
     r->pruningThreshold = o.pruning;
     auto* od = reinterpret_cast<OutputDesc*>(newLibObject(sizeof(OutputDesc)));
     if (od == nullptr) {
         scanRendererDestroy(r);
         return rsRenderError | rsNoMemory;
     }
-    std::memset(reinterpret_cast<uint8_t*>(od) + sizeof(LibObject), 0, sizeof(OutputDesc) - sizeof(LibObject));
+    std::memset(reinterpret_cast<uint8_t*>(od) + sizeof(LibObject), 0,
+                sizeof(OutputDesc) - sizeof(LibObject));
     libHold(&od->obj);
     timerReport("newOutputDesc");
     RenderStatus rc = newOutputDesc(od, img, sr, r->optionFlags);
@@ -362,7 +383,8 @@ RenderStatus scanRendererCreate(RenderContext* ctx, int32_t, Renderer** out, App
         grid.yRes = static_cast<int16_t>(od->gridRows);
         r->imageDesc = &grid;
         rc = rendererSetCamera(r, cam);
-        if (rc == 0) rc = initRender(&sr->skeleton, od, ctx, r->optionFlags, r->view.viewport, cam, img);
+        if (rc == 0)
+            rc = initRender(&sr->skeleton, od, ctx, r->optionFlags, r->view.viewport, cam, img);
         r->imageDesc = img;
     }
     if (rc == 0) {
@@ -374,7 +396,8 @@ RenderStatus scanRendererCreate(RenderContext* ctx, int32_t, Renderer** out, App
     libRelease(&od->obj);
     if (rc == 0) {
         r->shadingContext = newShadingContext(32);
-        rc = r->shadingContext ? shadingContextSetMask(r->shadingContext, 0x1c01000, 3) : rsNoMemory;
+        rc =
+            r->shadingContext ? shadingContextSetMask(r->shadingContext, 0x1c01000, 3) : rsNoMemory;
     }
     if (rc == 0) {
         r->shadingContext->viewRef = &r->view;

@@ -17,7 +17,9 @@ namespace vlr {
 
 namespace {
 
-ShadingContext* ctxOf(Skeleton* s) { return s->renderer->shadingContext; }
+ShadingContext* ctxOf(Skeleton* s) {
+    return s->renderer->shadingContext;
+}
 
 void spanLights(const Span* sp, int16_t* count, LightRecord** first) {
     const StateNode* st = sp->instance ? sp->instance->state : nullptr;
@@ -34,7 +36,9 @@ bool sameLights(int16_t n1, const LightRecord* a, int16_t n2, const LightRecord*
     return true;
 }
 
-ProcInstance* surfaceOf(const Span* sp) { return sp->instance ? sp->instance->surface : nullptr; }
+ProcInstance* surfaceOf(const Span* sp) {
+    return sp->instance ? sp->instance->surface : nullptr;
+}
 
 }  // namespace
 
@@ -106,8 +110,8 @@ RenderStatus batchAddRun(Skeleton* s, OutputDesc* od, Span* sp, const PixelRun* 
 RenderStatus batchFlush(Skeleton* s, OutputDesc* od) {
     if (s->entryCount == 0) return 0;
     ShadingContext* sc = ctxOf(s);
-    if (RenderStatus rc = shadeSamples(s, s->batchShaders, s->sampleInstances, s->batchMask, s->batchSegments,
-                                       sc->sampleCount, 0);
+    if (RenderStatus rc = shadeSamples(s, s->batchShaders, s->sampleInstances, s->batchMask,
+                                       s->batchSegments, sc->sampleCount, 0);
         rc != 0)
         return rc;
     const uint32_t req = s->batchShaders ? s->batchShaders->requirementMask : 0;
@@ -131,8 +135,8 @@ RenderStatus batchFlush(Skeleton* s, OutputDesc* od) {
     return 0;
 }
 
-RenderStatus shadeSpanNow(Skeleton* s, OutputDesc* od, Span* sp, const PixelRun* p, RunSegment* list,
-                          int16_t* count) {
+RenderStatus shadeSpanNow(Skeleton* s, OutputDesc* od, Span* sp, const PixelRun* p,
+                          RunSegment* list, int16_t* count) {
     if (RenderStatus rc = batchFlush(s, od); rc != 0) return rc;
     ShadingContext* sc = ctxOf(s);
     spanLights(sp, &sc->lightCount, &sc->lights);
@@ -147,8 +151,8 @@ RenderStatus shadeSpanNow(Skeleton* s, OutputDesc* od, Span* sp, const PixelRun*
     return rc;
 }
 
-RenderStatus shadeSamples(Skeleton* s, ProcInstance* surface, Primitive**, uint32_t mask, RunSegment* list, int32_t n,
-                          int32_t) {
+RenderStatus shadeSamples(Skeleton* s, ProcInstance* surface, Primitive**, uint32_t mask,
+                          RunSegment* list, int32_t n, int32_t) {
     ShadingContext* sc = ctxOf(s);
     Renderer* r = s->renderer;
     ClipInfo* ci = s->clipInfo;
@@ -177,7 +181,8 @@ RenderStatus shadeSamples(Skeleton* s, ProcInstance* surface, Primitive**, uint3
     if (surface && !(surface->stateFlags & kProcFailed) && surface->slots.shade) {
         rc = procEvaluate(surface, sc, sc->result, n);
         ProcInstance* a = s->atmosphere;
-        if (rc == 0 && a && !(a->stateFlags & kProcFailed) && a->slots.shade && !(surface->stateFlags & kProcNoAtmosphere))
+        if (rc == 0 && a && !(a->stateFlags & kProcFailed) && a->slots.shade &&
+            !(surface->stateFlags & kProcNoAtmosphere))
             rc = procEvaluate(a, sc, sc->result, n);
     } else {
         ProcInstance* e = r->errorShader;

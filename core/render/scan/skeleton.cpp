@@ -23,7 +23,8 @@ RenderStatus skeletonDestroyObj(LibObject* obj) {
     return 0;
 }
 
-Skeleton* newSkeleton(RenderContext*, const RenderCamera*, OutputDesc* od, const ImageDesc* img, uint16_t flags) {
+Skeleton* newSkeleton(RenderContext*, const RenderCamera*, OutputDesc* od, const ImageDesc* img,
+                      uint16_t flags) {
     auto* s = static_cast<Skeleton*>(getBytes(sizeof(Skeleton)));
     if (s == nullptr) return nullptr;
     std::memset(s, 0, sizeof *s);
@@ -69,8 +70,8 @@ ScanMarker* takeMarker(Skeleton* s) {
 }
 
 // Returns 0 or NO_MEMORY (the renderer's field is then cleared).
-RenderStatus initRender(Skeleton** out, OutputDesc* od, RenderContext* ctx, uint16_t flags, Viewport* vp,
-                        const RenderCamera* cam, ImageDesc* img) {
+RenderStatus initRender(Skeleton** out, OutputDesc* od, RenderContext* ctx, uint16_t flags,
+                        Viewport* vp, const RenderCamera* cam, ImageDesc* img) {
     *out = nullptr;
     Skeleton* s = newSkeleton(ctx, cam, od, img, flags);
     if (s == nullptr) return rsNoMemory;
@@ -89,8 +90,8 @@ RenderStatus initRender(Skeleton** out, OutputDesc* od, RenderContext* ctx, uint
     s->penTemplate = Tracker{nullptr, nullptr, &kPenClass, 0, 0, nullptr};
     s->spanPool = blockPoolCreate(sizeof(Span), 20, 20);
     timerReport("Span");
-    if (s->clipInfo == nullptr || s->trackerPool == nullptr || s->markerPool == nullptr || s->lenPool == nullptr ||
-        s->spanPool == nullptr) {
+    if (s->clipInfo == nullptr || s->trackerPool == nullptr || s->markerPool == nullptr ||
+        s->lenPool == nullptr || s->spanPool == nullptr) {
         destroySkeleton(s);
         return rsNoMemory;
     }
@@ -340,10 +341,14 @@ namespace {
 
 int32_t outputRowOf(int32_t f, int32_t R, int32_t row) {
     switch (f) {
-        case 1: return R - row;
-        case 2: return (R - row - 1) >> 1;
-        case 3: return (R - row - 1) / 3;
-        default: return (R - row - 1) >> 2;
+        case 1:
+            return R - row;
+        case 2:
+            return (R - row - 1) >> 1;
+        case 3:
+            return (R - row - 1) / 3;
+        default:
+            return (R - row - 1) >> 2;
     }
 }
 
@@ -359,8 +364,9 @@ RenderStatus aascan(Renderer* r) {
     const int32_t R = od->gridRows;
     const int32_t N = (R - e) / f;
     const uint16_t iflags = img ? img->imageFlags : 0;
-    const bool fields = (iflags & (kImageOddRows | kImageEvenRows)) != 0 &&
-                        (iflags & (kImageOddRows | kImageEvenRows)) != (kImageOddRows | kImageEvenRows);
+    const bool fields =
+        (iflags & (kImageOddRows | kImageEvenRows)) != 0 &&
+        (iflags & (kImageOddRows | kImageEvenRows)) != (kImageOddRows | kImageEvenRows);
     const bool crop = (iflags & kImageCrop) != 0;
     bandClear(s, &s->active);
     bandClear(s, &s->fresh);
@@ -379,20 +385,23 @@ RenderStatus aascan(Renderer* r) {
         bool shaded = true, reported = true;
         if (fields) {
             const int32_t t = N - row / f - 1;
-            const bool on = ((iflags & kImageEvenRows) && t % 2 == 0) || ((iflags & kImageOddRows) && t % 2 == 1);
+            const bool on = ((iflags & kImageEvenRows) && t % 2 == 0) ||
+                            ((iflags & kImageOddRows) && t % 2 == 1);
             shaded = reported = on;
             if (row >= R - e) shaded = true;
         }
         bool skipToAbort = false;
         if (shaded) {
-            const bool inCrop = !crop || (row >= R - sr->cropFirstRow - sr->cropHeight && row < R - sr->cropFirstRow);
+            const bool inCrop = !crop || (row >= R - sr->cropFirstRow - sr->cropHeight &&
+                                          row < R - sr->cropFirstRow);
             if (inCrop) {
                 if ((rc = od->ops.row(r, od)) != 0) break;
                 if (!(s->flags & kOptDepthOnly)) scanRowEnd(s, od);
             }
             if (crop) {
                 const int32_t n = outputRowOf(f, R, row);
-                if (!(n > img->cropY && n <= img->cropY + img->cropHeight) && !(iflags & kImageReportAllRows))
+                if (!(n > img->cropY && n <= img->cropY + img->cropHeight) &&
+                    !(iflags & kImageReportAllRows))
                     skipToAbort = true;
             }
         }
@@ -402,10 +411,26 @@ RenderStatus aascan(Renderer* r) {
                 int32_t n = 0, total = 0;
                 bool call = false;
                 switch (f) {
-                    case 1: n = R - row; total = R; call = true; break;
-                    case 2: n = (R - row - 1) >> 1; total = (R - 1) >> 1; call = (row % 2 == 0) && n > 0; break;
-                    case 3: n = (R - row - 1) / 3; total = (R - 1) / 3; call = (row % 3 == 0) && n > 0; break;
-                    default: n = (R - row - 1) >> 2; total = (R - 1) >> 2; call = (row % 4 == 0) && n > 0; break;
+                    case 1:
+                        n = R - row;
+                        total = R;
+                        call = true;
+                        break;
+                    case 2:
+                        n = (R - row - 1) >> 1;
+                        total = (R - 1) >> 1;
+                        call = (row % 2 == 0) && n > 0;
+                        break;
+                    case 3:
+                        n = (R - row - 1) / 3;
+                        total = (R - 1) / 3;
+                        call = (row % 3 == 0) && n > 0;
+                        break;
+                    default:
+                        n = (R - row - 1) >> 2;
+                        total = (R - 1) >> 2;
+                        call = (row % 4 == 0) && n > 0;
+                        break;
                 }
                 if (call)
                     if (int a = r->progress(img, n, total); a != 0) {

@@ -16,7 +16,9 @@ namespace vlr {
 namespace {
 
 constexpr int32_t kHalf = 32768;
-int32_t centreOf(int32_t x) { return (x & ~0xFFFF) + kHalf; }
+int32_t centreOf(int32_t x) {
+    return (x & ~0xFFFF) + kHalf;
+}
 
 }  // namespace
 
@@ -52,7 +54,8 @@ void makePixelRun(int32_t x0, int32_t x1, PixelRun* p) {
     p->hasLeft = p->hasRight = 1;
     p->pixelCount = static_cast<uint16_t>(p->wholeCount + 2);
     p->leftSampleX = p->leftFrac < kHalf ? centreOf(x0) : x0;
-    p->rightSampleX = p->rightFrac <= kHalf ? x1 : static_cast<int32_t>(p->lastPixel) * kFix + kHalf;
+    p->rightSampleX =
+        p->rightFrac <= kHalf ? x1 : static_cast<int32_t>(p->lastPixel) * kFix + kHalf;
     p->wholeSampleX = p->wholeCount > 0 ? static_cast<int32_t>(p->firstWhole) * kFix + kHalf : 0;
 }
 
@@ -89,7 +92,8 @@ void setDeltas(Span* s) {
 }
 
 void spanVarsAdvance(Span* s, int32_t count) {
-    for (int32_t i = 0; i < s->varCount; ++i) s->current[i] += static_cast<float>(count) * s->delta[i];
+    for (int32_t i = 0; i < s->varCount; ++i)
+        s->current[i] += static_cast<float>(count) * s->delta[i];
 }
 
 void spanVarsAtRun(Span* list, const PixelRun* p) {
@@ -147,7 +151,8 @@ namespace {
 
 // Writes sample i from values v (value-block order) with the span's mask;
 // nr holds the next-row u, v and depth at the sample (derivative spans).
-void writeSample(const Span* s, const float* v, const float* d, const float* nr, ShadingContext* sc, int32_t i) {
+void writeSample(const Span* s, const float* v, const float* d, const float* nr, ShadingContext* sc,
+                 int32_t i) {
     const uint32_t m = s->varMask;
     std::memcpy(sc->position + 3 * i, v, 3 * sizeof(float));
     int32_t k = 3;
@@ -235,7 +240,8 @@ void interpFast(Span* s, ShadingContext* sc, int32_t i, int32_t m) {
                 }
                 const float nrStep[2] = {s->nextRowStart[2], s->nextRowStart[3]};
                 stepGroup(sc->uvDerivatives[2], 2, s->nextRowSample + 2, nrStep, i, m);
-                stepGroup(sc->uvDerivatives[3], 1, s->nextRowSample + 4, s->nextRowSample + 6, i, m);
+                stepGroup(sc->uvDerivatives[3], 1, s->nextRowSample + 4, s->nextRowSample + 6, i,
+                          m);
             }
         }
         k += 2;
@@ -272,20 +278,29 @@ void interpRunGeneral(Span* s, ShadingContext* sc, int32_t i, int32_t m) {
 void interpRun(Span* s, ShadingContext* sc, int32_t i, int32_t m, int32_t rt) {
     if (rt == 1) {
         switch (s->varMask & 0x83fe000) {
-        case 0x2000: return interpFast<kGNormal>(s, sc, i, m);
-        case 0x6000: return interpFast<kGNormal | kGReflect>(s, sc, i, m);
-        case 0x12000: return interpFast<kGNormal | kGUV>(s, sc, i, m);
-        case 0x212000: return interpFast<kGNormal | kGUV | kGDeriv>(s, sc, i, m);
-        case 0x16000: return interpFast<kGNormal | kGReflect | kGUV>(s, sc, i, m);
-        case 0x216000: return interpFast<kGNormal | kGReflect | kGUV | kGDeriv>(s, sc, i, m);
-        case 0x9e000: return interpFast<kGNormal | kGReflect | kGFacing | kGUV | kGBump>(s, sc, i, m);
-        case 0x29e000: return interpFast<kGNormal | kGReflect | kGFacing | kGUV | kGBump | kGDeriv>(s, sc, i, m);
-        default: break;
+            case 0x2000:
+                return interpFast<kGNormal>(s, sc, i, m);
+            case 0x6000:
+                return interpFast<kGNormal | kGReflect>(s, sc, i, m);
+            case 0x12000:
+                return interpFast<kGNormal | kGUV>(s, sc, i, m);
+            case 0x212000:
+                return interpFast<kGNormal | kGUV | kGDeriv>(s, sc, i, m);
+            case 0x16000:
+                return interpFast<kGNormal | kGReflect | kGUV>(s, sc, i, m);
+            case 0x216000:
+                return interpFast<kGNormal | kGReflect | kGUV | kGDeriv>(s, sc, i, m);
+            case 0x9e000:
+                return interpFast<kGNormal | kGReflect | kGFacing | kGUV | kGBump>(s, sc, i, m);
+            case 0x29e000:
+                return interpFast<kGNormal | kGReflect | kGFacing | kGUV | kGBump | kGDeriv>(s, sc,
+                                                                                             i, m);
+            default:
+                break;
         }
     }
     interpRunGeneral(s, sc, i, m);
 }
-
 
 void copySample(const Span* s, ShadingContext* sc, int32_t i) {
     writeSample(s, s->current, s->delta, s->nextRowSample + 2, sc, i);
@@ -294,8 +309,8 @@ void copySample(const Span* s, ShadingContext* sc, int32_t i) {
 // Samples of run p from the context's sample count on; the segments' widths
 // from g on. rt (ray-trace filter type) other than 1 takes the same one
 // sample per pixel here: sub-samples belong to traced surfaces.
-void makeRunSamples(ShadingContext* sc, Span* s, const PixelRun* p, RunSegment* g, int16_t* made, int32_t n0,
-                    int32_t rt) {
+void makeRunSamples(ShadingContext* sc, Span* s, const PixelRun* p, RunSegment* g, int16_t* made,
+                    int32_t n0, int32_t rt) {
     int32_t n = sc->sampleCount;
     int16_t segs = 0;
     if (p->hasLeft) {

@@ -17,7 +17,9 @@ namespace {
 
 constexpr int32_t kNoEvent = 0x7fffffff;
 
-Skeleton* skel(Renderer* r) { return scanOf(r)->skeleton; }
+Skeleton* skel(Renderer* r) {
+    return scanOf(r)->skeleton;
+}
 
 bool isOccluder(const Span* s) {
     const ProcInstance* p = s->instance ? s->instance->surface : nullptr;
@@ -34,9 +36,13 @@ float minDepth(const Span* s) {
     return s->start[2] < z1 ? s->start[2] : z1;
 }
 
-bool spanWhollyNearer(const Span* a, const Span* b) { return maxDepth(a) < minDepth(b); }
+bool spanWhollyNearer(const Span* a, const Span* b) {
+    return maxDepth(a) < minDepth(b);
+}
 
-void toPool(Skeleton* s, Span* sp) { blockPoolFree(s->spanPool, sp); }
+void toPool(Skeleton* s, Span* sp) {
+    blockPoolFree(s->spanPool, sp);
+}
 
 bool before(const Span* a, const Span* b) {
     return a->depth < b->depth || (a->depth == b->depth && a->depthStep < b->depthStep);
@@ -47,7 +53,8 @@ void assignCoplanarKey(Skeleton* s, Span* sp) {
     Primitive* p = sp->instance;
     if (p == nullptr || p->primClass->type != kPrimPolygon || p->renderData == nullptr) return;
     auto* rd = static_cast<PolygonRenderData*>(p->renderData);
-    float f = rd->normal[0] * rd->vertices[0] + rd->normal[1] * rd->vertices[1] + rd->normal[2] * rd->vertices[2];
+    float f = rd->normal[0] * rd->vertices[0] + rd->normal[1] * rd->vertices[1] +
+              rd->normal[2] * rd->vertices[2];
     if (rd->flags & kPolyRenderBack) f = -f;
     int32_t key = 0;
     for (Span* d = s->doneList; d != nullptr;) {
@@ -74,7 +81,8 @@ void assignCoplanarKey(Skeleton* s, Span* sp) {
 void visInsert(Skeleton* s, Span* sp) {
     assignCoplanarKey(s, sp);
     sp->depth = static_cast<int32_t>(sp->start[2] * 65536.0f);
-    const float dz = (sp->flags & kSpanNeedDeltas) ? sp->delta[2] : sp->delta[2] * (sp->x1 - sp->x0) / 65536.0f;
+    const float dz =
+        (sp->flags & kSpanNeedDeltas) ? sp->delta[2] : sp->delta[2] * (sp->x1 - sp->x0) / 65536.0f;
     const int32_t d = static_cast<int32_t>(dz * 65536.0f);
     if (d == 0) {
         sp->depthSlope = 0.0f;
@@ -87,7 +95,8 @@ void visInsert(Skeleton* s, Span* sp) {
     }
     // The depth at the current x when the span starts before it.
     if (sp->depthStep != 0 && s->curX > sp->x0)
-        sp->depth = static_cast<int32_t>(static_cast<float>(s->curX - sp->x0) * sp->depthSlope + sp->start[2] * 65536.0f);
+        sp->depth = static_cast<int32_t>(static_cast<float>(s->curX - sp->x0) * sp->depthSlope +
+                                         sp->start[2] * 65536.0f);
     sp->next = sp->prev = nullptr;
     sp->flags &= static_cast<uint8_t>(~kSpanRecheck);
     sp->nextEventX = sp->x1;
@@ -149,7 +158,8 @@ void visAdvance(Skeleton* s, int32_t x) {
             continue;
         }
         if (sp->depthStep != 0)
-            sp->depth = static_cast<int32_t>(static_cast<float>(x - sp->x0) * sp->depthSlope + sp->start[2] * 65536.0f);
+            sp->depth = static_cast<int32_t>(static_cast<float>(x - sp->x0) * sp->depthSlope +
+                                             sp->start[2] * 65536.0f);
         if (!s->resort) {
             if (sp->nextEventX < s->nextX) s->nextX = sp->nextEventX;
         } else if (lastKept && before(sp, lastKept)) {
@@ -234,15 +244,22 @@ RenderStatus visBegin(Skeleton* s) {
     return 0;
 }
 
-RenderStatus visEnd(Skeleton*) { return 0; }
+RenderStatus visEnd(Skeleton*) {
+    return 0;
+}
 
-RenderStatus scanFrameBegin(Skeleton* s) { return s->od->ops.visBegin(s); }
-RenderStatus scanFrameEnd(Skeleton* s) { return s->od->ops.visEnd(s); }
+RenderStatus scanFrameBegin(Skeleton* s) {
+    return s->od->ops.visBegin(s);
+}
+RenderStatus scanFrameEnd(Skeleton* s) {
+    return s->od->ops.visEnd(s);
+}
 
 RenderStatus scanRow(Renderer* r, OutputDesc* od) {
     Skeleton* s = skel(r);
     if (s->active.first == nullptr) {
-        if (od->rowBuffer && (s->aa.aaFlags & kAAActive)) aaBlockFlushRow(&s->aa, static_cast<uint8_t*>(*od->rowBuffer));
+        if (od->rowBuffer && (s->aa.aaFlags & kAAActive))
+            aaBlockFlushRow(&s->aa, static_cast<uint8_t*>(*od->rowBuffer));
         return 0;
     }
     for (Tracker* t = s->active.first; t; t = t->next)
@@ -310,7 +327,8 @@ RenderStatus visEndLine(Renderer* r, OutputDesc* od) {
     s->curX = 0;
     s->nextX = kNoEvent;
     RenderStatus rc = batchFlush(s, od);
-    if (od->rowBuffer && (s->aa.aaFlags & kAAActive)) aaBlockFlushRow(&s->aa, static_cast<uint8_t*>(*od->rowBuffer));
+    if (od->rowBuffer && (s->aa.aaFlags & kAAActive))
+        aaBlockFlushRow(&s->aa, static_cast<uint8_t*>(*od->rowBuffer));
     return rc;
 }
 

@@ -43,18 +43,26 @@ struct BitmapState {
     int mode = 0;         // 0 no code, 1 encoded run, 2 absolute run
     int32_t left = 0;     // pixels left in the code
     uint8_t colours[2] = {};
-    int nibble = 0;       // phase of 4-bit pixels
+    int nibble = 0;  // phase of 4-bit pixels
     bool padPending = false;
     int32_t col = 0;       // column of the next decoded pixel in its file row
     int32_t fillLeft = 0;  // pixels of a row ended early by its end-of-line code
 };
 
-BitmapState* stateOf(Table* t) { return static_cast<BitmapState*>(t->formatData); }
+BitmapState* stateOf(Table* t) {
+    return static_cast<BitmapState*>(t->formatData);
+}
 
-uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t le32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
-void paletteColour(const BitmapState* st, int idx, uint8_t out[3]) { std::memcpy(out, st->palette[idx & 255], 3); }
+void paletteColour(const BitmapState* st, int idx, uint8_t out[3]) {
+    std::memcpy(out, st->palette[idx & 255], 3);
+}
 
 // Decodes count pixels of an uncompressed row (from column x) into rgb.
 void decodeStoredRow(const BitmapState* st, int32_t x, int32_t count, uint8_t* rgb) {
@@ -63,9 +71,15 @@ void decodeStoredRow(const BitmapState* st, int32_t x, int32_t count, uint8_t* r
         const int32_t c = x + i;
         uint8_t* o = rgb + 3 * static_cast<size_t>(i);
         switch (st->bitCount) {
-            case 1: paletteColour(st, (row[c / 8] >> (7 - c % 8)) & 1, o); break;
-            case 4: paletteColour(st, (row[c / 2] >> (c % 2 ? 0 : 4)) & 15, o); break;
-            case 8: paletteColour(st, row[c], o); break;
+            case 1:
+                paletteColour(st, (row[c / 8] >> (7 - c % 8)) & 1, o);
+                break;
+            case 4:
+                paletteColour(st, (row[c / 2] >> (c % 2 ? 0 : 4)) & 15, o);
+                break;
+            case 8:
+                paletteColour(st, row[c], o);
+                break;
             default:
                 o[0] = row[3 * c + 2];
                 o[1] = row[3 * c + 1];
@@ -98,7 +112,8 @@ RenderStatus nextCodePixel(BitmapState* st, int* index, bool* endOfLine) {
             case 0:
                 *endOfLine = true;
                 return 0;
-            case 1: return tableErr(rsBadFile);
+            case 1:
+                return tableErr(rsBadFile);
             case 2: {
                 uint8_t skip[2];
                 (void)readerGet(&st->in, skip, 2);
@@ -172,9 +187,11 @@ RenderStatus readPixels(BitmapState* st, int32_t f, int32_t x, int32_t count, ui
         decodeStoredRow(st, x, count, rgb);
         return 0;
     }
-    if (static_cast<int64_t>(f) * st->width + x != st->decoded) return tableErr(rsSequentialReadOnly);
+    if (static_cast<int64_t>(f) * st->width + x != st->decoded)
+        return tableErr(rsSequentialReadOnly);
     for (int32_t i = 0; i < count; ++i)
-        if (RenderStatus rc = nextRlePixel(st, rgb + 3 * static_cast<size_t>(i)); rc != 0) return rc;
+        if (RenderStatus rc = nextRlePixel(st, rgb + 3 * static_cast<size_t>(i)); rc != 0)
+            return rc;
     return 0;
 }
 
@@ -212,7 +229,8 @@ RenderStatus bitmapRead(Table* t, const int32_t* pos, int32_t n, int32_t* outCou
     if (rgb == nullptr) rc = tableErr(rsNoMemory);
     for (int32_t ty = lastRow; rc == 0 && ty >= y; --ty) {
         const int32_t from = ty == y ? x : 0;
-        const int32_t to = ty == lastRow ? static_cast<int32_t>(end - static_cast<int64_t>(ty) * w) : w;
+        const int32_t to =
+            ty == lastRow ? static_cast<int32_t>(end - static_cast<int64_t>(ty) * w) : w;
         rc = readPixels(st, h - 1 - ty, from, to - from, rgb);
         if (rc != 0) break;
         const int64_t at = static_cast<int64_t>(ty) * w + from - start;
@@ -242,10 +260,15 @@ RenderStatus bitmapRead(Table* t, const int32_t* pos, int32_t n, int32_t* outCou
     return rc;
 }
 
-RenderStatus bitmapWrite(Table*, const int32_t*, int32_t, int32_t*, void*) { return tableErr(rsNotSupported); }
-RenderStatus bitmapClose(Table*) { return tableErr(rsNotSupported); }
+RenderStatus bitmapWrite(Table*, const int32_t*, int32_t, int32_t*, void*) {
+    return tableErr(rsNotSupported);
+}
+RenderStatus bitmapClose(Table*) {
+    return tableErr(rsNotSupported);
+}
 
-RenderStatus bitmapOpen(Table* t, const char* searchPath, const char* name, uint32_t, const char* options) {
+RenderStatus bitmapOpen(Table* t, const char* searchPath, const char* name, uint32_t,
+                        const char* options) {
     auto* st = static_cast<BitmapState*>(getBytes(sizeof(BitmapState)));
     if (st == nullptr) return tableErr(rsNoMemory);
     new (st) BitmapState();
@@ -285,10 +308,13 @@ RenderStatus bitmapReadHeader(Table* t) {
     if (st->infoSize < 40 || st->infoSize > st->length) return tableErr(rsBadFile);
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return tableErr(rsFormatNotSupported);
     if (st->height < 0) return tableErr(rsFormatNotSupported);  // top-down rows
-    if (st->width < 1 || st->height < 1 || st->width > kMaxSide || st->height > kMaxSide) return tableErr(rsBadFile);
-    if (st->compression > 2 || (st->compression == 1 && bits != 8) || (st->compression == 2 && bits != 4))
+    if (st->width < 1 || st->height < 1 || st->width > kMaxSide || st->height > kMaxSide)
+        return tableErr(rsBadFile);
+    if (st->compression > 2 || (st->compression == 1 && bits != 8) ||
+        (st->compression == 2 && bits != 4))
         return tableErr(rsFormatNotSupported);
-    if (st->dataOffset < kFileHeader + st->infoSize || st->dataOffset > st->length) return tableErr(rsBadFile);
+    if (st->dataOffset < kFileHeader + st->infoSize || st->dataOffset > st->length)
+        return tableErr(rsBadFile);
     if (bits <= 8) {
         // Entries that lie before the pixel data; the rest stay black.
         const int64_t paletteAt = kFileHeader + static_cast<int64_t>(st->infoSize);
@@ -306,10 +332,18 @@ RenderStatus bitmapReadHeader(Table* t) {
     }
     const int64_t w = st->width, ht = st->height;
     switch (bits) {
-        case 1: st->rowBytes = static_cast<uint32_t>((w + 31) / 32 * 4); break;
-        case 4: st->rowBytes = static_cast<uint32_t>((w + 7) / 8 * 4); break;
-        case 8: st->rowBytes = static_cast<uint32_t>((w + 3) / 4 * 4); break;
-        default: st->rowBytes = static_cast<uint32_t>((3 * w + 3) / 4 * 4); break;
+        case 1:
+            st->rowBytes = static_cast<uint32_t>((w + 31) / 32 * 4);
+            break;
+        case 4:
+            st->rowBytes = static_cast<uint32_t>((w + 7) / 8 * 4);
+            break;
+        case 8:
+            st->rowBytes = static_cast<uint32_t>((w + 3) / 4 * 4);
+            break;
+        default:
+            st->rowBytes = static_cast<uint32_t>((3 * w + 3) / 4 * 4);
+            break;
     }
     const int64_t data = st->length - st->dataOffset;
     if (st->compression == 0) {
@@ -347,9 +381,11 @@ RenderStatus bitmapRelease(Table* t) {
 
 RenderStatus bitmapTableSetup(Table* t) {
     switch (t->dataType) {
-        case kDataRGBA8: case kDataRGB8: case kDataRuns:
-            return setTableIOCallbacks(t, bitmapRead, bitmapWrite, nullptr, bitmapOpen, bitmapReadHeader,
-                                       bitmapClose, bitmapRelease);
+        case kDataRGBA8:
+        case kDataRGB8:
+        case kDataRuns:
+            return setTableIOCallbacks(t, bitmapRead, bitmapWrite, nullptr, bitmapOpen,
+                                       bitmapReadHeader, bitmapClose, bitmapRelease);
         default:
             return tableErr(rsNotSupported);
     }

@@ -38,7 +38,8 @@ void enterLevels(Table* d, const Levels& L, int32_t b, int32_t minSide) {
         dir->levels[k].offset = L.off[k];
     }
     dir->levelCount = static_cast<int16_t>(L.count);
-    dir->totalBytes = L.off[L.count - 1] + static_cast<uint32_t>(L.w[L.count - 1] * L.h[L.count - 1] * b);
+    dir->totalBytes =
+        L.off[L.count - 1] + static_cast<uint32_t>(L.w[L.count - 1] * L.h[L.count - 1] * b);
     dir->minSide = static_cast<int16_t>(minSide);
     dir->currentLevel = 0;
 }
@@ -46,7 +47,8 @@ void enterLevels(Table* d, const Levels& L, int32_t b, int32_t minSide) {
 // The destination's working area for all levels: its own buffer (memory)
 // or a fresh one (file).
 uint8_t* levelArea(Table* d, const Levels& L, int32_t b, bool* owned) {
-    const size_t bytes = L.off[L.count - 1] + static_cast<size_t>(L.w[L.count - 1]) * L.h[L.count - 1] * b;
+    const size_t bytes =
+        L.off[L.count - 1] + static_cast<size_t>(L.w[L.count - 1]) * L.h[L.count - 1] * b;
     if (d->memOrg == kMemResident) {
         *owned = false;
         if (d->data == nullptr || d->dataBytes < bytes) {
@@ -66,7 +68,9 @@ RenderStatus writeLevels(Table* d, const uint8_t* area, const Levels& L, int32_t
         if (RenderStatus rc = setTableCurLevel(d, static_cast<uint32_t>(k)); rc != 0) return rc;
         const int32_t pos[2] = {0, 0};
         int32_t put = 0;
-        if (RenderStatus rc = d->putRun(d, pos, L.w[k] * L.h[k], &put, const_cast<uint8_t*>(area + L.off[k])); rc != 0)
+        if (RenderStatus rc =
+                d->putRun(d, pos, L.w[k] * L.h[k], &put, const_cast<uint8_t*>(area + L.off[k]));
+            rc != 0)
             return rc;
     }
     (void)b;
@@ -83,19 +87,24 @@ RenderStatus readLevel0(Table* s, uint8_t* area, int32_t w, int32_t h, int32_t b
     }
     for (int32_t r = h - 1; r >= 0; --r) {
         const int32_t pos[2] = {0, r};
-        if (RenderStatus rc = s->getRun(s, pos, w, &got, area + static_cast<size_t>(r) * w * b); rc != 0) return rc;
+        if (RenderStatus rc = s->getRun(s, pos, w, &got, area + static_cast<size_t>(r) * w * b);
+            rc != 0)
+            return rc;
     }
     return 0;
 }
 
 }  // namespace
 
-RenderStatus img2txr(Table* src, Table* dst, const char* name, uint32_t flags, const char* options) {
+RenderStatus img2txr(Table* src, Table* dst, const char* name, uint32_t flags,
+                     const char* options) {
     const int32_t dt = src->dataType;
     if (dt != kDataRGBA8 && dt != kDataRGB8) return tableErr(rsNotSupported);
     int32_t levels = -1, repeat = 0, minSide = 0;
     const int32_t format = dst->memOrg == kMemResident ? kLayoutMip : kFormatNativeMip;
-    if (RenderStatus rc = prepareMipTable(src, dst, name, flags, options, dt, format, &levels, &repeat, &minSide); rc != 0)
+    if (RenderStatus rc =
+            prepareMipTable(src, dst, name, flags, options, dt, format, &levels, &repeat, &minSide);
+        rc != 0)
         return rc;
     if (dst->dataType != dt || dst->levelInfo == nullptr) return tableErr(rsCantConvertData);
     int32_t w, h;
@@ -124,7 +133,8 @@ RenderStatus img2txr(Table* src, Table* dst, const char* name, uint32_t flags, c
             for (int c = 0; c < b; ++c) {
                 double sum = 0;
                 for (int64_t i = 0; i < static_cast<int64_t>(uw) * uh; ++i) sum += up[i * b + c];
-                lv[c] = static_cast<uint8_t>(sum * (1.0 / static_cast<double>(static_cast<int64_t>(uw) * uh)));
+                lv[c] = static_cast<uint8_t>(
+                    sum * (1.0 / static_cast<double>(static_cast<int64_t>(uw) * uh)));
             }
             continue;
         }
@@ -139,7 +149,8 @@ RenderStatus img2txr(Table* src, Table* dst, const char* name, uint32_t flags, c
                                     up[(static_cast<int64_t>(y0) * uw + x1) * b + c] +
                                     up[(static_cast<int64_t>(y1) * uw + x0) * b + c] +
                                     up[(static_cast<int64_t>(y1) * uw + x1) * b + c];
-                    lv[(static_cast<int64_t>(y) * L.w[k] + x) * b + c] = static_cast<uint8_t>(sum >> 2);
+                    lv[(static_cast<int64_t>(y) * L.w[k] + x) * b + c] =
+                        static_cast<uint8_t>(sum >> 2);
                 }
             }
     }
@@ -155,12 +166,14 @@ RenderStatus img2txr(Table* src, Table* dst, const char* name, uint32_t flags, c
     return closeTable(dst);
 }
 
-RenderStatus img2bmp(Table* src, Table* dst, const char* name, uint32_t flags, const char* options) {
+RenderStatus img2bmp(Table* src, Table* dst, const char* name, uint32_t flags,
+                     const char* options) {
     const int32_t sdt = src->dataType;
     if (sdt != kDataRGBA8 && sdt != kDataRGB8) return tableErr(rsNotSupported);
     int32_t levels = -1, repeat = 0, minSide = 0;
     const int32_t format = dst->memOrg == kMemResident ? kLayoutMip : kFormatNativeBump;
-    if (RenderStatus rc = prepareMipTable(src, dst, name, flags, options, kDataBump, format, &levels, &repeat, &minSide);
+    if (RenderStatus rc = prepareMipTable(src, dst, name, flags, options, kDataBump, format,
+                                          &levels, &repeat, &minSide);
         rc != 0)
         return rc;
     if (dst->dataType != kDataBump || dst->levelInfo == nullptr) return tableErr(rsCantConvertData);
@@ -229,8 +242,10 @@ RenderStatus img2bmp(Table* src, Table* dst, const char* name, uint32_t flags, c
                 const int32_t x1 = x0 + 1 < uw ? x0 + 1 : x0, y1 = y0 + 1 < uh ? y0 + 1 : y0;
                 for (int c = 0; c < 2; ++c)
                     lv[2 * (static_cast<int64_t>(y) * L.w[k] + x) + c] =
-                        0.25f * (up[2 * (static_cast<int64_t>(y0) * uw + x0) + c] + up[2 * (static_cast<int64_t>(y0) * uw + x1) + c] +
-                                 up[2 * (static_cast<int64_t>(y1) * uw + x0) + c] + up[2 * (static_cast<int64_t>(y1) * uw + x1) + c]);
+                        0.25f * (up[2 * (static_cast<int64_t>(y0) * uw + x0) + c] +
+                                 up[2 * (static_cast<int64_t>(y0) * uw + x1) + c] +
+                                 up[2 * (static_cast<int64_t>(y1) * uw + x0) + c] +
+                                 up[2 * (static_cast<int64_t>(y1) * uw + x1) + c]);
             }
     }
     if (rc == 0) rc = writeLevels(dst, area, L, 8, 0);

@@ -11,10 +11,13 @@ namespace vlr {
 namespace {
 
 bool flipped(const Table* t) {
-    return t->memOrg != kMemResident && (t->flags & kTableBottomUp) && !(t->flags & kTableNoRowOrder);
+    return t->memOrg != kMemResident && (t->flags & kTableBottomUp) &&
+           !(t->flags & kTableNoRowOrder);
 }
 
-bool isDepthMap(const Table* t) { return t->format == kFormatNativeDepth || t->format == kLayoutDepth; }
+bool isDepthMap(const Table* t) {
+    return t->format == kFormatNativeDepth || t->format == kLayoutDepth;
+}
 
 RenderStatus copy1D(Table* s, Table* d) {
     const int32_t w = s->resolution[0];
@@ -39,9 +42,11 @@ RenderStatus copy2D(Table* s, Table* d) {
     const int64_t all = static_cast<int64_t>(w) * h;
     if (all <= INT32_MAX && !reverse && d->dataType != kDataRuns) {
         if (s->memOrg == kMemResident && s->data != nullptr)
-            return d->putRun(d, origin, static_cast<int32_t>(all), &put, tableElementAddress(s, origin));
+            return d->putRun(d, origin, static_cast<int32_t>(all), &put,
+                             tableElementAddress(s, origin));
         if (d->memOrg == kMemResident && d->data != nullptr)
-            return s->getRun(s, origin, static_cast<int32_t>(all), &got, tableElementAddress(d, origin));
+            return s->getRun(s, origin, static_cast<int32_t>(all), &got,
+                             tableElementAddress(d, origin));
     }
     void* buf = getBytes(static_cast<size_t>(w > 0 ? w : 1) * s->elementSize);
     if (buf == nullptr) return tableErr(rsNoMemory);
@@ -120,7 +125,8 @@ RenderStatus copyRowOrder(const Table* s, int32_t, const Table* d, int32_t, int3
     const bool sf = flipped(s), df = flipped(d);
     *reverse = (sf || df) ? 1 : 0;
     if (sf == df) return 0;
-    if ((s->flags & kTableReadInOrder) && (d->flags & kTableWriteInOrder)) return tableErr(rsSequentialWriteOnly);
+    if ((s->flags & kTableReadInOrder) && (d->flags & kTableWriteInOrder))
+        return tableErr(rsSequentialWriteOnly);
     if (sf && !(s->flags & kTableReadInOrder))
         *reverse = 0;
     else if ((s->flags & kTableCompressed) && !(d->flags & kTableWriteInOrder))
@@ -154,8 +160,9 @@ RenderStatus copyTable(Table* s, Table* d, const char*) {
     return rc;
 }
 
-RenderStatus createTableFromFile(Table* t, int32_t dataType, const char* name, const char* searchPath,
-                                 const char* fileName, const char* options) {
+RenderStatus createTableFromFile(Table* t, int32_t dataType, const char* name,
+                                 const char* searchPath, const char* fileName,
+                                 const char* options) {
     if (t->memOrg != kMemResident) return tableErr(rsNeedsMemResident);
     int32_t single = -1, curlevel = -1;
     if (options != nullptr && *options != '\0') {
@@ -184,7 +191,8 @@ RenderStatus createTableFromFile(Table* t, int32_t dataType, const char* name, c
         if (layout == kLayoutMip) t->flags |= kTableMipMapped;
         // A mip layout's size comes from the file's directory, copied before
         // the data is allocated.
-        rc = CreateTable(t, dataType, res, layout, name, 0, layout == kLayoutMip ? nullptr : options);
+        rc = CreateTable(t, dataType, res, layout, name, 0,
+                         layout == kLayoutMip ? nullptr : options);
         if (rc == 0 && layout == kLayoutMip) {
             freeBytes(t->data);
             t->data = nullptr;
@@ -194,7 +202,8 @@ RenderStatus createTableFromFile(Table* t, int32_t dataType, const char* name, c
         }
     }
     if (rc == 0) rc = copyTable(file, t, options);
-    if (rc == 0 && (t->flags & kTableMipMapped) && curlevel >= 0) rc = setTableCurLevel(t, static_cast<uint32_t>(curlevel));
+    if (rc == 0 && (t->flags & kTableMipMapped) && curlevel >= 0)
+        rc = setTableCurLevel(t, static_cast<uint32_t>(curlevel));
     const RenderStatus rel = releaseTable(file);
     return rc != 0 ? rc : rel;
 }

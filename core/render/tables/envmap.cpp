@@ -7,8 +7,8 @@
 
 namespace vlr {
 
-RenderStatus img2env(Table* posX, Table* posY, Table* posZ, Table* negX, Table* negY, Table* negZ, Table* dst,
-                     const char* name, uint32_t flags) {
+RenderStatus img2env(Table* posX, Table* posY, Table* posZ, Table* negX, Table* negY, Table* negZ,
+                     Table* dst, const char* name, uint32_t flags) {
     Table* faces[6] = {posY, negX, posZ, posX, negZ, negY};
     int32_t fw, fh;
     tableCurrentLevelSize(posY, &fw, &fh);
@@ -18,17 +18,20 @@ RenderStatus img2env(Table* posX, Table* posY, Table* posZ, Table* negX, Table* 
         if (f->maxDim != 1 || w != fw || h != fh) return tableErr(rsTablesDifferentSize);
         if (f->dataType != posY->dataType) return tableErr(rsCantConvertData);
     }
-    if (posY->dataType != kDataRGBA8 && posY->dataType != kDataRGB8) return tableErr(rsCantConvertData);
+    if (posY->dataType != kDataRGBA8 && posY->dataType != kDataRGB8)
+        return tableErr(rsCantConvertData);
     const int32_t dt = posY->dataType == kDataRGB8 ? kDataRGB8 : kDataRGBA8;
     const int b = dt == kDataRGB8 ? 3 : 4;
-    if (fw < 1 || fh < 1 || static_cast<int64_t>(fw) * 6 > INT16_MAX) return tableErr(rsInvalidArgument);
+    if (fw < 1 || fh < 1 || static_cast<int64_t>(fw) * 6 > INT16_MAX)
+        return tableErr(rsInvalidArgument);
     const int32_t W = 6 * fw;
     auto* row = static_cast<uint8_t*>(getBytes(static_cast<size_t>(W) * b));
     if (row == nullptr) return tableErr(rsNoMemory);
     const int32_t res[2] = {W, fh};
     const int32_t format = dst->memOrg == kMemResident ? kLayoutMip : kFormatNativeMip28;
     dst->flags |= kTableMipMapped;
-    RenderStatus rc = CreateTable(dst, dt, res, format, name, (flags & kAccessExclusive) | kAccessReadWrite, nullptr);
+    RenderStatus rc = CreateTable(dst, dt, res, format, name,
+                                  (flags & kAccessExclusive) | kAccessReadWrite, nullptr);
     TableLevelDirectory* dir = rc == 0 ? tableLevels(dst) : nullptr;
     if (rc == 0 && dir == nullptr) rc = tableErr(rsInfoMissing);
     if (rc == 0) {

@@ -57,7 +57,9 @@ void readerFree(FileReader* r) {
     r->buf = nullptr;
 }
 
-void readerSeek(FileReader* r, int64_t pos) { r->pos = pos; }
+void readerSeek(FileReader* r, int64_t pos) {
+    r->pos = pos;
+}
 
 namespace {
 

@@ -43,7 +43,9 @@ bool writerFree(FileWriter* w);
 bool writerFlush(FileWriter* w);
 // Queues n bytes for offset `at`; a jump writes out what was gathered.
 bool writerPut(FileWriter* w, int64_t at, const void* data, size_t n);
-inline int64_t writerEnd(const FileWriter* w) { return w->off + w->len; }
+inline int64_t writerEnd(const FileWriter* w) {
+    return w->off + w->len;
+}
 
 bool preadFull(int fd, void* buf, size_t n, int64_t off);
 bool pwriteFull(int fd, const void* buf, size_t n, int64_t off);

@@ -35,34 +35,64 @@ constexpr int64_t kMipData = kHeaderBytes + kDirBytes;
 
 constexpr int16_t kCodeForEntry[8] = {11, 2, 22, 28, 29, 24, 23, 30};
 
-bool isMipCode(int c) { return c == 22 || c == 27 || c == 28 || c == 29; }
-bool isColourCode(int c) { return c == 2 || c == 21 || c == 22 || c == 23 || c == 27 || c == 28; }
+bool isMipCode(int c) {
+    return c == 22 || c == 27 || c == 28 || c == 29;
+}
+bool isColourCode(int c) {
+    return c == 2 || c == 21 || c == 22 || c == 23 || c == 27 || c == 28;
+}
 bool isSupportedCode(int c) {
     switch (c) {
-        case 2: case 11: case 21: case 22: case 23: case 24: case 27: case 28: case 29: case 30: return true;
-        default: return false;
+        case 2:
+        case 11:
+        case 21:
+        case 22:
+        case 23:
+        case 24:
+        case 27:
+        case 28:
+        case 29:
+        case 30:
+            return true;
+        default:
+            return false;
     }
 }
 int texelBytes(int c) {
     if (isColourCode(c)) return 4;
     switch (c) {
-        case 11: return 6;
-        case 24: return 1;
-        case 29: case 30: return 8;
-        default: return 0;
+        case 11:
+            return 6;
+        case 24:
+            return 1;
+        case 29:
+        case 30:
+            return 8;
+        default:
+            return 0;
     }
 }
 int entryForCode(int c) {
     switch (c) {
-        case 2: case 21: return 1;
-        case 11: return 0;
-        case 22: return 2;
-        case 23: return 6;
-        case 24: return 5;
-        case 28: return 3;
-        case 29: return 4;
-        case 30: return 7;
-        default: return -1;
+        case 2:
+        case 21:
+            return 1;
+        case 11:
+            return 0;
+        case 22:
+            return 2;
+        case 23:
+            return 6;
+        case 24:
+            return 5;
+        case 28:
+            return 3;
+        case 29:
+            return 4;
+        case 30:
+            return 7;
+        default:
+            return -1;
     }
 }
 
@@ -84,7 +114,7 @@ struct NativeState {
     char* options = nullptr;
     int fd = -1;
     uint32_t openFlags = 0;
-    TableLevelDirectory dir = {};           // the directory the table shows
+    TableLevelDirectory dir = {};            // the directory the table shows
     TableLevelDirectory* fileDir = nullptr;  // the file's offsets (separate for RGB8)
     bool swapped = false;
     int64_t fileSize = 0;
@@ -93,10 +123,10 @@ struct NativeState {
     uint32_t pendLen = 0, pendCap = 0;
     int64_t pendOff = 0;
     // Run-length state.
-    int64_t pixels = 0;        // pixels consumed (read) or written
+    int64_t pixels = 0;  // pixels consumed (read) or written
     uint32_t* rowStarts = nullptr;
     int32_t lastKnownRow = 0;
-    int64_t runPos = kHeaderBytes;  // file offset of the next record
+    int64_t runPos = kHeaderBytes;   // file offset of the next record
     int32_t runRow = 0, runCol = 0;  // where the next record starts
     int32_t partCount = 0;
     uint8_t partColour[4] = {};
@@ -105,10 +135,16 @@ struct NativeState {
     uint32_t runBufLen = 0;
 };
 
-NativeState* stateOf(Table* t) { return static_cast<NativeState*>(t->formatData); }
+NativeState* stateOf(Table* t) {
+    return static_cast<NativeState*>(t->formatData);
+}
 
-uint16_t rd16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t rd32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+uint16_t rd16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t rd32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
 void wr16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
@@ -116,8 +152,12 @@ void wr16(uint8_t* p, uint16_t v) {
 void wr32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
-uint16_t bswap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
-uint32_t bswap32(uint32_t v) { return __builtin_bswap32(v); }
+uint16_t bswap16(uint16_t v) {
+    return static_cast<uint16_t>((v >> 8) | (v << 8));
+}
+uint32_t bswap32(uint32_t v) {
+    return __builtin_bswap32(v);
+}
 
 // Field readers in the file's order.
 struct Fields {
@@ -247,7 +287,8 @@ bool directorySound(const NativeState* st, const TableLevelDirectory& d, int tb)
     for (int i = 0; i < d.levelCount; ++i) {
         const TableLevel& l = d.levels[i];
         if (l.width < 1 || l.height < 1) return false;
-        if (i > 0 && (l.width > d.levels[i - 1].width || l.height > d.levels[i - 1].height)) return false;
+        if (i > 0 && (l.width > d.levels[i - 1].width || l.height > d.levels[i - 1].height))
+            return false;
         if (l.offset < end) return false;
         end = static_cast<int64_t>(l.offset) + static_cast<int64_t>(l.width) * l.height * tb;
     }
@@ -269,7 +310,8 @@ RenderStatus parseAspect(Table* t, const char* options) {
     if (options == nullptr || *options == '\0') return 0;
     int32_t aspect[2] = {t->aspect[0], t->aspect[1]};
     const OptionDesc desc[] = {{"aspect", aspect, optIntList, 1, 0}, {nullptr, nullptr, 0, 0, 0}};
-    if (RenderStatus rc = parseOptions(desc, options); rc != 0) return statusAddCategory(rc, rsTableError);
+    if (RenderStatus rc = parseOptions(desc, options); rc != 0)
+        return statusAddCategory(rc, rsTableError);
     if (std::strstr(options, "aspect=") != nullptr) {
         t->aspect[0] = aspect[0];
         if (t->maxDim >= 1) t->aspect[1] = aspect[1];
@@ -306,7 +348,8 @@ int64_t texelsAfter(Table* t, NativeState* st, int32_t x, int32_t y) {
     return w * rows - (w * (t->maxDim == 0 ? 0 : y) + x);
 }
 
-RenderStatus checkRun(Table* t, NativeState* st, const int32_t* pos, int32_t count, int32_t* x, int32_t* y) {
+RenderStatus checkRun(Table* t, NativeState* st, const int32_t* pos, int32_t count, int32_t* x,
+                      int32_t* y) {
     *x = pos[0];
     *y = t->maxDim >= 1 ? pos[1] : 0;
     if (!isSupportedCode(st->hdr.code)) return tableErr(rsBadFile);
@@ -341,7 +384,8 @@ uint8_t depthToGrey(const NativeState* st, float depth) {
 RenderStatus ensureRowStarts(NativeState* st) {
     if (st->rowStarts != nullptr) return 0;
     const int32_t rows = st->hdr.yRes > 0 ? st->hdr.yRes : 1;
-    st->rowStarts = static_cast<uint32_t*>(getBytes((static_cast<size_t>(rows) + 1) * sizeof(uint32_t)));
+    st->rowStarts =
+        static_cast<uint32_t*>(getBytes((static_cast<size_t>(rows) + 1) * sizeof(uint32_t)));
     if (st->rowStarts == nullptr) return tableErr(rsNoMemory);
     st->rowStarts[0] = kHeaderBytes;
     st->lastKnownRow = 0;
@@ -356,7 +400,8 @@ RenderStatus nextFileRun(NativeState* st, int32_t* count, uint8_t colour[4]) {
         st->runBuf = static_cast<uint8_t*>(getBytes(kRunBufBytes));
         if (st->runBuf == nullptr) return tableErr(rsNoMemory);
     }
-    if (st->runBufOff < 0 || st->runPos < st->runBufOff || st->runPos + 6 > st->runBufOff + st->runBufLen) {
+    if (st->runBufOff < 0 || st->runPos < st->runBufOff ||
+        st->runPos + 6 > st->runBufOff + st->runBufLen) {
         if (RenderStatus rc = flushPending(st); rc != 0) return rc;
         ssize_t got = 0;
         for (;;) {
@@ -416,7 +461,9 @@ RenderStatus seekRunPixel(NativeState* st, int32_t x, int32_t y) {
         int32_t got;
         uint8_t c[4];
         const int64_t need = p - st->pixels;
-        if (RenderStatus rc = takeRun(st, need > INT32_MAX ? INT32_MAX : static_cast<int32_t>(need), &got, c); rc != 0)
+        if (RenderStatus rc =
+                takeRun(st, need > INT32_MAX ? INT32_MAX : static_cast<int32_t>(need), &got, c);
+            rc != 0)
             return rc;
     }
     return 0;
@@ -439,17 +486,20 @@ struct Sink {
     void put(const uint8_t c[4], int32_t n) {
         switch (t->dataType) {
             case kDataRGBA8:
-                for (int32_t i = 0; i < n; ++i) std::memcpy(out + 4 * static_cast<size_t>(produced++), c, 4);
+                for (int32_t i = 0; i < n; ++i)
+                    std::memcpy(out + 4 * static_cast<size_t>(produced++), c, 4);
                 break;
             case kDataRGB8:
-                for (int32_t i = 0; i < n; ++i) std::memcpy(out + 3 * static_cast<size_t>(produced++), c, 3);
+                for (int32_t i = 0; i < n; ++i)
+                    std::memcpy(out + 3 * static_cast<size_t>(produced++), c, 3);
                 break;
             case kDataRuns: {
                 auto* runs = reinterpret_cast<SBRun*>(out);
                 while (n > 0) {
                     const bool rowStart = breakAtRows && width > 0 && pixel % width == 0;
-                    const bool same = open != nullptr && !rowStart && open->r == c[0] && open->g == c[1] &&
-                                      open->b == c[2] && open->a == c[3] && open->count < INT16_MAX;
+                    const bool same = open != nullptr && !rowStart && open->r == c[0] &&
+                                      open->g == c[1] && open->b == c[2] && open->a == c[3] &&
+                                      open->count < INT16_MAX;
                     if (!same) {
                         open = &runs[produced++];
                         *open = SBRun{0, c[0], c[1], c[2], c[3]};
@@ -473,11 +523,16 @@ struct Sink {
     }
 };
 
-RenderStatus readRunLength(Table* t, NativeState* st, int32_t x, int32_t y, int32_t n, int32_t* outCount,
-                           void* buffer) {
+RenderStatus readRunLength(Table* t, NativeState* st, int32_t x, int32_t y, int32_t n,
+                           int32_t* outCount, void* buffer) {
     if (RenderStatus rc = seekRunPixel(st, x, y); rc != 0) return rc;
-    Sink sink{t, static_cast<uint8_t*>(buffer), 0, nullptr, static_cast<int64_t>(y) * st->hdr.xRes + x,
-              st->hdr.xRes, true};
+    Sink sink{t,
+              static_cast<uint8_t*>(buffer),
+              0,
+              nullptr,
+              static_cast<int64_t>(y) * st->hdr.xRes + x,
+              st->hdr.xRes,
+              true};
     auto* runs = static_cast<SBRun*>(buffer);
     int32_t left = n, records = 0;
     while (left > 0) {
@@ -506,22 +561,31 @@ RenderStatus readTexels(Table* t, const int32_t* pos, int32_t n, int32_t* outCou
         if (dt != kDataRGBA8 && dt != kDataRGB8 && dt != kDataRuns) return tableErr(rsNotSupported);
         return readRunLength(t, st, x, y, n, outCount, buffer);
     }
-    const bool ok = (isColourCode(code) && (dt == kDataRGBA8 || dt == kDataRGB8 || dt == kDataRuns)) ||
-                    (code == 24 && (dt == kDataRGBA8 || dt == kDataRGB8 || dt == kDataRuns || dt == kDataByte)) ||
-                    (code == 29 && dt == kDataBump) ||
-                    (code == 30 && (dt == kDataRGBA8 || dt == kDataRGB8 || dt == kDataRuns || dt == kDataDepth));
+    const bool ok =
+        (isColourCode(code) && (dt == kDataRGBA8 || dt == kDataRGB8 || dt == kDataRuns)) ||
+        (code == 24 &&
+         (dt == kDataRGBA8 || dt == kDataRGB8 || dt == kDataRuns || dt == kDataByte)) ||
+        (code == 29 && dt == kDataBump) ||
+        (code == 30 &&
+         (dt == kDataRGBA8 || dt == kDataRGB8 || dt == kDataRuns || dt == kDataDepth));
     if (!ok) return tableErr(rsNotSupported);
     const int tb = texelBytes(code);
     const int64_t off = texelOffset(t, st, x, y);
     // Texels come in pieces so a long run needs only a bounded buffer.
     constexpr int32_t kPiece = 4096;
     uint8_t raw[kPiece * 8];
-    Sink sink{t, static_cast<uint8_t*>(buffer), 0, nullptr, static_cast<int64_t>(y) * levelWidth(st) + x,
-              levelWidth(st), code != 24 && code != 30};
+    Sink sink{t,
+              static_cast<uint8_t*>(buffer),
+              0,
+              nullptr,
+              static_cast<int64_t>(y) * levelWidth(st) + x,
+              levelWidth(st),
+              code != 24 && code != 30};
     auto* out = static_cast<uint8_t*>(buffer);
     for (int32_t done = 0; done < n;) {
         const int32_t k = n - done < kPiece ? n - done : kPiece;
-        if (RenderStatus rc = readAt(st, off + static_cast<int64_t>(done) * tb, raw, static_cast<size_t>(k) * tb);
+        if (RenderStatus rc =
+                readAt(st, off + static_cast<int64_t>(done) * tb, raw, static_cast<size_t>(k) * tb);
             rc != 0)
             return rc;
         for (int32_t i = 0; i < k; ++i) {
@@ -576,8 +640,8 @@ RenderStatus readTexels(Table* t, const int32_t* pos, int32_t n, int32_t* outCou
 
 // --- writers -----------------------------------------------------------------
 
-RenderStatus writeRunLength(Table* t, NativeState* st, int32_t x, int32_t y, int32_t n, int32_t* outCount,
-                            const void* buffer) {
+RenderStatus writeRunLength(Table* t, NativeState* st, int32_t x, int32_t y, int32_t n,
+                            int32_t* outCount, const void* buffer) {
     const int64_t p = static_cast<int64_t>(y) * st->hdr.xRes + x;
     if (p != st->pixels) return tableErr(rsSequentialWriteOnly);
     const int64_t base = kHeaderBytes;
@@ -585,7 +649,8 @@ RenderStatus writeRunLength(Table* t, NativeState* st, int32_t x, int32_t y, int
     auto emit = [&](const uint8_t c[4], int32_t count) -> RenderStatus {
         uint8_t rec[6] = {c[0], c[1], c[2], c[3], 0, 0};
         wr16(rec + 4, static_cast<uint16_t>(count));
-        if (RenderStatus rc = writeAt(st, base + st->runPos - kHeaderBytes, rec, 6); rc != 0) return rc;
+        if (RenderStatus rc = writeAt(st, base + st->runPos - kHeaderBytes, rec, 6); rc != 0)
+            return rc;
         st->runPos += 6;
         st->pixels += count;
         written += count;
@@ -611,10 +676,12 @@ RenderStatus writeRunLength(Table* t, NativeState* st, int32_t x, int32_t y, int
     const auto* px = static_cast<const uint8_t*>(buffer);
     int32_t i = 0;
     while (i < n) {
-        uint8_t c[4] = {px[i * bpp], px[i * bpp + 1], px[i * bpp + 2], bpp == 4 ? px[i * bpp + 3] : uint8_t{255}};
+        uint8_t c[4] = {px[i * bpp], px[i * bpp + 1], px[i * bpp + 2],
+                        bpp == 4 ? px[i * bpp + 3] : uint8_t{255}};
         int32_t k = 1;
         while (i + k < n && (x + i + k) % w != 0 && k < 65535 &&
-               std::memcmp(px + static_cast<size_t>(i + k) * bpp, px + static_cast<size_t>(i) * bpp, bpp) == 0)
+               std::memcmp(px + static_cast<size_t>(i + k) * bpp, px + static_cast<size_t>(i) * bpp,
+                           bpp) == 0)
             ++k;
         if (RenderStatus rc = emit(c, k); rc != 0) return rc;
         i += k;
@@ -641,9 +708,10 @@ RenderStatus writeTexels(Table* t, const int32_t* pos, int32_t n, int32_t* outCo
         if (dt != kDataRGBA8 && dt != kDataRGB8 && dt != kDataRuns) return tableErr(rsNotSupported);
         return writeRunLength(t, st, x, y, n, outCount, buffer);
     }
-    const bool ok = (isColourCode(code) && (dt == kDataRGBA8 || dt == kDataRGB8 || dt == kDataRuns)) ||
-                    (code == 24 && dt == kDataByte) || (code == 29 && dt == kDataBump) ||
-                    (code == 30 && dt == kDataDepth);
+    const bool ok =
+        (isColourCode(code) && (dt == kDataRGBA8 || dt == kDataRGB8 || dt == kDataRuns)) ||
+        (code == 24 && dt == kDataByte) || (code == 29 && dt == kDataBump) ||
+        (code == 30 && dt == kDataDepth);
     if (!ok) return tableErr(rsNotSupported);
     const int tb = texelBytes(code);
     int64_t off = texelOffset(t, st, x, y);
@@ -654,7 +722,8 @@ RenderStatus writeTexels(Table* t, const int32_t* pos, int32_t n, int32_t* outCo
     auto push = [&](const uint8_t* texel) -> RenderStatus {
         std::memcpy(raw + static_cast<size_t>(fill) * tb, texel, tb);
         if (++fill == kPiece) {
-            if (RenderStatus rc = writeAt(st, off, raw, static_cast<size_t>(fill) * tb); rc != 0) return rc;
+            if (RenderStatus rc = writeAt(st, off, raw, static_cast<size_t>(fill) * tb); rc != 0)
+                return rc;
             off += static_cast<int64_t>(fill) * tb;
             fill = 0;
         }
@@ -693,7 +762,8 @@ RenderStatus writeTexels(Table* t, const int32_t* pos, int32_t n, int32_t* outCo
         }
     }
     if (fill > 0)
-        if (RenderStatus rc = writeAt(st, off, raw, static_cast<size_t>(fill) * tb); rc != 0) return rc;
+        if (RenderStatus rc = writeAt(st, off, raw, static_cast<size_t>(fill) * tb); rc != 0)
+            return rc;
     *outCount = static_cast<int32_t>(total);
     return 0;
 }
@@ -808,7 +878,8 @@ RenderStatus nativeClose(Table* t) {
     st->runPos = kHeaderBytes;
     if (RenderStatus rc = parseAspect(t, st->options); rc != 0) return rc;
     std::memset(st->hdr.name, 0, sizeof st->hdr.name);
-    if (t->name != nullptr) std::memcpy(st->hdr.name, t->name, std::min<size_t>(std::strlen(t->name), 127));
+    if (t->name != nullptr)
+        std::memcpy(st->hdr.name, t->name, std::min<size_t>(std::strlen(t->name), 127));
     if (t->flags & kTableOpaque) st->hdr.opaque = 1;
     if (t->flags & kTableFlag2) st->hdr.flag2 = 1;
     st->hdr.xRes = static_cast<int16_t>(t->resolution[0]);
@@ -829,11 +900,14 @@ RenderStatus nativeClose(Table* t) {
     return 0;
 }
 
-RenderStatus nativeReleaseCb(Table* t) { return nativeRelease(t); }
+RenderStatus nativeReleaseCb(Table* t) {
+    return nativeRelease(t);
+}
 
 }  // namespace
 
-RenderStatus nativeOpen(Table* t, const char* searchPath, const char* name, uint32_t flags, const char* options) {
+RenderStatus nativeOpen(Table* t, const char* searchPath, const char* name, uint32_t flags,
+                        const char* options) {
     auto* st = static_cast<NativeState*>(getBytes(sizeof(NativeState)));
     if (st == nullptr) return tableErr(rsNoMemory);
     new (st) NativeState();
@@ -873,7 +947,8 @@ RenderStatus nativeOpen(Table* t, const char* searchPath, const char* name, uint
     }
     st->openFlags = flags | kOpenBinary;
     if (RenderStatus rc = openTableFile(name, flags, searchPath, &st->fd); rc != 0) return rc;
-    if (entry >= 0 && (t->resolution[0] > INT16_MAX || (t->maxDim >= 1 && t->resolution[1] > INT16_MAX)))
+    if (entry >= 0 &&
+        (t->resolution[0] > INT16_MAX || (t->maxDim >= 1 && t->resolution[1] > INT16_MAX)))
         return tableErr(rsInvalidArgument);  // the header's sizes are 16-bit
     st->pendCap = 64 * 1024;
     st->pend = static_cast<uint8_t*>(getBytes(st->pendCap));
@@ -903,9 +978,14 @@ void nativeSetOpaque(Table* t, int opaque) {
 
 RenderStatus nativeTableSetup(Table* t) {
     switch (t->dataType) {
-        case kDataRGBA8: case kDataRuns: case kDataByte: case kDataBump: case kDataDepth: case kDataRGB8:
-            return setTableIOCallbacks(t, readTexels, writeTexels, nativeFlush, nativeOpen, nativeReadHeader,
-                                       nativeClose, nativeReleaseCb);
+        case kDataRGBA8:
+        case kDataRuns:
+        case kDataByte:
+        case kDataBump:
+        case kDataDepth:
+        case kDataRGB8:
+            return setTableIOCallbacks(t, readTexels, writeTexels, nativeFlush, nativeOpen,
+                                       nativeReadHeader, nativeClose, nativeReleaseCb);
         default:
             return tableErr(rsNotSupported);
     }

@@ -23,7 +23,9 @@ struct PixState {
     uint8_t* buf = nullptr;  // width pixels, for run conversion
 };
 
-PixState* stateOf(Table* t) { return static_cast<PixState*>(t->formatData); }
+PixState* stateOf(Table* t) {
+    return static_cast<PixState*>(t->formatData);
+}
 
 int64_t offsetOf(const Table* t, int32_t x, int32_t y) {
     return (static_cast<int64_t>(t->resolution[0]) * y + x) * 4;
@@ -60,7 +62,8 @@ RenderStatus pixRead(Table* t, const int32_t* pos, int32_t n, int32_t* outCount,
     int32_t records = 0;
     for (int32_t done = 0; done < n;) {
         const int32_t k = n - done < w ? n - done : w;
-        if (!preadFull(st->fd, st->buf, 4 * static_cast<size_t>(k), off + 4 * static_cast<int64_t>(done))) {
+        if (!preadFull(st->fd, st->buf, 4 * static_cast<size_t>(k),
+                       off + 4 * static_cast<int64_t>(done))) {
             *outCount = 0;
             return tableErr(rsReadError);
         }
@@ -138,7 +141,8 @@ RenderStatus pixWrite(Table* t, const int32_t* pos, int32_t n, int32_t* outCount
     return 0;
 }
 
-RenderStatus pixOpen(Table* t, const char* searchPath, const char* name, uint32_t flags, const char* options) {
+RenderStatus pixOpen(Table* t, const char* searchPath, const char* name, uint32_t flags,
+                     const char* options) {
     auto* st = static_cast<PixState*>(getBytes(sizeof(PixState)));
     if (st == nullptr) return tableErr(rsNoMemory);
     new (st) PixState();
@@ -171,7 +175,8 @@ RenderStatus pixOpen(Table* t, const char* searchPath, const char* name, uint32_
 }
 
 RenderStatus pixCheck(Table* t) {
-    if (stateOf(t) == nullptr || t->resolution[0] < 1 || t->resolution[1] < 1) return tableErr(rsInfoMissing);
+    if (stateOf(t) == nullptr || t->resolution[0] < 1 || t->resolution[1] < 1)
+        return tableErr(rsInfoMissing);
     return 0;
 }
 
@@ -193,13 +198,18 @@ RenderStatus pixRelease(Table* t) {
 
 RenderStatus pixTableSetup(Table* t) {
     switch (t->dataType) {
-        case kDataRGBA8: case kDataRGB8: case kDataRuns:
-            return setTableIOCallbacks(t, pixRead, pixWrite, nullptr, pixOpen, pixCheck, pixCheck, pixRelease);
+        case kDataRGBA8:
+        case kDataRGB8:
+        case kDataRuns:
+            return setTableIOCallbacks(t, pixRead, pixWrite, nullptr, pixOpen, pixCheck, pixCheck,
+                                       pixRelease);
         default:
             return tableErr(rsNotSupported);
     }
 }
 
-int pixIdentify(const char*, const char*) { return 0; }
+int pixIdentify(const char*, const char*) {
+    return 0;
+}
 
 }  // namespace vlr

@@ -7,8 +7,9 @@
 
 namespace vlr {
 
-RenderStatus create1D(int32_t dataType, int32_t n, int32_t k, float* positions, const uint8_t* colours, Table* t,
-                      const char* name, uint32_t flags, const char* options) {
+RenderStatus create1D(int32_t dataType, int32_t n, int32_t k, float* positions,
+                      const uint8_t* colours, Table* t, const char* name, uint32_t flags,
+                      const char* options) {
     int32_t bytes, format;
     if (dataType == kDataRGBA8) {
         bytes = 4;
@@ -38,13 +39,15 @@ RenderStatus create1D(int32_t dataType, int32_t n, int32_t k, float* positions, 
     if (rc == 0) rc = closeTable(t);
     int32_t cosindex = 0;
     if (rc == 0 && options != nullptr && *options != '\0') {
-        const OptionDesc desc[] = {{"cosindex", &cosindex, optInt, 1, 0}, {nullptr, nullptr, 0, 0, 0}};
+        const OptionDesc desc[] = {{"cosindex", &cosindex, optInt, 1, 0},
+                                   {nullptr, nullptr, 0, 0, 0}};
         rc = parseOptions(desc, options);
     }
     if (rc == 0 && cosindex != 0)
         for (int32_t i = 0; i < k; ++i)
             if (positions[i] != 0.0f && positions[i] != 1.0f)
-                positions[i] = static_cast<float>(0.5 + 0.5 * std::cos((1.0 - positions[i]) * 3.14159265358979323846));
+                positions[i] = static_cast<float>(
+                    0.5 + 0.5 * std::cos((1.0 - positions[i]) * 3.14159265358979323846));
     for (int32_t i = 0; rc == 0 && i < n; ++i) {
         uint8_t* e = buf + static_cast<size_t>(i) * bytes;
         if (k == 1 || n == 1) {
@@ -95,7 +98,8 @@ RenderStatus procimg(Table* s, Table* d, const char* options) {
                                    {"keycolor", key, optColor4, 1, 0},
                                    {nullptr, nullptr, 0, 0, 0}};
         rc = parseOptions(desc, options);
-        if (rc == 0 && std::strstr(options, "keycolor=") == nullptr) key[0] = key[1] = key[2] = key[3] = -1;
+        if (rc == 0 && std::strstr(options, "keycolor=") == nullptr)
+            key[0] = key[1] = key[2] = key[3] = -1;
     }
     uint8_t keyc[4] = {};
     if (rc == 0 && op == -1000) rc = tableErr(rsInfoMissing);

@@ -30,20 +30,23 @@ int nativeIdentify(const char* searchPath, const char* fileName) {
 }
 
 constexpr TableSetupFn kFormatSetup[kBuiltinFormats] = {
-    nativeTableSetup, nativeTableSetup, nativeTableSetup, nativeTableSetup,   nativeTableSetup,
-    nativeTableSetup, nativeTableSetup, nativeTableSetup, bitmapTableSetup,   targaTableSetup,
+    nativeTableSetup,  nativeTableSetup,   nativeTableSetup, nativeTableSetup, nativeTableSetup,
+    nativeTableSetup,  nativeTableSetup,   nativeTableSetup, bitmapTableSetup, targaTableSetup,
     PxlTblExtGIFSetup, PxlTblExtTIFFSetup, pixTableSetup,
 };
 constexpr TableIdentifyFn kFormatIdentify[kBuiltinFormats] = {
-    nativeIdentify<0>, nativeIdentify<1>, nativeIdentify<2>, nativeIdentify<3>, nativeIdentify<4>,
-    nativeIdentify<5>, nativeIdentify<6>, nativeIdentify<7>, bitmapIdentify,    targaIdentify,
-    PxlTblExtGIFIdentify, PxlTblExtTIFFIdentify, pixIdentify,
+    nativeIdentify<0>, nativeIdentify<1>, nativeIdentify<2>,    nativeIdentify<3>,
+    nativeIdentify<4>, nativeIdentify<5>, nativeIdentify<6>,    nativeIdentify<7>,
+    bitmapIdentify,    targaIdentify,     PxlTblExtGIFIdentify, PxlTblExtTIFFIdentify,
+    pixIdentify,
 };
 
 // Data type statTableFile assumes for each built-in format.
 constexpr int32_t kStatDataType[kBuiltinFormats] = {0, 0, 0, 0, 8, 3, 0, 10, 0, 0, 0, 0, 0};
 
-bool owned(const RenderContext* ctx) { return ctx->formatCount > kBuiltinFormats; }
+bool owned(const RenderContext* ctx) {
+    return ctx->formatCount > kBuiltinFormats;
+}
 
 template <typename T>
 T* grow(const T* old, uint32_t count, T add) {
@@ -109,15 +112,16 @@ RenderStatus resetTableFormats(RenderContext* ctx) {
     return 0;
 }
 
-RenderStatus identifyTableFormat(const char* searchPath, const char* fileName, RenderContext* ctx, int32_t* out,
-                                 const char* options) {
+RenderStatus identifyTableFormat(const char* searchPath, const char* fileName, RenderContext* ctx,
+                                 int32_t* out, const char* options) {
     *out = -1;
     if (options != nullptr && *options != '\0') {
         int32_t format = -1;
         const OptionDesc desc[] = {{"format", &format, optInt, 1, 0}, {nullptr, nullptr, 0, 0, 0}};
         if (RenderStatus rc = parseOptions(desc, options); rc != 0) return rc;
         if (format != -1) {
-            if (format < 0 || format >= static_cast<int32_t>(ctx->formatCount)) return tableErr(rsFormatNotSupported);
+            if (format < 0 || format >= static_cast<int32_t>(ctx->formatCount))
+                return tableErr(rsFormatNotSupported);
             *out = format;
             return 0;
         }
@@ -156,7 +160,9 @@ RenderStatus clearTableSearchPath(RenderContext* ctx) {
     return 0;
 }
 
-const char* getTableSearchPath(const RenderContext* ctx) { return ctx->searchPath; }
+const char* getTableSearchPath(const RenderContext* ctx) {
+    return ctx->searchPath;
+}
 
 bool tableNameConfined(const char* name) {
     if (name == nullptr || name[0] == '/' || name[0] == '\\') return false;
@@ -192,7 +198,8 @@ int openCaseBlind(const char* path, int flags) {
     int fd = open(path, flags);
     if (fd >= 0 || errno != ENOENT) return fd;
     const char* slash = std::strrchr(path, '/');
-    const std::string dir = slash ? std::string(path, static_cast<size_t>(slash - path)) : std::string(".");
+    const std::string dir =
+        slash ? std::string(path, static_cast<size_t>(slash - path)) : std::string(".");
     const char* base = slash ? slash + 1 : path;
     if (*base == '\0') return -1;
     DIR* d = opendir(dir.empty() ? "/" : dir.c_str());
@@ -232,7 +239,8 @@ RenderStatus openTableFile(const char* fileName, uint32_t access, const char* se
     if (copy == nullptr) return tableErr(rsNoMemory);
     RenderStatus rc = tableErr(rsOpenError);
     char* save = nullptr;
-    for (char* dir = strtok_r(copy, " ", &save); dir != nullptr; dir = strtok_r(nullptr, " ", &save)) {
+    for (char* dir = strtok_r(copy, " ", &save); dir != nullptr;
+         dir = strtok_r(nullptr, " ", &save)) {
         char* path = tableJoinPath(dir, name.c_str());
         if (path == nullptr) {
             rc = tableErr(rsNoMemory);
@@ -261,14 +269,17 @@ RenderStatus seekTableFileForWrite(int fd, BlockStream* s, int64_t position) {
     return 0;
 }
 
-RenderStatus statTableFile(const char* searchPath, const char* fileName, RenderContext* ctx, TableFileInfo* info,
-                           char* nameBuf, size_t nameSize, const char* options) {
+RenderStatus statTableFile(const char* searchPath, const char* fileName, RenderContext* ctx,
+                           TableFileInfo* info, char* nameBuf, size_t nameSize,
+                           const char* options) {
     int32_t format = -1;
-    if (RenderStatus rc = identifyTableFormat(searchPath, fileName, ctx, &format, options); rc != 0) return rc;
+    if (RenderStatus rc = identifyTableFormat(searchPath, fileName, ctx, &format, options); rc != 0)
+        return rc;
     Table* t = nullptr;
     if (format < static_cast<int32_t>(kBuiltinFormats)) {
         if (RenderStatus rc = newTableObject(&t, ctx, kFileResident); rc != 0) return rc;
-        if (RenderStatus rc = openTable(t, kStatDataType[format], searchPath, fileName, kAccessRead, options);
+        if (RenderStatus rc =
+                openTable(t, kStatDataType[format], searchPath, fileName, kAccessRead, options);
             rc != 0) {
             releaseTable(t);
             return rc;
@@ -287,7 +298,8 @@ RenderStatus statTableFile(const char* searchPath, const char* fileName, RenderC
     }
     if (options != nullptr && *options != '\0') {
         int32_t aspect[2] = {t->aspect[0], t->aspect[1]};
-        const OptionDesc desc[] = {{"aspect", aspect, optIntList, 1, 0}, {nullptr, nullptr, 0, 0, 0}};
+        const OptionDesc desc[] = {{"aspect", aspect, optIntList, 1, 0},
+                                   {nullptr, nullptr, 0, 0, 0}};
         if (parseOptions(desc, options) == 0 && std::strstr(options, "aspect=") != nullptr) {
             t->aspect[0] = aspect[0];
             t->aspect[1] = aspect[1];
@@ -304,6 +316,8 @@ RenderStatus statTableFile(const char* searchPath, const char* fileName, RenderC
     return releaseTable(t);
 }
 
-void PxlTableVer(VersionRecord* v) { getSystemVersion(v); }
+void PxlTableVer(VersionRecord* v) {
+    getSystemVersion(v);
+}
 
 }  // namespace vlr

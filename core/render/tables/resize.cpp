@@ -26,7 +26,9 @@ struct Filter {
     double (*f)(double);
 };
 
-double boxF(double x) { return (x > -0.5 && x <= 0.5) ? 1.0 : 0.0; }
+double boxF(double x) {
+    return (x > -0.5 && x <= 0.5) ? 1.0 : 0.0;
+}
 double triangleF(double x) {
     x = std::fabs(x);
     return x < 1.0 ? 1.0 - x : 0.0;
@@ -60,13 +62,20 @@ double hermiteF(double x) {
 
 Filter filterOf(int type) {
     switch (type) {
-        case 0: return {0.5, boxF};
-        case 1: return {1.0, triangleF};
-        case 2: return {1.5, bellF};
-        case 3: return {2.0, bsplineF};
-        case 4: return {3.0, lanczos3F};
-        case 5: return {2.0, mitchellF};
-        default: return {1.0, hermiteF};
+        case 0:
+            return {0.5, boxF};
+        case 1:
+            return {1.0, triangleF};
+        case 2:
+            return {1.5, bellF};
+        case 3:
+            return {2.0, bsplineF};
+        case 4:
+            return {3.0, lanczos3F};
+        case 5:
+            return {2.0, mitchellF};
+        default:
+            return {1.0, hermiteF};
     }
 }
 
@@ -118,7 +127,8 @@ int32_t capacity(const Filter& fl, double scale) {
 
 RenderStatus resizeTable(Table* src, Table* dst, const char* options) {
     if (src->maxDim != 1 || dst->maxDim != 1) return tableErr(rsNumDimensionsNotSupported);
-    if (src->dataType != kDataRGBA8 && src->dataType != kDataRGB8) return tableErr(rsDatatypeNotSupported);
+    if (src->dataType != kDataRGBA8 && src->dataType != kDataRGB8)
+        return tableErr(rsDatatypeNotSupported);
     if (dst->dataType != src->dataType) return tableErr(rsCantConvertData);
     int8_t type = 6;
     if (options != nullptr && *options != '\0') {
@@ -135,14 +145,17 @@ RenderStatus resizeTable(Table* src, Table* dst, const char* options) {
     const int32_t colCap = capacity(fl, sx), rowCap = capacity(fl, sy);
     const int32_t R = static_cast<int32_t>((sy < 1.0 ? fl.support / sy : fl.support) * 2 + 1);
 
-    auto* colLists = static_cast<Contrib*>(getBytes(sizeof(Contrib) * static_cast<size_t>(colCap) * W2));
+    auto* colLists =
+        static_cast<Contrib*>(getBytes(sizeof(Contrib) * static_cast<size_t>(colCap) * W2));
     auto* colCount = static_cast<int32_t*>(getBytes(sizeof(int32_t) * static_cast<size_t>(W2)));
     auto* rowList = static_cast<Contrib*>(getBytes(sizeof(Contrib) * static_cast<size_t>(rowCap)));
     auto* ring = static_cast<float*>(getBytes(sizeof(float) * static_cast<size_t>(R) * W2 * nc));
     auto* inRow = static_cast<uint8_t*>(getBytes(static_cast<size_t>(W) * nc));
     auto* outRow = static_cast<uint8_t*>(getBytes(static_cast<size_t>(W2) * nc));
-    RenderStatus rc = (colLists && colCount && rowList && ring && inRow && outRow) ? 0 : tableErr(rsNoMemory);
-    for (int32_t i = 0; rc == 0 && i < W2; ++i) colCount[i] = buildList(fl, sx, i, W, colLists + static_cast<size_t>(i) * colCap);
+    RenderStatus rc =
+        (colLists && colCount && rowList && ring && inRow && outRow) ? 0 : tableErr(rsNoMemory);
+    for (int32_t i = 0; rc == 0 && i < W2; ++i)
+        colCount[i] = buildList(fl, sx, i, W, colLists + static_cast<size_t>(i) * colCap);
 
     int32_t rowsRead = 0;  // source rows 0 .. rowsRead - 1 are filtered
     const double rowWidth = sy < 1.0 ? fl.support / sy : fl.support;
@@ -164,7 +177,8 @@ RenderStatus resizeTable(Table* src, Table* dst, const char* options) {
                     const uint8_t* p = inRow + static_cast<size_t>(list[m].index) * nc;
                     for (int ch = 0; ch < nc; ++ch) acc[ch] += list[m].weight * p[ch];
                 }
-                for (int ch = 0; ch < nc; ++ch) slot[static_cast<size_t>(i) * nc + ch] = static_cast<float>(acc[ch]);
+                for (int ch = 0; ch < nc; ++ch)
+                    slot[static_cast<size_t>(i) * nc + ch] = static_cast<float>(acc[ch]);
             }
             ++rowsRead;
         }
@@ -173,7 +187,8 @@ RenderStatus resizeTable(Table* src, Table* dst, const char* options) {
             double acc[4] = {0, 0, 0, 0};
             for (int32_t m = 0; m < n; ++m) {
                 const float* slot = ring + static_cast<size_t>(rowList[m].index % R) * W2 * nc;
-                for (int ch = 0; ch < nc; ++ch) acc[ch] += rowList[m].weight * slot[static_cast<size_t>(i) * nc + ch];
+                for (int ch = 0; ch < nc; ++ch)
+                    acc[ch] += rowList[m].weight * slot[static_cast<size_t>(i) * nc + ch];
             }
             for (int ch = 0; ch < nc; ++ch) {
                 double v = acc[ch];

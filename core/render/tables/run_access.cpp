@@ -33,7 +33,8 @@ int64_t rowOf(const Table* t, const int32_t* pos) {
 }
 
 // Memory copy between the buffer and the table at the element address.
-RenderStatus memoryRun(Table* t, uint8_t* at, int32_t count, int32_t* outCount, void* buffer, bool put) {
+RenderStatus memoryRun(Table* t, uint8_t* at, int32_t count, int32_t* outCount, void* buffer,
+                       bool put) {
     if (count < 0) return tableErr(rsInvalidArgument);
     const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(t->elementSize);
     if (at < t->data || static_cast<size_t>(at - t->data) > t->dataBytes ||
@@ -47,8 +48,12 @@ RenderStatus memoryRun(Table* t, uint8_t* at, int32_t count, int32_t* outCount, 
     return 0;
 }
 
-SBRun* recordAt(Table* t, uint32_t offset) { return reinterpret_cast<SBRun*>(t->data + offset); }
-uint32_t recordLimit(const Table* t) { return static_cast<uint32_t>(t->dataBytes / sizeof(SBRun) * sizeof(SBRun)); }
+SBRun* recordAt(Table* t, uint32_t offset) {
+    return reinterpret_cast<SBRun*>(t->data + offset);
+}
+uint32_t recordLimit(const Table* t) {
+    return static_cast<uint32_t>(t->dataBytes / sizeof(SBRun) * sizeof(SBRun));
+}
 
 // Makes row r's start known by walking records forward; false when the
 // records run out (a table read before it was written).
@@ -71,7 +76,8 @@ bool knowRowStart(Table* t, int64_t r) {
     return true;
 }
 
-RenderStatus readRunTable(Table* t, const int32_t* pos, int32_t n, int32_t* outCount, void* buffer) {
+RenderStatus readRunTable(Table* t, const int32_t* pos, int32_t n, int32_t* outCount,
+                          void* buffer) {
     const int64_t r = rowOf(t, pos);
     const int32_t x = pos[0];
     if (r < 0 || r >= rowCount(t) || x < 0 || n < 0) return tableErr(rsInvalidArgument);
@@ -109,13 +115,15 @@ RenderStatus readRunTable(Table* t, const int32_t* pos, int32_t n, int32_t* outC
     return 0;
 }
 
-RenderStatus writeRunTable(Table* t, const int32_t* pos, int32_t m, int32_t* outCount, void* buffer) {
+RenderStatus writeRunTable(Table* t, const int32_t* pos, int32_t m, int32_t* outCount,
+                           void* buffer) {
     const int64_t r = rowOf(t, pos);
     const int32_t x = pos[0];
     const int32_t w = t->resolution[0];
     if (r < 0 || r >= rowCount(t) || x < 0 || m < 0) return tableErr(rsInvalidArgument);
     if (static_cast<int64_t>(w) * r + x > t->runIndex[1]) return tableErr(rsSequentialWriteOnly);
-    if (static_cast<int64_t>(t->runIndex[0]) < r && !knowRowStart(t, r)) return tableErr(rsSequentialWriteOnly);
+    if (static_cast<int64_t>(t->runIndex[0]) < r && !knowRowStart(t, r))
+        return tableErr(rsSequentialWriteOnly);
     uint32_t off = t->runIndex[2 + r];
     int64_t passed = 0;
     while (passed < x) {
@@ -153,13 +161,14 @@ RenderStatus writeRunTable(Table* t, const int32_t* pos, int32_t m, int32_t* out
     return 0;
 }
 
-RenderStatus runByMemOrg(Table* t, const int32_t* pos, int32_t count, int32_t* outCount, void* buffer, bool put,
-                         bool oneD) {
+RenderStatus runByMemOrg(Table* t, const int32_t* pos, int32_t count, int32_t* outCount,
+                         void* buffer, bool put, bool oneD) {
     switch (t->memOrg) {
         case kFileResident:
             if (put) {
                 t->flags |= kTableModified;
-                return t->write ? t->write(t, pos, count, outCount, buffer) : tableErr(rsNotSupported);
+                return t->write ? t->write(t, pos, count, outCount, buffer)
+                                : tableErr(rsNotSupported);
             }
             return t->read ? t->read(t, pos, count, outCount, buffer) : tableErr(rsNotSupported);
         case kMemResident:
@@ -168,8 +177,9 @@ RenderStatus runByMemOrg(Table* t, const int32_t* pos, int32_t count, int32_t* o
             return tableErr(rsNotSupported);
     }
     if (t->data == nullptr) return tableErr(rsInvalidArgument);
-    if (t->dataType == kDataRuns) return put ? writeRunTable(t, pos, count, outCount, buffer)
-                                             : readRunTable(t, pos, count, outCount, buffer);
+    if (t->dataType == kDataRuns)
+        return put ? writeRunTable(t, pos, count, outCount, buffer)
+                   : readRunTable(t, pos, count, outCount, buffer);
     if (pos[0] < 0 || (!oneD && pos[1] < 0)) return tableErr(rsInvalidArgument);
     uint8_t* at = oneD ? tableElementAddress1D(t, pos[0]) : tableElementAddress(t, pos);
     return memoryRun(t, at, count, outCount, buffer, put);
@@ -177,16 +187,20 @@ RenderStatus runByMemOrg(Table* t, const int32_t* pos, int32_t count, int32_t* o
 
 }  // namespace
 
-RenderStatus readTableRun(Table* t, const int32_t* pos, int32_t count, int32_t* outCount, void* buffer) {
+RenderStatus readTableRun(Table* t, const int32_t* pos, int32_t count, int32_t* outCount,
+                          void* buffer) {
     return runByMemOrg(t, pos, count, outCount, buffer, false, false);
 }
-RenderStatus readTableRun1D(Table* t, const int32_t* pos, int32_t count, int32_t* outCount, void* buffer) {
+RenderStatus readTableRun1D(Table* t, const int32_t* pos, int32_t count, int32_t* outCount,
+                            void* buffer) {
     return runByMemOrg(t, pos, count, outCount, buffer, false, true);
 }
-RenderStatus writeTableRun(Table* t, const int32_t* pos, int32_t count, int32_t* outCount, void* buffer) {
+RenderStatus writeTableRun(Table* t, const int32_t* pos, int32_t count, int32_t* outCount,
+                           void* buffer) {
     return runByMemOrg(t, pos, count, outCount, buffer, true, false);
 }
-RenderStatus writeTableRun1D(Table* t, const int32_t* pos, int32_t count, int32_t* outCount, void* buffer) {
+RenderStatus writeTableRun1D(Table* t, const int32_t* pos, int32_t count, int32_t* outCount,
+                             void* buffer) {
     return runByMemOrg(t, pos, count, outCount, buffer, true, true);
 }
 
@@ -205,8 +219,9 @@ void tableInstallRunRoutines(Table* t) {
     }
 }
 
-RenderStatus prepareMipTable(Table* src, Table* dst, const char* name, uint32_t flags, const char* options,
-                             int32_t dataType, int32_t format, int32_t* levels, int32_t* repeat, int32_t* minSide) {
+RenderStatus prepareMipTable(Table* src, Table* dst, const char* name, uint32_t flags,
+                             const char* options, int32_t dataType, int32_t format, int32_t* levels,
+                             int32_t* repeat, int32_t* minSide) {
     *levels = -1;
     float bias = 0;
     if (options != nullptr && *options != '\0') {
@@ -230,7 +245,8 @@ RenderStatus prepareMipTable(Table* src, Table* dst, const char* name, uint32_t 
     if (*levels > kMaxLevels) *levels = kMaxLevels;
     dst->flags |= kTableMipMapped;
     const int32_t res[2] = {w, h};
-    if (CreateTable(dst, dataType, res, format, name, (flags & kAccessExclusive) | kAccessReadWrite, nullptr) != 0)
+    if (CreateTable(dst, dataType, res, format, name, (flags & kAccessExclusive) | kAccessReadWrite,
+                    nullptr) != 0)
         return 0;
     TableLevelDirectory* dir = tableLevels(dst);
     if (dir == nullptr) return 0;

@@ -62,7 +62,8 @@ Axis wrapAxis(float f, int32_t n, float c, bool mirror, bool zeroIsNegative) {
     if (mirror) {
         const bool negative = c < 0 || (zeroIsNegative && c == 0 && !std::signbit(c));
         const double cc = negative ? static_cast<double>(c) - 1.0 : c;
-        const int64_t tc = std::isfinite(cc) ? static_cast<int64_t>(std::fmod(std::trunc(cc), 2.0)) : 0;
+        const int64_t tc =
+            std::isfinite(cc) ? static_cast<int64_t>(std::fmod(std::trunc(cc), 2.0)) : 0;
         const bool odd = tc != 0;
         if (odd) i = n - 1 - i;
         if (!odd)
@@ -113,14 +114,25 @@ bool rangeNonWrapping(uint32_t flags, float* s, float* t) {
 
 enum class Kind { RGBA8, RGB8, Bump };
 
-constexpr int channels(Kind k) { return k == Kind::Bump ? 2 : 4; }
-constexpr int texelSize(Kind k) { return k == Kind::RGBA8 ? 4 : k == Kind::RGB8 ? 3 : 8; }
+constexpr int channels(Kind k) {
+    return k == Kind::Bump ? 2 : 4;
+}
+constexpr int texelSize(Kind k) {
+    return k == Kind::RGBA8 ? 4 : k == Kind::RGB8 ? 3 : 8;
+}
 
 void loadTexel(Kind k, const uint8_t* p, float* v) {
     switch (k) {
-        case Kind::RGBA8: for (int c = 0; c < 4; ++c) v[c] = p[c]; break;
-        case Kind::RGB8: for (int c = 0; c < 3; ++c) v[c] = p[c]; v[3] = 255; break;
-        case Kind::Bump: std::memcpy(v, p, 8); break;
+        case Kind::RGBA8:
+            for (int c = 0; c < 4; ++c) v[c] = p[c];
+            break;
+        case Kind::RGB8:
+            for (int c = 0; c < 3; ++c) v[c] = p[c];
+            v[3] = 255;
+            break;
+        case Kind::Bump:
+            std::memcpy(v, p, 8);
+            break;
     }
 }
 
@@ -130,20 +142,24 @@ struct Level {
 };
 
 // Bilinear (or point) sample of one level; false: border value.
-bool sampleLevel(Kind k, const Level& lv, uint32_t flags, float s, float t, bool point, bool zeroIsNegative,
-                 float* out) {
+bool sampleLevel(Kind k, const Level& lv, uint32_t flags, float s, float t, bool point,
+                 bool zeroIsNegative, float* out) {
     if (lv.w < 1 || lv.h < 1 || lv.base == nullptr) return false;
     Axis ax, ay;
     if (flags & kWrapBits) {
-        ax = wrapAxis(static_cast<float>(lv.w) * s, lv.w, s, (flags & kTableMirrorS) != 0, zeroIsNegative);
-        ay = wrapAxis((1 - t) * static_cast<float>(lv.h), lv.h, t, (flags & kTableMirrorT) != 0, zeroIsNegative);
+        ax = wrapAxis(static_cast<float>(lv.w) * s, lv.w, s, (flags & kTableMirrorS) != 0,
+                      zeroIsNegative);
+        ay = wrapAxis((1 - t) * static_cast<float>(lv.h), lv.h, t, (flags & kTableMirrorT) != 0,
+                      zeroIsNegative);
     } else {
         if (!rangeNonWrapping(flags, &s, &t)) return false;
         ax = plainAxis(static_cast<float>(lv.w) * s, lv.w);
         ay = plainAxis((1 - t) * static_cast<float>(lv.h), lv.h);
     }
     const int ts = texelSize(k);
-    auto at = [&](int32_t x, int32_t y) { return lv.base + (static_cast<int64_t>(y) * lv.w + x) * ts; };
+    auto at = [&](int32_t x, int32_t y) {
+        return lv.base + (static_cast<int64_t>(y) * lv.w + x) * ts;
+    };
     float t00[4];
     loadTexel(k, at(ax.i, ay.i), t00);
     const int nc = channels(k);
@@ -158,7 +174,8 @@ bool sampleLevel(Kind k, const Level& lv, uint32_t flags, float s, float t, bool
     loadTexel(k, at(x1, y1), t11);
     const float qx = ax.step ? ax.q : 0, qy = ay.step ? ay.q : 0;
     for (int c = 0; c < nc; ++c)
-        out[c] = (t00[c] * (1 - qx) + t10[c] * qx) * (1 - qy) + (t01[c] * (1 - qx) + t11[c] * qx) * qy;
+        out[c] =
+            (t00[c] * (1 - qx) + t10[c] * qx) * (1 - qy) + (t01[c] * (1 - qx) + t11[c] * qx) * qy;
     return true;
 }
 
@@ -170,17 +187,20 @@ Level tableLevel(Table* tb, int level) {
     const TableLevelDirectory* d = tableLevels(tb);
     if ((tb->flags & kTableMipMapped) && d != nullptr && d->levelCount > 0) {
         const TableLevel& l = d->levels[level];
-        const int64_t need = static_cast<int64_t>(l.offset) + static_cast<int64_t>(l.width) * l.height * tb->elementSize;
+        const int64_t need = static_cast<int64_t>(l.offset) +
+                             static_cast<int64_t>(l.width) * l.height * tb->elementSize;
         if (need > static_cast<int64_t>(tb->dataBytes)) return Level{nullptr, 0, 0};
         return Level{tb->data + l.offset, l.width, l.height};
     }
-    const int64_t need = static_cast<int64_t>(tb->resolution[0]) * tb->resolution[1] * tb->elementSize;
+    const int64_t need =
+        static_cast<int64_t>(tb->resolution[0]) * tb->resolution[1] * tb->elementSize;
     if (need > static_cast<int64_t>(tb->dataBytes)) return Level{nullptr, 0, 0};
     return Level{tb->data, tb->resolution[0], tb->resolution[1]};
 }
 
 // The level pair and weight for a footprint.
-void chooseLevels(const TableLevelDirectory* d, const float* footprint, int* k, int* k2, float* weight) {
+void chooseLevels(const TableLevelDirectory* d, const float* footprint, int* k, int* k2,
+                  float* weight) {
     *k = *k2 = 0;
     *weight = 0;
     if (d == nullptr || d->levelCount <= 1 || footprint == nullptr) return;
@@ -299,7 +319,9 @@ RenderStatus vs1DByteTbl(Table* tb, const float* s, const float*, void* results,
     return 0;
 }
 
-RenderStatus smplDepth(Table*, const float*, const void*, void*) { return tableErr(rsSampletypeNotSupported); }
+RenderStatus smplDepth(Table*, const float*, const void*, void*) {
+    return tableErr(rsSampletypeNotSupported);
+}
 
 // Vector mip-mapped samplers: repeat addressing only.
 template <Kind K>
@@ -319,22 +341,27 @@ RenderStatus vectorMip(Table* tb, const float* st, const float* fps, void* resul
             const Level lv = tableLevel(tb, li == 0 ? k : k2);
             if (lv.base == nullptr) continue;
             const float s = st[2 * i], t = st[2 * i + 1];
-            const float fx = static_cast<float>(lv.w) * s, fy = static_cast<float>(lv.h) - t * static_cast<float>(lv.h);
+            const float fx = static_cast<float>(lv.w) * s,
+                        fy = static_cast<float>(lv.h) - t * static_cast<float>(lv.h);
             const Axis ax = wrapAxis(fx, lv.w, s, false, false);
             const Axis ay = wrapAxis(fy, lv.h, t, false, false);
             const int ts = texelSize(K);
-            auto at = [&](int32_t x, int32_t y) { return lv.base + (static_cast<int64_t>(y) * lv.w + x) * ts; };
+            auto at = [&](int32_t x, int32_t y) {
+                return lv.base + (static_cast<int64_t>(y) * lv.w + x) * ts;
+            };
             float a[4], b[4], c[4], e[4];
             loadTexel(K, at(ax.i, ay.i), a);
             loadTexel(K, at(ax.i + ax.step, ay.i), b);
             loadTexel(K, at(ax.i, ay.i + ay.step), c);
             loadTexel(K, at(ax.i + ax.step, ay.i + ay.step), e);
             for (int ch = 0; ch < nc; ++ch)
-                v[li][ch] = (a[ch] * (1 - ax.q) + b[ch] * ax.q) * (1 - ay.q) + (c[ch] * (1 - ax.q) + e[ch] * ax.q) * ay.q;
+                v[li][ch] = (a[ch] * (1 - ax.q) + b[ch] * ax.q) * (1 - ay.q) +
+                            (c[ch] * (1 - ax.q) + e[ch] * ax.q) * ay.q;
             if (K != Kind::Bump && (K == Kind::RGB8 || opaque)) v[li][3] = 255;
         }
         float* o = out + static_cast<size_t>(i) * nc;
-        for (int ch = 0; ch < nc; ++ch) o[ch] = levelsUsed == 2 ? v[0][ch] * (1 - wgt) + v[1][ch] * wgt : v[0][ch];
+        for (int ch = 0; ch < nc; ++ch)
+            o[ch] = levelsUsed == 2 ? v[0][ch] * (1 - wgt) + v[1][ch] * wgt : v[0][ch];
         if (K != Kind::Bump && o[3] > 254.5f) o[3] = 255;
     }
     return 0;
@@ -378,7 +405,8 @@ RenderStatus cubeMember(Table* tb, const float* st, const void* facep, void* res
     loadTexel(K, at(ix, y1), p01);
     loadTexel(K, at(x1, y1), p11);
     for (int c = 0; c < 4; ++c)
-        out[c] = (1 - fy) * ((1 - fx) * p00[c] + fx * p10[c]) + fy * ((1 - fx) * p01[c] + fx * p11[c]);
+        out[c] =
+            (1 - fy) * ((1 - fx) * p00[c] + fx * p10[c]) + fy * ((1 - fx) * p01[c] + fx * p11[c]);
     if (K == Kind::RGB8) out[3] = 255;
     if (out[3] > 255) out[3] = 255;
     return 0;
@@ -387,26 +415,55 @@ RenderStatus cubeMember(Table* tb, const float* st, const void* facep, void* res
 }  // namespace
 
 // Exported names of the members.
-RenderStatus smplRGBA8Pt(Table* t, const float* c, const void* f, void* r) { return sample2DMember<Kind::RGBA8, true>(t, c, f, r); }
-RenderStatus smplRGB8Pt(Table* t, const float* c, const void* f, void* r) { return sample2DMember<Kind::RGB8, true>(t, c, f, r); }
-RenderStatus smplBumpPt(Table* t, const float* c, const void* f, void* r) { return sample2DMember<Kind::Bump, true>(t, c, f, r); }
-RenderStatus s2DRGBA8Tbl(Table* t, const float* c, const void* f, void* r) { return sample2DMember<Kind::RGBA8, false>(t, c, f, r); }
-RenderStatus s2DRGB8Tbl(Table* t, const float* c, const void* f, void* r) { return sample2DMember<Kind::RGB8, false>(t, c, f, r); }
-RenderStatus s2DBumpTbl(Table* t, const float* c, const void* f, void* r) { return sample2DMember<Kind::Bump, false>(t, c, f, r); }
-RenderStatus s1DRGBA8Tbl(Table* t, const float* c, const void* f, void* r) { return sample1DMember<Kind::RGBA8>(t, c, f, r); }
-RenderStatus s1DRGB8Tbl(Table* t, const float* c, const void* f, void* r) { return sample1DMember<Kind::RGB8>(t, c, f, r); }
-RenderStatus smplRGBA8MM(Table* t, const float* c, const void* f, void* r) { return sampleMipMember<Kind::RGBA8>(t, c, f, r); }
-RenderStatus smplRGB8MM(Table* t, const float* c, const void* f, void* r) { return sampleMipMember<Kind::RGB8>(t, c, f, r); }
-RenderStatus smplBumpMM(Table* t, const float* c, const void* f, void* r) { return sampleMipMember<Kind::Bump>(t, c, f, r); }
-RenderStatus s2DCubeEnv(Table* t, const float* c, const void* f, void* r) { return cubeMember<Kind::RGBA8>(t, c, f, r); }
-RenderStatus s2DRGB8CbEnv(Table* t, const float* c, const void* f, void* r) { return cubeMember<Kind::RGB8>(t, c, f, r); }
-RenderStatus vsmplBumpMM(Table* t, const float* c, const float* f, void* r, int32_t n) { return vectorMip<Kind::Bump>(t, c, f, r, n); }
+RenderStatus smplRGBA8Pt(Table* t, const float* c, const void* f, void* r) {
+    return sample2DMember<Kind::RGBA8, true>(t, c, f, r);
+}
+RenderStatus smplRGB8Pt(Table* t, const float* c, const void* f, void* r) {
+    return sample2DMember<Kind::RGB8, true>(t, c, f, r);
+}
+RenderStatus smplBumpPt(Table* t, const float* c, const void* f, void* r) {
+    return sample2DMember<Kind::Bump, true>(t, c, f, r);
+}
+RenderStatus s2DRGBA8Tbl(Table* t, const float* c, const void* f, void* r) {
+    return sample2DMember<Kind::RGBA8, false>(t, c, f, r);
+}
+RenderStatus s2DRGB8Tbl(Table* t, const float* c, const void* f, void* r) {
+    return sample2DMember<Kind::RGB8, false>(t, c, f, r);
+}
+RenderStatus s2DBumpTbl(Table* t, const float* c, const void* f, void* r) {
+    return sample2DMember<Kind::Bump, false>(t, c, f, r);
+}
+RenderStatus s1DRGBA8Tbl(Table* t, const float* c, const void* f, void* r) {
+    return sample1DMember<Kind::RGBA8>(t, c, f, r);
+}
+RenderStatus s1DRGB8Tbl(Table* t, const float* c, const void* f, void* r) {
+    return sample1DMember<Kind::RGB8>(t, c, f, r);
+}
+RenderStatus smplRGBA8MM(Table* t, const float* c, const void* f, void* r) {
+    return sampleMipMember<Kind::RGBA8>(t, c, f, r);
+}
+RenderStatus smplRGB8MM(Table* t, const float* c, const void* f, void* r) {
+    return sampleMipMember<Kind::RGB8>(t, c, f, r);
+}
+RenderStatus smplBumpMM(Table* t, const float* c, const void* f, void* r) {
+    return sampleMipMember<Kind::Bump>(t, c, f, r);
+}
+RenderStatus s2DCubeEnv(Table* t, const float* c, const void* f, void* r) {
+    return cubeMember<Kind::RGBA8>(t, c, f, r);
+}
+RenderStatus s2DRGB8CbEnv(Table* t, const float* c, const void* f, void* r) {
+    return cubeMember<Kind::RGB8>(t, c, f, r);
+}
+RenderStatus vsmplBumpMM(Table* t, const float* c, const float* f, void* r, int32_t n) {
+    return vectorMip<Kind::Bump>(t, c, f, r, n);
+}
 
 float fltlog2(float x) {
     static float table[1024];
     static bool ready = false;
     if (!ready) {
-        for (int k = 0; k < 1024; ++k) table[k] = static_cast<float>(std::log2(static_cast<double>(k + 1)));
+        for (int k = 0; k < 1024; ++k)
+            table[k] = static_cast<float>(std::log2(static_cast<double>(k + 1)));
         ready = true;
     }
     if (!(x > 1)) return 0;
@@ -437,7 +494,10 @@ RenderStatus setTableSampleType(Table* t, int32_t sampleType, uint32_t, TableSam
     bool vector = false;
     switch (sampleType) {
         case 1:
-            s = dt == kDataRGBA8 ? smplRGBA8Pt : dt == kDataBump ? smplBumpPt : dt == kDataRGB8 ? smplRGB8Pt : nullptr;
+            s = dt == kDataRGBA8  ? smplRGBA8Pt
+                : dt == kDataBump ? smplBumpPt
+                : dt == kDataRGB8 ? smplRGB8Pt
+                                  : nullptr;
             break;
         case 2:
             if (dims == 1) {
@@ -457,7 +517,8 @@ RenderStatus setTableSampleType(Table* t, int32_t sampleType, uint32_t, TableSam
             break;
         case 3:
             if (dt == kDataRGBA8 || dt == kDataRGB8) {
-                s = cube ? (dt == kDataRGBA8 ? s2DCubeEnv : s2DRGB8CbEnv) : (dt == kDataRGBA8 ? smplRGBA8MM : smplRGB8MM);
+                s = cube ? (dt == kDataRGBA8 ? s2DCubeEnv : s2DRGB8CbEnv)
+                         : (dt == kDataRGBA8 ? smplRGBA8MM : smplRGB8MM);
                 if (!cube) {
                     v = vsmplRGBA8MM;
                     vector = true;

@@ -20,7 +20,8 @@ RenderStatus toRuns(const uint8_t* px, int32_t n, SBRun* out, int32_t* outCount)
     k = 1;
     for (int32_t i = 0; i < n; ++i) {
         const uint8_t* p = px + static_cast<size_t>(i) * Bytes;
-        const bool same = p[0] == cur->r && p[1] == cur->g && p[2] == cur->b && (Bytes == 3 || p[3] == cur->a);
+        const bool same =
+            p[0] == cur->r && p[1] == cur->g && p[2] == cur->b && (Bytes == 3 || p[3] == cur->a);
         if (same && cur->count < INT16_MAX) {
             ++cur->count;
             continue;
@@ -34,8 +35,10 @@ RenderStatus toRuns(const uint8_t* px, int32_t n, SBRun* out, int32_t* outCount)
         cur->r = p[0];
         cur->g = p[1];
         cur->b = p[2];
-        if (Bytes == 4) cur->a = p[3];
-        else cur->a = 255;
+        if (Bytes == 4)
+            cur->a = p[3];
+        else
+            cur->a = 255;
     }
     if (Bytes == 3 && n >= 1) out[0].a = 255;
     *outCount = k;
@@ -61,7 +64,8 @@ RenderStatus CompactSBrun(SBRun* runs, int32_t* count) {
     for (int32_t i = 1; i < *count; ++i) {
         SBRun& at = runs[w];
         const SBRun& r = runs[i];
-        if (r.r == at.r && r.g == at.g && r.b == at.b && r.a == at.a && at.count + r.count <= INT16_MAX) {
+        if (r.r == at.r && r.g == at.g && r.b == at.b && r.a == at.a &&
+            at.count + r.count <= INT16_MAX) {
             at.count = static_cast<int16_t>(at.count + r.count);
         } else {
             runs[++w] = r;

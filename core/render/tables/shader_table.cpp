@@ -31,7 +31,8 @@ RenderStatus combine(RenderStatus s1, RenderStatus s2) {
     return static_cast<RenderStatus>(hi) | (s2 & 0xFFFF0001u);
 }
 
-RenderStatus loadFile(Table** out, RenderContext* ctx, int32_t dataType, const char* name, const char* options) {
+RenderStatus loadFile(Table** out, RenderContext* ctx, int32_t dataType, const char* name,
+                      const char* options) {
     *out = nullptr;
     Table* t = nullptr;
     if (RenderStatus rc = newTableObject(&t, ctx, kMemResident); rc != 0) return rc;
@@ -46,14 +47,15 @@ RenderStatus loadFile(Table** out, RenderContext* ctx, int32_t dataType, const c
 
 }  // namespace
 
-RenderStatus findCachedTable(const char* name, const char* key, TableCache* cache, int32_t dataType, Table** out) {
+RenderStatus findCachedTable(const char* name, const char* key, TableCache* cache, int32_t dataType,
+                             Table** out) {
     *out = tableCacheFind(cache, name, key);
     if (*out != nullptr && (*out)->dataType != dataType) return tableErr(rsCantConvertData);
     return 0;
 }
 
-RenderStatus findCachedTexture(const char* name, const char* key, TableCache* cache, int32_t dataType, int mipWanted,
-                               Table** out, char** outName) {
+RenderStatus findCachedTexture(const char* name, const char* key, TableCache* cache,
+                               int32_t dataType, int mipWanted, Table** out, char** outName) {
     *out = nullptr;
     *outName = nullptr;
     if (mipWanted) {
@@ -71,8 +73,8 @@ RenderStatus findCachedTexture(const char* name, const char* key, TableCache* ca
     return findCachedTable(name, key, cache, dataType, out);
 }
 
-RenderStatus findCachedBump(const char* name, const char* key, TableCache* cache, int32_t dataType, Table** out,
-                            char** outName) {
+RenderStatus findCachedBump(const char* name, const char* key, TableCache* cache, int32_t dataType,
+                            Table** out, char** outName) {
     *out = nullptr;
     *outName = nullptr;
     char* d = derivedName(kBumpWord, name);
@@ -95,9 +97,9 @@ RenderStatus findCachedBump(const char* name, const char* key, TableCache* cache
     return rc;
 }
 
-RenderStatus getShaderTable(Table** out, char* nameBuf, const char* name, const char* key, TableCache* cache,
-                            RenderContext* ctx, int32_t dataType, int32_t memOrg, int32_t sampleType, uint32_t flags,
-                            const char* options) {
+RenderStatus getShaderTable(Table** out, char* nameBuf, const char* name, const char* key,
+                            TableCache* cache, RenderContext* ctx, int32_t dataType, int32_t memOrg,
+                            int32_t sampleType, uint32_t flags, const char* options) {
     *out = nullptr;
     if (memOrg != kMemResident) return tableErr(rsNeedsMemResident);
     if (name == nullptr || cache == nullptr) return tableErr(rsFailure);

@@ -54,12 +54,15 @@ RenderStatus noiseTableInit(uint16_t* state, float** out, int32_t count) {
     if (count < kNoiseTableSize) count = kNoiseTableSize;
     auto* t = static_cast<float*>(getBytes(static_cast<size_t>(count) * sizeof(float)));
     if (t == nullptr) return rsNoMemory;
-    for (int i = 0; i < kNoiseTableSize; ++i) t[i] = static_cast<float>(nextRandom(state) & 0x7FFF) * 3.0518509e-05f;
+    for (int i = 0; i < kNoiseTableSize; ++i)
+        t[i] = static_cast<float>(nextRandom(state) & 0x7FFF) * 3.0518509e-05f;
     *out = t;
     return 0;
 }
 
-void noiseTableFree(float* table) { freeBytes(table); }
+void noiseTableFree(float* table) {
+    freeBytes(table);
+}
 
 namespace {
 
@@ -80,7 +83,9 @@ AxisHash hashAxis(float coord, int32_t n) {
     return h;
 }
 
-float smooth(float f) { return f > 0.5f ? 1 - 2 * (1 - f) * (1 - f) : 2 * f * f; }
+float smooth(float f) {
+    return f > 0.5f ? 1 - 2 * (1 - f) * (1 - f) : 2 * f * f;
+}
 
 }  // namespace
 
@@ -94,7 +99,8 @@ float solidNoise(const float* T, float x, float y, float z) {
     float alongY[2];
     for (int ix = 0; ix < 2; ++ix) {
         float alongZ[2];
-        for (int iy = 0; iy < 2; ++iy) alongZ[iy] = lerp(v(xs[ix], ys[iy], hz.h0), v(xs[ix], ys[iy], hz.h1), sz);
+        for (int iy = 0; iy < 2; ++iy)
+            alongZ[iy] = lerp(v(xs[ix], ys[iy], hz.h0), v(xs[ix], ys[iy], hz.h1), sz);
         alongY[ix] = lerp(alongZ[0], alongZ[1], sy);
     }
     return lerp(alongY[0], alongY[1], sx);

@@ -10,13 +10,19 @@
 namespace vlr {
 namespace {
 
-RenderStatus destroyTableObject(LibObject* obj) { return tableDestroy(reinterpret_cast<Table*>(obj)); }
+RenderStatus destroyTableObject(LibObject* obj) {
+    return tableDestroy(reinterpret_cast<Table*>(obj));
+}
 
-bool isLayout(int32_t f) { return f >= kLayout1D && f <= kLayoutDepth; }
+bool isLayout(int32_t f) {
+    return f >= kLayout1D && f <= kLayoutDepth;
+}
 
 }  // namespace
 
-RenderStatus sampleNotSupported(Table*, const float*, const void*, void*) { return tableErr(rsNotSupported); }
+RenderStatus sampleNotSupported(Table*, const float*, const void*, void*) {
+    return tableErr(rsNotSupported);
+}
 RenderStatus sampleNeedsMemResident(Table*, const float*, const void*, void*) {
     return tableErr(rsNeedsMemResident);
 }
@@ -25,7 +31,8 @@ RenderStatus newTableObject(Table** out, RenderContext* ctx, int32_t memOrg) {
     *out = nullptr;
     auto* t = reinterpret_cast<Table*>(newLibObject(sizeof(Table)));
     if (t == nullptr) return tableErr(rsNoMemory);
-    std::memset(reinterpret_cast<uint8_t*>(t) + sizeof(LibObject), 0, sizeof(Table) - sizeof(LibObject));
+    std::memset(reinterpret_cast<uint8_t*>(t) + sizeof(LibObject), 0,
+                sizeof(Table) - sizeof(LibObject));
     t->obj.refCount = 1;
     t->obj.destroy = destroyTableObject;
     t->format = -1;
@@ -70,8 +77,9 @@ RenderStatus closeTable(Table* t) {
     return rc;
 }
 
-RenderStatus setTableIOCallbacks(Table* t, TableRunFn read, TableRunFn write, TableFn flush, TableOpenFn open,
-                                 TableFn readHeader, TableFn close, TableFn release) {
+RenderStatus setTableIOCallbacks(Table* t, TableRunFn read, TableRunFn write, TableFn flush,
+                                 TableOpenFn open, TableFn readHeader, TableFn close,
+                                 TableFn release) {
     t->read = read;
     t->write = write;
     t->flush = flush;
@@ -107,7 +115,8 @@ RenderStatus allocTableData(Table* t) {
         bytes = dir->totalBytes;
     } else {
         const int64_t n = tableElementCount(t);
-        if (n < 0 || n > (int64_t{1} << 34) / (t->elementSize > 0 ? t->elementSize : 1)) return tableErr(rsNoMemory);
+        if (n < 0 || n > (int64_t{1} << 34) / (t->elementSize > 0 ? t->elementSize : 1))
+            return tableErr(rsNoMemory);
         bytes = static_cast<size_t>(n) * static_cast<size_t>(t->elementSize);
     }
     if (bytes > kMaxTableBytes) return tableErr(rsNoMemory);
@@ -117,17 +126,19 @@ RenderStatus allocTableData(Table* t) {
     if (t->dataType == kDataRuns) {
         int64_t rows = 1;
         for (int i = 1; i <= t->maxDim; ++i) rows *= t->resolution[i];
-        t->runIndex = static_cast<uint32_t*>(getBytes(static_cast<size_t>(rows + 2) * sizeof(uint32_t)));
+        t->runIndex =
+            static_cast<uint32_t*>(getBytes(static_cast<size_t>(rows + 2) * sizeof(uint32_t)));
         if (t->runIndex == nullptr) return tableErr(rsNoMemory);
         std::memset(t->runIndex, 0, static_cast<size_t>(rows + 2) * sizeof(uint32_t));
     }
     return 0;
 }
 
-RenderStatus CreateTable(Table* t, int32_t dataType, const int32_t* resolution, int32_t format, const char* name,
-                         uint32_t flags, const char* options) {
+RenderStatus CreateTable(Table* t, int32_t dataType, const int32_t* resolution, int32_t format,
+                         const char* name, uint32_t flags, const char* options) {
     RenderContext* ctx = t->context;
-    if (dataType < 0 || dataType >= static_cast<int32_t>(ctx->dataTypeCount)) return tableErr(rsDatatypeNotSupported);
+    if (dataType < 0 || dataType >= static_cast<int32_t>(ctx->dataTypeCount))
+        return tableErr(rsDatatypeNotSupported);
     const bool file = format >= 0 && format < static_cast<int32_t>(ctx->formatCount);
     if (!file && !isLayout(format)) return tableErr(rsFormatNotSupported);
     if (file && t->memOrg == kMemResident) return tableErr(rsNeedsNotMemResident);
@@ -138,10 +149,20 @@ RenderStatus CreateTable(Table* t, int32_t dataType, const int32_t* resolution, 
     t->dataType = dataType;
     t->elementSize = ctx->dataTypeSizes[dataType];
     switch (format) {
-        case kLayout1D: t->maxDim = 0; break;
-        case kLayout2D: case kLayoutMip: case kLayoutDepth: t->maxDim = 1; break;
-        case kLayout3D: t->maxDim = 2; break;
-        default: t->maxDim = ctx->formatMaxDim[format]; break;
+        case kLayout1D:
+            t->maxDim = 0;
+            break;
+        case kLayout2D:
+        case kLayoutMip:
+        case kLayoutDepth:
+            t->maxDim = 1;
+            break;
+        case kLayout3D:
+            t->maxDim = 2;
+            break;
+        default:
+            t->maxDim = ctx->formatMaxDim[format];
+            break;
     }
     for (int i = 0; i <= t->maxDim; ++i) {
         if (resolution[i] < 0) return tableErr(rsInvalidArgument);
@@ -153,17 +174,21 @@ RenderStatus CreateTable(Table* t, int32_t dataType, const int32_t* resolution, 
 
     if (file) {
         char text[96];
-        int len = std::snprintf(text, sizeof text, "resolution=%ld", static_cast<long>(t->resolution[0]));
+        int len =
+            std::snprintf(text, sizeof text, "resolution=%ld", static_cast<long>(t->resolution[0]));
         for (int i = 1; i <= t->maxDim; ++i)
             len += std::snprintf(text + len, sizeof text - static_cast<size_t>(len), ",%ld",
                                  static_cast<long>(t->resolution[i]));
         const size_t optLen = options ? std::strlen(options) : 0;
         char* all = static_cast<char*>(getBytes(static_cast<size_t>(len) + 2 + optLen));
         if (all == nullptr) return tableErr(rsNoMemory);
-        std::snprintf(all, static_cast<size_t>(len) + 2 + optLen, "%s %s", text, options ? options : "");
+        std::snprintf(all, static_cast<size_t>(len) + 2 + optLen, "%s %s", text,
+                      options ? options : "");
         RenderStatus rc = ctx->formatSetup[format](t);
-        if (rc == 0) rc = t->open != nullptr ? t->open(t, nullptr, name, flags | kAccessTruncate | kAccessCreate, all)
-                                             : tableErr(rsNotSupported);
+        if (rc == 0)
+            rc = t->open != nullptr
+                     ? t->open(t, nullptr, name, flags | kAccessTruncate | kAccessCreate, all)
+                     : tableErr(rsNotSupported);
         freeBytes(all);
         if (rc != 0) return rc;
     }
@@ -181,7 +206,8 @@ RenderStatus CreateTable(Table* t, int32_t dataType, const int32_t* resolution, 
             dir->faceWidth = static_cast<int16_t>(t->resolution[0] / 6);
             dir->currentLevel = 0;
             dir->bias = static_cast<float>(dir->biasFixed) / 65536.0f;
-            dir->storedElementBytes = (format == kFormatNativeBump || dataType == kDataBump) ? 8 : 4;
+            dir->storedElementBytes =
+                (format == kFormatNativeBump || dataType == kDataBump) ? 8 : 4;
         }
     }
     if (RenderStatus rc = allocTableData(t); rc != 0) return rc;
@@ -193,21 +219,24 @@ RenderStatus CreateTable(Table* t, int32_t dataType, const int32_t* resolution, 
     return 0;
 }
 
-RenderStatus openTable(Table* t, int32_t dataType, const char* searchPath, const char* fileName, uint32_t flags,
-                       const char* options) {
+RenderStatus openTable(Table* t, int32_t dataType, const char* searchPath, const char* fileName,
+                       uint32_t flags, const char* options) {
     if (t->memOrg == kMemResident) return tableErr(rsNeedsNotMemResident);
     if (flags & kAccessCreate) return tableErr(rsInvalidArgument);
     int32_t curlevel = -1;
     if (options != nullptr && *options != '\0') {
-        const OptionDesc desc[] = {{"curlevel", &curlevel, optInt, 1, 0}, {nullptr, nullptr, 0, 0, 0}};
+        const OptionDesc desc[] = {{"curlevel", &curlevel, optInt, 1, 0},
+                                   {nullptr, nullptr, 0, 0, 0}};
         if (RenderStatus rc = parseOptions(desc, options); rc != 0) return rc;
     }
     RenderContext* ctx = t->context;
-    if (dataType < 0 || dataType >= static_cast<int32_t>(ctx->dataTypeCount)) return tableErr(rsDatatypeNotSupported);
+    if (dataType < 0 || dataType >= static_cast<int32_t>(ctx->dataTypeCount))
+        return tableErr(rsDatatypeNotSupported);
     t->dataType = dataType;
     t->elementSize = ctx->dataTypeSizes[dataType];
     int32_t format = -1;
-    if (RenderStatus rc = identifyTableFormat(searchPath, fileName, ctx, &format, options); rc != 0) return rc;
+    if (RenderStatus rc = identifyTableFormat(searchPath, fileName, ctx, &format, options); rc != 0)
+        return rc;
     t->format = format;
     t->maxDim = ctx->formatMaxDim[format];
     std::memset(t->resolution, 0, sizeof t->resolution);
@@ -218,11 +247,12 @@ RenderStatus openTable(Table* t, int32_t dataType, const char* searchPath, const
     if (RenderStatus rc = t->open(t, searchPath, fileName, flags, options); rc != 0) return rc;
     if (RenderStatus rc = t->readHeader(t); rc != 0) return rc;
     if (curlevel >= 0 && (t->flags & kTableMipMapped))
-        if (RenderStatus rc = setTableCurLevel(t, static_cast<uint32_t>(curlevel)); rc != 0) return rc;
+        if (RenderStatus rc = setTableCurLevel(t, static_cast<uint32_t>(curlevel)); rc != 0)
+            return rc;
     if (dataType == kDataRGB8) t->flags |= kTableOpaque;
     const bool agree = !((format == kFormatNativeBump && dataType != kDataBump) ||
-                         (format == kFormatNativeDepth && dataType != kDataRGBA8 && dataType != kDataRuns &&
-                          dataType != kDataDepth));
+                         (format == kFormatNativeDepth && dataType != kDataRGBA8 &&
+                          dataType != kDataRuns && dataType != kDataDepth));
     if (!agree) {
         if (t->release != nullptr) {
             const RenderStatus rc = t->release(t);
@@ -304,7 +334,8 @@ RenderStatus getTableCurLevel(const Table* t, uint32_t* level) {
 RenderStatus setTableCurLevel(Table* t, uint32_t level) {
     TableLevelDirectory* dir = tableLevels(t);
     if (!(t->flags & kTableMipMapped) || dir == nullptr) return tableErr(rsTableNotMipped);
-    if (level >= static_cast<uint32_t>(dir->levelCount > 0 ? dir->levelCount : 0)) return tableErr(rsInvalidArgument);
+    if (level >= static_cast<uint32_t>(dir->levelCount > 0 ? dir->levelCount : 0))
+        return tableErr(rsInvalidArgument);
     dir->currentLevel = level;
     return 0;
 }
@@ -314,7 +345,9 @@ RenderStatus setTableMipBias(Table* t, float bias) {
     if (!(t->flags & kTableMipMapped) || dir == nullptr) return tableErr(rsTableNotMipped);
     dir->bias = bias;
     const double fixed = static_cast<double>(bias) * 65536.0;
-    dir->biasFixed = fixed >= 2147483647.0 ? INT32_MAX : fixed <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(fixed);
+    dir->biasFixed = fixed >= 2147483647.0    ? INT32_MAX
+                     : fixed <= -2147483648.0 ? INT32_MIN
+                                              : static_cast<int32_t>(fixed);
     return 0;
 }
 

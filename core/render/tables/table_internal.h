@@ -7,7 +7,9 @@
 
 namespace vlr {
 
-inline RenderStatus tableErr(RenderStatus code) { return statusAddCategory(code, rsTableError); }
+inline RenderStatus tableErr(RenderStatus code) {
+    return statusAddCategory(code, rsTableError);
+}
 
 // Width and height of the current level (the resolution without levels).
 void tableCurrentLevelSize(const Table* t, int32_t* w, int32_t* h);
@@ -23,7 +25,8 @@ RenderStatus sampleNeedsMemResident(Table*, const float*, const void*, void*);
 void tableInstallRunRoutines(Table* t);
 
 // Native format state for the memory layouts 103 and 104.
-RenderStatus nativeOpen(Table* t, const char* searchPath, const char* name, uint32_t flags, const char* options);
+RenderStatus nativeOpen(Table* t, const char* searchPath, const char* name, uint32_t flags,
+                        const char* options);
 RenderStatus nativeRelease(Table* t);
 // The native header's opaque word (set by conversions).
 void nativeSetOpaque(Table* t, int opaque);

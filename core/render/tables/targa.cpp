@@ -68,18 +68,27 @@ struct TargaState {
     bool writerReady = false;
 };
 
-TargaState* stateOf(Table* t) { return static_cast<TargaState*>(t->formatData); }
+TargaState* stateOf(Table* t) {
+    return static_cast<TargaState*>(t->formatData);
+}
 
 int pixelBytes(int depth) {
     switch (depth) {
-        case 15: case 16: return 2;
-        case 24: return 3;
-        case 32: return 4;
-        default: return 1;
+        case 15:
+        case 16:
+            return 2;
+        case 24:
+            return 3;
+        case 32:
+            return 4;
+        default:
+            return 1;
     }
 }
 
-uint8_t expand5(uint32_t c) { return c == 0 ? 0 : static_cast<uint8_t>(8 * c + 7); }
+uint8_t expand5(uint32_t c) {
+    return c == 0 ? 0 : static_cast<uint8_t>(8 * c + 7);
+}
 
 void decode16(uint32_t w, uint8_t out[4]) {
     out[0] = expand5((w >> 10) & 31);
@@ -102,10 +111,24 @@ bool decodePixel(const TargaState* st, const uint8_t* p, uint8_t out[4]) {
         return true;
     }
     switch (st->depth) {
-        case 15: case 16: decode16(static_cast<uint32_t>(p[0] | (p[1] << 8)), out); return true;
-        case 24: out[0] = p[2]; out[1] = p[1]; out[2] = p[0]; out[3] = 255; return true;
-        case 32: out[0] = p[2]; out[1] = p[1]; out[2] = p[0]; out[3] = p[3]; return true;
-        default: return false;
+        case 15:
+        case 16:
+            decode16(static_cast<uint32_t>(p[0] | (p[1] << 8)), out);
+            return true;
+        case 24:
+            out[0] = p[2];
+            out[1] = p[1];
+            out[2] = p[0];
+            out[3] = 255;
+            return true;
+        case 32:
+            out[0] = p[2];
+            out[1] = p[1];
+            out[2] = p[0];
+            out[3] = p[3];
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -137,12 +160,14 @@ RenderStatus decodeRow(TargaState* st, uint8_t* rgba) {
         }
         int32_t k = st->packetLeft < w - x ? st->packetLeft : w - x;
         if (st->packetRun) {
-            for (int32_t i = 0; i < k; ++i) std::memcpy(rgba + 4 * static_cast<size_t>(x + i), st->runValue, 4);
+            for (int32_t i = 0; i < k; ++i)
+                std::memcpy(rgba + 4 * static_cast<size_t>(x + i), st->runValue, 4);
         } else {
             uint8_t px[4];
             for (int32_t i = 0; i < k; ++i) {
                 if (!readerGet(&st->in, px, pb)) return tableErr(rsReadError);
-                if (!decodePixel(st, px, rgba + 4 * static_cast<size_t>(x + i))) return tableErr(rsBadFile);
+                if (!decodePixel(st, px, rgba + 4 * static_cast<size_t>(x + i)))
+                    return tableErr(rsBadFile);
             }
         }
         x += k;
@@ -220,7 +245,9 @@ RenderStatus cachedRow(Table* t, TargaState* st, int32_t y, const uint8_t** row)
         if (n > st->cacheRows) n = st->cacheRows;
         st->cacheFirst = -1;
         for (int32_t i = 0; i < n; ++i)
-            if (RenderStatus rc = readFileRow(st, first + i, st->cache + 4 * static_cast<size_t>(st->width) * i); rc != 0)
+            if (RenderStatus rc =
+                    readFileRow(st, first + i, st->cache + 4 * static_cast<size_t>(st->width) * i);
+                rc != 0)
                 return rc;
         st->cacheFirst = first;
     }
@@ -242,8 +269,8 @@ void deliver(Table* t, const uint8_t* rgba, int32_t n, uint8_t* out, int32_t* pr
         int32_t count = 0;
         for (int32_t i = 0; i < n; ++i) {
             const uint8_t* p = rgba + 4 * i;
-            if (count > 0 && runs[count - 1].r == p[0] && runs[count - 1].g == p[1] && runs[count - 1].b == p[2] &&
-                runs[count - 1].count < INT16_MAX) {
+            if (count > 0 && runs[count - 1].r == p[0] && runs[count - 1].g == p[1] &&
+                runs[count - 1].b == p[2] && runs[count - 1].count < INT16_MAX) {
                 ++runs[count - 1].count;
             } else {
                 runs[count++] = SBRun{1, p[0], p[1], p[2], p[3]};
@@ -272,9 +299,12 @@ RenderStatus targaRead(Table* t, const int32_t* pos, int32_t n, int32_t* outCoun
         if (t->dataType != kDataRuns) {  // runs are produced in table order: cache path
             for (int32_t ty = lastRow; ty >= y; --ty) {
                 const int32_t from = ty == y ? x : 0;
-                const int32_t to = ty == lastRow ? static_cast<int32_t>(last - static_cast<int64_t>(ty) * w) : w;
-                if (RenderStatus rc = readFileRow(st, fileRowOf(t, st, ty), st->rowBuf); rc != 0) return rc;
-                int32_t dummy = static_cast<int32_t>((static_cast<int64_t>(ty) * w + from) - (static_cast<int64_t>(y) * w + x));
+                const int32_t to =
+                    ty == lastRow ? static_cast<int32_t>(last - static_cast<int64_t>(ty) * w) : w;
+                if (RenderStatus rc = readFileRow(st, fileRowOf(t, st, ty), st->rowBuf); rc != 0)
+                    return rc;
+                int32_t dummy = static_cast<int32_t>((static_cast<int64_t>(ty) * w + from) -
+                                                     (static_cast<int64_t>(y) * w + x));
                 deliver(t, st->rowBuf + 4 * static_cast<size_t>(from), to - from, out, &dummy);
             }
             *outCount = n;
@@ -303,16 +333,29 @@ RenderStatus targaRead(Table* t, const int32_t* pos, int32_t n, int32_t* outCoun
 
 int encodePixel(const TargaState* st, const uint8_t c[4], uint8_t out[4]) {
     switch (st->depth) {
-        case 8: out[0] = c[0]; return 1;
-        case 15: case 16: {
+        case 8:
+            out[0] = c[0];
+            return 1;
+        case 15:
+        case 16: {
             const uint32_t w = ((c[0] >> 3) << 10) | ((c[1] >> 3) << 5) | (c[2] >> 3);
             out[0] = static_cast<uint8_t>(w);
             out[1] = static_cast<uint8_t>(w >> 8);
             return 2;
         }
-        case 24: out[0] = c[2]; out[1] = c[1]; out[2] = c[0]; return 3;
-        case 32: out[0] = c[2]; out[1] = c[1]; out[2] = c[0]; out[3] = c[3]; return 4;
-        default: return 0;
+        case 24:
+            out[0] = c[2];
+            out[1] = c[1];
+            out[2] = c[0];
+            return 3;
+        case 32:
+            out[0] = c[2];
+            out[1] = c[1];
+            out[2] = c[0];
+            out[3] = c[3];
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -322,7 +365,9 @@ bool putPixelAt(TargaState* st, int64_t at, const uint8_t c[4]) {
     return n == 0 || writerPut(&st->out, at, e, static_cast<size_t>(n));
 }
 
-bool putBytes(TargaState* st, const void* d, size_t n) { return writerPut(&st->out, writerEnd(&st->out), d, n); }
+bool putBytes(TargaState* st, const void* d, size_t n) {
+    return writerPut(&st->out, writerEnd(&st->out), d, n);
+}
 
 // Writes count pixels starting at table element (x, f) of a compressed file;
 // pixels come from get(i) as RGBA.
@@ -348,7 +393,8 @@ RenderStatus writeCompressed(TargaState* st, int32_t x, int32_t count, Get get) 
             runNext = false;
             const uint8_t hdr = static_cast<uint8_t>(128 + run - 1);
             const int n = encodePixel(st, a, e);
-            if (!putBytes(st, &hdr, 1) || !putBytes(st, e, static_cast<size_t>(n))) return tableErr(rsWriteError);
+            if (!putBytes(st, &hdr, 1) || !putBytes(st, e, static_cast<size_t>(n)))
+                return tableErr(rsWriteError);
             i += run;
             continue;
         }
@@ -437,13 +483,15 @@ RenderStatus targaWrite(Table* t, const int32_t* pos, int32_t n, int32_t* outCou
     if (total > INT32_MAX) return tableErr(rsInvalidArgument);
     if (st->compressed) {
         if (first != st->pixels) return tableErr(rsSequentialWriteOnly);
-        if (RenderStatus rc = writeCompressed(st, x, static_cast<int32_t>(total), get); rc != 0) return rc;
+        if (RenderStatus rc = writeCompressed(st, x, static_cast<int32_t>(total), get); rc != 0)
+            return rc;
     } else {
         const int pb = pixelBytes(st->depth);
         for (int32_t i = 0; i < total; ++i) {
             uint8_t c[4];
             get(i, c);
-            if (!putPixelAt(st, st->dataOffset + (first + i) * pb, c)) return tableErr(rsWriteError);
+            if (!putPixelAt(st, st->dataOffset + (first + i) * pb, c))
+                return tableErr(rsWriteError);
         }
     }
     *outCount = static_cast<int32_t>(total);
@@ -470,7 +518,8 @@ RenderStatus parseTargaOptions(Table* t, TargaState* st) {
     return 0;
 }
 
-RenderStatus targaOpen(Table* t, const char* searchPath, const char* name, uint32_t flags, const char* options) {
+RenderStatus targaOpen(Table* t, const char* searchPath, const char* name, uint32_t flags,
+                       const char* options) {
     auto* st = static_cast<TargaState*>(getBytes(sizeof(TargaState)));
     if (st == nullptr) return tableErr(rsNoMemory);
     new (st) TargaState();
@@ -588,8 +637,10 @@ RenderStatus targaReadHeader(Table* t) {
     st->cacheRows = st->height < kCacheRows ? st->height : kCacheRows;
     st->cache = static_cast<uint8_t*>(getBytes(4 * static_cast<size_t>(st->width) * st->cacheRows));
     st->rowBuf = static_cast<uint8_t*>(getBytes(4 * static_cast<size_t>(st->width)));
-    st->rowStarts = static_cast<RowStart*>(getBytes(sizeof(RowStart) * static_cast<size_t>(st->height)));
-    if (st->cache == nullptr || st->rowBuf == nullptr || st->rowStarts == nullptr) return tableErr(rsNoMemory);
+    st->rowStarts =
+        static_cast<RowStart*>(getBytes(sizeof(RowStart) * static_cast<size_t>(st->height)));
+    if (st->cache == nullptr || st->rowBuf == nullptr || st->rowStarts == nullptr)
+        return tableErr(rsNoMemory);
     if (!readerInit(&st->in, st->fd, 64 * 1024)) return tableErr(rsNoMemory);
     st->rowStarts[0] = RowStart{st->dataOffset, 0, 0, {}};
     st->lastKnownRow = 0;
@@ -614,7 +665,8 @@ RenderStatus targaClose(Table* t) {
     if (d != 32) st->descriptor &= 0xF0;
     st->width = t->resolution[0];
     st->height = t->resolution[1];
-    if (st->width < 1 || st->height < 1 || st->width > 65535 || st->height > 32767) return tableErr(rsInvalidArgument);
+    if (st->width < 1 || st->height < 1 || st->width > 65535 || st->height > 32767)
+        return tableErr(rsInvalidArgument);
     uint8_t h[kHeaderBytes] = {};
     h[0] = st->idLength;
     h[1] = st->mapType;
@@ -687,9 +739,11 @@ RenderStatus targaRelease(Table* t) {
 RenderStatus targaTableSetup(Table* t) {
     t->flags |= kTableBottomUp;
     switch (t->dataType) {
-        case kDataRGBA8: case kDataRuns: case kDataRGB8:
-            return setTableIOCallbacks(t, targaRead, targaWrite, targaFlush, targaOpen, targaReadHeader, targaClose,
-                                       targaRelease);
+        case kDataRGBA8:
+        case kDataRuns:
+        case kDataRGB8:
+            return setTableIOCallbacks(t, targaRead, targaWrite, targaFlush, targaOpen,
+                                       targaReadHeader, targaClose, targaRelease);
         default:
             return tableErr(rsNotSupported);
     }

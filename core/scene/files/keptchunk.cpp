@@ -22,7 +22,9 @@ struct KeptAttr {
 NodeClassRecord gNodeClasses[kClassLimit];
 ObjClassRecord gAttrClass = {};
 
-void freeChunk(KeptChunk* c) { memFreeAndClear(&c->data); }
+void freeChunk(KeptChunk* c) {
+    memFreeAndClear(&c->data);
+}
 
 // The data of the current chunk, from its first data byte to its end.
 int32_t readChunk(KeptChunk* c, ChunkFile* f) {

@@ -41,10 +41,12 @@
 #include "core/view/scenesvc/viewsvc.h"
 
 namespace {
-constexpr uint32_t T(const char (&t)[5]) { return chunkTag(t); }
+constexpr uint32_t T(const char (&t)[5]) {
+    return chunkTag(t);
+}
 
-constexpr uint16_t kSaveable[] = {1, 3, 4, 7, 8, 12, 19, 20, 29, 30, 32, 33, 34, 35, 39, 41, 44, 46, 47, 49, 50, 51, 53,
-                                  55, 56, 57};
+constexpr uint16_t kSaveable[] = {1,  3,  4,  7,  8,  12, 19, 20, 29, 30, 32, 33, 34,
+                                  35, 39, 41, 44, 46, 47, 49, 50, 51, 53, 55, 56, 57};
 
 bool saveable(uint16_t id) {
     for (uint16_t s : kSaveable) {
@@ -55,9 +57,10 @@ bool saveable(uint16_t id) {
 
 // The first chunk of an object file's root.
 bool isObjectTag(uint32_t tag) {
-    static constexpr uint32_t kTags[] = {T("Grou"), T("PolH"), T("SADf"), T("Lght"), T("Latt"), T("DefP"),
-                                         T("EyeC"), T("Path"), T("Came"), T("Mbal"), T("OPar"), T("PhAn"),
-                                         T("Join"), T("Nail"), T("PhWd"), T("OPPl"), T("OPDf"), T("PANT")};
+    static constexpr uint32_t kTags[] = {T("Grou"), T("PolH"), T("SADf"), T("Lght"), T("Latt"),
+                                         T("DefP"), T("EyeC"), T("Path"), T("Came"), T("Mbal"),
+                                         T("OPar"), T("PhAn"), T("Join"), T("Nail"), T("PhWd"),
+                                         T("OPPl"), T("OPDf"), T("PANT")};
     for (uint32_t t : kTags) {
         if (t == tag) return true;
     }
@@ -109,7 +112,8 @@ int32_t createFor(ChunkFile* f, uint32_t tag, void** obj) {
     if (tag == T("Axes")) return axesCreate(obj);
     if (tag == T("Lght")) return lightCreate(obj, lightChainScene(f));
     if (tag == T("Came")) return cameraCreate(obj);
-    if (tag == T("Mat1") || tag == T("PrTx")) return matCreate(nullptr, reinterpret_cast<MaterialNode**>(obj));
+    if (tag == T("Mat1") || tag == T("PrTx"))
+        return matCreate(nullptr, reinterpret_cast<MaterialNode**>(obj));
     if (tag == T("URL ")) return urlAnchorCreate(obj);
     if (tag == T("Audi")) return soundNodeCreate(obj, kSoundEmitter);
     if (tag == T("DefP") || tag == T("Latt")) return deformLatticeCreate(obj);
@@ -150,8 +154,8 @@ int32_t addOn(ChunkFile* f, uint32_t tag) {
 }
 
 void headerTypeBox(uint32_t tag) {
-    char text[5] = {static_cast<char>(tag), static_cast<char>(tag >> 8), static_cast<char>(tag >> 16),
-                    static_cast<char>(tag >> 24), 0};
+    char text[5] = {static_cast<char>(tag), static_cast<char>(tag >> 8),
+                    static_cast<char>(tag >> 16), static_cast<char>(tag >> 24), 0};
     for (char& c : text) {
         if (c && (c < 32 || c > 126)) c = '?';
     }
@@ -169,7 +173,9 @@ int32_t nextHeader(ChunkFile* f) {
     return chunkReadHeader(f);
 }
 
-void freeText(char** t) { memFreeAndClear(t); }
+void freeText(char** t) {
+    memFreeAndClear(t);
+}
 
 // Formats a string-table text whose only conversions are %s.
 void formatTexts(const char* format, const char* const* args, int32_t n, char* out, size_t size) {
@@ -260,7 +266,8 @@ int32_t objfileReadChunk(ChunkFile* f) {
         if (nodeGetClassId(p) != kClassPolyhedron) return errBadFormat;
         return vertexColorsRead(static_cast<Polyhedron*>(p), f);
     }
-    if (tag == T("Unit") || tag == T("Area") || tag == T("Hidn") || tag == T("LOD ")) return addOn(f, tag);
+    if (tag == T("Unit") || tag == T("Area") || tag == T("Hidn") || tag == T("LOD "))
+        return addOn(f, tag);
     if (tag == T("DDiv")) {
         void* owner = chunkLookupParent(f);
         if (!owner) return 0;
@@ -287,8 +294,8 @@ int32_t objfileReadChunk(ChunkFile* f) {
         void* into = nodeGetClassId(f->root) == kClassScene ? f->root : sceneGetCurrent();
         return plugCreateFilterNode(into, &obj);
     }
-    if (tag == T("TimA") || tag == T("ScaA") || tag == T("RotA") || tag == T("LooA") || tag == T("MovA") ||
-        tag == T("NavM"))
+    if (tag == T("TimA") || tag == T("ScaA") || tag == T("RotA") || tag == T("LooA") ||
+        tag == T("MovA") || tag == T("NavM"))
         return errRead;
     headerTypeBox(tag);
     return errRead;
@@ -405,7 +412,8 @@ int32_t objfileLoadScene(const char* path, void** holder, int32_t createMode) {
     SceneNode* fresh = nullptr;
     while (rc >= 0 && f.tag != T("END ")) {
         (void)objfileReadChunk(&f);
-        if (!fresh && nodeGetClassId(f.root) == kClassScene) fresh = static_cast<SceneNode*>(f.root);
+        if (!fresh && nodeGetClassId(f.root) == kClassScene)
+            fresh = static_cast<SceneNode*>(f.root);
         rc = nextHeader(&f);
     }
     char* missing = nullptr;
@@ -446,7 +454,8 @@ int32_t objfileSaveObject(void* object, const char* path, int32_t form) {
     const char* ext = fsFindExtension(path);
     if (!ext || strcasecmp(ext, "qob") != 0) return fmtExportFile(object, path, form);
     ChunkFile f;
-    int32_t rc = chunkOpenWrite(&f, path, static_cast<uint16_t>(form ? kChunkFormText : kChunkFormBinary));
+    int32_t rc =
+        chunkOpenWrite(&f, path, static_cast<uint16_t>(form ? kChunkFormText : kChunkFormBinary));
     if (rc >= 0) {
         f.root = object;
         f.loadMode = 1;
@@ -461,7 +470,8 @@ int32_t objfileSaveObject(void* object, const char* path, int32_t form) {
 
 int32_t objfileSaveScene(void* scene, const char* path, int32_t form) {
     ChunkFile f;
-    int32_t rc = chunkOpenWrite(&f, path, static_cast<uint16_t>(form ? kChunkFormText : kChunkFormBinary));
+    int32_t rc =
+        chunkOpenWrite(&f, path, static_cast<uint16_t>(form ? kChunkFormText : kChunkFormBinary));
     if (rc >= 0) {
         f.root = scene;
         f.loadMode = 0;
@@ -487,8 +497,10 @@ int32_t objfileSaveMotion(void* object, const char* path) {
         f.loadMode = 1;
         rc = writeTree(copy, &f);
     }
-    if (rc < 0) chunkClose(&f);
-    else rc = chunkWriteEndAndClose(&f);
+    if (rc < 0)
+        chunkClose(&f);
+    else
+        rc = chunkWriteEndAndClose(&f);
     (void)nodeDeleteTree(copy);
     return rc;
 }

@@ -17,7 +17,8 @@ int32_t readWordLine(ChunkFile* f, const char* label, char* out, int32_t size) {
     bool inWord = false, done = false;
     for (;;) {
         char c = 0;
-        if (strmRead(f->stream, &c, 1) < 0 || c == '\n') break;  // the end of the file ends the line
+        if (strmRead(f->stream, &c, 1) < 0 || c == '\n')
+            break;  // the end of the file ends the line
         if (c == ' ' || c == '\t' || c == '\r') {
             if (inWord) done = true;
             continue;

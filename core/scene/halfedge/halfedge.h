@@ -25,7 +25,7 @@ struct HalfEdge {
     uint32_t uv;
     uint32_t next;
     uint32_t prev;
-    uint32_t loop;  // 0: slot never used
+    uint32_t loop;                    // 0: slot never used
     uint8_t red, green, blue, alpha;  // alpha 0: no corner colour
 };
 static_assert(sizeof(HalfEdge) == 28);
@@ -42,7 +42,7 @@ struct MeshLoop {
     uint32_t next;   // outline: its first hole; hole: the next hole; free: next free record
     uint32_t outer;  // 0 for an outline, else the outline of the hole's face
     uint16_t material;
-    uint8_t flags;   // outlines only
+    uint8_t flags;  // outlines only
 };
 static_assert(sizeof(MeshLoop) == 16);
 
@@ -58,23 +58,41 @@ struct MeshEditRecord {
     uint32_t uvCount;
     uint32_t passCount;
     uint32_t passEdgeCount[7];
-    uint32_t face;           // lathe edge number + 1, 0 = none
-    uint32_t picked[4];      // two vertices, then two half-edges
+    uint32_t face;       // lathe edge number + 1, 0 = none
+    uint32_t picked[4];  // two vertices, then two half-edges
     uint32_t secondLoop;
     uint32_t mergedFaceCount;
     uint32_t drawListLength;
-    void* saved[4];          // arrays kept by the operation
+    void* saved[4];  // arrays kept by the operation
 };
 
-inline HalfEdge* meshHalfEdges(Polyhedron* p) { return static_cast<HalfEdge*>(p->mesh.halfEdges); }
-inline MeshEdge* meshEdges(Polyhedron* p) { return static_cast<MeshEdge*>(p->mesh.edges); }
-inline MeshLoop* meshLoops(Polyhedron* p) { return static_cast<MeshLoop*>(p->mesh.loops); }
-inline uint32_t* meshVertexLinks(Polyhedron* p) { return static_cast<uint32_t*>(p->mesh.vertexLinks); }
-inline const HalfEdge* meshHalfEdges(const Polyhedron* p) { return static_cast<const HalfEdge*>(p->mesh.halfEdges); }
-inline const MeshEdge* meshEdges(const Polyhedron* p) { return static_cast<const MeshEdge*>(p->mesh.edges); }
-inline const MeshLoop* meshLoops(const Polyhedron* p) { return static_cast<const MeshLoop*>(p->mesh.loops); }
-inline const uint32_t* meshVertexLinks(const Polyhedron* p) { return static_cast<const uint32_t*>(p->mesh.vertexLinks); }
-inline bool meshHasTables(const Polyhedron* p) { return p->mesh.halfEdges != nullptr; }
+inline HalfEdge* meshHalfEdges(Polyhedron* p) {
+    return static_cast<HalfEdge*>(p->mesh.halfEdges);
+}
+inline MeshEdge* meshEdges(Polyhedron* p) {
+    return static_cast<MeshEdge*>(p->mesh.edges);
+}
+inline MeshLoop* meshLoops(Polyhedron* p) {
+    return static_cast<MeshLoop*>(p->mesh.loops);
+}
+inline uint32_t* meshVertexLinks(Polyhedron* p) {
+    return static_cast<uint32_t*>(p->mesh.vertexLinks);
+}
+inline const HalfEdge* meshHalfEdges(const Polyhedron* p) {
+    return static_cast<const HalfEdge*>(p->mesh.halfEdges);
+}
+inline const MeshEdge* meshEdges(const Polyhedron* p) {
+    return static_cast<const MeshEdge*>(p->mesh.edges);
+}
+inline const MeshLoop* meshLoops(const Polyhedron* p) {
+    return static_cast<const MeshLoop*>(p->mesh.loops);
+}
+inline const uint32_t* meshVertexLinks(const Polyhedron* p) {
+    return static_cast<const uint32_t*>(p->mesh.vertexLinks);
+}
+inline bool meshHasTables(const Polyhedron* p) {
+    return p->mesh.halfEdges != nullptr;
+}
 
 // The status formats the callers pass as progress messages.
 inline constexpr uint32_t kMeshMsgPrepareEdit = 4009;

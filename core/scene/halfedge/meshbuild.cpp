@@ -48,7 +48,7 @@ struct Builder {
     uint32_t h;          // half-edge count
     uint32_t edgeLimit;  // h / 2
     uint32_t edgesUsed;
-    float a, b;          // home slot = trunc(a u + b w)
+    float a, b;  // home slot = trunc(a u + b w)
 };
 
 uint32_t homeSlot(const Builder* bd, uint32_t u, uint32_t w) {
@@ -101,8 +101,8 @@ int32_t placeHalfEdge(Builder* bd, uint32_t loop, const FaceCorner* c, uint32_t 
 }
 
 // One loop of corners; the loop's record must already be set up.
-int32_t buildLoop(Builder* bd, uint32_t loop, const FaceCorner* corners, int16_t count, Progress* pr,
-                  uint32_t* done) {
+int32_t buildLoop(Builder* bd, uint32_t loop, const FaceCorner* corners, int16_t count,
+                  Progress* pr, uint32_t* done) {
     if (count <= 0) return errBadInput;
     uint32_t first = kMeshNone, prev = kMeshNone;
     for (int16_t i = 0; i < count; ++i) {
@@ -144,7 +144,8 @@ int32_t buildAll(Polyhedron* p, Progress* pr) {
         h += static_cast<uint32_t>(f->count > 0 ? f->count : 0);
         ++loops;
         for (uint8_t k = 0; k < f->holeCount; ++k) {
-            if (f->holes[k]) h += static_cast<uint32_t>(f->holes[k]->count > 0 ? f->holes[k]->count : 0);
+            if (f->holes[k])
+                h += static_cast<uint32_t>(f->holes[k]->count > 0 ? f->holes[k]->count : 0);
             ++loops;
         }
     }
@@ -173,7 +174,8 @@ int32_t buildAll(Polyhedron* p, Progress* pr) {
             lp[prevLoop].next = loop;
             lp[loop] = {0, 0, outline, f->material, 0};
             prevLoop = loop;
-            if (int32_t rc = buildLoop(&bd, loop++, hole->corners, hole->count, pr, &done); rc < 0) return rc;
+            if (int32_t rc = buildLoop(&bd, loop++, hole->corners, hole->count, pr, &done); rc < 0)
+                return rc;
         }
     }
     return 0;
@@ -212,25 +214,33 @@ int32_t meshBuild(void* obj, uint32_t progressId) {
     }
     Progress pr{progressId, 1.0f, -1, 0};
     int32_t rc = buildAll(p, &pr);
-    if (rc < 0) meshFree(p);
-    else p->head.flags &= ~kNodeMaterialsChanged;
+    if (rc < 0)
+        meshFree(p);
+    else
+        p->head.flags &= ~kNodeMaterialsChanged;
     endProgress(&pr);
     return rc;
 }
 
 int32_t meshBuildTree(void* tree, uint32_t progressId) {
-    int32_t rc = walkTree(tree, buildNode, reinterpret_cast<void*>(static_cast<uintptr_t>(progressId)));
+    int32_t rc =
+        walkTree(tree, buildNode, reinterpret_cast<void*>(static_cast<uintptr_t>(progressId)));
     if (rc < 0) meshFreeTree(tree);
     return rc;
 }
 
-void meshFreeTree(void* tree) { (void)walkTree(tree, freeNode, nullptr); }
+void meshFreeTree(void* tree) {
+    (void)walkTree(tree, freeNode, nullptr);
+}
 
-void meshSyncFaceAttrsTree(void* tree) { (void)walkTree(tree, syncNode, nullptr); }
+void meshSyncFaceAttrsTree(void* tree) {
+    (void)walkTree(tree, syncNode, nullptr);
+}
 
 // Assumes the face-by-face layout of a fresh build.
 void meshSyncFaceAttrs(Polyhedron* p) {
-    if (!(p->head.flags & kNodeMaterialsChanged) || p->mesh.loopCount == 0 || !p->mesh.loops) return;
+    if (!(p->head.flags & kNodeMaterialsChanged) || p->mesh.loopCount == 0 || !p->mesh.loops)
+        return;
     MeshLoop* lp = meshLoops(p);
     uint32_t r = 1;
     for (int32_t i = 0; i < p->faceCount && r <= p->mesh.loopCount; ++i) {

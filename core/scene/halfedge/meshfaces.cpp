@@ -52,7 +52,8 @@ void chooseNormalCorners(const float* v, PolyFace* f, const float* n, float nLen
         const float* pk = &v[3 * f->corners[j + 1].vertex];
         float a[3] = {pj[0] - p0[0], pj[1] - p0[1], pj[2] - p0[2]};
         float b[3] = {pk[0] - p0[0], pk[1] - p0[1], pk[2] - p0[2]};
-        float t[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        float t[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                      a[0] * b[1] - a[1] * b[0]};
         float len = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
         dot = len > 0 ? (t[0] * n[0] + t[1] * n[1] + t[2] * n[2]) / len : 0.0f;
         if (len >= 1e-5f && std::fabs(dot) >= 0.9f) break;
@@ -78,8 +79,10 @@ int32_t rebuildFace(Polyhedron* p, uint32_t loop, uint32_t n, PolyFace** out) {
     if (!f) return errGeneric;
     f->flags = lp[loop].flags;
     f->material = lp[loop].material;
-    if (f->material >= p->materials.count || f->material >= 0x8000) f->material = 0;
-    else ++p->materials.entries[f->material].useCount;
+    if (f->material >= p->materials.count || f->material >= 0x8000)
+        f->material = 0;
+    else
+        ++p->materials.entries[f->material].useCount;
     if (!fillCorners(p, loop, f->corners, n)) {
         faceFree(&f);
         *out = nullptr;
@@ -101,7 +104,9 @@ int32_t rebuildFace(Polyhedron* p, uint32_t loop, uint32_t n, PolyFace** out) {
     return 0;
 }
 
-int32_t rebuildNode(void* node, void*) { return meshRebuildFacesOne(node); }
+int32_t rebuildNode(void* node, void*) {
+    return meshRebuildFacesOne(node);
+}
 }  // namespace
 
 int32_t meshRebuildFaces(Polyhedron* p) {
@@ -110,7 +115,8 @@ int32_t meshRebuildFaces(Polyhedron* p) {
     meshDropFaceList(p);
     for (int16_t i = 0; i < p->materials.count; ++i) p->materials.entries[i].useCount = 0;
     uint32_t outlines = meshOuterLoopCount(p);
-    p->faces = static_cast<PolyFace**>(memCalloc(static_cast<size_t>(outlines) * sizeof(PolyFace*) + 1));
+    p->faces =
+        static_cast<PolyFace**>(memCalloc(static_cast<size_t>(outlines) * sizeof(PolyFace*) + 1));
     if (!p->faces) return errGeneric;
     const MeshLoop* lp = meshLoops(p);
     int32_t made = 0;
@@ -145,7 +151,8 @@ int32_t meshRebuildFacesTree(void* obj) {
 void meshDropFaceList(Polyhedron* p) {
     if (p->faces) {
         auto room = static_cast<int32_t>(memBlockSize(p->faces) / sizeof(PolyFace*));
-        for (int32_t i = (p->faceCount < room ? p->faceCount : room) - 1; i >= 0; --i) faceFree(&p->faces[i]);
+        for (int32_t i = (p->faceCount < room ? p->faceCount : room) - 1; i >= 0; --i)
+            faceFree(&p->faces[i]);
     }
     memFreeAndClear(&p->faces);
     p->faceCount = 0;
@@ -167,7 +174,9 @@ uint32_t meshLoopLength(const Polyhedron* p, uint32_t loop) {
 uint32_t meshHoleCount(const Polyhedron* p, uint32_t loop) {
     const MeshLoop* lp = meshLoops(p);
     uint32_t n = 0;
-    for (uint32_t l = lp[loop].next; l != 0 && l <= p->mesh.loopCount && n <= p->mesh.loopCount; l = lp[l].next) ++n;
+    for (uint32_t l = lp[loop].next; l != 0 && l <= p->mesh.loopCount && n <= p->mesh.loopCount;
+         l = lp[l].next)
+        ++n;
     return n;
 }
 
@@ -180,8 +189,12 @@ uint32_t meshOuterLoopCount(const Polyhedron* p) {
 
 PolyFace* faceAlloc(int16_t corners, uint8_t holes, uint16_t* err) {
     auto* f = static_cast<PolyFace*>(memCalloc(sizeof(PolyFace)));
-    if (f && corners > 0) f->corners = static_cast<FaceCorner*>(memCalloc(static_cast<size_t>(corners) * sizeof(FaceCorner)));
-    if (f && holes > 0) f->holes = static_cast<PolyHole**>(memCalloc(static_cast<size_t>(holes) * sizeof(PolyHole*)));
+    if (f && corners > 0)
+        f->corners =
+            static_cast<FaceCorner*>(memCalloc(static_cast<size_t>(corners) * sizeof(FaceCorner)));
+    if (f && holes > 0)
+        f->holes =
+            static_cast<PolyHole**>(memCalloc(static_cast<size_t>(holes) * sizeof(PolyHole*)));
     if (!f || (corners > 0 && !f->corners) || (holes > 0 && !f->holes)) {
         if (f) {
             memFree(f->corners);
@@ -198,7 +211,9 @@ PolyFace* faceAlloc(int16_t corners, uint8_t holes, uint16_t* err) {
 
 PolyHole* holeAlloc(int16_t corners, uint16_t* err) {
     auto* h = static_cast<PolyHole*>(memCalloc(sizeof(PolyHole)));
-    if (h && corners > 0) h->corners = static_cast<FaceCorner*>(memCalloc(static_cast<size_t>(corners) * sizeof(FaceCorner)));
+    if (h && corners > 0)
+        h->corners =
+            static_cast<FaceCorner*>(memCalloc(static_cast<size_t>(corners) * sizeof(FaceCorner)));
     if (!h || (corners > 0 && !h->corners)) {
         memFree(h);
         *err = 65534;
@@ -224,7 +239,8 @@ int32_t meshCopyTables(const Polyhedron* src, Polyhedron* dst) {
     const MeshTables* s = &src->mesh;
     MeshTables* d = &dst->mesh;
     int32_t rc = memDup(s->halfEdges, &d->halfEdges, s->halfEdgeCount * sizeof(HalfEdge));
-    if (rc >= 0) rc = memDup(s->vertexLinks, &d->vertexLinks, s->vertexLinkCount * sizeof(uint32_t));
+    if (rc >= 0)
+        rc = memDup(s->vertexLinks, &d->vertexLinks, s->vertexLinkCount * sizeof(uint32_t));
     if (rc >= 0) rc = memDup(s->edges, &d->edges, s->edgeCount * sizeof(MeshEdge));
     if (rc >= 0) rc = memDup(s->loops, &d->loops, (s->loopCount + 1) * sizeof(MeshLoop));
     if (rc < 0) {
@@ -236,7 +252,8 @@ int32_t meshCopyTables(const Polyhedron* src, Polyhedron* dst) {
     d->edgeCount = s->edgeCount;
     d->loopCount = s->loopCount;
     d->freeLoop = s->freeLoop;
-    dst->head.flags |= src->head.flags & (kNodeMaterialsChanged | kNodeTopologyChanged | kNodeAdjacencyValid);
+    dst->head.flags |=
+        src->head.flags & (kNodeMaterialsChanged | kNodeTopologyChanged | kNodeAdjacencyValid);
     return 0;
 }
 

@@ -41,18 +41,22 @@ uint32_t appendVertex(Polyhedron* p, const float* pos) {
 void mixColour(const uint8_t* c0, const uint8_t* c1, float t, uint8_t* out) {
     if (c0[3] && c1[3]) {
         for (int k = 0; k < 4; ++k)
-            out[k] = static_cast<uint8_t>(static_cast<float>(c0[k]) + (static_cast<float>(c1[k]) - static_cast<float>(c0[k])) * t);
+            out[k] =
+                static_cast<uint8_t>(static_cast<float>(c0[k]) +
+                                     (static_cast<float>(c1[k]) - static_cast<float>(c0[k])) * t);
     } else {
         const uint8_t* c = c0[3] ? c0 : c1;
         for (int k = 0; k < 4; ++k) out[k] = c[k];
     }
 }
 
-void setColour(HalfEdge* h, const uint8_t* c) { h->red = c[0], h->green = c[1], h->blue = c[2], h->alpha = c[3]; }
+void setColour(HalfEdge* h, const uint8_t* c) {
+    h->red = c[0], h->green = c[1], h->blue = c[2], h->alpha = c[3];
+}
 }  // namespace
 
-int32_t meshMakeEdgeFace(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uint32_t L, uint32_t a, uint32_t b,
-                         uint32_t uvA, uint32_t uvB, int32_t noGeometry) {
+int32_t meshMakeEdgeFace(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uint32_t L, uint32_t a,
+                         uint32_t b, uint32_t uvA, uint32_t uvB, int32_t noGeometry) {
     if (a == b) return 0;  // an edge needs two ends
     float N[3];
     meshFaceNormalOfLoop(p, L, N, nullptr);
@@ -99,7 +103,8 @@ int32_t meshMakeEdgeFace(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uint3
     return 1;
 }
 
-int32_t meshMakeEdgeFaceAt(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uint32_t ha, uint32_t hb) {
+int32_t meshMakeEdgeFaceAt(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uint32_t ha,
+                           uint32_t hb) {
     HalfEdge* he = meshHalfEdges(p);
     uint32_t L = he[ha].loop;
     if (he[hb].loop != L || he[ha].origin == he[hb].origin) return 0;
@@ -135,8 +140,9 @@ int32_t meshMakeEdgeFaceAt(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uin
     return 1;
 }
 
-int32_t meshKillEdgeFace(Polyhedron* p, uint32_t e, uint32_t* removedLoop, uint32_t* keptLoop, uint32_t* v1,
-                         uint32_t* v2, uint32_t* h1out, uint32_t* h2out, int32_t takeOtherSide) {
+int32_t meshKillEdgeFace(Polyhedron* p, uint32_t e, uint32_t* removedLoop, uint32_t* keptLoop,
+                         uint32_t* v1, uint32_t* v2, uint32_t* h1out, uint32_t* h2out,
+                         int32_t takeOtherSide) {
     HalfEdge* he = meshHalfEdges(p);
     MeshEdge* ed = meshEdges(p);
     uint32_t h0 = ed[e].half[0], h1 = ed[e].half[1];
@@ -190,8 +196,9 @@ int32_t meshKillEdgeFace(Polyhedron* p, uint32_t e, uint32_t* removedLoop, uint3
     return 1;
 }
 
-int32_t meshMakeEdgeVertex(Polyhedron* p, uint32_t* edge, uint32_t* newVertex, uint32_t v, uint32_t L,
-                           const float* position, const float* uv, const uint8_t* colour, int32_t noGeometry) {
+int32_t meshMakeEdgeVertex(Polyhedron* p, uint32_t* edge, uint32_t* newVertex, uint32_t v,
+                           uint32_t L, const float* position, const float* uv,
+                           const uint8_t* colour, int32_t noGeometry) {
     uint32_t w = p->mesh.vertexLinkCount;
     for (int k = 0; k < 3; ++k) p->vertices[3 * static_cast<size_t>(w) + k] = position[k];
     float N[3];
@@ -213,7 +220,8 @@ int32_t meshMakeEdgeVertex(Polyhedron* p, uint32_t* edge, uint32_t* newVertex, u
     return 1;
 }
 
-int32_t meshKillEdgeVertex(Polyhedron* p, uint32_t e, uint32_t* tip, uint32_t* base, uint32_t* loop) {
+int32_t meshKillEdgeVertex(Polyhedron* p, uint32_t e, uint32_t* tip, uint32_t* base,
+                           uint32_t* loop) {
     HalfEdge* he = meshHalfEdges(p);
     MeshEdge* ed = meshEdges(p);
     uint32_t Y = ed[e].half[0], X = ed[e].half[1];
@@ -244,7 +252,8 @@ int32_t meshRemakeEdgeVertex(Polyhedron* p, uint32_t e, uint32_t tip, uint32_t h
     return 1;
 }
 
-int32_t meshSplitEdge(Polyhedron* p, uint32_t* newV, uint32_t* newE, uint32_t e, const float* position, float t) {
+int32_t meshSplitEdge(Polyhedron* p, uint32_t* newV, uint32_t* newE, uint32_t e,
+                      const float* position, float t) {
     HalfEdge* he = meshHalfEdges(p);
     uint32_t h0 = meshEdges(p)[e].half[0], h1 = meshEdges(p)[e].half[1];
     uint32_t a = he[h0].origin;
@@ -256,12 +265,15 @@ int32_t meshSplitEdge(Polyhedron* p, uint32_t* newV, uint32_t* newE, uint32_t e,
     uint32_t u1 = 0, u2 = 0;
     if (p->uvs) {
         auto lerp = [&](uint32_t i0, uint32_t i1, int k) {
-            float x0 = p->uvs[2 * static_cast<size_t>(i0) + k], x1 = p->uvs[2 * static_cast<size_t>(i1) + k];
+            float x0 = p->uvs[2 * static_cast<size_t>(i0) + k],
+                  x1 = p->uvs[2 * static_cast<size_t>(i1) + k];
             return x0 + (x1 - x0) * t;
         };
         u1 = appendUv(p, lerp(he[h1].uv, he[n1].uv, 0), lerp(he[h1].uv, he[n1].uv, 1));
-        if (he[n1].uv == he[h0].uv && he[n0].uv == he[h1].uv) u2 = u1;
-        else u2 = appendUv(p, lerp(he[n0].uv, he[h0].uv, 0), lerp(he[n0].uv, he[h0].uv, 1));
+        if (he[n1].uv == he[h0].uv && he[n0].uv == he[h1].uv)
+            u2 = u1;
+        else
+            u2 = appendUv(p, lerp(he[n0].uv, he[h0].uv, 0), lerp(he[n0].uv, he[h0].uv, 1));
     }
     uint8_t c1[4], c0[4];
     mixColour(colourOf(p, h1), colourOf(p, n1), t, c1);
@@ -278,7 +290,8 @@ int32_t meshSplitEdge(Polyhedron* p, uint32_t* newV, uint32_t* newE, uint32_t e,
     return 1;
 }
 
-int32_t meshJoinEdgesKillVertex(Polyhedron* p, uint32_t m, uint32_t* removedEdge, uint32_t* keptEdge, float* position) {
+int32_t meshJoinEdgesKillVertex(Polyhedron* p, uint32_t m, uint32_t* removedEdge,
+                                uint32_t* keptEdge, float* position) {
     if (position)
         for (int k = 0; k < 3; ++k) position[k] = p->vertices[3 * static_cast<size_t>(m) + k];
     HalfEdge* he = meshHalfEdges(p);

@@ -26,42 +26,53 @@ struct Polyhedron;
 void meshLoopFree(Polyhedron* p, uint32_t loop);
 // index kMeshNone appends; before kMeshNone makes a cycle of its own, else
 // the half-edge goes in front of before, in before's loop.
-uint32_t meshHalfEdgeNew(Polyhedron* p, uint32_t index, uint32_t origin, uint32_t uv, const uint8_t* colour,
-                         uint32_t before, uint32_t edge);
+uint32_t meshHalfEdgeNew(Polyhedron* p, uint32_t index, uint32_t origin, uint32_t uv,
+                         const uint8_t* colour, uint32_t before, uint32_t edge);
 void meshHalfEdgeUnlink(Polyhedron* p, uint32_t h);
 void meshDetachHole(Polyhedron* p, uint32_t* outer, uint32_t loop);
 void meshAttachHole(Polyhedron* p, uint32_t outer, uint32_t loop);
 
-[[nodiscard]] int32_t meshMakeEdgeFace(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uint32_t loop, uint32_t a,
-                                       uint32_t b, uint32_t uvA, uint32_t uvB, int32_t noGeometry);
-[[nodiscard]] int32_t meshMakeEdgeFaceAt(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uint32_t ha, uint32_t hb);
-[[nodiscard]] int32_t meshKillEdgeFace(Polyhedron* p, uint32_t edge, uint32_t* removedLoop, uint32_t* keptLoop,
-                                       uint32_t* v1, uint32_t* v2, uint32_t* h1, uint32_t* h2, int32_t takeOtherSide);
-[[nodiscard]] int32_t meshMakeEdgeVertex(Polyhedron* p, uint32_t* edge, uint32_t* newVertex, uint32_t v, uint32_t loop,
-                                         const float* position, const float* uv, const uint8_t* colour,
+[[nodiscard]] int32_t meshMakeEdgeFace(Polyhedron* p, uint32_t* edge, uint32_t* newLoop,
+                                       uint32_t loop, uint32_t a, uint32_t b, uint32_t uvA,
+                                       uint32_t uvB, int32_t noGeometry);
+[[nodiscard]] int32_t meshMakeEdgeFaceAt(Polyhedron* p, uint32_t* edge, uint32_t* newLoop,
+                                         uint32_t ha, uint32_t hb);
+[[nodiscard]] int32_t meshKillEdgeFace(Polyhedron* p, uint32_t edge, uint32_t* removedLoop,
+                                       uint32_t* keptLoop, uint32_t* v1, uint32_t* v2, uint32_t* h1,
+                                       uint32_t* h2, int32_t takeOtherSide);
+[[nodiscard]] int32_t meshMakeEdgeVertex(Polyhedron* p, uint32_t* edge, uint32_t* newVertex,
+                                         uint32_t v, uint32_t loop, const float* position,
+                                         const float* uv, const uint8_t* colour,
                                          int32_t noGeometry);
-[[nodiscard]] int32_t meshKillEdgeVertex(Polyhedron* p, uint32_t edge, uint32_t* tip, uint32_t* base, uint32_t* loop);
+[[nodiscard]] int32_t meshKillEdgeVertex(Polyhedron* p, uint32_t edge, uint32_t* tip,
+                                         uint32_t* base, uint32_t* loop);
 [[nodiscard]] int32_t meshRemakeEdgeVertex(Polyhedron* p, uint32_t edge, uint32_t tip, uint32_t h);
-[[nodiscard]] int32_t meshSplitEdge(Polyhedron* p, uint32_t* newVertex, uint32_t* newEdge, uint32_t edge,
-                                    const float* position, float t);
-[[nodiscard]] int32_t meshJoinEdgesKillVertex(Polyhedron* p, uint32_t m, uint32_t* removedEdge, uint32_t* keptEdge,
-                                              float* position);
+[[nodiscard]] int32_t meshSplitEdge(Polyhedron* p, uint32_t* newVertex, uint32_t* newEdge,
+                                    uint32_t edge, const float* position, float t);
+[[nodiscard]] int32_t meshJoinEdgesKillVertex(Polyhedron* p, uint32_t m, uint32_t* removedEdge,
+                                              uint32_t* keptEdge, float* position);
 [[nodiscard]] int32_t meshRemakeSplitEdge(Polyhedron* p, uint32_t edge, uint32_t m, uint32_t h);
-[[nodiscard]] int32_t meshMakeEdgeKillRing(Polyhedron* p, uint32_t* edge, uint32_t loopA, uint32_t loopB, uint32_t a,
-                                           uint32_t b, int32_t noGeometry);
-[[nodiscard]] int32_t meshJoinLoops(Polyhedron* p, uint32_t* edge, uint32_t ha, uint32_t hb, uint32_t* outerB,
-                                    uint32_t* outerA);
-[[nodiscard]] int32_t meshKillEdgeMakeRing(Polyhedron* p, uint32_t edge, uint32_t* newLoop, uint32_t* oldLoop,
-                                           uint32_t* v1, uint32_t* v2, uint32_t* h1, uint32_t* h2);
-[[nodiscard]] int32_t meshKillEdgeMakeRingEx(Polyhedron* p, uint32_t edge, int32_t testNormals, int32_t moveHoles,
-                                             uint32_t* v1, uint32_t* v2, uint32_t* h1, uint32_t* h2);
+[[nodiscard]] int32_t meshMakeEdgeKillRing(Polyhedron* p, uint32_t* edge, uint32_t loopA,
+                                           uint32_t loopB, uint32_t a, uint32_t b,
+                                           int32_t noGeometry);
+[[nodiscard]] int32_t meshJoinLoops(Polyhedron* p, uint32_t* edge, uint32_t ha, uint32_t hb,
+                                    uint32_t* outerB, uint32_t* outerA);
+[[nodiscard]] int32_t meshKillEdgeMakeRing(Polyhedron* p, uint32_t edge, uint32_t* newLoop,
+                                           uint32_t* oldLoop, uint32_t* v1, uint32_t* v2,
+                                           uint32_t* h1, uint32_t* h2);
+[[nodiscard]] int32_t meshKillEdgeMakeRingEx(Polyhedron* p, uint32_t edge, int32_t testNormals,
+                                             int32_t moveHoles, uint32_t* v1, uint32_t* v2,
+                                             uint32_t* h1, uint32_t* h2);
 // Returns the new half-edge leaving v (kMeshNone when refused).
-[[nodiscard]] uint32_t meshSplitVertex(Polyhedron* p, uint32_t* edge, uint32_t* newVertex, uint32_t v, uint32_t hs,
-                                       uint32_t he, int32_t uvMode);
-[[nodiscard]] int32_t meshCollapseEdge(Polyhedron* p, uint32_t edge, uint32_t* removed, uint32_t* kept, uint32_t* h1,
-                                       uint32_t* h2);
-[[nodiscard]] int32_t meshUncollapseEdge(Polyhedron* p, uint32_t edge, uint32_t removed, uint32_t hs, uint32_t he);
-[[nodiscard]] int32_t meshMakeEdgeVertexPair(Polyhedron* p, uint32_t* edge, uint32_t* vA, uint32_t* vB, uint32_t* loop,
-                                             const float* position, const float* uv, const uint8_t* colour);
-[[nodiscard]] int32_t meshKillEdgeVertexPair(Polyhedron* p, uint32_t edge, uint32_t* vA, uint32_t* vB, uint32_t* loop);
+[[nodiscard]] uint32_t meshSplitVertex(Polyhedron* p, uint32_t* edge, uint32_t* newVertex,
+                                       uint32_t v, uint32_t hs, uint32_t he, int32_t uvMode);
+[[nodiscard]] int32_t meshCollapseEdge(Polyhedron* p, uint32_t edge, uint32_t* removed,
+                                       uint32_t* kept, uint32_t* h1, uint32_t* h2);
+[[nodiscard]] int32_t meshUncollapseEdge(Polyhedron* p, uint32_t edge, uint32_t removed,
+                                         uint32_t hs, uint32_t he);
+[[nodiscard]] int32_t meshMakeEdgeVertexPair(Polyhedron* p, uint32_t* edge, uint32_t* vA,
+                                             uint32_t* vB, uint32_t* loop, const float* position,
+                                             const float* uv, const uint8_t* colour);
+[[nodiscard]] int32_t meshKillEdgeVertexPair(Polyhedron* p, uint32_t edge, uint32_t* vA,
+                                             uint32_t* vB, uint32_t* loop);
 [[nodiscard]] int32_t meshRemakeEdgeLoop(Polyhedron* p, uint32_t edge, uint32_t a, uint32_t b);

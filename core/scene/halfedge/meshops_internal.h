@@ -42,7 +42,9 @@ inline uint32_t takeEdge(Polyhedron* p, uint32_t* edge) {
     return e;
 }
 
-inline void killEdge(Polyhedron* p, uint32_t e) { meshEdges(p)[e] = {{kMeshNone, kMeshNone}}; }
+inline void killEdge(Polyhedron* p, uint32_t e) {
+    meshEdges(p)[e] = {{kMeshNone, kMeshNone}};
+}
 
 inline void clearLoop(Polyhedron* p, uint32_t l) {
     MeshLoop* lp = meshLoops(p);
@@ -73,9 +75,13 @@ inline void moveHolesInside(Polyhedron* p, uint32_t from, uint32_t to, const flo
     }
 }
 
-inline float dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline float dot(const float* a, const float* b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
-inline const uint8_t* colourOf(const Polyhedron* p, uint32_t h) { return &meshHalfEdges(p)[h].red; }
+inline const uint8_t* colourOf(const Polyhedron* p, uint32_t h) {
+    return &meshHalfEdges(p)[h].red;
+}
 
 inline void markChanged(Polyhedron* p) {
     p->head.flags = (p->head.flags & ~0x2000u) | kNodeTopologyChanged;

@@ -7,14 +7,18 @@
 #include "core/scene/halfedge/halfedge.h"
 
 namespace {
-const float* pos(const Polyhedron* p, uint32_t v) { return &p->vertices[3 * static_cast<size_t>(v)]; }
+const float* pos(const Polyhedron* p, uint32_t v) {
+    return &p->vertices[3 * static_cast<size_t>(v)];
+}
 
 uint32_t twinOf(const Polyhedron* p, uint32_t h) {
     const MeshEdge& e = meshEdges(p)[meshHalfEdges(p)[h].edge];
     return e.half[0] == h ? e.half[1] : e.half[0];
 }
 
-float dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float dot3(const float* a, const float* b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 void cross3(const float* a, const float* b, float* out) {
     out[0] = a[1] * b[2] - a[2] * b[1];
@@ -39,24 +43,30 @@ void newellAdd(float* n, const float* q, const float* p) {
     n[2] += (q[0] - p[0]) * (p[1] + q[1]);
 }
 
-bool samePos(const float* a, const float* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+bool samePos(const float* a, const float* b) {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
 
 // The projection plane of a normal: indices of u and v.
 void projectAxes(const float* n, int32_t* u, int32_t* v) {
     float ax = std::fabs(n[0]), ay = std::fabs(n[1]), az = std::fabs(n[2]);
     if (ay < az) {
-        if (ax >= az) *u = 2, *v = 1;
-        else *u = 0, *v = 1;
+        if (ax >= az)
+            *u = 2, *v = 1;
+        else
+            *u = 0, *v = 1;
     } else {
-        if (ax >= ay) *u = 1, *v = 2;
-        else *u = 0, *v = 2;
+        if (ax >= ay)
+            *u = 1, *v = 2;
+        else
+            *u = 0, *v = 2;
     }
 }
 
 // Crossings of one loop's edges by the ray from pt along (1, s): 1 when
 // the ray must be tilted, -1 on the boundary, else 0 with *count raised.
-int32_t crossLoop(const Polyhedron* p, uint32_t loop, const float* pt, int32_t u, int32_t v, float s,
-                  int32_t* count) {
+int32_t crossLoop(const Polyhedron* p, uint32_t loop, const float* pt, int32_t u, int32_t v,
+                  float s, int32_t* count) {
     const HalfEdge* he = meshHalfEdges(p);
     uint32_t first = meshLoops(p)[loop].first;
     if (first >= p->mesh.halfEdgeCount) return 0;
@@ -76,7 +86,8 @@ int32_t crossLoop(const Polyhedron* p, uint32_t loop, const float* pt, int32_t u
         float num = du * s + (A[v] - pt[v]);
         float den = bu * s + (A[v] - B[v]);
         if (std::fabs(den) < 1e-6f) {
-            if (!(std::fabs(bu) < 1e-6f || std::fabs(num) >= 1e-6f || (du > 0 && bu < du))) return 1;
+            if (!(std::fabs(bu) < 1e-6f || std::fabs(num) >= 1e-6f || (du > 0 && bu < du)))
+                return 1;
         } else {
             float t = num / den;
             float x = t * bu - du;
@@ -92,7 +103,8 @@ int32_t crossLoop(const Polyhedron* p, uint32_t loop, const float* pt, int32_t u
 }
 }  // namespace
 
-uint32_t meshFindOutgoing(const Polyhedron* p, uint32_t v, uint32_t w, uint32_t loop, const float* normal) {
+uint32_t meshFindOutgoing(const Polyhedron* p, uint32_t v, uint32_t w, uint32_t loop,
+                          const float* normal) {
     const HalfEdge* he = meshHalfEdges(p);
     uint32_t start = meshVertexLinks(p)[v];
     if (start >= p->mesh.halfEdgeCount) return kMeshNone;
@@ -114,10 +126,12 @@ int32_t meshCornerContains(const Polyhedron* p, uint32_t w, uint32_t h, const fl
     const float* W = pos(p, w);
     float D[3] = {W[0] - P[0], W[1] - P[1], W[2] - P[2]};
     uint32_t a = he[h].next, steps = 0;
-    while (a != h && samePos(pos(p, he[a].origin), P) && ++steps < p->mesh.halfEdgeCount) a = he[a].next;
+    while (a != h && samePos(pos(p, he[a].origin), P) && ++steps < p->mesh.halfEdgeCount)
+        a = he[a].next;
     uint32_t b = he[h].prev;
     steps = 0;
-    while (b != h && samePos(pos(p, he[b].origin), P) && ++steps < p->mesh.halfEdgeCount) b = he[b].prev;
+    while (b != h && samePos(pos(p, he[b].origin), P) && ++steps < p->mesh.halfEdgeCount)
+        b = he[b].prev;
     const float* Pa = pos(p, he[a].origin);
     const float* Pb = pos(p, he[b].origin);
     float E1[3] = {P[0] - Pa[0], P[1] - Pa[1], P[2] - Pa[2]};
@@ -149,7 +163,8 @@ int32_t meshLoopInsideLoop(const Polyhedron* p, uint32_t a, uint32_t b, const fl
 // The ray is tilted by whole slopes while it meets a vertex or runs along
 // an edge; after kMaxTilts the point counts as outside, so a degenerate
 // loop (all on one line through the point) cannot hold the caller.
-int16_t meshPointInLoop(const Polyhedron* p, const float* point, uint32_t loop, const float* normal) {
+int16_t meshPointInLoop(const Polyhedron* p, const float* point, uint32_t loop,
+                        const float* normal) {
     constexpr int32_t kMaxTilts = 64;
     int32_t u = 0, v = 0;
     projectAxes(normal, &u, &v);
@@ -160,7 +175,8 @@ int16_t meshPointInLoop(const Polyhedron* p, const float* point, uint32_t loop, 
         int32_t r = crossLoop(p, loop, point, u, v, s, &count);
         if (r == 0 && lp[loop].outer == 0) {
             uint32_t guard = 0;
-            for (uint32_t hl = lp[loop].next; r == 0 && hl != 0 && hl <= p->mesh.loopCount && ++guard <= p->mesh.loopCount;
+            for (uint32_t hl = lp[loop].next;
+                 r == 0 && hl != 0 && hl <= p->mesh.loopCount && ++guard <= p->mesh.loopCount;
                  hl = lp[hl].next)
                 r = crossLoop(p, hl, point, u, v, s, &count);
         }
@@ -197,8 +213,8 @@ float meshLoopNormal(const Polyhedron* p, uint32_t loop, float* normal, float* c
     return normalise(normal);
 }
 
-float meshLoopNormalSkipping(const Polyhedron* p, float* normal, float* centre, uint32_t start, uint32_t skipVertex,
-                             uint32_t skipHalf) {
+float meshLoopNormalSkipping(const Polyhedron* p, float* normal, float* centre, uint32_t start,
+                             uint32_t skipVertex, uint32_t skipHalf) {
     normal[0] = normal[1] = normal[2] = 0;
     if (centre) centre[0] = centre[1] = centre[2] = 0;
     const HalfEdge* he = meshHalfEdges(p);
@@ -211,8 +227,10 @@ float meshLoopNormalSkipping(const Polyhedron* p, float* normal, float* centre, 
     do {
         if (he[h].origin != skipVertex && h != skipAfter) {
             const float* P = pos(p, he[h].origin);
-            if (last) newellAdd(normal, last, P);
-            else firstPos = P;
+            if (last)
+                newellAdd(normal, last, P);
+            else
+                firstPos = P;
             last = P;
             for (int k = 0; k < 3; ++k) c[k] += P[k];
             ++n;
@@ -251,7 +269,8 @@ float vertexGroupNormal(const PeditRecord* rec, float* normal, float* centre) {
     return normalise(normal);
 }
 
-uint32_t meshFindLoopWithVertices(const Polyhedron* p, uint32_t a, uint32_t b, uint32_t* loop, uint32_t* faceLoop) {
+uint32_t meshFindLoopWithVertices(const Polyhedron* p, uint32_t a, uint32_t b, uint32_t* loop,
+                                  uint32_t* faceLoop) {
     const HalfEdge* he = meshHalfEdges(p);
     const MeshLoop* lp = meshLoops(p);
     uint32_t start = meshVertexLinks(p)[a];
@@ -263,7 +282,8 @@ uint32_t meshFindLoopWithVertices(const Polyhedron* p, uint32_t a, uint32_t b, u
         *loop = l;
         *faceLoop = f;
         uint32_t guard = 0;
-        for (uint32_t k = f; k != 0 && k <= p->mesh.loopCount && ++guard <= p->mesh.loopCount + 1; k = lp[k].next) {
+        for (uint32_t k = f; k != 0 && k <= p->mesh.loopCount && ++guard <= p->mesh.loopCount + 1;
+             k = lp[k].next) {
             uint32_t first = lp[k].first;
             if (first >= p->mesh.halfEdgeCount) continue;
             uint32_t x = first, n = 0;
@@ -288,9 +308,12 @@ int32_t meshLoopHasNoAdjacentLongEdges(const Polyhedron* p, uint32_t loop) {
         const float* Q = pos(p, he[h].origin);
         const float* P = pos(p, he[pv].origin);
         float d[3] = {Q[0] - P[0], Q[1] - P[1], Q[2] - P[2]};
-        if (std::sqrt(dot3(d, d)) < 1e-5f) ++run;
-        else if (run == 0) return 0;
-        else run = 0;
+        if (std::sqrt(dot3(d, d)) < 1e-5f)
+            ++run;
+        else if (run == 0)
+            return 0;
+        else
+            run = 0;
         h = pv;
     } while (h != first && h < p->mesh.halfEdgeCount && ++steps <= p->mesh.halfEdgeCount);
     return 1;

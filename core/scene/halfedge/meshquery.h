@@ -17,10 +17,13 @@ struct PeditRecord;
 // kMeshNone when there is none.
 [[nodiscard]] uint32_t meshFindOutgoing(const Polyhedron* p, uint32_t v, uint32_t w, uint32_t loop,
                                         const float* normal);
-[[nodiscard]] int32_t meshCornerContains(const Polyhedron* p, uint32_t w, uint32_t h, const float* normal);
-[[nodiscard]] int32_t meshLoopInsideLoop(const Polyhedron* p, uint32_t a, uint32_t b, const float* normal);
+[[nodiscard]] int32_t meshCornerContains(const Polyhedron* p, uint32_t w, uint32_t h,
+                                         const float* normal);
+[[nodiscard]] int32_t meshLoopInsideLoop(const Polyhedron* p, uint32_t a, uint32_t b,
+                                         const float* normal);
 // 1 inside, 0 outside, -1 on the boundary.
-[[nodiscard]] int16_t meshPointInLoop(const Polyhedron* p, const float* point, uint32_t loop, const float* normal);
+[[nodiscard]] int16_t meshPointInLoop(const Polyhedron* p, const float* point, uint32_t loop,
+                                      const float* normal);
 // Normal of the loop's face loop (the loop itself for an outline).
 float meshFaceNormalOfLoop(const Polyhedron* p, uint32_t loop, float* normal, float* centre);
 // Normalised; returns the length before normalising (twice the area). It
@@ -33,6 +36,6 @@ float meshLoopNormalSkipping(const Polyhedron* p, float* normal, float* centre, 
                              uint32_t skipVertex, uint32_t skipHalf);
 float vertexGroupNormal(const PeditRecord* rec, float* normal, float* centre);
 // 1 same loop, 0 another loop of the same face, 0xFFFF none.
-[[nodiscard]] uint32_t meshFindLoopWithVertices(const Polyhedron* p, uint32_t a, uint32_t b, uint32_t* loop,
-                                                uint32_t* faceLoop);
+[[nodiscard]] uint32_t meshFindLoopWithVertices(const Polyhedron* p, uint32_t a, uint32_t b,
+                                                uint32_t* loop, uint32_t* faceLoop);
 [[nodiscard]] int32_t meshLoopHasNoAdjacentLongEdges(const Polyhedron* p, uint32_t loop);

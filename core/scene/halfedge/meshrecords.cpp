@@ -26,8 +26,8 @@ void meshLoopFree(Polyhedron* p, uint32_t loop) {
     }
 }
 
-uint32_t meshHalfEdgeNew(Polyhedron* p, uint32_t index, uint32_t origin, uint32_t uv, const uint8_t* colour,
-                         uint32_t before, uint32_t edge) {
+uint32_t meshHalfEdgeNew(Polyhedron* p, uint32_t index, uint32_t origin, uint32_t uv,
+                         const uint8_t* colour, uint32_t before, uint32_t edge) {
     MeshTables* m = &p->mesh;
     uint32_t h = index == kMeshNone ? m->halfEdgeCount++ : index;
     if (h >= m->halfEdgeCount) m->halfEdgeCount = h + 1;
@@ -56,8 +56,10 @@ void meshHalfEdgeUnlink(Polyhedron* p, uint32_t h) {
     HalfEdge* he = meshHalfEdges(p);
     he[he[h].prev].next = he[h].next;
     he[he[h].next].prev = he[h].prev;
-    if (h + 1 == p->mesh.halfEdgeCount) --p->mesh.halfEdgeCount;
-    else he[h].origin = kMeshNone;
+    if (h + 1 == p->mesh.halfEdgeCount)
+        --p->mesh.halfEdgeCount;
+    else
+        he[h].origin = kMeshNone;
 }
 
 void meshDetachHole(Polyhedron* p, uint32_t* outer, uint32_t loop) {

@@ -7,8 +7,8 @@ using namespace meshop;
 namespace {
 // Cuts edge e, whose halves h0 and h1 lie in one loop L, into two cycles:
 // M (new) from h0's next and L from h1's next. M is left a separate outline.
-void cutRing(Polyhedron* p, uint32_t e, uint32_t* M, uint32_t* L, uint32_t* v1, uint32_t* v2, uint32_t* h1out,
-             uint32_t* h2out) {
+void cutRing(Polyhedron* p, uint32_t e, uint32_t* M, uint32_t* L, uint32_t* v1, uint32_t* v2,
+             uint32_t* h1out, uint32_t* h2out) {
     HalfEdge* he = meshHalfEdges(p);
     uint32_t h0 = meshEdges(p)[e].half[0], h1 = meshEdges(p)[e].half[1];
     *L = he[h0].loop;
@@ -36,7 +36,8 @@ uint32_t newVertexAt(Polyhedron* p, uint32_t from) {
     uint32_t v = p->mesh.vertexLinkCount++;
     p->vertexCount = p->mesh.vertexLinkCount;
     for (int k = 0; k < 3; ++k)
-        p->vertices[3 * static_cast<size_t>(v) + k] = p->vertices[3 * static_cast<size_t>(from) + k];
+        p->vertices[3 * static_cast<size_t>(v) + k] =
+            p->vertices[3 * static_cast<size_t>(from) + k];
     return v;
 }
 
@@ -52,8 +53,8 @@ void reoriginRun(Polyhedron* p, uint32_t hs, uint32_t he, uint32_t v) {
 }
 }  // namespace
 
-int32_t meshMakeEdgeKillRing(Polyhedron* p, uint32_t* edge, uint32_t A, uint32_t B, uint32_t a, uint32_t b,
-                             int32_t noGeometry) {
+int32_t meshMakeEdgeKillRing(Polyhedron* p, uint32_t* edge, uint32_t A, uint32_t B, uint32_t a,
+                             uint32_t b, int32_t noGeometry) {
     MeshLoop* lp = meshLoops(p);
     float N[3];
     meshFaceNormalOfLoop(p, B, N, nullptr);
@@ -89,7 +90,8 @@ int32_t meshMakeEdgeKillRing(Polyhedron* p, uint32_t* edge, uint32_t A, uint32_t
     return 1;
 }
 
-int32_t meshJoinLoops(Polyhedron* p, uint32_t* edge, uint32_t ha, uint32_t hb, uint32_t* outerB, uint32_t* outerA) {
+int32_t meshJoinLoops(Polyhedron* p, uint32_t* edge, uint32_t ha, uint32_t hb, uint32_t* outerB,
+                      uint32_t* outerA) {
     HalfEdge* he = meshHalfEdges(p);
     MeshLoop* lp = meshLoops(p);
     uint32_t A = he[ha].loop, B = he[hb].loop;
@@ -122,8 +124,10 @@ int32_t meshJoinLoops(Polyhedron* p, uint32_t* edge, uint32_t ha, uint32_t hb, u
     } else {
         uint32_t e = takeEdge(p, edge);
         MeshEdge* ed = meshEdges(p);
-        uint32_t X = meshHalfEdgeNew(p, kMeshNone, he[hb].origin, he[hb].uv, colourOf(p, hb), ha, e);
-        uint32_t Y = meshHalfEdgeNew(p, kMeshNone, he[ha].origin, he[ha].uv, colourOf(p, ha), hb, e);
+        uint32_t X =
+            meshHalfEdgeNew(p, kMeshNone, he[hb].origin, he[hb].uv, colourOf(p, hb), ha, e);
+        uint32_t Y =
+            meshHalfEdgeNew(p, kMeshNone, he[ha].origin, he[ha].uv, colourOf(p, ha), hb, e);
         ed[e] = {{Y, X}};
         splice(p, X, Y);
     }
@@ -135,8 +139,8 @@ int32_t meshJoinLoops(Polyhedron* p, uint32_t* edge, uint32_t ha, uint32_t hb, u
     return 1;
 }
 
-int32_t meshKillEdgeMakeRing(Polyhedron* p, uint32_t e, uint32_t* newLoop, uint32_t* oldLoop, uint32_t* v1,
-                             uint32_t* v2, uint32_t* h1, uint32_t* h2) {
+int32_t meshKillEdgeMakeRing(Polyhedron* p, uint32_t e, uint32_t* newLoop, uint32_t* oldLoop,
+                             uint32_t* v1, uint32_t* v2, uint32_t* h1, uint32_t* h2) {
     HalfEdge* he = meshHalfEdges(p);
     uint32_t L0 = he[meshEdges(p)[e].half[0]].loop;
     if (L0 != he[meshEdges(p)[e].half[1]].loop) return 0;
@@ -174,8 +178,8 @@ int32_t meshKillEdgeMakeRing(Polyhedron* p, uint32_t e, uint32_t* newLoop, uint3
     return 1;
 }
 
-int32_t meshKillEdgeMakeRingEx(Polyhedron* p, uint32_t e, int32_t testNormals, int32_t moveHoles, uint32_t* v1,
-                               uint32_t* v2, uint32_t* h1, uint32_t* h2) {
+int32_t meshKillEdgeMakeRingEx(Polyhedron* p, uint32_t e, int32_t testNormals, int32_t moveHoles,
+                               uint32_t* v1, uint32_t* v2, uint32_t* h1, uint32_t* h2) {
     HalfEdge* he = meshHalfEdges(p);
     uint32_t L0 = he[meshEdges(p)[e].half[0]].loop;
     if (L0 != he[meshEdges(p)[e].half[1]].loop) return 0;
@@ -193,8 +197,10 @@ int32_t meshKillEdgeMakeRingEx(Polyhedron* p, uint32_t e, int32_t testNormals, i
         float nm[3], nl[3];
         float lm = meshLoopNormal(p, M, nm, nullptr);
         meshLoopNormal(p, L, nl, nullptr);
-        if (lm > 0.01f && dot(nm, nl) > 0) takeAllHoles();
-        else meshAttachHole(p, faceLoop(p, L), M);
+        if (lm > 0.01f && dot(nm, nl) > 0)
+            takeAllHoles();
+        else
+            meshAttachHole(p, faceLoop(p, L), M);
     } else {
         meshAttachHole(p, faceLoop(p, L), M);
     }
@@ -202,8 +208,8 @@ int32_t meshKillEdgeMakeRingEx(Polyhedron* p, uint32_t e, int32_t testNormals, i
     return 1;
 }
 
-uint32_t meshSplitVertex(Polyhedron* p, uint32_t* edge, uint32_t* newVertex, uint32_t v, uint32_t hs, uint32_t he,
-                         int32_t uvMode) {
+uint32_t meshSplitVertex(Polyhedron* p, uint32_t* edge, uint32_t* newVertex, uint32_t v,
+                         uint32_t hs, uint32_t he, int32_t uvMode) {
     HalfEdge* x = meshHalfEdges(p);
     *edge = kMeshNone;
     uint32_t e = takeEdge(p, edge);
@@ -234,7 +240,8 @@ uint32_t meshSplitVertex(Polyhedron* p, uint32_t* edge, uint32_t* newVertex, uin
     return X;
 }
 
-int32_t meshCollapseEdge(Polyhedron* p, uint32_t e, uint32_t* removed, uint32_t* kept, uint32_t* h1, uint32_t* h2) {
+int32_t meshCollapseEdge(Polyhedron* p, uint32_t e, uint32_t* removed, uint32_t* kept, uint32_t* h1,
+                         uint32_t* h2) {
     HalfEdge* he = meshHalfEdges(p);
     MeshEdge* ed = meshEdges(p);
     uint32_t hk = ed[e].half[0], hr = ed[e].half[1];
@@ -280,8 +287,9 @@ int32_t meshUncollapseEdge(Polyhedron* p, uint32_t e, uint32_t R, uint32_t hs, u
     return 1;
 }
 
-int32_t meshMakeEdgeVertexPair(Polyhedron* p, uint32_t* edge, uint32_t* vA, uint32_t* vB, uint32_t* loop,
-                               const float* position, const float* uv, const uint8_t* colour) {
+int32_t meshMakeEdgeVertexPair(Polyhedron* p, uint32_t* edge, uint32_t* vA, uint32_t* vB,
+                               uint32_t* loop, const float* position, const float* uv,
+                               const uint8_t* colour) {
     *edge = kMeshNone;
     uint32_t e = takeEdge(p, edge);
     uint32_t A = p->mesh.vertexLinkCount, B = A + 1;
@@ -315,7 +323,8 @@ int32_t meshMakeEdgeVertexPair(Polyhedron* p, uint32_t* edge, uint32_t* vA, uint
     return 1;
 }
 
-int32_t meshKillEdgeVertexPair(Polyhedron* p, uint32_t e, uint32_t* vA, uint32_t* vB, uint32_t* loop) {
+int32_t meshKillEdgeVertexPair(Polyhedron* p, uint32_t e, uint32_t* vA, uint32_t* vB,
+                               uint32_t* loop) {
     HalfEdge* he = meshHalfEdges(p);
     uint32_t h0 = meshEdges(p)[e].half[0], h1 = meshEdges(p)[e].half[1];
     if (he[h0].next != h1 || he[h1].next != h0) return 0;  // not a lone edge

@@ -20,9 +20,13 @@ void put(char** p, const char* format, A... args) {
     int n = std::sprintf(*p, format, args...);
     if (n > 0) *p += n;
 }
-void putText(char** p, const char* t) { put(p, "%s", t); }
+void putText(char** p, const char* t) {
+    put(p, "%s", t);
+}
 // Ends the current text and starts the next one.
-void endText(char** p) { *(*p)++ = 0; }
+void endText(char** p) {
+    *(*p)++ = 0;
+}
 
 // A set file that cannot be opened is dropped from the material.
 void dropMissing(AtomHandle* file) {
@@ -40,11 +44,15 @@ void frameName(AtomHandle file, float frame, char* out) {
 }
 
 void properties(float frame, char* out) {
-    if (frame >= 0) std::sprintf(out, " properties=frame=%d", static_cast<int32_t>(frame));
-    else out[0] = 0;
+    if (frame >= 0)
+        std::sprintf(out, " properties=frame=%d", static_cast<int32_t>(frame));
+    else
+        out[0] = 0;
 }
 
-double c255(uint8_t v) { return v / 255.0; }
+double c255(uint8_t v) {
+    return v / 255.0;
+}
 
 void putColour(char** p, const char* key, const uint8_t* c) {
     put(p, " %s=%g,%g,%g,%g", key, c255(c[0]), c255(c[1]), c255(c[2]), c[3] * 0.01);
@@ -59,34 +67,37 @@ void procedural(char** p, const MaterialNode* m, const float* offset) {
     auto grainOut = [](uint16_t g) { return g == 1 ? 0 : (g == 2 ? 1 : 2); };
     if (m->procKind == 1) {
         const GraniteParams& g = m->proc.granite;
-        put(p, "granite color1=%g,%g,%g,%g", c255(g.color[0][0]), c255(g.color[0][1]), c255(g.color[0][2]),
-            g.color[0][3] * 0.01);
+        put(p, "granite color1=%g,%g,%g,%g", c255(g.color[0][0]), c255(g.color[0][1]),
+            c255(g.color[0][2]), g.color[0][3] * 0.01);
         putColour(p, "color2", g.color[1]);
         putColour(p, "color3", g.color[2]);
         putColour(p, "color4", g.color[3]);
-        put(p, " amount1=%g amount2=%g amount3=%g amount4=%g", r(g.amount[0]), r(g.amount[1]), r(g.amount[2]),
-            r(g.amount[3]));
-        put(p, " sharpness=%g scale=%g,%g,%g seed=%d", r(g.sharpness), r(g.scale[0]) * 200, r(g.scale[1]) * 200,
-            r(g.scale[2]) * 200, int(g.seed));
+        put(p, " amount1=%g amount2=%g amount3=%g amount4=%g", r(g.amount[0]), r(g.amount[1]),
+            r(g.amount[2]), r(g.amount[3]));
+        put(p, " sharpness=%g scale=%g,%g,%g seed=%d", r(g.sharpness), r(g.scale[0]) * 200,
+            r(g.scale[1]) * 200, r(g.scale[2]) * 200, int(g.seed));
     } else if (m->procKind == 2) {
         const MarbleParams& k = m->proc.marble;
-        put(p, "marble stoneColor=%g,%g,%g,%g", c255(k.stoneColor[0]), c255(k.stoneColor[1]), c255(k.stoneColor[2]),
-            k.stoneColor[3] * 0.01);
+        put(p, "marble stoneColor=%g,%g,%g,%g", c255(k.stoneColor[0]), c255(k.stoneColor[1]),
+            c255(k.stoneColor[2]), k.stoneColor[3] * 0.01);
         putColour(p, "veinColor", k.veinColor);
         put(p, " turbulence=%d sharpness=%g", int(k.turbulence), r(k.sharpness));
         if (k.grain == 1 || k.grain == 2 || k.grain == 4) put(p, " grain=%d", grainOut(k.grain));
-        put(p, " scale=%g,%g,%g seed=%d", r(k.scale[0]) * 200, r(k.scale[1]) * 200, r(k.scale[2]) * 200, int(k.seed));
+        put(p, " scale=%g,%g,%g seed=%d", r(k.scale[0]) * 200, r(k.scale[1]) * 200,
+            r(k.scale[2]) * 200, int(k.seed));
     } else {
         const WoodParams& d = m->proc.wood;
-        put(p, "wood lightColor=%g,%g,%g,%g", c255(d.lightColor[0]), c255(d.lightColor[1]), c255(d.lightColor[2]),
-            d.lightColor[3] * 0.01);
+        put(p, "wood lightColor=%g,%g,%g,%g", c255(d.lightColor[0]), c255(d.lightColor[1]),
+            c255(d.lightColor[2]), d.lightColor[3] * 0.01);
         putColour(p, "darkColor", d.darkColor);
         put(p, " lightDarkRatio=%g ringDensity=%g", r(d.lightDarkRatio), r(d.ringDensity));
-        put(p, " ringWidthVariation=%g ringShapeVariation=%g", r(d.ringWidthVariation), r(d.ringShapeVariation));
+        put(p, " ringWidthVariation=%g ringShapeVariation=%g", r(d.ringWidthVariation),
+            r(d.ringShapeVariation));
         put(p, " center=%g,%g,%g", (r(d.center[0]) + 100) * 0.005, (r(d.center[1]) + 100) * 0.005,
             (r(d.center[2]) + 100) * 0.005);
         if (d.grain == 1 || d.grain == 2 || d.grain == 4) put(p, " grain=%d", grainOut(d.grain));
-        put(p, " scale=%g,%g,%g seed=%d", r(d.scale[0]) * 200, r(d.scale[1]) * 200, r(d.scale[2]) * 200, int(d.seed));
+        put(p, " scale=%g,%g,%g seed=%d", r(d.scale[0]) * 200, r(d.scale[1]) * 200,
+            r(d.scale[2]) * 200, int(d.seed));
     }
     putOffset(p, offset);
 }
@@ -100,19 +111,23 @@ bool wholeDescription(char** p, AtomHandle file) {
 }
 }  // namespace
 
-char* matToRenderDesc(MaterialNode* m, MaterialNode* bumpSource, char* buffer, char** table, int32_t* count,
-                      float minU, float maxU, float minV, float maxV, int32_t noTransmission,
-                      int32_t vertexColours, int16_t mode, const float* offset) {
+char* matToRenderDesc(MaterialNode* m, MaterialNode* bumpSource, char* buffer, char** table,
+                      int32_t* count, float minU, float maxU, float minV, float maxV,
+                      int32_t noTransmission, int32_t vertexColours, int16_t mode,
+                      const float* offset) {
     dropMissing(&m->texFile);
     dropMissing(&m->bumpFile);
     dropMissing(&m->envFile);
-    if (m->shader != kShaderFlat && m->shader != kShaderPhong && m->shader != kShaderMetal) return nullptr;
+    if (m->shader != kShaderFlat && m->shader != kShaderPhong && m->shader != kShaderMetal)
+        return nullptr;
     char* p = buffer;
     table[*count] = p;
     int32_t next = *count + 1;
     if (mode >= 0) {
-        if (mode > 0) put(&p, "flat color=%d,0,%d,%f", 1, 1, 1.0);
-        else put(&p, "flat color=%d,0,%d,%f", 0, 1, m->alpha * 0.01);
+        if (mode > 0)
+            put(&p, "flat color=%d,0,%d,%f", 1, 1, 1.0);
+        else
+            put(&p, "flat color=%d,0,%d,%f", 0, 1, m->alpha * 0.01);
         endText(&p);
         *count = next;
         return p;
@@ -158,8 +173,8 @@ char* matToRenderDesc(MaterialNode* m, MaterialNode* bumpSource, char* buffer, c
     } else if (texture) {
         if (overlay) {
             table[idx++] = p;
-            put(&p, "overlay background=%g,%g,%g,%g foreground@%d", c255(m->red), c255(m->green), c255(m->blue),
-                m->alpha * 0.01, idx);
+            put(&p, "overlay background=%g,%g,%g,%g foreground@%d", c255(m->red), c255(m->green),
+                c255(m->blue), m->alpha * 0.01, idx);
             endText(&p);
         }
         table[idx++] = p;
@@ -168,8 +183,8 @@ char* matToRenderDesc(MaterialNode* m, MaterialNode* bumpSource, char* buffer, c
             properties(m->texFrame, props);
             put(&p, "texture name=%s scale=%g,%g offset=%g,%g repeat=1%s", name,
                 (maxU - minU) * 100.0 / m->texRepeatU, (maxV - minV) * 100.0 / m->texRepeatV,
-                double(m->texOffsetU) / m->texRepeatU * 0.1 + minU, double(m->texOffsetV) / m->texRepeatV * 0.1 + minV,
-                props);
+                double(m->texOffsetU) / m->texRepeatU * 0.1 + minU,
+                double(m->texOffsetV) / m->texRepeatV * 0.1 + minV, props);
         }
         endText(&p);
     } else if (vertexColours) {
@@ -181,8 +196,8 @@ char* matToRenderDesc(MaterialNode* m, MaterialNode* bumpSource, char* buffer, c
         table[idx++] = p;
         frameName(m->envFile, m->envFrame, name);
         properties(m->envFrame, props);
-        put(&p, "environment name=%s shininess=%g type=%d%s", name, m->exp * 0.01, (m->envFlags & kEnvE2d) ? 2 : 1,
-            props);
+        put(&p, "environment name=%s shininess=%g type=%d%s", name, m->exp * 0.01,
+            (m->envFlags & kEnvE2d) ? 2 : 1, props);
         endText(&p);
     }
     if (bump) {
@@ -193,8 +208,8 @@ char* matToRenderDesc(MaterialNode* m, MaterialNode* bumpSource, char* buffer, c
             const MaterialNode* b = bumpSource;
             put(&p, "bumpmap name=%s scale=%g,%g offset=%g,%g amp=%g repeat=1%s", name,
                 (maxU - minU) * 100.0 / b->bumpRepeatU, (maxV - minV) * 100.0 / b->bumpRepeatV,
-                double(b->bumpOffsetU) / b->bumpRepeatU * 0.1 + minU, double(b->bumpOffsetV) / b->bumpRepeatV * 0.1 + minV,
-                b->bumpAmp * 0.01, props);
+                double(b->bumpOffsetU) / b->bumpRepeatU * 0.1 + minU,
+                double(b->bumpOffsetV) / b->bumpRepeatV * 0.1 + minV, b->bumpAmp * 0.01, props);
         }
         endText(&p);
     }
@@ -202,8 +217,9 @@ char* matToRenderDesc(MaterialNode* m, MaterialNode* bumpSource, char* buffer, c
     return p;
 }
 
-char* matToRenderDescLayers(MaterialNode* rect, MaterialNode* base, char* buffer, char** table, int32_t* count,
-                            float minU, float maxU, float minV, float maxV, const float* offset) {
+char* matToRenderDescLayers(MaterialNode* rect, MaterialNode* base, char* buffer, char** table,
+                            int32_t* count, float minU, float maxU, float minV, float maxV,
+                            const float* offset) {
     char* p = buffer;
     int32_t idx = *count;
     table[idx] = p;
@@ -220,23 +236,27 @@ char* matToRenderDescLayers(MaterialNode* rect, MaterialNode* base, char* buffer
         table[idx + 1] = p;
         char name[kFsPathMax + 8];
         frameName(base->bumpFile, base->bumpFrame, name);
-        put(&p, "bumpmap name=%s scale=%g,%g offset=%g,%g amp=%g repeat=1", name, 100.0 / base->bumpRepeatU,
-            100.0 / base->bumpRepeatV, double(base->bumpOffsetU) / base->bumpRepeatU * 0.1,
+        put(&p, "bumpmap name=%s scale=%g,%g offset=%g,%g amp=%g repeat=1", name,
+            100.0 / base->bumpRepeatU, 100.0 / base->bumpRepeatV,
+            double(base->bumpOffsetU) / base->bumpRepeatU * 0.1,
             double(base->bumpOffsetV) / base->bumpRepeatV * 0.1, base->bumpAmp * 0.01);
         endText(&p);
     }
     table[inset] = p;
-    put(&p, "inset outside=1.0,1.0,1.0,0.0 inside@%d minUV=%g,%g maxUV=%g,%g", inset + 1, double(minU), double(minV),
-        double(maxU), double(maxV));
+    put(&p, "inset outside=1.0,1.0,1.0,0.0 inside@%d minUV=%g,%g maxUV=%g,%g", inset + 1,
+        double(minU), double(minV), double(maxU), double(maxV));
     endText(&p);
     *count = inset + 1;
     const int32_t before = *count;
-    char* end = matToRenderDesc(rect, rect, p, table, count, minU, maxU, minV, maxV, 1, 0, -1, offset);
+    char* end =
+        matToRenderDesc(rect, rect, p, table, count, minU, maxU, minV, maxV, 1, 0, -1, offset);
     if (end) p = end;
     if (*count > before) {
         char digits[16];
-        if (*count >= 10) std::snprintf(digits, sizeof digits, "%02d", *count % 100);
-        else std::snprintf(digits, sizeof digits, "%d ", *count);
+        if (*count >= 10)
+            std::snprintf(digits, sizeof digits, "%02d", *count % 100);
+        else
+            std::snprintf(digits, sizeof digits, "%d ", *count);
         slot[0] = digits[0];
         slot[1] = digits[1];
     }

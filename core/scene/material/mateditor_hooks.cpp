@@ -7,4 +7,6 @@
 
 VLX_WEAK void matEditedClear(MaterialNode*) {}
 VLX_WEAK void matToEditor(MaterialNode*) {}
-VLX_WEAK MaterialNode* matEditedGet() { return nullptr; }
+VLX_WEAK MaterialNode* matEditedGet() {
+    return nullptr;
+}

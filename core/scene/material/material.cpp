@@ -26,7 +26,8 @@ void* matAspect(void* obj, int16_t code) {
 }
 
 FaceMaterialTable* tableOf(void* owner) {
-    return owner ? static_cast<FaceMaterialTable*>(nodeGetAspect(owner, kAspectMaterials)) : nullptr;
+    return owner ? static_cast<FaceMaterialTable*>(nodeGetAspect(owner, kAspectMaterials))
+                 : nullptr;
 }
 
 void* matSetParent(void* obj, void* parent) {
@@ -43,7 +44,8 @@ void* matSetParent(void* obj, void* parent) {
             return parent;
         }
         t->entries = static_cast<FaceMaterialEntry*>(grown);
-        std::memset(t->entries + t->capacity, 0, size_t(cap - t->capacity) * sizeof(FaceMaterialEntry));
+        std::memset(t->entries + t->capacity, 0,
+                    size_t(cap - t->capacity) * sizeof(FaceMaterialEntry));
         t->capacity = static_cast<int16_t>(cap);
     }
     if (t->count <= m->id) t->count = static_cast<int16_t>(m->id + 1);
@@ -109,8 +111,12 @@ int32_t roundClamp(double v, int32_t lo, int32_t hi) {
     if (!(r >= lo)) return lo;  // NaN too
     return r > hi ? hi : static_cast<int32_t>(r);
 }
-uint8_t colourByte(float v) { return static_cast<uint8_t>(roundClamp(v * 255.0, 0, 255)); }
-uint8_t percentByte(float v) { return static_cast<uint8_t>(roundClamp(v * 100.0, 0, 100)); }
+uint8_t colourByte(float v) {
+    return static_cast<uint8_t>(roundClamp(v * 255.0, 0, 255));
+}
+uint8_t percentByte(float v) {
+    return static_cast<uint8_t>(roundClamp(v * 100.0, 0, 100));
+}
 
 // The file's real values of one material, before conversion.
 struct Real {
@@ -120,8 +126,12 @@ struct Real {
     uint16_t words[3];
 };
 
-bool writing(const ChunkFile* f) { return f->mode == kChunkModeWrite; }
-bool text(const ChunkFile* f) { return f->form == kChunkFormText; }
+bool writing(const ChunkFile* f) {
+    return f->mode == kChunkModeWrite;
+}
+bool text(const ChunkFile* f) {
+    return f->form == kChunkFormText;
+}
 
 // The procedural values as the file holds them, in file order.
 int32_t procToFile(const MaterialNode* m, float* v, uint16_t* w) {
@@ -154,13 +164,15 @@ int32_t procToFile(const MaterialNode* m, float* v, uint16_t* w) {
             const WoodParams& d = m->proc.wood;
             colour(d.lightColor);
             colour(d.darkColor);
-            real(d.lightDarkRatio), real(d.ringDensity), real(d.ringWidthVariation), real(d.ringShapeVariation);
+            real(d.lightDarkRatio), real(d.ringDensity), real(d.ringWidthVariation),
+                real(d.ringShapeVariation);
             for (float c : d.center) real(c);
             for (float s : d.scale) real(s);
             w[0] = d.grain, w[1] = d.seed;
             return n;
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -204,7 +216,8 @@ void procFromFile(MaterialNode* m, const float* v, const uint16_t* w) {
             d.grain = w[0], d.seed = w[1];
             return;
         }
-        default: return;
+        default:
+            return;
     }
 }
 
@@ -214,14 +227,17 @@ constexpr char kProcLetter[4] = {0, 'g', 'm', 'w'};
 
 int32_t writeBinary(MaterialNode* m, ChunkFile* f, uint16_t index) {
     FileStream* s = f->stream;
-    uint8_t letters[3] = {static_cast<uint8_t>(m->shader == kShaderFlat ? 'f' : (m->shader == kShaderMetal ? 'm' : 'p')),
-                          static_cast<uint8_t>(m->facet == kFacetFaceted ? 'f' : (m->facet == kFacetSmooth ? 's' : 'a')),
-                          autofacetAngle(m->facetCos)};
+    uint8_t letters[3] = {
+        static_cast<uint8_t>(m->shader == kShaderFlat ? 'f'
+                                                      : (m->shader == kShaderMetal ? 'm' : 'p')),
+        static_cast<uint8_t>(m->facet == kFacetFaceted ? 'f'
+                                                       : (m->facet == kFacetSmooth ? 's' : 'a')),
+        autofacetAngle(m->facetCos)};
     const bool flat = m->shader == kShaderFlat;
-    float head[8] = {float(m->red * 0.00392156862745098), float(m->green * 0.00392156862745098),
+    float head[8] = {float(m->red * 0.00392156862745098),  float(m->green * 0.00392156862745098),
                      float(m->blue * 0.00392156862745098), float(m->alpha * 0.01),
-                     flat ? 0.0f : float(m->ka * 0.01), flat ? 0.0f : float(m->ks * 0.01),
-                     flat ? 0.0f : float(m->exp * 0.01), float(m->ior * 0.02)};
+                     flat ? 0.0f : float(m->ka * 0.01),    flat ? 0.0f : float(m->ks * 0.01),
+                     flat ? 0.0f : float(m->exp * 0.01),   float(m->ior * 0.02)};
     int32_t rc = strmWrite16(s, &index, 1);
     if (rc >= 0) rc = strmWrite(s, letters, 3);
     if (rc >= 0) rc = strmWrite32(s, head, 8);
@@ -234,8 +250,8 @@ int32_t writeBinary(MaterialNode* m, ChunkFile* f, uint16_t index) {
         if (rc >= 0) rc = strmWriteCountedString(s, atomGetString(m->envFile));
     }
     if (rc >= 0 && m->texFile && m->procKind == 0) {
-        float v[4] = {float(m->texOffsetU * 0.001), float(m->texOffsetV * 0.001), float(m->texRepeatU * 0.01),
-                      float(m->texRepeatV * 0.01)};
+        float v[4] = {float(m->texOffsetU * 0.001), float(m->texOffsetV * 0.001),
+                      float(m->texRepeatU * 0.01), float(m->texRepeatV * 0.01)};
         rc = open('t', m->texFlags);
         if (rc >= 0) rc = strmWriteCountedString(s, atomGetString(m->texFile));
         if (rc >= 0) rc = strmWrite32(s, v, 4);
@@ -248,8 +264,9 @@ int32_t writeBinary(MaterialNode* m, ChunkFile* f, uint16_t index) {
         if (rc >= 0) rc = strmWrite16(s, w, kProcWords[m->procKind]);
     }
     if (rc >= 0 && m->bumpFile) {
-        float v[5] = {float(m->bumpOffsetU * 0.001), float(m->bumpOffsetV * 0.001), float(m->bumpRepeatU * 0.01),
-                      float(m->bumpRepeatV * 0.01), float(m->bumpAmp * 0.01)};
+        float v[5] = {float(m->bumpOffsetU * 0.001), float(m->bumpOffsetV * 0.001),
+                      float(m->bumpRepeatU * 0.01), float(m->bumpRepeatV * 0.01),
+                      float(m->bumpAmp * 0.01)};
         rc = open('b', m->bumpFlags);
         if (rc >= 0) rc = strmWriteCountedString(s, atomGetString(m->bumpFile));
         if (rc >= 0) rc = strmWrite32(s, v, 5);
@@ -258,19 +275,28 @@ int32_t writeBinary(MaterialNode* m, ChunkFile* f, uint16_t index) {
 }
 
 int32_t writeText(MaterialNode* m, ChunkFile* f, uint16_t index) {
-    const char* shader = m->shader == kShaderFlat ? "flat" : (m->shader == kShaderMetal ? "metal" : "phong");
+    const char* shader =
+        m->shader == kShaderFlat ? "flat" : (m->shader == kShaderMetal ? "metal" : "phong");
     char facet[16];
-    if (m->facet == kFacetFaceted) std::strcpy(facet, "faceted");
-    else if (m->facet == kFacetSmooth) std::strcpy(facet, "smooth");
-    else std::snprintf(facet, sizeof facet, "auto%hd", static_cast<int16_t>(autofacetAngle(m->facetCos)));
+    if (m->facet == kFacetFaceted)
+        std::strcpy(facet, "faceted");
+    else if (m->facet == kFacetSmooth)
+        std::strcpy(facet, "smooth");
+    else
+        std::snprintf(facet, sizeof facet, "auto%hd",
+                      static_cast<int16_t>(autofacetAngle(m->facetCos)));
     const bool flat = m->shader == kShaderFlat;
-    int32_t rc = chunkPrintf(f, "\nmat# %ld\nshader: %s  facet: %s\nrgb %g,%g,%g", static_cast<long>(index), shader,
-                             facet, m->red * 0.00392156862745098, m->green * 0.00392156862745098,
-                             m->blue * 0.00392156862745098);
+    int32_t rc = chunkPrintf(f, "\nmat# %ld\nshader: %s  facet: %s\nrgb %g,%g,%g",
+                             static_cast<long>(index), shader, facet, m->red * 0.00392156862745098,
+                             m->green * 0.00392156862745098, m->blue * 0.00392156862745098);
     if (rc >= 0)
-        rc = chunkPrintf(f, "\nalpha %g  ka %g  ks %g  exp %g  ior %g", m->alpha * 0.01, flat ? 0.0 : m->ka * 0.01,
-                         flat ? 0.0 : m->ks * 0.01, flat ? 0.0 : m->exp * 0.01, m->ior * 0.02);
-    auto path = [](AtomHandle h) { const char* t = atomGetString(h); return t ? t : ""; };
+        rc = chunkPrintf(f, "\nalpha %g  ka %g  ks %g  exp %g  ior %g", m->alpha * 0.01,
+                         flat ? 0.0 : m->ka * 0.01, flat ? 0.0 : m->ks * 0.01,
+                         flat ? 0.0 : m->exp * 0.01, m->ior * 0.02);
+    auto path = [](AtomHandle h) {
+        const char* t = atomGetString(h);
+        return t ? t : "";
+    };
     if (rc >= 0 && m->envFile) {
         const char* p = path(m->envFile);
         rc = chunkPrintf(f, "\nenvironment: %d%s \nflags %hd", static_cast<int>(std::strlen(p)), p,
@@ -278,8 +304,9 @@ int32_t writeText(MaterialNode* m, ChunkFile* f, uint16_t index) {
     }
     if (rc >= 0 && m->texFile && m->procKind == 0) {
         const char* p = path(m->texFile);
-        rc = chunkPrintf(f, "\ntexture: %d%s \noffset %g,%g  repeats %g,%g  flags %hd", static_cast<int>(std::strlen(p)),
-                         p, m->texOffsetU * 0.001, m->texOffsetV * 0.001, m->texRepeatU * 0.01, m->texRepeatV * 0.01,
+        rc = chunkPrintf(f, "\ntexture: %d%s \noffset %g,%g  repeats %g,%g  flags %hd",
+                         static_cast<int>(std::strlen(p)), p, m->texOffsetU * 0.001,
+                         m->texOffsetV * 0.001, m->texRepeatU * 0.01, m->texRepeatV * 0.01,
                          static_cast<int16_t>(m->texFlags));
     } else if (rc >= 0 && m->procKind >= 1 && m->procKind <= 3) {
         float v[24];
@@ -287,40 +314,46 @@ int32_t writeText(MaterialNode* m, ChunkFile* f, uint16_t index) {
         (void)procToFile(m, v, w);
         auto d = [&](int i) { return double(v[i]); };
         if (m->procKind == 1) {
-            rc = chunkPrintf(f, "\ngranite:\nrgba1 %g,%g,%g,%g  rgba2 %g,%g,%g,%g", d(0), d(1), d(2), d(3), d(4), d(5),
-                             d(6), d(7));
+            rc = chunkPrintf(f, "\ngranite:\nrgba1 %g,%g,%g,%g  rgba2 %g,%g,%g,%g", d(0), d(1),
+                             d(2), d(3), d(4), d(5), d(6), d(7));
             if (rc >= 0)
-                rc = chunkPrintf(f, "\nrgba3 %g,%g,%g,%g  rgba4 %g,%g,%g,%g", d(8), d(9), d(10), d(11), d(12), d(13),
-                                 d(14), d(15));
+                rc = chunkPrintf(f, "\nrgba3 %g,%g,%g,%g  rgba4 %g,%g,%g,%g", d(8), d(9), d(10),
+                                 d(11), d(12), d(13), d(14), d(15));
             if (rc >= 0)
-                rc = chunkPrintf(f, "\namount1 %g  amount2 %g  amount3 %g  amount4 %g", d(16), d(17), d(18), d(19));
+                rc = chunkPrintf(f, "\namount1 %g  amount2 %g  amount3 %g  amount4 %g", d(16),
+                                 d(17), d(18), d(19));
             if (rc >= 0)
-                rc = chunkPrintf(f, "\nsharpness %g  scale %g,%g,%g  seed %hd", d(20), d(21), d(22), d(23),
-                                 static_cast<int16_t>(w[0]));
+                rc = chunkPrintf(f, "\nsharpness %g  scale %g,%g,%g  seed %hd", d(20), d(21), d(22),
+                                 d(23), static_cast<int16_t>(w[0]));
         } else if (m->procKind == 2) {
-            rc = chunkPrintf(f, "\nmarble:\nstonergba %g,%g,%g,%g  veinrgba %g,%g,%g,%g", d(0), d(1), d(2), d(3), d(4),
-                             d(5), d(6), d(7));
-            if (rc >= 0) rc = chunkPrintf(f, "\nsharpness %g  scale %g,%g,%g", d(8), d(9), d(10), d(11));
+            rc = chunkPrintf(f, "\nmarble:\nstonergba %g,%g,%g,%g  veinrgba %g,%g,%g,%g", d(0),
+                             d(1), d(2), d(3), d(4), d(5), d(6), d(7));
             if (rc >= 0)
-                rc = chunkPrintf(f, "\nturbulence %hd  grain %hd  seed %hd", static_cast<int16_t>(w[0]),
-                                 static_cast<int16_t>(w[1]), static_cast<int16_t>(w[2]));
+                rc = chunkPrintf(f, "\nsharpness %g  scale %g,%g,%g", d(8), d(9), d(10), d(11));
+            if (rc >= 0)
+                rc = chunkPrintf(f, "\nturbulence %hd  grain %hd  seed %hd",
+                                 static_cast<int16_t>(w[0]), static_cast<int16_t>(w[1]),
+                                 static_cast<int16_t>(w[2]));
         } else {
-            rc = chunkPrintf(f, "\nwood:\nspringrgba %g,%g,%g,%g  summerrgba %g,%g,%g,%g", d(0), d(1), d(2), d(3),
-                             d(4), d(5), d(6), d(7));
+            rc = chunkPrintf(f, "\nwood:\nspringrgba %g,%g,%g,%g  summerrgba %g,%g,%g,%g", d(0),
+                             d(1), d(2), d(3), d(4), d(5), d(6), d(7));
             if (rc >= 0)
-                rc = chunkPrintf(f, "\nldratio %g  rdensity %g  rwidthvar %g  rshapevar %g", d(8), d(9), d(10), d(11));
+                rc = chunkPrintf(f, "\nldratio %g  rdensity %g  rwidthvar %g  rshapevar %g", d(8),
+                                 d(9), d(10), d(11));
             if (rc >= 0)
-                rc = chunkPrintf(f, "\ncenter %g,%g,%g  scale %g,%g,%g", d(12), d(13), d(14), d(15), d(16), d(17));
+                rc = chunkPrintf(f, "\ncenter %g,%g,%g  scale %g,%g,%g", d(12), d(13), d(14), d(15),
+                                 d(16), d(17));
             if (rc >= 0)
-                rc = chunkPrintf(f, "\ngrain %hd  seed %hd", static_cast<int16_t>(w[0]), static_cast<int16_t>(w[1]));
+                rc = chunkPrintf(f, "\ngrain %hd  seed %hd", static_cast<int16_t>(w[0]),
+                                 static_cast<int16_t>(w[1]));
         }
     }
     if (rc >= 0 && m->bumpFile) {
         const char* p = path(m->bumpFile);
         rc = chunkPrintf(f, "\nbump: %d%s \noffset %g,%g  repeats %g,%g  amp %g  flags %hd",
-                         static_cast<int>(std::strlen(p)), p, m->bumpOffsetU * 0.001, m->bumpOffsetV * 0.001,
-                         m->bumpRepeatU * 0.01, m->bumpRepeatV * 0.01, m->bumpAmp * 0.01,
-                         static_cast<int16_t>(m->bumpFlags));
+                         static_cast<int>(std::strlen(p)), p, m->bumpOffsetU * 0.001,
+                         m->bumpOffsetV * 0.001, m->bumpRepeatU * 0.01, m->bumpRepeatV * 0.01,
+                         m->bumpAmp * 0.01, static_cast<int16_t>(m->bumpFlags));
     }
     return rc;
 }
@@ -376,8 +409,8 @@ int32_t readSubrecordsText(MaterialNode* m, ChunkFile* f, bool counted, Real* r)
         } else if (!std::strcmp(word, "texture:")) {
             rc = readPath(f, counted, path);
             if (rc >= 0)
-                rc = chunkScan(f, 5, " offset %g,%g repeats %g,%g flags %hd", &r->tex[0], &r->tex[1], &r->tex[2],
-                               &r->tex[3], &flags);
+                rc = chunkScan(f, 5, " offset %g,%g repeats %g,%g flags %hd", &r->tex[0],
+                               &r->tex[1], &r->tex[2], &r->tex[3], &flags);
             if (rc < 0) return rc;
             atomRelease(m->texFile);
             m->texFile = atomIntern(path);
@@ -386,8 +419,8 @@ int32_t readSubrecordsText(MaterialNode* m, ChunkFile* f, bool counted, Real* r)
         } else if (!std::strcmp(word, "bump:")) {
             rc = readPath(f, counted, path);
             if (rc >= 0)
-                rc = chunkScan(f, 6, " offset %g,%g repeats %g,%g amp %g flags %hd", &r->bump[0], &r->bump[1],
-                               &r->bump[2], &r->bump[3], &r->bump[4], &flags);
+                rc = chunkScan(f, 6, " offset %g,%g repeats %g,%g amp %g flags %hd", &r->bump[0],
+                               &r->bump[1], &r->bump[2], &r->bump[3], &r->bump[4], &flags);
             if (rc < 0) return rc;
             atomRelease(m->bumpFile);
             m->bumpFile = atomIntern(path);
@@ -395,13 +428,17 @@ int32_t readSubrecordsText(MaterialNode* m, ChunkFile* f, bool counted, Real* r)
         } else if (!std::strcmp(word, "granite:")) {
             float* v = r->proc;
             int16_t seed = 0;
-            rc = chunkScan(f, 8, "\nrgba1 %g,%g,%g,%g rgba2 %g,%g,%g,%g", v, v + 1, v + 2, v + 3, v + 4, v + 5, v + 6, v + 7);
+            rc = chunkScan(f, 8, "\nrgba1 %g,%g,%g,%g rgba2 %g,%g,%g,%g", v, v + 1, v + 2, v + 3,
+                           v + 4, v + 5, v + 6, v + 7);
             if (rc >= 0)
-                rc = chunkScan(f, 8, "\nrgba3 %g,%g,%g,%g rgba4 %g,%g,%g,%g", v + 8, v + 9, v + 10, v + 11, v + 12,
-                               v + 13, v + 14, v + 15);
+                rc = chunkScan(f, 8, "\nrgba3 %g,%g,%g,%g rgba4 %g,%g,%g,%g", v + 8, v + 9, v + 10,
+                               v + 11, v + 12, v + 13, v + 14, v + 15);
             if (rc >= 0)
-                rc = chunkScan(f, 4, "\namount1 %g amount2 %g amount3 %g amount4 %g", v + 16, v + 17, v + 18, v + 19);
-            if (rc >= 0) rc = chunkScan(f, 5, "\nsharpness %g scale %g,%g,%g seed %hd", v + 20, v + 21, v + 22, v + 23, &seed);
+                rc = chunkScan(f, 4, "\namount1 %g amount2 %g amount3 %g amount4 %g", v + 16,
+                               v + 17, v + 18, v + 19);
+            if (rc >= 0)
+                rc = chunkScan(f, 5, "\nsharpness %g scale %g,%g,%g seed %hd", v + 20, v + 21,
+                               v + 22, v + 23, &seed);
             if (rc < 0) return rc;
             r->words[0] = static_cast<uint16_t>(seed);
             m->texFlags = 0;
@@ -409,10 +446,12 @@ int32_t readSubrecordsText(MaterialNode* m, ChunkFile* f, bool counted, Real* r)
         } else if (!std::strcmp(word, "marble:")) {
             float* v = r->proc;
             int16_t w[3] = {};
-            rc = chunkScan(f, 8, "\nstonergba %g,%g,%g,%g veinrgba %g,%g,%g,%g", v, v + 1, v + 2, v + 3, v + 4, v + 5,
-                           v + 6, v + 7);
-            if (rc >= 0) rc = chunkScan(f, 4, "\nsharpness %g scale %g,%g,%g", v + 8, v + 9, v + 10, v + 11);
-            if (rc >= 0) rc = chunkScan(f, 3, "\nturbulence %hd grain %hd seed %hd", &w[0], &w[1], &w[2]);
+            rc = chunkScan(f, 8, "\nstonergba %g,%g,%g,%g veinrgba %g,%g,%g,%g", v, v + 1, v + 2,
+                           v + 3, v + 4, v + 5, v + 6, v + 7);
+            if (rc >= 0)
+                rc = chunkScan(f, 4, "\nsharpness %g scale %g,%g,%g", v + 8, v + 9, v + 10, v + 11);
+            if (rc >= 0)
+                rc = chunkScan(f, 3, "\nturbulence %hd grain %hd seed %hd", &w[0], &w[1], &w[2]);
             if (rc < 0) return rc;
             for (int i = 0; i < 3; ++i) r->words[i] = static_cast<uint16_t>(w[i]);
             m->texFlags = 0;
@@ -420,12 +459,14 @@ int32_t readSubrecordsText(MaterialNode* m, ChunkFile* f, bool counted, Real* r)
         } else if (!std::strcmp(word, "wood:")) {
             float* v = r->proc;
             int16_t w[2] = {};
-            rc = chunkScan(f, 8, "\nspringrgba %g,%g,%g,%g summerrgba %g,%g,%g,%g", v, v + 1, v + 2, v + 3, v + 4,
-                           v + 5, v + 6, v + 7);
+            rc = chunkScan(f, 8, "\nspringrgba %g,%g,%g,%g summerrgba %g,%g,%g,%g", v, v + 1, v + 2,
+                           v + 3, v + 4, v + 5, v + 6, v + 7);
             if (rc >= 0)
-                rc = chunkScan(f, 4, "\nldratio %g rdensity %g rwidthvar %g rshapevar %g", v + 8, v + 9, v + 10, v + 11);
+                rc = chunkScan(f, 4, "\nldratio %g rdensity %g rwidthvar %g rshapevar %g", v + 8,
+                               v + 9, v + 10, v + 11);
             if (rc >= 0)
-                rc = chunkScan(f, 6, "\ncenter %g,%g,%g scale %g,%g,%g", v + 12, v + 13, v + 14, v + 15, v + 16, v + 17);
+                rc = chunkScan(f, 6, "\ncenter %g,%g,%g scale %g,%g,%g", v + 12, v + 13, v + 14,
+                               v + 15, v + 16, v + 17);
             if (rc >= 0) rc = chunkScan(f, 2, "\ngrain %hd seed %hd", &w[0], &w[1]);
             if (rc < 0) return rc;
             r->words[0] = static_cast<uint16_t>(w[0]);
@@ -489,7 +530,8 @@ int32_t readSubrecordsBinary(MaterialNode* m, ChunkFile* f, Real* r) {
                 m->bumpFile = atomIntern(path);
                 m->bumpFlags = static_cast<uint8_t>(b[2] | kMapInUse);
                 break;
-            default: break;  // only its three bytes
+            default:
+                break;  // only its three bytes
         }
     }
 }
@@ -529,7 +571,8 @@ MaterialNode* matClone(MaterialNode* m) {
     if (nodeDuplicate(m, &copy) < 0 || !copy) return nullptr;
     if (void* script = nodeFindChild(m, kClassAnimScript)) {
         void* s2 = nullptr;
-        if (nodeDuplicate(script, &s2) >= 0 && s2 && nodeAttachChild(copy, s2) < 0) (void)nodeDeleteTree(s2);
+        if (nodeDuplicate(script, &s2) >= 0 && s2 && nodeAttachChild(copy, s2) < 0)
+            (void)nodeDeleteTree(s2);
     }
     return static_cast<MaterialNode*>(copy);
 }
@@ -572,15 +615,19 @@ int32_t matChunkRead(MaterialNode* m, ChunkFile* f) {
     char shaderWord[kWordBuffer], facetWord[kWordBuffer];
     int32_t rc = 0;
     if (text(f)) {
-        rc = chunkScan(f, 6, "\nmat# %hd\nshader: %1024s facet: %1024s\nrgb %g,%g,%g", &index, shaderWord, facetWord,
-                       &r.rgb[0], &r.rgb[1], &r.rgb[2]);
-        if (rc >= 0 && (std::strlen(shaderWord) > size_t(kPathLimit) || std::strlen(facetWord) > size_t(kPathLimit)))
+        rc = chunkScan(f, 6, "\nmat# %hd\nshader: %1024s facet: %1024s\nrgb %g,%g,%g", &index,
+                       shaderWord, facetWord, &r.rgb[0], &r.rgb[1], &r.rgb[2]);
+        if (rc >= 0 && (std::strlen(shaderWord) > size_t(kPathLimit) ||
+                        std::strlen(facetWord) > size_t(kPathLimit)))
             rc = errOverflow;
-        if (rc >= 0) rc = chunkScan(f, 4, "\nalpha %g  ka %g  ks %g  exp %g", &r.alpha, &r.ka, &r.ks, &r.exp);
+        if (rc >= 0)
+            rc =
+                chunkScan(f, 4, "\nalpha %g  ka %g  ks %g  exp %g", &r.alpha, &r.ka, &r.ks, &r.exp);
         if (rc >= 0 && hasIor) rc = chunkScan(f, 1, " ior %g", &r.ior);
         if (rc < 0) return rc;
-        m->shader = !std::strcmp(shaderWord, "flat") ? kShaderFlat
-                    : !std::strcmp(shaderWord, "metal") ? kShaderMetal : kShaderPhong;
+        m->shader = !std::strcmp(shaderWord, "flat")    ? kShaderFlat
+                    : !std::strcmp(shaderWord, "metal") ? kShaderMetal
+                                                        : kShaderPhong;
         if (!std::strcmp(facetWord, "faceted")) {
             m->facet = kFacetFaceted;
         } else if (!std::strcmp(facetWord, "smooth")) {
@@ -598,8 +645,10 @@ int32_t matChunkRead(MaterialNode* m, ChunkFile* f) {
         float head[8];
         if (rc >= 0) rc = strmRead32(f->stream, head, hasIor ? 8 : 7);
         if (rc < 0) return rc;
-        m->shader = letters[0] == 'f' ? kShaderFlat : (letters[0] == 'm' ? kShaderMetal : kShaderPhong);
-        m->facet = letters[1] == 'f' ? kFacetFaceted : (letters[1] == 's' ? kFacetSmooth : kFacetAuto);
+        m->shader =
+            letters[0] == 'f' ? kShaderFlat : (letters[0] == 'm' ? kShaderMetal : kShaderPhong);
+        m->facet =
+            letters[1] == 'f' ? kFacetFaceted : (letters[1] == 's' ? kFacetSmooth : kFacetAuto);
         angle = static_cast<int8_t>(letters[2]);
         std::memcpy(r.rgb, head, sizeof r.rgb);
         r.alpha = head[3], r.ka = head[4], r.ks = head[5], r.exp = head[6];
@@ -639,11 +688,12 @@ int32_t matChunkRead(MaterialNode* m, ChunkFile* f) {
 
 int32_t matEqual(const MaterialNode* a, const MaterialNode* b) {
     if (a->shader != b->shader || a->red != b->red || a->green != b->green || a->blue != b->blue ||
-        a->alpha != b->alpha || a->ka != b->ka || a->ks != b->ks || a->exp != b->exp || a->facet != b->facet ||
-        a->ior != b->ior)
+        a->alpha != b->alpha || a->ka != b->ka || a->ks != b->ks || a->exp != b->exp ||
+        a->facet != b->facet || a->ior != b->ior)
         return 0;
     if (a->facet == kFacetAuto && a->facetCos != b->facetCos) return 0;
-    if (a->envFile != b->envFile || a->texFile != b->texFile || a->bumpFile != b->bumpFile) return 0;
+    if (a->envFile != b->envFile || a->texFile != b->texFile || a->bumpFile != b->bumpFile)
+        return 0;
     if (a->texFile && (a->texOffsetU != b->texOffsetU || a->texOffsetV != b->texOffsetV ||
                        a->texRepeatU != b->texRepeatU || a->texRepeatV != b->texRepeatV))
         return 0;
@@ -652,7 +702,8 @@ int32_t matEqual(const MaterialNode* a, const MaterialNode* b) {
                         a->bumpAmp != b->bumpAmp))
         return 0;
     if (a->procKind == 0 && b->procKind == 0) return 1;
-    return a->procKind == b->procKind && std::memcmp(&a->proc, &b->proc, sizeof a->proc) == 0 ? 1 : 0;
+    return a->procKind == b->procKind && std::memcmp(&a->proc, &b->proc, sizeof a->proc) == 0 ? 1
+                                                                                              : 0;
 }
 
 int32_t matFieldsEqual(const MaterialNode* a, const MaterialNode* b, ...) {
@@ -668,30 +719,61 @@ int32_t matFieldsEqual(const MaterialNode* a, const MaterialNode* b, ...) {
         }
         bool eq = true;
         switch (code) {
-            case 1: eq = a->shader == b->shader; break;
-            case 2: eq = a->red == b->red && a->green == b->green && a->blue == b->blue && a->alpha == b->alpha; break;
-            case 3: eq = a->ka == b->ka && a->ks == b->ks && a->exp == b->exp; break;
-            case 4: eq = a->facet == b->facet; break;
-            case 5: eq = a->ior == b->ior; break;
-            case 6: eq = a->procKind == b->procKind; break;
-            case 7: eq = a->texFile == b->texFile; break;
-            case 8: eq = a->envFile == b->envFile; break;
-            case 9: eq = a->bumpFile == b->bumpFile; break;
-            case 10:
-                eq = a->texFlags == b->texFlags && a->texOffsetU == b->texOffsetU && a->texOffsetV == b->texOffsetV &&
-                     a->texRepeatU == b->texRepeatU && a->texRepeatV == b->texRepeatV;
+            case 1:
+                eq = a->shader == b->shader;
                 break;
-            case 11: eq = a->envFlags == b->envFlags; break;
+            case 2:
+                eq = a->red == b->red && a->green == b->green && a->blue == b->blue &&
+                     a->alpha == b->alpha;
+                break;
+            case 3:
+                eq = a->ka == b->ka && a->ks == b->ks && a->exp == b->exp;
+                break;
+            case 4:
+                eq = a->facet == b->facet;
+                break;
+            case 5:
+                eq = a->ior == b->ior;
+                break;
+            case 6:
+                eq = a->procKind == b->procKind;
+                break;
+            case 7:
+                eq = a->texFile == b->texFile;
+                break;
+            case 8:
+                eq = a->envFile == b->envFile;
+                break;
+            case 9:
+                eq = a->bumpFile == b->bumpFile;
+                break;
+            case 10:
+                eq = a->texFlags == b->texFlags && a->texOffsetU == b->texOffsetU &&
+                     a->texOffsetV == b->texOffsetV && a->texRepeatU == b->texRepeatU &&
+                     a->texRepeatV == b->texRepeatV;
+                break;
+            case 11:
+                eq = a->envFlags == b->envFlags;
+                break;
             case 12:
                 eq = a->bumpFlags == b->bumpFlags && a->bumpOffsetU == b->bumpOffsetU &&
                      a->bumpOffsetV == b->bumpOffsetV && a->bumpRepeatU == b->bumpRepeatU &&
                      a->bumpRepeatV == b->bumpRepeatV && a->bumpAmp == b->bumpAmp;
                 break;
-            case 13: eq = a->facetCos == b->facetCos; break;
-            case 14: eq = std::memcmp(&a->proc.granite, &b->proc.granite, sizeof(GraniteParams)) == 0; break;
-            case 15: eq = std::memcmp(&a->proc.marble, &b->proc.marble, sizeof(MarbleParams)) == 0; break;
-            case 16: eq = std::memcmp(&a->proc.wood, &b->proc.wood, sizeof(WoodParams)) == 0; break;
-            default: break;
+            case 13:
+                eq = a->facetCos == b->facetCos;
+                break;
+            case 14:
+                eq = std::memcmp(&a->proc.granite, &b->proc.granite, sizeof(GraniteParams)) == 0;
+                break;
+            case 15:
+                eq = std::memcmp(&a->proc.marble, &b->proc.marble, sizeof(MarbleParams)) == 0;
+                break;
+            case 16:
+                eq = std::memcmp(&a->proc.wood, &b->proc.wood, sizeof(WoodParams)) == 0;
+                break;
+            default:
+                break;
         }
         if (!eq) result = 0;
     }
@@ -706,7 +788,9 @@ void matCopyFields(MaterialNode* d, uint32_t mask, const MaterialNode* s) {
         *dst = src;
     };
     if (mask & 1) d->red = s->red, d->green = s->green, d->blue = s->blue;
-    if (mask & 2) d->shader = s->shader, d->alpha = s->alpha, d->ka = s->ka, d->ks = s->ks, d->exp = s->exp, d->ior = s->ior;
+    if (mask & 2)
+        d->shader = s->shader, d->alpha = s->alpha, d->ka = s->ka, d->ks = s->ks, d->exp = s->exp,
+        d->ior = s->ior;
     if (mask & 4) d->facet = s->facet, d->facetCos = s->facetCos;
     if (mask & 8) {
         file(&d->texFile, s->texFile);

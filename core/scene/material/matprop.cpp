@@ -11,8 +11,12 @@ namespace {
 constexpr double kDeg = 57.29577951307855;
 constexpr double kRad = 0.017453292519944444;
 
-uint8_t alphaOut(uint8_t percent) { return static_cast<uint8_t>(static_cast<int32_t>(percent * 2.55)); }
-uint8_t alphaIn(uint8_t byte) { return static_cast<uint8_t>(static_cast<int32_t>(byte * 0.39215686274509803)); }
+uint8_t alphaOut(uint8_t percent) {
+    return static_cast<uint8_t>(static_cast<int32_t>(percent * 2.55));
+}
+uint8_t alphaIn(uint8_t byte) {
+    return static_cast<uint8_t>(static_cast<int32_t>(byte * 0.39215686274509803));
+}
 
 // Outside records: the procedural storage with alpha bytes 0-255 and real floats.
 void colourOut(const uint8_t* in, uint8_t* out) {
@@ -72,7 +76,9 @@ int32_t matGetProp(MaterialNode* m, ...) {
         }
         void* p = va_arg(args, void*);
         switch (code) {
-            case 1: *static_cast<int32_t*>(p) = m->shader; break;
+            case 1:
+                *static_cast<int32_t*>(p) = m->shader;
+                break;
             case 2: {
                 uint8_t* c = static_cast<uint8_t*>(p);
                 c[0] = m->red, c[1] = m->green, c[2] = m->blue, c[3] = alphaOut(m->alpha);
@@ -83,25 +89,43 @@ int32_t matGetProp(MaterialNode* m, ...) {
                 v[0] = float(m->ka * 0.01), v[1] = float(m->ks * 0.01), v[2] = float(m->exp * 0.01);
                 break;
             }
-            case 4: *static_cast<int32_t*>(p) = m->facet; break;
-            case 5: *static_cast<float*>(p) = float(m->ior * 0.02); break;
-            case 6: *static_cast<int32_t*>(p) = m->procKind ? m->procKind : ((m->texFlags & kMapInUse) ? 4 : 0); break;
-            case 7: *static_cast<const char**>(p) = m->texFile ? atomGetString(m->texFile) : nullptr; break;
-            case 8: *static_cast<const char**>(p) = m->envFile ? atomGetString(m->envFile) : nullptr; break;
-            case 9: *static_cast<const char**>(p) = m->bumpFile ? atomGetString(m->bumpFile) : nullptr; break;
+            case 4:
+                *static_cast<int32_t*>(p) = m->facet;
+                break;
+            case 5:
+                *static_cast<float*>(p) = float(m->ior * 0.02);
+                break;
+            case 6:
+                *static_cast<int32_t*>(p) =
+                    m->procKind ? m->procKind : ((m->texFlags & kMapInUse) ? 4 : 0);
+                break;
+            case 7:
+                *static_cast<const char**>(p) = m->texFile ? atomGetString(m->texFile) : nullptr;
+                break;
+            case 8:
+                *static_cast<const char**>(p) = m->envFile ? atomGetString(m->envFile) : nullptr;
+                break;
+            case 9:
+                *static_cast<const char**>(p) = m->bumpFile ? atomGetString(m->bumpFile) : nullptr;
+                break;
             case 10: {
                 MatPlacement* r = static_cast<MatPlacement*>(p);
-                r->offsetU = float(m->texOffsetU * 0.001), r->offsetV = float(m->texOffsetV * 0.001);
+                r->offsetU = float(m->texOffsetU * 0.001),
+                r->offsetV = float(m->texOffsetV * 0.001);
                 r->repeatU = float(m->texRepeatU * 0.01), r->repeatV = float(m->texRepeatV * 0.01);
                 r->extra = float(m->texExtra * 0.01);
                 r->flags = m->texFlags;
                 break;
             }
-            case 11: *static_cast<uint16_t*>(p) = m->envFlags; break;
+            case 11:
+                *static_cast<uint16_t*>(p) = m->envFlags;
+                break;
             case 12: {
                 MatPlacement* r = static_cast<MatPlacement*>(p);
-                r->offsetU = float(m->bumpOffsetU * 0.001), r->offsetV = float(m->bumpOffsetV * 0.001);
-                r->repeatU = float(m->bumpRepeatU * 0.01), r->repeatV = float(m->bumpRepeatV * 0.01);
+                r->offsetU = float(m->bumpOffsetU * 0.001),
+                r->offsetV = float(m->bumpOffsetV * 0.001);
+                r->repeatU = float(m->bumpRepeatU * 0.01),
+                r->repeatV = float(m->bumpRepeatV * 0.01);
                 r->extra = float(m->bumpAmp * 0.01);
                 r->flags = m->bumpFlags;
                 break;
@@ -111,13 +135,26 @@ int32_t matGetProp(MaterialNode* m, ...) {
                 *static_cast<int32_t*>(p) = static_cast<int32_t>(std::acos(c) * kDeg + 0.5);
                 break;
             }
-            case 14: granite(m->proc.granite, static_cast<GraniteParams*>(p), true); break;
-            case 15: marble(m->proc.marble, static_cast<MarbleParams*>(p), true); break;
-            case 16: wood(m->proc.wood, static_cast<WoodParams*>(p), true); break;
-            case 17: *static_cast<float*>(p) = m->texFrame; break;
-            case 18: *static_cast<float*>(p) = m->envFrame; break;
-            case 19: *static_cast<float*>(p) = m->bumpFrame; break;
-            default: break;
+            case 14:
+                granite(m->proc.granite, static_cast<GraniteParams*>(p), true);
+                break;
+            case 15:
+                marble(m->proc.marble, static_cast<MarbleParams*>(p), true);
+                break;
+            case 16:
+                wood(m->proc.wood, static_cast<WoodParams*>(p), true);
+                break;
+            case 17:
+                *static_cast<float*>(p) = m->texFrame;
+                break;
+            case 18:
+                *static_cast<float*>(p) = m->envFrame;
+                break;
+            case 19:
+                *static_cast<float*>(p) = m->bumpFrame;
+                break;
+            default:
+                break;
         }
     }
     va_end(args);
@@ -157,37 +194,63 @@ int32_t matSetProp(MaterialNode* m, ...) {
                 m->exp = static_cast<uint8_t>(static_cast<int32_t>(v[2] * 100));
                 break;
             }
-            case 5: m->ior = static_cast<uint8_t>(static_cast<int32_t>(*static_cast<const float*>(p) * 50)); break;
+            case 5:
+                m->ior =
+                    static_cast<uint8_t>(static_cast<int32_t>(*static_cast<const float*>(p) * 50));
+                break;
             case 7:
                 setFile(&m->texFile, static_cast<const char* const*>(p));
                 std::memset(m->texAux, 0, sizeof m->texAux);
                 break;
-            case 8: setFile(&m->envFile, static_cast<const char* const*>(p)); break;
-            case 9: setFile(&m->bumpFile, static_cast<const char* const*>(p)); break;
+            case 8:
+                setFile(&m->envFile, static_cast<const char* const*>(p));
+                break;
+            case 9:
+                setFile(&m->bumpFile, static_cast<const char* const*>(p));
+                break;
             case 10: {
                 const MatPlacement* r = static_cast<const MatPlacement*>(p);
-                m->texOffsetU = static_cast<int16_t>(r->offsetU * 1000), m->texOffsetV = static_cast<int16_t>(r->offsetV * 1000);
-                m->texRepeatU = static_cast<int16_t>(r->repeatU * 100), m->texRepeatV = static_cast<int16_t>(r->repeatV * 100);
+                m->texOffsetU = static_cast<int16_t>(r->offsetU * 1000),
+                m->texOffsetV = static_cast<int16_t>(r->offsetV * 1000);
+                m->texRepeatU = static_cast<int16_t>(r->repeatU * 100),
+                m->texRepeatV = static_cast<int16_t>(r->repeatV * 100);
                 m->texExtra = static_cast<int16_t>(r->extra * 100);
                 m->texFlags = static_cast<uint8_t>(r->flags);
                 break;
             }
-            case 11: m->envFlags = *static_cast<const uint8_t*>(p); break;
+            case 11:
+                m->envFlags = *static_cast<const uint8_t*>(p);
+                break;
             case 12: {
                 const MatPlacement* r = static_cast<const MatPlacement*>(p);
-                m->bumpOffsetU = static_cast<int16_t>(r->offsetU * 1000), m->bumpOffsetV = static_cast<int16_t>(r->offsetV * 1000);
-                m->bumpRepeatU = static_cast<int16_t>(r->repeatU * 100), m->bumpRepeatV = static_cast<int16_t>(r->repeatV * 100);
+                m->bumpOffsetU = static_cast<int16_t>(r->offsetU * 1000),
+                m->bumpOffsetV = static_cast<int16_t>(r->offsetV * 1000);
+                m->bumpRepeatU = static_cast<int16_t>(r->repeatU * 100),
+                m->bumpRepeatV = static_cast<int16_t>(r->repeatV * 100);
                 m->bumpAmp = static_cast<int16_t>(r->extra * 100);
                 m->bumpFlags = static_cast<uint8_t>(r->flags);
                 break;
             }
-            case 14: granite(*static_cast<const GraniteParams*>(p), &m->proc.granite, false); break;
-            case 15: marble(*static_cast<const MarbleParams*>(p), &m->proc.marble, false); break;
-            case 16: wood(*static_cast<const WoodParams*>(p), &m->proc.wood, false); break;
-            case 17: m->texFrame = *static_cast<const float*>(p); break;
-            case 18: m->envFrame = *static_cast<const float*>(p); break;
-            case 19: m->bumpFrame = *static_cast<const float*>(p); break;
-            default: break;
+            case 14:
+                granite(*static_cast<const GraniteParams*>(p), &m->proc.granite, false);
+                break;
+            case 15:
+                marble(*static_cast<const MarbleParams*>(p), &m->proc.marble, false);
+                break;
+            case 16:
+                wood(*static_cast<const WoodParams*>(p), &m->proc.wood, false);
+                break;
+            case 17:
+                m->texFrame = *static_cast<const float*>(p);
+                break;
+            case 18:
+                m->envFrame = *static_cast<const float*>(p);
+                break;
+            case 19:
+                m->bumpFrame = *static_cast<const float*>(p);
+                break;
+            default:
+                break;
         }
     }
     va_end(args);

@@ -49,8 +49,10 @@ void matGetColor(const MaterialNode* m, uint8_t* out);
 // Writes the chain of one material; the position after the last text, or
 // null when the shader is not flat, phong or metal. count is the first
 // index to use and is left as the next free one.
-char* matToRenderDesc(MaterialNode* m, MaterialNode* bumpSource, char* buffer, char** table, int32_t* count,
-                      float minU, float maxU, float minV, float maxV, int32_t noTransmission,
-                      int32_t vertexColours, int16_t mode, const float* offset);
-char* matToRenderDescLayers(MaterialNode* rect, MaterialNode* base, char* buffer, char** table, int32_t* count,
-                            float minU, float maxU, float minV, float maxV, const float* offset);
+char* matToRenderDesc(MaterialNode* m, MaterialNode* bumpSource, char* buffer, char** table,
+                      int32_t* count, float minU, float maxU, float minV, float maxV,
+                      int32_t noTransmission, int32_t vertexColours, int16_t mode,
+                      const float* offset);
+char* matToRenderDescLayers(MaterialNode* rect, MaterialNode* base, char* buffer, char** table,
+                            int32_t* count, float minU, float maxU, float minV, float maxV,
+                            const float* offset);

@@ -36,7 +36,9 @@ void concat(char* out, size_t size, const char* a, const char* b) {
     copyText(out + n, size - n, b);
 }
 
-bool isSep(char c) { return c == '/' || c == '\\'; }
+bool isSep(char c) {
+    return c == '/' || c == '\\';
+}
 
 // Converts separators; a leading drive letter ("C:") is dropped.
 void toLocal(const char* in, char* out, size_t size) {
@@ -147,7 +149,8 @@ void resolveMap(AtomHandle* file, uint8_t* flags, uint16_t missingBit, float* au
     char found[kFsPathMax];
     if (texFindFile(path, found, h)) {
         *flags |= kMapInUse;
-        AtomHandle a = h > 0 ? atomAddRef(texRegGetResolved(static_cast<uint16_t>(h))) : atomIntern(found);
+        AtomHandle a =
+            h > 0 ? atomAddRef(texRegGetResolved(static_cast<uint16_t>(h))) : atomIntern(found);
         if (h < 0) texRegSetResolved(static_cast<uint16_t>(-h), a);
         atomRelease(*file);
         *file = a;
@@ -258,7 +261,8 @@ int32_t texFindFile(const char* path, char* out, int16_t registryHandle) {
     if (registryHandle > 0) return 1;
     char format[200];
     (void)resLoadString(9068, format, sizeof format);
-    if (!format[0]) std::strcpy(format, "File %s was not found.\nDo you want to locate it manually?");
+    if (!format[0])
+        std::strcpy(format, "File %s was not found.\nDo you want to locate it manually?");
     int32_t answer = msgBoxYesNoCancelFmt("", format, name);
     if (answer == errCancelled) {
         (void)svSet(669, 0);
@@ -283,7 +287,8 @@ int32_t texFindFile(const char* path, char* out, int16_t registryHandle) {
     size_t curLen = cur ? std::strlen(cur) : 0;
     if (curLen + 1 + std::strlen(chosenDir) >= kListSize) {
         if (gWarnTooLong) {
-            (void)msgBoxInfoFmt("Texture paths", "%s", "You can't add new path, string is too long.");
+            (void)msgBoxInfoFmt("Texture paths", "%s",
+                                "You can't add new path, string is too long.");
             gWarnTooLong = false;
         }
         return 1;
@@ -396,8 +401,10 @@ int32_t seqFrameFileName(int32_t frame, const char* name, char* out) {
     bool stepping = false;
     for (;;) {
         char number[24];
-        if (padded) std::snprintf(number, sizeof number, "%0*ld", width, first + k);
-        else std::snprintf(number, sizeof number, "%ld", first + k);
+        if (padded)
+            std::snprintf(number, sizeof number, "%0*ld", width, first + k);
+        else
+            std::snprintf(number, sizeof number, "%ld", first + k);
         std::snprintf(out, kFsPathMax, "%.*s%s%s", headLen, name, number, suffix);
         if (fsExists(out) == 0) {
             if (!stepping) return 0;

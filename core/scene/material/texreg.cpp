@@ -92,7 +92,9 @@ void texRegFree() {
     }
 }
 
-TexRegBlock* texRegHead() { return gHead; }
+TexRegBlock* texRegHead() {
+    return gHead;
+}
 
 uint16_t texRegAdd(const char* name, uint16_t length, uint16_t hash) {
     if (!gHead) return 0;

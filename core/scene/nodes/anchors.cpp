@@ -47,16 +47,22 @@ int32_t faceSelDestroy(void* obj) {
     return nodeDestroyDefault(obj);
 }
 
-UrlAnchor* asUrl(void* a) { return static_cast<UrlAnchor*>(a); }
+UrlAnchor* asUrl(void* a) {
+    return static_cast<UrlAnchor*>(a);
+}
 
 void* urlAspect(void* obj, int16_t code) {
     switch (code) {
-        case kAspectName: return &nodeHeader(obj)->name;
+        case kAspectName:
+            return &nodeHeader(obj)->name;
         case kAspectCopyable:
         case kAspectGluable:
-        case kAspectPickTarget: return reinterpret_cast<void*>(uintptr_t{1});
-        case kAspectClassConst: return reinterpret_cast<void*>(uintptr_t{56});
-        default: return nullptr;
+        case kAspectPickTarget:
+            return reinterpret_cast<void*>(uintptr_t{1});
+        case kAspectClassConst:
+            return reinterpret_cast<void*>(uintptr_t{56});
+        default:
+            return nullptr;
     }
 }
 
@@ -68,11 +74,14 @@ int32_t urlNameOp(void* obj, int16_t op, NodeNameRef* ref) {
             ref->number = 0;
             ref->second = 0;
             return 1;
-        case kNameOpSet: copyText(a->url, sizeof a->url, ref->text); return 0;
+        case kNameOpSet:
+            copyText(a->url, sizeof a->url, ref->text);
+            return 0;
         case kNameOpCompare:
             if (ref->second || ref->number) return -1;
             return std::strcmp(ref->text ? ref->text : "", a->url) == 0 ? 0 : -1;
-        default: return nodeNameOpDefault(obj, op, ref);
+        default:
+            return nodeNameOpDefault(obj, op, ref);
     }
 }
 
@@ -127,7 +136,8 @@ int32_t setUrlOne(void* node, void* arg) {
 int32_t setDescOne(void* node, void* arg) {
     UrlWalk* w = static_cast<UrlWalk*>(arg);
     if (nodeGetClassId(node) != kClassPolyhedron) return 0;
-    if (void* a = VRMLObjectFirstAnchor(node)) copyText(asUrl(a)->urlDescription, kUrlDescSize, w->description);
+    if (void* a = VRMLObjectFirstAnchor(node))
+        copyText(asUrl(a)->urlDescription, kUrlDescSize, w->description);
     return 0;
 }
 
@@ -283,7 +293,8 @@ int32_t faceSelBuildOutline(FaceSelection* s) {
     void* parent = nodeGetParentRaw(s);
     if (!polyhIsMesh(parent)) return -1;
     Polyhedron* p = static_cast<Polyhedron*>(parent);
-    if (p->faceCount != s->faceCount || static_cast<int32_t>(p->vertexCount) != s->vertexCount) return -1;
+    if (p->faceCount != s->faceCount || static_cast<int32_t>(p->vertexCount) != s->vertexCount)
+        return -1;
     int32_t words = 0;
     for (int32_t i = 0; i < s->faceCount; ++i) {
         if (s->faceFlags[i]) words += p->faces[i]->count + 2;
@@ -297,11 +308,15 @@ int32_t faceSelBuildOutline(FaceSelection* s) {
     for (int32_t i = 0; i < s->faceCount; ++i) {
         if (!s->faceFlags[i]) continue;
         const PolyFace* f = p->faces[i];
-        for (int32_t c = 0; c < f->count; ++c) out[k++] = static_cast<int32_t>(f->corners[c].vertex);
+        for (int32_t c = 0; c < f->count; ++c)
+            out[k++] = static_cast<int32_t>(f->corners[c].vertex);
         out[k++] = static_cast<int32_t>(f->corners[0].vertex);
         out[k++] = -2;
     }
-    if (k == 0) out[k++] = -1; else out[k - 1] = -1;
+    if (k == 0)
+        out[k++] = -1;
+    else
+        out[k - 1] = -1;
     s->outlineLength = k;
     return 0;
 }
@@ -333,7 +348,9 @@ int32_t urlSetTree(void* root, const char* url, const char* description) {
     return 0;
 }
 
-int32_t urlRemoveTree(void* root) { return walkAll(root, removeUrlOne, nullptr); }
+int32_t urlRemoveTree(void* root) {
+    return walkAll(root, removeUrlOne, nullptr);
+}
 
 int32_t urlAnchorSerialize(void* obj, ChunkFile* f) {
     UrlAnchor* a = asUrl(obj);
@@ -342,7 +359,8 @@ int32_t urlAnchorSerialize(void* obj, ChunkFile* f) {
     if (rc < 0) return rc;
     if (f->form == kChunkFormText) {
         if (write) {
-            rc = chunkPrintf(f, "\nName %s\nDesc %s\nFlags %08x", a->url, a->urlDescription, a->urlFlags);
+            rc = chunkPrintf(f, "\nName %s\nDesc %s\nFlags %08x", a->url, a->urlDescription,
+                             a->urlFlags);
         } else {
             // Each field is one word; an empty one (a link without a
             // description) must not swallow the next line.

@@ -32,30 +32,44 @@ NodeClassRecord gAxesClass = {};
 constexpr uint16_t kClassPhysAnim = 47;
 constexpr char kAxesName[] = "(Axes)";
 
-AxesNode* asAxes(void* a) { return static_cast<AxesNode*>(a); }
-bool follows(void* a) { return nodeHeader(a)->flags & kNodeMember; }
+AxesNode* asAxes(void* a) {
+    return static_cast<AxesNode*>(a);
+}
+bool follows(void* a) {
+    return nodeHeader(a)->flags & kNodeMember;
+}
 
 float* ownOrParentAxes(void* obj) {
     if (follows(obj)) {
-        if (float* p = static_cast<float*>(nodeGetAspect(nodeGetParentRaw(obj), kAspectAxes))) return p;
+        if (float* p = static_cast<float*>(nodeGetAspect(nodeGetParentRaw(obj), kAspectAxes)))
+            return p;
     }
     return asAxes(obj)->head.axes;
 }
 
 void* axesAspect(void* obj, int16_t code) {
     switch (code) {
-        case kAspectKind: return reinterpret_cast<void*>(uintptr_t{1});
-        case kAspectAxes: return ownOrParentAxes(obj);
-        case kAspectXform: return &asAxes(obj)->head.xform;
-        case kAspectClassConst: return reinterpret_cast<void*>(uintptr_t{32});
-        case kAspectUnits: return &asAxes(obj)->head.units;
-        default: return nullptr;
+        case kAspectKind:
+            return reinterpret_cast<void*>(uintptr_t{1});
+        case kAspectAxes:
+            return ownOrParentAxes(obj);
+        case kAspectXform:
+            return &asAxes(obj)->head.xform;
+        case kAspectClassConst:
+            return reinterpret_cast<void*>(uintptr_t{32});
+        case kAspectUnits:
+            return &asAxes(obj)->head.units;
+        default:
+            return nullptr;
     }
 }
 
 void* axesSetParent(void* obj, void* parent) {
     NodeHeader* h = nodeHeader(obj);
-    if (parent && nodeGetAspect(parent, kAspectAxes)) h->flags |= kNodeMember; else h->flags &= ~kNodeMember;
+    if (parent && nodeGetAspect(parent, kAspectAxes))
+        h->flags |= kNodeMember;
+    else
+        h->flags &= ~kNodeMember;
     h->parent = parent;
     return parent;
 }
@@ -81,13 +95,16 @@ int32_t axesNameOp(void* obj, int16_t op, NodeNameRef* ref) {
             ref->number = a->nameNumber;
             ref->second = 0;
             return 1;
-        case kNameOpSet: a->nameNumber = ref->number; return 0;
+        case kNameOpSet:
+            a->nameNumber = ref->number;
+            return 0;
         case kNameOpCompare: {
             if (ref->second != 0 || ref->number != a->nameNumber) return -1;
             int c = std::strcmp(ref->text ? ref->text : "", kAxesName);
             return c < 0 ? -1 : (c > 0 ? 1 : 0);
         }
-        default: return nodeNameOpDefault(obj, op, ref);
+        default:
+            return nodeNameOpDefault(obj, op, ref);
     }
 }
 
@@ -95,7 +112,8 @@ int32_t axesDrawSlot(void* obj, ViewRedrawRequest* req) {
     AxesNode* a = asAxes(obj);
     if (req->highlight) nodeDrawSetPen(req);
     if (follows(obj)) {
-        if (const float* p = static_cast<const float*>(nodeGetAspect(nodeGetParentRaw(obj), kAspectAxes)))
+        if (const float* p =
+                static_cast<const float*>(nodeGetAspect(nodeGetParentRaw(obj), kAspectAxes)))
             std::memcpy(a->head.axes, p, sizeof a->head.axes);
     }
     Mx34 m;
@@ -181,15 +199,17 @@ void axesDraw(ViewRedrawRequest* req, const float* axes, const float* lengths) {
     float* tips[3] = {X, Y, Z};
     std::memcpy(pts[0], C, sizeof pts[0]);
     for (int i = 0; i < 3; ++i) mxAddVecInto3f(C, tips[i], pts[1 + i]);
-    static const float kOff[12][3] = {{0, 0.125f, 0},       {-0.125f, 0.25f, 0}, {-0.125f, 0.125f, 0},  {0, 0.25f, 0},
-                                      {0, 0, 0.125f},       {0, -0.0625f, 0.1875f}, {0, 0, 0.25f},      {0, -0.125f, 0.1875f},
-                                      {0.25f, 0, 0},        {0.125f, 0, 0},      {0.25f, 0, -0.125f},   {0.125f, 0, -0.125f}};
+    static const float kOff[12][3] = {{0, 0.125f, 0}, {-0.125f, 0.25f, 0},   {-0.125f, 0.125f, 0},
+                                      {0, 0.25f, 0},  {0, 0, 0.125f},        {0, -0.0625f, 0.1875f},
+                                      {0, 0, 0.25f},  {0, -0.125f, 0.1875f}, {0.25f, 0, 0},
+                                      {0.125f, 0, 0}, {0.25f, 0, -0.125f},   {0.125f, 0, -0.125f}};
     for (int i = 0; i < 12; ++i) {
         const float* tip = pts[1 + i / 4];
         for (int k = 0; k < 3; ++k)
             pts[4 + i][k] = tip[k] + kOff[i][0] * X[k] + kOff[i][1] * Y[k] + kOff[i][2] * Z[k];
     }
-    static const int16_t kIdx[] = {1, 0, 2, -2, 0, 3, -2, 4, 5, -2, 6, 7, -2, 8, 9, 10, -2, 9, 11, -2, 12, 13, 14, 15, -1};
+    static const int16_t kIdx[] = {1, 0, 2,  -2, 0, 3,  -2, 4,  5,  -2, 6,  7, -2,
+                                   8, 9, 10, -2, 9, 11, -2, 12, 13, 14, 15, -1};
     (void)nodeDrawWire(req, &pts[0][0], 16, kIdx, &kMxIdentity);
 }
 
@@ -233,7 +253,8 @@ int32_t axesApplyXform(void* obj, TransformRecord* rec) {
         }
         mxAddMxTranslation3f(&a->glyph, t);
         if (parentAxes) {
-            if (void* phys = nodeFindChild(parent, kClassPhysAnim)) physSetCenterOfGravity(phys, target);
+            if (void* phys = nodeFindChild(parent, kClassPhysAnim))
+                physSetCenterOfGravity(phys, target);
         }
     }
     return 0;

@@ -30,40 +30,51 @@ namespace {
 NodeClassRecord gCameraClass = {};
 
 constexpr float kBody[13][3] = {
-    {0.25f, 0.25f, 0},      {-0.25f, 0.25f, 0},      {-0.25f, -0.25f, 0},    {0.25f, -0.25f, 0},
-    {0.25f, 0.25f, -0.75f}, {-0.25f, 0.25f, -0.75f}, {-0.25f, -0.25f, -0.75f}, {0.25f, -0.25f, -0.75f},
-    {0, -0.25f, -0.25f},    {0.25f, -0.75f, 0},      {-0.25f, -0.75f, 0},    {-0.25f, -0.75f, -0.5f},
+    {0.25f, 0.25f, 0},        {-0.25f, 0.25f, 0},      {-0.25f, -0.25f, 0},
+    {0.25f, -0.25f, 0},       {0.25f, 0.25f, -0.75f},  {-0.25f, 0.25f, -0.75f},
+    {-0.25f, -0.25f, -0.75f}, {0.25f, -0.25f, -0.75f}, {0, -0.25f, -0.25f},
+    {0.25f, -0.75f, 0},       {-0.25f, -0.75f, 0},     {-0.25f, -0.75f, -0.5f},
     {0.25f, -0.75f, -0.5f}};
-constexpr int16_t kBodyIdx[] = {0, 1, 2, 3, 0, 4, 5, 6, 7, 4, -2, 1, 5, -2, 2, 6, -2, 3, 7, -2, 9, 8, 10, -2, 11, 8, 12, -1};
-constexpr float kLens[5][3] = {{0, 0, -0.01f}, {0.25f, 0.25f, 0.5f}, {-0.25f, 0.25f, 0.5f},
-                               {-0.25f, -0.25f, 0.5f}, {0.25f, -0.25f, 0.5f}};
+constexpr int16_t kBodyIdx[] = {0, 1, 2,  3, 0, 4,  5, 6, 7,  4,  -2, 1, 5,  -2,
+                                2, 6, -2, 3, 7, -2, 9, 8, 10, -2, 11, 8, 12, -1};
+constexpr float kLens[5][3] = {{0, 0, -0.01f},
+                               {0.25f, 0.25f, 0.5f},
+                               {-0.25f, 0.25f, 0.5f},
+                               {-0.25f, -0.25f, 0.5f},
+                               {0.25f, -0.25f, 0.5f}};
 constexpr int16_t kLensIdx[] = {1, 2, 3, 4, 1, 0, 2, -2, 3, 0, 4, -1};
 constexpr float kDigit[12][3] = {
     {0.25f, 0.2f, -0.6f},  {0.25f, 0.2f, -0.7f},  {0.25f, 0.1f, -0.6f},  {0.25f, 0.1f, -0.7f},
     {0.25f, 0, -0.6f},     {0.25f, 0, -0.7f},     {-0.25f, 0.2f, -0.7f}, {-0.25f, 0.2f, -0.6f},
     {-0.25f, 0.1f, -0.7f}, {-0.25f, 0.1f, -0.6f}, {-0.25f, 0, -0.7f},    {-0.25f, 0, -0.6f}};
-constexpr int16_t kDigitIdx[8][20] = {
-    {8, 7, 11, -2, 2, 1, 5, -1},
-    {6, 7, 9, 10, 11, -2, 0, 1, 3, 4, 5, -1},
-    {6, 7, 8, 9, 11, 10, -2, 0, 1, 2, 3, 5, 4, -1},
-    {7, 8, 9, 11, -2, 1, 2, 3, 5, -1},
-    {7, 6, 8, 9, 11, 10, -2, 1, 0, 2, 3, 5, 4, -1},
-    {7, 8, 10, 11, 9, 8, -2, 1, 2, 4, 5, 3, 2, -1},
-    {6, 7, 9, 10, -2, 0, 1, 3, 4, -1},
-    {8, 6, 7, 9, 8, 10, 11, 9, -2, 2, 0, 1, 3, 2, 4, 5, 3, -1}};
+constexpr int16_t kDigitIdx[8][20] = {{8, 7, 11, -2, 2, 1, 5, -1},
+                                      {6, 7, 9, 10, 11, -2, 0, 1, 3, 4, 5, -1},
+                                      {6, 7, 8, 9, 11, 10, -2, 0, 1, 2, 3, 5, 4, -1},
+                                      {7, 8, 9, 11, -2, 1, 2, 3, 5, -1},
+                                      {7, 6, 8, 9, 11, 10, -2, 1, 0, 2, 3, 5, 4, -1},
+                                      {7, 8, 10, 11, 9, 8, -2, 1, 2, 4, 5, 3, 2, -1},
+                                      {6, 7, 9, 10, -2, 0, 1, 3, 4, -1},
+                                      {8, 6, 7, 9, 8, 10, 11, 9, -2, 2, 0, 1, 3, 2, 4, 5, 3, -1}};
 
 void* cameraAspect(void* obj, int16_t code) {
     NodeHeader* h = nodeHeader(obj);
     switch (code) {
         case kAspectKind:
         case kAspectGluable:
-        case kAspectPickTarget: return reinterpret_cast<void*>(uintptr_t{1});
-        case kAspectName: return &h->name;
-        case kAspectAxes: return h->axes;
-        case kAspectXform: return &h->xform;
-        case kAspectClassConst: return reinterpret_cast<void*>(uintptr_t{56});
-        case kAspectUnits: return &h->units;
-        default: return nullptr;
+        case kAspectPickTarget:
+            return reinterpret_cast<void*>(uintptr_t{1});
+        case kAspectName:
+            return &h->name;
+        case kAspectAxes:
+            return h->axes;
+        case kAspectXform:
+            return &h->xform;
+        case kAspectClassConst:
+            return reinterpret_cast<void*>(uintptr_t{56});
+        case kAspectUnits:
+            return &h->units;
+        default:
+            return nullptr;
     }
 }
 
@@ -81,7 +92,8 @@ void ensureClass() {
 // Does any direct sub-object camera of the scene carry the number?
 bool numberUsed(void* scene, uint16_t n) {
     for (void* c = nodeFirstSubobject(scene); c; c = nodeNextSubobject(c)) {
-        if (nodeGetClassId(c) == kClassCamera && static_cast<CameraNode*>(c)->number == n) return true;
+        if (nodeGetClassId(c) == kClassCamera && static_cast<CameraNode*>(c)->number == n)
+            return true;
     }
     return false;
 }
@@ -223,7 +235,8 @@ int32_t cameraBBox(void* obj, const Mx34* m, BBox6* box) {
     }
     Mx34 cm;
     mxCompose3f(&c->head.xform, m, &cm);
-    const float pa[3] = {-0.25f, -0.75f, 0}, pb[3] = {0.25f, 0.25f, 0}, pl[3] = {0.25f, 0.25f, 0.5f};
+    const float pa[3] = {-0.25f, -0.75f, 0}, pb[3] = {0.25f, 0.25f, 0},
+                pl[3] = {0.25f, 0.25f, 0.5f};
     float a[3], b[3], l[3];
     mxTransformPoint3f(pa, a, &cm);
     mxTransformPoint3f(pb, b, &cm);
@@ -246,7 +259,10 @@ int32_t cameraDraw(void* obj, ViewRedrawRequest* req) {
     bool any = false;
     auto keep = [&]() {
         if (IRect* r = drvChangedRect(req->driver)) {
-            if (!any) all = *r; else rectUnion(r, &all);
+            if (!any)
+                all = *r;
+            else
+                rectUnion(r, &all);
             any = true;
         }
     };
@@ -273,7 +289,8 @@ int32_t cameraSerialize(void* obj, ChunkFile* f) {
         char name[64];
         (void)nodeGetName(obj, name, sizeof name);
         int16_t n = 0;
-        if (strScanText(name, "Camera%hd", &n) == 1) c->number = static_cast<uint16_t>(n > 0 ? n - 1 : n);
+        if (strScanText(name, "Camera%hd", &n) == 1)
+            c->number = static_cast<uint16_t>(n > 0 ? n - 1 : n);
     }
     float axes[12];
     Mx34 xform = c->head.xform;

@@ -22,8 +22,8 @@ void frameConjugate(const float* axes, const Mx34* s, Mx34* out) {
     Mx34 a, w, t;
     frameAxesToWorld(axes, &a);
     frameWorldToAxes(axes, &w);
-    mxCompose3f(&a, s, &t);   // a then s
-    mxCompose3f(&t, &w, out); // then w
+    mxCompose3f(&a, s, &t);    // a then s
+    mxCompose3f(&t, &w, out);  // then w
 }
 
 void frameUnconjugate(const float* axes, const Mx34* m, Mx34* out) {

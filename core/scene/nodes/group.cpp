@@ -34,9 +34,15 @@ namespace {
 NodeClassRecord gGroupClass = {};
 NodeClassRecord gBoundsClass = {};
 
-GroupNode* asGroup(void* g) { return static_cast<GroupNode*>(g); }
-bool isLod(void* g) { return nodeGetClassId(g) == kClassGroup && (asGroup(g)->groupFlags & kGroupLod); }
-float* switchOf(void* n) { return static_cast<float*>(nodeGetAspect(n, kAspectLodSwitch)); }
+GroupNode* asGroup(void* g) {
+    return static_cast<GroupNode*>(g);
+}
+bool isLod(void* g) {
+    return nodeGetClassId(g) == kClassGroup && (asGroup(g)->groupFlags & kGroupLod);
+}
+float* switchOf(void* n) {
+    return static_cast<float*>(nodeGetAspect(n, kAspectLodSwitch));
+}
 
 int32_t stopAtPolyhedron(void* node, void* arg) {
     (void)arg;
@@ -58,19 +64,29 @@ uintptr_t physical(void* obj) {
 void* groupAspect(void* obj, int16_t code) {
     GroupNode* g = asGroup(obj);
     switch (code) {
-        case kAspectKind: return reinterpret_cast<void*>(uintptr_t{4097});
-        case kAspectName: return &g->head.name;
-        case kAspectAxes: return g->head.axes;
-        case kAspectXform: return &g->head.xform;
+        case kAspectKind:
+            return reinterpret_cast<void*>(uintptr_t{4097});
+        case kAspectName:
+            return &g->head.name;
+        case kAspectAxes:
+            return g->head.axes;
+        case kAspectXform:
+            return &g->head.xform;
         case kAspectCopyable:
         case kAspectGluable:
         case kAspectPickTarget:
-        case kAspectPlaces: return reinterpret_cast<void*>(uintptr_t{1});
-        case kAspectClassConst: return reinterpret_cast<void*>(uintptr_t{56});
-        case kAspectUnits: return &g->head.units;
-        case kAspectLodSwitch: return &g->switchValue;
-        case kAspectPhysical: return reinterpret_cast<void*>(physical(obj));
-        default: return nullptr;
+        case kAspectPlaces:
+            return reinterpret_cast<void*>(uintptr_t{1});
+        case kAspectClassConst:
+            return reinterpret_cast<void*>(uintptr_t{56});
+        case kAspectUnits:
+            return &g->head.units;
+        case kAspectLodSwitch:
+            return &g->switchValue;
+        case kAspectPhysical:
+            return reinterpret_cast<void*>(physical(obj));
+        default:
+            return nullptr;
     }
 }
 
@@ -288,7 +304,10 @@ int32_t groupDraw(void* group, ViewRedrawRequest* req) {
     }
     const bool hidden = g->head.flags & kNodeLodHidden;
     for (void* c = nodeFirstSubobject(group); c; c = nodeNextSubobject(c)) {
-        if (hidden) nodeHeader(c)->flags |= kNodeLodHidden; else nodeHeader(c)->flags &= ~kNodeLodHidden;
+        if (hidden)
+            nodeHeader(c)->flags |= kNodeLodHidden;
+        else
+            nodeHeader(c)->flags &= ~kNodeLodHidden;
     }
     if (hidden) return 0;
     View* view = viewOfRequest(req);
@@ -383,7 +402,8 @@ int32_t groupSerialize(void* obj, ChunkFile* f) {
     GroupNode* g = asGroup(obj);
     const bool write = f->mode == kChunkModeWrite;
     int32_t rc = objfileBeginChunk(f, chunkTag("Grou"), 0, 1, obj, nodeGetParentRaw(obj));
-    if (rc == errWrongVersion && !write && f->tag == chunkTag("Grou")) rc = 0;  // any version reads as 0.01
+    if (rc == errWrongVersion && !write && f->tag == chunkTag("Grou"))
+        rc = 0;  // any version reads as 0.01
     if (rc < 0) return rc;
     float axes[12];
     Mx34 xform = g->head.xform;
@@ -403,7 +423,8 @@ int32_t groupSerialize(void* obj, ChunkFile* f) {
             uint8_t raw[2];
             if (f->form == kChunkFormText) (void)strmScanf(f->stream, "\n");
             rc = strmRead(f->stream, raw, 2);
-            if (rc >= 0) g->head.flags = (g->head.flags & 0xFFFF0000u) | raw[0] | (uint32_t(raw[1]) << 8);
+            if (rc >= 0)
+                g->head.flags = (g->head.flags & 0xFFFF0000u) | raw[0] | (uint32_t(raw[1]) << 8);
         }
     }
     int32_t end = objfileEndChunk(f);
@@ -434,7 +455,8 @@ int32_t boundsSet(void* bounds, const float* corners) {
     if (!corners) return 0;
     BoundsNode* b = static_cast<BoundsNode*>(bounds);
     Mx34 inv = kMxIdentity;
-    if (const Mx34* m = static_cast<const Mx34*>(nodeGetAspect(nodeGetParentRaw(bounds), kAspectXform)))
+    if (const Mx34* m =
+            static_cast<const Mx34*>(nodeGetAspect(nodeGetParentRaw(bounds), kAspectXform)))
         (void)mxInvertMx3f(m, &inv);
     for (int i = 0; i < 8; ++i) mxTransformPoint3f(corners + 3 * i, b->corners + 3 * i, &inv);
     return 0;
@@ -449,7 +471,8 @@ int32_t nodeGetWorldBoxCorners(void* obj, float* out) {
     if (!bounds) return -1;
     const Mx34* m = static_cast<const Mx34*>(nodeGetAspect(obj, kAspectXform));
     BoundsNode* b = static_cast<BoundsNode*>(bounds);
-    for (int i = 0; i < 8; ++i) mxTransformPoint3f(b->corners + 3 * i, out + 3 * i, m ? m : &kMxIdentity);
+    for (int i = 0; i < 8; ++i)
+        mxTransformPoint3f(b->corners + 3 * i, out + 3 * i, m ? m : &kMxIdentity);
     return 0;
 }
 
@@ -459,12 +482,12 @@ int32_t boundsPickDepth(void* bounds, const Mx34* pick, float* depth) {
     float* c = static_cast<float*>(scratchAlloc(96));
     if (!c) return 0;
     Mx34 m = *pick;
-    if (const Mx34* t = static_cast<const Mx34*>(nodeGetAspect(nodeGetParentRaw(bounds), kAspectXform)))
+    if (const Mx34* t =
+            static_cast<const Mx34*>(nodeGetAspect(nodeGetParentRaw(bounds), kAspectXform)))
         mxCompose3f(t, pick, &m);
     for (int i = 0; i < 8; ++i) mxTransformPoint3f(b->corners + 3 * i, c + 3 * i, &m);
-    static const int kFaces[3][2][4] = {{{2, 1, 5, 6}, {0, 3, 7, 4}},
-                                        {{3, 2, 6, 7}, {1, 0, 4, 5}},
-                                        {{7, 6, 5, 4}, {0, 1, 2, 3}}};
+    static const int kFaces[3][2][4] = {
+        {{2, 1, 5, 6}, {0, 3, 7, 4}}, {{3, 2, 6, 7}, {1, 0, 4, 5}}, {{7, 6, 5, 4}, {0, 1, 2, 3}}};
     const int kEdgeTo[3] = {1, 3, 4};
     for (int k = 0; k < 3; ++k) {
         float e[3];

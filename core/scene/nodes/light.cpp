@@ -52,7 +52,9 @@ uint16_t takeMapNumber() {
     return gMapNext++;  // 65536 live lights: beyond any scene
 }
 
-void releaseMapNumber(uint16_t n) { gMapInUse[n >> 3] &= static_cast<uint8_t>(~(1 << (n & 7))); }
+void releaseMapNumber(uint16_t n) {
+    gMapInUse[n >> 3] &= static_cast<uint8_t>(~(1 << (n & 7)));
+}
 
 void* lightAspect(void* obj, int16_t code) {
     NodeHeader* h = nodeHeader(obj);
@@ -60,13 +62,20 @@ void* lightAspect(void* obj, int16_t code) {
         case kAspectKind:
         case kAspectCopyable:
         case kAspectGluable:
-        case kAspectPickTarget: return reinterpret_cast<void*>(uintptr_t{1});
-        case kAspectName: return &h->name;
-        case kAspectAxes: return h->axes;
-        case kAspectXform: return &h->xform;
-        case kAspectClassConst: return reinterpret_cast<void*>(uintptr_t{56});
-        case kAspectUnits: return &h->units;
-        default: return nullptr;
+        case kAspectPickTarget:
+            return reinterpret_cast<void*>(uintptr_t{1});
+        case kAspectName:
+            return &h->name;
+        case kAspectAxes:
+            return h->axes;
+        case kAspectXform:
+            return &h->xform;
+        case kAspectClassConst:
+            return reinterpret_cast<void*>(uintptr_t{56});
+        case kAspectUnits:
+            return &h->units;
+        default:
+            return nullptr;
     }
 }
 
@@ -130,33 +139,57 @@ void ensureClass() {
 }
 
 // Glyphs in light model coordinates.
-constexpr float kInfPts[6][3] = {{0, 0, 0},           {-0.05f, 0.05f, -0.1f}, {-0.05f, -0.05f, -0.1f},
-                                 {0.05f, -0.05f, -0.1f}, {0.05f, 0.05f, -0.1f},  {0, 0, -1}};
+constexpr float kInfPts[6][3] = {{0, 0, 0},
+                                 {-0.05f, 0.05f, -0.1f},
+                                 {-0.05f, -0.05f, -0.1f},
+                                 {0.05f, -0.05f, -0.1f},
+                                 {0.05f, 0.05f, -0.1f},
+                                 {0, 0, -1}};
 constexpr int16_t kInfIdx[] = {1, 2, 3, 4, 1, 0, 2, -2, 3, 0, 4, -2, 0, 5, -1};
 constexpr float kD = 0.177f;
 constexpr float kLocPts[18][3] = {
     {0, 0, 0.25f}, {0, 0, -0.25f}, {0, 0.25f, 0}, {0, -0.25f, 0}, {0.25f, 0, 0}, {-0.25f, 0, 0},
     {kD, kD, 0},   {kD, -kD, 0},   {-kD, -kD, 0}, {-kD, kD, 0},   {kD, 0, kD},   {kD, 0, -kD},
     {-kD, 0, -kD}, {-kD, 0, kD},   {0, kD, kD},   {0, kD, -kD},   {0, -kD, -kD}, {0, -kD, kD}};
-constexpr int16_t kLocIdx[] = {0, 1, -2, 2, 3, -2, 4, 5, -2, 6, 8, -2, 7, 9, -2, 10, 12, -2, 11, 13, -2, 14, 16, -2, 15, 17, -1};
-constexpr float kSpotPts[18][3] = {
-    {0, 0, 0},
-    {-0.0215f, 0.2547f, 0.25f}, {0.0776f, 0.2436f, 0.25f}, {0.1649f, 0.1954f, 0.25f}, {0.2271f, 0.1174f, 0.25f},
-    {0.2547f, 0.0215f, 0.25f}, {0.2436f, -0.0776f, 0.25f}, {0.1954f, -0.1649f, 0.25f}, {0.1174f, -0.2271f, 0.25f},
-    {0.0215f, -0.2547f, 0.25f}, {-0.0776f, -0.2436f, 0.25f}, {-0.1649f, -0.1954f, 0.25f}, {-0.2271f, -0.1174f, 0.25f},
-    {-0.2547f, -0.0215f, 0.25f}, {-0.2436f, 0.0776f, 0.25f}, {-0.1954f, 0.1649f, 0.25f}, {-0.1174f, 0.2271f, 0.25f},
-    {-0.0215f, 0.2547f, 0.25f}};
-constexpr int16_t kSpotIdx[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 1, -2,
-                                1, 0, 2, -2, 3, 0, 4, -2, 5, 0, 6, -2, 7, 0, 8, -2,
-                                9, 0, 10, -2, 11, 0, 12, -2, 13, 0, 14, -2, 15, 0, 16, -1};
+constexpr int16_t kLocIdx[] = {0,  1,  -2, 2,  3,  -2, 4,  5,  -2, 6,  8,  -2, 7, 9,
+                               -2, 10, 12, -2, 11, 13, -2, 14, 16, -2, 15, 17, -1};
+constexpr float kSpotPts[18][3] = {{0, 0, 0},
+                                   {-0.0215f, 0.2547f, 0.25f},
+                                   {0.0776f, 0.2436f, 0.25f},
+                                   {0.1649f, 0.1954f, 0.25f},
+                                   {0.2271f, 0.1174f, 0.25f},
+                                   {0.2547f, 0.0215f, 0.25f},
+                                   {0.2436f, -0.0776f, 0.25f},
+                                   {0.1954f, -0.1649f, 0.25f},
+                                   {0.1174f, -0.2271f, 0.25f},
+                                   {0.0215f, -0.2547f, 0.25f},
+                                   {-0.0776f, -0.2436f, 0.25f},
+                                   {-0.1649f, -0.1954f, 0.25f},
+                                   {-0.2271f, -0.1174f, 0.25f},
+                                   {-0.2547f, -0.0215f, 0.25f},
+                                   {-0.2436f, 0.0776f, 0.25f},
+                                   {-0.1954f, 0.1649f, 0.25f},
+                                   {-0.1174f, 0.2271f, 0.25f},
+                                   {-0.0215f, 0.2547f, 0.25f}};
+constexpr int16_t kSpotIdx[] = {1,  2, 3,  4,  5,  6, 7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 1,
+                                -2, 1, 0,  2,  -2, 3, 0,  4,  -2, 5,  0,  6,  -2, 7,  0,  8,  -2,
+                                9,  0, 10, -2, 11, 0, 12, -2, 13, 0,  14, -2, 15, 0,  16, -1};
 constexpr int16_t kSpotCircleIdx[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 1, -1};
 
 void glyphOf(const LightNode* l, const float** pts, int32_t* n) {
     switch (l->kind) {
-        case kLightInfinite: *pts = &kInfPts[0][0], *n = 6; return;
-        case kLightLocal: *pts = &kLocPts[0][0], *n = 18; return;
-        case kLightSpot: *pts = &kSpotPts[0][0], *n = 18; return;
-        default: *pts = nullptr, *n = 0; return;
+        case kLightInfinite:
+            *pts = &kInfPts[0][0], *n = 6;
+            return;
+        case kLightLocal:
+            *pts = &kLocPts[0][0], *n = 18;
+            return;
+        case kLightSpot:
+            *pts = &kSpotPts[0][0], *n = 18;
+            return;
+        default:
+            *pts = nullptr, *n = 0;
+            return;
     }
 }
 
@@ -167,7 +200,9 @@ void scaledXform(const LightNode* l, float sx, float sy, float sz, Mx34* out) {
     mxCompose3f(&s, &l->head.xform, out);
 }
 
-bool writing(const ChunkFile* f) { return f->mode == kChunkModeWrite; }
+bool writing(const ChunkFile* f) {
+    return f->mode == kChunkModeWrite;
+}
 }  // namespace
 
 int32_t lightCreate(void** out, void* scene) {
@@ -241,7 +276,10 @@ void lightSetShadowMode(void* light, uint16_t mode, int32_t on) {
         }
     }
     if (mode) l->shadowMode = mode;
-    if (on) l->shadowBits |= 1; else l->shadowBits &= static_cast<uint16_t>(~1);
+    if (on)
+        l->shadowBits |= 1;
+    else
+        l->shadowBits &= static_cast<uint16_t>(~1);
 }
 
 void lightShadowMapName(void* light, char* out, size_t capacity, int32_t face) {
@@ -402,15 +440,19 @@ int32_t lightSerialize(void* obj, ChunkFile* f) {
     }
     // Kind and shadows.
     if (rc >= 0 && txt && write) {
-        const char* k = l->kind == kLightInfinite ? "Infinite" : (l->kind == kLightLocal ? "Local" : "Spot");
+        const char* k =
+            l->kind == kLightInfinite ? "Infinite" : (l->kind == kLightLocal ? "Local" : "Spot");
         rc = chunkPrintf(f, "\n%s %s", k, (l->shadowBits & 1) ? "Shadows" : "NoShadows");
     } else if (rc >= 0 && txt) {
         char k[12], s[12];
         rc = chunkScan(f, 2, "\n%10s %10s", k, s);
         if (rc >= 0) {
-            if (!std::strcmp(k, "Infinite")) l->kind = kLightInfinite;
-            else if (!std::strcmp(k, "Local")) l->kind = kLightLocal;
-            else if (!std::strcmp(k, "Spot")) l->kind = kLightSpot;
+            if (!std::strcmp(k, "Infinite"))
+                l->kind = kLightInfinite;
+            else if (!std::strcmp(k, "Local"))
+                l->kind = kLightLocal;
+            else if (!std::strcmp(k, "Spot"))
+                l->kind = kLightSpot;
             l->shadowBits = strcasecmp(s, "Shadows") == 0 ? 1 : 0;
         }
     } else if (rc >= 0) {
@@ -424,7 +466,8 @@ int32_t lightSerialize(void* obj, ChunkFile* f) {
             if (l->shadowMode == kShadowRaytraced) {
                 rc = chunkPrintf(f, " Raytraced");
             } else {
-                rc = chunkPrintf(f, " %s res %d", l->shadowMode == kShadowFileMap ? "ShadowMap" : "MemoryMap",
+                rc = chunkPrintf(f, " %s res %d",
+                                 l->shadowMode == kShadowFileMap ? "ShadowMap" : "MemoryMap",
                                  l->resolution);
                 if (rc >= 0) rc = chunkPrintf(f, " sharp %d", l->sharpness);
             }
@@ -432,22 +475,27 @@ int32_t lightSerialize(void* obj, ChunkFile* f) {
             char w[12];
             rc = chunkScan(f, 1, " %10s", w);
             if (rc >= 0) {
-                l->shadowMode = !strcasecmp(w, "ShadowMap") ? kShadowFileMap
-                                : !strcasecmp(w, "MemoryMap") ? kShadowMemoryMap : kShadowRaytraced;
+                l->shadowMode = !strcasecmp(w, "ShadowMap")   ? kShadowFileMap
+                                : !strcasecmp(w, "MemoryMap") ? kShadowMemoryMap
+                                                              : kShadowRaytraced;
                 if (l->shadowMode != kShadowRaytraced) {
                     rc = chunkScan(f, 1, " res %hd", &l->resolution);
-                    if (rc >= 0 && minor > 3) rc = chunkScan(f, 1, " sharp %hd", &l->sharpness);
-                    else if (rc >= 0) l->sharpness = 2;
+                    if (rc >= 0 && minor > 3)
+                        rc = chunkScan(f, 1, " sharp %hd", &l->sharpness);
+                    else if (rc >= 0)
+                        l->sharpness = 2;
                 }
             }
         } else {
             uint16_t mode = l->shadowMode;
             int16_t res = l->resolution;
             rc = write ? strmWrite16(f->stream, &mode, 1) : strmRead16(f->stream, &mode, 1);
-            if (rc >= 0) rc = write ? strmWrite16(f->stream, &res, 1) : strmRead16(f->stream, &res, 1);
+            if (rc >= 0)
+                rc = write ? strmWrite16(f->stream, &res, 1) : strmRead16(f->stream, &res, 1);
             if (rc >= 0 && !write) l->shadowMode = mode, l->resolution = res;
             if (rc >= 0 && (write || minor > 3)) {
-                rc = write ? strmWrite16(f->stream, &l->sharpness, 1) : strmRead16(f->stream, &l->sharpness, 1);
+                rc = write ? strmWrite16(f->stream, &l->sharpness, 1)
+                           : strmRead16(f->stream, &l->sharpness, 1);
             } else if (rc >= 0) {
                 l->sharpness = 2;
             }
@@ -461,8 +509,8 @@ int32_t lightSerialize(void* obj, ChunkFile* f) {
         double r = l->color[0] * k, g = l->color[1] * k, b = l->color[2] * k;
         double coneDeg = cone * kDeg, innerDeg = l->innerFraction * cone * kDeg;
         if (txt) {
-            rc = chunkPrintf(f, "\ncolor %g,%g,%g cone angle %g inner angle %g falloff %d", r, g, b, coneDeg,
-                             innerDeg, l->falloff);
+            rc = chunkPrintf(f, "\ncolor %g,%g,%g cone angle %g inner angle %g falloff %d", r, g, b,
+                             coneDeg, innerDeg, l->falloff);
         } else {
             float v[5] = {float(r), float(g), float(b), float(coneDeg), float(innerDeg)};
             rc = strmWrite32(f->stream, v, 5);
@@ -471,8 +519,9 @@ int32_t lightSerialize(void* obj, ChunkFile* f) {
     } else if (rc >= 0) {
         float v[5] = {0, 0, 0, 0, 0};
         if (txt) {
-            int32_t n = strmScanf(f->stream, "\ncolor %g,%g,%g cone angle %g inner angle %g falloff %hd", &v[0],
-                                  &v[1], &v[2], &v[3], &v[4], &l->falloff);
+            int32_t n =
+                strmScanf(f->stream, "\ncolor %g,%g,%g cone angle %g inner angle %g falloff %hd",
+                          &v[0], &v[1], &v[2], &v[3], &v[4], &l->falloff);
             rc = n >= 5 ? 0 : errRead;  // a missing falloff keeps its value
         } else {
             rc = strmRead32(f->stream, v, 5);
@@ -500,7 +549,8 @@ int32_t lightSerialize(void* obj, ChunkFile* f) {
                 l->innerFraction = v[3] != 0 ? v[4] / v[3] : 0;
             }
             if (l->shadowMode & kShadowFileMap) {
-                l->shadowMode = static_cast<uint16_t>((l->shadowMode & ~kShadowFileMap) | kShadowMemoryMap);
+                l->shadowMode =
+                    static_cast<uint16_t>((l->shadowMode & ~kShadowFileMap) | kShadowMemoryMap);
             } else if ((l->shadowBits & 1) && l->shadowMode == 0) {
                 l->shadowMode = kShadowRaytraced;
             }

@@ -21,19 +21,19 @@ inline constexpr uint16_t kShadowMemoryMap = 4;
 
 struct LightNode {
     NodeHeader head;
-    LightNode* next;      // the owning scene's chain
+    LightNode* next;  // the owning scene's chain
     uint16_t kind;
     uint16_t shadowBits;  // bit 0: casts shadows
     float cone;           // full opening, radians
     float innerFraction;
     float intensity;
-    int16_t falloff;      // 0 none, 1 linear, 2 quadratic
+    int16_t falloff;  // 0 none, 1 linear, 2 quadratic
     uint16_t shadowMode;
-    int16_t resolution;   // odd: follows the image size
+    int16_t resolution;  // odd: follows the image size
     int16_t sharpness;
     uint8_t color[3];
     uint16_t coneHandleActive;
-    uint16_t mapNumber;   // the shadow-map file number, unique among live lights
+    uint16_t mapNumber;     // the shadow-map file number, unique among live lights
     SceneNode* chainScene;  // the scene whose chain holds the light, or null
 };
 

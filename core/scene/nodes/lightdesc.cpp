@@ -36,10 +36,17 @@ char* lightFormatRenderAttrs(void* light, char* out, int32_t shadows, int32_t wi
     if (!(l->shadowBits & 1)) shadows = 0;
     const float* a = l->head.axes;
     switch (l->kind) {
-        case kLightInfinite: put(&p, "%s", "infinite"); break;
-        case kLightLocal: put(&p, "%s", "local"); break;
-        case kLightSpot: put(&p, "%s", "spot"); break;
-        default: break;
+        case kLightInfinite:
+            put(&p, "%s", "infinite");
+            break;
+        case kLightLocal:
+            put(&p, "%s", "local");
+            break;
+        case kLightSpot:
+            put(&p, "%s", "spot");
+            break;
+        default:
+            break;
     }
     const double k = static_cast<double>(l->intensity) / 255.0;
     put(&p, " color=%g,%g,%g", l->color[0] * k, l->color[1] * k, l->color[2] * k);
@@ -57,7 +64,8 @@ char* lightFormatRenderAttrs(void* light, char* out, int32_t shadows, int32_t wi
         }
     }
     if (l->kind == kLightSpot) {
-        put(&p, " inner=%g outer=%g", double(l->cone) * double(l->innerFraction) * kDeg, double(l->cone) * kDeg);
+        put(&p, " inner=%g outer=%g", double(l->cone) * double(l->innerFraction) * kDeg,
+            double(l->cone) * kDeg);
     }
     if (shadows) {
         if (l->shadowMode == kShadowRaytraced) {

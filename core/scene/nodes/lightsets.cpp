@@ -16,14 +16,15 @@
 
 namespace {
 struct LightSpec {
-    float v[3];       // direction, or position for local lights
+    float v[3];  // direction, or position for local lights
     float color[3];
 };
 constexpr LightSpec kWhite[4] = {{{1, 1, -1}, {0.85f, 0.85f, 0.85f}},
                                  {{-1, -1, -1}, {0.8f, 0.8f, 0.8f}},
                                  {{0, 1, 1}, {0.6f, 0.6f, 0.6f}},
                                  {{1, -1, 0}, {0.7f, 0.7f, 0.7f}}};
-constexpr LightSpec kVrml[2] = {{{1, 1, -1}, {0.85f, 0.85f, 0.85f}}, {{1, -1, 0}, {0.7f, 0.7f, 0.7f}}};
+constexpr LightSpec kVrml[2] = {{{1, 1, -1}, {0.85f, 0.85f, 0.85f}},
+                                {{1, -1, 0}, {0.7f, 0.7f, 0.7f}}};
 constexpr LightSpec kColoured[3] = {{{4.827f, -1.121f, 4.089f}, {1.0f, 0.65f, 0.38f}},
                                     {{-3.631f, -5.116f, 3.046f}, {0.01f, 0.7f, 1.0f}},
                                     {{1.226f, 5.39f, 2.93f}, {0.8f, 0.8f, 0.8f}}};
@@ -32,11 +33,13 @@ struct DaySpec {
     float color[3];
 };
 constexpr DaySpec kDaylight[3] = {
-    {{0.99639f, 0.07497f, -0.03983f, 0.08488f, -0.88515f, 0.45751f, -0.00096f, -0.45924f, -0.88831f},
+    {{0.99639f, 0.07497f, -0.03983f, 0.08488f, -0.88515f, 0.45751f, -0.00096f, -0.45924f,
+      -0.88831f},
      {0.64f, 0.64f, 0.5f}},
     {{-0.9974f, -0.06232f, 0.03634f, 0.07202f, -0.88976f, 0.45071f, 0.00424f, 0.45215f, 0.89193f},
      {0.18f, 0.23f, 0.35f}},
-    {{0.99739f, 0.06232f, -0.03634f, 0.07202f, -0.88976f, 0.45071f, -0.00425f, -0.45215f, -0.89193f},
+    {{0.99739f, 0.06232f, -0.03634f, 0.07202f, -0.88976f, 0.45071f, -0.00425f, -0.45215f,
+      -0.89193f},
      {0.93f, 0.93f, 0.73f}}};
 
 // Transform = rotation whose columns are the axes, translation 0.
@@ -124,7 +127,8 @@ int32_t sceneCreateDefaultLights(void* scene) {
             rc = addLight(scene, kLightInfinite, kDaylight[i].color, &l);
             if (rc >= 0) {
                 for (int32_t k = 0; k < 3; ++k) {
-                    std::memcpy(l->head.axes + 3 + 3 * k, kDaylight[i].axes + 3 * k, 3 * sizeof(float));
+                    std::memcpy(l->head.axes + 3 + 3 * k, kDaylight[i].axes + 3 * k,
+                                3 * sizeof(float));
                     mxNormalize3f(l->head.axes + 3 + 3 * k);
                 }
                 xformFromAxes(l);

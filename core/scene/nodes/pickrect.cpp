@@ -44,7 +44,9 @@ bool holds(const PickRect* r, int32_t x, int32_t y) {
     return x >= r->left && x <= r->right && y >= r->top && y <= r->bottom;
 }
 
-int32_t areaOf(const PickRect* r) { return (r->right - r->left) * (r->bottom - r->top); }
+int32_t areaOf(const PickRect* r) {
+    return (r->right - r->left) * (r->bottom - r->top);
+}
 
 int32_t dropOne(void* node, void* arg) {
     (void)arg;
@@ -52,7 +54,9 @@ int32_t dropOne(void* node, void* arg) {
     return 0;
 }
 
-bool insideTree(void* owner, void* root) { return nodeIsAncestorFilter(owner, root); }
+bool insideTree(void* owner, void* root) {
+    return nodeIsAncestorFilter(owner, root);
+}
 
 int32_t pickRayAt(View* view, const int32_t* point, PickRay* ray) {
     return viewPickRay(view, viewWindowOf(view), point, ray->ray, &ray->toZ);
@@ -87,7 +91,8 @@ int32_t walkOne(void* node, void* arg) {
     for (void* r = nodeFindChild(node, kClassPickRect); r; r = nodeNextOfClass(r, kClassPickRect)) {
         PickRect* p = static_cast<PickRect*>(r);
         if (!inLists(w, p)) continue;
-        if (holds(p, w->x, w->y) && areaOf(p) < w->bestArea && (!isLarge(p) || nodeHitTest(node, w->ray))) {
+        if (holds(p, w->x, w->y) && areaOf(p) < w->bestArea &&
+            (!isLarge(p) || nodeHitTest(node, w->ray))) {
             w->best = node;
             w->bestArea = areaOf(p);
         }
@@ -152,7 +157,9 @@ void* pickSmallestRect(ListHeader* list, int32_t x, int32_t y, PickFilter filter
     return best;
 }
 
-bool nodeIsAncestorFilter(void* owner, void* root) { return nodeTreeContains(root, owner) != 0; }
+bool nodeIsAncestorFilter(void* owner, void* root) {
+    return nodeTreeContains(root, owner) != 0;
+}
 
 void* nodeChildContaining(void* parent, void* node) {
     for (void* c = nodeFirstSubobject(parent); c; c = nodeNextSubobject(c)) {
@@ -219,8 +226,8 @@ void* viewPickByWalk(View* view, const int32_t* point) {
     return w.best;
 }
 
-int32_t viewPickHyperlink(View* view, const int32_t* point, char* url, int32_t urlSize, char* description,
-                          uint32_t flags) {
+int32_t viewPickHyperlink(View* view, const int32_t* point, char* url, int32_t urlSize,
+                          char* description, uint32_t flags) {
     void* o = (flags & 4) ? viewPickObject(view, point) : viewPickByWalk(view, point);
     if (!o) return -1;
     if (flags & 1) {

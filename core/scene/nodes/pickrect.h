@@ -18,8 +18,8 @@ struct PickRay {
 };
 
 struct PickRect {
-    ListNode ownerLink;  // in the owner's child list, after its children
-    ListNode viewLink;   // in one pick list of one view
+    ListNode ownerLink;                // in the owner's child list, after its children
+    ListNode viewLink;                 // in one pick list of one view
     int16_t left, top, right, bottom;  // inclusive
 };
 
@@ -29,14 +29,15 @@ using PickFilter = bool (*)(void* owner, void* argument);
 [[nodiscard]] int32_t pickRectAdd(void* owner, const IRect* rect, ListHeader* list);
 void pickListClear(ListHeader* list);
 void nodeDropPickRects(void* root, uint32_t walkMode);
-[[nodiscard]] void* pickSmallestRect(ListHeader* list, int32_t x, int32_t y, PickFilter filter, void* argument,
-                                     const PickRay* ray);
+[[nodiscard]] void* pickSmallestRect(ListHeader* list, int32_t x, int32_t y, PickFilter filter,
+                                     void* argument, const PickRay* ray);
 [[nodiscard]] bool nodeIsAncestorFilter(void* owner, void* root);
 [[nodiscard]] void* nodeChildContaining(void* parent, void* node);
 int32_t viewPickAndSelect(View* view, const int32_t* point);
 [[nodiscard]] void* viewPickObject(View* view, const int32_t* point);
 [[nodiscard]] void* viewPickByWalk(View* view, const int32_t* point);
-int32_t viewPickHyperlink(View* view, const int32_t* point, char* url, int32_t urlSize, char* description,
-                          uint32_t flags);
-[[nodiscard]] void* viewPickTopObject(View* view, const int32_t* point, PickFilter filter, void* argument);
+int32_t viewPickHyperlink(View* view, const int32_t* point, char* url, int32_t urlSize,
+                          char* description, uint32_t flags);
+[[nodiscard]] void* viewPickTopObject(View* view, const int32_t* point, PickFilter filter,
+                                      void* argument);
 [[nodiscard]] void* viewPickInMetaballGroup(View* view, const int32_t* point);

@@ -41,24 +41,33 @@ NodeClassRecord gSceneClass = {};
 NodeClassRecord gStoreClass = {};
 NodeClassRecord gSettingsClass = {};
 
-bool writing(const ChunkFile* f) { return f->mode == kChunkModeWrite; }
-bool text(const ChunkFile* f) { return f->form == kChunkFormText; }
+bool writing(const ChunkFile* f) {
+    return f->mode == kChunkModeWrite;
+}
+bool text(const ChunkFile* f) {
+    return f->form == kChunkFormText;
+}
 uint8_t toByte(double v) {
     double r = std::floor(v * 255.0 + 0.5);
     return static_cast<uint8_t>(r < 0 ? 0 : (r > 255 ? 255 : r));
 }
 uint16_t toFixed(double v, double scale) {
     double r = std::floor(v * scale + 0.5);
-    return static_cast<uint16_t>(static_cast<int32_t>(r < -32768 ? -32768 : (r > 65535 ? 65535 : r)));
+    return static_cast<uint16_t>(
+        static_cast<int32_t>(r < -32768 ? -32768 : (r > 65535 ? 65535 : r)));
 }
 
 void* sceneAspect(void* obj, int16_t code) {
     switch (code) {
         case kAspectKind:
-        case kAspectPickTarget: return reinterpret_cast<void*>(uintptr_t{1});
-        case kAspectName: return &nodeHeader(obj)->name;
-        case kAspectClassConst: return reinterpret_cast<void*>(uintptr_t{48});
-        default: return nullptr;
+        case kAspectPickTarget:
+            return reinterpret_cast<void*>(uintptr_t{1});
+        case kAspectName:
+            return &nodeHeader(obj)->name;
+        case kAspectClassConst:
+            return reinterpret_cast<void*>(uintptr_t{48});
+        default:
+            return nullptr;
     }
 }
 
@@ -182,11 +191,13 @@ int32_t composeSelected(SceneNode* s, char* out, int32_t size) {
 int32_t writeEnvName(ChunkFile* f, const char* label, AtomHandle name, uint8_t movie) {
     const char* t = name ? atomGetString(name) : nullptr;
     if (!t || !*t) t = "(None)";
-    return chunkPrintf(f, "\n%s name %d%s movie %d", label, static_cast<int>(std::strlen(t)), t, movie & 1);
+    return chunkPrintf(f, "\n%s name %d%s movie %d", label, static_cast<int>(std::strlen(t)), t,
+                       movie & 1);
 }
 
 // Reads "\n<label> name " then either the counted form or one word.
-int32_t readEnvName(ChunkFile* f, const char* label, int32_t counted, AtomHandle* name, uint8_t* movie) {
+int32_t readEnvName(ChunkFile* f, const char* label, int32_t counted, AtomHandle* name,
+                    uint8_t* movie) {
     char pattern[48];
     char buf[260];
     std::snprintf(pattern, sizeof pattern, "\n%s name ", label);
@@ -241,11 +252,15 @@ int32_t envBinary(SceneNode* s, ChunkFile* f) {
     int32_t fogOn = s->fogEnable;
     int32_t rc = ioFloats(f, bg, 4);
     if (rc >= 0) rc = ioBinName(f, &s->bgName);
-    if (rc >= 0 && newer) rc = writing(f) ? strmWrite16(f->stream, &bgMovie, 1) : strmRead16(f->stream, &bgMovie, 1);
+    if (rc >= 0 && newer)
+        rc = writing(f) ? strmWrite16(f->stream, &bgMovie, 1) : strmRead16(f->stream, &bgMovie, 1);
     if (rc >= 0) rc = ioFloats(f, env, 3);
     if (rc >= 0) rc = ioBinName(f, &s->envName);
-    if (rc >= 0 && newer) rc = writing(f) ? strmWrite16(f->stream, &envMovie, 1) : strmRead16(f->stream, &envMovie, 1);
-    if (rc >= 0) rc = writing(f) ? strmWrite32(f->stream, &fogOn, 1) : strmRead32(f->stream, &fogOn, 1);
+    if (rc >= 0 && newer)
+        rc =
+            writing(f) ? strmWrite16(f->stream, &envMovie, 1) : strmRead16(f->stream, &envMovie, 1);
+    if (rc >= 0)
+        rc = writing(f) ? strmWrite32(f->stream, &fogOn, 1) : strmRead32(f->stream, &fogOn, 1);
     if (rc >= 0) rc = ioFloats(f, fog, 5);
     if (rc >= 0 && (writing(f) || version >= 3)) rc = ioFloats(f, mk, 2);
     if (rc < 0 || writing(f)) return rc;
@@ -277,14 +292,27 @@ void svAtom(int16_t index, AtomHandle h) {
     atomRelease(old);
 }
 
-constexpr int16_t kOptStates[19] = {0, 438, 439, 440, 441, 442, 443, 49, 446, 444,
+constexpr int16_t kOptStates[19] = {0,   438, 439, 440, 441, 442, 443, 49,  446, 444,
                                     449, 145, 146, 147, 458, 456, 423, 430, 432};
-constexpr const char* kOptText[19] = {
-    "\nRaytrace enable %d", "\nResolution %x", "\nWidth %d", "\nHeight %d", "\nAntialias %x",
-    "\nFramerate %x", "\nDepth %x", "\nBase framerate %x", "\nOptions %x", "\nFlags %x",
-    "\nFrame %x", "\nJPEG quality %d", "\nFLIC flags %x", "\nTarga flags %x",
-    "\nResolution preset %d", "\nDepth focus %d", "\nFieldrender flags %x",
-    "\nMotionblur flags %x", "\nMotionblur frames %d"};
+constexpr const char* kOptText[19] = {"\nRaytrace enable %d",
+                                      "\nResolution %x",
+                                      "\nWidth %d",
+                                      "\nHeight %d",
+                                      "\nAntialias %x",
+                                      "\nFramerate %x",
+                                      "\nDepth %x",
+                                      "\nBase framerate %x",
+                                      "\nOptions %x",
+                                      "\nFlags %x",
+                                      "\nFrame %x",
+                                      "\nJPEG quality %d",
+                                      "\nFLIC flags %x",
+                                      "\nTarga flags %x",
+                                      "\nResolution preset %d",
+                                      "\nDepth focus %d",
+                                      "\nFieldrender flags %x",
+                                      "\nMotionblur flags %x",
+                                      "\nMotionblur frames %d"};
 constexpr int16_t kOptTextStates[4] = {445, 447, 457, 431};
 constexpr const char* kOptTextLabel[4] = {"\nPixel aspect ", "\nFilename ", "\nDepth focal dist ",
                                           "\nMotionblur length "};
@@ -301,8 +329,12 @@ void applyOptions(SceneNode* s, const PendingRenderOptions* p) {
 }
 }  // namespace
 
-void* sceneGetCurrent() { return gLiveScene; }
-void** sceneLiveHolder() { return &gLiveScene; }
+void* sceneGetCurrent() {
+    return gLiveScene;
+}
+void** sceneLiveHolder() {
+    return &gLiveScene;
+}
 
 SceneNode* sceneOfNode(void* node) {
     for (void* n = node; n; n = nodeGetParentRaw(n)) {
@@ -423,16 +455,19 @@ int32_t sceneDraw(void* scene, ViewRedrawRequest* req) {
 
 int32_t envSettingsWrite(SceneNode* s, ChunkFile* f) {
     if (!text(f)) return envBinary(s, f);
-    int32_t rc = chunkPrintf(f, "\nBackground rgba %g,%g,%g,%g", s->bgColor[0] / 255.0, s->bgColor[1] / 255.0,
-                             s->bgColor[2] / 255.0, s->bgColor[3] / 255.0);
+    int32_t rc = chunkPrintf(f, "\nBackground rgba %g,%g,%g,%g", s->bgColor[0] / 255.0,
+                             s->bgColor[1] / 255.0, s->bgColor[2] / 255.0, s->bgColor[3] / 255.0);
     if (rc >= 0) rc = writeEnvName(f, "Background", s->bgName, s->bgMovie);
-    if (rc >= 0) rc = chunkPrintf(f, "\nGlobal env rgb %g,%g,%g", s->envColor[0] / 255.0, s->envColor[1] / 255.0,
-                                  s->envColor[2] / 255.0);
+    if (rc >= 0)
+        rc = chunkPrintf(f, "\nGlobal env rgb %g,%g,%g", s->envColor[0] / 255.0,
+                         s->envColor[1] / 255.0, s->envColor[2] / 255.0);
     if (rc >= 0) rc = writeEnvName(f, "Global env", s->envName, s->envMovie);
-    if (rc >= 0) rc = chunkPrintf(f, "\nFog enable %d rgb %g,%g,%g", s->fogEnable & 1, s->fogColor[0] / 255.0,
-                                  s->fogColor[1] / 255.0, s->fogColor[2] / 255.0);
+    if (rc >= 0)
+        rc = chunkPrintf(f, "\nFog enable %d rgb %g,%g,%g", s->fogEnable & 1,
+                         s->fogColor[0] / 255.0, s->fogColor[1] / 255.0, s->fogColor[2] / 255.0);
     if (rc >= 0) rc = chunkPrintf(f, "\nFog near %g far %g", s->fogNear / 10.0, s->fogFar / 10.0);
-    if (rc >= 0) rc = chunkPrintf(f, "\nFog max %g MinKS %g", s->fogMax / 100.0, s->rayThreshold / 100.0);
+    if (rc >= 0)
+        rc = chunkPrintf(f, "\nFog max %g MinKS %g", s->fogMax / 100.0, s->rayThreshold / 100.0);
     return rc;
 }
 
@@ -449,7 +484,8 @@ int32_t envSettingsRead(SceneNode* s, ChunkFile* f) {
     for (int i = 0; i < 3; ++i) s->envColor[i] = toByte(c[i]);
     if ((rc = readEnvName(f, "Global env", counted, &s->envName, &s->envMovie)) < 0) return rc;
     int32_t on = 0;
-    if ((rc = chunkScan(f, 4, "\nFog enable %d rgb %g,%g,%g", &on, &c[0], &c[1], &c[2])) < 0) return rc;
+    if ((rc = chunkScan(f, 4, "\nFog enable %d rgb %g,%g,%g", &on, &c[0], &c[1], &c[2])) < 0)
+        return rc;
     s->fogEnable = static_cast<uint8_t>(on & 1);
     for (int i = 0; i < 3; ++i) s->fogColor[i] = toByte(c[i]);
     if ((rc = chunkScan(f, 2, "\nFog near %g far %g", &c[0], &c[1])) < 0) return rc;
@@ -497,7 +533,8 @@ int32_t sceneSerialize(void* obj, ChunkFile* f) {
             memFreeAndClear(&s->selectedPath);
             if (path[0]) {
                 void* copy = nullptr;
-                if (memDup(path, &copy, std::strlen(path) + 1) >= 0) s->selectedPath = static_cast<char*>(copy);
+                if (memDup(path, &copy, std::strlen(path) + 1) >= 0)
+                    s->selectedPath = static_cast<char*>(copy);
             }
             if (f->major * 100 + f->minor >= 2) (void)envSettingsRead(s, f);
             // A scene being loaded beside the live one keeps its values to itself.
@@ -535,7 +572,8 @@ int32_t renderOptWrite(void* scene, ChunkFile* f) {
             if (!t || !*t) t = kOptTextDefault[i];
             rc = chunkPrintf(f, "%s%s", kOptTextLabel[i], t);
         }
-        if (rc >= 0) rc = chunkPrintf(f, "\nRender AA %04x", static_cast<unsigned>(tail[0] & 0xFFFF));
+        if (rc >= 0)
+            rc = chunkPrintf(f, "\nRender AA %04x", static_cast<unsigned>(tail[0] & 0xFFFF));
         if (rc >= 0) rc = chunkPrintf(f, "\nRay depth limit %d", tail[1]);
         if (rc >= 0) rc = chunkPrintf(f, "\nMax ray depth %d", tail[2]);
     } else if (rc >= 0) {
@@ -685,4 +723,6 @@ void settingsFree() {
     if (gSettingsRoot) (void)nodeDeleteAndClear(&gSettingsRoot);
 }
 
-void* settingsGet() { return gSettingsRoot; }
+void* settingsGet() {
+    return gSettingsRoot;
+}

@@ -17,8 +17,10 @@ namespace {
 NodeClassRecord gSoundClass = {};
 OleObject* gSystem = nullptr;
 
-constexpr OleClassId kServerClass = {0x2BA4CC21, 0x0540, 0x11CF, {0x89, 0x63, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
-constexpr OleClassId kServerIface = {0xCE918A26, 0x0308, 0x11CF, {0xB3, 0x00, 0x00, 0xAA, 0x00, 0x59, 0x48, 0xE9}};
+constexpr OleClassId kServerClass = {
+    0x2BA4CC21, 0x0540, 0x11CF, {0x89, 0x63, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+constexpr OleClassId kServerIface = {
+    0xCE918A26, 0x0308, 0x11CF, {0xB3, 0x00, 0x00, 0xAA, 0x00, 0x59, 0x48, 0xE9}};
 
 // Interface slots, counted from 1 as the interface lists them.
 template <class Fn>
@@ -40,7 +42,9 @@ void release(OleObject** o) {
     }
 }
 
-SoundNode* asSound(void* n) { return static_cast<SoundNode*>(n); }
+SoundNode* asSound(void* n) {
+    return static_cast<SoundNode*>(n);
+}
 
 void* soundAspect(void* obj, int16_t code) {
     (void)obj;
@@ -87,7 +91,9 @@ void toServer(const float* v, float* out) {
 }
 }  // namespace
 
-void* soundSystem() { return gSystem; }
+void* soundSystem() {
+    return gSystem;
+}
 
 int32_t soundNodeCreate(void** out, uint32_t kind) {
     ensureClass();
@@ -112,7 +118,9 @@ int32_t soundStart() {
     int32_t rc = oleLoad();
     if (rc < 0) return rc;
     OleObject* o = nullptr;
-    if (oleCoCreateInstance(&kServerClass, nullptr, 1, &kServerIface, reinterpret_cast<void**>(&o)) != 0 || !o)
+    if (oleCoCreateInstance(&kServerClass, nullptr, 1, &kServerIface,
+                            reinterpret_cast<void**>(&o)) != 0 ||
+        !o)
         return -1;
     const int32_t init[4] = {0, 0, 0, 1};
     (void)slot<InitFn>(o, 4)(o, init);
@@ -147,7 +155,8 @@ int32_t soundNodeDraw(void* node, ViewRedrawRequest* req) {
     if (!gSystem || !viewRequestIsMainView(req)) return 0;
     OleObject** obj = reinterpret_cast<OleObject**>(&s->soundObject);
     if (s->soundFlags & kSoundEmitter) {
-        const float* axes = static_cast<const float*>(nodeGetAspect(nodeGetParentRaw(node), kAspectAxes));
+        const float* axes =
+            static_cast<const float*>(nodeGetAspect(nodeGetParentRaw(node), kAspectAxes));
         if (!axes) return 0;
         if (s->soundFile[0] && !*obj) {
             OleObject* e = nullptr;
@@ -197,8 +206,8 @@ int32_t soundNodeSerialize(void* node, ChunkFile* f) {
     int32_t rc = objfileBeginChunk(f, chunkTag("Audi"), 0, 1, node, nodeGetParentRaw(node));
     if (rc < 0) return rc;
     float* v[5] = {&s->intensity, &s->minBack, &s->maxBack, &s->minFront, &s->maxFront};
-    static const char* const kLines[5] = {"\nIntensity: %g", "\nMinBack: %g", "\nMaxBack: %g", "\nMinFront: %g",
-                                          "\nMaxFront: %g"};
+    static const char* const kLines[5] = {"\nIntensity: %g", "\nMinBack: %g", "\nMaxBack: %g",
+                                          "\nMinFront: %g", "\nMaxFront: %g"};
     uint16_t flags = static_cast<uint16_t>(s->soundFlags);
     if (f->form == kChunkFormText) {
         if (write) {
@@ -213,8 +222,10 @@ int32_t soundNodeSerialize(void* node, ChunkFile* f) {
     } else {
         rc = write ? strmWriteCountedString(f->stream, s->soundFile)
                    : strmReadCountedString(f->stream, s->soundFile, kSoundFileSize);
-        for (int i = 0; i < 5 && rc >= 0; ++i) rc = write ? strmWrite32(f->stream, v[i], 1) : strmRead32(f->stream, v[i], 1);
-        if (rc >= 0) rc = write ? strmWrite16(f->stream, &flags, 1) : strmRead16(f->stream, &flags, 1);
+        for (int i = 0; i < 5 && rc >= 0; ++i)
+            rc = write ? strmWrite32(f->stream, v[i], 1) : strmRead32(f->stream, v[i], 1);
+        if (rc >= 0)
+            rc = write ? strmWrite16(f->stream, &flags, 1) : strmRead16(f->stream, &flags, 1);
     }
     if (rc >= 0 && !write) s->soundFlags = flags;
     int32_t end = objfileEndChunk(f);

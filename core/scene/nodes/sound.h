@@ -13,8 +13,8 @@ struct ChunkFile;
 
 inline constexpr uint32_t kSoundEmitter = 1;
 inline constexpr uint32_t kSoundListener = 2;
-inline constexpr uint32_t kSoundOff = 8;     // playing switched off
-inline constexpr uint32_t kSoundOnce = 16;   // play once instead of looping
+inline constexpr uint32_t kSoundOff = 8;    // playing switched off
+inline constexpr uint32_t kSoundOnce = 16;  // play once instead of looping
 inline constexpr int32_t kSoundFileSize = 268;
 
 struct SoundNode {

@@ -90,9 +90,13 @@ void polyhBuildEdges(Polyhedron* p) {
     for (int32_t i = 0; i < p->faceCount; ++i) {
         const PolyFace* f = p->faces[i];
         addLoop(f->corners, f->count);
-        for (uint8_t h = 0; h < f->holeCount; ++h) addLoop(f->holes[h]->corners, f->holes[h]->count);
+        for (uint8_t h = 0; h < f->holeCount; ++h)
+            addLoop(f->holes[h]->corners, f->holes[h]->count);
     }
-    int32_t* out = t.count ? static_cast<int32_t*>(memAlloc(3 * static_cast<size_t>(t.count) * sizeof(int32_t))) : nullptr;
+    int32_t* out =
+        t.count
+            ? static_cast<int32_t*>(memAlloc(3 * static_cast<size_t>(t.count) * sizeof(int32_t)))
+            : nullptr;
     if (!out) {
         memFree(block);
         return;
@@ -125,7 +129,8 @@ void polyhBuildEdges(Polyhedron* p) {
     }
     memFree(block);
     out[w - 1] = -1;
-    int32_t* shrunk = static_cast<int32_t*>(memRealloc(out, static_cast<size_t>(w) * sizeof(int32_t)));
+    int32_t* shrunk =
+        static_cast<int32_t*>(memRealloc(out, static_cast<size_t>(w) * sizeof(int32_t)));
     p->edgeStrips = shrunk ? shrunk : out;
     p->edgeStripLength = static_cast<uint32_t>(w);
 }

@@ -118,14 +118,15 @@ void faceOrientByNewell(const float* v, PolyFace* f) {
 int32_t polyhPairCoincidentFaces(Polyhedron* p) {
     int32_t rc = polyhComputeAdjacency(p);
     if (rc < 0) return rc;
-    for (int32_t i = 0; i < p->faceCount; ++i) p->faces[i]->flags &= static_cast<uint8_t>(~kFacePaired);
+    for (int32_t i = 0; i < p->faceCount; ++i)
+        p->faces[i]->flags &= static_cast<uint8_t>(~kFacePaired);
     for (int32_t fi = 0; fi < p->faceCount; ++fi) {
         PolyFace* f = p->faces[fi];
         if (f->count < 2) continue;
         uint32_t v = f->corners[0].vertex;
         uint32_t gi = f->corners[0].nextFace;
-        for (int32_t guard = 0; gi != static_cast<uint32_t>(fi) && gi < static_cast<uint32_t>(p->faceCount) &&
-                                guard <= p->faceCount;
+        for (int32_t guard = 0; gi != static_cast<uint32_t>(fi) &&
+                                gi < static_cast<uint32_t>(p->faceCount) && guard <= p->faceCount;
              ++guard) {
             PolyFace* g = p->faces[gi];
             int16_t m = findCorner(g, v);

@@ -18,9 +18,9 @@
 #include "core/view/scenesvc/viewsvc.h"
 
 namespace {
-constexpr int16_t kStateVisible = 41;         // bit 0x4: show deformation objects
-constexpr int16_t kStateDeformDraw = 73;      // 2: draw only the part a lattice moves
-constexpr int16_t kStatePEditDraw = 98;       // 2: draw only the part a point edit moves
+constexpr int16_t kStateVisible = 41;     // bit 0x4: show deformation objects
+constexpr int16_t kStateDeformDraw = 73;  // 2: draw only the part a lattice moves
+constexpr int16_t kStatePEditDraw = 98;   // 2: draw only the part a point edit moves
 constexpr int16_t kStateMetaballsRefresh = 557;
 // Below this many vertices the box test costs more than clipping does.
 constexpr uint32_t kBoxTestMinVertices = 21;
@@ -29,7 +29,9 @@ constexpr int32_t kColourFaceSel = 18;
 
 enum BoxClass : int32_t { kOutside = 0, kCrossing = 1, kInside = 2 };
 
-bool hiddenFromDraw(const Polyhedron* p) { return p->head.flags & (kNodeHidden | kNodeClassFlag40); }
+bool hiddenFromDraw(const Polyhedron* p) {
+    return p->head.flags & (kNodeHidden | kNodeClassFlag40);
+}
 
 // A member of a metaball group sitting under a group of its own is shown
 // as a plain wire while the group is not refreshed live.
@@ -135,8 +137,10 @@ int32_t polyhDraw(void* obj, ViewRedrawRequest* req) {
     if (metaball) req->displayMode = 6;
     if (!drawBoxMode(p, req)) {
         if (req->highlight) {
-            if (deformIsActiveOn(obj)) drvSetPen(req->driver, kPenDeforming);
-            else nodeDrawSetPen(req);
+            if (deformIsActiveOn(obj))
+                drvSetPen(req->driver, kPenDeforming);
+            else
+                nodeDrawSetPen(req);
         }
         drawEdges(p, req, true);
     }
@@ -151,8 +155,10 @@ int32_t standaloneDeformerDraw(void* obj, ViewRedrawRequest* req) {
     req->object = obj;
     (void)viewFindRenderRecord(obj, viewOfRequest(req));
     if (req->highlight) {
-        if (deformIsActiveOn(obj)) drvSetPen(req->driver, kPenDeforming);
-        else drvSetPen(req->driver, req->highlight == 1 ? 8 : 7);
+        if (deformIsActiveOn(obj))
+            drvSetPen(req->driver, kPenDeforming);
+        else
+            drvSetPen(req->driver, req->highlight == 1 ? 8 : 7);
     }
     drawEdges(p, req, false);
     return 0;

@@ -68,9 +68,9 @@ struct FaceBuffer {
     ChunkFile* f;
     bool swap;
     uint8_t data[65536];
-    int32_t have = 0;  // bytes in data
-    int32_t at = 0;    // next byte
-    int64_t chunkLeft; // bytes of the chunk not yet read into data
+    int32_t have = 0;   // bytes in data
+    int32_t at = 0;     // next byte
+    int64_t chunkLeft;  // bytes of the chunk not yet read into data
     // Makes n bytes available; errRead when the chunk or the file ends first.
     int32_t need(int32_t n) {
         if (have - at >= n) return 0;
@@ -91,8 +91,8 @@ struct FaceBuffer {
         return swap ? uint16_t(v >> 8 | v << 8) : v;
     }
     uint32_t u32() {
-        uint32_t v = uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
-                     uint32_t(data[at + 3]) << 24;
+        uint32_t v = uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 |
+                     uint32_t(data[at + 2]) << 16 | uint32_t(data[at + 3]) << 24;
         at += 4;
         return swap ? __builtin_bswap32(v) : v;
     }
@@ -100,7 +100,9 @@ struct FaceBuffer {
     int32_t rewind() { return have > at ? strmSeek(f->stream, -(have - at), 1) : 0; }
 };
 
-bool writing(const ChunkFile* f) { return f->mode == kChunkModeWrite; }
+bool writing(const ChunkFile* f) {
+    return f->mode == kChunkModeWrite;
+}
 
 int32_t writeVertices(Polyhedron* p, ChunkFile* f) {
     if (f->form == kChunkFormText) {
@@ -122,7 +124,8 @@ int32_t writeVertices(Polyhedron* p, ChunkFile* f) {
     return rc;
 }
 
-int32_t readFloats(Reader& r, float** out, uint32_t* count, int32_t per, const char* label, const char* row) {
+int32_t readFloats(Reader& r, float** out, uint32_t* count, int32_t per, const char* label,
+                   const char* row) {
     int64_t n = 0;
     if (r.text()) {
         int32_t c = 0;
@@ -142,14 +145,16 @@ int32_t readFloats(Reader& r, float** out, uint32_t* count, int32_t per, const c
     if (!r.text()) return r.read32(v, int32_t(n * per));
     for (int64_t i = 0; i < n; ++i) {
         float* e = v + per * i;
-        int32_t got = per == 3 ? strmScanf(r.f->stream, row, &e[0], &e[1], &e[2]) : strmScanf(r.f->stream, row, &e[0], &e[1]);
+        int32_t got = per == 3 ? strmScanf(r.f->stream, row, &e[0], &e[1], &e[2])
+                               : strmScanf(r.f->stream, row, &e[0], &e[1]);
         if (got != per) return errRead;
     }
     return 0;
 }
 
 int32_t readVertices(Polyhedron* p, Reader& r) {
-    int32_t rc = readFloats(r, &p->vertices, &p->vertexCount, 3, "\nWorld Vertices %ld", "\n%f %f %f");
+    int32_t rc =
+        readFloats(r, &p->vertices, &p->vertexCount, 3, "\nWorld Vertices %ld", "\n%f %f %f");
     if (rc >= 0) rc = readFloats(r, &p->uvs, &p->uvCount, 2, "\nTexture Vertices %ld", "\n%f %f");
     return rc;
 }
@@ -190,8 +195,8 @@ int32_t writeFaces(Polyhedron* p, ChunkFile* f) {
     for (int32_t i = 0; rc >= 0 && i < p->faceCount; ++i) {
         const PolyFace* face = p->faces[i];
         if (text) {
-            rc = chunkPrintf(f, "\nFace verts %hd flags %hd mat %hd", face->count, int16_t(face->flags),
-                             int16_t(face->material));
+            rc = chunkPrintf(f, "\nFace verts %hd flags %hd mat %hd", face->count,
+                             int16_t(face->flags), int16_t(face->material));
             if (rc >= 0) rc = writeCornersText(f, face->corners, face->count);
         } else {
             uint8_t head[5];
@@ -253,7 +258,8 @@ int32_t readCorners(Reader& r, FaceCorner* c, int32_t n) {
 }
 
 // One record: a face (stored at faces[*count]) or a hole of the last face.
-int32_t readRecord(Polyhedron* p, Reader& r, bool* isHole, int64_t* cornerCount, uint8_t* flags, uint16_t* mat) {
+int32_t readRecord(Polyhedron* p, Reader& r, bool* isHole, int64_t* cornerCount, uint8_t* flags,
+                   uint16_t* mat) {
     if (r.text()) {
         char word[1025];
         int32_t n = 0;
@@ -293,7 +299,8 @@ int32_t readRecord(Polyhedron* p, Reader& r, bool* isHole, int64_t* cornerCount,
 
 // Allocates what a record needs: a face appended to the array, or a hole
 // of the last face.
-int32_t newRecord(Polyhedron* p, bool isHole, int64_t n, uint8_t flags, uint16_t mat, FaceCorner** corners) {
+int32_t newRecord(Polyhedron* p, bool isHole, int64_t n, uint8_t flags, uint16_t mat,
+                  FaceCorner** corners) {
     if (isHole) {
         if (p->faceCount == 0) return errBadFormat;
         PolyFace* face = p->faces[p->faceCount - 1];
@@ -419,7 +426,8 @@ int32_t readFaces(Polyhedron* p, Reader& r) {
         if (rc < 0) return rc;
     }
     if (p->faceCount < records) {
-        PolyFace** shrunk = static_cast<PolyFace**>(memRealloc(p->faces, size_t(p->faceCount ? p->faceCount : 1) * sizeof(PolyFace*)));
+        PolyFace** shrunk = static_cast<PolyFace**>(
+            memRealloc(p->faces, size_t(p->faceCount ? p->faceCount : 1) * sizeof(PolyFace*)));
         if (shrunk) p->faces = shrunk;
     }
     return 0;
@@ -499,7 +507,9 @@ void validateFaces(Polyhedron* p, bool chooseCorners) {
 }
 }  // namespace
 
-void polyhValidateFaces(Polyhedron* p) { validateFaces(p, false); }
+void polyhValidateFaces(Polyhedron* p) {
+    validateFaces(p, false);
+}
 
 int32_t vertexColorsWrite(Polyhedron* p, ChunkFile* f) {
     uint32_t listed = 0;
@@ -514,17 +524,20 @@ int32_t vertexColorsWrite(Polyhedron* p, ChunkFile* f) {
     f->size = 0;
     int32_t rc = chunkWriteHeader(f);
     bool text = f->form == kChunkFormText;
-    if (rc >= 0) rc = text ? chunkPrintf(f, "\nNumber %ld", long(listed)) : strmWrite32(f->stream, &listed, 1);
+    if (rc >= 0)
+        rc = text ? chunkPrintf(f, "\nNumber %ld", long(listed))
+                  : strmWrite32(f->stream, &listed, 1);
     for (int32_t i = 0; rc >= 0 && i < p->faceCount; ++i) {
         const PolyFace* face = p->faces[i];
         if (!faceHasCornerColors(face)) continue;
         uint32_t head[2] = {uint32_t(i), uint32_t(face->count)};
-        rc = text ? chunkPrintf(f, "\nFace %ld Vertices %ld", long(i), long(face->count)) : strmWrite32(f->stream, head, 2);
+        rc = text ? chunkPrintf(f, "\nFace %ld Vertices %ld", long(i), long(face->count))
+                  : strmWrite32(f->stream, head, 2);
         for (int16_t c = 0; rc >= 0 && c < face->count; ++c) {
             const FaceCorner& k = face->corners[c];
             if (text) {
-                rc = chunkPrintf(f, " r%hd g%hd b%hd a%hd", int16_t(k.red), int16_t(k.green), int16_t(k.blue),
-                                 int16_t(k.alpha));
+                rc = chunkPrintf(f, " r%hd g%hd b%hd a%hd", int16_t(k.red), int16_t(k.green),
+                                 int16_t(k.blue), int16_t(k.alpha));
             } else {
                 uint8_t rgba[4] = {k.red, k.green, k.blue, k.alpha};
                 rc = strmWrite(f->stream, rgba, 4);
@@ -550,21 +563,26 @@ int32_t readColors(Polyhedron* p, ChunkFile* f) {
     Reader r{f, chunkBytesLeft(f), 100};
     bool text = r.text();
     int32_t listed = 0;
-    int32_t rc = text ? (strmScanf(f->stream, "\nNumber %ld", &listed) == 1 ? 0 : errRead) : r.read32(&listed, 1);
+    int32_t rc = text ? (strmScanf(f->stream, "\nNumber %ld", &listed) == 1 ? 0 : errRead)
+                      : r.read32(&listed, 1);
     if (rc < 0) return rc;
     if (!r.fits(listed, 8)) return errCorrupt;
     for (int32_t i = 0; i < listed; ++i) {
         int32_t head[2] = {0, 0};
-        rc = text ? (strmScanf(f->stream, "\nFace %ld Vertices %ld", &head[0], &head[1]) == 2 ? 0 : errRead)
+        rc = text ? (strmScanf(f->stream, "\nFace %ld Vertices %ld", &head[0], &head[1]) == 2
+                         ? 0
+                         : errRead)
                   : r.read32(head, 2);
         if (rc < 0) return rc;
-        if (head[0] < 0 || head[0] >= p->faceCount || head[1] != p->faces[head[0]]->count) return errCorrupt;
+        if (head[0] < 0 || head[0] >= p->faceCount || head[1] != p->faces[head[0]]->count)
+            return errCorrupt;
         PolyFace* face = p->faces[head[0]];
         for (int16_t c = 0; c < face->count; ++c) {
             FaceCorner& k = face->corners[c];
             if (text) {
                 int16_t v[4];
-                if (strmScanf(f->stream, " r%hd g%hd b%hd a%hd", &v[0], &v[1], &v[2], &v[3]) != 4) return errRead;
+                if (strmScanf(f->stream, " r%hd g%hd b%hd a%hd", &v[0], &v[1], &v[2], &v[3]) != 4)
+                    return errRead;
                 k.red = uint8_t(v[0]);
                 k.green = uint8_t(v[1]);
                 k.blue = uint8_t(v[2]);

@@ -84,7 +84,9 @@ void* topAncestor(void* obj) {
 }
 }  // namespace
 
-int32_t polyhCreate(Polyhedron** out) { return createOf(&gPolyhClass, kClassPolyhedron, out); }
+int32_t polyhCreate(Polyhedron** out) {
+    return createOf(&gPolyhClass, kClassPolyhedron, out);
+}
 
 int32_t standaloneDeformerCreate(Polyhedron** out) {
     int32_t rc = createOf(&gDeformerClass, kClassStandaloneDeformer, out);
@@ -123,27 +125,38 @@ void polyhClear(Polyhedron* p) {
 void* polyhAspect(void* obj, int16_t code) {
     Polyhedron* p = static_cast<Polyhedron*>(obj);
     switch (code) {
-        case kAspectKind: return reinterpret_cast<void*>(kNodeKindGeometric | kNodeKindHasChildren);
-        case kAspectName: return &p->head.name;
-        case kAspectAxes: return p->head.axes;
-        case kAspectXform: return &p->head.xform;
+        case kAspectKind:
+            return reinterpret_cast<void*>(kNodeKindGeometric | kNodeKindHasChildren);
+        case kAspectName:
+            return &p->head.name;
+        case kAspectAxes:
+            return p->head.axes;
+        case kAspectXform:
+            return &p->head.xform;
         case kAspectCopyable:
         case kAspectGluable:
         case kAspectPickTarget:
         case kAspectPhysical:
-        case kAspectPlaces: return reinterpret_cast<void*>(1);
-        case kAspectClassConst: return reinterpret_cast<void*>(56);
-        case kAspectUnits: return &p->head.units;
-        case kAspectMaterials: return &p->materials;
-        case kAspectLodSwitch: return &p->lodSwitch;
-        default: return nullptr;
+        case kAspectPlaces:
+            return reinterpret_cast<void*>(1);
+        case kAspectClassConst:
+            return reinterpret_cast<void*>(56);
+        case kAspectUnits:
+            return &p->head.units;
+        case kAspectMaterials:
+            return &p->materials;
+        case kAspectLodSwitch:
+            return &p->lodSwitch;
+        default:
+            return nullptr;
     }
 }
 
 PolyFace* faceNewEmpty(int16_t count) {
     PolyFace* f = static_cast<PolyFace*>(memCalloc(sizeof(PolyFace)));
     if (!f || count <= 0) return f;
-    f->corners = static_cast<FaceCorner*>(memCalloc(static_cast<size_t>(count) * sizeof(FaceCorner)));
+    f->corners =
+        static_cast<FaceCorner*>(memCalloc(static_cast<size_t>(count) * sizeof(FaceCorner)));
     if (!f->corners) {
         memFree(f);
         return nullptr;
@@ -155,7 +168,8 @@ PolyFace* faceNewEmpty(int16_t count) {
 PolyHole* holeNewEmpty(int16_t count) {
     PolyHole* h = static_cast<PolyHole*>(memCalloc(sizeof(PolyHole)));
     if (!h || count <= 0) return h;
-    h->corners = static_cast<FaceCorner*>(memCalloc(static_cast<size_t>(count) * sizeof(FaceCorner)));
+    h->corners =
+        static_cast<FaceCorner*>(memCalloc(static_cast<size_t>(count) * sizeof(FaceCorner)));
     if (!h->corners) {
         memFree(h);
         return nullptr;
@@ -182,7 +196,9 @@ void faceFree(PolyFace** var) {
 int32_t holeCopy(const PolyHole* src, PolyHole** out) {
     *out = holeNewEmpty(src->count);
     if (!*out) return errNoMemory;
-    if (src->count > 0) std::memcpy((*out)->corners, src->corners, static_cast<size_t>(src->count) * sizeof(FaceCorner));
+    if (src->count > 0)
+        std::memcpy((*out)->corners, src->corners,
+                    static_cast<size_t>(src->count) * sizeof(FaceCorner));
     (*out)->spare = src->spare;
     return 0;
 }
@@ -191,7 +207,8 @@ int32_t faceCopy(const PolyFace* src, PolyFace** out) {
     PolyFace* f = faceNewEmpty(src->count);
     *out = f;
     if (!f) return errNoMemory;
-    if (src->count > 0) std::memcpy(f->corners, src->corners, static_cast<size_t>(src->count) * sizeof(FaceCorner));
+    if (src->count > 0)
+        std::memcpy(f->corners, src->corners, static_cast<size_t>(src->count) * sizeof(FaceCorner));
     f->flags = src->flags;
     std::memcpy(f->normalCorners, src->normalCorners, 3);
     f->material = src->material;
@@ -208,7 +225,8 @@ int32_t faceCopy(const PolyFace* src, PolyFace** out) {
 
 int32_t faceAddHole(PolyFace* f, PolyHole* h) {
     if (f->holeCount == 255) return errOverflow;
-    PolyHole** holes = static_cast<PolyHole**>(memRealloc(f->holes, (f->holeCount + 1u) * sizeof(PolyHole*)));
+    PolyHole** holes =
+        static_cast<PolyHole**>(memRealloc(f->holes, (f->holeCount + 1u) * sizeof(PolyHole*)));
     if (!holes) return errNoMemory;
     f->holes = holes;
     f->holes[f->holeCount++] = h;
@@ -297,11 +315,13 @@ int32_t polyhComputeAdjacency(Polyhedron* p) {
         PolyFace* face = p->faces[f];
         for (int16_t c = 0; c < face->count; ++c) visit(f, &face->corners[c]);
         for (uint8_t h = 0; h < face->holeCount; ++h) {
-            for (int16_t c = 0; c < face->holes[h]->count; ++c) visit(f, &face->holes[h]->corners[c]);
+            for (int16_t c = 0; c < face->holes[h]->count; ++c)
+                visit(f, &face->holes[h]->corners[c]);
         }
     }
     for (uint32_t v = 0; v < p->vertexCount; ++v) {
-        if (last[v] >= 0) setCornerNeighbours(p->faces[last[v]], v, static_cast<uint32_t>(first[v]));
+        if (last[v] >= 0)
+            setCornerNeighbours(p->faces[last[v]], v, static_cast<uint32_t>(first[v]));
     }
     memFree(last);
     memFree(first);
@@ -371,14 +391,17 @@ int32_t polyhDuplicate(void* obj, void** out) {
     auto dup = [&](const void* from, void** to, size_t bytes) {
         if (rc >= 0 && from && bytes) rc = memDup(from, to, bytes);
     };
-    dup(src->vertices, reinterpret_cast<void**>(&p->vertices), src->vertexCount * 3 * sizeof(float));
+    dup(src->vertices, reinterpret_cast<void**>(&p->vertices),
+        src->vertexCount * 3 * sizeof(float));
     if (rc >= 0) p->vertexCount = src->vertexCount;
     dup(src->uvs, reinterpret_cast<void**>(&p->uvs), src->uvCount * 2 * sizeof(float));
     if (rc >= 0) p->uvCount = src->uvCount;
-    dup(src->edgeStrips, reinterpret_cast<void**>(&p->edgeStrips), src->edgeStripLength * sizeof(int32_t));
+    dup(src->edgeStrips, reinterpret_cast<void**>(&p->edgeStrips),
+        src->edgeStripLength * sizeof(int32_t));
     if (rc >= 0) p->edgeStripLength = src->edgeStripLength;
     if (rc >= 0 && src->faceCount > 0) {
-        p->faces = static_cast<PolyFace**>(memCalloc(static_cast<size_t>(src->faceCount) * sizeof(PolyFace*)));
+        p->faces = static_cast<PolyFace**>(
+            memCalloc(static_cast<size_t>(src->faceCount) * sizeof(PolyFace*)));
         if (!p->faces) rc = errNoMemory;
         for (int32_t i = 0; rc >= 0 && i < src->faceCount; ++i) {
             rc = faceCopy(src->faces[i], &p->faces[i]);
@@ -405,7 +428,8 @@ void polyhMarkGeomChange(Polyhedron* p) {
 
 void polyhMarkTopologyChange(Polyhedron* p) {
     polyhBuildEdges(p);
-    nodeSetFlagsTree(topAncestor(p), 3, kNodeTopologyChanged, kNodeTopologyChanged | kNodeAdjacencyValid);
+    nodeSetFlagsTree(topAncestor(p), 3, kNodeTopologyChanged,
+                     kNodeTopologyChanged | kNodeAdjacencyValid);
     fileMarkSceneChanged(1);
 }
 

@@ -18,7 +18,7 @@
 struct FaceCorner {
     uint32_t vertex;
     uint32_t uv;
-    uint32_t nextFace;  // the next face round this corner's vertex
+    uint32_t nextFace;                // the next face round this corner's vertex
     uint8_t red, green, blue, alpha;  // alpha non-zero: the corner has a colour
 };
 static_assert(sizeof(FaceCorner) == 16);

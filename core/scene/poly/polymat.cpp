@@ -29,7 +29,8 @@ int32_t polyhCopyMaterialTable(const Polyhedron* src, Polyhedron* dst) {
     polyhFreeMaterialTable(dst);
     if (!src->materials.entries || src->materials.capacity <= 0) return 0;
     size_t bytes = static_cast<size_t>(src->materials.capacity) * sizeof(FaceMaterialEntry);
-    int32_t rc = memDup(src->materials.entries, reinterpret_cast<void**>(&dst->materials.entries), bytes);
+    int32_t rc =
+        memDup(src->materials.entries, reinterpret_cast<void**>(&dst->materials.entries), bytes);
     if (rc < 0) return rc;
     dst->materials.count = src->materials.count;
     dst->materials.capacity = src->materials.capacity;

@@ -25,9 +25,11 @@ struct Builder {
 
 bool allocArrays(Polyhedron* p, int64_t nv, int64_t nt, int64_t nf) {
     if (nv > (1 << 26) || nt > (1 << 26) || nf > (1 << 26)) return false;
-    p->vertices = static_cast<float*>(memAlloc(static_cast<size_t>(nv ? nv : 1) * 3 * sizeof(float)));
+    p->vertices =
+        static_cast<float*>(memAlloc(static_cast<size_t>(nv ? nv : 1) * 3 * sizeof(float)));
     p->uvs = static_cast<float*>(memAlloc(static_cast<size_t>(nt ? nt : 1) * 2 * sizeof(float)));
-    p->faces = static_cast<PolyFace**>(memCalloc(static_cast<size_t>(nf ? nf : 1) * sizeof(PolyFace*)));
+    p->faces =
+        static_cast<PolyFace**>(memCalloc(static_cast<size_t>(nf ? nf : 1) * sizeof(PolyFace*)));
     if (!p->vertices || !p->uvs || !p->faces) return false;
     p->vertexCount = static_cast<uint32_t>(nv);
     p->uvCount = static_cast<uint32_t>(nt);
@@ -71,8 +73,8 @@ int32_t finish(Polyhedron* p, bool ok) {
     return 0;
 }
 
-Polyhedron* create(int32_t (*build)(Polyhedron*, const float*, const int32_t*), const float* fa, const int32_t* ia,
-                   float lift, bool lifted) {
+Polyhedron* create(int32_t (*build)(Polyhedron*, const float*, const int32_t*), const float* fa,
+                   const int32_t* ia, float lift, bool lifted) {
     Polyhedron* p = nullptr;
     if (polyhCreate(&p) < 0) return nullptr;
     if (build(p, fa, ia) < 0 || polyhInitMaterialsTree(p) < 0) {
@@ -87,8 +89,8 @@ Polyhedron* create(int32_t (*build)(Polyhedron*, const float*, const int32_t*), 
 }
 }  // namespace
 
-PolyFace* faceNewQuad(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t t0, uint32_t t1, uint32_t t2,
-                      uint32_t t3) {
+PolyFace* faceNewQuad(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t t0, uint32_t t1,
+                      uint32_t t2, uint32_t t3) {
     PolyFace* f = faceNewEmpty(4);
     if (!f) return nullptr;
     uint32_t v[4] = {v0, v1, v2, v3}, t[4] = {t0, t1, t2, t3};
@@ -105,15 +107,16 @@ PolyFace* faceNewQuad(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32
 int32_t primBuildSphere(Polyhedron* p, int32_t n, int32_t m, float r) {
     polyhClear(p);
     if (n < 3 || m < 2 || n > kMaxDiv || m > kMaxDiv) return finish(p, true);
-    if (!allocArrays(p, int64_t(n) * (m - 1) + 2, int64_t(m + 1) * (n + 1), int64_t(n) * m)) return errNoMemory;
+    if (!allocArrays(p, int64_t(n) * (m - 1) + 2, int64_t(m + 1) * (n + 1), int64_t(n) * m))
+        return errNoMemory;
     setV(p, 0, 0, 0, r);
     setV(p, 1, 0, 0, -r);
     for (int32_t i = 1; i < m; ++i) {
         double phi = (double(i) / m) * kPi;
         for (int32_t j = 0; j < n; ++j) {
             double th = (2.0 * j / n) * kPi;
-            setV(p, 2 + (i - 1) * n + j, r * std::sin(phi) * std::cos(th), r * std::sin(phi) * std::sin(th),
-                 r * std::cos(phi));
+            setV(p, 2 + (i - 1) * n + j, r * std::sin(phi) * std::cos(th),
+                 r * std::sin(phi) * std::sin(th), r * std::cos(phi));
         }
     }
     for (int32_t q = 0; q <= m; ++q) {
@@ -129,19 +132,23 @@ int32_t primBuildSphere(Polyhedron* p, int32_t n, int32_t m, float r) {
         for (int32_t j = 0; j < n && ok; ++j) {
             int32_t j2 = (j + 1) % n;
             if (i == 0) {
-                ok = addFace(p, tri(0, ring(1, j2), ring(1, j), tex(0, j), tex(1, j + 1), tex(1, j)));
+                ok = addFace(p,
+                             tri(0, ring(1, j2), ring(1, j), tex(0, j), tex(1, j + 1), tex(1, j)));
             } else if (i == m - 1) {
-                ok = addFace(p, tri(ring(i, j), ring(i, j2), 1, tex(i, j), tex(i, j + 1), tex(i + 1, j)));
+                ok = addFace(
+                    p, tri(ring(i, j), ring(i, j2), 1, tex(i, j), tex(i, j + 1), tex(i + 1, j)));
             } else {
-                ok = addFace(p, faceNewQuad(ring(i, j), ring(i, j2), ring(i + 1, j2), ring(i + 1, j), tex(i, j),
-                                            tex(i, j + 1), tex(i + 1, j + 1), tex(i + 1, j)));
+                ok = addFace(
+                    p, faceNewQuad(ring(i, j), ring(i, j2), ring(i + 1, j2), ring(i + 1, j),
+                                   tex(i, j), tex(i, j + 1), tex(i + 1, j + 1), tex(i + 1, j)));
             }
         }
     }
     return finish(p, ok);
 }
 
-int32_t primBuildCylinder(Polyhedron* p, int32_t n, int32_t k, float A, float B, float h, int32_t parts, int32_t) {
+int32_t primBuildCylinder(Polyhedron* p, int32_t n, int32_t k, float A, float B, float h,
+                          int32_t parts, int32_t) {
     polyhClear(p);
     if (n < 3 || k < 2 || n > kMaxDiv || k > kMaxDiv || B == 0.0f) return finish(p, true);
     int64_t nf = ((parts & kPrimSide) ? int64_t(n) * (k - 1) : 0) + ((parts & kPrimTop) ? 1 : 0) +
@@ -166,7 +173,8 @@ int32_t primBuildCylinder(Polyhedron* p, int32_t n, int32_t k, float A, float B,
     }
     for (int32_t q = 0; q <= n; ++q) setT(p, q, double(q) / n, 0);
     for (int32_t j = 1; j < k; ++j) {
-        for (int32_t q = 0; q <= n; ++q) setT(p, j * (n + 1) + q, double(q) / n, double(j) / (k - 1));
+        for (int32_t q = 0; q <= n; ++q)
+            setT(p, j * (n + 1) + q, double(q) / n, double(j) / (k - 1));
     }
     bool ok = true;
     auto vx = [&](int32_t j, int32_t q) { return uint32_t(j * n + q); };
@@ -175,8 +183,9 @@ int32_t primBuildCylinder(Polyhedron* p, int32_t n, int32_t k, float A, float B,
         for (int32_t j = 0; j < k - 1 && ok; ++j) {
             for (int32_t q = 0; q < n && ok; ++q) {
                 int32_t q2 = (q + 1) % n;
-                ok = addFace(p, faceNewQuad(vx(j + 1, q2), vx(j, q2), vx(j, q), vx(j + 1, q), tx(j + 1, q + 1),
-                                            tx(j, q + 1), tx(j, q), tx(j + 1, q)));
+                ok =
+                    addFace(p, faceNewQuad(vx(j + 1, q2), vx(j, q2), vx(j, q), vx(j + 1, q),
+                                           tx(j + 1, q + 1), tx(j, q + 1), tx(j, q), tx(j + 1, q)));
             }
         }
     }
@@ -193,7 +202,8 @@ int32_t primBuildCylinder(Polyhedron* p, int32_t n, int32_t k, float A, float B,
     return finish(p, ok);
 }
 
-int32_t primBuildCube(Polyhedron* p, int32_t a, int32_t b, int32_t c, float sx, float sz, float sy) {
+int32_t primBuildCube(Polyhedron* p, int32_t a, int32_t b, int32_t c, float sx, float sz,
+                      float sy) {
     polyhClear(p);
     if (a < 1 || b < 1 || c < 1 || a > 512 || b > 512 || c > 512) return finish(p, true);
     double hx = sx / 2.0, hy = sy / 2.0, hz = sz / 2.0;
@@ -238,48 +248,54 @@ int32_t primBuildCube(Polyhedron* p, int32_t a, int32_t b, int32_t c, float sx, 
     }
     for (int32_t i = 0; i < a; ++i) {
         for (int32_t j = 0; j <= b; ++j) {
-            setT(p, bottomBase + uint32_t(i * (b + 1) + j), 0.25 + 0.25 * j / b, (double(i) / a) / 3);
-            setT(p, topBase + uint32_t(i * (b + 1) + j), 0.25 + 0.25 * j / b, 2.0 / 3 + (double(a - i) / a) / 3);
+            setT(p, bottomBase + uint32_t(i * (b + 1) + j), 0.25 + 0.25 * j / b,
+                 (double(i) / a) / 3);
+            setT(p, topBase + uint32_t(i * (b + 1) + j), 0.25 + 0.25 * j / b,
+                 2.0 / 3 + (double(a - i) / a) / 3);
         }
     }
-    auto bottomT = [&](int32_t i, int32_t j) { return i == a ? band(a + j, 0) : bottomBase + uint32_t(i * (b + 1) + j); };
-    auto topT = [&](int32_t i, int32_t j) { return i == a ? band(a + j, c) : topBase + uint32_t(i * (b + 1) + j); };
+    auto bottomT = [&](int32_t i, int32_t j) {
+        return i == a ? band(a + j, 0) : bottomBase + uint32_t(i * (b + 1) + j);
+    };
+    auto topT = [&](int32_t i, int32_t j) {
+        return i == a ? band(a + j, c) : topBase + uint32_t(i * (b + 1) + j);
+    };
     bool ok = true;
     // Corners in each quad are listed clockwise as seen from outside.
-    auto quad = [&](uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t t0, uint32_t t1, uint32_t t2,
-                    uint32_t t3) {
+    auto quad = [&](uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t t0, uint32_t t1,
+                    uint32_t t2, uint32_t t3) {
         if (ok) ok = addFace(p, faceNewQuad(v0, v1, v2, v3, t0, t1, t2, t3));
     };
     for (int32_t i = 0; i < a; ++i) {
         for (int32_t k = 0; k < c; ++k) {
             // y = -hy, seen from -y: x runs right, z up.
-            quad(vert(i, 0, k), vert(i, 0, k + 1), vert(i + 1, 0, k + 1), vert(i + 1, 0, k), band(i, k),
-                 band(i, k + 1), band(i + 1, k + 1), band(i + 1, k));
+            quad(vert(i, 0, k), vert(i, 0, k + 1), vert(i + 1, 0, k + 1), vert(i + 1, 0, k),
+                 band(i, k), band(i, k + 1), band(i + 1, k + 1), band(i + 1, k));
             // y = +hy, seen from +y: x runs left.
             int32_t s = a + b + (a - i);
-            quad(vert(i + 1, b, k), vert(i + 1, b, k + 1), vert(i, b, k + 1), vert(i, b, k), band(s - 1, k),
-                 band(s - 1, k + 1), band(s, k + 1), band(s, k));
+            quad(vert(i + 1, b, k), vert(i + 1, b, k + 1), vert(i, b, k + 1), vert(i, b, k),
+                 band(s - 1, k), band(s - 1, k + 1), band(s, k + 1), band(s, k));
         }
     }
     for (int32_t j = 0; j < b; ++j) {
         for (int32_t k = 0; k < c; ++k) {
             // x = +hx, seen from +x: y runs right.
-            quad(vert(a, j, k), vert(a, j, k + 1), vert(a, j + 1, k + 1), vert(a, j + 1, k), band(a + j, k),
-                 band(a + j, k + 1), band(a + j + 1, k + 1), band(a + j + 1, k));
+            quad(vert(a, j, k), vert(a, j, k + 1), vert(a, j + 1, k + 1), vert(a, j + 1, k),
+                 band(a + j, k), band(a + j, k + 1), band(a + j + 1, k + 1), band(a + j + 1, k));
             // x = -hx, seen from -x: y runs left.
             int32_t s = 2 * a + b + (b - j);
-            quad(vert(0, j + 1, k), vert(0, j + 1, k + 1), vert(0, j, k + 1), vert(0, j, k), band(s - 1, k),
-                 band(s - 1, k + 1), band(s, k + 1), band(s, k));
+            quad(vert(0, j + 1, k), vert(0, j + 1, k + 1), vert(0, j, k + 1), vert(0, j, k),
+                 band(s - 1, k), band(s - 1, k + 1), band(s, k + 1), band(s, k));
         }
     }
     for (int32_t i = 0; i < a; ++i) {
         for (int32_t j = 0; j < b; ++j) {
             // z = -hz, seen from below.
-            quad(vert(i, j, 0), vert(i + 1, j, 0), vert(i + 1, j + 1, 0), vert(i, j + 1, 0), bottomT(i, j),
-                 bottomT(i + 1, j), bottomT(i + 1, j + 1), bottomT(i, j + 1));
+            quad(vert(i, j, 0), vert(i + 1, j, 0), vert(i + 1, j + 1, 0), vert(i, j + 1, 0),
+                 bottomT(i, j), bottomT(i + 1, j), bottomT(i + 1, j + 1), bottomT(i, j + 1));
             // z = +hz, seen from above.
-            quad(vert(i, j, c), vert(i, j + 1, c), vert(i + 1, j + 1, c), vert(i + 1, j, c), topT(i, j),
-                 topT(i, j + 1), topT(i + 1, j + 1), topT(i + 1, j));
+            quad(vert(i, j, c), vert(i, j + 1, c), vert(i + 1, j + 1, c), vert(i + 1, j, c),
+                 topT(i, j), topT(i, j + 1), topT(i + 1, j + 1), topT(i + 1, j));
         }
     }
     memFree(grid);
@@ -289,7 +305,8 @@ int32_t primBuildCube(Polyhedron* p, int32_t a, int32_t b, int32_t c, float sx, 
 int32_t primBuildTorus(Polyhedron* p, int32_t m, int32_t n, float t) {
     polyhClear(p);
     if (m < 3 || n < 3 || m > kMaxDiv || n > kMaxDiv) return finish(p, true);
-    if (!allocArrays(p, int64_t(m) * n, int64_t(m + 1) * (n + 1), int64_t(m) * n)) return errNoMemory;
+    if (!allocArrays(p, int64_t(m) * n, int64_t(m + 1) * (n + 1), int64_t(m) * n))
+        return errNoMemory;
     double rt = (1.0 - t) / 2.0, R = 1.0 - rt;
     for (int32_t i = 0; i < m; ++i) {
         double phi = (double(i) / m) * kTwoPi;
@@ -300,16 +317,19 @@ int32_t primBuildTorus(Polyhedron* p, int32_t m, int32_t n, float t) {
         }
     }
     for (int32_t q = 0; q <= m; ++q) {
-        for (int32_t j = 0; j <= n; ++j) setT(p, uint32_t(q * (n + 1) + j), double(j) / n, double(m - q) / m);
+        for (int32_t j = 0; j <= n; ++j)
+            setT(p, uint32_t(q * (n + 1) + j), double(j) / n, double(m - q) / m);
     }
     bool ok = true;
     for (int32_t i = 0; i < m && ok; ++i) {
         int32_t i2 = (i + 1) % m;
         for (int32_t j = 0; j < n && ok; ++j) {
             int32_t j2 = (j + 1) % n;
-            ok = addFace(p, faceNewQuad(uint32_t(i * n + j), uint32_t(i * n + j2), uint32_t(i2 * n + j2),
-                                        uint32_t(i2 * n + j), uint32_t(i * (n + 1) + j), uint32_t(i * (n + 1) + j + 1),
-                                        uint32_t((i + 1) * (n + 1) + j + 1), uint32_t((i + 1) * (n + 1) + j)));
+            ok = addFace(
+                p, faceNewQuad(uint32_t(i * n + j), uint32_t(i * n + j2), uint32_t(i2 * n + j2),
+                               uint32_t(i2 * n + j), uint32_t(i * (n + 1) + j),
+                               uint32_t(i * (n + 1) + j + 1), uint32_t((i + 1) * (n + 1) + j + 1),
+                               uint32_t((i + 1) * (n + 1) + j)));
         }
     }
     return finish(p, ok);
@@ -342,8 +362,8 @@ int32_t primBuildPlane(Polyhedron* p, int32_t a, int32_t b) {
     bool ok = true;
     for (int32_t i = 0; i < a && ok; ++i) {
         for (int32_t j = 0; j < b && ok; ++j) {
-            PolyFace* f = faceNewQuad(top(i + 1, j), top(i, j), top(i, j + 1), top(i + 1, j + 1), top(i + 1, j),
-                                      top(i, j), top(i, j + 1), top(i + 1, j + 1));
+            PolyFace* f = faceNewQuad(top(i + 1, j), top(i, j), top(i, j + 1), top(i + 1, j + 1),
+                                      top(i + 1, j), top(i, j), top(i, j + 1), top(i + 1, j + 1));
             if (f) f->flags = kFacePaired;
             ok = addFace(p, f);
         }
@@ -351,8 +371,9 @@ int32_t primBuildPlane(Polyhedron* p, int32_t a, int32_t b) {
     uint32_t g = uint32_t(grid);
     for (int32_t i = 0; i < a && ok; ++i) {
         for (int32_t j = 0; j < b && ok; ++j) {
-            PolyFace* f = faceNewQuad(under(i, j), under(i + 1, j), under(i + 1, j + 1), under(i, j + 1),
-                                      g + top(i, j), g + top(i + 1, j), g + top(i + 1, j + 1), g + top(i, j + 1));
+            PolyFace* f = faceNewQuad(under(i, j), under(i + 1, j), under(i + 1, j + 1),
+                                      under(i, j + 1), g + top(i, j), g + top(i + 1, j),
+                                      g + top(i + 1, j + 1), g + top(i, j + 1));
             if (f) f->flags = kFacePaired;
             ok = addFace(p, f);
         }
@@ -363,11 +384,13 @@ int32_t primBuildPlane(Polyhedron* p, int32_t a, int32_t b) {
 Polyhedron* primCreateSphere(int32_t n, int32_t m, float r) {
     const float fa[1] = {r};
     const int32_t ia[2] = {n, m};
-    return create([](Polyhedron* p, const float* f, const int32_t* i) { return primBuildSphere(p, i[0], i[1], f[0]); },
+    return create([](Polyhedron* p, const float* f,
+                     const int32_t* i) { return primBuildSphere(p, i[0], i[1], f[0]); },
                   fa, ia, r, true);
 }
 
-Polyhedron* primCreateCylinder(int32_t n, int32_t k, float top, float bottom, float h, int32_t parts, int32_t unused) {
+Polyhedron* primCreateCylinder(int32_t n, int32_t k, float top, float bottom, float h,
+                               int32_t parts, int32_t unused) {
     const float fa[3] = {top, bottom, h};
     const int32_t ia[4] = {n, k, parts, unused};
     return create(
@@ -394,12 +417,14 @@ Polyhedron* primCreateCube(int32_t d, float sx, float height, float sy) {
 Polyhedron* primCreateTorus(int32_t m, int32_t n, float inner) {
     const float fa[1] = {inner};
     const int32_t ia[2] = {m, n};
-    return create([](Polyhedron* p, const float* f, const int32_t* i) { return primBuildTorus(p, i[0], i[1], f[0]); },
+    return create([](Polyhedron* p, const float* f,
+                     const int32_t* i) { return primBuildTorus(p, i[0], i[1], f[0]); },
                   fa, ia, 1.0f, true);
 }
 
 Polyhedron* primCreatePlane(int32_t a, int32_t b) {
     const int32_t ia[2] = {a, b};
-    return create([](Polyhedron* p, const float*, const int32_t* i) { return primBuildPlane(p, i[0], i[1]); }, nullptr,
-                  ia, 0, false);
+    return create(
+        [](Polyhedron* p, const float*, const int32_t* i) { return primBuildPlane(p, i[0], i[1]); },
+        nullptr, ia, 0, false);
 }

@@ -24,7 +24,8 @@ void* topoAspect(void*, int16_t code) {
     return code == kAspectKind ? reinterpret_cast<void*>(kNodeKindHasChildren) : nullptr;
 }
 
-void planeOf(const PolyFace* f, const float* (*pos)(const void*, uint32_t), const void* ctx, float* plane) {
+void planeOf(const PolyFace* f, const float* (*pos)(const void*, uint32_t), const void* ctx,
+             float* plane) {
     const float* p0 = pos(ctx, f->corners[f->normalCorners[0]].vertex);
     const float* p1 = pos(ctx, f->corners[f->normalCorners[1]].vertex);
     const float* p2 = pos(ctx, f->corners[f->normalCorners[2]].vertex);
@@ -36,7 +37,9 @@ void planeOf(const PolyFace* f, const float* (*pos)(const void*, uint32_t), cons
     plane[3] = -mxDProdVec3f(plane, p1);
 }
 
-const float* polyPos(const void* ctx, uint32_t v) { return static_cast<const float*>(ctx) + 3 * v; }
+const float* polyPos(const void* ctx, uint32_t v) {
+    return static_cast<const float*>(ctx) + 3 * v;
+}
 
 thread_local const float* gSortRef;
 int compareFaces(const void* a, const void* b) {
@@ -46,7 +49,9 @@ int compareFaces(const void* a, const void* b) {
     return da < db ? -1 : da > db ? 1 : 0;
 }
 
-AdjFace* otherFace(const AdjEdge* e, const AdjFace* f) { return e->f1 == f ? e->f2 : e->f1; }
+AdjFace* otherFace(const AdjEdge* e, const AdjFace* f) {
+    return e->f1 == f ? e->f2 : e->f1;
+}
 }  // namespace
 
 int32_t topoAttach(void* owner, AdjacencyRecord** out) {
@@ -126,7 +131,8 @@ int32_t topoFaceIsPlanar(const PolyFace* f, const float* v) {
     planeOf(f, polyPos, v, plane);
     plane[3] = -mxDProdVec3f(plane, v + 3 * f->corners[0].vertex);
     for (int16_t c = 0; c < f->count; ++c) {
-        if (std::fabs(mxDProdVec3f(plane, v + 3 * f->corners[c].vertex) + plane[3]) > 1e-5f) return 0;
+        if (std::fabs(mxDProdVec3f(plane, v + 3 * f->corners[c].vertex) + plane[3]) > 1e-5f)
+            return 0;
     }
     return 1;
 }
@@ -155,8 +161,8 @@ int32_t topoFaceIsConvex(const PolyFace* f, const float* v) {
     return 1;
 }
 
-int32_t topoSplitFaces(Polyhedron* p, PolyFace*** faces, int32_t* count, PolyFace*** made, int32_t* madeCount,
-                       int32_t** sourceIndex) {
+int32_t topoSplitFaces(Polyhedron* p, PolyFace*** faces, int32_t* count, PolyFace*** made,
+                       int32_t* madeCount, int32_t** sourceIndex) {
     *faces = nullptr;
     *made = nullptr;
     *count = *madeCount = 0;
@@ -182,12 +188,14 @@ int32_t topoSplitFaces(Polyhedron* p, PolyFace*** faces, int32_t* count, PolyFac
     }
     *made = static_cast<PolyFace**>(memAlloc(size_t(total ? total : 1) * sizeof(PolyFace*)));
     int32_t* tris = static_cast<int32_t*>(memAlloc(size_t(3 * tmax + 3) * sizeof(int32_t)));
-    FaceCorner* buf = static_cast<FaceCorner*>(memAlloc(size_t(tmax + 2 + 2 * 255) * sizeof(FaceCorner)));
+    FaceCorner* buf =
+        static_cast<FaceCorner*>(memAlloc(size_t(tmax + 2 + 2 * 255) * sizeof(FaceCorner)));
     int32_t rc = (*made && tris && buf) ? 0 : -1;
     for (int32_t i = 0; rc >= 0 && i < p->faceCount; ++i) {
         PolyFace* f = p->faces[i];
         int32_t t = faceTriangleCount(f);
-        if (t == 1 || (f->holeCount == 0 && topoFaceIsPlanar(f, p->vertices) && topoFaceIsConvex(f, p->vertices))) {
+        if (t == 1 || (f->holeCount == 0 && topoFaceIsPlanar(f, p->vertices) &&
+                       topoFaceIsConvex(f, p->vertices))) {
             (*faces)[*count] = f;
             (*sourceIndex)[(*count)++] = i;
             continue;
@@ -245,7 +253,8 @@ int32_t topoBuild(AdjacencyRecord* r, Polyhedron* p, int32_t useTransform, int32
         std::memset(r->shape, 0, sizeof r->shape);
     }
     // Vertices, by index: the table lets corners find theirs directly.
-    AdjVertex** verts = static_cast<AdjVertex**>(memCalloc((p->vertexCount ? p->vertexCount : 1) * sizeof(AdjVertex*)));
+    AdjVertex** verts = static_cast<AdjVertex**>(
+        memCalloc((p->vertexCount ? p->vertexCount : 1) * sizeof(AdjVertex*)));
     if (!verts) rc = -1;
     for (uint32_t i = 0; rc >= 0 && i < p->vertexCount; ++i) {
         AdjVertex* v = topoNewVertex();
@@ -262,7 +271,8 @@ int32_t topoBuild(AdjacencyRecord* r, Polyhedron* p, int32_t useTransform, int32
         }
         verts[i] = v;
     }
-    AdjFace** order = static_cast<AdjFace**>(memAlloc(size_t(count ? count : 1) * sizeof(AdjFace*)));
+    AdjFace** order =
+        static_cast<AdjFace**>(memAlloc(size_t(count ? count : 1) * sizeof(AdjFace*)));
     if (!order) rc = -1;
     for (int32_t k = 0; rc >= 0 && k < count; ++k) {
         AdjFace* f = topoNewFace();
@@ -335,7 +345,8 @@ int32_t topoBuild(AdjacencyRecord* r, Polyhedron* p, int32_t useTransform, int32
             if (topoRefPush(a, &f->verts) < 0 || topoRefPush(e, &f->edges) < 0) rc = -1;
         }
         topoFaceCentroid(f, f->centroid);
-        if (f->sourceIndex >= 0 && f->sourceIndex < p->faceCount) f->source = p->faces[f->sourceIndex];
+        if (f->sourceIndex >= 0 && f->sourceIndex < p->faceCount)
+            f->source = p->faces[f->sourceIndex];
     }
     for (int32_t i = 0; i < madeCount; ++i) faceFree(&made[i]);
     memFree(made);

@@ -33,8 +33,8 @@ struct AdjEdge {
     AdjVertex* v1;  // the end whose name compares lower
     AdjVertex* v2;
     AdjFace* f1;
-    AdjFace* f2;    // null on a border
-    float* dir;     // unit vector from v1 to v2
+    AdjFace* f2;  // null on a border
+    float* dir;   // unit vector from v1 to v2
     float* spare;
     float length;
     AdjRef* extra;
@@ -45,7 +45,7 @@ struct AdjFace {
     char name[22];  // "F<position in the build's face array>"
     AdjRef* verts;  // one per corner, in reverse corner order
     AdjRef* edges;
-    float* plane;   // nx, ny, nz, d with n . p + d = 0
+    float* plane;  // nx, ny, nz, d with n . p + d = 0
     float centroid[3];
     AdjRef* extra;
     Polyhedron* poly;
@@ -64,7 +64,8 @@ struct AdjacencyRecord {
 
 [[nodiscard]] int32_t topoAttach(void* owner, AdjacencyRecord** out);
 // 0, or -1 when a pool or an allocation fails or the faces are inconsistent.
-[[nodiscard]] int32_t topoBuild(AdjacencyRecord* r, Polyhedron* p, int32_t useTransform, int32_t splitFaces);
+[[nodiscard]] int32_t topoBuild(AdjacencyRecord* r, Polyhedron* p, int32_t useTransform,
+                                int32_t splitFaces);
 void topoFree(AdjacencyRecord* r);
 int32_t topoDestroy(void* obj);
 
@@ -81,8 +82,8 @@ void topoReleaseLink(float* vector);   // a 3-vector block
 void topoReleaseCorner(float* plane);  // a face plane block
 void topoReleaseRef(AdjRef* r);
 
-[[nodiscard]] int32_t topoSplitFaces(Polyhedron* p, PolyFace*** faces, int32_t* count, PolyFace*** made,
-                                     int32_t* madeCount, int32_t** sourceIndex);
+[[nodiscard]] int32_t topoSplitFaces(Polyhedron* p, PolyFace*** faces, int32_t* count,
+                                     PolyFace*** made, int32_t* madeCount, int32_t** sourceIndex);
 [[nodiscard]] int32_t topoFaceIsConvex(const PolyFace* f, const float* vertices);
 [[nodiscard]] int32_t topoFaceIsPlanar(const PolyFace* f, const float* vertices);
 

@@ -31,9 +31,13 @@ Pool gPools[6] = {
 };
 
 // Records are at least 16 bytes so that the link and the mark fit.
-size_t stride(const Pool& p) { return p.size < 16 ? 16 : (p.size + 7) & ~size_t(7); }
+size_t stride(const Pool& p) {
+    return p.size < 16 ? 16 : (p.size + 7) & ~size_t(7);
+}
 
-void setMark(void* rec, uint32_t mark) { std::memcpy(static_cast<char*>(rec) + sizeof(void*), &mark, 4); }
+void setMark(void* rec, uint32_t mark) {
+    std::memcpy(static_cast<char*>(rec) + sizeof(void*), &mark, 4);
+}
 
 void release(Pool& p, void* rec) {
     if (!rec) return;
@@ -130,9 +134,15 @@ int32_t topoRefPush(void* item, AdjRef** head) {
     return 0;
 }
 
-void topoReleaseRef(AdjRef* r) { release(gPools[kRef], r); }
-void topoReleaseLink(float* v) { release(gPools[kVector], v); }
-void topoReleaseCorner(float* plane) { release(gPools[kPlane], plane); }
+void topoReleaseRef(AdjRef* r) {
+    release(gPools[kRef], r);
+}
+void topoReleaseLink(float* v) {
+    release(gPools[kVector], v);
+}
+void topoReleaseCorner(float* plane) {
+    release(gPools[kPlane], plane);
+}
 
 namespace {
 void releaseList(AdjRef* r) {

@@ -41,7 +41,8 @@ struct TriContext {
 };
 
 bool convexTurn(const TriContext& c, const Pt& a, const Pt& b, const Pt& d) {
-    float t = float((double(d.y) - b.y) * (double(b.x) - a.x) - (double(b.y) - a.y) * (double(d.x) - b.x));
+    float t = float((double(d.y) - b.y) * (double(b.x) - a.x) -
+                    (double(b.y) - a.y) * (double(d.x) - b.x));
     return c.orient ? t > 0 : t < 0;
 }
 
@@ -62,7 +63,9 @@ void freeLoop(TriLoop* l) {
     memFree(l);
 }
 
-const Pt& at(const TriContext& c, const TriLoop* l, int32_t pos) { return c.pts[l->idx[pos]]; }
+const Pt& at(const TriContext& c, const TriLoop* l, int32_t pos) {
+    return c.pts[l->idx[pos]];
+}
 
 struct Cusp {
     int32_t pos;  // -1 none
@@ -89,7 +92,8 @@ Cusp findCusp(TriContext& c, TriLoop* l, int32_t start) {
         bool now = yn > yp ? true : yn < yp ? false : rising;
         if (now != rising) {
             int32_t pr = (p + n - 1) % n;
-            if (!convexTurn(c, at(c, l, pr), at(c, l, p), at(c, l, nx))) return {p, yn < yp ? 1 : 0};
+            if (!convexTurn(c, at(c, l, pr), at(c, l, p), at(c, l, nx)))
+                return {p, yn < yp ? 1 : 0};
         }
         rising = now;
         p = nx;
@@ -482,9 +486,12 @@ int32_t polyhTessellate(Polyhedron* p) {
         if (t > tmax) tmax = t;
     }
     if (T == p->faceCount || T > INT32_MAX / 2) return 0;
-    PolyFace** faces = static_cast<PolyFace**>(memCalloc(static_cast<size_t>(T ? T : 1) * sizeof(PolyFace*)));
-    int32_t* tris = static_cast<int32_t*>(memAlloc(static_cast<size_t>(3 * tmax + 3) * sizeof(int32_t)));
-    FaceCorner* buf = static_cast<FaceCorner*>(memAlloc(static_cast<size_t>(tmax + 2 + 2 * 255) * sizeof(FaceCorner)));
+    PolyFace** faces =
+        static_cast<PolyFace**>(memCalloc(static_cast<size_t>(T ? T : 1) * sizeof(PolyFace*)));
+    int32_t* tris =
+        static_cast<int32_t*>(memAlloc(static_cast<size_t>(3 * tmax + 3) * sizeof(int32_t)));
+    FaceCorner* buf = static_cast<FaceCorner*>(
+        memAlloc(static_cast<size_t>(tmax + 2 + 2 * 255) * sizeof(FaceCorner)));
     int32_t made = 0;
     bool failed = !faces || !tris || !buf;
     // The new list is built whole before any old face goes, so running out

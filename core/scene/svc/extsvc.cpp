@@ -35,7 +35,9 @@ int32_t resolveOne(void* node, void* arg) {
 }
 }  // namespace
 
-VLX_WEAK int32_t fmtExportFile(void*, const char*, int32_t) { return errBadFormat; }
+VLX_WEAK int32_t fmtExportFile(void*, const char*, int32_t) {
+    return errBadFormat;
+}
 
 VLX_WEAK int32_t physSceneChunkIO(ChunkFile* f) {
     if (f->mode == kChunkModeRead) {
@@ -71,7 +73,9 @@ VLX_WEAK int32_t physSceneChunkIO(ChunkFile* f) {
 }
 VLX_WEAK void ikRelinkAfterLoad(void*) {}
 VLX_WEAK void physClearForces(void*) {}
-VLX_WEAK int32_t physRelinkAfterLoad() { return 0; }
+VLX_WEAK int32_t physRelinkAfterLoad() {
+    return 0;
+}
 VLX_WEAK void physSyncCenterOfGravity() {}
 VLX_WEAK void physSetCenterOfGravity(void*, const float*) {}
 VLX_WEAK int32_t plugCreateFilterNode(void* parent, void** out) {

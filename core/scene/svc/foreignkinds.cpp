@@ -9,22 +9,30 @@
 
 #define VLX_WEAK __attribute__((weak))
 
-VLX_WEAK int32_t deformLatticeCreate(void** out) { return keptNodeCreate(out, 3); }
-VLX_WEAK int32_t dimsCreate(void** out) { return keptNodeCreate(out, 30); }
+VLX_WEAK int32_t deformLatticeCreate(void** out) {
+    return keptNodeCreate(out, 3);
+}
+VLX_WEAK int32_t dimsCreate(void** out) {
+    return keptNodeCreate(out, 30);
+}
 VLX_WEAK int32_t deformFlagsCreate(void* owner, void** out) {
     int32_t rc = keptNodeCreate(out, 29);
     if (rc >= 0) rc = nodeAttachChild(owner, *out);
     if (rc < 0 && *out) (void)nodeDeleteAndClear(out);
     return rc;
 }
-VLX_WEAK int32_t mrecCreate(void** out) { return keptNodeCreate(out, 33); }
+VLX_WEAK int32_t mrecCreate(void** out) {
+    return keptNodeCreate(out, 33);
+}
 VLX_WEAK int32_t pathCreate(void** out, void* parent) {
     int32_t rc = keptNodeCreate(out, 34);
     if (rc >= 0 && parent) rc = nodeAttachChild(parent, *out);
     if (rc < 0 && *out) (void)nodeDeleteAndClear(out);
     return rc;
 }
-VLX_WEAK int32_t eyeLinkCreate(void** out) { return keptNodeCreate(out, 20); }
+VLX_WEAK int32_t eyeLinkCreate(void** out) {
+    return keptNodeCreate(out, 20);
+}
 // The channel is kept with its object as the chunk it came in.
 VLX_WEAK int32_t animSegCreate(void** out) {
     *out = memCalloc(1);
@@ -35,14 +43,36 @@ VLX_WEAK int32_t animSegSerialize(void* seg, void* obj, ChunkFile* f) {
     if (rc >= 0) memFree(seg);
     return rc;
 }
-VLX_WEAK void animSegFree(void* seg) { memFree(seg); }
-VLX_WEAK int32_t ikJointCreate(void** out) { return keptNodeCreate(out, 51); }
-VLX_WEAK int32_t ikNailCreate(void** out) { return keptNodeCreate(out, 53); }
-VLX_WEAK int32_t ikBoneCreate(void** out) { return keptNodeCreate(out, 50); }
-VLX_WEAK int32_t physAnimCreate(void** out) { return keptNodeCreate(out, 47); }
-VLX_WEAK int32_t physWindCreate(void** out) { return keptNodeCreate(out, 55); }
-VLX_WEAK int32_t mbGroupCreate(void** out) { return keptNodeCreate(out, 44); }
-VLX_WEAK int32_t plastiCreate(void** out) { return keptNodeCreate(out, 46); }
-VLX_WEAK int32_t plastiBodyTagCreate(void** out) { return keptNodeCreate(out, 56); }
-VLX_WEAK int32_t plastiToolTagCreate(void** out) { return keptNodeCreate(out, 57); }
-VLX_WEAK int32_t paint3dAttrCreate(void** out) { return keptNodeCreate(out, 49); }
+VLX_WEAK void animSegFree(void* seg) {
+    memFree(seg);
+}
+VLX_WEAK int32_t ikJointCreate(void** out) {
+    return keptNodeCreate(out, 51);
+}
+VLX_WEAK int32_t ikNailCreate(void** out) {
+    return keptNodeCreate(out, 53);
+}
+VLX_WEAK int32_t ikBoneCreate(void** out) {
+    return keptNodeCreate(out, 50);
+}
+VLX_WEAK int32_t physAnimCreate(void** out) {
+    return keptNodeCreate(out, 47);
+}
+VLX_WEAK int32_t physWindCreate(void** out) {
+    return keptNodeCreate(out, 55);
+}
+VLX_WEAK int32_t mbGroupCreate(void** out) {
+    return keptNodeCreate(out, 44);
+}
+VLX_WEAK int32_t plastiCreate(void** out) {
+    return keptNodeCreate(out, 46);
+}
+VLX_WEAK int32_t plastiBodyTagCreate(void** out) {
+    return keptNodeCreate(out, 56);
+}
+VLX_WEAK int32_t plastiToolTagCreate(void** out) {
+    return keptNodeCreate(out, 57);
+}
+VLX_WEAK int32_t paint3dAttrCreate(void** out) {
+    return keptNodeCreate(out, 49);
+}

@@ -6,10 +6,20 @@
 
 VLX_WEAK void paint3dAbortSession() {}
 VLX_WEAK void plastiFreeAll() {}
-VLX_WEAK void* plastiFindObject(void*) { return nullptr; }
-VLX_WEAK void* plastiWorkingShape(void*) { return nullptr; }
-VLX_WEAK int32_t plastiIsBodyOrShape(void*, void*) { return 0; }
-VLX_WEAK int32_t plastiRemove(void*) { return 1; }
+VLX_WEAK void* plastiFindObject(void*) {
+    return nullptr;
+}
+VLX_WEAK void* plastiWorkingShape(void*) {
+    return nullptr;
+}
+VLX_WEAK int32_t plastiIsBodyOrShape(void*, void*) {
+    return 0;
+}
+VLX_WEAK int32_t plastiRemove(void*) {
+    return 1;
+}
 VLX_WEAK void paint3dRelinkAfterLoad(void*) {}
 VLX_WEAK void mbRebuildAfterLoad(void*) {}
-VLX_WEAK int32_t plastiRebuildAfterLoad(void*) { return 0; }
+VLX_WEAK int32_t plastiRebuildAfterLoad(void*) {
+    return 0;
+}

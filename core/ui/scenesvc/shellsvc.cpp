@@ -10,7 +10,10 @@ VLX_WEAK void appGetScreenSize(int32_t* width, int32_t* height) {
     *width = 1024;
     *height = 768;
 }
-VLX_WEAK void appCompactMemory() { memCompact(); }
-VLX_WEAK int32_t mouseTrackDrag(int32_t, int32_t, uint32_t, int32_t (*)(void*, int32_t, int32_t, uint32_t), void*) {
+VLX_WEAK void appCompactMemory() {
+    memCompact();
+}
+VLX_WEAK int32_t mouseTrackDrag(int32_t, int32_t, uint32_t,
+                                int32_t (*)(void*, int32_t, int32_t, uint32_t), void*) {
     return 0;
 }

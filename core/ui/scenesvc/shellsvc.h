@@ -10,4 +10,5 @@ void appCompactMemory();
 // Runs step(context, dx, dy, keys) for each mouse move until the buttons
 // are released; 0.
 int32_t mouseTrackDrag(int32_t x, int32_t y, uint32_t keys,
-                       int32_t (*step)(void* context, int32_t dx, int32_t dy, uint32_t keys), void* context);
+                       int32_t (*step)(void* context, int32_t dx, int32_t dy, uint32_t keys),
+                       void* context);

@@ -36,4 +36,6 @@ const DisplayBackend* backendCurrent() {
     return gCurrent;
 }
 
-bool userDisplayAvailable() { return backendCurrent() != nullptr; }
+bool userDisplayAvailable() {
+    return backendCurrent() != nullptr;
+}

@@ -26,22 +26,27 @@ int32_t hlOpen(int32_t* w, int32_t* h) {
     return 0;
 }
 void hlClose() {}
-int32_t hlCreate(HWND, const RECT*, int32_t, int32_t) { return 0; }
+int32_t hlCreate(HWND, const RECT*, int32_t, int32_t) {
+    return 0;
+}
 void hlDestroy(HWND) {}
 void hlShow(HWND, int32_t) {}
 void hlMove(HWND, const RECT*) {}
 void hlRaise(HWND) {}
 void hlTitle(HWND, const char*) {}
 void hlPresent(HWND, const RECT*) {}
-int32_t hlFd() { return -1; }
+int32_t hlFd() {
+    return -1;
+}
 void hlPump() {}
 void hlCapture(HWND, int32_t) {}
 void hlCursor(int32_t) {}
 void hlCursorPos(int32_t, int32_t) {}
 void hlFocus(HWND) {}
 
-constexpr DisplayBackend kHeadless = {"headless", hlOpen,  hlClose, hlCreate, hlDestroy,   hlShow,   hlMove, hlRaise,
-                                      hlTitle,    hlPresent, hlFd,  hlPump,   hlCapture, hlCursor, hlCursorPos, hlFocus};
+constexpr DisplayBackend kHeadless = {
+    "headless", hlOpen,    hlClose, hlCreate, hlDestroy, hlShow,   hlMove,      hlRaise,
+    hlTitle,    hlPresent, hlFd,    hlPump,   hlCapture, hlCursor, hlCursorPos, hlFocus};
 
 POINT screenOf(HWND hwnd, int32_t x, int32_t y) {
     POINT p = {x, y};
@@ -51,10 +56,16 @@ POINT screenOf(HWND hwnd, int32_t x, int32_t y) {
 
 }  // namespace
 
-const DisplayBackend* backendHeadless() { return &kHeadless; }
+const DisplayBackend* backendHeadless() {
+    return &kHeadless;
+}
 
-void headlessMouseMove(int32_t x, int32_t y) { userInputMouseMove(x, y); }
-void headlessMouseButton(int32_t button, int32_t down, int32_t x, int32_t y) { userInputMouseButton(button, down != 0, x, y); }
+void headlessMouseMove(int32_t x, int32_t y) {
+    userInputMouseMove(x, y);
+}
+void headlessMouseButton(int32_t button, int32_t down, int32_t x, int32_t y) {
+    userInputMouseButton(button, down != 0, x, y);
+}
 
 void headlessClickAt(HWND hwnd, int32_t clientX, int32_t clientY, int32_t button) {
     POINT p = screenOf(hwnd, clientX, clientY);
@@ -78,7 +89,9 @@ void headlessDoubleClickAt(HWND hwnd, int32_t clientX, int32_t clientY) {
     }
 }
 
-void headlessKey(uint32_t vk, int32_t down) { userInputKey(vk, down != 0); }
+void headlessKey(uint32_t vk, int32_t down) {
+    userInputKey(vk, down != 0);
+}
 
 void headlessKeyPress(uint32_t vk) {
     userInputKey(vk, true);
@@ -117,4 +130,6 @@ bool backendSurfaceOf(HWND hwnd, uint8_t** bits, int32_t* width, int32_t* height
     return true;
 }
 
-HWND backendTopLevelOf(HWND hwnd) { return hwndOf(userTopLevel(winFromHandle(hwnd))); }
+HWND backendTopLevelOf(HWND hwnd) {
+    return hwndOf(userTopLevel(winFromHandle(hwnd)));
+}

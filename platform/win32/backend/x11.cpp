@@ -34,7 +34,9 @@ std::map<::Window, int> gPendingConfigure;
 Cursor gCurrentCursor = 0;
 bool gTrueColor = false;
 
-int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+int ignoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
 
 HWND hwndOf(::Window w) {
     auto it = gHwnd.find(w);
@@ -53,7 +55,8 @@ int32_t xOpen(int32_t* w, int32_t* h) {
     tmpl.depth = 24;
     tmpl.c_class = TrueColor;
     int n = 0;
-    XVisualInfo* vi = XGetVisualInfo(gDpy, VisualScreenMask | VisualDepthMask | VisualClassMask, &tmpl, &n);
+    XVisualInfo* vi =
+        XGetVisualInfo(gDpy, VisualScreenMask | VisualDepthMask | VisualClassMask, &tmpl, &n);
     for (int i = 0; i < n; ++i)
         if (vi[i].red_mask == 0xFF0000 && vi[i].green_mask == 0xFF00 && vi[i].blue_mask == 0xFF) {
             gVisual = vi[i].visual;
@@ -87,17 +90,19 @@ int32_t xCreate(HWND hwnd, const RECT* r, int32_t, int32_t topmost) {
     a.border_pixel = 0;
     a.colormap = XCreateColormap(gDpy, RootWindow(gDpy, gScreen), gVisual, AllocNone);
     a.override_redirect = topmost ? True : False;
-    a.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                   KeyPressMask | KeyReleaseMask | FocusChangeMask;
+    a.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
+                   PointerMotionMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
     int w = std::max<int>(1, r->right - r->left), h = std::max<int>(1, r->bottom - r->top);
-    ::Window x = XCreateWindow(gDpy, RootWindow(gDpy, gScreen), r->left, r->top, static_cast<unsigned>(w),
-                               static_cast<unsigned>(h), 0, gDepth, InputOutput, gVisual,
-                               CWBackPixmap | CWBorderPixel | CWColormap | CWOverrideRedirect | CWEventMask, &a);
+    ::Window x = XCreateWindow(
+        gDpy, RootWindow(gDpy, gScreen), r->left, r->top, static_cast<unsigned>(w),
+        static_cast<unsigned>(h), 0, gDepth, InputOutput, gVisual,
+        CWBackPixmap | CWBorderPixel | CWColormap | CWOverrideRedirect | CWEventMask, &a);
     if (!x) return -1;
     XSetWMProtocols(gDpy, x, &gDelete, 1);
     // No window manager frame: the window draws its own.
     long hints[5] = {2, 0, 0, 0, 0};
-    XChangeProperty(gDpy, x, gMotif, gMotif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
+    XChangeProperty(gDpy, x, gMotif, gMotif, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(hints), 5);
     XSizeHints sh = {};
     sh.flags = USPosition | USSize;
     sh.x = r->left;
@@ -152,7 +157,8 @@ void xMove(HWND h, const RECT* r) {
     ::Window x = winOf(h);
     if (!x) return;
     ++gPendingConfigure[x];
-    XMoveResizeWindow(gDpy, x, r->left, r->top, static_cast<unsigned>(std::max<int>(1, r->right - r->left)),
+    XMoveResizeWindow(gDpy, x, r->left, r->top,
+                      static_cast<unsigned>(std::max<int>(1, r->right - r->left)),
                       static_cast<unsigned>(std::max<int>(1, r->bottom - r->top)));
 }
 
@@ -169,22 +175,25 @@ void xPresent(HWND h, const RECT* d) {
     uint8_t* bits = nullptr;
     int32_t width = 0, height = 0, stride = 0;
     if (!x || !backendSurfaceOf(h, &bits, &width, &height, &stride)) return;
-    XImage* img = XCreateImage(gDpy, gVisual, static_cast<unsigned>(gDepth), ZPixmap, 0, reinterpret_cast<char*>(bits),
-                               static_cast<unsigned>(width), static_cast<unsigned>(height), 32, stride);
+    XImage* img = XCreateImage(gDpy, gVisual, static_cast<unsigned>(gDepth), ZPixmap, 0,
+                               reinterpret_cast<char*>(bits), static_cast<unsigned>(width),
+                               static_cast<unsigned>(height), 32, stride);
     if (!img) return;
     img->byte_order = LSBFirst;
     RECT r = *d;
     RECT all = {0, 0, width, height};
     IntersectRect(&r, &r, &all);
     if (!IsRectEmpty(&r))
-        XPutImage(gDpy, x, gGc, img, r.left, r.top, r.left, r.top, static_cast<unsigned>(r.right - r.left),
-                  static_cast<unsigned>(r.bottom - r.top));
+        XPutImage(gDpy, x, gGc, img, r.left, r.top, r.left, r.top,
+                  static_cast<unsigned>(r.right - r.left), static_cast<unsigned>(r.bottom - r.top));
     img->data = nullptr;  // the surface keeps its pixels
     XDestroyImage(img);
     XFlush(gDpy);
 }
 
-int32_t xFd() { return gDpy ? ConnectionNumber(gDpy) : -1; }
+int32_t xFd() {
+    return gDpy ? ConnectionNumber(gDpy) : -1;
+}
 
 uint32_t vkOf(KeySym k) {
     if (k >= XK_a && k <= XK_z) return static_cast<uint32_t>('A' + (k - XK_a));
@@ -193,46 +202,103 @@ uint32_t vkOf(KeySym k) {
     if (k >= XK_F1 && k <= XK_F12) return static_cast<uint32_t>(VK_F1 + (k - XK_F1));
     if (k >= XK_KP_0 && k <= XK_KP_9) return static_cast<uint32_t>(VK_NUMPAD0 + (k - XK_KP_0));
     switch (k) {
-    case XK_Return: case XK_KP_Enter: return VK_RETURN;
-    case XK_Escape: return VK_ESCAPE;
-    case XK_Tab: case XK_ISO_Left_Tab: return VK_TAB;
-    case XK_BackSpace: return VK_BACK;
-    case XK_Delete: case XK_KP_Delete: return VK_DELETE;
-    case XK_Insert: case XK_KP_Insert: return VK_INSERT;
-    case XK_Home: case XK_KP_Home: return VK_HOME;
-    case XK_End: case XK_KP_End: return VK_END;
-    case XK_Prior: case XK_KP_Prior: return VK_PRIOR;
-    case XK_Next: case XK_KP_Next: return VK_NEXT;
-    case XK_Left: case XK_KP_Left: return VK_LEFT;
-    case XK_Right: case XK_KP_Right: return VK_RIGHT;
-    case XK_Up: case XK_KP_Up: return VK_UP;
-    case XK_Down: case XK_KP_Down: return VK_DOWN;
-    case XK_Shift_L: case XK_Shift_R: return VK_SHIFT;
-    case XK_Control_L: case XK_Control_R: return VK_CONTROL;
-    case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R: return VK_MENU;
-    case XK_space: return VK_SPACE;
-    case XK_Caps_Lock: return VK_CAPITAL;
-    case XK_Num_Lock: return VK_NUMLOCK;
-    case XK_Scroll_Lock: return VK_SCROLL;
-    case XK_Pause: return VK_PAUSE;
-    case XK_Print: return VK_SNAPSHOT;
-    case XK_minus: return VK_OEM_MINUS;
-    case XK_equal: return VK_OEM_PLUS;
-    case XK_bracketleft: return VK_OEM_4;
-    case XK_bracketright: return VK_OEM_6;
-    case XK_backslash: return VK_OEM_5;
-    case XK_semicolon: return VK_OEM_1;
-    case XK_apostrophe: return VK_OEM_7;
-    case XK_grave: return VK_OEM_3;
-    case XK_comma: return VK_OEM_COMMA;
-    case XK_period: return VK_OEM_PERIOD;
-    case XK_slash: return VK_OEM_2;
-    case XK_KP_Multiply: return VK_MULTIPLY;
-    case XK_KP_Add: return VK_ADD;
-    case XK_KP_Subtract: return VK_SUBTRACT;
-    case XK_KP_Decimal: return VK_DECIMAL;
-    case XK_KP_Divide: return VK_DIVIDE;
-    default: return 0;
+        case XK_Return:
+        case XK_KP_Enter:
+            return VK_RETURN;
+        case XK_Escape:
+            return VK_ESCAPE;
+        case XK_Tab:
+        case XK_ISO_Left_Tab:
+            return VK_TAB;
+        case XK_BackSpace:
+            return VK_BACK;
+        case XK_Delete:
+        case XK_KP_Delete:
+            return VK_DELETE;
+        case XK_Insert:
+        case XK_KP_Insert:
+            return VK_INSERT;
+        case XK_Home:
+        case XK_KP_Home:
+            return VK_HOME;
+        case XK_End:
+        case XK_KP_End:
+            return VK_END;
+        case XK_Prior:
+        case XK_KP_Prior:
+            return VK_PRIOR;
+        case XK_Next:
+        case XK_KP_Next:
+            return VK_NEXT;
+        case XK_Left:
+        case XK_KP_Left:
+            return VK_LEFT;
+        case XK_Right:
+        case XK_KP_Right:
+            return VK_RIGHT;
+        case XK_Up:
+        case XK_KP_Up:
+            return VK_UP;
+        case XK_Down:
+        case XK_KP_Down:
+            return VK_DOWN;
+        case XK_Shift_L:
+        case XK_Shift_R:
+            return VK_SHIFT;
+        case XK_Control_L:
+        case XK_Control_R:
+            return VK_CONTROL;
+        case XK_Alt_L:
+        case XK_Alt_R:
+        case XK_Meta_L:
+        case XK_Meta_R:
+            return VK_MENU;
+        case XK_space:
+            return VK_SPACE;
+        case XK_Caps_Lock:
+            return VK_CAPITAL;
+        case XK_Num_Lock:
+            return VK_NUMLOCK;
+        case XK_Scroll_Lock:
+            return VK_SCROLL;
+        case XK_Pause:
+            return VK_PAUSE;
+        case XK_Print:
+            return VK_SNAPSHOT;
+        case XK_minus:
+            return VK_OEM_MINUS;
+        case XK_equal:
+            return VK_OEM_PLUS;
+        case XK_bracketleft:
+            return VK_OEM_4;
+        case XK_bracketright:
+            return VK_OEM_6;
+        case XK_backslash:
+            return VK_OEM_5;
+        case XK_semicolon:
+            return VK_OEM_1;
+        case XK_apostrophe:
+            return VK_OEM_7;
+        case XK_grave:
+            return VK_OEM_3;
+        case XK_comma:
+            return VK_OEM_COMMA;
+        case XK_period:
+            return VK_OEM_PERIOD;
+        case XK_slash:
+            return VK_OEM_2;
+        case XK_KP_Multiply:
+            return VK_MULTIPLY;
+        case XK_KP_Add:
+            return VK_ADD;
+        case XK_KP_Subtract:
+            return VK_SUBTRACT;
+        case XK_KP_Decimal:
+            return VK_DECIMAL;
+        case XK_KP_Divide:
+            return VK_DIVIDE;
+        default:
+            return 0;
     }
 }
 
@@ -243,56 +309,59 @@ void xPump() {
         XNextEvent(gDpy, &e);
         HWND h = hwndOf(e.xany.window);
         switch (e.type) {
-        case Expose:
-            if (h) {
-                RECT r = {e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height};
-                userInputExpose(h, &r);
-            }
-            break;
-        case ConfigureNotify:
-            // Positions are on the root only in synthetic events (a
-            // reparenting window manager sends those); sizes always hold.
-            if (h && !e.xconfigure.send_event && gPendingConfigure[e.xconfigure.window] > 0) {
-                --gPendingConfigure[e.xconfigure.window];
+            case Expose:
+                if (h) {
+                    RECT r = {e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width,
+                              e.xexpose.y + e.xexpose.height};
+                    userInputExpose(h, &r);
+                }
+                break;
+            case ConfigureNotify:
+                // Positions are on the root only in synthetic events (a
+                // reparenting window manager sends those); sizes always hold.
+                if (h && !e.xconfigure.send_event && gPendingConfigure[e.xconfigure.window] > 0) {
+                    --gPendingConfigure[e.xconfigure.window];
+                    break;
+                }
+                if (h && e.xconfigure.send_event) userInputMoved(h, e.xconfigure.x, e.xconfigure.y);
+                if (h) userInputResized(h, e.xconfigure.width, e.xconfigure.height);
+                break;
+            case MotionNotify: {
+                XEvent last = e;
+                while (XCheckTypedEvent(gDpy, MotionNotify, &e))
+                    last = e;  // only the newest position counts
+                userInputMouseMove(last.xmotion.x_root, last.xmotion.y_root);
                 break;
             }
-            if (h && e.xconfigure.send_event) userInputMoved(h, e.xconfigure.x, e.xconfigure.y);
-            if (h) userInputResized(h, e.xconfigure.width, e.xconfigure.height);
-            break;
-        case MotionNotify: {
-            XEvent last = e;
-            while (XCheckTypedEvent(gDpy, MotionNotify, &e)) last = e;  // only the newest position counts
-            userInputMouseMove(last.xmotion.x_root, last.xmotion.y_root);
-            break;
-        }
-        case ButtonPress:
-        case ButtonRelease: {
-            unsigned b = e.xbutton.button;
-            bool down = e.type == ButtonPress;
-            if (b == 4 || b == 5) {
-                if (down) userInputWheel(b == 4 ? 120 : -120, e.xbutton.x_root, e.xbutton.y_root);
+            case ButtonPress:
+            case ButtonRelease: {
+                unsigned b = e.xbutton.button;
+                bool down = e.type == ButtonPress;
+                if (b == 4 || b == 5) {
+                    if (down)
+                        userInputWheel(b == 4 ? 120 : -120, e.xbutton.x_root, e.xbutton.y_root);
+                    break;
+                }
+                int32_t wb = b == 1 ? 1 : b == 3 ? 2 : b == 2 ? 3 : 0;
+                if (wb) userInputMouseButton(wb, down, e.xbutton.x_root, e.xbutton.y_root);
                 break;
             }
-            int32_t wb = b == 1 ? 1 : b == 3 ? 2 : b == 2 ? 3 : 0;
-            if (wb) userInputMouseButton(wb, down, e.xbutton.x_root, e.xbutton.y_root);
-            break;
-        }
-        case KeyPress:
-        case KeyRelease: {
-            KeySym k = XLookupKeysym(&e.xkey, 0);
-            if (uint32_t vk = vkOf(k)) userInputKey(vk, e.type == KeyPress);
-            break;
-        }
-        case FocusIn:
-            if (h && e.xfocus.mode == NotifyNormal) userInputActivate(h);
-            break;
-        case ClientMessage:
-            if (h && static_cast<Atom>(e.xclient.message_type) == gProtocols &&
-                static_cast<Atom>(e.xclient.data.l[0]) == gDelete)
-                userInputClose(h);
-            break;
-        default:
-            break;
+            case KeyPress:
+            case KeyRelease: {
+                KeySym k = XLookupKeysym(&e.xkey, 0);
+                if (uint32_t vk = vkOf(k)) userInputKey(vk, e.type == KeyPress);
+                break;
+            }
+            case FocusIn:
+                if (h && e.xfocus.mode == NotifyNormal) userInputActivate(h);
+                break;
+            case ClientMessage:
+                if (h && static_cast<Atom>(e.xclient.message_type) == gProtocols &&
+                    static_cast<Atom>(e.xclient.data.l[0]) == gDelete)
+                    userInputClose(h);
+                break;
+            default:
+                break;
         }
     }
 }
@@ -306,8 +375,8 @@ void xCapture(HWND h, int32_t grab) {
     }
     ::Window x = winOf(backendTopLevelOf(h));
     if (!x) return;
-    XGrabPointer(gDpy, x, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
-                 None, None, CurrentTime);
+    XGrabPointer(gDpy, x, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                 GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
     XFlush(gDpy);
 }
 
@@ -315,18 +384,42 @@ void xCursor(int32_t id) {
     if (!gDpy) return;
     unsigned shape = XC_left_ptr;
     switch (id) {
-    case 32513: shape = XC_xterm; break;
-    case 32514: shape = XC_watch; break;
-    case 32515: shape = XC_crosshair; break;
-    case 32516: shape = XC_sb_up_arrow; break;
-    case 32642: shape = XC_bottom_right_corner; break;
-    case 32643: shape = XC_bottom_left_corner; break;
-    case 32644: shape = XC_sb_h_double_arrow; break;
-    case 32645: shape = XC_sb_v_double_arrow; break;
-    case 32640: case 32646: shape = XC_fleur; break;
-    case 32648: shape = XC_X_cursor; break;
-    case 32651: shape = XC_question_arrow; break;
-    default: break;
+        case 32513:
+            shape = XC_xterm;
+            break;
+        case 32514:
+            shape = XC_watch;
+            break;
+        case 32515:
+            shape = XC_crosshair;
+            break;
+        case 32516:
+            shape = XC_sb_up_arrow;
+            break;
+        case 32642:
+            shape = XC_bottom_right_corner;
+            break;
+        case 32643:
+            shape = XC_bottom_left_corner;
+            break;
+        case 32644:
+            shape = XC_sb_h_double_arrow;
+            break;
+        case 32645:
+            shape = XC_sb_v_double_arrow;
+            break;
+        case 32640:
+        case 32646:
+            shape = XC_fleur;
+            break;
+        case 32648:
+            shape = XC_X_cursor;
+            break;
+        case 32651:
+            shape = XC_question_arrow;
+            break;
+        default:
+            break;
     }
     Cursor& c = gCursors[static_cast<int32_t>(shape)];
     if (!c) c = XCreateFontCursor(gDpy, shape);
@@ -345,12 +438,16 @@ void xFocus(HWND h) {
     ::Window x = winOf(h);
     if (!x) return;
     XWindowAttributes a;
-    if (XGetWindowAttributes(gDpy, x, &a) && a.map_state == IsViewable) XSetInputFocus(gDpy, x, RevertToParent, CurrentTime);
+    if (XGetWindowAttributes(gDpy, x, &a) && a.map_state == IsViewable)
+        XSetInputFocus(gDpy, x, RevertToParent, CurrentTime);
 }
 
-constexpr DisplayBackend kX11 = {"x11",  xOpen,     xClose, xCreate, xDestroy, xShow,   xMove,      xRaise,
-                                 xTitle, xPresent, xFd,    xPump,   xCapture, xCursor, xCursorPos, xFocus};
+constexpr DisplayBackend kX11 = {"x11",    xOpen,   xClose,     xCreate,  xDestroy, xShow,
+                                 xMove,    xRaise,  xTitle,     xPresent, xFd,      xPump,
+                                 xCapture, xCursor, xCursorPos, xFocus};
 
 }  // namespace
 
-const DisplayBackend* backendX11() { return &kX11; }
+const DisplayBackend* backendX11() {
+    return &kX11;
+}

@@ -26,30 +26,36 @@ HBITMAP systemBitmap(int id) {
     HGDIOBJ op = SelectObject(dc, GetStockObject(BLACK_PEN));
     int cx = cw / 2, cy = ch / 2;
     switch (id) {
-    case OBM_CLOSE: {
-        RECT bar = {cx - 4, cy - 1, cx + 4, cy + 1};  // the system-menu box's bar
-        FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        int x = cw + cx;
-        for (int d = 0; d < 2; ++d) {
-            MoveToEx(dc, x - 4 + d, cy - 4, nullptr);
-            LineTo(dc, x + 4 + d, cy + 4);
-            MoveToEx(dc, x + 3 + d, cy - 4, nullptr);
-            LineTo(dc, x - 5 + d, cy + 4);
+        case OBM_CLOSE: {
+            RECT bar = {cx - 4, cy - 1, cx + 4, cy + 1};  // the system-menu box's bar
+            FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+            int x = cw + cx;
+            for (int d = 0; d < 2; ++d) {
+                MoveToEx(dc, x - 4 + d, cy - 4, nullptr);
+                LineTo(dc, x + 4 + d, cy + 4);
+                MoveToEx(dc, x + 3 + d, cy - 4, nullptr);
+                LineTo(dc, x - 5 + d, cy + 4);
+            }
+            break;
         }
-        break;
-    }
-    case OBM_UPARROW: case OBM_DNARROW: case OBM_LFARROW: case OBM_RGARROW:
-        for (int k = 0; k < 4; ++k) {
-            int a = cx - 3 + k, b = cx + 4 - k, at = (id == OBM_UPARROW || id == OBM_LFARROW) ? cy - 2 + k : cy + 1 - k;
-            if (id == OBM_UPARROW || id == OBM_DNARROW) MoveToEx(dc, a, at, nullptr), LineTo(dc, b, at);
-            else MoveToEx(dc, at, a, nullptr), LineTo(dc, at, b);
-        }
-        break;
-    default:
-        MoveToEx(dc, cx - 4, cy, nullptr);
-        LineTo(dc, cx - 1, cy + 3);
-        LineTo(dc, cx + 5, cy - 3);
-        break;
+        case OBM_UPARROW:
+        case OBM_DNARROW:
+        case OBM_LFARROW:
+        case OBM_RGARROW:
+            for (int k = 0; k < 4; ++k) {
+                int a = cx - 3 + k, b = cx + 4 - k,
+                    at = (id == OBM_UPARROW || id == OBM_LFARROW) ? cy - 2 + k : cy + 1 - k;
+                if (id == OBM_UPARROW || id == OBM_DNARROW)
+                    MoveToEx(dc, a, at, nullptr), LineTo(dc, b, at);
+                else
+                    MoveToEx(dc, at, a, nullptr), LineTo(dc, at, b);
+            }
+            break;
+        default:
+            MoveToEx(dc, cx - 4, cy, nullptr);
+            LineTo(dc, cx - 1, cy + 3);
+            LineTo(dc, cx + 5, cy - 3);
+            break;
     }
     SelectObject(dc, op);
     SelectObject(dc, old);
@@ -62,8 +68,8 @@ HBITMAP systemBitmap(int id) {
 HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name) {
     if (!instance) {
         auto id = static_cast<int>(reinterpret_cast<uintptr_t>(name));
-        if (!IS_INTRESOURCE(name) || (id != OBM_CLOSE && id != OBM_UPARROW && id != OBM_DNARROW && id != OBM_LFARROW &&
-                                      id != OBM_RGARROW && id != OBM_CHECK))
+        if (!IS_INTRESOURCE(name) || (id != OBM_CLOSE && id != OBM_UPARROW && id != OBM_DNARROW &&
+                                      id != OBM_LFARROW && id != OBM_RGARROW && id != OBM_CHECK))
             return nullptr;
         return systemBitmap(id);
     }
@@ -74,15 +80,16 @@ HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name) {
     if (!p || n < sizeof(BITMAPINFOHEADER)) return nullptr;
     BITMAPINFOHEADER h;
     memcpy(&h, p, sizeof h);
-    if (h.biSize < 40 || h.biSize > n || h.biWidth <= 0 || h.biHeight == 0 || h.biWidth > 16384 || h.biHeight > 16384 ||
-        h.biHeight < -16384 || h.biPlanes != 1 || h.biCompression != BI_RGB)
+    if (h.biSize < 40 || h.biSize > n || h.biWidth <= 0 || h.biHeight == 0 || h.biWidth > 16384 ||
+        h.biHeight > 16384 || h.biHeight < -16384 || h.biPlanes != 1 || h.biCompression != BI_RGB)
         return nullptr;
     int bpp = h.biBitCount;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return nullptr;
     size_t ncol = bpp <= 8 ? (h.biClrUsed ? h.biClrUsed : (1u << bpp)) : 0;
     if (ncol > 256) return nullptr;
     int rows = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-    size_t need = h.biSize + ncol * 4 + static_cast<size_t>(surfaceStride(h.biWidth, bpp)) * static_cast<size_t>(rows);
+    size_t need = h.biSize + ncol * 4 +
+                  static_cast<size_t>(surfaceStride(h.biWidth, bpp)) * static_cast<size_t>(rows);
     if (need > n) return nullptr;
     // Copy the header and table into an aligned BITMAPINFO.
     std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), 0);
@@ -91,8 +98,9 @@ HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name) {
     memcpy(info.data() + sizeof(BITMAPINFOHEADER), p + h.biSize, ncol * 4);
     HDC screen = GetDC(nullptr);
     HBITMAP bm = CreateCompatibleBitmap(screen, h.biWidth, rows);
-    if (bm) SetDIBits(screen, bm, 0, static_cast<UINT>(rows), p + h.biSize + ncol * 4,
-                      reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
+    if (bm)
+        SetDIBits(screen, bm, 0, static_cast<UINT>(rows), p + h.biSize + ncol * 4,
+                  reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
     ReleaseDC(nullptr, screen);
     return bm;
 }

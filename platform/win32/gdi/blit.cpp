@@ -42,7 +42,8 @@ int32_t describe(const BITMAPINFO* info, UINT usage, const Dc* dc, DibDesc* d) {
     if (h.biWidth > 32768 || h.biHeight > 32768 || h.biHeight < -32768) return -1;
     int bpp = h.biBitCount;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return -1;
-    if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && (bpp == 16 || bpp == 32))) return -1;
+    if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && (bpp == 16 || bpp == 32)))
+        return -1;
     d->width = h.biWidth;
     d->topDown = h.biHeight < 0;
     d->height = d->topDown ? -h.biHeight : h.biHeight;
@@ -56,14 +57,16 @@ int32_t describe(const BITMAPINFO* info, UINT usage, const Dc* dc, DibDesc* d) {
     }
     d->nColors = 0;
     if (bpp <= 8) {
-        int32_t n = h.biClrUsed ? static_cast<int32_t>(std::min<DWORD>(h.biClrUsed, 1u << bpp)) : (1 << bpp);
+        int32_t n = h.biClrUsed ? static_cast<int32_t>(std::min<DWORD>(h.biClrUsed, 1u << bpp))
+                                : (1 << bpp);
         d->nColors = n;
         for (int32_t i = 0; i < n; ++i) {
             if (usage == DIB_PAL_COLORS) {
                 WORD idx;
                 memcpy(&idx, after + i * 2, 2);
                 const Palette* pal = dc ? dc->st.palette : nullptr;
-                PALETTEENTRY e = pal && idx < pal->entries.size() ? pal->entries[idx] : PALETTEENTRY{0, 0, 0, 0};
+                PALETTEENTRY e =
+                    pal && idx < pal->entries.size() ? pal->entries[idx] : PALETTEENTRY{0, 0, 0, 0};
                 d->colors[i] = {e.peBlue, e.peGreen, e.peRed, 0};
             } else {
                 memcpy(&d->colors[i], after + i * 4, 4);
@@ -94,27 +97,36 @@ uint32_t maskValue(uint32_t v, uint32_t m) {
 // 0x00RRGGBB of pixel x of a DIB row.
 uint32_t dibPixel(const DibDesc& d, const uint8_t* row, int32_t x) {
     switch (d.bpp) {
-    case 32: {
-        uint32_t v;
-        memcpy(&v, row + x * 4, 4);
-        if (d.bitfields) return (maskValue(v, d.masks[0]) << 16) | (maskValue(v, d.masks[1]) << 8) | maskValue(v, d.masks[2]);
-        return v & 0xFFFFFF;
-    }
-    case 24: return (static_cast<uint32_t>(row[x * 3 + 2]) << 16) | (static_cast<uint32_t>(row[x * 3 + 1]) << 8) | row[x * 3];
-    case 16: {
-        uint32_t v = static_cast<uint32_t>(row[x * 2] | (row[x * 2 + 1] << 8));
-        uint32_t rm = d.bitfields ? d.masks[0] : 0x7C00, gm = d.bitfields ? d.masks[1] : 0x03E0, bm = d.bitfields ? d.masks[2] : 0x001F;
-        return (maskValue(v, rm) << 16) | (maskValue(v, gm) << 8) | maskValue(v, bm);
-    }
-    default: {
-        uint32_t idx;
-        if (d.bpp == 8) idx = row[x];
-        else if (d.bpp == 4) idx = (x & 1) ? (row[x >> 1] & 15) : (row[x >> 1] >> 4);
-        else idx = (row[x >> 3] >> (7 - (x & 7))) & 1;
-        if (static_cast<int32_t>(idx) >= d.nColors) return 0;
-        const RGBQUAD& q = d.colors[idx];
-        return (static_cast<uint32_t>(q.rgbRed) << 16) | (static_cast<uint32_t>(q.rgbGreen) << 8) | q.rgbBlue;
-    }
+        case 32: {
+            uint32_t v;
+            memcpy(&v, row + x * 4, 4);
+            if (d.bitfields)
+                return (maskValue(v, d.masks[0]) << 16) | (maskValue(v, d.masks[1]) << 8) |
+                       maskValue(v, d.masks[2]);
+            return v & 0xFFFFFF;
+        }
+        case 24:
+            return (static_cast<uint32_t>(row[x * 3 + 2]) << 16) |
+                   (static_cast<uint32_t>(row[x * 3 + 1]) << 8) | row[x * 3];
+        case 16: {
+            uint32_t v = static_cast<uint32_t>(row[x * 2] | (row[x * 2 + 1] << 8));
+            uint32_t rm = d.bitfields ? d.masks[0] : 0x7C00, gm = d.bitfields ? d.masks[1] : 0x03E0,
+                     bm = d.bitfields ? d.masks[2] : 0x001F;
+            return (maskValue(v, rm) << 16) | (maskValue(v, gm) << 8) | maskValue(v, bm);
+        }
+        default: {
+            uint32_t idx;
+            if (d.bpp == 8)
+                idx = row[x];
+            else if (d.bpp == 4)
+                idx = (x & 1) ? (row[x >> 1] & 15) : (row[x >> 1] >> 4);
+            else
+                idx = (row[x >> 3] >> (7 - (x & 7))) & 1;
+            if (static_cast<int32_t>(idx) >= d.nColors) return 0;
+            const RGBQUAD& q = d.colors[idx];
+            return (static_cast<uint32_t>(q.rgbRed) << 16) |
+                   (static_cast<uint32_t>(q.rgbGreen) << 8) | q.rgbBlue;
+        }
     }
 }
 
@@ -145,7 +157,7 @@ bool sameIndexed(const Surface* s, const DibDesc& d) {
 // The colour a source pixel brings to a destination pixel format.
 struct SrcMap {
     const Surface* src;
-    bool srcMono;       // monochrome device bitmap
+    bool srcMono;  // monochrome device bitmap
     bool dstMono;
     uint32_t text, bk;  // destination DC colours for mono sources
     uint32_t srcBk;     // source DC background for colour -> mono
@@ -158,21 +170,36 @@ inline uint32_t srcColor(const SrcMap& m, int32_t x, int32_t y) {
     return v;
 }
 
-bool isMonoDevice(const Surface* s, const Bitmap* b) { return s->bpp == 1 && (!b || !b->dibSection); }
+bool isMonoDevice(const Surface* s, const Bitmap* b) {
+    return s->bpp == 1 && (!b || !b->dibSection);
+}
 
 // The core of every blit: destination rectangle in surface coordinates,
 // source rectangle in source surface coordinates (negative sizes mirror).
-void blitCore(Dc* dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const Surface* src, const Bitmap* srcBitmap,
-              const Dc* srcDc, int32_t sx, int32_t sy, int32_t sw, int32_t sh, DWORD rop) {
+void blitCore(Dc* dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const Surface* src,
+              const Bitmap* srcBitmap, const Dc* srcDc, int32_t sx, int32_t sy, int32_t sw,
+              int32_t sh, DWORD rop) {
     uint32_t idx = (rop >> 16) & 0xFF;
     bool useSrc = gdiRopUsesSource(idx);
     bool usePat = gdiRopUsesPattern(idx);
     if (useSrc && !src) return;
     bool mirrorX = (dw < 0) != (sw < 0), mirrorY = (dh < 0) != (sh < 0);
-    if (dw < 0) { dx += dw; dw = -dw; }
-    if (dh < 0) { dy += dh; dh = -dh; }
-    if (sw < 0) { sx += sw; sw = -sw; }
-    if (sh < 0) { sy += sh; sh = -sh; }
+    if (dw < 0) {
+        dx += dw;
+        dw = -dw;
+    }
+    if (dh < 0) {
+        dy += dh;
+        dh = -dh;
+    }
+    if (sw < 0) {
+        sx += sw;
+        sw = -sw;
+    }
+    if (sh < 0) {
+        sy += sh;
+        sh = -sh;
+    }
     if (dw == 0 || dh == 0 || (useSrc && (sw == 0 || sh == 0))) return;
     Surface* ds = dst->surface;
     RECT clip = dcClip(dst);
@@ -180,8 +207,11 @@ void blitCore(Dc* dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const Sur
     IntersectRect(&r, &r, &clip);
     if (IsRectEmpty(&r)) return;
     Bitmap* dstBitmap = dst->memory ? dst->bitmap : nullptr;
-    SrcMap m = {src, src && isMonoDevice(src, srcBitmap), isMonoDevice(ds, dstBitmap),
-                dcResolveColor(dst, dst->st.textColor), dcResolveColor(dst, dst->st.bkColor),
+    SrcMap m = {src,
+                src && isMonoDevice(src, srcBitmap),
+                isMonoDevice(ds, dstBitmap),
+                dcResolveColor(dst, dst->st.textColor),
+                dcResolveColor(dst, dst->st.bkColor),
                 srcDc ? dcResolveColor(srcDc, srcDc->st.bkColor) : 0xFFFFFF};
     bool stretch = useSrc && (sw != dw || sh != dh);
     // Fast path: plain copy between 32-bit stores.
@@ -191,24 +221,30 @@ void blitCore(Dc* dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const Sur
             int32_t x0 = r.left, x1 = r.right;
             int32_t sx0 = sx + (x0 - dx);
             if (syy < 0 || syy >= src->height) continue;
-            if (sx0 < 0) { x0 -= sx0; sx0 = 0; }
+            if (sx0 < 0) {
+                x0 -= sx0;
+                sx0 = 0;
+            }
             if (sx0 + (x1 - x0) > src->width) x1 = x0 + (src->width - sx0);
             if (x1 <= x0) continue;
             memmove(reinterpret_cast<uint32_t*>(surfaceRow(ds, y)) + x0,
-                    reinterpret_cast<const uint32_t*>(surfaceRow(src, syy)) + sx0, static_cast<size_t>(x1 - x0) * 4);
+                    reinterpret_cast<const uint32_t*>(surfaceRow(src, syy)) + sx0,
+                    static_cast<size_t>(x1 - x0) * 4);
         }
         return;
     }
     // Fast path: 32-bit stores, no stretch, a solid (or no) pattern.
     const Brush* br = dst->st.brush;
     bool solidPat = !usePat || (br && br->style == BS_SOLID);
-    if (!stretch && !mirrorX && !mirrorY && ds->bpp == 32 && (!useSrc || (src->bpp == 32 && !m.srcMono)) && solidPat) {
+    if (!stretch && !mirrorX && !mirrorY && ds->bpp == 32 &&
+        (!useSrc || (src->bpp == 32 && !m.srcMono)) && solidPat) {
         uint32_t pat = usePat ? dcResolveColor(dst, br->color) : 0;
         for (int32_t y = r.top; y < r.bottom; ++y) {
             int32_t syy = sy + (y - dy);
             if (useSrc && (syy < 0 || syy >= src->height)) continue;
             uint32_t* drow = reinterpret_cast<uint32_t*>(surfaceRow(ds, y));
-            const uint32_t* srow = useSrc ? reinterpret_cast<const uint32_t*>(surfaceRow(src, syy)) : nullptr;
+            const uint32_t* srow =
+                useSrc ? reinterpret_cast<const uint32_t*>(surfaceRow(src, syy)) : nullptr;
             for (int32_t x = r.left; x < r.right; ++x) {
                 uint32_t sv = 0;
                 if (useSrc) {
@@ -239,10 +275,13 @@ void blitCore(Dc* dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const Sur
                 if (sxx < 0 || sxx >= src->width) continue;
                 s = srcColor(m, sxx, syy);
             }
-            if (usePat && dst->st.brush && !dcBrushPixel(dst, dst->st.brush, x - dst->origin.x, y - dst->origin.y, &p)) p = 0;
+            if (usePat && dst->st.brush &&
+                !dcBrushPixel(dst, dst->st.brush, x - dst->origin.x, y - dst->origin.y, &p))
+                p = 0;
             if (ds->bpp <= 8) {
                 uint32_t mask = (1u << ds->bpp) - 1;
-                uint32_t si = surfaceNearest(ds, s), pi = surfaceNearest(ds, p), d = surfaceGetRaw(ds, x, y);
+                uint32_t si = surfaceNearest(ds, s), pi = surfaceNearest(ds, p),
+                         d = surfaceGetRaw(ds, x, y);
                 surfaceSetRaw(ds, x, y, gdiRop3(idx, pi, si, d) & mask);
             } else {
                 uint32_t d = surfaceGet(ds, x, y);
@@ -265,7 +304,11 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
     int bpp = bitsPerPixel == 1 ? 1 : 32;
     Surface* s = surfaceCreate(width, height, bpp, true);
     HBITMAP h = newBitmap(s, false);
-    if (h && bits) SetBitmapBits(h, static_cast<DWORD>(((width * static_cast<int>(bitsPerPixel) + 15) / 16) * 2 * height), bits);
+    if (h && bits)
+        SetBitmapBits(
+            h,
+            static_cast<DWORD>(((width * static_cast<int>(bitsPerPixel) + 15) / 16) * 2 * height),
+            bits);
     return h;
 }
 
@@ -300,13 +343,15 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bit
     return newBitmap(s, true);
 }
 
-HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
-                       UINT usage) {
+HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                       const BITMAPINFO* info, UINT usage) {
     if (!header || header->biWidth <= 0 || header->biHeight == 0) return nullptr;
     int h = header->biHeight < 0 ? -header->biHeight : header->biHeight;
-    HBITMAP bm = header->biBitCount == 1 && !info ? CreateBitmap(header->biWidth, h, 1, 1, nullptr)
-                                                   : newBitmap(surfaceCreate(header->biWidth, h, 32, true), false);
-    if (bm && (init & CBM_INIT) && bits && info) SetDIBits(hdc, bm, 0, static_cast<UINT>(h), bits, info, usage);
+    HBITMAP bm = header->biBitCount == 1 && !info
+                     ? CreateBitmap(header->biWidth, h, 1, 1, nullptr)
+                     : newBitmap(surfaceCreate(header->biWidth, h, 32, true), false);
+    if (bm && (init & CBM_INIT) && bits && info)
+        SetDIBits(hdc, bm, 0, static_cast<UINT>(h), bits, info, usage);
     return bm;
 }
 
@@ -318,7 +363,8 @@ LONG GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID out) {
     LONG done = 0;
     auto* o = static_cast<uint8_t*>(out);
     for (int y = 0; y < s->height && done + rowBytes <= size; ++y) {
-        memcpy(o + done, surfaceRow(s, s->topDown ? y : y), static_cast<size_t>(std::min(rowBytes, s->stride)));
+        memcpy(o + done, surfaceRow(s, s->topDown ? y : y),
+               static_cast<size_t>(std::min(rowBytes, s->stride)));
         done += rowBytes;
     }
     return done;
@@ -340,7 +386,8 @@ LONG SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bits) {
     return static_cast<LONG>(done);
 }
 
-int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
+int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
+              const BITMAPINFO* info, UINT usage) {
     Bitmap* b = bitmapFromHandle(bitmap);
     DibDesc d;
     if (!b || !bits || describe(info, usage, dcFromHandle(hdc), &d) < 0) return 0;
@@ -369,10 +416,10 @@ namespace {
 // A fixed 256-colour table for reading a colour bitmap as 8 bits: the 20
 // static colours and a 6 x 6 x 6 cube.
 void standardTable(int bpp, RGBQUAD* out, int32_t* n) {
-    static const BYTE kVga[16][3] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-                                     {0, 0, 128},   {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-                                     {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
-                                     {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+    static const BYTE kVga[16][3] = {
+        {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},  {0, 0, 128}, {128, 0, 128},
+        {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},    {0, 255, 0}, {255, 255, 0},
+        {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
     if (bpp == 1) {
         out[0] = {0, 0, 0, 0};
         out[1] = {255, 255, 255, 0};
@@ -385,7 +432,9 @@ void standardTable(int bpp, RGBQUAD* out, int32_t* n) {
         for (int i = 0; i < 16; ++i) out[k++] = {kVga[i][2], kVga[i][1], kVga[i][0], 0};
         for (int r = 0; r < 6; ++r)
             for (int g = 0; g < 6; ++g)
-                for (int b = 0; b < 6; ++b) out[k++] = {static_cast<BYTE>(b * 51), static_cast<BYTE>(g * 51), static_cast<BYTE>(r * 51), 0};
+                for (int b = 0; b < 6; ++b)
+                    out[k++] = {static_cast<BYTE>(b * 51), static_cast<BYTE>(g * 51),
+                                static_cast<BYTE>(r * 51), 0};
         while (k < 256) {
             BYTE v = static_cast<BYTE>((k - 232) * 10);
             out[k++] = {v, v, v, 0};
@@ -459,25 +508,26 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBITMAP
     return n;
 }
 
-int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD w, DWORD h, int srcX, int srcY, UINT start, UINT lines,
-                      const void* bits, const BITMAPINFO* info, UINT usage) {
+int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD w, DWORD h, int srcX, int srcY, UINT start,
+                      UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
     Dc* dc = dcFromHandle(hdc);
     DibDesc d;
     if (!dc || !bits || describe(info, usage, dc, &d) < 0) return 0;
-    std::unique_ptr<Surface, void (*)(Surface*)> s(dibToSurface(d, bits, static_cast<int32_t>(start), static_cast<int32_t>(lines)),
-                                                   surfaceFree);
+    std::unique_ptr<Surface, void (*)(Surface*)> s(
+        dibToSurface(d, bits, static_cast<int32_t>(start), static_cast<int32_t>(lines)),
+        surfaceFree);
     if (!s) return 0;
     // The source rectangle is measured from the DIB's lower left corner
     // for bottom-up DIBs.
     int32_t top = d.topDown ? srcY : d.height - srcY - static_cast<int32_t>(h);
     POINT p = toSurface(dc, x, y);
-    blitCore(dc, p.x, p.y, static_cast<int32_t>(w), static_cast<int32_t>(h), s.get(), nullptr, nullptr, srcX, top,
-             static_cast<int32_t>(w), static_cast<int32_t>(h), SRCCOPY);
+    blitCore(dc, p.x, p.y, static_cast<int32_t>(w), static_cast<int32_t>(h), s.get(), nullptr,
+             nullptr, srcX, top, static_cast<int32_t>(w), static_cast<int32_t>(h), SRCCOPY);
     return static_cast<int>(lines);
 }
 
-int StretchDIBits(HDC hdc, int x, int y, int w, int h, int srcX, int srcY, int srcW, int srcH, const void* bits,
-                  const BITMAPINFO* info, UINT usage, DWORD rop) {
+int StretchDIBits(HDC hdc, int x, int y, int w, int h, int srcX, int srcY, int srcW, int srcH,
+                  const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
     Dc* dc = dcFromHandle(hdc);
     DibDesc d;
     if (!dc || describe(info, usage, dc, &d) < 0) return 0;
@@ -487,7 +537,8 @@ int StretchDIBits(HDC hdc, int x, int y, int w, int h, int srcX, int srcY, int s
     int32_t top = d.topDown ? srcY : d.height - srcY - sh;
     if (srcH < 0) top = d.topDown ? srcY - sh : d.height - srcY;
     POINT p = toSurface(dc, x, y);
-    blitCore(dc, p.x, p.y, w, h, s.get(), nullptr, nullptr, srcX, top, srcW, srcH < 0 ? -sh : sh, rop);
+    blitCore(dc, p.x, p.y, w, h, s.get(), nullptr, nullptr, srcX, top, srcW, srcH < 0 ? -sh : sh,
+             rop);
     return d.height;
 }
 
@@ -495,7 +546,8 @@ BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int srcX, int srcY, DW
     return StretchBlt(dst, x, y, w, h, src, srcX, srcY, w, h, rop);
 }
 
-BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int srcX, int srcY, int srcW, int srcH, DWORD rop) {
+BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int srcX, int srcY, int srcW,
+                int srcH, DWORD rop) {
     Dc* d = dcFromHandle(dst);
     if (!d) return FALSE;
     Dc* s = src ? dcFromHandle(src) : nullptr;
@@ -505,15 +557,17 @@ BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int srcX, int srcY
     POINT sp = s ? toSurface(s, srcX, srcY) : POINT{0, 0};
     if (s && s->surface == d->surface && gdiRopUsesSource(idx)) {
         // Overlapping copy within one surface: go through a copy.
-        std::unique_ptr<Surface, void (*)(Surface*)> tmp(surfaceCreate(s->surface->width, s->surface->height, 32, true), surfaceFree);
+        std::unique_ptr<Surface, void (*)(Surface*)> tmp(
+            surfaceCreate(s->surface->width, s->surface->height, 32, true), surfaceFree);
         if (!tmp) return FALSE;
         for (int yy = 0; yy < tmp->height; ++yy)
-            for (int xx = 0; xx < tmp->width; ++xx) surfaceSetRaw(tmp.get(), xx, yy, surfaceGet(s->surface, xx, yy));
+            for (int xx = 0; xx < tmp->width; ++xx)
+                surfaceSetRaw(tmp.get(), xx, yy, surfaceGet(s->surface, xx, yy));
         blitCore(d, dp.x, dp.y, w, h, tmp.get(), nullptr, s, sp.x, sp.y, srcW, srcH, rop);
         return TRUE;
     }
-    blitCore(d, dp.x, dp.y, w, h, s ? s->surface : nullptr, s && s->memory ? s->bitmap : nullptr, s, sp.x, sp.y, srcW,
-             srcH, rop);
+    blitCore(d, dp.x, dp.y, w, h, s ? s->surface : nullptr, s && s->memory ? s->bitmap : nullptr, s,
+             sp.x, sp.y, srcW, srcH, rop);
     return TRUE;
 }
 
@@ -542,8 +596,10 @@ HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT usage) {
     const auto* info = static_cast<const BITMAPINFO*>(packedDib);
     DibDesc d;
     if (describe(info, usage, nullptr, &d) < 0) return nullptr;
-    size_t colorBytes = static_cast<size_t>(d.nColors) * (usage == DIB_PAL_COLORS ? 2 : 4) + (d.bitfields ? 12 : 0);
-    const uint8_t* bits = static_cast<const uint8_t*>(packedDib) + info->bmiHeader.biSize + colorBytes;
+    size_t colorBytes =
+        static_cast<size_t>(d.nColors) * (usage == DIB_PAL_COLORS ? 2 : 4) + (d.bitfields ? 12 : 0);
+    const uint8_t* bits =
+        static_cast<const uint8_t*>(packedDib) + info->bmiHeader.biSize + colorBytes;
     std::unique_ptr<Surface, void (*)(Surface*)> s(dibToSurface(d, bits, 0, d.height), surfaceFree);
     if (!s) return nullptr;
     HBITMAP bm = newBitmap(s.release(), true);

@@ -102,29 +102,52 @@ int GetDeviceCaps(HDC hdc, int index) {
     extern int GetSystemMetrics(int);
     width = GetSystemMetrics(0);
     height = GetSystemMetrics(1);
-    if (dc && dc->memory && dc->bitmap) bpp = dc->bitmap->surface->bpp;
-    else if (gPaletteDisplay) bpp = 8;
+    if (dc && dc->memory && dc->bitmap)
+        bpp = dc->bitmap->surface->bpp;
+    else if (gPaletteDisplay)
+        bpp = 8;
     switch (index) {
-    case HORZRES: return width;
-    case VERTRES: return height;
-    case BITSPIXEL: return bpp;
-    case PLANES: return 1;
-    case NUMCOLORS: return gPaletteDisplay ? 20 : -1;
-    case NUMBRUSHES: return -1;
-    case NUMPENS: return -1;
-    case NUMFONTS: return 0;
-    case HORZSIZE: return width * 254 / 960;
-    case VERTSIZE: return height * 254 / 960;
-    case TECHNOLOGY: return DT_RASDISPLAY;
-    case RASTERCAPS:
-        return RC_BITBLT | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB | (gPaletteDisplay ? RC_PALETTE : 0);
-    case ASPECTX: case ASPECTY: return 36;
-    case ASPECTXY: return 51;
-    case LOGPIXELSX: case LOGPIXELSY: return 96;
-    case SIZEPALETTE: return gPaletteDisplay ? 256 : 0;
-    case NUMRESERVED: return gPaletteDisplay ? 20 : 0;
-    case COLORRES: return gPaletteDisplay ? 18 : 24;
-    default: return 0;
+        case HORZRES:
+            return width;
+        case VERTRES:
+            return height;
+        case BITSPIXEL:
+            return bpp;
+        case PLANES:
+            return 1;
+        case NUMCOLORS:
+            return gPaletteDisplay ? 20 : -1;
+        case NUMBRUSHES:
+            return -1;
+        case NUMPENS:
+            return -1;
+        case NUMFONTS:
+            return 0;
+        case HORZSIZE:
+            return width * 254 / 960;
+        case VERTSIZE:
+            return height * 254 / 960;
+        case TECHNOLOGY:
+            return DT_RASDISPLAY;
+        case RASTERCAPS:
+            return RC_BITBLT | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB |
+                   (gPaletteDisplay ? RC_PALETTE : 0);
+        case ASPECTX:
+        case ASPECTY:
+            return 36;
+        case ASPECTXY:
+            return 51;
+        case LOGPIXELSX:
+        case LOGPIXELSY:
+            return 96;
+        case SIZEPALETTE:
+            return gPaletteDisplay ? 256 : 0;
+        case NUMRESERVED:
+            return gPaletteDisplay ? 20 : 0;
+        case COLORRES:
+            return gPaletteDisplay ? 18 : 24;
+        default:
+            return 0;
     }
 }
 
@@ -163,7 +186,9 @@ BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT old) {
     dc->st.brushOrg = {x, y};
     return TRUE;
 }
-int SetMapMode(HDC hdc, int) { return dcFromHandle(hdc) ? MM_TEXT : 0; }
+int SetMapMode(HDC hdc, int) {
+    return dcFromHandle(hdc) ? MM_TEXT : 0;
+}
 BOOL DPtoLP(HDC hdc, LPPOINT pts, int count) {
     Dc* dc = dcFromHandle(hdc);
     if (!dc) return FALSE;
@@ -183,13 +208,13 @@ BOOL LPtoDP(HDC hdc, LPPOINT pts, int count) {
     return TRUE;
 }
 
-#define DC_FIELD(fn, type, field, fail)      \
-    type fn(HDC hdc, type value) {           \
-        Dc* dc = dcFromHandle(hdc);          \
-        if (!dc) return fail;                \
+#define DC_FIELD(fn, type, field, fail)             \
+    type fn(HDC hdc, type value) {                  \
+        Dc* dc = dcFromHandle(hdc);                 \
+        if (!dc) return fail;                       \
         type old = static_cast<type>(dc->st.field); \
-        dc->st.field = value;                \
-        return old;                          \
+        dc->st.field = value;                       \
+        return old;                                 \
     }
 DC_FIELD(SetROP2, int, rop2, 0)
 DC_FIELD(SetBkMode, int, bkMode, 0)
@@ -206,12 +231,29 @@ UINT SetTextAlign(HDC hdc, UINT align) {
     dc->st.textAlign = static_cast<int32_t>(align);
     return old;
 }
-int GetROP2(HDC hdc) { Dc* dc = dcFromHandle(hdc); return dc ? dc->st.rop2 : 0; }
-int GetBkMode(HDC hdc) { Dc* dc = dcFromHandle(hdc); return dc ? dc->st.bkMode : 0; }
-COLORREF GetBkColor(HDC hdc) { Dc* dc = dcFromHandle(hdc); return dc ? dc->st.bkColor : CLR_INVALID; }
-COLORREF GetTextColor(HDC hdc) { Dc* dc = dcFromHandle(hdc); return dc ? dc->st.textColor : CLR_INVALID; }
-UINT GetTextAlign(HDC hdc) { Dc* dc = dcFromHandle(hdc); return dc ? static_cast<UINT>(dc->st.textAlign) : GDI_ERROR; }
-BOOL GdiFlush() { return TRUE; }
+int GetROP2(HDC hdc) {
+    Dc* dc = dcFromHandle(hdc);
+    return dc ? dc->st.rop2 : 0;
+}
+int GetBkMode(HDC hdc) {
+    Dc* dc = dcFromHandle(hdc);
+    return dc ? dc->st.bkMode : 0;
+}
+COLORREF GetBkColor(HDC hdc) {
+    Dc* dc = dcFromHandle(hdc);
+    return dc ? dc->st.bkColor : CLR_INVALID;
+}
+COLORREF GetTextColor(HDC hdc) {
+    Dc* dc = dcFromHandle(hdc);
+    return dc ? dc->st.textColor : CLR_INVALID;
+}
+UINT GetTextAlign(HDC hdc) {
+    Dc* dc = dcFromHandle(hdc);
+    return dc ? static_cast<UINT>(dc->st.textAlign) : GDI_ERROR;
+}
+BOOL GdiFlush() {
+    return TRUE;
+}
 
 // ---- clipping: the clip rectangle is kept in device coordinates.
 
@@ -229,7 +271,8 @@ RECT dcClip(const Dc* dc) {
 
 namespace {
 RECT deviceRect(const Dc* dc, int l, int t, int r, int b) {
-    int dx = dc->st.viewportOrg.x - dc->st.windowOrg.x, dy = dc->st.viewportOrg.y - dc->st.windowOrg.y;
+    int dx = dc->st.viewportOrg.x - dc->st.windowOrg.x,
+        dy = dc->st.viewportOrg.y - dc->st.windowOrg.y;
     return {std::min(l, r) + dx, std::min(t, b) + dy, std::max(l, r) + dx, std::max(t, b) + dy};
 }
 RECT currentUserClip(const Dc* dc) {
@@ -292,8 +335,12 @@ int GetClipBox(HDC hdc, LPRECT out) {
 
 // ---- colours
 
-void gdiSetPaletteDisplay(bool on) { gPaletteDisplay = on; }
-bool gdiPaletteDisplay() { return gPaletteDisplay; }
+void gdiSetPaletteDisplay(bool on) {
+    gPaletteDisplay = on;
+}
+bool gdiPaletteDisplay() {
+    return gPaletteDisplay;
+}
 
 namespace {
 // The display kind asked for in the environment, read once at start-up.
@@ -314,14 +361,17 @@ uint32_t dcResolveColor(const Dc* dc, COLORREF c) {
         uint32_t i = c & 0xFFFF;
         if (!pal || i >= pal->entries.size()) return 0;
         const PALETTEENTRY& e = pal->entries[i];
-        return (static_cast<uint32_t>(e.peRed) << 16) | (static_cast<uint32_t>(e.peGreen) << 8) | e.peBlue;
+        return (static_cast<uint32_t>(e.peRed) << 16) | (static_cast<uint32_t>(e.peGreen) << 8) |
+               e.peBlue;
     }
     bool quantize = gPaletteDisplay && !(dc->memory && dc->bitmap && dc->bitmap->dibSection);
     if (kind == 2 && pal && gPaletteDisplay) {
-        UINT i = GetNearestPaletteIndex(reinterpret_cast<HPALETTE>(const_cast<Palette*>(pal)), c & 0xFFFFFF);
+        UINT i = GetNearestPaletteIndex(reinterpret_cast<HPALETTE>(const_cast<Palette*>(pal)),
+                                        c & 0xFFFFFF);
         if (i < pal->entries.size()) {
             const PALETTEENTRY& e = pal->entries[i];
-            return (static_cast<uint32_t>(e.peRed) << 16) | (static_cast<uint32_t>(e.peGreen) << 8) | e.peBlue;
+            return (static_cast<uint32_t>(e.peRed) << 16) |
+                   (static_cast<uint32_t>(e.peGreen) << 8) | e.peBlue;
         }
     }
     return quantize ? gdiQuantize(rgb) : rgb;

@@ -77,7 +77,9 @@ void fillSpan(const Painter& p, const Brush* b, int x0, int x1, int y, int rop) 
     uint32_t solid = b->style == BS_SOLID ? dcResolveColor(p.dc, b->color) : 0;
     for (int x = x0; x < x1; ++x) {
         uint32_t c = solid;
-        if (b->style != BS_SOLID && !dcBrushPixel(p.dc, b, x - p.dc->origin.x, y - p.dc->origin.y, &c)) continue;
+        if (b->style != BS_SOLID &&
+            !dcBrushPixel(p.dc, b, x - p.dc->origin.x, y - p.dc->origin.y, &c))
+            continue;
         plotRop(p, x, y, c, rop);
     }
 }
@@ -88,7 +90,8 @@ void fillRectDev(const Painter& p, const Brush* b, RECT r, int rop) {
 }
 
 // Pen dash patterns of cosmetic pens, in pixels on and off.
-const int kDash[] = {18, 6}, kDot[] = {3, 3}, kDashDot[] = {9, 6, 3, 6}, kDashDotDot[] = {9, 3, 3, 3, 3, 3};
+const int kDash[] = {18, 6}, kDot[] = {3, 3}, kDashDot[] = {9, 6, 3, 6},
+          kDashDotDot[] = {9, 3, 3, 3, 3, 3};
 
 struct PenState {
     const Pen* pen;
@@ -110,11 +113,24 @@ PenState penState(const Painter& p) {
     ps.rop = p.dc->st.rop2;
     if (ps.pen->width <= 1) {
         switch (ps.pen->style) {
-        case PS_DASH: ps.dash = kDash; ps.dashN = 2; break;
-        case PS_DOT: ps.dash = kDot; ps.dashN = 2; break;
-        case PS_DASHDOT: ps.dash = kDashDot; ps.dashN = 4; break;
-        case PS_DASHDOTDOT: ps.dash = kDashDotDot; ps.dashN = 6; break;
-        default: break;
+            case PS_DASH:
+                ps.dash = kDash;
+                ps.dashN = 2;
+                break;
+            case PS_DOT:
+                ps.dash = kDot;
+                ps.dashN = 2;
+                break;
+            case PS_DASHDOT:
+                ps.dash = kDashDot;
+                ps.dashN = 4;
+                break;
+            case PS_DASHDOTDOT:
+                ps.dash = kDashDotDot;
+                ps.dashN = 6;
+                break;
+            default:
+                break;
         }
     }
     return ps;
@@ -166,11 +182,15 @@ void drawLine(const Painter& p, PenState& ps, int x0, int y0, int x1, int y1) {
     int majorStep = xMajor ? (dx > 0 ? 1 : -1) : (dy > 0 ? 1 : -1);
     int major0 = xMajor ? x0 : y0, minor0 = xMajor ? y0 : x0;
     int d = xMajor ? dy : dx;
-    auto minorAt = [&](long long i) { return minor0 + static_cast<int>(floorDiv(2LL * i * d + n, den)); };
+    auto minorAt = [&](long long i) {
+        return minor0 + static_cast<int>(floorDiv(2LL * i * d + n, den));
+    };
     // The steps whose pixels can touch the clip (wide pens reach further).
     int reach = ps.pen->width > 1 ? ps.pen->width : 0;
-    int majLo = (xMajor ? p.clip.left : p.clip.top) - reach, majHi = (xMajor ? p.clip.right : p.clip.bottom) + reach;
-    int minLo = (xMajor ? p.clip.top : p.clip.left) - reach, minHi = (xMajor ? p.clip.bottom : p.clip.right) + reach;
+    int majLo = (xMajor ? p.clip.left : p.clip.top) - reach,
+        majHi = (xMajor ? p.clip.right : p.clip.bottom) + reach;
+    int minLo = (xMajor ? p.clip.top : p.clip.left) - reach,
+        minHi = (xMajor ? p.clip.bottom : p.clip.right) + reach;
     long long lo = 0, hi = n;  // steps [lo, hi)
     if (majorStep > 0) {
         lo = std::max<long long>(lo, majLo - major0);
@@ -191,16 +211,20 @@ void drawLine(const Painter& p, PenState& ps, int x0, int y0, int x1, int y1) {
     long long a = lo, b = hi;  // first step at or past the near edge
     while (a < b) {
         long long mid = (a + b) / 2;
-        if (inside(mid, true)) b = mid;
-        else a = mid + 1;
+        if (inside(mid, true))
+            b = mid;
+        else
+            a = mid + 1;
     }
     long long first = a;
     a = first;
     b = hi;  // first step past the far edge
     while (a < b) {
         long long mid = (a + b) / 2;
-        if (inside(mid, false)) a = mid + 1;
-        else b = mid;
+        if (inside(mid, false))
+            a = mid + 1;
+        else
+            b = mid;
     }
     long long last = a;
     if (first >= last) {
@@ -231,12 +255,14 @@ void drawLine(const Painter& p, PenState& ps, int x0, int y0, int x1, int y1) {
             --q;
         }
     }
-    if (fast || ps.dash == nullptr) ps.step += static_cast<int>(n - first);
-    else ps.step += static_cast<int>(n - last);
+    if (fast || ps.dash == nullptr)
+        ps.step += static_cast<int>(n - first);
+    else
+        ps.step += static_cast<int>(n - last);
 }
 
-void fillPolygonDev(const Painter& p, const Brush* b, const std::vector<POINT>& pts, const std::vector<int>& counts,
-                    int mode) {
+void fillPolygonDev(const Painter& p, const Brush* b, const std::vector<POINT>& pts,
+                    const std::vector<int>& counts, int mode) {
     if (!b || b->style == BS_NULL || pts.empty()) return;
     int ymin = INT32_MAX, ymax = INT32_MIN;
     for (const POINT& q : pts) {
@@ -245,7 +271,10 @@ void fillPolygonDev(const Painter& p, const Brush* b, const std::vector<POINT>& 
     }
     ymin = std::max<int>(ymin, p.clip.top);
     ymax = std::min<int>(ymax, p.clip.bottom);
-    struct Cross { double x; int dir; };
+    struct Cross {
+        double x;
+        int dir;
+    };
     std::vector<Cross> xs;
     for (int y = ymin; y < ymax; ++y) {
         double cy = y + 0.5;
@@ -258,7 +287,8 @@ void fillPolygonDev(const Painter& p, const Brush* b, const std::vector<POINT>& 
                 if (a.y == e.y) continue;
                 double lo = std::min(a.y, e.y), hi = std::max(a.y, e.y);
                 if (cy < lo || cy >= hi) continue;
-                double x = a.x + (cy - a.y) * static_cast<double>(e.x - a.x) / static_cast<double>(e.y - a.y);
+                double x = a.x + (cy - a.y) * static_cast<double>(e.x - a.x) /
+                                     static_cast<double>(e.y - a.y);
                 xs.push_back({x, e.y > a.y ? 1 : -1});
             }
             base += static_cast<size_t>(c);
@@ -269,36 +299,44 @@ void fillPolygonDev(const Painter& p, const Brush* b, const std::vector<POINT>& 
             wind += xs[i].dir;
             bool inside = mode == WINDING ? wind != 0 : (i % 2 == 0);
             if (!inside || i + 1 >= xs.size()) continue;
-            int xa = static_cast<int>(std::ceil(xs[i].x - 0.5)), xb = static_cast<int>(std::ceil(xs[i + 1].x - 0.5));
+            int xa = static_cast<int>(std::ceil(xs[i].x - 0.5)),
+                xb = static_cast<int>(std::ceil(xs[i + 1].x - 0.5));
             fillSpan(p, b, xa, xb, y, p.dc->st.rop2);
         }
     }
 }
 
-Brush* dcBrushOrSys(HBRUSH h) { return brushFromHandle(gdiSysColorBrushFor(h)); }
+Brush* dcBrushOrSys(HBRUSH h) {
+    return brushFromHandle(gdiSysColorBrushFor(h));
+}
 
 }  // namespace
 
 bool dcBrushPixel(const Dc* dc, const Brush* b, int32_t x, int32_t y, uint32_t* rgb) {
     int bx = (x - dc->st.brushOrg.x) & 7, by = (y - dc->st.brushOrg.y) & 7;
     switch (b->style) {
-    case BS_SOLID: *rgb = dcResolveColor(dc, b->color); return true;
-    case BS_HATCHED:
-        if (kHatch[b->hatch][by] & (0x80 >> bx)) {
+        case BS_SOLID:
             *rgb = dcResolveColor(dc, b->color);
             return true;
+        case BS_HATCHED:
+            if (kHatch[b->hatch][by] & (0x80 >> bx)) {
+                *rgb = dcResolveColor(dc, b->color);
+                return true;
+            }
+            if (dc->st.bkMode != OPAQUE) return false;
+            *rgb = dcResolveColor(dc, dc->st.bkColor);
+            return true;
+        case BS_PATTERN:
+        case BS_DIBPATTERN: {
+            uint32_t v = b->pattern[by * 8 + bx];
+            if (b->mono)
+                *rgb = dcResolveColor(dc, v ? dc->st.bkColor : dc->st.textColor);
+            else
+                *rgb = v;
+            return true;
         }
-        if (dc->st.bkMode != OPAQUE) return false;
-        *rgb = dcResolveColor(dc, dc->st.bkColor);
-        return true;
-    case BS_PATTERN:
-    case BS_DIBPATTERN: {
-        uint32_t v = b->pattern[by * 8 + bx];
-        if (b->mono) *rgb = dcResolveColor(dc, v ? dc->st.bkColor : dc->st.textColor);
-        else *rgb = v;
-        return true;
-    }
-    default: return false;
+        default:
+            return false;
     }
 }
 
@@ -313,7 +351,9 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     return RGB((v >> 16) & 255, (v >> 8) & 255, v & 255);
 }
 
-BOOL SetPixelV(HDC hdc, int x, int y, COLORREF color) { return SetPixel(hdc, x, y, color) != CLR_INVALID; }
+BOOL SetPixelV(HDC hdc, int x, int y, COLORREF color) {
+    return SetPixel(hdc, x, y, color) != CLR_INVALID;
+}
 
 COLORREF GetPixel(HDC hdc, int x, int y) {
     Dc* dc = dcFromHandle(hdc);
@@ -376,7 +416,9 @@ BOOL PolyPolygon(HDC hdc, const POINT* pts, const INT* counts, int polygons) {
     size_t base = 0;
     for (int k = 0; k < polygons; ++k) {
         if (counts[k] < 2) return FALSE;
-        for (int i = 0; i < counts[k]; ++i) dev.push_back({pts[base + static_cast<size_t>(i)].x + p.dx, pts[base + static_cast<size_t>(i)].y + p.dy});
+        for (int i = 0; i < counts[k]; ++i)
+            dev.push_back({pts[base + static_cast<size_t>(i)].x + p.dx,
+                           pts[base + static_cast<size_t>(i)].y + p.dy});
         cs.push_back(counts[k]);
         base += static_cast<size_t>(counts[k]);
     }
@@ -403,8 +445,8 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     Dc* dc = dcFromHandle(hdc);
     if (!dc) return FALSE;
     Painter p = painter(dc);
-    RECT r = {std::min(left, right) + p.dx, std::min(top, bottom) + p.dy, std::max(left, right) + p.dx,
-              std::max(top, bottom) + p.dy};
+    RECT r = {std::min(left, right) + p.dx, std::min(top, bottom) + p.dy,
+              std::max(left, right) + p.dx, std::max(top, bottom) + p.dy};
     bool nullPen = dc->st.pen->style == PS_NULL;
     if (nullPen) {
         // Without a pen the filled area is one pixel smaller each way.
@@ -449,7 +491,8 @@ void ellipseSpans(RECT r, std::vector<std::pair<int, int>>* spans) {
             continue;
         }
         double half = a * std::sqrt(q);
-        int x0 = static_cast<int>(std::ceil(cx - half - 0.5)), x1 = static_cast<int>(std::floor(cx + half - 0.5)) + 1;
+        int x0 = static_cast<int>(std::ceil(cx - half - 0.5)),
+            x1 = static_cast<int>(std::floor(cx + half - 0.5)) + 1;
         spans->push_back({x0, std::max(x0, x1)});
     }
 }
@@ -459,8 +502,8 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     Dc* dc = dcFromHandle(hdc);
     if (!dc) return FALSE;
     Painter p = painter(dc);
-    RECT r = {std::min(left, right) + p.dx, std::min(top, bottom) + p.dy, std::max(left, right) + p.dx,
-              std::max(top, bottom) + p.dy};
+    RECT r = {std::min(left, right) + p.dx, std::min(top, bottom) + p.dy,
+              std::max(left, right) + p.dx, std::max(top, bottom) + p.dy};
     bool nullPen = dc->st.pen->style == PS_NULL;
     if (nullPen) {
         r.right -= 1;
@@ -481,7 +524,8 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
         // Outline: the pixels of the row not covered by both neighbours.
         auto covered = [&](int jj, int x) {
             if (jj < 0 || jj >= n) return false;
-            return x >= spans[static_cast<size_t>(jj)].first && x < spans[static_cast<size_t>(jj)].second;
+            return x >= spans[static_cast<size_t>(jj)].first &&
+                   x < spans[static_cast<size_t>(jj)].second;
         };
         int in0 = x1, in1 = x0;
         for (int x = x0 + 1; x < x1 - 1; ++x)
@@ -504,7 +548,9 @@ BOOL Arc(HDC hdc, int l, int t, int r, int b, int, int, int, int) {
     SelectObject(hdc, old);
     return TRUE;
 }
-BOOL Pie(HDC hdc, int l, int t, int r, int b, int, int, int, int) { return Ellipse(hdc, l, t, r, b); }
+BOOL Pie(HDC hdc, int l, int t, int r, int b, int, int, int, int) {
+    return Ellipse(hdc, l, t, r, b);
+}
 
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     Dc* dc = dcFromHandle(hdc);
@@ -532,7 +578,8 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
 
 BOOL InvertRect(HDC hdc, const RECT* rect) {
     if (!rect) return FALSE;
-    return PatBlt(hdc, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, DSTINVERT);
+    return PatBlt(hdc, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top,
+                  DSTINVERT);
 }
 
 BOOL DrawFocusRect(HDC hdc, const RECT* rect) {
@@ -579,10 +626,14 @@ BOOL DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags) {
         if (flags & BF_BOTTOM) r.bottom--;
     };
     // COLOR_3DLIGHT 22, COLOR_3DDKSHADOW 21, COLOR_BTNHIGHLIGHT 20, COLOR_BTNSHADOW 16
-    if (edge & BDR_RAISEDOUTER) ring(22, 21);
-    else if (edge & BDR_SUNKENOUTER) ring(16, 20);
-    if (edge & BDR_RAISEDINNER) ring(20, 16);
-    else if (edge & BDR_SUNKENINNER) ring(21, 22);
+    if (edge & BDR_RAISEDOUTER)
+        ring(22, 21);
+    else if (edge & BDR_SUNKENOUTER)
+        ring(16, 20);
+    if (edge & BDR_RAISEDINNER)
+        ring(20, 16);
+    else if (edge & BDR_SUNKENINNER)
+        ring(21, 22);
     if (flags & BF_MIDDLE) {
         HBRUSH b = CreateSolidBrush(GetSysColor(15));
         FillRect(hdc, &r, b);
@@ -595,8 +646,14 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
     Dc* dc = dcFromHandle(hdc);
     if (!dc) return FALSE;
     Painter p = painter(dc);
-    if (w < 0) { x += w; w = -w; }
-    if (h < 0) { y += h; h = -h; }
+    if (w < 0) {
+        x += w;
+        w = -w;
+    }
+    if (h < 0) {
+        y += h;
+        h = -h;
+    }
     RECT r = {x + p.dx, y + p.dy, x + w + p.dx, y + h + p.dy};
     IntersectRect(&r, &r, &p.clip);
     uint32_t idx = (rop >> 16) & 0xFF;
@@ -604,7 +661,9 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
     for (int yy = r.top; yy < r.bottom; ++yy)
         for (int xx = r.left; xx < r.right; ++xx) {
             uint32_t pat = 0;
-            if (gdiRopUsesPattern(idx) && !dcBrushPixel(dc, b, xx - dc->origin.x, yy - dc->origin.y, &pat)) pat = 0;
+            if (gdiRopUsesPattern(idx) &&
+                !dcBrushPixel(dc, b, xx - dc->origin.x, yy - dc->origin.y, &pat))
+                pat = 0;
             if (p.s->bpp <= 8) {
                 uint32_t mask = (1u << p.s->bpp) - 1;
                 uint32_t pi = surfaceNearest(p.s, pat), d = surfaceGetRaw(p.s, xx, yy);
@@ -638,11 +697,13 @@ BOOL FloodFill(HDC hdc, int x, int y, COLORREF color) {
         POINT q = stack.back();
         stack.pop_back();
         if (!inClip(p, q.x, q.y)) continue;
-        size_t k = static_cast<size_t>(q.y - p.clip.top) * static_cast<size_t>(w) + static_cast<size_t>(q.x - p.clip.left);
+        size_t k = static_cast<size_t>(q.y - p.clip.top) * static_cast<size_t>(w) +
+                   static_cast<size_t>(q.x - p.clip.left);
         if (seen[k] || surfaceGet(p.s, q.x, q.y) == border) continue;
         seen[k] = 1;
         uint32_t c = 0;
-        if (dcBrushPixel(dc, dc->st.brush, q.x - dc->origin.x, q.y - dc->origin.y, &c)) plotRop(p, q.x, q.y, c, R2_COPYPEN);
+        if (dcBrushPixel(dc, dc->st.brush, q.x - dc->origin.x, q.y - dc->origin.y, &c))
+            plotRop(p, q.x, q.y, c, R2_COPYPEN);
         stack.push_back({q.x + 1, q.y});
         stack.push_back({q.x - 1, q.y});
         stack.push_back({q.x, q.y + 1});

@@ -47,12 +47,13 @@ constexpr FaceMap kFaceMap[] = {
     {"Terminal", "DejaVu Sans Mono", 0},
 };
 
-constexpr uint16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr uint16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-bool findFile(const std::string& family, int32_t weight, bool italic, std::string* path, int* index, std::string* got) {
+bool findFile(const std::string& family, int32_t weight, bool italic, std::string* path, int* index,
+              std::string* got) {
     static bool ready = [] {
         if (!FcInit()) return false;
         atexit(FcFini);  // fontconfig's caches go at exit
@@ -78,13 +79,16 @@ bool findFile(const std::string& family, int32_t weight, bool italic, std::strin
         *path = reinterpret_cast<const char*>(file);
         FcPatternGetInteger(m, FC_INDEX, 0, &idx);
         *index = idx;
-        if (FcPatternGetString(m, FC_FAMILY, 0, &fam) == FcResultMatch) *got = reinterpret_cast<const char*>(fam);
+        if (FcPatternGetString(m, FC_FAMILY, 0, &fam) == FcResultMatch)
+            *got = reinterpret_cast<const char*>(fam);
     }
     FcPatternDestroy(m);
     return ok;
 }
 
-int32_t roundDiv(int64_t a, int64_t b) { return static_cast<int32_t>((a + b / 2) / b); }
+int32_t roundDiv(int64_t a, int64_t b) {
+    return static_cast<int32_t>((a + b / 2) / b);
+}
 
 }  // namespace
 
@@ -93,7 +97,9 @@ FT_Library fontLibrary() {
     return gLib;
 }
 
-uint32_t fontCp1252(uint8_t code) { return code >= 0x80 && code < 0xA0 ? kCp1252High[code - 0x80] : code; }
+uint32_t fontCp1252(uint8_t code) {
+    return code >= 0x80 && code < 0xA0 ? kCp1252High[code - 0x80] : code;
+}
 
 std::string fontMapFace(const char* face, int32_t* weightBoost) {
     *weightBoost = 0;
@@ -115,8 +121,9 @@ FontFace* fontResolve(const LOGFONT& lf) {
     bool italic = lf.lfItalic != 0;
     int32_t lh = lf.lfHeight == 0 ? 16 : lf.lfHeight;
     for (auto& f : gFaces) {
-        if (f->family == family && f->weight == weight && f->italic == italic && f->underline == (lf.lfUnderline != 0) &&
-            f->strikeOut == (lf.lfStrikeOut != 0) && (lh < 0 ? f->ppem == -lh : f->height == lh))
+        if (f->family == family && f->weight == weight && f->italic == italic &&
+            f->underline == (lf.lfUnderline != 0) && f->strikeOut == (lf.lfStrikeOut != 0) &&
+            (lh < 0 ? f->ppem == -lh : f->height == lh))
             return f.get();
     }
     std::string path, got;
@@ -135,7 +142,8 @@ FontFace* fontResolve(const LOGFONT& lf) {
     f->underline = lf.lfUnderline != 0;
     f->strikeOut = lf.lfStrikeOut != 0;
     FT_ULong len = 0;
-    f->truetype = FT_IS_SFNT(face) && FT_Load_Sfnt_Table(face, TTAG_glyf, 0, nullptr, &len) == 0 && len > 0;
+    f->truetype =
+        FT_IS_SFNT(face) && FT_Load_Sfnt_Table(face, TTAG_glyf, 0, nullptr, &len) == 0 && len > 0;
     f->fixedPitch = FT_IS_FIXED_WIDTH(face);
     f->emboldenSynth = weight >= 600 && !(face->style_flags & FT_STYLE_FLAG_BOLD);
     int32_t upem = face->units_per_EM ? face->units_per_EM : 2048;
@@ -146,8 +154,10 @@ FontFace* fontResolve(const LOGFONT& lf) {
         winAsc = upem * 4 / 5;
         winDesc = upem / 5;
     }
-    if (lh < 0) f->ppem = -lh;
-    else f->ppem = std::max(1, roundDiv(static_cast<int64_t>(lh) * upem, winAsc + winDesc));
+    if (lh < 0)
+        f->ppem = -lh;
+    else
+        f->ppem = std::max(1, roundDiv(static_cast<int64_t>(lh) * upem, winAsc + winDesc));
     f->ppem = std::clamp(f->ppem, 1, 2048);
     f->ascent = roundDiv(static_cast<int64_t>(winAsc) * f->ppem, upem);
     f->descent = roundDiv(static_cast<int64_t>(winDesc) * f->ppem, upem);
@@ -159,8 +169,9 @@ FontFace* fontResolve(const LOGFONT& lf) {
         int32_t ext = hhea->Ascender - hhea->Descender + hhea->Line_Gap - (winAsc + winDesc);
         f->externalLeading = std::max(0, roundDiv(static_cast<int64_t>(ext) * f->ppem, upem));
     }
-    f->avgWidth = os2 && os2->xAvgCharWidth ? roundDiv(static_cast<int64_t>(os2->xAvgCharWidth) * f->ppem, upem)
-                                            : f->ppem / 2;
+    f->avgWidth = os2 && os2->xAvgCharWidth
+                      ? roundDiv(static_cast<int64_t>(os2->xAvgCharWidth) * f->ppem, upem)
+                      : f->ppem / 2;
     f->maxWidth = roundDiv(static_cast<int64_t>(face->max_advance_width) * f->ppem, upem);
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(f->ppem));
     gFaces.push_back(std::move(f));
@@ -209,9 +220,9 @@ HFONT CreateFontIndirect(const LOGFONT* lf) {
     return reinterpret_cast<HFONT>(static_cast<GdiObject*>(f));
 }
 
-HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
-                 DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
-                 DWORD pitchAndFamily, LPCSTR face) {
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                 DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                 DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCSTR face) {
     LOGFONT lf = {};
     lf.lfHeight = height;
     lf.lfWidth = width;
@@ -265,7 +276,8 @@ int EnumFontFamilies(HDC, LPCSTR family, FONTENUMPROC proc, LPARAM lParam) {
         snprintf(lf.lfFaceName, LF_FACESIZE, "%s", n.c_str());
         TEXTMETRIC tm = {};
         tm.tmHeight = 16;
-        tm.tmPitchAndFamily = static_cast<BYTE>(TMPF_TRUETYPE | TMPF_VECTOR | (mono ? 0 : TMPF_FIXED_PITCH));
+        tm.tmPitchAndFamily =
+            static_cast<BYTE>(TMPF_TRUETYPE | TMPF_VECTOR | (mono ? 0 : TMPF_FIXED_PITCH));
         last = proc(&lf, &tm, TRUETYPE_FONTTYPE, lParam);
         if (!last) break;
     }

@@ -19,7 +19,7 @@ struct GlyphImage {
 
 struct FontFace {
     FT_Face face = nullptr;
-    std::string family;     // the installed family used
+    std::string family;  // the installed family used
     std::string path;
     int32_t ppem = 0;
     int32_t ascent = 0, descent = 0, height = 0, internalLeading = 0, externalLeading = 0;

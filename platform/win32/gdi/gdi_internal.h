@@ -39,7 +39,9 @@ uint32_t surfaceGet(const Surface* s, int32_t x, int32_t y);
 void surfaceSet(Surface* s, int32_t x, int32_t y, uint32_t rgb);
 // The stored value (index for 1-8 bits) that shows rgb best.
 uint32_t surfaceNearest(const Surface* s, uint32_t rgb);
-inline int32_t surfaceStride(int32_t width, int32_t bpp) { return ((width * bpp + 31) / 32) * 4; }
+inline int32_t surfaceStride(int32_t width, int32_t bpp) {
+    return ((width * bpp + 31) / 32) * 4;
+}
 
 enum GdiKind : uint32_t {
     kGdiPen = OBJ_PEN,
@@ -109,9 +111,9 @@ struct Dc : GdiObject {
     Surface* surface = nullptr;
     HWND hwnd = nullptr;
     bool memory = false;
-    Bitmap* bitmap = nullptr;   // memory DCs
-    POINT origin = {0, 0};      // device (0,0) in surface coordinates
-    RECT visClip = {};          // surface coordinates
+    Bitmap* bitmap = nullptr;  // memory DCs
+    POINT origin = {0, 0};     // device (0,0) in surface coordinates
+    RECT visClip = {};         // surface coordinates
     DcState st = {};
     std::vector<DcState> saved;
 };
@@ -138,39 +140,57 @@ void surfaceSetRaw(Surface* s, int32_t x, int32_t y, uint32_t v);
 // ternary one of pattern, source and destination (the high word's index).
 inline uint32_t gdiRop2(int32_t mode, uint32_t p, uint32_t d) {
     switch (mode) {
-    case R2_COPYPEN: return p;
-    case R2_XORPEN: return p ^ d;
-    case R2_NOT: return ~d;
-    default: {
-        uint32_t code = static_cast<uint32_t>(mode - 1), out = 0;
-        for (uint32_t i = 0; i < 4; ++i)
-            if (code & (1u << i)) out |= ((i & 2) ? p : ~p) & ((i & 1) ? d : ~d);
-        return out;
-    }
+        case R2_COPYPEN:
+            return p;
+        case R2_XORPEN:
+            return p ^ d;
+        case R2_NOT:
+            return ~d;
+        default: {
+            uint32_t code = static_cast<uint32_t>(mode - 1), out = 0;
+            for (uint32_t i = 0; i < 4; ++i)
+                if (code & (1u << i)) out |= ((i & 2) ? p : ~p) & ((i & 1) ? d : ~d);
+            return out;
+        }
     }
 }
 inline uint32_t gdiRop3(uint32_t index, uint32_t p, uint32_t s, uint32_t d) {
     switch (index) {
-    case 0xCC: return s;
-    case 0xF0: return p;
-    case 0x00: return 0;
-    case 0xFF: return ~0u;
-    case 0x88: return s & d;
-    case 0xEE: return s | d;
-    case 0x66: return s ^ d;
-    case 0x55: return ~d;
-    case 0x5A: return p ^ d;
-    case 0x33: return ~s;
-    default: {
-        uint32_t out = 0;
-        for (uint32_t i = 0; i < 8; ++i)
-            if (index & (1u << i)) out |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
-        return out;
-    }
+        case 0xCC:
+            return s;
+        case 0xF0:
+            return p;
+        case 0x00:
+            return 0;
+        case 0xFF:
+            return ~0u;
+        case 0x88:
+            return s & d;
+        case 0xEE:
+            return s | d;
+        case 0x66:
+            return s ^ d;
+        case 0x55:
+            return ~d;
+        case 0x5A:
+            return p ^ d;
+        case 0x33:
+            return ~s;
+        default: {
+            uint32_t out = 0;
+            for (uint32_t i = 0; i < 8; ++i)
+                if (index & (1u << i))
+                    out |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+            return out;
+        }
     }
 }
-inline bool gdiRopUsesPattern(uint32_t index) { return ((index >> 4) & 0x0F) != (index & 0x0F); }
-inline bool gdiRopUsesSource(uint32_t index) { return ((index >> 2) & 0x33) != (index & 0x33); }
+inline bool gdiRopUsesPattern(uint32_t index) {
+    return ((index >> 4) & 0x0F) != (index & 0x0F);
+}
+inline bool gdiRopUsesSource(uint32_t index) {
+    return ((index >> 2) & 0x33) != (index & 0x33);
+}
 // Brush colour at a device point: false where a hatch leaves the pixel
 // alone (transparent background).
 bool dcBrushPixel(const Dc* dc, const Brush* b, int32_t x, int32_t y, uint32_t* rgb);

@@ -22,7 +22,9 @@ FIXED toFixed(int64_t v26_6) {
     return f;
 }
 
-int64_t fixedToInt(const FIXED& f) { return (static_cast<int64_t>(f.value) << 16) | f.fract; }
+int64_t fixedToInt(const FIXED& f) {
+    return (static_cast<int64_t>(f.value) << 16) | f.fract;
+}
 
 void appendBytes(std::vector<uint8_t>* out, const void* p, size_t n) {
     const auto* b = static_cast<const uint8_t*>(p);
@@ -86,15 +88,18 @@ void contourRecords(const FT_Vector* pts, const char* tags, int n, std::vector<u
 
 }  // namespace
 
-DWORD GetGlyphOutline(HDC hdc, UINT ch, UINT format, GLYPHMETRICS* metrics, DWORD size, LPVOID buffer,
-                      const MAT2* matrix) {
+DWORD GetGlyphOutline(HDC hdc, UINT ch, UINT format, GLYPHMETRICS* metrics, DWORD size,
+                      LPVOID buffer, const MAT2* matrix) {
     Dc* dc = dcFromHandle(hdc);
     if (!dc || !matrix) return GDI_ERROR;
     FontFace* f = fontOfDc(dc);
     if (!f) return GDI_ERROR;
     UINT kind = format & ~(GGO_GLYPH_INDEX | GGO_UNHINTED);
     bool unhinted = (format & GGO_UNHINTED) != 0;
-    FT_UInt gi = (format & GGO_GLYPH_INDEX) ? ch : FT_Get_Char_Index(f->face, ch < 256 ? fontCp1252(static_cast<uint8_t>(ch)) : ch);
+    FT_UInt gi =
+        (format & GGO_GLYPH_INDEX)
+            ? ch
+            : FT_Get_Char_Index(f->face, ch < 256 ? fontCp1252(static_cast<uint8_t>(ch)) : ch);
     if (kind == GGO_NATIVE && !f->truetype) return GDI_ERROR;
     if (kind == GGO_BEZIER && !f->truetype) return GDI_ERROR;
     FT_Set_Pixel_Sizes(f->face, 0, static_cast<FT_UInt>(f->ppem));
@@ -104,14 +109,17 @@ DWORD GetGlyphOutline(HDC hdc, UINT ch, UINT format, GLYPHMETRICS* metrics, DWOR
     if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return GDI_ERROR;
     FT_Outline* ol = &slot->outline;
     // The caller's 2 x 2 transform, in 16.16.
-    FT_Matrix m = {static_cast<FT_Fixed>(fixedToInt(matrix->eM11)), static_cast<FT_Fixed>(fixedToInt(matrix->eM21)),
-                   static_cast<FT_Fixed>(fixedToInt(matrix->eM12)), static_cast<FT_Fixed>(fixedToInt(matrix->eM22))};
+    FT_Matrix m = {static_cast<FT_Fixed>(fixedToInt(matrix->eM11)),
+                   static_cast<FT_Fixed>(fixedToInt(matrix->eM21)),
+                   static_cast<FT_Fixed>(fixedToInt(matrix->eM12)),
+                   static_cast<FT_Fixed>(fixedToInt(matrix->eM22))};
     bool identity = m.xx == 0x10000 && m.yy == 0x10000 && m.xy == 0 && m.yx == 0;
     if (!identity) FT_Outline_Transform(ol, &m);
     FT_BBox box;
     FT_Outline_Get_CBox(ol, &box);
     int32_t x0 = static_cast<int32_t>(box.xMin >> 6), y0 = static_cast<int32_t>(box.yMin >> 6);
-    int32_t x1 = static_cast<int32_t>((box.xMax + 63) >> 6), y1 = static_cast<int32_t>((box.yMax + 63) >> 6);
+    int32_t x1 = static_cast<int32_t>((box.xMax + 63) >> 6),
+            y1 = static_cast<int32_t>((box.yMax + 63) >> 6);
     GLYPHMETRICS gm = {};
     gm.gmBlackBoxX = static_cast<UINT>(std::max(1, x1 - x0));
     gm.gmBlackBoxY = static_cast<UINT>(std::max(1, y1 - y0));
@@ -122,39 +130,41 @@ DWORD GetGlyphOutline(HDC hdc, UINT ch, UINT format, GLYPHMETRICS* metrics, DWOR
     gm.gmCellIncY = static_cast<short>((adv.y + 32) >> 6);
     if (metrics) *metrics = gm;
     switch (kind) {
-    case GGO_METRICS: return 0;
-    case GGO_NATIVE: {
-        std::vector<uint8_t> out;
-        int first = 0;
-        for (int c = 0; c < ol->n_contours; ++c) {
-            int last = ol->contours[c];
-            contourRecords(ol->points + first, ol->tags + first, last - first + 1, &out);
-            first = last + 1;
+        case GGO_METRICS:
+            return 0;
+        case GGO_NATIVE: {
+            std::vector<uint8_t> out;
+            int first = 0;
+            for (int c = 0; c < ol->n_contours; ++c) {
+                int last = ol->contours[c];
+                contourRecords(ol->points + first, ol->tags + first, last - first + 1, &out);
+                first = last + 1;
+            }
+            if (!buffer || size == 0) return static_cast<DWORD>(out.size());
+            if (size < out.size()) return GDI_ERROR;
+            memcpy(buffer, out.data(), out.size());
+            return static_cast<DWORD>(out.size());
         }
-        if (!buffer || size == 0) return static_cast<DWORD>(out.size());
-        if (size < out.size()) return GDI_ERROR;
-        memcpy(buffer, out.data(), out.size());
-        return static_cast<DWORD>(out.size());
-    }
-    case GGO_BITMAP: {
-        DWORD stride = ((gm.gmBlackBoxX + 31) / 32) * 4;
-        DWORD need = stride * gm.gmBlackBoxY;
-        if (!buffer || size == 0) return need;
-        if (size < need) return GDI_ERROR;
-        FT_Bitmap bm;
-        FT_Bitmap_Init(&bm);
-        bm.width = gm.gmBlackBoxX;
-        bm.rows = gm.gmBlackBoxY;
-        bm.pitch = static_cast<int>(stride);
-        bm.pixel_mode = FT_PIXEL_MODE_MONO;
-        bm.num_grays = 2;
-        memset(buffer, 0, need);
-        bm.buffer = static_cast<unsigned char*>(buffer);
-        FT_Outline_Translate(ol, -static_cast<FT_Pos>(x0) * 64, -static_cast<FT_Pos>(y0) * 64);
-        FT_Outline_Get_Bitmap(fontLibrary(), ol, &bm);
-        // FreeType fills rows from the top when the pitch is positive.
-        return need;
-    }
-    default: return GDI_ERROR;
+        case GGO_BITMAP: {
+            DWORD stride = ((gm.gmBlackBoxX + 31) / 32) * 4;
+            DWORD need = stride * gm.gmBlackBoxY;
+            if (!buffer || size == 0) return need;
+            if (size < need) return GDI_ERROR;
+            FT_Bitmap bm;
+            FT_Bitmap_Init(&bm);
+            bm.width = gm.gmBlackBoxX;
+            bm.rows = gm.gmBlackBoxY;
+            bm.pitch = static_cast<int>(stride);
+            bm.pixel_mode = FT_PIXEL_MODE_MONO;
+            bm.num_grays = 2;
+            memset(buffer, 0, need);
+            bm.buffer = static_cast<unsigned char*>(buffer);
+            FT_Outline_Translate(ol, -static_cast<FT_Pos>(x0) * 64, -static_cast<FT_Pos>(y0) * 64);
+            FT_Outline_Get_Bitmap(fontLibrary(), ol, &bm);
+            // FreeType fills rows from the top when the pitch is positive.
+            return need;
+        }
+        default:
+            return GDI_ERROR;
     }
 }

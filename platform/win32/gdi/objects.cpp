@@ -111,7 +111,9 @@ void gdiRegisterObject(GdiObject* o, uint32_t kind) {
     makeStock();
     add(o, kind);
 }
-void gdiForgetObject(GdiObject* o) { gLive.erase(o); }
+void gdiForgetObject(GdiObject* o) {
+    gLive.erase(o);
+}
 Bitmap* gdiStockBitmap() {
     makeStock();
     return gStockBitmap;
@@ -133,7 +135,8 @@ HPEN CreatePen(int style, int width, COLORREF color) {
 }
 
 HPEN CreatePenIndirect(const LOGPEN* lp) {
-    return lp ? CreatePen(static_cast<int>(lp->lopnStyle), lp->lopnWidth.x, lp->lopnColor) : nullptr;
+    return lp ? CreatePen(static_cast<int>(lp->lopnStyle), lp->lopnWidth.x, lp->lopnColor)
+              : nullptr;
 }
 
 HBRUSH CreateSolidBrush(COLORREF color) {
@@ -172,31 +175,44 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
 HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
     if (!lb) return nullptr;
     switch (lb->lbStyle) {
-    case BS_SOLID: return CreateSolidBrush(lb->lbColor);
-    case BS_NULL: return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-    case BS_HATCHED: return CreateHatchBrush(static_cast<int>(lb->lbHatch), lb->lbColor);
-    case BS_PATTERN: return CreatePatternBrush(reinterpret_cast<HBITMAP>(lb->lbHatch));
-    case BS_DIBPATTERN: return CreateDIBPatternBrushPt(reinterpret_cast<const void*>(lb->lbHatch), lb->lbColor);
-    default: return nullptr;
+        case BS_SOLID:
+            return CreateSolidBrush(lb->lbColor);
+        case BS_NULL:
+            return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+        case BS_HATCHED:
+            return CreateHatchBrush(static_cast<int>(lb->lbHatch), lb->lbColor);
+        case BS_PATTERN:
+            return CreatePatternBrush(reinterpret_cast<HBITMAP>(lb->lbHatch));
+        case BS_DIBPATTERN:
+            return CreateDIBPatternBrushPt(reinterpret_cast<const void*>(lb->lbHatch), lb->lbColor);
+        default:
+            return nullptr;
     }
 }
 
-BOOL UnrealizeObject(HGDIOBJ obj) { return live(obj) ? TRUE : FALSE; }
+BOOL UnrealizeObject(HGDIOBJ obj) {
+    return live(obj) ? TRUE : FALSE;
+}
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {
     makeStock();
     auto* r = add(new Region(), kGdiRegion);
-    r->box = {std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+    r->box = {std::min(left, right), std::min(top, bottom), std::max(left, right),
+              std::max(top, bottom)};
     return reinterpret_cast<HRGN>(static_cast<GdiObject*>(r));
 }
-HRGN CreateRectRgnIndirect(const RECT* rc) { return rc ? CreateRectRgn(rc->left, rc->top, rc->right, rc->bottom) : nullptr; }
+HRGN CreateRectRgnIndirect(const RECT* rc) {
+    return rc ? CreateRectRgn(rc->left, rc->top, rc->right, rc->bottom) : nullptr;
+}
 
 namespace {
 Region* rgn(HRGN h) {
     GdiObject* o = live(h);
     return o && o->kind == kGdiRegion ? static_cast<Region*>(o) : nullptr;
 }
-int rgnKind(const RECT& r) { return (r.right <= r.left || r.bottom <= r.top) ? NULLREGION : SIMPLEREGION; }
+int rgnKind(const RECT& r) {
+    return (r.right <= r.left || r.bottom <= r.top) ? NULLREGION : SIMPLEREGION;
+}
 }  // namespace
 
 int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {
@@ -204,31 +220,36 @@ int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {
     if (!d || !ra) return RGN_ERROR;
     RECT out = ra->box;
     switch (mode) {
-    case RGN_COPY: break;
-    case RGN_AND:
-        if (!rb) return RGN_ERROR;
-        if (out.right > out.left && rb->box.right > rb->box.left) {
-            out = {std::max(out.left, rb->box.left), std::max(out.top, rb->box.top), std::min(out.right, rb->box.right),
-                   std::min(out.bottom, rb->box.bottom)};
-            if (out.right <= out.left || out.bottom <= out.top) out = {0, 0, 0, 0};
-        } else {
-            out = {0, 0, 0, 0};
-        }
-        break;
-    case RGN_OR:
-    case RGN_XOR:
-        // Rectangular regions only: the union's bounding box.
-        if (!rb) return RGN_ERROR;
-        if (rb->box.right > rb->box.left && rb->box.bottom > rb->box.top) {
-            if (out.right <= out.left) out = rb->box;
-            else out = {std::min(out.left, rb->box.left), std::min(out.top, rb->box.top),
-                        std::max(out.right, rb->box.right), std::max(out.bottom, rb->box.bottom)};
-        }
-        break;
-    case RGN_DIFF:
-        if (!rb) return RGN_ERROR;
-        break;
-    default: return RGN_ERROR;
+        case RGN_COPY:
+            break;
+        case RGN_AND:
+            if (!rb) return RGN_ERROR;
+            if (out.right > out.left && rb->box.right > rb->box.left) {
+                out = {std::max(out.left, rb->box.left), std::max(out.top, rb->box.top),
+                       std::min(out.right, rb->box.right), std::min(out.bottom, rb->box.bottom)};
+                if (out.right <= out.left || out.bottom <= out.top) out = {0, 0, 0, 0};
+            } else {
+                out = {0, 0, 0, 0};
+            }
+            break;
+        case RGN_OR:
+        case RGN_XOR:
+            // Rectangular regions only: the union's bounding box.
+            if (!rb) return RGN_ERROR;
+            if (rb->box.right > rb->box.left && rb->box.bottom > rb->box.top) {
+                if (out.right <= out.left)
+                    out = rb->box;
+                else
+                    out = {std::min(out.left, rb->box.left), std::min(out.top, rb->box.top),
+                           std::max(out.right, rb->box.right),
+                           std::max(out.bottom, rb->box.bottom)};
+            }
+            break;
+        case RGN_DIFF:
+            if (!rb) return RGN_ERROR;
+            break;
+        default:
+            return RGN_ERROR;
     }
     d->box = out;
     return rgnKind(out);
@@ -268,12 +289,23 @@ BOOL DeleteObject(HGDIOBJ obj) {
     }
     gLive.erase(o);
     switch (o->kind) {
-    case kGdiPen: delete static_cast<Pen*>(o); break;
-    case kGdiBrush: delete static_cast<Brush*>(o); break;
-    case kGdiPalette: delete static_cast<Palette*>(o); break;
-    case kGdiFont: delete static_cast<Font*>(o); break;
-    case kGdiRegion: delete static_cast<Region*>(o); break;
-    default: break;
+        case kGdiPen:
+            delete static_cast<Pen*>(o);
+            break;
+        case kGdiBrush:
+            delete static_cast<Brush*>(o);
+            break;
+        case kGdiPalette:
+            delete static_cast<Palette*>(o);
+            break;
+        case kGdiFont:
+            delete static_cast<Font*>(o);
+            break;
+        case kGdiRegion:
+            delete static_cast<Region*>(o);
+            break;
+        default:
+            break;
     }
     return TRUE;
 }
@@ -289,55 +321,69 @@ int GetObject(HGDIOBJ obj, int size, LPVOID out) {
     GdiObject* o = live(obj);
     if (!o) return 0;
     switch (o->kind) {
-    case kGdiPen: {
-        auto* p = static_cast<Pen*>(o);
-        LOGPEN lp = {static_cast<UINT>(p->style), {p->width, 0}, p->color};
-        if (!out) return sizeof lp;
-        if (size < static_cast<int>(sizeof lp)) return 0;
-        memcpy(out, &lp, sizeof lp);
-        return sizeof lp;
-    }
-    case kGdiBrush: {
-        auto* b = static_cast<Brush*>(o);
-        LOGBRUSH lb = {static_cast<UINT>(b->style), b->color, static_cast<ULONG_PTR>(b->hatch)};
-        if (!out) return sizeof lb;
-        if (size < static_cast<int>(sizeof lb)) return 0;
-        memcpy(out, &lb, sizeof lb);
-        return sizeof lb;
-    }
-    case kGdiFont: {
-        auto* f = static_cast<Font*>(o);
-        if (!out) return sizeof(LOGFONT);
-        int n = std::min(size, static_cast<int>(sizeof(LOGFONT)));
-        memcpy(out, &f->lf, static_cast<size_t>(n));
-        return n;
-    }
-    case kGdiPalette: {
-        auto* p = static_cast<Palette*>(o);
-        if (size < 2 || !out) return 2;
-        *static_cast<WORD*>(out) = static_cast<WORD>(p->entries.size());
-        return 2;
-    }
-    case kGdiBitmap: {
-        auto* b = static_cast<Bitmap*>(o);
-        const Surface* s = b->surface;
-        BITMAP bm = {0, s->width, s->height, b->dibSection ? s->stride : ((s->width * s->bpp + 15) / 16) * 2, 1,
-                     static_cast<WORD>(s->bpp), b->dibSection ? s->bits : nullptr};
-        if (!out) return b->dibSection ? sizeof(DIBSECTION) : sizeof(BITMAP);
-        if (b->dibSection && size >= static_cast<int>(sizeof(DIBSECTION))) {
-            DIBSECTION ds = {};
-            ds.dsBm = bm;
-            ds.dsBmih = {sizeof(BITMAPINFOHEADER), s->width, s->topDown ? -s->height : s->height, 1,
-                         static_cast<WORD>(s->bpp), BI_RGB, static_cast<DWORD>(s->stride * s->height), 0, 0,
-                         static_cast<DWORD>(s->bpp <= 8 ? s->nColors : 0), 0};
-            memcpy(out, &ds, sizeof ds);
-            return sizeof ds;
+        case kGdiPen: {
+            auto* p = static_cast<Pen*>(o);
+            LOGPEN lp = {static_cast<UINT>(p->style), {p->width, 0}, p->color};
+            if (!out) return sizeof lp;
+            if (size < static_cast<int>(sizeof lp)) return 0;
+            memcpy(out, &lp, sizeof lp);
+            return sizeof lp;
         }
-        if (size < static_cast<int>(sizeof bm)) return 0;
-        memcpy(out, &bm, sizeof bm);
-        return sizeof bm;
-    }
-    default: return 0;
+        case kGdiBrush: {
+            auto* b = static_cast<Brush*>(o);
+            LOGBRUSH lb = {static_cast<UINT>(b->style), b->color, static_cast<ULONG_PTR>(b->hatch)};
+            if (!out) return sizeof lb;
+            if (size < static_cast<int>(sizeof lb)) return 0;
+            memcpy(out, &lb, sizeof lb);
+            return sizeof lb;
+        }
+        case kGdiFont: {
+            auto* f = static_cast<Font*>(o);
+            if (!out) return sizeof(LOGFONT);
+            int n = std::min(size, static_cast<int>(sizeof(LOGFONT)));
+            memcpy(out, &f->lf, static_cast<size_t>(n));
+            return n;
+        }
+        case kGdiPalette: {
+            auto* p = static_cast<Palette*>(o);
+            if (size < 2 || !out) return 2;
+            *static_cast<WORD*>(out) = static_cast<WORD>(p->entries.size());
+            return 2;
+        }
+        case kGdiBitmap: {
+            auto* b = static_cast<Bitmap*>(o);
+            const Surface* s = b->surface;
+            BITMAP bm = {0,
+                         s->width,
+                         s->height,
+                         b->dibSection ? s->stride : ((s->width * s->bpp + 15) / 16) * 2,
+                         1,
+                         static_cast<WORD>(s->bpp),
+                         b->dibSection ? s->bits : nullptr};
+            if (!out) return b->dibSection ? sizeof(DIBSECTION) : sizeof(BITMAP);
+            if (b->dibSection && size >= static_cast<int>(sizeof(DIBSECTION))) {
+                DIBSECTION ds = {};
+                ds.dsBm = bm;
+                ds.dsBmih = {sizeof(BITMAPINFOHEADER),
+                             s->width,
+                             s->topDown ? -s->height : s->height,
+                             1,
+                             static_cast<WORD>(s->bpp),
+                             BI_RGB,
+                             static_cast<DWORD>(s->stride * s->height),
+                             0,
+                             0,
+                             static_cast<DWORD>(s->bpp <= 8 ? s->nColors : 0),
+                             0};
+                memcpy(out, &ds, sizeof ds);
+                return sizeof ds;
+            }
+            if (size < static_cast<int>(sizeof bm)) return 0;
+            memcpy(out, &bm, sizeof bm);
+            return sizeof bm;
+        }
+        default:
+            return 0;
     }
 }
 
@@ -346,39 +392,40 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
     GdiObject* o = live(obj);
     if (!dc || !o) return nullptr;
     switch (o->kind) {
-    case kGdiPen: {
-        Pen* old = dc->st.pen;
-        dc->st.pen = static_cast<Pen*>(o);
-        return old;
-    }
-    case kGdiBrush: {
-        Brush* old = dc->st.brush;
-        dc->st.brush = static_cast<Brush*>(o);
-        return old;
-    }
-    case kGdiFont: {
-        Font* old = dc->st.font;
-        dc->st.font = static_cast<Font*>(o);
-        return old;
-    }
-    case kGdiRegion: {
-        int r = SelectClipRgn(hdc, static_cast<HRGN>(obj));
-        return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(r));
-    }
-    case kGdiBitmap: {
-        if (!dc->memory) return nullptr;
-        auto* b = static_cast<Bitmap*>(o);
-        if (b->selectedIn && b->selectedIn != hdc && !b->stock) return nullptr;
-        Bitmap* old = dc->bitmap;
-        if (old && !old->stock) old->selectedIn = nullptr;
-        dc->bitmap = b;
-        if (!b->stock) b->selectedIn = hdc;
-        dc->surface = b->surface;
-        dc->visClip = {0, 0, b->surface->width, b->surface->height};
-        dc->st.hasUserClip = false;
-        return old;
-    }
-    default: return nullptr;
+        case kGdiPen: {
+            Pen* old = dc->st.pen;
+            dc->st.pen = static_cast<Pen*>(o);
+            return old;
+        }
+        case kGdiBrush: {
+            Brush* old = dc->st.brush;
+            dc->st.brush = static_cast<Brush*>(o);
+            return old;
+        }
+        case kGdiFont: {
+            Font* old = dc->st.font;
+            dc->st.font = static_cast<Font*>(o);
+            return old;
+        }
+        case kGdiRegion: {
+            int r = SelectClipRgn(hdc, static_cast<HRGN>(obj));
+            return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(r));
+        }
+        case kGdiBitmap: {
+            if (!dc->memory) return nullptr;
+            auto* b = static_cast<Bitmap*>(o);
+            if (b->selectedIn && b->selectedIn != hdc && !b->stock) return nullptr;
+            Bitmap* old = dc->bitmap;
+            if (old && !old->stock) old->selectedIn = nullptr;
+            dc->bitmap = b;
+            if (!b->stock) b->selectedIn = hdc;
+            dc->surface = b->surface;
+            dc->visClip = {0, 0, b->surface->width, b->surface->height};
+            dc->st.hasUserClip = false;
+            return old;
+        }
+        default:
+            return nullptr;
     }
 }
 
@@ -386,12 +433,18 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
     Dc* dc = dcFromHandle(hdc);
     if (!dc) return nullptr;
     switch (type) {
-    case OBJ_PEN: return dc->st.pen;
-    case OBJ_BRUSH: return dc->st.brush;
-    case OBJ_FONT: return dc->st.font;
-    case OBJ_PAL: return dc->st.palette;
-    case OBJ_BITMAP: return dc->bitmap;
-    default: return nullptr;
+        case OBJ_PEN:
+            return dc->st.pen;
+        case OBJ_BRUSH:
+            return dc->st.brush;
+        case OBJ_FONT:
+            return dc->st.font;
+        case OBJ_PAL:
+            return dc->st.palette;
+        case OBJ_BITMAP:
+            return dc->bitmap;
+        default:
+            return nullptr;
     }
 }
 

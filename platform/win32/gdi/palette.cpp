@@ -28,7 +28,9 @@ void initSystem() {
     for (int r = 0; r < 6; ++r)
         for (int g = 0; g < 6; ++g)
             for (int b = 0; b < 6; ++b)
-                if (k < 246) gSystem[k++] = {static_cast<BYTE>(r * 51), static_cast<BYTE>(g * 51), static_cast<BYTE>(b * 51), 0};
+                if (k < 246)
+                    gSystem[k++] = {static_cast<BYTE>(r * 51), static_cast<BYTE>(g * 51),
+                                    static_cast<BYTE>(b * 51), 0};
 }
 
 uint32_t nearestIn(const PALETTEENTRY* e, size_t n, uint32_t rgb) {
@@ -52,7 +54,8 @@ uint32_t nearestIn(const PALETTEENTRY* e, size_t n, uint32_t rgb) {
 uint32_t gdiQuantize(uint32_t rgb) {
     initSystem();
     const PALETTEENTRY& e = gSystem[nearestIn(gSystem, 256, rgb)];
-    return (static_cast<uint32_t>(e.peRed) << 16) | (static_cast<uint32_t>(e.peGreen) << 8) | e.peBlue;
+    return (static_cast<uint32_t>(e.peRed) << 16) | (static_cast<uint32_t>(e.peGreen) << 8) |
+           e.peBlue;
 }
 
 HPALETTE CreatePalette(const LOGPALETTE* lp) {
@@ -117,8 +120,8 @@ UINT RealizePalette(HDC hdc) {
         if (!(e.peFlags & PC_NOCOLLAPSE)) {
             bool found = false;
             for (int i = 0; i < 256 && !found; ++i)
-                found = (i < 10 || i >= 246) && gSystem[i].peRed == e.peRed && gSystem[i].peGreen == e.peGreen &&
-                        gSystem[i].peBlue == e.peBlue;
+                found = (i < 10 || i >= 246) && gSystem[i].peRed == e.peRed &&
+                        gSystem[i].peGreen == e.peGreen && gSystem[i].peBlue == e.peBlue;
             if (found) continue;
         }
         if (slot >= 246) break;
@@ -152,5 +155,9 @@ UINT GetSystemPaletteEntries(HDC, UINT start, UINT count, PALETTEENTRY* entries)
     return n;
 }
 
-UINT GetSystemPaletteUse(HDC) { return SYSPAL_STATIC; }
-UINT SetSystemPaletteUse(HDC, UINT) { return SYSPAL_STATIC; }
+UINT GetSystemPaletteUse(HDC) {
+    return SYSPAL_STATIC;
+}
+UINT SetSystemPaletteUse(HDC, UINT) {
+    return SYSPAL_STATIC;
+}

@@ -14,7 +14,8 @@ Surface* surfaceCreate(int32_t width, int32_t height, int32_t bpp, bool topDown)
     s->bpp = bpp;
     s->stride = surfaceStride(width, bpp);
     s->topDown = topDown;
-    s->bits = static_cast<uint8_t*>(calloc(static_cast<size_t>(s->stride) * static_cast<size_t>(height), 1));
+    s->bits = static_cast<uint8_t*>(
+        calloc(static_cast<size_t>(s->stride) * static_cast<size_t>(height), 1));
     if (!s->bits) {
         delete s;
         return nullptr;
@@ -35,7 +36,8 @@ void surfaceFree(Surface* s) {
 void surfaceResize(Surface* s, int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) return;
     int32_t stride = surfaceStride(width, s->bpp);
-    auto* bits = static_cast<uint8_t*>(calloc(static_cast<size_t>(stride) * static_cast<size_t>(height), 1));
+    auto* bits =
+        static_cast<uint8_t*>(calloc(static_cast<size_t>(stride) * static_cast<size_t>(height), 1));
     if (!bits) return;
     int32_t rows = height < s->height ? height : s->height;
     int32_t bytes = stride < s->stride ? stride : s->stride;
@@ -54,27 +56,31 @@ void surfaceResize(Surface* s, int32_t width, int32_t height) {
 uint32_t surfaceGet(const Surface* s, int32_t x, int32_t y) {
     const uint8_t* row = surfaceRow(s, y);
     switch (s->bpp) {
-    case 32: {
-        const uint8_t* p = row + x * 4;
-        return (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[0];
-    }
-    case 24: {
-        const uint8_t* p = row + x * 3;
-        return (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[0];
-    }
-    case 16: {
-        uint16_t v = static_cast<uint16_t>(row[x * 2] | (row[x * 2 + 1] << 8));
-        uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
-        return ((r << 3 | r >> 2) << 16) | ((g << 3 | g >> 2) << 8) | (b << 3 | b >> 2);
-    }
-    default: {
-        uint32_t idx;
-        if (s->bpp == 8) idx = row[x];
-        else if (s->bpp == 4) idx = (x & 1) ? (row[x >> 1] & 15) : (row[x >> 1] >> 4);
-        else idx = (row[x >> 3] >> (7 - (x & 7))) & 1;
-        const RGBQUAD& q = s->colors[idx];
-        return (static_cast<uint32_t>(q.rgbRed) << 16) | (static_cast<uint32_t>(q.rgbGreen) << 8) | q.rgbBlue;
-    }
+        case 32: {
+            const uint8_t* p = row + x * 4;
+            return (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[0];
+        }
+        case 24: {
+            const uint8_t* p = row + x * 3;
+            return (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[0];
+        }
+        case 16: {
+            uint16_t v = static_cast<uint16_t>(row[x * 2] | (row[x * 2 + 1] << 8));
+            uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+            return ((r << 3 | r >> 2) << 16) | ((g << 3 | g >> 2) << 8) | (b << 3 | b >> 2);
+        }
+        default: {
+            uint32_t idx;
+            if (s->bpp == 8)
+                idx = row[x];
+            else if (s->bpp == 4)
+                idx = (x & 1) ? (row[x >> 1] & 15) : (row[x >> 1] >> 4);
+            else
+                idx = (row[x >> 3] >> (7 - (x & 7))) & 1;
+            const RGBQUAD& q = s->colors[idx];
+            return (static_cast<uint32_t>(q.rgbRed) << 16) |
+                   (static_cast<uint32_t>(q.rgbGreen) << 8) | q.rgbBlue;
+        }
     }
 }
 
@@ -99,49 +105,59 @@ uint32_t surfaceNearest(const Surface* s, uint32_t rgb) {
 void surfaceSetRaw(Surface* s, int32_t x, int32_t y, uint32_t v) {
     uint8_t* row = surfaceRow(s, y);
     switch (s->bpp) {
-    case 32: {
-        uint8_t* p = row + x * 4;
-        p[0] = static_cast<uint8_t>(v);
-        p[1] = static_cast<uint8_t>(v >> 8);
-        p[2] = static_cast<uint8_t>(v >> 16);
-        p[3] = 0;
-        break;
-    }
-    case 24: {
-        uint8_t* p = row + x * 3;
-        p[0] = static_cast<uint8_t>(v);
-        p[1] = static_cast<uint8_t>(v >> 8);
-        p[2] = static_cast<uint8_t>(v >> 16);
-        break;
-    }
-    case 16: {
-        uint16_t w = static_cast<uint16_t>((((v >> 19) & 31) << 10) | (((v >> 11) & 31) << 5) | ((v >> 3) & 31));
-        row[x * 2] = static_cast<uint8_t>(w);
-        row[x * 2 + 1] = static_cast<uint8_t>(w >> 8);
-        break;
-    }
-    case 8: row[x] = static_cast<uint8_t>(v); break;
-    case 4: {
-        uint8_t& b = row[x >> 1];
-        b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | (v & 15)) : static_cast<uint8_t>((b & 0x0F) | ((v & 15) << 4));
-        break;
-    }
-    default: {
-        uint8_t& b = row[x >> 3];
-        uint8_t m = static_cast<uint8_t>(0x80 >> (x & 7));
-        b = (v & 1) ? static_cast<uint8_t>(b | m) : static_cast<uint8_t>(b & ~m);
-        break;
-    }
+        case 32: {
+            uint8_t* p = row + x * 4;
+            p[0] = static_cast<uint8_t>(v);
+            p[1] = static_cast<uint8_t>(v >> 8);
+            p[2] = static_cast<uint8_t>(v >> 16);
+            p[3] = 0;
+            break;
+        }
+        case 24: {
+            uint8_t* p = row + x * 3;
+            p[0] = static_cast<uint8_t>(v);
+            p[1] = static_cast<uint8_t>(v >> 8);
+            p[2] = static_cast<uint8_t>(v >> 16);
+            break;
+        }
+        case 16: {
+            uint16_t w = static_cast<uint16_t>((((v >> 19) & 31) << 10) | (((v >> 11) & 31) << 5) |
+                                               ((v >> 3) & 31));
+            row[x * 2] = static_cast<uint8_t>(w);
+            row[x * 2 + 1] = static_cast<uint8_t>(w >> 8);
+            break;
+        }
+        case 8:
+            row[x] = static_cast<uint8_t>(v);
+            break;
+        case 4: {
+            uint8_t& b = row[x >> 1];
+            b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | (v & 15))
+                        : static_cast<uint8_t>((b & 0x0F) | ((v & 15) << 4));
+            break;
+        }
+        default: {
+            uint8_t& b = row[x >> 3];
+            uint8_t m = static_cast<uint8_t>(0x80 >> (x & 7));
+            b = (v & 1) ? static_cast<uint8_t>(b | m) : static_cast<uint8_t>(b & ~m);
+            break;
+        }
     }
 }
 
 uint32_t surfaceGetRaw(const Surface* s, int32_t x, int32_t y) {
     const uint8_t* row = surfaceRow(s, y);
     switch (s->bpp) {
-    case 32: case 24: case 16: return surfaceGet(s, x, y);
-    case 8: return row[x];
-    case 4: return (x & 1) ? (row[x >> 1] & 15) : (row[x >> 1] >> 4);
-    default: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+        case 32:
+        case 24:
+        case 16:
+            return surfaceGet(s, x, y);
+        case 8:
+            return row[x];
+        case 4:
+            return (x & 1) ? (row[x >> 1] & 15) : (row[x >> 1] >> 4);
+        default:
+            return (row[x >> 3] >> (7 - (x & 7))) & 1;
     }
 }
 

@@ -19,8 +19,8 @@ int32_t textWidth(FontFace* f, const char* s, int n, int extra) {
 }
 
 // Draws glyphs with their cell's top left at surface point (x, y).
-void drawGlyphs(Dc* dc, FontFace* f, int32_t x, int32_t y, const char* s, int n, const INT* dx, const RECT& clip,
-                int underlineFrom = -1) {
+void drawGlyphs(Dc* dc, FontFace* f, int32_t x, int32_t y, const char* s, int n, const INT* dx,
+                const RECT& clip, int underlineFrom = -1) {
     Surface* sf = dc->surface;
     uint32_t color = dcResolveColor(dc, dc->st.textColor);
     int32_t baseline = y + f->ascent;
@@ -41,19 +41,21 @@ void drawGlyphs(Dc* dc, FontFace* f, int32_t x, int32_t y, const char* s, int n,
         if (f->underline || i == underlineFrom) {
             int32_t uy = baseline + std::max(1, f->descent / 2);
             for (int32_t xx = pen; xx < pen + adv; ++xx)
-                if (xx >= clip.left && xx < clip.right && uy >= clip.top && uy < clip.bottom) surfaceSet(sf, xx, uy, color);
+                if (xx >= clip.left && xx < clip.right && uy >= clip.top && uy < clip.bottom)
+                    surfaceSet(sf, xx, uy, color);
         }
         if (f->strikeOut) {
             int32_t sy = baseline - f->ascent / 3;
             for (int32_t xx = pen; xx < pen + adv; ++xx)
-                if (xx >= clip.left && xx < clip.right && sy >= clip.top && sy < clip.bottom) surfaceSet(sf, xx, sy, color);
+                if (xx >= clip.left && xx < clip.right && sy >= clip.top && sy < clip.bottom)
+                    surfaceSet(sf, xx, sy, color);
         }
         pen += adv;
     }
 }
 
-bool extTextOut(Dc* dc, int x, int y, UINT options, const RECT* rect, const char* s, int n, const INT* dx,
-                int underlineAt = -1) {
+bool extTextOut(Dc* dc, int x, int y, UINT options, const RECT* rect, const char* s, int n,
+                const INT* dx, int underlineAt = -1) {
     FontFace* f = fontOfDc(dc);
     if (!f) return false;
     int ox = dc->origin.x + dc->st.viewportOrg.x - dc->st.windowOrg.x;
@@ -69,12 +71,17 @@ bool extTextOut(Dc* dc, int x, int y, UINT options, const RECT* rect, const char
         width = textWidth(f, s, n, dc->st.extra);
     int32_t left = x, top = y;
     int h = dc->st.textAlign & (TA_CENTER);
-    if (h == TA_CENTER) left = x - width / 2;
-    else if (h == TA_RIGHT) left = x - width;
+    if (h == TA_CENTER)
+        left = x - width / 2;
+    else if (h == TA_RIGHT)
+        left = x - width;
     int v = dc->st.textAlign & TA_BASELINE;
-    if (v == TA_BASELINE) top = y - f->ascent;
-    else if (v == TA_BOTTOM) top = y - f->height;
-    if (dc->st.textAlign & TA_UPDATECP) dc->st.cur.x = (h == TA_RIGHT) ? x - width : (h == TA_CENTER ? x : x + width);
+    if (v == TA_BASELINE)
+        top = y - f->ascent;
+    else if (v == TA_BOTTOM)
+        top = y - f->height;
+    if (dc->st.textAlign & TA_UPDATECP)
+        dc->st.cur.x = (h == TA_RIGHT) ? x - width : (h == TA_CENTER ? x : x + width);
     RECT clip = dcClip(dc);
     if (rect && (options & ETO_CLIPPED)) {
         RECT r = {rect->left + ox, rect->top + oy, rect->right + ox, rect->bottom + oy};
@@ -121,10 +128,14 @@ BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count) {
     return extTextOut(dc, x, y, 0, nullptr, text, count, nullptr) ? TRUE : FALSE;
 }
 
-BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const INT* dx) {
+BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
+                const INT* dx) {
     Dc* dc = dcFromHandle(hdc);
     if (!dc) return FALSE;
-    return extTextOut(dc, x, y, options, rect, text ? text : "", text ? static_cast<int>(count) : 0, dx) ? TRUE : FALSE;
+    return extTextOut(dc, x, y, options, rect, text ? text : "", text ? static_cast<int>(count) : 0,
+                      dx)
+               ? TRUE
+               : FALSE;
 }
 
 BOOL GetTextExtentPoint32(HDC hdc, LPCSTR text, int count, LPSIZE out) {
@@ -137,7 +148,9 @@ BOOL GetTextExtentPoint32(HDC hdc, LPCSTR text, int count, LPSIZE out) {
     return TRUE;
 }
 
-BOOL GetTextExtentPoint(HDC hdc, LPCSTR text, int count, LPSIZE out) { return GetTextExtentPoint32(hdc, text, count, out); }
+BOOL GetTextExtentPoint(HDC hdc, LPCSTR text, int count, LPSIZE out) {
+    return GetTextExtentPoint32(hdc, text, count, out);
+}
 
 BOOL GetTextMetrics(HDC hdc, LPTEXTMETRIC tm) {
     Dc* dc = dcFromHandle(hdc);
@@ -183,10 +196,13 @@ BOOL GetCharWidth32(HDC hdc, UINT first, UINT last, LPINT out) {
     if (!dc || !out || last < first || last > 255) return FALSE;
     FontFace* f = fontOfDc(dc);
     if (!f) return FALSE;
-    for (UINT c = first; c <= last; ++c) out[c - first] = fontGlyph(f, static_cast<uint8_t>(c)).advance;
+    for (UINT c = first; c <= last; ++c)
+        out[c - first] = fontGlyph(f, static_cast<uint8_t>(c)).advance;
     return TRUE;
 }
-BOOL GetCharWidth(HDC hdc, UINT first, UINT last, LPINT out) { return GetCharWidth32(hdc, first, last, out); }
+BOOL GetCharWidth(HDC hdc, UINT first, UINT last, LPINT out) {
+    return GetCharWidth32(hdc, first, last, out);
+}
 
 BOOL GetCharABCWidths(HDC hdc, UINT first, UINT last, ABC* out) {
     Dc* dc = dcFromHandle(hdc);
@@ -209,12 +225,16 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
     int extra = dc->st.extra;
     int lineH = f->height + ((format & DT_EXTERNALLEADING) ? f->externalLeading : 0);
     int maxW = rect->right - rect->left;
-    auto width = [&](const std::string& s) { return textWidth(f, s.data(), static_cast<int>(s.size()), extra); };
+    auto width = [&](const std::string& s) {
+        return textWidth(f, s.data(), static_cast<int>(s.size()), extra);
+    };
     if (format & DT_EXPANDTABS) {
         std::string t;
         for (char c : all) {
-            if (c == '\t') t.append(8, ' ');
-            else t.push_back(c);
+            if (c == '\t')
+                t.append(8, ' ');
+            else
+                t.push_back(c);
         }
         all = t;
     }
@@ -245,7 +265,8 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
                 while (true) {
                     std::string shown;
                     stripPrefix(rest, &shown);
-                    if ((format & DT_NOPREFIX ? width(rest) : width(shown)) <= maxW || rest.find(' ') == std::string::npos) {
+                    if ((format & DT_NOPREFIX ? width(rest) : width(shown)) <= maxW ||
+                        rest.find(' ') == std::string::npos) {
                         wrapped.push_back(rest);
                         break;
                     }
@@ -254,9 +275,14 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
                     for (size_t i = 0; i < rest.size(); ++i)
                         if (rest[i] == ' ') {
                             std::string head = rest.substr(0, i), hs;
-                            if (!(format & DT_NOPREFIX)) stripPrefix(head, &hs); else hs = head;
-                            if (width(hs) <= maxW) cut = i;
-                            else break;
+                            if (!(format & DT_NOPREFIX))
+                                stripPrefix(head, &hs);
+                            else
+                                hs = head;
+                            if (width(hs) <= maxW)
+                                cut = i;
+                            else
+                                break;
                         }
                     if (cut == std::string::npos) cut = rest.find(' ');
                     wrapped.push_back(rest.substr(0, cut));
@@ -274,7 +300,10 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
         int w = 0;
         for (const std::string& l : lines) {
             std::string s;
-            if (format & DT_NOPREFIX) s = l; else stripPrefix(l, &s);
+            if (format & DT_NOPREFIX)
+                s = l;
+            else
+                stripPrefix(l, &s);
             w = std::max(w, width(s));
         }
         rect->right = rect->left + w;
@@ -283,8 +312,10 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
     }
     int y = rect->top;
     if (format & DT_SINGLELINE) {
-        if (format & DT_VCENTER) y = rect->top + (rect->bottom - rect->top - lineH) / 2;
-        else if (format & DT_BOTTOM) y = rect->bottom - lineH;
+        if (format & DT_VCENTER)
+            y = rect->top + (rect->bottom - rect->top - lineH) / 2;
+        else if (format & DT_BOTTOM)
+            y = rect->bottom - lineH;
     }
     int ox = dc->origin.x + dc->st.viewportOrg.x - dc->st.windowOrg.x;
     int oy = dc->origin.y + dc->st.viewportOrg.y - dc->st.windowOrg.y;
@@ -298,7 +329,10 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
     for (const std::string& l : lines) {
         std::string s;
         int under = -1;
-        if (format & DT_NOPREFIX) s = l; else under = stripPrefix(l, &s);
+        if (format & DT_NOPREFIX)
+            s = l;
+        else
+            under = stripPrefix(l, &s);
         if ((format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) && width(s) > maxW) {
             while (!s.empty() && width(s + "...") > maxW) s.pop_back();
             s += "...";
@@ -306,8 +340,10 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
         }
         int w = width(s);
         int x = rect->left;
-        if (format & DT_CENTER) x = rect->left + (maxW - w) / 2;
-        else if (format & DT_RIGHT) x = rect->right - w;
+        if (format & DT_CENTER)
+            x = rect->left + (maxW - w) / 2;
+        else if (format & DT_RIGHT)
+            x = rect->right - w;
         RECT saveClip = clip;
         if (dc->st.bkMode == OPAQUE) {
             RECT bg = {x + ox, y + oy, x + ox + w, y + oy + f->height};
@@ -316,7 +352,8 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
             for (int32_t yy = bg.top; yy < bg.bottom; ++yy)
                 for (int32_t xx = bg.left; xx < bg.right; ++xx) surfaceSet(dc->surface, xx, yy, bk);
         }
-        drawGlyphs(dc, f, x + ox, y + oy, s.data(), static_cast<int>(s.size()), nullptr, saveClip, under);
+        drawGlyphs(dc, f, x + ox, y + oy, s.data(), static_cast<int>(s.size()), nullptr, saveClip,
+                   under);
         y += lineH;
     }
     dc->st.textAlign = static_cast<int32_t>(savedAlign);

@@ -75,10 +75,11 @@ DWORD attributesOf(const struct stat& st, const std::string& name) {
 BOOL copyContents(const std::string& from, const std::string& to, bool failIfExists) {
     int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return failErrno();
-    struct stat st{};
+    struct stat st {};
     fstat(in, &st);
-    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (failIfExists ? O_EXCL : 0),
-                   st.st_mode & 0777);
+    int out =
+        open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (failIfExists ? O_EXCL : 0),
+             st.st_mode & 0777);
     if (out < 0) {
         int e = errno;
         close(in);
@@ -114,9 +115,10 @@ BOOL copyContents(const std::string& from, const std::string& to, bool failIfExi
 bool fillFind(FindRecord* f, LPWIN32_FIND_DATA data) {
     while (dirent* e = readdir(f->dir)) {
         // "*.*" matches every name, with or without a dot, as on Win32.
-        if (f->pattern != "*.*" && fnmatch(f->pattern.c_str(), e->d_name, FNM_CASEFOLD) != 0) continue;
+        if (f->pattern != "*.*" && fnmatch(f->pattern.c_str(), e->d_name, FNM_CASEFOLD) != 0)
+            continue;
         std::string full = f->folder + e->d_name;
-        struct stat st{};
+        struct stat st {};
         if (stat(full.c_str(), &st) != 0) continue;  // a dangling link
         if (std::strlen(e->d_name) >= MAX_PATH) continue;
         std::memset(data, 0, sizeof *data);
@@ -135,8 +137,9 @@ bool fillFind(FindRecord* f, LPWIN32_FIND_DATA data) {
 
 }  // namespace
 
-HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
-                  DWORD disposition, DWORD flags, HANDLE templateFile) {
+HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
+                  LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                  HANDLE templateFile) {
     (void)shareMode;
     (void)security;
     (void)flags;
@@ -145,12 +148,23 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECUR
                : (desiredAccess & GENERIC_WRITE)                                 ? O_WRONLY
                                                                                  : O_RDONLY;
     switch (disposition) {
-        case CREATE_NEW: mode |= O_CREAT | O_EXCL; break;
-        case CREATE_ALWAYS: mode |= O_CREAT | O_TRUNC; break;
-        case OPEN_EXISTING: break;
-        case OPEN_ALWAYS: mode |= O_CREAT; break;
-        case TRUNCATE_EXISTING: mode |= O_TRUNC; break;
-        default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+        case CREATE_NEW:
+            mode |= O_CREAT | O_EXCL;
+            break;
+        case CREATE_ALWAYS:
+            mode |= O_CREAT | O_TRUNC;
+            break;
+        case OPEN_EXISTING:
+            break;
+        case OPEN_ALWAYS:
+            mode |= O_CREAT;
+            break;
+        case TRUNCATE_EXISTING:
+            mode |= O_TRUNC;
+            break;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return INVALID_HANDLE_VALUE;
     }
     std::string path = unixPath(fileName);
     bool existed = access(path.c_str(), F_OK) == 0;
@@ -160,7 +174,7 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECUR
         if (errno == EEXIST) SetLastError(ERROR_FILE_EXISTS);
         return INVALID_HANDLE_VALUE;
     }
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         close(fd);
         SetLastError(ERROR_ACCESS_DENIED);
@@ -194,7 +208,8 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPP
     return TRUE;
 }
 
-BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED overlapped) {
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written,
+               LPOVERLAPPED overlapped) {
     (void)overlapped;
     if (written) *written = 0;
     FileRecord* f = asFile(file);
@@ -235,9 +250,11 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD metho
         SetLastError(ERROR_INVALID_HANDLE);
         return INVALID_SET_FILE_POINTER;
     }
-    int64_t d = distanceHigh ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
-                                                    static_cast<uint32_t>(distance))
-                             : distance;
+    int64_t d = distanceHigh
+                    ? static_cast<int64_t>(
+                          (static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
+                          static_cast<uint32_t>(distance))
+                    : distance;
     int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : SEEK_END;
     off_t pos = lseek(f->fd, d, whence);
     if (pos < 0) {
@@ -251,7 +268,7 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD metho
 
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {
     FileRecord* f = asFile(file);
-    struct stat st{};
+    struct stat st {};
     if (!f || fstat(f->fd, &st) != 0) {
         SetLastError(ERROR_INVALID_HANDLE);
         return INVALID_FILE_SIZE;
@@ -263,7 +280,7 @@ DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {
 
 BOOL DeleteFile(LPCSTR fileName) {
     std::string p = unixPath(fileName);
-    struct stat st{};
+    struct stat st {};
     if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
@@ -273,7 +290,7 @@ BOOL DeleteFile(LPCSTR fileName) {
 
 BOOL MoveFile(LPCSTR existing, LPCSTR newName) {
     std::string from = unixPath(existing), to = unixPath(newName);
-    struct stat st{};
+    struct stat st {};
     if (lstat(to.c_str(), &st) == 0) {
         SetLastError(ERROR_ALREADY_EXISTS);
         return FALSE;
@@ -289,7 +306,7 @@ BOOL CopyFile(LPCSTR existing, LPCSTR newName, BOOL failIfExists) {
     std::string from = unixPath(existing), to = unixPath(newName);
     // Copy to a new file and rename it over the old one, so a failed copy
     // leaves the target as it was.
-    struct stat st{};
+    struct stat st {};
     if (failIfExists && lstat(to.c_str(), &st) == 0) {
         SetLastError(ERROR_FILE_EXISTS);
         return FALSE;
@@ -307,7 +324,7 @@ BOOL CopyFile(LPCSTR existing, LPCSTR newName, BOOL failIfExists) {
 
 DWORD GetFileAttributes(LPCSTR fileName) {
     std::string p = unixPath(fileName);
-    struct stat st{};
+    struct stat st {};
     if (stat(p.c_str(), &st) != 0) {
         kernelSetErrorFromErrno(errno);
         return INVALID_FILE_ATTRIBUTES;
@@ -319,7 +336,8 @@ DWORD GetFileAttributes(LPCSTR fileName) {
 HANDLE FindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATA data) {
     std::string p = unixPath(pattern);
     size_t slash = p.find_last_of('/');
-    auto* f = new FindRecord{kFindMagic, nullptr, slash == std::string::npos ? "./" : p.substr(0, slash + 1),
+    auto* f = new FindRecord{kFindMagic, nullptr,
+                             slash == std::string::npos ? "./" : p.substr(0, slash + 1),
                              slash == std::string::npos ? p : p.substr(slash + 1)};
     f->dir = opendir(f->folder.c_str());
     if (!f->dir) {
@@ -365,7 +383,9 @@ BOOL CreateDirectory(LPCSTR path, LPSECURITY_ATTRIBUTES security) {
     return mkdir(unixPath(path).c_str(), 0777) == 0 ? TRUE : failErrno();
 }
 
-BOOL RemoveDirectory(LPCSTR path) { return rmdir(unixPath(path).c_str()) == 0 ? TRUE : failErrno(); }
+BOOL RemoveDirectory(LPCSTR path) {
+    return rmdir(unixPath(path).c_str()) == 0 ? TRUE : failErrno();
+}
 
 UINT GetTempFileName(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR tempFileName) {
     std::string folder = unixPath(path);

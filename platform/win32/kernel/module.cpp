@@ -44,7 +44,8 @@ std::vector<std::string> candidates(LPCSTR fileName) {
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d))
             for (const std::string& w : wanted)
-                if (strcasecmp(e->d_name, w.c_str()) == 0 && w != e->d_name) out.push_back(dir + e->d_name);
+                if (strcasecmp(e->d_name, w.c_str()) == 0 && w != e->d_name)
+                    out.push_back(dir + e->d_name);
         closedir(d);
     }
     return out;
@@ -60,7 +61,8 @@ HMODULE openFirst(LPCSTR fileName, int flags) {
 std::string undecorate(const char* name) {
     std::string s = name;
     size_t at = s.rfind('@');
-    if (s.size() < 3 || s[0] != '_' || at == std::string::npos || at < 2 || at + 1 == s.size()) return {};
+    if (s.size() < 3 || s[0] != '_' || at == std::string::npos || at < 2 || at + 1 == s.size())
+        return {};
     for (size_t i = at + 1; i < s.size(); ++i)
         if (!std::isdigit(static_cast<unsigned char>(s[i]))) return {};
     return s.substr(1, at - 1);
@@ -71,8 +73,10 @@ std::string undecorate(const char* name) {
 HMODULE GetModuleHandle(LPCSTR moduleName) {
     if (!moduleName) return static_cast<HMODULE>(dlopen(nullptr, RTLD_LAZY | RTLD_NOLOAD));
     HMODULE h = openFirst(moduleName, RTLD_LAZY | RTLD_NOLOAD);
-    if (h) dlclose(h);  // RTLD_NOLOAD counted a reference; GetModuleHandle takes none
-    else SetLastError(ERROR_MOD_NOT_FOUND);
+    if (h)
+        dlclose(h);  // RTLD_NOLOAD counted a reference; GetModuleHandle takes none
+    else
+        SetLastError(ERROR_MOD_NOT_FOUND);
     return h;
 }
 

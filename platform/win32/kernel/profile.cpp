@@ -32,7 +32,9 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-bool sameNoCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+bool sameNoCase(const std::string& a, const char* b) {
+    return strcasecmp(a.c_str(), b) == 0;
+}
 
 // The Linux path of a profile file. Bare names live in the configuration
 // folder, matched there without regard to case.
@@ -100,12 +102,14 @@ bool keyValue(const std::string& line, std::string* key, std::string* value) {
 }
 
 std::string unquote(const std::string& v) {
-    if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) return v.substr(1, v.size() - 2);
+    if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0])
+        return v.substr(1, v.size() - 2);
     return v;
 }
 
 // The range of a section's body: lines (begin, end). False when missing.
-bool findSection(const std::vector<std::string>& lines, const char* section, size_t* head, size_t* end) {
+bool findSection(const std::vector<std::string>& lines, const char* section, size_t* head,
+                 size_t* end) {
     std::string name;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (!sectionName(lines[i], &name) || !sameNoCase(name, section)) continue;
@@ -162,7 +166,8 @@ bool writeLines(const std::string& path, const std::vector<std::string>& lines) 
         return false;
     }
     bool ok = true;
-    for (const std::string& l : lines) ok = ok && std::fputs(l.c_str(), f) >= 0 && std::fputc('\n', f) != EOF;
+    for (const std::string& l : lines)
+        ok = ok && std::fputs(l.c_str(), f) >= 0 && std::fputc('\n', f) != EOF;
     ok = (std::fclose(f) == 0) && ok;
     if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
         kernelSetErrorFromErrno(errno);
@@ -195,7 +200,8 @@ DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, L
         return copyList(names, buffer, size);
     }
     for (size_t i = head + 1; found && i < end; ++i)
-        if (keyValue(lines[i], &k, &v) && sameNoCase(k, key)) return copyValue(unquote(v), buffer, size);
+        if (keyValue(lines[i], &k, &v) && sameNoCase(k, key))
+            return copyValue(unquote(v), buffer, size);
     std::string def = defaultValue ? defaultValue : "";
     while (!def.empty() && def.back() == ' ') def.pop_back();
     return copyValue(def, buffer, size);
@@ -231,7 +237,9 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     size_t head = 0, end = 0;
     bool found = findSection(lines, section, &head, &end);
     if (!key) {
-        if (found) lines.erase(lines.begin() + static_cast<long>(head), lines.begin() + static_cast<long>(end));
+        if (found)
+            lines.erase(lines.begin() + static_cast<long>(head),
+                        lines.begin() + static_cast<long>(end));
         return found ? (writeLines(path, lines) ? TRUE : FALSE) : TRUE;
     }
     std::string k, v;

@@ -18,7 +18,8 @@ namespace {
 const VlxResourceDirectory* directoryOf(HMODULE module) {
     if (!module) module = GetModuleHandle(nullptr);
     if (!module) return nullptr;
-    auto* dir = static_cast<const VlxResourceDirectory*>(dlsym(module, VLX_RESOURCE_DIRECTORY_SYMBOL));
+    auto* dir =
+        static_cast<const VlxResourceDirectory*>(dlsym(module, VLX_RESOURCE_DIRECTORY_SYMBOL));
     if (!dir || dir->magic != kVlxResourceMagic) return nullptr;
     return dir;
 }
@@ -82,7 +83,9 @@ HGLOBAL LoadResource(HMODULE module, HRSRC resource) {
     return const_cast<uint8_t*>(reinterpret_cast<const VlxResourceEntry*>(resource)->data);
 }
 
-LPVOID LockResource(HGLOBAL resourceData) { return resourceData; }
+LPVOID LockResource(HGLOBAL resourceData) {
+    return resourceData;
+}
 
 DWORD SizeofResource(HMODULE module, HRSRC resource) {
     (void)module;
@@ -112,7 +115,8 @@ int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int size) {
     at += 2;
     if (at + 2 * len > left) return 0;
     int n = 0;
-    for (; n < static_cast<int>(len) && n + 1 < size; ++n) buffer[n] = toSingleByte(word(at + 2u * n));
+    for (; n < static_cast<int>(len) && n + 1 < size; ++n)
+        buffer[n] = toSingleByte(word(at + 2u * n));
     buffer[n] = '\0';
     return n;
 }

@@ -22,4 +22,6 @@ BOOL GetVersionEx(LPOSVERSIONINFO info) {
     return TRUE;
 }
 
-DWORD GetVersion() { return kMajor | (kMinor << 8) | (kBuild << 16); }
+DWORD GetVersion() {
+    return kMajor | (kMinor << 8) | (kBuild << 16);
+}

@@ -23,8 +23,12 @@ struct ComboState {
     bool dropped = false;
 };
 
-UINT kind(const Window* w) { return w->style & 3; }
-bool ownerDrawn(const Window* w) { return (w->style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0; }
+UINT kind(const Window* w) {
+    return w->style & 3;
+}
+bool ownerDrawn(const Window* w) {
+    return (w->style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0;
+}
 
 int32_t measure(HWND hwnd, int32_t item) {
     Window* w = winFromHandle(hwnd);
@@ -36,7 +40,12 @@ int32_t measure(HWND hwnd, int32_t item) {
     ReleaseDC(hwnd, dc);
     int32_t h = tm.tmHeight;
     if (ownerDrawn(w) && w->parent) {
-        MEASUREITEMSTRUCT mi = {ODT_COMBOBOX, static_cast<UINT>(w->id), static_cast<UINT>(item), 0, static_cast<UINT>(h), 0};
+        MEASUREITEMSTRUCT mi = {ODT_COMBOBOX,
+                                static_cast<UINT>(w->id),
+                                static_cast<UINT>(item),
+                                0,
+                                static_cast<UINT>(h),
+                                0};
         SendMessage(hwndOf(w->parent), WM_MEASUREITEM, w->id, reinterpret_cast<LPARAM>(&mi));
         if (mi.itemHeight > 0) h = static_cast<int32_t>(mi.itemHeight);
     }
@@ -81,10 +90,13 @@ void dropDown(HWND hwnd) {
     int32_t itemH = std::max(1, s->itemH);
     int32_t n = static_cast<int32_t>(s->d.items.size());
     int32_t h = std::min(std::max(itemH + 2, s->dropH - s->fieldH), std::max(1, n) * itemH + 2);
-    DWORD style = WS_POPUP | WS_BORDER | (n * itemH + 2 > h ? WS_VSCROLL : 0) |
-                  (ownerDrawn(w) ? (LBS_OWNERDRAWFIXED | ((w->style & CBS_HASSTRINGS) ? LBS_HASSTRINGS : 0)) : 0);
-    HWND list = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "LISTBOX", "", style, wr.left, wr.bottom,
-                               wr.right - wr.left, h, hwnd, nullptr, w->instance, nullptr);
+    DWORD style =
+        WS_POPUP | WS_BORDER | (n * itemH + 2 > h ? WS_VSCROLL : 0) |
+        (ownerDrawn(w) ? (LBS_OWNERDRAWFIXED | ((w->style & CBS_HASSTRINGS) ? LBS_HASSTRINGS : 0))
+                       : 0);
+    HWND list =
+        CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "LISTBOX", "", style, wr.left, wr.bottom,
+                       wr.right - wr.left, h, hwnd, nullptr, w->instance, nullptr);
     if (!list) return;
     SendMessage(list, WM_SETFONT, reinterpret_cast<WPARAM>(ctlFont(w)), 0);
     SendMessage(list, LB_SETITEMHEIGHT, 0, itemH);
@@ -115,43 +127,59 @@ void dropDown(HWND hwnd) {
         ScreenToClient(list, &cp);
         int32_t at = static_cast<int32_t>(SendMessage(list, LB_GETTOPINDEX, 0, 0)) + cp.y / itemH;
         switch (m.message) {
-        case WM_MOUSEMOVE:
-            if (inList && at >= 0 && at < n) SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
-            break;
-        case WM_LBUTTONDOWN: case WM_NCLBUTTONDOWN: case WM_RBUTTONDOWN: case WM_LBUTTONDBLCLK:
-            if (!inList) {
-                RECT cr;
-                GetWindowRect(hwnd, &cr);
-                done = true;
-                ok = false;
-            }
-            break;
-        case WM_LBUTTONUP:
-            if (inList && at >= 0 && at < n) {
-                chosen = at;
-                ok = true;
-                done = true;
-            }
-            break;
-        case WM_KEYDOWN: case WM_SYSKEYDOWN:
-            if (m.wParam == VK_ESCAPE || m.wParam == VK_F4 || (m.wParam == VK_UP && m.message == WM_SYSKEYDOWN)) {
-                done = true;
-            } else if (m.wParam == VK_RETURN) {
-                chosen = static_cast<int32_t>(SendMessage(list, LB_GETCURSEL, 0, 0));
-                ok = chosen >= 0;
-                done = true;
-            } else if (m.wParam == VK_UP || m.wParam == VK_DOWN || m.wParam == VK_HOME || m.wParam == VK_END) {
-                int32_t c = static_cast<int32_t>(SendMessage(list, LB_GETCURSEL, 0, 0));
-                c = m.wParam == VK_UP ? c - 1 : m.wParam == VK_DOWN ? c + 1 : m.wParam == VK_HOME ? 0 : n - 1;
-                SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(std::clamp(c, 0, std::max(0, n - 1))), 0);
-            }
-            break;
-        case WM_KEYUP: case WM_SYSKEYUP: case WM_CHAR: case WM_SYSCHAR: case WM_NCMOUSEMOVE: case WM_RBUTTONUP:
-            break;
-        default:
-            TranslateMessage(&m);
-            DispatchMessage(&m);
-            break;
+            case WM_MOUSEMOVE:
+                if (inList && at >= 0 && at < n)
+                    SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+                break;
+            case WM_LBUTTONDOWN:
+            case WM_NCLBUTTONDOWN:
+            case WM_RBUTTONDOWN:
+            case WM_LBUTTONDBLCLK:
+                if (!inList) {
+                    RECT cr;
+                    GetWindowRect(hwnd, &cr);
+                    done = true;
+                    ok = false;
+                }
+                break;
+            case WM_LBUTTONUP:
+                if (inList && at >= 0 && at < n) {
+                    chosen = at;
+                    ok = true;
+                    done = true;
+                }
+                break;
+            case WM_KEYDOWN:
+            case WM_SYSKEYDOWN:
+                if (m.wParam == VK_ESCAPE || m.wParam == VK_F4 ||
+                    (m.wParam == VK_UP && m.message == WM_SYSKEYDOWN)) {
+                    done = true;
+                } else if (m.wParam == VK_RETURN) {
+                    chosen = static_cast<int32_t>(SendMessage(list, LB_GETCURSEL, 0, 0));
+                    ok = chosen >= 0;
+                    done = true;
+                } else if (m.wParam == VK_UP || m.wParam == VK_DOWN || m.wParam == VK_HOME ||
+                           m.wParam == VK_END) {
+                    int32_t c = static_cast<int32_t>(SendMessage(list, LB_GETCURSEL, 0, 0));
+                    c = m.wParam == VK_UP     ? c - 1
+                        : m.wParam == VK_DOWN ? c + 1
+                        : m.wParam == VK_HOME ? 0
+                                              : n - 1;
+                    SendMessage(list, LB_SETCURSEL,
+                                static_cast<WPARAM>(std::clamp(c, 0, std::max(0, n - 1))), 0);
+                }
+                break;
+            case WM_KEYUP:
+            case WM_SYSKEYUP:
+            case WM_CHAR:
+            case WM_SYSCHAR:
+            case WM_NCMOUSEMOVE:
+            case WM_RBUTTONUP:
+                break;
+            default:
+                TranslateMessage(&m);
+                DispatchMessage(&m);
+                break;
         }
     }
     if (winFromHandle(list)) DestroyWindow(list);
@@ -187,13 +215,14 @@ void paintCombo(HWND hwnd) {
     int32_t cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
     for (int k = 0; k < 4; ++k) {
         RECT a = {cx - 3 + k, cy - 1 + k, cx + 4 - k, cy + k};
-        FillRect(dc, &a, GetSysColorBrush((w->style & WS_DISABLED) ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+        FillRect(dc, &a,
+                 GetSysColorBrush((w->style & WS_DISABLED) ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
     }
     if (kind(w) == CBS_DROPDOWNLIST) {
         RECT f = {r.left + 3, r.top + 3, b.left - 1, r.bottom - 3};
         bool focus = GetFocus() == hwnd && !s->dropped;
-        listDrawItem(hwnd, dc, s->d, s->d.sel, f, focus, focus, hwndOf(w->parent), ODT_COMBOBOX, static_cast<UINT>(w->id),
-                     ownerDrawn(w));
+        listDrawItem(hwnd, dc, s->d, s->d.sel, f, focus, focus, hwndOf(w->parent), ODT_COMBOBOX,
+                     static_cast<UINT>(w->id), ownerDrawn(w));
     }
     SelectObject(dc, of);
     EndPaint(hwnd, &ps);
@@ -206,187 +235,213 @@ LRESULT CALLBACK comboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!w) return 0;
     auto* s = ctlState<ComboState>(hwnd);
     switch (msg) {
-    case WM_NCCREATE: {
-        auto* st = ctlAttach<ComboState>(hwnd);
-        auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
-        st->d.sorted = (cs->style & CBS_SORT) != 0;
-        st->d.hasStrings = !(cs->style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) || (cs->style & CBS_HASSTRINGS);
-        st->dropH = cs->cy;
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
-    case WM_CREATE: {
-        s->itemH = measure(hwnd, 0);
-        s->fieldH = std::max(measure(hwnd, -1), s->itemH) + 6;
-        RECT r = w->rect;
-        SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, s->fieldH, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        if (kind(w) != CBS_DROPDOWNLIST) {
-            RECT b = buttonRect(hwnd);
-            s->edit = CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 3, 3, b.left - 4, s->fieldH - 6,
-                                     hwnd, reinterpret_cast<HMENU>(static_cast<intptr_t>(kEditId)), w->instance, nullptr);
+        case WM_NCCREATE: {
+            auto* st = ctlAttach<ComboState>(hwnd);
+            auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
+            st->d.sorted = (cs->style & CBS_SORT) != 0;
+            st->d.hasStrings = !(cs->style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) ||
+                               (cs->style & CBS_HASSTRINGS);
+            st->dropH = cs->cy;
+            return DefWindowProc(hwnd, msg, wParam, lParam);
         }
-        return 0;
-    }
-    case WM_SETFONT:
-        DefWindowProc(hwnd, msg, wParam, lParam);
-        if (s->edit) SendMessage(s->edit, WM_SETFONT, wParam, lParam);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        paintCombo(hwnd);
-        return 0;
-    case WM_GETDLGCODE:
-        return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SETFOCUS:
-        if (s->edit) {
-            SetFocus(s->edit);
-            SendMessage(s->edit, EM_SETSEL, 0, -1);
-        }
-        InvalidateRect(hwnd, nullptr, FALSE);
-        ctlNotify(hwnd, CBN_SETFOCUS);
-        return 0;
-    case WM_KILLFOCUS:
-        InvalidateRect(hwnd, nullptr, FALSE);
-        if (reinterpret_cast<HWND>(wParam) != s->edit) ctlNotify(hwnd, CBN_KILLFOCUS);
-        return 0;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == kEditId && reinterpret_cast<HWND>(lParam) == s->edit) {
-            if (HIWORD(wParam) == EN_CHANGE) ctlNotify(hwnd, CBN_EDITCHANGE);
-            else if (HIWORD(wParam) == EN_UPDATE) ctlNotify(hwnd, CBN_EDITUPDATE);
-            else if (HIWORD(wParam) == EN_KILLFOCUS && GetFocus() != hwnd) ctlNotify(hwnd, CBN_KILLFOCUS);
-        }
-        return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        if (!s->edit) SetFocus(hwnd);
-        dropDown(hwnd);
-        return 0;
-    case WM_KEYDOWN:
-        switch (wParam) {
-        case VK_UP: userSelect(hwnd, s->d.sel - 1); break;
-        case VK_DOWN: userSelect(hwnd, s->d.sel + 1); break;
-        case VK_HOME: userSelect(hwnd, 0); break;
-        case VK_END: userSelect(hwnd, static_cast<int32_t>(s->d.items.size()) - 1); break;
-        case VK_F4: dropDown(hwnd); break;
-        default: break;
-        }
-        return 0;
-    case WM_SYSKEYDOWN:
-        if (wParam == VK_DOWN) {
-            dropDown(hwnd);
+        case WM_CREATE: {
+            s->itemH = measure(hwnd, 0);
+            s->fieldH = std::max(measure(hwnd, -1), s->itemH) + 6;
+            RECT r = w->rect;
+            SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, s->fieldH,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            if (kind(w) != CBS_DROPDOWNLIST) {
+                RECT b = buttonRect(hwnd);
+                s->edit = CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 3,
+                                         3, b.left - 4, s->fieldH - 6, hwnd,
+                                         reinterpret_cast<HMENU>(static_cast<intptr_t>(kEditId)),
+                                         w->instance, nullptr);
+            }
             return 0;
         }
-        break;
-    case WM_CHAR: {
-        if (kind(w) != CBS_DROPDOWNLIST) break;
-        char c[2] = {static_cast<char>(wParam), 0};
-        int32_t i = s->d.find(s->d.sel, c, false);
-        if (i >= 0) userSelect(hwnd, i);
-        return 0;
-    }
-    case WM_SETTEXT:
-        if (s->edit) return SetWindowText(s->edit, reinterpret_cast<LPCSTR>(lParam));
-        return CB_ERR;
-    case WM_GETTEXT:
-    case WM_GETTEXTLENGTH: {
-        if (s->edit) return SendMessage(s->edit, msg, wParam, lParam);
-        std::string t = s->d.sel >= 0 && s->d.sel < static_cast<int32_t>(s->d.items.size()) ? s->d.items[static_cast<size_t>(s->d.sel)].text : "";
-        if (msg == WM_GETTEXTLENGTH) return static_cast<LRESULT>(t.size());
-        if (!lParam || !wParam) return 0;
-        size_t n = std::min(t.size(), static_cast<size_t>(wParam) - 1);
-        memcpy(reinterpret_cast<char*>(lParam), t.data(), n);
-        reinterpret_cast<char*>(lParam)[n] = 0;
-        return static_cast<LRESULT>(n);
-    }
-    case CB_ADDSTRING: {
-        int32_t i = s->d.add(reinterpret_cast<LPCSTR>(lParam), 0);
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return i;
-    }
-    case CB_INSERTSTRING:
-        return s->d.insert(static_cast<int32_t>(wParam), reinterpret_cast<LPCSTR>(lParam), 0);
-    case CB_DELETESTRING:
-        if (wParam >= s->d.items.size()) return CB_ERR;
-        s->d.items.erase(s->d.items.begin() + static_cast<ptrdiff_t>(wParam));
-        if (s->d.sel == static_cast<int32_t>(wParam)) s->d.sel = -1;
-        else if (s->d.sel > static_cast<int32_t>(wParam)) s->d.sel--;
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return static_cast<LRESULT>(s->d.items.size());
-    case CB_RESETCONTENT:
-        s->d.items.clear();
-        s->d.sel = -1;
-        if (s->edit) SetWindowText(s->edit, "");
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return 0;
-    case CB_GETCOUNT:
-        return static_cast<LRESULT>(s->d.items.size());
-    case CB_GETCURSEL:
-        return s->d.sel;
-    case CB_SETCURSEL: {
-        int32_t i = static_cast<int32_t>(wParam);
-        if (i < 0 || i >= static_cast<int32_t>(s->d.items.size())) {
+        case WM_SETFONT:
+            DefWindowProc(hwnd, msg, wParam, lParam);
+            if (s->edit) SendMessage(s->edit, WM_SETFONT, wParam, lParam);
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT:
+            paintCombo(hwnd);
+            return 0;
+        case WM_GETDLGCODE:
+            return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        case WM_SETFOCUS:
+            if (s->edit) {
+                SetFocus(s->edit);
+                SendMessage(s->edit, EM_SETSEL, 0, -1);
+            }
+            InvalidateRect(hwnd, nullptr, FALSE);
+            ctlNotify(hwnd, CBN_SETFOCUS);
+            return 0;
+        case WM_KILLFOCUS:
+            InvalidateRect(hwnd, nullptr, FALSE);
+            if (reinterpret_cast<HWND>(wParam) != s->edit) ctlNotify(hwnd, CBN_KILLFOCUS);
+            return 0;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == kEditId && reinterpret_cast<HWND>(lParam) == s->edit) {
+                if (HIWORD(wParam) == EN_CHANGE)
+                    ctlNotify(hwnd, CBN_EDITCHANGE);
+                else if (HIWORD(wParam) == EN_UPDATE)
+                    ctlNotify(hwnd, CBN_EDITUPDATE);
+                else if (HIWORD(wParam) == EN_KILLFOCUS && GetFocus() != hwnd)
+                    ctlNotify(hwnd, CBN_KILLFOCUS);
+            }
+            return 0;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            if (!s->edit) SetFocus(hwnd);
+            dropDown(hwnd);
+            return 0;
+        case WM_KEYDOWN:
+            switch (wParam) {
+                case VK_UP:
+                    userSelect(hwnd, s->d.sel - 1);
+                    break;
+                case VK_DOWN:
+                    userSelect(hwnd, s->d.sel + 1);
+                    break;
+                case VK_HOME:
+                    userSelect(hwnd, 0);
+                    break;
+                case VK_END:
+                    userSelect(hwnd, static_cast<int32_t>(s->d.items.size()) - 1);
+                    break;
+                case VK_F4:
+                    dropDown(hwnd);
+                    break;
+                default:
+                    break;
+            }
+            return 0;
+        case WM_SYSKEYDOWN:
+            if (wParam == VK_DOWN) {
+                dropDown(hwnd);
+                return 0;
+            }
+            break;
+        case WM_CHAR: {
+            if (kind(w) != CBS_DROPDOWNLIST) break;
+            char c[2] = {static_cast<char>(wParam), 0};
+            int32_t i = s->d.find(s->d.sel, c, false);
+            if (i >= 0) userSelect(hwnd, i);
+            return 0;
+        }
+        case WM_SETTEXT:
+            if (s->edit) return SetWindowText(s->edit, reinterpret_cast<LPCSTR>(lParam));
+            return CB_ERR;
+        case WM_GETTEXT:
+        case WM_GETTEXTLENGTH: {
+            if (s->edit) return SendMessage(s->edit, msg, wParam, lParam);
+            std::string t = s->d.sel >= 0 && s->d.sel < static_cast<int32_t>(s->d.items.size())
+                                ? s->d.items[static_cast<size_t>(s->d.sel)].text
+                                : "";
+            if (msg == WM_GETTEXTLENGTH) return static_cast<LRESULT>(t.size());
+            if (!lParam || !wParam) return 0;
+            size_t n = std::min(t.size(), static_cast<size_t>(wParam) - 1);
+            memcpy(reinterpret_cast<char*>(lParam), t.data(), n);
+            reinterpret_cast<char*>(lParam)[n] = 0;
+            return static_cast<LRESULT>(n);
+        }
+        case CB_ADDSTRING: {
+            int32_t i = s->d.add(reinterpret_cast<LPCSTR>(lParam), 0);
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return i;
+        }
+        case CB_INSERTSTRING:
+            return s->d.insert(static_cast<int32_t>(wParam), reinterpret_cast<LPCSTR>(lParam), 0);
+        case CB_DELETESTRING:
+            if (wParam >= s->d.items.size()) return CB_ERR;
+            s->d.items.erase(s->d.items.begin() + static_cast<ptrdiff_t>(wParam));
+            if (s->d.sel == static_cast<int32_t>(wParam))
+                s->d.sel = -1;
+            else if (s->d.sel > static_cast<int32_t>(wParam))
+                s->d.sel--;
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return static_cast<LRESULT>(s->d.items.size());
+        case CB_RESETCONTENT:
+            s->d.items.clear();
             s->d.sel = -1;
             if (s->edit) SetWindowText(s->edit, "");
             InvalidateRect(hwnd, nullptr, FALSE);
-            return CB_ERR;
+            return 0;
+        case CB_GETCOUNT:
+            return static_cast<LRESULT>(s->d.items.size());
+        case CB_GETCURSEL:
+            return s->d.sel;
+        case CB_SETCURSEL: {
+            int32_t i = static_cast<int32_t>(wParam);
+            if (i < 0 || i >= static_cast<int32_t>(s->d.items.size())) {
+                s->d.sel = -1;
+                if (s->edit) SetWindowText(s->edit, "");
+                InvalidateRect(hwnd, nullptr, FALSE);
+                return CB_ERR;
+            }
+            s->d.sel = i;
+            syncEdit(hwnd);
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return i;
         }
-        s->d.sel = i;
-        syncEdit(hwnd);
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return i;
-    }
-    case CB_GETLBTEXT:
-        return s->d.copyText(wParam, lParam);
-    case CB_GETLBTEXTLEN:
-        return s->d.textLength(wParam);
-    case CB_FINDSTRING:
-    case CB_FINDSTRINGEXACT:
-        return s->d.find(static_cast<int32_t>(wParam), reinterpret_cast<LPCSTR>(lParam), msg == CB_FINDSTRINGEXACT);
-    case CB_SELECTSTRING: {
-        int32_t i = s->d.find(static_cast<int32_t>(wParam), reinterpret_cast<LPCSTR>(lParam), false);
-        if (i >= 0) SendMessage(hwnd, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
-        return i;
-    }
-    case CB_GETITEMDATA:
-        if (wParam >= s->d.items.size()) return CB_ERR;
-        return static_cast<LRESULT>(s->d.items[wParam].data);
-    case CB_SETITEMDATA:
-        if (wParam >= s->d.items.size()) return CB_ERR;
-        s->d.items[wParam].data = static_cast<ULONG_PTR>(lParam);
-        return 0;
-    case CB_SHOWDROPDOWN:
-        if (wParam) dropDown(hwnd);
-        return TRUE;
-    case CB_GETDROPPEDSTATE:
-        return s->dropped;
-    case CB_GETITEMHEIGHT:
-        return static_cast<int32_t>(wParam) == -1 ? s->fieldH - 6 : s->itemH;
-    case CB_SETITEMHEIGHT:
-        if (static_cast<int32_t>(wParam) == -1) {
-            s->fieldH = std::clamp(static_cast<int32_t>(lParam), 1, 255) + 6;
-            SetWindowPos(hwnd, nullptr, 0, 0, w->rect.right - w->rect.left, s->fieldH, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        } else {
-            s->itemH = std::clamp(static_cast<int32_t>(lParam), 1, 255);
+        case CB_GETLBTEXT:
+            return s->d.copyText(wParam, lParam);
+        case CB_GETLBTEXTLEN:
+            return s->d.textLength(wParam);
+        case CB_FINDSTRING:
+        case CB_FINDSTRINGEXACT:
+            return s->d.find(static_cast<int32_t>(wParam), reinterpret_cast<LPCSTR>(lParam),
+                             msg == CB_FINDSTRINGEXACT);
+        case CB_SELECTSTRING: {
+            int32_t i =
+                s->d.find(static_cast<int32_t>(wParam), reinterpret_cast<LPCSTR>(lParam), false);
+            if (i >= 0) SendMessage(hwnd, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+            return i;
         }
-        return 0;
-    case CB_LIMITTEXT:
-        if (s->edit) SendMessage(s->edit, EM_LIMITTEXT, wParam, 0);
-        return TRUE;
-    case CB_SETEDITSEL:
-        if (s->edit) SendMessage(s->edit, EM_SETSEL, LOWORD(lParam), static_cast<SHORT>(HIWORD(lParam)));
-        return TRUE;
-    case CB_GETEDITSEL:
-        return s->edit ? SendMessage(s->edit, EM_GETSEL, wParam, lParam) : CB_ERR;
-    case CB_GETDROPPEDCONTROLRECT:
-        if (lParam) {
-            RECT r;
-            GetWindowRect(hwnd, &r);
-            r.bottom = r.top + s->dropH;
-            *reinterpret_cast<RECT*>(lParam) = r;
-        }
-        return TRUE;
-    default:
-        break;
+        case CB_GETITEMDATA:
+            if (wParam >= s->d.items.size()) return CB_ERR;
+            return static_cast<LRESULT>(s->d.items[wParam].data);
+        case CB_SETITEMDATA:
+            if (wParam >= s->d.items.size()) return CB_ERR;
+            s->d.items[wParam].data = static_cast<ULONG_PTR>(lParam);
+            return 0;
+        case CB_SHOWDROPDOWN:
+            if (wParam) dropDown(hwnd);
+            return TRUE;
+        case CB_GETDROPPEDSTATE:
+            return s->dropped;
+        case CB_GETITEMHEIGHT:
+            return static_cast<int32_t>(wParam) == -1 ? s->fieldH - 6 : s->itemH;
+        case CB_SETITEMHEIGHT:
+            if (static_cast<int32_t>(wParam) == -1) {
+                s->fieldH = std::clamp(static_cast<int32_t>(lParam), 1, 255) + 6;
+                SetWindowPos(hwnd, nullptr, 0, 0, w->rect.right - w->rect.left, s->fieldH,
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            } else {
+                s->itemH = std::clamp(static_cast<int32_t>(lParam), 1, 255);
+            }
+            return 0;
+        case CB_LIMITTEXT:
+            if (s->edit) SendMessage(s->edit, EM_LIMITTEXT, wParam, 0);
+            return TRUE;
+        case CB_SETEDITSEL:
+            if (s->edit)
+                SendMessage(s->edit, EM_SETSEL, LOWORD(lParam), static_cast<SHORT>(HIWORD(lParam)));
+            return TRUE;
+        case CB_GETEDITSEL:
+            return s->edit ? SendMessage(s->edit, EM_GETSEL, wParam, lParam) : CB_ERR;
+        case CB_GETDROPPEDCONTROLRECT:
+            if (lParam) {
+                RECT r;
+                GetWindowRect(hwnd, &r);
+                r.bottom = r.top + s->dropH;
+                *reinterpret_cast<RECT*>(lParam) = r;
+            }
+            return TRUE;
+        default:
+            break;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }

@@ -55,5 +55,5 @@ struct ListData {
 };
 // Draws one item of a list (owner-drawn ones through WM_DRAWITEM to
 // notifyTo with the given control type and id).
-void listDrawItem(HWND list, HDC dc, const ListData& d, int32_t index, RECT r, bool selected, bool focus,
-                  HWND notifyTo, UINT ctlType, UINT ctlId, bool ownerDraw);
+void listDrawItem(HWND list, HDC dc, const ListData& d, int32_t index, RECT r, bool selected,
+                  bool focus, HWND notifyTo, UINT ctlType, UINT ctlId, bool ownerDraw);

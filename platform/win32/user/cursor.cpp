@@ -22,8 +22,13 @@ struct CursorRec {
 std::set<CursorRec*>& gCursors = *new std::set<CursorRec*>();
 std::map<int32_t, CursorRec*>& gStandard = *new std::map<int32_t, CursorRec*>();
 
-uint16_t rd16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t rd32(const uint8_t* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) | (static_cast<uint32_t>(p[3]) << 24); }
+uint16_t rd16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t rd32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
 
 // Reads an icon/cursor image DIB (XOR image over AND mask, doubled height).
 CursorRec* fromImage(const uint8_t* p, size_t n, int32_t hotX, int32_t hotY) {
@@ -33,14 +38,17 @@ CursorRec* fromImage(const uint8_t* p, size_t n, int32_t hotX, int32_t hotY) {
     int32_t h2 = static_cast<int32_t>(rd32(p + 8));
     uint16_t bpp = rd16(p + 14);
     uint32_t used = rd32(p + 32);
-    if (hsize < 40 || hsize > n || w <= 0 || w > 256 || h2 <= 0 || h2 > 512 || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32))
+    if (hsize < 40 || hsize > n || w <= 0 || w > 256 || h2 <= 0 || h2 > 512 ||
+        (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32))
         return nullptr;
     int32_t h = h2 / 2;
     size_t ncol = bpp <= 8 ? (used ? used : (1u << bpp)) : 0;
     if (ncol > 256) return nullptr;
     size_t off = hsize + ncol * 4;
-    size_t xorStride = static_cast<size_t>(surfaceStride(w, bpp)), andStride = static_cast<size_t>(surfaceStride(w, 1));
-    if (off + xorStride * static_cast<size_t>(h) + andStride * static_cast<size_t>(h) > n) return nullptr;
+    size_t xorStride = static_cast<size_t>(surfaceStride(w, bpp)),
+           andStride = static_cast<size_t>(surfaceStride(w, 1));
+    if (off + xorStride * static_cast<size_t>(h) + andStride * static_cast<size_t>(h) > n)
+        return nullptr;
     const uint8_t* pal = p + hsize;
     const uint8_t* xorBits = p + off;
     const uint8_t* andBits = xorBits + xorStride * static_cast<size_t>(h);
@@ -57,11 +65,15 @@ CursorRec* fromImage(const uint8_t* p, size_t n, int32_t hotX, int32_t hotY) {
             uint32_t rgb;
             if (bpp >= 24) {
                 const uint8_t* q = xr + x * (bpp / 8);
-                rgb = (static_cast<uint32_t>(q[2]) << 16) | (static_cast<uint32_t>(q[1]) << 8) | q[0];
+                rgb =
+                    (static_cast<uint32_t>(q[2]) << 16) | (static_cast<uint32_t>(q[1]) << 8) | q[0];
             } else {
-                uint32_t idx = bpp == 8 ? xr[x] : bpp == 4 ? ((x & 1) ? (xr[x >> 1] & 15) : (xr[x >> 1] >> 4)) : ((xr[x >> 3] >> (7 - (x & 7))) & 1);
+                uint32_t idx = bpp == 8   ? xr[x]
+                               : bpp == 4 ? ((x & 1) ? (xr[x >> 1] & 15) : (xr[x >> 1] >> 4))
+                                          : ((xr[x >> 3] >> (7 - (x & 7))) & 1);
                 const uint8_t* q = pal + (idx < ncol ? idx : 0) * 4;
-                rgb = (static_cast<uint32_t>(q[2]) << 16) | (static_cast<uint32_t>(q[1]) << 8) | q[0];
+                rgb =
+                    (static_cast<uint32_t>(q[2]) << 16) | (static_cast<uint32_t>(q[1]) << 8) | q[0];
             }
             bool transparent = (ar[x >> 3] >> (7 - (x & 7))) & 1;
             c->argb[static_cast<size_t>(y * w + x)] = transparent ? 0 : (0xFF000000u | rgb);
@@ -136,8 +148,10 @@ HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
     return reinterpret_cast<HICON>(fromResource(instance, name, false));
 }
 
-HCURSOR CreateCursor(HINSTANCE, int hotX, int hotY, int width, int height, const void* andPlane, const void* xorPlane) {
-    if (width <= 0 || height <= 0 || width > 256 || height > 256 || !andPlane || !xorPlane) return nullptr;
+HCURSOR CreateCursor(HINSTANCE, int hotX, int hotY, int width, int height, const void* andPlane,
+                     const void* xorPlane) {
+    if (width <= 0 || height <= 0 || width > 256 || height > 256 || !andPlane || !xorPlane)
+        return nullptr;
     auto* c = new CursorRec();
     c->width = width;
     c->height = height;
@@ -165,7 +179,9 @@ BOOL DestroyCursor(HCURSOR cursor) {
     return TRUE;
 }
 
-BOOL DestroyIcon(HICON icon) { return DestroyCursor(reinterpret_cast<HCURSOR>(icon)); }
+BOOL DestroyIcon(HICON icon) {
+    return DestroyCursor(reinterpret_cast<HCURSOR>(icon));
+}
 
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
     CursorRec* c = cursorOf(reinterpret_cast<HCURSOR>(icon));
@@ -178,7 +194,8 @@ BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
     for (int j = 0; j < c->height; ++j)
         for (int i = 0; i < c->width; ++i) {
             uint32_t v = c->argb[static_cast<size_t>(j * c->width + i)];
-            if (v >> 24) SetPixelV(hdc, x + i, y + j, RGB((v >> 16) & 255, (v >> 8) & 255, v & 255));
+            if (v >> 24)
+                SetPixelV(hdc, x + i, y + j, RGB((v >> 16) & 255, (v >> 8) & 255, v & 255));
         }
     return TRUE;
 }

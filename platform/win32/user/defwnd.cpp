@@ -15,10 +15,15 @@ namespace {
 constexpr int kButtonW = 16;
 constexpr int kButtonH = 14;
 
-bool hasCaption(const Window* w) { return (w->style & WS_CAPTION) == WS_CAPTION; }
-bool isToolWindow(const Window* w) { return (w->exStyle & WS_EX_TOOLWINDOW) != 0; }
+bool hasCaption(const Window* w) {
+    return (w->style & WS_CAPTION) == WS_CAPTION;
+}
+bool isToolWindow(const Window* w) {
+    return (w->exStyle & WS_EX_TOOLWINDOW) != 0;
+}
 bool hasIcon(const Window* w) {
-    return (w->style & WS_SYSMENU) && !isToolWindow(w) && !(w->exStyle & WS_EX_DLGMODALFRAME) && !userIsDialog(w);
+    return (w->style & WS_SYSMENU) && !isToolWindow(w) && !(w->exStyle & WS_EX_DLGMODALFRAME) &&
+           !userIsDialog(w);
 }
 
 int edgeWidth(const Window* w) {
@@ -93,11 +98,13 @@ LRESULT hitTest(Window* w, POINT screen) {
         if (PtInRect(&m, p)) return HTMENU;
     }
     if (w->style & WS_VSCROLL) {
-        RECT v = {w->client.right, w->client.top, w->client.right + GetSystemMetrics(SM_CXVSCROLL), w->client.bottom};
+        RECT v = {w->client.right, w->client.top, w->client.right + GetSystemMetrics(SM_CXVSCROLL),
+                  w->client.bottom};
         if (PtInRect(&v, p)) return HTVSCROLL;
     }
     if (w->style & WS_HSCROLL) {
-        RECT h = {w->client.left, w->client.bottom, w->client.right, w->client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
+        RECT h = {w->client.left, w->client.bottom, w->client.right,
+                  w->client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
         if (PtInRect(&h, p)) return HTHSCROLL;
     }
     return HTBORDER;
@@ -108,40 +115,41 @@ void drawCaptionButton(HDC dc, RECT r, int kind, bool maximized) {
     HPEN old = static_cast<HPEN>(SelectObject(dc, GetStockObject(BLACK_PEN)));
     int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
     switch (kind) {
-    case 0:  // close: a cross
-        for (int d = 0; d < 2; ++d) {
-            MoveToEx(dc, cx - 4 + d, cy - 3, nullptr);
-            LineTo(dc, cx + 3 + d, cy + 4);
-            MoveToEx(dc, cx + 2 + d, cy - 3, nullptr);
-            LineTo(dc, cx - 5 + d, cy + 4);
-        }
-        break;
-    case 1:  // maximise or restore: a window
-        if (maximized) {
-            RECT a = {cx - 4, cy - 1, cx + 2, cy + 4};
-            FrameRect(dc, &a, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-            RECT b = {cx - 2, cy - 4, cx + 4, cy + 1};
-            FrameRect(dc, &b, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        } else {
-            RECT a = {cx - 5, cy - 4, cx + 4, cy + 4};
-            FrameRect(dc, &a, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-            MoveToEx(dc, cx - 5, cy - 3, nullptr);
-            LineTo(dc, cx + 4, cy - 3);
-        }
-        break;
-    default:  // minimise: a bar
-        MoveToEx(dc, cx - 4, cy + 2, nullptr);
-        LineTo(dc, cx + 2, cy + 2);
-        MoveToEx(dc, cx - 4, cy + 3, nullptr);
-        LineTo(dc, cx + 2, cy + 3);
-        break;
+        case 0:  // close: a cross
+            for (int d = 0; d < 2; ++d) {
+                MoveToEx(dc, cx - 4 + d, cy - 3, nullptr);
+                LineTo(dc, cx + 3 + d, cy + 4);
+                MoveToEx(dc, cx + 2 + d, cy - 3, nullptr);
+                LineTo(dc, cx - 5 + d, cy + 4);
+            }
+            break;
+        case 1:  // maximise or restore: a window
+            if (maximized) {
+                RECT a = {cx - 4, cy - 1, cx + 2, cy + 4};
+                FrameRect(dc, &a, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+                RECT b = {cx - 2, cy - 4, cx + 4, cy + 1};
+                FrameRect(dc, &b, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+            } else {
+                RECT a = {cx - 5, cy - 4, cx + 4, cy + 4};
+                FrameRect(dc, &a, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+                MoveToEx(dc, cx - 5, cy - 3, nullptr);
+                LineTo(dc, cx + 4, cy - 3);
+            }
+            break;
+        default:  // minimise: a bar
+            MoveToEx(dc, cx - 4, cy + 2, nullptr);
+            LineTo(dc, cx + 2, cy + 2);
+            MoveToEx(dc, cx - 4, cy + 3, nullptr);
+            LineTo(dc, cx + 2, cy + 3);
+            break;
     }
     SelectObject(dc, old);
 }
 
 HFONT captionFont() {
     static HFONT f = nullptr;
-    if (!f) f = CreateFont(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+    if (!f)
+        f = CreateFont(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
     return f;
 }
 
@@ -185,7 +193,8 @@ void moveSizeLoop(Window* w, LRESULT hit, POINT start) {
     MINMAXINFO mm = {};
     mm.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
     mm.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
-    if (w->style & WS_CHILD) mm.ptMinTrackSize = {GetSystemMetrics(SM_CXMIN), GetSystemMetrics(SM_CYMIN)};
+    if (w->style & WS_CHILD)
+        mm.ptMinTrackSize = {GetSystemMetrics(SM_CXMIN), GetSystemMetrics(SM_CYMIN)};
     SendMessage(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
     SetCapture(h);
     SendMessage(h, WM_ENTERSIZEMOVE, 0, 0);
@@ -202,57 +211,64 @@ void moveSizeLoop(Window* w, LRESULT hit, POINT start) {
             break;
         }
         switch (m.message) {
-        case WM_MOUSEMOVE:
-        case WM_NCMOUSEMOVE:
-        case WM_LBUTTONUP:
-        case WM_NCLBUTTONUP: {
-            int dx = m.pt.x - start.x, dy = m.pt.y - start.y;
-            RECT r = orig;
-            if (hit == HTCAPTION) {
-                OffsetRect(&r, dx, dy);
-            } else {
-                if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT) r.left += dx;
-                if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) r.right += dx;
-                if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT) r.top += dy;
-                if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT) r.bottom += dy;
-                auto clampSide = [](LONG& moving, LONG fixed, int minLen, int maxLen, bool low) {
-                    int len = low ? fixed - moving : moving - fixed;
-                    len = std::clamp(len, minLen, std::max(minLen, maxLen));
-                    moving = low ? fixed - len : fixed + len;
-                };
-                if (r.left != orig.left) clampSide(r.left, r.right, mm.ptMinTrackSize.x, mm.ptMaxTrackSize.x, true);
-                else clampSide(r.right, r.left, mm.ptMinTrackSize.x, mm.ptMaxTrackSize.x, false);
-                if (r.top != orig.top) clampSide(r.top, r.bottom, mm.ptMinTrackSize.y, mm.ptMaxTrackSize.y, true);
-                else clampSide(r.bottom, r.top, mm.ptMinTrackSize.y, mm.ptMaxTrackSize.y, false);
-                SendMessage(h, WM_SIZING, static_cast<WPARAM>(hit - HTLEFT + 1), reinterpret_cast<LPARAM>(&r));
+            case WM_MOUSEMOVE:
+            case WM_NCMOUSEMOVE:
+            case WM_LBUTTONUP:
+            case WM_NCLBUTTONUP: {
+                int dx = m.pt.x - start.x, dy = m.pt.y - start.y;
+                RECT r = orig;
+                if (hit == HTCAPTION) {
+                    OffsetRect(&r, dx, dy);
+                } else {
+                    if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT) r.left += dx;
+                    if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) r.right += dx;
+                    if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT) r.top += dy;
+                    if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT)
+                        r.bottom += dy;
+                    auto clampSide = [](LONG& moving, LONG fixed, int minLen, int maxLen,
+                                        bool low) {
+                        int len = low ? fixed - moving : moving - fixed;
+                        len = std::clamp(len, minLen, std::max(minLen, maxLen));
+                        moving = low ? fixed - len : fixed + len;
+                    };
+                    if (r.left != orig.left)
+                        clampSide(r.left, r.right, mm.ptMinTrackSize.x, mm.ptMaxTrackSize.x, true);
+                    else
+                        clampSide(r.right, r.left, mm.ptMinTrackSize.x, mm.ptMaxTrackSize.x, false);
+                    if (r.top != orig.top)
+                        clampSide(r.top, r.bottom, mm.ptMinTrackSize.y, mm.ptMaxTrackSize.y, true);
+                    else
+                        clampSide(r.bottom, r.top, mm.ptMinTrackSize.y, mm.ptMaxTrackSize.y, false);
+                    SendMessage(h, WM_SIZING, static_cast<WPARAM>(hit - HTLEFT + 1),
+                                reinterpret_cast<LPARAM>(&r));
+                }
+                if (hit == HTCAPTION) SendMessage(h, WM_MOVING, 0, reinterpret_cast<LPARAM>(&r));
+                if (!EqualRect(&r, &w->rect))
+                    SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                                 SWP_NOZORDER | SWP_NOACTIVATE);
+                if (m.message == WM_LBUTTONUP || m.message == WM_NCLBUTTONUP) done = true;
+                break;
             }
-            if (hit == HTCAPTION) SendMessage(h, WM_MOVING, 0, reinterpret_cast<LPARAM>(&r));
-            if (!EqualRect(&r, &w->rect))
-                SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                             SWP_NOZORDER | SWP_NOACTIVATE);
-            if (m.message == WM_LBUTTONUP || m.message == WM_NCLBUTTONUP) done = true;
-            break;
-        }
-        case WM_KEYDOWN:
-        case WM_SYSKEYDOWN:
-            if (m.wParam == VK_ESCAPE) {
-                SetWindowPos(h, nullptr, orig.left, orig.top, orig.right - orig.left, orig.bottom - orig.top,
-                             SWP_NOZORDER | SWP_NOACTIVATE);
-                done = true;
-            } else if (m.wParam == VK_RETURN) {
-                done = true;
-            }
-            break;
-        case WM_LBUTTONDOWN:
-        case WM_RBUTTONDOWN:
-        case WM_NCLBUTTONDOWN:
-        case WM_KEYUP:
-        case WM_CHAR:
-            break;
-        default:
-            TranslateMessage(&m);
-            DispatchMessage(&m);
-            break;
+            case WM_KEYDOWN:
+            case WM_SYSKEYDOWN:
+                if (m.wParam == VK_ESCAPE) {
+                    SetWindowPos(h, nullptr, orig.left, orig.top, orig.right - orig.left,
+                                 orig.bottom - orig.top, SWP_NOZORDER | SWP_NOACTIVATE);
+                    done = true;
+                } else if (m.wParam == VK_RETURN) {
+                    done = true;
+                }
+                break;
+            case WM_LBUTTONDOWN:
+            case WM_RBUTTONDOWN:
+            case WM_NCLBUTTONDOWN:
+            case WM_KEYUP:
+            case WM_CHAR:
+                break;
+            default:
+                TranslateMessage(&m);
+                DispatchMessage(&m);
+                break;
         }
     }
     if (GetCapture() == h) ReleaseCapture();
@@ -266,7 +282,8 @@ void systemMenu(Window* w) {
     RECT wr;
     GetWindowRect(h, &wr);
     RECT c = userCaptionRect(w);
-    int id = TrackPopupMenu(m, TPM_RETURNCMD | TPM_LEFTALIGN, wr.left + c.left, wr.top + c.bottom, 0, h, nullptr);
+    int id = TrackPopupMenu(m, TPM_RETURNCMD | TPM_LEFTALIGN, wr.left + c.left, wr.top + c.bottom,
+                            0, h, nullptr);
     if (id && winFromHandle(h)) SendMessage(h, WM_SYSCOMMAND, static_cast<WPARAM>(id), 0);
 }
 
@@ -277,7 +294,9 @@ void scrollClick(Window* w, LRESULT hit, POINT screen) {
     int thick = GetSystemMetrics(SM_CXVSCROLL);
     int at = vert ? screen.y - wr.top - w->client.top : screen.x - wr.left - w->client.left;
     int len = vert ? w->client.bottom - w->client.top : w->client.right - w->client.left;
-    int code = at < thick ? SB_LINEUP : at >= len - thick ? SB_LINEDOWN : (at < len / 2 ? SB_PAGEUP : SB_PAGEDOWN);
+    int code = at < thick          ? SB_LINEUP
+               : at >= len - thick ? SB_LINEDOWN
+                                   : (at < len / 2 ? SB_PAGEUP : SB_PAGEDOWN);
     UINT msg = vert ? WM_VSCROLL : WM_HSCROLL;
     SendMessage(hwndOf(w), msg, static_cast<WPARAM>(code), 0);
     SendMessage(hwndOf(w), msg, SB_ENDSCROLL, 0);
@@ -293,7 +312,9 @@ NcLayout userNcLayout(const Window* w) {
         nc.border = GetSystemMetrics(SM_CXDLGFRAME);
     else if (w->style & WS_BORDER)
         nc.border = 1;
-    if (hasCaption(w)) nc.caption = isToolWindow(w) ? GetSystemMetrics(SM_CYSMCAPTION) : GetSystemMetrics(SM_CYCAPTION);
+    if (hasCaption(w))
+        nc.caption =
+            isToolWindow(w) ? GetSystemMetrics(SM_CYSMCAPTION) : GetSystemMetrics(SM_CYCAPTION);
     if (!(w->style & WS_CHILD) && w->menu) nc.menu = userMenuBarHeight(const_cast<Window*>(w));
     return nc;
 }
@@ -337,14 +358,16 @@ void userDrawNonClient(Window* w) {
     }
     if (nc.caption) {
         RECT c = userCaptionRect(w);
-        FillRect(dc, &c, GetSysColorBrush(w->ncActive ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+        FillRect(dc, &c,
+                 GetSysColorBrush(w->ncActive ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
         RECT line = {c.left, c.bottom, c.right, c.bottom + 1};
         FillRect(dc, &line, GetSysColorBrush(COLOR_BTNFACE));
         int textLeft = c.left + 3;
         if (hasIcon(w)) {
             RECT ib = iconBox(w);
             HICON icon = w->cls->icon;
-            if (icon) DrawIcon(dc, ib.left, ib.top, icon);
+            if (icon)
+                DrawIcon(dc, ib.left, ib.top, icon);
             else {
                 InflateRect(&ib, -2, -2);
                 DrawEdge(dc, &ib, EDGE_RAISED, BF_RECT | BF_MIDDLE);
@@ -365,7 +388,8 @@ void userDrawNonClient(Window* w) {
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(w->ncActive ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
         RECT tr = {textLeft, c.top, textRight, c.bottom};
-        DrawText(dc, w->text.c_str(), -1, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+        DrawText(dc, w->text.c_str(), -1, &tr,
+                 DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
         SelectObject(dc, old);
     }
     if (nc.menu) {
@@ -381,15 +405,18 @@ void userDrawNonClient(Window* w) {
         DrawEdge(dc, &e, edge == 2 ? EDGE_SUNKEN : BDR_SUNKENOUTER, BF_RECT);
     }
     if (w->style & WS_VSCROLL) {
-        RECT v = {w->client.right, w->client.top, w->client.right + GetSystemMetrics(SM_CXVSCROLL), w->client.bottom};
+        RECT v = {w->client.right, w->client.top, w->client.right + GetSystemMetrics(SM_CXVSCROLL),
+                  w->client.bottom};
         drawScrollBar(dc, v, true, w->vscroll);
     }
     if (w->style & WS_HSCROLL) {
-        RECT hs = {w->client.left, w->client.bottom, w->client.right, w->client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
+        RECT hs = {w->client.left, w->client.bottom, w->client.right,
+                   w->client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
         drawScrollBar(dc, hs, false, w->hscroll);
     }
     if ((w->style & WS_VSCROLL) && (w->style & WS_HSCROLL)) {
-        RECT g = {w->client.right, w->client.bottom, w->client.right + GetSystemMetrics(SM_CXVSCROLL),
+        RECT g = {w->client.right, w->client.bottom,
+                  w->client.right + GetSystemMetrics(SM_CXVSCROLL),
                   w->client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
         FillRect(dc, &g, GetSysColorBrush(COLOR_BTNFACE));
     }
@@ -422,200 +449,262 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Window* w = winFromHandle(hwnd);
     if (!w) return 0;
     switch (msg) {
-    case WM_NCCREATE:
-        return TRUE;
-    case WM_NCCALCSIZE: {
-        auto* r = reinterpret_cast<RECT*>(lParam);
-        NcLayout nc = userNcLayout(w);
-        r->left += nc.border;
-        r->right -= nc.border;
-        r->top += nc.border + nc.caption + nc.menu;
-        r->bottom -= nc.border;
-        int e = edgeWidth(w);
-        InflateRect(r, -e, -e);
-        if (w->style & WS_VSCROLL) r->right -= GetSystemMetrics(SM_CXVSCROLL);
-        if (w->style & WS_HSCROLL) r->bottom -= GetSystemMetrics(SM_CYHSCROLL);
-        return 0;
-    }
-    case WM_NCHITTEST:
-        return hitTest(w, {static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))});
-    case WM_NCPAINT:
-        userDrawNonClient(w);
-        return 0;
-    case WM_NCACTIVATE:
-        w->ncActive = wParam != 0;
-        if (hasCaption(w) || (w->style & WS_THICKFRAME)) userDrawNonClient(w);
-        return TRUE;
-    case WM_ACTIVATE:
-        if (LOWORD(wParam) != WA_INACTIVE && !(w->style & WS_MINIMIZE)) SetFocus(hwnd);
-        return 0;
-    case WM_MOUSEACTIVATE:
-        if ((w->style & WS_CHILD) && w->parent != gDesktop) {
-            LRESULT r = SendMessage(hwndOf(w->parent), WM_MOUSEACTIVATE, wParam, lParam);
-            if (r) return r;
-        }
-        return MA_ACTIVATE;
-    case WM_SETCURSOR: {
-        if ((w->style & WS_CHILD) && w->parent != gDesktop)
-            if (SendMessage(hwndOf(w->parent), WM_SETCURSOR, wParam, lParam)) return TRUE;
-        SHORT hit = static_cast<SHORT>(LOWORD(lParam));
-        switch (hit) {
-        case HTCLIENT:
-            if (w->cls->cursor) {
-                SetCursor(w->cls->cursor);
-                return TRUE;
-            }
-            return FALSE;
-        case HTLEFT: case HTRIGHT: SetCursor(LoadCursor(nullptr, IDC_SIZEWE)); return TRUE;
-        case HTTOP: case HTBOTTOM: SetCursor(LoadCursor(nullptr, IDC_SIZENS)); return TRUE;
-        case HTTOPLEFT: case HTBOTTOMRIGHT: SetCursor(LoadCursor(nullptr, IDC_SIZENWSE)); return TRUE;
-        case HTTOPRIGHT: case HTBOTTOMLEFT: SetCursor(LoadCursor(nullptr, IDC_SIZENESW)); return TRUE;
-        case HTERROR:
-            if (HIWORD(lParam) == WM_LBUTTONDOWN) MessageBeep(0);
-            return FALSE;
-        default: SetCursor(LoadCursor(nullptr, IDC_ARROW)); return FALSE;
-        }
-    }
-    case WM_NCLBUTTONDOWN: {
-        POINT pt = {static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-        switch (wParam) {
-        case HTCAPTION:
-            SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
-            break;
-        case HTLEFT: case HTRIGHT: case HTTOP: case HTTOPLEFT: case HTTOPRIGHT: case HTBOTTOM:
-        case HTBOTTOMLEFT: case HTBOTTOMRIGHT:
-            SendMessage(hwnd, WM_SYSCOMMAND, SC_SIZE + (wParam - HTLEFT + 1), lParam);
-            break;
-        case HTSYSMENU: SendMessage(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU + HTSYSMENU, lParam); break;
-        case HTCLOSE: SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam); break;
-        case HTMINBUTTON: SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam); break;
-        case HTMAXBUTTON: SendMessage(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam); break;
-        case HTMENU: userMenuBarClick(w, pt.x, pt.y); break;
-        case HTVSCROLL: case HTHSCROLL: scrollClick(w, static_cast<LRESULT>(wParam), pt); break;
-        default: break;
-        }
-        return 0;
-    }
-    case WM_NCLBUTTONDBLCLK:
-        if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
-            SendMessage(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
-        else if (wParam == HTSYSMENU)
-            SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
-        return 0;
-    case WM_SYSCOMMAND: {
-        POINT pt = {static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-        switch (wParam & 0xFFF0) {
-        case SC_MOVE:
-            if (!(w->style & WS_MAXIMIZE)) moveSizeLoop(w, HTCAPTION, pt);
-            break;
-        case SC_SIZE:
-            if ((wParam & 0xF) && !(w->style & WS_MAXIMIZE))
-                moveSizeLoop(w, static_cast<LRESULT>((wParam & 0xF) + HTLEFT - 1), pt);
-            break;
-        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
-        case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
-        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
-        case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); break;
-        case SC_MOUSEMENU: systemMenu(w); break;
-        case SC_KEYMENU:
-            if (lParam == ' ') systemMenu(w);
-            else if (lParam) userMenuBarKey(userTopLevel(w) ? userTopLevel(w) : w, static_cast<char>(lParam));
-            break;
-        default: break;
-        }
-        return 0;
-    }
-    case WM_SYSCHAR: {
-        Window* top = userTopLevel(w);
-        if (!top) return 0;
-        if (wParam == ' ' && (top->style & WS_SYSMENU) && (lParam & (1 << 29))) {
-            SendMessage(hwndOf(top), WM_SYSCOMMAND, SC_KEYMENU, ' ');
+        case WM_NCCREATE:
+            return TRUE;
+        case WM_NCCALCSIZE: {
+            auto* r = reinterpret_cast<RECT*>(lParam);
+            NcLayout nc = userNcLayout(w);
+            r->left += nc.border;
+            r->right -= nc.border;
+            r->top += nc.border + nc.caption + nc.menu;
+            r->bottom -= nc.border;
+            int e = edgeWidth(w);
+            InflateRect(r, -e, -e);
+            if (w->style & WS_VSCROLL) r->right -= GetSystemMetrics(SM_CXVSCROLL);
+            if (w->style & WS_HSCROLL) r->bottom -= GetSystemMetrics(SM_CYHSCROLL);
             return 0;
         }
-        if (lParam & (1 << 29)) SendMessage(hwndOf(top), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
-        return 0;
-    }
-    case WM_SYSKEYDOWN:
-        if (wParam == VK_F4 && (lParam & (1 << 29))) {
+        case WM_NCHITTEST:
+            return hitTest(
+                w, {static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))});
+        case WM_NCPAINT:
+            userDrawNonClient(w);
+            return 0;
+        case WM_NCACTIVATE:
+            w->ncActive = wParam != 0;
+            if (hasCaption(w) || (w->style & WS_THICKFRAME)) userDrawNonClient(w);
+            return TRUE;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) != WA_INACTIVE && !(w->style & WS_MINIMIZE)) SetFocus(hwnd);
+            return 0;
+        case WM_MOUSEACTIVATE:
+            if ((w->style & WS_CHILD) && w->parent != gDesktop) {
+                LRESULT r = SendMessage(hwndOf(w->parent), WM_MOUSEACTIVATE, wParam, lParam);
+                if (r) return r;
+            }
+            return MA_ACTIVATE;
+        case WM_SETCURSOR: {
+            if ((w->style & WS_CHILD) && w->parent != gDesktop)
+                if (SendMessage(hwndOf(w->parent), WM_SETCURSOR, wParam, lParam)) return TRUE;
+            SHORT hit = static_cast<SHORT>(LOWORD(lParam));
+            switch (hit) {
+                case HTCLIENT:
+                    if (w->cls->cursor) {
+                        SetCursor(w->cls->cursor);
+                        return TRUE;
+                    }
+                    return FALSE;
+                case HTLEFT:
+                case HTRIGHT:
+                    SetCursor(LoadCursor(nullptr, IDC_SIZEWE));
+                    return TRUE;
+                case HTTOP:
+                case HTBOTTOM:
+                    SetCursor(LoadCursor(nullptr, IDC_SIZENS));
+                    return TRUE;
+                case HTTOPLEFT:
+                case HTBOTTOMRIGHT:
+                    SetCursor(LoadCursor(nullptr, IDC_SIZENWSE));
+                    return TRUE;
+                case HTTOPRIGHT:
+                case HTBOTTOMLEFT:
+                    SetCursor(LoadCursor(nullptr, IDC_SIZENESW));
+                    return TRUE;
+                case HTERROR:
+                    if (HIWORD(lParam) == WM_LBUTTONDOWN) MessageBeep(0);
+                    return FALSE;
+                default:
+                    SetCursor(LoadCursor(nullptr, IDC_ARROW));
+                    return FALSE;
+            }
+        }
+        case WM_NCLBUTTONDOWN: {
+            POINT pt = {static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+            switch (wParam) {
+                case HTCAPTION:
+                    SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+                    break;
+                case HTLEFT:
+                case HTRIGHT:
+                case HTTOP:
+                case HTTOPLEFT:
+                case HTTOPRIGHT:
+                case HTBOTTOM:
+                case HTBOTTOMLEFT:
+                case HTBOTTOMRIGHT:
+                    SendMessage(hwnd, WM_SYSCOMMAND, SC_SIZE + (wParam - HTLEFT + 1), lParam);
+                    break;
+                case HTSYSMENU:
+                    SendMessage(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU + HTSYSMENU, lParam);
+                    break;
+                case HTCLOSE:
+                    SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+                    break;
+                case HTMINBUTTON:
+                    SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam);
+                    break;
+                case HTMAXBUTTON:
+                    SendMessage(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE,
+                                lParam);
+                    break;
+                case HTMENU:
+                    userMenuBarClick(w, pt.x, pt.y);
+                    break;
+                case HTVSCROLL:
+                case HTHSCROLL:
+                    scrollClick(w, static_cast<LRESULT>(wParam), pt);
+                    break;
+                default:
+                    break;
+            }
+            return 0;
+        }
+        case WM_NCLBUTTONDBLCLK:
+            if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
+                SendMessage(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
+            else if (wParam == HTSYSMENU)
+                SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+            return 0;
+        case WM_SYSCOMMAND: {
+            POINT pt = {static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+            switch (wParam & 0xFFF0) {
+                case SC_MOVE:
+                    if (!(w->style & WS_MAXIMIZE)) moveSizeLoop(w, HTCAPTION, pt);
+                    break;
+                case SC_SIZE:
+                    if ((wParam & 0xF) && !(w->style & WS_MAXIMIZE))
+                        moveSizeLoop(w, static_cast<LRESULT>((wParam & 0xF) + HTLEFT - 1), pt);
+                    break;
+                case SC_MINIMIZE:
+                    ShowWindow(hwnd, SW_MINIMIZE);
+                    break;
+                case SC_MAXIMIZE:
+                    ShowWindow(hwnd, SW_MAXIMIZE);
+                    break;
+                case SC_RESTORE:
+                    ShowWindow(hwnd, SW_RESTORE);
+                    break;
+                case SC_CLOSE:
+                    SendMessage(hwnd, WM_CLOSE, 0, 0);
+                    break;
+                case SC_MOUSEMENU:
+                    systemMenu(w);
+                    break;
+                case SC_KEYMENU:
+                    if (lParam == ' ')
+                        systemMenu(w);
+                    else if (lParam)
+                        userMenuBarKey(userTopLevel(w) ? userTopLevel(w) : w,
+                                       static_cast<char>(lParam));
+                    break;
+                default:
+                    break;
+            }
+            return 0;
+        }
+        case WM_SYSCHAR: {
             Window* top = userTopLevel(w);
-            if (top) PostMessage(hwndOf(top), WM_SYSCOMMAND, SC_CLOSE, 0);
+            if (!top) return 0;
+            if (wParam == ' ' && (top->style & WS_SYSMENU) && (lParam & (1 << 29))) {
+                SendMessage(hwndOf(top), WM_SYSCOMMAND, SC_KEYMENU, ' ');
+                return 0;
+            }
+            if (lParam & (1 << 29))
+                SendMessage(hwndOf(top), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
+            return 0;
         }
-        return 0;
-    case WM_CLOSE:
-        DestroyWindow(hwnd);
-        return 0;
-    case WM_QUERYENDSESSION:
-        return TRUE;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND: {
-        HBRUSH b = w->cls->background;
-        if (!b) return 0;
-        uintptr_t v = reinterpret_cast<uintptr_t>(b);
-        if (v <= 25) b = GetSysColorBrush(static_cast<int>(v - 1));
-        RECT r;
-        GetClientRect(hwnd, &r);
-        FillRect(reinterpret_cast<HDC>(wParam), &r, b);
-        return 1;
-    }
-    case WM_CTLCOLORMSGBOX: case WM_CTLCOLORDLG: case WM_CTLCOLORSTATIC: case WM_CTLCOLORBTN:
-        SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
-        SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-    case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX:
-        SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
-        SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
-    case WM_CTLCOLORSCROLLBAR:
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_SCROLLBAR));
-    case WM_SETTEXT: {
-        auto* t = reinterpret_cast<LPCSTR>(lParam);
-        w->text = t ? t : "";
-        if (hasCaption(w)) userDrawNonClient(w);
-        if (w->backendWindow)
-            if (const DisplayBackend* be = backendCurrent()) be->setTitle(hwnd, w->text.c_str());
-        return TRUE;
-    }
-    case WM_GETTEXT: {
-        auto* out = reinterpret_cast<LPSTR>(lParam);
-        if (!out || wParam == 0) return 0;
-        size_t n = std::min(w->text.size(), static_cast<size_t>(wParam) - 1);
-        memcpy(out, w->text.data(), n);
-        out[n] = 0;
-        return static_cast<LRESULT>(n);
-    }
-    case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(w->text.size());
-    case WM_SETFONT:
-        w->font = reinterpret_cast<HFONT>(wParam);
-        if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(w->font);
-    case WM_WINDOWPOSCHANGED: {
-        auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
-        if (!(wp->flags & SWP_NOMOVE))
-            SendMessage(hwnd, WM_MOVE, 0, MAKELONG(w->rect.left + w->client.left, w->rect.top + w->client.top));
-        if (!(wp->flags & SWP_NOSIZE) || (wp->flags & SWP_FRAMECHANGED)) {
-            WPARAM kind = (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : (w->style & WS_MINIMIZE) ? SIZE_MINIMIZED : SIZE_RESTORED;
-            SendMessage(hwnd, WM_SIZE, kind, MAKELONG(w->client.right - w->client.left, w->client.bottom - w->client.top));
+        case WM_SYSKEYDOWN:
+            if (wParam == VK_F4 && (lParam & (1 << 29))) {
+                Window* top = userTopLevel(w);
+                if (top) PostMessage(hwndOf(top), WM_SYSCOMMAND, SC_CLOSE, 0);
+            }
+            return 0;
+        case WM_CLOSE:
+            DestroyWindow(hwnd);
+            return 0;
+        case WM_QUERYENDSESSION:
+            return TRUE;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            BeginPaint(hwnd, &ps);
+            EndPaint(hwnd, &ps);
+            return 0;
         }
-        return 0;
-    }
-    case WM_CONTEXTMENU:
-        if ((w->style & WS_CHILD) && w->parent != gDesktop) SendMessage(hwndOf(w->parent), msg, wParam, lParam);
-        return 0;
-    case WM_CANCELMODE:
-        if (GetCapture() == hwnd) ReleaseCapture();
-        return 0;
-    case WM_GETDLGCODE:
-        return 0;
-    default:
-        return 0;
+        case WM_ERASEBKGND: {
+            HBRUSH b = w->cls->background;
+            if (!b) return 0;
+            uintptr_t v = reinterpret_cast<uintptr_t>(b);
+            if (v <= 25) b = GetSysColorBrush(static_cast<int>(v - 1));
+            RECT r;
+            GetClientRect(hwnd, &r);
+            FillRect(reinterpret_cast<HDC>(wParam), &r, b);
+            return 1;
+        }
+        case WM_CTLCOLORMSGBOX:
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN:
+            SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
+            SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+            SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
+            SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+        case WM_CTLCOLORSCROLLBAR:
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_SCROLLBAR));
+        case WM_SETTEXT: {
+            auto* t = reinterpret_cast<LPCSTR>(lParam);
+            w->text = t ? t : "";
+            if (hasCaption(w)) userDrawNonClient(w);
+            if (w->backendWindow)
+                if (const DisplayBackend* be = backendCurrent())
+                    be->setTitle(hwnd, w->text.c_str());
+            return TRUE;
+        }
+        case WM_GETTEXT: {
+            auto* out = reinterpret_cast<LPSTR>(lParam);
+            if (!out || wParam == 0) return 0;
+            size_t n = std::min(w->text.size(), static_cast<size_t>(wParam) - 1);
+            memcpy(out, w->text.data(), n);
+            out[n] = 0;
+            return static_cast<LRESULT>(n);
+        }
+        case WM_GETTEXTLENGTH:
+            return static_cast<LRESULT>(w->text.size());
+        case WM_SETFONT:
+            w->font = reinterpret_cast<HFONT>(wParam);
+            if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+            return 0;
+        case WM_GETFONT:
+            return reinterpret_cast<LRESULT>(w->font);
+        case WM_WINDOWPOSCHANGED: {
+            auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
+            if (!(wp->flags & SWP_NOMOVE))
+                SendMessage(hwnd, WM_MOVE, 0,
+                            MAKELONG(w->rect.left + w->client.left, w->rect.top + w->client.top));
+            if (!(wp->flags & SWP_NOSIZE) || (wp->flags & SWP_FRAMECHANGED)) {
+                WPARAM kind = (w->style & WS_MAXIMIZE)   ? SIZE_MAXIMIZED
+                              : (w->style & WS_MINIMIZE) ? SIZE_MINIMIZED
+                                                         : SIZE_RESTORED;
+                SendMessage(
+                    hwnd, WM_SIZE, kind,
+                    MAKELONG(w->client.right - w->client.left, w->client.bottom - w->client.top));
+            }
+            return 0;
+        }
+        case WM_CONTEXTMENU:
+            if ((w->style & WS_CHILD) && w->parent != gDesktop)
+                SendMessage(hwndOf(w->parent), msg, wParam, lParam);
+            return 0;
+        case WM_CANCELMODE:
+            if (GetCapture() == hwnd) ReleaseCapture();
+            return 0;
+        case WM_GETDLGCODE:
+            return 0;
+        default:
+            return 0;
     }
 }
 
@@ -634,4 +723,6 @@ BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
     return TRUE;
 }
 
-BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) { return AdjustWindowRectEx(rect, style, menu, 0); }
+BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) {
+    return AdjustWindowRectEx(rect, style, menu, 0);
+}

@@ -27,7 +27,9 @@ struct DialogInfo {
     int32_t defId = IDOK;
 };
 
-DialogInfo* infoOf(HWND hwnd) { return static_cast<DialogInfo*>(GetProp(hwnd, "vlx.dlg")); }
+DialogInfo* infoOf(HWND hwnd) {
+    return static_cast<DialogInfo*>(GetProp(hwnd, "vlx.dlg"));
+}
 
 // ---- template reading, bounds checked
 
@@ -80,10 +82,10 @@ struct Reader {
         return str();
     }
     static uint8_t toCp1252(uint16_t c) {
-        static const uint16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                           0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+        static const uint16_t kHigh[32] = {
+            0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+            0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+            0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
         if (c < 0x80 || (c >= 0xA0 && c < 0x100)) return static_cast<uint8_t>(c);
         for (int i = 0; i < 32; ++i)
             if (kHigh[i] == c) return static_cast<uint8_t>(0x80 + i);
@@ -93,13 +95,20 @@ struct Reader {
 
 const char* atomClass(uint16_t atom) {
     switch (atom) {
-    case 0x80: return "BUTTON";
-    case 0x81: return "EDIT";
-    case 0x82: return "STATIC";
-    case 0x83: return "LISTBOX";
-    case 0x84: return "SCROLLBAR";
-    case 0x85: return "COMBOBOX";
-    default: return nullptr;
+        case 0x80:
+            return "BUTTON";
+        case 0x81:
+            return "EDIT";
+        case 0x82:
+            return "STATIC";
+        case 0x83:
+            return "LISTBOX";
+        case 0x84:
+            return "SCROLLBAR";
+        case 0x85:
+            return "COMBOBOX";
+        default:
+            return nullptr;
     }
 }
 
@@ -117,9 +126,13 @@ void computeBaseUnits(HFONT font, int32_t* bx, int32_t* by) {
     *by = std::max<int32_t>(1, tm.tmHeight);
 }
 
-int32_t mulDiv(int32_t a, int32_t b, int32_t c) { return static_cast<int32_t>((static_cast<int64_t>(a) * b + (a >= 0 ? c / 2 : -c / 2)) / c); }
+int32_t mulDiv(int32_t a, int32_t b, int32_t c) {
+    return static_cast<int32_t>((static_cast<int64_t>(a) * b + (a >= 0 ? c / 2 : -c / 2)) / c);
+}
 
-HWND firstTab(HWND dlg) { return GetNextDlgTabItem(dlg, nullptr, FALSE); }
+HWND firstTab(HWND dlg) {
+    return GetNextDlgTabItem(dlg, nullptr, FALSE);
+}
 
 void focusControl(HWND dlg, HWND ctl) {
     if (!ctl) return;
@@ -128,7 +141,8 @@ void focusControl(HWND dlg, HWND ctl) {
     if (DialogInfo* d = infoOf(dlg)) (void)d;
 }
 
-HWND createFromTemplate(HINSTANCE inst, const uint8_t* bytes, size_t size, HWND owner, DLGPROC proc, LPARAM param) {
+HWND createFromTemplate(HINSTANCE inst, const uint8_t* bytes, size_t size, HWND owner, DLGPROC proc,
+                        LPARAM param) {
     userInit();
     Reader r{bytes, size};
     DWORD style = r.u32();
@@ -144,7 +158,8 @@ HWND createFromTemplate(HINSTANCE inst, const uint8_t* bytes, size_t size, HWND 
     if (style & DS_SETFONT) {
         uint16_t points = r.u16();
         std::string face = r.str();
-        info->font = CreateFont(-mulDiv(points, 96, 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, face.c_str());
+        info->font = CreateFont(-mulDiv(points, 96, 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET,
+                                0, 0, 0, 0, face.c_str());
         info->ownFont = true;
     } else {
         info->font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
@@ -158,9 +173,10 @@ HWND createFromTemplate(HINSTANCE inst, const uint8_t* bytes, size_t size, HWND 
     auto px = [&](int32_t v) { return mulDiv(v, info->baseX, 4); };
     auto py = [&](int32_t v) { return mulDiv(v, info->baseY, 8); };
     RECT rc = {0, 0, px(cx), py(cy)};
-    DWORD wstyle = style & ~(WS_VISIBLE | DS_SETFONT | DS_MODALFRAME | DS_CENTER | DS_3DLOOK | DS_SETFOREGROUND |
-                             DS_NOIDLEMSG | DS_ABSALIGN | DS_SYSMODAL | DS_CONTROL | DS_CENTERMOUSE | DS_FIXEDSYS |
-                             DS_NOFAILCREATE | DS_LOCALEDIT | DS_CONTEXTHELP);
+    DWORD wstyle =
+        style & ~(WS_VISIBLE | DS_SETFONT | DS_MODALFRAME | DS_CENTER | DS_3DLOOK |
+                  DS_SETFOREGROUND | DS_NOIDLEMSG | DS_ABSALIGN | DS_SYSMODAL | DS_CONTROL |
+                  DS_CENTERMOUSE | DS_FIXEDSYS | DS_NOFAILCREATE | DS_LOCALEDIT | DS_CONTEXTHELP);
     if (style & DS_MODALFRAME) exStyle |= WS_EX_DLGMODALFRAME;
     if (style & DS_CONTROL) wstyle = (wstyle & ~(WS_POPUP | WS_CAPTION | WS_SYSMENU)) | WS_CHILD;
     Window probe;
@@ -183,9 +199,11 @@ HWND createFromTemplate(HINSTANCE inst, const uint8_t* bytes, size_t size, HWND 
         wx = std::clamp(wx, 0, std::max(0, sw - ww));
         wy = std::clamp(wy, 0, std::max(0, sh - wh));
     }
-    const char* cls = className.empty() ? (classOrd ? atomClass(classOrd) : "#32770") : className.c_str();
+    const char* cls =
+        className.empty() ? (classOrd ? atomClass(classOrd) : "#32770") : className.c_str();
     if (!cls) cls = "#32770";
-    HWND dlg = CreateWindowEx(exStyle, cls, title.c_str(), wstyle, wx, wy, ww, wh, owner, nullptr, inst, nullptr);
+    HWND dlg = CreateWindowEx(exStyle, cls, title.c_str(), wstyle, wx, wy, ww, wh, owner, nullptr,
+                              inst, nullptr);
     if (!dlg) {
         if (info->ownFont) DeleteObject(info->font);
         delete info;
@@ -209,8 +227,10 @@ HWND createFromTemplate(HINSTANCE inst, const uint8_t* bytes, size_t size, HWND 
         uint16_t extraBytes = r.u16();
         const void* createData = nullptr;
         if (extraBytes) {
-            if (r.at + extraBytes > r.size) r.bad = true;
-            else createData = r.base + r.at;
+            if (r.at + extraBytes > r.size)
+                r.bad = true;
+            else
+                createData = r.base + r.at;
             r.at += extraBytes;
         }
         if (r.bad) break;
@@ -227,8 +247,10 @@ HWND createFromTemplate(HINSTANCE inst, const uint8_t* bytes, size_t size, HWND 
             is &= ~WS_BORDER;
             ix |= WS_EX_CLIENTEDGE;
         }
-        HWND c = CreateWindowEx(ix, ccls, text.c_str(), (is | WS_CHILD) & ~WS_POPUP, px(ixp), py(iyp), px(icx), py(icy), dlg,
-                                reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), inst, const_cast<void*>(createData));
+        HWND c = CreateWindowEx(ix, ccls, text.c_str(), (is | WS_CHILD) & ~WS_POPUP, px(ixp),
+                                py(iyp), px(icx), py(icy), dlg,
+                                reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), inst,
+                                const_cast<void*>(createData));
         if (!c) {
             if (!(style & DS_NOFAILCREATE)) {
                 DestroyWindow(dlg);
@@ -237,14 +259,16 @@ HWND createFromTemplate(HINSTANCE inst, const uint8_t* bytes, size_t size, HWND 
             continue;
         }
         SendMessage(c, WM_SETFONT, reinterpret_cast<WPARAM>(info->font), 0);
-        if (strcasecmp(ccls, "BUTTON") == 0 && (is & BS_TYPEMASK) == BS_DEFPUSHBUTTON) info->defId = id;
+        if (strcasecmp(ccls, "BUTTON") == 0 && (is & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+            info->defId = id;
     }
     if (r.bad) {
         DestroyWindow(dlg);
         return nullptr;
     }
     HWND focus = firstTab(dlg);
-    if (SendMessage(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(focus), param) && winFromHandle(dlg)) {
+    if (SendMessage(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(focus), param) &&
+        winFromHandle(dlg)) {
         focus = firstTab(dlg);
         if (focus) focusControl(dlg, focus);
     }
@@ -319,7 +343,8 @@ bool runMnemonic(HWND dlg, char letter) {
     if (code & DLGC_STATIC) {
         // A label gives focus to the control after it.
         HWND next = GetWindow(c, GW_HWNDNEXT);
-        while (next && (!IsWindowVisible(next) || !IsWindowEnabled(next))) next = GetWindow(next, GW_HWNDNEXT);
+        while (next && (!IsWindowVisible(next) || !IsWindowEnabled(next)))
+            next = GetWindow(next, GW_HWNDNEXT);
         if (next) focusControl(dlg, next);
         return true;
     }
@@ -334,13 +359,18 @@ bool runMnemonic(HWND dlg, char letter) {
 
 }  // namespace
 
-bool userIsDialog(const Window* w) { return w && w->props.count("vlx.dlg") != 0; }
+bool userIsDialog(const Window* w) {
+    return w && w->props.count("vlx.dlg") != 0;
+}
 
-HWND userCreateDialog(HINSTANCE instance, const uint8_t* bytes, size_t size, HWND owner, DLGPROC proc, LPARAM param) {
+HWND userCreateDialog(HINSTANCE instance, const uint8_t* bytes, size_t size, HWND owner,
+                      DLGPROC proc, LPARAM param) {
     return createFromTemplate(instance, bytes, size, owner, proc, param);
 }
 
-INT_PTR userRunModal(HWND dialog, HWND owner) { return runModal(dialog, owner); }
+INT_PTR userRunModal(HWND dialog, HWND owner) {
+    return runModal(dialog, owner);
+}
 
 LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Window* w = winFromHandle(hwnd);
@@ -351,65 +381,80 @@ LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!winFromHandle(hwnd)) return r;
     if (r) {
         switch (msg) {
-        case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
-        case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC: case WM_COMPAREITEM:
-        case WM_VKEYTOITEM: case WM_CHARTOITEM: case WM_INITDIALOG:
-            return r;
-        default:
-            return GetWindowLongPtr(hwnd, DWL_MSGRESULT);
+            case WM_CTLCOLORMSGBOX:
+            case WM_CTLCOLOREDIT:
+            case WM_CTLCOLORLISTBOX:
+            case WM_CTLCOLORBTN:
+            case WM_CTLCOLORDLG:
+            case WM_CTLCOLORSCROLLBAR:
+            case WM_CTLCOLORSTATIC:
+            case WM_COMPAREITEM:
+            case WM_VKEYTOITEM:
+            case WM_CHARTOITEM:
+            case WM_INITDIALOG:
+                return r;
+            default:
+                return GetWindowLongPtr(hwnd, DWL_MSGRESULT);
         }
     }
     DialogInfo* info = infoOf(hwnd);
     switch (msg) {
-    case WM_CLOSE: {
-        HWND cancel = GetDlgItem(hwnd, IDCANCEL);
-        if (!cancel || IsWindowEnabled(cancel))
-            PostMessage(hwnd, WM_COMMAND, MAKELONG(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
-        return 0;
-    }
-    case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            HWND f = GetFocus();
-            if (f && IsChild(hwnd, f)) w->lastFocus = f;
-        } else {
-            HWND f = w->lastFocus && IsWindow(w->lastFocus) && IsChild(hwnd, w->lastFocus) ? w->lastFocus : firstTab(hwnd);
+        case WM_CLOSE: {
+            HWND cancel = GetDlgItem(hwnd, IDCANCEL);
+            if (!cancel || IsWindowEnabled(cancel))
+                PostMessage(hwnd, WM_COMMAND, MAKELONG(IDCANCEL, BN_CLICKED),
+                            reinterpret_cast<LPARAM>(cancel));
+            return 0;
+        }
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                HWND f = GetFocus();
+                if (f && IsChild(hwnd, f)) w->lastFocus = f;
+            } else {
+                HWND f = w->lastFocus && IsWindow(w->lastFocus) && IsChild(hwnd, w->lastFocus)
+                             ? w->lastFocus
+                             : firstTab(hwnd);
+                if (f)
+                    SetFocus(f);
+                else
+                    SetFocus(hwnd);
+            }
+            return 0;
+        case WM_SETFOCUS: {
+            HWND f = w->lastFocus && IsWindow(w->lastFocus) && IsChild(hwnd, w->lastFocus)
+                         ? w->lastFocus
+                         : firstTab(hwnd);
             if (f) SetFocus(f);
-            else SetFocus(hwnd);
+            return 0;
         }
-        return 0;
-    case WM_SETFOCUS: {
-        HWND f = w->lastFocus && IsWindow(w->lastFocus) && IsChild(hwnd, w->lastFocus) ? w->lastFocus : firstTab(hwnd);
-        if (f) SetFocus(f);
-        return 0;
-    }
-    case DM_GETDEFID:
-        return info ? MAKELONG(info->defId, DC_HASDEFID) : 0;
-    case DM_SETDEFID:
-        if (info) {
-            HWND old = GetDlgItem(hwnd, info->defId);
-            if (old && isPushButton(old)) SendMessage(old, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-            info->defId = static_cast<int32_t>(wParam);
-            HWND now = GetDlgItem(hwnd, info->defId);
-            if (now && isPushButton(now)) SendMessage(now, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+        case DM_GETDEFID:
+            return info ? MAKELONG(info->defId, DC_HASDEFID) : 0;
+        case DM_SETDEFID:
+            if (info) {
+                HWND old = GetDlgItem(hwnd, info->defId);
+                if (old && isPushButton(old)) SendMessage(old, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+                info->defId = static_cast<int32_t>(wParam);
+                HWND now = GetDlgItem(hwnd, info->defId);
+                if (now && isPushButton(now)) SendMessage(now, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+            }
+            return TRUE;
+        case WM_NEXTDLGCTL: {
+            HWND target = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
+                                         : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
+            if (target) focusControl(hwnd, target);
+            return 0;
         }
-        return TRUE;
-    case WM_NEXTDLGCTL: {
-        HWND target = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
-                                     : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
-        if (target) focusControl(hwnd, target);
-        return 0;
-    }
-    case WM_NCDESTROY:
-        if (info) {
-            if (info->ownFont) DeleteObject(info->font);
-            RemoveProp(hwnd, "vlx.dlg");
-            delete info;
-        }
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_GETDLGCODE:
-        return 0;
-    default:
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+        case WM_NCDESTROY:
+            if (info) {
+                if (info->ownFont) DeleteObject(info->font);
+                RemoveProp(hwnd, "vlx.dlg");
+                delete info;
+            }
+            return DefWindowProc(hwnd, msg, wParam, lParam);
+        case WM_GETDLGCODE:
+            return 0;
+        default:
+            return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }
 
@@ -417,10 +462,12 @@ LRESULT CALLBACK dialogClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     return DefDlgProc(hwnd, msg, wParam, lParam);
 }
 
-HWND CreateDialogIndirectParam(HINSTANCE instance, LPCDLGTEMPLATE tmpl, HWND owner, DLGPROC proc, LPARAM param) {
+HWND CreateDialogIndirectParam(HINSTANCE instance, LPCDLGTEMPLATE tmpl, HWND owner, DLGPROC proc,
+                               LPARAM param) {
     if (!tmpl) return nullptr;
     // The caller's template has no stated size; reads stop at 64 KB.
-    return createFromTemplate(instance, reinterpret_cast<const uint8_t*>(tmpl), 65536, owner, proc, param);
+    return createFromTemplate(instance, reinterpret_cast<const uint8_t*>(tmpl), 65536, owner, proc,
+                              param);
 }
 
 HWND CreateDialogParam(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) {
@@ -430,7 +477,8 @@ HWND CreateDialogParam(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc
     return createFromTemplate(instance, bytes, size, owner, proc, param);
 }
 
-INT_PTR DialogBoxIndirectParam(HINSTANCE instance, LPCDLGTEMPLATE tmpl, HWND owner, DLGPROC proc, LPARAM param) {
+INT_PTR DialogBoxIndirectParam(HINSTANCE instance, LPCDLGTEMPLATE tmpl, HWND owner, DLGPROC proc,
+                               LPARAM param) {
     HWND top = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
     HWND dlg = CreateDialogIndirectParam(instance, tmpl, top, proc, param);
     return runModal(dlg, top);
@@ -459,62 +507,69 @@ BOOL IsDialogMessage(HWND dialog, LPMSG msg) {
     HWND ctl = msg->hwnd;
     LRESULT code = SendMessage(ctl, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
     switch (msg->message) {
-    case WM_KEYDOWN:
-        switch (msg->wParam) {
-        case VK_TAB: {
-            if (code & (DLGC_WANTTAB | DLGC_WANTMESSAGE)) break;
-            bool back = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-            HWND next = GetNextDlgTabItem(dialog, GetFocus(), back);
-            if (next) focusControl(dialog, next);
-            return TRUE;
-        }
-        case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN: {
-            if (code & DLGC_WANTARROWS) break;
-            HWND next = GetNextDlgGroupItem(dialog, GetFocus(), msg->wParam == VK_LEFT || msg->wParam == VK_UP);
-            if (next) {
-                SetFocus(next);
-                LRESULT nc = SendMessage(next, WM_GETDLGCODE, 0, 0);
-                if (nc & DLGC_HASSETSEL) SendMessage(next, EM_SETSEL, 0, -1);
+        case WM_KEYDOWN:
+            switch (msg->wParam) {
+                case VK_TAB: {
+                    if (code & (DLGC_WANTTAB | DLGC_WANTMESSAGE)) break;
+                    bool back = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+                    HWND next = GetNextDlgTabItem(dialog, GetFocus(), back);
+                    if (next) focusControl(dialog, next);
+                    return TRUE;
+                }
+                case VK_LEFT:
+                case VK_UP:
+                case VK_RIGHT:
+                case VK_DOWN: {
+                    if (code & DLGC_WANTARROWS) break;
+                    HWND next = GetNextDlgGroupItem(dialog, GetFocus(),
+                                                    msg->wParam == VK_LEFT || msg->wParam == VK_UP);
+                    if (next) {
+                        SetFocus(next);
+                        LRESULT nc = SendMessage(next, WM_GETDLGCODE, 0, 0);
+                        if (nc & DLGC_HASSETSEL) SendMessage(next, EM_SETSEL, 0, -1);
+                    }
+                    return TRUE;
+                }
+                case VK_RETURN: {
+                    if (code & DLGC_WANTMESSAGE) break;
+                    HWND f = GetFocus();
+                    int32_t id;
+                    HWND btn;
+                    if (f && IsChild(dialog, f) && isPushButton(f)) {
+                        btn = f;
+                        id = GetDlgCtrlID(f);
+                    } else {
+                        LRESULT d = SendMessage(dialog, DM_GETDEFID, 0, 0);
+                        id = HIWORD(d) == DC_HASDEFID ? LOWORD(d) : IDOK;
+                        btn = GetDlgItem(dialog, id);
+                    }
+                    if (!btn || IsWindowEnabled(btn))
+                        SendMessage(dialog, WM_COMMAND, MAKELONG(id, BN_CLICKED),
+                                    reinterpret_cast<LPARAM>(btn));
+                    return TRUE;
+                }
+                case VK_ESCAPE: {
+                    if (code & DLGC_WANTMESSAGE) break;
+                    HWND cancel = GetDlgItem(dialog, IDCANCEL);
+                    if (!cancel || IsWindowEnabled(cancel))
+                        SendMessage(dialog, WM_COMMAND, MAKELONG(IDCANCEL, BN_CLICKED),
+                                    reinterpret_cast<LPARAM>(cancel));
+                    return TRUE;
+                }
+                default:
+                    break;
             }
-            return TRUE;
-        }
-        case VK_RETURN: {
-            if (code & DLGC_WANTMESSAGE) break;
-            HWND f = GetFocus();
-            int32_t id;
-            HWND btn;
-            if (f && IsChild(dialog, f) && isPushButton(f)) {
-                btn = f;
-                id = GetDlgCtrlID(f);
-            } else {
-                LRESULT d = SendMessage(dialog, DM_GETDEFID, 0, 0);
-                id = HIWORD(d) == DC_HASDEFID ? LOWORD(d) : IDOK;
-                btn = GetDlgItem(dialog, id);
-            }
-            if (!btn || IsWindowEnabled(btn))
-                SendMessage(dialog, WM_COMMAND, MAKELONG(id, BN_CLICKED), reinterpret_cast<LPARAM>(btn));
-            return TRUE;
-        }
-        case VK_ESCAPE: {
-            if (code & DLGC_WANTMESSAGE) break;
-            HWND cancel = GetDlgItem(dialog, IDCANCEL);
-            if (!cancel || IsWindowEnabled(cancel))
-                SendMessage(dialog, WM_COMMAND, MAKELONG(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
-            return TRUE;
-        }
+            break;
+        case WM_SYSCHAR:
+            if (runMnemonic(dialog, static_cast<char>(msg->wParam))) return TRUE;
+            break;
+        case WM_CHAR:
+            if (!(code & (DLGC_WANTCHARS | DLGC_WANTMESSAGE)) && msg->wParam > ' ' &&
+                runMnemonic(dialog, static_cast<char>(msg->wParam)))
+                return TRUE;
+            break;
         default:
             break;
-        }
-        break;
-    case WM_SYSCHAR:
-        if (runMnemonic(dialog, static_cast<char>(msg->wParam))) return TRUE;
-        break;
-    case WM_CHAR:
-        if (!(code & (DLGC_WANTCHARS | DLGC_WANTMESSAGE)) && msg->wParam > ' ' && runMnemonic(dialog, static_cast<char>(msg->wParam)))
-            return TRUE;
-        break;
-    default:
-        break;
     }
     TranslateMessage(msg);
     DispatchMessage(msg);
@@ -553,8 +608,10 @@ UINT GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size) {
 
 BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
     char buf[16];
-    if (isSigned) snprintf(buf, sizeof buf, "%d", static_cast<int>(value));
-    else snprintf(buf, sizeof buf, "%u", value);
+    if (isSigned)
+        snprintf(buf, sizeof buf, "%d", static_cast<int>(value));
+    else
+        snprintf(buf, sizeof buf, "%u", value);
     return SetDlgItemText(dialog, id, buf);
 }
 
@@ -594,7 +651,8 @@ UINT IsDlgButtonChecked(HWND dialog, int id) {
 
 BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
     for (int id = first; id <= last; ++id)
-        if (HWND c = GetDlgItem(dialog, id)) SendMessage(c, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
+        if (HWND c = GetDlgItem(dialog, id))
+            SendMessage(c, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
     return TRUE;
 }
 
@@ -621,7 +679,8 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
     for (int k = 1; k <= n; ++k) {
         int i = at < 0 ? (previous ? n - k : k - 1) : ((at + (previous ? -k : k)) % n + n) % n;
         Window* c = v[static_cast<size_t>(i)];
-        if ((c->style & WS_TABSTOP) && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED)) return hwndOf(c);
+        if ((c->style & WS_TABSTOP) && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED))
+            return hwndOf(c);
     }
     return nullptr;
 }

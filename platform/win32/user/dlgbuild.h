@@ -13,8 +13,9 @@ struct DlgBuilder {
     uint16_t count = 0;
 };
 
-void dlgBuildBegin(DlgBuilder* b, uint32_t style, uint32_t exStyle, int16_t x, int16_t y, int16_t cx, int16_t cy,
-                   const char* title, uint16_t points, const char* face);
+void dlgBuildBegin(DlgBuilder* b, uint32_t style, uint32_t exStyle, int16_t x, int16_t y,
+                   int16_t cx, int16_t cy, const char* title, uint16_t points, const char* face);
 // classAtom: 0x80 button ... 0x85 combo box; or className when atom is 0.
-void dlgBuildItem(DlgBuilder* b, uint32_t style, uint32_t exStyle, int16_t x, int16_t y, int16_t cx, int16_t cy,
-                  uint16_t id, uint16_t classAtom, const char* className, const char* text);
+void dlgBuildItem(DlgBuilder* b, uint32_t style, uint32_t exStyle, int16_t x, int16_t y, int16_t cx,
+                  int16_t cy, uint16_t id, uint16_t classAtom, const char* className,
+                  const char* text);

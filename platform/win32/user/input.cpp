@@ -38,32 +38,103 @@ struct KeyName {
     const char* name;
 };
 constexpr KeyName kKeys[] = {
-    {VK_ESCAPE, 0x01, "Esc"},   {'1', 0x02, "1"},        {'2', 0x03, "2"},       {'3', 0x04, "3"},
-    {'4', 0x05, "4"},           {'5', 0x06, "5"},        {'6', 0x07, "6"},       {'7', 0x08, "7"},
-    {'8', 0x09, "8"},           {'9', 0x0A, "9"},        {'0', 0x0B, "0"},       {VK_OEM_MINUS, 0x0C, "-"},
-    {VK_OEM_PLUS, 0x0D, "="},   {VK_BACK, 0x0E, "Backspace"}, {VK_TAB, 0x0F, "Tab"}, {'Q', 0x10, "Q"},
-    {'W', 0x11, "W"},           {'E', 0x12, "E"},        {'R', 0x13, "R"},       {'T', 0x14, "T"},
-    {'Y', 0x15, "Y"},           {'U', 0x16, "U"},        {'I', 0x17, "I"},       {'O', 0x18, "O"},
-    {'P', 0x19, "P"},           {VK_OEM_4, 0x1A, "["},   {VK_OEM_6, 0x1B, "]"},  {VK_RETURN, 0x1C, "Enter"},
-    {VK_CONTROL, 0x1D, "Ctrl"}, {'A', 0x1E, "A"},        {'S', 0x1F, "S"},       {'D', 0x20, "D"},
-    {'F', 0x21, "F"},           {'G', 0x22, "G"},        {'H', 0x23, "H"},       {'J', 0x24, "J"},
-    {'K', 0x25, "K"},           {'L', 0x26, "L"},        {VK_OEM_1, 0x27, ";"},  {VK_OEM_7, 0x28, "'"},
-    {VK_OEM_3, 0x29, "`"},      {VK_SHIFT, 0x2A, "Shift"}, {VK_OEM_5, 0x2B, "\\"}, {'Z', 0x2C, "Z"},
-    {'X', 0x2D, "X"},           {'C', 0x2E, "C"},        {'V', 0x2F, "V"},       {'B', 0x30, "B"},
-    {'N', 0x31, "N"},           {'M', 0x32, "M"},        {VK_OEM_COMMA, 0x33, ","}, {VK_OEM_PERIOD, 0x34, "."},
-    {VK_OEM_2, 0x35, "/"},      {VK_MULTIPLY, 0x37, "Num *"}, {VK_MENU, 0x38, "Alt"}, {VK_SPACE, 0x39, "Space"},
-    {VK_CAPITAL, 0x3A, "Caps Lock"}, {VK_F1, 0x3B, "F1"}, {VK_F2, 0x3C, "F2"},   {VK_F3, 0x3D, "F3"},
-    {VK_F4, 0x3E, "F4"},        {VK_F5, 0x3F, "F5"},     {VK_F6, 0x40, "F6"},    {VK_F7, 0x41, "F7"},
-    {VK_F8, 0x42, "F8"},        {VK_F9, 0x43, "F9"},     {VK_F10, 0x44, "F10"},  {VK_NUMLOCK, 0x45, "Num Lock"},
-    {VK_SCROLL, 0x46, "Scroll Lock"}, {VK_NUMPAD7, 0x47, "Num 7"}, {VK_NUMPAD8, 0x48, "Num 8"},
-    {VK_NUMPAD9, 0x49, "Num 9"}, {VK_SUBTRACT, 0x4A, "Num -"}, {VK_NUMPAD4, 0x4B, "Num 4"},
-    {VK_NUMPAD5, 0x4C, "Num 5"}, {VK_NUMPAD6, 0x4D, "Num 6"}, {VK_ADD, 0x4E, "Num +"}, {VK_NUMPAD1, 0x4F, "Num 1"},
-    {VK_NUMPAD2, 0x50, "Num 2"}, {VK_NUMPAD3, 0x51, "Num 3"}, {VK_NUMPAD0, 0x52, "Num 0"},
-    {VK_DECIMAL, 0x53, "Num Del"}, {VK_F11, 0x57, "F11"}, {VK_F12, 0x58, "F12"},
-    {VK_HOME, 0x147, "Home"},   {VK_UP, 0x148, "Up"},    {VK_PRIOR, 0x149, "Page Up"}, {VK_LEFT, 0x14B, "Left"},
-    {VK_RIGHT, 0x14D, "Right"}, {VK_END, 0x14F, "End"},  {VK_DOWN, 0x150, "Down"}, {VK_NEXT, 0x151, "Page Down"},
-    {VK_INSERT, 0x152, "Insert"}, {VK_DELETE, 0x153, "Delete"}, {VK_DIVIDE, 0x135, "Num /"},
-    {VK_PAUSE, 0x45, "Pause"},  {VK_APPS, 0x15D, "Application"},
+    {VK_ESCAPE, 0x01, "Esc"},
+    {'1', 0x02, "1"},
+    {'2', 0x03, "2"},
+    {'3', 0x04, "3"},
+    {'4', 0x05, "4"},
+    {'5', 0x06, "5"},
+    {'6', 0x07, "6"},
+    {'7', 0x08, "7"},
+    {'8', 0x09, "8"},
+    {'9', 0x0A, "9"},
+    {'0', 0x0B, "0"},
+    {VK_OEM_MINUS, 0x0C, "-"},
+    {VK_OEM_PLUS, 0x0D, "="},
+    {VK_BACK, 0x0E, "Backspace"},
+    {VK_TAB, 0x0F, "Tab"},
+    {'Q', 0x10, "Q"},
+    {'W', 0x11, "W"},
+    {'E', 0x12, "E"},
+    {'R', 0x13, "R"},
+    {'T', 0x14, "T"},
+    {'Y', 0x15, "Y"},
+    {'U', 0x16, "U"},
+    {'I', 0x17, "I"},
+    {'O', 0x18, "O"},
+    {'P', 0x19, "P"},
+    {VK_OEM_4, 0x1A, "["},
+    {VK_OEM_6, 0x1B, "]"},
+    {VK_RETURN, 0x1C, "Enter"},
+    {VK_CONTROL, 0x1D, "Ctrl"},
+    {'A', 0x1E, "A"},
+    {'S', 0x1F, "S"},
+    {'D', 0x20, "D"},
+    {'F', 0x21, "F"},
+    {'G', 0x22, "G"},
+    {'H', 0x23, "H"},
+    {'J', 0x24, "J"},
+    {'K', 0x25, "K"},
+    {'L', 0x26, "L"},
+    {VK_OEM_1, 0x27, ";"},
+    {VK_OEM_7, 0x28, "'"},
+    {VK_OEM_3, 0x29, "`"},
+    {VK_SHIFT, 0x2A, "Shift"},
+    {VK_OEM_5, 0x2B, "\\"},
+    {'Z', 0x2C, "Z"},
+    {'X', 0x2D, "X"},
+    {'C', 0x2E, "C"},
+    {'V', 0x2F, "V"},
+    {'B', 0x30, "B"},
+    {'N', 0x31, "N"},
+    {'M', 0x32, "M"},
+    {VK_OEM_COMMA, 0x33, ","},
+    {VK_OEM_PERIOD, 0x34, "."},
+    {VK_OEM_2, 0x35, "/"},
+    {VK_MULTIPLY, 0x37, "Num *"},
+    {VK_MENU, 0x38, "Alt"},
+    {VK_SPACE, 0x39, "Space"},
+    {VK_CAPITAL, 0x3A, "Caps Lock"},
+    {VK_F1, 0x3B, "F1"},
+    {VK_F2, 0x3C, "F2"},
+    {VK_F3, 0x3D, "F3"},
+    {VK_F4, 0x3E, "F4"},
+    {VK_F5, 0x3F, "F5"},
+    {VK_F6, 0x40, "F6"},
+    {VK_F7, 0x41, "F7"},
+    {VK_F8, 0x42, "F8"},
+    {VK_F9, 0x43, "F9"},
+    {VK_F10, 0x44, "F10"},
+    {VK_NUMLOCK, 0x45, "Num Lock"},
+    {VK_SCROLL, 0x46, "Scroll Lock"},
+    {VK_NUMPAD7, 0x47, "Num 7"},
+    {VK_NUMPAD8, 0x48, "Num 8"},
+    {VK_NUMPAD9, 0x49, "Num 9"},
+    {VK_SUBTRACT, 0x4A, "Num -"},
+    {VK_NUMPAD4, 0x4B, "Num 4"},
+    {VK_NUMPAD5, 0x4C, "Num 5"},
+    {VK_NUMPAD6, 0x4D, "Num 6"},
+    {VK_ADD, 0x4E, "Num +"},
+    {VK_NUMPAD1, 0x4F, "Num 1"},
+    {VK_NUMPAD2, 0x50, "Num 2"},
+    {VK_NUMPAD3, 0x51, "Num 3"},
+    {VK_NUMPAD0, 0x52, "Num 0"},
+    {VK_DECIMAL, 0x53, "Num Del"},
+    {VK_F11, 0x57, "F11"},
+    {VK_F12, 0x58, "F12"},
+    {VK_HOME, 0x147, "Home"},
+    {VK_UP, 0x148, "Up"},
+    {VK_PRIOR, 0x149, "Page Up"},
+    {VK_LEFT, 0x14B, "Left"},
+    {VK_RIGHT, 0x14D, "Right"},
+    {VK_END, 0x14F, "End"},
+    {VK_DOWN, 0x150, "Down"},
+    {VK_NEXT, 0x151, "Page Down"},
+    {VK_INSERT, 0x152, "Insert"},
+    {VK_DELETE, 0x153, "Delete"},
+    {VK_DIVIDE, 0x135, "Num /"},
+    {VK_PAUSE, 0x45, "Pause"},
+    {VK_APPS, 0x15D, "Application"},
 };
 
 const KeyName* byVk(UINT vk) {
@@ -86,28 +157,50 @@ int keyChar(UINT vk, bool shift, bool caps) {
     if (vk >= '0' && vk <= '9') return shift ? ")!@#$%^&*("[vk - '0'] : static_cast<int>(vk);
     if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return static_cast<int>('0' + (vk - VK_NUMPAD0));
     switch (vk) {
-    case VK_SPACE: return ' ';
-    case VK_RETURN: return '\r';
-    case VK_BACK: return '\b';
-    case VK_TAB: return '\t';
-    case VK_ESCAPE: return 0x1B;
-    case VK_OEM_MINUS: return shift ? '_' : '-';
-    case VK_OEM_PLUS: return shift ? '+' : '=';
-    case VK_OEM_4: return shift ? '{' : '[';
-    case VK_OEM_6: return shift ? '}' : ']';
-    case VK_OEM_5: return shift ? '|' : '\\';
-    case VK_OEM_1: return shift ? ':' : ';';
-    case VK_OEM_7: return shift ? '"' : '\'';
-    case VK_OEM_3: return shift ? '~' : '`';
-    case VK_OEM_COMMA: return shift ? '<' : ',';
-    case VK_OEM_PERIOD: return shift ? '>' : '.';
-    case VK_OEM_2: return shift ? '?' : '/';
-    case VK_MULTIPLY: return '*';
-    case VK_ADD: return '+';
-    case VK_SUBTRACT: return '-';
-    case VK_DECIMAL: return '.';
-    case VK_DIVIDE: return '/';
-    default: return 0;
+        case VK_SPACE:
+            return ' ';
+        case VK_RETURN:
+            return '\r';
+        case VK_BACK:
+            return '\b';
+        case VK_TAB:
+            return '\t';
+        case VK_ESCAPE:
+            return 0x1B;
+        case VK_OEM_MINUS:
+            return shift ? '_' : '-';
+        case VK_OEM_PLUS:
+            return shift ? '+' : '=';
+        case VK_OEM_4:
+            return shift ? '{' : '[';
+        case VK_OEM_6:
+            return shift ? '}' : ']';
+        case VK_OEM_5:
+            return shift ? '|' : '\\';
+        case VK_OEM_1:
+            return shift ? ':' : ';';
+        case VK_OEM_7:
+            return shift ? '"' : '\'';
+        case VK_OEM_3:
+            return shift ? '~' : '`';
+        case VK_OEM_COMMA:
+            return shift ? '<' : ',';
+        case VK_OEM_PERIOD:
+            return shift ? '>' : '.';
+        case VK_OEM_2:
+            return shift ? '?' : '/';
+        case VK_MULTIPLY:
+            return '*';
+        case VK_ADD:
+            return '+';
+        case VK_SUBTRACT:
+            return '-';
+        case VK_DECIMAL:
+            return '.';
+        case VK_DIVIDE:
+            return '/';
+        default:
+            return 0;
     }
 }
 
@@ -152,7 +245,9 @@ Window* mouseTarget(POINT pt, LRESULT* hit) {
 
 }  // namespace
 
-void inputScreenSize(int32_t* width, int32_t* height) { backendScreenSize(width, height); }
+void inputScreenSize(int32_t* width, int32_t* height) {
+    backendScreenSize(width, height);
+}
 
 void userInputMouseMove(int32_t x, int32_t y) {
     userInit();
@@ -161,7 +256,8 @@ void userInputMouseMove(int32_t x, int32_t y) {
     Window* w = mouseTarget(gCursor, &hit);
     if (!w) return;
     HWND h = hwndOf(w);
-    if (!gCapture) SendMessage(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELONG(hit, WM_MOUSEMOVE));
+    if (!gCapture)
+        SendMessage(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELONG(hit, WM_MOUSEMOVE));
     if (!winFromHandle(h)) return;
     if (hit == HTCLIENT || gCapture) {
         POINT p = gCursor;
@@ -195,7 +291,8 @@ void userInputMouseButton(int32_t button, bool down, int32_t x, int32_t y) {
             return;  // a modal box owns the input
         }
         if (top && hwndOf(top) != gActive) {
-            LRESULT ma = SendMessage(h, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(hwndOf(top)), MAKELONG(hit, msg));
+            LRESULT ma = SendMessage(h, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(hwndOf(top)),
+                                     MAKELONG(hit, msg));
             if (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) {
                 SetWindowPos(hwndOf(top), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
                 SetActiveWindow(hwndOf(top));
@@ -210,8 +307,9 @@ void userInputMouseButton(int32_t button, bool down, int32_t x, int32_t y) {
     if (down) {
         uint32_t now = userNow();
         bool dbl = gLastClick.hwnd == h && gLastClick.button == button && gLastClick.nc == nc &&
-                   now - gLastClick.time <= GetDoubleClickTime() && std::abs(gLastClick.pt.x - x) <= 2 &&
-                   std::abs(gLastClick.pt.y - y) <= 2 && (nc || (w->cls->style & CS_DBLCLKS));
+                   now - gLastClick.time <= GetDoubleClickTime() &&
+                   std::abs(gLastClick.pt.x - x) <= 2 && std::abs(gLastClick.pt.y - y) <= 2 &&
+                   (nc || (w->cls->style & CS_DBLCLKS));
         if (dbl) {
             msg += 2;
             gLastClick.hwnd = nullptr;
@@ -244,10 +342,12 @@ void userInputKey(uint32_t vk, bool down) {
         gAsync[vk] &= 0x7F;
     }
     // The generic modifier codes follow the left and right ones.
-    if (vk == VK_LSHIFT || vk == VK_RSHIFT) gAsync[VK_SHIFT] = static_cast<BYTE>((gAsync[VK_SHIFT] & 1) | (down ? 0x80 : 0));
+    if (vk == VK_LSHIFT || vk == VK_RSHIFT)
+        gAsync[VK_SHIFT] = static_cast<BYTE>((gAsync[VK_SHIFT] & 1) | (down ? 0x80 : 0));
     if (vk == VK_LCONTROL || vk == VK_RCONTROL)
         gAsync[VK_CONTROL] = static_cast<BYTE>((gAsync[VK_CONTROL] & 1) | (down ? 0x80 : 0));
-    if (vk == VK_LMENU || vk == VK_RMENU) gAsync[VK_MENU] = static_cast<BYTE>((gAsync[VK_MENU] & 1) | (down ? 0x80 : 0));
+    if (vk == VK_LMENU || vk == VK_RMENU)
+        gAsync[VK_MENU] = static_cast<BYTE>((gAsync[VK_MENU] & 1) | (down ? 0x80 : 0));
     // The window is chosen when the message is taken from the queue, as
     // focus may move before then (a Tab queued ahead of it).
     HWND target = userKeyTarget();
@@ -259,21 +359,27 @@ void userInputKey(uint32_t vk, bool down) {
     LPARAM lp = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16);
     if (scan & 0x100) lp |= 1 << 24;
     if (alt) lp |= 1 << 29;
-    if (!down) lp |= (1 << 30) | (static_cast<LPARAM>(1) << 31);
-    else if (wasDown) lp |= 1 << 30;
+    if (!down)
+        lp |= (1 << 30) | (static_cast<LPARAM>(1) << 31);
+    else if (wasDown)
+        lp |= 1 << 30;
     lp &= 0xFFFFFFFF;
     UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
     post(target, msg, vk, static_cast<LPARAM>(static_cast<int32_t>(static_cast<uint32_t>(lp))));
 }
 
 void userKeyStateRetrieved(const MSG& m) {
-    if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN || m.message == WM_KEYUP || m.message == WM_SYSKEYUP) {
+    if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN || m.message == WM_KEYUP ||
+        m.message == WM_SYSKEYUP) {
         UINT vk = static_cast<UINT>(m.wParam & 0xFF);
         bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
         if (down && !(gSync[vk] & 0x80)) gSync[vk] ^= 1;
         gSync[vk] = static_cast<BYTE>((gSync[vk] & 1) | (down ? 0x80 : 0));
-    } else if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) && m.message != WM_MOUSEWHEEL) {
-        auto set = [](int vk, bool on) { gSync[vk] = static_cast<BYTE>((gSync[vk] & 1) | (on ? 0x80 : 0)); };
+    } else if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) &&
+               m.message != WM_MOUSEWHEEL) {
+        auto set = [](int vk, bool on) {
+            gSync[vk] = static_cast<BYTE>((gSync[vk] & 1) | (on ? 0x80 : 0));
+        };
         set(VK_LBUTTON, (m.wParam & MK_LBUTTON) != 0);
         set(VK_RBUTTON, (m.wParam & MK_RBUTTON) != 0);
         set(VK_MBUTTON, (m.wParam & MK_MBUTTON) != 0);
@@ -282,7 +388,9 @@ void userKeyStateRetrieved(const MSG& m) {
     }
 }
 
-HWND userResolveKeyTarget() { return gFocus ? gFocus : gActive; }
+HWND userResolveKeyTarget() {
+    return gFocus ? gFocus : gActive;
+}
 
 void userInputForget(HWND hwnd) {
     if (gFocus == hwnd) gFocus = nullptr;
@@ -295,7 +403,8 @@ void userInputForget(HWND hwnd) {
 }
 
 void userInputActivate(HWND top) {
-    if (winFromHandle(top) && !(reinterpret_cast<Window*>(top)->style & WS_DISABLED)) SetActiveWindow(top);
+    if (winFromHandle(top) && !(reinterpret_cast<Window*>(top)->style & WS_DISABLED))
+        SetActiveWindow(top);
 }
 
 void userInputClose(HWND top) {
@@ -336,7 +445,8 @@ HWND SetFocus(HWND hwnd) {
         }
     }
     gFocus = hwnd;
-    if (old && winFromHandle(old)) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    if (old && winFromHandle(old))
+        SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
     if (gFocus == hwnd && hwnd && winFromHandle(hwnd)) {
         SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
         if (const DisplayBackend* be = backendCurrent())
@@ -345,7 +455,9 @@ HWND SetFocus(HWND hwnd) {
     return old;
 }
 
-HWND GetFocus() { return gFocus; }
+HWND GetFocus() {
+    return gFocus;
+}
 
 HWND SetActiveWindow(HWND hwnd) {
     HWND old = gActive;
@@ -376,7 +488,8 @@ HWND SetActiveWindow(HWND hwnd) {
         Window* w = winFromHandle(hwnd);
         // Bring it up, above the others and below its owned windows.
         auto& v = gDesktop->children;
-        if (!v.empty() && v.front() != w && !(v.front()->exStyle & WS_EX_TOPMOST) && !(v.front()->owner == w))
+        if (!v.empty() && v.front() != w && !(v.front()->exStyle & WS_EX_TOPMOST) &&
+            !(v.front()->owner == w))
             SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         SendMessage(hwnd, WM_NCACTIVATE, TRUE, 0);
         SendMessage(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
@@ -384,23 +497,30 @@ HWND SetActiveWindow(HWND hwnd) {
     return old;
 }
 
-HWND GetActiveWindow() { return gActive; }
+HWND GetActiveWindow() {
+    return gActive;
+}
 BOOL SetForegroundWindow(HWND hwnd) {
     SetActiveWindow(hwnd);
     return TRUE;
 }
-HWND GetForegroundWindow() { return gActive; }
+HWND GetForegroundWindow() {
+    return gActive;
+}
 
 HWND SetCapture(HWND hwnd) {
     HWND old = gCapture;
     if (!winFromHandle(hwnd)) return old;
     gCapture = hwnd;
-    if (old && old != hwnd && winFromHandle(old)) SendMessage(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+    if (old && old != hwnd && winFromHandle(old))
+        SendMessage(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
     if (const DisplayBackend* be = backendCurrent()) be->setCapture(hwnd, 1);
     return old;
 }
 
-HWND GetCapture() { return gCapture; }
+HWND GetCapture() {
+    return gCapture;
+}
 
 BOOL ReleaseCapture() {
     HWND old = gCapture;
@@ -432,20 +552,21 @@ BOOL GetKeyboardState(BYTE* state) {
 
 UINT MapVirtualKey(UINT code, UINT mapType) {
     switch (mapType) {
-    case MAPVK_VK_TO_VSC: {
-        const KeyName* k = byVk(code);
-        return k ? (k->scan & 0xFF) : 0;
-    }
-    case MAPVK_VSC_TO_VK: {
-        const KeyName* k = byScan(code);
-        return k ? k->vk : 0;
-    }
-    case MAPVK_VK_TO_CHAR: {
-        int c = keyChar(code, false, false);
-        if (c >= 'a' && c <= 'z') c -= 32;
-        return static_cast<UINT>(c);
-    }
-    default: return 0;
+        case MAPVK_VK_TO_VSC: {
+            const KeyName* k = byVk(code);
+            return k ? (k->scan & 0xFF) : 0;
+        }
+        case MAPVK_VSC_TO_VK: {
+            const KeyName* k = byScan(code);
+            return k ? k->vk : 0;
+        }
+        case MAPVK_VK_TO_CHAR: {
+            int c = keyChar(code, false, false);
+            if (c >= 'a' && c <= 'z') c -= 32;
+            return static_cast<UINT>(c);
+        }
+        default:
+            return 0;
     }
 }
 
@@ -465,7 +586,8 @@ int GetKeyNameText(LONG lParam, LPSTR buffer, int size) {
 
 SHORT VkKeyScan(CHAR ch) {
     for (int vk = 1; vk < 256; ++vk) {
-        if (keyChar(static_cast<UINT>(vk), false, false) == static_cast<unsigned char>(ch)) return static_cast<SHORT>(vk);
+        if (keyChar(static_cast<UINT>(vk), false, false) == static_cast<unsigned char>(ch))
+            return static_cast<SHORT>(vk);
         if (keyChar(static_cast<UINT>(vk), true, false) == static_cast<unsigned char>(ch))
             return static_cast<SHORT>(vk | 0x100);
     }
@@ -481,16 +603,21 @@ BOOL TranslateMessage(const MSG* msg) {
     bool ctrl = (gSync[VK_CONTROL] & 0x80) != 0;
     int c = keyChar(vk, shift, caps);
     if (ctrl && !(gSync[VK_MENU] & 0x80)) {
-        if (vk >= 'A' && vk <= 'Z') c = static_cast<int>(vk - 'A' + 1);
-        else if (vk == VK_OEM_4) c = 0x1B;
-        else if (vk == VK_OEM_5) c = 0x1C;
-        else if (vk == VK_OEM_6) c = 0x1D;
-        else if (vk != VK_RETURN && vk != VK_BACK) c = 0;
+        if (vk >= 'A' && vk <= 'Z')
+            c = static_cast<int>(vk - 'A' + 1);
+        else if (vk == VK_OEM_4)
+            c = 0x1B;
+        else if (vk == VK_OEM_5)
+            c = 0x1C;
+        else if (vk == VK_OEM_6)
+            c = 0x1D;
+        else if (vk != VK_RETURN && vk != VK_BACK)
+            c = 0;
     }
     if (!c) return FALSE;
     UINT out = msg->message == WM_SYSKEYDOWN && (msg->lParam & (1 << 29)) ? WM_SYSCHAR
-               : msg->message == WM_SYSKEYDOWN                             ? WM_CHAR
-                                                                           : WM_CHAR;
+               : msg->message == WM_SYSKEYDOWN                            ? WM_CHAR
+                                                                          : WM_CHAR;
     MSG m = {msg->hwnd, out, static_cast<WPARAM>(c), msg->lParam, msg->time, msg->pt};
     // The character comes next, before anything queued after the key.
     extern void userPostFront(const MSG&);
@@ -510,7 +637,9 @@ HCURSOR SetCursor(HCURSOR cursor) {
         }
     return old;
 }
-HCURSOR GetCursor() { return gCursorShape; }
+HCURSOR GetCursor() {
+    return gCursorShape;
+}
 int ShowCursor(BOOL show) {
     gCursorCount += show ? 1 : -1;
     return gCursorCount;
@@ -525,8 +654,12 @@ BOOL SetCursorPos(int x, int y) {
     if (const DisplayBackend* be = backendCurrent()) be->setCursorPos(x, y);
     return TRUE;
 }
-BOOL ClipCursor(const RECT*) { return TRUE; }
-UINT GetDoubleClickTime() { return 500; }
+BOOL ClipCursor(const RECT*) {
+    return TRUE;
+}
+UINT GetDoubleClickTime() {
+    return 500;
+}
 void MessageBeep(UINT) {}
 
 BOOL DragDetect(HWND hwnd, POINT pt) {

@@ -34,10 +34,13 @@ Menu* menuOf(HMENU h) {
     return m && gMenus.count(m) ? m : nullptr;
 }
 
-HMENU handleOf(Menu* m) { return reinterpret_cast<HMENU>(m); }
+HMENU handleOf(Menu* m) {
+    return reinterpret_cast<HMENU>(m);
+}
 
 // The item an id or position names, searching pop-ups for ids.
-MenuItem* findItem(Menu* m, UINT item, UINT flags, Menu** owner = nullptr, size_t* index = nullptr) {
+MenuItem* findItem(Menu* m, UINT item, UINT flags, Menu** owner = nullptr,
+                   size_t* index = nullptr) {
     if (!m) return nullptr;
     if (flags & MF_BYPOSITION) {
         if (item >= m->items.size()) return nullptr;
@@ -61,8 +64,10 @@ MenuItem* findItem(Menu* m, UINT item, UINT flags, Menu** owner = nullptr, size_
 MenuItem makeItem(UINT flags, UINT_PTR idOrPopup, LPCSTR text) {
     MenuItem it;
     it.flags = flags & ~(MF_BYPOSITION | MF_APPEND | MF_CHANGE | MF_DELETE | MF_REMOVE);
-    if (flags & MF_POPUP) it.popup = reinterpret_cast<HMENU>(idOrPopup);
-    else it.id = idOrPopup;
+    if (flags & MF_POPUP)
+        it.popup = reinterpret_cast<HMENU>(idOrPopup);
+    else
+        it.id = idOrPopup;
     if (!(flags & (MF_SEPARATOR | MF_BITMAP | MF_OWNERDRAW)) && text) it.text = text;
     return it;
 }
@@ -79,7 +84,9 @@ char accelOf(const std::string& text) {
     return 0;
 }
 
-HFONT menuFont() { return userGuiFont(); }
+HFONT menuFont() {
+    return userGuiFont();
+}
 
 int textWidth(HDC dc, const std::string& s) {
     std::string shown;
@@ -141,9 +148,12 @@ void paintPopup(HWND hwnd, PopupState* ps) {
         bool hot = static_cast<int>(i) == ps->hot;
         if (hot) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
         bool grey = (it.flags & (MF_GRAYED | MF_DISABLED)) != 0;
-        SetTextColor(dc, GetSysColor(grey ? COLOR_GRAYTEXT : hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+        SetTextColor(dc, GetSysColor(grey  ? COLOR_GRAYTEXT
+                                     : hot ? COLOR_HIGHLIGHTTEXT
+                                           : COLOR_MENUTEXT));
         if (it.flags & MF_CHECKED) {
-            HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+            HPEN pen =
+                CreatePen(PS_SOLID, 1, GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
             HGDIOBJ op = SelectObject(dc, pen);
             int cx = r.left + 6, cy = top + kItemH / 2;
             for (int d = 0; d < 2; ++d) {
@@ -162,7 +172,9 @@ void paintPopup(HWND hwnd, PopupState* ps) {
         }
         RECT tr = {r.left + 18, r.top, r.right - 14, r.bottom};
         DrawText(dc, label.c_str(), -1, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-        if (!accel.empty()) DrawText(dc, accel.c_str(), -1, &tr, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        if (!accel.empty())
+            DrawText(dc, accel.c_str(), -1, &tr,
+                     DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         if (it.flags & MF_POPUP) {
             int ax = r.right - 8, ay = top + kItemH / 2;
             for (int k = 0; k < 4; ++k) {
@@ -179,20 +191,25 @@ LRESULT CALLBACK popupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Window* w = winFromHandle(hwnd);
     auto* ps = w ? static_cast<PopupState*>(w->control) : nullptr;
     switch (msg) {
-    case WM_PAINT:
-        if (ps) {
-            paintPopup(hwnd, ps);
-            return 0;
-        }
-        break;
-    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
-    case WM_ERASEBKGND: return 1;
-    default: break;
+        case WM_PAINT:
+            if (ps) {
+                paintPopup(hwnd, ps);
+                return 0;
+            }
+            break;
+        case WM_MOUSEACTIVATE:
+            return MA_NOACTIVATE;
+        case WM_ERASEBKGND:
+            return 1;
+        default:
+            break;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-bool selectable(const MenuItem& it) { return !(it.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)); }
+bool selectable(const MenuItem& it) {
+    return !(it.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED));
+}
 
 int track(Menu* m, int x, int y, HWND owner, UINT flags, bool sys);
 
@@ -201,7 +218,8 @@ int track(Menu* m, int x, int y, HWND owner, UINT flags, bool sys) {
     if (!m || m->items.empty()) return 0;
     static bool registered = false;
     if (!registered) {
-        WNDCLASS wc = {CS_SAVEBITS, popupProc, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, "#32768"};
+        WNDCLASS wc = {CS_SAVEBITS, popupProc, 0,       0,       nullptr,
+                       nullptr,     nullptr,   nullptr, nullptr, "#32768"};
         registered = RegisterClass(&wc) != 0;
     }
     HDC sdc = GetDC(nullptr);
@@ -217,17 +235,23 @@ int track(Menu* m, int x, int y, HWND owner, UINT flags, bool sys) {
     ReleaseDC(nullptr, sdc);
     int height = itemTop(m, m->items.size()) + 2 + 2;
     width += 2;
-    if (flags & TPM_RIGHTALIGN) x -= width;
-    else if (flags & TPM_CENTERALIGN) x -= width / 2;
-    if (flags & TPM_BOTTOMALIGN) y -= height;
-    else if (flags & TPM_VCENTERALIGN) y -= height / 2;
+    if (flags & TPM_RIGHTALIGN)
+        x -= width;
+    else if (flags & TPM_CENTERALIGN)
+        x -= width / 2;
+    if (flags & TPM_BOTTOMALIGN)
+        y -= height;
+    else if (flags & TPM_VCENTERALIGN)
+        y -= height / 2;
     int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
     x = std::clamp(x, 0, std::max(0, sw - width));
     y = std::clamp(y, 0, std::max(0, sh - height));
     if (owner && !(flags & TPM_NONOTIFY))
-        SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(handleOf(m)), MAKELONG(0, sys ? 1 : 0));
-    HWND pop = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "#32768", "", WS_POPUP | WS_DLGFRAME, x, y,
-                              width, height, nullptr, nullptr, nullptr, nullptr);
+        SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(handleOf(m)),
+                    MAKELONG(0, sys ? 1 : 0));
+    HWND pop =
+        CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "#32768", "", WS_POPUP | WS_DLGFRAME, x, y,
+                       width, height, nullptr, nullptr, nullptr, nullptr);
     if (!pop) return 0;
     auto* ps = new PopupState{m, -1};
     Window* pw = winFromHandle(pop);
@@ -253,8 +277,9 @@ int track(Menu* m, int x, int y, HWND owner, UINT flags, bool sys) {
         if (it.flags & MF_POPUP) {
             RECT wr;
             GetWindowRect(pop, &wr);
-            int sub = track(menuOf(it.popup), wr.right - 2, wr.top + itemTop(m, static_cast<size_t>(i)), owner,
-                            flags | TPM_RETURNCMD, sys);
+            int sub =
+                track(menuOf(it.popup), wr.right - 2, wr.top + itemTop(m, static_cast<size_t>(i)),
+                      owner, flags | TPM_RETURNCMD, sys);
             if (winFromHandle(pop)) SetCapture(pop);
             if (sub) {
                 result = sub;
@@ -277,52 +302,66 @@ int track(Menu* m, int x, int y, HWND owner, UINT flags, bool sys) {
         POINT cp = p;
         ScreenToClient(pop, &cp);
         switch (msg.message) {
-        case WM_MOUSEMOVE:
-        case WM_NCMOUSEMOVE:
-            if (inside) setHot(itemAt(m, cp.y));
-            break;
-        case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_NCLBUTTONDOWN: case WM_NCRBUTTONDOWN:
-        case WM_LBUTTONDBLCLK: case WM_NCLBUTTONDBLCLK:
-            if (!inside) done = true;
-            break;
-        case WM_LBUTTONUP: case WM_RBUTTONUP: case WM_NCLBUTTONUP: case WM_NCRBUTTONUP:
-            if (inside) choose(itemAt(m, cp.y));
-            break;
-        case WM_KEYDOWN:
-        case WM_SYSKEYDOWN: {
-            int n = static_cast<int>(m->items.size());
-            if (msg.wParam == VK_ESCAPE || msg.wParam == VK_MENU) done = true;
-            else if (msg.wParam == VK_DOWN || msg.wParam == VK_UP) {
-                int step = msg.wParam == VK_DOWN ? 1 : -1, h = ps->hot;
-                for (int k = 0; k < n; ++k) {
-                    h = ((h < 0 ? (step > 0 ? -1 : 0) : h) + step + n) % n;
-                    if (!(m->items[static_cast<size_t>(h)].flags & MF_SEPARATOR)) break;
-                }
-                setHot(h);
-            } else if (msg.wParam == VK_RETURN) {
-                choose(ps->hot);
-            } else {
-                UINT ch = MapVirtualKey(static_cast<UINT>(msg.wParam), MAPVK_VK_TO_CHAR);
-                for (int k = 0; k < n && ch; ++k)
-                    if (accelOf(m->items[static_cast<size_t>(k)].text) == static_cast<char>(ch)) {
-                        setHot(k);
-                        choose(k);
-                        break;
+            case WM_MOUSEMOVE:
+            case WM_NCMOUSEMOVE:
+                if (inside) setHot(itemAt(m, cp.y));
+                break;
+            case WM_LBUTTONDOWN:
+            case WM_RBUTTONDOWN:
+            case WM_NCLBUTTONDOWN:
+            case WM_NCRBUTTONDOWN:
+            case WM_LBUTTONDBLCLK:
+            case WM_NCLBUTTONDBLCLK:
+                if (!inside) done = true;
+                break;
+            case WM_LBUTTONUP:
+            case WM_RBUTTONUP:
+            case WM_NCLBUTTONUP:
+            case WM_NCRBUTTONUP:
+                if (inside) choose(itemAt(m, cp.y));
+                break;
+            case WM_KEYDOWN:
+            case WM_SYSKEYDOWN: {
+                int n = static_cast<int>(m->items.size());
+                if (msg.wParam == VK_ESCAPE || msg.wParam == VK_MENU)
+                    done = true;
+                else if (msg.wParam == VK_DOWN || msg.wParam == VK_UP) {
+                    int step = msg.wParam == VK_DOWN ? 1 : -1, h = ps->hot;
+                    for (int k = 0; k < n; ++k) {
+                        h = ((h < 0 ? (step > 0 ? -1 : 0) : h) + step + n) % n;
+                        if (!(m->items[static_cast<size_t>(h)].flags & MF_SEPARATOR)) break;
                     }
+                    setHot(h);
+                } else if (msg.wParam == VK_RETURN) {
+                    choose(ps->hot);
+                } else {
+                    UINT ch = MapVirtualKey(static_cast<UINT>(msg.wParam), MAPVK_VK_TO_CHAR);
+                    for (int k = 0; k < n && ch; ++k)
+                        if (accelOf(m->items[static_cast<size_t>(k)].text) ==
+                            static_cast<char>(ch)) {
+                            setHot(k);
+                            choose(k);
+                            break;
+                        }
+                }
+                break;
             }
-            break;
-        }
-        case WM_KEYUP: case WM_SYSKEYUP: case WM_CHAR: case WM_SYSCHAR:
-            break;
-        default:
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-            break;
+            case WM_KEYUP:
+            case WM_SYSKEYUP:
+            case WM_CHAR:
+            case WM_SYSCHAR:
+                break;
+            default:
+                TranslateMessage(&msg);
+                DispatchMessage(&msg);
+                break;
         }
     }
     if (winFromHandle(pop)) DestroyWindow(pop);
-    if (oldCapture && winFromHandle(oldCapture)) SetCapture(oldCapture);
-    else if (GetCapture()) ReleaseCapture();
+    if (oldCapture && winFromHandle(oldCapture))
+        SetCapture(oldCapture);
+    else if (GetCapture())
+        ReleaseCapture();
     return result;
 }
 
@@ -356,13 +395,16 @@ void openBarItem(Window* w, Menu* m, size_t i) {
     RECT wr;
     GetWindowRect(h, &wr);
     RECT bar = userMenuBarRect(w);
-    int id = track(menuOf(it.popup), wr.left + bar.left + lay[i].first, wr.top + bar.bottom, h, TPM_RETURNCMD, false);
+    int id = track(menuOf(it.popup), wr.left + bar.left + lay[i].first, wr.top + bar.bottom, h,
+                   TPM_RETURNCMD, false);
     if (id && winFromHandle(h)) PostMessage(h, WM_COMMAND, static_cast<WPARAM>(id), 0);
 }
 
 }  // namespace
 
-HFONT userGuiFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+HFONT userGuiFont() {
+    return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
 
 void userDestroyMenuTree(HMENU menu) {
     Menu* m = menuOf(menu);
@@ -373,7 +415,9 @@ void userDestroyMenuTree(HMENU menu) {
     delete m;
 }
 
-int32_t userMenuBarHeight(Window* w) { return menuOf(w->menu) ? GetSystemMetrics(SM_CYMENU) : 0; }
+int32_t userMenuBarHeight(Window* w) {
+    return menuOf(w->menu) ? GetSystemMetrics(SM_CYMENU) : 0;
+}
 
 void userDrawMenuBar(Window* w, HDC dc, const RECT* bar) {
     FillRect(dc, bar, GetSysColorBrush(COLOR_MENU));
@@ -457,7 +501,8 @@ BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, LPCST
         if (!findItem(m, position, MF_BYCOMMAND, &owner, &idx)) return FALSE;
         at = idx;
     }
-    owner->items.insert(owner->items.begin() + static_cast<ptrdiff_t>(at), makeItem(flags, idOrPopup, text));
+    owner->items.insert(owner->items.begin() + static_cast<ptrdiff_t>(at),
+                        makeItem(flags, idOrPopup, text));
     return TRUE;
 }
 
@@ -495,7 +540,8 @@ DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags) {
 }
 
 BOOL CheckMenuRadioItem(HMENU menu, UINT first, UINT last, UINT check, UINT flags) {
-    for (UINT i = first; i <= last; ++i) CheckMenuItem(menu, i, (flags & MF_BYPOSITION) | (i == check ? MF_CHECKED : 0));
+    for (UINT i = first; i <= last; ++i)
+        CheckMenuItem(menu, i, (flags & MF_BYPOSITION) | (i == check ? MF_CHECKED : 0));
     return TRUE;
 }
 
@@ -525,7 +571,8 @@ int GetMenuItemCount(HMENU menu) {
 
 UINT GetMenuItemID(HMENU menu, int position) {
     Menu* m = menuOf(menu);
-    if (!m || position < 0 || static_cast<size_t>(position) >= m->items.size()) return static_cast<UINT>(-1);
+    if (!m || position < 0 || static_cast<size_t>(position) >= m->items.size())
+        return static_cast<UINT>(-1);
     const MenuItem& it = m->items[static_cast<size_t>(position)];
     return (it.flags & MF_POPUP) ? static_cast<UINT>(-1) : static_cast<UINT>(it.id);
 }
@@ -552,7 +599,8 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
     if (!w || (w->style & WS_CHILD)) return FALSE;
     if (menu && !menuOf(menu)) return FALSE;
     w->menu = menu;
-    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     return TRUE;
 }
 
@@ -568,7 +616,9 @@ BOOL DrawMenuBar(HWND hwnd) {
     return TRUE;
 }
 
-HMENU LoadMenu(HINSTANCE, LPCSTR) { return nullptr; }
+HMENU LoadMenu(HINSTANCE, LPCSTR) {
+    return nullptr;
+}
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
     Menu* m = menuOf(menu);
@@ -577,7 +627,8 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     if (Window* w = winFromHandle(owner)) sys = w->sysMenu == menu;
     int id = track(m, x, y, owner, flags, sys);
     if (flags & TPM_RETURNCMD) return id;
-    if (id && owner && winFromHandle(owner)) PostMessage(owner, sys ? WM_SYSCOMMAND : WM_COMMAND, static_cast<WPARAM>(id), 0);
+    if (id && owner && winFromHandle(owner))
+        PostMessage(owner, sys ? WM_SYSCOMMAND : WM_COMMAND, static_cast<WPARAM>(id), 0);
     return id ? TRUE : FALSE;
 }
 

@@ -95,7 +95,8 @@ void runWatches(int timeoutMs) {
     for (const Watch& w : ws) {
         short re = fds[i++].revents;
         if (!re) continue;
-        bool still = std::any_of(gWatches.begin(), gWatches.end(), [&](const Watch& x) { return x.fd == w.fd; });
+        bool still = std::any_of(gWatches.begin(), gWatches.end(),
+                                 [&](const Watch& x) { return x.fd == w.fd; });
         if (still) w.cb(w.fd, re, w.ctx);
     }
 }
@@ -161,9 +162,13 @@ int nextTimeout() {
 
 }  // namespace
 
-uint32_t userNow() { return monoMs() + gClockOffset; }
+uint32_t userNow() {
+    return monoMs() + gClockOffset;
+}
 
-void headlessAdvanceClock(uint32_t ms) { gClockOffset += ms; }
+void headlessAdvanceClock(uint32_t ms) {
+    gClockOffset += ms;
+}
 
 void headlessSetIdleHook(HeadlessIdleHook hook, void* context) {
     gIdleHook = hook;
@@ -176,12 +181,16 @@ bool userRunIdleHook() {
     return true;
 }
 
-void userPostInput(const MSG& m) { gQueue.push_back(m); }
+void userPostInput(const MSG& m) {
+    gQueue.push_back(m);
+}
 
 void userPurgeWindow(HWND hwnd) {
-    gQueue.erase(std::remove_if(gQueue.begin(), gQueue.end(), [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
+    gQueue.erase(std::remove_if(gQueue.begin(), gQueue.end(),
+                                [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
                  gQueue.end());
-    gTimers.erase(std::remove_if(gTimers.begin(), gTimers.end(), [hwnd](const Timer& t) { return t.hwnd == hwnd; }),
+    gTimers.erase(std::remove_if(gTimers.begin(), gTimers.end(),
+                                 [hwnd](const Timer& t) { return t.hwnd == hwnd; }),
                   gTimers.end());
 }
 
@@ -239,11 +248,15 @@ DWORD MsgWaitForMultipleObjects(DWORD, const HANDLE*, BOOL, DWORD ms, DWORD) {
 DWORD GetQueueStatus(UINT flags) {
     DWORD bits = 0;
     for (const MSG& m : gQueue) {
-        if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) bits |= QS_KEY;
-        else if (m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) bits |= QS_MOUSEMOVE;
+        if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST)
+            bits |= QS_KEY;
+        else if (m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE)
+            bits |= QS_MOUSEMOVE;
         else if ((m.message >= WM_LBUTTONDOWN && m.message <= WM_MOUSELAST) ||
-                 (m.message >= WM_NCLBUTTONDOWN && m.message <= WM_NCMBUTTONDBLCLK)) bits |= QS_MOUSEBUTTON;
-        else bits |= QS_POSTMESSAGE;
+                 (m.message >= WM_NCLBUTTONDOWN && m.message <= WM_NCMBUTTONDBLCLK))
+            bits |= QS_MOUSEBUTTON;
+        else
+            bits |= QS_POSTMESSAGE;
     }
     if (gDesktop && findPaint(gDesktop, nullptr)) bits |= QS_PAINT;
     if (dueTimer(nullptr, userNow())) bits |= QS_TIMER;
@@ -294,16 +307,24 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return r;
 }
 
-BOOL InSendMessage() { return FALSE; }
+BOOL InSendMessage() {
+    return FALSE;
+}
 
 void PostQuitMessage(int exitCode) {
     gQuit = true;
     gQuitCode = exitCode;
 }
 
-DWORD GetMessagePos() { return static_cast<DWORD>(MAKELONG(gLast.pt.x, gLast.pt.y)); }
-LONG GetMessageTime() { return static_cast<LONG>(gLast.time); }
-DWORD GetCurrentThreadId() { return 1; }
+DWORD GetMessagePos() {
+    return static_cast<DWORD>(MAKELONG(gLast.pt.x, gLast.pt.y));
+}
+LONG GetMessageTime() {
+    return static_cast<LONG>(gLast.time);
+}
+DWORD GetCurrentThreadId() {
+    return 1;
+}
 
 UINT RegisterWindowMessage(LPCSTR name) {
     if (!name || !*name) return 0;
@@ -332,12 +353,16 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
 }
 
 BOOL KillTimer(HWND hwnd, UINT_PTR id) {
-    auto it = std::find_if(gTimers.begin(), gTimers.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+    auto it = std::find_if(gTimers.begin(), gTimers.end(),
+                           [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
     if (it == gTimers.end()) return FALSE;
     gTimers.erase(it);
     // A fetched but undispatched WM_TIMER of it is dropped too.
     gQueue.erase(std::remove_if(gQueue.begin(), gQueue.end(),
-                                [&](const MSG& m) { return m.message == WM_TIMER && m.hwnd == hwnd && m.wParam == id; }),
+                                [&](const MSG& m) {
+                                    return m.message == WM_TIMER && m.hwnd == hwnd &&
+                                           m.wParam == id;
+                                }),
                  gQueue.end());
     return TRUE;
 }
@@ -351,7 +376,8 @@ int32_t userWatchDescriptor(int fd, int events, UserFdCallback callback, void* c
 }
 
 void userUnwatchDescriptor(int fd) {
-    gWatches.erase(std::remove_if(gWatches.begin(), gWatches.end(), [fd](const Watch& w) { return w.fd == fd; }),
+    gWatches.erase(std::remove_if(gWatches.begin(), gWatches.end(),
+                                  [fd](const Watch& w) { return w.fd == fd; }),
                    gWatches.end());
 }
 
@@ -382,6 +408,10 @@ void userModalLoop(HWND dialog, const bool* done) {
     }
 }
 
-void userPostFront(const MSG& m) { gQueue.push_front(m); }
+void userPostFront(const MSG& m) {
+    gQueue.push_front(m);
+}
 
-bool userRunIdleHookSet() { return gIdleHook != nullptr; }
+bool userRunIdleHookSet() {
+    return gIdleHook != nullptr;
+}

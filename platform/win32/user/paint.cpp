@@ -14,7 +14,9 @@ namespace {
 std::map<Window*, RECT> gDirty;
 Surface* gScreen = nullptr;
 
-RECT clientRectOf(const Window* w) { return {0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top}; }
+RECT clientRectOf(const Window* w) {
+    return {0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
+}
 
 void addUpdate(Window* w, const RECT& r, UINT flags) {
     RECT c = clientRectOf(w), i;
@@ -31,7 +33,8 @@ void addUpdate(Window* w, const RECT& r, UINT flags) {
 // r in w's client coordinates.
 void invalidateTree(Window* w, const RECT& r, UINT flags) {
     addUpdate(w, r, flags);
-    bool kids = (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN));
+    bool kids =
+        (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN));
     if (!kids) return;
     for (Window* c : w->children) {
         if (!(c->style & WS_VISIBLE)) continue;
@@ -40,8 +43,8 @@ void invalidateTree(Window* w, const RECT& r, UINT flags) {
         RECT inChild = i;
         OffsetRect(&inChild, -(c->rect.left + c->client.left), -(c->rect.top + c->client.top));
         UINT f = flags;
-        RECT cl = {c->rect.left + c->client.left, c->rect.top + c->client.top, c->rect.left + c->client.right,
-                   c->rect.top + c->client.bottom};
+        RECT cl = {c->rect.left + c->client.left, c->rect.top + c->client.top,
+                   c->rect.left + c->client.right, c->rect.top + c->client.bottom};
         if (!EqualRect(&cl, &c->rect)) f |= RDW_FRAME;
         invalidateTree(c, inChild, f | RDW_ALLCHILDREN);
     }
@@ -183,7 +186,8 @@ HDC windowDc(Window* w, bool clientOnly, const RECT* limitClient) {
     POINT off = userOffsetInTop(w);
     POINT origin = clientOnly ? POINT{off.x + w->client.left, off.y + w->client.top} : off;
     RECT vis = userVisibleRect(w, clientOnly);
-    if ((w->cls->style & CS_PARENTDC) && w->parent && w->parent != gDesktop) vis = userVisibleRect(w->parent, true);
+    if ((w->cls->style & CS_PARENTDC) && w->parent && w->parent != gDesktop)
+        vis = userVisibleRect(w->parent, true);
     if (limitClient) {
         RECT l = *limitClient;
         OffsetRect(&l, origin.x, origin.y);
@@ -214,7 +218,9 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     ps->hdc = dc;
     ps->rcPaint = upd;
     ps->fErase = TRUE;
-    if (erase && !IsRectEmpty(&upd)) ps->fErase = SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+    if (erase && !IsRectEmpty(&upd))
+        ps->fErase =
+            SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
     return dc;
 }
 
@@ -226,7 +232,8 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
 HDC GetDC(HWND hwnd) {
     userInit();
     if (!hwnd) {
-        if (!gScreen) gScreen = surfaceCreate(gDesktop->rect.right, gDesktop->rect.bottom, 32, true);
+        if (!gScreen)
+            gScreen = surfaceCreate(gDesktop->rect.right, gDesktop->rect.bottom, 32, true);
         RECT all = {0, 0, gScreen->width, gScreen->height};
         return gdiCreateSurfaceDc(gScreen, nullptr, {0, 0}, &all);
     }
@@ -252,13 +259,17 @@ void redrawCovered(Window* w) {
     if (w->style & WS_CLIPCHILDREN)
         for (Window* c : w->children)
             if (c->style & WS_VISIBLE)
-                RedrawWindow(hwndOf(c), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+                RedrawWindow(hwndOf(c), nullptr, nullptr,
+                             RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     if ((w->style & WS_CHILD) && w->parent) {
         for (Window* s : w->parent->children) {
             if (s == w) break;  // only those above
             RECT i;
-            if (!(s->style & WS_VISIBLE) || !(s->style & WS_CLIPSIBLINGS) || !IntersectRect(&i, &s->rect, &w->rect)) continue;
-            RedrawWindow(hwndOf(s), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+            if (!(s->style & WS_VISIBLE) || !(s->style & WS_CLIPSIBLINGS) ||
+                !IntersectRect(&i, &s->rect, &w->rect))
+                continue;
+            RedrawWindow(hwndOf(s), nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
         }
     }
 }
@@ -285,4 +296,6 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT*) {
     return TRUE;
 }
 
-BOOL LockWindowUpdate(HWND) { return TRUE; }
+BOOL LockWindowUpdate(HWND) {
+    return TRUE;
+}

@@ -22,11 +22,15 @@ void clampPos(ScrollState* s) {
 void redraw(HWND hwnd, int bar) {
     Window* w = winFromHandle(hwnd);
     if (!w) return;
-    if (bar == SB_CTL) InvalidateRect(hwnd, nullptr, FALSE);
-    else userDrawNonClient(w);
+    if (bar == SB_CTL)
+        InvalidateRect(hwnd, nullptr, FALSE);
+    else
+        userDrawNonClient(w);
 }
 
-bool vertical(const Window* w) { return (w->style & SBS_VERT) != 0; }
+bool vertical(const Window* w) {
+    return (w->style & SBS_VERT) != 0;
+}
 
 }  // namespace
 
@@ -73,7 +77,8 @@ int scrollPart(int at, int len, int thick, const ScrollState& s) {
     int thumb = s.page > 0 ? std::max(8, track * s.page / std::max(1, range)) : thick;
     thumb = std::min(thumb, track);
     int span = std::max(1, range - std::max(s.page, 1));
-    int pos = arrow + std::clamp((track - thumb) * (s.pos - s.minPos) / span, 0, std::max(0, track - thumb));
+    int pos = arrow + std::clamp((track - thumb) * (s.pos - s.minPos) / span, 0,
+                                 std::max(0, track - thumb));
     if (at < pos) return SB_PAGEUP;
     if (at >= pos + thumb) return SB_PAGEDOWN;
     return SB_THUMBTRACK;
@@ -143,11 +148,14 @@ BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
     Window* w = winFromHandle(hwnd);
     if (!w) return FALSE;
     if (bar == SB_CTL) return ShowWindow(hwnd, show ? SW_SHOW : SW_HIDE);
-    DWORD bits = bar == SB_HORZ ? WS_HSCROLL : bar == SB_VERT ? WS_VSCROLL : (WS_HSCROLL | WS_VSCROLL);
+    DWORD bits = bar == SB_HORZ   ? WS_HSCROLL
+                 : bar == SB_VERT ? WS_VSCROLL
+                                  : (WS_HSCROLL | WS_VSCROLL);
     DWORD style = show ? (w->style | bits) : (w->style & ~bits);
     if (style != w->style) {
         w->style = style;
-        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     }
     return TRUE;
 }
@@ -158,82 +166,88 @@ LRESULT CALLBACK scrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     auto* s = static_cast<ScrollState*>(w->control);
     UINT notify = vertical(w) ? WM_VSCROLL : WM_HSCROLL;
     switch (msg) {
-    case WM_NCCREATE:
-        ctlAttach<ScrollState>(hwnd);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        RECT r;
-        GetClientRect(hwnd, &r);
-        scrollDraw(dc, r, vertical(w), *s);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-        RECT r;
-        GetClientRect(hwnd, &r);
-        int at = vertical(w) ? static_cast<SHORT>(HIWORD(lParam)) : static_cast<SHORT>(LOWORD(lParam));
-        int len = vertical(w) ? r.bottom : r.right, thick = vertical(w) ? r.right : r.bottom;
-        int part = scrollPart(at, len, thick, *s);
-        HWND parent = GetParent(hwnd);
-        if (part == SB_THUMBTRACK) {
-            SetCapture(hwnd);
-            SetProp(hwnd, "vlx.drag", reinterpret_cast<HANDLE>(1));
-            return 0;
-        }
-        SendMessage(parent, notify, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(hwnd));
-        SendMessage(parent, notify, SB_ENDSCROLL, reinterpret_cast<LPARAM>(hwnd));
-        return 0;
-    }
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONUP:
-        if (GetProp(hwnd, "vlx.drag")) {
+        case WM_NCCREATE:
+            ctlAttach<ScrollState>(hwnd);
+            return DefWindowProc(hwnd, msg, wParam, lParam);
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
             RECT r;
             GetClientRect(hwnd, &r);
-            int at = vertical(w) ? static_cast<SHORT>(HIWORD(lParam)) : static_cast<SHORT>(LOWORD(lParam));
-            int len = vertical(w) ? r.bottom : r.right, thick = vertical(w) ? r.right : r.bottom;
-            int arrow = std::min(thick, len / 2), track = std::max(1, len - 2 * arrow);
-            int pos = s->minPos + (std::clamp(at - arrow, 0, track) * (s->maxPos - s->minPos)) / track;
-            HWND parent = GetParent(hwnd);
-            SendMessage(parent, notify, MAKELONG(msg == WM_LBUTTONUP ? SB_THUMBPOSITION : SB_THUMBTRACK, pos),
-                        reinterpret_cast<LPARAM>(hwnd));
-            if (msg == WM_LBUTTONUP) {
-                RemoveProp(hwnd, "vlx.drag");
-                ReleaseCapture();
-                SendMessage(parent, notify, SB_ENDSCROLL, reinterpret_cast<LPARAM>(hwnd));
-            }
+            scrollDraw(dc, r, vertical(w), *s);
+            EndPaint(hwnd, &ps);
+            return 0;
         }
-        return 0;
-    case SBM_SETPOS: {
-        int old = s->pos;
-        s->pos = static_cast<int32_t>(wParam);
-        clampPos(s);
-        if (lParam) InvalidateRect(hwnd, nullptr, FALSE);
-        return old;
-    }
-    case SBM_GETPOS:
-        return s->pos;
-    case SBM_SETRANGE:
-    case SBM_SETRANGEREDRAW:
-        s->minPos = static_cast<int32_t>(wParam);
-        s->maxPos = std::max(s->minPos, static_cast<int32_t>(lParam));
-        clampPos(s);
-        if (msg == SBM_SETRANGEREDRAW) InvalidateRect(hwnd, nullptr, FALSE);
-        return s->pos;
-    case SBM_GETRANGE:
-        if (wParam) *reinterpret_cast<int*>(wParam) = s->minPos;
-        if (lParam) *reinterpret_cast<int*>(lParam) = s->maxPos;
-        return 0;
-    case SBM_SETSCROLLINFO:
-        return SetScrollInfo(hwnd, SB_CTL, reinterpret_cast<const SCROLLINFO*>(lParam), static_cast<BOOL>(wParam));
-    case SBM_GETSCROLLINFO:
-        return GetScrollInfo(hwnd, SB_CTL, reinterpret_cast<SCROLLINFO*>(lParam));
-    default:
-        break;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK: {
+            RECT r;
+            GetClientRect(hwnd, &r);
+            int at = vertical(w) ? static_cast<SHORT>(HIWORD(lParam))
+                                 : static_cast<SHORT>(LOWORD(lParam));
+            int len = vertical(w) ? r.bottom : r.right, thick = vertical(w) ? r.right : r.bottom;
+            int part = scrollPart(at, len, thick, *s);
+            HWND parent = GetParent(hwnd);
+            if (part == SB_THUMBTRACK) {
+                SetCapture(hwnd);
+                SetProp(hwnd, "vlx.drag", reinterpret_cast<HANDLE>(1));
+                return 0;
+            }
+            SendMessage(parent, notify, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(hwnd));
+            SendMessage(parent, notify, SB_ENDSCROLL, reinterpret_cast<LPARAM>(hwnd));
+            return 0;
+        }
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONUP:
+            if (GetProp(hwnd, "vlx.drag")) {
+                RECT r;
+                GetClientRect(hwnd, &r);
+                int at = vertical(w) ? static_cast<SHORT>(HIWORD(lParam))
+                                     : static_cast<SHORT>(LOWORD(lParam));
+                int len = vertical(w) ? r.bottom : r.right,
+                    thick = vertical(w) ? r.right : r.bottom;
+                int arrow = std::min(thick, len / 2), track = std::max(1, len - 2 * arrow);
+                int pos = s->minPos +
+                          (std::clamp(at - arrow, 0, track) * (s->maxPos - s->minPos)) / track;
+                HWND parent = GetParent(hwnd);
+                SendMessage(parent, notify,
+                            MAKELONG(msg == WM_LBUTTONUP ? SB_THUMBPOSITION : SB_THUMBTRACK, pos),
+                            reinterpret_cast<LPARAM>(hwnd));
+                if (msg == WM_LBUTTONUP) {
+                    RemoveProp(hwnd, "vlx.drag");
+                    ReleaseCapture();
+                    SendMessage(parent, notify, SB_ENDSCROLL, reinterpret_cast<LPARAM>(hwnd));
+                }
+            }
+            return 0;
+        case SBM_SETPOS: {
+            int old = s->pos;
+            s->pos = static_cast<int32_t>(wParam);
+            clampPos(s);
+            if (lParam) InvalidateRect(hwnd, nullptr, FALSE);
+            return old;
+        }
+        case SBM_GETPOS:
+            return s->pos;
+        case SBM_SETRANGE:
+        case SBM_SETRANGEREDRAW:
+            s->minPos = static_cast<int32_t>(wParam);
+            s->maxPos = std::max(s->minPos, static_cast<int32_t>(lParam));
+            clampPos(s);
+            if (msg == SBM_SETRANGEREDRAW) InvalidateRect(hwnd, nullptr, FALSE);
+            return s->pos;
+        case SBM_GETRANGE:
+            if (wParam) *reinterpret_cast<int*>(wParam) = s->minPos;
+            if (lParam) *reinterpret_cast<int*>(lParam) = s->maxPos;
+            return 0;
+        case SBM_SETSCROLLINFO:
+            return SetScrollInfo(hwnd, SB_CTL, reinterpret_cast<const SCROLLINFO*>(lParam),
+                                 static_cast<BOOL>(wParam));
+        case SBM_GETSCROLLINFO:
+            return GetScrollInfo(hwnd, SB_CTL, reinterpret_cast<SCROLLINFO*>(lParam));
+        default:
+            break;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }

@@ -46,35 +46,81 @@ int GetSystemMetrics(int index) {
     int32_t sw = 1280, sh = 1024;
     inputScreenSize(&sw, &sh);
     switch (index) {
-    case SM_CXSCREEN: return sw;
-    case SM_CYSCREEN: return sh;
-    case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL: return 16;
-    case SM_CYVTHUMB: case SM_CXHTHUMB: return 16;
-    case SM_CYCAPTION: return 19;
-    case SM_CXBORDER: case SM_CYBORDER: return 1;
-    case SM_CXDLGFRAME: case SM_CYDLGFRAME: return 3;
-    case SM_CXFRAME: case SM_CYFRAME: return 4;
-    case SM_CXEDGE: case SM_CYEDGE: return 2;
-    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
-    case SM_CXSMICON: case SM_CYSMICON: return 16;
-    case SM_CYMENU: return 19;
-    case SM_CXFULLSCREEN: return sw;
-    case SM_CYFULLSCREEN: return sh - 19;
-    case SM_CXMIN: return 112;
-    case SM_CYMIN: return 27;
-    case SM_CXSIZE: case SM_CYSIZE: return 18;
-    case SM_CYSMCAPTION: return 15;
-    case SM_CXSMSIZE: case SM_CYSMSIZE: return 13;
-    case SM_CXMENUSIZE: case SM_CYMENUSIZE: return 18;
-    case SM_CXMINTRACK: return 112;
-    case SM_CYMINTRACK: return 27;
-    case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
-    case SM_CXMAXIMIZED: return sw + 8;
-    case SM_CYMAXIMIZED: return sh + 8;
-    case SM_CXMENUCHECK: case SM_CYMENUCHECK: return 13;
-    case SM_CMOUSEBUTTONS: return 3;
-    case SM_SWAPBUTTON: return 0;
-    default: return 0;
+        case SM_CXSCREEN:
+            return sw;
+        case SM_CYSCREEN:
+            return sh;
+        case SM_CXVSCROLL:
+        case SM_CYHSCROLL:
+        case SM_CYVSCROLL:
+        case SM_CXHSCROLL:
+            return 16;
+        case SM_CYVTHUMB:
+        case SM_CXHTHUMB:
+            return 16;
+        case SM_CYCAPTION:
+            return 19;
+        case SM_CXBORDER:
+        case SM_CYBORDER:
+            return 1;
+        case SM_CXDLGFRAME:
+        case SM_CYDLGFRAME:
+            return 3;
+        case SM_CXFRAME:
+        case SM_CYFRAME:
+            return 4;
+        case SM_CXEDGE:
+        case SM_CYEDGE:
+            return 2;
+        case SM_CXICON:
+        case SM_CYICON:
+        case SM_CXCURSOR:
+        case SM_CYCURSOR:
+            return 32;
+        case SM_CXSMICON:
+        case SM_CYSMICON:
+            return 16;
+        case SM_CYMENU:
+            return 19;
+        case SM_CXFULLSCREEN:
+            return sw;
+        case SM_CYFULLSCREEN:
+            return sh - 19;
+        case SM_CXMIN:
+            return 112;
+        case SM_CYMIN:
+            return 27;
+        case SM_CXSIZE:
+        case SM_CYSIZE:
+            return 18;
+        case SM_CYSMCAPTION:
+            return 15;
+        case SM_CXSMSIZE:
+        case SM_CYSMSIZE:
+            return 13;
+        case SM_CXMENUSIZE:
+        case SM_CYMENUSIZE:
+            return 18;
+        case SM_CXMINTRACK:
+            return 112;
+        case SM_CYMINTRACK:
+            return 27;
+        case SM_CXDOUBLECLK:
+        case SM_CYDOUBLECLK:
+            return 4;
+        case SM_CXMAXIMIZED:
+            return sw + 8;
+        case SM_CYMAXIMIZED:
+            return sh + 8;
+        case SM_CXMENUCHECK:
+        case SM_CYMENUCHECK:
+            return 13;
+        case SM_CMOUSEBUTTONS:
+            return 3;
+        case SM_SWAPBUTTON:
+            return 0;
+        default:
+            return 0;
     }
 }
 
@@ -91,26 +137,39 @@ HBRUSH GetSysColorBrush(int index) {
 
 BOOL SystemParametersInfo(UINT action, UINT, PVOID data, UINT) {
     if (action == SPI_GETWORKAREA && data) {
-        *static_cast<RECT*>(data) = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        *static_cast<RECT*>(data) = {0, 0, GetSystemMetrics(SM_CXSCREEN),
+                                     GetSystemMetrics(SM_CYSCREEN)};
         return TRUE;
     }
     return FALSE;
 }
 
 LPSTR CharUpper(LPSTR text) {
-    if (IS_INTRESOURCE(text)) return reinterpret_cast<LPSTR>(toupper(static_cast<int>(reinterpret_cast<uintptr_t>(text))));
+    if (IS_INTRESOURCE(text))
+        return reinterpret_cast<LPSTR>(
+            toupper(static_cast<int>(reinterpret_cast<uintptr_t>(text))));
     for (char* p = text; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
     return text;
 }
 LPSTR CharLower(LPSTR text) {
-    if (IS_INTRESOURCE(text)) return reinterpret_cast<LPSTR>(tolower(static_cast<int>(reinterpret_cast<uintptr_t>(text))));
+    if (IS_INTRESOURCE(text))
+        return reinterpret_cast<LPSTR>(
+            tolower(static_cast<int>(reinterpret_cast<uintptr_t>(text))));
     for (char* p = text; *p; ++p) *p = static_cast<char>(tolower(static_cast<unsigned char>(*p)));
     return text;
 }
-LPSTR CharNext(LPCSTR text) { return const_cast<LPSTR>(*text ? text + 1 : text); }
-LPSTR CharPrev(LPCSTR start, LPCSTR text) { return const_cast<LPSTR>(text > start ? text - 1 : start); }
-BOOL IsCharAlpha(CHAR ch) { return isalpha(static_cast<unsigned char>(ch)) != 0; }
-BOOL IsCharAlphaNumeric(CHAR ch) { return isalnum(static_cast<unsigned char>(ch)) != 0; }
+LPSTR CharNext(LPCSTR text) {
+    return const_cast<LPSTR>(*text ? text + 1 : text);
+}
+LPSTR CharPrev(LPCSTR start, LPCSTR text) {
+    return const_cast<LPSTR>(text > start ? text - 1 : start);
+}
+BOOL IsCharAlpha(CHAR ch) {
+    return isalpha(static_cast<unsigned char>(ch)) != 0;
+}
+BOOL IsCharAlphaNumeric(CHAR ch) {
+    return isalnum(static_cast<unsigned char>(ch)) != 0;
+}
 
 int wsprintf(LPSTR buffer, LPCSTR format, ...) {
     // The system's limit: 1024 characters.

@@ -50,14 +50,14 @@ struct Window {
     RECT client = {};  // client rectangle, relative to the window's top left
     std::string text;
     WNDPROC proc = nullptr;
-    UINT_PTR id = 0;        // child id
-    HMENU menu = nullptr;   // menu bar of a non-child window
+    UINT_PTR id = 0;       // child id
+    HMENU menu = nullptr;  // menu bar of a non-child window
     HMENU sysMenu = nullptr;
     HINSTANCE instance = nullptr;
     std::vector<uint8_t> extra;
     LONG_PTR userData = 0;
     bool hasUpdate = false;
-    RECT update = {};      // client coordinates
+    RECT update = {};  // client coordinates
     bool erase = false;
     bool ncDirty = false;
     bool internalPaint = false;
@@ -76,9 +76,11 @@ struct Window {
 };
 
 extern Window* gDesktop;
-Window* winFromHandle(HWND hwnd);   // null when not a live window
-inline HWND hwndOf(Window* w) { return reinterpret_cast<HWND>(w); }
-void userInit();                   // opens the back end, makes the desktop
+Window* winFromHandle(HWND hwnd);  // null when not a live window
+inline HWND hwndOf(Window* w) {
+    return reinterpret_cast<HWND>(w);
+}
+void userInit();  // opens the back end, makes the desktop
 bool userIsTopLevel(const Window* w);
 Window* userTopLevel(Window* w);
 // Offset of a window's top left inside its top-level window.
@@ -91,9 +93,9 @@ bool userReallyVisible(const Window* w);
 void userRecalcClient(Window* w);
 // Non-client layout that DefWindowProc uses.
 struct NcLayout {
-    int32_t border;     // frame width on each side
-    int32_t caption;    // caption height (0 when none)
-    int32_t menu;       // menu bar height (0 when none)
+    int32_t border;   // frame width on each side
+    int32_t caption;  // caption height (0 when none)
+    int32_t menu;     // menu bar height (0 when none)
 };
 NcLayout userNcLayout(const Window* w);
 RECT userCaptionRect(const Window* w);  // window coordinates
@@ -109,7 +111,9 @@ void userPurgeWindow(HWND hwnd);
 Window* userWindowFromPoint(POINT pt);
 // Input state. Key messages are queued for userKeyTarget() and get the
 // focus window (else the active one) when they are taken from the queue.
-inline HWND userKeyTarget() { return reinterpret_cast<HWND>(static_cast<uintptr_t>(1)); }
+inline HWND userKeyTarget() {
+    return reinterpret_cast<HWND>(static_cast<uintptr_t>(1));
+}
 HWND userResolveKeyTarget();
 void userKeyStateRetrieved(const MSG& m);
 void userInputForget(HWND hwnd);
@@ -126,7 +130,8 @@ void userModalLoop(HWND dialog, const bool* done);
 // Registers the standard control classes once.
 void userRegisterControls();
 // Dialogs from template bytes, and the modal loop of DialogBox.
-HWND userCreateDialog(HINSTANCE instance, const uint8_t* bytes, size_t size, HWND owner, DLGPROC proc, LPARAM param);
+HWND userCreateDialog(HINSTANCE instance, const uint8_t* bytes, size_t size, HWND owner,
+                      DLGPROC proc, LPARAM param);
 INT_PTR userRunModal(HWND dialog, HWND owner);
 // Dialog helpers shared with controls.
 bool userIsDialog(const Window* w);

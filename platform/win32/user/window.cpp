@@ -26,7 +26,9 @@ std::set<Window*> gLive;
 ATOM gNextAtom = 0xC000;
 int32_t gCascade = 0;
 
-bool sameName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+bool sameName(const std::string& a, const char* b) {
+    return strcasecmp(a.c_str(), b) == 0;
+}
 
 WndClassRec* findClass(LPCSTR name) {
     for (auto& c : gClasses) {
@@ -62,7 +64,9 @@ ATOM addClass(UINT style, WNDPROC proc, int clsExtra, int wndExtra, HINSTANCE in
     return atom;
 }
 
-LRESULT CALLBACK desktopProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+LRESULT CALLBACK desktopProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return DefWindowProc(h, m, w, l);
+}
 
 // Where a new top-level window goes in the desktop's list: after the
 // top-most windows unless it is top-most itself.
@@ -92,7 +96,8 @@ void sendNcCalcSize(Window* w) {
     RECT c = p.rgrc[0];
     if (c.right < c.left) c.right = c.left;
     if (c.bottom < c.top) c.bottom = c.top;
-    w->client = {c.left - w->rect.left, c.top - w->rect.top, c.right - w->rect.left, c.bottom - w->rect.top};
+    w->client = {c.left - w->rect.left, c.top - w->rect.top, c.right - w->rect.left,
+                 c.bottom - w->rect.top};
 }
 
 void ensureSurface(Window* w) {
@@ -140,7 +145,9 @@ void userInit() {
     userRegisterControls();
 }
 
-bool userIsTopLevel(const Window* w) { return w && w != gDesktop && w->parent == gDesktop; }
+bool userIsTopLevel(const Window* w) {
+    return w && w != gDesktop && w->parent == gDesktop;
+}
 
 Window* userTopLevel(Window* w) {
     while (w && w != gDesktop && w->parent != gDesktop) w = w->parent;
@@ -176,12 +183,15 @@ RECT userVisibleRect(const Window* w, bool clientOnly) {
     POINT off = userOffsetInTop(w);
     RECT r;
     if (clientOnly)
-        r = {off.x + w->client.left, off.y + w->client.top, off.x + w->client.right, off.y + w->client.bottom};
+        r = {off.x + w->client.left, off.y + w->client.top, off.x + w->client.right,
+             off.y + w->client.bottom};
     else
-        r = {off.x, off.y, off.x + w->rect.right - w->rect.left, off.y + w->rect.bottom - w->rect.top};
+        r = {off.x, off.y, off.x + w->rect.right - w->rect.left,
+             off.y + w->rect.bottom - w->rect.top};
     for (const Window* p = w->parent; p && p != gDesktop; p = p->parent) {
         POINT po = userOffsetInTop(p);
-        RECT pc = {po.x + p->client.left, po.y + p->client.top, po.x + p->client.right, po.y + p->client.bottom};
+        RECT pc = {po.x + p->client.left, po.y + p->client.top, po.x + p->client.right,
+                   po.y + p->client.bottom};
         IntersectRect(&r, &r, &pc);
     }
     if (r.right < r.left || r.bottom < r.top) r = {0, 0, 0, 0};
@@ -194,7 +204,9 @@ bool userReallyVisible(const Window* w) {
     return true;
 }
 
-void userRecalcClient(Window* w) { sendNcCalcSize(w); }
+void userRecalcClient(Window* w) {
+    sendNcCalcSize(w);
+}
 
 Surface* userSurface(HWND hwnd) {
     Window* w = userTopLevel(winFromHandle(hwnd));
@@ -206,15 +218,15 @@ Surface* userSurface(HWND hwnd) {
 ATOM RegisterClass(const WNDCLASS* wc) {
     userInit();
     if (!wc) return 0;
-    return addClass(wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra, wc->hInstance, wc->hIcon,
-                    wc->hCursor, wc->hbrBackground, wc->lpszMenuName, wc->lpszClassName);
+    return addClass(wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra, wc->hInstance,
+                    wc->hIcon, wc->hCursor, wc->hbrBackground, wc->lpszMenuName, wc->lpszClassName);
 }
 
 ATOM RegisterClassEx(const WNDCLASSEX* wc) {
     userInit();
     if (!wc) return 0;
-    return addClass(wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra, wc->hInstance, wc->hIcon,
-                    wc->hCursor, wc->hbrBackground, wc->lpszMenuName, wc->lpszClassName);
+    return addClass(wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra, wc->hInstance,
+                    wc->hIcon, wc->hCursor, wc->hbrBackground, wc->lpszMenuName, wc->lpszClassName);
 }
 
 BOOL UnregisterClass(LPCSTR className, HINSTANCE) {
@@ -222,8 +234,9 @@ BOOL UnregisterClass(LPCSTR className, HINSTANCE) {
     if (!c || c->builtIn) return FALSE;
     for (Window* w : gLive)
         if (w->cls == c) return FALSE;  // still in use
-    gClasses.erase(std::remove_if(gClasses.begin(), gClasses.end(), [c](auto& p) { return p.get() == c; }),
-                   gClasses.end());
+    gClasses.erase(
+        std::remove_if(gClasses.begin(), gClasses.end(), [c](auto& p) { return p.get() == c; }),
+        gClasses.end());
     return TRUE;
 }
 
@@ -231,8 +244,8 @@ BOOL GetClassInfo(HINSTANCE, LPCSTR className, LPWNDCLASS out) {
     userInit();
     WndClassRec* c = findClass(className);
     if (!c || !out) return FALSE;
-    *out = {c->style, c->proc, c->clsExtra, c->wndExtra, c->instance, c->icon, c->cursor, c->background,
-            nullptr, className};
+    *out = {c->style, c->proc,   c->clsExtra,   c->wndExtra, c->instance,
+            c->icon,  c->cursor, c->background, nullptr,     className};
     return TRUE;
 }
 
@@ -248,21 +261,29 @@ ULONG_PTR GetClassLongPtr(HWND hwnd, int index) {
     if (!w) return 0;
     WndClassRec* c = w->cls;
     switch (index) {
-    case GCL_HBRBACKGROUND: return reinterpret_cast<ULONG_PTR>(c->background);
-    case GCL_HCURSOR: return reinterpret_cast<ULONG_PTR>(c->cursor);
-    case GCL_HICON: return reinterpret_cast<ULONG_PTR>(c->icon);
-    case GCL_HMODULE: return reinterpret_cast<ULONG_PTR>(c->instance);
-    case GCL_CBWNDEXTRA: return static_cast<ULONG_PTR>(c->wndExtra);
-    case GCL_CBCLSEXTRA: return static_cast<ULONG_PTR>(c->clsExtra);
-    case GCL_WNDPROC: return reinterpret_cast<ULONG_PTR>(c->proc);
-    case GCL_STYLE: return c->style;
-    default:
-        if (index >= 0 && static_cast<size_t>(index) + sizeof(ULONG_PTR) <= c->extra.size()) {
-            ULONG_PTR v;
-            memcpy(&v, c->extra.data() + index, sizeof v);
-            return v;
-        }
-        return 0;
+        case GCL_HBRBACKGROUND:
+            return reinterpret_cast<ULONG_PTR>(c->background);
+        case GCL_HCURSOR:
+            return reinterpret_cast<ULONG_PTR>(c->cursor);
+        case GCL_HICON:
+            return reinterpret_cast<ULONG_PTR>(c->icon);
+        case GCL_HMODULE:
+            return reinterpret_cast<ULONG_PTR>(c->instance);
+        case GCL_CBWNDEXTRA:
+            return static_cast<ULONG_PTR>(c->wndExtra);
+        case GCL_CBCLSEXTRA:
+            return static_cast<ULONG_PTR>(c->clsExtra);
+        case GCL_WNDPROC:
+            return reinterpret_cast<ULONG_PTR>(c->proc);
+        case GCL_STYLE:
+            return c->style;
+        default:
+            if (index >= 0 && static_cast<size_t>(index) + sizeof(ULONG_PTR) <= c->extra.size()) {
+                ULONG_PTR v;
+                memcpy(&v, c->extra.data() + index, sizeof v);
+                return v;
+            }
+            return 0;
     }
 }
 
@@ -272,28 +293,41 @@ ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value) {
     ULONG_PTR old = GetClassLongPtr(hwnd, index);
     WndClassRec* c = w->cls;
     switch (index) {
-    case GCL_HBRBACKGROUND: c->background = reinterpret_cast<HBRUSH>(value); break;
-    case GCL_HCURSOR: c->cursor = reinterpret_cast<HCURSOR>(value); break;
-    case GCL_HICON: c->icon = reinterpret_cast<HICON>(value); break;
-    case GCL_STYLE: c->style = static_cast<UINT>(value); break;
-    case GCL_WNDPROC: c->proc = reinterpret_cast<WNDPROC>(value); break;
-    default:
-        if (index >= 0 && static_cast<size_t>(index) + sizeof(ULONG_PTR) <= c->extra.size())
-            memcpy(c->extra.data() + index, &value, sizeof value);
-        break;
+        case GCL_HBRBACKGROUND:
+            c->background = reinterpret_cast<HBRUSH>(value);
+            break;
+        case GCL_HCURSOR:
+            c->cursor = reinterpret_cast<HCURSOR>(value);
+            break;
+        case GCL_HICON:
+            c->icon = reinterpret_cast<HICON>(value);
+            break;
+        case GCL_STYLE:
+            c->style = static_cast<UINT>(value);
+            break;
+        case GCL_WNDPROC:
+            c->proc = reinterpret_cast<WNDPROC>(value);
+            break;
+        default:
+            if (index >= 0 && static_cast<size_t>(index) + sizeof(ULONG_PTR) <= c->extra.size())
+                memcpy(c->extra.data() + index, &value, sizeof value);
+            break;
     }
     return old;
 }
 
-DWORD GetClassLong(HWND hwnd, int index) { return static_cast<DWORD>(GetClassLongPtr(hwnd, index)); }
+DWORD GetClassLong(HWND hwnd, int index) {
+    return static_cast<DWORD>(GetClassLongPtr(hwnd, index));
+}
 DWORD SetClassLong(HWND hwnd, int index, LONG value) {
     return static_cast<DWORD>(SetClassLongPtr(hwnd, index, value));
 }
 
 // ---- creation and destruction
 
-HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
-                    int height, HWND parentHwnd, HMENU menu, HINSTANCE instance, LPVOID param) {
+HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                    int width, int height, HWND parentHwnd, HMENU menu, HINSTANCE instance,
+                    LPVOID param) {
     userInit();
     if (!gDesktop) return nullptr;
     WndClassRec* cls = findClass(className);
@@ -342,8 +376,9 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
         mm.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
         SendMessage(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
     }
-    CREATESTRUCT cs = {param, instance, menu, parentHwnd, height, width, y, x, static_cast<LONG>(style),
-                       windowName, className, exStyle};
+    CREATESTRUCT cs = {
+        param,      instance,  menu,   parentHwnd, height, width, y, x, static_cast<LONG>(style),
+        windowName, className, exStyle};
     if (!SendMessage(h, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
         DestroyWindow(h);
         return nullptr;
@@ -353,7 +388,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     ensureSurface(w);
     if (userIsTopLevel(w)) {
         if (const DisplayBackend* be = backendCurrent()) {
-            if (be->createWindow(h, &w->rect, (style & WS_POPUP) != 0, (exStyle & WS_EX_TOPMOST) != 0) >= 0)
+            if (be->createWindow(h, &w->rect, (style & WS_POPUP) != 0,
+                                 (exStyle & WS_EX_TOPMOST) != 0) >= 0)
                 w->backendWindow = true;
             be->setTitle(h, w->text.c_str());
         }
@@ -365,9 +401,11 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     if (!winFromHandle(h)) return nullptr;
     SendMessage(h, WM_SIZE, SIZE_RESTORED,
                 MAKELONG(w->client.right - w->client.left, w->client.bottom - w->client.top));
-    SendMessage(h, WM_MOVE, 0, MAKELONG(w->rect.left + w->client.left, w->rect.top + w->client.top));
+    SendMessage(h, WM_MOVE, 0,
+                MAKELONG(w->rect.left + w->client.left, w->rect.top + w->client.top));
     if ((style & WS_CHILD) && !(exStyle & WS_EX_NOPARENTNOTIFY))
-        SendMessage(hwndOf(parent), WM_PARENTNOTIFY, MAKELONG(WM_CREATE, w->id), reinterpret_cast<LPARAM>(h));
+        SendMessage(hwndOf(parent), WM_PARENTNOTIFY, MAKELONG(WM_CREATE, w->id),
+                    reinterpret_cast<LPARAM>(h));
     if (!winFromHandle(h)) return nullptr;
     if (style & WS_MAXIMIZE)
         ShowWindow(h, SW_SHOWMAXIMIZED);
@@ -424,7 +462,8 @@ BOOL DestroyWindow(HWND hwnd) {
     RECT old = w->rect;
     bool wasVisible = (w->style & WS_VISIBLE) != 0;
     if ((w->style & WS_CHILD) && !(w->exStyle & WS_EX_NOPARENTNOTIFY) && parent)
-        SendMessage(hwndOf(parent), WM_PARENTNOTIFY, MAKELONG(WM_DESTROY, w->id), reinterpret_cast<LPARAM>(hwnd));
+        SendMessage(hwndOf(parent), WM_PARENTNOTIFY, MAKELONG(WM_DESTROY, w->id),
+                    reinterpret_cast<LPARAM>(hwnd));
     if (!gLive.count(w)) return TRUE;
     if (wasVisible && !(w->style & WS_CHILD)) ShowWindow(hwnd, SW_HIDE);
     destroyTree(w);
@@ -434,7 +473,9 @@ BOOL DestroyWindow(HWND hwnd) {
     return TRUE;
 }
 
-BOOL IsWindow(HWND hwnd) { return winFromHandle(hwnd) && reinterpret_cast<Window*>(hwnd) != gDesktop; }
+BOOL IsWindow(HWND hwnd) {
+    return winFromHandle(hwnd) && reinterpret_cast<Window*>(hwnd) != gDesktop;
+}
 BOOL IsWindowVisible(HWND hwnd) {
     Window* w = winFromHandle(hwnd);
     if (!w) return FALSE;
@@ -490,82 +531,86 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     BOOL wasVisible = (w->style & WS_VISIBLE) != 0;
     bool activate = false;
     switch (cmd) {
-    case SW_HIDE:
-        if (!wasVisible) return FALSE;
-        SendMessage(hwnd, WM_SHOWWINDOW, FALSE, 0);
-        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
-                     SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        return wasVisible;
-    case SW_SHOWMINIMIZED:
-    case SW_MINIMIZE:
-    case SW_SHOWMINNOACTIVE:
-        if (!(w->style & WS_MINIMIZE)) {
-            if (!(w->style & WS_MAXIMIZE)) w->normalRect = w->rect;
-            w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
-            w->showState = SW_SHOWMINIMIZED;
-            if (!wasVisible) SendMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
-            w->style |= WS_VISIBLE;
-            SendMessage(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
-            if (w->backendWindow)
-                if (const DisplayBackend* be = backendCurrent()) be->showWindow(hwnd, 0);
-            if (!(w->style & WS_CHILD) && GetActiveWindow() == hwnd) SetActiveWindow(nullptr);
-        }
-        return wasVisible;
-    case SW_SHOWMAXIMIZED: {
-        if (!(w->style & WS_MAXIMIZE) && !(w->style & WS_MINIMIZE)) w->normalRect = w->rect;
-        bool wasMin = (w->style & WS_MINIMIZE) != 0;
-        w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
-        w->showState = SW_SHOWMAXIMIZED;
-        RECT area = w->parent->client;
-        OffsetRect(&area, -area.left, -area.top);
-        NcLayout nc = userNcLayout(w);
-        InflateRect(&area, nc.border, nc.border);
-        MINMAXINFO mm = {};
-        mm.ptMaxSize = {area.right - area.left, area.bottom - area.top};
-        mm.ptMaxPosition = {area.left, area.top};
-        mm.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
-        mm.ptMaxTrackSize = mm.ptMaxSize;
-        SendMessage(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
-        if (!wasVisible) SendMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
-        if (wasMin && w->backendWindow)
-            if (const DisplayBackend* be = backendCurrent()) be->showWindow(hwnd, 1);
-        SetWindowPos(hwnd, HWND_TOP, mm.ptMaxPosition.x, mm.ptMaxPosition.y, mm.ptMaxSize.x, mm.ptMaxSize.y,
-                     SWP_SHOWWINDOW | SWP_FRAMECHANGED);
-        return wasVisible;
-    }
-    case SW_RESTORE:
-    case SW_SHOWNORMAL:
-    case SW_SHOWDEFAULT:
-        if (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) {
+        case SW_HIDE:
+            if (!wasVisible) return FALSE;
+            SendMessage(hwnd, WM_SHOWWINDOW, FALSE, 0);
+            SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                         SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            return wasVisible;
+        case SW_SHOWMINIMIZED:
+        case SW_MINIMIZE:
+        case SW_SHOWMINNOACTIVE:
+            if (!(w->style & WS_MINIMIZE)) {
+                if (!(w->style & WS_MAXIMIZE)) w->normalRect = w->rect;
+                w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
+                w->showState = SW_SHOWMINIMIZED;
+                if (!wasVisible) SendMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
+                w->style |= WS_VISIBLE;
+                SendMessage(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
+                if (w->backendWindow)
+                    if (const DisplayBackend* be = backendCurrent()) be->showWindow(hwnd, 0);
+                if (!(w->style & WS_CHILD) && GetActiveWindow() == hwnd) SetActiveWindow(nullptr);
+            }
+            return wasVisible;
+        case SW_SHOWMAXIMIZED: {
+            if (!(w->style & WS_MAXIMIZE) && !(w->style & WS_MINIMIZE)) w->normalRect = w->rect;
             bool wasMin = (w->style & WS_MINIMIZE) != 0;
-            w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
-            w->showState = SW_SHOWNORMAL;
+            w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+            w->showState = SW_SHOWMAXIMIZED;
+            RECT area = w->parent->client;
+            OffsetRect(&area, -area.left, -area.top);
+            NcLayout nc = userNcLayout(w);
+            InflateRect(&area, nc.border, nc.border);
+            MINMAXINFO mm = {};
+            mm.ptMaxSize = {area.right - area.left, area.bottom - area.top};
+            mm.ptMaxPosition = {area.left, area.top};
+            mm.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+            mm.ptMaxTrackSize = mm.ptMaxSize;
+            SendMessage(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
             if (!wasVisible) SendMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
             if (wasMin && w->backendWindow)
                 if (const DisplayBackend* be = backendCurrent()) be->showWindow(hwnd, 1);
-            RECT r = w->normalRect;
-            SetWindowPos(hwnd, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                         SWP_SHOWWINDOW | SWP_FRAMECHANGED);
-            if (wasMin)
-                SendMessage(hwnd, WM_SIZE, SIZE_RESTORED,
-                            MAKELONG(w->client.right - w->client.left, w->client.bottom - w->client.top));
+            SetWindowPos(hwnd, HWND_TOP, mm.ptMaxPosition.x, mm.ptMaxPosition.y, mm.ptMaxSize.x,
+                         mm.ptMaxSize.y, SWP_SHOWWINDOW | SWP_FRAMECHANGED);
             return wasVisible;
         }
-        activate = true;
-        break;
-    case SW_SHOW:
-        activate = true;
-        break;
-    case SW_SHOWNA:
-    case SW_SHOWNOACTIVATE:
-        break;
-    default: activate = true; break;
+        case SW_RESTORE:
+        case SW_SHOWNORMAL:
+        case SW_SHOWDEFAULT:
+            if (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) {
+                bool wasMin = (w->style & WS_MINIMIZE) != 0;
+                w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+                w->showState = SW_SHOWNORMAL;
+                if (!wasVisible) SendMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
+                if (wasMin && w->backendWindow)
+                    if (const DisplayBackend* be = backendCurrent()) be->showWindow(hwnd, 1);
+                RECT r = w->normalRect;
+                SetWindowPos(hwnd, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                             SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+                if (wasMin)
+                    SendMessage(hwnd, WM_SIZE, SIZE_RESTORED,
+                                MAKELONG(w->client.right - w->client.left,
+                                         w->client.bottom - w->client.top));
+                return wasVisible;
+            }
+            activate = true;
+            break;
+        case SW_SHOW:
+            activate = true;
+            break;
+        case SW_SHOWNA:
+        case SW_SHOWNOACTIVATE:
+            break;
+        default:
+            activate = true;
+            break;
     }
     if (!wasVisible) {
         SendMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
         if (!winFromHandle(hwnd)) return FALSE;
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
-                     SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | (activate ? 0 : SWP_NOACTIVATE));
+                     SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER |
+                         (activate ? 0 : SWP_NOACTIVATE));
     } else if (activate && !(w->style & WS_CHILD)) {
         SetActiveWindow(hwnd);
     }
@@ -631,14 +676,16 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         wp.cx = w->rect.right - w->rect.left;
         wp.cy = w->rect.bottom - w->rect.top;
     }
-    if (!(flags & SWP_NOSENDCHANGING)) SendMessage(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
+    if (!(flags & SWP_NOSENDCHANGING))
+        SendMessage(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
     if (!winFromHandle(hwnd)) return FALSE;
     flags = wp.flags;
     RECT old = w->rect;
     bool oldVisible = userReallyVisible(w);
     RECT nr = {wp.x, wp.y, wp.x + std::max(0, wp.cx), wp.y + std::max(0, wp.cy)};
     bool moved = nr.left != old.left || nr.top != old.top;
-    bool sized = (nr.right - nr.left) != (old.right - old.left) || (nr.bottom - nr.top) != (old.bottom - old.top);
+    bool sized = (nr.right - nr.left) != (old.right - old.left) ||
+                 (nr.bottom - nr.top) != (old.bottom - old.top);
     if (!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE)) w->rect = nr;
     if (!(flags & SWP_NOZORDER)) applyZOrder(w, wp.hwndInsertAfter);
     if (flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
@@ -655,8 +702,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (!(flags & SWP_NOREDRAW)) {
         if (oldVisible && (moved || sized || !newVisible || !(flags & SWP_NOZORDER)))
             invalidateArea(w->parent, old);
-        if (newVisible && (moved || sized || !oldVisible || (flags & SWP_FRAMECHANGED) || !(flags & SWP_NOZORDER)))
-            RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        if (newVisible && (moved || sized || !oldVisible || (flags & SWP_FRAMECHANGED) ||
+                           !(flags & SWP_NOZORDER)))
+            RedrawWindow(hwnd, nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     }
     if ((flags & SWP_HIDEWINDOW) && !(w->style & WS_CHILD)) {
         if (GetActiveWindow() == hwnd) {
@@ -673,11 +722,12 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     }
     if ((flags & SWP_HIDEWINDOW)) {
         HWND f = GetFocus();
-        if (f && (f == hwnd || IsChild(hwnd, f))) SetFocus(w->parent != gDesktop ? hwndOf(w->parent) : nullptr);
+        if (f && (f == hwnd || IsChild(hwnd, f)))
+            SetFocus(w->parent != gDesktop ? hwndOf(w->parent) : nullptr);
         if (GetCapture() == hwnd) ReleaseCapture();
     }
-    if (!(flags & SWP_NOACTIVATE) && !(w->style & WS_CHILD) && newVisible && (flags & SWP_SHOWWINDOW ||
-                                                                            !(flags & SWP_NOZORDER)))
+    if (!(flags & SWP_NOACTIVATE) && !(w->style & WS_CHILD) && newVisible &&
+        (flags & SWP_SHOWWINDOW || !(flags & SWP_NOZORDER)))
         SetActiveWindow(hwnd);
     if (!winFromHandle(hwnd)) return TRUE;
     wp.flags = flags | (moved ? 0 : SWP_NOMOVE) | (sized ? 0 : SWP_NOSIZE);
@@ -690,10 +740,13 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
-    return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+    return SetWindowPos(hwnd, nullptr, x, y, width, height,
+                        SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
-BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
+BOOL BringWindowToTop(HWND hwnd) {
+    return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
 
 BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* out) {
     Window* w = winFromHandle(hwnd);
@@ -713,7 +766,8 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp) {
     if (w->style & (WS_MINIMIZE | WS_MAXIMIZE))
         w->normalRect = r;
     else
-        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(hwnd, static_cast<int>(wp->showCmd));
     return TRUE;
 }
@@ -724,26 +778,32 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
     Window* w = winFromHandle(hwnd);
     if (!w) return 0;
     switch (index) {
-    case GWL_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWL_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
-    case GWL_HWNDPARENT:
-        return reinterpret_cast<LONG_PTR>((w->style & WS_CHILD) ? w->parent : w->owner);
-    case GWL_STYLE: return static_cast<LONG_PTR>(static_cast<LONG>(w->style));
-    case GWL_EXSTYLE: return static_cast<LONG_PTR>(static_cast<LONG>(w->exStyle));
-    case GWL_USERDATA: return w->userData;
-    case GWL_ID: return static_cast<LONG_PTR>(w->id);
-    default:
-        if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size()) {
-            LONG_PTR v;
-            memcpy(&v, w->extra.data() + index, sizeof v);
-            return v;
-        }
-        if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG) <= w->extra.size()) {
-            LONG v;
-            memcpy(&v, w->extra.data() + index, sizeof v);
-            return v;
-        }
-        return 0;
+        case GWL_WNDPROC:
+            return reinterpret_cast<LONG_PTR>(w->proc);
+        case GWL_HINSTANCE:
+            return reinterpret_cast<LONG_PTR>(w->instance);
+        case GWL_HWNDPARENT:
+            return reinterpret_cast<LONG_PTR>((w->style & WS_CHILD) ? w->parent : w->owner);
+        case GWL_STYLE:
+            return static_cast<LONG_PTR>(static_cast<LONG>(w->style));
+        case GWL_EXSTYLE:
+            return static_cast<LONG_PTR>(static_cast<LONG>(w->exStyle));
+        case GWL_USERDATA:
+            return w->userData;
+        case GWL_ID:
+            return static_cast<LONG_PTR>(w->id);
+        default:
+            if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size()) {
+                LONG_PTR v;
+                memcpy(&v, w->extra.data() + index, sizeof v);
+                return v;
+            }
+            if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG) <= w->extra.size()) {
+                LONG v;
+                memcpy(&v, w->extra.data() + index, sizeof v);
+                return v;
+            }
+            return 0;
     }
 }
 
@@ -752,32 +812,45 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
     if (!w) return 0;
     LONG_PTR old = GetWindowLongPtr(hwnd, index);
     switch (index) {
-    case GWL_WNDPROC: w->proc = reinterpret_cast<WNDPROC>(value); break;
-    case GWL_HINSTANCE: w->instance = reinterpret_cast<HINSTANCE>(value); break;
-    case GWL_HWNDPARENT:
-        if (!(w->style & WS_CHILD)) w->owner = userTopLevel(winFromHandle(reinterpret_cast<HWND>(value)));
-        break;
-    case GWL_STYLE: {
-        DWORD keep = w->style & (WS_VISIBLE | WS_CHILD);
-        w->style = (static_cast<DWORD>(value) & ~(WS_VISIBLE | WS_CHILD)) | keep;
-        break;
-    }
-    case GWL_EXSTYLE: w->exStyle = static_cast<DWORD>(value); break;
-    case GWL_USERDATA: w->userData = value; break;
-    case GWL_ID: w->id = static_cast<UINT_PTR>(value); break;
-    default:
-        if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size())
-            memcpy(w->extra.data() + index, &value, sizeof value);
-        else if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG) <= w->extra.size()) {
-            LONG v = static_cast<LONG>(value);
-            memcpy(w->extra.data() + index, &v, sizeof v);
+        case GWL_WNDPROC:
+            w->proc = reinterpret_cast<WNDPROC>(value);
+            break;
+        case GWL_HINSTANCE:
+            w->instance = reinterpret_cast<HINSTANCE>(value);
+            break;
+        case GWL_HWNDPARENT:
+            if (!(w->style & WS_CHILD))
+                w->owner = userTopLevel(winFromHandle(reinterpret_cast<HWND>(value)));
+            break;
+        case GWL_STYLE: {
+            DWORD keep = w->style & (WS_VISIBLE | WS_CHILD);
+            w->style = (static_cast<DWORD>(value) & ~(WS_VISIBLE | WS_CHILD)) | keep;
+            break;
         }
-        break;
+        case GWL_EXSTYLE:
+            w->exStyle = static_cast<DWORD>(value);
+            break;
+        case GWL_USERDATA:
+            w->userData = value;
+            break;
+        case GWL_ID:
+            w->id = static_cast<UINT_PTR>(value);
+            break;
+        default:
+            if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size())
+                memcpy(w->extra.data() + index, &value, sizeof value);
+            else if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG) <= w->extra.size()) {
+                LONG v = static_cast<LONG>(value);
+                memcpy(w->extra.data() + index, &v, sizeof v);
+            }
+            break;
     }
     return old;
 }
 
-LONG GetWindowLong(HWND hwnd, int index) { return static_cast<LONG>(GetWindowLongPtr(hwnd, index)); }
+LONG GetWindowLong(HWND hwnd, int index) {
+    return static_cast<LONG>(GetWindowLongPtr(hwnd, index));
+}
 LONG SetWindowLong(HWND hwnd, int index, LONG value) {
     Window* w = winFromHandle(hwnd);
     if (w && index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) > w->extra.size() &&
@@ -818,12 +891,14 @@ LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
 
 BOOL SetWindowText(HWND hwnd, LPCSTR text) {
     if (!winFromHandle(hwnd)) return FALSE;
-    return static_cast<BOOL>(SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")));
+    return static_cast<BOOL>(
+        SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")));
 }
 int GetWindowText(HWND hwnd, LPSTR buffer, int size) {
     if (!winFromHandle(hwnd) || !buffer || size <= 0) return 0;
     buffer[0] = 0;
-    return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
+    return static_cast<int>(
+        SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
 }
 int GetWindowTextLength(HWND hwnd) {
     if (!winFromHandle(hwnd)) return 0;
@@ -871,14 +946,17 @@ HWND GetAncestor(HWND hwnd, UINT flags) {
     Window* w = winFromHandle(hwnd);
     if (!w || w == gDesktop) return nullptr;
     switch (flags) {
-    case GA_PARENT: return hwndOf(w->parent);
-    case GA_ROOT: return hwndOf(userTopLevel(w));
-    case GA_ROOTOWNER: {
-        Window* t = userTopLevel(w);
-        while (t && t->owner) t = t->owner;
-        return hwndOf(t);
-    }
-    default: return nullptr;
+        case GA_PARENT:
+            return hwndOf(w->parent);
+        case GA_ROOT:
+            return hwndOf(userTopLevel(w));
+        case GA_ROOTOWNER: {
+            Window* t = userTopLevel(w);
+            while (t && t->owner) t = t->owner;
+            return hwndOf(t);
+        }
+        default:
+            return nullptr;
     }
 }
 
@@ -891,11 +969,16 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
     auto& v = w->parent->children;
     auto it = std::find(v.begin(), v.end(), w);
     switch (cmd) {
-    case GW_HWNDFIRST: return hwndOf(v.front());
-    case GW_HWNDLAST: return hwndOf(v.back());
-    case GW_HWNDNEXT: return (it + 1) == v.end() ? nullptr : hwndOf(*(it + 1));
-    case GW_HWNDPREV: return it == v.begin() ? nullptr : hwndOf(*(it - 1));
-    default: return nullptr;
+        case GW_HWNDFIRST:
+            return hwndOf(v.front());
+        case GW_HWNDLAST:
+            return hwndOf(v.back());
+        case GW_HWNDNEXT:
+            return (it + 1) == v.end() ? nullptr : hwndOf(*(it + 1));
+        case GW_HWNDPREV:
+            return it == v.begin() ? nullptr : hwndOf(*(it - 1));
+        default:
+            return nullptr;
     }
 }
 
@@ -914,7 +997,8 @@ HWND GetDlgItem(HWND dialog, int id) {
     Window* w = winFromHandle(dialog);
     if (!w) return nullptr;
     for (Window* c : w->children)
-        if (static_cast<int>(static_cast<WORD>(c->id)) == static_cast<int>(static_cast<WORD>(id))) return hwndOf(c);
+        if (static_cast<int>(static_cast<WORD>(c->id)) == static_cast<int>(static_cast<WORD>(id)))
+            return hwndOf(c);
     return nullptr;
 }
 
@@ -972,7 +1056,8 @@ Window* deepest(Window* w, POINT pt, bool skipDisabled) {
         r.bottom = r.top + (c->rect.bottom - c->rect.top);
         if (!PtInRect(&r, pt)) continue;
         if (skipDisabled && (c->style & WS_DISABLED) && (c->style & WS_CHILD)) continue;
-        RECT cr = {o.x, o.y, o.x + c->client.right - c->client.left, o.y + c->client.bottom - c->client.top};
+        RECT cr = {o.x, o.y, o.x + c->client.right - c->client.left,
+                   o.y + c->client.bottom - c->client.top};
         if (PtInRect(&cr, pt)) {
             Window* d = deepest(c, pt, skipDisabled);
             if (d) return d;
@@ -988,7 +1073,9 @@ Window* userWindowFromPoint(POINT pt) {
     return deepest(gDesktop, pt, true);
 }
 
-HWND WindowFromPoint(POINT pt) { return hwndOf(userWindowFromPoint(pt)); }
+HWND WindowFromPoint(POINT pt) {
+    return hwndOf(userWindowFromPoint(pt));
+}
 
 HWND ChildWindowFromPoint(HWND parent, POINT pt) {
     Window* p = winFromHandle(parent);
@@ -1062,7 +1149,8 @@ BOOL SetProp(HWND hwnd, LPCSTR name, HANDLE data) {
     Window* w = winFromHandle(hwnd);
     if (!w || !name) return FALSE;
     char key[16];
-    if (IS_INTRESOURCE(name)) snprintf(key, sizeof key, "#%u", static_cast<unsigned>(reinterpret_cast<uintptr_t>(name)));
+    if (IS_INTRESOURCE(name))
+        snprintf(key, sizeof key, "#%u", static_cast<unsigned>(reinterpret_cast<uintptr_t>(name)));
     w->props[IS_INTRESOURCE(name) ? std::string(key) : std::string(name)] = data;
     return TRUE;
 }
@@ -1070,7 +1158,8 @@ HANDLE GetProp(HWND hwnd, LPCSTR name) {
     Window* w = winFromHandle(hwnd);
     if (!w || !name) return nullptr;
     char key[16];
-    if (IS_INTRESOURCE(name)) snprintf(key, sizeof key, "#%u", static_cast<unsigned>(reinterpret_cast<uintptr_t>(name)));
+    if (IS_INTRESOURCE(name))
+        snprintf(key, sizeof key, "#%u", static_cast<unsigned>(reinterpret_cast<uintptr_t>(name)));
     auto it = w->props.find(IS_INTRESOURCE(name) ? std::string(key) : std::string(name));
     return it == w->props.end() ? nullptr : it->second;
 }
@@ -1079,7 +1168,9 @@ HANDLE RemoveProp(HWND hwnd, LPCSTR name) {
     Window* w = winFromHandle(hwnd);
     if (w && h) {
         char key[16];
-        if (IS_INTRESOURCE(name)) snprintf(key, sizeof key, "#%u", static_cast<unsigned>(reinterpret_cast<uintptr_t>(name)));
+        if (IS_INTRESOURCE(name))
+            snprintf(key, sizeof key, "#%u",
+                     static_cast<unsigned>(reinterpret_cast<uintptr_t>(name)));
         w->props.erase(IS_INTRESOURCE(name) ? std::string(key) : std::string(name));
     }
     return h;

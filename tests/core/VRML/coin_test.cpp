@@ -21,7 +21,9 @@
 
 // Under LeakSanitizer: Coin3D keeps its type system, and the window
 // layer its standard cursors, until exit; neither is ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libCoin\nleak:userInit\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libCoin\nleak:userInit\n";
+}
 
 namespace {
 
@@ -79,8 +81,8 @@ class CoinWorlds : public ::testing::Test {
     void TearDown() override { (void)system(("rm -rf " + dir).c_str()); }
     // Converts models into a world; false when Coin cannot read a model.
     bool convert(const std::string& models, const std::string& out, int repeat = 1) {
-        std::string cmd = std::string(IV2VRML_PATH) + " -r " + std::to_string(repeat) + " " + out + " " + models +
-                          " 2>/dev/null";
+        std::string cmd = std::string(IV2VRML_PATH) + " -r " + std::to_string(repeat) + " " + out +
+                          " " + models + " 2>/dev/null";
         return system(cmd.c_str()) == 0;
     }
     void compare(const std::string& world) {
@@ -92,7 +94,8 @@ class CoinWorlds : public ::testing::Test {
         ASSERT_TRUE(coinRead(world, &coin));
         EXPECT_EQ(ours.occurrences, coin.occurrences);
         EXPECT_EQ(ours.points, coin.points);
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(ours.sum[k], coin.sum[k], 1e-6 * (1 + std::fabs(coin.sum[k])));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(ours.sum[k], coin.sum[k], 1e-6 * (1 + std::fabs(coin.sum[k])));
         EXPECT_GT(ours.points, 0);
     }
     std::string dir;
@@ -111,7 +114,8 @@ TEST_F(CoinWorlds, EveryModelAgreesWithCoin) {
 }
 
 TEST_F(CoinWorlds, LargeWorldWithSharedMaterials) {
-    std::string models = std::string(kModels) + "/chair.iv " + kModels + "/engine.iv " + kModels + "/wheel.iv";
+    std::string models =
+        std::string(kModels) + "/chair.iv " + kModels + "/engine.iv " + kModels + "/wheel.iv";
     std::string out = dir + "/big.wrl";
     ASSERT_TRUE(convert(models, out, 4));
     compare(out);

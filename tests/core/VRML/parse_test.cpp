@@ -24,9 +24,12 @@ TEST(VrmlHash, KeywordsAndDefNames) {
     const struct {
         const char* text;
         int32_t code;
-    } kCases[] = {{"Cone", 20},   {"cone", VRMLTOK_ID}, {"Background", 67}, {"background", 155},
-                  {"height", 78}, {"string", 1},        {"isA", 272},       {"SFTime", 270},
-                  {"LOD", 29},    {"ScalarInterpolator", 248}, {"DEF", 15}, {"ALL", 19}};
+    } kCases[] = {{"Cone", 20},       {"cone", VRMLTOK_ID},
+                  {"Background", 67}, {"background", 155},
+                  {"height", 78},     {"string", 1},
+                  {"isA", 272},       {"SFTime", 270},
+                  {"LOD", 29},        {"ScalarInterpolator", 248},
+                  {"DEF", 15},        {"ALL", 19}};
     for (const auto& c : kCases) {
         int32_t v = VRMLTOK_ID;
         VRMLHashLookup(kw, c.text, &v);
@@ -149,7 +152,8 @@ TEST(ListSort, AscendingAndEqualsReversed) {
     for (Item& i : items) listAddTail(&h, &i.link);
     listSort(&h, byKey);
     std::vector<std::pair<int, int>> got;
-    for (ListNode* n = h.head; n->succ; n = n->succ) got.push_back({reinterpret_cast<Item*>(n)->key, reinterpret_cast<Item*>(n)->order});
+    for (ListNode* n = h.head; n->succ; n = n->succ)
+        got.push_back({reinterpret_cast<Item*>(n)->key, reinterpret_cast<Item*>(n)->order});
     std::vector<std::pair<int, int>> want = {{1, 5}, {1, 3}, {1, 1}, {2, 2}, {3, 4}, {3, 0}};
     EXPECT_EQ(got, want);
 }
@@ -157,7 +161,9 @@ TEST(ListSort, AscendingAndEqualsReversed) {
 // ---- input source
 
 TEST(VrmlInput, BytesLinesAndOwnership) {
-    std::string bytes = "a\xff" "b\r\nc\r\n";
+    std::string bytes =
+        "a\xff"
+        "b\r\nc\r\n";
     FileStream* f = vrmlMemStream(bytes);
     VRMLInputSource* s = nullptr;
     ASSERT_EQ(VRMLInputSourceCreate(&s, f, "u.wrl", "/tmp/u.wrl", 0), 0);
@@ -172,7 +178,8 @@ TEST(VrmlInput, BytesLinesAndOwnership) {
     EXPECT_EQ(s->seek(s, 0, 0), 0);
     char buf[8];
     EXPECT_EQ(s->read(s, buf, 7), 0);
-    EXPECT_EQ(std::string(buf, 7), std::string("a\xff" "b\n\nc\n"));
+    EXPECT_EQ(std::string(buf, 7), std::string("a\xff"
+                                               "b\n\nc\n"));
     EXPECT_EQ(s->read(s, buf, 2), errEndOfFile);  // one byte left
     EXPECT_EQ(s->getc(s), -1);
     EXPECT_EQ(s->seek(s, 0, 3), errBadInput);
@@ -236,8 +243,9 @@ std::vector<Tok> lex(const std::string& text, int32_t* line = nullptr, int limit
     for (int n = 0; n < limit; ++n) {
         VRMLNextToken(&s, &s.token);
         const auto& t = s.token;
-        out.push_back({t.kind, t.kind == VRMLTOK_LONG || t.kind == VRMLTOK_FLOAT ? "" : t.value.text,
-                       t.kind == VRMLTOK_LONG ? t.value.i : 0, t.kind == VRMLTOK_FLOAT ? t.value.f : 0});
+        out.push_back(
+            {t.kind, t.kind == VRMLTOK_LONG || t.kind == VRMLTOK_FLOAT ? "" : t.value.text,
+             t.kind == VRMLTOK_LONG ? t.value.i : 0, t.kind == VRMLTOK_FLOAT ? t.value.f : 0});
         if (t.kind == VRMLTOK_EOF) break;
     }
     if (line) *line = s.line;
@@ -264,9 +272,17 @@ TEST(VrmlLexer, TokenTable) {
         {"keyword", "Cone cone ", {{20, "Cone", 0, 0}, {0, "cone", 0, 0}}},
         {"string keyword", "string ", {{1, "string", 0, 0}}},
         {"quote escape", "\"a\\\"b\\c\" ", {{1, "a\"b\\c", 0, 0}}},
-        {"punctuation", ",)([]{|}~", {{273, ",", 0, 0}, {6, ")", 0, 0}, {5, "(", 0, 0}, {11, "[", 0, 0},
-                                      {10, "]", 0, 0}, {8, "{", 0, 0}, {3, "|", 0, 0}, {9, "}", 0, 0},
-                                      {4, "~", 0, 0}}},
+        {"punctuation",
+         ",)([]{|}~",
+         {{273, ",", 0, 0},
+          {6, ")", 0, 0},
+          {5, "(", 0, 0},
+          {11, "[", 0, 0},
+          {10, "]", 0, 0},
+          {8, "{", 0, 0},
+          {3, "|", 0, 0},
+          {9, "}", 0, 0},
+          {4, "~", 0, 0}}},
         {"comment", "# note\nCube", {{22, "Cube", 0, 0}}},
         {"comment at end", "Cube # no newline", {{22, "Cube", 0, 0}}},
         {"0xFF ends input", "Cube \xff Sphere", {{22, "Cube", 0, 0}}},
@@ -338,7 +354,9 @@ TEST(VrmlLexer, LongTextsAreCutAndLinesCounted) {
 
 const char* kHeader = "#VRML V1.0 ascii\n";
 
-const HeadlessMessageBox* lastBox() { return headlessMessageBoxAt(headlessMessageBoxCount() - 1); }
+const HeadlessMessageBox* lastBox() {
+    return headlessMessageBoxAt(headlessMessageBoxCount() - 1);
+}
 
 struct Parsed {
     VrmlRun run;
@@ -381,7 +399,9 @@ TEST(VrmlParse, AcceptedAndRefusedDocuments) {
         {"stray brace", "}\nCube { }\n", 0, 1},
         {"DEF names USE", "DEF A USE B\n", -1, 0},
         {"USE undefined", "USE X\n", -1, 0},
-        {"skipped nodes", "PointSet { } Normal { vector [ 0 0 1 ] } OrthographicCamera { a { b } }\nCube { }\n", 0, 1},
+        {"skipped nodes",
+         "PointSet { } Normal { vector [ 0 0 1 ] } OrthographicCamera { a { b } }\nCube { }\n", 0,
+         1},
         {"no such field", "Cube { size 3 }\n", -1, 0},
         {"cone top", "Cone { parts TOP }\n", -1, 0},
         {"cylinder top", "Cylinder { parts (TOP | SIDES) }\n", 0, 1},
@@ -403,8 +423,10 @@ TEST(VrmlParse, AcceptedAndRefusedDocuments) {
         {"texinfo replaces texture transform",
          "BRENMOORTexInfo { translation 1 2 } Texture2Transform { rotation 1 } Cube { }\n", 0, 2},
         {"closing groups of every kind",
-         "WWWAnchor { name \"a.wrl\" Cube { } } Switch { Cube { } } TransformSeparator { Scale { } }\n"
-         "LOD { range [ 1, 2 ] Cube { } } Group { }\n", 0, 4},
+         "WWWAnchor { name \"a.wrl\" Cube { } } Switch { Cube { } } TransformSeparator { Scale { } "
+         "}\n"
+         "LOD { range [ 1, 2 ] Cube { } } Group { }\n",
+         0, 4},
         {"anchor map outside set", "WWWAnchor { map ALL }\n", -1, 0},
     };
     for (const auto& c : kCases) {
@@ -428,21 +450,24 @@ TEST(VrmlParse, ErrorBoxNamesLineAndFile) {
 
 TEST(VrmlParse, FieldValuesAndDefaults) {
     Parsed p;
-    parse("DEF Box Cube { width 3 depth 4 }\n"
-          "DEF 12 Sphere { }\n"
-          "Cone { parts SIDES bottomRadius 2 }\n"
-          "Material { diffuseColor ~ ambientColor [ ] specularColor [ 1 0 0, 0 1 0, ] shininess 0.5 }\n"
-          "Rotation { rotation 0 1 0 1.57 }\n"
-          "MatrixTransform { matrix 1 2 3 0  4 5 6 0  7 8 9 0  10 11 12 1 }\n"
-          "IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 2, 3, 0, -1, ] materialIndex 5 }\n"
-          "Coordinate3 { point [ 0 0 1, 1 0 0 ] }\n"
-          "ShapeHints { vertexOrdering CLOCKWISE creaseAngle 1 }\n"
-          "FontStyle { family SANS style (BOLD | ITALIC) }\n"
-          "Texture2 { filename wood.jpg image 2 1 1 255 0 wrapS CLAMP }\n"
-          "AsciiText { string [ \"one\", \"two\" ] justification CENTER width [ 1, 2 ] }\n"
-          "PerspectiveCamera { position 0 0 5 }\n"
-          "Thing { fields [ SFFloat radius, MFVec3f pts ] pts [ 1 2 3 ] isA [ \"Sphere\" ] radius 2 }\n",
-          &p);
+    parse(
+        "DEF Box Cube { width 3 depth 4 }\n"
+        "DEF 12 Sphere { }\n"
+        "Cone { parts SIDES bottomRadius 2 }\n"
+        "Material { diffuseColor ~ ambientColor [ ] specularColor [ 1 0 0, 0 1 0, ] shininess 0.5 "
+        "}\n"
+        "Rotation { rotation 0 1 0 1.57 }\n"
+        "MatrixTransform { matrix 1 2 3 0  4 5 6 0  7 8 9 0  10 11 12 1 }\n"
+        "IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 2, 3, 0, -1, ] materialIndex 5 }\n"
+        "Coordinate3 { point [ 0 0 1, 1 0 0 ] }\n"
+        "ShapeHints { vertexOrdering CLOCKWISE creaseAngle 1 }\n"
+        "FontStyle { family SANS style (BOLD | ITALIC) }\n"
+        "Texture2 { filename wood.jpg image 2 1 1 255 0 wrapS CLAMP }\n"
+        "AsciiText { string [ \"one\", \"two\" ] justification CENTER width [ 1, 2 ] }\n"
+        "PerspectiveCamera { position 0 0 5 }\n"
+        "Thing { fields [ SFFloat radius, MFVec3f pts ] pts [ 1 2 3 ] isA [ \"Sphere\" ] radius 2 "
+        "}\n",
+        &p);
     ASSERT_EQ(p.run.rc, 0);
     VRMLNode* cube = only(p, VRMLTOK_CUBE);
     ASSERT_NE(cube, nullptr);
@@ -475,10 +500,12 @@ TEST(VrmlParse, FieldValuesAndDefaults) {
     for (int i = 0; i < 12; ++i) EXPECT_EQ(m[i], wantM[i]) << i;
     VRMLNode* ifs = only(p, VRMLTOK_INDEXEDFACESET);
     EXPECT_STREQ(ifs->name, "Shape");
-    EXPECT_EQ(longs(ifs->data.faceSet.coordIndex), (std::vector<int32_t>{0, 1, 2, -1, 2, 3, 0, -1}));
+    EXPECT_EQ(longs(ifs->data.faceSet.coordIndex),
+              (std::vector<int32_t>{0, 1, 2, -1, 2, 3, 0, -1}));
     EXPECT_EQ(ifs->data.faceSet.faceCount, 2);
     EXPECT_EQ(longs(ifs->data.faceSet.materialIndex), (std::vector<int32_t>{5}));
-    EXPECT_EQ(floats(only(p, VRMLTOK_COORDINATE3)->data.coordinate3.point, 3), (std::vector<float>{0, 0, 1, 1, 0, 0}));
+    EXPECT_EQ(floats(only(p, VRMLTOK_COORDINATE3)->data.coordinate3.point, 3),
+              (std::vector<float>{0, 0, 1, 1, 0, 0}));
     VRMLNode* hints = only(p, VRMLTOK_SHAPEHINTS);
     EXPECT_EQ(hints->data.shapeHints.vertexOrdering, VRMLTOK_CLOCKWISE);
     EXPECT_EQ(hints->data.shapeHints.shapeType, VRMLTOK_SOLID);
@@ -506,9 +533,10 @@ TEST(VrmlParse, FieldValuesAndDefaults) {
 
 TEST(VrmlParse, DefGroupsKeepTheirChildren) {
     Parsed p;
-    parse("DEF G Separator { Cube { } DEF S Sphere { } Group { Cone { } } }\nUSE G\n"
-          "LOD { range [ 10 ] Cube { } Sphere { } }\n",
-          &p);
+    parse(
+        "DEF G Separator { Cube { } DEF S Sphere { } Group { Cone { } } }\nUSE G\n"
+        "LOD { range [ 10 ] Cube { } Sphere { } }\n",
+        &p);
     ASSERT_EQ(p.run.rc, 0);
     VRMLNode* g = nullptr;
     for (VRMLNode* n : p.run.built)
@@ -530,7 +558,10 @@ TEST(VrmlParse, RecordsAreFreedWhenEveryHolderLetsGo) {
     memGetCounts(&before, nullptr);
     {
         Parsed p;
-        parse("DEF G Group { DEF C Cube { } Sphere { } }\nUSE C\nUSE G\nSeparator { Material { } Coordinate3 { point 1 2 3 } }\n", &p);
+        parse(
+            "DEF G Group { DEF C Cube { } Sphere { } }\nUSE C\nUSE G\nSeparator { Material { } "
+            "Coordinate3 { point 1 2 3 } }\n",
+            &p);
         EXPECT_EQ(p.run.rc, 0);
     }
     {
@@ -566,11 +597,14 @@ TEST(VrmlParse, Headers) {
 }
 
 // A Texture2 builder that starts a nested reader, as a remote image does.
-int32_t pushImageReader(VRMLParseState*, VRMLNode*) { return VRMLReaderStackPush(nullptr, 2); }
+int32_t pushImageReader(VRMLParseState*, VRMLNode*) {
+    return VRMLReaderStackPush(nullptr, 2);
+}
 
 TEST(VrmlParse, NodeWaitingForANestedReaderIsLeftToItsEntry) {
     ASSERT_EQ(VRMLReaderStackPush(nullptr, 0), 0);  // the world's own reader
-    std::string text = std::string(kHeader) + "DEF Wood Texture2 { filename \"http://h/wood.jpg\" }\nCube { }\n";
+    std::string text =
+        std::string(kHeader) + "DEF Wood Texture2 { filename \"http://h/wood.jpg\" }\nCube { }\n";
     FileStream* f = vrmlMemStream(text);
     VRMLInputSource* in = nullptr;
     ASSERT_EQ(VRMLInputSourceCreate(&in, f, "w.wrl", "w.wrl", 1), 0);
@@ -605,7 +639,8 @@ TEST(VrmlParse, NodeWaitingForANestedReaderIsLeftToItsEntry) {
 }
 
 TEST(VrmlParse, ResetStateReadsANestedDocument) {
-    std::string outer = std::string(kHeader) + "DEF A Cube { }\n", inner = std::string(kHeader) + "USE A\n";
+    std::string outer = std::string(kHeader) + "DEF A Cube { }\n",
+                inner = std::string(kHeader) + "USE A\n";
     FileStream* f1 = vrmlMemStream(outer);
     FileStream* f2 = vrmlMemStream(inner);
     VRMLInputSource* in1 = nullptr;

@@ -25,9 +25,10 @@ struct VrmlRun {
     int32_t rc = 0;
     int32_t headerRc = 0;
     int32_t steps = 0;
-    std::vector<VRMLNode*> built;           // records in build order, one reference each
-    std::map<std::string, int> occurrences;  // node type name -> items in the file (USE counts its node's kind)
-    long points = 0;                         // Coordinate3 points of records built first (not by USE)
+    std::vector<VRMLNode*> built;  // records in build order, one reference each
+    std::map<std::string, int>
+        occurrences;  // node type name -> items in the file (USE counts its node's kind)
+    long points = 0;  // Coordinate3 points of records built first (not by USE)
     double sum[3] = {0, 0, 0};
     ~VrmlRun() {
         for (VRMLNode*& n : built) VRMLNodeRelease(&n);

@@ -103,8 +103,8 @@ TEST(ErrTest, FromErrno) {
         int number;
         int32_t code;
     } kCases[] = {
-        {ENOENT, -150}, {E2BIG, -601}, {ENOEXEC, -5}, {EBADF, -4},   {ENOMEM, -2},
-        {EACCES, -168}, {EEXIST, -158}, {EXDEV, -152}, {EINVAL, -4}, {ENFILE, -167},
+        {ENOENT, -150}, {E2BIG, -601},  {ENOEXEC, -5}, {EBADF, -4},   {ENOMEM, -2},
+        {EACCES, -168}, {EEXIST, -158}, {EXDEV, -152}, {EINVAL, -4},  {ENFILE, -167},
         {EMFILE, -167}, {ENOSPC, -162}, {EDOM, -16},   {ERANGE, -15}, {EDEADLOCK, -169},
         {EINTR, -8},    {ECHILD, -1},   {0, -1},       {EPIPE, -1},
     };

@@ -12,7 +12,7 @@ TEST(ExprTest, InputsResultsAndMessages) {
     const struct {
         const char* text;
         int32_t present;
-        float value;  // checked when no box is shown
+        float value;      // checked when no box is shown
         const char* box;  // the text shown, or null
     } kCases[] = {
         {"2*(1.5+3)/4", 1, 2.25f, nullptr},

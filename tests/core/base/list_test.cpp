@@ -16,13 +16,15 @@ struct Item {
 
 std::vector<int32_t> forward(ListHeader* h) {
     std::vector<int32_t> keys;
-    for (ListNode* n = h->head; n->succ; n = n->succ) keys.push_back(reinterpret_cast<Item*>(n)->key);
+    for (ListNode* n = h->head; n->succ; n = n->succ)
+        keys.push_back(reinterpret_cast<Item*>(n)->key);
     return keys;
 }
 
 std::vector<int32_t> backward(ListHeader* h) {
     std::vector<int32_t> keys;
-    for (ListNode* n = h->tailpred; n->pred; n = n->pred) keys.insert(keys.begin(), reinterpret_cast<Item*>(n)->key);
+    for (ListNode* n = h->tailpred; n->pred; n = n->pred)
+        keys.insert(keys.begin(), reinterpret_cast<Item*>(n)->key);
     return keys;
 }
 
@@ -67,26 +69,42 @@ TEST(ListTest, LinkAndUnlinkOperations) {
         void (*build)(ListHeader*, Item*);
         std::vector<int32_t> keys;
     } kCases[] = {
-        {"add tail", [](ListHeader* h, Item* x) { for (int i = 0; i < 3; ++i) listAddTail(h, &x[i].link); }, {0, 1, 2}},
-        {"add head", [](ListHeader* h, Item* x) { for (int i = 0; i < 3; ++i) listAddHead(h, &x[i].link); }, {2, 1, 0}},
-        {"insert before", [](ListHeader* h, Item* x) {
+        {"add tail",
+         [](ListHeader* h, Item* x) {
+             for (int i = 0; i < 3; ++i) listAddTail(h, &x[i].link);
+         },
+         {0, 1, 2}},
+        {"add head",
+         [](ListHeader* h, Item* x) {
+             for (int i = 0; i < 3; ++i) listAddHead(h, &x[i].link);
+         },
+         {2, 1, 0}},
+        {"insert before",
+         [](ListHeader* h, Item* x) {
              listAddTail(h, &x[0].link);
              listAddTail(h, &x[2].link);
              listInsertBefore(&x[1].link, &x[2].link);
-         }, {0, 1, 2}},
-        {"insert after header", [](ListHeader* h, Item* x) {
+         },
+         {0, 1, 2}},
+        {"insert after header",
+         [](ListHeader* h, Item* x) {
              listAddTail(h, &x[1].link);
              listInsertAfter(&x[0].link, listAsNode(h));
              listInsertAfter(&x[2].link, &x[1].link);
-         }, {0, 1, 2}},
-        {"remove middle", [](ListHeader* h, Item* x) {
+         },
+         {0, 1, 2}},
+        {"remove middle",
+         [](ListHeader* h, Item* x) {
              for (int i = 0; i < 3; ++i) listAddTail(h, &x[i].link);
              listRemove(&x[1].link);
-         }, {0, 2}},
-        {"rem head", [](ListHeader* h, Item* x) {
+         },
+         {0, 2}},
+        {"rem head",
+         [](ListHeader* h, Item* x) {
              for (int i = 0; i < 3; ++i) listAddTail(h, &x[i].link);
              (void)listRemHead(h);
-         }, {1, 2}},
+         },
+         {1, 2}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -118,7 +136,8 @@ TEST(ListTest, SortedInsertionPutsEqualsInFront) {
     ListHeader z;
     listInit(&z);
     Item e[3] = {{{}, 1}, {{}, 2}, {{}, 3}};
-    for (auto& x : e) listInsertSorted(&z, &x.link, [](ListNode*, ListNode*) -> int32_t { return 0; });
+    for (auto& x : e)
+        listInsertSorted(&z, &x.link, [](ListNode*, ListNode*) -> int32_t { return 0; });
     EXPECT_EQ(forward(&z), (std::vector<int32_t>{3, 2, 1}));
 }
 

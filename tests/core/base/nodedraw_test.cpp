@@ -18,7 +18,9 @@ int32_t drvDrawOutlines(DriverInstance* d, ViewRedrawRequest*, const float*, int
                         const int16_t*, const Mx34*) {
     return d ? 1 : 0;
 }
-IRect* drvChangedRect(DriverInstance* d) { return d ? &gChanged : nullptr; }
+IRect* drvChangedRect(DriverInstance* d) {
+    return d ? &gChanged : nullptr;
+}
 
 namespace {
 TEST(NodeDrawTest, DrawnAreaGrowsTheRequestRectangle) {

@@ -30,9 +30,9 @@ TEST(NodeNameTest, FormatForms) {
         int32_t size;
         const char* want;
     } kCases[] = {
-        {"Cube", 0, 0, 64, "Cube"},     {"Cube", 2, 0, 64, "Cube,2"}, {"", 0, 0, 64, "NoName"},
-        {"", 3, 0, 64, "NoName,3"},     {"Cube", 2, 5, 64, "Cube,2#5"},
-        {"Cube", 12, 0, 6, "Cube"},     {"Cube", 12, 0, 8, "Cube,12"}, {"Cube", 0, 0, 3, "Cu"},
+        {"Cube", 0, 0, 64, "Cube"},    {"Cube", 2, 0, 64, "Cube,2"},   {"", 0, 0, 64, "NoName"},
+        {"", 3, 0, 64, "NoName,3"},    {"Cube", 2, 5, 64, "Cube,2#5"}, {"Cube", 12, 0, 6, "Cube"},
+        {"Cube", 12, 0, 8, "Cube,12"}, {"Cube", 0, 0, 3, "Cu"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.want);
@@ -50,13 +50,18 @@ TEST(NodeNameTest, Parse) {
         const char* text;
         uint16_t number;
     } kCases[] = {
-        {"noname,3", 8, "", 3},          {"Cube,abc", errBadName, "", 0},
-        {"Cube,0", 6, "Cube", 0},        {"Cube,40000", errBadName, "", 0},
-        {"Cube,32767", 10, "Cube", 32767}, {"Cube,-1", errBadName, "", 0},
+        {"noname,3", 8, "", 3},
+        {"Cube,abc", errBadName, "", 0},
+        {"Cube,0", 6, "Cube", 0},
+        {"Cube,40000", errBadName, "", 0},
+        {"Cube,32767", 10, "Cube", 32767},
+        {"Cube,-1", errBadName, "", 0},
         {"abcdefghijklmnopqrstu", errNameTooLong, "", 0},
         {"abcdefghijklmnopqrst", 20, "abcdefghijklmnopqrst", 0},
-        {"A,1>B,2", 4, "A", 1},          {"", 0, "", 0},
-        {"Cube", 4, "Cube", 0},          {"NONAME", 6, "", 0},
+        {"A,1>B,2", 4, "A", 1},
+        {"", 0, "", 0},
+        {"Cube", 4, "Cube", 0},
+        {"NONAME", 6, "", 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.in);
@@ -117,8 +122,8 @@ TEST(NodeNameTest, SiblingsAreNumbered) {
         uint16_t number;
         const char* want;
     } kSteps[] = {
-        {"Cube", 0, "Cube"},   {"Cube", 0, "Cube,1"}, {"Cube", 0, "Cube,2"},
-        {"Cube", 5, "Cube,5"}, {"Cube", 1, "Cube,6"}, {"Sphere", 0, "Sphere"},
+        {"Cube", 0, "Cube"},    {"Cube", 0, "Cube,1"},    {"Cube", 0, "Cube,2"},
+        {"Cube", 5, "Cube,5"},  {"Cube", 1, "Cube,6"},    {"Sphere", 0, "Sphere"},
         {nullptr, 0, "NoName"}, {nullptr, 0, "NoName,1"},
     };
     for (const auto& s : kSteps) {

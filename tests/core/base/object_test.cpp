@@ -214,9 +214,19 @@ TEST_F(ObjectTest, ClassSearchesInBothDirections) {
     EXPECT_EQ(nodePrevOfClass(a[1], 4096), a[2]);
     EXPECT_EQ(nodeFindLastOfClass(p, 4096), a[0]);
     int32_t seen = 0;
-    EXPECT_EQ(nodeForEachOfClass(p, [](void*, void* arg) -> int32_t { ++*static_cast<int32_t*>(arg); return 0; }, &seen, 4), 0);
+    EXPECT_EQ(nodeForEachOfClass(
+                  p,
+                  [](void*, void* arg) -> int32_t {
+                      ++*static_cast<int32_t*>(arg);
+                      return 0;
+                  },
+                  &seen, 4),
+              0);
     EXPECT_EQ(seen, 3);
-    EXPECT_EQ(nodeForEachOfClass(p, [](void* c, void*) -> int32_t { return nodeGetClassId(c) == 4096 ? 9 : 0; }, nullptr, 4096), 9);
+    EXPECT_EQ(nodeForEachOfClass(
+                  p, [](void* c, void*) -> int32_t { return nodeGetClassId(c) == 4096 ? 9 : 0; },
+                  nullptr, 4096),
+              9);
     EXPECT_EQ(nodeDeleteTree(p), 0);
 }
 

@@ -132,7 +132,8 @@ TEST(TreeWalkTest, ChildLoopsAndSimpleWalk) {
     nodeWalkSimple(t.root, push, &seen);
     EXPECT_EQ(seen, (std::vector<void*>{t.root, t.a, t.a1, t.a2, t.b, t.attr}));
     // The child loop may unlink the child it is given.
-    nodeForEachChild(t.a, [](void* n, void*) -> int32_t { return nodeAttachChild(nullptr, n); }, nullptr);
+    nodeForEachChild(
+        t.a, [](void* n, void*) -> int32_t { return nodeAttachChild(nullptr, n); }, nullptr);
     EXPECT_EQ(nodeFirstSubobject(t.a), nullptr);
     (void)nodeDeleteTree(t.a1);
     (void)nodeDeleteTree(t.a2);

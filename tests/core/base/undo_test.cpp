@@ -23,9 +23,13 @@ int32_t handler(UndoRecord* r, int32_t op, void* data) {
     gLog.calls.push_back({*tag, op});
     return op == kUndoQuery ? gQuery : 0;
 }
-int32_t failingStore(UndoRecord*, int32_t op, void*) { return op == kUndoStore ? -5 : 0; }
+int32_t failingStore(UndoRecord*, int32_t op, void*) {
+    return op == kUndoStore ? -5 : 0;
+}
 
-int32_t tagOf(UndoRecord* r) { return *static_cast<int32_t*>(undoPayload(r)); }
+int32_t tagOf(UndoRecord* r) {
+    return *static_cast<int32_t*>(undoPayload(r));
+}
 
 class UndoTest : public ::testing::Test {
   protected:
@@ -42,7 +46,9 @@ class UndoTest : public ::testing::Test {
         nodeDeleteTree(obj);
         nodeDeleteTree(eye);
     }
-    void push(void* owner, int32_t tag) { ASSERT_EQ(undoPush(owner, handler, &tag, sizeof tag), 0); }
+    void push(void* owner, int32_t tag) {
+        ASSERT_EQ(undoPush(owner, handler, &tag, sizeof tag), 0);
+    }
     bool undoGrey() { return svIsDisabled(kStateEditCommands, 0x1) != 0; }
     bool redoGrey() { return svIsDisabled(kStateEditCommands, 0x2) != 0; }
     TestNode* obj = nullptr;
@@ -112,7 +118,7 @@ TEST_F(UndoTest, UndoTypeFiltersObjectAndViewActions) {
     ASSERT_EQ(undoStep(1), 1);
     EXPECT_EQ(tagOf(redoStackHead()), 1);
     EXPECT_EQ(tagOf(undoStackHead()), 2);  // the view action stays
-    EXPECT_TRUE(undoGrey());                // and is not accepted
+    EXPECT_TRUE(undoGrey());               // and is not accepted
 }
 
 TEST_F(UndoTest, WithoutQueryFlagsRedoRepeatsTheTopRecord) {
@@ -165,7 +171,9 @@ TEST_F(UndoTest, FailingStoreAndClearAll) {
 TEST_F(UndoTest, DropHandler) {
     push(obj, 1);
     int32_t tag = 2;
-    ASSERT_EQ(undoPush(obj, [](UndoRecord*, int32_t, void*) -> int32_t { return 0; }, &tag, 4), 0);
+    ASSERT_EQ(undoPush(
+                  obj, [](UndoRecord*, int32_t, void*) -> int32_t { return 0; }, &tag, 4),
+              0);
     undoDropHandler(handler);
     EXPECT_EQ(undoRecordCount(), 1);
     EXPECT_NE(undoStackHead()->handler, handler);

@@ -34,7 +34,8 @@ Mx34 randomMx(std::mt19937& rng, bool invertible = true) {
 
 void expectNear(const Mx34& got, const Affine& want, double tol) {
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 4; ++c) EXPECT_NEAR(got.m[4 * r + c], want.matrix()(r, c), tol) << r << "," << c;
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(got.m[4 * r + c], want.matrix()(r, c), tol) << r << "," << c;
 }
 
 constexpr double kTol = 2e-5;
@@ -113,7 +114,8 @@ TEST(VecMathTest, RotationsAndScalesAgreeWithEigen) {
         Mx34 s, si;
         float axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         mxMakeScaleMx3f(centre, axes, 2, f, &s, &si);
-        Affine ws = Eigen::Translation3d(c) * Eigen::Scaling(1.0, double(f), 1.0) * Eigen::Translation3d(-c);
+        Affine ws = Eigen::Translation3d(c) * Eigen::Scaling(1.0, double(f), 1.0) *
+                    Eigen::Translation3d(-c);
         expectNear(s, ws, 1e-5);
         expectNear(si, ws.inverse(), 1e-5);
     }

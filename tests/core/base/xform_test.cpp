@@ -16,7 +16,9 @@
 namespace {
 const float kZ[3] = {0, 0, 1};
 
-void apply(const Mx34& m, const float* p, float* q) { mxTransformPoint3f(p, q, &m); }
+void apply(const Mx34& m, const float* p, float* q) {
+    mxTransformPoint3f(p, q, &m);
+}
 
 TEST(XformTest, ZeroTranslationLeavesAFreshRecord) {
     TransformRecord r;

@@ -16,7 +16,9 @@
 
 namespace {
 
-bool exists(const std::string& p) { return access(p.c_str(), F_OK) == 0; }
+bool exists(const std::string& p) {
+    return access(p.c_str(), F_OK) == 0;
+}
 std::string readFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream ss;

@@ -21,7 +21,9 @@ std::string readFile(const std::string& path) {
     ss << f.rdbuf();
     return ss.str();
 }
-bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+bool exists(const std::string& path) {
+    return access(path.c_str(), F_OK) == 0;
+}
 
 // A gzip file whose header stores the given name (none for null).
 std::string gzipNamed(const std::string& data, const char* name) {
@@ -106,7 +108,8 @@ TEST_F(Gunzip, DamagedFilesAreRefusedAndLeaveNoOutput) {
     std::string good = gzipNamed(std::string(5000, 'z'), "w.wrl");
     std::string badCrc = good;
     badCrc[badCrc.size() - 6] ^= 1;
-    for (const std::string& bytes : {badCrc, good.substr(0, good.size() - 3), std::string("#VRML V1.0 ascii")}) {
+    for (const std::string& bytes :
+         {badCrc, good.substr(0, good.size() - 3), std::string("#VRML V1.0 ascii")}) {
         EXPECT_EQ(gunzipToTempFile(input(bytes).c_str()), nullptr);
         EXPECT_FALSE(exists(priv + "w.wrl"));
     }

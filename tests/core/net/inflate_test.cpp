@@ -70,7 +70,8 @@ std::vector<std::pair<std::string, std::string>> samples() {
     std::vector<std::pair<std::string, std::string>> s;
     s.push_back({"empty", ""});
     s.push_back({"one", "x"});
-    const char* words[] = {"Separator", "{", "}", "Coordinate3", "point", "[", "]", "0.5", "-1", ",", "\n"};
+    const char* words[] = {"Separator", "{",   "}",  "Coordinate3", "point", "[",
+                           "]",         "0.5", "-1", ",",           "\n"};
     std::string text;
     while (text.size() < 400000) text += words[rnd() % 11], text += ' ';
     s.push_back({"words", text});
@@ -125,8 +126,9 @@ TEST_F(Tools, GzipAndPigzStreamsInflateLikeZlib) {
                 EXPECT_EQ(r.name, naming[1] == 'N' ? "sample.dat" : "") << cmd;
             }
         }
-        for (const char* cmd : {"pigz -c -0", "pigz -c -1", "pigz -c -6", "pigz -c -9", "pigz -c -11",
-                                "pigz -c -6 -b 128 -p 4", "pigz -c -9 --rsyncable"}) {
+        for (const char* cmd :
+             {"pigz -c -0", "pigz -c -1", "pigz -c -6", "pigz -c -9", "pigz -c -11",
+              "pigz -c -6 -b 128 -p 4", "pigz -c -9 --rsyncable"}) {
             expectLikeZlib(run(data, cmd), (what + " " + cmd).c_str());
         }
     }
@@ -137,10 +139,14 @@ TEST(Inflate, ZlibDeflateParametersInflateLikeZlib) {
         const char* what;
         int level, windowBits, memLevel, strategy;
     } kCases[] = {
-        {"stored", 0, 15, 8, Z_DEFAULT_STRATEGY}, {"fast", 1, 15, 8, Z_DEFAULT_STRATEGY},
-        {"best", 9, 15, 9, Z_DEFAULT_STRATEGY},   {"fixed codes", 6, 15, 8, Z_FIXED},
-        {"huffman only", 6, 15, 8, Z_HUFFMAN_ONLY}, {"run length", 6, 15, 8, Z_RLE},
-        {"filtered", 6, 15, 8, Z_FILTERED},       {"small window", 9, 9, 1, Z_DEFAULT_STRATEGY},
+        {"stored", 0, 15, 8, Z_DEFAULT_STRATEGY},
+        {"fast", 1, 15, 8, Z_DEFAULT_STRATEGY},
+        {"best", 9, 15, 9, Z_DEFAULT_STRATEGY},
+        {"fixed codes", 6, 15, 8, Z_FIXED},
+        {"huffman only", 6, 15, 8, Z_HUFFMAN_ONLY},
+        {"run length", 6, 15, 8, Z_RLE},
+        {"filtered", 6, 15, 8, Z_FILTERED},
+        {"small window", 9, 9, 1, Z_DEFAULT_STRATEGY},
         {"small memory", 5, 12, 2, Z_DEFAULT_STRATEGY},
     };
     for (const auto& [what, data] : samples())
@@ -262,7 +268,8 @@ TEST(Inflate, HandMadeHeadersAndTrailers) {
         {"comment", with([](Member& m) { m.flags = 16; }), 0, ""},
         {"all fields", with([](Member& m) { m.flags = 2 | 4 | 8 | 16; }), 0, "world.wrl"},
         {"header crc", with([](Member& m) { m.flags = 2; }), 0, ""},
-        {"bad header crc", with([](Member& m) { m.flags = 2 | 8, m.goodHeaderCrc = false; }), gzErrFormat, ""},
+        {"bad header crc", with([](Member& m) { m.flags = 2 | 8, m.goodHeaderCrc = false; }),
+         gzErrFormat, ""},
         {"reserved 0x20", with([](Member& m) { m.flags = 0x20; }), gzErrFormat, ""},
         {"reserved 0x80", with([](Member& m) { m.flags = 0x88; }), gzErrFormat, ""},
         {"method 7", with([](Member& m) { m.method = 7; }), gzErrFormat, ""},
@@ -270,13 +277,21 @@ TEST(Inflate, HandMadeHeadersAndTrailers) {
         {"bad length", with([](Member& m) { m.goodLength = false; }), gzErrFormat, ""},
         {"not gzip", "PK\3\4 not a gzip file", gzErrNotGzip, ""},
         {"empty", "", gzErrNotGzip, ""},
-        {"stored length mismatch",
-         with([](Member& m) { m.body = std::string("\x01\x05\x00\xfb\xff", 5) + "hello", m.data = "hello"; }),
+        {"stored length mismatch", with([](Member& m) {
+             m.body = std::string("\x01\x05\x00\xfb\xff", 5) + "hello", m.data = "hello";
+         }),
          gzErrFormat, ""},
-        {"stored", with([](Member& m) { m.body = std::string("\x01\x05\x00\xfa\xff", 5) + "hello", m.data = "hello"; }),
+        {"stored", with([](Member& m) {
+             m.body = std::string("\x01\x05\x00\xfa\xff", 5) + "hello", m.data = "hello";
+         }),
          0, ""},
-        {"block type 3", with([](Member& m) { m.body = "\x07"; m.data = ""; }), gzErrFormat, ""},
-        {"distance too far back", with([](Member& m) { m.body = tooFarBack(), m.data = "aaaa"; }), gzErrFormat, ""},
+        {"block type 3", with([](Member& m) {
+             m.body = "\x07";
+             m.data = "";
+         }),
+         gzErrFormat, ""},
+        {"distance too far back", with([](Member& m) { m.body = tooFarBack(), m.data = "aaaa"; }),
+         gzErrFormat, ""},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -311,7 +326,8 @@ TEST(Inflate, EveryMemberIsInflated) {
 
 TEST(Inflate, EveryCutIsRefusedAsTruncated) {
     std::string data = samples()[5].second.substr(0, 3000);
-    for (const std::string& gz : {build(member(data, 2 | 4 | 8 | 16)), zrefGzip(data, 0), zrefGzip(data, 9, 15, 8, Z_FIXED)}) {
+    for (const std::string& gz : {build(member(data, 2 | 4 | 8 | 16)), zrefGzip(data, 0),
+                                  zrefGzip(data, 9, 15, 8, Z_FIXED)}) {
         for (size_t n = 0; n < gz.size(); ++n) {
             int32_t want = n < 2 ? gzErrNotGzip : gzErrTruncated;
             ASSERT_EQ(ours(gz.substr(0, n), gzDecoderFast).rc, want) << "cut at " << n;
@@ -371,7 +387,8 @@ TEST(Inflate, Crc32MatchesZlib) {
 TEST(Inflate, SinkFailureIsPassedUp) {
     std::string gz = zrefGzip(std::string(500000, 'q'), 6);
     GzSink sink{nullptr, nullptr, [](void*, const uint8_t*, size_t) { return int32_t{-153}; }};
-    EXPECT_EQ(gzInflateBuffer(reinterpret_cast<const uint8_t*>(gz.data()), gz.size(), &sink, gzDecoderFast),
+    EXPECT_EQ(gzInflateBuffer(reinterpret_cast<const uint8_t*>(gz.data()), gz.size(), &sink,
+                              gzDecoderFast),
               gzErrWrite);
 }
 

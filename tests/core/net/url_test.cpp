@@ -27,7 +27,8 @@ TEST(Url, SplitTable) {
         const char* url;
         Split want;
     } kCases[] = {
-        {"http://joe:secret@www.example.org:8080/worlds/a.wrl", {"http", "joe", "secret", "www.example.org", "/worlds/a.wrl", 8080}},
+        {"http://joe:secret@www.example.org:8080/worlds/a.wrl",
+         {"http", "joe", "secret", "www.example.org", "/worlds/a.wrl", 8080}},
         {"www.example.org/a.wrl", {"http", "", "", "www.example.org", "/a.wrl", 80}},
         {"ftp://ftp.example.org/pub/x.wrz", {"ftp", "", "", "ftp.example.org", "/pub/x.wrz", 0}},
         {"ftp://anon@ftp.example.org/", {"ftp", "anon", "", "ftp.example.org", "/", 0}},
@@ -61,9 +62,9 @@ TEST(Url, SchemeCodes) {
     const struct {
         const char* url;
         int16_t code;
-    } kCases[] = {{"http://a", 1},   {"HtTp:a", 1},       {"ftp://a", 2},     {"FTP:", 2},
-                  {"file:///x", 3},  {"mailto:a@b", 3},   {"prospero:x", 3},  {"tn3270:h", 3},
-                  {"https://a", 0},  {"www.a.org/x", 0},  {"", 0},            {"htt", 0}};
+    } kCases[] = {{"http://a", 1},  {"HtTp:a", 1},      {"ftp://a", 2},    {"FTP:", 2},
+                  {"file:///x", 3}, {"mailto:a@b", 3},  {"prospero:x", 3}, {"tn3270:h", 3},
+                  {"https://a", 0}, {"www.a.org/x", 0}, {"", 0},           {"htt", 0}};
     for (const auto& c : kCases) EXPECT_EQ(netUrlScheme(c.url), c.code) << c.url;
 }
 
@@ -91,7 +92,8 @@ TEST(Url, ResolveTable) {
         {nullptr, "in.wrl", 0, "in.wrl"},
         {"room.wrl", nullptr, 0, "room.wrl"},
         {nullptr, nullptr, -1, nullptr},
-        {"C:\\a\\b\\c.wrl", "x\\...\\y", 0, "C:\\a\\b.\\y"},  // "\.." collapses even before a third point
+        {"C:\\a\\b\\c.wrl", "x\\...\\y", 0,
+         "C:\\a\\b.\\y"},  // "\.." collapses even before a third point
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.base ? c.base : "(null)") + " + " + (c.ref ? c.ref : "(null)"));
@@ -126,10 +128,10 @@ TEST(Url, Classification) {
         const char* name;
         int32_t relative, remote, local, fileUrl;
     } kPaths[] = {
-        {"tex/wood.jpg", 1, 1, 0, 0},     {"..\\x.wrl", 1, 0, 0, 0},     {".\\x.wrl", 1, 0, 0, 0},
-        {"\\x.wrl", 0, 0, 1, 0},          {"C:\\x.wrl", 0, 0, 1, 0},     {"C:x.wrl", 0, 1, 0, 0},
-        {"/home/x.wrl", 0, 0, 1, 0},      {"http://h/x", 0, 1, 0, 0},    {"file:///C|/x", 0, 1, 0, 1},
-        {"FILE:///x", 0, 1, 0, 0},        {"", 1, 1, 0, 0},
+        {"tex/wood.jpg", 1, 1, 0, 0}, {"..\\x.wrl", 1, 0, 0, 0},  {".\\x.wrl", 1, 0, 0, 0},
+        {"\\x.wrl", 0, 0, 1, 0},      {"C:\\x.wrl", 0, 0, 1, 0},  {"C:x.wrl", 0, 1, 0, 0},
+        {"/home/x.wrl", 0, 0, 1, 0},  {"http://h/x", 0, 1, 0, 0}, {"file:///C|/x", 0, 1, 0, 1},
+        {"FILE:///x", 0, 1, 0, 0},    {"", 1, 1, 0, 0},
     };
     for (const auto& c : kPaths) {
         SCOPED_TRACE(c.name);
@@ -142,10 +144,12 @@ TEST(Url, Classification) {
         const char* name;
         int32_t wrl, scn, png, compressed, gzip, known;
     } kNames[] = {
-        {"a.wrl", 1, 0, 0, 0, 0, 1},   {"A.WRL", 1, 0, 0, 0, 0, 1},    {"a.wrl.gz", 0, 0, 0, 1, 1, 1},
-        {"a.WRZ", 0, 0, 0, 1, 1, 1},   {"a.tar.gz", 0, 0, 0, 1, 0, 1}, {"s.scn", 0, 1, 0, 0, 0, 0},
-        {"t.PNG", 0, 0, 4, 0, 0, 0},   {"t.jpeg", 0, 0, 0, 0, 0, 1},   {"t.avi", 0, 0, 0, 0, 0, 1},
-        {"wrl", 0, 0, 0, 0, 0, 0},     {".gz", 0, 0, 0, 1, 0, 1},      {"", 0, 0, 0, 0, 0, 0},
+        {"a.wrl", 1, 0, 0, 0, 0, 1},     {"A.WRL", 1, 0, 0, 0, 0, 1},
+        {"a.wrl.gz", 0, 0, 0, 1, 1, 1},  {"a.WRZ", 0, 0, 0, 1, 1, 1},
+        {"a.tar.gz", 0, 0, 0, 1, 0, 1},  {"s.scn", 0, 1, 0, 0, 0, 0},
+        {"t.PNG", 0, 0, 4, 0, 0, 0},     {"t.jpeg", 0, 0, 0, 0, 0, 1},
+        {"t.avi", 0, 0, 0, 0, 0, 1},     {"wrl", 0, 0, 0, 0, 0, 0},
+        {".gz", 0, 0, 0, 1, 0, 1},       {"", 0, 0, 0, 0, 0, 0},
         {"page.html", 0, 0, 0, 0, 0, 0},
     };
     for (const auto& c : kNames) {

@@ -40,8 +40,8 @@ inline bool zrefGunzip(const std::string& in, std::string* out) {
 }
 
 // A gzip stream of data made by zlib's deflate with the given parameters.
-inline std::string zrefGzip(const std::string& data, int level, int windowBits = 15, int memLevel = 8,
-                            int strategy = Z_DEFAULT_STRATEGY) {
+inline std::string zrefGzip(const std::string& data, int level, int windowBits = 15,
+                            int memLevel = 8, int strategy = Z_DEFAULT_STRATEGY) {
     z_stream s{};
     deflateInit2(&s, level, Z_DEFLATED, windowBits + 16, memLevel, strategy);
     std::string out(deflateBound(&s, data.size()) + 64, '\0');

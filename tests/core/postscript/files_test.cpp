@@ -10,7 +10,7 @@
 
 namespace {
 class PsFileTest : public PsTest {
-protected:
+  protected:
     void SetUp() override {
         PsTest::SetUp();
         char tmpl[] = "/tmp/vlxpsfXXXXXX";
@@ -71,17 +71,26 @@ TEST_F(PsFileTest, ReadingOperators) {
     const std::string four = put("four.txt", "4");
     const std::string ab = put("ab.txt", "abcd");
     const std::string f = "(" + lines + ") (r) file ";
-    const struct { std::string text; std::string stack; int32_t rc; } cases[] = {
-        {"/f " + f + "def f 3 string readline f 3 string readline f 3 string readline", "(abc) true (def) true (g) true", 0},
-        {"/f " + f + "def 4 { f 3 string readline pop pop } repeat f 3 string readline", "-filetype- (abc)", psErrRangeCheck},
+    const struct {
+        std::string text;
+        std::string stack;
+        int32_t rc;
+    } cases[] = {
+        {"/f " + f + "def f 3 string readline f 3 string readline f 3 string readline",
+         "(abc) true (def) true (g) true", 0},
+        {"/f " + f + "def 4 { f 3 string readline pop pop } repeat f 3 string readline",
+         "-filetype- (abc)", psErrRangeCheck},
         {"/f " + f + "def f 3 string readline pop pop f read", "100 true", 0},
         {"/f " + f + "def f 5 string readstring", "(abc\\r\\n) true", 0},
         {"(" + hex + ") (r) file 2 string readhexstring", "(AB) true", 0},
         {"(" + four + ") (r) file 2 string readhexstring", "() false", 0},
-        {"/f (" + ab + ") (r) file def 5 { f read } repeat f status", "97 true 98 true 99 true 100 true false false", 0},
-        {"/f (" + ab + ") (r) file def 4 { f read pop pop } repeat f read pop f read", "-filetype-", psErrIoError},
+        {"/f (" + ab + ") (r) file def 5 { f read } repeat f status",
+         "97 true 98 true 99 true 100 true false false", 0},
+        {"/f (" + ab + ") (r) file def 4 { f read pop pop } repeat f read pop f read", "-filetype-",
+         psErrIoError},
         {"(" + ab + ") (r) file dup closefile status", "false", 0},
-        {"(" + ab + ") (r) file dup closefile 1 string readstring", "-filetype- (\\000)", psErrIoError},
+        {"(" + ab + ") (r) file dup closefile 1 string readstring", "-filetype- (\\000)",
+         psErrIoError},
         {"(" + ab + ") (r) file token", "abcd true", 0},
         {"(" + ab + ") (r) file dup token pop pop token", "false", 0},
         {"(" + ab + ") (r) file bytesavailable", "-1", 0},
@@ -106,8 +115,9 @@ TEST_F(PsFileTest, ReadingOperators) {
 }
 
 TEST_F(PsFileTest, WritingOperators) {
-    const PsRun r = runHere("(%stdout) (w) file dup 65 write dup (bc) writestring <ab01> writehexstring "
-                            "(abc) (de) prompts flush");
+    const PsRun r = runHere(
+        "(%stdout) (w) file dup 65 write dup (bc) writestring <ab01> writehexstring "
+        "(abc) (de) prompts flush");
     EXPECT_EQ(r.rc, 0);
     EXPECT_EQ(r.out, "Abcab01");
     EXPECT_STREQ(gPs.prompt1, "abc");
@@ -183,11 +193,13 @@ TEST_F(PsFileTest, PfbSegmentsReadBackToBack) {
 }
 
 TEST_F(PsFileTest, EexecBinaryAndHexAgree) {
-    const std::string secret = eexecEncrypt("\x01\x02\x03\x04(secret) print currentdict systemdict eq = currentfile closefile ");
+    const std::string secret = eexecEncrypt(
+        "\x01\x02\x03\x04(secret) print currentdict systemdict eq = currentfile closefile ");
     for (bool hex : {false, true}) {
         SCOPED_TRACE(hex ? "hex" : "binary");
         const std::string body = hex ? toHexLines(secret) : secret;
-        const std::string path = put("font.ps", "currentfile eexec\n" + body + "(after) print countdictstack =");
+        const std::string path =
+            put("font.ps", "currentfile eexec\n" + body + "(after) print countdictstack =");
         const PsRun r = runHere("(" + path + ") run");
         EXPECT_EQ(r.rc, 0);
         EXPECT_EQ(r.out, "secrettrue\nafter2\n");

@@ -9,7 +9,9 @@
 
 namespace {
 int32_t gPolls = 0;
-int32_t abortAfterPolls(void*) { return ++gPolls > 3 ? 1 : 0; }
+int32_t abortAfterPolls(void*) {
+    return ++gPolls > 3 ? 1 : 0;
+}
 
 std::string makeTempDir() {
     char tmpl[] = "/tmp/vlxpsXXXXXX";
@@ -40,17 +42,22 @@ TEST_F(PsTest, HostileTable) {
         {"-5 string", "-5", psErrRangeCheck},
         {"65536 dict", "65536", psErrLimitCheck},
         {"2147483647 dict", "2147483647", psErrLimitCheck},
-        {"{ 1000 { 60000 array pop } repeat } stopped $error /errorname get", "60000 true /VMerror"},
-        {"16 { save } repeat", "-savetype- -savetype- -savetype- -savetype- -savetype- -savetype- -savetype- "
-                                "-savetype- -savetype- -savetype- -savetype- -savetype- -savetype- -savetype- "
-                                "-savetype-", psErrLimitCheck},
+        {"{ 1000 { 60000 array pop } repeat } stopped $error /errorname get",
+         "60000 true /VMerror"},
+        {"16 { save } repeat",
+         "-savetype- -savetype- -savetype- -savetype- -savetype- -savetype- -savetype- "
+         "-savetype- -savetype- -savetype- -savetype- -savetype- -savetype- -savetype- "
+         "-savetype-",
+         psErrLimitCheck},
         {"(%stdin) (r) file read (%stdin) (r) file 10 string readline", "false () false"},
         {"(/etc/passwd) (r) file", "(/etc/passwd) (r)", psErrInvalidFileAccess},
         {"(/etc/passwd) run", "(/etc/passwd)", psErrInvalidFileAccess},
         {"(/etc/passwd) fontfile", "(/etc/passwd)", psErrInvalidFileAccess},
         {"(NoSuchFont-Bold) fontfile", "(NoSuchFont-Bold)", psErrUndefinedFileName},
-        {"(/tmp/vlxps-should-not-exist) (w) file", "(/tmp/vlxps-should-not-exist) (w)", psErrInvalidFileAccess},
-        {"(" + std::string(129, 'a') + ") (r) file", "(" + std::string(129, 'a') + ") (r)", psErrLimitCheck},
+        {"(/tmp/vlxps-should-not-exist) (w) file", "(/tmp/vlxps-should-not-exist) (w)",
+         psErrInvalidFileAccess},
+        {"(" + std::string(129, 'a') + ") (r) file", "(" + std::string(129, 'a') + ") (r)",
+         psErrLimitCheck},
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.text);

@@ -19,7 +19,7 @@ struct PsRun {
 };
 
 class PsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         PsInitParams p{};
         ASSERT_EQ(psInit(&p), -1);
@@ -88,7 +88,7 @@ protected:
         return s;
     }
 
-private:
+  private:
     void open() {
         outBuf_ = nullptr;
         outSize_ = 0;

@@ -10,8 +10,10 @@ TEST_F(PsTest, ScannerForms) {
         {"<41 42> <414> <A> <> < 4\n1 >", "(AB) (A@) (\\240) () (A)"},
         {"<4G>", "", psErrSyntaxError},
         {"<41", "", psErrSyntaxError},
-        {"123 -2147483648 2147483648 1. .5 1e3 -1.5E-1", "123 -2147483648 2.14748e+09 1. 0.5 1000. -0.15"},
-        {"{1e . + -. 8#777 -8#7 37#1 2#102 36#zz 1#0 +5 --1}", "{ 1e . + -. 511 -8#7 37#1 2#102 1295 0 5 --1 }"},
+        {"123 -2147483648 2147483648 1. .5 1e3 -1.5E-1",
+         "123 -2147483648 2.14748e+09 1. 0.5 1000. -0.15"},
+        {"{1e . + -. 8#777 -8#7 37#1 2#102 36#zz 1#0 +5 --1}",
+         "{ 1e . + -. 511 -8#7 37#1 2#102 1295 0 5 --1 }"},
         {"16#FFFFFFFF 2#1010", "-1 10"},
         {"16#100000000", "", psErrLimitCheck},
         {"/123 //true {//false x}", "/123 true { false x }"},
@@ -65,7 +67,10 @@ TEST_F(PsTest, ScannerLimits) {
 }
 
 TEST_F(PsTest, PackedArrayEncoding) {
-    const struct { int32_t v; int32_t size; } ints[] = {{-32, 2}, {223, 2}, {-33, 5}, {224, 5}};
+    const struct {
+        int32_t v;
+        int32_t size;
+    } ints[] = {{-32, 2}, {223, 2}, {-33, 5}, {224, 5}};
     uint8_t buf[8];
     for (const auto& c : ints) {
         const PsObject o = psMakeInt(c.v);

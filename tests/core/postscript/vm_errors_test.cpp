@@ -16,7 +16,8 @@ TEST_F(PsTest, SaveRestoreUndoesVm) {
         {"save /newname exch restore", "/newname -savetype-", psErrInvalidRestore},
         {"save 1 dict begin restore", "-savetype-", psErrInvalidRestore},
         {"save 1 dict begin end restore usertime type", "integertype"},
-        {"save save exch restore save save 3 -1 roll restore", "-savetype- -savetype- -savetype-", psErrInvalidRestore},
+        {"save save exch restore save save 3 -1 roll restore", "-savetype- -savetype- -savetype-",
+         psErrInvalidRestore},
         {"save restore save restore vmstatus pop pop", "0"},
         {"15 {save pop} repeat vmstatus pop pop", "15"},
         {"16 {save pop} repeat", "", psErrLimitCheck},
@@ -44,11 +45,14 @@ TEST_F(PsTest, RestoreGivesBackVm) {
 
 TEST_F(PsTest, StartupDictionaries) {
     const Case cases[] = {
-        {"systemdict /systemdict get systemdict eq userdict /#copies get version wcheck", "true 1 false"},
+        {"systemdict /systemdict get systemdict eq userdict /#copies get version wcheck",
+         "true 1 false"},
         {"errordict /typecheck get errordict /handleerror get", "--.error-- --.handleerror--"},
-        {"systemdict /handleerror get dup length exch dup 2 get type exch 3 get type", "4 operatortype operatortype"},
+        {"systemdict /handleerror get dup length exch dup 2 get type exch 3 get type",
+         "4 operatortype operatortype"},
         {"$error /newerror get", "false"},
-        {"/mark load ([) cvn load eq /.error load /.handleerror load", "false --.error-- --.handleerror--"},
+        {"/mark load ([) cvn load eq /.error load /.handleerror load",
+         "false --.error-- --.handleerror--"},
         {"/showpage load type", "operatortype"},
         {"showpage", "", psErrUnregistered},
         {"_E 1", "1"},
@@ -84,7 +88,8 @@ TEST_F(PsTest, TailCallsAndRecursion) {
 
 TEST_F(PsTest, StoppedAndErrorRecord) {
     const Case cases[] = {
-        {"{undefinedname} stopped $error /errorname get $error /newerror get", "true /undefined true", 0, ""},
+        {"{undefinedname} stopped $error /errorname get $error /newerror get",
+         "true /undefined true", 0, ""},
         {"{1 0 idiv} stopped $error /command get", "1 0 true --idiv--"},
         {"1 2 {3 foo} stopped pop $error /ostack get", "1 2 3 [ 1 2 3 ]"},
         {"{1 0 idiv} stopped pop pop pop handleerror $error /newerror get handleerror", "false", 0,

@@ -68,36 +68,190 @@ std::string expand(const char* pattern, LightNode* l) {
 
 TEST_F(LightTest, RenderDescriptionTexts) {
     const LightSpec kCases[] = {
-        {"infinite, half intensity", kLightInfinite, {255, 128, 0}, 0.5f, {0, 0, 0}, {0.6f, 0.8f, 0}, 0, 0, 0, 0, 0,
-         256, 2, 1, 1, "infinite color=0.5,0.25098,0 direction=-0.6,-0,-0.8"},
-        {"local, linear falloff", kLightLocal, {255, 255, 255}, 1.3f, {4.827f, -1.121f, 4.089f}, {0, 0, -1}, 1, 0, 0,
-         0, 0, 256, 2, 1, 1, "local color=1.3,1.3,1.3 position=4.827,4.089,-1.121 falloff=0,0.001,0"},
-        {"local, quadratic falloff at scale 0.5", kLightLocal, {255, 255, 255}, 1, {1, 2, 3}, {0, 0, 1}, 2, 0, 0, 0,
-         0, 256, 2, 1, 0.5f, "local color=1,1,1 position=1,3,2 falloff=0,0,2e-06"},
-        {"darkening light", kLightInfinite, {200, 200, 200}, -1, {0, 0, 0}, {0, 0, -1}, 0, 0, 0, 0, 0, 256, 2, 1, 1,
+        {"infinite, half intensity",
+         kLightInfinite,
+         {255, 128, 0},
+         0.5f,
+         {0, 0, 0},
+         {0.6f, 0.8f, 0},
+         0,
+         0,
+         0,
+         0,
+         0,
+         256,
+         2,
+         1,
+         1,
+         "infinite color=0.5,0.25098,0 direction=-0.6,-0,-0.8"},
+        {"local, linear falloff",
+         kLightLocal,
+         {255, 255, 255},
+         1.3f,
+         {4.827f, -1.121f, 4.089f},
+         {0, 0, -1},
+         1,
+         0,
+         0,
+         0,
+         0,
+         256,
+         2,
+         1,
+         1,
+         "local color=1.3,1.3,1.3 position=4.827,4.089,-1.121 falloff=0,0.001,0"},
+        {"local, quadratic falloff at scale 0.5",
+         kLightLocal,
+         {255, 255, 255},
+         1,
+         {1, 2, 3},
+         {0, 0, 1},
+         2,
+         0,
+         0,
+         0,
+         0,
+         256,
+         2,
+         1,
+         0.5f,
+         "local color=1,1,1 position=1,3,2 falloff=0,0,2e-06"},
+        {"darkening light",
+         kLightInfinite,
+         {200, 200, 200},
+         -1,
+         {0, 0, 0},
+         {0, 0, -1},
+         0,
+         0,
+         0,
+         0,
+         0,
+         256,
+         2,
+         1,
+         1,
          "infinite color=-0.784314,-0.784314,-0.784314 direction=-0,1,-0"},
-        {"spot, memory map following the image", kLightSpot, {255, 255, 255}, 1, {0, 0, 1}, {0, 0, -1}, 0, 1.0471976f,
-         0.9f, 1, kShadowMemoryMap, 257, 1, 1, 1,
-         "spot color=1,1,1 position=0,1,0 direction=0,-1,0 inner=54 outer=60 xRes=320 yRes=240 sMapName=%M0 "
+        {"spot, memory map following the image",
+         kLightSpot,
+         {255, 255, 255},
+         1,
+         {0, 0, 1},
+         {0, 0, -1},
+         0,
+         1.0471976f,
+         0.9f,
+         1,
+         kShadowMemoryMap,
+         257,
+         1,
+         1,
+         1,
+         "spot color=1,1,1 position=0,1,0 direction=0,-1,0 inner=54 outer=60 xRes=320 yRes=240 "
+         "sMapName=%M0 "
          "flags=10 resFactor=4 numSamples=16"},
-        {"local, file maps of six faces", kLightLocal, {255, 255, 255}, 1, {0, 0, 0}, {0, 0, 1}, 0, 0, 0, 1,
-         kShadowFileMap, 129, 3, 1, 1,
-         "local color=1,1,1 position=0,0,0 xRes=80 yRes=60 sMapName0=%M0 sMapName1=%M1 sMapName2=%M2 "
+        {"local, file maps of six faces",
+         kLightLocal,
+         {255, 255, 255},
+         1,
+         {0, 0, 0},
+         {0, 0, 1},
+         0,
+         0,
+         0,
+         1,
+         kShadowFileMap,
+         129,
+         3,
+         1,
+         1,
+         "local color=1,1,1 position=0,0,0 xRes=80 yRes=60 sMapName0=%M0 sMapName1=%M1 "
+         "sMapName2=%M2 "
          "sMapName3=%M3 sMapName4=%M4 sMapName5=%M5 flags=2 resFactor=2 numSamples=6"},
-        {"spot, even resolution", kLightSpot, {255, 255, 255}, 1, {0, 0, 0}, {0, 0, 1}, 0, 1.0471976f, 0.9f, 1,
-         kShadowFileMap, 256, 2, 1, 1,
-         "spot color=1,1,1 position=0,0,0 direction=0,1,0 inner=54 outer=60 xRes=256 yRes=256 sMapName=%M0 "
+        {"spot, even resolution",
+         kLightSpot,
+         {255, 255, 255},
+         1,
+         {0, 0, 0},
+         {0, 0, 1},
+         0,
+         1.0471976f,
+         0.9f,
+         1,
+         kShadowFileMap,
+         256,
+         2,
+         1,
+         1,
+         "spot color=1,1,1 position=0,0,0 direction=0,1,0 inner=54 outer=60 xRes=256 yRes=256 "
+         "sMapName=%M0 "
          "flags=2"},
-        {"spot, 513 is the image size", kLightSpot, {255, 255, 255}, 1, {0, 0, 0}, {0, 0, 1}, 0, 1.0471976f, 0.9f, 1,
-         kShadowMemoryMap, 513, 2, 1, 1,
-         "spot color=1,1,1 position=0,0,0 direction=0,1,0 inner=54 outer=60 xRes=640 yRes=480 sMapName=%M0 "
+        {"spot, 513 is the image size",
+         kLightSpot,
+         {255, 255, 255},
+         1,
+         {0, 0, 0},
+         {0, 0, 1},
+         0,
+         1.0471976f,
+         0.9f,
+         1,
+         kShadowMemoryMap,
+         513,
+         2,
+         1,
+         1,
+         "spot color=1,1,1 position=0,0,0 direction=0,1,0 inner=54 outer=60 xRes=640 yRes=480 "
+         "sMapName=%M0 "
          "flags=10"},
-        {"ray-traced shadows", kLightInfinite, {255, 255, 255}, 1, {0, 0, 0}, {0, 0, -1}, 0, 0, 0, 1,
-         kShadowRaytraced, 256, 2, 1, 1, "infinite color=1,1,1 direction=-0,1,-0 flags=32"},
-        {"shadows not wanted by the render", kLightInfinite, {255, 255, 255}, 1, {0, 0, 0}, {0, 0, -1}, 0, 0, 0, 1,
-         kShadowRaytraced, 256, 2, 0, 1, "infinite color=1,1,1 direction=-0,1,-0"},
-        {"light without shadows", kLightSpot, {255, 255, 255}, 1, {0, 0, 0}, {0, 0, 1}, 0, 1.0471976f, 0.9f, 0,
-         kShadowMemoryMap, 256, 2, 1, 1, "spot color=1,1,1 position=0,0,0 direction=0,1,0 inner=54 outer=60"},
+        {"ray-traced shadows",
+         kLightInfinite,
+         {255, 255, 255},
+         1,
+         {0, 0, 0},
+         {0, 0, -1},
+         0,
+         0,
+         0,
+         1,
+         kShadowRaytraced,
+         256,
+         2,
+         1,
+         1,
+         "infinite color=1,1,1 direction=-0,1,-0 flags=32"},
+        {"shadows not wanted by the render",
+         kLightInfinite,
+         {255, 255, 255},
+         1,
+         {0, 0, 0},
+         {0, 0, -1},
+         0,
+         0,
+         0,
+         1,
+         kShadowRaytraced,
+         256,
+         2,
+         0,
+         1,
+         "infinite color=1,1,1 direction=-0,1,-0"},
+        {"light without shadows",
+         kLightSpot,
+         {255, 255, 255},
+         1,
+         {0, 0, 0},
+         {0, 0, 1},
+         0,
+         1.0471976f,
+         0.9f,
+         0,
+         kShadowMemoryMap,
+         256,
+         2,
+         1,
+         1,
+         "spot color=1,1,1 position=0,0,0 direction=0,1,0 inner=54 outer=60"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -112,7 +266,9 @@ TEST_F(LightTest, RenderDescriptionTexts) {
 }
 
 TEST_F(LightTest, DescriptionsPackOneAfterAnother) {
-    LightSpec a = {"", kLightInfinite, {255, 255, 255}, 1, {0, 0, 0}, {0, 0, -1}, 0, 0, 0, 0, 0, 256, 2, 1, 1, ""};
+    LightSpec a = {
+        "", kLightInfinite, {255, 255, 255}, 1, {0, 0, 0}, {0, 0, -1}, 0, 0, 0, 0, 0, 256, 2, 1, 1,
+        ""};
     LightSpec b = a;
     b.kind = kLightLocal;
     LightNode* la = makeLight(a);
@@ -120,8 +276,10 @@ TEST_F(LightTest, DescriptionsPackOneAfterAnother) {
     char buf[512];
     char* p = lightFormatRenderAttrs(la, buf, 1, 640, 480, 1);
     char* q = lightFormatRenderAttrs(lb, p, 1, 640, 480, 1);
-    EXPECT_EQ(std::string(buf, q - buf),
-              std::string("infinite color=1,1,1 direction=-0,1,-0\0local color=1,1,1 position=0,0,0\0", 72));
+    EXPECT_EQ(
+        std::string(buf, q - buf),
+        std::string("infinite color=1,1,1 direction=-0,1,-0\0local color=1,1,1 position=0,0,0\0",
+                    72));
     (void)nodeDeleteTree(la);
     (void)nodeDeleteTree(lb);
 }
@@ -171,7 +329,8 @@ int32_t readTextLight(const std::string& body, int16_t minor, LightNode** out) {
 }
 
 const char* kHead =
-    "\nName L\ncenter 0 0 0\nx axis 1 0 0\ny axis 0 1 0\nz axis 0 0 1\nTransform\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1";
+    "\nName L\ncenter 0 0 0\nx axis 1 0 0\ny axis 0 1 0\nz axis 0 0 1\nTransform\n1 0 0 0\n0 1 0 "
+    "0\n0 0 1 0\n0 0 0 1";
 
 TEST_F(LightTest, ColourLineGivesIntensityAndBytes) {
     const struct {
@@ -198,16 +357,20 @@ TEST_F(LightTest, ColourLineGivesIntensityAndBytes) {
 TEST_F(LightTest, ChunkRulesOfKindShadowsAndAngles) {
     LightNode* l = nullptr;
     // Only spot lights take the angles.
-    ASSERT_EQ(readTextLight(std::string(kHead) + "\nLocal NoShadows\ncolor 1,1,1 cone angle 45 inner angle 20 falloff 1",
-                            4, &l), 0);
+    ASSERT_EQ(
+        readTextLight(std::string(kHead) +
+                          "\nLocal NoShadows\ncolor 1,1,1 cone angle 45 inner angle 20 falloff 1",
+                      4, &l),
+        0);
     EXPECT_EQ(l->kind, kLightLocal);
     EXPECT_EQ(l->cone, 0.0f);
     EXPECT_EQ(l->falloff, 1);
     (void)nodeDeleteTree(l);
     // A file shadow map loads as a memory map; sharpness is read from 0.04.
-    ASSERT_EQ(readTextLight(std::string(kHead) +
-                                "\nSpot shadows ShadowMap res 255 sharp 3\ncolor 1,1,1 cone angle 45 inner angle 9 falloff 0",
-                            4, &l), 0);
+    ASSERT_EQ(readTextLight(std::string(kHead) + "\nSpot shadows ShadowMap res 255 sharp 3\ncolor "
+                                                 "1,1,1 cone angle 45 inner angle 9 falloff 0",
+                            4, &l),
+              0);
     EXPECT_EQ(l->shadowBits, 1);
     EXPECT_EQ(l->shadowMode, kShadowMemoryMap);
     EXPECT_EQ(l->resolution, 255);
@@ -216,9 +379,10 @@ TEST_F(LightTest, ChunkRulesOfKindShadowsAndAngles) {
     EXPECT_NEAR(l->innerFraction, 0.2, 1e-6);
     (void)nodeDeleteTree(l);
     // Version 0.03 has no sharpness: it becomes 2.
-    ASSERT_EQ(readTextLight(std::string(kHead) +
-                                "\nSpot Shadows MemoryMap res 128\ncolor 1,1,1 cone angle 45 inner angle 9 falloff 0",
-                            3, &l), 0);
+    ASSERT_EQ(readTextLight(std::string(kHead) + "\nSpot Shadows MemoryMap res 128\ncolor 1,1,1 "
+                                                 "cone angle 45 inner angle 9 falloff 0",
+                            3, &l),
+              0);
     EXPECT_EQ(l->sharpness, 2);
     EXPECT_EQ(l->resolution, 128);
     (void)nodeDeleteTree(l);
@@ -250,8 +414,10 @@ TEST_F(LightTest, BinaryVersion3ReadsNoSharpness) {
     ASSERT_EQ(bytes[at], 4);
     bytes[at] = 3;
     size_t dataStart = 32 + 20;
-    // name: i16 number + counted string (u16 length + text), axes 48, transform 48, kind and bits 4, mode+res 4
-    uint16_t nameLen = static_cast<uint8_t>(bytes[dataStart + 2]) | static_cast<uint8_t>(bytes[dataStart + 3]) << 8;
+    // name: i16 number + counted string (u16 length + text), axes 48, transform 48, kind and bits
+    // 4, mode+res 4
+    uint16_t nameLen = static_cast<uint8_t>(bytes[dataStart + 2]) |
+                       static_cast<uint8_t>(bytes[dataStart + 3]) << 8;
     size_t sharp = dataStart + 2 + 2 + nameLen + 48 + 48 + 4 + 4;
     bytes.erase(sharp, 2);
     uint32_t size = 0;

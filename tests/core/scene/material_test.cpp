@@ -14,7 +14,7 @@
 
 namespace {
 class MaterialTest : public SceneTest {
-protected:
+  protected:
     void SetUp() override {
         SceneTest::SetUp();
         tex = sceneTempPath("wood.tga");
@@ -38,8 +38,8 @@ std::vector<std::string> describe(MaterialNode* m, MaterialNode* bumpSource, int
     static char buffer[8192];
     char* table[16] = {};
     int32_t count = 0;
-    char* end = matToRenderDesc(m, bumpSource, buffer, table, &count, 0, 1, 0, 1, noTransmission, vertexColours,
-                                mode, nullptr);
+    char* end = matToRenderDesc(m, bumpSource, buffer, table, &count, 0, 1, 0, 1, noTransmission,
+                                vertexColours, mode, nullptr);
     std::vector<std::string> out;
     if (!end) return out;
     for (int32_t i = 0; i < count; ++i) out.push_back(table[i]);
@@ -51,8 +51,9 @@ TEST_F(MaterialTest, SurfaceDescriptions) {
     m->shader = kShaderPhong;
     m->red = 255, m->green = 0, m->blue = 0;
     m->ka = 10, m->ks = 20, m->exp = 0;
-    EXPECT_EQ(describe(m, nullptr, 0, 0, -1),
-              (std::vector<std::string>{"phong color=1,0,0,1 ka=0.1 kd=0.8 ks=0.2 sp=0 kr=0.12 ior=1"}));
+    EXPECT_EQ(
+        describe(m, nullptr, 0, 0, -1),
+        (std::vector<std::string>{"phong color=1,0,0,1 ka=0.1 kd=0.8 ks=0.2 sp=0 kr=0.12 ior=1"}));
     (void)svSet(435, 13);  // the reflection threshold now above kr
     EXPECT_EQ(describe(m, nullptr, 0, 0, -1),
               (std::vector<std::string>{"phong color=1,0,0,1 ka=0.1 kd=0.8 ks=0.2 sp=0 ior=1"}));
@@ -60,12 +61,16 @@ TEST_F(MaterialTest, SurfaceDescriptions) {
     m->red = m->green = m->blue = 255;
     m->ka = 0, m->ks = 0, m->exp = 50, m->ior = 75;
     EXPECT_EQ(describe(m, nullptr, 0, 0, -1),
-              (std::vector<std::string>{"phong color=1,1,1,1 ka=0 kd=1 ks=0 sp=0.375 kt=1.0 ior=0.666667"}));
-    EXPECT_EQ(describe(m, nullptr, 1, 0, -1),
-              (std::vector<std::string>{"phong color=1,1,1,1 ka=0 kd=1 ks=0 sp=0.375 ior=0.666667"}));
+              (std::vector<std::string>{
+                  "phong color=1,1,1,1 ka=0 kd=1 ks=0 sp=0.375 kt=1.0 ior=0.666667"}));
+    EXPECT_EQ(
+        describe(m, nullptr, 1, 0, -1),
+        (std::vector<std::string>{"phong color=1,1,1,1 ka=0 kd=1 ks=0 sp=0.375 ior=0.666667"}));
     m->alpha = 50;
-    EXPECT_EQ(describe(m, nullptr, 0, 0, 0), (std::vector<std::string>{"flat color=0,0,1,0.500000"}));
-    EXPECT_EQ(describe(m, nullptr, 0, 0, 1), (std::vector<std::string>{"flat color=1,0,1,1.000000"}));
+    EXPECT_EQ(describe(m, nullptr, 0, 0, 0),
+              (std::vector<std::string>{"flat color=0,0,1,0.500000"}));
+    EXPECT_EQ(describe(m, nullptr, 0, 0, 1),
+              (std::vector<std::string>{"flat color=1,0,1,1.000000"}));
     m->shader = 3;
     EXPECT_TRUE(describe(m, nullptr, 0, 0, -1).empty());
     matDelete(m);
@@ -77,7 +82,8 @@ TEST_F(MaterialTest, ChainsOfMapsAndSources) {
     setFile(&m->texFile, tex);
     setFile(&m->envFile, env);
     EXPECT_EQ(describe(m, nullptr, 0, 0, -1),
-              (std::vector<std::string>{"flat color@1", "texture name=" + tex + " scale=1,1 offset=0,0 repeat=1"}));
+              (std::vector<std::string>{"flat color@1",
+                                        "texture name=" + tex + " scale=1,1 offset=0,0 repeat=1"}));
     // Repeats 2,2 over the whole face, an offset and a frame.
     m->shader = kShaderPhong;
     atomRelease(m->envFile);
@@ -85,10 +91,11 @@ TEST_F(MaterialTest, ChainsOfMapsAndSources) {
     m->texRepeatU = m->texRepeatV = 200;
     m->texOffsetU = 100;
     m->texFrame = 3;
-    EXPECT_EQ(describe(m, nullptr, 0, 0, -1),
-              (std::vector<std::string>{"phong color@1 ka=0 kd=1 ks=0 sp=0 ior=1",
-                                        "texture name=" + tex +
-                                            " scale=0.5,0.5 offset=0.05,0 repeat=1 properties=frame=3"}));
+    EXPECT_EQ(
+        describe(m, nullptr, 0, 0, -1),
+        (std::vector<std::string>{
+            "phong color@1 ka=0 kd=1 ks=0 sp=0 ior=1",
+            "texture name=" + tex + " scale=0.5,0.5 offset=0.05,0 repeat=1 properties=frame=3"}));
     // The transparency overlay puts the texture one place further.
     m->texRepeatU = m->texRepeatV = 100;
     m->texOffsetU = 0;
@@ -96,10 +103,11 @@ TEST_F(MaterialTest, ChainsOfMapsAndSources) {
     m->texFlags = kTexOverlay;
     setFile(&m->bumpFile, bump);
     EXPECT_EQ(describe(m, m, 0, 0, -1),
-              (std::vector<std::string>{"phong color@1 ka=0 kd=1 ks=0 sp=0 ior=1 before@3",
-                                        "overlay background=0,0,0,1 foreground@2",
-                                        "texture name=" + tex + " scale=1,1 offset=0,0 repeat=1",
-                                        "bumpmap name=" + bump + " scale=1,1 offset=0,0 amp=1 repeat=1"}));
+              (std::vector<std::string>{
+                  "phong color@1 ka=0 kd=1 ks=0 sp=0 ior=1 before@3",
+                  "overlay background=0,0,0,1 foreground@2",
+                  "texture name=" + tex + " scale=1,1 offset=0,0 repeat=1",
+                  "bumpmap name=" + bump + " scale=1,1 offset=0,0 amp=1 repeat=1"}));
     matDelete(m);
 
     // Metal with an environment map and a bump map; frame 0 is a frame.
@@ -113,7 +121,8 @@ TEST_F(MaterialTest, ChainsOfMapsAndSources) {
     m->envFlags = kEnvE2d;
     EXPECT_EQ(describe(m, m, 0, 0, -1),
               (std::vector<std::string>{
-                  "metal color=0.501961,0.501961,0.501961,1 ka=0.2 ks=0.5 sp=0.035 kr=0.32 ior=1 envColor@1 before@2",
+                  "metal color=0.501961,0.501961,0.501961,1 ka=0.2 ks=0.5 sp=0.035 kr=0.32 ior=1 "
+                  "envColor@1 before@2",
                   "environment name=" + env + " shininess=0.1 type=2 properties=frame=0",
                   "bumpmap name=" + bump + " scale=1,1 offset=0,0 amp=1 repeat=1"}));
     // Without a bump source the bump map is left out.
@@ -140,12 +149,13 @@ TEST_F(MaterialTest, ProceduralDescriptions) {
     k.sharpness = 50;
     k.scale[0] = k.scale[1] = k.scale[2] = 100;
     k.seed = 7;
-    k.grain = 3;  // not 1, 2 or 4: no grain key
+    k.grain = 3;                // not 1, 2 or 4: no grain key
     setFile(&m->texFile, tex);  // a procedural texture wins over the file
     EXPECT_EQ(describe(m, nullptr, 0, 0, -1),
-              (std::vector<std::string>{"phong color@1 ka=0 kd=1 ks=0 sp=0 ior=1",
-                                        "marble stoneColor=1,0,0,1 veinColor=0,0,1,0.5 turbulence=5 sharpness=0.5 "
-                                        "scale=200,200,200 seed=7"}));
+              (std::vector<std::string>{
+                  "phong color@1 ka=0 kd=1 ks=0 sp=0 ior=1",
+                  "marble stoneColor=1,0,0,1 veinColor=0,0,1,0.5 turbulence=5 sharpness=0.5 "
+                  "scale=200,200,200 seed=7"}));
     k.grain = 2;
     EXPECT_EQ(describe(m, nullptr, 0, 0, -1)[1],
               "marble stoneColor=1,0,0,1 veinColor=0,0,1,0.5 turbulence=5 sharpness=0.5 grain=1 "
@@ -161,10 +171,13 @@ TEST_F(MaterialTest, RectangleLayersFillTheBackgroundIndex) {
     char buffer[4096];
     char* table[16] = {};
     int32_t count = 0;
-    ASSERT_NE(matToRenderDescLayers(rect, base, buffer, table, &count, 0.25f, 0.75f, 0.5f, 1.0f, nullptr), nullptr);
+    ASSERT_NE(
+        matToRenderDescLayers(rect, base, buffer, table, &count, 0.25f, 0.75f, 0.5f, 1.0f, nullptr),
+        nullptr);
     ASSERT_EQ(count, 4);
     EXPECT_STREQ(table[0], "overlay before@1 background@4  foreground@2");
-    EXPECT_EQ(std::string(table[1]), "bumpmap name=" + bump + " scale=1,1 offset=0,0 amp=1 repeat=1");
+    EXPECT_EQ(std::string(table[1]),
+              "bumpmap name=" + bump + " scale=1,1 offset=0,0 amp=1 repeat=1");
     EXPECT_STREQ(table[2], "inset outside=1.0,1.0,1.0,0.0 inside@3 minUV=0.25,0.5 maxUV=0.75,1");
     EXPECT_STREQ(table[3], "flat color=1,0,0,1");
     matDelete(rect);
@@ -185,14 +198,14 @@ TEST_F(MaterialTest, PropertyCodes) {
     MaterialNode* m = plain();
     const uint8_t rgba[4] = {10, 20, 30, 255};
     const float surface[3] = {0.1f, 0.5f, 0.25f};
-    EXPECT_EQ(matSetProp(m, kMatPropShader, 4, kMatPropColor, rgba, kMatPropSurface, surface, kMatPropAutofacet, 32,
-                         kMatPropFacet, 2, 0),
+    EXPECT_EQ(matSetProp(m, kMatPropShader, 4, kMatPropColor, rgba, kMatPropSurface, surface,
+                         kMatPropAutofacet, 32, kMatPropFacet, 2, 0),
               0);
     int32_t shader = 0, angle = 0, kind = -1;
     uint8_t out[4];
     float s[3];
-    EXPECT_EQ(matGetProp(m, kMatPropShader, &shader, kMatPropColor, out, kMatPropSurface, s, kMatPropAutofacet,
-                         &angle, kMatPropTexKind, &kind, 0),
+    EXPECT_EQ(matGetProp(m, kMatPropShader, &shader, kMatPropColor, out, kMatPropSurface, s,
+                         kMatPropAutofacet, &angle, kMatPropTexKind, &kind, 0),
               0);
     EXPECT_EQ(shader, 4);
     EXPECT_EQ(m->alpha, 100);
@@ -257,7 +270,8 @@ TEST_F(MaterialTest, ChunksRoundTripInBothForms) {
         // A procedural material is "PrTx" and keeps no texture file.
         m->procKind = 1;
         GraniteParams& g = m->proc.granite;
-        for (int i = 0; i < 4; ++i) g.color[i][0] = uint8_t(60 * i), g.color[i][3] = 100, g.amount[i] = 25;
+        for (int i = 0; i < 4; ++i)
+            g.color[i][0] = uint8_t(60 * i), g.color[i][3] = 100, g.amount[i] = 25;
         g.sharpness = 40;
         g.scale[0] = 200, g.scale[1] = 300, g.scale[2] = 1000;
         g.seed = 1234;

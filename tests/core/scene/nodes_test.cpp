@@ -37,7 +37,10 @@ std::vector<Call> gCalls;
 OleObject gSystemObj, gEmitterObj, gListenerObj;
 
 uint32_t release(OleObject* o) {
-    gCalls.push_back({o == &gEmitterObj ? "emitter.release" : (o == &gListenerObj ? "listener.release" : "system.release"), {}});
+    gCalls.push_back({o == &gEmitterObj
+                          ? "emitter.release"
+                          : (o == &gListenerObj ? "listener.release" : "system.release"),
+                      {}});
     return 0;
 }
 int32_t init(OleObject*, const int32_t* r) {
@@ -69,30 +72,38 @@ int32_t params(OleObject*, const float* p) {
     gCalls.push_back({"params", {p[0], p[1], p[2], p[3], p[4]}});
     return 0;
 }
-int32_t nothing() { return 0; }
-void* gSystemSlots[9] = {reinterpret_cast<void*>(nothing), reinterpret_cast<void*>(nothing),
-                         reinterpret_cast<void*>(release), reinterpret_cast<void*>(init),
-                         reinterpret_cast<void*>(createEmitter), reinterpret_cast<void*>(createListener)};
-void* gEmitterSlots[9] = {reinterpret_cast<void*>(nothing), reinterpret_cast<void*>(nothing),
-                          reinterpret_cast<void*>(release), reinterpret_cast<void*>(play),
-                          reinterpret_cast<void*>(nothing), reinterpret_cast<void*>(position),
+int32_t nothing() {
+    return 0;
+}
+void* gSystemSlots[9] = {
+    reinterpret_cast<void*>(nothing),       reinterpret_cast<void*>(nothing),
+    reinterpret_cast<void*>(release),       reinterpret_cast<void*>(init),
+    reinterpret_cast<void*>(createEmitter), reinterpret_cast<void*>(createListener)};
+void* gEmitterSlots[9] = {reinterpret_cast<void*>(nothing),   reinterpret_cast<void*>(nothing),
+                          reinterpret_cast<void*>(release),   reinterpret_cast<void*>(play),
+                          reinterpret_cast<void*>(nothing),   reinterpret_cast<void*>(position),
                           reinterpret_cast<void*>(direction), reinterpret_cast<void*>(nothing),
                           reinterpret_cast<void*>(params)};
 }  // namespace
 
-int32_t oleLoad() { return 0; }
-int32_t oleCoCreateInstance(const OleClassId* clsid, void*, uint32_t context, const OleClassId*, void** out) {
+int32_t oleLoad() {
+    return 0;
+}
+int32_t oleCoCreateInstance(const OleClassId* clsid, void*, uint32_t context, const OleClassId*,
+                            void** out) {
     if (clsid->d1 != 0x2BA4CC21 || context != 1) return -1;
     gSystemObj.vtbl = gSystemSlots;
     gEmitterObj.vtbl = gEmitterSlots;
     *out = &gSystemObj;
     return 0;
 }
-int32_t viewRequestIsMainView(const ViewRedrawRequest*) { return 1; }
+int32_t viewRequestIsMainView(const ViewRedrawRequest*) {
+    return 1;
+}
 
 namespace {
 class NodesTest : public SceneTest {
-protected:
+  protected:
     void TearDown() override {
         (void)selSetCurrobj(nullptr, 3, 0);
         void** live = sceneLiveHolder();
@@ -204,7 +215,8 @@ TEST_F(NodesTest, CameraZoomUnderScaling) {
 
 int32_t countKind(void* root, uint16_t id) {
     int32_t n = 0;
-    for (void* c = nodeFirstSubobject(root); c; c = nodeNextSubobject(c)) n += nodeGetClassId(c) == id;
+    for (void* c = nodeFirstSubobject(root); c; c = nodeNextSubobject(c))
+        n += nodeGetClassId(c) == id;
     return n;
 }
 
@@ -279,7 +291,8 @@ TEST_F(NodesTest, FaceSelectionOutline) {
     ASSERT_EQ(faceSelBuildOutline(s), 0);
     std::vector<int32_t> expected;
     for (int f : {2, 4}) {
-        for (int c = 0; c < p->faces[f]->count; ++c) expected.push_back(int32_t(p->faces[f]->corners[c].vertex));
+        for (int c = 0; c < p->faces[f]->count; ++c)
+            expected.push_back(int32_t(p->faces[f]->corners[c].vertex));
         expected.push_back(int32_t(p->faces[f]->corners[0].vertex));
         expected.push_back(-2);
     }
@@ -338,7 +351,7 @@ TEST_F(NodesTest, AxesGlyphAndCommand) {
     auto* axes = static_cast<AxesNode*>(selGetCurrobj());
     ASSERT_EQ(nodeGetClassId(axes), kClassAxes);
     EXPECT_EQ(nodeGetParentRaw(axes), p);
-    EXPECT_NEAR(axes->glyph.m[0], 1.0, 1e-6);  // a quarter of the largest extent, 4
+    EXPECT_NEAR(axes->glyph.m[0], 1.0, 1e-6);     // a quarter of the largest extent, 4
     EXPECT_TRUE(axes->head.flags & kNodeMember);  // follows the cube's axes
     // A scale step on the selected axes grows the glyph only.
     axes->head.flags |= kNodeSelected;

@@ -29,7 +29,7 @@
 
 namespace {
 class SceneFileTest : public SceneTest {
-protected:
+  protected:
     void TearDown() override {
         void** live = sceneLiveHolder();
         if (*live) (void)nodeDeleteAndClear(live);
@@ -45,7 +45,9 @@ Polyhedron* cube(const char* name) {
     return p;
 }
 
-void attach(void* parent, void* child) { ASSERT_EQ(nodeAttachChild(parent, child), 0); }
+void attach(void* parent, void* child) {
+    ASSERT_EQ(nodeAttachChild(parent, child), 0);
+}
 
 // A scene holding every node kind of the scene's own classes.
 SceneNode* richScene(const std::string& texPath) {
@@ -222,12 +224,14 @@ TEST_F(SceneFileTest, ObjectFilesAndTheExportDispatch) {
     EXPECT_EQ(static_cast<Polyhedron*>(back)->faceCount, box->faceCount);
     EXPECT_NE(nodeFindChild(back, kClassMaterial), nullptr);
     (void)nodeDeleteTree(back);
-    EXPECT_EQ(objfileSaveObject(box, sceneTempPath("box.dxf").c_str(), 1), -5);  // the export dispatcher's
+    EXPECT_EQ(objfileSaveObject(box, sceneTempPath("box.dxf").c_str(), 1),
+              -5);  // the export dispatcher's
     (void)nodeDeleteTree(box);
 }
 
 // Builds a text chunk file from chunk texts made with chunk().
-std::string chunk(const char* tag, const char* version, int id, int parent, const std::string& body) {
+std::string chunk(const char* tag, const char* version, int id, int parent,
+                  const std::string& body) {
     char head[80];
     std::snprintf(head, sizeof head, "%s V%s Id %d Parent %d Size %8.8d", tag, version, id, parent,
                   static_cast<int>(body.size() + 1));
@@ -237,17 +241,19 @@ std::string textFile(const std::string& chunks) {
     return "Brenmoor V00.01ALH             \n" + chunks + "END  V1.00 Id 0 Parent 0 Size        0";
 }
 const char* kGroupBody =
-    "\nName G\ncenter 0 0 0\nx axis 1 0 0\ny axis 0 1 0\nz axis 0 0 1\nTransform\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1";
+    "\nName G\ncenter 0 0 0\nx axis 1 0 0\ny axis 0 1 0\nz axis 0 0 1\nTransform\n1 0 0 0\n0 1 0 "
+    "0\n0 0 1 0\n0 0 0 1";
 
 TEST_F(SceneFileTest, OlderScenesAndRenderOptions) {
     // Scene 0.01 has no environment block; 0.04 names are one word.
     std::string v1 = textFile(chunk("Scen", "0.01", 16, 0, "\nName Old\nSelected (None)") +
                               chunk("Grou", "0.03", 32, 16, kGroupBody));
-    std::string v4 = textFile(chunk("Scen", "0.04", 16, 0,
-                                    "\nName Old\nSelected G\nBackground rgba 1,0,0,0\nBackground name back.tga"
-                                    "\nGlobal env rgb 0,1,0\nGlobal env name (None)\nFog enable 1 rgb 0,0,1"
-                                    "\nFog near 2.5 far 40\nFog max 0.5 MinKS 0.2") +
-                              chunk("Grou", "0.01", 32, 16, kGroupBody));
+    std::string v4 =
+        textFile(chunk("Scen", "0.04", 16, 0,
+                       "\nName Old\nSelected G\nBackground rgba 1,0,0,0\nBackground name back.tga"
+                       "\nGlobal env rgb 0,1,0\nGlobal env name (None)\nFog enable 1 rgb 0,0,1"
+                       "\nFog near 2.5 far 40\nFog max 0.5 MinKS 0.2") +
+                 chunk("Grou", "0.01", 32, 16, kGroupBody));
     for (const std::string* file : {&v1, &v4}) {
         std::string path = sceneTempPath("old.scn");
         sceneWriteFile(path, *file);
@@ -268,16 +274,23 @@ TEST_F(SceneFileTest, OlderScenesAndRenderOptions) {
         (void)nodeDeleteTree(holder);
     }
     // A 0.01 "ROpt" chunk without the last three fields, read into the live scene.
-    std::string ropt = "\nRaytrace enable 1\nResolution 3\nWidth 320\nHeight 200\nAntialias 2\nFramerate 19\nDepth 18"
-                       "\nBase framerate 1e\nOptions 0\nFlags 0\nFrame 0\nJPEG quality 75\nFLIC flags 0\nTarga flags 0"
-                       "\nResolution preset 2\nDepth focus 0\nFieldrender flags 0\nMotionblur flags 0\nMotionblur frames 4"
-                       "\nPixel aspect 1.\nFilename (None)\nDepth focal dist 15.\nMotionblur length 1.";
+    std::string ropt =
+        "\nRaytrace enable 1\nResolution 3\nWidth 320\nHeight 200\nAntialias 2\nFramerate "
+        "19\nDepth 18"
+        "\nBase framerate 1e\nOptions 0\nFlags 0\nFrame 0\nJPEG quality 75\nFLIC flags 0\nTarga "
+        "flags 0"
+        "\nResolution preset 2\nDepth focus 0\nFieldrender flags 0\nMotionblur flags 0\nMotionblur "
+        "frames 4"
+        "\nPixel aspect 1.\nFilename (None)\nDepth focal dist 15.\nMotionblur length 1.";
     std::string path = sceneTempPath("ropt.scn");
-    sceneWriteFile(path, textFile(chunk("Scen", "0.05", 16, 0,
-                                        "\nName R\nSelected (None)\nBackground rgba 0,0,0,0\nBackground name 6(None) "
-                                        "movie 0\nGlobal env rgb 0,0,0\nGlobal env name 6(None) movie 0\nFog enable 0 "
-                                        "rgb 0,0,0\nFog near 1 far 50\nFog max 1 MinKS 0.3") +
-                                  chunk("ROpt", "0.01", 0, 16, ropt)));
+    sceneWriteFile(
+        path,
+        textFile(
+            chunk("Scen", "0.05", 16, 0,
+                  "\nName R\nSelected (None)\nBackground rgba 0,0,0,0\nBackground name 6(None) "
+                  "movie 0\nGlobal env rgb 0,0,0\nGlobal env name 6(None) movie 0\nFog enable 0 "
+                  "rgb 0,0,0\nFog near 1 far 50\nFog max 1 MinKS 0.3") +
+            chunk("ROpt", "0.01", 0, 16, ropt)));
     ASSERT_EQ(objfileLoadScene(path.c_str(), sceneLiveHolder(), 0), 0);
     SceneNode* live = static_cast<SceneNode*>(sceneGetCurrent());
     ASSERT_NE(live, nullptr);
@@ -297,13 +310,14 @@ TEST_F(SceneFileTest, ForeignChunksAreKeptUnchanged) {
     const std::string latt = "\nlattice 2 2 2\n0 0 0 1 1 1";
     const std::string joint = "\njoint data 7";
     const std::string chan = "\nchannel Rotate 3 keys";
-    std::string file = textFile(chunk("Scen", "0.05", 16, 0,
-                                      "\nName F\nSelected (None)\nBackground rgba 0,0,0,0\nBackground name 6(None) "
-                                      "movie 0\nGlobal env rgb 0,0,0\nGlobal env name 6(None) movie 0\nFog enable 0 "
-                                      "rgb 0,0,0\nFog near 1 far 50\nFog max 1 MinKS 0.3") +
-                                chunk("Grou", "0.01", 32, 16, kGroupBody) + chunk("Chan", "0.02", 34, 32, chan) +
-                                chunk("DefP", "0.02", 48, 32, latt) + chunk("Unit", "0.01", 50, 48, "\nUnits 3") +
-                                chunk("Join", "0.05", 64, 48, joint));
+    std::string file = textFile(
+        chunk("Scen", "0.05", 16, 0,
+              "\nName F\nSelected (None)\nBackground rgba 0,0,0,0\nBackground name 6(None) "
+              "movie 0\nGlobal env rgb 0,0,0\nGlobal env name 6(None) movie 0\nFog enable 0 "
+              "rgb 0,0,0\nFog near 1 far 50\nFog max 1 MinKS 0.3") +
+        chunk("Grou", "0.01", 32, 16, kGroupBody) + chunk("Chan", "0.02", 34, 32, chan) +
+        chunk("DefP", "0.02", 48, 32, latt) + chunk("Unit", "0.01", 50, 48, "\nUnits 3") +
+        chunk("Join", "0.05", 64, 48, joint));
     std::string path = sceneTempPath("foreign.scn");
     sceneWriteFile(path, file);
     void* holder = nullptr;
@@ -317,7 +331,8 @@ TEST_F(SceneFileTest, ForeignChunksAreKeptUnchanged) {
     std::string out = sceneTempPath("foreign2.scn");
     ASSERT_EQ(objfileSaveScene(holder, out.c_str(), 1), 0);
     std::string saved = sceneReadFile(out);
-    for (const std::string* body : {&latt, &joint, &chan}) EXPECT_NE(saved.find(*body + "\n"), std::string::npos);
+    for (const std::string* body : {&latt, &joint, &chan})
+        EXPECT_NE(saved.find(*body + "\n"), std::string::npos);
     EXPECT_NE(saved.find("DefP V0.02"), std::string::npos);
     EXPECT_NE(saved.find("Join V0.05"), std::string::npos);
     EXPECT_NE(saved.find("\nUnits 3\n"), std::string::npos);
@@ -333,15 +348,17 @@ TEST_F(SceneFileTest, ForeignChunksAreKeptUnchanged) {
 
 TEST_F(SceneFileTest, DroppedChunksAndHiddenFlags) {
     uint32_t blocks0 = 0, bytes0 = 0, blocks1 = 0, bytes1 = 0;
-    std::string scen = chunk("Scen", "0.05", 16, 0,
-                             "\nName H\nSelected (None)\nBackground rgba 0,0,0,0\nBackground name 6(None) "
-                             "movie 0\nGlobal env rgb 0,0,0\nGlobal env name 6(None) movie 0\nFog enable 0 "
-                             "rgb 0,0,0\nFog near 1 far 50\nFog max 1 MinKS 0.3");
-    std::string file = textFile(scen + chunk("URL ", "0.01", 32, 16, "\nName http://a\nDesc d\nFlags 00000000") +
-                                chunk("Hidn", "0.01", 36, 32, "\nHidden 9") +
-                                chunk("Grou", "0.01", 48, 999, kGroupBody) +  // no such parent: dropped
-                                chunk("KeyS", "0.01", 0, 0, "\n1 2") +           // not a scene chunk: box, go on
-                                chunk("Grou", "0.01", 64, 16, kGroupBody));
+    std::string scen =
+        chunk("Scen", "0.05", 16, 0,
+              "\nName H\nSelected (None)\nBackground rgba 0,0,0,0\nBackground name 6(None) "
+              "movie 0\nGlobal env rgb 0,0,0\nGlobal env name 6(None) movie 0\nFog enable 0 "
+              "rgb 0,0,0\nFog near 1 far 50\nFog max 1 MinKS 0.3");
+    std::string file =
+        textFile(scen + chunk("URL ", "0.01", 32, 16, "\nName http://a\nDesc d\nFlags 00000000") +
+                 chunk("Hidn", "0.01", 36, 32, "\nHidden 9") +
+                 chunk("Grou", "0.01", 48, 999, kGroupBody) +  // no such parent: dropped
+                 chunk("KeyS", "0.01", 0, 0, "\n1 2") +        // not a scene chunk: box, go on
+                 chunk("Grou", "0.01", 64, 16, kGroupBody));
     std::string path = sceneTempPath("drop.scn");
     sceneWriteFile(path, file);
     headlessClearMessageBoxes();
@@ -354,7 +371,8 @@ TEST_F(SceneFileTest, DroppedChunksAndHiddenFlags) {
     auto* anchor = static_cast<UrlAnchor*>(nodeFindChild(holder, kClassUrlAnchor));
     ASSERT_NE(anchor, nullptr);
     // Hidden, still a member, and not selected by the file.
-    EXPECT_EQ(anchor->head.flags & (kNodeHidden | kNodeMember | kNodeSelected), kNodeHidden | kNodeMember);
+    EXPECT_EQ(anchor->head.flags & (kNodeHidden | kNodeMember | kNodeSelected),
+              kNodeHidden | kNodeMember);
     EXPECT_EQ(countClass(holder, kClassGroup), 1);
     (void)nodeDeleteTree(holder);
     texRegFree();
@@ -439,15 +457,19 @@ TEST_F(SceneFileTest, MissingTextureIsAskedOnceAndListed) {
 namespace {
 TEST_F(SceneFileTest, ObjectFileStartsAtItsFirstObject) {
     // The flag bytes of a 0.02 group follow its transform as two raw bytes.
-    std::string file = textFile(chunk("Mat1", "0.06", 8, 0, "\nmat# 0\nshader: flat  facet: faceted\nrgb 1,0,0\nalpha 1  ka 0  ks 0  exp 0  ior 1") +
-                    chunk("Grou", "0.02", 32, 0, std::string(kGroupBody) + "\n" + std::string("\x08\x00", 2)) +
-                    chunk("Grou", "0.01", 48, 32, kGroupBody));
+    std::string file = textFile(
+        chunk("Mat1", "0.06", 8, 0,
+              "\nmat# 0\nshader: flat  facet: faceted\nrgb 1,0,0\nalpha 1  ka 0  ks 0  exp 0  ior "
+              "1") +
+        chunk("Grou", "0.02", 32, 0, std::string(kGroupBody) + "\n" + std::string("\x08\x00", 2)) +
+        chunk("Grou", "0.01", 48, 32, kGroupBody));
     std::string path = sceneTempPath("lead.qob");
     sceneWriteFile(path, file);
     void* root = nullptr;
     ASSERT_EQ(objfileLoadObject(&root, path.c_str()), 0);
     ASSERT_EQ(nodeGetClassId(root), kClassGroup);
-    EXPECT_EQ(nodeFindChild(root, kClassMaterial), nullptr);  // the material before the object is not read
+    EXPECT_EQ(nodeFindChild(root, kClassMaterial),
+              nullptr);  // the material before the object is not read
     EXPECT_EQ(countClass(root, kClassGroup), 2);
     EXPECT_EQ(nodeHeader(root)->flags & 0xFFFF, kNodeHidden);
     (void)nodeDeleteTree(root);
@@ -458,10 +480,11 @@ TEST_F(SceneFileTest, EnvironmentFilesAreLookedUpAfterALiveLoad) {
     (void)mkdir(dir.c_str(), 0755);
     sceneWriteFile(dir + "/Sky.TGA", "x");
     (void)svSet(567, atomIntern(dir.c_str()));
-    std::string file = textFile(chunk("Scen", "0.05", 16, 0,
-                                      "\nName E\nSelected (None)\nBackground rgba 0,0,0,0\nBackground name 14C:\\old\\sky.tga "
-                                      "movie 0\nGlobal env rgb 0,0,0\nGlobal env name 8gone.e2d movie 0\nFog enable 0 "
-                                      "rgb 0,0,0\nFog near 1 far 50\nFog max 1 MinKS 0.3"));
+    std::string file = textFile(chunk(
+        "Scen", "0.05", 16, 0,
+        "\nName E\nSelected (None)\nBackground rgba 0,0,0,0\nBackground name 14C:\\old\\sky.tga "
+        "movie 0\nGlobal env rgb 0,0,0\nGlobal env name 8gone.e2d movie 0\nFog enable 0 "
+        "rgb 0,0,0\nFog near 1 far 50\nFog max 1 MinKS 0.3"));
     std::string path = sceneTempPath("env.scn");
     sceneWriteFile(path, file);
     ASSERT_EQ(objfileLoadScene(path.c_str(), sceneLiveHolder(), 0), 0);

@@ -20,15 +20,21 @@ inline std::string sceneTempDir() {
     }();
     return dir;
 }
-inline std::string sceneTempPath(const std::string& name) { return sceneTempDir() + "/" + name; }
+inline std::string sceneTempPath(const std::string& name) {
+    return sceneTempDir() + "/" + name;
+}
 
 inline void sceneWriteFile(const std::string& path, const std::string& bytes) {
     ASSERT_TRUE(ioWriteFile(path, bytes)) << path;
 }
 
-inline std::string sceneReadFile(const std::string& path) { return ioReadFile(path); }
+inline std::string sceneReadFile(const std::string& path) {
+    return ioReadFile(path);
+}
 
-inline int32_t boxesShown() { return static_cast<int32_t>(headlessMessageBoxCount()); }
+inline int32_t boxesShown() {
+    return static_cast<int32_t>(headlessMessageBoxCount());
+}
 inline const HeadlessMessageBox* lastBox() {
     size_t n = headlessMessageBoxCount();
     return n ? headlessMessageBoxAt(n - 1) : nullptr;
@@ -36,7 +42,7 @@ inline const HeadlessMessageBox* lastBox() {
 
 // Every test starts with empty state variables and a fresh atom table.
 class SceneTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         (void)selSetCurrobj(nullptr, 3, 0);
         svResetAll();

@@ -13,7 +13,7 @@
 
 namespace {
 class TextureTest : public SceneTest {
-protected:
+  protected:
     void TearDown() override { texRegFree(); }
     std::string dir(const std::string& name) {
         std::string d = sceneTempPath(name);
@@ -54,7 +54,8 @@ TEST_F(TextureTest, ArchiveCopiesEachFileOnce) {
 
 TEST_F(TextureTest, SequenceFrames) {
     std::string d = dir("seq");
-    for (const char* n : {"f0010.tga", "f0011.tga", "f0012.tga", "0001.tga", "seq7.avi"}) sceneWriteFile(d + "/" + n, "");
+    for (const char* n : {"f0010.tga", "f0011.tga", "f0012.tga", "0001.tga", "seq7.avi"})
+        sceneWriteFile(d + "/" + n, "");
     const struct {
         int32_t frame;
         const char* name;
@@ -62,11 +63,9 @@ TEST_F(TextureTest, SequenceFrames) {
         int32_t rc;
     } kCases[] = {
         {5, "f0010.tga", "f0012.tga", 0},  // steps down to the last file, then cycles: 5 mod 3 = 2
-        {1, "f0010.tga", "f0011.tga", 0},
-        {0, "f0010.tga", "f0010.tga", -1},
-        {3, "0001.tga", "0001.tga", -1},   // only digits: not a sequence
-        {3, "seq7.avi", "seq7.avi", -1},
-        {1, "none9.tga", "none9.tga", -1},
+        {1, "f0010.tga", "f0011.tga", 0}, {0, "f0010.tga", "f0010.tga", -1},
+        {3, "0001.tga", "0001.tga", -1},  // only digits: not a sequence
+        {3, "seq7.avi", "seq7.avi", -1},  {1, "none9.tga", "none9.tga", -1},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -165,7 +165,7 @@ TEST(FileDlgErrorTest, CommonDialogErrorsShowTheirTexts) {
     const struct {
         DWORD code;
         const char* text;
-    } kCases[] = {{1, "Struct Size"},   {4107, "Struct Size"},      {2, "Initialization Error"},
+    } kCases[] = {{1, "Struct Size"},    {4107, "Struct Size"},       {2, "Initialization Error"},
                   {5, "LoasStrFailure"}, {12290, "Invalid filename"}, {65535, "Dialog Failure"},
                   {77, "Unknown Error"}};
     for (const auto& c : kCases) {

@@ -12,7 +12,9 @@
 #include "platform/win32/win32.h"
 
 namespace {
-const HeadlessMessageBox* last() { return headlessMessageBoxAt(headlessMessageBoxCount() - 1); }
+const HeadlessMessageBox* last() {
+    return headlessMessageBoxAt(headlessMessageBoxCount() - 1);
+}
 
 TEST(MsgBoxTest, BoxesByIdShowTheirTextsAndStyles) {
     headlessClearMessageBoxes();

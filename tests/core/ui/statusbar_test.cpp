@@ -55,8 +55,8 @@ TEST(StatusBarTest, KeyFieldWidthFollowsTheHeight) {
 }
 
 TEST(StatusBarTest, PaintsIntoItsControl) {
-    HWND bar = CreateWindowEx(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 24, nullptr, nullptr,
-                              nullptr, nullptr);
+    HWND bar = CreateWindowEx(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 24, nullptr,
+                              nullptr, nullptr, nullptr);
     ASSERT_NE(bar, nullptr);
     statusAttach(bar);
     statusShowMessage(5007);

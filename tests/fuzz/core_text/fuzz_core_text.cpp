@@ -41,7 +41,9 @@ void* tree() {
 
 // The window layer keeps its standard cursors for the life of the process;
 // they are not this target's leaks.
-extern "C" const char* __lsan_default_suppressions() { return "leak:userRegisterControls\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:userRegisterControls\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

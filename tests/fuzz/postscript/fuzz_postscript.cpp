@@ -31,12 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // (A string this size always fits the VM: nothing here can raise.)
     if (size <= 65535) {
         PsObject s{psTypeString, 0, static_cast<uint16_t>(size), 0};
-        uint8_t* copy = size ? static_cast<uint8_t*>(psVmScratch(0, static_cast<uint32_t>(size))) : nullptr;
+        uint8_t* copy =
+            size ? static_cast<uint8_t*>(psVmScratch(0, static_cast<uint32_t>(size))) : nullptr;
         for (size_t i = 0; i < size; ++i) copy[i] = data[i];
         s.val = psVmAlloc(static_cast<uint32_t>(size));
         psPush(s);
-        (void)psInterpret("{ dup length 0 eq { exit } if token { pop } { exit } ifelse } loop clear", -1,
-                          psRunText);
+        (void)psInterpret(
+            "{ dup length 0 eq { exit } if token { pop } { exit } ifelse } loop clear", -1,
+            psRunText);
     }
     (void)psInterpret(text, static_cast<int32_t>(size), psRunText | psRunResetStacks);
     (void)psInterpret("clear (ok) print", -1, psRunText);

@@ -50,17 +50,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         close(fd);
         return 0;
     }
-    const int32_t types[] = {vlr::kDataRGBA8, vlr::kDataRGB8, vlr::kDataRuns, vlr::kDataBump, vlr::kDataDepth,
-                             vlr::kDataByte};
+    const int32_t types[] = {vlr::kDataRGBA8, vlr::kDataRGB8,  vlr::kDataRuns,
+                             vlr::kDataBump,  vlr::kDataDepth, vlr::kDataByte};
     const int32_t dt = types[size > 0 ? data[size - 1] % 6 : 0];
     vlr::Table* mem = nullptr;
     if (vlr::newTableObject(&mem, ctx, vlr::kMemResident) == 0) {
-        (void)vlr::createTableFromFile(mem, dt == vlr::kDataRuns ? vlr::kDataRGBA8 : dt, "f", nullptr, path, options);
+        (void)vlr::createTableFromFile(mem, dt == vlr::kDataRuns ? vlr::kDataRGBA8 : dt, "f",
+                                       nullptr, path, options);
         (void)vlr::releaseTable(mem);
     }
     vlr::Table* file = nullptr;
     if (vlr::newTableObject(&file, ctx, vlr::kFileResident) == 0) {
-        if (vlr::openTable(file, dt, nullptr, path, vlr::kAccessRead, options) == 0) readAround(file, dt, data, size);
+        if (vlr::openTable(file, dt, nullptr, path, vlr::kAccessRead, options) == 0)
+            readAround(file, dt, data, size);
         (void)vlr::releaseTable(file);
     }
     vlr::destroyRenderContext(ctx);

@@ -9,7 +9,9 @@
 
 // The window layer keeps the standard cursors it makes for the first
 // message box until exit; that is not the parser's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:userInit\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:userInit\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool warm = [] {
@@ -20,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)warm;
-    std::string text = "#VRML V1.0 ascii\n" + std::string(reinterpret_cast<const char*>(data), size);
+    std::string text =
+        "#VRML V1.0 ascii\n" + std::string(reinterpret_cast<const char*>(data), size);
     uint32_t before = 0, after = 0;
     memGetCounts(&before, nullptr);
     {

@@ -27,7 +27,8 @@ int32_t readHeaderFrom(const std::string& bytes, uint16_t* form, uint32_t* flags
 }
 
 // Writes one chunk with the given data through the chunk layer.
-int32_t writeChunk(ChunkFile* f, const char (&tag)[5], uint32_t id, uint32_t parent, const std::string& data) {
+int32_t writeChunk(ChunkFile* f, const char (&tag)[5], uint32_t id, uint32_t parent,
+                   const std::string& data) {
     f->tag = chunkTag(tag);
     f->major = 0;
     f->minor = 4;
@@ -35,14 +36,21 @@ int32_t writeChunk(ChunkFile* f, const char (&tag)[5], uint32_t id, uint32_t par
     f->parentId = parent;
     f->size = 0;
     int32_t rc = chunkWriteHeader(f);
-    if (rc >= 0 && !data.empty()) rc = strmWrite(f->stream, data.data(), static_cast<int32_t>(data.size()));
+    if (rc >= 0 && !data.empty())
+        rc = strmWrite(f->stream, data.data(), static_cast<int32_t>(data.size()));
     if (rc >= 0) rc = chunkEnd(f);
     return rc;
 }
 }  // namespace
 
 TEST(ChunkHeader, FileHeaderChecks) {
-    const struct { const char* what; std::string bytes; int32_t rc; uint16_t form; uint32_t flags; } kCases[] = {
+    const struct {
+        const char* what;
+        std::string bytes;
+        int32_t rc;
+        uint16_t form;
+        uint32_t flags;
+    } kCases[] = {
         {"text header", header("Brenmoor ", "00.01", 'A'), 0, kChunkFormText, 0},
         {"binary swapped", header("Brenmoor ", "00.01", 'B', "HL"), 0, kChunkFormBinary, kStrmSwap},
         {"wrong magic", header("Brenmore ", "00.01", 'A'), errWrongFileType, 0, 0},
@@ -66,7 +74,8 @@ TEST(ChunkLayer, TextSizesArePatchedAndBinaryEmptyChunksKeepZero) {
     std::string path = ioTempPath("sizes.txt");
     ChunkFile f;
     ASSERT_EQ(chunkOpenWrite(&f, path.c_str(), kChunkFormText), 0);
-    ASSERT_EQ(writeChunk(&f, "PolH", 16, 0, "\n" + std::string(121, 'x')), 0);  // + closing line feed = 123
+    ASSERT_EQ(writeChunk(&f, "PolH", 16, 0, "\n" + std::string(121, 'x')),
+              0);  // + closing line feed = 123
     ASSERT_EQ(chunkWriteEndAndClose(&f), 0);
     std::string bytes = ioReadFile(path);
     EXPECT_EQ(bytes.substr(0, 32), header("Brenmoor ", "00.01", 'A'));
@@ -131,7 +140,7 @@ TEST(ChunkLayer, SwappedFilesReadTheSameWords) {
     ASSERT_EQ(chunkWriteEndAndClose(&f), 0);
     std::string bytes = ioReadFile(path);
     EXPECT_EQ(bytes.substr(16, 2), "HL");
-    EXPECT_EQ(bytes.substr(32, 4), "PolH");           // tags are never swapped
+    EXPECT_EQ(bytes.substr(32, 4), "PolH");  // tags are never swapped
     EXPECT_EQ(bytes.substr(36, 2), std::string("\0\0", 2));
     EXPECT_EQ(bytes.substr(38, 2), std::string("\0\4", 2));
     EXPECT_EQ(bytes.substr(48, 4), std::string("\0\0\0\4", 4));
@@ -187,7 +196,8 @@ TEST(ChunkLayer, AFailedSaveLeavesTheOldFile) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     ASSERT_EQ(chunkOpenWrite(&f, path.c_str(), kChunkFormBinary), 0);
     int32_t rc = 0;
-    for (int i = 0; i < 100 && rc >= 0; ++i) rc = writeChunk(&f, "PolH", 16, 0, std::string(1000, 'x'));
+    for (int i = 0; i < 100 && rc >= 0; ++i)
+        rc = writeChunk(&f, "PolH", 16, 0, std::string(1000, 'x'));
     if (rc >= 0) rc = chunkWriteEndAndClose(&f);
     chunkClose(&f);
     setrlimit(RLIMIT_FSIZE, &old);

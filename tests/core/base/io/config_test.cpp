@@ -21,7 +21,7 @@ std::string programDir() {
 }
 
 class Config : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(atomTableInit(), 0);
         svResetAll();
@@ -35,7 +35,8 @@ protected:
 std::string cfigFile(const std::string& body) {
     std::string h = std::string("Brenmoor V00.01ALH") + std::string(13, ' ') + "\n";
     return h + "cfig V0.11 Id 0 Parent 0 Size " + "00000000" + body + "\n" +
-           "cpos V0.05 Id 0 Parent 0 Size 00000010\nnumwins 0\nEND  V1.00 Id 0 Parent 0 Size        0";
+           "cpos V0.05 Id 0 Parent 0 Size 00000010\nnumwins 0\nEND  V1.00 Id 0 Parent 0 Size       "
+           " 0";
 }
 }  // namespace
 
@@ -43,10 +44,11 @@ TEST_F(Config, WritesEveryKeyAndReadsThemBackOverDefaults) {
     svSet(0, 0x0108);
     svSet(305, static_cast<uint16_t>(-3));
     svSet(509, atomIntern("C:\\scenes\\100% done.scn"));  // a percent sign stays as it is
-    svSet(510, 0);                                         // empty atom
+    svSet(510, 0);                                        // empty atom
     ASSERT_EQ(configSave(), 0);
     std::string text = ioReadFile(cfg_);
-    EXPECT_NE(text.find("\nsavestate\nnumstates 149\nSettings 0108\nStrips 0000"), std::string::npos);
+    EXPECT_NE(text.find("\nsavestate\nnumstates 149\nSettings 0108\nStrips 0000"),
+              std::string::npos);
     EXPECT_NE(text.find("\nBCubeThreshold -3\n"), std::string::npos);
     EXPECT_NE(text.find("\nStartupFile C:\\scenes\\100% done.scn\n"), std::string::npos);
     EXPECT_NE(text.find("\nProxyServer (None)\n"), std::string::npos);
@@ -74,10 +76,18 @@ TEST_F(Config, NoSaveStateAndPartialFiles) {
     EXPECT_EQ(svGet(0), 0x0001);  // the setting is turned off, nothing else read
     EXPECT_EQ(svGet(91), 5);
 
-    const struct { const char* what; std::string body; int32_t rc; uint16_t v104, v91, v97; } kCases[] = {
-        {"three keys", "\nsavestate\nnumstates 3\nPSphereLongDiv 24\nPCubeResolution 3\nPEdit 00ff", 0, 24, 3, 255},
-        {"case counts", "\nsavestate\nnumstates 2\npspherelongdiv 24\nPCubeResolution 3", 0, 16, 1, 0},
-        {"damaged line", "\nsavestate\nnumstates 3\nPSphereLongDiv 24\nPCubeResolution x\nPEdit 00ff", 0, 24, 1, 0},
+    const struct {
+        const char* what;
+        std::string body;
+        int32_t rc;
+        uint16_t v104, v91, v97;
+    } kCases[] = {
+        {"three keys", "\nsavestate\nnumstates 3\nPSphereLongDiv 24\nPCubeResolution 3\nPEdit 00ff",
+         0, 24, 3, 255},
+        {"case counts", "\nsavestate\nnumstates 2\npspherelongdiv 24\nPCubeResolution 3", 0, 16, 1,
+         0},
+        {"damaged line",
+         "\nsavestate\nnumstates 3\nPSphereLongDiv 24\nPCubeResolution x\nPEdit 00ff", 0, 24, 1, 0},
         {"bad word", "\nsomething", errBadInput, 16, 1, 0},
     };
     for (const auto& c : kCases) {

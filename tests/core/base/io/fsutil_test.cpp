@@ -38,13 +38,14 @@ TEST(FsPaths, JoinSplitAndExtensions) {
 }
 
 class FsLocate : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(atomTableInit(), 0);
         ASSERT_EQ(fsGetCurrentDir(cwd_), 0);
         root_ = ioTempPath("locate");
         mkdir(root_.c_str(), 0755);
-        for (const char* sub : {"/prog", "/prog/tex", "/prog/tex/deep", "/r0", "/r1", "/r2", "/here"}) {
+        for (const char* sub :
+             {"/prog", "/prog/tex", "/prog/tex/deep", "/r0", "/r1", "/r2", "/here"}) {
             mkdir((root_ + sub).c_str(), 0755);
         }
         ioWriteFile(root_ + "/r2/wood.bmp", "x");

@@ -13,7 +13,9 @@ inline std::string ioTempDir() {
     return dir;
 }
 
-inline std::string ioTempPath(const char* name) { return ioTempDir() + "/" + name; }
+inline std::string ioTempPath(const char* name) {
+    return ioTempDir() + "/" + name;
+}
 
 // False when the file cannot be made.
 inline bool ioWriteFile(const std::string& path, const std::string& bytes) {

@@ -11,18 +11,18 @@
 #include "tests/core/base/io/iotest.h"
 
 TEST(Scan, Integers) {
-    const struct { const char* text; const char* format; int32_t rc; int32_t value; } kCases[] = {
-        {"  -12", "%hd", 1, -12},
-        {"0x1F", "%i", 1, 31},
+    const struct {
+        const char* text;
+        const char* format;
+        int32_t rc;
+        int32_t value;
+    } kCases[] = {
+        {"  -12", "%hd", 1, -12}, {"0x1F", "%i", 1, 31},
         {"017", "%i", 1, 17},  // a leading zero does not select octal
-        {"17", "%o", 1, 15},
-        {"ff", "%x", 1, 255},
-        {"0Xff", "%X", 1, 255},
-        {"+42z", "%d", 1, 42},
-        {"12345", "%3d", 1, 123},
-        {"x12", "%d", 0, 0},
-        {"", "%d", -1, 0},
-        {"-", "%d", -1, 0},
+        {"17", "%o", 1, 15},      {"ff", "%x", 1, 255},
+        {"0Xff", "%X", 1, 255},   {"+42z", "%d", 1, 42},
+        {"12345", "%3d", 1, 123}, {"x12", "%d", 0, 0},
+        {"", "%d", -1, 0},        {"-", "%d", -1, 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.text);

@@ -61,7 +61,7 @@ TEST(Stream, CountedStringsAndTheirLimits) {
     EXPECT_STREQ(buf, "Cube");
     int32_t pos = strmTell(s);
     EXPECT_EQ(strmReadCountedString(s, buf, 8), errOverflow);  // length 8 == size
-    EXPECT_EQ(strmTell(s), pos + 2);                            // no text byte read
+    EXPECT_EQ(strmTell(s), pos + 2);                           // no text byte read
     strmClose(s);
 }
 

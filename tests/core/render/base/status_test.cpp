@@ -24,11 +24,15 @@ TEST(StatusText, FormatsCategoriesFlagsAndCodes) {
         {0x10004, "Vistor error: Category: RENDER_ERROR (1)  Code: NO_MEMORY (4)\n"},
         {0x800004, "Vistor error: Category: PRIMITIVE_ERROR (128)  Code: NO_MEMORY (4)\n"},
         {rsRenderError | rsErrorCallbackAbort | rsTerminate | rsNoMemory,
-         "Vistor error: Category: RENDER_ERROR|ERROR_CALLBACK_ABORT|TERMINATE (24577)  Code: NO_MEMORY (4)\n"},
-        {rsTableError | rsAttrError | 7, "Vistor error: Category: ATTR_ERROR|TABLE_ERROR (10)  Code: UNKNOWN (7)\n"},
+         "Vistor error: Category: RENDER_ERROR|ERROR_CALLBACK_ABORT|TERMINATE (24577)  Code: "
+         "NO_MEMORY (4)\n"},
+        {rsTableError | rsAttrError | 7,
+         "Vistor error: Category: ATTR_ERROR|TABLE_ERROR (10)  Code: UNKNOWN (7)\n"},
         {45, "Vistor error: Category: UNKNOWN (0)  Code: UNKNOWN (45)\n"},
-        {rsUserDefError | rsEtErrorStrLen, "Vistor error: Category: USER_DEF_ERROR (256)  Code: ET_ERROR_STR_LEN (500)\n"},
-        {rsTableError | rsPartialSbrun, "Vistor error: Category: TABLE_ERROR (8)  Code: PARTIAL_SBRUN (224)\n"},
+        {rsUserDefError | rsEtErrorStrLen,
+         "Vistor error: Category: USER_DEF_ERROR (256)  Code: ET_ERROR_STR_LEN (500)\n"},
+        {rsTableError | rsPartialSbrun,
+         "Vistor error: Category: TABLE_ERROR (8)  Code: PARTIAL_SBRUN (224)\n"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.status);
@@ -37,7 +41,8 @@ TEST(StatusText, FormatsCategoriesFlagsAndCodes) {
 }
 
 TEST(StatusText, EveryListedCodeHasItsName) {
-    EXPECT_STREQ(statusCodeName(rsSpatialSubdivideIntersectFound), "SPATIAL_SUBDIVIDE_INTERSECT_FOUND");
+    EXPECT_STREQ(statusCodeName(rsSpatialSubdivideIntersectFound),
+                 "SPATIAL_SUBDIVIDE_INTERSECT_FOUND");
     EXPECT_STREQ(statusCodeName(rsInvalidRayTraceFilterType), "INVALID_RAY_TRACE_FILTER_TYPE");
     int named = 0;
     for (RenderStatus c = 0; c <= 0xFFFF; ++c) named += statusCodeName(c) != nullptr;

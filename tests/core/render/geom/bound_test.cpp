@@ -9,7 +9,9 @@
 namespace vlr {
 namespace {
 
-Bound box(float x0, float y0, float z0, float x1, float y1, float z1) { return {kBoundBox, {x0, y0, z0, x1, y1, z1}}; }
+Bound box(float x0, float y0, float z0, float x1, float y1, float z1) {
+    return {kBoundBox, {x0, y0, z0, x1, y1, z1}};
+}
 
 TEST(Bounds, UnionConvertAndTransform) {
     Bound inf{kBoundInfinite, {}};
@@ -48,7 +50,11 @@ TEST(Bounds, UnionConvertAndTransform) {
 
 TEST(Bounds, RayHit) {
     Bound a = box(0, 0, 0, 1, 1, 1);
-    const struct { const char* what; float ray[6]; float want; } kCases[] = {
+    const struct {
+        const char* what;
+        float ray[6];
+        float want;
+    } kCases[] = {
         {"inside", {0.5f, 0.5f, 0.5f, 1, 0, 0}, 1.0f},
         {"pointing away", {-1, 0.5f, 0.5f, -1, 0, 0}, 0.0f},
         {"enters at 2", {-2, 0.5f, 0.5f, 1, 0, 0}, 2.0f},
@@ -64,7 +70,11 @@ TEST(Bounds, RayHit) {
 
 TEST(Bounds, ViewClassificationOfBoxes) {
     test::View v;  // eye at the origin looking along +z, near 384, far 48384
-    const struct { const char* what; Bound b; int32_t cls; } kCases[] = {
+    const struct {
+        const char* what;
+        Bound b;
+        int32_t cls;
+    } kCases[] = {
         {"in front, inside", box(-10, -10, 1000, 10, 10, 1010), 1},
         {"wholly behind the camera", box(-10, -10, -500, 10, 10, -400), -1},
         {"around the camera", box(-1000, -1000, -1000, 1000, 1000, 1000), 0},

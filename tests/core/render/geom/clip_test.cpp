@@ -91,7 +91,11 @@ TEST(Clipping, FullPolygonClipMapsToTheScreen) {
 
 TEST(Clipping, Lines) {
     test::View v;
-    const struct { const char* what; float a[3], b[3]; int32_t result; } kCases[] = {
+    const struct {
+        const char* what;
+        float a[3], b[3];
+        int32_t result;
+    } kCases[] = {
         {"beyond far", {0, 0, 50000}, {1, 1, 60000}, 0},
         {"in view", {0, 0, 1000}, {10, 10, 2000}, 2},
         {"crosses near", {0, 0, 100}, {0, 0, 1000}, 2},

@@ -38,7 +38,9 @@ TEST(ShadingContext, WidensOnDemand) {
 TEST(ShadingContext, ExtraVarCount) {
     EXPECT_EQ(extraVarCount(0, 3), 0);
     EXPECT_EQ(extraVarCount(kVarNormal | kVarUV, 12), 4);
-    EXPECT_EQ(extraVarCount(kVarReflect | kVarFacing | kVarSolid | kVarColor | kVarBump, 3 + 3 + 1 + 3 + 4 + 6 + 2), 2);
+    EXPECT_EQ(extraVarCount(kVarReflect | kVarFacing | kVarSolid | kVarColor | kVarBump,
+                            3 + 3 + 1 + 3 + 4 + 6 + 2),
+              2);
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ TEST(SpatialGrid, WalkVisitsCellsNearestFirst) {
     Grid g;
     int ids[10];
     for (int i = 0; i < 10; ++i) {
-        const float box[6] = {static_cast<float>(i), 0, 0, static_cast<float>(i) + 0.5f, 0.5f, 0.5f};
+        const float box[6] = {static_cast<float>(i),        0,    0,
+                              static_cast<float>(i) + 0.5f, 0.5f, 0.5f};
         ASSERT_EQ(ssAddObject(g.g, &ids[i], &ids[i], box), 0u);
     }
     const float o[3] = {-1, 0.25f, 0.25f}, d[3] = {1, 0, 0};

@@ -12,7 +12,9 @@ namespace {
 
 TEST(VertexLayout, OffsetsAndCounts) {
     EXPECT_EQ(vertexVarOffset(kVarNormal | kVarFacing | kVarUV, kVarUV), 7);
-    EXPECT_EQ(vertexVarOffset(kVarNormal | kVarReflect | kVarFacing | kVarUV | kVarSolid | kVarBump, kVarColor), 21);
+    EXPECT_EQ(vertexVarOffset(kVarNormal | kVarReflect | kVarFacing | kVarUV | kVarSolid | kVarBump,
+                              kVarColor),
+              21);
     const struct {
         const char* what;
         uint32_t avail;
@@ -24,7 +26,8 @@ TEST(VertexLayout, OffsetsAndCounts) {
         {"extras follow", kHasNormal | kHasUV, 10, kVarNormal | kVarUV, kVarNormal | kVarUV, 10},
         {"bump from uv", kHasUV, 5, kVarBump, kVarBump, 9},
         {"no bump without uv or tangents", kHasNormal, 6, kVarBump | kVarColor, 0, 3},
-        {"computed groups count", kHasNormal, 6, kVarReflect | kVarFacing, kVarReflect | kVarFacing, 7},
+        {"computed groups count", kHasNormal, 6, kVarReflect | kVarFacing, kVarReflect | kVarFacing,
+         7},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -91,7 +94,8 @@ TEST(ScreenMapping, PixelAspectFit) {
 
 TEST(ScreenMapping, EveryLayoutPremultipliesOnlyTextureFloats) {
     test::View v;
-    const uint32_t groups[] = {kVarNormal, kVarReflect, kVarFacing, kVarUV, kVarSolid, kVarBump, kVarColor};
+    const uint32_t groups[] = {kVarNormal, kVarReflect, kVarFacing, kVarUV,
+                               kVarSolid,  kVarBump,    kVarColor};
     const float z = 1000;
     const float k = v.vp.nearDist * 32768.0f / z;
     for (uint32_t bits = 0; bits < 128; ++bits) {
@@ -138,8 +142,14 @@ TEST(ScreenMapping, PointsAtOrBehindTheEyeStayPut) {
 
 TEST(ScreenMeasures, AxesAreaAndFootprint) {
     int32_t a, b;
-    const struct { float n[3]; int32_t a, b; } kAxes[] = {
-        {{1, 0, 0}, 1, 2}, {{0, 1, 0}, 0, 2}, {{0, 0, 1}, 0, 1}, {{1, 1, 1}, 1, 2}, {{0, 1, 1}, 0, 2}};
+    const struct {
+        float n[3];
+        int32_t a, b;
+    } kAxes[] = {{{1, 0, 0}, 1, 2},
+                 {{0, 1, 0}, 0, 2},
+                 {{0, 0, 1}, 0, 1},
+                 {{1, 1, 1}, 1, 2},
+                 {{0, 1, 1}, 0, 2}};
     for (const auto& c : kAxes) {
         dominantAxes(c.n[0], c.n[1], c.n[2], &a, &b);
         EXPECT_EQ(a, c.a);

@@ -25,14 +25,16 @@ Scene firstScene() {
     std::vector<float> penta;
     for (int i = 0; i < 5; ++i) {
         const double a = i * 2 * 3.14159265358979323846 / 5;
-        const float x = static_cast<float>(450 + 280 * std::sin(a)), y = static_cast<float>(250 + 280 * std::cos(a));
+        const float x = static_cast<float>(450 + 280 * std::sin(a)),
+                    y = static_cast<float>(250 + 280 * std::cos(a));
         penta.insert(penta.end(), {x, y, 100 + 0.4f * x});
     }
     s.polys.push_back({penta, {}, 2});
     s.spheres.push_back({{-450, 320, -200}, 260, 24, 3});
     s.spheres.push_back({{480, -330, -400}, 210, 16, 4});
     // An octahedron as a triangle mesh.
-    s.meshes.push_back({{0, -100, -800, 220, -100, -600, 0, 120, -600, -220, -100, -600, 0, -320, -600, 0, -100, -400},
+    s.meshes.push_back({{0, -100, -800, 220, -100, -600, 0, 120, -600, -220, -100, -600, 0, -320,
+                         -600, 0, -100, -400},
                         {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 5, 2, 1, 5, 3, 2, 5, 4, 3, 5, 1, 4},
                         5});
     return s;
@@ -47,7 +49,8 @@ std::vector<int> surfaceMap(const Picture& p, const Scene& s, bool byAlpha) {
         int best = -1;
         float bestD = 1e9f;
         for (size_t k = 0; k < s.palette.size(); ++k) {
-            const float d = std::fabs(c[0] / 255.0f - s.palette[k].r) + std::fabs(c[1] / 255.0f - s.palette[k].g) +
+            const float d = std::fabs(c[0] / 255.0f - s.palette[k].r) +
+                            std::fabs(c[1] / 255.0f - s.palette[k].g) +
                             std::fabs(c[2] / 255.0f - s.palette[k].b);
             if (d < bestD) bestD = d, best = static_cast<int>(k);
         }
@@ -66,10 +69,12 @@ TEST(FirstImage, MatchesPovRayExceptAlongEdges) {
     ASSERT_TRUE(povscene::readTarga(dir + "/first_image.tga", &back));
     ASSERT_EQ(back.rgba, ours.rgba);
 
-    if (std::system("command -v povray > /dev/null 2>&1") != 0) GTEST_SKIP() << "povray is not installed";
+    if (std::system("command -v povray > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "povray is not installed";
     ASSERT_TRUE(povscene::writePov(s, dir + "/first_image.pov", false));
-    const std::string cmd = "cd '" + dir + "' && povray -D -A +FT +W" + std::to_string(s.width) + " +H" +
-                            std::to_string(s.height) + " +Ifirst_image.pov +Ofirst_image_pov.tga > povray.log 2>&1";
+    const std::string cmd = "cd '" + dir + "' && povray -D -A +FT +W" + std::to_string(s.width) +
+                            " +H" + std::to_string(s.height) +
+                            " +Ifirst_image.pov +Ofirst_image_pov.tga > povray.log 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << "see " << dir << "/povray.log";
     Picture ref;
     ASSERT_TRUE(povscene::readTarga(dir + "/first_image_pov.tga", &ref));
@@ -87,11 +92,14 @@ TEST(FirstImage, MatchesPovRayExceptAlongEdges) {
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
                     const int xx = x + dx, yy = y + dy;
-                    if (xx >= 0 && yy >= 0 && xx < s.width && yy < s.height && b[yy * s.width + xx] != v) edge = true;
+                    if (xx >= 0 && yy >= 0 && xx < s.width && yy < s.height &&
+                        b[yy * s.width + xx] != v)
+                        edge = true;
                 }
             (edge ? inBand : outside) += 1;
-            if (!edge && outside <= 5) ADD_FAILURE() << "pixel " << x << "," << y << ": ours " << a[y * s.width + x]
-                                                     << ", POV-Ray " << v;
+            if (!edge && outside <= 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": ours " << a[y * s.width + x]
+                              << ", POV-Ray " << v;
         }
     EXPECT_EQ(outside, 0);
     EXPECT_GT(covered, s.width * s.height / 4);  // a real scene, not an empty image

@@ -54,7 +54,9 @@ struct Scene {
     std::vector<Mesh> meshes;
 };
 
-inline float cleanF(double v) { return std::fabs(v) < 1.1e-19 ? 0.0f : static_cast<float>(v); }
+inline float cleanF(double v) {
+    return std::fabs(v) < 1.1e-19 ? 0.0f : static_cast<float>(v);
+}
 
 // The triangles of a sphere as the sphere primitive expands it (pole +y,
 // seam +x): caps of triangles, bands of quads split in two.
@@ -62,7 +64,8 @@ inline void sphereTriangles(const Sphere& s, std::vector<float>* out) {
     const float step = 180.0f / s.bands;
     auto vtx = [&](float lat, float lon, float* o) {
         const double p = lat * 3.14159265358979323846 / 180, q = lon * 3.14159265358979323846 / 180;
-        const float c1 = cleanF(std::cos(p)), s1 = cleanF(std::sin(p)), c2 = cleanF(std::cos(q)), s2 = cleanF(std::sin(q));
+        const float c1 = cleanF(std::cos(p)), s1 = cleanF(std::sin(p)), c2 = cleanF(std::cos(q)),
+                    s2 = cleanF(std::sin(q));
         const float d[3] = {cleanF(c2 * c1), s1, cleanF(-s2 * c1)};
         for (int k = 0; k < 3; ++k) o[k] = s.radius * d[k] + s.centre[k];
     };
@@ -133,19 +136,21 @@ inline RenderStatus addScene(Renderer* r, RenderContext* ctx, const Scene& s) {
         if (RenderStatus rc = primNewData(ctx, kPrimSphere, nullptr, &data); rc != 0) return rc;
         auto* d = static_cast<SphereData*>(data);
         *d = SphereData{{sp.centre[0], sp.centre[1], sp.centre[2]}, sp.radius, {0, 1, 0}, {1, 0, 0},
-                        static_cast<uint16_t>(sp.surface), 0, sp.bands};
+                        static_cast<uint16_t>(sp.surface),          0,         sp.bands};
         Primitive* prim = nullptr;
         if (RenderStatus rc = primCreate(ctx, &prim, d, kPrimSphere); rc != 0) return rc;
         prim->flags |= kPrimMadeByLibrary;
         // With its box a sphere wholly in view is scan-converted unclipped.
-        const float box[6] = {sp.centre[0] - sp.radius, sp.centre[1] - sp.radius, sp.centre[2] - sp.radius,
-                              sp.centre[0] + sp.radius, sp.centre[1] + sp.radius, sp.centre[2] + sp.radius};
+        const float box[6] = {sp.centre[0] - sp.radius, sp.centre[1] - sp.radius,
+                              sp.centre[2] - sp.radius, sp.centre[0] + sp.radius,
+                              sp.centre[1] + sp.radius, sp.centre[2] + sp.radius};
         if (RenderStatus rc = rendererAddPrimitive(r, prim, box); rc != 0) return rc;
     }
     for (const Mesh& m : s.meshes) {
         // The mesh class asks for vertex normals; flat surfaces ignore them.
         const int32_t nv = static_cast<int32_t>(m.xyz.size() / 3);
-        MeshDesc desc = {nv, static_cast<int32_t>(m.tri.size() / 3), 6, 0, static_cast<int32_t>(m.tri.size())};
+        MeshDesc desc = {nv, static_cast<int32_t>(m.tri.size() / 3), 6, 0,
+                         static_cast<int32_t>(m.tri.size())};
         void* data = nullptr;
         if (RenderStatus rc = primNewData(ctx, kPrimMesh, &desc, &data); rc != 0) return rc;
         auto* d = static_cast<MeshData*>(data);
@@ -172,9 +177,12 @@ inline bool writePov(const Scene& s, const std::string& path, bool gouraud) {
     if (f == nullptr) return false;
     const double t = std::tan(s.fov * 3.14159265358979323846 / 360.0);
     std::fprintf(f, "global_settings { assumed_gamma 1.0 }\nbackground { rgb 0 }\n");
-    std::fprintf(f, "camera { perspective location <0,0,%.9g> direction <0,0,%.9g> up <0,1,0> right <%.9g,0,0> }\n",
+    std::fprintf(f,
+                 "camera { perspective location <0,0,%.9g> direction <0,0,%.9g> up <0,1,0> right "
+                 "<%.9g,0,0> }\n",
                  -s.eyeDistance, 0.5 / t, static_cast<double>(s.width) / s.height);
-    auto mesh = [&](const std::vector<float>& tris, const std::vector<float>* colours, int32_t surface) {
+    auto mesh = [&](const std::vector<float>& tris, const std::vector<float>* colours,
+                    int32_t surface) {
         const size_t n = tris.size() / 9;
         if (n == 0) return;
         std::fprintf(f, "mesh2 {\n vertex_vectors { %zu", n * 3);
@@ -184,20 +192,24 @@ inline bool writePov(const Scene& s, const std::string& path, bool gouraud) {
         if (colours) {
             std::fprintf(f, " texture_list { %zu", n * 3);
             for (size_t i = 0; i < n * 3; ++i)
-                std::fprintf(f, ", texture { pigment { rgb <%.6g,%.6g,%.6g> } finish { ambient 1 diffuse 0 } }",
-                             (*colours)[3 * i], (*colours)[3 * i + 1], (*colours)[3 * i + 2]);
+                std::fprintf(
+                    f,
+                    ", texture { pigment { rgb <%.6g,%.6g,%.6g> } finish { ambient 1 diffuse 0 } }",
+                    (*colours)[3 * i], (*colours)[3 * i + 1], (*colours)[3 * i + 2]);
             std::fprintf(f, " }\n");
         }
         std::fprintf(f, " face_indices { %zu", n);
         for (size_t i = 0; i < n; ++i) {
             if (colours) {
-                std::fprintf(f, ",<%zu,%zu,%zu>,%zu,%zu,%zu", 3 * i, 3 * i + 1, 3 * i + 2, 3 * i, 3 * i + 1, 3 * i + 2);
+                std::fprintf(f, ",<%zu,%zu,%zu>,%zu,%zu,%zu", 3 * i, 3 * i + 1, 3 * i + 2, 3 * i,
+                             3 * i + 1, 3 * i + 2);
             } else {
                 std::fprintf(f, ",<%zu,%zu,%zu>", 3 * i, 3 * i + 1, 3 * i + 2);
             }
         }
         const Colour& c = s.palette[surface];
-        std::fprintf(f, " }\n pigment { rgb <%g,%g,%g> } finish { ambient 1 diffuse 0 }\n}\n", c.r, c.g, c.b);
+        std::fprintf(f, " }\n pigment { rgb <%g,%g,%g> } finish { ambient 1 diffuse 0 }\n}\n", c.r,
+                     c.g, c.b);
     };
     for (const Poly& p : s.polys) {
         std::vector<float> tris, cols;
@@ -205,7 +217,8 @@ inline bool writePov(const Scene& s, const std::string& path, bool gouraud) {
         for (size_t i = 1; i + 1 < n; ++i)
             for (size_t k : {size_t{0}, i, i + 1}) {
                 tris.insert(tris.end(), &p.xyz[3 * k], &p.xyz[3 * k] + 3);
-                if (!p.colour.empty()) cols.insert(cols.end(), &p.colour[3 * k], &p.colour[3 * k] + 3);
+                if (!p.colour.empty())
+                    cols.insert(cols.end(), &p.colour[3 * k], &p.colour[3 * k] + 3);
             }
         mesh(tris, gouraud && !cols.empty() ? &cols : nullptr, p.surface);
     }
@@ -232,8 +245,24 @@ struct Picture {
 inline bool writeTarga(const std::string& path, const Picture& p) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
-    const uint8_t hdr[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(p.w & 255), static_cast<uint8_t>(p.w >> 8),
-                             static_cast<uint8_t>(p.h & 255), static_cast<uint8_t>(p.h >> 8), 32, 0x28};
+    const uint8_t hdr[18] = {0,
+                             0,
+                             2,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             static_cast<uint8_t>(p.w & 255),
+                             static_cast<uint8_t>(p.w >> 8),
+                             static_cast<uint8_t>(p.h & 255),
+                             static_cast<uint8_t>(p.h >> 8),
+                             32,
+                             0x28};
     for (uint8_t b : hdr) std::fputc(b, f);
     for (size_t i = 0; i < p.rgba.size(); i += 4) {
         std::fputc(p.rgba[i + 2], f);
@@ -291,7 +320,8 @@ inline bool readTarga(const std::string& path, Picture* p) {
     if (!(desc & 0x20)) {  // bottom row first
         std::vector<uint8_t> flipped(px.size());
         const size_t row = static_cast<size_t>(p->w) * 4;
-        for (int32_t y = 0; y < p->h; ++y) std::memcpy(&flipped[y * row], &px[(p->h - 1 - y) * row], row);
+        for (int32_t y = 0; y < p->h; ++y)
+            std::memcpy(&flipped[y * row], &px[(p->h - 1 - y) * row], row);
         px.swap(flipped);
     }
     p->rgba.swap(px);
@@ -308,7 +338,8 @@ struct Gather {
     static int row(ImageDesc* img, int32_t done, int32_t) {
         Picture* p = target();
         const size_t bytes = static_cast<size_t>(p->w) * 4;
-        if (done >= 1 && done <= p->h) std::memcpy(&p->rgba[(done - 1) * bytes], *img->rowBuffer, bytes);
+        if (done >= 1 && done <= p->h)
+            std::memcpy(&p->rgba[(done - 1) * bytes], *img->rowBuffer, bytes);
         std::memset(*img->rowBuffer, 0, bytes);
         return 0;
     }

@@ -23,7 +23,10 @@ std::map<int, int> vertexCounts() {
 }
 
 TEST(SphereExpansion, Counts) {
-    const struct { int16_t bands; int tris, quads; } kCases[] = {{2, 8, 0}, {3, 12, 6}, {4, 16, 16}, {6, 24, 48}};
+    const struct {
+        int16_t bands;
+        int tris, quads;
+    } kCases[] = {{2, 8, 0}, {3, 12, 6}, {4, 16, 16}, {6, 24, 48}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.bands);
         Expanding e;
@@ -60,8 +63,8 @@ TEST(SphereExpansion, PoleTextureCoordinatesShiftByHalfAStep) {
 
 Primitive* mesh(RenderContext* ctx, uint16_t layout, int16_t fpv, const std::vector<float>& verts,
                 const std::vector<int32_t>& idx) {
-    MeshDesc desc = {static_cast<int32_t>(verts.size() / fpv), static_cast<int32_t>(idx.size() / 3), fpv, 0,
-                     static_cast<int32_t>(idx.size())};
+    MeshDesc desc = {static_cast<int32_t>(verts.size() / fpv), static_cast<int32_t>(idx.size() / 3),
+                     fpv, 0, static_cast<int32_t>(idx.size())};
     void* data = nullptr;
     if (primNewData(ctx, kPrimMesh, &desc, &data) != 0) return nullptr;
     auto* d = static_cast<MeshData*>(data);
@@ -174,7 +177,9 @@ TEST(CallbackInterface, PullProtocol) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         Expanding e;
-        ASSERT_EQ(rendererSetPolygonSource(e.s.r, Pull::has, Pull::next, Pull::format, Pull::vertex, nullptr), 0u);
+        ASSERT_EQ(rendererSetPolygonSource(e.s.r, Pull::has, Pull::next, Pull::format, Pull::vertex,
+                                           nullptr),
+                  0u);
         Pull::hasAnswer() = c.has;
         Pull::polys() = c.polys;
         Primitive* p = callbackPrim(e.s.ctx);
@@ -212,7 +217,8 @@ int expandApp(Renderer* r, AppWord) {
 RenderStatus lazyFn(Renderer* r, void* client, const PrimTransform* t) {
     auto* seen = static_cast<uint32_t*>(client);
     *seen = t->flags;
-    return r->m.addPrimitive(r, reinterpret_cast<Primitive*>(seen[1] ? gToAdd : gToAdd), nullptr, 0);
+    return r->m.addPrimitive(r, reinterpret_cast<Primitive*>(seen[1] ? gToAdd : gToAdd), nullptr,
+                             0);
 }
 
 TEST(Containers, ListExpandsNewestFirst) {
@@ -261,7 +267,9 @@ TEST(Containers, MarkerMarksWhatTheApplicationAdds) {
     EXPECT_EQ(s.r->currentState->items->item, gToAdd);
     EXPECT_EQ(s.r->m.addPrimitive, add);  // put back
     // A refusing callback stops the render.
-    ASSERT_EQ(rendererSetPrimCallbacks(s.r, [](Renderer*, AppWord) { return 3; }, nullptr), 0u);
+    ASSERT_EQ(rendererSetPrimCallbacks(
+                  s.r, [](Renderer*, AppWord) { return 3; }, nullptr),
+              0u);
     EXPECT_EQ(marker->primClass->expand(s.r, marker), rsTerminate);
 }
 

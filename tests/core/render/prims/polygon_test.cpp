@@ -15,7 +15,9 @@ RenderStatus activate(test::Scene& s, Primitive* p) {
     return primActivate(s.r, p, &t);
 }
 
-PolygonRenderData* rd(Primitive* p) { return static_cast<PolygonRenderData*>(p->renderData); }
+PolygonRenderData* rd(Primitive* p) {
+    return static_cast<PolygonRenderData*>(p->renderData);
+}
 
 struct Fixture {
     test::Scene s;
@@ -39,7 +41,10 @@ TEST(Polygon, DuplicatesAndDegenerates) {
     Primitive* rep = test::polygon(f.s.ctx, {0, 0, 1000, 0, 0, 1000, 0, 100, 1000, 100, 0, 1000});
     ASSERT_EQ(activate(f.s, rep), 0u);
     EXPECT_EQ(rd(rep)->vertexCount, 3);
-    const struct { const char* what; std::vector<float> v; } kDegenerate[] = {
+    const struct {
+        const char* what;
+        std::vector<float> v;
+    } kDegenerate[] = {
         {"collinear", {0, 0, 1000, 1, 1, 1000, 2, 2, 1000}},
         {"two vertices", {0, 0, 1000, 1, 1, 1000}},
         {"a triangle folded onto a line", {0, 0, 1000, 5, 0, 1000, 0, 0, 1000}},
@@ -71,7 +76,8 @@ TEST(Polygon, Culling) {
         {"front, no culling", nullptr, &kFront, 0, 0},
         {"back, no culling", nullptr, &kBack, 0, kPolyRenderBack},
         {"back, cull back", nullptr, &kBack, kPrimCullBack, kPolyRenderBack | kPolyRenderCulled},
-        {"back, cull back, ray tracing", "flags=16", &kBack, kPrimCullBack, kPolyRenderBack | kPolyRenderTraceOnly},
+        {"back, cull back, ray tracing", "flags=16", &kBack, kPrimCullBack,
+         kPolyRenderBack | kPolyRenderTraceOnly},
         {"front, cull front", nullptr, &kFront, kPrimCullFront, kPolyRenderCulled},
         {"front, cull back", nullptr, &kFront, kPrimCullBack, 0},
         {"reversed front is back", nullptr, &kFront, kPrimReversed | kPrimCullBack,
@@ -111,7 +117,11 @@ TEST(Polygon, FacetNormalBecomesTheVertexNormal) {
 TEST(Polygon, ScreenTests) {
     Fixture f;
     Viewport* vp = f.s.r->view.viewport;
-    const struct { const char* what; std::vector<float> v; int32_t cls; } kCases[] = {
+    const struct {
+        const char* what;
+        std::vector<float> v;
+        int32_t cls;
+    } kCases[] = {
         {"inside", {-1, -1, 1000, 1, -1, 1000, 0, 1, 1000}, 1},
         {"behind", {-1, -1, -1000, 1, -1, -1000, 0, 1, -1000}, -1},
         {"off to the right", {5000, -1, 1000, 5001, -1, 1000, 5000, 1, 1000}, -1},
@@ -138,12 +148,18 @@ namespace vlr {
 namespace {
 
 TEST(Polygon, SurfaceChecksFallBackToTheErrorShader) {
-    const struct { const char* what; uint32_t primFlags; uint32_t stateNeeds; RenderStatus report; } kCases[] = {
+    const struct {
+        const char* what;
+        uint32_t primFlags;
+        uint32_t stateNeeds;
+        RenderStatus report;
+    } kCases[] = {
         {"untyped primitive, typed surface", kPrimUntyped, 0, rsAttrError | rsReturnTypeMismatch},
         {"surface wants uv the polygon lacks", 0, kVarUV, rsAttrError | rsInfoMissing},
     };
     // Each vertex also carries two further values, which the fallback drops.
-    const std::vector<float> withExtras = {0, 0, 1000, 7, 7, 0, 100, 1000, 7, 7, 100, 0, 1000, 7, 7};
+    const std::vector<float> withExtras = {0, 0, 1000, 7, 7,    0, 100, 1000,
+                                           7, 7, 100,  0, 1000, 7, 7};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         Fixture f;

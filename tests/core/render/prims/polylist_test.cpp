@@ -19,7 +19,8 @@ struct ListFixture {
     std::vector<uint32_t> map = {5, 4, 3, 2, 1, 0};
     PolygonList* list = nullptr;
     explicit ListFixture(uint32_t flags = 0) {
-        for (int i = 0; i < 6; ++i) vertices.insert(vertices.end(), {float(i), float(i % 2), 1000, float(i)});
+        for (int i = 0; i < 6; ++i)
+            vertices.insert(vertices.end(), {float(i), float(i % 2), 1000, float(i)});
         list = reinterpret_cast<PolygonList*>(newLibObject(sizeof(PolygonList)));
         list->obj.destroy = destroyObjectBase;
         list->flags = flags;
@@ -36,7 +37,8 @@ struct ListFixture {
 
 // The vertex numbers (fourth float) of every polygon, read the way the
 // callback-interface primitive reads them.
-std::vector<std::vector<int>> readAll(const ListFixture& f, std::vector<uint32_t>* flags = nullptr) {
+std::vector<std::vector<int>> readAll(const ListFixture& f,
+                                      std::vector<uint32_t>* flags = nullptr) {
     std::vector<std::vector<int>> out;
     const AppWord app = 0x5eed, l = f.word();
     EXPECT_EQ(plBegin(app, l), 0);

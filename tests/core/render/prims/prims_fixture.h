@@ -36,7 +36,8 @@ struct Recorder {
 };
 
 // A polygon of n vertices (x, y, z triples plus `extra` floats each).
-inline Primitive* polygon(RenderContext* ctx, const std::vector<float>& xyz, uint16_t layout = 0, int16_t fpv = 3) {
+inline Primitive* polygon(RenderContext* ctx, const std::vector<float>& xyz, uint16_t layout = 0,
+                          int16_t fpv = 3) {
     int16_t n = static_cast<int16_t>(xyz.size() / fpv);
     PolygonDesc desc = {n, fpv};
     void* data = nullptr;

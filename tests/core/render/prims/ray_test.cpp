@@ -32,7 +32,8 @@ struct Tracing {
         EXPECT_EQ(primActivate(s.r, p, &id), 0u);
         return p;
     }
-    RayHit* hit(Primitive* p, const Ray& r, float scale = 1, int32_t element = 0, uint32_t kind = kRayReflect) {
+    RayHit* hit(Primitive* p, const Ray& r, float scale = 1, int32_t element = 0,
+                uint32_t kind = kRayReflect) {
         RayHit* h = nullptr;
         int32_t flag = 0;
         EXPECT_EQ(p->primClass->intersectRay(&t, p, element, &r, scale, 0, kind, &h, &flag), 0u);
@@ -56,7 +57,7 @@ TEST(RayTests, Polygon) {
     EXPECT_EQ(tr.hit(p, ray(1, 1, 0, 1, 0, 0)), nullptr);  // parallel
     Ray self = ray(1, 1, 0, 0, 0, 1);
     self.start = p;
-    EXPECT_EQ(tr.hit(p, self), nullptr);  // leaves from the polygon
+    EXPECT_EQ(tr.hit(p, self), nullptr);                            // leaves from the polygon
     EXPECT_EQ(tr.hit(p, ray(1, 1, 9.999f, 0, 0, 1), 10), nullptr);  // too near: self-intersection
     Ray limited = ray(1, 1, 0, 0, 0, 1);
     limited.maxDist = 5;
@@ -88,8 +89,8 @@ TEST(RayTests, MeshElements) {
     void* data = nullptr;
     ASSERT_EQ(primNewData(tr.s.ctx, kPrimMesh, &desc, &data), 0u);
     auto* d = static_cast<MeshData*>(data);
-    const float v[] = {0, 0, 10, 0, 0, -1, 4, 0, 10, 0, 0, -1, 0, 4, 10, 0, 0, -1,
-                       0, 0, 5, 0, 0, -1, 4, 4, 10, 0, 0, -1};
+    const float v[] = {0, 0, 10, 0, 0, -1, 4, 0, 10, 0, 0, -1, 0, 4, 10,
+                       0, 0, -1, 0, 0, 5,  0, 0, -1, 4, 4, 10, 0, 0, -1};
     std::memcpy(d->vertices, v, sizeof v);
     const int32_t idx[] = {0, 1, 2, 0, 0, 0, 3, 1, 4};  // the second triangle is a point
     std::memcpy(d->indices, idx, sizeof idx);
@@ -113,7 +114,7 @@ TEST(RayTests, MeshElements) {
     EXPECT_EQ(h->element, 3);
     contextFreeBlock(tr.s.ctx, h);
     EXPECT_EQ(tr.hit(m, ray(0, 0, 0, 0, 0, 1), 1, 2), nullptr);  // the point is never hit
-    EXPECT_TRUE(Log::errors().empty());  // and causes no report
+    EXPECT_TRUE(Log::errors().empty());                          // and causes no report
 }
 
 TEST(RayTests, BoundingBoxKeepsTheFirstOfEqualHits) {
@@ -154,13 +155,21 @@ TEST(RayTests, BoundingBoxKeepsTheFirstOfEqualHits) {
 }
 
 TEST(RayTests, DistanceScales) {
-    test::Scene s("flags=16 rayTraceInterReflectScale=2 rayTraceInterRefractScale=3 rayTraceInterShadowScale=4 "
-                  "rayTraceIntraReflectScale=5 rayTraceIntraRefractScale=6 rayTraceIntraShadowScale=7");
+    test::Scene s(
+        "flags=16 rayTraceInterReflectScale=2 rayTraceInterRefractScale=3 "
+        "rayTraceInterShadowScale=4 "
+        "rayTraceIntraReflectScale=5 rayTraceIntraRefractScale=6 rayTraceIntraShadowScale=7");
     TraceInstance t{s.ctx, s.r};
     Primitive mine{}, other{};
     mine.ownerTag = 1;
     other.ownerTag = 2;
-    const struct { const char* what; Primitive* start; uint32_t kind; float want; RenderStatus rc; } kCases[] = {
+    const struct {
+        const char* what;
+        Primitive* start;
+        uint32_t kind;
+        float want;
+        RenderStatus rc;
+    } kCases[] = {
         {"primary ray", nullptr, kRayShadow, 2, 0},
         {"reflection onto another object", &other, kRayReflect, 2, 0},
         {"refraction onto another object", &other, kRayRefract, 3, 0},
@@ -224,7 +233,8 @@ TEST(HitShading, PolygonAndSphere) {
     TraceInstance t{s.ctx, s.r};
     PrimTransform id{kTransformIdentity, {}, {}};
     // A polygon with uv, facing the ray (normal -z).
-    Primitive* p = test::polygon(s.ctx, {0, 0, 10, 0, 0, 0, 4, 10, 0, 1, 4, 0, 10, 1, 0}, kHasUV, 5);
+    Primitive* p =
+        test::polygon(s.ctx, {0, 0, 10, 0, 0, 0, 4, 10, 0, 1, 4, 0, 10, 1, 0}, kHasUV, 5);
     p->flags |= kPrimIdentity;
     ASSERT_EQ(rendererAddPrimitive(s.r, p, nullptr), 0u);
     ASSERT_EQ(primActivate(s.r, p, &id), 0u);
@@ -238,7 +248,8 @@ TEST(HitShading, PolygonAndSphere) {
     float pos[3], n[3], refl[3], facing = 0, uv[2];
     uint8_t back = 7;
     HitShading hs{};
-    hs.position = pos, hs.normal = n, hs.reflection = refl, hs.facing = &facing, hs.uv = uv, hs.backFace = &back;
+    hs.position = pos, hs.normal = n, hs.reflection = refl, hs.facing = &facing, hs.uv = uv,
+    hs.backFace = &back;
     ASSERT_EQ(p->primClass->shadeHit(p, h, &r, &hs), 0u);
     EXPECT_FLOAT_EQ(pos[2], 10);
     EXPECT_FLOAT_EQ(n[2], -1);

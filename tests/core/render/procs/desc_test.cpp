@@ -12,7 +12,8 @@ using test::Reports;
 
 float* colorOf(ProcInstance* p, int entry = 0) {
     for (ParamDescriptor* d = p->params; d->name; ++d)
-        if (std::strcmp(d->name, "color") == 0) return static_cast<float*>(d->cell->storage) + 8 * entry;
+        if (std::strcmp(d->name, "color") == 0)
+            return static_cast<float*>(d->cell->storage) + 8 * entry;
     return nullptr;
 }
 
@@ -25,7 +26,8 @@ int16_t twosidedOf(ProcInstance* p) {
 TEST(DescToProc, DefaultsValuesAndIgnoredWords) {
     test::ProcEnv env;
     int64_t before = getBytesCurrent();
-    ProcDirectory* dir = test::directory({"flat", "flat color=0,1,0,0.5 twosided=0 nokey unknown=7 shadowColor=1,1,1,1"});
+    ProcDirectory* dir = test::directory(
+        {"flat", "flat color=0,1,0,0.5 twosided=0 nokey unknown=7 shadowColor=1,1,1,1"});
     uint32_t mask = 0;
     ProcInstance* p = nullptr;
     ASSERT_EQ(getProcByIdx(dir, &env.view, 0, -1, &mask, &p), 0u);
@@ -99,10 +101,16 @@ TEST(DescToProc, Failures) {
     std::string many = "flat";
     for (int i = 0; i < 31; ++i) many += " x=1";
     many += " twosided=0";  // the 33rd word
-    ProcDirectory* dir = test::directory({"flat before@1", "flat", "", "   ", nullptr, many.c_str()});
+    ProcDirectory* dir =
+        test::directory({"flat before@1", "flat", "", "   ", nullptr, many.c_str()});
     uint32_t mask = 0;
     ProcInstance* p = nullptr;
-    const struct { const char* what; int32_t group; RenderStatus rc; RenderStatus report; } kCases[] = {
+    const struct {
+        const char* what;
+        int32_t group;
+        RenderStatus rc;
+        RenderStatus report;
+    } kCases[] = {
         {"link of another result type", 0, rsLinkFailure, rsAttrError | rsReturnTypeMismatch},
         {"empty text", 2, rsLinkFailure, rsAttrError | rsNullDescriptor},
         {"blank text", 3, rsLinkFailure, rsAttrError | rsNullDescriptor},

@@ -44,7 +44,8 @@ struct ProcEnv {
 inline ProcDirectory* directory(const std::vector<const char*>& texts) {
     std::vector<char*> copies;
     for (const char* t : texts) copies.push_back(t ? copyString(t) : nullptr);
-    ProcDirectory* d = procDirFromStrings(copies.data(), static_cast<int32_t>(copies.size()), nullptr, 0);
+    ProcDirectory* d =
+        procDirFromStrings(copies.data(), static_cast<int32_t>(copies.size()), nullptr, 0);
     libHold(&d->obj);
     return d;
 }

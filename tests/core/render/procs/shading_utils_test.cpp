@@ -55,7 +55,8 @@ TEST(SpecularPower, MixedRunAgainstAPlainFormula) {
     float want[32];
     for (int i = 0; i < 32; ++i) {
         float x = v[i];
-        want[i] = 0.3f >= x ? 0.0f : 0.8f * static_cast<float>(std::pow(static_cast<double>(x), 4.0));
+        want[i] =
+            0.3f >= x ? 0.0f : 0.8f * static_cast<float>(std::pow(static_cast<double>(x), 4.0));
     }
     SpecularState s = {0.2f, 0.8f, 0.3f, v};
     specularPower(&s, 32);
@@ -70,7 +71,9 @@ TEST(ConstantColourShade, OpaqueAndTranslucentLayouts) {
     } kCases[] = {
         {"opaque: words 4-7 untouched", 1.0f, {0.25f, 0.5f, 0.75f, 1.0f, -7, -7, -7, -7}},
         {"above 1 counts as opaque", 1.5f, {0.25f, 0.5f, 0.75f, 1.0f, -7, -7, -7, -7}},
-        {"translucent: colour, opacity, colour", 0.4f, {0.25f, 0.5f, 0.75f, 0.4f, 0.25f, 0.5f, 0.75f, -7}},
+        {"translucent: colour, opacity, colour",
+         0.4f,
+         {0.25f, 0.5f, 0.75f, 0.4f, 0.25f, 0.5f, 0.75f, -7}},
         {"clear", 0.0f, {0.25f, 0.5f, 0.75f, 0.0f, 0.25f, 0.5f, 0.75f, -7}},
     };
     for (const auto& c : kCases) {
@@ -81,7 +84,8 @@ TEST(ConstantColourShade, OpaqueAndTranslucentLayouts) {
         std::vector<float> out(8 * 4, -7.0f);
         EXPECT_EQ(constantColourShade(&p, nullptr, out.data(), 3), 0u);
         for (int i = 0; i < 3; ++i)
-            for (int w = 0; w < 8; ++w) EXPECT_EQ(out[8 * i + w], c.expected[w]) << "entry " << i << " word " << w;
+            for (int w = 0; w < 8; ++w)
+                EXPECT_EQ(out[8 * i + w], c.expected[w]) << "entry " << i << " word " << w;
         for (int w = 0; w < 8; ++w) EXPECT_EQ(out[24 + w], -7.0f) << "entry 3 is beyond n";
     }
 }

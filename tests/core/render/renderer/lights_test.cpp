@@ -95,7 +95,9 @@ TEST(Lights, ConstantVaryingAndAmbientLights) {
     }
 }
 
-RenderStatus failingPrepare(ProcInstance*, uint32_t) { return rsInvalidVector; }
+RenderStatus failingPrepare(ProcInstance*, uint32_t) {
+    return rsInvalidVector;
+}
 
 TEST(Lights, AFailingLightIsReportedAndLeftOut) {
     test::Scene s;

@@ -72,7 +72,8 @@ struct Scene {
         img.pixelAspectX = img.pixelAspectY = 1;
         img.filterType = 1;
         img.rayTraceFilterType = 1;
-        created = rendererCreate(ctx, kRendererScanline, &r, 0x5eed, &img, nullptr, nullptr, options);
+        created =
+            rendererCreate(ctx, kRendererScanline, &r, 0x5eed, &img, nullptr, nullptr, options);
     }
     ~Scene() {
         if (r) rendererDestroy(r);

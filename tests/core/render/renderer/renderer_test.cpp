@@ -18,8 +18,9 @@ TEST(Renderer, EmptySceneRunsTheCallbacksInOrder) {
     rendererSetOutputCallbacks(s.r, Log::begin, Log::progress, Log::end);
     rendererSetAbortCallback(s.r, Log::abortPoll);
     ASSERT_EQ(rendererRun(s.r, 0), 0u);
-    const std::vector<std::string> want = {"begin",       "progress 1/4", "abort", "progress 2/4", "abort",
-                                           "progress 3/4", "abort",       "progress 4/4", "abort", "end"};
+    const std::vector<std::string> want = {"begin", "progress 1/4", "abort", "progress 2/4",
+                                           "abort", "progress 3/4", "abort", "progress 4/4",
+                                           "abort", "end"};
     EXPECT_EQ(Log::calls(), want);
     EXPECT_TRUE(Log::errors().empty());
 }
@@ -42,7 +43,10 @@ TEST(Renderer, CreationByKind) {
     img.xRes = img.yRes = 2;
     img.pixelAspectX = img.pixelAspectY = 1;
     img.filterType = img.rayTraceFilterType = 1;
-    const struct { int32_t kind; RenderStatus rc; } kCases[] = {
+    const struct {
+        int32_t kind;
+        RenderStatus rc;
+    } kCases[] = {
         {3, rsUnknownRendererType}, {5, rsUnknownRendererType}, {4, rsStubbedOut},
         {0, rsStubbedOut},          {11, rsStubbedOut},         {12, rsStubbedOut},
     };
@@ -57,7 +61,8 @@ TEST(Renderer, CreationByKind) {
     // A bad filter type is refused before anything is made.
     img.filterType = 9;
     Renderer* r = nullptr;
-    EXPECT_EQ(rendererCreate(ctx, 1, &r, 0, &img, nullptr, nullptr, nullptr), rsRenderError | rsInvalidFilterType);
+    EXPECT_EQ(rendererCreate(ctx, 1, &r, 0, &img, nullptr, nullptr, nullptr),
+              rsRenderError | rsInvalidFilterType);
     img.filterType = 1;
     img.rayTraceFilterType = 4;
     EXPECT_EQ(rendererCreate(ctx, 1, &r, 0, &img, nullptr, nullptr, "flags=16"),
@@ -100,9 +105,15 @@ TEST(Renderer, RunsRebuildTheirTableCache) {
     EXPECT_EQ(getBytesCurrent(), after);  // the first cache went before the second came
 }
 
-RenderStatus countingRelease(Primitive*) { return 0; }
-int countingExpand(Renderer*, AppWord) { return 0; }
-int q(AppWord, AppWord) { return 0; }
+RenderStatus countingRelease(Primitive*) {
+    return 0;
+}
+int countingExpand(Renderer*, AppWord) {
+    return 0;
+}
+int q(AppWord, AppWord) {
+    return 0;
+}
 
 TEST(Renderer, CallbackSetters) {
     test::Scene s;
@@ -110,7 +121,8 @@ TEST(Renderer, CallbackSetters) {
     ASSERT_EQ(rendererSetPrimCallbacks(s.r, nullptr, countingRelease), 0u);
     EXPECT_EQ(s.r->expandCallback, oldExpand);
     EXPECT_EQ(s.r->releaseCallback, countingRelease);
-    for (int t = 0; t < kBuiltinClassCount; ++t) EXPECT_EQ(primClassOf(s.ctx, t)->release, countingRelease);
+    for (int t = 0; t < kBuiltinClassCount; ++t)
+        EXPECT_EQ(primClassOf(s.ctx, t)->release, countingRelease);
     PrimClassMethods m{};
     uint16_t type = 0;
     ASSERT_EQ(primRegisterClass(s.ctx, &m, &type), 0u);
@@ -123,8 +135,10 @@ TEST(Renderer, CallbackSetters) {
     EXPECT_EQ(rendererSetSurfaceSource(s.r, q, nullptr, nullptr), rsCallbackMissing);
     EXPECT_EQ(s.r->surfaceSource.query, query);
     EXPECT_EQ(rendererSetLightSource(s.r, nullptr, nullptr, nullptr), rsCallbackMissing);
-    EXPECT_EQ(rendererSetPolygonSource(s.r, q, nullptr, nullptr, nullptr, nullptr), rsCallbackMissing);
-    EXPECT_EQ(rendererSetSceneSource(s.r, nullptr, nullptr, nullptr, nullptr, nullptr), rsCallbackMissing);
+    EXPECT_EQ(rendererSetPolygonSource(s.r, q, nullptr, nullptr, nullptr, nullptr),
+              rsCallbackMissing);
+    EXPECT_EQ(rendererSetSceneSource(s.r, nullptr, nullptr, nullptr, nullptr, nullptr),
+              rsCallbackMissing);
     RenderContext* ctx = nullptr;
     EXPECT_EQ(rendererGetContext(s.r, &ctx), 0u);
     EXPECT_EQ(ctx, s.ctx);

@@ -126,8 +126,8 @@ struct AppScene {
 
 TEST(SceneState, ApplicationTraversal) {
     test::Scene s;
-    ASSERT_EQ(rendererSetSceneSource(s.r, AppScene::root, AppScene::has, AppScene::child, AppScene::bound,
-                                     AppScene::transform),
+    ASSERT_EQ(rendererSetSceneSource(s.r, AppScene::root, AppScene::has, AppScene::child,
+                                     AppScene::bound, AppScene::transform),
               0u);
     rendererSetOutputCallbacks(s.r, Log::begin, nullptr, Log::end);
     AppScene::childAnswer() = 0;
@@ -153,8 +153,8 @@ TEST(SceneState, EarlyLightsSkipNodesOutsideTheView) {
     for (const char* options : {"flags=0", "flags=4"}) {
         SCOPED_TRACE(options);
         test::Scene s(options);
-        ASSERT_EQ(rendererSetSceneSource(s.r, AppScene::root, AppScene::has, AppScene::child, boundBehindFor10,
-                                         AppScene::transform),
+        ASSERT_EQ(rendererSetSceneSource(s.r, AppScene::root, AppScene::has, AppScene::child,
+                                         boundBehindFor10, AppScene::transform),
                   0u);
         AppScene::childAnswer() = 0;
         AppScene::cyclic() = 0;
@@ -168,16 +168,16 @@ TEST(SceneState, EarlyLightsSkipNodesOutsideTheView) {
 TEST(SceneState, StopAndCyclesInTheApplicationScene) {
     {
         test::Scene s;
-        ASSERT_EQ(0u, rendererSetSceneSource(s.r, AppScene::root, AppScene::has, AppScene::child, AppScene::bound,
-                               AppScene::transform));
+        ASSERT_EQ(0u, rendererSetSceneSource(s.r, AppScene::root, AppScene::has, AppScene::child,
+                                             AppScene::bound, AppScene::transform));
         AppScene::childAnswer() = -1;
         AppScene::cyclic() = 0;
         EXPECT_EQ(rendererRun(s.r, 0), rsTerminate);
     }
     {
         test::Scene s;
-        ASSERT_EQ(0u, rendererSetSceneSource(s.r, AppScene::root, AppScene::has, AppScene::child, AppScene::bound,
-                               AppScene::transform));
+        ASSERT_EQ(0u, rendererSetSceneSource(s.r, AppScene::root, AppScene::has, AppScene::child,
+                                             AppScene::bound, AppScene::transform));
         AppScene::childAnswer() = 0;
         AppScene::cyclic() = 1;
         EXPECT_EQ(rendererRun(s.r, 0), rsRenderError | rsInvalidArgument);
@@ -208,7 +208,8 @@ struct Source {
         static int r = 0;
         return r;
     }
-    static void set(std::vector<std::vector<const char*>> b, std::vector<std::vector<int16_t>> g = {}) {
+    static void set(std::vector<std::vector<const char*>> b,
+                    std::vector<std::vector<int16_t>> g = {}) {
         batches() = std::move(b);
         groups() = std::move(g);
         groups().resize(batches().size());
@@ -217,7 +218,8 @@ struct Source {
         releases() = 0;
     }
     static int query(AppWord, AppWord) { return queryAnswer(); }
-    static int fetch(AppWord, AppWord, char*** texts, int32_t* count, int16_t** g, int32_t* gc, int16_t*) {
+    static int fetch(AppWord, AppWord, char*** texts, int32_t* count, int16_t** g, int32_t* gc,
+                     int16_t*) {
         if (next() >= batches().size()) return 1;
         auto& b = batches()[next()];
         auto& gr = groups()[next()];
@@ -247,7 +249,11 @@ TEST(DescriptionSources, Batches) {
     } kCases[] = {
         {"one batch, no groups", {{"flat", "flat", "flat"}}, {}, 3, {}},
         {"two batches", {{"flat", "flat"}, {"flat", "flat"}}, {}, 4, {0, 2}},
-        {"a group table after three texts", {{"flat", "flat", "flat"}, {"flat", "flat"}}, {{}, {0, 1}}, 5, {0, 3, 4}},
+        {"a group table after three texts",
+         {{"flat", "flat", "flat"}, {"flat", "flat"}},
+         {{}, {0, 1}},
+         5,
+         {0, 3, 4}},
         {"nothing at once", {}, {}, 0, {0}},
     };
     for (const auto& c : kCases) {

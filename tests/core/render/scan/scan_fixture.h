@@ -21,7 +21,9 @@ struct Image {
     int32_t w = 0, h = 0;
     std::vector<uint8_t> px;  // RGBA, top row first
     std::vector<std::pair<int32_t, int32_t>> reports;
-    const uint8_t* at(int32_t x, int32_t y) const { return &px[(static_cast<size_t>(y) * w + x) * 4]; }
+    const uint8_t* at(int32_t x, int32_t y) const {
+        return &px[(static_cast<size_t>(y) * w + x) * 4];
+    }
 };
 
 struct Current {
@@ -39,12 +41,15 @@ inline int gatherRow(ImageDesc* img, int32_t done, int32_t total) {
     Image* im = Current::image();
     im->reports.emplace_back(done, total);
     if (done >= 1 && done <= im->h)
-        std::memcpy(&im->px[static_cast<size_t>(done - 1) * im->w * 4], *img->rowBuffer, static_cast<size_t>(im->w) * 4);
+        std::memcpy(&im->px[static_cast<size_t>(done - 1) * im->w * 4], *img->rowBuffer,
+                    static_cast<size_t>(im->w) * 4);
     std::memset(*img->rowBuffer, 0, static_cast<size_t>(im->w) * 4);
     return 0;
 }
 
-inline int recordError(RenderStatus, uint32_t) { return 0; }
+inline int recordError(RenderStatus, uint32_t) {
+    return 0;
+}
 
 struct ScanScene {
     RenderContext* ctx = nullptr;
@@ -55,8 +60,8 @@ struct ScanScene {
     Image image;
     std::vector<uint8_t> row;
     void* rowCell = nullptr;
-    ScanScene(int16_t w, int16_t h, int16_t filter, const char* options = nullptr, bool perspective = false,
-              uint16_t imageFlags = 0, const int16_t* crop = nullptr) {
+    ScanScene(int16_t w, int16_t h, int16_t filter, const char* options = nullptr,
+              bool perspective = false, uint16_t imageFlags = 0, const int16_t* crop = nullptr) {
         (void)createRenderContext(&ctx);
         contextSetErrorCallback(ctx, recordError);
         cam = newDefaultCamera();
@@ -107,7 +112,8 @@ struct ScanScene {
 };
 
 // A polygon of (x, y, z) triples with a surface attribute.
-inline Primitive* polygon(RenderContext* ctx, const std::vector<float>& xyz, uint16_t attribute = 0) {
+inline Primitive* polygon(RenderContext* ctx, const std::vector<float>& xyz,
+                          uint16_t attribute = 0) {
     int16_t n = static_cast<int16_t>(xyz.size() / 3);
     PolygonDesc desc = {n, 3};
     void* data = nullptr;

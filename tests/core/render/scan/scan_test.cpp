@@ -134,7 +134,10 @@ TEST(Scan, HiddenSpansAreDroppedBeforeShading) {
 }
 
 TEST(Scan, RowCallbacksByFilterType) {
-    const struct { int16_t filter; int32_t rows; } kCases[] = {{1, 4}, {2, 4}, {3, 4}, {4, 4}, {5, 4}, {6, 4}, {7, 3}, {8, 5}};
+    const struct {
+        int16_t filter;
+        int32_t rows;
+    } kCases[] = {{1, 4}, {2, 4}, {3, 4}, {4, 4}, {5, 4}, {6, 4}, {7, 3}, {8, 5}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.filter);
         test::ScanScene s(8, static_cast<int16_t>(c.rows), c.filter);
@@ -148,7 +151,11 @@ TEST(Scan, RowCallbacksByFilterType) {
 }
 
 TEST(Scan, FieldsShadeAndReportEveryOtherRow) {
-    const struct { uint16_t flags; std::vector<int32_t> rows; const char* pic; } kCases[] = {
+    const struct {
+        uint16_t flags;
+        std::vector<int32_t> rows;
+        const char* pic;
+    } kCases[] = {
         {kImageEvenRows, {1, 3}, ".######.\n........\n.######.\n........\n"},
         {kImageOddRows, {2, 4}, "........\n.######.\n........\n.######.\n"},
     };
@@ -174,9 +181,10 @@ TEST(Scan, CropWindowLimitsRowsAndColumns) {
     std::vector<int32_t> rows;
     for (auto& r : s.image.reports) rows.push_back(r.first);
     EXPECT_EQ(rows, (std::vector<int32_t>{3, 4, 5}));
-    EXPECT_EQ(pictureOf(s.image),
-              "................\n................\n....######......\n....######......\n....######......\n"
-              "................\n................\n................\n");
+    EXPECT_EQ(
+        pictureOf(s.image),
+        "................\n................\n....######......\n....######......\n....######......\n"
+        "................\n................\n................\n");
     EXPECT_EQ(s.img.cropRowFirst, 3);
     EXPECT_EQ(s.img.cropRowEnd, 6);
     // A window beyond the image is refused.
@@ -197,11 +205,13 @@ TEST(Scan, OutputRunComposites) {
 }
 
 TEST(Scan, PixelRuns) {
-    const struct { double x0, x1; int whole, count; double left, sample, right; } kCases[] = {
-        {2.0, 5.0, 1, 3, 1.0, 2.5, 4.5},
-        {2.25, 2.75, -1, 1, 0.5, 2.5, 0},
-        {2.25, 2.4, -1, 1, 0.15, 2.4, 0},
-        {2.6, 2.9, -1, 1, 0.3, 2.6, 0},
+    const struct {
+        double x0, x1;
+        int whole, count;
+        double left, sample, right;
+    } kCases[] = {
+        {2.0, 5.0, 1, 3, 1.0, 2.5, 4.5},      {2.25, 2.75, -1, 1, 0.5, 2.5, 0},
+        {2.25, 2.4, -1, 1, 0.15, 2.4, 0},     {2.6, 2.9, -1, 1, 0.3, 2.6, 0},
         {2.75, 3.25, 0, 2, 0.25, 2.75, 3.25},
     };
     for (const auto& c : kCases) {
@@ -246,7 +256,8 @@ TEST(ScanFilters, HorizontalEdgeCoverage) {
 // The grid rows and weights that make image row j (from the top).
 std::vector<std::pair<int32_t, float>> rowsOfImageRow(int type, int32_t H, int32_t j) {
     switch (type) {
-        case 3: return {{2 * H - 2 * j, 1}, {2 * H - 2 * j - 1, 2}, {2 * H - 2 * j - 2, 1}};
+        case 3:
+            return {{2 * H - 2 * j, 1}, {2 * H - 2 * j - 1, 2}, {2 * H - 2 * j - 2, 1}};
         case 4: {
             const int32_t t = 3 * H - 3 * j;
             return {{t, 1}, {t - 1, 3}, {t - 2, 3}, {t - 3, 1}};
@@ -255,7 +266,8 @@ std::vector<std::pair<int32_t, float>> rowsOfImageRow(int type, int32_t H, int32
             const int32_t t = 4 * H + 2 - 4 * j;
             return {{t, 1}, {t - 1, 2}, {t - 2, 3}, {t - 3, 4}, {t - 4, 3}, {t - 5, 2}, {t - 6, 1}};
         }
-        default: return {{H - 1 - j, 1}};
+        default:
+            return {{H - 1 - j, 1}};
     }
 }
 
@@ -286,7 +298,8 @@ TEST(ScanFilters, VerticalEdgeCoverage) {
 }
 
 TEST(ScanFilters, AdaptiveSamplingShowsSampleCounts) {
-    const float kPalette[7][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 0}, {0, 1, 1}, {1, 1, 1}};
+    const float kPalette[7][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1},
+                                  {1, 1, 0}, {0, 1, 1}, {1, 1, 1}};
     for (int16_t type = 6; type <= 8; ++type) {
         SCOPED_TRACE(type);
         test::ScanScene s(16, 8, type, "flags=256");
@@ -307,7 +320,8 @@ TEST(ScanFilters, AdaptiveSamplingShowsSampleCounts) {
                 const uint8_t* p = s.image.at(x, y);
                 int index = -1;
                 for (int i = 0; i < 7; ++i)
-                    if (p[0] == kPalette[i][0] * 255 && p[1] == kPalette[i][1] * 255 && p[2] == kPalette[i][2] * 255)
+                    if (p[0] == kPalette[i][0] * 255 && p[1] == kPalette[i][1] * 255 &&
+                        p[2] == kPalette[i][2] * 255)
                         index = i;
                 ASSERT_GE(index, 0) << "pixel " << x << "," << y << " is not a sample-count colour";
                 bool inner = true;
@@ -428,8 +442,10 @@ TEST(ScanEdges, MakePEN) {
         e->count = 3;
         e->cur = e->data;
         e->inc = e->data + 3;
-        const int32_t a[3] = {static_cast<int32_t>(c.x0 * 65536), static_cast<int32_t>(c.y0 * 65536), 100 << 16};
-        const int32_t b[3] = {static_cast<int32_t>(c.x1 * 65536), static_cast<int32_t>(c.y1 * 65536), 100 << 16};
+        const int32_t a[3] = {static_cast<int32_t>(c.x0 * 65536),
+                              static_cast<int32_t>(c.y0 * 65536), 100 << 16};
+        const int32_t b[3] = {static_cast<int32_t>(c.x1 * 65536),
+                              static_cast<int32_t>(c.y1 * 65536), 100 << 16};
         makePEN(sk, e, a, b);
         EXPECT_EQ((e->flags & kPenFinished) != 0, c.finished);
         EXPECT_EQ((e->flags & kPenEndpoints) != 0, c.endpoints);
@@ -472,7 +488,8 @@ TEST(ScanEdges, EndpointEdgesGiveNextRowBlocksFromThePlane) {
     Primitive* prim = reinterpret_cast<Primitive*>(primBlock);
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
-        alignas(PEN) uint8_t lb[sizeof(PEN) + 8 * sizeof(int32_t)] = {}, rb[sizeof(PEN) + 8 * sizeof(int32_t)] = {};
+        alignas(PEN) uint8_t lb[sizeof(PEN) + 8 * sizeof(int32_t)] = {},
+                                                  rb[sizeof(PEN) + 8 * sizeof(int32_t)] = {};
         PEN* pens[2] = {reinterpret_cast<PEN*>(lb), reinterpret_cast<PEN*>(rb)};
         for (PEN* e : pens) {
             e->count = 5;
@@ -493,7 +510,7 @@ TEST(ScanEdges, EndpointEdgesGiveNextRowBlocksFromThePlane) {
             ASSERT_TRUE(pens[1]->flags & kPenEndpoints);
         } else {
             vertex(8.4, 10.0, pens[1]->cur);  // a stepping edge's values on row 10
-            pens[1]->inc[0] = 7 << 16;       // increments the plane must not use
+            pens[1]->inc[0] = 7 << 16;        // increments the plane must not use
             pens[1]->inc[3] = 1 << 24;
         }
         sk->currentY = 10 << 16;
@@ -543,9 +560,9 @@ TEST(ScanSamples, WholePixelFastPathsMatchTheGeneralPath) {
         int32_t rt;
         bool fast;
     } kCases[] = {
-        {0x2000, 1, true},    {0x6000, 1, true},    {0x12000, 1, true},   {0x212000, 1, true},
-        {0x16000, 1, true},   {0x216000, 1, true},  {0x9e000, 1, true},   {0x29e000, 1, true},
-        {0x32000, 1, false},  {0x9e000, 2, false},  {0x8012000, 1, false},
+        {0x2000, 1, true},   {0x6000, 1, true},   {0x12000, 1, true},    {0x212000, 1, true},
+        {0x16000, 1, true},  {0x216000, 1, true}, {0x9e000, 1, true},    {0x29e000, 1, true},
+        {0x32000, 1, false}, {0x9e000, 2, false}, {0x8012000, 1, false},
     };
     constexpr float kSentinel = -7777.0f;
     for (const auto& c : kCases) {
@@ -574,7 +591,8 @@ TEST(ScanSamples, WholePixelFastPathsMatchTheGeneralPath) {
             for (const Arr& a : kArrays)
                 if (x->*a.member) std::fill_n(x->*a.member, a.per * C, kSentinel);
             for (int d = 0; d < 5; ++d)
-                if (x->uvDerivatives[d]) std::fill_n(x->uvDerivatives[d], kDerivPer[d] * C, kSentinel);
+                if (x->uvDerivatives[d])
+                    std::fill_n(x->uvDerivatives[d], kDerivPer[d] * C, kSentinel);
             std::fill_n(x->extra, kExtraStride * x->extraCount, kSentinel);
             std::memset(x->flags, 0xAB, C);
         }
@@ -610,8 +628,10 @@ TEST(ScanSamples, WholePixelFastPathsMatchTheGeneralPath) {
         if (deriv) {
             // The next-row values step along the run from the sample's block.
             for (int32_t q = 0; q < 5; ++q) {
-                EXPECT_NEAR(sc[1]->uvDerivatives[2][2 * (2 + q)], 0.25f + 0.0625f * static_cast<float>(q), 1e-5);
-                EXPECT_NEAR(sc[1]->uvDerivatives[3][2 + q], 40.0f - 0.125f * static_cast<float>(q), 1e-4);
+                EXPECT_NEAR(sc[1]->uvDerivatives[2][2 * (2 + q)],
+                            0.25f + 0.0625f * static_cast<float>(q), 1e-5);
+                EXPECT_NEAR(sc[1]->uvDerivatives[3][2 + q], 40.0f - 0.125f * static_cast<float>(q),
+                            1e-4);
             }
         }
         // Further values: written by the general path, left alone by a fast one.
@@ -629,7 +649,11 @@ TEST(ScanSamples, WholePixelFastPathsMatchTheGeneralPath) {
 TEST(ScanEdges, YSortBuckets) {
     test::ScanScene s(16, 16, 1);
     Skeleton* sk = s.skeleton();
-    const struct { double y; RenderStatus rc; int32_t bucket; } kCases[] = {
+    const struct {
+        double y;
+        RenderStatus rc;
+        int32_t bucket;
+    } kCases[] = {
         {10.0, 0, 9}, {10.5, 0, 10}, {0.0, 0, 0}, {16.0, 0, 15}, {16.5, rsBadBucket, -1},
     };
     for (const auto& c : kCases) {
@@ -715,9 +739,19 @@ TEST(ScanLoop, AbortEndsWithTerminateAfterTheEndCallback) {
     static std::vector<std::string> log;
     log.clear();
     rendererSetOutputCallbacks(
-        s.r, [](ImageDesc*) { log.push_back("begin"); return 0; },
-        [](ImageDesc*, int32_t n, int32_t) { log.push_back("row " + std::to_string(n)); return 0; },
-        [](ImageDesc*) { log.push_back("end"); return 0; });
+        s.r,
+        [](ImageDesc*) {
+            log.push_back("begin");
+            return 0;
+        },
+        [](ImageDesc*, int32_t n, int32_t) {
+            log.push_back("row " + std::to_string(n));
+            return 0;
+        },
+        [](ImageDesc*) {
+            log.push_back("end");
+            return 0;
+        });
     rendererSetAbortCallback(s.r, [] { return log.size() >= 3 ? 5 : 0; });
     EXPECT_EQ(s.run(), 5u | rsTerminate);
     EXPECT_EQ(log, (std::vector<std::string>{"begin", "row 1", "row 2", "end"}));
@@ -760,11 +794,18 @@ TEST(ScanVisibility, BoundedStatesEnterAtTheirRowAndLeaveTheTree) {
     // lies wholly outside the view.
     ASSERT_EQ(rendererPush(s.r), 0u);
     const float box[6] = {-4, 2, 999, 4, 6, 1001};  // rows 10-14
-    ASSERT_EQ(rendererAddPrimitive(s.r, test::polygon(s.ctx, {-4, 2, 1000, -4, 6, 1000, 4, 6, 1000, 4, 2, 1000}), box), 0u);
+    ASSERT_EQ(
+        rendererAddPrimitive(
+            s.r, test::polygon(s.ctx, {-4, 2, 1000, -4, 6, 1000, 4, 6, 1000, 4, 2, 1000}), box),
+        0u);
     rendererPop(s.r);
     ASSERT_EQ(rendererPush(s.r), 0u);
     const float away[6] = {100, 100, 999, 104, 104, 1001};
-    ASSERT_EQ(rendererAddPrimitive(s.r, test::polygon(s.ctx, {100, 100, 1000, 100, 104, 1000, 104, 104, 1000, 104, 100, 1000}, 1), away),
+    ASSERT_EQ(rendererAddPrimitive(
+                  s.r,
+                  test::polygon(
+                      s.ctx, {100, 100, 1000, 100, 104, 1000, 104, 104, 1000, 104, 100, 1000}, 1),
+                  away),
               0u);
     rendererPop(s.r);
     StateNode* root = s.r->stateRoot;
@@ -813,13 +854,16 @@ TEST(ScanShading, StackedPiecesOfOneSurfaceShareACoplanarKey) {
         s.surfaces({"flat color=0,1,0,1"});
         Primitive* top = test::rect(s, 2, 1, 12, 4);
         Primitive* bottom = test::rect(s, 2, 4, 12, 7);
-        Primitive* apart = test::polygon(s.ctx, {-8, -4, 3000, -8, 4, 1000, -7, 4, 1000, -7, -4, 3000});
+        Primitive* apart =
+            test::polygon(s.ctx, {-8, -4, 3000, -8, 4, 1000, -7, 4, 1000, -7, -4, 3000});
         for (Primitive* p : {top, bottom, apart}) {
             libHold(&p->obj);
             ASSERT_EQ(rendererAddPrimitive(s.r, p, nullptr), 0u);
         }
         ASSERT_EQ(s.run(), 0u);
-        auto key = [](Primitive* p) { return static_cast<PolygonRenderData*>(p->renderData)->coplanarKey; };
+        auto key = [](Primitive* p) {
+            return static_cast<PolygonRenderData*>(p->renderData)->coplanarKey;
+        };
         if (type == 1) {
             EXPECT_EQ(key(top), 0);  // keys only serve the adaptive anti-aliasing
             EXPECT_EQ(key(bottom), 0);
@@ -839,8 +883,12 @@ namespace vlr {
 namespace {
 
 TEST(ScanOutput, GridByFilterType) {
-    const struct { int16_t type; int cols, rows; } kCases[] = {
-        {1, 640, 480}, {2, 640, 480}, {3, 640, 961}, {4, 640, 1441}, {5, 640, 1923}, {6, 1281, 961}, {7, 1921, 1441}, {8, 2561, 1921},
+    const struct {
+        int16_t type;
+        int cols, rows;
+    } kCases[] = {
+        {1, 640, 480},  {2, 640, 480},  {3, 640, 961},   {4, 640, 1441},
+        {5, 640, 1923}, {6, 1281, 961}, {7, 1921, 1441}, {8, 2561, 1921},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.type);

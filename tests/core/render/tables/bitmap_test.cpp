@@ -45,7 +45,8 @@ TEST_F(Bitmap, ImageMagickFilesDecodeToItsPixels) {
 }
 
 // A bitmap built by hand: 54-byte headers, a palette, then the data.
-std::vector<uint8_t> bmpFile(int w, int h, int bits, int compression, const std::vector<uint8_t>& palette,
+std::vector<uint8_t> bmpFile(int w, int h, int bits, int compression,
+                             const std::vector<uint8_t>& palette,
                              const std::vector<uint8_t>& data) {
     std::vector<uint8_t> f(54, 0);
     auto put32 = [&](size_t off, uint32_t v) {
@@ -68,7 +69,9 @@ std::vector<uint8_t> bmpFile(int w, int h, int bits, int compression, const std:
 
 std::vector<uint8_t> greyPalette(int n) {
     std::vector<uint8_t> p;
-    for (int i = 0; i < n; ++i) p.insert(p.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0});
+    for (int i = 0; i < n; ++i)
+        p.insert(p.end(),
+                 {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0});
     return p;
 }
 
@@ -84,22 +87,27 @@ TEST_F(Bitmap, RowLayoutAndRunLengthCodes) {
     const std::vector<uint8_t> px = pixels(t, 4);
     EXPECT_EQ(std::vector<int>(px.begin(), px.begin() + 4), std::vector<int>({10, 0, 30, 255}));
     // 1 bit, width 10: pixel 9 is bit 6 of the second byte.
-    writeFile(path("r1.bmp"), bmpFile(10, 1, 1, 0, {0, 0, 0, 0, 255, 255, 255, 0}, {0x00, 0x40, 0, 0}));
+    writeFile(path("r1.bmp"),
+              bmpFile(10, 1, 1, 0, {0, 0, 0, 0, 255, 255, 255, 0}, {0x00, 0x40, 0, 0}));
     const std::vector<uint8_t> one = pixels(loadBmp(this, path("r1.bmp"), &rc), 4);
     EXPECT_EQ(one[9 * 4], 255);
     EXPECT_EQ(one[8 * 4], 0);
     // RLE8: (3, 5), end of line, absolute a b c with its pad, end of line,
     // end of bitmap. Table row 0 is the second file row.
-    writeFile(path("rle8.bmp"), bmpFile(3, 2, 8, 1, greyPalette(256), {3, 5, 0, 0, 0, 3, 7, 8, 9, 0, 0, 0, 0, 1}));
+    writeFile(path("rle8.bmp"),
+              bmpFile(3, 2, 8, 1, greyPalette(256), {3, 5, 0, 0, 0, 3, 7, 8, 9, 0, 0, 0, 0, 1}));
     const std::vector<uint8_t> r = pixels(loadBmp(this, path("rle8.bmp"), &rc), 4);
     ASSERT_EQ(rc, 0u);
-    EXPECT_EQ(std::vector<int>({r[0], r[4], r[8], r[12], r[16], r[20]}), std::vector<int>({7, 8, 9, 5, 5, 5}));
+    EXPECT_EQ(std::vector<int>({r[0], r[4], r[8], r[12], r[16], r[20]}),
+              std::vector<int>({7, 8, 9, 5, 5, 5}));
     // Rows end at their end-of-line code: pixels past the width (the padding
     // some encoders write) are dropped, a short row is completed with entry 0.
-    writeFile(path("pad8.bmp"), bmpFile(3, 2, 8, 1, greyPalette(256), {4, 6, 0, 0, 1, 9, 0, 0, 0, 1}));
+    writeFile(path("pad8.bmp"),
+              bmpFile(3, 2, 8, 1, greyPalette(256), {4, 6, 0, 0, 1, 9, 0, 0, 0, 1}));
     const std::vector<uint8_t> p = pixels(loadBmp(this, path("pad8.bmp"), &rc), 4);
     ASSERT_EQ(rc, 0u);
-    EXPECT_EQ(std::vector<int>({p[0], p[4], p[8], p[12], p[16], p[20]}), std::vector<int>({9, 0, 0, 6, 6, 6}));
+    EXPECT_EQ(std::vector<int>({p[0], p[4], p[8], p[12], p[16], p[20]}),
+              std::vector<int>({9, 0, 0, 6, 6, 6}));
     // RLE4: nibbles alternate, high first.
     writeFile(path("rle4.bmp"), bmpFile(4, 1, 4, 2, greyPalette(16), {4, 0x3A, 0, 1}));
     const std::vector<uint8_t> r4 = pixels(loadBmp(this, path("rle4.bmp"), &rc), 4);
@@ -113,18 +121,25 @@ TEST_F(Bitmap, RefusalsAndDamage) {
         std::vector<uint8_t> file;
         RenderStatus want;
     } kCases[] = {
-        {"top-down", bmpFile(2, -2, 24, 0, {}, std::vector<uint8_t>(16)), rsTableError | rsFormatNotSupported},
-        {"16 bits", bmpFile(2, 2, 16, 0, {}, std::vector<uint8_t>(16)), rsTableError | rsFormatNotSupported},
-        {"delta code", bmpFile(4, 1, 8, 1, greyPalette(256), {0, 2, 1, 0, 0, 1}), rsTableError | rsNotSupported},
-        {"end of bitmap early", bmpFile(4, 1, 8, 1, greyPalette(256), {2, 1, 0, 1}), rsTableError | rsBadFile},
-        {"short rows", bmpFile(4, 4, 24, 0, {}, std::vector<uint8_t>(40)), rsTableError | rsReadError},
+        {"top-down", bmpFile(2, -2, 24, 0, {}, std::vector<uint8_t>(16)),
+         rsTableError | rsFormatNotSupported},
+        {"16 bits", bmpFile(2, 2, 16, 0, {}, std::vector<uint8_t>(16)),
+         rsTableError | rsFormatNotSupported},
+        {"delta code", bmpFile(4, 1, 8, 1, greyPalette(256), {0, 2, 1, 0, 0, 1}),
+         rsTableError | rsNotSupported},
+        {"end of bitmap early", bmpFile(4, 1, 8, 1, greyPalette(256), {2, 1, 0, 1}),
+         rsTableError | rsBadFile},
+        {"short rows", bmpFile(4, 4, 24, 0, {}, std::vector<uint8_t>(40)),
+         rsTableError | rsReadError},
         {"huge", bmpFile(60000, 60000, 8, 1, greyPalette(256), {0, 1}), rsTableError | rsReadError},
-        {"data offset past the end", [] {
+        {"data offset past the end",
+         [] {
              auto f = bmpFile(2, 2, 24, 0, {}, std::vector<uint8_t>(16));
              f[10] = 0xFF;
              f[11] = 0xFF;
              return f;
-         }(), rsTableError | rsBadFile},
+         }(),
+         rsTableError | rsBadFile},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -135,7 +150,8 @@ TEST_F(Bitmap, RefusalsAndDamage) {
     }
     // Every cut of good files gets a code.
     std::vector<uint8_t> pal = greyPalette(256);
-    for (const auto& good : {bmpFile(4, 4, 8, 1, pal, {4, 1, 0, 0, 2, 2, 2, 3, 0, 0, 0, 4, 1, 2, 3, 4, 0, 0, 4, 9, 0, 0, 0, 1}),
+    for (const auto& good : {bmpFile(4, 4, 8, 1, pal, {4, 1, 0, 0, 2, 2, 2, 3, 0, 0, 0, 4,
+                                                       1, 2, 3, 4, 0, 0, 4, 9, 0, 0, 0, 1}),
                              bmpFile(5, 3, 24, 0, {}, std::vector<uint8_t>(48, 3))}) {
         writeFile(path("good.bmp"), good);
         RenderStatus rc = 0;
@@ -144,13 +160,15 @@ TEST_F(Bitmap, RefusalsAndDamage) {
         // The last end-of-line and end-of-bitmap codes are not needed.
         for (size_t cut = 0; cut + 4 < good.size(); ++cut) {
             if (cut >= 54 && cut < 54 + pal.size() && good.size() > 1000 && cut % 97 != 0) continue;
-            writeFile(path("cut.bmp"), std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(cut)));
+            writeFile(path("cut.bmp"),
+                      std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(cut)));
             loadBmp(this, path("cut.bmp"), &rc);
             EXPECT_NE(rc, 0u) << cut;
         }
     }
     // Compressed files read forward only; writing is refused.
-    writeFile(path("two.bmp"), bmpFile(2, 2, 8, 1, greyPalette(256), {2, 1, 0, 0, 2, 9, 0, 0, 0, 1}));
+    writeFile(path("two.bmp"),
+              bmpFile(2, 2, 8, 1, greyPalette(256), {2, 1, 0, 0, 2, 9, 0, 0, 0, 1}));
     Table* f = object(kFileResident);
     ASSERT_EQ(openTable(f, kDataRGBA8, nullptr, path("two.bmp").c_str(), kAccessRead, nullptr), 0u);
     uint8_t buf[8];

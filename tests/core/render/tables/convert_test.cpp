@@ -45,7 +45,8 @@ TEST_F(Conversions, MipLevelsMatchImageMagicksHalving) {
     const int w = 64, h = 32;
     // Opaque: ImageMagick weights colours by alpha when it averages.
     std::vector<uint8_t> px = smoothImage(w, h, false);
-    for (size_t i = 0; i < px.size(); i += 4) px[i + 2] = static_cast<uint8_t>((i * 31) % 256);  // some texture
+    for (size_t i = 0; i < px.size(); i += 4)
+        px[i + 2] = static_cast<uint8_t>((i * 31) % 256);  // some texture
     Table* mip = object(kMemResident);
     ASSERT_EQ(img2txr(memory2D(w, h, kDataRGBA8, px), mip, "t", 0, nullptr), 0u);
     const TableLevelDirectory* d = tableLevels(mip);
@@ -53,11 +54,13 @@ TEST_F(Conversions, MipLevelsMatchImageMagicksHalving) {
     for (int L = 1; L < d->levelCount - 1; ++L) {
         SCOPED_TRACE(L);
         const int uw = d->levels[L - 1].width, uh = d->levels[L - 1].height;
-        writeFile(path("up.rgba"), std::vector<uint8_t>(mip->data + d->levels[L - 1].offset,
-                                                        mip->data + d->levels[L - 1].offset + uw * uh * 4));
-        const std::string cmd = std::string(convertTool()) + " -size " + std::to_string(uw) + "x" + std::to_string(uh) +
-                                " -depth 8 rgba:'" + path("up.rgba") + "' -filter box -resize 50% -depth 8 rgba:'" +
-                                path("half.rgba") + "'";
+        writeFile(path("up.rgba"),
+                  std::vector<uint8_t>(mip->data + d->levels[L - 1].offset,
+                                       mip->data + d->levels[L - 1].offset + uw * uh * 4));
+        const std::string cmd = std::string(convertTool()) + " -size " + std::to_string(uw) + "x" +
+                                std::to_string(uh) + " -depth 8 rgba:'" + path("up.rgba") +
+                                "' -filter box -resize 50% -depth 8 rgba:'" + path("half.rgba") +
+                                "'";
         ASSERT_EQ(sh(cmd), 0);
         const std::vector<uint8_t> im = readFile(path("half.rgba"));
         const uint8_t* ours = mip->data + d->levels[L].offset;
@@ -76,7 +79,9 @@ TEST_F(Conversions, BumpGradients) {
     std::vector<uint8_t> ramp(5 * 2 * 3);
     const uint8_t steps[5] = {0, 3, 5, 8, 10};  // (r+g+b)/765 rises ~0.01 per column
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 5; ++x) ramp[(y * 5 + x) * 3] = ramp[(y * 5 + x) * 3 + 1] = ramp[(y * 5 + x) * 3 + 2] = steps[x];
+        for (int x = 0; x < 5; ++x)
+            ramp[(y * 5 + x) * 3] = ramp[(y * 5 + x) * 3 + 1] = ramp[(y * 5 + x) * 3 + 2] =
+                steps[x];
     Table* src = memory2D(5, 2, kDataRGB8, ramp);
     for (int repeat : {0, 1}) {
         Table* bm = object(kMemResident);
@@ -101,12 +106,13 @@ TEST_F(Conversions, CubeFromSixFaces) {
     }
     // Arguments: +X, +Y, +Z, -X, -Y, -Z; columns +Y, -X, +Z, +X, -Z, -Y.
     Table* env = object(kMemResident);
-    ASSERT_EQ(img2env(faces[0], faces[1], faces[2], faces[3], faces[4], faces[5], env, "env", 0), 0u);
+    ASSERT_EQ(img2env(faces[0], faces[1], faces[2], faces[3], faces[4], faces[5], env, "env", 0),
+              0u);
     EXPECT_EQ(env->resolution[0], 24);
     EXPECT_TRUE(env->flags & kTableOpaque);
     // Columns +Y, -X, +Z, +X, -Z, -Y, four each.
-    const std::vector<int> order = {env->data[0], env->data[4 * 4], env->data[8 * 4], env->data[12 * 4],
-                                    env->data[16 * 4], env->data[20 * 4]};
+    const std::vector<int> order = {env->data[0],      env->data[4 * 4],  env->data[8 * 4],
+                                    env->data[12 * 4], env->data[16 * 4], env->data[20 * 4]};
     EXPECT_EQ(order, std::vector<int>({20, 40, 30, 10, 60, 50}));
     std::vector<uint8_t> odd(4 * 5 * 4, 1);
     Table* tall = memory2D(4, 5, kDataRGBA8, odd);
@@ -116,7 +122,8 @@ TEST_F(Conversions, CubeFromSixFaces) {
     EXPECT_EQ(env2->format, -1);
     faces[2]->data[5 * 4 + 3] = 254;
     Table* env3 = object(kMemResident);
-    ASSERT_EQ(img2env(faces[0], faces[1], faces[2], faces[3], faces[4], faces[5], env3, "env", 0), 0u);
+    ASSERT_EQ(img2env(faces[0], faces[1], faces[2], faces[3], faces[4], faces[5], env3, "env", 0),
+              0u);
     EXPECT_FALSE(env3->flags & kTableOpaque);
 }
 
@@ -125,10 +132,12 @@ TEST_F(Conversions, RampsAndImageOperations) {
     const uint8_t colours[8] = {9, 9, 9, 255, 255, 255, 255, 255};
     Table* r = object(kMemResident);
     ASSERT_EQ(create1D(kDataRGBA8, 5, 2, keys, colours, r, "ramp", 0, nullptr), 0u);
-    EXPECT_EQ(std::vector<int>(r->data, r->data + 12), std::vector<int>({0, 0, 0, 0, 0, 0, 0, 0, 9, 9, 9, 255}));
+    EXPECT_EQ(std::vector<int>(r->data, r->data + 12),
+              std::vector<int>({0, 0, 0, 0, 0, 0, 0, 0, 9, 9, 9, 255}));
     float cosKeys[3] = {0.25f, 0.5f, 1};
     const uint8_t three[12] = {};
-    ASSERT_EQ(create1D(kDataRGBA8, 4, 3, cosKeys, three, object(kMemResident), "c", 0, "cosindex=1"), 0u);
+    ASSERT_EQ(
+        create1D(kDataRGBA8, 4, 3, cosKeys, three, object(kMemResident), "c", 0, "cosindex=1"), 0u);
     EXPECT_NEAR(cosKeys[0], 0.1464466f, 1e-6);
     EXPECT_EQ(cosKeys[1], 0.5f);
     float bad[2] = {0.6f, 0.4f};
@@ -149,8 +158,10 @@ TEST_F(Conversions, RampsAndImageOperations) {
     ASSERT_EQ(procimg(src, d2, "operation=2"), 0u);
     EXPECT_EQ(d2->data[0], 0) << "the key is the top-left pixel";
     EXPECT_EQ(procimg(src, memory2D(2, 2, kDataRGBA8, {}), nullptr), rsTableError | rsInfoMissing);
-    EXPECT_EQ(procimg(src, memory2D(2, 2, kDataRGBA8, {}), "operation=3"), rsTableError | rsInvalidArgument);
-    EXPECT_EQ(procimg(src, memory2D(2, 2, kDataRGBA8, {}), "operation=1"), rsTableError | rsInfoMissing);
+    EXPECT_EQ(procimg(src, memory2D(2, 2, kDataRGBA8, {}), "operation=3"),
+              rsTableError | rsInvalidArgument);
+    EXPECT_EQ(procimg(src, memory2D(2, 2, kDataRGBA8, {}), "operation=1"),
+              rsTableError | rsInfoMissing);
 }
 
 struct Lookup : TableTest {
@@ -163,7 +174,9 @@ struct Lookup : TableTest {
         Table* src = memory2D(16, 16, kDataRGBA8, smoothImage(16, 16));
         Table* f = object(kFileResident);
         const int32_t res[2] = {16, 16};
-        ASSERT_EQ(CreateTable(f, kDataRGBA8, res, kFormatNative, path("wood.txr").c_str(), 0, nullptr), 0u);
+        ASSERT_EQ(
+            CreateTable(f, kDataRGBA8, res, kFormatNative, path("wood.txr").c_str(), 0, nullptr),
+            0u);
         ASSERT_EQ(copyTable(src, f, nullptr), 0u);
         ASSERT_EQ(closeTable(f), 0u);
     }
@@ -171,8 +184,10 @@ struct Lookup : TableTest {
         EXPECT_EQ(destroyTableCache(cache), 0u);
         TableTest::TearDown();
     }
-    RenderStatus get(int32_t dataType, int32_t sampleType, uint32_t flags, Table** out, char* name) {
-        return getShaderTable(out, name, "wood.txr", nullptr, cache, ctx, dataType, kMemResident, sampleType, flags, nullptr);
+    RenderStatus get(int32_t dataType, int32_t sampleType, uint32_t flags, Table** out,
+                     char* name) {
+        return getShaderTable(out, name, "wood.txr", nullptr, cache, ctx, dataType, kMemResident,
+                              sampleType, flags, nullptr);
     }
 };
 
@@ -193,7 +208,8 @@ TEST_F(Lookup, TexturesAreLoadedConvertedAndSharedOnce) {
 }
 
 TEST_F(Lookup, CachedImagesAreConvertedUnderDerivedNames) {
-    char n1[kShaderTableNameSize] = "", n2[kShaderTableNameSize] = "", n3[kShaderTableNameSize] = "";
+    char n1[kShaderTableNameSize] = "", n2[kShaderTableNameSize] = "",
+         n3[kShaderTableNameSize] = "";
     Table *plain = nullptr, *mip = nullptr, *bump = nullptr;
     ASSERT_EQ(get(kDataRGBA8, 2, 0, &plain, n1), 0u);
     EXPECT_FALSE(plain->flags & kTableMipMapped);
@@ -205,16 +221,20 @@ TEST_F(Lookup, CachedImagesAreConvertedUnderDerivedNames) {
     EXPECT_EQ(bump->dataType, kDataBump);
     EXPECT_EQ(bump->sampleType, 3);
     ASSERT_EQ(releaseShaderTable("wood.txr", nullptr, cache), 0u);  // the plain entry first
-    ASSERT_EQ(releaseShaderTable("wood.txr", nullptr, cache), 0u);  // then the bump map by its plain name
+    ASSERT_EQ(releaseShaderTable("wood.txr", nullptr, cache),
+              0u);  // then the bump map by its plain name
     EXPECT_EQ(tableCacheFind(cache, "$vst$-bmp-wood.txr", nullptr), nullptr);
     Table* depth = nullptr;
     Table* again = nullptr;
     ASSERT_EQ(get(kDataRGBA8, 2, 0, &again, n1), 0u);
     EXPECT_EQ(get(kDataDepth, 2, 0, &depth, n1), rsTableError | rsCantConvertData);
     Table* none = nullptr;
-    EXPECT_EQ(getShaderTable(&none, n1, "../wood.txr", nullptr, cache, ctx, kDataRGBA8, 0, 2, 0, nullptr),
-              rsTableError | rsOpenError) << "scene names stay inside the search folders";
-    EXPECT_EQ(getShaderTable(&none, n1, "wood.txr", nullptr, cache, ctx, kDataRGBA8, kFileResident, 2, 0, nullptr),
+    EXPECT_EQ(
+        getShaderTable(&none, n1, "../wood.txr", nullptr, cache, ctx, kDataRGBA8, 0, 2, 0, nullptr),
+        rsTableError | rsOpenError)
+        << "scene names stay inside the search folders";
+    EXPECT_EQ(getShaderTable(&none, n1, "wood.txr", nullptr, cache, ctx, kDataRGBA8, kFileResident,
+                             2, 0, nullptr),
               rsTableError | rsNeedsMemResident);
 }
 

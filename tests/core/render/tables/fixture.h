@@ -62,20 +62,28 @@ struct TableTest : ::testing::Test {
         for (int32_t y = 0; y < res[1]; ++y) {
             const int32_t pos[2] = {0, y};
             int32_t n = 0;
-            EXPECT_EQ(t->getRun(t, pos, res[0], &n, out.data() + static_cast<size_t>(y) * res[0] * elem), 0u) << y;
+            EXPECT_EQ(
+                t->getRun(t, pos, res[0], &n, out.data() + static_cast<size_t>(y) * res[0] * elem),
+                0u)
+                << y;
         }
         return out;
     }
 };
 
-inline int sh(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
+inline int sh(const std::string& cmd) {
+    return std::system((cmd + " >/dev/null 2>&1").c_str());
+}
 
 inline const char* convertTool() {
-    static const char* tool = access("/usr/bin/convert", X_OK) == 0 ? "/usr/bin/convert" : "convert";
+    static const char* tool =
+        access("/usr/bin/convert", X_OK) == 0 ? "/usr/bin/convert" : "convert";
     return tool;
 }
 
-inline bool haveImageMagick() { return sh(std::string(convertTool()) + " -version") == 0; }
+inline bool haveImageMagick() {
+    return sh(std::string(convertTool()) + " -version") == 0;
+}
 
 inline std::vector<uint8_t> readFile(const std::string& p) {
     std::ifstream in(p, std::ios::binary);
@@ -84,15 +92,16 @@ inline std::vector<uint8_t> readFile(const std::string& p) {
 
 inline void writeFile(const std::string& p, const std::vector<uint8_t>& bytes) {
     std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 // The RGBA pixels ImageMagick reads from a file (rows in its order; with
 // autoOrient the file's origin bits are applied).
 inline std::vector<uint8_t> imPixels(const std::string& file, bool autoOrient = true) {
     const std::string raw = file + ".im.rgba";
-    const std::string cmd = std::string(convertTool()) + " '" + file + "'" + (autoOrient ? " -auto-orient" : "") +
-                            " -depth 8 'rgba:" + raw + "'";
+    const std::string cmd = std::string(convertTool()) + " '" + file + "'" +
+                            (autoOrient ? " -auto-orient" : "") + " -depth 8 'rgba:" + raw + "'";
     EXPECT_EQ(sh(cmd), 0) << cmd;
     return readFile(raw);
 }
@@ -102,15 +111,17 @@ inline void imWrite(const std::vector<uint8_t>& rgba, int w, int h, const std::s
                     const std::string& opts = "", const std::string& prefix = "") {
     const std::string raw = target + ".src.rgba";
     writeFile(raw, rgba);
-    const std::string cmd = std::string(convertTool()) + " -size " + std::to_string(w) + "x" + std::to_string(h) +
-                            " -depth 8 'rgba:" + raw + "' " + opts + " '" + prefix + target + "'";
+    const std::string cmd = std::string(convertTool()) + " -size " + std::to_string(w) + "x" +
+                            std::to_string(h) + " -depth 8 'rgba:" + raw + "' " + opts + " '" +
+                            prefix + target + "'";
     ASSERT_EQ(sh(cmd), 0) << cmd;
 }
 
 inline std::vector<uint8_t> flipRows(const std::vector<uint8_t>& px, int w, int h, int elem) {
     std::vector<uint8_t> out(px.size());
     for (int y = 0; y < h; ++y)
-        std::copy(px.begin() + static_cast<long>(y) * w * elem, px.begin() + static_cast<long>(y + 1) * w * elem,
+        std::copy(px.begin() + static_cast<long>(y) * w * elem,
+                  px.begin() + static_cast<long>(y + 1) * w * elem,
                   out.begin() + static_cast<long>(h - 1 - y) * w * elem);
     return out;
 }

@@ -18,7 +18,10 @@ struct Native : TableTest {
         for (int32_t y = 0; y < h; ++y) {
             const int32_t pos[2] = {0, y};
             int32_t n = 0;
-            ASSERT_EQ(f->putRun(f, pos, w, &n, const_cast<uint8_t*>(px.data() + static_cast<size_t>(y) * w * elem)), 0u);
+            ASSERT_EQ(
+                f->putRun(f, pos, w, &n,
+                          const_cast<uint8_t*>(px.data() + static_cast<size_t>(y) * w * elem)),
+                0u);
             EXPECT_EQ(n, w);
         }
         ASSERT_EQ(closeTable(f), 0u);
@@ -64,7 +67,8 @@ TEST_F(Native, ColourAndRunLengthRoundTrip) {
         // RGB8 reads keep r, g, b.
         Table* rgb = load(file, kDataRGB8);
         const std::vector<uint8_t> got = pixels(rgb, 3);
-        for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) ASSERT_EQ(got[3 * i + 1], px[4 * i + 1]) << i;
+        for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i)
+            ASSERT_EQ(got[3 * i + 1], px[4 * i + 1]) << i;
         EXPECT_TRUE(rgb->flags & kTableOpaque);
     }
     // One colour: one record per row, each of the full width.
@@ -101,7 +105,9 @@ TEST_F(Native, RunLengthRandomAccess) {
     // Writing out of order is refused.
     Table* wr = object(kFileResident);
     const int32_t res[2] = {4, 4};
-    ASSERT_EQ(CreateTable(wr, kDataRGBA8, res, kFormatNativeRuns, path("seq.txr").c_str(), 0, nullptr), 0u);
+    ASSERT_EQ(
+        CreateTable(wr, kDataRGBA8, res, kFormatNativeRuns, path("seq.txr").c_str(), 0, nullptr),
+        0u);
     ASSERT_EQ(closeTable(wr), 0u);
     uint8_t four[16] = {};
     const int32_t second[2] = {0, 1};
@@ -109,15 +115,17 @@ TEST_F(Native, RunLengthRandomAccess) {
 }
 
 // A native file built by hand, in either byte order.
-std::vector<uint8_t> nativeFile(bool bigEndian, int16_t code, int16_t w, int16_t h, const std::vector<uint8_t>& texels,
-                                int texelBytes, const std::string& name = "") {
+std::vector<uint8_t> nativeFile(bool bigEndian, int16_t code, int16_t w, int16_t h,
+                                const std::vector<uint8_t>& texels, int texelBytes,
+                                const std::string& name = "") {
     std::vector<uint8_t> f(1024, 0);
     auto put16 = [&](size_t off, uint16_t v) {
         f[off + (bigEndian ? 1 : 0)] = static_cast<uint8_t>(v);
         f[off + (bigEndian ? 0 : 1)] = static_cast<uint8_t>(v >> 8);
     };
     auto put32 = [&](size_t off, uint32_t v) {
-        for (int i = 0; i < 4; ++i) f[off + (bigEndian ? 3 - i : i)] = static_cast<uint8_t>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            f[off + (bigEndian ? 3 - i : i)] = static_cast<uint8_t>(v >> (8 * i));
     };
     put32(0, 0xE880);
     put16(4, 2);
@@ -134,7 +142,8 @@ std::vector<uint8_t> nativeFile(bool bigEndian, int16_t code, int16_t w, int16_t
     for (size_t i = 0; i < texels.size(); i += texelBytes) {
         // 8-byte texels: one 32-bit word, then two 16-bit words (code 30) or
         // two 32-bit words (code 29), each in the file's order.
-        std::vector<uint8_t> t(texels.begin() + static_cast<long>(i), texels.begin() + static_cast<long>(i) + texelBytes);
+        std::vector<uint8_t> t(texels.begin() + static_cast<long>(i),
+                               texels.begin() + static_cast<long>(i) + texelBytes);
         if (bigEndian && texelBytes == 8) {
             std::reverse(t.begin(), t.begin() + 4);
             if (code == 30) {
@@ -166,7 +175,8 @@ TEST_F(Native, ByteSwappedFilesReadTheSame) {
     EXPECT_EQ(pixels(be, 8), depth);
     EXPECT_EQ(be->format, kLayoutDepth);
     Table* beFile = object(kFileResident);
-    ASSERT_EQ(openTable(beFile, kDataDepth, nullptr, path("be.dep").c_str(), kAccessRead, nullptr), 0u);
+    ASSERT_EQ(openTable(beFile, kDataDepth, nullptr, path("be.dep").c_str(), kAccessRead, nullptr),
+              0u);
     EXPECT_EQ(beFile->format, kFormatNativeDepth);
     EXPECT_TRUE(beFile->flags & kTableSwapped);
     char name[16];
@@ -179,7 +189,8 @@ TEST_F(Native, ByteSwappedFilesReadTheSame) {
     EXPECT_EQ(g[8], 255);
     EXPECT_EQ(g[12], 63);
     Table* runs = object(kFileResident);
-    ASSERT_EQ(openTable(runs, kDataRuns, nullptr, path("le.dep").c_str(), kAccessRead, nullptr), 0u);
+    ASSERT_EQ(openTable(runs, kDataRuns, nullptr, path("le.dep").c_str(), kAccessRead, nullptr),
+              0u);
     SBRun r[4];
     const int32_t pos[2] = {0, 0};
     int32_t n = 0;
@@ -219,7 +230,8 @@ TEST_F(Native, StorageCodesNamesAndOneDimension) {
     writeNative(path("n127.txr"), kFormatNative, kDataRGBA8, 4, 4, px, 4, n127.c_str());
     writeNative(path("n200.txr"), kFormatNative, kDataRGBA8, 4, 4, px, 4, n200.c_str());
     char name[256];
-    for (const auto& [file, want] : {std::pair{"n127.txr", n127}, std::pair{"n200.txr", n200.substr(0, 127)}}) {
+    for (const auto& [file, want] :
+         {std::pair{"n127.txr", n127}, std::pair{"n200.txr", n200.substr(0, 127)}}) {
         Table* t = object(kFileResident);
         ASSERT_EQ(openTable(t, kDataRGBA8, nullptr, path(file).c_str(), kAccessRead, nullptr), 0u);
         getTableName(t, name, sizeof name);
@@ -230,7 +242,8 @@ TEST_F(Native, StorageCodesNamesAndOneDimension) {
     float keys[2] = {0, 1};
     const uint8_t colours[8] = {0, 0, 0, 255, 255, 255, 255, 255};
     Table* ramp = object(kFileResident);
-    ASSERT_EQ(create1D(kDataRGBA8, 5, 2, keys, colours, ramp, path("ramp.t1d").c_str(), 0, nullptr), 0u);
+    ASSERT_EQ(create1D(kDataRGBA8, 5, 2, keys, colours, ramp, path("ramp.t1d").c_str(), 0, nullptr),
+              0u);
     ASSERT_EQ(closeTable(ramp), 0u);
     Table* back = load(path("ramp.t1d"), kDataRGBA8);
     EXPECT_EQ(back->maxDim, 0);
@@ -242,10 +255,12 @@ TEST_F(Native, StorageCodesNamesAndOneDimension) {
         EXPECT_EQ(back->getRun(back, pos, 5, &n, out.data()), 0u);
         return out;
     }();
-    EXPECT_EQ(std::vector<int>({r[0], r[4], r[8], r[12], r[16]}), std::vector<int>({0, 64, 128, 191, 255}));
+    EXPECT_EQ(std::vector<int>({r[0], r[4], r[8], r[12], r[16]}),
+              std::vector<int>({0, 64, 128, 191, 255}));
     const uint8_t bytes[2] = {10, 20};
     Table* bramp = object(kFileResident);
-    ASSERT_EQ(create1D(kDataByte, 3, 2, keys, bytes, bramp, path("ramp.tab").c_str(), 0, nullptr), 0u);
+    ASSERT_EQ(create1D(kDataByte, 3, 2, keys, bytes, bramp, path("ramp.tab").c_str(), 0, nullptr),
+              0u);
     ASSERT_EQ(closeTable(bramp), 0u);
     int32_t fmt = -1;
     ASSERT_EQ(identifyTableFormat(nullptr, path("ramp.tab").c_str(), ctx, &fmt, nullptr), 0u);
@@ -273,11 +288,13 @@ TEST_F(Native, MipFilesKeepFileAndShownOffsets) {
     Table* file3 = object(kFileResident);
     ASSERT_EQ(img2txr(src3, file3, path("mip3.txr").c_str(), 0, nullptr), 0u);
     const TableLevelDirectory* shown = tableLevels(file3);
-    EXPECT_EQ(std::vector<uint32_t>({shown->levels[0].offset, shown->levels[1].offset, shown->levels[2].offset,
-                                     shown->levels[3].offset}),
+    EXPECT_EQ(std::vector<uint32_t>({shown->levels[0].offset, shown->levels[1].offset,
+                                     shown->levels[2].offset, shown->levels[3].offset}),
               std::vector<uint32_t>({0, 192, 240, 252}));
     const std::vector<uint8_t> bytes = readFile(path("mip3.txr"));
-    auto at = [&](size_t off) { return bytes[off] | bytes[off + 1] << 8 | bytes[off + 2] << 16 | bytes[off + 3] << 24; };
+    auto at = [&](size_t off) {
+        return bytes[off] | bytes[off + 1] << 8 | bytes[off + 2] << 16 | bytes[off + 3] << 24;
+    };
     EXPECT_EQ(std::vector<int>({at(1024 + 16), at(1024 + 24), at(1024 + 32), at(1024 + 40)}),
               std::vector<int>({0, 256, 320, 336}));
     Table* back3 = load(path("mip3.txr"), kDataRGB8);
@@ -291,8 +308,9 @@ TEST_F(Native, MipFilesKeepFileAndShownOffsets) {
     EXPECT_FALSE(lvl->flags & kTableMipMapped);
     EXPECT_EQ(lvl->resolution[0], 2);
     Table* tooDeep = object(kFileResident);
-    EXPECT_EQ(openTable(tooDeep, kDataRGBA8, nullptr, path("mip.txr").c_str(), kAccessRead, "curlevel=4"),
-              rsTableError | rsInvalidArgument);
+    EXPECT_EQ(
+        openTable(tooDeep, kDataRGBA8, nullptr, path("mip.txr").c_str(), kAccessRead, "curlevel=4"),
+        rsTableError | rsInvalidArgument);
     // Bump tables are format 4 and open only as bump.
     Table* bump = object(kFileResident);
     ASSERT_EQ(img2bmp(src, bump, path("b.txr").c_str(), 0, nullptr), 0u);
@@ -309,13 +327,16 @@ TEST_F(Native, MipFilesKeepFileAndShownOffsets) {
     Table* faces[6];
     for (auto& f : faces) f = memory2D(8, 8, kDataRGBA8, px);
     Table* envFile = object(kFileResident);
-    ASSERT_EQ(img2env(faces[0], faces[1], faces[2], faces[3], faces[4], faces[5], envFile, path("env.e2d").c_str(), 0), 0u);
+    ASSERT_EQ(img2env(faces[0], faces[1], faces[2], faces[3], faces[4], faces[5], envFile,
+                      path("env.e2d").c_str(), 0),
+              0u);
     int32_t fmt = -1;
     ASSERT_EQ(identifyTableFormat(nullptr, path("env.e2d").c_str(), ctx, &fmt, nullptr), 0u);
     EXPECT_EQ(fmt, kFormatNativeMip28);
     Table* envBack = load(path("env.e2d"), kDataRGBA8);
     Table* envMem = object(kMemResident);
-    ASSERT_EQ(img2env(faces[0], faces[1], faces[2], faces[3], faces[4], faces[5], envMem, "env", 0), 0u);
+    ASSERT_EQ(img2env(faces[0], faces[1], faces[2], faces[3], faces[4], faces[5], envMem, "env", 0),
+              0u);
     EXPECT_EQ(envBack->resolution[0], 48);
     EXPECT_EQ(std::memcmp(envBack->data, envMem->data, 48 * 8 * 4), 0);
     EXPECT_TRUE(envBack->flags & kTableOpaque);
@@ -330,9 +351,12 @@ TEST_F(Native, DamagedFilesGiveCodes) {
     for (const char* name : {"good.txr", "goodmip.txr"}) {
         const std::vector<uint8_t> good = readFile(path(name));
         for (size_t cut = 0; cut < good.size(); cut += (cut < 1200 ? 7 : 61)) {
-            writeFile(path("cut.txr"), std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(cut)));
+            writeFile(path("cut.txr"),
+                      std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(cut)));
             Table* t = object(kMemResident);
-            EXPECT_NE(createTableFromFile(t, kDataRGBA8, "cut", nullptr, path("cut.txr").c_str(), "format=0"), 0u)
+            EXPECT_NE(createTableFromFile(t, kDataRGBA8, "cut", nullptr, path("cut.txr").c_str(),
+                                          "format=0"),
+                      0u)
                 << name << " cut at " << cut;
         }
     }
@@ -340,11 +364,13 @@ TEST_F(Native, DamagedFilesGiveCodes) {
     std::vector<uint8_t> big = nativeFile(false, 2, 32000, 32000, std::vector<uint8_t>(16, 1), 4);
     writeFile(path("big.txr"), big);
     Table* t = object(kMemResident);
-    EXPECT_EQ(createTableFromFile(t, kDataRGBA8, "b", nullptr, path("big.txr").c_str(), nullptr), rsTableError | rsBadFile);
+    EXPECT_EQ(createTableFromFile(t, kDataRGBA8, "b", nullptr, path("big.txr").c_str(), nullptr),
+              rsTableError | rsBadFile);
     // A run-length file may announce many pixels per byte; one table is
     // limited to 1 GiB.
     std::vector<uint8_t> rows;
-    for (int y = 0; y < 32000; ++y) rows.insert(rows.end(), {1, 2, 3, 4, 0x00, 0x7D});  // 32000 pixels a row
+    for (int y = 0; y < 32000; ++y)
+        rows.insert(rows.end(), {1, 2, 3, 4, 0x00, 0x7D});  // 32000 pixels a row
     writeFile(path("vast.txr"), nativeFile(false, 11, 32000, 32000, {}, 4));
     {
         std::vector<uint8_t> f = readFile(path("vast.txr"));
@@ -352,28 +378,36 @@ TEST_F(Native, DamagedFilesGiveCodes) {
         writeFile(path("vast.txr"), f);
     }
     Table* tv = object(kMemResident);
-    EXPECT_EQ(createTableFromFile(tv, kDataRGBA8, "v", nullptr, path("vast.txr").c_str(), nullptr), rsTableError | rsNoMemory);
+    EXPECT_EQ(createTableFromFile(tv, kDataRGBA8, "v", nullptr, path("vast.txr").c_str(), nullptr),
+              rsTableError | rsNoMemory);
     std::vector<uint8_t> mipBytes = readFile(path("goodmip.txr"));
     mipBytes[1024] = 40;  // level count
     writeFile(path("levels.txr"), mipBytes);
     Table* t2 = object(kMemResident);
-    EXPECT_EQ(createTableFromFile(t2, kDataRGBA8, "l", nullptr, path("levels.txr").c_str(), nullptr), rsTableError | rsBadFile);
+    EXPECT_EQ(
+        createTableFromFile(t2, kDataRGBA8, "l", nullptr, path("levels.txr").c_str(), nullptr),
+        rsTableError | rsBadFile);
     // Found by the fuzzer: a directory whose total size is far beyond the file
     // made the loader ask for 4 GiB.
     mipBytes = readFile(path("goodmip.txr"));
     mipBytes[1024 + 11] = 0xFE;
     writeFile(path("total.txr"), mipBytes);
     Table* t5 = object(kMemResident);
-    EXPECT_EQ(createTableFromFile(t5, kDataRGBA8, "t", nullptr, path("total.txr").c_str(), nullptr), rsTableError | rsBadFile);
+    EXPECT_EQ(createTableFromFile(t5, kDataRGBA8, "t", nullptr, path("total.txr").c_str(), nullptr),
+              rsTableError | rsBadFile);
     std::vector<uint8_t> rle = readFile(path("good.txr"));
     rle[1024 + 4] = 200;  // the first run now passes its row's end
     writeFile(path("longrun.txr"), rle);
     Table* t3 = object(kMemResident);
-    EXPECT_EQ(createTableFromFile(t3, kDataRGBA8, "r", nullptr, path("longrun.txr").c_str(), nullptr), rsTableError | rsBadFile);
+    EXPECT_EQ(
+        createTableFromFile(t3, kDataRGBA8, "r", nullptr, path("longrun.txr").c_str(), nullptr),
+        rsTableError | rsBadFile);
     rle[1024 + 4] = 0;  // a run of nothing
     writeFile(path("zerorun.txr"), rle);
     Table* t4 = object(kMemResident);
-    EXPECT_EQ(createTableFromFile(t4, kDataRGBA8, "z", nullptr, path("zerorun.txr").c_str(), nullptr), rsTableError | rsBadFile);
+    EXPECT_EQ(
+        createTableFromFile(t4, kDataRGBA8, "z", nullptr, path("zerorun.txr").c_str(), nullptr),
+        rsTableError | rsBadFile);
 }
 
 }  // namespace

@@ -12,16 +12,28 @@ using Resize = TableTest;
 // horizontal pass, then the vertical one.
 double refFilter(int type, double x) {
     const double a = std::fabs(x);
-    auto sinc = [](double u) { return u == 0 ? 1.0 : std::sin(3.14159265358979323846 * u) / (3.14159265358979323846 * u); };
+    auto sinc = [](double u) {
+        return u == 0 ? 1.0 : std::sin(3.14159265358979323846 * u) / (3.14159265358979323846 * u);
+    };
     switch (type) {
-        case 0: return (x > -0.5 && x <= 0.5) ? 1 : 0;
-        case 1: return a < 1 ? 1 - a : 0;
-        case 2: return a < 0.5 ? 0.75 - a * a : a < 1.5 ? 0.5 * (a - 1.5) * (a - 1.5) : 0;
-        case 3: return a < 1 ? 0.5 * a * a * a - a * a + 2.0 / 3.0 : a < 2 ? (2 - a) * (2 - a) * (2 - a) / 6 : 0;
-        case 4: return a < 3 ? sinc(x) * sinc(x / 3) : 0;
-        case 5: return a < 1 ? (7 * a * a * a - 12 * a * a + 16.0 / 3) / 6
-                     : a < 2 ? (-7.0 / 3 * a * a * a + 12 * a * a - 20 * a + 32.0 / 3) / 6 : 0;
-        default: return a < 1 ? (2 * a - 3) * a * a + 1 : 0;
+        case 0:
+            return (x > -0.5 && x <= 0.5) ? 1 : 0;
+        case 1:
+            return a < 1 ? 1 - a : 0;
+        case 2:
+            return a < 0.5 ? 0.75 - a * a : a < 1.5 ? 0.5 * (a - 1.5) * (a - 1.5) : 0;
+        case 3:
+            return a < 1   ? 0.5 * a * a * a - a * a + 2.0 / 3.0
+                   : a < 2 ? (2 - a) * (2 - a) * (2 - a) / 6
+                           : 0;
+        case 4:
+            return a < 3 ? sinc(x) * sinc(x / 3) : 0;
+        case 5:
+            return a < 1   ? (7 * a * a * a - 12 * a * a + 16.0 / 3) / 6
+                   : a < 2 ? (-7.0 / 3 * a * a * a + 12 * a * a - 20 * a + 32.0 / 3) / 6
+                           : 0;
+        default:
+            return a < 1 ? (2 * a - 3) * a * a + 1 : 0;
     }
 }
 double refSupport(int type) {
@@ -39,7 +51,8 @@ std::vector<std::pair<int, double>> refList(int type, double scale, int i, int n
         return static_cast<int>(std::clamp(j, 0L, static_cast<long>(n - 1)));
     };
     double sum = 0;
-    for (long j = static_cast<long>(std::ceil(c - width)); j <= static_cast<long>(std::floor(c + width)); ++j) {
+    for (long j = static_cast<long>(std::ceil(c - width));
+         j <= static_cast<long>(std::floor(c + width)); ++j) {
         const double w = scale < 1 ? refFilter(type, (c - j) * scale) : refFilter(type, c - j);
         if (scale >= 1 && w == 0) continue;
         out.push_back({idx(j), w});
@@ -50,14 +63,17 @@ std::vector<std::pair<int, double>> refList(int type, double scale, int i, int n
     return out;
 }
 
-std::vector<uint8_t> refResize(const std::vector<uint8_t>& px, int W, int H, int W2, int H2, int type) {
+std::vector<uint8_t> refResize(const std::vector<uint8_t>& px, int W, int H, int W2, int H2,
+                               int type) {
     std::vector<float> h(static_cast<size_t>(H) * W2 * 4);
     for (int y = 0; y < H; ++y)
         for (int i = 0; i < W2; ++i) {
             double acc[4] = {};
             for (auto [j, w] : refList(type, static_cast<double>(W2) / W, i, W))
-                for (int c = 0; c < 4; ++c) acc[c] += w * px[(static_cast<size_t>(y) * W + j) * 4 + c];
-            for (int c = 0; c < 4; ++c) h[(static_cast<size_t>(y) * W2 + i) * 4 + c] = static_cast<float>(acc[c]);
+                for (int c = 0; c < 4; ++c)
+                    acc[c] += w * px[(static_cast<size_t>(y) * W + j) * 4 + c];
+            for (int c = 0; c < 4; ++c)
+                h[(static_cast<size_t>(y) * W2 + i) * 4 + c] = static_cast<float>(acc[c]);
         }
     std::vector<uint8_t> out(static_cast<size_t>(W2) * H2 * 4);
     for (int r = 0; r < H2; ++r) {
@@ -66,7 +82,8 @@ std::vector<uint8_t> refResize(const std::vector<uint8_t>& px, int W, int H, int
             for (int c = 0; c < 4; ++c) {
                 double acc = 0;
                 for (auto [j, w] : list) acc += w * h[(static_cast<size_t>(j) * W2 + i) * 4 + c];
-                out[(static_cast<size_t>(r) * W2 + i) * 4 + c] = static_cast<uint8_t>(std::clamp(acc, 0.0, 255.0));
+                out[(static_cast<size_t>(r) * W2 + i) * 4 + c] =
+                    static_cast<uint8_t>(std::clamp(acc, 0.0, 255.0));
             }
     }
     return out;
@@ -80,11 +97,10 @@ Table* resized(TableTest* tt, Table* src, int w, int h, const char* options) {
 
 TEST_F(Resize, MatchesTheFormulasForEveryFilter) {
     std::vector<uint8_t> px = smoothImage(23, 17, true);
-    for (size_t i = 0; i < px.size(); i += 37) px[i] = static_cast<uint8_t>(px[i] ^ 0xA5);  // some edges
+    for (size_t i = 0; i < px.size(); i += 37)
+        px[i] = static_cast<uint8_t>(px[i] ^ 0xA5);  // some edges
     Table* src = memory2D(23, 17, kDataRGBA8, px);
-    const struct {
-        int w, h;
-    } kSizes[] = {{46, 34}, {9, 7}, {23, 17}, {50, 5}};
+    const struct { int w, h; } kSizes[] = {{46, 34}, {9, 7}, {23, 17}, {50, 5}};
     for (int type = 0; type <= 7; ++type)
         for (const auto& sz : kSizes) {
             SCOPED_TRACE(testing::Message() << "type " << type << " to " << sz.w << "x" << sz.h);
@@ -101,9 +117,11 @@ TEST_F(Resize, EdgeCasesOfTheFilters) {
     const std::vector<uint8_t> box = pixels(resized(this, src, 8, 8, "type=0"), 4);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            ASSERT_EQ(std::memcmp(&box[(y * 8 + x) * 4], &px[((y / 2) * 4 + x / 2) * 4], 4), 0) << x << "," << y;
+            ASSERT_EQ(std::memcmp(&box[(y * 8 + x) * 4], &px[((y / 2) * 4 + x / 2) * 4], 4), 0)
+                << x << "," << y;
     EXPECT_EQ(pixels(resized(this, src, 4, 4, "type=1"), 4), px);
-    EXPECT_EQ(pixels(resized(this, src, 6, 5, "type=9"), 4), pixels(resized(this, src, 6, 5, nullptr), 4));
+    EXPECT_EQ(pixels(resized(this, src, 6, 5, "type=9"), 4),
+              pixels(resized(this, src, 6, 5, nullptr), 4));
     // Lanczos overshoot at a hard edge is clamped.
     std::vector<uint8_t> edge(8 * 1 * 4);
     for (int x = 0; x < 8; ++x) std::memset(&edge[x * 4], x < 4 ? 0 : 255, 4);
@@ -152,15 +170,14 @@ TEST_F(Resize, SmoothImagesStayCloseToImageMagicksNearestFilter) {
         }
     Table* src = memory2D(w, h, kDataRGBA8, px);
     writeFile(path("smooth.rgba"), px);
-    const struct {
-        int w, h;
-    } kSizes[] = {{48, 32}, {150, 100}, {70, 41}};
+    const struct { int w, h; } kSizes[] = {{48, 32}, {150, 100}, {70, 41}};
     for (const auto& sz : kSizes)
         for (const char* type : {"type=6", "type=1", "type=4"}) {
             SCOPED_TRACE(testing::Message() << sz.w << "x" << sz.h << " " << type);
             const std::string out = path("near.rgba");
-            const std::string cmd = std::string(convertTool()) + " -size 96x64 -depth 8 rgba:'" + path("smooth.rgba") +
-                                    "' -filter point -resize " + std::to_string(sz.w) + "x" + std::to_string(sz.h) +
+            const std::string cmd = std::string(convertTool()) + " -size 96x64 -depth 8 rgba:'" +
+                                    path("smooth.rgba") + "' -filter point -resize " +
+                                    std::to_string(sz.w) + "x" + std::to_string(sz.h) +
                                     "! -depth 8 rgba:'" + out + "'";
             ASSERT_EQ(sh(cmd), 0);
             EXPECT_GE(psnr(pixels(resized(this, src, sz.w, sz.h, type), 4), readFile(out)), 35.0);

@@ -39,8 +39,10 @@ TEST_F(Samplers, WrapModesPickTheRightTexels) {
         {"s = 0.9999 is column 3", 0, 0.9999f, 0.5f, 180, 120, false},
         {"clamp s = -3", kTableClamp, -3.0f, 0.875f, 0, 30, false},
         {"clamp t = 2", kTableClamp, 0.125f, 2.0f, 30, 0, false},
-        {"repeat s = -0.125", kTableRepeat, -0.125f, 0.875f, 90, 30, false},  // half column 3, half column 0
-        {"mirror s = 1.25", kTableMirrorS, 1.25f, 0.875f, 120, 30, false},    // column 2 of an odd tile
+        {"repeat s = -0.125", kTableRepeat, -0.125f, 0.875f, 90, 30,
+         false},  // half column 3, half column 0
+        {"mirror s = 1.25", kTableMirrorS, 1.25f, 0.875f, 120, 30,
+         false},  // column 2 of an odd tile
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -126,7 +128,8 @@ TEST_F(Samplers, MipLevelChoiceAndLog) {
     ASSERT_EQ(d->levelCount, 5);
     for (int L = 0; L < 5; ++L) {
         uint8_t* base = mip->data + d->levels[L].offset;
-        std::memset(base, L * 50, static_cast<size_t>(d->levels[L].width) * d->levels[L].height * 4);
+        std::memset(base, L * 50,
+                    static_cast<size_t>(d->levels[L].width) * d->levels[L].height * 4);
     }
     mip->flags |= kTableRepeat;
     ASSERT_EQ(setTableSampleType(mip, 3, 0, nullptr), 0u);
@@ -134,10 +137,10 @@ TEST_F(Samplers, MipLevelChoiceAndLog) {
         float footprint;
         float value;
     } kCases[] = {
-        {4.0f / 16, 100},                           // L = 2
-        {6.0f / 16, 100 + 0.585f * 50},             // L = 2.585
-        {1000.0f, 200},                             // past the last level
-        {0.0f, 0},                                  // level 0
+        {4.0f / 16, 100},                // L = 2
+        {6.0f / 16, 100 + 0.585f * 50},  // L = 2.585
+        {1000.0f, 200},                  // past the last level
+        {0.0f, 0},                       // level 0
     };
     const float st[2] = {0.3f, 0.6f};
     for (const auto& c : kCases) {
@@ -155,7 +158,8 @@ TEST_F(Samplers, MipLevelChoiceAndLog) {
     ASSERT_EQ(mip->sample(mip, st, &f15, out), 0u);
     EXPECT_NEAR(out[0], 0, 0.01) << "bias 1 brings L = 0.585 to 0";
     mip->flags &= ~kTableRepeat;
-    EXPECT_EQ(mip->sampleFiltered(mip, st, nullptr, out, 1), 1u) << "vector mip sampling needs repeat";
+    EXPECT_EQ(mip->sampleFiltered(mip, st, nullptr, out, 1), 1u)
+        << "vector mip sampling needs repeat";
 }
 
 TEST_F(Samplers, CubeAndOneDimensional) {
@@ -209,8 +213,10 @@ TEST_F(Samplers, CubeAndOneDimensional) {
 }
 
 TEST_F(Samplers, NothingOutsideTheTableWhateverTheCoordinates) {
-    const float odd[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, -0.0f, 0.0f, 1.0f, -1.0f, 0.99999994f, 3.5f};
-    for (uint32_t flags : {0u, kTableClamp, kTableRepeat, kTableMirrorS | kTableMirrorT, kTableRepeat | kTableMirrorT}) {
+    const float odd[] = {NAN,  INFINITY, -INFINITY, 1e30f,       -1e30f, -0.0f,
+                         0.0f, 1.0f,     -1.0f,     0.99999994f, 3.5f};
+    for (uint32_t flags : {0u, kTableClamp, kTableRepeat, kTableMirrorS | kTableMirrorT,
+                           kTableRepeat | kTableMirrorT}) {
         Table* t = grid(this, flags);
         for (int type : {1, 2}) {
             ASSERT_EQ(setTableSampleType(t, type, 0, nullptr), 0u);

@@ -20,9 +20,11 @@ TEST_F(TableObject, CreateRefusesBadRequestsBeforeStoring) {
     } kCases[] = {
         {"data type 12", kMemResident, 12, kLayout2D, rsTableError | rsDatatypeNotSupported},
         {"data type -1", kMemResident, -1, kLayout2D, rsTableError | rsDatatypeNotSupported},
-        {"file format in memory", kMemResident, kDataRGBA8, kFormatTarga, rsTableError | rsNeedsNotMemResident},
+        {"file format in memory", kMemResident, kDataRGBA8, kFormatTarga,
+         rsTableError | rsNeedsNotMemResident},
         {"layout on file", kFileResident, kDataRGBA8, kLayout2D, rsTableError | rsNeedsMemResident},
-        {"runs mip-mapped", kMemResident, kDataRuns, kLayoutMip, rsTableError | rsNeedsNotMemResident},
+        {"runs mip-mapped", kMemResident, kDataRuns, kLayoutMip,
+         rsTableError | rsNeedsNotMemResident},
         {"unknown format", kMemResident, kDataRGBA8, 55, rsTableError | rsFormatNotSupported},
     };
     for (const auto& c : kCases) {
@@ -36,7 +38,8 @@ TEST_F(TableObject, CreateRefusesBadRequestsBeforeStoring) {
 TEST_F(TableObject, LayoutsDimensionsAndZeroResolution) {
     const struct {
         int32_t layout, dims;
-    } kCases[] = {{kLayout1D, 1}, {kLayout2D, 2}, {kLayout3D, 3}, {kLayoutMip, 2}, {kLayoutDepth, 2}};
+    } kCases[] = {
+        {kLayout1D, 1}, {kLayout2D, 2}, {kLayout3D, 3}, {kLayoutMip, 2}, {kLayoutDepth, 2}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.layout);
         Table* t = object(kMemResident);
@@ -111,7 +114,8 @@ TEST_F(TableObject, NamesReferencesAndRunPositions) {
     EXPECT_EQ(px[16], 3);
     EXPECT_EQ(px[20], 4);
     const int32_t past[2] = {3, 1};
-    EXPECT_EQ(t->putRun(t, past, 2, &n, const_cast<uint8_t*>(four)), rsTableError | rsInvalidArgument)
+    EXPECT_EQ(t->putRun(t, past, 2, &n, const_cast<uint8_t*>(four)),
+              rsTableError | rsInvalidArgument)
         << "a run past the buffer is refused";
     ++t->obj.refCount;
     EXPECT_EQ(releaseTable(t), 0u);
@@ -127,7 +131,8 @@ TEST_F(TableObject, RunTableRowIndexAndErrors) {
     const SBRun row1[1] = {{8, 3, 3, 3, 3}};
     int32_t n = 0;
     const int32_t p0[2] = {0, 0}, p1[2] = {0, 1}, p2[2] = {0, 2};
-    EXPECT_EQ(t->putRun(t, p2, 1, &n, const_cast<SBRun*>(row1)), rsTableError | rsSequentialWriteOnly);
+    EXPECT_EQ(t->putRun(t, p2, 1, &n, const_cast<SBRun*>(row1)),
+              rsTableError | rsSequentialWriteOnly);
     ASSERT_EQ(t->putRun(t, p0, 2, &n, const_cast<SBRun*>(row0)), 0u);
     EXPECT_EQ(n, 8);
     ASSERT_EQ(t->putRun(t, p1, 1, &n, const_cast<SBRun*>(row1)), 0u);
@@ -175,13 +180,16 @@ TEST_F(TableObject, PrepareMipTableLevelCounts) {
         int32_t w, h;
         const char* options;
         int32_t levels;
-    } kCases[] = {{256, 128, nullptr, 8}, {256, 128, "levels=3", 4}, {1, 1, nullptr, 2}, {4, 4, nullptr, 3}};
+    } kCases[] = {
+        {256, 128, nullptr, 8}, {256, 128, "levels=3", 4}, {1, 1, nullptr, 2}, {4, 4, nullptr, 3}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.w);
         Table* src = memory2D(c.w, c.h, kDataRGBA8, {});
         Table* dst = object(kMemResident);
         int32_t levels = 0, repeat = 7, minSide = 0;
-        ASSERT_EQ(prepareMipTable(src, dst, "m", 0, c.options, kDataRGBA8, kLayoutMip, &levels, &repeat, &minSide), 0u);
+        ASSERT_EQ(prepareMipTable(src, dst, "m", 0, c.options, kDataRGBA8, kLayoutMip, &levels,
+                                  &repeat, &minSide),
+                  0u);
         EXPECT_EQ(levels, c.levels);
         EXPECT_EQ(repeat, 7) << "repeat keeps its value without the key";
         EXPECT_EQ(tableLevels(dst)->levels[0].width, c.w);
@@ -191,7 +199,9 @@ TEST_F(TableObject, PrepareMipTableLevelCounts) {
     ASSERT_EQ(CreateTable(zero, kDataRGBA8, res, kLayout2D, nullptr, 0, nullptr), 0u);
     Table* dst = object(kMemResident);
     int32_t levels, repeat = 0, minSide;
-    EXPECT_EQ(prepareMipTable(zero, dst, "m", 0, "repeat=1", kDataRGBA8, kLayoutMip, &levels, &repeat, &minSide), 0u);
+    EXPECT_EQ(prepareMipTable(zero, dst, "m", 0, "repeat=1", kDataRGBA8, kLayoutMip, &levels,
+                              &repeat, &minSide),
+              0u);
     EXPECT_EQ(dst->format, -1) << "a zero-size source leaves the destination untouched";
     EXPECT_EQ(repeat, 1);
 }
@@ -221,13 +231,15 @@ TEST_F(TableObject, SearchPathOrderAndConfinement) {
     EXPECT_GE(fd, 0);
     close(fd);
     EXPECT_EQ(openTableFile("wood.raw", kAccessRead, "   ", &fd), rsTableError | rsOpenError);
-    EXPECT_EQ(openTableFile("../textures/wood.raw", kAccessRead, path("maps").c_str(), &fd), rsTableError | rsOpenError)
+    EXPECT_EQ(openTableFile("../textures/wood.raw", kAccessRead, path("maps").c_str(), &fd),
+              rsTableError | rsOpenError)
         << "a name that climbs out is not joined onto the path";
     const struct {
         const char* name;
         bool confined;
-    } kNames[] = {{"wood.tga", true}, {"sub/wood.tga", true}, {"sub\\wood.tga", true}, {"/etc/passwd", false},
-                  {"../x.tga", false}, {"a/../../x", false}, {"a\\..\\x", false}, {"..x/y", true}};
+    } kNames[] = {{"wood.tga", true},     {"sub/wood.tga", true}, {"sub\\wood.tga", true},
+                  {"/etc/passwd", false}, {"../x.tga", false},    {"a/../../x", false},
+                  {"a\\..\\x", false},    {"..x/y", true}};
     for (const auto& c : kNames) EXPECT_EQ(tableNameConfined(c.name), c.confined) << c.name;
     EXPECT_EQ(tableOpenFlags(kAccessRead | kAccessTruncate) & O_TRUNC, O_TRUNC);
 }
@@ -242,7 +254,8 @@ TEST_F(TableObject, IdentifyOrderAndOutcomes) {
     int32_t f = -1;
     EXPECT_EQ(identifyTableFormat(nullptr, path("junk.bin").c_str(), ctx, &f, nullptr),
               rsTableError | rsCantDetermineFormat);
-    EXPECT_EQ(identifyTableFormat(nullptr, path("none.bin").c_str(), ctx, &f, nullptr), rsTableError | rsOpenError);
+    EXPECT_EQ(identifyTableFormat(nullptr, path("none.bin").c_str(), ctx, &f, nullptr),
+              rsTableError | rsOpenError);
     ASSERT_EQ(identifyTableFormat(nullptr, path("pic.tga").c_str(), ctx, &f, nullptr), 0u);
     EXPECT_EQ(f, kFormatTarga);
     ASSERT_EQ(identifyTableFormat(nullptr, path("pic.dat").c_str(), ctx, &f, nullptr), 0u);
@@ -254,7 +267,9 @@ TEST_F(TableObject, IdentifyOrderAndOutcomes) {
     // A format the application registers is asked before the built-in ones.
     auto claimAll = [](const char*, const char*) { return 1; };
     int32_t idx = 0;
-    ASSERT_EQ(registerTableFormat(ctx, claimAll, [](Table*) -> RenderStatus { return 0; }, 2, &idx), 0u);
+    ASSERT_EQ(registerTableFormat(
+                  ctx, claimAll, [](Table*) -> RenderStatus { return 0; }, 2, &idx),
+              0u);
     ASSERT_EQ(identifyTableFormat(nullptr, path("pic.tga").c_str(), ctx, &f, nullptr), 0u);
     EXPECT_EQ(f, idx);
     // GIF and TIFF placeholders never claim a file.
@@ -273,7 +288,9 @@ using RawPixels = TableTest;
 TEST_F(RawPixels, WritesBarePixelsAndNeedsItsResolution) {
     Table* f = object(kFileResident);
     const int32_t res[2] = {2, 2};
-    ASSERT_EQ(CreateTable(f, kDataRGB8, res, kFormatPix, path("a.pix").c_str(), kAccessWrite, nullptr), 0u);
+    ASSERT_EQ(
+        CreateTable(f, kDataRGB8, res, kFormatPix, path("a.pix").c_str(), kAccessWrite, nullptr),
+        0u);
     const uint8_t rgb[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     const int32_t pos[2] = {0, 0};
     int32_t n = 0;
@@ -288,12 +305,15 @@ TEST_F(RawPixels, WritesBarePixelsAndNeedsItsResolution) {
     EXPECT_EQ(openTable(none, kDataRGBA8, nullptr, path("a.pix").c_str(), kAccessRead, "format=12"),
               rsTableError | rsInfoMissing);
     int32_t fmt = -1;
-    EXPECT_EQ(identifyTableFormat(nullptr, path("a.pix").c_str(), ctx, &fmt, nullptr), rsTableError | rsCantDetermineFormat)
+    EXPECT_EQ(identifyTableFormat(nullptr, path("a.pix").c_str(), ctx, &fmt, nullptr),
+              rsTableError | rsCantDetermineFormat)
         << "never picked on its own";
 
     writeFile(path("flat.pix"), std::vector<uint8_t>(4 * 2 * 4, 6));
     Table* runs = object(kFileResident);
-    ASSERT_EQ(openTable(runs, kDataRuns, nullptr, path("flat.pix").c_str(), kAccessRead, "format=12 resolution=4,2"), 0u);
+    ASSERT_EQ(openTable(runs, kDataRuns, nullptr, path("flat.pix").c_str(), kAccessRead,
+                        "format=12 resolution=4,2"),
+              0u);
     SBRun r[8];
     ASSERT_EQ(runs->getRun(runs, pos, 8, &n, r), 0u);
     ASSERT_EQ(n, 1);
@@ -301,7 +321,9 @@ TEST_F(RawPixels, WritesBarePixelsAndNeedsItsResolution) {
 
     Table* w = object(kFileResident);
     const int32_t res4[2] = {4, 3};
-    ASSERT_EQ(CreateTable(w, kDataRuns, res4, kFormatPix, path("r.pix").c_str(), kAccessWrite, nullptr), 0u);
+    ASSERT_EQ(
+        CreateTable(w, kDataRuns, res4, kFormatPix, path("r.pix").c_str(), kAccessWrite, nullptr),
+        0u);
     const SBRun ten[1] = {{10, 9, 8, 7, 6}};
     ASSERT_EQ(w->putRun(w, pos, 1, &n, const_cast<SBRun*>(ten)), 0u);
     EXPECT_EQ(n, 10);
@@ -311,7 +333,9 @@ TEST_F(RawPixels, WritesBarePixelsAndNeedsItsResolution) {
 TEST_F(RawPixels, StatNamesAndCaseBlindLookups) {
     Table* f = object(kFileResident);
     const int32_t res[2] = {5, 3};
-    ASSERT_EQ(CreateTable(f, kDataRGBA8, res, kFormatNative, path("Wood.TXR").c_str(), 0, "aspect=4,3"), 0u);
+    ASSERT_EQ(
+        CreateTable(f, kDataRGBA8, res, kFormatNative, path("Wood.TXR").c_str(), 0, "aspect=4,3"),
+        0u);
     ASSERT_EQ(setTableName(f, "oak"), 0u);
     std::vector<uint8_t> px(5 * 3 * 4, 9);
     const int32_t pos[2] = {0, 0};
@@ -320,19 +344,24 @@ TEST_F(RawPixels, StatNamesAndCaseBlindLookups) {
     ASSERT_EQ(closeTable(f), 0u);
     TableFileInfo info{};
     char name[16];
-    ASSERT_EQ(statTableFile(nullptr, path("Wood.TXR").c_str(), ctx, &info, name, sizeof name, nullptr), 0u);
+    ASSERT_EQ(
+        statTableFile(nullptr, path("Wood.TXR").c_str(), ctx, &info, name, sizeof name, nullptr),
+        0u);
     EXPECT_EQ(info.format, kFormatNative);
     EXPECT_EQ(info.dimensions, 2);
     EXPECT_EQ(info.resolution[0], 5);
     EXPECT_EQ(info.resolution[1], 3);
     EXPECT_STREQ(name, "oak");
-    ASSERT_EQ(statTableFile(nullptr, path("Wood.TXR").c_str(), ctx, &info, nullptr, 0, "aspect=1,2"), 0u);
+    ASSERT_EQ(
+        statTableFile(nullptr, path("Wood.TXR").c_str(), ctx, &info, nullptr, 0, "aspect=1,2"), 0u);
     EXPECT_EQ(info.aspect[1], 2);
     // Scene names: another case, backslashes, found along the search path.
     int fd = -1;
     ASSERT_EQ(openTableFile("wood.txr", kAccessRead, dir.c_str(), &fd), 0u);
     close(fd);
-    ASSERT_EQ(sh("mkdir -p '" + path("Maps") + "' && cp '" + path("Wood.TXR") + "' '" + path("Maps/Bark.txr") + "'"), 0);
+    ASSERT_EQ(sh("mkdir -p '" + path("Maps") + "' && cp '" + path("Wood.TXR") + "' '" +
+                 path("Maps/Bark.txr") + "'"),
+              0);
     ASSERT_EQ(openTableFile("Maps\\BARK.TXR", kAccessRead, dir.c_str(), &fd), 0u);
     close(fd);
     ASSERT_EQ(setTableSearchPath(ctx, dir.c_str()), 0u);

@@ -8,7 +8,8 @@ namespace {
 struct Targa : TableTest {
     Table* load(const std::string& file, int32_t dataType = kDataRGBA8) {
         Table* t = object(kMemResident);
-        EXPECT_EQ(createTableFromFile(t, dataType, "tga", nullptr, file.c_str(), nullptr), 0u) << file;
+        EXPECT_EQ(createTableFromFile(t, dataType, "tga", nullptr, file.c_str(), nullptr), 0u)
+            << file;
         return t;
     }
     // Writes a memory table to a Targa file with the options.
@@ -70,7 +71,8 @@ TEST_F(Targa, ImageMagickFilesDecodeToItsPixels) {
         const std::vector<uint8_t> all = pixels(t, 4);
         int x = 0;
         for (int i = 0; i < n; ++i)
-            for (int k = 0; k < rec[i].count; ++k, ++x) ASSERT_EQ(rec[i].g, all[(5 * w + x) * 4 + 1]) << x;
+            for (int k = 0; k < rec[i].count; ++k, ++x)
+                ASSERT_EQ(rec[i].g, all[(5 * w + x) * 4 + 1]) << x;
         EXPECT_EQ(x, w);
     }
 }
@@ -79,7 +81,8 @@ TEST_F(Targa, OurFilesReadBackIdenticallyInImageMagick) {
     if (!haveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
     const int w = 300, h = 13;
     std::vector<uint8_t> px = smoothImage(w, h, true);
-    for (int x = 40; x < 200; ++x) std::memcpy(&px[(3 * w + x) * 4], &px[(3 * w + 40) * 4], 4);  // a long run
+    for (int x = 40; x < 200; ++x)
+        std::memcpy(&px[(3 * w + x) * 4], &px[(3 * w + 40) * 4], 4);  // a long run
     Table* src = memory2D(w, h, kDataRGBA8, px);
     const struct {
         const char* name;
@@ -108,7 +111,8 @@ TEST_F(Targa, OurFilesReadBackIdenticallyInImageMagick) {
     }
 }
 
-std::vector<uint8_t> targaFile(uint8_t type, uint8_t depth, int w, int h, const std::vector<uint8_t>& data,
+std::vector<uint8_t> targaFile(uint8_t type, uint8_t depth, int w, int h,
+                               const std::vector<uint8_t>& data,
                                const std::vector<uint8_t>& map = {}, uint8_t mapBits = 0) {
     std::vector<uint8_t> f(18, 0);
     f[1] = map.empty() ? 0 : 1;
@@ -129,9 +133,11 @@ std::vector<uint8_t> targaFile(uint8_t type, uint8_t depth, int w, int h, const 
 
 TEST_F(Targa, SixteenBitChannelsAndRowOrder) {
     // 0x7FFF, 0x0000, 0x0421 and red only, bottom file row first.
-    writeFile(path("p16.tga"), targaFile(2, 16, 2, 2, {0xFF, 0x7F, 0x00, 0x00, 0x21, 0x04, 0x00, 0x7C}));
+    writeFile(path("p16.tga"),
+              targaFile(2, 16, 2, 2, {0xFF, 0x7F, 0x00, 0x00, 0x21, 0x04, 0x00, 0x7C}));
     const std::vector<uint8_t> px = pixels(load(path("p16.tga")), 4);
-    const std::vector<uint8_t> want = {15, 15, 15, 255, 255, 0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255};
+    const std::vector<uint8_t> want = {15,  15,  15,  255, 255, 0, 0, 255,
+                                       255, 255, 255, 255, 0,   0, 0, 255};
     EXPECT_EQ(px, want) << "table row 0 is the file's last row; 5-bit c becomes 8c + 7";
 }
 
@@ -167,7 +173,9 @@ TEST_F(Targa, CompressedPacketsFollowTheRules) {
     // Compressed files are written in file-row order only.
     Table* f = object(kFileResident);
     const int32_t res[2] = {4, 4};
-    ASSERT_EQ(CreateTable(f, kDataRGBA8, res, kFormatTarga, path("order.tga").c_str(), 0, "compress=1"), 0u);
+    ASSERT_EQ(
+        CreateTable(f, kDataRGBA8, res, kFormatTarga, path("order.tga").c_str(), 0, "compress=1"),
+        0u);
     ASSERT_EQ(closeTable(f), 0u);
     const int32_t top[2] = {0, 0};
     int32_t n = 0;
@@ -180,34 +188,46 @@ TEST_F(Targa, DamagedFilesGiveCodes) {
     // A colour map of 2 entries and an index outside it.
     writeFile(path("idx.tga"), targaFile(1, 8, 2, 1, {0, 5}, {1, 2, 3, 4, 5, 6}, 24));
     Table* t = object(kMemResident);
-    EXPECT_EQ(createTableFromFile(t, kDataRGBA8, "x", nullptr, path("idx.tga").c_str(), nullptr), rsTableError | rsBadFile);
+    EXPECT_EQ(createTableFromFile(t, kDataRGBA8, "x", nullptr, path("idx.tga").c_str(), nullptr),
+              rsTableError | rsBadFile);
     const struct {
         const char* what;
         std::vector<uint8_t> file;
         RenderStatus want;
     } kCases[] = {
-        {"image type 4", targaFile(4, 24, 2, 2, std::vector<uint8_t>(12)), rsTableError | rsFormatNotSupported},
-        {"depth 12", targaFile(2, 12, 2, 2, std::vector<uint8_t>(12)), rsTableError | rsFormatNotSupported},
-        {"short pixels", targaFile(2, 24, 2, 2, std::vector<uint8_t>(11)), rsTableError | rsReadError},
-        {"huge size", targaFile(2, 32, 65535, 32767, std::vector<uint8_t>(40)), rsTableError | rsReadError},
+        {"image type 4", targaFile(4, 24, 2, 2, std::vector<uint8_t>(12)),
+         rsTableError | rsFormatNotSupported},
+        {"depth 12", targaFile(2, 12, 2, 2, std::vector<uint8_t>(12)),
+         rsTableError | rsFormatNotSupported},
+        {"short pixels", targaFile(2, 24, 2, 2, std::vector<uint8_t>(11)),
+         rsTableError | rsReadError},
+        {"huge size", targaFile(2, 32, 65535, 32767, std::vector<uint8_t>(40)),
+         rsTableError | rsReadError},
         {"15-bit map", targaFile(1, 8, 1, 1, {0}, {0, 0}, 15), rsTableError | rsFormatNotSupported},
-        {"packets past the end", targaFile(10, 24, 4, 4, {0x83, 1, 2, 3, 0x83, 1, 2, 3, 0x83, 1, 2}), rsTableError | rsReadError},
+        {"packets past the end",
+         targaFile(10, 24, 4, 4, {0x83, 1, 2, 3, 0x83, 1, 2, 3, 0x83, 1, 2}),
+         rsTableError | rsReadError},
         {"zero width", targaFile(2, 24, 0, 2, std::vector<uint8_t>(12)), rsTableError | rsBadFile},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         writeFile(path("bad.tga"), c.file);
         Table* b = object(kMemResident);
-        EXPECT_EQ(createTableFromFile(b, kDataRGBA8, "x", nullptr, path("bad.tga").c_str(), nullptr), c.want);
+        EXPECT_EQ(
+            createTableFromFile(b, kDataRGBA8, "x", nullptr, path("bad.tga").c_str(), nullptr),
+            c.want);
     }
     // Every cut of a good compressed file gets a code.
     const std::vector<uint8_t> px = smoothImage(20, 6, true);
     save(memory2D(20, 6, kDataRGBA8, px), path("good.tga"), "compress=1");
     const std::vector<uint8_t> good = readFile(path("good.tga"));
     for (size_t cut = 0; cut < good.size(); cut += 3) {
-        writeFile(path("cut.tga"), std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(cut)));
+        writeFile(path("cut.tga"),
+                  std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(cut)));
         Table* b = object(kMemResident);
-        EXPECT_NE(createTableFromFile(b, kDataRGBA8, "x", nullptr, path("cut.tga").c_str(), nullptr), 0u) << cut;
+        EXPECT_NE(
+            createTableFromFile(b, kDataRGBA8, "x", nullptr, path("cut.tga").c_str(), nullptr), 0u)
+            << cut;
     }
 }
 

@@ -18,14 +18,17 @@ inline std::string meshCheck(const Polyhedron* p, MeshLive* live = nullptr) {
     MeshLive c;
     const MeshTables& m = p->mesh;
     if (!meshHasTables(p)) return "no tables";
-    if (m.vertexLinkCount != p->vertexCount) return "vertex-link count differs from the vertex count";
+    if (m.vertexLinkCount != p->vertexCount)
+        return "vertex-link count differs from the vertex count";
     const HalfEdge* he = meshHalfEdges(p);
     const MeshEdge* ed = meshEdges(p);
     const MeshLoop* lp = meshLoops(p);
     const uint32_t* link = meshVertexLinks(p);
     const uint32_t H = m.halfEdgeCount;
     auto isLive = [&](uint32_t h) { return h < H && he[h].origin != kMeshNone; };
-    auto at = [](const char* what, uint32_t i) { return std::string(what) + " " + std::to_string(i) + ": "; };
+    auto at = [](const char* what, uint32_t i) {
+        return std::string(what) + " " + std::to_string(i) + ": ";
+    };
     std::vector<uint32_t> outgoing(m.vertexLinkCount, 0);
     for (uint32_t h = 0; h < H; ++h) {
         if (he[h].origin == kMeshNone) continue;
@@ -34,7 +37,8 @@ inline std::string meshCheck(const Polyhedron* p, MeshLive* live = nullptr) {
         if (x.origin >= m.vertexLinkCount) return at("half-edge", h) + "origin out of range";
         ++outgoing[x.origin];
         if (!isLive(x.next) || !isLive(x.prev)) return at("half-edge", h) + "next or prev not live";
-        if (he[x.next].prev != h || he[x.prev].next != h) return at("half-edge", h) + "next/prev disagree";
+        if (he[x.next].prev != h || he[x.prev].next != h)
+            return at("half-edge", h) + "next/prev disagree";
         if (x.loop == 0 || x.loop > m.loopCount || lp[x.loop].first == kMeshNone)
             return at("half-edge", h) + "in no live loop";
         if (x.edge >= m.edgeCount) return at("half-edge", h) + "edge out of range";
@@ -49,7 +53,8 @@ inline std::string meshCheck(const Polyhedron* p, MeshLive* live = nullptr) {
         const MeshEdge& e = ed[i];
         if (e.half[0] == kMeshNone && e.half[1] == kMeshNone) continue;
         if (!isLive(e.half[0]) || !isLive(e.half[1])) return at("edge", i) + "half not live";
-        if (he[e.half[0]].edge != i || he[e.half[1]].edge != i) return at("edge", i) + "halves name another edge";
+        if (he[e.half[0]].edge != i || he[e.half[1]].edge != i)
+            return at("edge", i) + "halves name another edge";
         ++c.e;
     }
     std::vector<uint8_t> seen(H, 0), inChain(m.loopCount + 1, 0);
@@ -63,7 +68,9 @@ inline std::string meshCheck(const Polyhedron* p, MeshLive* live = nullptr) {
         if (!isLive(L.first)) return at("loop", l) + "first not live";
         uint32_t h = L.first, n = 0;
         do {
-            if (he[h].loop != l) return at("loop", l) + "cycle holds half-edge " + std::to_string(h) + " of loop " + std::to_string(he[h].loop);
+            if (he[h].loop != l)
+                return at("loop", l) + "cycle holds half-edge " + std::to_string(h) + " of loop " +
+                       std::to_string(he[h].loop);
             if (seen[h]++) return at("loop", l) + "half-edge in two cycles";
             h = he[h].next;
             if (++n > H) return at("loop", l) + "cycle does not close";
@@ -73,8 +80,11 @@ inline std::string meshCheck(const Polyhedron* p, MeshLive* live = nullptr) {
             ++c.f;
             uint32_t k = L.next, guard = 0;
             while (k != 0) {
-                if (k > m.loopCount || lp[k].first == kMeshNone) return at("loop", l) + "chain holds a dead loop";
-                if (lp[k].outer != l) return at("loop", l) + "chained hole " + std::to_string(k) + " names outer " + std::to_string(lp[k].outer);
+                if (k > m.loopCount || lp[k].first == kMeshNone)
+                    return at("loop", l) + "chain holds a dead loop";
+                if (lp[k].outer != l)
+                    return at("loop", l) + "chained hole " + std::to_string(k) + " names outer " +
+                           std::to_string(lp[k].outer);
                 if (inChain[k]++) return at("loop", l) + "hole chained twice";
                 if (++guard > m.loopCount) return at("loop", l) + "chain does not end";
                 k = lp[k].next;
@@ -86,11 +96,13 @@ inline std::string meshCheck(const Polyhedron* p, MeshLive* live = nullptr) {
         }
     }
     for (uint32_t l = 1; l <= m.loopCount; ++l)
-        if (lp[l].first != kMeshNone && lp[l].outer != 0 && !inChain[l]) return at("hole", l) + "missing from its face's chain";
+        if (lp[l].first != kMeshNone && lp[l].outer != 0 && !inChain[l])
+            return at("hole", l) + "missing from its face's chain";
     if (cycled != c.h) return "live half-edges outside every loop cycle";
     uint32_t fl = m.freeLoop, guard = 0;
     while (fl != 0) {
-        if (fl > m.loopCount || lp[fl].first != kMeshNone) return at("free list", fl) + "holds a live or absent record";
+        if (fl > m.loopCount || lp[fl].first != kMeshNone)
+            return at("free list", fl) + "holds a live or absent record";
         if (++guard > m.loopCount) return "free list does not end";
         fl = lp[fl].next;
     }
@@ -106,15 +118,18 @@ inline std::string meshCheck(const Polyhedron* p, MeshLive* live = nullptr) {
             if (outgoing[v]) return at("vertex", v) + "no link but half-edges leave it";
             continue;
         }
-        if (!isLive(l) || he[l].origin != v) return at("vertex", v) + "link is not a half-edge leaving it";
+        if (!isLive(l) || he[l].origin != v)
+            return at("vertex", v) + "link is not a half-edge leaving it";
         ++c.v;
         uint32_t h = l, n = 0;
         do {
             const MeshEdge& e = ed[he[he[h].prev].edge];
             h = e.half[0] == he[h].prev ? e.half[1] : e.half[0];
-            if (++n > outgoing[v] || he[h].origin != v) return at("vertex", v) + "turn round it does not close";
+            if (++n > outgoing[v] || he[h].origin != v)
+                return at("vertex", v) + "turn round it does not close";
         } while (h != l);
-        if (n != outgoing[v]) return at("vertex", v) + "turn round it misses half-edges (non-manifold)";
+        if (n != outgoing[v])
+            return at("vertex", v) + "turn round it misses half-edges (non-manifold)";
     }
     for (uint32_t h = 0; h < H; ++h)
         if (he[h].origin != kMeshNone) parent[find(he[h].origin)] = find(he[he[h].next].origin);

@@ -17,7 +17,8 @@ inline void fillCorners(FaceCorner* c, const std::vector<uint32_t>& v) {
 
 // A polyhedron with these positions and faces; every corner's texture
 // vertex is its vertex number.
-inline Polyhedron* meshFromLoops(const std::vector<float>& pos, const std::vector<LoopSpec>& faces) {
+inline Polyhedron* meshFromLoops(const std::vector<float>& pos,
+                                 const std::vector<LoopSpec>& faces) {
     Polyhedron* p = nullptr;
     if (polyhCreate(&p) < 0) return nullptr;
     p->vertexCount = static_cast<uint32_t>(pos.size() / 3);

@@ -175,7 +175,8 @@ TEST(MeshOps, MakeEdgeFaceAtTakesTheRunFromTheFirstCorner) {
     Polyhedron* p = built(primCreateCube(1, 2, 2, 2));
     std::vector<uint32_t> quad = loopVertices(p, 2);
     uint32_t e = kMeshNone, m = 0;
-    ASSERT_EQ(meshMakeEdgeFaceAt(p, &e, &m, cornerHalf(p, 2, quad[0]), cornerHalf(p, 2, quad[2])), 1);
+    ASSERT_EQ(meshMakeEdgeFaceAt(p, &e, &m, cornerHalf(p, 2, quad[0]), cornerHalf(p, 2, quad[2])),
+              1);
     expectSound(p, 0);
     EXPECT_TRUE(rotationOf(loopVertices(p, m), {quad[0], quad[1], quad[2]}));
     EXPECT_TRUE(rotationOf(loopVertices(p, 2), {quad[2], quad[3], quad[0]}));
@@ -299,7 +300,8 @@ TEST(MeshOps, CollapseKeepsTheSmallerVertexAndUncollapsePutsItBack) {
     expectSound(p, 0);
     EXPECT_EQ(removed, std::max(a, b));
     EXPECT_EQ(kept, std::min(a, b));
-    for (uint32_t h = 0; h < p->mesh.halfEdgeCount; ++h) EXPECT_NE(meshHalfEdges(p)[h].origin, removed);
+    for (uint32_t h = 0; h < p->mesh.halfEdgeCount; ++h)
+        EXPECT_NE(meshHalfEdges(p)[h].origin, removed);
     EXPECT_EQ(meshVertexLinks(p)[removed], kMeshNone);
 
     // The undo path: the saved records (the edge, the texture vertex the
@@ -403,24 +405,29 @@ TEST(MeshOps, RefusalsChangeNothing) {
         const char* what;
         int32_t (*call)(Polyhedron*);
     } kCases[] = {
-        {"make edge face, vertex off the loop", [](Polyhedron* q) {
+        {"make edge face, vertex off the loop",
+         [](Polyhedron* q) {
              uint32_t e1 = kMeshNone, m1;
              return meshMakeEdgeFace(q, &e1, &m1, 3, 0, 13, 0, 0, 0);
          }},
-        {"make edge vertex, vertex off the loop", [](Polyhedron* q) {
+        {"make edge vertex, vertex off the loop",
+         [](Polyhedron* q) {
              uint32_t e1, w;
              const float pt[3] = {0, 0, 0};
              return meshMakeEdgeVertex(q, &e1, &w, 12, 1, pt, nullptr, nullptr, 0);
          }},
-        {"kill edge vertex on no spur", [](Polyhedron* q) {
+        {"kill edge vertex on no spur",
+         [](Polyhedron* q) {
              uint32_t a1, a2, a3;
              return meshKillEdgeVertex(q, 0, &a1, &a2, &a3);
          }},
-        {"make edge kill ring, two unrelated holes", [](Polyhedron* q) {
+        {"make edge kill ring, two unrelated holes",
+         [](Polyhedron* q) {
              uint32_t e1 = kMeshNone;
              return meshMakeEdgeKillRing(q, &e1, 2, 4, 4, 12, 0);
          }},
-        {"kill edge vertex pair on a face edge", [](Polyhedron* q) {
+        {"kill edge vertex pair on a face edge",
+         [](Polyhedron* q) {
              uint32_t a1, a2, a3;
              return meshKillEdgeVertexPair(q, 3, &a1, &a2, &a3);
          }},
@@ -456,7 +463,8 @@ TEST(MeshOps, RandomEditsKeepTheInvariantsAndTheWinding) {
             case 0: {
                 float mid[3];
                 uint32_t a = he[ed.half[0]].origin, b = he[ed.half[1]].origin;
-                for (int k = 0; k < 3; ++k) mid[k] = (p->vertices[3 * a + k] + p->vertices[3 * b + k]) / 2;
+                for (int k = 0; k < 3; ++k)
+                    mid[k] = (p->vertices[3 * a + k] + p->vertices[3 * b + k]) / 2;
                 uint32_t m, e2;
                 rc = meshSplitEdge(p, &m, &e2, pick, mid, 0.5f);
                 break;
@@ -470,7 +478,10 @@ TEST(MeshOps, RandomEditsKeepTheInvariantsAndTheWinding) {
             }
             case 2: {
                 if (he[ed.half[0]].loop == he[ed.half[1]].loop) break;
-                if (meshLoopLength(p, he[ed.half[0]].loop) + meshLoopLength(p, he[ed.half[1]].loop) < 8) break;
+                if (meshLoopLength(p, he[ed.half[0]].loop) +
+                        meshLoopLength(p, he[ed.half[1]].loop) <
+                    8)
+                    break;
                 uint32_t r, k, v1, v2, h1, h2;
                 rc = meshKillEdgeFace(p, pick, &r, &k, &v1, &v2, &h1, &h2, 0);
                 break;

@@ -70,7 +70,8 @@ TEST(MeshQuery, NormalsFindersAndEdgeRuns) {
     EXPECT_EQ(meshLoopHasNoAdjacentLongEdges(p, 1), 0);
     (void)nodeDeleteTree(p);
 
-    Polyhedron* unit = meshFromLoops({0, 0, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0}, {{{0, 1, 2, 3}, {}}, {{3, 2, 1, 0}, {}}});
+    Polyhedron* unit = meshFromLoops({0, 0, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0},
+                                     {{{0, 1, 2, 3}, {}}, {{3, 2, 1, 0}, {}}});
     ASSERT_EQ(meshBuild(unit, 0), 0);
     EXPECT_FLOAT_EQ(meshLoopNormal(unit, 1, n, nullptr), 2.0f);
     (void)nodeDeleteTree(unit);

@@ -37,15 +37,18 @@ std::vector<FaceCopy> copyFaces(const Polyhedron* p) {
 }
 
 bool sameCorner(const FaceCorner& a, const FaceCorner& b) {
-    return a.vertex == b.vertex && a.uv == b.uv && a.red == b.red && a.green == b.green && a.blue == b.blue &&
-           a.alpha == b.alpha;
+    return a.vertex == b.vertex && a.uv == b.uv && a.red == b.red && a.green == b.green &&
+           a.blue == b.blue && a.alpha == b.alpha;
 }
 
 // The rebuilt loop is the old one with its first corner moved to the end.
-::testing::AssertionResult rotatedByOne(const std::vector<FaceCorner>& was, const FaceCorner* now, int16_t n) {
-    if (static_cast<size_t>(n) != was.size()) return ::testing::AssertionFailure() << "corner count " << n;
+::testing::AssertionResult rotatedByOne(const std::vector<FaceCorner>& was, const FaceCorner* now,
+                                        int16_t n) {
+    if (static_cast<size_t>(n) != was.size())
+        return ::testing::AssertionFailure() << "corner count " << n;
     for (int16_t i = 0; i < n; ++i)
-        if (!sameCorner(was[(i + 1) % n], now[i])) return ::testing::AssertionFailure() << "corner " << i;
+        if (!sameCorner(was[(i + 1) % n], now[i]))
+            return ::testing::AssertionFailure() << "corner " << i;
     return ::testing::AssertionSuccess();
 }
 
@@ -226,7 +229,9 @@ TEST(MeshTables, CopyAndEditRecords) {
     auto* q = static_cast<Polyhedron*>(dup);
     EXPECT_EQ(meshCheck(q), "");
     EXPECT_TRUE(q->head.flags & kNodeTopologyChanged);
-    EXPECT_EQ(std::memcmp(q->mesh.halfEdges, p->mesh.halfEdges, p->mesh.halfEdgeCount * sizeof(HalfEdge)), 0);
+    EXPECT_EQ(
+        std::memcmp(q->mesh.halfEdges, p->mesh.halfEdges, p->mesh.halfEdgeCount * sizeof(HalfEdge)),
+        0);
 
     MeshEditRecord* a = nullptr;
     MeshEditRecord* b = nullptr;

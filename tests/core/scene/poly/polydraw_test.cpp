@@ -28,15 +28,29 @@ struct Recorder {
 };
 Recorder gRec;
 
-void log(const std::string& s) { gRec.calls.push_back(s); }
+void log(const std::string& s) {
+    gRec.calls.push_back(s);
+}
 }  // namespace
 
-void drvSetPen(DriverInstance*, int32_t pen) { log("pen " + std::to_string(pen)); }
-void drvSetColour(ViewRedrawRequest*, int32_t colour) { log("colour " + std::to_string(colour)); }
-void drvBeginObject(DriverInstance*, void*) { log("begin"); }
-IRect* drvChangedRect(DriverInstance*) { return &gRec.changed; }
-const char* drvName(DriverInstance*) { return gRec.name; }
-void drvDrawBox(DriverInstance*, ViewRedrawRequest*, void*) { log("box"); }
+void drvSetPen(DriverInstance*, int32_t pen) {
+    log("pen " + std::to_string(pen));
+}
+void drvSetColour(ViewRedrawRequest*, int32_t colour) {
+    log("colour " + std::to_string(colour));
+}
+void drvBeginObject(DriverInstance*, void*) {
+    log("begin");
+}
+IRect* drvChangedRect(DriverInstance*) {
+    return &gRec.changed;
+}
+const char* drvName(DriverInstance*) {
+    return gRec.name;
+}
+void drvDrawBox(DriverInstance*, ViewRedrawRequest*, void*) {
+    log("box");
+}
 int32_t drvDrawOutlines(DriverInstance*, ViewRedrawRequest*, const float*, int32_t, const int32_t*,
                         const Mx34*) {
     log("outlines");
@@ -47,7 +61,8 @@ int32_t drvDrawPolyhedron(DriverInstance*, ViewRedrawRequest*, const int32_t* ed
     gRec.edges = edges;
     return gRec.clippedResult;
 }
-int32_t drvDrawPolyhedronUnclipped(DriverInstance*, ViewRedrawRequest*, const int32_t* edges, void*) {
+int32_t drvDrawPolyhedronUnclipped(DriverInstance*, ViewRedrawRequest*, const int32_t* edges,
+                                   void*) {
     log("unclipped");
     gRec.edges = edges;
     return 0;  // never looked at
@@ -69,8 +84,10 @@ char gDriver;
 // A flat polygon of n corners on the unit circle, with its edge strips.
 Polyhedron* makeRing(int n, Polyhedron* (*create)() = nullptr) {
     Polyhedron* p = nullptr;
-    if (create) p = create();
-    else EXPECT_EQ(polyhCreate(&p), 0);
+    if (create)
+        p = create();
+    else
+        EXPECT_EQ(polyhCreate(&p), 0);
     p->vertexCount = uint32_t(n);
     p->vertices = static_cast<float*>(memCalloc(size_t(n) * 3 * sizeof(float)));
     PolyFace* f = faceNewEmpty(int16_t(n));
@@ -103,7 +120,7 @@ ViewRedrawRequest request(uint16_t mode, uint16_t highlight = 0) {
 }
 
 class PolyDraw : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         gRec = Recorder{};
         svResetAll();
@@ -229,13 +246,31 @@ TEST_F(PolyDraw, StatusByBoxClassAndDriverResult) {
         Calls calls;
         uint16_t status;
     } kCases[] = {
-        {"few vertices skip the box test", 4, 0, 1, 0, {"begin", "clipped", "colour 18", "outlines"}, 0x1},
+        {"few vertices skip the box test",
+         4,
+         0,
+         1,
+         0,
+         {"begin", "clipped", "colour 18", "outlines"},
+         0x1},
         {"outside", 24, 0, 1, 0, {"classify"}, 0x2},
         {"crossing", 24, 1, 1, 0, {"classify", "begin", "clipped", "colour 18", "outlines"}, 0x1},
-        {"crossing selected", 24, 1, 1, 1, {"classify", "begin", "clipped", "colour 18", "outlines"}, 0x3},
+        {"crossing selected",
+         24,
+         1,
+         1,
+         1,
+         {"classify", "begin", "clipped", "colour 18", "outlines"},
+         0x3},
         {"crossing refused", 24, 1, 0, 0, {"classify", "begin", "clipped"}, 0x2},
         {"inside", 24, 2, 0, 0, {"classify", "begin", "unclipped", "colour 18", "outlines"}, 0x1},
-        {"inside selected", 24, 2, 0, 1, {"classify", "begin", "unclipped", "colour 18", "outlines"}, 0x1},
+        {"inside selected",
+         24,
+         2,
+         0,
+         1,
+         {"classify", "begin", "unclipped", "colour 18", "outlines"},
+         0x1},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -318,9 +353,9 @@ TEST_F(PolyDraw, PenByHighlight) {
         uint16_t highlight;
         const char* pen;  // null: no pen is set
     } kCases[] = {
-        {false, 0, nullptr}, {false, 1, "pen 2"}, {false, 2, "pen 4"}, {false, 3, "pen 3"},
-        {false, 4, "pen 5"}, {true, 0, nullptr},  {true, 1, "pen 8"},  {true, 2, "pen 7"},
-        {true, 4, "pen 7"},
+        {false, 0, nullptr}, {false, 1, "pen 2"}, {false, 2, "pen 4"},
+        {false, 3, "pen 3"}, {false, 4, "pen 5"}, {true, 0, nullptr},
+        {true, 1, "pen 8"},  {true, 2, "pen 7"},  {true, 4, "pen 7"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::to_string(c.highlight) + (c.deformer ? " deformer" : " polyhedron"));

@@ -17,7 +17,9 @@
 #include "tests/core/scene/poly/polyload.h"
 
 namespace {
-std::string tmp(const char* name) { return std::string("/tmp/vlx_polyfile_") + name; }
+std::string tmp(const char* name) {
+    return std::string("/tmp/vlx_polyfile_") + name;
+}
 
 std::string slurp(const std::string& path) {
     std::string out;
@@ -65,8 +67,13 @@ Polyhedron* makeFixture() {
     }
     p->faces[1]->flags = kFaceTwoSided | kFaceFlag04 | 0x01;  // 0x01 survives only in text
     for (int c = 0; c < 4; ++c) {
-        p->faces[0]->corners[c] = {p->faces[0]->corners[c].vertex, p->faces[0]->corners[c].uv, 0,
-                                   uint8_t(10 * c), 200, 7, 255};
+        p->faces[0]->corners[c] = {p->faces[0]->corners[c].vertex,
+                                   p->faces[0]->corners[c].uv,
+                                   0,
+                                   uint8_t(10 * c),
+                                   200,
+                                   7,
+                                   255};
         p->faces[4]->corners[c].alpha = uint8_t(c + 1);
         p->faces[4]->corners[c].red = 99;
     }
@@ -81,7 +88,8 @@ void expectSame(const Polyhedron* a, const Polyhedron* b, bool text) {
     ASSERT_EQ(a->vertexCount, b->vertexCount);
     ASSERT_EQ(a->uvCount, b->uvCount);
     ASSERT_EQ(a->faceCount, b->faceCount);
-    for (uint32_t i = 0; i < 3 * a->vertexCount; ++i) EXPECT_NEAR(a->vertices[i], b->vertices[i], 1e-6) << i;
+    for (uint32_t i = 0; i < 3 * a->vertexCount; ++i)
+        EXPECT_NEAR(a->vertices[i], b->vertices[i], 1e-6) << i;
     for (uint32_t i = 0; i < 2 * a->uvCount; ++i) EXPECT_NEAR(a->uvs[i], b->uvs[i], 1e-6) << i;
     for (int32_t i = 0; i < a->faceCount; ++i) {
         SCOPED_TRACE(i);
@@ -129,7 +137,11 @@ int32_t saveSwapped(Polyhedron* p, const char* path) {
 
 TEST(PolyFile, RoundTripsInEveryForm) {
     Polyhedron* p = makeFixture();
-    const struct { const char* what; uint16_t form; bool swapped; } kForms[] = {
+    const struct {
+        const char* what;
+        uint16_t form;
+        bool swapped;
+    } kForms[] = {
         {"text", kChunkFormText, false},
         {"binary", kChunkFormBinary, false},
         {"binary, other byte order", kChunkFormBinary, true},
@@ -137,7 +149,8 @@ TEST(PolyFile, RoundTripsInEveryForm) {
     for (const auto& c : kForms) {
         SCOPED_TRACE(c.what);
         std::string path = tmp("roundtrip.qob");
-        ASSERT_EQ(c.swapped ? saveSwapped(p, path.c_str()) : polySaveFile(p, path.c_str(), c.form), 0);
+        ASSERT_EQ(c.swapped ? saveSwapped(p, path.c_str()) : polySaveFile(p, path.c_str(), c.form),
+                  0);
         std::string bytes = slurp(path);
         EXPECT_EQ(bytes.substr(16, 2), c.swapped ? "HL" : "LH");
         EXPECT_NE(bytes.find("VCol"), std::string::npos);
@@ -220,13 +233,15 @@ TEST(PolyFile, EmptyPolyhedronAndValidation) {
 }
 
 TEST(PolyFile, OlderTextFaceForm) {
-    std::string data = "\nName Tri\ncenter 0 0 0\nx axis 1 0 0\ny axis 0 1 0\nz axis 0 0 1\nTransform\n1 0 0 0"
-                       "\n0 1 0 0\n0 0 1 0\n0 0 0 1\nWorld Vertices 3\n0 0 0\n0 1 0\n1 0 0\nTexture Vertices 0"
-                       "\nFaces 1\nFace verts 3 mat 2\n<0,0> <1,0> <2,0> \n";
+    std::string data =
+        "\nName Tri\ncenter 0 0 0\nx axis 1 0 0\ny axis 0 1 0\nz axis 0 0 1\nTransform\n1 0 0 0"
+        "\n0 1 0 0\n0 0 1 0\n0 0 0 1\nWorld Vertices 3\n0 0 0\n0 1 0\n1 0 0\nTexture Vertices 0"
+        "\nFaces 1\nFace verts 3 mat 2\n<0,0> <1,0> <2,0> \n";
     char size[16];
     std::snprintf(size, sizeof size, "%08zu", data.size());
     std::string file = std::string("Brenmoor V00.01ALH") + std::string(13, ' ') + "\n" +
-                       "PolH V0.04 Id 16 Parent 0 Size " + size + data + "END  V1.00 Id 0 Parent 0 Size        0";
+                       "PolH V0.04 Id 16 Parent 0 Size " + size + data +
+                       "END  V1.00 Id 0 Parent 0 Size        0";
     std::string path = tmp("old.qob");
     spit(path, file);
     Polyhedron* q = nullptr;
@@ -255,7 +270,8 @@ TEST(PolyFile, DamagedFilesFailCleanly) {
             int32_t rc = polyLoadFile(cut.c_str(), &q);
             EXPECT_LT(rc, 0) << "cut at " << n;
             if (n >= 32) {
-                EXPECT_TRUE(rc == errRead || rc == errBadFormat || rc == errCorrupt) << "cut at " << n << ": " << rc;
+                EXPECT_TRUE(rc == errRead || rc == errBadFormat || rc == errCorrupt)
+                    << "cut at " << n << ": " << rc;
             }
             codes.insert(rc);
             if (q) nodeDeleteTree(q);
@@ -283,10 +299,21 @@ TEST(PolyFile, HostileCountsAreRefusedBeforeAllocating) {
     };
     std::string hole = good;
     hole[fcount + 4] = 0x08;  // the first record is a hole
-    const struct { const char* what; std::string bytes; int32_t rc; } kCases[] = {
+    const struct {
+        const char* what;
+        std::string bytes;
+        int32_t rc;
+    } kCases[] = {
         {"vertex count", patch32(vcount, 0xFFFFFFF0u), errBadFormat},
         {"face count", patch32(fcount, 0x7FFFFFFFu), errBadFormat},
-        {"negative corners", [&] { std::string b = good; b[fcount + 5] = char(0xFF); b[fcount + 6] = char(0xFF); return b; }(), errBadFormat},
+        {"negative corners",
+         [&] {
+             std::string b = good;
+             b[fcount + 5] = char(0xFF);
+             b[fcount + 6] = char(0xFF);
+             return b;
+         }(),
+         errBadFormat},
         {"hole before face", hole, errBadFormat},
         {"chunk size", patch32(32 + 16, 0xFFFFFF00u), errBadFormat},
         {"short chunk size", patch32(32 + 16, 200), errBadFormat},
@@ -311,7 +338,8 @@ TEST(PolyFile, FuzzFindings) {
     // file, not only the claimed size (it once allocated hundreds of MB).
     // Two "PolH" chunks and an add-on chunk naming the first: the first
     // must still be alive when the add-on is read.
-    const char* kFixtures[] = {"claimed_size_beyond_file.qob", "object_replaced_then_referenced.qob"};
+    const char* kFixtures[] = {"claimed_size_beyond_file.qob",
+                               "object_replaced_then_referenced.qob"};
     for (const char* name : kFixtures) {
         SCOPED_TRACE(name);
         std::string path = std::string(VLX_SOURCE_DIR) + "/tests/core/scene/poly/fixtures/" + name;
@@ -339,12 +367,19 @@ struct Bytes {
     }
 };
 
-std::string binaryFile(const char (&tag)[5], int16_t major, int16_t minor, uint32_t id, uint32_t parent,
-                       const std::string& data, const std::string& before = "") {
+std::string binaryFile(const char (&tag)[5], int16_t major, int16_t minor, uint32_t id,
+                       uint32_t parent, const std::string& data, const std::string& before = "") {
     Bytes b;
-    b.raw(std::string("Brenmoor V00.01BLH") + std::string(13, ' ') + "\n").raw(before).raw(std::string(tag, 4));
+    b.raw(std::string("Brenmoor V00.01BLH") + std::string(13, ' ') + "\n")
+        .raw(before)
+        .raw(std::string(tag, 4));
     b.put(major).put(minor).put(id).put(parent).put(uint32_t(data.size())).raw(data);
-    b.raw("END ").put(int16_t(1)).put(int16_t(0)).put(uint32_t(0)).put(uint32_t(0)).put(uint32_t(0));
+    b.raw("END ")
+        .put(int16_t(1))
+        .put(int16_t(0))
+        .put(uint32_t(0))
+        .put(uint32_t(0))
+        .put(uint32_t(0));
     return b.s;
 }
 
@@ -364,9 +399,9 @@ TEST(PolyFile, OldBinaryVersionHasSixteenBitCounts) {
     d.raw(identityBlocks()).put(int16_t(3));
     const float v[9] = {0, 0, 0, 0, 1, 0, 1, 0, 0};
     for (float f : v) d.put(f);
-    d.put(int16_t(0));                                            // texture vertices
+    d.put(int16_t(0));                                                      // texture vertices
     d.put(int16_t(1)).put(uint8_t(0x20)).put(int16_t(3)).put(uint16_t(4));  // one face
-    for (int16_t c : {0, 0, 1, -1, 2, 0}) d.put(c);               // a texture index of -1 becomes 0
+    for (int16_t c : {0, 0, 1, -1, 2, 0}) d.put(c);  // a texture index of -1 becomes 0
     std::string path = tmp("v001.qob");
     spit(path, binaryFile("PolH", 0, 1, 16, 0, d.s));
     Polyhedron* q = nullptr;

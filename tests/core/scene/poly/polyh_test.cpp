@@ -31,7 +31,9 @@ Polyhedron* makePoly(const std::vector<float>& v, const std::vector<std::vector<
     return p;
 }
 
-std::vector<int32_t> strips(const Polyhedron* p) { return {p->edgeStrips, p->edgeStrips + p->edgeStripLength}; }
+std::vector<int32_t> strips(const Polyhedron* p) {
+    return {p->edgeStrips, p->edgeStrips + p->edgeStripLength};
+}
 }  // namespace
 
 TEST(Polyh, AdjacencyRingsRunInFaceOrder) {

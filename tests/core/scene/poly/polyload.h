@@ -36,8 +36,8 @@ inline int32_t polyLoadFile(const char* path, Polyhedron** out) {
             } else {
                 loaded.push_back(p);
             }
-        } else if (f.tag == chunkTag("VCol") || f.tag == chunkTag("Unit") || f.tag == chunkTag("Area") ||
-                   f.tag == chunkTag("Hidn")) {
+        } else if (f.tag == chunkTag("VCol") || f.tag == chunkTag("Unit") ||
+                   f.tag == chunkTag("Area") || f.tag == chunkTag("Hidn")) {
             void* owner = chunkLookupParent(&f);
             if (!owner || !polyhIsMesh(owner)) {
                 rc = errBadFormat;

@@ -54,7 +54,8 @@ std::string writeStl(const Polyhedron* p, const char* name) {
             faceNormal(p->vertices, face, normal);
             for (float& x : normal) x = -x;
             std::fwrite(normal, 4, 3, f);
-            for (int c = 2; c >= 0; --c) std::fwrite(p->vertices + 3 * face->corners[tris[3 * t + c]].vertex, 4, 3, f);
+            for (int c = 2; c >= 0; --c)
+                std::fwrite(p->vertices + 3 * face->corners[tris[3 * t + c]].vertex, 4, 3, f);
             uint16_t attr = 0;
             std::fwrite(&attr, 2, 1, f);
         }

@@ -58,7 +58,8 @@ TEST(Topo, CubeWithoutOptions) {
         EXPECT_EQ(length(f->verts), 4);
         EXPECT_EQ(length(f->edges), 4);
         // The centroid is the face centre: one coordinate at +-1, two at 0.
-        float sum = std::fabs(f->centroid[0]) + std::fabs(f->centroid[1]) + std::fabs(f->centroid[2]);
+        float sum =
+            std::fabs(f->centroid[0]) + std::fabs(f->centroid[1]) + std::fabs(f->centroid[2]);
         EXPECT_NEAR(sum, 1.0f, 1e-6);
         EXPECT_EQ(f->source, cube->faces[f->sourceIndex]);
         // n . p + d = 0 on the face, and n points out (opposite faceNormal).
@@ -115,7 +116,8 @@ TEST(Topo, NamesSplitBordersAndTransform) {
     ASSERT_EQ(topoBuild(r, quad, 1, 0), 0);
     EXPECT_NEAR(r->shape[0], 2, 1e-6);
     bool sawX2 = false;
-    for (AdjRef* x = r->vertices; x; x = x->next) sawX2 |= std::fabs(static_cast<AdjVertex*>(x->item)->pos[0] - 2) < 1e-6;
+    for (AdjRef* x = r->vertices; x; x = x->next)
+        sawX2 |= std::fabs(static_cast<AdjVertex*>(x->item)->pos[0] - 2) < 1e-6;
     EXPECT_TRUE(sawX2);
     nodeDeleteTree(r);
     nodeDeleteTree(tri);

@@ -71,13 +71,23 @@ TEST(Triangulate, AreaCountAndWindingAreKept) {
         {"triangle", {{0, 0, 0, 1, 1, 0}}, 0},
         {"convex quad", {{0, 0, 0, 1, 1, 1, 1, 0}}, 0},
         {"square with hole", {{0, 0, 0, 4, 4, 4, 4, 0}, {1, 1, 3, 1, 3, 3, 1, 3}}, 0},
-        {"two holes", {{0, 0, 0, 4, 8, 4, 8, 0}, {1, 1, 3, 1, 3, 3, 1, 3}, {5, 1, 7, 1, 7, 3, 5, 3}}, 0},
+        {"two holes",
+         {{0, 0, 0, 4, 8, 4, 8, 0}, {1, 1, 3, 1, 3, 3, 1, 3}, {5, 1, 7, 1, 7, 3, 5, 3}},
+         0},
         {"U shape", {{0, 0, 0, 3, 1, 3, 1, 1, 2, 1, 2, 3, 3, 3, 3, 0}}, 0},
         {"comb", {{0, 0, 0, 2, 1, 2, 1, 1, 2, 1, 2, 2, 3, 2, 3, 1, 4, 1, 4, 2, 5, 2, 5, 0}}, 0},
-        {"star", {{0, 3, 1, 1, 3, 1, 1.5f, -0.5f, 2, -3, 0, -1.5f, -2, -3, -1.5f, -0.5f, -3, 1, -1, 1}}, 0},
-        {"hole in a U", {{0, 0, 0, 5, 2, 5, 2, 2, 3, 2, 3, 5, 5, 5, 5, 0}, {0.5f, 0.5f, 4.5f, 0.5f, 4.5f, 1.5f, 0.5f, 1.5f}}, 0},
+        {"star",
+         {{0, 3, 1, 1, 3, 1, 1.5f, -0.5f, 2, -3, 0, -1.5f, -2, -3, -1.5f, -0.5f, -3, 1, -1, 1}},
+         0},
+        {"hole in a U",
+         {{0, 0, 0, 5, 2, 5, 2, 2, 3, 2, 3, 5, 5, 5, 5, 0},
+          {0.5f, 0.5f, 4.5f, 0.5f, 4.5f, 1.5f, 0.5f, 1.5f}},
+         0},
         {"level runs", {{0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 1, 3, 1, 3, 0}}, 0},
-        {"level notch", {{0, 0, 0, 2, 1, 2, 1, 1, 2, 1, 2, 2, 3, 2, 3, 0}, {0.5f, 0.5f, 2.5f, 0.5f, 2.5f, 0.7f, 0.5f, 0.7f}}, 0},
+        {"level notch",
+         {{0, 0, 0, 2, 1, 2, 1, 1, 2, 1, 2, 2, 3, 2, 3, 0},
+          {0.5f, 0.5f, 2.5f, 0.5f, 2.5f, 0.7f, 0.5f, 0.7f}},
+         0},
         {"in y-z", {{0, 0, 0, 4, 4, 4, 4, 0}, {1, 1, 3, 1, 3, 3, 1, 3}}, 1},
         {"in z-x", {{0, 0, 0, 1, 1, 1, 1, 0}}, 2},
     };
@@ -100,7 +110,8 @@ TEST(Triangulate, AreaCountAndWindingAreKept) {
             const float* c = &v[3 * cornerAt(f, tris[3 * t + 2]).vertex];
             double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
             double w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-            double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+            double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                           u[0] * w[1] - u[1] * w[0]};
             double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
             sum += len / 2;
             // (b - a) x (c - a) of a clockwise triangle points like faceNormal
@@ -145,7 +156,8 @@ TEST(Triangulate, RandomStarShapes) {
             const float* c = &v[3 * cornerAt(f, tris[3 * t + 2]).vertex];
             double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
             double w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-            double nx = u[1] * w[2] - u[2] * w[1], ny = u[2] * w[0] - u[0] * w[2], nz = u[0] * w[1] - u[1] * w[0];
+            double nx = u[1] * w[2] - u[2] * w[1], ny = u[2] * w[0] - u[0] * w[2],
+                   nz = u[0] * w[1] - u[1] * w[0];
             sum += std::sqrt(nx * nx + ny * ny + nz * nz) / 2;
         }
         EXPECT_NEAR(sum, area, 1e-3 * area);
@@ -169,7 +181,8 @@ TEST(Triangulate, TessellateKeepsAreaAndFaceData) {
     Polyhedron* p = nullptr;
     ASSERT_EQ(polyhCreate(&p), 0);
     PolyFace* f = nullptr;
-    std::vector<float> v = build({"square with hole", {{0, 0, 0, 4, 4, 4, 4, 0}, {1, 1, 3, 1, 3, 3, 1, 3}}, 0}, &f);
+    std::vector<float> v =
+        build({"square with hole", {{0, 0, 0, 4, 4, 4, 4, 0}, {1, 1, 3, 1, 3, 3, 1, 3}}, 0}, &f);
     f->material = 3;
     f->flags = kFaceTwoSided;
     f->corners[0].alpha = 200;
@@ -207,10 +220,15 @@ TEST(Triangulate, CornersAtOneHeight) {
         {"steps", {{0, 0, 0, 3, 1, 3, 1, 2, 2, 2, 2, 1, 3, 1, 3, 0, 2, 0, 1, 0}}, 0},
         // The hole leaves a reflex corner on the stack above the run.
         {"shoulder with hole", {{0, 6, 4, 2, 0, 2, 0, -2, -4, 2}, {-1, 3, 1, 3, 0, 4}}, 0},
-        {"hole level with the shoulder", {{0, 6, 4, 2, 0, 2, 0, -2, -4, 2}, {-3, 2, -1, 2, -2, 3}}, 0},
+        {"hole level with the shoulder",
+         {{0, 6, 4, 2, 0, 2, 0, -2, -4, 2}, {-3, 2, -1, 2, -2, 3}},
+         0},
         {"hole with a level run", {{0, 0, 0, 3, 3, 3, 3, 0}, {1, 1, 1.5f, 1, 2, 1, 2, 2, 1, 2}}, 0},
         {"holes level with each other",
-         {{0, 0, 0, 2, 6, 2, 6, 0}, {1, 0.5f, 2, 0.5f, 2, 1.5f, 1, 1.5f}, {4, 0.5f, 5, 0.5f, 5, 1.5f, 4, 1.5f}}, 0},
+         {{0, 0, 0, 2, 6, 2, 6, 0},
+          {1, 0.5f, 2, 0.5f, 2, 1.5f, 1, 1.5f},
+          {4, 0.5f, 5, 0.5f, 5, 1.5f, 4, 1.5f}},
+         0},
         {"shoulder in y-z", {{0, 3, 2, 1, 0, 1, 0, -1, -2, 1}}, 1},
         {"shoulder in z-x", {{0, 3, 2, 1, 0, 1, 0, -1, -2, 1}}, 2},
     };
@@ -233,7 +251,8 @@ TEST(Triangulate, CornersAtOneHeight) {
             const float* c = &v[3 * cornerAt(f, tris[3 * t + 2]).vertex];
             double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
             double w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-            double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+            double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                           u[0] * w[1] - u[1] * w[0]};
             sum += std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2;
             EXPECT_GT(n[0] * fn[0] + n[1] * fn[1] + n[2] * fn[2], 1e-9) << "triangle " << t;
         }
@@ -264,14 +283,17 @@ TEST(Triangulate, SkylinesWithLevelRuns) {
         // Drop repeated points where neighbouring bars share a height.
         std::vector<float> clean;
         for (size_t i = 0; i < l.size(); i += 2) {
-            if (!clean.empty() && clean[clean.size() - 2] == l[i] && clean.back() == l[i + 1]) continue;
+            if (!clean.empty() && clean[clean.size() - 2] == l[i] && clean.back() == l[i + 1])
+                continue;
             clean.insert(clean.end(), {l[i], l[i + 1]});
         }
         Shape s{"skyline", {clean}, 0};
         if (trial % 3 == 1) {
-            for (size_t i = 0; i < clean.size(); i += 2) std::swap(s.loops[0][i], s.loops[0][i + 1]);
+            for (size_t i = 0; i < clean.size(); i += 2)
+                std::swap(s.loops[0][i], s.loops[0][i + 1]);
             std::vector<float> rev;
-            for (size_t i = s.loops[0].size(); i >= 2; i -= 2) rev.insert(rev.end(), {s.loops[0][i - 2], s.loops[0][i - 1]});
+            for (size_t i = s.loops[0].size(); i >= 2; i -= 2)
+                rev.insert(rev.end(), {s.loops[0][i - 2], s.loops[0][i - 1]});
             s.loops[0] = rev;  // the swap mirrored it; reverse to keep it clockwise
         }
         if (trial % 2) s.loops.push_back({0.25f, 0.5f, 0.75f, 0.5f, 0.75f, 1.5f, 0.25f, 1.5f});
@@ -291,7 +313,8 @@ TEST(Triangulate, SkylinesWithLevelRuns) {
             const float* c = &v[3 * cornerAt(f, tris[3 * t + 2]).vertex];
             double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
             double w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-            double nn[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+            double nn[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                            u[0] * w[1] - u[1] * w[0]};
             sum += std::sqrt(nn[0] * nn[0] + nn[1] * nn[1] + nn[2] * nn[2]) / 2;
             double d = nn[0] * fn[0] + nn[1] * fn[1] + nn[2] * fn[2];
             EXPECT_GE(d, 0) << "triangle " << t;

@@ -12,10 +12,12 @@ TEST(Backends, TestsRunOnTheCompleteHeadlessTable) {
     EXPECT_STREQ(be->name, "headless");
     EXPECT_EQ(be, backendHeadless());
     const void* const* slots = reinterpret_cast<const void* const*>(be);
-    for (size_t i = 1; i < sizeof(DisplayBackend) / sizeof(void*); ++i) EXPECT_NE(slots[i], nullptr) << "slot " << i;
+    for (size_t i = 1; i < sizeof(DisplayBackend) / sizeof(void*); ++i)
+        EXPECT_NE(slots[i], nullptr) << "slot " << i;
     const DisplayBackend* x = backendX11();
     const void* const* xs = reinterpret_cast<const void* const*>(x);
-    for (size_t i = 1; i < sizeof(DisplayBackend) / sizeof(void*); ++i) EXPECT_NE(xs[i], nullptr) << "slot " << i;
+    for (size_t i = 1; i < sizeof(DisplayBackend) / sizeof(void*); ++i)
+        EXPECT_NE(xs[i], nullptr) << "slot " << i;
     EXPECT_EQ(be->eventFd(), -1);
     int32_t w, h;
     backendScreenSize(&w, &h);

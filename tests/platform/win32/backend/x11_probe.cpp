@@ -20,40 +20,50 @@ const char* nameOf(HWND h) {
 
 void logMessage(const MSG& m) {
     switch (m.message) {
-    case WM_KEYDOWN: case WM_SYSKEYDOWN:
-        printf("%s %s 0x%02X\n", m.message == WM_KEYDOWN ? "KEYDOWN" : "SYSKEYDOWN", nameOf(m.hwnd),
-               static_cast<unsigned>(m.wParam));
-        break;
-    case WM_CHAR: case WM_SYSCHAR:
-        printf("%s %s %c\n", m.message == WM_CHAR ? "CHAR" : "SYSCHAR", nameOf(m.hwnd), static_cast<char>(m.wParam));
-        break;
-    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN:
-        printf("%s %s %d %d\n", m.message == WM_LBUTTONDOWN ? "LBUTTONDOWN" : "RBUTTONDOWN", nameOf(m.hwnd),
-               static_cast<SHORT>(LOWORD(m.lParam)), static_cast<SHORT>(HIWORD(m.lParam)));
-        break;
-    default: return;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            printf("%s %s 0x%02X\n", m.message == WM_KEYDOWN ? "KEYDOWN" : "SYSKEYDOWN",
+                   nameOf(m.hwnd), static_cast<unsigned>(m.wParam));
+            break;
+        case WM_CHAR:
+        case WM_SYSCHAR:
+            printf("%s %s %c\n", m.message == WM_CHAR ? "CHAR" : "SYSCHAR", nameOf(m.hwnd),
+                   static_cast<char>(m.wParam));
+            break;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+            printf("%s %s %d %d\n", m.message == WM_LBUTTONDOWN ? "LBUTTONDOWN" : "RBUTTONDOWN",
+                   nameOf(m.hwnd), static_cast<SHORT>(LOWORD(m.lParam)),
+                   static_cast<SHORT>(HIWORD(m.lParam)));
+            break;
+        default:
+            return;
     }
     fflush(stdout);
 }
 
 LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     switch (msg) {
-    case WM_LBUTTONDOWN: SetFocus(h); return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        RECT r;
-        GetClientRect(h, &r);
-        FillRect(dc, &r, GetSysColorBrush(h == gChild ? COLOR_WINDOW : COLOR_APPWORKSPACE));
-        SetBkMode(dc, TRANSPARENT);
-        DrawText(dc, h == gChild ? "Front view" : "Voxlane", -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        EndPaint(h, &ps);
-        return 0;
-    }
-    case WM_DESTROY:
-        if (h == gFrame) PostQuitMessage(0);
-        return 0;
-    default: return DefWindowProc(h, msg, w, l);
+        case WM_LBUTTONDOWN:
+            SetFocus(h);
+            return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(h, &ps);
+            RECT r;
+            GetClientRect(h, &r);
+            FillRect(dc, &r, GetSysColorBrush(h == gChild ? COLOR_WINDOW : COLOR_APPWORKSPACE));
+            SetBkMode(dc, TRANSPARENT);
+            DrawText(dc, h == gChild ? "Front view" : "Voxlane", -1, &r,
+                     DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            EndPaint(h, &ps);
+            return 0;
+        }
+        case WM_DESTROY:
+            if (h == gFrame) PostQuitMessage(0);
+            return 0;
+        default:
+            return DefWindowProc(h, msg, w, l);
     }
 }
 
@@ -66,26 +76,46 @@ INT_PTR CALLBACK dlgProc(HWND, UINT msg, WPARAM w, LPARAM) {
     return msg == WM_INITDIALOG;
 }
 
-void CALLBACK giveUp(HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(2); }
+void CALLBACK giveUp(HWND, UINT, UINT_PTR, DWORD) {
+    PostQuitMessage(2);
+}
 
 std::vector<uint8_t> dialogTemplate() {
     std::vector<uint8_t> b;
-    auto w16 = [&](uint16_t v) { b.push_back(static_cast<uint8_t>(v)); b.push_back(static_cast<uint8_t>(v >> 8)); };
-    auto w32 = [&](uint32_t v) { w16(static_cast<uint16_t>(v)); w16(static_cast<uint16_t>(v >> 16)); };
-    auto str = [&](const char* s) { for (; *s; ++s) w16(static_cast<uint8_t>(*s)); w16(0); };
+    auto w16 = [&](uint16_t v) {
+        b.push_back(static_cast<uint8_t>(v));
+        b.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    auto w32 = [&](uint32_t v) {
+        w16(static_cast<uint16_t>(v));
+        w16(static_cast<uint16_t>(v >> 16));
+    };
+    auto str = [&](const char* s) {
+        for (; *s; ++s) w16(static_cast<uint8_t>(*s));
+        w16(0);
+    };
     w32(WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_MODALFRAME | DS_SETFONT);
     w32(0);
     w16(1);
-    w16(0); w16(0); w16(120); w16(50);
-    w16(0); w16(0);
+    w16(0);
+    w16(0);
+    w16(120);
+    w16(50);
+    w16(0);
+    w16(0);
     str("Settings");
     w16(8);
     str("MS Sans Serif");
     while (b.size() % 4) b.push_back(0);
     w32(WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
     w32(0);
-    w16(35); w16(16); w16(50); w16(14); w16(1);
-    w16(0xFFFF); w16(0x80);
+    w16(35);
+    w16(16);
+    w16(50);
+    w16(14);
+    w16(1);
+    w16(0xFFFF);
+    w16(0x80);
     str("OK");
     w16(0);
     return b;
@@ -94,18 +124,22 @@ std::vector<uint8_t> dialogTemplate() {
 }  // namespace
 
 int main() {
-    WNDCLASS wc = {CS_DBLCLKS, proc, 0, 0, nullptr, nullptr, LoadCursor(nullptr, IDC_ARROW), nullptr, nullptr, "ProbeFrame"};
+    WNDCLASS wc = {
+        CS_DBLCLKS, proc,    0,           0, nullptr, nullptr, LoadCursor(nullptr, IDC_ARROW),
+        nullptr,    nullptr, "ProbeFrame"};
     if (!RegisterClass(&wc)) return 3;
-    gFrame = CreateWindowEx(0, "ProbeFrame", "Voxlane probe", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 600, 420,
-                            nullptr, nullptr, nullptr, nullptr);
+    gFrame = CreateWindowEx(0, "ProbeFrame", "Voxlane probe", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40,
+                            40, 600, 420, nullptr, nullptr, nullptr, nullptr);
     if (!gFrame) {
         fprintf(stderr, "no display\n");
         return 4;
     }
-    gChild = CreateWindowEx(0, "ProbeFrame", "Front", WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 20,
-                            20, 260, 200, gFrame, nullptr, nullptr, nullptr);
+    gChild = CreateWindowEx(0, "ProbeFrame", "Front",
+                            WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 20, 20,
+                            260, 200, gFrame, nullptr, nullptr, nullptr);
     auto tmpl = dialogTemplate();
-    gDialog = CreateDialogIndirectParam(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(tmpl.data()), gFrame, dlgProc, 0);
+    gDialog = CreateDialogIndirectParam(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(tmpl.data()),
+                                        gFrame, dlgProc, 0);
     SetWindowPos(gDialog, HWND_TOP, 400, 300, 0, 0, SWP_NOSIZE);
     UpdateWindow(gFrame);
     RECT cr, br;

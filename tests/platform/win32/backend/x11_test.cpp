@@ -48,8 +48,12 @@ struct Xvfb {
     int display = -1;
     bool start() {
         for (int n = 91; n < 200; ++n) {
-            if (fileExists("/tmp/.X11-unix/X" + std::to_string(n)) || fileExists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-            pid = spawn({"/usr/bin/Xvfb", ":" + std::to_string(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, -1);
+            if (fileExists("/tmp/.X11-unix/X" + std::to_string(n)) ||
+                fileExists("/tmp/.X" + std::to_string(n) + "-lock"))
+                continue;
+            pid = spawn({"/usr/bin/Xvfb", ":" + std::to_string(n), "-screen", "0", "1024x768x24",
+                         "-nolisten", "tcp"},
+                        {}, -1);
             for (int i = 0; i < 100; ++i) {
                 if (fileExists("/tmp/.X11-unix/X" + std::to_string(n))) {
                     display = n;
@@ -85,7 +89,9 @@ struct Lines {
                 buf.erase(0, nl + 1);
                 return true;
             }
-            int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+            int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            end - std::chrono::steady_clock::now())
+                                            .count());
             if (left <= 0) return false;
             pollfd p = {fd, POLLIN, 0};
             if (poll(&p, 1, left) <= 0) return false;
@@ -106,7 +112,9 @@ struct Lines {
     }
 };
 
-int run(const std::string& cmd) { return system(cmd.c_str()); }
+int run(const std::string& cmd) {
+    return system(cmd.c_str());
+}
 
 }  // namespace
 
@@ -127,10 +135,12 @@ TEST(X11Backend, InputUnderXvfbArrivesAsWindowsMessages) {
     std::string ready;
     ASSERT_TRUE(lines.next(&ready, 10000)) << "the probe did not start";
     int cx, cy, bx, by;
-    ASSERT_EQ(sscanf(ready.c_str(), "READY child %d %d button %d %d", &cx, &cy, &bx, &by), 4) << ready;
+    ASSERT_EQ(sscanf(ready.c_str(), "READY child %d %d button %d %d", &cx, &cy, &bx, &by), 4)
+        << ready;
     std::string xd = "DISPLAY=" + display + " /usr/bin/xdotool ";
     std::vector<std::string> seen;
-    ASSERT_EQ(run(xd + "mousemove " + std::to_string(cx) + " " + std::to_string(cy) + " click 1"), 0);
+    ASSERT_EQ(run(xd + "mousemove " + std::to_string(cx) + " " + std::to_string(cy) + " click 1"),
+              0);
     EXPECT_TRUE(lines.until("LBUTTONDOWN child 20 20", &seen)) << seen.size();
     ASSERT_EQ(run(xd + "key F5"), 0);
     EXPECT_TRUE(lines.until("KEYDOWN child 0x74", &seen));
@@ -141,7 +151,8 @@ TEST(X11Backend, InputUnderXvfbArrivesAsWindowsMessages) {
     ASSERT_EQ(run(xd + "key alt+f"), 0);
     EXPECT_TRUE(lines.until("SYSKEYDOWN child 0x46", &seen));
     EXPECT_TRUE(lines.until("SYSCHAR child f", &seen));
-    ASSERT_EQ(run(xd + "mousemove " + std::to_string(bx) + " " + std::to_string(by) + " click 1"), 0);
+    ASSERT_EQ(run(xd + "mousemove " + std::to_string(bx) + " " + std::to_string(by) + " click 1"),
+              0);
     EXPECT_TRUE(lines.until("COMMAND dialog 1", &seen));
     // The screenshot, kept next to the test programs.
     std::string dir = std::string(VLX_BINARY_DIR) + "/tests/artifacts";
@@ -149,11 +160,13 @@ TEST(X11Backend, InputUnderXvfbArrivesAsWindowsMessages) {
     std::string shot = dir + "/x11_probe.png";
     remove(shot.c_str());
     if (fileExists("/usr/bin/xwd") && fileExists("/usr/bin/convert")) {
-        EXPECT_EQ(run("/usr/bin/xwd -root -silent -display " + display + " | /usr/bin/convert xwd:- " + shot), 0);
+        EXPECT_EQ(run("/usr/bin/xwd -root -silent -display " + display +
+                      " | /usr/bin/convert xwd:- " + shot),
+                  0);
         EXPECT_TRUE(fileExists(shot));
         // The child's client area shows the window colour at its top left.
-        std::string px = "/usr/bin/convert " + shot + " -format '%[pixel:p{" + std::to_string(cx + 2) + "," +
-                         std::to_string(cy - 10) + "}]' info:";
+        std::string px = "/usr/bin/convert " + shot + " -format '%[pixel:p{" +
+                         std::to_string(cx + 2) + "," + std::to_string(cy - 10) + "}]' info:";
         FILE* p = popen(px.c_str(), "r");
         char buf[64] = {};
         if (p) {

@@ -14,7 +14,8 @@
 
 namespace {
 
-const char kFilter[] = "VRML Worlds *.wrl\0*.wrl\0Brenmoor Scenes *.scn\0*.scn\0All Files *.*\0*.*\0";
+const char kFilter[] =
+    "VRML Worlds *.wrl\0*.wrl\0Brenmoor Scenes *.scn\0*.scn\0All Files *.*\0*.*\0";
 
 struct Folder {
     std::string path;
@@ -41,7 +42,8 @@ UINT_PTR CALLBACK hook(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
         if (HWND h = GetDlgItem(dlg, 109)) ShowWindow(h, SW_HIDE);
         return TRUE;
     }
-    if (msg == WM_COMMAND && LOWORD(wParam) == IDOK && IsWindowVisible(GetDlgItem(dlg, 801))) gAscii = IsDlgButtonChecked(dlg, 801);
+    if (msg == WM_COMMAND && LOWORD(wParam) == IDOK && IsWindowVisible(GetDlgItem(dlg, 801)))
+        gAscii = IsDlgButtonChecked(dlg, 801);
     return 0;
 }
 
@@ -56,29 +58,30 @@ void drive(void* ctx) {
     HWND dlg = GetActiveWindow();
     if (!dlg) return;
     switch (s->step++) {
-    case 0: {
-        s->files0 = static_cast<int>(SendDlgItemMessage(dlg, 1120, LB_GETCOUNT, 0, 0));
-        // Choose the second file type with the keyboard.
-        SetFocus(GetDlgItem(dlg, 1136));
-        headlessKeyPress(VK_DOWN);
-        break;
-    }
-    case 1: {
-        s->files1 = static_cast<int>(SendDlgItemMessage(dlg, 1120, LB_GETCOUNT, 0, 0));
-        char buf[64];
-        GetDlgItemText(dlg, 1136, buf, sizeof buf);
-        s->type = buf;
-        // Tab into the name field selects its text; typing replaces it.
-        SetFocus(GetDlgItem(dlg, 1152));
-        SendDlgItemMessage(dlg, 1152, EM_SETSEL, 0, -1);
-        headlessType("newscene");
-        headlessClick(GetDlgItem(dlg, 801));
-        break;
-    }
-    case 2:
-        headlessClick(GetDlgItem(dlg, IDOK));
-        break;
-    default: break;
+        case 0: {
+            s->files0 = static_cast<int>(SendDlgItemMessage(dlg, 1120, LB_GETCOUNT, 0, 0));
+            // Choose the second file type with the keyboard.
+            SetFocus(GetDlgItem(dlg, 1136));
+            headlessKeyPress(VK_DOWN);
+            break;
+        }
+        case 1: {
+            s->files1 = static_cast<int>(SendDlgItemMessage(dlg, 1120, LB_GETCOUNT, 0, 0));
+            char buf[64];
+            GetDlgItemText(dlg, 1136, buf, sizeof buf);
+            s->type = buf;
+            // Tab into the name field selects its text; typing replaces it.
+            SetFocus(GetDlgItem(dlg, 1152));
+            SendDlgItemMessage(dlg, 1152, EM_SETSEL, 0, -1);
+            headlessType("newscene");
+            headlessClick(GetDlgItem(dlg, 801));
+            break;
+        }
+        case 2:
+            headlessClick(GetDlgItem(dlg, IDOK));
+            break;
+        default:
+            break;
     }
 }
 
@@ -136,15 +139,16 @@ void driveMissing(void* ctx) {
     GetWindowText(dlg, title, sizeof title);
     if (!dlg || strcmp(title, "Open") != 0) return;  // only the file dialog is driven
     switch (s->step++) {
-    case 0:
-        SetDlgItemText(dlg, 1152, "nothere.scn");
-        headlessClick(GetDlgItem(dlg, IDOK));
-        break;
-    case 1:
-        SetDlgItemText(dlg, 1152, "a");  // the default extension makes a.scn
-        headlessKeyPress(VK_RETURN);
-        break;
-    default: break;
+        case 0:
+            SetDlgItemText(dlg, 1152, "nothere.scn");
+            headlessClick(GetDlgItem(dlg, IDOK));
+            break;
+        case 1:
+            SetDlgItemText(dlg, 1152, "a");  // the default extension makes a.scn
+            headlessKeyPress(VK_RETURN);
+            break;
+        default:
+            break;
     }
 }
 }  // namespace

@@ -27,22 +27,37 @@ Dib makeDib(int w, int h, int bpp, bool topDown) {
     d.stride = ((w * bpp + 31) / 32) * 4;
     int colors = bpp <= 8 ? (1 << bpp) : 0;
     d.info.assign(sizeof(BITMAPINFOHEADER) + static_cast<size_t>(colors) * 4, 0);
-    BITMAPINFOHEADER hd = {sizeof(BITMAPINFOHEADER), w, topDown ? -h : h, 1, static_cast<WORD>(bpp), BI_RGB, 0, 0, 0, 0, 0};
+    BITMAPINFOHEADER hd = {sizeof(BITMAPINFOHEADER),
+                           w,
+                           topDown ? -h : h,
+                           1,
+                           static_cast<WORD>(bpp),
+                           BI_RGB,
+                           0,
+                           0,
+                           0,
+                           0,
+                           0};
     memcpy(d.info.data(), &hd, sizeof hd);
     for (int i = 0; i < colors; ++i) {
-        RGBQUAD q = {static_cast<BYTE>(i * 7 + 3), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 13 + 1), 0};
+        RGBQUAD q = {static_cast<BYTE>(i * 7 + 3), static_cast<BYTE>(255 - i),
+                     static_cast<BYTE>(i * 13 + 1), 0};
         memcpy(d.info.data() + sizeof hd + i * 4, &q, 4);
     }
     d.bits.assign(static_cast<size_t>(d.stride * h), 0);
     for (int y = 0; y < h; ++y)
-        for (int b = 0; b < (w * bpp + 7) / 8; ++b) d.bits[static_cast<size_t>(y * d.stride + b)] = static_cast<uint8_t>(y * 31 + b * 17 + 5);
+        for (int b = 0; b < (w * bpp + 7) / 8; ++b)
+            d.bits[static_cast<size_t>(y * d.stride + b)] =
+                static_cast<uint8_t>(y * 31 + b * 17 + 5);
     // The fourth byte of 32-bit pixels is unused and reads back as zero.
     if (bpp == 32)
         for (size_t i = 3; i < d.bits.size(); i += 4) d.bits[i] = 0;
     // Padding bytes stay zero, as GetDIBits writes them.
     int used = (w * bpp + 7) / 8;
     if ((w * bpp) % 8)
-        for (int y = 0; y < h; ++y) d.bits[static_cast<size_t>(y * d.stride + used - 1)] &= static_cast<uint8_t>(0xFF << (8 - (w * bpp) % 8));
+        for (int y = 0; y < h; ++y)
+            d.bits[static_cast<size_t>(y * d.stride + used - 1)] &=
+                static_cast<uint8_t>(0xFF << (8 - (w * bpp) % 8));
     return d;
 }
 
@@ -53,13 +68,20 @@ COLORREF dibColor(const Dib& d, int x, int y) {
     const uint8_t* tab = d.info.data() + sizeof(BITMAPINFOHEADER);
     uint32_t idx;
     switch (d.bpp) {
-    case 32: case 24: {
-        const uint8_t* p = row + x * (d.bpp / 8);
-        return RGB(p[2], p[1], p[0]);
-    }
-    case 8: idx = row[x]; break;
-    case 4: idx = (x & 1) ? (row[x / 2] & 15) : (row[x / 2] >> 4); break;
-    default: idx = (row[x / 8] >> (7 - x % 8)) & 1; break;
+        case 32:
+        case 24: {
+            const uint8_t* p = row + x * (d.bpp / 8);
+            return RGB(p[2], p[1], p[0]);
+        }
+        case 8:
+            idx = row[x];
+            break;
+        case 4:
+            idx = (x & 1) ? (row[x / 2] & 15) : (row[x / 2] >> 4);
+            break;
+        default:
+            idx = (row[x / 8] >> (7 - x % 8)) & 1;
+            break;
     }
     return RGB(tab[idx * 4 + 2], tab[idx * 4 + 1], tab[idx * 4]);
 }
@@ -79,7 +101,8 @@ TEST(GdiDibs, SectionsGiveBackTheirBytesAtEveryDepth) {
             Dib back = d;
             std::fill(back.bits.begin(), back.bits.end(), 0xEE);
             std::fill(back.info.begin() + sizeof(BITMAPINFOHEADER), back.info.end(), 0);
-            EXPECT_EQ(GetDIBits(nullptr, sec, 0, 7, back.bits.data(), back.bi(), DIB_RGB_COLORS), 7);
+            EXPECT_EQ(GetDIBits(nullptr, sec, 0, 7, back.bits.data(), back.bi(), DIB_RGB_COLORS),
+                      7);
             EXPECT_EQ(back.bits, d.bits);
             EXPECT_TRUE(std::equal(back.info.begin() + sizeof(BITMAPINFOHEADER), back.info.end(),
                                    d.info.begin() + sizeof(BITMAPINFOHEADER)));
@@ -99,7 +122,8 @@ TEST(GdiDibs, DeviceBitmapsKeepTheColoursAndRowOrder) {
         Dib out = makeDib(11, 5, 32, true);
         ASSERT_EQ(GetDIBits(screen, ddb, 0, 5, out.bits.data(), out.bi(), DIB_RGB_COLORS), 5);
         for (int y = 0; y < 5; ++y)
-            for (int x = 0; x < 11; ++x) ASSERT_EQ(dibColor(out, x, y), dibColor(d, x, y)) << x << "," << y;
+            for (int x = 0; x < 11; ++x)
+                ASSERT_EQ(dibColor(out, x, y), dibColor(d, x, y)) << x << "," << y;
         // SetDIBitsToDevice puts the DIB's top row at the top.
         Canvas cv(11, 5);
         SetDIBitsToDevice(cv.dc, 0, 0, 11, 5, 0, 0, 0, 5, d.bits.data(), d.bi(), DIB_RGB_COLORS);
@@ -107,7 +131,8 @@ TEST(GdiDibs, DeviceBitmapsKeepTheColoursAndRowOrder) {
         EXPECT_EQ(cv.at(7, 4), dibColor(d, 7, 4));
         // StretchDIBits of the lower-left 2 x 2 to 4 x 4.
         Canvas st(4, 4);
-        StretchDIBits(st.dc, 0, 0, 4, 4, 0, 0, 2, 2, d.bits.data(), d.bi(), DIB_RGB_COLORS, SRCCOPY);
+        StretchDIBits(st.dc, 0, 0, 4, 4, 0, 0, 2, 2, d.bits.data(), d.bi(), DIB_RGB_COLORS,
+                      SRCCOPY);
         EXPECT_EQ(st.at(0, 3), dibColor(d, 0, 4));
         EXPECT_EQ(st.at(3, 0), dibColor(d, 1, 3));
         DeleteObject(ddb);
@@ -132,13 +157,15 @@ TEST(GdiDibs, ImageMagickReadsTheSamePixelsFromTheBytes) {
     for (int bpp : {1, 4, 8, 24}) {
         SCOPED_TRACE(bpp);
         Dib d = makeDib(13, 6, bpp, false);
-        std::string path = std::string(testing::TempDir()) + "gdi_dib_" + std::to_string(bpp) + ".bmp";
+        std::string path =
+            std::string(testing::TempDir()) + "gdi_dib_" + std::to_string(bpp) + ".bmp";
         FILE* f = fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         uint32_t off = 14 + static_cast<uint32_t>(d.info.size());
         uint32_t size = off + static_cast<uint32_t>(d.bits.size());
-        uint8_t fh[14] = {'B', 'M', static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8), 0, 0, 0, 0, 0, 0,
-                          static_cast<uint8_t>(off), static_cast<uint8_t>(off >> 8), 0, 0};
+        uint8_t fh[14] = {
+            'B', 'M', static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8), 0, 0, 0, 0,
+            0,   0,   static_cast<uint8_t>(off),  static_cast<uint8_t>(off >> 8),  0, 0};
         fwrite(fh, 1, 14, f);
         fwrite(d.info.data(), 1, d.info.size(), f);
         fwrite(d.bits.data(), 1, d.bits.size(), f);

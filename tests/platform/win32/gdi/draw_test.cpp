@@ -30,7 +30,11 @@ TEST(GdiLines, EveryPixelButTheLastIsDrawn) {
         {"vertical", 3, 1, 3, 5, {{3, 1}, {3, 2}, {3, 3}, {3, 4}}},
         {"diagonal", 0, 0, 4, 4, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
         {"anti-diagonal up", 1, 6, 5, 2, {{1, 6}, {2, 5}, {3, 4}, {4, 3}}},
-        {"x-major shallow", 0, 0, 10, 3,
+        {"x-major shallow",
+         0,
+         0,
+         10,
+         3,
          {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 2}, {6, 2}, {7, 2}, {8, 2}, {9, 3}}},
         {"y-major steep", 0, 0, 2, 5, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}}},
         {"a single point", 4, 4, 4, 4, {}},
@@ -167,7 +171,8 @@ TEST(GdiBrushes, PatternBrushesRepeatEveryEightPixelsFromTheOrigin) {
 TEST(GdiBlits, RasterOperationsFollowTheirTruthTables) {
     // Source, destination and pattern colours chosen so every bit
     // combination occurs in each channel.
-    const COLORREF kS = RGB(0xF0, 0xCC, 0x0F), kD = RGB(0xAA, 0x33, 0x5A), kP = RGB(0xCC, 0xF0, 0x66);
+    const COLORREF kS = RGB(0xF0, 0xCC, 0x0F), kD = RGB(0xAA, 0x33, 0x5A),
+                   kP = RGB(0xCC, 0xF0, 0x66);
     const struct {
         const char* what;
         DWORD rop;
@@ -187,12 +192,17 @@ TEST(GdiBlits, RasterOperationsFollowTheirTruthTables) {
         {"BLACKNESS", BLACKNESS, [](uint32_t, uint32_t, uint32_t) { return 0u; }},
         {"WHITENESS", WHITENESS, [](uint32_t, uint32_t, uint32_t) { return ~0u; }},
         // Transparent-blit steps: the source where the pattern is 0, else the destination.
-        {"0xAC0744", 0xAC0744, [](uint32_t p, uint32_t s, uint32_t d) { return (s & ~p) | (d & p); }},
+        {"0xAC0744", 0xAC0744,
+         [](uint32_t p, uint32_t s, uint32_t d) { return (s & ~p) | (d & p); }},
         // The pattern where the source is 1, else the destination.
-        {"0xE20746", 0xE20746, [](uint32_t p, uint32_t s, uint32_t d) { return (p & s) | (d & ~s); }},
-        {"0xB8074A", 0xB8074A, [](uint32_t p, uint32_t s, uint32_t d) { return (d & s) | (p & ~s); }},
+        {"0xE20746", 0xE20746,
+         [](uint32_t p, uint32_t s, uint32_t d) { return (p & s) | (d & ~s); }},
+        {"0xB8074A", 0xB8074A,
+         [](uint32_t p, uint32_t s, uint32_t d) { return (d & s) | (p & ~s); }},
     };
-    auto rgb = [](COLORREF c) { return static_cast<uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c)); };
+    auto rgb = [](COLORREF c) {
+        return static_cast<uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+    };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         Canvas src(4, 4, kS), dst(4, 4, kD);
@@ -247,7 +257,8 @@ TEST(GdiBlits, MonochromeBitmapsTakeTheDcColours) {
 TEST(GdiRubberBands, XorDrawingTwiceRestoresTheImage) {
     Canvas cv(40, 30);
     for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 40; ++x) cv.bits[y * 40 + x] = static_cast<uint32_t>((x * 37 + y * 91) * 2654435761u) & 0xFFFFFF;
+        for (int x = 0; x < 40; ++x)
+            cv.bits[y * 40 + x] = static_cast<uint32_t>((x * 37 + y * 91) * 2654435761u) & 0xFFFFFF;
     auto before = cv.snapshot();
     SelectObject(cv.dc, GetStockObject(NULL_BRUSH));
     for (int mode : {R2_NOT, R2_XORPEN}) {
@@ -333,7 +344,8 @@ TEST(GdiLines, ClippedLinesHaveTheSamePixelsAsUnclippedOnes) {
         SelectObject(clipped.dc, pen);
         IntersectClipRect(clipped.dc, 30, 20, 95, 70);
         for (int i = 0; i < 300; ++i) {
-            int x0 = rnd() % 200 - 40, y0 = rnd() % 160 - 35, x1 = rnd() % 200 - 40, y1 = rnd() % 160 - 35;
+            int x0 = rnd() % 200 - 40, y0 = rnd() % 160 - 35, x1 = rnd() % 200 - 40,
+                y1 = rnd() % 160 - 35;
             for (HDC dc : {whole.dc, clipped.dc}) {
                 MoveToEx(dc, x0, y0, nullptr);
                 LineTo(dc, x1, y1);
@@ -342,7 +354,8 @@ TEST(GdiLines, ClippedLinesHaveTheSamePixelsAsUnclippedOnes) {
         for (int y = 0; y < 90; ++y)
             for (int x = 0; x < 120; ++x) {
                 bool in = x >= 30 && x < 95 && y >= 20 && y < 70;
-                ASSERT_EQ(clipped.at(x, y), in ? whole.at(x, y) : RGB(255, 255, 255)) << x << "," << y;
+                ASSERT_EQ(clipped.at(x, y), in ? whole.at(x, y) : RGB(255, 255, 255))
+                    << x << "," << y;
             }
         SelectObject(whole.dc, GetStockObject(BLACK_PEN));
         SelectObject(clipped.dc, GetStockObject(BLACK_PEN));

@@ -100,7 +100,8 @@ TEST(GdiText, TextInAKnownFontMatchesTheReviewedImage) {
 
 TEST(GdiText, MetricsAndExtentsAgree) {
     Canvas cv(10, 10);
-    HFONT f = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+    HFONT f =
+        CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
     SelectObject(cv.dc, f);
     TEXTMETRIC tm;
     ASSERT_TRUE(GetTextMetrics(cv.dc, &tm));
@@ -186,24 +187,26 @@ TEST(GdiText, DrawTextCentresWrapsAndShortens) {
 }
 
 TEST(GdiGlyphs, NativeOutlinesEqualTheFontsOwnPoints) {
-    if (access("/usr/bin/python3", X_OK) != 0 || run("/usr/bin/python3 -c 'import fontTools' 2>&1").find("Error") != std::string::npos)
+    if (access("/usr/bin/python3", X_OK) != 0 ||
+        run("/usr/bin/python3 -c 'import fontTools' 2>&1").find("Error") != std::string::npos)
         GTEST_SKIP() << "python3-fonttools is not installed";
     std::string path = run("fc-match -f '%{file}' 'Liberation Sans'");
     ASSERT_NE(path.find(".ttf"), std::string::npos) << path;
     // At an em of 2048 pixels the outline is in font units.
     Canvas cv(4, 4);
-    HFONT f = CreateFont(-2048, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Liberation Sans");
+    HFONT f =
+        CreateFont(-2048, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Liberation Sans");
     SelectObject(cv.dc, f);
     MAT2 id = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
     for (char ch : std::string("aO8S&")) {
         SCOPED_TRACE(ch);
         GLYPHMETRICS gm;
-        DWORD n = GetGlyphOutline(cv.dc, static_cast<UINT>(static_cast<unsigned char>(ch)), GGO_NATIVE | GGO_UNHINTED, &gm, 0,
-                                  nullptr, &id);
+        DWORD n = GetGlyphOutline(cv.dc, static_cast<UINT>(static_cast<unsigned char>(ch)),
+                                  GGO_NATIVE | GGO_UNHINTED, &gm, 0, nullptr, &id);
         ASSERT_NE(n, GDI_ERROR);
         std::vector<uint8_t> buf(n);
-        ASSERT_EQ(GetGlyphOutline(cv.dc, static_cast<UINT>(static_cast<unsigned char>(ch)), GGO_NATIVE | GGO_UNHINTED, &gm, n,
-                                  buf.data(), &id),
+        ASSERT_EQ(GetGlyphOutline(cv.dc, static_cast<UINT>(static_cast<unsigned char>(ch)),
+                                  GGO_NATIVE | GGO_UNHINTED, &gm, n, buf.data(), &id),
                   n);
         std::vector<Contour> ours = decode(buf);
         // The independent reader: contours of the glyf table, each started
@@ -223,7 +226,8 @@ TEST(GdiGlyphs, NativeOutlinesEqualTheFontsOwnPoints) {
             "    start = e + 1\n";
         std::string scriptPath = std::string(testing::TempDir()) + "glyf_points.py";
         std::ofstream(scriptPath) << script;
-        std::string out = run("/usr/bin/python3 " + scriptPath + " '" + path + "' '" + std::string(1, ch) + "'");
+        std::string out =
+            run("/usr/bin/python3 " + scriptPath + " '" + path + "' '" + std::string(1, ch) + "'");
         std::vector<Contour> theirs;
         std::istringstream lines(out);
         for (std::string line; std::getline(lines, line);) {
@@ -238,7 +242,8 @@ TEST(GdiGlyphs, NativeOutlinesEqualTheFontsOwnPoints) {
             theirs.push_back(c);
         }
         ASSERT_EQ(ours.size(), theirs.size());
-        for (size_t i = 0; i < ours.size(); ++i) EXPECT_EQ(ours[i].pts, theirs[i].pts) << "contour " << i;
+        for (size_t i = 0; i < ours.size(); ++i)
+            EXPECT_EQ(ours[i].pts, theirs[i].pts) << "contour " << i;
         EXPECT_GT(gm.gmCellIncX, 0);
     }
     SelectObject(cv.dc, GetStockObject(SYSTEM_FONT));
@@ -246,7 +251,8 @@ TEST(GdiGlyphs, NativeOutlinesEqualTheFontsOwnPoints) {
     // A font without TrueType outlines is refused.
     std::string cff = run("fc-match -f '%{file}' 'Nimbus Roman'");
     if (cff.find(".otf") != std::string::npos) {
-        HFONT c = CreateFont(-64, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Nimbus Roman");
+        HFONT c =
+            CreateFont(-64, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Nimbus Roman");
         SelectObject(cv.dc, c);
         GLYPHMETRICS gm;
         EXPECT_EQ(GetGlyphOutline(cv.dc, 'a', GGO_NATIVE, &gm, 0, nullptr, &id), GDI_ERROR);

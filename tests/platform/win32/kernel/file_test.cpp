@@ -11,7 +11,7 @@
 namespace {
 
 class Files : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/vlx_file_test.XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -23,15 +23,17 @@ protected:
     }
     std::string at(const char* name) const { return dir_ + "/" + name; }
     bool make(const char* name, const std::string& text) {
-        HANDLE h = CreateFile(at(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+        HANDLE h = CreateFile(at(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) return false;
         DWORD n = 0;
-        bool ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, nullptr) && n == text.size();
+        bool ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, nullptr) &&
+                  n == text.size();
         return CloseHandle(h) && ok;
     }
     std::string slurp(const char* name) {
-        HANDLE h = CreateFile(at(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE h = CreateFile(at(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
         if (h == INVALID_HANDLE_VALUE) return "<none>";
         std::string s(GetFileSize(h, nullptr), '\0');
         DWORD n = 0;
@@ -45,7 +47,8 @@ protected:
 TEST_F(Files, WriteReadSeekAndDispositions) {
     ASSERT_TRUE(make("a.bin", std::string("\0\1\2hello", 8)));
     EXPECT_EQ(slurp("a.bin"), std::string("\0\1\2hello", 8));
-    HANDLE h = CreateFile(at("a.bin").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h = CreateFile(at("a.bin").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                          OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_EQ(SetFilePointer(h, -5, nullptr, FILE_END), 3u);
     DWORD n = 0;
@@ -64,13 +67,17 @@ TEST_F(Files, WriteReadSeekAndDispositions) {
         DWORD disposition;
         DWORD error;  // 0: opens
     } kCases[] = {
-        {"a.bin", CREATE_NEW, ERROR_FILE_EXISTS}, {"none.bin", OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
-        {"none.bin", TRUNCATE_EXISTING, ERROR_FILE_NOT_FOUND}, {"b.bin", CREATE_NEW, 0},
-        {"c.bin", OPEN_ALWAYS, 0}, {"a.bin", OPEN_ALWAYS, ERROR_ALREADY_EXISTS},
+        {"a.bin", CREATE_NEW, ERROR_FILE_EXISTS},
+        {"none.bin", OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
+        {"none.bin", TRUNCATE_EXISTING, ERROR_FILE_NOT_FOUND},
+        {"b.bin", CREATE_NEW, 0},
+        {"c.bin", OPEN_ALWAYS, 0},
+        {"a.bin", OPEN_ALWAYS, ERROR_ALREADY_EXISTS},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.disposition));
-        HANDLE f = CreateFile(at(c.name).c_str(), GENERIC_WRITE, 0, nullptr, c.disposition, 0, nullptr);
+        HANDLE f =
+            CreateFile(at(c.name).c_str(), GENERIC_WRITE, 0, nullptr, c.disposition, 0, nullptr);
         if (c.error == ERROR_FILE_EXISTS || c.error == ERROR_FILE_NOT_FOUND) {
             EXPECT_EQ(f, INVALID_HANDLE_VALUE);
         } else {
@@ -100,7 +107,8 @@ TEST_F(Files, MoveCopyDeleteAndAttributes) {
     ASSERT_TRUE(CreateDirectory(at("sub").c_str(), nullptr));
     EXPECT_FALSE(CreateDirectory(at("sub").c_str(), nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
-    EXPECT_EQ(GetFileAttributes(at("sub").c_str()) & FILE_ATTRIBUTE_DIRECTORY, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(GetFileAttributes(at("sub").c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+              static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
     EXPECT_EQ(GetFileAttributes(at("two.txt").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL));
     EXPECT_FALSE(DeleteFile(at("sub").c_str()));
     EXPECT_TRUE(RemoveDirectory(at("sub").c_str()));

@@ -48,8 +48,10 @@ TEST(Modules, SymbolsResolveByPlainAndDecoratedNames) {
     ASSERT_NE(add, nullptr);
     EXPECT_EQ(version(), 7);
     EXPECT_EQ(add(2, 40), 42);
-    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(m, "krnModAdd")), reinterpret_cast<void*>(add));
-    for (const char* missing : {"krnModNone", "_krnModNone@4", "_krnModAdd@", "krnModAdd@8x", "_@4"}) {
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(m, "krnModAdd")),
+              reinterpret_cast<void*>(add));
+    for (const char* missing :
+         {"krnModNone", "_krnModNone@4", "_krnModAdd@", "krnModAdd@8x", "_@4"}) {
         SCOPED_TRACE(missing);
         SetLastError(0);
         EXPECT_EQ(GetProcAddress(m, missing), nullptr);

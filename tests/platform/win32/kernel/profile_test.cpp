@@ -16,7 +16,7 @@
 namespace {
 
 class Profiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/vlx_profile_test.XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -101,7 +101,8 @@ TEST_F(Profiles, ReadsAsWin32Does) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(GetPrivateProfileInt("Brenmoor", c.key, c.def, "BRENMOOR.INI"), c.want);
     }
-    EXPECT_EQ(GetPrivateProfileInt("Brenmoor", "missing", -1, "BRENMOOR.INI"), static_cast<UINT>(-1));
+    EXPECT_EQ(GetPrivateProfileInt("Brenmoor", "missing", -1, "BRENMOOR.INI"),
+              static_cast<UINT>(-1));
     // The default loses its trailing blanks; a null default is "".
     EXPECT_EQ(get("Brenmoor", "missing", "def  "), "def");
     EXPECT_EQ(get("Brenmoor", "missing", nullptr), "");
@@ -112,17 +113,20 @@ TEST_F(Profiles, ReadsAsWin32Does) {
 TEST_F(Profiles, WritesKeepOtherLinesAndValuesWithBlanks) {
     put("BRENMOOR.INI", "; keep me\r\n[Brenmoor]\r\nmode=1\r\n\r\n[Other]\r\nx=1\r\n");
     ASSERT_TRUE(WritePrivateProfileString("brenmoor", "MODE", "4", "BRENMOOR.INI"));
-    ASSERT_TRUE(WritePrivateProfileString("Brenmoor", "title", "a value with blanks", "BRENMOOR.INI"));
+    ASSERT_TRUE(
+        WritePrivateProfileString("Brenmoor", "title", "a value with blanks", "BRENMOOR.INI"));
     ASSERT_TRUE(WritePrivateProfileString("New", "k", "v", "BRENMOOR.INI"));
-    EXPECT_EQ(read("BRENMOOR.INI"),
-              "; keep me\n[Brenmoor]\nmode=4\ntitle=a value with blanks\n\n[Other]\nx=1\n\n[New]\nk=v\n");
+    EXPECT_EQ(
+        read("BRENMOOR.INI"),
+        "; keep me\n[Brenmoor]\nmode=4\ntitle=a value with blanks\n\n[Other]\nx=1\n\n[New]\nk=v\n");
     EXPECT_EQ(get("Brenmoor", "title"), "a value with blanks");
     // A null value deletes the key, a null key the section.
     ASSERT_TRUE(WritePrivateProfileString("Brenmoor", "mode", nullptr, "BRENMOOR.INI"));
     ASSERT_TRUE(WritePrivateProfileString("Other", nullptr, nullptr, "BRENMOOR.INI"));
     EXPECT_EQ(get("Brenmoor", "mode"), "dflt");
     EXPECT_EQ(get("Other", "x"), "dflt");
-    EXPECT_EQ(read("BRENMOOR.INI"), "; keep me\n[Brenmoor]\ntitle=a value with blanks\n\n[New]\nk=v\n");
+    EXPECT_EQ(read("BRENMOOR.INI"),
+              "; keep me\n[Brenmoor]\ntitle=a value with blanks\n\n[New]\nk=v\n");
     EXPECT_FALSE(WritePrivateProfileString(nullptr, "k", "v", "BRENMOOR.INI"));
 }
 
@@ -152,7 +156,7 @@ TEST_F(Profiles, PathsWithFoldersAreUsedAsTheyStand) {
     std::string file = root_ + "/elsewhere.ini";
     ASSERT_TRUE(WritePrivateProfileString("3DR", "Gamma", "1.0", file.c_str()));
     EXPECT_EQ(get("3DR", "Gamma", "", file.c_str()), "1.0");
-    struct stat st{};
+    struct stat st {};
     EXPECT_NE(stat((folder_ + "elsewhere.ini").c_str(), &st), 0);
 }
 

@@ -11,11 +11,12 @@ using namespace wtest;
 namespace {
 
 HWND parentFrame() {
-    return CreateWindowEx(0, "TestFrame", "C", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 500, 400, nullptr, nullptr,
-                          nullptr, nullptr);
+    return CreateWindowEx(0, "TestFrame", "C", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 500, 400,
+                          nullptr, nullptr, nullptr, nullptr);
 }
 
-HWND control(HWND parent, const char* cls, DWORD style, int x, int y, int w, int h, int id, const char* text = "") {
+HWND control(HWND parent, const char* cls, DWORD style, int x, int y, int w, int h, int id,
+             const char* text = "") {
     return CreateWindowEx(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
                           reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
 }
@@ -33,7 +34,8 @@ using Controls = WindowTest;
 TEST_F(Controls, EditFieldsTypeSelectAndNotify) {
     HWND f = parentFrame();
     HWND e = control(f, "EDIT", WS_BORDER | ES_AUTOHSCROLL, 10, 10, 120, 20, 30);
-    HWND m = control(f, "EDIT", WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 10, 40, 200, 80, 31);
+    HWND m = control(f, "EDIT", WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 10, 40,
+                     200, 80, 31);
     HWND r = control(f, "EDIT", WS_BORDER | ES_RIGHT | ES_READONLY, 10, 130, 120, 20, 32, "12.5");
     headlessPump();
     SetFocus(e);
@@ -83,7 +85,8 @@ TEST_F(Controls, EditFieldsTypeSelectAndNotify) {
     bool inkRight = false, inkLeft = false;
     for (int y = 0; y < cr.bottom; ++y) {
         for (int x = 0; x < 20; ++x) inkLeft |= headlessPixel(r, x, y) == RGB(0, 0, 0);
-        for (int x = cr.right - 25; x < cr.right; ++x) inkRight |= headlessPixel(r, x, y) == RGB(0, 0, 0);
+        for (int x = cr.right - 25; x < cr.right; ++x)
+            inkRight |= headlessPixel(r, x, y) == RGB(0, 0, 0);
     }
     EXPECT_TRUE(inkRight);
     EXPECT_FALSE(inkLeft);
@@ -100,7 +103,9 @@ LRESULT CALLBACK ownerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     if (msg == WM_DRAWITEM) {
         auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(l);
         EXPECT_EQ(d->CtlType, static_cast<UINT>(ODT_COMBOBOX));
-        FillRect(d->hDC, &d->rcItem, static_cast<HBRUSH>(GetStockObject((d->itemState & ODS_SELECTED) ? BLACK_BRUSH : GRAY_BRUSH)));
+        FillRect(d->hDC, &d->rcItem,
+                 static_cast<HBRUSH>(
+                     GetStockObject((d->itemState & ODS_SELECTED) ? BLACK_BRUSH : GRAY_BRUSH)));
         ++gDrawn;
         return TRUE;
     }
@@ -111,12 +116,14 @@ LRESULT CALLBACK ownerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 TEST_F(Controls, OwnerDrawnComboBoxesDropDownAndChange) {
     WNDCLASS wc = {0, ownerProc, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, "OwnerFrame"};
     (void)RegisterClass(&wc);
-    HWND f = CreateWindowEx(0, "OwnerFrame", "O", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 400, 300, nullptr, nullptr,
-                            nullptr, nullptr);
+    HWND f = CreateWindowEx(0, "OwnerFrame", "O", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 400,
+                            300, nullptr, nullptr, nullptr, nullptr);
     gMeasured = gDrawn = 0;
-    HWND c = control(f, "COMBOBOX", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL, 10, 10, 150, 120, 40);
+    HWND c = control(f, "COMBOBOX", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL, 10, 10, 150,
+                     120, 40);
     EXPECT_GT(gMeasured, 0);
-    for (int i = 0; i < 5; ++i) SendMessage(c, CB_ADDSTRING, 0, static_cast<LPARAM>(100 + i));  // data, not strings
+    for (int i = 0; i < 5; ++i)
+        SendMessage(c, CB_ADDSTRING, 0, static_cast<LPARAM>(100 + i));  // data, not strings
     EXPECT_EQ(SendMessage(c, CB_GETITEMDATA, 3, 0), 103);
     SendMessage(c, CB_SETCURSEL, 0, 0);
     headlessPump();
@@ -136,14 +143,17 @@ TEST_F(Controls, OwnerDrawnComboBoxesDropDownAndChange) {
     std::vector<WORD> codes;
     for (const Seen& s : take(WM_COMMAND, f))
         if (LOWORD(s.wParam) == 40) codes.push_back(HIWORD(s.wParam));
-    EXPECT_EQ(codes, (std::vector<WORD>{CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
+    EXPECT_EQ(codes, (std::vector<WORD>{CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK,
+                                        CBN_CLOSEUP}));
     // A drop-down combo has an edit field for its text.
     HWND d = control(f, "COMBOBOX", CBS_DROPDOWN, 10, 60, 150, 100, 41);
     SendMessage(d, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Sphere"));
     SendMessage(d, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Cone"));
     SendMessage(d, CB_SETCURSEL, 1, 0);
     EXPECT_EQ(textOf(d), "Cone");
-    EXPECT_EQ(SendMessage(d, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("sphere")), 0);
+    EXPECT_EQ(SendMessage(d, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                          reinterpret_cast<LPARAM>("sphere")),
+              0);
 }
 
 TEST_F(Controls, ScrollBarsTellTheirParent) {
@@ -155,8 +165,8 @@ TEST_F(Controls, ScrollBarsTellTheirParent) {
     SetScrollPos(s, SB_CTL, 500, TRUE);
     EXPECT_EQ(GetScrollPos(s, SB_CTL), 91);  // the last page starts at max - page + 1
     seen().clear();
-    headlessClickAt(s, 8, 4, 1);      // the up arrow
-    headlessClickAt(s, 8, 195, 1);    // the down arrow
+    headlessClickAt(s, 8, 4, 1);    // the up arrow
+    headlessClickAt(s, 8, 195, 1);  // the down arrow
     headlessPump();
     std::vector<WORD> codes;
     for (const Seen& m : take(WM_VSCROLL, f)) {

@@ -39,7 +39,8 @@ struct Tmpl {
         w16(8);
         str("MS Sans Serif");
     }
-    void item(uint32_t style, int16_t x, int16_t y, int16_t cx, int16_t cy, uint16_t id, uint16_t atom, const char* text) {
+    void item(uint32_t style, int16_t x, int16_t y, int16_t cx, int16_t cy, uint16_t id,
+              uint16_t atom, const char* text) {
         while (b.size() % 4) b.push_back(0);
         w32(style | WS_CHILD | WS_VISIBLE);
         w32(0);
@@ -67,32 +68,33 @@ struct Result {
 INT_PTR CALLBACK formProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* r = reinterpret_cast<Result*>(GetWindowLongPtr(dlg, DWL_USER));
     switch (msg) {
-    case WM_INITDIALOG:
-        SetWindowLongPtr(dlg, DWL_USER, lParam);
-        for (const char* s : {"Wire", "Flat", "Gouraud", "Phong"}) SendDlgItemMessage(dlg, 15, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
-        SendDlgItemMessage(dlg, 15, CB_SETCURSEL, 1, 0);
-        CheckRadioButton(dlg, 12, 13, 12);
-        SetDlgItemText(dlg, 10, "old");
-        return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == 15 && HIWORD(wParam) == CBN_SELCHANGE) r->comboChanges++;
-        if (LOWORD(wParam) == 10 && HIWORD(wParam) == EN_KILLFOCUS) r->killFocus++;
-        if (LOWORD(wParam) == IDOK) {
-            GetDlgItemText(dlg, 10, r->name, sizeof r->name);
-            r->check = IsDlgButtonChecked(dlg, 11);
-            r->radioA = IsDlgButtonChecked(dlg, 12);
-            r->radioB = IsDlgButtonChecked(dlg, 13);
-            r->combo = static_cast<int>(SendDlgItemMessage(dlg, 15, CB_GETCURSEL, 0, 0));
-            EndDialog(dlg, IDOK);
+        case WM_INITDIALOG:
+            SetWindowLongPtr(dlg, DWL_USER, lParam);
+            for (const char* s : {"Wire", "Flat", "Gouraud", "Phong"})
+                SendDlgItemMessage(dlg, 15, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+            SendDlgItemMessage(dlg, 15, CB_SETCURSEL, 1, 0);
+            CheckRadioButton(dlg, 12, 13, 12);
+            SetDlgItemText(dlg, 10, "old");
             return TRUE;
-        }
-        if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dlg, IDCANCEL);
-            return TRUE;
-        }
-        return FALSE;
-    default:
-        return FALSE;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == 15 && HIWORD(wParam) == CBN_SELCHANGE) r->comboChanges++;
+            if (LOWORD(wParam) == 10 && HIWORD(wParam) == EN_KILLFOCUS) r->killFocus++;
+            if (LOWORD(wParam) == IDOK) {
+                GetDlgItemText(dlg, 10, r->name, sizeof r->name);
+                r->check = IsDlgButtonChecked(dlg, 11);
+                r->radioA = IsDlgButtonChecked(dlg, 12);
+                r->radioB = IsDlgButtonChecked(dlg, 13);
+                r->combo = static_cast<int>(SendDlgItemMessage(dlg, 15, CB_GETCURSEL, 0, 0));
+                EndDialog(dlg, IDOK);
+                return TRUE;
+            }
+            if (LOWORD(wParam) == IDCANCEL) {
+                EndDialog(dlg, IDCANCEL);
+                return TRUE;
+            }
+            return FALSE;
+        default:
+            return FALSE;
     }
 }
 
@@ -101,24 +103,25 @@ void driveForm(void* ctx) {
     HWND dlg = GetActiveWindow();
     if (!dlg) return;
     switch (r->step++) {
-    case 0:
-        // Focus starts in the edit with its text selected: typing replaces it.
-        EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 10));
-        headlessType("Teapot 2");
-        headlessClick(GetDlgItem(dlg, 11));
-        headlessClick(GetDlgItem(dlg, 13));
-        break;
-    case 1:
-        // Tab from the radio button goes to the combo box; Down picks the next item.
-        EXPECT_EQ(r->killFocus, 1);
-        headlessKeyPress(VK_TAB);
-        headlessKeyPress(VK_DOWN);
-        break;
-    case 2:
-        EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 15));
-        headlessKeyPress(VK_RETURN);  // the default button
-        break;
-    default: break;
+        case 0:
+            // Focus starts in the edit with its text selected: typing replaces it.
+            EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 10));
+            headlessType("Teapot 2");
+            headlessClick(GetDlgItem(dlg, 11));
+            headlessClick(GetDlgItem(dlg, 13));
+            break;
+        case 1:
+            // Tab from the radio button goes to the combo box; Down picks the next item.
+            EXPECT_EQ(r->killFocus, 1);
+            headlessKeyPress(VK_TAB);
+            headlessKeyPress(VK_DOWN);
+            break;
+        case 2:
+            EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 15));
+            headlessKeyPress(VK_RETURN);  // the default button
+            break;
+        default:
+            break;
     }
 }
 
@@ -138,8 +141,8 @@ TEST_F(Dialogs, AnInMemoryTemplateRunsModalAndReturnsItsControls) {
     t.item(BS_PUSHBUTTON | WS_TABSTOP, 100, 80, 40, 14, IDCANCEL, 0x80, "Cancel");
     Result r;
     headlessSetIdleHook(driveForm, &r);
-    INT_PTR ret = DialogBoxIndirectParam(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(t.b.data()), nullptr, formProc,
-                                         reinterpret_cast<LPARAM>(&r));
+    INT_PTR ret = DialogBoxIndirectParam(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(t.b.data()),
+                                         nullptr, formProc, reinterpret_cast<LPARAM>(&r));
     headlessSetIdleHook(nullptr, nullptr);
     EXPECT_EQ(ret, IDOK);
     EXPECT_STREQ(r.name, "Teapot 2");
@@ -154,7 +157,8 @@ TEST_F(Dialogs, DialogUnitsComeFromTheTemplateFont) {
     Tmpl t;
     t.header(WS_POPUP | WS_CAPTION, 1, 100, 50, "Units");
     t.item(SS_LEFT, 4, 8, 40, 10, 20, 0x82, "Label");
-    HWND dlg = CreateDialogIndirectParam(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(t.b.data()), nullptr, nullptr, 0);
+    HWND dlg = CreateDialogIndirectParam(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(t.b.data()),
+                                         nullptr, nullptr, 0);
     ASSERT_NE(dlg, nullptr);
     RECT r = {0, 0, 100, 50};
     MapDialogRect(dlg, &r);
@@ -192,24 +196,24 @@ struct Config {
 INT_PTR CALLBACK configProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* c = reinterpret_cast<Config*>(GetWindowLongPtr(dlg, DWL_USER));
     switch (msg) {
-    case WM_INITDIALOG:
-        SetWindowLongPtr(dlg, DWL_USER, lParam);
-        CheckRadioButton(dlg, 101, 104, 101);
-        CheckDlgButton(dlg, 108, BST_CHECKED);
-        return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            for (int i = 0; i < 4; ++i) c->radio[i] = IsDlgButtonChecked(dlg, 101 + i);
-            c->setPixel = IsDlgButtonChecked(dlg, 106);
-            c->noState = IsDlgButtonChecked(dlg, 108);
-            GetWindowText(dlg, c->caption, sizeof c->caption);
-            EndDialog(dlg, IDOK);
+        case WM_INITDIALOG:
+            SetWindowLongPtr(dlg, DWL_USER, lParam);
+            CheckRadioButton(dlg, 101, 104, 101);
+            CheckDlgButton(dlg, 108, BST_CHECKED);
             return TRUE;
-        }
-        if (LOWORD(wParam) == IDCANCEL) EndDialog(dlg, IDCANCEL);
-        return FALSE;
-    default:
-        return FALSE;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK) {
+                for (int i = 0; i < 4; ++i) c->radio[i] = IsDlgButtonChecked(dlg, 101 + i);
+                c->setPixel = IsDlgButtonChecked(dlg, 106);
+                c->noState = IsDlgButtonChecked(dlg, 108);
+                GetWindowText(dlg, c->caption, sizeof c->caption);
+                EndDialog(dlg, IDOK);
+                return TRUE;
+            }
+            if (LOWORD(wParam) == IDCANCEL) EndDialog(dlg, IDCANCEL);
+            return FALSE;
+        default:
+            return FALSE;
     }
 }
 
@@ -218,22 +222,23 @@ void driveConfig(void* ctx) {
     HWND dlg = GetActiveWindow();
     if (!dlg) return;
     switch (c->step++) {
-    case 0:
-        headlessClick(GetDlgItem(dlg, 102));  // Mixed
-        headlessClick(GetDlgItem(dlg, 106));  // Use SetPixel on
-        headlessClick(GetDlgItem(dlg, 108));  // Do Not Use Saved State off
-        break;
-    case 1:
-        // Down within the group moves to and chooses "DIB".
-        EXPECT_EQ(IsDlgButtonChecked(dlg, 102), 1u);
-        SetFocus(GetDlgItem(dlg, 102));
-        headlessKeyPress(VK_DOWN);
-        break;
-    case 2:
-        EXPECT_EQ(IsDlgButtonChecked(dlg, 102), 0u);
-        headlessClick(GetDlgItem(dlg, IDOK));
-        break;
-    default: break;
+        case 0:
+            headlessClick(GetDlgItem(dlg, 102));  // Mixed
+            headlessClick(GetDlgItem(dlg, 106));  // Use SetPixel on
+            headlessClick(GetDlgItem(dlg, 108));  // Do Not Use Saved State off
+            break;
+        case 1:
+            // Down within the group moves to and chooses "DIB".
+            EXPECT_EQ(IsDlgButtonChecked(dlg, 102), 1u);
+            SetFocus(GetDlgItem(dlg, 102));
+            headlessKeyPress(VK_DOWN);
+            break;
+        case 2:
+            EXPECT_EQ(IsDlgButtonChecked(dlg, 102), 0u);
+            headlessClick(GetDlgItem(dlg, IDOK));
+            break;
+        default:
+            break;
     }
 }
 
@@ -242,7 +247,8 @@ void driveConfig(void* ctx) {
 TEST_F(Dialogs, TheConfigureDialogFromTheResourcesReturnsItsChoices) {
     Config c;
     headlessSetIdleHook(driveConfig, &c);
-    INT_PTR r = DialogBoxParam(GetModuleHandle(nullptr), "configuredlg", nullptr, configProc, reinterpret_cast<LPARAM>(&c));
+    INT_PTR r = DialogBoxParam(GetModuleHandle(nullptr), "configuredlg", nullptr, configProc,
+                               reinterpret_cast<LPARAM>(&c));
     headlessSetIdleHook(nullptr, nullptr);
     ASSERT_EQ(r, IDOK);
     EXPECT_STREQ(c.caption, "Configure Voxlane");

@@ -34,8 +34,16 @@ inline void registerClasses() {
     static bool done = false;
     if (done) return;
     done = true;
-    WNDCLASS wc = {CS_DBLCLKS, recordProc, 0, 16, nullptr, nullptr, LoadCursor(nullptr, IDC_ARROW),
-                   reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), nullptr, "TestFrame"};
+    WNDCLASS wc = {CS_DBLCLKS,
+                   recordProc,
+                   0,
+                   16,
+                   nullptr,
+                   nullptr,
+                   LoadCursor(nullptr, IDC_ARROW),
+                   reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1),
+                   nullptr,
+                   "TestFrame"};
     ASSERT_NE(RegisterClass(&wc), 0);
 }
 
@@ -46,7 +54,9 @@ inline std::vector<Seen> take(UINT msg, HWND h = nullptr) {
     return out;
 }
 
-inline void pump() { headlessPump(); }
+inline void pump() {
+    headlessPump();
+}
 
 // Drops every window and pending message a test left behind.
 struct WindowTest : ::testing::Test {
@@ -64,7 +74,8 @@ struct WindowTest : ::testing::Test {
         MSG m;
         while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
         }
-        for (int vk : {VK_SHIFT, VK_CONTROL, VK_MENU, VK_LBUTTON, VK_RBUTTON}) headlessKey(static_cast<uint32_t>(vk), 0);
+        for (int vk : {VK_SHIFT, VK_CONTROL, VK_MENU, VK_LBUTTON, VK_RBUTTON})
+            headlessKey(static_cast<uint32_t>(vk), 0);
         while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
         }
     }

@@ -31,8 +31,8 @@ std::vector<WPARAM> commands(HWND h) {
 using Menus = WindowTest;
 
 TEST_F(Menus, TheMenuRowTakesItsRoomAndAltLettersOpenIt) {
-    HWND f = CreateWindowEx(0, "TestFrame", "M", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 30, 30, 400, 300, nullptr, nullptr,
-                            nullptr, nullptr);
+    HWND f = CreateWindowEx(0, "TestFrame", "M", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 30, 30, 400, 300,
+                            nullptr, nullptr, nullptr, nullptr);
     RECT before;
     GetClientRect(f, &before);
     HMENU bar = makeBar();
@@ -83,8 +83,8 @@ TEST_F(Menus, TheMenuRowTakesItsRoomAndAltLettersOpenIt) {
 }
 
 TEST_F(Menus, PopUpsReturnTheChosenItemOrNothing) {
-    HWND f = CreateWindowEx(0, "TestFrame", "P", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 30, 30, 400, 300, nullptr, nullptr,
-                            nullptr, nullptr);
+    HWND f = CreateWindowEx(0, "TestFrame", "P", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 30, 30, 400, 300,
+                            nullptr, nullptr, nullptr, nullptr);
     HMENU m = CreatePopupMenu();
     AppendMenu(m, MF_STRING, 11, "&Copy");
     AppendMenu(m, MF_STRING, 12, "&Paste");
@@ -105,12 +105,14 @@ TEST_F(Menus, PopUpsReturnTheChosenItemOrNothing) {
     headlessKeyPress(VK_ESCAPE);
     EXPECT_EQ(TrackPopupMenu(m, TPM_RETURNCMD, 100, 100, 0, f, nullptr), 0);
     // The click comes while the pop-up is open (it has the mouse captured).
-    headlessSetIdleHook([](void*) {
-        if (GetCapture()) {
-            headlessMouseButton(1, 1, 600, 600);
-            headlessMouseButton(1, 0, 600, 600);
-        }
-    }, nullptr);
+    headlessSetIdleHook(
+        [](void*) {
+            if (GetCapture()) {
+                headlessMouseButton(1, 1, 600, 600);
+                headlessMouseButton(1, 0, 600, 600);
+            }
+        },
+        nullptr);
     EXPECT_EQ(TrackPopupMenu(m, TPM_RETURNCMD, 100, 100, 0, f, nullptr), 0);
     headlessSetIdleHook(nullptr, nullptr);
     // Without TPM_RETURNCMD the choice comes as WM_COMMAND.

@@ -10,8 +10,8 @@ using namespace wtest;
 namespace {
 
 HWND makeFrame() {
-    return CreateWindowEx(0, "TestFrame", "F", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 400, 300, nullptr, nullptr,
-                          nullptr, nullptr);
+    return CreateWindowEx(0, "TestFrame", "F", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 400, 300,
+                          nullptr, nullptr, nullptr, nullptr);
 }
 
 std::vector<UINT> drain(HWND only = nullptr) {
@@ -30,7 +30,9 @@ std::vector<UINT> drain(HWND only = nullptr) {
 }
 
 std::vector<std::pair<HWND, UINT_PTR>> gTimerLog;
-void CALLBACK timerProc(HWND h, UINT, UINT_PTR id, DWORD) { gTimerLog.push_back({h, id}); }
+void CALLBACK timerProc(HWND h, UINT, UINT_PTR id, DWORD) {
+    gTimerLog.push_back({h, id});
+}
 
 }  // namespace
 
@@ -109,7 +111,8 @@ TEST_F(Messages, TimersFireByDueTimeWithAndWithoutAWindow) {
 
 TEST_F(Messages, InputComesBeforeTimersAndCaptureKeepsTheMouse) {
     HWND f = makeFrame();
-    HWND child = CreateWindowEx(0, "TestFrame", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 80, f, nullptr, nullptr, nullptr);
+    HWND child = CreateWindowEx(0, "TestFrame", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 80, f,
+                                nullptr, nullptr, nullptr);
     POINT p = {20, 20};
     ClientToScreen(child, &p);
     headlessMouseMove(p.x, p.y);
@@ -149,7 +152,8 @@ TEST_F(Messages, DoubleClicksNeedTheClassStyleAndCarryModifierBits) {
     HWND f = makeFrame();
     WNDCLASS wc = {0, recordProc, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, "NoDblClk"};
     RegisterClass(&wc);
-    HWND plain = CreateWindowEx(0, "NoDblClk", "", WS_CHILD | WS_VISIBLE, 200, 10, 100, 80, f, nullptr, nullptr, nullptr);
+    HWND plain = CreateWindowEx(0, "NoDblClk", "", WS_CHILD | WS_VISIBLE, 200, 10, 100, 80, f,
+                                nullptr, nullptr, nullptr);
     drain();
     headlessKey(VK_SHIFT, 1);
     headlessKey(VK_CONTROL, 1);
@@ -160,7 +164,8 @@ TEST_F(Messages, DoubleClicksNeedTheClassStyleAndCarryModifierBits) {
     std::vector<UINT> mouse;
     for (UINT u : got)
         if (u >= WM_LBUTTONDOWN && u <= WM_LBUTTONDBLCLK) mouse.push_back(u);
-    EXPECT_EQ(mouse, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
+    EXPECT_EQ(mouse,
+              (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
     auto dbl = take(WM_LBUTTONDBLCLK, f);
     ASSERT_EQ(dbl.size(), 1u);
     EXPECT_EQ(dbl[0].wParam & (MK_SHIFT | MK_CONTROL), static_cast<WPARAM>(MK_SHIFT | MK_CONTROL));
@@ -168,7 +173,8 @@ TEST_F(Messages, DoubleClicksNeedTheClassStyleAndCarryModifierBits) {
     mouse.clear();
     for (UINT u : drain(plain))
         if (u >= WM_LBUTTONDOWN && u <= WM_LBUTTONDBLCLK) mouse.push_back(u);
-    EXPECT_EQ(mouse, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    EXPECT_EQ(mouse,
+              (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}));
 }
 
 TEST_F(Messages, KeysArriveAsVirtualKeysWithCharactersAndAlt) {
@@ -227,7 +233,8 @@ TEST_F(Messages, KeysArriveAsVirtualKeysWithCharactersAndAlt) {
 namespace {
 void onReadable(int fd, int, void* ctx) {
     char c;
-    if (read(fd, &c, 1) == 1) PostMessage(static_cast<HWND>(ctx), WM_USER + 40, static_cast<WPARAM>(c), 0);
+    if (read(fd, &c, 1) == 1)
+        PostMessage(static_cast<HWND>(ctx), WM_USER + 40, static_cast<WPARAM>(c), 0);
 }
 }  // namespace
 
@@ -239,13 +246,15 @@ TEST_F(Messages, TheWaitWakesForWatchedDescriptors) {
     ASSERT_EQ(userWatchDescriptor(fds[0], 1 /* POLLIN */, onReadable, f), 0);
     EXPECT_EQ(userWatchDescriptor(fds[0], 1, onReadable, f), -1);
     // Written while the loop is blocked: the hook writes once, the wait sees it.
-    headlessSetIdleHook([](void* ctx) {
-        static bool once = false;
-        if (!once) {
-            once = true;
-            ASSERT_EQ(write(*static_cast<int*>(ctx), "x", 1), 1);
-        }
-    }, &fds[1]);
+    headlessSetIdleHook(
+        [](void* ctx) {
+            static bool once = false;
+            if (!once) {
+                once = true;
+                ASSERT_EQ(write(*static_cast<int*>(ctx), "x", 1), 1);
+            }
+        },
+        &fds[1]);
     MSG m;
     ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
     EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 40));

@@ -20,7 +20,8 @@ TEST_F(MessageBoxes, AQueuedAnswerIsReturnedAndTheBoxRecorded) {
     EXPECT_EQ(b->type, static_cast<uint32_t>(MB_YESNOCANCEL | MB_ICONEXCLAMATION));
     EXPECT_EQ(b->result, IDNO);
     // Without an answer or a script the default button answers.
-    EXPECT_EQ(MessageBox(nullptr, "Stop?", nullptr, MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(MessageBox(nullptr, "Stop?", nullptr, MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION),
+              IDNO);
     EXPECT_EQ(headlessMessageBoxAt(1)->caption, "Error");
     EXPECT_EQ(MessageBox(nullptr, "Done", "Info", MB_OK | MB_ICONINFORMATION), IDOK);
 }
@@ -52,8 +53,8 @@ void clickButton(void* ctx) {
 }  // namespace
 
 TEST_F(MessageBoxes, AShownBoxIsAnsweredByItsButtons) {
-    HWND owner = CreateWindowEx(0, "TestFrame", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 400, nullptr,
-                                nullptr, nullptr, nullptr);
+    HWND owner = CreateWindowEx(0, "TestFrame", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                500, 400, nullptr, nullptr, nullptr, nullptr);
     const struct {
         UINT type;
         int click;
@@ -62,7 +63,7 @@ TEST_F(MessageBoxes, AShownBoxIsAnsweredByItsButtons) {
         {MB_YESNOCANCEL | MB_ICONQUESTION, IDYES, IDYES},
         {MB_YESNOCANCEL | MB_ICONQUESTION, IDCANCEL, IDCANCEL},
         {MB_YESNO | MB_ICONHAND, IDNO, IDNO},
-        {MB_OK | MB_ICONASTERISK, IDCANCEL + 1000, IDOK},       // Escape on a lone OK is OK
+        {MB_OK | MB_ICONASTERISK, IDCANCEL + 1000, IDOK},  // Escape on a lone OK is OK
         {MB_YESNOCANCEL | MB_ICONEXCLAMATION, IDCANCEL + 1000, IDCANCEL},
     };
     for (const auto& c : kCases) {

@@ -7,8 +7,8 @@ using namespace wtest;
 
 namespace {
 
-constexpr DWORD kChildCaption = WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX |
-                                WS_CLIPSIBLINGS;
+constexpr DWORD kChildCaption = WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
+                                WS_MAXIMIZEBOX | WS_CLIPSIBLINGS;
 
 struct Tree {
     HWND frame, view, panel;
@@ -16,12 +16,13 @@ struct Tree {
 
 Tree makeTree() {
     Tree t;
-    t.frame = CreateWindowEx(0, "TestFrame", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 640, 480, nullptr,
-                             nullptr, nullptr, nullptr);
+    t.frame = CreateWindowEx(0, "TestFrame", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
+                             640, 480, nullptr, nullptr, nullptr, nullptr);
     t.view = CreateWindowEx(0, "TestFrame", "View", kChildCaption, 10, 10, 200, 150, t.frame,
                             reinterpret_cast<HMENU>(7), nullptr, nullptr);
-    t.panel = CreateWindowEx(0, "TestFrame", "", WS_CHILD | WS_VISIBLE | WS_THICKFRAME | WS_CLIPSIBLINGS, 150, 100, 200,
-                             150, t.frame, reinterpret_cast<HMENU>(8), nullptr, nullptr);
+    t.panel =
+        CreateWindowEx(0, "TestFrame", "", WS_CHILD | WS_VISIBLE | WS_THICKFRAME | WS_CLIPSIBLINGS,
+                       150, 100, 200, 150, t.frame, reinterpret_cast<HMENU>(8), nullptr, nullptr);
     return t;
 }
 
@@ -68,10 +69,13 @@ TEST_F(WindowTree, FramesAndClientAreasFollowTheStyles) {
     EXPECT_EQ(GetDlgItem(t.frame, 8), t.panel);
     // Child windows enumerate in z-order, first created on top.
     std::vector<HWND> kids;
-    EnumChildWindows(t.frame, [](HWND h, LPARAM l) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&kids));
+    EnumChildWindows(
+        t.frame,
+        [](HWND h, LPARAM l) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&kids));
     EXPECT_EQ(kids, (std::vector<HWND>{t.view, t.panel}));
 }
 
@@ -153,10 +157,10 @@ TEST_F(WindowTree, ZOrderDecidesWhichWindowTakesThePoint) {
     EXPECT_EQ(GetWindow(t.frame, GW_CHILD), t.view);
     EXPECT_EQ(GetWindow(t.view, GW_HWNDNEXT), t.panel);
     // Top-level windows: a top-most pop-up stays above a frame brought up.
-    HWND pop = CreateWindowEx(WS_EX_TOPMOST, "TestFrame", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
-                              nullptr, nullptr);
-    HWND frame2 = CreateWindowEx(0, "TestFrame", "Two", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
-                                 nullptr, nullptr, nullptr);
+    HWND pop = CreateWindowEx(WS_EX_TOPMOST, "TestFrame", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                              nullptr, nullptr, nullptr, nullptr);
+    HWND frame2 = CreateWindowEx(0, "TestFrame", "Two", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300,
+                                 200, nullptr, nullptr, nullptr, nullptr);
     SetWindowPos(frame2, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     EXPECT_EQ(GetTopWindow(nullptr), pop);
     EXPECT_EQ(GetWindow(pop, GW_HWNDNEXT), frame2);
@@ -205,7 +209,8 @@ TEST_F(WindowTree, CaptionButtonsAndTheSystemMenuRunSystemCommands) {
     // The close box sends WM_CLOSE, which destroys the child.
     seen().clear();
     int cap = GetSystemMetrics(SM_CYCAPTION);
-    headlessMouseButton(1, 1, screen(t.view, 200 - 14, 4 + cap / 2).x, screen(t.view, 200 - 14, 4 + cap / 2).y);
+    headlessMouseButton(1, 1, screen(t.view, 200 - 14, 4 + cap / 2).x,
+                        screen(t.view, 200 - 14, 4 + cap / 2).y);
     headlessPump();
     EXPECT_FALSE(IsWindow(t.view));
     EXPECT_FALSE(take(WM_CLOSE).empty());
@@ -247,7 +252,8 @@ TEST_F(WindowTree, WindowWordsHoldPointersAndSubclassing) {
     EXPECT_EQ(GetWindowLongPtr(t.view, 16), 0);  // past the extra words
     EXPECT_EQ(GetWindowLong(t.view, GWL_ID), 7);
     EXPECT_TRUE(GetWindowLong(t.view, GWL_STYLE) & WS_CHILD);
-    gOld = reinterpret_cast<WNDPROC>(SetWindowLongPtr(t.view, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(subclassProc)));
+    gOld = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtr(t.view, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(subclassProc)));
     EXPECT_EQ(gOld, recordProc);
     EXPECT_EQ(SendMessage(t.view, 5024, 0, 0), 77);
     seen().clear();
@@ -292,15 +298,19 @@ TEST_F(WindowTree, InvalidationPaintsParentsBeforeChildren) {
 }
 
 TEST_F(WindowTree, ClassesRegisterOnceAndUnregisterWhenUnused) {
-    WNDCLASS wc = {0, DefWindowProc, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, "OnceClass"};
+    WNDCLASS wc = {0,       DefWindowProc, 0,       0,       nullptr,
+                   nullptr, nullptr,       nullptr, nullptr, "OnceClass"};
     EXPECT_NE(RegisterClass(&wc), 0);
     EXPECT_EQ(RegisterClass(&wc), 0);
-    HWND h = CreateWindowEx(0, "onceclass", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND h = CreateWindowEx(0, "onceclass", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                            nullptr);
     ASSERT_NE(h, nullptr);
     EXPECT_FALSE(UnregisterClass("OnceClass", nullptr));
     DestroyWindow(h);
     EXPECT_TRUE(UnregisterClass("OnceClass", nullptr));
-    EXPECT_EQ(CreateWindowEx(0, "OnceClass", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(CreateWindowEx(0, "OnceClass", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                             nullptr),
+              nullptr);
     EXPECT_FALSE(UnregisterClass("BUTTON", nullptr));
 }
 
