@@ -14,20 +14,10 @@
 
 #include "core/postscript/ps_internal.h"
 #include "core/postscript/psinterp.h"
+#include "bench/common/capture.h"
 
 namespace {
 const std::string kProgram = VLX_SOURCE_DIR "/bench/postscript/compute.ps";
-
-std::string capture(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return out;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    pclose(p);
-    return out;
-}
 
 std::string gsCommand(const std::string& file) {
     return "gs -dNODISPLAY -dBATCH -dNOPAUSE -q " + file;
@@ -78,7 +68,7 @@ BENCHMARK(BM_GhostscriptStartup)->Unit(benchmark::kMillisecond)->MinTime(3.0)->U
 
 int main(int argc, char** argv) {
     const std::string ours = oursOutput();
-    const std::string theirs = capture(gsCommand(kProgram));
+    const std::string theirs = benchCapture(gsCommand(kProgram));
     if (ours != theirs) {
         std::fprintf(stderr, "outputs differ:\n--- ours\n%s--- Ghostscript\n%s", ours.c_str(),
                      theirs.c_str());

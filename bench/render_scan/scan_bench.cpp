@@ -17,6 +17,7 @@
 #include <string>
 
 #include "tests/core/render/image/pov_scene.h"
+#include "bench/common/capture.h"
 
 namespace {
 
@@ -145,17 +146,6 @@ std::string povCommand(const std::string& file) {
     return "povray +WT1 -A -D +FT +W1024 +H768 +I" + file + " +O/tmp/vlx_bench_scan_pov.tga 2>&1";
 }
 
-std::string capture(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return out;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    pclose(p);
-    return out;
-}
-
 // Seconds after "<label>:" in POV-Ray's statistics ("... (1.234 seconds)").
 double povSeconds(const std::string& log, const char* label) {
     size_t at = log.find(label);
@@ -170,7 +160,7 @@ void BM_PovRay(benchmark::State& state) {
     double trace = 0, parse = 0;
     int runs = 0;
     for (auto _ : state) {
-        const std::string log = capture(cmd);
+        const std::string log = benchCapture(cmd);
         trace += povSeconds(log, "Trace Time:");
         parse += povSeconds(log, "Parse Time:");
         ++runs;
