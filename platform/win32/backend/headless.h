@@ -31,8 +31,9 @@ void headlessPump();
 // timers need not sleep. Real time still passes as well.
 void headlessAdvanceClock(uint32_t ms);
 
-// Message boxes: every box shown is recorded (text, caption, style and the
-// answer). A queued answer is taken by the next box without showing it.
+// Message boxes: every box shown is counted, and the most recent ones are
+// recorded (text, caption, style and the answer), so that long runs stay
+// flat. A queued answer is taken by the next box without showing it.
 // Without a queued answer and without an idle hook, a headless box answers
 // with its default button at once, so no test can hang on one.
 #include <string>
@@ -42,8 +43,13 @@ struct HeadlessMessageBox {
     uint32_t type;
     int32_t result;
 };
+// How many of the most recent boxes are kept.
+constexpr size_t kHeadlessKeptMessageBoxes = 256;
 void headlessQueueMessageBoxAnswer(int32_t answer);
+// Boxes shown since the last clear.
 size_t headlessMessageBoxCount();
+// The box shown as number index (from 0) since the last clear; null when
+// there was none or it is no longer kept.
 const HeadlessMessageBox* headlessMessageBoxAt(size_t index);
 void headlessClearMessageBoxes();
 bool headlessActive();

@@ -3,10 +3,12 @@
 // change by another program is always seen. Lines keep their text as read;
 // lines are "[section]", "key=value", comments (';') and anything else,
 // which is kept as it stands. Files are written with '\n' line ends and
-// read with '\n' or "\r\n".
+// read with '\n' or "\r\n". A write goes to "<name>.new", made new, and
+// replaces the file only when all of it was written.
 #include "platform/win32/kernel/profile.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,7 +132,8 @@ DWORD copyValue(const std::string& v, LPSTR buffer, DWORD size) {
 }
 
 // Copies names as a list ended by two terminators; a cut list ends in two
-// terminators within size and gives size - 2.
+// terminators within size and gives size - 2. Names may already fill the
+// buffer to size - 1 when the next one does not fit: nothing of it is copied.
 DWORD copyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) {
     buffer[0] = '\0';
     if (size < 2) return 0;
@@ -138,7 +141,7 @@ DWORD copyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) 
     DWORD at = 0;
     for (const std::string& n : names) {
         if (at + n.size() + 1 > size - 1) {
-            size_t fit = size - 2 - at;
+            size_t fit = at < size - 2 ? size - 2 - at : 0;
             std::memcpy(buffer + at, n.data(), fit);
             buffer[size - 2] = '\0';
             buffer[size - 1] = '\0';
@@ -151,6 +154,25 @@ DWORD copyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) 
     return at;
 }
 
+// The temporary file a write goes to, made new and never through a link, so
+// that a link planted in its place cannot make a save write elsewhere. One
+// left by a save that was killed is removed (the name itself, never what a
+// link points to) and made again. Null with errno set on failure.
+FILE* openTemporary(const std::string& tmp) {
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = open(tmp.c_str(), flags, 0666);
+    if (fd < 0 && errno == EEXIST && unlink(tmp.c_str()) == 0) fd = open(tmp.c_str(), flags, 0666);
+    if (fd < 0) return nullptr;
+    FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        int e = errno;
+        close(fd);
+        unlink(tmp.c_str());
+        errno = e;
+    }
+    return f;
+}
+
 bool writeLines(const std::string& path, const std::vector<std::string>& lines) {
     size_t slash = path.find_last_of('/');
     if (slash != std::string::npos) {
@@ -160,7 +182,7 @@ bool writeLines(const std::string& path, const std::vector<std::string>& lines) 
             if (p == dir.size() || dir[p] == '/') mkdir(dir.substr(0, p).c_str(), 0700);
     }
     std::string tmp = path + ".new";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
+    FILE* f = openTemporary(tmp);
     if (!f) {
         kernelSetErrorFromErrno(errno);
         return false;

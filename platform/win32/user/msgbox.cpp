@@ -1,7 +1,7 @@
 // MessageBox: a dialog built in memory with the text, one of the four
 // icons and the buttons of the style; the default button is the first
-// unless MB_DEFBUTTON2/3. Every box is recorded, and tests can answer boxes
-// ahead (headless.h).
+// unless MB_DEFBUTTON2/3. The most recent boxes are recorded, and tests can
+// answer boxes ahead (headless.h).
 #include "platform/win32/user/control_internal.h"
 #include "platform/win32/user/dlgbuild.h"
 #include "platform/win32/backend/backend.h"
@@ -10,11 +10,30 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <utility>
 
 namespace {
 
 std::deque<int32_t> gAnswers;
-std::vector<HeadlessMessageBox> gShown;
+// The kept boxes, the oldest first; gDropped older ones are no longer kept.
+std::deque<HeadlessMessageBox> gShown;
+size_t gDropped = 0;
+
+// The record of box number index, if still kept.
+HeadlessMessageBox* shownAt(size_t index) {
+    if (index < gDropped || index - gDropped >= gShown.size()) return nullptr;
+    return &gShown[index - gDropped];
+}
+
+// Records a new box and gives its number.
+size_t recordBox(std::string text, std::string caption, UINT type) {
+    if (gShown.size() >= kHeadlessKeptMessageBoxes) {
+        gShown.pop_front();
+        ++gDropped;
+    }
+    gShown.push_back({std::move(text), std::move(caption), type, 0});
+    return gDropped + gShown.size() - 1;
+}
 
 struct Buttons {
     int n;
@@ -126,13 +145,14 @@ void headlessQueueMessageBoxAnswer(int32_t answer) {
     gAnswers.push_back(answer);
 }
 size_t headlessMessageBoxCount() {
-    return gShown.size();
+    return gDropped + gShown.size();
 }
 const HeadlessMessageBox* headlessMessageBoxAt(size_t index) {
-    return index < gShown.size() ? &gShown[index] : nullptr;
+    return shownAt(index);
 }
 void headlessClearMessageBoxes() {
     gShown.clear();
+    gDropped = 0;
     gAnswers.clear();
 }
 bool headlessActive() {
@@ -146,15 +166,15 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     Buttons b = buttonsOf(type);
     int defIndex = std::min(b.n - 1, static_cast<int>((type & MB_DEFMASK) >> 8));
     int defId = b.ids[defIndex];
-    gShown.push_back({t, c, type, 0});
-    size_t slot = gShown.size() - 1;
+    size_t slot = recordBox(t, c, type);
     if (!gAnswers.empty()) {
-        gShown[slot].result = gAnswers.front();
+        int32_t answer = gAnswers.front();
         gAnswers.pop_front();
-        return gShown[slot].result;
+        shownAt(slot)->result = answer;
+        return answer;
     }
     if (headlessActive() && !userRunIdleHookSet()) {
-        gShown[slot].result = defId;
+        shownAt(slot)->result = defId;
         return defId;
     }
     // Measure the text in the box's font to size the box (dialog units).
@@ -199,6 +219,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     INT_PTR r = DialogBoxIndirectParam(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(db.bytes.data()),
                                        owner, boxProc, reinterpret_cast<LPARAM>(&p));
     int result = r <= 0 ? 0 : static_cast<int>(r);
-    if (slot < gShown.size()) gShown[slot].result = result;
+    // Boxes shown meanwhile (or a clear) may have let this one go.
+    if (HeadlessMessageBox* shown = shownAt(slot)) shown->result = result;
     return result;
 }

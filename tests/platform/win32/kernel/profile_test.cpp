@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -131,16 +132,62 @@ TEST_F(Profiles, WritesKeepOtherLinesAndValuesWithBlanks) {
 }
 
 TEST_F(Profiles, ListsAndShortBuffers) {
-    put("T.INI", "[A]\nk1=v\nK2=w\n[B]\n");
-    std::string keys = get("a", nullptr, "", "T.INI");
-    EXPECT_EQ(keys, std::string("k1\0K2\0", 6));
-    EXPECT_EQ(get(nullptr, nullptr, "", "T.INI"), std::string("A\0B\0", 4));
+    put("T.INI", "[A]\nk1=v\nK2=w\nk3=x\n[B]\n[C]\n");
     EXPECT_EQ(get("A", "k1", "", "T.INI", 1), "");
-    // A cut value keeps size - 1 characters; a cut list ends in two nulls.
+    // A cut value keeps size - 1 characters.
     EXPECT_EQ(get("Missing", "k", "abcdefgh", "T.INI", 5), "abcd");
-    char buf[6];
-    EXPECT_EQ(GetPrivateProfileString("A", nullptr, "", buf, sizeof buf, "T.INI"), 4u);
-    EXPECT_EQ(std::string(buf, 6), std::string("k1\0K\0\0", 6));
+    // A list ends in two nulls, also when cut; a cut list gives size - 2.
+    using namespace std::string_literals;
+    const struct {
+        const char* what;
+        const char* section;
+        DWORD size;
+        std::string want;
+        DWORD rc;
+    } kLists[] = {
+        {"all sections", nullptr, 256, "A\0B\0C\0\0"s, 6},
+        {"all keys", "a", 256, "k1\0K2\0k3\0\0"s, 9},
+        {"keys cut in a name", "A", 6, "k1\0K\0\0"s, 4},
+        {"keys filling size - 1", "A", 7, "k1\0K2\0\0"s, 5},
+        {"sections filling size - 1", nullptr, 5, "A\0B\0\0"s, 3},
+        {"room for the nulls only", nullptr, 2, "\0\0"s, 0},
+    };
+    for (const auto& c : kLists) {
+        SCOPED_TRACE(c.what);
+        std::string buf(c.size, '\x7f');
+        EXPECT_EQ(GetPrivateProfileString(c.section, nullptr, "", buf.data(), c.size, "T.INI"),
+                  c.rc);
+        EXPECT_EQ(buf.substr(0, c.want.size()), c.want);
+    }
+}
+
+TEST_F(Profiles, WriteNeverGoesThroughItsTemporaryName) {
+    // A link planted at "<name>.new" is not followed, and a temporary file
+    // left by a save that was killed is replaced.
+    const struct {
+        const char* what;
+        const char* link;  // null: a plain stale file
+    } kCases[] = {
+        {"link to a file", "victim"}, {"link to no file", "nothing"}, {"stale file", nullptr}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        put("T.INI", "[A]\nk=1\n");
+        put("victim", "keep me\n");
+        std::string tmp = folder_ + "T.INI.new";
+        unlink(tmp.c_str());
+        if (c.link)
+            ASSERT_EQ(symlink((folder_ + c.link).c_str(), tmp.c_str()), 0);
+        else
+            put("T.INI.new", "[half a save");
+        ASSERT_TRUE(WritePrivateProfileString("A", "k", "2", "T.INI"));
+        EXPECT_EQ(read("T.INI"), "[A]\nk=2\n");
+        EXPECT_EQ(read("victim"), "keep me\n");
+        struct stat st {};
+        ASSERT_EQ(lstat((folder_ + "T.INI").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_NE(lstat(tmp.c_str(), &st), 0);
+        EXPECT_NE(lstat((folder_ + "nothing").c_str(), &st), 0);
+    }
 }
 
 TEST_F(Profiles, WinIniHoldsTheProfileCalls) {

@@ -26,6 +26,28 @@ TEST_F(MessageBoxes, AQueuedAnswerIsReturnedAndTheBoxRecorded) {
     EXPECT_EQ(MessageBox(nullptr, "Done", "Info", MB_OK | MB_ICONINFORMATION), IDOK);
 }
 
+TEST_F(MessageBoxes, OnlyTheMostRecentBoxesAreKept) {
+    // Long headless runs show boxes without end: they are counted, and the
+    // record keeps only the latest, so memory stays flat.
+    headlessClearMessageBoxes();
+    const size_t shown = 3 * kHeadlessKeptMessageBoxes + 5;
+    for (size_t i = 0; i < shown; ++i)
+        MessageBox(nullptr, ("box " + std::to_string(i)).c_str(), "Many", MB_OK);
+    EXPECT_EQ(headlessMessageBoxCount(), shown);
+    const size_t first = shown - kHeadlessKeptMessageBoxes;
+    EXPECT_EQ(headlessMessageBoxAt(0), nullptr);
+    EXPECT_EQ(headlessMessageBoxAt(first - 1), nullptr);
+    ASSERT_NE(headlessMessageBoxAt(first), nullptr);
+    EXPECT_EQ(headlessMessageBoxAt(first)->text, "box " + std::to_string(first));
+    ASSERT_NE(headlessMessageBoxAt(shown - 1), nullptr);
+    EXPECT_EQ(headlessMessageBoxAt(shown - 1)->text, "box " + std::to_string(shown - 1));
+    EXPECT_EQ(headlessMessageBoxAt(shown - 1)->result, IDOK);
+    EXPECT_EQ(headlessMessageBoxAt(shown), nullptr);
+    headlessClearMessageBoxes();
+    EXPECT_EQ(headlessMessageBoxCount(), 0u);
+    EXPECT_EQ(headlessMessageBoxAt(0), nullptr);
+}
+
 namespace {
 struct Script {
     int step = 0;
