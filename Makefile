@@ -45,17 +45,21 @@ asan: setup
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS) -LE fuzz
 
-# Fuzz each target for FUZZ_SECONDS seconds (default 60): make fuzz FUZZ_SECONDS=600
+# Fuzz each target for FUZZ_SECONDS seconds (default 60), FUZZ_JOBS targets
+# at once (default 1): make fuzz FUZZ_SECONDS=600 FUZZ_JOBS=4
 FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 1
 fuzz: test-fuzz
-	@tools/fuzz-all.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
+	@tools/fuzz-all.sh $(BUILD)-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
+# Every benchmark program; BENCH='bench_vrml*' runs only those it names.
+BENCH ?= *
 bench: setup
 	@tools/setup.sh bench
 	# -O2: g++ 12's -O3 raises false -Wrestrict errors inside libstdc++ strings.
 	cmake -S . -B $(BUILD)-bench $(GEN) -DVLX_BENCH=ON -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
 	cmake --build $(BUILD)-bench -j $(JOBS)
-	@tools/bench-all.sh $(BUILD)-bench
+	@tools/bench-all.sh $(BUILD)-bench '$(BENCH)'
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

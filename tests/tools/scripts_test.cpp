@@ -1,0 +1,118 @@
+// The runners behind `make bench` and `make fuzz`, run over fake builds:
+// the benchmark runner runs every program file of a benchmark build and no
+// folder; the fuzz runner runs every fuzz target CTest knows, several at
+// once, and sums up what each did and whether it stopped.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+class Scripts : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vlx_scripts_test.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+    }
+    void TearDown() override { ASSERT_EQ(std::system(("rm -rf '" + root_ + "'").c_str()), 0); }
+    void write(const std::string& rel, const std::string& text, bool program = false) {
+        std::string path = root_ + "/" + rel;
+        ASSERT_EQ(std::system(("mkdir -p \"$(dirname '" + path + "')\"").c_str()), 0);
+        std::ofstream(path, std::ios::binary) << text;
+        if (program) chmod(path.c_str(), 0755);
+    }
+    std::string read(const std::string& rel) {
+        std::ifstream f(root_ + "/" + rel, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    }
+    // Runs a script of tools/ with arguments; gives its exit status and
+    // leaves what it printed (both streams) in out_.
+    int run(const std::string& script, const std::string& args) {
+        std::string cmd = std::string(VLX_SOURCE_DIR) + "/tools/" + script + " " + args + " 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return -1;
+        out_.clear();
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out_.append(buf, n);
+        int status = pclose(p);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    bool has(const std::string& text) const { return out_.find(text) != std::string::npos; }
+    std::string root_, out_;
+};
+
+TEST_F(Scripts, BenchRunsEveryProgramAndNoFolder) {
+    // A benchmark build's folder holds the build's own folders beside the
+    // programs, and files that are no programs.
+    write("b/bench/CMakeFiles/x.dir/flags.make", "");
+    write("b/bench/cmake_install.cmake", "");
+    write("b/bench/bench_one", "#!/bin/sh\necho one ran\n", true);
+    write("b/bench/bench_two", "#!/bin/sh\necho two ran\n", true);
+    EXPECT_EQ(run("bench-all.sh", root_ + "/b"), 0) << out_;
+    EXPECT_TRUE(has("one ran") && has("two ran")) << out_;
+    EXPECT_TRUE(has("2 benchmark programs ran")) << out_;
+    // A pattern picks programs by name.
+    EXPECT_EQ(run("bench-all.sh", root_ + "/b 'bench_t*'"), 0) << out_;
+    EXPECT_TRUE(has("two ran") && !has("one ran")) << out_;
+    EXPECT_NE(run("bench-all.sh", root_ + "/b 'bench_none*'"), 0) << out_;
+    // A failing program is named, the others still run.
+    write("b/bench/bench_a_fails", "#!/bin/sh\nexit 3\n", true);
+    EXPECT_NE(run("bench-all.sh", root_ + "/b"), 0) << out_;
+    EXPECT_TRUE(has("failed: bench_a_fails") && has("one ran") && has("two ran")) << out_;
+}
+
+// A stand-in for a libFuzzer target: it prints status lines as libFuzzer
+// does and fails as a crashing target does when its seed says "crash".
+const char kFakeFuzzer[] = R"(#!/bin/bash
+for a; do case $a in -artifact_prefix=*) prefix=${a#-artifact_prefix=};; -*) ;; *) dirs+=("$a");; esac; done
+echo "INFO: Seed: 1" >&2
+echo "#2	INITED cov: 10 ft: 11 corp: 1/4b exec/s: 0 rss: 30Mb" >&2
+if grep -q crash "${dirs[1]}"/*; then
+  echo "==1==ERROR: AddressSanitizer: heap-buffer-overflow" >&2
+  echo boom >"${prefix}crash-0123"
+  exit 1
+fi
+echo found >"${dirs[0]}/new-input"
+echo "#5000	DONE   cov: 123 ft: 456 corp: 7/99b lim: 4 exec/s: 2500 rss: 40Mb" >&2
+echo "stat::number_of_executed_units: 5000" >&2
+)";
+
+TEST_F(Scripts, FuzzRunsEveryTargetAndSumsUp) {
+    write("f/fuzz/fuzz_good", kFakeFuzzer, true);
+    write("f/fuzz/fuzz_bad", kFakeFuzzer, true);
+    write("seeds/good/a", "fine");
+    write("seeds/bad/a", "crash");
+    // The targets as CTest lists them in a fuzz build.
+    write("f/CTestTestfile.cmake",
+          "add_test(fuzz_good \"" + root_ + "/f/fuzz/fuzz_good\" \"-runs=0\" \"" + root_ +
+              "/seeds/good\")\n"
+              "set_tests_properties(fuzz_good PROPERTIES LABELS \"fuzz\")\n"
+              "add_test(fuzz_bad \"" +
+              root_ + "/f/fuzz/fuzz_bad\" \"-runs=0\" \"" + root_ +
+              "/seeds/bad\")\n"
+              "set_tests_properties(fuzz_bad PROPERTIES LABELS \"fuzz\")\n");
+    EXPECT_EQ(run("fuzz-all.sh", root_ + "/f 5 2"), 1) << out_;
+    // One row per target: inputs, coverage, features, corpus and the result.
+    EXPECT_TRUE(has("fuzz_good                      5000      123      456       7  ran")) << out_;
+    EXPECT_TRUE(has("fuzz_bad")) << out_;
+    EXPECT_TRUE(has("STOPPED (status 1) " + root_ + "/f/fuzz-runs/fuzz_bad-crash-0123")) << out_;
+    EXPECT_NE(read("f/fuzz-runs/fuzz_bad.log").find("heap-buffer-overflow"), std::string::npos);
+    // What the fuzzer found stays in the build, not among the seeds.
+    EXPECT_EQ(read("f/fuzz-runs/fuzz_good/new-input"), "found\n");
+    struct stat st {};
+    EXPECT_NE(stat((root_ + "/seeds/good/new-input").c_str(), &st), 0);
+    // Without a stop the status is 0.
+    write("seeds/bad/a", "fine now");
+    EXPECT_EQ(run("fuzz-all.sh", root_ + "/f 5 2"), 0) << out_;
+    EXPECT_FALSE(has("STOPPED")) << out_;
+}
+
+}  // namespace
