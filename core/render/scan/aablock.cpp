@@ -236,16 +236,24 @@ RenderStatus sampleSpans(Renderer* r, OutputDesc*, Span* front, int32_t x0, int3
     Skeleton* s = skel(r);
     AABlock* b = &s->aa;
     if (!(b->aaFlags & kAAActive) || front == nullptr) return 0;
+    // A stretch that starts before the crop window begins at its first
+    // column with no partial part (fl = 0): that column is a whole one.
+    bool clippedLeft = false;
     if (b->aaFlags & kAACrop) {
         const int32_t lo = b->cropCol0 * kFix, hi = b->cropCol1 * kFix;
         if (x1 <= lo || x0 >= hi) return 0;
-        if (x0 < lo) x0 = lo;
+        if (x0 < lo) {
+            x0 = lo;
+            clippedLeft = true;
+        }
         if (x1 > hi) x1 = hi;
     }
     AARing& g = b->ring[b->ringIndex];
     const float a = static_cast<float>(x0) / 65536.0f, e = static_cast<float>(x1) / 65536.0f;
-    const int32_t i0 = static_cast<int32_t>(a) + 1, i1 = static_cast<int32_t>(e);
-    const float fl = static_cast<float>(i0) - a, fr = e - static_cast<float>(i1);
+    const int32_t i0 = clippedLeft ? b->cropCol0 : static_cast<int32_t>(a) + 1;
+    const int32_t i1 = static_cast<int32_t>(e);
+    const float fl = clippedLeft ? 0.0f : static_cast<float>(i0) - a;
+    const float fr = e - static_cast<float>(i1);
     float res[8];
     auto partial = [&](int32_t col, float x, float w) -> RenderStatus {
         if (col < 0 || col >= b->rowLength) return 0;
@@ -356,10 +364,13 @@ void aaBlockFlushRow(AABlock* b, uint8_t* row) {
             float col[4] = {0, 0, 0, 0}, wsum = 0, cov = 0;
             for (int32_t i = 0; i < k; ++i)
                 for (int32_t j = 0; j < k; ++j) {
+                    // An all-zero sample (nothing there, or a clear surface)
+                    // adds neither colour nor coverage; it still counts in
+                    // the k x k the coverage is divided by.
                     const int32_t c = p * s + j;
                     const float* sc = b->ring[i].colour + 4 * c;
-                    cov += b->ring[i].coverage[c];
                     if (sc[0] == 0 && sc[1] == 0 && sc[2] == 0 && sc[3] == 0) continue;
+                    cov += b->ring[i].coverage[c];
                     const float w = b->kernel[i * k + j];
                     for (int q = 0; q < 4; ++q) col[q] += w * sc[q];
                     wsum += w;
@@ -383,6 +394,9 @@ void aaBlockFlushRow(AABlock* b, uint8_t* row) {
     }
     for (int32_t i = o; i < k; ++i) clearRing(b, i);
     b->ringIndex = o;
+    // The previous cache row holds what the shared grid row stored for the
+    // next pixel row: it becomes the current one as it is, and the row just
+    // finished is cleared to collect the next shared row.
     AACacheEntry* t = b->cacheCur;
     b->cacheCur = b->cachePrev;
     b->cachePrev = t;

@@ -563,15 +563,16 @@ RenderStatus targaReadHeader(Table* t) {
     st->depth = h[16];
     st->descriptor = h[17];
     const int type = st->imageType;
-    st->grey = type == 3 || type == 11;
     st->mapped = type == 1 || type == 9;
     st->compressed = type >= 9;
     if (type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11)
         return tableErr(rsFormatNotSupported);
     const int d = st->depth;
     if (d != 8 && d != 15 && d != 16 && d != 24 && d != 32) return tableErr(rsFormatNotSupported);
-    // Grey and colour-mapped images have 8-bit samples; an 8-bit true-colour
-    // image has no usable colours.
+    // Grey and colour-mapped images have 8-bit samples. An 8-bit true-colour
+    // image (what the writer makes for depth 8) reads as grey, as other
+    // readers take it.
+    st->grey = type == 3 || type == 11 || (!st->mapped && d == 8);
     if ((st->grey || st->mapped) != (d == 8)) return tableErr(rsFormatNotSupported);
     if (st->width < 1 || st->height < 1) return tableErr(rsBadFile);
     int64_t off = kHeaderBytes;
@@ -588,7 +589,8 @@ RenderStatus targaReadHeader(Table* t) {
     }
     const uint32_t entryBytes = (st->mapEntryBits + 7u) / 8u;
     st->rawMapBytes = entryBytes * st->mapLength;
-    if (st->mapType != 0 && st->rawMapBytes > 0) {
+    // The map is skipped whenever it has bytes, whatever the map type says.
+    if (st->rawMapBytes > 0) {
         st->rawMap = static_cast<uint8_t*>(getBytes(st->rawMapBytes));
         if (st->rawMap == nullptr) return tableErr(rsNoMemory);
         if (!preadFull(st->fd, st->rawMap, st->rawMapBytes, off)) return tableErr(rsReadError);
@@ -661,7 +663,6 @@ RenderStatus targaClose(Table* t) {
     st->compressed = (t->flags & kTableCompressed) != 0;
     if (st->compressed) t->flags |= kTableWriteInOrder;
     st->imageType = st->compressed ? 10 : 2;
-    if (d == 8) st->imageType = st->compressed ? 11 : 3;
     if (d != 32) st->descriptor &= 0xF0;
     st->width = t->resolution[0];
     st->height = t->resolution[1];

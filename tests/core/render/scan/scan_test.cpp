@@ -1,3 +1,4 @@
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -927,6 +928,100 @@ TEST(ScanOutput, CropWindowWithVerticalFilters) {
         for (auto& r : s.image.reports) rows.push_back(r.first);
         EXPECT_EQ(rows, (std::vector<int32_t>{2, 3}));
         EXPECT_EQ(pictureOf(s.image), "........\n..####..\n..####..\n........\n");
+    }
+}
+
+}  // namespace
+}  // namespace vlr
+
+namespace vlr {
+namespace {
+
+// The sample count of each pixel of a flat surface over the whole image.
+std::vector<int> sampleCounts(int16_t type, int16_t w, int16_t h) {
+    const float kPalette[7][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1},
+                                  {1, 1, 0}, {0, 1, 1}, {1, 1, 1}};
+    test::ScanScene s(w, h, type, "flags=256");
+    s.surfaces({"flat color=0.5,0.5,0.5,1"});
+    EXPECT_EQ(rendererAddPrimitive(s.r, test::rect(s, -1, -1, w + 1.0f, h + 1.0f), nullptr), 0u);
+    EXPECT_EQ(s.run(), 0u);
+    std::vector<int> n;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = s.image.at(x, y);
+            int index = -1;
+            for (int i = 0; i < 7; ++i)
+                if (p[0] == kPalette[i][0] * 255 && p[1] == kPalette[i][1] * 255 &&
+                    p[2] == kPalette[i][2] * 255)
+                    index = i;
+            n.push_back(index);
+        }
+    return n;
+}
+
+TEST(ScanFilters, AdaptiveSamplingCarriesTheSharedRowToTheNextPixelRow) {
+    // A grid row shared by two pixel rows is shaded once; the samples shaded
+    // in it count for both rows and serve the next row's reuse. On a flat
+    // surface the first and last grid columns are shaded in every grid row
+    // (they have no neighbours for the contrast test), so the corner pixels
+    // of every pixel row below the first shade 3 samples: two in their own
+    // rows, one in the shared row above.
+    const std::vector<int> n = sampleCounts(6, 4, 3);
+    for (int y = 1; y < 3; ++y) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(n[y * 4 + 0], 3);
+        EXPECT_EQ(n[y * 4 + 3], 3);
+    }
+}
+
+TEST(ScanFilters, AdaptiveSamplingLeavesCropEdgesWhole) {
+    // The crop window's first grid column is sampled as a whole column, so a
+    // surface across the crop edge fills its first pixel like the others.
+    for (int16_t type = 6; type <= 8; ++type) {
+        SCOPED_TRACE(type);
+        const int16_t crop[4] = {3, 0, 3, 2};
+        test::ScanScene s(8, 2, type, nullptr, false, kImageCrop, crop);
+        s.surfaces({"flat color=0,1,0,1"});
+        ASSERT_EQ(rendererAddPrimitive(s.r, test::rect(s, 0.5f, -1, 7.5f, 3), nullptr), 0u);
+        ASSERT_EQ(s.run(), 0u);
+        for (int x = 3; x < 6; ++x) {
+            EXPECT_EQ(s.image.at(x, 1)[1], 255) << x;
+            EXPECT_EQ(s.image.at(x, 1)[3], 255) << x;
+        }
+        EXPECT_EQ(s.image.at(2, 1)[3], 0);
+    }
+}
+
+TEST(ScanFilters, AdaptiveSamplingLeavesEmptySamplesOutOfTheCoverage) {
+    // A clear surface (all-zero samples) beside an opaque one changes
+    // nothing: the pixel on their edge is covered by the opaque part only.
+    // The edges lie on grid column boundaries, so no grid column holds two
+    // surfaces; a green piece at the right keeps the rows' filtered range the
+    // same.
+    for (int16_t type = 6; type <= 8; ++type) {
+        SCOPED_TRACE(type);
+        const int W = 8, cols = W * (type - 4) + 1;
+        auto onGrid = [&](float x) {
+            return static_cast<float>(W) * std::round(x * cols / W) / cols;
+        };
+        const float edge = onGrid(3.3f), green = onGrid(6.0f);
+        std::vector<uint8_t> alone, beside;
+        for (bool clear : {false, true}) {
+            test::ScanScene s(W, 2, type);
+            s.surfaces({"flat color=1,0,0,1", "flat color=0,1,0,1", "flat color=0,0,0,0"});
+            ASSERT_EQ(rendererAddPrimitive(s.r, test::rect(s, 0, -1, edge, 3), nullptr), 0u);
+            ASSERT_EQ(rendererAddPrimitive(s.r, test::rect(s, green, -1, 9, 3, 1000, 1), nullptr),
+                      0u);
+            if (clear) {
+                ASSERT_EQ(
+                    rendererAddPrimitive(s.r, test::rect(s, edge, -1, green, 3, 1000, 2), nullptr),
+                    0u);
+            }
+            ASSERT_EQ(s.run(), 0u);
+            (clear ? beside : alone) = s.image.px;
+        }
+        EXPECT_LT(alone[(W + 3) * 4 + 3], 200) << "the edge pixel is partly covered";
+        for (size_t i = 0; i < alone.size(); ++i) EXPECT_NEAR(beside[i], alone[i], 2) << i;
     }
 }
 

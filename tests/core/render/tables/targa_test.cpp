@@ -88,12 +88,15 @@ TEST_F(Targa, OurFilesReadBackIdenticallyInImageMagick) {
         const char* name;
         const char* options;
         int type, depth, descriptor;
-        bool alpha;
+        bool alpha, grey;
     } kCases[] = {
-        {"out32.tga", nullptr, 2, 32, 8, true},
-        {"out32rle.tga", "compress=1", 10, 32, 8, true},
-        {"out24rle.tga", "pixeldepth=24 compress=1", 10, 24, 0, false},
-        {"out24.tga", "pixeldepth=24", 2, 24, 0, false},
+        {"out32.tga", nullptr, 2, 32, 8, true, false},
+        {"out32rle.tga", "compress=1", 10, 32, 8, true, false},
+        {"out24rle.tga", "pixeldepth=24 compress=1", 10, 24, 0, false, false},
+        {"out24.tga", "pixeldepth=24", 2, 24, 0, false, false},
+        // Depth 8 keeps the true-colour types and writes red; readers take it as grey.
+        {"out8.tga", "pixeldepth=8", 2, 8, 0, false, true},
+        {"out8rle.tga", "pixeldepth=8 compress=1", 10, 8, 0, false, true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -106,6 +109,8 @@ TEST_F(Targa, OurFilesReadBackIdenticallyInImageMagick) {
         std::vector<uint8_t> want = px;
         if (!c.alpha)
             for (size_t i = 3; i < want.size(); i += 4) want[i] = 255;
+        if (c.grey)
+            for (size_t i = 0; i < want.size(); i += 4) want[i + 1] = want[i + 2] = want[i];
         EXPECT_EQ(imPixels(file, true), want);
         EXPECT_EQ(pixels(load(file), 4), want) << "and in our reader";
     }
@@ -113,9 +118,10 @@ TEST_F(Targa, OurFilesReadBackIdenticallyInImageMagick) {
 
 std::vector<uint8_t> targaFile(uint8_t type, uint8_t depth, int w, int h,
                                const std::vector<uint8_t>& data,
-                               const std::vector<uint8_t>& map = {}, uint8_t mapBits = 0) {
+                               const std::vector<uint8_t>& map = {}, uint8_t mapBits = 0,
+                               int mapType = -1) {
     std::vector<uint8_t> f(18, 0);
-    f[1] = map.empty() ? 0 : 1;
+    f[1] = static_cast<uint8_t>(mapType >= 0 ? mapType : (map.empty() ? 0 : 1));
     f[2] = type;
     const int entries = mapBits ? static_cast<int>(map.size()) / ((mapBits + 7) / 8) : 0;
     f[5] = static_cast<uint8_t>(entries);
@@ -139,6 +145,11 @@ TEST_F(Targa, SixteenBitChannelsAndRowOrder) {
     const std::vector<uint8_t> want = {15,  15,  15,  255, 255, 0, 0, 255,
                                        255, 255, 255, 255, 0,   0, 0, 255};
     EXPECT_EQ(px, want) << "table row 0 is the file's last row; 5-bit c becomes 8c + 7";
+    // A colour map announced with map type 0 still lies before the pixels.
+    writeFile(path("map0.tga"),
+              targaFile(2, 24, 2, 1, {1, 2, 3, 4, 5, 6}, {9, 9, 9, 8, 8, 8}, 24, 0));
+    EXPECT_EQ(pixels(load(path("map0.tga")), 4),
+              std::vector<uint8_t>({3, 2, 1, 255, 6, 5, 4, 255}));
 }
 
 TEST_F(Targa, CompressedPacketsFollowTheRules) {
