@@ -4,6 +4,8 @@
 
 #include "core/base/node.h"
 #include "core/model/selection.h"
+#include "core/scene/material/material.h"
+#include "core/scene/poly/polyh.h"
 
 #define VLX_WEAK __attribute__((weak))
 
@@ -33,3 +35,9 @@ VLX_WEAK void selEraseCurrobj(int32_t, int32_t) {
     (void)nodeAttachChild(nullptr, cur);
     (void)nodeDeleteTree(cur);
 }
+
+VLX_WEAK void polyhAttachMaterial(Polyhedron* p, MaterialNode* m, uint16_t index) {
+    m->id = index;
+    if (nodeAttachChild(p, m) < 0) (void)nodeDeleteTree(m);
+}
+VLX_WEAK void polyhOrientFacesTree(void*, int32_t) {}

@@ -1,7 +1,8 @@
 // What the scene's node kinds and files ask of point editing and
 // deformation, and of the object tools. Until those modules exist there
 // are no lattice links to repair or cut, no face or segment is ever hit,
-// and no selection is partial.
+// and no selection is partial. Materials are attached to a polyhedron by
+// their table index alone, and face orientation is not repaired yet.
 #pragma once
 #include <cstdint>
 
@@ -31,3 +32,13 @@ void deformCutLinksOutside(void* root);
 [[nodiscard]] int32_t selIsSubpart(void* obj);
 [[nodiscard]] int32_t selIsPartial(void* obj);
 void selEraseCurrobj(int32_t a, int32_t b);
+
+struct Polyhedron;
+struct MaterialNode;
+
+// Makes the material a child of the polyhedron at the face-material table
+// index its faces name.
+void polyhAttachMaterial(Polyhedron* p, MaterialNode* m, uint16_t index);
+// Makes the faces of every polyhedron of the tree agree across shared
+// edges (flag 1: and face outward).
+void polyhOrientFacesTree(void* root, int32_t flags);

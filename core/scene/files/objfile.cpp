@@ -16,6 +16,7 @@
 #include "core/base/nodename.h"
 #include "core/base/scenelink.h"
 #include "core/base/statevars.h"
+#include "core/formats/formats.h"
 #include "core/model/scenesvc/modelsvc.h"
 #include "core/model/selection.h"
 #include "core/scene/svc/extsvc.h"

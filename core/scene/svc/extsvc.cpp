@@ -1,7 +1,7 @@
-// Least forms of the services of the foreign formats, skeletons and
-// physics, the plug-in host and the object tools that the scene calls;
-// see extsvc.h. Weak, so the subsystems' own definitions take their place.
-// The physics chunk read last is kept and written back by the next save.
+// Least forms of the services of skeletons and physics, the plug-in host
+// and the object tools that the scene calls; see extsvc.h. Weak, so the
+// subsystems' own definitions take their place. The physics chunk read
+// last is kept and written back by the next save.
 #include "core/scene/svc/extsvc.h"
 
 #include <cstring>
@@ -34,10 +34,6 @@ int32_t resolveOne(void* node, void* arg) {
     return 0;
 }
 }  // namespace
-
-VLX_WEAK int32_t fmtExportFile(void*, const char*, int32_t) {
-    return errBadFormat;
-}
 
 VLX_WEAK int32_t physSceneChunkIO(ChunkFile* f) {
     if (f->mode == kChunkModeRead) {

@@ -1,14 +1,11 @@
-// What the scene's files and node kinds ask of the foreign-format writers,
-// of skeletons and physics, and of the plug-in host. Until those exist a
-// non-native extension is refused, the physics settings chunk is kept as
-// it was read, links need no repair, and filter nodes are bare nodes.
+// What the scene's files and node kinds ask of skeletons and physics, and
+// of the plug-in host. Until those exist the physics settings chunk is kept
+// as it was read, links need no repair, and filter nodes are bare nodes.
 #pragma once
 #include <cstdint>
 
 struct ChunkFile;
 
-// Export by the path's extension; errBadFormat for any the writers lack.
-[[nodiscard]] int32_t fmtExportFile(void* object, const char* path, int32_t form);
 // Reads or writes the scene physics chunk "PhAS" (id 0, parent 0).
 [[nodiscard]] int32_t physSceneChunkIO(ChunkFile* f);
 void ikRelinkAfterLoad(void* root);

@@ -224,7 +224,7 @@ TEST_F(SceneFileTest, ObjectFilesAndTheExportDispatch) {
     EXPECT_EQ(static_cast<Polyhedron*>(back)->faceCount, box->faceCount);
     EXPECT_NE(nodeFindChild(back, kClassMaterial), nullptr);
     (void)nodeDeleteTree(back);
-    EXPECT_EQ(objfileSaveObject(box, sceneTempPath("box.dxf").c_str(), 1),
+    EXPECT_EQ(objfileSaveObject(box, sceneTempPath("box.3ds").c_str(), 1),
               -5);  // the export dispatcher's
     (void)nodeDeleteTree(box);
 }
