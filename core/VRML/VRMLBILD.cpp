@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/VRML/VRMLNODE.h"
+#include "core/VRML/VRMLPARS.h"
 #include "core/VRML/VRMLSTATE.h"
 #include "core/VRML/VRMLTOKS.h"
 #include "core/VRML/carray.h"
@@ -39,6 +40,7 @@ int32_t VRMLAnchorMake(VRMLParseState*, VRMLNode*) {
 void VRMLAttachObject(VRMLParseState*, VRMLNode*) {}
 
 int32_t VRMLGroupPush(VRMLParseState* s, VRMLNode* node) {
+    if (s->groupCount >= kVRMLMaxNesting) return kVRMLErrTooDeep;
     if (s->groupCount == s->groupCapacity) {
         int32_t cap = s->groupCapacity ? s->groupCapacity * 2 : 16;
         void* p = memRealloc(s->groups, static_cast<size_t>(cap) * sizeof(VRMLOpenGroup));

@@ -46,6 +46,9 @@ int32_t VRMLCheckHeader(VRMLInputSource* input) {
     return errRead;
 }
 
-void VRMLShowParseError(int32_t line, const char* url) {
-    msgBoxInfoFmt("Parsing Error", "Error at line: %d\nFile: %s", line, url);
+void VRMLShowParseError(int32_t line, const char* url, const char* why) {
+    if (why)
+        msgBoxInfoFmt("Parsing Error", "Error at line: %d\nFile: %s\n%s", line, url, why);
+    else
+        msgBoxInfoFmt("Parsing Error", "Error at line: %d\nFile: %s", line, url);
 }

@@ -61,5 +61,6 @@ void VRMLReaderStackPop();
 // "#Inventor V2.0 a". 0, or -154 (a VRML 2.0 header also shows its box).
 [[nodiscard]] int32_t VRMLCheckHeader(VRMLInputSource* input);
 
-// Shows the "Parsing Error" box with the line and the file.
-void VRMLShowParseError(int32_t line, const char* url);
+// Shows the "Parsing Error" box with the line and the file, and a line
+// giving the reason when there is one.
+void VRMLShowParseError(int32_t line, const char* url, const char* why = nullptr);

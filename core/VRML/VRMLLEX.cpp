@@ -98,20 +98,28 @@ void scanWord(VRMLParseState* s, VRMLTokenRecord* t, int32_t n, int32_t last) {
     t->kind = static_cast<uint32_t>(kind);
 }
 
+// A quoted string; a backslash before a quote becomes the quote. Past the
+// 1023 characters kept, the rest is read and dropped by the same rule, so
+// an escaped quote there never ends the string.
 void scanString(VRMLParseState* s, VRMLTokenRecord* t) {
     char* text = t->value.text;
     int32_t n = 0;
+    int32_t last = 0;  // the string's last character, kept or dropped
+    bool lastKept = false;
     for (;;) {
         int32_t c = VRMLReadChar(s);
         if (c == -1) break;
         if (c == '"') {
-            if (n > 0 && text[n - 1] == '\\') {
-                text[n - 1] = '"';
+            if (last == '\\') {
+                if (lastKept) text[n - 1] = '"';
+                last = '"';
                 continue;
             }
             break;
         }
-        if (n < kTextMax) text[n++] = static_cast<char>(c);
+        lastKept = n < kTextMax;
+        if (lastKept) text[n++] = static_cast<char>(c);
+        last = c;
     }
     text[n] = 0;
     t->kind = VRMLTOK_STRING;

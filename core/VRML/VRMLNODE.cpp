@@ -745,51 +745,23 @@ void setDefaults(VRMLNode* n) {
     }
 }
 
-void releaseChildren(ChunkedArray** list) {
+// The children list of a dying group record: each child that loses its
+// last reference is linked onto the dying chain (through its object word,
+// which a dying record no longer needs), so nesting of any depth is freed
+// without recursion.
+void releaseChildren(ChunkedArray** list, VRMLNode** dying) {
     if (!*list) return;
     VRMLNode* child = nullptr;
-    for (int32_t i = 0; carrGetAt(*list, i, &child) == 0; ++i) VRMLNodeRelease(&child);
+    for (int32_t i = 0; carrGetAt(*list, i, &child) == 0; ++i)
+        if (child && --child->references <= 0) {
+            child->object = *dying;
+            *dying = child;
+        }
     carrRelease(list);
 }
 
-}  // namespace
-
-ChunkedArray* VRMLNodeChildren(VRMLNode* n) {
-    return isGroupKind(n->code) ? n->data.group.children : nullptr;
-}
-
-int32_t VRMLNodeCreate(VRMLNode** out, int32_t code, const char* defName) {
-    *out = nullptr;
-    VRMLNode* n = static_cast<VRMLNode*>(memCalloc(sizeof(VRMLNode)));
-    if (!n) return errNoMemory;
-    n->code = code;
-    n->references = 1;
-    const char* name = defName ? defName : defaultName(code);
-    int32_t rc = 0;
-    if (name) {
-        void* copy = nullptr;
-        rc = memDup(name, &copy, strlen(name) + 1);
-        n->name = static_cast<char*>(copy);
-    }
-    if (rc >= 0) rc = makeLists(n);
-    if (rc < 0) {
-        VRMLNodeRelease(&n);
-        return errNoMemory;
-    }
-    setDefaults(n);
-    *out = n;
-    return 0;
-}
-
-void VRMLNodeAddRef(VRMLNode* n) {
-    if (n) n->references++;
-}
-
-void VRMLNodeRelease(VRMLNode** var) {
-    if (!var || !*var) return;
-    VRMLNode* n = *var;
-    *var = nullptr;
-    if (--n->references > 0) return;
+// Frees what a record without references owns, then the record.
+void freeRecord(VRMLNode* n, VRMLNode** dying) {
     VRMLNodeData& d = n->data;
     memFree(n->name);
     switch (n->code) {
@@ -810,18 +782,18 @@ void VRMLNodeRelease(VRMLNode** var) {
             break;
         case VRMLTOK_GROUP:
         case VRMLTOK_TRANSFORMSEPARATOR:
-            releaseChildren(&d.group.children);
+            releaseChildren(&d.group.children, dying);
             break;
         case VRMLTOK_SWITCH:
-            releaseChildren(&d.switchNode.g.children);
+            releaseChildren(&d.switchNode.g.children, dying);
             break;
         case VRMLTOK_LEVELOFDETAIL:
-            releaseChildren(&d.lod.g.children);
+            releaseChildren(&d.lod.g.children, dying);
             carrRelease(&d.lod.range);
             break;
         case VRMLTOK_SEPARATOR:
         case VRMLTOK_WWWANCHOR:
-            releaseChildren(&d.separator.g.children);
+            releaseChildren(&d.separator.g.children, dying);
             if (d.separator.saved) VRMLTraversalRelease(&d.separator.state);
             memFree(d.separator.name);
             memFree(d.separator.description);
@@ -862,4 +834,51 @@ void VRMLNodeRelease(VRMLNode** var) {
             break;
     }
     memFree(n);
+}
+
+}  // namespace
+
+ChunkedArray* VRMLNodeChildren(VRMLNode* n) {
+    return isGroupKind(n->code) ? n->data.group.children : nullptr;
+}
+
+int32_t VRMLNodeCreate(VRMLNode** out, int32_t code, const char* defName) {
+    *out = nullptr;
+    VRMLNode* n = static_cast<VRMLNode*>(memCalloc(sizeof(VRMLNode)));
+    if (!n) return errNoMemory;
+    n->code = code;
+    n->references = 1;
+    const char* name = defName ? defName : defaultName(code);
+    int32_t rc = 0;
+    if (name) {
+        void* copy = nullptr;
+        rc = memDup(name, &copy, strlen(name) + 1);
+        n->name = static_cast<char*>(copy);
+    }
+    if (rc >= 0) rc = makeLists(n);
+    if (rc < 0) {
+        VRMLNodeRelease(&n);
+        return errNoMemory;
+    }
+    setDefaults(n);
+    *out = n;
+    return 0;
+}
+
+void VRMLNodeAddRef(VRMLNode* n) {
+    if (n) n->references++;
+}
+
+void VRMLNodeRelease(VRMLNode** var) {
+    if (!var || !*var) return;
+    VRMLNode* n = *var;
+    *var = nullptr;
+    if (--n->references > 0) return;
+    n->object = nullptr;
+    VRMLNode* dying = n;
+    while (dying) {
+        VRMLNode* d = dying;
+        dying = static_cast<VRMLNode*>(d->object);
+        freeRecord(d, &dying);
+    }
 }

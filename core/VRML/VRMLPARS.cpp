@@ -248,7 +248,7 @@ int32_t skipDeclared(VRMLParseState* s, int32_t type) {
     }
 }
 
-void showError(VRMLParseState* s) {
+void showError(VRMLParseState* s, int32_t rc) {
     char text[64];
     const VRMLTokenRecord& t = s->token;
     if (t.kind == VRMLTOK_FLOAT)
@@ -256,7 +256,11 @@ void showError(VRMLParseState* s) {
     else if (t.kind == VRMLTOK_LONG)
         snprintf(text, sizeof text, "%d", t.value.i);
     (void)text;  // the trace hook would get the token; there is no log
-    VRMLShowParseError(static_cast<int32_t>(s->input->line), s->input->url ? s->input->url : "");
+    char why[80];
+    if (rc == kVRMLErrTooDeep)
+        snprintf(why, sizeof why, "Groups are nested more than %d levels deep.", kVRMLMaxNesting);
+    VRMLShowParseError(static_cast<int32_t>(s->input->line), s->input->url ? s->input->url : "",
+                       rc == kVRMLErrTooDeep ? why : nullptr);
 }
 
 }  // namespace
@@ -737,7 +741,9 @@ int32_t VRMLParseStep(VRMLParseState* s, int32_t* outCode) {
                 top->defFlagToken = defKind;
                 top->defName = defName;
             }
-            if (code == VRMLTOK_ID) {
+            if (isGroupCode(code) && s->groupCount >= kVRMLMaxNesting) {
+                rc = kVRMLErrTooDeep;  // refused before the group opens
+            } else if (code == VRMLTOK_ID) {
                 rc = VRMLReadUnknownNode(s, defName, &node, &code);
             } else {
                 VRMLParseHandler h =
@@ -768,7 +774,7 @@ int32_t VRMLParseStep(VRMLParseState* s, int32_t* outCode) {
             }
         }
     }
-    if (rc < 0) showError(s);
+    if (rc < 0) showError(s, rc);
     VRMLNodeRelease(&node);
     memFree(defName);
     *outCode = code;

@@ -13,6 +13,12 @@ struct VRMLNode;
 
 inline constexpr int32_t kVRMLWantBool = -10;  // VRMLExpectToken: a boolean
 
+// Open groups of one document (the owner group's entry included): a
+// deeper group is refused with kVRMLErrTooDeep before anything is built,
+// since the scene tree's own walks recurse once per level.
+inline constexpr int32_t kVRMLMaxNesting = 1000;
+inline constexpr int32_t kVRMLErrTooDeep = -15;  // errOverflow
+
 // Module start: the global keyword index and the dispatch array. 0 or -2.
 [[nodiscard]] int32_t VRMLParseTableInit();
 void VRMLParseTableFree();

@@ -1,8 +1,10 @@
 // gunzipToTempFile: the file side of the inflater. Holds: at most one
 // output file exists at a time (the previous one is deleted on the next
-// call); the output lies in the private folder and is created exclusively,
-// so the stored name in a hostile header can neither climb out of the
-// folder nor replace a download of the cache.
+// call); the output lies in the inflater's own private folder and is
+// created exclusively, so the stored name in a hostile header can neither
+// climb out of the folder nor take or replace a name of the download
+// cache; no output grows beyond the limit (a few kilobytes of deflate data
+// can announce gigabytes).
 #include "core/net/gunzip.h"
 
 #include <cstdio>
@@ -16,10 +18,13 @@
 namespace {
 
 char gOutPath[512];
+int32_t gLastResult = 0;
+uint64_t gLimit = kGzDefaultOutputLimit;
 
 struct FileJob {
     FILE* in;
     FILE* out;
+    uint64_t written;
 };
 
 int32_t fileRead(void* ctx, uint8_t* buf, int32_t cap) {
@@ -32,7 +37,7 @@ int32_t fileRead(void* ctx, uint8_t* buf, int32_t cap) {
 // Opens the output under the stored name, else "uc.out".
 int32_t fileBegin(void* ctx, const char* stored) {
     FileJob* j = static_cast<FileJob*>(ctx);
-    const char* dir = netPrivateDir();
+    const char* dir = netInflateDir();
     if (!dir) return gzErrWrite;
     char name[256];
     gzPlainFileName(stored, name);
@@ -56,6 +61,8 @@ int32_t fileBegin(void* ctx, const char* stored) {
 
 int32_t fileWrite(void* ctx, const uint8_t* bytes, size_t count) {
     FileJob* j = static_cast<FileJob*>(ctx);
+    if (count > gLimit - j->written) return gzErrTooLarge;
+    j->written += count;
     return fwrite(bytes, 1, count, j->out) == count ? 0 : gzErrWrite;
 }
 
@@ -72,12 +79,26 @@ void gzPlainFileName(const char* stored, char* out) {
     if (strcmp(out, ".") == 0 || strcmp(out, "..") == 0) out[0] = 0;
 }
 
+int32_t gunzipLastResult() {
+    return gLastResult;
+}
+
+void gzSetOutputLimit(uint64_t bytes) {
+    gLimit = bytes ? bytes : kGzDefaultOutputLimit;
+}
+
+uint64_t gzOutputLimit() {
+    return gLimit;
+}
+
 const char* gunzipToTempFile(const char* path) {
-    FileJob job{strmFopen(path, "rb"), nullptr};
+    FileJob job{strmFopen(path, "rb"), nullptr, 0};
+    gLastResult = errOpenFile;
     if (!job.in) return nullptr;
     unsigned char magic[2];
     if (fread(magic, 1, 2, job.in) != 2 || magic[0] != 0x1F || magic[1] != 0x8B) {
         fclose(job.in);
+        gLastResult = gzErrNotGzip;
         return nullptr;
     }
     rewind(job.in);
@@ -89,6 +110,7 @@ const char* gunzipToTempFile(const char* path) {
     int32_t rc = gzInflateStream(&src, &sink, gzDecoderFast);
     fclose(job.in);
     if (job.out && fclose(job.out) != 0 && rc >= 0) rc = gzErrWrite;
+    gLastResult = rc < 0 ? rc : 0;
     if (rc < 0) {
         if (gOutPath[0]) unlink(gOutPath);
         gOutPath[0] = 0;

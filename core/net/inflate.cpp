@@ -555,7 +555,7 @@ uint32_t headerByte(Inflater* z, uint32_t* hcrc) {
 
 // Reads a member header after its magic. The stored name of the first
 // member goes to the sink's begin.
-void readHeader(Inflater* z) {
+void gzReadHeader(Inflater* z) {
     uint32_t hcrc = crcUpdate(0, reinterpret_cast<const uint8_t*>("\x1f\x8b"), 2);
     uint32_t method = headerByte(z, &hcrc);
     uint32_t flags = headerByte(z, &hcrc);
@@ -628,7 +628,7 @@ int32_t runMembers(Inflater* z) {
         z->histStart = 0;
         z->crc = 0;
         z->size = 0;
-        readHeader(z);
+        gzReadHeader(z);
         if (z->err) return z->err;
         inflateBlocks(z);
         if (z->err) return z->err;

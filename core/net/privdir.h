@@ -6,8 +6,13 @@
 // plant or replace files in it. Null when it cannot be made.
 [[nodiscard]] const char* netPrivateDir();
 
-// Deletes the plain files left in the folder and removes it; the next
-// netPrivateDir makes a new one.
+// The inflater's folder inside it ("inflated/", mode 0700), made with the
+// private folder, so a name stored in a gzip header never meets a name of the
+// download cache. Null when it cannot be made.
+[[nodiscard]] const char* netInflateDir();
+
+// Deletes the plain files left in the folder and in the inflater's folder
+// and removes both; the next netPrivateDir makes a new one.
 void netPrivateDirRemove();
 
 // Creates path exclusively (never following or replacing an existing

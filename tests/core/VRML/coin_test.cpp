@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
@@ -49,18 +50,28 @@ void walk(SoNode* n, std::set<SoNode*>* seen, CoinCount* c) {
     }
 }
 
+// The file's top-level nodes one at a time, as they stand in the file:
+// readAll wraps them in a Separator of its own in some Coin versions and
+// not in others.
 bool coinRead(const std::string& path, CoinCount* c) {
     SoInput in;
     if (!in.openFile(path.c_str(), TRUE)) return false;
-    SoSeparator* root = SoDB::readAll(&in);
-    if (!root) return false;
-    root->ref();
     std::set<SoNode*> seen;
-    // readAll wraps the file's one top-level Separator in a Separator of its own.
-    SoNode* top = root->getNumChildren() == 1 ? root->getChild(0) : root;
-    walk(top, &seen, c);
-    root->unref();
-    return true;
+    std::vector<SoNode*> held;
+    bool ok = true;
+    for (;;) {
+        SoNode* n = nullptr;
+        if (!SoDB::read(&in, n)) {
+            ok = false;
+            break;
+        }
+        if (!n) break;  // end of input
+        n->ref();
+        held.push_back(n);
+        walk(n, &seen, c);
+    }
+    for (SoNode* n : held) n->unref();
+    return ok && !held.empty();
 }
 
 std::string readFile(const std::string& path) {
@@ -126,6 +137,23 @@ TEST_F(CoinWorlds, LargeWorldWithSharedMaterials) {
         VrmlRun run;
         vrmlParseText(text.substr(0, cut), &run);
         EXPECT_LE(run.rc, 0);
+    }
+}
+
+TEST_F(CoinWorlds, TopLevelNodesAreCountedOneByOne) {
+    const char* kWorlds[] = {
+        // one top-level Separator holding one child
+        "#VRML V1.0 ascii\nSeparator { Separator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+        "IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] } } }\n",
+        // several top-level nodes
+        "#VRML V1.0 ascii\nCoordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+        "IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }\nSeparator { Cube { } }\n",
+    };
+    int n = 0;
+    for (const char* text : kWorlds) {
+        std::string path = dir + "/t" + std::to_string(n++) + ".wrl";
+        std::ofstream(path) << text;
+        compare(path);
     }
 }
 

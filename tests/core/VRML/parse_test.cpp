@@ -292,6 +292,9 @@ TEST(VrmlLexer, TokenTable) {
         {"number then bracket", "1]", {{7, "", 1, 0}, {10, "]", 0, 0}}},
         {"negative exponent", "2.5e-2,", {{2, "", 0, 0.025f}, {273, ",", 0, 0}}},
         {"unterminated string", "\"abc", {{1, "abc", 0, 0}}},
+        {"name from here", "./tex/x.jpg ", {{1, "./tex/x.jpg", 0, 0}}},
+        {"name from above", "../tex/x.jpg ", {{13, ".", 0, 0}, {1, "./tex/x.jpg", 0, 0}}},
+        {"rooted name", "/tex/x.jpg ", {{13, "/", 0, 0}, {1, "tex/x.jpg", 0, 0}}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -343,6 +346,16 @@ TEST(VrmlLexer, LongTextsAreCutAndLinesCounted) {
     EXPECT_EQ(t[0].text.size(), 1023u);
     EXPECT_EQ(t[1].text.size(), 1023u);
     EXPECT_EQ(t[2].text, "x");
+    // An escaped quote past the cut is dropped with the rest: the string
+    // goes on to its real end, at the cut and beyond it.
+    for (size_t before : {1022u, 1023u, 1024u, 3000u}) {
+        SCOPED_TRACE(before);
+        t = lex("\"" + std::string(before, 's') + "\\\" still inside\" x");
+        ASSERT_EQ(t.size(), 3u);
+        EXPECT_EQ(t[0].kind, static_cast<uint32_t>(VRMLTOK_STRING));
+        EXPECT_EQ(t[0].text.size(), 1023u);
+        EXPECT_EQ(t[1].text, "x");
+    }
     int32_t line = 0;
     lex("a\nb\r\n#c\n 1\n\n", &line);
     EXPECT_EQ(line, 6);
@@ -428,6 +441,16 @@ TEST(VrmlParse, AcceptedAndRefusedDocuments) {
          "LOD { range [ 1, 2 ] Cube { } } Group { }\n",
          0, 4},
         {"anchor map outside set", "WWWAnchor { map ALL }\n", -1, 0},
+        // A skipped node makes no record, so its DEF name binds nothing;
+        // an earlier definition of the name stays in force.
+        {"USE of a skipped node", "DEF N Normal { vector 0 0 1 }\nUSE N\n", -1, 0},
+        {"skipped DEF keeps the earlier", "DEF N Cube { }\nDEF N Normal { }\nUSE N\n", 0, 2},
+        // Declared values of the types that are not read are taken for the
+        // next field name.
+        {"isA with MFFloat", "T { fields [ MFFloat r ] r [ 1, 2 ] isA [ \"Cube\" ] }\n", -1, 0},
+        {"isA with SFFloat", "T { fields [ SFFloat r ] r 2 isA [ \"Cube\" ] }\n", 0, 1},
+        {"file name from here", "Texture2 { filename ./tex/wood.jpg }\n", 0, 1},
+        {"file name from above", "Texture2 { filename ../tex/wood.jpg }\n", -1, 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -674,15 +697,65 @@ TEST(VrmlParse, ReaderStackRefusesTheHundredAndTwentyNinthLevel) {
     EXPECT_EQ(VRMLReaderStackTop(), nullptr);
 }
 
-TEST(VrmlParse, DeepNestingCostsNoStack) {
-    std::string body;
-    for (int i = 0; i < 200000; ++i) body += "Separator {\n";
-    body += "Cube { }\n";
-    for (int i = 0; i < 200000; ++i) body += "}\n";
-    Parsed p;
-    parse(body, &p);
-    EXPECT_EQ(p.run.rc, 0);
-    EXPECT_EQ(p.run.built.size(), 1u);
+TEST(VrmlParse, NestingIsCappedWithItsOwnError) {
+    auto nested = [](int depth, const char* open) {
+        std::string body;
+        for (int i = 0; i < depth; ++i) body += open;
+        body += "Cube { }\n";
+        for (int i = 0; i < depth; ++i) body += "}\n";
+        return body;
+    };
+    // The owner group and the document's frame take two entries.
+    const struct {
+        const char* what;
+        std::string body;
+        int32_t rc;
+    } kCases[] = {
+        {"at the cap", nested(kVRMLMaxNesting - 2, "Separator {\n"), 0},
+        {"one more", nested(kVRMLMaxNesting - 1, "Separator {\n"), kVRMLErrTooDeep},
+        {"hundred thousand", nested(100000, "Group {\n"), kVRMLErrTooDeep},
+        // Released at the end of the parse: once recursively, 200,000 DEF'd
+        // levels overflowed the stack.
+        {"DEF'd", nested(200000, "DEF G Separator {\n"), kVRMLErrTooDeep},
+        {"isA group", nested(kVRMLMaxNesting - 1, "T { fields [ ] isA [ \"Group\" ]\n"),
+         kVRMLErrTooDeep},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Parsed p;
+        parse(c.body, &p);
+        EXPECT_EQ(p.run.rc, c.rc);
+        EXPECT_EQ(p.run.built.size(), c.rc == 0 ? 1u : 0u);
+        EXPECT_EQ(p.boxes, c.rc == 0 ? 0 : 1);
+        if (c.rc != 0) {
+            EXPECT_NE(p.boxText.find("Groups are nested more than 1000 levels deep."),
+                      std::string::npos)
+                << p.boxText;
+        }
+    }
+}
+
+TEST(VrmlParse, DeepRecordTreesAreReleasedWithoutRecursion) {
+    uint32_t before = 0, after = 0;
+    memGetCounts(&before, nullptr);
+    VRMLNode* root = nullptr;
+    ASSERT_EQ(VRMLNodeCreate(&root, VRMLTOK_SEPARATOR, "G"), 0);
+    VRMLNode* parent = root;
+    for (int i = 0; i < 300000; ++i) {
+        VRMLNode* child = nullptr;
+        ASSERT_EQ(VRMLNodeCreate(&child, i % 2 ? VRMLTOK_GROUP : VRMLTOK_LEVELOFDETAIL, "G"), 0);
+        ASSERT_EQ(VRMLGroupAddChild(parent, child), 0);
+        parent = child;
+        VRMLNodeRelease(&child);  // the parent's list holds it now
+    }
+    VRMLNode* shared = nullptr;
+    ASSERT_EQ(VRMLNodeCreate(&shared, VRMLTOK_CUBE, nullptr), 0);
+    ASSERT_EQ(VRMLGroupAddChild(root, shared), 0);
+    VRMLNodeRelease(&root);
+    EXPECT_EQ(shared->references, 1);  // still held here
+    VRMLNodeRelease(&shared);
+    memGetCounts(&after, nullptr);
+    EXPECT_EQ(after, before);
 }
 
 }  // namespace

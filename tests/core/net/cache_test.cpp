@@ -12,7 +12,9 @@
 
 #include "core/base/err.h"
 #include "core/base/mem.h"
+#include "core/net/gunzip.h"
 #include "core/net/privdir.h"
+#include "tests/core/net/zref.h"
 
 namespace {
 
@@ -180,6 +182,30 @@ TEST_F(Cache, FilesThatAreNotTheCachesAreNeverReplaced) {
     EXPECT_EQ(readFile(dir + "stone.jpg"), "planted");
     unlink((dir + "vxvrml00.tmp").c_str());
     unlink((dir + "stone.jpg").c_str());
+}
+
+TEST_F(Cache, InflatedWorldsNeverTakeTheCachesNames) {
+    // A compressed world that stores the name of the first download file.
+    std::string gz = zrefGzip("#VRML V1.0 ascii\n", 6);
+    gz[3] = static_cast<char>(gz[3] | 8);
+    gz = gz.substr(0, 10) + "vxvrml00.tmp" + '\0' + gz.substr(10);
+    std::string in = tmp + "/w.wrz";
+    std::ofstream(in, std::ios::binary) << gz;
+    const char* out = gunzipToTempFile(in.c_str());
+    ASSERT_NE(out, nullptr);
+    std::string inflated = out;
+    for (int i = 0; i < 3; ++i) {
+        int32_t slot = -1;
+        claim(("http://h/d" + std::to_string(i) + ".wrl").c_str(), 0, &slot);
+        EXPECT_EQ(slot, i);
+    }
+    EXPECT_EQ(readFile(inflated), "#VRML V1.0 ascii\n");
+    // An image named like the inflater's folder takes its numbered name.
+    int32_t slot = -1;
+    std::string f = claim("http://h/inflated", 1, &slot);
+    char want[32];
+    snprintf(want, sizeof want, "vxtxtr%02d", slot);
+    EXPECT_EQ(f, dir + want);
 }
 
 }  // namespace

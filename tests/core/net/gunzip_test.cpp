@@ -43,6 +43,7 @@ class Gunzip : public ::testing::Test {
         netPrivateDirRemove();
         priv = netPrivateDir();
         ASSERT_FALSE(priv.empty());
+        inflated = priv + "inflated/";
     }
     void TearDown() override {
         netPrivateDirRemove();
@@ -53,13 +54,15 @@ class Gunzip : public ::testing::Test {
         std::ofstream(p, std::ios::binary) << bytes;
         return p;
     }
-    std::string dir, priv;
+    std::string dir, priv, inflated;
     int n = 0;
 };
 
 TEST_F(Gunzip, OutputIsNamedInThePrivateFolder) {
     struct stat st;
     ASSERT_EQ(stat(priv.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat(inflated.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(priv.rfind(dir + "/voxlane-", 0), 0u);
 
@@ -79,13 +82,13 @@ TEST_F(Gunzip, OutputIsNamedInThePrivateFolder) {
         SCOPED_TRACE(c.stored ? c.stored : "(none)");
         const char* out = gunzipToTempFile(input(gzipNamed("hello world", c.stored)).c_str());
         ASSERT_NE(out, nullptr);
-        EXPECT_EQ(std::string(out), priv + c.file);
+        EXPECT_EQ(std::string(out), inflated + c.file);
         EXPECT_EQ(readFile(out), "hello world");
     }
     std::string longName(600, 'n');
     const char* out = gunzipToTempFile(input(gzipNamed("x", longName.c_str())).c_str());
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(std::string(out), priv + std::string(255, 'n'));
+    EXPECT_EQ(std::string(out), inflated + std::string(255, 'n'));
 }
 
 TEST_F(Gunzip, PreviousOutputIsDeletedAndOthersAreNeverReplaced) {
@@ -96,12 +99,27 @@ TEST_F(Gunzip, PreviousOutputIsDeletedAndOthersAreNeverReplaced) {
     EXPECT_EQ(readFile(second), "two");
     // A file of the folder that is not the inflater's keeps its content;
     // the output takes the fallback name.
-    std::ofstream(priv + "vxvrml00.tmp") << "download";
-    const char* out = gunzipToTempFile(input(gzipNamed("three", "vxvrml00.tmp")).c_str());
+    std::ofstream(inflated + "other.wrl") << "not ours";
+    const char* out = gunzipToTempFile(input(gzipNamed("three", "other.wrl")).c_str());
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(std::string(out), priv + "uc.out");
-    EXPECT_EQ(readFile(priv + "vxvrml00.tmp"), "download");
+    EXPECT_EQ(std::string(out), inflated + "uc.out");
+    EXPECT_EQ(readFile(inflated + "other.wrl"), "not ours");
     EXPECT_FALSE(exists(second));
+}
+
+TEST_F(Gunzip, OutputBeyondTheLimitIsRefusedAndRemoved) {
+    std::string big = gzipNamed(std::string(300000, 'b'), "big.wrl");
+    gzSetOutputLimit(299999);
+    EXPECT_EQ(gunzipToTempFile(input(big).c_str()), nullptr);
+    EXPECT_EQ(gunzipLastResult(), gzErrTooLarge);
+    EXPECT_FALSE(exists(inflated + "big.wrl"));
+    gzSetOutputLimit(300000);  // exactly the limit is allowed
+    const char* out = gunzipToTempFile(input(big).c_str());
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(gunzipLastResult(), 0);
+    EXPECT_EQ(readFile(out).size(), 300000u);
+    gzSetOutputLimit(0);
+    EXPECT_EQ(gzOutputLimit(), kGzDefaultOutputLimit);
 }
 
 TEST_F(Gunzip, DamagedFilesAreRefusedAndLeaveNoOutput) {
@@ -111,7 +129,8 @@ TEST_F(Gunzip, DamagedFilesAreRefusedAndLeaveNoOutput) {
     for (const std::string& bytes :
          {badCrc, good.substr(0, good.size() - 3), std::string("#VRML V1.0 ascii")}) {
         EXPECT_EQ(gunzipToTempFile(input(bytes).c_str()), nullptr);
-        EXPECT_FALSE(exists(priv + "w.wrl"));
+        EXPECT_LT(gunzipLastResult(), 0);
+        EXPECT_FALSE(exists(inflated + "w.wrl"));
     }
     EXPECT_EQ(gunzipToTempFile((dir + "/missing.wrz").c_str()), nullptr);
 }
