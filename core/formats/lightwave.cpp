@@ -3,3 +3,6 @@
 #include "core/formats/formats.h"
 
 int32_t fmtReadLightWave(FileStream*, void** o, uint32_t) {
+    *o = nullptr;
+    return errNotImplemented;
+}

@@ -3,3 +3,6 @@
 #include "core/formats/formats.h"
 
 int32_t fmtRead3dsBinary(const char*, FileStream*, void** o, int32_t) {
+    *o = nullptr;
+    return errNotImplemented;
+}

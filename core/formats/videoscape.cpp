@@ -3,3 +3,6 @@
 #include "core/formats/formats.h"
 
 int32_t fmtReadVideoscape(FileStream*, void** o, int32_t) {
+    *o = nullptr;
+    return errNotImplemented;
+}
