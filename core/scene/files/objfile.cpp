@@ -203,14 +203,16 @@ int32_t writeTree(void* node, ChunkFile* f) {
 }
 
 // Replaces the live scene by the one just read (the old tree goes first).
+// The current object is a borrowed pointer into the old tree: it is let go
+// before the tree dies, since clearing it touches the object's flags.
 void replaceLive(void** holder, SceneNode* fresh) {
     if (*holder) {
         if (selGetCurrobj()) mtoolNotifySelection(0);
         animRuxEditorReset();
         paint3dAbortSession();
         plastiFreeAll();
-        (void)nodeDeleteAndClear(holder);
         (void)selSetCurrobj(nullptr, 3, 0);
+        (void)nodeDeleteAndClear(holder);
         (void)stateSet(36, 0x8000);
     }
     *holder = fresh;

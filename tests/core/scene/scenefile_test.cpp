@@ -560,3 +560,33 @@ TEST_F(SceneFileTest, OlderBinaryScenes) {
     }
 }
 }  // namespace
+
+namespace {
+// The current object is a borrowed pointer into the live tree: opening a
+// scene over it must let go of it before the old tree is deleted.
+TEST_F(SceneFileTest, OpeningASceneWhileAnObjectIsCurrent) {
+    std::string path = sceneTempPath("over.scn");
+    SceneNode* other = richScene(sceneTempPath("none.tga"));
+    ASSERT_EQ(objfileSaveScene(other, path.c_str(), 1), 0);
+    (void)nodeDeleteTree(other);
+    void** live = sceneLiveHolder();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (!*live) {
+            ASSERT_EQ(sceneCreate(live), 0);
+        }
+        // A polyhedron whose blocks are large enough to go back to the system.
+        Polyhedron* big = nullptr;
+        ASSERT_EQ(polyhCreate(&big), 0);
+        ASSERT_EQ(primBuildCube(big, 60, 60, 60, 1, 1, 1), 0);
+        attach(*live, big);
+        // First a new object, then one that an earlier load read.
+        void* current = round ? findNamed(*live, "Group>Box") : big;
+        ASSERT_NE(current, nullptr);
+        ASSERT_EQ(selSetCurrobj(current, 3, 0), 0);
+        ASSERT_EQ(objfileLoadScene(path.c_str(), live, 0), 0);
+        EXPECT_NE(selGetCurrobj(), current);
+        EXPECT_NE(findNamed(*live, "Group>Box"), nullptr);
+    }
+}
+}  // namespace
