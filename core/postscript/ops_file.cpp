@@ -280,8 +280,9 @@ void opPrintEq() {
 
 void opPrintEqEq() {
     psNeed(1);
-    psPrintSyntax(psStdout(), psTop(0), 0, 0);
+    const bool whole = psPrintSyntax(psStdout(), psTop(0), 0, 0);
     psPutc(psStdout(), '\n');
+    if (!whole) psError(psErrLimitCheck);
     --gPs.osCount;
 }
 
@@ -294,8 +295,9 @@ void opStack() {
 
 void opPstack() {
     for (int32_t i = gPs.osCount - 1; i >= 0; --i) {
-        psPrintSyntax(psStdout(), &gPs.os[i], 0, 0);
+        const bool whole = psPrintSyntax(psStdout(), &gPs.os[i], 0, 0);
         psPutc(psStdout(), '\n');
+        if (!whole) psError(psErrLimitCheck);
     }
 }
 

@@ -9,7 +9,7 @@ namespace {
 void compare(bool (*test)(int32_t)) {
     psNeed(2);
     const int32_t c = psObjCompare(psTop(1), psTop(0));
-    *psTop(1) = psMakeBool(test(c));
+    *psTop(1) = psMakeBool(c != kPsUnordered && test(c));
     --gPs.osCount;
 }
 

@@ -28,6 +28,7 @@ constexpr int32_t kPsSaveLevels = 16;
 constexpr int32_t kPsGStateMax = 31;
 constexpr int32_t kPsSegments = 64;
 constexpr uint32_t kPsSegmentMax = 0x1000000;
+constexpr uint32_t kPsTextMax = 1u << 20;  // bytes of one "==" text
 
 // Mode word: what the error machinery may do.
 constexpr int32_t kPsModeIdle = 0;
@@ -234,6 +235,13 @@ struct PsInterp {
 extern PS_HIDDEN PsInterp gPs;
 
 void psExecute(const PsObject* obj);
+// One step of an operator's inner loop, counted against the host's step
+// limit and abort test as the execution loop counts objects: raises kill
+// (or a pending interrupt) when the host asks.
+void psPollHost();
+inline void psStep() {
+    if (gPs.interrupt || --gPs.abortPoll == 0) psPollHost();
+}
 void psPushContext();
 void psPopContext();
 [[noreturn]] void psUnwind(int32_t depth, int32_t value);
@@ -291,12 +299,15 @@ void psCloseAllFiles();
 void psCloseFilesAbove(int32_t level);
 void psAllowFolder(const char* path);
 void psForgetFolders();
+// Ends the allowance of the document the host ran (its folder).
+void psEndDocument();
 
 // ---- text forms -------------------------------------------------------------------
 int32_t psCvs(const PsObject* obj, char* buffer, int32_t max);
 int32_t psCvsText(const PsObject* obj, char* buffer, int32_t max, const char** text);
 void psPrint(FILE* s, const PsObject* obj);
-void psPrintSyntax(FILE* s, const PsObject* obj, int32_t depth, int32_t separate);
+// Returns false when the text was cut at kPsTextMax bytes.
+bool psPrintSyntax(FILE* s, const PsObject* obj, int32_t depth, int32_t separate);
 void psWriteEscaped(FILE* s, const uint8_t* bytes, int32_t n);
 extern const char* const kPsTypeNames[14];
 

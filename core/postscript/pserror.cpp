@@ -100,7 +100,7 @@ void psErrorReport() {
         psPrint(out, &name);
     }
     psPuts(out, ", command ");
-    psPrintSyntax(out, &command, 0, 0);
+    (void)psPrintSyntax(out, &command, 0, 0);  // a cut text is still a report
     psPutc(out, '\n');
     std::fflush(out);
     gPs.quietWrites = quiet;

@@ -175,6 +175,11 @@ void run(PsObject& cur) {
 }
 }  // namespace
 
+void psPollHost() {
+    if (gPs.abortPoll == 0) hostPoll();
+    if (gPs.interrupt) takeInterrupt();
+}
+
 void psExecute(const PsObject* obj) {
     psEsPush(*obj);
     PsObject* caller = gPs.current;

@@ -4,10 +4,15 @@
 // character reader folds line ends, skips the headers of PFB font segments
 // and decrypts eexec sections.
 //
-// A document is a program from outside: it may read only files inside the
-// folders the host allowed (the interpreter's resource folders and the
-// folder of each file the host runs), never create or truncate a file, and
+// A document is a program from outside: it may read only regular files
+// inside the folders the host allowed (the interpreter's resource folders)
+// and, while the host runs it, inside its own folder (hidden names, those
+// that start with ".", excepted); it never creates or truncates a file, and
 // its standard input is an empty stream, never the process's input.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +25,16 @@ PsFileEntry gPsFiles[kPsFileSlots];
 
 namespace {
 std::vector<std::string> gFolders;
+std::string gDocFolder;  // the folder of the file the host is running
+
+// True when no component of `rest` (a resolved path below a folder) is a
+// hidden name.
+bool visible(const char* rest) {
+    if (*rest == '.') return false;
+    for (const char* p = rest; *p; ++p)
+        if (p[0] == '/' && p[1] == '.') return false;
+    return true;
+}
 
 // "dir/" form of a real folder path, or empty.
 std::string realFolder(const char* path) {
@@ -38,19 +53,42 @@ int32_t readAllowed(const char* path, char (&resolved)[PATH_MAX]) {
     const size_t n = std::strlen(buf);
     for (const std::string& f : gFolders)
         if (n > f.size() && std::memcmp(buf, f.data(), f.size()) == 0) return 1;
+    const std::string& d = gDocFolder;
+    if (!d.empty() && n > d.size() && std::memcmp(buf, d.data(), d.size()) == 0 &&
+        visible(buf + d.size()))
+        return 1;
     return 0;
 }
 
-void allowFolderOf(const char* path) {
+void setDocFolder(const char* path) {
     char buf[PATH_MAX];
+    gDocFolder.clear();
     if (realpath(path, buf) == nullptr) return;
     char* slash = std::strrchr(buf, '/');
     if (slash == nullptr) return;
     slash[1] = 0;
-    const std::string f(buf);
-    for (const std::string& g : gFolders)
-        if (g == f) return;
-    gFolders.push_back(f);
+    gDocFolder = buf;
+}
+
+// Opens a regular file for reading. The open itself must not wait (a FIFO
+// would block it until a writer came), so it is made non-blocking and the
+// type checked before the stream is built. Null when the file cannot be
+// opened; `irregular` tells that it exists but is no regular file.
+FILE* openRegular(const char* path, bool* irregular) {
+    *irregular = false;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *irregular = true;
+        close(fd);
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* fp = fdopen(fd, "rb");
+    if (fp == nullptr) close(fd);
+    return fp;
 }
 
 inline int32_t rawByte(PsFileEntry* e) {
@@ -152,7 +190,8 @@ FILE* openFontByBaseName(const char* name) {
         if (*p == '\\' || *p == ':' || *p == '/') base = p + 1;
     char path[PATH_MAX];
     if (psFindFontFile(base, path, sizeof path) == 0) return nullptr;
-    return std::fopen(path, "rb");
+    bool irregular;
+    return openRegular(path, &irregular);
 }
 }  // namespace
 
@@ -166,6 +205,11 @@ void psAllowFolder(const char* path) {
 
 void psForgetFolders() {
     gFolders.clear();
+    gDocFolder.clear();
+}
+
+void psEndDocument() {
+    gDocFolder.clear();
 }
 
 void psFilesInit() {
@@ -202,7 +246,11 @@ void psFileOpen(PsObject* out, int32_t mode, const char* name, int32_t length) {
     char resolved[PATH_MAX];
     const int32_t allowed = readAllowed(path, resolved);
     if (allowed == 0) psError(psErrInvalidFileAccess);
-    if (allowed == 1) fp = std::fopen(resolved, "rb");
+    if (allowed == 1) {
+        bool irregular;
+        fp = openRegular(resolved, &irregular);
+        if (irregular) psError(psErrInvalidFileAccess);
+    }
     if (fp == nullptr && (mode & 4)) fp = openFontByBaseName(path);
     if (fp == nullptr) psError(psErrUndefinedFileName);
     finishOpen(out, slot, mode, fp, (mode & 4) != 0);
@@ -213,11 +261,17 @@ void psFileOpenHost(PsObject* out, const char* path, int32_t length) {
         length < 0 ? std::string(path) : std::string(path, static_cast<size_t>(length));
     if (name.find('\0') != std::string::npos) psError(psErrRangeCheck);
     const int32_t slot = freeSlot();
-    FILE* fp = std::fopen(name.c_str(), "rb");
-    if (fp != nullptr) allowFolderOf(name.c_str());
+    bool irregular;
+    FILE* fp = openRegular(name.c_str(), &irregular);
+    if (irregular) psError(psErrInvalidFileAccess);
+    const bool document = fp != nullptr;
+    if (document) setDocFolder(name.c_str());
     if (fp == nullptr) fp = openFontByBaseName(name.c_str());
     if (fp == nullptr) psError(psErrUndefinedFileName);
     finishOpen(out, slot, 1 | 4, fp, true);
+    // A document is sniffed for PFB segments like a font, but an empty one
+    // is an empty program, not a broken font.
+    if (document) gPsFiles[slot].segType = -2;
 }
 
 void psFileClose(const PsObject* file) {
@@ -296,8 +350,12 @@ void psUngetc(PsObject* source, int32_t c) {
 int32_t psPfbGetc(PsFileEntry* e) {
     e->bytesLeft = 0;
     FILE* fp = e->fp;
-    if (e->segType == -1) {
+    if (e->segType == -1 || e->segType == -2) {
         const int32_t c = getc_unlocked(fp);
+        if (c == -1 && e->segType == -2 && !ferror(fp)) {
+            e->segType = 0;
+            return -1;
+        }
         if (c == -1) psError(psErrIoError);
         ungetc(c, fp);
         e->segType = c == 128 ? 4 : 0;

@@ -134,6 +134,7 @@ int32_t psInterpret(const char* text, int32_t length, int32_t flags) {
             f.attr |= psAttrExec;
             runObject(f);
             psFileClose(&f);
+            psEndDocument();
         }
         gPs.esCount = 0;
         if (flags & psRunResetStacks) {
@@ -146,6 +147,7 @@ int32_t psInterpret(const char* text, int32_t length, int32_t flags) {
     } catch (const PsUnwind&) {
         gPs.mode = kPsModeIdle;
         gPs.esCount = 0;
+        psEndDocument();
         if (flags & psRunFile) {
             // The name is shown as text, never used as a format; a very long
             // name is cut to fit the 200-byte message.

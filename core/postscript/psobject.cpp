@@ -3,6 +3,7 @@
 // byte holds the type in its low nibble and the four high attribute bits in
 // its high nibble; multi-byte values are little-endian; element i is found
 // only by decoding the i elements before it.
+#include <cmath>
 #include <cstring>
 
 #include "core/postscript/ps_internal.h"
@@ -182,7 +183,7 @@ int32_t psObjEqual(const PsObject* a, const PsObject* b) {
             a->type == psTypeInteger ? static_cast<float>(psIntValue(a)) : psRealValue(*a);
         const float y =
             b->type == psTypeInteger ? static_cast<float>(psIntValue(b)) : psRealValue(*b);
-        return !(x < y) && !(y < x);
+        return x == y;  // IEEE: a NaN equals nothing, not even itself
     }
     if ((a->attr | b->attr) & psAttrNoRead) psError(psErrInvalidAccess);
     const uint8_t *ta, *tb;
@@ -204,6 +205,7 @@ int32_t psObjCompare(const PsObject* a, const PsObject* b) {
             a->type == psTypeInteger ? static_cast<float>(psIntValue(a)) : psRealValue(*a);
         const float y =
             b->type == psTypeInteger ? static_cast<float>(psIntValue(b)) : psRealValue(*b);
+        if (std::isnan(x) || std::isnan(y)) return kPsUnordered;
         return x == y ? 0 : (x > y ? 1 : -1);
     }
     if (a->type != psTypeString || b->type != psTypeString) psError(psErrTypeCheck);

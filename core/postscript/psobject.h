@@ -97,5 +97,8 @@ VmRef psPackArray(const PsObject* objs, int32_t count);
 void psUnpackArray(PsObject* dst, const uint8_t* src, int32_t count);
 // Equality as eq sees it: 0 or 1; raises invalidaccess for unreadable values.
 int32_t psObjEqual(const PsObject* a, const PsObject* b);
-// Ordering as lt sees it; raises typecheck or invalidaccess.
+// Ordering as lt sees it: negative, 0 or positive, or kPsUnordered when a
+// number is compared with a NaN (every ordering is then false); raises
+// typecheck or invalidaccess.
+constexpr int32_t kPsUnordered = INT32_MIN;
 int32_t psObjCompare(const PsObject* a, const PsObject* b);

@@ -1,6 +1,10 @@
 // Text forms of objects: psCvs (the cvs text), psPrint (the "=" form) and
 // psPrintSyntax (the "==" form, with brackets, slashes, parentheses and
-// escapes). The "==" form stops descending at the scanner's nesting limit.
+// escapes). The "==" form stops descending at the scanner's nesting limit,
+// and one top-level text stops after kPsTextMax bytes: an array that holds
+// itself twice has 2^320 nodes. Each node printed counts as a step of the
+// host's step limit and abort test, except inside the error report, which
+// must not raise (its writes are quiet).
 #include <cstring>
 
 #include "core/postscript/ps_internal.h"
@@ -13,9 +17,64 @@ const char* const kPsTypeNames[14] = {"nulltype",  "marktype",        "savetype"
 namespace {
 constexpr char kNoStringVal[] = "--nostringval--";
 
-void writeText(FILE* s, const char* t) {
-    psWrite(s, t, std::strlen(t));
+// What is left of the current top-level "==" text, and whether it was cut.
+struct TextBound {
+    uint32_t left;
+    bool cut;
+};
+TextBound gBound;
+
+void out(FILE* s, const void* bytes, size_t n) {
+    psWrite(s, bytes, n);
+    gBound.left = n < gBound.left ? gBound.left - static_cast<uint32_t>(n) : 0;
 }
+
+void outc(FILE* s, int32_t c) {
+    psPutc(s, c);
+    if (gBound.left > 0) --gBound.left;
+}
+
+void writeText(FILE* s, const char* t) {
+    out(s, t, std::strlen(t));
+}
+
+void escaped(FILE* s, const uint8_t* bytes, int32_t n) {
+    int32_t plain = 0;  // a run of printable bytes goes out in one write
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t b = bytes[i];
+        if (b >= 32 && b <= 126) {
+            ++plain;
+            continue;
+        }
+        out(s, bytes + i - plain, static_cast<size_t>(plain));
+        plain = 0;
+        char esc[8];
+        switch (b) {
+            case '\n':
+                std::memcpy(esc, "\\n", 3);
+                break;
+            case '\r':
+                std::memcpy(esc, "\\r", 3);
+                break;
+            case '\t':
+                std::memcpy(esc, "\\t", 3);
+                break;
+            case '\b':
+                std::memcpy(esc, "\\b", 3);
+                break;
+            case '\f':
+                std::memcpy(esc, "\\f", 3);
+                break;
+            default:
+                std::snprintf(esc, sizeof esc, "\\%03o", b);
+                break;
+        }
+        writeText(s, esc);
+    }
+    out(s, bytes + n - plain, static_cast<size_t>(plain));
+}
+
+void printNode(FILE* s, const PsObject* obj, int32_t depth, int32_t separate);
 }  // namespace
 
 int32_t psCvsText(const PsObject* obj, char* buffer, int32_t max, const char** text) {
@@ -83,46 +142,30 @@ void psPrint(FILE* s, const PsObject* obj) {
 }
 
 void psWriteEscaped(FILE* s, const uint8_t* bytes, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) {
-        const uint8_t b = bytes[i];
-        if (b >= 32 && b <= 126) {
-            psPutc(s, b);
-            continue;
-        }
-        char esc[8];
-        switch (b) {
-            case '\n':
-                std::memcpy(esc, "\\n", 3);
-                break;
-            case '\r':
-                std::memcpy(esc, "\\r", 3);
-                break;
-            case '\t':
-                std::memcpy(esc, "\\t", 3);
-                break;
-            case '\b':
-                std::memcpy(esc, "\\b", 3);
-                break;
-            case '\f':
-                std::memcpy(esc, "\\f", 3);
-                break;
-            default:
-                std::snprintf(esc, sizeof esc, "\\%03o", b);
-                break;
-        }
-        writeText(s, esc);
-    }
+    escaped(s, bytes, n);
 }
 
-void psPrintSyntax(FILE* s, const PsObject* obj, int32_t depth, int32_t separate) {
-    if (separate) psPutc(s, ' ');
+bool psPrintSyntax(FILE* s, const PsObject* obj, int32_t depth, int32_t separate) {
+    if (depth == 0) gBound = TextBound{kPsTextMax, false};
+    printNode(s, obj, depth, separate);
+    return !gBound.cut;
+}
+
+namespace {
+void printNode(FILE* s, const PsObject* obj, int32_t depth, int32_t separate) {
+    if (gBound.left == 0) {
+        gBound.cut = true;
+        return;
+    }
+    if (!gPs.quietWrites) psStep();
+    if (separate) outc(s, ' ');
     switch (obj->type) {
         case psTypeOperator: {
             const char* text;
             char buf[48];
             const int32_t n = psCvsText(obj, buf, kPsNameMax, &text);
             writeText(s, "--");
-            psWrite(s, text, static_cast<size_t>(n));
+            out(s, text, static_cast<size_t>(n));
             writeText(s, "--");
             return;
         }
@@ -130,7 +173,7 @@ void psPrintSyntax(FILE* s, const PsObject* obj, int32_t depth, int32_t separate
         case psTypePacked:
             if (!(obj->attr & psAttrNoRead) && depth < kPsDepthMax) {
                 const bool exec = (obj->attr & psAttrExec) != 0;
-                psPutc(s, exec ? '{' : '[');
+                outc(s, exec ? '{' : '[');
                 uint32_t off = 0;
                 for (uint32_t i = 0; i < obj->len; ++i) {
                     PsObject el;
@@ -139,7 +182,8 @@ void psPrintSyntax(FILE* s, const PsObject* obj, int32_t depth, int32_t separate
                     } else {
                         off += static_cast<uint32_t>(psUnpackObject(&el, psVmPtr(obj->val) + off));
                     }
-                    psPrintSyntax(s, &el, depth + 1, 1);
+                    printNode(s, &el, depth + 1, 1);
+                    if (gBound.cut) return;
                 }
                 writeText(s, exec ? " }" : " ]");
                 return;
@@ -147,17 +191,17 @@ void psPrintSyntax(FILE* s, const PsObject* obj, int32_t depth, int32_t separate
             break;
         case psTypeString:
             if (!(obj->attr & psAttrNoRead)) {
-                psPutc(s, '(');
-                psWriteEscaped(s, psVmPtr(obj->val), obj->len);
-                psPutc(s, ')');
+                outc(s, '(');
+                escaped(s, psVmPtr(obj->val), obj->len);
+                outc(s, ')');
                 return;
             }
             break;
         case psTypeName: {
-            if (!(obj->attr & psAttrExec)) psPutc(s, '/');
+            if (!(obj->attr & psAttrExec)) outc(s, '/');
             uint32_t n;
             const char* t = psNameText(obj, &n);
-            psWriteEscaped(s, reinterpret_cast<const uint8_t*>(t), static_cast<int32_t>(n));
+            escaped(s, reinterpret_cast<const uint8_t*>(t), static_cast<int32_t>(n));
             return;
         }
         case psTypeInteger:
@@ -166,13 +210,14 @@ void psPrintSyntax(FILE* s, const PsObject* obj, int32_t depth, int32_t separate
             const char* text;
             char buf[48];
             const int32_t n = psCvsText(obj, buf, kPsNameMax, &text);
-            psWriteEscaped(s, reinterpret_cast<const uint8_t*>(text), n);
+            escaped(s, reinterpret_cast<const uint8_t*>(text), n);
             return;
         }
         default:
             break;
     }
-    psPutc(s, '-');
+    outc(s, '-');
     writeText(s, kPsTypeNames[obj->type < 14 ? obj->type : 0]);
-    psPutc(s, '-');
+    outc(s, '-');
 }
+}  // namespace

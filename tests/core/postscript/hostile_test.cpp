@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "tests/core/postscript/ps_fixture.h"
@@ -140,4 +141,113 @@ TEST_F(PsTest, FilesOnlyInsideAllowedFolders) {
     std::string content((std::istreambuf_iterator<char>(ok)), std::istreambuf_iterator<char>());
     EXPECT_EQ(content, "(ok) print");  // never truncated
     EXPECT_NE(access((inside + "/new.ps").c_str(), F_OK), 0);
+}
+
+// An array that holds itself twice has 2^320 nodes in its "==" form: the
+// text stops at its length bound, and the step limit and the abort test
+// reach inside the printing operator.
+TEST_F(PsTest, TextFormsOfSelfReferenceAreBounded) {
+    const std::string twin = "/a 2 array def a 0 a put a 1 a put ";
+    const struct {
+        const char* what;
+        std::string text;
+        int32_t rc;
+    } cases[] = {
+        {"==", twin + "a ==", psErrLimitCheck},
+        {"pstack", twin + "a pstack", psErrLimitCheck},
+        {"in the error report", twin + "a cvx /p exch def 499 { 0 } repeat p", psErrStackOverflow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        const PsRun r = run(c.text);
+        EXPECT_EQ(r.rc, c.rc);
+        EXPECT_LT(r.out.size(), 4u << 20);
+    }
+    fresh();
+    psSetStepLimit(20000, nullptr, nullptr);
+    PsRun r = run(twin + "a ==");
+    EXPECT_EQ(r.rc, psErrKill);
+    EXPECT_LT(r.out.size(), 1u << 20);
+    gPolls = 0;
+    psSetStepLimit(0, abortAfterPolls, nullptr);
+    r = run(twin + "a pstack");
+    EXPECT_EQ(r.rc, psErrKill);
+    EXPECT_LT(r.out.size(), 1u << 20);
+}
+
+// A FIFO or a device never blocks an open: only regular files are read.
+TEST_F(PsTest, OnlyRegularFilesOpen) {
+    const std::string dir = makeTempDir();
+    ASSERT_FALSE(dir.empty());
+    const std::string fifo = dir + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    psAllowFolder(dir.c_str());
+    psAllowFolder("/dev");
+    const TextCase cases[] = {
+        {"(" + fifo + ") (r) file", "", psErrInvalidFileAccess},
+        {"(" + fifo + ") run", "", psErrInvalidFileAccess},
+        {"(/dev/zero) (r) file", "", psErrInvalidFileAccess},
+        {"(" + dir + ") (r) file", "", psErrInvalidFileAccess},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const PsRun r = run("clear " + c.text);
+        EXPECT_EQ(r.rc, c.rc);
+    }
+    EXPECT_EQ(psInterpret(fifo.c_str(), -1, psRunFile), -1);
+    std::system(("rm -rf " + dir).c_str());
+}
+
+// A document may read beside itself while it runs, but not hidden files or
+// folders there, and a later run has no allowance left from an earlier one.
+TEST_F(PsTest, DocumentFolderAllowance) {
+    const std::string dir = makeTempDir();
+    ASSERT_FALSE(dir.empty());
+    mkdir((dir + "/sub").c_str(), 0700);
+    mkdir((dir + "/.ssh").c_str(), 0700);
+    writeFile(dir + "/sub/ok.ps", "(ok) print");
+    writeFile(dir + "/.ssh/id", "(key) print");
+    writeFile(dir + "/.hidden", "(hidden) print");
+    const struct {
+        const char* body;
+        const char* out;
+        int32_t rc;
+    } cases[] = {
+        {"(%s/sub/ok.ps) run", "ok", 0},
+        {"(%s/sub/../sub/ok.ps) run", "ok", 0},
+        {"(%s/.ssh/id) run", "", psErrInvalidFileAccess},
+        {"(%s/.hidden) run", "", psErrInvalidFileAccess},
+        {"(%s/sub/../.ssh/id) (r) file", "", psErrInvalidFileAccess},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        char body[512];
+        std::snprintf(body, sizeof body, c.body, dir.c_str());
+        writeFile(dir + "/doc.ps", body);
+        fresh();
+        EXPECT_EQ(psInterpret((dir + "/doc.ps").c_str(), -1, psRunFile), c.rc);
+        EXPECT_EQ(output().substr(0, std::strlen(c.out)), c.out);
+    }
+    // After the document ended its folder is closed again.
+    fresh();
+    writeFile(dir + "/doc.ps", "1");
+    EXPECT_EQ(psInterpret((dir + "/doc.ps").c_str(), -1, psRunFile), 0);
+    EXPECT_EQ(run("(" + dir + "/sub/ok.ps) run").rc, psErrInvalidFileAccess);
+    std::system(("rm -rf " + dir).c_str());
+}
+
+// An empty, blank or comment-only document runs as an empty program.
+TEST_F(PsTest, EmptyDocumentsRun) {
+    const std::string dir = makeTempDir();
+    ASSERT_FALSE(dir.empty());
+    for (const char* body :
+         {"", " ", "\n\n", "   \n\t  \n", "%!PS\n", "%!PS-Adobe-3.0\n% nothing\n"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(body)));
+        writeFile(dir + "/doc.ps", body);
+        fresh();
+        EXPECT_EQ(psInterpret((dir + "/doc.ps").c_str(), -1, psRunFile | psRunResetStacks), 0);
+        EXPECT_EQ(output(), "");
+    }
+    std::system(("rm -rf " + dir).c_str());
 }

@@ -87,6 +87,13 @@ TEST_F(PsTest, RelationalBooleanBitwise) {
         {"1 31 bitshift 1 32 bitshift -1 -1 bitshift -1 -32 bitshift 8 -2147483648 bitshift",
          "-2147483648 0 2147483647 0 0"},
         {"1.0 1 bitshift", "1. 1", psErrTypeCheck},
+        // Reals compare as IEEE numbers: a NaN is unequal to everything and
+        // unordered, so every ordering with it answers false.
+        {"0 0 div dup 1.0 eq exch dup eq", "false false"},
+        {"0 0 div 1 ne 0 0 div 0 0 div ne", "true true"},
+        {"0 0 div 1 lt 0 0 div 1 le 0 0 div 1 gt 0 0 div 1 ge", "false false false false"},
+        {"1 0 0 div lt 1.5 0 0 div ge 1 0 div 0 0 div gt", "false false false"},
+        {"1 0 div 1 0 div eq -1 0 div 1 0 div lt", "true true"},
     };
     expectCases(cases);
 }
