@@ -5,6 +5,9 @@
 // ends: the width stays fixed so the patch fits in place.
 #include "core/base/io/chunkfile.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -207,7 +210,10 @@ int32_t chunkOpenWrite(ChunkFile* f, const char* path, uint16_t form) {
     f->form = form;
     f->mode = kChunkModeWrite;
     f->nextId = 0;
-    int32_t rc = strmOpen(&f->stream, f->tempPath, "wb");
+    // A part file left by a save that was killed is removed, never followed
+    // (unlink takes a link itself); the new one is created exclusively.
+    if (unlink(f->tempPath) != 0 && errno != ENOENT) return errFromErrno();
+    int32_t rc = strmCreateNew(&f->stream, f->tempPath);
     if (rc < 0) return rc;
     rc = objfileWriteHeader(f->stream, form);
     if (rc < 0) return rc;

@@ -4,6 +4,9 @@
 // place; every failure is both stored and returned.
 #include "core/base/io/stream.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -54,6 +57,25 @@ int32_t strmOpen(FileStream** holder, const char* path, const char* mode) {
     s->file = strmFopen(path, mode);
     if (!s->file) {
         int32_t rc = errno == ENOENT ? errFileNotFound : cError();
+        memFree(s);
+        *holder = nullptr;
+        return rc;
+    }
+    return 0;
+}
+
+int32_t strmCreateNew(FileStream** holder, const char* path) {
+    FileStream* s = static_cast<FileStream*>(memCalloc(sizeof(FileStream)));
+    *holder = s;
+    if (!s) return errNoMemory;
+    errno = 0;
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        s->file = fdopen(fd, "wb");
+        if (!s->file) close(fd);
+    }
+    if (!s->file) {
+        int32_t rc = cError();
         memFree(s);
         *holder = nullptr;
         return rc;

@@ -20,6 +20,10 @@ struct FileStream {
 // failure the mapped C error (errFileNotFound for a missing file) or
 // errNoMemory, with the record freed and *holder null.
 [[nodiscard]] int32_t strmOpen(FileStream** holder, const char* path, const char* mode);
+// Creates a new file for writing ("wb") that must not exist yet: an
+// existing file or a symbolic link at the path is refused (the mapped C
+// error), so a planted link never redirects the write.
+[[nodiscard]] int32_t strmCreateNew(FileStream** holder, const char* path);
 // The C file for the path (names have no short form on this system).
 [[nodiscard]] FILE* strmFopen(const char* path, const char* mode);
 int32_t strmClose(FileStream* s);  // null ignored; 0

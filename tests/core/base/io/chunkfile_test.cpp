@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <string>
@@ -204,4 +206,49 @@ TEST(ChunkLayer, AFailedSaveLeavesTheOldFile) {
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_LT(rc, 0);
     EXPECT_EQ(ioReadFile(path), "old contents");
+}
+
+// The part file beside the saved one: whatever stands at its name (a link
+// planted there, or the leftover of a killed save) is removed, not written
+// through, and no file elsewhere is created, changed or truncated.
+TEST(ChunkLayer, WhateverStandsAtThePartFileIsReplacedNotFollowed) {
+    const std::string path = ioTempPath("planted.scn"), part = path + ".part";
+    const std::string victim = ioTempPath("victim.txt"), absent = ioTempPath("absent.txt");
+    const struct {
+        const char* what;
+        bool link;
+        std::string target;
+        bool finish;
+    } kCases[] = {
+        {"link to a file, save finished", true, victim, true},
+        {"link to a file, save given up", true, victim, false},
+        {"link to no file, save finished", true, absent, true},
+        {"stale part file of a killed save", false, "", true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(ioWriteFile(victim, "precious"));
+        ASSERT_TRUE(ioWriteFile(path, "old contents"));
+        std::remove(part.c_str());
+        std::remove(absent.c_str());
+        if (c.link) {
+            ASSERT_EQ(symlink(c.target.c_str(), part.c_str()), 0);
+        } else {
+            ASSERT_TRUE(ioWriteFile(part, "half a save"));
+        }
+        ChunkFile f;
+        ASSERT_EQ(chunkOpenWrite(&f, path.c_str(), kChunkFormText), 0);
+        ASSERT_EQ(writeChunk(&f, "PolH", 16, 0, "\nnew"), 0);
+        if (c.finish) {
+            ASSERT_EQ(chunkWriteEndAndClose(&f), 0);
+            EXPECT_EQ(ioReadFile(path).substr(32, 4), "PolH");
+        } else {
+            chunkClose(&f);
+            EXPECT_EQ(ioReadFile(path), "old contents");
+        }
+        EXPECT_EQ(ioReadFile(victim), "precious");
+        EXPECT_NE(fsExists(absent.c_str()), 0);
+        struct stat st;
+        EXPECT_NE(lstat(part.c_str(), &st), 0);  // nothing left at the part file's name
+    }
 }
