@@ -11,7 +11,11 @@ set(VLX_FLOATS -ffp-contract=off -fno-fast-math)
 
 set(VLX_SAN_FLAGS "")
 if(VLX_SANITIZE)
-  set(VLX_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # GCC's undefined-behaviour set leaves out float-to-integer conversions
+  # that overflow (a NaN or a huge value cast to an integer): asked for by
+  # name, and named again so that it stops the test as the rest do.
+  set(VLX_SAN_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+      -fno-sanitize-recover=undefined,float-cast-overflow)
 endif()
 if(VLX_FUZZ)
   # The fuzz build compiles everything with clang, coverage-instrumented.
@@ -36,6 +40,39 @@ function(vlx_area)
   set_property(GLOBAL APPEND PROPERTY VLX_AREAS vlx_${A_NAME})
 endfunction()
 
+# The areas that DEPS name and every area they need in turn, in the order
+# first met.
+function(vlx_area_closure out)
+  set(todo ${ARGN})
+  set(seen "")
+  while(todo)
+    list(POP_FRONT todo dep)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" dep "${dep}")
+    if(NOT dep MATCHES "^vlx_" OR NOT TARGET ${dep} OR dep IN_LIST seen)
+      continue()
+    endif()
+    get_target_property(type ${dep} TYPE)
+    if(NOT type STREQUAL "STATIC_LIBRARY")
+      continue()
+    endif()
+    list(APPEND seen ${dep})
+    get_target_property(next ${dep} INTERFACE_LINK_LIBRARIES)
+    if(next)
+      list(APPEND todo ${next})
+    endif()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# Links a program with its areas as libvlxapi.so is linked: each area taken
+# whole, so that a program binds the same definitions as the shipped
+# library (a weak stand-in never wins over a real body that merely sat in
+# an archive member nothing else pulled in).
+function(vlx_link_areas target)
+  vlx_area_closure(areas ${ARGN})
+  target_link_libraries(${target} PRIVATE -Wl,--whole-archive ${areas} -Wl,--no-whole-archive ${ARGN})
+endfunction()
+
 # vlx_test(NAME <name> SOURCES ... [DEPS ...] [LABELS ...] [ENV ...]): one
 # GoogleTest program, registered with CTest. Tests run headless.
 find_package(GTest REQUIRED)
@@ -45,7 +82,8 @@ function(vlx_test)
   add_executable(${T_NAME} ${T_SOURCES})
   vlx_code_flags(${T_NAME})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  vlx_link_areas(${T_NAME} ${T_DEPS})
+  target_link_libraries(${T_NAME} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE
     VLX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VLX_BINARY_DIR="${CMAKE_BINARY_DIR}"
     VLX_PROGRAM_DIR="${VLX_PROGRAM_DIR}")
@@ -103,7 +141,7 @@ function(vlx_fuzz)
   vlx_code_flags(${F_NAME})
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
   set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
-  target_link_libraries(${F_NAME} PRIVATE ${F_DEPS})
+  vlx_link_areas(${F_NAME} ${F_DEPS})
   add_dependencies(fuzz ${F_NAME})
   add_test(NAME ${F_NAME} COMMAND ${F_NAME} -runs=0 ${F_CORPUS})
   set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 600 ENVIRONMENT "VOXLANE_HEADLESS=1")

@@ -107,7 +107,9 @@ RenderStatus procimg(Table* s, Table* d, const char* options) {
     if (rc == 0 && op == 1) {
         for (int c = 0; c < 4; ++c) {
             if (key[c] < 0) rc = tableErr(rsInfoMissing);
-            keyc[c] = static_cast<uint8_t>(key[c] > 255 ? 255 : key[c]);
+            // Only a value in range is converted: a missing (negative) or
+            // NaN channel would not fit a byte.
+            keyc[c] = key[c] >= 255 ? 255 : key[c] >= 0 ? static_cast<uint8_t>(key[c]) : 0;
         }
     }
     if (rc == 0 && op == 2) {
