@@ -1,7 +1,6 @@
 // What the object system needs of the scene node kinds: the current scene,
 // insertion into it, groups and bounds nodes. The scene node module gives
-// the real bodies; the ones in scenelink.cpp are weak stand-ins that refuse
-// or attach directly, so that the base library links alone.
+// the bodies, so a program with the base library links the scene's too.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // The runners behind `make bench` and `make fuzz`, run over fake builds:
 // the benchmark runner runs every program file of a benchmark build and no
 // folder; the fuzz runner runs every fuzz target CTest knows, several at
-// once, and sums up what each did and whether it stopped.
+// once, and sums up what each did and whether it stopped. And the build's
+// check that no weak stand-in sits beside a real definition.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -113,6 +114,27 @@ TEST_F(Scripts, FuzzRunsEveryTargetAndSumsUp) {
     write("seeds/bad/a", "fine now");
     EXPECT_EQ(run("fuzz-all.sh", root_ + "/f 5 2"), 0) << out_;
     EXPECT_FALSE(has("STOPPED")) << out_;
+}
+
+TEST_F(Scripts, WeakCheckFindsAStandInBesideItsRealBody) {
+    // Objects made by the compiler: a weak stand-in, the real body, and an
+    // inline function that every object using it holds as weak.
+    write("standin.cpp", "__attribute__((weak)) int groupCreate(void**) { return -1; }\n");
+    write("real.cpp", "int groupCreate(void** out) { *out = nullptr; return 0; }\n");
+    write("inline.h", "inline int twice(int v) { return 2 * v; }\n");
+    write("use1.cpp", "#include \"inline.h\"\nint one(int v) { return twice(v); }\n");
+    write("use2.cpp", "#include \"inline.h\"\nint two(int v) { return twice(v) + 1; }\n");
+    std::string cmd = "cd '" + root_ + "' && for f in standin real use1 use2; do c++ -O0 -c $f.cpp";
+    cmd += " -o $f.o || exit 1; done && ar rcs libstandin.a standin.o";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string o = root_ + "/";
+    EXPECT_EQ(run("check-weak.sh", o + "libstandin.a " + o + "real.o " + o + "use1.o"), 1);
+    EXPECT_TRUE(has("weak and strong definitions of groupCreate(void**)")) << out_;
+    EXPECT_TRUE(has("libstandin.a:standin.o") && has("real.o")) << out_;
+    EXPECT_EQ(run("check-weak.sh", o + "real.o " + o + "use1.o " + o + "use2.o"), 0) << out_;
+    EXPECT_EQ(run("check-weak.sh", o + "libstandin.a " + o + "use1.o " + o + "use2.o"), 0) << out_;
+    // And this build's own areas, as libvlxapi.so takes them.
+    EXPECT_EQ(run("check-weak.sh", std::string(VLX_BINARY_DIR) + "/lib/libvlx_*.a"), 0) << out_;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Wrapping an object in a group, with the test's own group class standing
-// in for the scene node module's.
+// Wrapping an object in a group: a group of the scene node module around
+// the test's own nodes.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,13 +8,6 @@
 #include "core/base/sceneadd.h"
 #include "core/base/scenelink.h"
 #include "tests/core/base/testnodes.h"
-
-// The scene node module's group creation, as this test program has it.
-int32_t groupCreate(void** out) {
-    TestNode* g = testNodeNew(8);
-    *out = g;
-    return g ? 0 : errNoMemory;
-}
 
 namespace {
 TEST(WrapGroupTest, HeldObjectAndSecondGoIntoANewGroup) {
