@@ -144,6 +144,8 @@ function(vlx_fuzz)
   vlx_link_areas(${F_NAME} ${F_DEPS})
   add_dependencies(fuzz ${F_NAME})
   add_test(NAME ${F_NAME} COMMAND ${F_NAME} -runs=0 ${F_CORPUS})
-  set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 600 ENVIRONMENT "VOXLANE_HEADLESS=1")
+  # Undefined behaviour in a seed fails the run as a crash does.
+  set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 600
+    ENVIRONMENT "VOXLANE_HEADLESS=1;UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
   set_property(GLOBAL APPEND PROPERTY VLX_FUZZERS "${F_NAME}|${F_CORPUS}")
 endfunction()
