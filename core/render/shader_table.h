@@ -3,8 +3,9 @@
 // texture or a bump map is wanted, chooses the sampler and caches the result
 // so every instance naming the same file shares one table. Derived tables
 // are cached as "$vst$-" + "txr-" + name and "$vst$-" + "bmp-" + name.
-// Names come from scenes: a name that is absolute or climbs with ".." is
-// refused (OPEN_ERROR), so lookups stay inside the search path's folders.
+// Names come from scenes: a name is opened as given first (a full path
+// loads); only when it is joined onto a search-path folder is a name that
+// is absolute or climbs with ".." refused (OPEN_ERROR).
 #pragma once
 
 #include <cstdint>

@@ -40,6 +40,30 @@ ProcInstance* surfaceOf(const Span* sp) {
     return sp->instance ? sp->instance->surface : nullptr;
 }
 
+// The filter widths of the texture lookups: width u = |next-pixel u - u| +
+// |u - next-row u|, width v alike. A perspective view first maps the
+// next-pixel and next-row coordinates back by their own depths.
+void textureFilterWidths(const ClipInfo* ci, ShadingContext* sc, int32_t n) {
+    float* const* d = sc->uvDerivatives;
+    if (sc->uv == nullptr || d[0] == nullptr || d[2] == nullptr || d[4] == nullptr) return;
+    const bool persp = ci && ci->perspective;
+    for (int32_t i = 0; i < n; ++i) {
+        float px[2] = {d[0][2 * i], d[0][2 * i + 1]}, row[2] = {d[2][2 * i], d[2][2 * i + 1]};
+        if (persp) {
+            const float* u = ci->unmap;
+            const float fp = u[2] / (d[1][i] - u[5]) * u[6], fr = u[2] / (d[3][i] - u[5]) * u[6];
+            for (int k = 0; k < 2; ++k) {
+                px[k] *= fp;
+                row[k] *= fr;
+            }
+        }
+        for (int k = 0; k < 2; ++k) {
+            const float c = sc->uv[2 * i + k];
+            d[4][2 * i + k] = std::fabs(px[k] - c) + std::fabs(c - row[k]);
+        }
+    }
+}
+
 }  // namespace
 
 RenderStatus prepareSpanShading(Skeleton* s, Span* sp) {
@@ -169,6 +193,7 @@ RenderStatus shadeSamples(Skeleton* s, ProcInstance* surface, Primitive**, uint3
         if ((mask & kVarUV) && sc->uv) rescaleUV(ci, sc->uv, n);
         if ((mask & kVarSolid) && sc->solidCoord) rescaleVectors(ci, sc->solidCoord, n);
     }
+    if ((mask & kVarUV) && (mask & kVarFilter)) textureFilterWidths(ci, sc, n);
     if (mask & 0x800)
         if (RenderStatus rc = sampleLights(sc, 0, n); rc != 0) return rc;
     if ((mask & kVarNormal) && sc->normal) normalizeVectors(sc->normal, n);

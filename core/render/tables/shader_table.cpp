@@ -1,8 +1,9 @@
 // Shader texture lookup through the table cache. A miss loads the file,
 // converts it when a mip-mapped texture or a bump map is wanted, chooses
 // the sampler and caches the result; derived tables live under their own
-// names. Names come from scene descriptions and are kept inside the
-// search path's folders.
+// names. Names come from scene descriptions: a name is opened as given
+// first, and only a name joined onto a search-path folder must stay inside
+// it (the file search refuses ".." and absolute names there).
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -103,7 +104,6 @@ RenderStatus getShaderTable(Table** out, char* nameBuf, const char* name, const 
     *out = nullptr;
     if (memOrg != kMemResident) return tableErr(rsNeedsMemResident);
     if (name == nullptr || cache == nullptr) return tableErr(rsFailure);
-    if (!tableNameConfined(name)) return tableErr(rsOpenError);
     Table* found = nullptr;
     Table* source = nullptr;
     char* found_name = nullptr;

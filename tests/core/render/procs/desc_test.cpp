@@ -74,7 +74,7 @@ TEST(DescToProc, LinksRunBeforeTheOwner) {
 
 TEST(DescToProc, UnbuiltNameIsReportedOnceAsStubbedOut) {
     test::ProcEnv env;
-    ProcDirectory* dir = test::directory({"phong ka=0.5", "flat color@0"});
+    ProcDirectory* dir = test::directory({"velvet ka=0.5", "flat color@0"});
     uint32_t mask = 0;
     ProcInstance* p = nullptr;
     EXPECT_EQ(getProcByIdx(dir, &env.view, 0, -1, &mask, &p), rsLinkFailure);
@@ -90,7 +90,7 @@ TEST(DescToProc, UnbuiltNameIsReportedOnceAsStubbedOut) {
     EXPECT_EQ(Reports::list()[1], rsAttrError | rsLinkFailure);
     // The built-in lookup itself says which code it is.
     ProcInstance* q = procNewInstance(&env.view);
-    EXPECT_EQ(findBuiltInProc(env.ctx, "phong", q), rsUnknownShader);
+    EXPECT_EQ(findBuiltInProc(env.ctx, "velvet", q), rsUnknownShader);
     EXPECT_EQ(procCreateByName(env.ctx, "Flat", q), rsStubbedOut);  // names are exact
     q->obj.destroy(&q->obj);
     libRelease(&dir->obj);

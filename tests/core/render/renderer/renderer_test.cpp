@@ -146,7 +146,7 @@ TEST(Renderer, CallbackSetters) {
 
 TEST(Renderer, ABrokenSurfaceIsReportedOnceForAllItsPrimitives) {
     test::Scene s;
-    char* texts[] = {const_cast<char*>("phong ka=0.3")};
+    char* texts[] = {const_cast<char*>("velvet ka=0.3")};
     ASSERT_EQ(rendererSurfaceProcs(s.r, texts, 1, nullptr, 0), 0u);
     RenderContext* ctx = s.ctx;
     for (int i = 0; i < 3; ++i) {

@@ -232,7 +232,20 @@ TEST_F(Lookup, CachedImagesAreConvertedUnderDerivedNames) {
     EXPECT_EQ(
         getShaderTable(&none, n1, "../wood.txr", nullptr, cache, ctx, kDataRGBA8, 0, 2, 0, nullptr),
         rsTableError | rsOpenError)
-        << "scene names stay inside the search folders";
+        << "a name joined onto a search folder stays inside it";
+    // A name is opened as given first: a full path loads, one with ".." too.
+    char n4[kShaderTableNameSize] = "";
+    const std::string full = path("wood.txr");
+    const std::string climbing = dir + "/../" + dir.substr(dir.rfind('/') + 1) + "/wood.txr";
+    for (const std::string& name : {full, climbing}) {
+        SCOPED_TRACE(name);
+        Table* given = nullptr;
+        ASSERT_EQ(getShaderTable(&given, n4, name.c_str(), nullptr, cache, ctx, kDataRGBA8, 0, 2, 0,
+                                 nullptr),
+                  0u);
+        EXPECT_EQ(given->resolution[0], 16);
+        ASSERT_EQ(releaseShaderTable(n4, nullptr, cache), 0u);
+    }
     EXPECT_EQ(getShaderTable(&none, n1, "wood.txr", nullptr, cache, ctx, kDataRGBA8, kFileResident,
                              2, 0, nullptr),
               rsTableError | rsNeedsMemResident);

@@ -1,0 +1,267 @@
+// "spot": a light at a position shining along a direction inside a cone,
+// with a soft edge between the inner and the outer full angle read from a
+// one-dimensional cone table, and optional distance falloff. This build
+// lights without shadow maps or shadow rays: the map and ray settings are
+// parsed and kept, and the light shines unshadowed.
+#include <cmath>
+#include <cstring>
+
+#include "core/render/geom/shading_context.h"
+#include "core/render/lights/light_common.h"
+#include "core/render/lights/light_geom.h"
+#include "core/render/matrix.h"
+#include "core/render/procs/builtin.h"
+#include "core/render/renderer/renderer_internal.h"
+#include "core/render/shading_utils.h"
+#include "core/render/table.h"
+
+namespace vlr {
+
+namespace {
+
+struct SpotData {
+    float position[3], direction[3], up[3];
+    float colour[4], current[4];
+    float intensity;
+    float falloff[3];
+    int32_t falloffOn;
+    float inner, outer, minBias, maxBias;
+    char mapName[64];
+    int32_t xRes, yRes;
+    float resFactor;
+    int32_t numSamples, numEntries;
+    Table* cone;
+    int16_t flags;
+    float* dirs;  // the direction array lightDirection wrote last
+    float hither, yon, noise;
+    float savedColour[4], savedDir[3];
+};
+
+#define SPOT(field) static_cast<int32_t>(offsetof(SpotData, field))
+constexpr ParamSpec kParams[] = {
+    {"position", 9, kLinkValue, SPOT(position)},
+    {"direction", 9, kLinkValue, SPOT(direction)},
+    {"color", 13, kLinkValue, SPOT(colour)},
+    {"intensity", 6, kLinkValue, SPOT(intensity)},
+    {"inner", 6, kLinkValue, SPOT(inner)},
+    {"outer", 6, kLinkValue, SPOT(outer)},
+    {"minBias", 6, kLinkValue, SPOT(minBias)},
+    {"maxBias", 6, kLinkValue, SPOT(maxBias)},
+    {"sMapName", 25, kLinkValue, SPOT(mapName)},
+    {"xRes", 3, kLinkValue, SPOT(xRes)},
+    {"yRes", 3, kLinkValue, SPOT(yRes)},
+    {"resFactor", 6, kLinkValue, SPOT(resFactor)},
+    {"numSamples", 3, kLinkValue, SPOT(numSamples)},
+    {"numEntries", 3, kLinkValue, SPOT(numEntries)},
+    {"hither", 6, kLinkValue, SPOT(hither)},
+    {"yon", 6, kLinkValue, SPOT(yon)},
+    {"noise", 6, kLinkValue, SPOT(noise)},
+    {"flags", 2, kLinkValue, SPOT(flags)},
+    {"falloff", 9, kLinkValue, SPOT(falloff)},
+};
+#undef SPOT
+static_assert(sizeof kParams / sizeof kParams[0] == 19);
+
+SpotData* data(ProcInstance* p) {
+    return procData<SpotData>(p);
+}
+
+RenderStatus spotCreate(ProcInstance* p) {
+    if (RenderStatus rc = procBuild(p, sizeof(SpotData), kParams, 19); rc != 0) return rc;
+    SpotData* d = data(p);
+    for (int k = 0; k < 4; ++k) d->colour[k] = 1.0f;
+    d->intensity = 1.0f;
+    d->inner = d->outer = 45.0f;
+    d->minBias = 2.0f;
+    d->maxBias = 4.0f;
+    d->xRes = d->yRes = 256;
+    d->resFactor = 3.0f;
+    d->numSamples = 10;
+    d->numEntries = 1024;
+    d->hither = d->yon = -1.0f;
+    d->noise = 0.2f;
+    d->falloff[0] = 1.0f;
+    return 0;
+}
+
+RenderStatus spotDeclare(ProcInstance* p, uint32_t* mask, uint16_t* type) {
+    const SpotData* d = data(p);
+    if (d->flags & kLightTracedShadows)
+        *mask |= 0x2000 | 0x1000000 | 0x800000;
+    else if (d->flags & kLightShadowMap)
+        *mask |= 0x2000;
+    *mask |= 0x1000 | 0x200;
+    *type = kResultNone;
+    return 0;
+}
+
+}  // namespace
+
+RenderStatus spotMakeConeTable(ProcInstance* p, Table** out, float inner, float outer,
+                               int32_t numEntries) {
+    *out = nullptr;
+    const ShadingView* v = procView(p);
+    Table* t = nullptr;
+    if (RenderStatus rc = newTableObject(&t, v ? v->context : nullptr, 0); rc != 0) return rc;
+    const int32_t N = numEntries;
+    const int32_t res[1] = {N};
+    RenderStatus rc = CreateTable(t, kDataByte, res, kLayout1D, nullptr, 0, nullptr);
+    if (rc == 0) {
+        const double rad = M_PI / 180.0;
+        const float s = static_cast<float>(N - (std::cos(inner / 2 * rad) + 1) * N / 2);
+        const float e = static_cast<float>(N - (std::cos(outer / 2 * rad) + 1) * N / 2);
+        uint8_t* el = tableElementAddress1D(t, 0);
+        int32_t i = 0;
+        // Full strength up to and including the first i + 1 not below s.
+        if (s >= 1)
+            for (; i < N; ++i) {
+                el[i] = 255;
+                if (static_cast<float>(i + 1) >= s) {
+                    ++i;
+                    break;
+                }
+            }
+        if (s < e)
+            for (; i < N && static_cast<float>(i + 1) < e; ++i)
+                el[i] =
+                    static_cast<uint8_t>(255.0f - (static_cast<float>(i) - s) * 255.0f / (e - s));
+        for (; i < N; ++i) el[i] = 0;
+        rc = setTableSampleType(t, 2, 0, nullptr);
+    }
+    if (rc != 0) {
+        RenderStatus rel = releaseTable(t);
+        return rel == 0 ? rc : combineStatus(rc, rel);
+    }
+    *out = t;
+    return 0;
+}
+
+namespace {
+
+RenderStatus spotPrepare(ProcInstance* p, uint32_t) {
+    SpotData* d = data(p);
+    if (normalizeVector(d->direction, d->direction) != 0) return rsInvalidVector;
+    if (RenderStatus rc = perpendicularUnit(d->direction, d->up); rc != 0) return rc;
+    std::memcpy(d->current, d->colour, sizeof d->current);
+    d->inner = d->inner < 0 ? 0 : (d->inner > 160 ? 160 : d->inner);
+    if (d->outer < d->inner) d->outer = d->inner;
+    if (d->outer > 160) d->outer = 160;
+    if (d->resFactor < 1.0f) d->resFactor = 1.0f;
+    d->numSamples =
+        d->numSamples >= 1
+            ? static_cast<int32_t>(std::lround(std::sqrt(static_cast<double>(d->numSamples))))
+            : 1;
+    if (d->numEntries < 1) d->numEntries = 1;
+    if (d->cone) {
+        (void)releaseTable(d->cone);
+        d->cone = nullptr;
+    }
+    if (RenderStatus rc = spotMakeConeTable(p, &d->cone, d->inner, d->outer, d->numEntries);
+        rc != 0)
+        return rc;
+    d->falloffOn = falloffActive(d->falloff);
+    return 0;
+}
+
+RenderStatus spotDestroy(ProcInstance* p) {
+    SpotData* d = data(p);
+    RenderStatus rc = 0;
+    if (d && d->cone) rc = releaseTable(d->cone);
+    procRelease(p);
+    return rc;
+}
+
+RenderStatus spotTransform(ProcInstance* p, const float m[16], const float n[16]) {
+    SpotData* d = data(p);
+    shaderTransformPoint(m, d->position, d->position);
+    shaderTransformNormal(n, d->direction, d->direction);
+    shaderTransformNormal(n, d->up, d->up);
+    return 0;
+}
+
+RenderStatus spotLightDirection(ProcInstance* p, ShadingContext* sc, float* dir, int32_t n) {
+    SpotData* d = data(p);
+    d->dirs = dir;
+    return getLocLitDir(sc, d->position, dir, n);
+}
+
+RenderStatus spotShade(ProcInstance* p, ShadingContext* sc, void* out, int32_t n) {
+    SpotData* d = data(p);
+    auto* o = static_cast<float*>(out);
+    if (d->cone == nullptr || d->dirs == nullptr) {
+        fillLightColours(o, d->current, n);
+    } else {
+        float t[32] = {}, a[32] = {};
+        for (int32_t i = 0; i < n; ++i)
+            t[i] = 0.5f + 0.5f * vectorDot(d->dirs + 3 * i, d->direction);
+        if ((d->cone->flags & kTableHasVector) && d->cone->sampleFiltered) {
+            if (RenderStatus rc = d->cone->sampleFiltered(d->cone, t, nullptr, a, n); rc != 0)
+                return rc;
+        } else {
+            for (int32_t i = 0; i < n; ++i) {
+                uint8_t b = 0;
+                if (RenderStatus rc = d->cone->sample(d->cone, t + i, nullptr, &b); rc != 0)
+                    return rc;
+                a[i] = b;
+            }
+        }
+        for (int32_t i = 0; i < n; ++i)
+            for (int k = 0; k < 4; ++k) o[4 * i + k] = d->current[k] / 255.0f * a[i];
+    }
+    if (d->falloffOn) falloff(d->position, sc, n, o, d->falloff);
+    return 0;
+}
+
+RenderStatus spotReset(ProcInstance* p) {
+    SpotData* d = data(p);
+    std::memcpy(d->current, d->colour, sizeof d->current);
+    return 0;
+}
+
+RenderStatus spotFilter(ProcInstance* p, const ShadowFilter* f) {
+    lightFilterColour(data(p)->current, f, true);
+    return 0;
+}
+
+RenderStatus spotProperties(ProcInstance* p, uint16_t* flags) {
+    *flags = static_cast<uint16_t>(data(p)->flags);
+    return 0;
+}
+
+RenderStatus spotSave(ProcInstance* p, ShadingContext*, float* colour) {
+    SpotData* d = data(p);
+    std::memcpy(d->savedColour, colour, sizeof d->savedColour);
+    if (d->dirs) std::memcpy(d->savedDir, d->dirs, sizeof d->savedDir);
+    return 0;
+}
+
+RenderStatus spotRestore(ProcInstance* p, ShadingContext*, float* colour) {
+    SpotData* d = data(p);
+    std::memcpy(colour, d->savedColour, sizeof d->savedColour);
+    if (d->dirs) std::memcpy(d->dirs, d->savedDir, sizeof d->savedDir);
+    return 0;
+}
+
+ProcSlots makeSlots() {
+    ProcSlots s;
+    procDefaultSlots(&s);
+    s.create = spotCreate;
+    s.declare = spotDeclare;
+    s.prepare = spotPrepare;
+    s.destroy = spotDestroy;
+    s.shade = spotShade;
+    s.lightDirection = spotLightDirection;
+    s.transform = spotTransform;
+    s.resetShadowing = spotReset;
+    s.applyShadowFilter = spotFilter;
+    s.lightProperties = spotProperties;
+    s.saveState = spotSave;
+    s.restoreState = spotRestore;
+    return s;
+}
+
+}  // namespace
+
+const ProcSlots kSpotSlots = makeSlots();
+
+}  // namespace vlr

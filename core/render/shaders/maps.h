@@ -1,0 +1,22 @@
+// Pieces the image-map procedures share: the range flags of a mapping mode
+// and the flags of a named table, learnt from the cache or the file header.
+#pragma once
+
+#include <cstdint>
+
+#include "core/render/procs/procs.h"
+
+namespace vlr {
+
+struct Table;
+
+// 0 border, 1 repeat, 2 clamp, 3 mirror-s, 4 mirror-t, 5 both mirrors.
+uint32_t mappingRangeFlags(int32_t mode);
+// Sets the mode's range flags and clears the other three of the four.
+void setRangeFlags(Table* t, int32_t mode);
+// The flags (and data type, -1 when only the header was read) of the table
+// a procedure names; an empty name gives 0. The file's status on failure.
+[[nodiscard]] RenderStatus mapTableFlags(ProcInstance* p, const char* name, const char* key,
+                                         uint32_t* flags, int32_t* dataType);
+
+}  // namespace vlr

@@ -1,0 +1,422 @@
+// "phong", "diffuse" and "metal": the lit surface shaders. Light sums run
+// over the run's light records; an ambient light (sample flag 1) adds its
+// colour of sample 0 to the ambient sum. Highlights come from the highlight
+// table: h = reflection . light direction, strength table[(1 - h) s 2048] /
+// 256 at or above the threshold t.
+#include <cmath>
+#include <cstring>
+
+#include "core/render/geom/shading_context.h"
+#include "core/render/procs/builtin.h"
+#include "core/render/procs/lights.h"
+#include "core/render/procs/params.h"
+#include "core/render/procs/proc_kit.h"
+#include "core/render/renderer/renderer_internal.h"
+#include "core/render/shaders/lighting.h"
+#include "core/render/shaders/shaders.h"
+#include "core/render/shaders/trace.h"
+
+namespace vlr {
+
+namespace {
+
+constexpr float kDefaultColour[8] = {1, 0, 0, 1, 1, 0, 0, 1};
+
+// The fields every lit member shares, first in its private data.
+struct LitData {
+    float color[32][8];  // also userDef
+    float hilite[32];
+    float reflectance[32][8];
+    float envColor[32][8];
+    float ka, kd, ks, kr, kt, sp, ior;
+    int16_t twosided;
+    float shadowColor[8], lineColor[8];
+    float constant[8];
+    float scale, threshold;
+    float diffuse[32][3], specular[32][3];
+};
+
+#define LIT(field) static_cast<int32_t>(offsetof(LitData, field))
+constexpr ParamSpec kPhongParams[] = {
+    {"color", 34, kLinkBefore, LIT(color)},
+    {"hilite", 26, kLinkOnDemand, LIT(hilite)},
+    {"ka", 6, kLinkValue, LIT(ka)},
+    {"kd", 6, kLinkValue, LIT(kd)},
+    {"ks", 6, kLinkValue, LIT(ks)},
+    {"kr", 6, kLinkValue, LIT(kr)},
+    {"kt", 6, kLinkValue, LIT(kt)},
+    {"sp", 6, kLinkValue, LIT(sp)},
+    {"twosided", 2, kLinkValue, LIT(twosided)},
+    {"envColor", 34, kLinkBefore, LIT(envColor)},
+    {"ior", 6, kLinkValue, LIT(ior)},
+    {"shadowColor", 14, kLinkValue, LIT(shadowColor)},
+    {"lineColor", 14, kLinkValue, LIT(lineColor)},
+    {"userDef", 34, kLinkBefore, LIT(color)},
+    {"before", 0, kLinkBefore, kNoStorage},
+    {"after", 0, kLinkAfter, kNoStorage},
+};
+constexpr ParamSpec kMetalParams[] = {
+    {"before", 0, kLinkBefore, kNoStorage},
+    {"color", 34, kLinkBefore, LIT(color)},
+    {"hilite", 26, kLinkOnDemand, LIT(hilite)},
+    {"reflectance", 34, kLinkOnDemand, LIT(reflectance)},
+    {"ka", 6, kLinkValue, LIT(ka)},
+    {"ks", 6, kLinkValue, LIT(ks)},
+    {"kr", 6, kLinkValue, LIT(kr)},
+    {"kt", 6, kLinkValue, LIT(kt)},
+    {"sp", 6, kLinkValue, LIT(sp)},
+    {"twosided", 2, kLinkValue, LIT(twosided)},
+    {"envColor", 34, kLinkBefore, LIT(envColor)},
+    {"ior", 6, kLinkValue, LIT(ior)},
+    {"shadowColor", 14, kLinkValue, LIT(shadowColor)},
+    {"lineColor", 14, kLinkValue, LIT(lineColor)},
+    {"userDef", 34, kLinkBefore, LIT(color)},
+    {"after", 0, kLinkAfter, kNoStorage},
+};
+constexpr ParamSpec kDiffuseParams[] = {
+    {"before", 0, kLinkBefore, kNoStorage},
+    {"color", 34, kLinkBefore, LIT(color)},
+    {"ka", 6, kLinkValue, LIT(ka)},
+    {"kd", 6, kLinkValue, LIT(kd)},
+    {"twosided", 2, kLinkValue, LIT(twosided)},
+    {"shadowColor", 14, kLinkValue, LIT(shadowColor)},
+    {"lineColor", 14, kLinkValue, LIT(lineColor)},
+    {"userDef", 34, kLinkBefore, LIT(color)},
+    {"after", 0, kLinkAfter, kNoStorage},
+};
+#undef LIT
+
+enum class Kind { Phong, Metal, Diffuse };
+
+LitData* data(ProcInstance* p) {
+    return procData<LitData>(p);
+}
+
+RenderStatus litCreate(ProcInstance* p, const ParamSpec* specs, int32_t n, float ka, float kd,
+                       float ks) {
+    if (RenderStatus rc = procBuild(p, sizeof(LitData), specs, n); rc != 0) return rc;
+    LitData* d = data(p);
+    fillColours(&d->color[0][0], kDefaultColour);
+    d->ka = ka;
+    d->kd = kd;
+    d->ks = ks;
+    d->sp = 0.2f;
+    d->ior = 1.0f;
+    d->twosided = 1;
+    std::memcpy(d->shadowColor, kUnsetColour, sizeof d->shadowColor);
+    std::memcpy(d->lineColor, kUnsetColour, sizeof d->lineColor);
+    return 0;
+}
+
+RenderStatus phongCreate(ProcInstance* p) {
+    return litCreate(p, kPhongParams, 16, 0.3f, 0.4f, 0.3f);
+}
+RenderStatus metalCreate(ProcInstance* p) {
+    return litCreate(p, kMetalParams, 16, 0.4f, 0.0f, 0.6f);
+}
+RenderStatus diffuseCreate(ProcInstance* p) {
+    return litCreate(p, kDiffuseParams, 9, 0.3f, 0.4f, 0.0f);
+}
+
+void commonDeclare(ProcInstance* p, uint32_t* mask) {
+    const LitData* d = data(p);
+    if (d->color[0][3] < 1.0f) *mask |= 0x400;
+    if (d->twosided == 0) *mask |= 0x8;
+}
+
+RenderStatus phongDeclare(ProcInstance* p, uint32_t* mask, uint16_t* type) {
+    const LitData* d = data(p);
+    commonDeclare(p, mask);
+    if (d->kr != 0 || d->kt != 0) {
+        *mask |= 0x1000 | 0x800000 | 0x1000000;
+        if (procTracesRays(p) && d->kt != 0) *mask |= 0x8000000 | 0x8000 | 0x2000000;
+    }
+    *mask |= 0x2000 | 0x4000 | 0x200 | 0x800;
+    *type = kResultColourArray;
+    return 0;
+}
+
+RenderStatus metalDeclare(ProcInstance* p, uint32_t* mask, uint16_t* type) {
+    const LitData* d = data(p);
+    commonDeclare(p, mask);
+    if (d->kr != 0 || d->kt != 0) {
+        *mask |= 0x1000 | 0x1000000 | 0x800000;
+        if (procTracesRays(p) && d->kt != 0) *mask |= 0x8000000 | 0x2000000;
+    }
+    *mask |= 0x2000 | 0x4000 | 0x8000 | 0x200 | 0x800;
+    *type = kResultColourArray;
+    return 0;
+}
+
+RenderStatus diffuseDeclare(ProcInstance* p, uint32_t* mask, uint16_t* type) {
+    commonDeclare(p, mask);
+    *mask |= 0x2000 | 0x200 | 0x800;
+    *type = kResultColourArray;
+    return 0;
+}
+
+// Highlight scale s = 8 sp + 0.5 and threshold t = 1 - (1515 / 2048) / s.
+void highlightSetUp(LitData* d) {
+    const float stored = d->sp * 128.0f + 4.0f;
+    d->scale = (stored - 4.0f) * 0.0625f + 0.5f;
+    d->threshold = 1.0f - (static_cast<float>(kHiliteUsed) / 2048.0f) / d->scale;
+}
+
+RenderStatus phongPrepare(ProcInstance* p, uint32_t) {
+    LitData* d = data(p);
+    highlightSetUp(d);
+    std::memcpy(d->constant, d->color[0], sizeof d->constant);
+    if (paramIsLinked(p, "envColor")) d->ka *= d->kd;
+    return 0;
+}
+
+RenderStatus metalPrepare(ProcInstance* p, uint32_t) {
+    LitData* d = data(p);
+    highlightSetUp(d);
+    std::memcpy(d->constant, d->color[0], sizeof d->constant);
+    return 0;
+}
+
+RenderStatus diffusePrepare(ProcInstance* p, uint32_t) {
+    LitData* d = data(p);
+    std::memcpy(d->constant, d->color[0], sizeof d->constant);
+    return 0;
+}
+
+bool isAmbient(const LightRecord& l) {
+    return (l.sampleFlags & kLightNoDirection) != 0;
+}
+
+void ambientSum(const ShadingContext* sc, float ka, float out[3]) {
+    out[0] = out[1] = out[2] = 0;
+    if (ka == 0) return;
+    for (int16_t j = 0; j < sc->lightCount; ++j) {
+        const LightRecord& l = sc->lights[j];
+        if (!isAmbient(l)) continue;
+        for (int k = 0; k < 3; ++k) out[k] += l.colours[k];
+    }
+    for (int k = 0; k < 3; ++k) out[k] *= ka;
+}
+
+void diffuseSums(ProcInstance* p, const ShadingContext* sc, int32_t n, bool ownFactors) {
+    LitData* d = data(p);
+    std::memset(d->diffuse, 0, sizeof(float) * 3 * static_cast<size_t>(n));
+    if (d->kd == 0) return;
+    for (int16_t j = 0; j < sc->lightCount; ++j) {
+        const LightRecord& l = sc->lights[j];
+        if (isAmbient(l)) continue;
+        const bool own = ownFactors && (l.sampleFlags & kLightOwnDiffuse) && l.diffuseFactors;
+        for (int32_t i = 0; i < n; ++i) {
+            float c;
+            if (own) {
+                c = l.diffuseFactors[i];
+            } else {
+                const float* N = sc->normal + 3 * i;
+                const float* L = l.directions + 3 * i;
+                c = N[0] * L[0] + N[1] * L[1] + N[2] * L[2];
+            }
+            if (c < 0) c = 0;
+            for (int k = 0; k < 3; ++k) d->diffuse[i][k] += c * l.colours[4 * i + k];
+        }
+    }
+    for (int32_t i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k) d->diffuse[i][k] *= d->kd;
+}
+
+void reflectionDots(const ShadingContext* sc, const LightRecord& l, float* h, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        const float* R = sc->reflection + 3 * i;
+        const float* L = l.directions + 3 * i;
+        h[i] = R[0] * L[0] + R[1] * L[1] + R[2] * L[2];
+    }
+}
+
+RenderStatus phongSpecular(ProcInstance* p, ShadingContext* sc, int32_t n) {
+    LitData* d = data(p);
+    std::memset(d->specular, 0, sizeof(float) * 3 * static_cast<size_t>(n));
+    if (d->ks == 0) return 0;
+    const int32_t hiliteIndex = paramIndex(p, "hilite");
+    const bool linked = hiliteIndex >= 0 && p->params[hiliteIndex].linked != nullptr;
+    for (int16_t j = 0; j < sc->lightCount; ++j) {
+        const LightRecord& l = sc->lights[j];
+        if (isAmbient(l)) continue;
+        reflectionDots(sc, l, d->hilite, n);
+        if (linked) {
+            if (RenderStatus rc = execLink(p, sc, hiliteIndex, n); rc != 0) return rc;
+        } else {
+            for (int32_t i = 0; i < n; ++i)
+                d->hilite[i] = hiliteLookup(d->hilite[i], d->scale, d->threshold);
+        }
+        for (int32_t i = 0; i < n; ++i)
+            for (int k = 0; k < 3; ++k) d->specular[i][k] += d->hilite[i] * l.colours[4 * i + k];
+    }
+    for (int32_t i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k) d->specular[i][k] *= d->ks;
+    return 0;
+}
+
+// Refraction with kt and ior, then reflection with kr (only when the
+// renderer traces rays and the instance is not inside a nested evaluation).
+RenderStatus traceSamples(ProcInstance* p, ShadingContext* sc, float* o, int32_t n) {
+    LitData* d = data(p);
+    if (!procTracesRays(p) || (p->linkFlags & 4)) return 0;
+    const ShadingView* v = procView(p);
+    CompositeFn filtered = v && v->renderer ? v->renderer->compositeFiltered : nullptr;
+    for (int32_t i = 0; d->kt != 0 && i < n; ++i) {
+        float* out = o + 8 * i;
+        if (!(out[3] < 1.0f)) continue;
+        float traced[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        uint32_t flags = 0;
+        if (RenderStatus rc =
+                traceRefraction(sc, d->ior, &flags, traced, i, (1.0f - out[3]) * d->kt);
+            rc != 0)
+            return rc;
+        float a = out[3];
+        if (a < 0) {
+            a = -a;
+            out[3] = 0;
+        }
+        for (int k = 0; k < 3; ++k) out[k] *= a;
+        if (flags & 7) {
+            for (int k = 0; k < 3; ++k) traced[k] *= d->kt;
+            if (filtered) filtered(out, traced, out);
+        }
+    }
+    for (int32_t i = 0; d->kr != 0 && i < n; ++i) {
+        float traced[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        uint32_t flags = 0;
+        if (RenderStatus rc = traceReflection(sc, &flags, traced, i, d->kr); rc != 0) return rc;
+        if (flags & 7)
+            for (int k = 0; k < 3; ++k) o[8 * i + k] += d->kr * traced[k];
+    }
+    return 0;
+}
+
+void restoreColour(ProcInstance* p, int32_t n) {
+    LitData* d = data(p);
+    if (!paramIsLinked(p, "userDef")) return;
+    for (int32_t i = 0; i < n; ++i) std::memcpy(d->color[i], d->constant, sizeof d->constant);
+}
+
+RenderStatus phongShade(ProcInstance* p, ShadingContext* sc, void* out, int32_t n) {
+    LitData* d = data(p);
+    auto* o = static_cast<float*>(out);
+    float amb[3];
+    ambientSum(sc, d->ka, amb);
+    diffuseSums(p, sc, n, false);
+    if (RenderStatus rc = phongSpecular(p, sc, n); rc != 0) return rc;
+    const bool env = paramIsLinked(p, "envColor");
+    for (int32_t i = 0; i < n; ++i) {
+        float* r = o + 8 * i;
+        const float* c = d->color[i];
+        std::memcpy(r + 4, c + 4, 4 * sizeof(float));
+        r[3] = c[3];
+        for (int k = 0; k < 3; ++k) {
+            r[k] = (d->diffuse[i][k] + amb[k]) * c[k] + d->specular[i][k];
+            if (env) r[k] += d->ks * d->envColor[i][k];
+        }
+    }
+    if (RenderStatus rc = traceSamples(p, sc, o, n); rc != 0) return rc;
+    restoreColour(p, n);
+    return 0;
+}
+
+RenderStatus diffuseShade(ProcInstance* p, ShadingContext* sc, void* out, int32_t n) {
+    LitData* d = data(p);
+    auto* o = static_cast<float*>(out);
+    float amb[3];
+    ambientSum(sc, d->ka, amb);
+    diffuseSums(p, sc, n, true);
+    for (int32_t i = 0; i < n; ++i) {
+        float* r = o + 8 * i;
+        const float* c = d->color[i];
+        std::memcpy(r + 4, c + 4, 4 * sizeof(float));
+        r[3] = c[3];
+        for (int k = 0; k < 3; ++k) r[k] = (d->diffuse[i][k] + amb[k]) * c[k];
+    }
+    restoreColour(p, n);
+    return 0;
+}
+
+RenderStatus metalShade(ProcInstance* p, ShadingContext* sc, void* out, int32_t n) {
+    LitData* d = data(p);
+    auto* o = static_cast<float*>(out);
+    float cosv[32], L[32], tint[32][3];
+    for (int32_t i = 0; i < n; ++i) {
+        cosv[i] = sc->facing ? std::fabs(sc->facing[i]) : 1.0f;
+        L[i] = 0;
+    }
+    std::memset(d->specular, 0, sizeof(float) * 3 * static_cast<size_t>(n));
+    if (d->ks != 0) {
+        const int32_t ri = paramIndex(p, "reflectance");
+        if (ri >= 0 && p->params[ri].linked != nullptr) {
+            if (RenderStatus rc = execLink(p, sc, ri, n); rc != 0) return rc;
+            for (int32_t i = 0; i < n; ++i)
+                for (int k = 0; k < 3; ++k) tint[i][k] = d->reflectance[i][k];
+        } else {
+            for (int32_t i = 0; i < n; ++i)
+                for (int k = 0; k < 3; ++k) tint[i][k] = 1.0f - cosv[i] * (1.0f - d->color[i][k]);
+        }
+        float h[32];
+        for (int16_t j = 0; j < sc->lightCount; ++j) {
+            const LightRecord& l = sc->lights[j];
+            if (isAmbient(l)) continue;
+            reflectionDots(sc, l, h, n);
+            for (int32_t i = 0; i < n; ++i) h[i] = hiliteLookup(h[i], d->scale, d->threshold);
+            metalSpecular(h, l.colours, &tint[0][0], &d->specular[0][0], d->ks, n);
+            for (int32_t i = 0; i < n; ++i) L[i] += h[i];
+        }
+    }
+    float amb[3];
+    ambientSum(sc, d->ka, amb);
+    const bool env = paramIsLinked(p, "envColor");
+    for (int32_t i = 0; i < n; ++i) {
+        float* r = o + 8 * i;
+        const float* c = d->color[i];
+        std::memcpy(r + 4, c + 4, 4 * sizeof(float));
+        for (int k = 0; k < 3; ++k) {
+            r[k] = c[k] * amb[k];
+            if (d->ks != 0) {
+                r[k] += d->specular[i][k];
+                if (env) r[k] += d->ks * d->envColor[i][k] * tint[i][k];
+            }
+        }
+        const float a = c[3];
+        if (a == 1.0f) {
+            r[3] = a;
+        } else {
+            const float g = cosv[i] <= 1.0f ? 1.0f - cosv[i] : 0.0f;
+            const float op = (1.0f - a) * g * g + L[i] * d->ks + a;
+            r[3] = op < 1.0f ? op : 1.0f;
+        }
+    }
+    if (RenderStatus rc = traceSamples(p, sc, o, n); rc != 0) return rc;
+    restoreColour(p, n);
+    return 0;
+}
+
+RenderStatus litQuery(ProcInstance* p, float out[8], int32_t selector) {
+    const LitData* d = data(p);
+    return querySurfaceColour(d->shadowColor, d->lineColor, d->color[0], paramIsLinked(p, "color"),
+                              out, selector);
+}
+
+ProcSlots makeSlots(Kind k) {
+    ProcSlots s;
+    procDefaultSlots(&s);
+    s.create = k == Kind::Phong ? phongCreate : k == Kind::Metal ? metalCreate : diffuseCreate;
+    s.declare = k == Kind::Phong ? phongDeclare : k == Kind::Metal ? metalDeclare : diffuseDeclare;
+    s.prepare = k == Kind::Phong ? phongPrepare : k == Kind::Metal ? metalPrepare : diffusePrepare;
+    s.shade = k == Kind::Phong ? phongShade : k == Kind::Metal ? metalShade : diffuseShade;
+    s.destroy = procRelease;
+    s.query = litQuery;
+    return s;
+}
+
+}  // namespace
+
+const ProcSlots kPhongSlots = makeSlots(Kind::Phong);
+const ProcSlots kMetalSlots = makeSlots(Kind::Metal);
+const ProcSlots kDiffuseSlots = makeSlots(Kind::Diffuse);
+
+}  // namespace vlr

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "core/render/shaders/lighting.h"
+#include "core/render/shaders/shaders.h"
+#include "tests/core/render/shaders/shaders_fixture.h"
+
+namespace vlr {
+namespace {
+
+struct Vec {
+    float x, y, z;
+};
+
+Vec unit(Vec v) {
+    const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return {v.x / l, v.y / l, v.z / l};
+}
+float dot(Vec a, Vec b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+// The reflected view vector of the orthographic view (view vector (0,0,-1)).
+Vec reflect(Vec n) {
+    const float d = -n.z;
+    return {2 * d * n.x, 2 * d * n.y, 2 * d * n.z + 1};
+}
+
+// One infinite white-ish light from direction L (towards the light), colour
+// lc, plus an ambient light of level amb; the surface normal N.
+struct Lighting {
+    Vec L;
+    float lc, amb;
+};
+
+using Expect = std::function<void(Vec N, const Lighting& l, float out[3])>;
+
+TEST(SurfaceShaders, LitSurfacesMatchTheirFormulas) {
+    const Vec kNormals[] = {{0, 0, -1}, {0.3f, 0.2f, -1}, {-0.7f, 0.1f, -0.5f}, {0.9f, 0, -0.2f}};
+    const Lighting kLights[] = {
+        {{0, 0, -1}, 1.0f, 0.0f},
+        {{0.4f, 0.3f, -1}, 0.8f, 0.2f},
+        {{-1, 0, -0.3f}, 1.0f, 0.1f},
+        {{0, 0, 1}, 1.0f, 0.25f},  // behind the surfaces
+    };
+    const struct {
+        const char* text;
+        Expect want;
+    } kShaders[] = {
+        {"phong",
+         [](Vec N, const Lighting& l, float o[3]) {
+             const float d = std::max(0.0f, dot(N, unit(l.L))) * l.lc;
+             const float h = test::hilite(dot(reflect(N), unit(l.L)), 0.2f) * l.lc;
+             o[0] = 0.4f * d + 0.3f * l.amb + 0.3f * h;
+             o[1] = o[2] = 0.3f * h;
+         }},
+        {"phong color=0.2,0.6,1,1 ka=0.5 kd=0.5 ks=0.8 sp=0.5",
+         [](Vec N, const Lighting& l, float o[3]) {
+             const float d = std::max(0.0f, dot(N, unit(l.L))) * l.lc;
+             const float h = test::hilite(dot(reflect(N), unit(l.L)), 0.5f) * l.lc;
+             const float c[3] = {0.2f, 0.6f, 1};
+             for (int k = 0; k < 3; ++k) o[k] = (0.5f * d + 0.5f * l.amb) * c[k] + 0.8f * h;
+         }},
+        {"diffuse color=0.5,1,0.25,1",
+         [](Vec N, const Lighting& l, float o[3]) {
+             const float d = std::max(0.0f, dot(N, unit(l.L))) * l.lc;
+             const float c[3] = {0.5f, 1, 0.25f};
+             for (int k = 0; k < 3; ++k) o[k] = (0.4f * d + 0.3f * l.amb) * c[k];
+         }},
+        {"metal color=0.9,0.6,0.2,1",
+         [](Vec N, const Lighting& l, float o[3]) {
+             const float c = std::fabs(N.z);
+             const float h = test::hilite(dot(reflect(N), unit(l.L)), 0.2f);
+             const float col[3] = {0.9f, 0.6f, 0.2f};
+             for (int k = 0; k < 3; ++k) {
+                 const float tint = 1 - c * (1 - col[k]);
+                 o[k] = col[k] * 0.4f * l.amb + tint * std::min(l.lc, 1.0f) * h * 0.6f;
+             }
+         }},
+        {"ADS diffColor=0.2,0.4,0.8,1 ambColor=0.1,0.1,0.1,1",
+         [](Vec N, const Lighting& l, float o[3]) {
+             const float d = std::max(0.0f, dot(N, unit(l.L))) * l.lc;
+             float s = dot(reflect(N), unit(l.L));
+             const float cut = static_cast<float>(std::pow(0.001, 1.0 / 8));
+             const float strength = static_cast<float>(std::sin(0.32 * M_PI / 2));
+             s = s > cut ? static_cast<float>(std::pow(s, 8)) * strength * l.lc : 0.0f;
+             const float dc[3] = {0.2f, 0.4f, 0.8f};
+             for (int k = 0; k < 3; ++k) o[k] = s + d * dc[k] + 0.1f * l.amb;
+         }},
+        {"ADS shininess=0 diffColor=0.2,0.4,0.8,1 ambColor=0.5,0.5,0.5,1",
+         [](Vec N, const Lighting& l, float o[3]) {
+             const float d = std::max(0.0f, dot(N, unit(l.L))) * l.lc;
+             const float dc[3] = {0.2f, 0.4f, 0.8f};
+             for (int k = 0; k < 3; ++k) o[k] = d * dc[k] + 0.5f * l.amb;
+         }},
+    };
+    for (const auto& s : kShaders) {
+        for (const Lighting& l : kLights) {
+            SCOPED_TRACE(std::string(s.text) + " / light " + std::to_string(l.L.x) + "," +
+                         std::to_string(l.L.y) + "," + std::to_string(l.L.z));
+            test::Bench b;
+            const int n = 4;
+            for (int i = 0; i < n; ++i) {
+                const Vec N = unit(kNormals[i]);
+                const float pos[3] = {static_cast<float>(i), 0, 100}, nn[3] = {N.x, N.y, N.z};
+                b.sample(i, pos, nn);
+            }
+            char light[256];
+            std::snprintf(light, sizeof light, "infinite direction=%g,%g,%g color=%g,%g,%g,1",
+                          l.L.x, l.L.y, l.L.z, l.lc, l.lc, l.lc);
+            ASSERT_EQ(b.light(light, n), 0u);
+            if (l.amb > 0) {
+                std::snprintf(light, sizeof light, "ambient color=%g,%g,%g,1", l.amb, l.amb, l.amb);
+                ASSERT_EQ(b.light(light, n), 0u);
+            }
+            ProcInstance* p = b.make(s.text);
+            ASSERT_NE(p, nullptr);
+            ASSERT_EQ(b.shade(p, n), 0u);
+            for (int i = 0; i < n; ++i) {
+                float want[3];
+                s.want(unit(kNormals[i]), l, want);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(b.result(i)[k] * 255, want[k] * 255, 1.0)
+                        << "sample " << i << " channel " << k;
+                EXPECT_EQ(b.result(i)[3], 1.0f);
+            }
+        }
+    }
+}
+
+TEST(SurfaceShaders, HandWorkedValues) {
+    // Phong with its defaults under a white light along the normal: red 0.4
+    // plus the highlight 0.3 x 255/256, green and blue the highlight alone.
+    test::Bench b;
+    const float pos[3] = {0, 0, 100}, n[3] = {0, 0, -1};
+    b.sample(0, pos, n);
+    ASSERT_EQ(b.light("infinite direction=0,0,-1", 1), 0u);
+    ProcInstance* phong = b.make("phong");
+    ASSERT_EQ(b.shade(phong, 1), 0u);
+    EXPECT_NEAR(b.result(0)[0], 0.4f + 0.3f * 255 / 256, 1e-6);
+    EXPECT_NEAR(b.result(0)[1], 0.3f * 255 / 256, 1e-6);
+    // ADS with its defaults: e = 3, cut-off 0.001^(1/8) = 0.4217; the
+    // highlight along the normal is sin(0.16 pi) = 0.4818 on white.
+    ProcInstance* ads = b.make("ADS");
+    ASSERT_EQ(b.shade(ads, 1), 0u);
+    EXPECT_NEAR(b.result(0)[0], 1 + 0.48175f, 1e-4);
+    EXPECT_NEAR(b.result(0)[1], 0.48175f, 1e-4);
+    // Transparency 0.25: opacity 0.75, transmission 0.75 x colour + 0.25.
+    ProcInstance* glass = b.make("ADS transparency=0.25 diffColor=0.2,0.4,0.8,1 shininess=0");
+    float q[8];
+    ASSERT_EQ(glass->slots.query(glass, q, 3), 0u);
+    EXPECT_FLOAT_EQ(q[3], 0.75f) << "before prepare";
+    ASSERT_EQ(b.shade(glass, 1), 0u);
+    EXPECT_FLOAT_EQ(b.result(0)[3], 0.75f);
+    EXPECT_FLOAT_EQ(b.result(0)[4], 0.75f * 0.2f + 0.25f);
+    ASSERT_EQ(glass->slots.query(glass, q, 3), 0u);
+    EXPECT_FLOAT_EQ(q[3], 0.75f) << "after prepare";
+    // type=0: the constant diffuse colour, whatever the lights.
+    ProcInstance* flat = b.make("ADS type=0 diffColor=0.2,0.4,0.8,1");
+    ASSERT_EQ(b.shade(flat, 1), 0u);
+    EXPECT_EQ(std::vector<float>(b.result(0), b.result(0) + 4),
+              std::vector<float>({0.2f, 0.4f, 0.8f, 1}));
+    // Metal at opacity 0.99 seen at a grazing angle grows opaque, never past 1.
+    test::Bench g;
+    const float graze[3] = {1, 0, -0.05f};
+    g.sample(0, pos, graze);
+    ASSERT_EQ(g.light("infinite direction=0,0,-1", 1), 0u);
+    ProcInstance* metal = g.make("metal color=0.5,0.5,0.5,0.99");
+    ASSERT_EQ(g.shade(metal, 1), 0u);
+    EXPECT_GT(g.result(0)[3], 0.99f);
+    EXPECT_LE(g.result(0)[3], 1.0f);
+}
+
+TEST(SurfaceShaders, DeclaredNeedsAndQueries) {
+    test::Bench b;
+    const struct {
+        const char* text;
+        uint32_t has, lacks;
+    } kCases[] = {
+        {"phong", 0x2000 | 0x4000 | 0x200 | 0x800, 0x400 | 0x8},
+        {"phong color=1,0,0,0.5 twosided=0", 0x400 | 0x8, 0},
+        {"diffuse", 0x2000 | 0x200 | 0x800, 0x4000},
+        {"metal", 0x2000 | 0x4000 | 0x8000 | 0x200 | 0x800, 0x400},
+        {"ADS", 0x2000 | 0x4000 | 0x200 | 0x800, 0x400},
+        {"ADS type=0 transparency=0.5", 16 | 0x400, 0x2000},
+        {"wood", 0x20000 | 0x200, 0x1000 | 0x400},
+        {"granite useXYZ=1 color4=1,1,1,0.5", 0x1000 | 0x400 | 0x200, 0x20000},
+        {"fog", 0x1000, 0},
+        {"grooves", 0x2000 | 0x80000 | 0x10000 | 0x8000, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        ProcInstance* p = b.make(c.text);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->requirementMask & c.has, c.has);
+        EXPECT_EQ(p->requirementMask & c.lacks, 0u);
+    }
+    float q[8];
+    ProcInstance* linked = b.make({"phong color@1", "wood"});
+    ASSERT_EQ(linked->slots.query(linked, q, 1), 0u);
+    EXPECT_EQ(q[0], 1.0f) << "shadow colour unset and colour linked: white";
+    EXPECT_EQ(linked->slots.query(linked, q, 3), rsNoIntrinsicColor);
+    ProcInstance* shadow = b.make("shadow color=0.2,0.2,0.2");
+    for (int sel : {1, 2, 3}) {
+        ASSERT_EQ(shadow->slots.query(shadow, q, sel), 0u);
+        EXPECT_EQ(std::vector<float>(q, q + 8),
+                  std::vector<float>({0.2f, 0.2f, 0.2f, 1, 0.2f, 0.2f, 0.2f, 1}));
+    }
+    EXPECT_EQ(shadow->slots.shade, nullptr);
+}
+
+TEST(LightingBatch, HighlightTableAndBump) {
+    const uint8_t* t = hiliteTable();
+    const struct {
+        int i, v;
+    } kEntries[] = {{0, 255}, {1, 254}, {100, 189}, {512, 51}, {1024, 8}, {1514, 1}, {1515, 0}};
+    for (const auto& e : kEntries) EXPECT_EQ(t[e.i], e.v) << e.i;
+    for (int i = 1515; i < kHiliteEntries; ++i) ASSERT_EQ(t[i], 0) << i;
+    // fastLight: s exactly t adds nothing; p = 3 raises s to the 8th.
+    const float N[3] = {0, 0, -1}, R[3] = {0, 0, -1}, L[3] = {0, 0.6f, -0.8f};
+    const float col[4] = {1, 1, 1, 1};
+    float D[3] = {0, 0, 0}, S[3] = {0, 0, 0}, W[1] = {0};
+    fastLight(N, R, L, col, D, S, 2.0f, 0.8f, 3, 1, W);
+    EXPECT_FLOAT_EQ(D[0], 0.8f);
+    EXPECT_EQ(S[0], 0.0f);
+    fastLight(N, R, L, col, D, S, 2.0f, 0.5f, 3, 1, W);
+    EXPECT_NEAR(S[0], 2.0f * std::pow(0.8f, 8), 1e-6);
+    // metalSpecular: 2.0 uses the tint as it is, 0.5 half of it, 0 skips.
+    const float h[1] = {0.5f}, light[4] = {2.0f, 0.5f, 0.0f, 1}, tint[3] = {0.4f, 0.4f, 0.4f};
+    float sums[3] = {0, 0, 0};
+    metalSpecular(h, light, tint, sums, 1.0f, 1);
+    EXPECT_FLOAT_EQ(sums[0], 0.2f);
+    EXPECT_FLOAT_EQ(sums[1], 0.1f);
+    EXPECT_EQ(sums[2], 0.0f);
+    // bump with zero gradients only renormalises and recomputes the view
+    // vectors; a slope along u tilts the normal along bumpV.
+    test::Bench b;
+    const float pos[3] = {0, 0, 10}, n[3] = {0, 0, -2};
+    b.sample(0, pos, n);
+    b.sc->normal[2] = -2;
+    const float bu[3] = {1, 0, 0}, bv[3] = {0, 1, 0};
+    std::memcpy(b.sc->bumpU, bu, sizeof bu);
+    std::memcpy(b.sc->bumpV, bv, sizeof bv);
+    const float zero[2] = {0, 0};
+    bump(b.sc, zero, 1.0f, 1);
+    EXPECT_EQ(std::vector<float>(b.sc->normal, b.sc->normal + 3), std::vector<float>({0, 0, -1}));
+    EXPECT_EQ(b.sc->facing[0], 1.0f);
+    const float g[2] = {1, 0};
+    bump(b.sc, g, 1.0f, 1);
+    EXPECT_NEAR(b.sc->normal[1], std::sqrt(0.5f), 1e-6);
+    EXPECT_NEAR(b.sc->normal[2], -std::sqrt(0.5f), 1e-6);
+    EXPECT_NEAR(b.sc->facing[0], std::sqrt(0.5f), 1e-6);
+    EXPECT_NEAR(b.sc->reflection[1], 1.0f, 1e-6) << "E - 2 (N.E) N with E = (0, 0, 1)";
+}
+
+}  // namespace
+}  // namespace vlr
