@@ -6,6 +6,7 @@
 // SET file. Holds: a chunk lies inside its parent and inside the file, and
 // counts are checked against the chunk before anything is read or made;
 // every handler leaves the stream at its chunk's end.
+#include <dirent.h>
 #include <strings.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include "core/base/atom.h"
 #include "core/base/err.h"
+#include "core/base/mem.h"
 #include "core/base/io/fsutil.h"
 #include "core/base/io/stream.h"
 #include "core/base/node.h"
@@ -215,12 +217,20 @@ int32_t tdsFindMap(TdsImport& t, std::string* name) {
             *name = joined;
             return 1;
         }
-        char found[kFsPathMax];
-        std::snprintf(found, sizeof found, "%s", dir.c_str());
-        if (fsSearchTree(found, sizeof found, file.c_str()) == 0 &&
-            fsJoinPath(found, file.c_str(), joined) == 0 && fsExists(joined) == 0) {
-            *name = joined;
-            return 1;
+        if (DIR* d = opendir(dir.empty() ? "." : dir.c_str())) {
+            bool hit = false;
+            while (const dirent* ent = readdir(d)) {
+                if (!strcasecmp(ent->d_name, fsFileNamePart(file.c_str())) &&
+                    fsJoinPath(dir.c_str(), ent->d_name, joined) == 0) {
+                    hit = true;
+                    break;
+                }
+            }
+            closedir(d);
+            if (hit && file.find('/') == std::string::npos) {
+                *name = joined;
+                return 1;
+            }
         }
     }
     return 0;
@@ -456,10 +466,24 @@ int32_t materialChunk(TdsImport& t, uint16_t id, int64_t end, TdsMaterialEntry**
             return 0;
         }
         case 0xA020: {
-            uint8_t b[9];
+            // The colour sub-chunk: 3 bytes, or (id 0x0010) three floats,
+            // which some writers use.
+            uint8_t b[18];
             if (!e || left < 9) return 0;
             if (int32_t rc = strmRead(t.s, b, 9); rc < 0) return rc;
-            e->red = b[6], e->green = b[7], e->blue = b[8];
+            const uint16_t sub = uint16_t(b[0] | b[1] << 8);
+            if (sub == 0x0010 && left >= 18) {
+                if (int32_t rc = strmRead(t.s, b + 9, 9); rc < 0) return rc;
+                uint8_t* rgb[3] = {&e->red, &e->green, &e->blue};
+                for (int i = 0; i < 3; ++i) {
+                    float v = 0;
+                    std::memcpy(&v, b + 6 + 4 * i, 4);
+                    v = !(v >= 0) ? 0 : (v > 1 ? 1 : v);  // NaN too
+                    *rgb[i] = uint8_t(int32_t(v * 255.0f + 0.5f));
+                }
+            } else {
+                e->red = b[6], e->green = b[7], e->blue = b[8];
+            }
             e->known |= kKnownColour;
             tdsApplyMaterial(e);
             return 0;

@@ -68,4 +68,21 @@ TEST_F(PeerTest, WavefrontFilesAssimpWrote) {
         (void)nodeDeleteTree(tree);
     }
 }
+
+TEST_F(PeerTest, StudioFilesAssimpWrote) {
+    for (const Model& m : models()) {
+        SCOPED_TRACE(m.name);
+        std::string tds = fmtTempPath(m.name + "_peer.3ds");
+        ASSERT_TRUE(peerExport(m.stl, tds));
+        MeshStats peer;
+        ASSERT_TRUE(peerStats(tds, &peer));
+        void* tree = nullptr;
+        ASSERT_EQ(fmtImportFile(&tree, tds.c_str()), 0);
+        MeshStats ours = treeStats(tree);
+        EXPECT_EQ(ours.faces, peer.faces);
+        EXPECT_EQ(ours.positions, peer.positions);
+        expectSameBox(ours, peer, false);
+        (void)nodeDeleteTree(tree);
+    }
+}
 }  // namespace
