@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/render/shaders/shaders.h"
+#include "core/render/table.h"
+#include "tests/core/render/shaders/render_fixture.h"
+#include "tests/core/render/shaders/shaders_fixture.h"
+
+namespace vlr {
+namespace {
+
+std::string tempPath(const char* name) {
+    return ::testing::TempDir() + "/shaders_" + std::to_string(::getpid()) + "_" + name;
+}
+
+// A 64 x 64 checker of 2-texel squares, black and white.
+std::string checkerFile() {
+    const std::string path = tempPath("checker.tga");
+    std::vector<uint8_t> rgb(64 * 64 * 3);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const uint8_t v = ((x / 2 + y / 2) & 1) ? 255 : 0;
+            for (int k = 0; k < 3; ++k) rgb[(y * 64 + x) * 3 + k] = v;
+        }
+    EXPECT_TRUE(test::writeTarga(path, 64, 64, rgb));
+    return path;
+}
+
+// The spread of the green channel over the inner part of a square.
+void spread(const test::Image& im, int x0, int y0, int n, int* lo, int* hi, double* mean) {
+    *lo = 255, *hi = 0;
+    double sum = 0;
+    for (int y = y0 + 2; y < y0 + n - 2; ++y)
+        for (int x = x0 + 2; x < x0 + n - 2; ++x) {
+            const int g = im.at(x, y)[1];
+            *lo = std::min(*lo, g), *hi = std::max(*hi, g);
+            sum += g;
+        }
+    *mean = sum / ((n - 4) * (n - 4));
+}
+
+TEST(ImageMaps, CheckerTextureTakesTheMipLevelOfItsSize) {
+    const std::string file = checkerFile();
+    const struct {
+        const char* what;
+        int size;        // pixels the 64-texel image covers
+        int sampletype;  // 3 mip-mapped, 2 plain
+        bool contrast;   // squares still visible
+    } kCases[] = {
+        {"one texel a pixel, level 0", 64, 3, true},
+        {"four texels a pixel, level 2: grey", 16, 3, false},
+        {"four texels a pixel without mip-maps aliases", 16, 2, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        test::ScanScene s(80, 80, 1);
+        const std::string tex =
+            "texture repeat=1 sampletype=" + std::to_string(c.sampletype) + " name=" + file;
+        s.surfaces({"flat color@1", tex.c_str()});
+        ASSERT_EQ(rendererAddPrimitive(s.r, test::texRect(s, 8, 8, 8.0f + c.size, 8.0f + c.size),
+                                       nullptr),
+                  0u);
+        ASSERT_EQ(s.run(), 0u);
+        int lo = 0, hi = 0;
+        double mean = 0;
+        spread(s.image, 8, 8, c.size, &lo, &hi, &mean);
+        if (c.sampletype == 3) {
+            EXPECT_NEAR(mean, 127.5, 30);
+        }
+        if (c.contrast) {
+            // Level 0 shows the squares; the plain lookup picks single texels
+            // (here always one colour) instead of their average.
+            EXPECT_TRUE(lo < 40 || hi > 215) << lo << ".." << hi;
+            if (c.sampletype == 3) {
+                EXPECT_TRUE(lo < 40 && hi > 215) << lo << ".." << hi;
+            }
+        } else {
+            EXPECT_GT(lo, 100);
+            EXPECT_LT(hi, 155);
+        }
+    }
+}
+
+TEST(ImageMaps, AMissingImageIsReportedOnceAndTheSurfaceShadesWithoutIt) {
+    test::ScanScene s(16, 8, 1);
+    std::vector<RenderStatus> errors;
+    static std::vector<RenderStatus>* sink = nullptr;
+    sink = &errors;
+    contextSetErrorCallback(s.ctx, [](RenderStatus st, uint32_t) {
+        sink->push_back(st);
+        return 0;
+    });
+    const std::string tex = "texture name=" + tempPath("absent.tga");
+    s.surfaces({"flat color=0,1,0,1 color@1", tex.c_str()});
+    ASSERT_EQ(rendererAddPrimitive(s.r, test::texRect(s, 0, 0, 8, 8), nullptr), 0u);
+    ASSERT_EQ(rendererAddPrimitive(s.r, test::texRect(s, 8, 0, 16, 8), nullptr), 0u);
+    ASSERT_EQ(s.run(), 0u);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0] & 0xFFFF, rsOpenError);
+    EXPECT_EQ(s.image.at(4, 4)[1], 255) << "the surface's own colour, not the error shader";
+    EXPECT_EQ(s.image.at(4, 4)[0], 0);
+}
+
+TEST(ImageMaps, EnvironmentFacesGroovesAndBumpVectors) {
+    const struct {
+        float d[3];
+        int face;
+        float u, v;
+    } kFaces[] = {
+        {{0, 0, -1}, 4, 0.5f, 0.5f},    {{0, 0, 1}, 2, 0.5f, 0.5f},
+        {{1, 0.5f, 0}, 3, 0.5f, 0.75f}, {{-1, 0, 0.5f}, 1, 0.75f, 0.5f},
+        {{0.5f, 1, 0}, 0, 0.75f, 0.5f}, {{0, -1, 0.5f}, 5, 0.5f, 0.75f},
+    };
+    for (const auto& c : kFaces) {
+        float u = 0, v = 0;
+        EXPECT_EQ(cubeFace(c.d, &u, &v), c.face) << c.d[0] << "," << c.d[1] << "," << c.d[2];
+        EXPECT_FLOAT_EQ(u, c.u);
+        EXPECT_FLOAT_EQ(v, c.v);
+    }
+    const struct {
+        float su, sv, gu, gv;
+    } kGrooves[] = {
+        {0.1f, 0.5f, 1, 0}, {0.5f, 0.5f, 0, 0},  {0.9f, 0.5f, -1, 0},
+        {0.5f, 0.1f, 0, 1}, {0.5f, 0.9f, 0, -1}, {0.3f, 0.5f, 0, 0},
+    };
+    for (const auto& c : kGrooves) {
+        float gu = 9, gv = 9;
+        grooveSlopes(c.su, c.sv, 1.0f, 0.25f, &gu, &gv);
+        EXPECT_EQ(gu, c.gu) << c.su << "," << c.sv;
+        EXPECT_EQ(gv, c.gv) << c.su << "," << c.sv;
+    }
+    // The grooves procedure tilts a normal at the u = 0 edge of a tile along
+    // bumpV; in the middle it stays.
+    test::Bench b;
+    for (int i = 0; i < 2; ++i) {
+        const float pos[3] = {0, 0, 10}, n[3] = {0, 0, -1};
+        b.sample(i, pos, n);
+        const float bu[3] = {1, 0, 0}, bv[3] = {0, 1, 0};
+        std::memcpy(b.sc->bumpU + 3 * i, bu, sizeof bu);
+        std::memcpy(b.sc->bumpV + 3 * i, bv, sizeof bv);
+    }
+    b.sc->uv[0] = 2.1f, b.sc->uv[1] = 0.5f, b.sc->uv[2] = 0.5f, b.sc->uv[3] = 0.5f;
+    ProcInstance* g = b.make("grooves");
+    ASSERT_EQ(b.shade(g, 2), 0u);
+    EXPECT_NEAR(b.sc->normal[1], std::sqrt(0.5f), 1e-6);
+    EXPECT_EQ(std::vector<float>(b.sc->normal + 3, b.sc->normal + 6),
+              std::vector<float>({0, 0, -1}));
+    // bvec shows a tangent component: (0, -0.5, 0) with xyz 1 is red 0.5.
+    b.sc->bumpU[1] = -0.5f;
+    ProcInstance* bv = b.make("bvec xyz=1");
+    ASSERT_EQ(b.shade(bv, 1), 0u);
+    EXPECT_EQ(std::vector<float>(b.result(0), b.result(0) + 4),
+              std::vector<float>({0.5f, 0, 0, 1}));
+    ProcInstance* env = b.make("environment type=3");
+    EXPECT_EQ(b.shade(env, 1), rsInvalidProcFlag);
+}
+
+TEST(Compositors, FogAndMixes) {
+    test::Bench b;
+    const float zs[4] = {100, 32768, 16434, 50};
+    for (int i = 0; i < 4; ++i) {
+        const float pos[3] = {0, 0, zs[i]}, n[3] = {0, 0, -1};
+        b.sample(i, pos, n);
+        float* r = b.sc->result + 8 * i;
+        const float c[8] = {0.2f, 0.4f, 0.6f, 1, 1, 1, 1, 1};
+        std::memcpy(r, c, sizeof c);
+    }
+    b.sc->result[8 * 3 + 3] = -0.5f;
+    ProcInstance* fog = b.make("fog nearDist=100 farDist=32768");
+    ASSERT_EQ(b.prepare(fog), 0u);
+    ASSERT_EQ(fog->slots.shade(fog, b.sc, nullptr, 4), 0u);
+    EXPECT_FLOAT_EQ(b.result(0)[0], 0.2f) << "at the near distance: unchanged";
+    EXPECT_NEAR(b.result(1)[0], 0.7f, 1e-6) << "at the far distance: the fog colour";
+    EXPECT_EQ(b.result(1)[3], 1.0f);
+    EXPECT_NEAR(b.result(2)[0], 0.7f * 0.5f + 0.2f * 0.5f, 1e-4) << "half way";
+    EXPECT_NEAR(b.result(2)[4], 0.7f, 1e-6) << "transmission times the fog colour";
+    // The near sample (f = nearPct = 0) keeps its negative opacity.
+    EXPECT_EQ(b.result(3)[3], -0.5f);
+    // lirp: 0.25 of the way from shader0 to shader1; select by opacity; overlay.
+    ProcInstance* lirp =
+        b.make({"lirp shader0@1 shader1@2 blend=0.25", "flat color=1,0,0,1", "flat color=0,0,1,1"});
+    ASSERT_EQ(b.shade(lirp, 2), 0u);
+    EXPECT_EQ(std::vector<float>(b.result(1), b.result(1) + 4),
+              std::vector<float>({0.75f, 0, 0.25f, 1}));
+    ProcInstance* only1 = b.make({"lirp shader0@1 blend=1", "flat color=0,1,0,1"});
+    ASSERT_EQ(b.shade(only1, 1), 0u);
+    EXPECT_EQ(b.result(0)[0], 1.0f) << "blend 1: shader1 (its constant white) alone";
+    ProcInstance* sel = b.make({"select shader0@1 shader1@2 select=0,0,0,0.5", "flat color=1,0,0,1",
+                                "flat color=0,0,1,1"});
+    ASSERT_EQ(b.shade(sel, 1), 0u);
+    EXPECT_EQ(std::vector<float>(b.result(0), b.result(0) + 4),
+              std::vector<float>({0.5f, 0, 0.5f, 1}));
+    ProcInstance* over = b.make({"overlay background@1 foreground=0,1,0,0.5,0.5,0.5,0.5,1",
+                                 "flat color=1,0,0,1,0.5,0.5,0.5,1"});
+    ASSERT_EQ(b.shade(over, 1), 0u);
+    EXPECT_FLOAT_EQ(b.result(0)[0], 1 * 0.5f * 0.5f) << "B.red x F.transmission x (1 - a)";
+    EXPECT_FLOAT_EQ(b.result(0)[1], 0.5f);
+    EXPECT_FLOAT_EQ(b.result(0)[3], 1.0f);
+    // inset: hard edges without a border band; inside, outside.
+    b.sc->uv[0] = 0.5f, b.sc->uv[1] = 0.5f, b.sc->uv[2] = 0, b.sc->uv[3] = 0.5f;
+    ProcInstance* inset = b.make({"inset inside@1 outside@2 minUV=0.25,0.25 maxUV=0.75,0.75",
+                                  "flat color=1,0,0,1", "flat color=0,0,1,1"});
+    ASSERT_EQ(b.shade(inset, 2), 0u);
+    EXPECT_EQ(b.result(0)[0], 1.0f);
+    EXPECT_EQ(b.result(1)[2], 1.0f);
+    // ramp 100,200: extra 0.5 (index 127) gives 0.27, 1.0 gives 1.0.
+    b.sc->extra[0] = 0.5f, b.sc->extra[1] = 1.0f;
+    ProcInstance* ramp = b.make("ramp ramp=100,200");
+    ASSERT_EQ(b.shade(ramp, 2), 0u);
+    EXPECT_NEAR(b.result(0)[0], 0.27f, 1e-5);
+    EXPECT_EQ(b.result(1)[0], 1.0f);
+    ProcInstance* far = b.make("ramp slot=99");
+    EXPECT_EQ(b.shade(far, 1), rsInsufficientExtras);
+}
+
+}  // namespace
+}  // namespace vlr
