@@ -13,3 +13,8 @@ int32_t animEvaluate(void*, float) {
     return 0;
 }
 void animReparent(void*, void*) {}
+void animSyncTimeToObject(void*, uint32_t) {}
+void animTreeMarkKeysAtTime(void*) {}
+int32_t animRuxEditorRefresh(void*) {
+    return 0;
+}

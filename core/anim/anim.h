@@ -15,3 +15,10 @@ void animRestoreBaseTree(void* obj);
 int32_t animEvaluate(void* obj, float time);
 // Re-expresses the object's animation in the frame of a new parent.
 void animReparent(void* obj, void* newParent);
+// Makes the object's local time the active time (flags 0x4000: keep a
+// later active time the object has no keys for).
+void animSyncTimeToObject(void* obj, uint32_t flags);
+// Keeps the key-at-time bits of state 64 in step with the current object.
+void animTreeMarkKeysAtTime(void* obj);
+// Tells the key-frame editor that what shows the object changed.
+int32_t animRuxEditorRefresh(void* obj);

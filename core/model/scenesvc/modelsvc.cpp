@@ -22,12 +22,6 @@ VLX_WEAK int32_t pickFace(void*, View*, int32_t, int32_t, uint32_t, int32_t* fac
     return -1;
 }
 
-VLX_WEAK int32_t selIsSubpart(void* obj) {
-    return nodeGetParent(obj) != nullptr;
-}
-VLX_WEAK int32_t selIsPartial(void*) {
-    return 0;
-}
 VLX_WEAK void selEraseCurrobj(int32_t, int32_t) {
     void* cur = selGetCurrobj();
     if (!cur) return;
@@ -41,3 +35,7 @@ VLX_WEAK void polyhAttachMaterial(Polyhedron* p, MaterialNode* m, uint16_t index
     if (nodeAttachChild(p, m) < 0) (void)nodeDeleteTree(m);
 }
 VLX_WEAK void polyhOrientFacesTree(void*, int32_t) {}
+VLX_WEAK void selUpdateControls() {}
+VLX_WEAK int32_t deformSelectTool(int32_t) {
+    return 0;
+}

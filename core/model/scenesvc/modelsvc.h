@@ -1,8 +1,9 @@
 // What the scene's node kinds and files ask of point editing and
 // deformation, and of the object tools. Until those modules exist there
 // are no lattice links to repair or cut, no face or segment is ever hit,
-// and no selection is partial. Materials are attached to a polyhedron by
-// their table index alone, and face orientation is not repaired yet.
+// and the controls stay as they are. Materials are attached to a
+// polyhedron by their table index alone, and face orientation is not
+// repaired yet.
 #pragma once
 #include <cstdint>
 
@@ -29,8 +30,6 @@ void deformCutLinksOutside(void* root);
 [[nodiscard]] int32_t pickFace(void* tree, View* view, int32_t x, int32_t y, uint32_t mouse,
                                int32_t* face, void** object);
 
-[[nodiscard]] int32_t selIsSubpart(void* obj);
-[[nodiscard]] int32_t selIsPartial(void* obj);
 void selEraseCurrobj(int32_t a, int32_t b);
 
 struct Polyhedron;
@@ -42,3 +41,9 @@ void polyhAttachMaterial(Polyhedron* p, MaterialNode* m, uint16_t index);
 // Makes the faces of every polyhedron of the tree agree across shared
 // edges (flag 1: and face outward).
 void polyhOrientFacesTree(void* root, int32_t flags);
+// Greys and enables the controls for the current object (and tells the
+// active extension, the key-frame editor and the filter slots).
+void selUpdateControls();
+// 0 unless the current object can be deformed; with doIt activates the
+// deformation tool.
+int32_t deformSelectTool(int32_t doIt);

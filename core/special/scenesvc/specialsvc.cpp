@@ -23,3 +23,4 @@ VLX_WEAK void mbRebuildAfterLoad(void*) {}
 VLX_WEAK int32_t plastiRebuildAfterLoad(void*) {
     return 0;
 }
+VLX_WEAK void plastiPanelFromObject(void*) {}

@@ -16,3 +16,5 @@ int32_t plastiRemove(void* obj);
 void paint3dRelinkAfterLoad(void* root);
 void mbRebuildAfterLoad(void* root);
 int32_t plastiRebuildAfterLoad(void* root);
+// Sets the PlastiForm panel's mode from the node's PlastiForm object.
+void plastiPanelFromObject(void* node);

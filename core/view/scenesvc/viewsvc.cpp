@@ -66,3 +66,12 @@ VLX_WEAK int32_t viewIdOf(View*) {
 VLX_WEAK View* viewMain() {
     return nullptr;
 }
+VLX_WEAK void viewsRedrawSelectionDelta(void*, void*, uint16_t) {}
+VLX_WEAK void viewsRedrawSelectionChange(void*, uint16_t) {}
+VLX_WEAK void viewsResetRedrawTimes() {}
+VLX_WEAK void viewsRedrawNoRequest() {}
+VLX_WEAK void markerDeleteAll(void*) {}
+VLX_WEAK void markerCreate(void*, View*) {}
+VLX_WEAK View* viewFindById(int16_t) {
+    return nullptr;
+}

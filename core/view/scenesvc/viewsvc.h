@@ -48,3 +48,17 @@ void viewPickLists(View* view, ListHeader** lists);
 [[nodiscard]] int32_t viewIdOf(View* view);
 // The main view, or null.
 [[nodiscard]] View* viewMain();
+
+// What the selection asks of the views. Until the views exist nothing is
+// redrawn and no view carries a selection marker.
+// Redraws the nodes of the new hierarchy marked 16 and the old one's
+// marked 32; flags 0x400, 0x800 and 0x1000 choose the draw modes.
+void viewsRedrawSelectionDelta(void* oldRoot, void* newRoot, uint16_t flags);
+void viewsRedrawSelectionChange(void* node, uint16_t flags);
+void viewsResetRedrawTimes();
+// Every driver erases its previous drawing.
+void viewsRedrawNoRequest();
+void markerDeleteAll(void* node);
+void markerCreate(void* node, View* view);
+// The view of id 1 to 4, or null.
+[[nodiscard]] View* viewFindById(int16_t id);

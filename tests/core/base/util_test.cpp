@@ -220,7 +220,7 @@ TEST(DeformStepTest, MovesInWorldSpace) {
     EXPECT_EQ(deformRecApplyXform(&h.rec, &r), 0);
 }
 
-TEST(SceneAddTest, OntoTheGroundAndMadeCurrent) {
+TEST(SceneAddTest, OntoTheGroundAndSelected) {
     svResetAll();
     fileMarkSceneChanged(0);
     NodeClassRecord* c = testNodeClass(4);
@@ -238,7 +238,9 @@ TEST(SceneAddTest, OntoTheGroundAndMadeCurrent) {
     EXPECT_EQ(sceneAddObject(obj, kAddAttached | kAddOnGround | kAddSelect), 0);
     EXPECT_EQ(obj->head.axes[2], 2);
     EXPECT_EQ(obj->head.xform.m[11], 2);
-    EXPECT_EQ(selGetCurrobj(), obj);
+    // An object already attached is selected as after gluing: its tree
+    // gets the selected flag and the current object stays.
+    EXPECT_EQ(selGetCurrobj(), nullptr);
     EXPECT_TRUE(obj->head.flags & kNodeSelected);
     EXPECT_EQ(fileGetSceneFlags() & kSceneChanged, kSceneChanged);
     TestNode* tooHigh = testNodeNew(59);

@@ -583,7 +583,8 @@ TEST_F(SceneFileTest, OpeningASceneWhileAnObjectIsCurrent) {
         // First a new object, then one that an earlier load read.
         void* current = round ? findNamed(*live, "Group>Box") : big;
         ASSERT_NE(current, nullptr);
-        ASSERT_EQ(selSetCurrobj(current, 3, 0), 0);
+        selSetCurrobj(current, 3, 0);
+        ASSERT_EQ(selGetCurrobj(), current);
         ASSERT_EQ(objfileLoadScene(path.c_str(), live, 0), 0);
         EXPECT_NE(selGetCurrobj(), current);
         EXPECT_NE(findNamed(*live, "Group>Box"), nullptr);
