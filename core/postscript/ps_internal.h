@@ -215,7 +215,7 @@ struct PsInterp {
     char prompt2[21];
     uint32_t randSeed;
     time_t startTime;
-    int32_t gDepth;  // graphics-state depth (the graphics engine keeps it)
+    int32_t gDepth;  // graphics-state depth: the number of saved states
 
     volatile int32_t interrupt;
     uint32_t stepsLeft;  // host step limit; 0 = none
@@ -322,6 +322,8 @@ void psRegisterE();
 void psRegisterCallextfunc();
 void psGsave();
 void psGrestore();
+void psGstatePopTo(int32_t depth);
+void psGraphicsStartup();
 int32_t psFindFontFile(const char* fontName, char* path, size_t pathSize);
 const char* psBanner();
 

@@ -210,10 +210,7 @@ void psPushContext() {
 
 void psPopContext() {
     if (gPsVm.level != gPs.ctx.saveLevel) psRestore(gPs.ctx.saveLevel, -1);
-    if (gPs.gDepth != gPs.ctx.gDepth) {
-        gPs.gDepth = gPs.ctx.gDepth + 1;
-        psGrestore();
-    }
+    if (gPs.gDepth > gPs.ctx.gDepth) psGstatePopTo(gPs.ctx.gDepth);
     gPs.ctx = gPs.ctxStack[--gPs.ctxDepth];
 }
 

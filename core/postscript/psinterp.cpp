@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "core/base/mem.h"
+#include "core/postscript/ps_graphics.h"
 #include "core/postscript/ps_internal.h"
 #include "core/postscript/psinterp.h"
 #include "core/postscript/shell_standin.h"
@@ -84,6 +85,7 @@ int32_t psInit(const PsInitParams* params) {
     const int32_t step = sized(params->pathStep, 10000, 1000);
     gAreas.pathThird = step / 3;
     gAreas.pathRest = step - step / 3;
+    psDeviceInit(gAreas.device, step);
     gAreas.pageMemorySize = sized(params->pageMemorySize, 20000, 1000);
     gAreas.fontCache = memCalloc(static_cast<uint32_t>(gAreas.fontCacheSize));
     if (gAreas.fontCache == nullptr) return 0;
@@ -143,7 +145,7 @@ int32_t psInterpret(const char* text, int32_t length, int32_t flags) {
             gPs.osCount = 0;
         }
         if (flags & psRunSaveRestore) psRestore(save.len, save.val);
-        // psRunErasePage: the page device erases the page once it exists.
+        if (flags & psRunErasePage) psErasePage();
     } catch (const PsUnwind&) {
         gPs.mode = kPsModeIdle;
         gPs.esCount = 0;
@@ -170,6 +172,7 @@ void psTerminate() {
     psCloseAllFiles();
     memFree(gAreas.fontCache);
     memFree(gAreas.pageMemory);
+    psDeviceFree();
     gAreas = Areas{};
     psForgetFolders();
     gPs.opCount = 0;

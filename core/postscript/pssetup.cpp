@@ -100,6 +100,6 @@ void psSystemSetup(int32_t firstSegment) {
         gPs.errValues[i] = i == 0 ? psMakeBool(false) : PsObject{};
         psDictPut(gPs.dollarError.val, &gPs.errKeys[i], &gPs.errValues[i]);
     }
-    // The page device and the font machinery build their start-up state
-    // here once the graphics engine is part of the interpreter.
+    psGraphicsStartup();
+    // The font machinery builds its start-up state here once it exists.
 }

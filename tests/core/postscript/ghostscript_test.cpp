@@ -3,11 +3,7 @@
 // (Reals and escaped strings print differently on purpose, restore brings
 // back the bytes of strings, and the peer's integers are 64-bit, so those
 // stay out of the table.)
-#include <unistd.h>
-
-#include <array>
-#include <fstream>
-
+#include "tests/core/postscript/gs_peer.h"
 #include "tests/core/postscript/ps_fixture.h"
 
 namespace {
@@ -43,31 +39,6 @@ const char* const kPrograms[] = {
     "(%stdout) (w) file (direct) writestring (\\n) print 1 2 ne = 4 3 sub =",
 };
 
-std::string gsOutput(const std::string& program) {
-    char path[] = "/tmp/vlxpsgsXXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) return "<mkstemp>";
-    close(fd);
-    {
-        std::ofstream f(path);
-        f << program << "\n";
-    }
-    const std::string cmd = std::string("gs -dNODISPLAY -dBATCH -dNOPAUSE -q ") + path + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    if (p != nullptr) {
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-        pclose(p);
-    }
-    unlink(path);
-    return out;
-}
-
-bool haveGhostscript() {
-    return std::system("gs --version > /dev/null 2>&1") == 0;
-}
 }  // namespace
 
 TEST_F(PsTest, AgreesWithGhostscript) {

@@ -21,8 +21,7 @@ struct PsRun {
 class PsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        PsInitParams p{};
-        ASSERT_EQ(psInit(&p), -1);
+        ASSERT_EQ(psInit(&params_), -1);
         open();
     }
     void TearDown() override {
@@ -61,8 +60,7 @@ class PsTest : public ::testing::Test {
 
     void fresh() {
         psTerminate();
-        PsInitParams p{};
-        ASSERT_EQ(psInit(&p), -1);
+        ASSERT_EQ(psInit(&params_), -1);
         for (int32_t i = 1; i <= 2; ++i) gPsFiles[i].fp = out_;
     }
 
@@ -87,6 +85,8 @@ class PsTest : public ::testing::Test {
         open();
         return s;
     }
+
+    PsInitParams params_{};  // a subclass may describe a page device here
 
   private:
     void open() {
