@@ -1,15 +1,15 @@
-// The core's entry: keeps the launcher's instance as the resource module and
-// runs the program. Until the shell's start-up and message loop exist, it
-// checks that there is somewhere to show windows and returns.
+// The core's entry: says so when there is nowhere to show windows, else
+// runs the program (start-up, message loop, stop) and returns its exit
+// code.
 #include "core/app/winmain.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-HINSTANCE gResourceModule = nullptr;
+#include "core/app/appmain.h"
 
+namespace {
 bool displayAvailable() {
     const char* headless = std::getenv("VOXLANE_HEADLESS");
     if (headless && std::strcmp(headless, "1") == 0) return true;
@@ -20,15 +20,11 @@ bool displayAvailable() {
 
 extern "C" int WINAPI vlx_WinMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR cmdLine,
                                   int showCmd) {
-    (void)prevInstance;
-    (void)cmdLine;
-    (void)showCmd;
-    gResourceModule = instance;
     if (!displayAvailable()) {
         std::fprintf(stderr,
                      "modeler: no display. Set DISPLAY to an X server, or VOXLANE_HEADLESS=1 to "
                      "run without a screen.\n");
         return 1;
     }
-    return 0;
+    return appMain(instance, prevInstance, cmdLine, showCmd);
 }

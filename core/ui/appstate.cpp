@@ -1,20 +1,35 @@
-// Busy and modal words; see appstate.h. The window bar and dock calls of
-// the full message loop join here once those windows exist; the modal word
-// is kept even before there is an application window, so that the state
-// store is never flushed under a box.
+// Busy and modal words; see appstate.h. Both act only once the main window
+// exists, except that the modal word is kept even before there is an
+// application window, so that the state store is never flushed under a
+// box.
 #include "core/ui/appstate.h"
 
 #include "core/ui/cursor.h"
+#include "core/ui/dock.h"
 #include "core/ui/mainwin.h"
+#include "core/ui/windbar.h"
 
 namespace {
 uint16_t gBusy = 0;
 uint16_t gModal = 0;
+
+WindBar* appBar() {
+    MainWindowRecord* r = appGetMainRecord();
+    return r ? r->windowBar : nullptr;
+}
 }  // namespace
 
 void appSetBusy(uint16_t busy) {
+    if (!appGetMainWindow()) return;
     gBusy = busy;
-    if (!busy && cursorWaitHandle()) cursorApply();
+    if (busy) {
+        dockEnableAll(0, 1);
+        windBarEnable(appBar(), 0, 0);
+        return;
+    }
+    windBarEnable(appBar(), 1, 0);
+    dockEnableAll(1, 1);
+    if (cursorWaitHandle()) cursorApply();
 }
 
 int32_t appIsBusy() {
@@ -24,12 +39,18 @@ int32_t appIsBusy() {
 void appEnableInput(int32_t enable) {
     HWND app = appGetMainWindow();
     if (!enable) {
-        if (app) EnableWindow(app, FALSE);
+        if (app) {
+            EnableWindow(app, FALSE);
+            windBarEnable(appBar(), 0, 1);
+        }
         gModal = 1;
         return;
     }
     gModal = 0;
-    if (app) EnableWindow(app, TRUE);
+    if (app) {
+        EnableWindow(app, TRUE);
+        windBarEnable(appBar(), 1, 1);
+    }
     if (cursorWaitHandle()) cursorApply();
 }
 

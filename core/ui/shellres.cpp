@@ -3,7 +3,6 @@
 #include "core/ui/shellres.h"
 
 #include "core/base/err.h"
-#include "core/base/statevars.h"
 
 int32_t stateHelpFind(uint16_t, uint16_t, StateHelpEntry* out) {
     if (out) *out = {};
@@ -17,17 +16,4 @@ int32_t shortcutsKeysOf(uint16_t, uint16_t, uint16_t* keys) {
 
 void shortcutKeyName(uint16_t, char* buffer, int32_t size) {
     if (buffer && size > 0) buffer[0] = 0;
-}
-
-HFONT appGetFont(int32_t) {
-    return static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT));
-}
-
-HPEN appGetColourPairPen(int32_t) {
-    return static_cast<HPEN>(GetStockObject(BLACK_PEN));
-}
-
-int32_t stateSet(int16_t index, uint16_t value) {
-    (void)svSet(index, value);
-    return 0;
 }

@@ -21,3 +21,13 @@ int32_t tutorialReadFileName(char* buffer, int32_t size) {
 void tutorialRecordFileName(const char* name) {
     (void)name;
 }
+
+int32_t tutorialPlay(const char*) {
+    return -1;
+}
+int32_t tutorialPlayChosen() {
+    return 0;
+}
+void tutorialRecordText() {}
+void tutorialRecordState(uint16_t, uint16_t) {}
+void tutorialToolGuide(uint16_t, uint16_t) {}

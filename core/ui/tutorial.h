@@ -13,3 +13,15 @@
 [[nodiscard]] int32_t tutorialReadFileName(char* buffer, int32_t size);
 // Records the file name a dialog gave (null = cancelled) while recording.
 void tutorialRecordFileName(const char* name);
+
+// Plays a tutorial file (null: the one of state 33); negative when it ended
+// or could not start.
+int32_t tutorialPlay(const char* fileName);
+// Lets the user choose a tutorial and plays it; 0 when cancelled.
+int32_t tutorialPlayChosen();
+// Records a caption text into the running recording.
+void tutorialRecordText();
+// Keeps a top-level command while a recording runs.
+void tutorialRecordState(uint16_t index, uint16_t value);
+// Plays the recorded demonstration of a command for the 3D tool guide.
+void tutorialToolGuide(uint16_t index, uint16_t value);

@@ -1,5 +1,5 @@
-// modeler started as a user starts it: without a display it says so and
-// fails; headless it runs the core and ends at once.
+// modeler started as a user starts it: without a display, or with one
+// that cannot be opened, it says so and fails.
 #include <gtest/gtest.h>
 
 #include <spawn.h>
@@ -69,10 +69,13 @@ TEST(Modeler, WithoutDisplaySaysSoAndFails) {
     EXPECT_NE(r.err.find("display"), std::string::npos) << r.err;
 }
 
-TEST(Modeler, HeadlessEndsAtOnce) {
-    Outcome r = runModeler({"VOXLANE_HEADLESS=1"});
+// A display that cannot be opened ends the start-up with a message and a
+// non-zero exit code (scripts that start the program see the failure).
+TEST(Modeler, UnreachableDisplayFailsWithAMessage) {
+    Outcome r = runModeler({"DISPLAY=:9999"});
     ASSERT_TRUE(WIFEXITED(r.status));
-    EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.err;
+    EXPECT_NE(WEXITSTATUS(r.status), 0);
+    EXPECT_NE(r.err.find("display"), std::string::npos) << r.err;
     EXPECT_LT(r.seconds, 10.0);
 }
 

@@ -4,22 +4,24 @@
 #include "core/base/io/config.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/base/atom.h"
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
 #include "core/base/io/savedstates.h"
+#include "core/base/io/userfile.h"
 #include "core/base/statevars.h"
 
 namespace {
 constexpr int16_t kStateSettings = 0;
-constexpr int16_t kStateProgramDir = 30;
 constexpr int16_t kStateDisplayChoice = 46;
 constexpr uint16_t kSettingsSaveState = 0x100;
 
-int32_t configPath(char* out) {
-    const char* dir = atomGetString(svGet(kStateProgramDir));
-    return fsJoinPath(dir ? dir : "", "voxlane.cfg", out);
+// The user's settings file; the program directory's copy is read while
+// the user has none.
+int32_t configPath(char* out, int32_t mode) {
+    return fsUserFilePath("voxlane.cfg", mode, out);
 }
 
 int32_t writeStates(ChunkFile* f) {
@@ -47,30 +49,53 @@ const SavedStateEntry* findKey(const char* key) {
     return nullptr;
 }
 
-int32_t readValue(ChunkFile* f, const SavedStateEntry* e) {
+// A value read from the file, applied only when the whole chunk parsed.
+struct StagedValue {
+    int16_t index;
+    uint16_t value;
+    bool isAtom;
+};
+
+// A scan that matched nothing is a damaged file, not the end of the chunk.
+int32_t scanFailure(int32_t n) {
+    return n < 0 ? n : errBadFormat;
+}
+
+int32_t readValue(ChunkFile* f, const SavedStateEntry* e, std::vector<StagedValue>* staged) {
     int16_t index = static_cast<int16_t>(e->index);
     if (e->kind == 1 || e->kind == 2) {
         uint16_t v = 0;
         int32_t n = strmScanf(f->stream, e->kind == 1 ? "%hd" : "%4hx", &v);
-        if (n != 1) return n;
-        svSet(index, v);
+        if (n != 1) return scanFailure(n);
+        staged->push_back({index, v, false});
         return 1;
     }
     char text[1025];
     int32_t n = strmScanf(f->stream, " %[^\n]", text);
-    if (n != 1) return n;
-    AtomHandle old = svGet(index);
+    if (n != 1) return scanFailure(n);
     AtomHandle h = std::strcmp(text, "(None)") == 0 ? 0 : atomIntern(text);
-    svSet(index, h);
-    if (old && old != h) atomRelease(old);
+    staged->push_back({index, h, true});
     return 1;
+}
+
+void applyStaged(const std::vector<StagedValue>& staged) {
+    for (const StagedValue& s : staged) {
+        AtomHandle old = svGet(s.index);
+        svSet(s.index, s.value);
+        if (s.isAtom && old && old != s.value) atomRelease(old);
+    }
+}
+
+void dropStaged(const std::vector<StagedValue>& staged) {
+    for (const StagedValue& s : staged)
+        if (s.isAtom && s.value) atomRelease(s.value);
 }
 
 int32_t readStates(ChunkFile* f) {
     if (f->major != 0 || f->minor != 11) return errWrongVersion;
     char word[1025];
     int32_t n = strmScanf(f->stream, "%s", word);
-    if (n != 1) return n;
+    if (n != 1) return scanFailure(n);
     if (std::strcmp(word, "nosavestate") == 0) {
         svSet(kStateSettings, static_cast<uint16_t>(svGet(kStateSettings) & ~kSettingsSaveState));
         return 0;
@@ -79,15 +104,25 @@ int32_t readStates(ChunkFile* f) {
     if (std::strcmp(word, "savestate") != 0) return errBadInput;
     int16_t count = 0;
     n = strmScanf(f->stream, "\nnumstates %hd", &count);
-    if (n != 1) return n;
+    if (n != 1) return scanFailure(n);
+    // The values go into the store only when every line parsed, so a
+    // damaged file leaves the defaults as they were.
+    std::vector<StagedValue> staged;
     for (int16_t i = 0; i < count; ++i) {
         n = strmScanf(f->stream, "\n%s", word);
-        if (n != 1) return n;
+        if (n != 1) {
+            dropStaged(staged);
+            return scanFailure(n);
+        }
         const SavedStateEntry* e = findKey(word);
         if (!e) continue;
-        n = readValue(f, e);
-        if (n != 1) return n;
+        n = readValue(f, e, &staged);
+        if (n != 1) {
+            dropStaged(staged);
+            return n;
+        }
     }
+    applyStaged(staged);
     return 0;
 }
 }  // namespace
@@ -103,7 +138,7 @@ int32_t configLoad() {
 
 int32_t configReadFile() {
     char path[kFsPathMax];
-    int32_t rc = configPath(path);
+    int32_t rc = configPath(path, kUserFileRead);
     if (rc < 0) return rc;
     ChunkFile f;
     rc = chunkOpenRead(&f, path);
@@ -117,7 +152,7 @@ int32_t configReadFile() {
 
 int32_t configSave() {
     char path[kFsPathMax];
-    int32_t rc = configPath(path);
+    int32_t rc = configPath(path, kUserFileWrite);
     if (rc < 0) return rc;
     ChunkFile f;
     rc = chunkOpenWrite(&f, path, kChunkFormText);

@@ -1,6 +1,8 @@
-// The settings file "voxlane.cfg" in the program directory: a text chunk
-// file holding "cfig" (saved state variables by key name) and "cpos"
-// (panel positions). Read at start-up over the defaults, written at exit.
+// The settings file "voxlane.cfg": a text chunk file holding "cfig" (saved
+// state variables by key name) and "cpos" (panel positions), kept in the
+// user's folder (fsUserFilePath; a copy shipped in the program directory
+// is read while the user has none). Read at start-up over the defaults,
+// written at exit through a part file that replaces the old one.
 #pragma once
 #include <cstdint>
 

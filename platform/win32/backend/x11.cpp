@@ -32,6 +32,10 @@ std::map<int32_t, Cursor> gCursors;
 // those events carry sizes that are already out of date.
 std::map<::Window, int> gPendingConfigure;
 Cursor gCurrentCursor = 0;
+// The last focus request we made, so that focus reports it overtook are
+// not followed.
+unsigned long gFocusSerial = 0;
+::Window gFocusWindow = 0;
 bool gTrueColor = false;
 
 int ignoreErrors(Display*, XErrorEvent*) {
@@ -353,6 +357,10 @@ void xPump() {
                 break;
             }
             case FocusIn:
+                // A focus change that our own later request overtook is
+                // old news: following it would hand the focus back and
+                // forth between two windows for ever.
+                if (e.xfocus.serial < gFocusSerial && e.xfocus.window != gFocusWindow) break;
                 if (h && e.xfocus.mode == NotifyNormal) userInputActivate(h);
                 break;
             case ClientMessage:
@@ -438,8 +446,11 @@ void xFocus(HWND h) {
     ::Window x = winOf(h);
     if (!x) return;
     XWindowAttributes a;
-    if (XGetWindowAttributes(gDpy, x, &a) && a.map_state == IsViewable)
+    if (XGetWindowAttributes(gDpy, x, &a) && a.map_state == IsViewable) {
+        gFocusSerial = NextRequest(gDpy);
+        gFocusWindow = x;
         XSetInputFocus(gDpy, x, RevertToParent, CurrentTime);
+    }
 }
 
 constexpr DisplayBackend kX11 = {"x11",    xOpen,   xClose,     xCreate,  xDestroy, xShow,

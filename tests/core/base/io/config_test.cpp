@@ -11,6 +11,15 @@
 #include "tests/core/base/io/iotest.h"
 
 namespace {
+std::string userDir() {
+    static std::string d = [] {
+        std::string p = ioTempPath("user");
+        mkdir(p.c_str(), 0755);
+        return p;
+    }();
+    return d;
+}
+
 std::string programDir() {
     static std::string d = [] {
         std::string p = ioTempPath("prog");
@@ -26,10 +35,14 @@ class Config : public ::testing::Test {
         ASSERT_EQ(atomTableInit(), 0);
         svResetAll();
         svSet(30, atomIntern(programDir().c_str()));
-        cfg_ = programDir() + "/voxlane.cfg";
+        setenv("XDG_CONFIG_HOME", userDir().c_str(), 1);
+        cfg_ = userDir() + "/voxlane/voxlane.cfg";
+        shipped_ = programDir() + "/voxlane.cfg";
         std::remove(cfg_.c_str());
+        std::remove(shipped_.c_str());
     }
     std::string cfg_;
+    std::string shipped_;
 };
 
 std::string cfigFile(const std::string& body) {
@@ -87,7 +100,10 @@ TEST_F(Config, NoSaveStateAndPartialFiles) {
         {"case counts", "\nsavestate\nnumstates 2\npspherelongdiv 24\nPCubeResolution 3", 0, 16, 1,
          0},
         {"damaged line",
-         "\nsavestate\nnumstates 3\nPSphereLongDiv 24\nPCubeResolution x\nPEdit 00ff", 0, 24, 1, 0},
+         "\nsavestate\nnumstates 3\nPSphereLongDiv 24\nPCubeResolution x\nPEdit 00ff", errBadFormat,
+         16, 1, 0},
+        {"value missing", "\nsavestate\nnumstates 2\nPSphereLongDiv 24\nPCubeResolution",
+         errBadFormat, 16, 1, 0},
         {"bad word", "\nsomething", errBadInput, 16, 1, 0},
     };
     for (const auto& c : kCases) {
@@ -96,12 +112,9 @@ TEST_F(Config, NoSaveStateAndPartialFiles) {
         svSet(91, 1);
         svSet(97, 0);
         ioWriteFile(cfg_, cfigFile(c.body));
-        int32_t rc = configLoad();
-        if (std::string(c.what) == "damaged line") {
-            EXPECT_EQ(rc, 0);  // the scan count (0) comes back; states read before it stay
-        } else {
-            EXPECT_EQ(rc, c.rc);
-        }
+        // A damaged file changes nothing: its values are applied only
+        // when every line parsed.
+        EXPECT_EQ(configLoad(), c.rc);
         EXPECT_EQ(svGet(104), c.v104);
         EXPECT_EQ(svGet(91), c.v91);
         EXPECT_EQ(svGet(97), c.v97);
@@ -117,4 +130,21 @@ TEST_F(Config, NoSaveStateAndPartialFiles) {
 
     std::remove(cfg_.c_str());
     EXPECT_EQ(configLoad(), errFileNotFound);
+}
+
+// The user's copy wins; the program directory's copy is read while the user
+// has none; writing always goes to the user's folder.
+TEST_F(Config, UserFolderFirstThenTheShippedCopy) {
+    svSet(104, 16);
+    ioWriteFile(shipped_, cfigFile("\nsavestate\nnumstates 1\nPSphereLongDiv 20"));
+    ASSERT_EQ(configLoad(), 0);
+    EXPECT_EQ(svGet(104), 20);
+    ioWriteFile(cfg_, cfigFile("\nsavestate\nnumstates 1\nPSphereLongDiv 30"));
+    ASSERT_EQ(configLoad(), 0);
+    EXPECT_EQ(svGet(104), 30);
+    std::remove(cfg_.c_str());
+    svSet(0, 0x100);
+    ASSERT_EQ(configSave(), 0);
+    EXPECT_NE(ioReadFile(cfg_).find("\nPSphereLongDiv 30\n"), std::string::npos);
+    EXPECT_NE(ioReadFile(shipped_).find("PSphereLongDiv 20"), std::string::npos);
 }

@@ -1,0 +1,69 @@
+// The stop sequence; see shutdown.h. Its order is binding where later
+// steps use earlier state: the world browser and Winsock first (they own
+// windows, timers and links); the world mode put back before the settings
+// are saved, so the saved layout is the building one; the scene before the
+// views; the atom table after everything that may release atoms.
+#include "core/app/shutdown.h"
+
+#include "core/app/display.h"
+#include "core/app/markers.h"
+#include "core/base/atom.h"
+#include "core/base/costable.h"
+#include "core/base/io/config.h"
+#include "core/base/mtool.h"
+#include "core/base/node.h"
+#include "core/base/statevars.h"
+#include "core/base/undo.h"
+#include "core/scene/nodes/scene.h"
+#include "core/scene/nodes/sound.h"
+#include "core/special/scenesvc/specialsvc.h"
+#include "core/ui/cmds.h"
+#include "core/ui/dispres.h"
+#include "core/ui/library.h"
+#include "core/ui/stateset.h"
+#include "core/ui/svc/neighbours.h"
+
+namespace {
+constexpr int16_t kStateWorldMode = 492;
+
+// Direct3D was available when any view state or the new-view state kept
+// its Direct3D choice.
+bool d3dWasAvailable() {
+    for (int16_t s = 467; s <= 470; ++s)
+        if (!svIsDisabled(s, 0x10)) return true;
+    return !svIsDisabled(479, 0x8);
+}
+}  // namespace
+
+void appTerminate(int32_t) {
+    apiExitHook();
+    appShutdown();
+    appFreeDisplay();
+}
+
+void appShutdown() {
+    VRMLShutdown();
+    stop_winsock_use();
+    stateSet(kStateWorldMode, 1);
+    undoClearAll();
+    if (svGet(kStateWorldMode) != 1) cmdWorldMode(kStateWorldMode, 1, 0);
+    (void)configSave();
+    matLibReleaseAll();
+    pathLibClose();
+    renderLibraryTerm();
+    plugShutdown();
+    mtoolRemoveAll();
+    paint3dCleanFolders();
+    plastiFreeAll();
+    (void)nodeDeleteAndClear(sceneLiveHolder());
+    viewDestroyAll();
+    configShutdown();
+    (void)appDeletePens();
+    (void)appDeleteFonts();
+    (void)appDeleteMarkerMeshes();
+    (void)soundShutdown();
+    if (d3dWasAvailable()) d3dShutdown();
+    mxCosTableFree();
+    atomTableFree();
+    settingsFree();
+}

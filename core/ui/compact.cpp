@@ -1,0 +1,10 @@
+// The answer to a low-memory message: idle plug-in modules are unloaded and
+// the heap gives its free blocks back to the system.
+#include "core/base/mem.h"
+#include "core/ui/scenesvc/shellsvc.h"
+#include "core/ui/svc/neighbours.h"
+
+void appCompactMemory() {
+    plugUnloadIdle(0);
+    memCompact();
+}

@@ -1,0 +1,10 @@
+// The material and path libraries as start-up and shut-down see them.
+// Until the libraries are built there is nothing to open or release.
+#pragma once
+
+#include <cstdint>
+
+[[nodiscard]] int32_t matLibOpen();
+void matLibReleaseAll();
+[[nodiscard]] int32_t pathLibOpen();
+void pathLibClose();

@@ -1,0 +1,137 @@
+// What the shell's start-up, shut-down, message loop and main windows ask
+// of the subsystems that are not built yet: views and display drivers (4),
+// point editing (5), object tools (6), animation (7), the render front end
+// (10), skeletons and physics (13), metaballs and 3D paint (14), VRML and
+// internet (15), extensions and plug-ins (16) and the key-frame editor
+// (17). Each has its final name and signature; the bodies in svc/*.cpp are
+// weak stand-ins with the least behaviour the shell relies on (nothing to
+// start, nothing to stop, no views, no other instance, no editor), so the
+// subsystem that builds the real one replaces them without touching a
+// caller.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32/win32.h"
+
+struct View;
+
+// ---- 4: views, navigation and display drivers ----------------------------
+
+// The display state that the shell and the panels read (ini keys `mode` and
+// `setpixel`, the palette and the program's colour cube in it).
+struct DisplaySettings {
+    int32_t paletteSize;    // above 0: the display uses a palette
+    uint16_t cubeBase;      // index of the colour cube's first entry
+    uint16_t nextFree;      // next palette entry a colour pair may take
+    int32_t mode;           // 1 DDB, 2 Mixed, 3 DIB, 4 Low
+    int32_t setPixel;       // non-zero: rows are drawn pixel by pixel
+    int32_t d3dHardware;    // non-zero: the Direct3D driver runs on hardware
+    HPALETTE palette;       // the program's logical palette, or null
+};
+extern DisplaySettings displaySettings;
+// The redraw module's bounding-box threshold (copied from state 305).
+extern uint16_t redrawBoxThreshold;
+
+struct ViewSize {
+    uint16_t zero;
+    uint16_t width;
+    uint16_t height;
+};
+// A colour pair: pen and solid brush of one colour and its palette index.
+struct GdiBrushPair {
+    HPEN pen;
+    HBRUSH brush;
+    uint8_t red, green, blue;
+    uint16_t paletteIndex;
+};
+
+void dispConfigDialog();
+// 0 or a negative code; *out null while there are no views.
+[[nodiscard]] int32_t viewCreate(View** out, const ViewSize* size);
+void viewDestroyAll();
+void viewDestroyFromWindow(HWND window);
+void viewsLayout(int32_t width, int32_t height, int32_t flag);
+void viewSetNavTarget(View* view);
+void viewNotifyActive(int32_t active);
+// 0 when Direct3D is usable, non-zero otherwise.
+[[nodiscard]] int32_t d3dStartup();
+void d3dShutdown();
+void d3dReleaseAllViews();
+void viewCalibrateLoop();
+void viewCalibrateDrawSpeed(View* view);
+void viewsRedrawSceneTimed();
+// Makes the object navigation tool active (1).
+void navActivateTool(int32_t which);
+// Reacts to a change of a navigation mode state (306, 311, 314, 588).
+void navUpdateMode(uint16_t index, uint16_t value, int32_t flag);
+// The view's display driver applies the display states (driver slot 18).
+void drvApplySettings(View* view);
+[[nodiscard]] GdiBrushPair* gdiBrushPairCreate(COLORREF colour, int32_t ownEntry);
+void gdiBrushPairFree(GdiBrushPair* pair);
+// Palette index (before the cube's base) of a colour through the 4 x 4
+// ordered dither, by the pixel's column counter and row.
+[[nodiscard]] uint8_t gdiDitherIndex(COLORREF colour, int32_t column, int32_t row);
+
+// ---- 5 and 6: point editing, object tools ---------------------------------
+
+void peditResetNumericEntry();
+// A palette record (LOGPALETTE) of count entries, zeroed; 0 or errNoMemory.
+[[nodiscard]] int32_t palAlloc(int32_t count, LOGPALETTE** out);
+void palFree(LOGPALETTE* record);
+// Adds a copy of the material to the mesh's face-material table; its index.
+[[nodiscard]] int32_t polyhMaterialIndex(void* mesh, void* material, int32_t flags);
+
+// Group commands of the current object.
+void selGroupRemoveCurrobj(int32_t flag);
+void glueSelectTool(int32_t on);
+// Applies the UV projection to the current object.
+void uvprojApplyCurrobj();
+
+// ---- 7 and 17: animation and the key-frame editor -------------------------
+
+void animResetSegmentName();
+void animRuxEditorClose();
+void RUXIdle();
+[[nodiscard]] int32_t RUXPreTranslateMessage(MSG* message);
+
+// ---- 10: render front end -------------------------------------------------
+
+[[nodiscard]] int32_t renderLibraryInit();
+void renderLibraryTerm();
+void aviPreviewDefaults();
+// Registers "BrenmoorAVIView"; non-zero on success.
+[[nodiscard]] ATOM aviViewRegisterClass(HINSTANCE instance);
+
+// ---- 13 and 14: physics, skeletons, 3D paint --------------------------------
+
+void physSceneDefaults();
+void ikInitJointPresets();
+void magnetOnUiChange(uint16_t index, uint16_t value);
+void paint3dCleanFolders();
+void ikSplitHierarchyCommand(int32_t flag);
+
+// ---- 15: VRML and internet -------------------------------------------------
+
+[[nodiscard]] int32_t VRMLInit();
+void VRMLShutdown();
+// 1 when a running instance took the document, else 0 (also for none).
+[[nodiscard]] int32_t ddeSendToRunningInstance(const char* commandLine, HINSTANCE instance);
+void ddeQueryUrlFile(const char* file);
+[[nodiscard]] int32_t start_winsock_use();
+void stop_winsock_use();
+void HandleWinsockMsg(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void VRMLFollowAnchor(void* object);
+void VRMLOpenURL(const char* text);
+void placesAddToolActivate();
+// Loads "places.nbr" as the scene; 0 or a negative code.
+int32_t placesLoad();
+
+// ---- 16: extensions and filter plug-ins ------------------------------------
+
+void apiExitHook();
+void plugInit();
+void plugShutdown();
+void plugUnloadIdle(int32_t all);
+void extOnStateChange(int32_t depth, uint16_t index, uint16_t value);
+void extReloadButtons();

@@ -1,0 +1,48 @@
+// Window bars (the program's own title bar, menu bar and minimise, maximise
+// and close buttons along a window's edge) and the menu model, as the main
+// windows use them. Until the bar windows exist a bar is a record that
+// keeps its title text and has no windows; menu models count their items.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32/win32.h"
+
+struct WindBar;
+struct MenuModel;
+
+// The bar of an owner window (withMenu: menu bar and button bar too); null
+// when it cannot be made.
+[[nodiscard]] WindBar* windBarCreate(HWND owner, int32_t withMenu, void* mainRecord);
+void windBarDestroy(WindBar* bar);
+void windBarSetActive(WindBar* bar, int32_t active);
+// whole: the bar window, else only the menu bar window.
+void windBarEnable(WindBar* bar, int32_t enable, int32_t whole);
+void windBarLayout(WindBar* bar, int32_t full);
+// The window of the bar's menu bar, or null.
+[[nodiscard]] HWND windBarMenuWindow(const WindBar* bar);
+// The title bar's text.
+void windBarGetTitle(const WindBar* bar, char* buffer, int32_t size);
+void windBarSetTitle(WindBar* bar, const char* text);
+// The title bar window, activated by Alt+Space; null without one.
+[[nodiscard]] HWND windBarTitleWindow(const WindBar* bar);
+// While on, the maximise button shows greyed and does nothing.
+void maxMinSetGhost(int32_t on);
+[[nodiscard]] int32_t maxMinGetGhost();
+
+[[nodiscard]] MenuModel* menuModelCreate();
+void menuModelDestroy(MenuModel* model);
+// Each gives 1, or 0 when the model is full.
+int32_t menuAddItem(MenuModel* model, const char* text, uint16_t flags, uint16_t state,
+                    uint16_t value);
+int32_t menuAddSubmenu(MenuModel* model, const char* text, MenuModel* submodel);
+int32_t menuAddSeparator(MenuModel* model);
+// Adds a menu to the menu row of the application window.
+int32_t menuRootAddSubmenu(MenuModel* submodel, const char* text);
+// The menus of the row, in order (for the shell's own checks).
+[[nodiscard]] int32_t menuRootCount();
+[[nodiscard]] const MenuModel* menuRootAt(int32_t index, const char** text);
+[[nodiscard]] int32_t menuModelItemCount(const MenuModel* model);
+// Item i: its text, flags, state and value (a submenu has state 0xFFFF).
+void menuModelItem(const MenuModel* model, int32_t i, const char** text, uint16_t* flags,
+                   uint16_t* state, uint16_t* value);
