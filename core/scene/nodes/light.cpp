@@ -203,6 +203,29 @@ void scaledXform(const LightNode* l, float sx, float sy, float sz, Mx34* out) {
 bool writing(const ChunkFile* f) {
     return f->mode == kChunkModeWrite;
 }
+// The colour line's three channels: the strongest gives the intensity
+// (negative when all are at most 0) and the bytes are the channels scaled
+// to it. A channel that is no number (NaN) leaves the colour and intensity
+// as they were; an infinite one is the strongest, 255.
+void setColour(LightNode* l, float v[3]) {
+    if (std::isnan(v[0]) || std::isnan(v[1]) || std::isnan(v[2])) return;
+    float sign = 1;
+    if (!(v[0] > 0) && !(v[1] > 0) && !(v[2] > 0)) {
+        for (int i = 0; i < 3; ++i) v[i] = -v[i];
+        sign = -1;
+    }
+    float m = std::fmax(v[0], std::fmax(v[1], v[2]));
+    if (!(m > 0)) {
+        l->intensity = 0;
+        l->color[0] = l->color[1] = l->color[2] = 255;
+        return;
+    }
+    l->intensity = sign * m;
+    for (int i = 0; i < 3; ++i) {
+        double c = v[i] >= m ? 255 : std::floor(v[i] / m * 255 + 0.5);
+        l->color[i] = static_cast<uint8_t>(c < 0 ? 0 : (c > 255 ? 255 : c));
+    }
+}
 }  // namespace
 
 int32_t lightCreate(void** out, void* scene) {
@@ -528,22 +551,7 @@ int32_t lightSerialize(void* obj, ChunkFile* f) {
             if (rc >= 0) rc = strmRead16(f->stream, &l->falloff, 1);
         }
         if (rc >= 0) {
-            float sign = 1;
-            if (!(v[0] > 0) && !(v[1] > 0) && !(v[2] > 0)) {
-                for (int i = 0; i < 3; ++i) v[i] = -v[i];
-                sign = -1;
-            }
-            float m = std::fmax(v[0], std::fmax(v[1], v[2]));
-            if (!(m > 0)) {
-                l->intensity = 0;
-                l->color[0] = l->color[1] = l->color[2] = 255;
-            } else {
-                l->intensity = sign * m;
-                for (int i = 0; i < 3; ++i) {
-                    double c = std::floor(v[i] / m * 255 + 0.5);
-                    l->color[i] = static_cast<uint8_t>(c < 0 ? 0 : (c > 255 ? 255 : c));
-                }
-            }
+            setColour(l, v);
             if (l->kind == kLightSpot) {
                 l->cone = static_cast<float>(v[3] * 0.017453292519944444);
                 l->innerFraction = v[3] != 0 ? v[4] / v[3] : 0;

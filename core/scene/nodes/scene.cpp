@@ -47,11 +47,15 @@ bool writing(const ChunkFile* f) {
 bool text(const ChunkFile* f) {
     return f->form == kChunkFormText;
 }
-uint8_t toByte(double v) {
+// A value read that is no number (NaN) leaves its field as it was: the
+// new scene's default.
+uint8_t toByte(double v, uint8_t keep) {
+    if (std::isnan(v)) return keep;
     double r = std::floor(v * 255.0 + 0.5);
     return static_cast<uint8_t>(r < 0 ? 0 : (r > 255 ? 255 : r));
 }
-uint16_t toFixed(double v, double scale) {
+uint16_t toFixed(double v, double scale, uint16_t keep) {
+    if (std::isnan(v)) return keep;
     double r = std::floor(v * scale + 0.5);
     return static_cast<uint16_t>(
         static_cast<int32_t>(r < -32768 ? -32768 : (r > 65535 ? 65535 : r)));
@@ -264,17 +268,18 @@ int32_t envBinary(SceneNode* s, ChunkFile* f) {
     if (rc >= 0) rc = ioFloats(f, fog, 5);
     if (rc >= 0 && (writing(f) || version >= 3)) rc = ioFloats(f, mk, 2);
     if (rc < 0 || writing(f)) return rc;
-    for (int i = 0; i < 4; ++i) s->bgColor[i] = toByte(bg[i]);
-    for (int i = 0; i < 3; ++i) s->envColor[i] = toByte(env[i]);
-    for (int i = 0; i < 3; ++i) s->fogColor[i] = toByte(fog[i]);
-    s->fogNear = toFixed(fog[3], 10);
-    s->fogFar = toFixed(fog[4], 10);
+    for (int i = 0; i < 4; ++i) s->bgColor[i] = toByte(bg[i], s->bgColor[i]);
+    for (int i = 0; i < 3; ++i) s->envColor[i] = toByte(env[i], s->envColor[i]);
+    for (int i = 0; i < 3; ++i) s->fogColor[i] = toByte(fog[i], s->fogColor[i]);
+    s->fogNear = toFixed(fog[3], 10, s->fogNear);
+    s->fogFar = toFixed(fog[4], 10, s->fogFar);
     s->bgMovie = static_cast<uint8_t>(bgMovie & 1);
     s->envMovie = static_cast<uint8_t>(envMovie & 1);
     s->fogEnable = static_cast<uint8_t>(fogOn & 1);
     if (version >= 3) {
-        s->fogMax = toFixed(mk[0], 100);
-        s->rayThreshold = static_cast<int16_t>(toFixed(mk[1], 100));
+        s->fogMax = toFixed(mk[0], 100, s->fogMax);
+        s->rayThreshold =
+            static_cast<int16_t>(toFixed(mk[1], 100, static_cast<uint16_t>(s->rayThreshold)));
     }
     return 0;
 }
@@ -478,23 +483,24 @@ int32_t envSettingsRead(SceneNode* s, ChunkFile* f) {
     float c[4];
     int32_t rc = chunkScan(f, 4, "\nBackground rgba %g,%g,%g,%g", &c[0], &c[1], &c[2], &c[3]);
     if (rc < 0) return rc;
-    for (int i = 0; i < 4; ++i) s->bgColor[i] = toByte(c[i]);
+    for (int i = 0; i < 4; ++i) s->bgColor[i] = toByte(c[i], s->bgColor[i]);
     if ((rc = readEnvName(f, "Background", counted, &s->bgName, &s->bgMovie)) < 0) return rc;
     if ((rc = chunkScan(f, 3, "\nGlobal env rgb %g,%g,%g", &c[0], &c[1], &c[2])) < 0) return rc;
-    for (int i = 0; i < 3; ++i) s->envColor[i] = toByte(c[i]);
+    for (int i = 0; i < 3; ++i) s->envColor[i] = toByte(c[i], s->envColor[i]);
     if ((rc = readEnvName(f, "Global env", counted, &s->envName, &s->envMovie)) < 0) return rc;
     int32_t on = 0;
     if ((rc = chunkScan(f, 4, "\nFog enable %d rgb %g,%g,%g", &on, &c[0], &c[1], &c[2])) < 0)
         return rc;
     s->fogEnable = static_cast<uint8_t>(on & 1);
-    for (int i = 0; i < 3; ++i) s->fogColor[i] = toByte(c[i]);
+    for (int i = 0; i < 3; ++i) s->fogColor[i] = toByte(c[i], s->fogColor[i]);
     if ((rc = chunkScan(f, 2, "\nFog near %g far %g", &c[0], &c[1])) < 0) return rc;
-    s->fogNear = toFixed(c[0], 10);
-    s->fogFar = toFixed(c[1], 10);
+    s->fogNear = toFixed(c[0], 10, s->fogNear);
+    s->fogFar = toFixed(c[1], 10, s->fogFar);
     if (version >= 3) {
         if ((rc = chunkScan(f, 2, "\nFog max %g MinKS %g", &c[0], &c[1])) < 0) return rc;
-        s->fogMax = toFixed(c[0], 100);
-        s->rayThreshold = static_cast<int16_t>(toFixed(c[1], 100));
+        s->fogMax = toFixed(c[0], 100, s->fogMax);
+        s->rayThreshold =
+            static_cast<int16_t>(toFixed(c[1], 100, static_cast<uint16_t>(s->rayThreshold)));
     }
     return 0;
 }

@@ -341,6 +341,8 @@ TEST_F(LightTest, ColourLineGivesIntensityAndBytes) {
         {"\ncolor 0.5,0.25,0 cone angle 0 inner angle 0 falloff 0", 0.5f, {255, 128, 0}},
         {"\ncolor -1,-0.5,0 cone angle 0 inner angle 0 falloff 0", -1.0f, {255, 128, 0}},
         {"\ncolor 0,0,0 cone angle 0 inner angle 0 falloff 0", 0.0f, {255, 255, 255}},
+        // Beyond a float: the infinite channel is the strongest.
+        {"\ncolor 1e39,0.5,0 cone angle 0 inner angle 0 falloff 0", INFINITY, {255, 0, 0}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.line);
@@ -351,6 +353,49 @@ TEST_F(LightTest, ColourLineGivesIntensityAndBytes) {
         EXPECT_EQ(l->color[1], c.color[1]);
         EXPECT_EQ(l->color[2], c.color[2]);
         (void)nodeDeleteTree(l);
+    }
+}
+
+// A binary light whose colour channels are no numbers keeps its colour.
+TEST_F(LightTest, BinaryColourThatIsNoNumber) {
+    std::string path = sceneTempPath("lightnan.bin");
+    void* obj = nullptr;
+    ASSERT_EQ(lightCreate(&obj, nullptr), 0);
+    ChunkFile w;
+    ASSERT_EQ(chunkOpenWrite(&w, path.c_str(), kChunkFormBinary), 0);
+    w.root = obj;
+    ASSERT_EQ(lightSerialize(obj, &w), 0);
+    ASSERT_EQ(chunkWriteEndAndClose(&w), 0);
+    (void)nodeDeleteTree(obj);
+    std::string bytes = sceneReadFile(path);
+    // name (i16 number, counted string), axes 48, transform 48, kind and bits 4
+    const size_t dataStart = 32 + 20;
+    uint16_t nameLen = static_cast<uint8_t>(bytes[dataStart + 2]) |
+                       static_cast<uint8_t>(bytes[dataStart + 3]) << 8;
+    const size_t colour = dataStart + 2 + 2 + nameLen + 48 + 48 + 4;
+    const float nan = std::nanf("");
+    const float kRows[][3] = {{nan, 0.5f, 0}, {0.5f, nan, nan}, {nan, nan, nan}};
+    for (const auto& row : kRows) {
+        std::string patched = bytes;
+        std::memcpy(&patched[colour], row, sizeof row);
+        sceneWriteFile(path, patched);
+        ChunkFile f;
+        ASSERT_EQ(chunkOpenRead(&f, path.c_str()), 0);
+        ASSERT_EQ(chunkReadHeader(&f), 0);
+        void* back = nullptr;
+        ASSERT_EQ(lightCreate(&back, nullptr), 0);
+        LightNode* b = static_cast<LightNode*>(back);
+        b->intensity = 0.25f;
+        b->color[0] = 1;
+        b->color[1] = 2;
+        b->color[2] = 3;
+        EXPECT_EQ(lightSerialize(back, &f), 0);
+        chunkClose(&f);
+        EXPECT_FLOAT_EQ(b->intensity, 0.25f);
+        EXPECT_EQ(b->color[0], 1);
+        EXPECT_EQ(b->color[1], 2);
+        EXPECT_EQ(b->color[2], 3);
+        (void)nodeDeleteTree(back);
     }
 }
 

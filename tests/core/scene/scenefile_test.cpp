@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -496,11 +497,15 @@ TEST_F(SceneFileTest, EnvironmentFilesAreLookedUpAfterALiveLoad) {
 
 namespace {
 // A binary "Scen" chunk of an older version, written field by field.
-std::string binaryScene(int16_t minor) {
+// With noNumbers every colour, fog and threshold value is a NaN.
+std::string binaryScene(int16_t minor, bool noNumbers = false) {
     std::string d;
     auto u16 = [&](uint16_t v) { d.append(reinterpret_cast<const char*>(&v), 2); };
     auto i32 = [&](int32_t v) { d.append(reinterpret_cast<const char*>(&v), 4); };
-    auto f32 = [&](float v) { d.append(reinterpret_cast<const char*>(&v), 4); };
+    auto f32 = [&](float v) {
+        if (noNumbers) v = std::nanf("");
+        d.append(reinterpret_cast<const char*>(&v), 4);
+    };
     auto str = [&](const char* t) {
         u16(static_cast<uint16_t>(std::strlen(t)));
         d += t;
@@ -558,6 +563,22 @@ TEST_F(SceneFileTest, OlderBinaryScenes) {
         }
         (void)nodeDeleteTree(holder);
     }
+}
+
+TEST_F(SceneFileTest, ValuesThatAreNoNumbersKeepTheNewScenesDefaults) {
+    std::string path = sceneTempPath("nan.scn");
+    sceneWriteFile(path, binaryScene(5, true));
+    ASSERT_EQ(objfileLoadScene(path.c_str(), sceneLiveHolder(), 0), 0);
+    SceneNode* s = static_cast<SceneNode*>(sceneGetCurrent());
+    ASSERT_NE(s, nullptr);
+    const uint8_t grey[4] = {128, 128, 128, 0}, none[3] = {0, 0, 0};
+    EXPECT_EQ(std::memcmp(s->bgColor, grey, 4), 0);
+    EXPECT_EQ(std::memcmp(s->fogColor, grey, 3), 0);
+    EXPECT_EQ(std::memcmp(s->envColor, none, 3), 0);
+    EXPECT_EQ(s->fogNear, 1);
+    EXPECT_EQ(s->fogFar, 500);
+    EXPECT_EQ(s->fogMax, 100);
+    EXPECT_EQ(s->rayThreshold, 30);
 }
 }  // namespace
 
