@@ -1,6 +1,7 @@
 #include "core/scene/poly/polyfile.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -17,8 +18,13 @@
 #include "tests/core/scene/poly/polyload.h"
 
 namespace {
+// A folder of this run's own, so that runs side by side never share a file.
 std::string tmp(const char* name) {
-    return std::string("/tmp/vlx_polyfile_") + name;
+    static std::string dir = [] {
+        char t[] = "/tmp/vlx_polyfileXXXXXX";
+        return std::string(mkdtemp(t));
+    }();
+    return dir + "/" + name;
 }
 
 std::string slurp(const std::string& path) {

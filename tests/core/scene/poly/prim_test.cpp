@@ -37,7 +37,11 @@ const Prim kPrims[] = {
 // Binary STL of the triangulated mesh. Our face normals point into the
 // solid, STL's out of it: the corner order is reversed on the way out.
 std::string writeStl(const Polyhedron* p, const char* name) {
-    std::string path = std::string("/tmp/vlx_prim_") + name + ".stl";
+    static std::string dir = [] {
+        char t[] = "/tmp/vlx_primXXXXXX";
+        return std::string(mkdtemp(t));
+    }();
+    std::string path = dir + "/" + name + ".stl";
     for (char& c : path) c = c == ' ' ? '_' : c;
     FILE* f = std::fopen(path.c_str(), "wb");
     char header[80] = {};
