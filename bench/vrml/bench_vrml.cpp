@@ -1,13 +1,18 @@
-// Our VRML parser against Coin3D reading the same 25 MB world, made from
-// Debian's Inventor models by the iv2vrml converter. Ours reads node
-// records (the scene builders come later); Coin builds its scene graph.
+// Our VRML reader against Coin3D on the same 25 MB world, made from
+// Debian's Inventor models by the iv2vrml converter: ours parses and builds
+// the program's objects (polyhedra with their materials, edges and
+// adjacency); Coin reads its scene graph and makes every triangle with
+// SoCallbackAction. Parsing alone, beside Coin reading alone, stays too.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
+#include <Inventor/SoPrimitiveVertex.h>
+#include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoShape.h>
 
 #include "tests/core/VRML/vrmldrive.h"
 #include "tools/iv2vrml/convert.h"
@@ -58,8 +63,53 @@ void BM_VrmlCoin(benchmark::State& state) {
                             static_cast<int64_t>(text.size()));
 }
 
+void countTriangle(void* data, SoCallbackAction*, const SoPrimitiveVertex*,
+                   const SoPrimitiveVertex*, const SoPrimitiveVertex*) {
+    ++*static_cast<long*>(data);
+}
+
+void BM_VrmlBuildOurs(benchmark::State& state) {
+    const std::string& text = world();
+    for (auto _ : state) {
+        VrmlRun* run = new VrmlRun;
+        vrmlBuildText(text, run);
+        if (run->rc < 0) state.SkipWithError("build failed");
+        state.PauseTiming();
+        delete run;  // the scene tree goes with it
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
+}
+
+void BM_VrmlBuildCoin(benchmark::State& state) {
+    const std::string& text = world();
+    for (auto _ : state) {
+        SoInput in;
+        in.setBuffer(text.data(), text.size());
+        SoSeparator* root = SoDB::readAll(&in);
+        if (!root) {
+            state.SkipWithError("Coin failed");
+            continue;
+        }
+        root->ref();
+        long triangles = 0;
+        SoCallbackAction action;
+        action.addTriangleCallback(SoShape::getClassTypeId(), countTriangle, &triangles);
+        action.apply(root);
+        benchmark::DoNotOptimize(triangles);
+        state.PauseTiming();
+        root->unref();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
+}
+
 }  // namespace
 
 BENCHMARK(BM_VrmlCoin)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_VrmlOurs)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_VrmlBuildCoin)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_VrmlBuildOurs)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK_MAIN();

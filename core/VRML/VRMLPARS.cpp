@@ -20,6 +20,7 @@
 #include "core/VRML/carray.h"
 #include "core/base/err.h"
 #include "core/base/mem.h"
+#include "core/base/node.h"
 
 namespace {
 
@@ -274,6 +275,7 @@ int32_t VRMLParseTableInit() {
     for (int32_t k = 15; k <= 74; ++k) gDispatch[k] = VRMLSkipNode;
     for (const VRMLParseTableEntry* e = VRMLParseTable; e->code != VRMLTOK_ERROR; ++e)
         gDispatch[e->code] = e->handler;
+    VRMLBuildTableInit();
     return 0;
 }
 
@@ -294,9 +296,7 @@ int32_t VRMLParseStateInit(VRMLInputSource* input, void* ownerGroup, VRMLParseSt
     s->keywords = gKeywords;
     s->line = static_cast<int32_t>(input->line);  // past the header line
     s->ownerGroup = ownerGroup;
-    s->flagMask = 0;  // the owner group's node flags & 0x4B, once scene groups exist
-    s->font.size = 10.0f;
-    s->font.family = VRMLTOK_SERIF_ENUM;
+    s->flagMask = ownerGroup ? nodeHeader(ownerGroup)->flags & 0x4B : 0;
     const float half[3] = {0.5f, 0.5f, 0.5f};
     memcpy(s->sceneInfo.fogColor, half, sizeof half);
     memcpy(s->sceneInfo.backgroundColor, half, sizeof half);
@@ -309,6 +309,8 @@ int32_t VRMLParseStateInit(VRMLInputSource* input, void* ownerGroup, VRMLParseSt
     t.faceType = VRMLTOK_CONVEX;
     t.creaseAngle = 0.5f;
     t.placement = {0, 0, 1, 1, 0, 259};
+    t.font.size = 10.0f;
+    t.font.family = VRMLTOK_SERIF_ENUM;
     const float origin[3] = {0, 0, 0}, amb[3] = {0.2f, 0.2f, 0.2f}, dif[3] = {0.8f, 0.8f, 0.8f};
     const float shin = 0.2f, transp = 0.0f;
     int32_t rc = 0;
@@ -348,6 +350,7 @@ int32_t VRMLParseStateReset(VRMLInputSource* input, VRMLParseState* s, const VRM
     if (int32_t rc = VRMLHashCreate(&s->defTable); rc < 0) return rc;
     s->defTable->nodeValues = 1;
     while (s->groupCount > 1) VRMLGroupPop(s);
+    s->flagMask = s->ownerGroup ? nodeHeader(s->ownerGroup)->flags & 0x4B : 0;
     if (!s->defChildren)
         if (int32_t rc = makeArray(&s->defChildren, sizeof(void*), nullptr); rc < 0) return rc;
     VRMLAdvance(s);
@@ -571,7 +574,7 @@ int32_t VRMLCloseGroup(VRMLParseState* s, VRMLNode** out) {
             break;
         case VRMLTOK_LEVELOFDETAIL:
             VRMLLodPair(s, r);
-            s->defDepth--;
+            VRMLDefDepthDec(s);
             break;
         case VRMLTOK_SEPARATOR:
             VRMLGroupCollapse(s, r);
@@ -762,7 +765,7 @@ int32_t VRMLParseStep(VRMLParseState* s, int32_t* outCode) {
     if (rc >= 0 && node) {
         if (code == VRMLTOK_RCURLY) {
             VRMLGroupPop(s);
-            if (node->defFlag) s->defDepth--;
+            if (node->defFlag) VRMLDefDepthDec(s);
         } else {
             if (s->defDepth > 0)
                 if (VRMLNode* g = VRMLCurrentGroupRecord(s)) rc = VRMLGroupAddChild(g, node);
@@ -770,7 +773,7 @@ int32_t VRMLParseStep(VRMLParseState* s, int32_t* outCode) {
             if (rc >= 0 && defName) rc = VRMLDefRegister(s, node, defName);
             if (rc >= 0 && isGroupCode(code)) {
                 rc = VRMLGroupPush(s, node);
-                if (rc >= 0 && defName) s->defDepth++;
+                if (rc >= 0 && defName) VRMLDefDepthInc(s);
             }
         }
     }

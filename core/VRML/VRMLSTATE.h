@@ -57,6 +57,11 @@ struct VRMLTraversal {
     float creaseAngle;
     char* textureFile;  // owned, or none
     VRMLTexPlacement placement;
+    struct {
+        float size;
+        uint16_t family;
+        uint16_t style;
+    } font;
 };
 
 struct VRMLOpenGroup {
@@ -85,11 +90,6 @@ struct VRMLParseState {
     int32_t groupCount;
     int32_t groupCapacity;
     ChunkedArray* defChildren;
-    struct {
-        float size;
-        uint16_t family;
-        uint16_t style;
-    } font;
     struct {
         uint32_t fog;
         float fogColor[3];

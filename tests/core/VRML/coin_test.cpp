@@ -3,6 +3,7 @@
 // Coin3D reading the same file agrees on the node counts and coordinates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -10,14 +11,25 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include <Inventor/SbViewportRegion.h>
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
+#include <Inventor/SoPrimitiveVertex.h>
+#include <Inventor/actions/SoCallbackAction.h>
+#include <Inventor/actions/SoGetBoundingBoxAction.h>
+#include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/lists/SoPathList.h>
 #include <Inventor/nodes/SoCoordinate3.h>
 #include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoShape.h>
 
+#include "core/base/matrix.h"
+#include "core/scene/nodes/group.h"
+#include "core/scene/poly/polyh.h"
 #include "tests/core/VRML/vrmldrive.h"
 
 // Under LeakSanitizer: Coin3D keeps its type system, and the window
@@ -74,6 +86,117 @@ bool coinRead(const std::string& path, CoinCount* c) {
     return ok && !held.empty();
 }
 
+// What a world's shapes come to: triangles, the distinct points of each
+// shape (in its own coordinates) summed over the shapes, and the box in
+// VRML's world frame.
+struct Geometry {
+    long triangles = 0;
+    long vertices = 0;
+    float min[3] = {1e30f, 1e30f, 1e30f}, max[3] = {-1e30f, -1e30f, -1e30f};
+};
+
+using Point = std::tuple<float, float, float>;
+
+struct CoinShapes {
+    Geometry* g;
+    std::set<Point> points;
+};
+
+SoCallbackAction::Response coinPre(void* data, SoCallbackAction*, const SoNode*) {
+    static_cast<CoinShapes*>(data)->points.clear();
+    return SoCallbackAction::CONTINUE;
+}
+SoCallbackAction::Response coinPost(void* data, SoCallbackAction*, const SoNode*) {
+    CoinShapes* c = static_cast<CoinShapes*>(data);
+    c->g->vertices += static_cast<long>(c->points.size());
+    return SoCallbackAction::CONTINUE;
+}
+void coinTriangle(void* data, SoCallbackAction*, const SoPrimitiveVertex* a,
+                  const SoPrimitiveVertex* b, const SoPrimitiveVertex* c) {
+    CoinShapes* s = static_cast<CoinShapes*>(data);
+    s->g->triangles++;
+    for (const SoPrimitiveVertex* v : {a, b, c}) {
+        const SbVec3f& p = v->getPoint();
+        s->points.insert({p[0], p[1], p[2]});
+    }
+}
+
+// Coin's triangles (SoCallbackAction) and box (SoGetBoundingBoxAction).
+bool coinGeometry(const std::string& path, Geometry* g) {
+    SoInput in;
+    if (!in.openFile(path.c_str(), TRUE)) return false;
+    SoSeparator* root = SoDB::readAll(&in);
+    if (!root) return false;
+    root->ref();
+    CoinShapes c{g, {}};
+    SoCallbackAction action;
+    action.addPreCallback(SoShape::getClassTypeId(), coinPre, &c);
+    action.addPostCallback(SoShape::getClassTypeId(), coinPost, &c);
+    action.addTriangleCallback(SoShape::getClassTypeId(), coinTriangle, &c);
+    action.apply(root);
+    // Shape by shape: the box of a whole graph joins boxes of different
+    // transforms conservatively, one shape's box is exact.
+    SoSearchAction search;
+    search.setType(SoShape::getClassTypeId());
+    search.setInterest(SoSearchAction::ALL);
+    search.setSearchingAll(TRUE);
+    search.apply(root);
+    const SoPathList& paths = search.getPaths();
+    for (int i = 0; i < paths.getLength(); ++i) {
+        SoGetBoundingBoxAction box(SbViewportRegion(640, 480));
+        box.apply(paths[i]);
+        SbBox3f b = box.getBoundingBox();
+        if (b.isEmpty()) continue;
+        for (int k = 0; k < 3; ++k) {
+            g->min[k] = std::min(g->min[k], b.getMin()[k]);
+            g->max[k] = std::max(g->max[k], b.getMax()[k]);
+        }
+    }
+    root->unref();
+    return true;
+}
+
+// Ours, from the built objects: a level-of-detail group counts its finest
+// level (switch value 0); a face of n corners and h holes is n - 2 + 2h
+// triangles.
+void ourGeometry(void* node, const Mx34* back, Geometry* g) {
+    uint16_t id = nodeGetClassId(node);
+    if (id == kClassPolyhedron) {
+        Polyhedron* p = static_cast<Polyhedron*>(node);
+        std::set<Point> points;
+        auto corner = [&](const FaceCorner& k) {
+            const float* v = p->vertices + 3 * k.vertex;
+            points.insert({v[0], v[1], v[2]});
+            float w[3], r[3];
+            mxTransformPoint3f(v, w, &p->head.xform);
+            mxTransformPoint3f(w, r, back);
+            for (int i = 0; i < 3; ++i) g->min[i] = std::min(g->min[i], r[i]);
+            for (int i = 0; i < 3; ++i) g->max[i] = std::max(g->max[i], r[i]);
+        };
+        for (int32_t f = 0; f < p->faceCount; ++f) {
+            const PolyFace* face = p->faces[f];
+            int32_t n = face->count;
+            for (int32_t c = 0; c < face->count; ++c) corner(face->corners[c]);
+            for (int32_t h = 0; h < face->holeCount; ++h) {
+                n += face->holes[h]->count;
+                for (int32_t c = 0; c < face->holes[h]->count; ++c)
+                    corner(face->holes[h]->corners[c]);
+            }
+            g->triangles += n - 2 + 2 * face->holeCount;
+        }
+        g->vertices += static_cast<long>(points.size());
+        return;
+    }
+    bool lod = id == kClassGroup && (static_cast<GroupNode*>(node)->groupFlags & kGroupLod);
+    for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c)) {
+        if (lod) {
+            const float* v = static_cast<float*>(nodeGetAspect(c, kAspectLodSwitch));
+            if (!v || *v != 0) continue;
+        }
+        ourGeometry(c, back, g);
+    }
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream ss;
@@ -108,6 +231,30 @@ class CoinWorlds : public ::testing::Test {
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(ours.sum[k], coin.sum[k], 1e-6 * (1 + std::fabs(coin.sum[k])));
         EXPECT_GT(ours.points, 0);
+        compareGeometry(world, true);
+    }
+    // Our built objects against Coin's triangles and box; exact counts
+    // only where the tessellation is the file's (face sets, cubes).
+    void compareGeometry(const std::string& world, bool exactCounts) {
+        SCOPED_TRACE(world);
+        VrmlRun built;
+        vrmlBuildText(readFile(world), &built);
+        ASSERT_EQ(built.rc, 0);
+        Mx34 back;
+        (void)mxInvertMx3f(VRMLAxisConversion(), &back);
+        Geometry ours, coin;
+        ourGeometry(built.root, &back, &ours);
+        ASSERT_TRUE(coinGeometry(world, &coin));
+        if (exactCounts) {
+            EXPECT_EQ(ours.triangles, coin.triangles);
+            EXPECT_EQ(ours.vertices, coin.vertices);
+        }
+        EXPECT_GT(ours.triangles, 0);
+        for (int k = 0; k < 3; ++k) {
+            float size = std::max(1.0f, coin.max[k] - coin.min[k]);
+            EXPECT_NEAR(ours.min[k], coin.min[k], 1e-4 * size) << k;
+            EXPECT_NEAR(ours.max[k], coin.max[k], 1e-4 * size) << k;
+        }
     }
     std::string dir;
 };
@@ -154,6 +301,42 @@ TEST_F(CoinWorlds, TopLevelNodesAreCountedOneByOne) {
         std::string path = dir + "/t" + std::to_string(n++) + ".wrl";
         std::ofstream(path) << text;
         compare(path);
+    }
+}
+
+TEST_F(CoinWorlds, BuiltShapesMatchCoinsTrianglesAndBox) {
+    const struct {
+        const char* what;
+        const char* body;
+        bool exact;
+    } kCases[] = {
+        {"moved cube",
+         "Separator { Transform { translation 1 2 3 rotation 0 1 0 0.5 scaleFactor 1 2 1 "
+         "center 0.5 0 0 } Cube { width 1 height 2 depth 3 } }\nCube { }\n",
+         true},
+        {"polygons",
+         "ShapeHints { vertexOrdering COUNTERCLOCKWISE }\n"
+         "Coordinate3 { point [ 0 0 0, 2 0 0, 3 1 0, 2 2 0, 0 2 0, 0 0 1 ] }\n"
+         "IndexedFaceSet { coordIndex [ 0, 1, 2, 3, 4, -1, 0, 1, 5, -1 ] }\n"
+         "MatrixTransform { matrix 0 1 0 0  -1 0 0 0  0 0 1 0  4 5 6 1 }\n"
+         "IndexedFaceSet { coordIndex [ 0, 1, 3, 4, -1 ] }\n",
+         true},
+        {"shared shapes",
+         "DEF G Separator { Scale { scaleFactor 2 1 1 } Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 "
+         "] } IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] } }\n"
+         "Translation { translation 0 0 5 } USE G\n",
+         true},
+        // Round shapes: the box agrees; the levels are our own tessellation.
+        {"sphere", "Translation { translation 1 1 1 } Sphere { radius 2 }\n", false},
+        {"cylinder", "Rotation { rotation 1 0 0 0.3 } Cylinder { radius 0.5 height 3 }\n", false},
+        {"cone", "Cone { bottomRadius 1 height 2 }\n", false},
+    };
+    int n = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::string path = dir + "/s" + std::to_string(n++) + ".wrl";
+        std::ofstream(path) << "#VRML V1.0 ascii\n" << c.body;
+        compareGeometry(path, c.exact);
     }
 }
 

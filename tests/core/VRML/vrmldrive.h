@@ -1,6 +1,7 @@
 // Reads a whole VRML document the way the reader's parse step does (an
-// "Init-Separator" frames it, steps run to the end of input), recording
-// what was built, for tests, benchmarks and the fuzz target.
+// "Init-Separator" frames it, steps run to the end of input, into an owner
+// group), recording what was built, or building the scene objects, for
+// tests, benchmarks and the fuzz target.
 #pragma once
 
 #include <cstdio>
@@ -20,6 +21,8 @@
 #include "core/VRML/carray.h"
 #include "core/base/io/stream.h"
 #include "core/base/mem.h"
+#include "core/base/node.h"
+#include "core/base/scenelink.h"
 
 struct VrmlRun {
     int32_t rc = 0;
@@ -30,10 +33,16 @@ struct VrmlRun {
         occurrences;  // node type name -> items in the file (USE counts its node's kind)
     long points = 0;  // Coordinate3 points of records built first (not by USE)
     double sum[3] = {0, 0, 0};
+    void* root = nullptr;  // the owner group and what was built into it
     ~VrmlRun() {
         for (VRMLNode*& n : built) VRMLNodeRelease(&n);
+        (void)VRMLTakePendingLights();  // they die with the tree
+        if (root) (void)nodeDeleteTree(root);
     }
 };
+
+// What the builders do: record the records, nothing, or build the scene.
+enum class VrmlBuild { records, nothing, scene };
 
 inline VrmlRun* gVrmlRun = nullptr;
 
@@ -59,16 +68,24 @@ inline int32_t vrmlRecordBuild(VRMLParseState*, VRMLNode* n) {
     return 0;
 }
 
-// Parses text (header included). keep = false drops the records at once
-// (benchmarks); stopOnHeader = false parses even without a good header.
-inline void vrmlParseText(const std::string& text, VrmlRun* run, bool keep = true) {
+// Parses text (header included) into run->root.
+inline void vrmlRun(const std::string& text, VrmlRun* run, VrmlBuild mode) {
     static bool init = false;
     if (!init) {
         (void)VRMLParseTableInit();
         init = true;
     }
-    for (VRMLBuilder& b : VRMLBuildTable) b = keep ? vrmlRecordBuild : nullptr;
-    VRMLBuildTable[VRMLTOK_INFO] = nullptr;  // Info is read and dropped
+    bool keep = mode == VrmlBuild::records;
+    if (mode == VrmlBuild::scene) {
+        VRMLBuildTableInit();
+    } else {
+        for (VRMLBuilder& b : VRMLBuildTable) b = keep ? vrmlRecordBuild : nullptr;
+        VRMLBuildTable[VRMLTOK_INFO] = nullptr;  // Info is read and dropped
+    }
+    if (groupCreate(&run->root) < 0) {
+        run->rc = -2;
+        return;
+    }
     gVrmlRun = run;
     FileStream* f = vrmlMemStream(text);
     VRMLInputSource* in = nullptr;
@@ -83,10 +100,11 @@ inline void vrmlParseText(const std::string& text, VrmlRun* run, bool keep = tru
         return;
     }
     VRMLParseState* s = static_cast<VRMLParseState*>(memCalloc(sizeof(VRMLParseState)));
-    run->rc = VRMLParseStateInit(in, nullptr, s);
+    run->rc = VRMLParseStateInit(in, run->root, s);
     VRMLNode* root = nullptr;
     if (run->rc >= 0) run->rc = VRMLNodeCreate(&root, VRMLTOK_SEPARATOR, "Init-Separator");
     if (run->rc >= 0) run->rc = VRMLStateSaveAndPush(s, root);
+    if (run->rc >= 0) run->rc = VRMLGroupOpen(s, root);
     if (run->rc >= 0) run->rc = VRMLGroupPush(s, root);
     VRMLNodeRelease(&root);
     while (run->rc >= 0) {
@@ -107,4 +125,15 @@ inline void vrmlParseText(const std::string& text, VrmlRun* run, bool keep = tru
     }
     VRMLParseStateFree(&s);
     in->destroy(&in);
+}
+
+// Parses text recording the records (keep = false: building nothing, for
+// benchmarks).
+inline void vrmlParseText(const std::string& text, VrmlRun* run, bool keep = true) {
+    vrmlRun(text, run, keep ? VrmlBuild::records : VrmlBuild::nothing);
+}
+
+// Parses and builds text into the scene objects under run->root.
+inline void vrmlBuildText(const std::string& text, VrmlRun* run) {
+    vrmlRun(text, run, VrmlBuild::scene);
 }

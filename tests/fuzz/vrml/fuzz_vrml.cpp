@@ -1,5 +1,8 @@
-// The VRML parser on arbitrary text after a good header: every input ends
-// in a result, never a crash, a hang or a leak of node records.
+// The VRML parser on arbitrary text after a good header, and the scene
+// builder on it: every input ends in a result, never a crash, a hang or a
+// leak of node records or scene objects. Inputs with USE are only parsed:
+// each USE of a group that USEs another builds its copies again, so a few
+// lines can ask for millions of objects.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -29,6 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         VrmlRun run;
         vrmlParseText(text, &run);
+    }
+    if (text.find("USE") == std::string::npos) {
+        VrmlRun run;
+        vrmlBuildText(text, &run);
     }
     memGetCounts(&after, nullptr);
     if (after != before) abort();  // a record or list was not freed

@@ -1,0 +1,599 @@
+// The scene builder on small worlds: the objects, groups, transforms,
+// materials and texture coordinates each node kind becomes, read back
+// through the scene model.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_BBOX_H
+#include FT_OUTLINE_H
+
+#include "core/VRML/VRMLGEOM.h"
+#include "core/VRML/scenesvc/toolsvc.h"
+#include "core/base/matrix.h"
+#include "core/base/nodename.h"
+#include "core/scene/material/material.h"
+#include "core/scene/nodes/camera.h"
+#include "core/scene/nodes/group.h"
+#include "core/scene/nodes/light.h"
+#include "core/scene/poly/polyh.h"
+#include "platform/win32/backend/headless.h"
+#include "tests/core/VRML/vrmldrive.h"
+
+namespace {
+
+const char* kHeader = "#VRML V1.0 ascii\n";
+
+struct World {
+    VrmlRun run;
+    int boxes = 0;
+};
+void build(const std::string& body, World* w) {
+    size_t before = headlessMessageBoxCount();
+    vrmlBuildText(kHeader + body, &w->run);
+    w->boxes = static_cast<int>(headlessMessageBoxCount() - before);
+}
+
+std::string nameOf(void* node) {
+    char buf[64];
+    (void)nodeGetName(node, buf, sizeof buf);
+    return buf;
+}
+
+// The tree below a node as text: name, then the children in brackets;
+// polyhedra as name:vertices/faces.
+std::string describe(void* node) {
+    std::string s;
+    for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c)) {
+        if (!s.empty()) s += " ";
+        uint16_t id = nodeGetClassId(c);
+        s += nameOf(c);
+        if (id == kClassPolyhedron) {
+            Polyhedron* p = static_cast<Polyhedron*>(c);
+            s += ":" + std::to_string(p->vertexCount) + "/" + std::to_string(p->faceCount);
+        } else if (id == kClassGroup) {
+            s += "[" + describe(c) + "]";
+        }
+    }
+    return s;
+}
+
+void* find(void* root, const std::string& name) {
+    for (void* c = nodeFirstSubobject(root); c; c = nodeNextSubobject(c)) {
+        if (nameOf(c) == name) return c;
+        if (void* f = find(c, name)) return f;
+    }
+    return nullptr;
+}
+
+Polyhedron* poly(void* root, const std::string& name) {
+    void* n = find(root, name);
+    return nodeGetClassId(n) == kClassPolyhedron ? static_cast<Polyhedron*>(n) : nullptr;
+}
+
+MaterialNode* material(Polyhedron* p, int32_t face) {
+    uint16_t m = p->faces[face]->material;
+    return m < p->materials.count ? static_cast<MaterialNode*>(p->materials.entries[m].material)
+                                  : nullptr;
+}
+
+std::vector<uint32_t> corners(const PolyFace* f) {
+    std::vector<uint32_t> v;
+    for (int i = 0; i < f->count; ++i) v.push_back(f->corners[i].vertex);
+    return v;
+}
+
+// A world point of the object, back in VRML's y-up frame.
+std::vector<float> vrmlPoint(void* obj, const float* local) {
+    Mx34 back;
+    (void)mxInvertMx3f(VRMLAxisConversion(), &back);
+    float w[3], v[3];
+    mxTransformPoint3f(local, w, static_cast<Mx34*>(nodeGetAspect(obj, kAspectXform)));
+    mxTransformPoint3f(w, v, &back);
+    for (float& x : v)
+        if (std::fabs(x) < 1e-5f) x = 0;
+    return {v[0], v[1], v[2]};
+}
+
+TEST(VrmlBuild, GroupsCollapseAndSeparatorsScope) {
+    const struct {
+        const char* what;
+        const char* body;
+        const char* tree;
+    } kCases[] = {
+        {"one child", "Separator { Cube { } }\nSeparator { Separator { Sphere { } } }\n",
+         "Cube:8/6 Sphere[Sphere:.. ]"},
+        {"several children", "Separator { DEF A Cube { } DEF B Cube { } }\n",
+         "Separator[A:8/6 B:8/6]"},
+        {"empty", "Separator { }\nGroup { Separator { } }\nCube { }\n", "Cube:8/6"},
+        {"switch goes to its group", "Separator { Switch { DEF A Cube { } DEF B Cube { } } }\n",
+         "Separator[A:8/6 B:8/6]"},
+        {"DEF names", "DEF Box_3 Cube { }\nDEF Box_x Cube { }\n", "Box,3:8/6 Box_x:8/6"},
+        {"USE builds again", "DEF G Separator { DEF A Cube { } DEF B Cube { } }\nUSE G\n",
+         "G[A:8/6 B:8/6] G,1[A:8/6 B:8/6]"},
+        {"text does nothing", "Text { string \"x\" }\nInfo { string \"y\" }\n", ""},
+        {"light off", "PointLight { on FALSE }\n", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        build(c.body, &w);
+        EXPECT_EQ(w.run.rc, 0);
+        std::string tree = describe(w.run.root);
+        std::string want = c.tree;
+        // Spheres have five levels; ".." stands for whatever they hold.
+        if (size_t at = want.find(".."); at != std::string::npos) {
+            EXPECT_EQ(tree.substr(0, at), want.substr(0, at));
+        } else {
+            EXPECT_EQ(tree, want);
+        }
+    }
+}
+
+TEST(VrmlBuild, MaterialsFollowTheBinding) {
+    World w;
+    build(
+        "Separator { Material { diffuseColor 1 0 0 transparency 0.5 } DEF Red Cube { } }\n"
+        "DEF Plain Cube { }\n"
+        "Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0, 0 0 1 ] }\n"
+        "Material { diffuseColor [ 1 0 0, 0 1 0, 0 0 1 ] }\n"
+        "MaterialBinding { value PER_FACE }\n"
+        "DEF PerFace IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 2, 3, -1, 0, 3, 4, -1, "
+        "1, 2, 4, -1 ] }\n"
+        "MaterialBinding { value PER_FACE_INDEXED }\n"
+        "DEF Indexed IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 2, 3, -1, 0, 3, 4, -1 ] "
+        "materialIndex [ 2, -5 ] }\n"
+        "MaterialBinding { value PER_VERTEX_INDEXED }\n"
+        "DEF PerVertex IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] materialIndex [ 1, 2, 0, -1 ] "
+        "}\n",
+        &w);
+    ASSERT_EQ(w.run.rc, 0);
+    MaterialNode* red = material(poly(w.run.root, "Red"), 0);
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(red->red, 255);
+    EXPECT_EQ(red->green, 0);
+    EXPECT_EQ(red->alpha, 49);  // percent of 127 / 255
+    MaterialNode* plain = material(poly(w.run.root, "Plain"), 0);
+    EXPECT_EQ(plain->red, 204);
+    EXPECT_EQ(plain->alpha, 100);
+    EXPECT_EQ(plain->shader, 2);
+
+    Polyhedron* pf = poly(w.run.root, "PerFace");
+    ASSERT_NE(pf, nullptr);
+    EXPECT_EQ(pf->materials.count, 3);
+    const int kFaceRed[4] = {255, 0, 0, 255};  // face i takes colour i mod 3
+    for (int f = 0; f < 4; ++f) EXPECT_EQ(material(pf, f)->red, kFaceRed[f]) << f;
+
+    Polyhedron* ix = poly(w.run.root, "Indexed");
+    EXPECT_EQ(material(ix, 0)->blue, 255);  // index 2
+    EXPECT_EQ(material(ix, 1)->red, 255);   // a negative index: the first entry
+    EXPECT_EQ(material(ix, 2)->red, 255);   // past the end: the last value read
+
+    Polyhedron* pv = poly(w.run.root, "PerVertex");
+    const FaceCorner* k = pv->faces[0]->corners;
+    // The ordering is unknown, so the corners keep the file's order.
+    EXPECT_EQ(k[0].green, 255);
+    EXPECT_EQ(k[1].blue, 255);
+    EXPECT_EQ(k[2].red, 255);
+    EXPECT_EQ(k[0].alpha, 1);
+}
+
+TEST(VrmlBuild, FaceSetsAndTheirTextureCoordinates) {
+    World w;
+    build(
+        "Coordinate3 { point [ 0 0 0, 4 0 0, 4 2 0, 0 2 1, 4 0 0 ] }\n"
+        "DEF Open IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 2, 3 ] }\n"
+        "DEF Merged IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 4, 3, -1 ] }\n"
+        "Separator { ShapeHints { vertexOrdering COUNTERCLOCKWISE shapeType SOLID }\n"
+        "  TextureCoordinate2 { point [ 0 0, 1 0, 1 1, 0 1 ] }\n"
+        "  DEF Ccw IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] "
+        "textureCoordIndex [ 0, 1, 2, 3, -1 ] } }\n",
+        &w);
+    ASSERT_EQ(w.run.rc, 0);
+    Polyhedron* open = poly(w.run.root, "Open");
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->faceCount, 1);  // the unterminated last face is ignored
+    EXPECT_EQ(open->faces[0]->flags & kFaceTwoSided, kFaceTwoSided);
+    // No texture coordinates: the box is 4 x 2 x 1, s along x, t along y.
+    ASSERT_EQ(open->uvCount, 5u);
+    const float kUv[5][2] = {{0, 0}, {1, 0}, {1, 0.5f}, {0, 0.5f}, {1, 0}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FLOAT_EQ(open->uvs[2 * i], kUv[i][0]) << i;
+        EXPECT_FLOAT_EQ(open->uvs[2 * i + 1], kUv[i][1]) << i;
+    }
+    Polyhedron* merged = poly(w.run.root, "Merged");
+    EXPECT_EQ(corners(merged->faces[1]), (std::vector<uint32_t>{0, 1, 3}));  // 4 is 1
+    EXPECT_EQ(merged->vertexCount, 5u);  // the duplicate stays in the array
+
+    Polyhedron* ccw = poly(w.run.root, "Ccw");
+    EXPECT_EQ(corners(ccw->faces[0]), (std::vector<uint32_t>{3, 2, 1, 0}));
+    const FaceCorner* k = ccw->faces[0]->corners;
+    EXPECT_EQ(k[0].uv, 3u);
+    EXPECT_EQ(k[3].uv, 0u);
+    EXPECT_EQ(ccw->faces[0]->flags & kFaceTwoSided, 0);
+}
+
+TEST(VrmlBuild, TransformsPlaceObjects) {
+    World w;
+    build(
+        "Separator { Translation { translation 1 2 3 } DEF T Cube { } }\n"
+        "Separator { Rotation { rotation 0 0 1 1.5707963 } DEF R Cube { width 4 } }\n"
+        "Separator { Transform { translation 1 0 0 scaleFactor 2 2 2 rotation 0 0 1 0 } "
+        "DEF S Cube { } }\n"
+        "Separator { MatrixTransform { matrix 1 0 0 0  0 1 0 0  0 0 1 0  5 6 7 1 } DEF M Cube { } "
+        "}\n"
+        "Separator { Scale { scaleFactor 1 3 1 } DEF Y Cube { } }\n"
+        "DEF After Cube { }\n",
+        &w);
+    ASSERT_EQ(w.run.rc, 0);
+    const float origin[3] = {0, 0, 0}, x1[3] = {1, 0, 0}, y1[3] = {0, 1, 0};
+    EXPECT_EQ(vrmlPoint(find(w.run.root, "T"), origin), (std::vector<float>{1, 2, 3}));
+    std::vector<float> r = vrmlPoint(find(w.run.root, "R"), x1);
+    EXPECT_NEAR(r[0], 0, 1e-5);
+    EXPECT_NEAR(r[1], 1, 1e-5);  // x turned a quarter counter-clockwise about z
+    EXPECT_EQ(vrmlPoint(find(w.run.root, "S"), x1), (std::vector<float>{3, 0, 0}));
+    EXPECT_EQ(vrmlPoint(find(w.run.root, "M"), origin), (std::vector<float>{5, 6, 7}));
+    EXPECT_EQ(vrmlPoint(find(w.run.root, "Y"), y1), (std::vector<float>{0, 3, 0}));
+    EXPECT_EQ(vrmlPoint(find(w.run.root, "After"), x1), (std::vector<float>{1, 0, 0}));
+    // VRML's y is the program's z.
+    float world[3];
+    mxTransformPoint3f(y1, world,
+                       static_cast<Mx34*>(nodeGetAspect(find(w.run.root, "After"), kAspectXform)));
+    EXPECT_NEAR(world[2], 1, 1e-6);
+}
+
+TEST(VrmlBuild, LevelsOfDetail) {
+    World w;
+    build(
+        "DEF L LOD { range [ 10, 20 ] DEF A Cube { } DEF B Cube { } DEF C Cube { } DEF D Cube { } "
+        "}\n"
+        "DEF Ball Sphere { radius 2 }\n"
+        "DEF Can Cylinder { parts SIDES }\n"
+        "DEF Top Cone { }\n",
+        &w);
+    ASSERT_EQ(w.run.rc, 0);
+    void* lod = find(w.run.root, "L");
+    ASSERT_NE(lod, nullptr);
+    EXPECT_TRUE(static_cast<GroupNode*>(lod)->groupFlags & kGroupLod);
+    EXPECT_EQ(describe(lod), "C:8/6 B:8/6 A:8/6");  // D is gone; highest value first
+    EXPECT_EQ(poly(lod, "A")->lodSwitch, 0);
+    EXPECT_EQ(poly(lod, "B")->lodSwitch, 10);
+    EXPECT_EQ(poly(lod, "C")->lodSwitch, 20);
+
+    void* ball = find(w.run.root, "Ball");
+    std::vector<float> values;
+    for (void* c = nodeFirstSubobject(ball); c; c = nodeNextSubobject(c))
+        values.push_back(static_cast<Polyhedron*>(c)->lodSwitch);
+    EXPECT_EQ(values, (std::vector<float>{50, 30, 12, 4, 0}));
+    Polyhedron* fine = static_cast<Polyhedron*>(nodeLastChild(ball));
+    while (fine && nodeGetClassId(fine) != kClassPolyhedron)
+        fine = static_cast<Polyhedron*>(nodePrevOfClass(fine, kClassPolyhedron));
+
+    void* can = find(w.run.root, "Can");
+    int levels = 0;
+    for (void* c = nodeFirstSubobject(can); c; c = nodeNextSubobject(c), ++levels) {
+        Polyhedron* p = static_cast<Polyhedron*>(c);
+        for (int32_t f = 0; f < p->faceCount; ++f)
+            EXPECT_EQ(p->faces[f]->flags & kFaceTwoSided, kFaceTwoSided);
+    }
+    EXPECT_EQ(levels, 4);
+    void* top = find(w.run.root, "Top");
+    Polyhedron* last = nullptr;
+    for (void* c = nodeFirstSubobject(top); c; c = nodeNextSubobject(c))
+        last = static_cast<Polyhedron*>(c);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->lodSwitch, 0);
+    EXPECT_EQ(last->faceCount, 20 * 2 + 2);  // 20 sides, 2 bands, two caps
+}
+
+TEST(VrmlBuild, LightsAndCameras) {
+    World w;
+    std::string cams;
+    for (int i = 0; i < 9; ++i)
+        cams += "PerspectiveCamera { position 0 0 " + std::to_string(i) + " }\n";
+    build(
+        "DEF P PointLight { location 1 2 3 color 1 0.5 0 intensity 0.7 }\n"
+        "DEF D DirectionalLight { direction 0 -1 0 }\n"
+        "DEF S SpotLight { cutOffAngle 0.5 dropOffRate 0.25 }\n" +
+            cams,
+        &w);
+    ASSERT_EQ(w.run.rc, 0);
+    LightNode* p = static_cast<LightNode*>(find(w.run.root, "P"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->kind, kLightLocal);
+    EXPECT_EQ(p->color[1], 127);
+    EXPECT_FLOAT_EQ(p->intensity, 0.7f);
+    const float origin[3] = {0, 0, 0}, z1[3] = {0, 0, 1};
+    EXPECT_EQ(vrmlPoint(p, origin), (std::vector<float>{1, 2, 3}));
+    LightNode* d = static_cast<LightNode*>(find(w.run.root, "D"));
+    EXPECT_EQ(d->kind, kLightInfinite);
+    std::vector<float> dir = vrmlPoint(d, z1);
+    EXPECT_NEAR(dir[1], -1, 1e-5);  // +z turned onto the direction
+    LightNode* s = static_cast<LightNode*>(find(w.run.root, "S"));
+    EXPECT_EQ(s->kind, kLightSpot);
+    EXPECT_EQ(s->shadowMode, kShadowMemoryMap);
+    EXPECT_FLOAT_EQ(s->cone, 0.5f);
+    EXPECT_FLOAT_EQ(s->innerFraction, 0.75f);
+    EXPECT_EQ(vrmlPoint(s, origin), (std::vector<float>{0, 0, 1}));
+    int lights = 0;
+    for (LightNode* l = static_cast<LightNode*>(VRMLPendingLights()); l; l = l->next) ++lights;
+    EXPECT_EQ(lights, 3);
+
+    std::vector<int> numbers;
+    for (void* c = nodeFirstSubobject(w.run.root); c; c = nodeNextSubobject(c))
+        if (nodeGetClassId(c) == kClassCamera)
+            numbers.push_back(static_cast<CameraNode*>(c)->number);
+    EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 0}));
+    void* cam = find(w.run.root, "camera,8");  // sibling names are numbered
+    ASSERT_NE(cam, nullptr);
+    const float* axes = static_cast<float*>(nodeGetAspect(cam, kAspectAxes));
+    Mx34 back;
+    (void)mxInvertMx3f(VRMLAxisConversion(), &back);
+    float v[3];
+    mxTransformPoint3f(axes, v, &back);
+    EXPECT_NEAR(v[2], 8, 1e-4);  // at its position
+}
+
+TEST(VrmlBuild, AsciiTextMakesOneGlyphPerCharacter) {
+    World w;
+    build("FontStyle { size 2 }\nDEF T AsciiText { string [ \"ab\", \"c d\" ] spacing 1.5 }\n", &w);
+    ASSERT_EQ(w.run.rc, 0);
+    void* t = find(w.run.root, "T");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(describe(t).find("lettera:"), 0u);
+    Polyhedron* a = poly(t, "lettera");
+    Polyhedron* b = poly(t, "letterb");
+    Polyhedron* c = poly(t, "letterc");
+    Polyhedron* d = poly(t, "letterd");
+    ASSERT_TRUE(a && b && c && d);
+    EXPECT_EQ(find(t, "letter "), nullptr);  // a blank has no outline
+    const float origin[3] = {0, 0, 0};
+    std::vector<float> pa = vrmlPoint(a, origin), pb = vrmlPoint(b, origin),
+                       pc = vrmlPoint(c, origin), pd = vrmlPoint(d, origin);
+    EXPECT_EQ(pa, (std::vector<float>{0, 0, 0}));
+    EXPECT_GT(pb[0], 0.5f);  // after a's advance
+    EXPECT_EQ(pb[1], 0);
+    EXPECT_EQ(pc[0], 0);
+    EXPECT_FLOAT_EQ(pc[1], -3);  // the second line: -(spacing x size)
+    EXPECT_GT(pd[0], pb[0]);     // past c and the blank
+    for (Polyhedron* g : {a, b, c, d}) {
+        EXPECT_EQ(g->faceCount % 2, 0);  // back-to-back pairs
+        EXPECT_EQ(g->materials.count, 1);
+    }
+}
+
+TEST(VrmlBuild, BadGeometryIsRefused) {
+    std::string big =
+        "Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\nIndexedFaceSet { coordIndex [ ";
+    for (int i = 0; i < 40000; ++i) big += std::to_string(i % 3) + ", ";
+    big += "-1 ] }\n";
+    const struct {
+        const char* what;
+        std::string body;
+        int32_t rc;
+    } kCases[] = {
+        {"two corners", "IndexedFaceSet { coordIndex [ 0, 1, -1 ] }\n", -4},
+        {"missing vertex",
+         "Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+         "IndexedFaceSet { coordIndex [ 0, 1, 3, -1 ] }\n",
+         -4},
+        {"negative vertex",
+         "Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+         "IndexedFaceSet { coordIndex [ 0, -2, 1, -1 ] }\n",
+         -4},
+        {"missing texture point",
+         "Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\nTextureCoordinate2 { point [ 0 0 ] }\n"
+         "IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] textureCoordIndex [ 0, 0, 1, -1 ] }\n",
+         -1},
+        {"texture index past the list",
+         "Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\nTextureCoordinate2 { point [ 0 0 ] }\n"
+         "IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] textureCoordIndex [ 0, 0 ] }\n",
+         -1},
+        {"negative vertex colour index",
+         "Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+         "MaterialBinding { value PER_VERTEX_INDEXED }\n"
+         "IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] materialIndex [ 0, -3, 0, -1 ] }\n",
+         -4},
+        {"a face of 40,000 corners", big, -4},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        build(c.body, &w);
+        EXPECT_EQ(w.run.rc, c.rc);
+        EXPECT_EQ(w.boxes, 1);
+        EXPECT_EQ(describe(w.run.root), "");  // the failed shape leaves nothing
+    }
+}
+
+TEST(VrmlBuild, DeepWorldsAreRefusedAndLeaveNothingBehind) {
+    uint32_t before = 0, after = 0;
+    memGetCounts(&before, nullptr);
+    {
+        std::string body;
+        for (int i = 0; i < 100000; ++i) body += "Separator {\n";
+        body += "Cube { }\n";
+        for (int i = 0; i < 100000; ++i) body += "}\n";
+        World w;
+        build(body, &w);
+        EXPECT_EQ(w.run.rc, kVRMLErrTooDeep);
+        EXPECT_EQ(w.boxes, 1);
+    }
+    {
+        // A DEF'd group used inside ever deeper copies of itself stops at
+        // the same depth.
+        std::string body = "DEF G0 Separator { Cube { } }\n";
+        for (int i = 1; i < 12; ++i)
+            body += "DEF G" + std::to_string(i) + " Separator { USE G" + std::to_string(i - 1) +
+                    " USE G" + std::to_string(i - 1) + " }\n";
+        World w;
+        build(body, &w);
+        EXPECT_EQ(w.run.rc, 0);
+    }
+    {
+        // A group deep enough on its own, used where it goes past the cap:
+        // the copy made so far goes with the failure.
+        std::string body = "DEF G ";
+        for (int i = 0; i < 500; ++i) body += "Separator { Cube { }\n";
+        for (int i = 0; i < 500; ++i) body += "}\n";
+        for (int i = 0; i < 600; ++i) body += "Separator { Cube { }\n";
+        body += "USE G\n";
+        for (int i = 0; i < 600; ++i) body += "}\n";
+        World w;
+        build(body, &w);
+        EXPECT_EQ(w.run.rc, kVRMLErrTooDeep);
+    }
+    memGetCounts(&after, nullptr);
+    EXPECT_EQ(after, before);
+}
+
+// The area of a closed loop of points (x, y), counter-clockwise positive.
+double loopArea(const std::vector<std::pair<double, double>>& pts) {
+    double a = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const auto& p = pts[i];
+        const auto& q = pts[(i + 1) % pts.size()];
+        a += p.first * q.second - q.first * p.second;
+    }
+    return a / 2;
+}
+
+// FreeType's outline of a glyph, flattened finely: its signed area.
+struct FtArea {
+    std::vector<std::vector<std::pair<double, double>>> loops;
+    double x = 0, y = 0;
+};
+int ftMove(const FT_Vector* to, void* u) {
+    FtArea* a = static_cast<FtArea*>(u);
+    a->loops.push_back({});
+    a->x = to->x, a->y = to->y;
+    a->loops.back().push_back({a->x, a->y});
+    return 0;
+}
+int ftLine(const FT_Vector* to, void* u) {
+    FtArea* a = static_cast<FtArea*>(u);
+    a->x = to->x, a->y = to->y;
+    a->loops.back().push_back({a->x, a->y});
+    return 0;
+}
+int ftConic(const FT_Vector* c, const FT_Vector* to, void* u) {
+    FtArea* a = static_cast<FtArea*>(u);
+    double x0 = a->x, y0 = a->y;
+    for (int i = 1; i <= 64; ++i) {
+        double t = i / 64.0, s = 1 - t;
+        a->loops.back().push_back({s * s * x0 + 2 * s * t * c->x + t * t * to->x,
+                                   s * s * y0 + 2 * s * t * c->y + t * t * to->y});
+    }
+    a->x = to->x, a->y = to->y;
+    return 0;
+}
+int ftCubic(const FT_Vector*, const FT_Vector*, const FT_Vector* to, void* u) {
+    return ftLine(to, u);
+}
+
+// The area our glyph's front faces cover: outer loops less their holes.
+double glyphArea(const Polyhedron* p) {
+    double area = 0;
+    for (int32_t f = 0; f < p->faceCount; f += 2) {
+        auto loop = [&](const FaceCorner* c, int n) {
+            std::vector<std::pair<double, double>> pts;
+            for (int i = 0; i < n; ++i)
+                pts.push_back({p->vertices[3 * c[i].vertex], p->vertices[3 * c[i].vertex + 1]});
+            return loopArea(pts);
+        };
+        const PolyFace* face = p->faces[f];
+        area += -loop(face->corners, face->count);  // outer loops run clockwise
+        for (int h = 0; h < face->holeCount; ++h)
+            area -= loop(face->holes[h]->corners, face->holes[h]->count);
+    }
+    return area;
+}
+
+TEST(VrmlBuild, GlyphOutlinesAgreeWithFreeType) {
+    LOGFONT lf = {};
+    lf.lfHeight = 30;
+    strcpy(lf.lfFaceName, "Times New Roman");
+    HDC dc = GetDC(nullptr);
+    HFONT font = CreateFontIndirect(&lf);
+    ASSERT_TRUE(dc && font);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRIC tm = {};
+    ASSERT_TRUE(GetTextMetrics(dc, &tm));
+    int ppem = tm.tmHeight - tm.tmInternalLeading;
+
+    // The face the window system took for the name, found by FreeType's
+    // own way: fontconfig.
+    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>("Liberation Serif:regular"));
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult res;
+    FcPattern* match = FcFontMatch(nullptr, pat, &res);
+    FcChar8* file = nullptr;
+    ASSERT_TRUE(match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch);
+    FT_Library lib;
+    FT_Face face;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    ASSERT_EQ(FT_New_Face(lib, reinterpret_cast<const char*>(file), 0, &face), 0);
+    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(ppem)), 0);
+
+    const float scale = 0.25f;
+    for (const char* c = "Voxlane"; *c; ++c) {
+        SCOPED_TRACE(*c);
+        Polyhedron* p = nullptr;
+        float ax = 0, ay = 0;
+        ASSERT_EQ(drawtoolGlyphOutline(&p, dc, static_cast<uint8_t>(*c), scale, &ax, &ay), 0);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(
+            FT_Load_Char(face, static_cast<FT_ULong>(*c), FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO),
+            0);
+        FT_Outline* ol = &face->glyph->outline;
+        EXPECT_FLOAT_EQ(ax, static_cast<float>((face->glyph->advance.x + 32) >> 6) * scale);
+        EXPECT_EQ(ay, 0);
+        int holes = 0;
+        for (int32_t f = 0; f < p->faceCount; f += 2) holes += p->faces[f]->holeCount;
+        EXPECT_EQ(p->faceCount / 2 + holes, ol->n_contours);
+        FT_BBox box;
+        FT_Outline_Get_BBox(ol, &box);
+        float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+        for (uint32_t i = 0; i < p->vertexCount; ++i) {
+            minX = std::min(minX, p->vertices[3 * i]), maxX = std::max(maxX, p->vertices[3 * i]);
+            minY = std::min(minY, p->vertices[3 * i + 1]);
+            maxY = std::max(maxY, p->vertices[3 * i + 1]);
+        }
+        const float k = scale / 64, tol = 0.01f;  // the flattening lies within 0.005
+        EXPECT_NEAR(minX, box.xMin * k, tol);
+        EXPECT_NEAR(maxX, box.xMax * k, tol);
+        EXPECT_NEAR(minY, box.yMin * k, tol);
+        EXPECT_NEAR(maxY, box.yMax * k, tol);
+        FtArea fa;
+        FT_Outline_Funcs fns = {ftMove, ftLine, ftConic, ftCubic, 0, 0};
+        ASSERT_EQ(FT_Outline_Decompose(ol, &fns, &fa), 0);
+        double ftArea = 0;
+        for (const auto& l : fa.loops) ftArea += loopArea(l);
+        ftArea = std::fabs(ftArea) * k * k;
+        EXPECT_NEAR(glyphArea(p), ftArea, 0.01 * ftArea);
+        (void)nodeDeleteTree(p);
+    }
+    Polyhedron* blank = nullptr;
+    float ax = 0;
+    EXPECT_EQ(drawtoolGlyphOutline(&blank, dc, ' ', scale, &ax, nullptr), 0);
+    EXPECT_EQ(blank, nullptr);
+    EXPECT_GT(ax, 0);
+
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    FcPatternDestroy(match);
+    FcPatternDestroy(pat);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ReleaseDC(nullptr, dc);
+}
+
+}  // namespace
