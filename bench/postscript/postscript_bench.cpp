@@ -1,6 +1,7 @@
-// One compute-heavy PostScript program (compute.ps: loops, arithmetic,
-// procedure calls, dictionary look-ups, string operations) run by our
-// interpreter and by Ghostscript with -dNODISPLAY. Ghostscript runs as a
+// Two PostScript programs run by our interpreter and by Ghostscript with
+// -dNODISPLAY: compute.ps (loops, arithmetic, procedure calls, dictionary
+// look-ups, string operations) and paths.ps (curves, transforms, clips,
+// gsave and grestore, flattening, strokes). Ghostscript runs as a
 // separate process, so its start-up is timed on an empty program too; the
 // fair ratio compares ours with Ghostscript's run minus its start-up.
 // Before timing, both outputs are compared, so the two do the same work.
@@ -16,46 +17,56 @@
 #include "core/postscript/psinterp.h"
 #include "bench/common/capture.h"
 
+#include <cstring>
+
+#include "core/postscript/ps_graphics.h"
+
 namespace {
-const std::string kProgram = VLX_SOURCE_DIR "/bench/postscript/compute.ps";
+const std::string kPrograms[] = {VLX_SOURCE_DIR "/bench/postscript/compute.ps",
+                                 VLX_SOURCE_DIR "/bench/postscript/paths.ps"};
 
 std::string gsCommand(const std::string& file) {
     return "gs -dNODISPLAY -dBATCH -dNOPAUSE -q " + file;
 }
 
-// Our interpreter, start-up included, output into `out` (null: discarded).
-int32_t runOurs(FILE* out) {
+// Our interpreter, start-up included, output into `out` (null: discarded),
+// on the page Ghostscript's null device describes (A4 at 72 dpi).
+int32_t runOurs(const std::string& program, FILE* out) {
     gPsStdout = out;
     PsInitParams p{};
+    PsDevice d{};
+    d.width = 595;
+    d.bandHeight = d.pageHeight = 842;
+    d.xRes = d.yRes = 72;
+    d.yDir = -1;
+    std::memcpy(p.device, &d, sizeof d);
     if (psInit(&p) != -1) return -1;
-    const int32_t rc = psInterpret(kProgram.c_str(), -1, psRunFile | psRunResetStacks);
+    const int32_t rc = psInterpret(program.c_str(), -1, psRunFile | psRunResetStacks);
     psTerminate();
     gPsStdout = nullptr;
     return rc;
 }
 
-std::string oursOutput() {
+std::string oursOutput(const std::string& program) {
     char* buf = nullptr;
     size_t size = 0;
     FILE* f = open_memstream(&buf, &size);
-    runOurs(f);
+    runOurs(program, f);
     std::fclose(f);
     std::string s(buf, size);
     std::free(buf);
     return s;
 }
 
-void BM_Voxlane(benchmark::State& state) {
+void BM_Voxlane(benchmark::State& state, const std::string& program) {
     static FILE* devnull = std::fopen("/dev/null", "w");
-    for (auto _ : state) benchmark::DoNotOptimize(runOurs(devnull));
+    for (auto _ : state) benchmark::DoNotOptimize(runOurs(program, devnull));
 }
-BENCHMARK(BM_Voxlane)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
-void BM_Ghostscript(benchmark::State& state) {
-    const std::string cmd = gsCommand(kProgram) + " > /dev/null";
+void BM_Ghostscript(benchmark::State& state, const std::string& program) {
+    const std::string cmd = gsCommand(program) + " > /dev/null";
     for (auto _ : state) benchmark::DoNotOptimize(std::system(cmd.c_str()));
 }
-BENCHMARK(BM_Ghostscript)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 const std::string kEmptyProgram = "/tmp/vlx_bench_empty.ps";
 
@@ -64,17 +75,33 @@ void BM_GhostscriptStartup(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(std::system(cmd.c_str()));
 }
 BENCHMARK(BM_GhostscriptStartup)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+std::string baseName(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string ours = oursOutput();
-    const std::string theirs = benchCapture(gsCommand(kProgram));
-    if (ours != theirs) {
-        std::fprintf(stderr, "outputs differ:\n--- ours\n%s--- Ghostscript\n%s", ours.c_str(),
-                     theirs.c_str());
-        return 1;
+    for (const std::string& program : kPrograms) {
+        const std::string ours = oursOutput(program);
+        const std::string theirs = benchCapture(gsCommand(program));
+        if (ours != theirs) {
+            std::fprintf(stderr, "%s: outputs differ:\n--- ours\n%s--- Ghostscript\n%s",
+                         program.c_str(), ours.c_str(), theirs.c_str());
+            return 1;
+        }
+        std::printf("%s: outputs agree:\n%s", baseName(program).c_str(), ours.c_str());
+        benchmark::RegisterBenchmark(("BM_Voxlane/" + baseName(program)).c_str(), BM_Voxlane,
+                                     program)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(3.0)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("BM_Ghostscript/" + baseName(program)).c_str(),
+                                     BM_Ghostscript, program)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(3.0)
+            ->UseRealTime();
     }
-    std::printf("outputs agree:\n%s", ours.c_str());
     if (FILE* f = std::fopen(kEmptyProgram.c_str(), "w")) std::fclose(f);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
