@@ -150,6 +150,7 @@ inline PsPathElement* psPathLast() {
 // ---- stroke walk, clipping and scan edges --------------------------------------
 void psStrokeTraverse(int32_t discard);
 void psStrokeSubpath(int32_t first, int32_t end);
+void psStrokeFillHook(int32_t first, int32_t end, int32_t rule);
 void psClip(int32_t rule);
 void psScanEdges(const PsPathElement* elements, int32_t count, int32_t winding,
                  int32_t secondWinding);

@@ -109,6 +109,14 @@ void psStrokeSubpath(int32_t first, int32_t end) {
     }
 }
 
+// Runs after each subpath of a discarding walk on the elements made for it
+// (none are): nothing to fill.
+void psStrokeFillHook(int32_t first, int32_t end, int32_t rule) {
+    (void)first;
+    (void)end;
+    (void)rule;
+}
+
 void psStrokeTraverse(int32_t discard) {
     PsGState& g = gPsG.gs;
     if (!psPathEmpty()) psCheckInvertible(g.ctm);
@@ -121,7 +129,9 @@ void psStrokeTraverse(int32_t discard) {
         while (j < g.pathEnd && gPsG.path[j].kind != psElOpenEnd && gPsG.path[j].kind != psElClose)
             ++j;
         const int32_t end = j < g.pathEnd ? j + 1 : j;
+        const int32_t made = g.pathEnd;
         psStrokeSubpath(first, end);
+        if (discard) psStrokeFillHook(made, g.pathEnd, 0);
         i = end;
     }
     if (!discard) g.pathEnd = g.pathStart;

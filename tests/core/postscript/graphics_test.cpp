@@ -517,3 +517,58 @@ TEST_F(PsGraphicsTest, LimitsOfHostilePrograms) {
         EXPECT_EQ(r.rc, psErrKill);
     }
 }
+
+// Path construction and queries by their own rules.
+TEST_F(PsGraphicsTest, PathOperatorChecks) {
+    use(kUnitPage);
+    const std::string all = " {(m) 3 1 roll} {(l) 3 1 roll} {(c) 7 1 roll} {(h)} pathforall";
+    const struct {
+        std::string text;
+        const char* stack;
+        int32_t rc = 0;
+    } cases[] = {
+        {("newpath 0 0 moveto 10 10 moveto" + all), "(m) 10. 10."},
+        {("newpath 0 0 moveto closepath" + all), "(m) 0. 0."},
+        {("newpath 0 0 moveto 5 0 lineto 1 1 moveto closepath" + all),
+         "(m) 0. 0. (l) 5. 0. (m) 1. 1."},
+        {("newpath 0 0 moveto 5 0 lineto closepath closepath 3 3 lineto" + all),
+         "(m) 0. 0. (l) 5. 0. (h) (l) 3. 3."},
+        {"newpath 0 0 0 0 90 arc 0 0 -1 0 90 arc", "0 0 -1 0 90", psErrRangeCheck},
+        {"newpath 0 0 moveto 1 1 2 2 0 arcto", "1 1 2 2 0", psErrRangeCheck},
+        {"newpath (a) (b) (c) (d) (e) (f) rcurveto", "(a) (b) (c) (d) (e) (f)",
+         psErrNoCurrentPoint},
+        {"newpath (a) 1 rlineto", "(a) 1", psErrTypeCheck},
+        {"newpath 1 1 lineto", "1 1", psErrNoCurrentPoint},
+        {"newpath currentpoint", "", psErrNoCurrentPoint},
+        {"newpath 10 10 moveto 20 20 lineto 100 100 moveto pathbbox", "10. 10. 20. 20."},
+        {"newpath 5 5 moveto pathbbox", "5. 5. 5. 5."},
+        {"newpath 45 rotate 0 0 moveto 10 0 lineto pathbbox 4 {1000 mul round 1000 div 4 1 roll} "
+         "repeat",
+         "0. -5. 10. 5."},
+        {("newpath 0 0 moveto 10 0 lineto 10 10 lineto closepath reversepath" + all),
+         "(m) 10. 10. (l) 10. 0. (l) 0. 0. (h)"},
+        {("newpath 0 0 moveto 1 2 3 4 5 6 curveto reversepath" + all),
+         "(m) 5. 6. (c) 3. 4. 1. 2. 0. 0."},
+        {"newpath 0 0 moveto 1 0 lineto 2 0 lineto /k 0 def {pop pop} {pop pop /k k 1 add def "
+         "k 1 eq {newpath 0 0 moveto} if} {} {} pathforall k",
+         "1"},
+        {"newpath 0 0 moveto 1 0 lineto 2 0 lineto 3 0 lineto /k 0 def {pop pop} {pop pop "
+         "/k k 1 add def exit} {} {} pathforall k",
+         "1"},
+        {"newpath 1 1 moveto gsave 5 5 lineto grestore currentpoint", "1. 1."},
+        {"newpath gsave 1 1 moveto grestore {currentpoint} stopped", "true"},
+        {"[2 0 0 2 0 0] [1 0 0 1 10 20] matrix concatmatrix [1 0 0 1 10 20] [2 0 0 2 0 0] matrix "
+         "concatmatrix",
+         "[ 2. 0. 0. 2. 10. 20. ] [ 2. 0. 0. 2. 20. 40. ]"},
+        {"0.5 setflat initgraphics currentflat", "0.5"},
+        {"newpath 0 0 moveto 1 1 lineto clip currentpoint", "0. 0."},
+        {"newpath 1 2 moveto 3 4 lineto strokepath currentpoint", "", psErrNoCurrentPoint},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        fresh();
+        const PsRun r = run(c.text);
+        EXPECT_EQ(r.rc, c.rc);
+        EXPECT_EQ(r.stack, c.stack);
+    }
+}
