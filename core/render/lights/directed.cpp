@@ -28,6 +28,8 @@ struct DirectedData {
     Table* table;
     char cacheName[kShaderTableNameSize];
     float* dirs;
+    float givenPosition[3], givenDirection[3];  // before the state's matrix
+    int32_t captured;
 };
 
 #define DIR(field) static_cast<int32_t>(offsetof(DirectedData, field))
@@ -60,7 +62,13 @@ RenderStatus dirDeclare(ProcInstance*, uint32_t* mask, uint16_t* type) {
 
 RenderStatus dirPrepare(ProcInstance* p, uint32_t) {
     DirectedData* d = data(p);
-    (void)normalizeVector(d->direction, d->direction);
+    if (!d->captured) {
+        std::memcpy(d->givenPosition, d->position, sizeof d->position);
+        std::memcpy(d->givenDirection, d->direction, sizeof d->direction);
+        d->captured = 1;
+    }
+    std::memcpy(d->position, d->givenPosition, sizeof d->position);
+    (void)normalizeVector(d->givenDirection, d->direction);
     std::memcpy(d->current, d->colour, sizeof d->current);
     d->falloffOn = falloffActive(d->falloff);
     if (d->table != nullptr || d->tableName[0] == '\0') return 0;
@@ -85,8 +93,10 @@ RenderStatus dirDestroy(ProcInstance* p) {
 
 RenderStatus dirTransform(ProcInstance* p, const float m[16], const float n[16]) {
     DirectedData* d = data(p);
-    shaderTransformPoint(m, d->position, d->position);
-    shaderTransformNormal(n, d->direction, d->direction);
+    float dir[3] = {0, 0, 0};
+    (void)normalizeVector(d->givenDirection, dir);
+    shaderTransformPoint(m, d->givenPosition, d->position);
+    shaderTransformNormal(n, dir, d->direction);
     return 0;
 }
 

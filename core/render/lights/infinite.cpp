@@ -30,6 +30,8 @@ struct InfiniteData {
     float camOrigin[3];
     float projPlaneSize;
     float savedColour[4];
+    float givenDirection[3], givenUp[3];  // before the state's matrix
+    int32_t captured;
 };
 
 #define INF(field) static_cast<int32_t>(offsetof(InfiniteData, field))
@@ -89,8 +91,13 @@ RenderStatus infDeclare(ProcInstance* p, uint32_t* mask, uint16_t* type) {
 
 RenderStatus infPrepare(ProcInstance* p, uint32_t) {
     InfiniteData* d = data(p);
-    if (normalizeVector(d->direction, d->direction) != 0) return rsInvalidVector;
+    if (!d->captured) {
+        std::memcpy(d->givenDirection, d->direction, sizeof d->direction);
+        d->captured = 1;
+    }
+    if (normalizeVector(d->givenDirection, d->direction) != 0) return rsInvalidVector;
     if (RenderStatus rc = perpendicularUnit(d->direction, d->up); rc != 0) return rc;
+    std::memcpy(d->givenUp, d->up, sizeof d->up);
     std::memcpy(d->current, d->colour, sizeof d->current);
     if (d->resFactor < 1.0f) d->resFactor = 1.0f;
     d->numSamples =
@@ -102,8 +109,10 @@ RenderStatus infPrepare(ProcInstance* p, uint32_t) {
 
 RenderStatus infTransform(ProcInstance* p, const float[16], const float n[16]) {
     InfiniteData* d = data(p);
-    shaderTransformNormal(n, d->direction, d->direction);
-    shaderTransformNormal(n, d->up, d->up);
+    float dir[3];
+    if (normalizeVector(d->givenDirection, dir) != 0) return rsInvalidVector;
+    shaderTransformNormal(n, dir, d->direction);
+    shaderTransformNormal(n, d->givenUp, d->up);
     return 0;
 }
 

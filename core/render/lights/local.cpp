@@ -29,6 +29,8 @@ struct LocalData {
     float hither, yon, noise;
     float* dirs;
     float savedColour[4], savedDir[3];
+    float givenPosition[3];  // before the state's matrix
+    int32_t captured;
 };
 
 #define LOC(field) static_cast<int32_t>(offsetof(LocalData, field))
@@ -90,6 +92,11 @@ RenderStatus localDeclare(ProcInstance* p, uint32_t* mask, uint16_t* type) {
 
 RenderStatus localPrepare(ProcInstance* p, uint32_t) {
     LocalData* d = data(p);
+    if (!d->captured) {
+        std::memcpy(d->givenPosition, d->position, sizeof d->position);
+        d->captured = 1;
+    }
+    std::memcpy(d->position, d->givenPosition, sizeof d->position);
     std::memcpy(d->current, d->colour, sizeof d->current);
     if (d->resFactor < 1.0f) d->resFactor = 1.0f;
     d->numSamples =
@@ -101,7 +108,7 @@ RenderStatus localPrepare(ProcInstance* p, uint32_t) {
 }
 
 RenderStatus localTransform(ProcInstance* p, const float m[16], const float[16]) {
-    shaderTransformPoint(m, data(p)->position, data(p)->position);
+    shaderTransformPoint(m, data(p)->givenPosition, data(p)->position);
     return 0;
 }
 

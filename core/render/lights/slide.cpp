@@ -31,6 +31,8 @@ struct SlideData {
     float dirs[32 * 3];
     ShadowFilter* filters;
     int32_t filterCount, filterCapacity;
+    float givenPosition[3], givenDirection[3], givenUp[3];  // before the state's matrix
+    int32_t captured;
 };
 
 #define SLD(field) static_cast<int32_t>(offsetof(SlideData, field))
@@ -77,8 +79,15 @@ void buildFrame(SlideData* d) {
 
 RenderStatus slidePrepare(ProcInstance* p, uint32_t) {
     SlideData* d = data(p);
-    if (normalizeVector(d->direction, d->direction) != 0) return rsInvalidVector;
-    if (normalizeVector(d->up, d->up) != 0) return rsInvalidVector;
+    if (!d->captured) {
+        std::memcpy(d->givenPosition, d->position, sizeof d->position);
+        std::memcpy(d->givenDirection, d->direction, sizeof d->direction);
+        std::memcpy(d->givenUp, d->up, sizeof d->up);
+        d->captured = 1;
+    }
+    std::memcpy(d->position, d->givenPosition, sizeof d->position);
+    if (normalizeVector(d->givenDirection, d->direction) != 0) return rsInvalidVector;
+    if (normalizeVector(d->givenUp, d->up) != 0) return rsInvalidVector;
     buildFrame(d);
     if (d->table != nullptr || d->name[0] == '\0') return 0;
     ShadingView* v = procView(p);
@@ -114,9 +123,12 @@ RenderStatus slideDestroy(ProcInstance* p) {
 
 RenderStatus slideTransform(ProcInstance* p, const float m[16], const float n[16]) {
     SlideData* d = data(p);
-    shaderTransformPoint(m, d->position, d->position);
-    shaderTransformNormal(n, d->direction, d->direction);
-    shaderTransformNormal(n, d->up, d->up);
+    float dir[3], up[3];
+    if (normalizeVector(d->givenDirection, dir) != 0 || normalizeVector(d->givenUp, up) != 0)
+        return rsInvalidVector;
+    shaderTransformPoint(m, d->givenPosition, d->position);
+    shaderTransformNormal(n, dir, d->direction);
+    shaderTransformNormal(n, up, d->up);
     buildFrame(d);
     return 0;
 }

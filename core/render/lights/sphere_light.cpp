@@ -26,6 +26,8 @@ struct SphereLightData {
     int16_t maxSamples, minSamples;
     float* points;  // maxSamples points
     int32_t pointCount;
+    float givenPosition[3];  // before the state's matrix
+    int32_t captured;
 };
 
 #define SPH(field) static_cast<int32_t>(offsetof(SphereLightData, field))
@@ -63,6 +65,11 @@ RenderStatus sphDeclare(ProcInstance* p, uint32_t* mask, uint16_t* type) {
 
 RenderStatus sphPrepare(ProcInstance* p, uint32_t) {
     SphereLightData* d = data(p);
+    if (!d->captured) {
+        std::memcpy(d->givenPosition, d->position, sizeof d->position);
+        d->captured = 1;
+    }
+    std::memcpy(d->position, d->givenPosition, sizeof d->position);
     std::memcpy(d->current, d->colour, sizeof d->current);
     procFree(d->points);
     d->points = nullptr;

@@ -35,6 +35,10 @@ struct SpotData {
     float* dirs;  // the direction array lightDirection wrote last
     float hither, yon, noise;
     float savedColour[4], savedDir[3];
+    // The values as given, before the state's matrices: every set-up starts
+    // from them, so setting a light up again does not move it twice.
+    float givenPosition[3], givenDirection[3], givenUp[3];
+    int32_t captured;
 };
 
 #define SPOT(field) static_cast<int32_t>(offsetof(SpotData, field))
@@ -140,8 +144,15 @@ namespace {
 
 RenderStatus spotPrepare(ProcInstance* p, uint32_t) {
     SpotData* d = data(p);
-    if (normalizeVector(d->direction, d->direction) != 0) return rsInvalidVector;
+    if (!d->captured) {
+        std::memcpy(d->givenPosition, d->position, sizeof d->position);
+        std::memcpy(d->givenDirection, d->direction, sizeof d->direction);
+        d->captured = 1;
+    }
+    std::memcpy(d->position, d->givenPosition, sizeof d->position);
+    if (normalizeVector(d->givenDirection, d->direction) != 0) return rsInvalidVector;
     if (RenderStatus rc = perpendicularUnit(d->direction, d->up); rc != 0) return rc;
+    std::memcpy(d->givenUp, d->up, sizeof d->up);
     std::memcpy(d->current, d->colour, sizeof d->current);
     d->inner = d->inner < 0 ? 0 : (d->inner > 160 ? 160 : d->inner);
     if (d->outer < d->inner) d->outer = d->inner;
@@ -173,9 +184,11 @@ RenderStatus spotDestroy(ProcInstance* p) {
 
 RenderStatus spotTransform(ProcInstance* p, const float m[16], const float n[16]) {
     SpotData* d = data(p);
-    shaderTransformPoint(m, d->position, d->position);
-    shaderTransformNormal(n, d->direction, d->direction);
-    shaderTransformNormal(n, d->up, d->up);
+    float dir[3];
+    if (normalizeVector(d->givenDirection, dir) != 0) return rsInvalidVector;
+    shaderTransformPoint(m, d->givenPosition, d->position);
+    shaderTransformNormal(n, dir, d->direction);
+    shaderTransformNormal(n, d->givenUp, d->up);
     return 0;
 }
 

@@ -499,6 +499,17 @@ RenderStatus getAttrs(Renderer* r, StateNode* s) {
     return fetchDirectory(r, s, r->surfaceSource, &s->surfaceProcs);
 }
 
+namespace {
+
+// Lights find their directions from the samples' camera-space positions:
+// the primitives of a lit state need the position (0x1000), whatever their
+// surface asks for.
+void addLightNeeds(StateNode* s) {
+    if (s->activeLights && (s->activeLights->mask & kVarPosition)) s->needs |= kVarPosition;
+}
+
+}  // namespace
+
 RenderStatus getLights(Renderer* r, StateNode* s) {
     ProcDirectory* before = s->lightProcs;
     RenderStatus rc = fetchDirectory(r, s, r->lightSource, &s->lightProcs);
@@ -516,6 +527,7 @@ RenderStatus stateSetupLights(Renderer* r, StateNode* s, void*) {
             releaseLights(&s->activeLights);
             s->activeLights = inherited;
         }
+        addLightNeeds(s);
         return 0;
     }
     if (inherited != nullptr) libHold(&inherited->obj);  // kept while the old array goes
@@ -549,7 +561,14 @@ RenderStatus stateSetupLights(Renderer* r, StateNode* s, void*) {
             (void)shadingContextSetMask(sc, sc->varMask | (mask & kLightBits), 3);
         }
     }
+    // A light of this state is also in the global array when it is global
+    // (and every root light is): it shines once.
+    const int32_t own = a->count;
     for (int32_t i = 0; rc == 0 && i < extra; ++i) {
+        bool twice = false;
+        for (int32_t k = 0; k < own; ++k)
+            twice = twice || a->records[k].instance == inherited->records[i].instance;
+        if (twice) continue;
         LightRecord* rec = &a->records[a->count++];
         *rec = inherited->records[i];
         if (rec->instance) libHold(&rec->instance->obj);
@@ -559,6 +578,7 @@ RenderStatus stateSetupLights(Renderer* r, StateNode* s, void*) {
     releaseLights(&inherited);
     libHold(&a->obj);
     s->activeLights = a;
+    addLightNeeds(s);
     return rc;
 }
 

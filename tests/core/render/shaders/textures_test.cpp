@@ -216,3 +216,26 @@ TEST(Compositors, FogAndMixes) {
 
 }  // namespace
 }  // namespace vlr
+
+namespace vlr {
+namespace {
+
+TEST(LitScene, EachLightShinesOnceFromWhereItStands) {
+    // A diffuse quad (0.4 white, no ambient) at z 1000 facing the eye. The
+    // local light at the world origin stands between the eye and the quad,
+    // on its axis: N . L = 1 at the centre, 0.4 x 255 = 102. Moved twice by
+    // the view it would stand behind the quad (0); held twice by the root's
+    // array it would give 204.
+    for (const char* light : {"local position=0,0,0", "infinite direction=0,0,-1"}) {
+        SCOPED_TRACE(light);
+        test::ScanScene s(16, 16, 1);
+        s.surfaces({"diffuse color=0.4,0.4,0.4,1 ka=0 kd=1"});
+        test::setLights(s, {light});
+        ASSERT_EQ(rendererAddPrimitive(s.r, test::texRect(s, 0, 0, 16, 16), nullptr), 0u);
+        ASSERT_EQ(s.run(), 0u);
+        EXPECT_NEAR(s.image.at(8, 8)[0], 102, 1);
+    }
+}
+
+}  // namespace
+}  // namespace vlr
