@@ -14,10 +14,6 @@ namespace {
 constexpr int32_t kCubeEntries = 224;
 constexpr int32_t kFreeEntries = 12;
 
-BITMAPINFO* gDibHeader = nullptr;
-uint8_t* gScanLine = nullptr;
-HBRUSH gGreyBrush = nullptr;
-
 }  // namespace
 
 int16_t appParseGamma(const char* t) {
@@ -106,12 +102,12 @@ int32_t appInitDisplay() {
 }
 
 int32_t appAllocDibBuffers(int32_t n) {
-    const AppGlobals* g = appGlobals();
+    AppGlobals* g = appGlobals();
     size_t size = sizeof(BITMAPINFOHEADER) + 2 * static_cast<size_t>(n);
     if (size < sizeof(BITMAPINFO)) size = sizeof(BITMAPINFO);
-    gDibHeader = static_cast<BITMAPINFO*>(memCalloc(size));
-    if (!gDibHeader) return errNoMemory;
-    BITMAPINFOHEADER& h = gDibHeader->bmiHeader;
+    g->dibHeader = static_cast<BITMAPINFO*>(memCalloc(size));
+    if (!g->dibHeader) return errNoMemory;
+    BITMAPINFOHEADER& h = g->dibHeader->bmiHeader;
     h.biSize = sizeof(BITMAPINFOHEADER);
     h.biHeight = 1;
     h.biPlanes = 1;
@@ -122,15 +118,16 @@ int32_t appAllocDibBuffers(int32_t n) {
     for (int32_t i = 0; i < n; ++i)
         indices[i] = static_cast<uint16_t>(displaySettings.cubeBase + i);
     size_t row = static_cast<size_t>(g->workWidth) * (n >= 1 ? 1 : 3);
-    gScanLine = static_cast<uint8_t*>(memCalloc(row + 4));
-    if (!gScanLine) return errNoMemory;
+    g->scanLine = static_cast<uint8_t*>(memCalloc(row + 4));
+    if (!g->scanLine) return errNoMemory;
+    g->scanLineBytes = static_cast<int32_t>(row);
     return 0;
 }
 
 int32_t appCreateGreyBrush() {
     static const WORD kRows[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
     HBITMAP bm = CreateBitmap(8, 8, 1, 1, kRows);
-    gGreyBrush = bm ? CreatePatternBrush(bm) : nullptr;
+    appGlobals()->greyBrush = bm ? CreatePatternBrush(bm) : nullptr;
     if (bm) DeleteObject(bm);
     return 0;
 }
@@ -140,18 +137,10 @@ void appFreeDisplay() {
         DeleteObject(displaySettings.palette);
     displaySettings.palette = nullptr;
     displaySettings.paletteSize = 0;
-    memFreeAndClear(&gDibHeader);
-    memFreeAndClear(&gScanLine);
-    if (gGreyBrush) DeleteObject(gGreyBrush);
-    gGreyBrush = nullptr;
-}
-
-HBRUSH appGetGreyBrush() {
-    return gGreyBrush;
-}
-BITMAPINFO* appGetDibHeader() {
-    return gDibHeader;
-}
-uint8_t* appGetScanLine() {
-    return gScanLine;
+    AppGlobals* g = appGlobals();
+    memFreeAndClear(&g->dibHeader);
+    memFreeAndClear(&g->scanLine);
+    g->scanLineBytes = 0;
+    if (g->greyBrush) DeleteObject(g->greyBrush);
+    g->greyBrush = nullptr;
 }

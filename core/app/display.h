@@ -1,7 +1,8 @@
 // The display resources made before the windows: the program's palette on
 // palette displays (a 7 x 8 x 4 colour cube after the reserved colours, with
 // the display gamma), the shared one-row bitmap header and scan-line
-// buffer, and the grey pattern brush for greyed drawing.
+// buffer, and the grey pattern brush for greyed drawing (kept in the
+// start-up globals, appglobals.h).
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,3 @@ void appReadGamma();
 [[nodiscard]] int16_t appParseGamma(const char* text);
 // Frees what appInitDisplay made (palette, buffers, brush).
 void appFreeDisplay();
-
-[[nodiscard]] HBRUSH appGetGreyBrush();
-[[nodiscard]] BITMAPINFO* appGetDibHeader();
-[[nodiscard]] uint8_t* appGetScanLine();

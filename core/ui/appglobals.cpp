@@ -2,7 +2,8 @@
 #include "core/ui/appglobals.h"
 
 namespace {
-AppGlobals gGlobals = {nullptr, nullptr, 1024, 768, 1024, 768, 342, 256, {}, 0, 0, 10};
+AppGlobals gGlobals = {nullptr, nullptr, 1024, 768, 1024,    768,     342, 256,
+                       {},      0,       0,    10,  nullptr, nullptr, 0,   nullptr};
 }  // namespace
 
 AppGlobals* appGlobals() {

@@ -20,6 +20,13 @@ struct AppGlobals {
     uint32_t newMetrics;
     uint32_t starting;
     int16_t gamma;  // tenths: 10 means 1.0
+    // Made before the windows: the shared one-row bitmap header (palette
+    // displays: palette-index colours), its row buffer (a screen row) and
+    // the grey pattern brush for greyed drawing.
+    BITMAPINFO* dibHeader;
+    uint8_t* scanLine;
+    int32_t scanLineBytes;
+    HBRUSH greyBrush;
 };
 
 [[nodiscard]] AppGlobals* appGlobals();

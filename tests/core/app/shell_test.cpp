@@ -1,0 +1,271 @@
+// The whole program run in the test process, headless: start-up in its
+// order, the message loop, quitting through the frame's close, and the
+// stop. Each step of a run happens when the loop has nothing to do (the
+// headless idle hook), as a user's action would.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/app/appmain.h"
+#include "core/app/markers.h"
+#include "core/base/atom.h"
+#include "core/base/statevars.h"
+#include "core/scene/files/objfile.h"
+#include "core/scene/nodes/scene.h"
+#include "core/scene/poly/polyh.h"
+#include "core/ui/appglobals.h"
+#include "core/ui/appstate.h"
+#include "core/ui/dispres.h"
+#include "core/ui/filecmd.h"
+#include "core/ui/mainwin.h"
+#include "core/ui/stateset.h"
+#include "core/ui/windbar.h"
+#include "platform/win32/backend/headless.h"
+#include "platform/win32/win32.h"
+
+namespace {
+
+std::string tempRoot() {
+    static std::string root = [] {
+        char t[] = "/tmp/vlx_shell_XXXXXX";
+        return std::string(mkdtemp(t));
+    }();
+    return root;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// One run of the program: steps run one per idle turn; after the last one
+// the frame is closed, and a run that still does not end is stopped.
+class ShellRun {
+  public:
+    explicit ShellRun(std::vector<std::function<void()>> steps) : steps_(std::move(steps)) {}
+
+    int32_t run(const char* cmdLine = "") {
+        static bool first = true;
+        headlessClearMessageBoxes();
+        headlessSetIdleHook(&ShellRun::idle, this);
+        std::string line = cmdLine;
+        HINSTANCE self = GetModuleHandle(nullptr);
+        // The window classes are registered by the first run only.
+        int32_t code = appMain(self, first ? nullptr : self, line.data(), SW_SHOW);
+        first = false;
+        headlessSetIdleHook(nullptr, nullptr);
+        return code;
+    }
+    int32_t idleTurns() const { return turns_; }
+
+  private:
+    static void idle(void* context) {
+        auto* r = static_cast<ShellRun*>(context);
+        r->turns_ += 1;
+        if (r->next_ < r->steps_.size()) {
+            r->steps_[r->next_++]();
+        } else if (r->turns_ < 200) {
+            if (HWND top = appGetTopWindow()) PostMessage(top, WM_CLOSE, 0, 0);
+        } else {
+            PostQuitMessage(99);  // the run did not end by itself
+        }
+    }
+    std::vector<std::function<void()>> steps_;
+    size_t next_ = 0;
+    int32_t turns_ = 0;
+};
+
+class Shell : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        config_ = tempRoot() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        mkdir(config_.c_str(), 0700);
+        setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+        cfg_ = config_ + "/voxlane/voxlane.cfg";
+    }
+    std::string config_;
+    std::string cfg_;
+};
+
+void closeFrame() {
+    PostMessage(appGetTopWindow(), WM_CLOSE, 0, 0);
+}
+
+TEST_F(Shell, StartsOpensTheMainWindowsAndStopsWhenClosed) {
+    RECT frame = {}, app = {};
+    char caption[64] = "", title[64] = "";
+    uint16_t threshold = 0, settings = 0, world = 0;
+    bool scene = false, fonts = true, pairs = true, markers = false;
+    const char* sceneName = nullptr;
+    std::string sceneText;
+    ShellRun run({[&] {
+        GetWindowRect(appGetTopWindow(), &frame);
+        GetWindowRect(appGetMainWindow(), &app);
+        GetWindowText(appGetTopWindow(), caption, sizeof caption);
+        appGetTitleText(title, sizeof title);
+        threshold = svGet(305);
+        settings = svGet(0);
+        world = svGet(492);
+        scene = *sceneLiveHolder() != nullptr;
+        sceneName = atomGetString(svGet(34));
+        sceneText = sceneName ? sceneName : "";
+        for (int32_t i = 0; i < kAppFontSlots; ++i) fonts = fonts && appGetFont(i);
+        for (int32_t i = 0; i < kAppColourPairs; ++i) pairs = pairs && appGetColourPair(i);
+        markers = appGetMarkerMesh(0) && appGetMarkerMesh(1);
+        EXPECT_EQ(appGetMarkerMesh(0)->vertexCount, 25u);
+        EXPECT_EQ(appGetMarkerMesh(1)->faceCount, 18);
+        EXPECT_EQ(appGetMarkerMesh(1)->materials.count, 3);
+        closeFrame();
+    }});
+    EXPECT_EQ(run.run(), 0);
+    // Maximised: the view area (the headless screen) plus the 4-pixel
+    // border on each side, and the application window exactly over it.
+    int32_t w = 0, h = 0;
+    appGetScreenSize(&w, &h);
+    EXPECT_EQ(frame.left, -4);
+    EXPECT_EQ(frame.top, -4);
+    EXPECT_EQ(frame.right - frame.left, w + 8);
+    EXPECT_EQ(frame.bottom - frame.top, h + 8);
+    EXPECT_TRUE(EqualRect(&frame, &app));
+    EXPECT_STREQ(caption, "Voxlane3");
+    EXPECT_STREQ(title, "newscene");
+    EXPECT_EQ(threshold, 1000);
+    EXPECT_EQ(settings & 0xB540, 0xB540);
+    EXPECT_EQ(world, 1);
+    EXPECT_TRUE(scene);
+    EXPECT_NE(sceneText.find("newscene.scn"), std::string::npos) << sceneText;
+    EXPECT_TRUE(fonts);
+    EXPECT_TRUE(pairs);
+    EXPECT_TRUE(markers);
+    // The windows and the scene are gone; the settings are in the user's
+    // folder, with the state values ("Save program state on exit" is on).
+    EXPECT_EQ(appGetMainWindow(), nullptr);
+    EXPECT_EQ(appGetTopWindow(), nullptr);
+    std::string cfg = readFile(cfg_);
+    EXPECT_NE(cfg.find("\nsavestate\nnumstates 149\n"), std::string::npos) << cfg_;
+    EXPECT_NE(cfg.find("\nBCubeThreshold 1000\n"), std::string::npos);
+    EXPECT_EQ(headlessMessageBoxCount(), 0u);
+    // The tutorial type is registered for this program.
+    char ext[300] = "";
+    GetProfileString("Extensions", "vxn", "", ext, sizeof ext);
+    EXPECT_NE(std::string(ext).find(" ^.vxn"), std::string::npos) << ext;
+}
+
+TEST_F(Shell, QuittingAChangedSceneAsksAndCancelKeepsRunning) {
+    bool stillThere = false;
+    ShellRun run({[] {
+                      fileMarkSceneChanged(1);
+                      headlessQueueMessageBoxAnswer(IDCANCEL);
+                      closeFrame();
+                  },
+                  [&] {
+                      stillThere = appGetMainWindow() != nullptr;
+                      headlessQueueMessageBoxAnswer(IDNO);
+                      closeFrame();
+                  }});
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_TRUE(stillThere);
+    ASSERT_EQ(headlessMessageBoxCount(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const HeadlessMessageBox* b = headlessMessageBoxAt(i);
+        EXPECT_EQ(b->caption, "Scene Changed!");
+        EXPECT_NE(b->text.find("Do you want to save this Scene?"), std::string::npos);
+        EXPECT_EQ(b->type & MB_TYPEMASK, static_cast<uint32_t>(MB_YESNOCANCEL));
+    }
+}
+
+TEST_F(Shell, QuittingWhileBusyIsRefused) {
+    bool stillThere = false;
+    ShellRun run({[] {
+                      appSetBusy(1);
+                      closeFrame();
+                  },
+                  [&] {
+                      stillThere = appGetMainWindow() != nullptr;
+                      appSetBusy(0);
+                      closeFrame();
+                  }});
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_TRUE(stillThere);
+    ASSERT_EQ(headlessMessageBoxCount(), 1u);
+    const HeadlessMessageBox* b = headlessMessageBoxAt(0);
+    EXPECT_EQ(b->caption, "Cannot Quit");
+    EXPECT_EQ(b->text,
+              "Voxlane is busy.  Escape from rendering or wait for action to finish and then "
+              "quit.");
+}
+
+// A damaged settings file is told once and none of its values is taken;
+// the defaults stand, and the exit writes a good file over it.
+TEST_F(Shell, DamagedSettingsFileIsReportedOnceAndDefaultsStand) {
+    mkdir((config_ + "/voxlane").c_str(), 0700);
+    std::string header = std::string("Brenmoor V00.01ALH") + std::string(13, ' ') + "\n";
+    std::ofstream(cfg_) << header
+                        << "cfig V0.11 Id 0 Parent 0 Size 00000000\nsavestate\nnumstates 3\n"
+                           "PSphereLongDiv 24\nBCubeThreshold x\nPCubeResolution 3\n";
+    uint16_t sphere = 0, threshold = 0;
+    ShellRun run({[&] {
+        sphere = svGet(104);
+        threshold = svGet(305);
+        closeFrame();
+    }});
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(sphere, 16);
+    EXPECT_EQ(threshold, 1000);
+    ASSERT_EQ(headlessMessageBoxCount(), 1u);
+    EXPECT_EQ(headlessMessageBoxAt(0)->caption, "Error");
+    EXPECT_NE(readFile(cfg_).find("\nPSphereLongDiv 16\n"), std::string::npos);
+}
+
+// Saved values come back at the next start (Settings applied through the
+// setter again, the threshold copied into the redraw module).
+TEST_F(Shell, SavedStateComesBackAtTheNextStart) {
+    ShellRun first({[] {
+        stateSet(104, 24);  // a plain store
+        stateSet(305, 2500);
+        closeFrame();
+    }});
+    EXPECT_EQ(first.run(), 0);
+    uint16_t sphere = 0, threshold = 0;
+    ShellRun second({[&] {
+        sphere = svGet(104);
+        threshold = svGet(305);
+        closeFrame();
+    }});
+    EXPECT_EQ(second.run(), 0);
+    EXPECT_EQ(sphere, 24);
+    EXPECT_EQ(threshold, 2500);
+}
+
+// A scene file named on the command line is loaded and named in the title.
+TEST_F(Shell, SceneFromTheCommandLine) {
+    std::string path = config_ + "/my scene.scn";
+    ShellRun save({[&] {
+        ASSERT_GE(objfileSaveScene(*sceneLiveHolder(), path.c_str(), 1), 0);
+        closeFrame();
+    }});
+    EXPECT_EQ(save.run(), 0);
+    char title[64] = "";
+    std::string name;
+    ShellRun load({[&] {
+        appGetTitleText(title, sizeof title);
+        const char* n = atomGetString(svGet(34));
+        name = n ? n : "";
+        closeFrame();
+    }});
+    std::string line = "\"" + path + "\"";
+    EXPECT_EQ(load.run(line.c_str()), 0);
+    EXPECT_STREQ(title, "my scene");
+    EXPECT_EQ(name, path);
+}
+
+}  // namespace
