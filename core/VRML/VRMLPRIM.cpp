@@ -175,15 +175,17 @@ int32_t VRMLBuildCube(VRMLParseState* s, VRMLNode* n) {
     for (int32_t f = 0; f < p->faceCount && rc >= 0; ++f) {
         float nrm[3];
         faceNormal(p->vertices, p->faces[f], nrm);
+        // The extents are the sizes the face spans: along x (width), y
+        // (height) and z (depth) as the primitive lies in VRML's frame.
         float dir[3] = {0, 1, 0}, eu, ev;
         if (nrm[0] != 0) {
             eu = d.depth, ev = d.height;
         } else if (nrm[2] != 0) {
-            eu = d.width, ev = d.depth;
+            eu = d.width, ev = d.height;
         } else {
             dir[1] = 0;
             dir[2] = nrm[1] == 1 ? 1.0f : -1.0f;
-            eu = d.width, ev = d.height;
+            eu = d.width, ev = d.depth;
         }
         rc = VRMLCapUv(p->faces[f], p, dir, origin, eu, ev);
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,51 @@ TEST(VrmlBuild, FaceSetsAndTheirTextureCoordinates) {
     EXPECT_EQ(k[0].uv, 3u);
     EXPECT_EQ(k[3].uv, 0u);
     EXPECT_EQ(ccw->faces[0]->flags & kFaceTwoSided, 0);
+}
+
+TEST(VrmlBuild, TextureTransformsAndPlanarCoordinates) {
+    World w;
+    build(
+        "Separator { Texture2Transform { rotation 1.5707963 center 0.5 0.5 }\n"
+        "  Coordinate3 { point [ 0 0 0, 4 0 0, 4 2 0 ] }\n"
+        "  DEF Turned IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] } }\n"
+        "DEF Box Cube { width 2 height 4 depth 6 }\n"
+        "DEF Can Cylinder { }\n",
+        &w);
+    ASSERT_EQ(w.run.rc, 0);
+    Polyhedron* t = poly(w.run.root, "Turned");
+    ASSERT_NE(t, nullptr);
+    // (1, 0) turned a quarter counter-clockwise about the centre.
+    EXPECT_NEAR(t->uvs[2], 1, 1e-5);
+    EXPECT_NEAR(t->uvs[3], 1, 1e-5);
+    // Every face of a cube is mapped onto the whole texture once.
+    Polyhedron* box = poly(w.run.root, "Box");
+    ASSERT_NE(box, nullptr);
+    for (int32_t f = 0; f < box->faceCount; ++f) {
+        SCOPED_TRACE(f);
+        std::set<std::pair<float, float>> uv;
+        for (int c = 0; c < box->faces[f]->count; ++c) {
+            uint32_t k = box->faces[f]->corners[c].uv;
+            ASSERT_LT(k, box->uvCount);
+            uv.insert({box->uvs[2 * k], box->uvs[2 * k + 1]});
+        }
+        EXPECT_EQ(uv, (std::set<std::pair<float, float>>{{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
+    }
+    // The caps of the finest cylinder level span the texture too.
+    void* can = find(w.run.root, "Can");
+    Polyhedron* fine = nullptr;
+    for (void* c = nodeFirstSubobject(can); c; c = nodeNextSubobject(c))
+        if (static_cast<Polyhedron*>(c)->lodSwitch == 0) fine = static_cast<Polyhedron*>(c);
+    ASSERT_NE(fine, nullptr);
+    for (int32_t f = fine->faceCount - 2; f < fine->faceCount; ++f) {
+        float lo = 1e9f, hi = -1e9f;
+        for (int c = 0; c < fine->faces[f]->count; ++c) {
+            float u = fine->uvs[2 * fine->faces[f]->corners[c].uv];
+            lo = std::min(lo, u), hi = std::max(hi, u);
+        }
+        EXPECT_NEAR(lo, 0, 1e-5);
+        EXPECT_NEAR(hi, 1, 1e-5);
+    }
 }
 
 TEST(VrmlBuild, TransformsPlaceObjects) {
