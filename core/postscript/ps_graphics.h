@@ -140,6 +140,14 @@ void psArc(int32_t direction, const float rad[3], const PsPathElement* centre, P
 void psFlattenPath();
 void psFlattenCurve(const PsPathElement* p, int32_t depth);
 void psReverseElements(int32_t first, int32_t end);
+// Puts the current path's end back unless the change completed, so that a
+// routine failing part-way (limitcheck, a kill from the host) leaves the
+// path as it was: what it appended lies beyond the end and is reused.
+struct PsPathEndGuard {
+    int16_t end;
+    bool done = false;
+    ~PsPathEndGuard();
+};
 inline bool psPathEmpty() {
     return gPsG.gs.pathStart == gPsG.gs.pathEnd;
 }

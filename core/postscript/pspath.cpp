@@ -34,6 +34,10 @@ double segmentAngle(double deviceRadius) {
 }
 }  // namespace
 
+PsPathEndGuard::~PsPathEndGuard() {
+    if (!done) gPsG.gs.pathEnd = end;
+}
+
 void psPathReserve(int32_t n) {
     if (n <= gPsG.pathCapacity) return;
     const int64_t bytes = 12ll * n;
@@ -109,6 +113,7 @@ void psEndSubpath(uint32_t kind) {
 void psArc(int32_t direction, const float rad[3], const PsPathElement* centre, PsPathElement* start,
            PsPathElement* end) {
     const float* ctm = gPsG.gs.ctm;
+    PsPathEndGuard guard{gPsG.gs.pathEnd};
     const double r = rad[0];
     double a1 = std::fmod(static_cast<double>(rad[1]), kTwoPi);
     double a2 = std::fmod(static_cast<double>(rad[2]), kTwoPi);
@@ -169,6 +174,7 @@ void psArc(int32_t direction, const float rad[3], const PsPathElement* centre, P
         a = b;
     }
     if (direction == 0) *end = segments > 0 ? last : *start;
+    guard.done = true;
 }
 
 void psFlattenPath() {
@@ -177,6 +183,7 @@ void psFlattenPath() {
     while (first < g.pathEnd && gPsG.path[first].kind != psElCurve) ++first;
     if (first == g.pathEnd) return;
     const int32_t oldEnd = g.pathEnd;
+    PsPathEndGuard guard{g.pathEnd};
     for (int32_t j = first; j < oldEnd;) {
         if (gPsG.path[j].kind == psElCurve && j > g.pathStart && j + 2 < oldEnd) {
             const PsPathElement curve[4] = {gPsG.path[j - 1], gPsG.path[j], gPsG.path[j + 1],
@@ -192,6 +199,7 @@ void psFlattenPath() {
     const int32_t n = g.pathEnd - oldEnd;
     std::memmove(&gPsG.path[first], &gPsG.path[oldEnd], static_cast<size_t>(n) * 12);
     g.pathEnd = static_cast<int16_t>(first + n);
+    guard.done = true;
 }
 
 void psFlattenCurve(const PsPathElement* p, int32_t depth) {

@@ -361,26 +361,30 @@ void classify(int32_t rule) {
     }
 }
 
-// Chains the kept pieces into loops written after the path end; returns
-// the number of elements written.
+// Chains the kept pieces into loops written after the path end (the end
+// itself stays); returns the number of elements written.
 int32_t chainLoops() {
     PsGState& g = gPsG.gs;
-    const int32_t at = g.pathEnd;
+    int32_t kept = 0;
+    for (int32_t k = 0; k < gEdgeCount; ++k) kept += clipEdges()[k].state == 2;
+    psPathReserve(g.pathEnd + 3 * kept);  // a loop: a moveto, one element per piece, a closepath
+    PsPathElement* out = &gPsG.path[g.pathEnd];
+    int32_t n = 0;
+    ClipEdge* e = clipEdges();
     for (int32_t k = 0; k < gEdgeCount; ++k) {
-        ClipEdge* e = clipEdges();
         if (e[k].state != 2) continue;
         e[k].state = 1;
         const int32_t sx = e[k].x0, sy = e[k].y0;
-        psPathAppend(psElMove, sx / 256.0f, sy / 256.0f);
+        const float fx = sx / 256.0f, fy = sy / 256.0f;
+        out[n++] = PsPathElement{psElMove, fx, fy};
         int32_t cur = k;
         for (;;) {
-            e = clipEdges();
             const int32_t ex = e[cur].x1, ey = e[cur].y1;
             if (ex == sx && ey == sy) {
-                psPathAppend(psElClose, sx / 256.0f, sy / 256.0f);
+                out[n++] = PsPathElement{psElClose, fx, fy};
                 break;
             }
-            psPathAppend(psElLine, ex / 256.0f, ey / 256.0f);
+            out[n++] = PsPathElement{psElLine, ex / 256.0f, ey / 256.0f};
             int32_t next = -1;
             for (int32_t off = 1; off < gEdgeCount && next < 0; ++off) {
                 psStep();
@@ -392,56 +396,60 @@ int32_t chainLoops() {
                     }
             }
             if (next < 0) {  // a chain without a successor is closed here
-                psPathAppend(psElClose, sx / 256.0f, sy / 256.0f);
+                out[n++] = PsPathElement{psElClose, fx, fy};
                 break;
             }
             e[next].state = 1;
             cur = next;
         }
     }
-    return g.pathEnd - at;
+    return n;
 }
 }  // namespace
 
 void psClip(int32_t rule) {
     PsGState& g = gPsG.gs;
-    if (!g.clipFlag) {
-        psPathShift(5);
-        const float w = g.device.width, h = g.device.pageHeight;
-        const PsPathElement page[5] = {{psElMove, 0, 0},
-                                       {psElLine, w, 0},
-                                       {psElLine, w, h},
-                                       {psElLine, 0, h},
-                                       {psElClose, 0, 0}};
-        std::memcpy(&gPsG.path[g.pathBase], page, sizeof page);
-    }
     gEdgeCount = 0;
-    for (int32_t i = g.pathBase + 1; i < g.pathEnd; ++i) {
-        const PsPathElement p = gPsG.path[i - 1], q = gPsG.path[i];
-        if (q.kind == psElMove) continue;
-        const bool clipPart = i < g.pathStart;
-        ClipEdge e{static_cast<int8_t>(clipPart ? 1 : 0),
-                   static_cast<int8_t>(clipPart ? 0 : 1),
-                   0,
-                   0,
-                   fixed(p.x),
-                   fixed(p.y),
-                   fixed(q.x),
-                   fixed(q.y)};
-        if (e.x0 == e.x1 && e.y0 == e.y1) continue;
-        keepUpward(&e);
-        addEdge(e);
-    }
+    // Without a clip path the page rectangle is the clip.
+    const float w = g.device.width, h = g.device.pageHeight;
+    const PsPathElement page[5] = {
+        {psElMove, 0, 0}, {psElLine, w, 0}, {psElLine, w, h}, {psElLine, 0, h}, {psElClose, 0, 0}};
+    const PsPathElement* clip = g.clipFlag ? &gPsG.path[g.pathBase] : page;
+    const int32_t clipCount = g.clipFlag ? g.pathStart - g.pathBase : 5;
+    auto edgesOf = [](const PsPathElement* el, int32_t count, bool clipPart) {
+        for (int32_t i = 1; i < count; ++i) {
+            const PsPathElement p = el[i - 1], q = el[i];
+            if (q.kind == psElMove) continue;
+            ClipEdge e{static_cast<int8_t>(clipPart ? 1 : 0),
+                       static_cast<int8_t>(clipPart ? 0 : 1),
+                       0,
+                       0,
+                       fixed(p.x),
+                       fixed(p.y),
+                       fixed(q.x),
+                       fixed(q.y)};
+            if (e.x0 == e.x1 && e.y0 == e.y1) continue;
+            keepUpward(&e);
+            addEdge(e);
+        }
+    };
+    edgesOf(clip, clipCount, true);
+    edgesOf(&gPsG.path[g.pathStart], g.pathEnd - g.pathStart, false);
     sortEdges();
     for (int32_t pass = 0; pass < kSplitPasses && splitPass(); ++pass) sortEdges();
     sortEdges();
     classify(rule);
-    psPathShift(0);
-    const int32_t current = g.pathEnd - g.pathStart;
+    // The loops are made beyond the path's end; nothing changes until they
+    // are complete.
     const int32_t loops = chainLoops();
-    psReverseElements(g.pathBase, g.pathEnd - loops);
-    psReverseElements(g.pathEnd - loops, g.pathEnd);
+    const int32_t current = g.pathEnd - g.pathStart;
+    const int32_t made = g.pathEnd;
+    psPathShift(0);
+    std::memmove(&gPsG.path[g.pathEnd], &gPsG.path[made], static_cast<size_t>(loops) * 12);
+    const int32_t end = g.pathEnd + loops;
     psReverseElements(g.pathBase, g.pathEnd);
+    psReverseElements(g.pathEnd, end);
+    psReverseElements(g.pathBase, end);
     g.pathStart = static_cast<int16_t>(g.pathBase + loops);
     g.pathEnd = static_cast<int16_t>(g.pathStart + current);
     g.clipFlag = 1;

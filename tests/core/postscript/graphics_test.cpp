@@ -572,3 +572,34 @@ TEST_F(PsGraphicsTest, PathOperatorChecks) {
         EXPECT_EQ(r.stack, c.stack);
     }
 }
+
+// An operator that fails part-way leaves the path and the clip as they were.
+TEST_F(PsGraphicsTest, FailedPathOperatorsChangeNothing) {
+    const std::string huge = "newpath 0 0 moveto 1e30 0 1e30 1e30 0 1e30 curveto ";
+    const std::string count =
+        " 0 {pop pop 1 add} {pop pop 1 add} {6 {pop} repeat 10 add} {} pathforall";
+    const struct {
+        std::string text;
+        const char* stack;
+    } cases[] = {
+        {huge + "{flattenpath} stopped" + count, "true 11"},
+        {huge + "{clip} stopped" + count + " newpath clippath pathbbox",
+         "true 11 0. 0. 1000. 1000."},
+        {huge + "{stroke} stopped" + count, "true 11"},
+        {"newpath 0 0 moveto 0 1 27764 {pop 1 0 rlineto} for {0 0 100 0 360 arc} stopped " + count,
+         "0 0 100 0 360 true 27766"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const PsRun r = runOn(kUnitPage, c.text);
+        EXPECT_EQ(r.rc, 0);
+        EXPECT_EQ(r.stack, c.stack);
+    }
+    // A kill from the host inside flattening leaves the path for the next run.
+    psSetStepLimit(3000, nullptr, nullptr);
+    const PsRun killed =
+        runOn(kUnitPage, "newpath 0 0 moveto 1e7 0 1e7 1e7 0 1e7 curveto flattenpath");
+    EXPECT_EQ(killed.rc, psErrKill);
+    psSetStepLimit(0, nullptr, nullptr);
+    EXPECT_EQ(run(count).stack, "11");
+}
