@@ -41,3 +41,7 @@ struct FileStream;
 [[nodiscard]] int32_t fmtWrite3dsAscii(void* root, const char* path, int32_t saveMode);
 [[nodiscard]] int32_t fmtWriteDxf(void* root, const char* path, int32_t saveMode);
 [[nodiscard]] int32_t fmtWriteRsd(void* root, const char* path, int32_t saveMode);
+
+// Copies the text between the next two double quotes into buffer (256
+// bytes; longer names are cut); 0, or -102 when the quotes are missing.
+[[nodiscard]] int32_t tdsReadQuotedName(FileStream* s, char* buffer);

@@ -604,6 +604,8 @@ int32_t fmtRead3dsBinary(const char* fileName, FileStream* s, void** out, int32_
     if (rc >= 0) t.fileSize = rc;
     if (rc >= 0) rc = strmSeek(s, 2, 0);
     if (rc >= 0) rc = strmRead32(s, &mainLength, 1);
+    // A main chunk that claims more than the file holds was cut short.
+    if (rc >= 0 && int64_t(mainLength) > t.fileSize) rc = errEndOfFile;
     if (rc >= 0) rc = tdsWalkChunks(t, mainLength, true);
     objfileReportMissing(5657);
     freeEntries(t);
