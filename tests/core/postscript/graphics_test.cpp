@@ -383,6 +383,18 @@ TEST_F(PsGraphicsTest, PageDeviceAndBands) {
     expectCases(cases);
 }
 
+// A page beyond 30000 pixels stops the start-up with limitcheck.
+TEST_F(PsGraphicsTest, OversizedPageFailsToStart) {
+    psTerminate();
+    PsInitParams p{};
+    const PsDevice big = device(30001, 100, 72, 1);
+    std::memcpy(p.device, &big, sizeof big);
+    EXPECT_EQ(psInit(&p), psErrLimitCheck);
+    psTerminate();
+    fresh();
+    EXPECT_EQ(run("currentband").stack, "0 876 876");
+}
+
 // Scan edges of filled shapes: rows of the band, x in 1/65536 pixel, the
 // advances of the first and last row; edges outside the band are cut.
 TEST_F(PsGraphicsTest, ScanEdgesOfShapes) {
@@ -433,6 +445,20 @@ TEST_F(PsGraphicsTest, ScanEdgesOfShapes) {
             }
         }
     }
+}
+
+// The scan-edge store is bounded like the others: 100 blocks of two
+// thirds of the path step, then limitcheck.
+TEST_F(PsGraphicsTest, ScanEdgeStoreIsBounded) {
+    runOn(kUnitPage, "newpath 0 0 moveto 0 1 9000 { 2 mod 10 mul 1 rlineto } for");
+    const PsGState& g = gPsG.gs;
+    ASSERT_EQ(g.pathEnd - g.pathStart, 9002);
+    EXPECT_NO_THROW(psScanEdges(&gPsG.path[g.pathStart], 9002, 1, 0));
+    EXPECT_EQ(gPsG.scanCount, 1000);  // rows 0 to 1000 of the band only
+    runOn(device(1000, 30000, 72, 1),
+          "newpath 0 0 moveto 0 1 20000 { 2 mod 10 mul 1 rlineto } for");
+    EXPECT_THROW(psScanEdges(&gPsG.path[gPsG.gs.pathStart], 20002, 1, 0), PsUnwind);
+    EXPECT_EQ(gPs.errCode, psErrLimitCheck);
 }
 
 // The graphics-state operators' own checks and departures.
