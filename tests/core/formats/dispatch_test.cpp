@@ -3,11 +3,23 @@
 #include <string>
 
 #include "core/base/scenelink.h"
+#include "core/formats/svc/fmtsvc.h"
 #include "core/scene/nodes/scene.h"
 #include "tests/core/formats/formatstest.h"
 
+// The option dialog of the object import: this program answers it in
+// place of the shell (the shell's own is weak until it lands).
+uint16_t gDialogAnswer = 1;
+uint16_t optDlgRun(uint16_t commandId) {
+    EXPECT_EQ(commandId, 1135);
+    return gDialogAnswer;
+}
+
 namespace {
-class DispatchTest : public FormatsTest {};
+class DispatchTest : public FormatsTest {
+  protected:
+    void TearDown() override { gDialogAnswer = 1; }
+};
 
 // A literal with its zero bytes.
 #define BYTES(text) std::string(text, sizeof(text) - 1)
@@ -58,6 +70,27 @@ TEST_F(DispatchTest, SignaturesAndExtensions) {
     void* tree = reinterpret_cast<void*>(1);
     EXPECT_EQ(fmtImportFile(&tree, fmtTempPath("not-there.obj").c_str()), errFileNotFound);
     EXPECT_EQ(tree, nullptr);
+}
+
+TEST_F(DispatchTest, CancellingTheOptionsReadsNothing) {
+    gDialogAnswer = 0;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } kCases[] = {
+        {"c.obj", kObjBody},
+        {"c.geo", "3DG1 3\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 15\n"},
+        {"c.asc", "Ambient light color: Red=0.3\n"},
+        {"c.3ds", BYTES("MM\x06\0\0\0")},
+        {"c.lwo", BYTES("FORM\0\0\0\x04LWOB")},
+        {"c.iob", BYTES("FORM\0\0\0\x04TDDD")},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        void* tree = reinterpret_cast<void*>(1);
+        EXPECT_EQ(importBytes(c.name, c.bytes, &tree), errCancelled);
+        EXPECT_EQ(tree, nullptr);
+    }
 }
 
 TEST_F(DispatchTest, ExportsByExtension) {

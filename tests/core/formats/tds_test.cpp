@@ -1,4 +1,6 @@
 // The 3D Studio binary reader: hand-made chunk files and files assimp wrote.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -117,6 +119,32 @@ TEST_F(TdsTest, TextureMaps) {
     EXPECT_EQ(materialAt(p, 1)->texFile, 0u);
     EXPECT_EQ(svGet(148) & kMissingTexture, kMissingTexture);  // the GIF map
     EXPECT_EQ(headlessMessageBoxCount(), 1u);                  // the missing-references report
+    (void)nodeDeleteTree(tree);
+}
+
+TEST_F(TdsTest, TheSetFileNamesMapDirectories) {
+    const std::string dir = fmtTempPath("maps");
+    (void)mkdir(dir.c_str(), 0700);
+    fmtWriteFile(dir + "/Wood.tga", "not really an image");
+    const std::string set = fmtTempPath("3ds.set");
+    fmtWriteFile(set, "; map directories\nMAP-PATH = \"maps\\\"\nMAP-PATH = \"C:\\none\"\n");
+    (void)svSet(141, 1);
+    (void)svSet(142, atomIntern(set.c_str()));
+    std::string mats = material("Oak", chunk(0xA200, std::string(14, '\0') + name("WOOD.TGA")));
+    std::string mesh = points(kTri) + faces({{0, 1, 2}});
+    void* tree = nullptr;
+    ASSERT_EQ(importBytes("set.3ds", file(mats + object("Box", mesh)), &tree), 0);
+    MaterialNode* oak = materialAt(static_cast<Polyhedron*>(tree), 0);
+    ASSERT_NE(oak->texFile, 0u);
+    EXPECT_EQ(std::string(atomGetString(oak->texFile)), dir + "/Wood.tga");
+    EXPECT_EQ(svGet(148), 0);
+    EXPECT_EQ(svGet(141), 1);
+    (void)nodeDeleteTree(tree);
+
+    // Asked for the SET file, the user cancels: the map is reported missing.
+    (void)svSet(141, 0);
+    ASSERT_EQ(importBytes("ask.3ds", file(mats + object("Box", mesh)), &tree), 0);
+    EXPECT_EQ(svGet(148) & kMissingTexture, kMissingTexture);
     (void)nodeDeleteTree(tree);
 }
 
