@@ -8,6 +8,13 @@
 // anti-aliasing; its parse and start-up are part of its time, and its own
 // "Trace Time" is reported beside, so both ratios can be read. Wall-clock
 // times.
+//
+// The lit variant shades the same scene with "phong" under two lights (a
+// local and an infinite one, no shadows on either side), the grid carrying
+// one 256 x 256 Targa image through its texture coordinates; filter types 1
+// and 3. POV-Ray gets the spheres as mesh2 with their vertex normals, the
+// grid as one mesh2 with uv coordinates and the image as a uv-mapped
+// image_map, phong highlights and two shadowless lights.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -15,6 +22,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "core/render/geom/vertex.h"
 
 #include "tests/core/render/image/pov_scene.h"
 #include "bench/common/capture.h"
@@ -171,9 +181,210 @@ void BM_PovRay(benchmark::State& state) {
 }
 BENCHMARK(BM_PovRay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
+// --- the lit, textured variant ---------------------------------------------------
+
+const char* kTexture = "/tmp/vlx_bench_scan_texture.tga";
+const float kLocal[3] = {-1500, 1800, -2500}, kInfinite[3] = {0.4f, 0.6f, -1};
+
+bool writeTexture() {
+    Picture p;
+    p.w = p.h = 256;
+    p.rgba.resize(256 * 256 * 4);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            uint8_t* o = &p.rgba[(y * 256 + x) * 4];
+            const bool check = ((x / 16) + (y / 16)) & 1;
+            o[0] = static_cast<uint8_t>(check ? 230 : 40 + x / 2);
+            o[1] = static_cast<uint8_t>(check ? 200 : 60 + y / 2);
+            o[2] = static_cast<uint8_t>(check ? 90 : 160);
+            o[3] = 255;
+        }
+    return vlr::povscene::writeTarga(kTexture, p);
+}
+
+// The grid with normals and texture coordinates (the whole grid is one
+// image), spheres as sphere primitives (they carry their own normals).
+vlr::RenderStatus addLitScene(vlr::Renderer* r, vlr::RenderContext* ctx, const Scene& s) {
+    using namespace vlr;
+    const float gx0 = s.polys.front().xyz[0], gy0 = s.polys.front().xyz[1];
+    const float gx1 = s.polys.back().xyz[6], gy1 = s.polys.back().xyz[7];
+    for (const vlr::povscene::Poly& p : s.polys) {
+        PolygonDesc desc = {4, 8};
+        void* data = nullptr;
+        if (RenderStatus rc = primNewData(ctx, kPrimPolygon, &desc, &data); rc != 0) return rc;
+        auto* pd = static_cast<PolygonData*>(data);
+        pd->layout = kHasNormal | kHasUV;
+        for (int i = 0; i < 4; ++i) {
+            float* v = pd->vertices + 8 * i;
+            std::memcpy(v, &p.xyz[3 * i], 3 * sizeof(float));
+            v[3] = 0, v[4] = 0, v[5] = -1;
+            v[6] = (v[0] - gx0) / (gx1 - gx0);
+            v[7] = (v[1] - gy0) / (gy1 - gy0);
+        }
+        pd->attribute = static_cast<uint16_t>(p.surface);
+        Primitive* prim = nullptr;
+        if (RenderStatus rc = primCreate(ctx, &prim, pd, kPrimPolygon); rc != 0) return rc;
+        prim->flags |= kPrimMadeByLibrary;
+        if (RenderStatus rc = rendererAddPrimitive(r, prim, nullptr); rc != 0) return rc;
+    }
+    Scene spheres = s;
+    spheres.polys.clear();
+    return vlr::povscene::addScene(r, ctx, spheres);
+}
+
+vlr::RenderStatus renderLit(const Scene& s, int16_t filter, Picture* out) {
+    using namespace vlr;
+    RenderContext* ctx = nullptr;
+    if (RenderStatus rc = createRenderContext(&ctx); rc != 0) return rc;
+    RenderCamera* cam = vlr::povscene::makeCamera(s);
+    ImageDesc img{};
+    img.xRes = static_cast<int16_t>(s.width);
+    img.yRes = static_cast<int16_t>(s.height);
+    img.pixelAspectX = static_cast<float>(s.width);
+    img.pixelAspectY = static_cast<float>(s.height);
+    img.filterType = filter;
+    img.rayTraceFilterType = 1;
+    std::vector<uint8_t> row(static_cast<size_t>(s.width) * 4, 0);
+    void* cell = row.data();
+    img.rowBuffer = &cell;
+    out->w = s.width;
+    out->h = s.height;
+    out->rgba.assign(static_cast<size_t>(s.width) * s.height * 4, 0);
+    Renderer* r = nullptr;
+    RenderStatus rc = rendererCreate(ctx, kRendererScanline, &r, 0, &img, cam, nullptr, nullptr);
+    if (rc == 0) {
+        rendererSetOutputCallbacks(r, nullptr, vlr::povscene::Gather::row, nullptr);
+        std::vector<std::string> texts;
+        char buf[256];
+        for (size_t i = 0; i < s.palette.size(); ++i) {
+            const auto& c = s.palette[i];
+            if (i == 20) {
+                std::snprintf(buf, sizeof buf, "phong color@%zu ka=0.2 kd=0.6 ks=0.4 sp=0.4",
+                              s.palette.size());
+            } else {
+                std::snprintf(buf, sizeof buf, "phong color=%g,%g,%g,1 ka=0.2 kd=0.6 ks=0.4 sp=0.4",
+                              c.r, c.g, c.b);
+            }
+            texts.push_back(buf);
+        }
+        texts.push_back(std::string("texture sampletype=2 name=") + kTexture);
+        std::vector<char*> ptrs;
+        for (std::string& t : texts) ptrs.push_back(t.data());
+        rc = rendererSurfaceProcs(r, ptrs.data(), static_cast<int32_t>(ptrs.size()), nullptr, 0);
+        std::snprintf(buf, sizeof buf, "local position=%g,%g,%g color=0.7,0.7,0.7,1", kLocal[0],
+                      kLocal[1], kLocal[2]);
+        std::string l0 = buf;
+        std::snprintf(buf, sizeof buf, "infinite direction=%g,%g,%g color=0.5,0.5,0.5,1",
+                      -kInfinite[0], -kInfinite[1], -kInfinite[2]);
+        std::string l1 = buf, l2 = "ambient color=1,1,1,1";
+        char* lights[3] = {l0.data(), l1.data(), l2.data()};
+        if (rc == 0) rc = rendererLightProcs(r, lights, 3, nullptr, 0);
+        if (rc == 0) rc = addLitScene(r, ctx, s);
+        vlr::povscene::Gather::target() = out;
+        if (rc == 0) rc = rendererRun(r, 0);
+        rendererDestroy(r);
+    }
+    libRelease(&cam->obj);
+    destroyRenderContext(ctx);
+    return rc;
+}
+
+void BM_VoxlaneLit(benchmark::State& state) {
+    const auto filter = static_cast<int16_t>(state.range(0));
+    Picture out;
+    for (auto _ : state) {
+        const vlr::RenderStatus rc = renderLit(scene(false), filter, &out);
+        if (rc != 0) state.SkipWithError("render failed");
+        benchmark::DoNotOptimize(out.rgba.data());
+    }
+    state.SetLabel("phong, texture, two lights, filter " + std::to_string(filter));
+}
+BENCHMARK(BM_VoxlaneLit)
+    ->Arg(1)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
+
+const char* kLitPov = "/tmp/vlx_bench_scan_lit.pov";
+
+bool writeLitPov(const Scene& s) {
+    FILE* f = std::fopen(kLitPov, "w");
+    if (f == nullptr) return false;
+    const double t = std::tan(s.fov * 3.14159265358979323846 / 360.0);
+    std::fprintf(f, "global_settings { assumed_gamma 1.0 ambient_light rgb 1 }\n");
+    std::fprintf(f, "background { rgb 0 }\n");
+    std::fprintf(f,
+                 "camera { perspective location <0,0,%.9g> direction <0,0,%.9g> up <0,1,0> right "
+                 "<%.9g,0,0> }\n",
+                 -s.eyeDistance, 0.5 / t, static_cast<double>(s.width) / s.height);
+    std::fprintf(f, "light_source { <%g,%g,%g> color rgb 0.7 shadowless }\n", kLocal[0], kLocal[1],
+                 kLocal[2]);
+    std::fprintf(f,
+                 "light_source { <%g,%g,%g> color rgb 0.5 parallel point_at <0,0,0> shadowless }\n",
+                 kInfinite[0] * 10000, kInfinite[1] * 10000, kInfinite[2] * 10000);
+    const char* finish = "finish { ambient 0.2 diffuse 0.6 phong 0.4 phong_size 20 }";
+    for (const vlr::povscene::Sphere& sp : s.spheres) {
+        std::vector<float> tris;
+        vlr::povscene::sphereTriangles(sp, &tris);
+        const size_t n = tris.size() / 9;
+        std::fprintf(f, "mesh2 {\n vertex_vectors { %zu", n * 3);
+        for (size_t i = 0; i < n * 3; ++i)
+            std::fprintf(f, ",<%.7g,%.7g,%.7g>", tris[3 * i], tris[3 * i + 1], tris[3 * i + 2]);
+        std::fprintf(f, " }\n normal_vectors { %zu", n * 3);
+        for (size_t i = 0; i < n * 3; ++i)
+            std::fprintf(f, ",<%.7g,%.7g,%.7g>", tris[3 * i] - sp.centre[0],
+                         tris[3 * i + 1] - sp.centre[1], tris[3 * i + 2] - sp.centre[2]);
+        std::fprintf(f, " }\n face_indices { %zu", n);
+        for (size_t i = 0; i < n; ++i)
+            std::fprintf(f, ",<%zu,%zu,%zu>", 3 * i, 3 * i + 1, 3 * i + 2);
+        const auto& c = s.palette[sp.surface];
+        std::fprintf(f, " }\n pigment { rgb <%g,%g,%g> } %s\n}\n", c.r, c.g, c.b, finish);
+    }
+    const float gx0 = s.polys.front().xyz[0], gy0 = s.polys.front().xyz[1];
+    const float gx1 = s.polys.back().xyz[6], gy1 = s.polys.back().xyz[7];
+    const size_t q = s.polys.size();
+    std::fprintf(f, "mesh2 {\n vertex_vectors { %zu", q * 4);
+    for (const auto& p : s.polys)
+        for (int i = 0; i < 4; ++i)
+            std::fprintf(f, ",<%.7g,%.7g,%.7g>", p.xyz[3 * i], p.xyz[3 * i + 1], p.xyz[3 * i + 2]);
+    std::fprintf(f, " }\n uv_vectors { %zu", q * 4);
+    for (const auto& p : s.polys)
+        for (int i = 0; i < 4; ++i)
+            std::fprintf(f, ",<%.7g,%.7g>", (p.xyz[3 * i] - gx0) / (gx1 - gx0),
+                         (p.xyz[3 * i + 1] - gy0) / (gy1 - gy0));
+    std::fprintf(f, " }\n face_indices { %zu", q * 2);
+    for (size_t i = 0; i < q; ++i)
+        std::fprintf(f, ",<%zu,%zu,%zu>,<%zu,%zu,%zu>", 4 * i, 4 * i + 1, 4 * i + 2, 4 * i,
+                     4 * i + 2, 4 * i + 3);
+    std::fprintf(f, " }\n uv_mapping pigment { image_map { tga \"%s\" interpolate 2 } } %s\n}\n",
+                 kTexture, finish);
+    return std::fclose(f) == 0;
+}
+
+void BM_PovRayLit(benchmark::State& state) {
+    const std::string cmd = povCommand(kLitPov);
+    double trace = 0, parse = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const std::string log = benchCapture(cmd);
+        trace += povSeconds(log, "Trace Time:");
+        parse += povSeconds(log, "Parse Time:");
+        ++runs;
+    }
+    state.counters["pov_trace_ms"] = runs ? 1000 * trace / runs : 0;
+    state.counters["pov_parse_ms"] = runs ? 1000 * parse / runs : 0;
+    state.SetLabel("phong, texture, two lights");
+}
+BENCHMARK(BM_PovRayLit)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!writeTexture() || !writeLitPov(scene(false))) {
+        std::fprintf(stderr, "cannot write the lit scene's files\n");
+        return 1;
+    }
     for (bool g : {false, true}) {
         if (!vlr::povscene::writePov(scene(g), povFile(g), g)) {
             std::fprintf(stderr, "cannot write %s\n", povFile(g).c_str());
@@ -192,6 +403,9 @@ int main(int argc, char** argv) {
             vlr::povscene::writeTarga(
                 std::string("/tmp/vlx_bench_scan_") + (g ? "gouraud" : "flat") + ".tga", p);
         }
+        Picture lit;
+        std::printf("lit: status %u\n", renderLit(scene(false), 1, &lit));
+        vlr::povscene::writeTarga("/tmp/vlx_bench_scan_lit.tga", lit);
     }
     size_t polys = scene(false).polys.size() + scene(false).spheres.size() * 4608;
     std::printf("scene: %zu polygons (flat), %zu (Gouraud)\n", polys, scene(true).polys.size());
