@@ -242,6 +242,9 @@ int32_t readImage(VRMLParseState* s, VRMLNode* n) {
     if (rc >= 0) rc = VRMLExpectToken(s, VRMLTOK_LONG, &t.height);
     if (rc >= 0) rc = VRMLExpectToken(s, VRMLTOK_LONG, &t.components);
     if (rc < 0) return rc;
+    // A negative size or a component count other than 0 to 4 is no image
+    // (two negative sizes would otherwise multiply into a pixel count).
+    if (t.width < 0 || t.height < 0 || t.components < 0 || t.components > 4) return kSyntax;
     carrRewind(t.pixels);
     // Pixels are appended as they are read: an absurd size in the file
     // costs nothing until the pixels are really there.

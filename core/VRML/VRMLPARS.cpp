@@ -222,6 +222,7 @@ int32_t skipDeclared(VRMLParseState* s, int32_t type) {
             if (int32_t rc = VRMLExpectToken(s, VRMLTOK_LONG, &w); rc < 0) return rc;
             if (int32_t rc = VRMLExpectToken(s, VRMLTOK_LONG, &h); rc < 0) return rc;
             if (int32_t rc = VRMLExpectToken(s, VRMLTOK_LONG, &c); rc < 0) return rc;
+            if (w < 0 || h < 0 || c < 0 || c > 4) return kSyntax;
             int64_t n = static_cast<int64_t>(w) * h;
             for (int64_t k = 0; k < n; ++k)
                 if (int32_t rc = VRMLExpectToken(s, VRMLTOK_LONG, &i); rc < 0) return rc;

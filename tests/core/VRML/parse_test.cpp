@@ -451,6 +451,11 @@ TEST(VrmlParse, AcceptedAndRefusedDocuments) {
         {"isA with SFFloat", "T { fields [ SFFloat r ] r 2 isA [ \"Cube\" ] }\n", 0, 1},
         {"file name from here", "Texture2 { filename ./tex/wood.jpg }\n", 0, 1},
         {"file name from above", "Texture2 { filename ../tex/wood.jpg }\n", -1, 0},
+        {"image of negative sizes", "Texture2 { image -2 -2 1 1 2 3 4 }\n", -1, 0},
+        {"image of five components", "Texture2 { image 1 1 5 7 }\n", -1, 0},
+        {"declared image of negative sizes",
+         "T { fields [ SFImage i ] i -1 -1 1 5 isA [ \"Cube\" ] }\n", -1, 0},
+        {"image", "Texture2 { image 2 1 3 0xFF0000 0x00FF00 }\n", 0, 1},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
