@@ -103,4 +103,30 @@ inline float hilite(float h, float sp) {
     return static_cast<float>(std::floor(255.0 * std::pow(1.0 - i / 4096.0, 12))) / 256.0f;
 }
 
+// The cone factor a spot light gives at angle `deg` off its axis: the cone
+// table built from its definition, read by the linear one-dimensional
+// sampler at t = 0.5 + 0.5 cos(180 - deg).
+inline float coneFactor(float inner, float outer, int n, float deg) {
+    const double r = M_PI / 180;
+    const float s = static_cast<float>(n - (std::cos(inner / 2 * r) + 1) * n / 2);
+    const float e = static_cast<float>(n - (std::cos(outer / 2 * r) + 1) * n / 2);
+    std::vector<float> el(n, 0);
+    int i = 0;
+    if (s >= 1)
+        for (; i < n; ++i) {
+            el[i] = 255;
+            if (i + 1 >= s) {
+                ++i;
+                break;
+            }
+        }
+    for (; s < e && i < n && i + 1 < e; ++i)
+        el[i] = static_cast<float>(static_cast<uint8_t>(255.0f - (i - s) * 255.0f / (e - s)));
+    const float t = 0.5f + 0.5f * static_cast<float>(std::cos((180 - deg) * r));
+    const float fx = (n - 1) * t;
+    const int k = static_cast<int>(fx);
+    if (k >= n - 1) return el[n - 1];
+    return el[k] * (1 - (fx - k)) + el[k + 1] * (fx - k);
+}
+
 }  // namespace vlr::test

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/render/shaders/lighting.h"
 #include "core/render/shaders/shaders.h"
@@ -27,90 +29,157 @@ Vec reflect(Vec n) {
     return {2 * d * n.x, 2 * d * n.y, 2 * d * n.z + 1};
 }
 
-// One infinite white-ish light from direction L (towards the light), colour
-// lc, plus an ambient light of level amb; the surface normal N.
-struct Lighting {
+// The light arriving at a sample: the unit direction towards the light and
+// its colour (grey level), worked out from the light's description.
+struct Arrival {
     Vec L;
-    float lc, amb;
+    float lc;
 };
 
-using Expect = std::function<void(Vec N, const Lighting& l, float out[3])>;
+// A light description, how its light arrives at a sample position, and an
+// ambient level added beside it.
+struct Lighting {
+    const char* what;
+    std::string text;
+    std::function<Arrival(Vec pos)> arrive;
+    float amb;
+};
+
+Vec towards(Vec from, Vec to) {
+    return unit({to.x - from.x, to.y - from.y, to.z - from.z});
+}
+float distance(Vec a, Vec b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
+                     (a.z - b.z) * (a.z - b.z));
+}
+
+std::vector<Lighting> lightings() {
+    const Vec lp = {50, 80, -100};
+    return {
+        {"infinite along the view", "infinite direction=0,0,-1 color=1,1,1,1",
+         [](Vec) {
+             return Arrival{{0, 0, -1}, 1.0f};
+         },
+         0.0f},
+        {"infinite from the side", "infinite direction=0.4,0.3,-1 color=0.8,0.8,0.8,1",
+         [](Vec) {
+             return Arrival{unit({0.4f, 0.3f, -1}), 0.8f};
+         },
+         0.2f},
+        {"infinite from behind", "infinite direction=0,0,1 color=1,1,1,1",
+         [](Vec) {
+             return Arrival{{0, 0, 1}, 1.0f};
+         },
+         0.25f},
+        {"local", "local position=50,80,-100 color=0.9,0.9,0.9,1",
+         [=](Vec p) {
+             return Arrival{towards(p, lp), 0.9f};
+         },
+         0.1f},
+        {"local with linear falloff", "local position=50,80,-100 falloff=0,0.005,0",
+         [=](Vec p) {
+             return Arrival{towards(p, lp), std::min(1.0f, 1 / (0.005f * distance(p, lp)))};
+         },
+         0.0f},
+        {"spot, samples in its soft edge",
+         "spot position=150,0,-100 direction=0,0,1 inner=60 outer=90 color=1,1,1,1",
+         [](Vec p) {
+             const Vec L = towards(p, {150, 0, -100});
+             const float deg = static_cast<float>(std::acos(-L.z) * 180 / M_PI);
+             return Arrival{L, test::coneFactor(60, 90, 1024, deg) / 255.0f};
+         },
+         0.0f},
+        {"directed without a profile",
+         "directed position=50,80,-100 direction=0,0,1 color=0.7,0.7,0.7,1",
+         [=](Vec p) {
+             return Arrival{towards(p, lp), 0.7f};
+         },
+         0.0f},
+        {"sphere", "sphere position=50,80,-100 radius=10 color=0.6,0.6,0.6,1",
+         [=](Vec p) {
+             return Arrival{towards(p, lp), 0.6f};
+         },
+         0.3f},
+        {"ambient alone", "ambient color=0.5,0.5,0.5,1",
+         [](Vec) {
+             return Arrival{{0, 0, 0}, 0};
+         },
+         0.0f},
+    };
+}
+
+using Expect = std::function<void(Vec N, Arrival a, float amb, float out[3])>;
 
 TEST(SurfaceShaders, LitSurfacesMatchTheirFormulas) {
     const Vec kNormals[] = {{0, 0, -1}, {0.3f, 0.2f, -1}, {-0.7f, 0.1f, -0.5f}, {0.9f, 0, -0.2f}};
-    const Lighting kLights[] = {
-        {{0, 0, -1}, 1.0f, 0.0f},
-        {{0.4f, 0.3f, -1}, 0.8f, 0.2f},
-        {{-1, 0, -0.3f}, 1.0f, 0.1f},
-        {{0, 0, 1}, 1.0f, 0.25f},  // behind the surfaces
-    };
     const struct {
         const char* text;
         Expect want;
     } kShaders[] = {
         {"phong",
-         [](Vec N, const Lighting& l, float o[3]) {
-             const float d = std::max(0.0f, dot(N, unit(l.L))) * l.lc;
-             const float h = test::hilite(dot(reflect(N), unit(l.L)), 0.2f) * l.lc;
-             o[0] = 0.4f * d + 0.3f * l.amb + 0.3f * h;
+         [](Vec N, Arrival a, float amb, float o[3]) {
+             const float d = std::max(0.0f, dot(N, a.L)) * a.lc;
+             const float h = test::hilite(dot(reflect(N), a.L), 0.2f) * a.lc;
+             o[0] = 0.4f * d + 0.3f * amb + 0.3f * h;
              o[1] = o[2] = 0.3f * h;
          }},
         {"phong color=0.2,0.6,1,1 ka=0.5 kd=0.5 ks=0.8 sp=0.5",
-         [](Vec N, const Lighting& l, float o[3]) {
-             const float d = std::max(0.0f, dot(N, unit(l.L))) * l.lc;
-             const float h = test::hilite(dot(reflect(N), unit(l.L)), 0.5f) * l.lc;
+         [](Vec N, Arrival a, float amb, float o[3]) {
+             const float d = std::max(0.0f, dot(N, a.L)) * a.lc;
+             const float h = test::hilite(dot(reflect(N), a.L), 0.5f) * a.lc;
              const float c[3] = {0.2f, 0.6f, 1};
-             for (int k = 0; k < 3; ++k) o[k] = (0.5f * d + 0.5f * l.amb) * c[k] + 0.8f * h;
+             for (int k = 0; k < 3; ++k) o[k] = (0.5f * d + 0.5f * amb) * c[k] + 0.8f * h;
          }},
         {"diffuse color=0.5,1,0.25,1",
-         [](Vec N, const Lighting& l, float o[3]) {
-             const float d = std::max(0.0f, dot(N, unit(l.L))) * l.lc;
+         [](Vec N, Arrival a, float amb, float o[3]) {
+             const float d = std::max(0.0f, dot(N, a.L)) * a.lc;
              const float c[3] = {0.5f, 1, 0.25f};
-             for (int k = 0; k < 3; ++k) o[k] = (0.4f * d + 0.3f * l.amb) * c[k];
+             for (int k = 0; k < 3; ++k) o[k] = (0.4f * d + 0.3f * amb) * c[k];
          }},
         {"metal color=0.9,0.6,0.2,1",
-         [](Vec N, const Lighting& l, float o[3]) {
+         [](Vec N, Arrival a, float amb, float o[3]) {
              const float c = std::fabs(N.z);
-             const float h = test::hilite(dot(reflect(N), unit(l.L)), 0.2f);
+             const float h = test::hilite(dot(reflect(N), a.L), 0.2f);
              const float col[3] = {0.9f, 0.6f, 0.2f};
              for (int k = 0; k < 3; ++k) {
                  const float tint = 1 - c * (1 - col[k]);
-                 o[k] = col[k] * 0.4f * l.amb + tint * std::min(l.lc, 1.0f) * h * 0.6f;
+                 o[k] =
+                     col[k] * 0.4f * amb + (a.lc > 0 ? tint * std::min(a.lc, 1.0f) * h * 0.6f : 0);
              }
          }},
         {"ADS diffColor=0.2,0.4,0.8,1 ambColor=0.1,0.1,0.1,1",
-         [](Vec N, const Lighting& l, float o[3]) {
-             const float d = std::max(0.0f, dot(N, unit(l.L))) * l.lc;
-             float s = dot(reflect(N), unit(l.L));
+         [](Vec N, Arrival a, float amb, float o[3]) {
+             const float d = std::max(0.0f, dot(N, a.L)) * a.lc;
+             float s = dot(reflect(N), a.L);
              const float cut = static_cast<float>(std::pow(0.001, 1.0 / 8));
              const float strength = static_cast<float>(std::sin(0.32 * M_PI / 2));
-             s = s > cut ? static_cast<float>(std::pow(s, 8)) * strength * l.lc : 0.0f;
+             s = s > cut ? static_cast<float>(std::pow(s, 8)) * strength * a.lc : 0.0f;
              const float dc[3] = {0.2f, 0.4f, 0.8f};
-             for (int k = 0; k < 3; ++k) o[k] = s + d * dc[k] + 0.1f * l.amb;
+             for (int k = 0; k < 3; ++k) o[k] = s + d * dc[k] + 0.1f * amb;
          }},
         {"ADS shininess=0 diffColor=0.2,0.4,0.8,1 ambColor=0.5,0.5,0.5,1",
-         [](Vec N, const Lighting& l, float o[3]) {
-             const float d = std::max(0.0f, dot(N, unit(l.L))) * l.lc;
+         [](Vec N, Arrival a, float amb, float o[3]) {
+             const float d = std::max(0.0f, dot(N, a.L)) * a.lc;
              const float dc[3] = {0.2f, 0.4f, 0.8f};
-             for (int k = 0; k < 3; ++k) o[k] = d * dc[k] + 0.5f * l.amb;
+             for (int k = 0; k < 3; ++k) o[k] = d * dc[k] + 0.5f * amb;
          }},
     };
     for (const auto& s : kShaders) {
-        for (const Lighting& l : kLights) {
-            SCOPED_TRACE(std::string(s.text) + " / light " + std::to_string(l.L.x) + "," +
-                         std::to_string(l.L.y) + "," + std::to_string(l.L.z));
+        for (const Lighting& l : lightings()) {
+            SCOPED_TRACE(std::string(s.text) + " / " + l.what);
             test::Bench b;
             const int n = 4;
+            Vec pos[n];
             for (int i = 0; i < n; ++i) {
                 const Vec N = unit(kNormals[i]);
-                const float pos[3] = {static_cast<float>(i), 0, 100}, nn[3] = {N.x, N.y, N.z};
-                b.sample(i, pos, nn);
+                pos[i] = {static_cast<float>(20 * i), 0, 100};
+                const float p[3] = {pos[i].x, pos[i].y, pos[i].z}, nn[3] = {N.x, N.y, N.z};
+                b.sample(i, p, nn);
             }
-            char light[256];
-            std::snprintf(light, sizeof light, "infinite direction=%g,%g,%g color=%g,%g,%g,1",
-                          l.L.x, l.L.y, l.L.z, l.lc, l.lc, l.lc);
-            ASSERT_EQ(b.light(light, n), 0u);
+            ASSERT_EQ(b.light(l.text.c_str(), n), 0u);
+            const bool ambientOnly = l.text.rfind("ambient", 0) == 0;
             if (l.amb > 0) {
+                char light[96];
                 std::snprintf(light, sizeof light, "ambient color=%g,%g,%g,1", l.amb, l.amb, l.amb);
                 ASSERT_EQ(b.light(light, n), 0u);
             }
@@ -119,7 +188,7 @@ TEST(SurfaceShaders, LitSurfacesMatchTheirFormulas) {
             ASSERT_EQ(b.shade(p, n), 0u);
             for (int i = 0; i < n; ++i) {
                 float want[3];
-                s.want(unit(kNormals[i]), l, want);
+                s.want(unit(kNormals[i]), l.arrive(pos[i]), ambientOnly ? 0.5f : l.amb, want);
                 for (int k = 0; k < 3; ++k)
                     EXPECT_NEAR(b.result(i)[k] * 255, want[k] * 255, 1.0)
                         << "sample " << i << " channel " << k;
