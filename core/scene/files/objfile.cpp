@@ -294,8 +294,10 @@ int32_t objfileReadChunk(ChunkFile* f) {
         return scene ? renderOptRead(scene, f) : 0;
     }
     if (tag == T("Filt")) {
+        // A filter node belongs to a scene: with none to take it (an object
+        // file read while no scene is current) the chunk is skipped.
         void* into = nodeGetClassId(f->root) == kClassScene ? f->root : sceneGetCurrent();
-        return plugCreateFilterNode(into, &obj);
+        return into ? plugCreateFilterNode(into, &obj) : 0;
     }
     if (tag == T("TimA") || tag == T("ScaA") || tag == T("RotA") || tag == T("LooA") ||
         tag == T("MovA") || tag == T("NavM"))

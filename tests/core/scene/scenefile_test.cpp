@@ -476,6 +476,23 @@ TEST_F(SceneFileTest, ObjectFileStartsAtItsFirstObject) {
     (void)nodeDeleteTree(root);
 }
 
+TEST_F(SceneFileTest, FilterChunkOfAnObjectFileWithoutAScene) {
+    ASSERT_EQ(sceneGetCurrent(), nullptr);
+    std::string file = textFile(chunk("Grou", "0.01", 32, 0, kGroupBody) +
+                                chunk("Filt", "0.01", 48, 0, "\nfilter") +
+                                chunk("Grou", "0.01", 64, 32, kGroupBody));
+    std::string path = sceneTempPath("filt.qob");
+    sceneWriteFile(path, file);
+    uint32_t blocks0 = 0, bytes0 = 0, blocks1 = 0, bytes1 = 0;
+    memGetCounts(&blocks0, &bytes0);
+    void* root = nullptr;
+    ASSERT_EQ(objfileLoadObject(&root, path.c_str()), 0);
+    EXPECT_EQ(countClass(root, kClassGroup), 2);  // the load goes on after it
+    (void)nodeDeleteTree(root);
+    memGetCounts(&blocks1, &bytes1);
+    EXPECT_EQ(blocks1, blocks0);  // no filter node left behind
+}
+
 TEST_F(SceneFileTest, EnvironmentFilesAreLookedUpAfterALiveLoad) {
     std::string dir = sceneTempPath("envdir");
     (void)mkdir(dir.c_str(), 0755);
