@@ -3,8 +3,13 @@
 
 #include <strings.h>
 
+#include <climits>
+#include <cstdlib>
+
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/anim/anim.h"
 #include "core/anim/scenesvc/animsvc.h"
@@ -46,6 +51,89 @@ constexpr uint32_t T(const char (&t)[5]) {
     return chunkTag(t);
 }
 
+// Objects a load dropped because their own chunk could not be read (a
+// damaged count or size): named once in a report at the end of the load,
+// and the file remembered, so that a save over it asks first instead of
+// silently losing them.
+struct DroppedObjects {
+    std::string names;  // the first few, one a line
+    int32_t count = 0;
+};
+DroppedObjects* gDropped = nullptr;  // the load under way, if any
+std::vector<std::string> gLossyFiles;
+constexpr int32_t kDroppedNamesShown = 5;  // the box holds 500 characters
+
+// Makes a load's dropped objects the current record for as long as it lives.
+class DroppedScope {
+  public:
+    DroppedScope() : outer_(gDropped) { gDropped = &list_; }
+    ~DroppedScope() { gDropped = outer_; }
+    DroppedScope(const DroppedScope&) = delete;
+    DroppedScope& operator=(const DroppedScope&) = delete;
+    const DroppedObjects& list() const { return list_; }
+
+  private:
+    DroppedObjects* outer_;
+    DroppedObjects list_;
+};
+
+void noteDropped(void* obj) {
+    if (!gDropped) return;
+    if (++gDropped->count > kDroppedNamesShown) return;
+    char name[40] = {};
+    (void)nodeGetName(obj, name, sizeof name);
+    gDropped->names += "    ";
+    gDropped->names += name[0] ? name : "(no name)";
+    gDropped->names += "\n";
+}
+
+// The file's own path, so that two spellings of one file compare equal.
+std::string canonicalPath(const char* path) {
+    char full[PATH_MAX];
+    return realpath(path, full) ? std::string(full) : std::string(path);
+}
+
+void rememberLossy(const char* path, bool lossy) {
+    const std::string key = canonicalPath(path);
+    for (auto it = gLossyFiles.begin(); it != gLossyFiles.end(); ++it) {
+        if (*it == key) {
+            if (!lossy) gLossyFiles.erase(it);
+            return;
+        }
+    }
+    if (lossy) gLossyFiles.push_back(key);
+}
+
+// One box per load naming the objects that were left out.
+void reportDropped(const DroppedObjects& d, const char* path) {
+    if (d.count == 0) return;
+    char title[64];
+    (void)resLoadString(5088, title, sizeof title);
+    std::string more;
+    if (d.count > kDroppedNamesShown)
+        more = "    and " + std::to_string(d.count - kDroppedNamesShown) + " more\n";
+    (void)msgBoxInfoFmt(title,
+                        "These objects of %s are damaged and could not be read:\n\n%s%s\n"
+                        "They are left out. Saving over the file would lose them.",
+                        fsFileNamePart(path), d.names.c_str(), more.c_str());
+}
+
+// Before a save over a file whose last load left objects out: true when
+// the user still wants it written.
+bool mayOverwrite(const char* path) {
+    if (gLossyFiles.empty()) return true;
+    const std::string key = canonicalPath(path);
+    bool lossy = false;
+    for (const std::string& k : gLossyFiles) lossy = lossy || k == key;
+    if (!lossy) return true;
+    char title[64];
+    (void)resLoadString(5088, title, sizeof title);
+    return msgBoxYesNoFmt(title,
+                          "Some objects of %s could not be read when it was opened.\n"
+                          "Saving over it loses them for good.\n\nSave over it anyway?",
+                          fsFileNamePart(path)) == 1;
+}
+
 constexpr uint16_t kSaveable[] = {1,  3,  4,  7,  8,  12, 19, 20, 29, 30, 32, 33, 34,
                                   35, 39, 41, 44, 46, 47, 49, 50, 51, 53, 55, 56, 57};
 
@@ -72,6 +160,7 @@ bool isObjectTag(uint32_t tag) {
 int32_t commonPath(ChunkFile* f, void* obj) {
     const uint32_t id = f->id, parentId = f->parentId;
     if (nodeSerialize(obj, f) < 0) {
+        noteDropped(obj);
         (void)nodeDeleteTree(obj);
         return errGeneric;
     }
@@ -320,6 +409,7 @@ int32_t objfileWriteChildren(void* node, ChunkFile* f) {
 
 int32_t objfileLoadObject(void** holder, const char* path) {
     (void)svSet(148, 0);
+    DroppedScope dropped;
     ChunkFile f;
     int32_t rc = chunkOpenRead(&f, path);
     if (rc < 0) {
@@ -372,12 +462,15 @@ int32_t objfileLoadObject(void** holder, const char* path) {
         texWarnMissing(path, missing);
         freeText(&missing);
     }
+    reportDropped(dropped.list(), path);
+    rememberLossy(path, dropped.list().count > 0);
     *holder = root;
     return 0;
 }
 
 int32_t objfileLoadScene(const char* path, void** holder, int32_t createMode) {
     (void)svSet(148, 0);
+    DroppedScope dropped;
     const bool live = holder == sceneLiveHolder();
     ChunkFile f;
     int32_t rc = chunkOpenRead(&f, path);
@@ -452,12 +545,17 @@ int32_t objfileLoadScene(const char* path, void** holder, int32_t createMode) {
         if (result == 0) result = plastiRebuildAfterLoad(nullptr);
     }
     plugSyncFilterState();
+    if (fresh && *holder == fresh) {
+        reportDropped(dropped.list(), path);
+        rememberLossy(path, dropped.list().count > 0);
+    }
     return result;
 }
 
 int32_t objfileSaveObject(void* object, const char* path, int32_t form) {
     const char* ext = fsFindExtension(path);
     if (!ext || strcasecmp(ext, "qob") != 0) return fmtExportFile(object, path, form);
+    if (!mayOverwrite(path)) return errCancelled;
     ChunkFile f;
     int32_t rc =
         chunkOpenWrite(&f, path, static_cast<uint16_t>(form ? kChunkFormText : kChunkFormBinary));
@@ -470,10 +568,13 @@ int32_t objfileSaveObject(void* object, const char* path, int32_t form) {
         chunkClose(&f);
         return rc;
     }
-    return chunkWriteEndAndClose(&f);
+    rc = chunkWriteEndAndClose(&f);
+    if (rc >= 0) rememberLossy(path, false);
+    return rc;
 }
 
 int32_t objfileSaveScene(void* scene, const char* path, int32_t form) {
+    if (!mayOverwrite(path)) return errCancelled;
     ChunkFile f;
     int32_t rc =
         chunkOpenWrite(&f, path, static_cast<uint16_t>(form ? kChunkFormText : kChunkFormBinary));
@@ -487,7 +588,9 @@ int32_t objfileSaveScene(void* scene, const char* path, int32_t form) {
         chunkClose(&f);
         return rc;
     }
-    return chunkWriteEndAndClose(&f);
+    rc = chunkWriteEndAndClose(&f);
+    if (rc >= 0) rememberLossy(path, false);
+    return rc;
 }
 
 int32_t objfileSaveMotion(void* object, const char* path) {

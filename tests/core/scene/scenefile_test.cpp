@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
 #include "core/base/mem.h"
 #include "core/base/nodename.h"
@@ -626,6 +627,75 @@ TEST_F(SceneFileTest, OpeningASceneWhileAnObjectIsCurrent) {
         ASSERT_EQ(objfileLoadScene(path.c_str(), live, 0), 0);
         EXPECT_NE(selGetCurrobj(), current);
         EXPECT_NE(findNamed(*live, "Group>Box"), nullptr);
+    }
+}
+}  // namespace
+
+namespace {
+const char* kSceneBody =
+    "\nName S\nSelected (None)\nBackground rgba 0,0,0,0\nBackground name 6(None) movie 0\nGlobal "
+    "env rgb 0,0,0\nGlobal env name 6(None) movie 0\nFog enable 0 rgb 0,0,0\nFog near 1 far "
+    "50\nFog max 1 MinKS 0.3";
+
+// A polyhedron chunk body whose vertex count is damaged.
+std::string damagedPolyhedron(const char* name, const char* count) {
+    std::string body = kGroupBody;
+    body.replace(body.find("Name G"), 6, std::string("Name ") + name);
+    return body + "\nWorld Vertices " + count;
+}
+
+// Objects whose chunks cannot be read are named once after the load, and a
+// save over that file asks first: No keeps the file, Yes writes it.
+TEST_F(SceneFileTest, DamagedObjectsAreReportedAndASaveOverTheirFileAsks) {
+    const std::string good = textFile(chunk("Grou", "0.01", 32, 0, kGroupBody));
+    const std::string chunks =
+        chunk("Grou", "0.01", 32, 16, kGroupBody) +
+        chunk("PolH", "0.04", 48, 32, damagedPolyhedron("Huge", "99999999")) +
+        chunk("PolH", "0.04", 64, 32, damagedPolyhedron("Minus", "-3"));
+    for (bool scene : {true, false}) {
+        SCOPED_TRACE(scene ? "scene" : "object");
+        const std::string path = sceneTempPath(scene ? "lossy.scn" : "lossy.qob");
+        const std::string bytes = scene
+                                      ? textFile(chunk("Scen", "0.05", 16, 0, kSceneBody) + chunks)
+                                      : textFile(chunk("Grou", "0.01", 16, 0, kGroupBody) + chunks);
+        sceneWriteFile(path, bytes);
+        headlessClearMessageBoxes();
+        void* holder = nullptr;
+        ASSERT_EQ(scene ? objfileLoadScene(path.c_str(), &holder, 0)
+                        : objfileLoadObject(&holder, path.c_str()),
+                  0);
+        ASSERT_EQ(boxesShown(), 1);
+        EXPECT_EQ(lastBox()->caption, "Warning");
+        EXPECT_NE(lastBox()->text.find("lossy."), std::string::npos);
+        EXPECT_NE(lastBox()->text.find("Huge"), std::string::npos);
+        EXPECT_NE(lastBox()->text.find("Minus"), std::string::npos);
+        EXPECT_EQ(countClass(holder, kClassGroup), scene ? 1 : 2);
+        auto save = [&](const std::string& to) {
+            return scene ? objfileSaveScene(holder, to.c_str(), 1)
+                         : objfileSaveObject(holder, to.c_str(), 1);
+        };
+        // Elsewhere: no question.
+        EXPECT_EQ(save(sceneTempPath(scene ? "other.scn" : "other.qob")), 0);
+        EXPECT_EQ(boxesShown(), 1);
+        headlessQueueMessageBoxAnswer(7);  // No
+        EXPECT_EQ(save(path), errCancelled);
+        EXPECT_EQ(boxesShown(), 2);
+        EXPECT_EQ(sceneReadFile(path), bytes);
+        headlessQueueMessageBoxAnswer(6);  // Yes
+        EXPECT_EQ(save(path), 0);
+        EXPECT_EQ(boxesShown(), 3);
+        EXPECT_NE(sceneReadFile(path), bytes);
+        EXPECT_EQ(save(path), 0);  // written whole now: no more questions
+        EXPECT_EQ(boxesShown(), 3);
+        (void)nodeDeleteTree(holder);
+        // A file that loads whole shows nothing.
+        sceneWriteFile(path, scene ? textFile(chunk("Scen", "0.05", 16, 0, kSceneBody)) : good);
+        holder = nullptr;
+        ASSERT_EQ(scene ? objfileLoadScene(path.c_str(), &holder, 0)
+                        : objfileLoadObject(&holder, path.c_str()),
+                  0);
+        EXPECT_EQ(boxesShown(), 3);
+        (void)nodeDeleteTree(holder);
     }
 }
 }  // namespace
