@@ -357,9 +357,12 @@ double strToDouble(const char* text, char** end) {
         if (*q >= '0' && *q <= '9') {
             int64_t e = 0;
             bool expOverflow = false;
+            // Digits past the range are still taken, no longer added.
             while (*q >= '0' && *q <= '9') {
-                e = e * 10 + (*q - '0');
-                if (e > INT32_MAX) expOverflow = true;
+                if (!expOverflow) {
+                    e = e * 10 + (*q - '0');
+                    if (e > INT32_MAX) expOverflow = true;
+                }
                 ++q;
             }
             p = q;

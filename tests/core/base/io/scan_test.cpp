@@ -90,6 +90,15 @@ TEST(Scan, StrToDouble) {
     errno = 0;
     EXPECT_EQ(strToDouble("-1e-99999999999", nullptr), 0.0);
     EXPECT_EQ(errno, 34);
+    // An exponent beyond 64 bits is read to its end without overflowing.
+    const char* longExp = "2e-12345678901234567890123456789x";
+    errno = 0;
+    EXPECT_EQ(strToDouble(longExp, &end), 0.0);
+    EXPECT_EQ(errno, 34);
+    EXPECT_EQ(end, longExp + 32);
+    errno = 0;
+    EXPECT_EQ(strToDouble("-3e98765432109876543210", nullptr), -8e18);
+    EXPECT_EQ(errno, 34);
     // A huge exponent that fits the integer ends quickly, at infinity.
     EXPECT_TRUE(std::isinf(strToDouble("1e2000000000", nullptr)));
     EXPECT_EQ(strPow10(0), 1.0);
