@@ -420,11 +420,9 @@ int32_t objfileLoadObject(void** holder, const char* path) {
     for (;;) {
         rc = chunkReadHeader(&f);
         if (rc < 0 || f.tag == T("END ") || isObjectTag(f.tag)) break;
-        if (f.endPos < 0) {
-            rc = errBadFormat;
-            break;
-        }
-        if ((rc = strmSeek(f.stream, f.endPos, 0)) < 0) break;
+        // A chunk without data is passed as it stands: the next header
+        // follows its own at once.
+        if (f.endPos >= 0 && (rc = strmSeek(f.stream, f.endPos, 0)) < 0) break;
     }
     if (rc >= 0 && texRegInit() < 0) rc = errNoMemory;
     while (rc >= 0 && f.tag != T("END ")) {
@@ -490,11 +488,7 @@ int32_t objfileLoadScene(const char* path, void** holder, int32_t createMode) {
             rc = physSceneChunkIO(&f);
             if (rc < 0) break;
         }
-        if (f.endPos < 0) {
-            rc = errBadFormat;
-            break;
-        }
-        rc = strmSeek(f.stream, f.endPos, 0);
+        if (f.endPos >= 0) rc = strmSeek(f.stream, f.endPos, 0);  // none: no data to pass
     }
     if (rc < 0 && !sawScene) {
         chunkClose(&f);

@@ -698,4 +698,41 @@ TEST_F(SceneFileTest, DamagedObjectsAreReportedAndASaveOverTheirFileAsks) {
         (void)nodeDeleteTree(holder);
     }
 }
+
+// Chunks without data before "Scen" or before the first object are passed
+// like any other, in both forms.
+TEST_F(SceneFileTest, EmptyChunksBeforeTheSceneOrTheFirstObject) {
+    char empty[80];
+    std::snprintf(empty, sizeof empty, "PhAS V0.01 Id 0 Parent 0 Size %8d", 0);
+    std::string binary = binaryScene(5);
+    std::string phas = "PhAS";
+    const uint16_t v[2] = {0, 1};
+    const uint32_t w[3] = {0, 0, 0};
+    phas.append(reinterpret_cast<const char*>(v), 4);
+    phas.append(reinterpret_cast<const char*>(w), 12);
+    binary.insert(32, phas + phas);
+    std::string mat = empty;
+    mat.replace(0, 4, "Mat1");
+    const struct {
+        const char* what;
+        bool scene;
+        std::string bytes;
+    } kCases[] = {
+        {"text scene", true, textFile(empty + chunk("Scen", "0.05", 16, 0, kSceneBody))},
+        {"binary scene", true, binary},
+        {"text object", false, textFile(mat + "\n" + chunk("Grou", "0.01", 32, 0, kGroupBody))},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::string path = sceneTempPath(c.scene ? "empty.scn" : "empty.qob");
+        sceneWriteFile(path, c.bytes);
+        void* holder = nullptr;
+        ASSERT_EQ(c.scene ? objfileLoadScene(path.c_str(), &holder, 0)
+                          : objfileLoadObject(&holder, path.c_str()),
+                  0);
+        EXPECT_EQ(nodeGetClassId(holder), c.scene ? kClassScene : kClassGroup);
+        (void)nodeDeleteTree(holder);
+    }
+}
+
 }  // namespace
