@@ -15,6 +15,7 @@
 #include "core/base/mem.h"
 #include "core/base/node.h"
 #include "core/scene/poly/polyalg.h"
+#include "core/scene/nodes/nodemove.h"
 #include "core/scene/poly/polyh.h"
 
 namespace {
@@ -475,6 +476,8 @@ int16_t faceTriangulate(const PolyFace* f, const float* v, int32_t* out, int32_t
 }
 
 int32_t polyhTessellate(Polyhedron* p) {
+    // A face selection names faces by index: none survives the new list.
+    (void)polyhDropFaceSelTree(p);
     int32_t rc = meshRebuildFacesTree(p);
     if (rc < 0) return rc;
     meshFreeTree(p);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/base/mem.h"
+#include "core/scene/nodes/nodemove.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
 
@@ -192,7 +193,12 @@ TEST(Triangulate, TessellateKeepsAreaAndFaceData) {
     p->faces = static_cast<PolyFace**>(memAlloc(sizeof(PolyFace*)));
     p->faces[0] = f;
     p->faceCount = 1;
+    // A face selection of the old list does not outlive it.
+    FaceSelection* sel = nullptr;
+    ASSERT_EQ(faceSelCreate(p, &sel), 0);
+    EXPECT_EQ(faceSelAdd(sel, 0), 1);
     ASSERT_EQ(polyhTessellate(p), 0);
+    EXPECT_EQ(nodeFindChild(p, kClassFaceSelection), nullptr);
     ASSERT_EQ(p->faceCount, 8);
     int colored = 0;
     for (int32_t i = 0; i < p->faceCount; ++i) {
