@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/render/base/context_internal.h"
+#include "core/render/procs/user_procs.h"
 #include "core/render/shaders/shaders.h"
 #include "core/render/table.h"
 #include "tests/core/render/shaders/render_fixture.h"
@@ -235,6 +237,120 @@ TEST(LitScene, EachLightShinesOnceFromWhereItStands) {
         ASSERT_EQ(s.run(), 0u);
         EXPECT_NEAR(s.image.at(8, 8)[0], 102, 1);
     }
+}
+
+}  // namespace
+}  // namespace vlr
+
+namespace vlr {
+namespace {
+
+// Writes a w x h Targa of two colours: the top half `top`, the bottom half
+// `bottom`.
+std::string twoTone(const char* name, int w, int h, const uint8_t top[3], const uint8_t bottom[3]) {
+    const std::string path = tempPath(name);
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k) rgb[(y * w + x) * 3 + k] = (y < h / 2 ? top : bottom)[k];
+    EXPECT_TRUE(test::writeTarga(path, w, h, rgb));
+    return path;
+}
+
+TEST(ImageMaps, OpacityEnvironmentAndSlide) {
+    const uint8_t white[3] = {255, 255, 255}, red[3] = {255, 0, 0}, blue[3] = {0, 0, 255};
+    test::Bench b;
+    b.sc->uv[0] = 0.5f, b.sc->uv[1] = 0.25f;  // the bottom half
+    b.sc->uv[2] = 0.5f, b.sc->uv[3] = 0.75f;  // the top half
+    const std::string wr = twoTone("white_red.tga", 8, 8, white, red);
+    const std::string op = "opacity name=" + wr;
+    ProcInstance* opac = b.make(op.c_str());
+    ASSERT_EQ(opac->resultType, 26);
+    ASSERT_EQ(b.shade(opac, 2), 0u);
+    EXPECT_NEAR(b.sc->result[0], 1.0f / 3, 1e-6) << "red: (1 + 0 + 0) / 3";
+    EXPECT_NEAR(b.sc->result[1], 1.0f, 1e-6) << "white";
+    // A latitude-longitude map: straight up reads the image's top, straight
+    // down its bottom.
+    const std::string rb = twoTone("red_blue.tga", 16, 8, red, blue);
+    const float up[3] = {0, 1, 0}, down[3] = {0, -1, 0};
+    std::memcpy(b.sc->reflection, up, sizeof up);
+    std::memcpy(b.sc->reflection + 3, down, sizeof down);
+    const std::string env = "environment type=1 localMap=1 name=" + rb;
+    ProcInstance* e = b.make(env.c_str());
+    ASSERT_EQ(b.shade(e, 2), 0u);
+    EXPECT_NEAR(b.result(0)[0], 1, 0.01);
+    EXPECT_NEAR(b.result(0)[2], 0, 0.01);
+    EXPECT_NEAR(b.result(1)[2], 1, 0.01);
+    EXPECT_EQ(b.result(1)[4], b.result(1)[0]) << "both halves";
+    ProcInstance* none = b.make("environment color=0.1,0.2,0.3,1");
+    ASSERT_EQ(b.shade(none, 1), 0u);
+    EXPECT_EQ(std::vector<float>(b.result(0), b.result(0) + 4),
+              std::vector<float>({0.1f, 0.2f, 0.3f, 1}));
+    // A slide projector along +z throws its (uniform white) image on a
+    // sample on its axis and nothing on one far off it.
+    const std::string ww = twoTone("white.tga", 8, 8, white, white);
+    const float on[3] = {0, 0, 100}, off[3] = {300, 0, 100}, n[3] = {0, 0, -1};
+    b.sample(0, on, n);
+    b.sample(1, off, n);
+    const std::string slide = "slide direction=0,0,1 up=0,1,0 dist=100 name=" + ww;
+    ASSERT_EQ(b.light(slide.c_str(), 2), 0u);
+    EXPECT_NEAR(b.lights.back().colours[0], 1.0f, 1e-6);
+    EXPECT_EQ(b.lights.back().colours[4], 0.0f);
+    EXPECT_TRUE(test::Reports::list().empty());
+}
+
+struct UserCalls {
+    static int& count() {
+        static int n = 0;
+        return n;
+    }
+};
+
+RenderStatus userInit(const char*, void** handle) {
+    *handle = &UserCalls::count();
+    return 0;
+}
+RenderStatus userTint(void* handle, UserShadeRecord* rec) {
+    ++*static_cast<int*>(handle);
+    auto* f = reinterpret_cast<float*>(rec);
+    f[0] = 0.1f, f[1] = 0.2f, f[2] = 0.3f, f[3] = 1;
+    reinterpret_cast<uint32_t*>(f + 8 + 3 + 3 + 3 + 2 + 3 + 3 + 3)[0] = 1;  // changed: colour
+    return 0;
+}
+RenderStatus userMoves(void*, UserShadeRecord* rec) {
+    reinterpret_cast<uint32_t*>(reinterpret_cast<float*>(rec) + 28)[0] = 2;  // the position
+    return 0;
+}
+
+TEST(SurfaceShaders, UserProceduresShadeByName) {
+    test::Bench b;
+    auto add = [&](const char* name, RenderStatus (*shade)(void*, UserShadeRecord*)) {
+        auto* rec = static_cast<UserProcRecord*>(procAlloc(sizeof(UserProcRecord)));
+        std::memset(rec, 0, sizeof *rec);
+        std::snprintf(rec->name, sizeof rec->name, "%s", name);
+        rec->init = userInit;
+        rec->shade = shade;
+        rec->flags = 1 | 2;
+        rec->next = b.env.ctx->userProcs;
+        b.env.ctx->userProcs = rec;
+    };
+    add("tint", userTint);
+    add("moves", userMoves);
+    ProcInstance* tint = b.make("userDef name=tint");
+    ASSERT_NE(tint, nullptr);
+    EXPECT_EQ(tint->requirementMask & (0x1000 | 0x400 | 0x200), 0x1000u | 0x400 | 0x200);
+    UserCalls::count() = 0;
+    ASSERT_EQ(b.shade(tint, 3), 0u);
+    EXPECT_EQ(UserCalls::count(), 3);
+    EXPECT_EQ(std::vector<float>(b.result(2), b.result(2) + 4),
+              std::vector<float>({0.1f, 0.2f, 0.3f, 1}));
+    ProcInstance* moves = b.make("userDef name=moves");
+    EXPECT_EQ(b.shade(moves, 2), rsUserDefError | rsReadOnlyField);
+    RenderStatus rc = 0;
+    (void)b.make({"userDef name=nobody"}, 0, &rc);
+    EXPECT_EQ(rc, rsLinkFailure) << "an unknown name fails the description";
+    ASSERT_FALSE(test::Reports::list().empty());
+    EXPECT_EQ(test::Reports::list().back(), rsAttrError | rsNullDescriptor);
 }
 
 }  // namespace
