@@ -290,15 +290,16 @@ int32_t appLoadInitialScene() {
         const char* base = atomGetString(svGet(kStateProgramDir));
         char folder[kFsPathMax];
         if (old && *old) fsSplitPath(old, drive, dir, nullptr, ext);
-        if (old && *old && fsExists(old) == 0)
-            std::snprintf(folder, sizeof folder, "%s%s", drive, dir);
-        else
-            std::snprintf(folder, sizeof folder, "%s", base ? base : "");
+        int folderLength = old && *old && fsExists(old) == 0
+                               ? std::snprintf(folder, sizeof folder, "%s%s", drive, dir)
+                               : std::snprintf(folder, sizeof folder, "%s", base ? base : "");
         char name[64];
         (void)resLoadString(8256, name, sizeof name);
         char path[kFsPathMax];
-        if (std::snprintf(path, sizeof path, "%s%s%s", folder, name, *ext ? ext : ".scn") >=
-            static_cast<int>(sizeof path))
+        // A folder or name that does not fit leaves no name at all.
+        if (folderLength >= static_cast<int>(sizeof folder) ||
+            std::snprintf(path, sizeof path, "%s%s%s", folder, name, *ext ? ext : ".scn") >=
+                static_cast<int>(sizeof path))
             path[0] = 0;
         AtomHandle prev = svGet(kStateSceneFilename);
         storeAtom(kStateSceneFilename, path);

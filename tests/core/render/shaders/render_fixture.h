@@ -13,10 +13,12 @@
 
 namespace vlr::test {
 
+// The renderer keeps copies of the texts it is given.
 inline void setLights(ScanScene& s, std::vector<const char*> texts) {
     std::vector<char*> t;
     for (const char* x : texts) t.push_back(copyString(x));
     (void)rendererLightProcs(s.r, t.data(), static_cast<int32_t>(t.size()), nullptr, 0);
+    for (char* x : t) freeBytes(x);
 }
 
 // A rectangle of the image (pixels from the top left) at depth z facing the
