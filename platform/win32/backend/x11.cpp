@@ -17,6 +17,8 @@
 #include <ctime>
 #include <map>
 
+#include <unistd.h>
+
 namespace {
 
 Display* gDpy = nullptr;
@@ -42,6 +44,18 @@ int ignoreErrors(Display*, XErrorEvent*) {
     return 0;
 }
 
+// The display went away (the server ended or the connection broke): no
+// window can be shown again. The program ends with a message and a failure
+// code instead of Xlib's abort; files being saved keep their old contents,
+// since every save writes a part file that replaces the old one only when
+// complete.
+int lostDisplay(Display*) {
+    static const char kMessage[] = "The connection to the X display was lost; the program ends.\n";
+    ssize_t n = write(2, kMessage, sizeof kMessage - 1);
+    (void)n;
+    _exit(1);
+}
+
 HWND hwndOf(::Window w) {
     auto it = gHwnd.find(w);
     return it == gHwnd.end() ? nullptr : it->second;
@@ -51,6 +65,7 @@ int32_t xOpen(int32_t* w, int32_t* h) {
     gDpy = XOpenDisplay(nullptr);
     if (!gDpy) return -1;
     XSetErrorHandler(ignoreErrors);
+    XSetIOErrorHandler(lostDisplay);
     gScreen = DefaultScreen(gDpy);
     *w = DisplayWidth(gDpy, gScreen);
     *h = DisplayHeight(gDpy, gScreen);

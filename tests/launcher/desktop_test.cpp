@@ -1,0 +1,271 @@
+// The real modeler on its own Xvfb display: it opens its frame and
+// application window over the screen, stays idle without using the
+// processor, quits when its frame is asked to close (exit code 0, settings
+// file written to the user's folder), and ends with a message and a
+// failure code when the display goes away. A screenshot is kept in the
+// build folder (tests/artifacts/modeler_main.png). Skips when Xvfb is not
+// installed (tools/setup.sh installs it).
+#include <gtest/gtest.h>
+
+// After GoogleTest: Xlib defines None and Bool as macros.
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool fileExists(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0;
+}
+
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int errFd,
+            int keepFd) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, 0);
+    dup2(devnull, 1);
+    dup2(errFd >= 0 ? errFd : devnull, 2);
+    for (int fd = 3; fd < 256; ++fd)
+        if (fd != keepFd) close(fd);
+    std::vector<char*> a, e;
+    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
+    e.push_back(nullptr);
+    execve(a[0], a.data(), e.data());
+    _exit(127);
+}
+
+// An Xvfb of its own on the display number it picks itself.
+struct Xvfb {
+    pid_t pid = -1;
+    std::string display;
+    bool start() {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        pid = spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                     "1024x768x24", "-nolisten", "tcp"},
+                    {}, -1, fds[1]);
+        close(fds[1]);
+        std::string number;
+        pollfd p = {fds[0], POLLIN, 0};
+        char c;
+        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) return false;
+        display = ":" + number;
+        return true;
+    }
+    void stop(int sig = SIGTERM) {
+        if (pid > 0) {
+            kill(pid, sig);
+            waitpid(pid, nullptr, 0);
+        }
+        pid = -1;
+    }
+    ~Xvfb() { stop(); }
+};
+
+struct Modeler {
+    pid_t pid = -1;
+    std::string errPath;
+    int status = -1;
+    bool start(const std::string& display, const std::string& home) {
+        errPath = home + "/stderr.txt";
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<std::string> env = {"DISPLAY=" + display, "HOME=" + home,
+                                        "XDG_CONFIG_HOME=" + home + "/config",
+                                        "PATH=/usr/bin:/bin"};
+        pid = spawn({VLX_MODELER}, env, err, -1);
+        close(err);
+        return pid > 0;
+    }
+    bool waitExit(int ms) {
+        auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < end) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // Processor time used so far, in milliseconds (user and system).
+    double cpuMs() const {
+        std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+        std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        size_t close = s.rfind(')');
+        if (close == std::string::npos) return -1;
+        std::istringstream in(s.substr(close + 2));
+        std::string field;
+        unsigned long long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && in >> field; ++i) {
+            if (i == 14) utime = std::stoull(field);
+            if (i == 15) stime = std::stoull(field);
+        }
+        return 1000.0 * static_cast<double>(utime + stime) /
+               static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    std::string err() const {
+        std::ifstream f(errPath);
+        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    }
+    ~Modeler() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// A top-level window by its name, waited for with a deadline.
+Window waitForWindow(Display* d, const char* name, int ms) {
+    auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) {
+        Window root, parent, *kids = nullptr;
+        unsigned n = 0;
+        Window found = 0;
+        if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) {
+            for (unsigned i = 0; i < n && !found; ++i) {
+                char* title = nullptr;
+                XWindowAttributes a;
+                if (XFetchName(d, kids[i], &title) && title && std::strcmp(title, name) == 0 &&
+                    XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable)
+                    found = kids[i];
+                if (title) XFree(title);
+            }
+            if (kids) XFree(kids);
+        }
+        if (found) return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+}
+
+// What a window manager sends when the user closes a window.
+void askToClose(Display* d, Window w) {
+    XEvent e = {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XFlush(d);
+}
+
+std::string makeHome() {
+    char t[] = "/tmp/vlx_desktop_XXXXXX";
+    return mkdtemp(t);
+}
+
+int run(const std::string& cmd) {
+    return system(cmd.c_str());
+}
+
+}  // namespace
+
+TEST(Desktop, MainWindowIdlesAndQuitsWhenClosed) {
+    if (!fileExists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    Xvfb x;
+    ASSERT_TRUE(x.start());
+    std::string home = makeHome();
+    Modeler m;
+    ASSERT_TRUE(m.start(x.display, home));
+    Display* d = XOpenDisplay(x.display.c_str());
+    ASSERT_NE(d, nullptr);
+    Window frame = waitForWindow(d, "Voxlane3", 20000);
+    ASSERT_NE(frame, 0u) << m.err();
+    Window app = waitForWindow(d, "Brenmoor", 5000);
+    ASSERT_NE(app, 0u);
+    // Maximised over the 1024 x 768 screen with its 4-pixel border outside.
+    for (Window w : {frame, app}) {
+        XWindowAttributes a;
+        ASSERT_TRUE(XGetWindowAttributes(d, w, &a));
+        EXPECT_EQ(a.x, -4);
+        EXPECT_EQ(a.y, -4);
+        EXPECT_EQ(a.width, 1032);
+        EXPECT_EQ(a.height, 776);
+    }
+    // The screenshot, kept next to the test programs; the empty main view
+    // shows grey.
+    std::string dir = std::string(VLX_BINARY_DIR) + "/tests/artifacts";
+    mkdir(dir.c_str(), 0755);
+    std::string shot = dir + "/modeler_main.png";
+    if (fileExists("/usr/bin/xwd") && fileExists("/usr/bin/convert")) {
+        // Wait for the first paint: the centre pixel turns grey.
+        unsigned char rgb[3] = {0, 0, 0};
+        auto end = Clock::now() + std::chrono::seconds(10);
+        do {
+            remove(shot.c_str());
+            EXPECT_EQ(run("/usr/bin/xwd -root -silent -display " + x.display +
+                          " | /usr/bin/convert xwd:- " + shot),
+                      0);
+            FILE* p = popen(
+                ("/usr/bin/convert " + shot + " -crop 1x1+512+384 -depth 8 rgb:-").c_str(), "r");
+            if (p) {
+                if (fread(rgb, 1, 3, p) != 3) rgb[0] = rgb[1] = rgb[2] = 0;
+                pclose(p);
+            }
+        } while (rgb[0] != 128 && Clock::now() < end);
+        EXPECT_EQ(rgb[0], 128);
+        EXPECT_EQ(rgb[1], 128);
+        EXPECT_EQ(rgb[2], 128);
+    }
+    // Idle, the program waits in its message loop and uses no processor.
+    double before = m.cpuMs();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    double idle = m.cpuMs() - before;
+    std::printf("modeler idle for 10 s under Xvfb: %.0f ms of processor time\n", idle);
+    RecordProperty("idle_cpu_ms", static_cast<int>(idle));
+    EXPECT_LT(idle, 200.0);
+
+    askToClose(d, frame);
+    ASSERT_TRUE(m.waitExit(10000)) << m.err();
+    EXPECT_TRUE(WIFEXITED(m.status));
+    EXPECT_EQ(WEXITSTATUS(m.status), 0) << m.err();
+    std::ifstream cfg(home + "/config/voxlane/voxlane.cfg");
+    std::string text((std::istreambuf_iterator<char>(cfg)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\nsavestate\n"), std::string::npos);
+    EXPECT_FALSE(fileExists(home + "/config/voxlane/voxlane.cfg.part"));
+    XCloseDisplay(d);
+    run("rm -rf '" + home + "'");
+}
+
+TEST(Desktop, LostDisplayEndsWithAMessage) {
+    if (!fileExists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    Xvfb x;
+    ASSERT_TRUE(x.start());
+    std::string home = makeHome();
+    Modeler m;
+    ASSERT_TRUE(m.start(x.display, home));
+    Display* d = XOpenDisplay(x.display.c_str());
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(waitForWindow(d, "Voxlane3", 20000), 0u) << m.err();
+    x.stop(SIGKILL);
+    ASSERT_TRUE(m.waitExit(10000));
+    ASSERT_TRUE(WIFEXITED(m.status)) << "ended by signal " << WTERMSIG(m.status);
+    EXPECT_NE(WEXITSTATUS(m.status), 0);
+    EXPECT_NE(m.err().find("connection to the X display was lost"), std::string::npos) << m.err();
+    run("rm -rf '" + home + "'");
+}
