@@ -31,7 +31,7 @@ struct InfiniteData {
     float projPlaneSize;
     float savedColour[4];
     float givenDirection[3], givenUp[3];  // before the state's matrix
-    int32_t captured;
+    int32_t givenSamples, captured;
 };
 
 #define INF(field) static_cast<int32_t>(offsetof(InfiniteData, field))
@@ -93,8 +93,10 @@ RenderStatus infPrepare(ProcInstance* p, uint32_t) {
     InfiniteData* d = data(p);
     if (!d->captured) {
         std::memcpy(d->givenDirection, d->direction, sizeof d->direction);
+        d->givenSamples = d->numSamples;
         d->captured = 1;
     }
+    d->numSamples = d->givenSamples;
     if (normalizeVector(d->givenDirection, d->direction) != 0) return rsInvalidVector;
     if (RenderStatus rc = perpendicularUnit(d->direction, d->up); rc != 0) return rc;
     std::memcpy(d->givenUp, d->up, sizeof d->up);

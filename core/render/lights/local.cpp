@@ -30,7 +30,7 @@ struct LocalData {
     float* dirs;
     float savedColour[4], savedDir[3];
     float givenPosition[3];  // before the state's matrix
-    int32_t captured;
+    int32_t givenSamples, captured;
 };
 
 #define LOC(field) static_cast<int32_t>(offsetof(LocalData, field))
@@ -94,9 +94,11 @@ RenderStatus localPrepare(ProcInstance* p, uint32_t) {
     LocalData* d = data(p);
     if (!d->captured) {
         std::memcpy(d->givenPosition, d->position, sizeof d->position);
+        d->givenSamples = d->numSamples;
         d->captured = 1;
     }
     std::memcpy(d->position, d->givenPosition, sizeof d->position);
+    d->numSamples = d->givenSamples;
     std::memcpy(d->current, d->colour, sizeof d->current);
     if (d->resFactor < 1.0f) d->resFactor = 1.0f;
     d->numSamples =

@@ -38,7 +38,7 @@ struct SpotData {
     // The values as given, before the state's matrices: every set-up starts
     // from them, so setting a light up again does not move it twice.
     float givenPosition[3], givenDirection[3], givenUp[3];
-    int32_t captured;
+    int32_t givenSamples, captured;
 };
 
 #define SPOT(field) static_cast<int32_t>(offsetof(SpotData, field))
@@ -147,9 +147,11 @@ RenderStatus spotPrepare(ProcInstance* p, uint32_t) {
     if (!d->captured) {
         std::memcpy(d->givenPosition, d->position, sizeof d->position);
         std::memcpy(d->givenDirection, d->direction, sizeof d->direction);
+        d->givenSamples = d->numSamples;
         d->captured = 1;
     }
     std::memcpy(d->position, d->givenPosition, sizeof d->position);
+    d->numSamples = d->givenSamples;
     if (normalizeVector(d->givenDirection, d->direction) != 0) return rsInvalidVector;
     if (RenderStatus rc = perpendicularUnit(d->direction, d->up); rc != 0) return rc;
     std::memcpy(d->givenUp, d->up, sizeof d->up);
