@@ -125,7 +125,7 @@ char* matToRenderDesc(MaterialNode* m, MaterialNode* bumpSource, char* buffer, c
     int32_t next = *count + 1;
     if (mode >= 0) {
         if (mode > 0)
-            put(&p, "flat color=%d,0,%d,%f", 1, 1, 1.0);
+            put(&p, "flat color=%d,0,%d,%f", 1, 0, 1.0);  // opaque red
         else
             put(&p, "flat color=%d,0,%d,%f", 0, 1, m->alpha * 0.01);
         endText(&p);

@@ -70,7 +70,7 @@ TEST_F(MaterialTest, SurfaceDescriptions) {
     EXPECT_EQ(describe(m, nullptr, 0, 0, 0),
               (std::vector<std::string>{"flat color=0,0,1,0.500000"}));
     EXPECT_EQ(describe(m, nullptr, 0, 0, 1),
-              (std::vector<std::string>{"flat color=1,0,1,1.000000"}));
+              (std::vector<std::string>{"flat color=1,0,0,1.000000"}));  // opaque red
     m->shader = 3;
     EXPECT_TRUE(describe(m, nullptr, 0, 0, -1).empty());
     matDelete(m);
