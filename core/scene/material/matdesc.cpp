@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/base/atom.h"
 #include "core/base/io/fsutil.h"
@@ -13,6 +15,8 @@
 #include "core/scene/material/material.h"
 #include "core/scene/material/matprop.h"
 #include "core/scene/material/texfind.h"
+#include "core/ui/msgbox.h"
+#include "core/ui/resource.h"
 
 namespace {
 template <class... A>
@@ -28,13 +32,27 @@ void endText(char** p) {
     *(*p)++ = 0;
 }
 
-// A set file that cannot be opened is dropped from the material.
-void dropMissing(AtomHandle* file) {
-    if (!*file) return;
-    const char* t = atomGetString(*file);
-    if (t && fsExists(t) >= 0) return;
-    atomRelease(*file);
-    *file = 0;
+// Names of files already reported missing in this run.
+std::vector<std::string> gReported;
+
+// The file when it can be opened, else 0. A missing file is left out of the
+// description only: the material keeps its name (a later save still holds
+// it, and the file may come back), and each name is reported once a run.
+AtomHandle usable(AtomHandle file) {
+    if (!file) return 0;
+    const char* t = atomGetString(file);
+    if (t && fsExists(t) >= 0) return file;
+    const std::string name = t ? t : "";
+    for (const std::string& r : gReported) {
+        if (r == name) return 0;
+    }
+    gReported.push_back(name);
+    char title[64];
+    (void)resLoadString(5088, title, sizeof title);
+    (void)msgBoxInfoFmt(title,
+                        "The image file %s cannot be opened.\nIt is left out of the rendering.",
+                        name.c_str());
+    return 0;
 }
 
 // The frame file of an image sequence (names have no short form here).
@@ -115,9 +133,8 @@ char* matToRenderDesc(MaterialNode* m, MaterialNode* bumpSource, char* buffer, c
                       int32_t* count, float minU, float maxU, float minV, float maxV,
                       int32_t noTransmission, int32_t vertexColours, int16_t mode,
                       const float* offset) {
-    dropMissing(&m->texFile);
-    dropMissing(&m->bumpFile);
-    dropMissing(&m->envFile);
+    const AtomHandle texFile = usable(m->texFile), bumpFile = usable(m->bumpFile),
+                     envFile = usable(m->envFile);
     if (m->shader != kShaderFlat && m->shader != kShaderPhong && m->shader != kShaderMetal)
         return nullptr;
     char* p = buffer;
@@ -133,11 +150,11 @@ char* matToRenderDesc(MaterialNode* m, MaterialNode* bumpSource, char* buffer, c
         return p;
     }
     const bool procTex = m->procKind != 0;
-    const bool texture = m->texFile != 0 && !procTex;
+    const bool texture = texFile != 0 && !procTex;
     const bool overlay = texture && (m->texFlags & kTexOverlay);
     const bool flat = m->shader == kShaderFlat;
-    const bool env = !flat && m->envFile != 0;
-    const bool bump = bumpSource && m->bumpFile;
+    const bool env = !flat && envFile != 0;
+    const bool bump = bumpSource && bumpFile;
     int32_t ref = next;
     putText(&p, flat ? "flat" : (m->shader == kShaderPhong ? "phong" : "metal"));
     putText(&p, " color");
@@ -178,8 +195,8 @@ char* matToRenderDesc(MaterialNode* m, MaterialNode* bumpSource, char* buffer, c
             endText(&p);
         }
         table[idx++] = p;
-        if (!wholeDescription(&p, m->texFile)) {
-            frameName(m->texFile, m->texFrame, name);
+        if (!wholeDescription(&p, texFile)) {
+            frameName(texFile, m->texFrame, name);
             properties(m->texFrame, props);
             put(&p, "texture name=%s scale=%g,%g offset=%g,%g repeat=1%s", name,
                 (maxU - minU) * 100.0 / m->texRepeatU, (maxV - minV) * 100.0 / m->texRepeatV,
@@ -194,7 +211,7 @@ char* matToRenderDesc(MaterialNode* m, MaterialNode* bumpSource, char* buffer, c
     }
     if (env) {
         table[idx++] = p;
-        frameName(m->envFile, m->envFrame, name);
+        frameName(envFile, m->envFrame, name);
         properties(m->envFrame, props);
         put(&p, "environment name=%s shininess=%g type=%d%s", name, m->exp * 0.01,
             (m->envFlags & kEnvE2d) ? 2 : 1, props);
@@ -203,8 +220,8 @@ char* matToRenderDesc(MaterialNode* m, MaterialNode* bumpSource, char* buffer, c
     if (bump) {
         table[idx++] = p;
         properties(m->bumpFrame, props);
-        if (!wholeDescription(&p, m->bumpFile)) {
-            frameName(m->bumpFile, m->bumpFrame, name);
+        if (!wholeDescription(&p, bumpFile)) {
+            frameName(bumpFile, m->bumpFrame, name);
             const MaterialNode* b = bumpSource;
             put(&p, "bumpmap name=%s scale=%g,%g offset=%g,%g amp=%g repeat=1%s", name,
                 (maxU - minU) * 100.0 / b->bumpRepeatU, (maxV - minV) * 100.0 / b->bumpRepeatV,
@@ -223,7 +240,8 @@ char* matToRenderDescLayers(MaterialNode* rect, MaterialNode* base, char* buffer
     char* p = buffer;
     int32_t idx = *count;
     table[idx] = p;
-    const bool bump = base && base->bumpFile;
+    const AtomHandle baseBump = base ? usable(base->bumpFile) : 0;
+    const bool bump = baseBump != 0;
     putText(&p, "overlay");
     if (bump) put(&p, " before@%d", idx + 1);
     putText(&p, " background@");
@@ -235,7 +253,7 @@ char* matToRenderDescLayers(MaterialNode* rect, MaterialNode* base, char* buffer
     if (bump) {
         table[idx + 1] = p;
         char name[kFsPathMax + 8];
-        frameName(base->bumpFile, base->bumpFrame, name);
+        frameName(baseBump, base->bumpFrame, name);
         put(&p, "bumpmap name=%s scale=%g,%g offset=%g,%g amp=%g repeat=1", name,
             100.0 / base->bumpRepeatU, 100.0 / base->bumpRepeatV,
             double(base->bumpOffsetU) / base->bumpRepeatU * 0.1,

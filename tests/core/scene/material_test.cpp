@@ -184,13 +184,26 @@ TEST_F(MaterialTest, RectangleLayersFillTheBackgroundIndex) {
     matDelete(base);
 }
 
-TEST_F(MaterialTest, MissingFilesAreDroppedWhileDescribing) {
+// Files that cannot be opened are left out of the description and named
+// once; the material keeps the names, so that a save still holds them.
+TEST_F(MaterialTest, MissingFilesAreLeftOutWhileDescribing) {
     MaterialNode* m = plain();
     m->shader = kShaderPhong;
     m->texFile = atomIntern("/no/such/file.tga");
-    EXPECT_EQ(describe(m, nullptr, 0, 0, -1),
-              (std::vector<std::string>{"phong color=0,0,0,1 ka=0 kd=1 ks=0 sp=0 ior=1"}));
-    EXPECT_EQ(m->texFile, 0);
+    m->bumpFile = atomIntern("/no/such/bumps.tga");
+    m->envFile = atomIntern("/no/such/room.e2d");
+    headlessClearMessageBoxes();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(describe(m, m, 0, 0, -1),
+                  (std::vector<std::string>{"phong color=0,0,0,1 ka=0 kd=1 ks=0 sp=0 ior=1"}));
+        EXPECT_STREQ(atomGetString(m->texFile), "/no/such/file.tga");
+        EXPECT_STREQ(atomGetString(m->bumpFile), "/no/such/bumps.tga");
+        EXPECT_STREQ(atomGetString(m->envFile), "/no/such/room.e2d");
+        ASSERT_EQ(boxesShown(), 3);  // the second description tells nothing new
+    }
+    EXPECT_NE(headlessMessageBoxAt(0)->text.find("/no/such/file.tga"), std::string::npos);
+    EXPECT_EQ(headlessMessageBoxAt(0)->caption, "Warning");
     matDelete(m);
 }
 
