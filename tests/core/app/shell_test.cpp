@@ -54,8 +54,7 @@ class ShellRun {
     explicit ShellRun(std::vector<std::function<void()>> steps) : steps_(std::move(steps)) {}
 
     int32_t run(const char* cmdLine = "") {
-        static bool first = true;
-        headlessClearMessageBoxes();
+        bool& first = firstRun();
         headlessSetIdleHook(&ShellRun::idle, this);
         std::string line = cmdLine;
         HINSTANCE self = GetModuleHandle(nullptr);
@@ -67,7 +66,14 @@ class ShellRun {
     }
     int32_t idleTurns() const { return turns_; }
 
+    // The classes stay registered for the rest of the process.
+    static void markRegistered() { firstRun() = false; }
+
   private:
+    static bool& firstRun() {
+        static bool first = true;
+        return first;
+    }
     static void idle(void* context) {
         auto* r = static_cast<ShellRun*>(context);
         r->turns_ += 1;
@@ -87,6 +93,7 @@ class ShellRun {
 class Shell : public ::testing::Test {
   protected:
     void SetUp() override {
+        headlessClearMessageBoxes();
         config_ = tempRoot() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         mkdir(config_.c_str(), 0700);
         setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
@@ -232,18 +239,27 @@ TEST_F(Shell, SavedStateComesBackAtTheNextStart) {
     ShellRun first({[] {
         stateSet(104, 24);  // a plain store
         stateSet(305, 2500);
+        stateSet(467, 2);  // view 1 on the 3D-R driver
         closeFrame();
     }});
     EXPECT_EQ(first.run(), 0);
-    uint16_t sphere = 0, threshold = 0;
+    uint16_t sphere = 0, threshold = 0, view1 = 0, grey3dr = 0, greyD3d = 0;
     ShellRun second({[&] {
         sphere = svGet(104);
         threshold = svGet(305);
+        view1 = svGet(467);
+        grey3dr = svIsDisabled(467, 0x2);
+        greyD3d = svIsDisabled(479, 0x8);
         closeFrame();
     }});
     EXPECT_EQ(second.run(), 0);
     EXPECT_EQ(sphere, 24);
     EXPECT_EQ(threshold, 2500);
+    // Without "3dr.ini" and Direct3D, a saved driver choice falls back to
+    // wireframe and both drivers are greyed.
+    EXPECT_EQ(view1, 1);
+    EXPECT_NE(grey3dr, 0);
+    EXPECT_NE(greyD3d, 0);
 }
 
 // A scene file named on the command line is loaded and named in the title.
@@ -266,6 +282,26 @@ TEST_F(Shell, SceneFromTheCommandLine) {
     EXPECT_EQ(load.run(line.c_str()), 0);
     EXPECT_STREQ(title, "my scene");
     EXPECT_EQ(name, path);
+}
+
+// A start-up step that fails is reported once, stops what was made, and
+// the process ends with a failure code without running the loop.
+TEST_F(Shell, FailedStartupIsReportedOnceAndExitsNonZero) {
+    HINSTANCE self = GetModuleHandle(nullptr);
+    (void)appRegisterWindowClasses(self);
+    ShellRun::markRegistered();
+    ASSERT_TRUE(UnregisterClass("BrenmoorTopWindClass", self));
+    ASSERT_TRUE(UnregisterClass("BrenmoorAppWindClass", self));
+    ShellRun run({});
+    headlessClearMessageBoxes();
+    headlessQueueMessageBoxAnswer(IDOK);  // the report
+    EXPECT_EQ(run.run(), 1);
+    EXPECT_EQ(run.idleTurns(), 0);
+    EXPECT_EQ(appGetMainWindow(), nullptr);
+    EXPECT_EQ(*sceneLiveHolder(), nullptr);
+    ASSERT_EQ(headlessMessageBoxCount(), 1u);
+    EXPECT_EQ(headlessMessageBoxAt(0)->caption, "Error");
+    EXPECT_NE(appRegisterMainClasses(), 0);
 }
 
 }  // namespace
