@@ -201,3 +201,12 @@ void gdiWriteRows(HDC dc, int32_t x, int32_t y, const uint32_t* pixels, uint32_t
         }
     }
 }
+
+void thumbPaint(HDC dc, ThumbImage* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    if (!image) return;
+    int32_t count = std::min(image->width, x1 - x0);
+    int32_t rows = std::min(image->height, y1 - y0);
+    for (int32_t r = 0; count > 0 && r < rows; ++r)
+        gdiWriteRows(dc, x0, y0 + r, thumbPixels(image) + static_cast<size_t>(r) * image->width,
+                     nullptr, count, 0);
+}

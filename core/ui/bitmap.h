@@ -33,3 +33,16 @@ void gdiReadPixelRun(HDC dc, int32_t x, int32_t y, int32_t count, uint32_t* pixe
 // goes in pieces.
 void gdiWriteRows(HDC dc, int32_t x, int32_t y, const uint32_t* pixels, uint32_t* errors,
                   int32_t count, int32_t dither);
+
+// A thumbnail image of the material library: width, height, then width x
+// height pixels row by row from the top, in one block.
+struct ThumbImage {
+    int32_t width;
+    int32_t height;
+};
+[[nodiscard]] inline uint32_t* thumbPixels(ThumbImage* image) {
+    return reinterpret_cast<uint32_t*>(image + 1);
+}
+// Draws the image from (x0, y0), one row at a time, clipped to the
+// rectangle x0..x1, y0..y1 (right and bottom excluded).
+void thumbPaint(HDC dc, ThumbImage* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1);

@@ -94,7 +94,8 @@ class Shell : public ::testing::Test {
   protected:
     void SetUp() override {
         headlessClearMessageBoxes();
-        config_ = tempRoot() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        config_ =
+            tempRoot() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         mkdir(config_.c_str(), 0700);
         setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
         cfg_ = config_ + "/voxlane/voxlane.cfg";
@@ -282,6 +283,46 @@ TEST_F(Shell, SceneFromTheCommandLine) {
     EXPECT_EQ(load.run(line.c_str()), 0);
     EXPECT_STREQ(title, "my scene");
     EXPECT_EQ(name, path);
+}
+
+// The frame keeps its limits and the application window follows it; a
+// change of the display's depth greys Direct3D at 8 bits and tells the user.
+TEST_F(Shell, FrameLimitsAndDisplayChange) {
+    RECT frame = {}, app = {};
+    MINMAXINFO mm = {};
+    uint16_t view2 = 0, grey = 0;
+    ShellRun run({[&] {
+        HWND top = appGetTopWindow();
+        ShowWindow(top, SW_RESTORE);
+        MoveWindow(top, 10, 20, 200, 100, TRUE);  // below 400 x 300: snapped
+        GetWindowRect(top, &frame);
+        GetWindowRect(appGetMainWindow(), &app);
+        SendMessage(top, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+        svSet(468, 0x10);  // view 2 on Direct3D
+        headlessQueueMessageBoxAnswer(IDOK);
+        SendMessage(appGetMainWindow(), WM_DISPLAYCHANGE, 8, 0);
+        view2 = svGet(468);
+        grey = svIsDisabled(470, 0x10);
+        closeFrame();
+    }});
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(frame.left, 10);
+    EXPECT_EQ(frame.top, 20);
+    EXPECT_EQ(frame.right - frame.left, 400);
+    EXPECT_EQ(frame.bottom - frame.top, 300);
+    EXPECT_TRUE(EqualRect(&frame, &app));
+    EXPECT_EQ(mm.ptMinTrackSize.x, 430);
+    EXPECT_EQ(mm.ptMinTrackSize.y, 330);
+    int32_t w = 0, h = 0;
+    appGetScreenSize(&w, &h);
+    EXPECT_EQ(mm.ptMaxSize.x, w + 8);
+    EXPECT_EQ(mm.ptMaxPosition.x, -4);
+    EXPECT_EQ(view2, 1);
+    EXPECT_NE(grey, 0);
+    ASSERT_EQ(headlessMessageBoxCount(), 1u);
+    EXPECT_EQ(headlessMessageBoxAt(0)->caption, "Voxlane");
+    EXPECT_NE(headlessMessageBoxAt(0)->text.find("Display color depth has changed."),
+              std::string::npos);
 }
 
 // A start-up step that fails is reported once, stops what was made, and

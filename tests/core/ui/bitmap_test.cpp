@@ -174,6 +174,20 @@ TEST(PixelRuns, WriteAndReadBack) {
     gdiReadPixelRun(mem, 5, 2, 40, back.data());
     for (size_t i = 0; i < run.size(); ++i) EXPECT_EQ(back[i], run[i] & 0xFFFFFF) << i;
     EXPECT_EQ(GetPixel(mem, 45, 2) & 0xFFFFFF, GetPixel(mem, 45, 3) & 0xFFFFFF);  // nothing past
+
+    // A 3 x 3 thumbnail clipped to 2 x 2.
+    std::vector<uint32_t> thumb(2 + 9);
+    auto* image = reinterpret_cast<ThumbImage*>(thumb.data());
+    image->width = image->height = 3;
+    for (int i = 0; i < 9; ++i) thumbPixels(image)[i] = RGB(10 * i, 0, 255);
+    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    RECT area = {0, 0, 64, 4};
+    FillRect(mem, &area, black);
+    thumbPaint(mem, image, 1, 1, 3, 3);
+    EXPECT_EQ(GetPixel(mem, 1, 1) & 0xFFFFFF, RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(mem, 2, 2) & 0xFFFFFF, RGB(40, 0, 255));
+    EXPECT_EQ(GetPixel(mem, 3, 1) & 0xFFFFFF, 0u);  // clipped
+    EXPECT_EQ(GetPixel(mem, 1, 3) & 0xFFFFFF, 0u);
     g->dibHeader = nullptr;
     g->scanLine = nullptr;
     g->scanLineBytes = 0;

@@ -6,6 +6,9 @@
 
 #include <string>
 
+#include "platform/win32/backend/headless.h"
+#include "platform/win32/win32.h"
+
 namespace {
 
 std::string gOrder;
@@ -43,6 +46,26 @@ TEST(DeferredCalls, PumpAndAbortAfterTheLoopEnded) {
     EXPECT_EQ(appPumpMessages(), 1);
     EXPECT_EQ(appCheckAbort(5005), 1);
     appResetMessageLoop();
+}
+
+// Escape or a right double click queued stops a running operation: at
+// once without a text, else as the stop box answers.
+TEST(DeferredCalls, AbortPollOnEscape) {
+    appResetMessageLoop();
+    headlessClearMessageBoxes();
+    PostMessage(nullptr, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(appCheckAbort(0), 1);
+    EXPECT_EQ(headlessMessageBoxCount(), 0u);
+    PostMessage(nullptr, WM_RBUTTONDBLCLK, 0, 0);
+    headlessQueueMessageBoxAnswer(IDNO);
+    EXPECT_EQ(appCheckAbort(5005), 0);
+    PostMessage(nullptr, WM_KEYDOWN, VK_ESCAPE, 0);
+    headlessQueueMessageBoxAnswer(IDYES);
+    EXPECT_EQ(appCheckAbort(5005), 1);
+    ASSERT_EQ(headlessMessageBoxCount(), 2u);
+    EXPECT_EQ(headlessMessageBoxAt(0)->type & MB_ICONMASK, static_cast<uint32_t>(MB_ICONHAND));
+    PostMessage(nullptr, WM_USER, 0, 0);  // anything else is dispatched
+    EXPECT_EQ(appCheckAbort(0), 0);
 }
 
 }  // namespace
