@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/VRML/scenesvc/toolsvc.h"
 #include "core/base/mem.h"
 #include "core/base/node.h"
 #include "core/scene/material/material.h"
@@ -77,7 +78,7 @@ void addMaterials(Polyhedron* mesh, const uint8_t (*colours)[3], int32_t count,
         float surface[3] = {0.1f, 0.1f, 0.0f};
         (void)matSetProp(m, kMatPropColor, colour, kMatPropSurface, surface, kMatPropShader, 2,
                          kMatPropEnd);
-        (void)polyhMaterialIndex(mesh, m, 0);
+        (void)polyhMaterialIndex(mesh, m, 0);  // a copy; the temporary goes
         (void)nodeDeleteTree(m);
     }
     for (int32_t f = 0; f < faceCount && f < mesh->faceCount; ++f) {

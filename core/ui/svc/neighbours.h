@@ -21,13 +21,13 @@ struct View;
 // The display state that the shell and the panels read (ini keys `mode` and
 // `setpixel`, the palette and the program's colour cube in it).
 struct DisplaySettings {
-    int32_t paletteSize;    // above 0: the display uses a palette
-    uint16_t cubeBase;      // index of the colour cube's first entry
-    uint16_t nextFree;      // next palette entry a colour pair may take
-    int32_t mode;           // 1 DDB, 2 Mixed, 3 DIB, 4 Low
-    int32_t setPixel;       // non-zero: rows are drawn pixel by pixel
-    int32_t d3dHardware;    // non-zero: the Direct3D driver runs on hardware
-    HPALETTE palette;       // the program's logical palette, or null
+    int32_t paletteSize;  // above 0: the display uses a palette
+    uint16_t cubeBase;    // index of the colour cube's first entry
+    uint16_t nextFree;    // next palette entry a colour pair may take
+    int32_t mode;         // 1 DDB, 2 Mixed, 3 DIB, 4 Low
+    int32_t setPixel;     // non-zero: rows are drawn pixel by pixel
+    int32_t d3dHardware;  // non-zero: the Direct3D driver runs on hardware
+    HPALETTE palette;     // the program's logical palette, or null
 };
 extern DisplaySettings displaySettings;
 // The redraw module's bounding-box threshold (copied from state 305).
@@ -79,8 +79,6 @@ void peditResetNumericEntry();
 // A palette record (LOGPALETTE) of count entries, zeroed; 0 or errNoMemory.
 [[nodiscard]] int32_t palAlloc(int32_t count, LOGPALETTE** out);
 void palFree(LOGPALETTE* record);
-// Adds a copy of the material to the mesh's face-material table; its index.
-[[nodiscard]] int32_t polyhMaterialIndex(void* mesh, void* material, int32_t flags);
 
 // Group commands of the current object.
 void selGroupRemoveCurrobj(int32_t flag);
