@@ -355,3 +355,24 @@ TEST(SurfaceShaders, UserProceduresShadeByName) {
 
 }  // namespace
 }  // namespace vlr
+
+namespace vlr {
+namespace {
+
+TEST(LitScene, FogIsTheRenderersAtmosphere) {
+    // The eye stands at z = -16384, the quad at z = 1000: 17384 away, half of
+    // the fog's span, so the red surface goes half way to the grey fog.
+    test::ScanScene s(16, 16, 1);
+    s.surfaces({"flat color=1,0,0,1"});
+    char fog[] = "fog nearDist=0 farDist=34768";
+    char* texts[] = {fog};
+    ASSERT_EQ(rendererAtmosphereProcs(s.r, texts, 1), 0u);
+    ASSERT_EQ(rendererAddPrimitive(s.r, test::texRect(s, 0, 0, 16, 16), nullptr), 0u);
+    ASSERT_EQ(s.run(), 0u);
+    EXPECT_NEAR(s.image.at(8, 8)[0], 0.85 * 255, 1);
+    EXPECT_NEAR(s.image.at(8, 8)[1], 0.35 * 255, 1);
+    EXPECT_EQ(s.image.at(8, 8)[3], 255);
+}
+
+}  // namespace
+}  // namespace vlr
