@@ -325,6 +325,56 @@ TEST_F(Shell, FrameLimitsAndDisplayChange) {
               std::string::npos);
 }
 
+// A scene file that is gone: its name stays, and an empty scene named
+// "newscene" is made.
+TEST_F(Shell, MissingSceneFromTheCommandLine) {
+    std::string path = config_ + "/gone.scn";
+    char title[64] = "";
+    std::string name;
+    bool scene = false;
+    ShellRun run({[&] {
+        appGetTitleText(title, sizeof title);
+        const char* n = atomGetString(svGet(34));
+        name = n ? n : "";
+        scene = *sceneLiveHolder() != nullptr;
+        closeFrame();
+    }});
+    EXPECT_EQ(run.run(path.c_str()), 0);
+    EXPECT_STREQ(title, "newscene");
+    EXPECT_EQ(name, path);
+    EXPECT_TRUE(scene);
+}
+
+// The smaller browsing window: centred at the view-area size while
+// browsing with Settings bit 0x2000, maximised again when building.
+TEST_F(Shell, BrowseLayoutAndBack) {
+    RECT browse = {}, build = {};
+    int32_t ghost = -1, ghostAfter = -1;
+    ShellRun run({[&] {
+        svSet(0, static_cast<uint16_t>(svGet(0) | 0x2000));
+        svSet(492, 2);
+        appEnterBrowseLayout(0);
+        GetWindowRect(appGetTopWindow(), &browse);
+        ghost = maxMinGetGhost();
+        svSet(492, 1);
+        appLeaveBrowseLayout();
+        GetWindowRect(appGetTopWindow(), &build);
+        ghostAfter = maxMinGetGhost();
+        closeFrame();
+    }});
+    EXPECT_EQ(run.run(), 0);
+    int32_t w = 0, h = 0;
+    appGetScreenSize(&w, &h);
+    EXPECT_EQ(browse.left, 0);
+    EXPECT_EQ(browse.top, 0);
+    EXPECT_EQ(browse.right - browse.left, w);
+    EXPECT_EQ(browse.bottom - browse.top, h);
+    EXPECT_EQ(ghost, 1);
+    EXPECT_EQ(build.left, -4);
+    EXPECT_EQ(build.right - build.left, w + 8);
+    EXPECT_EQ(ghostAfter, 0);
+}
+
 // A start-up step that fails is reported once, stops what was made, and
 // the process ends with a failure code without running the loop.
 TEST_F(Shell, FailedStartupIsReportedOnceAndExitsNonZero) {
