@@ -119,7 +119,6 @@ int32_t appMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR cmdLine, int32
     appProbeSystem();
     if (atomTableInit() < 0) return kExitFailed;
     svResetAll();
-    stateResetHandlers();
     stateRegisterShellCommands();
     appResetMessageLoop();
     keepProgramDir(instance);

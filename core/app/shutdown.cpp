@@ -46,7 +46,8 @@ void appShutdown() {
     stop_winsock_use();
     stateSet(kStateWorldMode, 1);
     undoClearAll();
-    if (svGet(kStateWorldMode) != 1) cmdWorldMode(kStateWorldMode, 1, 0);
+    // The switch goes from the mode still set (the index itself is no mode).
+    if (svGet(kStateWorldMode) != 1) cmdWorldMode(svGet(kStateWorldMode), 1, 0);
     (void)configSave();
     matLibReleaseAll();
     pathLibClose();

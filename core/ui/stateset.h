@@ -33,7 +33,8 @@ void stateSet(uint16_t index, uint16_t value);
 int32_t stateSetFromControl(uint16_t index, uint16_t value);
 
 // Installs fn for indices first..last (inclusive, within 0-671); the last
-// registration of an index wins. Returns 0, or errBadInput for a range
+// registration of an index wins. Subsystems register from their start-up
+// (before InitState runs the defaults through the setter) or earlier. Returns 0, or errBadInput for a range
 // outside the catalogue.
 int32_t stateRegisterHandler(uint16_t first, uint16_t last, StateHandler fn);
 [[nodiscard]] StateHandler stateHandlerOf(uint16_t index);
