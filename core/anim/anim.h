@@ -1,24 +1,273 @@
-// The animation engine as the object system sees it. Until the engine
-// exists no object carries animation: these calls change nothing.
+// The animation engine. Every animatable object carries one script (its
+// first child, node class 1) with one track per animated property, named
+// by its frame type (1-43). A track keeps named segments of keys; keys lie
+// in ascending time and a key is at a time when it lies within 0.1 frame
+// of it. Evaluating a tree at a time is two passes: every track writes its
+// base value back into its object, then every track applies its keys (a
+// Scale track after the object's children). Animation is stored in the
+// native files as one "Chan" chunk per non-empty segment. Results are the
+// program's codes: 0 or positive success, negative failure.
 #pragma once
 
 #include <cstdint>
 
-// Records the object's state as keys at the active time when automatic
-// keying is on (state 48 bit 8); 0 or the engine's error.
-int32_t animAutoKey(void* obj, int32_t frameType);
-// Creates an animation script for the object and every descendant.
+#include "core/base/geomtypes.h"
+#include "core/base/list.h"
+
+struct ChunkFile;
+struct AnimFrame;
+struct AnimSegment;
+struct AnimTrack;
+
+// Scripts (node class 1).
+[[nodiscard]] int32_t animScriptCreate(void* owner, void** out);
+[[nodiscard]] void* animGetScript(void* obj);
+// The default tracks of the object's class; 0 when it has a script or its
+// class gets none; -1 for null.
+int32_t animCreateScript(void* obj);
 int32_t animCreateScriptTree(void* obj);
-// Writes every track's base value back into its object over the tree.
-void animRestoreBaseTree(void* obj);
-// Applies the animation at a time to the object tree.
+int32_t animDeleteScript(void* obj);
+int32_t animDeleteScriptTree(void* obj);
+// The object's track of the type, made (capturing its base value) when
+// missing; -1 for a null object, one without a script, or a type without
+// a track class.
+int32_t animAddTrack(void* obj, uint16_t type, AnimTrack** out);
+[[nodiscard]] AnimTrack* animScriptFirstTrack(void* script);
+[[nodiscard]] AnimTrack* animFirstTrack(void* obj);
+[[nodiscard]] AnimTrack* animFindTrack(void* obj, uint16_t type);
+[[nodiscard]] int32_t animHasTrack(void* obj, uint16_t type);
+[[nodiscard]] uint16_t animFirstTrackType(void* obj);
+[[nodiscard]] uint16_t animNextTrackType(void* obj, uint16_t type);
+void animScriptInsertTrack(void* script, AnimTrack* t);
+[[nodiscard]] int32_t animScriptDuplicate(void* script, void** out);
+int32_t animCopyScript(void* source, void* target);
+int32_t animScriptSave(void* script, ChunkFile* f);
+
+// Base values.
+int32_t animCaptureBase(void* obj);
+int32_t animCaptureBaseTree(void* obj);
+int32_t animRestoreBaseTree(void* obj);
+// The base values of the Move, Rotate and Scale tracks (else those of a
+// Joint track) copied out; 1 written, 0 without such a track.
+int32_t animGetPositionBase(void* obj, float* position);
+int32_t animGetOrientationBase(void* obj, float* axes9);
+int32_t animGetScaleBase(void* obj, Mx34* out);
+// The cone angle saved for a spot light (2 atan of the base shape's z).
+[[nodiscard]] float animGetConeAngle(void* obj);
+
+// Evaluation at a time.
 int32_t animEvaluate(void* obj, float time);
-// Re-expresses the object's animation in the frame of a new parent.
+int32_t animApplyTracksTree(void* obj, float time);
+
+// Keys at the active time.
+int32_t animAutoKey(void* obj, int32_t frameType);
+int32_t animUnsetKey(void* obj, int32_t frameType);
+int32_t animSaveKeysAtTime(void* obj, int32_t frameType, ListHeader* segments);
+int32_t animSetLocalTimeTree(void* obj);
+
+// Emptiness: 1 when no track has a key later than 0 (Look, Deform and
+// Vertex keys at 0 do not count).
+[[nodiscard]] int32_t animScriptIsEmpty(void* obj);
+[[nodiscard]] int32_t animTreeIsEmpty(void* obj);
+[[nodiscard]] int32_t animParentsAreEmpty(void* obj);
+[[nodiscard]] int32_t animTreeAndParentsEmpty(void* obj);
+
+// Restructuring.
 void animReparent(void* obj, void* newParent);
-// Makes the object's local time the active time (flags 0x4000: keep a
-// later active time the object has no keys for).
-void animSyncTimeToObject(void* obj, uint32_t flags);
-// Keeps the key-at-time bits of state 64 in step with the current object.
+void animBakeTransform(void* obj);
+// The object-animation copy of a hierarchy (the motion file's contents).
+int32_t animCopyMotionTree(void* root, void** out);
+
+// Keys (frame classes).
+[[nodiscard]] int32_t animFrameCreate(uint16_t type, AnimFrame** out);
+[[nodiscard]] uint16_t animFrameGetType(const AnimFrame* key);
+[[nodiscard]] int32_t animFrameDuplicate(AnimFrame* key, AnimFrame** out);
+[[nodiscard]] float animFrameGetTime(AnimFrame* key);
+int32_t animFrameSetData(AnimFrame* key, const void* bytes, int32_t length);
+int32_t animFrameGetData(AnimFrame* key, void* buffer, int32_t length);
+[[nodiscard]] int32_t animFrameDataLength(AnimFrame* key);
+int32_t animFrameDataDescription(AnimFrame* key, const uint16_t** out);
+int32_t animFrameSerialize(AnimFrame* key, ChunkFile* f);
+int16_t animFrameArchiveFiles(AnimFrame* key, const char* directory);
+void animFrameCopyBase(const AnimFrame* source, AnimFrame* target);
+int32_t animFrameSerializeBase(AnimFrame* key, uint16_t segFlags, ChunkFile* f);
+[[nodiscard]] double animFrameBlend(const AnimFrame* a, const AnimFrame* b, float time);
+void animFrameDelete(AnimFrame* key);
+[[nodiscard]] const char* animGetTypeName(int32_t type);
+[[nodiscard]] uint16_t animTypePanelMask(int32_t type);
+
+// Segments.
+[[nodiscard]] int32_t animSegCreate(void** out);
+void animSegFree(void* seg);
+[[nodiscard]] int32_t animSegDuplicate(AnimSegment* s, AnimSegment** out);
+void animSegDeleteKeysAfterZero(AnimSegment* s);
+[[nodiscard]] AnimFrame* animSegFirstFrame(AnimSegment* s);
+[[nodiscard]] AnimFrame* animSegLastFrame(AnimSegment* s);
+[[nodiscard]] AnimFrame* animSegFrameAtTime(AnimSegment* s, float time);
+[[nodiscard]] AnimFrame* animSegFrameAtOrBefore(AnimSegment* s, float time);
+void animSegInsertFrame(AnimSegment* s, AnimFrame* key, float time);
+[[nodiscard]] AnimFrame* animSegAddFrame(AnimSegment* s, float time, uint16_t type);
+[[nodiscard]] int32_t animSegIsCurrent(const AnimSegment* s, void* obj);
+[[nodiscard]] int32_t animSegIsGlobal(const AnimSegment* s, void* obj);
+void animResetSegmentName();
+void animSetSegmentName(const char* name);
+[[nodiscard]] const char* animGetSegmentName();
+// Writes or reads one segment as a "Chan" chunk of the owner; reading
+// hands the segment to the owner's track (positive: chunk skipped).
+[[nodiscard]] int32_t animSegSerialize(void* seg, void* owner, ChunkFile* f);
+
+// Track calling functions (the slots of the track's class).
+[[nodiscard]] int32_t animTrackDuplicate(AnimTrack* t, AnimTrack** out);
+int32_t animTrackSave(AnimTrack* t, void* owner, ChunkFile* f);
+[[nodiscard]] AnimSegment* animTrackGetSegment(AnimTrack* t, void* obj, uint32_t id);
+[[nodiscard]] AnimSegment* animTrackFirstSegment(AnimTrack* t);
+[[nodiscard]] AnimSegment* animTrackFindSegment(AnimTrack* t, const char* name);
+[[nodiscard]] AnimSegment* animTrackCurrentSegment(AnimTrack* t, void* obj);
+int32_t animTrackCaptureBase(AnimTrack* t, void* obj);
+int32_t animTrackRestoreBase(AnimTrack* t, void* obj);
+int32_t animTrackSetKey(AnimTrack* t, void* obj, float time);
+int32_t animTrackUnsetKey(AnimTrack* t, void* obj, float time);
+int32_t animTrackApply(AnimTrack* t, void* obj, float time);
+int32_t animTrackSetAttrData(AnimTrack* t, void* obj, const void* bytes, int32_t length);
+int32_t animTrackGetAttrData(AnimTrack* t, void* obj, void* buffer, int32_t length);
+[[nodiscard]] int32_t animTrackAttrDataLength(AnimTrack* t, void* obj);
+int32_t animTrackGetInterpolatedData(AnimTrack* t, void* obj, uint32_t id, float time, void* buffer,
+                                     int32_t length);
+void animTrackTimeRange(AnimTrack* t, void* obj, float* range);
+void animTrackNearestKeyTimes(AnimTrack* t, void* obj, float* pair, float time);
+void animTrackMarkKeysAtTime(AnimTrack* t, void* obj, float time);
+int32_t animTrackCopyFrame(AnimTrack* t, void* obj, float from, float to);
+int32_t animTrackShiftFrame(AnimTrack* t, void* obj, float time, float newTime, int32_t mode);
+int32_t animTrackStretchFrames(AnimTrack* t, void* obj, float start, float oldEnd, float newEnd,
+                               float limit);
+int32_t animTrackSaveKeysAtTime(AnimTrack* t, void* obj, float time, ListHeader* saved);
+int32_t animTrackRestoreFrame(AnimTrack* t, void* obj, float time, AnimSegment* saved,
+                              AnimFrame* key);
+int32_t animTrackAddFrame(AnimTrack* t, void* obj, float time);
+int32_t animTrackRepeat(AnimTrack* t, void* obj, float from, float to);
+int32_t animTrackReverseRepeat(AnimTrack* t, void* obj, float from, float to);
+int32_t animTrackReverse(AnimTrack* t, void* obj, float from, float to);
+int32_t animTrackCopyAnim(AnimTrack* t, void* obj, float from, float to, AnimTrack* target);
+int32_t animTrackCutAnim(AnimTrack* t, void* obj, float from, float to, AnimTrack* target);
+int32_t animTrackPasteAnim(AnimTrack* t, void* obj, float time, AnimTrack* source);
+int32_t animTrackAddSegment(AnimTrack* t, AnimSegment* s);
+void animTrackClear(AnimTrack* t);
+int32_t animTrackCopySegments(AnimTrack* source, AnimTrack* target);
+[[nodiscard]] float animTrackPrevKeyTime(AnimTrack* t, void* obj, float time);
+[[nodiscard]] float animTrackNextKeyTime(AnimTrack* t, void* obj, float time);
+
+// Key editing over objects and trees (type 0: every track).
+int32_t animReverse(void* obj, uint16_t type, float from, float to);
+int32_t animTreeReverse(void* obj, uint16_t type, float from, float to);
+int32_t animReverseRepeat(void* obj, uint16_t type, float from, float to);
+int32_t animTreeReverseRepeat(void* obj, uint16_t type, float from, float to);
+int32_t animRepeat(void* obj, uint16_t type, float from, float to);
+int32_t animTreeRepeat(void* obj, uint16_t type, float from, float to);
+int32_t animAddFrame(void* obj, uint16_t type, float time);
+int32_t animTreeAddFrame(void* obj, uint16_t type, float time);
+int32_t animShiftFrame(void* obj, uint16_t type, float time, float newTime, int32_t mode);
+int32_t animTreeShiftFrame(void* obj, uint16_t type, float time, float newTime, int32_t mode);
+int32_t animStretchFrames(void* obj, uint16_t type, float start, float oldEnd, float newEnd,
+                          float limit);
+int32_t animTreeStretchFrames(void* obj, uint16_t type, float start, float oldEnd, float newEnd,
+                              float limit);
+int32_t animCopyFrame(void* obj, uint16_t type, float from, float to);
+int32_t animTreeCopyFrame(void* obj, uint16_t type, float from, float to);
+int32_t animRoundTimes(void* obj, uint16_t type);
+int32_t animTreeRoundTimes(void* obj, uint16_t type);
+int32_t animCopyAnim(void* obj, uint16_t type, float from, float to, void** holder);
+int32_t animTreeCopyAnim(void* obj, uint16_t type, float from, float to, void** holder);
+int32_t animCutAnim(void* obj, uint16_t type, float from, float to, void** holder);
+int32_t animTreeCutAnim(void* obj, uint16_t type, float from, float to, void** holder);
+int32_t animPasteAnim(void* obj, uint16_t type, float time, void* holder);
+int32_t animTreePasteAnim(void* obj, uint16_t type, float time, void* holder);
+void animNearestKeyTimes(void* obj, uint16_t type, float* pair, float time);
+void animTreeNearestKeyTimes(void* obj, uint16_t type, float* pair, float time);
+void animNearestKeyTimesMasked(void* obj, uint16_t mask, float* pair, float time);
+[[nodiscard]] float animGetPrevTime(void* obj, uint16_t type, float time);
+[[nodiscard]] float animGetNextTime(void* obj, uint16_t type, float time);
+[[nodiscard]] float animTreeGetPrevTime(void* obj, uint16_t type, float time);
+[[nodiscard]] float animTreeGetNextTime(void* obj, uint16_t type, float time);
+void animGetTimeRange(void* obj, float* range);
+void animTreeGetTimeRange(void* obj, float* range);
+[[nodiscard]] float animGetFirstTime(void* obj, uint16_t type);
+[[nodiscard]] float animGetLastTime(void* obj, uint16_t type);
 void animTreeMarkKeysAtTime(void* obj);
-// Tells the key-frame editor that what shows the object changed.
+int32_t animDeleteSegmentsNamed(void* obj, const char* name);
+int32_t animArchiveFrameFiles(void* obj, const char* directory);
+// The segment algorithms.
+int32_t animSegRepeat(AnimSegment* s, float from, float to);
+int32_t animSegReverseRepeat(AnimSegment* s, float from, float to);
+int32_t animSegReverse(AnimSegment* s, float from, float to);
+int32_t animSegCopySpan(AnimSegment* s, float from, float to, AnimSegment* target);
+int32_t animSegCutSpan(AnimSegment* s, float from, float to, AnimSegment* target);
+int32_t animSegPasteSpan(AnimSegment* target, float time, AnimSegment* source);
+void animSegRoundTimes(AnimSegment* s);
+int32_t animSegCopyFrame(AnimSegment* s, float from, float to);
+void animSegShiftFrame(AnimSegment* s, float time, float newTime, int32_t mode);
+void animSegStretch(AnimSegment* s, float start, float oldEnd, float newEnd, float limit);
+
+// Extension attribute types (frame types 28-43).
+struct AnimAttrTypeInfo;
+[[nodiscard]] AnimAttrTypeInfo* animAttrTypeInfo(int32_t type);
+int32_t animCreateAttrType(int32_t type, const char* name, uint32_t trackDataLength,
+                           const uint16_t* description, uint32_t descriptionLength);
+[[nodiscard]] int32_t animFindAttrType(const char* name);
+[[nodiscard]] int32_t animDataDescLength(const uint16_t* description, int32_t length);
+int32_t animAttrTrackCreate(AnimTrack** out, int32_t type);
+int32_t animAttrKeyCreate(AnimFrame** out, int32_t type);
+int32_t animAttrKeySerialize(AnimFrame* key, ChunkFile* f);
+// Clears the registry (tests and shut-down).
+void animAttrResetAll();
+
+// Transform tracks.
+void animPushOffsetToDescendants(void* obj, const float* v, void* root);
+void animPushScaleToDescendants(void* obj, const Mx34* m, void* root);
+void animPushRotationToDescendants(void* obj, const float* q, void* root);
+int32_t animInheritedRotationMatrix(void* obj, float* out9);
+int32_t animGlobalRotationMatrix(void* obj, float* out9);
+int32_t animScaleInheritedInverse(void* obj, Mx34* out);
+int32_t animGetMoveOffsets(void* obj, float* position, float* vector);
+
+// Transform key interpolation.
+int32_t animSegPositionAndKeyAt(AnimSegment* s, float time, float* out, AnimFrame** hit);
+int32_t animSegPositionSpline(AnimSegment* s, float time, float* out, AnimFrame** hit);
+int32_t animSegPositionLinear(AnimSegment* s, float time, float* out, AnimFrame** hit);
+int32_t animSegDirectionAt(AnimSegment* s, float time, float* out);
+int32_t animSegOutHandle(AnimSegment* s, float time, float* out);
+int32_t animSegInHandle(AnimSegment* s, float time, float* out);
+int32_t animSegScaleSpline(AnimSegment* s, float time, Mx34* out, AnimFrame** hit);
+int32_t animSegScaleLinear(AnimSegment* s, float time, Mx34* out, AnimFrame** hit);
+int32_t animSegRotationSpline(AnimSegment* s, float time, float* q, AnimFrame** hit);
+int32_t animSegRotationLinear(AnimSegment* s, float time, float* q, AnimFrame** hit);
+[[nodiscard]] AnimFrame* animSegMoveKeyAt(AnimSegment* s, float time);
+[[nodiscard]] AnimFrame* animSegRotateKeyAt(AnimSegment* s, float time);
+[[nodiscard]] AnimFrame* animSegScaleKeyAt(AnimSegment* s, float time);
+[[nodiscard]] AnimFrame* animSegAppendMoveKey(AnimTrack* t, void* obj, const float* position,
+                                              float step);
+
+// Material tracks.
+void animMaterialKeyBegin(void* material);
+[[nodiscard]] void* animMaterialKeyRestart(void* material);
+void animMaterialKeyEnd();
+int32_t animMaterialChanged(void* material, void* previous, int32_t frameType);
+
+// Scene, filter and light tracks.
+[[nodiscard]] int32_t animPluginFilterKeyed(void* filterNode);
+void animLightColorRemember(void* light);
+
+// Key readers: the missing image names of a load.
+void animKeysTakeMissingFiles(char** slot);
+int32_t animLookKeyResolveTarget(AnimFrame* key);
+
+// Active time and play control (the part the engine itself needs).
+[[nodiscard]] float animGetActiveTime();
+int32_t animSetActiveTime(float time, int32_t redrawMode);
+void animSyncTimeToObject(void* obj, uint32_t flags);
+void animExtendPlayRange(float time);
+// Key indicator and key-frame editor.
+void animUpdateKeyIndicator();
 int32_t animRuxEditorRefresh(void* obj);
+int32_t animRuxEditorReset();
+// Recorded time edits replayed after a load.
+void animResolveTimeTracks(void* root);

@@ -349,8 +349,9 @@ int32_t objfileReadChunk(ChunkFile* f) {
         if (rc < 0) return rc;
         void* target = chunkLookupParent(f);
         rc = target ? animSegSerialize(seg, target, f) : errGeneric;
-        if (rc < 0) animSegFree(seg);
-        return rc;
+        // A positive result skipped the chunk: the segment goes too.
+        if (rc != 0) animSegFree(seg);
+        return rc < 0 ? rc : 0;
     }
     if (tag == T("VCol")) {
         void* p = chunkLookupParent(f);
@@ -509,7 +510,7 @@ int32_t objfileLoadScene(const char* path, void** holder, int32_t createMode) {
         rc = nextHeader(&f);
     }
     char* missing = nullptr;
-    animTakeMissingFiles(&missing);
+    animKeysTakeMissingFiles(&missing);
     int32_t result = 0;
     if (rc < 0 || !fresh) {
         // The new scene did not load: the user's scene stays as it was.

@@ -526,7 +526,7 @@ int32_t lightSerialize(void* obj, ChunkFile* f) {
     }
     // Colour, angles and falloff.
     if (rc >= 0 && write) {
-        float cone = animGetConeAngle(obj);
+        float cone = l->kind == kLightSpot ? animGetConeAngle(obj) : 0;
         if (cone == 0) cone = l->cone;
         double k = 0.00392156862745098 * l->intensity;
         double r = l->color[0] * k, g = l->color[1] * k, b = l->color[2] * k;

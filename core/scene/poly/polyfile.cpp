@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "core/anim/anim.h"
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
 #include "core/base/io/objblocks.h"
@@ -446,6 +447,19 @@ int32_t readOldHidden(Polyhedron* p, Reader& r) {
     return rc;
 }
 
+// The axes and transform an object is saved with: its animation's base
+// pose, so that loading starts from the rest state whatever the frame.
+int32_t writePose(Polyhedron* p, ChunkFile* f) {
+    float axes[12];
+    Mx34 xform = p->head.xform;
+    std::memcpy(axes, p->head.axes, sizeof axes);
+    (void)animGetPositionBase(p, axes);
+    (void)animGetOrientationBase(p, axes + 3);
+    (void)animGetScaleBase(p, &xform);
+    int32_t rc = objfileIoAxes(axes, f);
+    return rc < 0 ? rc : objfileIoTransform(xform.m, f);
+}
+
 int32_t readBody(Polyhedron* p, ChunkFile* f) {
     Reader r{f, 0, f->major * 100 + f->minor};
     int32_t rc = objfileIoName(p, f);
@@ -616,8 +630,7 @@ int32_t polyhSerialize(void* obj, ChunkFile* f) {
         return 0;
     }
     if (rc >= 0) rc = objfileIoName(p, f);
-    if (rc >= 0) rc = objfileIoAxes(p->head.axes, f);
-    if (rc >= 0) rc = objfileIoTransform(p->head.xform.m, f);
+    if (rc >= 0) rc = writePose(p, f);
     if (rc >= 0) {
         deformSuspendTree(p);
         rc = meshRebuildFacesTree(p);
@@ -640,8 +653,12 @@ int32_t standaloneDeformerSerialize(void* obj, ChunkFile* f) {
     int32_t rc = objfileBeginChunk(f, kSADf, 1, 0, p, p->head.parent);
     if (!writing(f) && rc == errWrongVersion && f->tag == kSADf) rc = 0;
     if (rc >= 0) rc = objfileIoName(p, f);
-    if (rc >= 0) rc = objfileIoAxes(p->head.axes, f);
-    if (rc >= 0) rc = objfileIoTransform(p->head.xform.m, f);
+    if (rc >= 0 && writing(f)) {
+        rc = writePose(p, f);
+    } else {
+        if (rc >= 0) rc = objfileIoAxes(p->head.axes, f);
+        if (rc >= 0) rc = objfileIoTransform(p->head.xform.m, f);
+    }
     int32_t end = objfileEndChunk(f);
     if (rc < 0) return rc;
     if (end < 0) return end;

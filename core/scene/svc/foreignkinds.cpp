@@ -33,19 +33,6 @@ VLX_WEAK int32_t pathCreate(void** out, void* parent) {
 VLX_WEAK int32_t eyeLinkCreate(void** out) {
     return keptNodeCreate(out, 20);
 }
-// The channel is kept with its object as the chunk it came in.
-VLX_WEAK int32_t animSegCreate(void** out) {
-    *out = memCalloc(1);
-    return *out ? 0 : errNoMemory;
-}
-VLX_WEAK int32_t animSegSerialize(void* seg, void* obj, ChunkFile* f) {
-    int32_t rc = keptAttachChunk(obj, f);
-    if (rc >= 0) memFree(seg);
-    return rc;
-}
-VLX_WEAK void animSegFree(void* seg) {
-    memFree(seg);
-}
 VLX_WEAK int32_t ikJointCreate(void** out) {
     return keptNodeCreate(out, 51);
 }

@@ -1,7 +1,6 @@
 // The node kinds of other subsystems that the file dispatcher names:
 // lattices, dimensions, deformation flags (point editing), material
-// rectangles (object tools), paths, eye links and animation channels
-// (animation), joints, nails, bones, physics attributes and wind
+// rectangles (object tools), paths and eye links (animation), joints, nails, bones, physics attributes and wind
 // (skeletons and physics), metaball groups, PlastiForm objects and tags,
 // paint attributes (metaballs and 3D paint), and filter nodes (plug-ins).
 // Until those subsystems exist each is the least class that keeps its
@@ -17,10 +16,6 @@ struct ChunkFile;
 [[nodiscard]] int32_t mrecCreate(void** out);
 [[nodiscard]] int32_t pathCreate(void** out, void* parent);
 [[nodiscard]] int32_t eyeLinkCreate(void** out);
-[[nodiscard]] int32_t animSegCreate(void** out);
-// Reads the channel into the object's animation; 0 or the read error.
-[[nodiscard]] int32_t animSegSerialize(void* seg, void* obj, ChunkFile* f);
-void animSegFree(void* seg);
 [[nodiscard]] int32_t ikJointCreate(void** out);
 [[nodiscard]] int32_t ikNailCreate(void** out);
 [[nodiscard]] int32_t ikBoneCreate(void** out);

@@ -6,7 +6,6 @@
 
 #define VLX_WEAK __attribute__((weak))
 
-VLX_WEAK void animResetSegmentName() {}
 VLX_WEAK void animRuxEditorClose() {}
 VLX_WEAK void RUXIdle() {}
 VLX_WEAK int32_t RUXPreTranslateMessage(MSG*) {

@@ -288,11 +288,11 @@ TEST(SceneCopyTest, CopiesTheSelectedPartAndMakesItCurrent) {
     char name[32];
     nodeGetName(copy, name, sizeof name);
     EXPECT_STREQ(name, "Group");
-    void* child = nodeFirstSubobject(copy);
+    void* child = nodeFindChild(copy, 4);
     ASSERT_NE(child, nullptr);
     nodeGetName(child, name, sizeof name);
     EXPECT_STREQ(name, "A");
-    EXPECT_EQ(nodeNextSubobject(child), nullptr);  // B was not selected
+    EXPECT_EQ(nodeNextOfClass(child, 4), nullptr);  // B was not selected
     EXPECT_FALSE(group->head.flags & kNodeSelected);
     selSetCurrobj(nullptr, kWalkAll, 0);
     nodeDeleteTree(copy);

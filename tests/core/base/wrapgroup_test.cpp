@@ -25,8 +25,8 @@ TEST(WrapGroupTest, HeldObjectAndSecondGoIntoANewGroup) {
     EXPECT_EQ(group->head.parent, parent);
     EXPECT_EQ(held->head.parent, group);
     EXPECT_EQ(second->head.parent, group);
-    EXPECT_EQ(nodeFirstSubobject(group), held);
-    EXPECT_EQ(nodeNextSubobject(held), second);
+    EXPECT_EQ(nodeFindChild(group, 4), held);  // behind the group's script
+    EXPECT_EQ(nodeNextOfClass(held, 4), second);
     // A group held already takes the second object itself.
     TestNode* third = testNodeNew(4, "Third");
     ASSERT_EQ(nodeWrapInGroup(&var, third), 0);

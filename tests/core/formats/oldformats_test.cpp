@@ -205,7 +205,7 @@ TEST_F(OldFormatsTest, OlderNativeRecordsInBothForms) {
 int32_t childCount(void* node) {
     int32_t n = 0;
     for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c))
-        n += nodeGetClassId(c) != kClassMaterial;
+        n += nodeGetClassId(c) != kClassMaterial && nodeGetClassId(c) != kClassAnimScript;
     return n;
 }
 

@@ -75,8 +75,8 @@ TEST_F(TdsTest, ObjectsMaterialsAndGroups) {
                           &tree),
               0);
     ASSERT_EQ(nodeGetClassId(tree), kClassGroup);
-    Polyhedron* a = static_cast<Polyhedron*>(nodeFirstSubobject(tree));
-    Polyhedron* b = static_cast<Polyhedron*>(nodeNextSubobject(a));
+    Polyhedron* a = static_cast<Polyhedron*>(nodeFindChild(tree, kClassPolyhedron));
+    Polyhedron* b = static_cast<Polyhedron*>(nodeNextOfClass(a, kClassPolyhedron));
     ASSERT_EQ(nodeGetClassId(b), kClassPolyhedron);
     char text[64];
     (void)nodeGetName(a, text, sizeof text);

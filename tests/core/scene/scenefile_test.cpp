@@ -198,7 +198,8 @@ TEST_F(SceneFileTest, EveryNodeKindRoundTripsInBothForms) {
         auto* lod = static_cast<GroupNode*>(findNamed(t, "Lod"));
         ASSERT_NE(lod, nullptr);
         EXPECT_EQ(lod->groupFlags, kGroupLod);
-        auto* first = static_cast<Polyhedron*>(nodeFirstSubobject(lod));
+        // The first level follows the group's animation script.
+        auto* first = static_cast<Polyhedron*>(nodeFindChild(lod, kClassPolyhedron));
         ASSERT_NE(first, nullptr);
         EXPECT_FLOAT_EQ(first->lodSwitch, 50);  // levels keep their descending order
         LightNode* spot = nullptr;
@@ -311,13 +312,12 @@ TEST_F(SceneFileTest, OlderScenesAndRenderOptions) {
 TEST_F(SceneFileTest, ForeignChunksAreKeptUnchanged) {
     const std::string latt = "\nlattice 2 2 2\n0 0 0 1 1 1";
     const std::string joint = "\njoint data 7";
-    const std::string chan = "\nchannel Rotate 3 keys";
     std::string file = textFile(
         chunk("Scen", "0.05", 16, 0,
               "\nName F\nSelected (None)\nBackground rgba 0,0,0,0\nBackground name 6(None) "
               "movie 0\nGlobal env rgb 0,0,0\nGlobal env name 6(None) movie 0\nFog enable 0 "
               "rgb 0,0,0\nFog near 1 far 50\nFog max 1 MinKS 0.3") +
-        chunk("Grou", "0.01", 32, 16, kGroupBody) + chunk("Chan", "0.02", 34, 32, chan) +
+        chunk("Grou", "0.01", 32, 16, kGroupBody) +
         chunk("DefP", "0.02", 48, 32, latt) + chunk("Unit", "0.01", 50, 48, "\nUnits 3") +
         chunk("Join", "0.05", 64, 48, joint));
     std::string path = sceneTempPath("foreign.scn");
@@ -333,7 +333,7 @@ TEST_F(SceneFileTest, ForeignChunksAreKeptUnchanged) {
     std::string out = sceneTempPath("foreign2.scn");
     ASSERT_EQ(objfileSaveScene(holder, out.c_str(), 1), 0);
     std::string saved = sceneReadFile(out);
-    for (const std::string* body : {&latt, &joint, &chan})
+    for (const std::string* body : {&latt, &joint})
         EXPECT_NE(saved.find(*body + "\n"), std::string::npos);
     EXPECT_NE(saved.find("DefP V0.02"), std::string::npos);
     EXPECT_NE(saved.find("Join V0.05"), std::string::npos);
