@@ -338,7 +338,9 @@ int32_t nailIo(AnimFrame* k, ChunkFile* f) {
     }
     if (rc < 0) return rc;
     void* found = nullptr;
-    if (path[0] && nodeFindByPath(base, &found, path) < 0) return errRead;
+    // A path resolves below the animated object's parent only: an object
+    // read on its own (no parent) has nothing to find it in.
+    if (path[0] && (!base || nodeFindByPath(base, &found, path) < 0)) return errRead;
     setPtr(k, 16, found);
     return 0;
 }

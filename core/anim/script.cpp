@@ -31,7 +31,6 @@ struct DefaultTracks {
     uint16_t cls;
     uint8_t types[8];
 };
-constexpr uint8_t kXf[] = {kFtLook, kFtMove, kFtRotate, kFtScale};
 constexpr DefaultTracks kDefaults[] = {
     {3, {kFtDeform, kFtLook, kFtMove, kFtRotate, kFtScale}},
     {4, {kFtInvisible, kFtLook, kFtMove, kFtRotate, kFtScale}},

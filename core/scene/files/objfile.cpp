@@ -432,18 +432,16 @@ int32_t objfileLoadObject(void** holder, const char* path) {
     }
     void* root = f.root;
     chunkClose(&f);
-    if (rc < 0) {
+    // The names the key readers did not find belong to this load.
+    char* missing = nullptr;
+    animKeysTakeMissingFiles(&missing);
+    if (rc < 0 || !root) {
         texRegFree();
+        freeText(&missing);
         if (root) (void)nodeDeleteTree(root);
         *holder = nullptr;
-        return rc;
+        return rc < 0 ? rc : errGeneric;
     }
-    if (!root) {
-        texRegFree();
-        *holder = nullptr;
-        return errGeneric;
-    }
-    char* missing = nullptr;
     paint3dRelinkAfterLoad(root);
     (void)polyhUpdateMaterialsTree(root, &missing);
     (void)svSet(669, 1);

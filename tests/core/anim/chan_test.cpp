@@ -221,6 +221,14 @@ TEST_F(ChanTest, EveryKeyTypeRoundTripsInBothForms) {
             EXPECT_EQ(kb, nullptr);
         }
         (void)nodeDeleteTree(back);
+        // Read as an object file the group has no parent to find the
+        // nail's object in: that key is refused (this crashed once).
+        void* object = nullptr;
+        ASSERT_EQ(objfileLoadObject(&object, tempPath(form ? "keys.scn" : "keysb.scn").c_str()), 0);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(animFindTrack(object, kFtNail), nullptr);
+        EXPECT_NE(keyFirst(segFirst(animFindTrack(object, kFtMove))), nullptr);
+        (void)nodeDeleteTree(object);
     }
 }
 
@@ -382,6 +390,14 @@ TEST_F(ChanTest, AnimatedSceneEvaluatesTheSameAfterALoad) {
         SCOPED_TRACE(form ? "text" : "binary");
         void* back = reload(tempPath(form ? "anim.scn" : "animb.scn"), form);
         ASSERT_NE(back, nullptr);
+        // Saved at frame 50, the mesh comes back in its base pose.
+        void* loaded = nullptr;
+        ASSERT_GE(nodeFindByPath(back, &loaded, "G>B"), 0);
+        float base[3];
+        ASSERT_EQ(animGetPositionBase(box, base), 1);
+        const float* at = static_cast<float*>(nodeGetAspect(loaded, kAspectAxes));
+        EXPECT_NEAR(at[2], base[2], 1e-5);
+        EXPECT_NE(static_cast<float*>(nodeGetAspect(box, kAspectAxes))[2], base[2]);
         const std::vector<float> after = sample(back);
         ASSERT_EQ(after.size(), before.size());
         if (form == 0) {

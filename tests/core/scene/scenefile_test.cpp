@@ -317,9 +317,8 @@ TEST_F(SceneFileTest, ForeignChunksAreKeptUnchanged) {
               "\nName F\nSelected (None)\nBackground rgba 0,0,0,0\nBackground name 6(None) "
               "movie 0\nGlobal env rgb 0,0,0\nGlobal env name 6(None) movie 0\nFog enable 0 "
               "rgb 0,0,0\nFog near 1 far 50\nFog max 1 MinKS 0.3") +
-        chunk("Grou", "0.01", 32, 16, kGroupBody) +
-        chunk("DefP", "0.02", 48, 32, latt) + chunk("Unit", "0.01", 50, 48, "\nUnits 3") +
-        chunk("Join", "0.05", 64, 48, joint));
+        chunk("Grou", "0.01", 32, 16, kGroupBody) + chunk("DefP", "0.02", 48, 32, latt) +
+        chunk("Unit", "0.01", 50, 48, "\nUnits 3") + chunk("Join", "0.05", 64, 48, joint));
     std::string path = sceneTempPath("foreign.scn");
     sceneWriteFile(path, file);
     void* holder = nullptr;
