@@ -162,10 +162,11 @@ TEST_F(IffTest, ImagineFacesColoursAndObjects) {
                     &tree),
         0);
     ASSERT_EQ(nodeGetClassId(tree), kClassGroup);
-    Polyhedron* p = static_cast<Polyhedron*>(nodeFirstSubobject(tree));
-    Polyhedron* q = static_cast<Polyhedron*>(nodeNextSubobject(p));
+    Polyhedron* p = static_cast<Polyhedron*>(nodeFindChild(tree, kClassPolyhedron));
+    Polyhedron* q = static_cast<Polyhedron*>(nodeNextOfClass(p, kClassPolyhedron));
     ASSERT_NE(q, nullptr);
-    EXPECT_EQ(nodeNextSubobject(q), nullptr);  // the description without colours gave nothing
+    EXPECT_EQ(nodeNextOfClass(q, kClassPolyhedron),
+              nullptr);  // the description without colours gave nothing
     char text[64];
     (void)nodeGetName(q, text, sizeof text);
     EXPECT_STREQ(text, "Right");

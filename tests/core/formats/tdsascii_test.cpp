@@ -33,8 +33,8 @@ TEST_F(TdsAsciiTest, MeshesLightsAndMapping) {
     void* tree = nullptr;
     ASSERT_EQ(importBytes("two.asc", text, &tree), 0);
     ASSERT_EQ(nodeGetClassId(tree), kClassGroup);
-    Polyhedron* a = static_cast<Polyhedron*>(nodeFirstSubobject(tree));
-    Polyhedron* b = static_cast<Polyhedron*>(nodeNextSubobject(a));
+    Polyhedron* a = static_cast<Polyhedron*>(nodeFindChild(tree, kClassPolyhedron));
+    Polyhedron* b = static_cast<Polyhedron*>(nodeNextOfClass(a, kClassPolyhedron));
     ASSERT_NE(b, nullptr);
     char text2[64];
     (void)nodeGetName(a, text2, sizeof text2);
