@@ -313,6 +313,8 @@ TEST_F(ChanTest, OlderVersionsAndDamagedChunks) {
          "\nName WayTooLongName\ntype Move\nflags 0 frames 1\ntime 4 acc 0 position 1 2 3 ", false},
         {"cut short", "0.08", "\nName Global\ntype Move\nflags 0 frames 2\ntime 4 acc 0 position",
          false},
+        {"nail path first before 0.07", "0.06",
+         "\nName Global\ntype Nail\nflags 0 frames 1\ntime 4 acc 0 object G position 1 2 3 ", true},
         {"older image name as a word", "0.07",
          "\nName Global\ntype Environment\nflags 0 frames 1\ntime 4 acc 0 environment: <None> "
          "flags 3 ",
@@ -339,6 +341,39 @@ TEST_F(ChanTest, OlderVersionsAndDamagedChunks) {
         EXPECT_EQ(keys, c.kept ? 1 : 0);
         (void)nodeDeleteTree(holder);
     }
+}
+
+// Binary chunks before version 0.06 carry the frame type as a number.
+TEST_F(ChanTest, OlderBinaryChunksNameTheTypeByNumber) {
+    std::string path = tempPath("oldbin.scn");
+    ASSERT_EQ(objfileSaveScene(scene, path.c_str(), 0), 0);
+    std::string body;
+    auto u16 = [&](uint16_t v) { body.append(reinterpret_cast<const char*>(&v), 2); };
+    auto f32 = [&](float v) { body.append(reinterpret_cast<const char*>(&v), 4); };
+    u16(6);
+    body += "Global";
+    u16(kFtMove);  // the type
+    u16(0);        // flags
+    u16(1);        // one key
+    for (float v : {4.0f, 0.0f, 1.5f, -2.0f, 0.25f}) f32(v);
+    std::string head = "Chan";
+    const int16_t version[2] = {0, 5};
+    const uint32_t ids[3] = {999, 32, uint32_t(body.size())};
+    head.append(reinterpret_cast<const char*>(version), 4);
+    head.append(reinterpret_cast<const char*>(ids), 12);
+    std::string file = readFile(path);
+    file.insert(file.rfind("END "), head + body);
+    writeFile(path, file);
+    void* holder = nullptr;
+    ASSERT_EQ(objfileLoadScene(path.c_str(), &holder, 0), 0);
+    AnimTrack* t = animFindTrack(findG(holder), kFtMove);
+    ASSERT_NE(t, nullptr);
+    AnimFrame* k = keyFirst(segFirst(t));
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->time, 4);
+    EXPECT_EQ(frameFloats(k)[0], 1.5f);
+    EXPECT_EQ(frameFloats(k)[2], 0.25f);
+    (void)nodeDeleteTree(holder);
 }
 
 TEST_F(ChanTest, AnimatedSceneEvaluatesTheSameAfterALoad) {

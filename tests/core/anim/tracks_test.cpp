@@ -2,6 +2,7 @@
 // keys recorded at the active time, the two-pass evaluation in its order,
 // and children that follow their parent's motion without keys.
 #include <cmath>
+#include <tuple>
 #include <string>
 
 #include "core/anim/animdeps.h"
@@ -9,6 +10,7 @@
 #include "core/base/nodename.h"
 #include "core/base/xform.h"
 #include "core/scene/material/material.h"
+#include "core/scene/material/matprop.h"
 #include "core/scene/nodes/light.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/poly/polyh.h"
@@ -177,5 +179,140 @@ TEST_F(TrackTest, EvaluationRestoresEverythingBeforeApplying) {
     evaluate(3);
     const std::vector<std::string> want = {"restore G", "restore B", "apply G", "apply B"};
     EXPECT_EQ(gCalls, want);
+}
+}  // namespace
+
+namespace {
+TEST_F(TrackTest, MaterialColourKeysStartFromTheEarlierColour) {
+    MaterialNode* m = nullptr;
+    ASSERT_EQ(matCreate(box, &m), 0);
+    ASSERT_EQ(animCreateScript(m), 0);
+    (void)svSet(48, 0x8);
+    const uint8_t red[4] = {200, 0, 0, 255}, blue[4] = {0, 0, 255, 255};
+    ASSERT_EQ(matSetProp(m, 2, red, 0), 0);
+    // At frame 0 an unanimated material just takes the colour.
+    animMaterialKeyBegin(m);
+    ASSERT_EQ(matSetProp(m, 2, blue, 0), 0);
+    EXPECT_EQ(animAutoKey(m, kFtColor), 0);
+    EXPECT_EQ(keyCount(m, kFtColor), 0);
+    animMaterialKeyEnd();
+    // At frame 20 the change is keyed, with the earlier colour at 0.
+    (void)animSetActiveTime(20, 0);
+    (void)animMaterialKeyRestart(m);
+    ASSERT_EQ(matSetProp(m, 2, red, 0), 0);
+    EXPECT_EQ(animAutoKey(m, kFtColor), 0);
+    animMaterialKeyEnd();
+    ASSERT_EQ(keyCount(m, kFtColor), 2);
+    uint8_t c[4];
+    for (auto [t, r, b] :
+         {std::tuple{0.0f, 0, 255}, std::tuple{20.0f, 200, 0}, std::tuple{10.0f, 100, 127}}) {
+        evaluate(t);
+        ASSERT_EQ(matGetProp(m, 2, c, 0), 0);
+        EXPECT_EQ(c[0], r) << t;
+        EXPECT_EQ(c[2], b) << t;  // halfway between 255 and 0 truncates to 127
+    }
+}
+
+TEST_F(TrackTest, FogKeysFromTheRenderSettings) {
+    (void)svSet(48, 0x8);
+    (void)svSet(446, 0x2);  // fog on, at frame 0: no key
+    EXPECT_EQ(animAutoKey(scene, kFtFog), 0);
+    EXPECT_EQ(keyCount(scene, kFtFog), 0);
+    (void)svSet(446, 0);
+    (void)animAutoKey(scene, kFtFog);
+    (void)animSetActiveTime(30, 0);
+    (void)svSet(446, 0x2);
+    (void)svSet(416, 40);
+    ASSERT_EQ(animAutoKey(scene, kFtFog), 0);
+    ASSERT_EQ(keyCount(scene, kFtFog), 2);  // off at 0, on at 30
+    evaluate(0);
+    EXPECT_EQ(static_cast<SceneNode*>(scene)->fogEnable, 0);
+    evaluate(30);
+    EXPECT_EQ(static_cast<SceneNode*>(scene)->fogEnable, 1);
+    EXPECT_EQ(svGet(416), 40);  // the draw slot copied the scene back
+}
+
+TEST_F(TrackTest, LightColourKeysAndTheRememberedColour) {
+    void* lamp = nullptr;
+    ASSERT_EQ(lightCreate(&lamp, nullptr), 0);
+    ASSERT_EQ(nodeAttachChild(scene, lamp), 0);
+    ASSERT_EQ(animCreateScript(lamp), 0);
+    LightNode* l = static_cast<LightNode*>(lamp);
+    l->color[0] = 255, l->color[1] = 255, l->color[2] = 255, l->intensity = 1;
+    animLightColorRemember(lamp);
+    (void)animSetActiveTime(10, 0);
+    AnimTrack* t = animFindTrack(lamp, kFtLightColor);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(animTrackSetKey(t, lamp, 10), 0);
+    EXPECT_EQ(keyCount(lamp, kFtLightColor), 1);  // unchanged since remembered
+    l->color[1] = 0;
+    ASSERT_EQ(animTrackSetKey(t, lamp, 20), 0);
+    evaluate(15);
+    EXPECT_EQ(l->color[1], 127);
+}
+
+TEST_F(TrackTest, NearestKeysAndTimeRanges) {
+    AnimTrack* t = animFindTrack(box, kFtMove);
+    AnimSegment* s = animTrackCurrentSegment(t, box);
+    for (float time : {0.0f, 10.0f, 20.0f}) ASSERT_NE(animSegMoveKeyAt(s, time), nullptr);
+    EXPECT_EQ(animTrackPrevKeyTime(t, box, 10.05f), 0);
+    EXPECT_EQ(animTrackNextKeyTime(t, box, 10.05f), 20);
+    EXPECT_EQ(animTrackNextKeyTime(t, box, 25), -1);
+    EXPECT_EQ(animGetFirstTime(box, 0), 0);
+    EXPECT_EQ(animGetLastTime(box, 0), 20);
+    EXPECT_EQ(animGetFirstTime(group, 0), -1);  // no keys
+    // Another segment name gets a segment of its own at the tail; the time
+    // range covers every name, the key times the current one only.
+    animSetSegmentName("Walk");
+    AnimSegment* walk = animTrackCurrentSegment(t, box);
+    ASSERT_NE(walk, s);
+    EXPECT_EQ(segNext(s), walk);
+    ASSERT_NE(animSegMoveKeyAt(walk, 50), nullptr);
+    EXPECT_EQ(animTrackNextKeyTime(t, box, 25), 50);
+    animResetSegmentName();
+    EXPECT_EQ(animTrackCurrentSegment(t, box), s);
+    float range[3] = {kNoKeyTime, 0, 0};
+    animTreeGetTimeRange(scene, range);
+    EXPECT_EQ(range[0], 0);
+    EXPECT_EQ(range[1], 50);
+}
+
+TEST_F(TrackTest, CopyAndPasteAnimationBetweenObjects) {
+    void* holder = nullptr;
+    void* bare = nullptr;
+    ASSERT_EQ(groupCreate(&bare), 0);
+    EXPECT_EQ(animCopyAnim(bare, 0, 0, 10, &holder), -1);  // no script
+    EXPECT_EQ(holder, nullptr);
+    (void)nodeDeleteTree(bare);
+    AnimTrack* t = animFindTrack(group, kFtMove);
+    AnimSegment* s = animTrackCurrentSegment(t, group);
+    for (float time : {5.0f, 10.0f, 15.0f}) frameFloats(animSegMoveKeyAt(s, time))[0] = time;
+    ASSERT_EQ(animCopyAnim(group, 0, 5, 10, &holder), 0);
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(animPasteAnim(box, 0, 30, holder), 0);
+    AnimSegment* pasted = animTrackCurrentSegment(animFindTrack(box, kFtMove), box);
+    EXPECT_EQ(timesOf(pasted), (std::vector<float>{30, 35}));
+    EXPECT_EQ(firstValues(pasted), (std::vector<float>{5, 10}));
+    (void)nodeDeleteTree(holder);
+}
+
+TEST_F(TrackTest, RotationKeysOnATurnedObject) {
+    // The rest orientation itself is turned: keys still reproduce the edit.
+    const float x[3] = {1, 0, 0}, z[3] = {0, 0, 1};
+    TransformRecord r;
+    xformInit(&r);
+    xformRotate(&r, axes(box), x, 0.7f);
+    (void)nodeApplyXformTree(box, &r, 3);
+    (void)animCaptureBaseTree(box);
+    (void)svSet(48, 0x8);
+    (void)animSetActiveTime(10, 0);
+    xformInit(&r);
+    xformRotate(&r, axes(box), z, 0.4f);
+    (void)nodeApplyXformTree(box, &r, 3);
+    float turned[12];
+    std::memcpy(turned, axes(box), sizeof turned);
+    ASSERT_GE(animAutoKey(box, kFtRotate), 0);
+    evaluate(10);
+    for (int i = 3; i < 12; ++i) EXPECT_NEAR(axes(box)[i], turned[i], 1e-5) << i;
 }
 }  // namespace
