@@ -276,13 +276,11 @@ int32_t chunkIsKnownTag(uint32_t tag) {
 }
 
 int32_t chunkReadHeader(ChunkFile* f) {
-    int32_t noted = strmTell(f->stream);
+    // The header's position is where the reader stood, before the text
+    // form's white space.
+    const int32_t noted = strmTell(f->stream);
     if (noted < 0) return noted;
-    if (f->form == kChunkFormText) {
-        (void)strmScanf(f->stream, "\n");
-        noted = strmTell(f->stream);
-        if (noted < 0) return noted;
-    }
+    if (f->form == kChunkFormText) (void)strmScanf(f->stream, "\n");
     uint32_t tag = 0;
     int32_t rc = readTag(f, &tag);
     if (rc < 0) return rc;

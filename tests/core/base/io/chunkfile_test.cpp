@@ -121,6 +121,24 @@ TEST(ChunkLayer, ReaderSkipsUnknownAndHalfReadChunks) {
     }
 }
 
+// A text header's position is where the reader stood, before the white
+// space that may come ahead of its tag.
+TEST(ChunkLayer, TextHeaderPositionIsNotedBeforeWhiteSpace) {
+    std::string path = ioTempPath("spaced.txt");
+    ASSERT_TRUE(ioWriteFile(path, header("Brenmoor ", "00.01", 'A') +
+                                      "\n \nPolH V0.04 Id 16 Parent 0 Size 00000003\nx\n" +
+                                      "END  V1.00 Id 0 Parent 0 Size        0"));
+    ChunkFile f;
+    ASSERT_EQ(chunkOpenRead(&f, path.c_str()), 0);
+    ASSERT_EQ(chunkReadHeader(&f), 0);
+    EXPECT_EQ(f.tag, chunkTag("PolH"));
+    EXPECT_EQ(f.headerPos, 32);
+    EXPECT_EQ(f.dataPos, 32 + 3 + 39);
+    ASSERT_EQ(chunkReadHeader(&f), 0);
+    EXPECT_EQ(f.tag, chunkTag("END "));
+    chunkClose(&f);
+}
+
 TEST(ChunkLayer, SwappedFilesReadTheSameWords) {
     std::string path = ioTempPath("swapped.bin");
     ChunkFile f;
