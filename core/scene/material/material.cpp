@@ -182,7 +182,12 @@ void procFromFile(MaterialNode* m, const float* v, const uint16_t* w) {
         for (int i = 0; i < 3; ++i) c[i] = colourByte(v[n++]);
         c[3] = percentByte(v[n++]);
     };
-    auto scaled = [&](int32_t limit) { return float(roundClamp(v[n++] * 100.0, -limit, limit)); };
+    // Limited from above only; a value that is no number reads as 0.
+    auto scaled = [&](int32_t limit) {
+        double r = std::floor(v[n++] * 100.0 + 0.5);
+        if (std::isnan(r)) return 0.0f;
+        return float(r > limit ? limit : r);
+    };
     std::memset(&m->proc, 0, sizeof m->proc);
     switch (m->procKind) {
         case 1: {

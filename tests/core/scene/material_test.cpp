@@ -286,7 +286,8 @@ TEST_F(MaterialTest, ChunksRoundTripInBothForms) {
         for (int i = 0; i < 4; ++i)
             g.color[i][0] = uint8_t(60 * i), g.color[i][3] = 100, g.amount[i] = 25;
         g.sharpness = 40;
-        g.scale[0] = 200, g.scale[1] = 300, g.scale[2] = 1000;
+        g.amount[3] = -250;  // values are limited from above only
+        g.scale[0] = 200, g.scale[1] = -3000, g.scale[2] = 1000;
         g.seed = 1234;
         back = roundTrip(m, form, sceneTempPath("prtx.chk"));
         EXPECT_EQ(back->procKind, 1);
