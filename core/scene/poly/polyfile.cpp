@@ -419,7 +419,9 @@ int32_t readFaces(Polyhedron* p, Reader& r) {
         } else {
             PolyFace* face = faceNewEmpty(int16_t(n));
             if (!face) return errNoMemory;
-            face->flags = flags & static_cast<uint8_t>(~kFaceHoleRecord);
+            // The whole byte: a text hole is told by its keyword, and in the
+            // binary form a face record never carries the hole bit.
+            face->flags = flags;
             face->material = mat;
             p->faces[p->faceCount++] = face;
             rc = readCorners(r, face->corners, int32_t(n));

@@ -71,7 +71,8 @@ Polyhedron* makeFixture() {
         }
         EXPECT_EQ(faceAddHole(top, hole), 0);
     }
-    p->faces[1]->flags = kFaceTwoSided | kFaceFlag04 | 0x01;  // 0x01 survives only in text
+    p->faces[1]->flags =
+        kFaceTwoSided | kFaceFlag04 | 0x08 | 0x01;  // 0x08 and 0x01 survive only in text
     for (int c = 0; c < 4; ++c) {
         p->faces[0]->corners[c] = {p->faces[0]->corners[c].vertex,
                                    p->faces[0]->corners[c].uv,
