@@ -30,7 +30,7 @@ struct PolyHole {
 };
 
 inline constexpr uint8_t kFaceFlag04 = 0x04;
-inline constexpr uint8_t kFaceHoleRecord = 0x08;  // files only, never on a face
+inline constexpr uint8_t kFaceHoleRecord = 0x08;  // binary files: a hole record
 inline constexpr uint8_t kFacePaired = 0x10;
 inline constexpr uint8_t kFaceTwoSided = 0x20;
 inline constexpr uint8_t kFaceBinaryFlags = 0x34;
