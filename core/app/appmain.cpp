@@ -185,6 +185,8 @@ int32_t appInit(char* cmdLine) {
     if (rc >= 0) rc = init_brenmoor(1, &cmdLine);
     if (rc >= 0) return 0;
     (void)errReport(rc);
+    // The loop will not run to destroy the windows: they go before the stop.
+    appDestroyWindows();
     appTerminate(0);
     return rc;
 }

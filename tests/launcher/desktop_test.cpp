@@ -261,7 +261,9 @@ TEST(Desktop, LostDisplayEndsWithAMessage) {
     ASSERT_TRUE(m.start(x.display, home));
     Display* d = XOpenDisplay(x.display.c_str());
     ASSERT_NE(d, nullptr);
-    ASSERT_NE(waitForWindow(d, "Voxlane3", 20000), 0u) << m.err();
+    bool shown = waitForWindow(d, "Voxlane3", 20000) != 0;
+    XCloseDisplay(d);
+    ASSERT_TRUE(shown) << m.err();
     x.stop(SIGKILL);
     ASSERT_TRUE(m.waitExit(10000));
     ASSERT_TRUE(WIFEXITED(m.status)) << "ended by signal " << WTERMSIG(m.status);
