@@ -345,6 +345,20 @@ TEST_F(Shell, MissingSceneFromTheCommandLine) {
     EXPECT_TRUE(scene);
 }
 
+// A tutorial named on the command line is played instead of the loop, and
+// the process ends with 0 (the blank in its folder's name is kept).
+TEST_F(Shell, TutorialOnTheCommandLinePlaysInsteadOfTheLoop) {
+    std::string dir = config_ + "/my lessons";
+    mkdir(dir.c_str(), 0700);
+    std::string path = dir + "/intro.vxn";
+    std::ofstream(path) << "x";
+    ShellRun run({});
+    std::string line = "\"" + path + "\"";
+    EXPECT_EQ(run.run(line.c_str()), 0);
+    EXPECT_EQ(run.idleTurns(),
+              0);  // cut at the blank, it would not be found and the loop would run
+}
+
 // The smaller browsing window: centred at the view-area size while
 // browsing with Settings bit 0x2000, maximised again when building.
 TEST_F(Shell, BrowseLayoutAndBack) {
