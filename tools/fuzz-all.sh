@@ -8,7 +8,8 @@
 # <dir>/fuzz-runs/<target>-crash-... (or -leak-, -timeout-, -oom-), so the
 # seed folders in the source tree stay as they are. Undefined behaviour
 # stops a target as a crash does. A table at the end gives, per target, the
-# inputs run, the coverage and features reached, and whether it stopped;
+# inputs run, the coverage and features reached, the corpus size, the peak
+# memory and whether it stopped;
 # the status is non-zero when any target stopped.
 # FUZZ_TIMEOUT (seconds, default 30) is how long one input may take.
 set -uo pipefail
@@ -36,14 +37,16 @@ statusField() {
 }
 
 summary() {
-  local stopped=0 log name rc execs cov ft corp result
-  printf '%-22s %12s %8s %8s %7s  %s\n' target inputs cov ft corpus result
+  local stopped=0 log name rc execs cov ft corp rss result
+  printf '%-22s %12s %8s %8s %7s %7s  %s\n' target inputs cov ft corpus 'rss MB' result
   for log in "$out"/*.log; do
     name=$(basename "$log" .log)
     rc=$(cat "$out/$name.rc" 2>/dev/null || echo "?")
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     [ -n "$execs" ] || execs=$(grep -E '^#[0-9]+' "$log" | tail -1 | sed 's/^#\([0-9]*\).*/\1/')
     cov=$(statusField "$log" cov); ft=$(statusField "$log" ft); corp=$(statusField "$log" corp)
+    rss=$(sed -n 's/^stat::peak_rss_mb: *//p' "$log" | tail -1)
+    [ -n "$rss" ] || rss=$(statusField "$log" rss)
     if [ "$rc" = 0 ]; then
       result=ran
     else
@@ -51,8 +54,8 @@ summary() {
       result="STOPPED (status $rc) $(ls "$out/$name"-crash-* "$out/$name"-leak-* \
         "$out/$name"-timeout-* "$out/$name"-oom-* 2>/dev/null | head -1)"
     fi
-    printf '%-22s %12s %8s %8s %7s  %s\n' "$name" "${execs:--}" "${cov:--}" "${ft:--}" \
-      "${corp:--}" "$result"
+    printf '%-22s %12s %8s %8s %7s %7s  %s\n' "$name" "${execs:--}" "${cov:--}" "${ft:--}" \
+      "${corp:--}" "${rss:--}" "$result"
   done
   return $stopped
 }

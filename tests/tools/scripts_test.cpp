@@ -84,6 +84,7 @@ fi
 echo found >"${dirs[0]}/new-input"
 echo "#5000	DONE   cov: 123 ft: 456 corp: 7/99b lim: 4 exec/s: 2500 rss: 40Mb" >&2
 echo "stat::number_of_executed_units: 5000" >&2
+echo "stat::peak_rss_mb: 41" >&2
 )";
 
 TEST_F(Scripts, FuzzRunsEveryTargetAndSumsUp) {
@@ -101,8 +102,10 @@ TEST_F(Scripts, FuzzRunsEveryTargetAndSumsUp) {
               "/seeds/bad\")\n"
               "set_tests_properties(fuzz_bad PROPERTIES LABELS \"fuzz\")\n");
     EXPECT_EQ(run("fuzz-all.sh", root_ + "/f 5 2"), 1) << out_;
-    // One row per target: inputs, coverage, features, corpus and the result.
-    EXPECT_TRUE(has("fuzz_good                      5000      123      456       7  ran")) << out_;
+    // One row per target: inputs, coverage, features, corpus, peak memory
+    // and the result.
+    EXPECT_TRUE(has("fuzz_good                      5000      123      456       7      41  ran"))
+        << out_;
     EXPECT_TRUE(has("fuzz_bad")) << out_;
     EXPECT_TRUE(has("STOPPED (status 1) " + root_ + "/f/fuzz-runs/fuzz_bad-crash-0123")) << out_;
     EXPECT_NE(read("f/fuzz-runs/fuzz_bad.log").find("heap-buffer-overflow"), std::string::npos);
