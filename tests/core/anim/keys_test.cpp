@@ -238,3 +238,41 @@ TEST_F(AnimTest, AttributeRegistryAndFieldInterpolation) {
     animAttrResetAll();
 }
 }  // namespace
+
+namespace {
+// Keys at one time, zero quaternions and zero scales never give NaN.
+TEST_F(AnimTest, DegenerateKeysStayFinite) {
+    AnimFrame* hit = nullptr;
+    AnimSegment* same = segOf(kFtMove, {10, 10}, {1, 3});
+    float v[3];
+    for (float t : {9.95f, 10.0f, 10.05f, 20.0f}) {
+        ASSERT_EQ(animSegPositionSpline(same, t, v, &hit), 0);
+        for (float x : v) EXPECT_TRUE(std::isfinite(x)) << t;
+    }
+    EXPECT_EQ(animSegDirectionAt(same, 10, v), -1);  // no direction between keys at one time
+    AnimSegment* rot = segOf(kFtRotate, {0, 10, 20});
+    std::memset(frameFloats(animSegFrameAtTime(rot, 10)), 0, 16);  // a zero quaternion
+    rot->flags |= kSegSpline;
+    float q[4];
+    for (float t : {0.0f, 5.0f, 10.0f, 15.0f}) {
+        ASSERT_EQ(animSegRotationSpline(rot, t, q, &hit), 0);
+        for (float x : q) EXPECT_TRUE(std::isfinite(x)) << t;
+        ASSERT_EQ(animSegRotationLinear(rot, t, q, &hit), 0);
+        for (float x : q) EXPECT_TRUE(std::isfinite(x)) << t;
+    }
+    AnimTrack* t = nullptr;
+    ASSERT_EQ(animTrackConstruct(kFtScale, &t), 0);
+    AnimSegment* s = animTrackCurrentSegment(t, nullptr);
+    for (float time : {0.0f, 10.0f}) {
+        AnimFrame* k = animSegScaleKeyAt(s, time);
+        ASSERT_NE(k, nullptr);
+        frameFloats(k)[0] = 0;  // no extent along x
+    }
+    ASSERT_EQ(animTrackRepeat(t, nullptr, 0, 10), 0);
+    for (AnimFrame* k = animSegFirstFrame(s); k; k = keyNext(k))
+        for (int i = 0; i < 12; ++i) EXPECT_TRUE(std::isfinite(frameFloats(k)[i]));
+    (void)objDelete(t);
+    animSegFree(same);
+    animSegFree(rot);
+}
+}  // namespace

@@ -316,3 +316,23 @@ TEST_F(TrackTest, RotationKeysOnATurnedObject) {
     for (int i = 3; i < 12; ++i) EXPECT_NEAR(axes(box)[i], turned[i], 1e-5) << i;
 }
 }  // namespace
+
+namespace {
+TEST_F(TrackTest, RemovingTheFirstKeyLeavesARestKey) {
+    (void)svSet(48, 0x8);
+    for (float t : {10.0f, 20.0f}) {
+        (void)animSetActiveTime(t, 0);
+        evaluate(t);
+        move(box, 1, 0, 0);
+        ASSERT_GE(animAutoKey(box, kFtMove), 0);
+    }
+    ASSERT_EQ(keyCount(box, kFtMove), 3);  // 0, 10, 20
+    (void)animSetActiveTime(0, 0);
+    (void)animUnsetKey(box, kFtMove);
+    ASSERT_EQ(keyCount(box, kFtMove), 3);  // the first key stays, as the rest value
+    AnimSegment* s = animTrackCurrentSegment(animFindTrack(box, kFtMove), box);
+    const float* first = frameFloats(animSegFirstFrame(s));
+    EXPECT_EQ(first[0], 0);
+    EXPECT_EQ(first[1], 0);
+}
+}  // namespace
