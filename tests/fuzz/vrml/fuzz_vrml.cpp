@@ -11,9 +11,10 @@
 #include "tests/core/VRML/vrmldrive.h"
 
 // The window layer keeps the standard cursors it makes for the first
-// message box until exit; that is not the parser's.
+// message box until exit, and fontconfig its caches, filled lazily by the
+// boxes' and the glyphs' font look-ups; neither is the parser's.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:userInit\n";
+    return "leak:userInit\nleak:libfontconfig\n";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
