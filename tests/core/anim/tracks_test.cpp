@@ -336,3 +336,29 @@ TEST_F(TrackTest, RemovingTheFirstKeyLeavesARestKey) {
     EXPECT_EQ(first[1], 0);
 }
 }  // namespace
+
+namespace {
+// What the key undo relies on: keys at a time saved into segments of the
+// same name and id, and put back one by one.
+TEST_F(TrackTest, KeysSavedAtATimeComeBack) {
+    AnimTrack* t = animFindTrack(box, kFtMove);
+    AnimSegment* s = animTrackCurrentSegment(t, box);
+    for (float time : {0.0f, 10.0f}) frameFloats(animSegMoveKeyAt(s, time))[0] = time + 1;
+    (void)animSetActiveTime(10, 0);
+    ListHeader saved;
+    listInit(&saved);
+    ASSERT_EQ(animSaveKeysAtTime(box, 0, &saved), 0);
+    ASSERT_FALSE(listIsEmpty(&saved));
+    AnimSegment* copy = reinterpret_cast<AnimSegment*>(listGetHead(&saved));
+    EXPECT_STREQ(copy->name, "Global");
+    ASSERT_EQ(timesOf(copy), (std::vector<float>{10}));
+    (void)animUnsetKey(box, kFtMove);
+    EXPECT_EQ(timesOf(s), (std::vector<float>{0}));
+    AnimFrame* k = animSegFirstFrame(copy);
+    listRemove(&k->link);
+    ASSERT_EQ(animTrackRestoreFrame(t, box, 10, copy, k), 0);
+    EXPECT_EQ(timesOf(s), (std::vector<float>{0, 10}));
+    EXPECT_EQ(firstValues(s), (std::vector<float>{1, 11}));
+    while (ListNode* n = listRemHead(&saved)) animSegFree(n);
+}
+}  // namespace
