@@ -251,20 +251,20 @@ bool splitLoop(TriContext& c, TriLoop* l, int32_t i, int32_t j) {
     return true;
 }
 
+// The decomposition stops at the twelfth failed split; the pieces left are
+// triangulated as they are.
+constexpr int32_t kFailedSplitLimit = 12;
+
 void splitMonotone(TriContext& c, int32_t guardLimit) {
     int32_t guard = 0;
     TriLoop* l = c.head;
-    while (l && c.failed <= 10 && guard++ < guardLimit) {
+    while (l && c.failed < kFailedSplitLimit && guard++ < guardLimit) {
         Cusp k = findCusp(c, l, 0);
-        if (k.pos < 0) {
-            l->done = 1;
-            l = l->next;
-            continue;
-        }
-        Partner p = findDiagonal(c, l, k.pos, k.kind);
+        // No cusp, or (in a degenerate piece) no edge to cut to: the piece
+        // stays as it is. Only a split too short to make counts as failed.
+        Partner p = k.pos < 0 ? Partner{nullptr, -1} : findDiagonal(c, l, k.pos, k.kind);
         if (!p.loop) {
             l->done = 1;
-            ++c.failed;
             l = l->next;
             continue;
         }
@@ -454,9 +454,11 @@ int16_t faceTriangulate(const PolyFace* f, const float* v, int32_t* out, int32_t
         *tail = l;
         tail = &l->next;
     };
+    // A loop that cannot be made ends the set-up: the face is cut from the
+    // pieces made so far (none: no triangle).
     loop(f->corners, f->count);
     for (uint8_t h = 0; h < f->holeCount; ++h) loop(f->holes[h]->corners, f->holes[h]->count);
-    if (ok) {
+    if (c.head) {
         splitMonotone(c, 8 * total + 64);
         c.out = out;
         for (TriLoop* l = c.head; l; l = l->next) {
@@ -471,7 +473,6 @@ int16_t faceTriangulate(const PolyFace* f, const float* v, int32_t* out, int32_t
         c.head = next;
     }
     memFree(block);
-    if (!ok) return 0;
     return static_cast<int16_t>(c.made > INT16_MAX ? INT16_MAX : c.made);
 }
 

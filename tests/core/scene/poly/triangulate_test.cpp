@@ -176,6 +176,18 @@ TEST(Triangulate, SmallCases) {
     EXPECT_EQ(faceTriangulate(f, v.data(), out, 6), 0);
     f->count = 4;
     faceFree(&f);
+    // Memory for the hole's piece runs out (the fourth block: work area,
+    // outline piece and its corners come first): the outline is cut alone;
+    // with no piece at all there is no triangle.
+    v = build({"square with hole", {{0, 0, 0, 4, 4, 4, 4, 0}, {1, 1, 3, 1, 3, 3, 1, 3}}, 0}, &f);
+    int32_t tris[24];
+    memFailAfter(4);
+    EXPECT_EQ(faceTriangulate(f, v.data(), tris, 24), 2);
+    memFailAfter(2);
+    EXPECT_EQ(faceTriangulate(f, v.data(), tris, 24), 0);
+    memFailAfter(0);
+    EXPECT_EQ(faceTriangulate(f, v.data(), tris, 24), 8);
+    faceFree(&f);
 }
 
 TEST(Triangulate, TessellateKeepsAreaAndFaceData) {
