@@ -458,15 +458,29 @@ int16_t faceTriangulate(const PolyFace* f, const float* v, int32_t* out, int32_t
     // pieces made so far (none: no triangle).
     loop(f->corners, f->count);
     for (uint8_t h = 0; h < f->holeCount; ++h) loop(f->holes[h]->corners, f->holes[h]->count);
+    int32_t* grown = nullptr;
     if (c.head) {
         splitMonotone(c, 8 * total + 64);
+        // Every split and join repeats two corners, so a piece of a
+        // degenerate face can outgrow the corner count: the sweep's stack
+        // (two words per corner) grows to the largest piece.
+        int32_t biggest = 0;
+        for (TriLoop* l = c.head; l; l = l->next) biggest = l->count > biggest ? l->count : biggest;
+        if (2 * biggest > stackRoom) {
+            grown = static_cast<int32_t*>(memAlloc(size_t(2 * biggest) * sizeof(int32_t)));
+            if (grown) {
+                c.stack = grown;
+                stackRoom = 2 * biggest;
+            }
+        }
         c.out = out;
         for (TriLoop* l = c.head; l; l = l->next) {
             int32_t need = 3 * l->count - 6;
-            if (l->count < 3 || need > capacity - 3 * c.made) continue;
+            if (l->count < 3 || need > capacity - 3 * c.made || 2 * l->count > stackRoom) continue;
             monotonePiece(c, l);
         }
     }
+    memFree(grown);
     while (c.head) {
         TriLoop* next = c.head->next;
         freeLoop(c.head);

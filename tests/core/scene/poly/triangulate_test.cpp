@@ -341,3 +341,32 @@ TEST(Triangulate, SkylinesWithLevelRuns) {
         faceFree(&f);
     }
 }
+
+namespace {
+// Holes flattened onto vertical lines (a damaged or hostile file can hold
+// any corners): the splits and joins repeat corners until a piece has more
+// corners than the face, and the sweep's stack used to overrun its block
+// (seen by the sanitizer build, where blocks come from the C heap).
+TEST(Triangulate, FlattenedHolesStayInsideTheirBuffers) {
+    const std::vector<std::vector<float>> loops = {
+        {0, 0, 0, 100, 100, 100, 100, 0},
+        {10, 5.54f, 10, 13.93f, 10, 13.61f, 10, 8.4f, 10, 13.8f},
+        {28, 13.78f, 28, 8.41f, 28, 5.35f, 28, 13.38f, 28, 7.47f},
+        {46, 7.95f, 46, 12.77f, 46, 13.03f, 46, 9.05f, 46, 12.35f},
+        {64, 9.09f, 64, 7.45f, 64, 10.39f, 64, 8.45f, 64, 6.21f},
+        {82, 12.18f, 82, 8.9f, 82, 9, 82, 14.07f, 82, 10.54f},
+        {10, 24.22f, 10, 30.05f, 10, 27.52f, 10, 25.31f, 10, 30.47f},
+        {28, 26.28f, 28, 29.16f, 28, 24.99f, 28, 31.21f, 28, 25.65f},
+    };
+    PolyFace* f = nullptr;
+    std::vector<float> v = build({"flattened holes", loops, 0}, &f);
+    const int32_t t = faceTriangleCount(f);
+    std::vector<int32_t> tris(size_t(3 * t) + 3, -1);
+    int16_t got = faceTriangulate(f, v.data(), tris.data(), 3 * t);
+    EXPECT_GE(got, 0);
+    EXPECT_LE(got, t);
+    EXPECT_EQ(tris[size_t(3 * t)], -1);  // nothing past the capacity
+    for (int32_t k = 0; k < 3 * got; ++k) EXPECT_LT(tris[size_t(k)], 4 + 7 * 5);
+    faceFree(&f);
+}
+}  // namespace
