@@ -112,13 +112,41 @@ std::string fontMapFace(const char* face, int32_t* weightBoost) {
     return face;
 }
 
+namespace {
+// A full face name of a mapped family ("Times New Roman Bold Italic"): the
+// family's face, with the weight and slant the style words name.
+bool mapStyledFace(const char* face, std::string* family, int32_t* boost, bool* italic) {
+    static const struct {
+        const char* words;
+        int32_t boost;
+        bool italic;
+    } kStyles[] = {{" Bold Italic", 300, true}, {" Italic", 0, true}, {" Bold", 300, false}};
+    size_t n = strlen(face);
+    for (const auto& st : kStyles) {
+        size_t k = strlen(st.words);
+        if (n <= k || strcasecmp(face + n - k, st.words) != 0) continue;
+        std::string base(face, n - k);
+        int32_t b = 0;
+        std::string mapped = fontMapFace(base.c_str(), &b);
+        if (mapped == base) return false;  // not a family of the map
+        *family = mapped;
+        *boost = b + st.boost;
+        *italic = st.italic;
+        return true;
+    }
+    return false;
+}
+}  // namespace
+
 FontFace* fontResolve(const LOGFONT& lf) {
     int32_t boost = 0;
     char faceName[LF_FACESIZE + 1] = {};
     memcpy(faceName, lf.lfFaceName, LF_FACESIZE);
     std::string family = fontMapFace(faceName, &boost);
+    bool styledItalic = false;
+    if (family == faceName) (void)mapStyledFace(faceName, &family, &boost, &styledItalic);
     int32_t weight = (lf.lfWeight == FW_DONTCARE ? FW_NORMAL : lf.lfWeight) + boost;
-    bool italic = lf.lfItalic != 0;
+    bool italic = lf.lfItalic != 0 || styledItalic;
     int32_t lh = lf.lfHeight == 0 ? 16 : lf.lfHeight;
     for (auto& f : gFaces) {
         if (f->family == family && f->weight == weight && f->italic == italic &&

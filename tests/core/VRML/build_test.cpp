@@ -415,6 +415,44 @@ TEST(VrmlBuild, AsciiTextMakesOneGlyphPerCharacter) {
     }
 }
 
+TEST(VrmlBuild, FontStylesNameStyledFaces) {
+    World w;
+    build("FontStyle { family TYPEWRITER style BOLD }\nDEF T AsciiText { string \"ilm\" }\n", &w);
+    ASSERT_EQ(w.run.rc, 0);
+    const float origin[3] = {0, 0, 0};
+    void* t = find(w.run.root, "T");
+    float i = vrmlPoint(poly(t, "letteri"), origin)[0],
+          l = vrmlPoint(poly(t, "letterl"), origin)[0],
+          m = vrmlPoint(poly(t, "letterm"), origin)[0];
+    EXPECT_EQ(i, 0);
+    EXPECT_GT(l, 0);
+    EXPECT_FLOAT_EQ(m - l, l - i);  // a typewriter face: every advance alike
+    // The face names the builder gives: the family's face in that style.
+    const struct {
+        const char* face;
+        bool bold, italic;
+    } kFaces[] = {{"Courier New Bold", true, false},
+                  {"Arial Italic", false, true},
+                  {"Times New Roman Bold Italic", true, true},
+                  {"Times New Roman", false, false}};
+    HDC dc = GetDC(nullptr);
+    for (const auto& c : kFaces) {
+        SCOPED_TRACE(c.face);
+        LOGFONT lf = {};
+        lf.lfHeight = 30;
+        strcpy(lf.lfFaceName, c.face);
+        HFONT font = CreateFontIndirect(&lf);
+        HGDIOBJ old = SelectObject(dc, font);
+        TEXTMETRIC tm = {};
+        ASSERT_TRUE(GetTextMetrics(dc, &tm));
+        EXPECT_EQ(tm.tmWeight >= 700, c.bold);
+        EXPECT_EQ(tm.tmItalic != 0, c.italic);
+        SelectObject(dc, old);
+        DeleteObject(font);
+    }
+    ReleaseDC(nullptr, dc);
+}
+
 TEST(VrmlBuild, BadGeometryIsRefused) {
     std::string big =
         "Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\nIndexedFaceSet { coordIndex [ ";
