@@ -168,7 +168,6 @@ int32_t meshKillEdgeMakeRing(Polyhedron* p, uint32_t e, uint32_t* newLoop, uint3
                 for (uint32_t k = lp[L].next; k != 0; k = lp[k].next) lp[k].outer = M;
                 lp[M].next = L;
                 lp[L].outer = M;
-                lp[L].flags = 0;
             }
         } else {
             meshAttachHole(p, L, M);
@@ -189,7 +188,6 @@ int32_t meshKillEdgeMakeRingEx(Polyhedron* p, uint32_t e, int32_t testNormals, i
     auto takeAllHoles = [&] {
         moveAllHoles(p, L, M);
         meshAttachHole(p, M, L);
-        lp[L].flags = 0;
     };
     if (!testNormals) {
         if (moveHoles && lp[L].outer == 0) takeAllHoles();

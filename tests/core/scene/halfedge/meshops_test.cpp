@@ -353,6 +353,19 @@ TEST(MeshOps, JoinLoopsAndKillEdgeFaceBetweenAFaceAndItsHole) {
     expectSound(p, 1);
     EXPECT_EQ(meshOuterLoopCount(p), 10u);
     (void)nodeDeleteTree(p);
+
+    // Cut out with the holes moved: the old loop becomes the new one's hole
+    // and keeps its material and flags, as any loop made a hole does.
+    p = built(meshFrame());
+    e = kMeshNone;
+    ASSERT_EQ(meshJoinLoops(p, &e, cornerHalf(p, 1, 0), cornerHalf(p, 2, 4), &ob, &oa), 1);
+    meshLoops(p)[1].flags = kFaceTwoSided;
+    ASSERT_EQ(meshKillEdgeMakeRingEx(p, e, 0, 1, &v1, &v2, &h1, &h2), 1);
+    expectSound(p, 1);
+    uint32_t L = meshHalfEdges(p)[h2].loop, M = meshHalfEdges(p)[h1].loop;
+    EXPECT_EQ(meshLoops(p)[L].outer, M);
+    EXPECT_EQ(meshLoops(p)[L].flags, kFaceTwoSided);
+    (void)nodeDeleteTree(p);
 }
 
 TEST(MeshOps, EdgeVertexPairStartsAShellAndGoesAgain) {
