@@ -82,8 +82,7 @@ int32_t meshMakeEdgeKillRing(Polyhedron* p, uint32_t* edge, uint32_t A, uint32_t
     uint32_t Y = meshHalfEdgeNew(p, ed[e].half[0], b, he[hb].uv, colourOf(p, hb), ha, e);
     ed[e] = {{Y, X}};
     splice(p, X, Y);
-    setCycleLoop(p, X, B);
-    lp[B].first = X;
+    setCycleLoop(p, X, B);  // B keeps its first half-edge
     clearLoop(p, A);
     meshLoopFree(p, A);
     markChanged(p);

@@ -319,8 +319,10 @@ TEST(MeshOps, RingJoinedToItsFaceAndCutOffAgainBecomesAHole) {
     std::string before = canon(p);
     // The top face (loop 1) and its hole (loop 2): a bridge from corner 0 to 4.
     uint32_t e = kMeshNone;
+    const uint32_t first = meshLoops(p)[2].first;
     ASSERT_EQ(meshMakeEdgeKillRing(p, &e, 1, 2, 0, 4, 0), 1);
     expectSound(p, 1);
+    EXPECT_EQ(meshLoops(p)[2].first, first);  // the kept loop starts where it did
     EXPECT_EQ(meshLoops(p)[2].outer, 0u);
     EXPECT_EQ(meshLoops(p)[1].first, kMeshNone);
     EXPECT_EQ(meshLoopLength(p, 2), 10u);
