@@ -20,7 +20,28 @@ struct PsImportSettings {
 };
 extern PsImportSettings gPsImportSettings;
 
+// The paint context the paint operators and the show engine set.
+struct PsImportPaint {
+    int32_t paintMode;   // 0 stroke, 1 fill, 2 eofill
+    uint32_t fillStart;  // index count when the fill began
+    int32_t fillLoops;   // loops closed since then
+    int32_t dataType;    // 1 paths, 2 text, 3 nothing imported
+};
+extern PsImportPaint gPsImportPaint;
+
 // One segment of a painted path, device space.
 void psImportSegment(const PsPathElement* p0, const PsPathElement* p1);
 // The next painted path lies one object step deeper.
 void psImportNextObject();
+// Closes an open stroke run; 1 on failure.
+int32_t psImportLineLoop(int32_t quiet);
+// Closes the fill run and nests the fill's loops into outlines and holes.
+void psImportFinishFill();
+// Builds the page's objects from the line list.
+void psImportBuildObjects(int32_t quiet);
+// Drops what was painted since the last page.
+void psImportResetPage();
+// The line list's index count (where a fill starts).
+uint32_t psImportIndexCount();
+// The host's page callback (the number of copies).
+void psHostCopyPage(int32_t copies);

@@ -1,19 +1,17 @@
 // The graphics unit's first registrar: path construction and queries,
-// clipping, stroking, images and the page bands. User coordinates go into
+// clipping, painting, images, pages and the page bands, with the font and
+// show operators of ops_font.cpp in their places. User coordinates go into
 // device space through the CTM; results come back through its inverse (a
-// CTM that cannot be inverted gives undefinedresult). The show and font
-// operators, fill, eofill and the page operators keep their places and
-// answer unregistered until the fonts and the import's output device exist.
+// CTM that cannot be inverted gives undefinedresult). Inside a glyph
+// description stroke and fill follow the show mode: charpath keeps the
+// path, stringwidth without a cache device drops it, show paints.
 #include <cmath>
 
+#include "core/postscript/import_standin.h"
 #include "core/postscript/ps_graphics.h"
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-
-void opUnimplemented() {
-    psError(psErrUnregistered);
-}
 
 void needPoint() {
     if (psPathEmpty()) psError(psErrNoCurrentPoint);
@@ -300,11 +298,79 @@ void opInitclip() {
     gPsG.gs.clipFlag = 0;
 }
 
-void opStroke() {
+void strokeBody() {
+    const int32_t mode = psShowMode();
+    if (mode == 0) {
+        psCharPathAppend();
+        return;
+    }
+    if (mode == 1) {
+        psFlattenPath();
+        psStrokeTraverse(0);
+        psCharPathAppend();
+        return;
+    }
+    if (mode == 2 && !gPsG.gs.cacheDevice) {
+        gPsG.gs.pathEnd = gPsG.gs.pathStart;
+        return;
+    }
     psFlattenPath();
     psPreparePaint();
     psStrokeTraverse(1);
     gPsG.gs.pathEnd = gPsG.gs.pathStart;
+}
+
+void opStroke() {
+    strokeBody();
+}
+
+// The paint mode returns to 0 however the fill ends.
+struct PaintModeGuard {
+    ~PaintModeGuard() { gPsImportPaint.paintMode = 0; }
+};
+
+void fillOp(int32_t paintMode) {
+    if (psImportLineLoop(0) != 0) return;
+    PaintModeGuard guard;
+    gPsImportPaint.paintMode = paintMode;
+    gPsImportPaint.fillStart = psImportIndexCount();
+    gPsImportPaint.fillLoops = 0;
+    strokeBody();
+    psImportFinishFill();
+}
+
+void opFill() {
+    fillOp(1);
+}
+
+void opEofill() {
+    fillOp(2);
+}
+
+void opErasepage() {
+    psErasePage();
+    psImportResetPage();
+}
+
+int32_t copies() {
+    if (gPs.ctx.flags & 1) psError(psErrUndefined);
+    PsObject n;
+    if (!psLookup(&gPs.copiesName, &n)) return 1;
+    if (n.type != psTypeInteger) psError(psErrTypeCheck);
+    if (psIntValue(&n) < 0) psError(psErrRangeCheck);
+    return psIntValue(&n);
+}
+
+void opCopypage() {
+    psHostCopyPage(copies());
+    psImportBuildObjects(0);
+}
+
+void opShowpage() {
+    psHostCopyPage(copies());
+    psErasePage();
+    psImportBuildObjects(0);
+    psInitGraphics();
 }
 
 void opStrokepath() {
@@ -420,7 +486,7 @@ struct OpName {
     PsOpFn fn;
 };
 
-// In registration order; null: not built yet (fonts, show, fill, pages).
+// In registration order; null: a font or show operator (ops_font.cpp).
 constexpr OpName kPathOps[] = {
     {"arc", opArc},
     {"arcn", opArcn},
@@ -433,16 +499,16 @@ constexpr OpName kPathOps[] = {
     {"clippath", opClippath},
     {"closepath", opClosepath},
     {"colorimage", opColorimage},
-    {"copypage", nullptr},
+    {"copypage", opCopypage},
     {"currentband", opCurrentband},
     {"currentfont", nullptr},
     {"currentpoint", opCurrentpoint},
     {"curveto", opCurveto},
     {"definefont", nullptr},
     {"eoclip", opEoclip},
-    {"eofill", nullptr},
-    {"erasepage", nullptr},
-    {"fill", nullptr},
+    {"eofill", opEofill},
+    {"erasepage", opErasepage},
+    {"fill", opFill},
     {"findfont", nullptr},
     {"flattenpath", opFlattenpath},
     {"image", opImage},
@@ -467,7 +533,7 @@ constexpr OpName kPathOps[] = {
     {"setcharwidth", nullptr},
     {"setfont", nullptr},
     {"show", nullptr},
-    {"showpage", nullptr},
+    {"showpage", opShowpage},
     {"stringwidth", nullptr},
     {"stroke", opStroke},
     {"strokepath", opStrokepath},
@@ -477,5 +543,6 @@ static_assert(sizeof(kPathOps) / sizeof(kPathOps[0]) == 50);
 }  // namespace
 
 void psRegisterPathOps() {
-    for (const OpName& op : kPathOps) psRegisterOperator(op.fn ? op.fn : opUnimplemented, op.name);
+    for (const OpName& op : kPathOps)
+        psRegisterOperator(op.fn ? op.fn : psFontOperator(op.name), op.name);
 }

@@ -221,3 +221,94 @@ void opCurrentcolorscreen();
 float psNumArg(int32_t fromTop);  // typecheck unless a number
 // A matrix operand: an array (not packed) of length 6, readable or writable.
 void psCheckMatrix(const PsObject* m, bool write);
+
+// ---- fonts, the glyph cache and show -------------------------------------------
+// The font key names, in their start-up order.
+enum PsFontKey : int32_t {
+    psKeyStandardEncoding,
+    psKeyNotdef,
+    psKeyFontDirectory,
+    psKeyFontType,
+    psKeyFontMatrix,
+    psKeyFontBBox,
+    psKeyEncoding,
+    psKeyFID,
+    psKeyUniqueID,
+    psKeyBuildChar,
+    psKeyMetrics,
+    psKeyPaintType,
+    psKeyStrokeWidth,
+    psKeyCharStrings,
+    psKeyPrivate,
+    psKeySubrs,
+    psKeyLenIV,
+    psKeyBlueValues,
+    psKeyOtherBlues,
+    psKeyBlueScale,
+    psKeyBlueShift,
+    psKeyBlueFuzz,
+    psFontKeyCount
+};
+
+// The width and cache state of the character being drawn.
+struct PsGlyphRecord {
+    uint32_t widthKind;
+    float wx;
+    float wy;
+    uint32_t cacheSize;  // 0: not cached
+    uint32_t useCount;
+    int32_t entry;  // offset of its glyph-cache entry + 1; 0 = none
+};
+
+struct PsFontState {
+    PsObject keys[psFontKeyCount];
+    PsObject standardEncoding;
+    PsObject fontDirectory;
+    VmRef makeCache;  // 20 entries of 44 bytes
+    uint32_t clock;
+    VmRef buckets;  // 256 glyph-cache hash buckets
+    uint8_t* cache;
+    int32_t cacheSize;
+    int32_t cacheLimit;
+    int32_t budget;
+    int32_t rover;
+    // Checked font (valid after psCheckFont).
+    int32_t fontType;
+    float fontMatrix[6];
+    uint16_t encodingLength;
+    VmRef encoding;
+    uint32_t fontId;
+};
+extern PS_HIDDEN PsFontState gPsFont;
+// The glyph cache's block, handed over by psInit.
+void psFontCacheArea(void* block, int32_t size);
+
+void psFontStartup();
+void psCheckFont(const PsObject* font, bool fidWanted);
+void psDefineFont(const PsObject* key, const PsObject* font);
+void psFindFontEntry(const PsObject* key, PsObject* out);
+void psMakeFont(PsObject* font, const float matrix[6]);
+void psSetFont(const PsObject* font);
+void psFontRestore(const PsSaveRecord* save);
+// Show modes: 0 charpath, 1 charpath with stroke, 2 stringwidth, 3 show.
+struct PsShowParams {
+    float cx, cy, ax, ay;
+};
+void psShow(const PsObject* string, int32_t mode, PsShowParams* params, int32_t chosen,
+            const PsObject* proc);
+void psSetCharWidth(const PsPathElement* width);
+void psSetCacheDevice(const PsPathElement* ll, const PsPathElement* ur, int32_t kind);
+void psCacheStatus(int32_t out[7]);
+void psPlaceCachedGlyph(int32_t entry, const PsPathElement* point);
+// Inside a glyph description: the show mode of the innermost glyph, or -1.
+int32_t psShowMode();
+// Hands the current path to the path that encloses the glyph (charpath).
+void psCharPathAppend();
+// The glyph record in force (inside a glyph description).
+PsGlyphRecord* psGlyphRecord();
+
+// ---- Type 1 charstrings ---------------------------------------------------------
+void psType1Setup(const PsObject* font);
+void psType1RenderChar(int32_t code);
+// The font and show operator of that name (the registrar's table).
+PsOpFn psFontOperator(const char* name);

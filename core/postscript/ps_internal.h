@@ -170,7 +170,8 @@ struct PsContext {
     int32_t gDepth;
     int32_t execBase;
     int32_t fontAllowance;
-    void* fontEntry;
+    void* fontEntry;  // the glyph record of a glyph description
+    int32_t showMode;
 };
 
 using PsOpFn = void (*)();

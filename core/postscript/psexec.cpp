@@ -205,7 +205,7 @@ void psPushContext() {
     if (gPs.ctxDepth >= kPsContextMax) psError(psErrLimitCheck);
     gPs.ctxStack[gPs.ctxDepth++] = gPs.ctx;
     const int32_t allowance = gPs.ctx.fontAllowance;
-    gPs.ctx = PsContext{0, -1, gPsVm.level, gPs.gDepth, gPs.esCount, allowance, nullptr};
+    gPs.ctx = PsContext{0, -1, gPsVm.level, gPs.gDepth, gPs.esCount, allowance, nullptr, 0};
 }
 
 void psPopContext() {

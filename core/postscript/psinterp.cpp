@@ -92,6 +92,7 @@ int32_t psInit(const PsInitParams* params) {
     gAreas.pageMemory = memCalloc(static_cast<uint32_t>(gAreas.pageMemorySize));
     if (gAreas.pageMemory == nullptr) return 0;
     gAreas.initialised = true;
+    psFontCacheArea(gAreas.fontCache, gAreas.fontCacheSize);
     gPs.mode = kPsModeIdle;
     gPs.interrupt = 0;
     gPs.holdCount = 0;

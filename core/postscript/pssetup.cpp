@@ -3,6 +3,7 @@
 // errordict is filled with operator objects of exactly those indexes.
 #include <cstring>
 
+#include "core/postscript/ps_graphics.h"
 #include "core/postscript/ps_internal.h"
 
 PsInterp gPs;
@@ -33,7 +34,7 @@ void psSystemSetup(int32_t firstSegment) {
     psVmInit(firstSegment);
     psLookupInvalidate();
     gPs.ctxDepth = 0;
-    gPs.ctx = PsContext{0, -1, 0, 0, 0, 0, nullptr};
+    gPs.ctx = PsContext{0, -1, 0, 0, 0, 0, nullptr, 0};
     gPs.current = nullptr;
     std::strcpy(gPs.prompt1, "> ");
     std::strcpy(gPs.prompt2, "- ");
@@ -101,5 +102,5 @@ void psSystemSetup(int32_t firstSegment) {
         psDictPut(gPs.dollarError.val, &gPs.errKeys[i], &gPs.errValues[i]);
     }
     psGraphicsStartup();
-    // The font machinery builds its start-up state here once it exists.
+    psFontStartup();
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/base/mem.h"
+#include "core/postscript/ps_graphics.h"
 #include "core/postscript/ps_internal.h"
 
 PsVm gPsVm;
@@ -211,6 +212,7 @@ void psRestore(int32_t level, int64_t serial) {
     undoSaves(level);
     psLookupInvalidate();
     forgetNewerHeld(pos);
+    psFontRestore(&r);
     PsSegment& s = gPsVm.seg[r.segment];
     if (s.base != nullptr && s.top > r.top) std::memset(s.base + r.top, 0, s.top - r.top);
     for (int32_t i = gPsVm.current; i > r.segment; --i) {

@@ -54,7 +54,7 @@ TEST_F(PsTest, StartupDictionaries) {
         {"/mark load ([) cvn load eq /.error load /.handleerror load",
          "false --.error-- --.handleerror--"},
         {"/showpage load type", "operatortype"},
-        {"showpage", "", psErrUnregistered},
+        {"showpage", ""},
         {"_E 1", "1"},
     };
     expectCases(cases);
