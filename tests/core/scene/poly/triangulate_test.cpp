@@ -360,12 +360,13 @@ TEST(Triangulate, FlattenedHolesStayInsideTheirBuffers) {
     };
     PolyFace* f = nullptr;
     std::vector<float> v = build({"flattened holes", loops, 0}, &f);
-    const int32_t t = faceTriangleCount(f);
-    std::vector<int32_t> tris(size_t(3 * t) + 3, -1);
-    int16_t got = faceTriangulate(f, v.data(), tris.data(), 3 * t);
-    EXPECT_GE(got, 0);
-    EXPECT_LE(got, t);
-    EXPECT_EQ(tris[size_t(3 * t)], -1);  // nothing past the capacity
+    // Room for every piece, so that the largest one is swept too.
+    const int32_t room = 3000;
+    std::vector<int32_t> tris(size_t(room) + 3, -1);
+    int16_t got = faceTriangulate(f, v.data(), tris.data(), room);
+    EXPECT_GT(got, 0);
+    EXPECT_LE(3 * got, room);
+    EXPECT_EQ(tris[size_t(room)], -1);  // nothing past the capacity
     for (int32_t k = 0; k < 3 * got; ++k) EXPECT_LT(tris[size_t(k)], 4 + 7 * 5);
     faceFree(&f);
 }
