@@ -4,11 +4,15 @@
 // and disables only those fonts.
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/postscript/ps_graphics.h"
 #include "core/postscript/psatm.h"
 #include "core/ui/msgbox_internal.h"
+#include "tests/core/postscript/gs_peer.h"
+#include "tests/core/postscript/path_words.h"
 #include "tests/core/postscript/ps_fixture.h"
 
 namespace {
@@ -149,4 +153,55 @@ TEST_F(PsAtmTest, BridgeEnumeratesItsFonts) {
     EXPECT_EQ(psAtmEnumFonts(nullptr, nullptr), atmNullProcedure);
     EXPECT_EQ(psAtmGetOutline(0, 65, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
               atmEntryMissing);
+}
+
+// Widths, the show variants and charpath in the standard fonts, found
+// through the bridge, beside Ghostscript's answers for the same programs
+// (points within the grid fitting's reach at 1000 pixels to the em).
+TEST_F(PsAtmTest, TextAgreesWithGhostscript) {
+    if (!haveGhostscript()) GTEST_SKIP() << "gs is not installed (tools/setup.sh installs it)";
+    bind(kBridge);
+    ASSERT_EQ(psAtmBind(), 0);
+    const char* const kPath =
+        " {(m) = exch = =} {(l) = exch = =} {(c) = 6 {=} repeat} {(z) =} pathforall";
+    struct Case {
+        const char* font;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"NimbusSans-Regular", "12 scalefont setfont (Hello, world!) stringwidth exch = ="},
+        {"NimbusRoman-Bold", "31 scalefont setfont (AVAWAY fi) stringwidth exch = ="},
+        {"C059-Italic", "[10 3 -2 12 0 0] makefont setfont (Quick) stringwidth exch = ="},
+        {"NimbusMonoPS-Regular",
+         "10 scalefont setfont 5 5 moveto (abc) show currentpoint exch = ="},
+        {"URWBookman-Light",
+         "20 scalefont setfont 0 0 moveto 1.5 -2 (a b c) ashow currentpoint exch = ="},
+        {"P052-Roman",
+         "14 scalefont setfont 0 0 moveto 3 0 32 (to be or) widthshow currentpoint exch = ="},
+        {"URWGothic-Book",
+         "9 scalefont setfont 0 0 moveto 1 1 32 0.5 0 (x y z) awidthshow currentpoint exch = ="},
+        {"NimbusSansNarrow-Regular",
+         "16 scalefont setfont 0 0 moveto {exch = =} (kern) kshow currentpoint exch = ="},
+        {"StandardSymbolsPS", "12 scalefont setfont (abg) stringwidth exch = ="},
+        {"Z003-MediumItalic", "1000 scalefont setfont 0 0 moveto (Z) false charpath"},
+        {"NimbusSans-Bold", "1000 scalefont setfont 100 200 moveto (gA) false charpath"},
+        {"NimbusRoman-Italic", "1000 scalefont setfont 0 0 moveto (&) false charpath"},
+    };
+    for (const Case& c : cases) {
+        std::string body = "/" + std::string(c.font) + " findfont " + c.body;
+        if (body.find("charpath") != std::string::npos) body += kPath;
+        SCOPED_TRACE(body);
+        fresh();
+        const PsRun ours =
+            run("(" + std::string(c.font) + ") fontfile cvx exec [1 0 0 1 0 0] setmatrix " + body);
+        ASSERT_EQ(ours.rc, 0) << ours.out;
+        const std::string theirs = gsOutput("[1 0 0 1 0 0] setmatrix " + body);
+        std::vector<double> a, b;
+        std::string wa, wb;
+        splitPath(ours.out, &a, &wa);
+        splitPath(theirs, &b, &wb);
+        EXPECT_EQ(wa, wb);
+        ASSERT_EQ(a.size(), b.size()) << ours.out << "\n---\n" << theirs;
+        for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 2.1) << i;
+    }
 }

@@ -6,16 +6,27 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/postscript/ps_graphics.h"
 #include "tests/core/postscript/gs_peer.h"
+#include "tests/core/postscript/path_words.h"
 #include "tests/core/postscript/ps_fixture.h"
 
 namespace {
+// A Type 3 font with a UniqueID, for makefont's cache: the same font and
+// matrix give the same dictionary; the 21st distinct matrix evicts the
+// least recently made.
+const char kUnique[] =
+    "10 dict begin /FontType 3 def /FontMatrix [1 0 0 1 0 0] def /FontBBox [0 0 1 1] def "
+    "/Encoding [] def /BuildChar {pop pop} def /UniqueID 77 def currentdict end "
+    "/U exch definefont pop /U findfont ";
+
 // A Type 3 font whose glyphs are squares: code 65 is 500 wide, every other
 // code 250; BuildChar records each code it draws in /seen.
 const char kType3[] =
@@ -24,7 +35,7 @@ const char kType3[] =
     "/FontBBox [0 0 500 500] def /Encoding 256 array def "
     "0 1 255 {Encoding exch /.notdef put} for "
     "/BuildChar { /seen [seen aload pop counttomark 2 add index] def exch pop "
-    "dup 65 eq {500} {250} ifelse 0 0 0 4 index 500 setcachedevice "
+    "dup 65 eq {500} {250} ifelse exch pop dup 0 0 0 4 index 500 setcachedevice "
     "0 0 moveto dup 0 lineto dup 500 lineto 0 500 lineto closepath fill pop } def "
     "currentdict end /Sq exch definefont pop "
     "/Sq findfont 10 scalefont setfont ";
@@ -43,6 +54,41 @@ class PsFontTest : public PsTest {
     }
 };
 
+TEST_F(PsFontTest, MakefontCache) {
+    const std::string u = kUnique;
+    struct C {
+        std::string text;
+        const char* stack;
+        int32_t rc = 0;
+    };
+    const C cases[] = {
+        {u + "3 scalefont /U findfont 3 scalefont eq", "true"},
+        {u + "/FID get type", "fonttype"},
+        {u + "pop 1 1 21 {/U findfont exch scalefont pop} for /U findfont 1 scalefont pop "
+             "cachestatus pop pop pop 4 2 roll pop pop",
+         "20 20"},
+        {"10 dict begin /FontType 3 def /FontMatrix [1 0 0 1 0 0] def /FontBBox [0 0 1 1] def "
+         "/Encoding [] def /UniqueID 16777216 def currentdict end /V exch definefont",
+         "", psErrInvalidFont},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.text);
+        fresh();
+        const PsRun r = run(c.text);
+        EXPECT_EQ(r.rc, c.rc);
+        if (c.rc == 0) {
+            EXPECT_EQ(r.stack, c.stack);
+        }
+    }
+    // Eviction: after 21 distinct sizes the first is made anew, the last is kept.
+    fresh();
+    const PsRun r = run(u +
+                        "pop /a /U findfont 1 scalefont def 2 1 21 {/U findfont exch scalefont "
+                        "pop} for /U findfont 1 scalefont a eq /U findfont 21 scalefont "
+                        "/U findfont 21 scalefont eq");
+    EXPECT_EQ(r.stack, "false true");
+}
+
 TEST_F(PsFontTest, Type3ShowAndWidths) {
     const std::string f = kType3;
     struct C {
@@ -59,6 +105,27 @@ TEST_F(PsFontTest, Type3ShowAndWidths) {
         {f + "() stringwidth", "0. 0."},
         {f + "(A) show", "", psErrNoCurrentPoint},
         {f + "0 0 moveto 1 0 256 (A) widthshow", "", psErrRangeCheck},
+        {f + "0 0 moveto 1 0 65.0 (A) widthshow", "", psErrTypeCheck},
+        {f + "0 0 moveto 100 0 lineto (A) show currentpoint", "5. 0."},
+        {f + "newpath 0 0 moveto (AB) false charpath pathbbox", "0. 0. 7.5 5."},
+        {f + "0 0 moveto (A) 1 charpath", "", psErrTypeCheck},
+        {f + "0 0 moveto (A) noaccess show", "", psErrInvalidAccess},
+        {f + "1 0 setcharwidth", "", psErrUndefined},
+        {f + "/Sq findfont 3 scalefont /Sq findfont 3 scalefont eq", "false"},
+        {f + "1000000 setcachelimit cachestatus 7 1 roll 6 {pop} repeat", "60000"},
+        {f + "-5 setcachelimit cachestatus 7 1 roll 6 {pop} repeat", "-5"},
+        {f + "2.9 setcachelimit cachestatus 7 1 roll 6 {pop} repeat", "2"},
+        {f + "(A) stringwidth pop pop cachestatus 6 {pop} repeat", "0"},
+        // A BuildChar that leaves an operand behind.
+        {"/seen [] def 10 dict begin /FontType 3 def /FontMatrix [1 0 0 1 0 0] def "
+         "/FontBBox [0 0 1 1] def /Encoding [/a] def /BuildChar {pop pop 7} def "
+         "currentdict end /X exch definefont setfont (\\000) stringwidth",
+         "", psErrStackOverflow},
+        // Font dictionary checks.
+        {"10 dict dup /FontType 2 put /X exch definefont", "", psErrInvalidFont},
+        {"5 definefont", "", psErrStackUnderflow},
+        {"/X 5 definefont", "", psErrTypeCheck},
+        {"/Nope findfont", "", psErrInvalidFont},
     };
     for (const C& c : table) {
         SCOPED_TRACE(c.text);
@@ -237,3 +304,216 @@ TEST_P(PsType1Outlines, AgreeWithFreeType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fitting, PsType1Outlines, ::testing::Bool());
+
+namespace {
+// Charstring bytes of the numbers and commands written, before encryption.
+struct Charstring {
+    std::vector<uint8_t> bytes = {0, 0, 0, 0};  // the lenIV bytes
+    Charstring& n(int32_t v) {
+        if (v >= -107 && v <= 107) {
+            bytes.push_back(static_cast<uint8_t>(v + 139));
+        } else if (v >= 108 && v <= 1131) {
+            bytes.push_back(static_cast<uint8_t>(247 + ((v - 108) >> 8)));
+            bytes.push_back(static_cast<uint8_t>((v - 108) & 255));
+        } else if (v <= -108 && v >= -1131) {
+            bytes.push_back(static_cast<uint8_t>(251 + ((-v - 108) >> 8)));
+            bytes.push_back(static_cast<uint8_t>((-v - 108) & 255));
+        } else {
+            bytes.push_back(255);
+            for (int32_t s = 24; s >= 0; s -= 8) bytes.push_back(static_cast<uint8_t>(v >> s));
+        }
+        return *this;
+    }
+    Charstring& op(int32_t code) {
+        bytes.push_back(static_cast<uint8_t>(code));
+        return *this;
+    }
+    Charstring& esc(int32_t code) { return op(12).op(code); }
+    Charstring& raw(std::initializer_list<uint8_t> b) {
+        bytes.insert(bytes.end(), b);
+        return *this;
+    }
+    // The encrypted string as a hexadecimal PostScript string.
+    std::string hex() const {
+        uint16_t r = 4330;
+        std::string out = "<";
+        char h[3];
+        for (const uint8_t p : bytes) {
+            const uint8_t c = static_cast<uint8_t>(p ^ (r >> 8));
+            r = static_cast<uint16_t>((c + r) * 52845u + 22719u);
+            std::snprintf(h, sizeof h, "%02X", c);
+            out += h;
+        }
+        return out + ">";
+    }
+};
+
+// The square base glyph (StandardEncoding "A") and the accent ("acute").
+Charstring baseGlyph() {
+    return Charstring()
+        .n(50)
+        .n(600)
+        .op(13)
+        .n(0)
+        .n(0)
+        .op(21)
+        .n(500)
+        .op(6)
+        .n(500)
+        .op(7)
+        .n(-500)
+        .op(6)
+        .op(9)
+        .op(14);
+}
+Charstring accentGlyph() {
+    return Charstring().n(0).n(300).op(13).n(100).n(600).op(21).n(100).op(6).n(100).op(7).op(9).op(
+        14);
+}
+
+// A Type 1 font "T" with the given charstring as "B", the base and accent
+// glyphs, and the subroutines: 0-3 the flex and hint-replacement helpers
+// fonts carry, 4 a hint set, then `extra`.
+std::string type1Font(const Charstring& b, const std::vector<Charstring>& extra = {}) {
+    std::vector<Charstring> subrs = {
+        Charstring().n(3).n(0).esc(16).esc(17).esc(17).esc(33).op(11),
+        Charstring().n(0).n(1).esc(16).op(11),
+        Charstring().n(0).n(2).esc(16).op(11),
+        Charstring().op(11),
+        Charstring().n(0).n(40).op(1).op(11),
+    };
+    subrs.insert(subrs.end(), extra.begin(), extra.end());
+    std::string s =
+        "12 dict begin /FontType 1 def /FontMatrix [0.001 0 0 0.001 0 0] def "
+        "/FontBBox [0 0 1000 1000] def /PaintType 0 def "
+        "/Encoding StandardEncoding def /Private 4 dict dup begin /Subrs [";
+    for (const Charstring& c : subrs) s += " " + c.hex();
+    s += "] def end def /CharStrings 5 dict dup begin /.notdef " +
+         Charstring().n(0).n(0).op(13).op(14).hex() + " def /A " + baseGlyph().hex() +
+         " def /acute " + accentGlyph().hex() + " def /B " + b.hex() +
+         " def end def currentdict end /T exch definefont pop "
+         "[1 0 0 1 0 0] setmatrix /T findfont 1000 scalefont setfont ";
+    return s;
+}
+
+const char kPrintPath[] =
+    " {(m) print exch = =} {(l) print exch = =} {(c) print 6 {=} repeat} {(z) =} pathforall";
+
+}  // namespace
+
+// seac, flex and hint replacement in a font of our own, beside Ghostscript
+// reading the same font program.
+TEST_F(PsFontTest, CharstringFeaturesAgreeWithGhostscript) {
+    if (!haveGhostscript()) GTEST_SKIP() << "gs is not installed (tools/setup.sh installs it)";
+    // A flex of seven points: reference, then the two curves' points.
+    auto flex = [](int32_t depth) {
+        Charstring c;
+        c.n(0).n(500).op(13).n(0).n(0).op(21).n(100).n(0).op(5);
+        c.n(1).op(10);                     // flex start
+        c.n(200).n(0).op(21).n(2).op(10);  // reference point
+        const int32_t pts[6][2] = {{-100, depth}, {100, 0}, {100, 0},
+                                   {100, 0},      {100, 0}, {100, -depth}};
+        for (const auto& p : pts) c.n(p[0]).n(p[1]).op(21).n(2).op(10);
+        c.n(50).n(700).n(0).n(0).op(10);  // flex end at (700, 0), threshold 0.5 pixel
+        return c.n(0).n(-300).op(5).op(9).op(14);
+    };
+    struct Case {
+        const char* what;
+        Charstring glyph;
+    };
+    const Case cases[] = {
+        {"seac", Charstring().n(50).n(700).op(13).n(0).n(200).n(0).n(65).n(194).esc(6)},
+        {"deep flex", flex(50)},
+        {"shallow flex", flex(0)},
+        {"hint replacement", Charstring()
+                                 .n(10)
+                                 .n(500)
+                                 .op(13)
+                                 .n(0)
+                                 .n(20)
+                                 .op(1)
+                                 .n(0)
+                                 .n(0)
+                                 .op(21)
+                                 .n(4)
+                                 .n(1)
+                                 .n(3)
+                                 .esc(16)
+                                 .esc(17)
+                                 .op(10)
+                                 .n(300)
+                                 .op(6)
+                                 .n(300)
+                                 .op(7)
+                                 .op(9)
+                                 .op(14)},
+        {"no endchar", Charstring().n(0).n(500).op(13).n(10).n(10).op(21).n(300).n(0).op(5).op(9)},
+        {"absolute moves and div",
+         Charstring().n(0).n(500).op(13).n(10).n(10).op(21).n(600).n(3).esc(12).n(0).op(5).op(9).op(
+             14)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string program = type1Font(c.glyph) + "0 0 moveto (B) false charpath" +
+                                    kPrintPath + " (B) stringwidth exch = =";
+        fresh();
+        const PsRun ours = run(program);
+        ASSERT_EQ(ours.rc, 0) << ours.out;
+        std::vector<double> a, b;
+        std::string wa, wb;
+        splitPath(ours.out, &a, &wa);
+        splitPath(gsOutput(program), &b, &wb);
+        EXPECT_EQ(wa, wb);
+        ASSERT_EQ(a.size(), b.size()) << ours.out;
+        for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1.0) << i;
+    }
+}
+
+// Faults of a font program are invalidfont, whatever the charstring does
+// to the interpreter's stacks, subroutines and counts.
+TEST_F(PsFontTest, BadCharstringsAreInvalidfont) {
+    Charstring deep;
+    deep.n(5).op(10).op(11);  // subroutine 5 calls itself
+    Charstring many;
+    for (int32_t i = 0; i < 25; ++i) many.n(i);
+    struct Case {
+        const char* what;
+        Charstring glyph;
+        int32_t rc;
+    };
+    const Case cases[] = {
+        {"operand stack", many, psErrInvalidFont},
+        {"subroutine index = count", Charstring().n(6).op(10), psErrInvalidFont},
+        {"negative subroutine", Charstring().n(-1).op(10), psErrInvalidFont},
+        {"call depth", Charstring().n(5).op(10), psErrInvalidFont},
+        {"return at depth 0", Charstring().op(11), psErrInvalidFont},
+        {"unknown command", Charstring().op(0), psErrInvalidFont},
+        {"unknown escape", Charstring().esc(99), psErrInvalidFont},
+        {"line before a move", Charstring().n(0).n(500).op(13).n(5).n(5).op(5), psErrInvalidFont},
+        {"operand underflow", Charstring().n(1).op(5), psErrInvalidFont},
+        {"truncated number", Charstring().raw({255, 0, 1}), psErrInvalidFont},
+        {"pop of nothing", Charstring().esc(17), psErrInvalidFont},
+        {"flex end without points", Charstring().n(1).n(2).n(3).n(3).n(0).esc(16),
+         psErrInvalidFont},
+        {"othersubr count beyond the stack", Charstring().n(5).n(3).esc(16), psErrInvalidFont},
+        {"nested seac", Charstring().n(0).n(0).n(0).n(66).n(194).esc(6), psErrInvalidFont},
+        {"seac code beyond 255", Charstring().n(0).n(0).n(0).n(300).n(194).esc(6),
+         psErrInvalidFont},
+        {"an empty glyph", Charstring(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        const int32_t depth = gPs.gDepth;
+        const PsRun r = run(type1Font(c.glyph, {deep}) + "0 0 moveto (B) show (B) stringwidth");
+        EXPECT_EQ(r.rc, c.rc) << r.out;
+        // The interpreter goes on: the show's graphics state is gone.
+        EXPECT_EQ(gPs.gDepth, depth);
+        EXPECT_EQ(run("clear 1 2 add").stack, "3");
+    }
+    // A charstring shorter than lenIV.
+    fresh();
+    Charstring shortOne;
+    shortOne.bytes = {1, 2};
+    EXPECT_EQ(run(type1Font(shortOne) + "(B) stringwidth").rc, psErrInvalidFont);
+}
