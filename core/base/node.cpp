@@ -28,7 +28,7 @@ void* setParentField(void* obj, void* parent) {
     hdr(obj)->parent = parent;
     return obj;
 }
-int32_t drawNone(void*, ViewRedrawRequest*) {
+int32_t drawNone(void*, DrawContext*) {
     return 0;
 }
 int32_t applyXformNone(void*, TransformRecord*) {
@@ -147,7 +147,7 @@ void* nodeLastChild(void* obj) {
 int32_t nodeSerialize(void* obj, ChunkFile* file) {
     return objClass(obj)->serialize(obj, file);
 }
-int32_t nodeDraw(void* obj, ViewRedrawRequest* req) {
+int32_t nodeDraw(void* obj, DrawContext* req) {
     return nodeClass(obj)->draw(obj, req);
 }
 int32_t nodeSelectStep(void* obj, int32_t direction) {

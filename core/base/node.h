@@ -14,13 +14,13 @@
 #include "core/base/list.h"
 #include "core/base/object.h"
 
-struct ViewRedrawRequest;
+struct DrawContext;
 struct TransformRecord;
 struct PickRay;
 
 struct NodeClassRecord {
     ObjClassRecord base;
-    int32_t (*draw)(void* obj, ViewRedrawRequest* req);
+    int32_t (*draw)(void* obj, DrawContext* req);
     int32_t (*applyXform)(void* obj, TransformRecord* xf);
     int32_t (*reserved)(void* obj);
     int32_t (*getBBox)(void* obj, const Mx34* m, BBox6* box);
@@ -141,7 +141,7 @@ inline bool nodeIsAttribute(const void* obj) {
 [[nodiscard]] void* nodeFirstChild(void* obj);
 [[nodiscard]] void* nodeLastChild(void* obj);
 int32_t nodeSerialize(void* obj, ChunkFile* file);
-int32_t nodeDraw(void* obj, ViewRedrawRequest* req);
+int32_t nodeDraw(void* obj, DrawContext* req);
 int32_t nodeSelectStep(void* obj, int32_t direction);
 int32_t nodeApplyXform(void* obj, TransformRecord* xf);
 int32_t nodeGetBBox(void* obj, const Mx34* m, BBox6* box);

@@ -6,18 +6,18 @@
 
 #include "core/base/geomtypes.h"
 
-struct ViewRedrawRequest;
+struct DrawContext;
 struct View;
 
 // Pen 2, 4, 3, 5 for highlights 1-4 (nothing for 0).
-void nodeDrawSetPen(ViewRedrawRequest* req);
+void nodeDrawSetPen(DrawContext* req);
 // Pen 2, 4, 7, 7: lights and cameras.
-void nodeDrawSetLampPen(ViewRedrawRequest* req);
+void nodeDrawSetLampPen(DrawContext* req);
 // Hands the request's driver an index-list wire figure of req->object; 1
 // drawn (status 0x1, and 0x2 when selected; the screen rectangle joins the
 // driver's changed rectangle), 0 refused (status 0x2).
-int32_t nodeDrawWire(ViewRedrawRequest* req, const float* vertices, int32_t count,
-                     const int16_t* indices, const Mx34* objectXform);
+int32_t nodeDrawWire(DrawContext* req, const float* vertices, int32_t count, const int16_t* indices,
+                     const Mx34* objectXform);
 // The eye ray through a screen point, normalised, and the matrix that puts
 // it on the +Z axis; the view's error when it has no ray.
 int32_t viewPickRay(View* view, void* window, const int32_t* point, float* ray, Mx34* m);

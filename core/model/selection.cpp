@@ -136,7 +136,7 @@ void variantNormal(void* node, uint32_t selectMode, uint16_t flags, uint16_t how
     if (!(how & kNoRedraw)) {
         viewsResetRedrawTimes();
         gCurrobj = newRoot;
-        viewsRedrawSelectionDelta(oldRoot, newRoot, flags);
+        viewsRedrawPickLists(oldRoot, newRoot, flags);
     }
     selFinishCurrobj(oldRoot, newRoot, node, flags);
 }
@@ -159,7 +159,7 @@ void variantFull(void* node, uint32_t selectMode, uint16_t flags, uint16_t how, 
                 (void)nodeSetFlagsTree(newRoot, kWalkSelected, kMarkOn, kMarks);
             }
             gCurrobj = newRoot;
-            viewsRedrawSelectionDelta(nullptr, newRoot, flags);
+            viewsRedrawPickLists(nullptr, newRoot, flags);
         }
     }
     selFinishCurrobj(nullptr, newRoot, selectMode == 0 ? nullptr : node, flags);

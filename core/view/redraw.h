@@ -1,8 +1,7 @@
-// What a view hands to every class's draw slot, and the driver calls the
-// core's draw helpers make. The views and display drivers fill these in;
-// until then a request has no driver and every figure is refused. The
-// driver calls are weak, so the drivers' own definitions (or a test's
-// recording ones) take their place.
+// The context of one drawing pass that every class's draw slot receives,
+// the line context of the clipper, and the driver calls the core's draw
+// helpers make (each goes through the driver's slot; nothing is drawn
+// without a driver).
 #pragma once
 
 #include <cstdint>
@@ -11,9 +10,26 @@
 #include "platform/win32/win32.h"
 
 struct DriverInstance;
+struct EyeNode;
 struct View;
 
-struct ViewRedrawRequest {
+struct LineContext {
+    DriverInstance* driver;
+    EyeNode* eye;
+    uint16_t outcodeUnion;
+    uint16_t continued;
+    float p0[3];
+    float p1[3];
+    float s0[2];
+    float s1[2];
+    int32_t i0[2];
+    int32_t i1[2];
+    uint16_t code0, code1;
+    uint32_t (*clipSegment)(LineContext*);
+    uint32_t (*projectPoint)(LineContext*);
+};
+
+struct DrawContext {
     DriverInstance* driver;
     uint16_t highlight;  // 0 none, 1-4
     uint16_t status;     // 0x1 drawn; 0x2 refused or outside (also beside 0x1 when selected)
@@ -24,6 +40,9 @@ struct ViewRedrawRequest {
     void* object;  // the object being drawn
     void (*afterDraw)(void* object, const IRect* changed, void* argument);
     void* afterDrawArgument;
+    EyeNode* eye;
+    float depthLimit;
+    LineContext line;
 };
 
 inline constexpr uint16_t kRedrawDrawn = 0x1;
@@ -34,29 +53,25 @@ void drvSetPen(DriverInstance* drv, int32_t pen);
 // Begins an object: the driver's changed rectangle becomes empty.
 void drvBeginObject(DriverInstance* drv, void* object);
 // Draws index-list outlines (driver method 6); non-zero when drawn.
-int32_t drvDrawOutlines(DriverInstance* drv, ViewRedrawRequest* req, const float* vertices,
-                        int32_t count, const int16_t* indices, const Mx34* objectXform);
+int32_t drvDrawOutlines(DriverInstance* drv, DrawContext* req, const float* vertices, int32_t count,
+                        const int16_t* indices, const Mx34* objectXform);
 // The driver's changed rectangle, or null without a driver.
 [[nodiscard]] IRect* drvChangedRect(DriverInstance* drv);
 // The same driver method over a 32-bit index list (mesh vertex indices
 // outgrow 16 bits): loops closed by their first vertex, each ended by -2,
 // the list by -1.
-int32_t drvDrawOutlines(DriverInstance* drv, ViewRedrawRequest* req, const float* vertices,
-                        int32_t count, const int32_t* indices, const Mx34* objectXform);
+int32_t drvDrawOutlines(DriverInstance* drv, DrawContext* req, const float* vertices, int32_t count,
+                        const int32_t* indices, const Mx34* objectXform);
 // One line between two points (the line method).
 void drvDrawLine(DriverInstance* drv, const float* a, const float* b);
 // A polyhedron's edge strips, clipped at the view's border (driver method
 // 7); non-zero when something was drawn.
-int32_t drvDrawPolyhedron(DriverInstance* drv, ViewRedrawRequest* req, const int32_t* edges,
-                          void* obj);
+int32_t drvDrawPolyhedron(DriverInstance* drv, DrawContext* req, const int32_t* edges, void* obj);
 // The same for an object wholly inside the view, without clipping (driver
 // method 5).
-int32_t drvDrawPolyhedronUnclipped(DriverInstance* drv, ViewRedrawRequest* req,
-                                   const int32_t* edges, void* obj);
+int32_t drvDrawPolyhedronUnclipped(DriverInstance* drv, DrawContext* req, const int32_t* edges,
+                                   void* obj);
 // The object hook of the box display modes (driver method 14).
-void drvDrawBox(DriverInstance* drv, ViewRedrawRequest* req, void* obj);
+void drvDrawBox(DriverInstance* drv, DrawContext* req, void* obj);
 // The driver's name ("Wire", "ThreeDR", "D3D"); "" without a driver.
 [[nodiscard]] const char* drvName(DriverInstance* drv);
-// The world-space eye ray {origin, direction} through a screen point of the
-// view's viewport; 0, or negative when there is no view.
-int32_t eyeScreenToEye(View* view, HWND window, const POINT* point, float* ray);

@@ -83,7 +83,7 @@ int32_t matDuplicate(void* obj, void** out) {
     return 0;
 }
 
-int32_t matDraw(void* obj, ViewRedrawRequest* req) {
+int32_t matDraw(void* obj, DrawContext* req) {
     (void)req;
     MaterialNode* m = static_cast<MaterialNode*>(obj);
     if (matEditedGet() == m) matToEditor(m);

@@ -108,7 +108,7 @@ int32_t axesNameOp(void* obj, int16_t op, NodeNameRef* ref) {
     }
 }
 
-int32_t axesDrawSlot(void* obj, ViewRedrawRequest* req) {
+int32_t axesDrawSlot(void* obj, DrawContext* req) {
     AxesNode* a = asAxes(obj);
     if (req->highlight) nodeDrawSetPen(req);
     if (follows(obj)) {
@@ -184,7 +184,7 @@ void axesFitToBox(void* obj, const BBox6* box) {
     axesSetSize(obj, 0.25f * e);
 }
 
-void axesDraw(ViewRedrawRequest* req, const float* axes, const float* lengths) {
+void axesDraw(DrawContext* req, const float* axes, const float* lengths) {
     float pts[16][3];
     float X[3], Y[3], Z[3];
     std::memcpy(X, axes + 3, sizeof X);

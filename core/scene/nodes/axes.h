@@ -20,6 +20,6 @@ void axesSetSize(void* axes, float size);
 void axesFitToBox(void* axes, const BBox6* box);
 int32_t axesEditCurrent(int32_t doIt);
 int32_t axesCenterOnObject();
-void axesDraw(struct ViewRedrawRequest* req, const float* axes, const float* lengths);
+void axesDraw(struct DrawContext* req, const float* axes, const float* lengths);
 int32_t axesSerialize(void* obj, ChunkFile* f);
 int32_t axesApplyXform(void* obj, struct TransformRecord* rec);

@@ -247,7 +247,7 @@ int32_t cameraBBox(void* obj, const Mx34* m, BBox6* box) {
     return 0;
 }
 
-int32_t cameraDraw(void* obj, ViewRedrawRequest* req) {
+int32_t cameraDraw(void* obj, DrawContext* req) {
     CameraNode* c = static_cast<CameraNode*>(obj);
     if (!(svGet(41) & 0x1) && !(c->head.flags & kNodeSelected)) return 0;
     if (viewLooksThrough(req, obj)) return 0;

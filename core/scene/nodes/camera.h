@@ -21,6 +21,6 @@ void cameraPlaceLookAt(void* cam, const float* eye, const float* target);
 int32_t cameraSerialize(void* obj, ChunkFile* f);
 int32_t cameraApplyXform(void* obj, struct TransformRecord* rec);
 int32_t cameraBBox(void* obj, const Mx34* m, BBox6* box);
-int32_t cameraDraw(void* obj, struct ViewRedrawRequest* req);
+int32_t cameraDraw(void* obj, struct DrawContext* req);
 // The zoom rule of the glyph: a ratio clamped to 0.25..4.
 [[nodiscard]] float cameraClampZoom(float r);

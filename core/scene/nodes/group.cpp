@@ -124,7 +124,7 @@ void* boundsAspect(void* obj, int16_t code) {
 
 constexpr int16_t kBoxIdx[] = {0, 1, 2, 3, 0, 4, 5, 6, 7, 4, -2, 1, 5, -2, 2, 6, -2, 3, 7, -1};
 
-int32_t boundsDraw(void* obj, ViewRedrawRequest* req) {
+int32_t boundsDraw(void* obj, DrawContext* req) {
     BoundsNode* b = static_cast<BoundsNode*>(obj);
     if (b->head.flags & kNodeLodHidden) return 0;
     void* owner = nodeGetParentRaw(obj);
@@ -295,7 +295,7 @@ int32_t groupGetBBox(void* group, const Mx34* axes, BBox6* box) {
     return 0;
 }
 
-int32_t groupDraw(void* group, ViewRedrawRequest* req) {
+int32_t groupDraw(void* group, DrawContext* req) {
     GroupNode* g = asGroup(group);
     void* bounds = nodeFindChild(group, kClassBounds);
     if (!bounds || (g->head.flags & kNodeGeometryChanged)) {

@@ -44,7 +44,7 @@ int32_t groupSerialize(void* group, ChunkFile* f);
 [[nodiscard]] void* lodPickLevel(void* group, const float* eye);
 [[nodiscard]] void* lodSelectLevel(void* group, const float* eye, struct View* view);
 int32_t groupGetBBox(void* group, const Mx34* axes, BBox6* box);
-int32_t groupDraw(void* group, struct ViewRedrawRequest* req);
+int32_t groupDraw(void* group, struct DrawContext* req);
 [[nodiscard]] int32_t nodeGetWorldBoxCorners(void* obj, float* out);
 int32_t boundsPickDepth(void* bounds, const Mx34* pick, float* depth);
 void nodeCountGeometry(void* node, uint32_t* vertices, uint32_t* faces);

@@ -363,7 +363,7 @@ int32_t lightBBox(void* obj, const Mx34* m, BBox6* box) {
     return 0;
 }
 
-int32_t lightDraw(void* obj, ViewRedrawRequest* req) {
+int32_t lightDraw(void* obj, DrawContext* req) {
     LightNode* l = static_cast<LightNode*>(obj);
     if (!(svGet(41) & 0x2) && !(l->head.flags & kNodeSelected)) return 0;
     if (req->highlight) nodeDrawSetLampPen(req);

@@ -49,7 +49,7 @@ char* lightFormatRenderAttrs(void* light, char* out, int32_t shadows, int32_t wi
 int32_t lightSerialize(void* obj, ChunkFile* f);
 int32_t lightApplyXform(void* obj, struct TransformRecord* rec);
 int32_t lightBBox(void* obj, const Mx34* m, BBox6* box);
-int32_t lightDraw(void* obj, struct ViewRedrawRequest* req);
+int32_t lightDraw(void* obj, struct DrawContext* req);
 // Takes every light off the scene's chain (the scene is going away).
 void lightChainRelease(SceneNode* scene);
 int32_t lightHitSpotCone(void* light, struct View* view, int32_t x, int32_t y);

@@ -427,7 +427,7 @@ int32_t sceneInsert(void* scene, void* obj, uint32_t flags) {
     return nodeAttachChild(s->sceneStore, obj);
 }
 
-int32_t sceneDraw(void* scene, ViewRedrawRequest* req) {
+int32_t sceneDraw(void* scene, DrawContext* req) {
     (void)req;
     SceneNode* s = static_cast<SceneNode*>(scene);
     for (int i = 0; i < 4; ++i) (void)svSet(static_cast<int16_t>(408 + i), s->bgColor[i]);

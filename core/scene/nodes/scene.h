@@ -54,7 +54,7 @@ struct SceneNode {
 [[nodiscard]] int32_t sceneCreateFrom(void** holder, int32_t withCameraAndLights);
 [[nodiscard]] int32_t sceneStoreCreate(void** out);
 [[nodiscard]] int32_t sceneLocateEnvFiles(void* scene, char** missing);
-int32_t sceneDraw(void* scene, struct ViewRedrawRequest* req);
+int32_t sceneDraw(void* scene, struct DrawContext* req);
 int32_t sceneSerialize(void* scene, ChunkFile* f);
 [[nodiscard]] int32_t envSettingsRead(SceneNode* s, ChunkFile* f);
 [[nodiscard]] int32_t envSettingsWrite(SceneNode* s, ChunkFile* f);

@@ -145,12 +145,12 @@ int32_t soundNodePlay(void* node, int32_t restart) {
     SoundNode* s = asSound(node);
     if (!(s->soundFlags & kSoundEmitter)) return -1;
     if (restart) soundNodeStop(node, 0);
-    ViewRedrawRequest req = {};
+    DrawContext req = {};
     viewMainViewRequest(&req);
     return soundNodeDraw(node, &req);
 }
 
-int32_t soundNodeDraw(void* node, ViewRedrawRequest* req) {
+int32_t soundNodeDraw(void* node, DrawContext* req) {
     SoundNode* s = asSound(node);
     if (!gSystem || !viewRequestIsMainView(req)) return 0;
     OleObject** obj = reinterpret_cast<OleObject**>(&s->soundObject);

@@ -30,7 +30,7 @@ struct SoundNode {
 int32_t soundShutdown();
 void soundNodeStop(void* node, int32_t clearName);
 [[nodiscard]] int32_t soundNodePlay(void* node, int32_t restart);
-int32_t soundNodeDraw(void* node, struct ViewRedrawRequest* req);
+int32_t soundNodeDraw(void* node, struct DrawContext* req);
 int32_t soundNodeSerialize(void* node, ChunkFile* f);
 // The sound system's server object, or null (tests).
 [[nodiscard]] void* soundSystem();

@@ -49,7 +49,7 @@ void refreshBounds(Polyhedron* p) {
     }
 }
 
-int32_t classify(Polyhedron* p, ViewRedrawRequest* req) {
+int32_t classify(Polyhedron* p, DrawContext* req) {
     if (p->vertexCount < kBoxTestMinVertices) return kCrossing;
     const BBox6* box = polyhGetBBox(p);
     if (!box) return kCrossing;
@@ -76,7 +76,7 @@ const int32_t* faceSelOutline(Polyhedron* p) {
     return sel->outline;
 }
 
-void afterDrawn(Polyhedron* p, ViewRedrawRequest* req, const int32_t* outline) {
+void afterDrawn(Polyhedron* p, DrawContext* req, const int32_t* outline) {
     if (IRect* changed = drvChangedRect(req->driver)) {
         if (req->afterDraw) req->afterDraw(p, changed, req->afterDrawArgument);
         rectUnion(changed, &req->screenRect);
@@ -89,7 +89,7 @@ void afterDrawn(Polyhedron* p, ViewRedrawRequest* req, const int32_t* outline) {
 }
 
 // Classification, edge list and driver call, shared by both classes.
-void drawEdges(Polyhedron* p, ViewRedrawRequest* req, bool pointEdit) {
+void drawEdges(Polyhedron* p, DrawContext* req, bool pointEdit) {
     int32_t where = classify(p, req);
     const int32_t* edges = chooseEdges(p, req->displayMode, pointEdit);
     if (!p->vertexCount || !edges) where = kOutside;
@@ -118,7 +118,7 @@ void drawEdges(Polyhedron* p, ViewRedrawRequest* req, bool pointEdit) {
 }
 
 // Modes 1, 2 and 8 end the draw at the box; 7 draws the box and the edges.
-bool drawBoxMode(Polyhedron* p, ViewRedrawRequest* req) {
+bool drawBoxMode(Polyhedron* p, DrawContext* req) {
     const uint16_t mode = req->displayMode;
     if (mode != 1 && mode != 2 && mode != 7 && mode != 8) return false;
     if (mode != 8) refreshBounds(p);
@@ -128,7 +128,7 @@ bool drawBoxMode(Polyhedron* p, ViewRedrawRequest* req) {
 }  // namespace
 
 // Always 0: the outcome is in the request's status word.
-int32_t polyhDraw(void* obj, ViewRedrawRequest* req) {
+int32_t polyhDraw(void* obj, DrawContext* req) {
     Polyhedron* p = static_cast<Polyhedron*>(obj);
     if (hiddenFromDraw(p)) return 0;
     req->object = obj;
@@ -149,7 +149,7 @@ int32_t polyhDraw(void* obj, ViewRedrawRequest* req) {
 }
 
 // Always 0, as polyhDraw.
-int32_t standaloneDeformerDraw(void* obj, ViewRedrawRequest* req) {
+int32_t standaloneDeformerDraw(void* obj, DrawContext* req) {
     Polyhedron* p = static_cast<Polyhedron*>(obj);
     if (hiddenFromDraw(p) || !(svGet(kStateVisible) & 0x4)) return 0;
     req->object = obj;

@@ -99,8 +99,8 @@ int32_t polyhDestroy(void* obj);
 void polyhClear(Polyhedron* p);
 void* polyhAspect(void* obj, int16_t code);
 // The draw slots; the outcome goes to the request's status word.
-int32_t polyhDraw(void* obj, ViewRedrawRequest* req);
-int32_t standaloneDeformerDraw(void* obj, ViewRedrawRequest* req);
+int32_t polyhDraw(void* obj, DrawContext* req);
+int32_t standaloneDeformerDraw(void* obj, DrawContext* req);
 
 // Zeroed face with room for count corners (no holes); null without memory.
 [[nodiscard]] PolyFace* faceNewEmpty(int16_t count);

@@ -14,11 +14,8 @@ VLX_WEAK int32_t viewCreate(View** out, const ViewSize*) {
     *out = nullptr;
     return 0;
 }
-VLX_WEAK void viewDestroyAll() {}
 VLX_WEAK void viewDestroyFromWindow(HWND) {}
 VLX_WEAK void viewsLayout(int32_t, int32_t, int32_t) {}
-VLX_WEAK void viewSetNavTarget(View*) {}
-VLX_WEAK void viewNotifyActive(int32_t) {}
 VLX_WEAK int32_t d3dStartup() {
     return -1;
 }
@@ -26,7 +23,6 @@ VLX_WEAK void d3dShutdown() {}
 VLX_WEAK void d3dReleaseAllViews() {}
 VLX_WEAK void viewCalibrateLoop() {}
 VLX_WEAK void viewCalibrateDrawSpeed(View*) {}
-VLX_WEAK void viewsRedrawSceneTimed() {}
 VLX_WEAK void drvApplySettings(View*) {}
 VLX_WEAK void navActivateTool(int32_t) {}
 VLX_WEAK void navUpdateMode(uint16_t, uint16_t, int32_t) {}
@@ -40,7 +36,8 @@ VLX_WEAK GdiBrushPair* gdiBrushPairCreate(COLORREF colour, int32_t) {
     p->green = GetGValue(colour);
     p->blue = GetBValue(colour);
     if (displaySettings.palette)
-        p->paletteIndex = static_cast<uint16_t>(GetNearestPaletteIndex(displaySettings.palette, colour));
+        p->paletteIndex =
+            static_cast<uint16_t>(GetNearestPaletteIndex(displaySettings.palette, colour));
     if (!p->pen || !p->brush) {
         gdiBrushPairFree(p);
         return nullptr;

@@ -10,7 +10,7 @@
 
 struct ChunkFile;
 struct View;
-struct ViewRedrawRequest;
+struct DrawContext;
 struct TransformRecord;
 
 void viewsBackgroundChanged();
@@ -18,16 +18,16 @@ void viewsBackgroundChanged();
 [[nodiscard]] int32_t viewsReadChunk(ChunkFile* f);
 // Non-zero when the request's view looks through the object (its eye's
 // link targets it).
-[[nodiscard]] int32_t viewLooksThrough(ViewRedrawRequest* req, void* obj);
+[[nodiscard]] int32_t viewLooksThrough(DrawContext* req, void* obj);
 void viewsReleaseObject(void* obj);
-int32_t drvDrawLight(ViewRedrawRequest* req, const int16_t* indices, void* light);
-void drvSetColour(ViewRedrawRequest* req, int32_t colour);
+int32_t drvDrawLight(DrawContext* req, const int16_t* indices, void* light);
+void drvSetColour(DrawContext* req, int32_t colour);
 // The object-to-view matrix: m followed by the view's eye matrix.
 void viewEyeMatrix(View* view, const Mx34* m, Mx34* out);
 void viewsRedrawObject(void* obj);
 void viewsRedrawCurrent();
 void viewsRedrawScene();
-[[nodiscard]] View* viewOfRequest(ViewRedrawRequest* req);
+[[nodiscard]] View* viewOfRequest(DrawContext* req);
 [[nodiscard]] void* viewFindRenderRecord(void* obj, View* view);
 // The eye's position and axes (12 f32); negative without a view.
 [[nodiscard]] int32_t viewEyePosition(View* view, float* eye);
@@ -37,9 +37,9 @@ void lodShowRecordLevel(void* group, void* record);
 // form is for views whose driver is named "D3D".
 [[nodiscard]] int32_t viewClassifyBox(View* view, const BBox6* box, const Mx34* m);
 [[nodiscard]] int32_t viewClassifyBoxD3D(View* view, const BBox6* box, const Mx34* m);
-void drvGroupHook(ViewRedrawRequest* req, void* group);
-void viewMainViewRequest(ViewRedrawRequest* req);
-[[nodiscard]] int32_t viewRequestIsMainView(const ViewRedrawRequest* req);
+void drvGroupHook(DrawContext* req, void* group);
+void viewMainViewRequest(DrawContext* req);
+[[nodiscard]] int32_t viewRequestIsMainView(const DrawContext* req);
 [[nodiscard]] int32_t viewMainEye(float* eye);
 void navApplyToTree(void* root, TransformRecord* r);
 // The view's scene, parts and current-object pick lists.
@@ -53,7 +53,7 @@ void viewPickLists(View* view, ListHeader** lists);
 // redrawn and no view carries a selection marker.
 // Redraws the nodes of the new hierarchy marked 16 and the old one's
 // marked 32; flags 0x400, 0x800 and 0x1000 choose the draw modes.
-void viewsRedrawSelectionDelta(void* oldRoot, void* newRoot, uint16_t flags);
+void viewsRedrawPickLists(void* oldRoot, void* newRoot, uint16_t flags);
 void viewsRedrawSelectionChange(void* node, uint16_t flags);
 void viewsResetRedrawTimes();
 // Every driver erases its previous drawing.
@@ -61,4 +61,4 @@ void viewsRedrawNoRequest();
 void markerDeleteAll(void* node);
 void markerCreate(void* node, View* view);
 // The view of id 1 to 4, or null.
-[[nodiscard]] View* viewFindById(int16_t id);
+[[nodiscard]] View* viewFindById(uint16_t id);

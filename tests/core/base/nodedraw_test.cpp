@@ -5,28 +5,32 @@
 #include "core/base/matrix.h"
 #include "core/base/nodedraw.h"
 #include "core/view/redraw.h"
+#include "core/view/view.h"
 
 namespace {
-// A stand-in driver for this test program: it draws whenever there is a
-// driver, and reports one fixed changed rectangle. Without a driver it
-// refuses, as the library's own stand-in does.
+// A driver that draws whenever asked and reports one fixed changed
+// rectangle.
 IRect gChanged;
-DriverInstance* const kFakeDriver = reinterpret_cast<DriverInstance*>(0x1000);
+int32_t drawAll(LineContext*, const float*, uint32_t, const int32_t*, const Mx34*, const Mx34*) {
+    return 1;
+}
+void fixedDirty(DriverInstance* d) {
+    d->dirtyRect = gChanged;
+}
+DriverInstance gDriver;
+DriverInstance* fakeDriver() {
+    gDriver = DriverInstance{};
+    gDriver.slots.drawIndexedLines = drawAll;
+    gDriver.slots.resetDirtyRect = fixedDirty;
+    return &gDriver;
+}
 }  // namespace
-
-int32_t drvDrawOutlines(DriverInstance* d, ViewRedrawRequest*, const float*, int32_t,
-                        const int16_t*, const Mx34*) {
-    return d ? 1 : 0;
-}
-IRect* drvChangedRect(DriverInstance* d) {
-    return d ? &gChanged : nullptr;
-}
 
 namespace {
 TEST(NodeDrawTest, DrawnAreaGrowsTheRequestRectangle) {
     gChanged = {10, 20, 30, 40};
-    ViewRedrawRequest req = {};
-    req.driver = kFakeDriver;
+    DrawContext req = {};
+    req.driver = fakeDriver();
     req.screenRect = {0, 0, 5, 5};
     const float v[6] = {0, 0, 0, 1, 1, 1};
     const int16_t idx[3] = {0, 1, -1};

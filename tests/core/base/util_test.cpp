@@ -303,7 +303,7 @@ TEST(SceneCopyTest, CopiesTheSelectedPartAndMakesItCurrent) {
 namespace {
 // Without a display driver behind the request every figure is refused.
 TEST(NodeDrawTest, WireWithoutADriverIsRefused) {
-    ViewRedrawRequest req = {};
+    DrawContext req = {};
     req.highlight = 2;
     req.selected = 1;
     nodeDrawSetPen(&req);

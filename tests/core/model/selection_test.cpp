@@ -14,6 +14,8 @@
 #include "core/base/nodename.h"
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
+#include "core/scene/nodes/scene.h"
+#include "core/view/view.h"
 #include "platform/win32/backend/headless.h"
 #include "tests/core/base/testnodes.h"
 
@@ -27,24 +29,32 @@ std::string nameOf(void* n) {
 }
 }  // namespace
 
-// Recording doubles of the views and the controls.
-void viewsRedrawSelectionDelta(void* oldRoot, void* newRoot, uint16_t flags) {
-    char b[96];
-    std::snprintf(b, sizeof b, "delta %s>%s %x cur %s", nameOf(oldRoot).c_str(),
-                  nameOf(newRoot).c_str(), flags, nameOf(selGetCurrobj()).c_str());
-    gLog.push_back(b);
-}
-void viewsRedrawSelectionChange(void* node, uint16_t) {
-    gLog.push_back("change " + nameOf(node));
-}
-void viewsRedrawNoRequest() {
-    gLog.push_back("erase");
-}
+// The controls are a recording double; the views are one view whose
+// driver records the redraws it is sent.
 void selUpdateControls() {
     gLog.push_back("controls cur " + nameOf(selGetCurrobj()));
 }
 
 namespace {
+void recordCommand(DriverInstance*, int32_t code, void* request) {
+    auto* r = static_cast<ViewRedrawRequest*>(request);
+    char b[96];
+    if (code == RedrawPickLists && r) {
+        std::snprintf(b, sizeof b, "delta %s>%s %x cur %s", nameOf(r->objectB).c_str(),
+                      nameOf(r->objectA).c_str(), r->flags & 0xFEFF,
+                      nameOf(selGetCurrobj()).c_str());
+        gLog.push_back(b);
+    } else if (code == RedrawSelection && r) {
+        gLog.push_back("change " + nameOf(r->objectA));
+    } else if (code == RedrawActive && !r) {
+        gLog.push_back("erase");
+    }
+}
+int32_t runNothing(DriverInstance*) {
+    return 0;
+}
+void closeNothing(DriverInstance*) {}
+
 int32_t notifySlot(void* obj, int32_t on) {
     gLog.push_back("notify " + nameOf(obj) + (on ? " 1" : " 0"));
     return 0;
@@ -59,6 +69,8 @@ const ModelingToolDesc kTool = {900, nullptr, toolEvent, 0};
 class SelectionTest : public ::testing::Test {
   protected:
     TestNode *s, *g, *a, *b, *m, *c;
+    View* view = nullptr;
+    DriverInstance driver;
     void SetUp() override {
         svResetAll();
         for (uint16_t id : {4, 8, 10, 44}) testNodeClass(id)->notifySelect = notifySlot;
@@ -70,12 +82,21 @@ class SelectionTest : public ::testing::Test {
         m = add(g, 4, "M");
         m->head.flags |= kNodeMember;
         c = add(s, 4, "C");
+        *sceneLiveHolder() = s;
+        ASSERT_EQ(viewCreateRecord(&view, nullptr), 0);
+        driver = DriverInstance{};
+        driver.slots.selectCommand = recordCommand;
+        driver.slots.runCommand = runNothing;
+        driver.slots.close = closeNothing;
+        view->driver = &driver;
         ASSERT_EQ(mtoolActivate(&kTool), 0);
         gLog.clear();
     }
     void TearDown() override {
         selSetCurrobj(nullptr, 0, 0x80);
         mtoolRemoveAll();
+        viewDestroyAll();
+        *sceneLiveHolder() = nullptr;
         nodeDeleteTree(s);
     }
     static TestNode* add(void* parent, uint16_t cls, const char* name) {

@@ -24,6 +24,7 @@
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
 #include "core/view/redraw.h"
+#include "core/view/view.h"
 #include "core/VRML/scenesvc/vrmlsvc.h"
 #include "tests/core/scene/scenetest.h"
 
@@ -96,9 +97,6 @@ int32_t oleCoCreateInstance(const OleClassId* clsid, void*, uint32_t context, co
     gEmitterObj.vtbl = gEmitterSlots;
     *out = &gSystemObj;
     return 0;
-}
-int32_t viewRequestIsMainView(const ViewRedrawRequest*) {
-    return 1;
 }
 
 namespace {
@@ -426,7 +424,15 @@ TEST_F(NodesTest, SoundEmitterTalksToTheServerInXZY) {
     std::strcpy(s->soundFile, "bell.wav");
     ASSERT_EQ(nodeAttachChild(p, obj), 0);
     gCalls.clear();
-    ViewRedrawRequest req = {};
+    // A drawing pass of the main view.
+    View* view = nullptr;
+    ASSERT_EQ(viewCreateRecord(&view, nullptr), 0);
+    viewSetMain(view);
+    DriverInstance driver{};
+    driver.view = view;
+    view->driver = &driver;
+    DrawContext req = {};
+    req.driver = &driver;
     EXPECT_EQ(soundNodeDraw(obj, &req), 0);
     ASSERT_GE(gCalls.size(), 5u);
     EXPECT_EQ(gCalls[0].op, "createEmitter");
@@ -451,6 +457,8 @@ TEST_F(NodesTest, SoundEmitterTalksToTheServerInXZY) {
     EXPECT_EQ(gCalls[0].op, "createEmitter");
     (void)nodeDeleteTree(p);
     EXPECT_EQ(gCalls.back().op, "emitter.release");
+    view->driver = nullptr;
+    viewDestroyAll();
 }
 }  // namespace
 
@@ -511,16 +519,12 @@ TEST_F(NodesTest, SpotLightCommand) {
 }  // namespace
 
 // The views' pick lists, for the picks below.
-namespace {
-ListHeader gPickLists[3];
-}  // namespace
-void viewPickLists(View*, ListHeader** lists) {
-    for (int i = 0; i < 3; ++i) lists[i] = &gPickLists[i];
-}
 
 namespace {
 TEST_F(NodesTest, HyperlinkOfTheParentAndDissolvedLevels) {
-    for (ListHeader& l : gPickLists) listInit(&l);
+    View* view = nullptr;
+    ASSERT_EQ(viewCreateRecord(&view, nullptr), 0);
+    ListHeader* gPickLists = view->pickLists;
     ASSERT_EQ(sceneCreate(sceneLiveHolder()), 0);
     void* scene = sceneGetCurrent();
     void* group = nullptr;
@@ -536,14 +540,14 @@ TEST_F(NodesTest, HyperlinkOfTheParentAndDissolvedLevels) {
     ASSERT_EQ(pickRectAdd(box, &r, &gPickLists[0]), 0);
     char url[312], desc[200];
     const int32_t at[2] = {12, 12}, away[2] = {50, 50};
-    EXPECT_EQ(viewPickHyperlink(nullptr, at, url, sizeof url, desc, 4 | 1), 0);
+    EXPECT_EQ(viewPickHyperlink(view, at, url, sizeof url, desc, 4 | 1), 0);
     EXPECT_STREQ(url, "http://example.org/");
     EXPECT_STREQ(desc, "http://example.org/");  // an empty description gives the URL
-    EXPECT_EQ(viewPickHyperlink(nullptr, at, url, sizeof url, desc, 1), 0);  // by walking the scene
-    EXPECT_EQ(viewPickHyperlink(nullptr, away, url, sizeof url, desc, 4 | 1), -1);
-    EXPECT_EQ(viewPickHyperlink(nullptr, at, url, sizeof url, desc, 4), -1);
+    EXPECT_EQ(viewPickHyperlink(view, at, url, sizeof url, desc, 1), 0);  // by walking the scene
+    EXPECT_EQ(viewPickHyperlink(view, away, url, sizeof url, desc, 4 | 1), -1);
+    EXPECT_EQ(viewPickHyperlink(view, at, url, sizeof url, desc, 4), -1);
     EXPECT_STREQ(url, "");
-    EXPECT_EQ(viewPickAndSelect(nullptr, at), 1);
+    EXPECT_EQ(viewPickAndSelect(view, at), 1);
     EXPECT_EQ(selGetCurrobj(), group);  // the top-level object
     (void)selSetCurrobj(nullptr, 3, 0);
     pickListClear(&gPickLists[0]);
@@ -559,5 +563,6 @@ TEST_F(NodesTest, HyperlinkOfTheParentAndDissolvedLevels) {
     EXPECT_EQ(nodeGetParentRaw(b), scene);
     EXPECT_EQ(nodeHeader(a)->flags & (kNodeMember | kNodeLodHidden), 0u);
     EXPECT_EQ(countKind(scene, kClassGroup), 1);  // only the first group is left
+    viewDestroyAll();
 }
 }  // namespace

@@ -1,9 +1,9 @@
 // The polyhedron and deformation-object draw slots against a recording
-// display driver. The driver calls are weak in the library; the strong ones
-// below log what the draw asked of the driver and answer as told.
+// display driver whose slots log what the draw asked of it.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,13 +16,13 @@
 #include "core/scene/poly/polyh.h"
 #include "core/view/redraw.h"
 #include "core/view/scenesvc/viewsvc.h"
+#include "core/view/view.h"
 
 namespace {
 struct Recorder {
     std::vector<std::string> calls;
     const int32_t* edges = nullptr;  // the list the last polyhedron call got
     int32_t clippedResult = 1;
-    int32_t boxClass = 1;
     const char* name = "Wire";
     IRect changed = {10, 20, 30, 40};
 };
@@ -31,55 +31,72 @@ Recorder gRec;
 void log(const std::string& s) {
     gRec.calls.push_back(s);
 }
-}  // namespace
 
-void drvSetPen(DriverInstance*, int32_t pen) {
+// A recording driver: its slots log what the draw asked of it and answer
+// as told. Its view classifies boxes with the real test (perspective, no
+// eye) over a 640 x 480 viewport.
+void recSetColor(DriverInstance*, uint16_t pen) {
     log("pen " + std::to_string(pen));
 }
-void drvSetColour(ViewRedrawRequest*, int32_t colour) {
-    log("colour " + std::to_string(colour));
-}
-void drvBeginObject(DriverInstance*, void*) {
+void recResetDirty(DriverInstance* d) {
     log("begin");
+    d->dirtyRect = gRec.changed;
 }
-IRect* drvChangedRect(DriverInstance*) {
-    return &gRec.changed;
-}
-const char* drvName(DriverInstance*) {
-    return gRec.name;
-}
-void drvDrawBox(DriverInstance*, ViewRedrawRequest*, void*) {
+void recDrawBox(DrawContext*, void*) {
     log("box");
 }
-int32_t drvDrawOutlines(DriverInstance*, ViewRedrawRequest*, const float*, int32_t, const int32_t*,
+int32_t recIndexedLines(LineContext*, const float*, uint32_t, const int32_t*, const Mx34*,
                         const Mx34*) {
     log("outlines");
     return 1;
 }
-int32_t drvDrawPolyhedron(DriverInstance*, ViewRedrawRequest*, const int32_t* edges, void*) {
+int32_t recClipped(DrawContext*, const int32_t* edges, void*) {
     log("clipped");
     gRec.edges = edges;
     return gRec.clippedResult;
 }
-int32_t drvDrawPolyhedronUnclipped(DriverInstance*, ViewRedrawRequest*, const int32_t* edges,
-                                   void*) {
+int32_t recUnclipped(DrawContext*, const int32_t* edges, void*) {
     log("unclipped");
     gRec.edges = edges;
     return 0;  // never looked at
 }
-int32_t viewClassifyBox(View*, const BBox6*, const Mx34*) {
-    log("classify");
-    return gRec.boxClass;
+
+DriverInstance gDriverRecord;
+View gView;
+
+DriverInstance* recordingDriver() {
+    DriverInstance& d = gDriverRecord;
+    d = DriverInstance{};
+    std::snprintf(d.name, sizeof d.name, "%s", gRec.name);
+    d.view = &gView;
+    gView = View{};
+    gView.driver = &d;
+    d.width = 640;
+    d.height = 480;
+    d.halfWidth = d.centreX = 319.5f;
+    d.halfHeight = d.centreY = 239.5f;
+    d.clipBounds[2] = 639;
+    d.clipBounds[3] = 479;
+    d.slots.setColor = recSetColor;
+    d.slots.resetDirtyRect = recResetDirty;
+    d.slots.drawBox = recDrawBox;
+    d.slots.drawIndexedLines = recIndexedLines;
+    d.slots.drawPolyhedron = recClipped;
+    d.slots.drawPolyhedronUnclipped = recUnclipped;
+    return &d;
 }
-int32_t viewClassifyBoxD3D(View*, const BBox6*, const Mx34*) {
-    log("classify D3D");
-    return gRec.boxClass;
+
+// An eye matrix that puts the unit ring outside (0), across the border
+// (1) or inside (2) the view's pyramid.
+Mx34 placing(int32_t boxClass) {
+    Mx34 m = kMxIdentity;
+    m.m[11] = boxClass == 0 ? -5.0f : boxClass == 1 ? 0.5f : 10.0f;
+    return m;
 }
+}  // namespace
 
 namespace {
 using Calls = std::vector<std::string>;
-
-char gDriver;
 
 // A flat polygon of n corners on the unit circle, with its edge strips.
 Polyhedron* makeRing(int n, Polyhedron* (*create)() = nullptr) {
@@ -109,9 +126,9 @@ Polyhedron* newDeformer() {
     return p;
 }
 
-ViewRedrawRequest request(uint16_t mode, uint16_t highlight = 0) {
-    ViewRedrawRequest r{};
-    r.driver = reinterpret_cast<DriverInstance*>(&gDriver);
+DrawContext request(uint16_t mode, uint16_t highlight = 0) {
+    DrawContext r{};
+    r.driver = recordingDriver();
     r.displayMode = mode;
     r.highlight = highlight;
     r.viewMatrix = kMxIdentity;
@@ -136,7 +153,7 @@ TEST_F(PolyDraw, HiddenObjectsAreNotDrawn) {
             (void)svSet(41, 0x4);
             Polyhedron* p = makeRing(4, deformer ? newDeformer : nullptr);
             p->head.flags |= flag;
-            ViewRedrawRequest r = request(0, 1);
+            DrawContext r = request(0, 1);
             EXPECT_EQ(nodeDraw(p, &r), 0);
             EXPECT_EQ(gRec.calls, Calls{});
             EXPECT_EQ(r.status, 0);
@@ -165,7 +182,7 @@ TEST_F(PolyDraw, BoxModesCallTheHookAndRefreshTheBounds) {
         ASSERT_EQ(groupCreate(&group), 0);
         Polyhedron* p = makeRing(4);
         ASSERT_EQ(nodeAttachChild(group, p), 0);
-        ViewRedrawRequest r = request(c.mode);
+        DrawContext r = request(c.mode);
         EXPECT_EQ(nodeDraw(p, &r), 0);
         EXPECT_EQ(gRec.calls, c.calls);
         EXPECT_EQ(nodeFindChild(p, kClassBounds) != nullptr, c.bounds);
@@ -210,7 +227,7 @@ TEST_F(PolyDraw, EdgeListByModeAndDrawStates) {
         (void)svSet(73, c.deformDraw);
         (void)svSet(98, c.peditDraw);
         Polyhedron* p = makeRing(4, c.deformer ? newDeformer : nullptr);
-        ViewRedrawRequest r = request(c.mode);
+        DrawContext r = request(c.mode);
         (void)nodeDraw(p, &r);
         if (c.strips) {
             EXPECT_EQ(gRec.calls, (Calls{"begin", "clipped"}));
@@ -251,38 +268,26 @@ TEST_F(PolyDraw, StatusByBoxClassAndDriverResult) {
          0,
          1,
          0,
-         {"begin", "clipped", "colour 18", "outlines"},
+         {"begin", "clipped", "pen 18", "outlines"},
          0x1},
-        {"outside", 24, 0, 1, 0, {"classify"}, 0x2},
-        {"crossing", 24, 1, 1, 0, {"classify", "begin", "clipped", "colour 18", "outlines"}, 0x1},
-        {"crossing selected",
-         24,
-         1,
-         1,
-         1,
-         {"classify", "begin", "clipped", "colour 18", "outlines"},
-         0x3},
-        {"crossing refused", 24, 1, 0, 0, {"classify", "begin", "clipped"}, 0x2},
-        {"inside", 24, 2, 0, 0, {"classify", "begin", "unclipped", "colour 18", "outlines"}, 0x1},
-        {"inside selected",
-         24,
-         2,
-         0,
-         1,
-         {"classify", "begin", "unclipped", "colour 18", "outlines"},
-         0x1},
+        {"outside", 24, 0, 1, 0, {}, 0x2},
+        {"crossing", 24, 1, 1, 0, {"begin", "clipped", "pen 18", "outlines"}, 0x1},
+        {"crossing selected", 24, 1, 1, 1, {"begin", "clipped", "pen 18", "outlines"}, 0x3},
+        {"crossing refused", 24, 1, 0, 0, {"begin", "clipped"}, 0x2},
+        {"inside", 24, 2, 0, 0, {"begin", "unclipped", "pen 18", "outlines"}, 0x1},
+        {"inside selected", 24, 2, 0, 1, {"begin", "unclipped", "pen 18", "outlines"}, 0x1},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         gRec = Recorder{};
-        gRec.boxClass = c.boxClass;
         gRec.clippedResult = c.clipped;
         Polyhedron* p = makeRing(c.vertices);
         FaceSelection* sel = nullptr;
         ASSERT_EQ(faceSelCreate(p, &sel), 0);
         (void)faceSelAdd(sel, 0);
         AfterDraw after;
-        ViewRedrawRequest r = request(0);
+        DrawContext r = request(0);
+        r.viewMatrix = placing(c.boxClass);
         r.selected = c.selected;
         r.afterDraw = recordAfterDraw;
         r.afterDrawArgument = &after;
@@ -312,7 +317,7 @@ TEST_F(PolyDraw, AnOutlineThatCannotBeBuiltIsDropped) {
     FaceSelection* sel = nullptr;
     ASSERT_EQ(faceSelCreate(p, &sel), 0);
     (void)faceSelAdd(sel, 0);
-    ViewRedrawRequest r = request(0);
+    DrawContext r = request(0);
     (void)nodeDraw(p, &r);
     ASSERT_NE(sel->outline, nullptr);
     // The selection changed and no longer matches its polyhedron: the old
@@ -330,16 +335,16 @@ TEST_F(PolyDraw, AnOutlineThatCannotBeBuiltIsDropped) {
 TEST_F(PolyDraw, D3DViewsClassifyThroughTheirOwnTest) {
     gRec.name = "D3D";
     Polyhedron* p = makeRing(24);
-    ViewRedrawRequest r = request(0);
+    DrawContext r = request(0);
     (void)nodeDraw(p, &r);
-    EXPECT_EQ(gRec.calls, (Calls{"classify D3D", "begin", "clipped"}));
+    EXPECT_EQ(gRec.calls, (Calls{"begin", "clipped"}));
     nodeDeleteTree(p);
 }
 
 TEST_F(PolyDraw, NoVerticesIsNotDrawn) {
     Polyhedron* p = nullptr;
     ASSERT_EQ(polyhCreate(&p), 0);
-    ViewRedrawRequest r = request(0, 1);
+    DrawContext r = request(0, 1);
     (void)nodeDraw(p, &r);
     EXPECT_EQ(gRec.calls, Calls{"pen 2"});
     EXPECT_EQ(r.status, kRedrawRefused);
@@ -362,7 +367,7 @@ TEST_F(PolyDraw, PenByHighlight) {
         gRec = Recorder{};
         (void)svSet(41, 0x4);
         Polyhedron* p = makeRing(4, c.deformer ? newDeformer : nullptr);
-        ViewRedrawRequest r = request(0, c.highlight);
+        DrawContext r = request(0, c.highlight);
         (void)nodeDraw(p, &r);
         Calls want = {"begin", "clipped"};
         if (c.pen) want.insert(want.begin(), c.pen);
@@ -377,7 +382,7 @@ TEST_F(PolyDraw, DeformersShowOnlyWithTheirVisibilityBit) {
         gRec = Recorder{};
         (void)svSet(41, visible);
         Polyhedron* shape = makeRing(4, newDeformer);
-        ViewRedrawRequest r = request(0, 1);
+        DrawContext r = request(0, 1);
         (void)nodeDraw(shape, &r);
         EXPECT_EQ(gRec.calls, Calls{});
         EXPECT_EQ(r.status, 0);

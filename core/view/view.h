@@ -1,0 +1,296 @@
+// Views, eyes and display drivers: the records the view layer keeps and
+// the calls other subsystems use to find views, aim eyes and reach the
+// drivers.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/geomtypes.h"
+#include "core/base/list.h"
+#include "core/base/node.h"
+#include "core/view/redraw.h"
+
+struct DriverInstance;
+struct View;
+
+// Window area with exclusive x1, y1; all zero = empty.
+struct ScreenArea {
+    int16_t width, height, x0, y0, x1, y1;
+};
+
+struct GridSettings {
+    uint16_t flags;  // bit 0 hidden; bits 1, 3, 2 full grid in the -z, -y, -x parallel views
+    uint16_t cellsX;
+    uint16_t cellsY;
+    float halfSizeX;
+    float halfSizeY;
+    float stepX;
+    float stepY;
+    float rulerLabelScale;
+};
+
+struct SavedEyeState {
+    uint16_t eyeFlags;
+    int16_t units;
+    float zoom;
+    float orthoDepth;
+    float axes[12];
+    float horizontal[3];
+};
+
+inline constexpr uint16_t kEyeParallel = 0x1;
+inline constexpr uint16_t kEyeBasisStale = 0x2;
+inline constexpr uint16_t kEyeZoomChanged = 0x4;
+inline constexpr uint16_t kEyeBankStale = 0x8;
+inline constexpr uint16_t kEyeBanked = 0x10;
+inline constexpr uint16_t kEyeVertical = 0x20;
+inline constexpr uint16_t kEyeUpsideDown = 0x40;
+inline constexpr uint16_t kEyeToWorldStale = 0x80;
+
+// Node class 2. The axes block of the head holds the position, then the
+// x (right), y (up) and z (view direction) axes.
+struct EyeNode {
+    NodeHeader head;
+    uint16_t eyeFlags;
+    uint16_t eyeChanges;
+    uint32_t projectionStamp;
+    Mx34 projection;
+    Mx34 viewBasis;
+    Mx34 eyeToWorld;
+    float scaleX, scaleY;
+    float zoom;
+    float orthoDepth;
+    float horizontal[3];
+    float bankSin, bankCos;
+    uint16_t units;
+};
+
+struct View {
+    View* next;
+    EyeNode* eye;
+    GridSettings grid;
+    ScreenArea foregroundArea;
+    ScreenArea overlayArea;
+    DriverInstance* driver;
+    HWND window;
+    int16_t preset;
+    SavedEyeState savedEyes[5];
+    ListHeader pickLists[3];
+    uint16_t redrawTimes[4];
+    uint16_t displayMode;
+    uint16_t stateFlags;  // bit 0 background stale
+    uint16_t id;
+};
+
+enum ViewCommand : int32_t {
+    RedrawActive = 0,
+    RedrawObject = 1,
+    RedrawActiveOnScene = 2,
+    RedrawAll = 3,
+    RedrawSelection = 8,
+    DrawOverlay = 9,
+    RestoreOverlay = 10,
+    RedrawEdited = 11,
+    RedrawPickLists = 13,
+    RedrawActiveQuality = 14,
+    Paint = 15,
+    Activate = 16,
+    RenderObjectInRect = 17,
+    RenderObjectMasked = 18,
+    Paint3dUpdate = 19,
+    LightChange = 20,
+    RenderArea = 21,
+    RenderAreaScene = 22,
+    RedrawPointEdit = 23,
+    Expose = 24,
+    RedrawDisplayMode = 25,
+    RedrawAllTimed = 26,
+    Resize = 27,
+};
+
+using ViewDrawCallback = int32_t (*)(View* view, void* arg, IRect* outArea, uint16_t flags);
+
+// What a redraw entry hands to a driver; built on the caller's stack.
+struct ViewRedrawRequest {
+    ViewDrawCallback draw;
+    void* drawArg;
+    ViewDrawCallback background;
+    void* backgroundArg;
+    ViewDrawCallback third;
+    void* thirdArg;
+    void* objectA;
+    void* objectB;
+    uint16_t flags;
+};
+
+// The 30 operations of a driver, in slot order.
+struct DriverSlots {
+    int32_t (*open)(DriverInstance*);
+    int32_t (*resize)(DriverInstance*, int32_t isMainView);
+    void (*close)(DriverInstance*);
+    void (*selectCommand)(DriverInstance*, int32_t code, void* request);
+    int32_t (*runCommand)(DriverInstance*);
+    int32_t (*drawPolyhedronUnclipped)(DrawContext*, const int32_t* strips, void* polyhedron);
+    int32_t (*drawIndexedLines)(LineContext*, const float* vertices, uint32_t count,
+                                const int32_t* strips, const Mx34* objectMatrix,
+                                const Mx34* eyeMatrix);
+    int32_t (*drawPolyhedron)(DrawContext*, const int32_t* strips, void* polyhedron);
+    int32_t (*drawLight)(DrawContext*, const void* lightData, void* light);
+    int32_t (*drawTexturedFaces)(DrawContext*, void*, void* polyhedron);
+    int32_t (*drawLine3D)(LineContext*, const float* p0, const float* p1);
+    int32_t (*drawPolyline3D)(LineContext*, void*, void* list, const Mx34* matrix);
+    int32_t (*drawMarkerMesh)(DrawContext*, const int32_t* strips, void* mesh);
+    void (*setColor)(DriverInstance*, uint16_t colour);
+    void (*drawBox)(DrawContext*, void* node);
+    int32_t (*drawGrid)(DriverInstance*, EyeNode*, GridSettings*, IRect* area);
+    void (*resetDirtyRect)(DriverInstance*);
+    void (*releaseObject)(DriverInstance*, void* node);
+    int32_t (*applySettings)(DriverInstance*);
+    int32_t (*fillRect)(DriverInstance*, int16_t x0, int16_t y0, uint16_t x1, uint16_t y1);
+    int32_t (*putPixelRow)(DriverInstance*, uint16_t x0, uint16_t x1, uint16_t y,
+                           const uint8_t* pixels);
+    void* (*newTexture)(DriverInstance*, uint16_t* logWidth, uint16_t* logHeight,
+                        uint32_t* handleOut, uint32_t* surfaceOut);
+    void* (*materialTexture)(DriverInstance*, void* material, uint16_t* logWidth,
+                             uint16_t* logHeight);
+    int32_t (*loadTexture)(DriverInstance*, uint8_t logWidth, uint8_t logHeight);
+    void (*textureMode)(DriverInstance*, int32_t mode);
+    int32_t (*freeBackground)(DriverInstance*);
+    int32_t (*loadBackground)(DriverInstance*, uint16_t atom);
+    int32_t (*flushTextures)(DriverInstance*);
+    int32_t (*hasBackground)(DriverInstance*);
+    int32_t (*releaseCache)(DriverInstance*);
+};
+static_assert(sizeof(DriverSlots) == 30 * sizeof(void*));
+
+// The common head of every driver record.
+struct DriverInstance {
+    char name[16];
+    View* view;
+    void* gridMesh;
+    int32_t width, height;
+    int32_t solidGrid;
+    int32_t smoothShading;
+    int32_t textured;
+    int32_t textureResolution;
+    float unitScale;
+    IRect viewport;  // inclusive
+    int32_t viewportCorners[8];
+    float clipBounds[4];
+    float halfWidth, halfHeight;
+    float centreX, centreY;
+    float aspect;
+    IRect dirtyRect;  // inclusive; empty = 32767, 32767, -32768, -32768
+    int32_t mirror;   // bit 0 negates the y scale, bit 1 the x scale
+    DriverSlots slots;
+};
+
+struct ScreenSizes {
+    int32_t width, height;
+};
+extern ScreenSizes ScreenSize;
+extern ScreenSizes MainViewSize;
+extern ScreenSizes SideViewSize;
+
+inline constexpr IRect kEmptyDrawRect = {32767, 32767, -32768, -32768};
+
+// Eyes.
+[[nodiscard]] int32_t eyeCreate(EyeNode** out);
+void eyeInit(EyeNode* eye, const float position[3], const float target[3], float zoom);
+void eyeLookAt(EyeNode* eye, const float* position, const float* target, int32_t levelBank);
+[[nodiscard]] float eyeGetBank(EyeNode* eye);
+float eyeSetZoom(EyeNode* eye, float zoom);
+float eyeScaleZoom(EyeNode* eye, float factor);
+void eyeUpdateOrientation(EyeNode* eye);
+void eyeSaveState(const EyeNode* eye, SavedEyeState* out);
+void eyeRestoreState(EyeNode* eye, const SavedEyeState* in);
+void eyeUpdateProjection(DriverInstance* driver, EyeNode* eye);
+void eyeScreenToEye(EyeNode* eye, DriverInstance* driver, const int32_t screen[2], float out[6]);
+// Saturating conversion of a screen coordinate to whole pixels (toward
+// zero); NaN gives 0.
+[[nodiscard]] int32_t screenToInt(float v);
+
+// Driver base.
+[[nodiscard]] DriverInstance* drvInitBase(const char* name, View* view);
+void drvSetScreenSize(DriverInstance* driver, int32_t main);
+void drvResetViewport(DriverInstance* driver);
+void drvSetViewportRect(DriverInstance* driver, int16_t x0, int16_t y0, int16_t x1, int16_t y1);
+[[nodiscard]] int32_t drvBuildGrid(DriverInstance* driver);
+void drvScreenDeltaToPlane(DriverInstance* driver, int32_t dx, int32_t dy, float out[3]);
+int32_t viewSendCommand(View* view, ViewRedrawRequest* request, int32_t code);
+void drawCtxInit(DrawContext* ctx, EyeNode* eye, DriverInstance* driver);
+int32_t drawCtxDrawTree(void* node, DrawContext* ctx, uint32_t walkMode, uint16_t pen);
+
+// Lines and boxes.
+void viewSelectLineRoutines(LineContext* lc, DriverInstance* driver, EyeNode* eye);
+void viewProjectPoints(LineContext* lc, const Mx34* matrix, int32_t* out, const float* points,
+                       int32_t count);
+[[nodiscard]] uint32_t viewClipScreenSegment(float seg[6], float* t0, float* t1);
+// The back buffer's bounds for viewClipScreenSegment.
+extern float viewClipMaxX, viewClipMaxY;
+[[nodiscard]] uint32_t viewClassifyBox(LineContext* lc, const Mx34* matrix, const BBox6* box);
+[[nodiscard]] uint32_t viewClassifyBoxD3D(LineContext* lc, const Mx34* matrix, const BBox6* box);
+
+// View list.
+[[nodiscard]] View* viewFirst();
+[[nodiscard]] View* viewActive();
+// Adds a made view to the list head with the default grid (no window, no
+// driver yet): the part of view creation that needs no shell.
+[[nodiscard]] int32_t viewCreateRecord(View** out, const uint16_t* preset);
+View* viewDestroy(View* view);
+void viewDestroyAll();
+[[nodiscard]] uint16_t viewGetId(View* view);
+[[nodiscard]] View* viewFindById(uint16_t id);
+[[nodiscard]] View* viewFromWindow(HWND window);
+uint32_t viewForEach(uint32_t (*fn)(View*, void*), void* arg);
+int32_t viewResetDisplayMode(View* view, void* arg);
+int32_t viewsFrameHook(int16_t frame);
+int32_t viewActivate(View* view);
+void viewNotifyActive(int32_t value);
+void viewsMarkAll(int32_t show);
+void viewSetNavTarget(View* view);
+// Makes the view the main view (view 1).
+void viewSetMain(View* view);
+// The inclusive drawing rectangle as an area (empty rectangle: all zero).
+void screenAreaFromRect(const IRect* r, ScreenArea* out);
+
+// Redraw requests.
+void viewReqSetQuality(ViewRedrawRequest* req);
+void viewReqSetQualityObject(ViewRedrawRequest* req);
+int32_t viewsRedrawAll(int32_t code, ViewRedrawRequest* req);
+void viewRedrawCurrent(View* view);
+void viewsRedrawObjectDeformMode(void* object);
+void viewsRedrawObjectPointMode(void* object);
+void viewsRedrawObjectEdit(void* object);
+void viewsRedrawObjectPointEdit(void* object);
+void viewsRedrawCurrentQuality(int32_t full);
+void viewsRedrawSceneTimed();
+void viewRedrawScene(View* view);
+void viewRedrawSceneFlags(View* view, uint16_t flags);
+void viewRedrawSceneDisplay(View* view);
+void viewsRedrawOtherViews(View* except, void* object);
+void viewsFlushDirtyArea();
+void viewsNotifyLightChange();
+void viewsRenderArea(View* target, IRect* area);
+void viewsRenderAreaScene(View* target, IRect* area);
+void viewsRenderObjectMasked(View* target, void* polyhedron, uint8_t* faceFlags);
+void viewsRenderObjectInRect(View* target, void* polyhedron, uint32_t face);
+void viewsPaint3dUpdate(View* target, void* object, void* data);
+
+// The draw callbacks of the requests.
+int32_t drawActiveObject(View* view, void* arg, IRect* outArea, uint16_t flags);
+int32_t drawEditedObject(View* view, void* arg, IRect* outArea, uint16_t flags);
+int32_t drawPointEditObject(View* view, void* arg, IRect* outArea, uint16_t flags);
+int32_t drawDeformObject(View* view, void* arg, IRect* outArea, uint16_t flags);
+int32_t drawPointModeObject(View* view, void* arg, IRect* outArea, uint16_t flags);
+int32_t drawObjectDisplayMode(View* view, void* arg, IRect* outArea, uint16_t flags);
+struct PickListPass {
+    void* object;
+    uint32_t walkMode;
+    uint16_t pen;
+    int16_t pickList;  // -1 none
+};
+int32_t drawPickListPass(View* view, void* arg, IRect* outArea, uint16_t flags);
+int32_t viewDrawGridCallback(View* view, void* arg, IRect* outArea, uint16_t flags);
+int32_t sceneDrawBackground(View* view, void* arg, IRect* outArea, uint16_t flags);
+int32_t sceneDrawExcept(View* view, void* arg, IRect* outArea, uint16_t flags);

@@ -1,0 +1,277 @@
+// The view list: up to four views, the head always the active one, found
+// by id, by window or by walking the list.
+#include <cstring>
+
+#include "core/base/matrix.h"
+#include "core/base/mem.h"
+#include "core/base/statevars.h"
+#include "core/scene/nodes/pickrect.h"
+#include "core/view/scenesvc/viewsvc.h"
+#include "core/view/view.h"
+#include "platform/win32/win32.h"
+
+namespace {
+View* viewList = nullptr;
+View* activeView = nullptr;
+View* mainView = nullptr;
+
+constexpr UINT kMsgViewActive = WM_USER + 53;
+constexpr int16_t kStateWorldMode = 492;
+constexpr int16_t kStateEyeMove = 306;
+
+uint32_t doNothing(View*, void*) {
+    return 0;
+}
+
+void unlink(View* view) {
+    for (View** p = &viewList; *p; p = &(*p)->next) {
+        if (*p == view) {
+            *p = view->next;
+            view->next = nullptr;
+            return;
+        }
+    }
+}
+
+bool inList(const View* view) {
+    for (View* v = viewList; v; v = v->next)
+        if (v == view) return true;
+    return false;
+}
+}  // namespace
+
+View* viewFirst() {
+    return viewList;
+}
+
+View* viewActive() {
+    return activeView;
+}
+
+View* viewMain() {
+    return mainView;
+}
+
+void screenAreaFromRect(const IRect* r, ScreenArea* out) {
+    if (r->x0 > r->x1 || r->y0 > r->y1) {
+        *out = ScreenArea{};
+        return;
+    }
+    out->x0 = r->x0;
+    out->y0 = r->y0;
+    out->x1 = static_cast<int16_t>(r->x1 + 1);
+    out->y1 = static_cast<int16_t>(r->y1 + 1);
+    out->width = static_cast<int16_t>(r->x1 - r->x0);
+    out->height = static_cast<int16_t>(r->y1 - r->y0);
+}
+
+int32_t viewCreateRecord(View** out, const uint16_t* preset) {
+    *out = nullptr;
+    auto* v = static_cast<View*>(memCalloc(sizeof(View)));
+    if (!v) return -2;
+    for (ListHeader& l : v->pickLists) listInit(&l);
+    v->next = viewList;
+    viewList = v;
+    if (int32_t rc = eyeCreate(&v->eye); rc < 0) {
+        unlink(v);
+        memFree(v);
+        return rc;
+    }
+    v->grid = GridSettings{0x22, 18, 22, 9.0f, 11.0f, 1.0f, 1.0f, 10.0f};
+    if (svGet(kStateWorldMode) != 1) v->grid.flags |= 0x1;
+    v->preset = preset ? static_cast<int16_t>(*preset) : 0;
+    if (!mainView) v->id = 1;
+    const float position[3] = {-10, -15, 8};
+    const float target[3] = {0, 0, 0};
+    eyeInit(v->eye, position, target, 1.0f);
+    *out = v;
+    return 0;
+}
+
+View* viewDestroy(View* view) {
+    if (!view) return nullptr;
+    if (svGet(kStateWorldMode) != 1) {
+        View* first = viewFindById(1);
+        if (first && first != view) viewSetNavTarget(first);
+    } else {
+        const uint16_t bits = svGet(kStateEyeMove);
+        if (bits && view->id >= 1 && view->id <= 4 && (bits >> (4 * (view->id - 1))) & 0xF)
+            (void)svSet(kStateEyeMove, 1);
+    }
+    for (ListHeader& l : view->pickLists) pickListClear(&l);
+    if (view->driver) view->driver->slots.close(view->driver);
+    view->driver = nullptr;
+    if (view->eye) (void)nodeDeleteTree(view->eye);
+    view->eye = nullptr;
+    unlink(view);
+    if (activeView == view) {
+        activeView = nullptr;
+        if (viewList) (void)viewActivate(viewList);
+    }
+    if (mainView == view) mainView = nullptr;
+    if (view->window) {
+        (void)SetWindowLongPtr(view->window, 0, 0);
+        if (view->id == 1)
+            PostQuitMessage(0);
+        else
+            (void)DestroyWindow(view->window);
+    }
+    memFree(view);
+    return nullptr;
+}
+
+void viewDestroyAll() {
+    while (viewList) (void)viewDestroy(viewList);
+}
+
+View* viewFindById(uint16_t id) {
+    for (View* v = viewList; v; v = v->next)
+        if (v->id == id && id != 0) return v;
+    return nullptr;
+}
+
+uint16_t viewGetId(View* view) {
+    return view ? view->id : 0;
+}
+
+View* viewFromWindow(HWND window) {
+    if (!window) return nullptr;
+    return reinterpret_cast<View*>(GetWindowLongPtr(window, 0));
+}
+
+uint32_t viewForEach(uint32_t (*fn)(View*, void*), void* arg) {
+    for (View* v = viewList; v;) {
+        View* next = v->next;
+        if (uint32_t r = fn(v, arg)) return r;
+        v = next;
+    }
+    return 0;
+}
+
+void viewsResetRedrawTimes() {
+    for (View* v = viewList; v; v = v->next)
+        v->redrawTimes[0] = v->redrawTimes[1] = v->redrawTimes[2] = 0;
+}
+
+int32_t viewResetDisplayMode(View* view, void*) {
+    view->displayMode = 0;
+    return 0;
+}
+
+int32_t viewsFrameHook(int16_t) {
+    for (int i = 0; i < 3; ++i) (void)viewForEach(doNothing, nullptr);
+    return 0;
+}
+
+int32_t viewActivate(View* view) {
+    if (!view) return 0;
+    if (view == activeView) return 1;
+    if (!inList(view)) return 0;
+    unlink(view);
+    view->next = viewList;
+    viewList = view;
+    if (activeView && activeView->window)
+        (void)SendMessage(activeView->window, kMsgViewActive, 0, 0);
+    if (view->window) (void)SendMessage(view->window, kMsgViewActive, 1, 0);
+    activeView = view;
+    if (view->driver) {
+        view->driver->slots.selectCommand(view->driver, Activate, nullptr);
+        (void)view->driver->slots.runCommand(view->driver);
+    }
+    return 1;
+}
+
+void viewNotifyActive(int32_t value) {
+    if (activeView && activeView->window)
+        (void)SendMessage(activeView->window, kMsgViewActive, static_cast<WPARAM>(value), 0);
+}
+
+void viewsMarkAll(int32_t show) {
+    for (View* v = viewList; v; v = v->next) {
+        if (show)
+            v->grid.flags &= static_cast<uint16_t>(~0x1);
+        else
+            v->grid.flags |= 0x1;
+    }
+}
+
+void viewSetNavTarget(View* view) {
+    if (!view || svGet(536) == 1) return;
+    (void)svSet(kStateEyeMove, static_cast<uint16_t>(1u << (4 * (view->id - 1))));
+}
+
+// What the scene's node kinds read of a view.
+View* viewOfRequest(DrawContext* req) {
+    return req && req->driver ? req->driver->view : nullptr;
+}
+
+void viewEyeMatrix(View* view, const Mx34* m, Mx34* out) {
+    if (!view || !view->eye) {
+        *out = *m;
+        return;
+    }
+    mxCompose3f(m, &view->eye->projection, out);
+}
+
+int32_t viewEyePosition(View* view, float* eye) {
+    if (!view || !view->eye) return -1;
+    std::memcpy(eye, view->eye->head.axes, 12 * sizeof(float));
+    return 0;
+}
+
+int32_t viewMainEye(float* eye) {
+    return viewEyePosition(mainView, eye);
+}
+
+void viewMainViewRequest(DrawContext* req) {
+    if (!mainView) {
+        *req = DrawContext{};
+        return;
+    }
+    drawCtxInit(req, mainView->eye, mainView->driver);
+}
+
+int32_t viewRequestIsMainView(const DrawContext* req) {
+    return req && mainView && req->driver && req->driver->view == mainView;
+}
+
+void viewPickLists(View* view, ListHeader** lists) {
+    for (int i = 0; i < 3; ++i) lists[i] = view ? &view->pickLists[i] : nullptr;
+}
+
+void* viewWindowOf(View* view) {
+    return view ? view->window : nullptr;
+}
+
+int32_t viewIdOf(View* view) {
+    return view ? view->id : 0;
+}
+
+int32_t viewClassifyBox(View* view, const BBox6* box, const Mx34* m) {
+    if (!view || !view->driver) return 0;
+    LineContext lc{};
+    viewSelectLineRoutines(&lc, view->driver, view->eye);
+    return static_cast<int32_t>(viewClassifyBox(&lc, m, box));
+}
+
+int32_t viewClassifyBoxD3D(View* view, const BBox6* box, const Mx34* m) {
+    return viewClassifyBox(view, box, m);
+}
+
+void viewSetMain(View* view) {
+    mainView = view;
+}
+
+void viewsReleaseObject(void* obj) {
+    for (View* v = viewList; v; v = v->next)
+        if (v->driver) v->driver->slots.releaseObject(v->driver, obj);
+}
+
+int32_t drvDrawLight(DrawContext* req, const int16_t* indices, void* light) {
+    if (!req || !req->driver) return 0;
+    return req->driver->slots.drawLight(req, indices, light);
+}
+
+void drvSetColour(DrawContext* req, int32_t colour) {
+    if (req && req->driver) req->driver->slots.setColor(req->driver, static_cast<uint16_t>(colour));
+}
