@@ -1,7 +1,6 @@
 // The panel manager and dock layout as the main windows and the state store
-// see them. Until the panel manager exists there are no panels: the dock is
-// a record with no entries, the main view's slot always gets id 1, and the
-// refresh calls only count.
+// see them (panels.h has the rest). The refresh calls also count, so that
+// tests can see that the store reached them.
 #pragma once
 
 #include <cstdint>

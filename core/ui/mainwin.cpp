@@ -283,7 +283,16 @@ int32_t appRegisterWindowClasses(HINSTANCE instance) {
     for (const ClassRow& c : after)
         if (!registerPlain(instance, c.name, c.proc)) return 0;
     if (!aviViewRegisterClass(instance)) return 0;
-    return registerPlain(instance, "BrenmoorCntlBoxClass", cntlBoxWndProc) ? 1 : 0;
+    // The panels' boxes: redrawn whole when sized, one word holds the box.
+    WNDCLASS box = {};
+    box.style = CS_VREDRAW | CS_HREDRAW | CS_PARENTDC;
+    box.lpfnWndProc = cntlBoxWndProc;
+    box.cbWndExtra = static_cast<int>(sizeof(LONG_PTR));
+    box.hInstance = instance;
+    box.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    box.hbrBackground = static_cast<HBRUSH>(GetStockObject(HOLLOW_BRUSH));
+    box.lpszClassName = "BrenmoorCntlBoxClass";
+    return RegisterClass(&box) ? 1 : 0;
 }
 
 int32_t appRegisterMainClasses() {

@@ -39,6 +39,3 @@ LRESULT CALLBACK listPopWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 LRESULT CALLBACK keyDialogWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     return DefWindowProc(w, m, wp, lp);
 }
-LRESULT CALLBACK cntlBoxWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    return DefWindowProc(w, m, wp, lp);
-}

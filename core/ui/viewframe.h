@@ -16,7 +16,8 @@ void viewWinResize(HWND window, int32_t x, int32_t y);
 
 // Procedures of the program's other window classes, each the default
 // handling until its part of the shell is built: title bar, button bar,
-// menu bar and window bar, list pop-up, key-capture window, control box.
+// menu bar and window bar, list pop-up, key-capture window; and the
+// control box window of the panels.
 LRESULT CALLBACK titleBarWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK maxMinWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK menuBarWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

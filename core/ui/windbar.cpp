@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/arrayutil.h"
+#include "core/base/statevars.h"
 
 struct WindBar {
     HWND owner;
@@ -62,6 +63,15 @@ void windBarGetTitle(const WindBar* bar, char* buffer, int32_t size) {
 }
 void windBarSetTitle(WindBar* bar, const char* text) {
     if (bar) strCopyBounded(text ? text : "", bar->title, static_cast<int32_t>(sizeof bar->title));
+}
+int32_t windBarIsTop(const WindBar*) {
+    return (svGet(0) & 0x4) ? 1 : 0;
+}
+int32_t windBarTitleHeight(const WindBar*) {
+    return 0;
+}
+HWND windBarWindow(const WindBar*) {
+    return nullptr;
 }
 void maxMinSetGhost(int32_t on) {
     gGhost = on;

@@ -26,6 +26,12 @@ void windBarGetTitle(const WindBar* bar, char* buffer, int32_t size);
 void windBarSetTitle(WindBar* bar, const char* text);
 // The title bar window, activated by Alt+Space; null without one.
 [[nodiscard]] HWND windBarTitleWindow(const WindBar* bar);
+// 1 when the bar sits at the top of its window (Settings bit 0x4).
+[[nodiscard]] int32_t windBarIsTop(const WindBar* bar);
+// The height of its title strip (0 while the bar has no windows).
+[[nodiscard]] int32_t windBarTitleHeight(const WindBar* bar);
+// The bar's window, or null.
+[[nodiscard]] HWND windBarWindow(const WindBar* bar);
 // While on, the maximise button shows greyed and does nothing.
 void maxMinSetGhost(int32_t on);
 [[nodiscard]] int32_t maxMinGetGhost();

@@ -1,0 +1,533 @@
+// Panels headless: the layout interpreter, the panels following their state
+// bits through the flush, the dock's rows, drops and drag-out close, the
+// "cpos" chunk read back through a real settings file, and the control
+// kinds driven by scripted mouse and keys.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/base/io/chunkfile.h"
+#include "core/base/io/config.h"
+#include "core/base/statevars.h"
+#include "core/ui/controls.h"
+#include "core/ui/mainwin.h"
+#include "core/ui/mouse.h"
+#include "core/ui/panels.h"
+#include "core/ui/stateset.h"
+#include "platform/win32/backend/headless.h"
+#include "platform/win32/win32.h"
+
+namespace {
+
+class PanelsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Other tests of this program may have registered the classes already.
+        static const bool kRegistered = [] {
+            WNDCLASS wc;
+            if (GetClassInfo(GetModuleHandle(nullptr), "BrenmoorCntlBoxClass", &wc)) return true;
+            return appRegisterWindowClasses(GetModuleHandle(nullptr)) != 0;
+        }();
+        ASSERT_TRUE(kRegistered);
+        static const bool kAppClass = [] {
+            WNDCLASS wc = {};
+            wc.lpfnWndProc = DefWindowProc;
+            wc.lpszClassName = "PanelsTestApp";
+            return RegisterClass(&wc) != 0;
+        }();
+        ASSERT_TRUE(kAppClass);
+        svResetAll();
+        stateResetHandlers();
+        panelTableReset();
+        app_ = CreateWindowEx(0, "PanelsTestApp", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600,
+                              nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(app_, nullptr);
+        ASSERT_EQ(dockCreate(app_, nullptr), 1);
+    }
+    void TearDown() override {
+        panelsCloseAll(1);
+        dockDestroy();
+        DestroyWindow(app_);
+        headlessPump();
+        svResetAll();
+        panelTableReset();
+    }
+    // Stores a state and flushes, as one message does.
+    static void set(int16_t state, uint16_t value) {
+        (void)svSet(state, value);
+        svFlush(1);
+    }
+    static ControlBox* open(const char* name) {
+        PanelEntry* e = panelFindByName(name);
+        if (!e) return nullptr;
+        set(e->state, static_cast<uint16_t>(svGet(e->state) | e->mask));
+        return e->box;
+    }
+    HWND app_ = nullptr;
+};
+
+// A box built from a script alone (no dock).
+struct ScriptBox {
+    explicit ScriptBox(HWND parent, PanelScript script) {
+        box = panelCreateBox(nullptr, parent, script);
+        if (box) {
+            MoveWindow(box->window, 0, 0, box->width, box->height, TRUE);
+            ShowWindow(box->window, SW_SHOW);
+            boxRedrawControls(box);
+        }
+    }
+    ~ScriptBox() { panelDestroyBox(box); }
+    ControlBox* box;
+};
+
+template <typename T>
+T* controlAt(ControlBox* box, int32_t index) {
+    CtlHead* c = box->controls;
+    for (int32_t i = 0; c && i < index; ++i) c = c->next;
+    return static_cast<T*>(c);
+}
+
+TEST_F(PanelsTest, ScriptsGiveTheirBoxSizes) {
+    const PanelRecord margins[] = {psOp(2, 4, 4), psOp(21)};
+    const PanelRecord skipped[] = {
+        psOp(2, 1, 1),  psOp(39, 500, 500), psOp(99, 500, 500), psOp(8, 10, 10),
+        psOp(13, 5, 5), psOp(27, 50, 50),   psOp(16),           psOp(21)};
+    const PanelRecord extent[] = {psOp(9, 10, 10), psOp(20, 60, 30), psOp(21)};
+    const PanelRecord newLine[] = {psOp(9, 10, 10), psOp(3, 20, 0), psOp(9, 10, 12),
+                                   psOp(5, 3, 2),   psOp(26, 5, 5), psOp(21)};
+    const struct {
+        const char* what;
+        PanelScript script;
+        int32_t width, height;
+    } kCases[] = {
+        {"margins on both sides", margins, 4, 4},
+        {"ops that do not apply, unknown ops", skipped, 12, 12},
+        {"op 20 sets the extent", extent, 60, 30},
+        {"op 5 starts below everything", newLine, 30, 19},
+        {"NavStrip", panelFindByName("NavStrip")->script, 100, 24},
+        {"GridPanel", panelFindByName("GridPanel")->script, 108, 78},
+    };
+    for (const auto& c : kCases) {
+        ScriptBox b(app_, c.script);
+        ASSERT_NE(b.box, nullptr) << c.what;
+        EXPECT_EQ(b.box->width, c.width) << c.what;
+        EXPECT_EQ(b.box->height, c.height) << c.what;
+    }
+    // The frame item of the skipped script kept no binding, the grid's
+    // first numeric field (list newest first: the last one) its scale.
+    ScriptBox grid(app_, panelFindByName("GridPanel")->script);
+    auto* z = controlAt<NumField>(grid.box, 0);
+    ASSERT_EQ(z->kind, 6);
+    EXPECT_EQ(z->state, 310);
+    EXPECT_EQ(z->scaleDen, 100);
+    EXPECT_EQ(z->flags & 3, 3);
+    EXPECT_EQ(grid.box->titleId, 8202);
+    EXPECT_EQ(grid.box->flags & 8, 8);
+}
+
+TEST_F(PanelsTest, CharacterUnitsFollowTheFont) {
+    HDC dc = GetDC(app_);
+    TEXTMETRIC tm = {};
+    GetTextMetrics(dc, &tm);
+    ReleaseDC(app_, dc);
+    const PanelRecord script[] = {psOp(1), psOp(3, 8, 8), psOp(9, 8, 8), psOp(21)};
+    ScriptBox b(app_, script);
+    ASSERT_NE(b.box, nullptr);
+    EXPECT_EQ(b.box->icons->x0, tm.tmAveCharWidth);
+    EXPECT_EQ(b.box->icons->y0, tm.tmHeight + tm.tmExternalLeading);
+}
+
+TEST_F(PanelsTest, PanelsFollowTheirStateBits) {
+    PanelEntry* grid = panelFindByName("GridPanel");
+    ControlBox* box = open("GridPanel");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(IsWindowVisible(box->window));
+    EXPECT_EQ(dockCodeOf(box), kDockPanel);
+    set(grid->state, static_cast<uint16_t>(svGet(grid->state) & ~grid->mask));
+    EXPECT_EQ(grid->box, nullptr);
+    // Set and cleared between two flushes: nothing opens.
+    (void)svSet(grid->state, grid->mask);
+    (void)svSet(grid->state, 0);
+    svFlush(1);
+    EXPECT_EQ(grid->box, nullptr);
+    // Closing at shut-down keeps the bits.
+    ASSERT_NE(open("GridPanel"), nullptr);
+    panelsCloseAll(1);
+    EXPECT_EQ(grid->box, nullptr);
+    EXPECT_NE(svGet(grid->state) & grid->mask, 0);
+}
+
+TEST_F(PanelsTest, StripsAndPanelsFillRowsInTableOrder) {
+    // Opened in one flush: the rows come in table order.
+    for (const char* name : {"GridPanel", "NavStrip", "ColorPanel"}) {
+        PanelEntry* e = panelFindByName(name);
+        (void)svSet(e->state, static_cast<uint16_t>(svGet(e->state) | e->mask));
+    }
+    svFlush(1);
+    ControlBox* nav = panelFindByName("NavStrip")->box;
+    ControlBox* grid = panelFindByName("GridPanel")->box;
+    ControlBox* colour = panelFindByName("ColorPanel")->box;
+    ASSERT_TRUE(nav && grid && colour);
+    RECT n, g, c;
+    ASSERT_TRUE(dockEntryRect(nav, &n) && dockEntryRect(grid, &g) && dockEntryRect(colour, &c));
+    EXPECT_EQ(n.left, 0);
+    EXPECT_EQ(n.top, 0);
+    int32_t band[4];
+    dockBandRect(band);
+    EXPECT_EQ(band[3], n.bottom);  // the strips move the band edge
+    // ColorPanel (row 27) comes before GridPanel (row 71) in the row.
+    EXPECT_EQ(c.left, 0);
+    EXPECT_EQ(c.top, n.bottom);
+    EXPECT_EQ(g.left, c.right + 2);
+}
+
+TEST_F(PanelsTest, HelpBarHeightFollowsTheWidth) {
+    const struct {
+        int32_t width, height;
+    } kCases[] = {{700, 18}, {701, 22}, {1000, 22}, {1001, 26}};
+    for (const auto& c : kCases) EXPECT_EQ(dockHelpBarHeight(c.width), c.height) << c.width;
+    ControlBox* help = open("HelpBar");
+    ASSERT_NE(help, nullptr);
+    RECT r;
+    ASSERT_TRUE(dockEntryRect(help, &r));
+    EXPECT_EQ(r.right - r.left, 800);
+    EXPECT_EQ(r.bottom - r.top, 22);
+    // Icon items right-aligned, one free pixel right of each.
+    EXPECT_EQ(help->icons->x0, 800 - 19);
+    EXPECT_EQ(help->icons->x1, 800 - 19 + 18);
+}
+
+TEST_F(PanelsTest, DropsDockOrFloat) {
+    ControlBox* nav = open("NavStrip");
+    ControlBox* grid = open("GridPanel");
+    ASSERT_TRUE(nav && grid);
+    int32_t band[4];
+    dockBandRect(band);
+    dockDropPanel(grid, 300, band[3] + 40);  // far below the band: floats there
+    EXPECT_EQ(dockCodeOf(grid), 0);
+    RECT r;
+    ASSERT_TRUE(dockEntryRect(grid, &r));
+    EXPECT_EQ(r.left, 300);
+    EXPECT_EQ(r.top, band[3] + 40);
+    dockDropPanel(grid, 50, band[3] + 10);  // within 10 pixels: docks again
+    EXPECT_EQ(dockCodeOf(grid), kDockPanel);
+    // A floating position beyond a smaller window is moved back inside.
+    dockDropPanel(grid, 700, 500);
+    MoveWindow(app_, 0, 0, 400, 300, TRUE);
+    dockRelayout();
+    RECT shown;
+    GetWindowRect(grid->window, &shown);
+    EXPECT_LE(shown.right, 400);
+    EXPECT_LE(shown.bottom, 300);
+}
+
+TEST_F(PanelsTest, DraggingAPanelMovesIt) {
+    ASSERT_NE(open("NavStrip"), nullptr);
+    ControlBox* grid = open("GridPanel");
+    ASSERT_NE(grid, nullptr);
+    RECT r;
+    ASSERT_TRUE(dockEntryRect(grid, &r));
+    // Press on the background (right of the controls), drag down and drop.
+    POINT p = {104, 76};
+    ClientToScreen(grid->window, &p);
+    headlessMouseMove(p.x, p.y);
+    headlessMouseButton(1, true, p.x, p.y);
+    headlessMouseMove(p.x + 200, p.y + 200);
+    headlessMouseButton(1, false, p.x + 200, p.y + 200);
+    headlessPump();
+    EXPECT_EQ(dockCodeOf(grid), 0);
+    RECT now;
+    ASSERT_TRUE(dockEntryRect(grid, &now));
+    EXPECT_EQ(now.left, r.left + 200);
+    EXPECT_EQ(now.top, r.top + 200);
+}
+
+TEST_F(PanelsTest, DragOutWithTheRightButtonClosesAndClearsTheBit) {
+    PanelEntry* e = panelFindByName("GridPanel");
+    ControlBox* grid = open("GridPanel");
+    ASSERT_NE(grid, nullptr);
+    POINT p = {104, 76};
+    ClientToScreen(grid->window, &p);
+    headlessMouseMove(p.x, p.y);
+    headlessMouseButton(2, true, p.x, p.y);
+    headlessMouseMove(p.x + 300, p.y + 300);
+    headlessMouseButton(2, false, p.x + 300, p.y + 300);
+    headlessPump();
+    EXPECT_EQ(e->box, nullptr);
+    EXPECT_EQ(svGet(e->state) & e->mask, 0);
+}
+
+TEST_F(PanelsTest, TitleStripFollowsTheSettingAndItsCloseBoxCloses) {
+    PanelEntry* e = panelFindByName("GridPanel");
+    ControlBox* grid = open("GridPanel");
+    ASSERT_NE(grid, nullptr);
+    set(0, static_cast<uint16_t>(svGet(0) | 0x400));
+    EXPECT_EQ(grid->flags & 4, 4);
+    RECT r;
+    ASSERT_TRUE(dockEntryRect(grid, &r));
+    EXPECT_EQ(r.bottom - r.top, 78 + 12);
+    // Not closable: the close box does nothing.
+    grid->closable = 0;
+    headlessClickAt(grid->window, 6, 6, 1);
+    headlessPump();
+    ASSERT_EQ(e->box, grid);
+    grid->closable = 1;
+    headlessClickAt(grid->window, 6, 6, 1);
+    headlessPump();
+    EXPECT_EQ(e->box, nullptr);
+    EXPECT_EQ(svGet(e->state) & e->mask, 0);
+}
+
+TEST_F(PanelsTest, SystemCloseOnlyForBoxesThatFollowTheTitleSetting) {
+    ControlBox* nav = open("NavStrip");  // op 31: no title strip ever
+    ASSERT_NE(nav, nullptr);
+    SendMessage(nav->window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(panelFindByName("NavStrip")->box, nav);
+    ControlBox* grid = open("GridPanel");
+    SendMessage(grid->window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(panelFindByName("GridPanel")->box, nullptr);
+}
+
+TEST_F(PanelsTest, SubPanelUnderAnAnchorReplacesTheOldOne) {
+    ControlBox* grid = open("GridPanel");
+    ASSERT_NE(grid, nullptr);
+    PanelEntry* colour = panelFindByName("ColorPanel");
+    PanelEntry* poly = panelFindByName("PolyPanel");
+    (void)panelOpenAt(colour->state, colour->mask, grid);
+    svFlush(1);
+    ASSERT_NE(colour->box, nullptr);
+    EXPECT_EQ(dockParentBox(colour->box), grid);
+    (void)panelOpenAt(poly->state, poly->mask, grid);
+    svFlush(1);
+    ASSERT_NE(poly->box, nullptr);
+    EXPECT_EQ(dockParentBox(poly->box), grid);
+    EXPECT_EQ(colour->box, nullptr);
+    EXPECT_EQ(svGet(colour->state) & colour->mask, 0);
+    EXPECT_EQ(colour->x, kDockAttached);
+    EXPECT_EQ(panelOpenAt(1, 0x7777, nullptr), kPanelRows);
+}
+
+// ---- "cpos" through a real settings file ----
+
+std::string tempPath(const char* name) {
+    return (std::filesystem::temp_directory_path() /
+            (std::string(name) + "_" + std::to_string(getpid())))
+        .string();
+}
+
+int32_t writeChunk(const std::string& path) {
+    ChunkFile f;
+    int32_t rc = chunkOpenWrite(&f, path.c_str(), kChunkFormText);
+    if (rc >= 0) rc = panelPositionsChunk(&f);
+    if (rc >= 0) return chunkWriteEndAndClose(&f);
+    chunkClose(&f);
+    return rc;
+}
+
+int32_t readChunk(const std::string& path) {
+    ChunkFile f;
+    int32_t rc = chunkOpenRead(&f, path.c_str());
+    if (rc >= 0) rc = chunkFind(&f, chunkTag("cpos"));
+    if (rc >= 0) rc = panelPositionsChunk(&f);
+    chunkClose(&f);
+    return rc;
+}
+
+TEST_F(PanelsTest, PositionsRoundTripThroughTheSettingsFile) {
+    const std::string path = tempPath("cpos_round");
+    PanelEntry* grid = panelFindByName("GridPanel");
+    PanelEntry* title = panelFindByName("TitlePage");
+    grid->x = 321;
+    grid->y = 123;
+    title->x = 5;  // written as 5, but the shipped row is centred
+    ASSERT_GE(writeChunk(path), 0);
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("numwins 145"), std::string::npos);
+    EXPECT_NE(text.find("\nGridPanel (321,123)"), std::string::npos);
+    EXPECT_NE(text.find("\nMB resolution (-66,0)"), std::string::npos);
+    panelTableReset();
+    ASSERT_EQ(readChunk(path), 0);
+    EXPECT_EQ(grid->x, 321);
+    EXPECT_EQ(grid->y, 123);
+    EXPECT_EQ(title->x, kDockCentred);
+    EXPECT_EQ(panelFindByName("MB resolution")->x, kDockPanel);
+    std::filesystem::remove(path);
+}
+
+TEST_F(PanelsTest, BadPositionRowsAreBounded) {
+    const std::string path = tempPath("cpos_bad");
+    {
+        // A header written by the program, then rows edited by hand.
+        ASSERT_GE(writeChunk(path), 0);
+        std::ifstream in(path);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t at = text.find("\nTitlePage");
+        ASSERT_NE(at, std::string::npos);
+        // A name longer than any panel's, bad places, and last a line
+        // longer than a row can be, which ends the rows.
+        std::string rows = "\n" + std::string(200, 'N') + " (1,2)" + "\nGridPanel (-30000,5)" +
+                           "\nColorPanel (40,-7)" + "\nPolyPanel (-65,0)" + "\n" +
+                           std::string(600, 'N') + " (1,2)";
+        text.replace(at, text.find("\nAboutBox") - at, rows);
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    panelTableReset();
+    EXPECT_EQ(readChunk(path), 0);
+    EXPECT_EQ(panelFindByName("GridPanel")->x, kDockPanel);  // not a place: kept
+    EXPECT_EQ(panelFindByName("ColorPanel")->x, 40);
+    EXPECT_EQ(panelFindByName("ColorPanel")->y, 0);
+    EXPECT_EQ(panelFindByName("PolyPanel")->x, kDockStrip);
+    std::filesystem::remove(path);
+}
+
+// ---- control kinds ----
+
+TEST_F(PanelsTest, IconItemsSetOrToggleAndIgnoreADragOff) {
+    const PanelRecord script[] = {psOp(9, 20, 20), psOp(15, 0x18), psOp(13, 600, 2), psOp(3, 30, 0),
+                                  psOp(9, 20, 20), psOp(15, 8),    psOp(13, 601, 3), psOp(21)};
+    ScriptBox b(app_, script);
+    ASSERT_NE(b.box, nullptr);
+    const struct {
+        int32_t x;
+        int16_t state;
+        uint16_t expect;
+    } kClicks[] = {{5, 600, 2}, {5, 600, 0}, {35, 601, 3}, {35, 601, 3}};
+    for (const auto& c : kClicks) {
+        headlessClickAt(b.box->window, c.x, 5, 1);
+        headlessPump();
+        EXPECT_EQ(svGet(c.state), c.expect) << c.x;
+    }
+    // Dragged off before the release: nothing.
+    POINT p = {5, 5};
+    ClientToScreen(b.box->window, &p);
+    headlessMouseButton(1, true, p.x, p.y);
+    headlessMouseMove(p.x + 100, p.y);
+    headlessMouseButton(1, false, p.x + 100, p.y);
+    headlessPump();
+    EXPECT_EQ(svGet(600), 0);
+    // Disabled: the click is not taken.
+    (void)svDisable(600, 2);
+    headlessClickAt(b.box->window, 5, 5, 1);
+    headlessPump();
+    EXPECT_EQ(svGet(600), 0);
+}
+
+// The grid panel's field form, bound to a stored state.
+const PanelRecord kScaledField[] = {
+    psOp(2, 2, 2),    psOp(26, 76, 18), psOp(27, 15, 18), psOp(17, 0, 32000),
+    psOp(29, 1, 100), psOp(13, 602),    psOp(21)};
+
+TEST_F(PanelsTest, NumericFieldShowsAndReadsScaledValues) {
+    (void)svSet(602, 250);
+    ScriptBox b(app_, kScaledField);
+    auto* x = controlAt<NumField>(b.box, 0);
+    char text[64];
+    GetWindowText(x->edit, text, sizeof text);
+    EXPECT_STREQ(text, "2.5");
+    const struct {
+        const char* typed;
+        uint16_t stored;
+    } kCases[] = {{"2.504", 250}, {"7", 700}, {"abc", 700}, {"-1", 0}, {"400", 32000}};
+    for (const auto& c : kCases) {
+        SetFocus(x->edit);
+        SetWindowText(x->edit, c.typed);
+        SetFocus(b.box->window);  // the edit loses the focus and commits
+        boxRedrawControls(b.box);
+        EXPECT_EQ(svGet(602), c.stored) << c.typed;
+    }
+    GetWindowText(x->edit, text, sizeof text);
+    EXPECT_STREQ(text, "320");  // the refresh shows the clamped value
+}
+
+TEST_F(PanelsTest, NumericFieldDragStepsByPixels) {
+    (void)svSet(602, 100);
+    ScriptBox b(app_, kScaledField);
+    auto* f = controlAt<NumField>(b.box, 0);
+    POINT start = {f->x1 - 3, f->y0 + 5};
+    boxPointToScreen(b.box, &start);
+    headlessMouseButton(1, true, start.x, start.y);
+    headlessMouseMove(start.x + 12, start.y);      // two steps, 2 pixels kept
+    headlessMouseMove(start.x + 2, start.y);       // 4 pixels: still no step
+    headlessMouseMove(start.x + 1, start.y + 30);  // 5: one more; up and down nothing
+    headlessMouseButton(1, false, start.x, start.y);
+    headlessPump();
+    EXPECT_EQ(svGet(602), 103);
+}
+
+TEST_F(PanelsTest, TwoWordAndEnterOnlyFields) {
+    const PanelRecord script[] = {psOp(26, 80, 18), psOp(15, 16), psOp(13, 600), psOp(3, 0, 20),
+                                  psOp(26, 80, 18), psOp(15, 32), psOp(13, 610), psOp(21)};
+    ScriptBox b(app_, script);
+    ASSERT_NE(b.box, nullptr);
+    boxRedrawControls(b.box);
+    auto* enterOnly = controlAt<NumField>(b.box, 0);
+    auto* twoWords = controlAt<NumField>(b.box, 1);
+    SetFocus(twoWords->edit);
+    SetWindowText(twoWords->edit, "70000");
+    SetFocus(b.box->window);
+    EXPECT_EQ(svGet(600), 1);
+    EXPECT_EQ(svGet(601), 4464);
+    SetFocus(enterOnly->edit);
+    SetWindowText(enterOnly->edit, "9");
+    SetFocus(b.box->window);
+    EXPECT_EQ(svGet(610), 0);  // left without Enter
+    SetFocus(enterOnly->edit);
+    SetWindowText(enterOnly->edit, "9");
+    headlessKeyPress(VK_RETURN);
+    headlessPump();
+    EXPECT_EQ(svGet(610), 9);
+}
+
+TEST_F(PanelsTest, SliderGeometry) {
+    const PanelRecord script[] = {
+        psOp(22, 105, 10), psOp(17, 0, 100),  psOp(3, 0, 20), psOp(22, 10, 105), psOp(17, 0, 100),
+        psOp(3, 0, 120),   psOp(22, 105, 10), psOp(15, 1),    psOp(17, 0, 100),  psOp(21)};
+    ScriptBox b(app_, script);
+    auto* reversed = controlAt<Slider>(b.box, 0);
+    auto* vertical = controlAt<Slider>(b.box, 1);
+    auto* plain = controlAt<Slider>(b.box, 2);
+    EXPECT_EQ(vertical->vertical, 1);
+    EXPECT_EQ(plain->vertical, 0);
+    const struct {
+        Slider* s;
+        int32_t value, position;
+    } kCases[] = {{plain, 0, 0},      {plain, 100, 100}, {plain, 50, 50},   {reversed, 100, 0},
+                  {reversed, 0, 100}, {vertical, 0, 0},  {vertical, 25, 25}};
+    for (const auto& c : kCases) {
+        EXPECT_EQ(sliderPosOf(c.s, c.value), c.position) << c.value;
+        EXPECT_EQ(sliderValueOf(c.s, c.position), c.value) << c.position;
+    }
+}
+
+TEST_F(PanelsTest, SliderDragSetsTheStateAndShowsRangeEnds) {
+    ControlBox* colour = open("ColorPanel");
+    ASSERT_NE(colour, nullptr);
+    auto* red = controlAt<Slider>(colour, 5);
+    ASSERT_EQ(red->kind, 4);
+    ASSERT_EQ(red->state, 231);
+    POINT p = {red->x0 + 1, red->y0 + 5};
+    boxPointToScreen(colour, &p);
+    headlessMouseButton(1, true, p.x, p.y);
+    headlessMouseMove(p.x + 40, p.y);
+    headlessMouseButton(1, false, p.x + 40, p.y);
+    headlessPump();
+    EXPECT_EQ(svGet(231), sliderValueOf(red, 40));
+    // A state beyond the range shows the thumb at the end and stays.
+    set(231, 400);
+    EXPECT_EQ(red->position, 95);
+    EXPECT_EQ(svGet(231), 400);
+}
+
+TEST_F(PanelsTest, MouseWaitTimesOutWithTheKeysHeld) {
+    uint32_t keys = 99;
+    DWORD t0 = GetTickCount();
+    (void)mouseWaitEvent(&keys, 30);
+    EXPECT_GE(GetTickCount() - t0, 30u);
+    EXPECT_EQ(keys, 0u);
+}
+
+}  // namespace
