@@ -12,6 +12,7 @@
 #include "core/scene/material/matprop.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
+#include "core/view/scenesvc/viewsvc.h"
 #include "core/view/view.h"
 
 ScreenSizes ScreenSize = {1024, 768};
@@ -20,7 +21,7 @@ ScreenSizes SideViewSize = {320, 240};
 
 namespace {
 View* mainViewOf() {
-    return viewFindById(1);
+    return viewMain();
 }
 
 int32_t defaultZero(DriverInstance*) {

@@ -1,0 +1,34 @@
+// Least forms of the render front end, image session, view window and 3D
+// paint calls the "Wire" driver makes (see rendersvc.h): no image format
+// opens, nothing is rendered and the view windows have no title strip.
+// Weak, so the owners' definitions take their place.
+#include "core/view/drivers/wire/rendersvc.h"
+
+#define VLX_WEAK __attribute__((weak))
+
+VLX_WEAK uint32_t imgSessionOpen(ImageSession** out) {
+    *out = nullptr;
+    return 1;
+}
+VLX_WEAK void imgSessionClose(ImageSession*) {}
+VLX_WEAK int32_t renderMapStatus(uint32_t status) {
+    return status ? -1 : 0;
+}
+VLX_WEAK int32_t renderRegion(View*, IRect*) {
+    return 0;
+}
+VLX_WEAK int32_t renderObjectInRect(View*, void*, uint8_t*) {
+    return 0;
+}
+VLX_WEAK int32_t renderObjectMasked(View*, void*, uint32_t) {
+    return 0;
+}
+VLX_WEAK int32_t paint3dBuildTiles(void*, void*) {
+    return 0;
+}
+VLX_WEAK int32_t paint3dBuildTilesOnRender(void*, void*) {
+    return 0;
+}
+VLX_WEAK int32_t viewWinTitleHeight(HWND) {
+    return 0;
+}

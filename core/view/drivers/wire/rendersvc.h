@@ -1,0 +1,22 @@
+// What the "Wire" driver asks of the render front end, the image session,
+// the view windows and 3D paint.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/geomtypes.h"
+#include "platform/win32/win32.h"
+
+struct View;
+struct ImageSession;
+
+[[nodiscard]] uint32_t imgSessionOpen(ImageSession** out);
+void imgSessionClose(ImageSession* session);
+[[nodiscard]] int32_t renderMapStatus(uint32_t status);
+int32_t renderRegion(View* view, IRect* area);
+int32_t renderObjectInRect(View* view, void* polyhedron, uint8_t* faceFlags);
+int32_t renderObjectMasked(View* view, void* polyhedron, uint32_t face);
+int32_t paint3dBuildTiles(void* data, void* object);
+int32_t paint3dBuildTilesOnRender(void* data, void* object);
+// Height of the view window's title strip in pixels.
+[[nodiscard]] int32_t viewWinTitleHeight(HWND window);
