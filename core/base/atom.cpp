@@ -44,10 +44,20 @@ uint32_t gBucketMask = 0;
 int32_t gLive = 0;
 bool gIndexOk = false;
 
-uint32_t textKey(const char* s) {
-    uint32_t h = 2166136261u;
-    for (; *s; ++s) h = (h ^ static_cast<uint8_t>(*s)) * 16777619u;
-    return h;
+// The index key of a text of n bytes, eight bytes at a time.
+uint32_t textKey(const char* s, size_t n) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    for (; n >= 8; s += 8, n -= 8) {
+        uint64_t w = 0;
+        std::memcpy(&w, s, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    uint64_t w = 0;
+    std::memcpy(&w, s, n);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 29;
+    return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 AtomBlock* blockOf(AtomHandle handle) {
@@ -141,7 +151,7 @@ void indexInsert(AtomHandle handle, const char* text) {
             return;
         }
     }
-    indexLink(handle, textKey(text));
+    indexLink(handle, textKey(text, std::strlen(text)));
     gLive += 1;
 }
 
@@ -228,7 +238,7 @@ AtomHandle atomFindPlain(const char* text, uint16_t hash) {
 
 AtomHandle atomFindIndexed(const char* text) {
     if (!gIndexOk || !*text) return 0;
-    return findIndexed(text, textKey(text));
+    return findIndexed(text, textKey(text, std::strlen(text)));
 }
 
 AtomHandle atomIntern(const char* text) {
@@ -236,7 +246,8 @@ AtomHandle atomIntern(const char* text) {
     uint16_t hash = 0;
     uint16_t length = atomHash(text, &hash);
     if (length == 0) return 0;
-    AtomHandle found = gIndexOk ? findIndexed(text, textKey(text)) : atomFindPlain(text, hash);
+    AtomHandle found =
+        gIndexOk ? findIndexed(text, textKey(text, length)) : atomFindPlain(text, hash);
     if (found) {
         entryOf(found)->refs += 1;
         return found;

@@ -100,18 +100,43 @@ RenderStatus sphFreeRenderData(Renderer*, Primitive* p) {
     return 0;
 }
 
+// Cosines and sines of the angles of one expansion: each latitude and
+// longitude is met by every polygon corner on it, so each is worked out
+// once (entries are keyed by the angle's exact bits).
+struct AngleCache {
+    uint32_t key[256];
+    float c[256], s[256];
+    bool used[256];
+};
+
+void cosSin(AngleCache* k, float deg, float* c, float* s) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &deg, sizeof bits);
+    const uint32_t h = (bits * 2654435761u) >> 24;
+    if (!k->used[h] || k->key[h] != bits) {
+        const double p = deg * kPi / 180;
+        k->c[h] = clean(std::cos(p));
+        k->s[h] = clean(std::sin(p));
+        k->key[h] = bits;
+        k->used[h] = true;
+    }
+    *c = k->c[h];
+    *s = k->s[h];
+}
+
 struct Frame {
     float m[16];
     float n[16];
     float radius;
     uint16_t layout;
     float step;
+    AngleCache* angles;
 };
 
 void sphVertex(const Frame& f, float lat, float lon, float* out) {
-    double p = lat * kPi / 180, q = lon * kPi / 180;
-    float c1 = clean(std::cos(p)), s1 = clean(std::sin(p)), c2 = clean(std::cos(q)),
-          s2 = clean(std::sin(q));
+    float c1 = 0, s1 = 0, c2 = 0, s2 = 0;
+    cosSin(f.angles, lat, &c1, &s1);
+    cosSin(f.angles, lon, &c2, &s2);
     float D[3] = {clean(c2 * c1), clean(s1), clean(-s2 * c1)};
     float rD[3] = {f.radius * D[0], f.radius * D[1], f.radius * D[2]};
     transformPoint(f.m, rD, out);
@@ -155,7 +180,10 @@ RenderStatus sphExpand(Renderer* r, Primitive* p) {
     const SphereData* d = sdata(p);
     const SphereRenderData* rd = srdata(p);
     if (d->bands < 1) return rsDegenerateGeometry;  // no step to walk by
+    AngleCache angles;
+    std::memset(angles.used, 0, sizeof angles.used);
     Frame f;
+    f.angles = &angles;
     const float* seam = rd ? rd->seam : d->seamAxis;
     const float* pole = rd ? rd->pole : d->poleAxis;
     const float* centre = rd ? rd->centre : d->centre;

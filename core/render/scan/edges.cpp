@@ -149,6 +149,7 @@ RenderStatus enterPEN(Renderer* r, Primitive* node) {
     s->lastPen = e;
     *t = s->penTemplate;
     t->owner = e;
+    t->primId = e->primId;
     if (e->flags & kPenFinished) t->flags |= kTrackerFinished;
     if (e->flags & kPenEndpoints) {
         int32_t x = 0;
@@ -169,7 +170,7 @@ RenderStatus enterLEN(Renderer* r, Primitive* node) {
         freeLEN(s, e);
         return errorHandler(rsRenderError | rsNoEdgeTrackers, r->view.context, 0);
     }
-    *t = Tracker{nullptr, nullptr, &kLenClass, 0, e->px < e->x ? e->px : e->x, e};
+    *t = Tracker{nullptr, nullptr, &kLenClass, 0, e->px < e->x ? e->px : e->x, e, 0};
     if (e->flags & kPenFinished) t->flags |= kTrackerFinished;
     bandPush(s, &s->fresh, t);
     return 0;
@@ -395,10 +396,9 @@ RenderStatus reconsPEN(Renderer* r, OutputDesc* od, Tracker* t) {
     Tracker* pt = t->next;
     PEN* partner = nullptr;
     for (; pt != nullptr; pt = pt->next) {
-        if (pt->cls->kind != 0) continue;
+        if (pt->primId != e->primId || pt->cls->kind != 0) continue;
         PEN* q = static_cast<PEN*>(pt->owner);
         if (q->flags & (kPenFinished | kPenUsedRight)) continue;
-        if (q->primId != e->primId) continue;
         if ((q->flags & kPenUpward) == (e->flags & kPenUpward)) continue;
         partner = q;
         break;

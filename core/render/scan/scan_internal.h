@@ -82,6 +82,7 @@ struct Tracker {
     uint32_t flags;
     int32_t key;  // x at the current row, 16.16
     void* owner;
+    int32_t primId;  // a polygon edge's primitive id, for the partner search
 };
 
 struct Band {

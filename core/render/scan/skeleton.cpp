@@ -87,7 +87,7 @@ RenderStatus initRender(Skeleton** out, OutputDesc* od, RenderContext* ctx, uint
     timerReport("PE");
     s->lenPool = blockPoolCreate(sizeof(LEN), 20, 20);
     timerReport("LE");
-    s->penTemplate = Tracker{nullptr, nullptr, &kPenClass, 0, 0, nullptr};
+    s->penTemplate = Tracker{nullptr, nullptr, &kPenClass, 0, 0, nullptr, 0};
     s->spanPool = blockPoolCreate(sizeof(Span), 20, 20);
     timerReport("Span");
     if (s->clipInfo == nullptr || s->trackerPool == nullptr || s->markerPool == nullptr ||
@@ -269,6 +269,7 @@ void bandBump(Band* b, Skeleton* s) {
     Tracker* t = b->first;
     while (t) {
         Tracker* follow = t->next;
+        if (follow) __builtin_prefetch(follow->owner);
         if (t->flags & kTrackerFinished) {
             bandRemove(s, b, t);
             t = follow;
@@ -288,10 +289,24 @@ void bandBump(Band* b, Skeleton* s) {
 
 namespace {
 
-int compareKeys(const void* a, const void* b) {
-    const Tracker* x = *static_cast<Tracker* const*>(a);
-    const Tracker* y = *static_cast<Tracker* const*>(b);
-    return static_cast<int32_t>(static_cast<uint32_t>(x->key) - static_cast<uint32_t>(y->key));
+// Keys compare by their wrapped difference.
+bool keyBefore(const Tracker* x, const Tracker* y) {
+    return static_cast<int32_t>(static_cast<uint32_t>(x->key) - static_cast<uint32_t>(y->key)) < 0;
+}
+
+// A stable sort by key: entries of equal keys keep their entry order.
+// Short rows take an insertion sort, longer ones a merge sort.
+void sortByKey(Tracker** a, int32_t n) {
+    if (n > 32) {
+        std::stable_sort(a, a + n, keyBefore);
+        return;
+    }
+    for (int32_t i = 1; i < n; ++i) {
+        Tracker* t = a[i];
+        int32_t j = i;
+        for (; j > 0 && keyBefore(t, a[j - 1]); --j) a[j] = a[j - 1];
+        a[j] = t;
+    }
 }
 
 }  // namespace
@@ -318,7 +333,7 @@ RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
     }
     int32_t n = 0;
     for (Tracker* t = s->fresh.first; t && n < count; t = t->next) s->sortArray[n++] = t;
-    std::qsort(s->sortArray, static_cast<size_t>(n), sizeof(Tracker*), compareKeys);
+    sortByKey(s->sortArray, n);
     s->fresh.first = s->fresh.last = nullptr;
     for (int32_t i = 0; i < n; ++i) {
         Tracker* t = s->sortArray[i];

@@ -14,6 +14,34 @@
 
 void gdiRegisterObject(GdiObject* o, uint32_t kind);
 
+void gdiRop3Row(uint32_t index, uint32_t p, const uint32_t* s, uint32_t* d, int32_t n) {
+    // Minterm i = 4p + 2s + d; b[i] is all ones when the operation sets it.
+    uint32_t b[8];
+    for (uint32_t i = 0; i < 8; ++i) b[i] = (index >> i & 1u) ? ~0u : 0u;
+    // Per pair of minterms that differ in d: the value for d = 0, and the
+    // bits that change when d is 1.
+    const uint32_t c0 = b[0], k0 = b[1] ^ b[0], c1 = b[2], k1 = b[3] ^ b[2];
+    const uint32_t c2 = b[4], k2 = b[5] ^ b[4], c3 = b[6], k3 = b[7] ^ b[6];
+    auto one = [&](auto S, auto D, auto P) {
+        const auto t0 = c0 ^ (D & k0), t1 = c1 ^ (D & k1);
+        const auto t2 = c2 ^ (D & k2), t3 = c3 ^ (D & k3);
+        const auto u0 = t0 ^ (S & (t1 ^ t0)), u1 = t2 ^ (S & (t3 ^ t2));
+        return (u0 ^ (P & (u1 ^ u0))) & 0xFFFFFFu;
+    };
+    typedef uint32_t Quad __attribute__((vector_size(16)));
+    const Quad P4 = {p, p, p, p};
+    const Quad zero = {0, 0, 0, 0};
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Quad D, S = zero;
+        std::memcpy(&D, d + i, sizeof D);
+        if (s) std::memcpy(&S, s + i, sizeof S);
+        const Quad out = one(S, D, P4);
+        std::memcpy(d + i, &out, sizeof out);
+    }
+    for (; i < n; ++i) d[i] = one(s ? s[i] : 0u, d[i], p);
+}
+
 namespace {
 
 HBITMAP newBitmap(Surface* s, bool dib) {
@@ -245,6 +273,18 @@ void blitCore(Dc* dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const Sur
             uint32_t* drow = reinterpret_cast<uint32_t*>(surfaceRow(ds, y));
             const uint32_t* srow =
                 useSrc ? reinterpret_cast<const uint32_t*>(surfaceRow(src, syy)) : nullptr;
+            if (!(useSrc && m.dstMono)) {
+                // The pixels whose source lies inside the source bitmap.
+                int32_t x0 = r.left, x1 = r.right;
+                if (useSrc) {
+                    x0 = std::max(x0, dx - sx);
+                    x1 = std::min(x1, dx - sx + src->width);
+                }
+                if (x1 > x0)
+                    gdiRop3Row(idx, pat, useSrc ? srow + (sx + x0 - dx) : nullptr, drow + x0,
+                               x1 - x0);
+                continue;
+            }
             for (int32_t x = r.left; x < r.right; ++x) {
                 uint32_t sv = 0;
                 if (useSrc) {

@@ -154,6 +154,12 @@ inline uint32_t gdiRop2(int32_t mode, uint32_t p, uint32_t d) {
         }
     }
 }
+// One row of a raster operation on 32-bit pixels: d[i] = rop(p, s[i], d[i])
+// on the low 24 bits (s null: a source of 0), the top byte cleared; the
+// same values as gdiRop3, evaluated as a selection tree over the minterm
+// bits, four pixels at a time.
+void gdiRop3Row(uint32_t index, uint32_t p, const uint32_t* s, uint32_t* d, int32_t n);
+
 inline uint32_t gdiRop3(uint32_t index, uint32_t p, uint32_t s, uint32_t d) {
     switch (index) {
         case 0xCC:

@@ -219,6 +219,42 @@ TEST(GdiBlits, RasterOperationsFollowTheirTruthTables) {
     }
 }
 
+TEST(GdiBlits, EveryRasterOperationOnRowsOfAnyLengthAndAClippedSource) {
+    // Varied pixels on a 13-pixel row (three blocks of four and one more);
+    // the source starts two pixels left of its bitmap, so the first two
+    // destination pixels have no source and stay as they were when the
+    // operation reads the source.
+    const COLORREF kP = RGB(0xCC, 0xF0, 0x66);
+    const uint32_t p = 0xCCF066;
+    Canvas src(11, 1);
+    for (int i = 0; i < 11; ++i) src.bits[i] = 0x9E3779B9u * (i + 1) >> 8;
+    HBRUSH b = CreateSolidBrush(kP);
+    for (uint32_t rop = 0; rop < 256; ++rop) {
+        SCOPED_TRACE(rop);
+        Canvas dst(15, 1);
+        for (int i = 0; i < 15; ++i) dst.bits[i] = 0x85EBCA6Bu * (i + 7) >> 8;
+        const std::vector<uint32_t> before = dst.snapshot();
+        SelectObject(dst.dc, b);
+        ASSERT_TRUE(BitBlt(dst.dc, 1, 0, 13, 1, src.dc, -2, 0, rop << 16));
+        const bool readsSource = ((rop >> 2) & 0x33) != (rop & 0x33);
+        for (int x = 0; x < 15; ++x) {
+            uint32_t want = before[x];
+            if (x >= (readsSource ? 3 : 1) && x < 14) {
+                const uint32_t s = x >= 3 ? src.bits[x - 3] & 0xFFFFFF : 0;
+                const uint32_t d = before[x] & 0xFFFFFF;
+                want = 0;
+                for (uint32_t i = 0; i < 8; ++i)
+                    if (rop >> i & 1)
+                        want |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+                want &= 0xFFFFFF;
+            }
+            EXPECT_EQ(dst.bits[x], want) << "pixel " << x;
+        }
+        SelectObject(dst.dc, GetStockObject(WHITE_BRUSH));
+    }
+    DeleteObject(b);
+}
+
 TEST(GdiBlits, MonochromeBitmapsTakeTheDcColours) {
     // Device rows are padded to 16 bits: pixels (0,0) and (1,1) set.
     const BYTE rows[4] = {0x80, 0x00, 0x40, 0x00};
