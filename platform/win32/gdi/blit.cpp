@@ -14,32 +14,84 @@
 
 void gdiRegisterObject(GdiObject* o, uint32_t kind);
 
-void gdiRop3Row(uint32_t index, uint32_t p, const uint32_t* s, uint32_t* d, int32_t n) {
-    // Minterm i = 4p + 2s + d; b[i] is all ones when the operation sets it.
-    uint32_t b[8];
-    for (uint32_t i = 0; i < 8; ++i) b[i] = (index >> i & 1u) ? ~0u : 0u;
-    // Per pair of minterms that differ in d: the value for d = 0, and the
-    // bits that change when d is 1.
-    const uint32_t c0 = b[0], k0 = b[1] ^ b[0], c1 = b[2], k1 = b[3] ^ b[2];
-    const uint32_t c2 = b[4], k2 = b[5] ^ b[4], c3 = b[6], k3 = b[7] ^ b[6];
-    auto one = [&](auto S, auto D, auto P) {
-        const auto t0 = c0 ^ (D & k0), t1 = c1 ^ (D & k1);
-        const auto t2 = c2 ^ (D & k2), t3 = c3 ^ (D & k3);
-        const auto u0 = t0 ^ (S & (t1 ^ t0)), u1 = t2 ^ (S & (t3 ^ t2));
-        return (u0 ^ (P & (u1 ^ u0))) & 0xFFFFFFu;
-    };
-    typedef uint32_t Quad __attribute__((vector_size(16)));
+namespace {
+
+// Minterm i = 4p + 2s + d; bit i of the index sets it. The row is evaluated
+// as a selection tree: per pair of minterms that differ in d, the value for
+// d = 0 and the bits that change when d is 1, then s, then p. Compiled
+// with a constant index the tree folds to the operation's own few steps.
+template <typename V>
+V ropTree(uint32_t index, V P, V S, V D) {
+    auto b = [index](uint32_t i) { return (index >> i & 1u) ? ~0u : 0u; };
+    const auto t0 = b(0) ^ (D & (b(1) ^ b(0))), t1 = b(2) ^ (D & (b(3) ^ b(2)));
+    const auto t2 = b(4) ^ (D & (b(5) ^ b(4))), t3 = b(6) ^ (D & (b(7) ^ b(6)));
+    const auto u0 = t0 ^ (S & (t1 ^ t0)), u1 = t2 ^ (S & (t3 ^ t2));
+    return (u0 ^ (P & (u1 ^ u0))) & 0xFFFFFFu;
+}
+
+typedef uint32_t Quad __attribute__((vector_size(16)));
+
+template <uint32_t I>
+void ropRow(uint32_t index, uint32_t p, const uint32_t* s, uint32_t* d, int32_t n) {
+    const uint32_t op = I < 256 ? I : index;
     const Quad P4 = {p, p, p, p};
-    const Quad zero = {0, 0, 0, 0};
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        Quad D, S = zero;
+        Quad D, S = {0, 0, 0, 0};
         std::memcpy(&D, d + i, sizeof D);
         if (s) std::memcpy(&S, s + i, sizeof S);
-        const Quad out = one(S, D, P4);
+        const Quad out = ropTree(op, P4, S, D);
         std::memcpy(d + i, &out, sizeof out);
     }
-    for (; i < n; ++i) d[i] = one(s ? s[i] : 0u, d[i], p);
+    for (; i < n; ++i) d[i] = ropTree(op, p, s ? s[i] : 0u, d[i]);
+}
+
+}  // namespace
+
+void gdiRop3Row(uint32_t index, uint32_t p, const uint32_t* s, uint32_t* d, int32_t n) {
+    switch (index) {
+        // The operations programs use most, each folded at compile time.
+        case 0x00:
+            return ropRow<0x00>(index, p, s, d, n);
+        case 0x11:
+            return ropRow<0x11>(index, p, s, d, n);
+        case 0x33:
+            return ropRow<0x33>(index, p, s, d, n);
+        case 0x44:
+            return ropRow<0x44>(index, p, s, d, n);
+        case 0x55:
+            return ropRow<0x55>(index, p, s, d, n);
+        case 0x5A:
+            return ropRow<0x5A>(index, p, s, d, n);
+        case 0x66:
+            return ropRow<0x66>(index, p, s, d, n);
+        case 0x88:
+            return ropRow<0x88>(index, p, s, d, n);
+        case 0xA0:
+            return ropRow<0xA0>(index, p, s, d, n);
+        case 0xAC:
+            return ropRow<0xAC>(index, p, s, d, n);
+        case 0xB8:
+            return ropRow<0xB8>(index, p, s, d, n);
+        case 0xBB:
+            return ropRow<0xBB>(index, p, s, d, n);
+        case 0xC0:
+            return ropRow<0xC0>(index, p, s, d, n);
+        case 0xCA:
+            return ropRow<0xCA>(index, p, s, d, n);
+        case 0xE2:
+            return ropRow<0xE2>(index, p, s, d, n);
+        case 0xEE:
+            return ropRow<0xEE>(index, p, s, d, n);
+        case 0xF0:
+            return ropRow<0xF0>(index, p, s, d, n);
+        case 0xFA:
+            return ropRow<0xFA>(index, p, s, d, n);
+        case 0xFF:
+            return ropRow<0xFF>(index, p, s, d, n);
+        default:
+            return ropRow<256>(index, p, s, d, n);
+    }
 }
 
 namespace {
