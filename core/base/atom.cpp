@@ -37,8 +37,14 @@ AtomBlock* gHead = nullptr;
 AtomBlock** gBlocks = nullptr;  // by base / 64
 int32_t gBlockCount = 0;
 int32_t gBlockCapacity = 0;
-int32_t* gChain = nullptr;    // per handle: next handle + 1 in its bucket, 0 = end
-uint32_t* gKey = nullptr;     // per handle: 32-bit hash of its text
+// Per handle, what a look-up reads together: the next handle + 1 in its
+// bucket (0 = end), the 32-bit key of its text and the text.
+struct IndexLink {
+    int32_t chain;
+    uint32_t key;
+    const char* text;
+};
+IndexLink* gLinks = nullptr;
 int32_t* gBuckets = nullptr;  // handle + 1, 0 = empty
 uint32_t gBucketMask = 0;
 int32_t gLive = 0;
@@ -81,8 +87,7 @@ AtomEntry* entryOf(AtomHandle handle) {
 
 void indexDrop() {
     memFreeAndClear(&gBlocks);
-    memFreeAndClear(&gChain);
-    memFreeAndClear(&gKey);
+    memFreeAndClear(&gLinks);
     memFreeAndClear(&gBuckets);
     gBlockCount = gBlockCapacity = 0;
     gBucketMask = 0;
@@ -90,22 +95,25 @@ void indexDrop() {
     gIndexOk = false;
 }
 
-void indexLink(AtomHandle handle, uint32_t key) {
-    gKey[handle] = key;
+void indexLink(AtomHandle handle, uint32_t key, const char* text) {
+    gLinks[handle].key = key;
+    gLinks[handle].text = text;
     uint32_t slot = key & gBucketMask;
-    gChain[handle] = gBuckets[slot];
+    gLinks[handle].chain = gBuckets[slot];
     gBuckets[slot] = handle + 1;
 }
 
 void indexUnlink(AtomHandle handle) {
-    uint32_t slot = gKey[handle] & gBucketMask;
+    uint32_t slot = gLinks[handle].key & gBucketMask;
     int32_t* cell = &gBuckets[slot];
-    while (*cell && *cell != handle + 1) cell = &gChain[*cell - 1];
-    if (*cell) *cell = gChain[handle];
+    while (*cell && *cell != handle + 1) cell = &gLinks[*cell - 1].chain;
+    if (*cell) *cell = gLinks[handle].chain;
 }
 
-// Rebuilds the buckets at twice the size; false when memory runs out.
-bool indexRehash(uint32_t buckets) {
+// Rebuilds the buckets at twice the size from the indexed entries (every
+// live one but the empty text's and `adding`, whose key is not stored
+// yet); false when memory runs out.
+bool indexRehash(uint32_t buckets, AtomHandle adding) {
     int32_t* fresh = static_cast<int32_t*>(memCalloc(buckets * sizeof(int32_t)));
     if (!fresh) return false;
     memFree(gBuckets);
@@ -114,9 +122,8 @@ bool indexRehash(uint32_t buckets) {
     for (int32_t b = 0; b < gBlockCount; ++b) {
         for (int32_t e = 0; e < kEntriesPerBlock; ++e) {
             AtomEntry& en = gBlocks[b]->entries[e];
-            if (en.refs && en.text)
-                indexLink(static_cast<AtomHandle>(b * kEntriesPerBlock + e),
-                          gKey[b * kEntriesPerBlock + e]);
+            const auto h = static_cast<AtomHandle>(b * kEntriesPerBlock + e);
+            if (en.refs && en.text && h != 0 && h != adding) indexLink(h, gLinks[h].key, en.text);
         }
     }
     return true;
@@ -131,12 +138,9 @@ bool indexAddBlock(AtomBlock* block) {
         void* blocks = memRealloc(gBlocks, cap * sizeof(AtomBlock*));
         if (!blocks) return false;
         gBlocks = static_cast<AtomBlock**>(blocks);
-        void* chain = memRealloc(gChain, handles * sizeof(int32_t));
-        if (!chain) return false;
-        gChain = static_cast<int32_t*>(chain);
-        void* key = memRealloc(gKey, handles * sizeof(uint32_t));
-        if (!key) return false;
-        gKey = static_cast<uint32_t*>(key);
+        void* links = memRealloc(gLinks, handles * sizeof(IndexLink));
+        if (!links) return false;
+        gLinks = static_cast<IndexLink*>(links);
         gBlockCapacity = cap;
     }
     gBlocks[gBlockCount++] = block;
@@ -146,12 +150,12 @@ bool indexAddBlock(AtomBlock* block) {
 void indexInsert(AtomHandle handle, const char* text) {
     if (!gIndexOk) return;
     if (static_cast<uint32_t>(gLive + 1) > gBucketMask + 1) {
-        if (!indexRehash((gBucketMask + 1) * 2)) {
+        if (!indexRehash((gBucketMask + 1) * 2, handle)) {
             indexDrop();
             return;
         }
     }
-    indexLink(handle, textKey(text, std::strlen(text)));
+    indexLink(handle, textKey(text, std::strlen(text)), text);
     gLive += 1;
 }
 
@@ -164,11 +168,9 @@ bool walkedBefore(AtomHandle a, AtomHandle b) {
 
 AtomHandle findIndexed(const char* text, uint32_t key) {
     int32_t best = -1;
-    for (int32_t i = gBuckets[key & gBucketMask]; i; i = gChain[i - 1]) {
+    for (int32_t i = gBuckets[key & gBucketMask]; i; i = gLinks[i - 1].chain) {
         AtomHandle h = static_cast<AtomHandle>(i - 1);
-        if (gKey[h] != key) continue;
-        const AtomEntry& e = gBlocks[h / kEntriesPerBlock]->entries[h % kEntriesPerBlock];
-        if (std::strcmp(e.text, text) != 0) continue;
+        if (gLinks[h].key != key || std::strcmp(gLinks[h].text, text) != 0) continue;
         if (best < 0 || walkedBefore(h, static_cast<AtomHandle>(best))) best = h;
     }
     return best < 0 ? 0 : static_cast<AtomHandle>(best);

@@ -112,6 +112,28 @@ TEST_F(AtomTest, OutOfMemoryGivesTheEmptyString) {
     EXPECT_NE(atomIntern("room"), 0);
 }
 
+TEST(AtomTableTest, TablesMadeAgainIndexEveryTextOnce) {
+    // Each table grows its index several times; the text added when the
+    // index grows must be linked once, whatever the per-handle memory held
+    // from the table before.
+    std::vector<std::string> texts;
+    for (int i = 0; i < 5000; ++i) texts.push_back("texture_" + std::to_string(i * 7919) + ".txr");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(atomTableInit(), 0);
+        std::vector<AtomHandle> held;
+        for (const auto& t : texts) held.push_back(atomIntern(t.c_str()));
+        for (size_t i = 0; i < texts.size(); ++i) {
+            ASSERT_EQ(atomIntern(texts[i].c_str()), held[i]) << texts[i];
+            EXPECT_EQ(atomRefCount(held[i]), 2);
+            atomRelease(held[i]);
+            atomRelease(held[i]);
+            EXPECT_EQ(atomFindIndexed(texts[i].c_str()), 0) << texts[i];
+        }
+        atomTableFree();
+    }
+}
+
 TEST(AtomTableTest, FreeReleasesEveryBlock) {
     uint32_t blocks0 = 0;
     memGetCounts(&blocks0, nullptr);
