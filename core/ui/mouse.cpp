@@ -1,7 +1,11 @@
 // Mouse capture, drag timer and the wait for mouse events; see mouse.h.
 #include "core/ui/mouse.h"
 
+#include "core/base/mtool.h"
+#include "core/base/statevars.h"
+#include "core/ui/appglobals.h"
 #include "core/ui/mainwin.h"
+#include "core/ui/scenesvc/shellsvc.h"
 
 namespace {
 UINT_PTR gDragTimer = 0;
@@ -32,7 +36,7 @@ void mouseDragTimerStart() {
 
 void mouseDragTimerStop() {
     if (!gDragTimer) return;
-    KillTimer(appGetMainWindow(), kDragTimerId);
+    KillTimer(appGetMainWindow(), gDragTimer);
     gDragTimer = 0;
 }
 
@@ -91,4 +95,56 @@ POINT mouseWaitEvent(uint32_t* keys, int32_t timeout) {
         else
             (void)MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, QS_ALLINPUT);
     }
+}
+
+int32_t mouseTrackDrag(int32_t, int32_t, uint32_t keys,
+                       int32_t (*step)(void* context, int32_t dx, int32_t dy, uint32_t keys),
+                       void* context) {
+    const bool freeMode = (svGet(0) & 0x20) != 0;
+    bool timer = svGet(507) != 0;
+    uint32_t k = keys;
+    POINT p = {0, 0};
+    bool havePoint = false;
+    if (timer) {
+        p = mouseWaitEvent(&k, 0);
+        havePoint = true;
+        if ((k & (kMouseLeft | kMouseRight)) == (kMouseLeft | kMouseRight)) timer = false;
+    }
+    HCURSOR was = mouseCaptureBegin(appGetMainWindow(), 1, timer ? 1 : 0);
+    POINT start;
+    GetCursorPos(&start);
+    POINT centre = start;
+    if (!freeMode) {
+        int32_t w = 0, h = 0;
+        appGetScreenSize(&w, &h);
+        centre = {w / 2, h / 2};
+        SetCursorPos(centre.x, centre.y);
+    }
+    if (!havePoint) p = centre;
+    int32_t rc = 0;
+    while (k & (kMouseLeft | kMouseRight)) {
+        if (p.x != centre.x || p.y != centre.y || timer) {
+            int32_t dx = p.x - centre.x, dy = p.y - centre.y;
+            if (freeMode) {
+                centre = p;
+                dx *= 3;
+                dy *= 3;
+            } else if (dx || dy) {
+                SetCursorPos(centre.x, centre.y);
+            }
+            if (timer) {
+                mtoolAddMotion(k, dx, dy);
+                int32_t m[2] = {0, 0};
+                mtoolGetMotion(m);
+                dx = static_cast<int32_t>(m[0] * 0.1);
+                dy = static_cast<int32_t>(m[1] * 0.1);
+            }
+            rc = step(context, dx, dy, k);
+            if (rc) break;
+        }
+        p = mouseWaitEvent(&k, 0);
+    }
+    mouseCaptureEnd(was);
+    if (!freeMode) SetCursorPos(start.x, start.y);
+    return rc;
 }

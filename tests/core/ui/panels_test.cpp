@@ -16,6 +16,7 @@
 #include "core/ui/mainwin.h"
 #include "core/ui/mouse.h"
 #include "core/ui/panels.h"
+#include "core/ui/scenesvc/shellsvc.h"
 #include "core/ui/stateset.h"
 #include "platform/win32/backend/headless.h"
 #include "platform/win32/win32.h"
@@ -82,6 +83,21 @@ struct ScriptBox {
     ~ScriptBox() { panelDestroyBox(box); }
     ControlBox* box;
 };
+
+struct DragLog {
+    int32_t calls = 0, dx = 0, dy = 0;
+    int32_t timerSeen = 0;
+    int32_t stopAfter = 0;
+};
+
+int32_t logStep(void* context, int32_t dx, int32_t dy, uint32_t) {
+    auto* log = static_cast<DragLog*>(context);
+    log->calls += 1;
+    log->dx += dx;
+    log->dy += dy;
+    log->timerSeen |= mouseDragTimerRunning();
+    return log->stopAfter && log->calls >= log->stopAfter ? 7 : 0;
+}
 
 template <typename T>
 T* controlAt(ControlBox* box, int32_t index) {
@@ -528,6 +544,57 @@ TEST_F(PanelsTest, MouseWaitTimesOutWithTheKeysHeld) {
     (void)mouseWaitEvent(&keys, 30);
     EXPECT_GE(GetTickCount() - t0, 30u);
     EXPECT_EQ(keys, 0u);
+}
+
+// The relative drag: deltas from the centre of the work area, the cursor
+// put back where the drag started, free mode tripling the motion.
+TEST_F(PanelsTest, DragDeltasComeFromTheCentreAndTheCursorComesBack) {
+    int32_t w = 0, h = 0;
+    appGetScreenSize(&w, &h);
+    const POINT centre = {w / 2, h / 2};
+    headlessMouseButton(1, true, 100, 100);  // the press that starts the tool
+    headlessPump();
+    headlessMouseMove(centre.x + 10, centre.y + 4);
+    headlessMouseMove(centre.x - 3, centre.y);
+    headlessMouseButton(1, false, centre.x - 3, centre.y);
+    SetCursorPos(100, 100);
+    DragLog log;
+    EXPECT_EQ(mouseTrackDrag(100, 100, kMouseLeft, logStep, &log), 0);
+    EXPECT_EQ(log.dx, 10 - 3);
+    EXPECT_EQ(log.dy, 4);
+    EXPECT_EQ(log.timerSeen, 0);
+    POINT now;
+    GetCursorPos(&now);
+    EXPECT_EQ(now.x, 100);
+    EXPECT_EQ(now.y, 100);
+}
+
+TEST_F(PanelsTest, FreeDragTriplesAndAStepCanEndIt) {
+    (void)svSet(0, 0x20);
+    headlessMouseButton(1, true, 200, 200);
+    headlessPump();
+    headlessMouseMove(205, 201);
+    headlessMouseMove(210, 210);
+    headlessMouseButton(1, false, 210, 210);
+    SetCursorPos(200, 200);
+    DragLog log;
+    log.stopAfter = 1;
+    EXPECT_EQ(mouseTrackDrag(200, 200, kMouseLeft, logStep, &log), 7);
+    EXPECT_EQ(log.calls, 1);
+    EXPECT_EQ(log.dx, 15);
+    EXPECT_EQ(log.dy, 3);
+}
+
+TEST_F(PanelsTest, StateFiveOhSevenRunsTheDragTimer) {
+    (void)svSet(507, 1);
+    headlessMouseButton(1, true, 300, 300);
+    headlessPump();
+    headlessMouseMove(301, 300);
+    headlessMouseButton(1, false, 301, 300);
+    DragLog log;
+    (void)mouseTrackDrag(300, 300, kMouseLeft, logStep, &log);
+    EXPECT_EQ(log.timerSeen, 1);
+    EXPECT_EQ(mouseDragTimerRunning(), 0);
 }
 
 }  // namespace
