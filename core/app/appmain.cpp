@@ -2,6 +2,7 @@
 // with their code: appInit reports it once, stops what was made and
 // appMain skips the loop.
 #include "core/app/appmain.h"
+#include "core/ui/cmds.h"
 
 #include <cfenv>
 #include <cstdio>
@@ -120,6 +121,7 @@ int32_t appMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR cmdLine, int32
     if (atomTableInit() < 0) return kExitFailed;
     svResetAll();
     stateRegisterShellCommands();
+    stateRegisterCommandHandlers();
     appResetMessageLoop();
     keepProgramDir(instance);
     if (ddeSendToRunningInstance(cmdLine, instance)) {
