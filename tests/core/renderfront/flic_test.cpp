@@ -147,6 +147,50 @@ TEST_F(Flic, FfmpegDecodesTheMappedFrames) {
     }
 }
 
+std::string probe(const std::string& file) {
+    FILE* p = popen(("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                     "stream=width,height,nb_read_frames -of csv=p=0 '" +
+                     file + "' 2>/dev/null")
+                        .c_str(),
+                    "r");
+    char text[64] = "";
+    if (p == nullptr) return text;
+    if (std::fgets(text, sizeof text, p) == nullptr) text[0] = '\0';
+    pclose(p);
+    std::string out = text;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+// The default settings (universal palette, dithered frames): ffprobe sees the
+// size and every frame, the ring frame back to the first included.
+TEST_F(Flic, DefaultSettingsProbe) {
+    if (sh("ffprobe -version") != 0) GTEST_SKIP() << "ffprobe is not installed";
+    const int w = 48, h = 30;
+    const std::string file = path("default.flc");
+    svSet(kSvFlicFlags, kFlicUniversalPalette | kFlicDither);
+    RenderOutputOptions options{};
+    options.width = w;
+    options.height = h;
+    options.file = atomIntern(file.c_str());
+    ASSERT_EQ(flicWriterCreate(&options), 0);
+    const auto frames = movie(w, h);
+    for (const auto& px : frames) frame(file, px, w, h);
+    flicWriterClose(&options);
+    atomRelease(options.file);
+    EXPECT_EQ(probe(file), "48,30," + std::to_string(frames.size() + 1));
+    const std::vector<uint8_t> bytes = readFile(file);
+    // No palette chunk after the first frame: the second frame (unchanged)
+    // is one 10-byte delta chunk.
+    const size_t second = bytes[84] | bytes[85] << 8 | bytes[86] << 16;
+    ASSERT_LT(second + 26, bytes.size());
+    EXPECT_EQ(bytes[second] | bytes[second + 1] << 8, 26);
+    EXPECT_EQ(bytes[second + 6], 1) << "one chunk";
+    EXPECT_EQ(bytes[second + 16], 10);
+    EXPECT_EQ(bytes[second + 20], 7);
+    EXPECT_EQ(bytes[second + 22] | bytes[second + 23] << 8, 0) << "no lines";
+}
+
 TEST_F(Flic, TablesNeedTheirWriter) {
     Table* t = nullptr;
     ASSERT_EQ(newTableObject(&t, ctx, kFileResident), 0u);
