@@ -168,6 +168,24 @@ bool decodeRows(JpegState* st, int32_t rows, int elem, uint8_t* out, int32_t* co
         jpeg_start_decompress(d);
         st->started = true;
     }
+    if (elem == 3) {
+        // The three-byte form is the library's own: rows go straight into
+        // the caller's buffer, several at a call.
+        const size_t stride = static_cast<size_t>(st->width) * 3;
+        for (int32_t i = 0; i < rows;) {
+            JSAMPROW batch[8];
+            const int32_t want = rows - i < 8 ? rows - i : 8;
+            for (int32_t k = 0; k < want; ++k) batch[k] = out + (i + k) * stride;
+            const auto got =
+                static_cast<int32_t>(jpeg_read_scanlines(d, batch, static_cast<JDIMENSION>(want)));
+            if (got < 1) break;  // a suspended source: the rows stay unread
+            i += got;
+            *countDone += got * st->width;
+            st->nextRow += got;
+        }
+        st->inLibrary = false;
+        return *countDone == rows * st->width;
+    }
     for (int32_t i = 0; i < rows; ++i) {
         jpeg_read_scanlines(d, &st->rowPointer, 1);
         const uint8_t* src = st->rowBuffer;
