@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/render/geom/vertex.h"
 
 #include "tests/core/render/image/pov_scene.h"
@@ -148,12 +150,22 @@ BENCHMARK(BM_Voxlane)
     ->MinTime(2.0)
     ->UseRealTime();
 
+// The private folder of this run's scratch files (scenes, images).
+std::string& scratchDir() {
+    static std::string dir;
+    return dir;
+}
+
+std::string scratch(const std::string& name) {
+    return scratchDir() + "/" + name;
+}
+
 std::string povFile(bool gouraud) {
-    return std::string("/tmp/vlx_bench_scan_") + (gouraud ? "gouraud" : "flat") + ".pov";
+    return scratch(std::string(gouraud ? "gouraud" : "flat") + ".pov");
 }
 
 std::string povCommand(const std::string& file) {
-    return "povray +WT1 -A -D +FT +W1024 +H768 +I" + file + " +O/tmp/vlx_bench_scan_pov.tga 2>&1";
+    return "povray +WT1 -A -D +FT +W1024 +H768 +I" + file + " +O" + scratch("pov.tga") + " 2>&1";
 }
 
 // Seconds after "<label>:" in POV-Ray's statistics ("... (1.234 seconds)").
@@ -179,11 +191,12 @@ void BM_PovRay(benchmark::State& state) {
     state.counters["pov_parse_ms"] = runs ? 1000 * parse / runs : 0;
     state.SetLabel(gouraud ? "gouraud" : "flat");
 }
-BENCHMARK(BM_PovRay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // --- the lit, textured variant ---------------------------------------------------
 
-const char* kTexture = "/tmp/vlx_bench_scan_texture.tga";
+std::string textureFile() {
+    return scratch("texture.tga");
+}
 const float kLocal[3] = {-1500, 1800, -2500}, kInfinite[3] = {0.4f, 0.6f, -1};
 
 bool writeTexture() {
@@ -199,7 +212,7 @@ bool writeTexture() {
             o[2] = static_cast<uint8_t>(check ? 90 : 160);
             o[3] = 255;
         }
-    return vlr::povscene::writeTarga(kTexture, p);
+    return vlr::povscene::writeTarga(textureFile(), p);
 }
 
 // The grid with normals and texture coordinates (the whole grid is one
@@ -267,7 +280,7 @@ vlr::RenderStatus renderLit(const Scene& s, int16_t filter, Picture* out) {
             }
             texts.push_back(buf);
         }
-        texts.push_back(std::string("texture sampletype=2 name=") + kTexture);
+        texts.push_back(std::string("texture sampletype=2 name=") + textureFile());
         std::vector<char*> ptrs;
         for (std::string& t : texts) ptrs.push_back(t.data());
         rc = rendererSurfaceProcs(r, ptrs.data(), static_cast<int32_t>(ptrs.size()), nullptr, 0);
@@ -306,10 +319,12 @@ BENCHMARK(BM_VoxlaneLit)
     ->MinTime(2.0)
     ->UseRealTime();
 
-const char* kLitPov = "/tmp/vlx_bench_scan_lit.pov";
+std::string litPovFile() {
+    return scratch("lit.pov");
+}
 
 bool writeLitPov(const Scene& s) {
-    FILE* f = std::fopen(kLitPov, "w");
+    FILE* f = std::fopen(litPovFile().c_str(), "w");
     if (f == nullptr) return false;
     const double t = std::tan(s.fov * 3.14159265358979323846 / 360.0);
     std::fprintf(f, "global_settings { assumed_gamma 1.0 ambient_light rgb 1 }\n");
@@ -358,12 +373,12 @@ bool writeLitPov(const Scene& s) {
         std::fprintf(f, ",<%zu,%zu,%zu>,<%zu,%zu,%zu>", 4 * i, 4 * i + 1, 4 * i + 2, 4 * i,
                      4 * i + 2, 4 * i + 3);
     std::fprintf(f, " }\n uv_mapping pigment { image_map { tga \"%s\" interpolate 2 } } %s\n}\n",
-                 kTexture, finish);
+                 textureFile().c_str(), finish);
     return std::fclose(f) == 0;
 }
 
 void BM_PovRayLit(benchmark::State& state) {
-    const std::string cmd = povCommand(kLitPov);
+    const std::string cmd = povCommand(litPovFile());
     double trace = 0, parse = 0;
     int runs = 0;
     for (auto _ : state) {
@@ -376,41 +391,70 @@ void BM_PovRayLit(benchmark::State& state) {
     state.counters["pov_parse_ms"] = runs ? 1000 * parse / runs : 0;
     state.SetLabel("phong, texture, two lights");
 }
-BENCHMARK(BM_PovRayLit)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
 
+// Removes the scratch folder and what this run wrote into it.
+void removeScratch() {
+    for (const char* name : {"flat.pov", "gouraud.pov", "lit.pov", "texture.tga", "pov.tga"})
+        std::remove(scratch(name).c_str());
+    rmdir(scratchDir().c_str());
+}
+
 int main(int argc, char** argv) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vlx_bench_scan_XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror("cannot make the scratch folder");
+        return 1;
+    }
+    scratchDir() = pattern;
+    const bool dump = std::getenv("VLX_BENCH_DUMP") != nullptr;
     if (!writeTexture() || !writeLitPov(scene(false))) {
         std::fprintf(stderr, "cannot write the lit scene's files\n");
+        removeScratch();
         return 1;
     }
     for (bool g : {false, true}) {
         if (!vlr::povscene::writePov(scene(g), povFile(g), g)) {
             std::fprintf(stderr, "cannot write %s\n", povFile(g).c_str());
+            removeScratch();
             return 1;
         }
     }
+    // Without POV-Ray only its own runs are left out.
     if (std::system("command -v povray > /dev/null 2>&1") != 0) {
-        std::fprintf(stderr, "povray is not installed (tools/setup.sh bench)\n");
-        return 1;
+        std::fprintf(stderr,
+                     "povray is not installed (tools/setup.sh bench): its runs are skipped\n");
+    } else {
+        benchmark::RegisterBenchmark("BM_PovRay", BM_PovRay)
+            ->Arg(0)
+            ->Arg(1)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(2)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("BM_PovRayLit", BM_PovRayLit)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(2)
+            ->UseRealTime();
     }
-    if (std::getenv("VLX_BENCH_DUMP")) {  // the images, to look at
+    if (dump) {  // the images, to look at; the folder is kept
         for (bool g : {false, true}) {
             Picture p;
             const vlr::RenderStatus rc = vlr::povscene::renderScene(scene(g), 1, g, &p);
             std::printf("%s: status %u\n", g ? "gouraud" : "flat", rc);
-            vlr::povscene::writeTarga(
-                std::string("/tmp/vlx_bench_scan_") + (g ? "gouraud" : "flat") + ".tga", p);
+            vlr::povscene::writeTarga(scratch(std::string(g ? "gouraud" : "flat") + ".tga"), p);
         }
         Picture lit;
         std::printf("lit: status %u\n", renderLit(scene(false), 1, &lit));
-        vlr::povscene::writeTarga("/tmp/vlx_bench_scan_lit.tga", lit);
+        vlr::povscene::writeTarga(scratch("lit.tga"), lit);
+        std::printf("images in %s\n", scratchDir().c_str());
     }
     size_t polys = scene(false).polys.size() + scene(false).spheres.size() * 4608;
     std::printf("scene: %zu polygons (flat), %zu (Gouraud)\n", polys, scene(true).polys.size());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (!dump) removeScratch();
     return 0;
 }
