@@ -107,13 +107,8 @@ RenderStatus bumpPrepare(ProcInstance* p, uint32_t) {
 
 RenderStatus bumpDestroy(ProcInstance* p) {
     BumpData* d = data(p);
-    RenderStatus rc = 0;
-    if (d && d->table) {
-        ShadingView* v = procView(p);
-        rc = releaseShaderTable(d->cacheName, keyOf(d), v ? v->tableCache : nullptr);
-    }
-    procRelease(p);
-    return rc;
+    return mapProcDestroy(p, d ? d->table : nullptr, d ? d->cacheName : nullptr,
+                          d ? keyOf(d) : nullptr);
 }
 
 RenderStatus bumpShade(ProcInstance* p, ShadingContext* sc, void*, int32_t n) {

@@ -100,13 +100,8 @@ RenderStatus envPrepare(ProcInstance* p, uint32_t) {
 
 RenderStatus envDestroy(ProcInstance* p) {
     EnvData* d = data(p);
-    RenderStatus rc = 0;
-    if (d && d->table) {
-        ShadingView* v = procView(p);
-        rc = releaseShaderTable(d->cacheName, keyOf(d), v ? v->tableCache : nullptr);
-    }
-    procRelease(p);
-    return rc;
+    return mapProcDestroy(p, d ? d->table : nullptr, d ? d->cacheName : nullptr,
+                          d ? keyOf(d) : nullptr);
 }
 
 void both(float* r, const float c[4]) {

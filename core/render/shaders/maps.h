@@ -18,5 +18,10 @@ void setRangeFlags(Table* t, int32_t mode);
 // a procedure names; an empty name gives 0. The file's status on failure.
 [[nodiscard]] RenderStatus mapTableFlags(ProcInstance* p, const char* name, const char* key,
                                          uint32_t* flags, int32_t* dataType);
+// Gives back the table a map procedure holds (when it holds one), then the
+// instance itself: the destroy slot of every map procedure. The release's
+// status.
+[[nodiscard]] RenderStatus mapProcDestroy(ProcInstance* p, Table* table, const char* cacheName,
+                                          const char* key);
 
 }  // namespace vlr

@@ -61,6 +61,16 @@ RenderStatus mapTableFlags(ProcInstance* p, const char* name, const char* key, u
     return 0;
 }
 
+RenderStatus mapProcDestroy(ProcInstance* p, Table* table, const char* cacheName, const char* key) {
+    RenderStatus rc = 0;
+    if (table) {
+        ShadingView* v = procView(p);
+        rc = releaseShaderTable(cacheName, key, v ? v->tableCache : nullptr);
+    }
+    procRelease(p);
+    return rc;
+}
+
 namespace {
 
 struct TextureData {
@@ -183,13 +193,8 @@ RenderStatus texPrepare(ProcInstance* p, uint32_t) {
 
 RenderStatus texDestroy(ProcInstance* p) {
     TextureData* d = data(p);
-    RenderStatus rc = 0;
-    if (d && d->table) {
-        ShadingView* v = procView(p);
-        rc = releaseShaderTable(d->cacheName, keyOf(d), v ? v->tableCache : nullptr);
-    }
-    procRelease(p);
-    return rc;
+    return mapProcDestroy(p, d ? d->table : nullptr, d ? d->cacheName : nullptr,
+                          d ? keyOf(d) : nullptr);
 }
 
 // Samples the run into c (four floats per sample, 0..255).
