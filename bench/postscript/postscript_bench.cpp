@@ -1,7 +1,9 @@
-// Two PostScript programs run by our interpreter and by Ghostscript with
+// Three PostScript programs run by our interpreter and by Ghostscript with
 // -dNODISPLAY: compute.ps (loops, arithmetic, procedure calls, dictionary
-// look-ups, string operations) and paths.ps (curves, transforms, clips,
-// gsave and grestore, flattening, strokes). Ghostscript runs as a
+// look-ups, string operations), paths.ps (curves, transforms, clips,
+// gsave and grestore, flattening, strokes) and text.ps (a page of text in
+// four standard Type 1 fonts at ten sizes, through the font cache; our
+// interpreter finds the fonts through the type-manager bridge). Ghostscript runs as a
 // separate process, so its start-up is timed on an empty program too; the
 // fair ratio compares ours with Ghostscript's run minus its start-up.
 // Before timing, both outputs are compared, so the two do the same work.
@@ -20,10 +22,12 @@
 #include <cstring>
 
 #include "core/postscript/ps_graphics.h"
+#include "core/postscript/psatm.h"
 
 namespace {
 const std::string kPrograms[] = {VLX_SOURCE_DIR "/bench/postscript/compute.ps",
-                                 VLX_SOURCE_DIR "/bench/postscript/paths.ps"};
+                                 VLX_SOURCE_DIR "/bench/postscript/paths.ps",
+                                 VLX_SOURCE_DIR "/bench/postscript/text.ps"};
 
 std::string gsCommand(const std::string& file) {
     return "gs -dNODISPLAY -dBATCH -dNOPAUSE -q " + file;
@@ -41,7 +45,9 @@ int32_t runOurs(const std::string& program, FILE* out) {
     d.yDir = -1;
     std::memcpy(p.device, &d, sizeof d);
     if (psInit(&p) != -1) return -1;
+    psAtmBind();
     const int32_t rc = psInterpret(program.c_str(), -1, psRunFile | psRunResetStacks);
+    psAtmUnbind();
     psTerminate();
     gPsStdout = nullptr;
     return rc;
