@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/postscript/import_standin.h"
 #include "core/postscript/ps_graphics.h"
 #include "tests/core/postscript/gs_peer.h"
 #include "tests/core/postscript/path_words.h"
@@ -516,4 +517,64 @@ TEST_F(PsFontTest, BadCharstringsAreInvalidfont) {
     Charstring shortOne;
     shortOne.bytes = {1, 2};
     EXPECT_EQ(run(type1Font(shortOne) + "(B) stringwidth").rc, psErrInvalidFont);
+}
+
+namespace {
+struct Painted {
+    int32_t paintMode;
+    int32_t dataType;
+};
+std::vector<Painted> gPainted;
+void listenPaint(const PsPathElement*, const PsPathElement*) {
+    gPainted.push_back({gPsImportPaint.paintMode, gPsImportPaint.dataType});
+}
+}  // namespace
+
+// What the paint operators and the show engine hand to the import device:
+// fills under their rule, glyphs as text, measured glyphs as nothing, and
+// the path of a charpath kept out of it.
+TEST_F(PsFontTest, PaintingReachesTheImportDevice) {
+    const std::string square = "newpath 0 0 moveto 10 0 lineto 10 10 lineto 0 10 lineto closepath ";
+    const std::string type1 = type1Font(baseGlyph());
+    struct C {
+        std::string text;
+        std::vector<Painted> painted;
+        int32_t rc = 0;
+    };
+    const std::vector<Painted> fill4(4, Painted{1, 1}), eofill4(4, Painted{2, 1});
+    const std::vector<Painted> glyph4(4, Painted{1, 2}), stroke4(4, Painted{0, 1});
+    const C cases[] = {
+        {square + "fill", fill4},
+        {square + "eofill", eofill4},
+        {square + "stroke", stroke4},
+        {type1 + "0 0 moveto (B) show", glyph4},
+        {type1 + "0 0 moveto (B) false charpath", {}},
+        // Too big for the cache: measured only.
+        {type1 + "(B) stringwidth", {}},
+        // The first small glyph gets the cache device and is filled as
+        // nothing imported; that uses up the budget of Type 1 glyphs.
+        {type1 + "/T findfont 20 scalefont setfont (B) stringwidth (B) stringwidth",
+         std::vector<Painted>(4, Painted{1, 3})},
+        {std::string(kType3) + "0 0 moveto (A) show", glyph4},
+        {std::string(kType3) + "0 0 moveto (A) false charpath fill", fill4},
+        {"/#copies -1 def copypage", {}, psErrRangeCheck},
+        {"/#copies (a) def showpage", {}, psErrTypeCheck},
+        {"/#copies 2 def copypage showpage erasepage", {}},
+    };
+    gPsSegmentOut = listenPaint;
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.text);
+        fresh();
+        gPainted.clear();
+        const PsRun r = run(c.text);
+        EXPECT_EQ(r.rc, c.rc) << r.out;
+        ASSERT_EQ(gPainted.size(), c.painted.size());
+        for (size_t i = 0; i < gPainted.size(); ++i) {
+            EXPECT_EQ(gPainted[i].paintMode, c.painted[i].paintMode) << i;
+            EXPECT_EQ(gPainted[i].dataType, c.painted[i].dataType) << i;
+        }
+        EXPECT_EQ(gPsImportPaint.paintMode, 0);
+        EXPECT_EQ(gPsImportPaint.dataType, 1);
+    }
+    gPsSegmentOut = psImportSegment;
 }
