@@ -1,7 +1,7 @@
-// Stand-ins for the PostScript import's output device and settings, which
-// land with the import: the stroke walk hands its segments here, and the
-// flattening reads the curve resolution. Each is weak in import_standin.cpp
-// so the import's own definition replaces it, with the same name and form.
+// What the interpreter hands to the PostScript import: the output device's
+// entries (psimport.cpp), and the settings and page building, which land
+// with the import and are weak stand-ins in import_standin.cpp until then,
+// with the same names and forms.
 #pragma once
 
 #include <cstdint>

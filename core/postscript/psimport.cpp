@@ -1,0 +1,413 @@
+// The import's output device, line-list half: each straight segment of a
+// painted path becomes part of a polygon run, the wide-line outline of a
+// stroke or the corners of a fill, and finished polygons go into the
+// page-wide line list (vertex indices closed by -1, or -3 for a hole,
+// each followed by the colour word). A fill's loops are nested by parity
+// into outlines and holes when the fill finishes. Every painted path lies
+// one object step deeper than the one before.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/base/mem.h"
+#include "core/postscript/import_standin.h"
+#include "core/postscript/ps_graphics.h"
+#include "core/postscript/psimport.h"
+
+PsImportPaint gPsImportPaint = {0, 0, 0, 1};
+PsImportDevice gPsImport;
+
+namespace {
+constexpr uint32_t kGrowth = 5000;
+constexpr uint32_t kOutlineEnd = 0xFFFFFFFFu;  // -1
+constexpr uint32_t kHoleEnd = 0xFFFFFFFDu;     // -3
+
+bool same(const float* a, const float* b) {
+    return a[0] == b[0] && a[1] == b[1];
+}
+
+float* vertexAt(uint32_t i) {
+    return &gPsImport.vertices[3 * static_cast<size_t>(i)];
+}
+
+void fail(int32_t quiet) {
+    gPsImport.abort = true;
+    if (!quiet) psError(psErrMemoryAllocation);
+}
+
+uint32_t appendVertex(float x, float y) {
+    const uint32_t i = gPsImport.vertexCount++;
+    float* v = vertexAt(i);
+    v[0] = -x;
+    v[1] = y;
+    v[2] = gPsImport.depth;
+    return i;
+}
+
+void appendIndex(uint32_t v) {
+    gPsImport.indices[gPsImport.indexCount++] = v;
+}
+
+// The band of one segment: side 1 left of the direction of travel.
+void psImportBandCorners(const PsPathElement* p0, const PsPathElement* p1, float s1a[2],
+                         float s2a[2], float s1b[2], float s2b[2]) {
+    float dx = p1->x - p0->x, dy = p1->y - p0->y;
+    if (std::fabs(dx) < 1e-6f) dx = 0;
+    if (std::fabs(dy) < 1e-6f) dy = 0;
+    float nx, ny;
+    if (dy == 0 && dx > 0) {
+        nx = 0, ny = 1;
+    } else if (dy == 0 && dx < 0) {
+        nx = 0, ny = -1;
+    } else if (dx == 0 && dy > 0) {
+        nx = -1, ny = 0;
+    } else if (dx == 0 && dy < 0) {
+        nx = 1, ny = 0;
+    } else {
+        const float l2 = dx * dx + dy * dy;
+        const float l = l2 < 1e-6f ? 1.0f : std::sqrt(l2);
+        nx = -dy / l;
+        ny = dx / l;
+    }
+    const float h = gPsImport.run.half;
+    s1a[0] = p0->x + nx * h, s1a[1] = p0->y + ny * h;
+    s2a[0] = p0->x - nx * h, s2a[1] = p0->y - ny * h;
+    s1b[0] = p1->x + nx * h, s1b[1] = p1->y + ny * h;
+    s2b[0] = p1->x - nx * h, s2b[1] = p1->y - ny * h;
+}
+
+void psImportColourWord() {
+    appendIndex(gPsImport.run.colour);
+}
+
+uint32_t colourWord() {
+    const float* c = gPsG.gs.rgb;
+    auto part = [](float v) {
+        const float t = std::clamp(v, 0.0f, 1.0f) * 255.9999f;
+        return static_cast<uint32_t>(t);
+    };
+    return part(c[0]) << 16 | part(c[1]) << 8 | part(c[2]);
+}
+
+// Closes a fill run by the fill rules; quiet growth reports through the result.
+int32_t closeFill(int32_t quiet) {
+    PsImportRun& r = gPsImport.run;
+    r.open = false;
+    const uint32_t n = r.count;
+    r.count = 0;
+    if (n < 3) {
+        gPsImport.vertexCount -= n;
+        gPsImport.indexCount = r.start;
+        return 0;
+    }
+    const float* first = vertexAt(gPsImport.vertexCount - n);
+    const float* last = vertexAt(gPsImport.vertexCount - 1);
+    if (first[0] == last[0] && first[1] == last[1]) {
+        if (n < 4) {
+            gPsImport.vertexCount -= n;
+            gPsImport.indexCount = r.start;
+            return 0;
+        }
+        gPsImport.indices[gPsImport.indexCount - 1] = kOutlineEnd;
+        --gPsImport.vertexCount;
+    } else {
+        if (psImportGrowIndices(1, quiet) != 0) return 1;
+        appendIndex(kOutlineEnd);
+    }
+    if (psImportGrowIndices(2, quiet) != 0) return 1;
+    psImportColourWord();
+    ++gPsImportPaint.fillLoops;
+    gPsImport.content = true;
+    return 0;
+}
+
+int32_t closeRun(int32_t quiet) {
+    PsImportRun& r = gPsImport.run;
+    if (!r.open) return 0;
+    if (r.mode == 0) {
+        if (r.count >= 4) return psImportLineLoop(quiet);
+        r.open = false;
+        r.count = 0;
+        return 0;
+    }
+    return closeFill(quiet);
+}
+
+bool passes() {
+    const int32_t type = gPsImportPaint.dataType;
+    const uint16_t skip = gPsImportSettings.skipMask;
+    if (type == 3) return false;
+    if (type == 2) return !(skip & 1);
+    if (gPsImportPaint.paintMode == 0) return !(skip & 4);
+    return !(skip & 2);
+}
+
+// ---- nesting the loops of a fill -------------------------------------------------
+
+struct Loop {
+    std::vector<uint32_t> points;
+    uint32_t colour;
+    double area;  // signed, counter-clockwise positive
+    int32_t depth;
+};
+
+double signedArea(const std::vector<uint32_t>& pts) {
+    double a = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const float* p = vertexAt(pts[i]);
+        const float* q = vertexAt(pts[(i + 1) % pts.size()]);
+        a += static_cast<double>(p[0]) * q[1] - static_cast<double>(q[0]) * p[1];
+    }
+    return a / 2;
+}
+
+bool inside(const float* pt, const std::vector<uint32_t>& poly) {
+    bool in = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const float* a = vertexAt(poly[i]);
+        const float* b = vertexAt(poly[j]);
+        if ((a[1] > pt[1]) != (b[1] > pt[1]) &&
+            pt[0] < (b[0] - a[0]) * (pt[1] - a[1]) / (b[1] - a[1]) + a[0])
+            in = !in;
+    }
+    return in;
+}
+
+// A point of the loop that lies inside it (the mid of its first edge nudged
+// inward is not needed: the loops of one fill do not cross).
+bool loopInside(const Loop& a, const Loop& b) {
+    for (const uint32_t v : a.points) {
+        bool shared = false;
+        for (const uint32_t w : b.points)
+            if (same(vertexAt(v), vertexAt(w))) shared = true;
+        if (!shared) return inside(vertexAt(v), b.points);
+    }
+    return false;
+}
+}  // namespace
+
+int32_t psImportGrowVertices(uint32_t n) {
+    if (gPsImport.vertexCount + n <= gPsImport.vertexCapacity) return 0;
+    const uint32_t cap = std::max(gPsImport.vertexCapacity + kGrowth, gPsImport.vertexCount + n);
+    auto* grown = static_cast<float*>(memAlloc(static_cast<size_t>(cap) * 12));
+    if (grown == nullptr) return 1;
+    if (gPsImport.vertices != nullptr)
+        std::memcpy(grown, gPsImport.vertices, static_cast<size_t>(gPsImport.vertexCount) * 12);
+    memFree(gPsImport.vertices);
+    gPsImport.vertices = grown;
+    gPsImport.vertexCapacity = cap;
+    return 0;
+}
+
+int32_t psImportGrowIndices(uint32_t n, int32_t quiet) {
+    if (gPsImport.indexCount + n <= gPsImport.indexCapacity) return 0;
+    uint32_t cap = gPsImport.indexCapacity;
+    while (gPsImport.indexCount + n > cap) cap += kGrowth;
+    auto* grown = static_cast<uint32_t*>(memAlloc(static_cast<size_t>(cap) * 4));
+    if (grown == nullptr) {
+        fail(quiet);
+        return 1;
+    }
+    if (gPsImport.indices != nullptr)
+        std::memcpy(grown, gPsImport.indices, static_cast<size_t>(gPsImport.indexCount) * 4);
+    memFree(gPsImport.indices);
+    gPsImport.indices = grown;
+    gPsImport.indexCapacity = cap;
+    return 0;
+}
+
+int32_t psImportIntersect(const float a1[2], const float a2[2], const float b1[2],
+                          const float b2[2], float out[2]) {
+    const float ux = a2[0] - a1[0], uy = a2[1] - a1[1];
+    const float vx = b2[0] - b1[0], vy = b2[1] - b1[1];
+    const float den = vx * uy - vy * ux;
+    if (std::fabs(den) < 1e-6f) return 1;
+    const float t = (vx * (b1[1] - a1[1]) - vy * (b1[0] - a1[0])) / den;
+    out[0] = a1[0] + t * ux;
+    out[1] = a1[1] + t * uy;
+    return 0;
+}
+
+void psImportSegment(const PsPathElement* p0, const PsPathElement* p1) {
+    if (gPsImport.abort) return;
+    PsImportRun& r = gPsImport.run;
+    const float a[2] = {p0->x, p0->y}, b[2] = {p1->x, p1->y};
+    if (r.open && (r.count == 0 || same(a, r.last))) {
+        if (same(a, b)) return;
+        if (r.mode == 0) {
+            if (psImportGrowVertices(2) != 0) return fail(0);
+            float s1a[2], s2a[2], s1b[2], s2b[2];
+            psImportBandCorners(p0, p1, s1a, s2a, s1b, s2b);
+            float i1[2], i2[2];
+            if (psImportIntersect(r.s1a, r.s1b, s1a, s1b, i1) != 0 ||
+                psImportIntersect(r.s2a, r.s2b, s2a, s2b, i2) != 0) {
+                float* v1 = vertexAt(gPsImport.vertexCount - 2);
+                float* v2 = vertexAt(gPsImport.vertexCount - 1);
+                v1[0] = -s1b[0], v1[1] = s1b[1];
+                v2[0] = -s2b[0], v2[1] = s2b[1];
+                std::memcpy(r.s1b, s1b, 8);
+                std::memcpy(r.s2b, s2b, 8);
+            } else {
+                float* v1 = vertexAt(gPsImport.vertexCount - 2);
+                float* v2 = vertexAt(gPsImport.vertexCount - 1);
+                v1[0] = -i1[0], v1[1] = i1[1];
+                v2[0] = -i2[0], v2[1] = i2[1];
+                appendVertex(s1b[0], s1b[1]);
+                appendVertex(s2b[0], s2b[1]);
+                r.count += 2;
+                std::memcpy(r.s1a, s1a, 8);
+                std::memcpy(r.s2a, s2a, 8);
+                std::memcpy(r.s1b, s1b, 8);
+                std::memcpy(r.s2b, s2b, 8);
+            }
+        } else {
+            if (psImportGrowVertices(1) != 0) return fail(0);
+            if (psImportGrowIndices(1, 0) != 0) return;
+            appendIndex(appendVertex(b[0], b[1]));
+            ++r.count;
+        }
+        std::memcpy(r.last, b, 8);
+        return;
+    }
+    if (closeRun(0) != 0) return;
+    if (!passes()) return;
+    r.start = gPsImport.indexCount;
+    r.mode = gPsImportPaint.paintMode;
+    if (same(a, b)) return;
+    if (r.mode == 0) {
+        float& lw = gPsG.gs.lineWidth;
+        if (lw > -1e-6f && lw < 1e-6f) lw = 0.1f;
+        r.half = std::fabs(lw) / 2;
+        if (psImportGrowVertices(4) != 0) return fail(0);
+        if (psImportGrowIndices(4, 0) != 0) return;
+        psImportBandCorners(p0, p1, r.s1a, r.s2a, r.s1b, r.s2b);
+        appendVertex(r.s1a[0], r.s1a[1]);
+        appendVertex(r.s2a[0], r.s2a[1]);
+        appendVertex(r.s1b[0], r.s1b[1]);
+        appendVertex(r.s2b[0], r.s2b[1]);
+        r.count = 4;
+    } else {
+        if (psImportGrowVertices(2) != 0) return fail(0);
+        if (psImportGrowIndices(2, 0) != 0) return;
+        appendIndex(appendVertex(a[0], a[1]));
+        appendIndex(appendVertex(b[0], b[1]));
+        r.count = 2;
+    }
+    r.colour = colourWord();
+    std::memcpy(r.last, b, 8);
+    r.open = true;
+}
+
+int32_t psImportLineLoop(int32_t quiet) {
+    PsImportRun& r = gPsImport.run;
+    if (!r.open || r.mode != 0) return 0;
+    const uint32_t n = r.count;
+    r.open = false;
+    r.count = 0;
+    if (n < 4) return 0;
+    if (psImportGrowIndices(n + 2, quiet) != 0) return 1;
+    const uint32_t first = gPsImport.vertexCount - n;
+    for (uint32_t i = 0; i < n; i += 2) appendIndex(first + i);
+    for (uint32_t i = n; i >= 2; i -= 2) appendIndex(first + i - 1);
+    appendIndex(kOutlineEnd);
+    psImportColourWord();
+    gPsImport.content = true;
+    return 0;
+}
+
+void psImportFinishFill() {
+    if (gPsImport.run.open && gPsImport.run.mode != 0) (void)closeFill(0);
+    if (gPsImportPaint.fillLoops == 0 || gPsImport.abort) return;
+    std::vector<Loop> loops;
+    Loop cur{};
+    for (uint32_t i = gPsImportPaint.fillStart; i < gPsImport.indexCount; ++i) {
+        const uint32_t v = gPsImport.indices[i];
+        if (v == kOutlineEnd || v == kHoleEnd) {
+            cur.colour = gPsImport.indices[++i];
+            cur.area = signedArea(cur.points);
+            loops.push_back(cur);
+            cur = Loop{};
+            continue;
+        }
+        cur.points.push_back(v);
+    }
+    for (size_t i = 0; i < loops.size(); ++i) {
+        psStep();
+        for (size_t j = 0; j < loops.size(); ++j)
+            if (i != j && loopInside(loops[i], loops[j])) ++loops[i].depth;
+        const bool outline = (loops[i].depth & 1) == 0;
+        if ((loops[i].area < 0) == outline) {
+            std::reverse(loops[i].points.begin(), loops[i].points.end());
+            loops[i].area = -loops[i].area;
+        }
+    }
+    // Each hole goes with the smallest outline that holds it.
+    std::vector<int32_t> owner(loops.size(), -1);
+    for (size_t i = 0; i < loops.size(); ++i) {
+        if ((loops[i].depth & 1) == 0) continue;
+        for (size_t j = 0; j < loops.size(); ++j) {
+            if ((loops[j].depth & 1) != 0 || !loopInside(loops[i], loops[j])) continue;
+            if (owner[i] < 0 || std::fabs(loops[j].area) < std::fabs(loops[owner[i]].area))
+                owner[i] = static_cast<int32_t>(j);
+        }
+    }
+    uint32_t at = gPsImportPaint.fillStart;
+    for (size_t j = 0; j < loops.size(); ++j) {
+        if ((loops[j].depth & 1) != 0) continue;
+        for (const uint32_t v : loops[j].points) gPsImport.indices[at++] = v;
+        gPsImport.indices[at++] = kOutlineEnd;
+        gPsImport.indices[at++] = loops[j].colour;
+        for (size_t i = 0; i < loops.size(); ++i) {
+            if (owner[i] != static_cast<int32_t>(j)) continue;
+            for (const uint32_t v : loops[i].points) gPsImport.indices[at++] = v;
+            gPsImport.indices[at++] = kHoleEnd;
+            gPsImport.indices[at++] = loops[i].colour;
+        }
+    }
+    // A hole no outline holds (loops that touch) stays an outline of its own.
+    for (size_t i = 0; i < loops.size(); ++i) {
+        if ((loops[i].depth & 1) == 0 || owner[i] >= 0) continue;
+        for (const uint32_t v : loops[i].points) gPsImport.indices[at++] = v;
+        gPsImport.indices[at++] = kOutlineEnd;
+        gPsImport.indices[at++] = loops[i].colour;
+    }
+    gPsImport.indexCount = at;
+}
+
+void psImportNextObject() {
+    gPsImport.depth += gPsImportSettings.objectStep;
+}
+
+void psImportNextPage() {
+    gPsImport.depth += gPsImportSettings.pageStep;
+}
+
+void psImportResetPage() {
+    gPsImport.vertexCount = gPsImport.pageVertexMark;
+    gPsImport.indexCount = gPsImport.pageIndexMark;
+    gPsImport.run = PsImportRun{};
+    gPsImport.content = false;
+}
+
+uint32_t psImportIndexCount() {
+    return gPsImport.indexCount;
+}
+
+void psImportDeviceReset() {
+    gPsImport.vertexCount = gPsImport.indexCount = 0;
+    gPsImport.pageVertexMark = gPsImport.pageIndexMark = 0;
+    gPsImport.run = PsImportRun{};
+    gPsImportPaint = PsImportPaint{0, 0, 0, 1};
+    gPsImport.abort = gPsImport.content = false;
+    gPsImport.depth = 0;
+}
+
+void psImportDeviceFree() {
+    memFree(gPsImport.vertices);
+    memFree(gPsImport.indices);
+    gPsImport.vertices = nullptr;
+    gPsImport.indices = nullptr;
+    gPsImport.vertexCapacity = gPsImport.indexCapacity = 0;
+    psImportDeviceReset();
+}

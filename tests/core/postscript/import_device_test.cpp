@@ -1,0 +1,118 @@
+// The import's output device: strokes become wide-line outlines, fills
+// polygons whose loops nest into outlines (counter-clockwise in the
+// object's x, which is the negated device x) and holes (clockwise), each painted path one
+// object step deeper, each polygon closed by its marker and colour word.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/postscript/import_standin.h"
+#include "core/postscript/ps_graphics.h"
+#include "core/postscript/psimport.h"
+#include "tests/core/postscript/ps_fixture.h"
+
+namespace {
+class PsImportDeviceTest : public PsTest {
+  protected:
+    void SetUp() override {
+        PsDevice d{};  // a page whose default matrix is the identity
+        d.width = d.bandHeight = d.pageHeight = 1000;
+        d.xRes = d.yRes = 72;
+        d.yDir = 1;
+        std::memcpy(params_.device, &d, sizeof d);
+        PsTest::SetUp();
+        psImportDeviceReset();
+    }
+    void TearDown() override {
+        psImportDeviceFree();
+        gPsImportSettings.skipMask = 0;
+        PsTest::TearDown();
+    }
+    // The index list as text: vertex numbers, "|" for -1, "h" for -3, the
+    // colour word in hexadecimal after each marker.
+    static std::string lines() {
+        std::string s;
+        for (uint32_t i = 0; i < gPsImport.indexCount; ++i) {
+            const uint32_t v = gPsImport.indices[i];
+            if (v == 0xFFFFFFFFu || v == 0xFFFFFFFDu) {
+                char c[16];
+                std::snprintf(c, sizeof c, "%s%X ", v == 0xFFFFFFFFu ? "| " : "h ",
+                              gPsImport.indices[++i]);
+                s += c;
+            } else {
+                s += std::to_string(v) + " ";
+            }
+        }
+        return s;
+    }
+    static std::vector<float> vertex(uint32_t i) {
+        return {gPsImport.vertices[3 * i], gPsImport.vertices[3 * i + 1],
+                gPsImport.vertices[3 * i + 2]};
+    }
+};
+
+const char kSquare[] =
+    "newpath 100 100 moveto 200 100 lineto 200 200 lineto 100 200 lineto closepath ";
+const char kInner[] = "120 120 moveto 180 120 lineto 180 180 lineto 120 180 lineto closepath ";
+const char kApart[] = "300 100 moveto 400 100 lineto 400 200 lineto 300 200 lineto closepath ";
+}  // namespace
+
+TEST_F(PsImportDeviceTest, StrokesBecomeOutlines) {
+    ASSERT_EQ(run("10 setlinewidth newpath 0 0 moveto 100 0 lineto stroke").rc, 0);
+    (void)psImportLineLoop(0);
+    EXPECT_EQ(gPsImport.vertexCount, 4u);
+    EXPECT_EQ(lines(), "0 2 3 1 | 0 ");
+    // Start side 1 lies left of the direction of travel (x is negated).
+    EXPECT_EQ(vertex(0), (std::vector<float>{0, 5, 0}));
+    EXPECT_EQ(vertex(3), (std::vector<float>{-100, -5, 0}));
+
+    fresh();
+    psImportDeviceReset();
+    ASSERT_EQ(run("newpath 0 0 moveto 50 0 lineto 100 0 lineto 100 100 lineto stroke").rc, 0);
+    (void)psImportLineLoop(0);
+    EXPECT_EQ(gPsImport.vertexCount, 6u);  // the collinear pair adds no corner
+    EXPECT_EQ(lines(), "0 2 4 5 3 1 | 0 ");
+
+    fresh();
+    psImportDeviceReset();
+    const PsRun r = run("0 setlinewidth newpath 0 0 moveto 10 0 lineto stroke currentlinewidth");
+    EXPECT_EQ(r.stack, "0.1");
+}
+
+TEST_F(PsImportDeviceTest, FillsNestIntoOutlinesAndHoles) {
+    struct C {
+        std::string text;
+        const char* lines;
+    };
+    const C cases[] = {
+        {"newpath 0 0 moveto 10 0 lineto 0 10 lineto 0 0 lineto fill", "2 1 0 | 0 "},
+        {"newpath 0 0 moveto 10 0 lineto 0 0 lineto fill", ""},
+        {std::string(kSquare) + kInner + "fill", "3 2 1 0 | 0 4 5 6 7 h 0 "},
+        {std::string(kSquare) + kInner + "eofill", "3 2 1 0 | 0 4 5 6 7 h 0 "},
+        {std::string(kSquare) + kApart + "fill", "3 2 1 0 | 0 7 6 5 4 | 0 "},
+        {std::string("1 0 0 setrgbcolor ") + kSquare + "fill", "3 2 1 0 | FF0000 "},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.text);
+        fresh();
+        psImportDeviceReset();
+        ASSERT_EQ(run(c.text).rc, 0);
+        EXPECT_EQ(lines(), c.lines);
+    }
+}
+
+TEST_F(PsImportDeviceTest, DepthStepsAndSkippedKinds) {
+    ASSERT_EQ(run(std::string(kSquare) + "fill " + kApart + "fill").rc, 0);
+    EXPECT_FLOAT_EQ(vertex(0)[2], 0.0f);
+    EXPECT_FLOAT_EQ(vertex(4)[2], 0.005f);
+    // Strokes unticked: fills still come.
+    fresh();
+    psImportDeviceReset();
+    gPsImportSettings.skipMask = 4;
+    ASSERT_EQ(run(std::string(kSquare) + "stroke " + kApart + "fill").rc, 0);
+    (void)psImportLineLoop(0);
+    EXPECT_EQ(lines(), "3 2 1 0 | 0 ");
+    // A page erased is forgotten.
+    ASSERT_EQ(run("erasepage").rc, 0);
+    EXPECT_EQ(gPsImport.indexCount, 0u);
+}
