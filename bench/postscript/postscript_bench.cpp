@@ -88,6 +88,9 @@ std::string baseName(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The type-manager bridge of this build; no message box may wait for a user.
+    gPsAtmLibrary = VLX_PROGRAM_DIR "/breatm32.so";
+    setenv("VOXLANE_HEADLESS", "1", 0);
     for (const std::string& program : kPrograms) {
         const std::string ours = oursOutput(program);
         const std::string theirs = benchCapture(gsCommand(program));

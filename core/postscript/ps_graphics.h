@@ -310,5 +310,7 @@ PsGlyphRecord* psGlyphRecord();
 // ---- Type 1 charstrings ---------------------------------------------------------
 void psType1Setup(const PsObject* font);
 void psType1RenderChar(int32_t code);
+// Forgets the glyphs already run (at restore and when the interpreter ends).
+void psType1Forget();
 // The font and show operator of that name (the registrar's table).
 PsOpFn psFontOperator(const char* name);

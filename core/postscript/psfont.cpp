@@ -349,6 +349,7 @@ void psFontStartup() {
     gPsFont.budget = gPsFont.cacheSize;
     gPsG.gs.font = PsObject{};
     gPending = nullptr;
+    psType1Forget();
 }
 
 void psCheckFont(const PsObject* font, bool fidWanted) {
@@ -445,6 +446,7 @@ void psSetFont(const PsObject* font) {
 }
 
 void psFontRestore(const PsSaveRecord* save) {
+    psType1Forget();
     const uint32_t pos = psVmPosition(*save);
     MakeEntry* cache = makeCache();
     for (int32_t i = 0; i < kMakeEntries; ++i)

@@ -189,7 +189,9 @@ bool loopInside(const Loop& a, const Loop& b) {
 
 int32_t psImportGrowVertices(uint32_t n) {
     if (gPsImport.vertexCount + n <= gPsImport.vertexCapacity) return 0;
-    const uint32_t cap = std::max(gPsImport.vertexCapacity + kGrowth, gPsImport.vertexCount + n);
+    const uint32_t cap =
+        std::max(gPsImport.vertexCapacity + std::max(kGrowth, gPsImport.vertexCapacity),
+                 gPsImport.vertexCount + n);
     auto* grown = static_cast<float*>(memAlloc(static_cast<size_t>(cap) * 12));
     if (grown == nullptr) return 1;
     if (gPsImport.vertices != nullptr)
@@ -202,7 +204,7 @@ int32_t psImportGrowVertices(uint32_t n) {
 
 int32_t psImportGrowIndices(uint32_t n, int32_t quiet) {
     if (gPsImport.indexCount + n <= gPsImport.indexCapacity) return 0;
-    uint32_t cap = gPsImport.indexCapacity;
+    uint32_t cap = gPsImport.indexCapacity + std::max(kGrowth, gPsImport.indexCapacity);
     while (gPsImport.indexCount + n > cap) cap += kGrowth;
     auto* grown = static_cast<uint32_t*>(memAlloc(static_cast<size_t>(cap) * 4));
     if (grown == nullptr) {

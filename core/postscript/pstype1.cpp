@@ -7,6 +7,8 @@
 // subroutine depth and every subroutine index are checked before use.
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "core/postscript/import_standin.h"
 #include "core/postscript/ps_graphics.h"
@@ -77,6 +79,38 @@ struct CharstringState {
     float flexPoint[7][2];
     PointRecord last;
 };
+
+// Glyphs already run: the same charstrings, glyph and matrix give the
+// same points relative to the glyph origin, so the charstring runs once.
+// Forgotten at every restore (VM may be reused) and when it grows large.
+struct GlyphKey {
+    uint32_t charStrings, subrs, name, charstring, length;
+    uint32_t matrix[4];
+    bool operator==(const GlyphKey&) const = default;
+};
+struct GlyphKeyHash {
+    size_t operator()(const GlyphKey& k) const {
+        uint64_t h = 1469598103934665603ull;
+        for (uint32_t w : {k.charStrings, k.subrs, k.name, k.charstring, k.length, k.matrix[0],
+                           k.matrix[1], k.matrix[2], k.matrix[3]})
+            h = (h ^ w) * 1099511628211ull;
+        return static_cast<size_t>(h);
+    }
+};
+struct GlyphRun {
+    std::vector<PsPathElement> path;
+    float width[2];
+    uint32_t sum;  // of the charstring's bytes, so a changed string runs anew
+};
+std::unordered_map<GlyphKey, GlyphRun, GlyphKeyHash> gRuns;
+constexpr size_t kRunsMax = 4096;
+
+uint32_t byteSum(const PsObject& s) {
+    uint32_t h = 2166136261u;
+    const uint8_t* b = psVmPtr(s.val);
+    for (int32_t i = 0; i < s.len; ++i) h = (h ^ b[i]) * 16777619u;
+    return h;
+}
 
 Type1FontParams gParams;
 CharstringState gCs;
@@ -669,6 +703,10 @@ void readBlues(const PsObject& priv, int32_t key, int32_t maxElements, bool firs
 }
 }  // namespace
 
+void psType1Forget() {
+    gRuns.clear();
+}
+
 void psType1Setup(const PsObject* font) {
     gParams = Type1FontParams{};
     PsObject o;
@@ -746,12 +784,30 @@ void psType1RenderChar(int32_t code) {
             }
         }
     }
-    PsObject cs;
-    if (charstringOf(name, &cs) || charstringOf(gPsFont.keys[psKeyNotdef], &cs))
-        runCharstring(cs, 0);
-
-    PsPathElement w{0, gCs.metrics[2], gCs.metrics[3]};
-    psDTransform(&w, gMatrix);
+    PsObject cs{};
+    const bool found = charstringOf(name, &cs) || charstringOf(gPsFont.keys[psKeyNotdef], &cs);
+    GlyphKey key{gParams.charStrings.val, gParams.subrs.val,   name.val,
+                 found ? cs.val : 0,      found ? cs.len : 0u, {}};
+    std::memcpy(key.matrix, gMatrix, sizeof key.matrix);
+    const uint32_t sum = found ? byteSum(cs) : 0;
+    PsPathElement w{0, 0, 0};
+    const auto hit = gRuns.find(key);
+    if (hit != gRuns.end() && hit->second.sum == sum) {
+        const std::vector<PsPathElement>& p = hit->second.path;
+        psPathReserve(g.pathEnd + static_cast<int32_t>(p.size()));
+        for (const PsPathElement& e : p) psPathAppend(e.kind, e.x, e.y);
+        w.x = hit->second.width[0];
+        w.y = hit->second.width[1];
+    } else {
+        if (found) runCharstring(cs, 0);
+        w = PsPathElement{0, gCs.metrics[2], gCs.metrics[3]};
+        psDTransform(&w, gMatrix);
+        if (gRuns.size() >= kRunsMax) gRuns.clear();
+        gRuns[key] =
+            GlyphRun{std::vector<PsPathElement>(gPsG.path + g.pathStart, gPsG.path + g.pathEnd),
+                     {w.x, w.y},
+                     sum};
+    }
     PsGlyphRecord* rec = psGlyphRecord();
     rec->wx = w.x;
     rec->wy = w.y;
