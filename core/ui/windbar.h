@@ -49,6 +49,16 @@ int32_t menuRootAddSubmenu(MenuModel* submodel, const char* text);
 [[nodiscard]] int32_t menuRootCount();
 [[nodiscard]] const MenuModel* menuRootAt(int32_t index, const char** text);
 [[nodiscard]] int32_t menuModelItemCount(const MenuModel* model);
-// Item i: its text, flags, state and value (a submenu has state 0xFFFF).
+// Item i: its text, flags (1 submenu, 2 separator; commands 8 check mark,
+// 16 toggle), state and value (a submenu has state 0xFFFF), and its
+// command id (0 for submenus and separators).
 void menuModelItem(const MenuModel* model, int32_t i, const char** text, uint16_t* flags,
                    uint16_t* state, uint16_t* value);
+[[nodiscard]] uint16_t menuModelItemId(const MenuModel* model, int32_t i);
+[[nodiscard]] HMENU menuSystemMenu(const MenuModel* model);
+// Greys and checks the items from the state store when a flush marked
+// the menus dirty.
+void menuRefreshIfDirty();
+// Runs the command with that id (toggle items XOR their value); 1 when
+// one has it.
+int32_t menuRunCommand(uint16_t id);

@@ -18,6 +18,8 @@
 #include "core/ui/panels.h"
 #include "core/ui/scenesvc/shellsvc.h"
 #include "core/ui/stateset.h"
+#include "core/ui/windbar.h"
+#include "core/ui/menubar.h"
 #include "platform/win32/backend/headless.h"
 #include "platform/win32/win32.h"
 
@@ -595,6 +597,51 @@ TEST_F(PanelsTest, StateFiveOhSevenRunsTheDragTimer) {
     (void)mouseTrackDrag(300, 300, kMouseLeft, logStep, &log);
     EXPECT_EQ(log.timerSeen, 1);
     EXPECT_EQ(mouseDragTimerRunning(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The menu model: command ids, the 25-item limit, toggles and the checks
+// and greying that follow the store when a flush marked the menus dirty.
+TEST(MenuModelTest, CommandsToggleAndTheirChecksFollowTheStore) {
+    svResetAll();
+    stateResetHandlers();
+    MenuModel* groups = menuModelCreate();
+    ASSERT_EQ(menuAddItem(groups, "Strip", 24, 35, 64), 1);
+    ASSERT_EQ(menuAddSeparator(groups), 1);
+    ASSERT_EQ(menuAddItem(groups, "Set", 8, 600, 3), 1);
+    ASSERT_EQ(menuRootAddSubmenu(groups, "Groups"), 1);
+    const uint16_t toggle = menuModelItemId(groups, 0), set = menuModelItemId(groups, 2);
+    EXPECT_NE(toggle, set);
+    HMENU sys = menuSystemMenu(groups);
+    for (uint16_t expect : {64, 0, 64}) {
+        EXPECT_EQ(menuRunCommand(toggle), 1);
+        EXPECT_EQ(svGet(35), expect);
+        svFlush(0);  // marks the menus dirty
+        menuRefreshIfDirty();
+        EXPECT_EQ((GetMenuState(sys, 0, MF_BYPOSITION) & MF_CHECKED) != 0, expect != 0);
+    }
+    EXPECT_EQ(menuRunCommand(set), 1);
+    EXPECT_EQ(menuRunCommand(set), 1);
+    EXPECT_EQ(svGet(600), 3);  // a plain item sets, it does not toggle
+    (void)svDisable(600, 3);
+    menuMarkDirty();
+    menuRefreshIfDirty();
+    EXPECT_NE(GetMenuState(sys, 2, MF_BYPOSITION) & MF_GRAYED, 0u);
+    EXPECT_EQ(menuRunCommand(0xFFFF), 0);
+    // A full menu refuses more.
+    MenuModel* full = menuModelCreate();
+    int32_t added = 0;
+    for (int32_t i = 0; i < 30; ++i) added += menuAddItem(full, "x", 0, 600, 1);
+    EXPECT_EQ(added, 25);
+    EXPECT_EQ(menuAddSeparator(full), 0);
+    menuModelDestroy(full);
+    WindBar* bar = windBarCreate(nullptr, 1, nullptr);
+    windBarDestroy(bar);  // the application window's bar takes the root with it
+    EXPECT_EQ(menuRootCount(), 0);
+    svResetAll();
 }
 
 }  // namespace
