@@ -26,17 +26,7 @@ VLX_WEAK int32_t fmtReadRsd(const char*, void** outTree, int32_t) {
     *outTree = nullptr;
     return errNotImplemented;
 }
-VLX_WEAK int32_t dxfImportFile(FileStream*, void** outTree, int32_t) {
-    *outTree = nullptr;
-    return errNotImplemented;
-}
 // Until a writer exists its extension is refused like an unknown one.
-VLX_WEAK int32_t fmtWrite3dsAscii(void*, const char*, int32_t) {
-    return errBadFormat;
-}
-VLX_WEAK int32_t fmtWriteDxf(void*, const char*, int32_t) {
-    return errBadFormat;
-}
 VLX_WEAK int32_t fmtWriteRsd(void*, const char*, int32_t) {
     return errBadFormat;
 }

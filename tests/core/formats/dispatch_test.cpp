@@ -7,11 +7,15 @@
 #include "core/scene/nodes/scene.h"
 #include "tests/core/formats/formatstest.h"
 
-// The option dialog of the object import: this program answers it in
-// place of the shell (the shell's own is weak until it lands).
+// The option dialogs of the object import (1135), the DXF import (1128)
+// and the DXF export (1141): this program answers them in place of the shell (the shell's own
+// is weak until it lands).
+// gDialogEdit, when set, stands for what the user changes in the dialog.
 uint16_t gDialogAnswer = 1;
+void (*gDialogEdit)(uint16_t commandId) = nullptr;
 uint16_t optDlgRun(uint16_t commandId) {
-    EXPECT_EQ(commandId, 1135);
+    EXPECT_TRUE(commandId == 1135 || commandId == 1128 || commandId == 1141) << commandId;
+    if (gDialogEdit) gDialogEdit(commandId);
     return gDialogAnswer;
 }
 
@@ -44,8 +48,8 @@ TEST_F(DispatchTest, SignaturesAndExtensions) {
         {"3DS binary by \"==\"", "x.txt", BYTES("==\x06\0\0\0"), errBadInput},
         {"PostScript", "x.ps", "%!PS-Adobe-3.0\n", errNotImplemented},
         {"RSD", "x.rsd", "@RSD940102\n", errNotImplemented},
-        {"DXF", "x.txt", "  0\nSECTION\n", errNotImplemented},
-        {"DXF by seven bytes", "x.txt", "0.5 SECTIONS\n", errNotImplemented},
+        {"DXF", "x.txt", "  0\nSECTION\n", errBadInput},
+        {"DXF by seven bytes", "x.txt", "0.5 SECTIONS\n", errBadInput},
         {"an IFF form of images", "x.iff", BYTES("FORM\0\0\0\x04ILBM"), errRead},
         {"a second-generation LightWave form", "x.lwo", BYTES("FORM\0\0\0\x04LWO2"), errRead},
         {"a newer native object", "x.sob", "BREASOBJVERS0003\n", errWrongVersion},

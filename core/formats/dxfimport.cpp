@@ -1,0 +1,279 @@
+// DXF import: the options dialog, the reading and building of the drawing,
+// and one polyhedron per layer that received faces, with one material per
+// DXF colour number. Several layers give a group.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+
+#include "core/base/atom.h"
+#include "core/base/err.h"
+#include "core/base/io/stream.h"
+#include "core/base/node.h"
+#include "core/base/nodename.h"
+#include "core/base/sceneadd.h"
+#include "core/base/statevars.h"
+#include "core/formats/dxf.h"
+#include "core/formats/formats.h"
+#include "core/formats/normalise.h"
+#include "core/formats/readcommon.h"
+#include "core/formats/svc/fmtsvc.h"
+#include "core/model/scenesvc/modelsvc.h"
+#include "core/scene/material/material.h"
+#include "core/scene/material/matprop.h"
+#include "core/scene/poly/polyalg.h"
+#include "core/scene/poly/polyh.h"
+#include "core/ui/cursor.h"
+#include "core/ui/msgbox.h"
+#include "core/ui/resource.h"
+#include "core/ui/statusbar.h"
+
+namespace {
+constexpr int16_t kSvWidth = 126;
+constexpr int16_t kSvFlags = 127;
+constexpr int16_t kSvLayerName = 128;
+constexpr int16_t kSvSegments = 129;
+constexpr int16_t kSvUnits = 130;
+constexpr uint16_t kFlagOneLayer = 1, kFlagCentre = 2, kFlagHoles = 8, kFlagCloseArcs = 16,
+                   kFlagFixNormals = 32;
+
+// Options kept from one DXF import to the next within a run.
+bool gCentre = true;
+bool gResolveHoles = false;
+bool gCloseArcs = false;
+int32_t gSegments = 20;
+float gWidth = 0.05f;
+
+struct ColourEntry {
+    uint8_t r, g, b, gloss;
+};
+constexpr ColourEntry kColours[32] = {
+    {62, 62, 62, 1}, {255, 0, 0, 1},    {255, 255, 0, 1},   {0, 255, 0, 0},     {0, 255, 255, 1},
+    {0, 0, 255, 0},  {248, 0, 254, 1},  {255, 255, 255, 1}, {255, 255, 255, 1}, {255, 255, 255, 1},
+    {250, 0, 0, 1},  {248, 70, 70, 1},  {110, 0, 0, 1},     {110, 31, 31, 1},   {69, 0, 0, 1},
+    {69, 18, 18, 1}, {26, 0, 0, 1},     {26, 7, 7, 1},      {7, 0, 0, 1},       {7, 1, 1, 1},
+    {250, 18, 0, 1}, {248, 104, 70, 1}, {110, 8, 0, 1},     {123, 48, 31, 1},   {69, 5, 0, 1},
+    {69, 28, 18, 1}, {26, 1, 0, 1},     {26, 10, 7, 1},     {7, 0, 0, 1},       {7, 2, 1, 1},
+    {250, 70, 0, 1}, {248, 146, 70, 1}};
+
+void setAtom(int16_t var, const char* text) {
+    AtomHandle old = svGet(var);
+    (void)svSet(var, atomIntern(text));
+    if (old) atomRelease(old);
+}
+
+int32_t makeMaterial(Polyhedron* p, int32_t colour, uint16_t index) {
+    MaterialNode* m = matNewPlain();
+    if (!m) return errNoMemory;
+    uint8_t rgb[3];
+    bool gloss = false;
+    dxfColourOf(colour, rgb, &gloss);
+    const uint8_t rgba[4] = {rgb[0], rgb[1], rgb[2], 255};
+    const float glossy[3] = {0.3f, 0.3f, 0.32f}, matt[3] = {0.25f, 0.3f, 0.02f};
+    (void)matSetProp(m, kMatPropShader, int32_t(kShaderPhong), kMatPropFacet, int32_t(kFacetAuto),
+                     kMatPropAutofacet, int32_t(40), kMatPropColor, rgba, kMatPropSurface,
+                     gloss ? glossy : matt, kMatPropEnd);
+    polyhAttachMaterial(p, m, index);
+    return 0;
+}
+
+// One polyhedron from a layer's mesh; null in *out without memory.
+int32_t layerPolyhedron(const DxfLayer& layer, Polyhedron** out) {
+    *out = nullptr;
+    const DxfMesh& mesh = layer.mesh;
+    Polyhedron* p = nullptr;
+    if (polyhCreate(&p) < 0) return errNoMemory;
+    const size_t nv = mesh.xyz.size() / 3, nf = mesh.colours.size();
+    int32_t rc = 0;
+    p->vertices = fmtAllocFloats(mesh.xyz.size());
+    p->uvs = fmtAllocFloats(2);
+    p->faces = fmtAllocFaces(nf);
+    if (!p->vertices || !p->uvs || !p->faces) rc = errNoMemory;
+    if (rc == 0) {
+        std::memcpy(p->vertices, mesh.xyz.data(), mesh.xyz.size() * sizeof(float));
+        p->vertexCount = uint32_t(nv);
+        p->uvs[0] = p->uvs[1] = 0.5f;
+        p->uvCount = 1;
+    }
+    std::unordered_map<int32_t, uint16_t> materialOf;
+    size_t at = 0, face = 0;
+    while (rc == 0 && face < nf) {
+        size_t end = at;
+        while (mesh.indices[end] >= 0) ++end;
+        const size_t count = end - at;
+        const int32_t colour = mesh.colours[face++];
+        // A face record holds at most 32767 corners; longer outlines are left out.
+        if (count <= 32767) {
+            PolyFace* f = faceNewEmpty(int16_t(count));
+            if (!f) {
+                rc = errNoMemory;
+                break;
+            }
+            for (size_t k = 0; k < count; ++k)
+                f->corners[k].vertex = uint32_t(mesh.indices[at + k]);
+            f->normalCorners[0] = 2;
+            f->normalCorners[1] = 0;
+            f->normalCorners[2] = 1;
+            faceChooseNormalCorners(p->vertices, f);
+            if (mesh.indices[end] == -2) f->flags |= kFacePaired;
+            auto it = materialOf.find(colour);
+            if (it == materialOf.end()) {
+                const uint16_t index = uint16_t(materialOf.size());
+                if ((rc = makeMaterial(p, colour, index)) < 0) {
+                    faceFree(&f);
+                    break;
+                }
+                it = materialOf.emplace(colour, index).first;
+            }
+            f->material = it->second;
+            p->faces[p->faceCount++] = f;
+        }
+        at = end + 1;
+    }
+    if (rc == 0 && p->faceCount == 0) {
+        (void)nodeDeleteTree(p);
+        return 0;
+    }
+    if (rc == 0) rc = fmtFinishPolyh(p);
+    if (rc == 0) (void)nodeSetName(p, layer.name ? layer.name->c_str() : "", 0);
+    if (rc < 0) {
+        (void)nodeDeleteTree(p);
+        return rc;
+    }
+    *out = p;
+    return 0;
+}
+
+template <class F>
+void eachPolyh(void* tree, F f) {
+    if (nodeGetClassId(tree) == kClassPolyhedron) f(static_cast<Polyhedron*>(tree));
+    for (void* c = nodeFirstSubobject(tree); c; c = nodeNextSubobject(c)) {
+        if (nodeGetClassId(c) == kClassPolyhedron) f(static_cast<Polyhedron*>(c));
+    }
+}
+
+// Moves every vertex by minus the centre of the box of all vertices.
+void centreVertices(void* tree) {
+    float lo[3] = {8e18f, 8e18f, 8e18f}, hi[3] = {-8e18f, -8e18f, -8e18f};
+    eachPolyh(tree, [&](Polyhedron* p) {
+        for (uint32_t v = 0; v < p->vertexCount; ++v) {
+            for (int i = 0; i < 3; ++i) {
+                lo[i] = std::min(lo[i], p->vertices[3 * v + i]);
+                hi[i] = std::max(hi[i], p->vertices[3 * v + i]);
+            }
+        }
+    });
+    float c[3];
+    for (int i = 0; i < 3; ++i) c[i] = lo[i] + (hi[i] - lo[i]) * 0.5f;
+    eachPolyh(tree, [&](Polyhedron* p) {
+        for (uint32_t v = 0; v < p->vertexCount; ++v) {
+            for (int i = 0; i < 3; ++i) p->vertices[3 * v + i] -= c[i];
+        }
+        polyhMarkGeomChange(p);
+    });
+}
+
+int32_t createObjects(const DxfDrawing& d, void** result) {
+    for (const DxfLayer& l : d.layers) {
+        if (l.mesh.colours.empty()) continue;
+        Polyhedron* p = nullptr;
+        if (int32_t rc = layerPolyhedron(l, &p); rc < 0) return rc;
+        if (!p) continue;
+        if (!*result) {
+            *result = p;
+        } else if (nodeWrapInGroup(result, p) < 0) {
+            (void)nodeDeleteTree(p);
+            return errNoMemory;
+        }
+    }
+    return *result ? 0 : errBadInput;
+}
+
+int32_t importDrawing(FileStream* s, const DxfBuildSettings& settings, void** out) {
+    DxfDrawing d;
+    void* result = nullptr;
+    int32_t rc = 0;
+    try {
+        statusShowMessage(4022);
+        dxfReadDrawing(s->file, &d);
+        dxfBuildDrawing(&d, settings);
+        if (d.badNumberLine) {
+            char title[80];
+            (void)resLoadString(5095, title, sizeof title);
+            (void)msgBoxInfoFmt(title,
+                                "Line %ld holds no number where one was expected; the drawing "
+                                "was read up to there.",
+                                static_cast<long>(d.badNumberLine));
+        }
+        statusShowMessage(4024);
+        rc = createObjects(d, &result);
+    } catch (const std::bad_alloc&) {
+        rc = errNoMemory;
+    }
+    if (rc < 0) {
+        if (result) (void)nodeDeleteTree(result);
+        return rc;
+    }
+    if (gCentre) centreVertices(result);
+    char title[80];
+    (void)resLoadString(5095, title, sizeof title);
+    (void)fmtScaleToFit(title, result, kFmtWalkTree, svGet(kSvUnits), 4.0f, nullptr);
+    if (svGet(kSvFlags) & kFlagFixNormals) polyhOrientFacesTree(result, 1);
+    *out = result;
+    return 0;
+}
+}  // namespace
+
+void dxfColourOf(int32_t colour, uint8_t* rgb, bool* gloss) {
+    // A negative colour number (a layer switched off) shows its colour.
+    if (colour < 0) colour = -colour;
+    if (colour < 32) {
+        const ColourEntry& c = kColours[colour];
+        rgb[0] = c.r;
+        rgb[1] = c.g;
+        rgb[2] = c.b;
+        *gloss = c.gloss != 0;
+        return;
+    }
+    rgb[0] = rgb[1] = rgb[2] = uint8_t(colour & 0xFF);
+    *gloss = false;
+}
+
+int32_t dxfImportFile(FileStream* s, void** outTree, int32_t mode) {
+    (void)mode;
+    *outTree = nullptr;
+    const uint16_t kept = svGet(kSvFlags) & kFlagFixNormals;
+    (void)svSet(kSvFlags,
+                uint16_t(kept | (gCentre ? kFlagCentre : 0) | (gResolveHoles ? kFlagHoles : 0) |
+                         (gCloseArcs ? kFlagCloseArcs : 0)));
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", double(gWidth));
+    setAtom(kSvWidth, text);
+    (void)svSet(kSvSegments, uint16_t(gSegments));
+    if (!optDlgRun(1128)) return errCancelled;
+    cursorBeginWait();
+    const uint16_t flags = svGet(kSvFlags);
+    gCentre = flags & kFlagCentre;
+    gResolveHoles = flags & kFlagHoles;
+    gCloseArcs = flags & kFlagCloseArcs;
+    std::string filter;
+    if (flags & kFlagOneLayer) {
+        const char* name = atomGetString(svGet(kSvLayerName));
+        if (name) filter = name;
+    }
+    gSegments = std::min<int32_t>(int16_t(svGet(kSvSegments)), 400);
+    float width = 0;
+    const char* widthText = atomGetString(svGet(kSvWidth));
+    if (widthText && std::sscanf(widthText, "%f", &width) == 1) gWidth = width;
+    DxfBuildSettings settings;
+    settings.segments = gSegments;
+    settings.width = gWidth;
+    settings.closeArcs = gCloseArcs;
+    settings.layerFilter = filter.empty() ? nullptr : filter.c_str();
+    int32_t rc = strmSeek(s, 0, 0) < 0 ? errRead : importDrawing(s, settings, outTree);
+    statusShowMessage(0);
+    cursorEndWait();
+    return rc;
+}
