@@ -1,17 +1,11 @@
 // View frames and the other window classes (least form); see viewframe.h.
 #include "core/ui/viewframe.h"
 
+#include "core/view/view.h"
+
 LRESULT viewWinCall(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_PAINT) {
-        // An empty view is erased (the class has no background brush).
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(window, &ps);
-        RECT r;
-        GetClientRect(window, &r);
-        FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
-        EndPaint(window, &ps);
-        return 0;
-    }
+    // The view paints itself; a window without a view is erased grey.
+    if (message == WM_PAINT) return viewPaint(window);
     return DefWindowProc(window, message, wParam, lParam);
 }
 

@@ -232,6 +232,12 @@ extern float viewClipMaxX, viewClipMaxY;
 [[nodiscard]] uint32_t viewClassifyBoxD3D(LineContext* lc, const Mx34* matrix, const BBox6* box);
 
 // View list.
+struct ViewSize;
+// Makes the main view in the application window with the driver of state
+// 467 (the view frames of further views do not exist yet: -51).
+[[nodiscard]] int32_t viewCreate(View** out, const ViewSize* size);
+// WM_PAINT of a view window.
+int32_t viewPaint(HWND window);
 [[nodiscard]] View* viewFirst();
 [[nodiscard]] View* viewActive();
 // Adds a made view to the list head with the default grid (no window, no

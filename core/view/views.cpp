@@ -4,8 +4,13 @@
 
 #include "core/base/matrix.h"
 #include "core/base/mem.h"
+#include "core/base/scenelink.h"
 #include "core/base/statevars.h"
+#include "core/model/selection.h"
 #include "core/scene/nodes/pickrect.h"
+#include "core/ui/mainwin.h"
+#include "core/ui/svc/neighbours.h"
+#include "core/view/drivers/wire/wire.h"
 #include "core/view/scenesvc/viewsvc.h"
 #include "core/view/view.h"
 #include "platform/win32/win32.h"
@@ -120,8 +125,15 @@ View* viewDestroy(View* view) {
     return nullptr;
 }
 
+// At shut-down the message loop has ended and the shell takes its windows
+// down itself: the views forget theirs first, so no quit is posted into a
+// queue that no loop reads any more.
 void viewDestroyAll() {
-    while (viewList) (void)viewDestroy(viewList);
+    while (viewList) {
+        if (viewList->window) (void)SetWindowLongPtr(viewList->window, 0, 0);
+        viewList->window = nullptr;
+        (void)viewDestroy(viewList);
+    }
 }
 
 View* viewFindById(uint16_t id) {
@@ -274,4 +286,45 @@ int32_t drvDrawLight(DrawContext* req, const int16_t* indices, void* light) {
 
 void drvSetColour(DrawContext* req, int32_t colour) {
     if (req && req->driver) req->driver->slots.setColor(req->driver, static_cast<uint16_t>(colour));
+}
+
+int32_t viewCreate(View** out, const ViewSize* size) {
+    *out = nullptr;
+    if (mainView) return -51;  // further views live in view frames
+    HWND window = appGetMainWindow();
+    if (!window) return -51;
+    if (size && size->width && size->height) MainViewSize = {size->width, size->height};
+    const uint16_t preset = size ? size->zero : 0;
+    View* v = nullptr;
+    if (int32_t rc = viewCreateRecord(&v, &preset); rc < 0) return rc;
+    v->id = 1;
+    v->window = window;
+    const uint16_t kind = svGet(467);
+    if (kind == 1) v->driver = wireCreate("Wire", v);
+    if (!v->driver || v->driver->slots.open(v->driver) < 0) {
+        v->window = nullptr;
+        (void)viewDestroy(v);
+        return -51;
+    }
+    mainView = v;
+    (void)SetWindowLongPtr(window, 0, reinterpret_cast<LONG_PTR>(v));
+    (void)viewActivate(v);
+    if (void* cur = selGetCurrobj()) markerCreate(cur, v);
+    *out = v;
+    return 0;
+}
+
+int32_t viewPaint(HWND window) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    View* v = viewFromWindow(window);
+    if (!v || !v->driver) {
+        FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+    } else {
+        (void)viewSendCommand(v, reinterpret_cast<ViewRedrawRequest*>(&ps), Paint);
+        if (!sceneGetCurrent())
+            FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+    }
+    EndPaint(window, &ps);
+    return 0;
 }

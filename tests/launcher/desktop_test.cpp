@@ -213,7 +213,8 @@ TEST(Desktop, MainWindowIdlesAndQuitsWhenClosed) {
     mkdir(dir.c_str(), 0755);
     std::string shot = dir + "/modeler_main.png";
     if (fileExists("/usr/bin/xwd") && fileExists("/usr/bin/convert")) {
-        // Wait for the first paint: the centre pixel turns grey.
+        // Wait for the first paint: the centre pixel shows the main view's
+        // background colour (pen 0).
         unsigned char rgb[3] = {0, 0, 0};
         auto end = Clock::now() + std::chrono::seconds(10);
         do {
@@ -227,10 +228,10 @@ TEST(Desktop, MainWindowIdlesAndQuitsWhenClosed) {
                 if (fread(rgb, 1, 3, p) != 3) rgb[0] = rgb[1] = rgb[2] = 0;
                 pclose(p);
             }
-        } while (rgb[0] != 128 && Clock::now() < end);
-        EXPECT_EQ(rgb[0], 128);
-        EXPECT_EQ(rgb[1], 128);
-        EXPECT_EQ(rgb[2], 128);
+        } while (rgb[0] != 153 && Clock::now() < end);
+        EXPECT_EQ(rgb[0], 153);
+        EXPECT_EQ(rgb[1], 153);
+        EXPECT_EQ(rgb[2], 153);
     }
     // Idle, the program waits in its message loop and uses no processor.
     double before = m.cpuMs();

@@ -10,10 +10,6 @@ VLX_WEAK DisplaySettings displaySettings = {0, 0, 0, 1, 0, 0, nullptr};
 VLX_WEAK uint16_t redrawBoxThreshold = 1000;
 
 VLX_WEAK void dispConfigDialog() {}
-VLX_WEAK int32_t viewCreate(View** out, const ViewSize*) {
-    *out = nullptr;
-    return 0;
-}
 VLX_WEAK void viewDestroyFromWindow(HWND) {}
 VLX_WEAK void viewsLayout(int32_t, int32_t, int32_t) {}
 VLX_WEAK int32_t d3dStartup() {
