@@ -1,7 +1,8 @@
 // Our inflater against zlib's inflate on the same 100 MB of gzip data
 // (numeric VRML-like text with some incompressible stretches, level 6).
 // Both decode into a discarding sink and both compute the CRC-32; the
-// figure to read is the ratio of the two throughputs.
+// figure to read is the ratio of the two throughputs. The CRC-32 alone is
+// timed beside zlib's on 16 MB.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -102,4 +103,35 @@ void BM_InflateZlib(benchmark::State& state) {
 BENCHMARK(BM_InflateZlib)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_InflateOurs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_InflateOursPlain)->Unit(benchmark::kMillisecond)->Iterations(1);
+// CRC-32 alone, ours beside zlib's crc32, over the same 16 MB of bytes.
+const std::string& crcData() {
+    static std::string d = [] {
+        std::string out(16u << 20, '\0');
+        uint64_t seed = 0x2545F4914F6CDD1Dull;
+        for (char& c : out) {
+            seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+            c = static_cast<char>(seed);
+        }
+        return out;
+    }();
+    return d;
+}
+
+void BM_Crc32Zlib(benchmark::State& state) {
+    const std::string& d = crcData();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            crc32(0, reinterpret_cast<const Bytef*>(d.data()), static_cast<uInt>(d.size())));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.size()));
+}
+
+void BM_Crc32Ours(benchmark::State& state) {
+    const std::string& d = crcData();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gzCrc32(0, reinterpret_cast<const uint8_t*>(d.data()), d.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.size()));
+}
+BENCHMARK(BM_Crc32Zlib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crc32Ours)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();
