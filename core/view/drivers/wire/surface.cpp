@@ -115,29 +115,45 @@ uint32_t rgbOfRaw(const PixelSurface* s, uint32_t v) {
     return uint32_t(e.peRed) << 16 | uint32_t(e.peGreen) << 8 | e.peBlue;
 }
 
-void plot(PixelSurface* s, int32_t x, int32_t storedRow, bool behind) {
-    if (x < 0 || x >= s->width || storedRow < 0 || storedRow >= s->height) return;
-    if (behind && getRaw(s, x, storedRow) != backgroundValue(s)) return;
-    setRaw(s, x, storedRow, drawValue(s));
-}
-
 void dibMoveTo(PixelSurface* s, int16_t x, int16_t y) {
     s->curX = x;
     s->curY = int16_t(s->height - 1 - y);
 }
 
-void drawBresenham(PixelSurface* s, int16_t x, int16_t y, bool behind) {
-    const int32_t x1 = x, y1 = s->height - 1 - y;
-    int32_t px = s->curX, py = s->curY;
+// One pixel of a line in the drawing colour, with the kind's own store.
+template <int Bits>
+struct Pen {
+    PixelSurface* s;
+    uint32_t v;
+    uint32_t back;
+    bool behind;
+    void operator()(int32_t x, int32_t row) const {
+        if (uint32_t(x) >= s->width || uint32_t(row) >= s->height) return;
+        if (behind && getRaw(s, x, row) != back) return;
+        if constexpr (Bits == 24) {
+            uint8_t* p = rowPtr(s, row) + 3 * x;
+            p[0] = uint8_t(v);
+            p[1] = uint8_t(v >> 8);
+            p[2] = uint8_t(v >> 16);
+        } else if constexpr (Bits == 8) {
+            rowPtr(s, row)[x] = uint8_t(v);
+        } else {
+            setRaw(s, x, row, v);
+        }
+    }
+};
+
+template <class Plot>
+void bresenham(int32_t px, int32_t py, int32_t x1, int32_t y1, const Plot& plotAt) {
     const int32_t adx = std::abs(x1 - px), ady = std::abs(y1 - py);
     const int32_t sx = x1 >= px ? 1 : -1, sy = y1 >= py ? 1 : -1;
     const int32_t n = std::max(adx, ady);
     if (n == 0) {
-        plot(s, px, py, behind);
+        plotAt(px, py);
     } else if (adx >= ady) {
         int32_t e = ady - (adx >> 1);
         for (int32_t i = 0; i < n; ++i) {
-            plot(s, px, py, behind);
+            plotAt(px, py);
             if (e >= 0) {
                 py += sy;
                 e -= adx;
@@ -148,7 +164,7 @@ void drawBresenham(PixelSurface* s, int16_t x, int16_t y, bool behind) {
     } else {
         int32_t e = adx - (ady >> 1);
         for (int32_t i = 0; i < n; ++i) {
-            plot(s, px, py, behind);
+            plotAt(px, py);
             if (e >= 0) {
                 px += sx;
                 e -= ady;
@@ -156,6 +172,22 @@ void drawBresenham(PixelSurface* s, int16_t x, int16_t y, bool behind) {
             e += adx;
             py += sy;
         }
+    }
+}
+
+void drawBresenham(PixelSurface* s, int16_t x, int16_t y, bool behind) {
+    const int32_t x1 = x, y1 = s->height - 1 - y;
+    const uint32_t v = drawValue(s), back = behind ? backgroundValue(s) : 0;
+    switch (bitsOf(s)) {
+        case 24:
+            bresenham(s->curX, s->curY, x1, y1, Pen<24>{s, v, back, behind});
+            break;
+        case 8:
+            bresenham(s->curX, s->curY, x1, y1, Pen<8>{s, v, back, behind});
+            break;
+        default:
+            bresenham(s->curX, s->curY, x1, y1, Pen<4>{s, v, back, behind});
+            break;
     }
     s->curX = int16_t(x1);
     s->curY = int16_t(y1);
