@@ -9,11 +9,7 @@ int32_t stateHelpFind(uint16_t, uint16_t, StateHelpEntry* out) {
     return errNotFound;
 }
 
-int32_t shortcutsKeysOf(uint16_t, uint16_t, uint16_t* keys) {
-    if (keys) keys[0] = keys[1] = keys[2] = 0;
-    return 0;
-}
-
-void shortcutKeyName(uint16_t, char* buffer, int32_t size) {
-    if (buffer && size > 0) buffer[0] = 0;
+int32_t stateHelpFindByString(uint16_t, StateHelpEntry* out) {
+    if (out) *out = {};
+    return errNotFound;
 }

@@ -1,12 +1,13 @@
 // Shell services that the help bar and the file dialogs call and that
-// belong to other parts of the shell: the control help table and shortcut
-// keys (least forms until those parts exist: no help entries, no
-// shortcuts), the font slots and colour pairs, and the state setter.
+// belong to other parts of the shell: the control help table (least form
+// until it exists: no help entries), the shortcut keys, the font slots and
+// colour pairs, and the state setter.
 #pragma once
 
 #include <cstdint>
 
 #include "core/ui/dispres.h"
+#include "core/ui/shortcuts.h"
 #include "core/ui/stateset.h"
 #include "platform/win32/win32.h"
 
@@ -20,7 +21,5 @@ struct StateHelpEntry {
 
 // 0 with the entry of (state, bit), errNotFound when none.
 int32_t stateHelpFind(uint16_t state, uint16_t bit, StateHelpEntry* out);
-// Up to three key codes bound to (state, bit); their number.
-int32_t shortcutsKeysOf(uint16_t state, uint16_t bit, uint16_t* keys);
-// The display name of a key code ("Ctrl+S"), at most size - 1 characters.
-void shortcutKeyName(uint16_t key, char* buffer, int32_t size);
+// 0 with the first entry whose string id is stringId, errNotFound when none.
+int32_t stateHelpFindByString(uint16_t stringId, StateHelpEntry* out);
