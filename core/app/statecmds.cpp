@@ -137,6 +137,7 @@ void attributeCommand(uint16_t, uint16_t v, uint16_t) {
 }  // namespace
 
 void stateRegisterShellCommands() {
+    (void)fileCommandsRegister();
     (void)stateRegisterHandler(76, 76, groupCommand);
     (void)stateRegisterHandler(454, 454, uvApply);
     (void)stateRegisterHandler(489, 489, urlDialog);

@@ -17,6 +17,28 @@ int32_t fileSetSceneTitle(const char* path);
 // the scene is unchanged or the user lets it go, negative to cancel the
 // command (Cancel, or a save that failed).
 [[nodiscard]] int32_t fileConfirmSceneChange();
-// Saves the live scene under its name (state 34); 0 or a negative code,
-// already reported.
-[[nodiscard]] int32_t fileSaveScene();
+
+// The handler of state 1: runs the command of exactly that value (8 new, 16
+// load, 1024 save, 32 save as, 1 / 2 / 4 load, save, save as object, 512
+// exit); other values do nothing.
+void fileMenuCommand(uint16_t value);
+// Installs fileMenuCommand as the handler of state 1.
+int32_t fileCommandsRegister();
+// An empty scene in place of the live one: -8 when the save-changes step
+// cancels, -1 when no scene can be made, else the default lights' result.
+int32_t fileNewScene();
+// The load commands (run 0: nothing, 1): 0 when cancelled or no scene was
+// left, else 1 (also after a failed load that kept the old scene).
+int32_t fileLoadScene(int32_t run);
+int32_t fileLoadSceneFile(const char* path);
+// 1 when an object was added to the scene, else 0.
+int32_t fileLoadObject(int32_t run);
+// The save commands: 0 or a negative code, already reported; -8 when a
+// dialog was cancelled. fileWriteScene writes without renaming the scene,
+// fileSaveSceneTo makes path the scene's file.
+int32_t fileSaveScene();
+int32_t fileSaveSceneAs();
+int32_t fileSaveObject();
+int32_t fileSaveObjectAs();
+int32_t fileWriteScene(const char* path);
+int32_t fileSaveSceneTo(const char* path);

@@ -1,0 +1,322 @@
+// The File commands: new, load and save of the scene, load and save of an
+// object, exit, and the library entries of state 1; see filecmd.h.
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "core/anim/anim.h"
+#include "core/base/atom.h"
+#include "core/base/err.h"
+#include "core/base/io/chunkfile.h"
+#include "core/base/io/fsutil.h"
+#include "core/base/mtool.h"
+#include "core/base/node.h"
+#include "core/base/nodename.h"
+#include "core/base/sceneadd.h"
+#include "core/base/statevars.h"
+#include "core/base/xform.h"
+#include "core/formats/formats.h"
+#include "core/model/scenesvc/modelsvc.h"
+#include "core/model/selection.h"
+#include "core/scene/files/objfile.h"
+#include "core/scene/nodes/light.h"
+#include "core/scene/nodes/scene.h"
+#include "core/scene/svc/extsvc.h"
+#include "core/special/scenesvc/specialsvc.h"
+#include "core/ui/cursor.h"
+#include "core/ui/filecmd.h"
+#include "core/ui/filedlg.h"
+#include "core/ui/msgbox.h"
+#include "core/ui/msgloop.h"
+#include "core/ui/resource.h"
+#include "core/ui/stateset.h"
+#include "core/ui/statusbar.h"
+#include "core/ui/svc/neighbours.h"
+#include "core/view/scenesvc/viewsvc.h"
+
+namespace {
+
+constexpr uint16_t kStateSettings = 0;
+constexpr uint16_t kStateFileCommand = 1;
+constexpr uint16_t kStateProgramDir = 30;
+constexpr uint16_t kStateSceneFilename = 34;
+constexpr uint16_t kStateLoadedFile = 659;
+constexpr uint16_t kSettingsAscii = 0x200;
+
+constexpr uint32_t kTitleSceneChanged = 5004;
+constexpr uint32_t kTextSaveScene = 5058;
+
+void* liveScene() {
+    return *sceneLiveHolder();
+}
+
+int32_t saveForm() {
+    return (svGet(kStateSettings) & kSettingsAscii) ? kChunkFormText : kChunkFormBinary;
+}
+
+void endBusy() {
+    statusShowMessage(0);
+    cursorEndWait();
+}
+
+// The scene takes path as its file: state 34, the scene node and the title.
+void nameScene(const char* path) {
+    stateSet(kStateSceneFilename, atomIntern(path));
+    (void)nodeClaimFileName(liveScene(), liveScene(), path);
+    (void)fileSetSceneTitle(path);
+}
+
+// Steps 4-8 of loading a scene file: the native reader, then the world
+// reader; 0 when no scene was left, else 1.
+int32_t loadSceneFrom(const char* path, bool timed) {
+    void** holder = sceneLiveHolder();
+    int32_t rc = objfileLoadScene(path, holder, 0);
+    if (rc >= 0 && *holder) {
+        fileMarkSceneChanged(0);
+        nameScene(path);
+    } else if (fmtOpenVrmlFile(path) >= 0 && *holder) {
+        nameScene(path);
+    } else if (!*holder) {
+        (void)fileNewScene();
+        endBusy();
+        return 0;
+    }
+    (void)sceneCreateDefaultLights(liveScene());
+    if (timed) {
+        viewsRedrawSceneTimed();
+    } else {
+        viewsRedrawScene();
+    }
+    endBusy();
+    navActivateTool(1);
+    return 1;
+}
+
+int32_t saveObjectTo(const char* path) {
+    void* object = selGetCurrobj();
+    if (!object) return errNotFound;
+    cursorBeginWait();
+    statusShowMessage(4010);
+    int32_t rc = objfileSaveObject(object, path, saveForm());
+    endBusy();
+    if (rc < 0) return errReport(rc);
+    (void)nodeClaimFileName(liveScene(), object, path);
+    return 0;
+}
+
+void fileCommandHandler(uint16_t, uint16_t value, uint16_t) {
+    fileMenuCommand(value);
+}
+
+}  // namespace
+
+void fileMenuCommand(uint16_t value) {
+    switch (value) {
+        case 8:
+            (void)fileNewScene();
+            break;
+        case 16:
+            (void)fileLoadScene(1);
+            break;
+        case 1024:
+            (void)fileSaveScene();
+            break;
+        case 32:
+            (void)fileSaveSceneAs();
+            break;
+        case 1:
+            (void)fileLoadObject(1);
+            break;
+        case 2:
+            (void)fileSaveObject();
+            break;
+        case 4:
+            (void)fileSaveObjectAs();
+            break;
+        case 512:
+            (void)appQuit();
+            break;
+        default:
+            break;
+    }
+}
+
+int32_t fileCommandsRegister() {
+    return stateRegisterHandler(kStateFileCommand, kStateFileCommand, fileCommandHandler);
+}
+
+int32_t fileConfirmSceneChange() {
+    if (!(fileGetSceneFlags() & kSceneChanged)) return 0;
+    char title[80], text[256];
+    (void)resLoadString(kTitleSceneChanged, title, sizeof title);
+    (void)resLoadString(kTextSaveScene, text, sizeof text);
+    int32_t answer = msgBoxYesNoCancelFmt(title, "%s", text);
+    if (answer < 0) return answer;
+    if (answer == 0) return 0;
+    return fileSaveScene();
+}
+
+int32_t fileNewScene() {
+    if (fileConfirmSceneChange() < 0) return errCancelled;
+    if (selGetCurrobj()) mtoolNotifySelection(0);
+    (void)animRuxEditorReset();
+    paint3dAbortSession();
+    selSetCurrobj(nullptr, 3, 128);
+    for (uint16_t bit : {1, 2, 4, 8}) stateSet(459, static_cast<uint16_t>(svGet(459) & ~bit));
+    svSet(566, 0);
+    plastiFreeAll();
+    void** holder = sceneLiveHolder();
+    (void)nodeDeleteAndClearRaw(holder);
+    if (sceneCreate(holder) < 0 || !*holder) {
+        (void)msgBoxInfo(5001, 5055);
+        return -1;
+    }
+    int32_t rc = sceneCreateDefaultLights(*holder);
+    viewsRedrawScene();
+    plugSyncFilterState();
+
+    const char* old = atomGetString(svGet(kStateSceneFilename));
+    char drive[kFsPathMax] = "", dir[kFsPathMax] = "", ext[kFsPathMax] = "";
+    if (old && *old) fsSplitPath(old, drive, dir, nullptr, ext);
+    char folder[kFsPathMax];
+    const char* base = atomGetString(svGet(kStateProgramDir));
+    int n = old && *old && fsExists(old) == 0
+                ? std::snprintf(folder, sizeof folder, "%s%s", drive, dir)
+                : std::snprintf(folder, sizeof folder, "%s", base ? base : "");
+    char name[64], path[kFsPathMax];
+    (void)resLoadString(8256, name, sizeof name);
+    if (n >= static_cast<int>(sizeof folder) ||
+        std::snprintf(path, sizeof path, "%s%s%s", folder, name, *ext ? ext : ".scn") >=
+            static_cast<int>(sizeof path))
+        path[0] = 0;
+    AtomHandle prev = svGet(kStateSceneFilename);
+    svSet(kStateSceneFilename, *path ? atomIntern(path) : 0);
+    if (prev) atomRelease(prev);
+    (void)fileSetSceneTitle(name);
+
+    animSyncTimeToObject(nullptr, 0);
+    selUpdateControls();
+    stateSet(36, 0x8000);
+    stateSet(70, 64);
+    physSceneDefaults();
+    fileMarkSceneChanged(0);
+    return rc;
+}
+
+int32_t fileLoadScene(int32_t run) {
+    if (!run) return 1;
+    if (fileConfirmSceneChange() < 0) return 1;
+    cursorBeginWait();
+    FileDialogRecord rec;
+    fileDlgPrepare(&rec, 2, 1);
+    if (fileDlgOpen(&rec) != 0 || !rec.chosen) {
+        endBusy();
+        return 0;
+    }
+    char path[kFsPathMax];
+    std::snprintf(path, sizeof path, "%s", atomGetString(rec.chosen));
+    statusShowMessage(4013);
+    stateSet(kStateLoadedFile, rec.chosen);  // the dialog's reference
+    animSyncTimeToObject(nullptr, 0);
+    return loadSceneFrom(path, true);
+}
+
+int32_t fileLoadSceneFile(const char* path) {
+    if (!path || !*path) return 0;
+    char copy[kFsPathMax];
+    std::snprintf(copy, sizeof copy, "%s", path);
+    cursorBeginWait();
+    statusShowMessage(4013);
+    return loadSceneFrom(copy, false);
+}
+
+int32_t fileLoadObject(int32_t run) {
+    if (!run) return 1;
+    cursorBeginWait();
+    FileDialogRecord rec;
+    fileDlgPrepare(&rec, 1, 1);
+    if (fileDlgOpen(&rec) != 0 || !rec.chosen) {
+        endBusy();
+        return 0;
+    }
+    char path[kFsPathMax];
+    std::snprintf(path, sizeof path, "%s", atomGetString(rec.chosen));
+    stateSet(kStateLoadedFile, rec.chosen);
+    statusShowMessage(4011);
+    void* object = nullptr;
+    int32_t rc = objfileLoadObject(&object, path);
+    if (rc == -170) rc = fmtImportFile(&object, path);
+    if (rc < 0 || !object) {
+        if (object) (void)nodeDeleteAndClearRaw(&object);
+        endBusy();
+        (void)errReport(rc < 0 ? rc : errGeneric);
+        return 0;
+    }
+    stateSet(36, 0x8000);
+    uint16_t flags = (static_cast<NodeHeader*>(object)->flags & kNodeHidden) ? 1 : 3;
+    if (!animGetScript(object)) {
+        flags |= 4;
+        (void)nodeResetAxes(object, nullptr);
+    }
+    if (nodeGetParent(object)) flags |= 16;
+    if ((rc = sceneAddObject(object, flags)) < 0) {
+        (void)nodeDeleteAndClearRaw(&object);
+        endBusy();
+        (void)errReport(rc);
+        return 0;
+    }
+    (void)nodeClaimFileName(liveScene(), selGetCurrobj(), path);
+    endBusy();
+    return 1;
+}
+
+int32_t fileWriteScene(const char* path) {
+    int32_t rc = objfileSaveScene(liveScene(), path, saveForm());
+    return rc < 0 ? errReport(rc) : 0;
+}
+
+int32_t fileSaveSceneTo(const char* path) {
+    char copy[kFsPathMax];
+    std::snprintf(copy, sizeof copy, "%s", path);
+    cursorBeginWait();
+    statusShowMessage(4012);
+    int32_t rc = fileWriteScene(copy);
+    endBusy();
+    if (rc < 0) return rc;
+    nameScene(copy);
+    fileMarkSceneChanged(0);
+    return 0;
+}
+
+int32_t fileSaveScene() {
+    const char* path = atomGetString(svGet(kStateSceneFilename));
+    if (path && *path) return fileSaveSceneTo(path);
+    return fileSaveSceneAs();
+}
+
+int32_t fileSaveSceneAs() {
+    FileDialogRecord rec;
+    fileDlgPrepare(&rec, 2, 0);
+    if (fileDlgSave(&rec) != 0 || !rec.chosen) return errCancelled;
+    int32_t rc = fileSaveSceneTo(atomGetString(rec.chosen));
+    atomRelease(rec.chosen);
+    return rc;
+}
+
+int32_t fileSaveObjectAs() {
+    FileDialogRecord rec;
+    fileDlgPrepare(&rec, 1, 0);
+    if (fileDlgSave(&rec) != 0 || !rec.chosen) return errCancelled;
+    int32_t rc = saveObjectTo(atomGetString(rec.chosen));
+    atomRelease(rec.chosen);
+    return rc;
+}
+
+int32_t fileSaveObject() {
+    void* object = selGetCurrobj();
+    const char* path = object ? nodeGetFileName(object) : nullptr;
+    if (!path || !*path) return fileSaveObjectAs();
+    char copy[kFsPathMax];
+    std::snprintf(copy, sizeof copy, "%s", path);
+    return saveObjectTo(copy);
+}
