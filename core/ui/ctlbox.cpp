@@ -638,6 +638,7 @@ LRESULT CALLBACK cntlBoxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
             paintBox(box);
             return 0;
         case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:  // quick clicks on a control are presses each
             cntlBoxMouseDown(box, x, y, kMouseLeft);
             return 0;
         case WM_RBUTTONDOWN:

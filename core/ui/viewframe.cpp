@@ -15,18 +15,6 @@ LRESULT CALLBACK viewWinProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 void viewWinResize(HWND, int32_t, int32_t) {}
 
-LRESULT CALLBACK titleBarWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    return DefWindowProc(w, m, wp, lp);
-}
-LRESULT CALLBACK maxMinWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    return DefWindowProc(w, m, wp, lp);
-}
-LRESULT CALLBACK menuBarWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    return DefWindowProc(w, m, wp, lp);
-}
-LRESULT CALLBACK windBarWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    return DefWindowProc(w, m, wp, lp);
-}
 LRESULT CALLBACK listPopWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     return DefWindowProc(w, m, wp, lp);
 }

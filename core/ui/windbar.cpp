@@ -2,19 +2,31 @@
 // yet (its title text is kept); the menu model is complete.
 #include "core/ui/windbar.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/base/arrayutil.h"
 #include "core/base/statevars.h"
+#include "core/ui/bitmap.h"
+#include "core/ui/mainwin.h"
 #include "core/ui/menubar.h"
+#include "core/ui/mouse.h"
+#include "core/ui/statusbar.h"
 #include "core/ui/shell_internal.h"
 #include "core/ui/stateset.h"
 
 struct WindBar {
+    HWND window;
     HWND owner;
     int32_t withMenu;
+    void* mainRecord;
+    HWND titleBar;
+    HWND menuBar;
+    HWND maxMin;
+    uint16_t reserved;
+    uint16_t top;
     char title[256];
 };
 
@@ -41,14 +53,159 @@ struct RootEntry {
 std::vector<RootEntry> gRoot;
 }  // namespace
 
-WindBar* windBarCreate(HWND owner, int32_t withMenu, void*) {
+namespace {
+constexpr int32_t kMaxMinWidth = 47;
+constexpr const char* kProductTitle = "Voxlane3";
+
+// The three buttons of the minimise-maximise-close bar.
+struct MaxMinState {
+    int32_t pressed;  // -1 none, 0 minimise, 1 maximise, 2 close
+};
+MaxMinState gMaxMin = {-1};
+
+int32_t titleHeight() {
+    return GetSystemMetrics(SM_CYCAPTION);
+}
+
+WindBar* barOf(HWND w) {
+    return w ? reinterpret_cast<WindBar*>(GetWindowLongPtr(w, GWLP_USERDATA)) : nullptr;
+}
+
+void buttonRect(int32_t i, RECT* r) {
+    static const int32_t kLeft[3] = {3, 17, 32}, kRight[3] = {17, 31, 46};
+    *r = RECT{kLeft[i], 2, kRight[i], GetSystemMetrics(SM_CYSIZE) + 2};
+}
+
+const char* buttonPicture(int32_t i, bool down, const WindBar* bar) {
+    if (i == 0) return down ? "mindn" : "minup";
+    if (i == 2) return down ? "clsbtndn" : "clsbtnup";
+    if (gGhost) return "maxghost";
+    const auto* rec = static_cast<const MainWindowRecord*>(bar ? bar->mainRecord : nullptr);
+    if (rec && rec->maximized) return down ? "restordn" : "restorup";
+    return down ? "maxdn" : "maxup";
+}
+
+void paintMaxMin(HWND w) {
+    WindBar* bar = barOf(GetParent(w));
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(w, &ps);
+    RECT r;
+    GetClientRect(w, &r);
+    FillRect(dc, &r, GetSysColorBrush(COLOR_ACTIVECAPTION));
+    for (int32_t i = 0; i < 3; ++i) {
+        RECT b;
+        buttonRect(i, &b);
+        if (HBITMAP bm =
+                bmpLoadResource(dc, buttonPicture(i, gMaxMin.pressed == i, bar), 0, 0, 0, 0)) {
+            HDC mem = CreateCompatibleDC(dc);
+            HGDIOBJ old = SelectObject(mem, bm);
+            BitBlt(dc, b.left, b.top, b.right - b.left, b.bottom - b.top, mem, 0, 0, SRCCOPY);
+            SelectObject(mem, old);
+            DeleteDC(mem);
+            DeleteObject(bm);
+        } else {
+            FrameRect(dc, &b, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        }
+    }
+    EndPaint(w, &ps);
+}
+
+void maxMinPress(HWND w, int32_t x, int32_t y) {
+    WindBar* bar = barOf(GetParent(w));
+    int32_t hit = -1;
+    for (int32_t i = 0; i < 3; ++i) {
+        RECT b;
+        buttonRect(i, &b);
+        if (x >= b.left && x <= b.right && y >= b.top && y <= b.bottom) hit = i;
+    }
+    if (hit < 0 || !bar) return;
+    RECT b;
+    buttonRect(hit, &b);
+    HCURSOR was = mouseCaptureBegin(w, 0, 0);
+    bool on = true;
+    gMaxMin.pressed = hit;
+    InvalidateRect(w, nullptr, FALSE);
+    for (;;) {
+        uint32_t keys = 0;
+        POINT p = mouseWaitEvent(&keys, 0);
+        ScreenToClient(w, &p);
+        bool now = p.x >= b.left && p.x <= b.right && p.y >= b.top && p.y <= b.bottom;
+        if (now != on) {
+            on = now;
+            gMaxMin.pressed = on ? hit : -1;
+            InvalidateRect(w, nullptr, FALSE);
+            UpdateWindow(w);
+        }
+        if (!(keys & kMouseLeft)) break;
+    }
+    mouseCaptureEnd(was);
+    gMaxMin.pressed = -1;
+    InvalidateRect(w, nullptr, FALSE);
+    if (!on) return;
+    HWND target = appGetTopWindow() ? appGetTopWindow() : bar->owner;
+    if (hit == 2) {
+        PostMessage(target, WM_CLOSE, 0, 0);
+        return;
+    }
+    if ((svGet(0) & 0x2000) && svGet(492) == 2)
+        gGhost = 1;
+    else if (svGet(492) == 1)
+        gGhost = 0;
+    if (hit == 0) {
+        PostMessage(target, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    } else if (!gGhost) {
+        const auto* rec = static_cast<const MainWindowRecord*>(bar->mainRecord);
+        PostMessage(target, WM_SYSCOMMAND, rec && rec->maximized ? SC_RESTORE : SC_MAXIMIZE, 0);
+    }
+}
+}  // namespace
+
+WindBar* windBarCreate(HWND owner, int32_t withMenu, void* mainRecord) {
     auto* b = new WindBar{};
     b->owner = owner;
     b->withMenu = withMenu;
+    b->mainRecord = mainRecord;
+    b->top = (svGet(0) & 0x4) ? 1 : 0;
+    strCopyBounded(kProductTitle, b->title, static_cast<int32_t>(sizeof b->title));
+    HINSTANCE inst = GetModuleHandle(nullptr);
+    b->window = CreateWindowEx(0, "BrenmoorWindBarClass", "",
+                               WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_BORDER, 0, 0, 1, 1,
+                               owner, nullptr, inst, nullptr);
+    if (!b->window) {
+        delete b;
+        return nullptr;
+    }
+    SetWindowLongPtr(b->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(b));
+    const int32_t th = titleHeight();
+    b->titleBar = CreateWindowEx(0, "BrenmoorTitleBarClass", kProductTitle,
+                                 WS_CHILD | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, -2, -1, 172,
+                                 th + 7, b->window, nullptr, inst, nullptr);
+    if (withMenu) {
+        b->menuBar = CreateWindowEx(0, "BrenmoorMenuBarClass", "", WS_POPUP, -100, -100, 90, 90,
+                                    b->window, gRootMenu, inst, nullptr);
+        b->maxMin = CreateWindowEx(0, "BrenmoorMaxMinBarClass", "", WS_CHILD | WS_VISIBLE, 0, 0,
+                                   kMaxMinWidth, GetSystemMetrics(SM_CYSIZE) + 1, b->window,
+                                   nullptr, inst, nullptr);
+        b->reserved = kMaxMinWidth;
+    }
+    if (!b->titleBar || (withMenu && (!b->menuBar || !b->maxMin))) {
+        windBarDestroy(b);
+        return nullptr;
+    }
+    for (HWND w : {b->titleBar, b->menuBar, b->maxMin})
+        if (w) SetWindowLongPtr(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(b));
+    windBarLayout(b, 1);
+    ShowWindow(b->window, SW_SHOWNOACTIVATE);
+    if (b->menuBar) ShowWindow(b->menuBar, SW_SHOWNOACTIVATE);
     return b;
 }
 void windBarDestroy(WindBar* bar) {
-    if (bar && bar->withMenu) {
+    if (!bar) return;
+    if (bar->menuBar) {
+        SetMenu(bar->menuBar, nullptr);
+        DestroyWindow(bar->menuBar);
+    }
+    if (bar->withMenu) {
         for (RootEntry& e : gRoot) menuModelDestroy(e.model);
         gRoot.clear();
         if (gRootMenu) {
@@ -57,16 +214,59 @@ void windBarDestroy(WindBar* bar) {
         }
         gRootMenu = nullptr;
     }
+    if (bar->window && IsWindow(bar->window)) {
+        SetWindowLongPtr(bar->window, GWLP_USERDATA, 0);
+        DestroyWindow(bar->window);
+    }
     delete bar;
 }
-void windBarSetActive(WindBar*, int32_t) {}
-void windBarEnable(WindBar*, int32_t, int32_t) {}
-void windBarLayout(WindBar*, int32_t) {}
-HWND windBarMenuWindow(const WindBar*) {
-    return nullptr;
+void windBarSetActive(WindBar* bar, int32_t active) {
+    if (bar && bar->titleBar) SendMessage(bar->titleBar, WM_NCACTIVATE, active ? TRUE : FALSE, 0);
 }
-HWND windBarTitleWindow(const WindBar*) {
-    return nullptr;
+void windBarEnable(WindBar* bar, int32_t enable, int32_t whole) {
+    if (!bar) return;
+    HWND w = whole ? bar->window : bar->menuBar;
+    if (w) EnableWindow(w, enable ? TRUE : FALSE);
+}
+void windBarLayout(WindBar* bar, int32_t full) {
+    if (!bar || !bar->owner) return;
+    RECT c;
+    GetClientRect(bar->owner, &c);
+    const int32_t th = titleHeight();
+    int32_t y0 = bar->top ? c.top - 2 : c.bottom - th;
+    int32_t y1 = bar->top ? c.top + th : c.bottom;
+    MoveWindow(bar->window, c.left, y0, c.right - c.left, y1 - y0, TRUE);
+    const int32_t width = c.right - c.left;
+    if (full) {
+        int32_t ty =
+            bar->top ? -1 - (bar->withMenu ? 1 : 0) : (y1 - y0) - th - (bar->withMenu ? 1 : 0);
+        SetWindowPos(bar->titleBar, nullptr, -3, ty, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (bar->maxMin) {
+            int32_t my = bar->top ? 0 : (y1 - y0) - (GetSystemMetrics(SM_CYSIZE) + 1);
+            SetWindowPos(bar->maxMin, nullptr, width - kMaxMinWidth, my, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    if (!bar->menuBar) {
+        SetWindowPos(bar->titleBar, nullptr, 0, 0, width - bar->reserved, th + 7,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    RECT tr;
+    GetWindowRect(bar->titleBar, &tr);
+    POINT a = {c.left + (tr.right - tr.left) - 22, bar->top ? y0 + 1 : y1 - th};
+    POINT b = {c.right - bar->reserved, bar->top ? y0 + th + 2 : y1 + 1};
+    ClientToScreen(bar->owner, &a);
+    ClientToScreen(bar->owner, &b);
+    MoveWindow(bar->menuBar, a.x, a.y, std::max<int32_t>(1, b.x - a.x),
+               std::max<int32_t>(1, b.y - a.y), TRUE);
+}
+HWND windBarMenuWindow(const WindBar* bar) {
+    return bar ? bar->menuBar : nullptr;
+}
+HWND windBarTitleWindow(const WindBar* bar) {
+    return bar ? bar->titleBar : nullptr;
 }
 void windBarGetTitle(const WindBar* bar, char* buffer, int32_t size) {
     if (!buffer || size < 1) return;
@@ -74,16 +274,130 @@ void windBarGetTitle(const WindBar* bar, char* buffer, int32_t size) {
     if (bar) strCopyBounded(bar->title, buffer, size);
 }
 void windBarSetTitle(WindBar* bar, const char* text) {
-    if (bar) strCopyBounded(text ? text : "", bar->title, static_cast<int32_t>(sizeof bar->title));
+    if (!bar) return;
+    strCopyBounded(text ? text : "", bar->title, static_cast<int32_t>(sizeof bar->title));
+    if (bar->titleBar) SetWindowText(bar->titleBar, bar->title);
 }
-int32_t windBarIsTop(const WindBar*) {
-    return (svGet(0) & 0x4) ? 1 : 0;
+int32_t windBarIsTop(const WindBar* bar) {
+    return bar ? bar->top : 1;
 }
-int32_t windBarTitleHeight(const WindBar*) {
-    return 0;
+int32_t windBarTitleHeight(const WindBar* bar) {
+    return bar && bar->window ? titleHeight() : 0;
 }
-HWND windBarWindow(const WindBar*) {
-    return nullptr;
+HWND windBarWindow(const WindBar* bar) {
+    return bar ? bar->window : nullptr;
+}
+int32_t windBarSetTop(WindBar* bar, int32_t top) {
+    if (!bar || (bar->top != 0) == (top != 0)) return 0;
+    bar->top = top ? 1 : 0;
+    windBarLayout(bar, 1);
+    InvalidateRect(bar->owner, nullptr, TRUE);
+    return 1;
+}
+void windBarSetReserved(WindBar* bar, int32_t width) {
+    if (!bar || bar->reserved == width) return;
+    bar->reserved = static_cast<uint16_t>(width);
+    windBarLayout(bar, 0);
+}
+
+LRESULT CALLBACK windBarWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    WindBar* bar = barOf(w);
+    switch (m) {
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(w, &ps);
+            RECT r;
+            GetClientRect(w, &r);
+            FillRect(dc, &r, GetSysColorBrush(COLOR_ACTIVECAPTION));
+            EndPaint(w, &ps);
+            return 0;
+        }
+        case WM_SYSCOMMAND:
+        case WM_CHAR:
+            if (bar && bar->owner) return SendMessage(bar->owner, m, wp, lp);
+            return 0;
+        case WM_MOUSEMOVE:
+            statusSetTopic(-1, 0);
+            return 0;
+        default:
+            return DefWindowProc(w, m, wp, lp);
+    }
+}
+
+LRESULT CALLBACK titleBarWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    WindBar* bar = barOf(w);
+    HWND owner = bar ? bar->owner : nullptr;
+    switch (m) {
+        case WM_NCLBUTTONDOWN:
+        case WM_NCLBUTTONUP:
+        case WM_NCRBUTTONDOWN:
+        case WM_NCRBUTTONUP:
+            if (wp == HTCAPTION && owner) {
+                if (!IsZoomed(owner)) return SendMessage(owner, m, wp, lp);
+                return 0;
+            }
+            return DefWindowProc(w, m, wp, lp);
+        case WM_NCLBUTTONDBLCLK:
+            if (wp == HTCAPTION && owner) {
+                if (!IsZoomed(owner)) return SendMessage(owner, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+                return SendMessage(owner, m, wp, lp);
+            }
+            return DefWindowProc(w, m, wp, lp);
+        case WM_SYSCOMMAND:
+        case WM_CHAR:
+            if (bar && bar->window) return SendMessage(bar->window, m, wp, lp);
+            return 0;
+        case WM_MOUSEMOVE:
+        case WM_NCMOUSEMOVE:
+            statusSetTopic(-1, 0);
+            return DefWindowProc(w, m, wp, lp);
+        default:
+            return DefWindowProc(w, m, wp, lp);
+    }
+}
+
+LRESULT CALLBACK menuBarWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    WindBar* bar = barOf(w);
+    switch (m) {
+        case WM_COMMAND:
+            (void)menuRunCommand(LOWORD(wp));
+            return 0;
+        case WM_INITMENU:
+        case WM_INITMENUPOPUP:
+            menuRefreshIfDirty();
+            return 0;
+        case WM_SYSCOMMAND:
+        case WM_CHAR:
+            if (bar && bar->owner) return SendMessage(bar->owner, m, wp, lp);
+            return 0;
+        case WM_MOUSEMOVE:
+        case WM_NCMOUSEMOVE:
+            statusSetTopic(-1, 0);
+            return DefWindowProc(w, m, wp, lp);
+        default:
+            return DefWindowProc(w, m, wp, lp);
+    }
+}
+
+LRESULT CALLBACK maxMinWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    switch (m) {
+        case WM_PAINT:
+            paintMaxMin(w);
+            return 0;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:  // a quick second press is a press too
+            maxMinPress(w, static_cast<int16_t>(LOWORD(lp)), static_cast<int16_t>(HIWORD(lp)));
+            return 0;
+        case WM_SYSCOMMAND:
+        case WM_CHAR:
+            if (HWND p = GetParent(w)) return SendMessage(p, m, wp, lp);
+            return 0;
+        case WM_MOUSEMOVE:
+            statusSetTopic(-1, 0);
+            return 0;
+        default:
+            return DefWindowProc(w, m, wp, lp);
+    }
 }
 void maxMinSetGhost(int32_t on) {
     gGhost = on;

@@ -32,6 +32,10 @@ void windBarSetTitle(WindBar* bar, const char* text);
 [[nodiscard]] int32_t windBarTitleHeight(const WindBar* bar);
 // The bar's window, or null.
 [[nodiscard]] HWND windBarWindow(const WindBar* bar);
+// 1 when the top flag changed (the bar is laid out again).
+int32_t windBarSetTop(WindBar* bar, int32_t top);
+// Pixels kept free at the right end (view toolbars, the button bar).
+void windBarSetReserved(WindBar* bar, int32_t width);
 // While on, the maximise button shows greyed and does nothing.
 void maxMinSetGhost(int32_t on);
 [[nodiscard]] int32_t maxMinGetGhost();

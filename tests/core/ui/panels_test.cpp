@@ -605,9 +605,7 @@ namespace {
 
 // The menu model: command ids, the 25-item limit, toggles and the checks
 // and greying that follow the store when a flush marked the menus dirty.
-TEST(MenuModelTest, CommandsToggleAndTheirChecksFollowTheStore) {
-    svResetAll();
-    stateResetHandlers();
+TEST_F(PanelsTest, MenuCommandsToggleAndTheirChecksFollowTheStore) {
     MenuModel* groups = menuModelCreate();
     ASSERT_EQ(menuAddItem(groups, "Strip", 24, 35, 64), 1);
     ASSERT_EQ(menuAddSeparator(groups), 1);
@@ -638,10 +636,37 @@ TEST(MenuModelTest, CommandsToggleAndTheirChecksFollowTheStore) {
     EXPECT_EQ(added, 25);
     EXPECT_EQ(menuAddSeparator(full), 0);
     menuModelDestroy(full);
-    WindBar* bar = windBarCreate(nullptr, 1, nullptr);
+    WindBar* bar = windBarCreate(app_, 1, nullptr);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NE(windBarMenuWindow(bar), nullptr);
+    EXPECT_NE(windBarTitleWindow(bar), nullptr);
     windBarDestroy(bar);  // the application window's bar takes the root with it
     EXPECT_EQ(menuRootCount(), 0);
-    svResetAll();
+}
+
+}  // namespace
+
+namespace {
+
+// The maximise button is ghosted while browsing with Settings bit 0x2000
+// and comes back in building mode.
+TEST_F(PanelsTest, MaximiseIsGhostedWhileBrowsing) {
+    WindBar* bar = windBarCreate(app_, 1, nullptr);
+    ASSERT_NE(bar, nullptr);
+    RECT r;
+    GetClientRect(windBarWindow(bar), &r);
+    const int32_t maxX = r.right - 47 + 24, y = 6;
+    (void)svSet(0, 0x2000);
+    (void)svSet(492, 2);
+    headlessClickAt(windBarWindow(bar), maxX, y, 1);
+    headlessPump();
+    EXPECT_EQ(maxMinGetGhost(), 1);
+    (void)svSet(492, 1);
+    headlessClickAt(windBarWindow(bar), maxX, y, 1);
+    headlessPump();
+    EXPECT_EQ(maxMinGetGhost(), 0);
+    windBarDestroy(bar);
+    maxMinSetGhost(0);
 }
 
 }  // namespace
