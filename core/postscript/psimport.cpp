@@ -403,6 +403,7 @@ void psImportDeviceReset() {
     gPsImportPaint = PsImportPaint{0, 0, 0, 1};
     gPsImport.abort = gPsImport.content = false;
     gPsImport.depth = 0;
+    gPsImport.result = nullptr;
 }
 
 void psImportDeviceFree() {

@@ -29,6 +29,8 @@ struct PsImportDevice {
     bool abort;
     bool content;
     float depth;
+    void* result;   // the first page's polyhedron, or the group of the pages
+    char name[64];  // the document's bare name: the name of every polyhedron
 };
 extern PsImportDevice gPsImport;
 

@@ -9,6 +9,10 @@
 #include "core/postscript/import_standin.h"
 #include "core/postscript/ps_graphics.h"
 #include "core/postscript/psimport.h"
+#include "core/base/atom.h"
+#include "core/base/node.h"
+#include "core/scene/poly/polyalg.h"
+#include "core/scene/poly/polyh.h"
 #include "tests/core/postscript/ps_fixture.h"
 
 namespace {
@@ -115,4 +119,72 @@ TEST_F(PsImportDeviceTest, DepthStepsAndSkippedKinds) {
     // A page erased is forgotten.
     ASSERT_EQ(run("erasepage").rc, 0);
     EXPECT_EQ(gPsImport.indexCount, 0u);
+}
+
+namespace {
+class PsImportBuildTest : public PsImportDeviceTest {
+  protected:
+    void SetUp() override {
+        atomTableFree();
+        ASSERT_EQ(atomTableInit(), 0);
+        PsImportDeviceTest::SetUp();
+    }
+    void TearDown() override {
+        if (gPsImport.result != nullptr) (void)nodeDeleteTree(gPsImport.result);
+        gPsImport.result = nullptr;
+        PsImportDeviceTest::TearDown();
+    }
+    static int32_t subobjects(void* node, uint16_t classId) {
+        int32_t n = 0;
+        for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c))
+            n += nodeGetClassId(c) == classId;
+        return n;
+    }
+};
+}  // namespace
+
+TEST_F(PsImportBuildTest, PagesBecomeFlatPolyhedra) {
+    // One page: the polyhedron itself, front and back faces, the hole on both.
+    ASSERT_EQ(run(std::string(kSquare) + kInner + "fill showpage").rc, 0);
+    ASSERT_EQ(nodeGetClassId(gPsImport.result), kClassPolyhedron);
+    auto* p = static_cast<Polyhedron*>(gPsImport.result);
+    ASSERT_EQ(p->faceCount, 2);
+    EXPECT_EQ(p->vertexCount, 8u);
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(p->faces[i]->count, 4);
+        EXPECT_EQ(p->faces[i]->flags, kFacePaired);
+        EXPECT_EQ(p->faces[i]->holeCount, 1);
+    }
+    float front[3], back[3];
+    faceNewellNormal(front, p->vertices, p->faces[0]);
+    faceNewellNormal(back, p->vertices, p->faces[1]);
+    EXPECT_GT(front[2], 0);
+    EXPECT_LT(back[2], 0);
+    EXPECT_EQ(gPsImport.indexCount, 0u);  // the page is gone from the line list
+    EXPECT_FLOAT_EQ(gPsImport.depth, 0.005f + 2.0f);
+
+    // Red and blue on one page: two materials. Three pages: a group of three.
+    fresh();
+    (void)nodeDeleteTree(gPsImport.result);
+    psImportDeviceReset();
+    ASSERT_EQ(run(std::string("1 0 0 setrgbcolor ") + kSquare + "fill 0 0 1 setrgbcolor " + kApart +
+                  "fill 1 0 0 setrgbcolor " + kInner + "fill showpage " + kSquare +
+                  "fill showpage " + kSquare + "fill showpage")
+                  .rc,
+              0);
+    ASSERT_EQ(nodeGetClassId(gPsImport.result), kClassGroup);
+    EXPECT_EQ(subobjects(gPsImport.result, kClassPolyhedron), 3);
+    void* first = nodeFirstSubobject(gPsImport.result);
+    while (first != nullptr && nodeGetClassId(first) != kClassPolyhedron)
+        first = nodeNextSubobject(first);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(subobjects(first, kClassMaterial), 2);
+    EXPECT_EQ(static_cast<Polyhedron*>(first)->faceCount, 6);
+
+    // A page with nothing painted builds nothing.
+    fresh();
+    (void)nodeDeleteTree(gPsImport.result);
+    psImportDeviceReset();
+    ASSERT_EQ(run("newpath showpage").rc, 0);
+    EXPECT_EQ(gPsImport.result, nullptr);
 }

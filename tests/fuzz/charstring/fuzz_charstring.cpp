@@ -11,6 +11,8 @@
 #include <string>
 
 #include "core/postscript/ps_graphics.h"
+#include "core/base/node.h"
+#include "core/postscript/psimport.h"
 #include "core/postscript/psinterp.h"
 
 namespace {
@@ -78,5 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       psRunText | psRunResetStacks);
     (void)psInterpret("clear (ok) print", -1, psRunText);
     psTerminate();
+    // What the pages built (no import owns them here).
+    if (gPsImport.result != nullptr) (void)nodeDeleteTree(gPsImport.result);
+    psImportDeviceFree();
     return 0;
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "core/postscript/ps_internal.h"
+#include "core/base/node.h"
+#include "core/postscript/psimport.h"
 #include "core/postscript/psinterp.h"
 
 namespace {
@@ -43,5 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)psInterpret(text, static_cast<int32_t>(size), psRunText | psRunResetStacks);
     (void)psInterpret("clear (ok) print", -1, psRunText);
     psTerminate();
+    // What the pages built (no import owns them here).
+    if (gPsImport.result != nullptr) (void)nodeDeleteTree(gPsImport.result);
+    psImportDeviceFree();
     return 0;
 }

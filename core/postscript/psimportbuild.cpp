@@ -1,0 +1,211 @@
+// The import's output device, page half: at showpage, copypage and the end
+// of the import the page's line list becomes one flat, double-sided
+// polyhedron (a front and a back face per outline, holes on both), with one
+// material per colour; pages after the first are joined to it in a group.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/base/mem.h"
+#include "core/base/node.h"
+#include "core/base/nodename.h"
+#include "core/base/sceneadd.h"
+#include "core/model/scenesvc/modelsvc.h"
+#include "core/postscript/import_standin.h"
+#include "core/postscript/ps_graphics.h"
+#include "core/postscript/psimport.h"
+#include "core/scene/material/material.h"
+#include "core/scene/material/matprop.h"
+#include "core/scene/poly/polyalg.h"
+#include "core/scene/poly/polyh.h"
+#include "core/ui/statusbar.h"
+
+namespace {
+constexpr uint32_t kOutlineEnd = 0xFFFFFFFFu;
+constexpr uint32_t kHoleEnd = 0xFFFFFFFDu;
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kBuildingLineList = 4019;
+
+struct PagePolygon {
+    std::vector<uint32_t> points;
+    uint32_t colour;
+    std::vector<std::vector<uint32_t>> holes;
+};
+
+// A face (or its back, reversed) over the given vertices.
+PolyFace* faceOf(const std::vector<uint32_t>& pts, bool back, uint16_t material) {
+    const auto n = static_cast<int16_t>(pts.size());
+    PolyFace* f = faceNewEmpty(n);
+    if (f == nullptr) return nullptr;
+    for (int16_t i = 0; i < n; ++i) f->corners[i].vertex = pts[back ? n - 1 - i : i];
+    f->flags = kFacePaired;
+    f->material = material;
+    f->normalCorners[0] = 1;
+    f->normalCorners[1] = 0;
+    f->normalCorners[2] = static_cast<uint8_t>(std::min<int16_t>(n - 1, 255));
+    return f;
+}
+
+void reverseCorners(FaceCorner* c, int16_t n) {
+    std::reverse(c, c + n);
+}
+
+// The Newell normal's z of a corner loop.
+float loopZ(const float* v, const FaceCorner* c, int16_t n) {
+    float z = 0;
+    for (int16_t i = 0; i < n; ++i) {
+        const float* a = v + 3 * c[i].vertex;
+        const float* b = v + 3 * c[(i + 1) % n].vertex;
+        z += (a[0] - b[0]) * (a[1] + b[1]);
+    }
+    return z;
+}
+
+bool addHoles(PolyFace* f, const std::vector<std::vector<uint32_t>>& holes, bool back,
+              const float* v, float faceZ) {
+    if (holes.empty()) return true;
+    const size_t count = std::min<size_t>(holes.size(), 255);
+    f->holes = static_cast<PolyHole**>(memCalloc(count * sizeof(PolyHole*)));
+    if (f->holes == nullptr) return false;
+    f->holeCount = static_cast<uint8_t>(count);
+    for (size_t k = 0; k < count; ++k) {
+        const std::vector<uint32_t>& h = holes[k];
+        PolyHole* hole = holeNewEmpty(static_cast<int16_t>(h.size()));
+        if (hole == nullptr) return false;
+        const auto n = static_cast<int16_t>(h.size());
+        for (int16_t i = 0; i < n; ++i) hole->corners[i].vertex = h[back ? n - 1 - i : i];
+        hole->spare = kFacePaired;
+        if ((loopZ(v, hole->corners, n) > 0) == (faceZ > 0)) reverseCorners(hole->corners, n);
+        f->holes[count - 1 - k] = hole;  // stored from the last slot to the first
+    }
+    return true;
+}
+
+void fail(Polyhedron** p, int32_t quiet) {
+    nodeDeleteAndClear(p);
+    gPsImport.abort = true;
+    psImportResetPage();
+    if (!quiet) psError(psErrMemoryAllocation);
+}
+}  // namespace
+
+void psImportBuildObjects(int32_t quiet) {
+    PsImportRun& run = gPsImport.run;
+    if (run.open) {
+        if (run.mode == 0 && run.count >= 4)
+            (void)psImportLineLoop(1);
+        else if (run.mode != 0)
+            psImportFinishFill();  // closes the fill run by the fill rules
+        run.open = false;
+    }
+    if (!gPsImport.content) return;
+    std::vector<PagePolygon> polys;
+    const bool backdrop = gPsImportSettings.backdrop != 0;
+    const uint32_t pageVertices = gPsImport.vertexCount;
+    if (backdrop) {
+        PagePolygon b{
+            {pageVertices, pageVertices + 1, pageVertices + 2, pageVertices + 3}, kWhite, {}};
+        polys.push_back(b);
+    }
+    std::vector<uint32_t> cur;
+    for (uint32_t i = gPsImport.pageIndexMark; i < gPsImport.indexCount; ++i) {
+        const uint32_t x = gPsImport.indices[i];
+        if (x == kOutlineEnd || x == kHoleEnd) {
+            const uint32_t colour = i + 1 < gPsImport.indexCount ? gPsImport.indices[++i] : 0;
+            if (x == kOutlineEnd || polys.empty())
+                polys.push_back(PagePolygon{cur, colour, {}});
+            else
+                polys.back().holes.push_back(cur);
+            cur.clear();
+            continue;
+        }
+        cur.push_back(x);
+    }
+    Polyhedron* p = nullptr;
+    if (polyhCreate(&p) < 0) return fail(&p, quiet);
+    p->vertexCount = pageVertices + (backdrop ? 4 : 0);
+    p->vertices = static_cast<float*>(memAlloc(static_cast<size_t>(p->vertexCount) * 12));
+    p->uvs = static_cast<float*>(memAlloc(8));
+    p->faces = static_cast<PolyFace**>(memCalloc(polys.size() * 2 * sizeof(PolyFace*) + 1));
+    if (p->vertices == nullptr || p->uvs == nullptr || p->faces == nullptr) return fail(&p, quiet);
+    std::memcpy(p->vertices, gPsImport.vertices, static_cast<size_t>(pageVertices) * 12);
+    p->uvCount = 1;
+    p->uvs[0] = p->uvs[1] = 0.5f;
+    if (backdrop) {
+        float lo[2] = {8e18f, 8e18f}, hi[2] = {-8e18f, -8e18f};
+        for (uint32_t i = 0; i < pageVertices; ++i)
+            for (int32_t k = 0; k < 2; ++k) {
+                lo[k] = std::min(lo[k], p->vertices[3 * i + k]);
+                hi[k] = std::max(hi[k], p->vertices[3 * i + k]);
+            }
+        const float w = hi[0] - lo[0] + 1e-6f, h = hi[1] - lo[1] + 1e-6f;
+        if (h / w <= 1.294117647f) {
+            lo[0] -= w / 15;
+            hi[0] += w / 15;
+            const float e = (w / h / 2) * (h / 2) * 1.294117647f;
+            lo[1] -= e;
+            hi[1] += e;
+        }
+        lo[1] -= lo[1] * 0.18181818181818182f;
+        hi[1] += hi[1] * 0.18181818181818182f;
+        const float z = -gPsImportSettings.objectStep;
+        const float corners[4][3] = {
+            {hi[0], lo[1], z}, {lo[0], lo[1], z}, {lo[0], hi[1], z}, {hi[0], hi[1], z}};
+        std::memcpy(p->vertices + 3 * pageVertices, corners, sizeof corners);
+    }
+    std::vector<uint32_t> colours;  // the materials made for this page, by index
+    for (const PagePolygon& poly : polys) {
+        if (poly.points.size() < 3 || poly.points.size() > 32767) continue;
+        uint16_t index = 0;
+        const auto found = std::find(colours.begin(), colours.end(), poly.colour);
+        if (found != colours.end()) {
+            index = static_cast<uint16_t>(found - colours.begin());
+        } else {
+            MaterialNode* m = matNewPlain();
+            if (m == nullptr) return fail(&p, quiet);
+            const uint8_t rgba[4] = {static_cast<uint8_t>(poly.colour >> 16),
+                                     static_cast<uint8_t>(poly.colour >> 8),
+                                     static_cast<uint8_t>(poly.colour), 255};
+            const float surface[3] = {0.3f, 0.3f, 0.32f};
+            (void)matSetProp(m, kMatPropColor, rgba, kMatPropShader, int32_t(2), kMatPropFacet,
+                             int32_t(2), kMatPropSurface, surface, kMatPropAutofacet, int32_t(40),
+                             kMatPropEnd);
+            index = static_cast<uint16_t>(colours.size());
+            polyhAttachMaterial(p, m, index);
+            colours.push_back(poly.colour);
+        }
+        PolyFace* front = faceOf(poly.points, false, index);
+        PolyFace* back = faceOf(poly.points, true, index);
+        if (front == nullptr || back == nullptr) {
+            faceFree(&front);
+            faceFree(&back);
+            return fail(&p, quiet);
+        }
+        p->faces[p->faceCount++] = front;
+        p->faces[p->faceCount++] = back;
+        float normal[3];
+        faceNewellNormal(normal, p->vertices, front);
+        if (normal[2] < 0) {
+            reverseCorners(front->corners, front->count);
+            reverseCorners(back->corners, back->count);
+        }
+        faceChooseNormalCorners(p->vertices, front);
+        faceChooseNormalCorners(p->vertices, back);
+        const float fz = loopZ(p->vertices, front->corners, front->count);
+        const float bz = loopZ(p->vertices, back->corners, back->count);
+        if (!addHoles(front, poly.holes, false, p->vertices, fz) ||
+            !addHoles(back, poly.holes, true, p->vertices, bz))
+            return fail(&p, quiet);
+    }
+    (void)nodeSetName(p, gPsImport.name[0] ? gPsImport.name : "postscript", 0);
+    statusShowMessage(kBuildingLineList);
+    polyhBuildEdges(p);
+    if (p->edgeStrips == nullptr) return fail(&p, quiet);
+    if (gPsImport.result == nullptr) {
+        gPsImport.result = p;
+    } else if (nodeWrapInGroup(&gPsImport.result, p) < 0) {
+        return fail(&p, quiet);
+    }
+    psImportResetPage();
+    psImportNextPage();
+}
