@@ -15,3 +15,5 @@ int ctiIdentify(const char* searchPath, const char* fileName);
 [[nodiscard]] vlr::RenderStatus ctiTableSetup(vlr::Table* t);
 int jpegIdentify(const char* searchPath, const char* fileName);
 [[nodiscard]] vlr::RenderStatus jpegTableSetup(vlr::Table* t);
+int aviIdentify(const char* searchPath, const char* fileName);
+[[nodiscard]] vlr::RenderStatus aviTableSetup(vlr::Table* t);

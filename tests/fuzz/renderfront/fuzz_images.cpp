@@ -1,7 +1,7 @@
 // Fuzzes the front end's image readers: the input becomes a file (in
 // memory), is opened through the driver named by FUZZ_DRIVER (0 TIM, 1 CTI,
-// 2 JPEG), loaded into memory in both pixel forms the driver takes, and read
-// again through a file-resident table row by row. Every outcome is a status.
+// 2 JPEG, 3 AVI through the AVIFile module), loaded into memory in both pixel forms the driver
+// takes, and read again through a file-resident table row by row. Every outcome is a status.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 #include "core/render/table.h"
 #include "core/render/table_format.h"
 #include "core/renderfront/imgdrivers.h"
+#include "core/renderfront/vfwbind.h"
 
 #ifndef FUZZ_DRIVER
 #define FUZZ_DRIVER 0
@@ -47,8 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         close(fd);
         return 0;
     }
-    const vlr::TableIdentifyFn identify[] = {timIdentify, ctiIdentify, jpegIdentify};
-    const vlr::TableSetupFn setup[] = {timTableSetup, ctiTableSetup, jpegTableSetup};
+#ifdef FUZZ_AVIFILE
+    gVfwAviFileLibrary = FUZZ_AVIFILE;
+#endif
+    const vlr::TableIdentifyFn identify[] = {timIdentify, ctiIdentify, jpegIdentify, aviIdentify};
+    const vlr::TableSetupFn setup[] = {timTableSetup, ctiTableSetup, jpegTableSetup, aviTableSetup};
     int32_t format = -1;
     if (vlr::registerTableFormat(ctx, identify[FUZZ_DRIVER], setup[FUZZ_DRIVER], 2, &format) == 0) {
         char options[32];

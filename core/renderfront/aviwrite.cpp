@@ -1,0 +1,153 @@
+// The AVI writer over the run-time binding of Video for Windows. Frames are
+// 24-bit bottom-up bitmaps (blue, green, red) of the crop rectangle's size
+// when the output has one, else the output size.
+#include "core/renderfront/aviwrite.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/base/atom.h"
+#include "core/renderfront/outopts.h"
+#include "core/renderfront/vfwbind.h"
+
+namespace {
+
+constexpr LONG kCompVarsSize = 64;
+
+struct AviWriter {
+    PAVIFILE file;
+    PAVISTREAM stream;
+    PAVISTREAM compressedStream;
+    BITMAPINFOHEADER* format;
+    uint8_t* frameMemory;
+    uint8_t* frameBits;
+    uint32_t rowStride;
+};
+
+// The compressor choice of the whole program: the dialog opens with it.
+COMPVARS gCompVars{};
+
+AviWriter* writerOf(RenderOutputOptions* o) {
+    return static_cast<AviWriter*>(o->memoryTable);
+}
+
+void frameSize(const RenderOutputOptions* o, int32_t* w, int32_t* h) {
+    if (o->cropRect != nullptr) {
+        *w = o->cropRect[2] - o->cropRect[0];
+        *h = o->cropRect[3] - o->cropRect[1];
+    } else {
+        *w = o->width;
+        *h = o->height;
+    }
+}
+
+int32_t setUpFrame(RenderOutputOptions* o, AviWriter* a) {
+    if (a->frameMemory != nullptr) return 0;
+    int32_t w = 0, h = 0;
+    frameSize(o, &w, &h);
+    if (w < 1 || h < 1 || w > 32767 || h > 32767) return -2;
+    a->rowStride = (static_cast<uint32_t>(w) * 3 + 3) & ~3u;
+    a->format = static_cast<BITMAPINFOHEADER*>(std::calloc(1, sizeof(BITMAPINFOHEADER)));
+    a->frameMemory = static_cast<uint8_t*>(std::calloc(a->rowStride, static_cast<size_t>(h)));
+    if (a->format == nullptr || a->frameMemory == nullptr) {
+        std::free(a->format);
+        std::free(a->frameMemory);
+        a->format = nullptr;
+        a->frameMemory = nullptr;
+        return -2;
+    }
+    a->frameBits = a->frameMemory;
+    *a->format = {40, w, h, 1, 24, 0, a->rowStride * static_cast<uint32_t>(h), 0, 0, 0, 0};
+    return 0;
+}
+
+int32_t makeStreams(RenderOutputOptions* o, AviWriter* a) {
+    gCompVars.cbSize = kCompVarsSize;
+    if (!vfwICCompressorChoose(nullptr, 3, a->format, nullptr, &gCompVars, "AVI Compression"))
+        return -8;
+    vfwICCompressorFree(&gCompVars);
+    gCompVars.dwFlags |= ICMF_COMPVARS_VALID;
+    AVISTREAMINFO info{};
+    info.fccType = streamtypeVIDEO;
+    info.fccHandler = gCompVars.fccHandler;
+    info.dwScale = o->frameStep16;
+    info.dwRate = o->framesPerSecond;
+    info.dwSuggestedBufferSize = a->format->biSizeImage;
+    info.dwQuality = static_cast<DWORD>(gCompVars.lQ);
+    info.rcFrame = {0, 0, a->format->biWidth, a->format->biHeight};
+    if (vfwAVIFileCreateStream(a->file, &a->stream, &info) != 0) return -1;
+    AVICOMPRESSOPTIONS opts{};
+    opts.fccType = streamtypeVIDEO;
+    opts.fccHandler = gCompVars.fccHandler;
+    opts.dwKeyFrameEvery = static_cast<DWORD>(gCompVars.lKey);
+    opts.dwQuality = static_cast<DWORD>(gCompVars.lQ);
+    opts.dwBytesPerSecond = static_cast<DWORD>(gCompVars.lDataRate) * 1024;
+    opts.dwFlags = 14;
+    if (gCompVars.fccHandler == kHandlerDIB) {
+        a->compressedStream = a->stream;
+        a->stream = nullptr;
+    } else if (vfwAVIMakeCompressedStream(&a->compressedStream, a->stream, &opts, nullptr) != 0) {
+        return -1;
+    }
+    const int bits = a->format->biBitCount;
+    const LONG table = bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0;
+    if (vfwAVIStreamSetFormat(a->compressedStream, 0, a->format, 40 + 4 * table) != 0) return -1;
+    return 0;
+}
+
+}  // namespace
+
+int32_t aviWriterOpen(RenderOutputOptions* options) {
+    if (!vfwBindVideo() || !vfwBindAviFile()) return errAviNoLibrary;
+    auto* a = static_cast<AviWriter*>(std::calloc(1, sizeof(AviWriter)));
+    if (a == nullptr) return -2;
+    options->memoryTable = a;
+    vfwAVIFileInit();
+    const char* name = atomGetString(options->file);
+    if (name == nullptr || vfwAVIFileOpen(&a->file, name, OF_WRITE | OF_CREATE, nullptr) != 0)
+        return errAviCreate;
+    if (int32_t rc = setUpFrame(options, a); rc != 0) return rc;
+    return makeStreams(options, a);
+}
+
+int32_t aviWriterClose(RenderOutputOptions* options) {
+    AviWriter* a = writerOf(options);
+    if (a == nullptr) return 0;
+    if (a->compressedStream != nullptr) vfwAVIStreamRelease(a->compressedStream);
+    if (a->stream != nullptr) vfwAVIStreamRelease(a->stream);
+    if (a->file != nullptr) vfwAVIFileRelease(a->file);
+    std::free(a->format);
+    std::free(a->frameMemory);
+    std::free(a);
+    options->memoryTable = nullptr;
+    vfwAVIFileExit();
+    return 0;
+}
+
+int32_t aviWriterPutRow(RenderOutputOptions* options, int32_t count, int32_t row,
+                        const uint8_t* pixels) {
+    AviWriter* a = writerOf(options);
+    if (int32_t rc = setUpFrame(options, a); rc != 0) return rc;
+    const int32_t w = a->format->biWidth, h = a->format->biHeight;
+    // Rows and pixels outside the frame are dropped.
+    if (row < 0 || row >= h) return 0;
+    uint8_t* dst = a->frameBits + static_cast<size_t>(h - 1 - row) * a->rowStride;
+    for (int32_t x = 0; x < count && x < w; ++x, pixels += 4, dst += 3) {
+        dst[0] = pixels[2];
+        dst[1] = pixels[1];
+        dst[2] = pixels[0];
+    }
+    return 0;
+}
+
+int32_t aviWriterWriteFrame(RenderOutputOptions* options) {
+    AviWriter* a = writerOf(options);
+    if (a->compressedStream == nullptr)
+        if (int32_t rc = makeStreams(options, a); rc != 0) return rc;
+    const DWORD flags = a->stream == nullptr ? AVIIF_KEYFRAME : 0;
+    return vfwAVIStreamWrite(a->compressedStream, options->currentFrame, 1, a->frameBits,
+                             static_cast<LONG>(a->format->biSizeImage), flags, nullptr,
+                             nullptr) == 0
+               ? 0
+               : -1;
+}
