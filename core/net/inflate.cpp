@@ -55,8 +55,9 @@ constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5, 
 constexpr uint8_t kLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                       11, 4,  12, 3, 13, 2, 14, 1, 15};
 
+// Slicing tables: t[k][n] is the CRC of byte n followed by k zero bytes.
 struct CrcTables {
-    uint32_t t[8][256];
+    uint32_t t[16][256];
 };
 constexpr CrcTables makeCrcTables() {
     CrcTables c{};
@@ -66,7 +67,8 @@ constexpr CrcTables makeCrcTables() {
         c.t[0][n] = v;
     }
     for (uint32_t n = 0; n < 256; ++n)
-        for (int k = 1; k < 8; ++k) c.t[k][n] = (c.t[k - 1][n] >> 8) ^ c.t[0][c.t[k - 1][n] & 0xFF];
+        for (int k = 1; k < 16; ++k)
+            c.t[k][n] = (c.t[k - 1][n] >> 8) ^ c.t[0][c.t[k - 1][n] & 0xFF];
     return c;
 }
 constexpr CrcTables kCrc = makeCrcTables();
@@ -148,8 +150,24 @@ uint32_t getBits(Inflater* z, uint32_t n) {
     return v;
 }
 
+uint32_t word32(const uint8_t* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
 uint32_t crcUpdate(uint32_t crc, const uint8_t* p, size_t n) {
     crc = ~crc;
+    while (n >= 16) {
+        const uint32_t a = crc ^ word32(p), b = word32(p + 4), c = word32(p + 8),
+                       d = word32(p + 12);
+        crc = kCrc.t[15][a & 0xFF] ^ kCrc.t[14][(a >> 8) & 0xFF] ^ kCrc.t[13][(a >> 16) & 0xFF] ^
+              kCrc.t[12][a >> 24] ^ kCrc.t[11][b & 0xFF] ^ kCrc.t[10][(b >> 8) & 0xFF] ^
+              kCrc.t[9][(b >> 16) & 0xFF] ^ kCrc.t[8][b >> 24] ^ kCrc.t[7][c & 0xFF] ^
+              kCrc.t[6][(c >> 8) & 0xFF] ^ kCrc.t[5][(c >> 16) & 0xFF] ^ kCrc.t[4][c >> 24] ^
+              kCrc.t[3][d & 0xFF] ^ kCrc.t[2][(d >> 8) & 0xFF] ^ kCrc.t[1][(d >> 16) & 0xFF] ^
+              kCrc.t[0][d >> 24];
+        p += 16;
+        n -= 16;
+    }
     while (n >= 8) {
         uint32_t a = crc ^ (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
                             uint32_t{p[3]} << 24);

@@ -379,7 +379,7 @@ TEST(Inflate, RandomDeflateBodiesAreJudgedLikeZlib) {
 
 TEST(Inflate, Crc32MatchesZlib) {
     std::string s = samples()[3].second;
-    for (size_t n : {0u, 1u, 7u, 8u, 9u, 1000u, 150000u})
+    for (size_t n : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 31u, 1000u, 150000u})
         EXPECT_EQ(gzCrc32(0, reinterpret_cast<const uint8_t*>(s.data()), n),
                   crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(n)));
 }
