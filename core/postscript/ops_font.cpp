@@ -198,7 +198,8 @@ void opSetcachelimit() {
     if (n->type == psTypeInteger)
         v = psIntValue(n);
     else if (n->type == psTypeReal)
-        v = static_cast<int64_t>(std::trunc(static_cast<double>(psRealValue(*n))));
+        v = static_cast<int64_t>(
+            std::trunc(std::fmax(-4e18, std::fmin(4e18, static_cast<double>(psRealValue(*n))))));
     else
         psError(psErrTypeCheck);
     if (v > gPsFont.cacheSize) v = gPsFont.cacheSize;

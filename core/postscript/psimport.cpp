@@ -84,7 +84,7 @@ void psImportColourWord() {
 uint32_t colourWord() {
     const float* c = gPsG.gs.rgb;
     auto part = [](float v) {
-        const float t = std::clamp(v, 0.0f, 1.0f) * 255.9999f;
+        const float t = (v > 0 ? std::fmin(v, 1.0f) : 0.0f) * 255.9999f;  // NaN: 0
         return static_cast<uint32_t>(t);
     };
     return part(c[0]) << 16 | part(c[1]) << 8 | part(c[2]);

@@ -131,6 +131,12 @@ float number(const PsObject& o) {
     return static_cast<float>(psNumValue(&o));
 }
 
+// A charstring number as an integer: truncated; beyond the range of i32
+// (or not a number) it is `outside`.
+int32_t whole(float v, int32_t outside) {
+    return v > -2147483648.0f && v < 2147483648.0f ? static_cast<int32_t>(v) : outside;
+}
+
 float round16(float v) {
     return std::floor(v * 16.0f + 0.5f) / 16.0f;
 }
@@ -165,7 +171,7 @@ void fitStems(StemHintTable* t, int32_t n) {
             width = 0.75f;
             k = 1;
         } else {
-            k = static_cast<int32_t>(std::floor(w + 0.5f));
+            k = whole(std::floor(std::fmin(w, 1e9f) + 0.5f), 1);
             width = static_cast<float>(k) - 0.25f;
         }
         if (!(u > l)) width = -width;
@@ -435,7 +441,7 @@ void flexEnd() {
 
 void callOtherSubr() {
     if (gCs.count < 2) bad();
-    const int32_t other = static_cast<int32_t>(gCs.stack[--gCs.count]);
+    const int32_t other = whole(gCs.stack[--gCs.count], -1);
     const float nf = gCs.stack[--gCs.count];
     if (!(nf >= 0 && nf <= static_cast<float>(gCs.count))) bad();
     const int32_t n = static_cast<int32_t>(nf);
@@ -488,8 +494,8 @@ bool escape(int32_t code) {
             if (gCs.accentPhase != 0) bad();
             gCs.adx = s[gCs.count - 4];
             gCs.ady = s[gCs.count - 3];
-            const int32_t base = static_cast<int32_t>(s[gCs.count - 2]);
-            const int32_t accent = static_cast<int32_t>(s[gCs.count - 1]);
+            const int32_t base = whole(s[gCs.count - 2], -1);
+            const int32_t accent = whole(s[gCs.count - 1], -1);
             gCs.accentPhase = 1;
             gCs.cx = gCs.cy = 0;
             renderComponent(base);
