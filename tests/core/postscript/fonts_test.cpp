@@ -116,6 +116,7 @@ TEST_F(PsFontTest, Type3ShowAndWidths) {
         {f + "1000000 setcachelimit cachestatus 7 1 roll 6 {pop} repeat", "60000"},
         {f + "-5 setcachelimit cachestatus 7 1 roll 6 {pop} repeat", "-5"},
         {f + "2.9 setcachelimit cachestatus 7 1 roll 6 {pop} repeat", "2"},
+        {f + "1e30 setcachelimit cachestatus 7 1 roll 6 {pop} repeat", "60000"},
         {f + "(A) stringwidth pop pop cachestatus 6 {pop} repeat", "0"},
         // A BuildChar that leaves an operand behind.
         {"/seen [] def 10 dict begin /FontType 3 def /FontMatrix [1 0 0 1 0 0] def "
@@ -500,6 +501,11 @@ TEST_F(PsFontTest, BadCharstringsAreInvalidfont) {
         {"nested seac", Charstring().n(0).n(0).n(0).n(66).n(194).esc(6), psErrInvalidFont},
         {"seac code beyond 255", Charstring().n(0).n(0).n(0).n(300).n(194).esc(6),
          psErrInvalidFont},
+        {"seac code beyond the integers", Charstring().n(0).n(0).n(0).n(2147483647).n(194).esc(6),
+         psErrInvalidFont},
+        {"othersubr beyond the integers", Charstring().n(0).n(2147483647).esc(16), 0},
+        {"a stem wider than any page",
+         Charstring().n(0).n(500).op(13).n(-2147483647).n(2147483647).op(1).op(14), 0},
         {"an empty glyph", Charstring(), 0},
     };
     for (const Case& c : cases) {
