@@ -153,5 +153,36 @@ TEST_F(Avi, WithoutTheLibrariesThenWithThem) {
     }
 }
 
+// "frame=" counts in the program's frame rate: the frame shown is the one
+// of the file's own rate at that time, the number taken modulo the length.
+TEST_F(Avi, FrameOptionMapsTheProgramRateToTheFile) {
+    if (sh("ffmpeg -version") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string video = VLX_PROGRAM_DIR "/msvfw32.so";
+    const std::string avifile = VLX_PROGRAM_DIR "/avifil32.so";
+    gVfwVideoLibrary = video.c_str();
+    gVfwAviFileLibrary = avifile.c_str();
+    std::vector<uint8_t> src;
+    for (int k = 0; k < 40; ++k)
+        for (int i = 0; i < 4 * 2; ++i) {
+            src.push_back(static_cast<uint8_t>(6 * k));
+            src.push_back(0);
+            src.push_back(0);
+        }
+    writeFile(path("k.rgb"), src);
+    const std::string file = path("fifteen.avi");
+    ASSERT_EQ(sh("ffmpeg -y -v error -f rawvideo -pix_fmt rgb24 -s 4x2 -r 15 -i '" + path("k.rgb") +
+                 "' -c:v rawvideo -pix_fmt bgr24 '" + file + "'"),
+              0);
+    svSet(49, 1);  // PAL, 25 frames a second
+    const struct { int32_t option, shown; } cases[] = {{30, 18}, {0, 0}, {43, 1}, {24, 14}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        std::vector<uint8_t> px;
+        ASSERT_EQ(frame(file, c.option, &px), 0u);
+        EXPECT_EQ(px[0], 6 * c.shown);
+        EXPECT_EQ(px[3], 255);
+    }
+}
+
 }  // namespace
 }  // namespace vlr::test
