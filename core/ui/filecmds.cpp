@@ -26,6 +26,7 @@
 #include "core/ui/cursor.h"
 #include "core/ui/filecmd.h"
 #include "core/ui/filedlg.h"
+#include "core/ui/matlib.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/msgloop.h"
 #include "core/ui/resource.h"

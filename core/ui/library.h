@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-[[nodiscard]] int32_t matLibOpen();
-void matLibReleaseAll();
+#include "core/ui/matlib.h"
+
 [[nodiscard]] int32_t pathLibOpen();
 void pathLibClose();

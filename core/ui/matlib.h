@@ -1,0 +1,63 @@
+// The material library: an ordered list of named materials with a 56 by 56
+// preview each, kept in ".mlb" files (per entry an "MLbE" chunk with the
+// name and flags, the material's own chunk and a "CImg" picture).
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/atom.h"
+
+struct ChunkFile;
+struct MaterialNode;
+
+struct ThumbImage {
+    int32_t width;
+    int32_t height;
+    uint32_t pixels[1];  // width * height, row by row from the top
+};
+
+struct MatLibEntry {
+    MaterialNode* material;  // owned, parentless
+    ThumbImage* thumbnail;   // owned, or null
+    AtomHandle name;         // one reference owned
+    uint16_t flags;
+};
+
+using MatLibNotify = void (*)(void* context, int32_t index);
+
+inline constexpr int32_t kThumbSize = 56;
+
+[[nodiscard]] int32_t matLibOpen();
+void matLibReleaseAll();
+// Index of the new entry (appended unless 0 <= index < count), -1 when the
+// list cannot grow. The material, thumbnail and name pass to the entry.
+int32_t matLibInsert(int32_t index, MaterialNode* material, ThumbImage* thumbnail, AtomHandle name,
+                     uint16_t flags);
+// Handlers: 244 add (1) / remove (2), 245 select, 249 count; 246 rename;
+// 248 file commands (1 load, 2 and 4 save, 16384 new).
+int32_t matLibStateSet(uint16_t state, uint16_t value, uint16_t old);
+void matLibRename(AtomHandle atom);
+void matLibCommand(uint16_t value);
+int32_t matLibLoad();
+// Saves through the save dialog (binary form); 0, -8 or an error code.
+int32_t matLibSave();
+void matLibClearAll();
+int32_t matLibReset();
+[[nodiscard]] int32_t matLibReadFile(const char* path);
+// Writes every entry to path; 0 or an error code.
+[[nodiscard]] int32_t matLibWriteFile(const char* path, uint16_t form);
+[[nodiscard]] int32_t matLibEntrySerialize(MatLibEntry* entry, ChunkFile* f);
+[[nodiscard]] int32_t matLibCount();
+[[nodiscard]] const MatLibEntry* matLibEntryAt(int32_t index);
+[[nodiscard]] ThumbImage* matLibGetThumb(int32_t index);
+[[nodiscard]] AtomHandle matLibGetName(int32_t index);
+void matLibSetNotify(MatLibNotify fn, void* context);
+void matLibClearNotify();
+
+[[nodiscard]] ThumbImage* imgCreate(int32_t width, int32_t height);
+void imgFree(ThumbImage* image);
+void imgGetSize(const ThumbImage* image, int32_t* width, int32_t* height);
+[[nodiscard]] uint32_t* imgRowPtr(ThumbImage* image, int32_t row);
+void imgSetRow(ThumbImage* image, int32_t row, const uint32_t* pixels);
+// The "CImg" chunk both ways; reading creates the image into *image.
+[[nodiscard]] int32_t imgSerialize(ThumbImage** image, ChunkFile* f, void* parent);
