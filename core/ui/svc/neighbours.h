@@ -51,7 +51,7 @@ void dispConfigDialog();
 [[nodiscard]] int32_t viewCreate(View** out, const ViewSize* size);
 void viewDestroyAll();
 void viewDestroyFromWindow(HWND window);
-void viewsLayout(int32_t width, int32_t height, int32_t flag);
+int32_t viewsLayout(int32_t width, int32_t height, int32_t queryScreen);
 void viewSetNavTarget(View* view);
 void viewNotifyActive(int32_t active);
 // 0 when Direct3D is usable, non-zero otherwise.

@@ -11,7 +11,6 @@ VLX_WEAK uint16_t redrawBoxThreshold = 1000;
 
 VLX_WEAK void dispConfigDialog() {}
 VLX_WEAK void viewDestroyFromWindow(HWND) {}
-VLX_WEAK void viewsLayout(int32_t, int32_t, int32_t) {}
 VLX_WEAK int32_t d3dStartup() {
     return -1;
 }
@@ -45,8 +44,4 @@ VLX_WEAK void gdiBrushPairFree(GdiBrushPair* pair) {
     if (pair->pen) DeleteObject(pair->pen);
     if (pair->brush) DeleteObject(pair->brush);
     memFree(pair);
-}
-VLX_WEAK uint8_t gdiDitherIndex(COLORREF colour, int32_t, int32_t) {
-    uint32_t r = GetRValue(colour) * 6u / 7u, g = GetGValue(colour), b = GetBValue(colour);
-    return static_cast<uint8_t>((r & 0xE0) | ((g >> 3) & 0x1C) | (b >> 6));
 }

@@ -2,6 +2,7 @@
 // the code, the flags and which callbacks the request carries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/scene/nodes/scene.h"
 #include "core/scene/poly/polyh.h"
 #include "core/view/scenesvc/viewsvc.h"
+#include "core/ui/svc/neighbours.h"
 #include "core/view/view.h"
 
 namespace {
@@ -245,5 +247,44 @@ TEST_F(Requests, ViewListOrderAndActivation) {
     (void)viewDestroy(view(2));
     EXPECT_EQ(viewActive(), view(1));
     EXPECT_EQ(viewFirst(), view(1));
+}
+}  // namespace
+
+namespace {
+TEST(ViewSizes, LayoutFromTheMainSize) {
+    ScreenSize = {1024, 768};
+    MainViewSize = {800, 600};
+    EXPECT_EQ(viewsLayout(800, 700, 0), -8);  // one side unchanged: left as it was
+    EXPECT_EQ(MainViewSize.height, 600);
+    EXPECT_EQ(viewsLayout(1024, 768, 0), 0);
+    EXPECT_EQ(MainViewSize.width, 1024);
+    EXPECT_EQ(MainViewSize.height, 768);
+    EXPECT_EQ(SideViewSize.width, 342);
+    EXPECT_EQ(SideViewSize.height, 256);
+    EXPECT_EQ(viewsLayout(100, 100, 0), 0);  // at least 640 x 480
+    EXPECT_EQ(MainViewSize.width, 640);
+    EXPECT_EQ(SideViewSize.width, 254);
+    EXPECT_EQ(SideViewSize.height, 190);
+    EXPECT_EQ(viewsLayout(5000, 5000, 0), 0);  // limited to the screen
+    EXPECT_EQ(MainViewSize.width, 1024);
+    EXPECT_EQ(MainViewSize.height, 768);
+}
+
+TEST(Dither, CubeIndicesOfWhiteAndBlack) {
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(gdiDitherIndex(RGB(255, 255, 255), x, y), 6 * 32 + 7 * 4 + 3);
+            EXPECT_EQ(gdiDitherIndex(RGB(0, 0, 0), x, y), 0);
+        }
+    // A red between two cube levels lands on both across the pattern.
+    int low = 255, high = 0;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const int red = gdiDitherIndex(RGB(150, 0, 0), x, y) >> 5;
+            low = std::min(low, red);
+            high = std::max(high, red);
+        }
+    EXPECT_EQ(low, 3);
+    EXPECT_EQ(high, 4);
 }
 }  // namespace
