@@ -248,6 +248,10 @@ TEST(Desktop, MainWindowIdlesAndQuitsWhenClosed) {
     std::ifstream cfg(home + "/config/voxlane/voxlane.cfg");
     std::string text((std::istreambuf_iterator<char>(cfg)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("\nsavestate\n"), std::string::npos);
+    // The panel places of every row; the strips open at start-up stay docked.
+    EXPECT_NE(text.find("\nnumwins 145"), std::string::npos);
+    EXPECT_NE(text.find("\nNavStrip (-65,0)"), std::string::npos);
+    EXPECT_NE(text.find("\nTitlePage (-69,0)"), std::string::npos);
     EXPECT_FALSE(fileExists(home + "/config/voxlane/voxlane.cfg.part"));
     XCloseDisplay(d);
     run("rm -rf '" + home + "'");
