@@ -28,6 +28,7 @@
 #include "core/ui/filedlg.h"
 #include "core/ui/matlib.h"
 #include "core/ui/msgbox.h"
+#include "core/ui/pathlib.h"
 #include "core/ui/msgloop.h"
 #include "core/ui/resource.h"
 #include "core/ui/stateset.h"

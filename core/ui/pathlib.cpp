@@ -1,0 +1,233 @@
+// The path library; see pathlib.h.
+#include "core/ui/pathlib.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/base/err.h"
+#include "core/base/io/chunkfile.h"
+#include "core/base/io/fsutil.h"
+#include "core/base/node.h"
+#include "core/base/nodename.h"
+#include "core/base/statevars.h"
+#include "core/scene/files/objfile.h"
+#include "core/scene/svc/foreignkinds.h"
+#include "core/ui/filedlg.h"
+#include "core/ui/msgbox.h"
+#include "core/ui/resource.h"
+#include "core/ui/stateset.h"
+
+namespace {
+
+constexpr uint32_t kTagPath = chunkTag("Path");
+constexpr uint32_t kTagEnd = chunkTag("END ");
+constexpr int32_t kNameSize = 33;
+
+void* gRoot = nullptr;
+
+void* pathAt(int32_t index) {
+    if (!gRoot || index < 0) return nullptr;
+    void* p = nodeFirstSubobject(gRoot);
+    for (int32_t i = 0; p && i < index; ++i) p = nodeNextSubobject(p);
+    return p;
+}
+
+void stateHandler(uint16_t state, uint16_t value, uint16_t old) {
+    pathLibStateSet(state, value, old);
+}
+void renameHandler(uint16_t, uint16_t value, uint16_t) {
+    pathLibRename(value);
+}
+void commandHandler(uint16_t, uint16_t value, uint16_t) {
+    pathLibCommand(value);
+}
+
+}  // namespace
+
+int32_t pathLibOpen() {
+    (void)stateRegisterHandler(84, 84, stateHandler);
+    (void)stateRegisterHandler(85, 85, renameHandler);
+    (void)stateRegisterHandler(86, 86, commandHandler);
+    (void)stateRegisterHandler(87, 88, stateHandler);
+    if (gRoot) return 0;
+    svSet(87, 0);
+    svSet(88, 0);
+    if (pathCreate(&gRoot, nullptr) < 0 || !gRoot) return errNoMemory;
+    (void)pathLibLoadDefault();
+    return 0;
+}
+
+void pathLibClose() {
+    if (gRoot) (void)nodeDeleteAndClearRaw(&gRoot);
+}
+
+void* pathLibRoot() {
+    return gRoot;
+}
+
+int32_t pathLibLoadDefault() {
+    AtomHandle name = svGet(31) ? atomAddRef(svGet(31)) : 0;
+    if (!name) {
+        char text[64];
+        (void)resLoadString(9042, text, sizeof text);
+        name = atomIntern(text);
+    }
+    int32_t rc = 0;
+    if (fsLocate(&name) == 0) {
+        rc = pathLibReadFile(atomGetString(name));
+        if (rc >= 0) stateSet(31, atomAddRef(name));
+    }
+    if (name) atomRelease(name);
+    return rc;
+}
+
+int32_t pathLibCount() {
+    int32_t n = 0;
+    for (void* p = gRoot ? nodeFirstSubobject(gRoot) : nullptr; p; p = nodeNextSubobject(p)) ++n;
+    return n;
+}
+
+void* pathLibGetSelected() {
+    return pathAt(static_cast<int16_t>(svGet(87)));
+}
+
+int32_t pathLibGetName(int32_t index, char* buffer) {
+    void* p = pathAt(index);
+    if (!p) {
+        if (buffer) buffer[0] = 0;
+        return -1;
+    }
+    int32_t n = nodeGetName(p, buffer, kNameSize);
+    return n < 0 ? 0 : n;
+}
+
+void pathLibStateSet(uint16_t state, uint16_t value, uint16_t old) {
+    if (state == 84) {
+        if (value == 2) {
+            if (void* p = pathLibGetSelected()) (void)nodeDeleteAndClearRaw(&p);
+            stateSet(87, svGet(87));
+        } else if (value == 4 || value == 8) {
+            if (!(old & value)) {
+                svSet(84, value);
+                stateSet(6, static_cast<uint16_t>(svGet(6) | 0x4));
+            } else {
+                svSet(84, 0);
+                stateSet(6, static_cast<uint16_t>(svGet(6) & ~0x4));
+            }
+        }
+        return;
+    }
+    if (state == 87) {
+        char name[kNameSize];
+        AtomHandle prev = svGet(85);
+        if (pathLibGetName(static_cast<int16_t>(value), name) >= 0) {
+            svEnable(85, 0xFFFF);
+            svSet(85, atomIntern(name));
+        } else {
+            (void)svDisable(85, 0xFFFF);
+            svSet(85, 0);
+        }
+        if (prev) atomRelease(prev);
+    }
+    svSet(static_cast<int16_t>(state), value);
+}
+
+void pathLibRename(AtomHandle atom) {
+    void* p = pathLibGetSelected();
+    const char* text = atomGetString(atom);
+    if (p && text) {
+        char parsed[kNameTextBuffer];
+        NodeNameRef ref = {parsed, 0, 0, nullptr};
+        if (nameParse(text, &ref) > 0) (void)nodeSetName(p, ref.text, ref.number);
+    }
+    if (atom) atomRelease(atom);
+    stateSet(87, svGet(87));
+}
+
+int32_t pathLibReadFile(const char* path) {
+    ChunkFile f;
+    int32_t rc = chunkOpenRead(&f, path);
+    if (rc >= 0) rc = chunkFind(&f, kTagPath);
+    while (rc >= 0 && f.tag != kTagEnd) {
+        (void)objfileReadChunk(&f);
+        if (f.endPos > 0 && (rc = strmSeek(f.stream, f.endPos, 0)) < 0) break;
+        rc = chunkReadHeader(&f);
+    }
+    void* root = f.root;
+    (void)chunkClose(&f);
+    if (rc < 0 || !root) {
+        if (root) (void)nodeDeleteAndClearRaw(&root);
+        return rc < 0 ? rc : errBadInput;
+    }
+    pathLibClose();
+    gRoot = root;
+    stateSet(87, 0);
+    return 0;
+}
+
+int32_t pathLibWriteFile(const char* path, uint16_t form) {
+    if (!gRoot) return errNotFound;
+    ChunkFile f;
+    int32_t rc = chunkOpenWrite(&f, path, form);
+    if (rc >= 0) {
+        f.root = gRoot;
+        rc = nodeSerialize(gRoot, &f);
+    }
+    if (rc >= 0) rc = objfileWriteChildren(gRoot, &f);
+    if (rc >= 0) return chunkWriteEndAndClose(&f);
+    (void)chunkClose(&f);
+    return rc;
+}
+
+int32_t pathLibReset() {
+    if (!gRoot) {
+        (void)pathLibOpen();
+    } else {
+        while (void* p = nodeFirstSubobject(gRoot)) {
+            if (nodeDeleteAndClearRaw(&p) < 0) break;
+        }
+    }
+    stateSet(87, 0);
+    stateSet(31, 0);
+    return 0;
+}
+
+int32_t pathLibLoad() {
+    FileDialogRecord rec;
+    fileDlgPrepare(&rec, 9, 1);
+    if (fileDlgOpen(&rec) != 0 || !rec.chosen) return 0;
+    if (pathLibReadFile(atomGetString(rec.chosen)) >= 0) {
+        stateSet(31, rec.chosen);
+    } else {
+        (void)msgBoxInfo(5001, 5062);
+        atomRelease(rec.chosen);
+    }
+    (void)pathLibOpen();
+    stateSet(6, static_cast<uint16_t>(svGet(6) | 0x4));
+    stateSet(88, 0);
+    return 0;
+}
+
+int32_t pathLibSave() {
+    FileDialogRecord rec;
+    fileDlgPrepare(&rec, 9, 0);
+    if (fileDlgSave(&rec) != 0 || !rec.chosen) return errCancelled;
+    int32_t rc = pathLibWriteFile(atomGetString(rec.chosen), kChunkFormBinary);
+    if (rc < 0) {
+        (void)msgBoxInfo(5001, 5063);
+        atomRelease(rec.chosen);
+        return rc;
+    }
+    stateSet(31, rec.chosen);
+    return 0;
+}
+
+void pathLibCommand(uint16_t value) {
+    if (value == 1) {
+        (void)pathLibLoad();
+    } else if (value == 2 || value == 4) {
+        (void)pathLibSave();
+    } else if (value == 16384) {
+        (void)pathLibReset();
+    }
+}
