@@ -42,6 +42,11 @@ struct FileStream;
 [[nodiscard]] int32_t fmtWriteDxf(void* root, const char* path, int32_t saveMode);
 [[nodiscard]] int32_t fmtWriteRsd(void* root, const char* path, int32_t saveMode);
 
+// The size in pixels of a TIM image (4- and 8-bit indexed, mixed, 15-bit
+// direct); 0, errBadInput for another kind or a bad colour table,
+// errWrongVersion, or the read or open error (an open failure is shown).
+[[nodiscard]] int32_t rsdTimSize(const char* path, uint16_t* widthOut, uint16_t* heightOut);
+
 // Copies the text between the next two double quotes into buffer (256
 // bytes; longer names are cut); 0, or -102 when the quotes are missing.
 [[nodiscard]] int32_t tdsReadQuotedName(FileStream* s, char* buffer);
