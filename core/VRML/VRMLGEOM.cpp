@@ -224,6 +224,8 @@ int32_t VRMLBuildTexCoords(VRMLParseState* s, VRMLNode* n, Polyhedron* p) {
         int32_t at = 0;
         for (int32_t fi = 0; fi < p->faceCount; ++fi) {
             PolyFace* f = p->faces[fi];
+            // A face takes as many entries as it has corners.
+            if (separated && at + f->count > idx.count) return kBadTexIndex;
             for (int32_t c = 0; c < f->count; ++c) {
                 int32_t k;
                 if (separated) {

@@ -590,6 +590,8 @@ int32_t lightIo(AnimFrame* k, ChunkFile* f) {
         rc = chunkScan(f, 3, " color %g,%g,%g", &v[0], &v[1], &v[2]);
     }
     if (rc < 0 || writing(f)) return rc;
+    // A channel that is no number (or infinite) leaves the key as it was.
+    if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) return 0;
     double in = 1;
     if (!(v[0] > 0) && !(v[1] > 0) && !(v[2] > 0)) {
         for (float& x : v) x = -x;

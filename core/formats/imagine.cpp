@@ -70,8 +70,8 @@ int32_t readPoints(ImReader& r, uint32_t size) {
         if (!(r.p->vertices = fmtAllocFloats(uint64_t(n) * 3))) return errNoMemory;
         r.p->vertexCount = n;
         for (size_t i = 0; i < fixed.size(); i += 3) {
-            r.p->vertices[i] = float(-fixed[i] * kFixed);
-            r.p->vertices[i + 1] = float(-fixed[i + 1] * kFixed);
+            r.p->vertices[i] = float(-(fixed[i] * kFixed));
+            r.p->vertices[i + 1] = float(-(fixed[i + 1] * kFixed));
             r.p->vertices[i + 2] = float(fixed[i + 2] * kFixed);
         }
     }

@@ -80,8 +80,9 @@ void psClipPathToPath() {
     if (g.clipFlag) {
         const int32_t n = g.pathStart - g.pathBase;
         psPathReserve(g.pathStart + n);
-        std::memcpy(&gPsG.path[g.pathStart], &gPsG.path[g.pathBase],
-                    static_cast<size_t>(n) * sizeof(PsPathElement));
+        if (n > 0)
+            std::memcpy(&gPsG.path[g.pathStart], &gPsG.path[g.pathBase],
+                        static_cast<size_t>(n) * sizeof(PsPathElement));
         g.pathEnd = static_cast<int16_t>(g.pathStart + n);
         return;
     }

@@ -445,7 +445,8 @@ void psClip(int32_t rule) {
     const int32_t current = g.pathEnd - g.pathStart;
     const int32_t made = g.pathEnd;
     psPathShift(0);
-    std::memmove(&gPsG.path[g.pathEnd], &gPsG.path[made], static_cast<size_t>(loops) * 12);
+    if (loops > 0)
+        std::memmove(&gPsG.path[g.pathEnd], &gPsG.path[made], static_cast<size_t>(loops) * 12);
     const int32_t end = g.pathEnd + loops;
     psReverseElements(g.pathBase, g.pathEnd);
     psReverseElements(g.pathEnd, end);
