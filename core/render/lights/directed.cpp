@@ -6,6 +6,7 @@
 #include "core/render/geom/shading_context.h"
 #include "core/render/lights/light_common.h"
 #include "core/render/lights/light_geom.h"
+#include "core/render/lights/light_slots.h"
 #include "core/render/matrix.h"
 #include "core/render/procs/builtin.h"
 #include "core/render/renderer/renderer_internal.h"
@@ -123,21 +124,6 @@ RenderStatus dirShade(ProcInstance* p, ShadingContext* sc, void* out, int32_t n)
     return 0;
 }
 
-RenderStatus dirReset(ProcInstance* p) {
-    std::memcpy(data(p)->current, data(p)->colour, 4 * sizeof(float));
-    return 0;
-}
-
-RenderStatus dirFilter(ProcInstance* p, const ShadowFilter* f) {
-    lightFilterColour(data(p)->current, f, true);
-    return 0;
-}
-
-RenderStatus dirProperties(ProcInstance* p, uint16_t* flags) {
-    *flags = static_cast<uint16_t>(data(p)->flags);
-    return 0;
-}
-
 ProcSlots makeSlots() {
     ProcSlots s;
     procDefaultSlots(&s);
@@ -148,9 +134,9 @@ ProcSlots makeSlots() {
     s.shade = dirShade;
     s.lightDirection = dirLightDirection;
     s.transform = dirTransform;
-    s.resetShadowing = dirReset;
-    s.applyShadowFilter = dirFilter;
-    s.lightProperties = dirProperties;
+    s.resetShadowing = lightResetShadowing<DirectedData>;
+    s.applyShadowFilter = lightApplyShadowFilter<DirectedData, true>;
+    s.lightProperties = lightProperties<DirectedData>;
     return s;
 }
 

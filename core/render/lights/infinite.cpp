@@ -8,6 +8,7 @@
 
 #include "core/render/lights/light_common.h"
 #include "core/render/lights/light_geom.h"
+#include "core/render/lights/light_slots.h"
 #include "core/render/matrix.h"
 #include "core/render/procs/builtin.h"
 #include "core/render/shading_utils.h"
@@ -101,11 +102,7 @@ RenderStatus infPrepare(ProcInstance* p, uint32_t) {
     if (RenderStatus rc = perpendicularUnit(d->direction, d->up); rc != 0) return rc;
     std::memcpy(d->givenUp, d->up, sizeof d->up);
     std::memcpy(d->current, d->colour, sizeof d->current);
-    if (d->resFactor < 1.0f) d->resFactor = 1.0f;
-    d->numSamples =
-        d->numSamples >= 1
-            ? static_cast<int32_t>(std::lround(std::sqrt(static_cast<double>(d->numSamples))))
-            : 1;
+    lightSettleMapSettings(&d->resFactor, &d->numSamples);
     return 0;
 }
 
@@ -128,31 +125,6 @@ RenderStatus infShade(ProcInstance* p, ShadingContext*, void* out, int32_t n) {
     return 0;
 }
 
-RenderStatus infReset(ProcInstance* p) {
-    std::memcpy(data(p)->current, data(p)->colour, 4 * sizeof(float));
-    return 0;
-}
-
-RenderStatus infFilter(ProcInstance* p, const ShadowFilter* f) {
-    lightFilterColour(data(p)->current, f, false);
-    return 0;
-}
-
-RenderStatus infProperties(ProcInstance* p, uint16_t* flags) {
-    *flags = static_cast<uint16_t>(data(p)->flags);
-    return 0;
-}
-
-RenderStatus infSave(ProcInstance* p, ShadingContext*, float* colour) {
-    std::memcpy(data(p)->savedColour, colour, 4 * sizeof(float));
-    return 0;
-}
-
-RenderStatus infRestore(ProcInstance* p, ShadingContext*, float* colour) {
-    std::memcpy(colour, data(p)->savedColour, 4 * sizeof(float));
-    return 0;
-}
-
 ProcSlots makeSlots() {
     ProcSlots s;
     procDefaultSlots(&s);
@@ -163,11 +135,11 @@ ProcSlots makeSlots() {
     s.shade = infShade;
     s.lightDirection = infLightDirection;
     s.transform = infTransform;
-    s.resetShadowing = infReset;
-    s.applyShadowFilter = infFilter;
-    s.lightProperties = infProperties;
-    s.saveState = infSave;
-    s.restoreState = infRestore;
+    s.resetShadowing = lightResetShadowing<InfiniteData>;
+    s.applyShadowFilter = lightApplyShadowFilter<InfiniteData, false>;
+    s.lightProperties = lightProperties<InfiniteData>;
+    s.saveState = lightSaveColour<InfiniteData>;
+    s.restoreState = lightRestoreColour<InfiniteData>;
     return s;
 }
 

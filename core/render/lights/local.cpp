@@ -7,6 +7,7 @@
 #include "core/render/geom/shading_context.h"
 #include "core/render/lights/light_common.h"
 #include "core/render/lights/light_geom.h"
+#include "core/render/lights/light_slots.h"
 #include "core/render/procs/builtin.h"
 #include "core/render/shading_utils.h"
 
@@ -100,11 +101,7 @@ RenderStatus localPrepare(ProcInstance* p, uint32_t) {
     std::memcpy(d->position, d->givenPosition, sizeof d->position);
     d->numSamples = d->givenSamples;
     std::memcpy(d->current, d->colour, sizeof d->current);
-    if (d->resFactor < 1.0f) d->resFactor = 1.0f;
-    d->numSamples =
-        d->numSamples >= 1
-            ? static_cast<int32_t>(std::lround(std::sqrt(static_cast<double>(d->numSamples))))
-            : 1;
+    lightSettleMapSettings(&d->resFactor, &d->numSamples);
     d->falloffOn = falloffActive(d->falloff);
     return 0;
 }
@@ -127,35 +124,6 @@ RenderStatus localShade(ProcInstance* p, ShadingContext* sc, void* out, int32_t 
     return 0;
 }
 
-RenderStatus localReset(ProcInstance* p) {
-    std::memcpy(data(p)->current, data(p)->colour, 4 * sizeof(float));
-    return 0;
-}
-
-RenderStatus localFilter(ProcInstance* p, const ShadowFilter* f) {
-    lightFilterColour(data(p)->current, f, false);
-    return 0;
-}
-
-RenderStatus localProperties(ProcInstance* p, uint16_t* flags) {
-    *flags = static_cast<uint16_t>(data(p)->flags);
-    return 0;
-}
-
-RenderStatus localSave(ProcInstance* p, ShadingContext*, float* colour) {
-    LocalData* d = data(p);
-    std::memcpy(d->savedColour, colour, sizeof d->savedColour);
-    if (d->dirs) std::memcpy(d->savedDir, d->dirs, sizeof d->savedDir);
-    return 0;
-}
-
-RenderStatus localRestore(ProcInstance* p, ShadingContext*, float* colour) {
-    LocalData* d = data(p);
-    std::memcpy(colour, d->savedColour, sizeof d->savedColour);
-    if (d->dirs) std::memcpy(d->dirs, d->savedDir, sizeof d->savedDir);
-    return 0;
-}
-
 ProcSlots makeSlots() {
     ProcSlots s;
     procDefaultSlots(&s);
@@ -166,11 +134,11 @@ ProcSlots makeSlots() {
     s.shade = localShade;
     s.lightDirection = localLightDirection;
     s.transform = localTransform;
-    s.resetShadowing = localReset;
-    s.applyShadowFilter = localFilter;
-    s.lightProperties = localProperties;
-    s.saveState = localSave;
-    s.restoreState = localRestore;
+    s.resetShadowing = lightResetShadowing<LocalData>;
+    s.applyShadowFilter = lightApplyShadowFilter<LocalData, false>;
+    s.lightProperties = lightProperties<LocalData>;
+    s.saveState = lightSaveColourDir<LocalData>;
+    s.restoreState = lightRestoreColourDir<LocalData>;
     return s;
 }
 

@@ -8,6 +8,7 @@
 #include "core/render/geom/shading_context.h"
 #include "core/render/lights/light_common.h"
 #include "core/render/lights/light_geom.h"
+#include "core/render/lights/light_slots.h"
 #include "core/render/matrix.h"
 #include "core/render/procs/builtin.h"
 #include "core/render/renderer/renderer_internal.h"
@@ -187,11 +188,6 @@ RenderStatus slideFilter(ProcInstance* p, const ShadowFilter* f) {
     return 0;
 }
 
-RenderStatus slideProperties(ProcInstance* p, uint16_t* flags) {
-    *flags = static_cast<uint16_t>(data(p)->flags);
-    return 0;
-}
-
 ProcSlots makeSlots() {
     ProcSlots s;
     procDefaultSlots(&s);
@@ -204,7 +200,7 @@ ProcSlots makeSlots() {
     s.transform = slideTransform;
     s.resetShadowing = slideReset;
     s.applyShadowFilter = slideFilter;
-    s.lightProperties = slideProperties;
+    s.lightProperties = lightProperties<SlideData>;
     return s;
 }
 

@@ -7,6 +7,7 @@
 #include "core/render/base/context_internal.h"
 #include "core/render/lights/light_common.h"
 #include "core/render/lights/light_geom.h"
+#include "core/render/lights/light_slots.h"
 #include "core/render/matrix.h"
 #include "core/render/procs/builtin.h"
 #include "core/render/renderer/renderer_internal.h"
@@ -114,21 +115,6 @@ RenderStatus sphShade(ProcInstance* p, ShadingContext*, void* out, int32_t n) {
     return 0;
 }
 
-RenderStatus sphReset(ProcInstance* p) {
-    std::memcpy(data(p)->current, data(p)->colour, 4 * sizeof(float));
-    return 0;
-}
-
-RenderStatus sphFilter(ProcInstance* p, const ShadowFilter* f) {
-    lightFilterColour(data(p)->current, f, false);
-    return 0;
-}
-
-RenderStatus sphProperties(ProcInstance* p, uint16_t* flags) {
-    *flags = static_cast<uint16_t>(data(p)->flags);
-    return 0;
-}
-
 ProcSlots makeSlots() {
     ProcSlots s;
     procDefaultSlots(&s);
@@ -139,9 +125,9 @@ ProcSlots makeSlots() {
     s.shade = sphShade;
     s.lightDirection = sphLightDirection;
     s.transform = sphTransform;
-    s.resetShadowing = sphReset;
-    s.applyShadowFilter = sphFilter;
-    s.lightProperties = sphProperties;
+    s.resetShadowing = lightResetShadowing<SphereLightData>;
+    s.applyShadowFilter = lightApplyShadowFilter<SphereLightData, false>;
+    s.lightProperties = lightProperties<SphereLightData>;
     return s;
 }
 

@@ -9,6 +9,7 @@
 #include "core/render/geom/shading_context.h"
 #include "core/render/lights/light_common.h"
 #include "core/render/lights/light_geom.h"
+#include "core/render/lights/light_slots.h"
 #include "core/render/matrix.h"
 #include "core/render/procs/builtin.h"
 #include "core/render/renderer/renderer_internal.h"
@@ -159,11 +160,7 @@ RenderStatus spotPrepare(ProcInstance* p, uint32_t) {
     d->inner = d->inner < 0 ? 0 : (d->inner > 160 ? 160 : d->inner);
     if (d->outer < d->inner) d->outer = d->inner;
     if (d->outer > 160) d->outer = 160;
-    if (d->resFactor < 1.0f) d->resFactor = 1.0f;
-    d->numSamples =
-        d->numSamples >= 1
-            ? static_cast<int32_t>(std::lround(std::sqrt(static_cast<double>(d->numSamples))))
-            : 1;
+    lightSettleMapSettings(&d->resFactor, &d->numSamples);
     if (d->numEntries < 1) d->numEntries = 1;
     if (d->cone) {
         (void)releaseTable(d->cone);
@@ -227,36 +224,6 @@ RenderStatus spotShade(ProcInstance* p, ShadingContext* sc, void* out, int32_t n
     return 0;
 }
 
-RenderStatus spotReset(ProcInstance* p) {
-    SpotData* d = data(p);
-    std::memcpy(d->current, d->colour, sizeof d->current);
-    return 0;
-}
-
-RenderStatus spotFilter(ProcInstance* p, const ShadowFilter* f) {
-    lightFilterColour(data(p)->current, f, true);
-    return 0;
-}
-
-RenderStatus spotProperties(ProcInstance* p, uint16_t* flags) {
-    *flags = static_cast<uint16_t>(data(p)->flags);
-    return 0;
-}
-
-RenderStatus spotSave(ProcInstance* p, ShadingContext*, float* colour) {
-    SpotData* d = data(p);
-    std::memcpy(d->savedColour, colour, sizeof d->savedColour);
-    if (d->dirs) std::memcpy(d->savedDir, d->dirs, sizeof d->savedDir);
-    return 0;
-}
-
-RenderStatus spotRestore(ProcInstance* p, ShadingContext*, float* colour) {
-    SpotData* d = data(p);
-    std::memcpy(colour, d->savedColour, sizeof d->savedColour);
-    if (d->dirs) std::memcpy(d->dirs, d->savedDir, sizeof d->savedDir);
-    return 0;
-}
-
 ProcSlots makeSlots() {
     ProcSlots s;
     procDefaultSlots(&s);
@@ -267,11 +234,11 @@ ProcSlots makeSlots() {
     s.shade = spotShade;
     s.lightDirection = spotLightDirection;
     s.transform = spotTransform;
-    s.resetShadowing = spotReset;
-    s.applyShadowFilter = spotFilter;
-    s.lightProperties = spotProperties;
-    s.saveState = spotSave;
-    s.restoreState = spotRestore;
+    s.resetShadowing = lightResetShadowing<SpotData>;
+    s.applyShadowFilter = lightApplyShadowFilter<SpotData, true>;
+    s.lightProperties = lightProperties<SpotData>;
+    s.saveState = lightSaveColourDir<SpotData>;
+    s.restoreState = lightRestoreColourDir<SpotData>;
     return s;
 }
 
