@@ -15,6 +15,8 @@
 
 #include "core/postscript/import_standin.h"
 #include "core/postscript/ps_graphics.h"
+#include "core/postscript/psimport.h"
+#include "core/base/node.h"
 #include "tests/core/postscript/gs_peer.h"
 #include "tests/core/postscript/path_words.h"
 #include "tests/core/postscript/ps_fixture.h"
@@ -52,6 +54,15 @@ class PsFontTest : public PsTest {
         d.yDir = 1;
         std::memcpy(params_.device, &d, sizeof d);
         PsTest::SetUp();
+    }
+    void TearDown() override {
+        dropPages();
+        PsTest::TearDown();
+    }
+    // What the pages painted so far built (no import owns it here).
+    static void dropPages() {
+        if (gPsImport.result != nullptr) (void)nodeDeleteTree(gPsImport.result);
+        psImportDeviceFree();
     }
 };
 
@@ -571,6 +582,7 @@ TEST_F(PsFontTest, PaintingReachesTheImportDevice) {
     for (const C& c : cases) {
         SCOPED_TRACE(c.text);
         fresh();
+        dropPages();
         gPainted.clear();
         const PsRun r = run(c.text);
         EXPECT_EQ(r.rc, c.rc) << r.out;
