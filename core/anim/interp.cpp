@@ -75,6 +75,15 @@ AnimFrame* nextOf(AnimSegment* s, AnimFrame* b, bool closed) {
     return b;
 }
 
+// A key's position and its neighbours' (wrapped round on a closed segment),
+// the three points a key's handles are built from.
+void handlePositions(AnimSegment* s, AnimFrame* k, double pk[3], double pn[3], double pp[3]) {
+    const bool closed = s->flags & kSegClosed;
+    get(k, kMove, pk);
+    get(nextOf(s, k, closed), kMove, pn);
+    get(prevOf(s, k, closed), kMove, pp);
+}
+
 void tangents(AnimFrame* a, AnimFrame* b, const double* pp, const double* pa, const double* pb,
               const double* pn, int n, double* tout, double* tin) {
     const double ta = a->tension, ca = a->continuity, ba = a->bias;
@@ -393,11 +402,8 @@ int32_t animSegDirectionAt(AnimSegment* s, float t, float* out) {
 int32_t animSegOutHandle(AnimSegment* s, float time, float* out) {
     AnimFrame* k = animSegFrameAtTime(s, time);
     if (!k || !keyNext(k)) return -1;
-    const bool closed = s->flags & kSegClosed;
     double pk[3] = {}, pn[3] = {}, pp[3] = {};
-    get(k, kMove, pk);
-    get(nextOf(s, k, closed), kMove, pn);
-    get(prevOf(s, k, closed), kMove, pp);
+    handlePositions(s, k, pk, pn, pp);
     const double t = k->tension, c = k->continuity, b = k->bias;
     for (int i = 0; i < 3; ++i)
         out[i] = static_cast<float>(pk[i] + (1 - t) * (1 - c) * (1 - b) / 4 * (pn[i] - pk[i]) +
@@ -408,11 +414,8 @@ int32_t animSegOutHandle(AnimSegment* s, float time, float* out) {
 int32_t animSegInHandle(AnimSegment* s, float time, float* out) {
     AnimFrame* k = animSegFrameAtTime(s, time);
     if (!k || !keyPrev(k)) return -1;
-    const bool closed = s->flags & kSegClosed;
     double pk[3] = {}, pn[3] = {}, pp[3] = {};
-    get(k, kMove, pk);
-    get(nextOf(s, k, closed), kMove, pn);
-    get(prevOf(s, k, closed), kMove, pp);
+    handlePositions(s, k, pk, pn, pp);
     const double t = k->tension, c = k->continuity, b = k->bias;
     for (int i = 0; i < 3; ++i)
         out[i] = static_cast<float>(pk[i] - ((1 - t) * (1 - c) * (1 + b) / 4 * (pk[i] - pp[i]) +
