@@ -176,9 +176,9 @@ double povSeconds(const std::string& log, const char* label) {
     return at == std::string::npos ? 0 : std::atof(log.c_str() + at + 1);
 }
 
-void BM_PovRay(benchmark::State& state) {
-    const bool gouraud = state.range(0) != 0;
-    const std::string cmd = povCommand(povFile(gouraud));
+// Runs the command once a benchmark iteration and reports its own trace
+// and parse times, averaged, beside the wall-clock time.
+void timePovRuns(benchmark::State& state, const std::string& cmd) {
     double trace = 0, parse = 0;
     int runs = 0;
     for (auto _ : state) {
@@ -189,6 +189,12 @@ void BM_PovRay(benchmark::State& state) {
     }
     state.counters["pov_trace_ms"] = runs ? 1000 * trace / runs : 0;
     state.counters["pov_parse_ms"] = runs ? 1000 * parse / runs : 0;
+}
+
+void BM_PovRay(benchmark::State& state) {
+    const bool gouraud = state.range(0) != 0;
+    const std::string cmd = povCommand(povFile(gouraud));
+    timePovRuns(state, cmd);
     state.SetLabel(gouraud ? "gouraud" : "flat");
 }
 
@@ -247,26 +253,7 @@ vlr::RenderStatus addLitScene(vlr::Renderer* r, vlr::RenderContext* ctx, const S
 
 vlr::RenderStatus renderLit(const Scene& s, int16_t filter, Picture* out) {
     using namespace vlr;
-    RenderContext* ctx = nullptr;
-    if (RenderStatus rc = createRenderContext(&ctx); rc != 0) return rc;
-    RenderCamera* cam = vlr::povscene::makeCamera(s);
-    ImageDesc img{};
-    img.xRes = static_cast<int16_t>(s.width);
-    img.yRes = static_cast<int16_t>(s.height);
-    img.pixelAspectX = static_cast<float>(s.width);
-    img.pixelAspectY = static_cast<float>(s.height);
-    img.filterType = filter;
-    img.rayTraceFilterType = 1;
-    std::vector<uint8_t> row(static_cast<size_t>(s.width) * 4, 0);
-    void* cell = row.data();
-    img.rowBuffer = &cell;
-    out->w = s.width;
-    out->h = s.height;
-    out->rgba.assign(static_cast<size_t>(s.width) * s.height * 4, 0);
-    Renderer* r = nullptr;
-    RenderStatus rc = rendererCreate(ctx, kRendererScanline, &r, 0, &img, cam, nullptr, nullptr);
-    if (rc == 0) {
-        rendererSetOutputCallbacks(r, nullptr, vlr::povscene::Gather::row, nullptr);
+    return vlr::povscene::renderWith(s, filter, out, [&](Renderer* r, RenderContext* ctx) {
         std::vector<std::string> texts;
         char buf[256];
         for (size_t i = 0; i < s.palette.size(); ++i) {
@@ -281,9 +268,7 @@ vlr::RenderStatus renderLit(const Scene& s, int16_t filter, Picture* out) {
             texts.push_back(buf);
         }
         texts.push_back(std::string("texture sampletype=2 name=") + textureFile());
-        std::vector<char*> ptrs;
-        for (std::string& t : texts) ptrs.push_back(t.data());
-        rc = rendererSurfaceProcs(r, ptrs.data(), static_cast<int32_t>(ptrs.size()), nullptr, 0);
+        RenderStatus rc = vlr::povscene::setSurfaces(r, texts);
         std::snprintf(buf, sizeof buf, "local position=%g,%g,%g color=0.7,0.7,0.7,1", kLocal[0],
                       kLocal[1], kLocal[2]);
         std::string l0 = buf;
@@ -293,13 +278,8 @@ vlr::RenderStatus renderLit(const Scene& s, int16_t filter, Picture* out) {
         char* lights[3] = {l0.data(), l1.data(), l2.data()};
         if (rc == 0) rc = rendererLightProcs(r, lights, 3, nullptr, 0);
         if (rc == 0) rc = addLitScene(r, ctx, s);
-        vlr::povscene::Gather::target() = out;
-        if (rc == 0) rc = rendererRun(r, 0);
-        rendererDestroy(r);
-    }
-    libRelease(&cam->obj);
-    destroyRenderContext(ctx);
-    return rc;
+        return rc;
+    });
 }
 
 void BM_VoxlaneLit(benchmark::State& state) {
@@ -379,16 +359,7 @@ bool writeLitPov(const Scene& s) {
 
 void BM_PovRayLit(benchmark::State& state) {
     const std::string cmd = povCommand(litPovFile());
-    double trace = 0, parse = 0;
-    int runs = 0;
-    for (auto _ : state) {
-        const std::string log = benchCapture(cmd);
-        trace += povSeconds(log, "Trace Time:");
-        parse += povSeconds(log, "Parse Time:");
-        ++runs;
-    }
-    state.counters["pov_trace_ms"] = runs ? 1000 * trace / runs : 0;
-    state.counters["pov_parse_ms"] = runs ? 1000 * parse / runs : 0;
+    timePovRuns(state, cmd);
     state.SetLabel("phong, texture, two lights");
 }
 

@@ -345,8 +345,18 @@ struct Gather {
     }
 };
 
-// Renders the scene with filter type `filter`; returns the render status.
-inline RenderStatus renderScene(const Scene& s, int16_t filter, bool gouraud, Picture* out) {
+// Gives the renderer one surface proc a text; returns its status.
+inline RenderStatus setSurfaces(Renderer* r, std::vector<std::string>& texts) {
+    std::vector<char*> ptrs;
+    for (std::string& t : texts) ptrs.push_back(t.data());
+    return rendererSurfaceProcs(r, ptrs.data(), static_cast<int32_t>(ptrs.size()), nullptr, 0);
+}
+
+// Renders the scene at its size with filter type `filter` into `out`;
+// `load(r, ctx)` gives the renderer its procs and primitives before the
+// run. Returns the first failing status, or 0.
+template <class Load>
+RenderStatus renderWith(const Scene& s, int16_t filter, Picture* out, Load load) {
     RenderContext* ctx = nullptr;
     if (RenderStatus rc = createRenderContext(&ctx); rc != 0) return rc;
     RenderCamera* cam = makeCamera(s);
@@ -367,11 +377,7 @@ inline RenderStatus renderScene(const Scene& s, int16_t filter, bool gouraud, Pi
     RenderStatus rc = rendererCreate(ctx, kRendererScanline, &r, 0, &img, cam, nullptr, nullptr);
     if (rc == 0) {
         rendererSetOutputCallbacks(r, nullptr, Gather::row, nullptr);
-        std::vector<std::string> texts = surfaceTexts(s, gouraud);
-        std::vector<char*> ptrs;
-        for (std::string& t : texts) ptrs.push_back(t.data());
-        rc = rendererSurfaceProcs(r, ptrs.data(), static_cast<int32_t>(ptrs.size()), nullptr, 0);
-        if (rc == 0) rc = addScene(r, ctx, s);
+        rc = load(r, ctx);
         Gather::target() = out;
         if (rc == 0) rc = rendererRun(r, 0);
         rendererDestroy(r);
@@ -379,6 +385,16 @@ inline RenderStatus renderScene(const Scene& s, int16_t filter, bool gouraud, Pi
     libRelease(&cam->obj);
     destroyRenderContext(ctx);
     return rc;
+}
+
+// Renders the scene with filter type `filter`; returns the render status.
+inline RenderStatus renderScene(const Scene& s, int16_t filter, bool gouraud, Picture* out) {
+    return renderWith(s, filter, out, [&](Renderer* r, RenderContext* ctx) {
+        std::vector<std::string> texts = surfaceTexts(s, gouraud);
+        RenderStatus rc = setSurfaces(r, texts);
+        if (rc == 0) rc = addScene(r, ctx, s);
+        return rc;
+    });
 }
 
 }  // namespace vlr::povscene
