@@ -23,6 +23,8 @@
 
 #include "core/postscript/ps_graphics.h"
 #include "core/postscript/psatm.h"
+#include "core/postscript/psimport.h"
+#include "core/base/node.h"
 
 namespace {
 const std::string kPrograms[] = {VLX_SOURCE_DIR "/bench/postscript/compute.ps",
@@ -49,6 +51,9 @@ int32_t runOurs(const std::string& program, FILE* out) {
     const int32_t rc = psInterpret(program.c_str(), -1, psRunFile | psRunResetStacks);
     psAtmUnbind();
     psTerminate();
+    // The objects the pages became (no import owns them here).
+    if (gPsImport.result != nullptr) (void)nodeDeleteTree(gPsImport.result);
+    psImportDeviceFree();
     gPsStdout = nullptr;
     return rc;
 }
