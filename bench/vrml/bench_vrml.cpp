@@ -35,6 +35,19 @@ const std::string& world() {
     return text;
 }
 
+// Every run reads the whole text: the rate is its bytes an iteration.
+void countBytes(benchmark::State& state, const std::string& text) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
+}
+
+// The comparison's reader on the whole text; null when it fails.
+SoSeparator* readWithCoin(const std::string& text) {
+    SoInput in;
+    in.setBuffer(text.data(), text.size());
+    return SoDB::readAll(&in);
+}
+
 void BM_VrmlOurs(benchmark::State& state) {
     const std::string& text = world();
     for (auto _ : state) {
@@ -42,16 +55,13 @@ void BM_VrmlOurs(benchmark::State& state) {
         vrmlParseText(text, &run, false);
         if (run.rc < 0) state.SkipWithError("parse failed");
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(text.size()));
+    countBytes(state, text);
 }
 
 void BM_VrmlCoin(benchmark::State& state) {
     const std::string& text = world();
     for (auto _ : state) {
-        SoInput in;
-        in.setBuffer(text.data(), text.size());
-        SoSeparator* root = SoDB::readAll(&in);
+        SoSeparator* root = readWithCoin(text);
         if (!root) {
             state.SkipWithError("Coin failed");
             continue;
@@ -59,8 +69,7 @@ void BM_VrmlCoin(benchmark::State& state) {
         root->ref();
         root->unref();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(text.size()));
+    countBytes(state, text);
 }
 
 void countTriangle(void* data, SoCallbackAction*, const SoPrimitiveVertex*,
@@ -78,16 +87,13 @@ void BM_VrmlBuildOurs(benchmark::State& state) {
         delete run;  // the scene tree goes with it
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(text.size()));
+    countBytes(state, text);
 }
 
 void BM_VrmlBuildCoin(benchmark::State& state) {
     const std::string& text = world();
     for (auto _ : state) {
-        SoInput in;
-        in.setBuffer(text.data(), text.size());
-        SoSeparator* root = SoDB::readAll(&in);
+        SoSeparator* root = readWithCoin(text);
         if (!root) {
             state.SkipWithError("Coin failed");
             continue;
@@ -102,8 +108,7 @@ void BM_VrmlBuildCoin(benchmark::State& state) {
         root->unref();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(text.size()));
+    countBytes(state, text);
 }
 
 }  // namespace
