@@ -223,41 +223,42 @@ int32_t addFrameDefault(AnimTrack* t, void* obj, float time) {
     }
     return 0;
 }
-int32_t repeatDefault(AnimTrack* t, void*, float from, float to) {
+// Runs the span edit on every current segment of the track; returns the
+// first failure, or 0.
+int32_t eachCurrent(AnimTrack* t, float from, float to,
+                    int32_t (*edit)(AnimSegment*, float, float)) {
     for (AnimSegment* s = segFirst(t); s; s = segNext(s))
         if (isCurrent(s))
-            if (int32_t rc = animSegRepeat(s, from, to); rc < 0) return rc;
+            if (int32_t rc = edit(s, from, to); rc < 0) return rc;
     return 0;
+}
+// Copies or cuts the span of every current segment, into the target's
+// segment of the same id when there is a target; returns errGeneric when
+// the target cannot give one, else the first failure, or 0.
+int32_t spanEachCurrent(AnimTrack* t, void* obj, float from, float to, AnimTrack* target,
+                        int32_t (*edit)(AnimSegment*, float, float, AnimSegment*)) {
+    for (AnimSegment* s = segFirst(t); s; s = segNext(s)) {
+        if (!isCurrent(s)) continue;
+        AnimSegment* into = target ? animTrackGetSegment(target, obj, s->id) : nullptr;
+        if (target && !into) return errGeneric;
+        if (int32_t rc = edit(s, from, to, into); rc < 0) return rc;
+    }
+    return 0;
+}
+int32_t repeatDefault(AnimTrack* t, void*, float from, float to) {
+    return eachCurrent(t, from, to, animSegRepeat);
 }
 int32_t reverseRepeatDefault(AnimTrack* t, void*, float from, float to) {
-    for (AnimSegment* s = segFirst(t); s; s = segNext(s))
-        if (isCurrent(s))
-            if (int32_t rc = animSegReverseRepeat(s, from, to); rc < 0) return rc;
-    return 0;
+    return eachCurrent(t, from, to, animSegReverseRepeat);
 }
 int32_t reverseDefault(AnimTrack* t, void*, float from, float to) {
-    for (AnimSegment* s = segFirst(t); s; s = segNext(s))
-        if (isCurrent(s))
-            if (int32_t rc = animSegReverse(s, from, to); rc < 0) return rc;
-    return 0;
+    return eachCurrent(t, from, to, animSegReverse);
 }
 int32_t copyAnimDefault(AnimTrack* t, void* obj, float from, float to, AnimTrack* target) {
-    for (AnimSegment* s = segFirst(t); s; s = segNext(s)) {
-        if (!isCurrent(s)) continue;
-        AnimSegment* into = target ? animTrackGetSegment(target, obj, s->id) : nullptr;
-        if (target && !into) return errGeneric;
-        if (int32_t rc = animSegCopySpan(s, from, to, into); rc < 0) return rc;
-    }
-    return 0;
+    return spanEachCurrent(t, obj, from, to, target, animSegCopySpan);
 }
 int32_t cutAnimDefault(AnimTrack* t, void* obj, float from, float to, AnimTrack* target) {
-    for (AnimSegment* s = segFirst(t); s; s = segNext(s)) {
-        if (!isCurrent(s)) continue;
-        AnimSegment* into = target ? animTrackGetSegment(target, obj, s->id) : nullptr;
-        if (target && !into) return errGeneric;
-        if (int32_t rc = animSegCutSpan(s, from, to, into); rc < 0) return rc;
-    }
-    return 0;
+    return spanEachCurrent(t, obj, from, to, target, animSegCutSpan);
 }
 int32_t pasteAnimDefault(AnimTrack* t, void* obj, float time, AnimTrack* source) {
     for (AnimSegment* s = segFirst(source); s; s = segNext(s)) {
