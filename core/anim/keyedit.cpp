@@ -17,6 +17,25 @@
 namespace {
 constexpr float kTol = kKeyTolerance;
 
+// The nearest key times before and after a time; -1 and kNoKeyTime stand
+// for none.
+struct KeyTimes {
+    float before, after;
+};
+KeyTimes nearestPair(void (*nearest)(void*, uint16_t, float*, float), void* obj, uint16_t type,
+                     float time) {
+    float pair[2] = {-1, kNoKeyTime};
+    nearest(obj, type, pair, time);
+    return {pair[0], pair[1]};
+}
+// The time before or after, -1 for none.
+float prevIn(KeyTimes k) {
+    return k.before < 0 ? -1.0f : k.before;
+}
+float nextIn(KeyTimes k) {
+    return k.after >= kNoKeyTime ? -1.0f : k.after;
+}
+
 int32_t dupInsert(AnimSegment* into, AnimFrame* k, float time) {
     AnimFrame* d = nullptr;
     if (animFrameDuplicate(k, &d) < 0 || !d) return errGeneric;
@@ -366,24 +385,16 @@ void animNearestKeyTimesMasked(void* obj, uint16_t mask, float* pair, float time
         if (animTypePanelMask(trackType(t)) & mask) animTrackNearestKeyTimes(t, obj, pair, time);
 }
 float animGetPrevTime(void* obj, uint16_t type, float time) {
-    float pair[2] = {-1, kNoKeyTime};
-    animNearestKeyTimes(obj, type, pair, time);
-    return pair[0] < 0 ? -1.0f : pair[0];
+    return prevIn(nearestPair(animNearestKeyTimes, obj, type, time));
 }
 float animGetNextTime(void* obj, uint16_t type, float time) {
-    float pair[2] = {-1, kNoKeyTime};
-    animNearestKeyTimes(obj, type, pair, time);
-    return pair[1] >= kNoKeyTime ? -1.0f : pair[1];
+    return nextIn(nearestPair(animNearestKeyTimes, obj, type, time));
 }
 float animTreeGetPrevTime(void* obj, uint16_t type, float time) {
-    float pair[2] = {-1, kNoKeyTime};
-    animTreeNearestKeyTimes(obj, type, pair, time);
-    return pair[0] < 0 ? -1.0f : pair[0];
+    return prevIn(nearestPair(animTreeNearestKeyTimes, obj, type, time));
 }
 float animTreeGetNextTime(void* obj, uint16_t type, float time) {
-    float pair[2] = {-1, kNoKeyTime};
-    animTreeNearestKeyTimes(obj, type, pair, time);
-    return pair[1] >= kNoKeyTime ? -1.0f : pair[1];
+    return nextIn(nearestPair(animTreeNearestKeyTimes, obj, type, time));
 }
 void animGetTimeRange(void* obj, float* range) {
     if (!obj || ikHeld(obj)) return;
