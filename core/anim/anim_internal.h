@@ -224,6 +224,8 @@ int32_t animXfTrackCreate(uint16_t type, AnimTrack** out);     // 1-4
 int32_t animMatTrackCreate(uint16_t type, AnimTrack** out);    // 9-15
 int32_t animSceneTrackCreate(uint16_t type, AnimTrack** out);  // 16-21
 int32_t animPlainTrackCreate(uint16_t type, AnimTrack** out);  // the others, segments only
+// Deletes the key at `time` on the object's current segment, if it has one.
+void animTrackDeleteCurrentKey(AnimTrack* t, void* obj, float time);
 // The active state: play mode "animate whole scene" or the object selected.
 bool animAppliesTo(void* obj);
 // The interpolation slots of the Move, Rotate and Scale classes (interp.cpp).

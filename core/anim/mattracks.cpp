@@ -121,9 +121,7 @@ int32_t matSetKey(AnimTrack* t, void* obj, float time) {
 }
 
 int32_t matUnset(AnimTrack* t, void* obj, float time) {
-    AnimSegment* s = animTrackCurrentSegment(t, obj);
-    if (s)
-        if (AnimFrame* k = animSegFrameAtTime(s, time)) animFrameDelete(k);
+    animTrackDeleteCurrentKey(t, obj, time);
     animTrackMarkKeysAtTime(t, obj, time);
     return 0;
 }

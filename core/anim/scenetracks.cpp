@@ -237,9 +237,7 @@ int32_t sceneApply(AnimTrack* t, void* obj, float time) {
 }
 
 int32_t sceneUnset(AnimTrack* t, void* obj, float time) {
-    AnimSegment* s = animTrackCurrentSegment(t, obj);
-    if (s)
-        if (AnimFrame* k = animSegFrameAtTime(s, time)) animFrameDelete(k);
+    animTrackDeleteCurrentKey(t, obj, time);
     animTrackMarkKeysAtTime(t, obj, time);
     return 0;
 }

@@ -375,6 +375,10 @@ AnimSegment* animTrackFindSegment(AnimTrack* t, const char* name) {
 AnimSegment* animTrackCurrentSegment(AnimTrack* t, void* obj) {
     return animTrackGetSegment(t, obj, 0);
 }
+void animTrackDeleteCurrentKey(AnimTrack* t, void* obj, float time) {
+    if (AnimSegment* s = animTrackCurrentSegment(t, obj))
+        if (AnimFrame* k = animSegFrameAtTime(s, time)) animFrameDelete(k);
+}
 int32_t animTrackCaptureBase(AnimTrack* t, void* obj) {
     return trackClass(t)->captureBase(t, obj);
 }

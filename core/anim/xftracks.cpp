@@ -182,9 +182,7 @@ int32_t lookSetKey(AnimTrack*, void* obj, float) {
     return 0;
 }
 int32_t lookUnset(AnimTrack* t, void* obj, float time) {
-    AnimSegment* s = animTrackCurrentSegment(t, obj);
-    if (s)
-        if (AnimFrame* k = animSegFrameAtTime(s, time)) animFrameDelete(k);
+    animTrackDeleteCurrentKey(t, obj, time);
     endHandler(t, obj, time);
     return 0;
 }
