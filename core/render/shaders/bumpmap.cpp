@@ -135,22 +135,8 @@ RenderStatus bumpShade(ProcInstance* p, ShadingContext* sc, void*, int32_t n) {
             fp[i] = wu > wv ? wu : wv;
         }
     }
-    const int32_t oldType = t->sampleType;
-    RenderStatus rc = 0;
-    if (d->sampletype != -1 && oldType != d->sampletype)
-        rc = setTableSampleType(t, d->sampletype, 0, nullptr);
-    if (rc == 0) {
-        if ((t->flags & kTableRepeat) && (t->flags & kTableHasVector) && t->sampleFiltered) {
-            rc = t->sampleFiltered(t, st, d->footprint ? fp : nullptr, g, n);
-        } else {
-            for (int32_t i = 0; i < n && rc == 0; ++i)
-                rc = t->sample(t, st + 2 * i, d->footprint ? fp + i : nullptr, g + 2 * i);
-        }
-    }
-    if (d->sampletype != -1 && oldType != d->sampletype) {
-        const RenderStatus back = setTableSampleType(t, oldType, 0, nullptr);
-        if (rc == 0) rc = back;
-    }
+    const RenderStatus rc =
+        mapSampleRun(t, d->sampletype, st, d->footprint ? fp : nullptr, g, 2, n);
     t->flags = saved;
     if (rc != 0) return rc;
     return bump(sc, g, d->amp, n);

@@ -19,6 +19,26 @@
 
 namespace vlr {
 
+RenderStatus mapSampleRun(Table* t, int32_t sampleType, const float* st, const float* fp,
+                          float* out, int32_t width, int32_t n) {
+    const int32_t oldType = t->sampleType;
+    const bool retype = sampleType != -1 && oldType != sampleType;
+    RenderStatus rc = retype ? setTableSampleType(t, sampleType, 0, nullptr) : 0;
+    if (rc == 0) {
+        if ((t->flags & kTableRepeat) && (t->flags & kTableHasVector) && t->sampleFiltered) {
+            rc = t->sampleFiltered(t, st, fp, out, n);
+        } else {
+            for (int32_t i = 0; i < n && rc == 0; ++i)
+                rc = t->sample(t, st + 2 * i, fp ? fp + i : nullptr, out + width * i);
+        }
+    }
+    if (retype) {
+        const RenderStatus back = setTableSampleType(t, oldType, 0, nullptr);
+        if (rc == 0) rc = back;
+    }
+    return rc;
+}
+
 uint32_t mappingRangeFlags(int32_t mode) {
     switch (mode) {
         case 1:
@@ -229,22 +249,8 @@ RenderStatus sampleRun(TextureData* d, ShadingContext* sc, float c[32][4], int32
         }
         fp[i] = wu > wv ? wu : wv;
     }
-    const int32_t oldType = t->sampleType;
-    RenderStatus rc = 0;
-    if (d->sampletype != -1 && oldType != d->sampletype)
-        rc = setTableSampleType(t, d->sampletype, 0, nullptr);
-    if (rc == 0) {
-        if ((t->flags & kTableRepeat) && (t->flags & kTableHasVector) && t->sampleFiltered) {
-            rc = t->sampleFiltered(t, st, footprint ? fp : nullptr, &c[0][0], n);
-        } else {
-            for (int32_t i = 0; i < n && rc == 0; ++i)
-                rc = t->sample(t, st + 2 * i, footprint ? fp + i : nullptr, c[i]);
-        }
-    }
-    if (d->sampletype != -1 && oldType != d->sampletype) {
-        const RenderStatus back = setTableSampleType(t, oldType, 0, nullptr);
-        if (rc == 0) rc = back;
-    }
+    const RenderStatus rc =
+        mapSampleRun(t, d->sampletype, st, footprint ? fp : nullptr, &c[0][0], 4, n);
     t->flags = saved;
     return rc;
 }
