@@ -19,9 +19,10 @@ namespace vlr {
 // 1 for a count below 1.
 inline void lightSettleMapSettings(float* resFactor, int32_t* numSamples) {
     if (*resFactor < 1.0f) *resFactor = 1.0f;
-    *numSamples = *numSamples >= 1
-                      ? static_cast<int32_t>(std::lround(std::sqrt(static_cast<double>(*numSamples))))
-                      : 1;
+    *numSamples =
+        *numSamples >= 1
+            ? static_cast<int32_t>(std::lround(std::sqrt(static_cast<double>(*numSamples))))
+            : 1;
 }
 
 // Returns 0.
