@@ -34,9 +34,12 @@ void* matSetParent(void* obj, void* parent) {
     MaterialNode* m = static_cast<MaterialNode*>(obj);
     m->head.parent = parent;
     FaceMaterialTable* t = tableOf(parent);
-    if (!t) return parent;
+    // An index the int16_t table cannot hold stays out of it: growing to
+    // it would wrap the capacity negative and clear memory before the table.
+    if (!t || m->id >= kFaceMaterialLimit) return parent;
     int32_t cap = t->capacity;
     while (cap <= m->id) cap += 4;
+    if (cap > kFaceMaterialLimit) cap = kFaceMaterialLimit;
     if (cap != t->capacity) {
         void* grown = memRealloc(t->entries, size_t(cap) * sizeof(FaceMaterialEntry));
         if (!grown) {
@@ -661,6 +664,7 @@ int32_t matChunkRead(MaterialNode* m, ChunkFile* f) {
         rc = readSubrecordsBinary(m, f, &r);
     }
     if (rc < 0) return rc;
+    if (index < 0 || index >= kFaceMaterialLimit) return errBadFormat;
     m->facetCos = static_cast<float>(std::cos(angle * kRad));
     m->red = colourByte(r.rgb[0]);
     m->green = colourByte(r.rgb[1]);

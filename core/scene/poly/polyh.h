@@ -50,11 +50,14 @@ struct FaceMaterialEntry {
     uint32_t useCount;
 };
 
+// Count and capacity are int16_t, so a table holds at most
+// kFaceMaterialLimit entries and every material index is below it.
 struct FaceMaterialTable {
     FaceMaterialEntry* entries;
     int16_t count;
     int16_t capacity;
 };
+inline constexpr int32_t kFaceMaterialLimit = 0x7FFF;
 
 // The half-edge tables, built beside the face list for topology editing.
 struct MeshTables {

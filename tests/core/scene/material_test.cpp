@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "core/base/io/chunkfile.h"
+#include "core/base/err.h"
+#include "core/base/mem.h"
+#include "core/scene/files/objfile.h"
 #include "core/scene/material/matprop.h"
 #include "core/scene/poly/polyh.h"
 #include "tests/core/scene/scenetest.h"
@@ -323,11 +326,11 @@ TEST_F(MaterialTest, IndexComesFromTheOwnersTable) {
 }
 
 // Builds a binary "Mat1" chunk of an older version by hand.
-std::string oldBinary(int16_t minor, bool angle, bool ior) {
+std::string oldBinary(int16_t minor, bool angle, bool ior, uint16_t index = 0) {
     std::string data;
     auto u16 = [&](uint16_t v) { data.append(reinterpret_cast<const char*>(&v), 2); };
     auto f32 = [&](float v) { data.append(reinterpret_cast<const char*>(&v), 4); };
-    u16(0);
+    u16(index);
     data += 'p';
     data += 'a';
     if (angle) data += char(45);
@@ -373,6 +376,66 @@ TEST_F(MaterialTest, OlderVersionsLoad) {
         EXPECT_EQ(m->facet, kFacetAuto);
         matDelete(m);
     }
+}
+
+// The owner's table counts in int16_t: an index it cannot hold is the
+// file's fault, and one just below the limit still fits.
+TEST_F(MaterialTest, IndexBeyondTheTableIsRefused) {
+    const struct {
+        uint16_t index;
+        int32_t rc;
+    } kCases[] = {
+        {0x7FFE, 0}, {0x7FFF, errBadFormat}, {0xF7FF, errBadFormat}, {0xFFFF, errBadFormat}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.index);
+        std::string path = sceneTempPath("index.bin");
+        sceneWriteFile(path, oldBinary(6, true, true, c.index));
+        ChunkFile f;
+        ASSERT_EQ(chunkOpenRead(&f, path.c_str()), 0);
+        ASSERT_EQ(chunkReadHeader(&f), 0);
+        MaterialNode* m = nullptr;
+        ASSERT_EQ(matCreate(nullptr, &m), 0);
+        EXPECT_EQ(matChunkRead(m, &f), c.rc);
+        if (c.rc == 0) {
+            EXPECT_EQ(m->id, c.index);
+        }
+        chunkClose(&f);
+        matDelete(m);
+    }
+}
+
+// Growing the table to the last index stops at the limit rather than
+// wrapping the capacity; an index past it leaves the table as it was.
+TEST_F(MaterialTest, TableGrowsToItsLimitAndNoFurther) {
+    Polyhedron* p = nullptr;
+    ASSERT_EQ(polyhCreate(&p), 0);
+    MaterialNode* last = plain();
+    last->id = kFaceMaterialLimit - 1;
+    ASSERT_EQ(nodeAttachChild(p, last), 0);
+    EXPECT_EQ(p->materials.capacity, kFaceMaterialLimit);
+    EXPECT_EQ(p->materials.count, kFaceMaterialLimit);
+    EXPECT_EQ(p->materials.entries[kFaceMaterialLimit - 1].material, last);
+    MaterialNode* past = plain();
+    past->id = kFaceMaterialLimit;
+    ASSERT_EQ(nodeAttachChild(p, past), 0);
+    EXPECT_EQ(p->materials.capacity, kFaceMaterialLimit);
+    EXPECT_EQ(p->materials.count, kFaceMaterialLimit);
+    (void)nodeDeleteTree(p);
+}
+
+// A fuzzed object file whose first material carries index 0xF7FF: it
+// wrapped the table's capacity negative, and the next material's growth
+// cleared memory before the table. It must load or fail, leaking nothing.
+TEST_F(MaterialTest, FuzzFindings) {
+    const std::string path =
+        std::string(VLX_SOURCE_DIR) + "/tests/core/scene/fixtures/material_index_negative.qob";
+    uint32_t blocks0 = 0, bytes0 = 0, blocks1 = 0, bytes1 = 0;
+    memGetCounts(&blocks0, &bytes0);
+    void* object = nullptr;
+    (void)objfileLoadObject(&object, path.c_str());
+    if (object) (void)nodeDeleteTree(object);
+    memGetCounts(&blocks1, &bytes1);
+    EXPECT_EQ(blocks1, blocks0);
 }
 
 TEST_F(MaterialTest, OverlongPathIsRefused) {
