@@ -52,10 +52,10 @@ void clearMarks(void* root) {
 // Markers follow the current object: the old hierarchy's go, the new
 // node gets one in every view.
 void moveMarkers(void* oldRoot, void* node) {
-    if (oldRoot) markerDeleteAll(oldRoot);
+    if (oldRoot) (void)markerDeleteAll(oldRoot);
     if (!node) return;
     for (int16_t id = 1; id <= 4; ++id)
-        if (View* v = viewFindById(id)) markerCreate(node, v);
+        if (View* v = viewFindById(id)) (void)markerCreate(node, v);
 }
 
 struct SelectWalk {

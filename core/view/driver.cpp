@@ -304,7 +304,7 @@ int32_t drvDrawPolyhedronUnclipped(DriverInstance* drv, DrawContext* req, const 
 }
 
 void drvDrawBox(DriverInstance* drv, DrawContext* req, void* obj) {
-    if (drv) drv->slots.drawBox(req, obj);
+    if (drv && drv->slots.drawBox) drv->slots.drawBox(req, obj);
 }
 
 const char* drvName(DriverInstance* drv) {

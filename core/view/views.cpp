@@ -309,7 +309,7 @@ int32_t viewCreate(View** out, const ViewSize* size) {
     mainView = v;
     (void)SetWindowLongPtr(window, 0, reinterpret_cast<LONG_PTR>(v));
     (void)viewActivate(v);
-    if (void* cur = selGetCurrobj()) markerCreate(cur, v);
+    if (void* cur = selGetCurrobj()) (void)markerCreate(cur, v);
     *out = v;
     return 0;
 }

@@ -22,5 +22,3 @@ VLX_WEAK void* viewFindRenderRecord(void*, View*) {
 VLX_WEAK void lodShowRecordLevel(void*, void*) {}
 VLX_WEAK void drvGroupHook(DrawContext*, void*) {}
 VLX_WEAK void navApplyToTree(void*, TransformRecord*) {}
-VLX_WEAK void markerDeleteAll(void*) {}
-VLX_WEAK void markerCreate(void*, View*) {}

@@ -50,7 +50,7 @@ void viewPickLists(View* view, ListHeader** lists);
 [[nodiscard]] View* viewMain();
 
 // What the selection asks of the views. Until the views exist nothing is
-// redrawn and no view carries a selection marker.
+// redrawn.
 // Redraws the nodes of the new hierarchy marked 16 and the old one's
 // marked 32; flags 0x400, 0x800 and 0x1000 choose the draw modes.
 void viewsRedrawPickLists(void* oldRoot, void* newRoot, uint16_t flags);
@@ -58,7 +58,11 @@ void viewsRedrawSelectionChange(void* node, uint16_t flags);
 void viewsResetRedrawTimes();
 // Every driver erases its previous drawing.
 void viewsRedrawNoRequest();
-void markerDeleteAll(void* node);
-void markerCreate(void* node, View* view);
+// Deletes every selection marker of the node (each takes its partner
+// under the eye with it); 0.
+[[nodiscard]] int32_t markerDeleteAll(void* node);
+// Marks the object in the view with a marker pair and draws it; 0, or -1
+// when the object cannot be marked.
+[[nodiscard]] int32_t markerCreate(void* node, View* view);
 // The view of id 1 to 4, or null.
 [[nodiscard]] View* viewFindById(uint16_t id);

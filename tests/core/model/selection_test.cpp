@@ -84,6 +84,9 @@ class SelectionTest : public ::testing::Test {
         c = add(s, 4, "C");
         *sceneLiveHolder() = s;
         ASSERT_EQ(viewCreateRecord(&view, nullptr), 0);
+        // Without an eye the view hangs no selection markers under the
+        // nodes: these tests count children and redraws, not markers.
+        ASSERT_EQ(nodeDeleteAndClear(&view->eye), 0);
         driver = DriverInstance{};
         driver.slots.selectCommand = recordCommand;
         driver.slots.runCommand = runNothing;
