@@ -71,6 +71,24 @@ int32_t commit(NumField* f) {
     return 1;
 }
 
+// Keeps the capture while the right button stays down; true when it is let
+// go inside the control's rectangle, false as soon as the pointer leaves it.
+bool rightReleasedInside(ControlBox* box, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    HCURSOR was = mouseCaptureBegin(box->window, 0, 0);
+    for (;;) {
+        uint32_t keys = 0;
+        POINT p = mouseWaitEvent(&keys, 0);
+        boxScreenToPoint(box, &p);
+        if (p.x < x0 || p.x > x1 || p.y < y0 || p.y > y1) {
+            mouseCaptureEnd(was);
+            return false;
+        }
+        if (!(keys & kMouseRight)) break;
+    }
+    mouseCaptureEnd(was);
+    return true;
+}
+
 }  // namespace
 
 NumField* numFieldCreate(ControlBox* box, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
@@ -194,18 +212,7 @@ int32_t numFieldMouse(NumField* f, int32_t x, int32_t y, uint32_t buttons) {
     if (svIsDisabled(static_cast<int16_t>(f->state), 0xFFFF)) return 0;
     ControlBox* box = f->box;
     if (buttons & kMouseRight) {
-        HCURSOR was = mouseCaptureBegin(box->window, 0, 0);
-        for (;;) {
-            uint32_t keys = 0;
-            POINT p = mouseWaitEvent(&keys, 0);
-            boxScreenToPoint(box, &p);
-            if (p.x < f->x0 || p.x > f->x1 || p.y < f->y0 || p.y > f->y1) {
-                mouseCaptureEnd(was);
-                return 0;
-            }
-            if (!(keys & kMouseRight)) break;
-        }
-        mouseCaptureEnd(was);
+        if (!rightReleasedInside(box, f->x0, f->y0, f->x1, f->y1)) return 0;
         stateControlClick(f->state, static_cast<uint16_t>(f->shown), box);
         return 1;
     }
@@ -432,18 +439,7 @@ int32_t sliderMouse(Slider* s, int32_t x, int32_t y, uint32_t buttons) {
     if (svIsDisabled(static_cast<int16_t>(s->state), 0xFFFF)) return 0;
     ControlBox* box = s->box;
     if (buttons & kMouseRight) {
-        HCURSOR was = mouseCaptureBegin(box->window, 0, 0);
-        for (;;) {
-            uint32_t keys = 0;
-            POINT p = mouseWaitEvent(&keys, 0);
-            boxScreenToPoint(box, &p);
-            if (p.x < s->x0 || p.x > s->x1 || p.y < s->y0 || p.y > s->y1) {
-                mouseCaptureEnd(was);
-                return 0;
-            }
-            if (!(keys & kMouseRight)) break;
-        }
-        mouseCaptureEnd(was);
+        if (!rightReleasedInside(box, s->x0, s->y0, s->x1, s->y1)) return 0;
         stateControlClick(s->state, static_cast<uint16_t>(s->shown), box);
         return 1;
     }
