@@ -1,6 +1,5 @@
-// Least forms of the services of the shell, the world reader, the
-// PostScript import and the formats still to come (RSD, DXF, the 3DS ASCII
-// writer); see fmtsvc.h and formats.h. Weak, so the subsystems' own
+// Least forms of the services of the shell, the world reader and the
+// PostScript import; see fmtsvc.h. Weak, so the subsystems' own
 // definitions take their place.
 #include "core/formats/svc/fmtsvc.h"
 
@@ -21,12 +20,4 @@ VLX_WEAK int32_t VRMLLoadWorldAndRecord(const char*) {
 VLX_WEAK int32_t psImportFile(const char*, void** outTree, int32_t) {
     *outTree = nullptr;
     return errNotImplemented;
-}
-VLX_WEAK int32_t fmtReadRsd(const char*, void** outTree, int32_t) {
-    *outTree = nullptr;
-    return errNotImplemented;
-}
-// Until a writer exists its extension is refused like an unknown one.
-VLX_WEAK int32_t fmtWriteRsd(void*, const char*, int32_t) {
-    return errBadFormat;
 }
