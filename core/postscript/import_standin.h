@@ -1,7 +1,6 @@
 // What the interpreter hands to the PostScript import: the output device's
-// entries (psimport.cpp), and the settings and page building, which land
-// with the import and are weak stand-ins in import_standin.cpp until then,
-// with the same names and forms.
+// entries (psimport.cpp, psimportbuild.cpp), and the import's settings and
+// the host's page callback (psimportfile.cpp).
 #pragma once
 
 #include <cstdint>

@@ -17,7 +17,3 @@ VLX_WEAK int32_t VRMLLoadWorld(const char*, int32_t, int32_t, int32_t) {
 VLX_WEAK int32_t VRMLLoadWorldAndRecord(const char*) {
     return errNotImplemented;
 }
-VLX_WEAK int32_t psImportFile(const char*, void** outTree, int32_t) {
-    *outTree = nullptr;
-    return errNotImplemented;
-}

@@ -1,7 +1,7 @@
 // What the foreign-format readers ask of the shell, the world reader and
-// the PostScript import. Until those exist every option dialog is
-// confirmed with the values it holds, and worlds and PostScript files are
-// not loaded (errNotImplemented).
+// the PostScript import (core/postscript/psimportfile.cpp). Until the shell
+// and the world reader exist every option dialog is confirmed with the
+// values it holds, and worlds are not loaded (errNotImplemented).
 #pragma once
 #include <cstdint>
 

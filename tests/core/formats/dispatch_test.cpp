@@ -8,14 +8,15 @@
 #include "tests/core/formats/formatstest.h"
 
 // The option dialogs of the object import (1135), the DXF import (1128),
-// the DXF export (1141) and the RSD import (1132): this program answers
-// them in place of the shell (the shell's own is weak until it lands).
+// the PostScript import (1130), the DXF export (1141) and the RSD import
+// (1132): this program answers them in place of the shell (the shell's own
+// is weak until it lands).
 // gDialogEdit, when set, stands for what the user changes in the dialog.
 uint16_t gDialogAnswer = 1;
 void (*gDialogEdit)(uint16_t commandId) = nullptr;
 uint16_t optDlgRun(uint16_t commandId) {
-    EXPECT_TRUE(commandId == 1135 || commandId == 1128 || commandId == 1141 ||
-                commandId == 1132) << commandId;
+    EXPECT_TRUE(commandId == 1135 || commandId == 1128 || commandId == 1130 ||
+                commandId == 1141 || commandId == 1132) << commandId;
     if (gDialogEdit) gDialogEdit(commandId);
     return gDialogAnswer;
 }
@@ -47,7 +48,7 @@ TEST_F(DispatchTest, SignaturesAndExtensions) {
         {"3DS ASCII by the extension", "x.asc", "Named object: \"A\"\nCamera\n", errBadInput},
         {"3DS binary by \"MM\", even as text", "x.txt", "MM this is text, really", errEndOfFile},
         {"3DS binary by \"==\"", "x.txt", BYTES("==\x06\0\0\0"), errBadInput},
-        {"PostScript", "x.ps", "%!PS-Adobe-3.0\n", errNotImplemented},
+        {"PostScript that paints nothing", "x.ps", "%!PS-Adobe-3.0\n", errBadInput},
         {"RSD", "x.rsd", "@RSD940102\n", errRead},  // ends before NTEX
         {"DXF", "x.txt", "  0\nSECTION\n", errBadInput},
         {"DXF by seven bytes", "x.txt", "0.5 SECTIONS\n", errBadInput},

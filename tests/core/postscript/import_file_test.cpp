@@ -1,0 +1,184 @@
+// The PostScript import end to end: an EPS file of our own through the
+// foreign-format dispatch, and the prologue scan for procsets.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "core/base/atom.h"
+#include "core/base/err.h"
+#include "core/base/node.h"
+#include "core/base/nodename.h"
+#include "core/base/statevars.h"
+#include "core/formats/formats.h"
+#include "core/postscript/import_standin.h"
+#include "core/postscript/psimportfile.h"
+#include "core/scene/poly/polyh.h"
+
+namespace {
+std::string tempDir() {
+    static std::string dir = [] {
+        char t[] = "/tmp/vlxpsXXXXXX";
+        return std::string(mkdtemp(t));
+    }();
+    return dir;
+}
+std::string writeFile(const std::string& name, const std::string& bytes) {
+    const std::string path = tempDir() + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr) << path;
+    if (f) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    return path;
+}
+
+// A red square with a square hole and a blue stroked line, no showpage.
+const char kEps[] =
+    "%!PS-Adobe-3.0 EPSF-3.0\n"
+    "%%BoundingBox: 100 100 300 200\n"
+    "%%EndComments\n"
+    "1 0 0 setrgbcolor\n"
+    "newpath 100 100 moveto 200 100 lineto 200 200 lineto 100 200 lineto closepath\n"
+    "120 120 moveto 180 120 lineto 180 180 lineto 120 180 lineto closepath fill\n"
+    "0 0 1 setrgbcolor 4 setlinewidth\n"
+    "newpath 220 150 moveto 300 150 lineto stroke\n";
+
+class PsImportFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        atomTableFree();
+        ASSERT_EQ(atomTableInit(), 0);
+        svResetAll();
+        gPsImportSettings = {1, 1, 0, 8, 0.005f, 2.0f, 0};
+    }
+    void TearDown() override {
+        if (tree_) (void)nodeDeleteTree(tree_);
+        gPsImportSettings = {1, 1, 0, 8, 0.005f, 2.0f, 0};
+    }
+    static int32_t subobjects(void* node, uint16_t classId) {
+        int32_t n = 0;
+        for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c))
+            n += nodeGetClassId(c) == classId;
+        return n;
+    }
+    void* tree_ = nullptr;
+};
+}  // namespace
+
+TEST_F(PsImportFileTest, EpsBecomesOneCentredFlatPolyhedron) {
+    const struct {
+        const char* what;
+        int16_t centre;
+        uint16_t skipMask;
+        int32_t materials;
+    } kCases[] = {
+        {"centred, both colours", 1, 0, 2},
+        {"not centred", 0, 0, 2},
+        {"strokes skipped: the red fill only", 1, 4, 1},
+    };
+    const std::string path = writeFile("square.eps", kEps);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        gPsImportSettings.centre = c.centre;
+        gPsImportSettings.skipMask = c.skipMask;
+        ASSERT_EQ(fmtImportFile(&tree_, path.c_str()), 0);
+        ASSERT_EQ(nodeGetClassId(tree_), kClassPolyhedron);
+        auto* p = static_cast<Polyhedron*>(tree_);
+        char name[64] = "";
+        (void)nodeGetName(tree_, name, sizeof name);
+        EXPECT_STREQ(name, "square");
+        EXPECT_EQ(subobjects(tree_, kClassMaterial), c.materials);
+        int32_t holes = 0;
+        for (int32_t i = 0; i < p->faceCount; ++i) holes += p->faces[i]->holeCount;
+        EXPECT_EQ(holes, 2);  // the hole on the front face and on the back
+        float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+        for (uint32_t v = 0; v < p->vertexCount; ++v) {
+            for (int i = 0; i < 3; ++i) {
+                lo[i] = std::min(lo[i], p->vertices[3 * v + i]);
+                hi[i] = std::max(hi[i], p->vertices[3 * v + i]);
+            }
+        }
+        const float span = std::max(hi[0] - lo[0], hi[1] - lo[1]);
+        EXPECT_GT(span, 0.0f);
+        for (int i = 0; i < 2; ++i) {
+            const float mid = (lo[i] + hi[i]) / 2;
+            if (c.centre) {
+                EXPECT_NEAR(mid, 0.0f, 1e-4f * span) << "axis " << i;
+            } else {
+                EXPECT_GT(std::abs(mid), 0.1f * span) << "axis " << i;
+            }
+        }
+        // The settings chosen stay for the next import.
+        EXPECT_EQ(gPsImportSettings.centre, c.centre);
+        EXPECT_EQ(gPsImportSettings.skipMask, c.skipMask);
+        (void)nodeDeleteTree(tree_);
+        tree_ = nullptr;
+    }
+}
+
+TEST_F(PsImportFileTest, FailuresKeepNoObjects) {
+    const struct {
+        const char* what;
+        const char* bytes;
+        int32_t rc;
+    } kCases[] = {
+        {"nothing painted", "%!PS\nnewpath\n", errBadInput},
+        {"a PostScript error", "%!PS\n1 0 0 setrgbcolor nosuchoperator\n", errGeneric},
+        {"a procset that is nowhere",
+         "%!PS\n%%IncludeResource: procset NoSuchSet 1.0 0\n%%EndProlog\n", -151},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        tree_ = reinterpret_cast<void*>(1);
+        const std::string path = writeFile("bad.ps", c.bytes);
+        EXPECT_EQ(fmtImportFile(&tree_, path.c_str()), c.rc);
+        EXPECT_EQ(tree_, nullptr);
+    }
+}
+
+TEST(PsDscScan, FindsProcsetsByLevel) {
+    const std::string prog = tempDir() + "/prog/";
+    ASSERT_EQ(mkdir(prog.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((prog + "procsets").c_str(), 0700), 0);
+    FILE* f = std::fopen((prog + "procsets/ai").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("%%BeginResource: procset Adobe_art 1.0 2\n/x 1 def\n", f);
+    std::fclose(f);
+    f = std::fopen((prog + "procsets/other").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("% procset Adobe_art 1.0 2\n", f);  // first token neither keyword nor type
+    std::fclose(f);
+    const struct {
+        const char* what;
+        const char* doc;
+        int32_t rc;
+        int32_t level;
+    } kCases[] = {
+        {"no resource comments", "%!PS\n1 2 add\n", 0, 0},
+        {"type as its own token", "%%IncludeResource: procset Adobe_art 1.0 2\n", 0, 0},
+        {"type joined to the keyword", "%%IncludeResource:procset Adobe_art 1.0 2\n", 0, 0},
+        {"another revision", "%%IncludeResource: procset Adobe_art 1.0 7\n", 0, 1},
+        {"name only", "%%IncludeResource: procset Adobe_art 3.0 0\n", 0, 2},
+        {"another name", "%%IncludeResource: procset Other 1.0 2\n", kPsNotFound, 0},
+        {"after the prologue", "%%EndProlog\n%%IncludeResource: procset Other 1.0 2\n", 0, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = writeFile("doc.ps", c.doc);
+        int32_t level = -1;
+        EXPECT_EQ(psScanDscResources(prog.c_str(), path.c_str(), &level), c.rc);
+        if (c.rc == 0) {
+            EXPECT_EQ(level, c.level);
+        }
+    }
+    int32_t level = 0;
+    EXPECT_EQ(psScanDscResources(prog.c_str(), (tempDir() + "/none.ps").c_str(), &level),
+              kPsNotFound);
+    const std::string doc = writeFile("doc.ps", "%%IncludeResource: procset Adobe_art 1.0 2\n");
+    EXPECT_EQ(psScanDscResources(tempDir().c_str(), doc.c_str(), &level), kPsNoProcsets);
+}
