@@ -182,6 +182,7 @@ int32_t psFindProcset(const char* type, const char* name, const char* version,
 
 int32_t psScanDscResources(const char* programDirectory, const char* path, int32_t* outLevel) {
     *outLevel = 0;
+    freeProcsets();  // each scan fills the table afresh
     FILE* f = strmFopen(path, "rb");
     if (!f) return kPsNotFound;
     constexpr const char kInclude[] = "%%IncludeResource:";
