@@ -82,15 +82,16 @@ int32_t VRMLBuildMaterials(VRMLParseState* s, Polyhedron* p, int32_t partCount, 
     *tableOut = nullptr;
     *countOut = 0;
     const VRMLTraversal& t = s->traversal;
-    Flat<Vec3> amb, dif, spec;
+    Flat<Vec3> amb, dif, specular;
     Flat<float> shin, transp;
     if (int32_t rc = amb.load(t.ambient); rc < 0) return rc;
     if (int32_t rc = dif.load(t.diffuse); rc < 0) return rc;
-    if (int32_t rc = spec.load(t.specular); rc < 0) return rc;
+    if (int32_t rc = specular.load(t.specular); rc < 0) return rc;
     if (int32_t rc = shin.load(t.shininess); rc < 0) return rc;
     if (int32_t rc = transp.load(t.transparency); rc < 0) return rc;
     int32_t emissive = t.emissive ? t.emissive->count : 0;
-    int32_t n = std::max({amb.count, dif.count, spec.count, emissive, shin.count, transp.count});
+    int32_t n =
+        std::max({amb.count, dif.count, specular.count, emissive, shin.count, transp.count});
     switch (t.materialBinding) {
         case VRMLTOK_DEFAULT:
         case VRMLTOK_OVERALL:
@@ -128,7 +129,7 @@ int32_t VRMLBuildMaterials(VRMLParseState* s, Polyhedron* p, int32_t partCount, 
             return errNoMemory;
         }
         Vec3 d = vec(dif, i, {{0.8f, 0.8f, 0.8f}}), a = vec(amb, i, {{0.2f, 0.2f, 0.2f}}),
-             sp = vec(spec, i, {{0, 0, 0}});
+             sp = vec(specular, i, {{0, 0, 0}});
         float tr = flt(transp, i, 0);
         uint8_t color[4] = {byteOf(d.v[0]), byteOf(d.v[1]), byteOf(d.v[2]), byteOf(1 - tr)};
         float surface[3] = {mean(a), mean(sp), flt(shin, i, 0.2f)};

@@ -122,8 +122,8 @@ TEST_F(Scripts, FuzzRunsEveryTargetAndSumsUp) {
 TEST_F(Scripts, WeakCheckFindsAStandInBesideItsRealBody) {
     // Objects made by the compiler: a weak stand-in, the real body, and an
     // inline function that every object using it holds as weak.
-    write("standin.cpp", "__attribute__((weak)) int groupCreate(void**) { return -1; }\n");
-    write("real.cpp", "int groupCreate(void** out) { *out = nullptr; return 0; }\n");
+    write("standin.cpp", "__attribute__((weak)) int sampleCreate(void**) { return -1; }\n");
+    write("real.cpp", "int sampleCreate(void** out) { *out = nullptr; return 0; }\n");
     write("inline.h", "inline int twice(int v) { return 2 * v; }\n");
     write("use1.cpp", "#include \"inline.h\"\nint one(int v) { return twice(v); }\n");
     write("use2.cpp", "#include \"inline.h\"\nint two(int v) { return twice(v) + 1; }\n");
@@ -132,7 +132,7 @@ TEST_F(Scripts, WeakCheckFindsAStandInBesideItsRealBody) {
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const std::string o = root_ + "/";
     EXPECT_EQ(run("check-weak.sh", o + "libstandin.a " + o + "real.o " + o + "use1.o"), 1);
-    EXPECT_TRUE(has("weak and strong definitions of groupCreate(void**)")) << out_;
+    EXPECT_TRUE(has("weak and strong definitions of sampleCreate(void**)")) << out_;
     EXPECT_TRUE(has("libstandin.a:standin.o") && has("real.o")) << out_;
     EXPECT_EQ(run("check-weak.sh", o + "real.o " + o + "use1.o " + o + "use2.o"), 0) << out_;
     EXPECT_EQ(run("check-weak.sh", o + "libstandin.a " + o + "use1.o " + o + "use2.o"), 0) << out_;
