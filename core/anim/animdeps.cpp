@@ -10,7 +10,9 @@ VLX_WEAK void* ikGetNailedObject(void*) {
 VLX_WEAK int32_t physIsSimulated(void*) {
     return 0;
 }
-VLX_WEAK void mbPolygonize(void*, void**, int32_t) {}
+VLX_WEAK int32_t mbPolygonize(void*, void**, int32_t) {
+    return 0;
+}
 VLX_WEAK PathMotionLink* pathMotionFirstFree(void*) {
     return nullptr;
 }

@@ -12,7 +12,7 @@ struct PathMotionLink;
 
 [[nodiscard]] void* ikGetNailedObject(void* obj);
 [[nodiscard]] int32_t physIsSimulated(void* obj);
-void mbPolygonize(void* group, void** result, int32_t mode);
+int32_t mbPolygonize(void* group, void** result, int32_t mode);
 // The object's ownerless path-motion link, or null.
 [[nodiscard]] PathMotionLink* pathMotionFirstFree(void* obj);
 void pathMotionEnsure(void* obj);

@@ -304,6 +304,10 @@ RenderStatus rendererGetContext(Renderer* r, RenderContext** out) {
     return 0;
 }
 
+AppWord rendererGetAppHandle(const Renderer* r) {
+    return r->appHandle;
+}
+
 RenderStatus rendererRun(Renderer* r, uint32_t arg) {
     if (r->view.tableCache != nullptr) {
         destroyTableCache(r->view.tableCache);

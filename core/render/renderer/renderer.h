@@ -67,6 +67,8 @@ using SceneTransformFn = int (*)(AppWord app, AppWord node, float m[16]);  // 1:
                                           const RenderCamera* cam, TableCache* cache,
                                           const char* options);
 RenderStatus rendererGetContext(Renderer* r, RenderContext** out);
+// The application handle given at creation (the user-data word).
+[[nodiscard]] AppWord rendererGetAppHandle(const Renderer* r);
 [[nodiscard]] RenderStatus rendererRun(Renderer* r, uint32_t arg);
 
 RenderStatus rendererSetOutputCallbacks(Renderer* r, BeginImageFn begin, ProgressFn progress,

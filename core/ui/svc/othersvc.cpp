@@ -12,10 +12,6 @@ VLX_WEAK int32_t RUXPreTranslateMessage(MSG*) {
     return 0;
 }
 
-VLX_WEAK int32_t renderLibraryInit() {
-    return 0;
-}
-VLX_WEAK void renderLibraryTerm() {}
 VLX_WEAK void aviPreviewDefaults() {}
 VLX_WEAK ATOM aviViewRegisterClass(HINSTANCE instance) {
     WNDCLASS wc = {};

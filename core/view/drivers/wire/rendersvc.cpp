@@ -1,16 +1,10 @@
-// Least forms of the render front end, image session, view window and 3D
-// paint calls the "Wire" driver makes (see rendersvc.h): no image format
-// opens, nothing is rendered and the view windows have no title strip.
-// Weak, so the owners' definitions take their place.
+// Least forms of the render front end, view window and 3D paint calls the
+// "Wire" driver makes (see rendersvc.h): nothing is rendered and the view windows have no title
+// strip. Weak, so the owners' definitions take their place.
 #include "core/view/drivers/wire/rendersvc.h"
 
 #define VLX_WEAK __attribute__((weak))
 
-VLX_WEAK uint32_t imgSessionOpen(ImageSession** out) {
-    *out = nullptr;
-    return 1;
-}
-VLX_WEAK void imgSessionClose(ImageSession*) {}
 VLX_WEAK int32_t renderMapStatus(uint32_t status) {
     return status ? -1 : 0;
 }

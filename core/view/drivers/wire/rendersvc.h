@@ -5,13 +5,10 @@
 #include <cstdint>
 
 #include "core/base/geomtypes.h"
+#include "core/renderfront/imgsession.h"
 #include "platform/win32/win32.h"
 
 struct View;
-struct ImageSession;
-
-[[nodiscard]] uint32_t imgSessionOpen(ImageSession** out);
-void imgSessionClose(ImageSession* session);
 [[nodiscard]] int32_t renderMapStatus(uint32_t status);
 int32_t renderRegion(View* view, IRect* area);
 int32_t renderObjectInRect(View* view, void* polyhedron, uint8_t* faceFlags);

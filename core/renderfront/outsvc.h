@@ -1,0 +1,39 @@
+// What the render driver asks of the output side of the front end (status
+// mapping, the error callback, the output callbacks of renders into views,
+// files and filter plug-ins) and of the subsystems around it (metaballs,
+// 3D paint, filter plug-ins). Output callbacks receive one of the walk
+// context's image descriptions (renderWalkOf) and return 0 to go on; a
+// negative result stored in the walk context ends the render with it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/render/image_desc.h"
+#include "core/render/status.h"
+
+// Status mapping and the render context's error callback.
+[[nodiscard]] int32_t renderMapStatus(uint32_t status);
+int renderErrorCallback(vlr::RenderStatus status, uint32_t detail);
+
+// Renders into a view.
+int viewOutBegin(vlr::ImageDesc* desc);
+int viewOutRow(vlr::ImageDesc* desc, int32_t row, int32_t height);
+int viewOutRowDraft(vlr::ImageDesc* desc, int32_t row, int32_t height);
+int viewOutEnd(vlr::ImageDesc* desc);
+// Renders into the output of a RenderOutputOptions record.
+int fileOutBegin(vlr::ImageDesc* desc);
+int fileOutRow(vlr::ImageDesc* desc, int32_t row, int32_t height);
+int fileOutEnd(vlr::ImageDesc* desc);
+// The same with an active filter plug-in: the picture is held back.
+int filterOutBegin(vlr::ImageDesc* desc);
+int filterOutRow(vlr::ImageDesc* desc, int32_t row, int32_t height);
+int filterOutEnd(vlr::ImageDesc* desc);
+
+// Metaballs: polygonizes a group into a polyhedron (*outputOut); non-zero
+// when the output needs no flag change.
+int32_t mbPolygonize(void* group, void** outputOut, int32_t mode);
+// 3D paint: non-zero turns off draft renders of masked objects when state
+// 596 is 2.
+[[nodiscard]] int32_t paint3dNoDraft();
+// Filter plug-ins: 1 when a filter slot of the scene holds an active one.
+[[nodiscard]] int32_t plugAnyFilterActive();
