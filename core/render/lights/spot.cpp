@@ -1,15 +1,20 @@
 // "spot": a light at a position shining along a direction inside a cone,
 // with a soft edge between the inner and the outer full angle read from a
-// one-dimensional cone table, and optional distance falloff. This build
-// lights without shadow maps or shadow rays: the map and ray settings are
-// parsed and kept, and the light shines unshadowed.
+// one-dimensional cone table, and optional distance falloff. Shadows come
+// from a depth map the depth pass rendered from the light (one view per
+// pass, fitted to the cone) or from shadow rays.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "core/render/geom/shading_context.h"
 #include "core/render/lights/light_common.h"
 #include "core/render/lights/light_geom.h"
 #include "core/render/lights/light_slots.h"
+#include "core/render/lights/shadow_map.h"
+#include "core/render/shader_table.h"
+#include "core/render/util.h"
+#include "core/render/base/context_internal.h"
 #include "core/render/matrix.h"
 #include "core/render/procs/builtin.h"
 #include "core/render/renderer/renderer_internal.h"
@@ -40,6 +45,13 @@ struct SpotData {
     // from them, so setting a light up again does not move it twice.
     float givenPosition[3], givenDirection[3], givenUp[3];
     int32_t givenSamples, captured;
+    // Shadows.
+    Table* map;
+    int32_t mapRequested;
+    Viewport mapViewport;
+    float lightView[16];
+    int16_t traced, mapShadows, mapUnusable, mapTried;
+    char cacheName[64];
 };
 
 #define SPOT(field) static_cast<int32_t>(offsetof(SpotData, field))
@@ -143,7 +155,7 @@ RenderStatus spotMakeConeTable(ProcInstance* p, Table** out, float inner, float 
 
 namespace {
 
-RenderStatus spotPrepare(ProcInstance* p, uint32_t) {
+RenderStatus spotPrepare(ProcInstance* p, uint32_t flags) {
     SpotData* d = data(p);
     if (!d->captured) {
         std::memcpy(d->givenPosition, d->position, sizeof d->position);
@@ -169,6 +181,9 @@ RenderStatus spotPrepare(ProcInstance* p, uint32_t) {
     if (RenderStatus rc = spotMakeConeTable(p, &d->cone, d->inner, d->outer, d->numEntries);
         rc != 0)
         return rc;
+    d->traced = d->mapShadows = 0;
+    if (flags & 0x4000000) d->traced = 1;
+    if ((flags & 128) && (d->flags & kLightShadowMap)) d->mapShadows = 1;
     d->falloffOn = falloffActive(d->falloff);
     return 0;
 }
@@ -176,7 +191,16 @@ RenderStatus spotPrepare(ProcInstance* p, uint32_t) {
 RenderStatus spotDestroy(ProcInstance* p) {
     SpotData* d = data(p);
     RenderStatus rc = 0;
-    if (d && d->cone) rc = releaseTable(d->cone);
+    if (d) {
+        if (d->cone) rc = releaseTable(d->cone);
+        if (d->map) {
+            const ShadingView* v = procView(p);
+            const RenderStatus rel =
+                releaseShaderTable(d->cacheName, nullptr, v ? v->tableCache : nullptr);
+            if (rel != 0) rc = rc == 0 ? rel : combineStatus(rc, rel);
+            d->map = nullptr;
+        }
+    }
     procRelease(p);
     return rc;
 }
@@ -188,6 +212,7 @@ RenderStatus spotTransform(ProcInstance* p, const float m[16], const float n[16]
     shaderTransformPoint(m, d->givenPosition, d->position);
     shaderTransformNormal(n, dir, d->direction);
     shaderTransformNormal(n, d->givenUp, d->up);
+    if (d->mapShadows) return getVMatrix(d->lightView, d->position, d->direction, d->up, 0);
     return 0;
 }
 
@@ -195,6 +220,71 @@ RenderStatus spotLightDirection(ProcInstance* p, ShadingContext* sc, float* dir,
     SpotData* d = data(p);
     d->dirs = dir;
     return getLocLitDir(sc, d->position, dir, n);
+}
+
+// Loads the map on first use and sets up its viewport.
+RenderStatus spotLoadMap(ProcInstance* p, SpotData* d) {
+    d->mapTried = 1;
+    int32_t unusable = 0;
+    if (RenderStatus rc = shadowMapLoad(p, d->mapName, d->cacheName, &d->map, &unusable); rc != 0)
+        return rc;
+    d->mapUnusable = static_cast<int16_t>(unusable);
+    if (!unusable) shadowMapViewport(d->map, d->outer + 0.5f, &d->mapViewport);
+    return 0;
+}
+
+}  // namespace
+
+float spotShadowMapLookup(ProcInstance* p, ShadingContext* sc, int32_t i) {
+    SpotData* d = data(p);
+    float q[3];
+    transformPoint(d->lightView, sc->position + 3 * i, q);
+    if (q[2] < 0) return 1.0f;
+    const float qz = q[2];
+    divideByW(q, 0, &d->mapViewport);
+    const ShadingView* v = procView(p);
+    uint16_t local = 1;
+    ShadowTest t{d->map,
+                 d->numSamples,
+                 d->resFactor,
+                 d->minBias,
+                 d->maxBias,
+                 d->noise,
+                 (v && v->context) ? &v->context->randomState : &local};
+    return shadowMapFraction(&t, q[0], q[1], qz);
+}
+
+namespace {
+
+// Colours of the run from the cone factors a, with the light's shadows.
+RenderStatus spotShadowed(ProcInstance* p, ShadingContext* sc, float* o, const float* a,
+                          int32_t n) {
+    SpotData* d = data(p);
+    float c[4];
+    for (int k = 0; k < 4; ++k) c[k] = d->current[k] / 255.0f;
+    if (d->mapShadows && !d->mapTried)
+        if (RenderStatus rc = spotLoadMap(p, d); rc != 0) return rc;
+    const bool map = d->mapShadows && d->map && !d->mapUnusable;
+    const bool rays = false;
+    for (int32_t i = 0; i < n; ++i) {
+        float* col = o + 4 * i;
+        if (a[i] == 0) {
+            col[0] = col[1] = col[2] = col[3] = 0;
+            continue;
+        }
+        if ((map || rays) && sc->normal && vectorDot(sc->normal + 3 * i, d->dirs + 3 * i) <= 0) {
+            col[0] = col[1] = col[2] = 0;
+            col[3] = 1;
+            continue;
+        }
+        if (map) {
+            const float f = (1.0f - spotShadowMapLookup(p, sc, i)) * a[i];
+            for (int k = 0; k < 4; ++k) col[k] = c[k] * f;
+        } else {
+            for (int k = 0; k < 4; ++k) col[k] = c[k] * a[i];
+        }
+    }
+    return 0;
 }
 
 RenderStatus spotShade(ProcInstance* p, ShadingContext* sc, void* out, int32_t n) {
@@ -217,10 +307,40 @@ RenderStatus spotShade(ProcInstance* p, ShadingContext* sc, void* out, int32_t n
                 a[i] = b;
             }
         }
-        for (int32_t i = 0; i < n; ++i)
-            for (int k = 0; k < 4; ++k) o[4 * i + k] = d->current[k] / 255.0f * a[i];
+        if (RenderStatus rc = spotShadowed(p, sc, o, a, n); rc != 0) return rc;
     }
     if (d->falloffOn) falloff(d->position, sc, n, o, d->falloff);
+    return 0;
+}
+
+RenderStatus spotBeginShadowMaps(ProcInstance* p) {
+    data(p)->mapRequested = 0;
+    return 0;
+}
+
+RenderStatus spotNextShadowMap(ProcInstance* p, RenderCamera* camOut, ImageDesc* imgOut,
+                               char name[64], const RenderCamera* cam, const ImageDesc* img) {
+    SpotData* d = data(p);
+    if (d->mapRequested) return 1;
+    ShadowRequest req{};
+    req.outer = d->outer;
+    std::memcpy(req.position, d->position, sizeof req.position);
+    std::memcpy(req.direction, d->direction, sizeof req.direction);
+    std::memcpy(req.up, d->up, sizeof req.up);
+    req.hither = d->hither;
+    req.yon = d->yon;
+    req.xRes = d->xRes;
+    req.yRes = d->yRes;
+    std::snprintf(name, 64, "%s", d->mapName);
+    const float* m = nullptr;
+    const Bound* b = shadowSceneBound(p, &m);
+    if (RenderStatus rc = shadowCameraSetup(cam, img, b, m, &req, camOut, imgOut); rc != 0)
+        return rc;
+    d->mapRequested = 1;
+    return 0;
+}
+
+RenderStatus answerZero(ProcInstance*) {
     return 0;
 }
 
@@ -239,6 +359,10 @@ ProcSlots makeSlots() {
     s.lightProperties = lightProperties<SpotData>;
     s.saveState = lightSaveColourDir<SpotData>;
     s.restoreState = lightRestoreColourDir<SpotData>;
+    s.beginShadowMaps = spotBeginShadowMaps;
+    s.nextShadowMap = spotNextShadowMap;
+    s.endShadowMaps = answerZero;
+    s.spare = answerZero;
     return s;
 }
 

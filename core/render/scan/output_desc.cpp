@@ -147,6 +147,57 @@ RenderStatus newOutputDesc(OutputDesc* od, ImageDesc* img, ScanRenderer* r, uint
     return 0;
 }
 
+namespace {
+
+RenderStatus noopFrame(Skeleton*) {
+    return 0;
+}
+RenderStatus noopRow(Renderer*, OutputDesc*) {
+    return 0;
+}
+RenderStatus noopAddSpan(Renderer*, OutputDesc*, Span*, void*) {
+    return 0;
+}
+RenderStatus noopDraw(Renderer*, OutputDesc*, Span*, int32_t, int32_t) {
+    return 0;
+}
+
+}  // namespace
+
+// The depth renderer's: the grid is the image (no supersampling) and the
+// span output measures depths. Returns 0.
+RenderStatus newDepthOutputDesc(OutputDesc* od, ImageDesc* img, uint16_t flags) {
+    od->work = 0;
+    od->gridColumns = static_cast<uint16_t>(img->xRes);
+    od->gridRows = static_cast<uint16_t>(img->yRes);
+    od->pixelAspectX = img->pixelAspectX;
+    od->pixelAspectY = img->pixelAspectY;
+    od->window[0] = 0;
+    od->window[1] = 0;
+    od->window[2] = img->xRes - 1;
+    od->window[3] = img->yRes - 1;
+    od->filterType = img->filterType;
+    const bool noOutput = (flags & kDepthNoOutputOps) != 0;
+    const bool noVis = (flags & kDepthNoVisibility) != 0;
+    od->ops.frameBegin = noOutput ? noopFrame : scanFrameBegin;
+    od->ops.row = noOutput ? noopRow : scanRow;
+    od->ops.frameEnd = noOutput ? noopFrame : scanFrameEnd;
+    od->ops.visBegin = noVis ? noopFrame : visBegin;
+    od->ops.addSpan = noVis ? noopAddSpan : visAddSpan;
+    od->ops.endRow = noVis ? noopRow : visEndLine;
+    od->ops.visEnd = noVis ? noopFrame : visEnd;
+    od->ops.filterBegin = noopBegin;
+    od->ops.filterSpan = noopSpan;
+    od->ops.filterEnd = noopBegin;
+    od->ops.draw = (flags & kDepthNoSpans) ? noopDraw : depthSpanOutput;
+    od->rowBuffer = img->rowBuffer;
+    std::memset(od->lineBuffers, 0, sizeof od->lineBuffers);
+    std::memset(od->spare, 0, sizeof od->spare);
+    od->outputBegin = nullptr;
+    od->outputEnd = nullptr;
+    return 0;
+}
+
 void cleanOutput(OutputDesc* od) {
     for (int32_t i = 9; i >= 0; --i) {
         freeBytes(od->lineBuffers[i]);

@@ -25,6 +25,7 @@ struct Skeleton;
 struct OutputDesc;
 struct Span;
 struct Tracker;
+struct Table;
 
 inline constexpr int32_t kFix = 65536;
 inline constexpr uint16_t kOptShowSamples = 256;
@@ -340,6 +341,9 @@ struct Skeleton {
     int32_t coplanarSwitch;
     int32_t keyUp, keyDown;
     BlockPool* lenPool;
+    // Depth renderer: the map being rendered and its table.
+    char* mapName;
+    Table* depthTable;
 };
 
 // --- scan state and loop (skeleton.cpp) ---------------------------------------------
@@ -390,6 +394,7 @@ RenderStatus releasePrimitiveMarker(Skeleton* s, void* payload);
 
 [[nodiscard]] RenderStatus newOutputDesc(OutputDesc* od, ImageDesc* img, ScanRenderer* r,
                                          uint16_t flags);
+RenderStatus newDepthOutputDesc(OutputDesc* od, ImageDesc* img, uint16_t flags);
 void cleanOutput(OutputDesc* od);
 void outputGridFactor(int32_t filterType, int32_t* f, int32_t* e);
 
@@ -438,6 +443,29 @@ void batchBuffersFree(Skeleton* s);
                                         uint32_t mask, RunSegment* list, int32_t n,
                                         int32_t immediate);
 [[nodiscard]] RenderStatus prepareSpanShading(Skeleton* s, Span* span);
+
+// --- scanline renderer pieces the depth renderer shares (scan_renderer.cpp) -------
+
+RenderStatus scanAddValueMethod(Renderer* r, AppWord item, const float* box);
+RenderStatus scanAddObjectMethod(Renderer* r, LibObject* list, const float* box);
+RenderStatus scanAddAppObjectMethod(Renderer* r, AppWord object, const float* box);
+// The application scene walked into the state tree; the bound passes.
+[[nodiscard]] RenderStatus scanAppScene(Renderer* r);
+[[nodiscard]] RenderStatus scanBoundPasses(Renderer* r);
+
+// --- depth renderer and depth maps (depth.cpp, depth_map.cpp) -------------------------
+
+inline constexpr uint16_t kDepthNoOutputOps = 256;
+inline constexpr uint16_t kDepthNoVisibility = 512;
+inline constexpr uint16_t kDepthNoSpans = 1024;
+
+RenderStatus depthSpanOutput(Renderer* r, OutputDesc* od, Span* front, int32_t x0, int32_t x1);
+[[nodiscard]] RenderStatus depthSpans(Skeleton* s, Span* front, const PixelRun* p, int32_t x);
+int32_t depthSamplePositions(Skeleton* s, Span* span, const PixelRun* p, float* out);
+[[nodiscard]] RenderStatus depthTableCreate(Renderer* r);
+[[nodiscard]] RenderStatus depthMapWrite(Skeleton* s);
+RenderStatus depthTableRelease(Renderer* r);
+void setDepthMapDirectory(const char* dir);
 
 // --- run filters (filters.cpp) -------------------------------------------------------------
 

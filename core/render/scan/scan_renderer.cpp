@@ -53,6 +53,8 @@ Bound boxBound(const float* box) {
     return b;
 }
 
+}  // namespace
+
 RenderStatus scanAddValueMethod(Renderer* r, AppWord item, const float* box) {
     Bound b;
     if (box) b = boxBound(box);
@@ -70,6 +72,8 @@ RenderStatus scanAddAppObjectMethod(Renderer* r, AppWord object, const float* bo
     if (box) b = boxBound(box);
     return stateAddAppObject(r, r->currentState, object, box ? &b : nullptr);
 }
+
+namespace {
 
 RenderStatus scanRendererDestroy(Renderer* r) {
     ScanRenderer* sr = scanOf(r);
@@ -174,7 +178,9 @@ RenderStatus boundRepairParents(Renderer*, StateNode* node, void*) {
     return 0;
 }
 
-RenderStatus boundPasses(Renderer* r) {
+}  // namespace
+
+RenderStatus scanBoundPasses(Renderer* r) {
     if (r->stateRoot == nullptr) return 0;
     if (RenderStatus rc = postorderWalk(r, r->stateRoot, boundUnionChildren, nullptr); rc != 0)
         return rc;
@@ -184,6 +190,8 @@ RenderStatus boundPasses(Renderer* r) {
     if (repair) return postorderWalk(r, r->stateRoot, boundRepairParents, nullptr);
     return 0;
 }
+
+namespace {
 
 // Classifies an item (its own bound, else the node's) into the buckets.
 RenderStatus enterItem(Renderer* r, StateNode* node, ItemEntry* e, int32_t nodeClass,
@@ -283,31 +291,32 @@ RenderStatus scanRendererRender(Renderer* r, uint32_t) {
         s->errorShader = r->errorShader;
         libHold(&r->errorShader->obj);
     }
-    AppWord root = 0;
-    int a = r->sceneSource.root(r->appHandle, &root);
-    if (a == -1) return 0xffffffffu;
-    if (a == 0) {
-        float box[6];
-        int b = r->sceneSource.childBound(r->appHandle, root, box);
-        if (b == -1) return rsTerminate;
-        Bound bound = boxBound(box);
-        if (RenderStatus rc = appTraverse(r, root, b == 1 ? nullptr : &bound, nullptr, 1, nullptr);
-            rc != 0)
-            return rc;
-    }
+    if (RenderStatus rc = scanAppScene(r); rc != 0) return rc;
     libRelease(&r->currentState->obj);
     r->currentState = nullptr;
     if (RenderStatus rc = rendererSetupGlobalLights(r); rc != 0) return rc;
     if (RenderStatus rc = preorderWalk(r, r->stateRoot, stateSetupLights, nullptr); rc != 0)
         return rc;
     if (r->optionFlags & kOptStubPass) return rsStubbedOut;
-    if (RenderStatus rc = boundPasses(r); rc != 0) return rc;
+    if (RenderStatus rc = scanBoundPasses(r); rc != 0) return rc;
     if (RenderStatus rc = preorderWalk(r, r->stateRoot, scanEnterPrimitives, nullptr); rc != 0)
         return rc;
     return aascan(r);
 }
 
 }  // namespace
+
+RenderStatus scanAppScene(Renderer* r) {
+    AppWord root = 0;
+    int a = r->sceneSource.root(r->appHandle, &root);
+    if (a == -1) return 0xffffffffu;
+    if (a != 0) return 0;
+    float box[6];
+    int b = r->sceneSource.childBound(r->appHandle, root, box);
+    if (b == -1) return rsTerminate;
+    Bound bound = boxBound(box);
+    return appTraverse(r, root, b == 1 ? nullptr : &bound, nullptr, 1, nullptr);
+}
 
 // Returns 0 or the first failure with RENDER_ERROR (the renderer is then
 // destroyed and *out left untouched).

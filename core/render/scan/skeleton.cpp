@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "core/render/scan/scan_internal.h"
+#include "core/render/table.h"
 #include "core/render/util.h"
 
 namespace vlr {
@@ -139,6 +140,10 @@ void cleanSkeleton(Skeleton* s) {
     s->clipInfo = nullptr;
     if (s->errorShader) libRelease(&s->errorShader->obj);
     s->errorShader = nullptr;
+    freeBytes(s->mapName);
+    s->mapName = nullptr;
+    if (s->depthTable) (void)releaseTable(s->depthTable);
+    s->depthTable = nullptr;
     aaBlockDestroy(&s->aa);
     while (Span* d = s->doneList) {
         s->doneList = d->next;
