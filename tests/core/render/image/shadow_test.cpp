@@ -175,6 +175,33 @@ TEST_F(Shadows, SpotLightMapFileCastsShadowOnFloor) {
     expectShadowUnderSphere(lit, plain);
 }
 
+TEST_F(Shadows, LocalAndInfiniteLightMapsThroughTheCache) {
+    const struct {
+        const char* what;
+        std::string light;
+    } kLights[] = {
+        {"local, six maps",
+         "local position=0,1200,0 flags=14 sMapName0=l0 sMapName1=l1 sMapName2=l2 "
+         "sMapName3=l3 sMapName4=l4 sMapName5=l5"},
+        {"infinite", "infinite direction=0,1,0 flags=14 sMapName=inf xRes=512 yRes=512"},
+    };
+    for (const auto& c : kLights) {
+        SCOPED_TRACE(c.what);
+        TableCache* own = nullptr;
+        ASSERT_EQ(createTableCache(&own), 0u);
+        ShadowScene sc;
+        sc.light = c.light;
+        Picture unused, lit, plain;
+        ASSERT_EQ(renderKind(sc, kRendererDepth, nullptr, own, &unused), 0u);
+        const int maps = tableCacheCount(own);
+        EXPECT_EQ(maps, std::string(c.what) == "infinite" ? 1 : 6);
+        ASSERT_EQ(renderKind(sc, kRendererScanline, "flags=1", own, &lit), 0u);
+        ASSERT_EQ(renderKind(sc, kRendererScanline, nullptr, own, &plain), 0u);
+        expectShadowUnderSphere(lit, plain);
+        (void)destroyTableCache(own);
+    }
+}
+
 TEST_F(Shadows, DepthPassEdgeCases) {
     // No shadow-casting light: nothing rendered, no map, status 0.
     ShadowScene none;
