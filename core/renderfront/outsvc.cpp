@@ -1,15 +1,11 @@
 // Least forms of the services in outsvc.h that other parts of the program
-// build: rows go nowhere, every failure stops the render, nothing is a
+// build: rows go nowhere, nothing is a
 // metaball group, no 3D-paint session turns draft renders off and no filter
 // plug-in is active. Weak, so the owners' definitions take their place.
 #include "core/renderfront/outsvc.h"
 
 #define VLX_WEAK __attribute__((weak))
 
-VLX_WEAK int renderErrorCallback(vlr::RenderStatus status, uint32_t) {
-    const vlr::RenderStatus code = vlr::statusCode(status);
-    return (code == 97 || code == 98 || code == 126) ? 0 : 1;
-}
 VLX_WEAK int viewOutBegin(vlr::ImageDesc*) {
     return 0;
 }

@@ -12,8 +12,7 @@
 #include "core/render/status.h"
 
 // Status mapping and the render context's error callback.
-[[nodiscard]] int32_t renderMapStatus(uint32_t status);
-int renderErrorCallback(vlr::RenderStatus status, uint32_t detail);
+#include "core/renderfront/rstatus.h"
 
 // Renders into a view.
 int viewOutBegin(vlr::ImageDesc* desc);

@@ -5,9 +5,6 @@
 
 #define VLX_WEAK __attribute__((weak))
 
-VLX_WEAK int32_t renderMapStatus(uint32_t status) {
-    return status ? -1 : 0;
-}
 VLX_WEAK int32_t renderRegion(View*, IRect*) {
     return 0;
 }

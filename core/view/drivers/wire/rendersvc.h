@@ -6,10 +6,10 @@
 
 #include "core/base/geomtypes.h"
 #include "core/renderfront/imgsession.h"
+#include "core/renderfront/rstatus.h"
 #include "platform/win32/win32.h"
 
 struct View;
-[[nodiscard]] int32_t renderMapStatus(uint32_t status);
 int32_t renderRegion(View* view, IRect* area);
 int32_t renderObjectInRect(View* view, void* polyhedron, uint8_t* faceFlags);
 int32_t renderObjectMasked(View* view, void* polyhedron, uint32_t face);
