@@ -17,6 +17,7 @@
 #include "core/special/scenesvc/specialsvc.h"
 #include "core/special/special.h"
 #include "core/ui/msgbox.h"
+#include "core/view/marker.h"
 #include "core/view/scenesvc/viewsvc.h"
 
 uint16_t selDrawMode = 1;
@@ -45,8 +46,49 @@ bool isMember(void* n) {
     return flagsOf(n) & kNodeMember;
 }
 
+// The views hang their selection markers (class 36) under the current
+// object as members of it. They are view furniture, not part of the
+// hierarchy: the selection's walks leave them and their flags alone, and a
+// node whose only children are markers is a leaf.
+bool isMarker(void* n) {
+    return nodeGetClassId(n) == kClassSelectionMarker;
+}
+
+struct FlagChange {
+    uint32_t value, mask;
+};
+
+int32_t setFlagsVisit(void* n, void* arg) {
+    if (isMarker(n)) return 0;
+    const FlagChange* c = static_cast<const FlagChange*>(arg);
+    NodeHeader* h = nodeHeader(n);
+    h->flags = (h->flags & ~c->mask) | (c->value & c->mask);
+    return 0;
+}
+
+// nodeSetFlagsTree without the markers.
+void setFlagsTree(void* root, uint32_t mode, uint32_t value, uint32_t mask) {
+    if (!root || mask == 0) return;
+    FlagChange change = {value, mask};
+    TreeWalkRequest req = {};
+    treeWalkInit(&req);
+    req.mode = mode;
+    req.callback = setFlagsVisit;
+    req.argument = &change;
+    (void)treeWalk(root, &req);
+}
+
+// nodeTreeAnyFlag without the markers.
+bool treeAnyFlag(void* node, uint32_t mask) {
+    if (isMarker(node)) return false;
+    if (flagsOf(node) & mask) return true;
+    for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c))
+        if (treeAnyFlag(c, mask)) return true;
+    return false;
+}
+
 void clearMarks(void* root) {
-    (void)nodeSetFlagsTree(root, kWalkAll, 0, kMarks);
+    setFlagsTree(root, kWalkAll, 0, kMarks);
 }
 
 // Markers follow the current object: the old hierarchy's go, the new
@@ -68,6 +110,7 @@ struct SelectWalk {
 };
 
 int32_t selectVisit(void* n, void* arg) {
+    if (isMarker(n)) return 0;
     SelectWalk* w = static_cast<SelectWalk*>(arg);
     const int32_t depth = w->req.depth;
     if (w->mark >= 0 && depth <= w->mark) w->mark = -1;
@@ -104,7 +147,7 @@ void variantNormal(void* node, uint32_t selectMode, uint16_t flags, uint16_t how
         if (selIsPartial(oldRoot)) flags |= kOldPartial;
         if (oldRoot == newRoot) flags |= kSameRoot;
         clearMarks(oldRoot);
-        (void)nodeSetFlagsTree(oldRoot, kWalkSelected, kMarkOff, kMarkOff | kNodeSelected);
+        setFlagsTree(oldRoot, kWalkSelected, kMarkOff, kMarkOff | kNodeSelected);
     } else {
         if (!newRoot) {
             selUpdateControls();
@@ -116,19 +159,19 @@ void variantNormal(void* node, uint32_t selectMode, uint16_t flags, uint16_t how
         if (!(flags & kSameRoot)) clearMarks(newRoot);
         moveMarkers(oldRoot, node);
         (void)selSelectSubtree(node, mode);
-        (void)nodeSetFlagsTree(newRoot, kWalkSelected, kMarkOn, kMarkOn);
+        setFlagsTree(newRoot, kWalkSelected, kMarkOn, kMarkOn);
         if (selIsPartial(newRoot)) flags |= kNewPartial;
         if (flags & kSameRoot) {
-            (void)nodeSetFlagsTree(newRoot, kMarkOff, 0, kMarkOn);
-            (void)nodeSetFlagsTree(newRoot, kWalkSelected, 0, kMarkOff);
+            setFlagsTree(newRoot, kMarkOff, 0, kMarkOn);
+            setFlagsTree(newRoot, kWalkSelected, 0, kMarkOff);
             if (!(flags & kRedrawAlways)) {
-                if (!nodeTreeAnyFlag(newRoot, kMarks)) {
+                if (!treeAnyFlag(newRoot, kMarks)) {
                     selSetDrawMode(flags);
                     if (gCurrobj) notifyNew();
                     return;
                 }
             } else {
-                (void)nodeSetFlagsTree(node, kWalkSelected, 0, kMarkOff);
+                setFlagsTree(node, kWalkSelected, 0, kMarkOff);
             }
         }
     }
@@ -156,7 +199,7 @@ void variantFull(void* node, uint32_t selectMode, uint16_t flags, uint16_t how, 
                 flags |= kSameRoot;
                 (void)selSelectSubtree(node, selectMode);
                 if (selIsPartial(newRoot)) flags |= kNewPartial;
-                (void)nodeSetFlagsTree(newRoot, kWalkSelected, kMarkOn, kMarks);
+                setFlagsTree(newRoot, kWalkSelected, kMarkOn, kMarks);
             }
             gCurrobj = newRoot;
             viewsRedrawPickLists(nullptr, newRoot, flags);
@@ -168,10 +211,10 @@ void variantFull(void* node, uint32_t selectMode, uint16_t flags, uint16_t how, 
 void variantGlued(void* node, uint16_t how, void* oldRoot) {
     uint16_t flags = kSameRoot | (how & kRedrawAlways);
     if (oldRoot) clearMarks(oldRoot);
-    (void)nodeSetFlagsTree(node, kWalkAll, kNodeSelected | kMarkOn, kNodeSelected | kMarks);
+    setFlagsTree(node, kWalkAll, kNodeSelected | kMarkOn, kNodeSelected | kMarks);
     if (gCurrobj && selIsPartial(gCurrobj)) {
         flags |= 0x1900;
-        (void)nodeSetFlagsTree(node, kWalkAll, kMarkOff, kNodeSelected | kMarks);
+        setFlagsTree(node, kWalkAll, kMarkOff, kNodeSelected | kMarks);
     }
     if (oldRoot) (void)nodeNotifySelect(oldRoot, 0);
     moveMarkers(oldRoot, node);
@@ -350,7 +393,10 @@ int32_t selIsSubpart(void* node) {
 }
 
 int32_t selIsLeaf(void* node) {
-    return node && !nodeFirstSubobject(node);
+    if (!node) return 0;
+    for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c))
+        if (!isMarker(c)) return 0;
+    return 1;
 }
 
 int32_t selIsInScene(void* node) {
@@ -382,7 +428,7 @@ int32_t selDown(int32_t doIt) {
     if (mbFindGroup(gCurrobj) == gCurrobj) return 0;
     if (!selIsLeaf(gCurrobj)) {
         for (void* c = nodeFirstSubobject(gCurrobj); c; c = nodeNextSubobject(c))
-            if (!isMember(c)) return goTo(c, doIt);
+            if (!isMember(c) && !isMarker(c)) return goTo(c, doIt);
         return 0;
     }
     return offerStep(0, doIt) > 0 ? 1 : 0;

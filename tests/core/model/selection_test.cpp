@@ -84,9 +84,6 @@ class SelectionTest : public ::testing::Test {
         c = add(s, 4, "C");
         *sceneLiveHolder() = s;
         ASSERT_EQ(viewCreateRecord(&view, nullptr), 0);
-        // Without an eye the view hangs no selection markers under the
-        // nodes: these tests count children and redraws, not markers.
-        ASSERT_EQ(nodeDeleteAndClear(&view->eye), 0);
         driver = DriverInstance{};
         driver.slots.selectCommand = recordCommand;
         driver.slots.runCommand = runNothing;
@@ -275,6 +272,26 @@ TEST_F(SelectionTest, PartlySelectedObjectIsNotReplaced) {
     EXPECT_EQ(selGetCurrobj(), g);
     EXPECT_EQ(nodeGetParentRaw(g), s);
     nodeDeleteTree(fresh);
+}
+
+// The view marks the current object with a marker node under it; the
+// selection neither counts it as a child nor changes its flags.
+TEST_F(SelectionTest, MarkersStayOutOfTheSelection) {
+    selSetCurrobj(a, 3, 0);
+    void* marker = nodeFindChild(a, 36);
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(nodeHeader(marker)->flags & 0x33, kNodeSelected | kNodeMember);
+    EXPECT_TRUE(selIsLeaf(a));
+    EXPECT_FALSE(selIsPartial(a));
+    EXPECT_EQ(selDown(1), 0);
+    EXPECT_EQ(selGetCurrobj(), a);
+    selSetCurrobj(g, 3, 0);
+    EXPECT_EQ(nodeFindChild(a, 36), nullptr);  // it moved with the current object
+    marker = nodeFindChild(g, 36);
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(nodeHeader(marker)->flags & 0x33, kNodeSelected | kNodeMember);
+    EXPECT_EQ(selDown(1), 1);
+    EXPECT_EQ(selGetCurrobj(), a);
 }
 
 TEST_F(SelectionTest, PredicatesOnNull) {
