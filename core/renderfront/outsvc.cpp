@@ -1,23 +1,11 @@
 // Least forms of the services in outsvc.h that other parts of the program
-// build: rows go nowhere, nothing is a
+// build: file rows go nowhere, nothing is a
 // metaball group, no 3D-paint session turns draft renders off and no filter
 // plug-in is active. Weak, so the owners' definitions take their place.
 #include "core/renderfront/outsvc.h"
 
 #define VLX_WEAK __attribute__((weak))
 
-VLX_WEAK int viewOutBegin(vlr::ImageDesc*) {
-    return 0;
-}
-VLX_WEAK int viewOutRow(vlr::ImageDesc*, int32_t, int32_t) {
-    return 0;
-}
-VLX_WEAK int viewOutRowDraft(vlr::ImageDesc*, int32_t, int32_t) {
-    return 0;
-}
-VLX_WEAK int viewOutEnd(vlr::ImageDesc*) {
-    return 0;
-}
 VLX_WEAK int fileOutBegin(vlr::ImageDesc*) {
     return 0;
 }
@@ -40,5 +28,14 @@ VLX_WEAK int32_t paint3dNoDraft() {
     return 0;
 }
 VLX_WEAK int32_t plugAnyFilterActive() {
+    return 0;
+}
+VLX_WEAK int32_t plugRunPostFilters(PlugRowWriterFn, void*, PlugMaskFn, void*, ...) {
+    return 0;
+}
+VLX_WEAK int32_t filteredRowWriter(void*, uint8_t*, int32_t, int32_t) {
+    return 0;
+}
+VLX_WEAK int32_t renderSelectionMask(void*, uint8_t*, int32_t, const char*) {
     return 0;
 }

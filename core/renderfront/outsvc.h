@@ -15,10 +15,7 @@
 #include "core/renderfront/rstatus.h"
 
 // Renders into a view.
-int viewOutBegin(vlr::ImageDesc* desc);
-int viewOutRow(vlr::ImageDesc* desc, int32_t row, int32_t height);
-int viewOutRowDraft(vlr::ImageDesc* desc, int32_t row, int32_t height);
-int viewOutEnd(vlr::ImageDesc* desc);
+#include "core/renderfront/viewout.h"
 // Renders into the output of a RenderOutputOptions record.
 int fileOutBegin(vlr::ImageDesc* desc);
 int fileOutRow(vlr::ImageDesc* desc, int32_t row, int32_t height);
@@ -36,3 +33,17 @@ int32_t mbPolygonize(void* group, void** outputOut, int32_t mode);
 [[nodiscard]] int32_t paint3dNoDraft();
 // Filter plug-ins: 1 when a filter slot of the scene holds an active one.
 [[nodiscard]] int32_t plugAnyFilterActive();
+// Runs the active filter plug-ins over a held-back picture: the row writer
+// receives row -1 first, then each filtered row; the mask renderer is asked
+// for a selection mask (one byte a pixel) when a plug-in wants one. 0 or a
+// negative error code.
+using PlugRowWriterFn = int32_t (*)(void* arg, uint8_t* row, int32_t rowIndex, int32_t write);
+using PlugMaskFn = int32_t (*)(void* arg, uint8_t* mask, int32_t mode, const char* objectName);
+[[nodiscard]] int32_t plugRunPostFilters(PlugRowWriterFn rowWriter, void* writerArg,
+                                         PlugMaskFn maskRenderer, void* maskArg, ...);
+// The row writer that file and view renders hand to plugRunPostFilters (the
+// walk context is its argument).
+int32_t filteredRowWriter(void* walkContext, uint8_t* row, int32_t rowIndex, int32_t write);
+// The selection mask of a render for a filter plug-in (the walk context is
+// its argument): 0 or an error code, already reported.
+int32_t renderSelectionMask(void* walkContext, uint8_t* mask, int32_t mode, const char* objectName);

@@ -116,6 +116,9 @@ void statusShowMessageInts(uint32_t id, int32_t a, int32_t b) {
 void statusShowMessageInts3(uint32_t id, int32_t a, int32_t b, int32_t c) {
     showFormatted(id, a, b, c);
 }
+void statusShowMessageStrings(uint32_t id, const char* a, const char* b, const char* c) {
+    showFormatted(id, a ? a : "", b ? b : "", c ? c : "");
+}
 
 void statusSetHelp(uint32_t id) {
     bool had = gHasHelp;

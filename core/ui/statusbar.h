@@ -25,6 +25,8 @@ void statusShowMessageFloats(uint32_t id, float a, float b);
 void statusShowMessageString(uint32_t id, const char* text);
 void statusShowMessageInts(uint32_t id, int32_t a, int32_t b);
 void statusShowMessageInts3(uint32_t id, int32_t a, int32_t b, int32_t c);
+// Up to three texts for the %s of the string; unused ones may be "".
+void statusShowMessageStrings(uint32_t id, const char* a, const char* b, const char* c);
 void statusSetHelp(uint32_t id);
 void statusSetHelpComposed(uint32_t templateId, uint32_t wordId1, uint32_t wordId2);
 void statusSetHelpText(const char* text);  // at most 255 characters kept

@@ -80,7 +80,12 @@ struct View {
     uint16_t displayMode;
     uint16_t stateFlags;  // bit 0 background stale
     uint16_t id;
+    uint16_t
+        renderFlags;  // kViewRendering while a render writes here; kViewStopRender asks it to stop
 };
+
+inline constexpr uint16_t kViewRendering = 0x2;
+inline constexpr uint16_t kViewStopRender = 0x4;
 
 enum ViewCommand : int32_t {
     RedrawActive = 0,
