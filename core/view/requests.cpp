@@ -392,10 +392,10 @@ void viewsRenderArea(View* target, IRect* area) {
     sendAll(RenderArea, &r);
 }
 
-void viewsRenderAreaScene(View* target, IRect* area) {
+void viewsRenderAreaScene(View* target, int32_t objectFlag) {
     ViewRedrawRequest r{};
     r.draw = drawObjectDisplayMode;
-    r.drawArg = area;
+    r.drawArg = objectFlag ? &r : nullptr;  // non-null: the current object
     r.thirdArg = target;
     viewReqSetQuality(&r);
     sendAll(RenderAreaScene, &r);

@@ -283,7 +283,8 @@ void viewsRedrawOtherViews(View* except, void* object);
 void viewsFlushDirtyArea();
 void viewsNotifyLightChange();
 void viewsRenderArea(View* target, IRect* area);
-void viewsRenderAreaScene(View* target, IRect* area);
+// Renders the current object (objectFlag non-zero) or the scene into the view.
+void viewsRenderAreaScene(View* target, int32_t objectFlag);
 void viewsRenderObjectMasked(View* target, void* polyhedron, uint8_t* faceFlags);
 void viewsRenderObjectInRect(View* target, void* polyhedron, uint32_t face);
 void viewsPaint3dUpdate(View* target, void* object, void* data);

@@ -1,19 +1,10 @@
-// Least forms of the render front end, view window and 3D paint calls the
-// "Wire" driver makes (see rendersvc.h): nothing is rendered and the view windows have no title
-// strip. Weak, so the owners' definitions take their place.
+// Least forms of the view window and 3D paint calls the "Wire" driver makes
+// (see rendersvc.h): no paint tiles are built and the view windows have no
+// title strip. Weak, so the owners' definitions take their place.
 #include "core/view/drivers/wire/rendersvc.h"
 
 #define VLX_WEAK __attribute__((weak))
 
-VLX_WEAK int32_t renderRegion(View*, IRect*) {
-    return 0;
-}
-VLX_WEAK int32_t renderObjectInRect(View*, void*, uint8_t*) {
-    return 0;
-}
-VLX_WEAK int32_t renderObjectMasked(View*, void*, uint32_t) {
-    return 0;
-}
 VLX_WEAK int32_t paint3dBuildTiles(void*, void*) {
     return 0;
 }

@@ -6,13 +6,11 @@
 
 #include "core/base/geomtypes.h"
 #include "core/renderfront/imgsession.h"
+#include "core/renderfront/renderarea.h"
 #include "core/renderfront/rstatus.h"
 #include "platform/win32/win32.h"
 
 struct View;
-int32_t renderRegion(View* view, IRect* area);
-int32_t renderObjectInRect(View* view, void* polyhedron, uint8_t* faceFlags);
-int32_t renderObjectMasked(View* view, void* polyhedron, uint32_t face);
 int32_t paint3dBuildTiles(void* data, void* object);
 int32_t paint3dBuildTilesOnRender(void* data, void* object);
 // Height of the view window's title strip in pixels.

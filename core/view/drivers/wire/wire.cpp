@@ -444,7 +444,7 @@ int32_t renderArea(View* view, ViewRedrawRequest* req) {
         if (!areaEmpty(view->foregroundArea)) refreshArea(w, view->foregroundArea);
         unbind(view, b);
     }
-    return renderRegion(view, static_cast<IRect*>(req->drawArg));
+    return renderRegion(view, req->drawArg ? 1 : 0);
 }
 
 // Slots.
