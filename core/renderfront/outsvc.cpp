@@ -1,7 +1,7 @@
 // Least forms of the services in outsvc.h that other parts of the program
-// build: file rows go nowhere, nothing is a
-// metaball group, no 3D-paint session turns draft renders off and no filter
-// plug-in is active. Weak, so the owners' definitions take their place.
+// build: file rows go nowhere, nothing is a metaball group, no 3D-paint
+// session turns draft renders off, no filter plug-in is active, no eye keeps
+// an object in focus and a material rectangle spans the whole texture. Weak, so the owners' definitions take their place.
 #include "core/renderfront/outsvc.h"
 
 #define VLX_WEAK __attribute__((weak))
@@ -38,4 +38,11 @@ VLX_WEAK int32_t filteredRowWriter(void*, uint8_t*, int32_t, int32_t) {
 }
 VLX_WEAK int32_t renderSelectionMask(void*, uint8_t*, int32_t, const char*) {
     return 0;
+}
+VLX_WEAK void* eyeFocusObject(EyeNode*) {
+    return nullptr;
+}
+VLX_WEAK void mrecGetRect(void*, float out[4]) {
+    out[0] = out[1] = 0;
+    out[2] = out[3] = 1;
 }

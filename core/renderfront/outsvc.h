@@ -11,6 +11,8 @@
 #include "core/render/image_desc.h"
 #include "core/render/status.h"
 
+struct EyeNode;
+
 // Status mapping and the render context's error callback.
 #include "core/renderfront/rstatus.h"
 
@@ -47,3 +49,10 @@ int32_t filteredRowWriter(void* walkContext, uint8_t* row, int32_t rowIndex, int
 // The selection mask of a render for a filter plug-in (the walk context is
 // its argument): 0 or an error code, already reported.
 int32_t renderSelectionMask(void* walkContext, uint8_t* mask, int32_t mode, const char* objectName);
+// Animation: the object whose origin the eye keeps in focus (the object
+// named by the path-motion link of kind 1 of the object the eye looks
+// through), or null.
+[[nodiscard]] void* eyeFocusObject(EyeNode* eye);
+// Object tools: the texture rectangle (u0, v0, u1, v1) of a material
+// rectangle (class 33).
+void mrecGetRect(void* materialRect, float out[4]);
