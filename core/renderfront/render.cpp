@@ -251,7 +251,7 @@ int32_t run(RenderWalkContext* c, IRect* rect, uint16_t shadowPass, ImageSession
         gAbort = 0;
     }
     if (c->result < 0) return c->result;
-    return renderMapStatus(st);
+    return renderStatusResult(st);
 }
 }  // namespace
 

@@ -84,7 +84,7 @@ int32_t renderShadowPass(View* view, IRect* rect, void* subject, RenderOutputOpt
         else if (c.result < 0)
             result = c.result;
         else
-            result = renderMapStatus(st);
+            result = renderStatusResult(st);
     }
     if (r) (void)vlr::rendererDestroy(r);
     if (own) imgSessionClose(session);
