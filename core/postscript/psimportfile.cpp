@@ -17,6 +17,7 @@
 #include "core/base/err.h"
 #include "core/base/io/fsutil.h"
 #include "core/base/io/stream.h"
+#include "core/base/mem.h"
 #include "core/base/node.h"
 #include "core/base/statevars.h"
 #include "core/formats/normalise.h"
@@ -311,8 +312,9 @@ PsInitParams pageParams() {
 // The line list, the interpreter and its runs; the tree the device built
 // goes to *tree (freeing the device forgets it).
 int32_t runDocument(const char* initPath, const char* path, void** tree) {
-    gPsImport.vertices = static_cast<float*>(std::malloc(60000));
-    gPsImport.indices = static_cast<uint32_t*>(std::malloc(20000));
+    // From the tracked heap: the device grows and frees them there.
+    gPsImport.vertices = static_cast<float*>(memAlloc(60000));
+    gPsImport.indices = static_cast<uint32_t*>(memAlloc(20000));
     if (!gPsImport.vertices || !gPsImport.indices) {
         psImportDeviceFree();
         return errNoMemory;

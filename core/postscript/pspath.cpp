@@ -126,7 +126,9 @@ void psArc(int32_t direction, const float rad[3], const PsPathElement* centre, P
                 a2 += kTwoPiF;
         }
     } else if (direction < 0) {
-        if (a1 + 1e-5 < a2) a1 += kTwoPiF;
+        // As arc does the other way round: equal angles after the reduction
+        // (360 0 arcn) make a whole circle, not an empty one.
+        if (a1 < a2 + 1e-5) a1 += kTwoPiF;
     } else if (a2 < a1 + 1e-5) {
         a2 += kTwoPiF;
     }

@@ -10,6 +10,7 @@
 
 #include "core/base/atom.h"
 #include "core/base/err.h"
+#include "core/base/mem.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
 #include "core/base/statevars.h"
@@ -132,12 +133,19 @@ TEST_F(PsImportFileTest, FailuresKeepNoObjects) {
         {"a procset that is nowhere",
          "%!PS\n%%IncludeResource: procset NoSuchSet 1.0 0\n%%EndProlog\n", -151},
     };
+    // The first import leaves the settings' texts in the state store.
+    ASSERT_EQ(fmtImportFile(&tree_, writeFile("square.eps", kEps).c_str()), 0);
+    (void)nodeDeleteTree(tree_);
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         tree_ = reinterpret_cast<void*>(1);
         const std::string path = writeFile("bad.ps", c.bytes);
+        uint32_t blocks0 = 0, bytes0 = 0, blocks1 = 0, bytes1 = 0;
+        memGetCounts(&blocks0, &bytes0);
         EXPECT_EQ(fmtImportFile(&tree_, path.c_str()), c.rc);
+        memGetCounts(&blocks1, &bytes1);
         EXPECT_EQ(tree_, nullptr);
+        EXPECT_EQ(blocks1, blocks0) << "blocks left behind";
     }
 }
 
