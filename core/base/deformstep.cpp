@@ -20,7 +20,7 @@ void localStep(const Lattice* lat, const Mx34* s, bool translateOnly, Mx34* out)
 
 void movePoints(Lattice* lat, const uint32_t* idx, uint32_t count, const Mx34* l) {
     for (uint32_t k = 0; k < count; ++k) {
-        if (static_cast<int32_t>(idx[k]) >= lat->pointCount) continue;  // an index from a file
+        if (idx[k] >= lat->pointCount) continue;  // an index from a file
         float* p = lat->points + 3 * idx[k];
         mxTransformPoint3f(p, p, l);
     }
@@ -53,7 +53,7 @@ int32_t deformRecUpdateCenter(void* deformRecord) {
     double sum[3] = {0, 0, 0};
     uint32_t used = 0;
     for (uint32_t k = 0; k < rec->selCount; ++k) {
-        if (static_cast<int32_t>(rec->sel[k]) >= lat->pointCount) continue;
+        if (rec->sel[k] >= lat->pointCount) continue;
         for (int i = 0; i < 3; ++i) sum[i] += lat->points[3 * rec->sel[k] + i];
         ++used;
     }

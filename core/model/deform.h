@@ -1,20 +1,12 @@
 // The lattice and its deformation record as the lattice point steps see
-// them. The point-edit and deformation module owns both records; these are
+// them. The deformation record belongs to the Deform Object tool; these are
 // the fields the steps read and write.
 #pragma once
 
 #include <cstdint>
 
 #include "core/base/node.h"
-
-// A lattice (class 3): its transform (head.xform, lattice-local to world),
-// the inverse kept beside it, and its control points in local coordinates.
-struct Lattice {
-    NodeHeader head;
-    Mx34 inverse;
-    int32_t pointCount;
-    float* points;  // three floats per point
-};
+#include "core/model/deform/lattice.h"
 
 // The deformation record (class 14), a child of the lattice it edits: its
 // centre is its axes position; the selections are point indices.

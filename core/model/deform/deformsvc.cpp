@@ -1,5 +1,6 @@
-// Point editing and deformation as the meshes see them, before the module
-// that owns them: nothing is ever being edited or deformed.
+// Point editing and the deformation tools as the meshes see them, before
+// the tools exist: nothing is ever being edited, and no lattice is active
+// in a tool.
 #include "core/model/deform/deformsvc.h"
 
 const uint8_t* peditGetVertexMarks(void*, uint32_t* count) {
@@ -15,5 +16,3 @@ const int32_t* deformGetDrawEdges(void*) {
 int32_t deformIsActiveOn(void*) {
     return 0;
 }
-void deformSuspendTree(void*) {}
-void deformResumeTree(void*) {}

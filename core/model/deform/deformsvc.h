@@ -1,6 +1,6 @@
-// What the scene's meshes ask of point editing and deformation. Until that
-// module exists no edit or lattice is ever active: there are no vertex
-// marks, no partial edge lists, and suspending changes nothing.
+// What the scene's meshes ask of point editing and deformation. Until the
+// point-edit and deformation tools exist no edit or lattice is ever active
+// in a tool: there are no vertex marks and no partial edge lists.
 #pragma once
 #include <cstdint>
 

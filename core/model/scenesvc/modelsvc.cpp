@@ -9,18 +9,7 @@
 
 #define VLX_WEAK __attribute__((weak))
 
-VLX_WEAK int32_t deformRelinkAfterLoad(void*) {
-    return 0;
-}
 VLX_WEAK void deformCutLinksOutside(void*) {}
-VLX_WEAK int32_t pickSegment(PickRecord*) {
-    return 0;
-}
-VLX_WEAK int32_t pickFace(void*, View*, int32_t, int32_t, uint32_t, int32_t* face, void** object) {
-    *face = -1;
-    *object = nullptr;
-    return -1;
-}
 
 VLX_WEAK void selEraseCurrobj(int32_t, int32_t) {
     void* cur = selGetCurrobj();

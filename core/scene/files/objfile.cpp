@@ -22,6 +22,7 @@
 #include "core/base/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/formats/formats.h"
+#include "core/model/deform/lattice.h"
 #include "core/model/scenesvc/modelsvc.h"
 #include "core/model/selection.h"
 #include "core/scene/svc/extsvc.h"
@@ -206,7 +207,8 @@ int32_t createFor(ChunkFile* f, uint32_t tag, void** obj) {
         return matCreate(nullptr, reinterpret_cast<MaterialNode**>(obj));
     if (tag == T("URL ")) return urlAnchorCreate(obj);
     if (tag == T("Audi")) return soundNodeCreate(obj, kSoundEmitter);
-    if (tag == T("DefP") || tag == T("Latt")) return deformLatticeCreate(obj);
+    if (tag == T("DefP") || tag == T("Latt"))
+        return deformLatticeCreate(reinterpret_cast<Lattice**>(obj));
     if (tag == T("Dims")) return dimsCreate(obj);
     if (tag == T("MRec")) return mrecCreate(obj);
     if (tag == T("Path")) return pathCreate(obj, nullptr);

@@ -400,14 +400,15 @@ int32_t lightHitSpotCone(void* light, View* view, int32_t x, int32_t y) {
     double t = std::tan(l->innerFraction * h) * std::cos(h);
     PickRecord rec = {};
     rec.view = view;
-    rec.x = x;
-    rec.y = y;
+    rec.cursor[0] = static_cast<int16_t>(x);
+    rec.cursor[1] = static_cast<int16_t>(y);
     Mx34 m;
     scaledXform(l, float(t), float(t), float(std::cos(h)), &m);
     viewEyeMatrix(view, &m, &rec.matrix);
     auto tryAt = [&](int a, int b) {
-        std::memcpy(rec.prev, kSpotPts[a], sizeof rec.prev);
-        std::memcpy(rec.cur, kSpotPts[b], sizeof rec.cur);
+        rec.firstPoint = kSpotPts[a];
+        rec.secondPoint = kSpotPts[b];
+        rec.newPolyline = 1;
         return pickSegment(&rec) != 0;
     };
     bool hit = tryAt(0, 1);

@@ -9,9 +9,6 @@
 
 #define VLX_WEAK __attribute__((weak))
 
-VLX_WEAK int32_t deformLatticeCreate(void** out) {
-    return keptNodeCreate(out, 3);
-}
 VLX_WEAK int32_t dimsCreate(void** out) {
     return keptNodeCreate(out, 30);
 }

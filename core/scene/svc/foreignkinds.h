@@ -1,16 +1,15 @@
 // The node kinds of other subsystems that the file dispatcher names:
-// lattices, dimensions, deformation flags (point editing), material
-// rectangles (object tools), paths and eye links (animation), joints, nails, bones, physics attributes and wind
-// (skeletons and physics), metaball groups, PlastiForm objects and tags,
-// paint attributes (metaballs and 3D paint), and filter nodes (plug-ins).
-// Until those subsystems exist each is the least class that keeps its
-// chunk, so a file holding them loads and saves back unchanged.
+// dimensions, deformation flags (point editing), material
+// rectangles (object tools), paths and eye links (animation), joints, nails, bones, physics
+// attributes and wind (skeletons and physics), metaball groups, PlastiForm objects and tags, paint
+// attributes (metaballs and 3D paint), and filter nodes (plug-ins). Until those subsystems exist
+// each is the least class that keeps its chunk, so a file holding them loads and saves back
+// unchanged.
 #pragma once
 #include <cstdint>
 
 struct ChunkFile;
 
-[[nodiscard]] int32_t deformLatticeCreate(void** out);
 [[nodiscard]] int32_t dimsCreate(void** out);
 [[nodiscard]] int32_t deformFlagsCreate(void* owner, void** out);
 [[nodiscard]] int32_t mrecCreate(void** out);

@@ -310,14 +310,14 @@ TEST_F(SceneFileTest, OlderScenesAndRenderOptions) {
 }
 
 TEST_F(SceneFileTest, ForeignChunksAreKeptUnchanged) {
-    const std::string latt = "\nlattice 2 2 2\n0 0 0 1 1 1";
+    const std::string latt = "\ndimension 2 2 2\n0 0 0 1 1 1";
     const std::string joint = "\njoint data 7";
     std::string file = textFile(
         chunk("Scen", "0.05", 16, 0,
               "\nName F\nSelected (None)\nBackground rgba 0,0,0,0\nBackground name 6(None) "
               "movie 0\nGlobal env rgb 0,0,0\nGlobal env name 6(None) movie 0\nFog enable 0 "
               "rgb 0,0,0\nFog near 1 far 50\nFog max 1 MinKS 0.3") +
-        chunk("Grou", "0.01", 32, 16, kGroupBody) + chunk("DefP", "0.02", 48, 32, latt) +
+        chunk("Grou", "0.01", 32, 16, kGroupBody) + chunk("Dims", "0.02", 48, 32, latt) +
         chunk("Unit", "0.01", 50, 48, "\nUnits 3") + chunk("Join", "0.05", 64, 48, joint));
     std::string path = sceneTempPath("foreign.scn");
     sceneWriteFile(path, file);
@@ -325,7 +325,7 @@ TEST_F(SceneFileTest, ForeignChunksAreKeptUnchanged) {
     ASSERT_EQ(objfileLoadScene(path.c_str(), &holder, 0), 0);
     void* g = findNamed(holder, "G");
     ASSERT_NE(g, nullptr);
-    void* lattice = nodeFindChild(g, kClassLattice);
+    void* lattice = nodeFindChild(g, 30);  // a dimension
     ASSERT_NE(lattice, nullptr);
     EXPECT_TRUE(keptIsNode(lattice));
     EXPECT_NE(nodeFindChild(lattice, 51), nullptr);
@@ -334,7 +334,7 @@ TEST_F(SceneFileTest, ForeignChunksAreKeptUnchanged) {
     std::string saved = sceneReadFile(out);
     for (const std::string* body : {&latt, &joint})
         EXPECT_NE(saved.find(*body + "\n"), std::string::npos);
-    EXPECT_NE(saved.find("DefP V0.02"), std::string::npos);
+    EXPECT_NE(saved.find("Dims V0.02"), std::string::npos);
     EXPECT_NE(saved.find("Join V0.05"), std::string::npos);
     EXPECT_NE(saved.find("\nUnits 3\n"), std::string::npos);
     // Loading the saved file gives the same file again.

@@ -1,0 +1,463 @@
+// Lattices: the control grid, chunk "DefP" in both forms (and the older
+// "Latt"), damaged chunks, and the deformation checked against the Part's
+// own formulas: at rest the mesh comes back, and a moved control point
+// moves exactly the vertices of the floors that hold it, each by its
+// Bernstein weight times the move.
+#include "core/model/deform/lattice.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/base/atom.h"
+#include "core/base/io/chunkfile.h"
+#include "core/base/mem.h"
+#include "core/base/nodename.h"
+#include "core/base/scenelink.h"
+#include "core/base/statevars.h"
+#include "core/model/selection.h"
+#include "core/scene/files/objfile.h"
+#include "core/scene/poly/polyh.h"
+#include "core/scene/poly/prim.h"
+#include "tests/core/base/io/iotest.h"
+
+namespace {
+std::string tempPath(const std::string& name) {
+    static std::string dir = [] {
+        char t[] = "/tmp/vlxlatticeXXXXXX";
+        return std::string(mkdtemp(t));
+    }();
+    return dir + "/" + name;
+}
+
+class LatticeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        (void)selSetCurrobj(nullptr, 3, 0);
+        svResetAll();
+        atomTableFree();
+        ASSERT_EQ(atomTableInit(), 0);
+    }
+};
+
+// A polyhedron of scattered vertices in the box [-1, 1]^3 (no faces), and
+// its rest copy.
+struct Cloud {
+    Polyhedron* p = nullptr;
+    std::vector<float> rest;
+    explicit Cloud(uint32_t n, uint32_t seed = 7) {
+        EXPECT_EQ(polyhCreate(&p), 0);
+        std::mt19937 g(seed);
+        std::uniform_real_distribution<float> d(-1, 1);
+        p->vertexCount = n;
+        p->vertices = static_cast<float*>(memAlloc(n * 3 * sizeof(float)));
+        for (uint32_t i = 0; i < 3 * n; ++i) p->vertices[i] = d(g);
+        p->vertices[0] = -1;  // the box reaches its corners
+        p->vertices[1] = -1;
+        p->vertices[2] = -1;
+        p->vertices[3] = 1;
+        p->vertices[4] = 1;
+        p->vertices[5] = 1;
+        rest.assign(p->vertices, p->vertices + 3 * n);
+    }
+    ~Cloud() { (void)nodeDeleteTree(p); }
+};
+
+TEST_F(LatticeTest, GridCountsAndRestPositions) {
+    const struct {
+        int16_t f[3], d[3];
+        uint32_t count;
+    } kCases[] = {{{1, 1, 1}, {3, 3, 3}, 64},
+                  {{2, 2, 2}, {3, 3, 3}, 343},
+                  {{2, 3, 1}, {3, 3, 1}, 7 * 10 * 2},
+                  {{4, 1, 2}, {2, 1, 3}, 9 * 2 * 7}};
+    for (const auto& c : kCases) {
+        Lattice* lat = nullptr;
+        ASSERT_EQ(deformLatticeCreate(&lat), 0);
+        std::memcpy(lat->floors, c.f, sizeof c.f);
+        std::memcpy(lat->subdiv, c.d, sizeof c.d);
+        const float x0[3] = {1, 2, 3}, s[3] = {2, 0, 0}, t[3] = {0, 4, 1}, u[3] = {0, 0, 6};
+        std::memcpy(lat->x0, x0, sizeof x0);
+        std::memcpy(lat->s, s, sizeof s);
+        std::memcpy(lat->t, t, sizeof t);
+        std::memcpy(lat->u, u, sizeof u);
+        ASSERT_EQ(deformLatticeBuildGrid(lat), 0);
+        EXPECT_EQ(deformLatticePointCount(lat), c.count);
+        for (uint32_t i = 0; i < c.count; ++i) {
+            float p[3];
+            deformLatticePoint(lat, int32_t(i), p);
+            for (int a = 0; a < 3; ++a) EXPECT_NEAR(p[a], lat->points[3 * i + a], 1e-5);
+        }
+        // The first point is the corner, the last the opposite corner.
+        EXPECT_FLOAT_EQ(lat->points[0], 0);
+        EXPECT_FLOAT_EQ(lat->points[3 * c.count - 1], 3 + 0.5f + 3);
+        (void)nodeDeleteTree(lat);
+    }
+    Lattice* lat = nullptr;
+    ASSERT_EQ(deformLatticeCreate(&lat), 0);
+    lat->floors[0] = 32767;
+    lat->floors[1] = lat->floors[2] = 32767;
+    EXPECT_EQ(deformLatticeBuildGrid(lat), -1);  // far too large: refused, no grid
+    EXPECT_EQ(lat->points, nullptr);
+    (void)nodeDeleteTree(lat);
+}
+
+// The lattice fitted to the cloud (a box of 2 along each axis), with the
+// degrees asked for, its local coordinates made and applied once.
+Lattice* fit(Cloud& c, int16_t fS, int16_t fT, int16_t fU, int16_t d = 3) {
+    Lattice* lat = nullptr;
+    EXPECT_EQ(deformAddLattice(c.p, &lat, fS, fT, fU), 0);
+    if (!lat) return nullptr;
+    for (int16_t& s : lat->subdiv) s = d;
+    EXPECT_EQ(deformLatticeBuildGrid(lat), 0);
+    deformMarkLinksStaleTree(c.p, lat);
+    EXPECT_EQ(deformComputeLocalCoordsTree(c.p, lat), 0);
+    deformMarkLinksPendingTree(c.p, lat);
+    deformApplyTree(c.p, lat);
+    return lat;
+}
+
+TEST_F(LatticeTest, AtRestTheMeshComesBack) {
+    for (int16_t d = 1; d <= 3; ++d)
+        for (int16_t f : {1, 2, 5}) {
+            SCOPED_TRACE(testing::Message() << "degree " << d << " floors " << f);
+            Cloud c(500);
+            Lattice* lat = fit(c, f, int16_t(f + 1), 3, d);
+            ASSERT_NE(lat, nullptr);
+            DeformLink* l = deformFindLink(c.p, lat);
+            ASSERT_NE(l, nullptr);
+            EXPECT_EQ(nodeGetClassId(l), kClassDeformLinkOwn);
+            EXPECT_EQ(l->linkFlags & (kLinkPending | kLinkStale), 0);
+            double worst = 0;
+            for (uint32_t i = 0; i < 3 * 500; ++i)
+                worst = std::max(worst, double(std::abs(c.p->vertices[i] - c.rest[i])));
+            EXPECT_LT(worst, 1e-5 * 2);  // the object is 2 across
+        }
+}
+
+// The weight of control point (i, j, k) at local coordinates c, and
+// whether the point lies in the vertex's floors at all.
+bool weightOf(const Lattice* lat, const float* c, const int32_t idx[3], double* w) {
+    *w = 1;
+    for (int a = 0; a < 3; ++a) {
+        const int32_t F = lat->floors[a], d = lat->subdiv[a];
+        int32_t f = int32_t(std::trunc(F * c[a]));
+        if (f >= F) f = F - 1;
+        const double r = F * double(c[a]) - f;
+        const int32_t i = idx[a] - f * d;
+        if (i < 0 || i > d) return false;
+        const double binom[4][4] = {{1}, {1, 1}, {1, 2, 1}, {1, 3, 3, 1}};
+        *w *= binom[d][i] * std::pow(r, i) * std::pow(1 - r, d - i);
+    }
+    return true;
+}
+
+TEST_F(LatticeTest, OneControlPointMovesExactlyItsFloors) {
+    const struct {
+        int16_t f[3];
+        int32_t idx[3];
+    } kCases[] = {
+        {{2, 2, 2}, {3, 3, 3}},  // a floor corner: shared by eight floors
+        {{2, 2, 2}, {1, 4, 5}},  // inside one floor
+        {{3, 1, 2}, {9, 0, 2}},  // on the boundary of the box
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(testing::Message() << k.idx[0] << "," << k.idx[1] << "," << k.idx[2]);
+        Cloud c(4000, 11);
+        Lattice* lat = fit(c, k.f[0], k.f[1], k.f[2]);
+        ASSERT_NE(lat, nullptr);
+        const int32_t nx = lat->floors[0] * 3, ny = lat->floors[1] * 3;
+        const int32_t at = k.idx[2] * (ny + 1) * (nx + 1) + k.idx[1] * (nx + 1) + k.idx[0];
+        const float move[3] = {0.25f, -0.5f, 0.125f};
+        for (int a = 0; a < 3; ++a) lat->points[3 * at + a] += move[a];
+        deformMarkLinksPendingTree(c.p, lat);
+        deformApplyTree(c.p, lat);
+        const DeformLink* l = deformFindLink(c.p, lat);
+        uint32_t expectedMoved = 0;
+        for (uint32_t v = 0; v < 4000; ++v) {
+            double w = 0;
+            const bool holds = weightOf(lat, l->local + 3 * v, k.idx, &w) && w > 0;
+            const float* now = c.p->vertices + 3 * v;
+            const bool didMove = now[0] != c.rest[3 * v] || now[1] != c.rest[3 * v + 1] ||
+                                 now[2] != c.rest[3 * v + 2];
+            if (holds && w > 1e-3) {
+                ++expectedMoved;
+                EXPECT_TRUE(didMove) << v;
+            }
+            if (!holds) {
+                EXPECT_LT(std::abs(now[0] - c.rest[3 * v]), 1e-5) << v;
+            }
+            for (int a = 0; a < 3; ++a)
+                EXPECT_NEAR(now[a], c.rest[3 * v + a] + (holds ? w : 0) * move[a], 2e-5) << v;
+        }
+        EXPECT_GT(expectedMoved, 0u);
+    }
+}
+
+// The frame becomes the box [-1, 1]^3, coordinates made again.
+void setCube(Polyhedron* p, Lattice* lat) {
+    const float x0[3] = {0, 0, 0}, s[3] = {2, 0, 0}, t[3] = {0, 2, 0}, u[3] = {0, 0, 2};
+    std::memcpy(lat->x0, x0, sizeof x0);
+    std::memcpy(lat->s, s, sizeof s);
+    std::memcpy(lat->t, t, sizeof t);
+    std::memcpy(lat->u, u, sizeof u);
+    ASSERT_EQ(deformLatticeBuildGrid(lat), 0);
+    deformMarkLinksStaleTree(p, lat);
+    ASSERT_EQ(deformComputeLocalCoordsTree(p, lat), 0);
+}
+
+TEST_F(LatticeTest, EdgesOfTheBoxAndDegenerateFrames) {
+    Cloud c(4);
+    // u = 1 exactly (the top), u = 1.005 (just outside), u = 1.02 (beyond).
+    const float z[4] = {1.0f, 1.01f, 1.04f, 0};
+    for (int i = 0; i < 4; ++i) {
+        c.p->vertices[3 * i] = 0.3f;
+        c.p->vertices[3 * i + 1] = -0.2f;
+        c.p->vertices[3 * i + 2] = z[i];
+    }
+    c.p->vertices[11] = -1;  // keeps the box from -1 to 1 in z
+    c.p->vertices[2] = 1;
+    c.rest.assign(c.p->vertices, c.p->vertices + 12);
+    Lattice* lat = nullptr;
+    ASSERT_EQ(deformAddLattice(c.p, &lat, 1, 1, 1), 0);
+    setCube(c.p, lat);
+    // Raise the whole top layer by 1: the top vertex goes up by 1, the one
+    // just outside still follows (extrapolated), the far one stays.
+    const uint32_t layer = 16;
+    for (uint32_t i = 0; i < layer; ++i) lat->points[3 * (lat->pointCount - layer + i) + 2] += 1;
+    deformMarkLinksPendingTree(c.p, lat);
+    deformApplyTree(c.p, lat);
+    EXPECT_NEAR(c.p->vertices[2], 2.0f, 1e-5);
+    EXPECT_GT(c.p->vertices[5], 1.5f);
+    EXPECT_FLOAT_EQ(c.p->vertices[8], 1.04f);
+    EXPECT_NEAR(c.p->vertices[11], -1.0f, 1e-5);
+
+    // A frame whose S, T, U are coplanar cannot give coordinates.
+    Lattice* flat = nullptr;
+    ASSERT_EQ(deformAddLattice(c.p, &flat, 1, 1, 1), 0);
+    setCube(c.p, flat);
+    for (int a = 0; a < 3; ++a) flat->u[a] = flat->s[a] + flat->t[a];
+    deformMarkLinksStaleTree(c.p, flat);
+    EXPECT_EQ(deformComputeLocalCoords(c.p, flat), -1);
+    // A deferred link only gets the pending flag.
+    DeformLink* l = deformFindLink(c.p, flat);
+    l->linkFlags = 0x04;
+    EXPECT_EQ(deformComputeLocalCoords(c.p, flat), 0);
+    EXPECT_EQ(l->linkFlags, 0x04 | kLinkPending);
+}
+
+TEST_F(LatticeTest, FloorIndexStaysInTheGridForManyFloors) {
+    // With 200 floors F x 1.01 is 201 (and F x -0.0099 truncates to -1):
+    // the floor must still be inside the grid.
+    Cloud c(2);
+    Lattice* lat = nullptr;
+    ASSERT_EQ(deformAddLattice(c.p, &lat, 1, 1, 200), 0);
+    DeformLink* l = deformFindLink(c.p, lat);
+    ASSERT_NE(l, nullptr);
+    const float coords[2][3] = {{0.5f, 0.5f, 1.01f}, {-0.0099f, 1.0099f, -0.0099f}};
+    std::memcpy(l->local, coords, sizeof coords);
+    l->linkFlags |= kLinkPending;
+    EXPECT_EQ(deformApplyLattice(c.p, lat), 0);  // no read beyond the grid (ASan)
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(std::isfinite(c.p->vertices[i]));
+    EXPECT_NEAR(c.p->vertices[2], 1.02f, 1e-3);  // at rest: linear, even extrapolated
+}
+
+TEST_F(LatticeTest, FlatObjectGetsAThinBoxAndStillDeforms) {
+    Polyhedron* plane = primCreatePlane(2, 2);
+    ASSERT_NE(plane, nullptr);
+    Lattice* lat = nullptr;
+    ASSERT_EQ(deformAddLattice(plane, &lat, 1, 1, 1), 0);
+    EXPECT_NEAR(std::sqrt(lat->u[0] * lat->u[0] + lat->u[1] * lat->u[1] + lat->u[2] * lat->u[2]),
+                0.1f, 1e-6);
+    for (uint32_t i = 0; i < lat->pointCount; ++i) lat->points[3 * i + 2] += 0.5f;
+    deformMarkLinksPendingTree(plane, lat);
+    deformApplyTree(plane, lat);
+    EXPECT_NEAR(plane->vertices[2], 0.5f, 1e-5);
+    (void)nodeDeleteTree(plane);
+}
+
+// A group G holding cubes A and B; a lattice of floors 2, 3, 1 (a Plane) on
+// A also deforms B.
+struct LinkedGroup {
+    void* g = nullptr;
+    Polyhedron* a = nullptr;
+    Polyhedron* b = nullptr;
+    Lattice* lat = nullptr;
+    LinkedGroup() {
+        EXPECT_EQ(groupCreate(&g), 0);
+        (void)nodeSetName(g, "G", 0);
+        a = primCreateCube(1, 2, 2, 2);
+        b = primCreateCube(1, 1, 1, 1);
+        (void)nodeSetName(a, "A", 0);
+        (void)nodeSetName(b, "B", 0);
+        EXPECT_EQ(nodeAttachChild(g, a), 0);
+        EXPECT_EQ(nodeAttachChild(g, b), 0);
+        EXPECT_EQ(deformAddLattice(a, &lat, 2, 3, 1), 0);
+        lat->latticeFlags |= kLatticePlane;
+        lat->subdiv[2] = 1;
+        EXPECT_EQ(deformLatticeBuildGrid(lat), 0);
+        EXPECT_EQ(deformLinkLattice(b, lat), 0);
+    }
+    ~LinkedGroup() { (void)nodeDeleteTree(g); }
+};
+
+TEST_F(LatticeTest, DefPRoundTripsInBothForms) {
+    for (uint16_t form : {kChunkFormText, kChunkFormBinary}) {
+        SCOPED_TRACE(form == kChunkFormText ? "text" : "binary");
+        LinkedGroup lg;
+        const std::string path = tempPath(form ? "lat.qob" : "latb.qob");
+        ASSERT_EQ(objfileSaveObject(lg.g, path.c_str(), form), 0);
+        if (form == kChunkFormText) {
+            const std::string text = ioReadFile(path);
+            EXPECT_NE(text.find("DefP V0.04"), std::string::npos);
+            EXPECT_NE(text.find("\ntype Plane\nFloors 2 3 1\nX0 "), std::string::npos);
+            EXPECT_NE(text.find("\nObjects 1\nG>B\n"), std::string::npos);
+        }
+        void* back = nullptr;
+        ASSERT_EQ(objfileLoadObject(&back, path.c_str()), 0);
+        void* a = nullptr;
+        ASSERT_EQ(nodeFindByPath(back, &a, "A"), 0);
+        auto* lat = static_cast<Lattice*>(nodeFindChild(a, kClassLattice));
+        ASSERT_NE(lat, nullptr);
+        EXPECT_EQ(lat->latticeFlags & kLatticeKindBits, kLatticePlane);
+        EXPECT_EQ(lat->floors[0], 2);
+        EXPECT_EQ(lat->floors[1], 3);
+        EXPECT_EQ(lat->floors[2], 1);
+        EXPECT_EQ(lat->subdiv[2], 1);  // two layers of points along U
+        EXPECT_EQ(lat->pointCount, uint32_t(7 * 10 * 2));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(lat->x0[i], lg.lat->x0[i], 1e-5);
+            EXPECT_NEAR(lat->s[i], lg.lat->s[i], 1e-5);
+            EXPECT_NEAR(lat->u[i], lg.lat->u[i], 1e-5);
+        }
+        char name[32];
+        ASSERT_GT(nodeGetName(lat, name, sizeof name), 0);
+        EXPECT_STREQ(name, "ObjPatch");
+        // B is linked again from its path; the parent needs no path.
+        void* b = nullptr;
+        ASSERT_EQ(nodeFindByPath(back, &b, "B"), 0);
+        EXPECT_NE(deformFindLink(b, lat), nullptr);
+        EXPECT_EQ(nodeGetClassId(deformFindLink(b, lat)), kClassDeformLinkShared);  // beside A
+        EXPECT_NE(deformFindLink(a, lat), nullptr);
+        (void)nodeDeleteTree(back);
+    }
+}
+
+// The text file of a group G holding a lattice chunk with this body.
+std::string latticeFile(const char* tag, const char* version, const std::string& body) {
+    const std::string group =
+        "\nName G\ncenter 0 0 0\nx axis 1 0 0\ny axis 0 1 0\nz axis 0 0 1\nTransform\n1 0 0 0\n0 "
+        "1 0 0\n0 0 1 0\n0 0 0 1";
+    auto chunk = [](const char* t, const char* v, int id, int parent, const std::string& b) {
+        char head[80];
+        std::snprintf(head, sizeof head, "%s V%s Id %d Parent %d Size %8.8d", t, v, id, parent,
+                      int(b.size() + 1));
+        return head + b + "\n";
+    };
+    return "Brenmoor V00.01ALH             \n" + chunk("Grou", "0.01", 16, 0, group) +
+           chunk(tag, version, 32, 16, body) + "END  V1.00 Id 0 Parent 0 Size        0";
+}
+
+const char kHead[] =
+    "\nName L\ncenter 0 0 0\nx axis 1 0 0\ny axis 0 1 0\nz axis 0 0 1\nTransform\n1 0 0 0\n0 1 0 "
+    "0\n0 0 1 0\n0 0 0 1";
+
+// The lattice that loading the file left under G, or null.
+Lattice* loadLattice(const std::string& file, void** back) {
+    const std::string path = tempPath("fixture.qob");
+    EXPECT_TRUE(ioWriteFile(path, file));
+    *back = nullptr;
+    if (objfileLoadObject(back, path.c_str()) < 0 || !*back) return nullptr;
+    return static_cast<Lattice*>(nodeFindChild(*back, kClassLattice));
+}
+
+TEST_F(LatticeTest, OlderLattChunkMovesItsCornerToTheCentre) {
+    void* back = nullptr;
+    Lattice* lat =
+        loadLattice(latticeFile("Latt", "0.02",
+                                std::string(kHead) + "\nFloors 1 1 1\nX0 0 0 0\nS 2 0 0\nT 0 2 0"
+                                                     "\nU 0 0 2\nObjects 0"),
+                    &back);
+    ASSERT_NE(lat, nullptr);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(lat->x0[i], 1);
+    EXPECT_EQ(lat->latticeFlags & kLatticeKindBits, 0);  // no type line before 0.04
+    EXPECT_EQ(lat->pointCount, 64u);
+    EXPECT_FLOAT_EQ(lat->points[0], 0);  // the grid starts at the old corner
+    (void)nodeDeleteTree(back);
+}
+
+TEST_F(LatticeTest, DamagedDefPChunksAreRefused) {
+    const std::string frame = "\nX0 0 0 0\nS 2 0 0\nT 0 2 0\nU 0 0 2";
+    const struct {
+        const char* what;
+        std::string body;
+    } kCases[] = {
+        {"zero floors", "\ntype Cube\nFloors 0 1 1" + frame + "\nObjects 0"},
+        {"negative floors", "\ntype Cube\nFloors 1 -3 1" + frame + "\nObjects 0"},
+        {"overflowing grid", "\ntype Cube\nFloors 32767 32767 2" + frame + "\nObjects 0"},
+        {"negative object count", "\ntype Cube\nFloors 1 1 1" + frame + "\nObjects -2"},
+        {"more objects than bytes", "\ntype Cube\nFloors 1 1 1" + frame + "\nObjects 30000\nA"},
+        {"short floors line", "\ntype Cube\nFloors 1 1" + frame + "\nObjects 0"},
+        {"path too long",
+         "\ntype Cube\nFloors 1 1 1" + frame + "\nObjects 1\n" + std::string(300, 'x')},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        void* back = nullptr;
+        Lattice* lat = loadLattice(latticeFile("DefP", "0.04", kHead + c.body), &back);
+        EXPECT_EQ(lat, nullptr);
+        if (back) (void)nodeDeleteTree(back);
+    }
+    // The same body with sound values loads.
+    void* back = nullptr;
+    Lattice* lat =
+        loadLattice(latticeFile("DefP", "0.04",
+                                kHead + ("\ntype Cube\nFloors 1 1 1" + frame + "\nObjects 1\nG>Q")),
+                    &back);
+    ASSERT_NE(lat, nullptr);
+    EXPECT_EQ(lat->latticeFlags & kLatticeKindBits, kLatticeCube);
+    (void)nodeDeleteTree(back);
+}
+
+TEST_F(LatticeTest, BinaryPathsAreTerminatedAndBounded) {
+    // A binary DefP whose object path is 256 bytes: kept whole and ended.
+    LinkedGroup lg;
+    const std::string path = tempPath("long.qob");
+    ASSERT_EQ(objfileSaveObject(lg.g, path.c_str(), kChunkFormBinary), 0);
+    std::string bytes = ioReadFile(path);
+    const size_t at = bytes.find("G>B");
+    ASSERT_NE(at, std::string::npos);
+    // Grow the path to 256 and then 300 characters, fixing the chunk size.
+    for (size_t len : {size_t(256), size_t(300)}) {
+        std::string b = bytes;
+        const size_t grow = len - 3;
+        b.replace(at, 3, std::string(len, 'Q'));
+        b[at - 2] = char(len & 0xFF);
+        b[at - 1] = char(len >> 8);
+        const size_t defp = b.rfind("DefP", at);
+        ASSERT_NE(defp, std::string::npos);
+        uint32_t size = 0;
+        std::memcpy(&size, b.data() + defp + 16, 4);
+        size += uint32_t(grow);
+        std::memcpy(b.data() + defp + 16, &size, 4);
+        const std::string p2 = tempPath("long2.qob");
+        ASSERT_TRUE(ioWriteFile(p2, b));
+        void* back = nullptr;
+        ASSERT_EQ(objfileLoadObject(&back, p2.c_str()), 0);
+        void* a = nullptr;
+        ASSERT_EQ(nodeFindByPath(back, &a, "A"), 0);
+        auto* lat = static_cast<Lattice*>(nodeFindChild(a, kClassLattice));
+        if (len == 256) {
+            ASSERT_NE(lat, nullptr);  // the path names nothing: noted as missing
+            EXPECT_NE(svGet(148) & kMissingDeformed, 0);
+        } else {
+            EXPECT_EQ(lat, nullptr);  // refused, nothing past the buffer
+        }
+        (void)nodeDeleteTree(back);
+    }
+}
+}  // namespace
