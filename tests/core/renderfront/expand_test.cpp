@@ -31,7 +31,7 @@ class Expand : public RenderTest {
         RenderTest::SetUp();
         ASSERT_EQ(imgSessionOpen(&session), 0u);
         c.session = session;
-        c.view = &view;
+        c.view = view;
         c.camera = &camera;
     }
     void TearDown() override {
@@ -41,7 +41,7 @@ class Expand : public RenderTest {
     // Expands p as the walk would for a render from the eye; the polygons
     // made, in the order made.
     std::vector<Prim> expand(Polyhedron* p) {
-        eyeUpdateProjection(&driver, eye);
+        eyeUpdateProjection(driver, eye);
         c.cameraScale = renderCameraFromEye(eye, &camera, 0, -1, 1, 1);
         void* data = nullptr;
         EXPECT_EQ(vlr::primNewData(session->context, vlr::kPrimList, nullptr, &data), 0u);

@@ -115,17 +115,40 @@ inline MaterialNode* material(uint8_t shader, uint8_t r, uint8_t g, uint8_t b) {
     return m;
 }
 
-inline DriverInstance sizedDriver(int32_t w, int32_t h) {
-    DriverInstance d{};
-    d.width = w;
-    d.height = h;
-    d.mirror = 1;
-    d.halfWidth = d.centreX = float(w - 1) * 0.5f;
-    d.halfHeight = d.centreY = float(h - 1) * 0.5f;
-    d.aspect = d.halfWidth / d.halfHeight;
-    drvResetViewport(&d);
-    return d;
-}
+// A display driver head of the given size, as drvSetScreenSize leaves it,
+// that keeps the rows it is given (RGBA, from the top).
+struct Recorder {
+    DriverInstance base;
+    std::vector<uint8_t> px;
+
+    void reset(int32_t w, int32_t h) {
+        std::memset(static_cast<void*>(&base), 0, sizeof base);
+        base.width = w;
+        base.height = h;
+        base.mirror = 1;
+        base.halfWidth = base.centreX = float(w - 1) * 0.5f;
+        base.halfHeight = base.centreY = float(h - 1) * 0.5f;
+        base.aspect = base.halfWidth / base.halfHeight;
+        drvResetViewport(&base);
+        base.slots.putPixelRow = put;
+        base.slots.fillRect = fill;
+        base.slots.releaseObject = [](DriverInstance*, void*) {};
+        px.assign(size_t(w) * h * 4, 0);
+    }
+    const uint8_t* at(int32_t x, int32_t y) const { return &px[(size_t(y) * base.width + x) * 4]; }
+    static Recorder* of(DriverInstance* d) { return reinterpret_cast<Recorder*>(d); }
+    static int32_t put(DriverInstance* d, uint16_t x0, uint16_t x1, uint16_t y, const uint8_t* p) {
+        for (int32_t x = x0; x < x1 && x < d->width && y < d->height; ++x)
+            std::memcpy(&of(d)->px[(size_t(y) * d->width + x) * 4], p + 4 * (x - x0), 4);
+        return 0;
+    }
+    static int32_t fill(DriverInstance* d, int16_t x0, int16_t y0, uint16_t x1, uint16_t y1) {
+        for (int32_t y = y0; y < y1 && y < d->height; ++y)
+            for (int32_t x = x0; x < x1 && x < d->width; ++x)
+                std::memset(&of(d)->px[(size_t(y) * d->width + x) * 4], 0, 4);
+        return 0;
+    }
+};
 
 class RenderTest : public ::testing::Test {
   protected:
@@ -137,16 +160,18 @@ class RenderTest : public ::testing::Test {
         (void)svSet(28, atomIntern(tempDir().c_str()));
         ASSERT_EQ(sceneCreate(sceneLiveHolder()), 0);
         ASSERT_EQ(renderLibraryInit(), 0);
-        ASSERT_EQ(eyeCreate(&eye), 0);
+        ASSERT_EQ(viewCreateRecord(&view, nullptr), 0);
+        view->id = 4;
+        eye = view->eye;
         lookFrom(0, -10, 0);
-        driver = sizedDriver(64, 48);
-        view.eye = eye;
-        view.driver = &driver;
-        view.id = 4;
+        drv.reset(64, 48);
+        driver = &drv.base;
+        view->driver = driver;
     }
     void TearDown() override {
+        view->driver = nullptr;
+        viewDestroyAll();
         (void)nodeDeleteAndClear(sceneLiveHolder());
-        (void)nodeDeleteTree(eye);
         renderLibraryTerm();
     }
     SceneNode* scene() { return static_cast<SceneNode*>(*sceneLiveHolder()); }
@@ -165,9 +190,10 @@ class RenderTest : public ::testing::Test {
         static_cast<LightNode*>(l)->kind = kind;
         return static_cast<LightNode*>(l);
     }
+    View* view = nullptr;
     EyeNode* eye = nullptr;
-    DriverInstance driver{};
-    View view{};
+    Recorder drv;
+    DriverInstance* driver = nullptr;
 };
 
 }  // namespace rftest
