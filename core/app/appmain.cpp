@@ -215,7 +215,7 @@ int32_t init_brenmoor(int32_t mode, char** cmdLine) {
     // steps (the windows made so far are already gone).
     if (!appCreateWindows()) return errGeneric;
     if ((rc = renderLibraryInit()) < 0) return rc;
-    viewCalibrateLoop();
+    viewMeasureLoopSpeed();
     if ((rc = settingsCreate()) < 0) return rc;
     InitState();
     // A settings file that cannot be read is told once; its values are
@@ -261,7 +261,7 @@ int32_t init_brenmoor(int32_t mode, char** cmdLine) {
 int32_t appLoadInitialScene() {
     void** scene = sceneLiveHolder();
     *scene = nullptr;
-    viewCalibrateDrawSpeed(viewMain());
+    viewMeasureDrawSpeed(viewMain());
     bool loaded = false;
     bool tutorial = svGet(kStateTutorial) != 0;
     if (!tutorial && (svGet(kStateSettings) & kSettingsReloadLast)) {

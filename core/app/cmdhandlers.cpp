@@ -17,6 +17,7 @@
 #include "core/ui/stateset.h"
 #include "core/ui/statusbar.h"
 #include "core/ui/svc/neighbours.h"
+#include "core/view/nav.h"
 
 namespace {
 
@@ -137,4 +138,5 @@ void stateRegisterCommandHandlers() {
     (void)stateRegisterHandler(306, 306, navigationMode);
     (void)stateRegisterHandler(314, 314, navigationMode);
     (void)stateRegisterHandler(536, 536, worldTool);
+    navRegisterStateHandlers();
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "core/base/matrix.h"
+#include "core/base/xform.h"
 #include "core/view/view.h"
 
 namespace {
@@ -193,6 +195,165 @@ void refreshBank(EyeNode* e) {
     e->bankCos = std::fmax(-1.0f, std::fmin(1.0f, dot3(xAxis(e), e->horizontal)));
     e->eyeFlags &= ~kEyeBankStale;
 }
+
+bool movedBy(const float* a, const float* b) {
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(a[i] - b[i]) > 5e-6f) return true;
+    return false;
+}
+
+// up := x cross z and z := up cross x written out for a level x axis.
+void levelUp(EyeNode* e) {
+    const float* x = xAxis(e);
+    const float* z = zAxis(e);
+    float* u = upAxis(e);
+    u[0] = x[1] * z[2];
+    u[1] = -x[0] * z[2];
+    u[2] = x[0] * z[1] - x[1] * z[0];
+    if (u[2] < 0)
+        e->eyeFlags |= kEyeUpsideDown;
+    else
+        e->eyeFlags &= ~kEyeUpsideDown;
+}
+void levelZ(EyeNode* e) {
+    const float* x = xAxis(e);
+    const float* u = upAxis(e);
+    float* z = zAxis(e);
+    z[0] = -u[2] * x[1];
+    z[1] = u[2] * x[0];
+    z[2] = u[0] * x[1] - u[1] * x[0];
+}
+
+void horizontalFromView(EyeNode* e) {
+    const float* z = zAxis(e);
+    float v[2] = {z[0], z[1]};
+    const float len = std::sqrt(v[0] * v[0] + v[1] * v[1]);
+    if (len <= 0) return;
+    v[0] /= len;
+    v[1] /= len;
+    if (e->eyeFlags & kEyeUpsideDown) {
+        v[0] = -v[0];
+        v[1] = -v[1];
+    }
+    e->horizontal[0] = v[1];
+    e->horizontal[1] = -v[0];
+    e->horizontal[2] = 0;
+}
+
+void verticalCase(EyeNode* e, bool zChanged, bool hChanged, bool upChanged, bool xChanged) {
+    float* x = xAxis(e);
+    x[2] = 0;
+    normalise3(x);
+    levelUp(e);
+    if (zChanged) {
+        if (e->eyeFlags & kEyeBanked) {
+            if (hChanged && upChanged && xChanged) {
+                e->eyeFlags &= ~kEyeBanked;
+                e->eyeFlags |= kEyeBankStale;
+                e->horizontal[0] = x[0], e->horizontal[1] = x[1], e->horizontal[2] = 0;
+            }
+        } else {
+            e->horizontal[0] = x[0], e->horizontal[1] = x[1], e->horizontal[2] = 0;
+        }
+    } else {
+        e->eyeFlags |= kEyeBankStale | kEyeBanked;
+    }
+}
+
+void generalCase(EyeNode* e, bool xChanged, bool hChanged, bool worldUpChanged) {
+    float* x = xAxis(e);
+    float* u = upAxis(e);
+    float* z = zAxis(e);
+    if (xChanged) {
+        cross3(x, z, u);
+        normalise3(u);
+        cross3(z, u, x);
+        if (hChanged) horizontalFromView(e);
+        if (worldUpChanged) e->eyeFlags |= kEyeBankStale | kEyeBanked;
+        if (u[2] < 0)
+            e->eyeFlags |= kEyeUpsideDown;
+        else
+            e->eyeFlags &= ~kEyeUpsideDown;
+        return;
+    }
+    if (e->eyeFlags & kEyeBanked) {
+        cross3(x, z, u);
+        normalise3(u);
+        cross3(u, x, z);
+        horizontalFromView(e);
+        e->eyeFlags |= kEyeBankStale | kEyeBanked;
+        return;
+    }
+    levelUp(e);
+    levelZ(e);
+}
+
+// The eye moved or turned as an object by a transform step.
+int32_t eyeApplyXform(void* obj, TransformRecord* r) {
+    auto* e = static_cast<EyeNode*>(obj);
+    if (!(r->kind & (kXformRotate | kXformScale))) {
+        if (!(r->kind & kXformTranslate)) return 0;
+        for (int i = 0; i < 3; ++i) posOf(e)[i] += r->s.m[4 * i + 3];
+        e->eyeChanges |= 0x1;
+        e->eyeFlags |= kEyeBasisStale | kEyeToWorldStale;
+        return 0;
+    }
+    e->eyeFlags |= kEyeBasisStale | kEyeToWorldStale;
+    e->eyeChanges |= 0x1;
+    mxTransformPoint3f(posOf(e), posOf(e), &r->s);
+    const float worldUp[3] = {0, 0, 1};
+    float up[3], h[3], ax[3][3];
+    mxRotateVec3f(worldUp, up, &r->s);
+    mxRotateVec3f(e->horizontal, h, &r->s);
+    for (int i = 0; i < 3; ++i) mxRotateVec3f(e->head.axes + 3 + 3 * i, ax[i], &r->s);
+    const float s = std::sqrt(dot3(ax[2], ax[2]));
+    normalise3(up);
+    normalise3(h);
+    for (auto& a : ax) normalise3(a);
+    const bool worldUpChanged = movedBy(up, worldUp);
+    const bool hChanged = movedBy(h, e->horizontal);
+    const bool xChanged = movedBy(ax[0], xAxis(e));
+    const bool upChanged = movedBy(ax[1], upAxis(e));
+    const bool zChanged = movedBy(ax[2], zAxis(e));
+    if (!xChanged && !upChanged && !zChanged) {
+        (void)eyeScaleZoom(e, s);
+        return 0;
+    }
+    if (std::fabs(s - 1) > 5e-6f) (void)eyeScaleZoom(e, s);
+    std::memcpy(xAxis(e), ax[0], sizeof ax[0]);
+    std::memcpy(upAxis(e), ax[1], sizeof ax[1]);
+    std::memcpy(e->horizontal, h, sizeof h);
+    bool vertical = (e->eyeFlags & kEyeVertical) != 0;
+    if (zChanged) {
+        std::memcpy(zAxis(e), ax[2], sizeof ax[2]);
+        const float* z = zAxis(e);
+        if (worldUpChanged) {
+            if (std::fabs(z[0]) >= 0.001f || std::fabs(z[1]) >= 0.001f) {
+                e->eyeFlags &= ~kEyeVertical;
+                generalCase(e, xChanged, hChanged, worldUpChanged);
+            } else {
+                e->eyeFlags |= kEyeVertical;
+                verticalCase(e, zChanged, hChanged, upChanged, xChanged);
+            }
+            return 0;
+        }
+        if (!(e->eyeFlags & (kEyeBanked | kEyeVertical))) {
+            if (std::fabs(z[0]) < 0.001f && std::fabs(z[1]) < 0.001f) {
+                e->eyeFlags |= kEyeVertical;
+                e->horizontal[0] = -1, e->horizontal[1] = 0, e->horizontal[2] = 0;
+                rebuildVerticalAxes(e);
+                return 0;
+            }
+            rebuildLevelAxes(e);
+            return 0;
+        }
+    }
+    if (vertical)
+        verticalCase(e, zChanged, hChanged, upChanged, xChanged);
+    else
+        generalCase(e, xChanged, hChanged, worldUpChanged);
+    return 0;
+}
 }  // namespace
 
 int32_t screenToInt(float v) {
@@ -206,6 +367,7 @@ int32_t eyeCreate(EyeNode** out) {
     if (!eyeClassReady) {
         nodeClassInit(&eyeClass, kClassEye);
         eyeClass.base.aspect = eyeAspect;
+        eyeClass.applyXform = eyeApplyXform;
         eyeClassReady = true;
     }
     return nodeCreate(out, &eyeClass, static_cast<int32_t>(sizeof(EyeNode)));

@@ -316,7 +316,7 @@ int32_t axesCenterOnObject() {
     xformTranslate(&r, step, nullptr);
     if (step[0] != 0 || step[1] != 0 || step[2] != 0) {
         (void)nodeApplyXformTree(axes, &r, kWalkAll);
-        navApplyToTree(axes, &r);
+        (void)navApplyToTree(axes, &r, 1);
     }
     viewsRedrawCurrent();
     return 1;

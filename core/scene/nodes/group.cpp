@@ -311,13 +311,13 @@ int32_t groupDraw(void* group, DrawContext* req) {
     }
     if (hidden) return 0;
     View* view = viewOfRequest(req);
-    void* record = viewFindRenderRecord(group, view);
+    ViewRenderRecord* record = viewFindRenderRecord(view, group, nullptr);
     if ((g->groupFlags & kGroupLod) && bounds) {
         if (!record) {
             float eye[12];
             if (viewEyePosition(view, eye) >= 0) (void)lodSelectLevel(group, eye, view);
         } else {
-            lodShowRecordLevel(group, record);
+            lodShowCursor(group, record);
         }
     } else if ((g->groupFlags & kGroupInline) && !(g->groupFlags & kGroupInlinePlaced)) {
         Mx34 m;

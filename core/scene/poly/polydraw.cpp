@@ -132,7 +132,7 @@ int32_t polyhDraw(void* obj, DrawContext* req) {
     Polyhedron* p = static_cast<Polyhedron*>(obj);
     if (hiddenFromDraw(p)) return 0;
     req->object = obj;
-    (void)viewFindRenderRecord(obj, viewOfRequest(req));
+    (void)viewFindRenderRecord(viewOfRequest(req), obj, nullptr);
     const bool metaball = req->displayMode == 0 && metaballWire(obj);
     if (metaball) req->displayMode = 6;
     if (!drawBoxMode(p, req)) {
@@ -153,7 +153,7 @@ int32_t standaloneDeformerDraw(void* obj, DrawContext* req) {
     Polyhedron* p = static_cast<Polyhedron*>(obj);
     if (hiddenFromDraw(p) || !(svGet(kStateVisible) & 0x4)) return 0;
     req->object = obj;
-    (void)viewFindRenderRecord(obj, viewOfRequest(req));
+    (void)viewFindRenderRecord(viewOfRequest(req), obj, nullptr);
     if (req->highlight) {
         if (deformIsActiveOn(obj))
             drvSetPen(req->driver, kPenDeforming);

@@ -58,11 +58,11 @@ void viewNotifyActive(int32_t active);
 [[nodiscard]] int32_t d3dStartup();
 void d3dShutdown();
 void d3dReleaseAllViews();
-void viewCalibrateLoop();
-void viewCalibrateDrawSpeed(View* view);
+void viewMeasureLoopSpeed();
+void viewMeasureDrawSpeed(View* view);
 void viewsRedrawSceneTimed();
-// Makes the object navigation tool active (1).
-void navActivateTool(int32_t which);
+// Makes the navigation tool active when on is non-zero; 1.
+int32_t navActivateTool(int32_t on);
 // Reacts to a change of a navigation mode state (306, 311, 314, 588).
 void navUpdateMode(uint16_t index, uint16_t value, int32_t flag);
 // The view's display driver applies the display states (driver slot 18).

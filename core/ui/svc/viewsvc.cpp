@@ -16,11 +16,7 @@ VLX_WEAK int32_t d3dStartup() {
 }
 VLX_WEAK void d3dShutdown() {}
 VLX_WEAK void d3dReleaseAllViews() {}
-VLX_WEAK void viewCalibrateLoop() {}
-VLX_WEAK void viewCalibrateDrawSpeed(View*) {}
 VLX_WEAK void drvApplySettings(View*) {}
-VLX_WEAK void navActivateTool(int32_t) {}
-VLX_WEAK void navUpdateMode(uint16_t, uint16_t, int32_t) {}
 
 VLX_WEAK GdiBrushPair* gdiBrushPairCreate(COLORREF colour, int32_t) {
     auto* p = static_cast<GdiBrushPair*>(memCalloc(sizeof(GdiBrushPair)));

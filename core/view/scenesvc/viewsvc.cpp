@@ -16,9 +16,4 @@ VLX_WEAK int32_t viewsReadChunk(ChunkFile*) {
 VLX_WEAK int32_t viewLooksThrough(DrawContext*, void*) {
     return 0;
 }
-VLX_WEAK void* viewFindRenderRecord(void*, View*) {
-    return nullptr;
-}
-VLX_WEAK void lodShowRecordLevel(void*, void*) {}
 VLX_WEAK void drvGroupHook(DrawContext*, void*) {}
-VLX_WEAK void navApplyToTree(void*, TransformRecord*) {}

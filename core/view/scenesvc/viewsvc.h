@@ -28,10 +28,14 @@ void viewsRedrawObject(void* obj);
 void viewsRedrawCurrent();
 void viewsRedrawScene();
 [[nodiscard]] View* viewOfRequest(DrawContext* req);
-[[nodiscard]] void* viewFindRenderRecord(void* obj, View* view);
+// The view's render record on the node or its nearest ancestor (null
+// unless frame-rate control is on); *level gets its detail level.
+struct ViewRenderRecord;
+ViewRenderRecord* viewFindRenderRecord(View* view, void* node, uint16_t* level);
 // The eye's position and axes (12 f32); negative without a view.
 [[nodiscard]] int32_t viewEyePosition(View* view, float* eye);
-void lodShowRecordLevel(void* group, void* record);
+// Shows the record's level child of a level-of-detail group, hides the others.
+void lodShowCursor(void* group, ViewRenderRecord* record);
 // The box (object space, through the object-to-view matrix m) against the
 // view: 0 wholly outside, 1 crossing the border, 2 wholly inside. The D3D
 // form is for views whose driver is named "D3D".
@@ -41,7 +45,8 @@ void drvGroupHook(DrawContext* req, void* group);
 void viewMainViewRequest(DrawContext* req);
 [[nodiscard]] int32_t viewRequestIsMainView(const DrawContext* req);
 [[nodiscard]] int32_t viewMainEye(float* eye);
-void navApplyToTree(void* root, TransformRecord* r);
+// Pushes the undo record of an object transform; undoPush's result.
+int32_t navApplyToTree(void* node, const TransformRecord* r, uint8_t flag);
 // The view's scene, parts and current-object pick lists.
 void viewPickLists(View* view, ListHeader** lists);
 [[nodiscard]] void* viewWindowOf(View* view);
