@@ -9,6 +9,7 @@
 #include "core/model/selection.h"
 #include "core/scene/nodes/pickrect.h"
 #include "core/view/scenesvc/viewsvc.h"
+#include "core/view/timing.h"
 #include "core/view/view.h"
 #include "platform/win32/win32.h"
 
@@ -127,11 +128,20 @@ void viewReqSetQualityObject(ViewRedrawRequest* req) {
 
 int32_t viewsRedrawAll(int32_t code, ViewRedrawRequest* req) {
     if (code == RedrawAllTimed) {
+        // Each view's full redraw corrects the cost model of its driver
+        // family by the time it really took.
+        viewMeasureLoopSpeed();
+        viewResetSpeedSums();
         for (View* v = viewFirst(); v; v = v->next) {
-            const DWORD start = GetTickCount();
+            const float predicted = viewEstimateNode(v, sceneGetCurrent(), 1);
+            const uint32_t start = viewTimingNow();
             (void)viewSendCommand(v, req, RedrawAll);
-            v->redrawTimes[3] = static_cast<uint16_t>(GetTickCount() - start);
+            const uint32_t ms = viewTimingNow() - start;
+            v->redrawTimes[3] = static_cast<uint16_t>(ms);
+            viewAddSpeedSample(v, predicted, static_cast<int32_t>(ms));
+            viewsDropRenderRecords();
         }
+        viewUpdateSpeedFactors();
         return 0;
     }
     for (View* v = viewFirst(); v;) {

@@ -583,6 +583,10 @@ void viewTimingSetClock(uint32_t (*clock)()) {
     gClock = clock;
 }
 
+uint32_t viewTimingNow() {
+    return now();
+}
+
 ViewTimingState* viewTimingState() {
     return &gState;
 }
@@ -732,7 +736,8 @@ float viewsBalanceDetail() {
             estimate(r);
             total = totalTime();
             under = total <= budget;
-            if (r == gained) break;
+            // Taking back the detail just gained ends the balance.
+            if (r == gained) return total;
         }
         if (!under) return total;
     }

@@ -37,6 +37,7 @@ struct ViewRenderRecord {
 // The clock of every measurement (GetTickCount unless a test sets one);
 // null restores GetTickCount.
 void viewTimingSetClock(uint32_t (*clock)());
+[[nodiscard]] uint32_t viewTimingNow();
 
 void viewMeasureLoopSpeed();
 void viewResetSpeedSums();
