@@ -23,6 +23,7 @@ RenderStatus activateScanPrimitive(Renderer* r, Primitive* p);
 RenderStatus activateExpandPrimitive(Renderer* r, Primitive* p);
 RenderStatus activateINYSM(Renderer* r, Primitive* p);
 RenderStatus expansionAddHandler(Renderer* r, Primitive* p, const float* box, AppWord extra);
+RenderStatus rtOnlyActivate(Renderer* r, Primitive* p);
 
 bool canScanConvert(const Renderer* r, const Primitive* p) {
     if (p->primClass->scanConvert == nullptr) return false;
@@ -45,6 +46,30 @@ void cropViewport(Renderer* r, Viewport* vp) {
         vp->xMax = static_cast<float>(sr->cropFirstCol + sr->cropWidth);
         vp->yMin = rows - sr->cropHeight - sr->cropFirstRow;
         vp->yMax = rows - sr->cropFirstRow;
+    }
+}
+
+Primitive* stateBox(const Primitive* p) {
+    return p->state ? p->state->rayNode : nullptr;
+}
+
+// A sub-primitive takes its parent's ray-trace links.
+void tieRayOwner(Primitive* sub, Primitive* parent) {
+    if (parent == nullptr) return;
+    if (sub->traceEntry == nullptr && parent->traceEntry != nullptr) {
+        Primitive* e = parent->traceEntry;
+        const bool uncounted = (e == parent && (parent->flags & kPrimSS)) ||
+                               ((parent->flags & kPrimTraceUncounted) && (parent->flags & kPrimSS));
+        sub->traceEntry = e;
+        if (uncounted) {
+            sub->flags |= kPrimTraceUncounted;
+        } else {
+            libHold(&e->obj);
+        }
+    }
+    if (sub->traceAncestor == nullptr && parent->traceAncestor != nullptr) {
+        sub->traceAncestor = parent->traceAncestor;
+        libHold(&sub->traceAncestor->obj);
     }
 }
 
@@ -196,7 +221,13 @@ RenderStatus schedulePrimitive(Renderer* r, Primitive* p, float* yOut, ScanMarke
         cls = 0;
         yMax = static_cast<float>(s->od->gridRows);
     }
-    if (cls == -1) return 0;
+    if (cls == -1) {
+        if (p->state && p->state->rayNode) {
+            int32_t taken = 0;
+            return rtOnly(r, p, &taken);
+        }
+        return 0;
+    }
     ScanMarker* m = takeMarker(s);
     if (m == nullptr) return rsNoYsortElements;
     m->m.activate = canScanConvert(r, p) ? activateScanPrimitive : activateExpandPrimitive;
@@ -224,7 +255,17 @@ RenderStatus dropped(RenderStatus rc) {
 }
 
 RenderStatus activateINYSM(Renderer* r, Primitive* p) {
+    Primitive* box = stateBox(p);
+    if (box) (void)bboxRemovePending(box, p);
     if (canScanConvert(r, p)) {
+        if (rayTracing(r) && box && p->traceEntry == nullptr) {
+            p->traceEntry = p;
+            if (p->traceAncestor == nullptr) p->traceAncestor = p;
+            if (RenderStatus rc = box->primClass->addChild(box, p, nullptr); rc != 0) {
+                libRelease(&p->obj);
+                return errorHandler(statusAddCategory(rc, rsRenderError), r->view.context, 0);
+            }
+        }
         float y = 0;
         ScanMarker* m = nullptr;
         RenderStatus rc = schedulePrimitive(r, p, &y, &m);
@@ -234,6 +275,10 @@ RenderStatus activateINYSM(Renderer* r, Primitive* p) {
         return rc;
     }
     RenderStatus rc = activateIfNeeded(r, p);
+    if (rc == 0) {
+        needsRayTarget(r, p);
+        rc = needsRayEntry(r, p);
+    }
     if (rc == 0) rc = expandWith(r, p, expansionAddHandler);
     libRelease(&p->obj);
     return dropped(rc);
@@ -251,7 +296,13 @@ RenderStatus activateScanPrimitive(Renderer* r, Primitive* p) {
 }
 
 RenderStatus activateExpandPrimitive(Renderer* r, Primitive* p) {
+    if (rayTracing(r) && p->traceEntry == nullptr)
+        if (Primitive* box = stateBox(p)) (void)bboxRemovePending(box, p);
     RenderStatus rc = activateIfNeeded(r, p);
+    if (rc == 0) {
+        needsRayTarget(r, p);
+        rc = needsRayEntry(r, p);
+    }
     if (rc == 0) rc = expandWith(r, p, expansionAddHandler);
     libRelease(&p->obj);
     return dropped(rc);
@@ -276,6 +327,7 @@ RenderStatus expansionAddHandler(Renderer* r, Primitive* p, const float* box, Ap
         p->state = parent->state;
         libHold(&p->state->obj);
     }
+    tieRayOwner(p, parent);
     int32_t cls = 0;
     if (parent && (parent->flags & kPrimInside)) {
         p->flags |= kPrimInside;
@@ -291,11 +343,20 @@ RenderStatus expansionAddHandler(Renderer* r, Primitive* p, const float* box, Ap
         if (boundClassify(&vp, (t.flags & kTransformIdentity) ? nullptr : t.point, &b, &cls) != 0)
             cls = 0;
     }
-    RenderStatus rc = 0;
-    if (cls != -1) {
+    needsRayTarget(r, p);
+    RenderStatus rc = needsRayEntry(r, p);
+    Primitive* rayBox = stateBox(p);
+    if (rc == 0 && cls != -1) {
         float y = 0;
         ScanMarker* m = nullptr;
         rc = schedulePrimitive(r, p, &y, &m);
+        if (rc == 0 && m && rayBox && p->traceEntry == nullptr)
+            rc = bboxAddPending(rayBox, &m->m, &skel(r)->ysort, y);
+        if (rc != 0 && !(rc & rsTerminate))
+            rc = errorHandler(rsRenderError | rc, r->view.context, 0);
+    } else if (rc == 0 && rayBox) {
+        int32_t taken = 0;
+        rc = rtOnly(r, p, &taken);
         if (rc != 0 && !(rc & rsTerminate))
             rc = errorHandler(rsRenderError | rc, r->view.context, 0);
     }
@@ -303,7 +364,94 @@ RenderStatus expansionAddHandler(Renderer* r, Primitive* p, const float* box, Ap
     return rc;
 }
 
+// Sub-primitives of a primitive only rays reach: linked, then ray-trace-only.
+RenderStatus rtOnlyAddHandler(Renderer* r, Primitive* p, const float*, AppWord) {
+    Primitive* parent = r->expandingPrim;
+    libHold(&p->obj);
+    if (!(p->flags & kPrimFromExpansion)) p->flags |= kPrimIdentity;
+    ScanRenderer* sr = scanOf(r);
+    if (p->flags & kPrimReversed) {
+        p->id = sr->lastPrimId;
+    } else {
+        sr->lastPrimId = p->id;
+    }
+    if (p->state == nullptr && parent && parent->state) {
+        p->state = parent->state;
+        libHold(&p->state->obj);
+    }
+    tieRayOwner(p, parent);
+    needsRayTarget(r, p);
+    RenderStatus rc = needsRayEntry(r, p);
+    if (rc == 0 && stateBox(p)) {
+        int32_t taken = 0;
+        rc = rtOnly(r, p, &taken);
+    }
+    libRelease(&p->obj);
+    return rc;
+}
+
+RenderStatus rtOnlyActivate(Renderer* r, Primitive* p) {
+    if (Primitive* box = stateBox(p)) (void)bboxRemovePending(box, p);
+    RenderStatus rc = activateIfNeeded(r, p);
+    if (rc == 0) {
+        needsRayTarget(r, p);
+        rc = needsRayEntry(r, p);
+    }
+    if (rc == 0) rc = expandWith(r, p, rtOnlyAddHandler);
+    libRelease(&p->obj);
+    return dropped(rc);
+}
+
 }  // namespace
+
+bool rayTracing(const Renderer* r) {
+    return (r->optionFlags & (kOptRayTrace | kOptRayObjects)) == (kOptRayTrace | kOptRayObjects);
+}
+
+void needsRayTarget(Renderer* r, Primitive* p) {
+    if (rayTracing(r) && p->traceAncestor == nullptr && p->primClass->intersectRay &&
+        p->flags < 0x80)
+        p->traceAncestor = p;
+}
+
+// Returns 0 or the failure of adding the primitive to its state's box.
+RenderStatus needsRayEntry(Renderer* r, Primitive* p) {
+    if (!rayTracing(r) || p->traceEntry != nullptr || p->primClass->intersectRay == nullptr)
+        return 0;
+    Primitive* box = stateBox(p);
+    if (box == nullptr) return 0;
+    p->traceEntry = p;
+    return box->primClass->addChild(box, p, nullptr);
+}
+
+// Returns 0, NO_YSORT_ELEMENTS or the pending list's failure.
+RenderStatus rtOnly(Renderer* r, Primitive* p, int32_t* taken) {
+    *taken = 0;
+    if (p->traceEntry != nullptr) return 0;
+    Primitive* box = stateBox(p);
+    if (box == nullptr) return 0;
+    Skeleton* s = skel(r);
+    ScanMarker* m = takeMarker(s);
+    if (m == nullptr) return rsNoYsortElements;
+    m->m.activate = rtOnlyActivate;
+    m->release = releasePrimitiveMarker;
+    m->m.payload = p;
+    libHold(&p->obj);
+    YBucket* list = &s->ysort.rtOnly;
+    m->m.prev = nullptr;
+    m->m.next = list->head;
+    if (list->head) list->head->prev = &m->m;
+    list->head = &m->m;
+    ++list->count;
+    if (RenderStatus rc = bboxAddPending(box, &m->m, &s->ysort, -100.5f); rc != 0) {
+        (void)ylistRemove(&s->ysort, &m->m, kYKeyRayTraceOnly);
+        libRelease(&p->obj);
+        blockPoolFree(s->markerPool, m);
+        return rc;
+    }
+    *taken = 1;
+    return 0;
+}
 
 RenderStatus scanAddPrimitiveMethod(Renderer* r, Primitive* p, const float* box, AppWord) {
     ScanRenderer* sr = scanOf(r);

@@ -180,8 +180,12 @@ namespace {
 
 void dropEdge(Skeleton* s, Primitive* p) {
     if (p == nullptr) return;
-    if (--p->edgeCount <= 0 && (s->flags & kOptRayTrace) && p->primClass->freeRenderData)
+    // The last edge gone, the render data goes too; the primitive counts as
+    // inactive again, so a ray that reaches it later rebuilds it.
+    if (--p->edgeCount <= 0 && (s->flags & kOptRayTrace) && p->primClass->freeRenderData) {
         (void)p->primClass->freeRenderData(s->renderer, p);
+        p->flags &= ~kPrimActive;
+    }
     libRelease(&p->obj);
 }
 

@@ -47,6 +47,11 @@ struct ScanRenderer {
     int32_t lastPrimId;
     float mapFilterWidth;
     float contrastTolerance;
+    // Ray tracing: the states that hold a bounding-box primitive (one
+    // reference each), so the box and its state can let go of each other
+    // when the renderer ends.
+    StateNode** rayStates;
+    int32_t rayStateCount, rayStateCapacity;
 };
 
 inline ScanRenderer* scanOf(Renderer* r) {
@@ -388,6 +393,14 @@ void interpEdgeAtY(const int32_t* top, const int32_t* bottom, int32_t topY, int3
 [[nodiscard]] RenderStatus addNodeEndMarker(Renderer* r, StateNode* node, float yMin);
 [[nodiscard]] RenderStatus schedulePrimitive(Renderer* r, Primitive* p, float* y, ScanMarker** out);
 RenderStatus scanAddPrimitiveMethod(Renderer* r, Primitive* p, const float* box, AppWord extra);
+// Ray tracing (option flags 16 and 64): the ray-trace links of a primitive
+// and the primitives only rays can reach.
+bool rayTracing(const Renderer* r);
+void needsRayTarget(Renderer* r, Primitive* p);
+[[nodiscard]] RenderStatus needsRayEntry(Renderer* r, Primitive* p);
+[[nodiscard]] RenderStatus rtOnly(Renderer* r, Primitive* p, int32_t* taken);
+[[nodiscard]] RenderStatus scanMakeRayTraceNodes(Renderer* r, StateNode* node, void* arg);
+void scanReleaseRayTraceNodes(Renderer* r);
 RenderStatus releasePrimitiveMarker(Skeleton* s, void* payload);
 
 // --- output description (output_desc.cpp) ------------------------------------------------

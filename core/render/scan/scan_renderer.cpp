@@ -79,6 +79,9 @@ RenderStatus scanRendererDestroy(Renderer* r) {
     ScanRenderer* sr = scanOf(r);
     if (r->globalLights) libRelease(&r->globalLights->obj);
     r->globalLights = nullptr;
+    if (r->view.rayTraceRoot) libRelease(&r->view.rayTraceRoot->obj);
+    r->view.rayTraceRoot = nullptr;
+    scanReleaseRayTraceNodes(r);
     if (r->currentState) libRelease(&r->currentState->obj);
     r->currentState = nullptr;
     if (r->stateRoot) {
@@ -211,8 +214,19 @@ RenderStatus enterItem(Renderer* r, StateNode* node, ItemEntry* e, int32_t nodeC
     }
     if (node->stateFlags & 8) p->flags |= kPrimInside;
     if (cls == 1) p->flags |= kPrimInside;
-    if (cls == -1) return 0;
-    return addINYSM(r, p, &yMax, cls, nullptr);
+    const bool tracing = rayTracing(r) && node->rayNode != nullptr;
+    if (cls == -1) {
+        if (!tracing) return 0;
+        needsRayTarget(r, p);
+        if (RenderStatus rc = needsRayEntry(r, p); rc != 0) return rc;
+        int32_t taken = 0;
+        return rtOnly(r, p, &taken);
+    }
+    ScanMarker* m = nullptr;
+    if (RenderStatus rc = addINYSM(r, p, &yMax, cls, &m); rc != 0) return rc;
+    if (tracing && m != nullptr)
+        return bboxAddPending(node->rayNode, &m->m, &scanOf(r)->skeleton->ysort, yMax);
+    return 0;
 }
 
 RenderStatus scanEnterPrimitives(Renderer* r, StateNode* node, void*) {
@@ -253,9 +267,12 @@ RenderStatus scanEnterPrimitives(Renderer* r, StateNode* node, void*) {
     if (cls == -1) node->stateFlags |= kStateOutside;
     RenderStatus rc = 0;
     bool first = true;
+    const bool tracing = rayTracing(r) && node->rayNode != nullptr;
     while (ItemEntry* e = node->items) {
         node->items = e->next;
-        if (rc == 0 && cls != -1 && e->item) {
+        if (rc == 0 && cls == -1 && tracing && e->item) {
+            rc = enterItem(r, node, e, cls, yMax);
+        } else if (rc == 0 && cls != -1 && e->item) {
             rc = enterItem(r, node, e, cls, yMax);
             if (rc == 0 && first) {
                 first = false;
@@ -299,12 +316,101 @@ RenderStatus scanRendererRender(Renderer* r, uint32_t) {
         return rc;
     if (r->optionFlags & kOptStubPass) return rsStubbedOut;
     if (RenderStatus rc = scanBoundPasses(r); rc != 0) return rc;
+    if (r->optionFlags & kOptRayTrace) {
+        const RenderStatus rc = preorderWalk(r, r->stateRoot, scanMakeRayTraceNodes, nullptr);
+        if (Primitive* root = r->stateRoot->rayNode) {
+            libHold(&root->obj);
+            r->view.rayTraceRoot = root;
+        }
+        if (rc != 0) return rc;
+    }
     if (RenderStatus rc = preorderWalk(r, r->stateRoot, scanEnterPrimitives, nullptr); rc != 0)
         return rc;
     return aascan(r);
 }
 
 }  // namespace
+
+namespace {
+
+RenderStatus keepRayState(ScanRenderer* sr, StateNode* node) {
+    if (sr->rayStateCount == sr->rayStateCapacity) {
+        const int32_t cap = sr->rayStateCapacity ? 2 * sr->rayStateCapacity : 16;
+        const size_t bytes = static_cast<size_t>(cap) * sizeof(StateNode*);
+        auto* grown = static_cast<StateNode**>(sr->rayStates ? resizeBytes(sr->rayStates, bytes)
+                                                             : getBytes(bytes));
+        if (grown == nullptr) return rsNoMemory;
+        sr->rayStates = grown;
+        sr->rayStateCapacity = cap;
+    }
+    libHold(&node->obj);
+    sr->rayStates[sr->rayStateCount++] = node;
+    return 0;
+}
+
+}  // namespace
+
+// Gives a state its bounding-box primitive in the ray-trace hierarchy (a
+// state with an inherited bound shares its parent's). Returns 0, NO_MEMORY
+// or the failure of the box's creation or of adding it to its parent's.
+RenderStatus scanMakeRayTraceNodes(Renderer* r, StateNode* node, void*) {
+    ScanRenderer* sr = scanOf(r);
+    if (node->rayNode != nullptr) return 0;
+    if ((node->stateFlags & kStateInherited) && node->parent) {
+        if (Primitive* shared = node->parent->rayNode) {
+            if (RenderStatus rc = keepRayState(sr, node); rc != 0) return rc;
+            libHold(&shared->obj);
+            node->rayNode = shared;
+        }
+        return 0;
+    }
+    void* data = nullptr;
+    if (RenderStatus rc = primNewData(r->view.context, kPrimBBox, nullptr, &data); rc != 0)
+        return rc;
+    auto* d = static_cast<BBoxData*>(data);
+    std::memset(d, 0, sizeof *d);
+    d->bound = node->bound;
+    d->infinite = node->bound.kind == kBoundInfinite ? 1 : 0;
+    Primitive* box = nullptr;
+    if (RenderStatus rc = primCreate(r->view.context, &box, d, kPrimBBox); rc != 0) {
+        (void)primFreeData(r->view.context, kPrimBBox, d);
+        return rc;
+    }
+    box->primClass->renderer = r;
+    libHold(&node->obj);
+    box->state = node;
+    box->flags |= kPrimMadeByLibrary;
+    if (RenderStatus rc = keepRayState(sr, node); rc != 0) {
+        box->obj.destroy(&box->obj);
+        return rc;
+    }
+    libHold(&box->obj);
+    node->rayNode = box;
+    if (node->parent && node->parent->rayNode) {
+        Primitive* parent = node->parent->rayNode;
+        if (RenderStatus rc = parent->primClass->addChild(parent, box, nullptr); rc != 0) {
+            node->rayNode = nullptr;
+            libRelease(&box->obj);
+            return rc;
+        }
+    }
+    return 0;
+}
+
+void scanReleaseRayTraceNodes(Renderer* r) {
+    ScanRenderer* sr = scanOf(r);
+    for (int32_t i = 0; i < sr->rayStateCount; ++i) {
+        StateNode* s = sr->rayStates[i];
+        if (Primitive* box = s->rayNode) {
+            s->rayNode = nullptr;
+            libRelease(&box->obj);
+        }
+    }
+    for (int32_t i = 0; i < sr->rayStateCount; ++i) libRelease(&sr->rayStates[i]->obj);
+    freeBytes(sr->rayStates);
+    sr->rayStates = nullptr;
+    sr->rayStateCount = sr->rayStateCapacity = 0;
+}
 
 RenderStatus scanAppScene(Renderer* r) {
     AppWord root = 0;
@@ -401,6 +507,7 @@ RenderStatus scanRendererCreate(RenderContext* ctx, int32_t, Renderer** out, App
         r->view.worldToViewT = sr->skeleton->clipInfo->worldToViewT;
         sr->skeleton->appHandle = app;
         sr->skeleton->renderer = r;
+        sr->skeleton->ysort.renderer = r;
     }
     libRelease(&od->obj);
     if (rc == 0) {

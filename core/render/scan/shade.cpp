@@ -175,14 +175,57 @@ RenderStatus shadeSpanNow(Skeleton* s, OutputDesc* od, Span* sp, const PixelRun*
     return rc;
 }
 
-RenderStatus shadeSamples(Skeleton* s, ProcInstance* surface, Primitive**, uint32_t mask,
-                          RunSegment* list, int32_t n, int32_t) {
+namespace {
+
+// The eye rays of the samples: the direction to each sample (perspective)
+// or straight ahead, depth 0, weight 1.
+void fillLightData(ShadingContext* sc, const Viewport* vp, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        TracedRay* t = &sc->lightData[i];
+        *t = TracedRay{};
+        t->weight = 1.0f;
+        if (vp && vp->projection == 2) {
+            float d[3];
+            for (int k = 0; k < 3; ++k) {
+                d[k] = sc->position[3 * i + k];
+                if (std::fabs(d[k]) < 1e-15f) d[k] = 0;
+            }
+            const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            if (len > 0)
+                for (int k = 0; k < 3; ++k) t->ray.dir[k] = d[k] / len;
+        } else {
+            t->ray.dir[2] = 1.0f;
+        }
+    }
+}
+
+// Where each sample's ray met its surface: the position, the primitive
+// and, with map filtering, the distance from the eye.
+void fillSurfaceData(ShadingContext* sc, Primitive** instances, int32_t n, int32_t immediate,
+                     bool mapFilter) {
+    for (int32_t i = 0; i < n; ++i) {
+        RayHit* h = &sc->surfaceData[i];
+        *h = RayHit{};
+        const float* p = sc->position + 3 * i;
+        std::memcpy(h->point, p, sizeof h->point);
+        h->prim = instances ? instances[immediate ? 0 : i] : nullptr;
+        h->t = mapFilter ? std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]) : 0.0f;
+    }
+}
+
+}  // namespace
+
+RenderStatus shadeSamples(Skeleton* s, ProcInstance* surface, Primitive** instances, uint32_t mask,
+                          RunSegment* list, int32_t n, int32_t immediate) {
     ShadingContext* sc = ctxOf(s);
     Renderer* r = s->renderer;
     ClipInfo* ci = s->clipInfo;
     if (n <= 0) return 0;
     const bool unprojected = (mask & kVarPosition) || (r->optionFlags & kOptRayTrace);
     if (unprojected && ci) unprojectPoints(ci, sc->position, n);
+    if ((mask & kVarLightData) && sc->lightData) fillLightData(sc, r->view.viewport, n);
+    if ((mask & kVarSurfaceData) && sc->surfaceData)
+        fillSurfaceData(sc, instances, n, immediate, (r->optionFlags & kOptMapFilter) != 0);
     if (ci) r->view.perspective = ci->perspective;
     if (ci && ci->perspective && (mask & (kVarUV | kVarSolid))) {
         if (!unprojected) {

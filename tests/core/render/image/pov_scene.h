@@ -356,7 +356,8 @@ inline RenderStatus setSurfaces(Renderer* r, std::vector<std::string>& texts) {
 // `load(r, ctx)` gives the renderer its procs and primitives before the
 // run. Returns the first failing status, or 0.
 template <class Load>
-RenderStatus renderWith(const Scene& s, int16_t filter, Picture* out, Load load) {
+RenderStatus renderWith(const Scene& s, int16_t filter, Picture* out, Load load,
+                        const char* options = nullptr) {
     RenderContext* ctx = nullptr;
     if (RenderStatus rc = createRenderContext(&ctx); rc != 0) return rc;
     RenderCamera* cam = makeCamera(s);
@@ -374,7 +375,7 @@ RenderStatus renderWith(const Scene& s, int16_t filter, Picture* out, Load load)
     out->h = s.height;
     out->rgba.assign(static_cast<size_t>(s.width) * s.height * 4, 0);
     Renderer* r = nullptr;
-    RenderStatus rc = rendererCreate(ctx, kRendererScanline, &r, 0, &img, cam, nullptr, nullptr);
+    RenderStatus rc = rendererCreate(ctx, kRendererScanline, &r, 0, &img, cam, nullptr, options);
     if (rc == 0) {
         rendererSetOutputCallbacks(r, nullptr, Gather::row, nullptr);
         rc = load(r, ctx);
