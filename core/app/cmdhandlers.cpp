@@ -1,6 +1,7 @@
 // Command handlers of the state setter that reach the scene: the
 // primitives (102), the Edit commands (70) and the navigation modes (306,
-// 314, 536). Registered with the shell's other commands at start-up.
+// 314, 536); the views add new views (20) and view types (37-40). Registered with the shell's other
+// commands at start-up.
 #include <cstdint>
 
 #include "core/app/appmain.h"
@@ -18,6 +19,7 @@
 #include "core/ui/statusbar.h"
 #include "core/ui/svc/neighbours.h"
 #include "core/view/nav.h"
+#include "core/view/view.h"
 
 namespace {
 
@@ -139,4 +141,5 @@ void stateRegisterCommandHandlers() {
     (void)stateRegisterHandler(314, 314, navigationMode);
     (void)stateRegisterHandler(536, 536, worldTool);
     navRegisterStateHandlers();
+    viewRegisterStateHandlers();
 }

@@ -8,6 +8,7 @@
 #include "core/view/view.h"
 
 namespace {
+bool laidOut = false;            // a layout ran: the sizes are the screen's and the window's
 uint8_t* ditherTable = nullptr;  // 4 rows x (red, green, blue) x 4 columns x 256
 
 constexpr int kBayer[4][4] = {{0, 12, 3, 15}, {8, 4, 11, 7}, {2, 14, 1, 13}, {10, 6, 9, 5}};
@@ -51,6 +52,7 @@ int32_t viewsLayout(int32_t width, int32_t height, int32_t queryScreen) {
     } else if (width == MainViewSize.width || height == MainViewSize.height) {
         return -8;
     }
+    laidOut = true;
     if (queryScreen && appIsMaximized())
         MainViewSize = ScreenSize;
     else
@@ -73,4 +75,16 @@ int32_t viewsLayout(int32_t width, int32_t height, int32_t queryScreen) {
             (void)v->driver->slots.resize(v->driver, id == 1);
     viewsRedrawScene();
     return 0;
+}
+
+void viewsLayoutDefault(int32_t half) {
+    const int32_t w = half ? ScreenSize.width / 2 : ScreenSize.width;
+    const int32_t h = half ? ScreenSize.height / 2 : ScreenSize.height;
+    (void)viewsLayout(w, h, 0);
+}
+
+// The main view's surface is as large as the screen until the application
+// window lays the views out (4000 x 4000 is limited to the screen).
+void viewsLayoutEnsure() {
+    if (!laidOut) (void)viewsLayout(4000, 4000, 1);
 }

@@ -30,6 +30,3 @@ VLX_WEAK void peditTreeBeforeTransform(void*) {}
 VLX_WEAK void peditTreeAfterTransform(void*, const TransformRecord*) {}
 VLX_WEAK void animPathTouch(void*) {}
 VLX_WEAK void physRefreshPanel(void*) {}
-VLX_WEAK void viewSetPreset(View* view, int16_t preset) {
-    if (view) view->preset = preset;
-}

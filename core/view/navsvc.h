@@ -1,6 +1,6 @@
 // What navigation asks of subsystems that are not built yet: the object
 // information panel (6), skeletons and physics (13), PlastiForm and 3D
-// paint (14), point editing (5), path motion (7) and preset eyes (4). The
+// paint (14), point editing (5) and path motion (7). The
 // bodies in navsvc.cpp are weak stand-ins with the least behaviour the
 // drags rely on: no panel to refresh, no IK chain, no nail, no PlastiForm
 // solve, no paint view, no point-edit record, no path.
@@ -33,5 +33,3 @@ void peditTreeBeforeTransform(void* node);
 void peditTreeAfterTransform(void* node, const TransformRecord* r);
 void animPathTouch(void* node);
 void physRefreshPanel(void* node);
-// Sets the view's preset eye number.
-void viewSetPreset(View* view, int16_t preset);

@@ -238,11 +238,11 @@ extern float viewClipMaxX, viewClipMaxY;
 
 // View list.
 struct ViewSize;
-// Makes the main view in the application window with the driver of state
-// 467 (the view frames of further views do not exist yet: -51).
+// Makes a view with the preset in the size record's first word: the first
+// in the application window with the driver of state 467, the others in
+// view frames with the driver of state 466 + id. 0, -2 out of memory, or
+// -51 when no window or driver could be made (nothing is left behind).
 [[nodiscard]] int32_t viewCreate(View** out, const ViewSize* size);
-// WM_PAINT of a view window.
-int32_t viewPaint(HWND window);
 [[nodiscard]] View* viewFirst();
 [[nodiscard]] View* viewActive();
 // Adds a made view to the list head with the default grid (no window, no
@@ -264,6 +264,50 @@ void viewSetNavTarget(View* view);
 void viewSetMain(View* view);
 // The inclusive drawing rectangle as an area (empty rectangle: all zero).
 void screenAreaFromRect(const IRect* r, ScreenArea* out);
+
+// Window events of the views (the window procedures of the application
+// window and the view frames call these).
+// WM_PAINT of a view window.
+int32_t viewPaint(HWND window);
+void viewRefreshD3D(View* view);
+// A button press at (x, y) of the view's client area; buttons 1 right, 2
+// left, 4 Shift, 8 Ctrl, 0x8000 double click. Activates the view and hands
+// the press to the current tool.
+void viewForwardInput(HWND window, uint16_t x, uint16_t y, uint16_t buttons);
+// A character for the current tool; the tool's result (non-zero: taken).
+int32_t viewForwardKey(HWND window, uint16_t key);
+// The window moved or was sized: the driver gets Resize.
+void viewResize(HWND window, uint32_t width, uint32_t height);
+// The driver redraws for the window's new size (Expose); the size stays in
+// width and height unless the driver needs another.
+void viewExpose(HWND window, int32_t* width, int32_t* height);
+// 1 when the program palette was selected and realised for the window.
+uint32_t viewRealizePalette(HWND window);
+// Every driver drops its textures; the first failure, else 0.
+int32_t viewsFlushTextures();
+// The view's window is going away (WM_DESTROY): the view goes with it.
+void viewDestroyFromWindow(HWND window);
+// Lays the views out for the screen (half of it when half is non-zero).
+void viewsLayoutDefault(int32_t half);
+// Lays the views out for the screen unless a layout already ran.
+void viewsLayoutEnsure();
+
+// Preset eyes and new views.
+struct UndoRecord;
+uint32_t viewInitPresets(View* view);
+// 0 when the preset is already current; a negative preset reloads the
+// current one. 1 otherwise.
+uint32_t viewSetPreset(View* view, int32_t preset);
+void viewSetPresetTitle(View* view);
+void viewUpdateNavState(View* view);
+void cmdViewType(int16_t state, int16_t bit);
+int32_t cmdNewView(int16_t bit);
+// The new view's id, or 0.
+int32_t viewNewOfPreset(uint16_t preset);
+int32_t viewPushPresetUndo(View* view, uint16_t oldPreset);
+int32_t viewPresetUndo(UndoRecord* record, int32_t op, void* payload);
+// Installs the handlers of state 20 (new views) and 37-40 (view types).
+void viewRegisterStateHandlers();
 
 // Redraw requests.
 void viewReqSetQuality(ViewRedrawRequest* req);

@@ -9,8 +9,10 @@
 #include "core/model/selection.h"
 #include "core/scene/nodes/pickrect.h"
 #include "core/ui/mainwin.h"
+#include "core/ui/msgbox.h"
 #include "core/ui/svc/neighbours.h"
 #include "core/view/drivers/wire/wire.h"
+#include "core/view/scenesvc/shellsvc.h"
 #include "core/view/scenesvc/viewsvc.h"
 #include "core/view/view.h"
 #include "platform/win32/win32.h"
@@ -288,43 +290,103 @@ void drvSetColour(DrawContext* req, int32_t colour) {
     if (req && req->driver) req->driver->slots.setColor(req->driver, static_cast<uint16_t>(colour));
 }
 
+namespace {
+constexpr int16_t kStateMainDriver = 467;  // 466 + id is a view's driver kind
+constexpr int16_t kStateForceDriver = 480;
+constexpr int16_t kStateNewViewDriver = 479;
+constexpr uint32_t kTextErrorTitle = 5001;
+constexpr uint32_t kTextRendererFailed = 5094;
+
+// Until the hardware drivers exist their kinds are drawn by the "Wire"
+// driver; kinds other than 1, 2 and 16 make no driver.
+DriverInstance* driverCreate(uint16_t kind, View* v) {
+    switch (kind) {
+        case 1:
+        case 2:
+        case 16:
+            return wireCreate("Wire", v);
+        default:
+            return nullptr;
+    }
+}
+
+uint16_t forcedKind() {
+    const uint16_t chosen = svGet(kStateNewViewDriver);
+    if (chosen & 0x1) return 1;
+    if (chosen & 0x8) return 16;
+    return 2;
+}
+
+// Opens the view's driver; a secondary view tells the user once and
+// retries a "Wire" driver with a fresh one. 0, or -51 (driver closed).
+int32_t openDriver(View* v, bool first) {
+    DriverInstance*& d = v->driver;
+    if (!d) return -51;
+    if (d->slots.open(d) >= 0) return 0;
+    if (!first) {
+        (void)msgBoxInfo(kTextErrorTitle, kTextRendererFailed);
+        if (std::strcmp(d->name, "Wire") == 0) {
+            d->slots.close(d);
+            d = wireCreate("Wire", v);
+            if (d && d->slots.open(d) >= 0) return 0;
+        }
+    }
+    if (d) d->slots.close(d);
+    d = nullptr;
+    return -51;
+}
+
+void failView(View* v) {
+    if (v->window) (void)SetWindowLongPtr(v->window, 0, 0);
+    HWND frame = v->id > 1 ? v->window : nullptr;
+    v->window = nullptr;
+    (void)viewDestroy(v);
+    if (frame) (void)DestroyWindow(frame);
+}
+}  // namespace
+
+// The size record's first word is the preset; the surface sizes are the
+// layout's (viewsLayout).
 int32_t viewCreate(View** out, const ViewSize* size) {
     *out = nullptr;
-    if (mainView) return -51;  // further views live in view frames
-    HWND window = appGetMainWindow();
-    if (!window) return -51;
-    if (size && size->width && size->height) MainViewSize = {size->width, size->height};
+    const bool first = mainView == nullptr;
+    if (first) viewsLayoutEnsure();
+    const ScreenSizes& area = first ? MainViewSize : SideViewSize;
+    const int32_t x = first ? 0 : 50;
+    const int32_t y = first ? 0 : ((svGet(0) & 0x4) ? 250 : 100);
     const uint16_t preset = size ? size->zero : 0;
     View* v = nullptr;
     if (int32_t rc = viewCreateRecord(&v, &preset); rc < 0) return rc;
-    v->id = 1;
-    v->window = window;
-    const uint16_t kind = svGet(467);
-    if (kind == 1) v->driver = wireCreate("Wire", v);
-    if (!v->driver || v->driver->slots.open(v->driver) < 0) {
-        v->window = nullptr;
-        (void)viewDestroy(v);
+    uint16_t kind = 0;
+    if (first) {
+        v->window = appGetMainWindow();
+        if (!v->window) v->window = appCreateWindows();
+        v->id = 1;
+        kind = svGet(kStateMainDriver);
+    } else {
+        uint16_t id = 0;
+        v->window =
+            viewFrameCreate(x, y, x + area.width, y + area.height, area.width, area.height, &id);
+        v->id = id;
+        if (v->window && id >= 2 && id <= 4) {
+            if (svGet(kStateForceDriver)) (void)svSet(static_cast<int16_t>(466 + id), forcedKind());
+            kind = svGet(static_cast<int16_t>(466 + id));
+        }
+    }
+    if (!v->window || v->id < 1 || v->id > 4) {
+        failView(v);
         return -51;
     }
-    mainView = v;
-    (void)SetWindowLongPtr(window, 0, reinterpret_cast<LONG_PTR>(v));
+    v->driver = driverCreate(kind, v);
+    if (openDriver(v, first) < 0) {
+        failView(v);
+        return -51;
+    }
+    if (first) mainView = v;
+    (void)SetWindowLongPtr(v->window, 0, reinterpret_cast<LONG_PTR>(v));
+    (void)viewInitPresets(v);
     (void)viewActivate(v);
     if (void* cur = selGetCurrobj()) (void)markerCreate(cur, v);
     *out = v;
-    return 0;
-}
-
-int32_t viewPaint(HWND window) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(window, &ps);
-    View* v = viewFromWindow(window);
-    if (!v || !v->driver) {
-        FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
-    } else {
-        (void)viewSendCommand(v, reinterpret_cast<ViewRedrawRequest*>(&ps), Paint);
-        if (!sceneGetCurrent())
-            FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
-    }
-    EndPaint(window, &ps);
     return 0;
 }

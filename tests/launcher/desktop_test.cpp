@@ -196,7 +196,9 @@ TEST(Desktop, MainWindowIdlesAndQuitsWhenClosed) {
     ASSERT_NE(d, nullptr);
     Window frame = waitForWindow(d, "Voxlane3", 20000);
     ASSERT_NE(frame, 0u) << m.err();
-    Window app = waitForWindow(d, "Brenmoor", 5000);
+    // The application window is the main view's: its text is the view's
+    // preset.
+    Window app = waitForWindow(d, "Perspective", 5000);
     ASSERT_NE(app, 0u);
     // Maximised over the 1024 x 768 screen with its 4-pixel border outside.
     for (Window w : {frame, app}) {

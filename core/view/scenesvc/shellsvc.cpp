@@ -1,0 +1,31 @@
+// Least forms of the shell and navigation calls the views make; see
+// shellsvc.h. Weak, so the owners' definitions take their place.
+#include "core/view/scenesvc/shellsvc.h"
+
+#define VLX_WEAK __attribute__((weak))
+
+VLX_WEAK HWND viewFrameCreate(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint16_t* id) {
+    *id = 0;
+    return nullptr;
+}
+VLX_WEAK int32_t viewWinBarHeight(HWND) {
+    return 0;
+}
+VLX_WEAK void dockRepaintPopupIcons() {}
+VLX_WEAK int32_t tutorialRecordViewClosed(uint16_t) {
+    return -1;
+}
+VLX_WEAK int32_t tutorialRecordViewResized(uint16_t, uint32_t) {
+    return -1;
+}
+VLX_WEAK int32_t tutorialRecordViewInput(int16_t, int16_t, int16_t, int16_t) {
+    return -1;
+}
+VLX_WEAK int32_t tutorialRecordKey(uint16_t) {
+    return -1;
+}
+VLX_WEAK int32_t eyeLinkAttach(View*, void*) {
+    return -1;
+}
+VLX_WEAK void eyeLinkDetach(View*) {}
+VLX_WEAK void aviViewChooseFile() {}
