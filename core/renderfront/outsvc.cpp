@@ -1,29 +1,11 @@
 // Least forms of the services in outsvc.h that other parts of the program
-// build: file rows go nowhere, nothing is a metaball group, no 3D-paint
+// build: nothing is a metaball group, no 3D-paint
 // session turns draft renders off, no filter plug-in is active, no eye keeps
 // an object in focus and a material rectangle spans the whole texture. Weak, so the owners' definitions take their place.
 #include "core/renderfront/outsvc.h"
 
 #define VLX_WEAK __attribute__((weak))
 
-VLX_WEAK int fileOutBegin(vlr::ImageDesc*) {
-    return 0;
-}
-VLX_WEAK int fileOutRow(vlr::ImageDesc*, int32_t, int32_t) {
-    return 0;
-}
-VLX_WEAK int fileOutEnd(vlr::ImageDesc*) {
-    return 0;
-}
-VLX_WEAK int filterOutBegin(vlr::ImageDesc*) {
-    return 0;
-}
-VLX_WEAK int filterOutRow(vlr::ImageDesc*, int32_t, int32_t) {
-    return 0;
-}
-VLX_WEAK int filterOutEnd(vlr::ImageDesc*) {
-    return 0;
-}
 VLX_WEAK int32_t paint3dNoDraft() {
     return 0;
 }
@@ -31,9 +13,6 @@ VLX_WEAK int32_t plugAnyFilterActive() {
     return 0;
 }
 VLX_WEAK int32_t plugRunPostFilters(PlugRowWriterFn, void*, PlugMaskFn, void*, ...) {
-    return 0;
-}
-VLX_WEAK int32_t filteredRowWriter(void*, uint8_t*, int32_t, int32_t) {
     return 0;
 }
 VLX_WEAK int32_t renderSelectionMask(void*, uint8_t*, int32_t, const char*) {
