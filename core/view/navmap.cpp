@@ -126,7 +126,6 @@ void distanceFactor(float* a, float r) {
         for (int i = 0; i < 3; ++i) a[i] *= r * 0.5f;
 }
 
-
 // The (horizontal, world up, view direction) rotation axes.
 void lookAxes(const NavContext* c, float out[9]) {
     std::memcpy(out, c->eye->horizontal, 3 * sizeof(float));
@@ -358,18 +357,18 @@ void encircle(NavContext* c, float d[3], uint16_t X, uint16_t Y, uint16_t Z, flo
     lookAxes(c, look);
     navRotationAxes(c, look);
     const float(*m)[3] = c->axisMatrix;
+    // Each step leaves its vector for the next: Z takes the one that X and
+    // Y left, with its own depth.
     float v[3] = {d[0], d[1], 0};
     if (X) {
-        float dd[3] = {0, d[1], rowDepth(c, d[1])};
-        const float ang = dot3(m[0], dd);
+        v[0] = 0, v[1] = d[1], v[2] = rowDepth(c, d[1]);
+        const float ang = dot3(m[0], v);
         if (ang != 0) xformRotate(&c->step, centre, look, ang);
-        v[2] = dd[2];
     }
     if (Y) {
-        float dd[3] = {d[0], 0, rowDepth(c, d[0])};
-        const float ang = dot3(m[1], dd);
+        v[0] = d[0], v[1] = 0, v[2] = rowDepth(c, d[0]);
+        const float ang = dot3(m[1], v);
         if (ang != 0) xformRotate(&c->step, centre, look + 3, ang);
-        v[2] = dd[2];
     }
     if (Z) {
         v[2] = c->depthX * d[0];

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/anim/anim.h"
 #include "core/app/display.h"
 #include "core/base/matrix.h"
 #include "core/base/mtool.h"
@@ -408,6 +409,44 @@ TEST_F(NavTest, WorldToolsWalkCircleAndApproach) {
     (void)svSet(536, 0x40);
     EXPECT_EQ(drag(0, -30, kMouseLeft), 1);
     EXPECT_LT(mxDistanceToPoint3f(eye->head.axes, centre), d1);
+}
+
+}  // namespace
+
+namespace {
+
+AnimFrame* moveKeyAt(void* obj, float time) {
+    AnimTrack* t = animFindTrack(obj, 3);
+    AnimSegment* s = t ? animTrackCurrentSegment(t, obj) : nullptr;
+    return s ? animSegFrameAtTime(s, time) : nullptr;
+}
+
+// Keys made when a drag ends go with its undo and come back with its redo,
+// at the time the drag was made.
+TEST_F(NavTest, UndoOfADragTakesItsKeysAndItsTime) {
+    ASSERT_GE(animCreateScript(cube), 0);
+    (void)svSet(48, static_cast<uint16_t>(svGet(48) | 0x8));  // auto-key
+    ASSERT_GE(animSetActiveTime(10, 0), 0);
+    mode(314, 8);
+    (void)svSet(313, 2);
+    EXPECT_EQ(drag(40, 0, kMouseLeft), 1);
+    EXPECT_NE(moveKeyAt(cube, 10), nullptr);
+    ASSERT_GE(animSetActiveTime(20, 0), 0);
+    ASSERT_EQ(undoStep(1), 1);
+    EXPECT_FLOAT_EQ(animGetActiveTime(), 10);
+    EXPECT_EQ(moveKeyAt(cube, 10), nullptr);
+    ASSERT_EQ(redoStep(1), 1);
+    EXPECT_NE(moveKeyAt(cube, 10), nullptr);
+}
+
+TEST_F(NavTest, AnEyeDragThatChangesNothingLeavesNoTrace) {
+    navUpdateMode(306, 1, 0);
+    (void)svSet(312, 0);  // no axis: no step
+    const uint32_t stamp = view->eye->projectionStamp;
+    const int32_t records = undoRecordCount();
+    (void)drag(40, 0, kMouseLeft);
+    EXPECT_EQ(view->eye->projectionStamp, stamp);
+    EXPECT_EQ(undoRecordCount(), records);
 }
 
 }  // namespace
