@@ -13,6 +13,7 @@
 #include "core/render/lights/light_geom.h"
 #include "core/render/lights/light_slots.h"
 #include "core/render/lights/shadow_map.h"
+#include "core/render/lights/shadow_rays.h"
 #include "core/render/base/context_internal.h"
 #include "core/render/geom/shading_context.h"
 #include "core/render/renderer/renderer_internal.h"
@@ -48,6 +49,7 @@ struct InfiniteData {
     int32_t mapRequested;
     int16_t traced, mapShadows, mapUnusable, mapTried;
     char cacheName[64];
+    Occluders occluders;
 };
 
 bool unsetOrigin(const float o[3]) {
@@ -123,6 +125,8 @@ RenderStatus infPrepare(ProcInstance* p, uint32_t flags) {
     std::memcpy(d->current, d->colour, sizeof d->current);
     lightSettleMapSettings(&d->resFactor, &d->numSamples);
     d->traced = (flags & 0x4000000) ? 1 : 0;
+    if (d->traced)
+        if (RenderStatus rc = occludersPrepare(&d->occluders, p); rc != 0) return rc;
     d->mapShadows = ((flags & 128) && (d->flags & kLightShadowMap)) ? 1 : 0;
     return 0;
 }
@@ -192,7 +196,24 @@ RenderStatus infShade(ProcInstance* p, ShadingContext* sc, void* out, int32_t n)
     InfiniteData* d = data(p);
     auto* o = static_cast<float*>(out);
     fillLightColours(o, d->current, n);
-    if (!d->mapShadows) return 0;
+    if (!d->mapShadows) {
+        if (!d->traced || !(d->flags & kLightTracedShadows) || (p->linkFlags & 4)) return 0;
+        for (int32_t i = 0; i < n; ++i) {
+            float* c = o + 4 * i;
+            c[3] = 1.0f;
+            if (sc->normal && vectorDot(sc->normal + 3 * i, d->direction) <= 0) {
+                c[0] = c[1] = c[2] = 0;
+                continue;
+            }
+            float t[4] = {c[0], c[1], c[2], c[3]};
+            if (RenderStatus rc =
+                    shadowRay(p, sc, i, nullptr, d->direction, &d->occluders, t, o, nullptr);
+                rc != 0)
+                return rc;
+            std::memcpy(c, t, sizeof t);
+        }
+        return 0;
+    }
     if (!d->mapTried)
         if (RenderStatus rc = infLoadMap(p, d); rc != 0) return rc;
     if (d->map == nullptr || d->mapUnusable) return 0;
@@ -212,6 +233,7 @@ RenderStatus infShade(ProcInstance* p, ShadingContext* sc, void* out, int32_t n)
 RenderStatus infDestroy(ProcInstance* p) {
     InfiniteData* d = data(p);
     RenderStatus rc = 0;
+    if (d) occludersFree(&d->occluders);
     if (d && d->map) {
         const ShadingView* v = procView(p);
         rc = releaseShaderTable(d->cacheName, nullptr, v ? v->tableCache : nullptr);

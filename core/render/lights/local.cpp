@@ -11,6 +11,7 @@
 #include "core/render/lights/light_geom.h"
 #include "core/render/lights/light_slots.h"
 #include "core/render/lights/shadow_map.h"
+#include "core/render/lights/shadow_rays.h"
 #include "core/render/base/context_internal.h"
 #include "core/render/matrix.h"
 #include "core/render/renderer/renderer_internal.h"
@@ -49,6 +50,7 @@ struct LocalData {
     int16_t tried[6], unusable[6];
     int16_t traced, mapShadows;
     int32_t face;  // the next face of the depth pass
+    Occluders occluders;
 };
 
 constexpr float kFaceFov = 100.0f;
@@ -122,6 +124,8 @@ RenderStatus localPrepare(ProcInstance* p, uint32_t flags) {
     std::memcpy(d->current, d->colour, sizeof d->current);
     lightSettleMapSettings(&d->resFactor, &d->numSamples);
     d->traced = (flags & 0x4000000) ? 1 : 0;
+    if (d->traced)
+        if (RenderStatus rc = occludersPrepare(&d->occluders, p); rc != 0) return rc;
     d->mapShadows = ((flags & 128) && (d->flags & kLightShadowMap)) ? 1 : 0;
     d->falloffOn = falloffActive(d->falloff);
     return 0;
@@ -208,6 +212,7 @@ RenderStatus localDestroy(ProcInstance* p) {
     LocalData* d = data(p);
     RenderStatus rc = 0;
     const ShadingView* v = procView(p);
+    if (d) occludersFree(&d->occluders);
     for (int f = 0; d && f < 6; ++f) {
         if (d->maps[f] == nullptr) continue;
         const RenderStatus rel =
@@ -239,6 +244,21 @@ RenderStatus localShade(ProcInstance* p, ShadingContext* sc, void* out, int32_t 
             float f = 0;
             if (RenderStatus rc = faceTest(p, sc, i, &f); rc != 0) return rc;
             for (int k = 0; k < 3; ++k) c[k] *= 1.0f - f;
+        }
+    } else if (d->traced && (d->flags & kLightTracedShadows) && !(p->linkFlags & 4) && d->dirs) {
+        for (int32_t i = 0; i < n; ++i) {
+            float* c = o + 4 * i;
+            c[3] = 1.0f;
+            if (sc->normal && vectorDot(sc->normal + 3 * i, d->dirs + 3 * i) <= 0) {
+                c[0] = c[1] = c[2] = 0;
+                continue;
+            }
+            float t[4] = {c[0], c[1], c[2], c[3]};
+            if (RenderStatus rc =
+                    shadowRay(p, sc, i, d->position, nullptr, &d->occluders, t, o, d->dirs);
+                rc != 0)
+                return rc;
+            std::memcpy(c, t, sizeof t);
         }
     }
     if (d->falloffOn) falloff(d->position, sc, n, o, d->falloff);

@@ -1,13 +1,15 @@
 // "sphere": an area light, a sphere of sample points around a centre.
-// Without shadow rays (flag 32) every sample gets the current colour; this
-// build has no shadow rays, so the sample points are made and carried
-// through the transform but no ray is cast to them.
+// Without shadow rays (flag 32) every sample gets the current colour; with
+// them the colour is the mean of the light passed along rays to the sample
+// points, at least minsamples of them and all maxsamples where some rays
+// are blocked and some are not.
 #include <cstring>
 
 #include "core/render/base/context_internal.h"
 #include "core/render/lights/light_common.h"
 #include "core/render/lights/light_geom.h"
 #include "core/render/lights/light_slots.h"
+#include "core/render/lights/shadow_rays.h"
 #include "core/render/matrix.h"
 #include "core/render/procs/builtin.h"
 #include "core/render/renderer/renderer_internal.h"
@@ -29,6 +31,8 @@ struct SphereLightData {
     int32_t pointCount;
     float givenPosition[3];  // before the state's matrix
     int32_t captured;
+    Occluders occluders;  // one entry: the last blocker
+    int16_t traced;
 };
 
 #define SPH(field) static_cast<int32_t>(offsetof(SphereLightData, field))
@@ -64,7 +68,7 @@ RenderStatus sphDeclare(ProcInstance* p, uint32_t* mask, uint16_t* type) {
     return 0;
 }
 
-RenderStatus sphPrepare(ProcInstance* p, uint32_t) {
+RenderStatus sphPrepare(ProcInstance* p, uint32_t flags) {
     SphereLightData* d = data(p);
     if (!d->captured) {
         std::memcpy(d->givenPosition, d->position, sizeof d->position);
@@ -72,6 +76,14 @@ RenderStatus sphPrepare(ProcInstance* p, uint32_t) {
     }
     std::memcpy(d->position, d->givenPosition, sizeof d->position);
     std::memcpy(d->current, d->colour, sizeof d->current);
+    d->traced = (flags & 0x4000000) ? 1 : 0;
+    occludersFree(&d->occluders);
+    if (d->traced) {
+        d->occluders.last = static_cast<Primitive**>(procAlloc(sizeof(Primitive*)));
+        if (d->occluders.last == nullptr) return rsNoMemory;
+        d->occluders.last[0] = nullptr;
+        d->occluders.count = 1;
+    }
     procFree(d->points);
     d->points = nullptr;
     d->pointCount = 0;
@@ -94,7 +106,10 @@ RenderStatus sphPrepare(ProcInstance* p, uint32_t) {
 }
 
 RenderStatus sphDestroy(ProcInstance* p) {
-    if (SphereLightData* d = data(p)) procFree(d->points);
+    if (SphereLightData* d = data(p)) {
+        procFree(d->points);
+        occludersFree(&d->occluders);
+    }
     return procRelease(p);
 }
 
@@ -110,8 +125,29 @@ RenderStatus sphLightDirection(ProcInstance* p, ShadingContext* sc, float* dir, 
     return getLocLitDir(sc, data(p)->position, dir, n);
 }
 
-RenderStatus sphShade(ProcInstance* p, ShadingContext*, void* out, int32_t n) {
-    fillLightColours(static_cast<float*>(out), data(p)->current, n);
+RenderStatus sphShade(ProcInstance* p, ShadingContext* sc, void* out, int32_t n) {
+    SphereLightData* d = data(p);
+    auto* o = static_cast<float*>(out);
+    fillLightColours(o, d->current, n);
+    if (!(d->flags & kLightTracedShadows) || !d->traced || (p->linkFlags & 4) || d->pointCount == 0)
+        return 0;
+    const int32_t least = d->minSamples < 1 ? 1 : d->minSamples;
+    for (int32_t i = 0; i < n; ++i) {
+        float sum[3] = {0, 0, 0};
+        int32_t cast = 0, blocked = 0;
+        for (int32_t k = 0; k < d->pointCount; ++k) {
+            if (k == least && (blocked == 0 || blocked == cast)) break;
+            float c[4] = {d->current[0], d->current[1], d->current[2], d->current[3]};
+            if (RenderStatus rc =
+                    shadowRay(p, sc, i, d->points + 3 * k, nullptr, &d->occluders, c, o, nullptr);
+                rc != 0)
+                return rc;
+            ++cast;
+            if (c[0] == 0 && c[1] == 0 && c[2] == 0) ++blocked;
+            for (int q = 0; q < 3; ++q) sum[q] += c[q];
+        }
+        for (int q = 0; q < 3; ++q) o[4 * i + q] = sum[q] / static_cast<float>(cast);
+    }
     return 0;
 }
 

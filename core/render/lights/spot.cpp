@@ -12,6 +12,7 @@
 #include "core/render/lights/light_geom.h"
 #include "core/render/lights/light_slots.h"
 #include "core/render/lights/shadow_map.h"
+#include "core/render/lights/shadow_rays.h"
 #include "core/render/shader_table.h"
 #include "core/render/util.h"
 #include "core/render/base/context_internal.h"
@@ -52,6 +53,7 @@ struct SpotData {
     float lightView[16];
     int16_t traced, mapShadows, mapUnusable, mapTried;
     char cacheName[64];
+    Occluders occluders;
 };
 
 #define SPOT(field) static_cast<int32_t>(offsetof(SpotData, field))
@@ -182,7 +184,10 @@ RenderStatus spotPrepare(ProcInstance* p, uint32_t flags) {
         rc != 0)
         return rc;
     d->traced = d->mapShadows = 0;
-    if (flags & 0x4000000) d->traced = 1;
+    if (flags & 0x4000000) {
+        d->traced = 1;
+        if (RenderStatus rc = occludersPrepare(&d->occluders, p); rc != 0) return rc;
+    }
     if ((flags & 128) && (d->flags & kLightShadowMap)) d->mapShadows = 1;
     d->falloffOn = falloffActive(d->falloff);
     return 0;
@@ -192,6 +197,7 @@ RenderStatus spotDestroy(ProcInstance* p) {
     SpotData* d = data(p);
     RenderStatus rc = 0;
     if (d) {
+        occludersFree(&d->occluders);
         if (d->cone) rc = releaseTable(d->cone);
         if (d->map) {
             const ShadingView* v = procView(p);
@@ -265,7 +271,7 @@ RenderStatus spotShadowed(ProcInstance* p, ShadingContext* sc, float* o, const f
     if (d->mapShadows && !d->mapTried)
         if (RenderStatus rc = spotLoadMap(p, d); rc != 0) return rc;
     const bool map = d->mapShadows && d->map && !d->mapUnusable;
-    const bool rays = false;
+    const bool rays = !map && d->traced && (d->flags & kLightTracedShadows) && !(p->linkFlags & 4);
     for (int32_t i = 0; i < n; ++i) {
         float* col = o + 4 * i;
         if (a[i] == 0) {
@@ -280,6 +286,13 @@ RenderStatus spotShadowed(ProcInstance* p, ShadingContext* sc, float* o, const f
         if (map) {
             const float f = (1.0f - spotShadowMapLookup(p, sc, i)) * a[i];
             for (int k = 0; k < 4; ++k) col[k] = c[k] * f;
+        } else if (rays) {
+            float t[4] = {c[0], c[1], c[2], c[3]};
+            if (RenderStatus rc =
+                    shadowRay(p, sc, i, d->position, nullptr, &d->occluders, t, o, d->dirs);
+                rc != 0)
+                return rc;
+            for (int k = 0; k < 4; ++k) col[k] = t[k] * a[i];
         } else {
             for (int k = 0; k < 4; ++k) col[k] = c[k] * a[i];
         }

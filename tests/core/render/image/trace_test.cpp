@@ -98,3 +98,146 @@ TEST(TraceImage, MirrorAndGlassMatchPovRay) {
 
 }  // namespace
 }  // namespace vlr
+
+namespace vlr {
+namespace {
+
+Primitive* quad(RenderContext* ctx, const float (&v)[4][3], const float n[3], uint16_t attribute) {
+    PolygonDesc desc = {4, 6};
+    void* data = nullptr;
+    if (primNewData(ctx, kPrimPolygon, &desc, &data) != 0) return nullptr;
+    auto* pd = static_cast<PolygonData*>(data);
+    pd->layout = kHasNormal;
+    for (int i = 0; i < 4; ++i) {
+        float* w = pd->vertices + 6 * i;
+        w[0] = v[i][0], w[1] = v[i][1], w[2] = v[i][2];
+        w[3] = n[0], w[4] = n[1], w[5] = n[2];
+    }
+    pd->attribute = attribute;
+    Primitive* p = nullptr;
+    if (primCreate(ctx, &p, pd, kPrimPolygon) != 0) return nullptr;
+    p->flags |= kPrimMadeByLibrary;
+    return p;
+}
+
+// A horizontal square of half side h centred at (x, y, z).
+RenderStatus addSquare(Renderer* r, RenderContext* ctx, float x, float y, float z, float h,
+                       uint16_t attribute) {
+    const float v[4][3] = {
+        {x - h, y, z - h}, {x - h, y, z + h}, {x + h, y, z + h}, {x + h, y, z - h}};
+    const float up[3] = {0, 1, 0};
+    const float box[6] = {x - h, y, z - h, x + h, y, z + h};
+    return rendererAddPrimitive(r, quad(ctx, v, up, attribute), box);
+}
+
+// The floor under one light with, between them, an opaque square, one red
+// filter of opacity 0.5 and two such filters one above the other.
+RenderStatus renderFilters(bool occluders, const char* light, Picture* out) {
+    povscene::Scene frame;
+    frame.width = 320, frame.height = 240;
+    return povscene::renderWith(
+        frame, 1, out,
+        [&](Renderer* r, RenderContext* ctx) {
+            std::vector<std::string> texts = {"diffuse color=1,1,1,1 ka=0 kd=1",
+                                              "diffuse color=0.5,0.5,0.5,1 ka=0 kd=1",
+                                              "phong color=1,0,0,0.5 ka=0 kd=0 ks=0"};
+            RenderStatus rc = povscene::setSurfaces(r, texts);
+            std::string l0 = light;
+            char* lights[1] = {l0.data()};
+            if (rc == 0) rc = rendererLightProcs(r, lights, 1, nullptr, 0);
+            if (rc == 0) rc = addSquare(r, ctx, 0, -220, 500, 2000, 0);
+            if (occluders) {
+                if (rc == 0) rc = addSquare(r, ctx, -450, 0, 0, 100, 1);
+                if (rc == 0) rc = addSquare(r, ctx, 0, 0, 0, 100, 2);
+                if (rc == 0) rc = addSquare(r, ctx, 400, 0, 0, 100, 2);
+                if (rc == 0) rc = addSquare(r, ctx, 400, 100, 0, 100, 2);
+            }
+            return rc;
+        },
+        "flags=24");
+}
+
+const uint8_t* pixel(const Picture& p, int x, int y) {
+    return &p.rgba[(static_cast<size_t>(y) * p.w + x) * 4];
+}
+
+TEST(TraceShadows, TransparentFiltersGiveTheirValues) {
+    // Under the light the shadows of the squares fall 1.22 times wider than
+    // the squares: the opaque one around x -549, the single filter around
+    // x 0, the double one around x 488 (image columns 69, 160, 240; row 156).
+    const char* kLights[] = {"local position=0,1000,0 flags=32",
+                             "spot position=0,1000,0 direction=0,-1,0 inner=120 outer=130 flags=32",
+                             "sphere position=0,1000,0 radius=1 flags=32"};
+    for (const char* light : kLights) {
+        SCOPED_TRACE(light);
+        Picture lit, filtered;
+        ASSERT_EQ(renderFilters(false, light, &lit), 0u);
+        ASSERT_EQ(renderFilters(true, light, &filtered), 0u);
+        const struct {
+            int x;
+            double red, green;
+        } kAt[] = {{69, 0.0, 0.0}, {160, 0.5, 0.0}, {240, 0.25, 0.0}};
+        for (const auto& c : kAt) {
+            SCOPED_TRACE(c.x);
+            const uint8_t* a = pixel(lit, c.x, 156);
+            const uint8_t* b = pixel(filtered, c.x, 156);
+            ASSERT_GT(a[0], 60);
+            EXPECT_NEAR(b[0] / static_cast<double>(a[0]), c.red, 0.03);
+            EXPECT_NEAR(b[1] / static_cast<double>(a[1]), c.green, 0.03);
+        }
+        // Beside the shadows the floor is lit as without the squares.
+        EXPECT_NEAR(pixel(filtered, 120, 200)[1], pixel(lit, 120, 200)[1], 1);
+    }
+}
+
+// Two mirrors facing each other with the eye between them: the centre ray
+// bounces to the depth limit, each bounce adding a little red of the
+// mirrors' own, so deep trees read bright; a depth asked beyond 64 is held
+// at 64 (the same image), and the deepest tree does not exhaust the stack.
+TEST(TraceImage, FacingMirrorsAtTheDeepestRayTree) {
+    std::vector<int> reds;
+    for (int depth : {4, 64, 100000}) {
+        SCOPED_TRACE(depth);
+        povscene::Scene frame;
+        frame.width = 64, frame.height = 48;
+        Picture out;
+        char options[64];
+        std::snprintf(options, sizeof options, "flags=16 rayTreeDepth=%d", depth);
+        const RenderStatus rc = povscene::renderWith(
+            frame, 1, &out,
+            [&](Renderer* r, RenderContext* ctx) {
+                std::vector<std::string> texts = {"phong color=0.02,0,0,1 ka=1 kd=0 ks=0 kr=0.98"};
+                RenderStatus st = povscene::setSurfaces(r, texts);
+                std::string l0 = "ambient color=1,1,1";
+                char* lights[1] = {l0.data()};
+                if (st == 0) st = rendererLightProcs(r, lights, 1, nullptr, 0);
+                const float back[4][3] = {{-5000, -5000, -2500},
+                                          {-5000, 5000, -2500},
+                                          {5000, 5000, -2500},
+                                          {5000, -5000, -2500}};
+                const float front[4][3] = {{-5000, -5000, 3000},
+                                           {-5000, 5000, 3000},
+                                           {5000, 5000, 3000},
+                                           {5000, -5000, 3000}};
+                const float toward[3] = {0, 0, -1}, away[3] = {0, 0, 1};
+                const float bb[6] = {-5000, -5000, -2500, 5000, 5000, -2500};
+                const float fb[6] = {-5000, -5000, 3000, 5000, 5000, 3000};
+                if (st == 0) st = rendererAddPrimitive(r, quad(ctx, back, away, 0), bb);
+                if (st == 0) st = rendererAddPrimitive(r, quad(ctx, front, toward, 0), fb);
+                return st;
+            },
+            options);
+        ASSERT_EQ(rc, 0u);
+        reds.push_back(pixel(out, 32, 24)[0]);
+    }
+    // 0.02 x (1 + 0.98 + ... + 0.98^depth) of full red: the surface the eye
+    // sees and one per reflection depth 1 .. depth. (The pixel centre lies
+    // half a pixel off the axis, so the deepest bounces drift toward the
+    // mirrors' edge and come back a little darker.)
+    EXPECT_NEAR(reds[0], 255 * (1 - std::pow(0.98, 5)), 2);
+    EXPECT_NEAR(reds[1], 255 * (1 - std::pow(0.98, 65)), 10);
+    EXPECT_EQ(reds[2], reds[1]);
+}
+
+}  // namespace
+}  // namespace vlr
