@@ -132,7 +132,16 @@ int32_t polyhDraw(void* obj, DrawContext* req) {
     Polyhedron* p = static_cast<Polyhedron*>(obj);
     if (hiddenFromDraw(p)) return 0;
     req->object = obj;
-    (void)viewFindRenderRecord(viewOfRequest(req), obj, nullptr);
+    // While the detail control balances, the object's render record names
+    // its style; level 9 leaves it out of the frame.
+    const uint16_t passStyle = req->displayMode;
+    uint16_t level = 0;
+    if (viewFindRenderRecord(viewOfRequest(req), obj, &level)) req->displayMode = level;
+    if (req->displayMode == 9) {
+        req->status |= kRedrawRefused;
+        req->displayMode = passStyle;
+        return 0;
+    }
     const bool metaball = req->displayMode == 0 && metaballWire(obj);
     if (metaball) req->displayMode = 6;
     if (!drawBoxMode(p, req)) {
@@ -144,7 +153,7 @@ int32_t polyhDraw(void* obj, DrawContext* req) {
         }
         drawEdges(p, req, true);
     }
-    if (metaball) req->displayMode = 0;
+    req->displayMode = passStyle;
     return 0;
 }
 

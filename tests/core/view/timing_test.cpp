@@ -40,6 +40,14 @@ void recordSelect(DriverInstance*, int32_t code, void*) {
 int32_t recordRun(DriverInstance*) {
     return 0;
 }
+int32_t gBoxes = 0, gPolyhedra = 0;
+void countBox(DrawContext*, void*) {
+    ++gBoxes;
+}
+int32_t countPolyhedron(DrawContext*, const int32_t*, void*) {
+    ++gPolyhedra;
+    return 1;
+}
 void recordClose(DriverInstance* d) {
     (void)d->slots.releaseCache(d);
     memFree(d);
@@ -104,6 +112,9 @@ class TimingTest : public ::testing::Test {
             d->slots.selectCommand = recordSelect;
             d->slots.runCommand = recordRun;
             d->slots.close = recordClose;
+            d->slots.drawBox = countBox;
+            d->slots.drawPolyhedron = countPolyhedron;
+            d->slots.drawPolyhedronUnclipped = countPolyhedron;
         }
         EXPECT_NE(d, nullptr);
         v->driver = d;
@@ -271,6 +282,29 @@ TEST_F(TimingTest, FrameDelayAndChangedArea) {
     EXPECT_EQ(area.x0, r->screenRect.x0);
     EXPECT_EQ(area.y1, r->screenRect.y1);
     EXPECT_LT(area.x0, area.x1);
+}
+
+// The polyhedron's draw takes its style from the record while the control
+// is on: 7 box and edges, 8 the box alone, 9 nothing.
+TEST_F(TimingTest, TheDrawFollowsTheRecordsLevel) {
+    View* solid = makeView("D3D");
+    (void)viewEstimateNode(solid, ball, 0);
+    ViewRenderRecord* r = recordOf(solid, ball);
+    ASSERT_NE(r, nullptr);
+    const struct {
+        uint16_t control, level;
+        int32_t boxes, polyhedra;
+    } kCases[] = {{15, 0, 0, 1}, {15, 7, 1, 1}, {15, 8, 1, 0}, {15, 9, 0, 0}, {14, 9, 0, 1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(::testing::Message() << c.control << " " << c.level);
+        (void)svSet(546, c.control);
+        r->level = c.level;
+        gBoxes = gPolyhedra = 0;
+        IRect area;
+        (void)drawActiveObject(solid, ball, &area, 0);
+        EXPECT_EQ(gBoxes, c.boxes);
+        EXPECT_EQ(gPolyhedra, c.polyhedra);
+    }
 }
 
 }  // namespace
