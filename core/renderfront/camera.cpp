@@ -51,8 +51,10 @@ float renderCameraFromEye(EyeNode* eye, vlr::RenderCamera* cam, float focalDista
     }
     initCamera(cam, vlr::kCameraPerspective);
     const float s = 200.0f;
-    cam->fieldOfView =
-        static_cast<float>(2.0 * std::atan(1.0 / std::fabs(eye->zoom)) * 180.0 / kPi);
+    // The opening over the picture's shorter side, whose zoom factor is the
+    // larger: the angle the view driver projects the same eye with.
+    const float zoom = std::fmax(std::fabs(eye->scaleX), std::fabs(eye->scaleY));
+    cam->fieldOfView = static_cast<float>(2.0 * std::atan(1.0 / zoom) * 180.0 / kPi);
     cam->nearDist = 20.0f;
     cam->farDist = 100000.0f;
     if (aperture < 1 || sampleCount <= 1 || sample <= 1) {

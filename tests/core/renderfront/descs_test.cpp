@@ -228,7 +228,14 @@ TEST_F(Descs, TheEyeCamera) {
     EXPECT_FLOAT_EQ(s, 200);
     EXPECT_EQ(camera.projection, vlr::kCameraPerspective);
     EXPECT_EQ(camera.cameraFlags, vlr::kCameraTargetIsDirection);
-    EXPECT_NEAR(camera.fieldOfView, 90, 1e-4);  // zoom 1
+    // The opening over the shorter side, as the view driver projects it.
+    const float shorter = std::fmax(std::fabs(eye->scaleX), std::fabs(eye->scaleY));
+    EXPECT_NEAR(camera.fieldOfView, 2 * std::atan(1 / shorter) * 180 / 3.14159265358979, 1e-3);
+    eye->scaleX = eye->scaleY = 1;  // a zoom factor of 1 opens 90 degrees
+    (void)renderCameraFromEye(eye, &camera, 0, -1, 1, 1);
+    EXPECT_NEAR(camera.fieldOfView, 90, 1e-4);
+    eyeUpdateProjection(driver, eye);
+    (void)renderCameraFromEye(eye, &camera, 0, -1, 1, 1);
     EXPECT_FLOAT_EQ(camera.nearDist, 20);
     EXPECT_FLOAT_EQ(camera.farDist, 100000);
     const float eyeAt[3] = {0, 0, -2000}, ahead[3] = {0, 0, 1}, up[3] = {0, 1, 0};

@@ -67,6 +67,7 @@ struct Preview : ::testing::Test {
     }
     void TearDown() override {
         while (appDeferredHead()) appRunDeferredCall();
+        appResetMessageLoop();
         svResetAll();
     }
 };
