@@ -10,10 +10,10 @@ VLX_WEAK void infoShowTransform() {}
 VLX_WEAK void* ikGetRootObject(void*) {
     return nullptr;
 }
-VLX_WEAK void* ikPickNail(void*, View*, int32_t, int32_t) {
+VLX_WEAK void* ikPickNail(void*, View*, int32_t, int32_t, uint32_t) {
     return nullptr;
 }
-VLX_WEAK uint32_t ikNailDrag(void*, View*, int32_t, int32_t, uint32_t) {
+VLX_WEAK uint32_t ikNailDrag(void*, ModelingTool*, int32_t, int32_t, uint32_t) {
     return 0;
 }
 VLX_WEAK void ikNailClick(void*, View*, int32_t, int32_t, uint32_t) {}
@@ -21,12 +21,13 @@ VLX_WEAK void* ikRemoveEffector(void*) {
     return nullptr;
 }
 VLX_WEAK void ikPushPoseUndo(void*, const TransformRecord*, void*) {}
-VLX_WEAK void plastiSolveStep(void*, const float*, const Mx34*, uint16_t) {}
-VLX_WEAK void plastiPushUndo(void*) {}
+VLX_WEAK void plastiSolveStep(const float*, const Mx34*, uint16_t) {}
+VLX_WEAK void plastiPushUndo(void*, int32_t) {}
 VLX_WEAK void plastiRefreshMesh(void*) {}
 VLX_WEAK void paint3dRefreshView() {}
 VLX_WEAK void paint3dEndSession() {}
 VLX_WEAK void peditTreeBeforeTransform(void*) {}
 VLX_WEAK void peditTreeAfterTransform(void*, const TransformRecord*) {}
 VLX_WEAK void animPathTouch(void*) {}
-VLX_WEAK void physRefreshPanel(void*) {}
+VLX_WEAK void physPanelFromObject(void*) {}
+VLX_WEAK void physWindPanelFromObject(void*) {}

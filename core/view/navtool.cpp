@@ -281,10 +281,10 @@ int32_t navToolMouse(ModelingTool* tool, int32_t x, int32_t y, uint32_t buttons)
         cur = selGetCurrobj();
     }
     if ((svGet(314) || svGet(588)) && building() && cur) {
-        if (void* root = ikGetRootObject(cur)) {
-            if (void* nail = ikPickNail(root, view, x, y))
-                return static_cast<int32_t>(ikNailDrag(nail, view, x, y, buttons));
-            ikNailClick(root, view, x, y, buttons);
+        if (ikGetRootObject(cur)) {
+            if (void* nail = ikPickNail(cur, view, x, y, buttons))
+                return static_cast<int32_t>(ikNailDrag(nail, tool, x, y, buttons));
+            ikNailClick(cur, view, x, y, buttons);
         }
         NavContext ctx{};
         ctx.view = view;
@@ -375,7 +375,8 @@ int32_t navDragStep(void* context, int32_t dx, int32_t dy, uint32_t buttons) {
     } else {
         viewsRedrawObject(obj);
     }
-    if (id == kClassPhysics || id == kClassWind) physRefreshPanel(obj);
+    if (id == kClassPhysics) physPanelFromObject(obj);
+    if (id == kClassWind) physWindPanelFromObject(obj);
     infoRefreshObjectIfShown();
     return 0;
 }
@@ -412,14 +413,14 @@ void navFinishRedraw(void* node, NavContext* ctx) {
         if (s559 & 1) {
             const float* frame = static_cast<const float*>(nodeGetAspect(node, kAspectAxes));
             const Mx34* m = static_cast<const Mx34*>(nodeGetAspect(node, kAspectXform));
-            plastiSolveStep(plasti, frame, m, svGet(588));
+            plastiSolveStep(frame, m, svGet(588));
         } else if (!(s559 & 2)) {
-            plastiPushUndo(plasti);
+            plastiPushUndo(plasti, 1);
             if (svGet(596) == 2) paint3dRefreshView();
             return;
         }
-        plastiRefreshMesh(plasti);
-        plastiPushUndo(plasti);
+        plastiRefreshMesh(node);
+        plastiPushUndo(plasti, 1);
         if (svGet(596) == 2) paint3dRefreshView();
         return;
     }
