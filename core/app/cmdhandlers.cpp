@@ -10,6 +10,7 @@
 #include "core/base/sceneadd.h"
 #include "core/base/statevars.h"
 #include "core/base/undo.h"
+#include "core/renderfront/rendercmd.h"
 #include "core/scene/poly/prim.h"
 #include "core/ui/cmds.h"
 #include "core/ui/cursor.h"
@@ -142,4 +143,5 @@ void stateRegisterCommandHandlers() {
     (void)stateRegisterHandler(536, 536, worldTool);
     navRegisterStateHandlers();
     viewRegisterStateHandlers();
+    renderRegisterStateHandlers();
 }

@@ -39,6 +39,12 @@ constexpr int16_t kOutputMemory = 4;
 constexpr const char* kCubeFaceNames[6] = {"xplus.tmp",  "xminus.tmp", "yplus.tmp",
                                            "yminus.tmp", "zplus.tmp",  "zminus.tmp"};
 
+bool viewListed(const View* view) {
+    for (const View* v = viewFirst(); v; v = v->next)
+        if (v == view) return true;
+    return false;
+}
+
 bool rectEmpty(const IRect& r) {
     return r.x1 <= r.x0 || r.y1 <= r.y0;
 }
@@ -157,6 +163,8 @@ int32_t renderRegion(View* view, int32_t objectMode) {
         appSetBusy(0);
     }
     growUpdateArea(view, saved, rect);
+    // A render stopped half way leaves the view as it was drawn before.
+    if (rc == errCancelled && viewListed(view)) viewRedrawScene(view);
     return rc;
 }
 

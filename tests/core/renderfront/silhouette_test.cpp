@@ -13,6 +13,8 @@
 #include "core/app/display.h"
 #include "core/model/selection.h"
 #include "core/ui/msgloop.h"
+#include "core/ui/stateset.h"
+#include "core/renderfront/rendercmd.h"
 #include "core/renderfront/renderarea.h"
 #include "core/ui/dispres.h"
 #include "core/ui/svc/neighbours.h"
@@ -188,6 +190,80 @@ TEST_F(Silhouette, TheRenderedCubeCoversWhatTheWireOutlineEncloses) {
         EXPECT_GT(covered, 200);
         EXPECT_EQ(differ, 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The render command of the main view (state 437, bit 2) through the state
+// setter and the view's driver: the scene replaces the wire drawing; an
+// Escape waiting in the queue stops it and the wire drawing comes back.
+TEST_F(Silhouette, TheRenderCommandFillsTheViewAndAnAbortLeavesItRedrawn) {
+    view->id = 1;
+    renderRegisterStateHandlers();
+    const float at[3] = {0, 0, 0}, from[3] = {6, -9, 4};
+    eyeInit(eye, from, at, 1.0f);
+    eyeUpdateProjection(view->driver, eye);
+    scene()->bgColor[0] = 20, scene()->bgColor[1] = 40, scene()->bgColor[2] = 160;
+    (void)wireMarks();
+    const Image drawn = readSurface(wire->backBuffer);
+
+    stateSet(437, 0x2);
+    const Image rendered = readSurface(wire->backBuffer);
+    keep(rendered, "render_command");
+    int32_t background = 0, object = 0;
+    for (uint32_t v : rendered) {
+        background += v == 0x1428A0u;
+        object += (v >> 16) > 0x80 && (v & 0xFF) < 0x60;
+    }
+    EXPECT_GT(background, kW * kH / 2) << "the scene's background fills the view";
+    EXPECT_GT(object, 200);
+
+    viewsRedrawScene();
+    PostMessage(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    stateSet(437, 0x2);
+    EXPECT_EQ(readSurface(wire->backBuffer), drawn) << "aborted: the wire drawing is back";
+    EXPECT_EQ(view->renderFlags, 0);
+}
+
+// An object rendered into the rectangle of its faces leaves the view's
+// other pixels as the wire driver drew them.
+TEST_F(Silhouette, AnObjectRenderedIntoItsRectangleLeavesTheRestOfTheView) {
+    const float at[3] = {0, 0, 0}, from[3] = {6, -9, 4};
+    eyeInit(eye, from, at, 1.0f);
+    eyeUpdateProjection(view->driver, eye);
+    const std::vector<bool> marks = wireMarks();
+    const Image before = readSurface(wire->backBuffer);
+    std::vector<uint8_t> none(size_t(cube->faceCount), 0);
+    EXPECT_EQ(renderObjectInRect(view, cube, none.data()), 0);
+    EXPECT_EQ(readSurface(wire->backBuffer), before) << "no marked face: nothing rendered";
+
+    std::vector<uint8_t> all(size_t(cube->faceCount), 1);
+    view->foregroundArea = {};
+    ASSERT_EQ(renderObjectInRect(view, cube, all.data()), 0);
+    const Image after = readSurface(wire->backBuffer);
+    const ScreenArea& a = view->foregroundArea;
+    ASSERT_GT(a.x1, a.x0);
+    ASSERT_GT(a.y1, a.y0);
+    int32_t changed = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const bool inRect = x >= a.x0 && x < a.x1 && y >= a.y0 && y < a.y1;
+            if (!inRect) {
+                EXPECT_EQ(after[y * kW + x], before[y * kW + x]) << x << "," << y;
+            }
+            changed += after[y * kW + x] != before[y * kW + x];
+        }
+    EXPECT_GT(changed, 200);
+
+    // Partly off the screen: the rectangle is cut at the driver's edges.
+    cube->head.xform.m[3] = 4.0f;
+    view->foregroundArea = {};
+    ASSERT_EQ(renderObjectInRect(view, cube, all.data()), 0);
+    EXPECT_GE(view->foregroundArea.x0, 0);
+    EXPECT_LE(view->foregroundArea.x1, kW);
+    EXPECT_LE(view->foregroundArea.y1, kH);
 }
 
 }  // namespace
