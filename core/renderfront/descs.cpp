@@ -108,7 +108,9 @@ int16_t descMode(const RenderWalkContext* c, void* object) {
     return (!c->maskObject || nodeGetRoot(object) == c->maskObject) ? 1 : 0;
 }
 
-// Writes the two slots of every material of one polyhedron. 0 or -2.
+// Writes the two slots of every material of one polyhedron. The renderer
+// resolves "@n" from the first description of the slot, so each slot's
+// chain is numbered from 0 in a table that starts there. 0 or -2.
 int32_t objectSurfaces(RenderWalkContext* c, Polyhedron* p, SurfaceList* list) {
     float origin[3];
     solidMinimum(p, origin);
@@ -118,8 +120,10 @@ int32_t objectSurfaces(RenderWalkContext* c, Polyhedron* p, SurfaceList* list) {
         auto* mat = static_cast<MaterialNode*>(p->materials.entries[m].material);
         for (int32_t colours = 1; colours >= 0; --colours) {
             if (int32_t rc = ensure(c, list->count, list->slots); rc < 0) return rc;
-            c->slots[list->slots++] = static_cast<int16_t>(list->count);
+            const int32_t first = list->count;
+            c->slots[list->slots++] = static_cast<int16_t>(first);
             if (!mat) continue;
+            int32_t n = 0;  // descriptions of this slot
             bool visited = false;
             if (layers) {
                 for (void* r = nodeFindLastOfClass(p, kClassMaterialRect); r;
@@ -128,18 +132,19 @@ int32_t objectSurfaces(RenderWalkContext* c, Polyhedron* p, SurfaceList* list) {
                     MaterialNode* base = visited ? nullptr : mat;
                     visited = true;
                     if (!rectMat) continue;
-                    if (int32_t rc = ensure(c, list->count, list->slots); rc < 0) return rc;
+                    if (int32_t rc = ensure(c, first + n, list->slots); rc < 0) return rc;
                     float uv[4];
                     mrecGetRect(r, uv);
-                    advance(
-                        c, matToRenderDescLayers(rectMat, base, c->textPool + c->textUsed, c->descs,
-                                                 &list->count, uv[0], uv[2], uv[1], uv[3], origin));
+                    advance(c, matToRenderDescLayers(rectMat, base, c->textPool + c->textUsed,
+                                                     c->descs + first, &n, uv[0], uv[2], uv[1],
+                                                     uv[3], origin));
                 }
             }
-            if (int32_t rc = ensure(c, list->count, list->slots); rc < 0) return rc;
+            if (int32_t rc = ensure(c, first + n, list->slots); rc < 0) return rc;
             advance(c, matToRenderDesc(mat, visited ? nullptr : mat, c->textPool + c->textUsed,
-                                       c->descs, &list->count, 0.0f, 1.0f, 0.0f, 1.0f, 0, colours,
+                                       c->descs + first, &n, 0.0f, 1.0f, 0.0f, 1.0f, 0, colours,
                                        mode, origin));
+            list->count = first + n;
         }
     }
     return 0;

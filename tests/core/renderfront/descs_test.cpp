@@ -120,9 +120,9 @@ TEST_F(Descs, EachMaterialGivesASlotWithAndOneWithoutCornerColours) {
     } kSlots[] = {
         {0, "flat color@1"},
         {1, "flat color=0.2,0.4,0.6,1"},
-        {2, "phong color@4 ka=0.2 kd=0.7 ks=0.3 sp=0.09 kr=0.204 ior=1"},
+        {2, "phong color@1 ka=0.2 kd=0.7 ks=0.3 sp=0.09 kr=0.204 ior=1"},
         {3, "phong color=1,0,0,1 ka=0.2 kd=0.7 ks=0.3 sp=0.09 kr=0.204 ior=1"},
-        {4, "flat color@7"},
+        {4, "flat color@1"},
         {5, "flat color=0,1,0,1"},
     };
     for (const auto& k : kSlots) EXPECT_EQ(slotText(k.slot), k.text) << k.slot;

@@ -150,6 +150,10 @@ struct Recorder {
     }
 };
 
+inline int32_t boxesShown() {
+    return static_cast<int32_t>(headlessMessageBoxCount());
+}
+
 class RenderTest : public ::testing::Test {
   protected:
     void SetUp() override {
