@@ -85,7 +85,7 @@ TEST_F(Render, OverlappingPolyhedraShareACluster) {
 // light, in green fog of 40 % over a black background.
 TEST_F(Render, ALitTexturedFoggedSceneRendersIntoTheView) {
     loadFixture("litfog.scn");
-    lookFrom(0, -3, 0);
+    lookFrom(0, -10, 0);
     ASSERT_EQ(render(scene()), 0);
     EXPECT_EQ(boxesShown(), 0);
     const uint8_t* corner = drv.at(1, 1);  // background: black x 0.6 + green x 0.4
@@ -106,7 +106,7 @@ TEST_F(Render, AMissingTextureIsLeftOutAndReportedOnceAndKeepsItsName) {
     auto* m = static_cast<MaterialNode*>(wall()->materials.entries[0].material);
     atomRelease(m->texFile);
     m->texFile = atomIntern("litfog-missing.tga");
-    lookFrom(0, -3, 0);
+    lookFrom(0, -10, 0);
     ASSERT_EQ(render(scene()), 0);
     EXPECT_EQ(boxesShown(), 1);
     ASSERT_EQ(render(scene()), 0);
