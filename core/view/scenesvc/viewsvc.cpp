@@ -7,12 +7,6 @@
 #define VLX_WEAK __attribute__((weak))
 
 VLX_WEAK void viewsBackgroundChanged() {}
-VLX_WEAK int32_t viewsWriteChunk(ChunkFile*, void*) {
-    return 0;
-}
-VLX_WEAK int32_t viewsReadChunk(ChunkFile*) {
-    return 0;
-}
 VLX_WEAK int32_t viewLooksThrough(DrawContext*, void*) {
     return 0;
 }

@@ -1,7 +1,6 @@
-// What the scene's node kinds ask of the views and display drivers. Until
-// the views exist there is no main view, no eye, no render record and no
-// driver: requests are refused, nothing is visible and the views chunk is
-// neither read nor written.
+// What the scene's node kinds ask of the views and display drivers: the
+// views chunk "Vews" of scene files, redraws, the eyes and the drivers'
+// drawing calls.
 #pragma once
 #include <cstdint>
 
@@ -14,7 +13,13 @@ struct DrawContext;
 struct TransformRecord;
 
 void viewsBackgroundChanged();
+// Writes the "Vews" chunk of the views; 0 or the first stream or chunk
+// failure.
 [[nodiscard]] int32_t viewsWriteChunk(ChunkFile* f, void* scene);
+// Reads the chunk and makes, places and switches the views it names; 0,
+// errWrongVersion, errBadFormat for a view id, preset, count, placement,
+// fraction or texture resolution outside its range, a stream failure, or
+// the failure of a view that could not be made.
 [[nodiscard]] int32_t viewsReadChunk(ChunkFile* f);
 // Non-zero when the request's view looks through the object (its eye's
 // link targets it).

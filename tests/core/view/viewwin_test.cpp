@@ -18,12 +18,14 @@
 #include "core/base/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/base/undo.h"
+#include "core/scene/files/objfile.h"
 #include "core/scene/nodes/scene.h"
 #include "core/ui/dispres.h"
 #include "core/ui/stateset.h"
 #include "core/ui/svc/neighbours.h"
 #include "core/view/drivers/wire/wire.h"
 #include "core/view/scenesvc/shellsvc.h"
+#include "core/view/scenesvc/viewsvc.h"
 #include "core/view/view.h"
 #include "platform/win32/backend/headless.h"
 
@@ -62,8 +64,9 @@ HWND viewFrameCreate(int32_t left, int32_t top, int32_t right, int32_t bottom, i
             break;
         }
     if (!*id) return nullptr;
-    HWND w = CreateWindowEx(0, testClass(), "", WS_POPUP | WS_VISIBLE, left, top, right - left,
-                            bottom - top, nullptr, nullptr, nullptr, nullptr);
+    HWND w =
+        CreateWindowEx(0, testClass(), "", WS_POPUP | WS_VISIBLE | WS_BORDER | WS_THICKFRAME, left,
+                       top, right - left, bottom - top, nullptr, nullptr, nullptr, nullptr);
     ++gFrames.made;
     gFrames.windows.push_back(w);
     return w;
@@ -93,6 +96,10 @@ class ViewWindows : public ::testing::Test {
         SideViewSize = {kW, kH};
         (void)svSet(480, 1);  // new views take the chosen driver: Wire
         (void)svSet(479, 1);
+        for (int16_t id = 1; id <= 4; ++id) {  // start values of shading and texture resolution
+            (void)svSet(460 + id, 4);
+            (void)svSet(474 + id, 2);
+        }
         ASSERT_EQ(sceneCreate(sceneLiveHolder()), 0);
         mainWindow = CreateWindowEx(0, testClass(), "", WS_POPUP | WS_VISIBLE, 0, 0, kW, kH,
                                     nullptr, nullptr, nullptr, nullptr);
@@ -453,5 +460,216 @@ TEST_F(ConfigDialog, ChoicesGoToTheIniFile) {
     EXPECT_EQ(again.shownMode[2], 1u);
     EXPECT_EQ(again.shownSetPixel, 1u);
     EXPECT_EQ(GetPrivateProfileInt("Brenmoor", "mode", 99, "BRENMOOR.INI"), 4u);
+}
+
+// The "Vews" chunk through whole scene files: saved with views 1 and 3,
+// loaded again after the views changed.
+class ViewsChunk : public ViewWindows {
+  protected:
+    std::string folder;
+    void SetUp() override {
+        ViewWindows::SetUp();
+        char t[] = "/tmp/vlx_vews_XXXXXX";
+        folder = mkdtemp(t);
+    }
+    void TearDown() override {
+        ViewWindows::TearDown();
+        (void)std::system(("rm -rf '" + folder + "'").c_str());
+    }
+    std::string path(const char* name) const { return folder + "/" + name; }
+    static void expectNearEye(const SavedEyeState& a, const SavedEyeState& b, float tol) {
+        EXPECT_EQ(a.eyeFlags, b.eyeFlags);
+        EXPECT_EQ(a.units, b.units);
+        EXPECT_NEAR(a.zoom, b.zoom, tol);
+        EXPECT_NEAR(a.orthoDepth, b.orthoDepth, tol);
+        for (int i = 0; i < 12; ++i) EXPECT_NEAR(a.axes[i], b.axes[i], tol) << i;
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(a.horizontal[i], b.horizontal[i], tol) << i;
+    }
+    static std::string readAll(const std::string& p) {
+        FILE* f = std::fopen(p.c_str(), "rb");
+        std::string s;
+        if (!f) return s;
+        char b[4096];
+        for (size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;) s.append(b, n);
+        std::fclose(f);
+        return s;
+    }
+    static void writeAll(const std::string& p, const std::string& s) {
+        FILE* f = std::fopen(p.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(s.data(), 1, s.size(), f);
+        std::fclose(f);
+    }
+    // Views 1 and 3 with eyes of their own: view 3 on Top, moved and
+    // zoomed, view 1 on Left.
+    void arrange() {
+        ASSERT_EQ(cmdNewView(0x1), 2);
+        ASSERT_EQ(cmdNewView(0x1), 3);
+        viewDestroyFromWindow(viewFindById(2)->window);
+        View* v3 = viewFindById(3);
+        stateSet(39, 0x2);
+        const float at[3] = {1.5f, -2.25f, 0}, from[3] = {1.5f, -2.25f, 4};
+        eyeLookAt(v3->eye, from, at, 0);
+        (void)eyeSetZoom(v3->eye, 1.75f);
+        stateSet(37, 0x4);
+        (void)svSet(474 + 3, 4);
+        (void)svSet(460 + 3, 1);
+    }
+};
+
+TEST_F(ViewsChunk, ASavedSceneShowsTheSameEyesWhenLoadedAgain) {
+    for (int form : {0, 1}) {
+        SCOPED_TRACE(form ? "text" : "binary");
+        arrange();
+        View* v3 = viewFindById(3);
+        SavedEyeState eyes1[5], eyes3[5];
+        eyeSaveState(main->eye, &main->savedEyes[main->preset]);
+        eyeSaveState(v3->eye, &v3->savedEyes[v3->preset]);
+        std::memcpy(eyes1, main->savedEyes, sizeof eyes1);
+        std::memcpy(eyes3, v3->savedEyes, sizeof eyes3);
+        RECT frame3;
+        GetWindowRect(v3->window, &frame3);
+        const std::string file = path(form ? "views_text.scn" : "views_binary.scn");
+        ASSERT_EQ(objfileSaveScene(sceneGetCurrent(), file.c_str(), form), 0);
+        EXPECT_EQ(readAll(file).find("\nCalview 3") != std::string::npos, form == 1);
+
+        // Change everything, close view 3, then load; view 2 (opened now,
+        // not in the file) stays as it is.
+        viewDestroyFromWindow(v3->window);
+        ASSERT_EQ(cmdNewView(0x1), 2);
+        stateSet(37, 0x1);
+        (void)eyeSetZoom(main->eye, 3.0f);
+        (void)svSet(480, 1);
+        ASSERT_EQ(objfileLoadScene(file.c_str(), sceneLiveHolder(), 0), 0);
+
+        v3 = viewFindById(3);
+        ASSERT_NE(v3, nullptr);
+        ASSERT_NE(viewFindById(2), nullptr);
+        EXPECT_EQ(viewFindById(2)->preset, 0);
+        EXPECT_EQ(v3->preset, 1);
+        EXPECT_EQ(main->preset, 3);
+        EXPECT_EQ(svGet(39), 0x2);
+        EXPECT_EQ(svGet(477), 4);
+        EXPECT_EQ(svGet(463), 1);
+        EXPECT_EQ(svGet(480), 1);  // stored again after the view was made
+        // Text keeps six digits; binary keeps the bits, but the axes are
+        // normalised again when they are read.
+        const float tol = form ? 1e-4f : 1e-6f;
+        for (int p = 0; p < 5; ++p) {
+            SCOPED_TRACE(p);
+            expectNearEye(main->savedEyes[p], eyes1[p], tol);
+            expectNearEye(v3->savedEyes[p], eyes3[p], tol);
+        }
+        SavedEyeState live;
+        eyeSaveState(v3->eye, &live);
+        expectNearEye(live, eyes3[1], tol);
+        RECT again;
+        GetWindowRect(v3->window, &again);
+        EXPECT_NEAR(again.left, frame3.left, 1);
+        EXPECT_NEAR(again.top, frame3.top, 1);
+        EXPECT_NEAR(again.right - again.left, frame3.right - frame3.left, 1);
+        viewDestroyFromWindow(v3->window);
+        viewDestroyFromWindow(viewFindById(2)->window);
+    }
+}
+
+// A version 0.1 chunk, written as an older program wrote it: no display
+// words and no eye units.
+TEST_F(ViewsChunk, VersionOneReadsWithDefaultUnits) {
+    arrange();
+    const std::string file = path("old.scn");
+    ASSERT_EQ(objfileSaveScene(sceneGetCurrent(), file.c_str(), 1), 0);
+    std::string s = readAll(file);
+    const size_t at = s.find("Vews V0.04");
+    ASSERT_NE(at, std::string::npos);
+    s[at + 9] = '1';
+    // The data of version 0.1 lacks the display words and the eye units;
+    // the chunk's size shrinks by what is taken out.
+    size_t removed = 0;
+    for (const char* drop : {"\nSolidTexture", "\nSolidGrid", "\nShowBack", "\nGouraud state",
+                             "\nTexture res", "\nEye units"}) {
+        for (size_t d; (d = s.find(drop, at)) != std::string::npos;) {
+            const size_t n = s.find('\n', d + 1) - d;
+            s.erase(d, n);
+            removed += n;
+        }
+    }
+    const size_t size = s.find("Size ", at) + 5;
+    const long was = std::strtol(s.c_str() + size, nullptr, 10);
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%08ld", was - static_cast<long>(removed));
+    s.replace(size, 8, digits);
+    writeAll(file, s);
+    viewDestroyFromWindow(viewFindById(3)->window);
+    ASSERT_EQ(cmdNewView(0x1), 2);
+    (void)svSet(459, 0xF5);
+    (void)svSet(471, 0x3);
+    for (SavedEyeState& e : main->savedEyes) e.units = 7;
+    ASSERT_EQ(objfileLoadScene(file.c_str(), sceneLiveHolder(), 0), 0);
+    View* v3 = viewFindById(3);
+    ASSERT_NE(v3, nullptr);
+    EXPECT_EQ(v3->preset, 1);
+    for (const SavedEyeState& e : main->savedEyes) EXPECT_EQ(e.units, 2);
+    EXPECT_EQ(svGet(459), 0xF0);  // bits 0-3 cleared
+    EXPECT_EQ(svGet(471), 0x3);   // no display words: left as it was
+}
+
+// Numbers that would pick state indices or buffers outside the views'
+// own are refused before anything is made.
+TEST_F(ViewsChunk, OutOfRangeNumbersAreRefused) {
+    arrange();
+    const std::string file = path("bad.scn");
+    ASSERT_EQ(objfileSaveScene(sceneGetCurrent(), file.c_str(), 1), 0);
+    const std::string good = readAll(file);
+    viewDestroyFromWindow(viewFindById(3)->window);
+    ASSERT_EQ(cmdNewView(0x1), 2);  // view 3's frame is the next free one
+    ASSERT_EQ(objfileLoadScene(file.c_str(), sceneLiveHolder(), 0), 0);
+    ASSERT_NE(viewFindById(3), nullptr);  // the file as saved makes view 3
+    const struct {
+        const char* what;
+        const char* from;
+        const char* to;
+    } kCases[] = {
+        {"view id", "\nCalview 3", "\nCalview 9"},
+        {"view id zero", "\nCalview 3", "\nCalview 0"},
+        {"preset", "\nActive view 1", "\nActive view 7"},
+        {"count", "\nNumviews 2", "\nNumviews 5"},
+        {"texture resolution", "\nTexture res 4", "\nTexture res 3"},
+        {"placement", "\nPlacement 1", "\nPlacement 9"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::string s = good;
+        const size_t at = s.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        s.replace(at, std::strlen(c.from), c.to);
+        writeAll(file, s);
+        if (View* v3 = viewFindById(3)) viewDestroyFromWindow(v3->window);
+        const uint16_t before = svGet(36 + 9);
+        (void)objfileLoadScene(file.c_str(), sceneLiveHolder(), 0);
+        EXPECT_EQ(viewFindById(3), nullptr);  // the record is refused whole
+        EXPECT_EQ(svGet(36 + 9), before);
+    }
+}
+// A binary scene cut at every length inside its "Vews" chunk: each load
+// gives a code or loads what is whole; the views stay usable.
+TEST_F(ViewsChunk, ACutChunkNeverBreaksTheViews) {
+    arrange();
+    const std::string file = path("cut.scn");
+    ASSERT_EQ(objfileSaveScene(sceneGetCurrent(), file.c_str(), 0), 0);
+    const std::string good = readAll(file);
+    const size_t at = good.find("Vews");
+    ASSERT_NE(at, std::string::npos);
+    for (size_t n = at; n < good.size(); n += 3) {
+        writeAll(file, good.substr(0, n));
+        (void)objfileLoadScene(file.c_str(), sceneLiveHolder(), 0);
+        for (View* v = viewFirst(); v; v = v->next) {
+            ASSERT_GE(v->id, 1);
+            ASSERT_LE(v->id, 4);
+            ASSERT_GE(v->preset, 0);
+            ASSERT_LE(v->preset, 4);
+        }
+        viewsRedrawScene();
+    }
 }
 }  // namespace
