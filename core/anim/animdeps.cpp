@@ -38,6 +38,3 @@ VLX_WEAK int32_t extAttrOnUnsetKey(int32_t, void*, float) {
 VLX_WEAK int32_t extAttrOnApply(int32_t, void*, float) {
     return 0;
 }
-VLX_WEAK uint16_t fileArchiveCopyTexture(const char*, const char*, uint16_t atom) {
-    return atom;
-}

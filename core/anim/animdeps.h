@@ -25,5 +25,3 @@ int32_t extAttrOnRefresh(int32_t frameType, void* obj);
 int32_t extAttrOnSetKey(int32_t frameType, void* obj, float time);
 int32_t extAttrOnUnsetKey(int32_t frameType, void* obj, float time);
 int32_t extAttrOnApply(int32_t frameType, void* obj, float time);
-// Copies an image file into an archive folder; the atom of its new name.
-uint16_t fileArchiveCopyTexture(const char* name, const char* directory, uint16_t atom);

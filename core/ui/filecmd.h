@@ -5,6 +5,11 @@
 
 #include <cstdint>
 
+#include "core/base/atom.h"
+
+struct MaterialNode;
+struct SceneNode;
+
 inline constexpr uint16_t kSceneChanged = 0x1;
 
 void fileMarkSceneChanged(int32_t changed);
@@ -42,3 +47,21 @@ int32_t fileSaveObject();
 int32_t fileSaveObjectAs();
 int32_t fileWriteScene(const char* path);
 int32_t fileSaveSceneTo(const char* path);
+
+// One tidying step over a freshly loaded tree: an empty polyhedron goes, a
+// group holding fewer than two objects that may be grouped gives way to
+// the one it holds. 1 when something changed (the caller repeats the
+// step), 0 when the tree is tidy; *root is cleared when the tree vanished.
+[[nodiscard]] int32_t fileTidyLoaded(void** root);
+
+// The archive command: the scene and a copy of every image file it uses go
+// into "archive/<scene name>/" in the program's folder; the scene keeps its
+// own name. 0 or a negative code.
+int32_t fileArchiveScene();
+// Registers one image file for copying and answers the atom of its name in
+// the archive directory (directory ends with "/"), releasing name.
+[[nodiscard]] AtomHandle fileArchiveCopyTexture(const char* path, const char* directory,
+                                                AtomHandle name);
+int32_t fileArchiveMaterialTextures(MaterialNode* material, const char* directory);
+int32_t fileArchiveMaterialsTree(void* node, const char* directory);
+int32_t fileArchiveSceneTextures(SceneNode* scene, const char* directory);

@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "core/anim/anim.h"
 #include "core/base/atom.h"
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
+#include "core/base/fsdir.h"
 #include "core/base/io/fsutil.h"
+#include "core/base/list.h"
 #include "core/base/mtool.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
@@ -20,7 +23,11 @@
 #include "core/model/selection.h"
 #include "core/scene/files/objfile.h"
 #include "core/scene/nodes/light.h"
+#include "core/scene/material/material.h"
+#include "core/scene/material/texfind.h"
+#include "core/scene/material/texreg.h"
 #include "core/scene/nodes/scene.h"
+#include "core/scene/poly/polyh.h"
 #include "core/scene/svc/extsvc.h"
 #include "core/special/scenesvc/specialsvc.h"
 #include "core/ui/cursor.h"
@@ -35,6 +42,7 @@
 #include "core/ui/statusbar.h"
 #include "core/ui/svc/neighbours.h"
 #include "core/view/scenesvc/viewsvc.h"
+#include "platform/win32/win32.h"
 
 namespace {
 
@@ -45,6 +53,15 @@ constexpr uint16_t kStateSceneFilename = 34;
 constexpr uint16_t kStateLoadedFile = 659;
 constexpr uint16_t kSettingsAscii = 0x200;
 
+constexpr uint16_t kStatePlayEnd = 50;
+constexpr uint16_t kStatePlayStart = 62;
+constexpr uint16_t kStateBackground = 412;
+constexpr uint16_t kStateGlobalEnv = 419;
+constexpr uint16_t kStateOldBackground = 433;
+constexpr uint16_t kStateOldEnv = 434;
+constexpr uint16_t kClassMetaballGroup = 44;
+constexpr uint8_t kMapMotionPicture = 0x04;
+
 constexpr uint32_t kTitleSceneChanged = 5004;
 constexpr uint32_t kTextSaveScene = 5058;
 
@@ -54,6 +71,20 @@ void* liveScene() {
 
 int32_t saveForm() {
     return (svGet(kStateSettings) & kSettingsAscii) ? kChunkFormText : kChunkFormBinary;
+}
+
+bool ctrlHeld() {
+    return (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
+}
+
+// Registers every frame of a motion picture from the play start to the
+// play end frame (none when the end lies before the start).
+void registerFrames(const char* firstName) {
+    const int16_t first = int16_t(svGet(kStatePlayStart)), last = int16_t(svGet(kStatePlayEnd));
+    char frame[kFsPathMax];
+    for (int32_t f = first; f <= last; ++f) {
+        if (seqFrameFileName(f, firstName, frame) == 0) (void)texRegLookup(frame);
+    }
 }
 
 void endBusy() {
@@ -74,6 +105,9 @@ int32_t loadSceneFrom(const char* path, bool timed) {
     void** holder = sceneLiveHolder();
     int32_t rc = objfileLoadScene(path, holder, 0);
     if (rc >= 0 && *holder) {
+        if (!ctrlHeld())
+            while (fileTidyLoaded(holder)) {
+            }
         fileMarkSceneChanged(0);
         nameScene(path);
     } else if (fmtOpenVrmlFile(path) >= 0 && *holder) {
@@ -137,6 +171,9 @@ void fileMenuCommand(uint16_t value) {
             break;
         case 512:
             (void)appQuit();
+            break;
+        case 0x8000:
+            (void)fileArchiveScene();
             break;
         default:
             break;
@@ -255,6 +292,14 @@ int32_t fileLoadObject(int32_t run) {
         return 0;
     }
     stateSet(36, 0x8000);
+    if (!ctrlHeld()) {
+        while (fileTidyLoaded(&object)) {
+        }
+        if (!object) {
+            endBusy();
+            return 0;
+        }
+    }
     uint16_t flags = (static_cast<NodeHeader*>(object)->flags & kNodeHidden) ? 1 : 3;
     if (!animGetScript(object)) {
         flags |= 4;
@@ -321,4 +366,168 @@ int32_t fileSaveObject() {
     char copy[kFsPathMax];
     std::snprintf(copy, sizeof copy, "%s", path);
     return saveObjectTo(copy);
+}
+
+int32_t fileTidyLoaded(void** root) {
+    void* node = *root;
+    if (!node) return 0;
+    const uint16_t cls = nodeGetClassId(node);
+    if (cls == kClassPolyhedron) {
+        const auto* p = static_cast<Polyhedron*>(node);
+        if (!p->vertices || !p->faces) {
+            if (node == selGetCurrobj()) (void)selSetCurrobj(nullptr, 3, 128);
+            (void)nodeDeleteAndClearRaw(root);
+            *root = nullptr;
+            return 1;
+        }
+    }
+    void* parent = nodeGetParent(node);
+    if (cls == kClassGroup && nodeGetClassId(parent) != kClassMetaballGroup) {
+        int32_t glued = 0;
+        void* only = nullptr;
+        for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c)) {
+            if (nodeGetAspectValue(c, kAspectGluable)) {
+                ++glued;
+                only = c;
+            }
+        }
+        if (glued < 2) {
+            if (node == selGetCurrobj()) (void)selSetCurrobj(nullptr, 3, 128);
+            // The single child takes the group's place: under its parent,
+            // or as the loaded tree itself.
+            if (only) (void)nodeAttachChild(parent, only);
+            (void)nodeDeleteAndClearRaw(&node);
+            *root = parent ? nullptr : only;
+            return 1;
+        }
+    }
+    for (auto* c = static_cast<ListNode*>(nodeFirstChild(node)); c && c->succ;) {
+        ListNode* next = c->succ;
+        void* child = c;
+        if (fileTidyLoaded(&child)) return 1;
+        c = next;
+    }
+    return 0;
+}
+
+AtomHandle fileArchiveCopyTexture(const char* path, const char* directory, AtomHandle name) {
+    if (!name || !path || !*path) return name;
+    const int16_t h = texRegLookup(path);
+    // Same-named files from different folders get names of their own in
+    // the archive, so that no copy overwrites another.
+    char base[kFsPathMax];
+    std::snprintf(base, sizeof base, "%s", fsFileNamePart(path));
+    if (h > 0) {
+        if (const char* given = atomGetString(texRegGetResolved(uint16_t(h))); given && *given)
+            std::snprintf(base, sizeof base, "%s", given);
+    } else if (h < 0) {
+        char unique[kFsPathMax];
+        std::snprintf(unique, sizeof unique, "%s", base);
+        const char* dot = std::strrchr(base, '.');
+        const int stem = dot ? int(dot - base) : int(std::strlen(base));
+        for (int32_t n = 2; texRegCopyNameTaken(unique, path) && n < 10000; ++n)
+            std::snprintf(unique, sizeof unique, "%.*s_%d%s", stem, base, n, dot ? dot : "");
+        std::snprintf(base, sizeof base, "%s", unique);
+        texRegSetResolved(uint16_t(-h), atomIntern(base));
+    }
+    char target[kFsPathMax + 64];
+    std::snprintf(target, sizeof target, "%s%s", directory, base);
+    const AtomHandle result = atomIntern(target);
+    atomRelease(name);
+    return result;
+}
+
+int32_t fileArchiveMaterialTextures(MaterialNode* m, const char* directory) {
+    struct Map {
+        uint8_t flags;
+        AtomHandle* file;
+    } maps[3] = {
+        {m->texFlags, &m->texFile}, {m->bumpFlags, &m->bumpFile}, {m->envFlags, &m->envFile}};
+    for (Map& map : maps) {
+        if (!map.flags) continue;
+        char path[kFsPathMax];
+        std::snprintf(path, sizeof path, "%s",
+                      atomGetString(*map.file) ? atomGetString(*map.file) : "");
+        if (map.flags & kMapMotionPicture) registerFrames(path);
+        *map.file = fileArchiveCopyTexture(path, directory, *map.file);
+    }
+    (void)animArchiveFrameFiles(m, directory);
+    return 0;
+}
+
+int32_t fileArchiveMaterialsTree(void* node, const char* directory) {
+    if (nodeGetClassId(node) == kClassMaterial) {
+        (void)fileArchiveMaterialTextures(static_cast<MaterialNode*>(node), directory);
+        return 0;
+    }
+    for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c))
+        (void)fileArchiveMaterialsTree(c, directory);
+    return 0;
+}
+
+int32_t fileArchiveSceneTextures(SceneNode* scene, const char* directory) {
+    const struct {
+        uint16_t state, oldState;
+        bool movie;
+    } kImages[2] = {{kStateBackground, kStateOldBackground, scene->bgMovie != 0},
+                    {kStateGlobalEnv, kStateOldEnv, scene->envMovie != 0}};
+    for (const auto& k : kImages) {
+        const AtomHandle name = svGet(int16_t(k.state));
+        if (!name) continue;
+        char path[kFsPathMax];
+        std::snprintf(path, sizeof path, "%s", atomGetString(name) ? atomGetString(name) : "");
+        if (k.movie) registerFrames(path);
+        const AtomHandle copy = fileArchiveCopyTexture(path, directory, atomAddRef(name));
+        stateSet(k.state, copy);
+        if (!copy) stateSet(k.oldState, 0);
+    }
+    (void)animArchiveFrameFiles(scene, directory);
+    return 0;
+}
+
+int32_t fileArchiveScene() {
+    cursorBeginWait();
+    statusShowMessage(4064);
+    char drive[8], folder[kFsPathMax], name[kFsPathMax], ext[kFsPathMax];
+    const char* sceneName = atomGetString(svGet(kStateSceneFilename));
+    fsSplitPath(sceneName ? sceneName : "", drive, folder, name, ext);
+    const char* program = atomGetString(svGet(kStateProgramDir));
+    std::string folderPath = program ? program : "";
+    if (!folderPath.empty() && folderPath.back() != '/') folderPath += '/';
+    folderPath += "archive";
+    (void)fsMakeDir(folderPath.c_str());
+    folderPath += "/" + std::string(name);
+    (void)fsMakeDir(folderPath.c_str());
+    folderPath += '/';
+    const std::string scenePathText = folderPath + name + ext;
+    if (scenePathText.size() >= kFsPathMax) {
+        endBusy();
+        return errReport(-163);  // the path is too long
+    }
+    const char* dir = folderPath.c_str();
+    const char* scenePath = scenePathText.c_str();
+    const AtomHandle old = atomAddRef(svGet(kStateSceneFilename));
+    stateSet(kStateSceneFilename, atomIntern(scenePath));
+    (void)nodeClaimFileName(liveScene(), liveScene(), scenePath);
+    int32_t rc = fileWriteScene(scenePath);
+    bool registry = false;
+    if (rc >= 0) {
+        rc = texRegInit();
+        registry = rc >= 0;
+    }
+    if (rc >= 0) {
+        auto* scene = static_cast<SceneNode*>(liveScene());
+        (void)fileArchiveSceneTextures(scene, dir);
+        (void)fileArchiveMaterialsTree(scene, dir);
+        rc = texRegCopyFiles(dir);
+    }
+    if (rc >= 0) rc = fileWriteScene(scenePath);
+    stateSet(kStateSceneFilename, old);
+    const char* oldName = atomGetString(old);
+    (void)nodeClaimFileName(liveScene(), liveScene(), oldName ? oldName : "");
+    if (rc >= 0)
+        (void)msgBoxInfoFmt("Archive scene", "Scene and materials were saved in directory %s", dir);
+    if (registry) texRegFree();
+    endBusy();
+    return rc;
 }

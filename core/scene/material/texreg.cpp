@@ -2,6 +2,8 @@
 #include "core/scene/material/texreg.h"
 
 #include <cstdio>
+#include <strings.h>
+
 #include <cstring>
 
 #include "core/base/err.h"
@@ -167,10 +169,26 @@ int32_t texRegCopyFiles(const char* targetDir) {
         for (TexRegEntry& e : b->entries) {
             if (!e.count || !e.text || !e.text[0]) continue;
             char target[kFsPathMax + 64];
-            std::snprintf(target, sizeof target, "%s%s", targetDir, fsFileNamePart(e.text));
+            // An entry may carry the name its copy takes (the archive gives
+            // same-named files from different folders names of their own).
+            const char* as = e.resolved ? atomGetString(e.resolved) : nullptr;
+            std::snprintf(target, sizeof target, "%s%s", targetDir,
+                          as && *as ? fsFileNamePart(as) : fsFileNamePart(e.text));
             if (std::strcmp(target, e.text) == 0) continue;
             if (copyFile(e.text, target) < 0) return errWrite;
         }
     }
     return 0;
+}
+
+bool texRegCopyNameTaken(const char* name, const char* except) {
+    for (TexRegBlock* b = gHead; b; b = b->next) {
+        for (const TexRegEntry& e : b->entries) {
+            if (!e.count || !e.text || !e.text[0] || std::strcmp(e.text, except) == 0) continue;
+            const char* as = e.resolved ? atomGetString(e.resolved) : nullptr;
+            const char* copy = as && *as ? fsFileNamePart(as) : fsFileNamePart(e.text);
+            if (strcasecmp(copy, name) == 0) return true;
+        }
+    }
+    return false;
 }

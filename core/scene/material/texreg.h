@@ -24,4 +24,9 @@ void texRegSetResolved(uint16_t handle, AtomHandle atom);
 [[nodiscard]] uint16_t texRegHash(const char* name, uint16_t* length);
 // The use count of a handle (tests).
 [[nodiscard]] uint16_t texRegCount(uint16_t handle);
+// Copies every counted file into targetDir (ending with "/") under the
+// name set with texRegSetResolved, else its own file name.
 [[nodiscard]] int32_t texRegCopyFiles(const char* targetDir);
+// True when a counted entry other than the file `except` would be copied
+// under `name` (compared without regard to case).
+[[nodiscard]] bool texRegCopyNameTaken(const char* name, const char* except);

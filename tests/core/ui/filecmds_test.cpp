@@ -7,13 +7,20 @@
 
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "core/base/atom.h"
+#include "core/base/mem.h"
+#include "core/base/scenelink.h"
 #include "core/base/nodename.h"
 #include "core/base/statevars.h"
 #include "core/model/selection.h"
+#include "core/scene/material/material.h"
 #include "core/scene/nodes/scene.h"
+#include "core/scene/poly/polyalg.h"
+#include "core/scene/poly/polyh.h"
 #include "core/ui/filecmd.h"
 #include "core/ui/mainwin.h"
 #include "core/ui/stateset.h"
@@ -156,3 +163,114 @@ TEST_F(FileCommands, LoadReplacesTheSceneOrKeepsItOnFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+Polyhedron* solidPolyhedron() {
+    Polyhedron* p = nullptr;
+    EXPECT_EQ(polyhCreate(&p), 0);
+    p->vertexCount = 3;
+    p->vertices = static_cast<float*>(memCalloc(9 * sizeof(float)));
+    p->vertices[3] = p->vertices[7] = 1;
+    p->faceCount = 1;
+    p->faces = static_cast<PolyFace**>(memCalloc(sizeof(PolyFace*)));
+    p->faces[0] = faceNewEmpty(3);
+    for (uint32_t i = 0; i < 3; ++i) p->faces[0]->corners[i].vertex = i;
+    return p;
+}
+
+void* groupOf(std::initializer_list<void*> children) {
+    void* g = nullptr;
+    EXPECT_EQ(groupCreate(&g), 0);
+    for (void* c : children) EXPECT_EQ(nodeAttachChild(g, c), 0);
+    return g;
+}
+
+int32_t tidy(void** root) {
+    int32_t steps = 0;
+    while (fileTidyLoaded(root)) ++steps;
+    return steps;
+}
+
+}  // namespace
+
+TEST_F(FileCommands, TidyingDropsEmptyObjectsAndOneChildGroups) {
+    // A group holding one polyhedron arrives as that polyhedron.
+    Polyhedron* solid = solidPolyhedron();
+    void* root = groupOf({solid});
+    EXPECT_EQ(tidy(&root), 1);
+    EXPECT_EQ(root, solid);
+    // An empty polyhedron goes, and with it the group that then holds one.
+    Polyhedron* empty = nullptr;
+    ASSERT_EQ(polyhCreate(&empty), 0);
+    Polyhedron* other = solidPolyhedron();
+    void* inner = groupOf({other, empty});
+    void* outer = groupOf({inner, solidPolyhedron()});
+    root = outer;
+    EXPECT_EQ(tidy(&root), 2);
+    ASSERT_EQ(root, outer);
+    int32_t children = 0;
+    for (void* c = nodeFirstSubobject(outer); c; c = nodeNextSubobject(c)) {
+        ++children;
+        EXPECT_EQ(nodeGetClassId(c), kClassPolyhedron);
+    }
+    EXPECT_EQ(children, 2);
+    EXPECT_EQ(nodeGetParent(other), outer) << "the single child moved up";
+    (void)nodeDeleteTree(outer);
+    // A group with no object vanishes, and so does a tree of nothing but it.
+    root = groupOf({});
+    EXPECT_EQ(tidy(&root), 1);
+    EXPECT_EQ(root, nullptr);
+    // A tidy tree is left alone.
+    root = groupOf({solidPolyhedron(), solidPolyhedron()});
+    EXPECT_EQ(tidy(&root), 0);
+    (void)nodeDeleteTree(root);
+}
+
+TEST_F(FileCommands, ArchiveCopiesTheSceneAndItsImagesApart) {
+    // Two textures of one name from two folders, and a background image.
+    const std::string a = dir_ + "/a", b = dir_ + "/b";
+    ASSERT_EQ(mkdir(a.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(b.c_str(), 0700), 0);
+    auto write = [](const std::string& path, const char* text) { std::ofstream(path) << text; };
+    write(a + "/wood.tga", "first");
+    write(b + "/wood.tga", "second");
+    write(dir_ + "/sky.tga", "sky");
+    auto* scene = static_cast<SceneNode*>(*sceneLiveHolder());
+    MaterialNode* mats[2] = {};
+    const std::string textures[2] = {a + "/wood.tga", b + "/wood.tga"};
+    for (int i = 0; i < 2; ++i) {
+        Polyhedron* p = solidPolyhedron();
+        ASSERT_EQ(nodeAttachChild(scene, p), 0);
+        mats[i] = matNewPlain();
+        mats[i]->texFlags = 1;
+        mats[i]->texFile = atomIntern(textures[i].c_str());
+        ASSERT_EQ(nodeAttachChild(p, mats[i]), 0);
+    }
+    stateSet(412, atomIntern((dir_ + "/sky.tga").c_str()));
+    const std::string own = dir_ + "/car.scn";
+    ASSERT_EQ(fileSaveSceneTo(own.c_str()), 0);
+
+    headlessClearMessageBoxes();
+    stateSet(1, 0x8000);
+    const std::string arch = dir_ + "/archive/car/";
+    EXPECT_TRUE(exists(arch + "car.scn"));
+    std::ifstream first(arch + "wood.tga"), second(arch + "wood_2.tga"), sky(arch + "sky.tga");
+    std::string t1, t2, t3;
+    first >> t1;
+    second >> t2;
+    sky >> t3;
+    EXPECT_EQ(t1, "first");
+    EXPECT_EQ(t2, "second");
+    EXPECT_EQ(t3, "sky");
+    EXPECT_EQ(std::string(atomGetString(mats[0]->texFile)), arch + "wood.tga");
+    EXPECT_EQ(std::string(atomGetString(mats[1]->texFile)), arch + "wood_2.tga");
+    EXPECT_EQ(std::string(atomGetString(svGet(412))), arch + "sky.tga");
+    EXPECT_EQ(sceneName(), own) << "the scene keeps its own name";
+    ASSERT_EQ(headlessMessageBoxCount(), 1u);
+    EXPECT_EQ(headlessMessageBoxAt(0)->caption, "Archive scene");
+    // The archived scene names the copies.
+    std::ifstream saved(arch + "car.scn", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(saved)), {});
+    EXPECT_NE(bytes.find("archive/car/wood_2.tga"), std::string::npos);
+}
