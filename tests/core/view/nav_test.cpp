@@ -51,6 +51,7 @@ class NavTest : public ::testing::Test {
             WNDCLASS wc = {};
             wc.lpfnWndProc = DefWindowProc;
             wc.lpszClassName = "NavTestView";
+            wc.cbWndExtra = sizeof(LONG_PTR);  // the view, as view windows keep it
             return RegisterClass(&wc) != 0;
         }();
         ASSERT_TRUE(kClass);
@@ -73,6 +74,7 @@ class NavTest : public ::testing::Test {
         ASSERT_NE(d, nullptr);
         view->driver = d;
         view->window = window;
+        SetWindowLongPtr(window, 0, reinterpret_cast<LONG_PTR>(view));
         viewSetMain(view);
         ASSERT_EQ(d->slots.open(d), 0);
         (void)viewActivate(view);
@@ -116,7 +118,7 @@ class NavTest : public ::testing::Test {
     }
     // One press, motion (dx, dy) from the work area's centre and release,
     // then the tool's press handler, as the view window would call it.
-    int32_t drag(int32_t dx, int32_t dy, uint32_t buttons) {
+    int32_t drag(int32_t dx, int32_t dy, uint32_t buttons, bool throughWindow = false) {
         int32_t w = 0, h = 0;
         appGetScreenSize(&w, &h);
         const POINT c = {w / 2, h / 2};
@@ -132,6 +134,11 @@ class NavTest : public ::testing::Test {
         if ((buttons & 3) == 3) headlessMouseButton(2, false, c.x + dx, c.y + dy);
         headlessMouseButton(button, false, c.x + dx, c.y + dy);
         SetCursorPos(100, 100);
+        if (throughWindow) {
+            // As the view window hands a press to the active tool.
+            viewForwardInput(window, 200, 150, static_cast<uint16_t>(buttons));
+            return 1;
+        }
         return navToolMouse(mtoolGetActive(), 200, 150, buttons);
     }
     const float* cubeAxes() { return cube->head.axes; }
@@ -325,6 +332,8 @@ TEST_F(NavTest, ObjectDragsMoveRotateScaleAndUndo) {
     EXPECT_NEAR(cubeAxes()[0], 0, 1e-5f);
     ASSERT_EQ(redoStep(1), 1);
     EXPECT_NEAR(cubeAxes()[0], 0.15f, 1e-5f);
+    (void)drag(40, 0, kMouseLeft, true);
+    EXPECT_NEAR(cubeAxes()[0], 0.3f, 1e-5f);
 
     // Right-button rotate in object coordinates: about the cube's own z.
     mode(314, 16);
@@ -447,6 +456,50 @@ TEST_F(NavTest, AnEyeDragThatChangesNothingLeavesNoTrace) {
     (void)drag(40, 0, kMouseLeft);
     EXPECT_EQ(view->eye->projectionStamp, stamp);
     EXPECT_EQ(undoRecordCount(), records);
+}
+
+}  // namespace
+
+namespace {
+
+// The eye as an object: moves shift it, turns about world up keep it level,
+// a scale of its view axis is a zoom and a turn about the view axis banks it.
+TEST_F(NavTest, EyeTransformsKeepItsFrame) {
+    EyeNode* eye = view->eye;
+    const float* pos = eye->head.axes;
+    const float* x = eye->head.axes + 3;
+    const float* z = eye->head.axes + 9;
+    const float up[3] = {0, 0, 1};
+    TransformRecord r;
+    xformInit(&r);
+    const float move[3] = {1, 2, 3};
+    xformTranslate(&r, move, nullptr);
+    eye->eyeChanges = 0;
+    (void)nodeApplyXformTree(eye, &r, 3);
+    EXPECT_FLOAT_EQ(pos[0], 1);
+    EXPECT_FLOAT_EQ(pos[1], -8);
+    EXPECT_FLOAT_EQ(pos[2], 3);
+    EXPECT_EQ(eye->eyeChanges & 0x1, 0x1);
+
+    xformInit(&r);
+    xformRotate(&r, pos, up, 3.14159265f / 2);
+    (void)nodeApplyXformTree(eye, &r, 3);
+    EXPECT_NEAR(std::fabs(z[0]), 1, 1e-5f);  // now looking along the x axis
+    EXPECT_NEAR(x[2], 0, 1e-6f);
+    EXPECT_EQ(eye->eyeFlags & kEyeBanked, 0);
+    EXPECT_NEAR(eyeGetBank(eye), 0, 1e-5f);
+
+    xformInit(&r);
+    xformScale(&r, pos, eye->head.axes + 3, 4, 2.0f);
+    (void)nodeApplyXformTree(eye, &r, 3);
+    EXPECT_FLOAT_EQ(eye->zoom, 2.0f);
+    EXPECT_NEAR(mxMagnitude3f(z), 1, 1e-6f);
+
+    float view[3] = {z[0], z[1], z[2]};
+    xformInit(&r);
+    xformRotate(&r, pos, view, 0.3f);
+    (void)nodeApplyXformTree(eye, &r, 3);
+    EXPECT_NEAR(std::fabs(eyeGetBank(eye)), 0.3f, 1e-4f);
 }
 
 }  // namespace
