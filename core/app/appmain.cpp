@@ -2,6 +2,7 @@
 // with their code: appInit reports it once, stops what was made and
 // appMain skips the loop.
 #include "core/app/appmain.h"
+#include "core/ui/tutorial.h"
 #include "core/ui/cmds.h"
 
 #include <cfenv>
@@ -217,6 +218,7 @@ int32_t init_brenmoor(int32_t mode, char** cmdLine) {
     if ((rc = renderLibraryInit()) < 0) return rc;
     viewMeasureLoopSpeed();
     if ((rc = settingsCreate()) < 0) return rc;
+    tutorialSetStateDefaults(InitState);  // a tutorial's reset runs them again
     InitState();
     // A settings file that cannot be read is told once; its values are
     // applied only when the whole file parsed, so the defaults stand.

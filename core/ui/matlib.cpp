@@ -33,6 +33,7 @@ struct MatLibrary {
     int32_t count;
     int32_t capacity;
     MatLibEntry* entries;
+    bool changed;  // entries added, removed or renamed since the last load, save or new
 };
 
 MatLibrary* gLib = nullptr;
@@ -82,6 +83,7 @@ void removeSelected() {
     memmove(&gLib->entries[sel], &gLib->entries[sel + 1],
             sizeof(MatLibEntry) * static_cast<size_t>(gLib->count - sel));
     svSet(249, static_cast<uint16_t>(gLib->count));
+    gLib->changed = true;
     notify(-1);
     showSelectedName();
 }
@@ -109,7 +111,17 @@ int32_t matLibSave() {
         return rc;
     }
     stateSet(250, rec.chosen);
+    if (gLib) gLib->changed = false;
     return 0;
+}
+
+int32_t matLibConfirmDrop() {
+    if (!gLib || !gLib->changed) return 0;
+    const int32_t answer = msgBoxYesNoCancelFmt(
+        "Material Library", "The material library has unsaved changes.\nSave it first?");
+    if (answer < 0) return errCancelled;
+    if (answer == 0) return 0;
+    return matLibSave() < 0 ? errCancelled : 0;
 }
 
 ThumbImage* imgCreate(int32_t width, int32_t height) {
@@ -207,7 +219,10 @@ int32_t matLibStateSet(uint16_t state, uint16_t value, uint16_t) {
         cursorBeginWait();
         int32_t at = matLibInsert(static_cast<int16_t>(svGet(245)) + 1, nullptr, nullptr, 0, 0);
         cursorEndWait();
-        if (at >= 0) stateSet(245, static_cast<uint16_t>(at));
+        if (at >= 0) {
+            gLib->changed = true;
+            stateSet(245, static_cast<uint16_t>(at));
+        }
     } else if (state == 244 && value == 2) {
         removeSelected();
     } else if (state == 245) {
@@ -234,10 +249,12 @@ void matLibRename(AtomHandle atom) {
     }
     if (e.name) atomRelease(e.name);
     e.name = atom;
+    gLib->changed = true;
     showName(atom ? atomAddRef(atom) : 0);
 }
 
 int32_t matLibLoad() {
+    if (matLibConfirmDrop() < 0) return 0;
     FileDialogRecord rec;
     fileDlgPrepare(&rec, 8, 1);
     if (fileDlgOpen(&rec) != 0 || !rec.chosen) return 0;
@@ -254,7 +271,7 @@ void matLibCommand(uint16_t value) {
     } else if (value == 2 || value == 4) {
         (void)matLibSave();
     } else if (value == 16384) {
-        (void)matLibReset();
+        if (matLibConfirmDrop() >= 0) (void)matLibReset();
     }
 }
 
@@ -344,6 +361,7 @@ void matLibClearAll() {
     if (gLib) {
         for (int32_t i = 0; i < gLib->count; ++i) freeEntry(&gLib->entries[i]);
         gLib->count = 0;
+        gLib->changed = false;
     }
     svSet(249, 0);
     svSet(245, 0);

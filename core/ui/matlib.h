@@ -41,6 +41,10 @@ void matLibCommand(uint16_t value);
 int32_t matLibLoad();
 // Saves through the save dialog (binary form); 0, -8 or an error code.
 int32_t matLibSave();
+// Asks before entries that were changed since the last load, save or new
+// are dropped: 0 to go on (saved, or the user said No), -8 when the user
+// cancelled or the save did not happen.
+int32_t matLibConfirmDrop();
 void matLibClearAll();
 int32_t matLibReset();
 [[nodiscard]] int32_t matLibReadFile(const char* path);

@@ -24,6 +24,7 @@ constexpr uint32_t kTagEnd = chunkTag("END ");
 constexpr int32_t kNameSize = 33;
 
 void* gRoot = nullptr;
+bool gChanged = false;  // paths removed or renamed since the last load, save or new
 
 void* pathAt(int32_t index) {
     if (!gRoot || index < 0) return nullptr;
@@ -59,6 +60,7 @@ int32_t pathLibOpen() {
 
 void pathLibClose() {
     if (gRoot) (void)nodeDeleteAndClearRaw(&gRoot);
+    gChanged = false;
 }
 
 void* pathLibRoot() {
@@ -104,7 +106,10 @@ int32_t pathLibGetName(int32_t index, char* buffer) {
 void pathLibStateSet(uint16_t state, uint16_t value, uint16_t old) {
     if (state == 84) {
         if (value == 2) {
-            if (void* p = pathLibGetSelected()) (void)nodeDeleteAndClearRaw(&p);
+            if (void* p = pathLibGetSelected()) {
+                (void)nodeDeleteAndClearRaw(&p);
+                gChanged = true;
+            }
             stateSet(87, svGet(87));
         } else if (value == 4 || value == 8) {
             if (!(old & value)) {
@@ -138,7 +143,7 @@ void pathLibRename(AtomHandle atom) {
     if (p && text) {
         char parsed[kNameTextBuffer];
         NodeNameRef ref = {parsed, 0, 0, nullptr};
-        if (nameParse(text, &ref) > 0) (void)nodeSetName(p, ref.text, ref.number);
+        if (nameParse(text, &ref) > 0 && nodeSetName(p, ref.text, ref.number) >= 0) gChanged = true;
     }
     if (atom) atomRelease(atom);
     stateSet(87, svGet(87));
@@ -161,6 +166,7 @@ int32_t pathLibReadFile(const char* path) {
     }
     pathLibClose();
     gRoot = root;
+    gChanged = false;
     stateSet(87, 0);
     return 0;
 }
@@ -187,12 +193,23 @@ int32_t pathLibReset() {
             if (nodeDeleteAndClearRaw(&p) < 0) break;
         }
     }
+    gChanged = false;
     stateSet(87, 0);
     stateSet(31, 0);
     return 0;
 }
 
+int32_t pathLibConfirmDrop() {
+    if (!gChanged) return 0;
+    const int32_t answer = msgBoxYesNoCancelFmt(
+        "Path Library", "The path library has unsaved changes.\nSave it first?");
+    if (answer < 0) return errCancelled;
+    if (answer == 0) return 0;
+    return pathLibSave() < 0 ? errCancelled : 0;
+}
+
 int32_t pathLibLoad() {
+    if (pathLibConfirmDrop() < 0) return 0;
     FileDialogRecord rec;
     fileDlgPrepare(&rec, 9, 1);
     if (fileDlgOpen(&rec) != 0 || !rec.chosen) return 0;
@@ -219,6 +236,7 @@ int32_t pathLibSave() {
         return rc;
     }
     stateSet(31, rec.chosen);
+    gChanged = false;
     return 0;
 }
 
@@ -228,6 +246,6 @@ void pathLibCommand(uint16_t value) {
     } else if (value == 2 || value == 4) {
         (void)pathLibSave();
     } else if (value == 16384) {
-        (void)pathLibReset();
+        if (pathLibConfirmDrop() >= 0) (void)pathLibReset();
     }
 }

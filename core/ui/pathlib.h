@@ -26,3 +26,8 @@ int32_t pathLibReset();
 int32_t pathLibLoad();
 // Saves through the save dialog (binary form); 0, -8 or an error code.
 int32_t pathLibSave();
+// Asks before paths changed since the last load, save or new are dropped:
+// 0 to go on, -8 when the user cancelled or the save did not happen.
+int32_t pathLibConfirmDrop();
+// Applies the selected path (the path list's double click, tutorials).
+void pathLibApply();

@@ -45,6 +45,7 @@
 #include "core/ui/msgbox.h"
 #include "core/ui/resource.h"
 #include "core/ui/shellres.h"
+#include "core/ui/tutorial.h"
 #include "core/view/scenesvc/viewsvc.h"
 
 namespace {
@@ -127,6 +128,7 @@ bool mayOverwrite(const char* path) {
     bool lossy = false;
     for (const std::string& k : gLossyFiles) lossy = lossy || k == key;
     if (!lossy) return true;
+    (void)tutorialStopForUserFile(path);  // a tutorial does not answer this for the user
     char title[64];
     (void)resLoadString(5088, title, sizeof title);
     return msgBoxYesNoFmt(title,

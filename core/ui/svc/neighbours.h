@@ -73,6 +73,15 @@ void gdiBrushPairFree(GdiBrushPair* pair);
 // ordered dither, by the pixel's column counter and row.
 [[nodiscard]] uint8_t gdiDitherIndex(COLORREF colour, int32_t column, int32_t row);
 
+// ---- 2: the panel manager and the view frame windows (the shell's own) ----
+
+// Shows the user the control bound to (state, value) (tutorial playback).
+int32_t panelFindControlAt(uint16_t state, uint16_t value);
+// WM_CLOSE to the view's window; 0 when the view or its window is missing.
+int32_t viewWinClose(uint16_t viewId);
+// Moves the view's window to the packed position (x low, y high 16 bits).
+int32_t viewWinMove(uint16_t viewId, uint32_t position);
+
 // ---- 5 and 6: point editing, object tools ---------------------------------
 
 void peditResetNumericEntry();
@@ -108,6 +117,8 @@ void ikInitJointPresets();
 void magnetOnUiChange(uint16_t index, uint16_t value);
 void paint3dCleanFolders();
 void ikSplitHierarchyCommand(int32_t flag);
+// One event to the magnet tool as if from its own input; 1.
+int32_t magnetToolEvent(uint16_t message, int32_t x, int32_t y, uint16_t keys);
 
 // ---- 15: VRML and internet -------------------------------------------------
 

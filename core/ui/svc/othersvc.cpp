@@ -2,6 +2,7 @@
 // physics, 3D paint, the world browser and the extension host as the shell
 // calls them (see neighbours.h): there is nothing to start or stop, no other
 // instance answers, no editor consumes a message and no extension listens.
+#include "core/ui/pathlib.h"
 #include "core/ui/svc/neighbours.h"
 
 #define VLX_WEAK __attribute__((weak))
@@ -11,6 +12,13 @@ VLX_WEAK void RUXIdle() {}
 VLX_WEAK int32_t RUXPreTranslateMessage(MSG*) {
     return 0;
 }
+
+VLX_WEAK int32_t magnetToolEvent(uint16_t, int32_t, int32_t, uint16_t) {
+    return 1;
+}
+// Applying a path sweeps faces along it or gives its motion to the current
+// object; until point editing and motion paths exist nothing is applied.
+VLX_WEAK void pathLibApply() {}
 
 VLX_WEAK void aviPreviewDefaults() {}
 VLX_WEAK ATOM aviViewRegisterClass(HINSTANCE instance) {

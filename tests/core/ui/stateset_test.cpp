@@ -96,13 +96,14 @@ TEST_F(StateSetter, ToolGuideExplainsInsteadOfRunning) {
     EXPECT_EQ(svGet(104), 0);
     EXPECT_EQ(stateToolGuideArmed(), 0);
     EXPECT_EQ(cursorToolNumber(), 0);
-    EXPECT_EQ(headlessMessageBoxCount(), 0u);
+    ASSERT_EQ(headlessMessageBoxCount(), 1u);  // the guide has no index file here
+    EXPECT_EQ(headlessMessageBoxAt(0)->text, "Demo help file not found!");
     stateSet(32, 0x40);
     stateSet(104, 24);  // several bits: no help for it
     EXPECT_EQ(svGet(104), 0);
-    ASSERT_EQ(headlessMessageBoxCount(), 1u);
-    EXPECT_EQ(headlessMessageBoxAt(0)->text, "Sorry, no help can be connected to this tool!");
-    EXPECT_EQ(headlessMessageBoxAt(0)->caption, "");
+    ASSERT_EQ(headlessMessageBoxCount(), 2u);
+    EXPECT_EQ(headlessMessageBoxAt(1)->text, "Sorry, no help can be connected to this tool!");
+    EXPECT_EQ(headlessMessageBoxAt(1)->caption, "");
     stateSet(32, 0x40);
     EXPECT_EQ(stateSetFromControl(104, 4), 0);  // the control's press is explained
     EXPECT_EQ(stateSetFromControl(104, 4), 1);
