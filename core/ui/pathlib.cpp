@@ -13,6 +13,7 @@
 #include "core/scene/files/objfile.h"
 #include "core/scene/svc/foreignkinds.h"
 #include "core/ui/filedlg.h"
+#include "core/ui/libstrip.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/resource.h"
 #include "core/ui/stateset.h"
@@ -110,6 +111,7 @@ void pathLibStateSet(uint16_t state, uint16_t value, uint16_t old) {
                 (void)nodeDeleteAndClearRaw(&p);
                 gChanged = true;
             }
+            pathListInvalidate(-1);
             stateSet(87, svGet(87));
         } else if (value == 4 || value == 8) {
             if (!(old & value)) {
@@ -144,6 +146,7 @@ void pathLibRename(AtomHandle atom) {
         char parsed[kNameTextBuffer];
         NodeNameRef ref = {parsed, 0, 0, nullptr};
         if (nameParse(text, &ref) > 0 && nodeSetName(p, ref.text, ref.number) >= 0) gChanged = true;
+        pathListInvalidate(-1);
     }
     if (atom) atomRelease(atom);
     stateSet(87, svGet(87));
@@ -167,6 +170,7 @@ int32_t pathLibReadFile(const char* path) {
     pathLibClose();
     gRoot = root;
     gChanged = false;
+    pathListInvalidate(-1);
     stateSet(87, 0);
     return 0;
 }
@@ -194,6 +198,7 @@ int32_t pathLibReset() {
         }
     }
     gChanged = false;
+    pathListInvalidate(-1);
     stateSet(87, 0);
     stateSet(31, 0);
     return 0;
