@@ -773,10 +773,10 @@ int32_t tutorialRecordDrag(int32_t, int32_t, uint32_t) {
 int32_t tutorialRecordDragScreen(int32_t, int32_t, uint32_t) {
     return -1;
 }
-int32_t tutorialRecordViewInput(uint16_t, int32_t, int32_t, uint32_t) {
+int32_t tutorialRecordViewInput(int16_t, int16_t, int16_t, int16_t) {
     return -1;
 }
-int32_t tutorialRecordKey(uint32_t) {
+int32_t tutorialRecordKey(uint16_t) {
     return -1;
 }
 int32_t tutorialRecordClick(uint16_t, uint16_t) {
@@ -792,6 +792,9 @@ int32_t tutorialRecordViewClosed(uint16_t) {
     return -1;
 }
 int32_t tutorialRecordViewMoved(uint16_t, uint32_t) {
+    return -1;
+}
+int32_t tutorialRecordViewResized(uint16_t, uint32_t) {
     return -1;
 }
 int32_t tutorialRecordMagnetPick(uint16_t, int32_t, int32_t, uint16_t) {

@@ -12,18 +12,6 @@ VLX_WEAK int32_t viewWinBarHeight(HWND) {
     return 0;
 }
 VLX_WEAK void dockRepaintPopupIcons() {}
-VLX_WEAK int32_t tutorialRecordViewClosed(uint16_t) {
-    return -1;
-}
-VLX_WEAK int32_t tutorialRecordViewResized(uint16_t, uint32_t) {
-    return -1;
-}
-VLX_WEAK int32_t tutorialRecordViewInput(int16_t, int16_t, int16_t, int16_t) {
-    return -1;
-}
-VLX_WEAK int32_t tutorialRecordKey(uint16_t) {
-    return -1;
-}
 VLX_WEAK int32_t eyeLinkAttach(View*, void*) {
     return -1;
 }

@@ -20,7 +20,8 @@ struct View;
 [[nodiscard]] int32_t viewWinBarHeight(HWND window);
 // Repaints the popup icons of the docked strips.
 void dockRepaintPopupIcons();
-// The tutorial recorder's view events; -1 unless recording.
+// The tutorial recorder's view events (core/ui/tutorial.h); -1 unless
+// recording.
 int32_t tutorialRecordViewClosed(uint16_t id);
 int32_t tutorialRecordViewResized(uint16_t id, uint32_t size);
 int32_t tutorialRecordViewInput(int16_t id, int16_t x, int16_t y, int16_t buttons);
