@@ -88,13 +88,16 @@ struct Modeler {
     pid_t pid = -1;
     std::string errPath;
     int status = -1;
-    bool start(const std::string& display, const std::string& home) {
+    bool start(const std::string& display, const std::string& home,
+               const char* program = VLX_MODELER, const std::string& scene = "") {
         errPath = home + "/stderr.txt";
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::vector<std::string> env = {"DISPLAY=" + display, "HOME=" + home,
                                         "XDG_CONFIG_HOME=" + home + "/config",
                                         "PATH=/usr/bin:/bin"};
-        pid = spawn({VLX_MODELER}, env, err, -1);
+        std::vector<std::string> argv = {program};
+        if (!scene.empty()) argv.push_back(scene);
+        pid = spawn(argv, env, err, -1);
         close(err);
         return pid > 0;
     }
@@ -276,5 +279,75 @@ TEST(Desktop, LostDisplayEndsWithAMessage) {
     ASSERT_TRUE(WIFEXITED(m.status)) << "ended by signal " << WTERMSIG(m.status);
     EXPECT_NE(WEXITSTATUS(m.status), 0);
     EXPECT_NE(m.err().find("connection to the X display was lost"), std::string::npos) << m.err();
+    run("rm -rf '" + home + "'");
+}
+
+// The render command (state 437, bit 2: the scene in view 1, as the view's
+// render icon gives it) in the real program on its own display, with a
+// scene of one yellow cube on a blue background: the main view then shows
+// the render (the background over the whole view, the cube in its middle)
+// instead of the grey wire view. The
+// screenshot is kept as tests/artifacts/modeler_render.png.
+TEST(Desktop, TheRenderCommandFillsTheMainView) {
+    if (!fileExists("/usr/bin/Xvfb") || !fileExists("/usr/bin/xwd") ||
+        !fileExists("/usr/bin/convert"))
+        GTEST_SKIP() << "Xvfb, xwd or ImageMagick is not installed";
+    Xvfb x;
+    ASSERT_TRUE(x.start());
+    std::string home = makeHome();
+    Modeler m;
+    ASSERT_TRUE(m.start(x.display, home, VLX_COMMAND_PROBE, VLX_FIXTURES "/cube.scn"));
+    Display* d = XOpenDisplay(x.display.c_str());
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(waitForWindow(d, "Voxlane3", 20000), 0u) << m.err();
+    ASSERT_NE(waitForWindow(d, "Perspective", 5000), 0u);
+    std::string dir = std::string(VLX_BINARY_DIR) + "/tests/artifacts";
+    mkdir(dir.c_str(), 0755);
+    const std::string shot = dir + "/modeler_render.png";
+    // The colour of a screen pixel in a fresh screenshot.
+    auto pixel = [&](int px, int py, unsigned char rgb[3]) {
+        rgb[0] = rgb[1] = rgb[2] = 0;
+        if (run("/usr/bin/xwd -root -silent -display " + x.display + " | /usr/bin/convert xwd:- " +
+                shot) != 0)
+            return;
+        FILE* p = popen(("/usr/bin/convert " + shot + " -crop 1x1+" + std::to_string(px) + "+" +
+                         std::to_string(py) + " -depth 8 rgb:-")
+                            .c_str(),
+                        "r");
+        if (p) {
+            if (fread(rgb, 1, 3, p) != 3) rgb[0] = rgb[1] = rgb[2] = 0;
+            pclose(p);
+        }
+    };
+    unsigned char corner[3];
+    auto end = Clock::now() + std::chrono::seconds(10);
+    do pixel(300, 200, corner);
+    while (corner[0] != 153 && Clock::now() < end);
+    ASSERT_EQ(corner[0], 153) << "the wire view shows first";
+
+    {
+        std::ofstream cmd(home + "/commands.tmp");
+        cmd << "437 2\n";
+    }
+    ASSERT_EQ(std::rename((home + "/commands.tmp").c_str(), (home + "/commands").c_str()), 0);
+    end = Clock::now() + std::chrono::seconds(30);
+    while (!fileExists(home + "/commands.done") && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(fileExists(home + "/commands.done")) << m.err();
+    // Every row of the view was rendered: far from the cube the scene's
+    // background stands where the wire view's grey and grid were.
+    unsigned char centre[3];
+    end = Clock::now() + std::chrono::seconds(10);
+    do pixel(300, 200, corner);
+    while (corner[0] == 153 && Clock::now() < end);
+    EXPECT_EQ(corner[0], 20);  // the scene's background
+    EXPECT_EQ(corner[1], 40);
+    EXPECT_EQ(corner[2], 160);
+    unsigned char other[3];
+    pixel(700, 600, other);
+    EXPECT_EQ(std::memcmp(corner, other, 3), 0) << "one background over the view";
+    pixel(512, 400, centre);
+    EXPECT_NE(std::memcmp(corner, centre, 3), 0) << "the cube in the middle";
+    XCloseDisplay(d);
     run("rm -rf '" + home + "'");
 }
