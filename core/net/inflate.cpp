@@ -24,6 +24,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr int kMaxBits = 15;
@@ -154,8 +158,68 @@ uint32_t word32(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
+#if defined(__x86_64__)
+// CRC-32 by carry-less multiplication: four 128-bit lanes are folded
+// forward over 64 bytes at a time (x^(512+32) and x^(512-32) mod P), then
+// into one lane (x^(128+32), x^(128-32)), reduced to 64 and 32 bits and
+// finished by Barrett reduction. The constants are those powers of x mod
+// the reflected polynomial, bit-reflected and shifted as the reflected
+// register needs. n is at least 64 and a multiple of 16; the register
+// (already inverted) goes in and comes out.
+#define VLX_CLMUL __attribute__((target("pclmul,sse4.1")))
+VLX_CLMUL inline __m128i crcLoad(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+VLX_CLMUL inline __m128i crcFold(__m128i x, __m128i k) {
+    return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11));
+}
+VLX_CLMUL uint32_t crcClmul(uint32_t state, const uint8_t* p, size_t n) {
+    const __m128i k12 = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
+    const __m128i k34 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
+    __m128i x0 = _mm_xor_si128(crcLoad(p), _mm_cvtsi32_si128(int32_t(state)));
+    __m128i x1 = crcLoad(p + 16), x2 = crcLoad(p + 32), x3 = crcLoad(p + 48);
+    p += 64;
+    n -= 64;
+    while (n >= 64) {
+        x0 = _mm_xor_si128(crcFold(x0, k12), crcLoad(p));
+        x1 = _mm_xor_si128(crcFold(x1, k12), crcLoad(p + 16));
+        x2 = _mm_xor_si128(crcFold(x2, k12), crcLoad(p + 32));
+        x3 = _mm_xor_si128(crcFold(x3, k12), crcLoad(p + 48));
+        p += 64;
+        n -= 64;
+    }
+    x0 = _mm_xor_si128(crcFold(x0, k34), x1);
+    x0 = _mm_xor_si128(crcFold(x0, k34), x2);
+    x0 = _mm_xor_si128(crcFold(x0, k34), x3);
+    for (; n >= 16; p += 16, n -= 16) x0 = _mm_xor_si128(crcFold(x0, k34), crcLoad(p));
+    // 128 bits to 64, then to 32, then Barrett reduction.
+    x0 = _mm_xor_si128(_mm_srli_si128(x0, 8), _mm_clmulepi64_si128(x0, k34, 0x10));
+    const __m128i low32 = _mm_set_epi32(0, 0, 0, -1);
+    const __m128i k5 = _mm_set_epi64x(0, 0x163cd6124);
+    x0 = _mm_xor_si128(_mm_srli_si128(x0, 4),
+                       _mm_clmulepi64_si128(_mm_and_si128(x0, low32), k5, 0x00));
+    const __m128i poly = _mm_set_epi64x(0x1F7011641, 0x1DB710641);
+    __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x0, low32), poly, 0x10);
+    t = _mm_clmulepi64_si128(_mm_and_si128(t, low32), poly, 0x00);
+    return uint32_t(_mm_extract_epi32(_mm_xor_si128(x0, t), 1));
+}
+
+bool haveClmul() {
+    static const bool yes = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return yes;
+}
+#endif
+
 uint32_t crcUpdate(uint32_t crc, const uint8_t* p, size_t n) {
     crc = ~crc;
+#if defined(__x86_64__)
+    if (n >= 64 && haveClmul()) {
+        const size_t whole = n & ~size_t{15};
+        crc = crcClmul(crc, p, whole);
+        p += whole;
+        n -= whole;
+    }
+#endif
     while (n >= 16) {
         const uint32_t a = crc ^ word32(p), b = word32(p + 4), c = word32(p + 8),
                        d = word32(p + 12);

@@ -378,10 +378,27 @@ TEST(Inflate, RandomDeflateBodiesAreJudgedLikeZlib) {
 }
 
 TEST(Inflate, Crc32MatchesZlib) {
-    std::string s = samples()[3].second;
-    for (size_t n : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 31u, 1000u, 150000u})
-        EXPECT_EQ(gzCrc32(0, reinterpret_cast<const uint8_t*>(s.data()), n),
-                  crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(n)));
+    std::string s = samples()[3].second + "tail";
+    ASSERT_GE(s.size(), 150003u);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+    // Lengths round the table and the folding paths' edges, from aligned
+    // and unaligned starts.
+    for (size_t start : {0u, 1u, 3u}) {
+        for (size_t n : {0u,  1u,  7u,  8u,  9u,  15u,  16u,  17u,  24u,   31u,
+                         63u, 64u, 65u, 79u, 80u, 127u, 128u, 129u, 1000u, 150000u})
+            EXPECT_EQ(gzCrc32(0, bytes + start, n),
+                      crc32(0, reinterpret_cast<const Bytef*>(bytes + start), uInt(n)))
+                << start << "+" << n;
+    }
+    // Continued over pieces of odd sizes, as the inflater hands them over.
+    uint32_t ours = 0;
+    uLong theirs = crc32(0, nullptr, 0);
+    for (size_t at = 0, piece = 1; at < 150000; at += piece, piece = piece * 3 + 1) {
+        const size_t n = std::min(piece, 150000 - at);
+        ours = gzCrc32(ours, bytes + at, n);
+        theirs = crc32(theirs, reinterpret_cast<const Bytef*>(bytes + at), uInt(n));
+    }
+    EXPECT_EQ(ours, theirs);
 }
 
 TEST(Inflate, SinkFailureIsPassedUp) {
