@@ -16,16 +16,20 @@
 #include "core/base/undo.h"
 #include "core/base/vector.h"
 #include "core/model/selection.h"
+#include "core/scene/nodes/nodemove.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
+#include "core/base/atom.h"
 #include "core/ui/appglobals.h"
+#include "core/ui/cursor.h"
 #include "core/ui/dispres.h"
 #include "core/ui/mouse.h"
 #include "core/ui/stateset.h"
 #include "core/ui/svc/neighbours.h"
 #include "core/view/drivers/wire/wire.h"
 #include "core/view/nav.h"
+#include "core/view/scenesvc/viewsvc.h"
 #include "platform/win32/backend/headless.h"
 
 namespace {
@@ -500,6 +504,37 @@ TEST_F(NavTest, EyeTransformsKeepItsFrame) {
     xformRotate(&r, pos, view, 0.3f);
     (void)nodeApplyXformTree(eye, &r, 3);
     EXPECT_NEAR(std::fabs(eyeGetBank(eye)), 0.3f, 1e-4f);
+}
+
+}  // namespace
+
+namespace {
+
+// Browsing: the cursor over a link tells a world (14) from a page (13).
+TEST_F(NavTest, HoverOverALinkShowsWhereItLeads) {
+    ASSERT_GE(atomTableInit(), 0);
+    (void)svSet(492, 0);
+    selSetCurrobj(nullptr, 3, 0);
+    (void)navActivateTool(1);
+    const struct {
+        const char* url;
+        int32_t cursor;
+    } kCases[] = {{"http://example.org/world.wrz", 14},
+                  {"http://example.org/World.WRL", 14},
+                  {"http://example.org/page.html", 13}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.url);
+        ASSERT_GE(urlSetTree(cube, c.url, "A link"), 0);
+        viewsRedrawScene();  // the pick rectangles
+        EXPECT_EQ(navToolEvent(mtoolGetActive(), kToolHover, 200, 150, 0), 0);
+        EXPECT_EQ(cursorToolNumber(), c.cursor);
+        EXPECT_STREQ(atomGetString(svGet(490)), c.url);
+    }
+    EXPECT_EQ(navToolEvent(mtoolGetActive(), kToolHover, 2, 2, 0), 1);
+    EXPECT_EQ(cursorToolNumber(), 16);
+    // In building mode hovering does nothing.
+    (void)svSet(492, 1);
+    EXPECT_EQ(navToolEvent(mtoolGetActive(), kToolHover, 200, 150, 0), 1);
 }
 
 }  // namespace
