@@ -1,7 +1,8 @@
 // Least forms of the services in outsvc.h that other parts of the program
 // build: nothing is a metaball group, no 3D-paint
 // session turns draft renders off, no filter plug-in is active, no eye keeps
-// an object in focus and a material rectangle spans the whole texture. Weak, so the owners' definitions take their place.
+// an object in focus and a material rectangle spans the whole texture. Weak, so the owners'
+// definitions take their place.
 #include "core/renderfront/outsvc.h"
 
 #define VLX_WEAK __attribute__((weak))
@@ -13,9 +14,6 @@ VLX_WEAK int32_t plugAnyFilterActive() {
     return 0;
 }
 VLX_WEAK int32_t plugRunPostFilters(PlugRowWriterFn, void*, PlugMaskFn, void*, ...) {
-    return 0;
-}
-VLX_WEAK int32_t renderSelectionMask(void*, uint8_t*, int32_t, const char*) {
     return 0;
 }
 VLX_WEAK void* eyeFocusObject(EyeNode*) {
