@@ -129,6 +129,7 @@ constexpr KindRow kRows[] = {
     {569, 569, K::own},                                  // physics
     {570, 576, K::selfStore},                            // physics panels (13)
     {579, 582, K::selfStore}, {587, 587, K::selfStore},  // magnet panel (13)
+    {588, 588, K::storeThen},                            // metaball, PlastiForm and joint modes (4)
     {589, 589, K::own},                                  // 3D paint mode
     {594, 594, K::storeThen},                            // brush size (14)
     {597, 597, K::selfStore},                            // extension buttons (16)

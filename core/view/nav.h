@@ -79,7 +79,7 @@ void navToggleAxisLock(int32_t bits);
 void navSetStepValue(uint16_t state, int32_t value);
 void navStoreModeLocks();
 void navHierarchyStep(int16_t bit);
-// The handlers of states 307-310, 312, 313 and 315.
+// The handlers of states 307-310, 312, 313, 315 and 588.
 void navRegisterStateHandlers();
 
 // ---- the navigation tool -----------------------------------------------------

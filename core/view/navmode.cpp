@@ -105,6 +105,9 @@ void stateHandler(uint16_t index, uint16_t value, uint16_t) {
         case 315:
             navHierarchyStep(static_cast<int16_t>(value));
             break;
+        case 588:
+            navUpdateMode(588, value, 0);
+            break;
         default:
             break;
     }
@@ -286,4 +289,5 @@ void navRegisterStateHandlers() {
     (void)stateRegisterHandler(307, 310, stateHandler);
     (void)stateRegisterHandler(312, 313, stateHandler);
     (void)stateRegisterHandler(315, 315, stateHandler);
+    (void)stateRegisterHandler(588, 588, stateHandler);
 }

@@ -318,7 +318,14 @@ TEST_F(NavTest, OneModeAtATimeWithItsOwnSettings) {
     EXPECT_EQ(svGet(307), 5);
     ASSERT_NE(navCurrentLockWord(), nullptr);
     EXPECT_EQ(*navCurrentLockWord(), 5);
-    (void)svSet(314, 0);
+    // A metaball, PlastiForm or joint mode through the state setter; 256
+    // turns, so the drag context's mode is 16.
+    stateSet(588, 256);
+    EXPECT_EQ(svGet(588), 256);
+    EXPECT_EQ(svGet(314), 0);
+    EXPECT_EQ(navCurrentModeIndex(), 0);  // 256 has neither 36 nor 18
+    EXPECT_EQ(context().mode, 16);
+    (void)svSet(588, 0);
     EXPECT_EQ(navCurrentRecord(), nullptr);
     EXPECT_EQ(navCurrentModeIndex(), 0xFFFF);
 }
