@@ -42,7 +42,8 @@ int32_t viewPaint(HWND window) {
             FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
     }
     EndPaint(window, &ps);
-    if (v) dockRepaintPopupIcons();
+    // The 3D-R library draws over the docked strips' popup icons.
+    if (driverNamed(v, "ThreeDR")) dockRepaintPopupIcons();
     return 0;
 }
 

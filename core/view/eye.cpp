@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/base/matrix.h"
+#include "core/base/statevars.h"
 #include "core/base/xform.h"
 #include "core/view/view.h"
 
@@ -288,6 +289,17 @@ void generalCase(EyeNode* e, bool xChanged, bool hChanged, bool worldUpChanged) 
     levelZ(e);
 }
 
+// The rotate control of the eye (bit 1 of the navigation tool modes, state
+// 314) only means something for a perspective eye.
+int32_t eyeUpdateControls(void* obj) {
+    const auto* e = static_cast<const EyeNode*>(obj);
+    if (e->eyeFlags & kEyeParallel)
+        (void)svDisable(314, 0x2);
+    else
+        svEnable(314, 0x2);
+    return 0;
+}
+
 // The eye moved or turned as an object by a transform step.
 int32_t eyeApplyXform(void* obj, TransformRecord* r) {
     auto* e = static_cast<EyeNode*>(obj);
@@ -368,6 +380,7 @@ int32_t eyeCreate(EyeNode** out) {
         nodeClassInit(&eyeClass, kClassEye);
         eyeClass.base.aspect = eyeAspect;
         eyeClass.applyXform = eyeApplyXform;
+        eyeClass.updateControls = eyeUpdateControls;
         eyeClassReady = true;
     }
     return nodeCreate(out, &eyeClass, static_cast<int32_t>(sizeof(EyeNode)));

@@ -192,6 +192,7 @@ int32_t viewActivate(View* view) {
         view->driver->slots.selectCommand(view->driver, Activate, nullptr);
         (void)view->driver->slots.runCommand(view->driver);
     }
+    dockRepaintPopupIcons();
     return 1;
 }
 

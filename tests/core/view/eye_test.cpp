@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "core/base/matrix.h"
+#include "core/base/object.h"
+#include "core/base/statevars.h"
 #include "core/view/view.h"
 
 namespace {
@@ -181,6 +183,19 @@ TEST_F(EyeFixture, RestoredStateRebuildsTheProjection) {
     EXPECT_EQ(eye->projection.m[0], 1.0f);  // identity until the next update
     eyeUpdateProjection(&d, eye);
     for (int i = 0; i < 12; ++i) EXPECT_NEAR(eye->projection.m[i], before.m[i], 1e-5) << i;
+}
+
+TEST_F(EyeFixture, RotateControlOnlyForAPerspectiveEye) {
+    auto* cls = reinterpret_cast<NodeClassRecord*>(objClass(eye));
+    const float from[3] = {3, 4, 5}, at[3] = {0, 0, 0};
+    eyeInit(eye, from, at, 1.0f);
+    (void)svDisable(314, 0x2);
+    (void)cls->updateControls(eye);
+    EXPECT_EQ(svGetDisabled(314) & 0x2, 0);
+    eye->eyeFlags |= kEyeParallel;
+    (void)cls->updateControls(eye);
+    EXPECT_EQ(svGetDisabled(314) & 0x2, 0x2);
+    svEnable(314, 0x2);
 }
 
 TEST(ScreenToInt, Saturates) {

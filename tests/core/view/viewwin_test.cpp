@@ -361,6 +361,44 @@ TEST_F(ViewWindows, PaletteRealisedOnlyOnPaletteDisplays) {
     EXPECT_EQ(viewRealizePalette(mainWindow), 0u);  // true colour
 }
 
+// On a palette display the view realises the program palette, so a colour
+// that took its own entry reaches the system palette; a "ThreeDR" view
+// leaves the palette to its library.
+TEST(PaletteRealising, ProgramColoursReachTheSystemPalette) {
+    gdiSetPaletteDisplay(true);
+    displaySettings = DisplaySettings{};
+    ASSERT_EQ(appInitDisplay(), 0);
+    GdiBrushPair* own = gdiBrushPairCreate(RGB(1, 2, 3), 1);
+    ASSERT_NE(own, nullptr);
+    HWND w = CreateWindowEx(0, testClass(), "", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr, nullptr,
+                            nullptr);
+    EXPECT_EQ(viewRealizePalette(w), 1u);
+    std::vector<PALETTEENTRY> sys(256);
+    HDC dc = GetDC(w);
+    ASSERT_EQ(GetSystemPaletteEntries(dc, 0, 256, sys.data()), 256u);
+    ReleaseDC(w, dc);
+    bool found = false;
+    for (const PALETTEENTRY& e : sys) found |= e.peRed == 1 && e.peGreen == 2 && e.peBlue == 3;
+    EXPECT_TRUE(found);
+    View* v = nullptr;
+    ASSERT_EQ(viewCreateRecord(&v, nullptr), 0);
+    DriverInstance* d = drvInitBase("ThreeDR", v);
+    ASSERT_NE(d, nullptr);
+    (void)SetWindowLongPtr(w, 0, reinterpret_cast<LONG_PTR>(v));
+    v->driver = d;
+    EXPECT_EQ(viewRealizePalette(w), 0u);
+    v->driver = nullptr;
+    (void)d->slots.releaseCache(d);
+    memFree(d);
+    (void)SetWindowLongPtr(w, 0, 0);
+    viewDestroyAll();
+    DestroyWindow(w);
+    gdiBrushPairFree(own);
+    appFreeDisplay();
+    gdiSetPaletteDisplay(false);
+    displaySettings = DisplaySettings{};
+}
+
 // Colour pairs on a palette display: a pair that asks for its own entry
 // takes the next free one while the palette has room below the reserved
 // top, else the nearest entry; on true colour the colour itself.
