@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "core/render/options.h"
 #include "core/render/tables/table_internal.h"
 
@@ -118,6 +120,48 @@ int32_t buildList(const Filter& fl, double scale, int32_t i, int32_t n, Contrib*
     return k;
 }
 
+// Four-channel rows, two channels to a register. Each sum is made in the
+// same order and precision as the general loops below, so the results are
+// the same to the bit.
+void filterRow4(const uint8_t* in, int32_t W, const Contrib* lists, const int32_t* counts,
+                int32_t cap, int32_t W2, double* wide, float* out) {
+    for (int32_t x = 0; x < 4 * W; ++x) wide[x] = in[x];
+    for (int32_t i = 0; i < W2; ++i) {
+        const Contrib* list = lists + static_cast<size_t>(i) * cap;
+        __m128d a = _mm_setzero_pd(), b = _mm_setzero_pd();
+        for (int32_t m = 0; m < counts[i]; ++m) {
+            const double* p = wide + static_cast<size_t>(list[m].index) * 4;
+            const __m128d w = _mm_set1_pd(list[m].weight);
+            a = _mm_add_pd(a, _mm_mul_pd(w, _mm_loadu_pd(p)));
+            b = _mm_add_pd(b, _mm_mul_pd(w, _mm_loadu_pd(p + 2)));
+        }
+        _mm_storeu_ps(out + static_cast<size_t>(i) * 4,
+                      _mm_movelh_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b)));
+    }
+}
+
+void combineRows4(const float* const* slots, const Contrib* list, int32_t n, int32_t W2,
+                  uint8_t* out) {
+    const __m128d lo = _mm_setzero_pd(), hi = _mm_set1_pd(255.0);
+    for (int32_t i = 0; i < W2; ++i) {
+        __m128d a = _mm_setzero_pd(), b = _mm_setzero_pd();
+        for (int32_t m = 0; m < n; ++m) {
+            const __m128 v = _mm_loadu_ps(slots[m] + static_cast<size_t>(i) * 4);
+            const __m128d w = _mm_set1_pd(list[m].weight);
+            a = _mm_add_pd(a, _mm_mul_pd(w, _mm_cvtps_pd(v)));
+            b = _mm_add_pd(b, _mm_mul_pd(w, _mm_cvtps_pd(_mm_movehl_ps(v, v))));
+        }
+        // Clamped to 0 .. 255 (NaN to 0), then truncated.
+        a = _mm_min_pd(_mm_max_pd(a, lo), hi);
+        b = _mm_min_pd(_mm_max_pd(b, lo), hi);
+        const __m128i ia = _mm_cvttpd_epi32(a), ib = _mm_cvttpd_epi32(b);
+        const __m128i v = _mm_unpacklo_epi64(ia, ib);
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(v, v), _mm_setzero_si128());
+        const int32_t word = _mm_cvtsi128_si32(packed);
+        std::memcpy(out + static_cast<size_t>(i) * 4, &word, 4);
+    }
+}
+
 int32_t capacity(const Filter& fl, double scale) {
     const double width = scale < 1.0 ? fl.support / scale : fl.support;
     return static_cast<int32_t>(width * 2 + 1) + 1;
@@ -152,8 +196,12 @@ RenderStatus resizeTable(Table* src, Table* dst, const char* options) {
     auto* ring = static_cast<float*>(getBytes(sizeof(float) * static_cast<size_t>(R) * W2 * nc));
     auto* inRow = static_cast<uint8_t*>(getBytes(static_cast<size_t>(W) * nc));
     auto* outRow = static_cast<uint8_t*>(getBytes(static_cast<size_t>(W2) * nc));
+    auto* rowSlots = static_cast<const float**>(getBytes(sizeof(float*) * size_t(rowCap)));
+    auto* wide = static_cast<double*>(getBytes(sizeof(double) * static_cast<size_t>(W) * 4));
     RenderStatus rc =
-        (colLists && colCount && rowList && ring && inRow && outRow) ? 0 : tableErr(rsNoMemory);
+        (colLists && colCount && rowList && ring && inRow && outRow && rowSlots && wide)
+            ? 0
+            : tableErr(rsNoMemory);
     for (int32_t i = 0; rc == 0 && i < W2; ++i)
         colCount[i] = buildList(fl, sx, i, W, colLists + static_cast<size_t>(i) * colCap);
 
@@ -170,6 +218,11 @@ RenderStatus resizeTable(Table* src, Table* dst, const char* options) {
             rc = src->getRun(src, pos, W, &got, inRow);
             if (rc != 0) break;
             float* slot = ring + static_cast<size_t>(rowsRead % R) * W2 * nc;
+            if (nc == 4) {
+                filterRow4(inRow, W, colLists, colCount, colCap, W2, wide, slot);
+                ++rowsRead;
+                continue;
+            }
             for (int32_t i = 0; i < W2; ++i) {
                 double acc[4] = {0, 0, 0, 0};
                 const Contrib* list = colLists + static_cast<size_t>(i) * colCap;
@@ -183,10 +236,13 @@ RenderStatus resizeTable(Table* src, Table* dst, const char* options) {
             ++rowsRead;
         }
         if (rc != 0) break;
-        for (int32_t i = 0; i < W2; ++i) {
+        for (int32_t m = 0; m < n; ++m)
+            rowSlots[m] = ring + static_cast<size_t>(rowList[m].index % R) * W2 * nc;
+        if (nc == 4) combineRows4(rowSlots, rowList, n, W2, outRow);
+        for (int32_t i = 0; nc != 4 && i < W2; ++i) {
             double acc[4] = {0, 0, 0, 0};
             for (int32_t m = 0; m < n; ++m) {
-                const float* slot = ring + static_cast<size_t>(rowList[m].index % R) * W2 * nc;
+                const float* slot = rowSlots[m];
                 for (int ch = 0; ch < nc; ++ch)
                     acc[ch] += rowList[m].weight * slot[static_cast<size_t>(i) * nc + ch];
             }
@@ -207,6 +263,8 @@ RenderStatus resizeTable(Table* src, Table* dst, const char* options) {
     freeBytes(ring);
     freeBytes(inRow);
     freeBytes(outRow);
+    freeBytes(rowSlots);
+    freeBytes(wide);
     return rc == 0 ? 0 : statusAddCategory(rc, rsTableError);
 }
 

@@ -184,5 +184,25 @@ TEST_F(Resize, SmoothImagesStayCloseToImageMagicksNearestFilter) {
         }
 }
 
+// Four-channel pictures take a faster path than three-channel ones; both
+// must give the same colours to the bit, minifying and magnifying.
+TEST_F(Resize, FourChannelRowsMatchThreeChannelRows) {
+    const int W = 97, H = 61;
+    std::vector<uint8_t> rgba = smoothImage(W, H, true);
+    for (size_t i = 0; i < rgba.size(); i += 13) rgba[i] = static_cast<uint8_t>(rgba[i] * 7 + 3);
+    std::vector<uint8_t> rgb;
+    for (size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i] + 3);
+    Table* four = memory2D(W, H, kDataRGBA8, rgba);
+    Table* three = memory2D(W, H, kDataRGB8, rgb);
+    const struct { int w, h; } kSizes[] = {{24, 15}, {200, 130}, {97, 20}};
+    for (const auto& sz : kSizes) {
+        SCOPED_TRACE(testing::Message() << sz.w << "x" << sz.h);
+        const std::vector<uint8_t> a = pixels(resized(this, four, sz.w, sz.h, "type=4"), 4);
+        const std::vector<uint8_t> b = pixels(resized(this, three, sz.w, sz.h, "type=4"), 3);
+        for (size_t p = 0; p < b.size() / 3; ++p)
+            ASSERT_EQ(std::memcmp(&a[p * 4], &b[p * 3], 3), 0) << "pixel " << p;
+    }
+}
+
 }  // namespace
 }  // namespace vlr::test
