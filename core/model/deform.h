@@ -18,4 +18,9 @@ struct DeformRecord {
     uint32_t altCount;
     uint32_t* secondSel;  // moves the opposite way
     uint32_t secondCount;
+    uint8_t planeMode;  // 0 local, 1 X, 2 Y, 4 Z
+    uint32_t centrePoint;
+    int16_t gridIndex[3];  // the selected control point
+    int32_t lastClicked;   // -1 none
+    uint16_t neighbourFlags;
 };

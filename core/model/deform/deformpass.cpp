@@ -18,6 +18,7 @@
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/base/vector.h"
+#include "core/model/deform.h"
 #include "core/model/deform/lattice.h"
 #include "core/scene/files/keptchunk.h"
 #include "core/scene/poly/polyh.h"
@@ -175,6 +176,36 @@ bool grow(T** p, size_t count) {
     if (!q && count) return false;
     *p = static_cast<T*>(q);
     return true;
+}
+
+// Marks 0 for the vertices whose coordinates lie in the record's scope on
+// the axes of the mask (bit 1 S, 2 T, 4 U).
+int32_t markScope(void* object, Lattice* lat, uint8_t axes) {
+    DeformLink* l = deformFindLink(object, lat);
+    auto* rec = static_cast<DeformRecord*>(nodeFindChild(lat, kClassDeformRecord));
+    if (!l || !rec || !l->local) return 0;
+    float lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) {
+        const int32_t r = rec->gridIndex[a], d = lat->subdiv[a] > 0 ? lat->subdiv[a] : 1;
+        const float F = float(lat->floors[a] > 0 ? lat->floors[a] : 1);
+        lo[a] = (float((r - 1) / d) - 0.01f) / F;
+        hi[a] = (float((r + d) / d) + 0.01f) / F;
+    }
+    memFree(l->drawEdges);
+    l->drawEdges = nullptr;
+    if (!l->marks) {
+        l->marks = static_cast<uint8_t*>(memAlloc(l->vertexCount ? l->vertexCount : 1));
+        if (!l->marks) return -1;
+        std::memset(l->marks, 255, l->vertexCount);
+    }
+    for (uint32_t v = 0; v < l->vertexCount; ++v) {
+        const float* c = l->local + 3 * v;
+        bool in = true;
+        for (int a = 0; a < 3 && in; ++a)
+            if (axes & (1 << a)) in = c[a] >= lo[a] && c[a] <= hi[a];
+        if (in) l->marks[v] = 0;
+    }
+    return 0;
 }
 
 void refreshOne(void* object, Lattice* lat) {
@@ -429,6 +460,23 @@ int32_t deformFreeLinkMarksTree(void* tree, Lattice* lat) {
 
 void deformClearLinkMarksTree(void* tree, Lattice* lat) {
     (void)overTree(tree, lat, clearMarks);
+}
+
+int32_t deformMarkRecordScope(void* object, Lattice* lat) {
+    return markScope(object, lat, 7);
+}
+
+int32_t deformMarkRecordScopeAxis(void* object, Lattice* lat) {
+    auto* rec = static_cast<DeformRecord*>(nodeFindChild(lat, kClassDeformRecord));
+    if (!rec) return 0;
+    const uint8_t m = rec->planeMode;
+    return markScope(object, lat, m == 1 ? 1 : m == 2 ? 2 : m == 4 ? 4 : 7);
+}
+
+void deformMarkRecordScopeTree(void* tree, Lattice* lat) {
+    auto* rec = static_cast<DeformRecord*>(nodeFindChild(lat, kClassDeformRecord));
+    if (!rec) return;
+    (void)overTree(tree, lat, rec->planeMode ? deformMarkRecordScopeAxis : deformMarkRecordScope);
 }
 
 int32_t deformRefreshLattice(Lattice* lat) {

@@ -129,6 +129,12 @@ void deformApplyTree(void* tree, Lattice* lat);
 int32_t deformBuildDrawEdgesTree(void* tree, Lattice* lat);
 int32_t deformFreeLinkMarksTree(void* tree, Lattice* lat);
 void deformClearLinkMarksTree(void* tree, Lattice* lat);
+// The vertices of the floors the lattice's deformation record's control
+// point influences get mark 0 (the axis form: the whole slab along the
+// record's plane axis); -1 when the marks cannot be allocated.
+[[nodiscard]] int32_t deformMarkRecordScope(void* object, Lattice* lat);
+[[nodiscard]] int32_t deformMarkRecordScopeAxis(void* object, Lattice* lat);
+void deformMarkRecordScopeTree(void* tree, Lattice* lat);
 void deformPowers(float* out, float x, int16_t d);
 [[nodiscard]] float deformBernstein(int16_t i, const float* powers, int16_t d);
 // The local coordinates, computed again, marked pending and applied over

@@ -4,6 +4,7 @@
 // moves exactly the vertices of the floors that hold it, each by its
 // Bernstein weight times the move.
 #include "core/model/deform/lattice.h"
+#include "core/model/deform.h"
 
 #include <gtest/gtest.h>
 
@@ -458,6 +459,63 @@ TEST_F(LatticeTest, BinaryPathsAreTerminatedAndBounded) {
             EXPECT_EQ(lat, nullptr);  // refused, nothing past the buffer
         }
         (void)nodeDeleteTree(back);
+    }
+}
+}  // namespace
+
+namespace {
+// A deformation record (the Deform Object tool's) on the lattice, with the
+// selected control point and plane mode given.
+DeformRecord* addRecord(Lattice* lat, int16_t i, int16_t j, int16_t k, uint8_t plane) {
+    static NodeClassRecord cls = {};
+    if (cls.base.classId == 0) nodeClassInit(&cls, kClassDeformRecord);
+    DeformRecord* rec = nullptr;
+    EXPECT_EQ(nodeCreate(&rec, &cls, sizeof(DeformRecord)), 0);
+    rec->gridIndex[0] = i;
+    rec->gridIndex[1] = j;
+    rec->gridIndex[2] = k;
+    rec->planeMode = plane;
+    EXPECT_EQ(nodeAttachChild(lat, rec), 0);
+    return rec;
+}
+
+TEST_F(LatticeTest, RecordScopeMarksTheFloorsOfItsPoint) {
+    const struct {
+        uint8_t plane;
+        int16_t idx[3];
+        float lo[3], hi[3];  // the scope in local coordinates
+    } kCases[] = {
+        {0, {1, 1, 1}, {-1, -1, -1}, {0.505f, 0.505f, 0.505f}},     // floor 0 on every axis
+        {0, {3, 4, 6}, {-1, 0.495f, 0.495f}, {1.005f, 1.005f, 2}},  // a corner: both floors of S
+        {4, {2, 2, 1}, {-1, -1, -1}, {2, 2, 0.505f}},               // a slab across U
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(int(c.plane));
+        Cloud cloud(3000, 5);
+        Lattice* lat = fit(cloud, 2, 2, 2);
+        ASSERT_NE(lat, nullptr);
+        addRecord(lat, c.idx[0], c.idx[1], c.idx[2], c.plane);
+        deformMarkRecordScopeTree(cloud.p, lat);
+        const DeformLink* l = deformFindLink(cloud.p, lat);
+        ASSERT_NE(l->marks, nullptr);
+        uint32_t marked = 0;
+        for (uint32_t v = 0; v < 3000; ++v) {
+            const float* x = l->local + 3 * v;
+            bool in = true;
+            for (int a = 0; a < 3; ++a) in = in && x[a] >= c.lo[a] && x[a] <= c.hi[a];
+            EXPECT_EQ(l->marks[v] == 0, in) << v;
+            marked += in;
+        }
+        EXPECT_GT(marked, 0u);
+        // With marks, a pass moves marked vertices only, even for a point
+        // whose floors reach further.
+        for (uint32_t i = 0; i < lat->pointCount; ++i) lat->points[3 * i] += 0.5f;
+        deformMarkLinksPendingTree(cloud.p, lat);
+        deformApplyTree(cloud.p, lat);
+        for (uint32_t v = 0; v < 3000; ++v) {
+            const bool moved = std::abs(cloud.p->vertices[3 * v] - cloud.rest[3 * v]) > 0.25f;
+            EXPECT_EQ(moved, l->marks[v] == 0) << v;
+        }
     }
 }
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "core/app/display.h"
 #include "core/base/matrix.h"
+#include "core/base/mtool.h"
 #include "core/base/mem.h"
 #include "core/base/node.h"
 #include "core/base/scenelink.h"
@@ -247,6 +248,7 @@ class ViewPickTest : public ::testing::Test {
         static const bool kClass = [] {
             WNDCLASS wc = {};
             wc.lpfnWndProc = DefWindowProc;
+            wc.cbWndExtra = sizeof(void*);  // the view, as view windows keep it
             wc.lpszClassName = "PickTestView";
             return RegisterClass(&wc) != 0;
         }();
@@ -269,6 +271,7 @@ class ViewPickTest : public ::testing::Test {
         ASSERT_NE(d, nullptr);
         view->driver = d;
         view->window = window;
+        (void)SetWindowLongPtr(window, 0, reinterpret_cast<LONG_PTR>(view));
         viewSetMain(view);
         ASSERT_EQ(d->slots.open(d), 0);
         viewsRedrawScene();
@@ -339,6 +342,36 @@ TEST_F(ViewPickTest, ClickAtAProjectedVertexPicksIt) {
         }
     }
     EXPECT_GT(picked, 0);
+}
+
+// A tool that picks the vertex under each click it is given.
+struct Picked {
+    int32_t rc = 1;
+    uint32_t vertex = 0;
+    void* object = nullptr;
+} gPicked;
+int32_t pickingMouse(ModelingTool*, int32_t x, int32_t y, uint32_t flags) {
+    gPicked.rc =
+        pickVertex(sceneGetCurrent(), viewActive(), x, y, flags, &gPicked.vertex, &gPicked.object);
+    return 0;
+}
+const ModelingToolDesc kPickingTool = {901, pickingMouse, nullptr, 0};
+
+TEST_F(ViewPickTest, ClickThroughTheViewWindowReachesTheTool) {
+    ASSERT_EQ(mtoolActivate(&kPickingTool), 0);
+    int32_t picked = 0;
+    for (uint32_t v : clearVertices(cube)) {
+        int32_t xy[2];
+        screenOf(cube, v, xy);
+        gPicked = {};
+        viewForwardInput(window, uint16_t(xy[0]), uint16_t(xy[1]), 2);  // the view window's input
+        if (gPicked.rc != 0) continue;  // a corner on the silhouette: no face under it
+        EXPECT_EQ(gPicked.object, cube);
+        EXPECT_TRUE(samePlace(cube, gPicked.vertex, v));
+        ++picked;
+    }
+    EXPECT_GT(picked, 0);
+    mtoolRemoveAll();
 }
 
 TEST_F(ViewPickTest, FacePickThroughTheViewAndItsRectangles) {
