@@ -2,6 +2,7 @@
 // colour lookup of palette displays.
 #include <cstdlib>
 
+#include "core/ui/appglobals.h"
 #include "core/ui/mainwin.h"
 #include "core/ui/svc/neighbours.h"
 #include "core/view/scenesvc/viewsvc.h"
@@ -70,6 +71,12 @@ int32_t viewsLayout(int32_t width, int32_t height, int32_t queryScreen) {
         sh = sh + 40 * mh / mw;
     }
     SideViewSize = {sw, sh};
+    // The shell's work-area and view-area sizes are these.
+    AppGlobals* g = appGlobals();
+    g->workWidth = static_cast<uint16_t>(ScreenSize.width);
+    g->workHeight = static_cast<uint16_t>(ScreenSize.height);
+    g->viewWidth = static_cast<uint16_t>(mw);
+    g->viewHeight = static_cast<uint16_t>(mh);
     for (uint16_t id = 1; id <= 4; ++id)
         if (View* v = viewFindById(id); v && v->driver)
             (void)v->driver->slots.resize(v->driver, id == 1);

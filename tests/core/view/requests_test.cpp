@@ -13,6 +13,7 @@
 #include "core/scene/nodes/scene.h"
 #include "core/scene/poly/polyh.h"
 #include "core/view/scenesvc/viewsvc.h"
+#include "core/ui/appglobals.h"
 #include "core/ui/svc/neighbours.h"
 #include "core/view/view.h"
 
@@ -269,6 +270,14 @@ TEST(ViewSizes, LayoutFromTheMainSize) {
     EXPECT_EQ(viewsLayout(5000, 5000, 0), 0);  // limited to the screen
     EXPECT_EQ(MainViewSize.width, 1024);
     EXPECT_EQ(MainViewSize.height, 768);
+    // The shell's work and view areas follow; the browsing layout halves
+    // the view area.
+    viewsLayoutDefault(1);
+    EXPECT_EQ(MainViewSize.width, 640);  // 512 x 384, at least 640 x 480
+    EXPECT_EQ(appGlobals()->viewWidth, 640);
+    EXPECT_EQ(appGlobals()->viewHeight, 480);
+    EXPECT_EQ(appGlobals()->workWidth, 1024);
+    EXPECT_EQ(appGlobals()->workHeight, 768);
 }
 
 TEST(Dither, CubeIndicesOfWhiteAndBlack) {
