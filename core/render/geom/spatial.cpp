@@ -72,6 +72,9 @@ RenderStatus build(SpatialGrid* g) {
                     auto* node = static_cast<GridNode*>(blockPoolAlloc(g->nodes));
                     if (node == nullptr) return rsNoMemory;
                     node->object = p->object;
+                    node->data = p->data;
+                    node->box = p->box;
+                    node->tag = 0;
                     node->next = c->objects;
                     c->objects = node;
                     if (c->count++ == 0) {
@@ -98,6 +101,30 @@ RenderStatus build(SpatialGrid* g) {
                 }
             }
     g->dirty = 0;
+    if (g->makeNested != nullptr && g->level < g->maxDepth) {
+        const int64_t cells = static_cast<int64_t>(g->nxy) * g->n[2];
+        for (int64_t i = 0; i < cells; ++i) {
+            GridCell* c = &g->cells[i];
+            if (c->count <= g->threshold) continue;
+            void* nested = g->makeNested(g, c, g->owner);
+            if (nested == nullptr) continue;
+            auto* node = static_cast<GridNode*>(blockPoolAlloc(g->nodes));
+            if (node == nullptr) return rsNoMemory;
+            while (GridNode* old = c->objects) {
+                c->objects = old->next;
+                blockPoolFree(g->nodes, old);
+            }
+            std::memcpy(g->nestedBox, c->bound, sizeof g->nestedBox);
+            node->object = nested;
+            node->data = g->nestedData;
+            node->box = c->bound;
+            node->tag = 0;
+            node->next = nullptr;
+            c->objects = node;
+            c->nested = nested;
+            c->count = 1;
+        }
+    }
     return 0;
 }
 

@@ -18,6 +18,9 @@ inline constexpr uint32_t kGridExtentSet = 0x100;
 struct GridNode {
     GridNode* next;
     void* object;
+    void* data;        // the word the object was added with
+    const float* box;  // the box it was added with
+    uint32_t tag;      // the last ray that tested it and missed
 };
 
 struct GridCell {
@@ -49,6 +52,14 @@ struct SpatialGrid {
     // An object added with data 0 enters a cell only when this answers
     // non-zero (none: always).
     int (*insertTest)(void* object);
+    // A cell of more than `threshold` objects at a level below `maxDepth`
+    // is handed to this (none: cells are never nested); a non-null answer
+    // is the one object the cell then lists, added with data `nestedData`
+    // and the cell's content bound as its box.
+    void* (*makeNested)(SpatialGrid* g, GridCell* cell, void* owner);
+    void* owner;
+    void* nestedData;
+    float nestedBox[6];
     // The ray being walked.
     float origin[3], dir[3], maxDist;
     int32_t step[3];

@@ -15,6 +15,11 @@ void sphFillClass(PrimClass* c);
 void lazyFillClass(PrimClass* c);
 void meshFillClass(PrimClass* c);
 void ssFillClass(PrimClass* c);
+// The nesting level of a spatial-subdivision object (0: made by the
+// application or the renderer).
+int32_t ssLevel(const Primitive* p);
+struct SpatialGrid;
+SpatialGrid* ssGrid(const Primitive* p);
 void bboxFillClass(PrimClass* c);
 void cbFillClass(PrimClass* c);
 void markerFillClass(PrimClass* c);

@@ -254,11 +254,30 @@ RenderStatus primDestroy(LibObject* obj) {
 
 namespace {
 
+RenderStatus releaseChildState(Renderer*, Primitive* c) {
+    if (c->state != nullptr) {
+        StateNode* s = c->state;
+        c->state = nullptr;
+        libRelease(&s->obj);
+    }
+    return 0;
+}
+
 RenderStatus destroyOne(Primitive* p) {
     PrimClass* c = p->primClass;
     Renderer* r = c->renderer;
-    // Spatial-subdivision objects kept by a state's deferred chain belong
-    // to the spatial-subdivision class and are handled there.
+    // A top-level spatial-subdivision object its state keeps on the deferred
+    // chain stays alive for that entry: only the states go now.
+    if (c->type == kPrimSSObject && ssLevel(p) == 0 && p->state != nullptr) {
+        for (ItemEntry* e = p->state->deferred; e != nullptr; e = e->next) {
+            if (e->item != p || e->bound == reinterpret_cast<Bound*>(1)) continue;
+            ++p->obj.refCount;
+            (void)walkChildren(r, p, releaseChildState);
+            e->bound = reinterpret_cast<Bound*>(1);
+            releaseChildState(r, p);
+            return 0;
+        }
+    }
     if (p->renderData != nullptr && c->freeRenderData) c->freeRenderData(r, p);
     releaseState(p);
     if (p->traceEntry != nullptr && p->traceEntry != p && !(p->flags & kPrimTraceUncounted))
