@@ -110,7 +110,8 @@ void indexUnlink(AtomHandle handle) {
     if (*cell) *cell = gLinks[handle].chain;
 }
 
-// Rebuilds the buckets at twice the size from the indexed entries (every
+// Rebuilds the buckets (kept at least twice the live entries, so chains
+// stay short) at twice the size from the indexed entries (every
 // live one but the empty text's and `adding`, whose key is not stored
 // yet); false when memory runs out.
 bool indexRehash(uint32_t buckets, AtomHandle adding) {
@@ -149,7 +150,7 @@ bool indexAddBlock(AtomBlock* block) {
 
 void indexInsert(AtomHandle handle, const char* text) {
     if (!gIndexOk) return;
-    if (static_cast<uint32_t>(gLive + 1) > gBucketMask + 1) {
+    if (2 * static_cast<uint32_t>(gLive + 1) > gBucketMask + 1) {
         if (!indexRehash((gBucketMask + 1) * 2, handle)) {
             indexDrop();
             return;
@@ -245,14 +246,24 @@ AtomHandle atomFindIndexed(const char* text) {
 
 AtomHandle atomIntern(const char* text) {
     if (!gHead || !text) return 0;
+    if (gIndexOk) {
+        // The stored hash is only needed for a new entry; a found one is
+        // reached through the index's own key.
+        const size_t n = std::strlen(text);
+        if (n == 0 || n > 0xFFFF) return 0;
+        if (AtomHandle found = findIndexed(text, textKey(text, n))) {
+            gBlocks[found / kEntriesPerBlock]->entries[found % kEntriesPerBlock].refs += 1;
+            return found;
+        }
+    }
     uint16_t hash = 0;
     uint16_t length = atomHash(text, &hash);
     if (length == 0) return 0;
-    AtomHandle found =
-        gIndexOk ? findIndexed(text, textKey(text, length)) : atomFindPlain(text, hash);
-    if (found) {
-        entryOf(found)->refs += 1;
-        return found;
+    if (!gIndexOk) {
+        if (AtomHandle found = atomFindPlain(text, hash)) {
+            entryOf(found)->refs += 1;
+            return found;
+        }
     }
     return atomAdd(text, length, hash);
 }
