@@ -290,7 +290,7 @@ float importanceOf(ViewRenderRecord* r) {
     void* node = r->object;
     float imp = 1.0f;
     if (const float w = weight(542); w != 0 && !(node && (selected(node) || anchorInTree(node))))
-        imp *= nodeGetClassId(node) == kClassSettings || !node ? 1 - w * 0.75f : 1 - w * 0.25f;
+        imp *= nodeGetClassId(node) == kClassSettings ? 1 - w * 0.75f : 1 - w * 0.25f;
     if (const float w = weight(545); w != 0) {
         if (!r->cursor || r->level != r->prevLevel) {
             const uint16_t l = r->level < 10 ? r->level : 9,

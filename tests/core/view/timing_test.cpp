@@ -173,6 +173,15 @@ TEST_F(TimingTest, WeightsOfZeroLeaveEveryImportanceAtOne) {
         ++records;
     }
     EXPECT_EQ(records, 2);  // the sphere and the grid
+    // The selection weight alone: a quarter off for what is not selected.
+    viewsDropRenderRecords();
+    (void)svSet(542, 10);
+    (void)viewEstimateNode(view, ball, 0);
+    EXPECT_FLOAT_EQ(recordOf(view, ball)->importance, 0.75f);
+    viewsDropRenderRecords();
+    selSetCurrobj(ball, 3, 0);
+    (void)viewEstimateNode(view, ball, 0);
+    EXPECT_FLOAT_EQ(recordOf(view, ball)->importance, 1.0f);
 }
 
 // Budget 10000 / 50 = 200: the sphere keeps full detail while it fits,
