@@ -39,6 +39,7 @@
 #include "core/ui/msgloop.h"
 #include "core/ui/resource.h"
 #include "core/ui/stateset.h"
+#include "core/ui/tutorial.h"
 #include "core/ui/statusbar.h"
 #include "core/ui/svc/neighbours.h"
 #include "core/view/scenesvc/viewsvc.h"
@@ -337,7 +338,10 @@ int32_t fileSaveSceneTo(const char* path) {
 
 int32_t fileSaveScene() {
     const char* path = atomGetString(svGet(kStateSceneFilename));
-    if (path && *path) return fileSaveSceneTo(path);
+    // A tutorial does not write over the user's file: it stops, and the
+    // user chooses where the scene goes.
+    if (path && *path && !(fsExists(path) == 0 && tutorialStopForUserFile(path)))
+        return fileSaveSceneTo(path);
     return fileSaveSceneAs();
 }
 
@@ -363,6 +367,7 @@ int32_t fileSaveObject() {
     void* object = selGetCurrobj();
     const char* path = object ? nodeGetFileName(object) : nullptr;
     if (!path || !*path) return fileSaveObjectAs();
+    if (fsExists(path) == 0 && tutorialStopForUserFile(path)) return fileSaveObjectAs();
     char copy[kFsPathMax];
     std::snprintf(copy, sizeof copy, "%s", path);
     return saveObjectTo(copy);

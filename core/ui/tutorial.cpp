@@ -713,6 +713,7 @@ int32_t dropUserData() {
 }  // namespace
 
 int32_t tutorialResetForReplay() {
+    if (!gTutorial) return -1;
     Kept k;
     for (int i = 0; i < 4; ++i) k.texts[i] = textOf(kKeptTexts[i]);
     k.display = svGet(467);

@@ -344,6 +344,15 @@ TEST_F(TutorialTest, SavingOverTheUsersFileStopsAndAsks) {
     for (size_t i = 0; i < headlessMessageBoxCount(); ++i)
         told |= headlessMessageBoxAt(i)->text.find(mine) != std::string::npos;
     EXPECT_TRUE(told);
+    // Nor does Save write over the file the scene is named after.
+    Vxn named;
+    named.fileEvent(mine, 34).state(34, 0).state(1, 1024).state(120, 5).end();
+    headlessQueueFileDialogAnswer("", 0);
+    EXPECT_EQ(tutorialPlay(write(named, "named.vxn").c_str()), errBadInput);
+    std::ifstream again(mine);
+    std::getline(again, text);
+    EXPECT_EQ(text, "precious");
+    EXPECT_EQ(svGet(120), 0);
     // A new file is the tutorial's to write.
     const std::string fresh = dir_ + "/fresh.scn";
     Vxn w;
