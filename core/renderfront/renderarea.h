@@ -11,7 +11,7 @@ struct View;
 struct RenderOutputOptions;
 
 // The largest side of a cube environment face.
-inline constexpr int32_t kCubeFaceMax = 8192;
+inline constexpr int32_t kCubeFaceMax = 5461;  // six faces side by side fit in 32767
 
 // objectMode non-zero: the current object into the view's update area;
 // zero: the whole scene into the whole view, shadow maps first. The view's

@@ -1,0 +1,94 @@
+// Region and cube renders into a recording driver: the current object into
+// the view's update area (nothing for an empty one), and the six faces of a
+// cube environment written as one file of six faces side by side.
+#include <gtest/gtest.h>
+
+#include "core/base/atom.h"
+#include "core/base/err.h"
+#include "core/render/table.h"
+#include "core/renderfront/imgsession.h"
+#include "core/renderfront/renderarea.h"
+#include "core/ui/msgloop.h"
+#include "tests/core/renderfront/renderfix.h"
+
+namespace {
+
+using namespace rftest;
+
+class RenderArea : public RenderTest {
+  protected:
+    Polyhedron* cube = nullptr;
+    void SetUp() override {
+        RenderTest::SetUp();
+        appResetMessageLoop();
+        cube = addToScene(makePolyhedron(cubeShape(0, 0, 0, 1.5f)));
+        addMaterial(cube, material(1, 250, 200, 40));
+        eyeUpdateProjection(driver, eye);
+        // Selecting redraws the views: the recording driver ignores it.
+        drv.base.slots.selectCommand = [](DriverInstance*, int32_t, void*) {};
+        drv.base.slots.runCommand = [](DriverInstance*) { return int32_t(0); };
+        selSetCurrobj(cube, 3, 0);
+    }
+    void TearDown() override {
+        selSetCurrobj(nullptr, 3, 0);
+        RenderTest::TearDown();
+    }
+    int32_t litPixels() const {
+        int32_t n = 0;
+        for (size_t i = 0; i < drv.px.size(); i += 4) n += drv.px[i] > 100;
+        return n;
+    }
+};
+
+TEST_F(RenderArea, TheCurrentObjectRendersIntoTheUpdateAreaOnly) {
+    view->foregroundArea = {};
+    EXPECT_EQ(renderRegion(view, 1), 0);
+    EXPECT_EQ(litPixels(), 0) << "an empty update area renders nothing";
+
+    view->foregroundArea = {20, 16, 10, 10, 30, 26};
+    ASSERT_EQ(renderRegion(view, 1), 0);
+    EXPECT_GT(litPixels(), 50);
+    for (int32_t y = 0; y < driver->height; ++y)
+        for (int32_t x = 0; x < driver->width; ++x)
+            if (x < 10 || x >= 30 || y < 10 || y >= 26) {
+                ASSERT_EQ(drv.at(x, y)[0], 0) << x << "," << y;
+            }
+    const ScreenArea& a = view->foregroundArea;
+    EXPECT_LE(a.x0, 10);
+    EXPECT_GE(a.x1, 30);
+    EXPECT_EQ(a.width, a.x1 - a.x0);
+
+    // The whole scene: every pixel of the view is rendered.
+    drv.px.assign(drv.px.size(), 9);
+    ASSERT_EQ(renderRegion(view, 0), 0);
+    int32_t untouched = 0;
+    for (size_t i = 0; i < drv.px.size(); i += 4) untouched += drv.px[i] == 9 && drv.px[i + 3] == 9;
+    EXPECT_EQ(untouched, 0);
+}
+
+TEST_F(RenderArea, ACubeEnvironmentIsOneFileOfSixFaces) {
+    Polyhedron* centre = addToScene(makePolyhedron(cubeShape(0, 0, 8, 0.5f)));
+    addMaterial(centre, material(1, 10, 10, 250));
+    (void)viewActivate(view);
+    ASSERT_EQ(viewActive(), view);
+    const std::string path = tempDir() + "/room.e2d";
+    const uint16_t name = atomIntern(path.c_str());
+    EXPECT_EQ(renderCubeEnvironment(centre, name, 0), errBadInput);
+    EXPECT_EQ(renderCubeEnvironment(centre, name, kCubeFaceMax + 1), errBadInput);
+    ASSERT_EQ(renderCubeEnvironment(centre, name, 64), 0);
+    ImageSession* s = nullptr;
+    ASSERT_EQ(imgSessionOpen(&s), 0u);
+    vlr::Table* t = nullptr;
+    ASSERT_EQ(vlr::newTableObject(&t, s->context, vlr::kFileResident), 0u);
+    ASSERT_EQ(vlr::openTable(t, vlr::kDataRGBA8, nullptr, path.c_str(), vlr::kAccessRead, nullptr),
+              0u);
+    int32_t res[3] = {};
+    ASSERT_EQ(vlr::getTableResolution(t, res), 0u);
+    EXPECT_EQ(res[0], 6 * 64);
+    EXPECT_EQ(res[1], 64);
+    (void)vlr::releaseTable(t);
+    imgSessionClose(s);
+    atomRelease(name);
+}
+
+}  // namespace
