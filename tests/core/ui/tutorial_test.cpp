@@ -28,6 +28,7 @@
 #include "core/ui/mainwin.h"
 #include "core/ui/matlib.h"
 #include "core/ui/pathlib.h"
+#include "core/ui/quit.h"
 #include "core/ui/stateset.h"
 #include "core/view/view.h"
 #include "platform/win32/backend/headless.h"
@@ -376,6 +377,9 @@ TEST_F(TutorialTest, ChangedLibraryAndSceneAreAskedAboutBeforePlayback) {
     ASSERT_GE(headlessMessageBoxCount(), 1u);
     EXPECT_NE(headlessMessageBoxAt(0)->text.find("material library has unsaved"),
               std::string::npos);
+    headlessQueueMessageBoxAnswer(IDCANCEL);
+    EXPECT_EQ(appConfirmQuit(), 0);  // quitting asks too
+    EXPECT_EQ(matLibCount(), 1);
     // No: dropped, and the tutorial plays.
     headlessQueueMessageBoxAnswer(IDNO);
     EXPECT_EQ(tutorialPlay(path.c_str()), 0);
