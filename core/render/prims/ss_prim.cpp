@@ -217,6 +217,12 @@ RenderStatus ssActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     for (SSEntry* e = d->entries; e != nullptr; e = e->next) {
         Primitive* c = e->child;
         if (e->element != 0 || c == nullptr || (c->flags & kPrimActive)) continue;
+        // A child added to the object alone takes the object's state (its
+        // surfaces and lights).
+        if (c->state == nullptr && p->state != nullptr) {
+            libHold(&p->state->obj);
+            c->state = p->state;
+        }
         RenderStatus rc = primActivate(r, c, t);
         if (rc == 0) {
             c->flags |= kPrimFromExpansion;

@@ -38,6 +38,8 @@ struct Scene {
     float light[3] = {-700, 900, -1200};
     int32_t rayDepth = 5;
     float ior = 1.5f;
+    bool floorInGrid = false;  // the squares in one spatial-subdivision object
+    int16_t bands = 48;        // of the spheres' polygons for the scan
 };
 
 inline std::string surfaceText(const Ball& b, float ior) {
@@ -68,6 +70,13 @@ inline std::string floorText(const float rgb[3]) {
 // The floor squares as polygons with an upward normal; attribute 0 or 1.
 inline RenderStatus addFloor(Renderer* r, RenderContext* ctx, const Scene& s, uint16_t first) {
     const float x0 = -s.squares * s.squareSize / 2;
+    Primitive* grid = nullptr;
+    if (s.floorInGrid) {
+        void* data = nullptr;
+        if (RenderStatus rc = primNewData(ctx, kPrimSSObject, nullptr, &data); rc != 0) return rc;
+        if (RenderStatus rc = primCreate(ctx, &grid, data, kPrimSSObject); rc != 0) return rc;
+        grid->flags |= kPrimMadeByLibrary;
+    }
     for (int32_t i = 0; i < s.squares; ++i)
         for (int32_t j = 0; j < s.squares; ++j) {
             const float ax = x0 + i * s.squareSize, az = s.floorZ0 + j * s.squareSize;
@@ -88,8 +97,18 @@ inline RenderStatus addFloor(Renderer* r, RenderContext* ctx, const Scene& s, ui
             if (RenderStatus rc = primCreate(ctx, &p, pd, kPrimPolygon); rc != 0) return rc;
             p->flags |= kPrimMadeByLibrary;
             const float box[6] = {ax, s.floorY, az, ax + s.squareSize, s.floorY, az + s.squareSize};
-            if (RenderStatus rc = rendererAddPrimitive(r, p, box); rc != 0) return rc;
+            if (grid) {
+                if (RenderStatus rc = grid->primClass->addChild(grid, p, nullptr); rc != 0)
+                    return rc;
+            } else if (RenderStatus rc = rendererAddPrimitive(r, p, box); rc != 0) {
+                return rc;
+            }
         }
+    if (grid) {
+        const float box[6] = {x0,  s.floorY, s.floorZ0,
+                              -x0, s.floorY, s.floorZ0 + s.squares * s.squareSize};
+        return rendererAddPrimitive(r, grid, box);
+    }
     return 0;
 }
 
@@ -99,8 +118,8 @@ inline RenderStatus addBalls(Renderer* r, RenderContext* ctx, const Scene& s) {
         void* data = nullptr;
         if (RenderStatus rc = primNewData(ctx, kPrimSphere, nullptr, &data); rc != 0) return rc;
         auto* d = static_cast<SphereData*>(data);
-        *d = SphereData{{b.c[0], b.c[1], b.c[2]}, b.r, {0, 1, 0}, {1, 0, 0},
-                        static_cast<uint16_t>(i), 0,   48};
+        *d = SphereData{{b.c[0], b.c[1], b.c[2]}, b.r,        {0, 1, 0}, {1, 0, 0},
+                        static_cast<uint16_t>(i), kHasNormal, s.bands};
         Primitive* p = nullptr;
         if (RenderStatus rc = primCreate(ctx, &p, d, kPrimSphere); rc != 0) return rc;
         p->flags |= kPrimMadeByLibrary;

@@ -96,6 +96,20 @@ TEST(TraceImage, MirrorAndGlassMatchPovRay) {
     EXPECT_GE(refracted, 0.8);
 }
 
+// The floor's squares in one spatial-subdivision object (scanned through
+// its expansion, traced through its grid) give the same picture.
+TEST(TraceImage, FloorInAGridRendersTheSame) {
+    tracescene::Scene s = mirrorAndGlass();
+    Picture plain, grid;
+    ASSERT_EQ(tracescene::render(s, &plain), 0u);
+    s.floorInGrid = true;
+    ASSERT_EQ(tracescene::render(s, &grid), 0u);
+    size_t differ = 0;
+    for (size_t i = 0; i < plain.rgba.size(); ++i)
+        differ += std::abs(plain.rgba[i] - grid.rgba[i]) > 2;
+    EXPECT_LT(differ, plain.rgba.size() / 1000);
+}
+
 }  // namespace
 }  // namespace vlr
 
