@@ -32,6 +32,10 @@
 namespace {
 constexpr uint16_t kClass42 = 42, kClassSettings = 43;
 constexpr uint16_t kFixed = 0x1, kSkipUnchanged = 0x2, kKeepBox = 0x8;
+// Set on a record that lost detail in the running balance: it does not
+// gain it back in the same balance, so records cannot trade detail round
+// and round (a frame of 100 objects took 10,000 rounds without it).
+constexpr uint16_t kDegradedNow = 0x10;
 constexpr float kLevelWeight[10] = {0, 6, 8, 0, 0, 0, 4, 8, 10, 10};
 constexpr float kNear = 0.0005f;
 constexpr int32_t kBalanceLimit = 10000;
@@ -39,7 +43,7 @@ constexpr int32_t kBalanceLimit = 10000;
 ObjClassRecord gRecordClass = {};
 ListHeader gRank;
 bool gRankReady = false;
-ViewTimingState gState = {0.01f, 1.0f, 1.0f, 0.0f, 0.0f, {0, 0, 0, 0}, 0};
+ViewTimingState gState = {0.01f, 1.0f, 1.0f, 0.0f, 0.0f, {0, 0, 0, 0}, 0, 0};
 uint32_t (*gClock)() = nullptr;
 
 uint32_t now() {
@@ -541,7 +545,7 @@ void* nextSwitchChild(void* group, void* from, bool forward) {
 ViewRenderRecord* gainOne() {
     for (ListNode* n = rank()->head; n->succ; n = n->succ) {
         ViewRenderRecord* r = fromRank(n);
-        if ((r->controlFlags & kFixed) || r->level == 9) continue;
+        if ((r->controlFlags & (kFixed | kDegradedNow)) || r->level == 9) continue;
         if (r->minLevel < r->level) {
             const uint16_t to = stepLevel(r, true);
             if (to != r->level) {
@@ -566,6 +570,7 @@ ViewRenderRecord* degradeOne() {
         if (r->cursor) {
             if (void* prev = nextSwitchChild(r->object, r->cursor, false)) {
                 r->cursor = prev;
+                r->controlFlags |= kDegradedNow;
                 return r;
             }
         }
@@ -573,6 +578,7 @@ ViewRenderRecord* degradeOne() {
         if (to == r->level) continue;
         if (to == 8 && (r->controlFlags & kKeepBox)) continue;
         r->level = to;
+        r->controlFlags |= kDegradedNow;
         return r;
     }
     return nullptr;
@@ -721,7 +727,11 @@ float viewsBalanceDetail() {
     const uint16_t fps = svGet(548);
     const float budget = 10000.0f / static_cast<float>(fps ? fps : 1);
     float total = renderRecordsStartFrame();
+    for (ListNode* n = rank()->head; n->succ; n = n->succ)
+        fromRank(n)->controlFlags &= static_cast<uint16_t>(~kDegradedNow);
+    gState.balanceRounds = 0;
     for (int32_t guard = 0; guard < kBalanceLimit; ++guard) {
+        gState.balanceRounds = guard + 1;
         ViewRenderRecord* gained = nullptr;
         if (total <= budget) {
             gained = gainOne();

@@ -64,6 +64,7 @@ struct ViewTimingState {
     float lightFactor;
     float sums[4];  // predicted and measured, "Wire" then "ThreeDR"/"D3D"
     int32_t drawSpeedMeasured;
+    int32_t balanceRounds;  // rounds of gaining and degrading of the last balance
 };
 [[nodiscard]] ViewTimingState* viewTimingState();
 // The ranking list, highest priority first.

@@ -316,4 +316,27 @@ TEST_F(TimingTest, TheDrawFollowsTheRecordsLevel) {
     }
 }
 
+// A crowd four times over the budget settles in a few rounds: no record
+// gains back in a balance the detail it lost in it.
+TEST_F(TimingTest, ACrowdSettlesWithoutTradingDetail) {
+    for (int32_t i = 0; i < 100; ++i) {
+        Polyhedron* p = primCreateSphere(12, 8, 0.4f);
+        ASSERT_NE(p, nullptr);
+        p->head.xform.m[3] = static_cast<float>(i % 32) - 16.0f;
+        p->head.xform.m[11] = static_cast<float>(i / 32) - 8.0f;
+        ASSERT_EQ(sceneInsert(sceneGetCurrent(), p, 1), 0);
+    }
+    const float far[3] = {0, -40, 0}, at[3] = {0, 0, 0};
+    eyeLookAt(view->eye, far, at, 1);
+    eyeUpdateProjection(view->driver, view->eye);
+    ViewTimingState* st = viewTimingState();
+    st->loopUnit = 1.0f;
+    const float full = viewEstimateNode(view, sceneGetCurrent(), 0);
+    st->loopUnit = 800.0f / full;
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_LE(viewsBalanceDetail(), 200.0f) << frame;
+        EXPECT_LT(st->balanceRounds, 1000) << frame;
+    }
+}
+
 }  // namespace
