@@ -34,6 +34,11 @@
 namespace {
 vlr::TableCache* gCache = nullptr;
 uint16_t gAbort = 0;
+// The renderer asks for an abort at every span run; the messages are pumped
+// at the first call of a render and then at every 32nd, which keeps the
+// program responsive without a system call per span.
+constexpr uint32_t kPollEvery = 32;
+uint32_t gPolls = 0;
 
 constexpr uint16_t kClassMetaballGroup = 44;
 constexpr uint16_t kClassPlasti = 46;
@@ -275,7 +280,7 @@ void renderTableCacheReset() {
 }
 
 int renderAbortPoll() {
-    gAbort = appCheckAbort(0) ? 1 : 0;
+    if (gPolls++ % kPollEvery == 0) gAbort = appCheckAbort(0) ? 1 : 0;
     return gAbort;
 }
 
@@ -296,6 +301,7 @@ int32_t renderScene(View* view, IRect* rect, void* subject, const uint8_t* faceM
         cursorBeginWait();
     }
     RenderWalkContext c = {};
+    gPolls = 0;
     c.subject = subject;
     c.sceneRoot = scene;
     c.options = options;

@@ -154,6 +154,60 @@ TEST_F(Render, RectanglesAndSizesAreCheckedBeforeAnythingIsMade) {
     }
 }
 
+// The JPEG quality of an options record is kept within 0..100: ImageMagick
+// reads the quality of the file back from its tables.
+TEST_F(Render, AJpegRenderClampsItsQuality) {
+    Polyhedron* p = addToScene(makePolyhedron(cubeShape(0, 0, 0, 1)));
+    (void)addMaterial(p, material(kShaderPhong, 200, 120, 40));
+    (void)addLight(kLightInfinite);
+    const std::string file = tempDir() + "/quality.jpg";
+    const struct {
+        int32_t asked;
+        const char* read;
+    } kCases[] = {{250, "100"}, {-5, "1"}, {60, "60"}};
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.asked);
+        RenderOutputOptions o{};
+        o.view = view;
+        o.width = 40;
+        o.height = 30;
+        o.pixelAspect = 1;
+        o.file = atomIntern(file.c_str());
+        o.outputType = 7;
+        o.jpegQuality = k.asked;
+        o.renderCount = o.framesDone = 1;
+        ASSERT_EQ(render(scene(), nullptr, &o), 0);
+        const std::string cmd = "identify -format %Q '" + file + "' 2>/dev/null";
+        FILE* f = popen(cmd.c_str(), "r");
+        ASSERT_NE(f, nullptr);
+        char got[32] = {};
+        (void)fgets(got, sizeof got, f);
+        pclose(f);
+        EXPECT_STREQ(got, k.read);
+    }
+}
+
+// With ray tracing on, overlapping polyhedra go to the renderer as one
+// application object and still render.
+TEST_F(Render, ARayTracedSceneRendersItsClusters) {
+    for (float x : {-0.5f, 0.5f}) {
+        Polyhedron* p = addToScene(makePolyhedron(cubeShape(x, 0, 0, 1)));
+        MaterialNode* m = material(kShaderFlat, 250, 250, 250);
+        (void)addMaterial(p, m);
+    }
+    std::vector<uint8_t> plain;
+    for (uint8_t traced : {0, 1}) {
+        SCOPED_TRACE(int(traced));
+        scene()->raytraceEnable = traced;
+        drv.reset(64, 48);
+        ASSERT_EQ(render(scene()), 0);
+        EXPECT_EQ(boxesShown(), 0);
+        EXPECT_NEAR(drv.at(32, 24)[0], 250, 2);  // the cubes cover the middle of the view
+        if (!traced) plain = drv.px;
+    }
+    EXPECT_EQ(drv.px, plain);
+}
+
 TEST_F(Render, AnObjectOutsideTheViewDrawsNothing) {
     Polyhedron* p = addToScene(makePolyhedron(cubeShape(0, 40, 500, 1)));
     IRect r = {0, 0, 64, 48};
