@@ -200,7 +200,7 @@ TEST_F(Render, ARayTracedSceneRendersItsClusters) {
         SCOPED_TRACE(int(traced));
         scene()->raytraceEnable = traced;
         drv.reset(64, 48);
-        ASSERT_EQ(render(scene()), 0);
+        ASSERT_EQ(render(scene()), 0) << (boxesShown() ? headlessMessageBoxAt(0)->text : "");
         EXPECT_EQ(boxesShown(), 0);
         EXPECT_NEAR(drv.at(32, 24)[0], 250, 2);  // the cubes cover the middle of the view
         if (!traced) plain = drv.px;
