@@ -7,6 +7,7 @@
 #include "core/base/err.h"
 #include "core/render/table.h"
 #include "core/renderfront/imgsession.h"
+#include "core/renderfront/outopts.h"
 #include "core/renderfront/renderarea.h"
 #include "core/ui/msgloop.h"
 #include "tests/core/renderfront/renderfix.h"
@@ -89,6 +90,49 @@ TEST_F(RenderArea, ACubeEnvironmentIsOneFileOfSixFaces) {
     (void)vlr::releaseTable(t);
     imgSessionClose(s);
     atomRelease(name);
+}
+
+}  // namespace
+
+namespace {
+
+// One frame into an output record (a memory image here): the picture lands
+// in the record's table and the view's update area becomes the whole view.
+TEST_F(RenderArea, AFrameGoesToTheOutputRecordAndTheViewIsMarkedWhole) {
+    ImageSession* s = nullptr;
+    ASSERT_EQ(imgSessionOpen(&s), 0u);
+    vlr::Table* image = nullptr;
+    ASSERT_EQ(vlr::newTableObject(&image, s->context, vlr::kMemResident), 0u);
+    const int32_t res[2] = {32, 24};
+    ASSERT_EQ(vlr::CreateTable(image, vlr::kDataRGBA8, res, vlr::kLayout2D, "frame", 0, nullptr),
+              0u);
+    RenderOutputOptions o{};
+    o.view = view;
+    o.width = 32;
+    o.height = 24;
+    o.outputType = 4;
+    o.memoryTable = image;
+    o.pixelAspect = 1.0f;
+    o.antiAlias = 1;
+    o.renderCount = o.framesDone = 1;
+    o.jpegQuality = 75;
+    view->foregroundArea = {};
+    ASSERT_EQ(renderFrameToOutput(&o, nullptr), 0);
+    const ScreenArea& a = view->foregroundArea;
+    EXPECT_EQ(a.x0, 0);
+    EXPECT_EQ(a.y0, 0);
+    EXPECT_EQ(a.x1, driver->width);
+    EXPECT_EQ(a.y1, driver->height);
+    std::vector<uint8_t> row(32 * 4);
+    const int32_t pos[2] = {0, 12};
+    int32_t got = 0;
+    ASSERT_EQ(image->getRun(image, pos, 32, &got, row.data()), 0u);
+    // The yellow cube in the middle, the background at the edge.
+    EXPECT_GT(row[16 * 4], 200);
+    EXPECT_LT(row[16 * 4 + 2], 100);
+    EXPECT_GT(row[2], row[16 * 4 + 2]);
+    (void)vlr::releaseTable(image);
+    imgSessionClose(s);
 }
 
 }  // namespace
