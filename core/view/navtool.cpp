@@ -15,6 +15,7 @@
 #include "core/base/statevars.h"
 #include "core/base/undo.h"
 #include "core/model/selection.h"
+#include "core/net/url.h"
 #include "core/scene/nodes/light.h"
 #include "core/scene/nodes/pickrect.h"
 #include "core/special/scenesvc/specialsvc.h"
@@ -189,8 +190,8 @@ int32_t click(View* view, int32_t x, int32_t y, uint32_t buttons) {
     if (!building()) {
         void* obj = viewPickByWalk(view, pt);
         if ((buttons & 3) == 2 && obj) {
-            if (void* a = anchorOf(obj)) {
-                VRMLFollowAnchor(a);
+            if (anchorOf(obj)) {
+                VRMLFollowAnchor(obj);
                 cursorSetNamed(16);
                 return 1;
             }
@@ -199,21 +200,6 @@ int32_t click(View* view, int32_t x, int32_t y, uint32_t buttons) {
     if (building() && (svGet(0) & 0x1)) return 1;
     (void)viewPickAndSelect(view, pt);
     return 1;
-}
-
-bool isWorldUrl(const char* url) {
-    const size_t n = std::strlen(url);
-    auto ends = [&](const char* tail) {
-        const size_t k = std::strlen(tail);
-        if (n < k) return false;
-        for (size_t i = 0; i < k; ++i) {
-            char c = url[n - k + i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            if (c != tail[i]) return false;
-        }
-        return true;
-    };
-    return ends(".wrl") || ends(".wrz") || ends(".gz");
 }
 
 int32_t hover(int32_t x, int32_t y) {
@@ -227,7 +213,7 @@ int32_t hover(int32_t x, int32_t y) {
         statusShowMessage(0);
         return 1;
     }
-    cursorSetNamed(isWorldUrl(url) ? 14 : 13);
+    cursorSetNamed((VRMLIsWrlName(url) || VRMLIsGzipName(url)) ? 14 : 13);
     const uint16_t old = svGet(490);
     (void)svSet(490, atomIntern(url));
     if (old) atomRelease(old);
