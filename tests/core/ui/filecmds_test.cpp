@@ -200,6 +200,7 @@ TEST_F(FileCommands, TidyingDropsEmptyObjectsAndOneChildGroups) {
     void* root = groupOf({solid});
     EXPECT_EQ(tidy(&root), 1);
     EXPECT_EQ(root, solid);
+    (void)nodeDeleteTree(root);
     // An empty polyhedron goes, and with it the group that then holds one.
     Polyhedron* empty = nullptr;
     ASSERT_EQ(polyhCreate(&empty), 0);
