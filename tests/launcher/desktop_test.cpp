@@ -348,6 +348,29 @@ TEST(Desktop, TheRenderCommandFillsTheMainView) {
     EXPECT_EQ(std::memcmp(corner, other, 3), 0) << "one background over the view";
     pixel(512, 400, centre);
     EXPECT_NE(std::memcmp(corner, centre, 3), 0) << "the cube in the middle";
+
+    // With Escape held the render stops at once and the wire view is drawn
+    // again.
+    if (fileExists("/usr/bin/xdotool")) {
+        const std::string xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
+        ASSERT_EQ(run(xdo + "keydown Escape"), 0);
+        remove((home + "/commands.done").c_str());
+        {
+            std::ofstream cmd(home + "/commands.tmp");
+            cmd << "437 2\n";
+        }
+        ASSERT_EQ(std::rename((home + "/commands.tmp").c_str(), (home + "/commands").c_str()), 0);
+        end = Clock::now() + std::chrono::seconds(30);
+        while (!fileExists(home + "/commands.done") && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(run(xdo + "keyup Escape"), 0);
+        ASSERT_TRUE(fileExists(home + "/commands.done")) << m.err();
+        end = Clock::now() + std::chrono::seconds(10);
+        do pixel(300, 200, corner);
+        while (corner[0] != 153 && Clock::now() < end);
+        EXPECT_EQ(corner[0], 153) << "the wire view is back";
+        (void)run("/usr/bin/convert " + shot + " " + dir + "/modeler_render_aborted.png");
+    }
     XCloseDisplay(d);
     run("rm -rf '" + home + "'");
 }
