@@ -1,8 +1,9 @@
 // Least forms of the services in outsvc.h that other parts of the program
-// build: nothing is a metaball group, no 3D-paint
-// session turns draft renders off, no filter plug-in is active, no eye keeps
-// an object in focus and a material rectangle spans the whole texture. Weak, so the owners'
-// definitions take their place.
+// build: no 3D-paint session turns draft renders off, no filter plug-in is
+// active (nor runs), no eye keeps an object in focus and a material
+// rectangle spans the whole texture. Weak, so the owners' definitions take
+// their place. (The metaball polygonizer's least form is the animation
+// engine's.)
 #include "core/renderfront/outsvc.h"
 
 #define VLX_WEAK __attribute__((weak))

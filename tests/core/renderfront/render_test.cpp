@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "core/base/err.h"
+#include "core/render/memory.h"
 #include "core/render/table_cache.h"
 #include "core/renderfront/outopts.h"
 #include "core/scene/files/objfile.h"
@@ -98,6 +99,24 @@ TEST_F(Render, ALitTexturedFoggedSceneRendersIntoTheView) {
     EXPECT_GT(right[2], 2 * right[0]);  // the blue half
     EXPECT_GT(left[1], 0);              // fogged
     EXPECT_GT(right[1], 0);
+}
+
+// Nothing a render makes outlives it: the tracked heap and the rendering
+// library's allocator hold the same after a render as before it (the first
+// render settles what is made once, such as the status line's texts).
+TEST_F(Render, ARenderLeavesNoMemoryBehind) {
+    loadFixture("litfog.scn");
+    lookFrom(0, -10, 0);
+    ASSERT_EQ(render(scene()), 0);
+    uint32_t blocks = 0, bytes = 0;
+    memGetCounts(&blocks, &bytes);
+    const int64_t library = vlr::getBytesCurrent();
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(render(scene()), 0);
+    uint32_t blocksAfter = 0, bytesAfter = 0;
+    memGetCounts(&blocksAfter, &bytesAfter);
+    EXPECT_EQ(blocksAfter, blocks);
+    EXPECT_EQ(bytesAfter, bytes);
+    EXPECT_EQ(vlr::getBytesCurrent(), library);
 }
 
 TEST_F(Render, AMissingTextureIsLeftOutAndReportedOnceAndKeepsItsName) {
