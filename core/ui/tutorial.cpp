@@ -148,6 +148,15 @@ int32_t checkState(uint16_t index) {
     return 0;
 }
 
+// A reader of a dialog or drag loop that failed inside an event: the rest
+// of the file cannot be trusted to line up, so the replay ends with -1
+// once the caller is back, and the caller goes on as without a tutorial.
+int32_t abandon() {
+    gTutorial->mode = 0;
+    gTutorial->stopped = -1;
+    return -1;
+}
+
 void dropPending() {
     if (gTutorial->pendingName != kTutNoName) atomRelease(gTutorial->pendingName);
     gTutorial->pendingName = kTutNoName;
@@ -534,11 +543,12 @@ int32_t tutorialReadFileName(char* buffer, int32_t size) {
     if (buffer && size > 0) buffer[0] = 0;
     if (!tutorialIsPlaying() || gTutorial->code != kTutFileName || !buffer) return -1;
     uint32_t n = 0;
-    if (r32(&n) < 0 || n >= uint32_t(size) || n >= uint32_t(kTextMax)) return -1;
+    if (r32(&n) < 0 || n >= uint32_t(size) || n >= uint32_t(kTextMax)) return abandon();
     uint16_t state = 0;
-    if (n && (strmRead(gTutorial->file, buffer, int32_t(n)) < 0 || r16(&state) < 0)) return -1;
+    if (n && (strmRead(gTutorial->file, buffer, int32_t(n)) < 0 || r16(&state) < 0))
+        return abandon();
     buffer[n] = 0;
-    if (tutorialTakeEvent() < 0) return -1;
+    if (tutorialTakeEvent() < 0) return abandon();
     if (n && fsExists(buffer) == 0 && tutorialStopForUserFile(buffer)) {
         buffer[0] = 0;
         return -1;  // the dialog asks the user
@@ -551,9 +561,9 @@ int32_t tutorialReadOpenFileName(AtomHandle* atom) {
     if (!tutorialIsPlaying() || gTutorial->code != kTutFileName || !atom) return -1;
     char text[kTextMax];
     const int32_t n = readText(text);
-    if (n < 0) return -1;
+    if (n < 0) return abandon();
     uint16_t state = 0;
-    if ((n && r16(&state) < 0) || tutorialTakeEvent() < 0) return -1;
+    if ((n && r16(&state) < 0) || tutorialTakeEvent() < 0) return abandon();
     *atom = n ? tutorialLocateFile(text) : 0;
     return 0;
 }
@@ -569,21 +579,21 @@ AtomHandle tutorialLocateFile(const char* recorded) {
 int32_t tutorialReadDrag(int32_t* dx, int32_t* dy, uint32_t* keys) {
     if (!tutorialIsPlaying() || gTutorial->code != kTutDrag) return -1;
     int32_t v[3];
-    if (strmRead32(gTutorial->file, v, 3) < 0) return -1;
+    if (strmRead32(gTutorial->file, v, 3) < 0) return abandon();
     *dx = scaled(v[0], gTutorial->scaleX);
     *dy = scaled(v[1], gTutorial->scaleY);
     *keys = uint32_t(v[2]);
-    return tutorialTakeEvent() < 0 ? -1 : 0;
+    return tutorialTakeEvent() < 0 ? abandon() : 0;
 }
 
 int32_t tutorialReadDragScreen(int32_t* x, int32_t* y, uint32_t* keys) {
     if (!tutorialIsPlaying() || gTutorial->code != kTutDragScreen) return -1;
     int32_t v[3];
-    if (strmRead32(gTutorial->file, v, 3) < 0) return -1;
+    if (strmRead32(gTutorial->file, v, 3) < 0) return abandon();
     *x = scaled(v[0], gTutorial->scaleX);
     *y = scaled(v[1], gTutorial->scaleY);
     *keys = uint32_t(v[2]);
-    return tutorialTakeEvent() < 0 ? -1 : 0;
+    return tutorialTakeEvent() < 0 ? abandon() : 0;
 }
 
 void tutorialGetScreenSize(int32_t* width, int32_t* height) {

@@ -413,6 +413,46 @@ TEST_F(ViewPickTest, FacePickThroughTheViewAndItsRectangles) {
     EXPECT_EQ(face, -1);
 }
 
+TEST_F(ViewPickTest, VertexWalkersStayInTheLoopsRoundTheStart) {
+    ASSERT_EQ(meshBuild(cube, 0), 0);
+    const std::vector<uint32_t> clear = clearVertices(cube);
+    auto shareFace = [&](uint32_t a, uint32_t b) {
+        for (int32_t f = 0; f < cube->faceCount; ++f) {
+            bool hasA = false, hasB = false;
+            for (int16_t k = 0; k < cube->faces[f]->count; ++k) {
+                hasA |= cube->faces[f]->corners[k].vertex == a;
+                hasB |= cube->faces[f]->corners[k].vertex == b;
+            }
+            if (hasA && hasB) return true;
+        }
+        return false;
+    };
+    int32_t hits = 0, misses = 0;
+    for (uint32_t v : clear)
+        for (uint32_t w : clear) {
+            if (v == w) continue;
+            int32_t xy[2];
+            screenOf(cube, w, xy);
+            PickRecord rec = {};
+            rec.object = cube;
+            pickSetObjectMatrix(&rec, view, cube);
+            rec.cursor[0] = xy[0];
+            rec.cursor[1] = xy[1];
+            rec.startVertex = v;
+            const float* hit = pickVertexAroundVertex(&rec);
+            EXPECT_EQ(hit != nullptr, shareFace(v, w)) << v << " " << w;
+            if (hit) {
+                EXPECT_EQ(rec.hitVertex, w);
+                EXPECT_EQ(hit, cube->vertices + 3 * w);
+                ++hits;
+            } else {
+                ++misses;
+            }
+        }
+    EXPECT_GT(hits, 0);
+    EXPECT_GT(misses, 0);  // the far corner shares no face with the start
+}
+
 TEST_F(ViewPickTest, MeshTablePicks) {
     ASSERT_EQ(meshBuild(cube, 0), 0);
     const std::vector<uint32_t> clear = clearVertices(cube);

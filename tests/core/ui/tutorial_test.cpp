@@ -354,6 +354,12 @@ TEST_F(TutorialTest, SavingOverTheUsersFileStopsAndAsks) {
     std::getline(again, text);
     EXPECT_EQ(text, "precious");
     EXPECT_EQ(svGet(120), 0);
+    // A recorded save name too long for the dialog ends the replay.
+    Vxn longName;
+    longName.state(1, 32).fileEvent(std::string(300, 'n'), 0).state(120, 5).end();
+    headlessQueueFileDialogAnswer("", 0);
+    EXPECT_EQ(tutorialPlay(write(longName, "long.vxn").c_str()), -1);
+    EXPECT_EQ(svGet(120), 0);
     // A new file is the tutorial's to write.
     const std::string fresh = dir_ + "/fresh.scn";
     Vxn w;
