@@ -47,6 +47,7 @@ void PxlSdwVolVerS(VersionRecord* v);
 void PxlScanLnVerS(VersionRecord* v);
 void PxlRenderVerS(VersionRecord* v);
 void PxlLnDrawVerS(VersionRecord* v);
+void PxlLogVer(VersionRecord* v);  // 2, 7, 2, empty texts
 // Writes a version record in its 27-byte stored form (little-endian).
 void versionRecordBytes(const VersionRecord* v, uint8_t out[kVersionRecordBytes]);
 

@@ -21,8 +21,8 @@ using KindCreateFn = RenderStatus (*)(RenderContext* ctx, int32_t kind, Renderer
 [[nodiscard]] RenderStatus depthRendererCreate(RenderContext* ctx, int32_t kind, Renderer** out,
                                                AppWord app, ImageDesc* img, const RenderCamera* cam,
                                                TableCache* cache, const char* options);
-[[nodiscard]] RenderStatus pdRenderCreate(RenderContext* ctx, int32_t kind, Renderer** out,
-                                          AppWord app, ImageDesc* img, const RenderCamera* cam,
-                                          TableCache* cache, const char* options);
+[[nodiscard]] RenderStatus dumpRendererCreate(RenderContext* ctx, int32_t kind, Renderer** out,
+                                              AppWord app, ImageDesc* img, const RenderCamera* cam,
+                                              TableCache* cache, const char* options);
 
 }  // namespace vlr

@@ -260,7 +260,7 @@ RenderStatus rendererCreate(RenderContext* ctx, int32_t kind, Renderer** out, Ap
     }
     RenderStatus rc;
     if (ctx->dumpStream != nullptr) {
-        rc = pdRenderCreate(ctx, kind, out, appHandle, img, cam, cache, options);
+        rc = dumpRendererCreate(ctx, kind, out, appHandle, img, cam, cache, options);
     } else {
         switch (kind) {
             case kRendererScanline:
