@@ -6,11 +6,13 @@
 
 #include "core/base/arrayutil.h"
 #include "core/base/statevars.h"
+#include "core/ui/combo.h"
 #include "core/ui/controls.h"
 #include "core/ui/cursor.h"
 #include "core/ui/dispres.h"
 #include "core/ui/mouse.h"
 #include "core/ui/panels.h"
+#include "core/ui/popup.h"
 #include "core/ui/resource.h"
 #include "core/ui/statusbar.h"
 #include "core/ui/viewframe.h"
@@ -37,13 +39,13 @@ void destroyControl(CtlHead* c) {
             numFieldDestroy(static_cast<NumField*>(c));
             return;
         case 0:
-            delete static_cast<CtlCombo*>(c);
+            comboDestroy(static_cast<CtlCombo*>(c));
             return;
         case 1:
-            delete static_cast<CtlScrollField*>(c);
+            scrollFieldDestroy(static_cast<CtlScrollField*>(c));
             return;
         case 5:
-            delete static_cast<CtlPopup*>(c);
+            ctlPopupDestroy(static_cast<CtlPopup*>(c));
             return;
         default: {
             // Buttons, and buttons whose behaviour number became their kind.
@@ -71,8 +73,19 @@ void paintControl(CtlHead* c, HDC dc, int32_t full) {
             numFieldRefresh(static_cast<NumField*>(c), dc, full);
             return;
         case 0:
+            comboRefresh(static_cast<CtlCombo*>(c), dc);
+            return;
         case 1:
+            if (full)
+                scrollFieldPaintLabel(static_cast<CtlScrollField*>(c), dc);
+            else
+                scrollFieldRefresh(static_cast<CtlScrollField*>(c), dc);
+            return;
         case 5:
+            if (full)
+                ctlPopupPaintFull(dc, static_cast<CtlPopup*>(c));
+            else
+                ctlPopupUpdate(dc, static_cast<CtlPopup*>(c));
             return;
         default: {
             auto* b = static_cast<CtlButton*>(c);
@@ -154,8 +167,7 @@ void helpAt(ControlBox* box, int32_t x, int32_t y) {
                 state = static_cast<int16_t>(b->state);
                 value = (b->value == 0 && state > 0) ? 0xFFFF : b->value;
             } else if (c->kind == 5) {
-                state = static_cast<int16_t>(static_cast<CtlPopup*>(c)->state);
-                value = 0xFFFF;
+                ctlPopupTopic(static_cast<CtlPopup*>(c), &state, &value);
             } else if (c->kind == 4) {
                 sliderHelp(static_cast<Slider*>(c), &state, &value);
             } else if (c->kind == 6) {
@@ -174,6 +186,10 @@ int32_t notifyControls(ControlBox* box, UINT message, WPARAM wParam, LPARAM lPar
         int32_t took = 0;
         if (c->kind == 6)
             took = numFieldNotify(static_cast<NumField*>(c), message, wParam, lParam);
+        else if (c->kind == 0)
+            took = comboNotify(static_cast<CtlCombo*>(c), message, wParam, lParam);
+        else if (c->kind == 1)
+            took = scrollFieldNotify(static_cast<CtlScrollField*>(c), message, wParam, lParam);
         else if (c->kind == 2 && static_cast<CtlButton*>(c)->notify)
             took = static_cast<CtlButton*>(c)->notify(static_cast<CtlButton*>(c), message, wParam,
                                                       lParam);
@@ -223,18 +239,11 @@ int32_t panelBuildFromScript(ControlBox* box, PanelScript script) {
                 }
                 made = i;
             } else if (k == 10) {
-                auto* c = new (std::nothrow) CtlCombo{};
-                if (c) {
-                    c->x0 = x0, c->y0 = y0, c->x1 = x1, c->y1 = y1, c->kind = 0, c->box = box;
-                    made = pushControl(box, c);
-                }
+                CtlCombo* c = comboCreate(box, x0, y0, x1, y1);
+                made = c ? pushControl(box, c) : nullptr;
             } else if (k == 11) {
-                auto* c = new (std::nothrow) CtlScrollField{};
-                if (c) {
-                    c->x0 = x0, c->y0 = y0, c->x1 = x1, c->y1 = y1, c->kind = 1, c->box = box;
-                    c->maximum = 1;
-                    made = pushControl(box, c);
-                }
+                CtlScrollField* c = scrollFieldCreate(box, x0, y0, x1, y1);
+                made = c ? pushControl(box, c) : nullptr;
             } else if (k == 12) {
                 auto* c = new (std::nothrow) CtlButton{};
                 if (c) {
@@ -245,11 +254,8 @@ int32_t panelBuildFromScript(ControlBox* box, PanelScript script) {
                 Slider* s = sliderCreate(box, x0, y0, x1, y1);
                 made = s ? pushControl(box, s) : nullptr;
             } else if (k == 23) {
-                auto* c = new (std::nothrow) CtlPopup{};
-                if (c) {
-                    c->x0 = x0, c->y0 = y0, c->x1 = x1, c->y1 = y1, c->kind = 5, c->box = box;
-                    made = pushControl(box, c);
-                }
+                CtlPopup* c = ctlPopupCreate(box, x0, y0, x1, y1);
+                made = c ? pushControl(box, c) : nullptr;
             } else if (k == 26) {
                 NumField* f = numFieldCreate(box, x0, y0, x1, y1);
                 made = f ? pushControl(box, f) : nullptr;
@@ -363,8 +369,8 @@ int32_t panelBuildFromScript(ControlBox* box, PanelScript script) {
                 break;
             case 17:
                 if (kind == 11) {
-                    static_cast<CtlScrollField*>(cur)->minimum = static_cast<int16_t>(a);
-                    static_cast<CtlScrollField*>(cur)->maximum = static_cast<int16_t>(b);
+                    scrollFieldSetRange(static_cast<CtlScrollField*>(cur), static_cast<int16_t>(a),
+                                        static_cast<int16_t>(b));
                 } else if (kind == 22) {
                     sliderSetRange(static_cast<Slider*>(cur), static_cast<int16_t>(a),
                                    static_cast<int16_t>(b));
@@ -376,11 +382,8 @@ int32_t panelBuildFromScript(ControlBox* box, PanelScript script) {
                 }
                 break;
             case 18:
-                if (kind == 23) {
-                    auto* p = static_cast<CtlPopup*>(cur);
-                    if (p->count < 12)
-                        p->items[p->count++] = {r->text, 0, static_cast<uint16_t>(b)};
-                }
+                if (kind == 23)
+                    ctlPopupAddItem(static_cast<CtlPopup*>(cur), r->text, static_cast<uint16_t>(b));
                 break;
             case 19:
                 if (kind == 12) static_cast<CtlButton*>(cur)->parameter = static_cast<uint16_t>(a);
@@ -427,12 +430,9 @@ int32_t panelBuildFromScript(ControlBox* box, PanelScript script) {
                 box->flags = static_cast<uint16_t>(box->flags & ~8);
                 break;
             case 32:
-                if (kind == 23) {
-                    auto* p = static_cast<CtlPopup*>(cur);
-                    if (p->count < 12)
-                        p->items[p->count++] = {nullptr, static_cast<uint16_t>(a),
-                                                static_cast<uint16_t>(b)};
-                }
+                if (kind == 23)
+                    ctlPopupAddValueItem(static_cast<CtlPopup*>(cur), static_cast<uint16_t>(a),
+                                         static_cast<uint16_t>(b));
                 break;
             case 33:
                 ey = static_cast<int16_t>(a - topMargin);
@@ -624,6 +624,8 @@ void cntlBoxMouseDown(ControlBox* box, int32_t x, int32_t y, uint32_t button) {
             took = numFieldMouse(static_cast<NumField*>(c), x, y, button);
         else if (c->kind == 2 && static_cast<CtlButton*>(c)->mouse)
             took = static_cast<CtlButton*>(c)->mouse(static_cast<CtlButton*>(c), x, y, button);
+        else if (c->kind == 5)
+            took = ctlPopupMouse(static_cast<CtlPopup*>(c), x, y, button);
         if (took) return;
     }
     dockPanelMouse(box, button);

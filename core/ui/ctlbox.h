@@ -86,23 +86,35 @@ struct CtlButton : CtlHead {
     ButtonNotifyFn notify;
 };
 
-// List combo and labelled value field: their bindings as the script gives
-// them (the windows behind them are not made yet).
+// List combo and labelled value field with scroll bar (combo.cpp); their
+// child windows are made on the first refresh (combo) or at creation.
 struct CtlCombo : CtlHead {
     uint16_t id;
     ControlBox* box;
+    HWND window;
+    char** strings;  // owned, ended by null
+    int32_t count;
+    int16_t shown;  // the value last selected
     uint16_t state;
     int16_t font;
     uint16_t visible;
+    int16_t firstValue;
 };
 struct CtlScrollField : CtlHead {
     ControlBox* box;
+    int32_t labelWidth, lineHeight;
+    HWND edit, scroll;
     const char* label;
     uint16_t labelId;
     int16_t minimum, maximum;
+    int16_t shown;
     uint16_t state;
+    uint16_t disabledShown;
 };
-// Popup icon: its binding, items and current item.
+
+// Popup icon (popup.h): its binding, up to 16 items and the current one,
+// and what its last full paint showed.
+inline constexpr int32_t kPopupMaxItems = 16;
 struct CtlPopup : CtlHead {
     ControlBox* box;
     uint16_t state;
@@ -111,10 +123,15 @@ struct CtlPopup : CtlHead {
     int16_t current;
     int16_t count;
     struct Item {
-        const char* picture;
-        uint16_t stringId;
+        const char* picture;  // bitmap name, or the text of a text item
+        uint16_t stringId;    // text items: 0 uses the text
         uint16_t value;
-    } items[12];
+        HBITMAP bitmap;  // loaded on first paint
+    } items[kPopupMaxItems];
+    uint16_t lastValue;
+    uint8_t drawn, shownDisabled, shownSelected;
+    HBITMAP highlight;  // the selected look of item highlightIndex
+    int16_t highlightIndex;
 };
 
 struct NumField : CtlHead {

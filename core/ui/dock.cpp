@@ -543,6 +543,16 @@ void dockUpdateLayout(int32_t updateNow) {
     if (relayout) dockRelayout();
 }
 
+void dockRepaintPopupIcons() {
+    if (!gDock) return;
+    for (DockEntry* e = gDock->strips.head; e; e = e->next) {
+        if (!e->box) continue;
+        for (CtlHead* c = e->box->controls; c; c = c->next)
+            if (c->kind == 5) static_cast<CtlPopup*>(c)->drawn = 0;
+        boxRedrawControls(e->box);
+    }
+}
+
 int32_t dockAddViewFrame(void* frame) {
     if (!gDock) return 0;
     uint16_t id = 1;

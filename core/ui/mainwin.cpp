@@ -19,6 +19,7 @@
 #include "core/ui/dock.h"
 #include "core/ui/mainrec_internal.h"
 #include "core/ui/msgloop.h"
+#include "core/ui/optdlg.h"
 #include "core/ui/resource.h"
 #include "core/ui/shortcuts.h"
 #include "core/ui/stateset.h"
@@ -258,6 +259,10 @@ void appSetLayoutSuspended(int32_t suspended) {
     gLayout.suspended = suspended;
 }
 
+void appSetAfterWindowCommand() {
+    gLayout.afterWindowCommand = 1;
+}
+
 int32_t appTakeAfterWindowCommand() {
     int32_t f = gLayout.afterWindowCommand;
     gLayout.afterWindowCommand = 0;
@@ -275,11 +280,10 @@ int32_t appRegisterWindowClasses(HINSTANCE instance) {
         if (!registerPlain(instance, c.name, c.proc)) return 0;
     if (!appRegisterMainClasses()) return 0;
     const ClassRow after[] = {
-        {"BrenmoorBreviewClass", viewWinProc},
         {"BrenmoorListPopClass", listPopWndProc},
         {"BrenmoorWindBarClass", windBarWndProc},
-        {"BrenmoorKeyDialogClass", keyDialogWndProc},
     };
+    if (!viewWinRegisterClass() || !keyCaptureRegisterClass()) return 0;
     for (const ClassRow& c : after)
         if (!registerPlain(instance, c.name, c.proc)) return 0;
     if (!aviViewRegisterClass(instance)) return 0;

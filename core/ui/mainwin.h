@@ -69,3 +69,4 @@ void appSetLayoutSuspended(int32_t suspended);
 // Read and cleared by view painting: a move, maximise, restore or
 // screen-saver command reached the application window.
 [[nodiscard]] int32_t appTakeAfterWindowCommand();
+void appSetAfterWindowCommand();

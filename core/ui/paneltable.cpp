@@ -1,13 +1,13 @@
-// The table of the program's panels and the layout scripts written so far.
-// A row whose own script is not written yet opens as a small titled box.
+// The table of the program's panels and the layout scripts written by
+// hand; every other row takes the script its catalogue entry lays out
+// (panellayout.cpp).
 #include <cstring>
 
 #include "core/base/io/config.h"
+#include "core/ui/panelcat.h"
 #include "core/ui/panels.h"
 
 namespace {
-
-const PanelRecord kPlainScript[] = {psOp(2, 2, 2), psOp(20, 80, 24), psOp(21)};
 
 const PanelRecord kTitlePageScript[] = {psOp(31), psOp(12, 342, 128), psText(14, "TERTITL1"),
                                         psOp(15, 24), psOp(21)};
@@ -215,7 +215,7 @@ const PanelEntry kStartRows[kPanelRows] = {
 
 PanelEntry gRows[kPanelRows];
 
-PanelScript scriptOf(const char* name) {
+PanelScript scriptOf(int32_t row, const char* name) {
     struct Named {
         const char* name;
         PanelScript script;
@@ -227,7 +227,8 @@ PanelScript scriptOf(const char* name) {
                                      {"ColorPanel", kColorPanelScript}};
     for (const Named& n : kScripts)
         if (strcmp(n.name, name) == 0) return n.script;
-    return kPlainScript;
+    const int16_t x = kStartRows[row].x;
+    return panelLayoutScript(row, x == kDockStrip || x == kDockToolbar, name);
 }
 
 int32_t rowCount() {
@@ -254,7 +255,7 @@ void rowSet(int32_t r, int16_t x, int16_t y) {
 void panelTableReset() {
     for (int32_t i = 0; i < kPanelRows; ++i) {
         gRows[i] = kStartRows[i];
-        gRows[i].script = scriptOf(gRows[i].name);
+        gRows[i].script = scriptOf(i, gRows[i].name);
     }
     static const PanelPositionRows kBinding = {rowCount, rowName, rowGet, rowSet};
     panelPositionsBind(&kBinding);

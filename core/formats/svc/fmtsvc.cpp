@@ -1,5 +1,5 @@
-// Least forms of the services of the shell, the world reader and the
-// PostScript import; see fmtsvc.h. Weak, so the subsystems' own
+// Least forms of the services of the world reader and the PostScript
+// import; see fmtsvc.h. Weak, so the subsystems' own
 // definitions take their place.
 #include "core/formats/svc/fmtsvc.h"
 
@@ -8,9 +8,6 @@
 
 #define VLX_WEAK __attribute__((weak))
 
-VLX_WEAK uint16_t optDlgRun(uint16_t) {
-    return 1;
-}
 VLX_WEAK int32_t VRMLLoadWorld(const char*, int32_t, int32_t, int32_t) {
     return errNotImplemented;
 }

@@ -11,6 +11,7 @@ VLX_WEAK void peditResetNumericEntry() {}
 VLX_WEAK void selGroupRemoveCurrobj(int32_t) {}
 VLX_WEAK void glueSelectTool(int32_t) {}
 VLX_WEAK void uvprojApplyCurrobj() {}
+VLX_WEAK void drawtoolCommand(uint16_t) {}
 
 VLX_WEAK int32_t palAlloc(int32_t count, LOGPALETTE** out) {
     *out = nullptr;

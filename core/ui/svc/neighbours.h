@@ -94,11 +94,16 @@ void selGroupRemoveCurrobj(int32_t flag);
 void glueSelectTool(int32_t on);
 // Applies the UV projection to the current object.
 void uvprojApplyCurrobj();
+// The drawing-tool group's command (state 121); 1 starts the drawing tool.
+void drawtoolCommand(uint16_t value);
 
 // ---- 7 and 17: animation and the key-frame editor -------------------------
 
 void animResetSegmentName();
 void animRuxEditorClose();
+// Sets the play range to the scene's animated range while the play panel
+// is open.
+void animAutoPlayRange();
 void RUXIdle();
 [[nodiscard]] int32_t RUXPreTranslateMessage(MSG* message);
 
@@ -144,3 +149,5 @@ void plugShutdown();
 void plugUnloadIdle(int32_t all);
 void extOnStateChange(int32_t depth, uint16_t index, uint16_t value);
 void extReloadButtons();
+// Right click on an extension button (state 597, its value).
+void extOnButtonRightClick(uint16_t state, uint16_t value);

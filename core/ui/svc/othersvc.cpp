@@ -8,6 +8,7 @@
 #define VLX_WEAK __attribute__((weak))
 
 VLX_WEAK void animRuxEditorClose() {}
+VLX_WEAK void animAutoPlayRange() {}
 VLX_WEAK void RUXIdle() {}
 VLX_WEAK int32_t RUXPreTranslateMessage(MSG*) {
     return 0;
@@ -61,3 +62,4 @@ VLX_WEAK void plugShutdown() {}
 VLX_WEAK void plugUnloadIdle(int32_t) {}
 VLX_WEAK void extOnStateChange(int32_t, uint16_t, uint16_t) {}
 VLX_WEAK void extReloadButtons() {}
+VLX_WEAK void extOnButtonRightClick(uint16_t, uint16_t) {}

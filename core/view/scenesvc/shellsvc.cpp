@@ -4,14 +4,6 @@
 
 #define VLX_WEAK __attribute__((weak))
 
-VLX_WEAK HWND viewFrameCreate(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint16_t* id) {
-    *id = 0;
-    return nullptr;
-}
-VLX_WEAK int32_t viewWinBarHeight(HWND) {
-    return 0;
-}
-VLX_WEAK void dockRepaintPopupIcons() {}
 VLX_WEAK int32_t eyeLinkAttach(View*, void*) {
     return -1;
 }

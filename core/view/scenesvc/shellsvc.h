@@ -1,9 +1,8 @@
-// What the views ask of the shell's view frames, dock and tutorial
-// recorder, of the animation's eye links and of the render
-// front end's preview player, where those are not built yet. The bodies
-// in shellsvc.cpp are weak stand-ins with the least behaviour the views
-// rely on: no view frame can be made (views 2-4 are refused), frames have
-// no window bar, nothing is recorded, no eye can be linked to an object and no preview opens.
+// What the views ask of the shell's view frames and dock (core/ui), of the
+// tutorial recorder, the animation's eye links and the render front end's
+// preview player. The bodies in shellsvc.cpp are weak stand-ins, where
+// those are not built yet, with the least behaviour the views rely on: no
+// eye can be linked to an object and no preview opens.
 #pragma once
 
 #include <cstdint>

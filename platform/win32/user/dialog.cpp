@@ -7,6 +7,7 @@
 // DWL_MSGRESULT, DWL_DLGPROC and DWL_USER are pointer-sized window words.
 #include "platform/win32/user/control_internal.h"
 #include "platform/win32/kernel/resource.h"
+#include "platform/win32/backend/headless.h"
 
 #include <algorithm>
 #include <cctype>
@@ -291,6 +292,9 @@ INT_PTR runModal(HWND dlg, HWND owner) {
     if (disabled) EnableWindow(top, FALSE);
     ShowWindow(dlg, SW_SHOWNORMAL);
     DialogInfo* info = infoOf(dlg);
+    // As with message boxes: headless, with no test acting through the idle
+    // hook, nobody can answer, so the dialog is confirmed at once.
+    if (info && headlessActive() && !userRunIdleHookSet()) SendMessage(dlg, WM_COMMAND, IDOK, 0);
     MSG m;
     while (winFromHandle(dlg) && info && !info->ended) {
         if (!GetMessage(&m, nullptr, 0, 0)) {

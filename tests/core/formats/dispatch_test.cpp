@@ -4,27 +4,29 @@
 
 #include "core/base/scenelink.h"
 #include "core/formats/svc/fmtsvc.h"
+#include "platform/win32/backend/headless.h"
+#include "platform/win32/win32.h"
 #include "core/scene/nodes/scene.h"
 #include "tests/core/formats/formatstest.h"
 
-// The option dialogs of the object import (1135), the DXF import (1128),
-// the PostScript import (1130), the DXF export (1141) and the RSD import
-// (1132): this program answers them in place of the shell (the shell's own
-// is weak until it lands).
-// gDialogEdit, when set, stands for what the user changes in the dialog.
-uint16_t gDialogAnswer = 1;
-void (*gDialogEdit)(uint16_t commandId) = nullptr;
-uint16_t optDlgRun(uint16_t commandId) {
-    EXPECT_TRUE(commandId == 1135 || commandId == 1128 || commandId == 1130 ||
-                commandId == 1141 || commandId == 1132) << commandId;
-    if (gDialogEdit) gDialogEdit(commandId);
-    return gDialogAnswer;
+// The option dialogs of the imports run for real: headless, a dialog with
+// no idle hook is confirmed at once; cancelling takes a hook that presses
+// Cancel in the dialog that is up.
+namespace {
+void pressCancel(void*) {
+    EnumWindows(
+        [](HWND w, LPARAM) -> BOOL {
+            if (GetDlgItem(w, IDCANCEL)) PostMessage(w, WM_COMMAND, IDCANCEL, 0);
+            return TRUE;
+        },
+        0);
 }
+}  // namespace
 
 namespace {
 class DispatchTest : public FormatsTest {
   protected:
-    void TearDown() override { gDialogAnswer = 1; }
+    void TearDown() override { headlessSetIdleHook(nullptr, nullptr); }
 };
 
 // A literal with its zero bytes.
@@ -79,7 +81,7 @@ TEST_F(DispatchTest, SignaturesAndExtensions) {
 }
 
 TEST_F(DispatchTest, CancellingTheOptionsReadsNothing) {
-    gDialogAnswer = 0;
+    headlessSetIdleHook(pressCancel, nullptr);
     const struct {
         const char* name;
         std::string bytes;

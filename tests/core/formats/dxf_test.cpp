@@ -8,9 +8,9 @@
 
 #include "core/base/nodename.h"
 #include "core/formats/dxf.h"
+#include "platform/win32/backend/headless.h"
+#include "platform/win32/win32.h"
 #include "tests/core/formats/peertest.h"
-
-extern void (*gDialogEdit)(uint16_t commandId);
 
 namespace {
 struct Fixture {
@@ -163,12 +163,21 @@ TEST_F(DxfTest, LayersGiveNamedPolyhedraWithColours) {
               (std::array<uint8_t, 4>{0, 255, 0, 100}));
 
     // "Extract one layer" ticked in the dialog, with the layer's name.
-    gDialogEdit = [](uint16_t) {
-        (void)svSet(127, uint16_t(svGet(127) | 1));
-        (void)svSet(128, atomIntern("GREEN"));
-    };
+    headlessSetIdleHook(
+        [](void*) {
+            EnumWindows(
+                [](HWND w, LPARAM) -> BOOL {
+                    if (!GetDlgItem(w, 102)) return TRUE;
+                    CheckDlgButton(w, 101, BST_CHECKED);
+                    SetDlgItemText(w, 102, "GREEN");
+                    PostMessage(w, WM_COMMAND, IDOK, 0);
+                    return TRUE;
+                },
+                0);
+        },
+        nullptr);
     int32_t rc = importPath(fixtures().at("layers.dxf").path);
-    gDialogEdit = nullptr;
+    headlessSetIdleHook(nullptr, nullptr);
     ASSERT_EQ(rc, 0);
     ASSERT_EQ(nodeGetClassId(tree_), kClassPolyhedron);
     char name[64] = {};

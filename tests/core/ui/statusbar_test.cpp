@@ -22,7 +22,7 @@ TEST(StatusBarTest, IdsAreMaskedAndMessagesWin) {
     statusShowMessage(0x2000 + 4013);
     EXPECT_EQ(shown(), "-- Loading Scene File --");
     statusSetHelp(5007);
-    statusSetTopic(70, 1);  // no help entries yet: the topic has no text
+    statusSetTopic(673, 1);  // a pair without a help row: the topic has no text
     EXPECT_EQ(shown(), "-- Loading Scene File --");
     statusShowMessage(0);
     EXPECT_EQ(shown(), "Cannot Quit");
@@ -34,9 +34,27 @@ TEST(StatusBarTest, IdsAreMaskedAndMessagesWin) {
     EXPECT_EQ(shown(), "(none)");
     StatusTopic t;
     statusGetTopic(&t);
-    EXPECT_EQ(t.state, 70);
+    EXPECT_EQ(t.state, 673);
     EXPECT_EQ(t.bit, 1);
     EXPECT_EQ(t.stringId, 0);
+}
+
+TEST(StatusBarTest, TopicsShowTheirHelpRows) {
+    statusShowMessage(0);
+    statusSetHelp(5007);
+    statusSetTopic(70, 1);  // Undo, a control's topic, wins over the help text
+    EXPECT_EQ(shown(), "Undo");
+    StatusTopic t;
+    statusGetTopic(&t);
+    EXPECT_EQ(t.stringId, 1026);
+    EXPECT_EQ(t.kind, 2);
+    // A view window's copy of a command: its own command id, the shared text.
+    statusSetTopic(437, 0x40);
+    EXPECT_EQ(shown(), "Render Current Object");
+    statusGetTopic(&t);
+    EXPECT_EQ(t.stringId, 17416);
+    statusSetTopic(0xFFFF, 0);
+    statusSetHelp(0);
 }
 
 TEST(StatusBarTest, FormattedMessages) {

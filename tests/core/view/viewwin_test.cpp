@@ -1,5 +1,5 @@
 // Views made and switched through the commands a user gives: new views in
-// view frames (the frame is a test double that makes a plain window), the
+// the shell's view frames, the
 // preset eyes and their undo, the eye commands and the navigation states,
 // the window events the view frames hand on, the colour pairs and the
 // display configuration dialog.
@@ -21,6 +21,9 @@
 #include "core/scene/files/objfile.h"
 #include "core/scene/nodes/scene.h"
 #include "core/ui/dispres.h"
+#include "core/ui/dock.h"
+#include "core/ui/mainrec_internal.h"
+#include "core/ui/mainwin.h"
 #include "core/ui/stateset.h"
 #include "core/ui/svc/neighbours.h"
 #include "core/view/drivers/wire/wire.h"
@@ -32,11 +35,15 @@
 namespace {
 constexpr int kW = 64, kH = 48;
 
-struct FrameDouble {
-    bool refuse = false;
-    int made = 0;
-    std::vector<HWND> windows;
-} gFrames;
+// The shell's main-window record as the view frames see it: the test's
+// main window is the application window, with the dock on it.
+MainWindowRecord gMainRecord = {};
+
+int framesMade() {
+    int n = 0;
+    for (HWND f : gMainRecord.viewFrames) n += f != nullptr;
+    return n;
+}
 
 int gLinks = 0, gUnlinks = 0;
 
@@ -52,25 +59,6 @@ const char* testClass() {
 }
 }  // namespace
 
-// The shell's view frame, as the views see it: a window and the first free
-// view id.
-HWND viewFrameCreate(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t, int32_t,
-                     uint16_t* id) {
-    *id = 0;
-    if (gFrames.refuse) return nullptr;
-    for (uint16_t n = 2; n <= 4; ++n)
-        if (!viewFindById(n)) {
-            *id = n;
-            break;
-        }
-    if (!*id) return nullptr;
-    HWND w =
-        CreateWindowEx(0, testClass(), "", WS_POPUP | WS_VISIBLE | WS_BORDER | WS_THICKFRAME, left,
-                       top, right - left, bottom - top, nullptr, nullptr, nullptr, nullptr);
-    ++gFrames.made;
-    gFrames.windows.push_back(w);
-    return w;
-}
 int32_t eyeLinkAttach(View*, void* object) {
     ++gLinks;
     return object ? 0 : -1;
@@ -112,15 +100,27 @@ class ViewWindows : public ::testing::Test {
         viewSetMain(main);
         (void)SetWindowLongPtr(mainWindow, 0, reinterpret_cast<LONG_PTR>(main));
         ASSERT_EQ(viewInitPresets(main), 1u);
-        gFrames = FrameDouble{};
+        static const bool kShellClasses = [] {
+            WNDCLASS wc;
+            if (GetClassInfo(GetModuleHandle(nullptr), "BrenmoorBreviewClass", &wc)) return true;
+            return appRegisterWindowClasses(GetModuleHandle(nullptr)) != 0;
+        }();
+        ASSERT_TRUE(kShellClasses);
+        gMainRecord = {};
+        gMainRecord.appWindow = mainWindow;
+        *appMainRecordHolder() = &gMainRecord;
+        ASSERT_EQ(dockCreate(mainWindow, nullptr), 1);
+        ASSERT_EQ(dockAddViewFrame(&gMainRecord), 1);
         gLinks = gUnlinks = 0;
         headlessClearMessageBoxes();
     }
     void TearDown() override {
         viewDestroyAll();
         viewSetMain(nullptr);
-        for (HWND w : gFrames.windows)
-            if (IsWindow(w)) DestroyWindow(w);
+        for (HWND w : gMainRecord.viewFrames)
+            if (w && IsWindow(w)) DestroyWindow(w);
+        dockDestroy();
+        *appMainRecordHolder() = nullptr;
         DestroyWindow(mainWindow);
         headlessPump();
         (void)nodeDeleteAndClear(sceneLiveHolder());
@@ -261,16 +261,16 @@ TEST_F(ViewWindows, NewViewsUpToFour) {
     }
     EXPECT_EQ(viewFromWindow(viewFindById(3)->window), viewFindById(3));
     // A fifth is refused with the message, and no frame is made.
-    const int made = gFrames.made;
+    const int made = framesMade();
     EXPECT_EQ(cmdNewView(0x1), 0);
-    EXPECT_EQ(gFrames.made, made);
+    EXPECT_EQ(framesMade(), made);
     ASSERT_EQ(headlessMessageBoxCount(), 1u);
     EXPECT_EQ(headlessMessageBoxAt(0)->text, "Sorry, no more than four views allowed.");
     EXPECT_EQ(cmdNewView(0x40), 0x3F);  // not a new-view bit
 }
 
 TEST_F(ViewWindows, AFrameThatCannotBeMadeLeavesNothing) {
-    gFrames.refuse = true;
+    dockDestroy();  // without the dock no frame can be made
     View* v = nullptr;
     const ViewSize size = {0, 0, 0};
     EXPECT_EQ(viewCreate(&v, &size), -51);

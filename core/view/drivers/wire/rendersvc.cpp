@@ -1,6 +1,6 @@
-// Least forms of the view window and 3D paint calls the "Wire" driver makes
-// (see rendersvc.h): no paint tiles are built and the view windows have no
-// title strip. Weak, so the owners' definitions take their place.
+// Least forms of the 3D paint calls the "Wire" driver makes (see
+// rendersvc.h): no paint tiles are built. Weak, so the owners' definitions
+// take their place.
 #include "core/view/drivers/wire/rendersvc.h"
 
 #define VLX_WEAK __attribute__((weak))
@@ -9,8 +9,5 @@ VLX_WEAK int32_t paint3dBuildTiles(void*, void*) {
     return 0;
 }
 VLX_WEAK int32_t paint3dBuildTilesOnRender(void*, void*) {
-    return 0;
-}
-VLX_WEAK int32_t viewWinTitleHeight(HWND) {
     return 0;
 }

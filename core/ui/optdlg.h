@@ -1,0 +1,18 @@
+// Option dialogs bound to state variables (templates of the executable, one
+// binding table each) and the key-capture window.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32/win32.h"
+
+// Runs the dialog of a command id: 1 OK, 0 cancelled (or an id without a
+// dialog), 0xFFFF when its template cannot be loaded; 1123 and 1124 run the
+// key-capture window (1 when a key was taken).
+[[nodiscard]] uint16_t optDlgRun(uint16_t commandId);
+INT_PTR CALLBACK optDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Registers "BrenmoorKeyDialogClass"; non-zero on success.
+[[nodiscard]] ATOM keyCaptureRegisterClass();
+// The key-capture window: the next key with its Shift, Ctrl and Alt bits
+// goes to state 16 (1), or Cancel (0).
+int32_t keyCaptureRun(HWND parent, const char* title, const char* prompt);

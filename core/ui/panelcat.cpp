@@ -1,0 +1,1606 @@
+// The panel catalogue: for every row of the panel table, the controls its
+// layout gives it, in creation order: kind (I icon item, U popup icon, N
+// numeric field, S slider, C list combo, B button), the (state, value) it is
+// bound to, a button's behaviour, how the help table classes the pair (0
+// value, 2 choice, 6 toggle) and the labels a panel and a strip show. The popup
+// items of each popup state follow. panellayout.cpp turns both into layout
+// scripts on one grid.
+#include "core/ui/panelcat.h"
+
+namespace {
+
+const CatControl kRow0[] = {
+    // TitlePage
+    {'B', 65535, 0x0, 24, 0, "", ""},
+};
+const CatControl kRow1[] = {
+    // AboutBox
+    {'B', 65535, 0x0, 24, 0, "", ""},
+    {'B', 65535, 0x0, 15, 0, "", ""},
+};
+const CatControl kRow3[] = {
+    // HelpBar
+    {'I', 312, 0x1, 0, 6, "Navigation using X", "Navigati"},
+    {'I', 312, 0x2, 0, 6, "Navigation using Y", "Navigati"},
+    {'I', 312, 0x4, 0, 6, "Navigation using Z", "Navigati"},
+    {'U', 313, 0xFFFF, 0, 2, "Object coordinate", "coordina"},
+    {'B', 65535, 0x0, 22, 0, "", ""},
+};
+const CatControl kRow4[] = {
+    // URLStrip
+    {'N', 490, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow5[] = {
+    // Eye1
+    {'U', 492, 0xFFFF, 0, 2, "Switch to World", "Switch"},
+    {'U', 536, 0xFFFF, 0, 2, "Object Tool", "Tool"},
+    {'I', 306, 0x1, 0, 2, "Eye Move", "Move"},
+    {'I', 306, 0x2, 0, 2, "Eye Rotate", "Rotate"},
+    {'I', 306, 0x4, 0, 2, "Zoom", "Zoom"},
+    {'U', 467, 0xFFFF, 0, 0, "Wireframe Display", "Wirefram"},
+    {'U', 437, 0xFFFF, 0, 2, "Render Current Object", "Current"},
+    {'U', 37, 0xFFFF, 0, 2, "View From Object", "View"},
+    {'U', 20, 0xFFFF, 0, 2, "New Top View", "New Top"},
+    {'U', 70, 0xFFFF, 0, 2, "Undo", "Undo"},
+    {'I', 32, 0x40, 0, 0, "3D Tool Guide", "3D Tool"},
+};
+const CatControl kRow6[] = {
+    // Eye2
+    {'U', 468, 0xFFFF, 0, 0, "Wireframe Display", "Wirefram"},
+    {'U', 437, 0xFFFF, 0, 2, "Render Current Object", "Current"},
+    {'U', 38, 0xFFFF, 0, 2, "View From Object", "View"},
+    {'I', 306, 0x10, 0, 2, "Eye Move", "Move"},
+    {'I', 306, 0x20, 0, 2, "Eye Rotate", "Rotate"},
+    {'I', 306, 0x40, 0, 2, "Zoom", "Zoom"},
+};
+const CatControl kRow7[] = {
+    // Eye3
+    {'U', 469, 0xFFFF, 0, 0, "Wireframe Display", "Wirefram"},
+    {'U', 437, 0xFFFF, 0, 2, "Render Current Object", "Current"},
+    {'U', 39, 0xFFFF, 0, 2, "View From Object", "View"},
+    {'I', 306, 0x100, 0, 2, "Eye Move", "Move"},
+    {'I', 306, 0x200, 0, 2, "Eye Rotate", "Rotate"},
+    {'I', 306, 0x400, 0, 2, "Zoom", "Zoom"},
+};
+const CatControl kRow8[] = {
+    // Eye4
+    {'U', 470, 0xFFFF, 0, 0, "Wireframe Display", "Wirefram"},
+    {'U', 437, 0xFFFF, 0, 2, "Render Current Object", "Current"},
+    {'U', 40, 0xFFFF, 0, 2, "View From Object", "View"},
+    {'I', 306, 0x1000, 0, 2, "Eye Move", "Move"},
+    {'I', 306, 0x2000, 0, 2, "Eye Rotate", "Rotate"},
+    {'I', 306, 0x4000, 0, 2, "Zoom", "Zoom"},
+};
+const CatControl kRow9[] = {
+    // EditStrip
+    {'U', 70, 0xFFFF, 0, 2, "Undo", "Undo"},
+    {'U', 76, 0xFFFF, 0, 2, "Glue as Sibling", "Glue as"},
+    {'U', 102, 0xFFFF, 0, 2, "Add Sphere", "Add"},
+    {'U', 149, 0xFFFF, 0, 2, "Add Camera", "Add"},
+};
+const CatControl kRow10[] = {
+    // NavStrip
+    {'I', 536, 0x1, 0, 2, "Object Tool", "Tool"},
+    {'U', 314, 0xFFFF, 0, 2, "Object Move", "Move"},
+    {'U', 315, 0xFFFF, 0, 2, "Move up in hierarchy", "Move up"},
+};
+const CatControl kRow11[] = {
+    // ModelStrip
+    {'U', 100, 0xFFFF, 0, 2, "Point Edit", "Edit"},
+    {'U', 100, 0xFFFF, 0, 2, "Point Edit", "Edit"},
+    {'U', 75, 0xFFFF, 0, 2, "Deform Object", "Object"},
+    {'U', 110, 0xFFFF, 0, 2, "Object Union", "Union"},
+    {'I', 554, 0x1, 0, 2, "Metaball tool", "tool"},
+    {'I', 558, 0x1, 0, 2, "PlastiForm", "PlastiFo"},
+    {'U', 121, 0xFFFF, 0, 2, "Add Vertical Text", "Add"},
+};
+const CatControl kRow12[] = {
+    // RenderStrip
+    {'U', 36, 0xFFFF, 0, 2, "Object Tool", "Tool"},
+    {'U', 589, 0xFFFF, 0, 2, "3D paint tool", "3D paint"},
+    {'U', 36, 0xFFFF, 0, 2, "Object Tool", "Tool"},
+};
+const CatControl kRow13[] = {
+    // AnimStrip
+    {'I', 551, 0x20, 0, 2, "Keyframe Editor", "Keyframe"},
+    {'U', 57, 0xFFFF, 0, 0, "Display interpolated", "Display"},
+    {'U', 641, 0xFFFF, 0, 2, "Add custom joint", "Add"},
+};
+const CatControl kRow14[] = {
+    // UtilStrip
+    {'U', 316, 0xFFFF, 0, 2, "Normalize Rotation", "Normaliz"},
+    {'U', 551, 0xFFFF, 0, 2, "Attach/Remove 3D Sound", "Attach/R"},
+    {'U', 67, 0xFFFF, 0, 2, "Dimensioning Tool", "Dimensio"},
+    {'U', 67, 0xFFFF, 0, 2, "Dimensioning Tool", "Dimensio"},
+};
+const CatControl kRow15[] = {
+    // NavInfoPanel
+    {'N', 290, 0xFFFF, 0, 0, "Position X", "Position"},
+    {'N', 291, 0xFFFF, 0, 0, "Position Y", "Position"},
+    {'N', 292, 0xFFFF, 0, 0, "Position Z", "Position"},
+    {'N', 293, 0xFFFF, 0, 0, "Rotate X", "Rotate X"},
+    {'N', 294, 0xFFFF, 0, 0, "Rotate Y", "Rotate Y"},
+    {'N', 295, 0xFFFF, 0, 0, "Rotate Z", "Rotate Z"},
+    {'N', 296, 0xFFFF, 0, 0, "Scale X", "Scale X"},
+    {'N', 297, 0xFFFF, 0, 0, "Scale Y", "Scale Y"},
+    {'N', 298, 0xFFFF, 0, 0, "Scale Z", "Scale Z"},
+    {'N', 287, 0xFFFF, 0, 0, "Rename this object", "Rename"},
+    {'N', 299, 0xFFFF, 0, 0, "Number of vertices in", "Number"},
+    {'N', 288, 0xFFFF, 0, 0, "Number of polygons in", "Number"},
+    {'I', 43, 0x1, 0, 0, "Dynamic unit switching", "Dynamic"},
+    {'U', 44, 0xFFFF, 0, 0, "World Units", "World"},
+    {'U', 45, 0xFFFF, 0, 0, "Object Units", "Units"},
+    {'N', 505, 0xFFFF, 0, 0, "Type of currently", "Type of"},
+    {'I', 494, 0x1, 0, 0, "Make the current", "Make the"},
+    {'N', 506, 0xFFFF, 0, 0, "Level of Detail switch", "Level of"},
+    {'I', 566, 0x2, 0, 0, "Option 19", "Opt 19"},
+};
+const CatControl kRow16[] = {
+    // PolyPanel
+    {'I', 101, 0x1, 0, 2, "Draw new polygon", "Draw new"},
+    {'I', 101, 0x2, 0, 2, "Union new polygon with", "Union"},
+    {'I', 101, 0x4, 0, 2, "Subtract new polygon", "Subtract"},
+    {'I', 101, 0x8, 0, 2, "Intersect new polygon", "Intersec"},
+    {'N', 109, 0xFFFF, 0, 0, "Regular Polygon number", "Regular"},
+};
+const CatControl kRow17[] = {
+    // UVMapPanel
+    {'I', 455, 0x1, 0, 2, "Planar UV Projection", "Planar"},
+    {'I', 455, 0x4, 0, 2, "Cylindrical UV", "Cylindri"},
+    {'I', 455, 0x8, 0, 2, "Spherical UV", "Spherica"},
+    {'I', 455, 0x10, 0, 2, "Cubic UV Projection", "Cubic UV"},
+    {'I', 36, 0x8000, 0, 2, "Object Tool", "Tool"},
+    {'I', 454, 0x1, 0, 2, "Apply UV Projection to", "Apply UV"},
+};
+const CatControl kRow18[] = {
+    // CoordsPanel
+    {'I', 313, 0x1, 0, 2, "Object coordinate", "coordina"},
+    {'I', 313, 0x2, 0, 2, "World coordinate", "World"},
+    {'I', 313, 0x4, 0, 2, "Screen coordinate", "Screen"},
+    {'I', 312, 0x1, 0, 6, "Navigation using X", "Navigati"},
+    {'I', 312, 0x2, 0, 6, "Navigation using Y", "Navigati"},
+    {'I', 312, 0x4, 0, 6, "Navigation using Z", "Navigati"},
+};
+const CatControl kRow19[] = {
+    // SettingsPanel
+    {'I', 0, 0x1, 0, 6, "Dynamic Pick", "Dynamic"},
+    {'I', 0, 0x4, 0, 6, "Menubar at top of", "Menubar"},
+    {'I', 0, 0x2000, 0, 6, "Smaller window size", "Smaller"},
+    {'I', 0, 0x4000, 0, 6, "Reverse pitching", "Reverse"},
+    {'I', 0, 0x400, 0, 6, "Show panel titlebars", "Show"},
+    {'I', 0, 0x20, 0, 6, "Tablet compatibility", "Tablet"},
+    {'I', 0, 0x1000, 0, 6, "Screen space in", "Screen"},
+    {'I', 0, 0x8, 0, 6, "Reload current scene", "Reload"},
+    {'I', 0, 0x100, 0, 6, "Save program state on", "Save"},
+    {'I', 649, 0x1, 0, 0, "Will search all", "Will"},
+    {'I', 568, 0x0, 0, 0, "New texture directory", "New"},
+    {'N', 567, 0xFFFF, 0, 0, "New texture directory", "New"},
+    {'N', 509, 0xFFFF, 0, 0, "URL or filename of", "URL or"},
+    {'N', 510, 0xFFFF, 0, 0, "Proxy to use for HTTP", "Proxy to"},
+    {'N', 511, 0xFFFF, 0, 0, "Port number for HTTP", "Port"},
+};
+const CatControl kRow20[] = {
+    // AnimPanel
+    {'I', 48, 0x1, 0, 2, "Record Key", "Record"},
+    {'I', 48, 0x2, 0, 2, "Unset Key", "Unset"},
+    {'I', 48, 0x4, 0, 2, "Play", "Play"},
+    {'I', 48, 0x10, 0, 2, "Return to Start", "Return"},
+    {'I', 48, 0x20, 0, 2, "Reverse to Previous", "Reverse"},
+    {'I', 48, 0x40, 0, 2, "Advance to Next Key", "Advance"},
+    {'I', 48, 0x80, 0, 2, "Advance to End", "Advance"},
+    {'I', 48, 0x100, 0, 2, "Reverse to Previous", "Reverse"},
+    {'N', 47, 0xFFFF, 0, 0, "Current Frame Number", "Current"},
+    {'I', 48, 0x400, 0, 2, "Advance to Next Frame", "Advance"},
+};
+const CatControl kRow21[] = {
+    // PlayPanel
+    {'I', 59, 0x1, 0, 0, "Animate only selected", "Animate"},
+    {'I', 59, 0x2, 0, 0, "Animate whole scene", "Animate"},
+    {'I', 49, 0x2, 0, 0, "NTSC Mode", "NTSC"},
+    {'I', 49, 0x1, 0, 0, "PAL Mode", "PAL Mode"},
+    {'I', 49, 0x4, 0, 0, "Film Mode", "Film"},
+    {'N', 62, 0xFFFF, 0, 0, "Start frame for Play", "Start"},
+    {'I', 48, 0x2000, 0, 0, "Option 7", "Opt 7"},
+    {'N', 50, 0xFFFF, 0, 0, "End frame for Play", "End"},
+    {'I', 48, 0x200, 0, 0, "Option 9", "Opt 9"},
+};
+const CatControl kRow22[] = {
+    // ColPickPanel
+    {'B', 239, 0xFFFF, 13, 0, "Material color", "color"},
+    {'B', 241, 0xFFFF, 14, 0, "Material color", "color"},
+};
+const CatControl kRow23[] = {
+    // MatEditPanel
+    {'B', 251, 0x1, 11, 0, "", ""},
+};
+const CatControl kRow24[] = {
+    // MatMapPanel
+    {'I', 230, 0x1, 0, 2, "Faceted", "Faceted"},
+    {'I', 230, 0x2, 0, 2, "AutoFacet", "AutoFace"},
+    {'I', 230, 0x4, 0, 2, "Smooth", "Smooth"},
+    {'I', 235, 0x1, 0, 2, "Flat shaded", "Flat"},
+    {'I', 235, 0x2, 0, 2, "Phong shaded", "Phong"},
+    {'I', 235, 0x4, 0, 2, "Metal shaded", "Metal"},
+    {'I', 252, 0x2, 0, 6, "Texture Map", "Texture"},
+    {'I', 159, 0x2, 0, 6, "Bump Map", "Bump Map"},
+    {'I', 167, 0x2, 0, 6, "Environment Map", "Environm"},
+    {'I', 252, 0x1000, 0, 0, "Procedural Granite", "Procedur"},
+    {'I', 252, 0x400, 0, 0, "Procedural Marble", "Procedur"},
+    {'I', 252, 0x800, 0, 0, "Procedural Wood", "Procedur"},
+};
+const CatControl kRow25[] = {
+    // TxtrMapPanel
+    {'B', 253, 0x0, 12, 0, "Get Texture Map", "Get"},
+    {'I', 259, 0x1, 0, 6, "Transparency overlay", "Transpar"},
+    {'I', 259, 0x4, 0, 6, "Motion Picture", "Motion"},
+    {'N', 257, 0xFFFF, 0, 0, "", ""},
+    {'N', 254, 0xFFFF, 0, 0, "", ""},
+    {'N', 258, 0xFFFF, 0, 0, "", ""},
+    {'N', 255, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow26[] = {
+    // BumpMapPanel
+    {'B', 160, 0x0, 12, 0, "Get Bump Map", "Get Bump"},
+    {'N', 164, 0xFFFF, 0, 0, "", ""},
+    {'I', 159, 0x4, 0, 6, "Motion Picture", "Motion"},
+    {'N', 165, 0xFFFF, 0, 0, "", ""},
+    {'N', 166, 0xFFFF, 0, 0, "", ""},
+    {'N', 162, 0xFFFF, 0, 0, "", ""},
+    {'N', 163, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow27[] = {
+    // ColorPanel
+    {'S', 231, 0xFFFF, 0, 0, "", ""}, {'N', 231, 0xFFFF, 0, 0, "", ""},
+    {'S', 232, 0xFFFF, 0, 0, "", ""}, {'N', 232, 0xFFFF, 0, 0, "", ""},
+    {'S', 233, 0xFFFF, 0, 0, "", ""}, {'N', 233, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow28[] = {
+    // ShadAttrPanel
+    {'S', 236, 0xFFFF, 0, 0, "Ambient Glow", "Ambient"},
+    {'S', 237, 0xFFFF, 0, 0, "Shininess", "Shinines"},
+    {'S', 238, 0xFFFF, 0, 0, "Roughness", "Roughnes"},
+    {'S', 234, 0xFFFF, 0, 0, "Transparency", "Transpar"},
+    {'S', 242, 0xFFFF, 0, 0, "Index of Refraction", "Index of"},
+};
+const CatControl kRow29[] = {
+    // PathPanel
+    {'I', 314, 0x40, 0, 2, "Point Move", "Move"},
+    {'I', 314, 0x200, 0, 0, "Draw new spline point", "Draw new"},
+    {'I', 57, 0x1, 0, 0, "Start new spline", "Start"},
+    {'I', 57, 0x10, 0, 0, "Display interpolated", "Display"},
+    {'I', 58, 0x40, 0, 0, "All spline handles", "All"},
+    {'N', 51, 0xFFFF, 0, 0, "Number of interpolated", "Number"},
+    {'I', 57, 0x20, 0, 0, "Add new spline point", "Add new"},
+    {'I', 57, 0x40, 0, 0, "Delete spline point", "Delete"},
+};
+const CatControl kRow30[] = {
+    // SplinePanel
+    {'I', 112, 0x2, 0, 2, "Sharp corner", "Sharp"},
+    {'I', 112, 0x40, 0, 2, "Smooth corner", "Smooth"},
+    {'I', 112, 0x10, 0, 2, "Very smooth corner", "Very"},
+    {'I', 112, 0x100, 0, 2, "Move spline parameters", "Move"},
+    {'I', 112, 0x200, 0, 2, "Rotate spline", "Rotate"},
+    {'I', 112, 0x400, 0, 2, "Scale spline", "Scale"},
+    {'I', 112, 0x1, 0, 2, "Spline parameters for", "paramete"},
+    {'I', 112, 0x20, 0, 2, "Spline parameters for", "paramete"},
+};
+const CatControl kRow31[] = {
+    // QDivPanel
+    {'N', 111, 0xFFFF, 0, 0, "Angle for Auto Smooth", "Angle"},
+};
+const CatControl kRow32[] = {
+    // PEditPanel
+    {'U', 98, 0xFFFF, 0, 0, "Draw whole object", "Draw"},
+    {'I', 99, 0x4, 0, 0, "Dynamic Subdivision to", "Dynamic"},
+    {'N', 69, 0xFFFF, 0, 0, "Make surface of object", "Make"},
+    {'I', 99, 0x2, 0, 0, "Dynamic subdivision to", "Dynamic"},
+    {'N', 487, 0xFFFF, 0, 0, "", ""},
+    {'I', 99, 0x1, 0, 0, "No dynamic subdivision", "No"},
+    {'I', 97, 0x10, 0, 0, "Option 7", "Opt 7"},
+};
+const CatControl kRow33[] = {
+    // DeformPanel
+    {'I', 71, 0x200, 0, 0, "Real Time True", "Real"},
+    {'I', 71, 0x1, 0, 0, "Show control handles", "Show"},
+    {'I', 73, 0x70, 0, 0, "Show cross sections", "Show"},
+    {'U', 73, 0xFFFF, 0, 0, "Draw whole object", "Draw"},
+};
+const CatControl kRow34[] = {
+    // Deform2Panel
+    {'I', 71, 0x2000, 0, 0, "Erase deformation", "Erase"},
+    {'I', 71, 0x4000, 0, 0, "Copy deformation to", "Copy"},
+    {'I', 71, 0x8, 0, 0, "New surface", "New"},
+    {'I', 71, 0x400, 0, 0, "Dynamic Quadrangle", "Dynamic"},
+    {'N', 69, 0xFFFF, 0, 0, "Make surface of object", "Make"},
+    {'I', 71, 0x1000, 0, 0, "Show control handles", "Show"},
+    {'I', 71, 0x800, 0, 0, "Show control handles", "Show"},
+};
+const CatControl kRow35[] = {
+    // MatRectPanel
+    {'I', 314, 0x800, 0, 2, "Move Material", "Move"},
+    {'I', 314, 0x1000, 0, 2, "Scale Material", "Scale"},
+    {'I', 429, 0x1, 0, 2, "Create Material", "Create"},
+    {'I', 429, 0x2, 0, 2, "Delete current", "Delete"},
+    {'I', 429, 0x8, 0, 2, "Previous Material", "Previous"},
+    {'I', 429, 0x4, 0, 2, "Next Material", "Next"},
+    {'I', 429, 0x10, 0, 2, "Paint Material", "Paint"},
+    {'I', 429, 0x20, 0, 2, "Get Material of", "Get"},
+    {'I', 429, 0x40, 0, 2, "Bring Material", "Bring"},
+};
+const CatControl kRow36[] = {
+    // LookAheadPanel
+    {'N', 54, 0xFFFF, 0, 0, "Look Ahead Tension", "Look"},
+    {'N', 55, 0xFFFF, 0, 0, "Look Ahead Bias value", "Look"},
+    {'I', 52, 0x1, 0, 0, "Roll Object in Curves", "Roll"},
+    {'N', 56, 0xFFFF, 0, 0, "Bank value", "Bank"},
+};
+const CatControl kRow37[] = {
+    // PEditNavPanel
+    {'I', 314, 0x40, 0, 2, "Point Move", "Move"},
+    {'I', 314, 0x80, 0, 2, "Point Rotate", "Rotate"},
+    {'I', 314, 0x100, 0, 2, "Point Scale", "Scale"},
+    {'I', 97, 0x1, 0, 2, "Slice object by", "Slice"},
+    {'I', 97, 0x2, 0, 2, "Separate selected part", "Separate"},
+    {'I', 97, 0x20, 0, 2, "Flip Face", "Flip"},
+    {'I', 97, 0x4, 0, 2, "Weld Vertices", "Weld"},
+    {'I', 97, 0x8, 0, 2, "Erase Vertices", "Erase"},
+};
+const CatControl kRow38[] = {
+    // MatLibPanel
+    {'B', 65535, 0x0, 16, 0, "", ""},
+    {'I', 244, 0x1, 0, 0, "Add Material to", "Add"},
+    {'I', 244, 0x2, 0, 0, "Remove Material from", "Remove"},
+    {'B', 250, 0x0, 12, 0, "Load/Save Material", "Load/Sav"},
+    {'B', 65535, 0x0, 17, 0, "", ""},
+    {'N', 246, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow39[] = {
+    // LightPanel
+    {'B', 151, 0x0, 13, 0, "Color of current light", "Color of"},
+    {'S', 155, 0xFFFF, 0, 0, "Intensity of current", "Intensit"},
+    {'I', 154, 0x1, 0, 2, "No Falloff with", "No"},
+    {'I', 154, 0x2, 0, 2, "Linear Falloff with", "Linear"},
+    {'I', 154, 0x4, 0, 2, "Squared Falloff with", "Squared"},
+    {'I', 150, 0x2, 0, 2, "Do not cast shadows", "Do not"},
+    {'I', 150, 0x1, 0, 2, "Shadow casting by", "Shadow"},
+};
+const CatControl kRow40[] = {
+    // MacroPanel
+    {'N', 83, 0xFFFF, 0, 0, "", ""},
+    {'I', 82, 0x4, 0, 0, "Option 2", "Opt 2"},
+};
+const CatControl kRow41[] = {
+    // LathePanel
+    {'N', 77, 0xFFFF, 0, 0, "", ""}, {'N', 78, 0xFFFF, 0, 0, "", ""},
+    {'N', 79, 0xFFFF, 0, 0, "", ""}, {'N', 80, 0xFFFF, 0, 0, "", ""},
+    {'N', 81, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow42[] = {
+    // SweepPanel
+    {'N', 120, 0xFFFF, 0, 0, "", ""},          {'N', 117, 0xFFFF, 0, 0, "", ""},
+    {'N', 118, 0xFFFF, 0, 0, "", ""},          {'N', 119, 0xFFFF, 0, 0, "", ""},
+    {'I', 82, 0x4, 0, 0, "Option 5", "Opt 5"},
+};
+const CatControl kRow43[] = {
+    // BevelPanel
+    {'N', 68, 0xFFFF, 0, 0, "Bevel lift value", "Bevel"},
+    {'N', 488, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow44[] = {
+    // PathLibPanel
+    {'N', 85, 0xFFFF, 0, 0, "Rename this path", "Rename"},
+    {'B', 31, 0x0, 12, 0, "Load/Save Path Library", "Load/Sav"},
+    {'I', 84, 0x1, 0, 0, "Add Path to Library", "Add Path"},
+    {'I', 84, 0x2, 0, 0, "Remove Path from", "Remove"},
+    {'B', 65535, 0x0, 19, 0, "", ""},
+    {'B', 65535, 0x0, 20, 0, "", ""},
+};
+const CatControl kRow45[] = {
+    // DeformNavPanel
+    {'I', 314, 0x2000, 0, 2, "Pull / Push", "Pull /"},
+    {'I', 314, 0x4000, 0, 2, "Twist", "Twist"},
+    {'I', 314, 0x8000, 0, 2, "Stretch", "Stretch"},
+    {'I', 74, 0x10, 0, 0, "Deformation along a", "Deformat"},
+    {'I', 74, 0x20, 0, 0, "Deformation along a", "Deformat"},
+    {'I', 74, 0x40, 0, 0, "Deformation along a", "Deformat"},
+    {'I', 74, 0x8, 0, 0, "Local deformation", "Local"},
+    {'I', 71, 0x400, 0, 0, "Dynamic Quadrangle", "Dynamic"},
+    {'N', 69, 0xFFFF, 0, 0, "Make surface of object", "Make"},
+};
+const CatControl kRow46[] = {
+    // PrimPanel
+    {'I', 102, 0x40, 0, 2, "Add Plane", "Add"},
+    {'I', 102, 0x4, 0, 2, "Add Cone", "Add Cone"},
+    {'I', 102, 0x8, 0, 2, "Add Cube", "Add Cube"},
+    {'I', 102, 0x1, 0, 2, "Add Sphere", "Add"},
+    {'I', 102, 0x2, 0, 2, "Add Cylinder", "Add"},
+    {'I', 102, 0x20, 0, 2, "Add Torus", "Add"},
+    {'I', 149, 0x8, 0, 2, "Add Camera", "Add"},
+    {'I', 121, 0x2, 0, 2, "Add Vertical Text", "Add"},
+    {'I', 121, 0x4, 0, 2, "Add Horizontal Text", "Add"},
+    {'I', 149, 0x1, 0, 2, "Add Infinite Light", "Add"},
+    {'I', 149, 0x2, 0, 2, "Add Local Light", "Add"},
+    {'I', 149, 0x4, 0, 2, "Add Spotlight", "Add"},
+    {'I', 75, 0x400, 0, 2, "Add Standalone Plane", "Add"},
+    {'I', 75, 0x200, 0, 2, "Add Standalone Pipe", "Add"},
+    {'I', 75, 0x100, 0, 2, "Add Standalone Object", "Add"},
+};
+const CatControl kRow47[] = {
+    // UVCoordPanel
+    {'I', 453, 0x1, 0, 0, "Option 1", "Opt 1"},
+    {'I', 453, 0x2, 0, 0, "Option 2", "Opt 2"},
+};
+const CatControl kRow48[] = {
+    // AutoFacetPanel
+    {'N', 229, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow49[] = {
+    // ShadowPanel
+    {'I', 157, 0x4, 0, 2, "Ray Traced shadows", "Ray"},
+    {'I', 157, 0x8, 0, 2, "Memory resident Shadow", "Memory"},
+    {'I', 156, 0x80, 0, 0, "Option 3", "Opt 3"},
+    {'I', 156, 0x100, 0, 0, "Option 4", "Opt 4"},
+    {'I', 156, 0x200, 0, 0, "Option 5", "Opt 5"},
+    {'I', 156, 0x1, 0, 0, "Option 6", "Opt 6"},
+    {'I', 158, 0x1, 0, 0, "Option 7", "Opt 7"},
+    {'I', 158, 0x2, 0, 0, "Option 8", "Opt 8"},
+    {'I', 158, 0x4, 0, 0, "Option 9", "Opt 9"},
+};
+const CatControl kRow50[] = {
+    // ShadAttrNumPanel
+    {'N', 236, 0xFFFF, 0, 0, "Ambient Glow", "Ambient"},
+    {'N', 237, 0xFFFF, 0, 0, "Shininess", "Shinines"},
+    {'N', 238, 0xFFFF, 0, 0, "Roughness", "Roughnes"},
+    {'N', 234, 0xFFFF, 0, 0, "Transparency", "Transpar"},
+    {'N', 242, 0xFFFF, 0, 0, "Index of Refraction", "Index of"},
+};
+const CatControl kRow51[] = {
+    // LightNumPanel
+    {'N', 151, 0xFFFF, 0, 0, "Color of current light", "Color of"},
+    {'N', 152, 0xFFFF, 0, 0, "", ""},
+    {'N', 155, 0xFFFF, 0, 0, "Intensity of current", "Intensit"},
+};
+const CatControl kRow52[] = {
+    // GranitePanel
+    {'B', 182, 0xFFFF, 23, 0, "Granite color", "Granite"},
+    {'N', 186, 0xFFFF, 0, 0, "Contribution of this", "Contribu"},
+    {'N', 203, 0xFFFF, 0, 0, "Granite texture size", "Granite"},
+    {'B', 187, 0xFFFF, 23, 0, "Granite color", "Granite"},
+    {'N', 191, 0xFFFF, 0, 0, "Contribution of this", "Contribu"},
+    {'N', 204, 0xFFFF, 0, 0, "Granite texture size", "Granite"},
+    {'B', 192, 0xFFFF, 23, 0, "Granite color", "Granite"},
+    {'N', 196, 0xFFFF, 0, 0, "Contribution of this", "Contribu"},
+    {'N', 205, 0xFFFF, 0, 0, "Granite texture size", "Granite"},
+    {'B', 197, 0xFFFF, 23, 0, "Granite color", "Granite"},
+    {'N', 201, 0xFFFF, 0, 0, "Contribution of this", "Contribu"},
+    {'N', 202, 0xFFFF, 0, 0, "Overall sharpness of", "Overall"},
+};
+const CatControl kRow53[] = {
+    // GraniteColor1Panel
+    {'B', 170, 0xFFFF, 13, 0, "", ""},
+    {'B', 172, 0xFFFF, 14, 0, "", ""},
+    {'S', 185, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow54[] = {
+    // GraniteColor2Panel
+    {'B', 173, 0xFFFF, 13, 0, "", ""},
+    {'B', 175, 0xFFFF, 14, 0, "", ""},
+    {'S', 190, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow55[] = {
+    // GraniteColor3Panel
+    {'B', 176, 0xFFFF, 13, 0, "", ""},
+    {'B', 178, 0xFFFF, 14, 0, "", ""},
+    {'S', 195, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow56[] = {
+    // GraniteColor4Panel
+    {'B', 179, 0xFFFF, 13, 0, "", ""},
+    {'B', 181, 0xFFFF, 14, 0, "", ""},
+    {'S', 200, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow57[] = {
+    // MarblePanel
+    {'B', 210, 0xFFFF, 23, 0, "Basic color of marble", "Basic"},
+    {'I', 223, 0x1, 0, 0, "Overall direction of", "Overall"},
+    {'I', 223, 0x2, 0, 0, "Overall direction of", "Overall"},
+    {'I', 223, 0x4, 0, 0, "Overall direction of", "Overall"},
+    {'B', 217, 0xFFFF, 23, 0, "Color of veins in", "Color of"},
+    {'N', 224, 0xFFFF, 0, 0, "Scale of marble", "Scale of"},
+    {'N', 221, 0xFFFF, 0, 0, "Vein turbulence", "Vein"},
+    {'N', 225, 0xFFFF, 0, 0, "Scale of marble", "Scale of"},
+    {'N', 222, 0xFFFF, 0, 0, "Vein sharpness", "Vein"},
+    {'N', 226, 0xFFFF, 0, 0, "Scale of marble", "Scale of"},
+};
+const CatControl kRow58[] = {
+    // MarbleStoneColorPanel
+    {'B', 207, 0xFFFF, 13, 0, "", ""},
+    {'B', 209, 0xFFFF, 14, 0, "", ""},
+    {'S', 213, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow59[] = {
+    // MarbleVeinColorPanel
+    {'B', 214, 0xFFFF, 13, 0, "", ""},
+    {'B', 216, 0xFFFF, 14, 0, "", ""},
+    {'S', 220, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow60[] = {
+    // WoodPanel
+    {'B', 264, 0xFFFF, 23, 0, "Color of spring wood", "Color of"},
+    {'B', 271, 0xFFFF, 23, 0, "Color of summer wood", "Color of"},
+    {'I', 282, 0x1, 0, 0, "Axis of wood grain", "Axis of"},
+    {'I', 282, 0x2, 0, 0, "Axis of wood grain", "Axis of"},
+    {'I', 282, 0x4, 0, 0, "Axis of wood grain", "Axis of"},
+    {'N', 275, 0xFFFF, 0, 0, "Ratio of spring to", "Ratio of"},
+    {'N', 286, 0xFFFF, 0, 0, "Base value used to", "Base"},
+    {'N', 276, 0xFFFF, 0, 0, "Density of wood rings", "Density"},
+    {'N', 283, 0xFFFF, 0, 0, "Scale of wood texture", "Scale of"},
+    {'N', 277, 0xFFFF, 0, 0, "Variation of width of", "Variatio"},
+    {'N', 284, 0xFFFF, 0, 0, "Scale of wood texture", "Scale of"},
+    {'N', 278, 0xFFFF, 0, 0, "Variation of ring", "Variatio"},
+    {'N', 285, 0xFFFF, 0, 0, "Scale of wood texture", "Scale of"},
+};
+const CatControl kRow61[] = {
+    // SpringWoodColorPanel
+    {'B', 261, 0xFFFF, 13, 0, "", ""},
+    {'B', 263, 0xFFFF, 14, 0, "", ""},
+    {'S', 267, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow62[] = {
+    // SummerWoodColorPanel
+    {'B', 268, 0xFFFF, 13, 0, "", ""},
+    {'B', 270, 0xFFFF, 14, 0, "", ""},
+    {'S', 274, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow63[] = {
+    // GraniteRGBColor1Panel
+    {'S', 182, 0xFFFF, 0, 0, "Granite color", "Granite"},
+    {'N', 182, 0xFFFF, 0, 0, "Granite color", "Granite"},
+    {'S', 183, 0xFFFF, 0, 0, "", ""},
+    {'N', 183, 0xFFFF, 0, 0, "", ""},
+    {'S', 184, 0xFFFF, 0, 0, "", ""},
+    {'N', 184, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow64[] = {
+    // GraniteRGBColor2Panel
+    {'S', 187, 0xFFFF, 0, 0, "Granite color", "Granite"},
+    {'N', 187, 0xFFFF, 0, 0, "Granite color", "Granite"},
+    {'S', 188, 0xFFFF, 0, 0, "", ""},
+    {'N', 188, 0xFFFF, 0, 0, "", ""},
+    {'S', 189, 0xFFFF, 0, 0, "", ""},
+    {'N', 189, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow65[] = {
+    // GraniteRGBColor3Panel
+    {'S', 192, 0xFFFF, 0, 0, "Granite color", "Granite"},
+    {'N', 192, 0xFFFF, 0, 0, "Granite color", "Granite"},
+    {'S', 193, 0xFFFF, 0, 0, "", ""},
+    {'N', 193, 0xFFFF, 0, 0, "", ""},
+    {'S', 194, 0xFFFF, 0, 0, "", ""},
+    {'N', 194, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow66[] = {
+    // GraniteRGBColor4Panel
+    {'S', 197, 0xFFFF, 0, 0, "Granite color", "Granite"},
+    {'N', 197, 0xFFFF, 0, 0, "Granite color", "Granite"},
+    {'S', 198, 0xFFFF, 0, 0, "", ""},
+    {'N', 198, 0xFFFF, 0, 0, "", ""},
+    {'S', 199, 0xFFFF, 0, 0, "", ""},
+    {'N', 199, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow67[] = {
+    // MarbleStoneRGBColorPanel
+    {'S', 210, 0xFFFF, 0, 0, "Basic color of marble", "Basic"},
+    {'N', 210, 0xFFFF, 0, 0, "Basic color of marble", "Basic"},
+    {'S', 211, 0xFFFF, 0, 0, "", ""},
+    {'N', 211, 0xFFFF, 0, 0, "", ""},
+    {'S', 212, 0xFFFF, 0, 0, "", ""},
+    {'N', 212, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow68[] = {
+    // MarbleVeinRGBColorPanel
+    {'S', 217, 0xFFFF, 0, 0, "Color of veins in", "Color of"},
+    {'N', 217, 0xFFFF, 0, 0, "Color of veins in", "Color of"},
+    {'S', 218, 0xFFFF, 0, 0, "", ""},
+    {'N', 218, 0xFFFF, 0, 0, "", ""},
+    {'S', 219, 0xFFFF, 0, 0, "", ""},
+    {'N', 219, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow69[] = {
+    // SpringWoodRGBColorPanel
+    {'S', 264, 0xFFFF, 0, 0, "Color of spring wood", "Color of"},
+    {'N', 264, 0xFFFF, 0, 0, "Color of spring wood", "Color of"},
+    {'S', 265, 0xFFFF, 0, 0, "", ""},
+    {'N', 265, 0xFFFF, 0, 0, "", ""},
+    {'S', 266, 0xFFFF, 0, 0, "", ""},
+    {'N', 266, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow70[] = {
+    // SummerWoodRGBColorPanel
+    {'S', 271, 0xFFFF, 0, 0, "Color of summer wood", "Color of"},
+    {'N', 271, 0xFFFF, 0, 0, "Color of summer wood", "Color of"},
+    {'S', 272, 0xFFFF, 0, 0, "", ""},
+    {'N', 272, 0xFFFF, 0, 0, "", ""},
+    {'S', 273, 0xFFFF, 0, 0, "", ""},
+    {'N', 273, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow71[] = {
+    // GridPanel
+    {'I', 307, 0x1, 0, 0, "Option 1", "Opt 1"}, {'N', 308, 0xFFFF, 0, 0, "", ""},
+    {'I', 307, 0x2, 0, 0, "Option 3", "Opt 3"}, {'N', 309, 0xFFFF, 0, 0, "", ""},
+    {'I', 307, 0x4, 0, 0, "Option 5", "Opt 5"}, {'N', 310, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow72[] = {
+    // RenderPanel
+    {'I', 446, 0x100, 0, 6, "Enable raytracing", "Enable"},
+    {'N', 435, 0xFFFF, 0, 0, "Minimum Reflectivity", "Minimum"},
+    {'I', 0, 0x80, 0, 6, "Draft rendering mode", "Draft"},
+    {'I', 446, 0x10, 0, 0, "Option 4", "Opt 4"},
+    {'U', 441, 0xFFFF, 0, 0, "Anti-Alias level", "Anti-Ali"},
+    {'N', 485, 0xFFFF, 0, 0, "Factor to prevent", "Factor"},
+    {'N', 486, 0xFFFF, 0, 0, "Absolute maximum", "Absolute"},
+    {'B', 413, 0xFFFF, 23, 0, "Fog Color", "Fog"},
+    {'I', 446, 0x2, 0, 6, "Enable Fog", "Enable"},
+    {'N', 416, 0xFFFF, 0, 0, "Distance to Start of", "Distance"},
+    {'N', 417, 0xFFFF, 0, 0, "Distance to Total Fog", "Distance"},
+    {'N', 418, 0xFFFF, 0, 0, "Total fog percentage", "Total"},
+    {'B', 408, 0xFFFF, 23, 0, "Background Color", "Backgrou"},
+    {'I', 446, 0x1, 0, 6, "Background Image", "Backgrou"},
+    {'B', 412, 0x0, 12, 0, "Background Image", "Backgrou"},
+    {'I', 446, 0x40, 0, 6, "Motion Picture", "Motion"},
+    {'B', 420, 0xFFFF, 23, 0, "Global Environment", "Global"},
+    {'I', 446, 0x4, 0, 6, "Global Environment Map", "Global"},
+    {'B', 419, 0x0, 12, 0, "Global Environment Map", "Global"},
+    {'I', 446, 0x80, 0, 6, "Motion Picture", "Motion"},
+};
+const CatControl kRow73[] = {
+    // BackColorPanel
+    {'S', 408, 0xFFFF, 0, 0, "Background Color", "Backgrou"},
+    {'N', 408, 0xFFFF, 0, 0, "Background Color", "Backgrou"},
+    {'S', 409, 0xFFFF, 0, 0, "", ""},
+    {'N', 409, 0xFFFF, 0, 0, "", ""},
+    {'S', 410, 0xFFFF, 0, 0, "", ""},
+    {'N', 410, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow74[] = {
+    // GlobalEnvColorPanel
+    {'S', 420, 0xFFFF, 0, 0, "Global Environment", "Global"},
+    {'N', 420, 0xFFFF, 0, 0, "Global Environment", "Global"},
+    {'S', 421, 0xFFFF, 0, 0, "", ""},
+    {'N', 421, 0xFFFF, 0, 0, "", ""},
+    {'S', 422, 0xFFFF, 0, 0, "", ""},
+    {'N', 422, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow75[] = {
+    // FogColorPanel
+    {'S', 413, 0xFFFF, 0, 0, "Fog Color", "Fog"},
+    {'N', 413, 0xFFFF, 0, 0, "Fog Color", "Fog"},
+    {'S', 414, 0xFFFF, 0, 0, "", ""},
+    {'N', 414, 0xFFFF, 0, 0, "", ""},
+    {'S', 415, 0xFFFF, 0, 0, "", ""},
+    {'N', 415, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow76[] = {
+    // PrimSpherePanel
+    {'N', 103, 0xFFFF, 0, 0, "", ""},
+    {'N', 104, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow77[] = {
+    // PrimCylinderPanel
+    {'N', 95, 0xFFFF, 0, 0, "", ""},
+    {'N', 96, 0xFFFF, 0, 0, "", ""},
+    {'N', 94, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow78[] = {
+    // PrimConePanel
+    {'N', 89, 0xFFFF, 0, 0, "", ""},
+    {'N', 90, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow79[] = {
+    // PrimCutConePanel
+    {'N', 92, 0xFFFF, 0, 0, "", ""},
+    {'N', 93, 0xFFFF, 0, 0, "", ""},
+    {'N', 94, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow80[] = {
+    // PrimTorusPanel
+    {'N', 105, 0xFFFF, 0, 0, "", ""},
+    {'N', 106, 0xFFFF, 0, 0, "", ""},
+    {'N', 107, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow81[] = {
+    // PrimCubePanel
+    {'N', 91, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow82[] = {
+    // ImageUtilPanel
+    {'B', 425, 0x0, 12, 0, "Input Image for", "Input"},      {'U', 426, 0xFFFF, 0, 0, "", ""},
+    {'I', 424, 0x1, 0, 0, "Convert Image", "Convert"},       {'U', 428, 0xFFFF, 0, 0, "", ""},
+    {'I', 424, 0x2, 0, 0, "Make 1D Environment", "Make 1D"}, {'U', 427, 0xFFFF, 0, 0, "", ""},
+    {'I', 424, 0x4, 0, 0, "Make Cubic Environment", "Make"},
+};
+const CatControl kRow83[] = {
+    // EnvMapPanel
+    {'B', 168, 0x0, 12, 0, "Get Environment Map", "Get"},
+    {'I', 167, 0x4, 0, 6, "Motion Picture", "Motion"},
+};
+const CatControl kRow84[] = {
+    // VisibilityPanel
+    {'I', 41, 0x2, 0, 2, "Make lights visible", "Make"},
+    {'I', 41, 0x1, 0, 2, "Make cameras visible", "Make"},
+    {'I', 41, 0x4, 0, 0, "Option 3", "Opt 3"},
+};
+const CatControl kRow85[] = {
+    // SplineSettingsPanel
+    {'N', 113, 0xFFFF, 0, 0, "Tension value", "Tension"},
+    {'N', 114, 0xFFFF, 0, 0, "Continuity Value", "Continui"},
+    {'N', 115, 0xFFFF, 0, 0, "Bias value", "Bias"},
+};
+const CatControl kRow86[] = {
+    // Reality1Panel
+    {'I', 461, 0x1, 0, 0, "Faceted", "Faceted"},
+    {'I', 461, 0x4, 0, 0, "Smooth", "Smooth"},
+    {'I', 471, 0x1, 0, 0, "Use of Textures in", "Use of"},
+    {'I', 466, 0x1, 0, 0, "Shaded Grid in Solid", "Shaded"},
+    {'I', 41, 0x2, 0, 2, "Make lights visible", "Make"},
+    {'I', 41, 0x1, 0, 2, "Make cameras visible", "Make"},
+    {'U', 475, 0xFFFF, 0, 0, "Resolution of Texture", "Resoluti"},
+    {'U', 473, 0xFFFF, 0, 0, "Detail Level of Scene", "Detail"},
+    {'I', 474, 0x2, 0, 0, "Colored light setup", "Colored"},
+    {'I', 474, 0x10, 0, 0, "Daylight light setup", "Daylight"},
+    {'I', 474, 0x1, 0, 0, "White light setup", "White"},
+    {'I', 474, 0x8, 0, 0, "VRML light setup", "VRML"},
+    {'I', 474, 0x4, 0, 0, "Erase all lights in", "Erase"},
+    {'I', 546, 0x1, 0, 0, "Maintain constant", "Maintain"},
+    {'N', 548, 0xFFFF, 0, 0, "Frames per second", "Frames"},
+    {'N', 539, 0xFFFF, 0, 0, "Keep simple LOD's", "Keep"},
+    {'B', 408, 0xFFFF, 23, 0, "Background Color", "Backgrou"},
+    {'I', 446, 0x1, 0, 6, "Background Image", "Backgrou"},
+    {'B', 412, 0x0, 12, 0, "Background Image", "Backgrou"},
+    {'I', 459, 0x1, 0, 0, "Show Background Image", "Show"},
+    {'I', 446, 0x400, 0, 6, "Bilinear Filtering for", "Bilinear"},
+};
+const CatControl kRow87[] = {
+    // Reality2Panel
+    {'I', 462, 0x1, 0, 0, "Faceted", "Faceted"},
+    {'I', 462, 0x4, 0, 0, "Smooth", "Smooth"},
+    {'I', 471, 0x2, 0, 0, "Use of Textures in", "Use of"},
+    {'I', 466, 0x2, 0, 0, "Shaded Grid in Solid", "Shaded"},
+    {'U', 476, 0xFFFF, 0, 0, "Resolution of Texture", "Resoluti"},
+    {'I', 459, 0x2, 0, 0, "Show Background Image", "Show"},
+};
+const CatControl kRow88[] = {
+    // Reality3Panel
+    {'I', 463, 0x1, 0, 0, "Faceted", "Faceted"},
+    {'I', 463, 0x4, 0, 0, "Smooth", "Smooth"},
+    {'I', 471, 0x4, 0, 0, "Use of Textures in", "Use of"},
+    {'I', 466, 0x4, 0, 0, "Shaded Grid in Solid", "Shaded"},
+    {'U', 477, 0xFFFF, 0, 0, "Resolution of Texture", "Resoluti"},
+    {'I', 459, 0x4, 0, 0, "Show Background Image", "Show"},
+};
+const CatControl kRow89[] = {
+    // Reality4Panel
+    {'I', 464, 0x1, 0, 0, "Faceted", "Faceted"},
+    {'I', 464, 0x4, 0, 0, "Smooth", "Smooth"},
+    {'I', 471, 0x8, 0, 0, "Use of Textures in", "Use of"},
+    {'I', 466, 0x8, 0, 0, "Shaded Grid in Solid", "Shaded"},
+    {'U', 478, 0xFFFF, 0, 0, "Resolution of Texture", "Resoluti"},
+    {'I', 459, 0x8, 0, 0, "Show Background Image", "Show"},
+};
+const CatControl kRow90[] = {
+    // PrimPlanePanel
+    {'N', 122, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow91[] = {
+    // PluginPanel
+    {'C', 320, 0xFFFF, 0, 0, "Plug-in filter from", "Plug-in"},
+    {'I', 324, 0x1, 0, 0, "See plug-in's About", "See"},
+    {'U', 396, 0xFFFF, 0, 0, "Type of mask the", "Type of"},
+    {'N', 388, 0xFFFF, 0, 0, "The name of the object", "The name"},
+    {'U', 400, 0xFFFF, 0, 0, "Area over which filter", "Area"},
+    {'B', 335, 0xFFFF, 23, 0, "Plug-in's Foreground", "Plug-in'"},
+    {'B', 342, 0xFFFF, 23, 0, "Plug-in's Background", "Plug-in'"},
+    {'C', 321, 0xFFFF, 0, 0, "Plug-in filter from", "Plug-in"},
+    {'I', 325, 0x1, 0, 0, "See plug-in's About", "See"},
+    {'U', 397, 0xFFFF, 0, 0, "Type of mask the", "Type of"},
+    {'N', 389, 0xFFFF, 0, 0, "The name of the object", "The name"},
+    {'U', 401, 0xFFFF, 0, 0, "Area over which filter", "Area"},
+    {'B', 349, 0xFFFF, 23, 0, "Plug-in's Foreground", "Plug-in'"},
+    {'B', 356, 0xFFFF, 23, 0, "Plug-in's Background", "Plug-in'"},
+    {'C', 322, 0xFFFF, 0, 0, "Plug-in filter from", "Plug-in"},
+    {'I', 326, 0x1, 0, 0, "See plug-in's About", "See"},
+    {'U', 398, 0xFFFF, 0, 0, "Type of mask the", "Type of"},
+    {'N', 390, 0xFFFF, 0, 0, "The name of the object", "The name"},
+    {'U', 402, 0xFFFF, 0, 0, "Area over which filter", "Area"},
+    {'B', 363, 0xFFFF, 23, 0, "Plug-in's Foreground", "Plug-in'"},
+    {'B', 370, 0xFFFF, 23, 0, "Plug-in's Background", "Plug-in'"},
+    {'C', 323, 0xFFFF, 0, 0, "Plug-in filter from", "Plug-in"},
+    {'I', 327, 0x1, 0, 0, "See plug-in's About", "See"},
+    {'U', 399, 0xFFFF, 0, 0, "Type of mask the", "Type of"},
+    {'N', 391, 0xFFFF, 0, 0, "The name of the object", "The name"},
+    {'U', 403, 0xFFFF, 0, 0, "Area over which filter", "Area"},
+    {'B', 377, 0xFFFF, 23, 0, "Plug-in's Foreground", "Plug-in'"},
+    {'B', 384, 0xFFFF, 23, 0, "Plug-in's Background", "Plug-in'"},
+};
+const CatControl kRow92[] = {
+    // Plugin1ForeColorPanel
+    {'B', 332, 0xFFFF, 13, 0, "", ""},
+    {'B', 334, 0xFFFF, 14, 0, "", ""},
+};
+const CatControl kRow93[] = {
+    // Plugin1BackColorPanel
+    {'B', 339, 0xFFFF, 13, 0, "", ""},
+    {'B', 341, 0xFFFF, 14, 0, "", ""},
+};
+const CatControl kRow94[] = {
+    // Plugin1ForeRGBColorPanel
+    {'S', 335, 0xFFFF, 0, 0, "Plug-in's Foreground", "Plug-in'"},
+    {'N', 335, 0xFFFF, 0, 0, "Plug-in's Foreground", "Plug-in'"},
+    {'S', 336, 0xFFFF, 0, 0, "", ""},
+    {'N', 336, 0xFFFF, 0, 0, "", ""},
+    {'S', 337, 0xFFFF, 0, 0, "", ""},
+    {'N', 337, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow95[] = {
+    // Plugin1BackRGBColorPanel
+    {'S', 342, 0xFFFF, 0, 0, "Plug-in's Background", "Plug-in'"},
+    {'N', 342, 0xFFFF, 0, 0, "Plug-in's Background", "Plug-in'"},
+    {'S', 343, 0xFFFF, 0, 0, "", ""},
+    {'N', 343, 0xFFFF, 0, 0, "", ""},
+    {'S', 344, 0xFFFF, 0, 0, "", ""},
+    {'N', 344, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow96[] = {
+    // Plugin2ForeColorPanel
+    {'B', 346, 0xFFFF, 13, 0, "", ""},
+    {'B', 348, 0xFFFF, 14, 0, "", ""},
+};
+const CatControl kRow97[] = {
+    // Plugin2BackColorPanel
+    {'B', 353, 0xFFFF, 13, 0, "", ""},
+    {'B', 355, 0xFFFF, 14, 0, "", ""},
+};
+const CatControl kRow98[] = {
+    // Plugin2ForeRGBColorPanel
+    {'S', 349, 0xFFFF, 0, 0, "Plug-in's Foreground", "Plug-in'"},
+    {'N', 349, 0xFFFF, 0, 0, "Plug-in's Foreground", "Plug-in'"},
+    {'S', 350, 0xFFFF, 0, 0, "", ""},
+    {'N', 350, 0xFFFF, 0, 0, "", ""},
+    {'S', 351, 0xFFFF, 0, 0, "", ""},
+    {'N', 351, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow99[] = {
+    // Plugin2BackRGBColorPanel
+    {'S', 356, 0xFFFF, 0, 0, "Plug-in's Background", "Plug-in'"},
+    {'N', 356, 0xFFFF, 0, 0, "Plug-in's Background", "Plug-in'"},
+    {'S', 357, 0xFFFF, 0, 0, "", ""},
+    {'N', 357, 0xFFFF, 0, 0, "", ""},
+    {'S', 358, 0xFFFF, 0, 0, "", ""},
+    {'N', 358, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow100[] = {
+    // Plugin3ForeColorPanel
+    {'B', 360, 0xFFFF, 13, 0, "", ""},
+    {'B', 362, 0xFFFF, 14, 0, "", ""},
+};
+const CatControl kRow101[] = {
+    // Plugin3BackColorPanel
+    {'B', 367, 0xFFFF, 13, 0, "", ""},
+    {'B', 369, 0xFFFF, 14, 0, "", ""},
+};
+const CatControl kRow102[] = {
+    // Plugin3ForeRGBColorPanel
+    {'S', 363, 0xFFFF, 0, 0, "Plug-in's Foreground", "Plug-in'"},
+    {'N', 363, 0xFFFF, 0, 0, "Plug-in's Foreground", "Plug-in'"},
+    {'S', 364, 0xFFFF, 0, 0, "", ""},
+    {'N', 364, 0xFFFF, 0, 0, "", ""},
+    {'S', 365, 0xFFFF, 0, 0, "", ""},
+    {'N', 365, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow103[] = {
+    // Plugin3BackRGBColorPanel
+    {'S', 370, 0xFFFF, 0, 0, "Plug-in's Background", "Plug-in'"},
+    {'N', 370, 0xFFFF, 0, 0, "Plug-in's Background", "Plug-in'"},
+    {'S', 371, 0xFFFF, 0, 0, "", ""},
+    {'N', 371, 0xFFFF, 0, 0, "", ""},
+    {'S', 372, 0xFFFF, 0, 0, "", ""},
+    {'N', 372, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow104[] = {
+    // Plugin4ForeColorPanel
+    {'B', 374, 0xFFFF, 13, 0, "", ""},
+    {'B', 376, 0xFFFF, 14, 0, "", ""},
+};
+const CatControl kRow105[] = {
+    // Plugin4BackColorPanel
+    {'B', 381, 0xFFFF, 13, 0, "", ""},
+    {'B', 383, 0xFFFF, 14, 0, "", ""},
+};
+const CatControl kRow106[] = {
+    // Plugin4ForeRGBColorPanel
+    {'S', 377, 0xFFFF, 0, 0, "Plug-in's Foreground", "Plug-in'"},
+    {'N', 377, 0xFFFF, 0, 0, "Plug-in's Foreground", "Plug-in'"},
+    {'S', 378, 0xFFFF, 0, 0, "", ""},
+    {'N', 378, 0xFFFF, 0, 0, "", ""},
+    {'S', 379, 0xFFFF, 0, 0, "", ""},
+    {'N', 379, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow107[] = {
+    // Plugin4BackRGBColorPanel
+    {'S', 384, 0xFFFF, 0, 0, "Plug-in's Background", "Plug-in'"},
+    {'N', 384, 0xFFFF, 0, 0, "Plug-in's Background", "Plug-in'"},
+    {'S', 385, 0xFFFF, 0, 0, "", ""},
+    {'N', 385, 0xFFFF, 0, 0, "", ""},
+    {'S', 386, 0xFFFF, 0, 0, "", ""},
+    {'N', 386, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow108[] = {
+    // PluginSettings
+    {'I', 405, 0x1, 0, 0, "Show output of each", "Show"},
+    {'I', 0, 0x8000, 0, 0, "Option 2", "Opt 2"},
+    {'I', 406, 0x0, 0, 0, "New directory from", "New"},
+};
+const CatControl kRow109[] = {
+    // RecordPanel
+    {'I', 48, 0x8, 0, 0, "Automatic creation of", "Automati"},
+};
+const CatControl kRow110[] = {
+    // DimensionPanel
+    {'I', 123, 0x1, 0, 0, "Delete active", "Delete"},
+    {'I', 123, 0x2, 0, 0, "Delete all dimensions", "Delete"},
+    {'I', 123, 0x4, 0, 0, "Make previous", "Make"},
+    {'I', 123, 0x8, 0, 0, "Make next dimension", "Make"},
+};
+const CatControl kRow111[] = {
+    // UndoPanel
+    {'U', 317, 0xFFFF, 0, 0, "Un/Redo any type of", "Un/Redo"},
+    {'I', 0, 0x40, 0, 6, "Undo of Delete and 3D", "Undo of"},
+};
+const CatControl kRow112[] = {
+    // BooleansPanel
+    {'N', 124, 0xFFFF, 0, 0, "Identity distance", "Identity"},
+    {'I', 125, 0x1, 0, 0, "Option 2", "Opt 2"},
+    {'I', 125, 0x2, 0, 0, "Option 3", "Opt 3"},
+};
+const CatControl kRow113[] = {
+    // RendererChoice
+    {'U', 479, 0xFFFF, 0, 0, "Wireframe Display", "Wirefram"},
+};
+const CatControl kRow114[] = {
+    // URLInfo
+    {'N', 490, 0xFFFF, 0, 0, "", ""},
+    {'I', 491, 0x4, 0, 0, "Option 2", "Opt 2"},
+    {'I', 491, 0x1, 0, 0, "Option 3", "Opt 3"},
+};
+const CatControl kRow115[] = {
+    // VRMLNavStrip
+    {'U', 70, 0xFFFF, 0, 2, "Undo", "Undo"},
+    {'I', 501, 0x2, 0, 2, "Go to Previous World", "Go to"},
+    {'I', 501, 0x1, 0, 2, "Go to Next World in", "Go to"},
+    {'I', 501, 0x8, 0, 2, "Go to Home World", "Go to"},
+    {'I', 501, 0x4, 0, 2, "Stop Receipt of", "Stop"},
+    {'U', 532, 0xFFFF, 0, 0, "Add to Neighborhood", "Add to"},
+    {'I', 549, 0x1, 0, 2, "Publish", "Publish"},
+    {'U', 536, 0xFFFF, 0, 2, "Object Tool", "Tool"},
+};
+const CatControl kRow116[] = {
+    // MeshOptimization
+    {'N', 520, 0xFFFF, 0, 0, "Number of levels of", "Number"},
+    {'N', 519, 0xFFFF, 0, 0, "Percent size of", "Percent"},
+    {'N', 521, 0xFFFF, 0, 0, "Higher values to", "Higher"},
+    {'I', 512, 0x8, 0, 0, "Option 4", "Opt 4"},
+    {'I', 512, 0x1, 0, 0, "To union subobjects", "To union"},
+    {'I', 512, 0x4, 0, 0, "To give preference to", "To give"},
+};
+const CatControl kRow117[] = {
+    // AudioSettings
+    {'B', 523, 0x0, 12, 0, "Choose sound", "Choose"},
+    {'I', 524, 0x1, 0, 0, "Enable/Disable playing", "Enable/D"},
+    {'I', 524, 0x2, 0, 0, "Turn On/Off", "Turn"},
+    {'N', 529, 0xFFFF, 0, 0, "Type filename or URL", "Type"},
+    {'N', 525, 0xFFFF, 0, 0, "Increase/Decrease", "Increase"},
+    {'N', 526, 0xFFFF, 0, 0, "Range at which volume", "Range at"},
+    {'N', 527, 0xFFFF, 0, 0, "Range at which volume", "Range at"},
+    {'I', 528, 0x1, 0, 2, "Attach sound to the", "Attach"},
+    {'I', 528, 0x2, 0, 2, "Remove sound from the", "Remove"},
+};
+const CatControl kRow118[] = {
+    // Constant Frame Rate
+    {'I', 546, 0x2, 0, 0, "Generate delay to", "Generate"},
+    {'N', 547, 0xFFFF, 0, 0, "Specify more delay", "Specify"},
+    {'I', 546, 0x4, 0, 0, "Learn and adapt to", "Learn"},
+    {'I', 546, 0x8, 0, 0, "Simplify at the", "Simplify"},
+    {'N', 540, 0xFFFF, 0, 0, "More importance to", "More"},
+    {'N', 541, 0xFFFF, 0, 0, "More importance to", "More"},
+    {'N', 542, 0xFFFF, 0, 0, "Importance to selected", "Importan"},
+    {'N', 543, 0xFFFF, 0, 0, "More importance to", "More"},
+    {'N', 544, 0xFFFF, 0, 0, "Less importance to", "Less"},
+    {'N', 545, 0xFFFF, 0, 0, "Less importance to", "Less"},
+};
+const CatControl kRow119[] = {
+    // MetaBallsPanel
+    {'I', 588, 0x1, 0, 2, "Move metaball", "Move"},
+    {'I', 588, 0x2, 0, 2, "Rotate metaball", "Rotate"},
+    {'I', 588, 0x4, 0, 2, "Scale metaball", "Scale"},
+    {'I', 554, 0x80, 0, 2, "Add sphere as a", "Add"},
+    {'I', 554, 0x100, 0, 2, "Add rounded cylinder", "Add"},
+    {'I', 554, 0x200, 0, 2, "Add rounded cube as a", "Add"},
+    {'I', 554, 0x400, 0, 2, "Add cube as a metaball", "Add cube"},
+    {'I', 554, 0x800, 0, 2, "Add cylinder as a", "Add"},
+    {'I', 645, 0x2, 0, 2, "Make primitive field", "Make"},
+    {'I', 645, 0x1, 0, 2, "Make primitive field", "Make"},
+    {'I', 645, 0x10, 0, 2, "Edit the volume of", "Edit the"},
+};
+const CatControl kRow120[] = {
+    // MB resolution
+    {'U', 557, 0xFFFF, 0, 2, "Metaball conversion", "conversi"},
+    {'N', 555, 0xFFFF, 0, 2, "Resolution for", "Resoluti"},
+    {'N', 556, 0xFFFF, 0, 0, "", ""},
+    {'I', 645, 0x20, 0, 0, "Option 4", "Opt 4"},
+};
+const CatControl kRow121[] = {
+    // Oriented particle deformation
+    {'I', 588, 0x8, 0, 2, "Move Plastiform tool", "Move"},
+    {'I', 588, 0x10, 0, 2, "Rotate Plastiform tool", "Rotate"},
+    {'I', 588, 0x20, 0, 2, "Scale Plastiform tool", "Scale"},
+    {'I', 561, 0x1, 0, 2, "Sphere as deformation", "Sphere"},
+    {'I', 561, 0x2, 0, 2, "Cylinder as", "Cylinder"},
+    {'I', 560, 0x1, 0, 2, "Activate/deactivate", "Activate"},
+    {'I', 565, 0x1, 0, 2, "Face", "Face"},
+    {'I', 565, 0x2, 0, 2, "All faces for", "All"},
+};
+const CatControl kRow122[] = {
+    // OP resolution
+    {'U', 559, 0xFFFF, 0, 2, "Deform on lines or", "on lines"},
+    {'N', 564, 0xFFFF, 0, 0, "Density of particles", "Density"},
+    {'N', 562, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow123[] = {
+    // PhysAnimPanel
+    {'I', 644, 0x1, 0, 2, "Parameters of object", "Paramete"},
+    {'I', 644, 0x2, 0, 2, "Parameters of object", "Paramete"},
+    {'I', 644, 0x4, 0, 2, "Parameters of object", "Paramete"},
+    {'I', 569, 0x800, 0, 2, "Erase physical", "Erase"},
+    {'I', 644, 0x8, 0, 2, "Parameters of object", "Paramete"},
+    {'I', 644, 0x10, 0, 2, "Parameters of object", "Paramete"},
+    {'I', 569, 0x4, 0, 2, "Center of Object's", "Center"},
+    {'I', 569, 0x400, 0, 2, "Object fixation point", "fixation"},
+    {'I', 569, 0x4000, 0, 2, "Object fixation point", "fixation"},
+    {'I', 569, 0x8, 0, 2, "Initial motion vector", "Initial"},
+    {'I', 569, 0x10, 0, 2, "Initial rotation", "Initial"},
+    {'I', 569, 0x40, 0, 2, "Acceleration motion", "Accelera"},
+    {'I', 569, 0x80, 0, 2, "Acceleration rotation", "Accelera"},
+};
+const CatControl kRow124[] = {
+    // PhysAnimNumPanel
+    {'N', 570, 0xFFFF, 0, 0, "Object Mass", "Mass"},
+    {'N', 571, 0xFFFF, 0, 0, "Object Elasticity", "Elastici"},
+    {'I', 643, 0x1, 0, 2, "Archimedes Law", "Archimed"},
+    {'N', 572, 0xFFFF, 0, 0, "Object Environment", "Environm"},
+    {'I', 643, 0x2, 0, 2, "Allow/Disable", "Allow/Di"},
+    {'N', 655, 0xFFFF, 0, 0, "Surface Friction of", "Surface"},
+};
+const CatControl kRow125[] = {
+    // PlayPhysAnimPanel
+    {'N', 656, 0xFFFF, 0, 0, "Length of simulation", "Length"},
+    {'I', 573, 0x4, 0, 6, "Back objects to origin", "Back"},
+    {'I', 573, 0x8, 0, 6, "Frame delta time to", "Frame"},
+    {'N', 648, 0xFFFF, 0, 0, "Number of simulation", "Number"},
+    {'I', 573, 0x10, 0, 6, "Erase object script", "Erase"},
+    {'I', 578, 0x1, 0, 2, "In Wireframe display", "In"},
+    {'U', 657, 0xFFFF, 0, 2, "Do not draw physics", "Do not"},
+    {'I', 578, 0x2, 0, 2, "In Wireframe display", "In"},
+};
+const CatControl kRow126[] = {
+    // PhysAnimSpeedPanel
+    {'N', 579, 0xFFFF, 0, 0, "Directional speed", "Directio"},
+    {'N', 580, 0xFFFF, 0, 0, "Rotation speed", "Rotation"},
+    {'I', 654, 0x1, 0, 2, "Initialization speeds", "Initiali"},
+    {'N', 581, 0xFFFF, 0, 0, "Directional", "Directio"},
+    {'I', 654, 0x2, 0, 2, "Acceleration speeds", "Accelera"},
+    {'N', 582, 0xFFFF, 0, 0, "Rotation acceleration", "Rotation"},
+};
+const CatControl kRow127[] = {
+    // ThreedPaintPanel
+    {'I', 583, 0x4, 0, 0, "Option 1", "Opt 1"},
+    {'I', 583, 0x1, 0, 0, "Option 2", "Opt 2"},
+    {'I', 583, 0x2, 0, 0, "Option 3", "Opt 3"},
+};
+const CatControl kRow128[] = {
+    // PaintTypePanel
+    {'I', 585, 0x1, 0, 2, "Fill brush", "Fill"},
+    {'I', 585, 0x2, 0, 2, "Air Brush", "Air"},
+    {'I', 585, 0x8, 0, 2, "Erase brush", "Erase"},
+    {'S', 586, 0xFFFF, 0, 2, "Air brush density", "Air"},
+    {'S', 594, 0xFFFF, 0, 2, "Brush size", "Brush"},
+    {'S', 595, 0xFFFF, 0, 2, "Transparency", "Transpar"},
+};
+const CatControl kRow129[] = {
+    // PaintTypePanel
+    {'I', 647, 0x1, 0, 2, "Free hand drawing", "Free"},
+    {'I', 647, 0x2, 0, 2, "Line drawing", "Line"},
+    {'I', 650, 0x1, 0, 2, "Connect the points", "Connect"},
+    {'N', 658, 0xFFFF, 0, 2, "Prefix of the 3dpaint", "Prefix"},
+};
+const CatControl kRow130[] = {
+    // UsrplugPanel
+    {'U', 597, 0xFFFF, 0, 0, "To install", "To"}, {'U', 597, 0xFFFF, 0, 0, "To install", "To"},
+    {'U', 597, 0xFFFF, 0, 0, "To install", "To"}, {'U', 597, 0xFFFF, 0, 0, "To install", "To"},
+    {'U', 597, 0xFFFF, 0, 0, "To install", "To"}, {'U', 597, 0xFFFF, 0, 0, "To install", "To"},
+    {'U', 597, 0xFFFF, 0, 0, "To install", "To"}, {'U', 597, 0xFFFF, 0, 0, "To install", "To"},
+};
+const CatControl kRow131[] = {
+    // Sticky Tool Mode Panel
+    {'I', 587, 0x1, 0, 2, "Move Magnetic object", "Move"},
+    {'I', 587, 0x2, 0, 2, "Spin Magnetic object", "Spin"},
+    {'I', 587, 0x4, 0, 2, "Scale Magnetic object", "Scale"},
+    {'I', 619, 0x2, 0, 2, "Slide on Anchor", "Slide on"},
+    {'I', 619, 0x4, 0, 2, "Roll on Anchor", "Roll on"},
+    {'I', 619, 0x1, 0, 2, "Snap to faces when", "Snap to"},
+};
+const CatControl kRow132[] = {
+    // Sticky Tool Style Panel
+    {'N', 618, 0xFFFF, 0, 2, "Snap Angle", "Snap"},
+};
+const CatControl kRow133[] = {
+    // BumpTypePanel
+    {'I', 590, 0x10, 0, 2, "Cylinder brush", "Cylinder"},
+    {'I', 590, 0x1, 0, 2, "Cube brush", "Cube"},
+    {'I', 590, 0x2, 0, 2, "Sphere brush", "Sphere"},
+    {'S', 591, 0xFFFF, 0, 2, "Bump Amplitude", "Bump"},
+    {'S', 594, 0xFFFF, 0, 2, "Brush size", "Brush"},
+};
+const CatControl kRow134[] = {
+    // InverseKinematicsPanel
+    {'I', 620, 0x800, 0, 0, "Option 1", "Opt 1"},
+    {'I', 620, 0x1000, 0, 0, "Option 2", "Opt 2"},
+    {'I', 620, 0x8, 0, 0, "Option 3", "Opt 3"},
+    {'I', 620, 0x4, 0, 0, "Option 4", "Opt 4"},
+    {'U', 652, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow135[] = {
+    // JointPanel
+    {'I', 621, 0x10, 0, 0, "Option 1", "Opt 1"},
+    {'I', 621, 0x20, 0, 0, "Option 2", "Opt 2"},
+    {'I', 621, 0x40, 0, 0, "Option 3", "Opt 3"},
+    {'I', 621, 0x1, 0, 0, "Option 4", "Opt 4"},
+    {'I', 621, 0x2, 0, 0, "Option 5", "Opt 5"},
+    {'I', 621, 0x4, 0, 0, "Option 6", "Opt 6"},
+    {'I', 622, 0x1, 0, 0, "Option 7", "Opt 7"},
+    {'N', 625, 0xFFFF, 0, 0, "", ""},
+    {'N', 628, 0xFFFF, 0, 0, "", ""},
+    {'N', 631, 0xFFFF, 0, 0, "", ""},
+    {'I', 622, 0x10, 0, 0, "Option 11", "Opt 11"},
+    {'N', 634, 0xFFFF, 0, 0, "", ""},
+    {'N', 637, 0xFFFF, 0, 0, "", ""},
+    {'N', 640, 0xFFFF, 0, 0, "", ""},
+    {'I', 622, 0x1, 0, 0, "Option 15", "Opt 15"},
+    {'N', 624, 0xFFFF, 0, 0, "", ""},
+    {'N', 627, 0xFFFF, 0, 0, "", ""},
+    {'N', 630, 0xFFFF, 0, 0, "", ""},
+    {'I', 622, 0x10, 0, 0, "Option 19", "Opt 19"},
+    {'N', 633, 0xFFFF, 0, 0, "", ""},
+    {'N', 636, 0xFFFF, 0, 0, "", ""},
+    {'N', 639, 0xFFFF, 0, 0, "", ""},
+    {'N', 623, 0xFFFF, 0, 0, "", ""},
+    {'N', 626, 0xFFFF, 0, 0, "", ""},
+    {'N', 629, 0xFFFF, 0, 0, "", ""},
+    {'N', 632, 0xFFFF, 0, 0, "", ""},
+    {'N', 635, 0xFFFF, 0, 0, "", ""},
+    {'N', 638, 0xFFFF, 0, 0, "", ""},
+};
+const CatControl kRow136[] = {
+    // GlobPhysAnimPanel
+    {'I', 569, 0x1000, 0, 2, "Start", "Start"},
+    {'I', 569, 0x2000, 0, 2, "Rewind Simulation", "Rewind"},
+    {'I', 573, 0x2, 0, 6, "Voxlane grid as", "Voxlane"},
+    {'I', 573, 0x80, 0, 6, "Enable Atmosphere for", "Enable"},
+    {'I', 573, 0x20, 0, 2, "Global physical wind", "Global"},
+    {'I', 573, 0x40, 0, 2, "Add local physical", "Add"},
+};
+const CatControl kRow137[] = {
+    // PhysAtmosphPanel
+    {'N', 574, 0xFFFF, 0, 0, "Atmosphere density", "Atmosphe"},
+    {'N', 576, 0xFFFF, 0, 0, "Index of atmosphere", "Index of"},
+};
+const CatControl kRow138[] = {
+    // PhysGravConstPanel
+    {'N', 575, 0xFFFF, 0, 0, "Gravitation constant", "Gravitat"},
+};
+const CatControl kRow139[] = {
+    // ObjNavStrip
+    {'I', 314, 0x8, 0, 2, "Object Move", "Move"},
+    {'I', 314, 0x10, 0, 2, "Object Rotate", "Rotate"},
+    {'I', 314, 0x20, 0, 2, "Object Scale", "Scale"},
+};
+const CatControl kRow140[] = {
+    // AniContStrip
+    {'I', 48, 0x10, 0, 2, "Return to Start", "Return"},
+    {'I', 48, 0x20, 0, 2, "Reverse to Previous", "Reverse"},
+    {'I', 48, 0x4, 0, 2, "Play", "Play"},
+    {'I', 48, 0x40, 0, 2, "Advance to Next Key", "Advance"},
+    {'I', 48, 0x1, 0, 2, "Record Key", "Record"},
+    {'I', 569, 0x1000, 0, 2, "Start", "Start"},
+    {'I', 569, 0x2000, 0, 2, "Rewind Simulation", "Rewind"},
+    {'N', 47, 0xFFFF, 0, 0, "Current Frame Number", "Current"},
+};
+const CatControl kRow141[] = {
+    // PhysWindConstPanel
+    {'N', 651, 0xFFFF, 0, 0, "Strength of selected", "Strength"},
+};
+const CatControl kRow142[] = {
+    // DressSkeletonPanel
+    {'I', 661, 0x10, 0, 0, "Option 1", "Opt 1"}, {'I', 661, 0x1, 0, 0, "Option 2", "Opt 2"},
+    {'I', 661, 0x20, 0, 0, "Option 3", "Opt 3"}, {'I', 661, 0x2, 0, 0, "Option 4", "Opt 4"},
+    {'I', 661, 0x40, 0, 0, "Option 5", "Opt 5"}, {'I', 661, 0x4, 0, 0, "Option 6", "Opt 6"},
+};
+const CatControl kRow143[] = {
+    // PreviewSettingsPanel
+    {'I', 662, 0x0, 0, 0, "Option 1", "Opt 1"},
+    {'N', 663, 0xFFFF, 0, 0, "Name of preview file", "Name of"},
+    {'I', 664, 0x1, 0, 2, "Render all frames of", "all"},
+    {'I', 664, 0x2, 0, 2, "Render selected range", "selected"},
+    {'N', 665, 0xFFFF, 0, 0, "First frame of preview", "First"},
+    {'N', 666, 0xFFFF, 0, 0, "Last frame of preview", "Last"},
+    {'N', 667, 0xFFFF, 0, 0, "Number of skipped", "Number"},
+    {'I', 671, 0x1, 0, 2, "Turn ON/OFF grid", "Turn"},
+    {'I', 671, 0x2, 0, 2, "Draw D3D preview in", "Draw D3D"},
+};
+const CatControl kRow144[] = {
+    // DemoWaitTimePanel
+    {'I', 32, 0x200, 0, 0, "Option 1", "Opt 1"},
+    {'N', 670, 0xFFFF, 0, 0, "", ""},
+};
+
+}  // namespace
+
+const CatRow kPanelCatalogue[kPanelCatalogueRows] = {
+    {kRow0, 1},    {kRow1, 2},    {nullptr, 0},  // DemoEscapePanel: frame items only
+    {kRow3, 5},    {kRow4, 1},    {kRow5, 11},   {kRow6, 6},   {kRow7, 6},   {kRow8, 6},
+    {kRow9, 4},    {kRow10, 3},   {kRow11, 7},   {kRow12, 3},  {kRow13, 3},  {kRow14, 4},
+    {kRow15, 19},  {kRow16, 5},   {kRow17, 6},   {kRow18, 6},  {kRow19, 15}, {kRow20, 10},
+    {kRow21, 9},   {kRow22, 2},   {kRow23, 1},   {kRow24, 12}, {kRow25, 7},  {kRow26, 7},
+    {kRow27, 6},   {kRow28, 5},   {kRow29, 8},   {kRow30, 8},  {kRow31, 1},  {kRow32, 7},
+    {kRow33, 4},   {kRow34, 7},   {kRow35, 9},   {kRow36, 4},  {kRow37, 8},  {kRow38, 6},
+    {kRow39, 7},   {kRow40, 2},   {kRow41, 5},   {kRow42, 5},  {kRow43, 2},  {kRow44, 6},
+    {kRow45, 9},   {kRow46, 15},  {kRow47, 2},   {kRow48, 1},  {kRow49, 9},  {kRow50, 5},
+    {kRow51, 3},   {kRow52, 12},  {kRow53, 3},   {kRow54, 3},  {kRow55, 3},  {kRow56, 3},
+    {kRow57, 10},  {kRow58, 3},   {kRow59, 3},   {kRow60, 13}, {kRow61, 3},  {kRow62, 3},
+    {kRow63, 6},   {kRow64, 6},   {kRow65, 6},   {kRow66, 6},  {kRow67, 6},  {kRow68, 6},
+    {kRow69, 6},   {kRow70, 6},   {kRow71, 6},   {kRow72, 20}, {kRow73, 6},  {kRow74, 6},
+    {kRow75, 6},   {kRow76, 2},   {kRow77, 3},   {kRow78, 2},  {kRow79, 3},  {kRow80, 3},
+    {kRow81, 1},   {kRow82, 7},   {kRow83, 2},   {kRow84, 3},  {kRow85, 3},  {kRow86, 21},
+    {kRow87, 6},   {kRow88, 6},   {kRow89, 6},   {kRow90, 1},  {kRow91, 28}, {kRow92, 2},
+    {kRow93, 2},   {kRow94, 6},   {kRow95, 6},   {kRow96, 2},  {kRow97, 2},  {kRow98, 6},
+    {kRow99, 6},   {kRow100, 2},  {kRow101, 2},  {kRow102, 6}, {kRow103, 6}, {kRow104, 2},
+    {kRow105, 2},  {kRow106, 6},  {kRow107, 6},  {kRow108, 3}, {kRow109, 1}, {kRow110, 4},
+    {kRow111, 2},  {kRow112, 3},  {kRow113, 1},  {kRow114, 3}, {kRow115, 8}, {kRow116, 6},
+    {kRow117, 9},  {kRow118, 10}, {kRow119, 11}, {kRow120, 4}, {kRow121, 8}, {kRow122, 3},
+    {kRow123, 13}, {kRow124, 6},  {kRow125, 8},  {kRow126, 6}, {kRow127, 3}, {kRow128, 6},
+    {kRow129, 4},  {kRow130, 8},  {kRow131, 6},  {kRow132, 1}, {kRow133, 5}, {kRow134, 5},
+    {kRow135, 28}, {kRow136, 6},  {kRow137, 2},  {kRow138, 1}, {kRow139, 3}, {kRow140, 8},
+    {kRow141, 1},  {kRow142, 6},  {kRow143, 9},  {kRow144, 2},
+};
+
+const CatPopupItem kPopupItems[] = {
+    {20, 0x2, "New Top View", "New Top"},
+    {20, 0x4, "New Left View", "New Left"},
+    {20, 0x8, "New Front View", "New"},
+    {20, 0x1, "New Perspective View", "New"},
+    {20, 0x20, "Preview window", "Preview"},
+    {36, 0x8000, "Object Tool", "Tool"},
+    {36, 0x40, "Face Select Tool", "Face"},
+    {36, 0x2, "UV Projection", "UV"},
+    {36, 0x4, "Material Rectangle", "Rectangl"},
+    {36, 0x100, "Paint Object", "Paint"},
+    {36, 0x200, "Paint Face", "Paint"},
+    {36, 0x400, "Inspect", "Inspect"},
+    {36, 0x1, "Paint over existing", "Paint"},
+    {36, 0x800, "Path", "Path"},
+    {36, 0x1000, "Spline polygon", "polygon"},
+    {36, 0x10, "Paint Vertices", "Paint"},
+    {36, 0x2000, "Material Library", "Library"},
+    {37, 0x10, "View From Object", "View"},
+    {37, 0x2, "Top View", "Top View"},
+    {37, 0x4, "Left View", "Left"},
+    {37, 0x8, "Front View", "Front"},
+    {37, 0x1, "Perspective View", "Perspect"},
+    {38, 0x10, "View From Object", "View"},
+    {38, 0x2, "Top View", "Top View"},
+    {38, 0x4, "Left View", "Left"},
+    {38, 0x8, "Front View", "Front"},
+    {38, 0x1, "Perspective View", "Perspect"},
+    {39, 0x10, "View From Object", "View"},
+    {39, 0x2, "Top View", "Top View"},
+    {39, 0x4, "Left View", "Left"},
+    {39, 0x8, "Front View", "Front"},
+    {39, 0x1, "Perspective View", "Perspect"},
+    {40, 0x10, "View From Object", "View"},
+    {40, 0x2, "Top View", "Top View"},
+    {40, 0x4, "Left View", "Left"},
+    {40, 0x8, "Front View", "Front"},
+    {40, 0x1, "Perspective View", "Perspect"},
+    {44, 0x0, "mm", "mm"},
+    {44, 0x1, "cm", "cm"},
+    {44, 0x2, "m", "m"},
+    {44, 0x3, "km", "km"},
+    {44, 0x4, "inch", "inch"},
+    {44, 0x5, "foot", "foot"},
+    {44, 0x6, "yard", "yard"},
+    {44, 0x7, "mile", "mile"},
+    {44, 0x8, "point", "point"},
+    {45, 0x0, "mm", "mm"},
+    {45, 0x1, "cm", "cm"},
+    {45, 0x2, "m", "m"},
+    {45, 0x3, "km", "km"},
+    {45, 0x4, "inch", "inch"},
+    {45, 0x5, "foot", "foot"},
+    {45, 0x6, "yard", "yard"},
+    {45, 0x7, "mile", "mile"},
+    {45, 0x8, "point", "point"},
+    {57, 0x10, "Display interpolated", "Display"},
+    {57, 0x1, "Start new spline", "Start"},
+    {57, 0x20, "Add new spline point", "Add new"},
+    {57, 0x40, "Delete spline point", "Delete"},
+    {57, 0x100, "Look At", "Look At"},
+    {57, 0x200, "Look Ahead", "Look"},
+    {57, 0x400, "Path", "Path"},
+    {57, 0x800, "Path Library", "Library"},
+    {57, 0x1000, "Local physical", "Local"},
+    {57, 0x2000, "Global physical", "Global"},
+    {67, 0x800, "Dimensioning Tool", "Dimensio"},
+    {67, 0x1, "Mirror", "Mirror"},
+    {67, 0x200, "Axes", "Axes"},
+    {67, 0x100, "Try to fix bad", "Try to"},
+    {67, 0x8, "Decompose into objects", "Decompos"},
+    {67, 0x10, "Triangulate Object", "Triangul"},
+    {67, 0x80, "Quad Divide", "Quad"},
+    {67, 0x40, "Smooth Quad Divide", "Smooth"},
+    {67, 0x400, "Flip all normals of", "Flip all"},
+    {67, 0x2000, "Display Photoshop", "Display"},
+    {67, 0x4000, "Voxlane eXtensions", "Voxlane"},
+    {67, 0x1000, "Polygon Reduction Tool", "Polygon"},
+    {70, 0x1, "Undo", "Undo"},
+    {70, 0x2, "Redo", "Redo"},
+    {70, 0x4, "Copy", "Copy"},
+    {70, 0x8, "Erase", "Erase"},
+    {70, 0x20, "Dock All Panels", "Dock All"},
+    {70, 0x10, "Close All Panels", "Close"},
+    {70, 0x80, "Look at Current Object", "Look at"},
+    {70, 0x40, "Reset View", "Reset"},
+    {73, 0x1, "Draw whole object", "Draw"},
+    {73, 0x2, "Draw only affected", "Draw"},
+    {73, 0x10, "Show cross sections", "Show"},
+    {73, 0x20, "Show cross sections", "Show"},
+    {73, 0x40, "Show cross sections", "Show"},
+    {75, 0x1000, "Deform Object", "Object"},
+    {75, 0x4000, "Sculpt Surface", "Sculpt"},
+    {75, 0x100, "Add Standalone Object", "Add"},
+    {75, 0x200, "Add Standalone Pipe", "Add"},
+    {75, 0x400, "Add Standalone Plane", "Add"},
+    {75, 0x40, "Start Deforming by", "Start"},
+    {75, 0x80, "Stop Deforming by", "Stop"},
+    {76, 0x1, "Glue as Sibling", "Glue as"},
+    {76, 0x2, "Glue as Child", "Glue as"},
+    {76, 0x4, "Glue to One Level", "Glue to"},
+    {76, 0x8, "Unglue", "Unglue"},
+    {76, 0x20, "Group several objects", "Group"},
+    {76, 0x10, "Ungroup Level of", "Ungroup"},
+    {76, 0x40, "Split hierarchy into", "Split"},
+    {98, 0x1, "Draw whole object", "Draw"},
+    {98, 0x2, "Draw only affected", "Draw"},
+    {100, 0x1, "Point Edit", "Edit"},
+    {100, 0x2, "Point Edit", "Edit"},
+    {100, 0x4, "Point Edit", "Edit"},
+    {100, 0x8, "Point Edit", "Edit"},
+    {100, 0x20, "Sweep", "Sweep"},
+    {100, 0x40, "Tip", "Tip"},
+    {100, 0x80, "Lathe", "Lathe"},
+    {100, 0x100, "Macro/Sweep", "Macro/Sw"},
+    {100, 0x200, "Bevel", "Bevel"},
+    {100, 0x800, "Delete Face", "Delete"},
+    {100, 0x1000, "Flip Face", "Flip"},
+    {102, 0x1, "Add Sphere", "Add"},
+    {102, 0x2, "Add Cylinder", "Add"},
+    {102, 0x8, "Add Cube", "Add Cube"},
+    {102, 0x40, "Add Plane", "Add"},
+    {102, 0x4, "Add Cone", "Add Cone"},
+    {102, 0x10, "Add Cut Cone", "Add Cut"},
+    {102, 0x20, "Add Torus", "Add"},
+    {110, 0x1, "Object Union", "Union"},
+    {110, 0x2, "Object Intersection", "Intersec"},
+    {110, 0x4, "Object Subtraction", "Subtract"},
+    {121, 0x2, "Add Vertical Text", "Add"},
+    {121, 0x4, "Add Horizontal Text", "Add"},
+    {121, 0x10, "Polygon", "Polygon"},
+    {121, 0x8, "Regular Polygon", "Regular"},
+    {121, 0x20, "Spline polygon", "polygon"},
+    {149, 0x8, "Add Camera", "Add"},
+    {149, 0x1, "Add Infinite Light", "Add"},
+    {149, 0x2, "Add Local Light", "Add"},
+    {149, 0x4, "Add Spotlight", "Add"},
+    {313, 0x1, "Object coordinate", "coordina"},
+    {313, 0x2, "World coordinate", "World"},
+    {313, 0x4, "Screen coordinate", "Screen"},
+    {314, 0x8, "Object Move", "Move"},
+    {314, 0x10, "Object Rotate", "Rotate"},
+    {314, 0x20, "Object Scale", "Scale"},
+    {314, 0x40, "Point Move", "Move"},
+    {314, 0x80, "Point Rotate", "Rotate"},
+    {314, 0x100, "Point Scale", "Scale"},
+    {314, 0x2000, "Pull / Push", "Pull /"},
+    {314, 0x4000, "Twist", "Twist"},
+    {314, 0x8000, "Stretch", "Stretch"},
+    {314, 0x200, "Draw new spline point", "Draw new"},
+    {314, 0x800, "Move Material", "Move"},
+    {314, 0x1000, "Scale Material", "Scale"},
+    {315, 0x1, "Move up in hierarchy", "Move up"},
+    {315, 0x2, "Move down in hierarchy", "Move"},
+    {315, 0x4, "Next Object", "Next"},
+    {315, 0x8, "Prev Object", "Prev"},
+    {316, 0x2, "Normalize Rotation", "Normaliz"},
+    {316, 0x4, "Normalize Location", "Normaliz"},
+    {316, 0x8, "Normalize Scale", "Normaliz"},
+    {316, 0x10, "Move axes to center of", "Move"},
+    {316, 0x20, "Axes", "Axes"},
+    {316, 0x40, "Grid mode", "Grid"},
+    {317, 0x1, "Un/Redo any type of", "Un/Redo"},
+    {317, 0x2, "Un/Redo previous", "Un/Redo"},
+    {396, 0x0, "0", "0"},
+    {396, 0x1, "1", "1"},
+    {396, 0x2, "2", "2"},
+    {396, 0x3, "3", "3"},
+    {397, 0x0, "0", "0"},
+    {397, 0x1, "1", "1"},
+    {397, 0x2, "2", "2"},
+    {397, 0x3, "3", "3"},
+    {398, 0x0, "0", "0"},
+    {398, 0x1, "1", "1"},
+    {398, 0x2, "2", "2"},
+    {398, 0x3, "3", "3"},
+    {399, 0x0, "0", "0"},
+    {399, 0x1, "1", "1"},
+    {399, 0x2, "2", "2"},
+    {399, 0x3, "3", "3"},
+    {400, 0x0, "0", "0"},
+    {400, 0x1, "1", "1"},
+    {400, 0x2, "2", "2"},
+    {400, 0x3, "3", "3"},
+    {401, 0x0, "0", "0"},
+    {401, 0x1, "1", "1"},
+    {401, 0x2, "2", "2"},
+    {401, 0x3, "3", "3"},
+    {402, 0x0, "0", "0"},
+    {402, 0x1, "1", "1"},
+    {402, 0x2, "2", "2"},
+    {402, 0x3, "3", "3"},
+    {403, 0x0, "0", "0"},
+    {403, 0x1, "1", "1"},
+    {403, 0x2, "2", "2"},
+    {403, 0x3, "3", "3"},
+    {426, 0x0, "0", "0"},
+    {426, 0x1, "1", "1"},
+    {426, 0x2, "2", "2"},
+    {426, 0x3, "3", "3"},
+    {427, 0x0, "0", "0"},
+    {427, 0x1, "1", "1"},
+    {427, 0x2, "2", "2"},
+    {427, 0x3, "3", "3"},
+    {428, 0x0, "0", "0"},
+    {428, 0x1, "1", "1"},
+    {428, 0x2, "2", "2"},
+    {428, 0x3, "3", "3"},
+    {437, 0x1, "Render Current Object", "Current"},
+    {437, 0x8, "Render Current Object", "Current"},
+    {437, 0x40, "Render Current Object", "Current"},
+    {437, 0x200, "Render Current Object", "Current"},
+    {437, 0x1000, "Render a portion of", "a"},
+    {437, 0x2, "Render Scene", "Scene"},
+    {437, 0x10, "Render Scene", "Scene"},
+    {437, 0x80, "Render Scene", "Scene"},
+    {437, 0x400, "Render Scene", "Scene"},
+    {437, 0x4, "Render Scene to File", "Scene to"},
+    {437, 0x20, "Render Scene to File", "Scene to"},
+    {437, 0x100, "Render Scene to File", "Scene to"},
+    {437, 0x800, "Render Scene to File", "Scene to"},
+    {437, 0x2000, "Preview Scene to File", "Preview"},
+    {437, 0x4000, "Preview Scene to File", "Preview"},
+    {441, 0x0, "0", "0"},
+    {441, 0x1, "1", "1"},
+    {441, 0x2, "2", "2"},
+    {441, 0x3, "3", "3"},
+    {467, 0x1, "Wireframe Display", "Wirefram"},
+    {467, 0x2, "3DR Solid Render", "3DR"},
+    {467, 0x10, "Direct 3D Solid Render", "Direct"},
+    {468, 0x1, "Wireframe Display", "Wirefram"},
+    {468, 0x2, "3DR Solid Render", "3DR"},
+    {468, 0x10, "Direct 3D Solid Render", "Direct"},
+    {469, 0x1, "Wireframe Display", "Wirefram"},
+    {469, 0x2, "3DR Solid Render", "3DR"},
+    {469, 0x10, "Direct 3D Solid Render", "Direct"},
+    {470, 0x1, "Wireframe Display", "Wirefram"},
+    {470, 0x2, "3DR Solid Render", "3DR"},
+    {470, 0x10, "Direct 3D Solid Render", "Direct"},
+    {473, 0x0, "0", "0"},
+    {473, 0x1, "1", "1"},
+    {473, 0x2, "2", "2"},
+    {473, 0x3, "3", "3"},
+    {475, 0x0, "0", "0"},
+    {475, 0x1, "1", "1"},
+    {475, 0x2, "2", "2"},
+    {475, 0x3, "3", "3"},
+    {476, 0x0, "0", "0"},
+    {476, 0x1, "1", "1"},
+    {476, 0x2, "2", "2"},
+    {476, 0x3, "3", "3"},
+    {477, 0x0, "0", "0"},
+    {477, 0x1, "1", "1"},
+    {477, 0x2, "2", "2"},
+    {477, 0x3, "3", "3"},
+    {478, 0x0, "0", "0"},
+    {478, 0x1, "1", "1"},
+    {478, 0x2, "2", "2"},
+    {478, 0x3, "3", "3"},
+    {479, 0x1, "Wireframe Display", "Wirefram"},
+    {479, 0x2, "3DR Solid Render", "3DR"},
+    {479, 0x8, "Direct 3D Solid Render", "Direct"},
+    {492, 0x1, "Switch to World", "Switch"},
+    {492, 0x2, "Switch to World", "Switch"},
+    {532, 0x1, "Add to Neighborhood", "Add to"},
+    {532, 0x2, "Show Neighborhood", "Show"},
+    {536, 0x1, "Object Tool", "Tool"},
+    {536, 0x2, "Walk through World", "Walk"},
+    {536, 0x8, "Fly through World", "Fly"},
+    {536, 0x20, "Encircle selected", "Encircle"},
+    {536, 0x40, "Move to selected", "Move to"},
+    {551, 0x2, "Attach/Remove 3D Sound", "Attach/R"},
+    {551, 0x1, "Attach a Hyperlink URL", "Attach a"},
+    {551, 0x4, "Dimensioning Tool", "Dimensio"},
+    {551, 0x8, "Mirror", "Mirror"},
+    {551, 0x10, "Animation tool", "Animatio"},
+    {551, 0x20, "Keyframe Editor", "Keyframe"},
+    {551, 0x40, "Magnetic Tool", "Magnetic"},
+    {557, 0x1, "Metaball conversion", "conversi"},
+    {557, 0x4, "Metaball conversion", "conversi"},
+    {557, 0x2, "Metaball conversion", "conversi"},
+    {559, 0x0, "0", "0"},
+    {559, 0x1, "1", "1"},
+    {559, 0x2, "2", "2"},
+    {559, 0x3, "3", "3"},
+    {589, 0x2, "3D paint tool", "3D paint"},
+    {589, 0x4, "3D bump tool", "3D bump"},
+    {597, 0x1, "To install", "To"},
+    {597, 0x2, "To install", "To"},
+    {597, 0x4, "To install", "To"},
+    {597, 0x8, "To install", "To"},
+    {597, 0x10, "To install", "To"},
+    {597, 0x20, "To install", "To"},
+    {597, 0x40, "To install", "To"},
+    {597, 0x80, "To install", "To"},
+    {597, 0x100, "", ""},
+    {597, 0x200, "", ""},
+    {597, 0x400, "", ""},
+    {597, 0x800, "", ""},
+    {597, 0x1000, "", ""},
+    {597, 0x2000, "", ""},
+    {597, 0x4000, "", ""},
+    {597, 0x8000, "", ""},
+    {641, 0x1, "Add custom joint", "Add"},
+    {641, 0x2, "Add 1D slide joint", "Add 1D"},
+    {641, 0x4, "Add 1D hinge joint", "Add 1D"},
+    {641, 0x8, "Add 2D slide joint", "Add 2D"},
+    {641, 0x10, "Add 2D spherical joint", "Add 2D"},
+    {641, 0x20, "Add shaft joint", "Add"},
+    {641, 0x40, "Add 0D fixed joint", "Add 0D"},
+    {641, 0x100, "Add nail", "Add nail"},
+    {641, 0x200, "Edit joints directly", "Edit"},
+    {641, 0x400, "Disconnect object from", "Disconne"},
+    {652, 0x0, "0", "0"},
+    {652, 0x1, "1", "1"},
+    {652, 0x2, "2", "2"},
+    {652, 0x3, "3", "3"},
+    {657, 0x1, "Do not draw physics", "Do not"},
+    {657, 0x2, "Draw physics resources", "Draw"},
+    {657, 0x4, "Draw physics resources", "Draw"},
+};
+const int32_t kPopupItemCount = 319;

@@ -1,0 +1,266 @@
+// Layout scripts made from the panel catalogue, all on one grid.
+//
+// Panels are one column 168 pixels wide inside a 4-pixel margin, one
+// control per 18-pixel line (16 high, 2 apart): check boxes, radio buttons
+// and command buttons span the column; numeric fields, sliders, popups and
+// combos sit right of a label. Strips and view toolbars are one row of
+// 44 x 22 cells, 2 apart. The scripts are built once, on first use, and
+// kept for the run (the panel table holds pointers into them).
+#include <cstring>
+#include <vector>
+
+#include "core/ui/panelcat.h"
+
+namespace {
+
+constexpr int32_t kMargin = 4, kColumn = 168, kLine = 16, kPitch = 18;
+constexpr int32_t kLabelW = 100, kFieldX = kMargin + kLabelW + 4, kFieldW = kColumn - kLabelW - 4;
+constexpr int32_t kTextLabelW = 56, kTextFieldX = kMargin + kTextLabelW + 4,
+                  kTextFieldW = kColumn - kTextLabelW - 4;
+constexpr int32_t kCellW = 44, kCellH = 22, kCellGap = 2;
+constexpr int32_t kLabelFont = 2, kStripFont = 7;
+
+// Icon flag sets: command button with its on-state, toggle button, check
+// box that toggles, radio button.
+constexpr int32_t kIconButton = 0x8, kIconToggle = 0x18, kIconCheck = 0x118, kIconRadio = 0x208;
+// Popup: the list of text items opens over the control as a column, with
+// the corner mark; strips open it below.
+constexpr int32_t kPopupPanel = 0xA4, kPopupStrip = 0xA3;
+
+// States whose numeric field holds a text (an atom), and read-only ones.
+bool isTextState(uint16_t s) {
+    static const uint16_t kText[] = {85, 287, 388, 490, 505, 509, 510, 529, 567, 658, 663};
+    for (uint16_t t : kText)
+        if (t == s) return true;
+    return false;
+}
+bool isReadOnlyState(uint16_t s) {
+    return s == 288 || s == 299 || s == 505;
+}
+// Colour channels take 0-255; other sliders show percent.
+bool isColourState(uint16_t s) {
+    return (s >= 170 && s <= 222) || (s >= 231 && s <= 233) || (s >= 261 && s <= 274) ||
+           (s >= 332 && s <= 386) || (s >= 408 && s <= 422);
+}
+
+struct Builder {
+    std::vector<PanelRecord> r;
+    void op(int16_t o, int32_t a = 0, int32_t b = 0) { r.push_back(psOp(o, a, b)); }
+    void text(int16_t o, const char* t, int32_t b = 0) { r.push_back(psText(o, t, b)); }
+    void at(int32_t x, int32_t y) { op(4, x, y); }
+    void label(int32_t x, int32_t y, int32_t w, const char* t) {
+        at(x, y);
+        op(8, w, kLine);
+        text(14, t);
+        op(30, kLabelFont);
+    }
+    void popupItems(uint16_t state, int32_t strip) {
+        for (int32_t i = 0; i < kPopupItemCount; ++i)
+            if (kPopupItems[i].state == state)
+                text(18, strip ? kPopupItems[i].tiny : kPopupItems[i].label, kPopupItems[i].value);
+    }
+};
+
+int32_t iconFlags(const CatControl& c, int32_t strip) {
+    if (c.helpKind == 6) return strip ? kIconToggle : kIconCheck;
+    if (c.helpKind == 0 && !strip) return kIconRadio;
+    return kIconButton;
+}
+
+// Height of a button with a behaviour; its width is the column's unless
+// given.
+void buttonSize(uint8_t behaviour, int32_t* w, int32_t* h) {
+    *w = kColumn;
+    *h = kLine;
+    switch (behaviour) {
+        case 11:
+            *w = 64, *h = 64;
+            return;
+        case 13:
+            *w = 72, *h = 64;
+            return;
+        case 14:
+            *w = 16, *h = 64;
+            return;
+        case 15:
+        case 16:
+        case 19:
+            *h = 48;
+            return;
+        case 17:
+        case 20:
+            *h = 10;
+            return;
+        case 23:
+            *w = kFieldW;
+            return;
+        default:
+            return;
+    }
+}
+
+void layoutPanel(Builder& b, const CatRow& row, const char* title) {
+    b.text(14, title);
+    b.op(2, kMargin, kMargin);
+    int32_t y = kMargin;
+    int32_t sliders = 0;
+    for (int32_t i = 0; i < row.count; ++i) {
+        const CatControl& c = row.controls[i];
+        switch (c.kind) {
+            case 'I':
+                b.at(kMargin, y);
+                b.op(9, kColumn, kLine);
+                b.text(14, c.label);
+                b.op(15, iconFlags(c, 0));
+                b.op(13, c.state, c.value);
+                b.op(30, kLabelFont);
+                break;
+            case 'N': {
+                const bool text = isTextState(c.state);
+                b.label(kMargin, y, text ? kTextLabelW : kLabelW, c.label);
+                b.at(text ? kTextFieldX : kFieldX, y);
+                b.op(26, text ? kTextFieldW : kFieldW, kLine);
+                if (text) b.op(15, 4);
+                if (isReadOnlyState(c.state)) b.op(15, 8);
+                if (!text) b.op(27, 12, kLine);
+                b.op(13, c.state);
+                b.op(30, kLabelFont);
+                break;
+            }
+            case 'S': {
+                const bool colour = isColourState(c.state);
+                const bool pair = i + 1 < row.count && row.controls[i + 1].kind == 'N' &&
+                                  row.controls[i + 1].state == c.state;
+                if (pair) {
+                    // A colour channel: its strip and its number on one line.
+                    static const char* const kStrips[] = {"RED", "GREEN", "BLUE"};
+                    b.at(kMargin, y + 1);
+                    b.op(22, kLabelW, kLine - 2);
+                    b.text(14, kStrips[sliders++ % 3]);
+                    b.op(17, 0, 255);
+                    b.op(13, c.state);
+                    b.at(kFieldX, y);
+                    b.op(26, kFieldW, kLine);
+                    b.op(27, 12, kLine);
+                    b.op(17, 0, 255);
+                    b.op(13, c.state);
+                    b.op(30, kLabelFont);
+                    ++i;
+                } else {
+                    b.label(kMargin, y, kLabelW, c.label);
+                    b.at(kFieldX, y + 1);
+                    b.op(22, kFieldW, kLine - 2);
+                    b.op(17, 0, colour ? 255 : 100);
+                    b.op(13, c.state);
+                }
+                break;
+            }
+            case 'U':
+                b.label(kMargin, y, kLabelW, c.label);
+                b.at(kFieldX, y);
+                b.op(23, kFieldW, kLine);
+                b.op(13, c.state);
+                b.op(15, kPopupPanel);
+                b.popupItems(c.state, 0);
+                b.op(30, kLabelFont);
+                break;
+            case 'C':
+                b.label(kMargin, y, kLabelW, c.label);
+                b.at(kFieldX, y);
+                b.op(10, kFieldW, kLine);
+                b.op(35, c.state >= 320 && c.state <= 323 ? c.state - 319 : c.state);
+                b.op(34, 10);
+                b.op(13, c.state);
+                b.op(30, kLabelFont);
+                break;
+            case 'B': {
+                int32_t w = 0, h = 0;
+                buttonSize(c.behaviour, &w, &h);
+                int32_t x = kMargin;
+                if (c.behaviour == 23) {
+                    b.label(kMargin, y, kLabelW, c.label);
+                    x = kFieldX;
+                }
+                // The brightness bar stands right of its hexagon.
+                const bool besideHexagon =
+                    c.behaviour == 14 && i > 0 && row.controls[i - 1].behaviour == 13;
+                if (besideHexagon) {
+                    x = kMargin + 72 + 8;
+                    y -= 64 + 2;
+                }
+                b.at(x, y);
+                b.op(12, w, h);
+                b.op(15, c.behaviour, c.state == 0xFFFF ? 0 : c.state);
+                if (c.state != 0xFFFF) b.op(13, c.state, c.value);
+                b.op(30, kLabelFont);
+                y += h + 2;
+                continue;
+            }
+            default:
+                continue;
+        }
+        y += kPitch;
+    }
+    b.op(20, kColumn + 2 * kMargin, y + kMargin - 2);
+    b.op(21);
+}
+
+void layoutStrip(Builder& b, const CatRow& row) {
+    b.op(31);
+    b.op(2, 1, 1);
+    int32_t x = 1;
+    for (int32_t i = 0; i < row.count; ++i) {
+        const CatControl& c = row.controls[i];
+        b.at(x, 1);
+        switch (c.kind) {
+            case 'I':
+                b.op(9, kCellW, kCellH);
+                b.text(14, c.tiny);
+                b.op(15, iconFlags(c, 1));
+                b.op(13, c.state, c.value);
+                b.op(30, kStripFont);
+                x += kCellW + kCellGap;
+                break;
+            case 'U':
+                b.op(23, kCellW, kCellH);
+                b.op(13, c.state);
+                b.op(15, kPopupStrip);
+                b.popupItems(c.state, 1);
+                b.op(30, kStripFont);
+                x += kCellW + kCellGap;
+                break;
+            case 'N':
+                b.at(x, 3);
+                b.op(26, 240, kLine + 2);
+                b.op(15, isTextState(c.state) ? 4 : 0);
+                b.op(13, c.state);
+                b.op(30, kLabelFont);
+                x += 240 + kCellGap;
+                break;
+            default:
+                break;
+        }
+    }
+    b.op(20, x + 1, kCellH + 2);
+    b.op(21);
+}
+
+}  // namespace
+
+PanelScript panelLayoutScript(int32_t row, int32_t strip, const char* title) {
+    static std::vector<PanelRecord> scripts[kPanelCatalogueRows];
+    static const PanelRecord kFramesOnly[] = {psOp(2, 2, 2), psOp(20, 80, 24), psOp(21)};
+    if (row < 0 || row >= kPanelCatalogueRows) return kFramesOnly;
+    const CatRow& cat = kPanelCatalogue[row];
+    if (!cat.count) return kFramesOnly;
+    std::vector<PanelRecord>& s = scripts[row];
+    if (s.empty()) {
+        Builder b;
+        if (strip)
+            layoutStrip(b, cat);
+        else
+            layoutPanel(b, cat, title);
+        s = std::move(b.r);
+    }
+    return s.data();
+}
