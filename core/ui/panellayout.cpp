@@ -4,7 +4,7 @@
 // control per 18-pixel line (16 high, 2 apart): check boxes, radio buttons
 // and command buttons span the column; numeric fields, sliders, popups and
 // combos sit right of a label. Strips and view toolbars are one row of
-// 44 x 22 cells, 2 apart. The scripts are built once, on first use, and
+// 54 x 22 cells, 2 apart. The scripts are built once, on first use, and
 // kept for the run (the panel table holds pointers into them).
 #include <cstring>
 #include <vector>
@@ -17,7 +17,7 @@ constexpr int32_t kMargin = 4, kColumn = 168, kLine = 16, kPitch = 18;
 constexpr int32_t kLabelW = 100, kFieldX = kMargin + kLabelW + 4, kFieldW = kColumn - kLabelW - 4;
 constexpr int32_t kTextLabelW = 56, kTextFieldX = kMargin + kTextLabelW + 4,
                   kTextFieldW = kColumn - kTextLabelW - 4;
-constexpr int32_t kCellW = 44, kCellH = 22, kCellGap = 2;
+constexpr int32_t kCellW = 54, kCellH = 22, kCellGap = 2;
 constexpr int32_t kLabelFont = 2, kStripFont = 7;
 
 // Icon flag sets: command button with its on-state, toggle button, check

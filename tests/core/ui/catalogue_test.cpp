@@ -1,0 +1,377 @@
+// The panel catalogue headless: every panel opens and closes by its state
+// bits with the controls the catalogue lists, in its order, none leaving its
+// panel or overlapping another; the help table's look-ups; right clicks;
+// popup icons; option dialogs and the key-capture window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/base/atom.h"
+#include "core/base/statevars.h"
+#include "core/ui/controls.h"
+#include "core/ui/dispres.h"
+#include "core/ui/mainwin.h"
+#include "core/ui/optdlg.h"
+#include "core/ui/panelcat.h"
+#include "core/ui/panels.h"
+#include "core/ui/shellres.h"
+#include "core/ui/stateset.h"
+#include "core/ui/statusbar.h"
+#include "platform/win32/backend/headless.h"
+#include "platform/win32/win32.h"
+
+namespace {
+
+class CatalogueTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static const bool kReady = [] {
+            WNDCLASS wc;
+            if (!GetClassInfo(GetModuleHandle(nullptr), "BrenmoorCntlBoxClass", &wc) &&
+                !appRegisterWindowClasses(GetModuleHandle(nullptr)))
+                return false;
+            wc = {};
+            wc.lpfnWndProc = DefWindowProc;
+            wc.lpszClassName = "CatalogueTestApp";
+            return RegisterClass(&wc) != 0 && appCreateFonts() >= 0;
+        }();
+        ASSERT_TRUE(kReady);
+        svResetAll();
+        stateResetHandlers();
+        panelTableReset();
+        if (atomTableInit() < 0) GTEST_SKIP();
+        app_ = CreateWindowEx(0, "CatalogueTestApp", "", WS_POPUP | WS_VISIBLE, 0, 0, 1200, 900,
+                              nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(app_, nullptr);
+        ASSERT_EQ(dockCreate(app_, nullptr), 1);
+    }
+    void TearDown() override {
+        headlessSetIdleHook(nullptr, nullptr);
+        panelsCloseAll(1);
+        dockDestroy();
+        DestroyWindow(app_);
+        headlessPump();
+        svResetAll();
+        panelTableReset();
+    }
+    static void set(int16_t state, uint16_t value) {
+        (void)svSet(state, value);
+        svFlush(1);
+    }
+    HWND app_ = nullptr;
+};
+
+struct Bound {
+    char kind;
+    uint16_t state, value;
+    bool operator==(const Bound&) const = default;
+};
+
+// The box's controls in creation order, by the catalogue's letters.
+std::vector<Bound> boundOf(const ControlBox* box) {
+    std::vector<Bound> icons, others;
+    for (const IconItem* i = box->icons; i; i = i->next) icons.push_back({'I', i->state, i->value});
+    for (const CtlHead* c = box->controls; c; c = c->next) {
+        switch (c->kind) {
+            case 0:
+                others.push_back({'C', static_cast<const CtlCombo*>(c)->state, 0xFFFF});
+                break;
+            case 4:
+                others.push_back({'S', static_cast<const Slider*>(c)->state, 0xFFFF});
+                break;
+            case 5:
+                others.push_back({'U', static_cast<const CtlPopup*>(c)->state, 0xFFFF});
+                break;
+            case 6:
+                others.push_back({'N', static_cast<const NumField*>(c)->state, 0xFFFF});
+                break;
+            default: {
+                const auto* b = static_cast<const CtlButton*>(c);
+                others.push_back({'B', b->state ? b->state : uint16_t(0xFFFF), b->value});
+            }
+        }
+    }
+    std::reverse(icons.begin(), icons.end());
+    std::reverse(others.begin(), others.end());
+    icons.insert(icons.end(), others.begin(), others.end());
+    return icons;
+}
+
+std::vector<Bound> expectedOf(const CatRow& row) {
+    std::vector<Bound> icons, others;
+    for (int32_t i = 0; i < row.count; ++i) {
+        const CatControl& c = row.controls[i];
+        (c.kind == 'I' ? icons : others).push_back({c.kind, c.state, c.value});
+    }
+    icons.insert(icons.end(), others.begin(), others.end());
+    return icons;
+}
+
+struct Rect {
+    int32_t x0, y0, x1, y1;
+    const char* what;
+};
+
+std::vector<Rect> rectsOf(const ControlBox* box) {
+    std::vector<Rect> r;
+    for (const FrameItem* f = box->frames; f; f = f->next)
+        r.push_back({f->x0, f->y0, f->x1, f->y1, "frame"});
+    for (const IconItem* i = box->icons; i; i = i->next)
+        r.push_back({i->x0, i->y0, i->x1, i->y1, "icon"});
+    for (const CtlHead* c = box->controls; c; c = c->next)
+        r.push_back({c->x0, c->y0, c->x1, c->y1, "control"});
+    return r;
+}
+
+bool rowsWithHandScript(int32_t row) {
+    // The title page, the help bar, the navigation strip, the grid and the
+    // colour panel keep their own scripts; the view toolbars open on view
+    // frames only.
+    return row == 0 || row == 3 || row == 10 || row == 27 || row == 71 || (row >= 5 && row <= 8);
+}
+
+TEST_F(CatalogueTest, EveryPanelOpensWithItsControlsInsideAndApart) {
+    PanelEntry* t = panelTable();
+    HDC dc = GetDC(app_);
+    for (int32_t row = 0; row < kPanelRows; ++row) {
+        PanelEntry& e = t[row];
+        if (e.state < 0) continue;
+        SCOPED_TRACE(std::to_string(row) + " " + e.name);
+        set(e.state, static_cast<uint16_t>(svGet(e.state) | e.mask));
+        ASSERT_NE(e.box, nullptr);
+        ControlBox* box = e.box;
+        if (!rowsWithHandScript(row)) {
+            EXPECT_EQ(boundOf(box), expectedOf(kPanelCatalogue[row]));
+        }
+        const std::vector<Rect> rects = rectsOf(box);
+        for (size_t i = 0; i < rects.size(); ++i) {
+            const Rect& a = rects[i];
+            EXPECT_TRUE(a.x0 >= 0 && a.y0 >= 0 && a.x1 <= box->width && a.y1 <= box->height)
+                << a.what << " " << a.x0 << "," << a.y0 << "-" << a.x1 << "," << a.y1 << " in "
+                << box->width << "x" << box->height;
+            for (size_t j = i + 1; j < rects.size(); ++j) {
+                const Rect& b = rects[j];
+                const bool apart = a.x1 <= b.x0 || b.x1 <= a.x0 || a.y1 <= b.y0 || b.y1 <= a.y0;
+                EXPECT_TRUE(apart) << a.what << " " << a.x0 << "," << a.y0 << " and " << b.what
+                                   << " " << b.x0 << "," << b.y0;
+            }
+        }
+        // Labels fit their items in the fonts they use.
+        for (const IconItem* i = box->icons; i; i = i->next) {
+            if (!i->label || (i->flags & 0x20)) continue;
+            HGDIOBJ old = SelectObject(dc, appGetFont(i->font));
+            SIZE s = {};
+            GetTextExtentPoint32(dc, i->label, static_cast<int>(strlen(i->label)), &s);
+            SelectObject(dc, old);
+            const int32_t room = (i->x1 - i->x0) - ((i->flags & 0x300) ? (i->y1 - i->y0) + 2 : 2);
+            EXPECT_LE(s.cx, room) << i->label;
+        }
+        set(e.state, static_cast<uint16_t>(svGet(e.state) & ~e.mask));
+        EXPECT_EQ(e.box, nullptr);
+    }
+    ReleaseDC(app_, dc);
+}
+
+TEST_F(CatalogueTest, StripsStateShowsExactlyTheHelpBarAndTheNavigationStrip) {
+    set(35, 0x80 | 0x2);
+    std::vector<std::string> open;
+    PanelEntry* t = panelTable();
+    for (int32_t row = 0; row < kPanelRows; ++row)
+        if (t[row].box) open.push_back(t[row].name);
+    EXPECT_EQ(open, (std::vector<std::string>{"HelpBar", "NavStrip"}));
+}
+
+TEST_F(CatalogueTest, HelpRowsByPairAndByCommandId) {
+    const struct {
+        uint16_t state, bit, stringId, kind;
+    } kCases[] = {
+        {446, 0x100, 1121, 6}, {446, 0xFFFF, 1186, 6}, {114, 0x4, 1101, 0},
+        {437, 0x40, 17416, 2}, {38, 0x2, 9406, 2},     {154, 0x2, 1160, 2},
+    };
+    for (const auto& c : kCases) {
+        StateHelpEntry e = {};
+        ASSERT_EQ(stateHelpFind(c.state, c.bit, &e), 0) << c.state;
+        EXPECT_EQ(e.stringId, c.stringId) << c.state;
+        EXPECT_EQ(e.kind, c.kind) << c.state;
+    }
+    StateHelpEntry e = {};
+    EXPECT_NE(stateHelpFind(673, 1, &e), 0);
+    ASSERT_EQ(stateHelpFindByString(17416, &e), 0);
+    EXPECT_EQ(e.state, 437);
+    EXPECT_EQ(e.bit, 0x40);
+    ASSERT_EQ(stateHelpFindButton(597, &e), 0);
+    EXPECT_EQ(e.bit, 0x100);
+}
+
+TEST_F(CatalogueTest, RightClicksFollowTheMap) {
+    ControlBox* anchor = (set(5, 0x80), panelTable()[19].box);  // the settings panel
+    ASSERT_NE(anchor, nullptr);
+    PanelEntry* granite1 = panelFindByName("GraniteColor1Panel");
+    stateControlClick(182, 0xFFFF, anchor);
+    svFlush(1);
+    ASSERT_NE(granite1->box, nullptr);
+    EXPECT_EQ(dockCodeOf(granite1->box), kDockAttached);
+    ControlBox* was = granite1->box;
+    stateControlClick(182, 0xFFFF, anchor);  // open already: nothing
+    svFlush(1);
+    EXPECT_EQ(granite1->box, was);
+
+    stateControlClick(100, 128, anchor);
+    EXPECT_EQ(svGet(116), 4);
+    const uint16_t before5 = svGet(5);
+    stateControlClick(2, 0x20, anchor);
+    EXPECT_EQ(svGet(5), before5 | 0x20);
+    stateControlClick(102, 1, anchor);
+    EXPECT_NE(svGet(9) & 0x80, 0);  // the sphere's panel
+    stateControlClick(641, 0x200, anchor);
+    EXPECT_NE(svGet(617) & 0x2, 0);  // joints
+    EXPECT_NE(svGet(6) & 0x200, 0);  // and inverse kinematics
+    const uint16_t before67 = svGet(569);
+    stateControlClick(569, 2, anchor);  // exactly 2: nothing
+    EXPECT_EQ(svGet(569), before67);
+}
+
+TEST_F(CatalogueTest, PopupIconsSetTheirChoice) {
+    set(35, 0x2);
+    ControlBox* nav = panelFindByName("NavStrip")->box;
+    ASSERT_NE(nav, nullptr);
+    CtlPopup* moves = nullptr;
+    for (CtlHead* c = nav->controls; c; c = c->next)
+        if (c->kind == 5 && static_cast<CtlPopup*>(c)->state == 314)
+            moves = static_cast<CtlPopup*>(c);
+    ASSERT_NE(moves, nullptr);
+    ASSERT_EQ(moves->count, 3);
+    // Press and release on the control: the current item again.
+    headlessClickAt(nav->window, moves->x0 + 4, moves->y0 + 4, 1);
+    headlessPump();
+    EXPECT_EQ(svGet(314), moves->items[moves->current].value);
+    // Press, move down the list to the last item, release there.
+    POINT p = {moves->x0 + 4, moves->y0 + 4};
+    boxPointToScreen(nav, &p);
+    const int32_t h = moves->y1 - moves->y0;
+    headlessMouseButton(1, true, p.x, p.y);
+    headlessMouseMove(p.x, p.y + h * 3);
+    headlessMouseMove(p.x, p.y + h * 3 + 1);
+    headlessMouseButton(1, false, p.x, p.y + h * 3 + 1);
+    headlessPump();
+    EXPECT_EQ(svGet(314), moves->items[2].value);
+    EXPECT_EQ(moves->current, 2);
+    // A disabled choice is not taken with the left button.
+    (void)svDisable(314, moves->items[0].value);
+    headlessMouseButton(1, true, p.x, p.y);
+    headlessMouseMove(p.x, p.y + h + 2);
+    headlessMouseButton(1, false, p.x, p.y + h + 2);
+    headlessPump();
+    EXPECT_EQ(svGet(314), moves->items[2].value);
+}
+
+// Acts in the dialog that is up: ticks, types and presses as the test says.
+struct DialogScript {
+    void (*act)(HWND dialog);
+    int32_t done = 0;
+};
+DialogScript* gScript = nullptr;
+
+void runScript(void*) {
+    if (!gScript || gScript->done) return;
+    EnumWindows(
+        [](HWND w, LPARAM) -> BOOL {
+            if (!GetWindowLongPtr(w, DWL_DLGPROC) || gScript->done) return TRUE;
+            gScript->done = 1;
+            gScript->act(w);
+            return FALSE;
+        },
+        0);
+}
+
+uint16_t runDialog(uint16_t command, void (*act)(HWND)) {
+    DialogScript s{act};
+    gScript = &s;
+    headlessSetIdleHook(runScript, nullptr);
+    const uint16_t rc = optDlgRun(command);
+    headlessSetIdleHook(nullptr, nullptr);
+    gScript = nullptr;
+    return rc;
+}
+
+TEST_F(CatalogueTest, OptionDialogsApplyTheirBindings) {
+    // A live check box of the key dialog gives state 14 its mask alone.
+    static uint16_t given = 0;
+    (void)stateRegisterHandler(14, 14, [](uint16_t, uint16_t v, uint16_t) { given = v; });
+    (void)svSet(14, 0x2);
+    EXPECT_EQ(runDialog(1122,
+                        [](HWND d) {
+                            SendMessage(d, WM_COMMAND,
+                                        static_cast<WPARAM>(220 | (BN_CLICKED << 16)),
+                                        reinterpret_cast<LPARAM>(GetDlgItem(d, 220)));
+                            PostMessage(d, WM_COMMAND, IDCANCEL, 0);
+                        }),
+              0);
+    EXPECT_EQ(given, 0x1000);
+
+    // OK applies the check boxes and a number that reads; "12x" is not one.
+    (void)svSet(137, 0);
+    (void)svSet(138, 7);
+    EXPECT_EQ(runDialog(1132,
+                        [](HWND d) {
+                            CheckDlgButton(d, 102, BST_CHECKED);
+                            SetDlgItemText(d, 105, "12x");
+                            PostMessage(d, WM_COMMAND, IDOK, 0);
+                        }),
+              1);
+    EXPECT_EQ(svGet(137), 0x2);
+    EXPECT_EQ(svGet(138), 7);
+
+    // Cancel leaves the others as they were.
+    (void)svSet(508, atomIntern("http://a/"));
+    EXPECT_EQ(runDialog(1143,
+                        [](HWND d) {
+                            SetDlgItemText(d, 101, "http://b/");
+                            PostMessage(d, WM_COMMAND, IDCANCEL, 0);
+                        }),
+              0);
+    EXPECT_STREQ(atomGetString(svGet(508)), "http://a/");
+    EXPECT_EQ(runDialog(1143,
+                        [](HWND d) {
+                            SetDlgItemText(d, 101, std::string(200, 'u').c_str());
+                            PostMessage(d, WM_COMMAND, IDOK, 0);
+                        }),
+              1);
+    EXPECT_EQ(strlen(atomGetString(svGet(508))), 80u);  // a text field holds 80
+    EXPECT_EQ(optDlgRun(999), 0);
+}
+
+TEST_F(CatalogueTest, KeyCaptureTakesAKeyWithItsModifiers) {
+    static int32_t step = 0;
+    step = 0;
+    headlessSetIdleHook(
+        [](void*) {
+            if (step++ == 0) {
+                headlessKey(VK_SHIFT, 1);  // alone: nothing
+            } else if (step == 2) {
+                headlessKey(VK_F1, 1);
+                headlessKey(VK_F1, 0);
+                headlessKey(VK_SHIFT, 0);
+            }
+        },
+        nullptr);
+    (void)svSet(16, 0);
+    EXPECT_EQ(optDlgRun(1123), 1);
+    EXPECT_EQ(svGet(16), 0x270);
+    headlessSetIdleHook(
+        [](void*) {
+            EnumWindows(
+                [](HWND w, LPARAM) -> BOOL {
+                    if (HWND b = GetDlgItem(w, 102))
+                        PostMessage(w, WM_COMMAND, 102, reinterpret_cast<LPARAM>(b));
+                    return TRUE;
+                },
+                0);
+        },
+        nullptr);
+    EXPECT_EQ(optDlgRun(1124), 0);
+}
+
+}  // namespace
