@@ -543,7 +543,7 @@ class ViewsChunk : public ViewWindows {
     void arrange() {
         ASSERT_EQ(cmdNewView(0x1), 2);
         ASSERT_EQ(cmdNewView(0x1), 3);
-        viewDestroyFromWindow(viewFindById(2)->window);
+        DestroyWindow(viewFindById(2)->window);  // its frame goes, and the view with it
         View* v3 = viewFindById(3);
         stateSet(39, 0x2);
         const float at[3] = {1.5f, -2.25f, 0}, from[3] = {1.5f, -2.25f, 4};
@@ -573,7 +573,7 @@ TEST_F(ViewsChunk, ASavedSceneShowsTheSameEyesWhenLoadedAgain) {
 
         // Change everything, close view 3, then load; view 2 (opened now,
         // not in the file) stays as it is.
-        viewDestroyFromWindow(v3->window);
+        DestroyWindow(v3->window);
         ASSERT_EQ(cmdNewView(0x1), 2);
         stateSet(37, 0x1);
         (void)eyeSetZoom(main->eye, 3.0f);
@@ -606,8 +606,8 @@ TEST_F(ViewsChunk, ASavedSceneShowsTheSameEyesWhenLoadedAgain) {
         EXPECT_NEAR(again.left, frame3.left, 1);
         EXPECT_NEAR(again.top, frame3.top, 1);
         EXPECT_NEAR(again.right - again.left, frame3.right - frame3.left, 1);
-        viewDestroyFromWindow(v3->window);
-        viewDestroyFromWindow(viewFindById(2)->window);
+        DestroyWindow(v3->window);
+        DestroyWindow(viewFindById(2)->window);
     }
 }
 
@@ -638,7 +638,7 @@ TEST_F(ViewsChunk, VersionOneReadsWithDefaultUnits) {
     std::snprintf(digits, sizeof digits, "%08ld", was - static_cast<long>(removed));
     s.replace(size, 8, digits);
     writeAll(file, s);
-    viewDestroyFromWindow(viewFindById(3)->window);
+    DestroyWindow(viewFindById(3)->window);
     ASSERT_EQ(cmdNewView(0x1), 2);
     (void)svSet(459, 0xF5);
     (void)svSet(471, 0x3);
@@ -659,7 +659,7 @@ TEST_F(ViewsChunk, OutOfRangeNumbersAreRefused) {
     const std::string file = path("bad.scn");
     ASSERT_EQ(objfileSaveScene(sceneGetCurrent(), file.c_str(), 1), 0);
     const std::string good = readAll(file);
-    viewDestroyFromWindow(viewFindById(3)->window);
+    DestroyWindow(viewFindById(3)->window);
     ASSERT_EQ(cmdNewView(0x1), 2);  // view 3's frame is the next free one
     ASSERT_EQ(objfileLoadScene(file.c_str(), sceneLiveHolder(), 0), 0);
     ASSERT_NE(viewFindById(3), nullptr);  // the file as saved makes view 3
