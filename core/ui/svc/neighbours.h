@@ -77,7 +77,8 @@ void gdiBrushPairFree(GdiBrushPair* pair);
 
 // Shows the user the control bound to (state, value) (tutorial playback).
 int32_t panelFindControlAt(uint16_t state, uint16_t value);
-// WM_CLOSE to the view's window; 0 when the view or its window is missing.
+// WM_CLOSE to the view's window; 0 when the view or its window is missing
+// (viewframe.cpp).
 int32_t viewWinClose(uint16_t viewId);
 // Moves the view's window to the packed position (x low, y high 16 bits).
 int32_t viewWinMove(uint16_t viewId, uint32_t position);

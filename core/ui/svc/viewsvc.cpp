@@ -14,14 +14,8 @@ VLX_WEAK int32_t d3dStartup() {
 VLX_WEAK void d3dShutdown() {}
 VLX_WEAK void d3dReleaseAllViews() {}
 VLX_WEAK void drvApplySettings(View*) {}
-// The panel manager's pointer demonstration and the view frames' moves:
-// nothing is shown or moved until they exist.
+// The panel manager's pointer demonstration: nothing is shown until it
+// exists.
 VLX_WEAK int32_t panelFindControlAt(uint16_t, uint16_t) {
-    return 0;
-}
-VLX_WEAK int32_t viewWinClose(uint16_t) {
-    return 0;
-}
-VLX_WEAK int32_t viewWinMove(uint16_t, uint32_t) {
     return 0;
 }
