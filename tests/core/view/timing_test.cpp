@@ -13,6 +13,7 @@
 #include "core/base/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/model/selection.h"
+#include "core/scene/nodes/group.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
@@ -337,6 +338,42 @@ TEST_F(TimingTest, ACrowdSettlesWithoutTradingDetail) {
         EXPECT_LE(viewsBalanceDetail(), 200.0f) << frame;
         EXPECT_LT(st->balanceRounds, 1000) << frame;
     }
+}
+
+// A level-of-detail group balances by its shown level first: the cursor
+// moves to the coarser level before the group drops to a box, and the
+// shown level is the only one not hidden.
+TEST_F(TimingTest, ALevelOfDetailGroupTradesLevelsFirst) {
+    void* group = nullptr;
+    ASSERT_GE(lodGroupCreate(&group), 0);
+    Polyhedron* levels[3] = {primCreateSphere(24, 16, 1.0f), primCreateSphere(12, 8, 1.0f),
+                             primCreateSphere(4, 3, 1.0f)};
+    const float values[3] = {0, 10, 20};  // finest nearest
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(levels[i], nullptr);
+        levels[i]->lodSwitch = values[i];
+        ASSERT_GE(lodAddLevel(group, levels[i]), 0);
+    }
+    ASSERT_EQ(sceneInsert(sceneGetCurrent(), group, 1), 0);
+    ViewTimingState* st = viewTimingState();
+    st->loopUnit = 1.0f;
+    (void)viewEstimateNode(view, group, 0);
+    ViewRenderRecord* r = recordOf(view, group);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->cursor, levels[0]);  // the eye is 10 away
+    const float fine = r->time;
+    r->cursor = levels[1];
+    (void)renderRecordsStartFrame();
+    const float medium = r->time;
+    ASSERT_LT(medium, fine);
+    st->loopUnit = 300.0f / fine;  // the finest level is 1.5 times too slow
+    r->cursor = levels[0];
+    EXPECT_LE(viewsBalanceDetail(), 200.0f);
+    EXPECT_EQ(r->cursor, levels[1]);
+    EXPECT_EQ(r->level, 0);
+    lodShowCursor(group, r);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ((nodeHeader(levels[i])->flags & kNodeLodHidden) != 0, i != 1) << i;
 }
 
 }  // namespace
