@@ -8,6 +8,8 @@
 
 #include "core/base/err.h"
 #include "core/render/memory.h"
+#include "core/render/table.h"
+#include "core/renderfront/imgsession.h"
 #include "core/render/table_cache.h"
 #include "core/renderfront/outopts.h"
 #include "core/scene/files/objfile.h"
@@ -99,6 +101,42 @@ TEST_F(Render, ALitTexturedFoggedSceneRendersIntoTheView) {
     EXPECT_GT(right[2], 2 * right[0]);  // the blue half
     EXPECT_GT(left[1], 0);              // fogged
     EXPECT_GT(right[1], 0);
+}
+
+// The same scene rendered into an image in memory through an options record
+// gives the picture the view shows.
+TEST_F(Render, TheFixtureRendersIntoAMemoryImageAsIntoTheView) {
+    loadFixture("litfog.scn");
+    lookFrom(0, -10, 0);
+    ASSERT_EQ(render(scene()), 0);
+    ImageSession* session = nullptr;
+    ASSERT_EQ(imgSessionOpen(&session), 0u);
+    vlr::Table* image = nullptr;
+    ASSERT_EQ(vlr::newTableObject(&image, session->context, vlr::kMemResident), 0u);
+    const int32_t res[2] = {64, 48};
+    ASSERT_EQ(vlr::CreateTable(image, vlr::kDataRGBA8, res, vlr::kLayout2D, "picture", 0, nullptr),
+              0u);
+    RenderOutputOptions o{};
+    o.view = view;
+    o.width = 64;
+    o.height = 48;
+    o.pixelAspect = 1;
+    o.outputType = 4;
+    o.memoryTable = image;
+    o.renderCount = o.framesDone = 1;
+    EXPECT_EQ(renderScene(view, nullptr, scene(), nullptr, &o, 0, session), 0);
+    int32_t differ = 0;
+    for (int32_t y = 0; y < 48; ++y) {
+        uint8_t row[64 * 4];
+        const int32_t pos[2] = {0, y};
+        int32_t n = 0;
+        ASSERT_EQ(image->getRun(image, pos, 64, &n, row), 0u);
+        for (int32_t x = 0; x < 64; ++x)
+            for (int k = 0; k < 3; ++k) differ += std::abs(row[4 * x + k] - drv.at(x, y)[k]) > 2;
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(vlr::releaseTable(image), 0u);
+    imgSessionClose(session);
 }
 
 // Nothing a render makes outlives it: the tracked heap and the rendering
