@@ -127,6 +127,19 @@ bool maskedFacesRect(View* view, Polyhedron* p, const uint8_t* mask, IRect* out)
     return true;
 }
 
+// After a render: stores the update area grown by the rectangle drawn (made
+// exclusive and cut to the driver when `drawn`), or by the whole view when
+// rect is null. Nothing when the view was closed or lost its driver
+// meanwhile.
+void finishInView(View* view, const ScreenArea& saved, IRect* rect, bool drawn) {
+    if (!view || !viewListed(view) || !view->driver) return;
+    DriverInstance* d = view->driver;
+    IRect whole = {0, 0, int16_t(d->width), int16_t(d->height)};
+    if (!rect) rect = &whole;
+    if (drawn) closeDrawn(rect, d);
+    growUpdateArea(view, saved, *rect);
+}
+
 void resetFloatControl() {
     std::feclearexcept(FE_ALL_EXCEPT);
     std::fesetround(FE_TONEAREST);
@@ -150,7 +163,7 @@ int32_t renderRegion(View* view, int32_t objectMode) {
         appSetBusy(1);
         rc = renderScene(view, &rect, subject, nullptr, nullptr, 0, nullptr);
         appSetBusy(0);
-        closeDrawn(&rect, d);
+        finishInView(view, saved, &rect, true);
     } else {
         appSetBusy(1);
         ImageSession* session = nullptr;
@@ -161,8 +174,8 @@ int32_t renderRegion(View* view, int32_t objectMode) {
         rc = renderScene(view, nullptr, sceneGetCurrent(), nullptr, nullptr, 1, session);
         imgSessionClose(session);
         appSetBusy(0);
+        finishInView(view, saved, &rect, false);
     }
-    growUpdateArea(view, saved, rect);
     // A render stopped half way leaves the view as it was drawn before.
     if (rc == errCancelled && viewListed(view)) viewRedrawScene(view);
     return rc;
@@ -182,8 +195,7 @@ int32_t renderObjectInRect(View* view, void* polyhedron, uint8_t* faceMask) {
     appSetBusy(1);
     const int32_t rc = renderScene(view, &rect, polyhedron, faceMask, nullptr, 0, nullptr);
     appSetBusy(0);
-    closeDrawn(&rect, d);
-    growUpdateArea(view, saved, rect);
+    finishInView(view, saved, &rect, true);
     return rc;
 }
 
@@ -205,10 +217,7 @@ int32_t renderFrameToOutput(RenderOutputOptions* options, void* subject) {
     IRect* rect = reinterpret_cast<IRect*>(options->cropRect);
     const int32_t rc = renderScene(view, rect, subject ? subject : sceneGetCurrent(), nullptr,
                                    options, 1, nullptr);
-    if (view && view->driver) {
-        const IRect whole = {0, 0, int16_t(view->driver->width), int16_t(view->driver->height)};
-        growUpdateArea(view, saved, whole);
-    }
+    finishInView(view, saved, nullptr, false);
     resetFloatControl();
     return rc;
 }
@@ -255,10 +264,7 @@ int32_t renderCubeEnvironment(void* object, uint16_t environmentFile, int32_t si
         if (t) (void)vlr::releaseTable(t);
     if (env) (void)vlr::releaseTable(env);
     imgSessionClose(session);
-    if (view && view->driver) {
-        const IRect whole = {0, 0, int16_t(view->driver->width), int16_t(view->driver->height)};
-        growUpdateArea(view, saved, whole);
-    }
+    finishInView(view, saved, nullptr, false);
     memFree(options);
     appSetBusy(0);
     return rc;

@@ -9,6 +9,7 @@
 #include "core/renderfront/imgsession.h"
 #include "core/renderfront/outopts.h"
 #include "core/renderfront/renderarea.h"
+#include "core/ui/msgbox_internal.h"
 #include "core/ui/msgloop.h"
 #include "tests/core/renderfront/renderfix.h"
 
@@ -133,6 +134,45 @@ TEST_F(RenderArea, AFrameGoesToTheOutputRecordAndTheViewIsMarkedWhole) {
     EXPECT_GT(row[2], row[16 * 4 + 2]);
     (void)vlr::releaseTable(image);
     imgSessionClose(s);
+}
+
+}  // namespace
+
+namespace {
+
+View* gClosing = nullptr;
+LRESULT CALLBACK closeViewProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_USER && gClosing) {
+        (void)viewDestroy(gClosing);
+        gClosing = nullptr;
+        return 0;
+    }
+    return DefWindowProc(w, msg, wp, lp);
+}
+
+// The view is closed while the scene renders into it (a message the
+// render's abort poll dispatches): the render stops quietly and nothing is
+// written to the closed view afterwards.
+TEST_F(RenderArea, AViewClosedDuringItsRenderEndsItCleanly) {
+    WNDCLASS wc = {};
+    wc.lpfnWndProc = closeViewProc;
+    wc.lpszClassName = "RenderAreaCloser";
+    RegisterClass(&wc);
+    HWND w = CreateWindowEx(0, "RenderAreaCloser", "", WS_POPUP, 0, 0, 4, 4, nullptr, nullptr,
+                            nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    drv.base.slots.close = [](DriverInstance*) {};
+    View* closing = view;
+    View* other = nullptr;
+    ASSERT_EQ(viewCreateRecord(&other, nullptr), 0);
+    gClosing = closing;
+    PostMessage(w, WM_USER, 0, 0);
+    const int32_t before = msgBoxLastShown()->count;
+    EXPECT_EQ(renderRegion(closing, 0), errCancelled);
+    EXPECT_EQ(gClosing, nullptr) << "the view was closed during the render";
+    EXPECT_EQ(msgBoxLastShown()->count, before) << "a stop shows nothing";
+    view = other;  // the fixture's view is gone
+    DestroyWindow(w);
 }
 
 }  // namespace
