@@ -1,5 +1,6 @@
 // Control boxes and the layout interpreter; see ctlbox.h.
 #include "core/ui/ctlbox.h"
+#include "core/ui/libstrip.h"
 
 #include <algorithm>
 #include <new>
@@ -360,10 +361,13 @@ int32_t panelBuildFromScript(ControlBox* box, PanelScript script) {
                 } else if (kind == 26) {
                     static_cast<NumField*>(cur)->flags |= static_cast<uint8_t>(a);
                 } else if (kind == 12) {
-                    // Behaviours 11-24 come with the button behaviours; until
-                    // then such a button stays plain.
+                    // Behaviours 16, 17, 19 and 20 are the library strips;
+                    // the other behaviours of 11-24 come with the button
+                    // behaviours, and until then such a button stays plain.
                     auto* btn = static_cast<CtlButton*>(cur);
-                    if (a < 11 || a > 24 || a == 18 || a == 21)
+                    if (a == 16 || a == 17 || a == 19 || a == 20)
+                        (void)libStripInstall(btn, static_cast<uint16_t>(a));
+                    else if (a < 11 || a > 24 || a == 18 || a == 21)
                         btn->kind = static_cast<uint16_t>(a);
                 }
                 break;
