@@ -424,6 +424,10 @@ void interpRun(Span* s, ShadingContext* sc, int32_t i, int32_t m, int32_t rt);
 void interpRunGeneral(Span* s, ShadingContext* sc, int32_t i, int32_t m);
 void makeRunSamples(ShadingContext* sc, Span* s, const PixelRun* p, RunSegment* g, int16_t* made,
                     int32_t n0, int32_t rt);
+void edgeSubSamplesLeft(Span* s, const PixelRun* p, ShadingContext* sc, int32_t rt);
+void edgeSubSamplesRight(Span* s, const PixelRun* p, ShadingContext* sc, int32_t rt);
+// One filtered colour per sample-info entry into list[0..]; nothing for rt 1.
+void filterSubSamples(RunSegment* list, const ShadingContext* sc, int32_t rt);
 
 // --- visible span list (vislist.cpp) -------------------------------------------------------
 

@@ -104,11 +104,30 @@ void batchBuffersFree(Skeleton* s) {
     s->sampleInstances = nullptr;
 }
 
+namespace {
+
+int32_t rayFilterType(const Skeleton* s) {
+    const ImageDesc* img = s->renderer ? s->renderer->imageDesc : nullptr;
+    return img ? img->rayTraceFilterType : 1;
+}
+
+bool tracedMask(uint32_t mask, int32_t rt) {
+    return rt != 1 && (mask & (kVarLightData | kVarSurfaceData)) != 0;
+}
+
+}  // namespace
+
 RenderStatus batchAddRun(Skeleton* s, OutputDesc* od, Span* sp, const PixelRun* p, int32_t x) {
     ShadingContext* sc = ctxOf(s);
-    const int32_t e = (p->wholeCount > 0 ? p->wholeCount : 0) + p->hasLeft + p->hasRight;
+    const int32_t whole = p->wholeCount > 0 ? p->wholeCount : 0;
+    const int32_t e = whole + p->hasLeft + p->hasRight;
+    const int32_t rt = rayFilterType(s);
+    const bool traced = tracedMask(sp->varMask, rt);
+    const int32_t partial = p->hasLeft + p->hasRight;
+    const int32_t t = rt == 2 ? 2 * whole + 1 + 2 * partial : 4 * whole + 1 + 3 * partial;
     ProcInstance* surface = surfaceOf(sp);
-    if (s->runCount == 32 || s->entryCount + e > 32 || surface != s->batchShaders)
+    if (s->runCount == 32 || s->entryCount + e > 32 || (traced && sc->sampleCount + t > 32) ||
+        surface != s->batchShaders)
         if (RenderStatus rc = batchFlush(s, od); rc != 0) return rc;
     if (RenderStatus rc = prepareSpanShading(s, sp); rc != 0) return rc;
     int16_t lc = 0;
@@ -124,9 +143,15 @@ RenderStatus batchAddRun(Skeleton* s, OutputDesc* od, Span* sp, const PixelRun* 
     s->batchMask = sp->varMask;
     if (RenderStatus rc = shadingContextSetMask(sc, sp->varMask, sp->varCount); rc != 0) return rc;
     int16_t made = 0;
-    makeRunSamples(sc, sp, p, s->batchSegments + s->entryCount, &made, sc->sampleCount, 1);
+    const int32_t first = sc->sampleCount;
+    makeRunSamples(sc, sp, p, s->batchSegments + s->entryCount, &made, sc->sampleCount, rt);
     s->batchRuns[s->runCount++] = BatchRun{s->entryCount, x, made};
-    for (int16_t i = 0; i < made; ++i) s->sampleInstances[s->entryCount + i] = sp->instance;
+    if (traced) {
+        for (int32_t i = first; i < sc->sampleCount && i < 32; ++i)
+            s->sampleInstances[i] = sp->instance;
+    } else {
+        for (int16_t i = 0; i < made; ++i) s->sampleInstances[s->entryCount + i] = sp->instance;
+    }
     s->entryCount += made;
     return 0;
 }
@@ -138,6 +163,8 @@ RenderStatus batchFlush(Skeleton* s, OutputDesc* od) {
                                        s->batchSegments, sc->sampleCount, 0);
         rc != 0)
         return rc;
+    const int32_t rt = rayFilterType(s);
+    if (tracedMask(s->batchMask, rt)) filterSubSamples(s->batchSegments, sc, rt);
     const uint32_t req = s->batchShaders ? s->batchShaders->requirementMask : 0;
     const bool tracing = (s->renderer->optionFlags & kOptRayTrace) != 0;
     if ((req & 0x400) && !((req & 0x2000000) && tracing)) {
@@ -167,9 +194,13 @@ RenderStatus shadeSpanNow(Skeleton* s, OutputDesc* od, Span* sp, const PixelRun*
     if (RenderStatus rc = prepareSpanShading(s, sp); rc != 0) return rc;
     if (RenderStatus rc = shadingContextSetMask(sc, sp->varMask, sp->varCount); rc != 0) return rc;
     sc->sampleCount = 0;
-    makeRunSamples(sc, sp, p, list, count, 0, 1);
+    sc->sampleInfoCount = 0;
+    const int32_t rt = rayFilterType(s);
+    makeRunSamples(sc, sp, p, list, count, 0, rt);
     Primitive* one = sp->instance;
     RenderStatus rc = shadeSamples(s, surfaceOf(sp), &one, sp->varMask, list, sc->sampleCount, 1);
+    if (rc == 0 && sc->sampleCount >= 3 && tracedMask(sp->varMask, rt))
+        filterSubSamples(list, sc, rt);
     sc->sampleCount = 0;
     sc->sampleInfoCount = 0;
     return rc;

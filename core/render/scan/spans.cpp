@@ -272,10 +272,129 @@ void interpRunGeneral(Span* s, ShadingContext* sc, int32_t i, int32_t m) {
     sc->sampleCount = i + m;
 }
 
-// Whole pixels with one sample each: the common masks take a fast path that
-// writes their groups only; everything else, and ray-trace filtering, the
-// general path.
+namespace {
+
+bool tracedSpan(const Span* s, int32_t rt) {
+    return rt != 1 && (s->varMask & (kVarLightData | kVarSurfaceData)) != 0;
+}
+
+void addSampleInfo(ShadingContext* sc, int32_t code, int32_t index) {
+    if (sc->sampleInfoCount < static_cast<int32_t>(sc->capacity))
+        sc->sampleInfo[sc->sampleInfoCount++] = SampleInfo{code, index};
+}
+
+// Interpolates the span at x pixels (a float) and copies it into the next sample.
+void sampleAt(Span* s, ShadingContext* sc, float x) {
+    interpolateAt(s, static_cast<int32_t>(x * 65536.0f));
+    copySample(s, sc, sc->sampleCount++);
+}
+
+// k sub-samples per whole pixel at the offsets (in pixels) from its centre,
+// each pixel's the previous one's plus the per-pixel delta.
+void interpSubSamples(Span* s, ShadingContext* sc, int32_t i, int32_t m, int32_t rt) {
+    static constexpr float kOff2[2] = {0.0f, 0.5f};
+    static constexpr float kOff3[4] = {-0.25f, 0.0f, 0.25f, 0.5f};
+    const float* off = rt == 2 ? kOff2 : kOff3;
+    const int32_t k = rt == 2 ? 2 : 4, centre = rt == 2 ? 0 : 1;
+    float v[4][32];
+    for (int32_t q = 0; q < k; ++q)
+        for (int32_t j = 0; j < s->varCount; ++j) v[q][j] = s->current[j] + off[q] * s->delta[j];
+    float nr[3] = {s->nextRowSample[2], s->nextRowSample[3], s->nextRowSample[4]};
+    int32_t n = i;
+    for (int32_t p = 0; p < m; ++p) {
+        for (int32_t q = 0; q < k; ++q) {
+            if (q == centre) addSampleInfo(sc, 3, n);
+            writeSample(s, v[q], s->delta, nr, sc, n++);
+            for (int32_t j = 0; j < s->varCount; ++j) v[q][j] += s->delta[j];
+        }
+        nr[0] += s->nextRowStart[2];
+        nr[1] += s->nextRowStart[3];
+        nr[2] += s->nextRowSample[6];
+    }
+    sc->sampleCount = n;
+}
+
+}  // namespace
+
+void edgeSubSamplesLeft(Span* s, const PixelRun* p, ShadingContext* sc, int32_t rt) {
+    addSampleInfo(sc, 1, sc->sampleCount);
+    const float E = static_cast<float>((p->leftSampleX >> 16) + 1);
+    const float f = E - static_cast<float>(p->leftSampleX) / 65536.0f;
+    if (rt == 2) {
+        if (f >= 0.5f) {
+            sampleAt(s, sc, E - 0.5f);
+            sampleAt(s, sc, E);
+        } else {
+            sampleAt(s, sc, E);
+            copySample(s, sc, sc->sampleCount++);
+        }
+        return;
+    }
+    const float base = f < 0.25f ? E : (f < 0.5f ? E - 0.25f : E - 0.5f);
+    for (int q = 0; q < 3; ++q) sampleAt(s, sc, base + 0.25f * static_cast<float>(q));
+}
+
+void edgeSubSamplesRight(Span* s, const PixelRun* p, ShadingContext* sc, int32_t rt) {
+    addSampleInfo(sc, 2, sc->sampleCount);
+    const float L = static_cast<float>(p->rightSampleX >> 16);
+    const float g = static_cast<float>(p->rightSampleX) / 65536.0f - L;
+    if (rt == 2) {
+        if (g >= 0.5f) {
+            sampleAt(s, sc, L);
+            sampleAt(s, sc, L + 0.5f);
+        } else {
+            sampleAt(s, sc, L);
+            copySample(s, sc, sc->sampleCount++);
+        }
+        return;
+    }
+    const float base = g < 0.25f ? L - 0.5f : (g < 0.5f ? L - 0.25f : L);
+    for (int q = 0; q < 3; ++q) sampleAt(s, sc, base + 0.25f * static_cast<float>(q));
+}
+
+void filterSubSamples(RunSegment* list, const ShadingContext* sc, int32_t rt) {
+    if (rt == 1) return;
+    const float* S = sc->result;
+    for (int32_t j = 0; j < sc->sampleInfoCount; ++j) {
+        const int32_t i = sc->sampleInfo[j].first;
+        float out[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        auto add = [&](int32_t at, float w) {
+            for (int k = 0; k < 8; ++k) out[k] += w * S[8 * at + k];
+        };
+        switch (sc->sampleInfo[j].code) {
+            case 1:
+                if (rt == 2) {
+                    add(i, 0.66666f), add(i + 1, 0.33333f);
+                } else {
+                    add(i, 0.57142857f), add(i + 1, 0.28571429f), add(i + 2, 0.14285714f);
+                }
+                break;
+            case 2:
+                if (rt == 2) {
+                    add(i, 0.33333f), add(i + 1, 0.66666f);
+                } else {
+                    add(i, 0.14285714f), add(i + 1, 0.28571429f), add(i + 2, 0.57142857f);
+                }
+                break;
+            default:
+                if (rt == 2) {
+                    add(i - 1, 0.25f), add(i, 0.5f), add(i + 1, 0.25f);
+                } else {
+                    add(i - 2, 0.1f), add(i - 1, 0.2f), add(i, 0.4f), add(i + 1, 0.2f),
+                        add(i + 2, 0.1f);
+                }
+                break;
+        }
+        std::memcpy(list[j].colour, out, 4 * sizeof(float));
+        std::memcpy(list[j].second, out + 4, 4 * sizeof(float));
+    }
+}
+
+// Whole pixels: one sample each (rt 1), where the common masks take a fast
+// path that writes their groups only and everything else the general path;
+// or, for a traced span with rt 2 or 3, 2 or 4 sub-samples each.
 void interpRun(Span* s, ShadingContext* sc, int32_t i, int32_t m, int32_t rt) {
+    if (tracedSpan(s, rt)) return interpSubSamples(s, sc, i, m, rt);
     if (rt == 1) {
         switch (s->varMask & 0x83fe000) {
             case 0x2000:
@@ -307,29 +426,41 @@ void copySample(const Span* s, ShadingContext* sc, int32_t i) {
 }
 
 // Samples of run p from the context's sample count on; the segments' widths
-// from g on. rt (ray-trace filter type) other than 1 takes the same one
-// sample per pixel here: sub-samples belong to traced surfaces.
+// from g on. A traced span (rt 2 or 3) takes sub-samples, which the shading
+// filters back into one colour per pixel (filterSubSamples).
 void makeRunSamples(ShadingContext* sc, Span* s, const PixelRun* p, RunSegment* g, int16_t* made,
                     int32_t n0, int32_t rt) {
-    int32_t n = sc->sampleCount;
+    const bool traced = tracedSpan(s, rt);
     int16_t segs = 0;
     if (p->hasLeft) {
-        interpolateAt(s, p->leftSampleX);
-        copySample(s, sc, n++);
+        if (traced) {
+            edgeSubSamplesLeft(s, p, sc, rt);
+        } else {
+            interpolateAt(s, p->leftSampleX);
+            copySample(s, sc, sc->sampleCount++);
+        }
         g[segs++].segWidth = p->leftCover;
     }
     if (p->wholeCount > 0) {
+        if (traced) {
+            interpolateAt(s, (p->wholeSampleX >> 16) << 16);
+            copySample(s, sc, sc->sampleCount++);
+        }
         interpolateAt(s, p->wholeSampleX);
-        interpRun(s, sc, n, p->wholeCount, rt);
-        n += p->wholeCount;
+        const int32_t at = sc->sampleCount;
+        interpRun(s, sc, at, p->wholeCount, rt);
+        if (!traced) sc->sampleCount = at + p->wholeCount;
         for (int32_t k = 0; k < p->wholeCount; ++k) g[segs++].segWidth = kFix;
     }
     if (p->hasRight) {
-        interpolateAt(s, p->rightSampleX);
-        copySample(s, sc, n++);
+        if (traced) {
+            edgeSubSamplesRight(s, p, sc, rt);
+        } else {
+            interpolateAt(s, p->rightSampleX);
+            copySample(s, sc, sc->sampleCount++);
+        }
         g[segs++].segWidth = p->rightCover;
     }
-    sc->sampleCount = n;
     if (!(s->varMask & 0x200)) {
         // Colour constant across the run: one segment, the first sample.
         g[0].segWidth = p->width;

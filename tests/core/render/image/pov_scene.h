@@ -357,7 +357,7 @@ inline RenderStatus setSurfaces(Renderer* r, std::vector<std::string>& texts) {
 // run. Returns the first failing status, or 0.
 template <class Load>
 RenderStatus renderWith(const Scene& s, int16_t filter, Picture* out, Load load,
-                        const char* options = nullptr) {
+                        const char* options = nullptr, int16_t rayFilter = 1) {
     RenderContext* ctx = nullptr;
     if (RenderStatus rc = createRenderContext(&ctx); rc != 0) return rc;
     RenderCamera* cam = makeCamera(s);
@@ -367,7 +367,7 @@ RenderStatus renderWith(const Scene& s, int16_t filter, Picture* out, Load load,
     img.pixelAspectX = static_cast<float>(s.width);
     img.pixelAspectY = static_cast<float>(s.height);
     img.filterType = filter;
-    img.rayTraceFilterType = 1;
+    img.rayTraceFilterType = rayFilter;
     std::vector<uint8_t> row(static_cast<size_t>(s.width) * 4, 0);
     void* cell = row.data();
     img.rowBuffer = &cell;

@@ -132,7 +132,8 @@ inline RenderStatus addBalls(Renderer* r, RenderContext* ctx, const Scene& s) {
 
 // Renders the scene with ray tracing (flags 16) into `out`; returns the
 // first failing status, or 0.
-inline RenderStatus render(const Scene& s, povscene::Picture* out, const char* extra = "") {
+inline RenderStatus render(const Scene& s, povscene::Picture* out, const char* extra = "",
+                           int16_t rayFilter = 1) {
     povscene::Scene frame;
     frame.width = s.width, frame.height = s.height, frame.eyeDistance = s.eye, frame.fov = s.fov;
     char options[256];
@@ -156,7 +157,7 @@ inline RenderStatus render(const Scene& s, povscene::Picture* out, const char* e
             if (rc == 0) rc = addFloor(r, ctx, s, first);
             return rc;
         },
-        options);
+        options, rayFilter);
 }
 
 inline bool writePov(const Scene& s, const std::string& path) {

@@ -96,6 +96,21 @@ TEST(TraceImage, MirrorAndGlassMatchPovRay) {
     EXPECT_GE(refracted, 0.8);
 }
 
+// Two and four sub-samples per pixel of the traced spheres (ray-trace
+// filter types 2 and 3) give the picture of one sample per pixel, filtered.
+TEST(TraceImage, SubSamplesOfTracedSurfacesStayCloseToOneSample) {
+    const tracescene::Scene s = mirrorAndGlass();
+    Picture one;
+    ASSERT_EQ(tracescene::render(s, &one), 0u);
+    for (int16_t rt : {2, 3}) {
+        SCOPED_TRACE(rt);
+        Picture sub;
+        ASSERT_EQ(tracescene::render(s, &sub, "", rt), 0u);
+        EXPECT_GE(psnr(one, sub), 30.0);
+        EXPECT_NE(one.rgba, sub.rgba);  // the traced pixels are filtered
+    }
+}
+
 // The floor's squares in one spatial-subdivision object (scanned through
 // its expansion, traced through its grid) give the same picture.
 TEST(TraceImage, FloorInAGridRendersTheSame) {

@@ -1027,3 +1027,77 @@ TEST(ScanFilters, AdaptiveSamplingLeavesEmptySamplesOutOfTheCoverage) {
 
 }  // namespace
 }  // namespace vlr
+
+namespace vlr {
+namespace {
+
+// A traced span (x and depth varying linearly) over a piece with a partial
+// left pixel, whole pixels and a partial right pixel.
+struct TracedPiece {
+    Span span{};
+    ShadingContext* sc = newShadingContext(32);
+    TracedPiece() {
+        span.varMask = kVarPosition | kVarLightData | 0x200;
+        span.varCount = 3;
+        span.x0 = 0;
+        span.x1 = 20 * kFix;
+        span.start[0] = 0, span.start[2] = 100;
+        span.delta[0] = 1, span.delta[2] = 2;  // per pixel
+        (void)shadingContextSetMask(sc, span.varMask | kVarResult, 3);
+    }
+    ~TracedPiece() { freeShadingContext(sc); }
+};
+
+TEST(ScanSamples, TracedRunsTakeSubSamplesAndFilterThemBack) {
+    const struct {
+        int32_t rt;
+        float x0, x1;
+        int32_t samples;
+        std::vector<int32_t> codes;
+        std::vector<float> firstXs;  // the left pixel's sub-sample positions
+    } kCases[] = {
+        // Left pixel covered 0.7 (centre and right edge), 3 whole, right 0.3
+        // (its left edge twice): 2 + 1 + 6 + 2.
+        {2, 2.3f, 6.3f, 11, {1, 3, 3, 3, 2}, {2.5f, 3.0f}},
+        {3, 2.3f, 6.3f, 3 + 1 + 12 + 3, {1, 3, 3, 3, 2}, {2.5f, 2.75f, 3.0f}},
+        // Left pixel covered 0.2 (its right edge twice); the pixel ending on
+        // x 4 is the right pixel, whole (its left edge and centre).
+        {2, 2.8f, 4.0f, 2 + 2, {1, 2}, {3.0f, 3.0f, 3.0f, 3.5f}},
+        {1, 2.3f, 6.3f, 5, {}, {2.5f}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.rt);
+        SCOPED_TRACE(c.x0);
+        TracedPiece t;
+        PixelRun p;
+        makePixelRun(static_cast<int32_t>(c.x0 * kFix), static_cast<int32_t>(c.x1 * kFix), &p);
+        RunSegment g[32];
+        int16_t made = 0;
+        t.sc->sampleCount = 0;
+        t.sc->sampleInfoCount = 0;
+        makeRunSamples(t.sc, &t.span, &p, g, &made, 0, c.rt);
+        EXPECT_EQ(t.sc->sampleCount, c.samples);
+        EXPECT_EQ(made, p.pixelCount);
+        ASSERT_EQ(t.sc->sampleInfoCount, static_cast<int32_t>(c.codes.size()));
+        for (size_t j = 0; j < c.codes.size(); ++j) EXPECT_EQ(t.sc->sampleInfo[j].code, c.codes[j]);
+        for (size_t q = 0; q < c.firstXs.size(); ++q)
+            EXPECT_NEAR(t.sc->position[3 * q], c.firstXs[q], 1e-4) << q;
+        if (c.rt == 1) continue;
+        // Filtering a linear ramp of results gives each pixel its ramp value
+        // at the filter's centre of weight.
+        for (int32_t i = 0; i < t.sc->sampleCount; ++i)
+            for (int k = 0; k < 8; ++k) t.sc->result[8 * i + k] = t.sc->position[3 * i];
+        filterSubSamples(g, t.sc, c.rt);
+        if (c.codes[1] == 3) {
+            const int32_t centre = t.sc->sampleInfo[1].first;
+            EXPECT_NEAR(g[1].colour[0], t.sc->position[3 * centre], 1e-4);
+            EXPECT_NEAR(g[1].second[3], t.sc->position[3 * centre], 1e-4);
+        }
+        const int32_t left = t.sc->sampleInfo[0].first;
+        const float w0 = c.rt == 2 ? 0.66666f : 0.57142857f;
+        EXPECT_NEAR(g[0].colour[0] / t.sc->position[3 * left], w0 + (1 - w0) * 1.1f, 0.2f);
+    }
+}
+
+}  // namespace
+}  // namespace vlr
