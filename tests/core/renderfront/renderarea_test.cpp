@@ -176,3 +176,53 @@ TEST_F(RenderArea, AViewClosedDuringItsRenderEndsItCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame of another size than the view shows in it scaled down (every
+// second pixel and row of a picture twice the size) or centred between
+// clear margins (a picture half the size).
+TEST_F(RenderArea, AFrameOfAnotherSizeShowsScaledOrCentredInTheView) {
+    const int32_t vw = driver->width, vh = driver->height;
+    const struct { int32_t w, h; } kSizes[] = {{2 * vw, 2 * vh}, {vw / 2, vh / 2}};
+    for (const auto& c : kSizes) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        ImageSession* s = nullptr;
+        ASSERT_EQ(imgSessionOpen(&s), 0u);
+        vlr::Table* image = nullptr;
+        ASSERT_EQ(vlr::newTableObject(&image, s->context, vlr::kMemResident), 0u);
+        const int32_t res[2] = {c.w, c.h};
+        ASSERT_EQ(
+            vlr::CreateTable(image, vlr::kDataRGBA8, res, vlr::kLayout2D, "frame", 0, nullptr), 0u);
+        RenderOutputOptions o{};
+        o.view = view;
+        o.width = c.w;
+        o.height = c.h;
+        o.outputType = 4;
+        o.memoryTable = image;
+        o.pixelAspect = 1.0f;
+        o.antiAlias = 1;
+        o.renderCount = o.framesDone = 1;
+        o.jpegQuality = 75;
+        drv.px.assign(drv.px.size(), 9);
+        ASSERT_EQ(renderFrameToOutput(&o, nullptr), 0);
+        const uint8_t* middle = drv.at(vw / 2, vh / 2);
+        EXPECT_GT(middle[0], 200) << "the cube in the middle of the view";
+        if (c.w < vw) {
+            const int32_t mx = (vw - c.w) / 2, my = (vh - c.h) / 2;
+            EXPECT_EQ(drv.at(mx - 1, vh / 2)[0], 0) << "clear margin left";
+            EXPECT_EQ(drv.at(mx + c.w, vh / 2)[0], 0) << "clear margin right";
+            EXPECT_EQ(drv.at(vw / 2, my - 1)[0], 0) << "cleared above";
+            EXPECT_NE(drv.at(mx, my)[0], 0) << "the picture's corner";
+        } else {
+            // Every view pixel was written from the picture.
+            int32_t untouched = 0;
+            for (size_t i = 0; i < drv.px.size(); i += 4) untouched += drv.px[i + 3] == 9;
+            EXPECT_EQ(untouched, 0);
+        }
+        (void)vlr::releaseTable(image);
+        imgSessionClose(s);
+    }
+}
+
+}  // namespace
