@@ -17,9 +17,18 @@ BBoxData* bdata(const Primitive* p) {
     return static_cast<BBoxData*>(p->typeData);
 }
 
-RenderStatus bboxNewData(RenderContext*, const void*, void** out) {
-    *out = getBytes(sizeof(BBoxData));
-    return *out ? 0 : rsNoMemory;
+// The record starts empty (no children, nothing pending) with the
+// description's bound, or an empty box without one.
+RenderStatus bboxNewData(RenderContext*, const void* desc, void** out) {
+    auto* d = static_cast<BBoxData*>(getBytes(sizeof(BBoxData)));
+    *out = d;
+    if (d == nullptr) return rsNoMemory;
+    std::memset(d, 0, sizeof *d);
+    if (const auto* b = static_cast<const BBoxDesc*>(desc)) {
+        d->bound = b->bound;
+        d->infinite = b->infinite;
+    }
+    return 0;
 }
 
 RenderStatus bboxFreeData(RenderContext*, void* data) {

@@ -208,6 +208,14 @@ struct BBoxPending {
     BBoxPending* next;
 };
 
+// What a bounding-box primitive is made from: its bound and whether it is
+// infinite (1 for a bound of kind 3).
+struct BBoxDesc {
+    Bound bound;
+    uint32_t infinite;
+    uint32_t reserved[2];  // 0
+};
+
 struct BBoxData {
     uint32_t infinite;
     Bound bound;

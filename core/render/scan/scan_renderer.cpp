@@ -364,13 +364,10 @@ RenderStatus scanMakeRayTraceNodes(Renderer* r, StateNode* node, void*) {
         }
         return 0;
     }
+    BBoxDesc desc{node->bound, node->bound.kind == kBoundInfinite ? 1u : 0u, {0, 0}};
     void* data = nullptr;
-    if (RenderStatus rc = primNewData(r->view.context, kPrimBBox, nullptr, &data); rc != 0)
-        return rc;
+    if (RenderStatus rc = primNewData(r->view.context, kPrimBBox, &desc, &data); rc != 0) return rc;
     auto* d = static_cast<BBoxData*>(data);
-    std::memset(d, 0, sizeof *d);
-    d->bound = node->bound;
-    d->infinite = node->bound.kind == kBoundInfinite ? 1 : 0;
     Primitive* box = nullptr;
     if (RenderStatus rc = primCreate(r->view.context, &box, d, kPrimBBox); rc != 0) {
         (void)primFreeData(r->view.context, kPrimBBox, d);

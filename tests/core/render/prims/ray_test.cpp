@@ -336,3 +336,30 @@ TEST(RayTests, PendingPrimitivesActivateOnlyForRaysThatEnter) {
 
 }  // namespace
 }  // namespace vlr
+
+namespace vlr {
+namespace {
+
+TEST(RayTests, BoundingBoxDataTakesItsDescription) {
+    test::Scene s;
+    BBoxDesc desc{{kBoundBox, {1, 2, 3, 4, 5, 6}}, 0, {0, 0}};
+    void* data = nullptr;
+    ASSERT_EQ(primNewData(s.ctx, kPrimBBox, &desc, &data), 0u);
+    auto* d = static_cast<BBoxData*>(data);
+    EXPECT_EQ(d->bound.kind, kBoundBox);
+    EXPECT_EQ(d->bound.v[5], 6.0f);
+    EXPECT_EQ(d->infinite, 0u);
+    EXPECT_EQ(d->children, nullptr);
+    EXPECT_EQ(d->pending, nullptr);
+    EXPECT_EQ(primFreeData(s.ctx, kPrimBBox, data), 0u);
+    BBoxDesc all{{kBoundInfinite, {}}, 1, {0, 0}};
+    ASSERT_EQ(primNewData(s.ctx, kPrimBBox, &all, &data), 0u);
+    EXPECT_EQ(static_cast<BBoxData*>(data)->infinite, 1u);
+    EXPECT_EQ(primFreeData(s.ctx, kPrimBBox, data), 0u);
+    ASSERT_EQ(primNewData(s.ctx, kPrimBBox, nullptr, &data), 0u);  // no description: empty
+    EXPECT_EQ(static_cast<BBoxData*>(data)->children, nullptr);
+    EXPECT_EQ(primFreeData(s.ctx, kPrimBBox, data), 0u);
+}
+
+}  // namespace
+}  // namespace vlr
