@@ -379,7 +379,7 @@ RenderStatus infNextShadowMap(ProcInstance* p, RenderCamera* camOut, ImageDesc* 
         camOut->cameraFlags |= kCameraPremultiply;
         std::memcpy(camOut->matrix, cam->matrix, sizeof camOut->matrix);
     }
-    shadowImage(img, d->xRes, d->yRes, imgOut);
+    if (RenderStatus rc = shadowImage(img, d->xRes, d->yRes, imgOut); rc != 0) return rc;
     std::snprintf(name, 64, "%s", d->mapName);
     d->mapRequested = 1;
     return 0;

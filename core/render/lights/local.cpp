@@ -332,7 +332,7 @@ RenderStatus localNextShadowMap(ProcInstance* p, RenderCamera* camOut, ImageDesc
         camOut->cameraFlags |= kCameraPremultiply;
         std::memcpy(camOut->matrix, cam->matrix, sizeof camOut->matrix);
     }
-    shadowImage(img, d->xRes, d->yRes, imgOut);
+    if (RenderStatus rc = shadowImage(img, d->xRes, d->yRes, imgOut); rc != 0) return rc;
     std::snprintf(name, 64, "%s", d->mapNames[f]);
     return 0;
 }

@@ -109,7 +109,8 @@ RenderStatus chooseRange(const RenderCamera* cam, const ImageDesc* img, const Bo
 
 }  // namespace
 
-void shadowImage(const ImageDesc* img, int32_t xRes, int32_t yRes, ImageDesc* out) {
+RenderStatus shadowImage(const ImageDesc* img, int32_t xRes, int32_t yRes, ImageDesc* out) {
+    if (xRes < 1 || yRes < 1 || xRes > 32767 || yRes > 32767) return rsInvalidArgument;
     std::memset(out, 0, sizeof *out);
     out->xRes = static_cast<int16_t>(xRes);
     out->yRes = static_cast<int16_t>(yRes);
@@ -117,6 +118,7 @@ void shadowImage(const ImageDesc* img, int32_t xRes, int32_t yRes, ImageDesc* ou
     out->filterType = 1;
     out->rayTraceFilterType = 1;
     out->rowBuffer = img ? img->rowBuffer : nullptr;
+    return 0;
 }
 
 RenderStatus shadowCameraSetup(const RenderCamera* cam, const ImageDesc* img, const Bound* bound,
@@ -147,8 +149,7 @@ RenderStatus shadowCameraSetup(const RenderCamera* cam, const ImageDesc* img, co
         out->cameraFlags |= kCameraPremultiply;
         std::memcpy(out->matrix, cam->matrix, sizeof out->matrix);
     }
-    shadowImage(img, req->xRes, req->yRes, outImg);
-    return 0;
+    return shadowImage(img, req->xRes, req->yRes, outImg);
 }
 
 Renderer* shadowRenderer(const ProcInstance* p) {

@@ -33,7 +33,10 @@ struct ShadowRequest {
                                              const ShadowRequest* req, RenderCamera* outCam,
                                              ImageDesc* outImg);
 // The image of a shadow view: resolution, square pixels, filter types 1.
-void shadowImage(const ImageDesc* img, int32_t xRes, int32_t yRes, ImageDesc* out);
+// INVALID_ARGUMENT for a resolution outside 1 .. 32767 on either axis (a
+// description's "xRes" and "yRes" are checked before any map is made).
+[[nodiscard]] RenderStatus shadowImage(const ImageDesc* img, int32_t xRes, int32_t yRes,
+                                       ImageDesc* out);
 // The scene bound and its matrix a light's shadow view is fitted to: the
 // root state's of the light's renderer (null when there is none).
 const Bound* shadowSceneBound(const ProcInstance* p, const float** matrix);

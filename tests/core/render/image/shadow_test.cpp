@@ -219,6 +219,21 @@ TEST_F(Shadows, DepthPassEdgeCases) {
     unnamed.light = "spot position=0,1200,0 direction=0,-1,0 flags=14";
     EXPECT_EQ(statusCode(renderKind(unnamed, kRendererDepth, nullptr, cache, &unused)),
               rsInvalidShadowMapFileName);
+    // Map sizes from the description are checked before anything is made.
+    const struct {
+        const char* res;
+        RenderStatus code;
+    } kSizes[] = {{"xRes=0", rsInvalidArgument},
+                  {"yRes=-5", rsInvalidArgument},
+                  {"xRes=100000", rsInvalidArgument},
+                  {"xRes=30000 yRes=30000", rsNoMemory}};
+    for (const auto& c : kSizes) {
+        SCOPED_TRACE(c.res);
+        ShadowScene big;
+        big.light = std::string("spot position=0,1200,0 direction=0,-1,0 flags=14 sMapName=big ") +
+                    c.res;
+        EXPECT_EQ(statusCode(renderKind(big, kRendererDepth, nullptr, cache, &unused)), c.code);
+    }
     // A light looking away from everything writes a 0 x 0 map that keeps near
     // and far.
     ShadowScene away;
