@@ -202,6 +202,28 @@ TEST_F(Shadows, LocalAndInfiniteLightMapsThroughTheCache) {
     }
 }
 
+// A light at a slant over the floor: the depth slopes and biases keep the
+// open floor from shadowing itself.
+TEST_F(Shadows, SlantedLightLeavesTheOpenFloorLit) {
+    ShadowScene sc;
+    sc.light =
+        "spot position=1400,500,-600 direction=-1,-0.5,0.3 inner=100 outer=110 flags=14 "
+        "sMapName=slant xRes=512 yRes=512";
+    Picture unused, lit, plain;
+    ASSERT_EQ(renderKind(sc, kRendererDepth, nullptr, cache, &unused), 0u);
+    ASSERT_EQ(renderKind(sc, kRendererScanline, "flags=1", cache, &lit), 0u);
+    ASSERT_EQ(renderKind(sc, kRendererScanline, nullptr, cache, &plain), 0u);
+    int dark = 0, total = 0;
+    for (int y = 170; y < 240; y += 3)
+        for (int x = 0; x < 320; x += 3) {
+            const int a = grey(plain, x, y), b = grey(lit, x, y);
+            if (a < 40) continue;
+            ++total;
+            dark += b < a * 0.8;
+        }
+    EXPECT_LT(dark, total / 10);
+}
+
 TEST_F(Shadows, DepthPassEdgeCases) {
     // No shadow-casting light: nothing rendered, no map, status 0.
     ShadowScene none;
@@ -230,8 +252,8 @@ TEST_F(Shadows, DepthPassEdgeCases) {
     for (const auto& c : kSizes) {
         SCOPED_TRACE(c.res);
         ShadowScene big;
-        big.light = std::string("spot position=0,1200,0 direction=0,-1,0 flags=14 sMapName=big ") +
-                    c.res;
+        big.light =
+            std::string("spot position=0,1200,0 direction=0,-1,0 flags=14 sMapName=big ") + c.res;
         EXPECT_EQ(statusCode(renderKind(big, kRendererDepth, nullptr, cache, &unused)), c.code);
     }
     // A light looking away from everything writes a 0 x 0 map that keeps near
