@@ -5,11 +5,27 @@
 #include <cstdint>
 
 #include "core/app/appmain.h"
+#include "core/base/err.h"
 #include "core/base/mtool.h"
+#include "core/base/node.h"
 #include "core/base/nodename.h"
 #include "core/base/sceneadd.h"
 #include "core/base/statevars.h"
 #include "core/base/undo.h"
+#include "core/base/xform.h"
+#include "core/anim/anim.h"
+#include "core/model/scenesvc/modelsvc.h"
+#include "core/model/selection.h"
+#include "core/scene/material/material.h"
+#include "core/scene/nodes/axes.h"
+#include "core/scene/nodes/camera.h"
+#include "core/scene/nodes/nodemove.h"
+#include "core/scene/poly/polyalg.h"
+#include "core/special/special.h"
+#include "core/special/scenesvc/specialsvc.h"
+#include "core/view/navsvc.h"
+#include "core/view/scenesvc/viewsvc.h"
+#include "core/view/view.h"
 #include "core/renderfront/rendercmd.h"
 #include "core/scene/poly/prim.h"
 #include "core/ui/cmds.h"
@@ -32,9 +48,79 @@ void objectToolWhenPassive() {
     if (!cmdToolIsPassive()) stateSet(36, 0x8000);
 }
 
+void objectTool() {
+    stateSet(36, 0x8000);
+}
+
+bool inMetaballGroup(void* obj) {
+    return obj && mbFindGroup(obj) != nullptr;
+}
+
+// Gets the current object out of a metaball group (bits mbBits) or out of
+// PlastiForm (bits plastiBits) before a command; false ends the command.
+// The tool buttons stop when a PlastiForm removal is declined.
+bool leaveSpecialStates(uint16_t v, uint16_t mbBits, uint16_t plastiBits, bool stopOnPlasti) {
+    void* obj = selGetCurrobj();
+    if (!obj) return true;
+    if ((v & mbBits) && inMetaballGroup(obj) && !mbCommand(8)) return false;
+    obj = selGetCurrobj();
+    if ((v & plastiBits) && obj && plastiFindObject(obj)) {
+        const int32_t kept = plastiRemove(obj);
+        if (stopOnPlasti && !kept) return false;
+    }
+    return true;
+}
+
+void paintObject() {
+    MaterialNode* m = matNewFromEditor();
+    if (!m) return;
+    void* obj = selGetCurrobj();
+    if (obj) {
+        if (inMetaballGroup(obj)) {
+            const uint16_t saved = svGet(588);
+            stateSet(314, 8);
+            (void)paintObjectTree(obj, m);
+            stateSet(588, saved);
+        } else {
+            (void)paintObjectTree(obj, m);
+        }
+    }
+    if (svGet(596) == 2) stateSet(36, 0x8000);
+    matEditedSet(m);
+    matDelete(m);
+    viewsRedrawScene();
+    if (View* main = viewMain()) viewsRenderArea(main, nullptr);
+}
+
+void toolGroupCommand(uint16_t, uint16_t v, uint16_t) {
+    cmdToolGroup(v);
+}
+
+void objectCommand(uint16_t, uint16_t v, uint16_t) {
+    cmdObject(v);
+}
+
+// The redraw and panel refresh that follow a change of the object.
+void redrawAndRefresh(bool refresh) {
+    viewsRedrawCurrent();
+    if (refresh) infoRefreshObject(1);
+}
+
+// Erase. A PlastiForm object is erased as it is (giving back the object it
+// was made from needs the PlastiForm record's source).
+void eraseCurrent() {
+    void* obj = selGetCurrobj();
+    if (!obj) return;
+    if (!plastiFindObject(obj)) selPushEraseUndo();
+    selEraseCurrobj(1, 1);
+}
+
 void navigationMode(uint16_t index, uint16_t v, uint16_t) {
     if (index == 306 && svGet(536) != 1) stateSet(536, 1);
-    if (index == 314) stateSet(593, 2);
+    if (index == 314) {
+        stateSet(593, 2);
+        if ((v & 0x38) && inMetaballGroup(selGetCurrobj())) stateSet(554, 16);
+    }
     objectToolWhenPassive();
     navUpdateMode(index, v, 0);
     (void)svSet(8, static_cast<uint16_t>(svGet(8) & ~0x8000));
@@ -51,6 +137,10 @@ void worldTool(uint16_t, uint16_t v, uint16_t old) {
     (void)svSet(507, (v == 8 || v == 0x40) ? 1 : 0);
     if (v == 1) {
         if (old != 1) stateSet(314, 8);
+        if (inMetaballGroup(selGetCurrobj())) {
+            stateSet(554, 2);
+            stateSet(314, 8);
+        }
         (void)svSet(13, static_cast<uint16_t>(svGet(13) & ~0x900));
         statusSetHelp(0);
     }
@@ -65,6 +155,167 @@ void primitiveCommand(uint16_t, uint16_t v, uint16_t) {
 }
 
 }  // namespace
+
+void cmdToolGroup(uint16_t v) {
+    if (!leaveSpecialStates(v, 0x25C, 0x25D, true)) return;
+    void* obj = selGetCurrobj();
+    switch (v) {
+        case 1:
+            if (inMetaballGroup(obj)) stateSet(314, 8);
+            paintSelectReplaceTool(1);
+            return;
+        case 2:
+            uvprojSelectTool(1);
+            stateSet(314, 16);
+            return;
+        case 4:
+            mrecSelectTool(1);
+            return;
+        case 8:
+            facetoolSelectFaceSelect(1);
+            return;
+        case 16:
+            paintSelectVertexTool(1);
+            return;
+        case 512:
+            paintSelectFaceTool(1);
+            return;
+        case 64:
+            (void)faceSelToolActivate();
+            return;
+        case 256:
+            paintObject();
+            return;
+        case 1024:
+            if (inMetaballGroup(obj)) stateSet(314, 8);
+            paintSelectInspectTool(1);
+            return;
+        case 2048:
+        case 4096:
+            pathSetDrawMode(v);
+            return;
+        case 8192:
+            (void)svSet(6, static_cast<uint16_t>(svGet(6) | 0x8));
+            return;
+        case 32768:
+            if (svGet(492) != 1) stateSet(492, 1);
+            if (svGet(592) == 2 && svGet(596) == 2) paint3dEndSession();
+            navActivateTool(1);
+            return;
+        default:
+            return;
+    }
+}
+
+void cmdObject(uint16_t v) {
+    if (!(v & 0x6225) && !leaveSpecialStates(v, 0xFFFF, 0xFFFF, false)) return;
+    void* obj = selGetCurrobj();
+    if (v == 0x2000) {
+        stateSet(319, 1);
+        return;
+    }
+    if (v == 0x4000) {
+        (void)svSet(6, static_cast<uint16_t>(svGet(6) | 0x100));
+        return;
+    }
+    if (v == 0x20) {
+        (void)cameraCreateInScene();
+        return;
+    }
+    if (!obj) return;
+    switch (v) {
+        case 1:
+            cursorBeginWait();
+            objcmdMirror();
+            objcmdPushMirrorUndo(obj);
+            cursorEndWait();
+            return;
+        case 4:
+            if (void* list = contoursFromTree(obj)) {
+                contourListOrient(list);
+                if (void* p = contourListToPolyh(list)) (void)sceneAddObject(p, 3);
+            }
+            return;
+        case 8: {
+            if (nodeGetClassId(obj) != kClassPolyhedron) return;
+            cursorBeginWait();
+            objectTool();
+            if (void* parts = polyopSplitParts(obj)) {
+                if (selReplaceCurrobj(parts, 3) >= 0) (void)nodeDeleteTree(obj);
+                infoRefreshObject(1);
+            }
+            cursorEndWait();
+            return;
+        }
+        case 0x10:
+            cursorBeginWait();
+            objectTool();
+            (void)polyhTessellateTree(obj);
+            undoClearAll();
+            redrawAndRefresh(true);
+            cursorEndWait();
+            return;
+        case 0x40:
+            (void)svSet(108, static_cast<uint16_t>(svGet(108) | 0x1));
+            [[fallthrough]];
+        case 0x80:
+            cursorBeginWait();
+            if (svGet(596) == 2) objectTool();
+            subdivDivideObject(obj);
+            (void)svSet(108, static_cast<uint16_t>(svGet(108) & ~0x1));
+            infoRefreshObject(1);
+            cursorEndWait();
+            return;
+        case 0x100: {
+            cursorBeginWait();
+            objectTool();
+            (void)errReport(cmdMergeHolesTree(obj));
+            undoClearAll();
+            redrawAndRefresh(true);
+            cursorEndWait();
+            return;
+        }
+        case 0x200:
+            if (nodeGetClassId(obj) == kClassAxes) objectTool();
+            (void)axesEditCurrent(1);
+            return;
+        case 0x400:
+            cursorBeginWait();
+            objectTool();
+            (void)polyhFlipNormalsTree(obj);
+            undoClearAll();
+            redrawAndRefresh(false);
+            cursorEndWait();
+            return;
+        case 0x800:
+            dimsSelectTool(1);
+            return;
+        case 0x1000:
+            cursorBeginWait();
+            navActivateTool(1);
+            (void)polyopReduce(obj);
+            undoClearAll();
+            redrawAndRefresh(true);
+            cursorEndWait();
+            return;
+        default:
+            return;
+    }
+}
+
+int32_t cmdMergeHolesTree(void* node) {
+    if (!node) return 0;
+    if (nodeGetClassId(node) == kClassPolyhedron) {
+        auto* p = static_cast<Polyhedron*>(node);
+        (void)polyhDropFaceSelTree(p);  // -1 there only says it had none
+        int32_t rc = polyhPairCoincidentFaces(p);
+        if (rc >= 0) rc = polyopMergeFaceHoles(p);
+        if (rc < 0) return rc;
+    }
+    for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c))
+        if (int32_t rc = cmdMergeHolesTree(c); rc < 0) return rc;
+    return 0;
+}
 
 int32_t cmdToolIsPassive() {
     static const uint16_t kPassive[] = {0,   111, 112, 113, 114, 119, 121,
@@ -83,12 +334,30 @@ void cmdEdit(int16_t v) {
             (void)(v == 1 ? undoStep(1) : redoStep(1));
             cursorEndWait();
             return;
+        case 4:
+            cursorBeginWait();
+            if (svGet(596) == 2) stateSet(36, 0x8000);
+            (void)sceneCopyCurrentObject();
+            cursorEndWait();
+            return;
+        case 8:
+            if (!mtoolAllowErase()) return;
+            cursorBeginWait();
+            eraseCurrent();
+            cursorEndWait();
+            (void)svSet(566, 0);
+            return;
         case 16:
             (void)svSet(465, static_cast<uint16_t>(svGet(465) & ~0x1));
+            (void)animRuxEditorReset();
+            aviViewClose();
             dockTidyPanels();
             return;
+        case 32:
+            dockTileViews();
+            return;
         default:
-            return;  // copy, erase, tiling and the eye commands come with their subsystems
+            return;  // Reset view and Look at come with the eye commands of the views
     }
 }
 
@@ -136,6 +405,8 @@ int32_t cmdPrimitive(int16_t v) {
 }
 
 void stateRegisterCommandHandlers() {
+    (void)stateRegisterHandler(36, 36, toolGroupCommand);
+    (void)stateRegisterHandler(67, 67, objectCommand);
     (void)stateRegisterHandler(70, 70, editCommand);
     (void)stateRegisterHandler(102, 102, primitiveCommand);
     (void)stateRegisterHandler(306, 306, navigationMode);

@@ -114,7 +114,7 @@ void attributeCommand(uint16_t, uint16_t v, uint16_t) {
         uint16_t url = 0, desc = 0;
         if (obj && cmdFindAnchorTree(obj, &url, &desc)) {
             replaceAtom(508, url);
-            replaceAtom(552, desc);
+            if (desc) replaceAtom(552, desc);
         } else {
             for (void* n = obj; n; n = nodeGetParent(n)) {
                 if (auto* a = static_cast<UrlAnchor*>(VRMLObjectFirstAnchor(n))) {

@@ -16,8 +16,14 @@ int32_t cmdFindAnchorTree(void* obj, uint16_t* url, uint16_t* description);
 
 // 0 when the active tool is one of the passive (navigation and eye) tools.
 [[nodiscard]] int32_t cmdToolIsPassive();
+// The tool buttons of state 36 and the Object commands of state 67.
+void cmdToolGroup(uint16_t v);
+void cmdObject(uint16_t v);
+// Repairs every polyhedron of a tree (face selections dropped, coincident
+// faces paired, holes merged); 0 or the first negative code.
+int32_t cmdMergeHolesTree(void* node);
 // The Edit commands of state 70 and the primitives of state 102.
 void cmdEdit(int16_t v);
 int32_t cmdPrimitive(int16_t v);
-// Registers the handlers of 70, 102, 306, 314 and 536 (start-up).
+// Registers the handlers of 36, 67, 70, 102, 306, 314 and 536 (start-up).
 void stateRegisterCommandHandlers();

@@ -10,7 +10,9 @@
 #include "core/ui/mouse.h"
 #include "core/ui/panels.h"
 #include "core/ui/shell_internal.h"
+#include "core/ui/viewframe.h"
 #include "core/ui/windbar.h"
+#include "core/view/view.h"
 
 namespace {
 
@@ -639,6 +641,77 @@ void dockTidyPanels() {
                 again = true;
                 break;
             }
+    }
+    dockRelayout();
+}
+
+void dockTileViews() {
+    if (!gDock) return;
+    // Pressed again within 3 seconds: the next of the four tilings.
+    static int32_t mode = 0;
+    static DWORD last = 0;
+    const DWORD now = GetTickCount() / 1000;
+    if (last && now - last <= 3) mode = (mode + 1) % 4;
+    last = now;
+    View* views[3] = {};
+    int32_t n = 0;
+    for (uint16_t id = 2; id <= 4; ++id)
+        if (View* v = viewFindById(id)) views[n++] = v;
+    if (n) {
+        RECT c;
+        GetClientRect(gDock->appWindow, &c);
+        const bool top = barTop() != 0;
+        const int32_t W = (c.right - c.left) - 5;
+        const int32_t H = top ? (c.bottom - c.top) - gDock->band[3] : gDock->band[1];
+        const int32_t y0 = top ? gDock->band[3] : 0;
+        int32_t x = 0, y = (mode == 1) ? y0 : 0;
+        for (int32_t i = 0; i < n; ++i) {
+            HWND w = views[i]->window;
+            ViewFrameRecord* r = viewWinRecord(w);
+            int32_t fw = W / n, fh = H / n;
+            if (r) {
+                viewWinSetSize(r);
+                RECT wr;
+                GetWindowRect(w, &wr);
+                fw = wr.right - wr.left;
+                fh = wr.bottom - wr.top;
+                if (mode == 0 || mode == 2) {
+                    fw = std::min(fw, W / n);
+                    fh = std::min(fh, H);
+                } else {
+                    fw = std::min(fw, W);
+                    fh = std::min(fh, H / n);
+                }
+            }
+            int32_t px = x, py = y;
+            switch (mode) {
+                case 0:
+                    x += fw;
+                    break;
+                case 1:
+                    y += fh;
+                    break;
+                case 2:
+                    py = H + (top ? gDock->band[3] : 0) - fh;
+                    x += fw;
+                    break;
+                default:
+                    px = W - fw;
+                    py = y;
+                    y += fh;
+                    break;
+            }
+            if (w) SetWindowPos(w, nullptr, px, py, fw, fh, SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    for (DockEntry* e = gDock->floating.head; e;) {
+        DockEntry* next = e->next;
+        if (e->x != kDockCentred) {
+            unlinkFromList(&gDock->floating, e);
+            e->code = kDockPanel;
+            append(&gDock->docked, e);
+        }
+        e = next;
     }
     dockRelayout();
 }

@@ -46,6 +46,9 @@ int32_t dockRemoveBox(ControlBox* box, int32_t defer);
 void dockBandRect(int32_t* edges);
 [[nodiscard]] void* dockFindViewFrame(uint16_t id);
 void dockTidyPanels();
+// Tiles the extra view windows (four tilings, the next one when pressed
+// again within 3 seconds) and docks the floating panels.
+void dockTileViews();
 // A press on a box's background that no control took (button 2 left, 1 right).
 void dockPanelMouse(ControlBox* box, uint32_t button);
 // The dock code of the box's entry (0 floating), or 1 when not placed.

@@ -12,6 +12,52 @@ VLX_WEAK void selGroupRemoveCurrobj(int32_t) {}
 VLX_WEAK void glueSelectTool(int32_t) {}
 VLX_WEAK void uvprojApplyCurrobj() {}
 VLX_WEAK void drawtoolCommand(uint16_t) {}
+// No object tool, paint or mesh operation exists yet: selecting one does
+// nothing, operations change nothing and give no result.
+VLX_WEAK void paintSelectReplaceTool(int32_t) {}
+VLX_WEAK void uvprojSelectTool(int32_t) {}
+VLX_WEAK void mrecSelectTool(int32_t) {}
+VLX_WEAK void facetoolSelectFaceSelect(int32_t) {}
+VLX_WEAK void paintSelectVertexTool(int32_t) {}
+VLX_WEAK void paintSelectFaceTool(int32_t) {}
+VLX_WEAK void paintSelectInspectTool(int32_t) {}
+VLX_WEAK void dimsSelectTool(int32_t) {}
+VLX_WEAK int32_t paintObjectTree(void*, MaterialNode*) {
+    return 0;
+}
+VLX_WEAK void selPushEraseUndo() {}
+VLX_WEAK void objcmdMirror() {}
+VLX_WEAK void objcmdPushMirrorUndo(void*) {}
+VLX_WEAK void* contoursFromTree(void*) {
+    return nullptr;
+}
+VLX_WEAK void contourListOrient(void*) {}
+VLX_WEAK void* contourListToPolyh(void*) {
+    return nullptr;
+}
+VLX_WEAK void* polyopSplitParts(void*) {
+    return nullptr;
+}
+VLX_WEAK void subdivDivideObject(void*) {}
+VLX_WEAK int32_t polyhFlipNormalsTree(void*) {
+    return 0;
+}
+VLX_WEAK int32_t polyopReduce(void*) {
+    return 0;
+}
+VLX_WEAK int32_t polyopMergeFaceHoles(Polyhedron*) {
+    return 0;
+}
+VLX_WEAK int32_t faceSelDestroy(void*) {
+    return 0;
+}
+VLX_WEAK MaterialNode* matNewFromEditor() {
+    return nullptr;
+}
+VLX_WEAK void matEditedSet(MaterialNode*) {}
+VLX_WEAK int32_t mbCommand(int32_t) {
+    return 1;
+}
 
 VLX_WEAK int32_t palAlloc(int32_t count, LOGPALETTE** out) {
     *out = nullptr;

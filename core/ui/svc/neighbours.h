@@ -90,6 +90,43 @@ void peditResetNumericEntry();
 [[nodiscard]] int32_t palAlloc(int32_t count, LOGPALETTE** out);
 void palFree(LOGPALETTE* record);
 
+// Object tools that the tool buttons (state 36) and the Object commands
+// (state 67) select or run; on = 1 makes the tool active.
+struct MaterialNode;
+struct Polyhedron;
+void paintSelectReplaceTool(int32_t on);
+void uvprojSelectTool(int32_t on);
+void mrecSelectTool(int32_t on);
+void facetoolSelectFaceSelect(int32_t on);
+void paintSelectVertexTool(int32_t on);
+void paintSelectFaceTool(int32_t on);
+void paintSelectInspectTool(int32_t on);
+void dimsSelectTool(int32_t on);
+// Paints the object's tree with the material; 0 or a negative code.
+int32_t paintObjectTree(void* object, MaterialNode* material);
+// The undo record of an erase of the current object.
+void selPushEraseUndo();
+void objcmdMirror();
+void objcmdPushMirrorUndo(void* object);
+// The 2-D outlines of a tree as a polyhedron (null when there are none).
+void* contoursFromTree(void* object);
+void contourListOrient(void* list);
+[[nodiscard]] void* contourListToPolyh(void* list);
+// The separate parts of a polyhedron as a group of objects, or null.
+[[nodiscard]] void* polyopSplitParts(void* object);
+void subdivDivideObject(void* object);
+int32_t polyhFlipNormalsTree(void* object);
+int32_t polyopReduce(void* object);
+// Merges every face's holes into its outer contour; 0 or a negative code.
+int32_t polyopMergeFaceHoles(Polyhedron* p);
+int32_t faceSelDestroy(void* faceSelection);
+// A material made from the material editor's states, and the editor's
+// edited material.
+[[nodiscard]] MaterialNode* matNewFromEditor();
+void matEditedSet(MaterialNode* material);
+// Metaball conversion of the current object (code 8); 0 ends the command.
+int32_t mbCommand(int32_t code);
+
 // Group commands of the current object.
 void selGroupRemoveCurrobj(int32_t flag);
 void glueSelectTool(int32_t on);
@@ -101,6 +138,8 @@ void drawtoolCommand(uint16_t value);
 // ---- 7 and 17: animation and the key-frame editor -------------------------
 
 void animResetSegmentName();
+// Path and spline-polygon drawing modes of state 36 (2048, 4096).
+void pathSetDrawMode(uint16_t value);
 void animRuxEditorClose();
 // Sets the play range to the scene's animated range while the play panel
 // is open.
@@ -115,6 +154,8 @@ void renderLibraryTerm();
 void aviPreviewDefaults();
 // Registers "BrenmoorAVIView"; non-zero on success.
 [[nodiscard]] ATOM aviViewRegisterClass(HINSTANCE instance);
+// Closes the video preview player.
+void aviViewClose();
 
 // ---- 13 and 14: physics, skeletons, 3D paint --------------------------------
 

@@ -9,6 +9,7 @@
 
 VLX_WEAK void animRuxEditorClose() {}
 VLX_WEAK void animAutoPlayRange() {}
+VLX_WEAK void pathSetDrawMode(uint16_t) {}
 VLX_WEAK void RUXIdle() {}
 VLX_WEAK int32_t RUXPreTranslateMessage(MSG*) {
     return 0;
@@ -22,6 +23,7 @@ VLX_WEAK int32_t magnetToolEvent(uint16_t, int32_t, int32_t, uint16_t) {
 VLX_WEAK void pathLibApply() {}
 
 VLX_WEAK void aviPreviewDefaults() {}
+VLX_WEAK void aviViewClose() {}
 VLX_WEAK ATOM aviViewRegisterClass(HINSTANCE instance) {
     WNDCLASS wc = {};
     wc.lpfnWndProc = DefWindowProc;

@@ -1,10 +1,15 @@
 // Command handlers of the state setter: the tool guide's bit test, the
-// world mode switch there and back, and the world navigation tools.
+// world mode switch there and back, the world navigation tools, the tool
+// buttons and Object commands, fixing geometry and the anchor walk.
 #include "core/ui/cmds.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "core/base/node.h"
 #include "core/base/statevars.h"
+#include "core/scene/poly/prim.h"
 #include "core/ui/stateset.h"
 
 namespace {
@@ -56,6 +61,86 @@ TEST(CommandHandlers, WorldToolsAndTheEyeButtons) {
     EXPECT_EQ(cmdPrimitive(0x80), 0);  // no such primitive: nothing made
     stateResetHandlers();
     svResetAll();
+}
+
+}  // namespace
+
+// Test doubles of the object tools the handlers reach (weak stand-ins in
+// the shell): each records the call.
+std::string gCalls;
+void paintSelectInspectTool(int32_t on) {
+    gCalls += "inspect" + std::to_string(on) + " ";
+}
+void pathSetDrawMode(uint16_t v) {
+    gCalls += "path" + std::to_string(v) + " ";
+}
+void uvprojSelectTool(int32_t on) {
+    gCalls += "uv" + std::to_string(on) + " ";
+}
+bool gMergeFails = false;
+int32_t polyopMergeFaceHoles(Polyhedron*) {
+    gCalls += "merge ";
+    return gMergeFails ? -4 : 0;
+}
+
+namespace {
+
+TEST(CommandHandlers, ToolButtonsAndObjectCommandsByValue) {
+    svResetAll();
+    stateResetHandlers();
+    stateRegisterCommandHandlers();
+    gCalls.clear();
+    const struct {
+        uint16_t state, value;
+        const char* calls;
+        int16_t checkState;
+        uint16_t checkValue;
+    } kCases[] = {
+        {36, 1024, "inspect1 ", -1, 0},
+        {36, 2048, "path2048 ", -1, 0},
+        {36, 4096, "path4096 ", -1, 0},
+        {36, 2, "uv1 ", 314, 16},    // then the UV move mode
+        {36, 8192, "", 6, 0x8},      // opens the material library panel
+        {36, 3, "", -1, 0},          // not a tool: nothing
+        {67, 0x4000, "", 6, 0x100},  // the extensions panel
+        {67, 0x2000, "", 319, 1},    // the plug-in interface
+        {67, 0x10, "", -1, 0},       // no current object: nothing
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.state) + "/" + std::to_string(c.value));
+        gCalls.clear();
+        stateSet(c.state, c.value);
+        EXPECT_EQ(gCalls, c.calls);
+        if (c.checkState >= 0) {
+            EXPECT_NE(svGet(c.checkState) & c.checkValue, 0);
+        }
+    }
+    stateResetHandlers();
+    svResetAll();
+}
+
+TEST(CommandHandlers, FixingGeometryWalksTheTreeAndStopsAtAFailure) {
+    EXPECT_EQ(cmdMergeHolesTree(nullptr), 0);
+    gCalls.clear();
+    Polyhedron* a = primCreateCube(1, 2.0f, 2.0f, 2.0f);
+    Polyhedron* b = primCreateCube(1, 1.0f, 1.0f, 1.0f);
+    ASSERT_TRUE(a && b);
+    ASSERT_GE(nodeAttachChild(a, b), 0);
+    EXPECT_EQ(cmdMergeHolesTree(a), 0);
+    EXPECT_EQ(gCalls, "merge merge ");  // the object, then its sub-object
+    gCalls.clear();
+    gMergeFails = true;
+    EXPECT_EQ(cmdMergeHolesTree(a), -4);
+    EXPECT_EQ(gCalls, "merge ");  // the first failure ends the walk
+    gMergeFails = false;
+    (void)nodeDeleteTree(a);
+}
+
+TEST(CommandHandlers, AnchorsOfATree) {
+    uint16_t url = 9, desc = 9;
+    EXPECT_EQ(cmdFindAnchorTree(nullptr, &url, &desc), 0);
+    EXPECT_EQ(url, 0);
+    EXPECT_EQ(desc, 0);
 }
 
 }  // namespace
