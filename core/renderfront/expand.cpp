@@ -6,7 +6,9 @@
 #include "core/renderfront/expand.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/base/mem.h"
 #include "core/base/node.h"
@@ -45,6 +47,10 @@ struct Expansion {
     bool hasRects;
     uint32_t firstSlot;
     bool selMask;
+    // The faces round each vertex (faces of vertex v: ringFaces[ringStart[v]
+    // .. ringStart[v + 1]]), when some material smooths; else null.
+    const uint32_t* ringStart;
+    const int32_t* ringFaces;
 };
 
 const float* at(const float* v, uint32_t i) {
@@ -116,6 +122,18 @@ void smoothNormal(const Expansion& e, int32_t face, const float* own, const Face
                   float threshold, float out[3]) {
     std::memcpy(out, own, 3 * sizeof(float));
     if (threshold >= 1.0f) return;
+    if (e.ringStart) {
+        // The same faces as the walk below, from the table of the vertex.
+        for (uint32_t i = e.ringStart[k.vertex]; i < e.ringStart[k.vertex + 1]; ++i) {
+            const int32_t g = e.ringFaces[i];
+            if (g == face) continue;
+            const float* n = at(e.normals, static_cast<uint32_t>(g));
+            if (dot(n, own) > threshold)
+                for (int j = 0; j < 3; ++j) out[j] += n[j];
+        }
+        normalise(out);
+        return;
+    }
     const FaceCorner* corner = &k;
     for (int32_t steps = 0; steps < e.p->faceCount; ++steps) {
         const uint32_t g = corner->nextFace;
@@ -291,6 +309,61 @@ bool rectsUseSolid(Polyhedron* p, bool* any) {
     return solid;
 }
 
+// The faces using each vertex, each face once per vertex (the table of
+// Expansion::ringStart), when a material of the object smooths: true, or
+// false when none does or memory ran out (the walk round the corners then
+// finds the same faces).
+bool buildRings(const Polyhedron* p, uint32_t** start, int32_t** faces) {
+    *start = nullptr;
+    *faces = nullptr;
+    bool smooths = false;
+    for (int16_t m = 0; m < p->materials.count && !smooths; ++m) {
+        const auto* mat = static_cast<const MaterialNode*>(p->materials.entries[m].material);
+        smooths = mat && matFacetCosine(mat) < 1.0f;
+    }
+    if (!smooths) return false;
+    const uint32_t V = p->vertexCount;
+    auto* count =
+        static_cast<uint32_t*>(memCalloc((static_cast<size_t>(V) + 1) * sizeof(uint32_t)));
+    if (!count) return false;
+    auto forCorners = [p](auto fn) {
+        for (int32_t f = 0; f < p->faceCount; ++f) {
+            const PolyFace* face = p->faces[f];
+            if (!usable(p, face)) continue;
+            for (int16_t i = 0; i < face->count; ++i) fn(f, face->corners[i].vertex);
+            for (uint8_t h = 0; h < face->holeCount; ++h)
+                for (int16_t i = 0; i < face->holes[h]->count; ++i)
+                    fn(f, face->holes[h]->corners[i].vertex);
+        }
+    };
+    // Counting pass, then filling; a face meets a vertex it already holds as
+    // the last entry of that vertex.
+    std::vector<int32_t> last(V, -1);
+    size_t total = 0;
+    forCorners([&](int32_t f, uint32_t v) {
+        if (last[v] == f) return;
+        last[v] = f;
+        ++count[v + 1];
+        ++total;
+    });
+    for (uint32_t v = 0; v < V; ++v) count[v + 1] += count[v];
+    auto* list = static_cast<int32_t*>(memAlloc((total ? total : 1) * sizeof(int32_t)));
+    if (!list) {
+        memFree(count);
+        return false;
+    }
+    std::vector<uint32_t> fill(count, count + V);
+    std::fill(last.begin(), last.end(), -1);
+    forCorners([&](int32_t f, uint32_t v) {
+        if (last[v] == f) return;
+        last[v] = f;
+        list[fill[v]++] = f;
+    });
+    *start = count;
+    *faces = list;
+    return true;
+}
+
 // The eye point of the render in the modeller's axes: the camera's (a cube
 // face is seen from the cube's centre, a lens sample from its shifted eye).
 bool eyePoint(const RenderWalkContext* c, float out[3]) {
@@ -359,6 +432,8 @@ int32_t primExpandPolyhedron(vlr::Renderer* r, RenderWalkContext* c, Polyhedron*
     float* world = primWorldVertices(p);
     float* solid = renderSolidOrigin(p, origin);
     float* normals = nullptr;
+    uint32_t* ringStart = nullptr;
+    int32_t* ringFaces = nullptr;
     int32_t rc = (world && solid) ? 0 : -2;
     e.world = world;
     if (rc == 0 && c->shadowPass) {
@@ -375,6 +450,10 @@ int32_t primExpandPolyhedron(vlr::Renderer* r, RenderWalkContext* c, Polyhedron*
         normals = primFaceNormals(p, world);
         e.normals = normals;
         if (!normals) rc = -2;
+        if (rc == 0 && buildRings(p, &ringStart, &ringFaces)) {
+            e.ringStart = ringStart;
+            e.ringFaces = ringFaces;
+        }
         float eye[3];
         const bool cull = eyePoint(c, eye);
         for (int32_t f = 0; f < p->faceCount && rc == 0; ++f) {
@@ -391,6 +470,8 @@ int32_t primExpandPolyhedron(vlr::Renderer* r, RenderWalkContext* c, Polyhedron*
     memFree(world);
     memFree(solid);
     memFree(normals);
+    memFree(ringStart);
+    memFree(ringFaces);
     return rc;
 }
 

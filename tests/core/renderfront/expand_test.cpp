@@ -174,6 +174,50 @@ TEST_F(Expand, PositionsAndNormalsCrossInTheRenderersAxes) {
     (void)nodeDeleteTree(p);
 }
 
+// Smoothing reads the faces round a vertex from a table built per object;
+// the shadow pass walks the corners' neighbour links instead. Both give the
+// same normals on a closed mesh with creases (an auto-faceted octagonal
+// prism: sides smoothed into each other, caps kept sharp).
+TEST_F(Expand, SmoothingByTheVertexTableMatchesTheWalkRoundTheCorners) {
+    Shape prism;
+    const int n = 8;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n;
+        for (float z : {-1.0f, 1.0f})
+            prism.v.insert(prism.v.end(), {float(std::cos(a)), float(std::sin(a)), z});
+    }
+    for (int i = 0; i < n; ++i) {
+        const uint32_t j = (i + 1) % n;
+        prism.faces.push_back({uint32_t(2 * i), uint32_t(2 * i + 1), 2 * j + 1, 2 * j});
+    }
+    Loop top, bottom;
+    for (int i = 0; i < n; ++i) {
+        top.push_back(uint32_t(2 * i + 1));
+        bottom.insert(bottom.begin(), uint32_t(2 * i));
+    }
+    prism.faces.push_back(top);
+    prism.faces.push_back(bottom);
+    Polyhedron* p = makePolyhedron(prism);
+    MaterialNode* m = material(kShaderPhong, 200, 200, 200);
+    m->facet = kFacetAuto;
+    m->facetCos = 0.5f;  // 60 degrees: neighbouring sides smooth, caps stay sharp
+    (void)addMaterial(p, m);
+    const std::vector<Prim> table = expand(p);
+    c.shadowPass = 1;
+    const std::vector<Prim> walk = expand(p);
+    ASSERT_EQ(table.size(), walk.size());
+    ASSERT_EQ(table.size(), size_t(n + 2));
+    for (size_t i = 0; i < table.size(); ++i) {
+        ASSERT_EQ(table[i].v.size(), walk[i].v.size()) << i;
+        for (size_t k = 0; k < table[i].v.size(); ++k)
+            EXPECT_NEAR(table[i].v[k], walk[i].v[k], 1e-6) << i << " " << k;
+    }
+    // A side's corner leans between its two sides; a cap's corner is the cap's own.
+    EXPECT_NEAR(std::fabs(table[0].v[5]), 0, 1e-6);  // renderer z = modeller y of a side at x = 1
+    EXPECT_NEAR(std::fabs(table[n].v[4]), 1, 1e-6);  // the top cap points along z
+    (void)nodeDeleteTree(p);
+}
+
 TEST_F(Expand, GroupsAndSlotsFollowTheMaterialAndTheCorners) {
     Shape quad;
     quad.v = {-1, 0, -1, -1, 0, 1, 1, 0, 1, 1, 0, -1};
