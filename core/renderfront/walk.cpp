@@ -88,7 +88,13 @@ int32_t renderWalkScene(void* sceneRoot, vlr::Renderer* r, RenderWalkContext* c,
     (void)vlr::rendererConcat(r, scale);
     (void)renderLightDescs(sceneRoot, r, c, width, height);
     if (c->clusterOn && !c->maskMode && !c->shadowPass) {
-        if (int32_t rc = renderClusterAdd(c->subject, clusters); rc < 0) return rc;
+        // The object at the centre of a cube face stays out of the clusters
+        // as it stays out of the walk: it would hide the whole face.
+        const uint32_t saved = c->excluded ? nodeHeader(c->excluded)->flags : 0;
+        if (c->excluded) nodeHeader(c->excluded)->flags |= kNodeHidden;
+        const int32_t built = renderClusterAdd(c->subject, clusters);
+        if (c->excluded) nodeHeader(c->excluded)->flags = saved;
+        if (built < 0) return built;
         for (ObjectCluster* k = *clusters; k; k = k->next) {
             if (vlr::rendererPush(r) != 0) continue;
             (void)renderSurfaceDescs(nullptr, r, c, k);

@@ -170,6 +170,28 @@ TEST_F(Descs, MaterialRectanglesLayerEverySlotUnlessMasking) {
     }
 }
 
+// With ray tracing, the walk hands the renderer clusters; the object at the
+// centre of a cube face is left out of them as out of the plain walk.
+TEST_F(Descs, ClustersLeaveTheCubeCentreOut) {
+    Polyhedron* centre = addToScene(makePolyhedron(cubeShape(0, 0, 0, 1)));
+    Polyhedron* near = addToScene(makePolyhedron(cubeShape(1.5f, 0, 0, 1)));
+    (void)addToScene(makePolyhedron(cubeShape(9, 0, 0, 1)));
+    for (Polyhedron* p : {centre, near}) (void)addMaterial(p, material(kShaderFlat, 9, 9, 9));
+    c.clusterOn = 1;
+    c.excluded = centre;
+    ObjectCluster* clusters = nullptr;
+    ASSERT_EQ(renderWalkScene(scene(), r, &c, 16, 16, &clusters), 0);
+    int32_t members = 0;
+    for (ObjectCluster* k = clusters; k; k = k->next)
+        for (int32_t i = 0; i < k->count; ++i) {
+            EXPECT_NE(k->members[i].object, centre);
+            ++members;
+        }
+    EXPECT_EQ(members, 2);
+    EXPECT_FALSE(centre->head.flags & kNodeHidden);
+    renderClusterFree(&clusters);
+}
+
 TEST_F(Descs, EnvironmentAndFog) {
     SceneNode* s = scene();
     s->envColor[0] = 255, s->envColor[1] = 51, s->envColor[2] = 0;
