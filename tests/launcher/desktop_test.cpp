@@ -374,3 +374,97 @@ TEST(Desktop, TheRenderCommandFillsTheMainView) {
     XCloseDisplay(d);
     run("rm -rf '" + home + "'");
 }
+
+// Panels in the real program: the strips state shows the help bar and the
+// navigation strip, the grid panel opens docked, a click on its X toggle
+// flips the bit of state 307, a drag of its background floats it, and
+// "Dock all panels" docks it again (screenshot modeler_panels.png).
+TEST(Desktop, PanelsOpenFloatDockAndTheirControlsSetStates) {
+    if (!fileExists("/usr/bin/Xvfb") || !fileExists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    Xvfb x;
+    ASSERT_TRUE(x.start());
+    std::string home = makeHome();
+    Modeler m;
+    ASSERT_TRUE(m.start(x.display, home, VLX_COMMAND_PROBE));
+    Display* d = XOpenDisplay(x.display.c_str());
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(waitForWindow(d, "Voxlane3", 20000), 0u) << m.err();
+    ASSERT_NE(waitForWindow(d, "Perspective", 5000), 0u);
+    // Sends command lines and gives the answers' lines.
+    auto ask = [&](const std::string& lines) {
+        remove((home + "/commands.done").c_str());
+        {
+            std::ofstream cmd(home + "/commands.tmp");
+            cmd << lines;
+        }
+        std::vector<std::string> out;
+        if (std::rename((home + "/commands.tmp").c_str(), (home + "/commands").c_str()) != 0)
+            return out;
+        auto end = Clock::now() + std::chrono::seconds(20);
+        while (!fileExists(home + "/commands.done") && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream a(home + "/answers");
+        for (std::string l; std::getline(a, l);) out.push_back(l);
+        return out;
+    };
+    struct Place {
+        long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        int code = 1;
+    };
+    auto place = [&](const char* name) {
+        Place p;
+        std::vector<std::string> a = ask(std::string("@ ") + name + "\n");
+        if (!a.empty())
+            std::sscanf(a[0].c_str(), "%ld %ld %ld %ld %d", &p.x0, &p.y0, &p.x1, &p.y1, &p.code);
+        return p;
+    };
+    const std::string xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
+
+    (void)ask("35 130\n5 1\n");
+    EXPECT_EQ(place("HelpBar").code, -64);
+    EXPECT_EQ(place("NavStrip").code, -65);
+    EXPECT_EQ(place("ModelStrip").code, 1) << "closed";
+    Place grid = place("GridPanel");
+    ASSERT_EQ(grid.code, -66) << "docked";
+    ASSERT_GT(grid.x1, grid.x0);
+
+    // The X toggle is the panel's first line (below its title strip when
+    // it shows one).
+    const long title = (grid.y1 - grid.y0) > 78 ? 12 : 0;
+    const std::vector<std::string> before = ask("? 307\n");
+    ASSERT_EQ(before.size(), 1u);
+    const long cx = grid.x0 + 10, cy = grid.y0 + title + 10;
+    EXPECT_EQ(run(xdo + "mousemove " + std::to_string(cx) + " " + std::to_string(cy) + " click 1"),
+              0);
+    std::vector<std::string> after;
+    auto end = Clock::now() + std::chrono::seconds(10);
+    do after = ask("? 307\n");
+    while ((after.empty() || after[0] == before[0]) && Clock::now() < end);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(std::stoi(after[0]) ^ std::stoi(before[0]), 1) << "the X bit flipped";
+
+    // Dragged by its background (right of the fields) into the middle of
+    // the view: it floats there.
+    const long bx = grid.x1 - 3, by = grid.y1 - 3;
+    EXPECT_EQ(run(xdo + "mousemove " + std::to_string(bx) + " " + std::to_string(by) +
+                  " mousedown 1 mousemove " + std::to_string(bx + 60) + " " +
+                  std::to_string(by + 40) + " mousemove 500 400 mouseup 1"),
+              0);
+    end = Clock::now() + std::chrono::seconds(10);
+    Place floated;
+    do floated = place("GridPanel");
+    while (floated.code != 0 && Clock::now() < end);
+    EXPECT_EQ(floated.code, 0) << "floating";
+
+    std::string dir = std::string(VLX_BINARY_DIR) + "/tests/artifacts";
+    mkdir(dir.c_str(), 0755);
+    if (fileExists("/usr/bin/xwd") && fileExists("/usr/bin/convert"))
+        (void)run("/usr/bin/xwd -root -silent -display " + x.display +
+                  " | /usr/bin/convert xwd:- " + dir + "/modeler_panels.png");
+
+    (void)ask("70 32\n");  // Dock all panels
+    EXPECT_EQ(place("GridPanel").code, -66) << "docked again";
+    XCloseDisplay(d);
+    run("rm -rf '" + home + "'");
+}
