@@ -13,6 +13,7 @@
 #include "core/base/atom_internal.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
+#include "bench/common/pairs.h"
 
 namespace {
 constexpr int kLiveTexts = 60000;
@@ -153,4 +154,12 @@ void BM_UnorderedMapSiblings(benchmark::State& state) {
 BENCHMARK(BM_UnorderedMapSiblings)->Unit(benchmark::kMillisecond);
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return benchMainWithPairs(
+        argc, argv,
+        {
+            {"atom interning", "BM_AtomIntern", "std::unordered_map", "BM_UnorderedMapIntern"},
+            {"sibling numbering", "BM_NumberSiblings", "std::unordered_map",
+             "BM_UnorderedMapSiblings"},
+        });
+}

@@ -1,22 +1,36 @@
 // A torus of 1000 x 500 quads, tessellated to 1,000,000 triangles, saved
 // and loaded as a binary and a text object file; the peer is assimp
 // reading the same triangles from a binary STL file (no post-processing).
+// Also the peak resident size of one binary load beside one assimp load,
+// each this program again in a child role under a small helper
+// (bench/common/peak_rss.h), so both carry the same program around them.
+// The files go into a private scratch folder.
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+
+#include <unistd.h>
 
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/prim.h"
 #include "tests/core/scene/poly/polyload.h"
+#include "bench/common/pairs.h"
+#include "bench/common/peak_rss.h"
 
 namespace {
-const std::string kDir = "/tmp";
-const std::string kBinary = kDir + "/vlx_bench_1m.qob";
-const std::string kText = kDir + "/vlx_bench_1m_text.qob";
-const std::string kStl = kDir + "/vlx_bench_1m.stl";
+std::string kDir;  // the private scratch folder, made by main
+std::string kBinary, kText, kStl;
+
+void nameFiles(const std::string& dir) {
+    kDir = dir;
+    kBinary = kDir + "/vlx_bench_1m.qob";
+    kText = kDir + "/vlx_bench_1m_text.qob";
+    kStl = kDir + "/vlx_bench_1m.stl";
+}
 
 Polyhedron* mesh() {
     static Polyhedron* p = [] {
@@ -107,6 +121,19 @@ void BM_AssimpLoadStl(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 1000000);
 }
+// The child roles: one load of the scratch folder's file, nothing else.
+int childLoad(const char* dir, bool assimp) {
+    nameFiles(dir);
+    if (assimp) {
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(kStl, 0);
+        return scene && scene->mNumMeshes == 1 && scene->mMeshes[0]->mNumFaces == 1000000 ? 0 : 1;
+    }
+    Polyhedron* q = nullptr;
+    const bool ok = polyLoadFile(kBinary.c_str(), &q) >= 0 && q && q->faceCount == 1000000;
+    nodeDeleteTree(q);
+    return ok ? 0 : 1;
+}
 }  // namespace
 
 BENCHMARK(BM_AssimpLoadStl)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -114,4 +141,36 @@ BENCHMARK(BM_LoadBinary)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SaveBinary)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadText)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SaveText)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    if (int rc = benchPeakRssHelper(argc, argv); rc >= 0) return rc;
+    if (argc == 3 && std::strcmp(argv[1], "--vlx-child-load") == 0)
+        return childLoad(argv[2], false);
+    if (argc == 3 && std::strcmp(argv[1], "--vlx-child-assimp") == 0)
+        return childLoad(argv[2], true);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/vlx_bench_files_XXXXXX";
+    if (mkdtemp(dir.data()) == nullptr) {
+        std::perror("cannot make the scratch folder");
+        return 1;
+    }
+    nameFiles(dir);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchRunPairs({{"binary load, 1M triangles (assimp: binary STL)", "BM_LoadBinary", "assimp",
+                    "BM_AssimpLoadStl"}});
+    // Peak resident sizes of one load each, ours and assimp's.
+    prepare();
+    std::string log;
+    const double ours = benchPeakRssSelfMiB("--vlx-child-load '" + dir + "'", &log);
+    if (ours < 0) std::fprintf(stderr, "our child load failed:\n%s\n", log.c_str());
+    const double theirs = benchPeakRssSelfMiB("--vlx-child-assimp '" + dir + "'", &log);
+    if (theirs < 0) std::fprintf(stderr, "the assimp child load failed:\n%s\n", log.c_str());
+    benchPrintPair("peak resident size, binary load of 1M triangles", "MiB", ours, "assimp",
+                   theirs);
+    benchmark::Shutdown();
+    for (const std::string& f : {kBinary, kText, kStl, kDir + "/vlx_bench_save.qob"})
+        std::remove(f.c_str());
+    rmdir(kDir.c_str());
+    return 0;
+}

@@ -17,6 +17,7 @@
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
+#include "bench/common/pairs.h"
 
 namespace {
 const std::string kObj = "/tmp/vlx_bench_1m.obj";
@@ -74,4 +75,10 @@ void BM_AssimpReadWavefront(benchmark::State& state) {
 
 BENCHMARK(BM_AssimpReadWavefront)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ImportWavefront)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return benchMainWithPairs(argc, argv,
+                              {
+                                  {"Wavefront import, 1M triangles", "BM_ImportWavefront", "assimp",
+                                   "BM_AssimpReadWavefront"},
+                              });
+}

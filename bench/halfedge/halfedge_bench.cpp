@@ -11,6 +11,7 @@
 #include "core/base/node.h"
 #include "core/scene/halfedge/halfedge.h"
 #include "core/scene/poly/prim.h"
+#include "bench/common/pairs.h"
 
 namespace {
 using Kernel = CGAL::Simple_cartesian<double>;
@@ -61,4 +62,10 @@ void BM_CgalSurfaceMesh(benchmark::State& state) {
 
 BENCHMARK(BM_MeshBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CgalSurfaceMesh)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return benchMainWithPairs(argc, argv,
+                              {
+                                  {"half-edge tables, 1M faces", "BM_MeshBuild",
+                                   "CGAL Surface_mesh", "BM_CgalSurfaceMesh"},
+                              });
+}

@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "core/net/inflate.h"
+#include "bench/common/pairs.h"
 
 namespace {
 
@@ -134,4 +135,10 @@ void BM_Crc32Ours(benchmark::State& state) {
 BENCHMARK(BM_Crc32Zlib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Crc32Ours)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return benchMainWithPairs(argc, argv,
+                              {
+                                  {"gzip inflate", "BM_InflateOurs", "zlib", "BM_InflateZlib"},
+                                  {"CRC-32", "BM_Crc32Ours", "zlib", "BM_Crc32Zlib"},
+                              });
+}

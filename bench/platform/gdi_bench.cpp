@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/win32/win32.h"
+#include "bench/common/pairs.h"
 
 namespace {
 
@@ -116,7 +117,8 @@ BENCHMARK(BM_BlitRop)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     setenv("VOXLANE_HEADLESS", "1", 1);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchRunPairs({{"blit 1280 x 1024, pattern raster operation", "BM_BlitRop", "our SRCCOPY blit",
+                    "BM_BlitToWindow"}});
     benchmark::Shutdown();
     return 0;
 }

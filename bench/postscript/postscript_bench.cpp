@@ -25,6 +25,7 @@
 #include "core/postscript/psatm.h"
 #include "core/postscript/psimport.h"
 #include "core/base/node.h"
+#include "bench/common/pairs.h"
 
 namespace {
 const std::string kPrograms[] = {VLX_SOURCE_DIR "/bench/postscript/compute.ps",
@@ -118,7 +119,11 @@ int main(int argc, char** argv) {
     }
     if (FILE* f = std::fopen(kEmptyProgram.c_str(), "w")) std::fclose(f);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    std::vector<BenchPair> pairs;
+    for (const std::string& program : kPrograms)
+        pairs.push_back({"PostScript " + baseName(program), "BM_Voxlane/" + baseName(program),
+                         "Ghostscript", "BM_Ghostscript/" + baseName(program)});
+    benchRunPairs(pairs);
     benchmark::Shutdown();
     return 0;
 }

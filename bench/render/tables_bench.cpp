@@ -16,6 +16,7 @@
 
 #include "core/render/context.h"
 #include "core/render/table.h"
+#include "bench/common/pairs.h"
 
 namespace {
 
@@ -183,10 +184,15 @@ BENCHMARK(BM_ResizeLanczos_ImageMagick)
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchRunPairs({});
     benchmark::Shutdown();
     auto get = [](const char* k) { return gSeconds.count(k) ? gSeconds[k] : 0.0; };
     const double imResize = get("resize+read/im") - get("rawread/im");
+    // Best runs; ImageMagick's resize net of its reading the raw file.
+    auto ms = [&](const char* k) { return get(k) > 0 ? 1e3 * get(k) : -1.0; };
+    benchPrintPair("Targa decode", "ms", ms("decode/ours"), "ImageMagick", ms("decode/im"));
+    benchPrintPair("Lanczos resize 4096 to 1024", "ms", ms("resize/ours"), "ImageMagick, 1 thread",
+                   imResize > 0 ? 1e3 * imResize : -1.0);
     if (get("decode/im") > 0)
         std::printf("ratio decode  ours/ImageMagick = %.3f (%.1f ms vs %.1f ms, best runs)\n",
                     get("decode/ours") / get("decode/im"), 1e3 * get("decode/ours"),

@@ -18,6 +18,7 @@
 
 #include "bench/common/capture.h"
 #include "tests/core/render/image/trace_scene.h"
+#include "bench/common/pairs.h"
 
 namespace {
 
@@ -114,7 +115,12 @@ int main(int argc, char** argv) {
         std::printf("images in %s\n", scratchDir().c_str());
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchRunPairs({
+        {"ray trace 1024 x 768, depth 5 (whole run)", "BM_VoxlaneTrace", "POV-Ray +WT1",
+         "BM_PovRayTrace"},
+        {"ray trace 1024 x 768, depth 5 (trace time)", "BM_VoxlaneTrace", "POV-Ray +WT1",
+         "BM_PovRayTrace@pov_trace_ms"},
+    });
     benchmark::Shutdown();
     if (std::getenv("VLX_BENCH_DUMP") == nullptr)
         (void)std::system(("rm -rf '" + scratchDir() + "'").c_str());

@@ -28,107 +28,18 @@
 
 #include "core/render/geom/vertex.h"
 
-#include "tests/core/render/image/pov_scene.h"
 #include "bench/common/capture.h"
+#include "bench/common/pairs.h"
+#include "bench/render_scan/scan_scene.h"
 
 namespace {
 
 using vlr::povscene::Picture;
 using vlr::povscene::Scene;
 
-// A colour that varies smoothly over space (the Gouraud vertex colours).
-void colourAt(const float* p, float* c) {
-    c[0] = 0.5f + 0.5f * std::sin(p[0] * 0.004f);
-    c[1] = 0.5f + 0.5f * std::sin(p[1] * 0.005f + 1.0f);
-    c[2] = 0.5f + 0.5f * std::cos(p[2] * 0.003f + p[0] * 0.001f);
-}
-
-// Sphere polygons as the sphere primitive makes them, as plain polygons
-// with vertex colours (the primitive's vertices carry no colour).
-void spherePolygons(const vlr::povscene::Sphere& s, Scene* out) {
-    const float step = 180.0f / s.bands;
-    auto vtx = [&](float lat, float lon, float* o) {
-        const double p = lat * 3.14159265358979323846 / 180, q = lon * 3.14159265358979323846 / 180;
-        const float c1 = vlr::povscene::cleanF(std::cos(p)),
-                    s1 = vlr::povscene::cleanF(std::sin(p));
-        const float c2 = vlr::povscene::cleanF(std::cos(q)),
-                    s2 = vlr::povscene::cleanF(std::sin(q));
-        const float d[3] = {vlr::povscene::cleanF(c2 * c1), s1, vlr::povscene::cleanF(-s2 * c1)};
-        for (int k = 0; k < 3; ++k) o[k] = s.radius * d[k] + s.centre[k];
-    };
-    auto poly = [&](const float* lat, const float* lon, int n) {
-        vlr::povscene::Poly p;
-        p.surface = s.surface;
-        for (int i = 0; i < n; ++i) {
-            float v[3], c[3];
-            vtx(lat[i], lon[i], v);
-            colourAt(v, c);
-            p.xyz.insert(p.xyz.end(), v, v + 3);
-            p.colour.insert(p.colour.end(), c, c + 3);
-        }
-        out->polys.push_back(std::move(p));
-    };
-    for (float a = 0; a < 360.0f; a += step) {
-        const float lat[3] = {90, 90 - step, 90 - step}, lon[3] = {a, a, a + step};
-        poly(lat, lon, 3);
-    }
-    for (float u = 90 - step; u > -90 + step; u -= step) {
-        const float l = u - step;
-        for (float a = 0; a < 360.0f; a += step) {
-            const float lat[4] = {u, u, l, l}, lon[4] = {a + step, a, a, a + step};
-            poly(lat, lon, 4);
-        }
-    }
-    for (float a = 0; a < 360.0f; a += step) {
-        const float lat[3] = {-90 + step, -90 + step, -90}, lon[3] = {a + step, a, a};
-        poly(lat, lon, 3);
-    }
-}
-
-Scene benchScene(bool gouraud) {
-    Scene s;
-    s.width = 1024;
-    s.height = 768;
-    s.eyeDistance = 3000;
-    s.fov = 45;
-    for (int i = 0; i < 21; ++i)
-        s.palette.push_back({0.3f + 0.7f * ((i * 37) % 11) / 10.0f,
-                             0.2f + 0.8f * ((i * 17) % 7) / 6.0f,
-                             0.1f + 0.9f * ((i * 5) % 13) / 12.0f});
-    // The grid fills the view behind the spheres.
-    const int n = 200;
-    const float half = 1400, z = 600;
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const float x0 = -half * 4 / 3 + 2 * half * 4 / 3 * i / n,
-                        x1 = -half * 4 / 3 + 2 * half * 4 / 3 * (i + 1) / n;
-            const float y0 = -half + 2 * half * j / n, y1 = -half + 2 * half * (j + 1) / n;
-            vlr::povscene::Poly p;
-            p.surface = 20;
-            p.xyz = {x0, y0, z, x0, y1, z, x1, y1, z, x1, y0, z};
-            if (gouraud)
-                for (int k = 0; k < 4; ++k) {
-                    float c[3];
-                    colourAt(&p.xyz[3 * k], c);
-                    p.colour.insert(p.colour.end(), c, c + 3);
-                }
-            s.polys.push_back(std::move(p));
-        }
-    for (int k = 0; k < 20; ++k) {
-        const int cx = k % 5, cy = k / 5;
-        vlr::povscene::Sphere sp{
-            {-1000 + 500.0f * cx, -750 + 500.0f * cy, 100.0f - 40 * k}, 210, 48, k};
-        if (gouraud) {
-            spherePolygons(sp, &s);
-        } else {
-            s.spheres.push_back(sp);
-        }
-    }
-    return s;
-}
-
 const Scene& scene(bool gouraud) {
-    static const Scene flat = benchScene(false), smooth = benchScene(true);
+    static const Scene flat = scanbench::scanScene(false, 200, 48),
+                       smooth = scanbench::scanScene(true, 200, 48);
     return gouraud ? smooth : flat;
 }
 
@@ -424,7 +335,20 @@ int main(int argc, char** argv) {
     size_t polys = scene(false).polys.size() + scene(false).spheres.size() * 4608;
     std::printf("scene: %zu polygons (flat), %zu (Gouraud)\n", polys, scene(true).polys.size());
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchRunPairs({
+        {"scan 132k polygons, flat, filter 1 (whole run)", "BM_Voxlane/1/0", "POV-Ray +WT1",
+         "BM_PovRay/0"},
+        {"scan 132k polygons, flat, filter 1 (trace time)", "BM_Voxlane/1/0", "POV-Ray +WT1",
+         "BM_PovRay/0@pov_trace_ms"},
+        {"scan 132k polygons, Gouraud, filter 1 (whole run)", "BM_Voxlane/1/1", "POV-Ray +WT1",
+         "BM_PovRay/1"},
+        {"scan 132k polygons, Gouraud, filter 1 (trace time)", "BM_Voxlane/1/1", "POV-Ray +WT1",
+         "BM_PovRay/1@pov_trace_ms"},
+        {"scan lit, phong, texture, filter 1 (whole run)", "BM_VoxlaneLit/1", "POV-Ray +WT1",
+         "BM_PovRayLit"},
+        {"scan lit, phong, texture, filter 1 (trace time)", "BM_VoxlaneLit/1", "POV-Ray +WT1",
+         "BM_PovRayLit@pov_trace_ms"},
+    });
     benchmark::Shutdown();
     if (!dump) removeScratch();
     return 0;

@@ -19,6 +19,7 @@
 #include "core/render/table_format.h"
 #include "core/renderfront/imgdrivers.h"
 #include "core/renderfront/quant.h"
+#include "bench/common/pairs.h"
 
 namespace {
 
@@ -181,9 +182,17 @@ BENCHMARK(BM_Quantise_ImageMagick)->UseManualTime()->Iterations(5)->Unit(benchma
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchRunPairs({});
     benchmark::Shutdown();
     auto get = [](const char* k) { return gSeconds.count(k) ? gSeconds[k] : 0.0; };
+    // Best runs; ImageMagick's quantising net of its reading the raw file.
+    auto ms = [&](const char* k) { return get(k) > 0 ? 1e3 * get(k) : -1.0; };
+    const double imQuant = get("quant+read/im") - get("read/im");
+    benchPrintPair("JPEG load into memory", "ms", ms("jpeg/ours"), "djpeg", ms("jpeg/djpeg"));
+    benchPrintPair("JPEG through the image driver", "ms", ms("jpeg/driver"), "djpeg",
+                   ms("jpeg/djpeg"));
+    benchPrintPair("palette quantise 1024 x 1024", "ms", ms("quant/ours"), "ImageMagick, 1 thread",
+                   imQuant > 0 ? 1e3 * imQuant : -1.0);
     if (get("jpeg/djpeg") > 0)
         std::printf(
             "ratio jpeg load into memory ours/djpeg = %.3f (%.1f ms vs %.1f ms, best runs)\n",

@@ -18,6 +18,7 @@
 #include "core/ui/svc/neighbours.h"
 #include "core/view/drivers/wire/wire.h"
 #include "core/view/scenesvc/viewsvc.h"
+#include "bench/common/pairs.h"
 
 namespace {
 constexpr int kW = 1280, kH = 1024;
@@ -112,4 +113,10 @@ void BM_CairoSameSegments(benchmark::State& state) {
 BENCHMARK(BM_CairoSameSegments)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return benchMainWithPairs(
+        argc, argv,
+        {
+            {"wire redraw, same segments", "BM_WireRedrawActive", "cairo", "BM_CairoSameSegments"},
+        });
+}

@@ -16,6 +16,7 @@
 
 #include "tests/core/VRML/vrmldrive.h"
 #include "tools/iv2vrml/convert.h"
+#include "bench/common/pairs.h"
 
 namespace {
 
@@ -117,4 +118,11 @@ BENCHMARK(BM_VrmlCoin)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_VrmlOurs)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_VrmlBuildCoin)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_VrmlBuildOurs)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return benchMainWithPairs(
+        argc, argv,
+        {
+            {"VRML parse", "BM_VrmlOurs", "Coin", "BM_VrmlCoin"},
+            {"VRML parse and build", "BM_VrmlBuildOurs", "Coin", "BM_VrmlBuildCoin"},
+        });
+}
