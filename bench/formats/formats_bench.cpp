@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #include "core/base/atom.h"
 #include "core/base/node.h"
 #include "core/base/statevars.h"
@@ -20,7 +22,7 @@
 #include "bench/common/pairs.h"
 
 namespace {
-const std::string kObj = "/tmp/vlx_bench_1m.obj";
+std::string kObj;  // in the private scratch folder main makes
 
 void prepare() {
     static bool done = [] {
@@ -76,9 +78,17 @@ void BM_AssimpReadWavefront(benchmark::State& state) {
 BENCHMARK(BM_AssimpReadWavefront)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ImportWavefront)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 int main(int argc, char** argv) {
-    return benchMainWithPairs(argc, argv,
-                              {
-                                  {"Wavefront import, 1M triangles", "BM_ImportWavefront", "assimp",
-                                   "BM_AssimpReadWavefront"},
-                              });
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/vlx_bench_formats_XXXXXX";
+    if (mkdtemp(dir.data()) == nullptr) {
+        std::perror("cannot make the scratch folder");
+        return 1;
+    }
+    kObj = dir + "/vlx_bench_1m.obj";
+    const int rc = benchMainWithPairs(argc, argv,
+                                      {{"Wavefront import, 1M triangles", "BM_ImportWavefront",
+                                        "assimp", "BM_AssimpReadWavefront"}});
+    std::remove(kObj.c_str());
+    rmdir(dir.c_str());
+    return rc;
 }

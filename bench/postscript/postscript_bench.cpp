@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #include "core/postscript/ps_internal.h"
 #include "core/postscript/psinterp.h"
 #include "bench/common/capture.h"
@@ -80,7 +82,7 @@ void BM_Ghostscript(benchmark::State& state, const std::string& program) {
     for (auto _ : state) benchmark::DoNotOptimize(std::system(cmd.c_str()));
 }
 
-const std::string kEmptyProgram = "/tmp/vlx_bench_empty.ps";
+std::string kEmptyProgram;  // in the private scratch folder main makes
 
 void BM_GhostscriptStartup(benchmark::State& state) {
     const std::string cmd = gsCommand(kEmptyProgram) + " > /dev/null";
@@ -117,6 +119,13 @@ int main(int argc, char** argv) {
             ->MinTime(3.0)
             ->UseRealTime();
     }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/vlx_bench_ps_XXXXXX";
+    if (mkdtemp(dir.data()) == nullptr) {
+        std::perror("cannot make the scratch folder");
+        return 1;
+    }
+    kEmptyProgram = dir + "/empty.ps";
     if (FILE* f = std::fopen(kEmptyProgram.c_str(), "w")) std::fclose(f);
     benchmark::Initialize(&argc, argv);
     std::vector<BenchPair> pairs;
@@ -125,5 +134,7 @@ int main(int argc, char** argv) {
                          "Ghostscript", "BM_Ghostscript/" + baseName(program)});
     benchRunPairs(pairs);
     benchmark::Shutdown();
+    std::remove(kEmptyProgram.c_str());
+    rmdir(dir.c_str());
     return 0;
 }
