@@ -14,6 +14,7 @@
 #include "core/base/atom.h"
 #include "core/base/statevars.h"
 #include "core/ui/appglobals.h"
+#include "core/ui/appstate.h"
 #include "core/ui/mainwin.h"
 #include "core/ui/resource.h"
 #include "core/ui/stateset.h"
@@ -137,6 +138,70 @@ const DialogBinding kVrmlExpDlg[] = {
 };
 const DialogBinding kUrlDlg[] = {B(101, 508, kWhole, kText), B(102, 552, kWhole, kText), {}};
 const DialogBinding kDxExpDlg[] = {B(601, 673, 0x1, kCheck), {}};
+
+const char* const kSizes[] = {"320x240", nullptr};
+const char* const kFields[] = {"None", "Even-Odd", "Odd-Even", nullptr};
+// The bindings of the render-to-file save dialogs.
+const DialogBinding kRenderFile[] = {
+    B(112, 438, 0x1, kCheck),
+    B(118, 448, kWhole, kText),
+    B(121, 438, 0x20, kCheck),
+    B(154, 458, kWhole, kCombo, 0, kSizes),
+    B(146, 423, kWhole, kCombo, 0, kFields),
+    B(113, 438, 0x2, kCheck),
+    B(114, 439, kWhole, kInt),
+    B(116, 440, kWhole, kInt),
+    B(122, 441, 0x1, kCheck),
+    B(124, 441, 0x2, kCheck),
+    B(125, 441, 0x4, kCheck),
+    B(126, 441, 0x8, kCheck),
+    B(123, 449, 0x1, kCheck),
+    B(131, 449, 0x2, kCheck),
+    B(127, 449, 0x4, kCheck),
+    B(133, 452, kWhole, kText),
+    B(128, 450, kWhole, kInt),
+    B(130, 451, kWhole, kInt),
+    B(136, 442, 0x1, kCheck),
+    B(137, 442, 0x2, kCheck),
+    B(138, 442, 0x4, kCheck),
+    B(139, 442, 0x8, kCheck),
+    B(140, 442, 0x10, kCheck),
+    B(150, 445, kWhole, kText),
+    B(901, 443, 0x1, kCheck),
+    B(904, 443, 0x2, kCheck),
+    B(204, 443, 0x4, kCheck),
+    B(203, 443, 0x8, kCheck),
+    B(201, 443, 0x10, kCheck),
+    B(119, 430, 0x1, kCheck),
+    B(134, 430, 0x2, kCheck),
+    B(141, 430, 0x4, kCheck),
+    B(148, 430, 0x8, kCheck),
+    B(147, 430, 0x10, kCheck),
+    B(142, 431, kWhole, kText),
+    B(302, 432, kWhole, kInt),
+    B(219, 444, 0x1, kCheck),
+    B(221, 444, 0x2, kCheck),
+    B(151, 456, kWhole, kInt),
+    B(153, 457, kWhole, kText),
+    {},
+};
+static_assert(sizeof kRenderFile / sizeof kRenderFile[0] == 41);
+
+struct RenderFileRow {
+    uint16_t command;
+    const char* templateName;
+    uint16_t filterId;
+};
+const RenderFileRow kRenderFiles[] = {
+    {1126, "rfiledlg", 9503},
+    {1127, "vxserfiledlg", 9503},
+    {1133, "psxrfiledlg", 9503},
+    {1140, "demorfiledlg", 9501},
+};
+
+// The save dialog's remembered file type and extension.
+DWORD gFilterIndex = 1;
+char gExtension[4] = "tga";
 
 struct DialogRow {
     uint16_t command;
@@ -309,6 +374,119 @@ struct KeyCapture {
     int32_t result;  // -1 while it runs
 };
 
+// The frame-rate choices carry the rates of the video standard (state 49).
+void labelFrameRates(HWND dlg) {
+    const int32_t rate = svGet(49) == 1 ? 25 : svGet(49) == 4 ? 24 : 30;
+    char t[32];
+    snprintf(t, sizeof t, "%d", rate);
+    SetDlgItemText(dlg, 136, t);
+    const int32_t parts[] = {2, 3, 5, 10};
+    for (int32_t i = 0; i < 4; ++i) {
+        snprintf(t, sizeof t, "%.3g", static_cast<double>(rate) / parts[i]);
+        SetDlgItemText(dlg, 137 + i, t);
+    }
+}
+
+}  // namespace
+
+// The file name's extension follows a file type whose pattern names one
+// ("Targa Files *.tga" gives ".tga"); a type with two patterns, or a name
+// with wild cards or lists, keeps the name as it is. 1 when it changed.
+int32_t optDlgReextend(const char* typeText, char* name, int32_t size) {
+    const char* star = strchr(typeText, '*');
+    if (!star || strchr(star + 1, '*') || strchr(star, '?')) return 0;
+    if (strpbrk(name, "*?,;")) return 0;
+    const char* ext = star + 1;
+    const size_t extLen = strcspn(ext, ",;");
+    char* base = name;
+    for (char* p = name; *p; ++p)
+        if (*p == '/' || *p == '\\') base = p + 1;
+    char* dot = strrchr(base, '.');
+    const size_t keep = dot ? static_cast<size_t>(dot - name) : strlen(name);
+    if (keep + extLen + 1 > static_cast<size_t>(size)) return 0;
+    memcpy(name + keep, ext, extLen);
+    name[keep + extLen] = 0;
+    return 1;
+}
+
+namespace {
+UINT_PTR CALLBACK renderFileHook(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG) {
+        fill(dlg, false);
+        labelFrameRates(dlg);
+        return TRUE;
+    }
+    if (message != WM_COMMAND) return 0;
+    const WORD id = LOWORD(wParam), code = HIWORD(wParam);
+    if (id == IDOK) {
+        applyAll(dlg);
+        return 0;  // the dialog goes on with the name
+    }
+    if (id == 1136 && code == CBN_SELCHANGE) {
+        const LRESULT sel = SendDlgItemMessage(dlg, 1136, CB_GETCURSEL, 0, 0);
+        char type[256] = "", name[MAX_PATH] = "";
+        if (sel >= 0)
+            SendDlgItemMessage(dlg, 1136, CB_GETLBTEXT, static_cast<WPARAM>(sel),
+                               reinterpret_cast<LPARAM>(type));
+        GetDlgItemText(dlg, 1152, name, sizeof name);
+        if (optDlgReextend(type, name, sizeof name)) SetDlgItemText(dlg, 1152, name);
+        return 0;
+    }
+    if (liveCommand(dlg, static_cast<int16_t>(id), code)) fill(dlg, true);
+    return 0;
+}
+
+uint16_t renderFileDialog(const RenderFileRow& row) {
+    if (row.command == 1140) {
+        stateSet(438, 32);
+        (void)svDisable(438, 0x1 | 0x2);
+    }
+    char filter[512] = "";
+    const int32_t n = resLoadString(row.filterId, filter, sizeof filter - 1);
+    for (int32_t i = 0; i < n; ++i)
+        if (filter[i] == '\n') filter[i] = 0;
+    char title[64] = "Render to File";
+    (void)resLoadString(9022, title, sizeof title);
+    char file[MAX_PATH] = "";
+    if (const char* f = atomGetString(svGet(447))) snprintf(file, sizeof file, "%s", f);
+    for (;;) {
+        OPENFILENAME o = {};
+        o.lStructSize = sizeof o;
+        o.hwndOwner = appGetMainWindow();
+        o.hInstance = resGetModule();
+        o.lpstrFilter = filter;
+        o.nFilterIndex = gFilterIndex;
+        o.lpstrFile = file;
+        o.nMaxFile = sizeof file;
+        o.lpstrTitle = title;
+        o.lpstrDefExt = gExtension;
+        o.Flags = OFN_ENABLETEMPLATE | OFN_ENABLEHOOK | OFN_HIDEREADONLY;
+        o.lpTemplateName = row.templateName;
+        o.lpfnHook = renderFileHook;
+        const DialogBinding* outer = gOpen;
+        gOpen = kRenderFile;
+        appEnableInput(0);
+        const BOOL ok = GetSaveFileName(&o);
+        appEnableInput(1);
+        gOpen = outer;
+        if (!ok) return 0;
+        if (GetFileAttributes(file) != INVALID_FILE_ATTRIBUTES) {
+            char question[64] = "";
+            (void)resLoadString(5030, question, sizeof question);
+            char text[MAX_PATH + 80];
+            snprintf(text, sizeof text, "%s\n%s", file, question);
+            const int answer =
+                MessageBox(appGetMainWindow(), text, title, MB_YESNOCANCEL | MB_ICONQUESTION);
+            if (answer == IDNO) continue;
+            if (answer != IDYES) return 0;
+        }
+        stateSet(447, atomIntern(file));
+        gFilterIndex = o.nFilterIndex ? o.nFilterIndex : 1;
+        if (const char* dot = strrchr(file, '.'); dot && strlen(dot + 1) == 3)
+            memcpy(gExtension, dot + 1, 4);
+        return 1;
+    }
+}
 }  // namespace
 
 INT_PTR CALLBACK optDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
@@ -344,6 +522,8 @@ uint16_t optDlgRun(uint16_t commandId) {
         (void)resLoadString(commandId == 1123 ? 9026 : 9024, prompt, sizeof prompt);
         return static_cast<uint16_t>(keyCaptureRun(appGetMainWindow(), title, prompt));
     }
+    for (const RenderFileRow& r : kRenderFiles)
+        if (r.command == commandId) return renderFileDialog(r);
     for (const DialogRow& d : kDialogs) {
         if (d.command != commandId) continue;
         const DialogBinding* outer = gOpen;

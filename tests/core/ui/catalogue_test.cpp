@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -372,6 +375,65 @@ TEST_F(CatalogueTest, KeyCaptureTakesAKeyWithItsModifiers) {
         },
         nullptr);
     EXPECT_EQ(optDlgRun(1124), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CatalogueTest, RenderFileNamesFollowTheFileType) {
+    const struct {
+        const char* type;
+        const char* name;
+        const char* expect;
+    } kCases[] = {
+        {"Targa Files *.tga", "out.bmp", "out.tga"},
+        {"Targa Files *.tga", "/tmp/a.b/out", "/tmp/a.b/out.tga"},
+        {"Windows Bitmaps *.bmp,*.dib", "out.tga", "out.tga"},  // two patterns
+        {"JPEG Files *.jpg", "*.tga", "*.tga"},                 // a wild card
+        {"All Files", "out.tga", "out.tga"},
+    };
+    for (const auto& c : kCases) {
+        char name[64];
+        snprintf(name, sizeof name, "%s", c.name);
+        (void)optDlgReextend(c.type, name, sizeof name);
+        EXPECT_STREQ(name, c.expect) << c.type;
+    }
+}
+
+TEST_F(CatalogueTest, RenderFileDialogAsksBeforeOverwriting) {
+    char dir[] = "/tmp/vlx_rfile_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string fresh = std::string(dir) + "/fresh.tga";
+    headlessQueueFileDialogAnswer(fresh.c_str(), 1);
+    EXPECT_EQ(optDlgRun(1126), 1);
+    EXPECT_STREQ(atomGetString(svGet(447)), fresh.c_str());
+    // An existing file: No shows the dialog again, Yes takes it.
+    const std::string old = std::string(dir) + "/old.tga";
+    FILE* f = fopen(old.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    headlessClearMessageBoxes();
+    headlessQueueFileDialogAnswer(old.c_str(), 1);
+    headlessQueueMessageBoxAnswer(IDNO);
+    headlessQueueFileDialogAnswer(old.c_str(), 1);
+    headlessQueueMessageBoxAnswer(IDYES);
+    EXPECT_EQ(optDlgRun(1126), 1);
+    EXPECT_EQ(headlessMessageBoxCount(), 2u);
+    EXPECT_EQ(headlessMessageBoxAt(0)->caption, "Render to File");
+    EXPECT_STREQ(atomGetString(svGet(447)), old.c_str());
+    // Cancel at the question gives up.
+    headlessQueueFileDialogAnswer(old.c_str(), 1);
+    headlessQueueMessageBoxAnswer(IDCANCEL);
+    (void)svSet(447, 0);
+    EXPECT_EQ(optDlgRun(1126), 0);
+    EXPECT_EQ(svGet(447), 0);
+    // The AVI form first sets state 438 to 32 and greys its bits 1 and 2.
+    headlessQueueFileDialogAnswer("", 0);
+    EXPECT_EQ(optDlgRun(1140), 0);
+    EXPECT_EQ(svGet(438), 32);
+    EXPECT_NE(svIsDisabled(438, 0x3), 0);
+    (void)std::system((std::string("rm -rf ") + dir).c_str());
 }
 
 }  // namespace
