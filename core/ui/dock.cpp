@@ -7,7 +7,9 @@
 #include "core/base/statevars.h"
 #include "core/ui/controls.h"
 #include "core/ui/mainwin.h"
+#include "core/ui/cursor.h"
 #include "core/ui/mouse.h"
+#include "core/ui/popup.h"
 #include "core/ui/panels.h"
 #include "core/ui/shell_internal.h"
 #include "core/ui/viewframe.h"
@@ -543,6 +545,30 @@ void dockUpdateLayout(int32_t updateNow) {
         redrawChain(l->head, updateNow);
     for (DockViewSlot* s = gDock->slots; s; s = s->next) redrawChain(s->toolbar, updateNow);
     if (relayout) dockRelayout();
+}
+
+int32_t panelFindControlAt(uint16_t state, uint16_t value) {
+    PanelEntry* t = panelTable();
+    for (int32_t i = 0; i < kPanelRows; ++i) {
+        ControlBox* box = t[i].box;
+        if (!box || !box->window) continue;
+        for (CtlHead* c = box->controls; c; c = c->next)
+            if (c->kind == 5 && static_cast<CtlPopup*>(c)->state == state)
+                ctlPopupShowValue(box, static_cast<CtlPopup*>(c), value);
+        const uint16_t toggled = static_cast<uint16_t>(svGet(static_cast<int16_t>(state)) ^ value);
+        for (IconItem* it = box->icons; it; it = it->next) {
+            if (it->state != state) continue;
+            if (it->value != value && !((it->flags & 0x10) && it->value == toggled)) continue;
+            POINT p = {(it->x0 + it->x1) / 2, (it->y0 + it->y1) / 2};
+            boxPointToScreen(box, &p);
+            SetCursorPos(p.x, p.y);
+            HCURSOR was = GetCursor();
+            cursorShowDemo();
+            Sleep(static_cast<DWORD>(svGet(670)) * 100);
+            SetCursor(was);
+        }
+    }
+    return 0;
 }
 
 void dockRepaintPopupIcons() {

@@ -49,6 +49,9 @@ void dockTidyPanels();
 // Tiles the extra view windows (four tilings, the next one when pressed
 // again within 3 seconds) and docks the floating panels.
 void dockTileViews();
+// Tutorial playback shows the control bound to (state, value): popup lists
+// open on the item, the pointer goes to icon items; 0.
+int32_t panelFindControlAt(uint16_t state, uint16_t value);
 // A press on a box's background that no control took (button 2 left, 1 right).
 void dockPanelMouse(ControlBox* box, uint32_t button);
 // The dock code of the box's entry (0 floating), or 1 when not placed.

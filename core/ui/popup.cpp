@@ -12,6 +12,7 @@
 #include "core/ui/appglobals.h"
 #include "core/ui/bitmap.h"
 #include "core/ui/controls.h"
+#include "core/ui/cursor.h"
 #include "core/ui/dispres.h"
 #include "core/ui/mouse.h"
 #include "core/ui/resource.h"
@@ -372,6 +373,27 @@ int32_t ctlPopupMouse(CtlPopup* c, int32_t x, int32_t y, uint32_t buttons) {
         stateControlClick(c->state, c->items[index].value, c->box);
     }
     return 1;
+}
+
+void ctlPopupShowValue(ControlBox* box, CtlPopup* c, uint16_t value) {
+    int32_t index = -1;
+    for (int32_t i = 0; i < c->count && index < 0; ++i)
+        if (c->items[i].value == value) index = i;
+    if (index < 0) return;
+    PopList l = {};
+    l.window = CreateWindowEx(WS_EX_TOPMOST, "BrenmoorListPopClass", "", WS_POPUP, 0, 0, 50, 50,
+                              box->window, nullptr, appGlobals()->instance, nullptr);
+    placeList(c, &l);
+    showList(c, &l);
+    const POINT o = itemOrigin(c, index);
+    SetCursorPos(l.x + o.x + itemW(c) / 2, l.y + o.y + itemH(c) / 2);
+    HCURSOR was = GetCursor();
+    cursorShowDemo();
+    Sleep(static_cast<DWORD>(svGet(670)) * 100);
+    SetCursor(was);
+    hideList(&l);
+    boxInvalidate(box, c->x0, c->y0, c->x1, c->y1);
+    c->drawn = 0;
 }
 
 LRESULT CALLBACK listPopWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

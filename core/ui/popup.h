@@ -23,3 +23,7 @@ void ctlPopupUpdate(HDC dc, CtlPopup* control);
 int32_t ctlPopupMouse(CtlPopup* control, int32_t x, int32_t y, uint32_t buttons);
 // The help topic: the state and the current item's value.
 void ctlPopupTopic(const CtlPopup* control, int16_t* state, uint16_t* value);
+// Tutorial playback: the list opens with the pointer on the item of value
+// (demonstration pointer, svGet(670) x 100 ms), then closes; nothing when
+// no item has that value.
+void ctlPopupShowValue(ControlBox* box, CtlPopup* control, uint16_t value);

@@ -75,7 +75,8 @@ void gdiBrushPairFree(GdiBrushPair* pair);
 
 // ---- 2: the panel manager and the view frame windows (the shell's own) ----
 
-// Shows the user the control bound to (state, value) (tutorial playback).
+// Shows the user the control bound to (state, value) (tutorial playback;
+// dock.cpp).
 int32_t panelFindControlAt(uint16_t state, uint16_t value);
 // WM_CLOSE to the view's window; 0 when the view or its window is missing
 // (viewframe.cpp).

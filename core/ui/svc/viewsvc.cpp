@@ -14,8 +14,3 @@ VLX_WEAK int32_t d3dStartup() {
 VLX_WEAK void d3dShutdown() {}
 VLX_WEAK void d3dReleaseAllViews() {}
 VLX_WEAK void drvApplySettings(View*) {}
-// The panel manager's pointer demonstration: nothing is shown until it
-// exists.
-VLX_WEAK int32_t panelFindControlAt(uint16_t, uint16_t) {
-    return 0;
-}

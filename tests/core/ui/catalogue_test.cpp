@@ -437,3 +437,27 @@ TEST_F(CatalogueTest, RenderFileDialogAsksBeforeOverwriting) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CatalogueTest, PlaybackPointsAtTheControlOfAPair) {
+    set(35, 0x2);
+    ControlBox* nav = panelFindByName("NavStrip")->box;
+    ASSERT_NE(nav, nullptr);
+    const IconItem* object = nav->icons;
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(object->state, 536);
+    EXPECT_EQ(panelFindControlAt(536, 1), 0);
+    POINT at;
+    GetCursorPos(&at);
+    POINT centre = {(object->x0 + object->x1) / 2, (object->y0 + object->y1) / 2};
+    boxPointToScreen(nav, &centre);
+    EXPECT_EQ(at.x, centre.x);
+    EXPECT_EQ(at.y, centre.y);
+    // A popup shows its list on the item and leaves the state alone.
+    const uint16_t before = svGet(314);
+    EXPECT_EQ(panelFindControlAt(314, 16), 0);
+    EXPECT_EQ(svGet(314), before);
+}
+
+}  // namespace
