@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -206,11 +207,20 @@ TEST_F(Shortcuts, ShortcutFileChunk) {
     ASSERT_GE(pairs.size(), 2u);
     EXPECT_EQ(pairs[pairs.size() - 2], 0);
     EXPECT_EQ(pairs.back(), 0);
+    std::set<std::pair<uint16_t, uint16_t>> written;
     for (size_t i = 0; i + 2 < pairs.size(); i += 2) {
         const ShortcutEntry* e = shortcutsFind(pairs[i + 1]);
         ASSERT_NE(e, nullptr);
         EXPECT_FALSE(e->flags & kShortcutFixed);
+        written.insert({pairs[i], pairs[i + 1]});
     }
+    // The default keys, each named by its control's command id.
+    EXPECT_TRUE(written.count({1026, uint16_t(kCtrl | 'Z')}));  // Undo
+    EXPECT_TRUE(written.count({1000, uint16_t(VK_SPACE)}));     // the object tool
+    EXPECT_TRUE(written.count({1154, uint16_t('A')}));          // navigation along X
+    // On-off controls give toggle keys.
+    EXPECT_TRUE(shortcutsFind('A')->flags & kShortcutToggle);
+    EXPECT_FALSE(shortcutsFind(kCtrl | 'Z')->flags & kShortcutToggle);
     EXPECT_EQ(shortcutsReadFile(), 0);
 
     // Damaged, foreign and text-form files are refused and leave the table.
