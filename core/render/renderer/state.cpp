@@ -304,7 +304,11 @@ RenderStatus stateDestroy(LibObject* obj) {
         libRelease(&p->obj);
         e = next;
     }
-    for (ItemEntry* e = s->deferred; e != nullptr; e = e->next) libRelease(&e->item->obj);
+    // A deferred primitive counts on its entry only once its own release has
+    // come (the entry is then marked, third word 1); an unmarked entry holds
+    // nothing.
+    for (ItemEntry* e = s->deferred; e != nullptr; e = e->next)
+        if (e->bound == reinterpret_cast<Bound*>(1)) libRelease(&e->item->obj);
     releaseDir(&s->surfaceProcs);
     releaseDir(&s->lightProcs);
     releaseLights(&s->activeLights);
@@ -375,8 +379,7 @@ RenderStatus stateDeferRelease(Renderer* r, Primitive* p) {
     if (pool == nullptr) return rsNoMemory;
     auto* e = static_cast<ItemEntry*>(blockPoolAlloc(pool));
     if (e == nullptr) return rsNoMemory;
-    libHold(&p->obj);
-    e->item = p;
+    e->item = p;  // not held: see primDestroy
     e->bound = nullptr;
     e->next = s->deferred;
     s->deferred = e;

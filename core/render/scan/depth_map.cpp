@@ -313,9 +313,7 @@ RenderStatus depthMapWrite(Skeleton* s) {
     }
     if (rc == 0 && t != nullptr) {
         if (s->flags & kOptDepthToCache) {
-            // The cache's reference is then the table's only one.
             rc = tableCacheAdd(s->renderer->view.tableCache, s->mapName, nullptr, t);
-            if (rc == 0) t = nullptr;
         } else {
             rc = writeFile(s, t);
         }
