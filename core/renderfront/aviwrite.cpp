@@ -1,14 +1,18 @@
 // The AVI writer over the run-time binding of Video for Windows. Frames are
 // 24-bit bottom-up bitmaps (blue, green, red) of the crop rectangle's size
-// when the output has one, else the output size.
+// when the output has one, else the output size. A frame is filled by the
+// rows the renderer puts, or captured from a "Wire" view's back buffer.
 #include "core/renderfront/aviwrite.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/base/atom.h"
 #include "core/renderfront/outopts.h"
 #include "core/renderfront/vfwbind.h"
+#include "core/view/drivers/wire/wire.h"
+#include "core/view/view.h"
 
 namespace {
 
@@ -150,4 +154,41 @@ int32_t aviWriterWriteFrame(RenderOutputOptions* options) {
                              nullptr) == 0
                ? 0
                : -1;
+}
+
+int32_t aviWriterCaptureDib(RenderOutputOptions* options) {
+    AviWriter* a = writerOf(options);
+    const View* view = options->view;
+    if (a == nullptr || a->frameMemory == nullptr || view == nullptr || view->driver == nullptr ||
+        std::strcmp(view->driver->name, "Wire") != 0)
+        return -1;
+    PixelSurface* back = reinterpret_cast<WireDriver*>(view->driver)->backBuffer;
+    if (back == nullptr) return -1;
+    const int32_t h = a->format->biHeight;
+    PixelSurface* dib = back;
+    if (back->kind != static_cast<int32_t>(kSurfaceDib24)) {
+        // The frame-high area at the bitmap's bottom, as a 24-bit DIB. It
+        // is as wide as the bitmap: a device bitmap is read out whole-row.
+        const auto dw = static_cast<int16_t>(back->width);
+        dib = dibCreate(dw, static_cast<int16_t>(h), kSurfaceDib24);
+        if (dib == nullptr) return -2;
+        dibBlit(dib, 0, 0, dw, static_cast<int16_t>(h), back, 0,
+                static_cast<int16_t>(back->height - h), SRCCOPY);
+    }
+    // Both are bottom-up: the DIB's first rows are the bitmap's bottom rows.
+    const int32_t rows = std::min<int32_t>(h, dib->height);
+    const size_t bytes = std::min<size_t>(a->rowStride, static_cast<size_t>(dib->stride));
+    for (int32_t y = 0; y < rows; ++y)
+        std::memcpy(a->frameBits + static_cast<size_t>(y) * a->rowStride,
+                    dib->bits + static_cast<size_t>(y) * dib->stride, bytes);
+    if (dib != back) dibDestroy(dib);
+    return 0;
+}
+
+int32_t aviWriterCaptureWindow(RenderOutputOptions*) {
+    return -1;
+}
+
+int32_t aviWriterCaptureD3D(RenderOutputOptions*) {
+    return -1;
 }

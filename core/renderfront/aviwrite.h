@@ -20,3 +20,12 @@ int32_t aviWriterPutRow(RenderOutputOptions* options, int32_t count, int32_t row
                         const uint8_t* pixels);
 // Appends the frame as number currentFrame; 0 or -1.
 [[nodiscard]] int32_t aviWriterWriteFrame(RenderOutputOptions* options);
+
+// Captures of the options' view into the frame (set up beforehand): the
+// "Wire" driver's back buffer, bottom-aligned; 0, -1 without a frame or a
+// Wire back buffer, -2 when the 24-bit copy cannot be made.
+[[nodiscard]] int32_t aviWriterCaptureDib(RenderOutputOptions* options);
+// The "ThreeDR" driver's window and the "D3D" driver's rows: those drivers
+// are not built, so both refuse (-1).
+[[nodiscard]] int32_t aviWriterCaptureWindow(RenderOutputOptions* options);
+[[nodiscard]] int32_t aviWriterCaptureD3D(RenderOutputOptions* options);

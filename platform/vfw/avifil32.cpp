@@ -1,17 +1,28 @@
 // The AVIFile interface over RIFF AVI files of our own writing and reading.
-// Writing: one video stream of uncompressed frames; the headers go out with
-// the first frame, the index and the sizes when the file is released.
+// Writing: one video stream of uncompressed frames ("DIB ") or of Motion
+// JPEG frames ("MJPG", through a compressing stream over the plain one);
+// the headers go out with the first frame, the index and the sizes when the
+// file is released. The file is written under a temporary name beside the
+// output and takes the output's name at release, once it holds a frame and
+// its index: a file left without frames, or whose end could not be written,
+// is deleted and the old file keeps its place.
 // Reading: the first video stream's format and frame chunks (from the movi
 // list, nested "rec " lists included); frames of 8, 16 (5-5-5), 24 and 32
-// bits without compression decode to 24-bit or 8-bit bitmaps.
+// bits without compression, and Motion JPEG frames, decode to 24-bit or
+// 8-bit bitmaps.
 //
 // Holds: every chunk size is checked against the file and every frame
 // against its format before use; a damaged file gives an error result.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/vfw/mjpeg.h"
 #include "platform/vfw/vfw.h"
 
 #define VFW_EXPORT extern "C" __attribute__((visibility("default")))
@@ -27,10 +38,15 @@ struct AviStreamRecord {
     std::vector<uint8_t> format;  // BITMAPINFOHEADER and colour table
     std::vector<FrameChunk> frames;
     bool writing;
+    // A compressing stream: frames of `format` go to `source` as JPEG.
+    AviStreamRecord* source;
+    int quality;
 };
 
 struct AviFileRecord {
     FILE* f;
+    std::string name;      // the output, while writing
+    std::string tempName;  // what is written until release
     bool writing;
     bool headerWritten;
     bool failed;
@@ -67,11 +83,10 @@ uint16_t get16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
-void patch32(FILE* f, long at, uint32_t v) {
+bool patch32(FILE* f, long at, uint32_t v) {
     uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
                     static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-    std::fseek(f, at, SEEK_SET);
-    std::fwrite(b, 1, 4, f);
+    return std::fseek(f, at, SEEK_SET) == 0 && std::fwrite(b, 1, 4, f) == 4;
 }
 
 constexpr long kAvihFrames = 48;   // total frames in the main header
@@ -140,21 +155,21 @@ bool writeHeaders(AviFileRecord* a) {
     return std::fwrite(b.data(), 1, b.size(), a->f) == b.size();
 }
 
+// The index and the sizes; false when any of it could not be written.
 bool finishFile(AviFileRecord* a) {
-    if (!a->headerWritten) return !a->failed;
-    std::fseek(a->f, 0, SEEK_END);
+    if (std::fseek(a->f, 0, SEEK_END) != 0) return false;
     const long moviEnd = std::ftell(a->f);
     std::vector<uint8_t> idx;
     put32(idx, vfwFourCC('i', 'd', 'x', '1'));
     put32(idx, static_cast<uint32_t>(a->index.size()));
     idx.insert(idx.end(), a->index.begin(), a->index.end());
-    bool ok = std::fwrite(idx.data(), 1, idx.size(), a->f) == idx.size();
+    bool ok = moviEnd > 0 && std::fwrite(idx.data(), 1, idx.size(), a->f) == idx.size();
     const long end = std::ftell(a->f);
-    patch32(a->f, 4, static_cast<uint32_t>(end - 8));
-    patch32(a->f, a->moviStart - 4, static_cast<uint32_t>(moviEnd - a->moviStart));
-    patch32(a->f, kAvihFrames, a->frameCount);
-    patch32(a->f, kStrhLength, a->frameCount);
-    return ok && !a->failed;
+    ok = ok && patch32(a->f, 4, static_cast<uint32_t>(end - 8));
+    ok = ok && patch32(a->f, a->moviStart - 4, static_cast<uint32_t>(moviEnd - a->moviStart));
+    ok = ok && patch32(a->f, kAvihFrames, a->frameCount);
+    ok = ok && patch32(a->f, kStrhLength, a->frameCount);
+    return ok && std::fflush(a->f) == 0;
 }
 
 // --- reading ------------------------------------------------------------------
@@ -253,6 +268,15 @@ bool readChunk(AviStreamRecord* s, LONG position, std::vector<uint8_t>& data) {
            std::fread(data.data(), 1, c.size, s->file->f) == c.size;
 }
 
+// A Motion JPEG frame as the getter's 24-bit bottom-up bitmap.
+void* decodeMotionJpeg(AviFrameGetter* g, const std::vector<uint8_t>& data, int32_t w, int32_t h) {
+    if (!mjpegDecode(data.data(), data.size(), w, h, 40, &g->out)) return nullptr;
+    const size_t stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
+    const BITMAPINFOHEADER bi{40, w, h, 1, 24, 0, static_cast<DWORD>(stride * h), 0, 0, 0, 0};
+    std::memcpy(g->out.data(), &bi, 40);
+    return g->out.data();
+}
+
 // Decodes a frame into the getter's 24-bit (or, for 8-bit sources asked as
 // 8-bit, paletted) bitmap; null when the frame does not fit its format.
 void* decodeFrame(AviFrameGetter* g, const std::vector<uint8_t>& data) {
@@ -261,11 +285,12 @@ void* decodeFrame(AviFrameGetter* g, const std::vector<uint8_t>& data) {
     const int32_t rawH = static_cast<int32_t>(get32(fmt.data() + 8));
     const int bits = get16(fmt.data() + 14);
     const uint32_t compression = get32(fmt.data() + 16);
-    if (w <= 0 || rawH == 0 || w > 16384 || rawH > 16384 || rawH < -16384 || compression != 0)
-        return nullptr;
+    if (w <= 0 || rawH == 0 || w > 16384 || rawH > 16384 || rawH < -16384) return nullptr;
     const int32_t h = rawH < 0 ? -rawH : rawH;
     const uint32_t headerSize = get32(fmt.data());
     if (headerSize > fmt.size()) return nullptr;
+    if (compression == kHandlerMJPG) return decodeMotionJpeg(g, data, w, h);
+    if (compression != 0) return nullptr;
     const size_t srcStride = (static_cast<size_t>(w) * bits + 31) / 32 * 4;
     if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return nullptr;
     if (data.size() < srcStride * h) return nullptr;
@@ -335,18 +360,38 @@ VFW_EXPORT void AVIFileExit() {}
 VFW_EXPORT HRESULT AVIFileOpen(PAVIFILE* out, const char* name, UINT mode, void*) {
     *out = nullptr;
     const bool writing = (mode & (OF_WRITE | OF_CREATE)) != 0;
-    FILE* f = std::fopen(name, writing ? "wb+" : "rb");
+    if (name == nullptr) return AVIERR_FILEOPEN;
+    FILE* f = nullptr;
+    std::string temp;
+    if (writing) {
+        temp = std::string(name) + ".XXXXXX";
+        const int fd = mkstemp(temp.data());
+        if (fd < 0) return AVIERR_FILEOPEN;
+        // The mode a file created by name would have had.
+        const mode_t mask = umask(0);
+        umask(mask);
+        (void)fchmod(fd, 0666 & ~mask);
+        f = fdopen(fd, "wb+");
+        if (f == nullptr) {
+            close(fd);
+            std::remove(temp.c_str());
+            return AVIERR_FILEOPEN;
+        }
+    } else {
+        f = std::fopen(name, "rb");
+    }
     if (f == nullptr) return AVIERR_FILEOPEN;
     auto* a = new AviFileRecord{};
     a->f = f;
     a->writing = writing;
-    if (!writing) {
-        if (HRESULT rc = openForReading(a); rc != 0) {
-            std::fclose(f);
-            delete a->stream;
-            delete a;
-            return rc;
-        }
+    if (writing) {
+        a->name = name;
+        a->tempName = temp;
+    } else if (HRESULT rc = openForReading(a); rc != 0) {
+        std::fclose(f);
+        delete a->stream;
+        delete a;
+        return rc;
     }
     *out = a;
     return 0;
@@ -354,8 +399,14 @@ VFW_EXPORT HRESULT AVIFileOpen(PAVIFILE* out, const char* name, UINT mode, void*
 
 VFW_EXPORT ULONG AVIFileRelease(PAVIFILE a) {
     if (a == nullptr) return 0;
-    if (a->writing) finishFile(a);
-    std::fclose(a->f);
+    if (a->writing) {
+        const bool complete = a->headerWritten && !a->failed && finishFile(a);
+        const bool closed = std::fclose(a->f) == 0;
+        if (!complete || !closed || std::rename(a->tempName.c_str(), a->name.c_str()) != 0)
+            std::remove(a->tempName.c_str());
+    } else {
+        std::fclose(a->f);
+    }
     delete a->stream;
     delete a;
     return 0;
@@ -374,14 +425,30 @@ VFW_EXPORT HRESULT AVIFileCreateStream(PAVIFILE a, PAVISTREAM* out, AVISTREAMINF
     return 0;
 }
 
-// Only the uncompressed form is offered: the stream is its own compressed
-// stream.
+// The uncompressed form is the stream itself; Motion JPEG is a
+// compressing stream over it, which the caller releases.
 VFW_EXPORT HRESULT AVIMakeCompressedStream(PAVISTREAM* out, PAVISTREAM source,
                                            AVICOMPRESSOPTIONS* options, void*) {
     *out = nullptr;
-    if (source == nullptr || options == nullptr || options->fccHandler != kHandlerDIB)
+    if (source == nullptr || options == nullptr || !source->writing || source->source != nullptr)
         return AVIERR_ERROR;
-    *out = source;
+    if (options->fccHandler == kHandlerDIB) {
+        *out = source;
+        return 0;
+    }
+    if (options->fccHandler != kHandlerMJPG) return AVIERR_ERROR;
+    auto* c = new AviStreamRecord{};
+    c->file = source->file;
+    c->info = source->info;
+    c->writing = true;
+    c->source = source;
+    // Quality 0-10000 as the library's 0-100.
+    const DWORD q = options->dwQuality;
+    c->quality = q == ICQUALITY_DEFAULT || q > 10000 ? kMjpegDefaultQuality
+                                                     : static_cast<int>((q + 50) / 100);
+    if (c->quality < 1) c->quality = 1;
+    source->info.fccHandler = kHandlerMJPG;
+    *out = c;
     return 0;
 }
 
@@ -393,21 +460,37 @@ VFW_EXPORT HRESULT AVIFileGetStream(PAVIFILE a, PAVISTREAM* out, DWORD type, LON
     return 0;
 }
 
-VFW_EXPORT ULONG AVIStreamRelease(PAVISTREAM) {
-    return 0;  // the file owns its stream
+// The file owns its stream; a compressing stream is the caller's.
+VFW_EXPORT ULONG AVIStreamRelease(PAVISTREAM s) {
+    if (s != nullptr && s->source != nullptr) delete s;
+    return 0;
 }
 
 VFW_EXPORT HRESULT AVIStreamSetFormat(PAVISTREAM s, LONG, void* format, LONG size) {
     if (s == nullptr || !s->writing || size < 40 || s->file->headerWritten) return AVIERR_ERROR;
     const auto* p = static_cast<const uint8_t*>(format);
+    if (s->source != nullptr) {
+        // The compressor takes 24-bit frames without compression and gives
+        // the plain stream the Motion JPEG format of their size.
+        const int32_t w = static_cast<int32_t>(get32(p + 4));
+        const int32_t h = static_cast<int32_t>(get32(p + 8));
+        if (w < 1 || h < 1 || w > 16384 || h > 16384 || get16(p + 14) != 24 || get32(p + 16) != 0)
+            return AVIERR_BADFORMAT;
+        const BITMAPINFOHEADER out{
+            40, w, h, 1, 24, kHandlerMJPG, static_cast<DWORD>(w) * static_cast<DWORD>(h) * 3,
+            0,  0, 0, 0};
+        s->source->format.resize(40);
+        std::memcpy(s->source->format.data(), &out, 40);
+    }
     s->format.assign(p, p + size);
     return 0;
 }
 
-VFW_EXPORT HRESULT AVIStreamWrite(PAVISTREAM s, LONG, LONG samples, void* buffer, LONG size,
-                                  DWORD flags, LONG* samplesWritten, LONG* bytesWritten) {
-    if (s == nullptr || !s->writing || s->format.empty() || samples != 1 || size < 0)
-        return AVIERR_ERROR;
+namespace {
+
+// Appends one frame chunk to the movi list and the index.
+HRESULT writeSample(AviStreamRecord* s, const uint8_t* p, LONG size, DWORD flags, DWORD chunkId,
+                    LONG* samplesWritten, LONG* bytesWritten) {
     AviFileRecord* a = s->file;
     if (!a->headerWritten) {
         if (!writeHeaders(a)) {
@@ -419,16 +502,16 @@ VFW_EXPORT HRESULT AVIStreamWrite(PAVISTREAM s, LONG, LONG samples, void* buffer
     std::fseek(a->f, 0, SEEK_END);
     const long at = std::ftell(a->f);
     std::vector<uint8_t> chunk;
-    put32(chunk, vfwFourCC('0', '0', 'd', 'b'));
+    put32(chunk, chunkId);
     put32(chunk, static_cast<uint32_t>(size));
-    const auto* p = static_cast<const uint8_t*>(buffer);
     chunk.insert(chunk.end(), p, p + size);
     if (size & 1) chunk.push_back(0);
-    if (std::fwrite(chunk.data(), 1, chunk.size(), a->f) != chunk.size()) {
-        a->failed = true;
+    if (at < 0 || std::fwrite(chunk.data(), 1, chunk.size(), a->f) != chunk.size()) {
+        // The frames before this one stay: the file is cut back to them.
+        if (at < 0 || std::fflush(a->f) != 0 || ftruncate(fileno(a->f), at) != 0) a->failed = true;
         return AVIERR_ERROR;
     }
-    put32(a->index, vfwFourCC('0', '0', 'd', 'b'));
+    put32(a->index, chunkId);
     put32(a->index, flags & AVIIF_KEYFRAME);
     put32(a->index, static_cast<uint32_t>(at - a->moviStart));
     put32(a->index, static_cast<uint32_t>(size));
@@ -438,8 +521,36 @@ VFW_EXPORT HRESULT AVIStreamWrite(PAVISTREAM s, LONG, LONG samples, void* buffer
     return 0;
 }
 
+}  // namespace
+
+// A compressing stream writes every frame as a JPEG key frame ("00dc").
+VFW_EXPORT HRESULT AVIStreamWrite(PAVISTREAM s, LONG, LONG samples, void* buffer, LONG size,
+                                  DWORD flags, LONG* samplesWritten, LONG* bytesWritten) {
+    if (s == nullptr || !s->writing || s->format.empty() || samples != 1 || size < 0 ||
+        (size > 0 && buffer == nullptr))
+        return AVIERR_ERROR;
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    if (s->source == nullptr)
+        return writeSample(s, p, size, flags, vfwFourCC('0', '0', 'd', 'b'), samplesWritten,
+                           bytesWritten);
+    const int32_t w = static_cast<int32_t>(get32(s->format.data() + 4));
+    const int32_t h = static_cast<int32_t>(get32(s->format.data() + 8));
+    const size_t stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
+    std::vector<uint8_t> jpeg;
+    if (static_cast<size_t>(size) < stride * h || !mjpegEncode(p, w, h, stride, s->quality, &jpeg))
+        return AVIERR_ERROR;
+    if (HRESULT rc =
+            writeSample(s->source, jpeg.data(), static_cast<LONG>(jpeg.size()), AVIIF_KEYFRAME,
+                        vfwFourCC('0', '0', 'd', 'c'), samplesWritten, nullptr);
+        rc != 0)
+        return rc;
+    if (bytesWritten != nullptr) *bytesWritten = static_cast<LONG>(jpeg.size());
+    return 0;
+}
+
 VFW_EXPORT HRESULT AVIStreamInfo(PAVISTREAM s, AVISTREAMINFO* info, LONG size) {
     if (s == nullptr || size < static_cast<LONG>(sizeof(AVISTREAMINFO))) return AVIERR_ERROR;
+    if (s->source != nullptr) s = s->source;
     *info = s->info;
     if (!s->writing && s->info.dwLength == 0) info->dwLength = static_cast<DWORD>(s->frames.size());
     return 0;

@@ -24,6 +24,8 @@ constexpr DWORD vfwFourCC(char a, char b, char c, char d) {
 }
 inline constexpr DWORD streamtypeVIDEO = vfwFourCC('v', 'i', 'd', 's');
 inline constexpr DWORD kHandlerDIB = vfwFourCC('D', 'I', 'B', ' ');
+inline constexpr DWORD kHandlerMJPG = vfwFourCC('M', 'J', 'P', 'G');
+inline constexpr DWORD ICQUALITY_DEFAULT = 0xFFFFFFFF;
 
 inline constexpr UINT OF_WRITE = 0x0001;
 inline constexpr UINT OF_CREATE = 0x1000;

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <cstring>
 
 #include "core/base/atom.h"
@@ -6,6 +7,7 @@
 #include "core/renderfront/outopts.h"
 #include "core/renderfront/vfwbind.h"
 #include "core/ui/msgbox_internal.h"
+#include "platform/win32/kernel/kernel.h"
 #include "tests/core/renderfront/fixture.h"
 
 namespace vlr::test {
@@ -49,8 +51,25 @@ std::vector<uint8_t> frameImage(int w, int h, int k) {
     return px;
 }
 
+// A smooth picture for the Motion JPEG tests, frame k a little bluer.
+std::vector<uint8_t> gradient(int w, int h, int k) {
+    std::vector<uint8_t> px(static_cast<size_t>(4 * w * h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &px[4 * (y * w + x)];
+            p[0] = static_cast<uint8_t>(40 + 160 * x / w);
+            p[1] = static_cast<uint8_t>(200 - 150 * y / h);
+            p[2] = static_cast<uint8_t>(60 + 30 * k + 40 * (x + y) / (w + h));
+            p[3] = 255;
+        }
+    return px;
+}
+
+using ImageFn = std::vector<uint8_t> (*)(int w, int h, int k);
+
 // Writes frames through the AVI writer; its result.
-int32_t writeAvi(const std::string& file, int w, int h, int frames, int16_t* crop = nullptr) {
+int32_t writeAvi(const std::string& file, int w, int h, int frames, int16_t* crop = nullptr,
+                 ImageFn image = frameImage) {
     RenderOutputOptions o{};
     o.width = w;
     o.height = h;
@@ -65,7 +84,7 @@ int32_t writeAvi(const std::string& file, int w, int h, int frames, int16_t* cro
         fh = crop[3] - crop[1];
     }
     for (int k = 0; rc == 0 && k < frames; ++k) {
-        const std::vector<uint8_t> px = frameImage(fw, fh, k);
+        const std::vector<uint8_t> px = image(fw, fh, k);
         for (int y = 0; y < fh; ++y)
             aviWriterPutRow(&o, fw, y, px.data() + static_cast<size_t>(y) * fw * 4);
         o.currentFrame = k;
@@ -74,6 +93,44 @@ int32_t writeAvi(const std::string& file, int w, int h, int frames, int16_t* cro
     aviWriterClose(&o);
     atomRelease(o.file);
     return rc;
+}
+
+// The headless compressor choice of the MSVFW32 module: the next
+// ICCompressorChoose takes it (handler 0 cancels).
+void queueCompressor(DWORD handler, LONG quality) {
+    static const std::string video = VLX_PROGRAM_DIR "/msvfw32.so";
+    HMODULE m = LoadLibrary(video.c_str());
+    ASSERT_NE(m, nullptr);
+    using QueueFn = BOOL (*)(DWORD, LONG);
+    auto queue = reinterpret_cast<QueueFn>(GetProcAddress(m, "vfwQueueCompressorChoice"));
+    ASSERT_NE(queue, nullptr);
+    ASSERT_TRUE(queue(handler, quality));
+}
+
+void bindModules() {
+    static const std::string video = VLX_PROGRAM_DIR "/msvfw32.so";
+    static const std::string avifile = VLX_PROGRAM_DIR "/avifil32.so";
+    gVfwVideoLibrary = video.c_str();
+    gVfwAviFileLibrary = avifile.c_str();
+}
+
+// The largest and the mean difference of the red, green and blue bytes of
+// two RGBA images, or of an RGBA and an RGB image (step 3).
+struct Difference {
+    int largest = 0;
+    double mean = 0;
+};
+Difference compare(const uint8_t* rgba, const uint8_t* other, int pixels, int otherStep) {
+    Difference d;
+    long sum = 0;
+    for (int i = 0; i < pixels; ++i)
+        for (int c = 0; c < 3; ++c) {
+            const int e = std::abs(rgba[4 * i + c] - other[otherStep * i + c]);
+            d.largest = std::max(d.largest, e);
+            sum += e;
+        }
+    d.mean = static_cast<double>(sum) / (3.0 * pixels);
+    return d;
 }
 
 // The libraries' absence first: once bound they stay bound for the process.
@@ -181,6 +238,153 @@ TEST_F(Avi, FrameOptionMapsTheProgramRateToTheFile) {
         ASSERT_EQ(frame(file, c.option, &px), 0u);
         EXPECT_EQ(px[0], 6 * c.shown);
         EXPECT_EQ(px[3], 255);
+    }
+}
+
+// Motion JPEG: our files read by ffprobe and decoded by ffmpeg and by our
+// reader within the quality's error; the choice kept for the next output;
+// ffmpeg's Motion JPEG files read back as ffmpeg decodes them.
+TEST_F(Avi, MotionJpegWrittenAndRead) {
+    if (sh("ffprobe -version") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    bindModules();
+    svSet(49, 1);  // PAL: frame numbers are the file's at 25 a second
+    const int w = 33, h = 20;
+    const std::string file = path("mjpg.avi");
+    queueCompressor(kHandlerMJPG, 9000);
+    ASSERT_EQ(writeAvi(file, w, h, 3, nullptr, gradient), 0);
+    const std::string probe =
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+        "stream=codec_name,width,height,r_frame_rate,nb_read_frames -of csv=p=0 '";
+    EXPECT_EQ(run(probe + file + "'"), "mjpeg,33,20,25/1,3");
+    ASSERT_EQ(
+        sh("ffmpeg -y -v error -i '" + file + "' -f rawvideo -pix_fmt rgb24 '" + file + ".rgb'"),
+        0);
+    const std::vector<uint8_t> decoded = readFile(file + ".rgb");
+    ASSERT_EQ(decoded.size(), static_cast<size_t>(3 * w * h * 3));
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const std::vector<uint8_t> want = gradient(w, h, k);
+        const Difference theirs = compare(want.data(), &decoded[k * w * h * 3], w * h, 3);
+        EXPECT_LT(theirs.mean, 2.5);
+        EXPECT_LE(theirs.largest, 24);
+        std::vector<uint8_t> ours;
+        ASSERT_EQ(frame(file, k, &ours), 0u);
+        const Difference mine = compare(want.data(), ours.data(), w * h, 4);
+        EXPECT_LT(mine.mean, 2.5);
+        EXPECT_LE(mine.largest, 24);
+        EXPECT_EQ(ours[3], 255);
+    }
+    // A lower quality costs bytes and exactness: the quality reached the
+    // compressor.
+    queueCompressor(kHandlerMJPG, 1000);
+    ASSERT_EQ(writeAvi(path("low.avi"), w, h, 3, nullptr, gradient), 0);
+    EXPECT_LT(readFile(path("low.avi")).size(), readFile(file).size());
+    std::vector<uint8_t> low;
+    ASSERT_EQ(frame(path("low.avi"), 0, &low), 0u);
+    EXPECT_GT(compare(gradient(w, h, 0).data(), low.data(), w * h, 4).mean, 2.5);
+    // The next output, without an answer queued, opens with that choice.
+    ASSERT_EQ(writeAvi(path("again.avi"), w, h, 1), 0);
+    EXPECT_EQ(run(probe + path("again.avi") + "'"), "mjpeg,33,20,25/1,1");
+    queueCompressor(kHandlerDIB, 10000);
+    ASSERT_EQ(writeAvi(path("plain.avi"), w, h, 1), 0);
+    EXPECT_EQ(run(probe + path("plain.avi") + "'"), "rawvideo,33,20,25/1,1");
+
+    // ffmpeg's Motion JPEG (4:2:0 and 4:4:4) as ffmpeg decodes it.
+    const int fw = 16, fh = 9;
+    std::vector<uint8_t> src;
+    for (int k = 0; k < 3; ++k) {
+        const std::vector<uint8_t> px = gradient(fw, fh, k);
+        for (size_t i = 0; i < px.size(); i += 4) src.insert(src.end(), &px[i], &px[i] + 3);
+    }
+    writeFile(path("src.rgb"), src);
+    for (const char* fmt : {"yuvj420p", "yuvj444p"}) {
+        SCOPED_TRACE(fmt);
+        const std::string theirs = path(std::string(fmt) + ".avi");
+        ASSERT_EQ(sh("ffmpeg -y -v error -f rawvideo -pix_fmt rgb24 -s 16x9 -r 25 -i '" +
+                     path("src.rgb") + "' -c:v mjpeg -q:v 2 -pix_fmt " + fmt + " '" + theirs + "'"),
+                  0);
+        ASSERT_EQ(sh("ffmpeg -y -v error -i '" + theirs + "' -f rawvideo -pix_fmt rgb24 '" +
+                     theirs + ".rgb'"),
+                  0);
+        const std::vector<uint8_t> ref = readFile(theirs + ".rgb");
+        ASSERT_EQ(ref.size(), src.size());
+        std::vector<uint8_t> px;
+        ASSERT_EQ(frame(theirs, 2, &px), 0u);
+        const Difference d = compare(px.data(), &ref[2 * fw * fh * 3], fw * fh, 3);
+        // Chroma upsampling differs between the two decoders (4:2:0).
+        EXPECT_LT(d.mean, 5.0);
+        EXPECT_LE(d.largest, 16);
+    }
+}
+
+// A cancelled compressor choice gives -8 and leaves the old file as it
+// was; a file that never got a frame is not left behind.
+TEST_F(Avi, CancelledOrEmptyOutputsLeaveTheOldFile) {
+    bindModules();
+    const std::string file = path("old.avi");
+    writeFile(file, {'o', 'l', 'd'});
+    queueCompressor(0, 0);
+    EXPECT_EQ(writeAvi(file, 8, 8, 1), -8);
+    EXPECT_EQ(readFile(file), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(writeAvi(file, 8, 8, 0), 0);
+    EXPECT_EQ(readFile(file), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(writeAvi(path("none.avi"), 8, 8, 0), 0);
+    EXPECT_NE(sh("test -e '" + path("none.avi") + "'"), 0);
+    EXPECT_NE(sh("ls '" + path("") + "' | grep -q 'avi\\.'"), 0) << "a temporary file was left";
+    EXPECT_EQ(writeAvi(file, 8, 8, 1), 0);
+    EXPECT_GT(readFile(file).size(), 3u);
+}
+
+// A damaged Motion JPEG file gives a status, never a crash: the file cut
+// at every length, and frame bytes overwritten.
+TEST_F(Avi, DamagedMotionJpegFiles) {
+    bindModules();
+    svSet(49, 1);
+    const std::string file = path("good.avi");
+    queueCompressor(kHandlerMJPG, 7500);
+    ASSERT_EQ(writeAvi(file, 24, 16, 2, nullptr, gradient), 0);
+    queueCompressor(kHandlerDIB, 10000);
+    const std::vector<uint8_t> good = readFile(file);
+    std::vector<uint8_t> px;
+    for (size_t n = 0; n < good.size(); n += 7) {
+        writeFile(path("cut.avi"), std::vector<uint8_t>(good.begin(), good.begin() + n));
+        const RenderStatus rc = frame(path("cut.avi"), 1, &px);
+        EXPECT_TRUE(rc == 0 || rc == rsBadFile || rc == rsReadError || rc == rsOpenError) << n;
+    }
+    // Overwrite the first frame's JPEG from its start marker on.
+    size_t at = 0;
+    for (size_t i = 0; i + 12 < good.size(); ++i)
+        if (std::memcmp(&good[i], "00dc", 4) == 0) {
+            at = i + 8;
+            break;
+        }
+    ASSERT_GT(at, 0u);
+    // The start of the frame's SOF0 segment.
+    size_t sof = 0;
+    for (size_t i = at; i + 1 < good.size() && sof == 0; ++i)
+        if (good[i] == 0xFF && good[i + 1] == 0xC0) sof = i;
+    ASSERT_GT(sof, at);
+    const struct {
+        const char* what;
+        size_t offset;
+        uint8_t value;
+        bool fails;
+    } kCases[] = {
+        {"no start marker", at, 0x00, true},
+        {"frame size", sof + 5, 0xFF, true},
+        {"entropy data", at + 300, 0x55, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bad = good;
+        for (size_t i = c.offset; i < c.offset + 16 && i < bad.size(); ++i) bad[i] = c.value;
+        writeFile(path("bad.avi"), bad);
+        const RenderStatus rc = frame(path("bad.avi"), 0, &px);
+        if (c.fails) {
+            EXPECT_EQ(rc, rsBadFile);
+        } else {
+            EXPECT_TRUE(rc == 0 || rc == rsBadFile) << rc;
+        }
     }
 }
 

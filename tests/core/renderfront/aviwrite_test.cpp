@@ -1,0 +1,163 @@
+// The AVI writer's capture of a "Wire" view: the frame-sized area at the
+// bottom of the driver's back buffer lands in the frame rows, whether the
+// back buffer is a 24-bit DIB or a device bitmap; the captures of the
+// hardware drivers refuse.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/app/display.h"
+#include "core/renderfront/aviwrite.h"
+#include "core/renderfront/outopts.h"
+#include "core/renderfront/vfwbind.h"
+#include "core/ui/dispres.h"
+#include "core/ui/svc/neighbours.h"
+#include "core/view/drivers/wire/surface.h"
+#include "core/view/drivers/wire/wire.h"
+#include "platform/vfw/vfw.h"
+#include "tests/core/renderfront/renderfix.h"
+
+namespace {
+
+using namespace rftest;
+
+constexpr int kW = 40, kH = 30;    // the view
+constexpr int kFw = 31, kFh = 20;  // the frame: narrower and shorter
+
+// A colour for every pixel of the view, so any shift shows.
+void colourAt(int x, int y, uint8_t* rgb) {
+    rgb[0] = static_cast<uint8_t>(6 * x);
+    rgb[1] = static_cast<uint8_t>(8 * y);
+    rgb[2] = static_cast<uint8_t>(x * y % 251);
+}
+
+class AviCapture : public RenderTest {
+  protected:
+    HWND window = nullptr;
+
+    void SetUp() override {
+        RenderTest::SetUp();
+        view->driver = nullptr;
+        displaySettings = DisplaySettings{};
+        ASSERT_EQ(appInitDisplay(), 0);
+        ASSERT_EQ(appCreatePens(), 0);
+        static const bool kClass = [] {
+            WNDCLASS wc = {};
+            wc.lpfnWndProc = DefWindowProc;
+            wc.lpszClassName = "AviCaptureView";
+            return RegisterClass(&wc) != 0;
+        }();
+        ASSERT_TRUE(kClass);
+        window = CreateWindowEx(0, "AviCaptureView", "", WS_POPUP | WS_VISIBLE, 0, 0, kW, kH,
+                                nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        view->window = window;
+        MainViewSize = {kW, kH};
+        static const std::string video = VLX_PROGRAM_DIR "/msvfw32.so";
+        static const std::string avifile = VLX_PROGRAM_DIR "/avifil32.so";
+        gVfwVideoLibrary = video.c_str();
+        gVfwAviFileLibrary = avifile.c_str();
+    }
+    void TearDown() override {
+        if (view->driver) view->driver->slots.close(view->driver);
+        view->driver = nullptr;
+        view->window = nullptr;
+        RenderTest::TearDown();
+        DestroyWindow(window);
+        headlessPump();
+        (void)appDeletePens();
+        appFreeDisplay();
+        displaySettings = DisplaySettings{};
+    }
+    // A Wire driver on the view, its back buffer painted with colourAt.
+    WireDriver* paintedWire() {
+        DriverInstance* d = wireCreate("Wire", view);
+        EXPECT_NE(d, nullptr);
+        if (d == nullptr) return nullptr;
+        view->driver = d;
+        EXPECT_EQ(d->slots.open(d), 0);
+        std::vector<uint8_t> row(4 * kW);
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) colourAt(x, y, &row[4 * x]);
+            EXPECT_EQ(wirePutPixelRow(d, 0, kW, static_cast<uint16_t>(y), row.data()), 0);
+        }
+        return reinterpret_cast<WireDriver*>(d);
+    }
+};
+
+TEST_F(AviCapture, TheBottomOfTheBackBufferLandsInTheFrame) {
+    // Mode 3 makes the back buffer a 24-bit DIB (copied as it stands);
+    // mode 1 a device bitmap (read through a 24-bit copy).
+    const struct {
+        int mode;
+        int32_t kind;
+    } kCases[] = {{3, kSurfaceDib24}, {1, kSurfaceDevice}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.mode);
+        displaySettings.mode = c.mode;
+        WireDriver* wire = paintedWire();
+        ASSERT_NE(wire, nullptr);
+        ASSERT_EQ(wire->backBuffer->kind, c.kind);
+        const std::string file = tempDir() + "/capture" + std::to_string(c.mode) + ".avi";
+        RenderOutputOptions o{};
+        o.view = view;
+        o.width = kFw;
+        o.height = kFh;
+        o.framesPerSecond = 25;
+        o.frameStep16 = 1;
+        o.file = atomIntern(file.c_str());
+        ASSERT_EQ(aviWriterOpen(&o), 0);
+        EXPECT_EQ(aviWriterCaptureDib(&o), 0);
+        EXPECT_EQ(aviWriterCaptureWindow(&o), -1);
+        EXPECT_EQ(aviWriterCaptureD3D(&o), -1);
+        EXPECT_EQ(aviWriterWriteFrame(&o), 0);
+        EXPECT_EQ(aviWriterClose(&o), 0);
+        atomRelease(o.file);
+
+        // The frame as stored: frame row r from the top is view row
+        // kH - kFh + r, columns from 0.
+        PAVIFILE f = nullptr;
+        ASSERT_EQ(vfwAVIFileOpen(&f, file.c_str(), 0, nullptr), 0);
+        PAVISTREAM s = nullptr;
+        ASSERT_EQ(vfwAVIFileGetStream(f, &s, streamtypeVIDEO, 0), 0);
+        BITMAPINFOHEADER want{40, kFw, kFh, 1, 24, 0, 0, 0, 0, 0, 0};
+        PGETFRAME g = vfwAVIStreamGetFrameOpen(s, &want);
+        ASSERT_NE(g, nullptr);
+        const auto* dib = static_cast<const uint8_t*>(vfwAVIStreamGetFrame(g, 0));
+        ASSERT_NE(dib, nullptr);
+        const int stride = (kFw * 3 + 3) & ~3;
+        int wrong = 0;
+        for (int r = 0; r < kFh; ++r)
+            for (int x = 0; x < kFw; ++x) {
+                uint8_t rgb[3];
+                colourAt(x, kH - kFh + r, rgb);
+                const uint8_t* p = dib + 40 + (kFh - 1 - r) * stride + 3 * x;
+                wrong += p[2] != rgb[0] || p[1] != rgb[1] || p[0] != rgb[2];
+            }
+        EXPECT_EQ(wrong, 0);
+        (void)vfwAVIStreamGetFrameClose(g);
+        (void)vfwAVIStreamRelease(s);
+        (void)vfwAVIFileRelease(f);
+        view->driver->slots.close(view->driver);
+        view->driver = nullptr;
+    }
+}
+
+TEST_F(AviCapture, RefusedWithoutAWireBackBuffer) {
+    RenderOutputOptions o{};
+    EXPECT_EQ(aviWriterCaptureDib(&o), -1);  // no writer
+    const std::string file = tempDir() + "/nodriver.avi";
+    o.view = view;
+    o.width = kFw;
+    o.height = kFh;
+    o.framesPerSecond = 25;
+    o.frameStep16 = 1;
+    o.file = atomIntern(file.c_str());
+    ASSERT_EQ(aviWriterOpen(&o), 0);
+    EXPECT_EQ(aviWriterCaptureDib(&o), -1);  // the view has no driver
+    EXPECT_EQ(aviWriterClose(&o), 0);
+    atomRelease(o.file);
+}
+
+}  // namespace
