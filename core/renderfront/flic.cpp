@@ -18,12 +18,14 @@
 
 #include "core/base/arrayutil.h"
 #include "core/base/atom.h"
+#include "core/base/err.h"
 #include "core/base/statevars.h"
 #include "core/render/table.h"
 #include "core/renderfront/imgfile.h"
 #include "core/renderfront/outopts.h"
 #include "core/renderfront/quant.h"
 #include "core/renderfront/writereg.h"
+#include "core/ui/optdlg.h"
 
 using namespace vlr;
 
@@ -37,6 +39,7 @@ constexpr uint16_t kChunkDelta = 7;
 constexpr uint16_t kChunkByteRun = 15;
 constexpr uint8_t kUnchanged = 255;
 constexpr int32_t errFlicCreate = -175;
+constexpr uint16_t kFlicDialog = 1138;  // "flicdlg", bound to FLICFlags
 
 struct FlicWriter {
     FILE* stream;
@@ -467,6 +470,8 @@ RenderStatus flicClose(Table* t) {
 }  // namespace
 
 int32_t flicWriterCreate(RenderOutputOptions* options) {
+    // The options dialog first: cancelled, nothing is made.
+    if (!optDlgRun(kFlicDialog)) return errCancelled;
     const char* name = atomGetString(options->file);
     if (name == nullptr || *name == '\0' || options->width < 1 || options->height < 1 ||
         options->width > 0x7FFF || options->height > 0x7FFF)

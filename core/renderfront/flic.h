@@ -22,8 +22,9 @@ inline constexpr uint16_t kFlicPaletteFirstFrame = 2;
 inline constexpr uint16_t kFlicPaletteEachFrame = 4;
 inline constexpr uint16_t kFlicDither = 8;
 
-// Builds the writer for the options' size and file; 0, -2 out of memory,
-// -175 when the file cannot be created or its header written.
+// Runs the FLIC options dialog, then builds the writer for the options'
+// size and file; 0, -8 when the dialog is cancelled (nothing is made), -2
+// out of memory, -175 when the file cannot be created or its header written.
 [[nodiscard]] int32_t flicWriterCreate(RenderOutputOptions* options);
 // Writes the ring frame and the header, closes the file and frees the
 // writer registered under the options' file name; nothing without one.

@@ -7,6 +7,9 @@
 #include "core/renderfront/outopts.h"
 #include "core/renderfront/quant.h"
 #include "core/renderfront/writereg.h"
+#include "core/ui/optdlg.h"
+#include "platform/win32/backend/headless.h"
+#include "platform/win32/win32.h"
 #include "tests/core/renderfront/fixture.h"
 
 namespace vlr::test {
@@ -208,6 +211,73 @@ TEST_F(Flic, TablesNeedTheirWriter) {
     EXPECT_EQ(flicWriterCreate(&options), -175);
     flicWriterClose(&options);  // nothing registered: nothing happens
     atomRelease(options.file);
+}
+
+// Acts once in the dialog that comes up.
+void (*gDialogAct)(HWND dialog) = nullptr;
+
+void actInDialog(void*) {
+    EnumWindows(
+        [](HWND w, LPARAM) -> BOOL {
+            if (gDialogAct == nullptr || !GetWindowLongPtr(w, DWL_DLGPROC)) return TRUE;
+            void (*act)(HWND) = gDialogAct;
+            gDialogAct = nullptr;
+            act(w);
+            return FALSE;
+        },
+        0);
+}
+
+// The FLIC options dialog runs first: OK stores its choices in FLICFlags,
+// which the writer then follows; Cancel gives -8, leaves the flags and
+// makes neither a file nor a writer.
+TEST_F(Flic, TheOptionsDialogComesFirst) {
+    const int w = 24, h = 16;
+    const std::string file = path("dialog.flc");
+    RenderOutputOptions options{};
+    options.width = w;
+    options.height = h;
+    options.file = atomIntern(file.c_str());
+    headlessSetIdleHook(actInDialog, nullptr);
+
+    svSet(kSvFlicFlags, kFlicUniversalPalette | kFlicDither);
+    gDialogAct = [](HWND d) {
+        CheckRadioButton(d, 302, 304, 304);
+        PostMessage(d, WM_COMMAND, IDCANCEL, 0);
+    };
+    EXPECT_EQ(flicWriterCreate(&options), -8);
+    EXPECT_EQ(gDialogAct, nullptr) << "the dialog was not shown";
+    EXPECT_EQ(svGet(kSvFlicFlags), kFlicUniversalPalette | kFlicDither);
+    EXPECT_NE(sh("test -e '" + file + "'"), 0);
+    uintptr_t writer = 0;
+    EXPECT_EQ(writerLookup(file.c_str(), kWriterKindFlic, &writer, 2), errWriterNotFound);
+
+    gDialogAct = [](HWND d) {
+        CheckRadioButton(d, 302, 304, 304);
+        CheckDlgButton(d, 301, BST_UNCHECKED);
+        PostMessage(d, WM_COMMAND, IDOK, 0);
+    };
+    ASSERT_EQ(flicWriterCreate(&options), 0);
+    headlessSetIdleHook(nullptr, nullptr);
+    EXPECT_EQ(svGet(kSvFlicFlags), kFlicPaletteEachFrame);
+    const auto frames = movie(w, h);
+    for (const auto& px : frames) frame(file, px, w, h);
+    flicWriterClose(&options);
+    atomRelease(options.file);
+    // A palette for each frame: the third frame (changed) carries a palette
+    // chunk beside its delta.
+    const std::vector<uint8_t> bytes = readFile(file);
+    auto get32 = [&](size_t at) {
+        return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24;
+    };
+    size_t third = 128;
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_LT(third + 16, bytes.size());
+        third += get32(third);
+    }
+    ASSERT_LT(third + 22, bytes.size());
+    EXPECT_EQ(bytes[third + 6], 2) << "two chunks";
+    EXPECT_EQ(bytes[third + 20], 4) << "the palette first";
 }
 
 }  // namespace
