@@ -220,7 +220,13 @@ bool readStreamList(AviFileRecord* a, const uint8_t* p, uint32_t n) {
     return true;
 }
 
-bool walk(AviFileRecord* a, const uint8_t* base, uint32_t from, uint32_t to, bool inMovi) {
+// Lists nest two or three deep in real files ("hdrl" > "strl", "movi" >
+// "rec "); deeper nesting is refused before it can exhaust the stack.
+constexpr int kMaxListDepth = 8;
+
+bool walk(AviFileRecord* a, const uint8_t* base, uint32_t from, uint32_t to, bool inMovi,
+          int depth = 0) {
+    if (depth > kMaxListDepth) return false;
     for (uint32_t at = from; at + 8 <= to;) {
         const uint32_t id = get32(base + at), size = get32(base + at + 4);
         if (size > to - at - 8) {
@@ -232,7 +238,7 @@ bool walk(AviFileRecord* a, const uint8_t* base, uint32_t from, uint32_t to, boo
             if (type == vfwFourCC('s', 't', 'r', 'l')) {
                 if (!readStreamList(a, base + at + 12, size - 4)) return false;
             } else if (!walk(a, base, at + 12, at + 8 + size,
-                             inMovi || type == vfwFourCC('m', 'o', 'v', 'i'))) {
+                             inMovi || type == vfwFourCC('m', 'o', 'v', 'i'), depth + 1)) {
                 return false;
             }
         } else if (inMovi && a->stream != nullptr && (id & 0xFFFF) == ('0' | '0' << 8) &&

@@ -335,10 +335,25 @@ TEST_F(Avi, CancelledOrEmptyOutputsLeaveTheOldFile) {
     EXPECT_GT(readFile(file).size(), 3u);
 }
 
-// A damaged Motion JPEG file gives a status, never a crash: the file cut
-// at every length, and frame bytes overwritten.
-TEST_F(Avi, DamagedMotionJpegFiles) {
+// A damaged file gives a status, never a crash: lists nested without end,
+// a Motion JPEG file cut at every length, and its frame bytes overwritten.
+TEST_F(Avi, DamagedFiles) {
     bindModules();
+    // 200,000 lists, each inside the one before (deeper than the stack).
+    std::vector<uint8_t> nested;
+    const uint32_t depth = 200000;
+    put32(nested, vfwFourCC('R', 'I', 'F', 'F'));
+    put32(nested, 4 + 12 * depth);
+    put32(nested, vfwFourCC('A', 'V', 'I', ' '));
+    for (uint32_t i = 0; i < depth; ++i) {
+        put32(nested, vfwFourCC('L', 'I', 'S', 'T'));
+        put32(nested, 4 + 12 * (depth - 1 - i));
+        put32(nested, vfwFourCC('d', 'e', 'e', 'p'));
+    }
+    writeFile(path("nested.avi"), nested);
+    std::vector<uint8_t> none;
+    EXPECT_EQ(frame(path("nested.avi"), 0, &none), rsOpenError);
+
     svSet(49, 1);
     const std::string file = path("good.avi");
     queueCompressor(kHandlerMJPG, 7500);
