@@ -2,6 +2,9 @@
 // with their code: appInit reports it once, stops what was made and
 // appMain skips the loop.
 #include "core/app/appmain.h"
+
+#include "core/renderfront/preview.h"
+#include "core/ui/matlib.h"
 #include "core/ui/tutorial.h"
 #include "core/ui/cmds.h"
 
@@ -218,7 +221,8 @@ int32_t init_brenmoor(int32_t mode, char** cmdLine) {
     if ((rc = renderLibraryInit()) < 0) return rc;
     viewMeasureLoopSpeed();
     if ((rc = settingsCreate()) < 0) return rc;
-    tutorialSetStateDefaults(InitState);  // a tutorial's reset runs them again
+    tutorialSetStateDefaults(InitState);         // a tutorial's reset runs them again
+    matLibSetPreviewRenderer(previewRenderNow);  // library thumbnails
     InitState();
     // A settings file that cannot be read is told once; its values are
     // applied only when the whole file parsed, so the defaults stand.

@@ -37,6 +37,7 @@ struct MatLibrary {
 };
 
 MatLibrary* gLib = nullptr;
+MatLibPreviewFn gPreviewRender = nullptr;
 
 void notify(int32_t index) {
     if (gLib && gLib->notify) gLib->notify(gLib->context, index);
@@ -343,6 +344,7 @@ int32_t matLibInsert(int32_t index, MaterialNode* material, ThumbImage* thumbnai
         imgFree(thumbnail);
         thumbnail = nullptr;
     }
+    if (!thumbnail) thumbnail = matLibRenderThumb(e.material, nullptr, kThumbSize, kThumbSize);
     e.thumbnail = thumbnail;
     if (!name) {
         char text[64];
@@ -467,8 +469,57 @@ const MatLibEntry* matLibEntryAt(int32_t index) {
 }
 
 ThumbImage* matLibGetThumb(int32_t index) {
-    const MatLibEntry* e = matLibEntryAt(index);
-    return e ? e->thumbnail : nullptr;
+    if (!gLib || index < 0 || index >= gLib->count) return nullptr;
+    MatLibEntry& e = gLib->entries[index];
+    if (!e.thumbnail && e.material) {
+        // A preview that could not be made before is tried again now.
+        cursorBeginWait();
+        e.thumbnail = matLibRenderThumb(e.material, nullptr, kThumbSize, kThumbSize);
+        cursorEndWait();
+    }
+    return e.thumbnail;
+}
+
+void matLibSetPreviewRenderer(MatLibPreviewFn render) {
+    gPreviewRender = render;
+}
+
+void matLibThumbRow(ThumbImage* image, uint8_t* rowBuffer, int32_t row) {
+    // Diagonal bands 7 pixels wide: light grey where (x + row) / 7 is odd.
+    auto band = [](int32_t x, int32_t y) { return uint8_t(((x + y) / 7) % 2 ? 192 : 64); };
+    if (row >= 0 && row < image->height) {
+        // Pixels the swatch left uncovered show the bands, whether or not
+        // the renderer kept what the buffer held.
+        auto* out = reinterpret_cast<uint8_t*>(imgRowPtr(image, row));
+        for (int32_t x = 0; x < image->width; ++x) {
+            const uint8_t* px = rowBuffer + 4 * x;
+            const int32_t a = px[3], g = band(x, row);
+            for (int32_t c = 0; c < 3; ++c)
+                out[4 * x + c] = uint8_t((px[c] * a + g * (255 - a) + 127) / 255);
+            out[4 * x + 3] = 255;
+        }
+    }
+    for (int32_t x = 0; x < image->width; ++x) {
+        uint8_t* px = rowBuffer + 4 * x;
+        px[0] = px[1] = px[2] = band(x, row + 1);
+        px[3] = 255;
+    }
+}
+
+ThumbImage* matLibRenderThumb(MaterialNode* material, void*, int32_t width, int32_t height) {
+    if (!gPreviewRender || !material) return nullptr;
+    ThumbImage* image = imgCreate(width, height);
+    if (!image) return nullptr;
+    const auto writer = [](uintptr_t target, uint8_t* row, int32_t rowIndex, int32_t) {
+        matLibThumbRow(reinterpret_cast<ThumbImage*>(target), row, rowIndex);
+        return int32_t{0};
+    };
+    if (gPreviewRender(writer, reinterpret_cast<uintptr_t>(image), 0, width, height, material) !=
+        1) {
+        imgFree(image);
+        return nullptr;
+    }
+    return image;
 }
 
 AtomHandle matLibGetName(int32_t index) {

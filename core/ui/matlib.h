@@ -58,6 +58,23 @@ int32_t matLibReset();
 void matLibSetNotify(MatLibNotify fn, void* context);
 void matLibClearNotify();
 
+// The material preview renderer the thumbnails are drawn by (the render
+// front end's previewRenderNow, set at start-up): rowWriter(target, RGBA
+// row, row index, count) receives row -1 first, then each finished row; 1
+// when the swatch was rendered. Until it is set, thumbnails stay empty.
+using MatLibRowWriter = int32_t (*)(uintptr_t target, uint8_t* row, int32_t rowIndex,
+                                    int32_t count);
+using MatLibPreviewFn = int32_t (*)(MatLibRowWriter rowWriter, uintptr_t target, uint32_t reserved,
+                                    int32_t width, int32_t height, MaterialNode* material);
+void matLibSetPreviewRenderer(MatLibPreviewFn render);
+// A new width x height preview of the material, or null when it cannot be
+// rendered.
+[[nodiscard]] ThumbImage* matLibRenderThumb(MaterialNode* material, void* context, int32_t width,
+                                            int32_t height);
+// Stores a finished row (row >= 0) into the image, then fills the row
+// buffer with the diagonal grey bands the preview is drawn over.
+void matLibThumbRow(ThumbImage* image, uint8_t* rowBuffer, int32_t row);
+
 [[nodiscard]] ThumbImage* imgCreate(int32_t width, int32_t height);
 void imgFree(ThumbImage* image);
 void imgGetSize(const ThumbImage* image, int32_t* width, int32_t* height);

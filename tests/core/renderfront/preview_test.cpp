@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "core/base/statevars.h"
+#include "core/base/atom.h"
 #include "core/renderfront/preview.h"
+#include "core/ui/matlib.h"
 #include "core/scene/material/material.h"
 #include "core/scene/material/matprop.h"
 #include "core/ui/msgloop.h"
@@ -205,6 +207,36 @@ TEST_F(Preview, TheLoopStaysResponsiveWhileAPanelOfSwatchesRenders) {
     EXPECT_GE(gWatch.messages, 20 * kPanelSide);
     EXPECT_LT(gWatch.longestMs, 100.0);
     matDelete(m);
+}
+
+// Library thumbnails come from the preview renderer: an entry added without
+// one gets a 56 x 56 picture, the sphere over the grey bands.
+TEST_F(Preview, LibraryEntriesWithoutAPictureGetOneRendered) {
+    ASSERT_EQ(atomTableInit(), 0);
+    ASSERT_EQ(matLibOpen(), 0);
+    matLibClearAll();
+    matLibSetPreviewRenderer(previewRenderNow);
+    const int32_t index = matLibInsert(-1, material(4), nullptr, atomIntern("red"), 0);
+    ASSERT_GE(index, 0);
+    ThumbImage* t = matLibGetThumb(index);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width, kThumbSize);
+    EXPECT_EQ(t->height, kThumbSize);
+    auto px = [t](int32_t x, int32_t y) {
+        return reinterpret_cast<const uint8_t*>(&t->pixels[size_t(y) * t->width + x]);
+    };
+    // A corner shows a band (dark at 0 + 0 < 7), the centre the red sphere.
+    EXPECT_EQ(px(0, 0)[0], 64);
+    EXPECT_EQ(px(8, 0)[0], 192);
+    EXPECT_GT(px(28, 28)[0], 2 * px(28, 28)[1]);
+    // Without a renderer an entry stays without a picture until asked again.
+    matLibSetPreviewRenderer(nullptr);
+    const int32_t plain = matLibInsert(-1, material(4), nullptr, atomIntern("plain"), 0);
+    EXPECT_EQ(matLibGetThumb(plain), nullptr);
+    matLibSetPreviewRenderer(previewRenderNow);
+    EXPECT_NE(matLibGetThumb(plain), nullptr);
+    matLibReleaseAll();
+    atomTableFree();
 }
 
 }  // namespace
