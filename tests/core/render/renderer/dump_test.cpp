@@ -217,6 +217,63 @@ TEST(PacketDump, RendererCallsBecomePacketsThatReadBack) {
     EXPECT_STREQ(reinterpret_cast<const char*>(got[16].payload.data()), "a note");
 }
 
+// A two-node application scene: the root with a transform and one child
+// without; each node's expansion adds nothing.
+struct TwoNodes {
+    static int root(AppWord, AppWord* out) {
+        *out = 1;
+        return 0;
+    }
+    static int has(AppWord, AppWord node) { return node == 1 ? 0 : 1; }
+    static int child(AppWord, AppWord node, int32_t i, AppWord* out) {
+        if (node != 1 || i > 0) return 1;
+        *out = 2;
+        return 0;
+    }
+    static int bound(AppWord, AppWord, float*) { return 1; }
+    static int transform(AppWord, AppWord node, float m[16]) {
+        if (node != 1) return 1;
+        for (int i = 0; i < 16; ++i) m[i] = i % 5 == 0 ? 3.0f : 0.0f;
+        return 0;
+    }
+    static int expand(Renderer*, AppWord) { return 0; }
+};
+
+TEST(PacketDump, ApplicationSceneIsWalkedIntoPushesAndPops) {
+    char path[] = "/tmp/vlx_pacscene_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    RenderContext* ctx = nullptr;
+    ASSERT_EQ(createRenderContext(&ctx), 0u);
+    ASSERT_EQ(contextOpenDump(ctx, path), 0u);
+    ImageDesc img{};
+    img.xRes = img.yRes = 8;
+    img.pixelAspectX = img.pixelAspectY = 1;
+    img.filterType = img.rayTraceFilterType = 1;
+    Renderer* r = nullptr;
+    ASSERT_EQ(rendererCreate(ctx, kRendererDepth, &r, 0, &img, nullptr, nullptr, nullptr), 0u);
+    ASSERT_EQ(rendererSetSceneSource(r, TwoNodes::root, TwoNodes::has, TwoNodes::child,
+                                     TwoNodes::bound, TwoNodes::transform),
+              0u);
+    rendererSetPrimCallbacks(r, TwoNodes::expand, nullptr);
+    ASSERT_EQ(rendererRun(r, 0), 0u);
+    rendererDestroy(r);
+    ASSERT_EQ(contextCloseDump(ctx), 0u);
+    destroyRenderContext(ctx);
+    const std::vector<Packet> got = readBack(path);
+    std::remove(path);
+    // Start (kind 2), camera, then push, the root's transform, push, pop, pop.
+    ASSERT_EQ(got.size(), 7u);
+    EXPECT_EQ(word(got[0].payload.data() + 8), 2u);
+    const int32_t ops[5] = {kMatrixPush, kMatrixConcat, kMatrixPush, kMatrixPop, kMatrixPop};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(got[2 + i].type, kPacMatrix);
+        EXPECT_EQ(word(got[2 + i].payload.data() + 8), static_cast<uint32_t>(ops[i])) << i;
+    }
+    EXPECT_EQ(real(got[3].payload.data() + 12), 3.0f);
+}
+
 TEST(PacketDump, SelectionTexts) {
     const struct {
         const char* text;
