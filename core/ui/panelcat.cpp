@@ -23,7 +23,7 @@ const CatControl kRow3[] = {
     {'I', 312, 0x1, 0, 6, "Navigation using X", "Navigati"},
     {'I', 312, 0x2, 0, 6, "Navigation using Y", "Navigati"},
     {'I', 312, 0x4, 0, 6, "Navigation using Z", "Navigati"},
-    {'U', 313, 0xFFFF, 0, 2, "Object coordinate", "coordina"},
+    {'U', 313, 0xFFFF, 0, 2, "Object", "coordina"},
     {'B', 65535, 0x0, 22, 0, "", ""},
 };
 const CatControl kRow4[] = {
@@ -37,36 +37,36 @@ const CatControl kRow5[] = {
     {'I', 306, 0x1, 0, 2, "Eye Move", "Move"},
     {'I', 306, 0x2, 0, 2, "Eye Rotate", "Rotate"},
     {'I', 306, 0x4, 0, 2, "Zoom", "Zoom"},
-    {'U', 467, 0xFFFF, 0, 0, "Wireframe Display", "Wirefram"},
-    {'U', 437, 0xFFFF, 0, 2, "Render Current Object", "Current"},
-    {'U', 37, 0xFFFF, 0, 2, "View From Object", "View"},
+    {'U', 467, 0xFFFF, 0, 0, "Wireframe", "Wirefram"},
+    {'U', 437, 0xFFFF, 0, 2, "Render Current", "Current"},
+    {'U', 37, 0xFFFF, 0, 2, "View From", "View"},
     {'U', 20, 0xFFFF, 0, 2, "New Top View", "New Top"},
     {'U', 70, 0xFFFF, 0, 2, "Undo", "Undo"},
     {'I', 32, 0x40, 0, 0, "3D Tool Guide", "3D Tool"},
 };
 const CatControl kRow6[] = {
     // Eye2
-    {'U', 468, 0xFFFF, 0, 0, "Wireframe Display", "Wirefram"},
-    {'U', 437, 0xFFFF, 0, 2, "Render Current Object", "Current"},
-    {'U', 38, 0xFFFF, 0, 2, "View From Object", "View"},
+    {'U', 468, 0xFFFF, 0, 0, "Wireframe", "Wirefram"},
+    {'U', 437, 0xFFFF, 0, 2, "Render Current", "Current"},
+    {'U', 38, 0xFFFF, 0, 2, "View From", "View"},
     {'I', 306, 0x10, 0, 2, "Eye Move", "Move"},
     {'I', 306, 0x20, 0, 2, "Eye Rotate", "Rotate"},
     {'I', 306, 0x40, 0, 2, "Zoom", "Zoom"},
 };
 const CatControl kRow7[] = {
     // Eye3
-    {'U', 469, 0xFFFF, 0, 0, "Wireframe Display", "Wirefram"},
-    {'U', 437, 0xFFFF, 0, 2, "Render Current Object", "Current"},
-    {'U', 39, 0xFFFF, 0, 2, "View From Object", "View"},
+    {'U', 469, 0xFFFF, 0, 0, "Wireframe", "Wirefram"},
+    {'U', 437, 0xFFFF, 0, 2, "Render Current", "Current"},
+    {'U', 39, 0xFFFF, 0, 2, "View From", "View"},
     {'I', 306, 0x100, 0, 2, "Eye Move", "Move"},
     {'I', 306, 0x200, 0, 2, "Eye Rotate", "Rotate"},
     {'I', 306, 0x400, 0, 2, "Zoom", "Zoom"},
 };
 const CatControl kRow8[] = {
     // Eye4
-    {'U', 470, 0xFFFF, 0, 0, "Wireframe Display", "Wirefram"},
-    {'U', 437, 0xFFFF, 0, 2, "Render Current Object", "Current"},
-    {'U', 40, 0xFFFF, 0, 2, "View From Object", "View"},
+    {'U', 470, 0xFFFF, 0, 0, "Wireframe", "Wirefram"},
+    {'U', 437, 0xFFFF, 0, 2, "Render Current", "Current"},
+    {'U', 40, 0xFFFF, 0, 2, "View From", "View"},
     {'I', 306, 0x1000, 0, 2, "Eye Move", "Move"},
     {'I', 306, 0x2000, 0, 2, "Eye Rotate", "Rotate"},
     {'I', 306, 0x4000, 0, 2, "Zoom", "Zoom"},
@@ -82,7 +82,7 @@ const CatControl kRow10[] = {
     // NavStrip
     {'I', 536, 0x1, 0, 2, "Object Tool", "Tool"},
     {'U', 314, 0xFFFF, 0, 2, "Object Move", "Move"},
-    {'U', 315, 0xFFFF, 0, 2, "Move up in hierarchy", "Move up"},
+    {'U', 315, 0xFFFF, 0, 2, "Move up in", "Move up"},
 };
 const CatControl kRow11[] = {
     // ModelStrip
@@ -92,7 +92,7 @@ const CatControl kRow11[] = {
     {'U', 110, 0xFFFF, 0, 2, "Object Union", "Union"},
     {'I', 554, 0x1, 0, 2, "Metaball tool", "tool"},
     {'I', 558, 0x1, 0, 2, "PlastiForm", "PlastiFo"},
-    {'U', 121, 0xFFFF, 0, 2, "Add Vertical Text", "Add"},
+    {'U', 121, 0xFFFF, 0, 2, "Add Vertical", "Add"},
 };
 const CatControl kRow12[] = {
     // RenderStrip
@@ -103,15 +103,15 @@ const CatControl kRow12[] = {
 const CatControl kRow13[] = {
     // AnimStrip
     {'I', 551, 0x20, 0, 2, "Keyframe Editor", "Keyframe"},
-    {'U', 57, 0xFFFF, 0, 0, "Display interpolated", "Display"},
-    {'U', 641, 0xFFFF, 0, 2, "Add custom joint", "Add"},
+    {'U', 57, 0xFFFF, 0, 0, "Display", "Display"},
+    {'U', 641, 0xFFFF, 0, 2, "Add custom", "Add"},
 };
 const CatControl kRow14[] = {
     // UtilStrip
-    {'U', 316, 0xFFFF, 0, 2, "Normalize Rotation", "Normaliz"},
-    {'U', 551, 0xFFFF, 0, 2, "Attach/Remove 3D Sound", "Attach/R"},
-    {'U', 67, 0xFFFF, 0, 2, "Dimensioning Tool", "Dimensio"},
-    {'U', 67, 0xFFFF, 0, 2, "Dimensioning Tool", "Dimensio"},
+    {'U', 316, 0xFFFF, 0, 2, "Normalize", "Normaliz"},
+    {'U', 551, 0xFFFF, 0, 2, "Attach/Remove", "Attach/R"},
+    {'U', 67, 0xFFFF, 0, 2, "Dimensioning", "Dimensio"},
+    {'U', 67, 0xFFFF, 0, 2, "Dimensioning", "Dimensio"},
 };
 const CatControl kRow15[] = {
     // NavInfoPanel
@@ -124,15 +124,15 @@ const CatControl kRow15[] = {
     {'N', 296, 0xFFFF, 0, 0, "Scale X", "Scale X"},
     {'N', 297, 0xFFFF, 0, 0, "Scale Y", "Scale Y"},
     {'N', 298, 0xFFFF, 0, 0, "Scale Z", "Scale Z"},
-    {'N', 287, 0xFFFF, 0, 0, "Rename this object", "Rename"},
-    {'N', 299, 0xFFFF, 0, 0, "Number of vertices in", "Number"},
-    {'N', 288, 0xFFFF, 0, 0, "Number of polygons in", "Number"},
+    {'N', 287, 0xFFFF, 0, 0, "Rename this", "Rename"},
+    {'N', 299, 0xFFFF, 0, 0, "Number of", "Number"},
+    {'N', 288, 0xFFFF, 0, 0, "Number of", "Number"},
     {'I', 43, 0x1, 0, 0, "Dynamic unit switching", "Dynamic"},
     {'U', 44, 0xFFFF, 0, 0, "World Units", "World"},
     {'U', 45, 0xFFFF, 0, 0, "Object Units", "Units"},
-    {'N', 505, 0xFFFF, 0, 0, "Type of currently", "Type of"},
+    {'N', 505, 0xFFFF, 0, 0, "Type of", "Type of"},
     {'I', 494, 0x1, 0, 0, "Make the current", "Make the"},
-    {'N', 506, 0xFFFF, 0, 0, "Level of Detail switch", "Level of"},
+    {'N', 506, 0xFFFF, 0, 0, "Level of Detail", "Level of"},
     {'I', 566, 0x2, 0, 0, "Option 19", "Opt 19"},
 };
 const CatControl kRow16[] = {
@@ -141,7 +141,7 @@ const CatControl kRow16[] = {
     {'I', 101, 0x2, 0, 2, "Union new polygon with", "Union"},
     {'I', 101, 0x4, 0, 2, "Subtract new polygon", "Subtract"},
     {'I', 101, 0x8, 0, 2, "Intersect new polygon", "Intersec"},
-    {'N', 109, 0xFFFF, 0, 0, "Regular Polygon number", "Regular"},
+    {'N', 109, 0xFFFF, 0, 0, "Regular Polygon", "Regular"},
 };
 const CatControl kRow17[] = {
     // UVMapPanel
@@ -174,10 +174,10 @@ const CatControl kRow19[] = {
     {'I', 0, 0x100, 0, 6, "Save program state on", "Save"},
     {'I', 649, 0x1, 0, 0, "Will search all", "Will"},
     {'I', 568, 0x0, 0, 0, "New texture directory", "New"},
-    {'N', 567, 0xFFFF, 0, 0, "New texture directory", "New"},
-    {'N', 509, 0xFFFF, 0, 0, "URL or filename of", "URL or"},
-    {'N', 510, 0xFFFF, 0, 0, "Proxy to use for HTTP", "Proxy to"},
-    {'N', 511, 0xFFFF, 0, 0, "Port number for HTTP", "Port"},
+    {'N', 567, 0xFFFF, 0, 0, "New texture", "New"},
+    {'N', 509, 0xFFFF, 0, 0, "URL or filename", "URL or"},
+    {'N', 510, 0xFFFF, 0, 0, "Proxy to use", "Proxy to"},
+    {'N', 511, 0xFFFF, 0, 0, "Port number for", "Port"},
 };
 const CatControl kRow20[] = {
     // AnimPanel
@@ -189,7 +189,7 @@ const CatControl kRow20[] = {
     {'I', 48, 0x40, 0, 2, "Advance to Next Key", "Advance"},
     {'I', 48, 0x80, 0, 2, "Advance to End", "Advance"},
     {'I', 48, 0x100, 0, 2, "Reverse to Previous", "Reverse"},
-    {'N', 47, 0xFFFF, 0, 0, "Current Frame Number", "Current"},
+    {'N', 47, 0xFFFF, 0, 0, "Current Frame", "Current"},
     {'I', 48, 0x400, 0, 2, "Advance to Next Frame", "Advance"},
 };
 const CatControl kRow21[] = {
@@ -199,9 +199,9 @@ const CatControl kRow21[] = {
     {'I', 49, 0x2, 0, 0, "NTSC Mode", "NTSC"},
     {'I', 49, 0x1, 0, 0, "PAL Mode", "PAL Mode"},
     {'I', 49, 0x4, 0, 0, "Film Mode", "Film"},
-    {'N', 62, 0xFFFF, 0, 0, "Start frame for Play", "Start"},
+    {'N', 62, 0xFFFF, 0, 0, "Start frame for", "Start"},
     {'I', 48, 0x2000, 0, 0, "Option 7", "Opt 7"},
-    {'N', 50, 0xFFFF, 0, 0, "End frame for Play", "End"},
+    {'N', 50, 0xFFFF, 0, 0, "End frame for", "End"},
     {'I', 48, 0x200, 0, 0, "Option 9", "Opt 9"},
 };
 const CatControl kRow22[] = {
@@ -260,7 +260,7 @@ const CatControl kRow28[] = {
     {'S', 237, 0xFFFF, 0, 0, "Shininess", "Shinines"},
     {'S', 238, 0xFFFF, 0, 0, "Roughness", "Roughnes"},
     {'S', 234, 0xFFFF, 0, 0, "Transparency", "Transpar"},
-    {'S', 242, 0xFFFF, 0, 0, "Index of Refraction", "Index of"},
+    {'S', 242, 0xFFFF, 0, 0, "Index of", "Index of"},
 };
 const CatControl kRow29[] = {
     // PathPanel
@@ -269,7 +269,7 @@ const CatControl kRow29[] = {
     {'I', 57, 0x1, 0, 0, "Start new spline", "Start"},
     {'I', 57, 0x10, 0, 0, "Display interpolated", "Display"},
     {'I', 58, 0x40, 0, 0, "All spline handles", "All"},
-    {'N', 51, 0xFFFF, 0, 0, "Number of interpolated", "Number"},
+    {'N', 51, 0xFFFF, 0, 0, "Number of", "Number"},
     {'I', 57, 0x20, 0, 0, "Add new spline point", "Add new"},
     {'I', 57, 0x40, 0, 0, "Delete spline point", "Delete"},
 };
@@ -286,13 +286,13 @@ const CatControl kRow30[] = {
 };
 const CatControl kRow31[] = {
     // QDivPanel
-    {'N', 111, 0xFFFF, 0, 0, "Angle for Auto Smooth", "Angle"},
+    {'N', 111, 0xFFFF, 0, 0, "Angle for Auto", "Angle"},
 };
 const CatControl kRow32[] = {
     // PEditPanel
-    {'U', 98, 0xFFFF, 0, 0, "Draw whole object", "Draw"},
+    {'U', 98, 0xFFFF, 0, 0, "Draw whole", "Draw"},
     {'I', 99, 0x4, 0, 0, "Dynamic Subdivision to", "Dynamic"},
-    {'N', 69, 0xFFFF, 0, 0, "Make surface of object", "Make"},
+    {'N', 69, 0xFFFF, 0, 0, "Make surface of", "Make"},
     {'I', 99, 0x2, 0, 0, "Dynamic subdivision to", "Dynamic"},
     {'N', 487, 0xFFFF, 0, 0, "", ""},
     {'I', 99, 0x1, 0, 0, "No dynamic subdivision", "No"},
@@ -303,7 +303,7 @@ const CatControl kRow33[] = {
     {'I', 71, 0x200, 0, 0, "Real Time True", "Real"},
     {'I', 71, 0x1, 0, 0, "Show control handles", "Show"},
     {'I', 73, 0x70, 0, 0, "Show cross sections", "Show"},
-    {'U', 73, 0xFFFF, 0, 0, "Draw whole object", "Draw"},
+    {'U', 73, 0xFFFF, 0, 0, "Draw whole", "Draw"},
 };
 const CatControl kRow34[] = {
     // Deform2Panel
@@ -311,7 +311,7 @@ const CatControl kRow34[] = {
     {'I', 71, 0x4000, 0, 0, "Copy deformation to", "Copy"},
     {'I', 71, 0x8, 0, 0, "New surface", "New"},
     {'I', 71, 0x400, 0, 0, "Dynamic Quadrangle", "Dynamic"},
-    {'N', 69, 0xFFFF, 0, 0, "Make surface of object", "Make"},
+    {'N', 69, 0xFFFF, 0, 0, "Make surface of", "Make"},
     {'I', 71, 0x1000, 0, 0, "Show control handles", "Show"},
     {'I', 71, 0x800, 0, 0, "Show control handles", "Show"},
 };
@@ -329,8 +329,8 @@ const CatControl kRow35[] = {
 };
 const CatControl kRow36[] = {
     // LookAheadPanel
-    {'N', 54, 0xFFFF, 0, 0, "Look Ahead Tension", "Look"},
-    {'N', 55, 0xFFFF, 0, 0, "Look Ahead Bias value", "Look"},
+    {'N', 54, 0xFFFF, 0, 0, "Look Ahead", "Look"},
+    {'N', 55, 0xFFFF, 0, 0, "Look Ahead Bias", "Look"},
     {'I', 52, 0x1, 0, 0, "Roll Object in Curves", "Roll"},
     {'N', 56, 0xFFFF, 0, 0, "Bank value", "Bank"},
 };
@@ -350,14 +350,14 @@ const CatControl kRow38[] = {
     {'B', 65535, 0x0, 16, 0, "", ""},
     {'I', 244, 0x1, 0, 0, "Add Material to", "Add"},
     {'I', 244, 0x2, 0, 0, "Remove Material from", "Remove"},
-    {'B', 250, 0x0, 12, 0, "Load/Save Material", "Load/Sav"},
+    {'B', 250, 0x0, 12, 0, "Load/Save", "Load/Sav"},
     {'B', 65535, 0x0, 17, 0, "", ""},
     {'N', 246, 0xFFFF, 0, 0, "", ""},
 };
 const CatControl kRow39[] = {
     // LightPanel
-    {'B', 151, 0x0, 13, 0, "Color of current light", "Color of"},
-    {'S', 155, 0xFFFF, 0, 0, "Intensity of current", "Intensit"},
+    {'B', 151, 0x0, 13, 0, "Color of", "Color of"},
+    {'S', 155, 0xFFFF, 0, 0, "Intensity of", "Intensit"},
     {'I', 154, 0x1, 0, 2, "No Falloff with", "No"},
     {'I', 154, 0x2, 0, 2, "Linear Falloff with", "Linear"},
     {'I', 154, 0x4, 0, 2, "Squared Falloff with", "Squared"},
@@ -383,13 +383,13 @@ const CatControl kRow42[] = {
 };
 const CatControl kRow43[] = {
     // BevelPanel
-    {'N', 68, 0xFFFF, 0, 0, "Bevel lift value", "Bevel"},
+    {'N', 68, 0xFFFF, 0, 0, "Bevel lift", "Bevel"},
     {'N', 488, 0xFFFF, 0, 0, "", ""},
 };
 const CatControl kRow44[] = {
     // PathLibPanel
-    {'N', 85, 0xFFFF, 0, 0, "Rename this path", "Rename"},
-    {'B', 31, 0x0, 12, 0, "Load/Save Path Library", "Load/Sav"},
+    {'N', 85, 0xFFFF, 0, 0, "Rename this", "Rename"},
+    {'B', 31, 0x0, 12, 0, "Load/Save Path", "Load/Sav"},
     {'I', 84, 0x1, 0, 0, "Add Path to Library", "Add Path"},
     {'I', 84, 0x2, 0, 0, "Remove Path from", "Remove"},
     {'B', 65535, 0x0, 19, 0, "", ""},
@@ -405,7 +405,7 @@ const CatControl kRow45[] = {
     {'I', 74, 0x40, 0, 0, "Deformation along a", "Deformat"},
     {'I', 74, 0x8, 0, 0, "Local deformation", "Local"},
     {'I', 71, 0x400, 0, 0, "Dynamic Quadrangle", "Dynamic"},
-    {'N', 69, 0xFFFF, 0, 0, "Make surface of object", "Make"},
+    {'N', 69, 0xFFFF, 0, 0, "Make surface of", "Make"},
 };
 const CatControl kRow46[] = {
     // PrimPanel
@@ -452,28 +452,28 @@ const CatControl kRow50[] = {
     {'N', 237, 0xFFFF, 0, 0, "Shininess", "Shinines"},
     {'N', 238, 0xFFFF, 0, 0, "Roughness", "Roughnes"},
     {'N', 234, 0xFFFF, 0, 0, "Transparency", "Transpar"},
-    {'N', 242, 0xFFFF, 0, 0, "Index of Refraction", "Index of"},
+    {'N', 242, 0xFFFF, 0, 0, "Index of", "Index of"},
 };
 const CatControl kRow51[] = {
     // LightNumPanel
-    {'N', 151, 0xFFFF, 0, 0, "Color of current light", "Color of"},
+    {'N', 151, 0xFFFF, 0, 0, "Color of", "Color of"},
     {'N', 152, 0xFFFF, 0, 0, "", ""},
-    {'N', 155, 0xFFFF, 0, 0, "Intensity of current", "Intensit"},
+    {'N', 155, 0xFFFF, 0, 0, "Intensity of", "Intensit"},
 };
 const CatControl kRow52[] = {
     // GranitePanel
     {'B', 182, 0xFFFF, 23, 0, "Granite color", "Granite"},
-    {'N', 186, 0xFFFF, 0, 0, "Contribution of this", "Contribu"},
-    {'N', 203, 0xFFFF, 0, 0, "Granite texture size", "Granite"},
+    {'N', 186, 0xFFFF, 0, 0, "Contribution of", "Contribu"},
+    {'N', 203, 0xFFFF, 0, 0, "Granite texture", "Granite"},
     {'B', 187, 0xFFFF, 23, 0, "Granite color", "Granite"},
-    {'N', 191, 0xFFFF, 0, 0, "Contribution of this", "Contribu"},
-    {'N', 204, 0xFFFF, 0, 0, "Granite texture size", "Granite"},
+    {'N', 191, 0xFFFF, 0, 0, "Contribution of", "Contribu"},
+    {'N', 204, 0xFFFF, 0, 0, "Granite texture", "Granite"},
     {'B', 192, 0xFFFF, 23, 0, "Granite color", "Granite"},
-    {'N', 196, 0xFFFF, 0, 0, "Contribution of this", "Contribu"},
-    {'N', 205, 0xFFFF, 0, 0, "Granite texture size", "Granite"},
+    {'N', 196, 0xFFFF, 0, 0, "Contribution of", "Contribu"},
+    {'N', 205, 0xFFFF, 0, 0, "Granite texture", "Granite"},
     {'B', 197, 0xFFFF, 23, 0, "Granite color", "Granite"},
-    {'N', 201, 0xFFFF, 0, 0, "Contribution of this", "Contribu"},
-    {'N', 202, 0xFFFF, 0, 0, "Overall sharpness of", "Overall"},
+    {'N', 201, 0xFFFF, 0, 0, "Contribution of", "Contribu"},
+    {'N', 202, 0xFFFF, 0, 0, "Overall", "Overall"},
 };
 const CatControl kRow53[] = {
     // GraniteColor1Panel
@@ -501,11 +501,11 @@ const CatControl kRow56[] = {
 };
 const CatControl kRow57[] = {
     // MarblePanel
-    {'B', 210, 0xFFFF, 23, 0, "Basic color of marble", "Basic"},
+    {'B', 210, 0xFFFF, 23, 0, "Basic color of", "Basic"},
     {'I', 223, 0x1, 0, 0, "Overall direction of", "Overall"},
     {'I', 223, 0x2, 0, 0, "Overall direction of", "Overall"},
     {'I', 223, 0x4, 0, 0, "Overall direction of", "Overall"},
-    {'B', 217, 0xFFFF, 23, 0, "Color of veins in", "Color of"},
+    {'B', 217, 0xFFFF, 23, 0, "Color of veins", "Color of"},
     {'N', 224, 0xFFFF, 0, 0, "Scale of marble", "Scale of"},
     {'N', 221, 0xFFFF, 0, 0, "Vein turbulence", "Vein"},
     {'N', 225, 0xFFFF, 0, 0, "Scale of marble", "Scale of"},
@@ -526,19 +526,19 @@ const CatControl kRow59[] = {
 };
 const CatControl kRow60[] = {
     // WoodPanel
-    {'B', 264, 0xFFFF, 23, 0, "Color of spring wood", "Color of"},
-    {'B', 271, 0xFFFF, 23, 0, "Color of summer wood", "Color of"},
+    {'B', 264, 0xFFFF, 23, 0, "Color of spring", "Color of"},
+    {'B', 271, 0xFFFF, 23, 0, "Color of summer", "Color of"},
     {'I', 282, 0x1, 0, 0, "Axis of wood grain", "Axis of"},
     {'I', 282, 0x2, 0, 0, "Axis of wood grain", "Axis of"},
     {'I', 282, 0x4, 0, 0, "Axis of wood grain", "Axis of"},
-    {'N', 275, 0xFFFF, 0, 0, "Ratio of spring to", "Ratio of"},
-    {'N', 286, 0xFFFF, 0, 0, "Base value used to", "Base"},
-    {'N', 276, 0xFFFF, 0, 0, "Density of wood rings", "Density"},
-    {'N', 283, 0xFFFF, 0, 0, "Scale of wood texture", "Scale of"},
-    {'N', 277, 0xFFFF, 0, 0, "Variation of width of", "Variatio"},
-    {'N', 284, 0xFFFF, 0, 0, "Scale of wood texture", "Scale of"},
-    {'N', 278, 0xFFFF, 0, 0, "Variation of ring", "Variatio"},
-    {'N', 285, 0xFFFF, 0, 0, "Scale of wood texture", "Scale of"},
+    {'N', 275, 0xFFFF, 0, 0, "Ratio of spring", "Ratio of"},
+    {'N', 286, 0xFFFF, 0, 0, "Base value used", "Base"},
+    {'N', 276, 0xFFFF, 0, 0, "Density of wood", "Density"},
+    {'N', 283, 0xFFFF, 0, 0, "Scale of wood", "Scale of"},
+    {'N', 277, 0xFFFF, 0, 0, "Variation of", "Variatio"},
+    {'N', 284, 0xFFFF, 0, 0, "Scale of wood", "Scale of"},
+    {'N', 278, 0xFFFF, 0, 0, "Variation of", "Variatio"},
+    {'N', 285, 0xFFFF, 0, 0, "Scale of wood", "Scale of"},
 };
 const CatControl kRow61[] = {
     // SpringWoodColorPanel
@@ -590,8 +590,8 @@ const CatControl kRow66[] = {
 };
 const CatControl kRow67[] = {
     // MarbleStoneRGBColorPanel
-    {'S', 210, 0xFFFF, 0, 0, "Basic color of marble", "Basic"},
-    {'N', 210, 0xFFFF, 0, 0, "Basic color of marble", "Basic"},
+    {'S', 210, 0xFFFF, 0, 0, "Basic color of", "Basic"},
+    {'N', 210, 0xFFFF, 0, 0, "Basic color of", "Basic"},
     {'S', 211, 0xFFFF, 0, 0, "", ""},
     {'N', 211, 0xFFFF, 0, 0, "", ""},
     {'S', 212, 0xFFFF, 0, 0, "", ""},
@@ -599,8 +599,8 @@ const CatControl kRow67[] = {
 };
 const CatControl kRow68[] = {
     // MarbleVeinRGBColorPanel
-    {'S', 217, 0xFFFF, 0, 0, "Color of veins in", "Color of"},
-    {'N', 217, 0xFFFF, 0, 0, "Color of veins in", "Color of"},
+    {'S', 217, 0xFFFF, 0, 0, "Color of veins", "Color of"},
+    {'N', 217, 0xFFFF, 0, 0, "Color of veins", "Color of"},
     {'S', 218, 0xFFFF, 0, 0, "", ""},
     {'N', 218, 0xFFFF, 0, 0, "", ""},
     {'S', 219, 0xFFFF, 0, 0, "", ""},
@@ -608,8 +608,8 @@ const CatControl kRow68[] = {
 };
 const CatControl kRow69[] = {
     // SpringWoodRGBColorPanel
-    {'S', 264, 0xFFFF, 0, 0, "Color of spring wood", "Color of"},
-    {'N', 264, 0xFFFF, 0, 0, "Color of spring wood", "Color of"},
+    {'S', 264, 0xFFFF, 0, 0, "Color of spring", "Color of"},
+    {'N', 264, 0xFFFF, 0, 0, "Color of spring", "Color of"},
     {'S', 265, 0xFFFF, 0, 0, "", ""},
     {'N', 265, 0xFFFF, 0, 0, "", ""},
     {'S', 266, 0xFFFF, 0, 0, "", ""},
@@ -617,8 +617,8 @@ const CatControl kRow69[] = {
 };
 const CatControl kRow70[] = {
     // SummerWoodRGBColorPanel
-    {'S', 271, 0xFFFF, 0, 0, "Color of summer wood", "Color of"},
-    {'N', 271, 0xFFFF, 0, 0, "Color of summer wood", "Color of"},
+    {'S', 271, 0xFFFF, 0, 0, "Color of summer", "Color of"},
+    {'N', 271, 0xFFFF, 0, 0, "Color of summer", "Color of"},
     {'S', 272, 0xFFFF, 0, 0, "", ""},
     {'N', 272, 0xFFFF, 0, 0, "", ""},
     {'S', 273, 0xFFFF, 0, 0, "", ""},
@@ -633,30 +633,30 @@ const CatControl kRow71[] = {
 const CatControl kRow72[] = {
     // RenderPanel
     {'I', 446, 0x100, 0, 6, "Enable raytracing", "Enable"},
-    {'N', 435, 0xFFFF, 0, 0, "Minimum Reflectivity", "Minimum"},
+    {'N', 435, 0xFFFF, 0, 0, "Minimum", "Minimum"},
     {'I', 0, 0x80, 0, 6, "Draft rendering mode", "Draft"},
     {'I', 446, 0x10, 0, 0, "Option 4", "Opt 4"},
-    {'U', 441, 0xFFFF, 0, 0, "Anti-Alias level", "Anti-Ali"},
-    {'N', 485, 0xFFFF, 0, 0, "Factor to prevent", "Factor"},
-    {'N', 486, 0xFFFF, 0, 0, "Absolute maximum", "Absolute"},
+    {'U', 441, 0xFFFF, 0, 0, "Anti-Alias", "Anti-Ali"},
+    {'N', 485, 0xFFFF, 0, 0, "Factor to", "Factor"},
+    {'N', 486, 0xFFFF, 0, 0, "Absolute", "Absolute"},
     {'B', 413, 0xFFFF, 23, 0, "Fog Color", "Fog"},
     {'I', 446, 0x2, 0, 6, "Enable Fog", "Enable"},
-    {'N', 416, 0xFFFF, 0, 0, "Distance to Start of", "Distance"},
-    {'N', 417, 0xFFFF, 0, 0, "Distance to Total Fog", "Distance"},
-    {'N', 418, 0xFFFF, 0, 0, "Total fog percentage", "Total"},
-    {'B', 408, 0xFFFF, 23, 0, "Background Color", "Backgrou"},
+    {'N', 416, 0xFFFF, 0, 0, "Distance to", "Distance"},
+    {'N', 417, 0xFFFF, 0, 0, "Distance to", "Distance"},
+    {'N', 418, 0xFFFF, 0, 0, "Total fog", "Total"},
+    {'B', 408, 0xFFFF, 23, 0, "Background", "Backgrou"},
     {'I', 446, 0x1, 0, 6, "Background Image", "Backgrou"},
-    {'B', 412, 0x0, 12, 0, "Background Image", "Backgrou"},
+    {'B', 412, 0x0, 12, 0, "Background", "Backgrou"},
     {'I', 446, 0x40, 0, 6, "Motion Picture", "Motion"},
-    {'B', 420, 0xFFFF, 23, 0, "Global Environment", "Global"},
+    {'B', 420, 0xFFFF, 23, 0, "Global", "Global"},
     {'I', 446, 0x4, 0, 6, "Global Environment Map", "Global"},
-    {'B', 419, 0x0, 12, 0, "Global Environment Map", "Global"},
+    {'B', 419, 0x0, 12, 0, "Global", "Global"},
     {'I', 446, 0x80, 0, 6, "Motion Picture", "Motion"},
 };
 const CatControl kRow73[] = {
     // BackColorPanel
-    {'S', 408, 0xFFFF, 0, 0, "Background Color", "Backgrou"},
-    {'N', 408, 0xFFFF, 0, 0, "Background Color", "Backgrou"},
+    {'S', 408, 0xFFFF, 0, 0, "Background", "Backgrou"},
+    {'N', 408, 0xFFFF, 0, 0, "Background", "Backgrou"},
     {'S', 409, 0xFFFF, 0, 0, "", ""},
     {'N', 409, 0xFFFF, 0, 0, "", ""},
     {'S', 410, 0xFFFF, 0, 0, "", ""},
@@ -664,8 +664,8 @@ const CatControl kRow73[] = {
 };
 const CatControl kRow74[] = {
     // GlobalEnvColorPanel
-    {'S', 420, 0xFFFF, 0, 0, "Global Environment", "Global"},
-    {'N', 420, 0xFFFF, 0, 0, "Global Environment", "Global"},
+    {'S', 420, 0xFFFF, 0, 0, "Global", "Global"},
+    {'N', 420, 0xFFFF, 0, 0, "Global", "Global"},
     {'S', 421, 0xFFFF, 0, 0, "", ""},
     {'N', 421, 0xFFFF, 0, 0, "", ""},
     {'S', 422, 0xFFFF, 0, 0, "", ""},
@@ -721,7 +721,7 @@ const CatControl kRow82[] = {
 };
 const CatControl kRow83[] = {
     // EnvMapPanel
-    {'B', 168, 0x0, 12, 0, "Get Environment Map", "Get"},
+    {'B', 168, 0x0, 12, 0, "Get Environment", "Get"},
     {'I', 167, 0x4, 0, 6, "Motion Picture", "Motion"},
 };
 const CatControl kRow84[] = {
@@ -733,7 +733,7 @@ const CatControl kRow84[] = {
 const CatControl kRow85[] = {
     // SplineSettingsPanel
     {'N', 113, 0xFFFF, 0, 0, "Tension value", "Tension"},
-    {'N', 114, 0xFFFF, 0, 0, "Continuity Value", "Continui"},
+    {'N', 114, 0xFFFF, 0, 0, "Continuity", "Continui"},
     {'N', 115, 0xFFFF, 0, 0, "Bias value", "Bias"},
 };
 const CatControl kRow86[] = {
@@ -744,19 +744,19 @@ const CatControl kRow86[] = {
     {'I', 466, 0x1, 0, 0, "Shaded Grid in Solid", "Shaded"},
     {'I', 41, 0x2, 0, 2, "Make lights visible", "Make"},
     {'I', 41, 0x1, 0, 2, "Make cameras visible", "Make"},
-    {'U', 475, 0xFFFF, 0, 0, "Resolution of Texture", "Resoluti"},
-    {'U', 473, 0xFFFF, 0, 0, "Detail Level of Scene", "Detail"},
+    {'U', 475, 0xFFFF, 0, 0, "Resolution of", "Resoluti"},
+    {'U', 473, 0xFFFF, 0, 0, "Detail Level of", "Detail"},
     {'I', 474, 0x2, 0, 0, "Colored light setup", "Colored"},
     {'I', 474, 0x10, 0, 0, "Daylight light setup", "Daylight"},
     {'I', 474, 0x1, 0, 0, "White light setup", "White"},
     {'I', 474, 0x8, 0, 0, "VRML light setup", "VRML"},
     {'I', 474, 0x4, 0, 0, "Erase all lights in", "Erase"},
     {'I', 546, 0x1, 0, 0, "Maintain constant", "Maintain"},
-    {'N', 548, 0xFFFF, 0, 0, "Frames per second", "Frames"},
-    {'N', 539, 0xFFFF, 0, 0, "Keep simple LOD's", "Keep"},
-    {'B', 408, 0xFFFF, 23, 0, "Background Color", "Backgrou"},
+    {'N', 548, 0xFFFF, 0, 0, "Frames per", "Frames"},
+    {'N', 539, 0xFFFF, 0, 0, "Keep simple", "Keep"},
+    {'B', 408, 0xFFFF, 23, 0, "Background", "Backgrou"},
     {'I', 446, 0x1, 0, 6, "Background Image", "Backgrou"},
-    {'B', 412, 0x0, 12, 0, "Background Image", "Backgrou"},
+    {'B', 412, 0x0, 12, 0, "Background", "Backgrou"},
     {'I', 459, 0x1, 0, 0, "Show Background Image", "Show"},
     {'I', 446, 0x400, 0, 6, "Bilinear Filtering for", "Bilinear"},
 };
@@ -766,7 +766,7 @@ const CatControl kRow87[] = {
     {'I', 462, 0x4, 0, 0, "Smooth", "Smooth"},
     {'I', 471, 0x2, 0, 0, "Use of Textures in", "Use of"},
     {'I', 466, 0x2, 0, 0, "Shaded Grid in Solid", "Shaded"},
-    {'U', 476, 0xFFFF, 0, 0, "Resolution of Texture", "Resoluti"},
+    {'U', 476, 0xFFFF, 0, 0, "Resolution of", "Resoluti"},
     {'I', 459, 0x2, 0, 0, "Show Background Image", "Show"},
 };
 const CatControl kRow88[] = {
@@ -775,7 +775,7 @@ const CatControl kRow88[] = {
     {'I', 463, 0x4, 0, 0, "Smooth", "Smooth"},
     {'I', 471, 0x4, 0, 0, "Use of Textures in", "Use of"},
     {'I', 466, 0x4, 0, 0, "Shaded Grid in Solid", "Shaded"},
-    {'U', 477, 0xFFFF, 0, 0, "Resolution of Texture", "Resoluti"},
+    {'U', 477, 0xFFFF, 0, 0, "Resolution of", "Resoluti"},
     {'I', 459, 0x4, 0, 0, "Show Background Image", "Show"},
 };
 const CatControl kRow89[] = {
@@ -784,7 +784,7 @@ const CatControl kRow89[] = {
     {'I', 464, 0x4, 0, 0, "Smooth", "Smooth"},
     {'I', 471, 0x8, 0, 0, "Use of Textures in", "Use of"},
     {'I', 466, 0x8, 0, 0, "Shaded Grid in Solid", "Shaded"},
-    {'U', 478, 0xFFFF, 0, 0, "Resolution of Texture", "Resoluti"},
+    {'U', 478, 0xFFFF, 0, 0, "Resolution of", "Resoluti"},
     {'I', 459, 0x8, 0, 0, "Show Background Image", "Show"},
 };
 const CatControl kRow90[] = {
@@ -793,34 +793,34 @@ const CatControl kRow90[] = {
 };
 const CatControl kRow91[] = {
     // PluginPanel
-    {'C', 320, 0xFFFF, 0, 0, "Plug-in filter from", "Plug-in"},
+    {'C', 320, 0xFFFF, 0, 0, "Plug-in filter", "Plug-in"},
     {'I', 324, 0x1, 0, 0, "See plug-in's About", "See"},
-    {'U', 396, 0xFFFF, 0, 0, "Type of mask the", "Type of"},
-    {'N', 388, 0xFFFF, 0, 0, "The name of the object", "The name"},
-    {'U', 400, 0xFFFF, 0, 0, "Area over which filter", "Area"},
-    {'B', 335, 0xFFFF, 23, 0, "Plug-in's Foreground", "Plug-in'"},
-    {'B', 342, 0xFFFF, 23, 0, "Plug-in's Background", "Plug-in'"},
-    {'C', 321, 0xFFFF, 0, 0, "Plug-in filter from", "Plug-in"},
+    {'U', 396, 0xFFFF, 0, 0, "Type of mask", "Type of"},
+    {'N', 388, 0xFFFF, 0, 0, "The name of the", "The name"},
+    {'U', 400, 0xFFFF, 0, 0, "Area over which", "Area"},
+    {'B', 335, 0xFFFF, 23, 0, "Plug-in's", "Plug-in'"},
+    {'B', 342, 0xFFFF, 23, 0, "Plug-in's", "Plug-in'"},
+    {'C', 321, 0xFFFF, 0, 0, "Plug-in filter", "Plug-in"},
     {'I', 325, 0x1, 0, 0, "See plug-in's About", "See"},
-    {'U', 397, 0xFFFF, 0, 0, "Type of mask the", "Type of"},
-    {'N', 389, 0xFFFF, 0, 0, "The name of the object", "The name"},
-    {'U', 401, 0xFFFF, 0, 0, "Area over which filter", "Area"},
-    {'B', 349, 0xFFFF, 23, 0, "Plug-in's Foreground", "Plug-in'"},
-    {'B', 356, 0xFFFF, 23, 0, "Plug-in's Background", "Plug-in'"},
-    {'C', 322, 0xFFFF, 0, 0, "Plug-in filter from", "Plug-in"},
+    {'U', 397, 0xFFFF, 0, 0, "Type of mask", "Type of"},
+    {'N', 389, 0xFFFF, 0, 0, "The name of the", "The name"},
+    {'U', 401, 0xFFFF, 0, 0, "Area over which", "Area"},
+    {'B', 349, 0xFFFF, 23, 0, "Plug-in's", "Plug-in'"},
+    {'B', 356, 0xFFFF, 23, 0, "Plug-in's", "Plug-in'"},
+    {'C', 322, 0xFFFF, 0, 0, "Plug-in filter", "Plug-in"},
     {'I', 326, 0x1, 0, 0, "See plug-in's About", "See"},
-    {'U', 398, 0xFFFF, 0, 0, "Type of mask the", "Type of"},
-    {'N', 390, 0xFFFF, 0, 0, "The name of the object", "The name"},
-    {'U', 402, 0xFFFF, 0, 0, "Area over which filter", "Area"},
-    {'B', 363, 0xFFFF, 23, 0, "Plug-in's Foreground", "Plug-in'"},
-    {'B', 370, 0xFFFF, 23, 0, "Plug-in's Background", "Plug-in'"},
-    {'C', 323, 0xFFFF, 0, 0, "Plug-in filter from", "Plug-in"},
+    {'U', 398, 0xFFFF, 0, 0, "Type of mask", "Type of"},
+    {'N', 390, 0xFFFF, 0, 0, "The name of the", "The name"},
+    {'U', 402, 0xFFFF, 0, 0, "Area over which", "Area"},
+    {'B', 363, 0xFFFF, 23, 0, "Plug-in's", "Plug-in'"},
+    {'B', 370, 0xFFFF, 23, 0, "Plug-in's", "Plug-in'"},
+    {'C', 323, 0xFFFF, 0, 0, "Plug-in filter", "Plug-in"},
     {'I', 327, 0x1, 0, 0, "See plug-in's About", "See"},
-    {'U', 399, 0xFFFF, 0, 0, "Type of mask the", "Type of"},
-    {'N', 391, 0xFFFF, 0, 0, "The name of the object", "The name"},
-    {'U', 403, 0xFFFF, 0, 0, "Area over which filter", "Area"},
-    {'B', 377, 0xFFFF, 23, 0, "Plug-in's Foreground", "Plug-in'"},
-    {'B', 384, 0xFFFF, 23, 0, "Plug-in's Background", "Plug-in'"},
+    {'U', 399, 0xFFFF, 0, 0, "Type of mask", "Type of"},
+    {'N', 391, 0xFFFF, 0, 0, "The name of the", "The name"},
+    {'U', 403, 0xFFFF, 0, 0, "Area over which", "Area"},
+    {'B', 377, 0xFFFF, 23, 0, "Plug-in's", "Plug-in'"},
+    {'B', 384, 0xFFFF, 23, 0, "Plug-in's", "Plug-in'"},
 };
 const CatControl kRow92[] = {
     // Plugin1ForeColorPanel
@@ -834,8 +834,8 @@ const CatControl kRow93[] = {
 };
 const CatControl kRow94[] = {
     // Plugin1ForeRGBColorPanel
-    {'S', 335, 0xFFFF, 0, 0, "Plug-in's Foreground", "Plug-in'"},
-    {'N', 335, 0xFFFF, 0, 0, "Plug-in's Foreground", "Plug-in'"},
+    {'S', 335, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
+    {'N', 335, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
     {'S', 336, 0xFFFF, 0, 0, "", ""},
     {'N', 336, 0xFFFF, 0, 0, "", ""},
     {'S', 337, 0xFFFF, 0, 0, "", ""},
@@ -843,8 +843,8 @@ const CatControl kRow94[] = {
 };
 const CatControl kRow95[] = {
     // Plugin1BackRGBColorPanel
-    {'S', 342, 0xFFFF, 0, 0, "Plug-in's Background", "Plug-in'"},
-    {'N', 342, 0xFFFF, 0, 0, "Plug-in's Background", "Plug-in'"},
+    {'S', 342, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
+    {'N', 342, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
     {'S', 343, 0xFFFF, 0, 0, "", ""},
     {'N', 343, 0xFFFF, 0, 0, "", ""},
     {'S', 344, 0xFFFF, 0, 0, "", ""},
@@ -862,8 +862,8 @@ const CatControl kRow97[] = {
 };
 const CatControl kRow98[] = {
     // Plugin2ForeRGBColorPanel
-    {'S', 349, 0xFFFF, 0, 0, "Plug-in's Foreground", "Plug-in'"},
-    {'N', 349, 0xFFFF, 0, 0, "Plug-in's Foreground", "Plug-in'"},
+    {'S', 349, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
+    {'N', 349, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
     {'S', 350, 0xFFFF, 0, 0, "", ""},
     {'N', 350, 0xFFFF, 0, 0, "", ""},
     {'S', 351, 0xFFFF, 0, 0, "", ""},
@@ -871,8 +871,8 @@ const CatControl kRow98[] = {
 };
 const CatControl kRow99[] = {
     // Plugin2BackRGBColorPanel
-    {'S', 356, 0xFFFF, 0, 0, "Plug-in's Background", "Plug-in'"},
-    {'N', 356, 0xFFFF, 0, 0, "Plug-in's Background", "Plug-in'"},
+    {'S', 356, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
+    {'N', 356, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
     {'S', 357, 0xFFFF, 0, 0, "", ""},
     {'N', 357, 0xFFFF, 0, 0, "", ""},
     {'S', 358, 0xFFFF, 0, 0, "", ""},
@@ -890,8 +890,8 @@ const CatControl kRow101[] = {
 };
 const CatControl kRow102[] = {
     // Plugin3ForeRGBColorPanel
-    {'S', 363, 0xFFFF, 0, 0, "Plug-in's Foreground", "Plug-in'"},
-    {'N', 363, 0xFFFF, 0, 0, "Plug-in's Foreground", "Plug-in'"},
+    {'S', 363, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
+    {'N', 363, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
     {'S', 364, 0xFFFF, 0, 0, "", ""},
     {'N', 364, 0xFFFF, 0, 0, "", ""},
     {'S', 365, 0xFFFF, 0, 0, "", ""},
@@ -899,8 +899,8 @@ const CatControl kRow102[] = {
 };
 const CatControl kRow103[] = {
     // Plugin3BackRGBColorPanel
-    {'S', 370, 0xFFFF, 0, 0, "Plug-in's Background", "Plug-in'"},
-    {'N', 370, 0xFFFF, 0, 0, "Plug-in's Background", "Plug-in'"},
+    {'S', 370, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
+    {'N', 370, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
     {'S', 371, 0xFFFF, 0, 0, "", ""},
     {'N', 371, 0xFFFF, 0, 0, "", ""},
     {'S', 372, 0xFFFF, 0, 0, "", ""},
@@ -918,8 +918,8 @@ const CatControl kRow105[] = {
 };
 const CatControl kRow106[] = {
     // Plugin4ForeRGBColorPanel
-    {'S', 377, 0xFFFF, 0, 0, "Plug-in's Foreground", "Plug-in'"},
-    {'N', 377, 0xFFFF, 0, 0, "Plug-in's Foreground", "Plug-in'"},
+    {'S', 377, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
+    {'N', 377, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
     {'S', 378, 0xFFFF, 0, 0, "", ""},
     {'N', 378, 0xFFFF, 0, 0, "", ""},
     {'S', 379, 0xFFFF, 0, 0, "", ""},
@@ -927,8 +927,8 @@ const CatControl kRow106[] = {
 };
 const CatControl kRow107[] = {
     // Plugin4BackRGBColorPanel
-    {'S', 384, 0xFFFF, 0, 0, "Plug-in's Background", "Plug-in'"},
-    {'N', 384, 0xFFFF, 0, 0, "Plug-in's Background", "Plug-in'"},
+    {'S', 384, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
+    {'N', 384, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
     {'S', 385, 0xFFFF, 0, 0, "", ""},
     {'N', 385, 0xFFFF, 0, 0, "", ""},
     {'S', 386, 0xFFFF, 0, 0, "", ""},
@@ -953,18 +953,18 @@ const CatControl kRow110[] = {
 };
 const CatControl kRow111[] = {
     // UndoPanel
-    {'U', 317, 0xFFFF, 0, 0, "Un/Redo any type of", "Un/Redo"},
+    {'U', 317, 0xFFFF, 0, 0, "Un/Redo any", "Un/Redo"},
     {'I', 0, 0x40, 0, 6, "Undo of Delete and 3D", "Undo of"},
 };
 const CatControl kRow112[] = {
     // BooleansPanel
-    {'N', 124, 0xFFFF, 0, 0, "Identity distance", "Identity"},
+    {'N', 124, 0xFFFF, 0, 0, "Identity", "Identity"},
     {'I', 125, 0x1, 0, 0, "Option 2", "Opt 2"},
     {'I', 125, 0x2, 0, 0, "Option 3", "Opt 3"},
 };
 const CatControl kRow113[] = {
     // RendererChoice
-    {'U', 479, 0xFFFF, 0, 0, "Wireframe Display", "Wirefram"},
+    {'U', 479, 0xFFFF, 0, 0, "Wireframe", "Wirefram"},
 };
 const CatControl kRow114[] = {
     // URLInfo
@@ -979,15 +979,15 @@ const CatControl kRow115[] = {
     {'I', 501, 0x1, 0, 2, "Go to Next World in", "Go to"},
     {'I', 501, 0x8, 0, 2, "Go to Home World", "Go to"},
     {'I', 501, 0x4, 0, 2, "Stop Receipt of", "Stop"},
-    {'U', 532, 0xFFFF, 0, 0, "Add to Neighborhood", "Add to"},
+    {'U', 532, 0xFFFF, 0, 0, "Add to", "Add to"},
     {'I', 549, 0x1, 0, 2, "Publish", "Publish"},
     {'U', 536, 0xFFFF, 0, 2, "Object Tool", "Tool"},
 };
 const CatControl kRow116[] = {
     // MeshOptimization
-    {'N', 520, 0xFFFF, 0, 0, "Number of levels of", "Number"},
+    {'N', 520, 0xFFFF, 0, 0, "Number of", "Number"},
     {'N', 519, 0xFFFF, 0, 0, "Percent size of", "Percent"},
-    {'N', 521, 0xFFFF, 0, 0, "Higher values to", "Higher"},
+    {'N', 521, 0xFFFF, 0, 0, "Higher values", "Higher"},
     {'I', 512, 0x8, 0, 0, "Option 4", "Opt 4"},
     {'I', 512, 0x1, 0, 0, "To union subobjects", "To union"},
     {'I', 512, 0x4, 0, 0, "To give preference to", "To give"},
@@ -997,25 +997,25 @@ const CatControl kRow117[] = {
     {'B', 523, 0x0, 12, 0, "Choose sound", "Choose"},
     {'I', 524, 0x1, 0, 0, "Enable/Disable playing", "Enable/D"},
     {'I', 524, 0x2, 0, 0, "Turn On/Off", "Turn"},
-    {'N', 529, 0xFFFF, 0, 0, "Type filename or URL", "Type"},
-    {'N', 525, 0xFFFF, 0, 0, "Increase/Decrease", "Increase"},
-    {'N', 526, 0xFFFF, 0, 0, "Range at which volume", "Range at"},
-    {'N', 527, 0xFFFF, 0, 0, "Range at which volume", "Range at"},
+    {'N', 529, 0xFFFF, 0, 0, "Type filename", "Type"},
+    {'N', 525, 0xFFFF, 0, 0, "Increase/Decrea", "Increase"},
+    {'N', 526, 0xFFFF, 0, 0, "Range at which", "Range at"},
+    {'N', 527, 0xFFFF, 0, 0, "Range at which", "Range at"},
     {'I', 528, 0x1, 0, 2, "Attach sound to the", "Attach"},
     {'I', 528, 0x2, 0, 2, "Remove sound from the", "Remove"},
 };
 const CatControl kRow118[] = {
     // Constant Frame Rate
     {'I', 546, 0x2, 0, 0, "Generate delay to", "Generate"},
-    {'N', 547, 0xFFFF, 0, 0, "Specify more delay", "Specify"},
+    {'N', 547, 0xFFFF, 0, 0, "Specify more", "Specify"},
     {'I', 546, 0x4, 0, 0, "Learn and adapt to", "Learn"},
     {'I', 546, 0x8, 0, 0, "Simplify at the", "Simplify"},
-    {'N', 540, 0xFFFF, 0, 0, "More importance to", "More"},
-    {'N', 541, 0xFFFF, 0, 0, "More importance to", "More"},
-    {'N', 542, 0xFFFF, 0, 0, "Importance to selected", "Importan"},
-    {'N', 543, 0xFFFF, 0, 0, "More importance to", "More"},
-    {'N', 544, 0xFFFF, 0, 0, "Less importance to", "Less"},
-    {'N', 545, 0xFFFF, 0, 0, "Less importance to", "Less"},
+    {'N', 540, 0xFFFF, 0, 0, "More importance", "More"},
+    {'N', 541, 0xFFFF, 0, 0, "More importance", "More"},
+    {'N', 542, 0xFFFF, 0, 0, "Importance to", "Importan"},
+    {'N', 543, 0xFFFF, 0, 0, "More importance", "More"},
+    {'N', 544, 0xFFFF, 0, 0, "Less importance", "Less"},
+    {'N', 545, 0xFFFF, 0, 0, "Less importance", "Less"},
 };
 const CatControl kRow119[] = {
     // MetaBallsPanel
@@ -1033,7 +1033,7 @@ const CatControl kRow119[] = {
 };
 const CatControl kRow120[] = {
     // MB resolution
-    {'U', 557, 0xFFFF, 0, 2, "Metaball conversion", "conversi"},
+    {'U', 557, 0xFFFF, 0, 2, "Metaball", "conversi"},
     {'N', 555, 0xFFFF, 0, 2, "Resolution for", "Resoluti"},
     {'N', 556, 0xFFFF, 0, 0, "", ""},
     {'I', 645, 0x20, 0, 0, "Option 4", "Opt 4"},
@@ -1051,8 +1051,8 @@ const CatControl kRow121[] = {
 };
 const CatControl kRow122[] = {
     // OP resolution
-    {'U', 559, 0xFFFF, 0, 2, "Deform on lines or", "on lines"},
-    {'N', 564, 0xFFFF, 0, 0, "Density of particles", "Density"},
+    {'U', 559, 0xFFFF, 0, 2, "Deform on lines", "on lines"},
+    {'N', 564, 0xFFFF, 0, 0, "Density of", "Density"},
     {'N', 562, 0xFFFF, 0, 0, "", ""},
 };
 const CatControl kRow123[] = {
@@ -1074,31 +1074,31 @@ const CatControl kRow123[] = {
 const CatControl kRow124[] = {
     // PhysAnimNumPanel
     {'N', 570, 0xFFFF, 0, 0, "Object Mass", "Mass"},
-    {'N', 571, 0xFFFF, 0, 0, "Object Elasticity", "Elastici"},
+    {'N', 571, 0xFFFF, 0, 0, "Object", "Elastici"},
     {'I', 643, 0x1, 0, 2, "Archimedes Law", "Archimed"},
-    {'N', 572, 0xFFFF, 0, 0, "Object Environment", "Environm"},
+    {'N', 572, 0xFFFF, 0, 0, "Object", "Environm"},
     {'I', 643, 0x2, 0, 2, "Allow/Disable", "Allow/Di"},
-    {'N', 655, 0xFFFF, 0, 0, "Surface Friction of", "Surface"},
+    {'N', 655, 0xFFFF, 0, 0, "Surface", "Surface"},
 };
 const CatControl kRow125[] = {
     // PlayPhysAnimPanel
-    {'N', 656, 0xFFFF, 0, 0, "Length of simulation", "Length"},
+    {'N', 656, 0xFFFF, 0, 0, "Length of", "Length"},
     {'I', 573, 0x4, 0, 6, "Back objects to origin", "Back"},
     {'I', 573, 0x8, 0, 6, "Frame delta time to", "Frame"},
-    {'N', 648, 0xFFFF, 0, 0, "Number of simulation", "Number"},
+    {'N', 648, 0xFFFF, 0, 0, "Number of", "Number"},
     {'I', 573, 0x10, 0, 6, "Erase object script", "Erase"},
     {'I', 578, 0x1, 0, 2, "In Wireframe display", "In"},
-    {'U', 657, 0xFFFF, 0, 2, "Do not draw physics", "Do not"},
+    {'U', 657, 0xFFFF, 0, 2, "Do not draw", "Do not"},
     {'I', 578, 0x2, 0, 2, "In Wireframe display", "In"},
 };
 const CatControl kRow126[] = {
     // PhysAnimSpeedPanel
-    {'N', 579, 0xFFFF, 0, 0, "Directional speed", "Directio"},
+    {'N', 579, 0xFFFF, 0, 0, "Directional", "Directio"},
     {'N', 580, 0xFFFF, 0, 0, "Rotation speed", "Rotation"},
     {'I', 654, 0x1, 0, 2, "Initialization speeds", "Initiali"},
     {'N', 581, 0xFFFF, 0, 0, "Directional", "Directio"},
     {'I', 654, 0x2, 0, 2, "Acceleration speeds", "Accelera"},
-    {'N', 582, 0xFFFF, 0, 0, "Rotation acceleration", "Rotation"},
+    {'N', 582, 0xFFFF, 0, 0, "Rotation", "Rotation"},
 };
 const CatControl kRow127[] = {
     // ThreedPaintPanel
@@ -1111,7 +1111,7 @@ const CatControl kRow128[] = {
     {'I', 585, 0x1, 0, 2, "Fill brush", "Fill"},
     {'I', 585, 0x2, 0, 2, "Air Brush", "Air"},
     {'I', 585, 0x8, 0, 2, "Erase brush", "Erase"},
-    {'S', 586, 0xFFFF, 0, 2, "Air brush density", "Air"},
+    {'S', 586, 0xFFFF, 0, 2, "Air brush", "Air"},
     {'S', 594, 0xFFFF, 0, 2, "Brush size", "Brush"},
     {'S', 595, 0xFFFF, 0, 2, "Transparency", "Transpar"},
 };
@@ -1120,7 +1120,7 @@ const CatControl kRow129[] = {
     {'I', 647, 0x1, 0, 2, "Free hand drawing", "Free"},
     {'I', 647, 0x2, 0, 2, "Line drawing", "Line"},
     {'I', 650, 0x1, 0, 2, "Connect the points", "Connect"},
-    {'N', 658, 0xFFFF, 0, 2, "Prefix of the 3dpaint", "Prefix"},
+    {'N', 658, 0xFFFF, 0, 2, "Prefix of the", "Prefix"},
 };
 const CatControl kRow130[] = {
     // UsrplugPanel
@@ -1200,12 +1200,12 @@ const CatControl kRow136[] = {
 };
 const CatControl kRow137[] = {
     // PhysAtmosphPanel
-    {'N', 574, 0xFFFF, 0, 0, "Atmosphere density", "Atmosphe"},
-    {'N', 576, 0xFFFF, 0, 0, "Index of atmosphere", "Index of"},
+    {'N', 574, 0xFFFF, 0, 0, "Atmosphere", "Atmosphe"},
+    {'N', 576, 0xFFFF, 0, 0, "Index of", "Index of"},
 };
 const CatControl kRow138[] = {
     // PhysGravConstPanel
-    {'N', 575, 0xFFFF, 0, 0, "Gravitation constant", "Gravitat"},
+    {'N', 575, 0xFFFF, 0, 0, "Gravitation", "Gravitat"},
 };
 const CatControl kRow139[] = {
     // ObjNavStrip
@@ -1222,11 +1222,11 @@ const CatControl kRow140[] = {
     {'I', 48, 0x1, 0, 2, "Record Key", "Record"},
     {'I', 569, 0x1000, 0, 2, "Start", "Start"},
     {'I', 569, 0x2000, 0, 2, "Rewind Simulation", "Rewind"},
-    {'N', 47, 0xFFFF, 0, 0, "Current Frame Number", "Current"},
+    {'N', 47, 0xFFFF, 0, 0, "Current Frame", "Current"},
 };
 const CatControl kRow141[] = {
     // PhysWindConstPanel
-    {'N', 651, 0xFFFF, 0, 0, "Strength of selected", "Strength"},
+    {'N', 651, 0xFFFF, 0, 0, "Strength of", "Strength"},
 };
 const CatControl kRow142[] = {
     // DressSkeletonPanel
@@ -1237,12 +1237,12 @@ const CatControl kRow142[] = {
 const CatControl kRow143[] = {
     // PreviewSettingsPanel
     {'I', 662, 0x0, 0, 0, "Option 1", "Opt 1"},
-    {'N', 663, 0xFFFF, 0, 0, "Name of preview file", "Name of"},
+    {'N', 663, 0xFFFF, 0, 0, "Name of preview", "Name of"},
     {'I', 664, 0x1, 0, 2, "Render all frames of", "all"},
     {'I', 664, 0x2, 0, 2, "Render selected range", "selected"},
-    {'N', 665, 0xFFFF, 0, 0, "First frame of preview", "First"},
-    {'N', 666, 0xFFFF, 0, 0, "Last frame of preview", "Last"},
-    {'N', 667, 0xFFFF, 0, 0, "Number of skipped", "Number"},
+    {'N', 665, 0xFFFF, 0, 0, "First frame of", "First"},
+    {'N', 666, 0xFFFF, 0, 0, "Last frame of", "Last"},
+    {'N', 667, 0xFFFF, 0, 0, "Number of", "Number"},
     {'I', 671, 0x1, 0, 2, "Turn ON/OFF grid", "Turn"},
     {'I', 671, 0x2, 0, 2, "Draw D3D preview in", "Draw D3D"},
 };

@@ -3,7 +3,8 @@
 // Panels are one column 168 pixels wide inside a 4-pixel margin, one
 // control per 18-pixel line (16 high, 2 apart): check boxes, radio buttons
 // and command buttons span the column; numeric fields, sliders, popups and
-// combos sit right of a label. Strips and view toolbars are one row of
+// combos sit right of a label; a text field takes the line under its
+// label across the column. Strips and view toolbars are one row of
 // 54 x 22 cells, 2 apart. The scripts are built once, on first use, and
 // kept for the run (the panel table holds pointers into them).
 #include <cstring>
@@ -15,8 +16,6 @@ namespace {
 
 constexpr int32_t kMargin = 4, kColumn = 168, kLine = 16, kPitch = 18;
 constexpr int32_t kLabelW = 100, kFieldX = kMargin + kLabelW + 4, kFieldW = kColumn - kLabelW - 4;
-constexpr int32_t kTextLabelW = 56, kTextFieldX = kMargin + kTextLabelW + 4,
-                  kTextFieldW = kColumn - kTextLabelW - 4;
 constexpr int32_t kCellW = 54, kCellH = 22, kCellGap = 2;
 constexpr int32_t kLabelFont = 2, kStripFont = 7;
 
@@ -116,13 +115,21 @@ void layoutPanel(Builder& b, const CatRow& row, const char* title) {
                 b.op(30, kLabelFont);
                 break;
             case 'N': {
-                const bool text = isTextState(c.state);
-                b.label(kMargin, y, text ? kTextLabelW : kLabelW, c.label);
-                b.at(text ? kTextFieldX : kFieldX, y);
-                b.op(26, text ? kTextFieldW : kFieldW, kLine);
-                if (text) b.op(15, 4);
+                if (isTextState(c.state)) {
+                    // A text: its label on one line, the field under it
+                    // across the column.
+                    b.label(kMargin, y, kColumn, c.label);
+                    y += kPitch;
+                    b.at(kMargin, y);
+                    b.op(26, kColumn, kLine);
+                    b.op(15, 4);
+                } else {
+                    b.label(kMargin, y, kLabelW, c.label);
+                    b.at(kFieldX, y);
+                    b.op(26, kFieldW, kLine);
+                    b.op(27, 12, kLine);
+                }
                 if (isReadOnlyState(c.state)) b.op(15, 8);
-                if (!text) b.op(27, 12, kLine);
                 b.op(13, c.state);
                 b.op(30, kLabelFont);
                 break;

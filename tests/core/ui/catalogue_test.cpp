@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -170,6 +171,14 @@ TEST_F(CatalogueTest, EveryPanelOpensWithItsControlsInsideAndApart) {
             SelectObject(dc, old);
             const int32_t room = (i->x1 - i->x0) - ((i->flags & 0x300) ? (i->y1 - i->y0) + 2 : 2);
             EXPECT_LE(s.cx, room) << i->label;
+        }
+        for (const FrameItem* f = box->frames; f; f = f->next) {
+            if (!f->label || f->stringId || (f->flags & 0x120)) continue;
+            HGDIOBJ old = SelectObject(dc, appGetFont(f->font));
+            SIZE s = {};
+            GetTextExtentPoint32(dc, f->label, static_cast<int>(strlen(f->label)), &s);
+            SelectObject(dc, old);
+            EXPECT_LE(s.cx, f->x1 - f->x0) << f->label;
         }
         set(e.state, static_cast<uint16_t>(svGet(e.state) & ~e.mask));
         EXPECT_EQ(e.box, nullptr);
@@ -458,6 +467,78 @@ TEST_F(CatalogueTest, PlaybackPointsAtTheControlOfAPair) {
     const uint16_t before = svGet(314);
     EXPECT_EQ(panelFindControlAt(314, 16), 0);
     EXPECT_EQ(svGet(314), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The contact sheet of every panel as the user sees it, drawn headless:
+// tests/artifacts/panels.png beside the test programs (copied to
+// docs/panels.png when the layouts change).
+TEST_F(CatalogueTest, ContactSheetOfEveryPanel) {
+    PanelEntry* t = panelTable();
+    struct Shot {
+        std::string name;
+        int32_t w, h;
+        std::vector<uint32_t> px;
+    };
+    std::vector<Shot> shots;
+    for (int32_t row = 0; row < kPanelRows; ++row) {
+        PanelEntry& e = t[row];
+        if (e.state < 0) continue;
+        set(e.state, static_cast<uint16_t>(svGet(e.state) | e.mask));
+        ControlBox* box = e.box;
+        ASSERT_NE(box, nullptr);
+        RECT r;
+        GetClientRect(box->window, &r);
+        InvalidateRect(box->window, nullptr, TRUE);
+        UpdateWindow(box->window);
+        headlessPump();
+        Shot s{e.name, std::min<int32_t>(r.right, 400), std::min<int32_t>(r.bottom, 600), {}};
+        s.px.resize(static_cast<size_t>(s.w * s.h));
+        for (int32_t y = 0; y < s.h; ++y)
+            for (int32_t x = 0; x < s.w; ++x)
+                s.px[static_cast<size_t>(y * s.w + x)] = headlessPixel(box->window, x, y);
+        shots.push_back(std::move(s));
+        set(e.state, static_cast<uint16_t>(svGet(e.state) & ~e.mask));
+    }
+    // Rows of panels, each row as high as its tallest.
+    constexpr int32_t kSheetW = 1600, kGap = 6;
+    std::vector<std::array<int32_t, 2>> at(shots.size());
+    int32_t x = kGap, y = kGap, rowH = 0;
+    for (size_t i = 0; i < shots.size(); ++i) {
+        if (x + shots[i].w + kGap > kSheetW) {
+            x = kGap;
+            y += rowH + kGap;
+            rowH = 0;
+        }
+        at[i] = {x, y};
+        x += shots[i].w + kGap;
+        rowH = std::max(rowH, shots[i].h);
+    }
+    const int32_t sheetH = y + rowH + kGap;
+    std::vector<uint8_t> rgb(static_cast<size_t>(kSheetW * sheetH * 3), 64);
+    for (size_t i = 0; i < shots.size(); ++i)
+        for (int32_t py = 0; py < shots[i].h; ++py)
+            for (int32_t px = 0; px < shots[i].w; ++px) {
+                const uint32_t c = shots[i].px[static_cast<size_t>(py * shots[i].w + px)];
+                uint8_t* d =
+                    &rgb[static_cast<size_t>(((at[i][1] + py) * kSheetW + at[i][0] + px) * 3)];
+                d[0] = c & 0xFF, d[1] = (c >> 8) & 0xFF, d[2] = (c >> 16) & 0xFF;
+            }
+    const std::string dir = std::string(VLX_BINARY_DIR) + "/tests/artifacts";
+    (void)std::system(("mkdir -p '" + dir + "'").c_str());
+    const std::string ppm = dir + "/panels.ppm";
+    FILE* f = fopen(ppm.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fprintf(f, "P6\n%d %d\n255\n", kSheetW, sheetH);
+    ASSERT_EQ(fwrite(rgb.data(), 1, rgb.size(), f), rgb.size());
+    fclose(f);
+    EXPECT_EQ(shots.size(), 141u);  // every panel but the four view toolbars
+    if (std::system("command -v convert >/dev/null 2>&1") == 0) {
+        EXPECT_EQ(std::system(("convert '" + ppm + "' '" + dir + "/panels.png'").c_str()), 0);
+    }
 }
 
 }  // namespace
