@@ -106,6 +106,36 @@ void redrawAndRefresh(bool refresh) {
     if (refresh) infoRefreshObject(1);
 }
 
+// Reset view (the origin from (10, 8, 8)) and Look at the current object,
+// on the main view's eye. The three orthogonal views move their eye to the
+// target instead of turning it.
+void eyeCommand(bool reset) {
+    View* main = viewMain();
+    if (!main || !main->eye) return;
+    EyeNode* eye = main->eye;
+    float target[3] = {0, 0, 0};
+    float position[3] = {10, 8, 8};
+    bool move = reset;
+    if (!reset)
+        if (void* obj = selGetCurrobj())
+            for (int i = 0; i < 3; ++i) target[i] = static_cast<NodeHeader*>(obj)->axes[i];
+    bool turn = true;
+    static const float kOffsets[3][3] = {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}};
+    if (main->preset >= 1 && main->preset <= 3) {
+        for (int i = 0; i < 3; ++i) position[i] = target[i] + kOffsets[main->preset - 1][i];
+        move = true;
+        turn = false;
+    }
+    cursorBeginWait();
+    if (reset) (void)eyeSetZoom(eye, (eye->eyeFlags & 0x1) ? 0.5f : 1.0f);
+    if (turn)
+        eyeLookAt(eye, move ? position : nullptr, target, 1);
+    else
+        eyeLookAt(eye, position, nullptr, 0);
+    viewRedrawScene(main);
+    cursorEndWait();
+}
+
 // Erase. A PlastiForm object is erased as it is (giving back the object it
 // was made from needs the PlastiForm record's source).
 void eraseCurrent() {
@@ -356,8 +386,12 @@ void cmdEdit(int16_t v) {
         case 32:
             dockTileViews();
             return;
+        case 64:
+        case 128:
+            eyeCommand(v == 64);
+            return;
         default:
-            return;  // Reset view and Look at come with the eye commands of the views
+            return;
     }
 }
 

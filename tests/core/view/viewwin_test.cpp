@@ -20,6 +20,7 @@
 #include "core/base/undo.h"
 #include "core/scene/files/objfile.h"
 #include "core/scene/nodes/scene.h"
+#include "core/ui/cmds.h"
 #include "core/ui/dispres.h"
 #include "core/ui/dock.h"
 #include "core/ui/mainrec_internal.h"
@@ -710,4 +711,32 @@ TEST_F(ViewsChunk, ACutChunkNeverBreaksTheViews) {
         viewsRedrawScene();
     }
 }
+}  // namespace
+
+namespace {
+
+TEST_F(ViewWindows, ResetViewAndLookAtTheMainEye) {
+    // Perspective: from (10, 8, 8) towards the origin.
+    ASSERT_EQ(main->preset, 0);
+    cmdEdit(64);
+    const float* a = main->eye->head.axes;
+    EXPECT_NEAR(a[0], 10, 1e-4);
+    EXPECT_NEAR(a[1], 8, 1e-4);
+    EXPECT_NEAR(a[2], 8, 1e-4);
+    const float len = std::sqrt(10.0f * 10 + 8 * 8 + 8 * 8);
+    EXPECT_NEAR(a[9], -10 / len, 1e-4);
+    EXPECT_NEAR(a[10], -8 / len, 1e-4);
+    EXPECT_NEAR(a[11], -8 / len, 1e-4);
+    // An orthogonal view of kind 1 moves its eye to (0, 0, 1) unturned.
+    stateSet(37, 0x2);
+    ASSERT_EQ(main->preset, 1);
+    float axes[9];
+    std::memcpy(axes, a + 3, sizeof axes);
+    cmdEdit(64);
+    EXPECT_NEAR(a[0], 0, 1e-6);
+    EXPECT_NEAR(a[1], 0, 1e-6);
+    EXPECT_NEAR(a[2], 1, 1e-6);
+    EXPECT_EQ(std::memcmp(axes, a + 3, sizeof axes), 0);
+}
+
 }  // namespace
