@@ -11,6 +11,7 @@
 #include "core/ui/panels.h"
 #include "core/ui/stateset.h"
 #include "core/ui/svc/neighbours.h"
+#include "core/ui/tutorial.h"
 
 namespace {
 
@@ -372,6 +373,7 @@ void jointClick(uint16_t value) {
 }  // namespace
 
 void stateControlClick(uint16_t state, uint16_t value, ControlBox* box) {
+    (void)tutorialRecordClick(state, value);
     if (state == 641) {
         jointClick(value);
         return;
