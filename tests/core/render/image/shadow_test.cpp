@@ -39,14 +39,15 @@ Primitive* floorQuad(RenderContext* ctx, float half) {
     return p;
 }
 
-RenderStatus addSphere(Renderer* r, RenderContext* ctx, const float c[3], float radius) {
+RenderStatus addSphere(Renderer* r, RenderContext* ctx, const float c[3], float radius,
+                       uint32_t flags = 0) {
     void* data = nullptr;
     if (RenderStatus rc = primNewData(ctx, kPrimSphere, nullptr, &data); rc != 0) return rc;
     auto* d = static_cast<SphereData*>(data);
     *d = SphereData{{c[0], c[1], c[2]}, radius, {0, 1, 0}, {1, 0, 0}, 0, 0, 32};
     Primitive* prim = nullptr;
     if (RenderStatus rc = primCreate(ctx, &prim, d, kPrimSphere); rc != 0) return rc;
-    prim->flags |= kPrimMadeByLibrary;
+    prim->flags |= kPrimMadeByLibrary | flags;
     const float box[6] = {c[0] - radius, c[1] - radius, c[2] - radius,
                           c[0] + radius, c[1] + radius, c[2] + radius};
     return rendererAddPrimitive(r, prim, box);
@@ -55,6 +56,7 @@ RenderStatus addSphere(Renderer* r, RenderContext* ctx, const float c[3], float 
 struct ShadowScene {
     std::string light;
     int16_t filter = 1;
+    uint32_t sphereFlags = 0;
 };
 
 // Renders the scene with renderer kind `kind` (depth or scanline) sharing
@@ -88,7 +90,7 @@ RenderStatus renderKind(const ShadowScene& sc, int32_t kind, const char* options
         char* lights[2] = {l0.data(), l1.data()};
         if (rc == 0) rc = rendererLightProcs(r, lights, 2, nullptr, 0);
         const float c[3] = {0, 0, 0};
-        if (rc == 0) rc = addSphere(r, ctx, c, 150);
+        if (rc == 0) rc = addSphere(r, ctx, c, 150, sc.sphereFlags);
         const float box[6] = {-1500, kFloorY, -1500, 1500, kFloorY, 1500};
         if (rc == 0) rc = rendererAddPrimitive(r, floorQuad(ctx, 1500), box);
         povscene::Gather::target() = out;
@@ -222,6 +224,19 @@ TEST_F(Shadows, SlantedLightLeavesTheOpenFloorLit) {
             dark += b < a * 0.8;
         }
     EXPECT_LT(dark, total / 10);
+}
+
+// A primitive with flag 0x400 is left out of the depth maps: it casts no
+// shadow.
+TEST_F(Shadows, APrimitiveLeftOutOfTheMapsCastsNoShadow) {
+    ShadowScene sc;
+    sc.light = "spot position=0,1200,0 direction=0,-1,0 inner=70 outer=80 flags=14 sMapName=out";
+    sc.sphereFlags = kPrimNoDepthMap;
+    Picture unused, lit, plain;
+    ASSERT_EQ(renderKind(sc, kRendererDepth, nullptr, cache, &unused), 0u);
+    ASSERT_EQ(renderKind(sc, kRendererScanline, "flags=1", cache, &lit), 0u);
+    ASSERT_EQ(renderKind(sc, kRendererScanline, nullptr, cache, &plain), 0u);
+    EXPECT_NEAR(grey(lit, 160, 156), grey(plain, 160, 156), 3);
 }
 
 TEST_F(Shadows, DepthPassEdgeCases) {
