@@ -1,10 +1,11 @@
 // The face-material table as the polyhedron needs it before the object
-// tools take it over: one default entry (no material yet) counting every
-// face, copies, and freeing.
+// tools take it over: a default material when there is none, the use
+// count of every entry, copies, and freeing.
 #include <cstring>
 
 #include "core/base/err.h"
 #include "core/base/mem.h"
+#include "core/scene/material/material.h"
 #include "core/scene/poly/polyh.h"
 
 int32_t polyhInitMaterialsTree(void* obj) {
@@ -16,6 +17,19 @@ int32_t polyhInitMaterialsTree(void* obj) {
         if (!t->entries) return errNoMemory;
         t->count = 1;
         t->capacity = 1;
+    }
+    // A table without any material gets the default one, so that every
+    // face has a surface to be drawn and rendered with.
+    bool any = false;
+    for (int16_t i = 0; i < t->count && !any; ++i) any = t->entries[i].material != nullptr;
+    if (!any) {
+        MaterialNode* m = matNewPlain();
+        if (!m) return errNoMemory;
+        m->id = 0;
+        if (const int32_t rc = nodeAttachChild(p, m); rc < 0) {
+            matDelete(m);
+            return rc;
+        }
     }
     for (int16_t i = 0; i < t->count; ++i) t->entries[i].useCount = 0;
     for (int32_t f = 0; f < p->faceCount; ++f) {

@@ -142,6 +142,18 @@ TEST_F(Render, TheFixtureRendersIntoAMemoryImageAsIntoTheView) {
 // Nothing a render makes outlives it: the tracked heap and the rendering
 // library's allocator hold the same after a render as before it (the first
 // render settles what is made once, such as the status line's texts).
+// A new object without a material of its own gets the default one, as the
+// primitive creators give it, and renders with it.
+TEST_F(Render, ANewObjectRendersWithTheDefaultMaterial) {
+    addLight(1);
+    Polyhedron* p = addToScene(makePolyhedron(cubeShape(0, 0, 0, 1)));
+    ASSERT_EQ(polyhInitMaterialsTree(p), 0);
+    ASSERT_EQ(p->materials.count, 1);
+    ASSERT_NE(p->materials.entries[0].material, nullptr);
+    EXPECT_EQ(render(scene()), 0);
+    EXPECT_EQ(headlessMessageBoxCount(), 0u);
+}
+
 TEST_F(Render, ARenderLeavesNoMemoryBehind) {
     loadFixture("litfog.scn");
     lookFrom(0, -10, 0);
