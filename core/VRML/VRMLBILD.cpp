@@ -445,6 +445,21 @@ void VRMLTraversalRelease(VRMLTraversal* t) {
     memFreeAndClear(&t->textureFile);
 }
 
+int32_t VRMLTraversalCopy(const VRMLTraversal* from, VRMLTraversal* to) {
+    *to = *from;
+    to->textureFile = nullptr;
+    if (from->textureFile) {
+        void* copy = nullptr;
+        if (memDup(from->textureFile, &copy, strlen(from->textureFile) + 1) < 0) {
+            *to = VRMLTraversal{};
+            return errNoMemory;
+        }
+        to->textureFile = static_cast<char*>(copy);
+    }
+    addRefs(to);
+    return 0;
+}
+
 int32_t VRMLStateSaveAndPush(VRMLParseState* s, VRMLNode* node) {
     VRMLTraversal saved = s->traversal;
     if (saved.textureFile) {

@@ -80,6 +80,8 @@ void VRMLAttachObjectTo(VRMLParseState* s, void* object);
 // pushes both transform stacks; restore undoes both.
 [[nodiscard]] int32_t VRMLStateSaveAndPush(VRMLParseState* s, VRMLNode* node);
 void VRMLStateRestore(VRMLParseState* s, VRMLNode* node);
+// A copy of a traversal that shares its arrays (each with a reference).
+[[nodiscard]] int32_t VRMLTraversalCopy(const VRMLTraversal* from, VRMLTraversal* to);
 // Releases what a saved traversal holds.
 void VRMLTraversalRelease(VRMLTraversal* t);
 void VRMLDefDepthInc(VRMLParseState* s);

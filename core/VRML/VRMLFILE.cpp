@@ -4,11 +4,14 @@
 // parser writes into and the checks every document passes first.
 #include "core/VRML/VRMLFILE.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "core/VRML/VRMLINPT.h"
 #include "core/base/err.h"
 #include "core/ui/msgbox.h"
+#include "core/ui/resource.h"
 
 VRMLReaderStack gVRMLReaderStack = {{}, -1};
 
@@ -51,4 +54,30 @@ void VRMLShowParseError(int32_t line, const char* url, const char* why) {
         msgBoxInfoFmt("Parsing Error", "Error at line: %d\nFile: %s\n%s", line, url, why);
     else
         msgBoxInfoFmt("Parsing Error", "Error at line: %d\nFile: %s", line, url);
+}
+
+namespace {
+void boxV(const char* title, uint32_t textId, va_list args) {
+    char format[256] = "";
+    (void)resLoadString(textId, format, sizeof format);
+    char text[500];
+    vsnprintf(text, sizeof text, format, args);
+    (void)msgBoxInfoFmt(title, "%s", text);
+}
+}  // namespace
+
+void VRMLMessageBox(uint32_t titleId, uint32_t textId, ...) {
+    char title[80] = "";
+    (void)resLoadString(titleId, title, sizeof title);
+    va_list args;
+    va_start(args, textId);
+    boxV(title, textId, args);
+    va_end(args);
+}
+
+void VRMLMessageBoxTitled(const char* title, uint32_t textId, ...) {
+    va_list args;
+    va_start(args, textId);
+    boxV(title, textId, args);
+    va_end(args);
 }

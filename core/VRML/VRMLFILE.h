@@ -11,12 +11,13 @@ struct VRMLInputSource;
 struct VRMLNode;
 struct VRMLParseState;
 struct VRMLReader;
+struct VRMLInlineRecord;
 
 using VRMLReaderStep = int32_t (*)(VRMLReader* reader);
 
 struct VRMLReader {
     VRMLParseState* ownerState;
-    void* inlineRecord;
+    VRMLInlineRecord* inlineRecord;
     VRMLParseState* state;
     VRMLReaderStep nextStep;
     char* url;
@@ -26,8 +27,8 @@ struct VRMLReader {
     uint16_t install;
     int32_t cacheSlot;
     FileStream* downloadStream;
-    int32_t kind;  // 0 a VRML document, 1 an image
-    uint16_t resultFlags;
+    int32_t kind;          // 0 a VRML document, 1 an image
+    uint16_t resultFlags;  // 4: an image refused as a type that is not read
 };
 
 struct VRMLReaderStackEntry {
@@ -64,3 +65,39 @@ void VRMLReaderStackPop();
 // Shows the "Parsing Error" box with the line and the file, and a line
 // giving the reason when there is one.
 void VRMLShowParseError(int32_t line, const char* url, const char* why = nullptr);
+
+// ---- the reader (VRMLREAD.cpp)
+
+// Makes a reader for a document (url and localFile may be null; a
+// "file:///" URL of a world becomes a path) and sets the busy flag. 0, or
+// -2 with *out null.
+[[nodiscard]] int32_t VRMLReaderCreate(VRMLReader** out, const char* url, const char* localFile,
+                                       VRMLParseState* owner, VRMLInlineRecord* record,
+                                       uint16_t install, int32_t kind);
+// 1 when the reader has no step pending.
+[[nodiscard]] int32_t VRMLReaderDone(const VRMLReader* reader);
+void VRMLReaderDestroy(VRMLReader* reader);
+void VRMLReaderFree(VRMLReader** var);
+
+// The four steps; each gives 0 or a negative code and names the next.
+[[nodiscard]] int32_t VRMLReaderStartRequest(VRMLReader* reader);
+[[nodiscard]] int32_t VRMLReaderOpen(VRMLReader* reader);
+[[nodiscard]] int32_t VRMLReaderParse(VRMLReader* reader);
+[[nodiscard]] int32_t VRMLReaderFinish(VRMLReader* reader);
+// Runs the reader's steps until it is done or one fails; the last result.
+[[nodiscard]] int32_t VRMLReaderRunSteps(VRMLReader* reader);
+
+// Continue the reader on top of the stack after its download ended (0) or
+// failed (negative).
+void VRMLAsyncFinishToplevel(int32_t result);
+void VRMLAsyncFinishInline(int32_t result);
+void VRMLAsyncFinishTexture2(int32_t result);
+// Unwinds the stack after an error or a stop, level by level, down to the
+// end of the top-level load.
+void VRMLCleanupReaderStack();
+
+// A box whose title and text are string ids; the text is a format the
+// arguments fill (500 characters at most).
+void VRMLMessageBox(uint32_t titleId, uint32_t textId, ...);
+// The same with a title given as text.
+void VRMLMessageBoxTitled(const char* title, uint32_t textId, ...);

@@ -339,6 +339,34 @@ int32_t VRMLParseStateInit(VRMLInputSource* input, void* ownerGroup, VRMLParseSt
     return rc;
 }
 
+int32_t VRMLParseStateCopy(const VRMLParseState* from, void* ownerGroup, VRMLParseState* s) {
+    s->sides = from->sides;
+    s->rings = from->rings;
+    s->keywords = from->keywords;
+    s->cameraCounter = from->cameraCounter;
+    s->ownerGroup = ownerGroup;
+    s->flagMask = ownerGroup ? nodeHeader(ownerGroup)->flags & 0x4B : 0;
+    s->sceneInfo.fogColor[0] = s->sceneInfo.fogColor[1] = s->sceneInfo.fogColor[2] = 0.5f;
+    s->sceneInfo.backgroundColor[0] = s->sceneInfo.backgroundColor[1] =
+        s->sceneInfo.backgroundColor[2] = 0.5f;
+    s->sceneInfo.fogNear = 1;
+    s->sceneInfo.fogFar = 500;
+    int32_t rc = VRMLTraversalCopy(&from->traversal, &s->traversal);
+    if (rc >= 0) rc = VRMLHashCreate(&s->defTable);
+    if (rc >= 0) s->defTable->nodeValues = 1;
+    if (rc >= 0) rc = makeArray(&s->defChildren, sizeof(void*), nullptr);
+    if (rc >= 0) rc = stackInit(&s->modelStack);
+    if (rc >= 0) rc = stackInit(&s->textureStack);
+    if (rc >= 0) rc = VRMLTransformPush(s);
+    if (rc >= 0) rc = VRMLGroupPush(s, nullptr);
+    if (rc >= 0) {
+        s->groups[0].group = ownerGroup;
+        s->modelStack.items[0] = kIdentity;
+        s->textureStack.items[0] = kIdentity;
+    }
+    return rc;
+}
+
 int32_t VRMLParseStateReset(VRMLInputSource* input, VRMLParseState* s, const VRMLMatrix* matrix) {
     s->modelStack.depth = 0;
     s->textureStack.depth = 0;

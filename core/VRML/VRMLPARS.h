@@ -27,6 +27,11 @@ void VRMLParseTableFree();
 // Life of a parse state (the caller allocates the state zeroed).
 [[nodiscard]] int32_t VRMLParseStateInit(VRMLInputSource* input, void* ownerGroup,
                                          VRMLParseState* s);
+// A state for a nested document (an inline): the traversal of from, shared,
+// fresh DEF table, transforms and groups, with ownerGroup as the owner; it
+// gets its input from VRMLParseStateReset. 0 or -2 (release what was made).
+[[nodiscard]] int32_t VRMLParseStateCopy(const VRMLParseState* from, void* ownerGroup,
+                                         VRMLParseState* s);
 [[nodiscard]] int32_t VRMLParseStateReset(VRMLInputSource* input, VRMLParseState* s,
                                           const VRMLMatrix* matrix);
 void VRMLParseStateRelease(VRMLParseState* s);

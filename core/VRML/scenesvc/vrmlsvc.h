@@ -1,7 +1,6 @@
-// What the scene's node kinds ask of the world reader and of OLE. Until
-// those exist inline records are never loaded, hyperlink anchors are found
-// among an object's children, and OLE cannot be loaded, so sound emitters
-// stay silent.
+// What the scene's node kinds ask of the world reader and of OLE. The
+// world reader gives its own bodies; until OLE exists it cannot be loaded,
+// so sound emitters stay silent.
 #pragma once
 #include <cstdint>
 
@@ -25,7 +24,8 @@ void oleUnload();
 // hyperlink (bit 0 clear), or null.
 [[nodiscard]] void* VRMLObjectFirstInline(void* obj);
 [[nodiscard]] void* VRMLObjectFirstAnchor(void* obj);
-void VRMLInlineLoadNow(void* record, void* group);
+// The inline records the world reader keeps (VRMLINLN.h).
+int32_t VRMLInlineLoadNow(void* record, void* group);
 [[nodiscard]] int32_t VRMLInlineIsLoaded(void* record);
-void VRMLInlinePlace(void* record, void* group);
+int32_t VRMLInlinePlace(void* record, void* group);
 void VRMLInlineRelease(void** holder, int32_t cancel);

@@ -176,10 +176,10 @@ void VRMLShutdown();
 [[nodiscard]] int32_t ddeSendToRunningInstance(const char* commandLine, HINSTANCE instance);
 void ddeQueryUrlFile(const char* file);
 [[nodiscard]] int32_t start_winsock_use();
-void stop_winsock_use();
+int32_t stop_winsock_use();
 void HandleWinsockMsg(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-void VRMLFollowAnchor(void* object);
-void VRMLOpenURL(const char* text);
+int32_t VRMLFollowAnchor(void* object);
+int32_t VRMLOpenURL(const char* text);
 void placesAddToolActivate();
 // Loads "places.nbr" as the scene; 0 or a negative code.
 int32_t placesLoad();

@@ -1,5 +1,5 @@
 // Weak stand-ins of animation, the key-frame editor, the render front end,
-// physics, 3D paint, the world browser and the extension host as the shell
+// physics, 3D paint and the extension host as the shell
 // calls them (see neighbours.h): there is nothing to start or stop, no other
 // instance answers, no editor consumes a message and no extension listens.
 #include "core/ui/pathlib.h"
@@ -37,26 +37,6 @@ VLX_WEAK void ikInitJointPresets() {}
 VLX_WEAK void magnetOnUiChange(uint16_t, uint16_t) {}
 VLX_WEAK void paint3dCleanFolders() {}
 VLX_WEAK void ikSplitHierarchyCommand(int32_t) {}
-
-VLX_WEAK int32_t VRMLInit() {
-    return 0;
-}
-VLX_WEAK void VRMLShutdown() {}
-VLX_WEAK int32_t ddeSendToRunningInstance(const char*, HINSTANCE) {
-    return 0;
-}
-VLX_WEAK void ddeQueryUrlFile(const char*) {}
-VLX_WEAK int32_t start_winsock_use() {
-    return 0;
-}
-VLX_WEAK void stop_winsock_use() {}
-VLX_WEAK void HandleWinsockMsg(HWND, UINT, WPARAM, LPARAM) {}
-VLX_WEAK void VRMLFollowAnchor(void*) {}
-VLX_WEAK void VRMLOpenURL(const char*) {}
-VLX_WEAK void placesAddToolActivate() {}
-VLX_WEAK int32_t placesLoad() {
-    return -1;
-}
 
 VLX_WEAK void apiExitHook() {}
 VLX_WEAK void plugInit() {}

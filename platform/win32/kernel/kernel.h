@@ -38,3 +38,10 @@ BOOL FreeLibrary(HMODULE module);
 // the executable's instance, no previous instance, the command line after
 // the program name and SW_SHOWDEFAULT.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR cmdLine, int showCmd);
+
+// Starts a program with one argument, never through a shell: argv is
+// exactly {program, argument}, so nothing in the argument can become a
+// command or another option of a shell. The program runs on its own (it is
+// not waited for). Returns 32 or more when it was started, else 2 (not
+// found), as WinExec answers.
+UINT WinExecArgument(LPCSTR program, LPCSTR argument, UINT show);

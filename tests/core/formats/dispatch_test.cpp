@@ -123,9 +123,11 @@ TEST_F(DispatchTest, VrmlCheck) {
         int32_t rc;
         size_t boxes;
     } kCases[] = {
-        {"a world", "#VRML V1.0 ascii\n", errNotImplemented, 0},
-        {"four bytes only are compared", "#VRMX", errNotImplemented, 0},
-        {"gzip of any content", "\x1F\x8Bxyz", errNotImplemented, 0},
+        // What passes the check goes to the world reader, which reads the
+        // world or refuses the header without a box.
+        {"a world", "#VRML V1.0 ascii\n", 0, 0},
+        {"four bytes only are compared", "#VRMX", errRead, 0},
+        {"gzip of any content", "\x1F\x8Bxyz", errRead, 0},
         {"neither", "solid x\n", errRead, 1},
         {"too short", "#V", errRead, 1},
     };

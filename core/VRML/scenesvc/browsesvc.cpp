@@ -1,0 +1,17 @@
+// Least forms of the animation and panel services the world browser
+// calls; see browsesvc.h. Weak, so the subsystems' own take their place.
+#include "core/VRML/scenesvc/browsesvc.h"
+
+#define VLX_WEAK __attribute__((weak))
+
+VLX_WEAK int32_t eyeLinkAttach(View*, void*) {
+    return 0;
+}
+VLX_WEAK void eyeLinkDetach(View*) {}
+VLX_WEAK int32_t panelCallControl(int32_t, void*, void*) {
+    return -1;
+}
+VLX_WEAK int32_t panelSendControlMessage(int32_t, int32_t) {
+    return -1;
+}
+VLX_WEAK int32_t appSceneSwitching = 0;

@@ -1,0 +1,222 @@
+// The world browser in the running program: worlds opened by path and by
+// URL from python3's HTTP server on loopback (plain and gzip'd, cached on
+// the second visit), a scripted server's faults (each ends with the
+// system's box or result, never a hang or a half-built world), inlines in
+// each load mode, history and the neighbourhood file.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+#include "core/VRML/NETHTTP.h"
+#include "core/VRML/VRMLFILE.h"
+#include "core/VRML/VRMLHIST.h"
+#include "core/VRML/VRMLINLN.h"
+#include "core/VRML/VRMLLOAD.h"
+#include "core/base/atom.h"
+#include "core/base/node.h"
+#include "core/base/nodename.h"
+#include "core/base/scenelink.h"
+#include "core/base/statevars.h"
+#include "core/scene/nodes/group.h"
+#include "core/scene/nodes/scene.h"
+#include "core/ui/filecmd.h"
+#include "tests/core/VRML/browsedrive.h"
+
+namespace {
+
+using Browse = browse::Run;
+using browse::Step;
+
+std::string nameOf(void* node) {
+    char buf[128] = "";
+    (void)nodeGetName(node, buf, sizeof buf);
+    return buf;
+}
+
+// The names of the scene's top-level objects.
+std::multiset<std::string> sceneNames() {
+    std::multiset<std::string> names;
+    if (void* s = sceneGetCurrent())
+        for (void* c = nodeFirstSubobject(s); c; c = nodeNextSubobject(c)) names.insert(nameOf(c));
+    return names;
+}
+
+bool browserIdle() {
+    return gVRMLReaderStack.top < 0 && netDownloadCount() == 0 && !VRMLBrowse()->loading;
+}
+
+std::string lastBoxText() {
+    size_t n = headlessMessageBoxCount();
+    if (n == 0) return "";
+    const HeadlessMessageBox* b = headlessMessageBoxAt(n - 1);
+    return b ? b->caption + ": " + b->text : "";
+}
+
+std::string gzipOf(const std::string& text) {
+    std::string out(text.size() + 64, '\0');
+    z_stream z = {};
+    deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+const char* kWorld = "#VRML V1.0 ascii\nSeparator { Cube { width 2 } Sphere { radius 1 } }\n";
+
+class BrowseTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        headlessClearMessageBoxes();
+        dir_ = browse::tempRoot() + "/" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        mkdir(dir_.c_str(), 0700);
+        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+        worlds_ = dir_ + "/worlds";
+        mkdir(worlds_.c_str(), 0700);
+        netSetIdleSeconds(0);
+    }
+    // Waits for the load to end, then gives what the scene holds.
+    Step settle(std::multiset<std::string>* names) {
+        return [names] {
+            if (!browserIdle()) return false;
+            *names = sceneNames();
+            return true;
+        };
+    }
+    std::string dir_;
+    std::string worlds_;
+};
+
+TEST_F(BrowseTest, LocalWorldReplacesTheSceneWithItsOwnCamera) {
+    browse::writeFile(worlds_ + "/room.wrl", kWorld);
+    std::multiset<std::string> names;
+    std::string url;
+    Browse run({[&] {
+                    (void)VRMLOpenURL((worlds_ + "/room.wrl").c_str());
+                    return true;
+                },
+                settle(&names),
+                [&] {
+                    url = atomGetString(svGet(535));
+                    return true;
+                }});
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_FALSE(run.timedOut());
+    EXPECT_EQ(names.count("Cube"), 1u);
+    EXPECT_EQ(names.count("Sphere"), 1u);
+    EXPECT_EQ(names.count("Camera def"), 1u);
+    EXPECT_EQ(url, worlds_ + "/room.wrl");
+    EXPECT_EQ(headlessMessageBoxCount(), 0u) << lastBoxText();
+}
+
+// A world cut off inside an open group is an error, not a world.
+TEST_F(BrowseTest, AWorldCutOffInsideAGroupIsNotBuilt) {
+    browse::writeFile(worlds_ + "/cut.wrl", "#VRML V1.0 ascii\nSeparator { Cube { }\n");
+    std::multiset<std::string> names;
+    Browse run({[&] {
+                    (void)VRMLOpenURL((worlds_ + "/cut.wrl").c_str());
+                    return true;
+                },
+                settle(&names)});
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(names.count("Cube"), 0u);
+    EXPECT_NE(lastBoxText().find("Parsing Error"), std::string::npos) << lastBoxText();
+}
+
+TEST_F(BrowseTest, WorldsByHttpAreDownloadedCachedAndBuilt) {
+    browse::writeFile(worlds_ + "/world.wrl", kWorld);
+    browse::writeFile(worlds_ + "/packed.wrz", gzipOf(kWorld));
+    std::string log = dir_ + "/http.log";
+    browse::Peer server(browse::kHttpServer, {worlds_}, log);
+    ASSERT_TRUE(server.ok());
+    std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    std::multiset<std::string> first, second, packed;
+    Browse run({[&] {
+                    (void)VRMLOpenURL((base + "/world.wrl").c_str());
+                    return true;
+                },
+                settle(&first),
+                [&] {
+                    (void)VRMLOpenURL((base + "/world.wrl").c_str());
+                    return true;
+                },
+                settle(&second),
+                [&] {
+                    (void)VRMLOpenURL((base + "/packed.wrz").c_str());
+                    return true;
+                },
+                settle(&packed)});
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_FALSE(run.timedOut());
+    for (const auto* names : {&first, &second, &packed}) {
+        EXPECT_EQ(names->count("Cube"), 1u);
+        EXPECT_EQ(names->count("Sphere"), 1u);
+    }
+    // One HEAD and one GET each: the second visit came from the cache.
+    EXPECT_EQ(browse::countLines(log, "\"GET /world.wrl"), 1) << browse::readFile(log);
+    EXPECT_EQ(browse::countLines(log, "\"HEAD /world.wrl"), 1);
+    EXPECT_EQ(browse::countLines(log, "\"GET /packed.wrz"), 1);
+    EXPECT_EQ(headlessMessageBoxCount(), 0u) << lastBoxText();
+}
+
+// Each fault of a server ends the load with the system's box or result;
+// a failed load leaves the scene as it was and nothing behind.
+TEST_F(BrowseTest, ServerFaultsEndTheLoadCleanly) {
+    const std::string body = std::string(kWorld) + "#END Separator { Cube {\n";
+    const struct {
+        const char* mode;
+        bool built;
+        const char* box;  // part of the last box's text, or null for none
+    } kCases[] = {
+        {"v11", true, nullptr},
+        {"long", true, nullptr},
+        {"short", false, "closed the connection before /w.wrl was complete"},
+        {"missing", false, "Host (127.0.0.1) could not find /w.wrl"},
+        {"early", false, nullptr},
+        {"hugeheader", false, nullptr},
+        {"silent", false, "Attempt to form connection to 127.0.0.1 timed out."},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.mode);
+        headlessClearMessageBoxes();
+        browse::Peer server(browse::kScriptedServer, {c.mode, body}, dir_ + "/peer.log");
+        ASSERT_TRUE(server.ok());
+        std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/w.wrl";
+        std::multiset<std::string> names;
+        void* before = nullptr;
+        bool clean = false;
+        Browse run({[&] {
+                        netSetIdleSeconds(1);
+                        before = sceneGetCurrent();
+                        (void)VRMLOpenURL(url.c_str());
+                        return true;
+                    },
+                    settle(&names),
+                    [&] {
+                        clean = gVRMLReaderStack.top == -1 && netDownloadCount() == 0 &&
+                                (c.built || sceneGetCurrent() == before);
+                        return true;
+                    }},
+                   20);
+        EXPECT_EQ(run.run(), 0);
+        EXPECT_FALSE(run.timedOut());
+        EXPECT_TRUE(clean);
+        EXPECT_EQ(names.count("Cube"), c.built ? 1u : 0u);
+        if (c.box)
+            EXPECT_NE(lastBoxText().find(c.box), std::string::npos) << lastBoxText();
+        else
+            EXPECT_EQ(headlessMessageBoxCount(), 0u) << lastBoxText();
+    }
+}
+
+}  // namespace
