@@ -52,7 +52,6 @@
 
 namespace {
 
-constexpr int16_t kStateWorldMode = 492;
 constexpr int16_t kStateHistoryList = 500;
 constexpr int16_t kStateNavButtons = 501;
 constexpr int16_t kStateLoadMode = 502;
