@@ -555,13 +555,19 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBITMAP
     }
     int bpp = h.biBitCount;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return 0;
-    if (h.biWidth != s->width) h.biWidth = s->width;
+    // The caller's DIB keeps its own width and height: rows are cut or
+    // padded to its width and no more rows are written than it holds, so a
+    // DIB narrower or lower than the bitmap is never overrun.
+    const int32_t width = h.biWidth > 0 ? h.biWidth : s->width;
+    h.biWidth = width;
     bool topDown = h.biHeight < 0;
-    h.biHeight = topDown ? -s->height : s->height;
+    const int32_t held = h.biHeight == 0 ? s->height : (topDown ? -h.biHeight : h.biHeight);
+    if (h.biHeight == 0) h.biHeight = s->height;
+    if (lines > static_cast<UINT>(held)) lines = static_cast<UINT>(held);
     h.biPlanes = 1;
     h.biCompression = BI_RGB;
-    int32_t stride = surfaceStride(s->width, bpp);
-    h.biSizeImage = static_cast<DWORD>(stride * s->height);
+    int32_t stride = surfaceStride(width, bpp);
+    h.biSizeImage = static_cast<DWORD>(stride * held);
     Surface table;
     table.bpp = bpp;
     if (bpp <= 8) {
@@ -584,16 +590,18 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBITMAP
         int32_t y = topDown ? dibRow : s->height - 1 - dibRow;
         uint8_t* row = out + static_cast<ptrdiff_t>(r) * stride;
         memset(row, 0, static_cast<size_t>(stride));
+        const int32_t across = std::min(width, s->width);
         if (keepIdx) {
-            memcpy(row, surfaceRow(s, y), static_cast<size_t>(std::min(stride, s->stride)));
+            const int32_t bytes = std::min(surfaceStride(across, bpp), s->stride);
+            memcpy(row, surfaceRow(s, y), static_cast<size_t>(std::min(stride, bytes)));
         } else {
             Surface view = table;
-            view.width = s->width;
+            view.width = width;
             view.height = 1;
             view.stride = stride;
             view.bits = row;
             view.topDown = true;
-            for (int32_t x = 0; x < s->width; ++x) surfaceSet(&view, x, 0, surfaceGet(s, x, y));
+            for (int32_t x = 0; x < across; ++x) surfaceSet(&view, x, 0, surfaceGet(s, x, y));
         }
         ++n;
     }

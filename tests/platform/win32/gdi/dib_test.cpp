@@ -112,6 +112,30 @@ TEST(GdiDibs, SectionsGiveBackTheirBytesAtEveryDepth) {
     }
 }
 
+// A DIB narrower and lower than the bitmap takes only what it holds: rows
+// cut to its width, no more rows than its height, nothing past its bits.
+TEST(GdiDibs, ReadingIntoASmallerDibStaysInsideIt) {
+    HDC screen = GetDC(nullptr);
+    Dib d = makeDib(13, 7, 24, true);
+    HBITMAP ddb = CreateCompatibleBitmap(screen, 13, 7);
+    ASSERT_EQ(SetDIBits(screen, ddb, 0, 7, d.bits.data(), d.bi(), DIB_RGB_COLORS), 7);
+    for (int bpp : {8, 24, 32}) {
+        SCOPED_TRACE(bpp);
+        Dib small = makeDib(5, 3, bpp, true);
+        const size_t bytes = small.bits.size();
+        small.bits.resize(bytes + 64, 0xA5);  // a guard after the DIB's own bits
+        EXPECT_EQ(GetDIBits(screen, ddb, 0, 7, small.bits.data(), small.bi(), DIB_RGB_COLORS), 3);
+        EXPECT_EQ(small.bi()->bmiHeader.biWidth, 5);
+        for (size_t i = bytes; i < small.bits.size(); ++i) ASSERT_EQ(small.bits[i], 0xA5) << i;
+        if (bpp >= 24) {
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 5; ++x)
+                    ASSERT_EQ(dibColor(small, x, y), dibColor(d, x, y)) << x << "," << y;
+        }
+    }
+    DeleteObject(ddb);
+}
+
 TEST(GdiDibs, DeviceBitmapsKeepTheColoursAndRowOrder) {
     HDC screen = GetDC(nullptr);
     for (int bpp : {1, 4, 8, 24, 32}) {
