@@ -4,6 +4,7 @@
 // starts inside a row loads that row's sums first, so partial rows add to
 // what the row already holds.
 #include "core/renderfront/accbuf.h"
+#include "core/renderfront/imgfile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,15 +18,10 @@
 #include "core/base/statevars.h"
 
 namespace {
-constexpr int16_t kSvTempDir = 28;
 constexpr int32_t kBadColumn = -4;
 
 void tempPath(char* out, size_t size, const char* name) {
-    const char* dir = atomGetString(svGet(kSvTempDir));
-    if (dir == nullptr || *dir == '\0') dir = std::getenv("TMPDIR");
-    if (dir == nullptr || *dir == '\0') dir = "/tmp";
-    const size_t n = std::strlen(dir);
-    std::snprintf(out, size, "%s%s%s", dir, n && dir[n - 1] == '/' ? "" : "/", name);
+    std::snprintf(out, size, "%s", imgTempPath(name).c_str());
 }
 
 int32_t rowBytes(const AccumBuffer* b) {

@@ -21,6 +21,7 @@
 #include "core/render/table.h"
 #include "core/renderfront/accbuf.h"
 #include "core/renderfront/aviwrite.h"
+#include "core/renderfront/imgfile.h"
 #include "core/renderfront/imgsession.h"
 #include "core/renderfront/outopts.h"
 #include "core/renderfront/outsvc.h"
@@ -32,7 +33,6 @@
 #include "core/view/view.h"
 
 namespace {
-constexpr int16_t kSvTempDir = 28;
 constexpr int16_t kSvRenderFlags = 444;
 constexpr uint32_t kMsgRenderingFrame = 4016;  // "-- Rendering Frame %g --"
 constexpr uint32_t kMsgRenderingFile = 4017;   // "-- Rendering to File --"
@@ -51,11 +51,7 @@ struct BitmapOut {
 };
 
 void tempPath(char* out, size_t size, const char* name) {
-    const char* dir = atomGetString(svGet(kSvTempDir));
-    if (dir == nullptr || *dir == '\0') dir = std::getenv("TMPDIR");
-    if (dir == nullptr || *dir == '\0') dir = "/tmp";
-    const size_t n = std::strlen(dir);
-    std::snprintf(out, size, "%s%s%s", dir, n && dir[n - 1] == '/' ? "" : "/", name);
+    std::snprintf(out, size, "%s", imgTempPath(name).c_str());
 }
 
 const char* outputName(const RenderWalkContext* ctx) {

@@ -32,7 +32,6 @@ using namespace vlr;
 namespace {
 
 constexpr int kHeaderBytes = 128;
-constexpr int16_t kSvTempDir = 28;
 constexpr uint16_t kFrameType = 0xF1FA;
 constexpr uint16_t kChunkPalette = 4;
 constexpr uint16_t kChunkDelta = 7;
@@ -95,15 +94,6 @@ uint32_t get32(const uint8_t* p) {
 
 uint32_t dosStamp() {
     return static_cast<uint32_t>(timeDosDate()) << 16 | timeDosTime();
-}
-
-std::string tempPath(const char* name) {
-    const char* dir = atomGetString(svGet(kSvTempDir));
-    if (dir == nullptr || *dir == '\0') dir = std::getenv("TMPDIR");
-    if (dir == nullptr || *dir == '\0') dir = "/tmp";
-    std::string p = dir;
-    if (p.back() != '/') p += '/';
-    return p + name;
 }
 
 void paletteChunk(Bytes& b, const QuantFrame* f) {
@@ -501,8 +491,8 @@ int32_t flicWriterCreate(RenderOutputOptions* options) {
     w->indices = static_cast<uint8_t*>(std::malloc(pixels));
     w->prevRow = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(w->width)));
     w->name = strdup(name);
-    w->tempPlanes = new (std::nothrow) std::string(tempPath("brenflic.tmp"));
-    w->tempPalette = new (std::nothrow) std::string(tempPath("brenfpal.tmp"));
+    w->tempPlanes = new (std::nothrow) std::string(imgTempPath("brenflic.tmp"));
+    w->tempPalette = new (std::nothrow) std::string(imgTempPath("brenfpal.tmp"));
     ok = ok && w->cacheA && w->cacheB && w->work && w->indices && w->prevRow && w->name &&
          w->tempPlanes && w->tempPalette;
     if (!ok) {

@@ -1,5 +1,8 @@
 // Claims by extension and file opening for the front end's image drivers.
 #include "core/renderfront/imgfile.h"
+#include "core/base/statevars.h"
+#include "core/base/atom.h"
+#include <cstdlib>
 
 #include <strings.h>
 #include <sys/stat.h>
@@ -44,4 +47,13 @@ int64_t imgFileSize(FILE* f) {
     struct stat st {};
     if (fstat(fileno(f), &st) != 0) return -1;
     return static_cast<int64_t>(st.st_size);
+}
+
+std::string imgTempPath(const char* name) {
+    const char* dir = atomGetString(svGet(28));
+    if (dir == nullptr || *dir == '\0') dir = std::getenv("TMPDIR");
+    if (dir == nullptr || *dir == '\0') dir = "/tmp";
+    std::string p = dir;
+    if (p.back() != '/') p += '/';
+    return p + name;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "core/render/status.h"
 
@@ -20,3 +21,7 @@ bool imgNameHasExtension(const char* fileName, const char* ext);
 
 // Size of an open file in bytes, -1 when unknown.
 int64_t imgFileSize(FILE* f);
+
+// The path of a scratch file of the render front end: name in the
+// temporary directory (state 28), else in $TMPDIR, else in /tmp.
+[[nodiscard]] std::string imgTempPath(const char* name);
