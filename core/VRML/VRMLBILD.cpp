@@ -6,6 +6,7 @@
 // the axis conversion after the model matrix, so its own transform maps
 // its VRML coordinates straight into the program's z-up world.
 #include "core/VRML/VRMLBILD.h"
+#include "core/VRML/VRMLEXTN.h"
 
 #include <cctype>
 #include <cstring>
@@ -199,25 +200,25 @@ const VRMLBuildTableEntry VRMLBuildPairs[kVRMLBuildTableSize + 1] = {
     {VRMLTOK_SPHERE, VRMLBuildSphere},
     {VRMLTOK_SPOTLIGHT, VRMLBuildLight},
     {VRMLTOK_SWITCH, buildGroup},
-    {VRMLTOK_TEXTURE2, nullptr},
+    {VRMLTOK_TEXTURE2, VRMLBuildTexture2},
     {VRMLTOK_TEXTURE2TRANSFORM, VRMLBuildTexture2Transform},
     {VRMLTOK_TEXTURECOORDINATE2, VRMLBuildTextureCoordinate2},
     {VRMLTOK_TRANSFORM, VRMLBuildTransform},
     {VRMLTOK_TRANSLATION, VRMLBuildTranslation},
     {VRMLTOK_TRANSFORMSEPARATOR, buildTransformSeparator},
     {VRMLTOK_WWWANCHOR, buildSeparator},
-    {VRMLTOK_WWWINLINE, nullptr},
+    {VRMLTOK_WWWINLINE, VRMLBuildWWWInline},
     {VRMLTOK_BRENMOOR_COMBINE, nullptr},
-    {VRMLTOK_BRENMOOR_VCOLORS, nullptr},
-    {VRMLTOK_BRENMOOR_TEXINFO, nullptr},
-    {VRMLTOK_BRENMOOR_SCENEINFO, nullptr},
-    {VRMLTOK_BRENMOOR_SETCAMERA, nullptr},
-    {VRMLTOK_BRENMOOR_AUTOINLINE, nullptr},
-    {VRMLTOK_POINTSOUND, nullptr},
+    {VRMLTOK_BRENMOOR_VCOLORS, VRMLBuildVertexColors},
+    {VRMLTOK_BRENMOOR_TEXINFO, VRMLBuildTexInfo},
+    {VRMLTOK_BRENMOOR_SCENEINFO, VRMLBuildSceneInfo},
+    {VRMLTOK_BRENMOOR_SETCAMERA, VRMLBuildSetCamera},
+    {VRMLTOK_BRENMOOR_AUTOINLINE, VRMLBuildAutoInline},
+    {VRMLTOK_POINTSOUND, VRMLBuildPointSound},
     {VRMLTOK_ASCIITEXT, VRMLBuildAsciiText},
     {VRMLTOK_TEXT, VRMLBuildText},
     {VRMLTOK_FONTSTYLE, VRMLBuildFontStyle},
-    {VRMLTOK_BBACKGROUND, nullptr},
+    {VRMLTOK_BBACKGROUND, VRMLBuildBackground},
     {VRMLTOK_ERROR, nullptr},
 };
 
@@ -412,10 +413,6 @@ void VRMLLodPair(VRMLParseState*, VRMLNode* node) {
     carrCursorDestroy(&c);
     carrCursorDestroy(&ranges);
     lodSortLevels(lod);
-}
-
-int32_t VRMLAnchorMake(VRMLParseState*, VRMLNode*) {
-    return 0;  // the anchor child comes with the anchors and inlines
 }
 
 void VRMLAttachObjectTo(VRMLParseState* s, void* object) {

@@ -51,7 +51,9 @@ const char* documentUrl(const VRMLParseState* s) {
 
 // One pixel of an image field as bytes red, green, blue, alpha.
 void pixelOf(int32_t v, int32_t components, uint8_t* px) {
-    auto b = [v](int shift) { return static_cast<uint8_t>((static_cast<uint32_t>(v) >> shift) & 0xFF); };
+    auto b = [v](int shift) {
+        return static_cast<uint8_t>((static_cast<uint32_t>(v) >> shift) & 0xFF);
+    };
     switch (components) {
         case 1:
             px[0] = px[1] = px[2] = b(0);
@@ -215,7 +217,7 @@ int32_t loadAtOnce(void* g) {
     auto* rec = static_cast<VRMLInlineRecord*>(gn->inlineRecord);
     int32_t depth = gVRMLReaderStack.top;
     if (VRMLReaderStackEntry* top = VRMLReaderStackTop()) top->inlineGroup = g;
-    int32_t rc = VRMLInlineLoadNow(rec, g);
+    int32_t rc = VRMLInlineLoadNow(rec, nullptr);
     if (gVRMLReaderStack.top > depth) return 1;
     if (VRMLReaderStackEntry* top = VRMLReaderStackTop()) top->inlineGroup = nullptr;
     if (rc < 0) return rc;
@@ -276,8 +278,8 @@ int32_t VRMLBuildWWWInline(VRMLParseState* s, VRMLNode* n) {
     bool self = false;
     if (int32_t rc = makeInline(s, n, true, &g, &rec, &self); rc < 0 || !g) return rc;
     const float* size = n->data.inlineNode.bboxSize;
-    bool boxed = std::fabs(size[0]) >= 1e-5f || std::fabs(size[1]) >= 1e-5f ||
-                 std::fabs(size[2]) >= 1e-5f;
+    bool boxed =
+        std::fabs(size[0]) >= 1e-5f || std::fabs(size[1]) >= 1e-5f || std::fabs(size[2]) >= 1e-5f;
     n->object = g;
     if (self || (!(svGet(502) & 1) && boxed)) return 0;  // a box until the queue or a draw loads it
     int32_t rc = loadAtOnce(g);
@@ -303,7 +305,7 @@ int32_t VRMLBuildAutoInline(VRMLParseState* s, VRMLNode* n) {
         void* parent = s->groupCount > 0 ? s->groups[s->groupCount - 1].group : s->ownerGroup;
         rec->target = parent;
         int32_t depth = gVRMLReaderStack.top;
-        rc = VRMLInlineLoadNow(rec, g);
+        rc = VRMLInlineLoadNow(rec, nullptr);
         if (rc >= 0 && gVRMLReaderStack.top > depth) {
             // Waiting for the network: the completion places it; the group
             // stays as the record's holder until then.

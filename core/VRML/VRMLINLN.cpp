@@ -151,7 +151,10 @@ void VRMLInlineRelease(void** var, int32_t cancel) {
     VRMLParseStateFree(&r->state);
     (void)nodeDeleteAndClear(&r->content);
     memFree(r->url);
+    memFree(r->rootUrl);
+    void* parent = r->parent;
     memFree(r);
+    VRMLInlineRelease(&parent, 0);
 }
 
 int32_t VRMLInlineIsLoaded(void* record) {
@@ -181,9 +184,12 @@ int32_t VRMLInlinePlace(void* record, void* target) {
     return rc;
 }
 
-int32_t VRMLInlineLoadNow(void* record, void*) {
+int32_t VRMLInlineLoadNow(void* record, void* caller) {
     auto* r = static_cast<VRMLInlineRecord*>(record);
-    if (!r || (r->flags & (kInlineLoaded | kInlinePlaced))) return 0;
+    if (!r || (r->flags & (kInlineLoaded | kInlinePlaced | kInlineCancelled))) return 0;
+    // A draw (a caller) while a document is being read waits for a later
+    // draw: a load started inside another's finish would take its level.
+    if (caller && gVRMLReaderStack.top >= 0) return 0;
     if (r->flags & kInlineLoading) {
         // Only the background reader is run here; a reader that waits on
         // the stack finishes by itself.
@@ -258,6 +264,16 @@ void VRMLInlineQueueTick() {
             VRMLInlineQueueStop();
             return;
         }
+        if (!(VRMLLoadMode() & 4)) {
+            // Only In Background reads the queue; the others load at once or
+            // when drawn, and the entries just go.
+            while (QueueEntry* e = gQueue.head) {
+                gQueue.head = e->next;
+                releaseEntry(e);
+            }
+            gQueue.tail = nullptr;
+            return;
+        }
         if (VRMLInlineQueueNext() < 0) return;
         return;
     }
@@ -292,6 +308,11 @@ void VRMLInlineQueueBackgroundDone() {
 
 void VRMLInlineQueueHandOff(VRMLReader* reader) {
     if (gQueue.current == reader) gQueue.current = nullptr;
+}
+
+VRMLInlineRecord* VRMLInlineOfState(const VRMLParseState* s) {
+    VRMLReader* r = gQueue.current;
+    return r && r->state == s ? r->inlineRecord : nullptr;
 }
 
 // ---- redraws and look-ups

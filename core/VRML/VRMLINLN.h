@@ -16,6 +16,10 @@ struct VRMLInlineRecord {
     void* group;            // the scene group that shows the inline
     void* target;           // where the content goes (the group at creation)
     char* url;              // resolved against the enclosing document
+    // Ours besides: the inline whose document holds this one (a reference)
+    // and the top-level world's URL, so a world never includes itself.
+    VRMLInlineRecord* parent;
+    char* rootUrl;
 };
 
 inline constexpr uint16_t kInlineLoaded = 1;
@@ -49,3 +53,5 @@ void VRMLInlineQueueBackgroundDone();
 void VRMLInlineQueueHandOff(VRMLReader* reader);
 
 void VRMLRedrawObject(void* object);
+// The inline the background queue's reader fills with the state, or null.
+[[nodiscard]] VRMLInlineRecord* VRMLInlineOfState(const VRMLParseState* s);

@@ -327,9 +327,12 @@ int32_t groupDraw(void* group, DrawContext* req) {
         if (anchor && g->inlineRecord) {
             if (!VRMLInlineIsLoaded(g->inlineRecord)) {
                 if (!(svGet(502) & 2)) return 0;
-                VRMLInlineLoadNow(g->inlineRecord, group);
+                (void)VRMLInlineLoadNow(g->inlineRecord, group);
+                // A world still arriving over the network is placed by a
+                // later draw.
+                if (!VRMLInlineIsLoaded(g->inlineRecord)) return 0;
             }
-            VRMLInlinePlace(g->inlineRecord, group);
+            (void)VRMLInlinePlace(g->inlineRecord, group);
             VRMLInlineRelease(&g->inlineRecord, 1);
         }
         if (anchor) g->groupFlags |= kGroupInlinePlaced;

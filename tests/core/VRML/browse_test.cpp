@@ -22,6 +22,7 @@
 #include "core/base/nodename.h"
 #include "core/base/scenelink.h"
 #include "core/base/statevars.h"
+#include "core/net/privdir.h"
 #include "core/scene/nodes/group.h"
 #include "core/scene/nodes/scene.h"
 #include "core/ui/filecmd.h"
@@ -217,6 +218,159 @@ TEST_F(BrowseTest, ServerFaultsEndTheLoadCleanly) {
         else
             EXPECT_EQ(headlessMessageBoxCount(), 0u) << lastBoxText();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The inline group of the scene (the first group with the inline flag).
+GroupNode* inlineGroup(void* node) {
+    for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c)) {
+        if (nodeGetClassId(c) == kClassGroup &&
+            (static_cast<GroupNode*>(c)->groupFlags & kGroupInline))
+            return static_cast<GroupNode*>(c);
+        if (GroupNode* g = inlineGroup(c)) return g;
+    }
+    return nullptr;
+}
+
+// The names below a node, at any depth.
+std::multiset<std::string> treeNames(void* node) {
+    std::multiset<std::string> names;
+    for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c)) {
+        names.insert(nameOf(c));
+        for (const std::string& n : treeNames(c)) names.insert(n);
+    }
+    return names;
+}
+
+// An inline over HTTP with a texture of its own, read in each load mode:
+// at once, by the background queue, or when its group asks (as its draw
+// in view does).
+TEST_F(BrowseTest, InlinesAndTheirTexturesLoadInEachMode) {
+    browse::writeFile(
+        worlds_ + "/main.wrl",
+        "#VRML V1.0 ascii\nSeparator {\n WWWInline { name \"part.wrl\" bboxSize 1 1 1 }\n"
+        " Cube { }\n}\n");
+    browse::writeFile(
+        worlds_ + "/part.wrl",
+        "#VRML V1.0 ascii\nSeparator { Texture2 { filename \"wood.jpg\" } Sphere { } }\n");
+    browse::writeFile(worlds_ + "/wood.jpg", std::string("\xFF\xD8\xFF\xE0 not decoded here", 22));
+    const struct {
+        uint16_t mode;
+        const char* what;
+    } kCases[] = {{2, "On Demand"}, {1, "Immediately"}, {4, "In Background"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        headlessClearMessageBoxes();
+        std::string log = dir_ + "/http.log";
+        browse::Peer server(browse::kHttpServer, {worlds_}, log);
+        ASSERT_TRUE(server.ok());
+        std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/main.wrl";
+        std::multiset<std::string> top, inner;
+        int partGetsAtFirst = -1;
+        std::string texture;
+        Browse run({[&] {
+                        (void)svSet(502, c.mode);
+                        (void)VRMLOpenURL(url.c_str());
+                        return true;
+                    },
+                    [&] {
+                        if (gVRMLReaderStack.top >= 0 || netDownloadCount() > 0) return false;
+                        top = sceneNames();
+                        partGetsAtFirst = browse::countLines(log, "\"GET /part.wrl");
+                        GroupNode* g = inlineGroup(sceneGetCurrent());
+                        if (g && g->inlineRecord && c.mode == 2)
+                            (void)VRMLInlineLoadNow(g->inlineRecord, g);
+                        return true;
+                    },
+                    [&] {
+                        GroupNode* g = inlineGroup(sceneGetCurrent());
+                        if (!g || VRMLInlineQueueBusy() || gVRMLReaderStack.top >= 0) return false;
+                        if (g->inlineRecord && !VRMLInlineIsLoaded(g->inlineRecord)) return false;
+                        if (g->inlineRecord) {
+                            // What its next draw does: the content goes under the group.
+                            (void)VRMLInlinePlace(g->inlineRecord, g);
+                            VRMLInlineRelease(&g->inlineRecord, 1);
+                        }
+                        inner = treeNames(g);
+                        return true;
+                    }});
+        EXPECT_EQ(run.run(), 0);
+        EXPECT_FALSE(run.timedOut());
+        EXPECT_EQ(top.count("Cube"), 1u);
+        EXPECT_GE(inner.count("Sphere"), 1u);
+        // Immediately reads the inline before the world shows; the others
+        // after it (the queue's timer, or the first draw of the group).
+        if (c.mode == 1) {
+            EXPECT_EQ(partGetsAtFirst, 1);
+        }
+        EXPECT_EQ(browse::countLines(log, "\"GET /part.wrl"), 1);
+        EXPECT_EQ(browse::countLines(log, "\"GET /wood.jpg"), 1);
+        EXPECT_EQ(headlessMessageBoxCount(), 0u) << lastBoxText();
+    }
+}
+
+// A world that includes itself, directly or through another, is read once.
+TEST_F(BrowseTest, AWorldThatIncludesItselfStops) {
+    browse::writeFile(worlds_ + "/a.wrl",
+                      "#VRML V1.0 ascii\nSeparator { WWWInline { name \"b.wrl\" } Cube { } }\n");
+    browse::writeFile(worlds_ + "/b.wrl",
+                      "#VRML V1.0 ascii\nSeparator { WWWInline { name \"a.wrl\" } Sphere { } }\n");
+    for (uint16_t mode : {1, 4}) {
+        SCOPED_TRACE(mode);
+        std::multiset<std::string> names;
+        Browse run({[&] {
+                        (void)svSet(502, mode);
+                        (void)VRMLOpenURL((worlds_ + "/a.wrl").c_str());
+                        return true;
+                    },
+                    [&] {
+                        if (gVRMLReaderStack.top >= 0 || VRMLInlineQueueBusy()) return false;
+                        names = treeNames(sceneGetCurrent());
+                        return true;
+                    }},
+                   20);
+        EXPECT_EQ(run.run(), 0);
+        EXPECT_FALSE(run.timedOut());
+        EXPECT_EQ(names.count("Cube"), 1u);
+        if (mode == 1) {
+            EXPECT_GE(names.count("Sphere"), 1u);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An image in the file becomes a 32-bit "CTI" image file of the cache:
+// one black and one white opaque pixel, and a grey with alpha 128.
+TEST_F(BrowseTest, ImagesInTheFileBecomeImageFiles) {
+    browse::writeFile(worlds_ + "/img.wrl",
+                      "#VRML V1.0 ascii\nSeparator { Texture2 { image 2 1 1 0 255 } Cube { } }\n"
+                      "Separator { Texture2 { image 1 1 2 65408 } Cube { } }\n");
+    std::string first, second;
+    Browse run({[&] {
+                    (void)VRMLOpenURL((worlds_ + "/img.wrl").c_str());
+                    return true;
+                },
+                [&] {
+                    if (!browserIdle()) return false;
+                    first = browse::readFile(std::string(netPrivateDir()) + "vxtxtr00.cti");
+                    second = browse::readFile(std::string(netPrivateDir()) + "vxtxtr01.cti");
+                    return true;
+                }});
+    EXPECT_EQ(run.run(), 0);
+    auto le32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8),
+                           static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+    };
+    const std::string magic = "\x68\x10\x08\x4D";
+    EXPECT_EQ(first, magic + le32(2) + le32(1) + std::string("\0\0\0\xFF\xFF\xFF\xFF\xFF", 8));
+    EXPECT_EQ(second, magic + le32(1) + le32(1) + std::string("\xFF\xFF\xFF\x7F", 4));
+    EXPECT_EQ(headlessMessageBoxCount(), 0u) << lastBoxText();
 }
 
 }  // namespace
