@@ -102,6 +102,8 @@ int32_t writeInlineImage(VRMLNode* n, char** out) {
     if (rc >= 0 && CreateTable(t, kDataRGBA8, res, imgSessionFindFormat(session, "CTI"), name,
                                kAccessWrite, desc) != 0)
         rc = -1;
+    // Closing the definition once opens the rows for writing.
+    if (rc >= 0 && closeTable(t) != 0) rc = -1;
     auto* row = static_cast<uint8_t*>(memCalloc(static_cast<size_t>(img.width) * 4));
     if (!row) rc = errNoMemory;
     uint8_t px[4] = {0, 0, 0, 255};
@@ -115,9 +117,8 @@ int32_t writeInlineImage(VRMLNode* n, char** out) {
         }
         const int32_t at[2] = {0, y};
         int32_t done = 0;
-        if (t->write(t, at, img.width, &done, row) != 0 || done != img.width) rc = -1;
+        if (t->putRun(t, at, img.width, &done, row) != 0 || done != img.width) rc = -1;
     }
-    if (t && closeTable(t) != 0 && rc >= 0) rc = -1;
     memFree(row);
     if (t) (void)releaseTable(t);
     imgSessionClose(session);
@@ -254,21 +255,21 @@ int32_t VRMLBuildTexture2(VRMLParseState* s, VRMLNode* n) {
                     int32_t level = gVRMLReaderStack.top;
                     rc = VRMLReaderRunSteps(r);
                     if (rc >= 0 && gVRMLReaderStack.top >= level) return 0;  // pending
-                    if (rc >= 0) {
-                        VRMLReaderFree(&r);
-                        hit = VRMLCacheFind(t.textureFile, nullptr);
-                        rc = replaceText(&t.textureFile, hit);
-                    }
+                    // Done or failed: the image's level goes, the parse goes on.
+                    if (gVRMLReaderStack.top >= level) VRMLReaderStackPop();
+                    VRMLReaderFree(&r);
+                    hit = rc >= 0 ? VRMLCacheFind(t.textureFile, nullptr) : nullptr;
+                    rc = replaceText(&t.textureFile, hit);
                 }
             }
         }
     }
-    if (rc >= 0 && !t.textureFile) rc = replaceText(&t.textureFile, kVRMLNoTexture);
-    if (rc < 0) {
-        VRMLCleanupReaderStack();
-        // A texture that cannot be had leaves the placeholder name.
-        if (rc != errNoMemory) rc = replaceText(&t.textureFile, kVRMLNoTexture);
+    // A texture that cannot be had leaves the placeholder name.
+    if (rc < 0 && rc != errNoMemory) {
+        memFreeAndClear(&t.textureFile);
+        rc = 0;
     }
+    if (rc >= 0 && !t.textureFile) rc = replaceText(&t.textureFile, kVRMLNoTexture);
     return rc;
 }
 
