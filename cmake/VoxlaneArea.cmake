@@ -91,8 +91,11 @@ function(vlx_test)
     set(T_TIMEOUT 300)
   endif()
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  # Each test program has a runtime folder of its own, so the program's DDE
+  # service of one never answers another running at the same time.
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/run/${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "VOXLANE_HEADLESS=1;${T_ENV}"
+    ENVIRONMENT "VOXLANE_HEADLESS=1;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/run/${T_NAME};${T_ENV}"
     LABELS "${T_LABELS}")
 endfunction()
 

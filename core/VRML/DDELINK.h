@@ -14,3 +14,12 @@ void ddeShutdown();
 [[nodiscard]] int32_t ddeSendToRunningInstance(const char* commandLine, HINSTANCE instance);
 [[nodiscard]] int32_t ddeOpenUrlInBrowser(const char* url, const char* target);
 void ddeQueryUrlFile(const char* path);
+// 0 success, 1 a string handle could not be made, 2 no server of that name
+// answers the topic, 3 the transaction failed.
+[[nodiscard]] int32_t ddeTransact(const char* service, UINT type, const char* topic,
+                                  const char* item, char* answer, int32_t size);
+[[nodiscard]] int32_t ddeBrowserRequest(UINT type, const char* topic, const char* item);
+int32_t ddeEnsureBrowser();
+int32_t ddeRegisterViewer();
+int32_t ddeStartBrowser();
+int32_t ddeLocateBrowser();

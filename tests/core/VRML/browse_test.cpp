@@ -5,6 +5,7 @@
 // each load mode, history and the neighbourhood file.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/wait.h>
 
 #include <cstring>
 #include <set>
@@ -12,7 +13,9 @@
 #include <vector>
 #include <zlib.h>
 
+#include "core/VRML/DDELINK.h"
 #include "core/VRML/NETHTTP.h"
+#include "platform/win32/dde/dde.h"
 #include "core/VRML/VRMLFILE.h"
 #include "core/VRML/VRMLHIST.h"
 #include "core/VRML/VRMLINLN.h"
@@ -85,6 +88,11 @@ class BrowseTest : public ::testing::Test {
         worlds_ = dir_ + "/worlds";
         mkdir(worlds_.c_str(), 0700);
         netSetIdleSeconds(0);
+        // One runtime folder for the whole program: the DDE service of the
+        // program run here is found there by the second start.
+        std::string run = browse::tempRoot() + "/run";
+        mkdir(run.c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
     }
     // Waits for the load to end, then gives what the scene holds.
     Step settle(std::multiset<std::string>* names) {
@@ -371,6 +379,64 @@ TEST_F(BrowseTest, ImagesInTheFileBecomeImageFiles) {
     EXPECT_EQ(first, magic + le32(2) + le32(1) + std::string("\0\0\0\xFF\xFF\xFF\xFF\xFF", 8));
     EXPECT_EQ(second, magic + le32(1) + le32(1) + std::string("\xFF\xFF\xFF\x7F", 4));
     EXPECT_EQ(headlessMessageBoxCount(), 0u) << lastBoxText();
+}
+
+}  // namespace
+
+namespace {
+
+// A second start of the program with a world on its command line hands it
+// to the running one (this test program, headless) over DDE and ends with
+// 0; the running one shows the world.
+TEST_F(BrowseTest, ASecondStartHandsItsWorldToTheRunningOne) {
+    browse::writeFile(worlds_ + "/given.wrl", kWorld);
+    std::string socket = std::string(ddeSocketFolder()) + "/brenmoor";
+    pid_t second = -1;
+    int status = -1;
+    std::multiset<std::string> names;
+    Browse run({[&] {
+                    if (access(socket.c_str(), F_OK) != 0) return false;
+                    std::string exe = std::string(VLX_PROGRAM_DIR) + "/modeler";
+                    std::string file = worlds_ + "/given.wrl";
+                    second = fork();
+                    if (second == 0) {
+                        execl(exe.c_str(), exe.c_str(), file.c_str(), static_cast<char*>(nullptr));
+                        _exit(127);
+                    }
+                    return second > 0;
+                },
+                [&] { return waitpid(second, &status, WNOHANG) == second; },
+                [&] {
+                    if (!browserIdle()) return false;
+                    names = sceneNames();
+                    return true;
+                }},
+               60);
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_FALSE(run.timedOut());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(names.count("Cube"), 1u);
+    EXPECT_EQ(headlessMessageBoxCount(), 0u) << lastBoxText();
+}
+
+// A document the world browser does not read goes to the configured
+// browser as the one argument of its command line.
+TEST_F(BrowseTest, OtherDocumentsGoToTheBrowserAsOneArgument) {
+    std::string script = dir_ + "/browser.sh";
+    std::string out = dir_ + "/browser.out";
+    browse::writeFile(script, "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > " + out + "\n");
+    chmod(script.c_str(), 0700);
+    std::string page = "http://127.0.0.1:9/a page; $(touch x).html";
+    Browse run({[&] {
+                    (void)WritePrivateProfileString("Browsers", "html_browser", script.c_str(),
+                                                    "BRENMOOR.INI");
+                    (void)VRMLOpenURL(page.c_str());
+                    return true;
+                },
+                [&] { return access(out.c_str(), F_OK) == 0 && !browse::readFile(out).empty(); }},
+               20);
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(browse::readFile(out), "1|" + page);
 }
 
 }  // namespace
