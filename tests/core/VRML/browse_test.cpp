@@ -15,6 +15,7 @@
 
 #include "core/VRML/DDELINK.h"
 #include "core/VRML/NETHTTP.h"
+#include "core/VRML/NETINET.h"
 #include "platform/win32/dde/dde.h"
 #include "core/VRML/VRMLFILE.h"
 #include "core/VRML/VRMLHIST.h"
@@ -26,7 +27,9 @@
 #include "core/base/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/net/privdir.h"
+#include "core/scene/files/objfile.h"
 #include "core/scene/nodes/group.h"
+#include "core/ui/stateset.h"
 #include "core/scene/nodes/scene.h"
 #include "core/ui/filecmd.h"
 #include "tests/core/VRML/browsedrive.h"
@@ -42,12 +45,16 @@ std::string nameOf(void* node) {
     return buf;
 }
 
-// The names of the scene's top-level objects.
-std::multiset<std::string> sceneNames() {
+// The names of a scene's top-level objects.
+std::multiset<std::string> sceneNamesOf(void* scene) {
     std::multiset<std::string> names;
-    if (void* s = sceneGetCurrent())
-        for (void* c = nodeFirstSubobject(s); c; c = nodeNextSubobject(c)) names.insert(nameOf(c));
+    if (scene)
+        for (void* c = nodeFirstSubobject(scene); c; c = nodeNextSubobject(c))
+            names.insert(nameOf(c));
     return names;
+}
+std::multiset<std::string> sceneNames() {
+    return sceneNamesOf(sceneGetCurrent());
 }
 
 bool browserIdle() {
@@ -437,6 +444,128 @@ TEST_F(BrowseTest, OtherDocumentsGoToTheBrowserAsOneArgument) {
                20);
     EXPECT_EQ(run.run(), 0);
     EXPECT_EQ(browse::readFile(out), "1|" + page);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> historyUrls() {
+    std::vector<std::string> urls;
+    if (VRMLHistory* h = VRMLHistoryGet())
+        for (VRMLHistoryEntry* e = h->newest; e; e = e->older) urls.push_back(e->url);
+    return urls;
+}
+
+// Visiting A, B, C, going back twice and opening D leaves D, A; Next is
+// greyed. The neighbourhood file takes an added copy and shows it.
+TEST_F(BrowseTest, HistoryAndTheNeighbourhoodFile) {
+    for (const char* n : {"a", "b", "c", "d"})
+        browse::writeFile(worlds_ + "/" + n + ".wrl", kWorld);
+    auto open = [&](const char* n) -> Step {
+        return [this, n] {
+            (void)VRMLOpenURL((worlds_ + "/" + n + ".wrl").c_str());
+            return true;
+        };
+    };
+    std::vector<std::string> afterBack, afterD;
+    std::string currentAfterBack;
+    uint16_t greyed = 0;
+    size_t placesBefore = 0, placesAfter = 0, shown = 0;
+    std::string added;
+    Browse run({open("a"), open("b"), open("c"), open("c"),
+                [&] {
+                    stateSet(501, 2);
+                    stateSet(501, 2);
+                    afterBack = historyUrls();
+                    currentAfterBack = VRMLHistoryGet()->current->url;
+                    return true;
+                },
+                open("d"),
+                [&] {
+                    afterD = historyUrls();
+                    greyed = svGetDisabled(501);
+                    // The neighbourhood: the program folder holds places.nbr.
+                    (void)svSet(30, atomIntern((dir_ + "/").c_str()));
+                    char path[1024];
+                    placesFilePath(path, sizeof path);
+                    EXPECT_EQ(objfileSaveScene(sceneGetCurrent(), path, 0), 0);
+                    EXPECT_GE(placesOpenScene(), 0);
+                    std::multiset<std::string> first = sceneNamesOf(placesScene());
+                    placesBefore = first.size();
+                    void* cube = nullptr;
+                    for (void* o = nodeFirstSubobject(sceneGetCurrent()); o;
+                         o = nodeNextSubobject(o))
+                        if (nameOf(o) == "Cube") cube = o;
+                    EXPECT_EQ(placesAddObject(cube), 0);
+                    EXPECT_EQ(placesSave(), 0);
+                    EXPECT_GE(placesOpenScene(), 0);
+                    std::multiset<std::string> now = sceneNamesOf(placesScene());
+                    placesAfter = now.size();
+                    for (const std::string& n : now)
+                        if (now.count(n) > first.count(n)) added = n;
+                    (void)VRMLOpenURL((dir_ + "/Places.NBR").c_str());
+                    shown = sceneNames().count(added);
+                    return true;
+                }});
+    EXPECT_EQ(run.run(), 0);
+    const std::string a = worlds_ + "/a.wrl", b = worlds_ + "/b.wrl", c = worlds_ + "/c.wrl",
+                      d = worlds_ + "/d.wrl";
+    EXPECT_EQ(afterBack, (std::vector<std::string>{c, b, a}));
+    EXPECT_EQ(currentAfterBack, a);
+    EXPECT_EQ(afterD, (std::vector<std::string>{d, a}));
+    EXPECT_TRUE(greyed & 1);  // nothing newer than D
+    EXPECT_EQ(placesAfter, placesBefore + 1);
+    EXPECT_FALSE(added.empty());
+    EXPECT_GE(shown, 1u) << added;  // the copy is in the neighbourhood shown
+}
+
+}  // namespace
+
+namespace {
+
+// The internet-library transfers against pyftpdlib on loopback: a world by
+// an ftp URL, a wrong password, and a saved scene sent up (the Publish
+// tool's transfer) that comes back identical.
+TEST_F(BrowseTest, FtpTransfersGetAndPut) {
+    std::string home = dir_ + "/ftp";
+    mkdir(home.c_str(), 0700);
+    mkdir((home + "/up").c_str(), 0700);
+    browse::writeFile(home + "/world.wrl", kWorld);
+    browse::Peer server(browse::kFtpServer, {home, "maker", "secret"}, dir_ + "/ftp.log");
+    ASSERT_TRUE(server.ok());
+    std::string host = "127.0.0.1:" + std::to_string(server.port());
+    std::multiset<std::string> names;
+    int32_t badPassword = -1, put = -1, got = -1;
+    std::string badBox, saved = dir_ + "/scene.scn", back = dir_ + "/back.scn";
+    Browse run({[&] {
+                    (void)VRMLOpenURL(("ftp://maker:secret@" + host + "/world.wrl").c_str());
+                    return true;
+                },
+                [&] {
+                    if (!browserIdle()) return false;
+                    names = sceneNames();
+                    headlessClearMessageBoxes();
+                    badPassword = netFtpDownload(host.c_str(), "maker", "wrong", "/world.wrl",
+                                                 (dir_ + "/x.wrl").c_str(), "ftp://maker@host/");
+                    badBox = lastBoxText();
+                    EXPECT_EQ(objfileSaveScene(sceneGetCurrent(), saved.c_str(), 0), 0);
+                    put = netFtpUpload(host.c_str(), "maker", "secret", "up/scene.scn",
+                                       saved.c_str(), "ftp://x/up/");
+                    got = netFtpDownload(host.c_str(), "maker", "secret", "/up/scene.scn",
+                                         back.c_str(), "ftp://x/up/scene.scn");
+                    return true;
+                }});
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(names.count("Cube"), 1u);
+    EXPECT_EQ(badPassword, 0);
+    EXPECT_NE(badBox.find("Bad or missing password."), std::string::npos) << badBox;
+    EXPECT_EQ(put, 1);
+    EXPECT_EQ(got, 1);
+    std::string original = browse::readFile(saved);
+    EXPECT_FALSE(original.empty());
+    EXPECT_EQ(browse::readFile(home + "/up/scene.scn"), original);
+    EXPECT_EQ(browse::readFile(back), original);
 }
 
 }  // namespace

@@ -125,12 +125,13 @@ class Peer {
             if (fd >= 0) dup2(fd, 2);
             close(out[0]);
             std::vector<char*> argv;
-            argv.push_back(const_cast<char*>("python3"));
+            // Debian's python3, whose packages (pyftpdlib) the setup installs.
+            argv.push_back(const_cast<char*>("/usr/bin/python3"));
             argv.push_back(const_cast<char*>("-c"));
             argv.push_back(const_cast<char*>(script.c_str()));
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
-            execvp("python3", argv.data());
+            execv("/usr/bin/python3", argv.data());
             _exit(127);
         }
         close(out[1]);
