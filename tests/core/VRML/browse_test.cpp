@@ -26,6 +26,7 @@
 #include "core/base/nodename.h"
 #include "core/base/scenelink.h"
 #include "core/base/statevars.h"
+#include "core/net/gunzip.h"
 #include "core/net/privdir.h"
 #include "core/scene/files/objfile.h"
 #include "core/scene/nodes/group.h"
@@ -566,6 +567,52 @@ TEST_F(BrowseTest, FtpTransfersGetAndPut) {
     EXPECT_FALSE(original.empty());
     EXPECT_EQ(browse::readFile(home + "/up/scene.scn"), original);
     EXPECT_EQ(browse::readFile(back), original);
+}
+
+}  // namespace
+
+namespace {
+
+// A world that inflates past the limit is refused with the system's box
+// and nothing of it is built; a changed scene is asked about first and
+// Cancel keeps it; a URL of a scheme that is not fetched goes to the
+// browser.
+TEST_F(BrowseTest, RefusalsLeaveTheSceneAlone) {
+    std::string big = std::string(kWorld) + std::string(4000, '#') + "\n";
+    browse::writeFile(worlds_ + "/big.wrz", gzipOf(big));
+    browse::writeFile(worlds_ + "/room.wrl", kWorld);
+    std::string script = dir_ + "/browser.sh", out = dir_ + "/browser.out";
+    browse::writeFile(script, "#!/bin/sh\nprintf '%s' \"$1\" > " + out + "\n");
+    chmod(script.c_str(), 0700);
+    std::multiset<std::string> afterBig, afterCancel;
+    std::string bigBox;
+    Browse run({[&] {
+                    gzSetOutputLimit(1000);
+                    (void)VRMLOpenURL((worlds_ + "/big.wrz").c_str());
+                    return true;
+                },
+                [&] {
+                    if (!browserIdle()) return false;
+                    gzSetOutputLimit(0);
+                    afterBig = sceneNames();
+                    bigBox = lastBoxText();
+                    fileMarkSceneChanged(1);
+                    headlessQueueMessageBoxAnswer(IDCANCEL);
+                    (void)VRMLOpenURL((worlds_ + "/room.wrl").c_str());
+                    afterCancel = sceneNames();
+                    fileMarkSceneChanged(0);
+                    (void)WritePrivateProfileString("Browsers", "html_browser", script.c_str(),
+                                                    "BRENMOOR.INI");
+                    (void)VRMLOpenURL("gopher://127.0.0.1/world.wrl");
+                    return true;
+                },
+                [&] { return !browse::readFile(out).empty(); }},
+               20);
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(afterBig.count("Cube"), 0u);
+    EXPECT_NE(bigBox.find("Could not uncompress file"), std::string::npos) << bigBox;
+    EXPECT_EQ(afterCancel.count("Cube"), 0u);
+    EXPECT_EQ(browse::readFile(out), "gopher://127.0.0.1/world.wrl");
 }
 
 }  // namespace
