@@ -46,6 +46,9 @@ struct MenuModel {
 namespace {
 int32_t gGhost = 0;
 HMENU gRootMenu = nullptr;
+// The menu bar window that shows the root menu (the application window's
+// bar), redrawn when a menu is added to the row.
+HWND gRootMenuWindow = nullptr;
 struct RootEntry {
     MenuModel* model;
     std::string text;
@@ -181,6 +184,9 @@ WindBar* windBarCreate(HWND owner, int32_t withMenu, void* mainRecord) {
                                  WS_CHILD | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, -2, -1, 172,
                                  th + 7, b->window, nullptr, inst, nullptr);
     if (withMenu) {
+        // The bar is made before the program adds its menus: the row must
+        // exist now so that the menu bar window shows what is added later.
+        if (!gRootMenu) gRootMenu = CreateMenu();
         b->menuBar = CreateWindowEx(0, "BrenmoorMenuBarClass", "", WS_POPUP, -100, -100, 90, 90,
                                     b->window, gRootMenu, inst, nullptr);
         b->maxMin = CreateWindowEx(0, "BrenmoorMaxMinBarClass", "", WS_CHILD | WS_VISIBLE, 0, 0,
@@ -192,6 +198,7 @@ WindBar* windBarCreate(HWND owner, int32_t withMenu, void* mainRecord) {
         windBarDestroy(b);
         return nullptr;
     }
+    if (b->menuBar) gRootMenuWindow = b->menuBar;
     for (HWND w : {b->titleBar, b->menuBar, b->maxMin})
         if (w) SetWindowLongPtr(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(b));
     windBarLayout(b, 1);
@@ -202,6 +209,7 @@ WindBar* windBarCreate(HWND owner, int32_t withMenu, void* mainRecord) {
 void windBarDestroy(WindBar* bar) {
     if (!bar) return;
     if (bar->menuBar) {
+        if (gRootMenuWindow == bar->menuBar) gRootMenuWindow = nullptr;
         SetMenu(bar->menuBar, nullptr);
         DestroyWindow(bar->menuBar);
     }
@@ -485,6 +493,7 @@ int32_t menuRootAddSubmenu(MenuModel* submodel, const char* text) {
                text ? text : "");
     gRoot.push_back({submodel, text ? text : ""});
     gMenuDirty = 1;
+    if (gRootMenuWindow) (void)DrawMenuBar(gRootMenuWindow);
     return 1;
 }
 void menuMarkDirty() {

@@ -3,7 +3,9 @@
 // each of its lines "state value" through the state setter, as the
 // program's icons and menus do, then renames the file "commands.done".
 // A line "? state" writes the state's value, "@ name" the panel's screen
-// rectangle and dock code, to "$HOME/answers" (one line each).
+// rectangle and dock code, to "$HOME/answers" (one line each). "# name"
+// writes a line per control of the open panel (kind letter, state, value,
+// screen rectangle, popup item count) and "h" the help bar's text.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +14,7 @@
 #include "core/app/winmain.h"
 #include "core/base/statevars.h"
 #include "core/ui/panels.h"
+#include "core/ui/statusbar.h"
 #include "core/ui/stateset.h"
 
 namespace {
@@ -19,6 +22,47 @@ namespace {
 std::string homeFile(const char* name) {
     const char* home = std::getenv("HOME");
     return std::string(home ? home : ".") + "/" + name;
+}
+
+template <typename Item>
+void writeRect(FILE* out, char kind, unsigned state, unsigned value, const ControlBox* box,
+               const Item* c, int count) {
+    POINT a = {c->x0, c->y0}, b = {c->x1, c->y1};
+    boxPointToScreen(box, &a);
+    boxPointToScreen(box, &b);
+    std::fprintf(out, "%c %u %u %ld %ld %ld %ld %d\n", kind, state, value, long(a.x), long(a.y),
+                 long(b.x), long(b.y), count);
+}
+
+// The controls of an open panel, icon items first.
+void writeControls(FILE* out, const char* name) {
+    PanelEntry* e = panelFindByName(name);
+    const ControlBox* box = e ? e->box : nullptr;
+    if (!box) return;
+    for (const IconItem* i = box->icons; i; i = i->next)
+        writeRect(out, 'I', i->state, i->value, box, i, 0);
+    for (const CtlHead* c = box->controls; c; c = c->next) {
+        switch (c->kind) {
+            case 4:
+                writeRect(out, 'S', static_cast<const Slider*>(c)->state, 0, box, c, 0);
+                break;
+            case 5: {
+                const auto* p = static_cast<const CtlPopup*>(c);
+                writeRect(out, 'U', p->state, 0, box, c, p->count);
+                break;
+            }
+            case 6:
+                writeRect(out, 'N', static_cast<const NumField*>(c)->state, 0, box, c, 0);
+                break;
+            case 2:
+                writeRect(out, 'B', static_cast<const CtlButton*>(c)->state,
+                          static_cast<const CtlButton*>(c)->value, box, c, 0);
+                break;
+            default:
+                writeRect(out, 'C', 0, 0, box, c, 0);
+                break;
+        }
+    }
 }
 
 void CALLBACK feed(HWND, UINT, UINT_PTR, DWORD) {
@@ -43,6 +87,11 @@ void CALLBACK feed(HWND, UINT, UINT_PTR, DWORD) {
             if (answers)
                 std::fprintf(answers, "%ld %ld %ld %ld %d\n", long(r.left), long(r.top),
                              long(r.right), long(r.bottom), e && e->box ? dockCodeOf(e->box) : 1);
+        } else if (std::sscanf(l.c_str(), "# %127s", name) == 1) {
+            if (answers) writeControls(answers, name);
+        } else if (l.rfind("h", 0) == 0) {
+            const char* t = statusCurrentText();
+            if (answers) std::fprintf(answers, "%s\n", t ? t : "");
         } else if (std::sscanf(l.c_str(), "%u %u", &state, &value) == 2) {
             stateSet(uint16_t(state), uint16_t(value));
             svFlush(1);

@@ -3,8 +3,11 @@
 // processor, quits when its frame is asked to close (exit code 0, settings
 // file written to the user's folder), and ends with a message and a
 // failure code when the display goes away. A screenshot is kept in the
-// build folder (tests/artifacts/modeler_main.png). Skips when Xvfb is not
-// installed (tools/setup.sh installs it).
+// build folder (tests/artifacts/modeler_main.png). Through the command
+// probe, xdotool drives the panels' controls, popup lists and an option
+// dialog as a user does, and the probe reports the states, the controls'
+// places and the help bar's text. Skips when Xvfb is not installed
+// (tools/setup.sh installs it).
 #include <gtest/gtest.h>
 
 // After GoogleTest: Xlib defines None and Bool as macros.
@@ -16,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -140,8 +144,15 @@ struct Modeler {
     }
 };
 
+// A window listed a moment ago may be gone when it is asked about (a popup
+// list closing): the failed request is no failure of the test.
+int ignoreXErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
 // A top-level window by its name, waited for with a deadline.
 Window waitForWindow(Display* d, const char* name, int ms) {
+    XSetErrorHandler(ignoreXErrors);
     auto end = Clock::now() + std::chrono::milliseconds(ms);
     while (Clock::now() < end) {
         Window root, parent, *kids = nullptr;
@@ -467,4 +478,298 @@ TEST(Desktop, PanelsOpenFloatDockAndTheirControlsSetStates) {
     EXPECT_EQ(place("GridPanel").code, -66) << "docked again";
     XCloseDisplay(d);
     run("rm -rf '" + home + "'");
+}
+
+namespace {
+
+// The command probe of one session: command lines in, answer lines out,
+// and the panels' controls as the probe reports them.
+struct Probe {
+    std::string home;
+    // Hands the lines over without waiting (a command that runs a modal
+    // loop answers only when the loop ends).
+    bool send(const std::string& lines) const {
+        remove((home + "/commands.done").c_str());
+        {
+            std::ofstream cmd(home + "/commands.tmp");
+            cmd << lines;
+        }
+        return std::rename((home + "/commands.tmp").c_str(), (home + "/commands").c_str()) == 0;
+    }
+    std::vector<std::string> ask(const std::string& lines) const {
+        std::vector<std::string> out;
+        if (!send(lines)) return out;
+        auto end = Clock::now() + std::chrono::seconds(20);
+        while (!fileExists(home + "/commands.done") && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream a(home + "/answers");
+        for (std::string l; std::getline(a, l);) out.push_back(l);
+        return out;
+    }
+    long value(int state) const {
+        std::vector<std::string> a = ask("? " + std::to_string(state) + "\n");
+        return a.empty() ? -1 : std::stol(a[0]);
+    }
+    // The dock code of a panel (1 closed).
+    int dock(const char* name) const {
+        std::vector<std::string> a = ask(std::string("@ ") + name + "\n");
+        long r[4];
+        int code = 1;
+        if (!a.empty())
+            std::sscanf(a[0].c_str(), "%ld %ld %ld %ld %d", &r[0], &r[1], &r[2], &r[3], &code);
+        return code;
+    }
+    struct Control {
+        char kind = 0;
+        unsigned state = 0, value = 0;
+        long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        int count = 0;
+        long cx() const { return (x0 + x1) / 2; }
+        long cy() const { return (y0 + y1) / 2; }
+    };
+    std::vector<Control> controls(const char* panel) const {
+        std::vector<Control> out;
+        for (const std::string& l : ask(std::string("# ") + panel + "\n")) {
+            Control c;
+            if (std::sscanf(l.c_str(), "%c %u %u %ld %ld %ld %ld %d", &c.kind, &c.state, &c.value,
+                            &c.x0, &c.y0, &c.x1, &c.y1, &c.count) == 8)
+                out.push_back(c);
+        }
+        return out;
+    }
+    // The first control of that kind and state.
+    Control find(const char* panel, char kind, unsigned state) const {
+        for (const Control& c : controls(panel))
+            if (c.kind == kind && c.state == state) return c;
+        return {};
+    }
+    std::string help() const {
+        std::vector<std::string> a = ask("h\n");
+        return a.empty() ? "" : a[0];
+    }
+};
+
+// Polls until the check holds or the deadline passes; the check's last
+// answer.
+template <typename F>
+bool waitUntil(F check, int ms = 10000) {
+    auto end = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (check()) return true;
+        if (Clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+std::string pt(long x, long y) {
+    return " " + std::to_string(x) + " " + std::to_string(y);
+}
+
+void screenshot(const std::string& display, const char* name) {
+    if (!fileExists("/usr/bin/xwd") || !fileExists("/usr/bin/convert")) return;
+    std::string dir = std::string(VLX_BINARY_DIR) + "/tests/artifacts";
+    mkdir(dir.c_str(), 0755);
+    (void)run("/usr/bin/xwd -root -silent -display " + display + " | /usr/bin/convert xwd:- " +
+              dir + "/" + name);
+}
+
+// The viewable top-level windows, and one that was not among them.
+std::vector<Window> topWindows(Display* d) {
+    XSetErrorHandler(ignoreXErrors);
+    std::vector<Window> out;
+    Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) {
+        for (unsigned i = 0; i < n; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable)
+                out.push_back(kids[i]);
+        }
+        if (kids) XFree(kids);
+    }
+    return out;
+}
+Window newWindow(Display* d, const std::vector<Window>& before, XWindowAttributes* a, int ms) {
+    Window found = 0;
+    (void)waitUntil(
+        [&] {
+            for (Window w : topWindows(d))
+                if (std::find(before.begin(), before.end(), w) == before.end() &&
+                    XGetWindowAttributes(d, w, a)) {
+                    found = w;
+                    return true;
+                }
+            return false;
+        },
+        ms);
+    return found;
+}
+
+}  // namespace
+
+// A user's session in the real program (screenshot modeler_controls.png):
+// a number typed into a colour field and committed with Return sets its
+// state, and a drag of a colour slider from one end to the other changes
+// its state.
+TEST(Desktop, TypedNumbersAndSliderDragsSetTheirStates) {
+    if (!fileExists("/usr/bin/Xvfb") || !fileExists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    Xvfb x;
+    ASSERT_TRUE(x.start());
+    Probe p{makeHome()};
+    Modeler m;
+    ASSERT_TRUE(m.start(x.display, p.home, VLX_COMMAND_PROBE));
+    Display* d = XOpenDisplay(x.display.c_str());
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(waitForWindow(d, "Voxlane3", 20000), 0u) << m.err();
+    ASSERT_NE(waitForWindow(d, "Perspective", 5000), 0u);
+    const std::string xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
+
+    (void)p.ask("35 130\n5 1\n8 1\n");
+    ASSERT_EQ(p.dock("GridPanel"), -66);
+    ASSERT_NE(p.dock("ColorPanel"), 1) << "open";
+
+    // A number typed into the green field, committed with Return.
+    const Probe::Control field = p.find("ColorPanel", 'N', 232);
+    ASSERT_EQ(field.kind, 'N');
+    EXPECT_EQ(run(xdo + "mousemove" + pt(field.cx(), field.cy()) +
+                  " click 1 key ctrl+a BackSpace type 37"),
+              0);
+    EXPECT_EQ(run(xdo + "key Return"), 0);
+    EXPECT_TRUE(waitUntil([&] { return p.value(232) == 37; })) << p.value(232);
+
+    // A colour slider dragged from its one end to the other.
+    const Probe::Control slider = p.find("ColorPanel", 'S', 231);
+    ASSERT_EQ(slider.kind, 'S');
+    const long before = p.value(231);
+    const bool vertical = slider.y1 - slider.y0 > slider.x1 - slider.x0;
+    const long ax = vertical ? slider.cx() : slider.x0 + 2,
+               ay = vertical ? slider.y1 - 2 : slider.cy();
+    const long bx = vertical ? slider.cx() : slider.x1 - 2,
+               by = vertical ? slider.y0 + 2 : slider.cy();
+    EXPECT_EQ(run(xdo + "mousemove" + pt(ax, ay) + " mousedown 1 mousemove" +
+                  pt((ax + bx) / 2, (ay + by) / 2) + " mousemove" + pt(bx, by) + " mouseup 1"),
+              0);
+    EXPECT_TRUE(waitUntil([&] { return p.value(231) != before; })) << before;
+    screenshot(x.display, "modeler_controls.png");
+
+    XCloseDisplay(d);
+    run("rm -rf '" + p.home + "'");
+}
+
+// Help, popup icons and right clicks in the real program (screenshot
+// modeler_popup.png): hovering over two controls of the navigation strip
+// shows their help rows in the help bar, its move popup opens its list and
+// the item the button is released on sets the state, and a right click on
+// the popup opens its option panel.
+TEST(Desktop, HoverHelpPopupListsAndRightClicksFollowTheirTables) {
+    if (!fileExists("/usr/bin/Xvfb") || !fileExists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    Xvfb x;
+    ASSERT_TRUE(x.start());
+    Probe p{makeHome()};
+    Modeler m;
+    ASSERT_TRUE(m.start(x.display, p.home, VLX_COMMAND_PROBE));
+    Display* d = XOpenDisplay(x.display.c_str());
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(waitForWindow(d, "Voxlane3", 20000), 0u) << m.err();
+    ASSERT_NE(waitForWindow(d, "Perspective", 5000), 0u);
+    const std::string xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
+    (void)p.ask("35 130\n");
+    ASSERT_EQ(p.dock("NavStrip"), -65);
+
+    // The navigation strip's tool toggle and its up popup: their help rows.
+    const struct {
+        char kind;
+        unsigned state;
+        const char* text;
+    } kHelp[] = {
+        {'I', 536, "Object Tool; right click for object info"},
+        {'U', 315, "Move up in hierarchy: use arrow keys to move within hierarchy"},
+    };
+    for (const auto& h : kHelp) {
+        const Probe::Control c = p.find("NavStrip", h.kind, h.state);
+        ASSERT_EQ(c.kind, h.kind) << h.state;
+        EXPECT_EQ(run(xdo + "mousemove" + pt(c.cx(), c.cy())), 0);
+        std::string text;
+        EXPECT_TRUE(waitUntil([&] { return (text = p.help()) == h.text; })) << text;
+    }
+
+    // The move popup: released on its first item, then on its last.
+    const Probe::Control popup = p.find("NavStrip", 'U', 314);
+    ASSERT_EQ(popup.kind, 'U');
+    ASSERT_GE(popup.count, 2);
+    std::vector<long> chosen;
+    for (int item : {0, popup.count - 1}) {
+        SCOPED_TRACE(item);
+        const std::vector<Window> before = topWindows(d);
+        EXPECT_EQ(run(xdo + "mousemove" + pt(popup.cx(), popup.cy()) + " mousedown 1"), 0);
+        XWindowAttributes list;
+        Window w = newWindow(d, before, &list, 10000);
+        ASSERT_NE(w, 0u) << "the list opens";
+        const bool row = list.width > list.height;
+        const long size = ((row ? list.width : list.height) - 2) / popup.count;
+        const long ix = row ? list.x + 1 + item * size + size / 2 : list.x + list.width / 2;
+        const long iy = row ? list.y + list.height / 2 : list.y + 1 + item * size + size / 2;
+        EXPECT_EQ(run(xdo + "mousemove" + pt(ix + 1, iy + 1) + " mousemove" + pt(ix, iy)), 0);
+        if (item != 0) screenshot(x.display, "modeler_popup.png");
+        EXPECT_EQ(run(xdo + "mouseup 1"), 0);
+        EXPECT_TRUE(waitUntil([&] { return topWindows(d).size() == before.size(); }))
+            << "the list closes";
+        chosen.push_back(p.value(314));
+    }
+    EXPECT_NE(chosen[0], chosen[1]) << "each item sets its own value";
+
+    // A right click on the move popup: its option panel opens.
+    const Probe::Control move = p.find("NavStrip", 'U', 314);
+    ASSERT_EQ(move.kind, 'U');
+    ASSERT_EQ(p.dock("CoordsPanel"), 1);
+    ASSERT_EQ(p.dock("UVCoordPanel"), 1);
+    const long before = p.value(314);
+    EXPECT_EQ(run(xdo + "mousemove" + pt(move.cx(), move.cy()) + " click 3"), 0);
+    EXPECT_TRUE(
+        waitUntil([&] { return p.dock("CoordsPanel") != 1 || p.dock("UVCoordPanel") != 1; }));
+    EXPECT_EQ(p.value(314), before) << "a right click chooses nothing";
+    XCloseDisplay(d);
+    run("rm -rf '" + p.home + "'");
+}
+
+// An option dialog in the real program (screenshot modeler_dialog.png):
+// the URL dialog opens with its text fields filled from the store; text
+// typed and cancelled with Escape leaves the bound state as it was, text
+// typed and accepted with Return is applied.
+TEST(Desktop, OptionDialogAppliesOnOkAndLeavesTheStateOnCancel) {
+    if (!fileExists("/usr/bin/Xvfb") || !fileExists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    Xvfb x;
+    ASSERT_TRUE(x.start());
+    Probe p{makeHome()};
+    Modeler m;
+    ASSERT_TRUE(m.start(x.display, p.home, VLX_COMMAND_PROBE));
+    Display* d = XOpenDisplay(x.display.c_str());
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(waitForWindow(d, "Voxlane3", 20000), 0u) << m.err();
+    ASSERT_NE(waitForWindow(d, "Perspective", 5000), 0u);
+    const std::string xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
+    const long url = p.value(508);
+    for (const char* key : {"Escape", "Return"}) {
+        SCOPED_TRACE(key);
+        const std::vector<Window> before = topWindows(d);
+        ASSERT_TRUE(p.send("489 1\n"));  // the dialog runs its own loop: no answer yet
+        XWindowAttributes a;
+        Window dialog = newWindow(d, before, &a, 10000);
+        ASSERT_NE(dialog, 0u) << "the dialog opens";
+        EXPECT_EQ(run(xdo + "type world.wrl"), 0);
+        if (std::strcmp(key, "Return") == 0) screenshot(x.display, "modeler_dialog.png");
+        EXPECT_EQ(run(xdo + "key " + key), 0);
+        EXPECT_TRUE(waitUntil([&] { return topWindows(d).size() == before.size(); }))
+            << "the dialog closes";
+        EXPECT_TRUE(waitUntil([&] { return fileExists(p.home + "/commands.done"); }));
+        if (std::strcmp(key, "Escape") == 0)
+            EXPECT_EQ(p.value(508), url) << "cancelled";
+        else
+            EXPECT_NE(p.value(508), url) << "applied";
+    }
+    XCloseDisplay(d);
+    run("rm -rf '" + p.home + "'");
 }

@@ -644,6 +644,22 @@ TEST_F(PanelsTest, MenuCommandsToggleAndTheirChecksFollowTheStore) {
     EXPECT_EQ(menuRootCount(), 0);
 }
 
+// The program makes its bar before it adds its menus: the menu bar window
+// shows the menus added after it.
+TEST_F(PanelsTest, MenusAddedAfterTheBarShowInItsMenuBar) {
+    WindBar* bar = windBarCreate(app_, 1, nullptr);
+    ASSERT_NE(bar, nullptr);
+    MenuModel* file = menuModelCreate();
+    ASSERT_EQ(menuAddItem(file, "New", 0, 600, 1), 1);
+    ASSERT_EQ(menuRootAddSubmenu(file, "File"), 1);
+    HMENU row = GetMenu(windBarMenuWindow(bar));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(GetMenuItemCount(row), 1);
+    EXPECT_EQ(GetSubMenu(row, 0), menuSystemMenu(file));
+    windBarDestroy(bar);
+    EXPECT_EQ(menuRootCount(), 0);
+}
+
 }  // namespace
 
 namespace {
