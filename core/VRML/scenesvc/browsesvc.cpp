@@ -4,10 +4,6 @@
 
 #define VLX_WEAK __attribute__((weak))
 
-VLX_WEAK int32_t eyeLinkAttach(View*, void*) {
-    return 0;
-}
-VLX_WEAK void eyeLinkDetach(View*) {}
 VLX_WEAK int32_t panelCallControl(int32_t, void*, void*) {
     return -1;
 }

@@ -1,15 +1,12 @@
-// What the world browser asks of the animation engine and the panels that
+// What the world browser asks of the panels that
 // are not built yet. Until they are: a view looks through nothing, no
 // panel has a history list, and the scene-switch flag is only a word.
 #pragma once
 
 #include <cstdint>
 
-struct View;
-
-// Makes a view look through an object; removes the view's link.
-int32_t eyeLinkAttach(View* view, void* object);
-void eyeLinkDetach(View* view);
+// The eye links (eyeLinkAttach, eyeLinkDetach) are the views' services.
+#include "core/view/scenesvc/shellsvc.h"
 // -1 when no open panel has the control; else the control's handler runs
 // (for a list control: a null-terminated array of texts becomes its list).
 int32_t panelCallControl(int32_t controlId, void* a, void* b);
