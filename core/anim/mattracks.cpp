@@ -11,6 +11,7 @@
 #include "core/base/atom.h"
 #include "core/base/err.h"
 #include "core/base/statevars.h"
+#include "core/scene/material/mateditor.h"
 #include "core/scene/material/material.h"
 #include "core/scene/material/matprop.h"
 

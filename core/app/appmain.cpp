@@ -4,6 +4,8 @@
 #include "core/app/appmain.h"
 
 #include "core/renderfront/preview.h"
+#include "core/scene/material/mateditor.h"
+#include "core/ui/behave.h"
 #include "core/ui/matlib.h"
 #include "core/ui/tutorial.h"
 #include "core/ui/cmds.h"
@@ -126,6 +128,7 @@ int32_t appMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR cmdLine, int32
     svResetAll();
     stateRegisterShellCommands();
     stateRegisterCommandHandlers();
+    matEditorRegister();
     appResetMessageLoop();
     keepProgramDir(instance);
     if (ddeSendToRunningInstance(cmdLine, instance)) {
@@ -223,6 +226,7 @@ int32_t init_brenmoor(int32_t mode, char** cmdLine) {
     if ((rc = settingsCreate()) < 0) return rc;
     tutorialSetStateDefaults(InitState);         // a tutorial's reset runs them again
     matLibSetPreviewRenderer(previewRenderNow);  // library thumbnails
+    behaveSetPreviewQueue(previewQueueAdd, previewQueueInvalidate);  // material swatches
     InitState();
     // A settings file that cannot be read is told once; its values are
     // applied only when the whole file parsed, so the defaults stand.

@@ -16,6 +16,7 @@
 #include "core/anim/anim.h"
 #include "core/model/scenesvc/modelsvc.h"
 #include "core/model/selection.h"
+#include "core/scene/material/mateditor.h"
 #include "core/scene/material/material.h"
 #include "core/scene/nodes/axes.h"
 #include "core/scene/nodes/camera.h"

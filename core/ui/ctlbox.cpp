@@ -1,6 +1,7 @@
 // Control boxes and the layout interpreter; see ctlbox.h.
 #include "core/ui/ctlbox.h"
 #include "core/ui/libstrip.h"
+#include "core/ui/behave.h"
 
 #include <algorithm>
 #include <new>
@@ -361,12 +362,16 @@ int32_t panelBuildFromScript(ControlBox* box, PanelScript script) {
                 } else if (kind == 26) {
                     static_cast<NumField*>(cur)->flags |= static_cast<uint8_t>(a);
                 } else if (kind == 12) {
-                    // Behaviours 16, 17, 19 and 20 are the library strips;
-                    // the other behaviours of 11-24 come with the button
-                    // behaviours, and until then such a button stays plain.
+                    // Behaviours 16, 17, 19 and 20 are the library strips,
+                    // 22 the help bar's, the others of 11-24 the button
+                    // behaviours; a behaviour that cannot be made leaves the
+                    // button plain.
                     auto* btn = static_cast<CtlButton*>(cur);
                     if (a == 16 || a == 17 || a == 19 || a == 20)
                         (void)libStripInstall(btn, static_cast<uint16_t>(a));
+                    else if (a >= 11 && a <= 24 && a != 18 && a != 21 && a != 22)
+                        (void)behaveInstall(btn, static_cast<uint16_t>(a),
+                                            static_cast<uint16_t>(b));
                     else if (a < 11 || a > 24 || a == 18 || a == 21)
                         btn->kind = static_cast<uint16_t>(a);
                 }

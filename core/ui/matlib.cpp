@@ -9,6 +9,7 @@
 #include "core/base/mem.h"
 #include "core/base/node.h"
 #include "core/base/statevars.h"
+#include "core/scene/material/mateditor.h"
 #include "core/scene/material/material.h"
 #include "core/ui/cursor.h"
 #include "core/ui/filedlg.h"

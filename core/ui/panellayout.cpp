@@ -197,7 +197,11 @@ void layoutPanel(Builder& b, const CatRow& row, const char* title) {
                 }
                 b.at(x, y);
                 b.op(12, w, h);
-                b.op(15, c.behaviour, c.state == 0xFFFF ? 0 : c.state);
+                // The brightness bar is bound to the third of its three
+                // states and takes the first as its argument.
+                const int32_t arg =
+                    c.state == 0xFFFF ? 0 : (c.behaviour == 14 ? c.state - 2 : c.state);
+                b.op(15, c.behaviour, arg);
                 if (c.state != 0xFFFF) b.op(13, c.state, c.value);
                 b.op(30, kLabelFont);
                 y += h + 2;

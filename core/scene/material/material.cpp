@@ -10,6 +10,7 @@
 #include "core/base/io/chunkfile.h"
 #include "core/base/io/scan.h"
 #include "core/base/mem.h"
+#include "core/scene/material/mateditor.h"
 #include "core/scene/poly/polyh.h"
 #include "core/ui/msgbox.h"
 
@@ -67,7 +68,7 @@ int32_t matDestroy(void* obj) {
     atomRelease(m->texFile);
     atomRelease(m->bumpFile);
     m->envFile = m->texFile = m->bumpFile = 0;
-    if (matEditedGet() == m) matEditedClear(m);
+    if (matEditedGet() == m) matEditedClear();
     return nodeDestroyDefault(obj);
 }
 

@@ -103,8 +103,3 @@ int32_t matSerialize(void* obj, ChunkFile* f);
 void matCopyFields(MaterialNode* dst, uint32_t mask, const MaterialNode* src);
 // The index of the material in its owner's face-material table, 0 when none.
 [[nodiscard]] uint16_t matIndexInOwner(const MaterialNode* m);
-
-// The material editor's hooks (the editor panel comes with the panels).
-void matEditedClear(MaterialNode* m);
-void matToEditor(MaterialNode* m);
-[[nodiscard]] MaterialNode* matEditedGet();

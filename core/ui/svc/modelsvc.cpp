@@ -51,10 +51,6 @@ VLX_WEAK int32_t polyopMergeFaceHoles(Polyhedron*) {
 VLX_WEAK int32_t faceSelDestroy(void*) {
     return 0;
 }
-VLX_WEAK MaterialNode* matNewFromEditor() {
-    return nullptr;
-}
-VLX_WEAK void matEditedSet(MaterialNode*) {}
 VLX_WEAK int32_t mbCommand(int32_t) {
     return 1;
 }

@@ -121,10 +121,6 @@ int32_t polyopReduce(void* object);
 // Merges every face's holes into its outer contour; 0 or a negative code.
 int32_t polyopMergeFaceHoles(Polyhedron* p);
 int32_t faceSelDestroy(void* faceSelection);
-// A material made from the material editor's states, and the editor's
-// edited material.
-[[nodiscard]] MaterialNode* matNewFromEditor();
-void matEditedSet(MaterialNode* material);
 // Metaball conversion of the current object (code 8); 0 ends the command.
 int32_t mbCommand(int32_t code);
 
