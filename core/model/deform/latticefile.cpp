@@ -14,6 +14,7 @@
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
 #include "core/base/io/objblocks.h"
+#include "core/scene/nodes/axes.h"
 #include "core/base/mem.h"
 #include "core/base/nodename.h"
 #include "core/model/deform/lattice.h"
@@ -200,20 +201,7 @@ int32_t deformLatticeSerialize(void* obj, ChunkFile* f) {
     if (!write && rc == errWrongVersion && (f->tag == kDefP || f->tag == kLatt)) rc = 0;
     if (rc < 0) return rc;
     rc = objfileIoName(obj, f);
-    float axes[12];
-    Mx34 xform = lat->head.xform;
-    std::memcpy(axes, lat->head.axes, sizeof axes);
-    if (write) {
-        (void)animGetPositionBase(obj, axes);
-        (void)animGetOrientationBase(obj, axes + 3);
-        (void)animGetScaleBase(obj, &xform);
-    }
-    if (rc >= 0) rc = objfileIoAxes(axes, f);
-    if (rc >= 0) rc = objfileIoTransform(xform.m, f);
-    if (rc >= 0 && !write) {
-        std::memcpy(lat->head.axes, axes, sizeof axes);
-        lat->head.xform = xform;
-    }
+    rc = axesIoPlacement(obj, f, write, rc);
     if (rc >= 0) rc = write ? writeBody(lat, f) : readBody(lat, f);
     int32_t end = objfileEndChunk(f);
     if (rc < 0) return rc;

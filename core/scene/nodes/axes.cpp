@@ -332,3 +332,22 @@ int32_t axesSerialize(void* obj, ChunkFile* f) {
     if (end < 0) return end;
     return f->mode == kChunkModeWrite ? objfileWriteUnits(obj, f) : 0;
 }
+
+int32_t axesIoPlacement(void* obj, ChunkFile* f, int32_t write, int32_t rc) {
+    NodeHeader* head = nodeHeader(obj);
+    float axes[12];
+    Mx34 xform = head->xform;
+    std::memcpy(axes, head->axes, sizeof axes);
+    if (write) {
+        (void)animGetPositionBase(obj, axes);
+        (void)animGetOrientationBase(obj, axes + 3);
+        (void)animGetScaleBase(obj, &xform);
+    }
+    if (rc >= 0) rc = objfileIoAxes(axes, f);
+    if (rc >= 0) rc = objfileIoTransform(xform.m, f);
+    if (rc >= 0 && !write) {
+        std::memcpy(head->axes, axes, sizeof axes);
+        head->xform = xform;
+    }
+    return rc;
+}

@@ -23,3 +23,8 @@ int32_t axesCenterOnObject();
 void axesDraw(struct DrawContext* req, const float* axes, const float* lengths);
 int32_t axesSerialize(void* obj, ChunkFile* f);
 int32_t axesApplyXform(void* obj, struct TransformRecord* rec);
+// The axes and transform blocks of an object's chunk: written with the
+// animation's base position, orientation and scale, read into the node
+// head. rc is the chunk's result so far (nothing is done when negative);
+// the new result.
+[[nodiscard]] int32_t axesIoPlacement(void* obj, ChunkFile* f, int32_t write, int32_t rc);

@@ -11,6 +11,7 @@
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
 #include "core/base/io/objblocks.h"
+#include "core/scene/nodes/axes.h"
 #include "core/base/io/scan.h"
 #include "core/base/matrix.h"
 #include "core/base/nodedraw.h"
@@ -292,20 +293,7 @@ int32_t cameraSerialize(void* obj, ChunkFile* f) {
         if (strScanText(name, "Camera%hd", &n) == 1)
             c->number = static_cast<uint16_t>(n > 0 ? n - 1 : n);
     }
-    float axes[12];
-    Mx34 xform = c->head.xform;
-    std::memcpy(axes, c->head.axes, sizeof axes);
-    if (write) {
-        (void)animGetPositionBase(obj, axes);
-        (void)animGetOrientationBase(obj, axes + 3);
-        (void)animGetScaleBase(obj, &xform);
-    }
-    if (rc >= 0) rc = objfileIoAxes(axes, f);
-    if (rc >= 0) rc = objfileIoTransform(xform.m, f);
-    if (rc >= 0 && !write) {
-        std::memcpy(c->head.axes, axes, sizeof axes);
-        c->head.xform = xform;
-    }
+    rc = axesIoPlacement(obj, f, write, rc);
     int32_t end = objfileEndChunk(f);
     if (rc < 0) return rc;
     if (end < 0) return end;

@@ -2,6 +2,7 @@
 // see group.h. Levels are the children that have a switch value (aspect
 // 11); node flag 64 hides the levels and boxes that are not drawn.
 #include "core/scene/nodes/group.h"
+#include "core/scene/nodes/axes.h"
 
 #include <cmath>
 #include <cstring>
@@ -408,20 +409,9 @@ int32_t groupSerialize(void* obj, ChunkFile* f) {
     if (rc == errWrongVersion && !write && f->tag == chunkTag("Grou"))
         rc = 0;  // any version reads as 0.01
     if (rc < 0) return rc;
-    float axes[12];
-    Mx34 xform = g->head.xform;
-    std::memcpy(axes, g->head.axes, sizeof axes);
-    if (write) {
-        (void)animGetOrientationBase(obj, axes + 3);
-        (void)animGetPositionBase(obj, axes);
-        (void)animGetScaleBase(obj, &xform);
-    }
     rc = objfileIoName(obj, f);
-    if (rc >= 0) rc = objfileIoAxes(axes, f);
-    if (rc >= 0) rc = objfileIoTransform(xform.m, f);
+    rc = axesIoPlacement(obj, f, write, rc);
     if (rc >= 0 && !write) {
-        std::memcpy(g->head.axes, axes, sizeof axes);
-        g->head.xform = xform;
         if (f->major == 0 && f->minor == 2) {
             uint8_t raw[2];
             if (f->form == kChunkFormText) (void)strmScanf(f->stream, "\n");

@@ -16,6 +16,7 @@
 #include "core/base/io/chunkfile.h"
 #include "core/base/io/fsutil.h"
 #include "core/base/io/objblocks.h"
+#include "core/scene/nodes/axes.h"
 #include "core/base/matrix.h"
 #include "core/base/nodedraw.h"
 #include "core/base/nodename.h"
@@ -448,20 +449,7 @@ int32_t lightSerialize(void* obj, ChunkFile* f) {
     if (rc < 0) return rc;
     const int32_t minor = write ? 4 : f->minor;
     rc = objfileIoName(obj, f);
-    float axes[12];
-    Mx34 xform = l->head.xform;
-    std::memcpy(axes, l->head.axes, sizeof axes);
-    if (write) {
-        (void)animGetPositionBase(obj, axes);
-        (void)animGetOrientationBase(obj, axes + 3);
-        (void)animGetScaleBase(obj, &xform);
-    }
-    if (rc >= 0) rc = objfileIoAxes(axes, f);
-    if (rc >= 0) rc = objfileIoTransform(xform.m, f);
-    if (rc >= 0 && !write) {
-        std::memcpy(l->head.axes, axes, sizeof axes);
-        l->head.xform = xform;
-    }
+    rc = axesIoPlacement(obj, f, write, rc);
     // Kind and shadows.
     if (rc >= 0 && txt && write) {
         const char* k =

@@ -15,6 +15,7 @@
 #include "core/base/mem.h"
 #include "core/model/deform/deformsvc.h"
 #include "core/scene/poly/polyalg.h"
+#include "core/scene/nodes/axes.h"
 #include "core/scene/poly/polyh.h"
 
 namespace {
@@ -452,14 +453,7 @@ int32_t readOldHidden(Polyhedron* p, Reader& r) {
 // The axes and transform an object is saved with: its animation's base
 // pose, so that loading starts from the rest state whatever the frame.
 int32_t writePose(Polyhedron* p, ChunkFile* f) {
-    float axes[12];
-    Mx34 xform = p->head.xform;
-    std::memcpy(axes, p->head.axes, sizeof axes);
-    (void)animGetPositionBase(p, axes);
-    (void)animGetOrientationBase(p, axes + 3);
-    (void)animGetScaleBase(p, &xform);
-    int32_t rc = objfileIoAxes(axes, f);
-    return rc < 0 ? rc : objfileIoTransform(xform.m, f);
+    return axesIoPlacement(p, f, 1, 0);
 }
 
 int32_t readBody(Polyhedron* p, ChunkFile* f) {
