@@ -134,6 +134,7 @@ TEST(GdiDibs, ReadingIntoASmallerDibStaysInsideIt) {
         }
     }
     DeleteObject(ddb);
+    ReleaseDC(nullptr, screen);
 }
 
 TEST(GdiDibs, DeviceBitmapsKeepTheColoursAndRowOrder) {
