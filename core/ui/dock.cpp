@@ -484,18 +484,24 @@ void dockRelayout() {
     const int32_t top = barTop();
     const int32_t titleH = gDock->windowBar ? windBarTitleHeight(gDock->windowBar) : 0;
 
-    // View toolbars, right-aligned on their frames' window bars.
+    // View toolbars, right-aligned on their frames' window bars left of the
+    // minimise-maximise-close group; the bar keeps what they take free.
     for (DockViewSlot* s = gDock->slots; s; s = s->next) {
         int32_t used = 0;
+        WindBar* owner = nullptr;
         for (DockEntry* e = s->toolbar; e; e = e->next) {
             measure(e);
             RECT bar = {0, 0, 0, 0};
-            if (HWND p = GetParent(e->box->window)) GetClientRect(p, &bar);
+            HWND p = GetParent(e->box->window);
+            if (p) GetClientRect(p, &bar);
+            if (!owner) owner = windBarOfWindow(p);
+            const int32_t group = windBarButtonsWidth(owner);
             int32_t y = bar.top + 1;
             if (!top && y + e->height > bar.bottom) y = bar.bottom - e->height;
-            placeAt(e, bar.right - e->width - used, y);
+            placeAt(e, bar.right - e->width - group - used, y);
             used += e->width;
         }
+        if (owner) windBarSetReserved(owner, windBarButtonsWidth(owner) + used);
     }
     // Help bar.
     int32_t edge = top ? c[1] + titleH : c[3] - titleH;

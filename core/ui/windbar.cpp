@@ -302,6 +302,12 @@ int32_t windBarSetTop(WindBar* bar, int32_t top) {
     InvalidateRect(bar->owner, nullptr, TRUE);
     return 1;
 }
+WindBar* windBarOfWindow(HWND window) {
+    return window ? barOf(window) : nullptr;
+}
+int32_t windBarButtonsWidth(const WindBar* bar) {
+    return bar && bar->maxMin ? kMaxMinWidth : 0;
+}
 void windBarSetReserved(WindBar* bar, int32_t width) {
     if (!bar || bar->reserved == width) return;
     bar->reserved = static_cast<uint16_t>(width);

@@ -36,6 +36,10 @@ void windBarSetTitle(WindBar* bar, const char* text);
 int32_t windBarSetTop(WindBar* bar, int32_t top);
 // Pixels kept free at the right end (view toolbars, the button bar).
 void windBarSetReserved(WindBar* bar, int32_t width);
+// The bar whose window this is, or null.
+[[nodiscard]] WindBar* windBarOfWindow(HWND window);
+// The width of the bar's minimise-maximise-close group (0 without one).
+[[nodiscard]] int32_t windBarButtonsWidth(const WindBar* bar);
 // While on, the maximise button shows greyed and does nothing.
 void maxMinSetGhost(int32_t on);
 [[nodiscard]] int32_t maxMinGetGhost();

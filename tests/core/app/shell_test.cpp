@@ -129,6 +129,30 @@ TEST_F(Shell, StartsOpensTheMainWindowsAndStopsWhenClosed) {
         for (int32_t i = 0; i < kAppFontSlots; ++i) fonts = fonts && appGetFont(i);
         for (int32_t i = 0; i < kAppColourPairs; ++i) pairs = pairs && appGetColourPair(i);
         markers = appGetMarkerMesh(0) && appGetMarkerMesh(1);
+        // On the window bar the view toolbar ends left of the minimise,
+        // maximise and close buttons, which stay free to be clicked.
+        struct Found {
+            RECT toolbar{}, buttons{};
+            bool haveToolbar = false, haveButtons = false;
+        } found;
+        EnumChildWindows(
+            windBarWindow(appGetMainRecord()->windowBar),
+            [](HWND child, LPARAM arg) -> BOOL {
+                auto* f = reinterpret_cast<Found*>(arg);
+                char cls[64] = "";
+                GetClassName(child, cls, sizeof cls);
+                if (std::string(cls) == "BrenmoorMaxMinBarClass") {
+                    GetWindowRect(child, &f->buttons);
+                    f->haveButtons = true;
+                } else if (std::string(cls) == "BrenmoorCntlBoxClass") {
+                    GetWindowRect(child, &f->toolbar);
+                    f->haveToolbar = true;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        EXPECT_TRUE(found.haveToolbar && found.haveButtons);
+        EXPECT_LE(found.toolbar.right, found.buttons.left);
         EXPECT_EQ(appGetMarkerMesh(0)->vertexCount, 25u);
         EXPECT_EQ(appGetMarkerMesh(1)->faceCount, 18);
         EXPECT_EQ(appGetMarkerMesh(1)->materials.count, 3);
