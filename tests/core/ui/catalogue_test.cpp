@@ -30,6 +30,9 @@ namespace {
 
 class CatalogueTest : public ::testing::Test {
   protected:
+    // The program's fonts are made once for the suite and given back at
+    // its end.
+    static void TearDownTestSuite() { (void)appDeleteFonts(); }
     void SetUp() override {
         static const bool kReady = [] {
             WNDCLASS wc;
