@@ -146,35 +146,6 @@ int32_t layerPolyhedron(const DxfLayer& layer, Polyhedron** out) {
     return 0;
 }
 
-template <class F>
-void eachPolyh(void* tree, F f) {
-    if (nodeGetClassId(tree) == kClassPolyhedron) f(static_cast<Polyhedron*>(tree));
-    for (void* c = nodeFirstSubobject(tree); c; c = nodeNextSubobject(c)) {
-        if (nodeGetClassId(c) == kClassPolyhedron) f(static_cast<Polyhedron*>(c));
-    }
-}
-
-// Moves every vertex by minus the centre of the box of all vertices.
-void centreVertices(void* tree) {
-    float lo[3] = {8e18f, 8e18f, 8e18f}, hi[3] = {-8e18f, -8e18f, -8e18f};
-    eachPolyh(tree, [&](Polyhedron* p) {
-        for (uint32_t v = 0; v < p->vertexCount; ++v) {
-            for (int i = 0; i < 3; ++i) {
-                lo[i] = std::min(lo[i], p->vertices[3 * v + i]);
-                hi[i] = std::max(hi[i], p->vertices[3 * v + i]);
-            }
-        }
-    });
-    float c[3];
-    for (int i = 0; i < 3; ++i) c[i] = lo[i] + (hi[i] - lo[i]) * 0.5f;
-    eachPolyh(tree, [&](Polyhedron* p) {
-        for (uint32_t v = 0; v < p->vertexCount; ++v) {
-            for (int i = 0; i < 3; ++i) p->vertices[3 * v + i] -= c[i];
-        }
-        polyhMarkGeomChange(p);
-    });
-}
-
 int32_t createObjects(const DxfDrawing& d, void** result) {
     for (const DxfLayer& l : d.layers) {
         if (l.mesh.colours.empty()) continue;
@@ -216,7 +187,7 @@ int32_t importDrawing(FileStream* s, const DxfBuildSettings& settings, void** ou
         if (result) (void)nodeDeleteTree(result);
         return rc;
     }
-    if (gCentre) centreVertices(result);
+    if (gCentre) fmtCentreVertices(result);
     char title[80];
     (void)resLoadString(5095, title, sizeof title);
     (void)fmtScaleToFit(title, result, kFmtWalkTree, svGet(kSvUnits), 4.0f, nullptr);

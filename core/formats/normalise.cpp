@@ -188,3 +188,27 @@ int32_t fmtCenterTree(void* root, uint16_t flags) {
     }
     return 0;
 }
+
+void fmtCentreVertices(void* tree) {
+    auto each = [tree](auto f) {
+        if (nodeGetClassId(tree) == kClassPolyhedron) f(static_cast<Polyhedron*>(tree));
+        for (void* c = nodeFirstSubobject(tree); c; c = nodeNextSubobject(c))
+            if (nodeGetClassId(c) == kClassPolyhedron) f(static_cast<Polyhedron*>(c));
+    };
+    float lo[3] = {8e18f, 8e18f, 8e18f}, hi[3] = {-8e18f, -8e18f, -8e18f};
+    each([&](Polyhedron* p) {
+        for (uint32_t v = 0; v < p->vertexCount; ++v) {
+            for (int i = 0; i < 3; ++i) {
+                lo[i] = std::fmin(lo[i], p->vertices[3 * v + i]);
+                hi[i] = std::fmax(hi[i], p->vertices[3 * v + i]);
+            }
+        }
+    });
+    float c[3];
+    for (int i = 0; i < 3; ++i) c[i] = lo[i] + std::fabs(hi[i] - lo[i]) * 0.5f;
+    each([&](Polyhedron* p) {
+        for (uint32_t v = 0; v < p->vertexCount; ++v)
+            for (int i = 0; i < 3; ++i) p->vertices[3 * v + i] -= c[i];
+        polyhMarkGeomChange(p);
+    });
+}

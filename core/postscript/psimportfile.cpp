@@ -257,34 +257,6 @@ void psImportBeginHook() {}
 void psImportEndHook() {}
 
 namespace {
-template <class F>
-void eachPolyh(void* tree, F f) {
-    if (nodeGetClassId(tree) == kClassPolyhedron) f(static_cast<Polyhedron*>(tree));
-    for (void* c = nodeFirstSubobject(tree); c; c = nodeNextSubobject(c)) {
-        if (nodeGetClassId(c) == kClassPolyhedron) f(static_cast<Polyhedron*>(c));
-    }
-}
-
-void centreVertices(void* tree) {
-    float lo[3] = {8e18f, 8e18f, 8e18f}, hi[3] = {-8e18f, -8e18f, -8e18f};
-    eachPolyh(tree, [&](Polyhedron* p) {
-        for (uint32_t v = 0; v < p->vertexCount; ++v) {
-            for (int i = 0; i < 3; ++i) {
-                lo[i] = std::min(lo[i], p->vertices[3 * v + i]);
-                hi[i] = std::max(hi[i], p->vertices[3 * v + i]);
-            }
-        }
-    });
-    float c[3];
-    for (int i = 0; i < 3; ++i) c[i] = lo[i] + std::abs(hi[i] - lo[i]) * 0.5f;
-    eachPolyh(tree, [&](Polyhedron* p) {
-        for (uint32_t v = 0; v < p->vertexCount; ++v) {
-            for (int i = 0; i < 3; ++i) p->vertices[3 * v + i] -= c[i];
-        }
-        polyhMarkGeomChange(p);
-    });
-}
-
 void showBox(uint32_t titleId, uint32_t textId) {
     char title[80], text[256];
     (void)resLoadString(titleId, title, sizeof title);
@@ -343,7 +315,7 @@ int32_t runDocument(const char* initPath, const char* path, void** tree) {
                 rc = 1;
             } else {
                 psImportBuildObjects(1);
-                if (gPsImportSettings.centre && gPsImport.result) centreVertices(gPsImport.result);
+                if (gPsImportSettings.centre && gPsImport.result) fmtCentreVertices(gPsImport.result);
             }
         }
     }

@@ -180,15 +180,8 @@ float infShadowFraction(ProcInstance* p, InfiniteData* d, const float P[3]) {
     const float h = static_cast<float>(static_cast<int32_t>(rec->words[7]));
     const float size = recordFloat(d->map, 12);
     const float x = q[0] * w / size + w / 2, y = q[1] * h / size + h / 2;
-    const ShadingView* v = procView(p);
     uint16_t local = 1;
-    ShadowTest t{d->map,
-                 d->numSamples,
-                 d->resFactor,
-                 d->minBias,
-                 d->maxBias,
-                 d->noise,
-                 (v && v->context) ? &v->context->randomState : &local};
+    const ShadowTest t = shadowTestOf(d->map, *d, shadowRandomState(p, &local));
     return shadowMapFraction(&t, x, y, q[2]);
 }
 

@@ -195,15 +195,8 @@ RenderStatus faceTest(ProcInstance* p, ShadingContext* sc, int32_t i, float* out
     }
     const float qz = q[2];
     divideByW(q, 0, &d->viewports[f]);
-    const ShadingView* v = procView(p);
     uint16_t local = 1;
-    ShadowTest t{d->maps[f],
-                 d->numSamples,
-                 d->resFactor,
-                 d->minBias,
-                 d->maxBias,
-                 d->noise,
-                 (v && v->context) ? &v->context->randomState : &local};
+    const ShadowTest t = shadowTestOf(d->maps[f], *d, shadowRandomState(p, &local));
     *out = shadowMapFraction(&t, q[0], q[1], qz);
     return 0;
 }

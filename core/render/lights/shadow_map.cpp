@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/render/base/context_internal.h"
+#include "core/render/geom/shading_context.h"
 #include "core/render/lights/light_geom.h"
 #include "core/render/matrix.h"
 #include "core/render/procs/proc_kit.h"
@@ -193,6 +195,11 @@ void shadowMapViewport(Table* map, float fov, Viewport* vp) {
     img.yRes = static_cast<int16_t>(recordInt(map, 7));
     img.pixelAspectX = img.pixelAspectY = 1.0f;
     viewportInit(vp, &img, &cam);
+}
+
+uint16_t* shadowRandomState(const ProcInstance* p, uint16_t* fallback) {
+    const ShadingView* v = procView(p);
+    return v && v->context ? &v->context->randomState : fallback;
 }
 
 float shadowMapFraction(const ShadowTest* t, float sx, float sy, float qz) {

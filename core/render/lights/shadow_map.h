@@ -59,5 +59,14 @@ struct ShadowTest {
 // The fraction (0..1) of a receiver at map screen (sx, sy) and light-space
 // depth qz that lies in shadow.
 float shadowMapFraction(const ShadowTest* t, float sx, float sy, float qz);
+// The shading view's random state for the filter's noise, or *fallback
+// (which the caller keeps alive) when the instance has no view.
+[[nodiscard]] uint16_t* shadowRandomState(const ProcInstance* p, uint16_t* fallback);
+// The test of one map with a light's filter settings (numSamples,
+// resFactor, minBias, maxBias, noise).
+template <class Settings>
+ShadowTest shadowTestOf(Table* map, const Settings& s, uint16_t* random) {
+    return ShadowTest{map, s.numSamples, s.resFactor, s.minBias, s.maxBias, s.noise, random};
+}
 
 }  // namespace vlr

@@ -248,15 +248,8 @@ float spotShadowMapLookup(ProcInstance* p, ShadingContext* sc, int32_t i) {
     if (q[2] < 0) return 1.0f;
     const float qz = q[2];
     divideByW(q, 0, &d->mapViewport);
-    const ShadingView* v = procView(p);
     uint16_t local = 1;
-    ShadowTest t{d->map,
-                 d->numSamples,
-                 d->resFactor,
-                 d->minBias,
-                 d->maxBias,
-                 d->noise,
-                 (v && v->context) ? &v->context->randomState : &local};
+    const ShadowTest t = shadowTestOf(d->map, *d, shadowRandomState(p, &local));
     return shadowMapFraction(&t, q[0], q[1], qz);
 }
 
