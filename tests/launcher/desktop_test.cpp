@@ -30,63 +30,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/common/spawn.h"
+#include "tests/common/xvfb.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool fileExists(const std::string& p) {
-    struct stat st;
-    return stat(p.c_str(), &st) == 0;
-}
-
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int errFd,
-            int keepFd) {
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    int devnull = open("/dev/null", O_RDWR);
-    dup2(devnull, 0);
-    dup2(devnull, 1);
-    dup2(errFd >= 0 ? errFd : devnull, 2);
-    for (int fd = 3; fd < 256; ++fd)
-        if (fd != keepFd) close(fd);
-    std::vector<char*> a, e;
-    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
-    e.push_back(nullptr);
-    execve(a[0], a.data(), e.data());
-    _exit(127);
-}
-
-// An Xvfb of its own on the display number it picks itself.
-struct Xvfb {
-    pid_t pid = -1;
-    std::string display;
-    bool start() {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        pid = spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                     "1024x768x24", "-nolisten", "tcp"},
-                    {}, -1, fds[1]);
-        close(fds[1]);
-        std::string number;
-        pollfd p = {fds[0], POLLIN, 0};
-        char c;
-        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (number.empty()) return false;
-        display = ":" + number;
-        return true;
-    }
-    void stop(int sig = SIGTERM) {
-        if (pid > 0) {
-            kill(pid, sig);
-            waitpid(pid, nullptr, 0);
-        }
-        pid = -1;
-    }
-    ~Xvfb() { stop(); }
-};
 
 struct Modeler {
     pid_t pid = -1;
@@ -101,7 +50,7 @@ struct Modeler {
                                         "PATH=/usr/bin:/bin"};
         std::vector<std::string> argv = {program};
         if (!scene.empty()) argv.push_back(scene);
-        pid = spawn(argv, env, err, -1);
+        pid = testSpawn(argv, env, -1, err);
         close(err);
         return pid > 0;
     }
@@ -200,7 +149,7 @@ int run(const std::string& cmd) {
 }  // namespace
 
 TEST(Desktop, MainWindowIdlesAndQuitsWhenClosed) {
-    if (!fileExists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    if (!xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
     Xvfb x;
     ASSERT_TRUE(x.start());
     std::string home = makeHome();
@@ -228,7 +177,7 @@ TEST(Desktop, MainWindowIdlesAndQuitsWhenClosed) {
     std::string dir = std::string(VLX_BINARY_DIR) + "/tests/artifacts";
     mkdir(dir.c_str(), 0755);
     std::string shot = dir + "/modeler_main.png";
-    if (fileExists("/usr/bin/xwd") && fileExists("/usr/bin/convert")) {
+    if (testFileExists("/usr/bin/xwd") && testFileExists("/usr/bin/convert")) {
         // Wait for the first paint: the centre pixel shows the main view's
         // background colour (pen 0).
         unsigned char rgb[3] = {0, 0, 0};
@@ -268,13 +217,13 @@ TEST(Desktop, MainWindowIdlesAndQuitsWhenClosed) {
     EXPECT_NE(text.find("\nnumwins 145"), std::string::npos);
     EXPECT_NE(text.find("\nNavStrip (-65,0)"), std::string::npos);
     EXPECT_NE(text.find("\nTitlePage (-69,0)"), std::string::npos);
-    EXPECT_FALSE(fileExists(home + "/config/voxlane/voxlane.cfg.part"));
+    EXPECT_FALSE(testFileExists(home + "/config/voxlane/voxlane.cfg.part"));
     XCloseDisplay(d);
     run("rm -rf '" + home + "'");
 }
 
 TEST(Desktop, LostDisplayEndsWithAMessage) {
-    if (!fileExists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    if (!xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
     Xvfb x;
     ASSERT_TRUE(x.start());
     std::string home = makeHome();
@@ -300,8 +249,7 @@ TEST(Desktop, LostDisplayEndsWithAMessage) {
 // instead of the grey wire view. The
 // screenshot is kept as tests/artifacts/modeler_render.png.
 TEST(Desktop, TheRenderCommandFillsTheMainView) {
-    if (!fileExists("/usr/bin/Xvfb") || !fileExists("/usr/bin/xwd") ||
-        !fileExists("/usr/bin/convert"))
+    if (!xvfbInstalled() || !testFileExists("/usr/bin/xwd") || !testFileExists("/usr/bin/convert"))
         GTEST_SKIP() << "Xvfb, xwd or ImageMagick is not installed";
     Xvfb x;
     ASSERT_TRUE(x.start());
@@ -342,9 +290,9 @@ TEST(Desktop, TheRenderCommandFillsTheMainView) {
     }
     ASSERT_EQ(std::rename((home + "/commands.tmp").c_str(), (home + "/commands").c_str()), 0);
     end = Clock::now() + std::chrono::seconds(30);
-    while (!fileExists(home + "/commands.done") && Clock::now() < end)
+    while (!testFileExists(home + "/commands.done") && Clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(fileExists(home + "/commands.done")) << m.err();
+    ASSERT_TRUE(testFileExists(home + "/commands.done")) << m.err();
     // Every row of the view was rendered: far from the cube the scene's
     // background stands where the wire view's grey and grid were.
     unsigned char centre[3];
@@ -362,7 +310,7 @@ TEST(Desktop, TheRenderCommandFillsTheMainView) {
 
     // With Escape held the render stops at once and the wire view is drawn
     // again.
-    if (fileExists("/usr/bin/xdotool")) {
+    if (testFileExists("/usr/bin/xdotool")) {
         const std::string xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
         ASSERT_EQ(run(xdo + "keydown Escape"), 0);
         remove((home + "/commands.done").c_str());
@@ -372,10 +320,10 @@ TEST(Desktop, TheRenderCommandFillsTheMainView) {
         }
         ASSERT_EQ(std::rename((home + "/commands.tmp").c_str(), (home + "/commands").c_str()), 0);
         end = Clock::now() + std::chrono::seconds(30);
-        while (!fileExists(home + "/commands.done") && Clock::now() < end)
+        while (!testFileExists(home + "/commands.done") && Clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(run(xdo + "keyup Escape"), 0);
-        ASSERT_TRUE(fileExists(home + "/commands.done")) << m.err();
+        ASSERT_TRUE(testFileExists(home + "/commands.done")) << m.err();
         end = Clock::now() + std::chrono::seconds(10);
         do pixel(300, 200, corner);
         while (corner[0] != 153 && Clock::now() < end);
@@ -391,7 +339,7 @@ TEST(Desktop, TheRenderCommandFillsTheMainView) {
 // flips the bit of state 307, a drag of its background floats it, and
 // "Dock all panels" docks it again (screenshot modeler_panels.png).
 TEST(Desktop, PanelsOpenFloatDockAndTheirControlsSetStates) {
-    if (!fileExists("/usr/bin/Xvfb") || !fileExists("/usr/bin/xdotool"))
+    if (!xvfbInstalled() || !testFileExists("/usr/bin/xdotool"))
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
     Xvfb x;
     ASSERT_TRUE(x.start());
@@ -413,7 +361,7 @@ TEST(Desktop, PanelsOpenFloatDockAndTheirControlsSetStates) {
         if (std::rename((home + "/commands.tmp").c_str(), (home + "/commands").c_str()) != 0)
             return out;
         auto end = Clock::now() + std::chrono::seconds(20);
-        while (!fileExists(home + "/commands.done") && Clock::now() < end)
+        while (!testFileExists(home + "/commands.done") && Clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::ifstream a(home + "/answers");
         for (std::string l; std::getline(a, l);) out.push_back(l);
@@ -470,7 +418,7 @@ TEST(Desktop, PanelsOpenFloatDockAndTheirControlsSetStates) {
 
     std::string dir = std::string(VLX_BINARY_DIR) + "/tests/artifacts";
     mkdir(dir.c_str(), 0755);
-    if (fileExists("/usr/bin/xwd") && fileExists("/usr/bin/convert"))
+    if (testFileExists("/usr/bin/xwd") && testFileExists("/usr/bin/convert"))
         (void)run("/usr/bin/xwd -root -silent -display " + x.display +
                   " | /usr/bin/convert xwd:- " + dir + "/modeler_panels.png");
 
@@ -500,7 +448,7 @@ struct Probe {
         std::vector<std::string> out;
         if (!send(lines)) return out;
         auto end = Clock::now() + std::chrono::seconds(20);
-        while (!fileExists(home + "/commands.done") && Clock::now() < end)
+        while (!testFileExists(home + "/commands.done") && Clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::ifstream a(home + "/answers");
         for (std::string l; std::getline(a, l);) out.push_back(l);
@@ -566,7 +514,7 @@ std::string pt(long x, long y) {
 }
 
 void screenshot(const std::string& display, const char* name) {
-    if (!fileExists("/usr/bin/xwd") || !fileExists("/usr/bin/convert")) return;
+    if (!testFileExists("/usr/bin/xwd") || !testFileExists("/usr/bin/convert")) return;
     std::string dir = std::string(VLX_BINARY_DIR) + "/tests/artifacts";
     mkdir(dir.c_str(), 0755);
     (void)run("/usr/bin/xwd -root -silent -display " + display + " | /usr/bin/convert xwd:- " +
@@ -612,7 +560,7 @@ Window newWindow(Display* d, const std::vector<Window>& before, XWindowAttribute
 // state, and a drag of a colour slider from one end to the other changes
 // its state.
 TEST(Desktop, TypedNumbersAndSliderDragsSetTheirStates) {
-    if (!fileExists("/usr/bin/Xvfb") || !fileExists("/usr/bin/xdotool"))
+    if (!xvfbInstalled() || !testFileExists("/usr/bin/xdotool"))
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
     Xvfb x;
     ASSERT_TRUE(x.start());
@@ -663,7 +611,7 @@ TEST(Desktop, TypedNumbersAndSliderDragsSetTheirStates) {
 // the item the button is released on sets the state, and a right click on
 // the popup opens its option panel.
 TEST(Desktop, HoverHelpPopupListsAndRightClicksFollowTheirTables) {
-    if (!fileExists("/usr/bin/Xvfb") || !fileExists("/usr/bin/xdotool"))
+    if (!xvfbInstalled() || !testFileExists("/usr/bin/xdotool"))
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
     Xvfb x;
     ASSERT_TRUE(x.start());
@@ -739,7 +687,7 @@ TEST(Desktop, HoverHelpPopupListsAndRightClicksFollowTheirTables) {
 // typed and cancelled with Escape leaves the bound state as it was, text
 // typed and accepted with Return is applied.
 TEST(Desktop, OptionDialogAppliesOnOkAndLeavesTheStateOnCancel) {
-    if (!fileExists("/usr/bin/Xvfb") || !fileExists("/usr/bin/xdotool"))
+    if (!xvfbInstalled() || !testFileExists("/usr/bin/xdotool"))
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
     Xvfb x;
     ASSERT_TRUE(x.start());
@@ -764,7 +712,7 @@ TEST(Desktop, OptionDialogAppliesOnOkAndLeavesTheStateOnCancel) {
         EXPECT_EQ(run(xdo + "key " + key), 0);
         EXPECT_TRUE(waitUntil([&] { return topWindows(d).size() == before.size(); }))
             << "the dialog closes";
-        EXPECT_TRUE(waitUntil([&] { return fileExists(p.home + "/commands.done"); }));
+        EXPECT_TRUE(waitUntil([&] { return testFileExists(p.home + "/commands.done"); }));
         if (std::strcmp(key, "Escape") == 0)
             EXPECT_EQ(p.value(508), url) << "cancelled";
         else

@@ -30,63 +30,12 @@
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
 #include "core/view/view.h"
+#include "tests/common/spawn.h"
+#include "tests/common/xvfb.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kW = 1280, kH = 1024;
-
-bool fileExists(const std::string& p) {
-    struct stat st;
-    return stat(p.c_str(), &st) == 0;
-}
-
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keepFd) {
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    int devnull = open("/dev/null", O_RDWR);
-    dup2(devnull, 0);
-    dup2(devnull, 1);
-    dup2(devnull, 2);
-    for (int fd = 3; fd < 256; ++fd)
-        if (fd != keepFd) close(fd);
-    std::vector<char*> a, e;
-    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
-    e.push_back(nullptr);
-    execve(a[0], a.data(), e.data());
-    _exit(127);
-}
-
-void stop(pid_t& pid) {
-    if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-    pid = -1;
-}
-
-// An Xvfb of its own on the display number it picks itself.
-struct Xvfb {
-    pid_t pid = -1;
-    std::string display;
-    bool start() {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        pid = spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                     std::to_string(kW) + "x" + std::to_string(kH) + "x24", "-nolisten", "tcp"},
-                    {}, fds[1]);
-        close(fds[1]);
-        std::string number;
-        pollfd p = {fds[0], POLLIN, 0};
-        char c;
-        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        display = ":" + number;
-        return !number.empty();
-    }
-    ~Xvfb() { stop(pid); }
-};
 
 struct Shot {
     std::vector<unsigned char> rgb;
@@ -156,7 +105,7 @@ bool isObjectColour(const unsigned char* c) {
 }  // namespace
 
 TEST(ModelerScreen, TheBoxLiesWhereTheEyeProjectsIt) {
-    if (!fileExists("/usr/bin/Xvfb") || !fileExists("/usr/bin/import"))
+    if (!xvfbInstalled() || !testFileExists("/usr/bin/import"))
         GTEST_SKIP() << "Xvfb or ImageMagick is not installed";
     char t[] = "/tmp/vlx_screen_XXXXXX";
     const std::string home = mkdtemp(t);
@@ -199,11 +148,11 @@ TEST(ModelerScreen, TheBoxLiesWhereTheEyeProjectsIt) {
     ASSERT_FALSE(gx > x0 - 20 && gx < x1 + 20 && gy > y0 - 20 && gy < y1 + 20);
 
     Xvfb x;
-    ASSERT_TRUE(x.start());
-    pid_t modeler = spawn({VLX_MODELER, scene},
-                          {"DISPLAY=" + x.display, "HOME=" + home,
-                           "XDG_CONFIG_HOME=" + home + "/config", "PATH=/usr/bin:/bin"},
-                          -1);
+    ASSERT_TRUE(x.start(kW, kH));
+    pid_t modeler = testSpawn({VLX_MODELER, scene},
+                              {"DISPLAY=" + x.display, "HOME=" + home,
+                               "XDG_CONFIG_HOME=" + home + "/config", "PATH=/usr/bin:/bin"},
+                              -1);
     ASSERT_GT(modeler, 0);
     const std::string dir = std::string(VLX_BINARY_DIR) + "/tests/artifacts";
     mkdir(dir.c_str(), 0755);
@@ -215,7 +164,7 @@ TEST(ModelerScreen, TheBoxLiesWhereTheEyeProjectsIt) {
         // The grid and the box are drawn by the same redraw.
         drawn = shot.take(x.display, png) && shot.near(gx, gy, 2, kGrid, kGrid, kGrid);
     }
-    stop(modeler);
+    testStop(modeler, SIGTERM);
     ASSERT_TRUE(drawn) << "no grid where the eye puts it, see " << png;
 
     // The view fills the screen: the background shows at the screen's far

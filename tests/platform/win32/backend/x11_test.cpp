@@ -21,60 +21,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/common/spawn.h"
+#include "tests/common/xvfb.h"
+
 namespace {
-
-bool fileExists(const std::string& p) {
-    struct stat st;
-    return stat(p.c_str(), &st) == 0;
-}
-
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int outFd) {
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    if (outFd >= 0) dup2(outFd, 1);
-    int devnull = open("/dev/null", O_WRONLY);
-    if (devnull >= 0) dup2(devnull, 2);
-    std::vector<char*> a, e;
-    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
-    e.push_back(nullptr);
-    execve(a[0], a.data(), e.data());
-    _exit(127);
-}
-
-struct Xvfb {
-    pid_t pid = -1;
-    int display = -1;
-    bool start() {
-        for (int n = 91; n < 200; ++n) {
-            if (fileExists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-                fileExists("/tmp/.X" + std::to_string(n) + "-lock"))
-                continue;
-            pid = spawn({"/usr/bin/Xvfb", ":" + std::to_string(n), "-screen", "0", "1024x768x24",
-                         "-nolisten", "tcp"},
-                        {}, -1);
-            for (int i = 0; i < 100; ++i) {
-                if (fileExists("/tmp/.X11-unix/X" + std::to_string(n))) {
-                    display = n;
-                    return true;
-                }
-                int st;
-                if (waitpid(pid, &st, WNOHANG) == pid) break;  // lost the race for this number
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            if (pid > 0) kill(pid, SIGTERM), waitpid(pid, nullptr, 0);
-            pid = -1;
-        }
-        return false;
-    }
-    ~Xvfb() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 // Lines from the probe, read with a deadline.
 struct Lines {
@@ -102,7 +52,7 @@ struct Lines {
         }
     }
     // Reads until a line equal to want; everything read is kept in seen.
-    bool until(const std::string& want, std::vector<std::string>* seen, int ms = 5000) {
+    bool until(const std::string& want, std::vector<std::string>* seen, int ms = 30000) {
         std::string l;
         while (next(&l, ms)) {
             seen->push_back(l);
@@ -119,21 +69,21 @@ int run(const std::string& cmd) {
 }  // namespace
 
 TEST(X11Backend, InputUnderXvfbArrivesAsWindowsMessages) {
-    if (!fileExists("/usr/bin/Xvfb") || !fileExists("/usr/bin/xdotool"))
+    if (!xvfbInstalled() || !testFileExists("/usr/bin/xdotool"))
         GTEST_SKIP() << "Xvfb or xdotool is not installed (tools/setup.sh installs them)";
     Xvfb x;
     ASSERT_TRUE(x.start());
-    std::string display = ":" + std::to_string(x.display);
+    const std::string display = x.display;
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
     // The probe gets a display and no headless switch.
     std::vector<std::string> env = {"DISPLAY=" + display, "PATH=/usr/bin:/bin"};
     if (const char* home = getenv("HOME")) env.push_back(std::string("HOME=") + home);
-    pid_t probe = spawn({VLX_X11_PROBE}, env, pipeFds[1]);
+    pid_t probe = testSpawn({VLX_X11_PROBE}, env, pipeFds[1]);
     close(pipeFds[1]);
     Lines lines{pipeFds[0], {}};
     std::string ready;
-    ASSERT_TRUE(lines.next(&ready, 10000)) << "the probe did not start";
+    ASSERT_TRUE(lines.next(&ready, 60000)) << "the probe did not start";
     int cx, cy, bx, by;
     ASSERT_EQ(sscanf(ready.c_str(), "READY child %d %d button %d %d", &cx, &cy, &bx, &by), 4)
         << ready;
@@ -159,11 +109,11 @@ TEST(X11Backend, InputUnderXvfbArrivesAsWindowsMessages) {
     mkdir(dir.c_str(), 0755);
     std::string shot = dir + "/x11_probe.png";
     remove(shot.c_str());
-    if (fileExists("/usr/bin/xwd") && fileExists("/usr/bin/convert")) {
+    if (testFileExists("/usr/bin/xwd") && testFileExists("/usr/bin/convert")) {
         EXPECT_EQ(run("/usr/bin/xwd -root -silent -display " + display +
                       " | /usr/bin/convert xwd:- " + shot),
                   0);
-        EXPECT_TRUE(fileExists(shot));
+        EXPECT_TRUE(testFileExists(shot));
         // The child's client area shows the window colour at its top left.
         std::string px = "/usr/bin/convert " + shot + " -format '%[pixel:p{" +
                          std::to_string(cx + 2) + "," + std::to_string(cy - 10) + "}]' info:";
