@@ -350,7 +350,7 @@ const CatControl kRow38[] = {
     {'B', 65535, 0x0, 16, 0, "", ""},
     {'I', 244, 0x1, 0, 0, "Add Material to", "Add"},
     {'I', 244, 0x2, 0, 0, "Remove Material from", "Remove"},
-    {'B', 250, 0x0, 12, 0, "Load/Save", "Load/Sav"},
+    {'B', 250, 0x208, 12, 0, "Load/Save", "Load/Sav"},
     {'B', 65535, 0x0, 17, 0, "", ""},
     {'N', 246, 0xFFFF, 0, 0, "", ""},
 };
@@ -389,7 +389,7 @@ const CatControl kRow43[] = {
 const CatControl kRow44[] = {
     // PathLibPanel
     {'N', 85, 0xFFFF, 0, 0, "Rename this", "Rename"},
-    {'B', 31, 0x0, 12, 0, "Load/Save Path", "Load/Sav"},
+    {'B', 31, 0x209, 12, 0, "Load/Save Path", "Load/Sav"},
     {'I', 84, 0x1, 0, 0, "Add Path to Library", "Add Path"},
     {'I', 84, 0x2, 0, 0, "Remove Path from", "Remove"},
     {'B', 65535, 0x0, 19, 0, "", ""},

@@ -66,6 +66,14 @@ int32_t iconFlags(const CatControl& c, int32_t strip) {
     return kIconButton;
 }
 
+// The state a file-name button's New/Load/Save/Save As menu sets: the
+// library's file commands; 0xFFFF (none) for a button without the menu.
+int32_t fileCommandState(uint16_t state) {
+    if (state == 250) return 248;
+    if (state == 31) return 86;
+    return 0xFFFF;
+}
+
 // Height of a button with a behaviour; its width is the column's unless
 // given.
 void buttonSize(uint8_t behaviour, int32_t* w, int32_t* h) {
@@ -198,9 +206,12 @@ void layoutPanel(Builder& b, const CatRow& row, const char* title) {
                 b.at(x, y);
                 b.op(12, w, h);
                 // The brightness bar is bound to the third of its three
-                // states and takes the first as its argument.
-                const int32_t arg =
-                    c.state == 0xFFFF ? 0 : (c.behaviour == 14 ? c.state - 2 : c.state);
+                // states and takes the first as its argument; a file-name
+                // button takes the state its menu's commands set.
+                const int32_t arg = c.behaviour == 12 ? fileCommandState(c.state)
+                                    : c.state == 0xFFFF
+                                        ? 0
+                                        : (c.behaviour == 14 ? c.state - 2 : c.state);
                 b.op(15, c.behaviour, arg);
                 if (c.state != 0xFFFF) b.op(13, c.state, c.value);
                 b.op(30, kLabelFont);

@@ -248,6 +248,68 @@ TEST_F(CatalogueTest, RightClicksFollowTheMap) {
     EXPECT_EQ(svGet(569), before67);
 }
 
+// What the library file commands were asked, and whether the menu was up
+// when the keys went in.
+struct FileMenuLog {
+    uint16_t state = 0, value = 0;
+    int32_t sawMenu = 0;
+    ControlBox* box = nullptr;
+} gFileMenu;
+
+void logFileCommand(uint16_t state, uint16_t value, uint16_t) {
+    gFileMenu.state = state, gFileMenu.value = value;
+}
+
+// While the file-name button's menu shows, its box may not close: then the
+// keys that choose the menu's first item ("New").
+void chooseFirstMenuItem(void*) {
+    if (gFileMenu.sawMenu || !gFileMenu.box || gFileMenu.box->closable) return;
+    gFileMenu.sawMenu = 1;
+    headlessKeyPress(VK_DOWN);
+    headlessKeyPress(VK_RETURN);
+}
+
+TEST_F(CatalogueTest, LibraryFileButtonsOpenTheirMenu) {
+    const struct {
+        const char* panel;
+        int16_t openState;
+        uint16_t mask, nameState, commandState;
+    } kLibraries[] = {{"MatLibPanel", 6, 0x8, 250, 248}, {"PathLibPanel", 6, 0x4, 31, 86}};
+    for (const auto& lib : kLibraries) {
+        SCOPED_TRACE(lib.panel);
+        ASSERT_EQ(stateRegisterHandler(lib.commandState, lib.commandState, logFileCommand), 0);
+        set(lib.openState, static_cast<uint16_t>(svGet(lib.openState) | lib.mask));
+        ControlBox* box = panelFindByName(lib.panel)->box;
+        ASSERT_NE(box, nullptr);
+        CtlButton* button = nullptr;
+        for (CtlHead* c = box->controls; c; c = c->next)
+            if (c->kind == 2 && static_cast<CtlButton*>(c)->state == lib.nameState)
+                button = static_cast<CtlButton*>(c);
+        ASSERT_NE(button, nullptr);
+        gFileMenu = {};
+        gFileMenu.box = box;
+        // A file dialog instead of the menu is cancelled at once.
+        headlessQueueFileDialogAnswer("", 1);
+        headlessSetIdleHook(chooseFirstMenuItem, nullptr);
+        headlessClickAt(box->window, (button->x0 + button->x1) / 2, (button->y0 + button->y1) / 2,
+                        1);
+        headlessPump();
+        headlessSetIdleHook(nullptr, nullptr);
+        // The answer no dialog took goes, so that it reaches no later test.
+        char path[MAX_PATH] = "";
+        OPENFILENAME ofn = {};
+        ofn.lStructSize = sizeof ofn;
+        ofn.lpstrFile = path;
+        ofn.nMaxFile = sizeof path;
+        (void)GetOpenFileName(&ofn);
+        EXPECT_EQ(gFileMenu.sawMenu, 1) << "the menu opens";
+        EXPECT_EQ(box->closable, 1) << "and gives the box back";
+        EXPECT_EQ(gFileMenu.state, lib.commandState);
+        EXPECT_EQ(gFileMenu.value, 16384) << "New";
+        set(lib.openState, static_cast<uint16_t>(svGet(lib.openState) & ~lib.mask));
+    }
+}
+
 TEST_F(CatalogueTest, PopupIconsSetTheirChoice) {
     set(35, 0x2);
     ControlBox* nav = panelFindByName("NavStrip")->box;
