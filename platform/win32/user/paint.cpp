@@ -224,8 +224,15 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     return dc;
 }
 
-BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
+namespace {
+void redrawCovered(Window* w);
+}  // namespace
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
     if (ps && ps->hdc) gdiReleaseSurfaceDc(ps->hdc);
+    // The paint covered the children and the siblings above as a window DC
+    // does: they are drawn again after it.
+    if (Window* w = hwnd ? winFromHandle(hwnd) : nullptr) redrawCovered(w);
     return TRUE;
 }
 

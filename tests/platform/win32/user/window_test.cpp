@@ -332,3 +332,38 @@ TEST_F(WindowTree, DrawingUnderASiblingLeavesTheSiblingOnTop) {
     EXPECT_EQ(headlessPixel(t.view, inView.x, inView.y), GetSysColor(COLOR_WINDOW));
     EXPECT_EQ(headlessPixel(t.panel, inPanel.x, inPanel.y), RGB(0, 0, 0));
 }
+
+namespace {
+// Paints its whole client black, over whatever lies in it.
+LRESULT CALLBACK blackPaintProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m != WM_PAINT) return DefWindowProc(h, m, w, l);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    RECT all;
+    GetClientRect(h, &all);
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EndPaint(h, &ps);
+    return 0;
+}
+}  // namespace
+
+TEST_F(WindowTree, PaintingAParentThatClipsChildrenLeavesTheChildrenOnTop) {
+    WNDCLASS wc = {};
+    wc.lpfnWndProc = blackPaintProc;
+    wc.lpszClassName = "BlackPaint";
+    static const bool kClass = RegisterClass(&wc) != 0;
+    ASSERT_TRUE(kClass);
+    HWND parent = CreateWindowEx(0, "BlackPaint", "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                                 300, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND child = CreateWindowEx(0, "TestFrame", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 20, 20,
+                                100, 50, parent, nullptr, nullptr, nullptr);
+    headlessPump();
+    ASSERT_EQ(headlessPixel(child, 50, 25), GetSysColor(COLOR_WINDOW));
+    // Only the parent is invalid; its paint covers the child, which is
+    // drawn again after it.
+    InvalidateRect(parent, nullptr, TRUE);
+    headlessPump();
+    EXPECT_EQ(headlessPixel(parent, 5, 5), RGB(0, 0, 0));
+    EXPECT_EQ(headlessPixel(child, 50, 25), GetSysColor(COLOR_WINDOW));
+    DestroyWindow(parent);
+}
