@@ -4,7 +4,7 @@ JOBS       ?= $(shell nproc)
 GEN        := -G Ninja
 SETUP_STAMP := $(BUILD)/.setup-done
 
-.PHONY: all setup configure build run test test-unit test-fuzz asan fuzz bench clean format
+.PHONY: all setup configure build run test test-unit test-fuzz asan fuzz bench clean format icons
 
 all: build
 
@@ -60,6 +60,11 @@ bench: setup
 	cmake -S . -B $(BUILD)-bench $(GEN) -DVLX_BENCH=ON -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@tools/bench-all.sh $(BUILD)-bench '$(BENCH)'
+
+# Redraws the icon pictures in launcher/resources/bitmaps and their contact
+# sheet docs/icons.png.
+icons:
+	python3 tools/icons/icons.py
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
