@@ -106,8 +106,42 @@ void buttonSize(uint8_t behaviour, int32_t* w, int32_t* h) {
     }
 }
 
+// The title strings of the material editor's and the libraries' panels;
+// other panels show their name.
+uint16_t titleIdOf(const char* name) {
+    static const struct {
+        const char* name;
+        uint16_t id;
+    } kTitles[] = {
+        {"ColPickPanel", 8221},
+        {"MatEditPanel", 8222},
+        {"MatMapPanel", 8384},
+        {"ShadAttrPanel", 8223},
+        {"ShadAttrNumPanel", 8223},
+        {"TxtrMapPanel", 8224},
+        {"BumpMapPanel", 8225},
+        {"EnvMapPanel", 8226},
+        {"GranitePanel", 8321},
+        {"GraniteColor1Panel", 8317},
+        {"GraniteColor2Panel", 8318},
+        {"GraniteColor3Panel", 8319},
+        {"GraniteColor4Panel", 8320},
+        {"MarblePanel", 8337},
+        {"MarbleStoneColorPanel", 8335},
+        {"MarbleVeinColorPanel", 8336},
+        {"WoodPanel", 8346},
+        {"SpringWoodColorPanel", 8344},
+        {"SummerWoodColorPanel", 8345},
+        {"MatLibPanel", 8231},
+        {"PathLibPanel", 8232},
+    };
+    for (const auto& t : kTitles)
+        if (name && std::strcmp(t.name, name) == 0) return t.id;
+    return 0;
+}
+
 void layoutPanel(Builder& b, const CatRow& row, const char* title) {
-    b.text(14, title);
+    b.text(14, title, titleIdOf(title));
     b.op(2, kMargin, kMargin);
     int32_t y = kMargin;
     int32_t sliders = 0;
