@@ -278,7 +278,8 @@ void BM_PovRayLit(benchmark::State& state) {
 
 // Removes the scratch folder and what this run wrote into it.
 void removeScratch() {
-    for (const char* name : {"flat.pov", "gouraud.pov", "lit.pov", "texture.tga", "pov.tga"})
+    for (const char* name : {"flat.pov", "gouraud.pov", "lit.pov", "texture.tga", "pov.tga",
+                             "flat.tga", "gouraud.tga", "lit1.tga", "lit3.tga"})
         std::remove(scratch(name).c_str());
     rmdir(scratchDir().c_str());
 }
@@ -327,9 +328,12 @@ int main(int argc, char** argv) {
             std::printf("%s: status %u\n", g ? "gouraud" : "flat", rc);
             vlr::povscene::writeTarga(scratch(std::string(g ? "gouraud" : "flat") + ".tga"), p);
         }
-        Picture lit;
-        std::printf("lit: status %u\n", renderLit(scene(false), 1, &lit));
-        vlr::povscene::writeTarga(scratch("lit.tga"), lit);
+        for (int16_t filter : {1, 3}) {
+            Picture lit;
+            std::printf("lit, filter %d: status %u\n", filter,
+                        renderLit(scene(false), filter, &lit));
+            vlr::povscene::writeTarga(scratch("lit" + std::to_string(filter) + ".tga"), lit);
+        }
         std::printf("images in %s\n", scratchDir().c_str());
     }
     size_t polys = scene(false).polys.size() + scene(false).spheres.size() * 4608;

@@ -248,6 +248,10 @@ RenderStatus copyTableAttributes(Table* src, Table* dst);
 [[nodiscard]] RenderStatus setTableSampleType(Table* t, int32_t sampleType, uint32_t reserved,
                                               TableSampleFn user);
 float fltlog2(float x);
+// Samples n coordinate pairs st (footprints fp, or none) through the table's
+// sampler into out, `width` floats apart; the first failing status, or 0.
+[[nodiscard]] RenderStatus tableSampleRun(Table* t, const float* st, const float* fp, float* out,
+                                          int32_t width, int32_t n);
 
 }  // namespace vlr
 

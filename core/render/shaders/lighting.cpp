@@ -24,11 +24,7 @@ const uint8_t* hiliteTable() {
 }
 
 float hiliteLookup(float h, float s, float t) {
-    if (!(h >= t)) return 0.0f;
-    int32_t i = static_cast<int32_t>((1.0f - h) * s * 2048.0f);
-    if (i < 0) i = 0;
-    if (i >= kHiliteEntries) return 0.0f;
-    return hiliteTable()[i] / 256.0f;
+    return hiliteAt(hiliteTable(), h, s, t);
 }
 
 void metalTintComplement(const float* colours, float value, float* word, float* out, int32_t n) {

@@ -17,6 +17,14 @@ inline constexpr int32_t kHiliteUsed = 1515;  // entries that are not 0
 const uint8_t* hiliteTable();
 // table[trunc((1 - h) s 2048)] / 256 when h >= t, else 0.
 float hiliteLookup(float h, float s, float t);
+// The same with the table in hand (the light loops fetch it once a run).
+inline float hiliteAt(const uint8_t* table, float h, float s, float t) {
+    if (!(h >= t)) return 0.0f;
+    int32_t i = static_cast<int32_t>((1.0f - h) * s * 2048.0f);
+    if (i < 0) i = 0;
+    if (i >= kHiliteEntries) return 0.0f;
+    return table[i] / 256.0f;
+}
 
 void metalTintComplement(const float* colours, float value, float* word, float* out, int32_t n);
 void metalTint(const float* s, float* out, const float* v, float* acc, int32_t n);

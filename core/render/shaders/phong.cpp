@@ -34,6 +34,9 @@ struct LitData {
     float constant[8];
     float scale, threshold;
     float diffuse[32][3], specular[32][3];
+    // Where the linkable parameters sit in this member's list (-1: none),
+    // found once at create so a run does not look names up.
+    int32_t hiliteParam, reflectanceParam, envColorParam, userDefParam;
 };
 
 #define LIT(field) static_cast<int32_t>(offsetof(LitData, field))
@@ -96,6 +99,10 @@ RenderStatus litCreate(ProcInstance* p, const ParamSpec* specs, int32_t n, float
                        float ks) {
     if (RenderStatus rc = procBuild(p, sizeof(LitData), specs, n); rc != 0) return rc;
     LitData* d = data(p);
+    d->hiliteParam = paramIndex(p, "hilite");
+    d->reflectanceParam = paramIndex(p, "reflectance");
+    d->envColorParam = paramIndex(p, "envColor");
+    d->userDefParam = paramIndex(p, "userDef");
     fillColours(&d->color[0][0], kDefaultColour);
     d->ka = ka;
     d->kd = kd;
@@ -183,6 +190,10 @@ RenderStatus diffusePrepare(ProcInstance* p, uint32_t) {
     return 0;
 }
 
+bool linkedAt(const ProcInstance* p, int32_t at) {
+    return at >= 0 && p->params[at].linked != nullptr;
+}
+
 bool isAmbient(const LightRecord& l) {
     return (l.sampleFlags & kLightNoDirection) != 0;
 }
@@ -198,6 +209,8 @@ void ambientSum(const ShadingContext* sc, float ka, float out[3]) {
     for (int k = 0; k < 3; ++k) out[k] *= ka;
 }
 
+// The diffuse sums before kd: the output loops scale them (the same
+// product, so the same bits as scaling them here).
 void diffuseSums(ProcInstance* p, const ShadingContext* sc, int32_t n, bool ownFactors) {
     LitData* d = data(p);
     std::memset(d->diffuse, 0, sizeof(float) * 3 * static_cast<size_t>(n));
@@ -219,8 +232,6 @@ void diffuseSums(ProcInstance* p, const ShadingContext* sc, int32_t n, bool ownF
             for (int k = 0; k < 3; ++k) d->diffuse[i][k] += c * l.colours[4 * i + k];
         }
     }
-    for (int32_t i = 0; i < n; ++i)
-        for (int k = 0; k < 3; ++k) d->diffuse[i][k] *= d->kd;
 }
 
 void reflectionDots(const ShadingContext* sc, const LightRecord& l, float* h, int32_t n) {
@@ -231,12 +242,14 @@ void reflectionDots(const ShadingContext* sc, const LightRecord& l, float* h, in
     }
 }
 
+// The specular sums before ks (scaled by the output loop, as the diffuse).
 RenderStatus phongSpecular(ProcInstance* p, ShadingContext* sc, int32_t n) {
     LitData* d = data(p);
     std::memset(d->specular, 0, sizeof(float) * 3 * static_cast<size_t>(n));
     if (d->ks == 0) return 0;
-    const int32_t hiliteIndex = paramIndex(p, "hilite");
-    const bool linked = hiliteIndex >= 0 && p->params[hiliteIndex].linked != nullptr;
+    const int32_t hiliteIndex = d->hiliteParam;
+    const bool linked = linkedAt(p, hiliteIndex);
+    const uint8_t* table = hiliteTable();
     for (int16_t j = 0; j < sc->lightCount; ++j) {
         const LightRecord& l = sc->lights[j];
         if (isAmbient(l)) continue;
@@ -245,13 +258,11 @@ RenderStatus phongSpecular(ProcInstance* p, ShadingContext* sc, int32_t n) {
             if (RenderStatus rc = execLink(p, sc, hiliteIndex, n); rc != 0) return rc;
         } else {
             for (int32_t i = 0; i < n; ++i)
-                d->hilite[i] = hiliteLookup(d->hilite[i], d->scale, d->threshold);
+                d->hilite[i] = hiliteAt(table, d->hilite[i], d->scale, d->threshold);
         }
         for (int32_t i = 0; i < n; ++i)
             for (int k = 0; k < 3; ++k) d->specular[i][k] += d->hilite[i] * l.colours[4 * i + k];
     }
-    for (int32_t i = 0; i < n; ++i)
-        for (int k = 0; k < 3; ++k) d->specular[i][k] *= d->ks;
     return 0;
 }
 
@@ -294,8 +305,57 @@ RenderStatus traceSamples(ProcInstance* p, ShadingContext* sc, float* o, int32_t
 
 void restoreColour(ProcInstance* p, int32_t n) {
     LitData* d = data(p);
-    if (!paramIsLinked(p, "userDef")) return;
+    if (!linkedAt(p, d->userDefParam)) return;
     for (int32_t i = 0; i < n; ++i) std::memcpy(d->color[i], d->constant, sizeof d->constant);
+}
+
+// The directed lights of the run, gathered once for the sample loop.
+struct DirectedLights {
+    const float* directions[32];
+    const float* colours[32];
+    int32_t count;
+};
+
+void directedLights(const ShadingContext* sc, DirectedLights* out) {
+    out->count = 0;
+    for (int16_t j = 0; j < sc->lightCount && out->count < 32; ++j) {
+        const LightRecord& l = sc->lights[j];
+        if (isAmbient(l)) continue;
+        out->directions[out->count] = l.directions;
+        out->colours[out->count++] = l.colours;
+    }
+}
+
+// Diffuse and specular sums (before kd and ks) of every sample in one pass:
+// for each sample the lights in their order, so every sum adds the same
+// terms in the same order as a pass per light would.
+void phongSumsTogether(LitData* d, const ShadingContext* sc, const DirectedLights& dl, int32_t n) {
+    const bool diffuse = d->kd != 0, specular = d->ks != 0;
+    const uint8_t* table = hiliteTable();
+    const float scale = d->scale, threshold = d->threshold;
+    for (int32_t i = 0; i < n; ++i) {
+        float D[3] = {0, 0, 0}, S[3] = {0, 0, 0};
+        const float* N = sc->normal + 3 * i;
+        const float* R = sc->reflection + 3 * i;
+        for (int32_t j = 0; j < dl.count; ++j) {
+            const float* L = dl.directions[j] + 3 * i;
+            const float* col = dl.colours[j] + 4 * i;
+            if (diffuse) {
+                float c = N[0] * L[0] + N[1] * L[1] + N[2] * L[2];
+                if (c < 0) c = 0;
+                for (int k = 0; k < 3; ++k) D[k] += c * col[k];
+            }
+            if (specular) {
+                const float h =
+                    hiliteAt(table, R[0] * L[0] + R[1] * L[1] + R[2] * L[2], scale, threshold);
+                for (int k = 0; k < 3; ++k) S[k] += h * col[k];
+            }
+        }
+        for (int k = 0; k < 3; ++k) {
+            d->diffuse[i][k] = D[k];
+            d->specular[i][k] = S[k];
+        }
+    }
 }
 
 RenderStatus phongShade(ProcInstance* p, ShadingContext* sc, void* out, int32_t n) {
@@ -303,17 +363,26 @@ RenderStatus phongShade(ProcInstance* p, ShadingContext* sc, void* out, int32_t 
     auto* o = static_cast<float*>(out);
     float amb[3];
     ambientSum(sc, d->ka, amb);
-    diffuseSums(p, sc, n, false);
-    if (RenderStatus rc = phongSpecular(p, sc, n); rc != 0) return rc;
-    const bool env = paramIsLinked(p, "envColor");
+    DirectedLights dl;
+    directedLights(sc, &dl);
+    if (!linkedAt(p, d->hiliteParam) && dl.count < 32) {
+        phongSumsTogether(d, sc, dl, n);
+    } else {
+        diffuseSums(p, sc, n, false);
+        if (RenderStatus rc = phongSpecular(p, sc, n); rc != 0) return rc;
+    }
+    const bool env = linkedAt(p, d->envColorParam);
+    const float kd = d->kd, ks = d->ks;
     for (int32_t i = 0; i < n; ++i) {
         float* r = o + 8 * i;
         const float* c = d->color[i];
         std::memcpy(r + 4, c + 4, 4 * sizeof(float));
         r[3] = c[3];
         for (int k = 0; k < 3; ++k) {
-            r[k] = (d->diffuse[i][k] + amb[k]) * c[k] + d->specular[i][k];
-            if (env) r[k] += d->ks * d->envColor[i][k];
+            const float diffuse = kd != 0 ? d->diffuse[i][k] * kd : 0.0f;
+            const float specular = ks != 0 ? d->specular[i][k] * ks : 0.0f;
+            r[k] = (diffuse + amb[k]) * c[k] + specular;
+            if (env) r[k] += ks * d->envColor[i][k];
         }
     }
     if (RenderStatus rc = traceSamples(p, sc, o, n); rc != 0) return rc;
@@ -327,12 +396,16 @@ RenderStatus diffuseShade(ProcInstance* p, ShadingContext* sc, void* out, int32_
     float amb[3];
     ambientSum(sc, d->ka, amb);
     diffuseSums(p, sc, n, true);
+    const float kd = d->kd;
     for (int32_t i = 0; i < n; ++i) {
         float* r = o + 8 * i;
         const float* c = d->color[i];
         std::memcpy(r + 4, c + 4, 4 * sizeof(float));
         r[3] = c[3];
-        for (int k = 0; k < 3; ++k) r[k] = (d->diffuse[i][k] + amb[k]) * c[k];
+        for (int k = 0; k < 3; ++k) {
+            const float diffuse = kd != 0 ? d->diffuse[i][k] * kd : 0.0f;
+            r[k] = (diffuse + amb[k]) * c[k];
+        }
     }
     restoreColour(p, n);
     return 0;
@@ -348,8 +421,8 @@ RenderStatus metalShade(ProcInstance* p, ShadingContext* sc, void* out, int32_t 
     }
     std::memset(d->specular, 0, sizeof(float) * 3 * static_cast<size_t>(n));
     if (d->ks != 0) {
-        const int32_t ri = paramIndex(p, "reflectance");
-        if (ri >= 0 && p->params[ri].linked != nullptr) {
+        const int32_t ri = d->reflectanceParam;
+        if (linkedAt(p, ri)) {
             if (RenderStatus rc = execLink(p, sc, ri, n); rc != 0) return rc;
             for (int32_t i = 0; i < n; ++i)
                 for (int k = 0; k < 3; ++k) tint[i][k] = d->reflectance[i][k];
@@ -358,18 +431,19 @@ RenderStatus metalShade(ProcInstance* p, ShadingContext* sc, void* out, int32_t 
                 for (int k = 0; k < 3; ++k) tint[i][k] = 1.0f - cosv[i] * (1.0f - d->color[i][k]);
         }
         float h[32];
+        const uint8_t* table = hiliteTable();
         for (int16_t j = 0; j < sc->lightCount; ++j) {
             const LightRecord& l = sc->lights[j];
             if (isAmbient(l)) continue;
             reflectionDots(sc, l, h, n);
-            for (int32_t i = 0; i < n; ++i) h[i] = hiliteLookup(h[i], d->scale, d->threshold);
+            for (int32_t i = 0; i < n; ++i) h[i] = hiliteAt(table, h[i], d->scale, d->threshold);
             metalSpecular(h, l.colours, &tint[0][0], &d->specular[0][0], d->ks, n);
             for (int32_t i = 0; i < n; ++i) L[i] += h[i];
         }
     }
     float amb[3];
     ambientSum(sc, d->ka, amb);
-    const bool env = paramIsLinked(p, "envColor");
+    const bool env = linkedAt(p, d->envColorParam);
     for (int32_t i = 0; i < n; ++i) {
         float* r = o + 8 * i;
         const float* c = d->color[i];

@@ -28,8 +28,7 @@ RenderStatus mapSampleRun(Table* t, int32_t sampleType, const float* st, const f
         if ((t->flags & kTableRepeat) && (t->flags & kTableHasVector) && t->sampleFiltered) {
             rc = t->sampleFiltered(t, st, fp, out, n);
         } else {
-            for (int32_t i = 0; i < n && rc == 0; ++i)
-                rc = t->sample(t, st + 2 * i, fp ? fp + i : nullptr, out + width * i);
+            rc = tableSampleRun(t, st, fp, out, width, n);
         }
     }
     if (retype) {

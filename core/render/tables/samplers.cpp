@@ -229,6 +229,21 @@ RenderStatus sample2DMember(Table* tb, const float* st, const void*, void* resul
     return 0;
 }
 
+// A run of samples through one 2D member: the level is found once.
+template <Kind K, bool Point>
+void sample2DRun(Table* tb, const float* st, float* out, int32_t width, int32_t n) {
+    const Level lv = tableLevel(tb, 0);
+    const uint32_t flags = tb->flags;
+    for (int32_t i = 0; i < n; ++i) {
+        float* o = out + static_cast<int64_t>(width) * i;
+        if (!sampleLevel(K, lv, flags, st[2 * i], st[2 * i + 1], Point, false, o)) {
+            border(K, o);
+            continue;
+        }
+        if (K == Kind::RGBA8 && o[3] > 255) o[3] = 255;
+    }
+}
+
 template <Kind K>
 RenderStatus sampleMipMember(Table* tb, const float* st, const void* fp, void* result) {
     float* out = static_cast<float*>(result);
@@ -456,6 +471,30 @@ RenderStatus s2DRGB8CbEnv(Table* t, const float* c, const void* f, void* r) {
 }
 RenderStatus vsmplBumpMM(Table* t, const float* c, const float* f, void* r, int32_t n) {
     return vectorMip<Kind::Bump>(t, c, f, r, n);
+}
+
+RenderStatus tableSampleRun(Table* t, const float* st, const float* fp, float* out, int32_t width,
+                            int32_t n) {
+    const TableSampleFn s = t->sample;
+    if (s == s2DRGBA8Tbl) {
+        sample2DRun<Kind::RGBA8, false>(t, st, out, width, n);
+    } else if (s == s2DRGB8Tbl) {
+        sample2DRun<Kind::RGB8, false>(t, st, out, width, n);
+    } else if (s == s2DBumpTbl) {
+        sample2DRun<Kind::Bump, false>(t, st, out, width, n);
+    } else if (s == smplRGBA8Pt) {
+        sample2DRun<Kind::RGBA8, true>(t, st, out, width, n);
+    } else if (s == smplRGB8Pt) {
+        sample2DRun<Kind::RGB8, true>(t, st, out, width, n);
+    } else if (s == smplBumpPt) {
+        sample2DRun<Kind::Bump, true>(t, st, out, width, n);
+    } else {
+        RenderStatus rc = 0;
+        for (int32_t i = 0; i < n && rc == 0; ++i)
+            rc = s(t, st + 2 * i, fp ? fp + i : nullptr, out + static_cast<int64_t>(width) * i);
+        return rc;
+    }
+    return 0;
 }
 
 float fltlog2(float x) {

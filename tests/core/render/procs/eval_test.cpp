@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 #include "core/render/procs/lights.h"
 #include "procs_fixture.h"
 
@@ -13,6 +17,41 @@ TEST(ProcEval, NormalizeVectors) {
     EXPECT_FLOAT_EQ(v[3], 0.6f);
     EXPECT_FLOAT_EQ(v[5], 0.8f);
     normalizeVectors(v, 0);
+}
+
+// Runs of every length, with zero, NaN, infinite, tiny and huge vectors at
+// each position, come out with the bits of one vector at a time:
+// v / sqrt(v . v), or (0, 0, 0) when v . v is not above 0.
+TEST(ProcEval, NormalizeVectorsRunsMatchOneAtATime) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float odd[][3] = {{0, 0, 0},      {-0.0f, 0, 0},     {nan, 1, 2}, {inf, 0, 0},
+                            {1e-30f, 0, 0}, {3e38f, 3e38f, 1}, {-1, 2, -3}, {1e-45f, 0, 1e-45f}};
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(static_cast<int32_t>(seed >> 8) - (1 << 23)) / 65536.0f;
+    };
+    for (int32_t n = 0; n <= 13; ++n) {
+        for (size_t o = 0; o < sizeof odd / sizeof odd[0]; ++o) {
+            float v[13 * 3], want[13 * 3];
+            for (int32_t i = 0; i < 3 * n; ++i) v[i] = next();
+            if (n > 0) std::memcpy(v + 3 * ((o * 5) % n), odd[o], sizeof odd[o]);
+            for (int32_t i = 0; i < n; ++i) {
+                const float* p = v + 3 * i;
+                const float sq = p[0] * p[0] + p[1] * p[1] + p[2] * p[2];
+                const float len = std::sqrt(sq);
+                for (int k = 0; k < 3; ++k) want[3 * i + k] = sq > 0 ? p[k] / len : 0.0f;
+            }
+            normalizeVectors(v, n);
+            for (int32_t i = 0; i < 3 * n; ++i) {
+                uint32_t a, b;
+                std::memcpy(&a, &v[i], 4);
+                std::memcpy(&b, &want[i], 4);
+                EXPECT_EQ(a, b) << "run of " << n << ", value " << i << ", odd vector " << o;
+            }
+        }
+    }
 }
 
 TEST(ProcEval, Compositing) {
