@@ -87,7 +87,7 @@ def subj_group(c, cx=10, cy=12, s=6.0):
 
 
 def subj_mb(c, cx=10, cy=12, s=6.0):
-    S.blob(c, cx, cy, s * 0.7, MB)
+    S.blob(c, cx, cy, s * 0.9, MB)
 
 
 def subj_axes(c, cx=10, cy=12, s=6.0):
@@ -227,12 +227,11 @@ def _(c):
 
 
 def new_view(c, face):
-    S.window(c, 1.5, 2, 20, 20)
     if face == "persp":
-        S.cube(c, 10.7, 12, 4.8, OBJ)
+        S.cube(c, 11, 11.5, 7.5, OBJ)
     else:
-        view_cube(c, face, 10.7, 12, 4.8)
-    S.plus(c, 24.5, 7, 3.2)
+        view_cube(c, face, 11, 11.5, 7.5)
+    S.plus(c, 25, 5, 3.4)
 
 
 each({"newtop": "top", "newfront": "front", "newleft": "left", "newpersp": "persp"})(new_view)
@@ -240,9 +239,8 @@ each({"newtop": "top", "newfront": "front", "newleft": "left", "newpersp": "pers
 
 @icon("newprw")
 def _(c):
-    S.window(c, 1.5, 2, 20, 20)
-    S.sphere(c, 10.7, 12, 4.6)
-    S.plus(c, 24.5, 7, 3.2)
+    S.film(c, 1.5, 4, 19, 18, 2)
+    S.plus(c, 25, 5, 3.4)
 
 
 # ---- point editing ----
@@ -538,9 +536,9 @@ def boolean(c, op):
     elif op == "int":
         # Only what the box and the ball share is left.
         hull = S.cube_hull(12, 12, 7.5)
-        ball = ellipse_pts(17.5, 10, 7, 7)
-        c.stroke(hull, GREY, 1.0, closed=True)
-        c.stroke(ball, GREY, 1.0, closed=True)
+        ball = ellipse_pts(17, 10, 7, 7)
+        c.stroke(hull, DARK, 0.9, closed=True)
+        c.stroke(ball, DARK, 0.9, closed=True)
         c.shape(clip(ball, hull), S.radial(17, 10, 5, SEL), INK)
 
 
@@ -674,7 +672,8 @@ def axis_letter(c, ax):
         S.arrow(c, (8, 20), (8, 2), col)
     else:
         S.arrow(c, (22, 4), (7, 19), col)
-    S.text(c, ax, 15 if ax != "X" and ax != "U" else 12, 3.5, 7.5, INK, 1.6)
+    u, v = {"X": (12, 3.5), "U": (12, 3.5), "Y": (15, 3.5), "V": (15, 3.5), "Z": (19, 10.5)}[ax]
+    S.text(c, ax, u, v, 7.5, INK, 1.6)
 
 
 each({"xaxis": "X", "yaxis": "Y", "zaxis": "Z", "uaxis": "U", "vaxis": "V"})(axis_letter)
@@ -740,9 +739,9 @@ def _(c):
 
 @icon("eyetoobj")
 def _(c):
-    S.cube(c, 20, 12, 5.5)
-    S.eye(c, 5.5, 11, 4)
-    S.arrow(c, (9.5, 11), (15, 11), ACT, size=2.6)
+    S.cube(c, 22, 12, 5.5)
+    S.eye(c, 6.5, 11, 5)
+    S.arrow(c, (11.5, 11), (16.5, 11), ACT, size=2.6)
 
 
 @icon("encircle", "sencirc")
@@ -852,8 +851,10 @@ def _(c):
 def _(c):
     c.fill(rect_pts(3, 3, 27, 19), (206, 150, 90))
     for i in range(6):
-        q = ellipse_pts(4, 24, 5 + i * 4.2, 4 + i * 3.6, 270, 360, 14)
-        c.stroke(q, (140, 84, 40), 1.1)
+        q = [p for p in ellipse_pts(4, 24, 5 + i * 4.2, 4 + i * 3.6, 270, 360, 30)
+             if 3.6 <= p[0] <= 26.4 and 3.6 <= p[1] <= 18.4]
+        if len(q) > 1:
+            c.stroke(q, (140, 84, 40), 1.1)
     c.stroke(rect_pts(3, 3, 27, 19), INK, closed=True)
 
 
@@ -1073,12 +1074,16 @@ def _(c):
 
 @icon("fillbh")
 def _(c):
-    S.bucket(c, 16, 11, 1.4)
+    # A tipped can pouring paint onto a patch.
+    c.fill(ellipse_pts(9, 18, 7, 2.6), ACT)
+    c.shape([(12, 4), (24, 1.5), (26.5, 9.5), (14.5, 12)], GREY, INK)
+    c.shape(ellipse_pts(13.2, 8, 1.6, 4.1), ACT, INK, width=1.0)
+    c.stroke(bezier((12.5, 11), (10, 13), (9, 14), (9, 17)), ACT, 2.2)
 
 
 @icon("erase")
 def _(c):
-    S.eraser(c, 15, 10)
+    S.eraser(c, 15, 10, 1.4)
     c.stroke([(3, 19.5), (27, 19.5)], GREY, 1.0)
 
 
@@ -1105,7 +1110,8 @@ def _(c):
 
 @icon("spot")
 def _(c):
-    S.spot(c, 8.5, 6.5, 3.7)
+    S.spot(c, 6, 5, 3.6)
+    c.stroke([(8, 20), (28, 20)], GREY, 1.0)
 
 
 @icon("ambient")
@@ -1311,8 +1317,8 @@ def _(c):
 
 @icon("d3d")
 def _(c):
-    S.monitor(c, 2, 2, 28, 16.5, (30, 40, 80))
-    S.cube(c, 15, 9.2, 4.3, OBJ)
+    S.monitor(c, 2.5, 1.5, 27.5, 17, (225, 232, 245))
+    S.cube(c, 15, 9.2, 5, OBJ)
 
 
 @icon("rware")
@@ -1775,7 +1781,7 @@ def _(c):
 
 @icon("metaball")
 def _(c):
-    S.blob(c, 15, 11, 7, MB)
+    S.blob(c, 15, 11.5, 9.5, MB)
 
 
 @icon("mbsphere")
@@ -1817,13 +1823,13 @@ def _(c):
 
 @icon("mbposit")
 def _(c):
-    S.blob(c, 12, 12, 6, MB)
+    S.blob(c, 11.5, 12, 7.5, MB)
     S.plus(c, 24.5, 11, 3.5)
 
 
 @icon("mbnegat")
 def _(c):
-    S.blob(c, 12, 12, 6, (200, 200, 210))
+    S.blob(c, 11.5, 12, 7.5, (200, 200, 210))
     S.minus(c, 24.5, 11, 3.5)
 
 
@@ -1962,9 +1968,9 @@ def _(c):
 
 @icon("fixpoin2")
 def _(c):
-    pts, mid = S.mesh(c, 3, 5, 22, 20)
-    S.pin(c, pts[1][0], pts[1][1] - 6, 1.1)
-    S.pin(c, pts[3][0] + 2, pts[3][1] - 6, 1.1, GREEN)
+    pts, mid = S.mesh(c, 3, 8, 22, 20)
+    S.pin(c, pts[1][0], pts[1][1] - 5, 1.0)
+    S.pin(c, pts[3][0], pts[3][1] - 5, 1.0, GREEN)
 
 
 @icon("fixobjp")
@@ -2177,6 +2183,23 @@ each({"plugins": 0, "plugins1": 1, "plugins2": 2, "plugins3": 3, "plugins4": 4})
 # ---- UV mapping ----
 
 
+def checker_face(c, quad, n, shade=0.0):
+    """A checker of n x n squares laid on a four-cornered face."""
+    p0, p1, p2, p3 = quad
+
+    def at(s, t):
+        top = (p0[0] + (p1[0] - p0[0]) * s, p0[1] + (p1[1] - p0[1]) * s)
+        bot = (p3[0] + (p2[0] - p3[0]) * s, p3[1] + (p2[1] - p3[1]) * s)
+        return (top[0] + (bot[0] - top[0]) * t, top[1] + (bot[1] - top[1]) * t)
+
+    for i in range(n):
+        for j in range(n):
+            col = (70, 80, 110) if (i + j) % 2 else UV
+            col = lighter(col, shade) if shade > 0 else darker(col, -shade)
+            c.fill([at(i / n, j / n), at((i + 1) / n, j / n), at((i + 1) / n, (j + 1) / n), at(i / n, (j + 1) / n)],
+                   col)
+
+
 def uv_proj(c, shape):
     if shape == "plane":
         checker(c, 5, 3, 25, 19, 4)
@@ -2208,9 +2231,8 @@ def uv_proj(c, shape):
         c.stroke([(22, 4), (22, 17.5)], INK)
     else:
         top, left, right = S.cube(c, 15, 11, 7.5, UV)
-        c.fill(left, on)
-        c.fill(right, lambda u, v: darker(on(u, v), 0.25))
-        c.fill(top, lambda u, v: lighter(on(u + v, v - u), 0.2))
+        for face, shade in ((top, 0.25), (left, 0.0), (right, -0.3)):
+            checker_face(c, face, 3, shade)
         S.cube(c, 15, 11, 7.5, None)
 
 

@@ -120,13 +120,28 @@ def plane(c, cx, cy, w, d, col=OBJ, line=INK, grid=0):
 
 
 def blob(c, cx, cy, r, col=OBJ, line=INK):
-    """A metaball: two melted spheres."""
+    """A metaball: two balls melted into one where their fields meet."""
+    ra, rb = r * 0.75, r * 0.62
+    a = (cx - r * 0.62, cy + r * 0.18)
+    b = (cx + r * 0.78, cy - r * 0.2)
+
+    def field(u, v):
+        return ra * ra / max(1e-6, (u - a[0]) ** 2 + (v - a[1]) ** 2) + rb * rb / max(1e-6, (u - b[0]) ** 2 +
+                                                                                    (v - b[1]) ** 2)
+
     pts = []
-    for i in range(40):
-        a = 2 * math.pi * i / 40
-        rr = r * (1 + 0.22 * math.cos(2 * a))
-        pts.append((cx + rr * math.cos(a) * 1.25, cy + rr * math.sin(a) * 0.85 - 0.1 * r * math.cos(2 * a)))
-    c.shape(pts, radial(cx, cy, r * 1.2, col), line)
+    for i in range(48):
+        t = 2 * math.pi * i / 48
+        ux, uy = math.cos(t), math.sin(t)
+        lo, hi = 0.0, 3.0 * r
+        for _ in range(30):
+            m = (lo + hi) / 2
+            if field(cx + ux * m, cy + uy * m) > 0.9:
+                lo = m
+            else:
+                hi = m
+        pts.append((cx + ux * lo, cy + uy * lo))
+    c.shape(pts, radial(cx, cy, r * 1.3, col), line)
 
 
 def lattice(c, x0, y0, x1, y1, n=3, col=INK, dots=True, dcol=SEL):
@@ -320,14 +335,23 @@ def sun(c, cx, cy, r, col=LIGHT):
 
 
 def spot(c, cx, cy, s, col=LIGHT, beam=True):
-    """A spot lamp at (cx, cy) shining down to the right."""
+    """A spot lamp at (cx, cy) shining down to the right onto the floor."""
+    ux, uy = 0.6, 0.8  # where it shines
+    nx, ny = -uy, ux
+    m = (cx + ux * s * 1.1, cy + uy * s * 1.1)  # the lens
     if beam:
-        c.fill([(cx + s * 0.5, cy + s * 0.2), (cx + s * 3.3, cy + s * 1.8), (cx + s * 1.6, cy + s * 2.9)],
-               lighter(col, 0.4), 0.7)
-    body = [(cx - s * 0.9, cy - s * 0.7), (cx - s * 0.2, cy - s * 1.1), (cx + s * 1.2, cy + s * 0.9),
-            (cx + s * 0.3, cy + s * 1.5)]
+        far = (cx + ux * s * 4.2, cy + uy * s * 4.2)
+        c.fill([(m[0] + nx * s * 0.55, m[1] + ny * s * 0.55), (far[0] + nx * s * 1.9, far[1] + ny * s * 1.9),
+                (far[0] - nx * s * 1.9, far[1] - ny * s * 1.9), (m[0] - nx * s * 0.55, m[1] - ny * s * 0.55)],
+               lighter(col, 0.3), 0.75)
+    back = (cx - ux * s * 0.9, cy - uy * s * 0.9)
+    body = [(back[0] + nx * s * 0.45, back[1] + ny * s * 0.45), (m[0] + nx * s * 0.75, m[1] + ny * s * 0.75),
+            (m[0] - nx * s * 0.75, m[1] - ny * s * 0.75), (back[0] - nx * s * 0.45, back[1] - ny * s * 0.45)]
     c.shape(body, DARK, INK)
-    c.shape(ellipse_pts(cx + s * 0.75, cy + s * 1.2, s * 0.55, s * 0.3, n=12), col, INK, width=1.0)
+    c.shape([(m[0] + nx * s * 0.75, m[1] + ny * s * 0.75), (m[0] + ux * 0.9 + nx * s * 0.75, m[1] + uy * 0.9 +
+                                                              ny * s * 0.75),
+             (m[0] + ux * 0.9 - nx * s * 0.75, m[1] + uy * 0.9 - ny * s * 0.75),
+             (m[0] - nx * s * 0.75, m[1] - ny * s * 0.75)], col, INK, width=1.0)
 
 
 def camera(c, cx, cy, s, col=DARK):
