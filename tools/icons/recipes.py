@@ -124,6 +124,16 @@ SUBJECTS = {
 }
 
 
+def scale_glyph(c):
+    """Growing: a small square, the larger one it becomes, and the arrow
+    between their corners."""
+    c.fill(rect_pts(17, 12.5, 21.5, 17), lighter(OBJ, 0.3))
+    c.stroke(rect_pts(17, 12.5, 21.5, 17), INK, 1.0, closed=True)
+    for corner in (((17, 8), (17, 4), (21, 4)), ((24, 4), (28, 4), (28, 8)), ((28, 13), (28, 17), (24.5, 17))):
+        c.stroke(list(corner), INK, 1.0)
+    S.arrow(c, (21.5, 12.5), (27.2, 4.8), ACT, size=3.0)
+
+
 def acting(c, subject, op):
     SUBJECTS[subject](c)
     if op == "move":
@@ -131,8 +141,7 @@ def acting(c, subject, op):
     elif op == "rot":
         S.curved_arrow(c, 22, 11, 5.2, 5.5, 150, 420, ACT)
     elif op == "scale":
-        c.stroke(rect_pts(17.5, 9.5, 22.5, 17.5), INK, 1.0, closed=True)
-        S.arrow(c, (19.5, 15), (27, 4.5), ACT)
+        scale_glyph(c)
     elif op == "move2":
         S.arrow(c, (18, 15), (27.5, 15), ACT)
         S.arrow(c, (18, 15), (18, 4.5), ACT)
@@ -1766,8 +1775,7 @@ def acting_mark(c, op):
     elif op == "rot":
         S.curved_arrow(c, 22, 11, 5.2, 5.5, 150, 420, ACT)
     else:
-        c.stroke(rect_pts(17.5, 9.5, 22.5, 17.5), INK, 1.0, closed=True)
-        S.arrow(c, (19.5, 15), (27, 4.5), ACT)
+        scale_glyph(c)
 
 
 @icon("negate")
@@ -2023,8 +2031,7 @@ def sculpt(c, kind):
     elif kind == "rot":
         S.curved_arrow(c, 22, 11, 5.2, 5.5, 150, 420, ACT)
     elif kind == "scale":
-        c.stroke(rect_pts(17.5, 9.5, 22.5, 17.5), INK, 1.0, closed=True)
-        S.arrow(c, (19.5, 15), (27, 4.5), ACT)
+        scale_glyph(c)
     elif kind == "slide":
         c.stroke([(15, 19), (29, 12)], GREY, 1.2)
         S.arrow(c, (17, 15), (27, 10), ACT, size=2.8)
