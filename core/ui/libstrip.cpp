@@ -46,7 +46,14 @@ struct BarData {
     int16_t position;  // as set
     int16_t maximum;   // as set
     const BarKind* kind;
+    int32_t top;  // the window's top in the box window, as placed
 };
+
+// Where the bar's window stands in the box window: over the button, below
+// the title strip when the box shows one.
+int32_t barTop(const CtlButton* b) {
+    return b->y0 + ((b->box->flags & 4) ? kTitleStrip : 0);
+}
 
 CtlButton* gPathList = nullptr;
 
@@ -204,6 +211,11 @@ const BarKind* kindOf(CtlButton* b) {
 
 void barRefresh(CtlButton* b, HDC, int32_t) {
     BarData* d = barOf(b);
+    // The title strip comes and goes with the layout after the bar was made.
+    if (barTop(b) != d->top) {
+        d->top = barTop(b);
+        MoveWindow(d->bar, b->x0, d->top, b->x1 - b->x0 + 1, b->y1 - b->y0 + 1, TRUE);
+    }
     const BarKind* k = kindOf(b);
     const int16_t maximum = int16_t(std::max(0, k->count() - k->visible));
     if (maximum != d->maximum) {
@@ -342,12 +354,10 @@ void pathListDestroy(CtlButton* b) {
 }
 
 int32_t installBar(CtlButton* b, const BarKind* kind, bool vertical) {
-    auto* d = new (std::nothrow) BarData{nullptr, -1, -1, kind};
+    auto* d = new (std::nothrow) BarData{nullptr, -1, -1, kind, barTop(b)};
     if (!d) return -1;
-    POINT p = {b->x0, b->y0};
-    if (b->box->flags & 4) p.y += kTitleStrip;
     d->bar = CreateWindowEx(
-        0, "SCROLLBAR", "", WS_CHILD | WS_VISIBLE | (vertical ? SBS_VERT : SBS_HORZ), p.x, p.y,
+        0, "SCROLLBAR", "", WS_CHILD | WS_VISIBLE | (vertical ? SBS_VERT : SBS_HORZ), b->x0, d->top,
         b->x1 - b->x0 + 1, b->y1 - b->y0 + 1, b->box->window, nullptr, nullptr, nullptr);
     b->data = d;
     b->paint = barRefresh;

@@ -158,6 +158,19 @@ TEST_F(LibStripTest, MaterialScrollBarStepsAndFollowsTheCount) {
     paint(bar, 0);
     EXPECT_EQ(svGet(247), 0);
     EXPECT_FALSE(IsWindowEnabled(*static_cast<HWND*>(bar->data)));
+    // A title strip shown after the bar was made moves it down with its
+    // button; without the strip it goes back.
+    const HWND window = *static_cast<HWND*>(bar->data);
+    for (const uint16_t flags : {uint16_t(4), uint16_t(0)}) {
+        box.flags = flags;
+        paint(bar, 1);
+        RECT r;
+        GetWindowRect(window, &r);
+        POINT top = {r.left, r.top};
+        ScreenToClient(box.window, &top);
+        EXPECT_EQ(top.y, 60 + (flags ? kTitleStrip : 0)) << flags;
+        EXPECT_EQ(top.x, 0);
+    }
 }
 
 TEST_F(LibStripTest, PathListScrollsAndKeepsTheSelectionColour) {
