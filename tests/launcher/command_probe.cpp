@@ -5,7 +5,9 @@
 // A line "? state" writes the state's value, "@ name" the panel's screen
 // rectangle and dock code, to "$HOME/answers" (one line each). "# name"
 // writes a line per control of the open panel (kind letter, state, value,
-// screen rectangle, popup item count) and "h" the help bar's text.
+// screen rectangle, popup item count) and "h" the help bar's text. "! id"
+// runs the option dialog of a command id, as a file reader or writer does
+// before it reads or writes.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "core/app/winmain.h"
 #include "core/base/statevars.h"
+#include "core/ui/optdlg.h"
 #include "core/ui/panels.h"
 #include "core/ui/statusbar.h"
 #include "core/ui/stateset.h"
@@ -89,6 +92,10 @@ void CALLBACK feed(HWND, UINT, UINT_PTR, DWORD) {
                              long(r.right), long(r.bottom), e && e->box ? dockCodeOf(e->box) : 1);
         } else if (std::sscanf(l.c_str(), "# %127s", name) == 1) {
             if (answers) writeControls(answers, name);
+        } else if (std::sscanf(l.c_str(), "! %u", &state) == 1) {
+            const int32_t rc = optDlgRun(uint16_t(state));
+            svFlush(1);
+            if (answers) std::fprintf(answers, "%d\n", int(rc));
         } else if (l.rfind("h", 0) == 0) {
             const char* t = statusCurrentText();
             if (answers) std::fprintf(answers, "%s\n", t ? t : "");

@@ -1,0 +1,261 @@
+// What the desktop tests of the real modeler share: the program started on
+// a display with a home of its own, its top-level windows, the command
+// probe's lines in and answers out (see command_probe.cpp), polling with a
+// deadline, and screenshots kept in the build folder (tests/artifacts).
+// Include after GoogleTest: Xlib defines None and Bool as macros.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/common/spawn.h"
+
+using Clock = std::chrono::steady_clock;
+
+struct Modeler {
+    pid_t pid = -1;
+    std::string errPath;
+    int status = -1;
+    bool start(const std::string& display, const std::string& home,
+               const char* program = VLX_MODELER, const std::string& scene = "") {
+        errPath = home + "/stderr.txt";
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<std::string> env = {"DISPLAY=" + display, "HOME=" + home,
+                                        "XDG_CONFIG_HOME=" + home + "/config",
+                                        "PATH=/usr/bin:/bin"};
+        std::vector<std::string> argv = {program};
+        if (!scene.empty()) argv.push_back(scene);
+        pid = testSpawn(argv, env, -1, err);
+        close(err);
+        return pid > 0;
+    }
+    bool waitExit(int ms) {
+        auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < end) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // Processor time used so far, in milliseconds (user and system).
+    double cpuMs() const {
+        std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+        std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        size_t close = s.rfind(')');
+        if (close == std::string::npos) return -1;
+        std::istringstream in(s.substr(close + 2));
+        std::string field;
+        unsigned long long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && in >> field; ++i) {
+            if (i == 14) utime = std::stoull(field);
+            if (i == 15) stime = std::stoull(field);
+        }
+        return 1000.0 * static_cast<double>(utime + stime) /
+               static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    std::string err() const {
+        std::ifstream f(errPath);
+        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    }
+    ~Modeler() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// A window listed a moment ago may be gone when it is asked about (a popup
+// list closing): the failed request is no failure of the test.
+inline int ignoreXErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+// A top-level window by its name, waited for with a deadline.
+inline Window waitForWindow(Display* d, const char* name, int ms) {
+    XSetErrorHandler(ignoreXErrors);
+    auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) {
+        Window root, parent, *kids = nullptr;
+        unsigned n = 0;
+        Window found = 0;
+        if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) {
+            for (unsigned i = 0; i < n && !found; ++i) {
+                char* title = nullptr;
+                XWindowAttributes a;
+                if (XFetchName(d, kids[i], &title) && title && std::strcmp(title, name) == 0 &&
+                    XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable)
+                    found = kids[i];
+                if (title) XFree(title);
+            }
+            if (kids) XFree(kids);
+        }
+        if (found) return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+}
+
+// What a window manager sends when the user closes a window.
+inline void askToClose(Display* d, Window w) {
+    XEvent e = {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XFlush(d);
+}
+
+inline std::string makeHome() {
+    char t[] = "/tmp/vlx_desktop_XXXXXX";
+    return mkdtemp(t);
+}
+
+inline int run(const std::string& cmd) {
+    return system(cmd.c_str());
+}
+
+// The command probe of one session: command lines in, answer lines out,
+// and the panels' controls as the probe reports them.
+struct Probe {
+    std::string home;
+    // Hands the lines over without waiting (a command that runs a modal
+    // loop answers only when the loop ends).
+    bool send(const std::string& lines) const {
+        remove((home + "/commands.done").c_str());
+        {
+            std::ofstream cmd(home + "/commands.tmp");
+            cmd << lines;
+        }
+        return std::rename((home + "/commands.tmp").c_str(), (home + "/commands").c_str()) == 0;
+    }
+    std::vector<std::string> ask(const std::string& lines) const {
+        std::vector<std::string> out;
+        if (!send(lines)) return out;
+        auto end = Clock::now() + std::chrono::seconds(20);
+        while (!testFileExists(home + "/commands.done") && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream a(home + "/answers");
+        for (std::string l; std::getline(a, l);) out.push_back(l);
+        return out;
+    }
+    long value(int state) const {
+        std::vector<std::string> a = ask("? " + std::to_string(state) + "\n");
+        return a.empty() ? -1 : std::stol(a[0]);
+    }
+    // The dock code of a panel (1 closed).
+    int dock(const char* name) const {
+        std::vector<std::string> a = ask(std::string("@ ") + name + "\n");
+        long r[4];
+        int code = 1;
+        if (!a.empty())
+            std::sscanf(a[0].c_str(), "%ld %ld %ld %ld %d", &r[0], &r[1], &r[2], &r[3], &code);
+        return code;
+    }
+    struct Control {
+        char kind = 0;
+        unsigned state = 0, value = 0;
+        long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        int count = 0;
+        long cx() const { return (x0 + x1) / 2; }
+        long cy() const { return (y0 + y1) / 2; }
+    };
+    std::vector<Control> controls(const char* panel) const {
+        std::vector<Control> out;
+        for (const std::string& l : ask(std::string("# ") + panel + "\n")) {
+            Control c;
+            if (std::sscanf(l.c_str(), "%c %u %u %ld %ld %ld %ld %d", &c.kind, &c.state, &c.value,
+                            &c.x0, &c.y0, &c.x1, &c.y1, &c.count) == 8)
+                out.push_back(c);
+        }
+        return out;
+    }
+    // The first control of that kind and state.
+    Control find(const char* panel, char kind, unsigned state) const {
+        for (const Control& c : controls(panel))
+            if (c.kind == kind && c.state == state) return c;
+        return {};
+    }
+    std::string help() const {
+        std::vector<std::string> a = ask("h\n");
+        return a.empty() ? "" : a[0];
+    }
+};
+
+// Polls until the check holds or the deadline passes; the check's last
+// answer.
+template <typename F>
+bool waitUntil(F check, int ms = 10000) {
+    auto end = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (check()) return true;
+        if (Clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+inline std::string pt(long x, long y) {
+    return " " + std::to_string(x) + " " + std::to_string(y);
+}
+
+inline void screenshot(const std::string& display, const char* name) {
+    if (!testFileExists("/usr/bin/xwd") || !testFileExists("/usr/bin/convert")) return;
+    std::string dir = std::string(VLX_BINARY_DIR) + "/tests/artifacts";
+    mkdir(dir.c_str(), 0755);
+    (void)run("/usr/bin/xwd -root -silent -display " + display + " | /usr/bin/convert xwd:- " +
+              dir + "/" + name);
+}
+
+// The viewable top-level windows, and one that was not among them.
+inline std::vector<Window> topWindows(Display* d) {
+    XSetErrorHandler(ignoreXErrors);
+    std::vector<Window> out;
+    Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) {
+        for (unsigned i = 0; i < n; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable)
+                out.push_back(kids[i]);
+        }
+        if (kids) XFree(kids);
+    }
+    return out;
+}
+inline Window newWindow(Display* d, const std::vector<Window>& before, XWindowAttributes* a,
+                        int ms) {
+    Window found = 0;
+    (void)waitUntil(
+        [&] {
+            for (Window w : topWindows(d))
+                if (std::find(before.begin(), before.end(), w) == before.end() &&
+                    XGetWindowAttributes(d, w, a)) {
+                    found = w;
+                    return true;
+                }
+            return false;
+        },
+        ms);
+    return found;
+}
