@@ -1,8 +1,9 @@
 // The runners behind `make bench` and `make fuzz`, run over fake builds:
 // the benchmark runner runs every program file of a benchmark build and no
 // folder; the fuzz runner runs every fuzz target CTest knows, several at
-// once, and sums up what each did and whether it stopped. And the build's
-// check that no weak stand-in sits beside a real definition.
+// once, and sums up what each did and whether it stopped. The build's
+// check that no weak stand-in sits beside a real definition. And the icon
+// drawer's check that the pictures in the tree are what it draws.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -138,6 +139,30 @@ TEST_F(Scripts, WeakCheckFindsAStandInBesideItsRealBody) {
     EXPECT_EQ(run("check-weak.sh", o + "libstandin.a " + o + "use1.o " + o + "use2.o"), 0) << out_;
     // And this build's own areas, as libvlxapi.so takes them.
     EXPECT_EQ(run("check-weak.sh", std::string(VLX_BINARY_DIR) + "/lib/libvlx_*.a"), 0) << out_;
+}
+
+TEST_F(Scripts, IconCheckNamesPicturesNotAsDrawn) {
+    // The tree's own pictures are those their recipes draw.
+    EXPECT_EQ(run("icons/icons.py", "--check"), 0) << out_;
+    // One picture touched by hand is named, the untouched one is not.
+    const std::string src = std::string(VLX_SOURCE_DIR) + "/launcher/resources/bitmaps/";
+    write("b/.keep", "");
+    ASSERT_EQ(std::system(("cp '" + src + "pedit.bmp' '" + src + "moveobj.bmp' '" + src +
+                           "red.bmp' '" + root_ + "/b/'")
+                              .c_str()),
+              0);
+    std::string bmp = read("b/pedit.bmp");
+    ASSERT_GT(bmp.size(), 60u);
+    const auto bits =
+        static_cast<size_t>(static_cast<uint8_t>(bmp[10]) | static_cast<uint8_t>(bmp[11]) << 8);
+    bmp[bits] = static_cast<char>(bmp[bits] == 0 ? 1 : 0);  // another colour of its table
+    write("b/pedit.bmp", bmp);
+    EXPECT_EQ(run("icons/icons.py", "--check --bitmaps " + root_ + "/b"), 1);
+    EXPECT_TRUE(has("not as drawn (run make icons): pedit\n")) << out_;
+    // A picture without a recipe is refused by name.
+    write("b/nosuchicon.bmp", read("b/moveobj.bmp"));
+    EXPECT_EQ(run("icons/icons.py", "--check --bitmaps " + root_ + "/b"), 1);
+    EXPECT_TRUE(has("no recipe for: nosuchicon")) << out_;
 }
 
 }  // namespace

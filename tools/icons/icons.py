@@ -7,7 +7,12 @@ Each picture keeps the width, height and bit depth of the file it replaces
 not icons (slider strips, window buttons, title pages, the missing-texture
 picture) are left as they are.
 
-    python3 tools/icons/icons.py [--only NAME ...] [--sheet-only]
+    python3 tools/icons/icons.py [--only NAME ...] [--sheet FILE] [--sheet-only]
+                                 [--check] [--bitmaps DIR]
+
+--only redraws only the pictures named (and puts only those on the sheet
+when --sheet names another file); --check redraws nothing and says which
+pictures differ from what their recipes draw.
 """
 
 import os
@@ -190,30 +195,55 @@ def contact_sheet(pictures, path):
 
 def main(argv):
     only = set()
-    sheet_only = False
+    sheet_only = check = False
     sheet = SHEET
+    bitmaps = BITMAPS
     i = 0
-    while i < len(argv):
-        if argv[i] == "--only":
-            only.add(argv[i + 1].lower())
-            i += 2
-        elif argv[i] == "--sheet-only":
-            sheet_only = True
-            i += 1
-        elif argv[i] == "--sheet":
-            sheet = argv[i + 1]
-            i += 2
-        else:
-            print(__doc__)
-            return 2
-    names = sorted(f[:-4] for f in os.listdir(BITMAPS) if f.endswith(".bmp"))
+    try:
+        while i < len(argv):
+            if argv[i] == "--only":
+                only.add(argv[i + 1].lower())
+                i += 2
+            elif argv[i] == "--sheet-only":
+                sheet_only = True
+                i += 1
+            elif argv[i] == "--check":
+                check = True
+                i += 1
+            elif argv[i] == "--sheet":
+                sheet = argv[i + 1]
+                i += 2
+            elif argv[i] == "--bitmaps":
+                bitmaps = argv[i + 1]
+                i += 2
+            else:
+                raise IndexError
+    except IndexError:
+        print(__doc__, file=sys.stderr)
+        return 2
+    names = sorted(f[:-4] for f in os.listdir(bitmaps) if f.endswith(".bmp"))
     missing = [n for n in names if n not in RECIPES and n not in KEEP]
     if missing:
         print("no recipe for: " + " ".join(missing), file=sys.stderr)
         return 1
+    if check:
+        # The pictures in the files are those the recipes draw.
+        stale = []
+        for n in names:
+            if n in RECIPES and (not only or n in only):
+                w, h, bits, rows = read_bmp(os.path.join(bitmaps, n + ".bmp"))
+                px = draw_icon(n, w, h)
+                if bits == 8:
+                    px = quantise(px)
+                if px != [p for row in rows for p in row]:
+                    stale.append(n)
+        if stale:
+            print("not as drawn (run make icons): " + " ".join(stale), file=sys.stderr)
+            return 1
+        return 0
     pictures = []
     for n in names:
-        path = os.path.join(BITMAPS, n + ".bmp")
+        path = os.path.join(bitmaps, n + ".bmp")
         w, h, bits, rows = read_bmp(path)
         if n in RECIPES and not sheet_only and (not only or n in only):
             px = draw_icon(n, w, h)
