@@ -539,9 +539,19 @@ def boolean(c, op):
         S.cube(c, 11, 12, 7, SEL)
         S.sphere(c, 20, 10, 6, SEL)
     elif op == "sub":
-        S.cube(c, 13, 12, 8)
-        c.shape(ellipse_pts(19, 10, 5.5, 5.5), lighter(BG, 0.1), INK)
-        c.stroke(ellipse_pts(19, 10, 5.5, 5.5, 120, 300, 12), darker(BG, 0.4), 1.0)
+        # The box with the ball's hollow taken out of its corner.
+        S.cube(c, 12, 12, 7.5)
+        hull = S.cube_hull(12, 12, 7.5)
+        ball = ellipse_pts(18, 9.5, 6, 6)
+        hi, lo = lighter(OBJ, 0.55), darker(OBJ, 0.6)
+
+        def hollow(u, v):
+            # Lit from the top left, a hollow is dark where a ball is bright.
+            t = min(1.0, math.hypot(u - 14, v - 5) / 11)
+            return mix(lo, hi, t)
+
+        c.shape(clip(ball, hull), hollow, INK)
+        c.stroke(ellipse_pts(18, 9.5, 6, 6, 250, 440, 16), GREY, 0.9)
     elif op == "int":
         # Only what the box and the ball share is left.
         hull = S.cube_hull(12, 12, 7.5)
@@ -1789,7 +1799,7 @@ def _(c):
 
 @icon("metaball")
 def _(c):
-    S.blob(c, 15, 11.5, 9.5, MB)
+    S.blob(c, 15, 11.5, 8.2, MB)
 
 
 @icon("mbsphere")
@@ -1831,13 +1841,13 @@ def _(c):
 
 @icon("mbposit")
 def _(c):
-    S.blob(c, 11.5, 12, 7.5, MB)
+    S.blob(c, 11, 11.5, 6.4, MB)
     S.plus(c, 24.5, 11, 3.5)
 
 
 @icon("mbnegat")
 def _(c):
-    S.blob(c, 11.5, 12, 7.5, (200, 200, 210))
+    S.blob(c, 11, 11.5, 6.4, (200, 200, 210))
     S.minus(c, 24.5, 11, 3.5)
 
 
@@ -2239,7 +2249,7 @@ def uv_proj(c, shape):
     else:
         top, left, right = S.cube(c, 15, 11, 7.5, UV)
         for face, shade in ((top, 0.25), (left, 0.0), (right, -0.3)):
-            checker_face(c, face, 3, shade)
+            checker_face(c, face, 2, shade)
         S.cube(c, 15, 11, 7.5, None)
 
 
