@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/render/geom/shading_context.h"
 #include "core/render/procs/builtin.h"
 #include "core/render/procs/lights.h"
@@ -358,6 +362,50 @@ void phongSumsTogether(LitData* d, const ShadingContext* sc, const DirectedLight
     }
 }
 
+#if defined(__SSE2__)
+// The sums and the output of phongSumsTogether and the output loop of
+// phongShade with red, green and blue side by side in one register: the
+// same products and sums, each rounded as the scalar ones are.
+void phongRunTogether(const LitData* d, const ShadingContext* sc, const DirectedLights& dl,
+                      const float amb[3], bool env, float* o, int32_t n) {
+    const bool diffuse = d->kd != 0, specular = d->ks != 0;
+    const uint8_t* table = hiliteTable();
+    const float scale = d->scale, threshold = d->threshold;
+    const __m128 kd = _mm_set1_ps(diffuse ? d->kd : 0.0f),
+                 ks = _mm_set1_ps(specular ? d->ks : 0.0f);
+    const __m128 ksEnv = _mm_set1_ps(d->ks);
+    const __m128 ambient = _mm_setr_ps(amb[0], amb[1], amb[2], 0.0f);
+    const __m128 rgb = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    for (int32_t i = 0; i < n; ++i) {
+        __m128 D = _mm_setzero_ps(), S = _mm_setzero_ps();
+        const float* N = sc->normal + 3 * i;
+        const float* R = sc->reflection + 3 * i;
+        for (int32_t j = 0; j < dl.count; ++j) {
+            const float* L = dl.directions[j] + 3 * i;
+            const __m128 col = _mm_loadu_ps(dl.colours[j] + 4 * i);
+            if (diffuse) {
+                float c = N[0] * L[0] + N[1] * L[1] + N[2] * L[2];
+                if (c < 0) c = 0;
+                D = _mm_add_ps(D, _mm_mul_ps(_mm_set1_ps(c), col));
+            }
+            if (specular) {
+                const float h =
+                    hiliteAt(table, R[0] * L[0] + R[1] * L[1] + R[2] * L[2], scale, threshold);
+                S = _mm_add_ps(S, _mm_mul_ps(_mm_set1_ps(h), col));
+            }
+        }
+        const float* c = d->color[i];
+        const __m128 colour = _mm_loadu_ps(c);
+        __m128 r = _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(D, kd), ambient), colour),
+                              _mm_mul_ps(S, ks));
+        if (env) r = _mm_add_ps(r, _mm_mul_ps(ksEnv, _mm_loadu_ps(d->envColor[i])));
+        float* out = o + 8 * i;
+        _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(rgb, r), _mm_andnot_ps(rgb, colour)));
+        std::memcpy(out + 4, c + 4, 4 * sizeof(float));
+    }
+}
+#endif
+
 RenderStatus phongShade(ProcInstance* p, ShadingContext* sc, void* out, int32_t n) {
     LitData* d = data(p);
     auto* o = static_cast<float*>(out);
@@ -365,7 +413,16 @@ RenderStatus phongShade(ProcInstance* p, ShadingContext* sc, void* out, int32_t 
     ambientSum(sc, d->ka, amb);
     DirectedLights dl;
     directedLights(sc, &dl);
-    if (!linkedAt(p, d->hiliteParam) && dl.count < 32) {
+    const bool together = !linkedAt(p, d->hiliteParam) && dl.count < 32;
+#if defined(__SSE2__)
+    if (together) {
+        phongRunTogether(d, sc, dl, amb, linkedAt(p, d->envColorParam), o, n);
+        if (RenderStatus rc = traceSamples(p, sc, o, n); rc != 0) return rc;
+        restoreColour(p, n);
+        return 0;
+    }
+#endif
+    if (together) {
         phongSumsTogether(d, sc, dl, n);
     } else {
         diffuseSums(p, sc, n, false);

@@ -6,6 +6,10 @@
 // cannot be read is reported once and the surface shades without it.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/render/geom/shading_context.h"
 #include "core/render/procs/builtin.h"
 #include "core/render/procs/proc_kit.h"
@@ -264,7 +268,11 @@ RenderStatus texShade(ProcInstance* p, ShadingContext* sc, void* out, int32_t n)
     for (int32_t i = 0; i < n; ++i) {
         float* r = o + 8 * i;
         float s[4];
+#if defined(__SSE2__)
+        _mm_storeu_ps(s, _mm_div_ps(_mm_loadu_ps(c[i]), _mm_set1_ps(255.0f)));
+#else
         for (int k = 0; k < 4; ++k) s[k] = c[i][k] / 255.0f;
+#endif
         if (opaque) {
             if (d->blend == 0) {
                 r[0] = s[0], r[1] = s[1], r[2] = s[2], r[3] = 1;

@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/render/tables/table_internal.h"
 
 namespace vlr {
@@ -121,18 +125,15 @@ constexpr int texelSize(Kind k) {
     return k == Kind::RGBA8 ? 4 : k == Kind::RGB8 ? 3 : 8;
 }
 
-void loadTexel(Kind k, const uint8_t* p, float* v) {
-    switch (k) {
-        case Kind::RGBA8:
-            for (int c = 0; c < 4; ++c) v[c] = p[c];
-            break;
-        case Kind::RGB8:
-            for (int c = 0; c < 3; ++c) v[c] = p[c];
-            v[3] = 255;
-            break;
-        case Kind::Bump:
-            std::memcpy(v, p, 8);
-            break;
+template <Kind k>
+void loadTexel(const uint8_t* p, float* v) {
+    if constexpr (k == Kind::RGBA8) {
+        for (int c = 0; c < 4; ++c) v[c] = p[c];
+    } else if constexpr (k == Kind::RGB8) {
+        for (int c = 0; c < 3; ++c) v[c] = p[c];
+        v[3] = 255;
+    } else {
+        std::memcpy(v, p, 8);
     }
 }
 
@@ -142,8 +143,9 @@ struct Level {
 };
 
 // Bilinear (or point) sample of one level; false: border value.
-bool sampleLevel(Kind k, const Level& lv, uint32_t flags, float s, float t, bool point,
-                 bool zeroIsNegative, float* out) {
+template <Kind k>
+bool sampleLevel(const Level& lv, uint32_t flags, float s, float t, bool point, bool zeroIsNegative,
+                 float* out) {
     if (lv.w < 1 || lv.h < 1 || lv.base == nullptr) return false;
     Axis ax, ay;
     if (flags & kWrapBits) {
@@ -161,7 +163,7 @@ bool sampleLevel(Kind k, const Level& lv, uint32_t flags, float s, float t, bool
         return lv.base + (static_cast<int64_t>(y) * lv.w + x) * ts;
     };
     float t00[4];
-    loadTexel(k, at(ax.i, ay.i), t00);
+    loadTexel<k>(at(ax.i, ay.i), t00);
     const int nc = channels(k);
     if (point) {
         std::memcpy(out, t00, sizeof(float) * nc);
@@ -169,10 +171,22 @@ bool sampleLevel(Kind k, const Level& lv, uint32_t flags, float s, float t, bool
     }
     const int32_t x1 = ax.i + ax.step, y1 = ay.i + ay.step;
     float t10[4], t01[4], t11[4];
-    loadTexel(k, at(x1, ay.i), t10);
-    loadTexel(k, at(ax.i, y1), t01);
-    loadTexel(k, at(x1, y1), t11);
+    loadTexel<k>(at(x1, ay.i), t10);
+    loadTexel<k>(at(ax.i, y1), t01);
+    loadTexel<k>(at(x1, y1), t11);
     const float qx = ax.step ? ax.q : 0, qy = ay.step ? ay.q : 0;
+#if defined(__SSE2__)
+    if constexpr (k != Kind::Bump) {  // the four channels side by side, the same arithmetic
+        const __m128 wx = _mm_set1_ps(qx), ux = _mm_set1_ps(1 - qx);
+        const __m128 wy = _mm_set1_ps(qy), uy = _mm_set1_ps(1 - qy);
+        const __m128 top =
+            _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(t00), ux), _mm_mul_ps(_mm_loadu_ps(t10), wx));
+        const __m128 bottom =
+            _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(t01), ux), _mm_mul_ps(_mm_loadu_ps(t11), wx));
+        _mm_storeu_ps(out, _mm_add_ps(_mm_mul_ps(top, uy), _mm_mul_ps(bottom, wy)));
+        return true;
+    }
+#endif
     for (int c = 0; c < nc; ++c)
         out[c] =
             (t00[c] * (1 - qx) + t10[c] * qx) * (1 - qy) + (t01[c] * (1 - qx) + t11[c] * qx) * qy;
@@ -221,7 +235,7 @@ void chooseLevels(const TableLevelDirectory* d, const float* footprint, int* k, 
 template <Kind K, bool Point>
 RenderStatus sample2DMember(Table* tb, const float* st, const void*, void* result) {
     float* out = static_cast<float*>(result);
-    if (!sampleLevel(K, tableLevel(tb, 0), tb->flags, st[0], st[1], Point, false, out)) {
+    if (!sampleLevel<K>(tableLevel(tb, 0), tb->flags, st[0], st[1], Point, false, out)) {
         border(K, out);
         return 0;
     }
@@ -236,7 +250,7 @@ void sample2DRun(Table* tb, const float* st, float* out, int32_t width, int32_t 
     const uint32_t flags = tb->flags;
     for (int32_t i = 0; i < n; ++i) {
         float* o = out + static_cast<int64_t>(width) * i;
-        if (!sampleLevel(K, lv, flags, st[2 * i], st[2 * i + 1], Point, false, o)) {
+        if (!sampleLevel<K>(lv, flags, st[2 * i], st[2 * i + 1], Point, false, o)) {
             border(K, o);
             continue;
         }
@@ -250,13 +264,13 @@ RenderStatus sampleMipMember(Table* tb, const float* st, const void* fp, void* r
     int k, k2;
     float wgt;
     chooseLevels(tableLevels(tb), static_cast<const float*>(fp), &k, &k2, &wgt);
-    if (!sampleLevel(K, tableLevel(tb, k), tb->flags, st[0], st[1], false, true, out)) {
+    if (!sampleLevel<K>(tableLevel(tb, k), tb->flags, st[0], st[1], false, true, out)) {
         border(K, out);
         return 0;
     }
     if (wgt != 0) {
         float v2[4];
-        if (sampleLevel(K, tableLevel(tb, k2), tb->flags, st[0], st[1], false, true, v2))
+        if (sampleLevel<K>(tableLevel(tb, k2), tb->flags, st[0], st[1], false, true, v2))
             for (int c = 0; c < channels(K); ++c) out[c] = out[c] * (1 - wgt) + v2[c] * wgt;
     }
     if (K == Kind::RGB8) out[3] = 255;
@@ -289,13 +303,13 @@ RenderStatus sample1DMember(Table* tb, const float* sp, const void*, void* resul
     const float q = fx - static_cast<float>(i);
     const int ts = texelSize(K);
     float a[4];
-    loadTexel(K, tb->data + static_cast<int64_t>(i) * ts, a);
+    loadTexel<K>(tb->data + static_cast<int64_t>(i) * ts, a);
     if (i >= n - 1) {
         std::memcpy(out, a, sizeof(float) * channels(K));
         return 0;
     }
     float b[4];
-    loadTexel(K, tb->data + static_cast<int64_t>(i + 1) * ts, b);
+    loadTexel<K>(tb->data + static_cast<int64_t>(i + 1) * ts, b);
     for (int c = 0; c < channels(K); ++c) out[c] = a[c] * (1 - q) + b[c] * q;
     return 0;
 }
@@ -365,10 +379,10 @@ RenderStatus vectorMip(Table* tb, const float* st, const float* fps, void* resul
                 return lv.base + (static_cast<int64_t>(y) * lv.w + x) * ts;
             };
             float a[4], b[4], c[4], e[4];
-            loadTexel(K, at(ax.i, ay.i), a);
-            loadTexel(K, at(ax.i + ax.step, ay.i), b);
-            loadTexel(K, at(ax.i, ay.i + ay.step), c);
-            loadTexel(K, at(ax.i + ax.step, ay.i + ay.step), e);
+            loadTexel<K>(at(ax.i, ay.i), a);
+            loadTexel<K>(at(ax.i + ax.step, ay.i), b);
+            loadTexel<K>(at(ax.i, ay.i + ay.step), c);
+            loadTexel<K>(at(ax.i + ax.step, ay.i + ay.step), e);
             for (int ch = 0; ch < nc; ++ch)
                 v[li][ch] = (a[ch] * (1 - ax.q) + b[ch] * ax.q) * (1 - ay.q) +
                             (c[ch] * (1 - ax.q) + e[ch] * ax.q) * ay.q;
@@ -415,10 +429,10 @@ RenderStatus cubeMember(Table* tb, const float* st, const void* facep, void* res
     };
     const int32_t x1 = ix < F - 1 ? ix + 1 : ix, y1 = iy < H - 1 ? iy + 1 : iy;
     float p00[4], p10[4], p01[4], p11[4];
-    loadTexel(K, at(ix, iy), p00);
-    loadTexel(K, at(x1, iy), p10);
-    loadTexel(K, at(ix, y1), p01);
-    loadTexel(K, at(x1, y1), p11);
+    loadTexel<K>(at(ix, iy), p00);
+    loadTexel<K>(at(x1, iy), p10);
+    loadTexel<K>(at(ix, y1), p01);
+    loadTexel<K>(at(x1, y1), p11);
     for (int c = 0; c < 4; ++c)
         out[c] =
             (1 - fy) * ((1 - fx) * p00[c] + fx * p10[c]) + fy * ((1 - fx) * p01[c] + fx * p11[c]);
