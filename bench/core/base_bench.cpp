@@ -2,8 +2,14 @@
 // the same bookkeeping: 1,000,000 interns over 60,000 live texts, and
 // 100,000 siblings of one text numbered on attach. The plain block walk
 // of the atom table is timed on a few look-ups for comparison.
+//
+// On a shared machine the load comes and goes within seconds, so the pair
+// of interning figures comes from rounds that run the two sides one after
+// the other, the best round of each side counting.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -35,67 +41,114 @@ std::vector<int> makeOrder() {
     return o;
 }
 
-void BM_AtomIntern(benchmark::State& state) {
-    static const auto texts = makeTexts();
-    static const auto order = makeOrder();
-    for (auto _ : state) {
-        state.PauseTiming();
+const std::vector<std::string>& texts() {
+    static const auto t = makeTexts();
+    return t;
+}
+
+const std::vector<int>& order() {
+    static const auto o = makeOrder();
+    return o;
+}
+
+// One pass of look-ups on a table filled with every text once: each
+// interned and released again.
+struct AtomSide {
+    AtomSide() {
         (void)atomTableInit();
-        for (const auto& t : texts) (void)atomIntern(t.c_str());
-        state.ResumeTiming();
-        for (int i : order) {
-            AtomHandle h = atomIntern(texts[i].c_str());
+        for (const auto& t : texts()) (void)atomIntern(t.c_str());
+    }
+    ~AtomSide() { atomTableFree(); }
+    void pass() const {
+        const auto& t = texts();
+        for (int i : order()) {
+            AtomHandle h = atomIntern(t[i].c_str());
             benchmark::DoNotOptimize(h);
             atomRelease(h);
         }
-        state.PauseTiming();
-        atomTableFree();
-        state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kInterns);
-}
-BENCHMARK(BM_AtomIntern)->Unit(benchmark::kMillisecond);
+};
 
 // The same texts, handles and reference counts kept in std::unordered_map.
-void BM_UnorderedMapIntern(benchmark::State& state) {
-    static const auto texts = makeTexts();
-    static const auto order = makeOrder();
+struct MapSide {
     struct Entry {
         uint16_t handle;
         uint16_t refs;
     };
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::unordered_map<std::string, Entry> map;
+    std::unordered_map<std::string, Entry> map;
+    MapSide() {
         uint16_t next = 1;
-        for (const auto& t : texts) map.emplace(t, Entry{next++, 1});
-        state.ResumeTiming();
-        for (int i : order) {
-            auto it = map.find(texts[i]);
+        for (const auto& t : texts()) map.emplace(t, Entry{next++, 1});
+    }
+    void pass() {
+        const auto& t = texts();
+        for (int i : order()) {
+            auto it = map.find(t[i]);
             it->second.refs += 1;
             benchmark::DoNotOptimize(it->second.handle);
             it->second.refs -= 1;
         }
     }
+};
+
+template <class Side>
+void internPasses(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            Side side;
+            state.ResumeTiming();
+            side.pass();
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
     state.SetItemsProcessed(state.iterations() * kInterns);
+}
+
+void BM_AtomIntern(benchmark::State& state) {
+    internPasses<AtomSide>(state);
+}
+BENCHMARK(BM_AtomIntern)->Unit(benchmark::kMillisecond);
+
+void BM_UnorderedMapIntern(benchmark::State& state) {
+    internPasses<MapSide>(state);
 }
 BENCHMARK(BM_UnorderedMapIntern)->Unit(benchmark::kMillisecond);
 
+// Both sides in turns, 15 rounds: the best pass of each, in milliseconds.
+void BM_InternRounds(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    auto timed = [](auto& side) {
+        const auto start = Clock::now();
+        side.pass();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    double atoms = 1e300, map = 1e300;
+    for (auto _ : state) {
+        AtomSide a;
+        MapSide m;
+        for (int round = 0; round < 15; ++round) {
+            atoms = std::min(atoms, timed(a));
+            map = std::min(map, timed(m));
+        }
+    }
+    state.counters["atoms_ms"] = atoms;
+    state.counters["map_ms"] = map;
+}
+BENCHMARK(BM_InternRounds)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // The block walk without the index, on 1,000 of the look-ups.
 void BM_AtomPlainWalk(benchmark::State& state) {
-    static const auto texts = makeTexts();
-    static const auto order = makeOrder();
-    (void)atomTableInit();
-    for (const auto& t : texts) (void)atomIntern(t.c_str());
+    AtomSide side;
     for (auto _ : state) {
         for (int k = 0; k < 1000; ++k) {
-            const char* s = texts[order[k]].c_str();
+            const char* s = texts()[order()[k]].c_str();
             uint16_t hash = 0;
             (void)atomHash(s, &hash);
             benchmark::DoNotOptimize(atomFindPlain(s, hash));
         }
     }
-    atomTableFree();
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_AtomPlainWalk)->Unit(benchmark::kMillisecond);
@@ -155,11 +208,11 @@ BENCHMARK(BM_UnorderedMapSiblings)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return benchMainWithPairs(
-        argc, argv,
-        {
-            {"atom interning", "BM_AtomIntern", "std::unordered_map", "BM_UnorderedMapIntern"},
-            {"sibling numbering", "BM_NumberSiblings", "std::unordered_map",
-             "BM_UnorderedMapSiblings"},
-        });
+    return benchMainWithPairs(argc, argv,
+                              {
+                                  {"atom interning, best of 15 rounds", "BM_InternRounds@atoms_ms",
+                                   "std::unordered_map", "BM_InternRounds@map_ms"},
+                                  {"sibling numbering", "BM_NumberSiblings", "std::unordered_map",
+                                   "BM_UnorderedMapSiblings"},
+                              });
 }

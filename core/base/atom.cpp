@@ -1,15 +1,21 @@
 // String atoms; see atom.h.
 //
-// The index: a chained hash table over the live entries, keyed by a 32-bit
-// hash of the whole text, with the chain links in an array parallel to the
-// handles. When several live entries hold the same text (only atomAdd can
-// make that happen) the candidate that the block walk would meet first
-// wins: the highest block, then the lowest entry. Should the index ever fail
-// to grow, interning falls back to the block walk, which gives the same
-// handles.
+// The index: an open-addressed hash table over the live entries, probed
+// linearly and kept at most half full. A slot holds a handle and 16 more
+// bits of the text's 64-bit key, so a look-up reads one slot and then only
+// the entry whose key bits agree; the entry keeps the rest of the key and
+// the text's length, which are compared before the text. A slot freed by a
+// release is filled by shifting the rest of its run back, so no probe
+// passes over dead slots. When several live entries hold the same text
+// (only atomAdd can make that happen) the candidate that the block walk
+// would meet first wins: the highest block, then the lowest entry; until
+// the first such duplicate is added, a look-up stops at its first match.
+// Should the index ever fail to grow, interning falls back to the block
+// walk, which gives the same handles.
 #include "core/base/atom.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/base/atom_internal.h"
 #include "core/base/mem.h"
@@ -17,19 +23,35 @@
 namespace {
 constexpr int32_t kEntriesPerBlock = 64;
 constexpr int32_t kMaxBlocks = 1024;  // 65,536 handles
+constexpr uint32_t kFirstSlots = 1024;
 
-struct AtomEntry {
-    char* text;
+// One cache line: what a look-up compares comes first, and a text of up
+// to kRoom - 1 bytes is kept in the entry itself, so a found text costs one
+// line beside its slot. A longer text is a heap copy.
+constexpr size_t kRoom = 40;
+struct alignas(64) AtomEntry {
+    uint32_t key;  // low half of the index key: the home slot
+    uint16_t tag;  // top 16 bits of the index key, as in the slot
+    uint16_t length;
     uint16_t refs;
     uint16_t hash;
+    char* text;  // room, a heap copy, or null for a free entry
+    char room[kRoom];
 };
+static_assert(sizeof(AtomEntry) == 64);
 
 struct AtomBlock {
-    AtomBlock* next;  // older block
     AtomEntry entries[kEntriesPerBlock];
+    AtomBlock* next;  // older block
+    void* memory;     // what the heap gave, before aligning
     uint16_t base;
     uint16_t freeCount;
 };
+
+void dropText(AtomEntry* e) {
+    if (e->text != e->room) memFree(e->text);
+    e->text = nullptr;
+}
 
 AtomBlock* gHead = nullptr;
 
@@ -37,33 +59,55 @@ AtomBlock* gHead = nullptr;
 AtomBlock** gBlocks = nullptr;  // by base / 64
 int32_t gBlockCount = 0;
 int32_t gBlockCapacity = 0;
-// Per handle, what a look-up reads together: the next handle + 1 in its
-// bucket (0 = end), the 32-bit key of its text and the text.
-struct IndexLink {
-    int32_t chain;
-    uint32_t key;
-    const char* text;
+struct IndexSlot {
+    uint16_t handle;  // 0 = empty (the empty text is never indexed)
+    uint16_t tag;
 };
-IndexLink* gLinks = nullptr;
-int32_t* gBuckets = nullptr;  // handle + 1, 0 = empty
-uint32_t gBucketMask = 0;
+IndexSlot* gSlots = nullptr;
+uint32_t gSlotMask = 0;
 int32_t gLive = 0;
+int32_t gDuplicates = 0;  // entries added beside a live equal text
 bool gIndexOk = false;
 
-// The index key of a text of n bytes, eight bytes at a time.
-uint32_t textKey(const char* s, size_t n) {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-    for (; n >= 8; s += 8, n -= 8) {
-        uint64_t w = 0;
-        std::memcpy(&w, s, 8);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
+uint64_t load64(const char* s) {
+    uint64_t w;
+    std::memcpy(&w, s, 8);
+    return w;
+}
+
+uint64_t load32(const char* s) {
+    uint32_t w;
+    std::memcpy(&w, s, 4);
+    return w;
+}
+
+uint64_t mix(uint64_t h) {
+    h *= 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 32);
+}
+
+// The index key of a text of n bytes, eight bytes at a time; the last eight
+// bytes are read whole, overlapping the word before, so no byte-wise tail
+// is needed. Texts shorter than eight bytes are read as two overlapping
+// halves or as their first, middle and last bytes.
+uint64_t textKey(const char* s, size_t n) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xC4CEB9FE1A85EC53ull);
+    if (n >= 8) {
+        const char* last = s + n - 8;
+        for (; s < last; s += 8) h = mix(h ^ load64(s));
+        h = mix(h ^ load64(last));
+    } else if (n >= 4) {
+        h = mix(h ^ (load32(s) << 32 | load32(s + n - 4)));
+    } else if (n > 0) {
+        const auto* u = reinterpret_cast<const unsigned char*>(s);
+        h = mix(h ^ (uint64_t{u[0]} << 16 | uint64_t{u[n >> 1]} << 8 | u[n - 1]));
     }
-    uint64_t w = 0;
-    std::memcpy(&w, s, n);
-    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 29;
-    return static_cast<uint32_t>(h ^ (h >> 32));
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 29);
+}
+
+uint16_t keyTag(uint64_t key) {
+    return static_cast<uint16_t>(key >> 48);
 }
 
 AtomBlock* blockOf(AtomHandle handle) {
@@ -85,79 +129,76 @@ AtomEntry* entryOf(AtomHandle handle) {
     return b ? &b->entries[static_cast<uint16_t>(handle - b->base)] : nullptr;
 }
 
+// The entry of an indexed handle (the index is up).
+AtomEntry& indexedEntry(AtomHandle handle) {
+    return gBlocks[handle / kEntriesPerBlock]->entries[handle % kEntriesPerBlock];
+}
+
 void indexDrop() {
     memFreeAndClear(&gBlocks);
-    memFreeAndClear(&gLinks);
-    memFreeAndClear(&gBuckets);
+    memFreeAndClear(&gSlots);
     gBlockCount = gBlockCapacity = 0;
-    gBucketMask = 0;
+    gSlotMask = 0;
     gLive = 0;
+    gDuplicates = 0;
     gIndexOk = false;
 }
 
-void indexLink(AtomHandle handle, uint32_t key, const char* text) {
-    gLinks[handle].key = key;
-    gLinks[handle].text = text;
-    uint32_t slot = key & gBucketMask;
-    gLinks[handle].chain = gBuckets[slot];
-    gBuckets[slot] = handle + 1;
+void indexLink(AtomHandle handle, const AtomEntry& e) {
+    uint32_t i = e.key & gSlotMask;
+    while (gSlots[i].handle) i = (i + 1) & gSlotMask;
+    gSlots[i] = {handle, e.tag};
 }
 
 void indexUnlink(AtomHandle handle) {
-    uint32_t slot = gLinks[handle].key & gBucketMask;
-    int32_t* cell = &gBuckets[slot];
-    while (*cell && *cell != handle + 1) cell = &gLinks[*cell - 1].chain;
-    if (*cell) *cell = gLinks[handle].chain;
+    uint32_t i = indexedEntry(handle).key & gSlotMask;
+    while (gSlots[i].handle != handle) {
+        if (!gSlots[i].handle) return;  // not indexed
+        i = (i + 1) & gSlotMask;
+    }
+    // Shifts back each later slot of the run that may stand at i: one whose
+    // home is not cyclically within (i, j].
+    for (uint32_t j = (i + 1) & gSlotMask; gSlots[j].handle; j = (j + 1) & gSlotMask) {
+        const uint32_t home = indexedEntry(gSlots[j].handle).key & gSlotMask;
+        if (((j - home) & gSlotMask) >= ((j - i) & gSlotMask)) {
+            gSlots[i] = gSlots[j];
+            i = j;
+        }
+    }
+    gSlots[i] = {0, 0};
 }
 
-// Rebuilds the buckets (kept at least twice the live entries, so chains
-// stay short) at twice the size from the indexed entries (every
-// live one but the empty text's and `adding`, whose key is not stored
-// yet); false when memory runs out.
-bool indexRehash(uint32_t buckets, AtomHandle adding) {
-    int32_t* fresh = static_cast<int32_t*>(memCalloc(buckets * sizeof(int32_t)));
+// Rebuilds the slots at the given count (a power of two) from the live
+// entries but `adding`, whose slot is made next; false when memory runs
+// out.
+bool indexRehash(uint32_t slots, AtomHandle adding) {
+    IndexSlot* fresh = static_cast<IndexSlot*>(memCalloc(slots * sizeof(IndexSlot)));
     if (!fresh) return false;
-    memFree(gBuckets);
-    gBuckets = fresh;
-    gBucketMask = buckets - 1;
+    memFree(gSlots);
+    gSlots = fresh;
+    gSlotMask = slots - 1;
     for (int32_t b = 0; b < gBlockCount; ++b) {
         for (int32_t e = 0; e < kEntriesPerBlock; ++e) {
-            AtomEntry& en = gBlocks[b]->entries[e];
+            const AtomEntry& en = gBlocks[b]->entries[e];
             const auto h = static_cast<AtomHandle>(b * kEntriesPerBlock + e);
-            if (en.refs && en.text && h != 0 && h != adding) indexLink(h, gLinks[h].key, en.text);
+            if (en.refs && en.text && h != 0 && h != adding) indexLink(h, en);
         }
     }
     return true;
 }
 
-// Makes room in the per-handle arrays for a new block; false without memory.
+// Makes room in the block array for a new block; false without memory.
 bool indexAddBlock(AtomBlock* block) {
     if (gBlockCount == gBlockCapacity) {
         int32_t cap = gBlockCapacity ? gBlockCapacity * 2 : 16;
         if (cap > kMaxBlocks) cap = kMaxBlocks;
-        size_t handles = static_cast<size_t>(cap) * kEntriesPerBlock;
         void* blocks = memRealloc(gBlocks, cap * sizeof(AtomBlock*));
         if (!blocks) return false;
         gBlocks = static_cast<AtomBlock**>(blocks);
-        void* links = memRealloc(gLinks, handles * sizeof(IndexLink));
-        if (!links) return false;
-        gLinks = static_cast<IndexLink*>(links);
         gBlockCapacity = cap;
     }
     gBlocks[gBlockCount++] = block;
     return true;
-}
-
-void indexInsert(AtomHandle handle, const char* text) {
-    if (!gIndexOk) return;
-    if (2 * static_cast<uint32_t>(gLive + 1) > gBucketMask + 1) {
-        if (!indexRehash((gBucketMask + 1) * 2, handle)) {
-            indexDrop();
-            return;
-        }
-    }
-    indexLink(handle, textKey(text, std::strlen(text)), text);
-    gLive += 1;
 }
 
 // Block walk order: a higher block first, then a lower entry.
@@ -167,20 +208,46 @@ bool walkedBefore(AtomHandle a, AtomHandle b) {
     return a < b;
 }
 
-AtomHandle findIndexed(const char* text, uint32_t key) {
-    int32_t best = -1;
-    for (int32_t i = gBuckets[key & gBucketMask]; i; i = gLinks[i - 1].chain) {
-        AtomHandle h = static_cast<AtomHandle>(i - 1);
-        if (gLinks[h].key != key || std::strcmp(gLinks[h].text, text) != 0) continue;
-        if (best < 0 || walkedBefore(h, static_cast<AtomHandle>(best))) best = h;
+AtomHandle findIndexed(const char* text, size_t n, uint64_t key) {
+    const uint16_t tag = keyTag(key);
+    const auto low = static_cast<uint32_t>(key);
+    AtomHandle best = 0;
+    for (uint32_t i = low & gSlotMask; gSlots[i].handle; i = (i + 1) & gSlotMask) {
+        if (gSlots[i].tag != tag) continue;
+        const AtomHandle h = gSlots[i].handle;
+        const AtomEntry& e = indexedEntry(h);
+        if (e.key != low || e.length != n || std::memcmp(e.text, text, n) != 0) continue;
+        if (!gDuplicates) return h;
+        if (!best || walkedBefore(h, best)) best = h;
     }
-    return best < 0 ? 0 : static_cast<AtomHandle>(best);
+    return best;
+}
+
+// Indexes a new entry whose fields are set. A text added by atomAdd may
+// already be live (mayRepeat); look-ups then weigh every match.
+void indexInsert(AtomHandle handle, bool mayRepeat) {
+    if (!gIndexOk) return;
+    AtomEntry& e = indexedEntry(handle);
+    if (mayRepeat && findIndexed(e.text, e.length, uint64_t{e.tag} << 48 | e.key) != 0)
+        gDuplicates += 1;
+    if (2 * static_cast<uint32_t>(gLive + 1) > gSlotMask + 1) {
+        if (!indexRehash((gSlotMask + 1) * 2, handle)) {
+            indexDrop();
+            return;
+        }
+    }
+    indexLink(handle, e);
+    gLive += 1;
 }
 
 AtomBlock* newBlock() {
     if (gHead && gHead->base / kEntriesPerBlock + 1 >= kMaxBlocks) return nullptr;
-    AtomBlock* b = static_cast<AtomBlock*>(memCalloc(sizeof(AtomBlock)));
-    if (!b) return nullptr;
+    void* memory = memCalloc(sizeof(AtomBlock) + alignof(AtomBlock) - 1);
+    if (!memory) return nullptr;
+    const auto at = (reinterpret_cast<uintptr_t>(memory) + alignof(AtomBlock) - 1) &
+                    ~uintptr_t{alignof(AtomBlock) - 1};
+    AtomBlock* b = new (reinterpret_cast<void*>(at)) AtomBlock();
+    b->memory = memory;
     b->base = gHead ? static_cast<uint16_t>(gHead->base + kEntriesPerBlock) : 0;
     b->freeCount = kEntriesPerBlock;
     b->next = gHead;
@@ -188,14 +255,40 @@ AtomBlock* newBlock() {
     gHead = b;
     return b;
 }
+// Stores a copy of the first length bytes of text in the lowest free entry
+// of the newest block that has one and indexes it; 0 without memory.
+AtomHandle addEntry(const char* text, uint16_t length, uint16_t hash, uint64_t key,
+                    bool mayRepeat) {
+    if (!gHead) return 0;
+    AtomBlock* b = gHead;
+    while (b && b->freeCount == 0) b = b->next;
+    if (!b && !(b = newBlock())) return 0;
+    int32_t i = 0;
+    while (b->entries[i].refs != 0) ++i;
+    AtomEntry& e = b->entries[i];
+    char* copy = length < kRoom ? e.room : static_cast<char*>(memAlloc(size_t{length} + 1));
+    if (!copy) return 0;
+    std::memcpy(copy, text, length);
+    copy[length] = 0;
+    e.text = copy;
+    e.key = static_cast<uint32_t>(key);
+    e.tag = keyTag(key);
+    e.refs = 1;
+    e.hash = hash;
+    e.length = length;
+    b->freeCount -= 1;
+    AtomHandle h = static_cast<AtomHandle>(b->base + i);
+    if (h != 0) indexInsert(h, mayRepeat);
+    return h;
+}
 }  // namespace
 
 int32_t atomTableInit() {
     if (gHead) atomTableFree();
     gIndexOk = true;
-    gBuckets = static_cast<int32_t*>(memCalloc(1024 * sizeof(int32_t)));
-    if (gBuckets) {
-        gBucketMask = 1023;
+    gSlots = static_cast<IndexSlot*>(memCalloc(kFirstSlots * sizeof(IndexSlot)));
+    if (gSlots) {
+        gSlotMask = kFirstSlots - 1;
     } else {
         gIndexOk = false;
     }
@@ -210,8 +303,8 @@ int32_t atomTableInit() {
 void atomTableFree() {
     while (gHead) {
         AtomBlock* next = gHead->next;
-        for (AtomEntry& e : gHead->entries) memFree(e.text);
-        memFree(gHead);
+        for (AtomEntry& e : gHead->entries) dropText(&e);
+        memFree(gHead->memory);
         gHead = next;
     }
     indexDrop();
@@ -241,7 +334,8 @@ AtomHandle atomFindPlain(const char* text, uint16_t hash) {
 
 AtomHandle atomFindIndexed(const char* text) {
     if (!gIndexOk || !*text) return 0;
-    return findIndexed(text, textKey(text, std::strlen(text)));
+    const size_t n = std::strlen(text);
+    return findIndexed(text, n, textKey(text, n));
 }
 
 AtomHandle atomIntern(const char* text) {
@@ -251,42 +345,27 @@ AtomHandle atomIntern(const char* text) {
         // reached through the index's own key.
         const size_t n = std::strlen(text);
         if (n == 0 || n > 0xFFFF) return 0;
-        if (AtomHandle found = findIndexed(text, textKey(text, n))) {
-            gBlocks[found / kEntriesPerBlock]->entries[found % kEntriesPerBlock].refs += 1;
+        const uint64_t key = textKey(text, n);
+        if (AtomHandle found = findIndexed(text, n, key)) {
+            indexedEntry(found).refs += 1;
             return found;
         }
+        uint16_t hash = 0;
+        (void)atomHash(text, &hash);
+        return addEntry(text, static_cast<uint16_t>(n), hash, key, false);
     }
     uint16_t hash = 0;
     uint16_t length = atomHash(text, &hash);
     if (length == 0) return 0;
-    if (!gIndexOk) {
-        if (AtomHandle found = atomFindPlain(text, hash)) {
-            entryOf(found)->refs += 1;
-            return found;
-        }
+    if (AtomHandle found = atomFindPlain(text, hash)) {
+        entryOf(found)->refs += 1;
+        return found;
     }
-    return atomAdd(text, length, hash);
+    return addEntry(text, length, hash, textKey(text, length), false);
 }
 
 AtomHandle atomAdd(const char* text, uint16_t length, uint16_t hash) {
-    if (!gHead) return 0;
-    AtomBlock* b = gHead;
-    while (b && b->freeCount == 0) b = b->next;
-    if (!b && !(b = newBlock())) return 0;
-    int32_t i = 0;
-    while (b->entries[i].refs != 0) ++i;
-    char* copy = static_cast<char*>(memAlloc(static_cast<size_t>(length) + 1));
-    if (!copy) return 0;
-    std::memcpy(copy, text, length);
-    copy[length] = 0;
-    AtomEntry& e = b->entries[i];
-    e.text = copy;
-    e.refs = 1;
-    e.hash = hash;
-    b->freeCount -= 1;
-    AtomHandle h = static_cast<AtomHandle>(b->base + i);
-    if (h != 0) indexInsert(h, copy);
-    return h;
+    return addEntry(text, length, hash, textKey(text, length), true);
 }
 
 AtomHandle atomAddNew(const char* text) {
@@ -313,7 +392,7 @@ void atomRelease(AtomHandle h) {
         indexUnlink(h);
         gLive -= 1;
     }
-    memFreeAndClear(&e->text);
+    dropText(e);
     blockOf(h)->freeCount += 1;
 }
 

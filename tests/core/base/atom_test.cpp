@@ -93,6 +93,14 @@ TEST_F(AtomTest, IndexGivesTheHandlesOfTheBlockWalk) {
             held.erase(held.begin() + static_cast<long>(k));
         }
     }
+    // After the releases every name, live or not, is found as the walk
+    // finds it (a slot lost or left behind by a release shows here).
+    for (int i = 0; i < 1500; ++i) {
+        const std::string t = "name" + std::to_string(i);
+        uint16_t hash = 0;
+        (void)atomHash(t.c_str(), &hash);
+        EXPECT_EQ(atomFindIndexed(t.c_str()), atomFindPlain(t.c_str(), hash)) << t;
+    }
     // Duplicates made by atomAdd: the walk meets the newest block first.
     AtomHandle d1 = atomAddNew("twin");
     for (int i = 0; i < 70; ++i) (void)atomIntern(("fill" + std::to_string(i)).c_str());
@@ -103,13 +111,29 @@ TEST_F(AtomTest, IndexGivesTheHandlesOfTheBlockWalk) {
     EXPECT_EQ(atomFindPlain("twin", hash), d2);
     EXPECT_EQ(atomFindIndexed("twin"), d2);
     EXPECT_EQ(atomIntern("twin"), d2);
+    // With the newer one gone, the older one is found again.
+    atomRelease(d2);
+    atomRelease(d2);
+    EXPECT_EQ(atomFindIndexed("twin"), d1);
+    EXPECT_EQ(atomIntern("twin"), d1);
 }
 
 TEST_F(AtomTest, OutOfMemoryGivesTheEmptyString) {
+    // A short text is kept in its entry; a long one needs a copy of its own,
+    // and a 65th text a new block.
+    const std::string longText(100, 'x');
+    memFailAfter(1);
+    EXPECT_EQ(atomIntern(longText.c_str()), 0);
+    memFailAfter(0);
+    EXPECT_EQ(atomFindIndexed(longText.c_str()), 0);
+    for (int i = 1; i < 64; ++i) ASSERT_NE(atomIntern(("t" + std::to_string(i)).c_str()), 0);
     memFailAfter(1);
     EXPECT_EQ(atomIntern("no room"), 0);
     memFailAfter(0);
-    EXPECT_NE(atomIntern("room"), 0);
+    AtomHandle h = atomIntern(longText.c_str());
+    EXPECT_EQ(h, 64);
+    EXPECT_STREQ(atomGetString(h), longText.c_str());
+    EXPECT_EQ(atomIntern("room"), 65);
 }
 
 TEST(AtomTableTest, TablesMadeAgainIndexEveryTextOnce) {
