@@ -377,6 +377,64 @@ void psImportFinishFill() {
     gPsImport.indexCount = at;
 }
 
+bool psImportFillReady() {
+    return !gPsImport.abort && !gPsImport.run.open && passes();
+}
+
+void psImportFillRecord(PsImportFillShape* out) {
+    const uint32_t v0 = gPsImport.vertexCount, i0 = gPsImport.indexCount;
+    const float depth = gPsImport.depth;
+    const bool content = gPsImport.content;
+    const int32_t loops = gPsImportPaint.fillLoops;
+    psStrokeTraverse(0);
+    if (gPsImport.run.open && gPsImport.run.mode != 0) (void)closeFill(0);
+    out->xy.clear();
+    out->indices.clear();
+    for (uint32_t v = v0; v < gPsImport.vertexCount; ++v) {
+        const float* p = vertexAt(v);
+        out->xy.push_back(-p[0]);
+        out->xy.push_back(p[1]);
+    }
+    for (uint32_t i = i0; i < gPsImport.indexCount; ++i) {
+        const uint32_t x = gPsImport.indices[i];
+        const bool end = x == kOutlineEnd || x == kHoleEnd;
+        out->indices.push_back(end ? x : x - v0);
+        if (end && ++i < gPsImport.indexCount) out->indices.push_back(0);
+    }
+    out->loops = gPsImportPaint.fillLoops - loops;
+    gPsImport.vertexCount = v0;
+    gPsImport.indexCount = i0;
+    gPsImport.depth = depth;
+    gPsImport.content = content;
+    gPsImportPaint.fillLoops = loops;
+}
+
+void psImportFillReplay(const PsImportFillShape& shape, float tx, float ty) {
+    const auto vertices = static_cast<uint32_t>(shape.xy.size() / 2);
+    const auto indices = static_cast<uint32_t>(shape.indices.size());
+    if (psImportGrowVertices(vertices) != 0) return fail(0);
+    if (psImportGrowIndices(indices, 0) != 0) return;
+    const uint32_t v0 = gPsImport.vertexCount;
+    const uint32_t colour = colourWord();
+    for (uint32_t v = 0; v < vertices; ++v)
+        (void)appendVertex(shape.xy[2 * v] + tx, shape.xy[2 * v + 1] + ty);
+    for (uint32_t i = 0; i < indices; ++i) {
+        const uint32_t x = shape.indices[i];
+        const bool end = x == kOutlineEnd || x == kHoleEnd;
+        appendIndex(end ? x : x + v0);
+        if (end && i + 1 < indices) {
+            appendIndex(colour);
+            ++i;
+        }
+    }
+    gPsImport.run.open = false;
+    gPsImport.run.count = 0;
+    gPsImport.run.colour = colour;
+    gPsImportPaint.fillLoops += shape.loops;
+    if (shape.loops > 0) gPsImport.content = true;
+    psImportNextObject();
+}
+
 void psImportNextObject() {
     gPsImport.depth += gPsImportSettings.objectStep;
 }

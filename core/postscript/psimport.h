@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // The polygon being collected.
 struct PsImportRun {
@@ -43,3 +44,23 @@ void psImportNextPage();
 void psImportDeviceReset();
 // Frees the line list.
 void psImportDeviceFree();
+
+// What one fill of a path adds to the line list before its loops are
+// nested: the vertices (device x, y relative to where the path was), and
+// the indices (vertex numbers from the first, the end markers, a 0 in
+// place of each colour word), and the number of loops closed.
+struct PsImportFillShape {
+    std::vector<float> xy;
+    std::vector<uint32_t> indices;
+    int32_t loops;
+};
+// Whether a fill would go into the line list now: nothing aborted, no run
+// open, and the paint data passes the import's settings.
+bool psImportFillReady();
+// Walks the current path as a fill (paint mode set) and records what it
+// added into `out`; the line list, the loop count and the depth are then
+// as they were, and the path is emptied.
+void psImportFillRecord(PsImportFillShape* out);
+// Adds a recorded fill moved by (tx, ty) in the current colour and depth,
+// as the walk of the moved path adds it, and steps to the next object.
+void psImportFillReplay(const PsImportFillShape& shape, float tx, float ty);

@@ -1,8 +1,8 @@
 // The stroke walk, clipping and scan edges. The walk is what paints: each
 // straight segment of the flattened current path goes to the import's
-// output device, which makes wide-line outlines or polygon loops of them;
-// caps, joins, the miter limit and dashes are worked out per segment but
-// reach no output, and no stroke outline is built in the element store.
+// output device, which makes wide-line outlines or polygon loops of them,
+// when it has a length in user space; caps, joins, the miter limit and
+// dashes reach no output, and no stroke outline is built in the element store.
 // Clipping intersects the current path with the clip path, polygon
 // against polygon, in 1/256 pixel: the edges of both are cut where they
 // cross or overlap, each piece is kept when the region inside both lies on
@@ -29,30 +29,12 @@ constexpr double kFixedLimit = 4194304.0;  // pixels; beyond, clip points are cl
 
 // ---- the stroke walk ---------------------------------------------------------
 
-struct Pen {
-    float along[2];
-    float across[2];
-};
-
-// Pen vectors of one segment: half the line width along its direction in
-// user space and a quarter turn of it, both back in device space. Returns
-// the segment's length in user space.
-float penVectors(const PsPathElement* p0, const PsPathElement* p1, Pen* pen) {
-    const PsGState& g = gPsG.gs;
+// Whether a segment has a length in user space (the walk hands on only
+// segments that do; a device step can vanish in user space only by underflow).
+bool hasUserLength(const PsPathElement* p0, const PsPathElement* p1) {
     PsPathElement d{0, p1->x - p0->x, p1->y - p0->y};
-    psIDTransform(&d, g.ctm);
-    const float length = std::sqrt(d.x * d.x + d.y * d.y);
-    if (length == 0.0f) return 0.0f;
-    const float half = g.lineWidth / 2;
-    PsPathElement a{0, d.x / length * half, d.y / length * half};
-    PsPathElement c{0, a.y, -a.x};
-    psDTransform(&a, g.ctm);
-    psDTransform(&c, g.ctm);
-    pen->along[0] = a.x;
-    pen->along[1] = a.y;
-    pen->across[0] = c.x;
-    pen->across[1] = c.y;
-    return length;
+    psIDTransform(&d, gPsG.gs.ctm);
+    return d.x * d.x + d.y * d.y != 0.0f;
 }
 
 // Where a dashed stroke would begin: the pattern element and what is left
@@ -77,10 +59,9 @@ void dashStart(int32_t* index, float* left) {
     *left = g.dash[i] - offset;
 }
 
-void strokeSegment(const PsPathElement* p0, const PsPathElement* p1, int32_t join, Pen* pen) {
-    (void)join;  // joins and caps are not part of what the import receives
+void strokeSegment(const PsPathElement* p0, const PsPathElement* p1) {
     psStep();
-    if (penVectors(p0, p1, pen) != 0.0f) gPsSegmentOut(p0, p1);
+    if (hasUserLength(p0, p1)) gPsSegmentOut(p0, p1);
 }
 }  // namespace
 
@@ -92,20 +73,13 @@ void psStrokeSubpath(int32_t first, int32_t end) {
     while (end - first >= 2 && el[end - 1].x == el[end - 2].x && el[end - 1].y == el[end - 2].y)
         --end;
     if (end - first < 2) return;
-    Pen pen{};
-    int32_t join = -1;
-    if (el[end - 1].kind == psElClose) {
-        join = gPsG.gs.lineJoin;
-        (void)penVectors(&el[end - 2], &el[end - 1], &pen);
-    }
     int32_t dashIndex;
     float dashLeft;
     dashStart(&dashIndex, &dashLeft);
     for (int32_t i = first; i + 1 < end; ++i) {
         const PsPathElement p0 = gPsG.path[i], p1 = gPsG.path[i + 1];
         if (p0.x == p1.x && p0.y == p1.y) continue;
-        strokeSegment(&p0, &p1, join, &pen);
-        join = gPsG.gs.lineJoin;
+        strokeSegment(&p0, &p1);
     }
 }
 

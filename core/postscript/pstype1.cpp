@@ -5,6 +5,7 @@
 // glyph's path, which the show engine's modes then fill, keep or measure.
 // Every fault of a font program is invalidfont; the operand stack, the
 // subroutine depth and every subroutine index are checked before use.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 
 #include "core/postscript/import_standin.h"
 #include "core/postscript/ps_graphics.h"
+#include "core/postscript/psimport.h"
 
 namespace {
 constexpr int32_t kStackMax = 24;
@@ -101,6 +103,15 @@ struct GlyphRun {
     std::vector<PsPathElement> path;
     float width[2];
     uint32_t sum;  // of the charstring's bytes, so a changed string runs anew
+    float box[4];  // of the path's points (curve controls included), for the cache device
+    // The path ended and flattened for a fill, made on the first fill and
+    // kept with the curve resolution it was made for (0: not made yet).
+    std::vector<PsPathElement> flat;
+    bool flatMade;
+    int16_t flatResolution;
+    // What filling the flattened path adds to the line list, at the origin.
+    PsImportFillShape fill;
+    bool fillMade;
 };
 std::unordered_map<GlyphKey, GlyphRun, GlyphKeyHash> gRuns;
 constexpr size_t kRunsMax = 4096;
@@ -707,6 +718,54 @@ void readBlues(const PsObject& priv, int32_t key, int32_t maxElements, bool firs
                      static_cast<float>(psIntValue(&el[i + 1])), 0};
     }
 }
+
+// The bounding box (x0, y0, x1, y1) of path points; all 0 for no points.
+void boxOf(const PsPathElement* p, size_t n, float box[4]) {
+    box[0] = box[1] = box[2] = box[3] = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (i == 0) {
+            box[0] = box[2] = p[i].x;
+            box[1] = box[3] = p[i].y;
+            continue;
+        }
+        box[0] = std::min(box[0], p[i].x);
+        box[1] = std::min(box[1], p[i].y);
+        box[2] = std::max(box[2], p[i].x);
+        box[3] = std::max(box[3], p[i].y);
+    }
+}
+
+// Appends path elements moved by (tx, ty) to the path store.
+void appendShifted(const std::vector<PsPathElement>& p, float tx, float ty) {
+    PsGState& g = gPsG.gs;
+    const auto n = static_cast<int32_t>(p.size());
+    psPathReserve(g.pathEnd + n);
+    PsPathElement* out = gPsG.path + g.pathEnd;
+    for (int32_t i = 0; i < n; ++i) out[i] = PsPathElement{p[i].kind, p[i].x + tx, p[i].y + ty};
+    g.pathEnd = static_cast<int16_t>(g.pathEnd + n);
+}
+
+// Fills the glyph's path (flattened, in place) into the import's line list
+// with the nonzero rule, as the fill operator does without its paint preparation.
+void fillPath() {
+    if (psImportLineLoop(0) != 0) return;
+    gPsImportPaint.paintMode = 1;
+    gPsImportPaint.fillStart = psImportIndexCount();
+    gPsImportPaint.fillLoops = 0;
+    psStrokeTraverse(0);
+    psImportFinishFill();
+    gPsImportPaint.paintMode = 0;
+    gPsG.gs.pathEnd = gPsG.gs.pathStart;
+}
+
+// Moves the glyph's path in the store by (tx, ty).
+void shiftStore(float tx, float ty) {
+    PsGState& g = gPsG.gs;
+    for (int32_t i = g.pathStart; i < g.pathEnd; ++i) {
+        gPsG.path[i].x += tx;
+        gPsG.path[i].y += ty;
+    }
+}
 }  // namespace
 
 void psType1Forget() {
@@ -797,29 +856,40 @@ void psType1RenderChar(int32_t code) {
     std::memcpy(key.matrix, gMatrix, sizeof key.matrix);
     const uint32_t sum = found ? byteSum(cs) : 0;
     PsPathElement w{0, 0, 0};
+    GlyphRun* run;
+    bool inStore = false;  // the run's path is in the path store (relative to the origin)
     const auto hit = gRuns.find(key);
     if (hit != gRuns.end() && hit->second.sum == sum) {
-        const std::vector<PsPathElement>& p = hit->second.path;
-        psPathReserve(g.pathEnd + static_cast<int32_t>(p.size()));
-        for (const PsPathElement& e : p) psPathAppend(e.kind, e.x, e.y);
-        w.x = hit->second.width[0];
-        w.y = hit->second.width[1];
+        run = &hit->second;
+        w.x = run->width[0];
+        w.y = run->width[1];
     } else {
         if (found) runCharstring(cs, 0);
         w = PsPathElement{0, gCs.metrics[2], gCs.metrics[3]};
         psDTransform(&w, gMatrix);
         if (gRuns.size() >= kRunsMax) gRuns.clear();
-        gRuns[key] =
-            GlyphRun{std::vector<PsPathElement>(gPsG.path + g.pathStart, gPsG.path + g.pathEnd),
-                     {w.x, w.y},
-                     sum};
+        GlyphRun made{std::vector<PsPathElement>(gPsG.path + g.pathStart, gPsG.path + g.pathEnd),
+                      {w.x, w.y},
+                      sum,
+                      {},
+                      {},
+                      false,
+                      0,
+                      {},
+                      false};
+        boxOf(made.path.data(), made.path.size(), made.box);
+        run = &(gRuns[key] = std::move(made));
+        inStore = true;
     }
     PsGlyphRecord* rec = psGlyphRecord();
     rec->wx = w.x;
     rec->wy = w.y;
     g.flatness = 0.2f;
     const int32_t mode = psShowMode();
-    if (gParams.paintType == 2) {
+    const bool stroked = gParams.paintType == 2;
+    if (stroked) {
+        if (!inStore) appendShifted(run->path, 0, 0);
+        inStore = true;
         g.lineWidth = gParams.strokeWidth;
         if (mode == 1 || mode == 3 || (mode == 2 && g.cacheDevice)) {
             psFlattenPath();
@@ -827,26 +897,18 @@ void psType1RenderChar(int32_t code) {
         }
     }
     if (mode == 2 || mode == 3) {
-        PsPathElement ll{0, 0, 0}, ur{0, 0, 0};
-        for (int32_t i = g.pathStart; i < g.pathEnd; ++i) {
-            const PsPathElement& p = gPsG.path[i];
-            if (i == g.pathStart) {
-                ll = ur = p;
-                continue;
-            }
-            ll.x = std::min(ll.x, p.x);
-            ll.y = std::min(ll.y, p.y);
-            ur.x = std::max(ur.x, p.x);
-            ur.y = std::max(ur.y, p.y);
-        }
+        float box[4];
+        if (stroked)
+            boxOf(gPsG.path + g.pathStart, static_cast<size_t>(g.pathEnd - g.pathStart), box);
+        else
+            std::memcpy(box, run->box, sizeof box);
+        PsPathElement ll{0, box[0], box[1]}, ur{0, box[2], box[3]};
         psSetCacheDevice(&ll, &ur, 1);
     }
     const float tx = g.ctm[4], ty = g.ctm[5];
-    for (int32_t i = g.pathStart; i < g.pathEnd; ++i) {
-        gPsG.path[i].x += tx;
-        gPsG.path[i].y += ty;
-    }
     if (mode == 0 || mode == 1) {
+        if (!inStore) appendShifted(run->path, 0, 0);
+        shiftStore(tx, ty);
         psCharPathAppend();
         return;
     }
@@ -854,13 +916,43 @@ void psType1RenderChar(int32_t code) {
         g.pathEnd = g.pathStart;
         return;
     }
-    psEndSubpath(psElOpenEnd);
-    psFlattenPath();
+    const int16_t resolution = gPsImportSettings.curveResolution;
+    if (stroked) {
+        shiftStore(tx, ty);
+        psEndSubpath(psElOpenEnd);
+        psFlattenPath();
+        fillPath();
+        return;
+    }
+    if (!run->flatMade || run->flatResolution != resolution) {
+        // Flattened at the origin and then moved by whole pixels: the
+        // points are those of flattening the moved path.
+        if (!inStore) appendShifted(run->path, 0, 0);
+        psEndSubpath(psElOpenEnd);
+        psFlattenPath();
+        run->flat.assign(gPsG.path + g.pathStart, gPsG.path + g.pathEnd);
+        run->flatMade = true;
+        run->flatResolution = resolution;
+        run->fillMade = false;
+    }
+    g.pathEnd = g.pathStart;
     if (psImportLineLoop(0) != 0) return;
+    if (!psImportFillReady() || gPsSegmentOut != psImportSegment) {
+        appendShifted(run->flat, tx, ty);
+        fillPath();
+        return;
+    }
+    // The fill's line list is that of the flattened path at the origin,
+    // moved: it is recorded once and added again for later characters.
     gPsImportPaint.paintMode = 1;
     gPsImportPaint.fillStart = psImportIndexCount();
     gPsImportPaint.fillLoops = 0;
-    psStrokeTraverse(0);
+    if (!run->fillMade) {
+        appendShifted(run->flat, 0, 0);
+        psImportFillRecord(&run->fill);
+        run->fillMade = true;
+    }
+    psImportFillReplay(run->fill, tx, ty);
     psImportFinishFill();
     gPsImportPaint.paintMode = 0;
     g.pathEnd = g.pathStart;

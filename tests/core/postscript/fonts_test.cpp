@@ -596,3 +596,76 @@ TEST_F(PsFontTest, PaintingReachesTheImportDevice) {
     }
     gPsSegmentOut = psImportSegment;
 }
+
+namespace {
+void forwardSegment(const PsPathElement* p0, const PsPathElement* p1) {
+    psImportSegment(p0, p1);
+}
+
+struct LineList {
+    std::vector<float> vertices;
+    std::vector<uint32_t> indices;
+};
+
+LineList lineList() {
+    return {std::vector<float>(gPsImport.vertices, gPsImport.vertices + 3 * gPsImport.vertexCount),
+            std::vector<uint32_t>(gPsImport.indices, gPsImport.indices + gPsImport.indexCount)};
+}
+}  // namespace
+
+// Characters drawn again (same font, size and matrix) are filled from what
+// their first fill put into the line list; what they add must be what
+// walking their outline there adds: every vertex, loop, hole, colour and
+// depth the same to the bit, wherever the character lands. A hook on the
+// segments sees every segment, so the second run walks each outline.
+TEST_F(PsFontTest, RepeatedGlyphsFillAsWalked) {
+    const std::string file = std::string(kUrwFolder) + "/NimbusRoman-Regular.t1";
+    if (FILE* f = std::fopen(file.c_str(), "rb"))
+        std::fclose(f);
+    else
+        GTEST_SKIP() << "fonts-urw-base35 is not installed";
+    const std::string page =
+        "(" + file + ") run /NimbusRoman-Regular findfont /F exch def " +
+        "F 24 scalefont setfont 10 10 moveto (Bog&Bog) show "
+        "0 1 0 setrgbcolor 217.3 331.8 moveto (gBo%) show "
+        "F [7 2 -1 7 0 0] makefont setfont 500.5 20.25 moveto (Bo Bo) show "
+        "F 24 scalefont setfont 1 0 0 setrgbcolor 0.7 900.1 moveto (oBg) show ";
+    LineList made[2];
+    for (int32_t walked = 0; walked < 2; ++walked) {
+        fresh();
+        dropPages();
+        psAllowFolder(kUrwFolder);
+        gPsSegmentOut = walked ? forwardSegment : psImportSegment;
+        const PsRun r = run(page);
+        gPsSegmentOut = psImportSegment;
+        ASSERT_EQ(r.rc, 0) << r.out;
+        made[walked] = lineList();
+    }
+    EXPECT_GT(made[0].indices.size(), 200u);
+    EXPECT_TRUE(made[0].vertices == made[1].vertices);
+    EXPECT_TRUE(made[0].indices == made[1].indices);
+
+    // A glyph drawn again after the curve resolution changed is flattened
+    // anew; with text unticked it adds nothing.
+    fresh();
+    dropPages();
+    psAllowFolder(kUrwFolder);
+    const int16_t resolution = gPsImportSettings.curveResolution;
+    const uint16_t skip = gPsImportSettings.skipMask;
+    uint32_t added[3];
+    const int16_t resolutions[3] = {4, 16, 16};
+    for (int32_t i = 0; i < 3; ++i) {
+        gPsImportSettings.curveResolution = resolutions[i];
+        if (i == 2) gPsImportSettings.skipMask = skip | 1;
+        const uint32_t before = gPsImport.vertexCount;
+        const std::string text = i == 0 ? "(" + file + ") run /NimbusRoman-Regular findfont " +
+                                              "60 scalefont setfont 10 10 moveto (o) show"
+                                        : "(o) show";
+        ASSERT_EQ(run(text).rc, 0);
+        added[i] = gPsImport.vertexCount - before;
+    }
+    gPsImportSettings.curveResolution = resolution;
+    gPsImportSettings.skipMask = skip;
+    EXPECT_GT(added[1], added[0]);
+    EXPECT_EQ(added[2], 0u);
+}
