@@ -1,13 +1,19 @@
-// Three PostScript programs run by our interpreter and by Ghostscript with
-// -dNODISPLAY: compute.ps (loops, arithmetic, procedure calls, dictionary
-// look-ups, string operations), paths.ps (curves, transforms, clips,
-// gsave and grestore, flattening, strokes) and text.ps (a page of text in
-// four standard Type 1 fonts at ten sizes, through the font cache; our
-// interpreter finds the fonts through the type-manager bridge). Ghostscript runs as a
-// separate process, so its start-up is timed on an empty program too; the
-// fair ratio compares ours with Ghostscript's run minus its start-up.
-// Before timing, both outputs are compared, so the two do the same work.
-// All figures are wall-clock times (Ghostscript's work is in a child).
+// Three PostScript programs run by our interpreter and by Ghostscript:
+// compute.ps (loops, arithmetic, procedure calls, dictionary look-ups,
+// string operations), paths.ps (curves, transforms, clips, gsave and
+// grestore, flattening, strokes) and text.ps (a page of text in four
+// standard Type 1 fonts at ten sizes, through the font cache; our
+// interpreter finds the fonts through the type-manager bridge). Ours
+// paints on an A4 page at 72 dpi: every filled or stroked path goes into
+// the import's line list and showpage builds each page's polyhedron (its
+// output device). Ghostscript paints text.ps into a 24-bit raster device
+// at 72 dpi on A4 whose pages go to /dev/null, so each of its glyphs is
+// painted as each of ours is filled; compute.ps and paths.ps run on its
+// null device (-dNODISPLAY). Ghostscript runs as a separate process, so
+// its start-up is timed on an empty program too, on both devices; the fair
+// ratio compares ours with Ghostscript's run minus its start-up. Before
+// timing, both outputs are compared, so the two do the same work. All
+// figures are wall-clock times (Ghostscript's work is in a child).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -30,16 +36,23 @@
 #include "bench/common/pairs.h"
 
 namespace {
-const std::string kPrograms[] = {VLX_SOURCE_DIR "/bench/postscript/compute.ps",
-                                 VLX_SOURCE_DIR "/bench/postscript/paths.ps",
-                                 VLX_SOURCE_DIR "/bench/postscript/text.ps"};
+const char kNullDevice[] = "-dNODISPLAY";
+const char kRasterDevice[] = "-sDEVICE=ppmraw -r72 -sPAPERSIZE=a4 -sOutputFile=/dev/null";
 
-std::string gsCommand(const std::string& file) {
-    return "gs -dNODISPLAY -dBATCH -dNOPAUSE -q " + file;
+struct Program {
+    std::string file;
+    const char* gsDevice;
+};
+const Program kPrograms[] = {{VLX_SOURCE_DIR "/bench/postscript/compute.ps", kNullDevice},
+                             {VLX_SOURCE_DIR "/bench/postscript/paths.ps", kNullDevice},
+                             {VLX_SOURCE_DIR "/bench/postscript/text.ps", kRasterDevice}};
+
+std::string gsCommand(const std::string& file, const char* device) {
+    return std::string("gs ") + device + " -dBATCH -dNOPAUSE -q " + file;
 }
 
 // Our interpreter, start-up included, output into `out` (null: discarded),
-// on the page Ghostscript's null device describes (A4 at 72 dpi).
+// on the page Ghostscript renders (A4 at 72 dpi).
 int32_t runOurs(const std::string& program, FILE* out) {
     gPsStdout = out;
     PsInitParams p{};
@@ -77,18 +90,25 @@ void BM_Voxlane(benchmark::State& state, const std::string& program) {
     for (auto _ : state) benchmark::DoNotOptimize(runOurs(program, devnull));
 }
 
-void BM_Ghostscript(benchmark::State& state, const std::string& program) {
-    const std::string cmd = gsCommand(program) + " > /dev/null";
+void BM_Ghostscript(benchmark::State& state, const Program& program) {
+    const std::string cmd = gsCommand(program.file, program.gsDevice) + " > /dev/null";
     for (auto _ : state) benchmark::DoNotOptimize(std::system(cmd.c_str()));
 }
 
 std::string kEmptyProgram;  // in the private scratch folder main makes
 
-void BM_GhostscriptStartup(benchmark::State& state) {
-    const std::string cmd = gsCommand(kEmptyProgram) + " > /dev/null";
+void BM_GhostscriptStartup(benchmark::State& state, const char* device) {
+    const std::string cmd = gsCommand(kEmptyProgram, device) + " > /dev/null";
     for (auto _ : state) benchmark::DoNotOptimize(std::system(cmd.c_str()));
 }
-BENCHMARK(BM_GhostscriptStartup)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK_CAPTURE(BM_GhostscriptStartup, null, kNullDevice)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_GhostscriptStartup, raster, kRasterDevice)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
 
 std::string baseName(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
@@ -99,22 +119,21 @@ int main(int argc, char** argv) {
     // The type-manager bridge of this build; no message box may wait for a user.
     gPsAtmLibrary = VLX_PROGRAM_DIR "/breatm32.so";
     setenv("VOXLANE_HEADLESS", "1", 0);
-    for (const std::string& program : kPrograms) {
-        const std::string ours = oursOutput(program);
-        const std::string theirs = benchCapture(gsCommand(program));
+    for (const Program& program : kPrograms) {
+        const std::string ours = oursOutput(program.file);
+        const std::string theirs = benchCapture(gsCommand(program.file, program.gsDevice));
         if (ours != theirs) {
             std::fprintf(stderr, "%s: outputs differ:\n--- ours\n%s--- Ghostscript\n%s",
-                         program.c_str(), ours.c_str(), theirs.c_str());
+                         program.file.c_str(), ours.c_str(), theirs.c_str());
             return 1;
         }
-        std::printf("%s: outputs agree:\n%s", baseName(program).c_str(), ours.c_str());
-        benchmark::RegisterBenchmark(("BM_Voxlane/" + baseName(program)).c_str(), BM_Voxlane,
-                                     program)
+        const std::string name = baseName(program.file);
+        std::printf("%s: outputs agree:\n%s", name.c_str(), ours.c_str());
+        benchmark::RegisterBenchmark(("BM_Voxlane/" + name).c_str(), BM_Voxlane, program.file)
             ->Unit(benchmark::kMillisecond)
             ->MinTime(3.0)
             ->UseRealTime();
-        benchmark::RegisterBenchmark(("BM_Ghostscript/" + baseName(program)).c_str(),
-                                     BM_Ghostscript, program)
+        benchmark::RegisterBenchmark(("BM_Ghostscript/" + name).c_str(), BM_Ghostscript, program)
             ->Unit(benchmark::kMillisecond)
             ->MinTime(3.0)
             ->UseRealTime();
@@ -129,9 +148,11 @@ int main(int argc, char** argv) {
     if (FILE* f = std::fopen(kEmptyProgram.c_str(), "w")) std::fclose(f);
     benchmark::Initialize(&argc, argv);
     std::vector<BenchPair> pairs;
-    for (const std::string& program : kPrograms)
-        pairs.push_back({"PostScript " + baseName(program), "BM_Voxlane/" + baseName(program),
-                         "Ghostscript", "BM_Ghostscript/" + baseName(program)});
+    for (const Program& program : kPrograms) {
+        const std::string name = baseName(program.file);
+        pairs.push_back(
+            {"PostScript " + name, "BM_Voxlane/" + name, "Ghostscript", "BM_Ghostscript/" + name});
+    }
     benchRunPairs(pairs);
     benchmark::Shutdown();
     std::remove(kEmptyProgram.c_str());
