@@ -207,18 +207,18 @@ std::vector<Contour> freetypeContours(FT_Face face) {
     return out;
 }
 
-// Empty when the outlines agree within `tolerance` font units. A closing
-// point that grid fitting moved apart from its start (within the
-// tolerance) is the start point.
-std::string compare(std::vector<Contour> ours, const std::vector<Contour>& theirs,
-                    float tolerance) {
+// Empty when the outlines agree within `tolerance` font units in x and
+// `toleranceY` in y. A closing point that grid fitting moved apart from
+// its start (within the tolerance) is the start point.
+std::string compare(std::vector<Contour> ours, const std::vector<Contour>& theirs, float tolerance,
+                    float toleranceY) {
     if (ours.size() != theirs.size())
         return "contours " + std::to_string(ours.size()) + " vs " + std::to_string(theirs.size());
     for (size_t k = 0; k < ours.size(); ++k) {
         Contour& c = ours[k];
         if (c.size() == theirs[k].size() + 1 && c.back().on &&
             std::fabs(c.back().x - c[0].x) <= tolerance &&
-            std::fabs(c.back().y - c[0].y) <= tolerance)
+            std::fabs(c.back().y - c[0].y) <= toleranceY)
             c.pop_back();
         if (ours[k].size() != theirs[k].size())
             return "contour " + std::to_string(k) + " points " + std::to_string(ours[k].size()) +
@@ -226,7 +226,7 @@ std::string compare(std::vector<Contour> ours, const std::vector<Contour>& their
         for (size_t i = 0; i < ours[k].size(); ++i) {
             const OutlinePoint &a = ours[k][i], &b = theirs[k][i];
             if (a.on != b.on || std::fabs(a.x - b.x) > tolerance ||
-                std::fabs(a.y - b.y) > tolerance)
+                std::fabs(a.y - b.y) > toleranceY)
                 return "contour " + std::to_string(k) + " point " + std::to_string(i) + ": (" +
                        std::to_string(a.x) + ", " + std::to_string(a.y) + ") vs (" +
                        std::to_string(b.x) + ", " + std::to_string(b.y) + ")";
@@ -258,12 +258,17 @@ class PsType1Outlines : public PsFontTest, public ::testing::WithParamInterface<
 TEST_P(PsType1Outlines, AgreeWithFreeType) {
     // Unfitted: a matrix whose axes both lean (by 0.2 pixel over the em)
     // turns grid fitting off, so decoding, subroutines, flex, hint
-    // replacement and seac are compared alone. Fitted: the identity, where
-    // an edge caught by an alignment zone moves onto the zone's flat
-    // position, up to BlueFuzz plus one pixel away.
+    // replacement and seac are compared alone. Fitted: the identity. Stems
+    // and points move by less than a unit, but a horizontal stem edge
+    // within BlueFuzz (1 in these fonts) of a zone's flat edge goes onto
+    // the flat position, which lies 1/16 inside the zone: an edge one unit
+    // into the zone moves by 1 1/16, and the stem's other edge, at the
+    // fitted width from it, by up to 1 3/16 (P052-BoldItalic "element":
+    // the stem from 1 to 81 over the zone -17..0 is fitted from 1/16 to
+    // 79 13/16). Those are the only moves beyond a unit, all in y.
     const bool fitted = GetParam();
     const char* scale = fitted ? "1000 scalefont" : "[1000 0.2 0.2 1000 0 0] makefont";
-    const float tolerance = fitted ? 2.1f : 1.0f;
+    const float tolerance = 1.0f, toleranceY = fitted ? 1.1875f : 1.0f;
     const std::vector<std::string> fonts = urwFonts();
     if (fonts.size() < 35) GTEST_SKIP() << "fonts-urw-base35 is not installed";
     FT_Library lib;
@@ -300,7 +305,7 @@ TEST_P(PsType1Outlines, AgreeWithFreeType) {
                                         FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING),
                           0);
                 const std::string diff =
-                    compare(ourContours(1e-3f), freetypeContours(face), tolerance);
+                    compare(ourContours(1e-3f), freetypeContours(face), tolerance, toleranceY);
                 ++glyphs;
                 if (!diff.empty() && ++failures <= 20) {
                     char n[64];
