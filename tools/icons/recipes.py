@@ -158,7 +158,6 @@ each({
     "mbmove": ("mb", "move"), "mbrot": ("mb", "rot"), "mbscale": ("mb", "scale"),
     "amove": ("axes", "move"), "arotat": ("axes", "rot"),
     "smemove": ("smooth", "move"), "smerot": ("smooth", "rot"), "smescale": ("smooth", "scale"),
-    "semove": ("sel", "move"), "serot": ("sel", "rot"), "sescale": ("sel", "scale"),
     "keymove": ("key", "move2"), "fmove": ("face", "move"), "frotat": ("face", "rot"),
     "normmove": ("norm", "move"), "normrot": ("norm", "rot"), "normscal": ("norm", "scale"),
 })(lambda c, a: acting(c, a[0], a[1]))
@@ -763,10 +762,39 @@ def _(c):
     S.arrow(c, (11.5, 11), (16.5, 11), ACT, size=2.6)
 
 
-@icon("encircle", "sencirc")
+@icon("encircle")
 def _(c):
     S.cube(c, 15, 11.5, 5)
     S.curved_arrow(c, 15, 11.5, 12, 8.5, 110, 420, ACT, size=2.8)
+
+
+def small_window(c):
+    """Marks the commands of the small browsing window: its frame and bar."""
+    c.fill(rect_pts(2, 2, 28, 4), OBJ)
+    c.stroke(rect_pts(2, 2, 28, 20), INK, 1.0, closed=True)
+
+
+@icon("sencirc")
+def _(c):
+    S.cube(c, 15, 12.5, 4.2)
+    S.curved_arrow(c, 15, 12.5, 10, 6, 110, 420, ACT, size=2.6)
+    small_window(c)
+
+
+def small_eye(c, op):
+    S.eye(c, 9.5, 12.5, 5)
+    if op == "move":
+        S.move_cross(c, 22, 12, 5.5)
+    elif op == "rot":
+        S.curved_arrow(c, 21.5, 12, 4.3, 4.5, 150, 420, ACT, size=2.8)
+    else:
+        c.fill(rect_pts(17, 13.5, 20.5, 17), lighter(OBJ, 0.3))
+        c.stroke(rect_pts(17, 13.5, 20.5, 17), INK, 1.0, closed=True)
+        S.arrow(c, (20.5, 13.5), (26, 6.5), ACT, size=2.8)
+    small_window(c)
+
+
+each({"semove": "move", "serot": "rot", "sescale": "scale"})(small_eye)
 
 
 @icon("up_default")
@@ -2125,21 +2153,20 @@ def _(c):
 def _(c):
     for i, (u, v) in enumerate(((4, 14), (12, 14), (20, 14), (8, 8.5), (16, 8.5))):
         c.shape(rect_pts(u, v, u + 7.5, v + 5.2), (200, 90, 60), INK, width=1.0)
-    S.dot(c, 24, 6, 0.0)
 
 
 def walk(c, small):
     s = 0.8 if small else 1.0
-    S.foot(c, 10, 9.5 + (1 if small else 0), 1.8 * s)
-    S.foot(c, 20, 5.5 + (1 if small else 0), 1.8 * s)
+    S.foot(c, 10, 9.5 + (2.5 if small else 0), 1.8 * s)
+    S.foot(c, 20, 5.5 + (2.5 if small else 0), 1.8 * s)
     if small:
-        c.stroke(rect_pts(3, 3, 27, 19), INK, 1.0, closed=True)
+        small_window(c)
 
 
 def fly(c, small):
-    S.plane_craft(c, 15, 10, 1.3 if not small else 1.0)
+    S.plane_craft(c, 15, 11, 1.3 if not small else 1.0)
     if small:
-        c.stroke(rect_pts(3, 3, 27, 19), INK, 1.0, closed=True)
+        small_window(c)
 
 
 each({"walk": False, "swalk": True})(walk)
