@@ -2003,7 +2003,12 @@ def _(c):
 
 @icon("nail")
 def _(c):
-    S.nail(c, 15, 10, 1.7)
+    # A nail driven into a board holds what it goes through.
+    c.shape(rect_pts(3, 14, 27, 19.5), (206, 150, 90), INK)
+    c.shape(rect_pts(13.8, 5, 16.2, 14), S.across(13.8, 16.2, METAL), INK, width=1.0)
+    c.shape(ellipse_pts(15, 5, 5.5, 1.8), lighter(METAL, 0.2), INK)
+    c.stroke([(5, 16.5), (11, 16.5)], darker(WOOD, 0.2), 0.9)
+    c.stroke([(19, 17.5), (25, 17.5)], darker(WOOD, 0.2), 0.9)
 
 
 @icon("fixpoint")

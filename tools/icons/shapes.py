@@ -4,9 +4,8 @@ design units (30 x 22)."""
 
 import math
 
-from draw import (ACT, AX_X, AX_Y, AX_Z, BG, DARK, GREEN, GREY, INK, LIGHT, OBJ, PAPER, SEL, SKY, STROKE,
-                  WHITE, WOOD, GROUND, bezier, darker, ellipse_pts, lighter, mix, rect_pts, regular_pts,
-                  rounded_pts, star_pts)
+from draw import (ACT, AX_X, AX_Y, AX_Z, BG, DARK, GREEN, GREY, GROUND, INK, LIGHT, OBJ, PAPER, SEL, SKY, WHITE, WOOD,
+                  bezier, darker, ellipse_pts, lighter, mix, rect_pts, rounded_pts)
 
 # ---- solids ----
 
@@ -235,24 +234,6 @@ def move_cross(c, cx, cy, r, col=ACT):
         arrow(c, (cx, cy), (cx + dx * r, cy + dy * r), col, size=min(3.0, r * 0.75))
 
 
-def rotate_mark(c, cx, cy, r, col=ACT):
-    curved_arrow(c, cx, cy, r, r * 0.8, 200, 470, col, size=min(3.2, r * 0.8))
-
-
-def scale_mark(c, cx, cy, r, col=ACT):
-    c.stroke(rect_pts(cx - r, cy - r * 0.1, cx + r * 0.1, cy + r), INK, 1.0, closed=True)
-    arrow(c, (cx - r * 0.2, cy + r * 0.2), (cx + r, cy - r), col, size=min(3.0, r * 0.9))
-
-
-def op_mark(c, op, cx, cy, r, col=ACT):
-    if op == "move":
-        move_cross(c, cx, cy, r, col)
-    elif op == "rot":
-        rotate_mark(c, cx, cy, r, col)
-    elif op == "scale":
-        scale_mark(c, cx, cy, r, col)
-
-
 def plus(c, cx, cy, r=2.6, col=GREEN):
     c.stroke([(cx - r, cy), (cx + r, cy)], col, 2.0)
     c.stroke([(cx, cy - r), (cx, cy + r)], col, 2.0)
@@ -265,10 +246,6 @@ def minus(c, cx, cy, r=2.6, col=ACT):
 def cross(c, cx, cy, r=2.6, col=ACT, width=2.0):
     c.stroke([(cx - r, cy - r), (cx + r, cy + r)], col, width)
     c.stroke([(cx - r, cy + r), (cx + r, cy - r)], col, width)
-
-
-def check(c, cx, cy, r=2.6, col=GREEN):
-    c.stroke([(cx - r, cy), (cx - r * 0.3, cy + r * 0.7), (cx + r, cy - r * 0.8)], col, 2.0)
 
 
 # ---- axes and grids ----
@@ -422,13 +399,6 @@ def spray(c, cx, cy, s=1.0, dense=False, col=ACT):
         dot(c, cx + u * s, cy + v * s, 0.75, col)
 
 
-def bucket(c, cx, cy, s=1.0, paint=ACT):
-    body = [(cx - 4 * s, cy - 3 * s), (cx + 3 * s, cy - 5 * s), (cx + 5 * s, cy + 2 * s), (cx - 2 * s, cy + 4 * s)]
-    c.shape(body, GREY, INK)
-    c.shape(ellipse_pts(cx - 5.2 * s, cy + 2.5 * s, 2 * s, 3 * s), paint, None)
-    c.stroke([(cx - 4 * s, cy - 3 * s), (cx - 5.5 * s, cy + 1 * s)], paint, 2.0)
-
-
 def magnifier(c, cx, cy, r, glass=SKY):
     a = math.radians(45)
     c.stroke([(cx + r * math.cos(a), cy + r * math.sin(a)),
@@ -454,12 +424,6 @@ def knife(c, x0, y0, x1, y1):
             width=1.0)
 
 
-def nail(c, cx, cy, s=1.0):
-    c.shape(rect_pts(cx - 3.5 * s, cy - 5 * s, cx + 3.5 * s, cy - 3.5 * s), GREY, INK, width=1.0)
-    c.shape([(cx - 1 * s, cy - 3.5 * s), (cx + 1 * s, cy - 3.5 * s), (cx + 1 * s, cy + 3 * s), (cx, cy + 5 * s),
-             (cx - 1 * s, cy + 3 * s)], (200, 200, 206), INK, width=1.0)
-
-
 def pin(c, cx, cy, s=1.0, col=ACT):
     c.stroke([(cx, cy), (cx, cy + 5 * s)], INK, 1.4)
     c.shape(ellipse_pts(cx, cy - 1.5 * s, 2.4 * s, 2.4 * s), radial(cx, cy - 1.5 * s, 2.4 * s, col), INK)
@@ -472,15 +436,6 @@ def magnet(c, cx, cy, s=1.0):
     c.fill(rect_pts(cx + 3.4 * s, cy, cx + 6.6 * s, cy + 3.5 * s), ACT)
     c.fill(rect_pts(cx - 6.6 * s, cy + 3.5 * s, cx - 3.4 * s, cy + 5.5 * s), (220, 220, 226))
     c.fill(rect_pts(cx + 3.4 * s, cy + 3.5 * s, cx + 6.6 * s, cy + 5.5 * s), (220, 220, 226))
-
-
-def hand(c, cx, cy, s=1.0, col=(250, 214, 180)):
-    palm = rounded_pts(cx - 3.5 * s, cy - 1 * s, cx + 3.5 * s, cy + 5 * s, 1.5 * s)
-    for i, (dx, top) in enumerate(((-2.6, -4.5), (-0.9, -6), (0.9, -6), (2.6, -4.8))):
-        c.shape(rounded_pts(cx + (dx - 0.8) * s, cy + top * s, cx + (dx + 0.8) * s, cy + 1 * s, 0.8 * s), col, INK,
-                width=1.0)
-    c.shape(palm, col, INK, width=1.0)
-    c.shape(rounded_pts(cx - 6 * s, cy - 0.5 * s, cx - 2.5 * s, cy + 2.2 * s, 1.2 * s), col, INK, width=1.0)
 
 
 def gear(c, cx, cy, r, col=GREY):
@@ -506,11 +461,6 @@ def book(c, x0, y0, x1, y1, col=OBJ):
     c.fill(rect_pts(x0 + 1.4, y1 - 2.2, x1, y1 - 0.8), PAPER)
     c.stroke([(x0 + 1.4, y0), (x0 + 1.4, y1 - 2.2)], darker(col, 0.4), 1.0)
     c.stroke(rect_pts(x0, y0, x1, y1), INK, closed=True)
-
-
-def folder(c, x0, y0, x1, y1, col=(236, 196, 90)):
-    tab = [(x0, y0 + 1.5), (x0, y0), (x0 + 4, y0), (x0 + 5, y0 + 1.5)]
-    c.shape(tab + [(x1, y0 + 1.5), (x1, y1), (x0, y1)], col, INK)
 
 
 def disk(c, x0, y0, x1, y1, col=(60, 80, 150)):
@@ -695,10 +645,6 @@ def text(c, s, u, v, h=5.0, col=INK, width=1.3):
         for stroke in GLYPHS.get(ch, []):
             c.stroke([(x + px * k, v + py * k) for px, py in stroke], col, width)
         x += 5.4 * k
-
-
-def text_width(s, h=5.0):
-    return (len(s) * 5.4 - 1.4) * h / 6.0
 
 
 def cube_hull(cx, cy, s, h=None):
