@@ -352,6 +352,10 @@ int main(int argc, char** argv) {
          "BM_PovRayLit"},
         {"scan lit, phong, texture, filter 1 (trace time)", "BM_VoxlaneLit/1", "POV-Ray +WT1",
          "BM_PovRayLit@pov_trace_ms"},
+        {"scan lit, phong, texture, filter 3 (whole run)", "BM_VoxlaneLit/3", "POV-Ray +WT1",
+         "BM_PovRayLit"},
+        {"scan lit, phong, texture, filter 3 (trace time)", "BM_VoxlaneLit/3", "POV-Ray +WT1",
+         "BM_PovRayLit@pov_trace_ms"},
     });
     benchmark::Shutdown();
     if (!dump) removeScratch();

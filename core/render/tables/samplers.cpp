@@ -82,7 +82,7 @@ Axis wrapAxis(float f, int32_t n, float c, bool mirror, bool zeroIsNegative) {
     return a;
 }
 
-Axis plainAxis(float f, int32_t n) {
+[[gnu::always_inline]] inline Axis plainAxis(float f, int32_t n) {
     Axis a{};
     int32_t i = truncInt(f);
     if (i < 0) i = 0;
@@ -99,7 +99,7 @@ Axis plainAxis(float f, int32_t n) {
 }
 
 // Range handling of the non-wrapping mode; false: border value.
-bool rangeNonWrapping(uint32_t flags, float* s, float* t) {
+[[gnu::always_inline]] inline bool rangeNonWrapping(uint32_t flags, float* s, float* t) {
     const bool inside = *s >= 0 && *s < 1 && *t > 0 && *t < 1;
     if (inside) return true;
     if (flags & kTableClamp) {
@@ -162,6 +162,31 @@ bool sampleLevel(const Level& lv, uint32_t flags, float s, float t, bool point, 
     auto at = [&](int32_t x, int32_t y) {
         return lv.base + (static_cast<int64_t>(y) * lv.w + x) * ts;
     };
+#if defined(__SSE2__)
+    if constexpr (k == Kind::RGBA8) {  // four bytes to four floats in one register
+        const __m128i zero = _mm_setzero_si128();
+        auto texel = [&](int32_t x, int32_t y) {
+            int32_t w;
+            std::memcpy(&w, at(x, y), 4);
+            const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(w), zero);
+            return _mm_cvtepi32_ps(_mm_unpacklo_epi16(b, zero));
+        };
+        const __m128 p00 = texel(ax.i, ay.i);
+        if (point) {
+            _mm_storeu_ps(out, p00);
+            return true;
+        }
+        const int32_t x1 = ax.i + ax.step, y1 = ay.i + ay.step;
+        const float qx = ax.step ? ax.q : 0, qy = ay.step ? ay.q : 0;
+        const __m128 wx = _mm_set1_ps(qx), ux = _mm_set1_ps(1 - qx);
+        const __m128 wy = _mm_set1_ps(qy), uy = _mm_set1_ps(1 - qy);
+        const __m128 top = _mm_add_ps(_mm_mul_ps(p00, ux), _mm_mul_ps(texel(x1, ay.i), wx));
+        const __m128 bottom =
+            _mm_add_ps(_mm_mul_ps(texel(ax.i, y1), ux), _mm_mul_ps(texel(x1, y1), wx));
+        _mm_storeu_ps(out, _mm_add_ps(_mm_mul_ps(top, uy), _mm_mul_ps(bottom, wy)));
+        return true;
+    }
+#endif
     float t00[4];
     loadTexel<k>(at(ax.i, ay.i), t00);
     const int nc = channels(k);
