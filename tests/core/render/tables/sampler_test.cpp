@@ -65,6 +65,53 @@ TEST_F(Samplers, WrapModesPickTheRightTexels) {
     }
 }
 
+// Inside the image a 2D member reads texel (trunc(w s), trunc((1 - t) h))
+// and blends it bilinearly with its right and lower neighbours, none past
+// the last column or row; a run of samples gives every sample exactly what
+// the member gives it alone.
+TEST_F(Samplers, RunsAndMembersBlendAsTheFormulaSays) {
+    const int32_t w = 5, h = 3;
+    for (int32_t dataType : {kDataRGBA8, kDataRGB8}) {
+        const int32_t bytes = dataType == kDataRGBA8 ? 4 : 3;
+        std::vector<uint8_t> px(static_cast<size_t>(w) * h * bytes);
+        for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>((i * 97 + 13) % 256);
+        Table* t = memory2D(w, h, dataType, px);
+        auto texel = [&](int32_t x, int32_t y, int c) {
+            return c < bytes ? static_cast<float>(px[(y * w + x) * bytes + c]) : 255.0f;
+        };
+        float st[2 * 30];
+        for (int i = 0; i < 30; ++i) {
+            st[2 * i] = (i < 26) ? (i * 0.0383f + 0.001f) : -0.5f + i * 0.1f;
+            st[2 * i + 1] = (i < 26) ? 0.999f - i * 0.0381f : 1.7f - i * 0.05f;
+        }
+        for (int32_t type : {1, 2}) {
+            SCOPED_TRACE(testing::Message()
+                         << "data type " << dataType << ", sample type " << type);
+            ASSERT_EQ(setTableSampleType(t, type, 0, nullptr), 0u);
+            float run[30][4], one[4];
+            ASSERT_EQ(tableSampleRun(t, st, nullptr, &run[0][0], 4, 30), 0u);
+            for (int i = 0; i < 30; ++i) {
+                ASSERT_EQ(t->sample(t, st + 2 * i, nullptr, one), 0u);
+                EXPECT_EQ(std::memcmp(one, run[i], sizeof one), 0) << "sample " << i;
+                if (i >= 26) continue;  // outside: the border cases are tested above
+                const float fx = static_cast<float>(w) * st[2 * i],
+                            fy = (1 - st[2 * i + 1]) * static_cast<float>(h);
+                const int32_t x = static_cast<int32_t>(fx), y = static_cast<int32_t>(fy);
+                const int32_t x1 = x < w - 1 ? x + 1 : x, y1 = y < h - 1 ? y + 1 : y;
+                const float qx = x < w - 1 ? fx - static_cast<float>(x) : 0,
+                            qy = y < h - 1 ? fy - static_cast<float>(y) : 0;
+                for (int c = 0; c < 4; ++c) {
+                    float want = texel(x, y, c);
+                    if (type == 2)
+                        want = (texel(x, y, c) * (1 - qx) + texel(x1, y, c) * qx) * (1 - qy) +
+                               (texel(x, y1, c) * (1 - qx) + texel(x1, y1, c) * qx) * qy;
+                    EXPECT_EQ(run[i][c], want) << "sample " << i << ", channel " << c;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(Samplers, MirroredZeroDiffersBetweenMembers) {
     // At s = +0 the mip-mapped members count the coordinate as negative and
     // take the mirrored texel (column 3); the others take column 0.
