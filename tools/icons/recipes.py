@@ -66,13 +66,6 @@ def subj_face(c, cx=10, cy=12, s=6.5):
     c.shape([mid, pts[0], pts[1]], SEL, INK)
 
 
-def subj_edge(c, cx=10, cy=12, s=6.5):
-    pts, mid = S.mesh(c, cx - s, cy - s * 0.8, cx + s, cy + s * 0.8)
-    c.stroke([mid, pts[1]], SEL, 2.4)
-    S.dot(c, mid[0], mid[1], 1.2, SEL)
-    S.dot(c, pts[1][0], pts[1][1], 1.2, SEL)
-
-
 def subj_ffd(c, cx=10, cy=12, s=6.5):
     S.lattice(c, cx - s, cy - s * 0.85, cx + s, cy + s * 0.85)
 
@@ -828,13 +821,11 @@ def _lookahead(c):
 @icon("flat")
 def _(c):
     pts = regular_pts(15, 11, 8.5, 8, -90 + 22.5)
-    inner = regular_pts(15, 11, 4.5, 4, -45)
     for i in range(8):
         a, b = pts[i], pts[(i + 1) % 8]
         t = 0.35 + 0.6 * ((math.cos(math.radians(45 * i + 200)) + 1) / 2)
         c.fill([(15, 11), a, b], mix(lighter(OBJ, 0.6), darker(OBJ, 0.3), 1 - t))
     c.stroke(pts, INK, closed=True)
-    del inner
 
 
 @icon("facet")
@@ -938,13 +929,11 @@ def checker(c, x0, y0, x1, y1, n, a=UV, b=(70, 80, 110)):
 @icon("texture")
 def _(c):
     def f(u, v):
-        a = math.atan2(v - 11, u - 15)
         r = math.hypot(u - 15, v - 11) / 8.5
         x = math.asin(max(-1, min(1, (u - 15) / 8.5)))
         y = math.asin(max(-1, min(1, (v - 11) / 8.5)))
         on = (int(math.floor(x * 2.6)) + int(math.floor(y * 2.6))) % 2
         base = (230, 90, 60) if on else (250, 230, 120)
-        del a
         return mix(base, darker(base, 0.5), max(0.0, r - 0.5))
 
     c.shape(ellipse_pts(15, 11, 8.5, 8.5), f, INK)
@@ -1019,10 +1008,6 @@ def sharpness(c, what):
 
 
 each({"gsharp": "granite", "marsharp": "sharp", "marturb": "turb"})(sharpness)
-
-
-def matswatch(c, col):
-    S.sphere(c, 15, 11, 8.5, col)
 
 
 @icon("matlib")

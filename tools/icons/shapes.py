@@ -104,7 +104,8 @@ def torus(c, cx, cy, rx, ry, col=OBJ, line=INK):
 def plane(c, cx, cy, w, d, col=OBJ, line=INK, grid=0):
     pts = [(cx - w / 2 + d / 2, cy - d / 2), (cx + w / 2 + d / 2, cy - d / 2), (cx + w / 2 - d / 2, cy + d / 2),
            (cx - w / 2 - d / 2, cy + d / 2)]
-    c.fill(pts, lighter(col, 0.3) if col else None) if col else None
+    if col:
+        c.fill(pts, lighter(col, 0.3))
     for i in range(1, grid):
         t = i / grid
         a = (pts[0][0] + (pts[1][0] - pts[0][0]) * t, pts[0][1])
