@@ -482,16 +482,21 @@ def _(c):
 
 
 def corner(c, a, b):
-    """Spline corners: a for the curve coming in, b for the curve going out."""
-    cx, cy = 15, 6
+    """Spline corners: a for the curve coming in, b for the curve going out.
+    A smooth side leaves the point along its handle, a sharp side has none."""
+    cx, cy = 15, 7
     if a == "sharp":
         c.stroke([(3, 20), (cx, cy)], OBJ, 2.2)
     else:
         c.stroke(bezier((3, 20), (5, 12), (10, cy), (cx, cy)), OBJ, 2.2)
+        c.stroke([(cx, cy), (cx - 7, cy)], DARK, 1.0)
+        S.dot(c, cx - 7, cy, 1.2, DARK)
     if b == "sharp":
         c.stroke([(cx, cy), (27, 20)], OBJ, 2.2)
     else:
         c.stroke(bezier((cx, cy), (20, cy), (25, 12), (27, 20)), OBJ, 2.2)
+        c.stroke([(cx, cy), (cx + 7, cy)], DARK, 1.0)
+        S.dot(c, cx + 7, cy, 1.2, DARK)
     S.square_dot(c, cx, cy, 1.6, SEL)
 
 
@@ -1610,8 +1615,11 @@ def sweep(c, kind):
         c.stroke(ellipse_pts(19, 11, 7.5, 6.5), OBJ, 3.0, closed=True)
         c.stroke(ellipse_pts(19, 11, 7.5, 6.5), INK, 0.8, closed=True)
     elif kind == "macro":
+        # The profile swept again and again, each step turned a little.
         for i in range(3):
-            S.cube(c, 13 + i * 6, 12 - i * 2.5, 2.6, lighter(OBJ, 0.15 * i))
+            c.shape(regular_pts(12.5 + i * 6.5, 12 - i * 2.5, 3.3, 6, -90 + 15 * (i + 1)),
+                    mix(SEL, OBJ, (i + 1) / 3), INK)
+        S.arrow(c, (8, 19), (27, 13), ACT, size=2.6)
     elif kind == "tip":
         c.shape([(10, 8), (21, 9.5), (28, 11), (21, 12.5), (10, 14)], S.across(10, 28, OBJ), INK)
 
