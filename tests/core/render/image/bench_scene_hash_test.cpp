@@ -1,0 +1,52 @@
+// The scenes of the scan benchmarks rendered small, each image reduced to
+// a 64-bit FNV-1a hash of its pixels. The hashes were taken from the
+// renderer before its scan engine was reworked for speed: any change to
+// the order of edges, spans or samples shows up here as a different image.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "bench/render_scan/scan_scene.h"
+
+namespace vlr {
+namespace {
+
+using povscene::Picture;
+using povscene::Scene;
+
+uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
+    return h;
+}
+
+struct HashCase {
+    const char* name;
+    bool gouraud;
+    int16_t filter;
+    int grid, bands, width, height;
+    uint64_t hash;
+};
+
+TEST(BenchSceneHash, ImagesStayBitIdentical) {
+    const HashCase cases[] = {
+        {"flat filter 1, 33k", false, 1, 100, 24, 256, 192, 0xdde9c8ddf3cec4de},
+        {"flat filter 1, 132k", false, 1, 200, 48, 320, 240, 0x334ebdbde5b8c9c4},
+        {"gouraud filter 1, 33k", true, 1, 100, 24, 256, 192, 0x2aa1025de1026123},
+        {"gouraud filter 3, 33k", true, 3, 100, 24, 256, 192, 0xcd05a63347cfed93},
+        {"flat filter 6, 33k", false, 6, 100, 24, 256, 192, 0x581ab3601e8b47e8},
+        {"flat filter 1, 132k, full size", false, 1, 200, 48, 1024, 768, 0xbd878f19b5fcffbe},
+    };
+    for (const HashCase& c : cases) {
+        Scene s = scanbench::scanScene(c.gouraud, c.grid, c.bands);
+        s.width = c.width;
+        s.height = c.height;
+        Picture out;
+        ASSERT_EQ(povscene::renderScene(s, c.filter, c.gouraud, &out), 0u) << c.name;
+        const uint64_t h = fnv1a(out.rgba);
+        EXPECT_EQ(h, c.hash) << c.name << ": 0x" << std::hex << h;
+    }
+}
+
+}  // namespace
+}  // namespace vlr
