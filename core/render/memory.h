@@ -96,8 +96,13 @@ struct BlockPool {
     int32_t growCount;      // elements in every later chunk
     int32_t remaining;      // untouched elements left in the newest chunk
     uint8_t* nextFree;      // next untouched element of the newest chunk
-    void* freeList;         // most recently freed element
+    void* freeList;         // most recently freed element when the stack could not grow
     BlockChunk* chunks;     // newest chunk first
+    // Freed elements, most recent last: handed out again without reading
+    // the elements themselves (a linked list would load each one, cold,
+    // before the next could be found).
+    void** freeStack;
+    int32_t stackCount, stackCapacity;
 };
 
 // A pool with no chunk yet; null without memory.
@@ -105,7 +110,8 @@ struct BlockPool {
                                          int32_t growCount);
 // One uninitialised element, or null (no memory, or a chunk count below 1).
 [[nodiscard]] void* blockPoolAlloc(BlockPool* pool);
-// Puts an element back on the pool's free list.
+// Puts an element back on the pool's free list (most recently freed is
+// handed out first).
 void blockPoolFree(BlockPool* pool, void* element);
 // Frees every chunk and the pool; null is ignored; returns 0.
 RenderStatus blockPoolDestroy(BlockPool* pool);

@@ -1,7 +1,11 @@
 // Block pools: fixed-size elements carved from chunks. Order of service:
 // the untouched rest of the newest chunk, then the free list (most recently
-// freed first), then a new chunk. Memory goes back only at destroy.
+// freed first), then a new chunk. Memory goes back only at destroy. The
+// free list is a stack of addresses; only when the stack cannot grow do
+// freed elements link through their first word, and while any do, every
+// free goes there, so the order stays most recent first.
 #include <cstdint>
+#include <cstring>
 
 #include "core/render/memory.h"
 
@@ -42,6 +46,8 @@ BlockPool* blockPoolCreate(uint32_t elementSize, int32_t firstCount, int32_t gro
     pool->nextFree = nullptr;
     pool->freeList = nullptr;
     pool->chunks = nullptr;
+    pool->freeStack = nullptr;
+    pool->stackCount = pool->stackCapacity = 0;
     return pool;
 }
 
@@ -53,10 +59,12 @@ void* blockPoolAlloc(BlockPool* pool) {
         return e;
     }
     if (pool->freeCount > 0) {
-        void* e = pool->freeList;
-        pool->freeList = *static_cast<void**>(e);
         --pool->freeCount;
-        return e;
+        if (void* e = pool->freeList) {
+            pool->freeList = *static_cast<void**>(e);
+            return e;
+        }
+        return pool->freeStack[--pool->stackCount];
     }
     int64_t n = pool->chunks == nullptr ? pool->firstCount : pool->growCount;
     if (n < 1) return nullptr;
@@ -78,10 +86,30 @@ void* blockPoolAlloc(BlockPool* pool) {
     return first;
 }
 
+namespace {
+
+bool growStack(BlockPool* pool) {
+    const int32_t cap = pool->stackCapacity < 32 ? 64 : 2 * pool->stackCapacity;
+    auto* a = static_cast<void**>(getBytes(sizeof(void*) * static_cast<size_t>(cap)));
+    if (a == nullptr) return false;
+    if (pool->stackCount > 0)
+        std::memcpy(a, pool->freeStack, sizeof(void*) * static_cast<size_t>(pool->stackCount));
+    freeBytes(pool->freeStack);
+    pool->freeStack = a;
+    pool->stackCapacity = cap;
+    return true;
+}
+
+}  // namespace
+
 void blockPoolFree(BlockPool* pool, void* element) {
+    ++pool->freeCount;
+    if (pool->freeList == nullptr && (pool->stackCount < pool->stackCapacity || growStack(pool))) {
+        pool->freeStack[pool->stackCount++] = element;
+        return;
+    }
     *static_cast<void**>(element) = pool->freeList;
     pool->freeList = element;
-    ++pool->freeCount;
 }
 
 RenderStatus blockPoolDestroy(BlockPool* pool) {
@@ -91,6 +119,7 @@ RenderStatus blockPoolDestroy(BlockPool* pool) {
         libRelease(&c->obj);
         c = next;
     }
+    freeBytes(pool->freeStack);
     return freeBytes(pool);
 }
 

@@ -158,7 +158,7 @@ RenderStatus enterPEN(Renderer* r, Primitive* node) {
     } else {
         t->key = e->cur[0];
     }
-    bandPush(s, &s->fresh, t);
+    freshPush(s, t);
     return 0;
 }
 
@@ -172,7 +172,7 @@ RenderStatus enterLEN(Renderer* r, Primitive* node) {
     }
     *t = Tracker{nullptr, nullptr, &kLenClass, 0, e->px < e->x ? e->px : e->x, e, 0};
     if (e->flags & kPenFinished) t->flags |= kTrackerFinished;
-    bandPush(s, &s->fresh, t);
+    freshPush(s, t);
     return 0;
 }
 

@@ -96,6 +96,13 @@ struct Band {
     Tracker* last;
 };
 
+// A tracker entered on the current row with its key at entry, so the row's
+// sort reads no tracker.
+struct FreshKey {
+    int32_t key;
+    Tracker* t;
+};
+
 inline constexpr uint32_t kPenPolygon = 0x2;
 inline constexpr uint32_t kPenFinished = 0x4;
 inline constexpr uint32_t kPenUsedRight = 0x10;
@@ -301,8 +308,9 @@ struct Skeleton {
     YSortList ysort;
     Band active, fresh;
     int32_t enteredCount;
-    Tracker** sortArray;
+    FreshKey* sortArray;  // the fresh band's trackers in entry order
     int32_t sortCapacity;
+    int32_t sortCount;  // -1 when the array could not keep up with the band
     int32_t currentRow;
     int32_t currentY;
     Renderer* renderer;
@@ -362,6 +370,8 @@ void destroySkeleton(Skeleton* s);
 [[nodiscard]] RenderStatus ysortListAdd(YSortList* list, YMarker* marker, int32_t y);
 [[nodiscard]] RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s);
 void bandPush(Skeleton* s, Band* b, Tracker* t);
+// A tracker entered on the current row: onto the fresh band, its key noted.
+void freshPush(Skeleton* s, Tracker* t);
 void bandMerge(Band* active, Band* fresh);
 void bandBump(Band* b, Skeleton* s);
 Tracker* bandRemove(Skeleton* s, Band* b, Tracker* t);

@@ -295,30 +295,71 @@ void bandBump(Band* b, Skeleton* s) {
 namespace {
 
 // Keys compare by their wrapped difference.
-bool keyBefore(const Tracker* x, const Tracker* y) {
-    return static_cast<int32_t>(static_cast<uint32_t>(x->key) - static_cast<uint32_t>(y->key)) < 0;
-}
+struct KeyBefore {
+    bool operator()(const FreshKey& x, const FreshKey& y) const {
+        return static_cast<int32_t>(static_cast<uint32_t>(x.key) - static_cast<uint32_t>(y.key)) <
+               0;
+    }
+};
 
 // A stable sort by key: entries of equal keys keep their entry order.
 // Short rows take an insertion sort, longer ones a merge sort.
-void sortByKey(Tracker** a, int32_t n) {
+void sortByKey(FreshKey* a, int32_t n) {
     if (n > 32) {
-        std::stable_sort(a, a + n, keyBefore);
+        std::stable_sort(a, a + n, KeyBefore{});
         return;
     }
     for (int32_t i = 1; i < n; ++i) {
-        Tracker* t = a[i];
+        const FreshKey t = a[i];
         int32_t j = i;
-        for (; j > 0 && keyBefore(t, a[j - 1]); --j) a[j] = a[j - 1];
+        for (; j > 0 && KeyBefore{}(t, a[j - 1]); --j) a[j] = a[j - 1];
         a[j] = t;
+    }
+}
+
+// Room for n entries in the sort array, the ones kept; false without memory.
+bool sortRoom(Skeleton* s, int32_t n) {
+    if (s->sortCapacity >= n) return true;
+    int32_t cap = s->sortCapacity < 64 ? 64 : s->sortCapacity;
+    while (cap < n) cap *= 2;
+    auto* a = static_cast<FreshKey*>(getBytes(sizeof(FreshKey) * static_cast<size_t>(cap)));
+    if (a == nullptr) return false;
+    if (s->sortCount > 0)
+        std::memcpy(a, s->sortArray, sizeof(FreshKey) * static_cast<size_t>(s->sortCount));
+    freeBytes(s->sortArray);
+    s->sortArray = a;
+    s->sortCapacity = cap;
+    return true;
+}
+
+// The fresh band merged into the active band in the order of the sorted
+// entries: each before the first active tracker whose key is not below its
+// own (the merge of bandMerge, one tracker at a time).
+void mergeSorted(Band* active, const FreshKey* a, int32_t n) {
+    Tracker* at = active->first;
+    for (int32_t i = 0; i < n; ++i) {
+        Tracker* t = a[i].t;
+        while (at && at->key < a[i].key) at = at->next;
+        linkBefore(active, at, t);
     }
 }
 
 }  // namespace
 
+void freshPush(Skeleton* s, Tracker* t) {
+    bandPush(s, &s->fresh, t);
+    if (s->sortCount < 0) return;
+    if (!sortRoom(s, s->sortCount + 1)) {
+        s->sortCount = -1;
+        return;
+    }
+    s->sortArray[s->sortCount++] = FreshKey{t->key, t};
+}
+
 RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
     s->fresh.first = s->fresh.last = nullptr;
     s->enteredCount = 0;
+    s->sortCount = 0;
     while (YMarker* m = bucket->head) {
         bucket->head = m->next;
         if (m->next) m->next->prev = nullptr;
@@ -330,28 +371,18 @@ RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
     }
     const int32_t count = s->enteredCount;
     if (count == 0 || s->fresh.first == nullptr) return 0;
-    if (s->sortCapacity < count) {
-        freeBytes(s->sortArray);
-        s->sortArray = static_cast<Tracker**>(getBytes(sizeof(Tracker*) * count));
-        s->sortCapacity = s->sortArray ? count : 0;
-        if (s->sortArray == nullptr) return rsNoMemory;
+    if (s->sortCount != count) {
+        // Entered past freshPush, or the array ran out of memory: collect
+        // the band again.
+        s->sortCount = 0;
+        if (!sortRoom(s, count)) return rsNoMemory;
+        for (Tracker* t = s->fresh.first; t && s->sortCount < count; t = t->next)
+            s->sortArray[s->sortCount++] = FreshKey{t->key, t};
     }
-    int32_t n = 0;
-    for (Tracker* t = s->fresh.first; t && n < count; t = t->next) s->sortArray[n++] = t;
+    const int32_t n = s->sortCount;
     sortByKey(s->sortArray, n);
     s->fresh.first = s->fresh.last = nullptr;
-    for (int32_t i = 0; i < n; ++i) {
-        Tracker* t = s->sortArray[i];
-        t->prev = s->fresh.last;
-        t->next = nullptr;
-        if (s->fresh.last) {
-            s->fresh.last->next = t;
-        } else {
-            s->fresh.first = t;
-        }
-        s->fresh.last = t;
-    }
-    bandMerge(&s->active, &s->fresh);
+    mergeSorted(&s->active, s->sortArray, n);
     return 0;
 }
 
