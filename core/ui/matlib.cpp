@@ -51,13 +51,6 @@ void freeEntry(MatLibEntry* e) {
     *e = {};
 }
 
-// A new material the editor would give; null without memory.
-MaterialNode* editorMaterial() {
-    MaterialNode* m = nullptr;
-    if (matCreate(nullptr, &m) < 0) return nullptr;
-    return m;
-}
-
 // State 246 mirrors the selected entry's name: it takes name (a reference
 // passed in) and releases what it held.
 void showName(AtomHandle name) {
@@ -340,7 +333,7 @@ int32_t matLibInsert(int32_t index, MaterialNode* material, ThumbImage* thumbnai
         at = index;
     }
     MatLibEntry& e = gLib->entries[at];
-    e.material = material ? material : editorMaterial();
+    e.material = material ? material : matNewFromEditor();
     if (thumbnail && (thumbnail->width != kThumbSize || thumbnail->height != kThumbSize)) {
         imgFree(thumbnail);
         thumbnail = nullptr;

@@ -259,3 +259,46 @@ inline Window newWindow(Display* d, const std::vector<Window>& before, XWindowAt
         ms);
     return found;
 }
+
+// A screenshot of the whole display, kept as tests/artifacts/name and read
+// back as rows of red, green and blue bytes.
+struct ScreenShot {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    bool take(const std::string& display, const char* name) {
+        rgb.clear();
+        if (!testFileExists("/usr/bin/xwd") || !testFileExists("/usr/bin/convert")) return false;
+        screenshot(display, name);
+        const std::string path = std::string(VLX_BINARY_DIR) + "/tests/artifacts/" + name;
+        FILE* p = popen(("/usr/bin/convert " + path + " -depth 8 ppm:-").c_str(), "r");
+        if (!p) return false;
+        // The header's three numbers after "P6", past any comment lines.
+        long header[3] = {0, 0, 0};
+        int c = std::fgetc(p) == 'P' && std::fgetc(p) == '6' ? ' ' : EOF;
+        for (int n = 0; n < 3 && c != EOF;) {
+            c = std::fgetc(p);
+            if (c == '#') {
+                while (c != EOF && c != '\n') c = std::fgetc(p);
+            } else if (c >= '0' && c <= '9') {
+                header[n] = header[n] * 10 + (c - '0');
+                const int next = std::fgetc(p);
+                if (next < '0' || next > '9') ++n;
+                if (next != EOF) std::ungetc(next, p);
+            }
+        }
+        width = int(header[0]), height = int(header[1]);
+        // One blank ends the header.
+        if (c != EOF && header[2] == 255 && std::fgetc(p) != EOF && width > 0 && height > 0) {
+            rgb.resize(size_t(width) * size_t(height) * 3);
+            if (std::fread(rgb.data(), 1, rgb.size(), p) != rgb.size()) rgb.clear();
+        }
+        pclose(p);
+        return !rgb.empty();
+    }
+    // The pixel's three bytes; black outside the picture.
+    const unsigned char* at(long x, long y) const {
+        static const unsigned char kBlack[3] = {0, 0, 0};
+        if (rgb.empty() || x < 0 || y < 0 || x >= width || y >= height) return kBlack;
+        return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+    }
+};

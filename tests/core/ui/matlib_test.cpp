@@ -149,8 +149,17 @@ TEST_F(MatLib, EntriesAReaderDrops) {
 namespace {
 
 TEST_F(MatLib, AddRemoveRenameThroughTheStates) {
+    // The editor's colour and shader go in with the new entry.
+    const uint16_t kEditor[][2] = {{235, 4}, {231, 200}, {232, 30}, {233, 90}};
+    for (const auto& sv : kEditor) svSet(sv[0], sv[1]);
     stateSet(244, 1);  // empty library: appended at 0
     EXPECT_EQ(matLibCount(), 1);
+    const MaterialNode* added = matLibEntryAt(0)->material;
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->shader, 4);
+    EXPECT_EQ(added->red, 200);
+    EXPECT_EQ(added->green, 30);
+    EXPECT_EQ(added->blue, 90);
     EXPECT_EQ(svGet(245), 0);
     stateSet(244, 1);
     stateSet(244, 1);
