@@ -369,6 +369,8 @@ int32_t panelBuildFromScript(ControlBox* box, PanelScript script) {
                     auto* btn = static_cast<CtlButton*>(cur);
                     if (a == 16 || a == 17 || a == 19 || a == 20)
                         (void)libStripInstall(btn, static_cast<uint16_t>(a));
+                    else if (a == 22)
+                        statusAttach(btn);
                     else if (a >= 11 && a <= 24 && a != 18 && a != 21 && a != 22)
                         (void)behaveInstall(btn, static_cast<uint16_t>(a),
                                             static_cast<uint16_t>(b));

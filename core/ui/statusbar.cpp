@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/base/arrayutil.h"
+#include "core/ui/ctlbox.h"
 #include "core/ui/resource.h"
 #include "core/ui/shellres.h"
 
@@ -13,7 +14,7 @@ namespace {
 constexpr int32_t kTextSize = 256;
 constexpr uint32_t kIdMask = 0x1FFF;
 
-HWND gBar = nullptr;
+CtlButton* gBar = nullptr;
 char gMessage[kTextSize];
 bool gHasMessage = false;
 struct {
@@ -40,10 +41,15 @@ bool loadMasked(uint32_t id, char* buffer, int32_t size, HMODULE module = nullpt
 }
 
 void repaint() {
-    if (!gBar) return;
-    HDC dc = GetDC(gBar);
+    if (!gBar || !gBar->box || !gBar->box->window) return;
+    HDC dc = ctlGetDc(gBar->box);
+    if (!dc) return;
     statusPaint(gBar, dc, 1);
-    ReleaseDC(gBar, dc);
+    ctlReleaseDc(gBar->box, dc);
+}
+
+void barDestroy(CtlButton* control) {
+    (void)statusDetach(control);
 }
 
 void showFormatted(uint32_t id, ...) {
@@ -88,13 +94,17 @@ void sunken(HDC dc, int32_t x0, int32_t y0, int32_t x1, int32_t y1, HPEN grey) {
 }
 }  // namespace
 
-void statusAttach(HWND control) {
+void statusAttach(CtlButton* control) {
     gBar = control;
     gPainted = nullptr;
+    if (control) {
+        control->paint = statusPaint;
+        control->destroy = barDestroy;
+    }
 }
 
-HWND statusDetach(HWND control) {
-    HWND previous = gBar;
+CtlButton* statusDetach(CtlButton* control) {
+    CtlButton* previous = gBar;
     if (gBar == control) gBar = nullptr;
     return previous;
 }
@@ -171,12 +181,11 @@ int32_t statusKeyFieldWidth(int32_t height) {
     return height < 21 ? 80 : height < 25 ? 100 : 130;
 }
 
-void statusPaint(HWND control, HDC dc, int32_t force) {
+void statusPaint(CtlButton* control, HDC dc, int32_t force) {
     const char* text = statusCurrentText();
     if (text == gPainted && !force) return;
-    RECT r;
-    GetClientRect(control, &r);
-    int32_t keyWidth = statusKeyFieldWidth(r.bottom - r.top);
+    const RECT r = {control->x0, control->y0, control->x1, control->y1};
+    const int32_t keyWidth = r.left + statusKeyFieldWidth(r.bottom - r.top);
     HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(LTGRAY_BRUSH));
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(WHITE_PEN));
     Rectangle(dc, r.left, r.top, r.right, r.bottom);

@@ -1,4 +1,4 @@
-// The help bar at the bottom of the main window: one control (a control of
+// The help bar at the bottom of the main window: one control (a button of
 // a panel, null until a panel attaches it) showing, by priority, the
 // message, the help text of the control under the mouse (its topic), or
 // the help text. String ids are masked with 0x1FFF. Every setter repaints
@@ -17,9 +17,13 @@ struct StatusTopic {
     HMODULE module;
 };
 
-void statusAttach(HWND control);
+struct CtlButton;
+
+// Makes the button the help bar: it paints the texts in its rectangle and
+// stops being the bar when it is destroyed.
+void statusAttach(CtlButton* control);
 // Forgets the bar when it is this control; gives the previous bar.
-HWND statusDetach(HWND control);
+CtlButton* statusDetach(CtlButton* control);
 void statusShowMessage(uint32_t id);  // 0 clears the message
 void statusShowMessageFloats(uint32_t id, float a, float b);
 void statusShowMessageString(uint32_t id, const char* text);
@@ -32,7 +36,8 @@ void statusSetHelpComposed(uint32_t templateId, uint32_t wordId1, uint32_t wordI
 void statusSetHelpText(const char* text);  // at most 255 characters kept
 void statusSetTopic(uint16_t state, uint16_t bit);
 void statusGetTopic(StatusTopic* out);
-void statusPaint(HWND control, HDC dc, int32_t force);
+// Paints the bar into the button's rectangle of dc (its box's).
+void statusPaint(CtlButton* control, HDC dc, int32_t force);
 // The text the bar shows now (message, topic text or help text), or null.
 [[nodiscard]] const char* statusCurrentText();
 // The width of the key field for a bar of this height.

@@ -1,11 +1,12 @@
 // The help bar: masked ids, the priority of message, topic and help text,
-// the key field, and painting through a real (headless) window.
+// the key field, and painting as a button of a (headless) box window.
 #include "core/ui/statusbar.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "core/ui/ctlbox.h"
 #include "platform/win32/backend/headless.h"
 #include "platform/win32/win32.h"
 
@@ -72,18 +73,43 @@ TEST(StatusBarTest, KeyFieldWidthFollowsTheHeight) {
     for (const auto& c : kCases) EXPECT_EQ(statusKeyFieldWidth(c.height), c.width) << c.height;
 }
 
-TEST(StatusBarTest, PaintsIntoItsControl) {
-    HWND bar = CreateWindowEx(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 24, nullptr,
-                              nullptr, nullptr, nullptr);
-    ASSERT_NE(bar, nullptr);
-    statusAttach(bar);
-    statusShowMessage(5007);
+TEST(StatusBarTest, PaintsIntoItsButton) {
+    WNDCLASS wc = {};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "StatusTestBox";
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    static const bool kClass = RegisterClass(&wc) != 0;
+    ASSERT_TRUE(kClass);
+    ControlBox box = {};
+    box.window = CreateWindowEx(0, "StatusTestBox", "", WS_POPUP | WS_VISIBLE, 0, 0, 500, 40,
+                                nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(box.window, nullptr);
     headlessPump();
-    // Light grey inside the text field, away from the letters.
-    EXPECT_EQ(headlessPixel(bar, 395, 12) & 0xFFFFFF, 0xC0C0C0u);
-    EXPECT_EQ(statusDetach(bar), bar);
-    EXPECT_EQ(statusDetach(bar), nullptr);
+    CtlButton bar = {};
+    bar.kind = 2;
+    bar.box = &box;
+    bar.x0 = 20, bar.y0 = 4, bar.x1 = 420, bar.y1 = 28;
+    statusAttach(&bar);
+    ASSERT_NE(bar.paint, nullptr);
+    statusShowMessage(5007);  // "Cannot Quit"
+    // Light grey inside the text field, away from the letters; dark
+    // letters at its start; the box around the button untouched.
+    EXPECT_EQ(headlessPixel(box.window, 410, 16) & 0xFFFFFF, 0xC0C0C0u);
+    bool letters = false;
+    for (int32_t x = 100; x < 200 && !letters; ++x)
+        for (int32_t y = 8; y < 24 && !letters; ++y)
+            letters = (headlessPixel(box.window, x, y) & 0xFFFFFF) == 0;
+    EXPECT_TRUE(letters);
+    EXPECT_EQ(headlessPixel(box.window, 10, 16) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(headlessPixel(box.window, 450, 16) & 0xFFFFFF, 0xFFFFFFu);
+    // Its box repaints it as a button; destroyed, it is the bar no longer.
+    HDC dc = GetDC(box.window);
+    bar.paint(&bar, dc, 1);
+    ReleaseDC(box.window, dc);
+    EXPECT_EQ(headlessPixel(box.window, 410, 16) & 0xFFFFFF, 0xC0C0C0u);
+    bar.destroy(&bar);
+    EXPECT_EQ(statusDetach(&bar), nullptr);
     statusShowMessage(0);
-    DestroyWindow(bar);
+    DestroyWindow(box.window);
 }
 }  // namespace
