@@ -71,7 +71,8 @@ bool greyish(const unsigned char* c) {
 // their bits of state 5; the hexagon sets hue and saturation (and so the
 // material's red, green and blue), the brightness bar its value, a typed
 // green changes the hue again; the swatch shows a shaded sphere over the
-// preview's checkerboard and follows the colour. A right click on the
+// preview's checkerboard, follows the colour, and a click on it shows the
+// material on a square. A right click on the
 // hexagon opens the colour panel beside it; the texture icon of the maps
 // panel chooses granite and a right click opens the granite panel, whose
 // colour swatch opens its colour panel.
@@ -155,6 +156,24 @@ TEST(PanelsSession, MaterialEditorEditsTheMaterialAndRendersItsSwatch) {
     EXPECT_TRUE(waitUntil([&] { return p.value(232) == 200; })) << p.value(232);
     EXPECT_GT(p.value(239), 0) << "the hue follows the green";
     screenshot(s.x.display, "modeler_editor_colour.png");
+
+    // A click on the swatch shows the material on a square: evenly lit.
+    const long shape = p.value(251);
+    ASSERT_EQ(s.act("mousemove" + pt(swatch.cx(), swatch.cy()) + " click 1"), 0);
+    EXPECT_TRUE(waitUntil([&] { return p.value(251) == (shape ^ 1); })) << shape;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            if (!shot.take(s.x.display, "modeler_editor_square.png")) return false;
+            int hi = 0, lo = 255;
+            for (long y : {swatch.cy() - qy, swatch.cy(), swatch.cy() + qy})
+                for (long x : {swatch.cx() - qx, swatch.cx(), swatch.cx() + qx}) {
+                    hi = std::max(hi, int(shot.at(x, y)[1]));
+                    lo = std::min(lo, int(shot.at(x, y)[1]));
+                }
+            return hi - lo < 8;
+        },
+        20000))
+        << "a flat square";
 
     // The maps panel: granite chosen by its icon, its panel by a right
     // click, the first granite colour's panel by its swatch.
