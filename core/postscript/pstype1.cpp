@@ -82,30 +82,34 @@ struct CharstringState {
     PointRecord last;
 };
 
-// Glyphs already run: the same charstrings, glyph and matrix give the
-// same points relative to the glyph origin, so the charstring runs once.
-// Forgotten at every restore (VM may be reused) and when it grows large.
+// Glyphs already run: the same charstrings, glyph, font parameters,
+// metrics override and matrix give the same points relative to the glyph
+// origin, so the charstring runs once. Forgotten at every restore (VM may
+// be reused) and when it grows large.
 struct GlyphKey {
     uint32_t charStrings, subrs, name, charstring, length;
+    uint32_t params;  // the font parameters that shape the points (fontParamsKey)
+    uint32_t metricsCount;
+    uint32_t metrics[4];
     uint32_t matrix[4];
     bool operator==(const GlyphKey&) const = default;
 };
 struct GlyphKeyHash {
     size_t operator()(const GlyphKey& k) const {
+        uint32_t w[sizeof(GlyphKey) / 4];
+        std::memcpy(w, &k, sizeof w);
         uint64_t h = 1469598103934665603ull;
-        for (uint32_t w : {k.charStrings, k.subrs, k.name, k.charstring, k.length, k.matrix[0],
-                           k.matrix[1], k.matrix[2], k.matrix[3]})
-            h = (h ^ w) * 1099511628211ull;
+        for (uint32_t v : w) h = (h ^ v) * 1099511628211ull;
         return static_cast<size_t>(h);
     }
 };
 struct GlyphRun {
     std::vector<PsPathElement> path;
     float width[2];
-    uint32_t sum;  // of the charstring's bytes, so a changed string runs anew
+    std::vector<uint8_t> bytes;  // the charstring's, so a changed string runs anew
     float box[4];  // of the path's points (curve controls included), for the cache device
     // The path ended and flattened for a fill, made on the first fill and
-    // kept with the curve resolution it was made for (0: not made yet).
+    // kept with the curve resolution it was made for.
     std::vector<PsPathElement> flat;
     bool flatMade;
     int16_t flatResolution;
@@ -114,13 +118,13 @@ struct GlyphRun {
     bool fillMade;
 };
 std::unordered_map<GlyphKey, GlyphRun, GlyphKeyHash> gRuns;
+size_t gRunsBytes;  // held by the runs' paths, fills and charstrings
 constexpr size_t kRunsMax = 4096;
+constexpr size_t kRunsBytesMax = 16u << 20;
 
-uint32_t byteSum(const PsObject& s) {
-    uint32_t h = 2166136261u;
-    const uint8_t* b = psVmPtr(s.val);
-    for (int32_t i = 0; i < s.len; ++i) h = (h ^ b[i]) * 16777619u;
-    return h;
+size_t bytesOf(const GlyphRun& r) {
+    return (r.path.size() + r.flat.size()) * sizeof(PsPathElement) + r.bytes.size() +
+           r.fill.xy.size() * sizeof(float) + r.fill.indices.size() * sizeof(uint32_t);
 }
 
 Type1FontParams gParams;
@@ -128,6 +132,28 @@ CharstringState gCs;
 StemHintTable gVStems;  // fit character x
 StemHintTable gHStems;  // fit character y
 float gMatrix[6];
+uint32_t gParamsKey;  // fontParamsKey of the font set up
+
+// A key of the font parameters that shape a glyph's points: lenIV and the
+// alignment zones with BlueScale, BlueShift and BlueFuzz.
+uint32_t fontParamsKey() {
+    uint32_t h = 2166136261u;
+    auto add = [&h](const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 16777619u;
+    };
+    add(&gParams.lenIV, sizeof gParams.lenIV);
+    add(&gParams.zoneCount, sizeof gParams.zoneCount);
+    for (int32_t i = 0; i < gParams.zoneCount; ++i) {
+        add(&gParams.zones[i].kind, sizeof(int32_t));
+        add(&gParams.zones[i].lower, sizeof(float));
+        add(&gParams.zones[i].upper, sizeof(float));
+    }
+    add(&gParams.blueScale, sizeof(float));
+    add(&gParams.blueShift, sizeof(float));
+    add(&gParams.blueFuzz, sizeof(float));
+    return h;
+}
 
 [[noreturn]] void bad() {
     psError(psErrInvalidFont);
@@ -770,6 +796,7 @@ void shiftStore(float tx, float ty) {
 
 void psType1Forget() {
     gRuns.clear();
+    gRunsBytes = 0;
 }
 
 void psType1Setup(const PsObject* font) {
@@ -807,6 +834,7 @@ void psType1Setup(const PsObject* font) {
     if (fetch(priv, psKeyBlueScale, &o)) gParams.blueScale = number(o);
     if (fetch(priv, psKeyBlueShift, &o)) gParams.blueShift = number(o);
     if (fetch(priv, psKeyBlueFuzz, &o)) gParams.blueFuzz = number(o);
+    gParamsKey = fontParamsKey();
 }
 
 void psType1RenderChar(int32_t code) {
@@ -851,15 +879,25 @@ void psType1RenderChar(int32_t code) {
     }
     PsObject cs{};
     const bool found = charstringOf(name, &cs) || charstringOf(gPsFont.keys[psKeyNotdef], &cs);
-    GlyphKey key{gParams.charStrings.val, gParams.subrs.val,   name.val,
-                 found ? cs.val : 0,      found ? cs.len : 0u, {}};
+    GlyphKey key{gParams.charStrings.val,
+                 gParams.subrs.val,
+                 name.val,
+                 found ? cs.val : 0,
+                 found ? cs.len : 0u,
+                 gParamsKey,
+                 static_cast<uint32_t>(gCs.metricsCount),
+                 {},
+                 {}};
+    std::memcpy(key.metrics, gCs.metrics, sizeof key.metrics);
     std::memcpy(key.matrix, gMatrix, sizeof key.matrix);
-    const uint32_t sum = found ? byteSum(cs) : 0;
+    const uint8_t* bytes = found ? psVmPtr(cs.val) : nullptr;
+    const size_t length = found ? static_cast<size_t>(cs.len) : 0;
     PsPathElement w{0, 0, 0};
     GlyphRun* run;
     bool inStore = false;  // the run's path is in the path store (relative to the origin)
     const auto hit = gRuns.find(key);
-    if (hit != gRuns.end() && hit->second.sum == sum) {
+    if (hit != gRuns.end() && hit->second.bytes.size() == length &&
+        (length == 0 || std::memcmp(hit->second.bytes.data(), bytes, length) == 0)) {
         run = &hit->second;
         w.x = run->width[0];
         w.y = run->width[1];
@@ -867,10 +905,14 @@ void psType1RenderChar(int32_t code) {
         if (found) runCharstring(cs, 0);
         w = PsPathElement{0, gCs.metrics[2], gCs.metrics[3]};
         psDTransform(&w, gMatrix);
-        if (gRuns.size() >= kRunsMax) gRuns.clear();
+        if (hit != gRuns.end()) {
+            gRunsBytes -= bytesOf(hit->second);
+            gRuns.erase(hit);
+        }
+        if (gRuns.size() >= kRunsMax || gRunsBytes >= kRunsBytesMax) psType1Forget();
         GlyphRun made{std::vector<PsPathElement>(gPsG.path + g.pathStart, gPsG.path + g.pathEnd),
                       {w.x, w.y},
-                      sum,
+                      std::vector<uint8_t>(bytes, bytes + length),
                       {},
                       {},
                       false,
@@ -878,7 +920,8 @@ void psType1RenderChar(int32_t code) {
                       {},
                       false};
         boxOf(made.path.data(), made.path.size(), made.box);
-        run = &(gRuns[key] = std::move(made));
+        gRunsBytes += bytesOf(made);
+        run = &gRuns.emplace(key, std::move(made)).first->second;
         inStore = true;
     }
     PsGlyphRecord* rec = psGlyphRecord();
@@ -930,7 +973,10 @@ void psType1RenderChar(int32_t code) {
         if (!inStore) appendShifted(run->path, 0, 0);
         psEndSubpath(psElOpenEnd);
         psFlattenPath();
+        const size_t held = bytesOf(*run);
         run->flat.assign(gPsG.path + g.pathStart, gPsG.path + g.pathEnd);
+        run->fill = PsImportFillShape{};
+        gRunsBytes += bytesOf(*run) - held;
         run->flatMade = true;
         run->flatResolution = resolution;
         run->fillMade = false;
@@ -949,7 +995,9 @@ void psType1RenderChar(int32_t code) {
     gPsImportPaint.fillLoops = 0;
     if (!run->fillMade) {
         appendShifted(run->flat, 0, 0);
+        const size_t held = bytesOf(*run);
         psImportFillRecord(&run->fill);
+        gRunsBytes += bytesOf(*run) - held;
         run->fillMade = true;
     }
     psImportFillReplay(run->fill, tx, ty);

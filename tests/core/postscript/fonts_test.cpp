@@ -674,3 +674,24 @@ TEST_F(PsFontTest, RepeatedGlyphsFillAsWalked) {
     EXPECT_GT(added[1], added[0]);
     EXPECT_EQ(added[2], 0u);
 }
+
+// Fonts that share their CharStrings but not their metrics: a character
+// drawn in one is not served to the other.
+TEST_F(PsFontTest, SharedCharStringsKeepTheirOwnMetrics) {
+    const std::string file = std::string(kUrwFolder) + "/NimbusRoman-Regular.t1";
+    if (FILE* f = std::fopen(file.c_str(), "rb"))
+        std::fclose(f);
+    else
+        GTEST_SKIP() << "fonts-urw-base35 is not installed";
+    psAllowFolder(kUrwFolder);
+    const PsRun r =
+        run("(" + file + ") run /NimbusRoman-Regular findfont /F exch def " +
+            "F length 1 add dict begin F {1 index /FID ne {def} {pop pop} ifelse} forall "
+            "/Metrics 1 dict dup /o [0 900] put def currentdict end "
+            "/G exch definefont pop "
+            "F 10 scalefont setfont (o) stringwidth pop 10 mul round cvi = "
+            "/G findfont 10 scalefont setfont (o) stringwidth pop 10 mul round cvi = "
+            "F 10 scalefont setfont (o) stringwidth pop 10 mul round cvi =");
+    ASSERT_EQ(r.rc, 0) << r.out;
+    EXPECT_EQ(r.out, "50\n90\n50\n");
+}
