@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/base/mem.h"
@@ -156,7 +157,7 @@ double signedArea(const std::vector<uint32_t>& pts) {
     double a = 0;
     for (size_t i = 0; i < pts.size(); ++i) {
         const float* p = vertexAt(pts[i]);
-        const float* q = vertexAt(pts[(i + 1) % pts.size()]);
+        const float* q = vertexAt(pts[i + 1 < pts.size() ? i + 1 : 0]);
         a += static_cast<double>(p[0]) * q[1] - static_cast<double>(q[0]) * p[1];
     }
     return a / 2;
@@ -328,7 +329,7 @@ void psImportFinishFill() {
         if (v == kOutlineEnd || v == kHoleEnd) {
             cur.colour = gPsImport.indices[++i];
             cur.area = signedArea(cur.points);
-            loops.push_back(cur);
+            loops.push_back(std::move(cur));
             cur = Loop{};
             continue;
         }

@@ -4,6 +4,7 @@
 // material per colour; pages after the first are joined to it in a group.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/base/mem.h"
@@ -55,7 +56,7 @@ float loopZ(const float* v, const FaceCorner* c, int16_t n) {
     float z = 0;
     for (int16_t i = 0; i < n; ++i) {
         const float* a = v + 3 * c[i].vertex;
-        const float* b = v + 3 * c[(i + 1) % n].vertex;
+        const float* b = v + 3 * c[i + 1 < n ? i + 1 : 0].vertex;
         z += (a[0] - b[0]) * (a[1] + b[1]);
     }
     return z;
@@ -113,10 +114,10 @@ void psImportBuildObjects(int32_t quiet) {
         if (x == kOutlineEnd || x == kHoleEnd) {
             const uint32_t colour = i + 1 < gPsImport.indexCount ? gPsImport.indices[++i] : 0;
             if (x == kOutlineEnd || polys.empty())
-                polys.push_back(PagePolygon{cur, colour, {}});
+                polys.push_back(PagePolygon{std::move(cur), colour, {}});
             else
-                polys.back().holes.push_back(cur);
-            cur.clear();
+                polys.back().holes.push_back(std::move(cur));
+            cur = {};
             continue;
         }
         cur.push_back(x);
