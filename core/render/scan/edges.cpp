@@ -55,7 +55,7 @@ const EdgeClass kLenClass = {1, bumpLEN, freeLEN, reconsLEN};
 RenderStatus selectPENPool(Skeleton* s, int32_t n) {
     if (n < 3 || n > 32) return rsBadNumVars;
     BlockPool*& pool = s->penPools[n - 3];
-    if (pool == nullptr) pool = blockPoolCreate(static_cast<uint32_t>(penSize(n)), 20, 20);
+    if (pool == nullptr) pool = blockPoolCreate(static_cast<uint32_t>(penElementSize(n)), 20, 20);
     if (pool == nullptr) return rsNoMemory;
     s->selectedPenPool = pool;
     return 0;
@@ -141,11 +141,7 @@ Tracker* newTracker(Skeleton* s) {
 RenderStatus enterPEN(Renderer* r, Primitive* node) {
     Skeleton* s = skel(r);
     PEN* e = reinterpret_cast<PEN*>(node);
-    Tracker* t = newTracker(s);
-    if (t == nullptr) {
-        freePEN(s, e);
-        return errorHandler(rsRenderError | rsNoEdgeTrackers, r->view.context, 0);
-    }
+    Tracker* t = penTracker(e);
     s->lastPen = e;
     *t = s->penTemplate;
     t->owner = e;

@@ -63,10 +63,15 @@ RenderStatus polyEnterEdge(Renderer* r, Skeleton* s, const EdgeDesc* d, const fl
     libHold(&d->prim->obj);
     ++d->prim->edgeCount;
     makePEN(s, e, fa, fb);
-    bool taken = false;
-    RenderStatus rc = hangMarker(r, s, enterPEN, freePEN, e, e->topY, &taken);
-    if (!taken) freePEN(s, e);
-    return rc;
+    ScanMarker* m = penMarker(e);
+    m->m = YMarker{nullptr, nullptr, enterPEN, reinterpret_cast<Primitive*>(e)};
+    m->release = freePEN;
+    m->inPayload = 1;
+    if (RenderStatus rc = ysortListAdd(&s->ysort, &m->m, e->topY); rc != 0) {
+        freePEN(s, e);
+        return report(r, rc);
+    }
+    return 0;
 }
 
 RenderStatus polyEnterLine(Renderer* r, Skeleton* s, Primitive* prim, const float* a,

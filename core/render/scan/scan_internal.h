@@ -68,6 +68,9 @@ using MarkerReleaseFn = RenderStatus (*)(Skeleton* s, void* payload);
 struct ScanMarker {
     YMarker m;
     MarkerReleaseFn release;
+    // 1: the marker lives inside its payload's record (a polygon edge's)
+    // and goes with it, never back to the marker pool.
+    uint32_t inPayload;
 };
 
 // --- edges ----------------------------------------------------------------------
@@ -128,6 +131,26 @@ struct PEN {
 
 inline size_t penSize(int32_t n) {
     return sizeof(PEN) + (2 * static_cast<size_t>(n) - 2) * sizeof(int32_t);
+}
+
+// A polygon edge's pool element holds, behind the edge and its values, the
+// edge's tracker and its y-sort marker: one element serves the edge from
+// set-up to its last row, and the tracker sits beside the values it steps.
+inline size_t penTrackerOffset(int32_t n) {
+    return (penSize(n) + 7) & ~size_t{7};
+}
+
+inline size_t penElementSize(int32_t n) {
+    return penTrackerOffset(n) + sizeof(Tracker) + sizeof(ScanMarker);
+}
+
+inline Tracker* penTracker(PEN* e) {
+    return reinterpret_cast<Tracker*>(reinterpret_cast<uint8_t*>(e) + penTrackerOffset(e->count));
+}
+
+inline ScanMarker* penMarker(PEN* e) {
+    return reinterpret_cast<ScanMarker*>(reinterpret_cast<uint8_t*>(penTracker(e)) +
+                                         sizeof(Tracker));
 }
 
 struct LEN {

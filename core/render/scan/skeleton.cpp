@@ -52,12 +52,21 @@ Skeleton* newSkeleton(RenderContext*, const RenderCamera*, OutputDesc* od, const
     return s;
 }
 
+// A polygon edge's tracker lives in the edge's own element and goes with
+// it; others go back to the tracker pool.
+void releaseTracker(Skeleton* s, Tracker* t) {
+    const bool own = t->cls->kind != 0;
+    t->cls->release(s, t->owner);
+    if (own) blockPoolFree(s->trackerPool, t);
+}
+
 void releaseBucket(Skeleton* s, YBucket* b) {
     while (YMarker* m = b->head) {
         b->head = m->next;
         auto* sm = reinterpret_cast<ScanMarker*>(m);
+        const bool own = sm->inPayload == 0;
         if (sm->release) sm->release(s, m->payload);
-        blockPoolFree(s->markerPool, sm);
+        if (own) blockPoolFree(s->markerPool, sm);
     }
     b->count = 0;
 }
@@ -104,8 +113,7 @@ void bandClear(Skeleton* s, Band* b) {
     Tracker* t = b->first;
     while (t) {
         Tracker* next = t->next;
-        t->cls->release(s, t->owner);
-        blockPoolFree(s->trackerPool, t);
+        releaseTracker(s, t);
         t = next;
     }
     b->first = b->last = nullptr;
@@ -246,8 +254,7 @@ void linkBefore(Band* b, Tracker* at, Tracker* t) {
 Tracker* bandRemove(Skeleton* s, Band* b, Tracker* t) {
     Tracker* next = t->next;
     unlink(b, t);
-    t->cls->release(s, t->owner);
-    blockPoolFree(s->trackerPool, t);
+    releaseTracker(s, t);
     return next;
 }
 
@@ -365,8 +372,9 @@ RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
         if (m->next) m->next->prev = nullptr;
         --bucket->count;
         m->next = m->prev = nullptr;
+        const bool own = reinterpret_cast<ScanMarker*>(m)->inPayload == 0;
         RenderStatus rc = m->activate(r, m->payload);
-        blockPoolFree(s->markerPool, m);
+        if (own) blockPoolFree(s->markerPool, m);
         if (rc != 0) return rc;
     }
     const int32_t count = s->enteredCount;
