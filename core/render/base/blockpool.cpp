@@ -22,6 +22,7 @@ namespace {
 constexpr size_t kChunkHeader = (sizeof(BlockChunk) + 15) & ~size_t{15};
 // The largest chunk the pool asks for; counts above it are lowered.
 constexpr uint64_t kMaxChunkBytes = 0xFFFFFFFFull - 50;
+constexpr size_t kLine = 64;
 
 RenderStatus destroyPoolObject(LibObject* obj) {
     return blockPoolDestroy(reinterpret_cast<BlockPool*>(obj));
@@ -68,10 +69,12 @@ void* blockPoolAlloc(BlockPool* pool) {
     }
     int64_t n = pool->chunks == nullptr ? pool->firstCount : pool->growCount;
     if (n < 1) return nullptr;
-    if (static_cast<uint64_t>(n) * pool->elementSize + kChunkHeader > kMaxChunkBytes)
-        n = static_cast<int64_t>((kMaxChunkBytes - kChunkHeader) / pool->elementSize);
+    if (static_cast<uint64_t>(n) * pool->elementSize + kChunkHeader + kLine > kMaxChunkBytes)
+        n = static_cast<int64_t>((kMaxChunkBytes - kChunkHeader - kLine) / pool->elementSize);
+    // Elements whose size is a whole number of cache lines start on one.
+    const size_t align = pool->elementSize % kLine == 0 ? kLine : 0;
     auto* chunk = reinterpret_cast<BlockChunk*>(
-        newLibObject(kChunkHeader + static_cast<size_t>(n) * pool->elementSize));
+        newLibObject(kChunkHeader + align + static_cast<size_t>(n) * pool->elementSize));
     if (chunk == nullptr) {
         pool->remaining = 0;
         return nullptr;
@@ -81,6 +84,7 @@ void* blockPoolAlloc(BlockPool* pool) {
     pool->chunks = chunk;
     pool->totalElements += static_cast<int32_t>(n);
     uint8_t* first = reinterpret_cast<uint8_t*>(chunk) + kChunkHeader;
+    if (align) first += (align - reinterpret_cast<uintptr_t>(first) % align) % align;
     pool->remaining = static_cast<int32_t>(n - 1);
     pool->nextFree = first + pool->elementSize;
     return first;

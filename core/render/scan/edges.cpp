@@ -55,7 +55,9 @@ const EdgeClass kLenClass = {1, bumpLEN, freeLEN, reconsLEN};
 RenderStatus selectPENPool(Skeleton* s, int32_t n) {
     if (n < 3 || n > 32) return rsBadNumVars;
     BlockPool*& pool = s->penPools[n - 3];
-    if (pool == nullptr) pool = blockPoolCreate(static_cast<uint32_t>(penElementSize(n)), 20, 20);
+    if (pool == nullptr)
+        pool =
+            blockPoolCreate(static_cast<uint32_t>((penElementSize(n) + 63) & ~size_t{63}), 20, 20);
     if (pool == nullptr) return rsNoMemory;
     s->selectedPenPool = pool;
     return 0;
