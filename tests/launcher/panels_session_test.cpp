@@ -15,6 +15,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -48,12 +49,11 @@ struct Session {
         return p.dock("HelpBar") == -64;
     }
     int act(const std::string& what) const { return run(xdo + what); }
-    // The help bar's text once the pointer rests on the control.
-    std::string hover(const Probe::Control& c) const {
+    // Whether the help bar shows the text once the pointer rests on the
+    // control.
+    bool hoverShows(const Probe::Control& c, const std::string& want) const {
         (void)act("mousemove" + pt(c.cx() + 1, c.cy()) + " mousemove" + pt(c.cx(), c.cy()));
-        std::string text;
-        (void)waitUntil([&] { return !(text = p.help()).empty(); }, 3000);
-        return text;
+        return waitUntil([&] { return p.help() == want; }, 5000);
     }
     ~Session() {
         if (d) XCloseDisplay(d);
@@ -90,7 +90,7 @@ TEST(PanelsSession, MaterialEditorEditsTheMaterialAndRendersItsSwatch) {
     ASSERT_EQ(hex.kind, 'B');
     ASSERT_EQ(bar.kind, 'B');
     ASSERT_EQ(swatch.kind, 'B');
-    EXPECT_EQ(s.hover(hex), "Set Material color");
+    EXPECT_TRUE(s.hoverShows(hex, "Set Material color")) << p.help();
 
     // The swatch before: the editor's grey on a shaded sphere (its points
     // lit unequally), the checkerboard in the corner.
@@ -185,7 +185,7 @@ TEST(PanelsSession, MaterialEditorEditsTheMaterialAndRendersItsSwatch) {
         return Probe::Control{};
     }();
     ASSERT_EQ(granite.kind, 'I');
-    EXPECT_EQ(s.hover(granite), "Use Procedural Granite Texture");
+    EXPECT_TRUE(s.hoverShows(granite, "Use Procedural Granite Texture")) << p.help();
     ASSERT_EQ(s.act("click 1"), 0);
     EXPECT_TRUE(waitUntil([&] { return p.value(252) == 0x1000; })) << p.value(252);
     ASSERT_EQ(p.dock("GranitePanel"), 1);
@@ -238,7 +238,7 @@ TEST(PanelsSession, PanelsShowHelpAndTakeClicksAndTheLibraryMenuOpens) {
             if (k.kind == t.kind && k.state == t.state && (t.kind != 'I' || k.value == t.value))
                 c = k;
         ASSERT_EQ(c.kind, t.kind);
-        EXPECT_EQ(s.hover(c), t.help);
+        EXPECT_TRUE(s.hoverShows(c, t.help)) << p.help();
         const long before = p.value(int(t.result));
         switch (t.act) {
             case kClick:
@@ -268,13 +268,31 @@ TEST(PanelsSession, PanelsShowHelpAndTakeClicksAndTheLibraryMenuOpens) {
         screenshot(s.x.display, (std::string("modeler_set_") + t.panel + ".png").c_str());
     }
 
+    // The help bar shows the last control's help on the screen: black
+    // letters in its text field.
+    {
+        const std::vector<std::string> a = p.ask("@ HelpBar\n");
+        ASSERT_EQ(a.size(), 1u);
+        long r[4] = {0, 0, 0, 0};
+        ASSERT_EQ(std::sscanf(a[0].c_str(), "%ld %ld %ld %ld", &r[0], &r[1], &r[2], &r[3]), 4);
+        ScreenShot shot;
+        ASSERT_TRUE(shot.take(s.x.display, "modeler_helpbar.png"));
+        int letters = 0;
+        for (long y = r[1] + 4; y < r[3] - 4; ++y)
+            for (long x = r[0] + 140; x < r[0] + 500; ++x) {
+                const unsigned char* c = shot.at(x, y);
+                letters += c[0] == 0 && c[1] == 0 && c[2] == 0;
+            }
+        EXPECT_GT(letters, 20);
+    }
+
     // The library's file-name button: its menu opens as a window of its
     // own and its first item, New, empties the library.
     (void)p.ask("9 0\n6 8\n");
     ASSERT_EQ(p.value(249), 1);
     const Probe::Control file = p.find("MatLibPanel", 'B', 250);
     ASSERT_EQ(file.kind, 'B');
-    EXPECT_EQ(s.hover(file), "Load/Save Material Library");
+    EXPECT_TRUE(s.hoverShows(file, "Load/Save Material Library")) << p.help();
     const std::vector<Window> before = topWindows(s.d);
     ASSERT_EQ(s.act("click 1"), 0);
     XWindowAttributes menu;
