@@ -338,9 +338,9 @@ void facingNormal(const PolygonRenderData* rd, float n[3]) {
 // the polygon whose finished edge ended where this one starts, when the
 // two face the same way (the best aligned normal wins).
 void joinAdjacentPolygon(Skeleton* s, Tracker* t, PEN* e) {
+    if (!s->coplanarSwitch || s->clipInfo == nullptr) return;  // before touching the primitive
     PolygonRenderData* rd = polyData(e);
-    if (!s->coplanarSwitch || rd == nullptr || rd->coplanarKey != 0 || s->clipInfo == nullptr)
-        return;
+    if (rd == nullptr || rd->coplanarKey != 0) return;
     int32_t x = e->cur[0], z = e->count > 2 ? e->cur[2] : 0;
     if (!(e->flags & kPenEndpoints)) {
         const int32_t h = e->topY - e->cur[1];
