@@ -363,41 +363,121 @@ void phongSumsTogether(LitData* d, const ShadingContext* sc, const DirectedLight
 }
 
 #if defined(__SSE2__)
+// Three-float vectors of four samples (x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3
+// z3) as their x, y and z components.
+void componentsOf4(const float* p, __m128* x, __m128* y, __m128* z) {
+    const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), c = _mm_loadu_ps(p + 8);
+    const __m128 t1 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 1, 3, 2));  // x2 y2 x3 y3
+    const __m128 t2 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 2, 1));  // y0 z0 y1 z1
+    *x = _mm_shuffle_ps(a, t1, _MM_SHUFFLE(2, 0, 3, 0));
+    *y = _mm_shuffle_ps(t2, t1, _MM_SHUFFLE(3, 1, 2, 0));
+    *z = _mm_shuffle_ps(t2, c, _MM_SHUFFLE(3, 0, 3, 1));
+}
+
+// a . b of four samples, summed x, y, z in that order as the scalar dots.
+__m128 dots4(__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz));
+}
+
+template <int s>
+__m128 lane(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(s, s, s, s));
+}
+
+// Highlight strengths of four cosines: hiliteAt lane by lane (the index is
+// truncated as static_cast truncates; the table read one lane at a time).
+__m128 hilites4(const uint8_t* table, __m128 h, __m128 scale, __m128 threshold) {
+    const __m128 on = _mm_cmpge_ps(h, threshold);  // false for NaN
+    if (_mm_movemask_ps(on) == 0) return _mm_setzero_ps();
+    alignas(16) int32_t index[4];
+    alignas(16) float out[4];
+    const __m128 f =
+        _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), h), scale), _mm_set1_ps(2048.0f));
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_cvttps_epi32(f));
+    const int live = _mm_movemask_ps(on);
+    for (int k = 0; k < 4; ++k) {
+        int32_t i = index[k];
+        if (i < 0) i = 0;
+        out[k] = (live >> k & 1) && i < kHiliteEntries ? table[i] / 256.0f : 0.0f;
+    }
+    return _mm_load_ps(out);
+}
+
 // The sums and the output of phongSumsTogether and the output loop of
-// phongShade with red, green and blue side by side in one register: the
-// same products and sums, each rounded as the scalar ones are.
+// phongShade with red, green and blue side by side in one register, and the
+// cosines of four samples at a time: the same products and sums, each
+// rounded as the scalar ones are.
 void phongRunTogether(const LitData* d, const ShadingContext* sc, const DirectedLights& dl,
                       const float amb[3], bool env, float* o, int32_t n) {
     const bool diffuse = d->kd != 0, specular = d->ks != 0;
     const uint8_t* table = hiliteTable();
     const float scale = d->scale, threshold = d->threshold;
+    const __m128 scale4 = _mm_set1_ps(scale), threshold4 = _mm_set1_ps(threshold);
     const __m128 kd = _mm_set1_ps(diffuse ? d->kd : 0.0f),
                  ks = _mm_set1_ps(specular ? d->ks : 0.0f);
     const __m128 ksEnv = _mm_set1_ps(d->ks);
     const __m128 ambient = _mm_setr_ps(amb[0], amb[1], amb[2], 0.0f);
     const __m128 rgb = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 zero = _mm_setzero_ps();
+    __m128 D[4], S[4];
+    int32_t first = 0, end = 0;  // the samples whose sums D and S hold
     for (int32_t i = 0; i < n; ++i) {
-        __m128 D = _mm_setzero_ps(), S = _mm_setzero_ps();
-        const float* N = sc->normal + 3 * i;
-        const float* R = sc->reflection + 3 * i;
-        for (int32_t j = 0; j < dl.count; ++j) {
-            const float* L = dl.directions[j] + 3 * i;
-            const __m128 col = _mm_loadu_ps(dl.colours[j] + 4 * i);
-            if (diffuse) {
-                float c = N[0] * L[0] + N[1] * L[1] + N[2] * L[2];
-                if (c < 0) c = 0;
-                D = _mm_add_ps(D, _mm_mul_ps(_mm_set1_ps(c), col));
+        if (i >= end && i + 4 <= n) {  // the sums of samples i to i + 3
+            first = i;
+            end = i + 4;
+            for (int k = 0; k < 4; ++k) D[k] = S[k] = zero;
+            __m128 nx, ny, nz, rx, ry, rz;
+            componentsOf4(sc->normal + 3 * i, &nx, &ny, &nz);
+            componentsOf4(sc->reflection + 3 * i, &rx, &ry, &rz);
+            for (int32_t j = 0; j < dl.count; ++j) {
+                __m128 lx, ly, lz;
+                componentsOf4(dl.directions[j] + 3 * i, &lx, &ly, &lz);
+                const float* col = dl.colours[j] + 4 * i;
+                const __m128 c0 = _mm_loadu_ps(col), c1 = _mm_loadu_ps(col + 4),
+                             c2 = _mm_loadu_ps(col + 8), c3 = _mm_loadu_ps(col + 12);
+                if (diffuse) {
+                    // max(0, c) keeps c when it is NaN or -0, as "c < 0: 0" does.
+                    const __m128 c = _mm_max_ps(zero, dots4(nx, ny, nz, lx, ly, lz));
+                    D[0] = _mm_add_ps(D[0], _mm_mul_ps(lane<0>(c), c0));
+                    D[1] = _mm_add_ps(D[1], _mm_mul_ps(lane<1>(c), c1));
+                    D[2] = _mm_add_ps(D[2], _mm_mul_ps(lane<2>(c), c2));
+                    D[3] = _mm_add_ps(D[3], _mm_mul_ps(lane<3>(c), c3));
+                }
+                if (specular) {
+                    const __m128 h =
+                        hilites4(table, dots4(rx, ry, rz, lx, ly, lz), scale4, threshold4);
+                    S[0] = _mm_add_ps(S[0], _mm_mul_ps(lane<0>(h), c0));
+                    S[1] = _mm_add_ps(S[1], _mm_mul_ps(lane<1>(h), c1));
+                    S[2] = _mm_add_ps(S[2], _mm_mul_ps(lane<2>(h), c2));
+                    S[3] = _mm_add_ps(S[3], _mm_mul_ps(lane<3>(h), c3));
+                }
             }
-            if (specular) {
-                const float h =
-                    hiliteAt(table, R[0] * L[0] + R[1] * L[1] + R[2] * L[2], scale, threshold);
-                S = _mm_add_ps(S, _mm_mul_ps(_mm_set1_ps(h), col));
+        } else if (i >= end) {  // the last samples, one at a time
+            first = i;
+            end = i + 1;
+            D[0] = S[0] = zero;
+            const float* N = sc->normal + 3 * i;
+            const float* R = sc->reflection + 3 * i;
+            for (int32_t j = 0; j < dl.count; ++j) {
+                const float* L = dl.directions[j] + 3 * i;
+                const __m128 col = _mm_loadu_ps(dl.colours[j] + 4 * i);
+                if (diffuse) {
+                    float c = N[0] * L[0] + N[1] * L[1] + N[2] * L[2];
+                    if (c < 0) c = 0;
+                    D[0] = _mm_add_ps(D[0], _mm_mul_ps(_mm_set1_ps(c), col));
+                }
+                if (specular) {
+                    const float h =
+                        hiliteAt(table, R[0] * L[0] + R[1] * L[1] + R[2] * L[2], scale, threshold);
+                    S[0] = _mm_add_ps(S[0], _mm_mul_ps(_mm_set1_ps(h), col));
+                }
             }
         }
+        const int32_t q = i - first;
         const float* c = d->color[i];
         const __m128 colour = _mm_loadu_ps(c);
-        __m128 r = _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(D, kd), ambient), colour),
-                              _mm_mul_ps(S, ks));
+        __m128 r = _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(D[q], kd), ambient), colour),
+                              _mm_mul_ps(S[q], ks));
         if (env) r = _mm_add_ps(r, _mm_mul_ps(ksEnv, _mm_loadu_ps(d->envColor[i])));
         float* out = o + 8 * i;
         _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(rgb, r), _mm_andnot_ps(rgb, colour)));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,76 @@ TEST(SurfaceShaders, HandWorkedValues) {
     ASSERT_EQ(g.shade(metal, 1), 0u);
     EXPECT_GT(g.result(0)[3], 0.99f);
     EXPECT_LE(g.result(0)[3], 1.0f);
+}
+
+// Phong under two directed lights and an ambient one, for runs of every
+// length up to 11: each output is, to the bit, the steps of the shader one
+// light at a time: D = sum of max(0, N . L) x light, S = sum of highlight x
+// light, out = (kd D + ka ambient) x colour + ks S. Among the samples a
+// highlight cosine exactly at the threshold, one just below it, a normal
+// facing away from a light and a NaN normal.
+TEST(SurfaceShaders, PhongRunsOfEveryLengthAddLightsInOrder) {
+    const float ka = 0.2f, kd = 0.6f, ks = 0.4f, sp = 0.4f, colour[3] = {0.3f, 0.7f, 0.9f};
+    const float scale = 8 * sp + 0.5f, threshold = 1 - (1515.0f / 2048.0f) / scale;
+    for (int32_t n = 1; n <= 11; ++n) {
+        SCOPED_TRACE(testing::Message() << "run of " << n);
+        test::Bench b;
+        for (int32_t i = 0; i < n; ++i) {
+            const float pos[3] = {10.0f * i, 5, 100}, nrm[3] = {0.1f * i - 0.4f, 0.3f, -1};
+            b.sample(i, pos, nrm);
+        }
+        ASSERT_EQ(b.light("infinite direction=0,0,-1 color=0.7,0.6,0.5,1", n), 0u);
+        ASSERT_EQ(b.light("infinite direction=1,0,0 color=0.5,0.5,0.5,1", n), 0u);
+        ASSERT_EQ(b.light("ambient color=0.3,0.4,0.5,1", n), 0u);
+        for (int32_t i = 0; i < n; ++i) {  // directions of their own, per sample
+            float* L0 = b.lights[0].directions + 3 * i;
+            float* L1 = b.lights[1].directions + 3 * i;
+            const float a = 0.37f * static_cast<float>(i);
+            L0[0] = std::sin(a), L0[1] = 0.2f, L0[2] = std::cos(a);
+            L1[0] = -0.6f, L1[1] = std::cos(a), L1[2] = 0.5f;
+        }
+        float* R = b.sc->reflection;
+        float* L = b.lights[1].directions;
+        if (n > 1) {  // R . L1 = t exactly at sample 1, a step below t at sample 2
+            R[3] = 0, R[4] = 0, R[5] = 1, L[3] = 0, L[4] = 0, L[5] = threshold;
+        }
+        if (n > 2) {
+            R[6] = 0, R[7] = 0, R[8] = 1, L[6] = 0, L[7] = 0;
+            L[8] = std::nextafter(threshold, 0.0f);
+        }
+        if (n > 5) b.sc->normal[15] = std::numeric_limits<float>::quiet_NaN();
+        ProcInstance* p = b.make("phong color=0.3,0.7,0.9,1 ka=0.2 kd=0.6 ks=0.4 sp=0.4");
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(b.shade(p, n), 0u);
+        const float* amb = b.lights[2].colours;
+        for (int32_t i = 0; i < n; ++i) {
+            float D[3] = {0, 0, 0}, S[3] = {0, 0, 0};
+            for (int j = 0; j < 2; ++j) {
+                const float* Lj = b.lights[j].directions + 3 * i;
+                const float* c = b.lights[j].colours + 4 * i;
+                const float* N = b.sc->normal + 3 * i;
+                const float* Ri = b.sc->reflection + 3 * i;
+                float d = N[0] * Lj[0] + N[1] * Lj[1] + N[2] * Lj[2];
+                if (d < 0) d = 0;
+                const float h =
+                    hiliteLookup(Ri[0] * Lj[0] + Ri[1] * Lj[1] + Ri[2] * Lj[2], scale, threshold);
+                for (int k = 0; k < 3; ++k) {
+                    D[k] += d * c[k];
+                    S[k] += h * c[k];
+                }
+            }
+            for (int k = 0; k < 3; ++k) {
+                const float want = (D[k] * kd + amb[k] * ka) * colour[k] + S[k] * ks;
+                const float got = b.result(i)[k];
+                if (std::isnan(want)) {
+                    EXPECT_TRUE(std::isnan(got)) << "sample " << i << " channel " << k;
+                } else {
+                    EXPECT_EQ(got, want) << "sample " << i << " channel " << k;
+                }
+            }
+            EXPECT_EQ(b.result(i)[3], 1.0f);
+        }
+    }
 }
 
 TEST(SurfaceShaders, DeclaredNeedsAndQueries) {
