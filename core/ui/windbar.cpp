@@ -1,5 +1,6 @@
-// Window bars and the menu model; see windbar.h. The bar has no windows
-// yet (its title text is kept); the menu model is complete.
+// Window bars and the menu model; see windbar.h. The menu bar window is a
+// pop-up owned by the bar whose only visible part is the menu row that the
+// system draws and opens; its commands run through the menu model.
 #include "core/ui/windbar.h"
 
 #include <algorithm>
@@ -373,6 +374,19 @@ LRESULT CALLBACK titleBarWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 LRESULT CALLBACK menuBarWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     WindBar* bar = barOf(w);
     switch (m) {
+        case WM_NCPAINT: {
+            // The frame in the menu colour with a white outline; the system
+            // draws the menu row over it.
+            if (HDC dc = GetWindowDC(w)) {
+                RECT r;
+                GetWindowRect(w, &r);
+                OffsetRect(&r, -r.left, -r.top);
+                FillRect(dc, &r, GetSysColorBrush(COLOR_MENU));
+                FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+                ReleaseDC(w, dc);
+            }
+            return DefWindowProc(w, m, wp, lp);
+        }
         case WM_COMMAND:
             (void)menuRunCommand(LOWORD(wp));
             return 0;

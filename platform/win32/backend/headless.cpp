@@ -1,17 +1,31 @@
 // The headless display: no screen at all. Windows keep their pixel
 // surfaces, tests inject input through the same entries the X11 back end
-// uses, and read back what would have been shown.
+// uses, and read back what would have been shown. The display's stacking
+// of the shown windows is kept as an X server keeps it: a window shown or
+// raised goes on top.
 #include "platform/win32/backend/headless.h"
 #include "platform/win32/backend/backend.h"
 #include "platform/win32/user/input.h"
 #include "platform/win32/user/user_internal.h"
 #include "platform/win32/gdi/gdi_internal.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
+
+std::vector<HWND> gStack;  // shown windows, top first
+
+void unstack(HWND h) {
+    std::erase(gStack, h);
+}
+void stackOnTop(HWND h) {
+    unstack(h);
+    gStack.insert(gStack.begin(), h);
+}
 
 int32_t hlOpen(int32_t* w, int32_t* h) {
     *w = 1280;
@@ -29,10 +43,19 @@ void hlClose() {}
 int32_t hlCreate(HWND, const RECT*, int32_t, int32_t) {
     return 0;
 }
-void hlDestroy(HWND) {}
-void hlShow(HWND, int32_t) {}
+void hlDestroy(HWND h) {
+    unstack(h);
+}
+void hlShow(HWND h, int32_t visible) {
+    if (visible)
+        stackOnTop(h);
+    else
+        unstack(h);
+}
 void hlMove(HWND, const RECT*) {}
-void hlRaise(HWND) {}
+void hlRaise(HWND h) {
+    if (std::find(gStack.begin(), gStack.end(), h) != gStack.end()) stackOnTop(h);
+}
 void hlTitle(HWND, const char*) {}
 void hlPresent(HWND, const RECT*) {}
 int32_t hlFd() {
@@ -58,6 +81,10 @@ POINT screenOf(HWND hwnd, int32_t x, int32_t y) {
 
 const DisplayBackend* backendHeadless() {
     return &kHeadless;
+}
+
+std::vector<HWND> headlessDisplayStack() {
+    return gStack;
 }
 
 void headlessMouseMove(int32_t x, int32_t y) {

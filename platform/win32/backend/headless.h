@@ -3,6 +3,8 @@
 // otherwise wait for the user.
 #pragma once
 
+#include <vector>
+
 #include "platform/win32/types.h"
 
 // Mouse at a screen point; button 0 moves only, 1 left, 2 right, 3 middle.
@@ -18,6 +20,8 @@ void headlessKey(uint32_t vk, int32_t down);
 void headlessKeyPress(uint32_t vk);
 // Types text as key presses (letters, digits, blanks and common punctuation).
 void headlessType(const char* text);
+// The shown top-level windows as the display stacks them, top first.
+std::vector<HWND> headlessDisplayStack();
 // The colour (0x00BBGGRR) of a pixel of a window's client area, as shown.
 uint32_t headlessPixel(HWND hwnd, int32_t clientX, int32_t clientY);
 // Called whenever a message loop finds nothing to do and would wait; a test

@@ -2,7 +2,10 @@
 // in a window's non-client area (Alt + letter and clicks open its pop-ups),
 // and TrackPopupMenu's modal loop over a top-most pop-up window.
 // Holds: a menu handle is valid while it is in gMenus; a pop-up belongs to
-// the item that holds it and is destroyed with it.
+// the item that holds it and is destroyed with it. While a title of a row is
+// open its title shows highlighted; the pointer moving onto another title,
+// or Left and Right, open that title's pop-up instead, and a press on the
+// open title closes it.
 #include "platform/win32/user/user_internal.h"
 
 #include <algorithm>
@@ -28,6 +31,16 @@ struct Menu {
 
 std::set<Menu*> gMenus;
 bool gEndMenu = false;
+
+// The row whose title is open: its window, its menu, the open title and,
+// when the user moved on to another title, that one (-1 none).
+struct BarTrack {
+    Window* window;
+    Menu* row;
+    int open;
+    int next;
+};
+BarTrack* gBar = nullptr;
 
 Menu* menuOf(HMENU h) {
     auto* m = reinterpret_cast<Menu*>(h);
@@ -211,10 +224,29 @@ bool selectable(const MenuItem& it) {
     return !(it.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED));
 }
 
-int track(Menu* m, int x, int y, HWND owner, UINT flags, bool sys);
+// The pop-up window's size for a menu.
+void popupSize(const Menu* m, int* width, int* height) {
+    HDC sdc = GetDC(nullptr);
+    HGDIOBJ of = SelectObject(sdc, menuFont());
+    int w = 60;
+    for (const MenuItem& it : m->items) {
+        int tw = textWidth(sdc, it.text);
+        size_t tab = it.text.find('\t');
+        if (tab != std::string::npos) tw += 16 + textWidth(sdc, it.text.substr(tab + 1));
+        w = std::max(w, tw + 40);
+    }
+    SelectObject(sdc, of);
+    ReleaseDC(nullptr, sdc);
+    *width = w + 2;
+    *height = itemTop(m, m->items.size()) + 2 + 2;
+}
 
-// Runs the pop-up loop; returns the chosen id, 0 when cancelled.
-int track(Menu* m, int x, int y, HWND owner, UINT flags, bool sys) {
+int barTitleAt(const BarTrack* bar, POINT screen);
+int barNeighbour(const BarTrack* bar, int step);
+
+// Runs the pop-up loop; returns the chosen id, 0 when cancelled (or when
+// the user moved on to another title of bar, which bar->next then names).
+int track(Menu* m, int x, int y, HWND owner, UINT flags, bool sys, BarTrack* bar = nullptr) {
     if (!m || m->items.empty()) return 0;
     static bool registered = false;
     if (!registered) {
@@ -222,19 +254,8 @@ int track(Menu* m, int x, int y, HWND owner, UINT flags, bool sys) {
                        nullptr,     nullptr,   nullptr, nullptr, "#32768"};
         registered = RegisterClass(&wc) != 0;
     }
-    HDC sdc = GetDC(nullptr);
-    HGDIOBJ of = SelectObject(sdc, menuFont());
-    int width = 60;
-    for (const MenuItem& it : m->items) {
-        int tw = textWidth(sdc, it.text);
-        size_t tab = it.text.find('\t');
-        if (tab != std::string::npos) tw += 16 + textWidth(sdc, it.text.substr(tab + 1));
-        width = std::max(width, tw + 40);
-    }
-    SelectObject(sdc, of);
-    ReleaseDC(nullptr, sdc);
-    int height = itemTop(m, m->items.size()) + 2 + 2;
-    width += 2;
+    int width = 0, height = 0;
+    popupSize(m, &width, &height);
     if (flags & TPM_RIGHTALIGN)
         x -= width;
     else if (flags & TPM_CENTERALIGN)
@@ -304,7 +325,15 @@ int track(Menu* m, int x, int y, HWND owner, UINT flags, bool sys) {
         switch (msg.message) {
             case WM_MOUSEMOVE:
             case WM_NCMOUSEMOVE:
-                if (inside) setHot(itemAt(m, cp.y));
+                if (inside) {
+                    setHot(itemAt(m, cp.y));
+                } else if (bar) {
+                    int t = barTitleAt(bar, p);
+                    if (t >= 0 && t != bar->open) {
+                        bar->next = t;
+                        done = true;
+                    }
+                }
                 break;
             case WM_LBUTTONDOWN:
             case WM_RBUTTONDOWN:
@@ -312,7 +341,13 @@ int track(Menu* m, int x, int y, HWND owner, UINT flags, bool sys) {
             case WM_NCRBUTTONDOWN:
             case WM_LBUTTONDBLCLK:
             case WM_NCLBUTTONDBLCLK:
-                if (!inside) done = true;
+                if (!inside) {
+                    // A press on another title opens it; on the open one, or
+                    // anywhere else, the menu closes.
+                    int t = bar ? barTitleAt(bar, p) : -1;
+                    if (t >= 0 && t != bar->open) bar->next = t;
+                    done = true;
+                }
                 break;
             case WM_LBUTTONUP:
             case WM_RBUTTONUP:
@@ -323,9 +358,15 @@ int track(Menu* m, int x, int y, HWND owner, UINT flags, bool sys) {
             case WM_KEYDOWN:
             case WM_SYSKEYDOWN: {
                 int n = static_cast<int>(m->items.size());
-                if (msg.wParam == VK_ESCAPE || msg.wParam == VK_MENU)
+                if (msg.wParam == VK_ESCAPE || msg.wParam == VK_MENU) {
                     done = true;
-                else if (msg.wParam == VK_DOWN || msg.wParam == VK_UP) {
+                } else if (bar && (msg.wParam == VK_LEFT || msg.wParam == VK_RIGHT)) {
+                    int t = barNeighbour(bar, msg.wParam == VK_RIGHT ? 1 : -1);
+                    if (t >= 0 && t != bar->open) {
+                        bar->next = t;
+                        done = true;
+                    }
+                } else if (msg.wParam == VK_DOWN || msg.wParam == VK_UP) {
                     int step = msg.wParam == VK_DOWN ? 1 : -1, h = ps->hot;
                     for (int k = 0; k < n; ++k) {
                         h = ((h < 0 ? (step > 0 ? -1 : 0) : h) + step + n) % n;
@@ -381,23 +422,81 @@ std::vector<std::pair<int, int>> barLayout(Menu* m) {
     return out;
 }
 
+// The row in screen coordinates.
+RECT barScreenRect(Window* w) {
+    RECT wr;
+    GetWindowRect(hwndOf(w), &wr);
+    RECT row = userMenuBarRect(w);
+    OffsetRect(&row, wr.left, wr.top);
+    return row;
+}
+
+bool openable(const MenuItem& it) {
+    return (it.flags & MF_POPUP) && !(it.flags & (MF_GRAYED | MF_DISABLED));
+}
+
+// The title of the row under a screen point that has a pop-up to open, or -1.
+int barTitleAt(const BarTrack* bar, POINT screen) {
+    RECT row = barScreenRect(bar->window);
+    if (!PtInRect(&row, screen)) return -1;
+    auto lay = barLayout(bar->row);
+    int x = screen.x - row.left;
+    for (size_t i = 0; i < lay.size(); ++i)
+        if (x >= lay[i].first && x < lay[i].second)
+            return openable(bar->row->items[i]) ? static_cast<int>(i) : -1;
+    return -1;
+}
+
+// The next title with a pop-up to the right (step 1) or left (-1), round
+// the row; -1 when there is none.
+int barNeighbour(const BarTrack* bar, int step) {
+    int n = static_cast<int>(bar->row->items.size());
+    for (int k = 1; k <= n; ++k) {
+        int i = ((bar->open + step * k) % n + n) % n;
+        if (openable(bar->row->items[static_cast<size_t>(i)])) return i;
+    }
+    return -1;
+}
+
+// Opens title i of the row, then whichever title the user moves on to,
+// until an item is chosen (WM_COMMAND to the window) or the menu closes.
 void openBarItem(Window* w, Menu* m, size_t i) {
     HWND h = hwndOf(w);
     SendMessage(h, WM_INITMENU, reinterpret_cast<WPARAM>(handleOf(m)), 0);
     if (!winFromHandle(h) || i >= m->items.size()) return;
-    MenuItem it = m->items[i];
-    if (it.flags & (MF_GRAYED | MF_DISABLED)) return;
-    if (!(it.flags & MF_POPUP)) {
-        PostMessage(h, WM_COMMAND, it.id, 0);
+    MenuItem first = m->items[i];
+    if (first.flags & (MF_GRAYED | MF_DISABLED)) return;
+    if (!(first.flags & MF_POPUP)) {
+        PostMessage(h, WM_COMMAND, first.id, 0);
         return;
     }
-    auto lay = barLayout(m);
-    RECT wr;
-    GetWindowRect(h, &wr);
-    RECT bar = userMenuBarRect(w);
-    int id = track(menuOf(it.popup), wr.left + bar.left + lay[i].first, wr.top + bar.bottom, h,
-                   TPM_RETURNCMD, false);
-    if (id && winFromHandle(h)) PostMessage(h, WM_COMMAND, static_cast<WPARAM>(id), 0);
+    int sh = GetSystemMetrics(SM_CYSCREEN);
+    for (int at = static_cast<int>(i); at >= 0;) {
+        if (!winFromHandle(h) || menuOf(w->menu) != m || at >= static_cast<int>(m->items.size()))
+            return;
+        Menu* pop = menuOf(m->items[static_cast<size_t>(at)].popup);
+        if (!pop) return;
+        auto lay = barLayout(m);
+        RECT row = barScreenRect(w);
+        int pw = 0, ph = 0;
+        popupSize(pop, &pw, &ph);
+        // Below the row, or above it when the screen ends first.
+        bool above = row.bottom + ph > sh && row.top - ph >= 0;
+        BarTrack bt = {w, m, at, -1};
+        gBar = &bt;
+        userDrawNonClient(w);
+        int id =
+            track(pop, row.left + lay[static_cast<size_t>(at)].first, above ? row.top : row.bottom,
+                  h, TPM_RETURNCMD | (above ? TPM_BOTTOMALIGN : 0), false, &bt);
+        gBar = nullptr;
+        if (!winFromHandle(h)) return;
+        userDrawNonClient(w);
+        if (id) {
+            PostMessage(h, WM_COMMAND, static_cast<WPARAM>(id), 0);
+            return;
+        }
+        at = bt.next;
+    }
 }
 
 }  // namespace
@@ -429,8 +528,12 @@ void userDrawMenuBar(Window* w, HDC dc, const RECT* bar) {
     for (size_t i = 0; i < m->items.size(); ++i) {
         const MenuItem& it = m->items[i];
         bool grey = (it.flags & (MF_GRAYED | MF_DISABLED)) != 0;
-        SetTextColor(dc, GetSysColor(grey ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+        bool open = gBar && gBar->window == w && gBar->open == static_cast<int>(i);
         RECT r = {bar->left + lay[i].first, bar->top, bar->left + lay[i].second, bar->bottom};
+        if (open) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
+        SetTextColor(dc, GetSysColor(open   ? COLOR_HIGHLIGHTTEXT
+                                     : grey ? COLOR_GRAYTEXT
+                                            : COLOR_MENUTEXT));
         DrawText(dc, it.text.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     SelectObject(dc, of);

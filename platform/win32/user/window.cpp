@@ -620,7 +620,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
 namespace {
 
 void raiseOwned(Window* w) {
-    // Windows owned by w stay above it.
+    // Windows owned by w stay above it, and the windows they own above them.
     std::vector<Window*> owned;
     for (Window* o : gDesktop->children)
         if (o->owner == w) owned.push_back(o);
@@ -630,6 +630,19 @@ void raiseOwned(Window* w) {
         if ((*it)->backendWindow)
             if (const DisplayBackend* be = backendCurrent()) be->raiseWindow(hwndOf(*it));
     }
+    for (Window* o : owned) raiseOwned(o);
+}
+
+// A display shows a window it maps on top of the others; the windows above
+// it in our order (its owned pop-ups among them) go back on top of it, top
+// one last, so that a pop-up shown before its owner is not hidden by it.
+void restackAbove(Window* w) {
+    const DisplayBackend* be = backendCurrent();
+    auto& v = gDesktop->children;
+    auto at = std::find(v.begin(), v.end(), w);
+    if (!be || at == v.end()) return;
+    for (auto it = std::make_reverse_iterator(at); it != v.rend(); ++it)
+        if ((*it)->backendWindow && userReallyVisible(*it)) be->raiseWindow(hwndOf(*it));
 }
 
 void applyZOrder(Window* w, HWND after) {
@@ -696,7 +709,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     const DisplayBackend* be = backendCurrent();
     if (userIsTopLevel(w) && w->backendWindow && be) {
         if (moved || sized) be->moveWindow(hwnd, &w->rect);
-        if (flags & SWP_SHOWWINDOW) be->showWindow(hwnd, 1);
+        if (flags & SWP_SHOWWINDOW) {
+            be->showWindow(hwnd, 1);
+            restackAbove(w);
+        }
         if (flags & SWP_HIDEWINDOW) be->showWindow(hwnd, 0);
     }
     if (!(flags & SWP_NOREDRAW)) {

@@ -2,6 +2,8 @@
 // mouse; pop-ups from TrackPopupMenu; check and enable states.
 #include "fixture.h"
 
+#include <cstring>
+
 using namespace wtest;
 
 namespace {
@@ -123,4 +125,180 @@ TEST_F(Menus, PopUpsReturnTheChosenItemOrNothing) {
     EXPECT_EQ(commands(f), (std::vector<WPARAM>{12}));
     DestroyMenu(m);
     EXPECT_EQ(GetMenuItemCount(m), -1);
+}
+
+namespace {
+
+// A menu row shown alone: a pop-up window whose only visible part is its
+// menu row (File, View, Tools), as the program's own menu bar is.
+struct Row {
+    HWND window;
+    // The screen centre of title i.
+    POINT title(int i) const {
+        static const char* kTitles[] = {"File", "View", "Tools"};
+        HDC dc = GetDC(nullptr);
+        SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        RECT wr;
+        GetWindowRect(window, &wr);
+        int x = wr.left;
+        for (int k = 0; k < i; ++k) {
+            SIZE sz;
+            GetTextExtentPoint32(dc, kTitles[k], static_cast<int>(strlen(kTitles[k])), &sz);
+            x += sz.cx + 12;
+        }
+        SIZE sz;
+        GetTextExtentPoint32(dc, kTitles[i], static_cast<int>(strlen(kTitles[i])), &sz);
+        ReleaseDC(nullptr, dc);
+        return {x + (sz.cx + 12) / 2, wr.top + GetSystemMetrics(SM_CYMENU) / 2};
+    }
+    // The colour shown above the text of title i.
+    uint32_t ink(int i) const {
+        POINT t = title(i);
+        RECT wr;
+        GetWindowRect(window, &wr);
+        POINT c = {t.x, wr.top + 1};
+        ScreenToClient(window, &c);
+        return headlessPixel(window, c.x, c.y);
+    }
+};
+
+Row makeRow(int y) {
+    HMENU bar = makeBar();
+    HMENU tools = CreatePopupMenu();
+    AppendMenu(tools, MF_STRING, 301, "&Options");
+    AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(tools), "&Tools");
+    HWND w = CreateWindowEx(0, "TestFrame", "", WS_POPUP | WS_VISIBLE, 40, y, 300, 20, nullptr, bar,
+                            nullptr, nullptr);
+    return {w};
+}
+
+// One step of a user with the menu row: a click on or a move onto a title,
+// a click on an item of the open pop-up, a key, or a click far away.
+struct Step {
+    char kind;  // 'c' click title, 'm' move onto title, 'i' click item, 'k' key, 'a' away
+    int arg;
+};
+
+// Plays the steps: the first before the pump, the others whenever the
+// open menu waits for the user; Escape when the steps run out.
+struct Player {
+    Player(Row r, const std::vector<Step>* s, int watch = 0) : row(r), steps(s), watched(watch) {}
+    Row row;
+    const std::vector<Step>* steps;
+    size_t next = 1;                 // the first step is played by the test
+    std::vector<RECT> popups;        // each pop-up as it waited
+    std::vector<uint32_t> titleInk;  // the open title's colour at each wait
+    int watched = 0;                 // the title whose colour is read
+
+    void play(const Step& s) {
+        switch (s.kind) {
+            case 'c':
+            case 'm': {
+                POINT p = row.title(s.arg);
+                headlessMouseMove(p.x, p.y);
+                if (s.kind == 'c') {
+                    headlessMouseButton(1, 1, p.x, p.y);
+                    headlessMouseButton(1, 0, p.x, p.y);
+                }
+                break;
+            }
+            case 'i': {
+                POINT o = {0, 0};
+                ClientToScreen(GetCapture(), &o);
+                int x = o.x + 20, y = o.y + 2 + 18 * s.arg + 9;
+                headlessMouseMove(x, y);
+                headlessMouseButton(1, 1, x, y);
+                headlessMouseButton(1, 0, x, y);
+                break;
+            }
+            case 'k':
+                headlessKeyPress(static_cast<uint32_t>(s.arg));
+                break;
+            default:
+                headlessMouseButton(1, 1, 1000, 900);
+                headlessMouseButton(1, 0, 1000, 900);
+                break;
+        }
+    }
+    static void idle(void* self) {
+        auto* p = static_cast<Player*>(self);
+        HWND pop = GetCapture();
+        if (!pop) return;
+        RECT r;
+        GetWindowRect(pop, &r);
+        p->popups.push_back(r);
+        p->titleInk.push_back(p->row.ink(p->watched));
+        if (p->next < p->steps->size())
+            p->play((*p->steps)[p->next++]);
+        else
+            headlessKeyPress(VK_ESCAPE);
+    }
+};
+
+}  // namespace
+
+TEST_F(Menus, ARowOpensItsTitlesAndPassesAlongThemWhileOpen) {
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<WPARAM> commands;
+    } kCases[] = {
+        {"a title, then its first item", {{'c', 0}, {'i', 0}}, {101}},
+        {"moved on to the next title", {{'c', 0}, {'m', 1}, {'i', 0}}, {201}},
+        {"a click on another title", {{'c', 0}, {'c', 2}, {'i', 0}}, {301}},
+        {"Right, then Down and Return",
+         {{'c', 0}, {'k', VK_RIGHT}, {'k', VK_DOWN}, {'k', VK_RETURN}},
+         {201}},
+        {"Left goes round to the last",
+         {{'c', 0}, {'k', VK_LEFT}, {'k', VK_DOWN}, {'k', VK_RETURN}},
+         {301}},
+        {"a click on the open title closes", {{'c', 0}, {'c', 0}}, {}},
+        {"a greyed item chooses nothing", {{'c', 0}, {'i', 1}, {'k', VK_ESCAPE}}, {}},
+        {"Escape", {{'c', 1}, {'k', VK_ESCAPE}}, {}},
+        {"a click outside", {{'c', 1}, {'a', 0}}, {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Row row = makeRow(100);
+        headlessPump();
+        seen().clear();
+        Player p(row, &c.steps);
+        headlessSetIdleHook(Player::idle, &p);
+        p.play(c.steps[0]);
+        headlessPump();
+        headlessSetIdleHook(nullptr, nullptr);
+        EXPECT_EQ(commands(row.window), c.commands);
+        EXPECT_EQ(p.next, c.steps.size()) << "every step found a menu open";
+        EXPECT_EQ(GetCapture(), nullptr);
+        DestroyWindow(row.window);
+    }
+}
+
+// The open title shows highlighted, and not after; a row at the foot of the
+// screen opens its menus above itself.
+TEST_F(Menus, TheOpenTitleIsHighlightedAndMenusFitOnTheScreen) {
+    const int screenH = GetSystemMetrics(SM_CYSCREEN);
+    for (int y : {100, screenH - 20}) {
+        SCOPED_TRACE(y);
+        Row row = makeRow(y);
+        headlessPump();
+        const std::vector<Step> steps = {{'c', 1}};
+        Player p(row, &steps, 1);
+        headlessSetIdleHook(Player::idle, &p);
+        p.play(steps[0]);
+        headlessPump();
+        headlessSetIdleHook(nullptr, nullptr);
+        ASSERT_EQ(p.popups.size(), 1u);
+        EXPECT_EQ(p.titleInk[0], GetSysColor(COLOR_HIGHLIGHT));
+        EXPECT_EQ(row.ink(1), GetSysColor(COLOR_MENU)) << "closed";
+        RECT wr;
+        GetWindowRect(row.window, &wr);
+        const RECT& m = p.popups[0];
+        if (y == 100)
+            EXPECT_EQ(m.top, wr.top + GetSystemMetrics(SM_CYMENU)) << "below the row";
+        else
+            EXPECT_EQ(m.bottom, wr.top) << "above the row";
+        EXPECT_LE(m.bottom, screenH);
+        DestroyWindow(row.window);
+    }
 }

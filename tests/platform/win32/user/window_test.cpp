@@ -3,6 +3,8 @@
 // words and subclassing, and paint through WM_PAINT.
 #include "fixture.h"
 
+#include <algorithm>
+
 using namespace wtest;
 
 namespace {
@@ -168,6 +170,28 @@ TEST_F(WindowTree, ZOrderDecidesWhichWindowTakesThePoint) {
     // A disabled child passes the point to its parent.
     EnableWindow(t.view, FALSE);
     EXPECT_EQ(WindowFromPoint(screen(t.view, 100, 80)), t.frame);
+}
+
+// A pop-up shown before its owner stays above it on the display too (a
+// display puts the window it shows on top of the others), and so does one
+// owned by an owned window when the first owner comes up: frame, the
+// window it owns, and that one's pop-up, as the program's are.
+TEST_F(WindowTree, TheDisplayStacksWindowsAsTheWindowOrderDoes) {
+    HWND frame = CreateWindowEx(0, "TestFrame", "Frame", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200,
+                                nullptr, nullptr, nullptr, nullptr);
+    HWND owned = CreateWindowEx(0, "TestFrame", "Owned", WS_POPUP, 0, 0, 300, 200, frame, nullptr,
+                                nullptr, nullptr);
+    HWND pop = CreateWindowEx(0, "TestFrame", "", WS_POPUP, 10, 10, 90, 20, owned, nullptr, nullptr,
+                              nullptr);
+    ShowWindow(pop, SW_SHOWNOACTIVATE);
+    ShowWindow(frame, SW_SHOW);
+    ShowWindow(owned, SW_SHOW);
+    EXPECT_EQ(GetTopWindow(nullptr), pop);
+    std::vector<HWND> stack = headlessDisplayStack();
+    auto at = [&](HWND h) { return std::find(stack.begin(), stack.end(), h) - stack.begin(); };
+    ASSERT_EQ(stack.size(), 3u);
+    EXPECT_EQ(at(pop), 0);
+    EXPECT_LT(at(owned), at(frame));
 }
 
 TEST_F(WindowTree, CaptionButtonsAndTheSystemMenuRunSystemCommands) {
