@@ -1,7 +1,6 @@
 // Window bars (the program's own title bar, menu bar and minimise, maximise
 // and close buttons along a window's edge) and the menu model, as the main
-// windows use them. Until the bar windows exist a bar is a record that
-// keeps its title text and has no windows; menu models count their items.
+// windows use them.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,9 @@
 // A line "? state" writes the state's value, "@ name" the panel's screen
 // rectangle and dock code, to "$HOME/answers" (one line each). "# name"
 // writes a line per control of the open panel (kind letter, state, value,
-// screen rectangle, popup item count) and "h" the help bar's text. "! id"
+// screen rectangle, popup item count) and "h" the help bar's text. "b"
+// writes the screen rectangle of the window bar's minimise-maximise-close
+// buttons, then one line per title of its menu row. "! id"
 // runs the option dialog of a command id, as a file reader or writer does
 // before it reads or writes.
 #include <cstdio>
@@ -15,10 +17,12 @@
 
 #include "core/app/winmain.h"
 #include "core/base/statevars.h"
+#include "core/ui/mainwin.h"
 #include "core/ui/optdlg.h"
 #include "core/ui/panels.h"
 #include "core/ui/statusbar.h"
 #include "core/ui/stateset.h"
+#include "core/ui/windbar.h"
 
 namespace {
 
@@ -68,6 +72,36 @@ void writeControls(FILE* out, const char* name) {
     }
 }
 
+void writeScreenRect(FILE* out, const RECT& r) {
+    std::fprintf(out, "%ld %ld %ld %ld\n", long(r.left), long(r.top), long(r.right),
+                 long(r.bottom));
+}
+
+// The window bar of the application window: its buttons, then its titles.
+void writeWindowBar(FILE* out) {
+    const MainWindowRecord* r = appGetMainRecord();
+    WindBar* bar = r ? r->windowBar : nullptr;
+    RECT buttons = {0, 0, 0, 0};
+    if (HWND w = windBarWindow(bar))
+        EnumChildWindows(
+            w,
+            [](HWND child, LPARAM arg) -> BOOL {
+                char cls[64] = "";
+                GetClassName(child, cls, sizeof cls);
+                if (std::string(cls) == "BrenmoorMaxMinBarClass")
+                    GetWindowRect(child, reinterpret_cast<RECT*>(arg));
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&buttons));
+    writeScreenRect(out, buttons);
+    HWND menuBar = windBarMenuWindow(bar);
+    HMENU row = menuBar ? GetMenu(menuBar) : nullptr;
+    for (int i = 0; row && i < GetMenuItemCount(row); ++i) {
+        RECT t = {0, 0, 0, 0};
+        if (GetMenuItemRect(menuBar, row, static_cast<UINT>(i), &t)) writeScreenRect(out, t);
+    }
+}
+
 void CALLBACK feed(HWND, UINT, UINT_PTR, DWORD) {
     const std::string path = homeFile("commands");
     FILE* f = std::fopen(path.c_str(), "r");
@@ -96,6 +130,8 @@ void CALLBACK feed(HWND, UINT, UINT_PTR, DWORD) {
             const int32_t rc = optDlgRun(uint16_t(state));
             svFlush(1);
             if (answers) std::fprintf(answers, "%d\n", int(rc));
+        } else if (l.rfind("b", 0) == 0) {
+            if (answers) writeWindowBar(answers);
         } else if (l.rfind("h", 0) == 0) {
             const char* t = statusCurrentText();
             if (answers) std::fprintf(answers, "%s\n", t ? t : "");

@@ -735,6 +735,17 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     return id ? TRUE : FALSE;
 }
 
+// Only the items of a window's menu row have a place to give.
+BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, LPRECT rect) {
+    Window* w = winFromHandle(hwnd);
+    Menu* m = menuOf(menu);
+    if (!w || !m || !rect || w->menu != menu || item >= m->items.size()) return FALSE;
+    auto lay = barLayout(m);
+    RECT row = barScreenRect(w);
+    *rect = {row.left + lay[item].first, row.top, row.left + lay[item].second, row.bottom};
+    return TRUE;
+}
+
 BOOL HiliteMenuItem(HWND, HMENU menu, UINT item, UINT flags) {
     MenuItem* it = findItem(menuOf(menu), item, flags);
     if (!it) return FALSE;

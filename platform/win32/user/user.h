@@ -1217,6 +1217,7 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert);
 HMENU LoadMenu(HINSTANCE instance, LPCSTR name);
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
                     const RECT* rect);
+BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, LPRECT rect);
 BOOL HiliteMenuItem(HWND hwnd, HMENU menu, UINT item, UINT flags);
 BOOL EndMenu();
 

@@ -262,6 +262,10 @@ TEST_F(Menus, ARowOpensItsTitlesAndPassesAlongThemWhileOpen) {
         Row row = makeRow(100);
         headlessPump();
         seen().clear();
+        RECT item;  // the row's own account of where its titles are
+        ASSERT_TRUE(GetMenuItemRect(row.window, GetMenu(row.window), 2, &item));
+        EXPECT_EQ((item.left + item.right) / 2, row.title(2).x);
+        EXPECT_FALSE(GetMenuItemRect(row.window, GetMenu(row.window), 3, &item));
         Player p(row, &c.steps);
         headlessSetIdleHook(Player::idle, &p);
         p.play(c.steps[0]);
