@@ -163,6 +163,26 @@ double signedArea(const std::vector<uint32_t>& pts) {
     return a / 2;
 }
 
+// A fill of one loop (most glyphs and paths) is an outline of its own,
+// turned counter-clockwise in place; false when the fill has more loops.
+bool singleOutline() {
+    const uint32_t first = gPsImportPaint.fillStart, end = gPsImport.indexCount;
+    if (end < first + 2 || gPsImport.indices[end - 2] != kOutlineEnd) return false;
+    uint32_t* pts = gPsImport.indices + first;
+    const uint32_t n = end - 2 - first;
+    for (uint32_t i = 0; i < n; ++i)
+        if (pts[i] == kOutlineEnd || pts[i] == kHoleEnd) return false;
+    psStep();
+    double a = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const float* p = vertexAt(pts[i]);
+        const float* q = vertexAt(pts[i + 1 < n ? i + 1 : 0]);
+        a += static_cast<double>(p[0]) * q[1] - static_cast<double>(q[0]) * p[1];
+    }
+    if (a / 2 < 0) std::reverse(pts, pts + n);
+    return true;
+}
+
 bool inside(const float* pt, const std::vector<uint32_t>& poly) {
     bool in = false;
     for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
@@ -322,6 +342,7 @@ int32_t psImportLineLoop(int32_t quiet) {
 void psImportFinishFill() {
     if (gPsImport.run.open && gPsImport.run.mode != 0) (void)closeFill(0);
     if (gPsImportPaint.fillLoops == 0 || gPsImport.abort) return;
+    if (singleOutline()) return;
     std::vector<Loop> loops;
     Loop cur{};
     for (uint32_t i = gPsImportPaint.fillStart; i < gPsImport.indexCount; ++i) {
