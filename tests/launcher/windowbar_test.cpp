@@ -122,7 +122,8 @@ TEST(WindowBar, ItsMenusOpenPassAlongTheRowAndRunTheirCommands) {
     EXPECT_TRUE(waitUntil([&] {
         const std::vector<Window> now = topWindows(s.d);
         shown = newAmong(s.d, before, file, &menu);
-        return shown && menu.height != fileMenu.height &&
+        // Edit's menu shows on the way: Groups' starts where its title does.
+        return shown && menu.x == bar.titles[2].x0 &&
                std::find(now.begin(), now.end(), file) == now.end();
     })) << "Groups' menu instead of File's";
     ASSERT_NE(shown, 0u);
