@@ -28,7 +28,8 @@ constexpr int32_t kPopupPanel = 0xA4, kPopupStrip = 0xA3;
 
 // States whose numeric field holds a text (an atom), and read-only ones.
 bool isTextState(uint16_t s) {
-    static const uint16_t kText[] = {85, 287, 388, 490, 505, 509, 510, 529, 567, 658, 663};
+    static const uint16_t kText[] = {85,  246, 287, 388, 389, 390, 391, 490,
+                                     505, 509, 510, 529, 567, 658, 663};
     for (uint16_t t : kText)
         if (t == s) return true;
     return false;

@@ -269,6 +269,29 @@ void chooseFirstMenuItem(void*) {
     headlessKeyPress(VK_RETURN);
 }
 
+TEST_F(CatalogueTest, NameFieldsHoldTexts) {
+    // The fields of states holding a name (an atom) show and take text.
+    const struct {
+        const char* panel;
+        int16_t state;
+        uint16_t mask, field;
+    } kNames[] = {
+        {"MatLibPanel", 6, 0x8, 246}, {"PathLibPanel", 6, 0x4, 85}, {"URLStrip", 35, 0x800, 490}};
+    for (const auto& n : kNames) {
+        SCOPED_TRACE(n.panel);
+        set(n.state, static_cast<uint16_t>(svGet(n.state) | n.mask));
+        ControlBox* box = panelFindByName(n.panel)->box;
+        ASSERT_NE(box, nullptr);
+        const NumField* field = nullptr;
+        for (const CtlHead* c = box->controls; c; c = c->next)
+            if (c->kind == 6 && static_cast<const NumField*>(c)->state == n.field)
+                field = static_cast<const NumField*>(c);
+        ASSERT_NE(field, nullptr);
+        EXPECT_NE(field->flags & 4, 0);
+        set(n.state, static_cast<uint16_t>(svGet(n.state) & ~n.mask));
+    }
+}
+
 TEST_F(CatalogueTest, LibraryFileButtonsOpenTheirMenu) {
     const struct {
         const char* panel;
