@@ -109,7 +109,7 @@ void redrawAndRefresh(bool refresh) {
 
 // Reset view (the origin from (10, 8, 8)) and Look at the current object,
 // on the main view's eye. The three orthogonal views move their eye to the
-// target instead of turning it.
+// target instead of turning it. The eye's change is kept for undo.
 void eyeCommand(bool reset) {
     View* main = viewMain();
     if (!main || !main->eye) return;
@@ -128,11 +128,14 @@ void eyeCommand(bool reset) {
         turn = false;
     }
     cursorBeginWait();
+    SavedEyeState saved;
+    eyeSaveState(eye, &saved);
     if (reset) (void)eyeSetZoom(eye, (eye->eyeFlags & 0x1) ? 0.5f : 1.0f);
     if (turn)
         eyeLookAt(eye, move ? position : nullptr, target, 1);
     else
         eyeLookAt(eye, position, nullptr, 0);
+    navPreviewTree(main, &saved, nullptr);
     viewRedrawScene(main);
     cursorEndWait();
 }

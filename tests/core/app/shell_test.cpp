@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -27,6 +28,8 @@
 #include "core/ui/mainwin.h"
 #include "core/ui/stateset.h"
 #include "core/ui/windbar.h"
+#include "core/view/scenesvc/viewsvc.h"
+#include "core/view/view.h"
 #include "platform/win32/backend/headless.h"
 #include "platform/win32/win32.h"
 
@@ -411,6 +414,35 @@ TEST_F(Shell, BrowseLayoutAndBack) {
     EXPECT_EQ(build.left, -4);
     EXPECT_EQ(build.right - build.left, w + 8);
     EXPECT_EQ(ghostAfter, 0);
+}
+
+// Reset view puts the main view's eye at (10, 8, 8) looking at the origin,
+// and Undo brings back where it was.
+TEST_F(Shell, ResetViewMovesTheEyeAndUndoBringsItBack) {
+    float reset[6] = {}, undone[3] = {};
+    ShellRun run({[&] {
+        View* v = viewMain();
+        if (!v || !v->eye) return;
+        const float away[3] = {1, 2, 3}, origin[3] = {0, 0, 0};
+        eyeLookAt(v->eye, away, origin, 1);
+        stateSet(70, 64);
+        for (int i = 0; i < 6; ++i) reset[i] = v->eye->head.axes[i < 3 ? i : 6 + i];
+        stateSet(70, 1);
+        for (int i = 0; i < 3; ++i) undone[i] = v->eye->head.axes[i];
+        closeFrame();
+    }});
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_FLOAT_EQ(reset[0], 10);
+    EXPECT_FLOAT_EQ(reset[1], 8);
+    EXPECT_FLOAT_EQ(reset[2], 8);
+    // Its viewing direction points from there to the origin.
+    const float len = std::sqrt(10.0f * 10 + 8 * 8 + 8 * 8);
+    EXPECT_NEAR(reset[3], -10 / len, 1e-5);
+    EXPECT_NEAR(reset[4], -8 / len, 1e-5);
+    EXPECT_NEAR(reset[5], -8 / len, 1e-5);
+    EXPECT_FLOAT_EQ(undone[0], 1);
+    EXPECT_FLOAT_EQ(undone[1], 2);
+    EXPECT_FLOAT_EQ(undone[2], 3);
 }
 
 // A start-up step that fails is reported once, stops what was made, and
