@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/render/camera.h"
 #include "core/render/geom/shading_context.h"
 #include "core/render/image_desc.h"
@@ -84,7 +88,20 @@ void falloff(const float L[3], const ShadingContext* sc, int32_t n, float* colou
 }
 
 RenderStatus getLocLitDir(const ShadingContext* sc, const float L[3], float* out, int32_t n) {
-    for (int32_t i = 0; i < n; ++i)
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Four samples (twelve floats) at a time against L repeated in step.
+    const __m128 l0 = _mm_setr_ps(L[0], L[1], L[2], L[0]), l1 = _mm_setr_ps(L[1], L[2], L[0], L[1]),
+                 l2 = _mm_setr_ps(L[2], L[0], L[1], L[2]);
+    for (; i + 4 <= n; i += 4) {
+        const float* p = sc->position + 3 * i;
+        float* o = out + 3 * i;
+        _mm_storeu_ps(o, _mm_sub_ps(l0, _mm_loadu_ps(p)));
+        _mm_storeu_ps(o + 4, _mm_sub_ps(l1, _mm_loadu_ps(p + 4)));
+        _mm_storeu_ps(o + 8, _mm_sub_ps(l2, _mm_loadu_ps(p + 8)));
+    }
+#endif
+    for (; i < n; ++i)
         for (int k = 0; k < 3; ++k) out[3 * i + k] = L[k] - sc->position[3 * i + k];
     normalizeVectors(out, n);
     return 0;
