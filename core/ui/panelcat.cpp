@@ -230,7 +230,7 @@ const CatControl kRow24[] = {
 };
 const CatControl kRow25[] = {
     // TxtrMapPanel
-    {'B', 253, 0x0, 12, 0, "Get Texture Map", "Get"},
+    {'B', 253, 0x3, 12, 0, "Get Texture Map", "Get"},
     {'I', 259, 0x1, 0, 6, "Transparency overlay", "Transpar"},
     {'I', 259, 0x4, 0, 6, "Motion Picture", "Motion"},
     {'N', 257, 0xFFFF, 0, 0, "", ""},
@@ -240,7 +240,7 @@ const CatControl kRow25[] = {
 };
 const CatControl kRow26[] = {
     // BumpMapPanel
-    {'B', 160, 0x0, 12, 0, "Get Bump Map", "Get Bump"},
+    {'B', 160, 0x4, 12, 0, "Get Bump Map", "Get Bump"},
     {'N', 164, 0xFFFF, 0, 0, "", ""},
     {'I', 159, 0x4, 0, 6, "Motion Picture", "Motion"},
     {'N', 165, 0xFFFF, 0, 0, "", ""},
@@ -650,7 +650,7 @@ const CatControl kRow72[] = {
     {'I', 446, 0x40, 0, 6, "Motion Picture", "Motion"},
     {'B', 420, 0xFFFF, 23, 0, "Global", "Global"},
     {'I', 446, 0x4, 0, 6, "Global Environment Map", "Global"},
-    {'B', 419, 0x0, 12, 0, "Global", "Global"},
+    {'B', 419, 0x5, 12, 0, "Global", "Global"},
     {'I', 446, 0x80, 0, 6, "Motion Picture", "Motion"},
 };
 const CatControl kRow73[] = {
@@ -721,7 +721,7 @@ const CatControl kRow82[] = {
 };
 const CatControl kRow83[] = {
     // EnvMapPanel
-    {'B', 168, 0x0, 12, 0, "Get Environment", "Get"},
+    {'B', 168, 0x5, 12, 0, "Get Environment", "Get"},
     {'I', 167, 0x4, 0, 6, "Motion Picture", "Motion"},
 };
 const CatControl kRow84[] = {
@@ -994,7 +994,7 @@ const CatControl kRow116[] = {
 };
 const CatControl kRow117[] = {
     // AudioSettings
-    {'B', 523, 0x0, 12, 0, "Choose sound", "Choose"},
+    {'B', 523, 0xE, 12, 0, "Choose sound", "Choose"},
     {'I', 524, 0x1, 0, 0, "Enable/Disable playing", "Enable/D"},
     {'I', 524, 0x2, 0, 0, "Turn On/Off", "Turn"},
     {'N', 529, 0xFFFF, 0, 0, "Type filename", "Type"},

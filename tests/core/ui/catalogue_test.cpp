@@ -292,6 +292,57 @@ TEST_F(CatalogueTest, NameFieldsHoldTexts) {
     }
 }
 
+// The title of the file dialog that is up, and the dialog cancelled.
+std::string gDialogTitle;
+void cancelFileDialog(void*) {
+    EnumWindows(
+        [](HWND w, LPARAM) -> BOOL {
+            char title[128] = "";
+            if (!IsWindowVisible(w) || GetWindowText(w, title, sizeof title) <= 0 ||
+                !GetDlgItem(w, IDCANCEL))
+                return TRUE;
+            gDialogTitle = title;
+            PostMessage(w, WM_COMMAND, IDCANCEL, 0);
+            return FALSE;
+        },
+        0);
+}
+
+TEST_F(CatalogueTest, FileNameButtonsAskForTheirKindOfFile) {
+    const struct {
+        const char* panel;
+        int16_t state;
+        uint16_t mask, file;
+        const char* title;
+    } kButtons[] = {
+        {"TxtrMapPanel", 8, 0x2000, 253, "Get Texture Map"},
+        {"BumpMapPanel", 8, 0x4000, 160, "Get Bump Map"},
+        {"EnvMapPanel", 8, 0x100, 168, "Get Environment Map"},
+        {"RenderPanel", 5, 0x4, 419, "Get Environment Map"},
+        {"AudioSettings", 13, 0x40, 523, "Select a Waveform Sample"},
+    };
+    for (const auto& t : kButtons) {
+        SCOPED_TRACE(t.panel);
+        set(t.state, static_cast<uint16_t>(svGet(t.state) | t.mask));
+        ControlBox* box = panelFindByName(t.panel)->box;
+        ASSERT_NE(box, nullptr);
+        CtlButton* button = nullptr;
+        for (CtlHead* c = box->controls; c; c = c->next)
+            if (c->kind == 2 && static_cast<CtlButton*>(c)->state == t.file)
+                button = static_cast<CtlButton*>(c);
+        ASSERT_NE(button, nullptr);
+        gDialogTitle.clear();
+        headlessSetIdleHook(cancelFileDialog, nullptr);
+        headlessClickAt(box->window, (button->x0 + button->x1) / 2, (button->y0 + button->y1) / 2,
+                        1);
+        headlessPump();
+        headlessSetIdleHook(nullptr, nullptr);
+        EXPECT_EQ(gDialogTitle, t.title);
+        EXPECT_EQ(svGet(t.file), 0) << "cancelled: no file";
+        set(t.state, static_cast<uint16_t>(svGet(t.state) & ~t.mask));
+    }
+}
+
 TEST_F(CatalogueTest, LibraryFileButtonsOpenTheirMenu) {
     const struct {
         const char* panel;
