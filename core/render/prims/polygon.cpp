@@ -166,9 +166,14 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     const int32_t outTotal = (F == 3 && M == 0) ? vertexSuppliedFloats(avail) : total;
     rd->vertices =
         static_cast<float*>(getBytes(static_cast<size_t>(d->vertexCount) * F * sizeof(float) + 1));
-    float* tmp = static_cast<float*>(getBytes(static_cast<size_t>(total) * sizeof(float) + 1));
+    // One vertex at a time on its way to preshade: on the stack unless the
+    // vertex is unusually long.
+    float small[64];
+    float* tmp =
+        total <= 64 ? small
+                    : static_cast<float*>(getBytes(static_cast<size_t>(total) * sizeof(float) + 1));
     if (rd->vertices == nullptr || tmp == nullptr) {
-        freeBytes(tmp);
+        if (tmp != small) freeBytes(tmp);
         giveBack(r, p);
         return rsNoMemory;
     }
@@ -196,7 +201,7 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
         preshade(tmp, rd->vertices + n * F, M, outTotal, avail, r->view.perspective ? 2 : 1);
         ++n;
     }
-    freeBytes(tmp);
+    if (tmp != small) freeBytes(tmp);
     if (n > 1) {
         const float* a = rd->vertices;
         const float* b = rd->vertices + (n - 1) * F;
