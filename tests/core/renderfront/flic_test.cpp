@@ -36,10 +36,14 @@ struct Flic : ImageFiles {
     void SetUp() override {
         ImageFiles::SetUp();
         ASSERT_EQ(atomTableInit(), 0);
+        // The writer's temporaries go to the test's own folder, not under
+        // fixed names in the shared one.
+        (void)svSet(28, atomIntern(dir.c_str()));
         ASSERT_EQ(registerTableFormat(ctx, flicIdentify, flicTableSetup, 2, &flcFormat), 0u);
     }
     void TearDown() override {
         ImageFiles::TearDown();
+        (void)svSet(28, 0);
         atomTableFree();
     }
     // One frame through a table of the FLC format, as render to file sends it.

@@ -107,8 +107,9 @@ TEST(X11Backend, InputUnderXvfbArrivesAsWindowsMessages) {
     // The screenshot, kept next to the test programs.
     std::string dir = std::string(VLX_BINARY_DIR) + "/tests/artifacts";
     mkdir(dir.c_str(), 0755);
-    std::string shot = dir + "/x11_probe.png";
-    remove(shot.c_str());
+    const std::string kept = dir + "/x11_probe.png";
+    // Read from a file of this run's own, then put in place whole.
+    const std::string shot = kept + "." + std::to_string(getpid()) + ".png";
     if (testFileExists("/usr/bin/xwd") && testFileExists("/usr/bin/convert")) {
         EXPECT_EQ(run("/usr/bin/xwd -root -silent -display " + display +
                       " | /usr/bin/convert xwd:- " + shot),
@@ -125,6 +126,7 @@ TEST(X11Backend, InputUnderXvfbArrivesAsWindowsMessages) {
             pclose(p);
         }
         EXPECT_TRUE(strstr(buf, "white") || strstr(buf, "255,255,255")) << buf;
+        EXPECT_EQ(rename(shot.c_str(), kept.c_str()), 0);
     }
     ASSERT_EQ(run(xd + "key F12"), 0);
     EXPECT_TRUE(lines.until("END", &seen));

@@ -4,10 +4,32 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/win32/win32.h"
+
+// A folder of this test program's own for the files it hands to other
+// programs, so that suites running at the same time (from other build
+// trees) never write or read one another's files. Removed at exit once the
+// tests have taken their files away.
+inline std::string gdiScratchDir() {
+    static const struct Dir {
+        std::string path;
+        Dir() {
+            char t[] = "/tmp/vlx_gdi_XXXXXX";
+            path = mkdtemp(t) ? t : "";
+        }
+        ~Dir() {
+            if (!path.empty()) rmdir(path.c_str());
+        }
+    } dir;
+    return dir.path;
+}
 
 struct Canvas {
     HDC dc = nullptr;

@@ -182,8 +182,9 @@ TEST(GdiDibs, ImageMagickReadsTheSamePixelsFromTheBytes) {
     for (int bpp : {1, 4, 8, 24}) {
         SCOPED_TRACE(bpp);
         Dib d = makeDib(13, 6, bpp, false);
-        std::string path =
-            std::string(testing::TempDir()) + "gdi_dib_" + std::to_string(bpp) + ".bmp";
+        const std::string dir = gdiScratchDir();
+        ASSERT_FALSE(dir.empty());
+        const std::string path = dir + "/gdi_dib_" + std::to_string(bpp) + ".bmp";
         FILE* f = fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         uint32_t off = 14 + static_cast<uint32_t>(d.info.size());

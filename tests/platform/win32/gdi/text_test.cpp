@@ -224,10 +224,13 @@ TEST(GdiGlyphs, NativeOutlinesEqualTheFontsOwnPoints) {
             "    pts = pts[k:] + pts[:k]\n"
             "    print(' '.join('%d,%d,%d' % p for p in pts))\n"
             "    start = e + 1\n";
-        std::string scriptPath = std::string(testing::TempDir()) + "glyf_points.py";
+        const std::string dir = gdiScratchDir();
+        ASSERT_FALSE(dir.empty());
+        const std::string scriptPath = dir + "/glyf_points.py";
         std::ofstream(scriptPath) << script;
         std::string out =
             run("/usr/bin/python3 " + scriptPath + " '" + path + "' '" + std::string(1, ch) + "'");
+        remove(scriptPath.c_str());
         std::vector<Contour> theirs;
         std::istringstream lines(out);
         for (std::string line; std::getline(lines, line);) {
