@@ -7,15 +7,14 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "core/render/context.h"
 #include "core/render/table.h"
+#include "bench/common/besttime.h"
 #include "bench/common/pairs.h"
 
 namespace {
@@ -24,7 +23,6 @@ using vlr::Table;
 
 constexpr int kSide = 4096, kSmall = 1024;
 std::string gDir;
-std::map<std::string, double> gSeconds;  // best seconds per iteration
 
 const char* convertTool() {
     return access("/usr/bin/convert", X_OK) == 0 ? "/usr/bin/convert" : "convert";
@@ -97,32 +95,13 @@ Setup& setup() {
     return s;
 }
 
-void note(const std::string& name, double seconds) {
-    auto it = gSeconds.find(name);
-    if (it == gSeconds.end() || seconds < it->second) gSeconds[name] = seconds;
-}
-
-template <typename F>
-void timed(benchmark::State& state, const std::string& name, F body) {
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        body();
-        const double s =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(s);
-        note(name, s);
-    }
-}
-
 void runImageMagick(const std::string& args) {
-    const std::string cmd =
-        std::string(convertTool()) + " -limit thread 1 " + args + " >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", cmd.c_str());
+    benchRunQuiet(std::string(convertTool()) + " -limit thread 1 " + args);
 }
 
 void BM_TargaDecode_Ours(benchmark::State& state) {
     Setup& s = setup();
-    timed(state, "decode/ours", [&] {
+    benchTimeBest(state, "decode/ours", [&] {
         Table* t = nullptr;
         (void)vlr::newTableObject(&t, s.ctx, vlr::kMemResident);
         if (vlr::createTableFromFile(t, vlr::kDataRGBA8, "big", nullptr, s.tga.c_str(), nullptr) !=
@@ -135,7 +114,7 @@ void BM_TargaDecode_Ours(benchmark::State& state) {
 
 void BM_TargaDecode_ImageMagick(benchmark::State& state) {
     Setup& s = setup();
-    timed(state, "decode/im", [&] { runImageMagick("'" + s.tga + "' null:"); });
+    benchTimeBest(state, "decode/im", [&] { runImageMagick("'" + s.tga + "' null:"); });
 }
 
 void BM_ResizeLanczos_Ours(benchmark::State& state) {
@@ -143,7 +122,7 @@ void BM_ResizeLanczos_Ours(benchmark::State& state) {
     Table* src = nullptr;
     (void)vlr::newTableObject(&src, s.ctx, vlr::kMemResident);
     (void)vlr::createTableFromFile(src, vlr::kDataRGBA8, "big", nullptr, s.tga.c_str(), nullptr);
-    timed(state, "resize/ours", [&] {
+    benchTimeBest(state, "resize/ours", [&] {
         Table* d = nullptr;
         (void)vlr::newTableObject(&d, s.ctx, vlr::kMemResident);
         const int32_t res[2] = {kSmall, kSmall};
@@ -156,13 +135,13 @@ void BM_ResizeLanczos_Ours(benchmark::State& state) {
 
 void BM_RawRead_ImageMagick(benchmark::State& state) {
     Setup& s = setup();
-    timed(state, "rawread/im",
-          [&] { runImageMagick("-size 4096x4096 -depth 8 'rgba:" + s.raw + "' null:"); });
+    benchTimeBest(state, "rawread/im",
+                  [&] { runImageMagick("-size 4096x4096 -depth 8 'rgba:" + s.raw + "' null:"); });
 }
 
 void BM_ResizeLanczos_ImageMagick(benchmark::State& state) {
     Setup& s = setup();
-    timed(state, "resize+read/im", [&] {
+    benchTimeBest(state, "resize+read/im", [&] {
         runImageMagick("-size 4096x4096 -depth 8 'rgba:" + s.raw +
                        "' -filter Lanczos -resize 1024x1024! null:");
     });
@@ -186,10 +165,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchRunPairs({});
     benchmark::Shutdown();
-    auto get = [](const char* k) { return gSeconds.count(k) ? gSeconds[k] : 0.0; };
-    const double imResize = get("resize+read/im") - get("rawread/im");
+    const auto get = benchBest;
+    const auto ms = benchBestMs;
     // Best runs; ImageMagick's resize net of its reading the raw file.
-    auto ms = [&](const char* k) { return get(k) > 0 ? 1e3 * get(k) : -1.0; };
+    const double imResize = get("resize+read/im") - get("rawread/im");
     benchPrintPair("Targa decode", "ms", ms("decode/ours"), "ImageMagick", ms("decode/im"));
     benchPrintPair("Lanczos resize 4096 to 1024", "ms", ms("resize/ours"), "ImageMagick, 1 thread",
                    imResize > 0 ? 1e3 * imResize : -1.0);

@@ -7,10 +7,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "core/render/table_format.h"
 #include "core/renderfront/imgdrivers.h"
 #include "core/renderfront/quant.h"
+#include "bench/common/besttime.h"
 #include "bench/common/pairs.h"
 
 namespace {
@@ -26,7 +25,6 @@ namespace {
 using vlr::Table;
 
 constexpr int kSide = 4096, kPhoto = 1024;
-std::map<std::string, double> gSeconds;
 
 // Smooth shading with texture: what a rendered or photographed scene holds.
 std::vector<uint8_t> picture(int side) {
@@ -83,27 +81,9 @@ Setup& setup() {
     return s;
 }
 
-template <typename F>
-void timed(benchmark::State& state, const std::string& name, F body) {
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        body();
-        const double s =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(s);
-        auto it = gSeconds.find(name);
-        if (it == gSeconds.end() || s < it->second) gSeconds[name] = s;
-    }
-}
-
-void run(const std::string& cmd) {
-    if (std::system((cmd + " >/dev/null 2>&1").c_str()) != 0)
-        std::fprintf(stderr, "failed: %s\n", cmd.c_str());
-}
-
 void BM_JpegDecode_Ours(benchmark::State& state) {
     Setup& s = setup();
-    timed(state, "jpeg/ours", [&] {
+    benchTimeBest(state, "jpeg/ours", [&] {
         Table* t = nullptr;
         (void)vlr::newTableObject(&t, s.ctx, vlr::kMemResident);
         if (vlr::createTableFromFile(t, vlr::kDataRGB8, "big", nullptr, s.jpeg.c_str(), nullptr) !=
@@ -119,7 +99,7 @@ void BM_JpegDecode_Ours(benchmark::State& state) {
 void BM_JpegDecode_Driver(benchmark::State& state) {
     Setup& s = setup();
     std::vector<uint8_t> buf(static_cast<size_t>(kSide) * kSide * 3);
-    timed(state, "jpeg/driver", [&] {
+    benchTimeBest(state, "jpeg/driver", [&] {
         Table* t = nullptr;
         (void)vlr::newTableObject(&t, s.ctx, vlr::kFileResident);
         const int32_t pos[2] = {0, 0};
@@ -135,12 +115,13 @@ void BM_JpegDecode_Driver(benchmark::State& state) {
 
 void BM_JpegDecode_Djpeg(benchmark::State& state) {
     Setup& s = setup();
-    timed(state, "jpeg/djpeg", [&] { run("djpeg -outfile /dev/null '" + s.jpeg + "'"); });
+    benchTimeBest(state, "jpeg/djpeg",
+                  [&] { benchRunQuiet("djpeg -outfile /dev/null '" + s.jpeg + "'"); });
 }
 
 void BM_Quantise_Ours(benchmark::State& state) {
     Setup& s = setup();
-    timed(state, "quant/ours", [&] {
+    benchTimeBest(state, "quant/ours", [&] {
         QuantFrame* f = nullptr;
         (void)quantFrameCreate(&f, kPhoto, kPhoto, 255, 0);
         for (size_t i = 0; i < static_cast<size_t>(kPhoto) * kPhoto; ++i) {
@@ -158,16 +139,17 @@ void BM_Quantise_Ours(benchmark::State& state) {
 
 void BM_RawRead_ImageMagick(benchmark::State& state) {
     Setup& s = setup();
-    timed(state, "read/im", [&] {
-        run("convert -limit thread 1 -size 1024x1024 -depth 8 'rgba:" + s.raw + "' null:");
+    benchTimeBest(state, "read/im", [&] {
+        benchRunQuiet("convert -limit thread 1 -size 1024x1024 -depth 8 'rgba:" + s.raw +
+                      "' null:");
     });
 }
 
 void BM_Quantise_ImageMagick(benchmark::State& state) {
     Setup& s = setup();
-    timed(state, "quant+read/im", [&] {
-        run("convert -limit thread 1 -size 1024x1024 -depth 8 'rgba:" + s.raw +
-            "' -dither None -colors 256 null:");
+    benchTimeBest(state, "quant+read/im", [&] {
+        benchRunQuiet("convert -limit thread 1 -size 1024x1024 -depth 8 'rgba:" + s.raw +
+                      "' -dither None -colors 256 null:");
     });
 }
 
@@ -184,9 +166,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchRunPairs({});
     benchmark::Shutdown();
-    auto get = [](const char* k) { return gSeconds.count(k) ? gSeconds[k] : 0.0; };
+    const auto get = benchBest;
+    const auto ms = benchBestMs;
     // Best runs; ImageMagick's quantising net of its reading the raw file.
-    auto ms = [&](const char* k) { return get(k) > 0 ? 1e3 * get(k) : -1.0; };
     const double imQuant = get("quant+read/im") - get("read/im");
     benchPrintPair("JPEG load into memory", "ms", ms("jpeg/ours"), "djpeg", ms("jpeg/djpeg"));
     benchPrintPair("JPEG through the image driver", "ms", ms("jpeg/driver"), "djpeg",
