@@ -1,6 +1,9 @@
 // A small windowed program for the X11 test: a frame with a child caption
 // window and a modeless dialog. It prints where to click, then one line for
-// every input message it gets, and ends on F12 or after 30 seconds.
+// every input message it gets, and ends on F12, when its display goes, or
+// after two minutes (the test's own limit): on a loaded machine the test's
+// steps alone can take half a minute, and the windows must still be there
+// for its screenshot.
 #include "platform/win32/win32.h"
 
 #include <cstdio>
@@ -150,7 +153,7 @@ int main() {
     printf("READY child %d %d button %d %d\n", static_cast<int>(c.x), static_cast<int>(c.y),
            static_cast<int>((br.left + br.right) / 2), static_cast<int>((br.top + br.bottom) / 2));
     fflush(stdout);
-    SetTimer(nullptr, 0, 30000, giveUp);
+    SetTimer(nullptr, 0, 120000, giveUp);
     MSG m;
     while (GetMessage(&m, nullptr, 0, 0)) {
         logMessage(m);
