@@ -5,12 +5,17 @@
 // and command buttons span the column; numeric fields, sliders, popups and
 // combos sit right of a label; a text field takes the line under its
 // label across the column. Strips and view toolbars are one row of
-// 54 x 22 cells, 2 apart. The scripts are built once, on first use, and
-// kept for the run (the panel table holds pointers into them).
+// 54 x 22 cells, 2 apart. A command whose picture is known shows it: in
+// strips and view toolbars as a cell of the picture's size, in panels in
+// rows of picture buttons across the column (on-off options stay check
+// boxes). The scripts are built once, on first use, and kept for the run
+// (the panel table holds pointers into them).
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "core/ui/panelcat.h"
+#include "core/ui/panelpics.h"
 
 namespace {
 
@@ -25,6 +30,12 @@ constexpr int32_t kIconButton = 0x8, kIconToggle = 0x18, kIconCheck = 0x118, kIc
 // Popup: the list of text items opens over the control as a column, with
 // the corner mark; strips open it below.
 constexpr int32_t kPopupPanel = 0xA4, kPopupStrip = 0xA3;
+// A picture icon: its bitmap named as it stands, the on state darkened by
+// the loader; a popup's items as pictures.
+constexpr int32_t kIconPicture = 0x60, kPopupPictures = 0x10;
+// View toolbars sit on a view's window bar, one caption (19) plus two
+// high: small pictures only, text cells 18 high, the toolbar 20.
+constexpr int32_t kToolbarPictureH = 16, kToolbarCellH = 18;
 
 // States whose numeric field holds a text (an atom), and read-only ones.
 bool isTextState(uint16_t s) {
@@ -59,7 +70,45 @@ struct Builder {
             if (kPopupItems[i].state == state)
                 text(18, strip ? kPopupItems[i].tiny : kPopupItems[i].label, kPopupItems[i].value);
     }
+    void popupPictures(uint16_t state) {
+        for (int32_t i = 0; i < kPopupItemCount; ++i)
+            if (kPopupItems[i].state == state)
+                text(18, panelPictureOf(state, kPopupItems[i].value)->name, kPopupItems[i].value);
+    }
+    // A picture icon item of its picture's size (and the frame around it).
+    void pictureIcon(const CatControl& c, const PanelPicture& p, int32_t flags) {
+        int32_t w = 0, h = 0;
+        panelPictureSize(p.group, &w, &h);
+        op(9, w + 2, h + 2);
+        text(14, p.name);
+        op(15, flags | kIconPicture);
+        op(13, c.state, c.value);
+    }
 };
+
+// The picture of an icon item, or null (also when taller than maxH).
+const PanelPicture* iconPicture(const CatControl& c, int32_t maxH) {
+    const PanelPicture* p = panelPictureOf(c.state, c.value);
+    int32_t w = 0, h = 0;
+    if (p) panelPictureSize(p->group, &w, &h);
+    return p && h <= maxH ? p : nullptr;
+}
+
+// The group of a popup's pictures when every item of its state has one and
+// all are of one group; -1 otherwise (the popup keeps its texts).
+int32_t popupPictureGroup(uint16_t state, int32_t maxH) {
+    int32_t group = -1, items = 0;
+    for (int32_t i = 0; i < kPopupItemCount; ++i) {
+        if (kPopupItems[i].state != state) continue;
+        const PanelPicture* p = panelPictureOf(state, kPopupItems[i].value);
+        if (!p || (group >= 0 && p->group != group)) return -1;
+        group = p->group;
+        ++items;
+    }
+    int32_t w = 0, h = 0;
+    if (group >= 0) panelPictureSize(static_cast<uint8_t>(group), &w, &h);
+    return items && h <= maxH ? group : -1;
+}
 
 int32_t iconFlags(const CatControl& c, int32_t strip) {
     if (c.helpKind == 6) return strip ? kIconToggle : kIconCheck;
@@ -146,8 +195,31 @@ void layoutPanel(Builder& b, const CatRow& row, const char* title) {
     b.op(2, kMargin, kMargin);
     int32_t y = kMargin;
     int32_t sliders = 0;
+    // Picture buttons flow left to right across the column; the row ends
+    // at the column's edge, at a button of another state or at the next
+    // control that is not one.
+    int32_t flowX = kMargin, flowH = 0;
+    uint16_t flowState = 0;
+    auto endFlow = [&] {
+        if (flowH) y += flowH + 2;
+        flowX = kMargin, flowH = 0;
+    };
     for (int32_t i = 0; i < row.count; ++i) {
         const CatControl& c = row.controls[i];
+        const PanelPicture* pic = c.kind == 'I' && c.helpKind != 6 ? iconPicture(c, 30) : nullptr;
+        if (pic) {
+            int32_t w = 0, h = 0;
+            panelPictureSize(pic->group, &w, &h);
+            // The choices of one state share a row.
+            if (flowX + w + 2 > kMargin + kColumn || (flowH && c.state != flowState)) endFlow();
+            flowState = c.state;
+            b.at(flowX, y);
+            b.pictureIcon(c, *pic, kIconButton);
+            flowX += w + 2 + 2;
+            flowH = std::max(flowH, h + 2);
+            continue;
+        }
+        endFlow();
         switch (c.kind) {
             case 'I':
                 b.at(kMargin, y);
@@ -258,47 +330,79 @@ void layoutPanel(Builder& b, const CatRow& row, const char* title) {
         }
         y += kPitch;
     }
+    endFlow();
     b.op(20, kColumn + 2 * kMargin, y + kMargin - 2);
     b.op(21);
 }
 
-void layoutStrip(Builder& b, const CatRow& row) {
+void layoutStrip(Builder& b, const CatRow& row, int32_t toolbar) {
+    // Pictures as tall as a strip may hold; every cell is as high as the
+    // tallest and the others are centred in that height.
+    const int32_t maxH = toolbar ? kToolbarPictureH : 30;
+    struct Cell {
+        const PanelPicture* pic;
+        int32_t group, w, h;
+    };
+    const int32_t cellH = toolbar ? kToolbarCellH : kCellH;
+    std::vector<Cell> cells(static_cast<size_t>(row.count));
+    int32_t rowH = cellH;
+    for (int32_t i = 0; i < row.count; ++i) {
+        const CatControl& c = row.controls[i];
+        Cell& cell = cells[static_cast<size_t>(i)];
+        cell = {nullptr, -1, kCellW, cellH};
+        if (c.kind == 'I') cell.pic = iconPicture(c, maxH);
+        if (c.kind == 'U') cell.group = popupPictureGroup(c.state, maxH);
+        if (cell.pic) cell.group = cell.pic->group;
+        if (c.kind == 'N') cell.w = 240, cell.h = kLine + 2;
+        if (cell.group >= 0) {
+            panelPictureSize(static_cast<uint8_t>(cell.group), &cell.w, &cell.h);
+            cell.w += 2, cell.h += 2;
+        }
+        rowH = std::max(rowH, cell.h);
+    }
     b.op(31);
     b.op(2, 1, 1);
     int32_t x = 1;
     for (int32_t i = 0; i < row.count; ++i) {
         const CatControl& c = row.controls[i];
-        b.at(x, 1);
+        const Cell& cell = cells[static_cast<size_t>(i)];
+        b.at(x, 1 + (rowH - cell.h) / 2);
         switch (c.kind) {
             case 'I':
-                b.op(9, kCellW, kCellH);
-                b.text(14, c.tiny);
-                b.op(15, iconFlags(c, 1));
-                b.op(13, c.state, c.value);
-                b.op(30, kStripFont);
-                x += kCellW + kCellGap;
+                if (cell.pic) {
+                    b.pictureIcon(c, *cell.pic, iconFlags(c, 1));
+                } else {
+                    b.op(9, cell.w, cell.h);
+                    b.text(14, c.tiny);
+                    b.op(15, iconFlags(c, 1));
+                    b.op(13, c.state, c.value);
+                    b.op(30, kStripFont);
+                }
                 break;
             case 'U':
-                b.op(23, kCellW, kCellH);
+                b.op(23, cell.w, cell.h);
                 b.op(13, c.state);
-                b.op(15, kPopupStrip);
-                b.popupItems(c.state, 1);
-                b.op(30, kStripFont);
-                x += kCellW + kCellGap;
+                if (cell.group >= 0) {
+                    b.op(15, kPopupStrip | kPopupPictures);
+                    b.popupPictures(c.state);
+                } else {
+                    b.op(15, kPopupStrip);
+                    b.popupItems(c.state, 1);
+                    b.op(30, kStripFont);
+                }
                 break;
             case 'N':
-                b.at(x, 3);
-                b.op(26, 240, kLine + 2);
+                b.op(26, cell.w, cell.h);
                 b.op(15, isTextState(c.state) ? 4 : 0);
                 b.op(13, c.state);
                 b.op(30, kLabelFont);
-                x += 240 + kCellGap;
                 break;
             default:
-                break;
+                continue;
         }
+        x += cell.w + kCellGap;
     }
-    b.op(20, x + 1, kCellH + 2);
+    b.op(20, x + 1, rowH + 2);
     b.op(21);
 }
 
@@ -314,7 +418,7 @@ PanelScript panelLayoutScript(int32_t row, int32_t strip, const char* title) {
     if (s.empty()) {
         Builder b;
         if (strip)
-            layoutStrip(b, cat);
+            layoutStrip(b, cat, row >= 5 && row <= 8);
         else
             layoutPanel(b, cat, title);
         s = std::move(b.r);

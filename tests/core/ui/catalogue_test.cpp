@@ -144,11 +144,12 @@ TEST_F(CatalogueTest, EveryPanelOpensWithItsControlsInsideAndApart) {
     HDC dc = GetDC(app_);
     for (int32_t row = 0; row < kPanelRows; ++row) {
         PanelEntry& e = t[row];
-        if (e.state < 0) continue;
         SCOPED_TRACE(std::to_string(row) + " " + e.name);
-        set(e.state, static_cast<uint16_t>(svGet(e.state) | e.mask));
-        ASSERT_NE(e.box, nullptr);
-        ControlBox* box = e.box;
+        // A view toolbar opens on a window of its own here.
+        ControlBox* box = e.state < 0 ? panelCreateForView(app_, e.mask) : nullptr;
+        if (e.state >= 0) set(e.state, static_cast<uint16_t>(svGet(e.state) | e.mask));
+        if (e.state >= 0) box = e.box;
+        ASSERT_NE(box, nullptr);
         if (!rowsWithHandScript(row)) {
             EXPECT_EQ(boundOf(box), expectedOf(kPanelCatalogue[row]));
         }
@@ -182,6 +183,10 @@ TEST_F(CatalogueTest, EveryPanelOpensWithItsControlsInsideAndApart) {
             GetTextExtentPoint32(dc, f->label, static_cast<int>(strlen(f->label)), &s);
             SelectObject(dc, old);
             EXPECT_LE(s.cx, f->x1 - f->x0) << f->label;
+        }
+        if (e.state < 0) {
+            panelOnBoxClosed(box, kDockToolbar, 0);
+            continue;
         }
         set(e.state, static_cast<uint16_t>(svGet(e.state) & ~e.mask));
         EXPECT_EQ(e.box, nullptr);
@@ -625,22 +630,30 @@ TEST_F(CatalogueTest, ContactSheetOfEveryPanel) {
     std::vector<Shot> shots;
     for (int32_t row = 0; row < kPanelRows; ++row) {
         PanelEntry& e = t[row];
-        if (e.state < 0) continue;
-        set(e.state, static_cast<uint16_t>(svGet(e.state) | e.mask));
-        ControlBox* box = e.box;
+        // The view toolbars open on a window of their own here.
+        ControlBox* box = e.state < 0 ? panelCreateForView(app_, e.mask) : nullptr;
+        if (box) {
+            MoveWindow(box->window, 0, 0, box->width, box->height, FALSE);
+            ShowWindow(box->window, SW_SHOW);
+        }
+        if (e.state >= 0) set(e.state, static_cast<uint16_t>(svGet(e.state) | e.mask));
+        if (e.state >= 0) box = e.box;
         ASSERT_NE(box, nullptr);
         RECT r;
         GetClientRect(box->window, &r);
         InvalidateRect(box->window, nullptr, TRUE);
         UpdateWindow(box->window);
         headlessPump();
-        Shot s{e.name, std::min<int32_t>(r.right, 400), std::min<int32_t>(r.bottom, 600), {}};
+        Shot s{e.name, std::min<int32_t>(r.right, 800), std::min<int32_t>(r.bottom, 600), {}};
         s.px.resize(static_cast<size_t>(s.w * s.h));
         for (int32_t y = 0; y < s.h; ++y)
             for (int32_t x = 0; x < s.w; ++x)
                 s.px[static_cast<size_t>(y * s.w + x)] = headlessPixel(box->window, x, y);
         shots.push_back(std::move(s));
-        set(e.state, static_cast<uint16_t>(svGet(e.state) & ~e.mask));
+        if (e.state < 0)
+            panelOnBoxClosed(box, kDockToolbar, 0);
+        else
+            set(e.state, static_cast<uint16_t>(svGet(e.state) & ~e.mask));
     }
     // Rows of panels, each row as high as its tallest.
     constexpr int32_t kSheetW = 1600, kGap = 6;
@@ -674,7 +687,7 @@ TEST_F(CatalogueTest, ContactSheetOfEveryPanel) {
     fprintf(f, "P6\n%d %d\n255\n", kSheetW, sheetH);
     ASSERT_EQ(fwrite(rgb.data(), 1, rgb.size(), f), rgb.size());
     fclose(f);
-    EXPECT_EQ(shots.size(), 141u);  // every panel but the four view toolbars
+    EXPECT_EQ(shots.size(), 145u);  // every panel and the four view toolbars
     if (std::system("command -v convert >/dev/null 2>&1") == 0) {
         EXPECT_EQ(std::system(("convert '" + ppm + "' '" + dir + "/panels.png'").c_str()), 0);
     }
