@@ -277,7 +277,22 @@ void layoutPanel(Builder& b, const CatRow& row, const char* title) {
                 }
                 break;
             }
-            case 'U':
+            case 'U': {
+                // Choices that all have pictures of one group show them, on
+                // a line as high as the picture.
+                const int32_t group = popupPictureGroup(c.state, 30);
+                if (group >= 0) {
+                    int32_t w = 0, h = 0;
+                    panelPictureSize(static_cast<uint8_t>(group), &w, &h);
+                    b.label(kMargin, y + (h + 2 - kLine) / 2, kLabelW, c.label);
+                    b.at(kFieldX, y);
+                    b.op(23, w + 2, h + 2);
+                    b.op(13, c.state);
+                    b.op(15, kPopupPanel | kPopupPictures);
+                    b.popupPictures(c.state);
+                    y += h + 2 + 2;
+                    continue;
+                }
                 b.label(kMargin, y, kLabelW, c.label);
                 b.at(kFieldX, y);
                 b.op(23, kFieldW, kLine);
@@ -286,6 +301,7 @@ void layoutPanel(Builder& b, const CatRow& row, const char* title) {
                 b.popupItems(c.state, 0);
                 b.op(30, kLabelFont);
                 break;
+            }
             case 'C':
                 b.label(kMargin, y, kLabelW, c.label);
                 b.at(kFieldX, y);

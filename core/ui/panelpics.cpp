@@ -290,6 +290,7 @@ const PanelPicture kPanelPictures[] = {
     // World browsing.
     {501, 0x1, "forward", L},
     {501, 0x2, "back", L},
+    {501, 0x4, "stop", S},
     {501, 0x8, "home", L},
     {532, 0x1, "nghadd", P},
     {532, 0x2, "nghshow", P},

@@ -21,6 +21,7 @@
 #include "core/ui/panelcat.h"
 #include "core/ui/panels.h"
 #include "core/ui/stateset.h"
+#include "core/ui/statusbar.h"
 #include "platform/win32/backend/headless.h"
 #include "platform/win32/win32.h"
 
@@ -144,6 +145,18 @@ TEST_F(PanelPictureLayout, StripsShowPicturesAtTheirGroupsSize) {
     EXPECT_EQ(prims->y1 - prims->y0, 24);
     EXPECT_EQ(prims->y0, 1 + (32 - 24) / 2) << "centred in the strip's height";
     EXPECT_EQ(edit->height, 34);
+
+    // A picture needs no label: hovering it shows its help row.
+    auto hover = [](ControlBox* box, int32_t x, int32_t y) {
+        SendMessage(box->window, WM_MOUSEMOVE, 0, static_cast<LPARAM>((y << 16) | x));
+        StatusTopic t = {};
+        statusGetTopic(&t);
+        return static_cast<uint32_t>(t.state) << 16 | t.bit;
+    };
+    EXPECT_EQ(hover(model, meta->x0 + 5, meta->y0 + 5), (554u << 16 | 1u));
+    (void)svSet(149, 0x4);
+    svFlush(1);
+    EXPECT_EQ(hover(edit, lights->x0 + 5, lights->y0 + 5), (149u << 16 | 0x4u));
 
     ControlBox* render = open("RenderStrip");
     ASSERT_NE(render, nullptr);
