@@ -317,7 +317,6 @@ const PanelPicture kPanelPictures[] = {
     {588, 0x20, "opscale", P},
     {645, 0x1, "mbnegat", P},
     {645, 0x2, "mbposit", P},
-    {645, 0x10, "mbarea", P},
     // Physics.
     {569, 0x4, "centrgr", P},
     {569, 0x8, "relvel", P},
