@@ -292,11 +292,25 @@ const PanelPicture kPanelPictures[] = {
     {501, 0x2, "back", L},
     {501, 0x4, "stop", S},
     {501, 0x8, "home", L},
+    {492, 0x1, "build", P},
+    {492, 0x2, "browse", L},
+    {536, 0x1, "object", P},
+    {536, 0x2, "walk", L},
+    {536, 0x8, "fly", L},
+    {536, 0x20, "encircle", P},
     {532, 0x1, "nghadd", P},
     {532, 0x2, "nghshow", P},
     {549, 0x1, "publish", L},
-    // Sound.
+    // Sound, hyperlinks and the tools of objects.
     {528, 0x1, "audio", L},
+    {551, 0x1, "link", L},
+    {551, 0x2, "audio", L},
+    {551, 0x8, "mirror", P},
+    {551, 0x10, "animat", P},
+    {551, 0x40, "sticky", P},
+    // 3D paint and bump tools.
+    {589, 0x2, "3dpaint", P},
+    {589, 0x4, "3dbump", L},
     // Metaballs and PlastiForm.
     {554, 0x1, "metaball", P},
     {554, 0x80, "mbsphere", P},
