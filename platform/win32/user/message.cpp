@@ -82,6 +82,16 @@ Timer* dueTimer(HWND filter, uint32_t now) {
 
 void runWatches(int timeoutMs) {
     const DisplayBackend* be = backendCurrent();
+    // Presenting writes to the display, and while a write waits the display
+    // library reads what the server sent into a queue of its own, where the
+    // descriptor no longer shows it: a click would then wait for the next
+    // event. Such events are taken in first, and a wait they gave messages
+    // to is not made.
+    if (be) {
+        const size_t queued = gQueue.size();
+        be->pumpEvents();
+        if (gQueue.size() != queued) timeoutMs = 0;
+    }
     std::vector<pollfd> fds;
     int beFd = be ? be->eventFd() : -1;
     if (beFd >= 0) fds.push_back({beFd, POLLIN, 0});
