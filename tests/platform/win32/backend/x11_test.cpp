@@ -103,7 +103,12 @@ TEST(X11Backend, InputUnderXvfbArrivesAsWindowsMessages) {
     EXPECT_TRUE(lines.until("SYSCHAR child f", &seen));
     ASSERT_EQ(run(xd + "mousemove " + std::to_string(bx) + " " + std::to_string(by) + " click 1"),
               0);
-    EXPECT_TRUE(lines.until("COMMAND dialog 1", &seen));
+    const size_t beforeClick = seen.size();
+    EXPECT_TRUE(lines.until("COMMAND dialog 1", &seen)) << [&] {
+        std::string got;
+        for (size_t i = beforeClick; i < seen.size(); ++i) got += seen[i] + "; ";
+        return "after the click: " + got;
+    }();
     // The screenshot, kept next to the test programs.
     std::string dir = std::string(VLX_BINARY_DIR) + "/tests/artifacts";
     mkdir(dir.c_str(), 0755);
