@@ -146,7 +146,10 @@ void maxMinPress(HWND w, int32_t x, int32_t y) {
     gMaxMin.pressed = -1;
     InvalidateRect(w, nullptr, FALSE);
     if (!on) return;
-    HWND target = appGetTopWindow() ? appGetTopWindow() : bar->owner;
+    // The owner (the application window) takes the window commands: its
+    // handler keeps the main window's maximised flag and passes them on to
+    // the frame.
+    HWND target = bar->owner;
     if (hit == 2) {
         PostMessage(target, WM_CLOSE, 0, 0);
         return;

@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <ctime>
 #include <map>
+#include <utility>
 
 #include <unistd.h>
 
@@ -30,9 +32,31 @@ Atom gProtocols = 0, gDelete = 0, gMotif = 0;
 std::map<HWND, ::Window> gWin;
 std::map<::Window, HWND> gHwnd;
 std::map<int32_t, Cursor> gCursors;
-// Our own move/resize requests whose ConfigureNotify has not come back:
-// those events carry sizes that are already out of date.
-std::map<::Window, int> gPendingConfigure;
+// Sizes of our own move/resize requests whose ConfigureNotify has not come
+// back, oldest first, and the size asked for last. A raise or restack also
+// sends ConfigureNotify, with the size the server has at that moment; such
+// an event, like the answer to an older request, is out of date and must
+// not size the window back.
+struct SizeRequests {
+    std::deque<std::pair<int, int>> pending;
+    int lastWidth = -1, lastHeight = -1;
+};
+std::map<::Window, SizeRequests> gPendingConfigure;
+
+// Whether a ConfigureNotify of `x` with this size comes from our own
+// requests (or a restack); an unasked size comes from outside. A size
+// answered stays known until a newer one is, since every raise repeats it.
+bool ownConfigure(::Window x, int width, int height) {
+    auto it = gPendingConfigure.find(x);
+    if (it == gPendingConfigure.end()) return false;
+    SizeRequests& r = it->second;
+    auto at = std::find(r.pending.begin(), r.pending.end(), std::make_pair(width, height));
+    if (at != r.pending.end()) {
+        r.pending.erase(r.pending.begin(), at);
+        return true;
+    }
+    return width == r.lastWidth && height == r.lastHeight;
+}
 Cursor gCurrentCursor = 0;
 // The last focus request we made, so that focus reports it overtook are
 // not followed.
@@ -132,6 +156,9 @@ int32_t xCreate(HWND hwnd, const RECT* r, int32_t, int32_t topmost) {
     if (gCurrentCursor) XDefineCursor(gDpy, x, gCurrentCursor);
     gWin[hwnd] = x;
     gHwnd[x] = hwnd;
+    SizeRequests& q = gPendingConfigure[x];
+    q.lastWidth = w;
+    q.lastHeight = h;
     return 0;
 }
 
@@ -175,10 +202,19 @@ void xShow(HWND h, int32_t visible) {
 void xMove(HWND h, const RECT* r) {
     ::Window x = winOf(h);
     if (!x) return;
-    ++gPendingConfigure[x];
-    XMoveResizeWindow(gDpy, x, r->left, r->top,
-                      static_cast<unsigned>(std::max<int>(1, r->right - r->left)),
-                      static_cast<unsigned>(std::max<int>(1, r->bottom - r->top)));
+    const int width = std::max<int>(1, r->right - r->left);
+    const int height = std::max<int>(1, r->bottom - r->top);
+    SizeRequests& q = gPendingConfigure[x];
+    // Only a change of size is sure to be answered; a move alone answers
+    // with the size asked for last, which is taken as ours anyway.
+    if (width != q.lastWidth || height != q.lastHeight) {
+        q.pending.emplace_back(width, height);
+        if (q.pending.size() > 64) q.pending.pop_front();
+    }
+    q.lastWidth = width;
+    q.lastHeight = height;
+    XMoveResizeWindow(gDpy, x, r->left, r->top, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
 }
 
 void xRaise(HWND h) {
@@ -338,10 +374,9 @@ void xPump() {
             case ConfigureNotify:
                 // Positions are on the root only in synthetic events (a
                 // reparenting window manager sends those); sizes always hold.
-                if (h && !e.xconfigure.send_event && gPendingConfigure[e.xconfigure.window] > 0) {
-                    --gPendingConfigure[e.xconfigure.window];
+                if (h && !e.xconfigure.send_event &&
+                    ownConfigure(e.xconfigure.window, e.xconfigure.width, e.xconfigure.height))
                     break;
-                }
                 if (h && e.xconfigure.send_event) userInputMoved(h, e.xconfigure.x, e.xconfigure.y);
                 if (h) userInputResized(h, e.xconfigure.width, e.xconfigure.height);
                 break;

@@ -11,7 +11,8 @@
 
 namespace {
 
-HWND gFrame, gChild, gDialog;
+HWND gFrame, gChild, gDialog, gStrip;
+bool gRunning;
 
 const char* nameOf(HWND h) {
     if (h == gFrame) return "frame";
@@ -62,6 +63,13 @@ LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
             EndPaint(h, &ps);
             return 0;
         }
+        case WM_SIZE:
+            // Sizes the pop-up is given from the display once running.
+            if (h == gStrip && gRunning) {
+                printf("STRIP SIZE %d\n", static_cast<int>(LOWORD(l)));
+                fflush(stdout);
+            }
+            return 0;
         case WM_DESTROY:
             if (h == gFrame) PostQuitMessage(0);
             return 0;
@@ -144,6 +152,16 @@ int main() {
     gDialog = CreateDialogIndirectParam(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(tmpl.data()),
                                         gFrame, dlgProc, 0);
     SetWindowPos(gDialog, HWND_TOP, 400, 300, 0, 0, SWP_NOSIZE);
+    // A pop-up sized twice with raises between (showing its owner raises
+    // it again): the display answers each raise with the size it has then,
+    // which must not size the pop-up back.
+    gStrip = CreateWindowEx(0, "ProbeFrame", "Strip", WS_POPUP | WS_VISIBLE, 60, 440, 90, 90,
+                            gFrame, nullptr, nullptr, nullptr);
+    MoveWindow(gStrip, 60, 440, 300, 20, TRUE);
+    for (int i = 0; i < 3; ++i)
+        SetWindowPos(gFrame, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+    MoveWindow(gStrip, 60, 440, 150, 20, TRUE);
     UpdateWindow(gFrame);
     RECT cr, br;
     GetWindowRect(gChild, &cr);
@@ -154,6 +172,7 @@ int main() {
            static_cast<int>((br.left + br.right) / 2), static_cast<int>((br.top + br.bottom) / 2));
     fflush(stdout);
     SetTimer(nullptr, 0, 120000, giveUp);
+    gRunning = true;
     MSG m;
     while (GetMessage(&m, nullptr, 0, 0)) {
         logMessage(m);
@@ -162,6 +181,10 @@ int main() {
         TranslateMessage(&m);
         DispatchMessage(&m);
     }
+    RECT sr;
+    GetWindowRect(gStrip, &sr);
+    printf("STRIP %d %d\n", static_cast<int>(sr.right - sr.left),
+           static_cast<int>(sr.bottom - sr.top));
     printf("END\n");
     fflush(stdout);
     return 0;

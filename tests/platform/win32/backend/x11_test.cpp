@@ -134,7 +134,10 @@ TEST(X11Backend, InputUnderXvfbArrivesAsWindowsMessages) {
         EXPECT_EQ(rename(shot.c_str(), kept.c_str()), 0);
     }
     ASSERT_EQ(run(xd + "key F12"), 0);
+    EXPECT_TRUE(lines.until("STRIP 150 20", &seen)) << (seen.empty() ? "" : seen.back());
     EXPECT_TRUE(lines.until("END", &seen));
+    // The display's answers to raises did not size the pop-up back.
+    for (const std::string& l : seen) EXPECT_NE(l, "STRIP SIZE 300");
     int status = 0;
     waitpid(probe, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
