@@ -22,52 +22,19 @@
 #include "core/ui/panels.h"
 #include "core/ui/shellres.h"
 #include "core/ui/stateset.h"
+#include "tests/core/ui/panel_desktop.h"
 #include "core/ui/statusbar.h"
 #include "platform/win32/backend/headless.h"
 #include "platform/win32/win32.h"
 
 namespace {
 
-class CatalogueTest : public ::testing::Test {
+class CatalogueTest : public PanelDesktopTest {
   protected:
-    // The program's fonts are made once for the suite and given back at
-    // its end.
-    static void TearDownTestSuite() { (void)appDeleteFonts(); }
-    void SetUp() override {
-        static const bool kReady = [] {
-            WNDCLASS wc;
-            if (!GetClassInfo(GetModuleHandle(nullptr), "BrenmoorCntlBoxClass", &wc) &&
-                !appRegisterWindowClasses(GetModuleHandle(nullptr)))
-                return false;
-            wc = {};
-            wc.lpfnWndProc = DefWindowProc;
-            wc.lpszClassName = "CatalogueTestApp";
-            return RegisterClass(&wc) != 0 && appCreateFonts() >= 0;
-        }();
-        ASSERT_TRUE(kReady);
-        svResetAll();
-        stateResetHandlers();
-        panelTableReset();
-        if (atomTableInit() < 0) GTEST_SKIP();
-        app_ = CreateWindowEx(0, "CatalogueTestApp", "", WS_POPUP | WS_VISIBLE, 0, 0, 1200, 900,
-                              nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(app_, nullptr);
-        ASSERT_EQ(dockCreate(app_, nullptr), 1);
-    }
-    void TearDown() override {
-        headlessSetIdleHook(nullptr, nullptr);
-        panelsCloseAll(1);
-        dockDestroy();
-        DestroyWindow(app_);
-        headlessPump();
-        svResetAll();
-        panelTableReset();
-    }
     static void set(int16_t state, uint16_t value) {
         (void)svSet(state, value);
         svFlush(1);
     }
-    HWND app_ = nullptr;
 };
 
 struct Bound {

@@ -18,6 +18,7 @@
 #include "core/ui/controls.h"
 #include "core/ui/dispres.h"
 #include "core/ui/mainwin.h"
+#include "tests/core/ui/panel_desktop.h"
 #include "core/ui/panelcat.h"
 #include "core/ui/panels.h"
 #include "core/ui/stateset.h"
@@ -67,38 +68,8 @@ TEST(PanelPictures, EveryPictureIsAResourceOfItsGroupsSize) {
     EXPECT_EQ(panelPictureOf(312, 0x1), nullptr);  // an on-off option keeps its text
 }
 
-class PanelPictureLayout : public ::testing::Test {
+class PanelPictureLayout : public PanelDesktopTest {
   protected:
-    static void TearDownTestSuite() { (void)appDeleteFonts(); }
-    void SetUp() override {
-        static const bool kReady = [] {
-            WNDCLASS wc;
-            if (!GetClassInfo(GetModuleHandle(nullptr), "BrenmoorCntlBoxClass", &wc) &&
-                !appRegisterWindowClasses(GetModuleHandle(nullptr)))
-                return false;
-            wc = {};
-            wc.lpfnWndProc = DefWindowProc;
-            wc.lpszClassName = "PanelPicturesTestApp";
-            return RegisterClass(&wc) != 0 && appCreateFonts() >= 0;
-        }();
-        ASSERT_TRUE(kReady);
-        svResetAll();
-        stateResetHandlers();
-        panelTableReset();
-        if (atomTableInit() < 0) GTEST_SKIP();
-        app_ = CreateWindowEx(0, "PanelPicturesTestApp", "", WS_POPUP | WS_VISIBLE, 0, 0, 1200, 900,
-                              nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(app_, nullptr);
-        ASSERT_EQ(dockCreate(app_, nullptr), 1);
-    }
-    void TearDown() override {
-        panelsCloseAll(1);
-        dockDestroy();
-        DestroyWindow(app_);
-        headlessPump();
-        svResetAll();
-        panelTableReset();
-    }
     ControlBox* open(const char* name) {
         PanelEntry* e = panelFindByName(name);
         if (!e) return nullptr;
@@ -106,7 +77,6 @@ class PanelPictureLayout : public ::testing::Test {
         svFlush(1);
         return e->box;
     }
-    HWND app_ = nullptr;
 };
 
 const IconItem* iconOf(const ControlBox* box, uint16_t state, uint16_t value) {
