@@ -45,10 +45,38 @@ void normalBy(const PrimTransform* t, const float in[3], float out[3], bool reno
     }
 }
 
+// A render vertex array of `bytes`: from the renderer's pool of its size
+// class, or from the heap when it is longer than the largest class. The
+// class goes into rd->vertexPool for `vertexArrayFree`.
+float* vertexArrayAlloc(Renderer* r, PolygonRenderData* rd, size_t bytes) {
+    const size_t k = (bytes + kVertexPoolStep - 1) / kVertexPoolStep;
+    if (k == 0 || k > kVertexPoolCount) {
+        rd->vertexPool = 0;
+        return static_cast<float*>(getBytes(bytes + 1));
+    }
+    BlockPool*& pool = r->vertexPools[k - 1];
+    if (pool == nullptr) {
+        pool = blockPoolCreate(static_cast<uint32_t>(k * kVertexPoolStep), 64, 256);
+        if (pool == nullptr) return nullptr;
+    }
+    rd->vertexPool = static_cast<uint8_t>(k);
+    return static_cast<float*>(blockPoolAlloc(pool));
+}
+
+void vertexArrayFree(Renderer* r, PolygonRenderData* rd) {
+    if (rd->vertices == nullptr) return;
+    if (rd->vertexPool == 0) {
+        freeBytes(rd->vertices);
+    } else {
+        blockPoolFree(r->vertexPools[rd->vertexPool - 1], rd->vertices);
+    }
+    rd->vertices = nullptr;
+}
+
 void giveBack(Renderer* r, Primitive* p) {
     PolygonRenderData* rd = rdata(p);
     if (rd == nullptr) return;
-    freeBytes(rd->vertices);
+    vertexArrayFree(r, rd);
     blockPoolFree(r->recordPool, rd);
     p->renderData = nullptr;
 }
@@ -75,7 +103,9 @@ uint8_t dominantAxis(const float n[3]) {
 void depthSlopes(Renderer* r, PolygonRenderData* rd) {
     rd->slopeX = rd->slopeY = 0;
     int32_t n = rd->vertexCount, f = rd->floatsPerVertex;
-    auto* s = static_cast<float*>(getBytes(static_cast<size_t>(n) * 3 * sizeof(float)));
+    float small[3 * 32];
+    auto* s =
+        n <= 32 ? small : static_cast<float*>(getBytes(static_cast<size_t>(n) * 3 * sizeof(float)));
     if (s == nullptr) return;
     for (int32_t i = 0; i < n; ++i) {
         std::memcpy(s + 3 * i, rd->vertices + i * f, 3 * sizeof(float));
@@ -83,7 +113,7 @@ void depthSlopes(Renderer* r, PolygonRenderData* rd) {
     }
     double sums[3];
     newell(s, n, 3, sums);
-    freeBytes(s);
+    if (s != small) freeBytes(s);
     if (std::fabs(sums[2]) < 1.5e-154) return;
     rd->slopeX = static_cast<float>(sums[0] / sums[2]);
     rd->slopeY = static_cast<float>(sums[1] / sums[2]);
@@ -164,8 +194,7 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     // After a fallback to the error shader the vertex is the position only:
     // the further values are not carried either.
     const int32_t outTotal = (F == 3 && M == 0) ? vertexSuppliedFloats(avail) : total;
-    rd->vertices =
-        static_cast<float*>(getBytes(static_cast<size_t>(d->vertexCount) * F * sizeof(float) + 1));
+    rd->vertices = vertexArrayAlloc(r, rd, static_cast<size_t>(d->vertexCount) * F * sizeof(float));
     // One vertex at a time on its way to preshade: on the stack unless the
     // vertex is unusually long.
     float small[64];
@@ -431,14 +460,12 @@ RenderStatus polyPrint(Primitive* p) {
 RenderStatus polyNewData(RenderContext*, const void* desc, void** out) {
     const auto* pd = static_cast<const PolygonDesc*>(desc);
     if (pd->vertexCount < 0 || pd->floatsPerVertex < 3) return rsInvalidArgument;
-    auto* d = static_cast<PolygonData*>(getBytes(sizeof(PolygonData)));
+    // One block: the type data, then its vertices (never resized).
+    static_assert(sizeof(PolygonData) % alignof(float) == 0);
+    auto* d = static_cast<PolygonData*>(getBytes(
+        sizeof(PolygonData) + static_cast<size_t>(pd->vertexCount) * pd->floatsPerVertex * 4 + 1));
     if (d == nullptr) return rsNoMemory;
-    d->vertices = static_cast<float*>(
-        getBytes(static_cast<size_t>(pd->vertexCount) * pd->floatsPerVertex * 4 + 1));
-    if (d->vertices == nullptr) {
-        freeBytes(d);
-        return rsNoMemory;
-    }
+    d->vertices = reinterpret_cast<float*>(d + 1);
     d->vertexCount = pd->vertexCount;
     d->floatsPerVertex = pd->floatsPerVertex;
     d->layout = 0;
@@ -451,7 +478,6 @@ RenderStatus polyNewData(RenderContext*, const void* desc, void** out) {
 RenderStatus polyFreeData(RenderContext*, void* data) {
     auto* d = static_cast<PolygonData*>(data);
     if (d == nullptr) return 0;
-    freeBytes(d->vertices);
     freeBytes(d);
     return 0;
 }

@@ -56,6 +56,7 @@ struct PolygonRenderData {
     int16_t floatsPerVertex;
     float normal[3];
     uint8_t axis, axisU, axisV;
+    uint8_t vertexPool;  // size class of `vertices` (1 up), 0: from the heap
     float planeD;
     float slopeY, slopeX;
     float texelDensity[2];

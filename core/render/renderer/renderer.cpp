@@ -190,6 +190,7 @@ RenderStatus rendererInitCommon(RenderContext* ctx, Renderer* r, TableCache* cac
     cameraInit(r);
     initVarPools(r, 20, 20);
     r->recordPool = blockPoolCreate(sizeof(PolygonRenderData), 20, 20);
+    for (BlockPool*& v : r->vertexPools) v = nullptr;
     RenderStatus rc = r->recordPool ? 0 : rsNoMemory;
     ProcInstance* e = nullptr;
     if (rc == 0) {
@@ -232,6 +233,10 @@ RenderStatus rendererFreeCommon(Renderer* r) {
     freeVarPools(r);
     blockPoolDestroy(r->recordPool);
     r->recordPool = nullptr;
+    for (BlockPool*& v : r->vertexPools) {
+        blockPoolDestroy(v);
+        v = nullptr;
+    }
     return 0;
 }
 

@@ -92,6 +92,10 @@ struct SceneSource {
 };
 
 inline constexpr int32_t kVarPoolCount = 30;
+// Size classes of the polygons' render vertex arrays: class k holds arrays of
+// up to k * kVertexPoolStep bytes; longer arrays come from the heap.
+inline constexpr int32_t kVertexPoolCount = 16;
+inline constexpr int32_t kVertexPoolStep = 32;
 
 struct Renderer {
     LibObject obj;
@@ -127,7 +131,8 @@ struct Renderer {
     BlockPool* selectedVarPool;
     int32_t kind;
     BlockPool* recordPool;
-    int32_t stateDepth;  // pushes below the root of the current state
+    BlockPool* vertexPools[kVertexPoolCount];  // made on first use
+    int32_t stateDepth;                        // pushes below the root of the current state
     // Ray tracing, read by the primitives and the tracers.
     int32_t rayTreeDepth;
     float pruningThreshold;
