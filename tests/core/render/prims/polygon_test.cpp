@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "prims_fixture.h"
@@ -94,6 +96,57 @@ TEST(Polygon, Culling) {
             EXPECT_LT(rd(p)->normal[2], 0);  // normals face the viewer
         }
     }
+}
+
+// Render vertex arrays of every length, short ones from the renderer's size
+// classes and long ones from the heap, live side by side: none overlaps
+// another, none is overwritten by a later activation, and after a round of
+// deactivation the arrays handed out again hold the same values.
+TEST(Polygon, RenderVertexArraysOfEveryLength) {
+    Fixture f;
+    f.s.r->currentState->needs = kVarNormal;  // 6 floats a vertex: 72 to 1440 bytes
+    std::vector<Primitive*> polys;
+    for (int n = 3; n <= 60; ++n) {
+        std::vector<float> v;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * 3.141592653589793 * i / n;
+            v.insert(v.end(), {static_cast<float>(50 * std::cos(a)),
+                               static_cast<float>(-50 * std::sin(a)), 1000});
+        }
+        polys.push_back(test::polygon(f.s.ctx, v));
+        ASSERT_EQ(activate(f.s, polys.back()), 0u);
+    }
+    auto snapshot = [&] {
+        std::vector<std::vector<float>> out;
+        for (Primitive* p : polys) {
+            const PolygonRenderData* r = rd(p);
+            out.emplace_back(r->vertices, r->vertices + r->vertexCount * r->floatsPerVertex);
+        }
+        return out;
+    };
+    const auto first = snapshot();
+    for (size_t i = 0; i < polys.size(); ++i) {
+        SCOPED_TRACE(i + 3);
+        const PolygonRenderData* r = rd(polys[i]);
+        ASSERT_EQ(r->vertexCount, static_cast<int>(i + 3));
+        ASSERT_EQ(r->floatsPerVertex, 6);
+        for (int k = 0; k < r->vertexCount; ++k) EXPECT_FLOAT_EQ(first[i][6 * k + 5], -1);
+        const float* a = r->vertices;
+        for (size_t j = 0; j < i; ++j) {
+            const PolygonRenderData* o = rd(polys[j]);
+            const float* b = o->vertices;
+            EXPECT_TRUE(a + first[i].size() <= b || b + first[j].size() <= a)
+                << "overlaps " << j + 3;
+        }
+    }
+    for (Primitive* p : polys) ASSERT_EQ(primDeactivate(f.s.r, p), 0u);
+    for (Primitive* p : polys) EXPECT_EQ(p->renderData, nullptr);
+    for (auto it = polys.rbegin(); it != polys.rend(); ++it) {
+        PrimTransform t;
+        primStateTransform(*it, &t);
+        ASSERT_EQ(primActivate(f.s.r, *it, &t), 0u);
+    }
+    EXPECT_EQ(snapshot(), first);
 }
 
 TEST(Polygon, FacetNormalBecomesTheVertexNormal) {
