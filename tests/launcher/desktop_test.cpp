@@ -237,22 +237,8 @@ TEST(Desktop, PanelsOpenFloatDockAndTheirControlsSetStates) {
     ASSERT_NE(waitForWindow(d, "Voxlane3", 20000), 0u) << m.err();
     ASSERT_NE(waitForWindow(d, "Perspective", 5000), 0u);
     // Sends command lines and gives the answers' lines.
-    auto ask = [&](const std::string& lines) {
-        remove((home + "/commands.done").c_str());
-        {
-            std::ofstream cmd(home + "/commands.tmp");
-            cmd << lines;
-        }
-        std::vector<std::string> out;
-        if (std::rename((home + "/commands.tmp").c_str(), (home + "/commands").c_str()) != 0)
-            return out;
-        auto end = Clock::now() + std::chrono::seconds(20);
-        while (!testFileExists(home + "/commands.done") && Clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::ifstream a(home + "/answers");
-        for (std::string l; std::getline(a, l);) out.push_back(l);
-        return out;
-    };
+    const Probe probe{home};
+    auto ask = [&](const std::string& lines) { return probe.ask(lines); };
     struct Place {
         long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         int code = 1;
