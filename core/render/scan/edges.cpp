@@ -17,8 +17,8 @@ namespace {
 
 void bumpPEN(Skeleton* s, void* node, uint32_t* tflags, int32_t* key);
 void bumpLEN(Skeleton* s, void* node, uint32_t* tflags, int32_t* key);
-RenderStatus reconsPEN(Renderer* r, OutputDesc* od, Tracker* t);
-RenderStatus reconsLEN(Renderer* r, OutputDesc* od, Tracker* t);
+RenderStatus reconsPEN(Renderer* r, OutputDesc* od, int32_t at);
+RenderStatus reconsLEN(Renderer* r, OutputDesc* od, int32_t at);
 
 int32_t trunc32(double v) {
     return static_cast<int32_t>(v);
@@ -147,16 +147,11 @@ RenderStatus enterPEN(Renderer* r, Primitive* node) {
     s->lastPen = e;
     *t = s->penTemplate;
     t->owner = e;
-    t->primId = e->primId;
     if (e->flags & kPenFinished) t->flags |= kTrackerFinished;
-    if (e->flags & kPenEndpoints) {
-        int32_t x = 0;
-        interpEdgeAtY(e->cur, e->inc, e->topY, e->bottomY, (e->topY - 1) & ~0xFFFF, 1, &x);
-        t->key = x;
-    } else {
-        t->key = e->cur[0];
-    }
-    freshPush(s, t);
+    int32_t key = e->cur[0];
+    if (e->flags & kPenEndpoints)
+        interpEdgeAtY(e->cur, e->inc, e->topY, e->bottomY, (e->topY - 1) & ~0xFFFF, 1, &key);
+    freshPush(s, t, key, e->primId);
     return 0;
 }
 
@@ -168,9 +163,9 @@ RenderStatus enterLEN(Renderer* r, Primitive* node) {
         freeLEN(s, e);
         return errorHandler(rsRenderError | rsNoEdgeTrackers, r->view.context, 0);
     }
-    *t = Tracker{nullptr, nullptr, &kLenClass, 0, e->px < e->x ? e->px : e->x, e, 0};
+    *t = Tracker{&kLenClass, 0, e};
     if (e->flags & kPenFinished) t->flags |= kTrackerFinished;
-    freshPush(s, t);
+    freshPush(s, t, e->px < e->x ? e->px : e->x, 0);
     return 0;
 }
 
@@ -337,7 +332,7 @@ void facingNormal(const PolygonRenderData* rd, float n[3]) {
 // A new upward edge of a polygon without a coplanar key takes the key of
 // the polygon whose finished edge ended where this one starts, when the
 // two face the same way (the best aligned normal wins).
-void joinAdjacentPolygon(Skeleton* s, Tracker* t, PEN* e) {
+void joinAdjacentPolygon(Skeleton* s, int32_t at, PEN* e) {
     if (!s->coplanarSwitch || s->clipInfo == nullptr) return;  // before touching the primitive
     PolygonRenderData* rd = polyData(e);
     if (rd == nullptr || rd->coplanarKey != 0) return;
@@ -375,19 +370,22 @@ void joinAdjacentPolygon(Skeleton* s, Tracker* t, PEN* e) {
         }
         return true;
     };
-    for (Tracker* q = t->next; q && consider(q); q = q->next) {
+    const Band& band = s->active;
+    for (int32_t i = at + 1; i < band.count && consider(band.items[i].t); ++i) {
     }
-    for (Tracker* q = t->prev; q && consider(q); q = q->prev) {
+    for (int32_t i = at - 1; i >= 0 && consider(band.items[i].t); --i) {
     }
     if (key != 0) rd->coplanarKey = key;
 }
 
-RenderStatus reconsPEN(Renderer* r, OutputDesc* od, Tracker* t) {
+RenderStatus reconsPEN(Renderer* r, OutputDesc* od, int32_t at) {
     Skeleton* s = skel(r);
-    PEN* e = static_cast<PEN*>(t->owner);
+    const BandEntry* band = s->active.items;
+    const int32_t count = s->active.count;
+    PEN* e = static_cast<PEN*>(band[at].t->owner);
     if ((e->flags & (kPenPolygon | kPenUpward)) == (kPenPolygon | kPenUpward) &&
         !(e->flags & kPenJoined)) {
-        joinAdjacentPolygon(s, t, e);
+        joinAdjacentPolygon(s, at, e);
         e->flags |= kPenJoined;
     }
     if (e->flags & kPenFinished) return 0;
@@ -395,11 +393,12 @@ RenderStatus reconsPEN(Renderer* r, OutputDesc* od, Tracker* t) {
         e->flags &= ~kPenUsedRight;
         return 0;
     }
-    Tracker* pt = t->next;
+    const int32_t id = e->primId;
+    int32_t pt = at + 1;
     PEN* partner = nullptr;
-    for (; pt != nullptr; pt = pt->next) {
-        if (pt->primId != e->primId || pt->cls->kind != 0) continue;
-        PEN* q = static_cast<PEN*>(pt->owner);
+    for (; pt < count; ++pt) {
+        if (band[pt].primId != id || band[pt].t->cls->kind != 0) continue;
+        PEN* q = static_cast<PEN*>(band[pt].t->owner);
         if (q->flags & (kPenFinished | kPenUsedRight)) continue;
         if ((q->flags & kPenUpward) == (e->flags & kPenUpward)) continue;
         partner = q;
@@ -419,9 +418,9 @@ RenderStatus reconsPEN(Renderer* r, OutputDesc* od, Tracker* t) {
         if (e->flags & kPenUntyped) span->flags2 |= kSpan2Untyped;
         return od->ops.addSpan(r, od, span, e);
     }
-    for (Tracker* q = pt->next; q != nullptr; q = q->next) {
-        if (q->cls->kind != 0) continue;
-        PEN* c = static_cast<PEN*>(q->owner);
+    for (int32_t i = pt + 1; i < count; ++i) {
+        if (band[i].t->cls->kind != 0) continue;
+        PEN* c = static_cast<PEN*>(band[i].t->owner);
         if (c->cur[0] > span->x1) break;
         if (c->cur[0] == span->x1 && (c->flags & kPenUntyped) == (partner->flags & kPenUntyped)) {
             c->sliverX = span->x0;
@@ -433,9 +432,9 @@ RenderStatus reconsPEN(Renderer* r, OutputDesc* od, Tracker* t) {
     return 0;
 }
 
-RenderStatus reconsLEN(Renderer* r, OutputDesc* od, Tracker* t) {
+RenderStatus reconsLEN(Renderer* r, OutputDesc* od, int32_t at) {
     Skeleton* s = skel(r);
-    LEN* e = static_cast<LEN*>(t->owner);
+    LEN* e = static_cast<LEN*>(s->active.items[at].t->owner);
     Span* span = static_cast<Span*>(blockPoolAlloc(s->spanPool));
     if (span == nullptr) return errorHandler(rsRenderError | rsNoSpans, r->view.context, 0);
     span->instance = e->prim;

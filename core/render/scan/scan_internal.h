@@ -79,31 +79,31 @@ struct EdgeClass {
     int32_t kind;  // 0 PEN, 1 LEN
     void (*bump)(Skeleton* s, void* node, uint32_t* trackerFlags, int32_t* key);
     RenderStatus (*release)(Skeleton* s, void* node);
-    RenderStatus (*recons)(Renderer* r, OutputDesc* od, Tracker* t);
+    // The edge at index `at` of the active band.
+    RenderStatus (*recons)(Renderer* r, OutputDesc* od, int32_t at);
 };
 
 inline constexpr uint32_t kTrackerFinished = 1;
 
 struct Tracker {
-    Tracker* next;
-    Tracker* prev;
     const EdgeClass* cls;
     uint32_t flags;
-    int32_t key;  // x at the current row, 16.16
     void* owner;
-    int32_t primId;  // a polygon edge's primitive id, for the partner search
+};
+
+// A band holds its trackers in an array in ascending key order, each with
+// its key (x at the current row, 16.16) and, for a polygon edge, the
+// primitive id the partner search compares; the walks read the array in
+// order and a tracker only when they need more.
+struct BandEntry {
+    int32_t key;
+    int32_t primId;
+    Tracker* t;
 };
 
 struct Band {
-    Tracker* first;
-    Tracker* last;
-};
-
-// A tracker entered on the current row with its key at entry, so the row's
-// sort reads no tracker.
-struct FreshKey {
-    int32_t key;
-    Tracker* t;
+    BandEntry* items;
+    int32_t count, capacity;
 };
 
 inline constexpr uint32_t kPenPolygon = 0x2;
@@ -329,11 +329,10 @@ struct Skeleton {
     LibObject obj;
     ScanGrid grid;
     YSortList ysort;
-    Band active, fresh;
-    int32_t enteredCount;
-    FreshKey* sortArray;  // the fresh band's trackers in entry order
-    int32_t sortCapacity;
-    int32_t sortCount;  // -1 when the array could not keep up with the band
+    Band active;
+    Band fresh;         // the trackers entered on the current row, in entry order
+    Band spare;         // the array the next merge writes into
+    int32_t freshLost;  // a tracker could not enter: the fresh band had no room
     int32_t currentRow;
     int32_t currentY;
     Renderer* renderer;
@@ -392,12 +391,10 @@ void destroySkeleton(Skeleton* s);
 [[nodiscard]] RenderStatus aascan(Renderer* r);
 [[nodiscard]] RenderStatus ysortListAdd(YSortList* list, YMarker* marker, int32_t y);
 [[nodiscard]] RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s);
-void bandPush(Skeleton* s, Band* b, Tracker* t);
-// A tracker entered on the current row: onto the fresh band, its key noted.
-void freshPush(Skeleton* s, Tracker* t);
-void bandMerge(Band* active, Band* fresh);
+// A tracker entered on the current row: onto the fresh band with its key
+// at entry (and its polygon edge's primitive id, 0 for others).
+void freshPush(Skeleton* s, Tracker* t, int32_t key, int32_t primId);
 void bandBump(Band* b, Skeleton* s);
-Tracker* bandRemove(Skeleton* s, Band* b, Tracker* t);
 void bandClear(Skeleton* s, Band* b);
 [[nodiscard]] ScanMarker* takeMarker(Skeleton* s);
 

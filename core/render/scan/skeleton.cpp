@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "core/render/scan/scan_internal.h"
 #include "core/render/table.h"
@@ -97,7 +98,7 @@ RenderStatus initRender(Skeleton** out, OutputDesc* od, RenderContext* ctx, uint
     timerReport("PE");
     s->lenPool = blockPoolCreate(sizeof(LEN), 20, 20);
     timerReport("LE");
-    s->penTemplate = Tracker{nullptr, nullptr, &kPenClass, 0, 0, nullptr, 0};
+    s->penTemplate = Tracker{&kPenClass, 0, nullptr};
     s->spanPool = blockPoolCreate(sizeof(Span), 20, 20);
     timerReport("Span");
     if (s->clipInfo == nullptr || s->trackerPool == nullptr || s->markerPool == nullptr ||
@@ -110,13 +111,8 @@ RenderStatus initRender(Skeleton** out, OutputDesc* od, RenderContext* ctx, uint
 }
 
 void bandClear(Skeleton* s, Band* b) {
-    Tracker* t = b->first;
-    while (t) {
-        Tracker* next = t->next;
-        releaseTracker(s, t);
-        t = next;
-    }
-    b->first = b->last = nullptr;
+    for (int32_t i = 0; i < b->count; ++i) releaseTracker(s, b->items[i].t);
+    b->count = 0;
 }
 
 void cleanSkeleton(Skeleton* s) {
@@ -127,12 +123,11 @@ void cleanSkeleton(Skeleton* s) {
         s->od = nullptr;
         timerReport("OD");
     }
-    if (s->trackerPool) {
-        bandClear(s, &s->active);
-        bandClear(s, &s->fresh);
+    for (Band* b : {&s->active, &s->fresh, &s->spare}) {
+        if (s->trackerPool) bandClear(s, b);
+        freeBytes(b->items);
+        *b = Band{};
     }
-    freeBytes(s->sortArray);
-    s->sortArray = nullptr;
     if (s->ysort.buckets && s->markerPool) {
         const int32_t rows = s->grid.height / kFix;
         for (int32_t i = 0; i < rows; ++i) releaseBucket(s, &s->ysort.buckets[i]);
@@ -199,111 +194,60 @@ RenderStatus ysortListAdd(YSortList* list, YMarker* m, int32_t y) {
 
 // --- bands ------------------------------------------------------------------------
 
-void bandPush(Skeleton* s, Band* b, Tracker* t) {
-    t->prev = b->last;
-    t->next = nullptr;
-    if (b->last) {
-        b->last->next = t;
-    } else {
-        b->first = t;
-    }
-    b->last = t;
-    ++s->enteredCount;
-}
-
 namespace {
 
-void unlink(Band* b, Tracker* t) {
-    if (t->prev) {
-        t->prev->next = t->next;
-    } else {
-        b->first = t->next;
-    }
-    if (t->next) {
-        t->next->prev = t->prev;
-    } else {
-        b->last = t->prev;
-    }
-    t->next = t->prev = nullptr;
+// Room for n entries in b, the ones held kept; false without memory.
+bool bandRoom(Band* b, int32_t n) {
+    if (b->capacity >= n) return true;
+    int32_t cap = b->capacity < 64 ? 64 : b->capacity;
+    while (cap < n) cap *= 2;
+    auto* a = static_cast<BandEntry*>(getBytes(sizeof(BandEntry) * static_cast<size_t>(cap)));
+    if (a == nullptr) return false;
+    if (b->count > 0) std::memcpy(a, b->items, sizeof(BandEntry) * static_cast<size_t>(b->count));
+    freeBytes(b->items);
+    b->items = a;
+    b->capacity = cap;
+    return true;
 }
 
-void linkBefore(Band* b, Tracker* at, Tracker* t) {
-    if (at == nullptr) {
-        t->prev = b->last;
-        t->next = nullptr;
-        if (b->last) {
-            b->last->next = t;
-        } else {
-            b->first = t;
-        }
-        b->last = t;
-        return;
-    }
-    t->next = at;
-    t->prev = at->prev;
-    if (at->prev) {
-        at->prev->next = t;
-    } else {
-        b->first = t;
-    }
-    at->prev = t;
-}
+// How far ahead the walks fetch: the entry's tracker, then its edge.
+constexpr int32_t kFetchTracker = 16;
+constexpr int32_t kFetchEdge = 8;
 
 }  // namespace
 
-Tracker* bandRemove(Skeleton* s, Band* b, Tracker* t) {
-    Tracker* next = t->next;
-    unlink(b, t);
-    releaseTracker(s, t);
-    return next;
-}
-
-void bandMerge(Band* active, Band* fresh) {
-    Tracker* a = active->first;
-    Tracker* n = fresh->first;
-    while (n) {
-        while (a && a->key < n->key) a = a->next;
-        // The run of new trackers whose keys are at most a's key.
-        Tracker* end = n;
-        while (end->next && (a == nullptr || end->next->key <= a->key)) end = end->next;
-        Tracker* rest = end->next;
-        for (Tracker* t = n; t != rest;) {
-            Tracker* next = t->next;
-            linkBefore(active, a, t);
-            t = next;
-        }
-        n = rest;
-    }
-    fresh->first = fresh->last = nullptr;
-}
-
+// Every tracker steps to the current row, in band order; a tracker that
+// finished on the row before leaves the band (and goes back) instead. The
+// kept ones close up in the same pass, each moved down past the kept ones
+// before it whose keys are greater (an insertion sort, equal keys keep
+// their order).
 void bandBump(Band* b, Skeleton* s) {
-    Tracker* t = b->first;
-    while (t) {
-        Tracker* follow = t->next;
-        if (follow) __builtin_prefetch(follow->owner);
+    BandEntry* items = b->items;
+    const int32_t n = b->count;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (i + kFetchTracker < n) __builtin_prefetch(items[i + kFetchTracker].t);
+        if (i + kFetchEdge < n) __builtin_prefetch(items[i + kFetchEdge].t->owner);
+        BandEntry e = items[i];
+        Tracker* t = e.t;
         if (t->flags & kTrackerFinished) {
-            bandRemove(s, b, t);
-            t = follow;
+            releaseTracker(s, t);
             continue;
         }
         t->flags = 0;
-        t->cls->bump(s, t->owner, &t->flags, &t->key);
-        if (t->prev && t->key < t->prev->key) {
-            Tracker* at = t->prev;
-            while (at->prev && at->prev->key > t->key) at = at->prev;
-            unlink(b, t);
-            linkBefore(b, at, t);
-        }
-        t = follow;
+        t->cls->bump(s, t->owner, &t->flags, &e.key);
+        int32_t j = kept++;
+        for (; j > 0 && items[j - 1].key > e.key; --j) items[j] = items[j - 1];
+        items[j] = e;
     }
+    b->count = kept;
 }
 
 namespace {
 
 // Keys compare by their wrapped difference.
 struct KeyBefore {
-    bool operator()(const FreshKey& x, const FreshKey& y) const {
+    bool operator()(const BandEntry& x, const BandEntry& y) const {
         return static_cast<int32_t>(static_cast<uint32_t>(x.key) - static_cast<uint32_t>(y.key)) <
                0;
     }
@@ -311,62 +255,59 @@ struct KeyBefore {
 
 // A stable sort by key: entries of equal keys keep their entry order.
 // Short rows take an insertion sort, longer ones a merge sort.
-void sortByKey(FreshKey* a, int32_t n) {
+void sortByKey(BandEntry* a, int32_t n) {
     if (n > 32) {
         std::stable_sort(a, a + n, KeyBefore{});
         return;
     }
     for (int32_t i = 1; i < n; ++i) {
-        const FreshKey t = a[i];
+        const BandEntry t = a[i];
         int32_t j = i;
         for (; j > 0 && KeyBefore{}(t, a[j - 1]); --j) a[j] = a[j - 1];
         a[j] = t;
     }
 }
 
-// Room for n entries in the sort array, the ones kept; false without memory.
-bool sortRoom(Skeleton* s, int32_t n) {
-    if (s->sortCapacity >= n) return true;
-    int32_t cap = s->sortCapacity < 64 ? 64 : s->sortCapacity;
-    while (cap < n) cap *= 2;
-    auto* a = static_cast<FreshKey*>(getBytes(sizeof(FreshKey) * static_cast<size_t>(cap)));
-    if (a == nullptr) return false;
-    if (s->sortCount > 0)
-        std::memcpy(a, s->sortArray, sizeof(FreshKey) * static_cast<size_t>(s->sortCount));
-    freeBytes(s->sortArray);
-    s->sortArray = a;
-    s->sortCapacity = cap;
-    return true;
-}
-
-// The fresh band merged into the active band in the order of the sorted
-// entries: each before the first active tracker whose key is not below its
-// own (the merge of bandMerge, one tracker at a time).
-void mergeSorted(Band* active, const FreshKey* a, int32_t n) {
-    Tracker* at = active->first;
-    for (int32_t i = 0; i < n; ++i) {
-        Tracker* t = a[i].t;
-        while (at && at->key < a[i].key) at = at->next;
-        linkBefore(active, at, t);
+// The sorted fresh entries merged into the active band through the spare
+// array: each goes before the first active entry, from where the one
+// before it went, whose key is not below its own.
+bool mergeFresh(Skeleton* s) {
+    Band* active = &s->active;
+    const Band* fresh = &s->fresh;
+    const int32_t na = active->count, nf = fresh->count;
+    if (!bandRoom(&s->spare, na + nf)) return false;
+    const BandEntry* a = active->items;
+    const BandEntry* f = fresh->items;
+    BandEntry* out = s->spare.items;
+    int32_t i = 0, w = 0;
+    for (int32_t k = 0; k < nf; ++k) {
+        const int32_t key = f[k].key;
+        while (i < na && a[i].key < key) out[w++] = a[i++];
+        out[w++] = f[k];
     }
+    if (i < na) std::memcpy(out + w, a + i, sizeof(BandEntry) * static_cast<size_t>(na - i));
+    std::swap(*active, s->spare);
+    active->count = na + nf;
+    s->spare.count = 0;
+    return true;
 }
 
 }  // namespace
 
-void freshPush(Skeleton* s, Tracker* t) {
-    bandPush(s, &s->fresh, t);
-    if (s->sortCount < 0) return;
-    if (!sortRoom(s, s->sortCount + 1)) {
-        s->sortCount = -1;
+void freshPush(Skeleton* s, Tracker* t, int32_t key, int32_t primId) {
+    Band* b = &s->fresh;
+    if (b->count == b->capacity && !bandRoom(b, b->count + 1)) {
+        // No room: the tracker goes back at once and the row fails.
+        releaseTracker(s, t);
+        s->freshLost = 1;
         return;
     }
-    s->sortArray[s->sortCount++] = FreshKey{t->key, t};
+    b->items[b->count++] = BandEntry{key, primId, t};
 }
 
 RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
-    s->fresh.first = s->fresh.last = nullptr;
-    s->enteredCount = 0;
-    s->sortCount = 0;
+    s->fresh.count = 0;
+    s->freshLost = 0;
     while (YMarker* m = bucket->head) {
         bucket->head = m->next;
         if (m->next) m->next->prev = nullptr;
@@ -377,20 +318,11 @@ RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
         if (own) blockPoolFree(s->markerPool, m);
         if (rc != 0) return rc;
     }
-    const int32_t count = s->enteredCount;
-    if (count == 0 || s->fresh.first == nullptr) return 0;
-    if (s->sortCount != count) {
-        // Entered past freshPush, or the array ran out of memory: collect
-        // the band again.
-        s->sortCount = 0;
-        if (!sortRoom(s, count)) return rsNoMemory;
-        for (Tracker* t = s->fresh.first; t && s->sortCount < count; t = t->next)
-            s->sortArray[s->sortCount++] = FreshKey{t->key, t};
-    }
-    const int32_t n = s->sortCount;
-    sortByKey(s->sortArray, n);
-    s->fresh.first = s->fresh.last = nullptr;
-    mergeSorted(&s->active, s->sortArray, n);
+    if (s->freshLost) return rsNoMemory;
+    if (s->fresh.count == 0) return 0;
+    sortByKey(s->fresh.items, s->fresh.count);
+    if (!mergeFresh(s)) return rsNoMemory;
+    s->fresh.count = 0;
     return 0;
 }
 
@@ -429,7 +361,6 @@ RenderStatus aascan(Renderer* r) {
     const bool crop = (iflags & kImageCrop) != 0;
     bandClear(s, &s->active);
     bandClear(s, &s->fresh);
-    s->enteredCount = 0;
     s->currentY = s->grid.height - s->grid.yOrigin;
     s->currentRow = R;
     if (r->beginImage)

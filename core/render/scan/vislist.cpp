@@ -257,13 +257,19 @@ RenderStatus scanFrameEnd(Skeleton* s) {
 
 RenderStatus scanRow(Renderer* r, OutputDesc* od) {
     Skeleton* s = skel(r);
-    if (s->active.first == nullptr) {
+    if (s->active.count == 0) {
         if (od->rowBuffer && (s->aa.aaFlags & kAAActive))
             aaBlockFlushRow(&s->aa, static_cast<uint8_t*>(*od->rowBuffer));
         return 0;
     }
-    for (Tracker* t = s->active.first; t; t = t->next)
-        if (RenderStatus rc = t->cls->recons(r, od, t); rc != 0) return rc;
+    // The band does not change during the walk; its edges are fetched ahead.
+    const BandEntry* band = s->active.items;
+    const int32_t n = s->active.count;
+    for (int32_t i = 0; i < n; ++i) {
+        if (i + 16 < n) __builtin_prefetch(band[i + 16].t);
+        if (i + 8 < n) __builtin_prefetch(band[i + 8].t->owner);
+        if (RenderStatus rc = band[i].t->cls->recons(r, od, i); rc != 0) return rc;
+    }
     return od->ops.endRow(r, od);
 }
 
