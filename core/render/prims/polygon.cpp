@@ -27,9 +27,16 @@ PolygonRenderData* rdata(const Primitive* p) {
     return static_cast<PolygonRenderData*>(p->renderData);
 }
 
+void copy3(const float in[3], float out[3]) {
+    const float x = in[0], y = in[1], z = in[2];
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+}
+
 void point(const PrimTransform* t, const float in[3], float out[3]) {
     if (t == nullptr || (t->flags & kTransformIdentity)) {
-        std::memmove(out, in, 3 * sizeof(float));
+        copy3(in, out);
     } else {
         transformPoint(t->point, in, out);
     }
@@ -37,7 +44,7 @@ void point(const PrimTransform* t, const float in[3], float out[3]) {
 
 void normalBy(const PrimTransform* t, const float in[3], float out[3], bool renormalise) {
     if (t == nullptr || (t->flags & kTransformIdentity)) {
-        std::memmove(out, in, 3 * sizeof(float));
+        copy3(in, out);
     } else if (renormalise) {
         transformNormal(t->normal, in, out);
     } else {
@@ -157,11 +164,15 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     }
     bool back = false;
     if (r->kind == kRendererScanline) {
-        PrimTransform local;
-        primStateTransform(p, &local);
+        // The facing test runs in the space of the primitive's state.
         float v0[3], n[3];
-        point(&local, d->vertices, v0);
-        normalBy(&local, rd->normal, n, true);
+        if ((p->flags & kPrimIdentity) || p->state == nullptr) {
+            copy3(d->vertices, v0);
+            copy3(rd->normal, n);
+        } else {
+            transformPoint(p->state->matrix, d->vertices, v0);
+            transformNormal(p->state->normalMatrix, rd->normal, n);
+        }
         float dd = r->view.perspective ? n[0] * v0[0] + n[1] * v0[1] + n[2] * v0[2] : n[2];
         back = !(dd < 0);
         if (p->flags & kPrimReversed) back = !back;
@@ -208,34 +219,47 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     }
     if (p->flags & kPrimReversed)
         for (float& c : rd->normal) c = -c;
+    const bool identity = t == nullptr || (t->flags & kTransformIdentity);
+    // Without vertex normals every vertex carries the facet normal: turned
+    // and transformed once.
+    float facet[3];
+    if (!hasNormal) {
+        copy3(rd->normal, facet);
+        if (back)
+            for (float& c : facet) c = -c;
+        if (!identity) transformNormal(t->normal, facet, facet);
+    }
+    const int32_t projection = r->view.perspective ? 2 : 1;
+    const int32_t rest = d->floatsPerVertex - 3;
     int32_t n = 0;
+    float first[3] = {0, 0, 0}, last[3] = {0, 0, 0};
     for (int32_t i = 0; i < d->vertexCount; ++i) {
         const float* src = d->vertices + i * d->floatsPerVertex;
         float pos[3];
-        point(t, src, pos);
-        if (n > 0) {
-            const float* prev = rd->vertices + (n - 1) * F;
-            if (prev[0] == pos[0] && prev[1] == pos[1] && prev[2] == pos[2]) continue;
-        }
-        std::memcpy(tmp, pos, sizeof pos);
-        if (hasNormal) {
-            std::memcpy(tmp + 3, src + 3, (d->floatsPerVertex - 3) * sizeof(float));
+        if (identity) {
+            copy3(src, pos);
         } else {
-            std::memcpy(tmp + 3, rd->normal, 3 * sizeof(float));
-            std::memcpy(tmp + 6, src + 3, (d->floatsPerVertex - 3) * sizeof(float));
+            transformPoint(t->point, src, pos);
         }
-        if (back)
-            for (int k = 3; k < 6; ++k) tmp[k] = -tmp[k];
-        normalBy(t, tmp + 3, tmp + 3, true);
-        preshade(tmp, rd->vertices + n * F, M, outTotal, avail, r->view.perspective ? 2 : 1);
+        // A vertex equal to the one before adds nothing.
+        if (n > 0 && last[0] == pos[0] && last[1] == pos[1] && last[2] == pos[2]) continue;
+        copy3(pos, last);
+        if (n == 0) copy3(pos, first);
+        copy3(pos, tmp);
+        if (hasNormal) {
+            std::memcpy(tmp + 3, src + 3, rest * sizeof(float));
+            if (back)
+                for (int k = 3; k < 6; ++k) tmp[k] = -tmp[k];
+            if (!identity) transformNormal(t->normal, tmp + 3, tmp + 3);
+        } else {
+            copy3(facet, tmp + 3);
+            std::memcpy(tmp + 6, src + 3, rest * sizeof(float));
+        }
+        preshade(tmp, rd->vertices + n * F, M, outTotal, avail, projection);
         ++n;
     }
     if (tmp != small) freeBytes(tmp);
-    if (n > 1) {
-        const float* a = rd->vertices;
-        const float* b = rd->vertices + (n - 1) * F;
-        if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) --n;
-    }
+    if (n > 1 && first[0] == last[0] && first[1] == last[1] && first[2] == last[2]) --n;
     if (n < 3) {
         giveBack(r, p);
         return rsDegenerateGeometry;

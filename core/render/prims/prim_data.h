@@ -64,6 +64,12 @@ struct PolygonRenderData {
 };
 
 RenderStatus polyNewData(RenderContext* ctx, const void* desc, void** out);
+// A polygon primitive of n vertices of `floats` floats for an expansion, its
+// type data as polyNewData leaves it: the primitive, type data and vertices
+// are one block from the renderer's pools (the heap for long polygons). It
+// is freed as a library-made primitive, the caller setting that flag.
+[[nodiscard]] RenderStatus primCreatePooledPolygon(Renderer* r, int16_t n, int16_t floats,
+                                                   Primitive** out);
 RenderStatus polyFreeData(RenderContext* ctx, void* data);
 RenderStatus facetNormal(Primitive* p, float out[3]);
 void bumpVectors(const float* prev, float* v, const float* next, uint32_t mask);

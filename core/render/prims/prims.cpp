@@ -5,6 +5,7 @@
 // tree deeper than kMaxPrimDepth (or a cycle) answers a status instead of
 // recursing further.
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -210,6 +211,70 @@ RenderStatus primCreate(RenderContext* ctx, Primitive** out, void* typeData, int
     return 0;
 }
 
+namespace {
+
+// A polygon made in one pool block: its pool, the primitive, the type data,
+// then the vertices.
+struct PooledPolygon {
+    BlockPool* pool;
+    Primitive prim;
+    PolygonData data;
+};
+static_assert(sizeof(PooledPolygon) % alignof(float) == 0);
+
+// The destroy function of pooled polygons: the same as every primitive's;
+// its address tells primReleaseCallback where the block goes back.
+RenderStatus pooledPolygonDestroy(LibObject* obj) {
+    return primDestroy(obj);
+}
+
+}  // namespace
+
+RenderStatus primCreatePooledPolygon(Renderer* r, int16_t n, int16_t floats, Primitive** out) {
+    RenderContext* ctx = r->view.context;
+    const size_t bytes = static_cast<size_t>(n) * floats * sizeof(float);
+    const size_t k = (bytes + kVertexPoolStep - 1) / kVertexPoolStep;
+    if (n < 0 || floats < 3 || k == 0 || k > kPolyPoolCount) {
+        PolygonDesc desc = {n, floats};
+        void* data = nullptr;
+        if (RenderStatus rc = polyNewData(ctx, &desc, &data); rc != 0) return rc;
+        if (RenderStatus rc = primCreate(ctx, out, data, kPrimPolygon); rc != 0) {
+            polyFreeData(ctx, data);
+            return rc;
+        }
+        return 0;
+    }
+    PrimClass* c = primClassOf(ctx, kPrimPolygon);
+    if (c == nullptr) return rsPrimUnknownType;
+    BlockPool*& pool = r->polyPools[k - 1];
+    if (pool == nullptr) {
+        pool = blockPoolCreate(static_cast<uint32_t>(sizeof(PooledPolygon) + k * kVertexPoolStep),
+                               64, 256);
+        if (pool == nullptr) return rsNoMemory;
+        libHold(&pool->obj);
+    }
+    auto* b = static_cast<PooledPolygon*>(blockPoolAlloc(pool));
+    if (b == nullptr) return rsNoMemory;
+    libHold(&pool->obj);
+    b->pool = pool;
+    Primitive* p = &b->prim;
+    std::memset(p, 0, sizeof *p);
+    p->obj.destroy = pooledPolygonDestroy;
+    p->primClass = c;
+    p->typeData = &b->data;
+    p->id = ctx->nextPrimitiveId++;
+    c->context = ctx;
+    PolygonData* d = &b->data;
+    d->vertices = reinterpret_cast<float*>(b + 1);
+    d->vertexCount = n;
+    d->floatsPerVertex = floats;
+    d->layout = 0;
+    d->attribute = 0;
+    d->flags = 0;
+    *out = p;
+    return 0;
+}
+
 RenderStatus primNewData(RenderContext* ctx, int32_t type, const void* desc, void** out) {
     PrimClass* c = primClassOf(ctx, type);
     if (c == nullptr) return rsPrimUnknownType;
@@ -224,6 +289,15 @@ RenderStatus primFreeData(RenderContext* ctx, int32_t type, void* data) {
 
 RenderStatus primReleaseCallback(Primitive* p) {
     PrimClass* c = p->primClass;
+    if (p->obj.destroy == pooledPolygonDestroy) {
+        auto* b = reinterpret_cast<PooledPolygon*>(reinterpret_cast<uint8_t*>(p) -
+                                                   offsetof(PooledPolygon, prim));
+        p->typeData = nullptr;
+        BlockPool* pool = b->pool;
+        blockPoolFree(pool, b);
+        libRelease(&pool->obj);
+        return 0;
+    }
     if (p->typeData != nullptr && c->context != nullptr)
         (void)primFreeData(c->context, c->type, p->typeData);
     p->typeData = nullptr;
@@ -348,10 +422,11 @@ void primIdAdvance(RenderContext* ctx, int32_t n) {
 }
 
 void primStateTransform(const Primitive* p, PrimTransform* t) {
+    static constexpr PrimTransform kIdentity = {kTransformIdentity,
+                                                {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+                                                {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
     if ((p->flags & kPrimIdentity) || p->state == nullptr) {
-        t->flags = kTransformIdentity;
-        matrixIdentity(t->point);
-        matrixIdentity(t->normal);
+        *t = kIdentity;
         return;
     }
     t->flags = 0;

@@ -154,20 +154,15 @@ void sphVertex(const Frame& f, float lat, float lon, float* out) {
 
 RenderStatus addPolygon(Renderer* r, Primitive* sphere, const Frame& f, int32_t floats,
                         const float lat[4], const float lon[4], int16_t n) {
-    RenderContext* ctx = r->view.context;
-    PolygonDesc desc = {n, static_cast<int16_t>(floats)};
-    void* data = nullptr;
-    if (RenderStatus rc = polyNewData(ctx, &desc, &data); rc != 0) return rc;
-    auto* pd = static_cast<PolygonData*>(data);
+    Primitive* poly = nullptr;
+    if (RenderStatus rc = primCreatePooledPolygon(r, n, static_cast<int16_t>(floats), &poly);
+        rc != 0)
+        return rc;
+    poly->flags |= kPrimMadeByLibrary;
+    auto* pd = static_cast<PolygonData*>(poly->typeData);
     pd->layout = f.layout & (kHasNormal | kHasUV | kHasSolid);
     pd->attribute = sdata(sphere)->attribute;
     for (int16_t i = 0; i < n; ++i) sphVertex(f, lat[i], lon[i], pd->vertices + i * floats);
-    Primitive* poly = nullptr;
-    if (RenderStatus rc = primCreate(ctx, &poly, pd, kPrimPolygon); rc != 0) {
-        polyFreeData(ctx, pd);
-        return rc;
-    }
-    poly->flags |= kPrimMadeByLibrary;
     // Vertices made from the activated sphere are already in camera space.
     if (sphere->renderData != nullptr) poly->flags |= kPrimIdentity;
     poly->ownerTag = sphere->ownerTag;

@@ -191,6 +191,7 @@ RenderStatus rendererInitCommon(RenderContext* ctx, Renderer* r, TableCache* cac
     initVarPools(r, 20, 20);
     r->recordPool = blockPoolCreate(sizeof(PolygonRenderData), 20, 20);
     for (BlockPool*& v : r->vertexPools) v = nullptr;
+    for (BlockPool*& v : r->polyPools) v = nullptr;
     RenderStatus rc = r->recordPool ? 0 : rsNoMemory;
     ProcInstance* e = nullptr;
     if (rc == 0) {
@@ -235,6 +236,11 @@ RenderStatus rendererFreeCommon(Renderer* r) {
     r->recordPool = nullptr;
     for (BlockPool*& v : r->vertexPools) {
         blockPoolDestroy(v);
+        v = nullptr;
+    }
+    // A polygon still held elsewhere keeps its pool until it goes.
+    for (BlockPool*& v : r->polyPools) {
+        if (v != nullptr) libRelease(&v->obj);
         v = nullptr;
     }
     return 0;

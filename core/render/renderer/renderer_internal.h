@@ -96,6 +96,10 @@ inline constexpr int32_t kVarPoolCount = 30;
 // up to k * kVertexPoolStep bytes; longer arrays come from the heap.
 inline constexpr int32_t kVertexPoolCount = 16;
 inline constexpr int32_t kVertexPoolStep = 32;
+// Size classes of the polygons an expansion makes (primitive, type data and
+// vertices in one block): class k holds up to k * kVertexPoolStep bytes of
+// vertices; longer polygons come from the heap.
+inline constexpr int32_t kPolyPoolCount = 16;
 
 struct Renderer {
     LibObject obj;
@@ -132,6 +136,7 @@ struct Renderer {
     int32_t kind;
     BlockPool* recordPool;
     BlockPool* vertexPools[kVertexPoolCount];  // made on first use
+    BlockPool* polyPools[kPolyPoolCount];      // made on first use; each block holds its pool
     int32_t stateDepth;                        // pushes below the root of the current state
     // Ray tracing, read by the primitives and the tracers.
     int32_t rayTreeDepth;

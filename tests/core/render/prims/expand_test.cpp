@@ -61,6 +61,43 @@ TEST(SphereExpansion, PoleTextureCoordinatesShiftByHalfAStep) {
     libRelease(&sph->obj);
 }
 
+// The polygons of an expansion share blocks from the renderer: released
+// ones are used again, and one still held when the renderer goes stays
+// whole until its own release.
+TEST(SphereExpansion, PolygonBlocksAreReusedAndOutliveTheRenderer) {
+    const int64_t base = getBytesCurrent();
+    {
+        test::Scene s;
+        s.r->m.addPrimitive = Recorder::add;
+        Primitive* sph = test::sphere(s.ctx, 6, kHasNormal | kHasUV);
+        libHold(&sph->obj);
+        int64_t afterFirst = 0;
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_EQ(sph->primClass->expand(s.r, sph), 0u);
+            ASSERT_EQ(Recorder::added().size(), 72u);
+            Recorder::releaseAll();
+            if (round == 0) afterFirst = getBytesCurrent();
+            EXPECT_EQ(getBytesCurrent(), afterFirst);
+        }
+        ASSERT_EQ(sph->primClass->expand(s.r, sph), 0u);
+        std::vector<std::vector<float>> kept;
+        for (Primitive* p : Recorder::added()) {
+            const auto* d = static_cast<PolygonData*>(p->typeData);
+            kept.emplace_back(d->vertices, d->vertices + d->vertexCount * d->floatsPerVertex);
+        }
+        rendererDestroy(s.r);
+        s.r = nullptr;
+        for (size_t i = 0; i < kept.size(); ++i) {
+            const auto* d = static_cast<PolygonData*>(Recorder::added()[i]->typeData);
+            ASSERT_EQ(static_cast<size_t>(d->vertexCount * d->floatsPerVertex), kept[i].size());
+            EXPECT_EQ(std::vector<float>(d->vertices, d->vertices + kept[i].size()), kept[i]);
+        }
+        Recorder::releaseAll();
+        libRelease(&sph->obj);
+    }
+    EXPECT_EQ(getBytesCurrent(), base);
+}
+
 Primitive* mesh(RenderContext* ctx, uint16_t layout, int16_t fpv, const std::vector<float>& verts,
                 const std::vector<int32_t>& idx) {
     MeshDesc desc = {static_cast<int32_t>(verts.size() / fpv), static_cast<int32_t>(idx.size() / 3),
