@@ -66,6 +66,15 @@ int32_t vertexVarOffset(uint32_t mask, uint32_t bit) {
 
 void preshade(const float* in, float* out, uint32_t mask, int32_t total, uint32_t avail,
               int32_t projection) {
+    constexpr uint32_t kDerived =
+        kVarNormal | kVarReflect | kVarFacing | kVarUV | kVarSolid | kVarBump | kVarColor;
+    if (!(mask & kDerived)) {  // the position and the further values only
+        const int32_t supplied = suppliedFloats(avail);
+        std::memcpy(out, in, 3 * sizeof(float));
+        if (total > supplied)
+            std::memcpy(out + 3, in + supplied, (total - supplied) * sizeof(float));
+        return;
+    }
     const float* src = in;
     float* dst = out;
     float pos[3] = {src[0], src[1], src[2]};

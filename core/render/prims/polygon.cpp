@@ -253,7 +253,7 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
             if (!identity) transformNormal(t->normal, tmp + 3, tmp + 3);
         } else {
             copy3(facet, tmp + 3);
-            std::memcpy(tmp + 6, src + 3, rest * sizeof(float));
+            if (rest > 0) std::memcpy(tmp + 6, src + 3, rest * sizeof(float));
         }
         preshade(tmp, rd->vertices + n * F, M, outTotal, avail, projection);
         ++n;

@@ -3,6 +3,7 @@
 // frame (pole and seam axes) carries its texture and solid coordinates.
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "core/render/context.h"
 #include "core/render/geom/vertex.h"
@@ -152,8 +153,9 @@ void sphVertex(const Frame& f, float lat, float lon, float* out) {
     if (f.layout & kHasSolid) sphSolidCoords(D, o);
 }
 
+// One polygon from corner vertices already worked out.
 RenderStatus addPolygon(Renderer* r, Primitive* sphere, const Frame& f, int32_t floats,
-                        const float lat[4], const float lon[4], int16_t n) {
+                        const float* const corners[4], int16_t n) {
     Primitive* poly = nullptr;
     if (RenderStatus rc = primCreatePooledPolygon(r, n, static_cast<int16_t>(floats), &poly);
         rc != 0)
@@ -162,13 +164,25 @@ RenderStatus addPolygon(Renderer* r, Primitive* sphere, const Frame& f, int32_t 
     auto* pd = static_cast<PolygonData*>(poly->typeData);
     pd->layout = f.layout & (kHasNormal | kHasUV | kHasSolid);
     pd->attribute = sdata(sphere)->attribute;
-    for (int16_t i = 0; i < n; ++i) sphVertex(f, lat[i], lon[i], pd->vertices + i * floats);
+    for (int16_t i = 0; i < n; ++i)
+        std::memcpy(pd->vertices + i * floats, corners[i], floats * sizeof(float));
     // Vertices made from the activated sphere are already in camera space.
     if (sphere->renderData != nullptr) poly->flags |= kPrimIdentity;
     poly->ownerTag = sphere->ownerTag;
     RenderStatus rc = r->m.addPrimitive(r, poly, nullptr, 0);
     if (rc != 0 && poly->obj.refCount < 1) poly->obj.destroy(&poly->obj);
     return rc;
+}
+
+// The vertices of one latitude at each longitude of the walk, the last where
+// the walk ends: every polygon corner on that latitude is one of them.
+void ringVertices(const Frame& f, float lat, const float* lons, int32_t count, int32_t floats,
+                  float* out) {
+    for (int32_t j = 0; j < count; ++j) sphVertex(f, lat, lons[j], out + j * floats);
+}
+
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 RenderStatus sphExpand(Renderer* r, Primitive* p) {
@@ -196,22 +210,56 @@ RenderStatus sphExpand(Renderer* r, Primitive* p) {
     f.step = step;
     int32_t floats = 3 + ((d->layout & kHasNormal) ? 3 : 0) + ((d->layout & kHasUV) ? 2 : 0) +
                      ((d->layout & kHasSolid) ? 3 : 0);
+    // The longitudes of the walk around (each the one before plus a step)
+    // and where it ends.
+    int32_t steps = 0;
+    for (float a = 0; a < 360.0f; a += step) ++steps;
+    const int32_t count = steps + 1;
+    auto* lons = static_cast<float*>(getBytes(static_cast<size_t>(count) * sizeof(float)));
+    auto* rings = static_cast<float*>(
+        getBytes(2 * static_cast<size_t>(count) * static_cast<size_t>(floats) * sizeof(float)));
+    if (lons == nullptr || rings == nullptr) {
+        freeBytes(lons);
+        freeBytes(rings);
+        return rsNoMemory;
+    }
+    {
+        int32_t j = 0;
+        float a = 0;
+        for (; a < 360.0f; a += step) lons[j++] = a;
+        lons[j] = a;
+    }
+    float* upper = rings;
+    float* lower = rings + static_cast<size_t>(count) * floats;
+    float poleVertex[3 + 3 + 2 + 3];
     RenderStatus rc = 0;
-    for (float a = 0; rc == 0 && a < 360.0f; a += step) {
-        const float lat[3] = {90, 90 - step, 90 - step}, lon[3] = {a, a, a + step};
-        rc = addPolygon(r, p, f, floats, lat, lon, 3);
+    float upperLat = 90 - step;
+    ringVertices(f, upperLat, lons, count, floats, upper);
+    for (int32_t j = 0; rc == 0 && j < steps; ++j) {
+        sphVertex(f, 90, lons[j], poleVertex);
+        const float* corners[4] = {poleVertex, upper + j * floats, upper + (j + 1) * floats};
+        rc = addPolygon(r, p, f, floats, corners, 3);
     }
     for (float u = 90 - step; rc == 0 && u > -90 + step; u -= step) {
         float l = u - step;
-        for (float a = 0; rc == 0 && a < 360.0f; a += step) {
-            const float lat[4] = {u, u, l, l}, lon[4] = {a + step, a, a, a + step};
-            rc = addPolygon(r, p, f, floats, lat, lon, 4);
+        ringVertices(f, l, lons, count, floats, lower);
+        for (int32_t j = 0; rc == 0 && j < steps; ++j) {
+            const float* corners[4] = {upper + (j + 1) * floats, upper + j * floats,
+                                       lower + j * floats, lower + (j + 1) * floats};
+            rc = addPolygon(r, p, f, floats, corners, 4);
         }
+        std::swap(upper, lower);
+        upperLat = l;
     }
-    for (float a = 0; rc == 0 && a < 360.0f; a += step) {
-        const float lat[3] = {-90 + step, -90 + step, -90}, lon[3] = {a + step, a, a};
-        rc = addPolygon(r, p, f, floats, lat, lon, 3);
+    if (rc == 0 && !sameBits(upperLat, -90 + step))
+        ringVertices(f, -90 + step, lons, count, floats, upper);
+    for (int32_t j = 0; rc == 0 && j < steps; ++j) {
+        sphVertex(f, -90, lons[j], poleVertex);
+        const float* corners[4] = {upper + (j + 1) * floats, upper + j * floats, poleVertex};
+        rc = addPolygon(r, p, f, floats, corners, 3);
     }
+    freeBytes(lons);
+    freeBytes(rings);
     return rc;
 }
 

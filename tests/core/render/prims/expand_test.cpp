@@ -26,7 +26,7 @@ TEST(SphereExpansion, Counts) {
     const struct {
         int16_t bands;
         int tris, quads;
-    } kCases[] = {{2, 8, 0}, {3, 12, 6}, {4, 16, 16}, {6, 24, 48}};
+    } kCases[] = {{1, 4, 0}, {2, 8, 0}, {3, 12, 6}, {4, 16, 16}, {6, 24, 48}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.bands);
         Expanding e;
