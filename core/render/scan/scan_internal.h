@@ -134,14 +134,17 @@ inline size_t penSize(int32_t n) {
 }
 
 // A polygon edge's pool element holds, behind the edge and its values, the
-// edge's tracker and its y-sort marker: one element serves the edge from
-// set-up to its last row, and the tracker sits beside the values it steps.
+// edge's y-sort marker and then, in the same bytes, its tracker: the marker
+// is off its bucket before it enters the edge, and the tracker is made
+// only then. One element serves the edge from set-up to its last row, and
+// the tracker sits beside the values it steps.
 inline size_t penTrackerOffset(int32_t n) {
     return (penSize(n) + 7) & ~size_t{7};
 }
 
 inline size_t penElementSize(int32_t n) {
-    return penTrackerOffset(n) + sizeof(Tracker) + sizeof(ScanMarker);
+    return penTrackerOffset(n) +
+           (sizeof(Tracker) > sizeof(ScanMarker) ? sizeof(Tracker) : sizeof(ScanMarker));
 }
 
 inline Tracker* penTracker(PEN* e) {
@@ -149,8 +152,8 @@ inline Tracker* penTracker(PEN* e) {
 }
 
 inline ScanMarker* penMarker(PEN* e) {
-    return reinterpret_cast<ScanMarker*>(reinterpret_cast<uint8_t*>(penTracker(e)) +
-                                         sizeof(Tracker));
+    return reinterpret_cast<ScanMarker*>(reinterpret_cast<uint8_t*>(e) +
+                                         penTrackerOffset(e->count));
 }
 
 struct LEN {

@@ -309,6 +309,12 @@ RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
     s->fresh.count = 0;
     s->freshLost = 0;
     while (YMarker* m = bucket->head) {
+        // The next marker is in the cache by now: fetch the one after it
+        // and the next one's payload while this one activates.
+        if (YMarker* n = m->next) {
+            if (n->next) __builtin_prefetch(n->next);
+            __builtin_prefetch(n->payload);
+        }
         bucket->head = m->next;
         if (m->next) m->next->prev = nullptr;
         --bucket->count;
