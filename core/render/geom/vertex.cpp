@@ -48,8 +48,9 @@ int32_t vertexVarCount(uint32_t avail, int32_t total, uint32_t* mask) {
     if (!(avail & (kHasBump | kHasUV))) *mask &= ~kVarBump;
     if (!(avail & kHasColor)) *mask &= ~kVarColor;
     int32_t n = 3;
-    for (const Group& g : kGroups)
-        if (*mask & g.bit) n += g.floats;
+    if (*mask & kVarLaidOut)
+        for (const Group& g : kGroups)
+            if (*mask & g.bit) n += g.floats;
     int32_t further = total - suppliedFloats(avail);
     if (further > 0) n += further;
     return n;
@@ -66,9 +67,7 @@ int32_t vertexVarOffset(uint32_t mask, uint32_t bit) {
 
 void preshade(const float* in, float* out, uint32_t mask, int32_t total, uint32_t avail,
               int32_t projection) {
-    constexpr uint32_t kDerived =
-        kVarNormal | kVarReflect | kVarFacing | kVarUV | kVarSolid | kVarBump | kVarColor;
-    if (!(mask & kDerived)) {  // the position and the further values only
+    if (!(mask & kVarLaidOut)) {  // the position and the further values only
         const int32_t supplied = suppliedFloats(avail);
         std::memcpy(out, in, 3 * sizeof(float));
         if (total > supplied)

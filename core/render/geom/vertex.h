@@ -29,6 +29,9 @@ inline constexpr uint32_t kVarResult = 0x400000;
 inline constexpr uint32_t kVarLightData = 0x800000;
 inline constexpr uint32_t kVarSurfaceData = 0x1000000;
 inline constexpr uint32_t kVarFlags = 0x8000000;
+// The variables a shading vertex lays out after its position.
+inline constexpr uint32_t kVarLaidOut =
+    kVarNormal | kVarReflect | kVarFacing | kVarUV | kVarSolid | kVarBump | kVarColor;
 
 inline constexpr uint16_t kHasNormal = 1;
 inline constexpr uint16_t kHasUV = 2;

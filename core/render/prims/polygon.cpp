@@ -91,8 +91,9 @@ void giveBack(Renderer* r, Primitive* p) {
 // Newell's sums of n vertices of `stride` floats, previous starting at the last.
 void newell(const float* v, int32_t n, int32_t stride, double out[3]) {
     out[0] = out[1] = out[2] = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const float* p = v + ((i + n - 1) % n) * stride;
+    if (n < 1) return;
+    const float* p = v + (n - 1) * stride;
+    for (int32_t i = 0; i < n; p = v + i * stride, ++i) {
         const float* c = v + i * stride;
         out[0] += (static_cast<double>(p[2]) + c[2]) * (static_cast<double>(p[1]) - c[1]);
         out[1] += (static_cast<double>(p[0]) + c[0]) * (static_cast<double>(p[2]) - c[2]);
@@ -231,6 +232,12 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     }
     const int32_t projection = r->view.perspective ? 2 : 1;
     const int32_t rest = d->floatsPerVertex - 3;
+    // A vertex laying out nothing past its position keeps only that and the
+    // further values, which follow the supplied groups.
+    const bool positionOnly = !(M & kVarLaidOut);
+    const int32_t supplied = vertexSuppliedFloats(avail);
+    const int32_t further = outTotal - supplied;
+    const float* furtherSrc = d->vertices + supplied - (hasNormal ? 0 : 3);
     int32_t n = 0;
     float first[3] = {0, 0, 0}, last[3] = {0, 0, 0};
     for (int32_t i = 0; i < d->vertexCount; ++i) {
@@ -245,6 +252,14 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
         if (n > 0 && last[0] == pos[0] && last[1] == pos[1] && last[2] == pos[2]) continue;
         copy3(pos, last);
         if (n == 0) copy3(pos, first);
+        if (positionOnly) {
+            float* out = rd->vertices + n * F;
+            copy3(pos, out);
+            if (further > 0)
+                std::memcpy(out + 3, furtherSrc + i * d->floatsPerVertex, further * sizeof(float));
+            ++n;
+            continue;
+        }
         copy3(pos, tmp);
         if (hasNormal) {
             std::memcpy(tmp + 3, src + 3, rest * sizeof(float));
