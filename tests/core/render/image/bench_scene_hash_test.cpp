@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
+#include <unistd.h>
+
+#include "bench/render_scan/lit_scene.h"
 #include "bench/render_scan/scan_scene.h"
 
 namespace vlr {
@@ -46,6 +51,32 @@ TEST(BenchSceneHash, ImagesStayBitIdentical) {
         const uint64_t h = fnv1a(out.rgba);
         EXPECT_EQ(h, c.hash) << c.name << ": 0x" << std::hex << h;
     }
+}
+
+// The lit variant: phong under two lights, the grid textured.
+TEST(BenchSceneHash, LitImagesStayBitIdentical) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/vlx_lit_hash_XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const std::string texture = dir + "/texture.tga";
+    ASSERT_TRUE(scanbench::writeLitTexture(texture));
+    const HashCase cases[] = {
+        {"lit filter 1, 33k", false, 1, 100, 24, 256, 192, 0x75342e013d00d174},
+        {"lit filter 3, 33k", false, 3, 100, 24, 256, 192, 0xa1e5bd48804bfaae},
+        {"lit filter 1, 132k, full size", false, 1, 200, 48, 1024, 768, 0xa6bf4b86d4a00a49},
+        {"lit filter 3, 132k, full size", false, 3, 200, 48, 1024, 768, 0x73ecde70d3e70f2e},
+    };
+    for (const HashCase& c : cases) {
+        Scene s = scanbench::scanScene(false, c.grid, c.bands);
+        s.width = c.width;
+        s.height = c.height;
+        Picture out;
+        EXPECT_EQ(scanbench::renderLit(s, c.filter, texture, &out), 0u) << c.name;
+        const uint64_t h = fnv1a(out.rgba);
+        EXPECT_EQ(h, c.hash) << c.name << ": 0x" << std::hex << h;
+    }
+    std::remove(texture.c_str());
+    rmdir(dir.c_str());
 }
 
 }  // namespace
