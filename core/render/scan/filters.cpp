@@ -7,6 +7,8 @@
 // description's line buffers, so a long run of one colour stays one entry.
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "core/render/scan/scan_internal.h"
 
 namespace vlr {
@@ -73,18 +75,24 @@ RowSet setOf(OutputDesc* od, int32_t which) {
 
 // Adds w x c over n pixels from i, splitting runs where they end inside.
 // With scale > 0 each finished run is also written to the image row.
-void setAdd(OutputDesc* od, RowSet s, int32_t i, int32_t n, const float c[4], float w,
-            float scale) {
+[[gnu::always_inline]] inline void setAdd(OutputDesc* od, RowSet s, int32_t i, int32_t n,
+                                          const float c[4], float w, float scale) {
     while (n > 0) {
         int32_t len = s.len[i];
         if (len <= 0) len = n;  // never restarted: treat as one run
         if (len > n) {
             s.len[i + n] = static_cast<int16_t>(len - n);
-            for (int k = 0; k < 4; ++k) s.ch[k][i + n] = s.ch[k][i];
+            s.ch[0][i + n] = s.ch[0][i];
+            s.ch[1][i + n] = s.ch[1][i];
+            s.ch[2][i + n] = s.ch[2][i];
+            s.ch[3][i + n] = s.ch[3][i];
             len = n;
         }
         s.len[i] = static_cast<int16_t>(len);
-        for (int k = 0; k < 4; ++k) s.ch[k][i] += w * c[k];
+        s.ch[0][i] += w * c[0];
+        s.ch[1][i] += w * c[1];
+        s.ch[2][i] += w * c[2];
+        s.ch[3][i] += w * c[3];
         if (scale > 0) {
             const float out[4] = {s.ch[0][i] * scale, s.ch[1][i] * scale, s.ch[2][i] * scale,
                                   s.ch[3][i] * scale};
@@ -95,8 +103,11 @@ void setAdd(OutputDesc* od, RowSet s, int32_t i, int32_t n, const float c[4], fl
     }
 }
 
-void setStore(RowSet s, int32_t i, int32_t n, const float c[4]) {
-    for (int k = 0; k < 4; ++k) s.ch[k][i] = c[k];
+[[gnu::always_inline]] inline void setStore(RowSet s, int32_t i, int32_t n, const float c[4]) {
+    s.ch[0][i] = c[0];
+    s.ch[1][i] = c[1];
+    s.ch[2][i] = c[2];
+    s.ch[3][i] = c[3];
     s.len[i] = static_cast<int16_t>(n);
 }
 
@@ -115,7 +126,8 @@ void newRowIndices(FilterState* f, int32_t y) {
     }
 }
 
-void stageAHSV(OutputDesc* od, Skeleton* s, const float c[4], int32_t n) {
+[[gnu::always_inline]] inline void stageAHSV(OutputDesc* od, Skeleton* s, const float c[4],
+                                             int32_t n) {
     FilterState* f = &s->filter;
     const int32_t y = f->row;
     const int32_t i = f->pixel;
@@ -128,7 +140,8 @@ void stageAHSV(OutputDesc* od, Skeleton* s, const float c[4], int32_t n) {
     }
 }
 
-void stage3(OutputDesc* od, Skeleton* s, const float c[4], int32_t n) {
+[[gnu::always_inline]] inline void stage3(OutputDesc* od, Skeleton* s, const float c[4],
+                                          int32_t n) {
     FilterState* f = &s->filter;
     const int32_t y = f->row;
     const int32_t i = f->pixel;
@@ -188,59 +201,66 @@ void stage4(OutputDesc* od, Skeleton* s, const float c[4], int32_t n) {
 
 using StageFn = void (*)(OutputDesc* od, Skeleton* s, const float c[4], int32_t n);
 
+// Hands n finished pixels to the stage, or with no stage to the image row.
+template <StageFn stage>
+[[gnu::always_inline]] inline void handOn(OutputDesc* od, Skeleton* s, const float* col,
+                                          int32_t n) {
+    if constexpr (stage != nullptr) {
+        stage(od, s, col, n);
+    } else {
+        put(od, s->filter.pixel, col, n);
+    }
+}
+
+// acc += c x w, four channels at once (the same multiply and add per channel).
+[[gnu::always_inline]] inline void accumulate(float* acc, const float* c, float w) {
+    _mm_storeu_ps(acc, _mm_add_ps(_mm_loadu_ps(acc), _mm_mul_ps(_mm_loadu_ps(c), _mm_set1_ps(w))));
+}
+
 // Types 2 to 5 horizontally; `stage` null writes the image row (type 2).
+// The stage is a template argument so that each filter type's pass is one
+// function with its stage inlined (a run filter is called once a segment).
+template <StageFn stage>
 void coverageSpan(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, int32_t x0,
-                  int32_t x1, StageFn stage) {
+                  int32_t x1) {
     FilterState* f = &s->filter;
     startRow(f, row);
-    if (stage == stageAHSV || stage == stage3) newRowIndices(f, row);
+    if constexpr (stage == stageAHSV || stage == stage3) newRowIndices(f, row);
     const int32_t i0 = x0 >> 16, i1 = x1 >> 16;
     const int32_t f0 = (x0 >> 12) & 15, f1 = (x1 >> 12) & 15;
-    auto hand = [&](const float* col, int32_t n) {
-        if (stage) {
-            stage(od, s, col, n);
-        } else {
-            put(od, f->pixel, col, n);
-        }
-    };
     if (i0 == i1) {
-        const float w = f->coverage[f1 - f0 < 0 ? 0 : f1 - f0];
-        for (int k = 0; k < 4; ++k) f->acc[k] += c[k] * w;
+        accumulate(f->acc, c, f->coverage[f1 - f0 < 0 ? 0 : f1 - f0]);
         return;
     }
     int32_t count = i1 - i0;
     if (f0 >= 1) {
-        const float w = f->coverage[16 - f0];
-        for (int k = 0; k < 4; ++k) {
-            f->acc[k] += c[k] * w;
-            f->carry[k] = f->acc[k];
-            f->acc[k] = 0;
-        }
-        hand(f->carry, 1);
+        accumulate(f->acc, c, f->coverage[16 - f0]);
+        std::memcpy(f->carry, f->acc, sizeof f->carry);
+        std::memset(f->acc, 0, sizeof f->acc);
+        handOn<stage>(od, s, f->carry, 1);
         f->pixel = static_cast<uint16_t>(f->pixel + 1);
         --count;
     }
     if (count > 0) {
-        hand(c, count);
+        handOn<stage>(od, s, c, count);
         f->pixel = static_cast<uint16_t>(f->pixel + count);
     }
-    if (f1 >= 1)
-        for (int k = 0; k < 4; ++k) f->acc[k] = c[k] * f->coverage[f1];
+    if (f1 >= 1) _mm_storeu_ps(f->acc, _mm_mul_ps(_mm_loadu_ps(c), _mm_set1_ps(f->coverage[f1])));
 }
 
 void bldRunAHNV(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, int32_t x0,
                 int32_t x1) {
-    coverageSpan(od, s, c, row, x0, x1, nullptr);
+    coverageSpan<nullptr>(od, s, c, row, x0, x1);
 }
 void bldRunAHSV(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, int32_t x0,
                 int32_t x1) {
-    coverageSpan(od, s, c, row, x0, x1, stageAHSV);
+    coverageSpan<stageAHSV>(od, s, c, row, x0, x1);
 }
 void bldRun3(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, int32_t x0, int32_t x1) {
-    coverageSpan(od, s, c, row, x0, x1, stage3);
+    coverageSpan<stage3>(od, s, c, row, x0, x1);
 }
 void bldRun4(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, int32_t x0, int32_t x1) {
-    coverageSpan(od, s, c, row, x0, x1, stage4);
+    coverageSpan<stage4>(od, s, c, row, x0, x1);
 }
 
 }  // namespace

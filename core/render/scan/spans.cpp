@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include <emmintrin.h>
+
 #include "core/render/geom/shading_context.h"
 #include "core/render/scan/scan_internal.h"
 
@@ -16,6 +18,18 @@ namespace vlr {
 namespace {
 
 constexpr int32_t kHalf = 32768;
+
+// out[i] = a[i] + b[i] * t for i < n, four values at a time (each value
+// takes the same multiply and add as one at a time).
+[[gnu::always_inline]] inline void lerpValues(float* out, const float* a, const float* b, float t,
+                                              int32_t n) {
+    const __m128 tt = _mm_set1_ps(t);
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(out + i,
+                      _mm_add_ps(_mm_loadu_ps(a + i), _mm_mul_ps(_mm_loadu_ps(b + i), tt)));
+    for (; i < n; ++i) out[i] = a[i] + b[i] * t;
+}
 int32_t centreOf(int32_t x) {
     return (x & ~0xFFFF) + kHalf;
 }
@@ -92,8 +106,7 @@ void setDeltas(Span* s) {
 }
 
 void spanVarsAdvance(Span* s, int32_t count) {
-    for (int32_t i = 0; i < s->varCount; ++i)
-        s->current[i] += static_cast<float>(count) * s->delta[i];
+    lerpValues(s->current, s->current, s->delta, static_cast<float>(count), s->varCount);
 }
 
 void spanVarsAtRun(Span* list, const PixelRun* p) {
@@ -138,7 +151,7 @@ void interpolateAt(Span* s, int32_t x) {
     if (s->flags & kSpanNeedDeltas) setDeltas(s);
     float t = static_cast<float>(x - s->x0) / 65536.0f;
     if (t < 0) t = 0;
-    for (int32_t i = 0; i < s->varCount; ++i) s->current[i] = s->start[i] + s->delta[i] * t;
+    lerpValues(s->current, s->start, s->delta, t, s->varCount);
     if (s->varMask & kVarFilter) {
         s->nextRowSample[0] = s->current[2] + s->delta[2];
         s->nextRowSample[2] = s->nextRowStart[0] + s->nextRowStart[2] * t;
@@ -151,9 +164,14 @@ namespace {
 
 // Writes sample i from values v (value-block order) with the span's mask;
 // nr holds the next-row u, v and depth at the sample (derivative spans).
+// M is the span's mask under kSampleGroups when known at compile time
+// (the common masks), kAnyMask otherwise.
+constexpr uint32_t kSampleGroups = 0x83fe000, kAnyMask = ~0u;
+
+template <uint32_t M = kAnyMask>
 void writeSample(const Span* s, const float* v, const float* d, const float* nr, ShadingContext* sc,
                  int32_t i) {
-    const uint32_t m = s->varMask;
+    const uint32_t m = M == kAnyMask ? s->varMask : M;
     std::memcpy(sc->position + 3 * i, v, 3 * sizeof(float));
     int32_t k = 3;
     if (m & kVarNormal) {
@@ -396,7 +414,7 @@ void filterSubSamples(RunSegment* list, const ShadingContext* sc, int32_t rt) {
 void interpRun(Span* s, ShadingContext* sc, int32_t i, int32_t m, int32_t rt) {
     if (tracedSpan(s, rt)) return interpSubSamples(s, sc, i, m, rt);
     if (rt == 1) {
-        switch (s->varMask & 0x83fe000) {
+        switch (s->varMask & kSampleGroups) {
             case 0x2000:
                 return interpFast<kGNormal>(s, sc, i, m);
             case 0x6000:
@@ -422,7 +440,25 @@ void interpRun(Span* s, ShadingContext* sc, int32_t i, int32_t m, int32_t rt) {
 }
 
 void copySample(const Span* s, ShadingContext* sc, int32_t i) {
-    writeSample(s, s->current, s->delta, s->nextRowSample + 2, sc, i);
+    const float* v = s->current;
+    const float* d = s->delta;
+    const float* nr = s->nextRowSample + 2;
+    switch (s->varMask & kSampleGroups) {
+        case 0x2000:
+            return writeSample<0x2000>(s, v, d, nr, sc, i);
+        case 0x6000:
+            return writeSample<0x6000>(s, v, d, nr, sc, i);
+        case 0x12000:
+            return writeSample<0x12000>(s, v, d, nr, sc, i);
+        case 0x212000:
+            return writeSample<0x212000>(s, v, d, nr, sc, i);
+        case 0x16000:
+            return writeSample<0x16000>(s, v, d, nr, sc, i);
+        case 0x216000:
+            return writeSample<0x216000>(s, v, d, nr, sc, i);
+        default:
+            return writeSample(s, v, d, nr, sc, i);
+    }
 }
 
 // Samples of run p from the context's sample count on; the segments' widths

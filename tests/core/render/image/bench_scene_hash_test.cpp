@@ -40,6 +40,9 @@ TEST(BenchSceneHash, ImagesStayBitIdentical) {
         {"gouraud filter 1, 33k", true, 1, 100, 24, 256, 192, 0x2aa1025de1026123},
         {"gouraud filter 3, 33k", true, 3, 100, 24, 256, 192, 0xcd05a63347cfed93},
         {"flat filter 6, 33k", false, 6, 100, 24, 256, 192, 0x581ab3601e8b47e8},
+        {"gouraud filter 2, 33k", true, 2, 100, 24, 256, 192, 0x5c91f4bd5fd14c40},
+        {"gouraud filter 4, 33k", true, 4, 100, 24, 256, 192, 0x7c06f67d19837fbb},
+        {"gouraud filter 5, 33k", true, 5, 100, 24, 256, 192, 0x9353287805bba65e},
         {"flat filter 1, 132k, full size", false, 1, 200, 48, 1024, 768, 0xbd878f19b5fcffbe},
     };
     for (const HashCase& c : cases) {
