@@ -76,18 +76,19 @@ void makePEN(Skeleton* s, PEN* e, const int32_t* a, const int32_t* b) {
     e->bottomY = bot[1];
     const int32_t r = (e->topY - 1) & ~0xFFFF;
     if ((((e->bottomY - 1) & ~0xFFFF) == r) || e->topY - e->bottomY <= 16384) {
-        std::memcpy(e->cur, top, n * sizeof(int32_t));
-        std::memcpy(e->inc, bot, n * sizeof(int32_t));
+        std::memcpy(e->cur(), top, n * sizeof(int32_t));
+        std::memcpy(e->inc(), bot, n * sizeof(int32_t));
         e->flags |= kPenEndpoints;
         if (((e->bottomY - 1) & ~0xFFFF) == r) e->flags |= kPenFinished;
         return;
     }
     const int32_t d = e->topY - e->bottomY, h = e->topY - r;
     const float inv = -1.0f / static_cast<float>(d);
-    slopeOf(top[0], bot[0], inv, h, false, &e->cur[0], &e->inc[0]);
-    e->cur[1] = r;
-    e->inc[1] = -s->grid.rowStep;
-    for (int32_t i = 2; i < n; ++i) slopeOf(top[i], bot[i], inv, h, true, &e->cur[i], &e->inc[i]);
+    slopeOf(top[0], bot[0], inv, h, false, &e->cur()[0], &e->inc()[0]);
+    e->cur()[1] = r;
+    e->inc()[1] = -s->grid.rowStep;
+    for (int32_t i = 2; i < n; ++i)
+        slopeOf(top[i], bot[i], inv, h, true, &e->cur()[i], &e->inc()[i]);
 }
 
 void makeLEN(Skeleton* s, LEN* e, const int32_t* a, const int32_t* b) {
@@ -132,40 +133,33 @@ void interpEdgeAtY(const int32_t* top, const int32_t* bottom, int32_t topY, int3
     if (count > 1) out[1] = y;
 }
 
-namespace {
-
-Tracker* newTracker(Skeleton* s) {
-    return static_cast<Tracker*>(blockPoolAlloc(s->trackerPool));
-}
-
-}  // namespace
-
 RenderStatus enterPEN(Renderer* r, Primitive* node) {
     Skeleton* s = skel(r);
     PEN* e = reinterpret_cast<PEN*>(node);
-    Tracker* t = penTracker(e);
     s->lastPen = e;
-    *t = s->penTemplate;
-    t->owner = e;
-    if (e->flags & kPenFinished) t->flags |= kTrackerFinished;
-    int32_t key = e->cur[0];
+    Tracker t = s->penTemplate;
+    t.owner = e;
+    t.primId = e->primId;
+    if (e->flags & kPenFinished) t.flags |= kTrackerFinished;
+    t.key = e->cur()[0];
     if (e->flags & kPenEndpoints)
-        interpEdgeAtY(e->cur, e->inc, e->topY, e->bottomY, (e->topY - 1) & ~0xFFFF, 1, &key);
-    freshPush(s, t, key, e->primId);
+        interpEdgeAtY(e->cur(), e->inc(), e->topY, e->bottomY, (e->topY - 1) & ~0xFFFF, 1, &t.key);
+    if (!freshPush(s, t)) {
+        freePEN(s, e);
+        return errorHandler(rsRenderError | rsNoEdgeTrackers, r->view.context, 0);
+    }
     return 0;
 }
 
 RenderStatus enterLEN(Renderer* r, Primitive* node) {
     Skeleton* s = skel(r);
     LEN* e = reinterpret_cast<LEN*>(node);
-    Tracker* t = newTracker(s);
-    if (t == nullptr) {
+    Tracker t{&kLenClass, 0, e->px < e->x ? e->px : e->x, e, 0};
+    if (e->flags & kPenFinished) t.flags |= kTrackerFinished;
+    if (!freshPush(s, t)) {
         freeLEN(s, e);
         return errorHandler(rsRenderError | rsNoEdgeTrackers, r->view.context, 0);
     }
-    *t = Tracker{&kLenClass, 0, e};
-    if (e->flags & kPenFinished) t->flags |= kTrackerFinished;
-    freshPush(s, t, e->px < e->x ? e->px : e->x, 0);
     return 0;
 }
 
@@ -213,23 +207,23 @@ void bumpPEN(Skeleton* s, void* node, uint32_t* tflags, int32_t* key) {
     }
     const int32_t n = e->count;
     if (!(e->flags & kPenFinished)) {
-        int32_t x = e->cur[0] + e->inc[0];
+        int32_t x = e->cur()[0] + e->inc()[0];
         if (x < 0) x = 0;
         if (x > s->grid.width) x = s->grid.width;
-        e->cur[0] = x;
-        e->cur[1] = s->currentY;
-        for (int32_t i = 2; i < n; ++i) e->cur[i] += e->inc[i];
+        e->cur()[0] = x;
+        e->cur()[1] = s->currentY;
+        for (int32_t i = 2; i < n; ++i) e->cur()[i] += e->inc()[i];
     } else if (e->flags & kPenEndpoints) {
-        std::memcpy(e->cur, e->inc, n * sizeof(int32_t));
-        std::memset(e->inc, 0, n * sizeof(int32_t));
+        std::memcpy(e->cur(), e->inc(), n * sizeof(int32_t));
+        std::memset(e->inc(), 0, n * sizeof(int32_t));
         e->flags &= ~kPenEndpoints;
     } else {
         const int32_t f = fixMul(s->grid.rowStep - e->bottomY + s->currentY, s->grid.scale[1]);
-        e->cur[0] += fixMul(e->inc[0], f);
-        for (int32_t i = 2; i < n; ++i) e->cur[i] += fixMul(e->inc[i], f);
-        e->cur[1] = e->bottomY;
+        e->cur()[0] += fixMul(e->inc()[0], f);
+        for (int32_t i = 2; i < n; ++i) e->cur()[i] += fixMul(e->inc()[i], f);
+        e->cur()[1] = e->bottomY;
     }
-    *key = e->cur[0];
+    *key = e->cur()[0];
 }
 
 void bumpLEN(Skeleton* s, void* node, uint32_t* tflags, int32_t* key) {
@@ -254,9 +248,9 @@ void bumpLEN(Skeleton* s, void* node, uint32_t* tflags, int32_t* key) {
 // Values of an edge at the current y.
 void valuesAt(const Skeleton* s, const PEN* e, int32_t* out) {
     if (e->flags & kPenEndpoints) {
-        interpEdgeAtY(e->cur, e->inc, e->topY, e->bottomY, s->currentY, e->count, out);
+        interpEdgeAtY(e->cur(), e->inc(), e->topY, e->bottomY, s->currentY, e->count, out);
     } else {
-        std::memcpy(out, e->cur, e->count * sizeof(int32_t));
+        std::memcpy(out, e->cur(), e->count * sizeof(int32_t));
     }
 }
 
@@ -272,16 +266,16 @@ void spanPlaneGradients(Span* span, const PEN* left, const PEN* right, const int
                         const int32_t* r) {
     const PEN* e = (left->flags & kPenEndpoints) ? left : right;
     const PEN* o = e == left ? right : left;
-    const int32_t* p0 = e->cur;
-    const int32_t* p1 = e->inc;
+    const int32_t* p0 = e->cur();
+    const int32_t* p1 = e->inc();
     // The stepping edge's point on this row, before any sliver replacement.
     int32_t row[32];
     std::memcpy(row, o == left ? l : r, o->count * sizeof(int32_t));
     if (o == left) row[0] = span->edgeX;
     const int32_t* cand[2] = {row, nullptr};
     if (o->flags & kPenEndpoints) {
-        cand[0] = o->cur;
-        cand[1] = o->inc;
+        cand[0] = o->cur();
+        cand[1] = o->inc();
     }
     constexpr double k = 1.0 / 65536.0;
     const double x0 = p0[0] * k, y0 = p0[1] * k;
@@ -336,11 +330,11 @@ void joinAdjacentPolygon(Skeleton* s, int32_t at, PEN* e) {
     if (!s->coplanarSwitch || s->clipInfo == nullptr) return;  // before touching the primitive
     PolygonRenderData* rd = polyData(e);
     if (rd == nullptr || rd->coplanarKey != 0) return;
-    int32_t x = e->cur[0], z = e->count > 2 ? e->cur[2] : 0;
+    int32_t x = e->cur()[0], z = e->count > 2 ? e->cur()[2] : 0;
     if (!(e->flags & kPenEndpoints)) {
-        const int32_t h = e->topY - e->cur[1];
-        x -= fixMul(e->inc[0], fixMul(h, s->grid.scale[1]));
-        if (e->count > 2) z -= fixMul(e->inc[2], fixMul(h, s->grid.scale[1]));
+        const int32_t h = e->topY - e->cur()[1];
+        x -= fixMul(e->inc()[0], fixMul(h, s->grid.scale[1]));
+        if (e->count > 2) z -= fixMul(e->inc()[2], fixMul(h, s->grid.scale[1]));
     }
     const int32_t y = e->topY;
     float p[3] = {x / 65536.0f, y / 65536.0f, z / 65536.0f};
@@ -350,14 +344,14 @@ void joinAdjacentPolygon(Skeleton* s, int32_t at, PEN* e) {
     const float side = p[0] * n[0] + p[1] * n[1] + p[2] * n[2];
     float best = -1.0f;
     int32_t key = 0;
-    auto consider = [&](Tracker* q) -> bool {
-        if (q->cls->kind != 0) return true;
-        const PEN* c = static_cast<const PEN*>(q->owner);
-        if (std::abs(c->cur[0] - x) > 100) return false;
+    auto consider = [&](const Tracker& q) -> bool {
+        if (q.cls->kind != 0) return true;
+        const PEN* c = static_cast<const PEN*>(q.owner);
+        if (std::abs(c->cur()[0] - x) > 100) return false;
         if ((c->flags & (kPenFinished | kPenUpward)) != (kPenFinished | kPenUpward)) return true;
         const PolygonRenderData* cd = polyData(c);
         if (cd == nullptr || cd->coplanarKey == 0) return true;
-        if (std::abs(c->cur[1] - y) > 100 || (c->count > 2 && std::abs(c->cur[2] - z) > 100))
+        if (std::abs(c->cur()[1] - y) > 100 || (c->count > 2 && std::abs(c->cur()[2] - z) > 100))
             return true;
         float m[3];
         facingNormal(cd, m);
@@ -371,18 +365,18 @@ void joinAdjacentPolygon(Skeleton* s, int32_t at, PEN* e) {
         return true;
     };
     const Band& band = s->active;
-    for (int32_t i = at + 1; i < band.count && consider(band.items[i].t); ++i) {
+    for (int32_t i = at + 1; i < band.count && consider(band.items[i]); ++i) {
     }
-    for (int32_t i = at - 1; i >= 0 && consider(band.items[i].t); --i) {
+    for (int32_t i = at - 1; i >= 0 && consider(band.items[i]); --i) {
     }
     if (key != 0) rd->coplanarKey = key;
 }
 
 RenderStatus reconsPEN(Renderer* r, OutputDesc* od, int32_t at) {
     Skeleton* s = skel(r);
-    const BandEntry* band = s->active.items;
+    const Tracker* band = s->active.items;
     const int32_t count = s->active.count;
-    PEN* e = static_cast<PEN*>(band[at].t->owner);
+    PEN* e = static_cast<PEN*>(band[at].owner);
     if ((e->flags & (kPenPolygon | kPenUpward)) == (kPenPolygon | kPenUpward) &&
         !(e->flags & kPenJoined)) {
         joinAdjacentPolygon(s, at, e);
@@ -397,8 +391,8 @@ RenderStatus reconsPEN(Renderer* r, OutputDesc* od, int32_t at) {
     int32_t pt = at + 1;
     PEN* partner = nullptr;
     for (; pt < count; ++pt) {
-        if (band[pt].primId != id || band[pt].t->cls->kind != 0) continue;
-        PEN* q = static_cast<PEN*>(band[pt].t->owner);
+        if (band[pt].primId != id || band[pt].cls->kind != 0) continue;
+        PEN* q = static_cast<PEN*>(band[pt].owner);
         if (q->flags & (kPenFinished | kPenUsedRight)) continue;
         if ((q->flags & kPenUpward) == (e->flags & kPenUpward)) continue;
         partner = q;
@@ -419,10 +413,10 @@ RenderStatus reconsPEN(Renderer* r, OutputDesc* od, int32_t at) {
         return od->ops.addSpan(r, od, span, e);
     }
     for (int32_t i = pt + 1; i < count; ++i) {
-        if (band[i].t->cls->kind != 0) continue;
-        PEN* c = static_cast<PEN*>(band[i].t->owner);
-        if (c->cur[0] > span->x1) break;
-        if (c->cur[0] == span->x1 && (c->flags & kPenUntyped) == (partner->flags & kPenUntyped)) {
+        if (band[i].cls->kind != 0) continue;
+        PEN* c = static_cast<PEN*>(band[i].owner);
+        if (c->cur()[0] > span->x1) break;
+        if (c->cur()[0] == span->x1 && (c->flags & kPenUntyped) == (partner->flags & kPenUntyped)) {
             c->sliverX = span->x0;
             c->sliverFlag = 1;
             break;
@@ -434,7 +428,7 @@ RenderStatus reconsPEN(Renderer* r, OutputDesc* od, int32_t at) {
 
 RenderStatus reconsLEN(Renderer* r, OutputDesc* od, int32_t at) {
     Skeleton* s = skel(r);
-    LEN* e = static_cast<LEN*>(s->active.items[at].t->owner);
+    LEN* e = static_cast<LEN*>(s->active.items[at].owner);
     Span* span = static_cast<Span*>(blockPoolAlloc(s->spanPool));
     if (span == nullptr) return errorHandler(rsRenderError | rsNoSpans, r->view.context, 0);
     span->instance = e->prim;
@@ -502,14 +496,14 @@ int32_t spanPEN(Skeleton* s, OutputDesc*, Span* span, PEN* left, PEN* right) {
     if (span->varMask & kVarFilter) {
         // Next-row texture blocks from the edges' steps (derivative spans).
         const bool plain = !(left->flags & kPenEndpoints) && !(right->flags & kPenEndpoints);
-        span->rowLeftX = plain ? left->inc[0] : 0;
-        span->rowRightX = plain ? right->inc[0] : 0;
+        span->rowLeftX = plain ? left->inc()[0] : 0;
+        span->rowRightX = plain ? right->inc()[0] : 0;
         const int32_t uv = span->uvVar;
         if (plain) {
-            const float lu = static_cast<float>(left->inc[uv]) * k * 0.00390625f;
-            const float lv = static_cast<float>(left->inc[uv + 1]) * k * 0.00390625f;
-            const float ru = static_cast<float>(right->inc[uv]) * k * 0.00390625f;
-            const float rvv = static_cast<float>(right->inc[uv + 1]) * k * 0.00390625f;
+            const float lu = static_cast<float>(left->inc()[uv]) * k * 0.00390625f;
+            const float lv = static_cast<float>(left->inc()[uv + 1]) * k * 0.00390625f;
+            const float ru = static_cast<float>(right->inc()[uv]) * k * 0.00390625f;
+            const float rvv = static_cast<float>(right->inc()[uv + 1]) * k * 0.00390625f;
             span->nextRowStart[0] = span->start[uv] - lu;
             span->nextRowStart[1] = span->start[uv + 1] - lv;
             span->nextRowStart[2] = span->delta[uv] - (ru - lu);

@@ -58,8 +58,6 @@ RenderStatus polyEnterEdge(Renderer* r, Skeleton* s, const EdgeDesc* d, const fl
     e->flags = d->flags;
     e->count = static_cast<int16_t>(n);
     e->varMask = d->mask;
-    e->cur = e->data;
-    e->inc = e->data + n;
     libHold(&d->prim->obj);
     ++d->prim->edgeCount;
     makePEN(s, e, fa, fb);

@@ -24,7 +24,6 @@ namespace vlr {
 struct Skeleton;
 struct OutputDesc;
 struct Span;
-struct Tracker;
 struct Table;
 
 inline constexpr int32_t kFix = 65536;
@@ -85,24 +84,19 @@ struct EdgeClass {
 
 inline constexpr uint32_t kTrackerFinished = 1;
 
+// An edge's place in a band. A band holds its trackers themselves, in an
+// array in ascending key order, so the walks read the band in order and an
+// edge only when they need more than its key, flags and primitive id.
 struct Tracker {
     const EdgeClass* cls;
     uint32_t flags;
+    int32_t key;  // x at the current row, 16.16
     void* owner;
-};
-
-// A band holds its trackers in an array in ascending key order, each with
-// its key (x at the current row, 16.16) and, for a polygon edge, the
-// primitive id the partner search compares; the walks read the array in
-// order and a tracker only when they need more.
-struct BandEntry {
-    int32_t key;
-    int32_t primId;
-    Tracker* t;
+    int32_t primId;  // a polygon edge's primitive id, for the partner search
 };
 
 struct Band {
-    BandEntry* items;
+    Tracker* items;
     int32_t count, capacity;
 };
 
@@ -124,36 +118,35 @@ struct PEN {
     uint32_t flags;
     int16_t count;
     uint32_t varMask;
-    int32_t* cur;     // current values (or the top vertex with endpoints)
-    int32_t* inc;     // increments per row (or the bottom vertex)
-    int32_t data[2];  // 2 x count values follow
+    // 2 x count values: the current values (or the top vertex with
+    // endpoints), then the increments per row (or the bottom vertex). The
+    // header and a three-variable edge's values fill one cache line.
+    int32_t data[2];
+
+    int32_t* cur() { return data; }
+    const int32_t* cur() const { return data; }
+    int32_t* inc() { return data + count; }
+    const int32_t* inc() const { return data + count; }
 };
+static_assert(sizeof(PEN) == 48);
 
 inline size_t penSize(int32_t n) {
     return sizeof(PEN) + (2 * static_cast<size_t>(n) - 2) * sizeof(int32_t);
 }
 
 // A polygon edge's pool element holds, behind the edge and its values, the
-// edge's y-sort marker and then, in the same bytes, its tracker: the marker
-// is off its bucket before it enters the edge, and the tracker is made
-// only then. One element serves the edge from set-up to its last row, and
-// the tracker sits beside the values it steps.
-inline size_t penTrackerOffset(int32_t n) {
+// edge's y-sort marker: one element serves the edge from set-up to its
+// first row.
+inline size_t penMarkerOffset(int32_t n) {
     return (penSize(n) + 7) & ~size_t{7};
 }
 
 inline size_t penElementSize(int32_t n) {
-    return penTrackerOffset(n) +
-           (sizeof(Tracker) > sizeof(ScanMarker) ? sizeof(Tracker) : sizeof(ScanMarker));
-}
-
-inline Tracker* penTracker(PEN* e) {
-    return reinterpret_cast<Tracker*>(reinterpret_cast<uint8_t*>(e) + penTrackerOffset(e->count));
+    return penMarkerOffset(n) + sizeof(ScanMarker);
 }
 
 inline ScanMarker* penMarker(PEN* e) {
-    return reinterpret_cast<ScanMarker*>(reinterpret_cast<uint8_t*>(e) +
-                                         penTrackerOffset(e->count));
+    return reinterpret_cast<ScanMarker*>(reinterpret_cast<uint8_t*>(e) + penMarkerOffset(e->count));
 }
 
 struct LEN {
@@ -394,9 +387,9 @@ void destroySkeleton(Skeleton* s);
 [[nodiscard]] RenderStatus aascan(Renderer* r);
 [[nodiscard]] RenderStatus ysortListAdd(YSortList* list, YMarker* marker, int32_t y);
 [[nodiscard]] RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s);
-// A tracker entered on the current row: onto the fresh band with its key
-// at entry (and its polygon edge's primitive id, 0 for others).
-void freshPush(Skeleton* s, Tracker* t, int32_t key, int32_t primId);
+// A tracker entered on the current row, onto the fresh band; false when the
+// band has no room for it.
+[[nodiscard]] bool freshPush(Skeleton* s, const Tracker& t);
 void bandBump(Band* b, Skeleton* s);
 void bandClear(Skeleton* s, Band* b);
 [[nodiscard]] ScanMarker* takeMarker(Skeleton* s);

@@ -5,8 +5,8 @@
 // down: edges advance, the row's bucket is activated, the output
 // description turns the row into spans and pixels, and the caller's row
 // and abort callbacks run. Holds: nothing can be added to a row already
-// scanned (the highest open bucket falls by one per row); every marker and
-// tracker goes back to its pool, at the latest at clean-up.
+// scanned (the highest open bucket falls by one per row); every marker goes
+// back to its pool and every edge is released, at the latest at clean-up.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -53,12 +53,9 @@ Skeleton* newSkeleton(RenderContext*, const RenderCamera*, OutputDesc* od, const
     return s;
 }
 
-// A polygon edge's tracker lives in the edge's own element and goes with
-// it; others go back to the tracker pool.
-void releaseTracker(Skeleton* s, Tracker* t) {
-    const bool own = t->cls->kind != 0;
-    t->cls->release(s, t->owner);
-    if (own) blockPoolFree(s->trackerPool, t);
+// A tracker lets go of its edge.
+void releaseTracker(Skeleton* s, const Tracker& t) {
+    t.cls->release(s, t.owner);
 }
 
 void releaseBucket(Skeleton* s, YBucket* b) {
@@ -98,7 +95,7 @@ RenderStatus initRender(Skeleton** out, OutputDesc* od, RenderContext* ctx, uint
     timerReport("PE");
     s->lenPool = blockPoolCreate(sizeof(LEN), 20, 20);
     timerReport("LE");
-    s->penTemplate = Tracker{&kPenClass, 0, nullptr};
+    s->penTemplate = Tracker{&kPenClass, 0, 0, nullptr, 0};
     s->spanPool = blockPoolCreate(sizeof(Span), 20, 20);
     timerReport("Span");
     if (s->clipInfo == nullptr || s->trackerPool == nullptr || s->markerPool == nullptr ||
@@ -111,7 +108,7 @@ RenderStatus initRender(Skeleton** out, OutputDesc* od, RenderContext* ctx, uint
 }
 
 void bandClear(Skeleton* s, Band* b) {
-    for (int32_t i = 0; i < b->count; ++i) releaseTracker(s, b->items[i].t);
+    for (int32_t i = 0; i < b->count; ++i) releaseTracker(s, b->items[i]);
     b->count = 0;
 }
 
@@ -201,17 +198,16 @@ bool bandRoom(Band* b, int32_t n) {
     if (b->capacity >= n) return true;
     int32_t cap = b->capacity < 64 ? 64 : b->capacity;
     while (cap < n) cap *= 2;
-    auto* a = static_cast<BandEntry*>(getBytes(sizeof(BandEntry) * static_cast<size_t>(cap)));
+    auto* a = static_cast<Tracker*>(getBytes(sizeof(Tracker) * static_cast<size_t>(cap)));
     if (a == nullptr) return false;
-    if (b->count > 0) std::memcpy(a, b->items, sizeof(BandEntry) * static_cast<size_t>(b->count));
+    if (b->count > 0) std::memcpy(a, b->items, sizeof(Tracker) * static_cast<size_t>(b->count));
     freeBytes(b->items);
     b->items = a;
     b->capacity = cap;
     return true;
 }
 
-// How far ahead the walks fetch: the entry's tracker, then its edge.
-constexpr int32_t kFetchTracker = 16;
+// How far ahead the walks fetch an edge.
 constexpr int32_t kFetchEdge = 8;
 
 }  // namespace
@@ -222,23 +218,21 @@ constexpr int32_t kFetchEdge = 8;
 // before it whose keys are greater (an insertion sort, equal keys keep
 // their order).
 void bandBump(Band* b, Skeleton* s) {
-    BandEntry* items = b->items;
+    Tracker* items = b->items;
     const int32_t n = b->count;
     int32_t kept = 0;
     for (int32_t i = 0; i < n; ++i) {
-        if (i + kFetchTracker < n) __builtin_prefetch(items[i + kFetchTracker].t);
-        if (i + kFetchEdge < n) __builtin_prefetch(items[i + kFetchEdge].t->owner);
-        BandEntry e = items[i];
-        Tracker* t = e.t;
-        if (t->flags & kTrackerFinished) {
+        if (i + kFetchEdge < n) __builtin_prefetch(items[i + kFetchEdge].owner);
+        Tracker t = items[i];
+        if (t.flags & kTrackerFinished) {
             releaseTracker(s, t);
             continue;
         }
-        t->flags = 0;
-        t->cls->bump(s, t->owner, &t->flags, &e.key);
+        t.flags = 0;
+        t.cls->bump(s, t.owner, &t.flags, &t.key);
         int32_t j = kept++;
-        for (; j > 0 && items[j - 1].key > e.key; --j) items[j] = items[j - 1];
-        items[j] = e;
+        for (; j > 0 && items[j - 1].key > t.key; --j) items[j] = items[j - 1];
+        items[j] = t;
     }
     b->count = kept;
 }
@@ -247,7 +241,7 @@ namespace {
 
 // Keys compare by their wrapped difference.
 struct KeyBefore {
-    bool operator()(const BandEntry& x, const BandEntry& y) const {
+    bool operator()(const Tracker& x, const Tracker& y) const {
         return static_cast<int32_t>(static_cast<uint32_t>(x.key) - static_cast<uint32_t>(y.key)) <
                0;
     }
@@ -255,13 +249,13 @@ struct KeyBefore {
 
 // A stable sort by key: entries of equal keys keep their entry order.
 // Short rows take an insertion sort, longer ones a merge sort.
-void sortByKey(BandEntry* a, int32_t n) {
+void sortByKey(Tracker* a, int32_t n) {
     if (n > 32) {
         std::stable_sort(a, a + n, KeyBefore{});
         return;
     }
     for (int32_t i = 1; i < n; ++i) {
-        const BandEntry t = a[i];
+        const Tracker t = a[i];
         int32_t j = i;
         for (; j > 0 && KeyBefore{}(t, a[j - 1]); --j) a[j] = a[j - 1];
         a[j] = t;
@@ -276,16 +270,16 @@ bool mergeFresh(Skeleton* s) {
     const Band* fresh = &s->fresh;
     const int32_t na = active->count, nf = fresh->count;
     if (!bandRoom(&s->spare, na + nf)) return false;
-    const BandEntry* a = active->items;
-    const BandEntry* f = fresh->items;
-    BandEntry* out = s->spare.items;
+    const Tracker* a = active->items;
+    const Tracker* f = fresh->items;
+    Tracker* out = s->spare.items;
     int32_t i = 0, w = 0;
     for (int32_t k = 0; k < nf; ++k) {
         const int32_t key = f[k].key;
         while (i < na && a[i].key < key) out[w++] = a[i++];
         out[w++] = f[k];
     }
-    if (i < na) std::memcpy(out + w, a + i, sizeof(BandEntry) * static_cast<size_t>(na - i));
+    if (i < na) std::memcpy(out + w, a + i, sizeof(Tracker) * static_cast<size_t>(na - i));
     std::swap(*active, s->spare);
     active->count = na + nf;
     s->spare.count = 0;
@@ -294,20 +288,15 @@ bool mergeFresh(Skeleton* s) {
 
 }  // namespace
 
-void freshPush(Skeleton* s, Tracker* t, int32_t key, int32_t primId) {
+bool freshPush(Skeleton* s, const Tracker& t) {
     Band* b = &s->fresh;
-    if (b->count == b->capacity && !bandRoom(b, b->count + 1)) {
-        // No room: the tracker goes back at once and the row fails.
-        releaseTracker(s, t);
-        s->freshLost = 1;
-        return;
-    }
-    b->items[b->count++] = BandEntry{key, primId, t};
+    if (b->count == b->capacity && !bandRoom(b, b->count + 1)) return false;
+    b->items[b->count++] = t;
+    return true;
 }
 
 RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
     s->fresh.count = 0;
-    s->freshLost = 0;
     while (YMarker* m = bucket->head) {
         // The next marker is in the cache by now: fetch the one after it
         // and the next one's payload while this one activates.
@@ -324,7 +313,6 @@ RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
         if (own) blockPoolFree(s->markerPool, m);
         if (rc != 0) return rc;
     }
-    if (s->freshLost) return rsNoMemory;
     if (s->fresh.count == 0) return 0;
     sortByKey(s->fresh.items, s->fresh.count);
     if (!mergeFresh(s)) return rsNoMemory;

@@ -263,12 +263,11 @@ RenderStatus scanRow(Renderer* r, OutputDesc* od) {
         return 0;
     }
     // The band does not change during the walk; its edges are fetched ahead.
-    const BandEntry* band = s->active.items;
+    const Tracker* band = s->active.items;
     const int32_t n = s->active.count;
     for (int32_t i = 0; i < n; ++i) {
-        if (i + 16 < n) __builtin_prefetch(band[i + 16].t);
-        if (i + 8 < n) __builtin_prefetch(band[i + 8].t->owner);
-        if (RenderStatus rc = band[i].t->cls->recons(r, od, i); rc != 0) return rc;
+        if (i + 8 < n) __builtin_prefetch(band[i + 8].owner);
+        if (RenderStatus rc = band[i].cls->recons(r, od, i); rc != 0) return rc;
     }
     return od->ops.endRow(r, od);
 }

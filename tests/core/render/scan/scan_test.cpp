@@ -441,8 +441,6 @@ TEST(ScanEdges, MakePEN) {
         alignas(PEN) uint8_t block[sizeof(PEN) + 8 * sizeof(int32_t)] = {};
         PEN* e = reinterpret_cast<PEN*>(block);
         e->count = 3;
-        e->cur = e->data;
-        e->inc = e->data + 3;
         const int32_t a[3] = {static_cast<int32_t>(c.x0 * 65536),
                               static_cast<int32_t>(c.y0 * 65536), 100 << 16};
         const int32_t b[3] = {static_cast<int32_t>(c.x1 * 65536),
@@ -453,9 +451,9 @@ TEST(ScanEdges, MakePEN) {
         EXPECT_EQ((e->topY - 1) >> 16, c.firstRow);
         if (!c.endpoints) {
             // x steps +0.5 pixel per row down; the first row lies one row below the top.
-            EXPECT_EQ(e->inc[0], 32768);
-            EXPECT_EQ(e->cur[1], 11 << 16);
-            EXPECT_NEAR(e->cur[0] / 65536.0, 2.5, 1e-4);
+            EXPECT_EQ(e->inc()[0], 32768);
+            EXPECT_EQ(e->cur()[1], 11 << 16);
+            EXPECT_NEAR(e->cur()[0] / 65536.0, 2.5, 1e-4);
         }
     }
 }
@@ -494,8 +492,6 @@ TEST(ScanEdges, EndpointEdgesGiveNextRowBlocksFromThePlane) {
         PEN* pens[2] = {reinterpret_cast<PEN*>(lb), reinterpret_cast<PEN*>(rb)};
         for (PEN* e : pens) {
             e->count = 5;
-            e->cur = e->data;
-            e->inc = e->data + 5;
             e->varMask = kVarPosition | kVarUV | kVarFilter;
             e->prim = prim;
         }
@@ -510,9 +506,9 @@ TEST(ScanEdges, EndpointEdgesGiveNextRowBlocksFromThePlane) {
             makePEN(sk, pens[1], a, b);
             ASSERT_TRUE(pens[1]->flags & kPenEndpoints);
         } else {
-            vertex(8.4, 10.0, pens[1]->cur);  // a stepping edge's values on row 10
-            pens[1]->inc[0] = 7 << 16;        // increments the plane must not use
-            pens[1]->inc[3] = 1 << 24;
+            vertex(8.4, 10.0, pens[1]->cur());  // a stepping edge's values on row 10
+            pens[1]->inc()[0] = 7 << 16;        // increments the plane must not use
+            pens[1]->inc()[3] = 1 << 24;
         }
         sk->currentY = 10 << 16;
         sk->currentRow = 10;
@@ -717,8 +713,6 @@ TEST(ScanEdges, AnUnpairedEdgeIsReportedOnEachRow) {
     e->prim = p;
     e->primId = p->id;
     e->count = 3;
-    e->cur = e->data;
-    e->inc = e->data + 3;
     e->flags = kPenPolygon;
     libHold(&p->obj);
     ++p->edgeCount;
