@@ -3,12 +3,13 @@
 // shading batch; opaque fronts go to the batch, transparent fronts are
 // shaded layer by layer and composited front to back. The shaded segments
 // reach the filter in x order and without gaps (emitSegments, scanRowEnd);
-// the filters write the caller's row with outputRun.
+// the filters write the caller's row with outputRun's pixel writer.
 #include <cstring>
 #include <utility>
 
 #include "core/render/geom/shading_context.h"
 #include "core/render/procs/procs.h"
+#include "core/render/scan/run_pixels.h"
 #include "core/render/scan/scan_internal.h"
 
 namespace vlr {
@@ -95,40 +96,7 @@ int32_t premultiplySegments(SegmentList* l) {
 }
 
 RenderStatus outputRun(uint8_t* p, const float c[4], int32_t n) {
-    auto byte = [](float v) {
-        int32_t b = static_cast<int32_t>(v * 255.0f);
-        return static_cast<uint8_t>(b < 0 ? 0 : (b > 255 ? 255 : b));
-    };
-    const uint8_t r = byte(c[0]), g = byte(c[1]), b = byte(c[2]);
-    if (c[3] >= 1.0f) {
-        for (int32_t i = 0; i < n; ++i, p += 4) {
-            p[0] = r;
-            p[1] = g;
-            p[2] = b;
-            p[3] = 255;
-        }
-        return 0;
-    }
-    int32_t a = static_cast<int32_t>(c[3] * 255.0f);
-    if (a < 0) a = 0;
-    const int32_t t = 256 - a;
-    for (int32_t i = 0; i < n; ++i, p += 4) {
-        if ((p[0] | p[1] | p[2] | p[3]) == 0) {
-            p[0] = r;
-            p[1] = g;
-            p[2] = b;
-            p[3] = static_cast<uint8_t>(a);
-            continue;
-        }
-        auto over = [t](int32_t old, int32_t add) {
-            const int32_t v = ((old * t) >> 8) + add;
-            return static_cast<uint8_t>(v > 255 ? 255 : v);
-        };
-        p[3] = over(p[3], a);
-        p[0] = over(p[0], r);
-        p[1] = over(p[1], g);
-        p[2] = over(p[2], b);
-    }
+    writeRunPixels(p, c, n);
     return 0;
 }
 
@@ -215,14 +183,19 @@ RenderStatus drawSpans(Renderer* r, OutputDesc* od, Span* front, int32_t x0, int
     bool first = true;
     const int32_t totalWhole = run.wholeCount;
     while (!last) {
-        PixelRun piece = run;
+        // A run that fits one batch is used as it is (no copy).
+        PixelRun piece;
+        const PixelRun* use = &piece;
         if (first && run.pixelCount <= k) {
             last = true;
+            use = &run;
         } else if (first) {
+            piece = run;
             piece.wholeCount = static_cast<int16_t>(k - 1);
             piece.hasRight = 0;
             piece.width = (k - 1) * kFix + run.leftCover;
         } else {
+            piece = run;
             const int32_t remaining = totalWhole - done;
             piece.hasLeft = 0;
             if (remaining + 1 <= k) {
@@ -240,16 +213,16 @@ RenderStatus drawSpans(Renderer* r, OutputDesc* od, Span* front, int32_t x0, int
         if (r->abortCallback)
             if (int a = r->abortCallback(); a != 0)
                 return static_cast<RenderStatus>(a) | rsTerminate;
-        const bool outside = crop && (px0 > sr->cropColTo || px0 + piece.width < sr->cropColFrom);
+        const bool outside = crop && (px0 > sr->cropColTo || px0 + use->width < sr->cropColFrom);
         if (!outside) {
-            resetAccumulated(&s->accList, piece.width);
+            resetAccumulated(&s->accList, use->width);
             const uint32_t req = requirements(front);
             if (!(req & 0x400) || front->next == nullptr) {
-                if (RenderStatus rc = batchAddRun(s, od, front, &piece, px0); rc != 0) return rc;
+                if (RenderStatus rc = batchAddRun(s, od, front, use, px0); rc != 0) return rc;
             } else {
                 for (Span* sp = front; sp; sp = sp->next) {
                     if (RenderStatus rc =
-                            shadeSpanNow(s, od, sp, &piece, s->layerList.seg, &s->layerList.count);
+                            shadeSpanNow(s, od, sp, use, s->layerList.seg, &s->layerList.count);
                         rc != 0)
                         return rc;
                     const uint32_t q = requirements(sp);
@@ -258,12 +231,12 @@ RenderStatus drawSpans(Renderer* r, OutputDesc* od, Span* front, int32_t x0, int
                         std::swap(s->accList.count, s->layerList.count);
                         if ((q & 0x2000000) && tracing) break;
                         if (premultiplySegments(&s->accList)) {
-                            spanVarsAtRun(sp->next, &piece);
+                            spanVarsAtRun(sp->next, use);
                             break;
                         }
                     } else {
                         if (mergeLayer(s, od)) {
-                            if (q & 0x400) spanVarsAtRun(sp->next, &piece);
+                            if (q & 0x400) spanVarsAtRun(sp->next, use);
                             break;
                         }
                         if ((q & 0x2000000) && tracing) break;
@@ -272,10 +245,11 @@ RenderStatus drawSpans(Renderer* r, OutputDesc* od, Span* front, int32_t x0, int
                 if (od->rowBuffer) emitSegments(s, od, s->accList.count, px0, s->accList.seg);
             }
         }
-        done += piece.wholeCount;
-        x0 += piece.width;
+        const int32_t usedWhole = use->wholeCount, usedWidth = use->width;
+        done += usedWhole;
+        x0 += usedWidth;
         run.hasLeft = 0;
-        run.wholeSampleX += piece.wholeCount * kFix;
+        run.wholeSampleX += usedWhole * kFix;
         first = false;
     }
     return 0;

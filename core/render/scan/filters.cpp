@@ -9,6 +9,7 @@
 
 #include <emmintrin.h>
 
+#include "core/render/scan/run_pixels.h"
 #include "core/render/scan/scan_internal.h"
 
 namespace vlr {
@@ -26,7 +27,7 @@ void put(const OutputDesc* od, int32_t pixel, const float c[4], int32_t n) {
         if (n <= 0 || pixel > od->window[2]) return;
         if (pixel + n > od->window[2] + 1) n = od->window[2] + 1 - pixel;
     }
-    if (uint8_t* p = rowPixels(od, pixel)) outputRun(p, c, n);
+    if (uint8_t* p = rowPixels(od, pixel)) writeRunPixels(p, c, n);
 }
 
 RenderStatus filterBeginCommon(FilterState* f) {

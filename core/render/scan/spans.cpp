@@ -30,6 +30,14 @@ constexpr int32_t kHalf = 32768;
                       _mm_add_ps(_mm_loadu_ps(a + i), _mm_mul_ps(_mm_loadu_ps(b + i), tt)));
     for (; i < n; ++i) out[i] = a[i] + b[i] * t;
 }
+
+// v[i] *= k for i < n, four at a time.
+[[gnu::always_inline]] inline void scaleValues(float* v, float k, int32_t n) {
+    const __m128 kk = _mm_set1_ps(k);
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_ps(v + i, _mm_mul_ps(_mm_loadu_ps(v + i), kk));
+    for (; i < n; ++i) v[i] *= k;
+}
 int32_t centreOf(int32_t x) {
     return (x & ~0xFFFF) + kHalf;
 }
@@ -79,7 +87,7 @@ void setDeltas(Span* s) {
         for (int32_t i = 0; i < s->varCount; ++i) s->delta[i] = 0.0f;
     } else {
         const float k = 1.0f / (static_cast<float>(w) / 65536.0f);
-        for (int32_t i = 0; i < s->varCount; ++i) s->delta[i] *= k;
+        scaleValues(s->delta, k, s->varCount);
     }
     if (s->varMask & kVarFilter) {
         s->nextRowSample[1] = s->delta[2];
