@@ -139,7 +139,7 @@ RenderStatus enterPEN(Renderer* r, Primitive* node) {
     s->lastPen = e;
     Tracker t = s->penTemplate;
     t.owner = e;
-    t.primId = e->primId;
+    t.primId = e->prim->id;
     if (e->flags & kPenFinished) t.flags |= kTrackerFinished;
     t.key = e->cur()[0];
     if (e->flags & kPenEndpoints)
@@ -387,7 +387,7 @@ RenderStatus reconsPEN(Renderer* r, OutputDesc* od, int32_t at) {
         e->flags &= ~kPenUsedRight;
         return 0;
     }
-    const int32_t id = e->primId;
+    const int32_t id = band[at].primId;
     int32_t pt = at + 1;
     PEN* partner = nullptr;
     for (; pt < count; ++pt) {
@@ -451,8 +451,7 @@ int32_t spanPEN(Skeleton* s, OutputDesc*, Span* span, PEN* left, PEN* right) {
     span->flags = 0;
     span->flags2 = 0;
     span->varMask = left->varMask;
-    const PolygonRenderData* rd = static_cast<const PolygonRenderData*>(left->prim->renderData);
-    span->coplanarKey = rd ? rd->coplanarKey : 0;
+    span->coplanarKey = left->renderData ? left->renderData->coplanarKey : 0;
     span->edgeX = l[0];
     span->edgeZ = l[2];
     if (left->sliverFlag) l[0] = left->sliverX;

@@ -14,6 +14,7 @@ namespace {
 
 struct EdgeDesc {
     Primitive* prim;
+    PolygonRenderData* renderData;
     uint32_t flags;
     int16_t floats;
     uint32_t mask;
@@ -54,7 +55,7 @@ RenderStatus polyEnterEdge(Renderer* r, Skeleton* s, const EdgeDesc* d, const fl
     if (e == nullptr) return report(r, rsNoPassiveEdges);
     std::memset(e, 0, sizeof(PEN));
     e->prim = d->prim;
-    e->primId = d->prim->id;
+    e->renderData = d->renderData;
     e->flags = d->flags;
     e->count = static_cast<int16_t>(n);
     e->varMask = d->mask;
@@ -156,6 +157,7 @@ RenderStatus polySLRender(Renderer* r, Primitive* p) {
     if (rd->varMask & 0x10) return polyOutline(p, rd, r, s);
     EdgeDesc d;
     d.prim = p;
+    d.renderData = rd;
     d.flags = kPenPolygon | ((p->flags & kPrimUntyped) ? kPenUntyped : 0) |
               ((rd->flags & kPolyRenderBack) ? kPenBack : 0);
     d.floats = rd->floatsPerVertex;

@@ -113,10 +113,12 @@ struct PEN {
     int32_t topY, bottomY;
     int32_t sliverX;
     int16_t sliverFlag;
-    Primitive* prim;
-    int32_t primId;  // the primitive's id, kept here for the partner search
-    uint32_t flags;
     int16_t count;
+    Primitive* prim;
+    // The polygon's render data, kept here so a span reads its coplanar key
+    // without going through the primitive.
+    PolygonRenderData* renderData;
+    uint32_t flags;
     uint32_t varMask;
     // 2 x count values: the current values (or the top vertex with
     // endpoints), then the increments per row (or the bottom vertex). The
@@ -129,6 +131,15 @@ struct PEN {
     const int32_t* inc() const { return data + count; }
 };
 static_assert(sizeof(PEN) == 48);
+
+// The span walk fetches ahead, at tracker i of n: the edge eight trackers
+// on and, of a polygon edge four on, the render data its span reads.
+inline void fetchForSpans(const Tracker* band, int32_t n, int32_t i) {
+    if (i + 8 < n) __builtin_prefetch(band[i + 8].owner);
+    if (i + 4 < n && band[i + 4].cls->kind == 0)
+        if (const PolygonRenderData* rd = static_cast<const PEN*>(band[i + 4].owner)->renderData)
+            __builtin_prefetch(&rd->coplanarKey);
+}
 
 inline size_t penSize(int32_t n) {
     return sizeof(PEN) + (2 * static_cast<size_t>(n) - 2) * sizeof(int32_t);

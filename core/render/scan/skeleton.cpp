@@ -207,8 +207,15 @@ bool bandRoom(Band* b, int32_t n) {
     return true;
 }
 
-// How far ahead the walks fetch an edge.
+// How far ahead the walks fetch an edge, and the bump a finished polygon
+// edge's primitive (which its release lets go of).
 constexpr int32_t kFetchEdge = 8;
+constexpr int32_t kFetchEdgeAhead = 16;
+
+void fetchReleased(const Tracker& t) {
+    if ((t.flags & kTrackerFinished) && t.cls->kind == 0)
+        __builtin_prefetch(static_cast<const PEN*>(t.owner)->prim);
+}
 
 }  // namespace
 
@@ -222,7 +229,8 @@ void bandBump(Band* b, Skeleton* s) {
     const int32_t n = b->count;
     int32_t kept = 0;
     for (int32_t i = 0; i < n; ++i) {
-        if (i + kFetchEdge < n) __builtin_prefetch(items[i + kFetchEdge].owner);
+        if (i + kFetchEdgeAhead < n) __builtin_prefetch(items[i + kFetchEdgeAhead].owner);
+        if (i + kFetchEdge < n) fetchReleased(items[i + kFetchEdge]);
         Tracker t = items[i];
         if (t.flags & kTrackerFinished) {
             releaseTracker(s, t);

@@ -266,7 +266,7 @@ RenderStatus scanRow(Renderer* r, OutputDesc* od) {
     const Tracker* band = s->active.items;
     const int32_t n = s->active.count;
     for (int32_t i = 0; i < n; ++i) {
-        if (i + 8 < n) __builtin_prefetch(band[i + 8].owner);
+        fetchForSpans(band, n, i);
         if (RenderStatus rc = band[i].cls->recons(r, od, i); rc != 0) return rc;
     }
     return od->ops.endRow(r, od);

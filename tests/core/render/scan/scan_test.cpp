@@ -711,7 +711,6 @@ TEST(ScanEdges, AnUnpairedEdgeIsReportedOnEachRow) {
     PEN* e = static_cast<PEN*>(blockPoolAlloc(sk->selectedPenPool));
     std::memset(e, 0, sizeof(PEN));
     e->prim = p;
-    e->primId = p->id;
     e->count = 3;
     e->flags = kPenPolygon;
     libHold(&p->obj);
