@@ -215,11 +215,11 @@ RenderStatus drawSpans(Renderer* r, OutputDesc* od, Span* front, int32_t x0, int
                 return static_cast<RenderStatus>(a) | rsTerminate;
         const bool outside = crop && (px0 > sr->cropColTo || px0 + use->width < sr->cropColFrom);
         if (!outside) {
-            resetAccumulated(&s->accList, use->width);
             const uint32_t req = requirements(front);
             if (!(req & 0x400) || front->next == nullptr) {
                 if (RenderStatus rc = batchAddRun(s, od, front, use, px0); rc != 0) return rc;
             } else {
+                resetAccumulated(&s->accList, use->width);
                 for (Span* sp = front; sp; sp = sp->next) {
                     if (RenderStatus rc =
                             shadeSpanNow(s, od, sp, use, s->layerList.seg, &s->layerList.count);

@@ -357,6 +357,7 @@ struct Skeleton {
     int16_t batchLightCount;
     LightRecord* batchLights;
     uint32_t batchMask;
+    int16_t batchVarCount;  // the value count the context was last set up for
     ProcInstance* batchShaders;
     int32_t runCount;
     BatchRun* batchRuns;

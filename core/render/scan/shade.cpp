@@ -140,8 +140,14 @@ RenderStatus batchAddRun(Skeleton* s, OutputDesc* od, Span* sp, const PixelRun* 
     sc->lights = lr;
     sc->lightCount = lc;
     s->batchShaders = surface;
-    s->batchMask = sp->varMask;
-    if (RenderStatus rc = shadingContextSetMask(sc, sp->varMask, sp->varCount); rc != 0) return rc;
+    // Runs of one batch mostly share their mask: the context is set up once
+    // for it (nothing else changes the context until the batch is shaded).
+    if (s->entryCount == 0 || sp->varMask != s->batchMask || sp->varCount != s->batchVarCount) {
+        if (RenderStatus rc = shadingContextSetMask(sc, sp->varMask, sp->varCount); rc != 0)
+            return rc;
+        s->batchMask = sp->varMask;
+        s->batchVarCount = sp->varCount;
+    }
     int16_t made = 0;
     const int32_t first = sc->sampleCount;
     makeRunSamples(sc, sp, p, s->batchSegments + s->entryCount, &made, sc->sampleCount, rt);
