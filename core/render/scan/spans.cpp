@@ -155,7 +155,10 @@ int32_t spanLEN(Skeleton* sk, Span* s, const LEN* e) {
     return 1;
 }
 
-void interpolateAt(Span* s, int32_t x) {
+namespace {
+
+// The body of interpolateAt, inline for the run's own samples.
+[[gnu::always_inline]] inline void interpolateInline(Span* s, int32_t x) {
     if (s->flags & kSpanNeedDeltas) setDeltas(s);
     float t = static_cast<float>(x - s->x0) / 65536.0f;
     if (t < 0) t = 0;
@@ -166,6 +169,12 @@ void interpolateAt(Span* s, int32_t x) {
         s->nextRowSample[3] = s->nextRowStart[1] + s->nextRowStart[3] * t;
         s->nextRowSample[4] = s->nextRowSample[5] + s->nextRowSample[6] * t;
     }
+}
+
+}  // namespace
+
+void interpolateAt(Span* s, int32_t x) {
+    interpolateInline(s, x);
 }
 
 namespace {
@@ -480,7 +489,7 @@ void makeRunSamples(ShadingContext* sc, Span* s, const PixelRun* p, RunSegment* 
         if (traced) {
             edgeSubSamplesLeft(s, p, sc, rt);
         } else {
-            interpolateAt(s, p->leftSampleX);
+            interpolateInline(s, p->leftSampleX);
             copySample(s, sc, sc->sampleCount++);
         }
         g[segs++].segWidth = p->leftCover;
@@ -490,7 +499,7 @@ void makeRunSamples(ShadingContext* sc, Span* s, const PixelRun* p, RunSegment* 
             interpolateAt(s, (p->wholeSampleX >> 16) << 16);
             copySample(s, sc, sc->sampleCount++);
         }
-        interpolateAt(s, p->wholeSampleX);
+        interpolateInline(s, p->wholeSampleX);
         const int32_t at = sc->sampleCount;
         interpRun(s, sc, at, p->wholeCount, rt);
         if (!traced) sc->sampleCount = at + p->wholeCount;
@@ -500,7 +509,7 @@ void makeRunSamples(ShadingContext* sc, Span* s, const PixelRun* p, RunSegment* 
         if (traced) {
             edgeSubSamplesRight(s, p, sc, rt);
         } else {
-            interpolateAt(s, p->rightSampleX);
+            interpolateInline(s, p->rightSampleX);
             copySample(s, sc, sc->sampleCount++);
         }
         g[segs++].segWidth = p->rightCover;
