@@ -52,39 +52,49 @@ void normalBy(const PrimTransform* t, const float in[3], float out[3], bool reno
     }
 }
 
-// A render vertex array of `bytes`: from the renderer's pool of its size
-// class, or from the heap when it is longer than the largest class. The
-// class goes into rd->vertexPool for `vertexArrayFree`.
-float* vertexArrayAlloc(Renderer* r, PolygonRenderData* rd, size_t bytes) {
+// A render record with room for `bytes` of vertices behind it: one block
+// from the renderer's pool of its size class, or a record from the record
+// pool and the vertices from the heap when they are longer than the largest
+// class (rd->vertexPool 0). The record comes cleared but for its vertices.
+PolygonRenderData* renderDataAlloc(Renderer* r, size_t bytes) {
+    static_assert(sizeof(PolygonRenderData) % alignof(float) == 0);
     const size_t k = (bytes + kVertexPoolStep - 1) / kVertexPoolStep;
+    PolygonRenderData* rd = nullptr;
     if (k == 0 || k > kVertexPoolCount) {
-        rd->vertexPool = 0;
-        return static_cast<float*>(getBytes(bytes + 1));
+        auto* v = static_cast<float*>(getBytes(bytes + 1));
+        if (v == nullptr) return nullptr;
+        rd = static_cast<PolygonRenderData*>(blockPoolAlloc(r->recordPool));
+        if (rd == nullptr) {
+            freeBytes(v);
+            return nullptr;
+        }
+        std::memset(rd, 0, sizeof *rd);
+        rd->vertices = v;
+        return rd;
     }
     BlockPool*& pool = r->vertexPools[k - 1];
     if (pool == nullptr) {
-        pool = blockPoolCreate(static_cast<uint32_t>(k * kVertexPoolStep), 64, 256);
+        pool = blockPoolCreate(
+            static_cast<uint32_t>(sizeof(PolygonRenderData) + k * kVertexPoolStep), 64, 256);
         if (pool == nullptr) return nullptr;
     }
+    rd = static_cast<PolygonRenderData*>(blockPoolAlloc(pool));
+    if (rd == nullptr) return nullptr;
+    std::memset(rd, 0, sizeof *rd);
+    rd->vertices = reinterpret_cast<float*>(rd + 1);
     rd->vertexPool = static_cast<uint8_t>(k);
-    return static_cast<float*>(blockPoolAlloc(pool));
-}
-
-void vertexArrayFree(Renderer* r, PolygonRenderData* rd) {
-    if (rd->vertices == nullptr) return;
-    if (rd->vertexPool == 0) {
-        freeBytes(rd->vertices);
-    } else {
-        blockPoolFree(r->vertexPools[rd->vertexPool - 1], rd->vertices);
-    }
-    rd->vertices = nullptr;
+    return rd;
 }
 
 void giveBack(Renderer* r, Primitive* p) {
     PolygonRenderData* rd = rdata(p);
     if (rd == nullptr) return;
-    vertexArrayFree(r, rd);
-    blockPoolFree(r->recordPool, rd);
+    if (rd->vertexPool != 0) {
+        blockPoolFree(r->vertexPools[rd->vertexPool - 1], rd);
+    } else {
+        freeBytes(rd->vertices);
+        blockPoolFree(r->recordPool, rd);
+    }
     p->renderData = nullptr;
 }
 
@@ -155,66 +165,64 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     if (vertexSuppliedFloats(d->layout) > d->floatsPerVertex) return rsPrimBadPrimitive;
     uint32_t R = 0;
     if (RenderStatus rc = primSurfaceNeeds(r, p, d->attribute, &R); rc != 0) return rc;
-    auto* rd = static_cast<PolygonRenderData*>(blockPoolAlloc(r->recordPool));
-    if (rd == nullptr) return rsNoMemory;
-    std::memset(rd, 0, sizeof *rd);
-    p->renderData = rd;
-    if (RenderStatus rc = facetNormal(p, rd->normal); rc != 0) {
-        giveBack(r, p);
-        return rc;
-    }
+    float normal[3];
+    if (RenderStatus rc = facetNormal(p, normal); rc != 0) return rc;
+    uint32_t flags = 0;
     bool back = false;
     if (r->kind == kRendererScanline) {
         // The facing test runs in the space of the primitive's state.
         float v0[3], n[3];
         if ((p->flags & kPrimIdentity) || p->state == nullptr) {
             copy3(d->vertices, v0);
-            copy3(rd->normal, n);
+            copy3(normal, n);
         } else {
             transformPoint(p->state->matrix, d->vertices, v0);
-            transformNormal(p->state->normalMatrix, rd->normal, n);
+            transformNormal(p->state->normalMatrix, normal, n);
         }
         float dd = r->view.perspective ? n[0] * v0[0] + n[1] * v0[1] + n[2] * v0[2] : n[2];
         back = !(dd < 0);
         if (p->flags & kPrimReversed) back = !back;
         uint32_t C = p->flags | ((R & 0x8) ? kPrimCullBack : 0);
-        if (back) rd->flags |= kPolyRenderBack;
+        if (back) flags |= kPolyRenderBack;
         bool culled = (back && (C & kPrimCullBack)) || (!back && (C & kPrimCullFront));
         if (culled) {
             if (r->optionFlags & (kOptStubPass | kOptRayTrace)) {
-                rd->flags |= kPolyRenderTraceOnly;
+                flags |= kPolyRenderTraceOnly;
             } else {
-                rd->flags |= kPolyRenderCulled;
+                // A culled polygon keeps its record only: its flags and normal.
+                auto* rd = static_cast<PolygonRenderData*>(blockPoolAlloc(r->recordPool));
+                if (rd == nullptr) return rsNoMemory;
+                std::memset(rd, 0, sizeof *rd);
+                rd->flags = flags | kPolyRenderCulled;
+                copy3(normal, rd->normal);
+                p->renderData = rd;
                 return 0;
             }
         }
     }
     uint32_t N = 0;
-    if (RenderStatus rc = primResolveSurface(r, p, d->attribute, &N); rc != 0) {
-        giveBack(r, p);
-        return rc;
-    }
+    if (RenderStatus rc = primResolveSurface(r, p, d->attribute, &N); rc != 0) return rc;
     const bool hasNormal = (d->layout & kHasNormal) != 0;
     const uint32_t avail = d->layout | kHasNormal;
     const int32_t total = d->floatsPerVertex + (hasNormal ? 0 : 3);
     uint32_t M = N;
     int32_t F = vertexVarCount(avail, total, &M);
-    if (RenderStatus rc = primCheckSurface(r, p, &N, &M, &F); rc != 0) {
-        giveBack(r, p);
-        return rc;
-    }
+    if (RenderStatus rc = primCheckSurface(r, p, &N, &M, &F); rc != 0) return rc;
     // After a fallback to the error shader the vertex is the position only:
     // the further values are not carried either.
     const int32_t outTotal = (F == 3 && M == 0) ? vertexSuppliedFloats(avail) : total;
-    rd->vertices = vertexArrayAlloc(r, rd, static_cast<size_t>(d->vertexCount) * F * sizeof(float));
+    auto* rd = renderDataAlloc(r, static_cast<size_t>(d->vertexCount) * F * sizeof(float));
+    if (rd == nullptr) return rsNoMemory;
+    rd->flags = flags;
+    copy3(normal, rd->normal);
+    p->renderData = rd;
     // One vertex at a time on its way to preshade: on the stack unless the
     // vertex is unusually long.
     float small[64];
     float* tmp =
         total <= 64 ? small
                     : static_cast<float*>(getBytes(static_cast<size_t>(total) * sizeof(float) + 1));
-    if (rd->vertices == nullptr || tmp == nullptr) {
-        if (tmp != small) freeBytes(tmp);
+    if (tmp == nullptr) {
         giveBack(r, p);
         return rsNoMemory;
     }

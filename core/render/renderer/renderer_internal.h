@@ -92,8 +92,9 @@ struct SceneSource {
 };
 
 inline constexpr int32_t kVarPoolCount = 30;
-// Size classes of the polygons' render vertex arrays: class k holds arrays of
-// up to k * kVertexPoolStep bytes; longer arrays come from the heap.
+// Size classes of the polygons' render records with their vertex arrays
+// behind them: class k holds arrays of up to k * kVertexPoolStep bytes;
+// longer arrays come from the heap, their records from the record pool.
 inline constexpr int32_t kVertexPoolCount = 16;
 inline constexpr int32_t kVertexPoolStep = 32;
 // Size classes of the polygons an expansion makes (primitive, type data and
