@@ -132,12 +132,12 @@ struct PEN {
 };
 static_assert(sizeof(PEN) == 48);
 
-// The span walk fetches ahead, at tracker i of n: the edge eight trackers
-// on and, of a polygon edge four on, the render data its span reads.
+// The span walk fetches ahead, at tracker i of n: the edge sixteen trackers
+// on and, of a polygon edge eight on, the render data its span reads.
 inline void fetchForSpans(const Tracker* band, int32_t n, int32_t i) {
-    if (i + 8 < n) __builtin_prefetch(band[i + 8].owner);
-    if (i + 4 < n && band[i + 4].cls->kind == 0)
-        if (const PolygonRenderData* rd = static_cast<const PEN*>(band[i + 4].owner)->renderData)
+    if (i + 16 < n) __builtin_prefetch(band[i + 16].owner);
+    if (i + 8 < n && band[i + 8].cls->kind == 0)
+        if (const PolygonRenderData* rd = static_cast<const PEN*>(band[i + 8].owner)->renderData)
             __builtin_prefetch(&rd->coplanarKey);
 }
 
@@ -403,6 +403,9 @@ void destroySkeleton(Skeleton* s);
 // band has no room for it.
 [[nodiscard]] bool freshPush(Skeleton* s, const Tracker& t);
 void bandBump(Band* b, Skeleton* s);
+// The trackers a[0..n) in key order (wrapped differences, equal keys in
+// their order); tmp has room for n. Returns the array that holds them.
+Tracker* sortByKey(Tracker* a, Tracker* tmp, int32_t n);
 void bandClear(Skeleton* s, Band* b);
 [[nodiscard]] ScanMarker* takeMarker(Skeleton* s);
 

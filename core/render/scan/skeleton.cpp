@@ -214,7 +214,10 @@ constexpr int32_t kFetchEdgeAhead = 16;
 
 void fetchReleased(const Tracker& t) {
     if ((t.flags & kTrackerFinished) && t.cls->kind == 0)
-        __builtin_prefetch(static_cast<const PEN*>(t.owner)->prim);
+        if (const Primitive* p = static_cast<const PEN*>(t.owner)->prim) {
+            __builtin_prefetch(&p->obj);
+            __builtin_prefetch(&p->edgeCount);
+        }
 }
 
 }  // namespace
@@ -255,20 +258,65 @@ struct KeyBefore {
     }
 };
 
+// Distances from the smallest key up to this bound order as the wrapped
+// differences do; the radix sort takes 11 bits of them a pass.
+constexpr uint32_t kRadixRange = 0x80000000u;
+constexpr int32_t kRadixBits = 11;
+
+}  // namespace
+
 // A stable sort by key: entries of equal keys keep their entry order.
-// Short rows take an insertion sort, longer ones a merge sort.
-void sortByKey(Tracker* a, int32_t n) {
-    if (n > 32) {
-        std::stable_sort(a, a + n, KeyBefore{});
-        return;
+// Short rows take an insertion sort. Longer ones take a radix sort of the
+// keys' distances from the smallest, through `tmp`, when every distance is
+// below 2^31 (then the wrapped order is the order of the distances), else a
+// merge sort. Returns the array that holds the sorted entries, a or tmp.
+Tracker* sortByKey(Tracker* a, Tracker* tmp, int32_t n) {
+    if (n <= 32) {
+        for (int32_t i = 1; i < n; ++i) {
+            const Tracker t = a[i];
+            int32_t j = i;
+            for (; j > 0 && KeyBefore{}(t, a[j - 1]); --j) a[j] = a[j - 1];
+            a[j] = t;
+        }
+        return a;
     }
+    int32_t lo = a[0].key, hi = a[0].key;
     for (int32_t i = 1; i < n; ++i) {
-        const Tracker t = a[i];
-        int32_t j = i;
-        for (; j > 0 && KeyBefore{}(t, a[j - 1]); --j) a[j] = a[j - 1];
-        a[j] = t;
+        lo = std::min(lo, a[i].key);
+        hi = std::max(hi, a[i].key);
     }
+    const uint32_t range = static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo);
+    if (static_cast<int64_t>(hi) - lo >= kRadixRange) {
+        std::stable_sort(a, a + n, KeyBefore{});
+        return a;
+    }
+    constexpr uint32_t kDigits = 1u << kRadixBits;
+    uint32_t count[kDigits];
+    Tracker* from = a;
+    Tracker* to = tmp;
+    int32_t passes = 1;
+    while (passes * kRadixBits < 32 && (range >> (passes * kRadixBits)) != 0) ++passes;
+    for (int32_t p = 0; p < passes; ++p) {
+        const int32_t shift = p * kRadixBits;
+        std::memset(count, 0, sizeof count);
+        auto digit = [&](const Tracker& t) {
+            return ((static_cast<uint32_t>(t.key) - static_cast<uint32_t>(lo)) >> shift) &
+                   (kDigits - 1);
+        };
+        for (int32_t i = 0; i < n; ++i) ++count[digit(from[i])];
+        uint32_t sum = 0;
+        for (uint32_t& c : count) {
+            const uint32_t k = c;
+            c = sum;
+            sum += k;
+        }
+        for (int32_t i = 0; i < n; ++i) to[count[digit(from[i])]++] = from[i];
+        std::swap(from, to);
+    }
+    return from;
 }
+
+namespace {
 
 // The sorted fresh entries merged into the active band through the spare
 // array: each goes before the first active entry, from where the one
@@ -321,8 +369,14 @@ RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
         if (own) blockPoolFree(s->markerPool, m);
         if (rc != 0) return rc;
     }
-    if (s->fresh.count == 0) return 0;
-    sortByKey(s->fresh.items, s->fresh.count);
+    const int32_t n = s->fresh.count;
+    if (n == 0) return 0;
+    if (!bandRoom(&s->spare, n)) return rsNoMemory;
+    if (sortByKey(s->fresh.items, s->spare.items, n) != s->fresh.items) {
+        std::swap(s->fresh, s->spare);
+        s->fresh.count = n;
+        s->spare.count = 0;
+    }
     if (!mergeFresh(s)) return rsNoMemory;
     s->fresh.count = 0;
     return 0;

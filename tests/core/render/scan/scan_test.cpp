@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <vector>
 
 #include "core/render/geom/shading_context.h"
 #include "scan_fixture.h"
@@ -664,6 +666,49 @@ TEST(ScanEdges, YSortBuckets) {
             --sk->ysort.buckets[c.bucket].count;
         }
         blockPoolFree(sk->markerPool, m);
+    }
+}
+
+// A row's new edges in key order, equal keys in their order of entry, for
+// every way the sort can go: short rows, keys spread over one, two or three
+// radix passes (negative ones too), and keys that only order by their
+// wrapped difference (either side of the largest int).
+TEST(ScanEdges, NewEdgesSortStablyByKey) {
+    const struct {
+        const char* what;
+        int32_t n;
+        int64_t lo;
+        int64_t step;
+        int32_t distinct;
+    } kCases[] = {
+        {"short row", 30, 0, 65536, 7},
+        {"one pass", 500, 100, 1, 1000},
+        {"two passes", 3000, -5000000, 613, 1200},
+        {"three passes", 3000, 1 << 20, 250000, 4000},
+        {"widest radix spread", 2000, -(int64_t{1} << 30), (int64_t{1} << 31) / 64 - 1, 64},
+        {"wrapped", 2000, 0x7FFFF000, 97, 300},
+    };
+    std::mt19937 rng(7);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Tracker> a(c.n), tmp(c.n);
+        for (int32_t i = 0; i < c.n; ++i) {
+            const int64_t k = c.lo + static_cast<int64_t>(rng() % c.distinct) * c.step;
+            a[i] =
+                Tracker{&kPenClass, 0, static_cast<int32_t>(static_cast<uint32_t>(k)), nullptr, i};
+        }
+        // The wrapped order by hand: distances from the first key of the case.
+        std::vector<Tracker> want = a;
+        const uint32_t base = static_cast<uint32_t>(c.lo);
+        std::stable_sort(want.begin(), want.end(), [&](const Tracker& x, const Tracker& y) {
+            return static_cast<uint32_t>(x.key) - base < static_cast<uint32_t>(y.key) - base;
+        });
+        const Tracker* got = sortByKey(a.data(), tmp.data(), c.n);
+        ASSERT_TRUE(got == a.data() || got == tmp.data());
+        for (int32_t i = 0; i < c.n; ++i) {
+            ASSERT_EQ(got[i].key, want[i].key) << i;
+            ASSERT_EQ(got[i].primId, want[i].primId) << i;
+        }
     }
 }
 
