@@ -484,6 +484,30 @@ void copySample(const Span* s, ShadingContext* sc, int32_t i) {
 void makeRunSamples(ShadingContext* sc, Span* s, const PixelRun* p, RunSegment* g, int16_t* made,
                     int32_t n0, int32_t rt) {
     const bool traced = tracedSpan(s, rt);
+    if (!traced && !(s->varMask & 0x200)) {
+        // Colour constant across the run: one segment, shaded from the
+        // run's first sample. The span is still interpolated at every
+        // sample place, so it is left where a run of all samples leaves it.
+        bool taken = false;
+        if (p->hasLeft) {
+            interpolateInline(s, p->leftSampleX);
+            copySample(s, sc, n0);
+            taken = true;
+        }
+        if (p->wholeCount > 0) {
+            interpolateInline(s, p->wholeSampleX);
+            if (!taken) interpRun(s, sc, n0, 1, rt);
+            taken = true;
+        }
+        if (p->hasRight) {
+            interpolateInline(s, p->rightSampleX);
+            if (!taken) copySample(s, sc, n0);
+        }
+        g[0].segWidth = p->width;
+        sc->sampleCount = n0 + 1;
+        *made = 1;
+        return;
+    }
     int16_t segs = 0;
     if (p->hasLeft) {
         if (traced) {
@@ -515,7 +539,7 @@ void makeRunSamples(ShadingContext* sc, Span* s, const PixelRun* p, RunSegment* 
         g[segs++].segWidth = p->rightCover;
     }
     if (!(s->varMask & 0x200)) {
-        // Colour constant across the run: one segment, the first sample.
+        // Colour constant across a traced run: one segment, the first sample.
         g[0].segWidth = p->width;
         segs = 1;
         sc->sampleCount = n0 + 1;
