@@ -21,6 +21,9 @@ constexpr int32_t kHalf = 32768;
 
 // out[i] = a[i] + b[i] * t for i < n, four values at a time (each value
 // takes the same multiply and add as one at a time).
+// The last one to three values go as one group of four whose lanes past n
+// are cleared before the arithmetic and keep out's values (so the arrays
+// must hold whole groups of four: a span's hold 32).
 [[gnu::always_inline]] inline void lerpValues(float* out, const float* a, const float* b, float t,
                                               int32_t n) {
     const __m128 tt = _mm_set1_ps(t);
@@ -28,7 +31,15 @@ constexpr int32_t kHalf = 32768;
     for (; i + 4 <= n; i += 4)
         _mm_storeu_ps(out + i,
                       _mm_add_ps(_mm_loadu_ps(a + i), _mm_mul_ps(_mm_loadu_ps(b + i), tt)));
-    for (; i < n; ++i) out[i] = a[i] + b[i] * t;
+    if (i < n) {
+        alignas(16) static constexpr int32_t kLive[4][4] = {
+            {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
+        const __m128 live = _mm_load_ps(reinterpret_cast<const float*>(kLive[n - i]));
+        const __m128 v = _mm_add_ps(_mm_and_ps(live, _mm_loadu_ps(a + i)),
+                                    _mm_mul_ps(_mm_and_ps(live, _mm_loadu_ps(b + i)), tt));
+        _mm_storeu_ps(out + i,
+                      _mm_or_ps(_mm_and_ps(live, v), _mm_andnot_ps(live, _mm_loadu_ps(out + i))));
+    }
 }
 
 // v[i] *= k for i < n, four at a time.
@@ -461,6 +472,8 @@ void copySample(const Span* s, ShadingContext* sc, int32_t i) {
     const float* d = s->delta;
     const float* nr = s->nextRowSample + 2;
     switch (s->varMask & kSampleGroups) {
+        case 0:
+            return writeSample<0>(s, v, d, nr, sc, i);
         case 0x2000:
             return writeSample<0x2000>(s, v, d, nr, sc, i);
         case 0x6000:
