@@ -134,7 +134,9 @@ static_assert(sizeof(PEN) == 48);
 
 // The span walk fetches ahead, at tracker i of n: the edge sixteen trackers
 // on and, of a polygon edge eight on, the render data its span reads.
-inline void fetchForSpans(const Tracker* band, int32_t n, int32_t i) {
+// Always inlined: the compiler takes a function that only fetches for one
+// without effects and drops its calls.
+[[gnu::always_inline]] inline void fetchForSpans(const Tracker* band, int32_t n, int32_t i) {
     if (i + 16 < n) __builtin_prefetch(band[i + 16].owner);
     if (i + 8 < n && band[i + 8].cls->kind == 0)
         if (const PolygonRenderData* rd = static_cast<const PEN*>(band[i + 8].owner)->renderData)

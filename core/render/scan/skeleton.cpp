@@ -212,7 +212,8 @@ bool bandRoom(Band* b, int32_t n) {
 constexpr int32_t kFetchEdge = 8;
 constexpr int32_t kFetchEdgeAhead = 16;
 
-void fetchReleased(const Tracker& t) {
+// Always inlined, as fetchForSpans.
+[[gnu::always_inline]] inline void fetchReleased(const Tracker& t) {
     if ((t.flags & kTrackerFinished) && t.cls->kind == 0)
         if (const Primitive* p = static_cast<const PEN*>(t.owner)->prim) {
             __builtin_prefetch(&p->obj);
@@ -265,11 +266,16 @@ constexpr int32_t kRadixBits = 11;
 
 }  // namespace
 
+// Below this many entries a merge sort costs less than the radix sort's
+// passes over its counts.
+constexpr int32_t kRadixFrom = 1024;
+
 // A stable sort by key: entries of equal keys keep their entry order.
-// Short rows take an insertion sort. Longer ones take a radix sort of the
+// Short rows take an insertion sort. Long ones take a radix sort of the
 // keys' distances from the smallest, through `tmp`, when every distance is
-// below 2^31 (then the wrapped order is the order of the distances), else a
-// merge sort. Returns the array that holds the sorted entries, a or tmp.
+// below 2^31 (then the wrapped order is the order of the distances); the
+// others a merge sort. Returns the array that holds the sorted entries, a
+// or tmp.
 Tracker* sortByKey(Tracker* a, Tracker* tmp, int32_t n) {
     if (n <= 32) {
         for (int32_t i = 1; i < n; ++i) {
@@ -278,6 +284,10 @@ Tracker* sortByKey(Tracker* a, Tracker* tmp, int32_t n) {
             for (; j > 0 && KeyBefore{}(t, a[j - 1]); --j) a[j] = a[j - 1];
             a[j] = t;
         }
+        return a;
+    }
+    if (n < kRadixFrom) {
+        std::stable_sort(a, a + n, KeyBefore{});
         return a;
     }
     int32_t lo = a[0].key, hi = a[0].key;

@@ -670,9 +670,9 @@ TEST(ScanEdges, YSortBuckets) {
 }
 
 // A row's new edges in key order, equal keys in their order of entry, for
-// every way the sort can go: short rows, keys spread over one, two or three
-// radix passes (negative ones too), and keys that only order by their
-// wrapped difference (either side of the largest int).
+// every way the sort can go: short and middling rows, keys spread over one,
+// two or three radix passes (negative ones too), and keys that only order
+// by their wrapped difference (either side of the largest int).
 TEST(ScanEdges, NewEdgesSortStablyByKey) {
     const struct {
         const char* what;
@@ -682,7 +682,8 @@ TEST(ScanEdges, NewEdgesSortStablyByKey) {
         int32_t distinct;
     } kCases[] = {
         {"short row", 30, 0, 65536, 7},
-        {"one pass", 500, 100, 1, 1000},
+        {"merge sort", 500, -3000, 7, 100},
+        {"one pass", 1500, 100, 1, 1000},
         {"two passes", 3000, -5000000, 613, 1200},
         {"three passes", 3000, 1 << 20, 250000, 4000},
         {"widest radix spread", 2000, -(int64_t{1} << 30), (int64_t{1} << 31) / 64 - 1, 64},
