@@ -23,6 +23,8 @@ constexpr size_t kChunkHeader = (sizeof(BlockChunk) + 15) & ~size_t{15};
 // The largest chunk the pool asks for; counts above it are lowered.
 constexpr uint64_t kMaxChunkBytes = 0xFFFFFFFFull - 50;
 constexpr size_t kLine = 64;
+// How many allocations ahead the free stack's elements are fetched.
+constexpr int32_t kFetchAhead = 4;
 
 RenderStatus destroyPoolObject(LibObject* obj) {
     return blockPoolDestroy(reinterpret_cast<BlockPool*>(obj));
@@ -65,7 +67,11 @@ void* blockPoolAlloc(BlockPool* pool) {
             pool->freeList = *static_cast<void**>(e);
             return e;
         }
-        return pool->freeStack[--pool->stackCount];
+        // An element handed out is about to be written: fetch the one a few
+        // allocations on, which may have left the cache since it was freed.
+        const int32_t top = --pool->stackCount;
+        if (top >= kFetchAhead) __builtin_prefetch(pool->freeStack[top - kFetchAhead], 1);
+        return pool->freeStack[top];
     }
     int64_t n = pool->chunks == nullptr ? pool->firstCount : pool->growCount;
     if (n < 1) return nullptr;
