@@ -260,15 +260,16 @@ struct KeyBefore {
 };
 
 // Distances from the smallest key up to this bound order as the wrapped
-// differences do; the radix sort takes 11 bits of them a pass.
+// differences do; the radix sort takes 13 bits of them a pass (two passes
+// for the keys of an image 1024 columns wide).
 constexpr uint32_t kRadixRange = 0x80000000u;
-constexpr int32_t kRadixBits = 11;
+constexpr int32_t kRadixBits = 13;
 
 }  // namespace
 
 // Below this many entries a merge sort costs less than the radix sort's
 // passes over its counts.
-constexpr int32_t kRadixFrom = 1024;
+constexpr int32_t kRadixFrom = 2048;
 
 // A stable sort by key: entries of equal keys keep their entry order.
 // Short rows take an insertion sort. Long ones take a radix sort of the

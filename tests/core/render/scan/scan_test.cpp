@@ -683,11 +683,11 @@ TEST(ScanEdges, NewEdgesSortStablyByKey) {
     } kCases[] = {
         {"short row", 30, 0, 65536, 7},
         {"merge sort", 500, -3000, 7, 100},
-        {"one pass", 1500, 100, 1, 1000},
+        {"one pass", 2500, 100, 1, 1000},
         {"two passes", 3000, -5000000, 613, 1200},
         {"three passes", 3000, 1 << 20, 250000, 4000},
-        {"widest radix spread", 2000, -(int64_t{1} << 30), (int64_t{1} << 31) / 64 - 1, 64},
-        {"wrapped", 2000, 0x7FFFF000, 97, 300},
+        {"widest radix spread", 2500, -(int64_t{1} << 30), (int64_t{1} << 31) / 64 - 1, 64},
+        {"wrapped", 2500, 0x7FFFF000, 97, 300},
     };
     std::mt19937 rng(7);
     for (const auto& c : kCases) {
