@@ -141,7 +141,7 @@ void textureRange(uint32_t mask, int32_t* offset, int32_t* count) {
 
 }  // namespace
 
-void divideByW(float* v, uint32_t mask, const Viewport* vp) {
+void divideByWTextured(float* v, uint32_t mask, const Viewport* vp) {
     int32_t off, count;
     textureRange(mask, &off, &count);
     if (vp->projection != 1) {

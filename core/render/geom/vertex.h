@@ -65,7 +65,24 @@ void preshade(const float* in, float* out, uint32_t mask, int32_t total, uint32_
               int32_t projection);
 // Maps a camera-space vertex to the screen in place; a perspective vertex
 // with z <= 0 is left unchanged.
-void divideByW(float* v, uint32_t mask, const Viewport* vp);
+void divideByWTextured(float* v, uint32_t mask, const Viewport* vp);
+inline void divideByW(float* v, uint32_t mask, const Viewport* vp) {
+    if (mask & (kVarUV | kVarSolid)) {  // texture floats scale too
+        divideByWTextured(v, mask, vp);
+        return;
+    }
+    if (vp->projection != 1) {
+        if (!(v[2] > 0.0f)) return;
+        const float w = 1.0f / v[2];
+        v[0] = w * v[0] * vp->scaleX + vp->offsetX;
+        v[1] = v[1] * vp->scaleY * w + vp->offsetY;
+        v[2] = vp->scaleZ * w + vp->offsetZ;
+    } else {
+        v[0] = v[0] * vp->scaleX + vp->offsetX;
+        v[1] = v[1] * vp->scaleY + vp->offsetY;
+        v[2] = v[2] * vp->scaleZ + vp->offsetZ;
+    }
+}
 void viewportInit(Viewport* vp, const ImageDesc* img, const RenderCamera* cam);
 void floatsToFixed(const float* src, int32_t* dst, int32_t n);
 // The two axes of the plane a polygon with this normal projects best onto.

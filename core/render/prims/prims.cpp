@@ -233,7 +233,7 @@ RenderStatus pooledPolygonDestroy(LibObject* obj) {
 RenderStatus primCreatePooledPolygon(Renderer* r, int16_t n, int16_t floats, Primitive** out) {
     RenderContext* ctx = r->view.context;
     const size_t bytes = static_cast<size_t>(n) * floats * sizeof(float);
-    const size_t k = (bytes + kVertexPoolStep - 1) / kVertexPoolStep;
+    const size_t k = (bytes + kPolyPoolStep - 1) / kPolyPoolStep;
     if (n < 0 || floats < 3 || k == 0 || k > kPolyPoolCount) {
         PolygonDesc desc = {n, floats};
         void* data = nullptr;
@@ -248,8 +248,8 @@ RenderStatus primCreatePooledPolygon(Renderer* r, int16_t n, int16_t floats, Pri
     if (c == nullptr) return rsPrimUnknownType;
     BlockPool*& pool = r->polyPools[k - 1];
     if (pool == nullptr) {
-        pool = blockPoolCreate(static_cast<uint32_t>(sizeof(PooledPolygon) + k * kVertexPoolStep),
-                               64, 256);
+        pool = blockPoolCreate(static_cast<uint32_t>(sizeof(PooledPolygon) + k * kPolyPoolStep), 64,
+                               256);
         if (pool == nullptr) return rsNoMemory;
         libHold(&pool->obj);
     }

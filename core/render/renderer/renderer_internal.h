@@ -98,9 +98,10 @@ inline constexpr int32_t kVarPoolCount = 30;
 inline constexpr int32_t kVertexPoolCount = 16;
 inline constexpr int32_t kVertexPoolStep = 32;
 // Size classes of the polygons an expansion makes (primitive, type data and
-// vertices in one block): class k holds up to k * kVertexPoolStep bytes of
+// vertices in one block): class k holds up to k * kPolyPoolStep bytes of
 // vertices; longer polygons come from the heap.
 inline constexpr int32_t kPolyPoolCount = 16;
+inline constexpr int32_t kPolyPoolStep = 16;
 
 struct Renderer {
     LibObject obj;
