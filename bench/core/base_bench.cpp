@@ -52,7 +52,8 @@ const std::vector<int>& order() {
 }
 
 // One pass of look-ups on a table filled with every text once: each
-// interned and released again.
+// interned and released again. The atom table takes plain texts, so each
+// call also measures the text, which the map's keys carry with them.
 struct AtomSide {
     AtomSide() {
         (void)atomTableInit();

@@ -4,16 +4,21 @@
 // linearly and kept at most half full. A slot holds a handle and 16 more
 // bits of the text's 64-bit key, so a look-up reads one slot and then only
 // the entry whose key bits agree; the entry keeps the rest of the key and
-// the text's length, which are compared before the text. A slot freed by a
-// release is filled by shifting the rest of its run back, so no probe
-// passes over dead slots. When several live entries hold the same text
-// (only atomAdd can make that happen) the candidate that the block walk
-// would meet first wins: the highest block, then the lowest entry; until
-// the first such duplicate is added, a look-up stops at its first match.
-// Should the index ever fail to grow, interning falls back to the block
-// walk, which gives the same handles.
+// the text's length side by side, so one 8-byte compare checks both before
+// the text itself. A slot freed by a release is filled by shifting the rest
+// of its run back, so no probe passes over dead slots. When several live
+// entries hold the same text (only atomAdd can make that happen) the
+// candidate that the block walk would meet first wins: the highest block,
+// then the lowest entry; until the first such duplicate is added, a look-up
+// stops at its first match. Should the index ever fail to grow, interning
+// falls back to the block walk, which gives the same handles.
+//
+// Interning a known text is the hot path: one call that hashes, probes and
+// compares without further calls but strlen, and a release that finds its
+// entry through the block array.
 #include "core/base/atom.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -30,15 +35,16 @@ constexpr uint32_t kFirstSlots = 1024;
 // line beside its slot. A longer text is a heap copy.
 constexpr size_t kRoom = 40;
 struct alignas(64) AtomEntry {
-    uint32_t key;  // low half of the index key: the home slot
-    uint16_t tag;  // top 16 bits of the index key, as in the slot
-    uint16_t length;
+    uint32_t key;     // low half of the index key: the home slot
+    uint16_t tag;     // top 16 bits of the index key, as in the slot
+    uint16_t length;  // key, tag and length are read as one word: entryCheck
     uint16_t refs;
     uint16_t hash;
     char* text;  // room, a heap copy, or null for a free entry
     char room[kRoom];
 };
 static_assert(sizeof(AtomEntry) == 64);
+static_assert(offsetof(AtomEntry, tag) == 4 && offsetof(AtomEntry, length) == 6);
 
 struct AtomBlock {
     AtomEntry entries[kEntriesPerBlock];
@@ -69,52 +75,24 @@ int32_t gLive = 0;
 int32_t gDuplicates = 0;  // entries added beside a live equal text
 bool gIndexOk = false;
 
-uint64_t load64(const char* s) {
-    uint64_t w;
-    std::memcpy(&w, s, 8);
-    return w;
-}
-
-uint64_t load32(const char* s) {
-    uint32_t w;
-    std::memcpy(&w, s, 4);
-    return w;
-}
-
-uint64_t mix(uint64_t h) {
-    h *= 0xFF51AFD7ED558CCDull;
-    return h ^ (h >> 32);
-}
-
-// The index key of a text of n bytes, eight bytes at a time; the last eight
-// bytes are read whole, overlapping the word before, so no byte-wise tail
-// is needed. Texts shorter than eight bytes are read as two overlapping
-// halves or as their first, middle and last bytes.
-uint64_t textKey(const char* s, size_t n) {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xC4CEB9FE1A85EC53ull);
-    if (n >= 8) {
-        const char* last = s + n - 8;
-        for (; s < last; s += 8) h = mix(h ^ load64(s));
-        h = mix(h ^ load64(last));
-    } else if (n >= 4) {
-        h = mix(h ^ (load32(s) << 32 | load32(s + n - 4)));
-    } else if (n > 0) {
-        const auto* u = reinterpret_cast<const unsigned char*>(s);
-        h = mix(h ^ (uint64_t{u[0]} << 16 | uint64_t{u[n >> 1]} << 8 | u[n - 1]));
-    }
-    h *= 0xC4CEB9FE1A85EC53ull;
-    return h ^ (h >> 29);
-}
-
 uint16_t keyTag(uint64_t key) {
     return static_cast<uint16_t>(key >> 48);
 }
 
-AtomBlock* blockOf(AtomHandle handle) {
-    if (gIndexOk) {
-        int32_t b = handle / kEntriesPerBlock;
-        return b < gBlockCount ? gBlocks[b] : nullptr;
-    }
+// The entry's first word as it must read for a text of n bytes with that
+// key: the key's low half, its tag and the length.
+uint64_t entryCheck(uint64_t key, size_t n) {
+    return (key & 0xFFFFFFFFull) | (key >> 48) << 32 | uint64_t{n} << 48;
+}
+
+uint64_t entryWord(const AtomEntry& e) {
+    uint64_t w;
+    std::memcpy(&w, &e, 8);
+    return w;
+}
+
+// The block of a handle by the walk, while the index is down.
+[[gnu::noinline]] AtomBlock* walkedBlockOf(AtomHandle handle) {
     // Handles and bases compare as signed 16-bit values.
     int32_t h = static_cast<int16_t>(handle);
     for (AtomBlock* b = gHead; b; b = b->next) {
@@ -124,13 +102,19 @@ AtomBlock* blockOf(AtomHandle handle) {
     return nullptr;
 }
 
-AtomEntry* entryOf(AtomHandle handle) {
+[[gnu::always_inline]] inline AtomBlock* blockOf(AtomHandle handle) {
+    if (!gIndexOk) return walkedBlockOf(handle);
+    int32_t b = handle / kEntriesPerBlock;
+    return b < gBlockCount ? gBlocks[b] : nullptr;
+}
+
+[[gnu::always_inline]] inline AtomEntry* entryOf(AtomHandle handle) {
     AtomBlock* b = blockOf(handle);
     return b ? &b->entries[static_cast<uint16_t>(handle - b->base)] : nullptr;
 }
 
 // The entry of an indexed handle (the index is up).
-AtomEntry& indexedEntry(AtomHandle handle) {
+[[gnu::always_inline]] inline AtomEntry& indexedEntry(AtomHandle handle) {
     return gBlocks[handle / kEntriesPerBlock]->entries[handle % kEntriesPerBlock];
 }
 
@@ -211,16 +195,37 @@ bool walkedBefore(AtomHandle a, AtomHandle b) {
 AtomHandle findIndexed(const char* text, size_t n, uint64_t key) {
     const uint16_t tag = keyTag(key);
     const auto low = static_cast<uint32_t>(key);
+    const uint64_t check = entryCheck(key, n);
     AtomHandle best = 0;
     for (uint32_t i = low & gSlotMask; gSlots[i].handle; i = (i + 1) & gSlotMask) {
         if (gSlots[i].tag != tag) continue;
         const AtomHandle h = gSlots[i].handle;
         const AtomEntry& e = indexedEntry(h);
-        if (e.key != low || e.length != n || std::memcmp(e.text, text, n) != 0) continue;
+        // Equal lengths: an empty text (atomAdd may store one) is equal.
+        if (entryWord(e) != check || (n != 0 && !atomSameText(e.text, text, n))) continue;
         if (!gDuplicates) return h;
         if (!best || walkedBefore(h, best)) best = h;
     }
     return best;
+}
+
+// The first live entry holding the text and its handle, for a look-up
+// while no duplicate is indexed: the home slot, then its run, until an
+// empty slot; null when none holds it.
+[[gnu::always_inline]] inline AtomEntry* findFirst(const char* text, size_t n, uint64_t key,
+                                                   AtomHandle* handle) {
+    const uint16_t tag = keyTag(key);
+    const uint64_t check = entryCheck(key, n);
+    for (uint32_t i = static_cast<uint32_t>(key) & gSlotMask;; i = (i + 1) & gSlotMask) {
+        const IndexSlot slot = gSlots[i];
+        if (!slot.handle) return nullptr;
+        if (slot.tag != tag) continue;
+        AtomEntry& e = indexedEntry(slot.handle);
+        if (entryWord(e) == check && atomSameText(e.text, text, n)) {
+            *handle = slot.handle;
+            return &e;
+        }
+    }
 }
 
 // Indexes a new entry whose fields are set. A text added by atomAdd may
@@ -238,6 +243,16 @@ void indexInsert(AtomHandle handle, bool mayRepeat) {
     }
     indexLink(handle, e);
     gLive += 1;
+}
+
+// Unlinks and frees the entry of a handle whose last reference went.
+[[gnu::noinline]] void freeEntry(AtomHandle h, AtomEntry* e) {
+    if (gIndexOk) {
+        indexUnlink(h);
+        gLive -= 1;
+    }
+    dropText(e);
+    blockOf(h)->freeCount += 1;
 }
 
 AtomBlock* newBlock() {
@@ -335,25 +350,13 @@ AtomHandle atomFindPlain(const char* text, uint16_t hash) {
 AtomHandle atomFindIndexed(const char* text) {
     if (!gIndexOk || !*text) return 0;
     const size_t n = std::strlen(text);
-    return findIndexed(text, n, textKey(text, n));
+    return findIndexed(text, n, atomTextKey(text, n));
 }
 
-AtomHandle atomIntern(const char* text) {
+namespace {
+// Interning without the index: the block walk.
+[[gnu::noinline]] AtomHandle internWalked(const char* text) {
     if (!gHead || !text) return 0;
-    if (gIndexOk) {
-        // The stored hash is only needed for a new entry; a found one is
-        // reached through the index's own key.
-        const size_t n = std::strlen(text);
-        if (n == 0 || n > 0xFFFF) return 0;
-        const uint64_t key = textKey(text, n);
-        if (AtomHandle found = findIndexed(text, n, key)) {
-            indexedEntry(found).refs += 1;
-            return found;
-        }
-        uint16_t hash = 0;
-        (void)atomHash(text, &hash);
-        return addEntry(text, static_cast<uint16_t>(n), hash, key, false);
-    }
     uint16_t hash = 0;
     uint16_t length = atomHash(text, &hash);
     if (length == 0) return 0;
@@ -361,11 +364,51 @@ AtomHandle atomIntern(const char* text) {
         entryOf(found)->refs += 1;
         return found;
     }
-    return addEntry(text, length, hash, textKey(text, length), false);
+    return addEntry(text, length, hash, atomTextKey(text, length), false);
+}
+
+// Interning through the index once duplicates are indexed, and a text the
+// index does not hold: its new entry.
+[[gnu::noinline]] AtomHandle internIndexed(const char* text, size_t n, uint64_t key) {
+    if (gDuplicates) {
+        if (AtomHandle found = findIndexed(text, n, key)) {
+            indexedEntry(found).refs += 1;
+            return found;
+        }
+    }
+    // The stored hash is only needed for a new entry; a found one is
+    // reached through the index's own key.
+    uint16_t hash = 0;
+    (void)atomHash(text, &hash);
+    return addEntry(text, static_cast<uint16_t>(n), hash, key, false);
+}
+
+// One reference less for a handle of any kind; the last one frees it.
+[[gnu::noinline]] void releaseSlowly(AtomHandle h) {
+    if (h == 0) return;
+    AtomEntry* e = entryOf(h);
+    if (!e || e->refs == 0) return;
+    e->refs -= 1;
+    if (e->refs == 0) freeEntry(h, e);
+}
+}  // namespace
+
+AtomHandle atomIntern(const char* text) {
+    // The index is only up while the table has blocks.
+    if (!gIndexOk || !text) return internWalked(text);
+    const size_t n = std::strlen(text);
+    if (n - 1 >= 0xFFFF) return 0;  // empty, or too long for an entry
+    const uint64_t key = atomTextKey(text, n);
+    if (gDuplicates) return internIndexed(text, n, key);
+    AtomHandle found = 0;
+    AtomEntry* e = findFirst(text, n, key, &found);
+    if (!e) return internIndexed(text, n, key);
+    e->refs += 1;
+    return found;
 }
 
 AtomHandle atomAdd(const char* text, uint16_t length, uint16_t hash) {
-    return addEntry(text, length, hash, textKey(text, length), true);
+    return addEntry(text, length, hash, atomTextKey(text, length), true);
 }
 
 AtomHandle atomAddNew(const char* text) {
@@ -383,17 +426,15 @@ AtomHandle atomAddRef(AtomHandle h) {
 }
 
 void atomRelease(AtomHandle h) {
-    if (h == 0) return;
-    AtomEntry* e = entryOf(h);
-    if (!e || e->refs == 0) return;
-    e->refs -= 1;
-    if (e->refs != 0) return;
-    if (gIndexOk) {
-        indexUnlink(h);
-        gLive -= 1;
+    // A reference that is not the last, the common case, is dropped here.
+    if (gIndexOk && h / kEntriesPerBlock < gBlockCount) {
+        AtomEntry& e = indexedEntry(h);
+        if (h != 0 && e.refs > 1) {
+            e.refs -= 1;
+            return;
+        }
     }
-    dropText(e);
-    blockOf(h)->freeCount += 1;
+    releaseSlowly(h);
 }
 
 const char* atomGetString(AtomHandle h) {

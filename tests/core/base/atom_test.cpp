@@ -118,6 +118,54 @@ TEST_F(AtomTest, IndexGivesTheHandlesOfTheBlockWalk) {
     EXPECT_EQ(atomIntern("twin"), d1);
 }
 
+TEST_F(AtomTest, TextsOneByteApartStayApartAtEveryLength) {
+    // Texts are hashed and compared a word at a time, the last words
+    // overlapping; a byte that either step skips shows as a shared handle.
+    // The lengths run past the room kept in an entry, into heap copies.
+    for (size_t n = 1; n <= 72; ++n) {
+        std::string text;
+        for (size_t k = 0; k < n; ++k) text += static_cast<char>('a' + k % 26);
+        const AtomHandle base = atomIntern(text.c_str());
+        ASSERT_NE(base, 0) << n;
+        for (size_t at = 0; at < n; ++at) {
+            std::string other = text;
+            other[at] = '#';
+            const AtomHandle h = atomIntern(other.c_str());
+            EXPECT_NE(h, base) << n << " " << at;
+            EXPECT_EQ(atomIntern(other.c_str()), h) << n << " " << at;
+            EXPECT_STREQ(atomGetString(h), other.c_str());
+            atomRelease(h);
+            atomRelease(h);
+        }
+        EXPECT_EQ(atomIntern(text.c_str()), base) << n;
+        EXPECT_EQ(atomRefCount(base), 2) << n;
+    }
+}
+
+TEST(AtomKeyTest, EveryByteCountsAndNoByteBeyond) {
+    // The key and the compare read words that overlap and, for short texts,
+    // a few bytes; each byte of the text must reach both, and the bytes after
+    // the terminator neither.
+    for (size_t n = 1; n <= 72; ++n) {
+        SCOPED_TRACE(n);
+        std::string a;
+        for (size_t k = 0; k < n; ++k) a += static_cast<char>('a' + k % 26);
+        std::string b = a;
+        a += std::string(8, 'x');
+        b += std::string(8, 'y');
+        a[n] = b[n] = '\0';
+        EXPECT_TRUE(atomSameText(a.data(), b.data(), n));
+        const uint64_t key = atomTextKey(a.data(), n);
+        EXPECT_EQ(atomTextKey(b.data(), n), key);
+        for (size_t at = 0; at < n; ++at) {
+            std::string c = b;
+            c[at] = '#';
+            EXPECT_FALSE(atomSameText(a.data(), c.data(), n)) << at;
+            EXPECT_NE(atomTextKey(c.data(), n), key) << at;
+        }
+    }
+}
+
 TEST_F(AtomTest, OutOfMemoryGivesTheEmptyString) {
     // A short text is kept in its entry; a long one needs a copy of its own,
     // and a 65th text a new block.
