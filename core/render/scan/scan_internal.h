@@ -339,9 +339,12 @@ struct Skeleton {
     ScanGrid grid;
     YSortList ysort;
     Band active;
-    Band fresh;         // the trackers entered on the current row, in entry order
-    Band spare;         // the array the next merge writes into
-    int32_t freshLost;  // a tracker could not enter: the fresh band had no room
+    Band fresh;  // the trackers entered on the current row, in entry order
+    Band spare;  // the array the next merge writes into
+    // The walk ahead through the markers of the next row's bucket, a step
+    // for every tracker the band walks visit, so the activation finds them
+    // in the cache.
+    YMarker* markerAhead;
     int32_t currentRow;
     int32_t currentY;
     Renderer* renderer;
@@ -390,6 +393,18 @@ struct Skeleton {
     char* mapName;
     Table* depthTable;
 };
+
+// One step of the walk ahead through the next row's markers. Markers are
+// pool elements for the whole render, so a step that meets a marker taken
+// off its bucket meanwhile reads a marker all the same and at worst fetches
+// in vain. Always inlined, as fetchForSpans.
+[[gnu::always_inline]] inline void stepMarkerAhead(Skeleton* s) {
+    if (const YMarker* m = s->markerAhead) {
+        s->markerAhead = m->next;
+        if (m->next) __builtin_prefetch(m->next);
+        __builtin_prefetch(m->payload);
+    }
+}
 
 // --- scan state and loop (skeleton.cpp) ---------------------------------------------
 

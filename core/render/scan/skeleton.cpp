@@ -235,6 +235,7 @@ void bandBump(Band* b, Skeleton* s) {
     for (int32_t i = 0; i < n; ++i) {
         if (i + kFetchEdgeAhead < n) __builtin_prefetch(items[i + kFetchEdgeAhead].owner);
         if (i + kFetchEdge < n) fetchReleased(items[i + kFetchEdge]);
+        stepMarkerAhead(s);
         Tracker t = items[i];
         if (t.flags & kTrackerFinished) {
             releaseTracker(s, t);
@@ -364,6 +365,7 @@ bool freshPush(Skeleton* s, const Tracker& t) {
 
 RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
     s->fresh.count = 0;
+    s->markerAhead = nullptr;
     while (YMarker* m = bucket->head) {
         // The next marker is in the cache by now: fetch the one after it
         // and the next one's payload while this one activates.
@@ -380,6 +382,8 @@ RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
         if (own) blockPoolFree(s->markerPool, m);
         if (rc != 0) return rc;
     }
+    // The bucket below is the next row's.
+    if (bucket > s->ysort.buckets) s->markerAhead = bucket[-1].head;
     const int32_t n = s->fresh.count;
     if (n == 0) return 0;
     if (!bandRoom(&s->spare, n)) return rsNoMemory;
@@ -428,6 +432,7 @@ RenderStatus aascan(Renderer* r) {
     const bool crop = (iflags & kImageCrop) != 0;
     bandClear(s, &s->active);
     bandClear(s, &s->fresh);
+    s->markerAhead = nullptr;
     s->currentY = s->grid.height - s->grid.yOrigin;
     s->currentRow = R;
     if (r->beginImage)

@@ -267,6 +267,7 @@ RenderStatus scanRow(Renderer* r, OutputDesc* od) {
     const int32_t n = s->active.count;
     for (int32_t i = 0; i < n; ++i) {
         fetchForSpans(band, n, i);
+        stepMarkerAhead(s);
         if (RenderStatus rc = band[i].cls->recons(r, od, i); rc != 0) return rc;
     }
     return od->ops.endRow(r, od);
