@@ -21,7 +21,8 @@ uint8_t* rowPixels(const OutputDesc* od, int32_t pixel) {
     return static_cast<uint8_t*>(*od->rowBuffer) + 4 * static_cast<size_t>(pixel);
 }
 
-void put(const OutputDesc* od, int32_t pixel, const float c[4], int32_t n) {
+[[gnu::always_inline]] inline void put(const OutputDesc* od, int32_t pixel, const float c[4],
+                                       int32_t n) {
     if (n <= 0 || pixel < 0 || pixel + n > od->window[2] + 1) {
         // Runs never leave the row; a run past the end is cut to it.
         if (n <= 0 || pixel > od->window[2]) return;
