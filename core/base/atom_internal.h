@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/base/atom.h"
 
@@ -67,19 +70,27 @@ constexpr uint64_t kAtomKeyC = 0xFF51AFD7ED558CCDull;
 }
 
 // Whether two texts of n bytes (n > 0, each with its terminator after it)
-// are equal: whole words, overlapping where n is no multiple of eight, with
-// one branch at the end for texts of up to 32 bytes; shorter texts as two
-// overlapping halves or as their first, middle and last bytes.
+// are equal: from sixteen bytes on, 16-byte vectors where the processor has
+// them, else whole words, the last one overlapping the bytes before, with
+// one branch at the end; shorter texts as two overlapping words or halves,
+// or as their first, middle and last bytes.
 [[gnu::always_inline]] inline bool atomSameText(const char* a, const char* b, size_t n) {
+#if defined(__SSE2__)
+    if (n >= 16) {
+        auto equal = [a, b](size_t at) {
+            return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
+        };
+        __m128i same = equal(n - 16);
+        for (size_t i = 0; i + 16 < n; i += 16) same = _mm_and_si128(same, equal(i));
+        return _mm_movemask_epi8(same) == 0xFFFF;
+    }
+#endif
     auto word = [a, b](size_t at) { return atomLoad64(a + at) ^ atomLoad64(b + at); };
     uint64_t diff;
-    if (n > 32) {
+    if (n >= 8) {
         diff = word(n - 8);
         for (size_t i = 0; i + 8 < n; i += 8) diff |= word(i);
-    } else if (n > 16) {
-        diff = word(0) | word(8) | word(n - 16) | word(n - 8);
-    } else if (n >= 8) {
-        diff = word(0) | word(n - 8);
     } else if (n >= 4) {
         diff = (atomLoad32(a) ^ atomLoad32(b)) | (atomLoad32(a + n - 4) ^ atomLoad32(b + n - 4));
     } else {
