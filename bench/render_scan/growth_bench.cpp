@@ -1,6 +1,6 @@
 // How the scanline renderer's time grows with the polygon count: the scan
 // benchmark's scene (flat, filter type 1, 1024 x 768) at about 33,000,
-// 132,000, 528,000 and 2,000,000 polygons (grid and sphere bands scaled
+// 132,000, 528,000, 1,000,000 and 2,000,000 polygons (grid and sphere bands scaled
 // together; the last grid 725 x 725 and spheres of 192 bands), as time per
 // polygon, beside
 //   - POV-Ray 3.7 with one render thread (+WT1), no anti-aliasing, given
@@ -23,6 +23,7 @@
 // Scratch files (the POV-Ray scenes, its image) go into a private folder.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,8 +51,9 @@ struct Size {
     const char* name;
 };
 constexpr Size kSizes[] = {
-    {100, 24, "33k"}, {200, 48, "132k"}, {400, 96, "528k"}, {725, 192, "2M"}};
-constexpr int kSizeCount = 4;
+    {100, 24, "33k"}, {200, 48, "132k"}, {400, 96, "528k"}, {512, 136, "1M"}, {725, 192, "2M"}};
+constexpr int kSizeCount = 5;
+constexpr int kLargest = kSizeCount - 1;
 
 const Scene& growthScene(int k) {
     static Scene scenes[kSizeCount];
@@ -377,10 +379,11 @@ void printGrowth(const BenchResults& r) {
                     perPolygon(whole, k).c_str(), perPolygon(lp, k).c_str(),
                     ratio(ours, trace).c_str(), ratio(ours, lp).c_str());
     }
-    const double o0 = figure(r, "BM_VoxlaneGrowth/1"), o3 = figure(r, "BM_VoxlaneGrowth/3");
+    const double o0 = figure(r, "BM_VoxlaneGrowth/1"),
+                 o3 = figure(r, "BM_VoxlaneGrowth/" + std::to_string(kLargest));
     if (o0 > 0 && o3 > 0)
         std::printf("ours, time per polygon at 2M / at 132k: %.2f\n",
-                    (o3 / polygonsOf(3)) / (o0 / polygonsOf(1)));
+                    (o3 / polygonsOf(kLargest)) / (o0 / polygonsOf(1)));
 }
 
 }  // namespace
@@ -388,7 +391,7 @@ void printGrowth(const BenchResults& r) {
 int main(int argc, char** argv) {
     if (int rc = benchPeakRssHelper(argc, argv); rc >= 0) return rc;
     if (argc == 3 && std::strcmp(argv[1], "--vlx-child-render") == 0)
-        return childRender(std::atoi(argv[2]) & 3);
+        return childRender(std::clamp(std::atoi(argv[2]), 0, kLargest));
     setenv("LP_NUM_THREADS", "1", 1);
     setenv("GALLIUM_DRIVER", "llvmpipe", 0);
 
@@ -463,11 +466,12 @@ int main(int argc, char** argv) {
 
     // Peak resident sizes of the largest render (only when it was run).
     double ours = -1;
-    if (results.value("BM_VoxlaneGrowth/3", &ours)) {
+    const std::string largest = "/" + std::to_string(kLargest);
+    if (results.value("BM_VoxlaneGrowth" + largest, &ours)) {
         std::string log;
-        ours = benchPeakRssSelfMiB("--vlx-child-render 3", &log);
+        ours = benchPeakRssSelfMiB("--vlx-child-render " + std::to_string(kLargest), &log);
         if (ours < 0) std::fprintf(stderr, "our child render failed:\n%s\n", log.c_str());
-        const double theirs = figure(results, "BM_PovRayGrowth/3@peak_MiB");
+        const double theirs = figure(results, "BM_PovRayGrowth" + largest + "@peak_MiB");
         benchPrintPair("peak resident size, 2M-polygon scan render", "MiB", ours, "POV-Ray +WT1",
                        theirs > 0 ? theirs : -1);
     }
