@@ -104,27 +104,26 @@ void emitSegments(Skeleton* s, OutputDesc* od, int32_t n, int32_t x, const RunSe
     auto* filter = od->ops.filterSpan;
     const int32_t row = s->currentRow;
     if (x != s->outX) filter(od, s, kEmpty, row, s->outX, x);
+    if (!cropOn(s->renderer)) {
+        s->outX = filterSegments(od, s, row, x, n, list);
+        return;
+    }
     const ScanRenderer* sr = scanOf(s->renderer);
-    const bool crop = cropOn(s->renderer);
+    const int32_t lo = sr->cropColFrom, hi = sr->cropColTo;
     for (int32_t i = 0; i < n; ++i) {
         const int32_t b = x + list[i].segWidth;
-        if (!crop) {
-            filter(od, s, list[i].colour, row, x, b);
-        } else {
-            const int32_t lo = sr->cropColFrom, hi = sr->cropColTo;
-            int32_t a = x;
-            if (a < lo) {
-                const int32_t e = b < lo ? b : lo;
-                filter(od, s, kEmpty, row, a, e);
-                a = e;
-            }
-            if (a < b && a < hi) {
-                const int32_t e = b < hi ? b : hi;
-                filter(od, s, list[i].colour, row, a, e);
-                a = e;
-            }
-            if (a < b) filter(od, s, kEmpty, row, a, b);
+        int32_t a = x;
+        if (a < lo) {
+            const int32_t e = b < lo ? b : lo;
+            filter(od, s, kEmpty, row, a, e);
+            a = e;
         }
+        if (a < b && a < hi) {
+            const int32_t e = b < hi ? b : hi;
+            filter(od, s, list[i].colour, row, a, e);
+            a = e;
+        }
+        if (a < b) filter(od, s, kEmpty, row, a, b);
         x = b;
     }
     s->outX = x;

@@ -50,8 +50,8 @@ void startRow(FilterState* f, int32_t row) {
     }
 }
 
-void bldRunNHNV(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, int32_t x0,
-                int32_t x1) {
+[[gnu::always_inline]] inline void bldRunNHNV(OutputDesc* od, Skeleton* s, const float c[4],
+                                              int32_t row, int32_t x0, int32_t x1) {
     FilterState* f = &s->filter;
     startRow(f, row);
     const int32_t n = (x1 >> 16) - (x0 >> 16);
@@ -120,11 +120,14 @@ int32_t gridRowsOf(const Skeleton* s, const OutputDesc* od) {
     return od->gridRows;
 }
 
-void newRowIndices(FilterState* f, int32_t y) {
+// A new scan row returns the accumulation indices to 0 and notes whether the
+// row's boundary runs are written out (all but the grid's first row).
+void newRowIndices(const OutputDesc* od, const Skeleton* s, FilterState* f, int32_t y) {
     if (y != f->lastRow) {
         f->lastRow = y;
         f->index1 = 0;
         f->index2 = 0;
+        f->emitRow = gridRowsOf(s, od) - y != 1;
     }
 }
 
@@ -137,7 +140,7 @@ void newRowIndices(FilterState* f, int32_t y) {
     if (y & 1) {
         setAdd(od, set, i, n, c, 2.0f, 0);
     } else {
-        if (gridRowsOf(s, od) - y != 1) setAdd(od, set, i, n, c, 1.0f, 0.25f);
+        if (f->emitRow) setAdd(od, set, i, n, c, 1.0f, 0.25f);
         setStore(set, i, n, c);
     }
 }
@@ -151,7 +154,7 @@ void newRowIndices(FilterState* f, int32_t y) {
     if (y % 3 != 0) {
         setAdd(od, set, i, n, c, 3.0f, 0);
     } else {
-        if (gridRowsOf(s, od) - y != 1) setAdd(od, set, i, n, c, 1.0f, 0.125f);
+        if (f->emitRow) setAdd(od, set, i, n, c, 1.0f, 0.125f);
         setStore(set, i, n, c);
     }
 }
@@ -223,11 +226,11 @@ template <StageFn stage>
 // The stage is a template argument so that each filter type's pass is one
 // function with its stage inlined (a run filter is called once a segment).
 template <StageFn stage>
-void coverageSpan(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, int32_t x0,
-                  int32_t x1) {
+[[gnu::always_inline]] inline void coverageSpan(OutputDesc* od, Skeleton* s, const float c[4],
+                                                int32_t row, int32_t x0, int32_t x1) {
     FilterState* f = &s->filter;
     startRow(f, row);
-    if constexpr (stage == stageAHSV || stage == stage3) newRowIndices(f, row);
+    if constexpr (stage == stageAHSV || stage == stage3) newRowIndices(od, s, f, row);
     const int32_t i0 = x0 >> 16, i1 = x1 >> 16;
     const int32_t f0 = (x0 >> 12) & 15, f1 = (x1 >> 12) & 15;
     if (i0 == i1) {
@@ -254,8 +257,8 @@ void bldRunAHNV(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, int3
                 int32_t x1) {
     coverageSpan<nullptr>(od, s, c, row, x0, x1);
 }
-void bldRunAHSV(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, int32_t x0,
-                int32_t x1) {
+[[gnu::always_inline]] inline void bldRunAHSV(OutputDesc* od, Skeleton* s, const float c[4],
+                                              int32_t row, int32_t x0, int32_t x1) {
     coverageSpan<stageAHSV>(od, s, c, row, x0, x1);
 }
 void bldRun3(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, int32_t x0, int32_t x1) {
@@ -265,7 +268,35 @@ void bldRun4(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, int32_t
     coverageSpan<stage4>(od, s, c, row, x0, x1);
 }
 
+using SpanFn = void (*)(OutputDesc* od, Skeleton* s, const float c[4], int32_t row, int32_t x0,
+                        int32_t x1);
+
+// The segments one after another through `span`, inlined into the loop.
+template <SpanFn span>
+int32_t segmentsThrough(OutputDesc* od, Skeleton* s, int32_t row, int32_t x, int32_t n,
+                        const RunSegment* list) {
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t b = x + list[i].segWidth;
+        span(od, s, list[i].colour, row, x, b);
+        x = b;
+    }
+    return x;
+}
+
 }  // namespace
+
+int32_t filterSegments(OutputDesc* od, Skeleton* s, int32_t row, int32_t x, int32_t n,
+                       const RunSegment* list) {
+    const SpanFn span = od->ops.filterSpan;
+    if (span == bldRunNHNV) return segmentsThrough<bldRunNHNV>(od, s, row, x, n, list);
+    if (span == bldRunAHSV) return segmentsThrough<bldRunAHSV>(od, s, row, x, n, list);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t b = x + list[i].segWidth;
+        span(od, s, list[i].colour, row, x, b);
+        x = b;
+    }
+    return x;
+}
 
 void installRunFilter(OutputDesc* od, int32_t type) {
     od->ops.filterBegin = filterBeginCommon;

@@ -545,6 +545,10 @@ void setDepthMapDirectory(const char* dir);
 // --- run filters (filters.cpp) -------------------------------------------------------------
 
 void installRunFilter(OutputDesc* od, int32_t type);
+// The n segments of list from x through the output description's run filter
+// (the filters of types 1 and 3 inlined); returns where the last one ends.
+int32_t filterSegments(OutputDesc* od, Skeleton* s, int32_t row, int32_t x, int32_t n,
+                       const RunSegment* list);
 
 // --- anti-aliasing block (aablock.cpp) ------------------------------------------------------
 
