@@ -367,11 +367,22 @@ RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
     s->fresh.count = 0;
     s->markerAhead = nullptr;
     while (YMarker* m = bucket->head) {
-        // The next marker is in the cache by now: fetch the one after it
-        // and the next one's payload while this one activates.
+        // The next two markers are in the cache by now: fetch the one after
+        // them and the second one's payload while this one activates, and
+        // the type data of the next one's primitive (its payload fetched a
+        // step ago; the bucket's markers hold their payloads).
         if (YMarker* n = m->next) {
-            if (n->next) __builtin_prefetch(n->next);
-            __builtin_prefetch(n->payload);
+            if (YMarker* nn = n->next) {
+                if (nn->next) __builtin_prefetch(nn->next);
+                __builtin_prefetch(nn->payload);
+                __builtin_prefetch(reinterpret_cast<const char*>(nn->payload) + 64);
+            }
+            if (reinterpret_cast<const ScanMarker*>(n)->release == releasePrimitiveMarker) {
+                if (const auto* d = static_cast<const char*>(n->payload->typeData)) {
+                    __builtin_prefetch(d);
+                    __builtin_prefetch(d + 64);
+                }
+            }
         }
         bucket->head = m->next;
         if (m->next) m->next->prev = nullptr;
