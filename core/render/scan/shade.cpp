@@ -129,7 +129,10 @@ RenderStatus batchAddRun(Skeleton* s, OutputDesc* od, Span* sp, const PixelRun* 
     if (s->runCount == 32 || s->entryCount + e > 32 || (traced && sc->sampleCount + t > 32) ||
         surface != s->batchShaders)
         if (RenderStatus rc = batchFlush(s, od); rc != 0) return rc;
-    if (RenderStatus rc = prepareSpanShading(s, sp); rc != 0) return rc;
+    const ProcInstance* a = s->atmosphere;
+    if ((surface && !(surface->stateFlags & (kProcPrepared | kProcFailed))) ||
+        (a && !(a->stateFlags & (kProcPrepared | kProcFailed))))
+        if (RenderStatus rc = prepareSpanShading(s, sp); rc != 0) return rc;
     int16_t lc = 0;
     LightRecord* lr = nullptr;
     spanLights(sp, &lc, &lr);

@@ -507,7 +507,9 @@ void makeRunSamples(ShadingContext* sc, Span* s, const PixelRun* p, RunSegment* 
             copySample(s, sc, n0);
             taken = true;
         }
-        if (p->wholeCount > 0) {
+        // Each place's values come from the span's start alone, so with the
+        // sample taken and a right place to come the whole place is skipped.
+        if (p->wholeCount > 0 && !(taken && p->hasRight)) {
             interpolateInline(s, p->wholeSampleX);
             if (!taken) interpRun(s, sc, n0, 1, rt);
             taken = true;

@@ -37,6 +37,7 @@ int32_t truncInt(double f) {
 }
 
 int32_t posMod(int64_t a, int32_t n) {
+    if (a >= 0 && a < n) return static_cast<int32_t>(a);  // the common case, without a divide
     const int64_t r = a % n;
     return static_cast<int32_t>(r < 0 ? r + n : r);
 }
