@@ -23,6 +23,14 @@ namespace vlr {
 [[nodiscard]] void* getBytes(size_t n);
 // The same, the entry point used for buffers and arrays.
 [[nodiscard]] void* allocBytes(size_t n);
+// A getBytes block for large arrays walked at random: from 2 MiB on it is
+// aligned to 2 MiB and offered to the kernel for 2 MiB pages, so that a
+// walk over it needs few page-table entries. Freed with freeBytes. Each
+// block has kBlockHeaderBytes in front of it: a count n for which
+// n + kBlockHeaderBytes is a multiple of kLargePageBytes fills its pages.
+[[nodiscard]] void* getLargeBytes(size_t n);
+constexpr size_t kLargePageBytes = size_t{2} << 20;
+constexpr size_t kBlockHeaderBytes = 16;
 // Resizes a getBytes block keeping its contents; null on failure (the old
 // block and the totals unchanged) and for a null block.
 [[nodiscard]] void* resizeBytes(void* block, size_t n);
@@ -97,7 +105,12 @@ struct BlockPool {
     int32_t remaining;      // untouched elements left in the newest chunk
     uint8_t* nextFree;      // next untouched element of the newest chunk
     void* freeList;         // most recently freed element when the stack could not grow
-    BlockChunk* chunks;     // newest chunk first
+    // Chunks are carved from slabs: blocks that double in size up to a
+    // bound, so that a pool that keeps growing lives in a few large blocks.
+    BlockChunk* chunks;  // slabs, newest first
+    uint8_t* slabNext;   // the newest slab's bytes not yet carved
+    size_t slabLeft;
+    size_t slabBytes;  // the newest slab's size
     // Freed elements, most recent last: handed out again without reading
     // the elements themselves (a linked list would load each one, cold,
     // before the next could be found).

@@ -4,6 +4,13 @@
 // free list is a stack of addresses; only when the stack cannot grow do
 // freed elements link through their first word, and while any do, every
 // free goes there, so the order stays most recent first.
+//
+// A chunk holds the element count it always did, but chunks are cut one
+// after another from slabs that double in size (the first is the first
+// chunk's size) up to kMaxSlabBytes: a pool of millions of elements then
+// sits in a few blocks of large pages rather than in thousands of small
+// blocks scattered over the heap.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -25,9 +32,31 @@ constexpr uint64_t kMaxChunkBytes = 0xFFFFFFFFull - 50;
 constexpr size_t kLine = 64;
 // How many allocations ahead the free stack's elements are fetched.
 constexpr int32_t kFetchAhead = 4;
+constexpr size_t kMaxSlabBytes = size_t{16} << 20;
 
 RenderStatus destroyPoolObject(LibObject* obj) {
     return blockPoolDestroy(reinterpret_cast<BlockPool*>(obj));
+}
+
+// A slab with room for at least need bytes becomes the newest; the rest of
+// the one before is left unused.
+bool newSlab(BlockPool* pool, size_t need) {
+    size_t bytes = kChunkHeader + need;
+    if (pool->chunks != nullptr)
+        bytes = std::max(bytes, std::min(2 * pool->slabBytes, kMaxSlabBytes));
+    if (bytes + kBlockHeaderBytes >= kLargePageBytes)
+        bytes = ((bytes + kBlockHeaderBytes + kLargePageBytes - 1) & ~(kLargePageBytes - 1)) -
+                kBlockHeaderBytes;
+    auto* chunk = static_cast<BlockChunk*>(getLargeBytes(bytes));
+    if (chunk == nullptr) return false;
+    chunk->obj.refCount = 1;
+    chunk->obj.destroy = destroyObjectBase;
+    chunk->next = pool->chunks;
+    pool->chunks = chunk;
+    pool->slabBytes = bytes;
+    pool->slabNext = reinterpret_cast<uint8_t*>(chunk) + kChunkHeader;
+    pool->slabLeft = bytes - kChunkHeader;
+    return true;
 }
 
 }  // namespace
@@ -49,6 +78,8 @@ BlockPool* blockPoolCreate(uint32_t elementSize, int32_t firstCount, int32_t gro
     pool->nextFree = nullptr;
     pool->freeList = nullptr;
     pool->chunks = nullptr;
+    pool->slabNext = nullptr;
+    pool->slabLeft = pool->slabBytes = 0;
     pool->freeStack = nullptr;
     pool->stackCount = pool->stackCapacity = 0;
     return pool;
@@ -79,18 +110,17 @@ void* blockPoolAlloc(BlockPool* pool) {
         n = static_cast<int64_t>((kMaxChunkBytes - kChunkHeader - kLine) / pool->elementSize);
     // Elements whose size is a whole number of cache lines start on one.
     const size_t align = pool->elementSize % kLine == 0 ? kLine : 0;
-    auto* chunk = reinterpret_cast<BlockChunk*>(
-        newLibObject(kChunkHeader + align + static_cast<size_t>(n) * pool->elementSize));
-    if (chunk == nullptr) {
+    const size_t need = align + static_cast<size_t>(n) * pool->elementSize;
+    if (pool->slabLeft < need && !newSlab(pool, need)) {
         pool->remaining = 0;
         return nullptr;
     }
-    chunk->obj.refCount = 1;
-    chunk->next = pool->chunks;
-    pool->chunks = chunk;
-    pool->totalElements += static_cast<int32_t>(n);
-    uint8_t* first = reinterpret_cast<uint8_t*>(chunk) + kChunkHeader;
+    uint8_t* first = pool->slabNext;
     if (align) first += (align - reinterpret_cast<uintptr_t>(first) % align) % align;
+    uint8_t* end = first + static_cast<size_t>(n) * pool->elementSize;
+    pool->slabLeft -= static_cast<size_t>(end - pool->slabNext);
+    pool->slabNext = end;
+    pool->totalElements += static_cast<int32_t>(n);
     pool->remaining = static_cast<int32_t>(n - 1);
     pool->nextFree = first + pool->elementSize;
     return first;

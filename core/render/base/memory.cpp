@@ -5,13 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 #include "core/render/base/memory_testing.h"
 #include "core/render/memory.h"
 
 namespace vlr {
 namespace {
 
-constexpr size_t kHeader = 16;
+constexpr size_t kHeader = kBlockHeaderBytes;
+constexpr size_t kLargePage = kLargePageBytes;
 
 int64_t gCurrent = 0;
 int64_t gHigh = 0;
@@ -39,6 +42,19 @@ void* getBytes(size_t n) {
     if (n > SIZE_MAX - kHeader || injectFailure()) return nullptr;
     void* raw = std::malloc(n + kHeader);
     if (raw == nullptr) return nullptr;
+    hiddenSize(raw) = n;
+    count(static_cast<int64_t>(n));
+    return static_cast<uint8_t*>(raw) + kHeader;
+}
+
+void* getLargeBytes(size_t n) {
+    if (n + kHeader < kLargePage) return getBytes(n);
+    if (n > SIZE_MAX - kHeader - kLargePage || injectFailure()) return nullptr;
+    const size_t whole = (n + kHeader + kLargePage - 1) & ~(kLargePage - 1);
+    void* raw = std::aligned_alloc(kLargePage, whole);
+    if (raw == nullptr) return nullptr;
+    // Only advice: where the kernel has no large page to give, small ones do.
+    madvise(raw, whole, MADV_HUGEPAGE);
     hiddenSize(raw) = n;
     count(static_cast<int64_t>(n));
     return static_cast<uint8_t*>(raw) + kHeader;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "core/render/base/memory_testing.h"
 #include "core/render/memory.h"
@@ -126,6 +128,44 @@ TEST(BlockPool, ChunkFailureLeavesThePoolUsable) {
     memFailAfter(-1);
     EXPECT_NE(blockPoolAlloc(pool), nullptr);
     blockPoolDestroy(pool);
+}
+
+TEST(BlockPool, ManyElementsStayApartAlignedAndGoBackAtDestroy) {
+    // Far more elements than the first slabs hold: the pool crosses into
+    // blocks of large pages; every chunk still counts growCount elements.
+    const int64_t base = getBytesCurrent();
+    BlockPool* pool = blockPoolCreate(64, 20, 20);
+    constexpr int kCount = 100000;
+    std::vector<uint32_t*> e(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        e[i] = static_cast<uint32_t*>(blockPoolAlloc(pool));
+        ASSERT_NE(e[i], nullptr) << i;
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(e[i]) % 64, 0u) << i;
+        std::fill(e[i], e[i] + 16, static_cast<uint32_t>(i));
+    }
+    EXPECT_EQ(pool->totalElements, kCount);
+    EXPECT_GT(getBytesCurrent() - base, int64_t{64} * kCount);
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_TRUE(std::all_of(e[i], e[i] + 16, [&](uint32_t v) { return v == uint32_t(i); }))
+            << "element " << i << " was overwritten";
+    blockPoolDestroy(pool);
+    EXPECT_EQ(getBytesCurrent(), base);
+}
+
+TEST(Allocator, LargeBlocksAreCountedAndCanFail) {
+    const int64_t base = getBytesCurrent();
+    for (size_t n : {size_t{100}, (size_t{2} << 20) - 16, size_t{3} << 20}) {
+        auto* p = static_cast<uint8_t*>(getLargeBytes(n));
+        ASSERT_NE(p, nullptr) << n;
+        p[0] = p[n - 1] = 1;
+        EXPECT_EQ(getBytesCurrent() - base, static_cast<int64_t>(n)) << n;
+        freeBytes(p);
+        EXPECT_EQ(getBytesCurrent(), base) << n;
+        memFailAfter(0);
+        EXPECT_EQ(getLargeBytes(n), nullptr) << n;
+        memFailAfter(-1);
+        EXPECT_EQ(getBytesCurrent(), base) << n;
+    }
 }
 
 }  // namespace
