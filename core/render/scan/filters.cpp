@@ -105,35 +105,6 @@ RowSet setOf(OutputDesc* od, int32_t which) {
     }
 }
 
-// Emits the runs over n pixels from i (adds c, writes each run times scale),
-// then restarts the set there with c. The sums are not kept: the restart
-// makes every entry of the n pixels but the first an inside of its run.
-[[gnu::always_inline]] inline void setEmitStore(OutputDesc* od, RowSet s, int32_t i, int32_t n,
-                                                const float c[4], float scale) {
-    for (int32_t j = i, m = n; m > 0;) {
-        int32_t len = s.len[j];
-        if (len <= 0) len = m;  // never restarted: treat as one run
-        if (len > m) {
-            s.len[j + m] = static_cast<int16_t>(len - m);
-            s.ch[0][j + m] = s.ch[0][j];
-            s.ch[1][j + m] = s.ch[1][j];
-            s.ch[2][j + m] = s.ch[2][j];
-            s.ch[3][j + m] = s.ch[3][j];
-            len = m;
-        }
-        const float out[4] = {(s.ch[0][j] + c[0]) * scale, (s.ch[1][j] + c[1]) * scale,
-                              (s.ch[2][j] + c[2]) * scale, (s.ch[3][j] + c[3]) * scale};
-        put(od, j, out, len);
-        m -= len;
-        j += len;
-    }
-    s.ch[0][i] = c[0];
-    s.ch[1][i] = c[1];
-    s.ch[2][i] = c[2];
-    s.ch[3][i] = c[3];
-    s.len[i] = static_cast<int16_t>(n);
-}
-
 [[gnu::always_inline]] inline void setStore(RowSet s, int32_t i, int32_t n, const float c[4]) {
     s.ch[0][i] = c[0];
     s.ch[1][i] = c[1];
@@ -169,11 +140,8 @@ void newRowIndices(const OutputDesc* od, const Skeleton* s, FilterState* f, int3
     if (y & 1) {
         setAdd(od, set, i, n, c, 2.0f, 0);
     } else {
-        if (f->emitRow) {
-            setEmitStore(od, set, i, n, c, 0.25f);
-        } else {
-            setStore(set, i, n, c);
-        }
+        if (f->emitRow) setAdd(od, set, i, n, c, 1.0f, 0.25f);
+        setStore(set, i, n, c);
     }
 }
 
@@ -186,11 +154,8 @@ void newRowIndices(const OutputDesc* od, const Skeleton* s, FilterState* f, int3
     if (y % 3 != 0) {
         setAdd(od, set, i, n, c, 3.0f, 0);
     } else {
-        if (f->emitRow) {
-            setEmitStore(od, set, i, n, c, 0.125f);
-        } else {
-            setStore(set, i, n, c);
-        }
+        if (f->emitRow) setAdd(od, set, i, n, c, 1.0f, 0.125f);
+        setStore(set, i, n, c);
     }
 }
 

@@ -193,82 +193,11 @@ void visAdvance(Skeleton* s, int32_t x) {
     }
 }
 
-// visAdvance followed by visResort, in one walk while no span moves back:
-// each span the walk keeps is rechecked against its neighbour in front,
-// which the walk has already brought to x. A span that moves back flags
-// spans behind the walk, so from then on the recheck is left to visResort.
-void visAdvanceResort(Skeleton* s, int32_t x) {
-    s->curX = x;
-    s->nextX = kNoEvent;
-    Span* lastKept = nullptr;
-    bool moved = false;
-    int32_t next = kNoEvent;
-    for (Span* sp = s->visList; sp;) {
-        Span* follow = sp->next;
-        if (sp->x1 <= x) {
-            if (follow) follow->flags |= kSpanRecheck;
-            unlinkVis(s, sp);
-            sp->next = s->doneList;
-            if (s->doneList) s->doneList->prev = sp;
-            s->doneList = sp;
-            sp = follow;
-            continue;
-        }
-        if (sp->depthStep != 0)
-            sp->depth = static_cast<int32_t>(static_cast<float>(x - sp->x0) * sp->depthSlope +
-                                             sp->start[2] * 65536.0f);
-        if (lastKept && before(sp, lastKept)) {
-            Span* oldPrev = sp->prev;
-            if (follow) follow->flags |= kSpanRecheck;
-            unlinkVis(s, sp);
-            Span* at = oldPrev;
-            while (at && before(sp, at)) at = at->prev;
-            Span* nx = at ? at->next : s->visList;
-            sp->prev = at;
-            sp->next = nx;
-            if (at) {
-                at->next = sp;
-                sp->flags |= kSpanRecheck;
-            } else {
-                s->visList = sp;
-                sp->flags &= static_cast<uint8_t>(~kSpanRecheck);
-                sp->nextEventX = sp->x1;
-            }
-            if (nx) {
-                nx->prev = sp;
-                nx->flags |= kSpanRecheck;
-            }
-            lastKept = oldPrev;
-            moved = true;
-        } else {
-            lastKept = sp;
-            if (x == sp->nextEventX) sp->nextEventX += 256;
-            if (!moved) {
-                if (sp->flags & kSpanRecheck) {
-                    sp->flags &= static_cast<uint8_t>(~kSpanRecheck);
-                    sp->nextEventX = sp->x1;
-                    if (sp->prev) a_X_b(sp->prev, sp, &sp->nextEventX, x);
-                }
-                if (sp->nextEventX < next) next = sp->nextEventX;
-            }
-        }
-        sp = follow;
-    }
-    if (moved) {
-        visResort(s);
-    } else {
-        s->nextX = next;
-    }
-}
-
 RenderStatus drawStep(Renderer* r, OutputDesc* od, Skeleton* s, int32_t to) {
     if (to > s->curX)
         if (RenderStatus rc = od->ops.draw(r, od, s->visList, s->curX, to); rc != 0) return rc;
-    if (s->resort) {
-        visAdvanceResort(s, to);
-    } else {
-        visAdvance(s, to);
-    }
+    visAdvance(s, to);
+    if (s->resort) visResort(s);
     return 0;
 }
 
