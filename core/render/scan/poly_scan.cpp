@@ -107,8 +107,38 @@ RenderStatus polyFillNoClip(const EdgeDesc* d, PolygonRenderData* rd, Renderer* 
     return polyEnterEdge(r, s, d, prev, first);
 }
 
+// The screen vertices of a polygon of at most kStackVertices vertices into
+// `out` when every vertex lies inside the depth slab and, mapped, inside the
+// screen: the clipper would leave such a polygon as it is.
+constexpr int32_t kStackVertices = 16;
+
+bool screenInside(const PolygonRenderData* rd, const Viewport* vp, float* out) {
+    const int32_t n = rd->vertexCount, f = rd->floatsPerVertex;
+    if (n > kStackVertices) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        const float z = rd->vertices[i * f + 2];
+        if (z < vp->nearDist || z > vp->farDist) return false;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        float* v = out + i * f;
+        std::memcpy(v, rd->vertices + i * f, f * sizeof(float));
+        divideByW(v, rd->varMask, vp);
+        if (v[1] < vp->yMin || v[1] > vp->yMax || v[0] < vp->xMin || v[0] > vp->xMax) return false;
+    }
+    return true;
+}
+
 RenderStatus polyFillClipped(const EdgeDesc* d, PolygonRenderData* rd, Renderer* r, Skeleton* s) {
     const int32_t f = rd->floatsPerVertex;
+    float inside[kStackVertices * 32];
+    if (screenInside(rd, r->view.viewport, inside)) {
+        const int32_t n = rd->vertexCount;
+        for (int32_t i = 0; i + 1 < n; ++i)
+            if (RenderStatus rc = polyEnterEdge(r, s, d, inside + i * f, inside + (i + 1) * f);
+                rc != 0)
+                return rc;
+        return polyEnterEdge(r, s, d, inside + (n - 1) * f, inside);
+    }
     int32_t count = rd->vertexCount + 1;
     auto* loop = static_cast<float*>(getBytes(static_cast<size_t>(count) * f * sizeof(float)));
     if (loop == nullptr) return rsNoMemory;
