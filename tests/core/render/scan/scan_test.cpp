@@ -75,6 +75,39 @@ std::string pictureOf(const test::Image& im, int channel = 1) {
     return pic;
 }
 
+// Polygons not known to be inside the view: those within the screen (up to
+// its very edges) and those the screen edges cut give the same pixels.
+TEST(Scan, PolygonsInsideAndAcrossTheScreenEdges) {
+    struct Case {
+        float x0, y0, x1, y1;
+        const char* pic;
+    };
+    const Case cases[] = {
+        {0, 0, 16, 8,
+         "################\n################\n################\n################\n"
+         "################\n################\n################\n################\n"},
+        {-3, 2, 5, 4,
+         "................\n................\n#####...........\n#####...........\n"
+         "................\n................\n................\n................\n"},
+        {12, -2, 20, 3,
+         "............####\n............####\n............####\n................\n"
+         "................\n................\n................\n................\n"},
+        {6, 5, 9, 11,
+         "................\n................\n................\n................\n"
+         "................\n......###.......\n......###.......\n......###.......\n"},
+        {2, 1, 5, 3,
+         "................\n..###...........\n..###...........\n................\n"
+         "................\n................\n................\n................\n"},
+    };
+    for (const Case& c : cases) {
+        test::ScanScene s(16, 8, 1);
+        s.surfaces({"flat color=0,1,0,1"});
+        ASSERT_EQ(rendererAddPrimitive(s.r, test::rect(s, c.x0, c.y0, c.x1, c.y1), nullptr), 0u);
+        ASSERT_EQ(s.run(), 0u);
+        EXPECT_EQ(pictureOf(s.image), c.pic) << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1;
+    }
+}
+
 TEST(Scan, OverlappingPolygonsGiveStretchesInDepthOrder) {
     test::ScanScene s(16, 8, 1);
     s.surfaces({"flat color=1,0,0,1", "flat color=0,0,1,1"});
