@@ -144,20 +144,9 @@ void textureRange(uint32_t mask, int32_t* offset, int32_t* count) {
 void divideByWTextured(float* v, uint32_t mask, const Viewport* vp) {
     int32_t off, count;
     textureRange(mask, &off, &count);
-    if (vp->projection != 1) {
-        if (!(v[2] > 0.0f)) return;
-        float w = 1.0f / v[2];
-        v[0] = w * v[0] * vp->scaleX + vp->offsetX;
-        v[1] = v[1] * vp->scaleY * w + vp->offsetY;
-        v[2] = vp->scaleZ * w + vp->offsetZ;
-        float k = vp->nearDist * 32768.0f * w;
-        for (int32_t i = 0; i < count; ++i) v[off + i] *= k;
-    } else {
-        v[0] = v[0] * vp->scaleX + vp->offsetX;
-        v[1] = v[1] * vp->scaleY + vp->offsetY;
-        v[2] = v[2] * vp->scaleZ + vp->offsetZ;
-        for (int32_t i = 0; i < count; ++i) v[off + i] *= 256.0f;
-    }
+    float k;
+    if (!mapPositionToScreen(v, vp, &k)) return;
+    for (int32_t i = 0; i < count; ++i) v[off + i] *= k;
 }
 
 void viewportInit(Viewport* vp, const ImageDesc* img, const RenderCamera* cam) {

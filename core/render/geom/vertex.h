@@ -63,6 +63,25 @@ int32_t vertexVarOffset(uint32_t mask, uint32_t bit);
 // Writes the shading vertex for mask from an input vertex of `total` floats.
 void preshade(const float* in, float* out, uint32_t mask, int32_t total, uint32_t avail,
               int32_t projection);
+// Maps the position v[0..2] to the screen in place and sets *k to the factor
+// texture floats scale by; false (v unchanged) for a perspective vertex with
+// z <= 0.
+inline bool mapPositionToScreen(float* v, const Viewport* vp, float* k) {
+    if (vp->projection != 1) {
+        if (!(v[2] > 0.0f)) return false;
+        const float w = 1.0f / v[2];
+        v[0] = w * v[0] * vp->scaleX + vp->offsetX;
+        v[1] = v[1] * vp->scaleY * w + vp->offsetY;
+        v[2] = vp->scaleZ * w + vp->offsetZ;
+        *k = vp->nearDist * 32768.0f * w;
+    } else {
+        v[0] = v[0] * vp->scaleX + vp->offsetX;
+        v[1] = v[1] * vp->scaleY + vp->offsetY;
+        v[2] = v[2] * vp->scaleZ + vp->offsetZ;
+        *k = 256.0f;
+    }
+    return true;
+}
 // Maps a camera-space vertex to the screen in place; a perspective vertex
 // with z <= 0 is left unchanged.
 void divideByWTextured(float* v, uint32_t mask, const Viewport* vp);
@@ -71,17 +90,8 @@ inline void divideByW(float* v, uint32_t mask, const Viewport* vp) {
         divideByWTextured(v, mask, vp);
         return;
     }
-    if (vp->projection != 1) {
-        if (!(v[2] > 0.0f)) return;
-        const float w = 1.0f / v[2];
-        v[0] = w * v[0] * vp->scaleX + vp->offsetX;
-        v[1] = v[1] * vp->scaleY * w + vp->offsetY;
-        v[2] = vp->scaleZ * w + vp->offsetZ;
-    } else {
-        v[0] = v[0] * vp->scaleX + vp->offsetX;
-        v[1] = v[1] * vp->scaleY + vp->offsetY;
-        v[2] = v[2] * vp->scaleZ + vp->offsetZ;
-    }
+    float k;
+    (void)mapPositionToScreen(v, vp, &k);
 }
 void viewportInit(Viewport* vp, const ImageDesc* img, const RenderCamera* cam);
 void floatsToFixed(const float* src, int32_t* dst, int32_t n);

@@ -121,7 +121,7 @@ void cleanSkeleton(Skeleton* s) {
         timerReport("OD");
     }
     for (Band* b : {&s->active, &s->fresh, &s->spare}) {
-        if (s->trackerPool) bandClear(s, b);
+        bandClear(s, b);
         freeBytes(b->items);
         *b = Band{};
     }
