@@ -4,6 +4,7 @@
 // and a product A x B applies A first. Element (r, c) is at index 4r + c.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "core/render/status.h"
@@ -35,13 +36,39 @@ void perspectiveMatrix(float m[16], float d);
 void adjunct(const float m[16], float out[16]);
 
 // out = (in, 1) x m, divided by w unless w is 0 or exactly 1; in may be out.
-void transformPoint(const float m[16], const float in[3], float out[3]);
+// Inline: the per-vertex paths call it with one matrix for many points.
+inline void transformPoint(const float m[16], const float in[3], float out[3]) {
+    const float x = in[0], y = in[1], z = in[2];
+    float o[3];
+    for (int c = 0; c < 3; ++c) o[c] = x * m[c] + y * m[4 + c] + z * m[8 + c] + m[12 + c];
+    const float w = m[15] + x * m[3] + y * m[7] + z * m[11];
+    if (w != 0.0f && w != 1.0f)
+        for (float& v : o) v /= w;
+    out[0] = o[0];
+    out[1] = o[1];
+    out[2] = o[2];
+}
 // transformPoint with the matrix held right after an instance's first word.
 void instanceTransformPoint(const void* instance, const float in[3], float out[3]);
+inline void transformDirection(const float m[16], const float in[3], float out[3]) {
+    const float x = in[0], y = in[1], z = in[2];
+    float o[3];
+    for (int c = 0; c < 3; ++c) o[c] = x * m[c] + y * m[4 + c] + z * m[8 + c];
+    out[0] = o[0];
+    out[1] = o[1];
+    out[2] = o[2];
+}
 // Upper 3x3 applied; normalised only when the squared length is outside
 // 0.99999 .. 1.00001.
-void transformNormal(const float m[16], const float in[3], float out[3]);
-void transformDirection(const float m[16], const float in[3], float out[3]);
+inline void transformNormal(const float m[16], const float in[3], float out[3]) {
+    transformDirection(m, in, out);
+    const float len2 = out[0] * out[0] + out[1] * out[1] + out[2] * out[2];
+    if (len2 < 0.99999f || len2 > 1.00001f) {
+        if (len2 == 0.0f) return;
+        const float inv = 1.0f / std::sqrt(len2);
+        for (int k = 0; k < 3; ++k) out[k] *= inv;
+    }
+}
 
 void vectorSub(const float a[3], const float b[3], float out[3]);
 void vectorScale(const float v[3], float s, float out[3]);

@@ -154,40 +154,12 @@ void adjunct(const float m[16], float out[16]) {
     std::memcpy(out, r, sizeof r);
 }
 
-void transformPoint(const float m[16], const float in[3], float out[3]) {
-    const float x = in[0], y = in[1], z = in[2];
-    float o[3];
-    for (int c = 0; c < 3; ++c)
-        o[c] = x * at(m, 0, c) + y * at(m, 1, c) + z * at(m, 2, c) + at(m, 3, c);
-    const float w = at(m, 3, 3) + x * at(m, 0, 3) + y * at(m, 1, 3) + z * at(m, 2, 3);
-    if (w != 0.0f && w != 1.0f)
-        for (float& v : o) v /= w;
-    std::memcpy(out, o, sizeof o);
-}
-
 void instanceTransformPoint(const void* instance, const float in[3], float out[3]) {
     // The matrix follows the instance's first word (a pointer-sized word).
     const auto* words = static_cast<const uint8_t*>(instance);
     float m[16];
     std::memcpy(m, words + sizeof(void*), sizeof m);
     transformPoint(m, in, out);
-}
-
-void transformDirection(const float m[16], const float in[3], float out[3]) {
-    const float x = in[0], y = in[1], z = in[2];
-    float o[3];
-    for (int c = 0; c < 3; ++c) o[c] = x * at(m, 0, c) + y * at(m, 1, c) + z * at(m, 2, c);
-    std::memcpy(out, o, sizeof o);
-}
-
-void transformNormal(const float m[16], const float in[3], float out[3]) {
-    transformDirection(m, in, out);
-    const float len2 = out[0] * out[0] + out[1] * out[1] + out[2] * out[2];
-    if (len2 < 0.99999f || len2 > 1.00001f) {
-        if (len2 == 0.0f) return;
-        const float inv = 1.0f / std::sqrt(len2);
-        for (int k = 0; k < 3; ++k) out[k] *= inv;
-    }
 }
 
 void vectorSub(const float a[3], const float b[3], float out[3]) {

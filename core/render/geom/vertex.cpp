@@ -23,13 +23,7 @@ constexpr Group kGroups[] = {{kVarNormal, 3}, {kVarReflect, 3}, {kVarFacing, 1},
                              {kVarSolid, 3},  {kVarBump, 6},    {kVarColor, 4}};
 
 int32_t suppliedFloats(uint32_t avail) {
-    int32_t n = 3;
-    if (avail & kHasNormal) n += 3;
-    if (avail & kHasUV) n += 2;
-    if (avail & kHasSolid) n += 3;
-    if (avail & kHasBump) n += 6;
-    if (avail & kHasColor) n += 4;
-    return n;
+    return vertexSuppliedFloats(avail);
 }
 
 float cleanZero(float v, float eps) {
@@ -37,10 +31,6 @@ float cleanZero(float v, float eps) {
 }
 
 }  // namespace
-
-int32_t vertexSuppliedFloats(uint32_t avail) {
-    return suppliedFloats(avail);
-}
 
 int32_t vertexVarCount(uint32_t avail, int32_t total, uint32_t* mask) {
     if (!(avail & kHasUV)) *mask &= ~kVarUV;

@@ -57,7 +57,15 @@ static_assert(sizeof(Viewport) == 88);
 // of a vertex laid out by the resulting mask.
 int32_t vertexVarCount(uint32_t avail, int32_t total, uint32_t* mask);
 // Floats of an input vertex's position and the groups avail names.
-int32_t vertexSuppliedFloats(uint32_t avail);
+inline int32_t vertexSuppliedFloats(uint32_t avail) {
+    int32_t n = 3;
+    if (avail & kHasNormal) n += 3;
+    if (avail & kHasUV) n += 2;
+    if (avail & kHasSolid) n += 3;
+    if (avail & kHasBump) n += 6;
+    if (avail & kHasColor) n += 4;
+    return n;
+}
 // Offset in floats of group `bit` in a vertex laid out by mask.
 int32_t vertexVarOffset(uint32_t mask, uint32_t bit);
 // Writes the shading vertex for mask from an input vertex of `total` floats.

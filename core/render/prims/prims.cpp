@@ -459,6 +459,17 @@ RenderStatus primFindProc(Renderer* r, ProcDirectory* list, int32_t attribute, P
                           uint32_t* flags) {
     *out = nullptr;
     *flags = 0;
+    // Every polygon of a surface asks for it again: an entry whose
+    // instance is made and linked answers here, as the full look-up would.
+    ProcDirEntry* e = nullptr;
+    if (list != nullptr && getEntByIdx(list, attribute, -1, &e) == 0 && e->instance != nullptr &&
+        !(e->instance->stateFlags & kProcFailed)) {
+        *out = e->instance;
+        *flags = e->instance->requirementMask;
+        e->value = *flags;
+        e->hasValue = 1;
+        return 0;
+    }
     uint32_t mask = 0;
     ProcInstance* inst = nullptr;
     RenderStatus rc = getProcByIdx(list, &r->view, attribute, -1, &mask, &inst);
@@ -499,16 +510,15 @@ RenderStatus primResolveSurface(Renderer* r, Primitive* p, int32_t attribute, ui
 }
 
 RenderStatus primSurfaceNeeds(Renderer* r, Primitive* p, int32_t attribute, uint32_t* needs) {
-    uint32_t value = 0;
-    int32_t has = 0;
     ProcDirectory* list = surfaceList(p);
-    if (list == nullptr || procDirGetValue(list, attribute, &value, &has) != 0 || !has)
+    ProcDirEntry* e = nullptr;
+    if (list == nullptr || getEntByIdx(list, attribute, -1, &e) != 0 || !e->hasValue)
         return primResolveSurface(r, p, attribute, needs);
     if (p->surface != nullptr) {
         *needs = p->needs;
         return 0;
     }
-    uint32_t sum = value;
+    uint32_t sum = e->value;
     if (p->state != nullptr) sum |= p->state->needs;
     if (RenderStatus rc = atmosphereNeeds(r, &sum); rc != 0) return rc;
     *needs = kindMask(r, sum);
