@@ -283,13 +283,68 @@ int32_t segmentsThrough(OutputDesc* od, Skeleton* s, int32_t row, int32_t x, int
     return x;
 }
 
+// stageAHSV at *pixel with the row's parity and boundary note given; moves
+// *pixel on by count.
+[[gnu::always_inline]] inline void stageAHSVAt(OutputDesc* od, RowSet set, bool odd, bool emit,
+                                               int32_t* pixel, const float* c, int32_t count) {
+    if (odd) {
+        setAdd(od, set, *pixel, count, c, 2.0f, 0);
+    } else {
+        if (emit) setAdd(od, set, *pixel, count, c, 1.0f, 0.25f);
+        setStore(set, *pixel, count, c);
+    }
+    *pixel = static_cast<uint16_t>(*pixel + count);
+}
+
+// The type-3 pass over one run's segments as coverageSpan<stageAHSV> takes
+// them one at a time, with what a run's segments share worked out once: the
+// row and its parity, the row set, the image row, the pixel index and the
+// partial pixel's sum (kept in a register and stored back at the end).
+int32_t segmentsAHSV(OutputDesc* od, Skeleton* s, int32_t row, int32_t x, int32_t n,
+                     const RunSegment* list) {
+    FilterState* f = &s->filter;
+    startRow(f, row);
+    newRowIndices(od, s, f, row);
+    const RowSet set = setOf(od, 0);
+    const bool odd = (f->row & 1) != 0;
+    const bool emit = f->emitRow != 0;
+    int32_t pixel = f->pixel;
+    __m128 acc = _mm_loadu_ps(f->acc);
+    const float* coverage = f->coverage;
+    for (int32_t k = 0; k < n; ++k) {
+        const float* c = list[k].colour;
+        const int32_t x0 = x, x1 = x + list[k].segWidth;
+        x = x1;
+        const int32_t i0 = x0 >> 16, i1 = x1 >> 16;
+        const int32_t f0 = (x0 >> 12) & 15, f1 = (x1 >> 12) & 15;
+        const __m128 cc = _mm_loadu_ps(c);
+        if (i0 == i1) {
+            acc = _mm_add_ps(acc, _mm_mul_ps(cc, _mm_set1_ps(coverage[f1 - f0 < 0 ? 0 : f1 - f0])));
+            continue;
+        }
+        int32_t count = i1 - i0;
+        if (f0 >= 1) {
+            alignas(16) float carry[4];
+            _mm_store_ps(carry, _mm_add_ps(acc, _mm_mul_ps(cc, _mm_set1_ps(coverage[16 - f0]))));
+            acc = _mm_setzero_ps();
+            stageAHSVAt(od, set, odd, emit, &pixel, carry, 1);
+            --count;
+        }
+        if (count > 0) stageAHSVAt(od, set, odd, emit, &pixel, c, count);
+        if (f1 >= 1) acc = _mm_mul_ps(cc, _mm_set1_ps(coverage[f1]));
+    }
+    f->pixel = static_cast<uint16_t>(pixel);
+    _mm_storeu_ps(f->acc, acc);
+    return x;
+}
+
 }  // namespace
 
 int32_t filterSegments(OutputDesc* od, Skeleton* s, int32_t row, int32_t x, int32_t n,
                        const RunSegment* list) {
     const SpanFn span = od->ops.filterSpan;
     if (span == bldRunNHNV) return segmentsThrough<bldRunNHNV>(od, s, row, x, n, list);
-    if (span == bldRunAHSV) return segmentsThrough<bldRunAHSV>(od, s, row, x, n, list);
+    if (span == bldRunAHSV) return n > 0 ? segmentsAHSV(od, s, row, x, n, list) : x;
     for (int32_t i = 0; i < n; ++i) {
         const int32_t b = x + list[i].segWidth;
         span(od, s, list[i].colour, row, x, b);

@@ -364,6 +364,7 @@ struct Skeleton {
     uint32_t batchMask;
     int16_t batchVarCount;  // the value count the context was last set up for
     ProcInstance* batchShaders;
+    Primitive* batchInstance;  // the instance of the batch's last run
     int32_t runCount;
     BatchRun* batchRuns;
     Primitive** sampleInstances;

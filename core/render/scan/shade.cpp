@@ -89,6 +89,7 @@ RenderStatus batchBuffersAlloc(Skeleton* s) {
     s->runCount = 0;
     s->batchMask = 0;
     s->batchShaders = nullptr;
+    s->batchInstance = nullptr;
     s->batchLightCount = 0;
     s->batchLights = nullptr;
     if (ShadingContext* sc = ctxOf(s)) sc->sampleInfoCount = 0;
@@ -125,24 +126,30 @@ RenderStatus batchAddRun(Skeleton* s, OutputDesc* od, Span* sp, const PixelRun* 
     const bool traced = tracedMask(sp->varMask, rt);
     const int32_t partial = p->hasLeft + p->hasRight;
     const int32_t t = rt == 2 ? 2 * whole + 1 + 2 * partial : 4 * whole + 1 + 3 * partial;
-    ProcInstance* surface = surfaceOf(sp);
-    if (s->runCount == 32 || s->entryCount + e > 32 || (traced && sc->sampleCount + t > 32) ||
-        surface != s->batchShaders)
-        if (RenderStatus rc = batchFlush(s, od); rc != 0) return rc;
-    const ProcInstance* a = s->atmosphere;
-    if ((surface && !(surface->stateFlags & (kProcPrepared | kProcFailed))) ||
-        (a && !(a->stateFlags & (kProcPrepared | kProcFailed))))
-        if (RenderStatus rc = prepareSpanShading(s, sp); rc != 0) return rc;
-    int16_t lc = 0;
-    LightRecord* lr = nullptr;
-    spanLights(sp, &lc, &lr);
-    if (s->entryCount > 0 && !sameLights(lc, lr, s->batchLightCount, s->batchLights))
-        if (RenderStatus rc = batchFlush(s, od); rc != 0) return rc;
-    s->batchLightCount = lc;
-    s->batchLights = lr;
-    sc->lights = lr;
-    sc->lightCount = lc;
-    s->batchShaders = surface;
+    const bool full =
+        s->runCount == 32 || s->entryCount + e > 32 || (traced && sc->sampleCount + t > 32);
+    // A run of the instance the batch's last run came from goes on with the
+    // batch's surface, lights and preparation as they are.
+    if (full || s->entryCount == 0 || sp->instance != s->batchInstance) {
+        ProcInstance* surface = surfaceOf(sp);
+        if (full || surface != s->batchShaders)
+            if (RenderStatus rc = batchFlush(s, od); rc != 0) return rc;
+        const ProcInstance* a = s->atmosphere;
+        if ((surface && !(surface->stateFlags & (kProcPrepared | kProcFailed))) ||
+            (a && !(a->stateFlags & (kProcPrepared | kProcFailed))))
+            if (RenderStatus rc = prepareSpanShading(s, sp); rc != 0) return rc;
+        int16_t lc = 0;
+        LightRecord* lr = nullptr;
+        spanLights(sp, &lc, &lr);
+        if (s->entryCount > 0 && !sameLights(lc, lr, s->batchLightCount, s->batchLights))
+            if (RenderStatus rc = batchFlush(s, od); rc != 0) return rc;
+        s->batchLightCount = lc;
+        s->batchLights = lr;
+        sc->lights = lr;
+        sc->lightCount = lc;
+        s->batchShaders = surface;
+        s->batchInstance = sp->instance;
+    }
     // Runs of one batch mostly share their mask: the context is set up once
     // for it (nothing else changes the context until the batch is shaded).
     if (s->entryCount == 0 || sp->varMask != s->batchMask || sp->varCount != s->batchVarCount) {

@@ -145,8 +145,8 @@ struct Level {
 
 // Bilinear (or point) sample of one level; false: border value.
 template <Kind k>
-bool sampleLevel(const Level& lv, uint32_t flags, float s, float t, bool point, bool zeroIsNegative,
-                 float* out) {
+[[gnu::always_inline]] inline bool sampleLevel(const Level& lv, uint32_t flags, float s, float t,
+                                               bool point, bool zeroIsNegative, float* out) {
     if (lv.w < 1 || lv.h < 1 || lv.base == nullptr) return false;
     Axis ax, ay;
     if (flags & kWrapBits) {
