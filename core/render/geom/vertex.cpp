@@ -185,10 +185,6 @@ void viewportInit(Viewport* vp, const ImageDesc* img, const RenderCamera* cam) {
     }
 }
 
-void floatsToFixed(const float* src, int32_t* dst, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) dst[i] = static_cast<int32_t>(src[i] * 65536.0f);
-}
-
 void dominantAxes(float nx, float ny, float nz, int32_t* a, int32_t* b) {
     float x = std::fabs(nx), y = std::fabs(ny), z = std::fabs(nz);
     if (x >= y) {

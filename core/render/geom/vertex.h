@@ -7,6 +7,8 @@
 // screen: x, y in pixels of the grid, depth 1 at near to 32767 at far.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 
 #include "core/render/status.h"
@@ -102,7 +104,16 @@ inline void divideByW(float* v, uint32_t mask, const Viewport* vp) {
     (void)mapPositionToScreen(v, vp, &k);
 }
 void viewportInit(Viewport* vp, const ImageDesc* img, const RenderCamera* cam);
-void floatsToFixed(const float* src, int32_t* dst, int32_t n);
+// dst[i] = src[i] x 65536 truncated, four at a time while four remain (the
+// vector truncation answers as the scalar one, also out of range).
+inline void floatsToFixed(const float* src, int32_t* dst, int32_t n) {
+    const __m128 scale = _mm_set1_ps(65536.0f);
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_cvttps_epi32(_mm_mul_ps(_mm_loadu_ps(src + i), scale)));
+    for (; i < n; ++i) dst[i] = static_cast<int32_t>(src[i] * 65536.0f);
+}
 // The two axes of the plane a polygon with this normal projects best onto.
 void dominantAxes(float nx, float ny, float nz, int32_t* a, int32_t* b);
 // Area of a polygon projected on axes a, b (no closing repeat).

@@ -165,6 +165,15 @@ TEST(ScreenMeasures, AxesAreaAndFootprint) {
     floatsToFixed(f, fix, 2);
     EXPECT_EQ(fix[0], 98304);
     EXPECT_EQ(fix[1], -147456);
+    // Nine values: two groups of four and one left over, each truncated
+    // towards zero as one value at a time would be.
+    const float g[9] = {0.3f,      -0.3f,    1e-6f,       -1.99999f / 65536, 32767.99f,
+                        -32768.0f, 123.456f, -7.0000153f, 0.5f / 65536};
+    int32_t fixed[9];
+    floatsToFixed(g, fixed, 9);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(fixed[i], static_cast<int32_t>(g[i] * 65536.0f)) << i;
+    EXPECT_EQ(fixed[3], -1);
+    EXPECT_EQ(fixed[5], -2147483647 - 1);
 }
 
 }  // namespace
