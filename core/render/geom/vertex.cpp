@@ -32,20 +32,6 @@ float cleanZero(float v, float eps) {
 
 }  // namespace
 
-int32_t vertexVarCount(uint32_t avail, int32_t total, uint32_t* mask) {
-    if (!(avail & kHasUV)) *mask &= ~kVarUV;
-    if (!(avail & kHasSolid)) *mask &= ~kVarSolid;
-    if (!(avail & (kHasBump | kHasUV))) *mask &= ~kVarBump;
-    if (!(avail & kHasColor)) *mask &= ~kVarColor;
-    int32_t n = 3;
-    if (*mask & kVarLaidOut)
-        for (const Group& g : kGroups)
-            if (*mask & g.bit) n += g.floats;
-    int32_t further = total - suppliedFloats(avail);
-    if (further > 0) n += further;
-    return n;
-}
-
 int32_t vertexVarOffset(uint32_t mask, uint32_t bit) {
     int32_t off = 3;
     for (const Group& g : kGroups) {

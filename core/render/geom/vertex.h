@@ -55,9 +55,6 @@ struct Viewport {
 };
 static_assert(sizeof(Viewport) == 88);
 
-// Clears from *mask the supplied groups the input lacks; returns the floats
-// of a vertex laid out by the resulting mask.
-int32_t vertexVarCount(uint32_t avail, int32_t total, uint32_t* mask);
 // Floats of an input vertex's position and the groups avail names.
 inline int32_t vertexSuppliedFloats(uint32_t avail) {
     int32_t n = 3;
@@ -66,6 +63,28 @@ inline int32_t vertexSuppliedFloats(uint32_t avail) {
     if (avail & kHasSolid) n += 3;
     if (avail & kHasBump) n += 6;
     if (avail & kHasColor) n += 4;
+    return n;
+}
+// Clears from *mask the supplied groups the input lacks; returns the floats
+// of a vertex laid out by the resulting mask.
+inline int32_t vertexVarCount(uint32_t avail, int32_t total, uint32_t* mask) {
+    if (!(avail & kHasUV)) *mask &= ~kVarUV;
+    if (!(avail & kHasSolid)) *mask &= ~kVarSolid;
+    if (!(avail & (kHasBump | kHasUV))) *mask &= ~kVarBump;
+    if (!(avail & kHasColor)) *mask &= ~kVarColor;
+    const uint32_t m = *mask;
+    int32_t n = 3;
+    if (m & kVarLaidOut) {
+        if (m & kVarNormal) n += 3;
+        if (m & kVarReflect) n += 3;
+        if (m & kVarFacing) n += 1;
+        if (m & kVarUV) n += 2;
+        if (m & kVarSolid) n += 3;
+        if (m & kVarBump) n += 6;
+        if (m & kVarColor) n += 4;
+    }
+    const int32_t further = total - vertexSuppliedFloats(avail);
+    if (further > 0) n += further;
     return n;
 }
 // Offset in floats of group `bit` in a vertex laid out by mask.
