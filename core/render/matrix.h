@@ -4,6 +4,8 @@
 // and a product A x B applies A first. Element (r, c) is at index 4r + c.
 #pragma once
 
+#include <xmmintrin.h>
+
 #include <cmath>
 #include <cstdint>
 
@@ -37,16 +39,21 @@ void adjunct(const float m[16], float out[16]);
 
 // out = (in, 1) x m, divided by w unless w is 0 or exactly 1; in may be out.
 // Inline: the per-vertex paths call it with one matrix for many points.
+// The three columns go side by side, each summed in the order
+// ((x m0c + y m1c) + z m2c) + m3c; w is summed apart in its own order.
 inline void transformPoint(const float m[16], const float in[3], float out[3]) {
     const float x = in[0], y = in[1], z = in[2];
-    float o[3];
-    for (int c = 0; c < 3; ++c) o[c] = x * m[c] + y * m[4 + c] + z * m[8 + c] + m[12 + c];
+    __m128 o = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(x), _mm_loadu_ps(m)),
+                          _mm_mul_ps(_mm_set1_ps(y), _mm_loadu_ps(m + 4)));
+    o = _mm_add_ps(o, _mm_mul_ps(_mm_set1_ps(z), _mm_loadu_ps(m + 8)));
+    o = _mm_add_ps(o, _mm_loadu_ps(m + 12));
     const float w = m[15] + x * m[3] + y * m[7] + z * m[11];
-    if (w != 0.0f && w != 1.0f)
-        for (float& v : o) v /= w;
-    out[0] = o[0];
-    out[1] = o[1];
-    out[2] = o[2];
+    if (w != 0.0f && w != 1.0f) o = _mm_div_ps(o, _mm_set1_ps(w));
+    alignas(16) float r[4];
+    _mm_store_ps(r, o);
+    out[0] = r[0];
+    out[1] = r[1];
+    out[2] = r[2];
 }
 // transformPoint with the matrix held right after an instance's first word.
 void instanceTransformPoint(const void* instance, const float in[3], float out[3]);

@@ -131,7 +131,19 @@ inline void floatsToFixed(const float* src, int32_t* dst, int32_t n) {
     for (; i + 4 <= n; i += 4)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
                          _mm_cvttps_epi32(_mm_mul_ps(_mm_loadu_ps(src + i), scale)));
-    for (; i < n; ++i) dst[i] = static_cast<int32_t>(src[i] * 65536.0f);
+    switch (n - i) {
+        case 3:
+            dst[i + 2] = static_cast<int32_t>(src[i + 2] * 65536.0f);
+            [[fallthrough]];
+        case 2:
+            dst[i + 1] = static_cast<int32_t>(src[i + 1] * 65536.0f);
+            [[fallthrough]];
+        case 1:
+            dst[i] = static_cast<int32_t>(src[i] * 65536.0f);
+            break;
+        default:
+            break;
+    }
 }
 // The two axes of the plane a polygon with this normal projects best onto.
 void dominantAxes(float nx, float ny, float nz, int32_t* a, int32_t* b);
