@@ -129,6 +129,16 @@ void emitSegments(Skeleton* s, OutputDesc* od, int32_t n, int32_t x, const RunSe
     s->outX = x;
 }
 
+void emitBatch(Skeleton* s, OutputDesc* od, const BatchRun* runs, int32_t n,
+               const RunSegment* segs) {
+    if (cropOn(s->renderer)) {
+        for (int32_t i = 0; i < n; ++i)
+            emitSegments(s, od, runs[i].count, runs[i].x, segs + runs[i].firstSegment);
+        return;
+    }
+    s->outX = filterRuns(od, s, s->currentRow, s->outX, runs, n, segs);
+}
+
 void scanRowEnd(Skeleton* s, OutputDesc* od) {
     if (s->outX < s->grid.width)
         od->ops.filterSpan(od, s, kEmpty, s->currentRow, s->outX, s->grid.width);

@@ -296,31 +296,36 @@ int32_t segmentsThrough(OutputDesc* od, Skeleton* s, int32_t row, int32_t x, int
     *pixel = static_cast<uint16_t>(*pixel + count);
 }
 
-// The type-3 pass over one run's segments as coverageSpan<stageAHSV> takes
-// them one at a time, with what a run's segments share worked out once: the
-// row and its parity, the row set, the image row, the pixel index and the
-// partial pixel's sum (kept in a register and stored back at the end).
-int32_t segmentsAHSV(OutputDesc* od, Skeleton* s, int32_t row, int32_t x, int32_t n,
-                     const RunSegment* list) {
-    FilterState* f = &s->filter;
-    startRow(f, row);
-    newRowIndices(od, s, f, row);
-    const RowSet set = setOf(od, 0);
-    const bool odd = (f->row & 1) != 0;
-    const bool emit = f->emitRow != 0;
-    int32_t pixel = f->pixel;
-    __m128 acc = _mm_loadu_ps(f->acc);
-    const float* coverage = f->coverage;
-    for (int32_t k = 0; k < n; ++k) {
-        const float* c = list[k].colour;
-        const int32_t x0 = x, x1 = x + list[k].segWidth;
-        x = x1;
+// The type-3 filter over the pieces of one row as coverageSpan<stageAHSV>
+// takes them one at a time, with what they share worked out once: the row
+// and its parity, the row set, and the pixel index and the partial pixel's
+// sum (kept in a register and stored back by end).
+struct PassAHSV {
+    OutputDesc* od;
+    FilterState* f;
+    RowSet set;
+    bool odd, emit;
+    int32_t pixel;
+    __m128 acc;
+
+    PassAHSV(OutputDesc* o, Skeleton* s, int32_t row) : od(o), f(&s->filter) {
+        startRow(f, row);
+        newRowIndices(od, s, f, row);
+        set = setOf(od, 0);
+        odd = (f->row & 1) != 0;
+        emit = f->emitRow != 0;
+        pixel = f->pixel;
+        acc = _mm_loadu_ps(f->acc);
+    }
+
+    [[gnu::always_inline]] void piece(const float* c, int32_t x0, int32_t x1) {
+        const float* coverage = f->coverage;
         const int32_t i0 = x0 >> 16, i1 = x1 >> 16;
         const int32_t f0 = (x0 >> 12) & 15, f1 = (x1 >> 12) & 15;
         const __m128 cc = _mm_loadu_ps(c);
         if (i0 == i1) {
             acc = _mm_add_ps(acc, _mm_mul_ps(cc, _mm_set1_ps(coverage[f1 - f0 < 0 ? 0 : f1 - f0])));
-            continue;
+            return;
         }
         int32_t count = i1 - i0;
         if (f0 >= 1) {
@@ -333,10 +338,23 @@ int32_t segmentsAHSV(OutputDesc* od, Skeleton* s, int32_t row, int32_t x, int32_
         if (count > 0) stageAHSVAt(od, set, odd, emit, &pixel, c, count);
         if (f1 >= 1) acc = _mm_mul_ps(cc, _mm_set1_ps(coverage[f1]));
     }
-    f->pixel = static_cast<uint16_t>(pixel);
-    _mm_storeu_ps(f->acc, acc);
-    return x;
-}
+
+    [[gnu::always_inline]] int32_t segments(int32_t x, int32_t n, const RunSegment* list) {
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t b = x + list[k].segWidth;
+            piece(list[k].colour, x, b);
+            x = b;
+        }
+        return x;
+    }
+
+    void end() {
+        f->pixel = static_cast<uint16_t>(pixel);
+        _mm_storeu_ps(f->acc, acc);
+    }
+};
+
+constexpr float kNoColour[4] = {0, 0, 0, 0};
 
 }  // namespace
 
@@ -344,11 +362,38 @@ int32_t filterSegments(OutputDesc* od, Skeleton* s, int32_t row, int32_t x, int3
                        const RunSegment* list) {
     const SpanFn span = od->ops.filterSpan;
     if (span == bldRunNHNV) return segmentsThrough<bldRunNHNV>(od, s, row, x, n, list);
-    if (span == bldRunAHSV) return n > 0 ? segmentsAHSV(od, s, row, x, n, list) : x;
+    if (span == bldRunAHSV) {
+        if (n <= 0) return x;
+        PassAHSV pass(od, s, row);
+        x = pass.segments(x, n, list);
+        pass.end();
+        return x;
+    }
     for (int32_t i = 0; i < n; ++i) {
         const int32_t b = x + list[i].segWidth;
         span(od, s, list[i].colour, row, x, b);
         x = b;
+    }
+    return x;
+}
+
+int32_t filterRuns(OutputDesc* od, Skeleton* s, int32_t row, int32_t x, const BatchRun* runs,
+                   int32_t n, const RunSegment* segs) {
+    const SpanFn span = od->ops.filterSpan;
+    if (span == bldRunAHSV) {
+        PassAHSV pass(od, s, row);
+        for (int32_t i = 0; i < n; ++i) {
+            const BatchRun& r = runs[i];
+            if (r.x != x) pass.piece(kNoColour, x, r.x);
+            x = r.count > 0 ? pass.segments(r.x, r.count, segs + r.firstSegment) : r.x;
+        }
+        pass.end();
+        return x;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const BatchRun& r = runs[i];
+        if (r.x != x) span(od, s, kNoColour, row, x, r.x);
+        x = filterSegments(od, s, row, r.x, r.count, segs + r.firstSegment);
     }
     return x;
 }

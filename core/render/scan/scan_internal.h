@@ -503,6 +503,9 @@ int32_t a_X_b(const Span* a, const Span* b, int32_t* out, int32_t x);
 
 RenderStatus drawSpans(Renderer* r, OutputDesc* od, Span* front, int32_t x0, int32_t x1);
 void emitSegments(Skeleton* s, OutputDesc* od, int32_t n, int32_t x, const RunSegment* list);
+// A batch's runs, in x order, as emitSegments one after another.
+void emitBatch(Skeleton* s, OutputDesc* od, const BatchRun* runs, int32_t n,
+               const RunSegment* segs);
 void scanRowEnd(Skeleton* s, OutputDesc* od);
 RenderStatus drawOutputBegin(Skeleton* s);
 RenderStatus drawOutputEnd(Skeleton* s);
@@ -550,6 +553,11 @@ void installRunFilter(OutputDesc* od, int32_t type);
 // (the filters of types 1 and 3 inlined); returns where the last one ends.
 int32_t filterSegments(OutputDesc* od, Skeleton* s, int32_t row, int32_t x, int32_t n,
                        const RunSegment* list);
+// The runs' segments from x through the run filter, the gap before a run
+// that starts past where the last one ended as an empty piece; returns
+// where the last run ends.
+int32_t filterRuns(OutputDesc* od, Skeleton* s, int32_t row, int32_t x, const BatchRun* runs,
+                   int32_t n, const RunSegment* segs);
 
 // --- anti-aliasing block (aablock.cpp) ------------------------------------------------------
 

@@ -187,10 +187,7 @@ RenderStatus batchFlush(Skeleton* s, OutputDesc* od) {
         SegmentList l{s->batchSegments, static_cast<int16_t>(s->entryCount)};
         premultiplySegments(&l);
     }
-    for (int32_t i = 0; i < s->runCount; ++i) {
-        const BatchRun& b = s->batchRuns[i];
-        emitSegments(s, od, b.count, b.x, s->batchSegments + b.firstSegment);
-    }
+    emitBatch(s, od, s->batchRuns, s->runCount, s->batchSegments);
     s->entryCount = 0;
     s->batchLightCount = 0;
     s->batchLights = nullptr;
