@@ -177,13 +177,13 @@ RenderStatus drawOutputEnd(Skeleton* s) {
     return s->od ? s->od->ops.filterEnd(&s->filter) : 0;
 }
 
-RenderStatus drawSpans(Renderer* r, OutputDesc* od, Span* front, int32_t x0, int32_t x1) {
+namespace {
+
+// drawSpans for a run that takes more than one batch piece, lies across the
+// crop or has a transparent front over further spans.
+[[gnu::noinline]] RenderStatus drawPieces(Renderer* r, OutputDesc* od, Span* front, int32_t x0,
+                                          PixelRun run, int32_t k) {
     Skeleton* s = skel(r);
-    if (front == nullptr || x1 <= x0) return 0;
-    const int32_t rt = r->imageDesc ? r->imageDesc->rayTraceFilterType : 1;
-    const int32_t k = rt == 2 ? 15 : (rt == 3 ? 7 : 32);
-    PixelRun run;
-    makePixelRun(x0, x1, &run);
     const bool crop = cropOn(r);
     const ScanRenderer* sr = scanOf(r);
     const bool tracing = (r->optionFlags & kOptRayTrace) != 0;
@@ -262,6 +262,22 @@ RenderStatus drawSpans(Renderer* r, OutputDesc* od, Span* front, int32_t x0, int
         first = false;
     }
     return 0;
+}
+
+}  // namespace
+
+RenderStatus drawSpans(Renderer* r, OutputDesc* od, Span* front, int32_t x0, int32_t x1) {
+    if (front == nullptr || x1 <= x0) return 0;
+    const int32_t rt = r->imageDesc ? r->imageDesc->rayTraceFilterType : 1;
+    const int32_t k = rt == 2 ? 15 : (rt == 3 ? 7 : 32);
+    PixelRun run;
+    makePixelRun(x0, x1, &run);
+    // Most runs fit one batch and go to it whole.
+    if (run.pixelCount > k || cropOn(r) || ((requirements(front) & 0x400) && front->next))
+        return drawPieces(r, od, front, x0, run, k);
+    if (r->abortCallback)
+        if (int a = r->abortCallback(); a != 0) return static_cast<RenderStatus>(a) | rsTerminate;
+    return batchAddRun(skel(r), od, front, &run, x0);
 }
 
 }  // namespace vlr
