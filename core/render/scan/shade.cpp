@@ -166,7 +166,9 @@ RenderStatus batchAddRun(Skeleton* s, OutputDesc* od, Span* sp, const PixelRun* 
         for (int32_t i = first; i < sc->sampleCount && i < 32; ++i)
             s->sampleInstances[i] = sp->instance;
     } else {
-        for (int16_t i = 0; i < made; ++i) s->sampleInstances[s->entryCount + i] = sp->instance;
+        Primitive* const instance = sp->instance;
+        Primitive** to = s->sampleInstances + s->entryCount;
+        for (int32_t i = 0; i < made; ++i) to[i] = instance;
     }
     s->entryCount += made;
     return 0;
