@@ -198,32 +198,7 @@ RenderStatus freeLEN(Skeleton* s, void* node) {
 namespace {
 
 void bumpPEN(Skeleton* s, void* node, uint32_t* tflags, int32_t* key) {
-    PEN* e = static_cast<PEN*>(node);
-    e->sliverFlag = 0;
-    e->flags &= ~kPenPolygon;
-    if (s->currentY < e->bottomY) {
-        e->flags |= kPenFinished;
-        *tflags |= kTrackerFinished;
-    }
-    const int32_t n = e->count;
-    if (!(e->flags & kPenFinished)) {
-        int32_t x = e->cur()[0] + e->inc()[0];
-        if (x < 0) x = 0;
-        if (x > s->grid.width) x = s->grid.width;
-        e->cur()[0] = x;
-        e->cur()[1] = s->currentY;
-        for (int32_t i = 2; i < n; ++i) e->cur()[i] += e->inc()[i];
-    } else if (e->flags & kPenEndpoints) {
-        std::memcpy(e->cur(), e->inc(), n * sizeof(int32_t));
-        std::memset(e->inc(), 0, n * sizeof(int32_t));
-        e->flags &= ~kPenEndpoints;
-    } else {
-        const int32_t f = fixMul(s->grid.rowStep - e->bottomY + s->currentY, s->grid.scale[1]);
-        e->cur()[0] += fixMul(e->inc()[0], f);
-        for (int32_t i = 2; i < n; ++i) e->cur()[i] += fixMul(e->inc()[i], f);
-        e->cur()[1] = e->bottomY;
-    }
-    *key = e->cur()[0];
+    stepPEN(s, static_cast<PEN*>(node), tflags, key);
 }
 
 void bumpLEN(Skeleton* s, void* node, uint32_t* tflags, int32_t* key) {
@@ -245,13 +220,12 @@ void bumpLEN(Skeleton* s, void* node, uint32_t* tflags, int32_t* key) {
     *key = e->px < e->x ? e->px : e->x;
 }
 
-// Values of an edge at the current y.
-void valuesAt(const Skeleton* s, const PEN* e, int32_t* out) {
-    if (e->flags & kPenEndpoints) {
-        interpEdgeAtY(e->cur(), e->inc(), e->topY, e->bottomY, s->currentY, e->count, out);
-    } else {
-        std::memcpy(out, e->cur(), e->count * sizeof(int32_t));
-    }
+// Values of an edge at the current y: its current values, or for an edge
+// held as its two ends, the ones worked out into buf.
+const int32_t* valuesAt(const Skeleton* s, const PEN* e, int32_t* buf) {
+    if (!(e->flags & kPenEndpoints)) return e->cur();
+    interpEdgeAtY(e->cur(), e->inc(), e->topY, e->bottomY, s->currentY, e->count, buf);
+    return buf;
 }
 
 // The next-row blocks of a derivative span with an endpoint edge, from the
@@ -326,7 +300,7 @@ void facingNormal(const PolygonRenderData* rd, float n[3]) {
 // A new upward edge of a polygon without a coplanar key takes the key of
 // the polygon whose finished edge ended where this one starts, when the
 // two face the same way (the best aligned normal wins).
-void joinAdjacentPolygon(Skeleton* s, int32_t at, PEN* e) {
+[[gnu::noinline]] void joinAdjacentPolygon(Skeleton* s, int32_t at, PEN* e) {
     if (!s->coplanarSwitch || s->clipInfo == nullptr) return;  // before touching the primitive
     PolygonRenderData* rd = polyData(e);
     if (rd == nullptr || rd->coplanarKey != 0) return;
@@ -372,21 +346,12 @@ void joinAdjacentPolygon(Skeleton* s, int32_t at, PEN* e) {
     if (key != 0) rd->coplanarKey = key;
 }
 
-RenderStatus reconsPEN(Renderer* r, OutputDesc* od, int32_t at) {
-    Skeleton* s = skel(r);
+// The span of a left edge e at band place at, with the first partner to
+// its right.
+[[gnu::noinline]] RenderStatus spanFromLeft(Renderer* r, OutputDesc* od, Skeleton* s, int32_t at,
+                                            PEN* e) {
     const Tracker* band = s->active.items;
     const int32_t count = s->active.count;
-    PEN* e = static_cast<PEN*>(band[at].owner);
-    if ((e->flags & (kPenPolygon | kPenUpward)) == (kPenPolygon | kPenUpward) &&
-        !(e->flags & kPenJoined)) {
-        joinAdjacentPolygon(s, at, e);
-        e->flags |= kPenJoined;
-    }
-    if (e->flags & kPenFinished) return 0;
-    if (e->flags & kPenUsedRight) {
-        e->flags &= ~kPenUsedRight;
-        return 0;
-    }
     const int32_t id = band[at].primId;
     int32_t pt = at + 1;
     PEN* partner = nullptr;
@@ -426,6 +391,24 @@ RenderStatus reconsPEN(Renderer* r, OutputDesc* od, int32_t at) {
     return 0;
 }
 
+// Most calls end at the flag tests (a finished edge, or the right edge of
+// a span already made), without the span's set-up.
+RenderStatus reconsPEN(Renderer* r, OutputDesc* od, int32_t at) {
+    Skeleton* s = skel(r);
+    PEN* e = static_cast<PEN*>(s->active.items[at].owner);
+    if ((e->flags & (kPenPolygon | kPenUpward)) == (kPenPolygon | kPenUpward) &&
+        !(e->flags & kPenJoined)) {
+        joinAdjacentPolygon(s, at, e);
+        e->flags |= kPenJoined;
+    }
+    if (e->flags & kPenFinished) return 0;
+    if (e->flags & kPenUsedRight) {
+        e->flags &= ~kPenUsedRight;
+        return 0;
+    }
+    return spanFromLeft(r, od, s, at, e);
+}
+
 RenderStatus reconsLEN(Renderer* r, OutputDesc* od, int32_t at) {
     Skeleton* s = skel(r);
     LEN* e = static_cast<LEN*>(s->active.items[at].owner);
@@ -443,9 +426,9 @@ RenderStatus reconsLEN(Renderer* r, OutputDesc* od, int32_t at) {
 }  // namespace
 
 int32_t spanPEN(Skeleton* s, OutputDesc*, Span* span, PEN* left, PEN* right) {
-    int32_t l[32], rv[32];
-    valuesAt(s, left, l);
-    valuesAt(s, right, rv);
+    int32_t lbuf[32], rbuf[32];
+    const int32_t* l = valuesAt(s, left, lbuf);
+    const int32_t* rv = valuesAt(s, right, rbuf);
     const int32_t n = left->count;
     span->next = span->prev = nullptr;
     span->flags = 0;
@@ -454,8 +437,8 @@ int32_t spanPEN(Skeleton* s, OutputDesc*, Span* span, PEN* left, PEN* right) {
     span->coplanarKey = left->renderData ? left->renderData->coplanarKey : 0;
     span->edgeX = l[0];
     span->edgeZ = l[2];
-    if (left->sliverFlag) l[0] = left->sliverX;
-    span->x0 = l[0];
+    const int32_t x0 = left->sliverFlag ? left->sliverX : l[0];
+    span->x0 = x0;
     span->x1 = rv[0];
     span->z1 = rv[2];
     span->varCount = static_cast<int16_t>(n);
@@ -464,7 +447,7 @@ int32_t spanPEN(Skeleton* s, OutputDesc*, Span* span, PEN* left, PEN* right) {
     if (span->x1 <= span->x0 || n < 3) return 0;
     span->flags = kSpanNeedDeltas | kSpanNoSlope;
     constexpr float k = 1.0f / 65536.0f;
-    span->start[0] = static_cast<float>(l[0]) * k;
+    span->start[0] = static_cast<float>(x0) * k;
     span->start[1] = static_cast<float>(s->currentRow);
     span->start[2] = static_cast<float>(l[2]) * k;
     span->delta[0] = static_cast<float>(span->x1 - span->x0) * k;

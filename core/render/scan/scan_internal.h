@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/render/geom/clip.h"
 #include "core/render/geom/vertex.h"
@@ -431,6 +432,44 @@ void bandClear(Skeleton* s, Band* b);
 
 extern const EdgeClass kPenClass;
 extern const EdgeClass kLenClass;
+
+// A polygon edge steps to the current row (its class's bump, inlined into
+// the band walk): its x moves by its step, held to the grid, and its other
+// values by theirs; an edge that ends inside the row moves to its bottom,
+// one that was no more than its two ends takes its bottom end.
+[[gnu::always_inline]] inline void stepPEN(const Skeleton* s, PEN* e, uint32_t* tflags,
+                                           int32_t* key) {
+    auto fixMul = [](int32_t a, int32_t b) {
+        return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16);
+    };
+    e->sliverFlag = 0;
+    e->flags &= ~kPenPolygon;
+    if (s->currentY < e->bottomY) {
+        e->flags |= kPenFinished;
+        *tflags |= kTrackerFinished;
+    }
+    const int32_t n = e->count;
+    int32_t* cur = e->cur();
+    const int32_t* inc = e->inc();
+    if (!(e->flags & kPenFinished)) {
+        int32_t x = cur[0] + inc[0];
+        if (x < 0) x = 0;
+        if (x > s->grid.width) x = s->grid.width;
+        cur[0] = x;
+        cur[1] = s->currentY;
+        for (int32_t i = 2; i < n; ++i) cur[i] += inc[i];
+    } else if (e->flags & kPenEndpoints) {
+        std::memcpy(cur, inc, n * sizeof(int32_t));
+        std::memset(e->inc(), 0, n * sizeof(int32_t));
+        e->flags &= ~kPenEndpoints;
+    } else {
+        const int32_t f = fixMul(s->grid.rowStep - e->bottomY + s->currentY, s->grid.scale[1]);
+        cur[0] += fixMul(inc[0], f);
+        for (int32_t i = 2; i < n; ++i) cur[i] += fixMul(inc[i], f);
+        cur[1] = e->bottomY;
+    }
+    *key = cur[0];
+}
 [[nodiscard]] RenderStatus selectPENPool(Skeleton* s, int32_t n);
 void makePEN(Skeleton* s, PEN* e, const int32_t* a, const int32_t* b);
 void makeLEN(Skeleton* s, LEN* e, const int32_t* a, const int32_t* b);

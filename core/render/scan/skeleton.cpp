@@ -241,8 +241,14 @@ void bandBump(Band* b, Skeleton* s) {
             releaseTracker(s, t);
             continue;
         }
-        t.flags = 0;
-        t.cls->bump(s, t.owner, &t.flags, &t.key);
+        uint32_t flags = 0;
+        int32_t key = 0;
+        if (t.cls == &kPenClass)
+            stepPEN(s, static_cast<PEN*>(t.owner), &flags, &key);
+        else
+            t.cls->bump(s, t.owner, &flags, &key);
+        t.flags = flags;
+        t.key = key;
         int32_t j = kept++;
         for (; j > 0 && items[j - 1].key > t.key; --j) items[j] = items[j - 1];
         items[j] = t;
