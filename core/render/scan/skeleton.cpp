@@ -267,19 +267,53 @@ struct KeyBefore {
 };
 
 // Distances from the smallest key up to this bound order as the wrapped
-// differences do; the radix sort takes 13 bits of them a pass (two passes
-// for the keys of an image 1024 columns wide).
+// differences do. Rows of fewer than 2048 entries are sorted by digits of
+// 8 bits (up to four passes for the keys of an image 1024 columns wide),
+// longer ones by digits of 13 bits (two passes), where the larger count
+// tables pay for themselves.
 constexpr uint32_t kRadixRange = 0x80000000u;
-constexpr int32_t kRadixBits = 13;
+
+// A radix sort of the keys' distances from lo, all within range, in digits
+// of Bits bits through tmp; stable. Returns the array that holds the
+// sorted entries, a or tmp.
+template <int Bits>
+Tracker* radixByKey(Tracker* a, Tracker* tmp, int32_t n, int32_t lo, uint32_t range) {
+    constexpr uint32_t kDigits = 1u << Bits;
+    uint32_t count[kDigits];
+    Tracker* from = a;
+    Tracker* to = tmp;
+    int32_t passes = 1;
+    while (passes * Bits < 32 && (range >> (passes * Bits)) != 0) ++passes;
+    for (int32_t p = 0; p < passes; ++p) {
+        const int32_t shift = p * Bits;
+        std::memset(count, 0, sizeof count);
+        auto digit = [&](const Tracker& t) {
+            return ((static_cast<uint32_t>(t.key) - static_cast<uint32_t>(lo)) >> shift) &
+                   (kDigits - 1);
+        };
+        for (int32_t i = 0; i < n; ++i) ++count[digit(from[i])];
+        uint32_t sum = 0;
+        for (uint32_t& c : count) {
+            const uint32_t k = c;
+            c = sum;
+            sum += k;
+        }
+        for (int32_t i = 0; i < n; ++i) to[count[digit(from[i])]++] = from[i];
+        std::swap(from, to);
+    }
+    return from;
+}
 
 }  // namespace
 
 // Below this many entries a merge sort costs less than the radix sort's
-// passes over its counts.
-constexpr int32_t kRadixFrom = 2048;
+// passes over its counts; from the second, the radix sort takes the wider
+// digits.
+constexpr int32_t kRadixFrom = 128;
+constexpr int32_t kWideRadixFrom = 2048;
 
 // A stable sort by key: entries of equal keys keep their entry order.
-// Short rows take an insertion sort. Long ones take a radix sort of the
+// Short rows take an insertion sort. Longer ones take a radix sort of the
 // keys' distances from the smallest, through `tmp`, when every distance is
 // below 2^31 (then the wrapped order is the order of the distances); the
 // others a merge sort. Returns the array that holds the sorted entries, a
@@ -308,30 +342,8 @@ Tracker* sortByKey(Tracker* a, Tracker* tmp, int32_t n) {
         std::stable_sort(a, a + n, KeyBefore{});
         return a;
     }
-    constexpr uint32_t kDigits = 1u << kRadixBits;
-    uint32_t count[kDigits];
-    Tracker* from = a;
-    Tracker* to = tmp;
-    int32_t passes = 1;
-    while (passes * kRadixBits < 32 && (range >> (passes * kRadixBits)) != 0) ++passes;
-    for (int32_t p = 0; p < passes; ++p) {
-        const int32_t shift = p * kRadixBits;
-        std::memset(count, 0, sizeof count);
-        auto digit = [&](const Tracker& t) {
-            return ((static_cast<uint32_t>(t.key) - static_cast<uint32_t>(lo)) >> shift) &
-                   (kDigits - 1);
-        };
-        for (int32_t i = 0; i < n; ++i) ++count[digit(from[i])];
-        uint32_t sum = 0;
-        for (uint32_t& c : count) {
-            const uint32_t k = c;
-            c = sum;
-            sum += k;
-        }
-        for (int32_t i = 0; i < n; ++i) to[count[digit(from[i])]++] = from[i];
-        std::swap(from, to);
-    }
-    return from;
+    return n < kWideRadixFrom ? radixByKey<8>(a, tmp, n, lo, range)
+                              : radixByKey<13>(a, tmp, n, lo, range);
 }
 
 namespace {

@@ -715,7 +715,11 @@ TEST(ScanEdges, NewEdgesSortStablyByKey) {
         int32_t distinct;
     } kCases[] = {
         {"short row", 30, 0, 65536, 7},
-        {"merge sort", 500, -3000, 7, 100},
+        {"merge sort", 100, -3000, 7, 20},
+        {"byte digits, one pass", 300, 7000, 1, 200},
+        {"byte digits, two passes", 500, -3000, 7, 100},
+        {"byte digits, three passes", 1000, 1 << 20, 65536, 200},
+        {"byte digits, four passes", 2047, -(1 << 29), (1 << 20) + 3, 1000},
         {"one pass", 2500, 100, 1, 1000},
         {"two passes", 3000, -5000000, 613, 1200},
         {"three passes", 3000, 1 << 20, 250000, 4000},
