@@ -6,24 +6,25 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+#include <emmintrin.h>
 
 namespace vlr {
 
 [[gnu::always_inline]] inline void writeRunPixels(uint8_t* p, const float c[4], int32_t n) {
-    auto byte = [](float v) {
-        int32_t b = static_cast<int32_t>(v * 255.0f);
-        return static_cast<uint8_t>(b < 0 ? 0 : (b > 255 ? 255 : b));
-    };
-    const uint8_t r = byte(c[0]), g = byte(c[1]), b = byte(c[2]);
+    // Each channel x 255 truncated and held to 0..255, the four side by side
+    // (the saturating packs hold a truncated value as the comparisons would).
+    const __m128i q = _mm_cvttps_epi32(_mm_mul_ps(_mm_loadu_ps(c), _mm_set1_ps(255.0f)));
+    const __m128i w16 = _mm_packs_epi32(q, q);
+    const uint32_t bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w16, w16)));
     if (c[3] >= 1.0f) {
-        for (int32_t i = 0; i < n; ++i, p += 4) {
-            p[0] = r;
-            p[1] = g;
-            p[2] = b;
-            p[3] = 255;
-        }
+        const uint32_t word = (bytes & 0x00FFFFFFu) | 0xFF000000u;
+        for (int32_t i = 0; i < n; ++i, p += 4) std::memcpy(p, &word, 4);
         return;
     }
+    const uint8_t r = static_cast<uint8_t>(bytes), g = static_cast<uint8_t>(bytes >> 8),
+                  b = static_cast<uint8_t>(bytes >> 16);
     int32_t a = static_cast<int32_t>(c[3] * 255.0f);
     if (a < 0) a = 0;
     const int32_t t = 256 - a;

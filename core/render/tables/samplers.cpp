@@ -83,9 +83,12 @@ Axis wrapAxis(float f, int32_t n, float c, bool mirror, bool zeroIsNegative) {
     return a;
 }
 
+// Index and weight of scaled position f on an axis of n texels without
+// wrapping. f is finite and inside [0, n] (rangeNonWrapping has brought the
+// coordinates inside), so it converts without truncInt's range tests.
 [[gnu::always_inline]] inline Axis plainAxis(float f, int32_t n) {
     Axis a{};
-    int32_t i = truncInt(f);
+    int32_t i = static_cast<int32_t>(f);
     if (i < 0) i = 0;
     if (i > n - 1) i = n - 1;
     a.i = i;
