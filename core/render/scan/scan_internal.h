@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "core/render/geom/clip.h"
 #include "core/render/geom/vertex.h"
 #include "core/render/image_desc.h"
@@ -457,7 +459,13 @@ extern const EdgeClass kLenClass;
         if (x > s->grid.width) x = s->grid.width;
         cur[0] = x;
         cur[1] = s->currentY;
-        for (int32_t i = 2; i < n; ++i) cur[i] += inc[i];
+        int32_t i = 2;
+        for (; i + 4 <= n; i += 4) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inc + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cur + i), _mm_add_epi32(c, d));
+        }
+        for (; i < n; ++i) cur[i] += inc[i];
     } else if (e->flags & kPenEndpoints) {
         std::memcpy(cur, inc, n * sizeof(int32_t));
         std::memset(e->inc(), 0, n * sizeof(int32_t));

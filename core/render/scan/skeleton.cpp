@@ -268,7 +268,7 @@ struct KeyBefore {
 
 // Distances from the smallest key up to this bound order as the wrapped
 // differences do. Rows of fewer than 2048 entries are sorted by digits of
-// 8 bits (up to four passes for the keys of an image 1024 columns wide),
+// 9 bits (up to three passes for the keys of an image 1024 columns wide),
 // longer ones by digits of 13 bits (two passes), where the larger count
 // tables pay for themselves.
 constexpr uint32_t kRadixRange = 0x80000000u;
@@ -342,7 +342,7 @@ Tracker* sortByKey(Tracker* a, Tracker* tmp, int32_t n) {
         std::stable_sort(a, a + n, KeyBefore{});
         return a;
     }
-    return n < kWideRadixFrom ? radixByKey<8>(a, tmp, n, lo, range)
+    return n < kWideRadixFrom ? radixByKey<9>(a, tmp, n, lo, range)
                               : radixByKey<13>(a, tmp, n, lo, range);
 }
 
