@@ -178,18 +178,65 @@ RenderStatus markerAddPrimitive(Renderer* r, Primitive* p, const float* box, App
 
 // --- bounding box -------------------------------------------------------------
 
-// The y-sort lists of a scan state, as the ray-trace boxes reach them.
+// The y-sort lists of a scan state, as the ray-trace boxes reach them. A
+// bucket is a stack of slots in one array, the newest on top. A slot holds
+// what the walk of its row needs of its marker (the activate operation,
+// the payload and how to let go of the marker), so the walk reads the
+// bucket from contiguous memory and not the markers. A marker taken out
+// before its row leaves an empty slot that pops pass over.
 struct YMarker {
-    YMarker* next;
-    YMarker* prev;
     RenderStatus (*activate)(Renderer* r, Primitive* payload);
     Primitive* payload;
+    // Its index in the array of the bucket it was last pushed onto; the
+    // bucket holds it while that slot names it.
+    int32_t slot;
 };
 
-struct YBucket {
-    YMarker* head;
-    int32_t count;
+struct YSlot {
+    RenderStatus (*activate)(Renderer* r, Primitive* payload);
+    Primitive* payload;
+    uintptr_t marker;  // the marker with the pusher's tags in its low bits; 0: empty
 };
+
+inline constexpr uintptr_t kYSlotTags = 7;
+
+inline YMarker* ySlotMarker(const YSlot& e) {
+    return reinterpret_cast<YMarker*>(e.marker & ~kYSlotTags);
+}
+
+struct YBucket {
+    YSlot* items;
+    int32_t used;  // slots in use, the empty ones among them
+    int32_t capacity;
+    int32_t count;  // markers held
+};
+
+// Room for one more slot in b; false without memory.
+[[nodiscard]] bool ysortBucketGrow(YBucket* b);
+
+// m on top of b with tags (below 8) for the walk; its activate operation
+// and payload are set. False without memory (b unchanged).
+[[nodiscard]] inline bool ysortBucketPush(YBucket* b, YMarker* m, uintptr_t tags = 0) {
+    if (b->used == b->capacity && !ysortBucketGrow(b)) return false;
+    m->slot = b->used;
+    b->items[b->used++] = YSlot{m->activate, m->payload, reinterpret_cast<uintptr_t>(m) | tags};
+    ++b->count;
+    return true;
+}
+
+// The top marker of b taken off, or null when b holds none.
+inline YMarker* ysortBucketPop(YBucket* b) {
+    while (b->used > 0) {
+        const YSlot& e = b->items[--b->used];
+        if (e.marker == 0) continue;
+        --b->count;
+        return ySlotMarker(e);
+    }
+    return nullptr;
+}
+
+// Lets go of b's array; b is then empty.
+void ysortBucketFree(YBucket* b);
 
 struct YSortList {
     Renderer* renderer;

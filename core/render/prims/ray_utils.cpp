@@ -76,6 +76,21 @@ RenderStatus updateFF(TraceInstance* t, const Primitive* candidate, const Ray* r
     return 0;
 }
 
+bool ysortBucketGrow(YBucket* b) {
+    const int32_t cap = b->capacity < 16 ? 16 : 2 * b->capacity;
+    const size_t bytes = sizeof(YSlot) * static_cast<size_t>(cap);
+    void* a = b->items ? resizeBytes(b->items, bytes) : getBytes(bytes);
+    if (a == nullptr) return false;
+    b->items = static_cast<YSlot*>(a);
+    b->capacity = cap;
+    return true;
+}
+
+void ysortBucketFree(YBucket* b) {
+    freeBytes(b->items);
+    *b = YBucket{};
+}
+
 RenderStatus ylistRemove(YSortList* list, YMarker* marker, int32_t key) {
     YBucket* b;
     if (key == kYKeyRayTraceOnly) {
@@ -85,14 +100,13 @@ RenderStatus ylistRemove(YSortList* list, YMarker* marker, int32_t key) {
         if (index < 0 || index > list->highest) return rsBadBucket;
         b = &list->buckets[index];
     }
-    if (marker->prev != nullptr) {
-        marker->prev->next = marker->next;
-    } else {
-        b->head = marker->next;
+    // The slot stays, empty, for the walk to pass over.
+    const int32_t i = marker->slot;
+    if (i >= 0 && i < b->used && ySlotMarker(b->items[i]) == marker) {
+        b->items[i].marker = 0;
+        --b->count;
     }
-    if (marker->next != nullptr) marker->next->prev = marker->prev;
-    --b->count;
-    marker->next = marker->prev = nullptr;
+    marker->slot = -1;
     return 0;
 }
 

@@ -437,12 +437,11 @@ RenderStatus rtOnly(Renderer* r, Primitive* p, int32_t* taken) {
     m->release = releasePrimitiveMarker;
     m->m.payload = p;
     libHold(&p->obj);
-    YBucket* list = &s->ysort.rtOnly;
-    m->m.prev = nullptr;
-    m->m.next = list->head;
-    if (list->head) list->head->prev = &m->m;
-    list->head = &m->m;
-    ++list->count;
+    if (!ysortBucketPush(&s->ysort.rtOnly, &m->m)) {
+        libRelease(&p->obj);
+        blockPoolFree(s->markerPool, m);
+        return rsNoMemory;
+    }
     if (RenderStatus rc = bboxAddPending(box, &m->m, &s->ysort, -100.5f); rc != 0) {
         (void)ylistRemove(&s->ysort, &m->m, kYKeyRayTraceOnly);
         libRelease(&p->obj);

@@ -63,7 +63,7 @@ RenderStatus polyEnterEdge(Renderer* r, Skeleton* s, const EdgeDesc* d, const fl
     ++d->prim->edgeCount;
     makePEN(s, e, fa, fb);
     ScanMarker* m = penMarker(e);
-    m->m = YMarker{nullptr, nullptr, enterPEN, reinterpret_cast<Primitive*>(e)};
+    m->m = YMarker{enterPEN, reinterpret_cast<Primitive*>(e), -1};
     m->release = freePEN;
     m->inPayload = 1;
     if (RenderStatus rc = ysortListAdd(&s->ysort, &m->m, e->topY); rc != 0) {

@@ -75,6 +75,12 @@ struct ScanMarker {
     uint32_t inPayload;
 };
 
+// Tags of a marker's slot in its bucket: the marker goes back to the pool
+// after its call; its payload is a primitive (whose type data the walk
+// fetches ahead).
+inline constexpr uintptr_t kSlotOwnMarker = 1;
+inline constexpr uintptr_t kSlotPrimitive = 2;
+
 // --- edges ----------------------------------------------------------------------
 
 struct EdgeClass {
@@ -344,10 +350,11 @@ struct Skeleton {
     Band active;
     Band fresh;  // the trackers entered on the current row, in entry order
     Band spare;  // the array the next merge writes into
-    // The walk ahead through the markers of the next row's bucket, a step
-    // for every tracker the band walks visit, so the activation finds them
-    // in the cache.
-    YMarker* markerAhead;
+    // The walk ahead through the markers of the next row's bucket (from
+    // its top slot down), a step for every tracker the band walks visit,
+    // so the activation finds them in the cache.
+    const YBucket* aheadBucket;
+    int32_t aheadSlot;
     int32_t currentRow;
     int32_t currentY;
     Renderer* renderer;
@@ -398,15 +405,14 @@ struct Skeleton {
     Table* depthTable;
 };
 
-// One step of the walk ahead through the next row's markers. Markers are
-// pool elements for the whole render, so a step that meets a marker taken
-// off its bucket meanwhile reads a marker all the same and at worst fetches
-// in vain. Always inlined, as fetchForSpans.
+// One step of the walk ahead through the next row's markers: the payload
+// of the slot at the cursor. The bucket is not walked before the next row,
+// so its slots stay where they are. Always inlined, as fetchForSpans.
 [[gnu::always_inline]] inline void stepMarkerAhead(Skeleton* s) {
-    if (const YMarker* m = s->markerAhead) {
-        s->markerAhead = m->next;
-        if (m->next) __builtin_prefetch(m->next);
-        __builtin_prefetch(m->payload);
+    if (s->aheadSlot > 0) {
+        const YBucket* b = s->aheadBucket;
+        const int32_t i = --s->aheadSlot;
+        if (i < b->used) __builtin_prefetch(b->items[i].payload);
     }
 }
 

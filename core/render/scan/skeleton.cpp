@@ -59,14 +59,13 @@ void releaseTracker(Skeleton* s, const Tracker& t) {
 }
 
 void releaseBucket(Skeleton* s, YBucket* b) {
-    while (YMarker* m = b->head) {
-        b->head = m->next;
+    while (YMarker* m = ysortBucketPop(b)) {
         auto* sm = reinterpret_cast<ScanMarker*>(m);
         const bool own = sm->inPayload == 0;
         if (sm->release) sm->release(s, m->payload);
         if (own) blockPoolFree(s->markerPool, sm);
     }
-    b->count = 0;
+    ysortBucketFree(b);
 }
 
 }  // namespace
@@ -180,13 +179,10 @@ void destroySkeleton(Skeleton* s) {
 RenderStatus ysortListAdd(YSortList* list, YMarker* m, int32_t y) {
     const int32_t index = y == 0 ? 0 : static_cast<int16_t>((y - 1) >> 16);
     if (index < 0 || index > list->highest) return rsBadBucket;
-    YBucket* b = &list->buckets[index];
-    m->prev = nullptr;
-    m->next = b->head;
-    if (b->head) b->head->prev = m;
-    b->head = m;
-    ++b->count;
-    return 0;
+    const auto* sm = reinterpret_cast<const ScanMarker*>(m);
+    const uintptr_t tags = (sm->inPayload == 0 ? kSlotOwnMarker : 0) |
+                           (sm->release == releasePrimitiveMarker ? kSlotPrimitive : 0);
+    return ysortBucketPush(&list->buckets[index], m, tags) ? 0 : rsNoMemory;
 }
 
 // --- bands ------------------------------------------------------------------------
@@ -383,36 +379,38 @@ bool freshPush(Skeleton* s, const Tracker& t) {
 
 RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
     s->fresh.count = 0;
-    s->markerAhead = nullptr;
-    while (YMarker* m = bucket->head) {
-        // The next two markers are in the cache by now: fetch the one after
-        // them and the second one's payload while this one activates, and
-        // the type data of the next one's primitive (its payload fetched a
-        // step ago; the bucket's markers hold their payloads).
-        if (YMarker* n = m->next) {
-            if (YMarker* nn = n->next) {
-                if (nn->next) __builtin_prefetch(nn->next);
-                __builtin_prefetch(nn->payload);
-                __builtin_prefetch(reinterpret_cast<const char*>(nn->payload) + 64);
-            }
-            if (reinterpret_cast<const ScanMarker*>(n)->release == releasePrimitiveMarker) {
-                if (const auto* d = static_cast<const char*>(n->payload->typeData)) {
+    s->aheadBucket = nullptr;
+    s->aheadSlot = 0;
+    while (bucket->used > 0) {
+        // Slots pop from the top of the array down (an activation may push
+        // more on top, and the array may move). Fetch the payload of the
+        // slot four below and the type data of the next one's primitive
+        // (its payload fetched three pops ago).
+        const YSlot* items = bucket->items;
+        const int32_t top = bucket->used - 1;
+        if (top >= 4) {
+            __builtin_prefetch(items[top - 4].payload);
+            __builtin_prefetch(reinterpret_cast<const char*>(items[top - 4].payload) + 64);
+            if (items[top - 1].marker & kSlotPrimitive)
+                if (const auto* d = static_cast<const char*>(items[top - 1].payload->typeData)) {
                     __builtin_prefetch(d);
                     __builtin_prefetch(d + 64);
                 }
-            }
         }
-        bucket->head = m->next;
-        if (m->next) m->next->prev = nullptr;
+        const YSlot e = items[top];
+        bucket->used = top;
+        if (e.marker == 0) continue;  // taken out before its row
         --bucket->count;
-        m->next = m->prev = nullptr;
-        const bool own = reinterpret_cast<ScanMarker*>(m)->inPayload == 0;
-        RenderStatus rc = m->activate(r, m->payload);
-        if (own) blockPoolFree(s->markerPool, m);
+        RenderStatus rc = e.activate(r, e.payload);
+        if (e.marker & kSlotOwnMarker) blockPoolFree(s->markerPool, ySlotMarker(e));
         if (rc != 0) return rc;
     }
-    // The bucket below is the next row's.
-    if (bucket > s->ysort.buckets) s->markerAhead = bucket[-1].head;
+    // This row is done with its bucket; the one below is the next row's.
+    ysortBucketFree(bucket);
+    if (bucket > s->ysort.buckets) {
+        s->aheadBucket = bucket - 1;
+        s->aheadSlot = bucket[-1].used;
+    }
     const int32_t n = s->fresh.count;
     if (n == 0) return 0;
     if (!bandRoom(&s->spare, n)) return rsNoMemory;
@@ -461,7 +459,8 @@ RenderStatus aascan(Renderer* r) {
     const bool crop = (iflags & kImageCrop) != 0;
     bandClear(s, &s->active);
     bandClear(s, &s->fresh);
-    s->markerAhead = nullptr;
+    s->aheadBucket = nullptr;
+    s->aheadSlot = 0;
     s->currentY = s->grid.height - s->grid.yOrigin;
     s->currentRow = R;
     if (r->beginImage)

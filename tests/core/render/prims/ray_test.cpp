@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/render/context.h"
 #include "prims_fixture.h"
 
@@ -194,29 +196,51 @@ TEST(YList, RemoveFromBuckets) {
     YMarker m[4] = {};
     YBucket buckets[3] = {};
     YSortList list{nullptr, buckets, 2, {}};
-    auto push = [](YBucket* b, YMarker* x) {
-        x->next = b->head;
-        if (b->head) b->head->prev = x;
-        b->head = x;
-        ++b->count;
-    };
-    push(&buckets[0], &m[0]);
-    push(&buckets[1], &m[1]);
-    push(&buckets[1], &m[2]);
-    push(&list.rtOnly, &m[3]);
+    ASSERT_TRUE(ysortBucketPush(&buckets[0], &m[0]));
+    ASSERT_TRUE(ysortBucketPush(&buckets[1], &m[1]));
+    ASSERT_TRUE(ysortBucketPush(&buckets[1], &m[2]));
+    ASSERT_TRUE(ysortBucketPush(&list.rtOnly, &m[3]));
     EXPECT_EQ(ylistRemove(&list, &m[0], 0), 0u);
     EXPECT_EQ(buckets[0].count, 0);
     EXPECT_EQ(ylistRemove(&list, &m[1], 65537), 0u);  // bucket 1
-    EXPECT_EQ(buckets[1].head, &m[2]);
-    EXPECT_EQ(m[2].next, nullptr);
-    push(&buckets[0], &m[0]);
+    EXPECT_EQ(buckets[1].count, 1);
+    ASSERT_TRUE(ysortBucketPush(&buckets[0], &m[0]));
     EXPECT_EQ(ylistRemove(&list, &m[0], 65536), 0u);  // 1.0 is still bucket 0
-    EXPECT_EQ(buckets[0].head, nullptr);
+    EXPECT_EQ(ysortBucketPop(&buckets[0]), nullptr);
     EXPECT_EQ(buckets[1].count, 1);
     EXPECT_EQ(ylistRemove(&list, &m[3], kYKeyRayTraceOnly), 0u);
     EXPECT_EQ(list.rtOnly.count, 0);
     EXPECT_EQ(ylistRemove(&list, &m[3], 3 << 16 | 5), rsBadBucket);
     EXPECT_EQ(ylistRemove(&list, &m[3], -65536 * 4), rsBadBucket);
+    // Removing a marker no longer held, or from the wrong bucket, changes nothing.
+    EXPECT_EQ(ylistRemove(&list, &m[1], 65537), 0u);
+    EXPECT_EQ(ylistRemove(&list, &m[2], 0), 0u);
+    EXPECT_EQ(buckets[1].count, 1);
+    EXPECT_EQ(ysortBucketPop(&buckets[1]), &m[2]);
+    for (YBucket& b : buckets) ysortBucketFree(&b);
+    ysortBucketFree(&list.rtOnly);
+}
+
+// Pops come newest first, past the slots of removed markers, also when
+// pushes come between pops and the array grows.
+TEST(YList, BucketPopsNewestFirstPastRemovedMarkers) {
+    YMarker m[40] = {};
+    YBucket buckets[1] = {};
+    YSortList list{nullptr, buckets, 0, {}};
+    YBucket* b = &buckets[0];
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(ysortBucketPush(b, &m[i]));
+    for (int i : {9, 4, 0}) EXPECT_EQ(ylistRemove(&list, &m[i], 0), 0u);
+    EXPECT_EQ(b->count, 7);
+    EXPECT_EQ(ysortBucketPop(b), &m[8]);
+    for (int i = 10; i < 40; ++i) ASSERT_TRUE(ysortBucketPush(b, &m[i]));
+    std::vector<int> order;
+    while (YMarker* x = ysortBucketPop(b)) order.push_back(static_cast<int>(x - m));
+    std::vector<int> want;
+    for (int i = 39; i >= 10; --i) want.push_back(i);
+    for (int i : {7, 6, 5, 3, 2, 1}) want.push_back(i);
+    EXPECT_EQ(order, want);
+    EXPECT_EQ(b->count, 0);
+    ysortBucketFree(b);
 }
 
 }  // namespace
@@ -309,11 +333,10 @@ TEST(RayTests, PendingPrimitivesActivateOnlyForRaysThatEnter) {
     Primitive* box = nullptr;
     ASSERT_EQ(primCreate(s.ctx, &box, bd, kPrimBBox), 0u);
     box->flags |= kPrimMadeByLibrary;
-    YMarker marker{nullptr, nullptr, countActivation, nullptr};
+    YMarker marker{countActivation, nullptr, -1};
     YBucket buckets[2] = {};
     YSortList list{s.r, buckets, 1, {}};
-    buckets[1].head = &marker;
-    buckets[1].count = 1;
+    ASSERT_TRUE(ysortBucketPush(&buckets[1], &marker));
     ASSERT_EQ(bboxAddPending(box, &marker, &list, 1.5f), 0u);
     gActivations = 0;
     Ray miss{};
@@ -329,6 +352,8 @@ TEST(RayTests, PendingPrimitivesActivateOnlyForRaysThatEnter) {
     EXPECT_EQ(gActivations, 1);
     EXPECT_EQ(bd->pending, nullptr);
     EXPECT_EQ(buckets[1].count, 0);  // taken out of its y-sort bucket
+    EXPECT_EQ(ysortBucketPop(&buckets[1]), nullptr);
+    ysortBucketFree(&buckets[1]);
     EXPECT_EQ(flag, 0);
     libHold(&box->obj);
     libRelease(&box->obj);

@@ -694,9 +694,7 @@ TEST(ScanEdges, YSortBuckets) {
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(ysortListAdd(&sk->ysort, &m->m, static_cast<int32_t>(c.y * 65536)), c.rc);
         if (c.rc == 0) {
-            EXPECT_EQ(sk->ysort.buckets[c.bucket].head, &m->m);
-            sk->ysort.buckets[c.bucket].head = m->m.next;
-            --sk->ysort.buckets[c.bucket].count;
+            EXPECT_EQ(ysortBucketPop(&sk->ysort.buckets[c.bucket]), &m->m);
         }
         blockPoolFree(sk->markerPool, m);
     }
