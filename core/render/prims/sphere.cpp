@@ -101,43 +101,31 @@ RenderStatus sphFreeRenderData(Renderer*, Primitive* p) {
     return 0;
 }
 
-// Cosines and sines of the angles of one expansion: each latitude and
-// longitude is met by every polygon corner on it, so each is worked out
-// once (entries are keyed by the angle's exact bits).
-struct AngleCache {
-    uint32_t key[256];
-    float c[256], s[256];
-    bool used[256];
-};
-
-void cosSin(AngleCache* k, float deg, float* c, float* s) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &deg, sizeof bits);
-    const uint32_t h = (bits * 2654435761u) >> 24;
-    if (!k->used[h] || k->key[h] != bits) {
-        const double p = deg * kPi / 180;
-        k->c[h] = clean(std::cos(p));
-        k->s[h] = clean(std::sin(p));
-        k->key[h] = bits;
-        k->used[h] = true;
-    }
-    *c = k->c[h];
-    *s = k->s[h];
+// The cosine and sine of an angle in degrees, as every vertex of the
+// expansion takes them.
+void cosSin(float deg, float* c, float* s) {
+    const double p = deg * kPi / 180;
+    *c = clean(std::cos(p));
+    *s = clean(std::sin(p));
 }
 
+// Each latitude and longitude is met by every polygon corner on it, so
+// their cosines and sines are worked out once: the longitudes' for the
+// whole expansion, a latitude's for its ring.
 struct Frame {
     float m[16];
     float n[16];
     float radius;
     uint16_t layout;
     float step;
-    AngleCache* angles;
+    const float* lons;
+    const float* lonCos;
+    const float* lonSin;
 };
 
-void sphVertex(const Frame& f, float lat, float lon, float* out) {
-    float c1 = 0, s1 = 0, c2 = 0, s2 = 0;
-    cosSin(f.angles, lat, &c1, &s1);
-    cosSin(f.angles, lon, &c2, &s2);
+// The vertex at latitude lat (cosine c1, sine s1) and longitude j of the walk.
+void sphVertex(const Frame& f, float lat, float c1, float s1, int32_t j, float* out) {
+    const float c2 = f.lonCos[j], s2 = f.lonSin[j];
     float D[3] = {clean(c2 * c1), clean(s1), clean(-s2 * c1)};
     float rD[3] = {f.radius * D[0], f.radius * D[1], f.radius * D[2]};
     transformPoint(f.m, rD, out);
@@ -147,7 +135,7 @@ void sphVertex(const Frame& f, float lat, float lon, float* out) {
         o += 3;
     }
     if (f.layout & kHasUV) {
-        sphTexCoords(lat, lon, f.step, o);
+        sphTexCoords(lat, f.lons[j], f.step, o);
         o += 2;
     }
     if (f.layout & kHasSolid) sphSolidCoords(D, o);
@@ -176,9 +164,10 @@ RenderStatus addPolygon(Renderer* r, Primitive* sphere, const Frame& f, int32_t 
 
 // The vertices of one latitude at each longitude of the walk, the last where
 // the walk ends: every polygon corner on that latitude is one of them.
-void ringVertices(const Frame& f, float lat, const float* lons, int32_t count, int32_t floats,
-                  float* out) {
-    for (int32_t j = 0; j < count; ++j) sphVertex(f, lat, lons[j], out + j * floats);
+void ringVertices(const Frame& f, float lat, int32_t count, int32_t floats, float* out) {
+    float c1 = 0, s1 = 0;
+    cosSin(lat, &c1, &s1);
+    for (int32_t j = 0; j < count; ++j) sphVertex(f, lat, c1, s1, j, out + j * floats);
 }
 
 bool sameBits(float a, float b) {
@@ -189,10 +178,7 @@ RenderStatus sphExpand(Renderer* r, Primitive* p) {
     const SphereData* d = sdata(p);
     const SphereRenderData* rd = srdata(p);
     if (d->bands < 1) return rsDegenerateGeometry;  // no step to walk by
-    AngleCache angles;
-    std::memset(angles.used, 0, sizeof angles.used);
     Frame f;
-    f.angles = &angles;
     const float* seam = rd ? rd->seam : d->seamAxis;
     const float* pole = rd ? rd->pole : d->poleAxis;
     const float* centre = rd ? rd->centre : d->centre;
@@ -215,7 +201,7 @@ RenderStatus sphExpand(Renderer* r, Primitive* p) {
     int32_t steps = 0;
     for (float a = 0; a < 360.0f; a += step) ++steps;
     const int32_t count = steps + 1;
-    auto* lons = static_cast<float*>(getBytes(static_cast<size_t>(count) * sizeof(float)));
+    auto* lons = static_cast<float*>(getBytes(3 * static_cast<size_t>(count) * sizeof(float)));
     auto* rings = static_cast<float*>(
         getBytes(2 * static_cast<size_t>(count) * static_cast<size_t>(floats) * sizeof(float)));
     if (lons == nullptr || rings == nullptr) {
@@ -229,20 +215,29 @@ RenderStatus sphExpand(Renderer* r, Primitive* p) {
         for (; a < 360.0f; a += step) lons[j++] = a;
         lons[j] = a;
     }
+    float* lonCos = lons + count;
+    float* lonSin = lonCos + count;
+    for (int32_t j = 0; j < count; ++j) cosSin(lons[j], &lonCos[j], &lonSin[j]);
+    f.lons = lons;
+    f.lonCos = lonCos;
+    f.lonSin = lonSin;
     float* upper = rings;
     float* lower = rings + static_cast<size_t>(count) * floats;
     float poleVertex[3 + 3 + 2 + 3];
+    float northC = 0, northS = 0, southC = 0, southS = 0;
+    cosSin(90, &northC, &northS);
+    cosSin(-90, &southC, &southS);
     RenderStatus rc = 0;
     float upperLat = 90 - step;
-    ringVertices(f, upperLat, lons, count, floats, upper);
+    ringVertices(f, upperLat, count, floats, upper);
     for (int32_t j = 0; rc == 0 && j < steps; ++j) {
-        sphVertex(f, 90, lons[j], poleVertex);
+        sphVertex(f, 90, northC, northS, j, poleVertex);
         const float* corners[4] = {poleVertex, upper + j * floats, upper + (j + 1) * floats};
         rc = addPolygon(r, p, f, floats, corners, 3);
     }
     for (float u = 90 - step; rc == 0 && u > -90 + step; u -= step) {
         float l = u - step;
-        ringVertices(f, l, lons, count, floats, lower);
+        ringVertices(f, l, count, floats, lower);
         for (int32_t j = 0; rc == 0 && j < steps; ++j) {
             const float* corners[4] = {upper + (j + 1) * floats, upper + j * floats,
                                        lower + j * floats, lower + (j + 1) * floats};
@@ -252,9 +247,9 @@ RenderStatus sphExpand(Renderer* r, Primitive* p) {
         upperLat = l;
     }
     if (rc == 0 && !sameBits(upperLat, -90 + step))
-        ringVertices(f, -90 + step, lons, count, floats, upper);
+        ringVertices(f, -90 + step, count, floats, upper);
     for (int32_t j = 0; rc == 0 && j < steps; ++j) {
-        sphVertex(f, -90, lons[j], poleVertex);
+        sphVertex(f, -90, southC, southS, j, poleVertex);
         const float* corners[4] = {upper + (j + 1) * floats, upper + j * floats, poleVertex};
         rc = addPolygon(r, p, f, floats, corners, 3);
     }
