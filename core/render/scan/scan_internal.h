@@ -424,7 +424,6 @@ struct Skeleton {
 void cleanSkeleton(Skeleton* s);
 void destroySkeleton(Skeleton* s);
 [[nodiscard]] RenderStatus aascan(Renderer* r);
-[[nodiscard]] RenderStatus ysortListAdd(YSortList* list, YMarker* marker, int32_t y);
 [[nodiscard]] RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s);
 // A tracker entered on the current row, onto the fresh band; false when the
 // band has no room for it.
@@ -514,6 +513,18 @@ void needsRayTarget(Renderer* r, Primitive* p);
 [[nodiscard]] RenderStatus scanMakeRayTraceNodes(Renderer* r, StateNode* node, void* arg);
 void scanReleaseRayTraceNodes(Renderer* r);
 RenderStatus releasePrimitiveMarker(Skeleton* s, void* payload);
+
+// The scan marker m into the bucket of y (16.16): 0, BAD_BUCKET, or
+// NO_MEMORY when the bucket cannot grow. Inline, so that a caller that has
+// just filled in the marker gets its slot's tags worked out at compile time.
+[[nodiscard]] inline RenderStatus ysortListAdd(YSortList* list, YMarker* m, int32_t y) {
+    const int32_t index = y == 0 ? 0 : static_cast<int16_t>((y - 1) >> 16);
+    if (index < 0 || index > list->highest) return rsBadBucket;
+    const auto* sm = reinterpret_cast<const ScanMarker*>(m);
+    const uintptr_t tags = (sm->inPayload == 0 ? kSlotOwnMarker : 0) |
+                           (sm->release == releasePrimitiveMarker ? kSlotPrimitive : 0);
+    return ysortBucketPush(&list->buckets[index], m, tags) ? 0 : rsNoMemory;
+}
 
 // --- output description (output_desc.cpp) ------------------------------------------------
 

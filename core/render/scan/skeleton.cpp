@@ -174,17 +174,6 @@ void destroySkeleton(Skeleton* s) {
     timerReport("GP");
 }
 
-// --- y-sort list -----------------------------------------------------------------
-
-RenderStatus ysortListAdd(YSortList* list, YMarker* m, int32_t y) {
-    const int32_t index = y == 0 ? 0 : static_cast<int16_t>((y - 1) >> 16);
-    if (index < 0 || index > list->highest) return rsBadBucket;
-    const auto* sm = reinterpret_cast<const ScanMarker*>(m);
-    const uintptr_t tags = (sm->inPayload == 0 ? kSlotOwnMarker : 0) |
-                           (sm->release == releasePrimitiveMarker ? kSlotPrimitive : 0);
-    return ysortBucketPush(&list->buckets[index], m, tags) ? 0 : rsNoMemory;
-}
-
 // --- bands ------------------------------------------------------------------------
 
 namespace {
