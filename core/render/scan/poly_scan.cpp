@@ -44,12 +44,11 @@ RenderStatus hangMarker(Renderer* r, Skeleton* s, RenderStatus (*activate)(Rende
     return 0;
 }
 
-RenderStatus polyEnterEdge(Renderer* r, Skeleton* s, const EdgeDesc* d, const float* a,
-                           const float* b) {
+// An edge between two screen vertices already in 16.16 (each vertex of a
+// polygon is converted once for both its edges).
+RenderStatus polyEnterEdge(Renderer* r, Skeleton* s, const EdgeDesc* d, const int32_t* fa,
+                           const int32_t* fb) {
     const int32_t n = d->floats;
-    int32_t fa[32], fb[32];
-    floatsToFixed(a, fa, n);
-    floatsToFixed(b, fb, n);
     if (fa[1] == fb[1] && (fa[1] & 0xFFFF) == 0) return 0;
     PEN* e = static_cast<PEN*>(blockPoolAlloc(s->selectedPenPool));
     if (e == nullptr) return report(r, rsNoPassiveEdges);
@@ -94,15 +93,19 @@ RenderStatus polyEnterLine(Renderer* r, Skeleton* s, Primitive* prim, const floa
 RenderStatus polyFillNoClip(const EdgeDesc* d, PolygonRenderData* rd, Renderer* r, Skeleton* s) {
     const int32_t n = rd->vertexCount, f = rd->floatsPerVertex;
     const Viewport* vp = r->view.viewport;
-    float first[32], prev[32], cur[32];
-    std::memcpy(first, rd->vertices, f * sizeof(float));
-    divideByW(first, rd->varMask, vp);
-    std::memcpy(prev, first, f * sizeof(float));
+    float v[32];
+    int32_t first[32], fixed[2][32];
+    std::memcpy(v, rd->vertices, f * sizeof(float));
+    divideByW(v, rd->varMask, vp);
+    floatsToFixed(v, first, f);
+    const int32_t* prev = first;
     for (int32_t i = 1; i < n; ++i) {
-        std::memcpy(cur, rd->vertices + i * f, f * sizeof(float));
-        divideByW(cur, rd->varMask, vp);
+        std::memcpy(v, rd->vertices + i * f, f * sizeof(float));
+        divideByW(v, rd->varMask, vp);
+        int32_t* cur = fixed[i & 1];
+        floatsToFixed(v, cur, f);
         if (RenderStatus rc = polyEnterEdge(r, s, d, prev, cur); rc != 0) return rc;
-        std::memcpy(prev, cur, f * sizeof(float));
+        prev = cur;
     }
     return polyEnterEdge(r, s, d, prev, first);
 }
@@ -133,11 +136,13 @@ RenderStatus polyFillClipped(const EdgeDesc* d, PolygonRenderData* rd, Renderer*
     float inside[kStackVertices * 32];
     if (screenInside(rd, r->view.viewport, inside)) {
         const int32_t n = rd->vertexCount;
+        int32_t fixed[kStackVertices * 32];
+        for (int32_t i = 0; i < n; ++i) floatsToFixed(inside + i * f, fixed + i * f, f);
         for (int32_t i = 0; i + 1 < n; ++i)
-            if (RenderStatus rc = polyEnterEdge(r, s, d, inside + i * f, inside + (i + 1) * f);
+            if (RenderStatus rc = polyEnterEdge(r, s, d, fixed + i * f, fixed + (i + 1) * f);
                 rc != 0)
                 return rc;
-        return polyEnterEdge(r, s, d, inside + (n - 1) * f, inside);
+        return polyEnterEdge(r, s, d, fixed + (n - 1) * f, fixed);
     }
     int32_t count = rd->vertexCount + 1;
     auto* loop = static_cast<float*>(getBytes(static_cast<size_t>(count) * f * sizeof(float)));
@@ -149,8 +154,14 @@ RenderStatus polyFillClipped(const EdgeDesc* d, PolygonRenderData* rd, Renderer*
         return rc;
     }
     RenderStatus rc = 0;
-    for (int32_t i = 0; loop != nullptr && i + 1 < count && rc == 0; ++i)
-        rc = polyEnterEdge(r, s, d, loop + i * f, loop + (i + 1) * f);
+    if (loop != nullptr && count > 1) {
+        int32_t fixed[2][32];
+        floatsToFixed(loop, fixed[0], f);
+        for (int32_t i = 0; i + 1 < count && rc == 0; ++i) {
+            floatsToFixed(loop + (i + 1) * f, fixed[(i + 1) & 1], f);
+            rc = polyEnterEdge(r, s, d, fixed[i & 1], fixed[(i + 1) & 1]);
+        }
+    }
     freeBytes(loop);
     return rc;
 }
