@@ -700,6 +700,55 @@ TEST(ScanEdges, YSortBuckets) {
     }
 }
 
+// The walk of a row takes its markers newest first, also those that
+// activations push onto the same bucket meanwhile (the bucket's array grows
+// under the walk), and passes over a marker taken out before its turn.
+namespace bucketwalk {
+Skeleton* gSkeleton = nullptr;
+Primitive gPayloads[40];
+std::vector<int> gOrder;
+ScanMarker* gEarly = nullptr;
+
+RenderStatus record(Renderer*, Primitive* payload);
+
+void add(int i, int32_t y) {
+    ScanMarker* m = takeMarker(gSkeleton);
+    ASSERT_NE(m, nullptr);
+    m->m.activate = record;
+    m->m.payload = &gPayloads[i];
+    ASSERT_EQ(ysortListAdd(&gSkeleton->ysort, &m->m, y), 0u);
+    if (i == 0) gEarly = m;
+}
+
+RenderStatus record(Renderer*, Primitive* payload) {
+    const int i = static_cast<int>(payload - gPayloads);
+    gOrder.push_back(i);
+    if (i == 2) {
+        for (int k = 10; k < 30; ++k) add(k, 6 << 16);
+        EXPECT_EQ(ylistRemove(&gSkeleton->ysort, &gEarly->m, 6 << 16), 0u);
+        blockPoolFree(gSkeleton->markerPool, gEarly);
+    }
+    return 0;
+}
+}  // namespace bucketwalk
+
+TEST(ScanEdges, BucketWalkTakesMarkersPushedDuringIt) {
+    using namespace bucketwalk;
+    test::ScanScene s(16, 16, 1);
+    gSkeleton = s.skeleton();
+    gOrder.clear();
+    for (int i = 0; i < 3; ++i) add(i, 6 << 16);  // bucket 5
+    YBucket* b = &gSkeleton->ysort.buckets[5];
+    EXPECT_EQ(b->count, 3);
+    ASSERT_EQ(processYSortBucket(s.r, b, gSkeleton), 0u);
+    std::vector<int> want = {2};
+    for (int k = 29; k >= 10; --k) want.push_back(k);
+    want.push_back(1);
+    EXPECT_EQ(gOrder, want);
+    EXPECT_EQ(b->count, 0);
+    EXPECT_EQ(b->used, 0);
+}
+
 // A row's new edges in key order, equal keys in their order of entry, for
 // every way the sort can go: short and middling rows, keys spread over one,
 // two or three radix passes (negative ones too), and keys that only order
