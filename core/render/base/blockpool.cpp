@@ -85,25 +85,11 @@ BlockPool* blockPoolCreate(uint32_t elementSize, int32_t firstCount, int32_t gro
     return pool;
 }
 
-void* blockPoolAlloc(BlockPool* pool) {
-    if (pool->remaining > 0) {
-        void* e = pool->nextFree;
-        pool->nextFree += pool->elementSize;
-        --pool->remaining;
-        return e;
-    }
-    if (pool->freeCount > 0) {
-        --pool->freeCount;
-        if (void* e = pool->freeList) {
-            pool->freeList = *static_cast<void**>(e);
-            return e;
-        }
-        // An element handed out is about to be written: fetch the one a few
-        // allocations on, which may have left the cache since it was freed.
-        const int32_t top = --pool->stackCount;
-        if (top >= kFetchAhead) __builtin_prefetch(pool->freeStack[top - kFetchAhead], 1);
-        return pool->freeStack[top];
-    }
+namespace {
+
+// A new chunk's first element; the rest become the untouched ones. Kept out
+// of the hand-out itself, which then saves no registers.
+[[gnu::noinline]] void* firstOfNewChunk(BlockPool* pool) {
     int64_t n = pool->chunks == nullptr ? pool->firstCount : pool->growCount;
     if (n < 1) return nullptr;
     if (static_cast<uint64_t>(n) * pool->elementSize + kChunkHeader + kLine > kMaxChunkBytes)
@@ -126,9 +112,33 @@ void* blockPoolAlloc(BlockPool* pool) {
     return first;
 }
 
+}  // namespace
+
+void* blockPoolAlloc(BlockPool* pool) {
+    if (pool->remaining > 0) {
+        void* e = pool->nextFree;
+        pool->nextFree += pool->elementSize;
+        --pool->remaining;
+        return e;
+    }
+    if (pool->freeCount > 0) {
+        --pool->freeCount;
+        if (void* e = pool->freeList) {
+            pool->freeList = *static_cast<void**>(e);
+            return e;
+        }
+        // An element handed out is about to be written: fetch the one a few
+        // allocations on, which may have left the cache since it was freed.
+        const int32_t top = --pool->stackCount;
+        if (top >= kFetchAhead) __builtin_prefetch(pool->freeStack[top - kFetchAhead], 1);
+        return pool->freeStack[top];
+    }
+    return firstOfNewChunk(pool);
+}
+
 namespace {
 
-bool growStack(BlockPool* pool) {
+[[gnu::noinline]] bool growStack(BlockPool* pool) {
     const int32_t cap = pool->stackCapacity < 32 ? 64 : 2 * pool->stackCapacity;
     auto* a = static_cast<void**>(getBytes(sizeof(void*) * static_cast<size_t>(cap)));
     if (a == nullptr) return false;
