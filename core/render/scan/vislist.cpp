@@ -132,30 +132,6 @@ void visResort(Skeleton* s) {
     }
 }
 
-// After an insert into a list that was just re-sorted (no recheck marks,
-// `nextX` the least event): only the new span and the one after it are
-// marked, so only they are rechecked. The least event is then the old one
-// folded with theirs, unless the span after held the old least event (its
-// event may move later), which takes the whole walk.
-void visResortInserted(Skeleton* s, Span* sp, int32_t atEventX) {
-    Span* at = sp->next;
-    if (at && atEventX == s->nextX) return visResort(s);
-    for (Span* m = sp; m && m != (at ? at->next : nullptr); m = m->next) {
-        if (m->flags & kSpanRecheck) {
-            m->flags &= static_cast<uint8_t>(~kSpanRecheck);
-            m->nextEventX = m->x1;
-            if (m->prev) a_X_b(m->prev, m, &m->nextEventX, s->curX);
-        }
-        if (m->nextEventX < s->nextX) s->nextX = m->nextEventX;
-    }
-}
-
-// Inserts into a list that was just re-sorted and re-sorts it.
-void visInsertSorted(Skeleton* s, Span* sp) {
-    visInsert(s, sp);
-    visResortInserted(s, sp, sp->next ? sp->next->nextEventX : kNoEvent);
-}
-
 void unlinkVis(Skeleton* s, Span* sp) {
     if (sp->prev) {
         sp->prev->next = sp->next;
@@ -317,7 +293,8 @@ RenderStatus visAddSpan(Renderer* r, OutputDesc* od, Span* sp, void*) {
             if (sp->x1 <= f->x1) {
                 toPool(s, sp);
             } else {
-                visInsertSorted(s, sp);
+                visInsert(s, sp);
+                if (s->resort) visResort(s);
             }
             return 0;
         }
@@ -327,18 +304,21 @@ RenderStatus visAddSpan(Renderer* r, OutputDesc* od, Span* sp, void*) {
             return 0;
         }
         if (c == 1) {
-            visInsertSorted(s, sp);
+            visInsert(s, sp);
+            if (s->resort) visResort(s);
             return 0;
         }
     }
     if (sp->x0 > s->curX) {
         if (RenderStatus rc = od->ops.draw(r, od, s->visList, s->curX, sp->x0); rc != 0) return rc;
         visAdvance(s, sp->x0);
-        visInsert(s, sp);
-        visResort(s);
-        return 0;
     }
-    visInsertSorted(s, sp);
+    visInsert(s, sp);
+    if (!s->resort) {
+        if (sp->nextEventX < s->nextX) s->nextX = sp->nextEventX;
+    } else {
+        visResort(s);
+    }
     return 0;
 }
 
