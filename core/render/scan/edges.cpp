@@ -24,10 +24,6 @@ int32_t trunc32(double v) {
     return static_cast<int32_t>(v);
 }
 
-int32_t fixMul(int32_t a, int32_t b) {
-    return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16);
-}
-
 Skeleton* skel(Renderer* r) {
     return scanOf(r)->skeleton;
 }

@@ -440,15 +440,17 @@ void bandClear(Skeleton* s, Band* b);
 extern const EdgeClass kPenClass;
 extern const EdgeClass kLenClass;
 
+// a x b in 16.16.
+inline int32_t fixMul(int32_t a, int32_t b) {
+    return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16);
+}
+
 // A polygon edge steps to the current row (its class's bump, inlined into
 // the band walk): its x moves by its step, held to the grid, and its other
 // values by theirs; an edge that ends inside the row moves to its bottom,
 // one that was no more than its two ends takes its bottom end.
 [[gnu::always_inline]] inline void stepPEN(const Skeleton* s, PEN* e, uint32_t* tflags,
                                            int32_t* key) {
-    auto fixMul = [](int32_t a, int32_t b) {
-        return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16);
-    };
     e->sliverFlag = 0;
     e->flags &= ~kPenPolygon;
     if (s->currentY < e->bottomY) {
