@@ -429,6 +429,9 @@ int main(int argc, char** argv) {
                 ->Iterations(1)
                 ->UseRealTime();
         }
+        // The scenes (hundreds of MB) reach the disk before any timing, so their
+        // write-back does not run under the timed renders.
+        sync();
     }
 #ifdef VLX_HAVE_OSMESA
     if (mesa() == nullptr) {

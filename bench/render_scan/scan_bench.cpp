@@ -238,6 +238,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // The scratch files (some 200 MB) reach the disk before any timing, so
+    // their write-back does not run under the timed renders.
+    sync();
     // Without POV-Ray only its own runs are left out.
     if (std::system("command -v povray > /dev/null 2>&1") != 0) {
         std::fprintf(stderr,
