@@ -13,7 +13,9 @@
 //     the triangle arrays are made before the timing, as the primitives are
 //     on our side only for the spheres (ours counts building them).
 // Ours is timed from building the primitives to the last row, as in the
-// scan benchmark. Wall-clock times.
+// scan benchmark. Wall-clock times. Both ours and llvmpipe's are frames
+// after a warm-up frame, averaged over a second or more; our first render
+// of each size is given apart ("first"), as it pays for fresh pages.
 //
 // Memory: the peak resident size of the 2,000,000-polygon render, ours
 // (this program again, adding the grid straight from the generator, so it
@@ -24,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,15 +73,26 @@ size_t polygonsOf(int k) {
            20 * 2 * static_cast<size_t>(kSizes[k].bands) * kSizes[k].bands;
 }
 
+// The first render of each size, in milliseconds: it pays for the fresh
+// pages that later renders find mapped. The timed runs come after a warm-up
+// render, as llvmpipe's frames do.
+double gFirstMs[kSizeCount] = {-1, -1, -1, -1, -1};
+
 void BM_VoxlaneGrowth(benchmark::State& state) {
     const int k = static_cast<int>(state.range(0));
     const Scene& s = growthScene(k);
     Picture out;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         if (vlr::povscene::renderScene(s, 1, false, &out) != 0)
             state.SkipWithError("render failed");
         benchmark::DoNotOptimize(out.rgba.data());
+        if (gFirstMs[k] < 0)
+            gFirstMs[k] =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count();
     }
+    state.counters["first_ms"] = gFirstMs[k];
     state.SetLabel(std::to_string(polygonsOf(k)) + " polygons");
 }
 
@@ -366,18 +380,20 @@ std::string ratio(double a, double b) {
 
 void printGrowth(const BenchResults& r) {
     std::printf("\ngrowth, flat, filter 1, 1024 x 768: ns per polygon\n");
-    std::printf("%10s %8s %10s %10s %10s %12s %12s\n", "polygons", "ours", "pov trace", "pov whole",
-                "llvmpipe", "ours/trace", "ours/llvmp");
+    std::printf("%10s %8s %8s %10s %10s %10s %12s %12s %12s\n", "polygons", "ours", "first",
+                "pov trace", "pov whole", "llvmpipe", "ours/trace", "first/trace", "ours/llvmp");
     for (int k = 0; k < kSizeCount; ++k) {
         const std::string arg = "/" + std::to_string(k);
         const double ours = figure(r, "BM_VoxlaneGrowth" + arg),
+                     first = figure(r, "BM_VoxlaneGrowth" + arg + "@first_ms"),
                      trace = figure(r, "BM_PovRayGrowth" + arg + "@pov_trace_ms"),
                      whole = figure(r, "BM_PovRayGrowth" + arg),
                      lp = figure(r, "BM_MesaGrowth" + arg);
-        std::printf("%10zu %8s %10s %10s %10s %12s %12s\n", polygonsOf(k),
-                    perPolygon(ours, k).c_str(), perPolygon(trace, k).c_str(),
-                    perPolygon(whole, k).c_str(), perPolygon(lp, k).c_str(),
-                    ratio(ours, trace).c_str(), ratio(ours, lp).c_str());
+        std::printf("%10zu %8s %8s %10s %10s %10s %12s %12s %12s\n", polygonsOf(k),
+                    perPolygon(ours, k).c_str(), perPolygon(first, k).c_str(),
+                    perPolygon(trace, k).c_str(), perPolygon(whole, k).c_str(),
+                    perPolygon(lp, k).c_str(), ratio(ours, trace).c_str(),
+                    ratio(first, trace).c_str(), ratio(ours, lp).c_str());
     }
     const double o0 = figure(r, "BM_VoxlaneGrowth/1"),
                  o3 = figure(r, "BM_VoxlaneGrowth/" + std::to_string(kLargest));
@@ -409,7 +425,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("BM_VoxlaneGrowth", BM_VoxlaneGrowth)
             ->Arg(k)
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(k < 2 ? 2.0 : 0.5)
+            ->MinWarmUpTime(0.1)
+            ->MinTime(k < 2 ? 2.0 : 1.0)
             ->UseRealTime();
     // A missing peer leaves out only its own runs.
     const bool pov = std::system("command -v povray > /dev/null 2>&1") == 0;
@@ -445,6 +462,7 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark("BM_MesaGrowth", BM_MesaGrowth)
                 ->Arg(k)
                 ->Unit(benchmark::kMillisecond)
+                ->MinWarmUpTime(0.1)
                 ->MinTime(1.0)
                 ->UseRealTime();
     }
@@ -459,6 +477,9 @@ int main(int argc, char** argv) {
         const std::string arg = "/" + std::to_string(k);
         const std::string what = std::string("scan growth, ") + kSizes[k].name + " polygons, flat";
         pairs.push_back({what + " (trace time)", "BM_VoxlaneGrowth" + arg, "POV-Ray +WT1",
+                         "BM_PovRayGrowth" + arg + "@pov_trace_ms"});
+        pairs.push_back({what + ", our first render (trace time)",
+                         "BM_VoxlaneGrowth" + arg + "@first_ms", "POV-Ray +WT1",
                          "BM_PovRayGrowth" + arg + "@pov_trace_ms"});
         pairs.push_back({what + " (whole run)", "BM_VoxlaneGrowth" + arg, "POV-Ray +WT1",
                          "BM_PovRayGrowth" + arg});
