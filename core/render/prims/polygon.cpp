@@ -424,9 +424,15 @@ RenderStatus polyClassifyView(Renderer*, Primitive* p, const Viewport* vp, const
     const PolygonData* d = pdata(p);
     int32_t xc = 0, yc = 0, zc = 0;
     float ym = -1e30f;
+    const bool identity = t == nullptr || (t->flags & kTransformIdentity);
     for (int32_t i = 0; i < d->vertexCount; ++i) {
+        const float* src = d->vertices + i * d->floatsPerVertex;
         float v[3];
-        point(t, d->vertices + i * d->floatsPerVertex, v);
+        if (identity) {
+            copy3(src, v);
+        } else {
+            transformPoint(t->point, src, v);
+        }
         zc |= code(v[2], vp->nearDist, vp->farDist);
         divideByW(v, 0, vp);
         xc |= code(v[0], vp->xMin, vp->xMax);

@@ -152,8 +152,16 @@ RenderStatus addPolygon(Renderer* r, Primitive* sphere, const Frame& f, int32_t 
     auto* pd = static_cast<PolygonData*>(poly->typeData);
     pd->layout = f.layout & (kHasNormal | kHasUV | kHasSolid);
     pd->attribute = sdata(sphere)->attribute;
-    for (int16_t i = 0; i < n; ++i)
-        std::memcpy(pd->vertices + i * floats, corners[i], floats * sizeof(float));
+    if (floats == 3) {  // positions only: no call for twelve bytes
+        for (int16_t i = 0; i < n; ++i) {
+            const float* c = corners[i];
+            float* v = pd->vertices + 3 * i;
+            v[0] = c[0], v[1] = c[1], v[2] = c[2];
+        }
+    } else {
+        for (int16_t i = 0; i < n; ++i)
+            std::memcpy(pd->vertices + i * floats, corners[i], floats * sizeof(float));
+    }
     // Vertices made from the activated sphere are already in camera space.
     if (sphere->renderData != nullptr) poly->flags |= kPrimIdentity;
     poly->ownerTag = sphere->ownerTag;

@@ -90,54 +90,81 @@ RenderStatus polyEnterLine(Renderer* r, Skeleton* s, Primitive* prim, const floa
     return rc;
 }
 
+// A camera-space vertex of f floats mapped to the screen and put in 16.16.
+// Only the position moves unless texture floats scale with it: the further
+// values are converted where they lie.
+inline void screenFixed(const float* in, int32_t f, uint32_t mask, const Viewport* vp,
+                        int32_t* out) {
+    if (mask & (kVarUV | kVarSolid)) {
+        float v[32];
+        std::memcpy(v, in, f * sizeof(float));
+        divideByWTextured(v, mask, vp);
+        floatsToFixed(v, out, f);
+        return;
+    }
+    float v[3] = {in[0], in[1], in[2]};
+    float k;
+    (void)mapPositionToScreen(v, vp, &k);
+    floatsToFixed(v, out, 3);
+    floatsToFixed(in + 3, out + 3, f - 3);
+}
+
 RenderStatus polyFillNoClip(const EdgeDesc* d, PolygonRenderData* rd, Renderer* r, Skeleton* s) {
     const int32_t n = rd->vertexCount, f = rd->floatsPerVertex;
+    const uint32_t mask = rd->varMask;
     const Viewport* vp = r->view.viewport;
-    float v[32];
     int32_t first[32], fixed[2][32];
-    std::memcpy(v, rd->vertices, f * sizeof(float));
-    divideByW(v, rd->varMask, vp);
-    floatsToFixed(v, first, f);
+    screenFixed(rd->vertices, f, mask, vp, first);
     const int32_t* prev = first;
     for (int32_t i = 1; i < n; ++i) {
-        std::memcpy(v, rd->vertices + i * f, f * sizeof(float));
-        divideByW(v, rd->varMask, vp);
         int32_t* cur = fixed[i & 1];
-        floatsToFixed(v, cur, f);
+        screenFixed(rd->vertices + i * f, f, mask, vp, cur);
         if (RenderStatus rc = polyEnterEdge(r, s, d, prev, cur); rc != 0) return rc;
         prev = cur;
     }
     return polyEnterEdge(r, s, d, prev, first);
 }
 
-// The screen vertices of a polygon of at most kStackVertices vertices into
-// `out` when every vertex lies inside the depth slab and, mapped, inside the
-// screen: the clipper would leave such a polygon as it is.
+// The screen vertices of a polygon of at most kStackVertices vertices in
+// 16.16 into `out` when every vertex lies inside the depth slab and, mapped,
+// inside the screen: the clipper would leave such a polygon as it is.
 constexpr int32_t kStackVertices = 16;
 
-bool screenInside(const PolygonRenderData* rd, const Viewport* vp, float* out) {
+bool screenInside(const PolygonRenderData* rd, const Viewport* vp, int32_t* out) {
     const int32_t n = rd->vertexCount, f = rd->floatsPerVertex;
     if (n > kStackVertices) return false;
     for (int32_t i = 0; i < n; ++i) {
         const float z = rd->vertices[i * f + 2];
         if (z < vp->nearDist || z > vp->farDist) return false;
     }
+    const bool textured = (rd->varMask & (kVarUV | kVarSolid)) != 0;
     for (int32_t i = 0; i < n; ++i) {
-        float* v = out + i * f;
-        std::memcpy(v, rd->vertices + i * f, f * sizeof(float));
-        divideByW(v, rd->varMask, vp);
+        const float* in = rd->vertices + i * f;
+        float v[32];
+        if (textured) {
+            std::memcpy(v, in, f * sizeof(float));
+            divideByWTextured(v, rd->varMask, vp);
+        } else {
+            v[0] = in[0], v[1] = in[1], v[2] = in[2];
+            float k;
+            (void)mapPositionToScreen(v, vp, &k);
+        }
         if (v[1] < vp->yMin || v[1] > vp->yMax || v[0] < vp->xMin || v[0] > vp->xMax) return false;
+        if (textured) {
+            floatsToFixed(v, out + i * f, f);
+        } else {
+            floatsToFixed(v, out + i * f, 3);
+            floatsToFixed(in + 3, out + i * f + 3, f - 3);
+        }
     }
     return true;
 }
 
 RenderStatus polyFillClipped(const EdgeDesc* d, PolygonRenderData* rd, Renderer* r, Skeleton* s) {
     const int32_t f = rd->floatsPerVertex;
-    float inside[kStackVertices * 32];
-    if (screenInside(rd, r->view.viewport, inside)) {
+    int32_t fixed[kStackVertices * 32];
+    if (screenInside(rd, r->view.viewport, fixed)) {
         const int32_t n = rd->vertexCount;
-        int32_t fixed[kStackVertices * 32];
-        for (int32_t i = 0; i < n; ++i) floatsToFixed(inside + i * f, fixed + i * f, f);
         for (int32_t i = 0; i + 1 < n; ++i)
             if (RenderStatus rc = polyEnterEdge(r, s, d, fixed + i * f, fixed + (i + 1) * f);
                 rc != 0)
@@ -155,11 +182,11 @@ RenderStatus polyFillClipped(const EdgeDesc* d, PolygonRenderData* rd, Renderer*
     }
     RenderStatus rc = 0;
     if (loop != nullptr && count > 1) {
-        int32_t fixed[2][32];
-        floatsToFixed(loop, fixed[0], f);
+        int32_t ends[2][32];
+        floatsToFixed(loop, ends[0], f);
         for (int32_t i = 0; i + 1 < count && rc == 0; ++i) {
-            floatsToFixed(loop + (i + 1) * f, fixed[(i + 1) & 1], f);
-            rc = polyEnterEdge(r, s, d, fixed[i & 1], fixed[(i + 1) & 1]);
+            floatsToFixed(loop + (i + 1) * f, ends[(i + 1) & 1], f);
+            rc = polyEnterEdge(r, s, d, ends[i & 1], ends[(i + 1) & 1]);
         }
     }
     freeBytes(loop);
