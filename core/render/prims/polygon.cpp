@@ -98,17 +98,23 @@ void giveBack(Renderer* r, Primitive* p) {
     p->renderData = nullptr;
 }
 
-// Newell's sums of n vertices of `stride` floats, previous starting at the last.
+// Newell's sums of n vertices of `stride` floats, previous starting at the
+// last; each vertex is widened once and kept for the next pair.
 void newell(const float* v, int32_t n, int32_t stride, double out[3]) {
     out[0] = out[1] = out[2] = 0;
     if (n < 1) return;
-    const float* p = v + (n - 1) * stride;
-    for (int32_t i = 0; i < n; p = v + i * stride, ++i) {
+    const float* last = v + (n - 1) * stride;
+    double px = last[0], py = last[1], pz = last[2];
+    double s0 = 0, s1 = 0, s2 = 0;
+    for (int32_t i = 0; i < n; ++i) {
         const float* c = v + i * stride;
-        out[0] += (static_cast<double>(p[2]) + c[2]) * (static_cast<double>(p[1]) - c[1]);
-        out[1] += (static_cast<double>(p[0]) + c[0]) * (static_cast<double>(p[2]) - c[2]);
-        out[2] += (static_cast<double>(p[1]) + c[1]) * (static_cast<double>(p[0]) - c[0]);
+        const double cx = c[0], cy = c[1], cz = c[2];
+        s0 += (pz + cz) * (py - cy);
+        s1 += (px + cx) * (pz - cz);
+        s2 += (py + cy) * (px - cx);
+        px = cx, py = cy, pz = cz;
     }
+    out[0] = s0, out[1] = s1, out[2] = s2;
 }
 
 uint8_t dominantAxis(const float n[3]) {
@@ -164,7 +170,8 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     // A layout naming more groups than the vertex holds would read past it.
     if (vertexSuppliedFloats(d->layout) > d->floatsPerVertex) return rsPrimBadPrimitive;
     uint32_t R = 0;
-    if (RenderStatus rc = primSurfaceNeeds(r, p, d->attribute, &R); rc != 0) return rc;
+    ProcDirEntry* entry = nullptr;
+    if (RenderStatus rc = primSurfaceNeedsAt(r, p, d->attribute, &R, &entry); rc != 0) return rc;
     float normal[3];
     if (RenderStatus rc = facetNormal(p, normal); rc != 0) return rc;
     uint32_t flags = 0;
@@ -201,7 +208,8 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
         }
     }
     uint32_t N = 0;
-    if (RenderStatus rc = primResolveSurface(r, p, d->attribute, &N); rc != 0) return rc;
+    if (RenderStatus rc = primResolveSurfaceAt(r, p, d->attribute, entry, R, &N); rc != 0)
+        return rc;
     const bool hasNormal = (d->layout & kHasNormal) != 0;
     const uint32_t avail = d->layout | kHasNormal;
     const int32_t total = d->floatsPerVertex + (hasNormal ? 0 : 3);

@@ -63,6 +63,17 @@ struct PolygonRenderData {
     int32_t coplanarKey;
 };
 
+// primSurfaceNeeds, also giving the directory entry whose value it summed
+// (null when it resolved the surface or the primitive had one).
+struct ProcDirEntry;
+[[nodiscard]] RenderStatus primSurfaceNeedsAt(Renderer* r, Primitive* p, int32_t attribute,
+                                              uint32_t* needs, ProcDirEntry** entry);
+// primResolveSurface after primSurfaceNeedsAt answered `known` from `entry`,
+// without looking the entry up again when its instance stands.
+[[nodiscard]] RenderStatus primResolveSurfaceAt(Renderer* r, Primitive* p, int32_t attribute,
+                                                ProcDirEntry* entry, uint32_t known,
+                                                uint32_t* needs);
+
 RenderStatus polyNewData(RenderContext* ctx, const void* desc, void** out);
 // A polygon primitive of n vertices of `floats` floats for an expansion, its
 // type data as polyNewData leaves it: the primitive, type data and vertices

@@ -525,6 +525,42 @@ RenderStatus primSurfaceNeeds(Renderer* r, Primitive* p, int32_t attribute, uint
     return 0;
 }
 
+RenderStatus primSurfaceNeedsAt(Renderer* r, Primitive* p, int32_t attribute, uint32_t* needs,
+                                ProcDirEntry** entry) {
+    *entry = nullptr;
+    ProcDirectory* list = surfaceList(p);
+    ProcDirEntry* e = nullptr;
+    if (list == nullptr || getEntByIdx(list, attribute, -1, &e) != 0 || !e->hasValue)
+        return primResolveSurface(r, p, attribute, needs);
+    if (p->surface != nullptr) {
+        *needs = p->needs;
+        return 0;
+    }
+    uint32_t sum = e->value;
+    if (p->state != nullptr) sum |= p->state->needs;
+    if (RenderStatus rc = atmosphereNeeds(r, &sum); rc != 0) return rc;
+    *needs = kindMask(r, sum);
+    *entry = e;
+    return 0;
+}
+
+RenderStatus primResolveSurfaceAt(Renderer* r, Primitive* p, int32_t attribute, ProcDirEntry* entry,
+                                  uint32_t known, uint32_t* needs) {
+    // The entry's instance is made and linked and asks for what `known` was
+    // summed from: the full resolution would come to the same instance and
+    // the same sum.
+    if (p->surface == nullptr && entry != nullptr && entry->instance != nullptr &&
+        !(entry->instance->stateFlags & kProcFailed) &&
+        entry->value == entry->instance->requirementMask) {
+        libHold(&entry->instance->obj);
+        p->surface = entry->instance;
+        p->needs = known;
+        *needs = known;
+        return 0;
+    }
+    return primResolveSurface(r, p, attribute, needs);
+}
+
 RenderStatus primCheckSurface(Renderer* r, Primitive* p, uint32_t* needs, uint32_t* mask,
                               int32_t* floats) {
     if (r->kind == 0 || r->kind == 2 || p->surface == nullptr) return 0;
