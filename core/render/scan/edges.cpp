@@ -293,10 +293,12 @@ void facingNormal(const PolygonRenderData* rd, float n[3]) {
     for (int k = 0; k < 3; ++k) n[k] = sign * rd->normal[k];
 }
 
+}  // namespace
+
 // A new upward edge of a polygon without a coplanar key takes the key of
 // the polygon whose finished edge ended where this one starts, when the
 // two face the same way (the best aligned normal wins).
-[[gnu::noinline]] void joinAdjacentPolygon(Skeleton* s, int32_t at, PEN* e) {
+void joinAdjacentPolygon(Skeleton* s, int32_t at, PEN* e) {
     if (!s->coplanarSwitch || s->clipInfo == nullptr) return;  // before touching the primitive
     PolygonRenderData* rd = polyData(e);
     if (rd == nullptr || rd->coplanarKey != 0) return;
@@ -344,8 +346,7 @@ void facingNormal(const PolygonRenderData* rd, float n[3]) {
 
 // The span of a left edge e at band place at, with the first partner to
 // its right.
-[[gnu::noinline]] RenderStatus spanFromLeft(Renderer* r, OutputDesc* od, Skeleton* s, int32_t at,
-                                            PEN* e) {
+RenderStatus spanFromLeft(Renderer* r, OutputDesc* od, Skeleton* s, int32_t at, PEN* e) {
     const Tracker* band = s->active.items;
     const int32_t count = s->active.count;
     const int32_t id = band[at].primId;
@@ -387,22 +388,11 @@ void facingNormal(const PolygonRenderData* rd, float n[3]) {
     return 0;
 }
 
-// Most calls end at the flag tests (a finished edge, or the right edge of
-// a span already made), without the span's set-up.
+namespace {
+
 RenderStatus reconsPEN(Renderer* r, OutputDesc* od, int32_t at) {
     Skeleton* s = skel(r);
-    PEN* e = static_cast<PEN*>(s->active.items[at].owner);
-    if ((e->flags & (kPenPolygon | kPenUpward)) == (kPenPolygon | kPenUpward) &&
-        !(e->flags & kPenJoined)) {
-        joinAdjacentPolygon(s, at, e);
-        e->flags |= kPenJoined;
-    }
-    if (e->flags & kPenFinished) return 0;
-    if (e->flags & kPenUsedRight) {
-        e->flags &= ~kPenUsedRight;
-        return 0;
-    }
-    return spanFromLeft(r, od, s, at, e);
+    return reconsPENAt(r, od, s, at, static_cast<PEN*>(s->active.items[at].owner));
 }
 
 RenderStatus reconsLEN(Renderer* r, OutputDesc* od, int32_t at) {

@@ -91,6 +91,9 @@ struct EdgeClass {
     RenderStatus (*recons)(Renderer* r, OutputDesc* od, int32_t at);
 };
 
+extern const EdgeClass kPenClass;
+extern const EdgeClass kLenClass;
+
 inline constexpr uint32_t kTrackerFinished = 1;
 
 // An edge's place in a band. A band holds its trackers themselves, in an
@@ -147,7 +150,7 @@ static_assert(sizeof(PEN) == 48);
 // without effects and drops its calls.
 [[gnu::always_inline]] inline void fetchForSpans(const Tracker* band, int32_t n, int32_t i) {
     if (i + 16 < n) __builtin_prefetch(band[i + 16].owner);
-    if (i + 8 < n && band[i + 8].cls->kind == 0)
+    if (i + 8 < n && band[i + 8].cls == &kPenClass)
         if (const PolygonRenderData* rd = static_cast<const PEN*>(band[i + 8].owner)->renderData)
             __builtin_prefetch(&rd->coplanarKey);
 }
@@ -425,9 +428,16 @@ void cleanSkeleton(Skeleton* s);
 void destroySkeleton(Skeleton* s);
 [[nodiscard]] RenderStatus aascan(Renderer* r);
 [[nodiscard]] RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s);
+// Room for n entries in b, the ones held kept; false without memory.
+[[nodiscard]] bool bandRoom(Band* b, int32_t n);
 // A tracker entered on the current row, onto the fresh band; false when the
 // band has no room for it.
-[[nodiscard]] bool freshPush(Skeleton* s, const Tracker& t);
+[[nodiscard]] inline bool freshPush(Skeleton* s, const Tracker& t) {
+    Band* b = &s->fresh;
+    if (b->count == b->capacity && !bandRoom(b, b->count + 1)) return false;
+    b->items[b->count++] = t;
+    return true;
+}
 void bandBump(Band* b, Skeleton* s);
 // The trackers a[0..n) in key order (wrapped differences, equal keys in
 // their order); tmp has room for n. Returns the array that holds them.
@@ -436,9 +446,6 @@ void bandClear(Skeleton* s, Band* b);
 [[nodiscard]] ScanMarker* takeMarker(Skeleton* s);
 
 // --- edges (edges.cpp) ----------------------------------------------------------------
-
-extern const EdgeClass kPenClass;
-extern const EdgeClass kLenClass;
 
 // a x b in 16.16.
 inline int32_t fixMul(int32_t a, int32_t b) {
@@ -484,6 +491,29 @@ inline int32_t fixMul(int32_t a, int32_t b) {
         cur[1] = e->bottomY;
     }
     *key = cur[0];
+}
+// An upward polygon edge on its first row takes the coplanar key of the
+// polygon it joins; the span of a left edge at band place at.
+void joinAdjacentPolygon(Skeleton* s, int32_t at, PEN* e);
+RenderStatus spanFromLeft(Renderer* r, OutputDesc* od, Skeleton* s, int32_t at, PEN* e);
+
+// A polygon edge's turn in the span walk (its class's recons, inlined into
+// the walk). Most turns end at the flag tests: a finished edge, or the
+// right edge of a span already made.
+[[gnu::always_inline]] inline RenderStatus reconsPENAt(Renderer* r, OutputDesc* od, Skeleton* s,
+                                                       int32_t at, PEN* e) {
+    const uint32_t f = e->flags;
+    if ((f & (kPenPolygon | kPenUpward | kPenJoined)) == (kPenPolygon | kPenUpward) &&
+        s->coplanarSwitch) {
+        joinAdjacentPolygon(s, at, e);
+        e->flags |= kPenJoined;
+    }
+    if (f & kPenFinished) return 0;
+    if (f & kPenUsedRight) {
+        e->flags &= ~kPenUsedRight;
+        return 0;
+    }
+    return spanFromLeft(r, od, s, at, e);
 }
 [[nodiscard]] RenderStatus selectPENPool(Skeleton* s, int32_t n);
 void makePEN(Skeleton* s, PEN* e, const int32_t* a, const int32_t* b);

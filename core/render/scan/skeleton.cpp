@@ -176,9 +176,6 @@ void destroySkeleton(Skeleton* s) {
 
 // --- bands ------------------------------------------------------------------------
 
-namespace {
-
-// Room for n entries in b, the ones held kept; false without memory.
 bool bandRoom(Band* b, int32_t n) {
     if (b->capacity >= n) return true;
     int32_t cap = b->capacity < 64 ? 64 : b->capacity;
@@ -192,6 +189,8 @@ bool bandRoom(Band* b, int32_t n) {
     return true;
 }
 
+namespace {
+
 // How far ahead the walks fetch an edge, and the bump a finished polygon
 // edge's primitive (which its release lets go of).
 constexpr int32_t kFetchEdge = 8;
@@ -199,11 +198,33 @@ constexpr int32_t kFetchEdgeAhead = 16;
 
 // Always inlined, as fetchForSpans.
 [[gnu::always_inline]] inline void fetchReleased(const Tracker& t) {
-    if ((t.flags & kTrackerFinished) && t.cls->kind == 0)
+    if ((t.flags & kTrackerFinished) && t.cls == &kPenClass)
         if (const Primitive* p = static_cast<const PEN*>(t.owner)->prim) {
             __builtin_prefetch(&p->obj);
             __builtin_prefetch(&p->edgeCount);
         }
+}
+
+// Tracker i of the band walk: released when it finished on the row
+// before, else stepped and moved down to its place among the kept ones.
+[[gnu::always_inline]] inline void bumpTracker(Skeleton* s, Tracker* items, int32_t i,
+                                               int32_t* kept) {
+    Tracker t = items[i];
+    if (t.flags & kTrackerFinished) {
+        releaseTracker(s, t);
+        return;
+    }
+    uint32_t flags = 0;
+    int32_t key = 0;
+    if (t.cls == &kPenClass)
+        stepPEN(s, static_cast<PEN*>(t.owner), &flags, &key);
+    else
+        t.cls->bump(s, t.owner, &flags, &key);
+    t.flags = flags;
+    t.key = key;
+    int32_t j = (*kept)++;
+    for (; j > 0 && items[j - 1].key > t.key; --j) items[j] = items[j - 1];
+    items[j] = t;
 }
 
 }  // namespace
@@ -212,31 +233,22 @@ constexpr int32_t kFetchEdgeAhead = 16;
 // finished on the row before leaves the band (and goes back) instead. The
 // kept ones close up in the same pass, each moved down past the kept ones
 // before it whose keys are greater (an insertion sort, equal keys keep
-// their order).
+// their order). The fetches ahead need no bound tests until the last
+// trackers.
 void bandBump(Band* b, Skeleton* s) {
     Tracker* items = b->items;
     const int32_t n = b->count;
-    int32_t kept = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        if (i + kFetchEdgeAhead < n) __builtin_prefetch(items[i + kFetchEdgeAhead].owner);
+    int32_t kept = 0, i = 0;
+    for (; i + kFetchEdgeAhead < n; ++i) {
+        __builtin_prefetch(items[i + kFetchEdgeAhead].owner);
+        fetchReleased(items[i + kFetchEdge]);
+        stepMarkerAhead(s);
+        bumpTracker(s, items, i, &kept);
+    }
+    for (; i < n; ++i) {
         if (i + kFetchEdge < n) fetchReleased(items[i + kFetchEdge]);
         stepMarkerAhead(s);
-        Tracker t = items[i];
-        if (t.flags & kTrackerFinished) {
-            releaseTracker(s, t);
-            continue;
-        }
-        uint32_t flags = 0;
-        int32_t key = 0;
-        if (t.cls == &kPenClass)
-            stepPEN(s, static_cast<PEN*>(t.owner), &flags, &key);
-        else
-            t.cls->bump(s, t.owner, &flags, &key);
-        t.flags = flags;
-        t.key = key;
-        int32_t j = kept++;
-        for (; j > 0 && items[j - 1].key > t.key; --j) items[j] = items[j - 1];
-        items[j] = t;
+        bumpTracker(s, items, i, &kept);
     }
     b->count = kept;
 }
@@ -359,13 +371,6 @@ bool mergeFresh(Skeleton* s) {
 
 }  // namespace
 
-bool freshPush(Skeleton* s, const Tracker& t) {
-    Band* b = &s->fresh;
-    if (b->count == b->capacity && !bandRoom(b, b->count + 1)) return false;
-    b->items[b->count++] = t;
-    return true;
-}
-
 RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
     s->fresh.count = 0;
     s->aheadBucket = nullptr;
@@ -380,6 +385,9 @@ RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
         if (top >= 4) {
             __builtin_prefetch(items[top - 4].payload);
             __builtin_prefetch(reinterpret_cast<const char*>(items[top - 4].payload) + 64);
+            // A polygon edge's entry reads its primitive's id.
+            if (items[top - 2].activate == enterPEN && items[top - 2].marker != 0)
+                __builtin_prefetch(&reinterpret_cast<const PEN*>(items[top - 2].payload)->prim->id);
             if (items[top - 1].marker & kSlotPrimitive)
                 if (const auto* d = static_cast<const char*>(items[top - 1].payload->typeData)) {
                     __builtin_prefetch(d);

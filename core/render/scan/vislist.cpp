@@ -268,7 +268,11 @@ RenderStatus scanRow(Renderer* r, OutputDesc* od) {
     for (int32_t i = 0; i < n; ++i) {
         fetchForSpans(band, n, i);
         stepMarkerAhead(s);
-        if (RenderStatus rc = band[i].cls->recons(r, od, i); rc != 0) return rc;
+        const Tracker& t = band[i];
+        const RenderStatus rc = t.cls == &kPenClass
+                                    ? reconsPENAt(r, od, s, i, static_cast<PEN*>(t.owner))
+                                    : t.cls->recons(r, od, i);
+        if (rc != 0) return rc;
     }
     return od->ops.endRow(r, od);
 }
