@@ -45,9 +45,12 @@ RenderStatus hangMarker(Renderer* r, Skeleton* s, RenderStatus (*activate)(Rende
 }
 
 // An edge between two screen vertices already in 16.16 (each vertex of a
-// polygon is converted once for both its edges).
-RenderStatus polyEnterEdge(Renderer* r, Skeleton* s, const EdgeDesc* d, const int32_t* fa,
-                           const int32_t* fb) {
+// polygon is converted once for both its edges). Inlined into the polygon
+// loops: most polygons are small, and a call per edge costs as much as a
+// good part of its set-up.
+[[gnu::always_inline]] inline RenderStatus polyEnterEdge(Renderer* r, Skeleton* s,
+                                                         const EdgeDesc* d, const int32_t* fa,
+                                                         const int32_t* fb) {
     const int32_t n = d->floats;
     if (fa[1] == fb[1] && (fa[1] & 0xFFFF) == 0) return 0;
     PEN* e = static_cast<PEN*>(blockPoolAlloc(s->selectedPenPool));
