@@ -63,14 +63,16 @@ void startRow(FilterState* f, int32_t row) {
 
 // --- vertical stages -----------------------------------------------------------
 
+// A row set: the four channels of each pixel side by side (16 bytes a
+// pixel), and the 16-bit run lengths.
 struct RowSet {
-    float* ch[4];
+    float* px;
     int16_t* len;
 };
 
 RowSet setOf(OutputDesc* od, int32_t which) {
     RowSet r;
-    for (int i = 0; i < 4; ++i) r.ch[i] = static_cast<float*>(od->lineBuffers[which * 5 + i]);
+    r.px = static_cast<float*>(od->lineBuffers[which * 5]);
     r.len = static_cast<int16_t*>(od->lineBuffers[which * 5 + 4]);
     return r;
 }
@@ -79,25 +81,23 @@ RowSet setOf(OutputDesc* od, int32_t which) {
 // With scale > 0 each finished run is also written to the image row.
 [[gnu::always_inline]] inline void setAdd(OutputDesc* od, RowSet s, int32_t i, int32_t n,
                                           const float c[4], float w, float scale) {
+    const __m128 add = _mm_mul_ps(_mm_set1_ps(w), _mm_loadu_ps(c));
     while (n > 0) {
         int32_t len = s.len[i];
         if (len <= 0) len = n;  // never restarted: treat as one run
+        float* at = s.px + 4 * static_cast<size_t>(i);
+        const __m128 old = _mm_loadu_ps(at);
         if (len > n) {
             s.len[i + n] = static_cast<int16_t>(len - n);
-            s.ch[0][i + n] = s.ch[0][i];
-            s.ch[1][i + n] = s.ch[1][i];
-            s.ch[2][i + n] = s.ch[2][i];
-            s.ch[3][i + n] = s.ch[3][i];
+            _mm_storeu_ps(at + 4 * static_cast<size_t>(n), old);
             len = n;
         }
         s.len[i] = static_cast<int16_t>(len);
-        s.ch[0][i] += w * c[0];
-        s.ch[1][i] += w * c[1];
-        s.ch[2][i] += w * c[2];
-        s.ch[3][i] += w * c[3];
+        const __m128 sum = _mm_add_ps(old, add);
+        _mm_storeu_ps(at, sum);
         if (scale > 0) {
-            const float out[4] = {s.ch[0][i] * scale, s.ch[1][i] * scale, s.ch[2][i] * scale,
-                                  s.ch[3][i] * scale};
+            alignas(16) float out[4];
+            _mm_store_ps(out, _mm_mul_ps(sum, _mm_set1_ps(scale)));
             put(od, i, out, len);
         }
         n -= len;
@@ -106,10 +106,7 @@ RowSet setOf(OutputDesc* od, int32_t which) {
 }
 
 [[gnu::always_inline]] inline void setStore(RowSet s, int32_t i, int32_t n, const float c[4]) {
-    s.ch[0][i] = c[0];
-    s.ch[1][i] = c[1];
-    s.ch[2][i] = c[2];
-    s.ch[3][i] = c[3];
+    _mm_storeu_ps(s.px + 4 * static_cast<size_t>(i), _mm_loadu_ps(c));
     s.len[i] = static_cast<int16_t>(n);
 }
 

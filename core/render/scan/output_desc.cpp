@@ -133,13 +133,15 @@ RenderStatus newOutputDesc(OutputDesc* od, ImageDesc* img, ScanRenderer* r, uint
     std::memset(od->lineBuffers, 0, sizeof od->lineBuffers);
     std::memset(od->spare, 0, sizeof od->spare);
     od->rowBuffer = img->rowBuffer;
-    // One entry per image pixel (= grid column for these types).
+    // One entry per image pixel (= grid column for these types): a row set
+    // is its pixels' four channels side by side (slot 0 or 5) and their run
+    // lengths (slot 4 or 9).
     const size_t n = static_cast<size_t>(od->gridColumns) + 1;
-    int32_t buffers = (type == 3 || type == 4) ? 5 : (type == 5 ? 10 : 0);
-    for (int32_t i = 0; i < buffers; ++i) {
-        const bool lengths = (i == 4 || i == 9);
-        od->lineBuffers[i] = zeroed(n * (lengths ? sizeof(int16_t) : sizeof(float)));
-        if (od->lineBuffers[i] == nullptr) {
+    const int32_t sets = (type == 3 || type == 4) ? 1 : (type == 5 ? 2 : 0);
+    for (int32_t k = 0; k < sets; ++k) {
+        od->lineBuffers[5 * k] = zeroed(n * 4 * sizeof(float));
+        od->lineBuffers[5 * k + 4] = zeroed(n * sizeof(int16_t));
+        if (od->lineBuffers[5 * k] == nullptr || od->lineBuffers[5 * k + 4] == nullptr) {
             cleanOutput(od);
             return rsNoMemory;
         }
