@@ -151,9 +151,15 @@ void visAdvance(Skeleton* s, int32_t x) {
         if (sp->x1 <= x) {
             if (follow) follow->flags |= kSpanRecheck;
             unlinkVis(s, sp);
-            sp->next = s->doneList;
-            if (s->doneList) s->doneList->prev = sp;
-            s->doneList = sp;
+            // Finished spans are kept to the row's end only for the coplanar
+            // keys of the spans that follow them.
+            if (s->coplanarSwitch) {
+                sp->next = s->doneList;
+                if (s->doneList) s->doneList->prev = sp;
+                s->doneList = sp;
+            } else {
+                toPool(s, sp);
+            }
             sp = follow;
             continue;
         }
