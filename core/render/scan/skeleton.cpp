@@ -264,35 +264,34 @@ struct KeyBefore {
 };
 
 // Distances from the smallest key up to this bound order as the wrapped
-// differences do. Rows of fewer than 2048 entries are sorted by digits of
-// 9 bits (up to three passes for the keys of an image 1024 columns wide),
-// longer ones by digits of 13 bits (two passes), where the larger count
-// tables pay for themselves.
+// differences do.
 constexpr uint32_t kRadixRange = 0x80000000u;
 
+// The widest digit the radix sort takes, and what a count of its table
+// costs beside an entry's pass (clearing and summing the counts against
+// counting and moving the entry), in sixteenths.
+constexpr int32_t kRadixMaxBits = 13;
+constexpr uint64_t kRadixCountCost = 4;
+
 // A radix sort of the keys' distances from lo, all within range, in digits
-// of Bits bits through tmp; stable. Returns the array that holds the
-// sorted entries, a or tmp.
-template <int Bits>
-Tracker* radixByKey(Tracker* a, Tracker* tmp, int32_t n, int32_t lo, uint32_t range) {
-    constexpr uint32_t kDigits = 1u << Bits;
-    uint32_t count[kDigits];
+// of bits bits (at most kRadixMaxBits) through tmp; stable. Returns the
+// array that holds the sorted entries, a or tmp.
+Tracker* radixByKey(Tracker* a, Tracker* tmp, int32_t n, int32_t lo, uint32_t range, int32_t bits) {
+    uint32_t count[1u << kRadixMaxBits];
+    const uint32_t digits = 1u << bits;
     Tracker* from = a;
     Tracker* to = tmp;
-    int32_t passes = 1;
-    while (passes * Bits < 32 && (range >> (passes * Bits)) != 0) ++passes;
-    for (int32_t p = 0; p < passes; ++p) {
-        const int32_t shift = p * Bits;
-        std::memset(count, 0, sizeof count);
+    for (int32_t shift = 0; shift < 32 && (shift == 0 || (range >> shift) != 0); shift += bits) {
+        std::memset(count, 0, sizeof(uint32_t) * digits);
         auto digit = [&](const Tracker& t) {
             return ((static_cast<uint32_t>(t.key) - static_cast<uint32_t>(lo)) >> shift) &
-                   (kDigits - 1);
+                   (digits - 1);
         };
         for (int32_t i = 0; i < n; ++i) ++count[digit(from[i])];
         uint32_t sum = 0;
-        for (uint32_t& c : count) {
-            const uint32_t k = c;
-            c = sum;
+        for (uint32_t d = 0; d < digits; ++d) {
+            const uint32_t k = count[d];
+            count[d] = sum;
             sum += k;
         }
         for (int32_t i = 0; i < n; ++i) to[count[digit(from[i])]++] = from[i];
@@ -301,13 +300,33 @@ Tracker* radixByKey(Tracker* a, Tracker* tmp, int32_t n, int32_t lo, uint32_t ra
     return from;
 }
 
+// The digit width that sorts n keys spread over range with the least
+// work: every pass costs a walk of the entries and one of the count table,
+// so few entries over a wide spread take more passes of narrower digits.
+int32_t radixBits(int32_t n, uint32_t range) {
+    int32_t width = 1;
+    while (width < 32 && (range >> width) != 0) ++width;
+    int32_t best = kRadixMaxBits;
+    uint64_t bestCost = ~uint64_t{0};
+    for (int32_t passes = (width + kRadixMaxBits - 1) / kRadixMaxBits; passes <= width; ++passes) {
+        const int32_t bits = (width + passes - 1) / passes;
+        const uint64_t cost =
+            static_cast<uint64_t>(passes) *
+            (16 * static_cast<uint64_t>(n) + kRadixCountCost * (uint64_t{1} << bits));
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = bits;
+        }
+        if (bits == 1) break;
+    }
+    return best;
+}
+
 }  // namespace
 
 // Below this many entries a merge sort costs less than the radix sort's
-// passes over its counts; from the second, the radix sort takes the wider
-// digits.
+// passes over its counts.
 constexpr int32_t kRadixFrom = 128;
-constexpr int32_t kWideRadixFrom = 2048;
 
 // A stable sort by key: entries of equal keys keep their entry order.
 // Short rows take an insertion sort. Longer ones take a radix sort of the
@@ -339,8 +358,7 @@ Tracker* sortByKey(Tracker* a, Tracker* tmp, int32_t n) {
         std::stable_sort(a, a + n, KeyBefore{});
         return a;
     }
-    return n < kWideRadixFrom ? radixByKey<9>(a, tmp, n, lo, range)
-                              : radixByKey<13>(a, tmp, n, lo, range);
+    return radixByKey(a, tmp, n, lo, range, radixBits(n, range));
 }
 
 namespace {

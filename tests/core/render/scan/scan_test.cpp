@@ -770,6 +770,7 @@ TEST(ScanEdges, NewEdgesSortStablyByKey) {
         {"one pass", 2500, 100, 1, 1000},
         {"two passes", 3000, -5000000, 613, 1200},
         {"three passes", 3000, 1 << 20, 250000, 4000},
+        {"wide digits, two passes", 9000, -(1 << 25), 65537, 1000},
         {"widest radix spread", 2500, -(int64_t{1} << 30), (int64_t{1} << 31) / 64 - 1, 64},
         {"wrapped", 2500, 0x7FFFF000, 97, 300},
     };
