@@ -25,11 +25,22 @@ namespace vlr {
 [[nodiscard]] void* allocBytes(size_t n);
 // A getBytes block for large arrays walked at random: from 2 MiB on it is
 // aligned to 2 MiB and offered to the kernel for 2 MiB pages, so that a
-// walk over it needs few page-table entries. Freed with freeBytes. Each
-// block has kBlockHeaderBytes in front of it: a count n for which
-// n + kBlockHeaderBytes is a multiple of kLargePageBytes fills its pages.
+// walk over it needs few page-table entries; a block of the same whole
+// size kept by freeLargeBytes is handed out first. Freed with freeBytes or
+// freeLargeBytes. Each block has kBlockHeaderBytes in front of it: a count
+// n for which n + kBlockHeaderBytes is a multiple of kLargePageBytes fills
+// its pages.
 [[nodiscard]] void* getLargeBytes(size_t n);
 constexpr size_t kLargePageBytes = size_t{2} << 20;
+// Gives back a getLargeBytes block; null is ignored; returns 0. One of
+// 2 MiB and more is kept, no longer counted, for a later getLargeBytes of
+// its size, as long as all kept blocks stay within 256 MiB; the rest are
+// freed.
+RenderStatus freeLargeBytes(void* block);
+// Frees the kept blocks that came back before the previous trim: called as
+// each renderer ends, so a block that no request of a whole render took
+// goes back, and two trims in a row free every kept block.
+void trimLargeBytes();
 constexpr size_t kBlockHeaderBytes = 16;
 // Resizes a getBytes block keeping its contents; null on failure (the old
 // block and the totals unchanged) and for a null block.

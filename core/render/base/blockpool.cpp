@@ -9,7 +9,8 @@
 // after another from slabs that double in size (the first is the first
 // chunk's size) up to kMaxSlabBytes: a pool of millions of elements then
 // sits in a few blocks of large pages rather than in thousands of small
-// blocks scattered over the heap.
+// blocks scattered over the heap. A destroyed pool's slabs go back through
+// freeLargeBytes, so the large ones can serve the next pools.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -38,6 +39,10 @@ RenderStatus destroyPoolObject(LibObject* obj) {
     return blockPoolDestroy(reinterpret_cast<BlockPool*>(obj));
 }
 
+RenderStatus destroySlab(LibObject* obj) {
+    return freeLargeBytes(obj);
+}
+
 // A slab with room for at least need bytes becomes the newest; the rest of
 // the one before is left unused.
 bool newSlab(BlockPool* pool, size_t need) {
@@ -50,7 +55,7 @@ bool newSlab(BlockPool* pool, size_t need) {
     auto* chunk = static_cast<BlockChunk*>(getLargeBytes(bytes));
     if (chunk == nullptr) return false;
     chunk->obj.refCount = 1;
-    chunk->obj.destroy = destroyObjectBase;
+    chunk->obj.destroy = destroySlab;
     chunk->next = pool->chunks;
     pool->chunks = chunk;
     pool->slabBytes = bytes;

@@ -399,7 +399,11 @@ RenderStatus rendererSetSceneSource(Renderer* r, SceneRootFn root, SceneHasChild
 // --- the method words from outside ------------------------------------------------
 
 RenderStatus rendererDestroy(Renderer* r) {
-    return r->m.destroy(r);
+    const RenderStatus rc = r->m.destroy(r);
+    // Pool slabs this renderer gave back wait for the next one; those the
+    // renderer before it left and this one did not take go.
+    trimLargeBytes();
+    return rc;
 }
 RenderStatus rendererConcat(Renderer* r, const float m[16]) {
     return r->m.concatTransform(r, m);

@@ -168,5 +168,93 @@ TEST(Allocator, LargeBlocksAreCountedAndCanFail) {
     }
 }
 
+// Frees every kept large block, so a test starts from none.
+void dropKept() {
+    trimLargeBytes();
+    trimLargeBytes();
+    ASSERT_EQ(keptLargeBytes(), 0u);
+}
+
+TEST(Allocator, KeptLargeBlocksServeTheSameSizeAndStayUncounted) {
+    dropKept();
+    const int64_t base = getBytesCurrent();
+    constexpr size_t kMiB = size_t{1} << 20;
+    auto* a = static_cast<uint8_t*>(getLargeBytes(3 * kMiB));
+    ASSERT_NE(a, nullptr);
+    a[0] = 7;
+    freeLargeBytes(a);
+    EXPECT_EQ(keptLargeBytes(), 4 * kMiB);
+    EXPECT_EQ(getBytesCurrent(), base);
+
+    // Another whole size is not served from it; a small block is never kept.
+    void* other = getLargeBytes(5 * kMiB);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, a);
+    freeBytes(other);
+    freeLargeBytes(getLargeBytes(100));
+    EXPECT_EQ(keptLargeBytes(), 4 * kMiB);
+
+    // A failure stays a failure even with a block waiting.
+    memFailAfter(0);
+    EXPECT_EQ(getLargeBytes(3 * kMiB), nullptr);
+    memFailAfter(-1);
+
+    // Any count of the same whole size takes it, counted anew.
+    auto* b = static_cast<uint8_t*>(getLargeBytes(3 * kMiB + 1000));
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(keptLargeBytes(), 0u);
+    EXPECT_EQ(getBytesCurrent() - base, static_cast<int64_t>(3 * kMiB + 1000));
+    freeBytes(b);
+    EXPECT_EQ(getBytesCurrent(), base);
+}
+
+TEST(Allocator, KeptLargeBlocksHaveACapAndTrimsHandThemBack) {
+    dropKept();
+    constexpr size_t kBlock = size_t{32} << 20;  // whole: 32 MiB
+    std::vector<void*> blocks;
+    for (int i = 0; i < 9; ++i) {
+        blocks.push_back(getLargeBytes(kBlock - kBlockHeaderBytes));
+        ASSERT_NE(blocks.back(), nullptr);
+    }
+    for (void* p : blocks) freeLargeBytes(p);
+    // Eight fill the 256 MiB; the ninth went back.
+    EXPECT_EQ(keptLargeBytes(), 8 * kBlock);
+
+    // A trim keeps what came back since the one before; a block taken and
+    // given back again starts over, so only it outlives the second trim.
+    trimLargeBytes();
+    EXPECT_EQ(keptLargeBytes(), 8 * kBlock);
+    void* again = getLargeBytes(kBlock - kBlockHeaderBytes);
+    ASSERT_NE(again, nullptr);
+    freeLargeBytes(again);
+    trimLargeBytes();
+    EXPECT_EQ(keptLargeBytes(), kBlock);
+    trimLargeBytes();
+    EXPECT_EQ(keptLargeBytes(), 0u);
+}
+
+TEST(BlockPool, ADestroyedPoolsLargeSlabsServeTheNextPool) {
+    dropKept();
+    const int64_t base = getBytesCurrent();
+    constexpr int kCount = 100000;  // into slabs of 2 MiB and more
+    std::set<void*> first;
+    BlockPool* pool = blockPoolCreate(64, 20, 20);
+    for (int i = 0; i < kCount; ++i) first.insert(blockPoolAlloc(pool));
+    blockPoolDestroy(pool);
+    const size_t kept = keptLargeBytes();
+    EXPECT_GE(kept, size_t{2} << 20);
+    EXPECT_EQ(getBytesCurrent(), base);
+
+    pool = blockPoolCreate(64, 20, 20);
+    int reused = 0;
+    for (int i = 0; i < kCount; ++i) reused += first.count(blockPoolAlloc(pool)) ? 1 : 0;
+    EXPECT_EQ(keptLargeBytes(), 0u);
+    EXPECT_GT(reused, kCount / 3);
+    blockPoolDestroy(pool);
+    EXPECT_EQ(keptLargeBytes(), kept);
+    dropKept();
+    EXPECT_EQ(getBytesCurrent(), base);
+}
+
 }  // namespace
 }  // namespace vlr
