@@ -67,7 +67,6 @@ RenderStatus hangMarker(Renderer* r, Skeleton* s, RenderStatus (*activate)(Rende
     ScanMarker* m = penMarker(e);
     m->m = YMarker{enterPEN, reinterpret_cast<Primitive*>(e), -1};
     m->release = freePEN;
-    m->inPayload = 1;
     if (RenderStatus rc = ysortListAdd(&s->ysort, &m->m, e->topY); rc != 0) {
         freePEN(s, e);
         return report(r, rc);

@@ -69,11 +69,11 @@ using MarkerReleaseFn = RenderStatus (*)(Skeleton* s, void* payload);
 // be withdrawn from its bucket by them.
 struct ScanMarker {
     YMarker m;
+    // freePEN: the marker lives inside its payload's record (a polygon
+    // edge's) and goes with it, never back to the marker pool.
     MarkerReleaseFn release;
-    // 1: the marker lives inside its payload's record (a polygon edge's)
-    // and goes with it, never back to the marker pool.
-    uint32_t inPayload;
 };
+static_assert(sizeof(ScanMarker) == 32);
 
 // Tags of a marker's slot in its bucket: the marker goes back to the pool
 // after its call; its payload is a primitive (whose type data the walk
@@ -521,6 +521,10 @@ void makeLEN(Skeleton* s, LEN* e, const int32_t* a, const int32_t* b);
 RenderStatus enterPEN(Renderer* r, Primitive* node);
 RenderStatus enterLEN(Renderer* r, Primitive* node);
 RenderStatus freePEN(Skeleton* s, void* node);
+// Whether the marker lives inside its payload, a polygon edge's element.
+inline bool markerInPayload(const ScanMarker* m) {
+    return m->release == freePEN;
+}
 RenderStatus freeLEN(Skeleton* s, void* node);
 int32_t spanPEN(Skeleton* s, OutputDesc* od, Span* span, PEN* left, PEN* right);
 void interpEdgeAtY(const int32_t* top, const int32_t* bottom, int32_t topY, int32_t bottomY,
@@ -553,7 +557,7 @@ RenderStatus releasePrimitiveMarker(Skeleton* s, void* payload);
     const int32_t index = y == 0 ? 0 : static_cast<int16_t>((y - 1) >> 16);
     if (index < 0 || index > list->highest) return rsBadBucket;
     const auto* sm = reinterpret_cast<const ScanMarker*>(m);
-    const uintptr_t tags = (sm->inPayload == 0 ? kSlotOwnMarker : 0) |
+    const uintptr_t tags = (!markerInPayload(sm) ? kSlotOwnMarker : 0) |
                            (sm->release == releasePrimitiveMarker ? kSlotPrimitive : 0);
     return ysortBucketPush(&list->buckets[index], m, tags) ? 0 : rsNoMemory;
 }

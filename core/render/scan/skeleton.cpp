@@ -61,7 +61,7 @@ void releaseTracker(Skeleton* s, const Tracker& t) {
 void releaseBucket(Skeleton* s, YBucket* b) {
     while (YMarker* m = ysortBucketPop(b)) {
         auto* sm = reinterpret_cast<ScanMarker*>(m);
-        const bool own = sm->inPayload == 0;
+        const bool own = !markerInPayload(sm);
         if (sm->release) sm->release(s, m->payload);
         if (own) blockPoolFree(s->markerPool, sm);
     }
