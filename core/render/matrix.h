@@ -57,13 +57,15 @@ inline void transformPoint(const float m[16], const float in[3], float out[3]) {
 }
 // transformPoint with the matrix held right after an instance's first word.
 void instanceTransformPoint(const void* instance, const float in[3], float out[3]);
+// Written out by column: the compiler keeps a loop of three at -O2.
 inline void transformDirection(const float m[16], const float in[3], float out[3]) {
     const float x = in[0], y = in[1], z = in[2];
-    float o[3];
-    for (int c = 0; c < 3; ++c) o[c] = x * m[c] + y * m[4 + c] + z * m[8 + c];
-    out[0] = o[0];
-    out[1] = o[1];
-    out[2] = o[2];
+    const float o0 = x * m[0] + y * m[4] + z * m[8];
+    const float o1 = x * m[1] + y * m[5] + z * m[9];
+    const float o2 = x * m[2] + y * m[6] + z * m[10];
+    out[0] = o0;
+    out[1] = o1;
+    out[2] = o2;
 }
 // Upper 3x3 applied; normalised only when the squared length is outside
 // 0.99999 .. 1.00001.
@@ -73,7 +75,9 @@ inline void transformNormal(const float m[16], const float in[3], float out[3]) 
     if (len2 < 0.99999f || len2 > 1.00001f) {
         if (len2 == 0.0f) return;
         const float inv = 1.0f / std::sqrt(len2);
-        for (int k = 0; k < 3; ++k) out[k] *= inv;
+        out[0] *= inv;
+        out[1] *= inv;
+        out[2] *= inv;
     }
 }
 

@@ -92,6 +92,13 @@ RenderStatus polyEnterLine(Renderer* r, Skeleton* s, Primitive* prim, const floa
     return rc;
 }
 
+// A screen position in 16.16, as floatsToFixed converts three floats.
+inline void positionToFixed(const float* v, int32_t* out) {
+    out[0] = static_cast<int32_t>(v[0] * 65536.0f);
+    out[1] = static_cast<int32_t>(v[1] * 65536.0f);
+    out[2] = static_cast<int32_t>(v[2] * 65536.0f);
+}
+
 // A camera-space vertex of f floats mapped to the screen and put in 16.16.
 // Only the position moves unless texture floats scale with it: the further
 // values are converted where they lie.
@@ -107,8 +114,8 @@ inline void screenFixed(const float* in, int32_t f, uint32_t mask, const Viewpor
     float v[3] = {in[0], in[1], in[2]};
     float k;
     (void)mapPositionToScreen(v, vp, &k);
-    floatsToFixed(v, out, 3);
-    floatsToFixed(in + 3, out + 3, f - 3);
+    positionToFixed(v, out);
+    if (f > 3) floatsToFixed(in + 3, out + 3, f - 3);
 }
 
 RenderStatus polyFillNoClip(const EdgeDesc* d, PolygonRenderData* rd, Renderer* r, Skeleton* s) {
@@ -140,6 +147,7 @@ bool screenInside(const PolygonRenderData* rd, const Viewport* vp, int32_t* out)
         if (z < vp->nearDist || z > vp->farDist) return false;
     }
     const bool textured = (rd->varMask & (kVarUV | kVarSolid)) != 0;
+    const float xMin = vp->xMin, xMax = vp->xMax, yMin = vp->yMin, yMax = vp->yMax;
     for (int32_t i = 0; i < n; ++i) {
         const float* in = rd->vertices + i * f;
         float v[32];
@@ -151,12 +159,12 @@ bool screenInside(const PolygonRenderData* rd, const Viewport* vp, int32_t* out)
             float k;
             (void)mapPositionToScreen(v, vp, &k);
         }
-        if (v[1] < vp->yMin || v[1] > vp->yMax || v[0] < vp->xMin || v[0] > vp->xMax) return false;
+        if (v[1] < yMin || v[1] > yMax || v[0] < xMin || v[0] > xMax) return false;
         if (textured) {
             floatsToFixed(v, out + i * f, f);
         } else {
-            floatsToFixed(v, out + i * f, 3);
-            floatsToFixed(in + 3, out + i * f + 3, f - 3);
+            positionToFixed(v, out + i * f);
+            if (f > 3) floatsToFixed(in + 3, out + i * f + 3, f - 3);
         }
     }
     return true;
