@@ -43,6 +43,20 @@ void slopeOf(int32_t top, int32_t bottom, float inv, int32_t h, bool limit, int3
     *cur = trunc32(static_cast<double>(h) * s + top);
 }
 
+// n values (3 to 32) copied four at a time, without a call for the few
+// of most edges.
+[[gnu::always_inline]] inline void copyValues(int32_t* to, const int32_t* from, int32_t n) {
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    if (i + 2 <= n) {
+        std::memcpy(to + i, from + i, 2 * sizeof(int32_t));
+        i += 2;
+    }
+    if (i < n) to[i] = from[i];
+}
+
 }  // namespace
 
 const EdgeClass kPenClass = {0, bumpPEN, freePEN, reconsPEN};
@@ -72,8 +86,8 @@ void makePEN(Skeleton* s, PEN* e, const int32_t* a, const int32_t* b) {
     e->bottomY = bot[1];
     const int32_t r = (e->topY - 1) & ~0xFFFF;
     if ((((e->bottomY - 1) & ~0xFFFF) == r) || e->topY - e->bottomY <= 16384) {
-        std::memcpy(e->cur(), top, n * sizeof(int32_t));
-        std::memcpy(e->inc(), bot, n * sizeof(int32_t));
+        copyValues(e->cur(), top, n);
+        copyValues(e->inc(), bot, n);
         e->flags |= kPenEndpoints;
         if (((e->bottomY - 1) & ~0xFFFF) == r) e->flags |= kPenFinished;
         return;
@@ -133,17 +147,23 @@ RenderStatus enterPEN(Renderer* r, Primitive* node) {
     Skeleton* s = skel(r);
     PEN* e = reinterpret_cast<PEN*>(node);
     s->lastPen = e;
-    Tracker t = s->penTemplate;
-    t.owner = e;
-    t.primId = e->prim->id;
-    if (e->flags & kPenFinished) t.flags |= kTrackerFinished;
-    t.key = e->cur()[0];
-    if (e->flags & kPenEndpoints)
-        interpEdgeAtY(e->cur(), e->inc(), e->topY, e->bottomY, (e->topY - 1) & ~0xFFFF, 1, &t.key);
-    if (!freshPush(s, t)) {
+    // An edge held as its two ends takes its x on the row's top line; one
+    // that ends on its first row (finished) has its top x there.
+    int32_t key = e->cur()[0];
+    if ((e->flags & (kPenEndpoints | kPenFinished)) == kPenEndpoints)
+        interpEdgeAtY(e->cur(), e->inc(), e->topY, e->bottomY, (e->topY - 1) & ~0xFFFF, 1, &key);
+    // Filled in place field by field: a tracker put together on the stack
+    // and copied would be read back before its stores could be forwarded.
+    Tracker* t = freshTake(s);
+    if (t == nullptr) {
         freePEN(s, e);
         return errorHandler(rsRenderError | rsNoEdgeTrackers, r->view.context, 0);
     }
+    t->cls = s->penTemplate.cls;
+    t->flags = s->penTemplate.flags | ((e->flags & kPenFinished) ? kTrackerFinished : 0);
+    t->key = key;
+    t->owner = e;
+    t->primId = e->prim->id;
     return 0;
 }
 

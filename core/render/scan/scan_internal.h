@@ -430,12 +430,19 @@ void destroySkeleton(Skeleton* s);
 [[nodiscard]] RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s);
 // Room for n entries in b, the ones held kept; false without memory.
 [[nodiscard]] bool bandRoom(Band* b, int32_t n);
+// The next place on the fresh band, for a tracker entered on the current
+// row to be filled in; null when the band has no room for it.
+[[nodiscard]] inline Tracker* freshTake(Skeleton* s) {
+    Band* b = &s->fresh;
+    if (b->count == b->capacity && !bandRoom(b, b->count + 1)) return nullptr;
+    return &b->items[b->count++];
+}
 // A tracker entered on the current row, onto the fresh band; false when the
 // band has no room for it.
 [[nodiscard]] inline bool freshPush(Skeleton* s, const Tracker& t) {
-    Band* b = &s->fresh;
-    if (b->count == b->capacity && !bandRoom(b, b->count + 1)) return false;
-    b->items[b->count++] = t;
+    Tracker* d = freshTake(s);
+    if (d == nullptr) return false;
+    *d = t;
     return true;
 }
 void bandBump(Band* b, Skeleton* s);
