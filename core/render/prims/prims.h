@@ -149,6 +149,7 @@ struct Primitive {
     void* typeData;
     void* renderData;
     uint32_t flags;
+    int32_t edgeCount;
     AppWord ownerTag;
     StateNode* state;
     ProcInstance* surface;
@@ -156,9 +157,9 @@ struct Primitive {
     int32_t id;
     Primitive* traceEntry;
     Primitive* traceAncestor;
-    int32_t edgeCount;
     Primitive* destroyNext;  // queued while another destruction runs
 };
+static_assert(sizeof(Primitive) == 104);
 
 // --- classes --------------------------------------------------------------
 
