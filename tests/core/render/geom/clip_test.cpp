@@ -162,5 +162,32 @@ TEST(ClipInfo, UnmapsTheScreenMappingAndRefusesSingularViews) {
     cam->obj.destroy(&cam->obj);
 }
 
+// A run of points, taken four at a time where it can, gives each point the
+// bits the single-point form gives it, and the depth factors of the first 32.
+TEST(ClipInfo, UnmapsARunAsPointByPoint) {
+    test::View v;
+    ClipInfo* ci = clipInfoCreate(&v.vp, v.cam);
+    ASSERT_NE(ci, nullptr);
+    ASSERT_TRUE(ci->perspective);
+    constexpr int kN = 37;  // whole groups, the 32 factors and a tail
+    float run[3 * kN], one[3 * kN], depth[kN];
+    for (int i = 0; i < kN; ++i) {
+        float* p = run + 3 * i;
+        p[0] = -300.0f + 17.25f * static_cast<float>(i);
+        p[1] = 250.0f - 11.5f * static_cast<float>(i);
+        p[2] = 900.0f + 97.0f * static_cast<float>(i);
+        divideByW(p, 0, &v.vp);
+    }
+    std::memcpy(one, run, sizeof run);
+    for (int i = 0; i < kN; ++i) {
+        unprojectPoint(ci, one + 3 * i);
+        depth[i] = ci->depthScaled;
+    }
+    unprojectPoints(ci, run, kN);
+    for (int i = 0; i < 3 * kN; ++i) EXPECT_EQ(run[i], one[i]) << "value " << i;
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(ci->scratch[i], depth[i]) << "factor " << i;
+    ci->obj.destroy(&ci->obj);
+}
+
 }  // namespace
 }  // namespace vlr
