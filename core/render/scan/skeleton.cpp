@@ -322,18 +322,62 @@ int32_t radixBits(int32_t n, uint32_t range) {
     return best;
 }
 
+// How many moves per entry the insertion pass after the bucket pass may
+// make before the radix sort takes over.
+constexpr int64_t kBucketMoves = 4;
+
+// The keys' distances from lo, all within range, in order through tmp;
+// stable. One counting pass by the top digit of the distances, about twice
+// as many buckets as entries, leaves few entries sharing a bucket, and an
+// insertion pass puts those in order. Keys crowded into few buckets make
+// the insertion pass long: past its budget the radix sort finishes from
+// where it stopped (its order keeps equal keys in their entry order).
+// Returns the array that holds the sorted entries, a or tmp.
+Tracker* bucketByKey(Tracker* a, Tracker* tmp, int32_t n, int32_t lo, uint32_t range) {
+    int32_t width = 1;
+    while (width < 32 && (range >> width) != 0) ++width;
+    int32_t bits = 2;
+    while (bits < kRadixMaxBits && (int64_t{1} << bits) < 2 * static_cast<int64_t>(n)) ++bits;
+    if (bits > width) bits = width;
+    const int32_t shift = width - bits;
+    const uint32_t base = static_cast<uint32_t>(lo);
+    auto dist = [base](const Tracker& t) { return static_cast<uint32_t>(t.key) - base; };
+    uint32_t count[1u << kRadixMaxBits];
+    const uint32_t digits = 1u << bits;
+    std::memset(count, 0, sizeof(uint32_t) * digits);
+    for (int32_t i = 0; i < n; ++i) ++count[dist(a[i]) >> shift];
+    uint32_t sum = 0;
+    for (uint32_t d = 0; d < digits; ++d) {
+        const uint32_t k = count[d];
+        count[d] = sum;
+        sum += k;
+    }
+    for (int32_t i = 0; i < n; ++i) tmp[count[dist(a[i]) >> shift]++] = a[i];
+    if (shift == 0) return tmp;
+    int64_t budget = kBucketMoves * n;
+    for (int32_t i = 1; i < n; ++i) {
+        const uint32_t d = dist(tmp[i]);
+        if (dist(tmp[i - 1]) <= d) continue;
+        const Tracker t = tmp[i];
+        int32_t j = i;
+        for (; j > 0 && dist(tmp[j - 1]) > d; --j) tmp[j] = tmp[j - 1];
+        tmp[j] = t;
+        budget -= i - j;
+        if (budget < 0) return radixByKey(tmp, a, n, lo, range, radixBits(n, range));
+    }
+    return tmp;
+}
+
 }  // namespace
 
-// Below this many entries a merge sort costs less than the radix sort's
-// passes over its counts.
+// Below this many entries a merge sort costs less than the bucket pass.
 constexpr int32_t kRadixFrom = 128;
 
 // A stable sort by key: entries of equal keys keep their entry order.
-// Short rows take an insertion sort. Longer ones take a radix sort of the
-// keys' distances from the smallest, through `tmp`, when every distance is
-// below 2^31 (then the wrapped order is the order of the distances); the
-// others a merge sort. Returns the array that holds the sorted entries, a
-// or tmp.
+// Short rows take an insertion sort. Longer ones take a bucket pass and an
+// insertion pass over the keys' distances from the smallest, through
+// `tmp`, when every distance is below 2^31 (then the wrapped order is the order of the distances);
+// the others a merge sort. Returns the array that holds the sorted entries, a or tmp.
 Tracker* sortByKey(Tracker* a, Tracker* tmp, int32_t n) {
     if (n <= 32) {
         for (int32_t i = 1; i < n; ++i) {
@@ -358,7 +402,7 @@ Tracker* sortByKey(Tracker* a, Tracker* tmp, int32_t n) {
         std::stable_sort(a, a + n, KeyBefore{});
         return a;
     }
-    return radixByKey(a, tmp, n, lo, range, radixBits(n, range));
+    return bucketByKey(a, tmp, n, lo, range);
 }
 
 namespace {
@@ -401,8 +445,11 @@ RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
         const YSlot* items = bucket->items;
         const int32_t top = bucket->used - 1;
         if (top >= 4) {
+            // A polygon edge's entry reads no more than the first line of
+            // its element, the rest of which is its marker.
             __builtin_prefetch(items[top - 4].payload);
-            __builtin_prefetch(reinterpret_cast<const char*>(items[top - 4].payload) + 64);
+            if (items[top - 4].activate != enterPEN)
+                __builtin_prefetch(reinterpret_cast<const char*>(items[top - 4].payload) + 64);
             // A polygon edge's entry reads its primitive's id.
             if (items[top - 2].activate == enterPEN && items[top - 2].marker != 0)
                 __builtin_prefetch(&reinterpret_cast<const PEN*>(items[top - 2].payload)->prim->id);

@@ -751,8 +751,10 @@ TEST(ScanEdges, BucketWalkTakesMarkersPushedDuringIt) {
 
 // A row's new edges in key order, equal keys in their order of entry, for
 // every way the sort can go: short and middling rows, keys spread over one,
-// two or three radix passes (negative ones too), and keys that only order
-// by their wrapped difference (either side of the largest int).
+// two or three radix passes (negative ones too), keys crowded into a few
+// buckets of the bucket pass beside a few far ones (every 64th entry), and
+// keys that only order by their wrapped difference (either side of the
+// largest int).
 TEST(ScanEdges, NewEdgesSortStablyByKey) {
     const struct {
         const char* what;
@@ -760,6 +762,7 @@ TEST(ScanEdges, NewEdgesSortStablyByKey) {
         int64_t lo;
         int64_t step;
         int32_t distinct;
+        int64_t far = 0;
     } kCases[] = {
         {"short row", 30, 0, 65536, 7},
         {"merge sort", 100, -3000, 7, 20},
@@ -773,13 +776,17 @@ TEST(ScanEdges, NewEdgesSortStablyByKey) {
         {"wide digits, two passes", 9000, -(1 << 25), 65537, 1000},
         {"widest radix spread", 2500, -(int64_t{1} << 30), (int64_t{1} << 31) / 64 - 1, 64},
         {"wrapped", 2500, 0x7FFFF000, 97, 300},
+        {"crowded buckets", 3000, -70000, 1, 3000, int64_t{1} << 26},
+        {"crowded short row", 200, 5, 3, 150, int64_t{1} << 24},
     };
     std::mt19937 rng(7);
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         std::vector<Tracker> a(c.n), tmp(c.n);
         for (int32_t i = 0; i < c.n; ++i) {
-            const int64_t k = c.lo + static_cast<int64_t>(rng() % c.distinct) * c.step;
+            const int64_t k = c.far != 0 && i % 64 == 0
+                                  ? c.lo + c.far
+                                  : c.lo + static_cast<int64_t>(rng() % c.distinct) * c.step;
             a[i] =
                 Tracker{&kPenClass, 0, static_cast<int32_t>(static_cast<uint32_t>(k)), nullptr, i};
         }
