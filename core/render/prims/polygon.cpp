@@ -256,7 +256,32 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     const float* furtherSrc = d->vertices + supplied - (hasNormal ? 0 : 3);
     int32_t n = 0;
     float first[3] = {0, 0, 0}, last[3] = {0, 0, 0};
-    for (int32_t i = 0; i < d->vertexCount; ++i) {
+    if (positionOnly) {
+        // Straight into the record, each vertex against the one written
+        // before it.
+        const int32_t stride = d->floatsPerVertex;
+        float* out = rd->vertices;
+        for (int32_t i = 0; i < d->vertexCount; ++i) {
+            const float* src = d->vertices + i * stride;
+            float pos[3];
+            if (identity) {
+                copy3(src, pos);
+            } else {
+                transformPoint(t->point, src, pos);
+            }
+            if (n > 0 && out[-F] == pos[0] && out[1 - F] == pos[1] && out[2 - F] == pos[2])
+                continue;
+            copy3(pos, out);
+            if (further > 0) std::memcpy(out + 3, furtherSrc + i * stride, further * sizeof(float));
+            out += F;
+            ++n;
+        }
+        if (n > 0) {
+            copy3(rd->vertices, first);
+            copy3(out - F, last);
+        }
+    }
+    for (int32_t i = 0; !positionOnly && i < d->vertexCount; ++i) {
         const float* src = d->vertices + i * d->floatsPerVertex;
         float pos[3];
         if (identity) {
@@ -268,14 +293,6 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
         if (n > 0 && last[0] == pos[0] && last[1] == pos[1] && last[2] == pos[2]) continue;
         copy3(pos, last);
         if (n == 0) copy3(pos, first);
-        if (positionOnly) {
-            float* out = rd->vertices + n * F;
-            copy3(pos, out);
-            if (further > 0)
-                std::memcpy(out + 3, furtherSrc + i * d->floatsPerVertex, further * sizeof(float));
-            ++n;
-            continue;
-        }
         copy3(pos, tmp);
         if (hasNormal) {
             std::memcpy(tmp + 3, src + 3, rest * sizeof(float));

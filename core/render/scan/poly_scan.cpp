@@ -55,7 +55,9 @@ RenderStatus hangMarker(Renderer* r, Skeleton* s, RenderStatus (*activate)(Rende
     if (fa[1] == fb[1] && (fa[1] & 0xFFFF) == 0) return 0;
     PEN* e = static_cast<PEN*>(blockPoolAlloc(s->selectedPenPool));
     if (e == nullptr) return report(r, rsNoPassiveEdges);
-    std::memset(e, 0, sizeof(PEN));
+    // Every field is written here or by makePEN, which fills both value rows.
+    e->sliverX = 0;
+    e->sliverFlag = 0;
     e->prim = d->prim;
     e->renderData = d->renderData;
     e->flags = d->flags;
