@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/render/base/memory_testing.h"
 #include "core/render/camera.h"
 #include "core/render/prims/prims.h"
 #include "core/render/procs/procs.h"
@@ -34,6 +35,21 @@ TEST(Renderer, AProgressStopEndsTheRunButEndImageIsStillCalled) {
     EXPECT_EQ(statusCode(rc), 7u);
     const std::vector<std::string> want = {"begin", "progress 1/4", "progress 2/4", "end"};
     EXPECT_EQ(Log::calls(), want);
+}
+
+TEST(Renderer, ARenderersEndHandsBackLargeBlocksNoRenderTookSinceTheEndBefore) {
+    freeLargeBytes(getLargeBytes(size_t{3} << 20));
+    ASSERT_GE(keptLargeBytes(), size_t{4} << 20);
+    {
+        test::Scene s;
+        ASSERT_EQ(rendererRun(s.r, 0), 0u);
+    }
+    EXPECT_GE(keptLargeBytes(), size_t{4} << 20);  // it came back after the last end
+    {
+        test::Scene s;
+        ASSERT_EQ(rendererRun(s.r, 0), 0u);
+    }
+    EXPECT_EQ(keptLargeBytes(), 0u);
 }
 
 TEST(Renderer, CreationByKind) {
