@@ -373,7 +373,7 @@ RenderStatus spanFromLeft(Renderer* r, OutputDesc* od, Skeleton* s, int32_t at, 
     int32_t pt = at + 1;
     PEN* partner = nullptr;
     for (; pt < count; ++pt) {
-        if (band[pt].primId != id || band[pt].cls->kind != 0) continue;
+        if (band[pt].primId != id || band[pt].cls != &kPenClass) continue;
         PEN* q = static_cast<PEN*>(band[pt].owner);
         if (q->flags & (kPenFinished | kPenUsedRight)) continue;
         if ((q->flags & kPenUpward) == (e->flags & kPenUpward)) continue;
@@ -395,7 +395,7 @@ RenderStatus spanFromLeft(Renderer* r, OutputDesc* od, Skeleton* s, int32_t at, 
         return od->ops.addSpan(r, od, span, e);
     }
     for (int32_t i = pt + 1; i < count; ++i) {
-        if (band[i].cls->kind != 0) continue;
+        if (band[i].cls != &kPenClass) continue;
         PEN* c = static_cast<PEN*>(band[i].owner);
         if (c->cur()[0] > span->x1) break;
         if (c->cur()[0] == span->x1 && (c->flags & kPenUntyped) == (partner->flags & kPenUntyped)) {

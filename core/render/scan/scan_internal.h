@@ -352,7 +352,7 @@ struct Skeleton {
     YSortList ysort;
     Band active;
     Band fresh;  // the trackers entered on the current row, in entry order
-    Band spare;  // the array the next merge writes into
+    Band spare;  // the array the sort of the fresh trackers goes through
     // The walk ahead through the markers of the next row's bucket (from
     // its top slot down), a step for every tracker the band walks visit,
     // so the activation finds them in the cache.

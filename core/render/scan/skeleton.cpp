@@ -407,27 +407,25 @@ Tracker* sortByKey(Tracker* a, Tracker* tmp, int32_t n) {
 
 namespace {
 
-// The sorted fresh entries merged into the active band through the spare
-// array: each goes before the first active entry, from where the one
-// before it went, whose key is not below its own.
+// The sorted fresh entries merged into the active band in place, from the
+// back: each goes before the first active entry, from where the one before
+// it went, whose key is not below its own. The active entries before the
+// first fresh one stay where they are; the others move up once, into lines
+// the walk has just read.
 bool mergeFresh(Skeleton* s) {
     Band* active = &s->active;
     const Band* fresh = &s->fresh;
     const int32_t na = active->count, nf = fresh->count;
-    if (!bandRoom(&s->spare, na + nf)) return false;
-    const Tracker* a = active->items;
+    if (!bandRoom(active, na + nf)) return false;
+    Tracker* a = active->items;
     const Tracker* f = fresh->items;
-    Tracker* out = s->spare.items;
-    int32_t i = 0, w = 0;
-    for (int32_t k = 0; k < nf; ++k) {
+    int32_t i = na - 1, w = na + nf - 1;
+    for (int32_t k = nf - 1; k >= 0; --k) {
         const int32_t key = f[k].key;
-        while (i < na && a[i].key < key) out[w++] = a[i++];
-        out[w++] = f[k];
+        while (i >= 0 && a[i].key >= key) a[w--] = a[i--];
+        a[w--] = f[k];
     }
-    if (i < na) std::memcpy(out + w, a + i, sizeof(Tracker) * static_cast<size_t>(na - i));
-    std::swap(*active, s->spare);
     active->count = na + nf;
-    s->spare.count = 0;
     return true;
 }
 
