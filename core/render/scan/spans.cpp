@@ -42,6 +42,17 @@ constexpr int32_t kHalf = 32768;
     }
 }
 
+// lerpValues over whole groups of four: for a span whose start and delta
+// are zero past their n values up to the group's end (setDeltas sees to
+// it), so the lanes past n come out zero and need no mask.
+[[gnu::always_inline]] inline void lerpGroups(float* out, const float* a, const float* b, float t,
+                                              int32_t n) {
+    const __m128 tt = _mm_set1_ps(t);
+    for (int32_t i = 0; i < n; i += 4)
+        _mm_storeu_ps(out + i,
+                      _mm_add_ps(_mm_loadu_ps(a + i), _mm_mul_ps(_mm_loadu_ps(b + i), tt)));
+}
+
 // v[i] *= k for i < n, four at a time.
 [[gnu::always_inline]] inline void scaleValues(float* v, float k, int32_t n) {
     const __m128 kk = _mm_set1_ps(k);
@@ -100,6 +111,9 @@ void setDeltas(Span* s) {
         const float k = 1.0f / (static_cast<float>(w) / 65536.0f);
         scaleValues(s->delta, k, s->varCount);
     }
+    // Zero past the values to the end of their last group of four, for
+    // lerpGroups.
+    for (int32_t i = s->varCount; i < 32 && (i & 3) != 0; ++i) s->start[i] = s->delta[i] = 0.0f;
     if (s->varMask & kVarFilter) {
         s->nextRowSample[1] = s->delta[2];
         s->nextRowSample[0] = s->start[2] + s->delta[2];
@@ -173,7 +187,7 @@ namespace {
     if (s->flags & kSpanNeedDeltas) setDeltas(s);
     float t = static_cast<float>(x - s->x0) / 65536.0f;
     if (t < 0) t = 0;
-    lerpValues(s->current, s->start, s->delta, t, s->varCount);
+    lerpGroups(s->current, s->start, s->delta, t, s->varCount);
     if (s->varMask & kVarFilter) {
         s->nextRowSample[0] = s->current[2] + s->delta[2];
         s->nextRowSample[2] = s->nextRowStart[0] + s->nextRowStart[2] * t;
