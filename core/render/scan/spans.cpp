@@ -19,6 +19,10 @@ namespace {
 
 constexpr int32_t kHalf = 32768;
 
+// Lane masks of the first 0 to 3 lanes of a group of four.
+alignas(16) constexpr int32_t kLive[4][4] = {
+    {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
+
 // out[i] = a[i] + b[i] * t for i < n, four values at a time (each value
 // takes the same multiply and add as one at a time).
 // The last one to three values go as one group of four whose lanes past n
@@ -32,8 +36,6 @@ constexpr int32_t kHalf = 32768;
         _mm_storeu_ps(out + i,
                       _mm_add_ps(_mm_loadu_ps(a + i), _mm_mul_ps(_mm_loadu_ps(b + i), tt)));
     if (i < n) {
-        alignas(16) static constexpr int32_t kLive[4][4] = {
-            {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
         const __m128 live = _mm_load_ps(reinterpret_cast<const float*>(kLive[n - i]));
         const __m128 v = _mm_add_ps(_mm_and_ps(live, _mm_loadu_ps(a + i)),
                                     _mm_mul_ps(_mm_and_ps(live, _mm_loadu_ps(b + i)), tt));
@@ -113,7 +115,12 @@ void setDeltas(Span* s) {
     }
     // Zero past the values to the end of their last group of four, for
     // lerpGroups.
-    for (int32_t i = s->varCount; i < 32 && (i & 3) != 0; ++i) s->start[i] = s->delta[i] = 0.0f;
+    if (const int32_t live = s->varCount & 3; live != 0 && s->varCount < 32) {
+        const int32_t g = s->varCount - live;
+        const __m128 keep = _mm_load_ps(reinterpret_cast<const float*>(kLive[live]));
+        _mm_storeu_ps(s->start + g, _mm_and_ps(keep, _mm_loadu_ps(s->start + g)));
+        _mm_storeu_ps(s->delta + g, _mm_and_ps(keep, _mm_loadu_ps(s->delta + g)));
+    }
     if (s->varMask & kVarFilter) {
         s->nextRowSample[1] = s->delta[2];
         s->nextRowSample[0] = s->start[2] + s->delta[2];
