@@ -226,31 +226,36 @@ RenderStatus sampleRun(TextureData* d, ShadingContext* sc, float c[32][4], int32
     const uint32_t saved = t->flags;
     setRangeFlags(t, d->mappingMode);
     float st[64], fp[32];
-    for (int32_t i = 0; i < n; ++i) {
-        const float u = sc->uv[2 * i], v = sc->uv[2 * i + 1];
-        if (d->scaled || d->offsetSet) {
-            st[2 * i] = u * d->invScale[0] - d->scaledOffset[0];
-            st[2 * i + 1] = v * d->invScale[1] - d->scaledOffset[1];
-        } else if (d->matrixSet) {
-            const float* m = d->matrix;
+    // The mapping is the same for the whole run: one loop for each.
+    const float* uv = sc->uv;
+    if (d->scaled || d->offsetSet) {
+        for (int32_t i = 0; i < n; ++i) {
+            st[2 * i] = uv[2 * i] * d->invScale[0] - d->scaledOffset[0];
+            st[2 * i + 1] = uv[2 * i + 1] * d->invScale[1] - d->scaledOffset[1];
+        }
+    } else if (d->matrixSet) {
+        const float* m = d->matrix;
+        for (int32_t i = 0; i < n; ++i) {
+            const float u = uv[2 * i], v = uv[2 * i + 1];
             st[2 * i] = u * m[0] + v * m[3] + m[6];
             st[2 * i + 1] = u * m[1] + v * m[4] + m[7];
-        } else {
-            st[2 * i] = u;
-            st[2 * i + 1] = v;
         }
+    } else if (n > 0) {
+        std::memcpy(st, uv, 2 * sizeof(float) * static_cast<size_t>(n));
     }
     const bool footprint = ((saved & kTableMipMapped) && d->sampletype == -1) || d->sampletype == 3;
     const float* widths = sc->uvDerivatives[4];
-    for (int32_t i = 0; i < n; ++i) {
-        fp[i] = 0;
-        if (!footprint || widths == nullptr) continue;
-        float wu = widths[2 * i], wv = widths[2 * i + 1];
-        if (d->scaled) {
-            wu *= d->invScale[0];
-            wv *= d->invScale[1];
+    if (footprint) {
+        for (int32_t i = 0; i < n; ++i) {
+            fp[i] = 0;
+            if (widths == nullptr) continue;
+            float wu = widths[2 * i], wv = widths[2 * i + 1];
+            if (d->scaled) {
+                wu *= d->invScale[0];
+                wv *= d->invScale[1];
+            }
+            fp[i] = wu > wv ? wu : wv;
         }
-        fp[i] = wu > wv ? wu : wv;
     }
     const RenderStatus rc =
         mapSampleRun(t, d->sampletype, st, footprint ? fp : nullptr, &c[0][0], 4, n);
@@ -265,24 +270,39 @@ RenderStatus texShade(ProcInstance* p, ShadingContext* sc, void* out, int32_t n)
     if (RenderStatus rc = sampleRun(d, sc, c, n); rc != 0) return rc;
     auto* o = static_cast<float*>(out);
     const bool opaque = d->opaque && d->mappingMode != 0;
-    for (int32_t i = 0; i < n; ++i) {
-        float* r = o + 8 * i;
-        float s[4];
+    // The colour of sample i, 0..1 a channel.
+    auto scaled = [&c](int32_t i, float s[4]) {
 #if defined(__SSE2__)
         _mm_storeu_ps(s, _mm_div_ps(_mm_loadu_ps(c[i]), _mm_set1_ps(255.0f)));
 #else
         for (int k = 0; k < 4; ++k) s[k] = c[i][k] / 255.0f;
 #endif
-        if (opaque) {
-            if (d->blend == 0) {
+    };
+    // The blend is the same for the whole run: one loop for each.
+    if (opaque) {
+        if (d->blend == 0) {
+            for (int32_t i = 0; i < n; ++i) {
+                float* r = o + 8 * i;
+                float s[4];
+                scaled(i, s);
                 r[0] = s[0], r[1] = s[1], r[2] = s[2], r[3] = 1;
                 r[4] = r[5] = r[6] = 1;
-            } else if (d->blend == 1 || d->blend == 2) {
+            }
+        } else if (d->blend == 1 || d->blend == 2) {
+            for (int32_t i = 0; i < n; ++i) {
+                float* r = o + 8 * i;
+                float s[4];
+                scaled(i, s);
                 r[0] = r[4] = s[0], r[1] = r[5] = s[1], r[2] = r[6] = s[2];
                 r[3] = r[7] = 1;
             }
-            continue;
         }
+        return 0;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        float* r = o + 8 * i;
+        float s[4];
+        scaled(i, s);
         if (d->blend == 0) {
             std::memcpy(r, s, sizeof s);
             r[4] = r[5] = r[6] = 1;
