@@ -70,6 +70,7 @@ RenderStatus selectPENPool(Skeleton* s, int32_t n) {
             blockPoolCreate(static_cast<uint32_t>((penElementSize(n) + 63) & ~size_t{63}), 20, 20);
     if (pool == nullptr) return rsNoMemory;
     s->selectedPenPool = pool;
+    if (penSize(n) > 64) s->widePens = true;
     return 0;
 }
 

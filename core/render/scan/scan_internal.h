@@ -393,6 +393,7 @@ struct Skeleton {
     BlockPool* spanPool;
     BlockPool* markerPool;
     BlockPool* selectedPenPool;
+    bool widePens;  // some polygon edge's values run past its element's first line
     BlockPool* penPools[30];
     Tracker penTemplate;
     PEN* lastPen;

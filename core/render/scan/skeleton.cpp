@@ -443,10 +443,11 @@ RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
         const YSlot* items = bucket->items;
         const int32_t top = bucket->used - 1;
         if (top >= 4) {
-            // A polygon edge's entry reads no more than the first line of
-            // its element, the rest of which is its marker.
+            // A polygon edge's element holds its marker past its values:
+            // where every edge's values fit the first line, its entry
+            // reads no more.
             __builtin_prefetch(items[top - 4].payload);
-            if (items[top - 4].activate != enterPEN)
+            if (items[top - 4].activate != enterPEN || s->widePens)
                 __builtin_prefetch(reinterpret_cast<const char*>(items[top - 4].payload) + 64);
             // A polygon edge's entry reads its primitive's id.
             if (items[top - 2].activate == enterPEN && items[top - 2].marker != 0)
