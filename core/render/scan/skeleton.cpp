@@ -210,18 +210,29 @@ constexpr int32_t kFetchEdgeAhead = 16;
 [[gnu::always_inline]] inline void bumpTracker(Skeleton* s, Tracker* items, int32_t i,
                                                int32_t* kept) {
     Tracker t = items[i];
+    const bool pen = t.cls == &kPenClass;
     if (t.flags & kTrackerFinished) {
-        releaseTracker(s, t);
+        if (pen)
+            (void)freePEN(s, t.owner);
+        else
+            releaseTracker(s, t);
         return;
     }
-    uint32_t flags = 0;
-    int32_t key = 0;
-    if (t.cls == &kPenClass)
+    if (pen) {
+        // Its own flags and key, kept in registers: the other classes'
+        // bump takes theirs by address.
+        uint32_t flags = 0;
+        int32_t key = 0;
         stepPEN(s, static_cast<PEN*>(t.owner), &flags, &key);
-    else
+        t.flags = flags;
+        t.key = key;
+    } else {
+        uint32_t flags = 0;
+        int32_t key = 0;
         t.cls->bump(s, t.owner, &flags, &key);
-    t.flags = flags;
-    t.key = key;
+        t.flags = flags;
+        t.key = key;
+    }
     int32_t j = (*kept)++;
     for (; j > 0 && items[j - 1].key > t.key; --j) items[j] = items[j - 1];
     items[j] = t;
