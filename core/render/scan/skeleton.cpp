@@ -387,8 +387,9 @@ constexpr int32_t kRadixFrom = 128;
 // A stable sort by key: entries of equal keys keep their entry order.
 // Short rows take an insertion sort. Longer ones take a bucket pass and an
 // insertion pass over the keys' distances from the smallest, through
-// `tmp`, when every distance is below 2^31 (then the wrapped order is the order of the distances);
-// the others a merge sort. Returns the array that holds the sorted entries, a or tmp.
+// `tmp`, when every distance is below 2^31 (then the wrapped order is the
+// order of the distances); the others a merge sort. Returns the array that
+// holds the sorted entries, a or tmp.
 Tracker* sortByKey(Tracker* a, Tracker* tmp, int32_t n) {
     if (n <= 32) {
         for (int32_t i = 1; i < n; ++i) {
