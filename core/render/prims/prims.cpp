@@ -509,22 +509,6 @@ RenderStatus primResolveSurface(Renderer* r, Primitive* p, int32_t attribute, ui
     return 0;
 }
 
-RenderStatus primSurfaceNeeds(Renderer* r, Primitive* p, int32_t attribute, uint32_t* needs) {
-    ProcDirectory* list = surfaceList(p);
-    ProcDirEntry* e = nullptr;
-    if (list == nullptr || getEntByIdx(list, attribute, -1, &e) != 0 || !e->hasValue)
-        return primResolveSurface(r, p, attribute, needs);
-    if (p->surface != nullptr) {
-        *needs = p->needs;
-        return 0;
-    }
-    uint32_t sum = e->value;
-    if (p->state != nullptr) sum |= p->state->needs;
-    if (RenderStatus rc = atmosphereNeeds(r, &sum); rc != 0) return rc;
-    *needs = kindMask(r, sum);
-    return 0;
-}
-
 RenderStatus primSurfaceNeedsAt(Renderer* r, Primitive* p, int32_t attribute, uint32_t* needs,
                                 ProcDirEntry** entry) {
     *entry = nullptr;
@@ -542,6 +526,11 @@ RenderStatus primSurfaceNeedsAt(Renderer* r, Primitive* p, int32_t attribute, ui
     *needs = kindMask(r, sum);
     *entry = e;
     return 0;
+}
+
+RenderStatus primSurfaceNeeds(Renderer* r, Primitive* p, int32_t attribute, uint32_t* needs) {
+    ProcDirEntry* entry = nullptr;
+    return primSurfaceNeedsAt(r, p, attribute, needs, &entry);
 }
 
 RenderStatus primResolveSurfaceAt(Renderer* r, Primitive* p, int32_t attribute, ProcDirEntry* entry,
