@@ -19,6 +19,7 @@
 #include "core/render/shaders/lighting.h"
 #include "core/render/shaders/shaders.h"
 #include "core/render/shaders/trace.h"
+#include "core/render/vec3x4.h"
 
 namespace vlr {
 
@@ -363,17 +364,6 @@ void phongSumsTogether(LitData* d, const ShadingContext* sc, const DirectedLight
 }
 
 #if defined(__SSE2__)
-// Three-float vectors of four samples (x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3
-// z3) as their x, y and z components.
-void componentsOf4(const float* p, __m128* x, __m128* y, __m128* z) {
-    const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), c = _mm_loadu_ps(p + 8);
-    const __m128 t1 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 1, 3, 2));  // x2 y2 x3 y3
-    const __m128 t2 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 2, 1));  // y0 z0 y1 z1
-    *x = _mm_shuffle_ps(a, t1, _MM_SHUFFLE(2, 0, 3, 0));
-    *y = _mm_shuffle_ps(t2, t1, _MM_SHUFFLE(3, 1, 2, 0));
-    *z = _mm_shuffle_ps(t2, c, _MM_SHUFFLE(3, 0, 3, 1));
-}
-
 // a . b of four samples, summed x, y, z in that order as the scalar dots.
 __m128 dots4(__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz) {
     return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz));
