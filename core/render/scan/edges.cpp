@@ -15,8 +15,8 @@ namespace vlr {
 
 namespace {
 
-void bumpPEN(Skeleton* s, void* node, uint32_t* tflags, int32_t* key);
-void bumpLEN(Skeleton* s, void* node, uint32_t* tflags, int32_t* key);
+void bumpPEN(Skeleton* s, void* node, uintptr_t* tflags, int32_t* key);
+void bumpLEN(Skeleton* s, void* node, uintptr_t* tflags, int32_t* key);
 RenderStatus reconsPEN(Renderer* r, OutputDesc* od, int32_t at);
 RenderStatus reconsLEN(Renderer* r, OutputDesc* od, int32_t at);
 
@@ -160,10 +160,8 @@ RenderStatus enterPEN(Renderer* r, Primitive* node) {
         freePEN(s, e);
         return errorHandler(rsRenderError | rsNoEdgeTrackers, r->view.context, 0);
     }
-    t->cls = s->penTemplate.cls;
-    t->flags = s->penTemplate.flags | ((e->flags & kPenFinished) ? kTrackerFinished : 0);
+    t->edge = reinterpret_cast<uintptr_t>(e) | ((e->flags & kPenFinished) ? kTrackerFinished : 0);
     t->key = key;
-    t->owner = e;
     t->primId = e->prim->id;
     return 0;
 }
@@ -171,8 +169,9 @@ RenderStatus enterPEN(Renderer* r, Primitive* node) {
 RenderStatus enterLEN(Renderer* r, Primitive* node) {
     Skeleton* s = skel(r);
     LEN* e = reinterpret_cast<LEN*>(node);
-    Tracker t{&kLenClass, 0, e->px < e->x ? e->px : e->x, e, 0};
-    if (e->flags & kPenFinished) t.flags |= kTrackerFinished;
+    const Tracker t =
+        makeTracker(e, kTrackerLine | ((e->flags & kPenFinished) ? kTrackerFinished : 0),
+                    e->px < e->x ? e->px : e->x, 0);
     if (!freshPush(s, t)) {
         freeLEN(s, e);
         return errorHandler(rsRenderError | rsNoEdgeTrackers, r->view.context, 0);
@@ -214,11 +213,11 @@ RenderStatus freeLEN(Skeleton* s, void* node) {
 
 namespace {
 
-void bumpPEN(Skeleton* s, void* node, uint32_t* tflags, int32_t* key) {
+void bumpPEN(Skeleton* s, void* node, uintptr_t* tflags, int32_t* key) {
     stepPEN(s, static_cast<PEN*>(node), tflags, key);
 }
 
-void bumpLEN(Skeleton* s, void* node, uint32_t* tflags, int32_t* key) {
+void bumpLEN(Skeleton* s, void* node, uintptr_t* tflags, int32_t* key) {
     LEN* e = static_cast<LEN*>(node);
     e->px = e->x;
     e->py = e->y;
@@ -338,8 +337,8 @@ void joinAdjacentPolygon(Skeleton* s, int32_t at, PEN* e) {
     float best = -1.0f;
     int32_t key = 0;
     auto consider = [&](const Tracker& q) -> bool {
-        if (q.cls->kind != 0) return true;
-        const PEN* c = static_cast<const PEN*>(q.owner);
+        if (q.line()) return true;
+        const PEN* c = static_cast<const PEN*>(q.owner());
         if (std::abs(c->cur()[0] - x) > 100) return false;
         if ((c->flags & (kPenFinished | kPenUpward)) != (kPenFinished | kPenUpward)) return true;
         const PolygonRenderData* cd = polyData(c);
@@ -374,8 +373,8 @@ RenderStatus spanFromLeft(Renderer* r, OutputDesc* od, Skeleton* s, int32_t at, 
     int32_t pt = at + 1;
     PEN* partner = nullptr;
     for (; pt < count; ++pt) {
-        if (band[pt].primId != id || band[pt].cls != &kPenClass) continue;
-        PEN* q = static_cast<PEN*>(band[pt].owner);
+        if (band[pt].primId != id || band[pt].line()) continue;
+        PEN* q = static_cast<PEN*>(band[pt].owner());
         if (q->flags & (kPenFinished | kPenUsedRight)) continue;
         if ((q->flags & kPenUpward) == (e->flags & kPenUpward)) continue;
         partner = q;
@@ -396,8 +395,8 @@ RenderStatus spanFromLeft(Renderer* r, OutputDesc* od, Skeleton* s, int32_t at, 
         return od->ops.addSpan(r, od, span, e);
     }
     for (int32_t i = pt + 1; i < count; ++i) {
-        if (band[i].cls != &kPenClass) continue;
-        PEN* c = static_cast<PEN*>(band[i].owner);
+        if (band[i].line()) continue;
+        PEN* c = static_cast<PEN*>(band[i].owner());
         if (c->cur()[0] > span->x1) break;
         if (c->cur()[0] == span->x1 && (c->flags & kPenUntyped) == (partner->flags & kPenUntyped)) {
             c->sliverX = span->x0;
@@ -413,12 +412,12 @@ namespace {
 
 RenderStatus reconsPEN(Renderer* r, OutputDesc* od, int32_t at) {
     Skeleton* s = skel(r);
-    return reconsPENAt(r, od, s, at, static_cast<PEN*>(s->active.items[at].owner));
+    return reconsPENAt(r, od, s, at, static_cast<PEN*>(s->active.items[at].owner()));
 }
 
 RenderStatus reconsLEN(Renderer* r, OutputDesc* od, int32_t at) {
     Skeleton* s = skel(r);
-    LEN* e = static_cast<LEN*>(s->active.items[at].owner);
+    LEN* e = static_cast<LEN*>(s->active.items[at].owner());
     Span* span = static_cast<Span*>(blockPoolAlloc(s->spanPool));
     if (span == nullptr) return errorHandler(rsRenderError | rsNoSpans, r->view.context, 0);
     span->instance = e->prim;

@@ -85,7 +85,7 @@ inline constexpr uintptr_t kSlotPrimitive = 2;
 
 struct EdgeClass {
     int32_t kind;  // 0 PEN, 1 LEN
-    void (*bump)(Skeleton* s, void* node, uint32_t* trackerFlags, int32_t* key);
+    void (*bump)(Skeleton* s, void* node, uintptr_t* trackerFlags, int32_t* key);
     RenderStatus (*release)(Skeleton* s, void* node);
     // The edge at index `at` of the active band.
     RenderStatus (*recons)(Renderer* r, OutputDesc* od, int32_t at);
@@ -94,18 +94,34 @@ struct EdgeClass {
 extern const EdgeClass kPenClass;
 extern const EdgeClass kLenClass;
 
-inline constexpr uint32_t kTrackerFinished = 1;
-
 // An edge's place in a band. A band holds its trackers themselves, in an
 // array in ascending key order, so the walks read the band in order and an
-// edge only when they need more than its key, flags and primitive id.
+// edge only when they need more than its key, flags and primitive id. The
+// edge's address carries the flags in its low bits (pool elements are
+// pointer-aligned), so a tracker takes 16 bytes.
+inline constexpr uintptr_t kTrackerFinished = 1;
+inline constexpr uintptr_t kTrackerLine = 2;  // a line edge (LEN), else a polygon edge (PEN)
+inline constexpr uintptr_t kTrackerFlagBits = 3;
+
 struct Tracker {
-    const EdgeClass* cls;
-    uint32_t flags;
-    int32_t key;  // x at the current row, 16.16
-    void* owner;
+    uintptr_t edge;  // the edge's address | its flags
+    int32_t key;     // x at the current row, 16.16
     int32_t primId;  // a polygon edge's primitive id, for the partner search
+
+    void* owner() const { return reinterpret_cast<void*>(edge & ~kTrackerFlagBits); }
+    bool line() const { return edge & kTrackerLine; }
+    bool finished() const { return edge & kTrackerFinished; }
+    const EdgeClass* cls() const;
 };
+static_assert(sizeof(Tracker) == 16);
+
+inline const EdgeClass* Tracker::cls() const {
+    return line() ? &kLenClass : &kPenClass;
+}
+
+inline Tracker makeTracker(void* owner, uintptr_t flags, int32_t key, int32_t primId) {
+    return Tracker{reinterpret_cast<uintptr_t>(owner) | flags, key, primId};
+}
 
 struct Band {
     Tracker* items;
@@ -149,9 +165,9 @@ static_assert(sizeof(PEN) == 48);
 // Always inlined: the compiler takes a function that only fetches for one
 // without effects and drops its calls.
 [[gnu::always_inline]] inline void fetchForSpans(const Tracker* band, int32_t n, int32_t i) {
-    if (i + 16 < n) __builtin_prefetch(band[i + 16].owner);
-    if (i + 8 < n && band[i + 8].cls == &kPenClass)
-        if (const PolygonRenderData* rd = static_cast<const PEN*>(band[i + 8].owner)->renderData)
+    if (i + 16 < n) __builtin_prefetch(band[i + 16].owner());
+    if (i + 8 < n && !band[i + 8].line())
+        if (const PolygonRenderData* rd = static_cast<const PEN*>(band[i + 8].owner())->renderData)
             __builtin_prefetch(&rd->coplanarKey);
 }
 
@@ -395,7 +411,6 @@ struct Skeleton {
     BlockPool* selectedPenPool;
     bool widePens;  // some polygon edge's values run past its element's first line
     BlockPool* penPools[30];
-    Tracker penTemplate;
     PEN* lastPen;
     int32_t outX;
     ScanMarker* rtOnlyFirst;
@@ -464,7 +479,7 @@ inline int32_t fixMul(int32_t a, int32_t b) {
 // the band walk): its x moves by its step, held to the grid, and its other
 // values by theirs; an edge that ends inside the row moves to its bottom,
 // one that was no more than its two ends takes its bottom end.
-[[gnu::always_inline]] inline void stepPEN(const Skeleton* s, PEN* e, uint32_t* tflags,
+[[gnu::always_inline]] inline void stepPEN(const Skeleton* s, PEN* e, uintptr_t* tflags,
                                            int32_t* key) {
     e->sliverFlag = 0;
     e->flags &= ~kPenPolygon;

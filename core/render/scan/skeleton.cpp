@@ -55,7 +55,7 @@ Skeleton* newSkeleton(RenderContext*, const RenderCamera*, OutputDesc* od, const
 
 // A tracker lets go of its edge.
 void releaseTracker(Skeleton* s, const Tracker& t) {
-    t.cls->release(s, t.owner);
+    t.cls()->release(s, t.owner());
 }
 
 void releaseBucket(Skeleton* s, YBucket* b) {
@@ -94,7 +94,6 @@ RenderStatus initRender(Skeleton** out, OutputDesc* od, RenderContext* ctx, uint
     timerReport("PE");
     s->lenPool = blockPoolCreate(sizeof(LEN), 20, 20);
     timerReport("LE");
-    s->penTemplate = Tracker{&kPenClass, 0, 0, nullptr, 0};
     s->spanPool = blockPoolCreate(sizeof(Span), 20, 20);
     timerReport("Span");
     if (s->clipInfo == nullptr || s->trackerPool == nullptr || s->markerPool == nullptr ||
@@ -198,8 +197,8 @@ constexpr int32_t kFetchEdgeAhead = 16;
 
 // Always inlined, as fetchForSpans.
 [[gnu::always_inline]] inline void fetchReleased(const Tracker& t) {
-    if ((t.flags & kTrackerFinished) && t.cls == &kPenClass)
-        if (const Primitive* p = static_cast<const PEN*>(t.owner)->prim) {
+    if ((t.edge & kTrackerFlagBits) == kTrackerFinished)
+        if (const Primitive* p = static_cast<const PEN*>(t.owner())->prim) {
             __builtin_prefetch(&p->obj);
             __builtin_prefetch(&p->edgeCount);
         }
@@ -210,29 +209,24 @@ constexpr int32_t kFetchEdgeAhead = 16;
 [[gnu::always_inline]] inline void bumpTracker(Skeleton* s, Tracker* items, int32_t i,
                                                int32_t* kept) {
     Tracker t = items[i];
-    const bool pen = t.cls == &kPenClass;
-    if (t.flags & kTrackerFinished) {
-        if (pen)
-            (void)freePEN(s, t.owner);
+    void* const owner = t.owner();
+    if (t.finished()) {
+        if (!t.line())
+            (void)freePEN(s, owner);
         else
             releaseTracker(s, t);
         return;
     }
-    if (pen) {
-        // Its own flags and key, kept in registers: the other classes'
-        // bump takes theirs by address.
-        uint32_t flags = 0;
-        int32_t key = 0;
-        stepPEN(s, static_cast<PEN*>(t.owner), &flags, &key);
-        t.flags = flags;
-        t.key = key;
-    } else {
-        uint32_t flags = 0;
-        int32_t key = 0;
-        t.cls->bump(s, t.owner, &flags, &key);
-        t.flags = flags;
-        t.key = key;
-    }
+    // Its flags and key kept in registers: the other classes' bump takes
+    // theirs by address.
+    uintptr_t flags = t.edge & kTrackerLine;
+    int32_t key = 0;
+    if (!t.line())
+        stepPEN(s, static_cast<PEN*>(owner), &flags, &key);
+    else
+        t.cls()->bump(s, owner, &flags, &key);
+    t.edge = reinterpret_cast<uintptr_t>(owner) | flags;
+    t.key = key;
     int32_t j = (*kept)++;
     for (; j > 0 && items[j - 1].key > t.key; --j) items[j] = items[j - 1];
     items[j] = t;
@@ -251,7 +245,7 @@ void bandBump(Band* b, Skeleton* s) {
     const int32_t n = b->count;
     int32_t kept = 0, i = 0;
     for (; i + kFetchEdgeAhead < n; ++i) {
-        __builtin_prefetch(items[i + kFetchEdgeAhead].owner);
+        __builtin_prefetch(items[i + kFetchEdgeAhead].owner());
         fetchReleased(items[i + kFetchEdge]);
         stepMarkerAhead(s);
         bumpTracker(s, items, i, &kept);

@@ -275,9 +275,8 @@ RenderStatus scanRow(Renderer* r, OutputDesc* od) {
         fetchForSpans(band, n, i);
         stepMarkerAhead(s);
         const Tracker& t = band[i];
-        const RenderStatus rc = t.cls == &kPenClass
-                                    ? reconsPENAt(r, od, s, i, static_cast<PEN*>(t.owner))
-                                    : t.cls->recons(r, od, i);
+        const RenderStatus rc = !t.line() ? reconsPENAt(r, od, s, i, static_cast<PEN*>(t.owner()))
+                                          : t.cls()->recons(r, od, i);
         if (rc != 0) return rc;
     }
     return od->ops.endRow(r, od);

@@ -787,8 +787,7 @@ TEST(ScanEdges, NewEdgesSortStablyByKey) {
             const int64_t k = c.far != 0 && i % 64 == 0
                                   ? c.lo + c.far
                                   : c.lo + static_cast<int64_t>(rng() % c.distinct) * c.step;
-            a[i] =
-                Tracker{&kPenClass, 0, static_cast<int32_t>(static_cast<uint32_t>(k)), nullptr, i};
+            a[i] = makeTracker(nullptr, 0, static_cast<int32_t>(static_cast<uint32_t>(k)), i);
         }
         // The wrapped order by hand: distances from the first key of the case.
         std::vector<Tracker> want = a;
