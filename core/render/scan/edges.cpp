@@ -373,9 +373,9 @@ RenderStatus spanFromLeft(Renderer* r, OutputDesc* od, Skeleton* s, int32_t at, 
     int32_t pt = at + 1;
     PEN* partner = nullptr;
     for (; pt < count; ++pt) {
-        if (band[pt].primId != id || band[pt].line()) continue;
+        if (band[pt].primId != id || band[pt].line() || band[pt].finished()) continue;
         PEN* q = static_cast<PEN*>(band[pt].owner());
-        if (q->flags & (kPenFinished | kPenUsedRight)) continue;
+        if (q->flags & kPenUsedRight) continue;
         if ((q->flags & kPenUpward) == (e->flags & kPenUpward)) continue;
         partner = q;
         break;

@@ -111,6 +111,8 @@ struct Tracker {
     void* owner() const { return reinterpret_cast<void*>(edge & ~kTrackerFlagBits); }
     bool line() const { return edge & kTrackerLine; }
     bool finished() const { return edge & kTrackerFinished; }
+    // A polygon edge past its bottom: it builds no span and is no partner.
+    bool finishedPolygonEdge() const { return (edge & kTrackerFlagBits) == kTrackerFinished; }
     const EdgeClass* cls() const;
 };
 static_assert(sizeof(Tracker) == 16);
@@ -161,12 +163,13 @@ struct PEN {
 static_assert(sizeof(PEN) == 48);
 
 // The span walk fetches ahead, at tracker i of n: the edge sixteen trackers
-// on and, of a polygon edge eight on, the render data its span reads.
+// on and, of a polygon edge eight on, the render data its span reads; a
+// finished polygon edge is left out (its turn reads only its tracker).
 // Always inlined: the compiler takes a function that only fetches for one
 // without effects and drops its calls.
 [[gnu::always_inline]] inline void fetchForSpans(const Tracker* band, int32_t n, int32_t i) {
-    if (i + 16 < n) __builtin_prefetch(band[i + 16].owner());
-    if (i + 8 < n && !band[i + 8].line())
+    if (i + 16 < n && !band[i + 16].finishedPolygonEdge()) __builtin_prefetch(band[i + 16].owner());
+    if (i + 8 < n && !band[i + 8].line() && !band[i + 8].finished())
         if (const PolygonRenderData* rd = static_cast<const PEN*>(band[i + 8].owner())->renderData)
             __builtin_prefetch(&rd->coplanarKey);
 }
@@ -525,6 +528,9 @@ RenderStatus spanFromLeft(Renderer* r, OutputDesc* od, Skeleton* s, int32_t at, 
 // right edge of a span already made.
 [[gnu::always_inline]] inline RenderStatus reconsPENAt(Renderer* r, OutputDesc* od, Skeleton* s,
                                                        int32_t at, PEN* e) {
+    // Without the coplanar join a finished edge's tracker says all its turn
+    // needs, and the edge itself is not read.
+    if (!s->coplanarSwitch && s->active.items[at].finishedPolygonEdge()) return 0;
     const uint32_t f = e->flags;
     if ((f & (kPenPolygon | kPenUpward | kPenJoined)) == (kPenPolygon | kPenUpward) &&
         s->coplanarSwitch) {
