@@ -9,6 +9,7 @@
 // depth (1 near .. 32767 far); the nearer of two spans has the smaller depth.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -210,30 +211,36 @@ inline constexpr uint8_t kSpanRecheck = 4;
 inline constexpr uint8_t kSpanBack = 64;
 inline constexpr uint8_t kSpan2Untyped = 16;
 
+// 512 bytes, handed out on 64-byte lines by the span pool. The first line
+// holds what the visible list and every run read; each value array starts
+// on a line of its own, so a run of up to 16 values reads one line of each;
+// the last line holds the next-row values of derivative spans and what only
+// the span's set-up and the coplanar check read.
 struct Span {
     Span* next;
     Span* prev;
+    Primitive* instance;
     uint8_t flags;
     uint8_t flags2;
     int16_t varCount;
     uint32_t varMask;
     int32_t x0, x1;
     int32_t z1;
-    int32_t rowLeftX, rowRightX;
     int32_t nextEventX;
     int32_t depth;
     int32_t depthStep;
-    float start[32];
+    float depthSlope;
+    int16_t uvVar;
+    alignas(64) float start[32];
     float delta[32];
     float current[32];
-    int16_t uvVar;
-    float depthSlope;
     float nextRowStart[4];
-    int32_t edgeX, edgeZ;
-    Primitive* instance;
     float nextRowSample[7];
+    int32_t rowLeftX, rowRightX;
+    int32_t edgeX, edgeZ;
     int32_t coplanarKey;
 };
+static_assert(sizeof(Span) == 512 && offsetof(Span, start) == 64);
 
 struct PixelRun {
     uint16_t leftFrac, rightFrac;
