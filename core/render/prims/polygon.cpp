@@ -280,31 +280,32 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
             copy3(rd->vertices, first);
             copy3(out - F, last);
         }
-    }
-    for (int32_t i = 0; !positionOnly && i < d->vertexCount; ++i) {
-        const float* src = d->vertices + i * d->floatsPerVertex;
-        float pos[3];
-        if (identity) {
-            copy3(src, pos);
-        } else {
-            transformPoint(t->point, src, pos);
+    } else {
+        for (int32_t i = 0; i < d->vertexCount; ++i) {
+            const float* src = d->vertices + i * d->floatsPerVertex;
+            float pos[3];
+            if (identity) {
+                copy3(src, pos);
+            } else {
+                transformPoint(t->point, src, pos);
+            }
+            // A vertex equal to the one before adds nothing.
+            if (n > 0 && last[0] == pos[0] && last[1] == pos[1] && last[2] == pos[2]) continue;
+            copy3(pos, last);
+            if (n == 0) copy3(pos, first);
+            copy3(pos, tmp);
+            if (hasNormal) {
+                std::memcpy(tmp + 3, src + 3, rest * sizeof(float));
+                if (back)
+                    for (int k = 3; k < 6; ++k) tmp[k] = -tmp[k];
+                if (!identity) transformNormal(t->normal, tmp + 3, tmp + 3);
+            } else {
+                copy3(facet, tmp + 3);
+                if (rest > 0) std::memcpy(tmp + 6, src + 3, rest * sizeof(float));
+            }
+            preshade(tmp, rd->vertices + n * F, M, outTotal, avail, projection);
+            ++n;
         }
-        // A vertex equal to the one before adds nothing.
-        if (n > 0 && last[0] == pos[0] && last[1] == pos[1] && last[2] == pos[2]) continue;
-        copy3(pos, last);
-        if (n == 0) copy3(pos, first);
-        copy3(pos, tmp);
-        if (hasNormal) {
-            std::memcpy(tmp + 3, src + 3, rest * sizeof(float));
-            if (back)
-                for (int k = 3; k < 6; ++k) tmp[k] = -tmp[k];
-            if (!identity) transformNormal(t->normal, tmp + 3, tmp + 3);
-        } else {
-            copy3(facet, tmp + 3);
-            if (rest > 0) std::memcpy(tmp + 6, src + 3, rest * sizeof(float));
-        }
-        preshade(tmp, rd->vertices + n * F, M, outTotal, avail, projection);
-        ++n;
     }
     if (tmp != small) freeBytes(tmp);
     if (n > 1 && first[0] == last[0] && first[1] == last[1] && first[2] == last[2]) --n;

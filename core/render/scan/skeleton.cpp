@@ -8,6 +8,7 @@
 // scanned (the highest open bucket falls by one per row); every marker goes
 // back to its pool and every edge is released, at the latest at clean-up.
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -278,6 +279,21 @@ constexpr uint32_t kRadixRange = 0x80000000u;
 constexpr int32_t kRadixMaxBits = 13;
 constexpr uint64_t kRadixCountCost = 4;
 
+// The counts of a digit table turned into where each digit's entries start.
+void countsToStarts(uint32_t* count, uint32_t digits) {
+    uint32_t sum = 0;
+    for (uint32_t d = 0; d < digits; ++d) {
+        const uint32_t k = count[d];
+        count[d] = sum;
+        sum += k;
+    }
+}
+
+// The bits a distance below range may take, at least one.
+int32_t rangeWidth(uint32_t range) {
+    return std::max(1, static_cast<int32_t>(std::bit_width(range)));
+}
+
 // A radix sort of the keys' distances from lo, all within range, in digits
 // of bits bits (at most kRadixMaxBits) through tmp; stable. Returns the
 // array that holds the sorted entries, a or tmp.
@@ -293,12 +309,7 @@ Tracker* radixByKey(Tracker* a, Tracker* tmp, int32_t n, int32_t lo, uint32_t ra
                    (digits - 1);
         };
         for (int32_t i = 0; i < n; ++i) ++count[digit(from[i])];
-        uint32_t sum = 0;
-        for (uint32_t d = 0; d < digits; ++d) {
-            const uint32_t k = count[d];
-            count[d] = sum;
-            sum += k;
-        }
+        countsToStarts(count, digits);
         for (int32_t i = 0; i < n; ++i) to[count[digit(from[i])]++] = from[i];
         std::swap(from, to);
     }
@@ -309,8 +320,7 @@ Tracker* radixByKey(Tracker* a, Tracker* tmp, int32_t n, int32_t lo, uint32_t ra
 // work: every pass costs a walk of the entries and one of the count table,
 // so few entries over a wide spread take more passes of narrower digits.
 int32_t radixBits(int32_t n, uint32_t range) {
-    int32_t width = 1;
-    while (width < 32 && (range >> width) != 0) ++width;
+    const int32_t width = rangeWidth(range);
     int32_t best = kRadixMaxBits;
     uint64_t bestCost = ~uint64_t{0};
     for (int32_t passes = (width + kRadixMaxBits - 1) / kRadixMaxBits; passes <= width; ++passes) {
@@ -339,8 +349,7 @@ constexpr int64_t kBucketMoves = 4;
 // where it stopped (its order keeps equal keys in their entry order).
 // Returns the array that holds the sorted entries, a or tmp.
 Tracker* bucketByKey(Tracker* a, Tracker* tmp, int32_t n, int32_t lo, uint32_t range) {
-    int32_t width = 1;
-    while (width < 32 && (range >> width) != 0) ++width;
+    const int32_t width = rangeWidth(range);
     int32_t bits = 2;
     while (bits < kRadixMaxBits && (int64_t{1} << bits) < 2 * static_cast<int64_t>(n)) ++bits;
     if (bits > width) bits = width;
@@ -351,12 +360,7 @@ Tracker* bucketByKey(Tracker* a, Tracker* tmp, int32_t n, int32_t lo, uint32_t r
     const uint32_t digits = 1u << bits;
     std::memset(count, 0, sizeof(uint32_t) * digits);
     for (int32_t i = 0; i < n; ++i) ++count[dist(a[i]) >> shift];
-    uint32_t sum = 0;
-    for (uint32_t d = 0; d < digits; ++d) {
-        const uint32_t k = count[d];
-        count[d] = sum;
-        sum += k;
-    }
+    countsToStarts(count, digits);
     for (int32_t i = 0; i < n; ++i) tmp[count[dist(a[i]) >> shift]++] = a[i];
     if (shift == 0) return tmp;
     int64_t budget = kBucketMoves * n;
