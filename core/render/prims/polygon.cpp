@@ -86,15 +86,25 @@ PolygonRenderData* renderDataAlloc(Renderer* r, size_t bytes) {
     return rd;
 }
 
+// Notes where p's new render record goes back, when p's type data is its own.
+void notePool(Primitive* p, uint8_t pool) {
+    if (p->flags & kPrimMadeByLibrary) pdata(p)->renderPool = pool;
+}
+
 void giveBack(Renderer* r, Primitive* p) {
     PolygonRenderData* rd = rdata(p);
     if (rd == nullptr) return;
-    if (rd->vertexPool != 0) {
-        blockPoolFree(r->vertexPools[rd->vertexPool - 1], rd);
-    } else {
-        freeBytes(rd->vertices);
-        blockPoolFree(r->recordPool, rd);
+    // A library-made polygon is mostly freed with its last edge, long after
+    // its record was last read: the record's pool is known without it.
+    uint8_t pool = (p->flags & kPrimMadeByLibrary) ? pdata(p)->renderPool : kRenderPoolAsked;
+    if (pool == kRenderPoolAsked) {
+        pool = rd->vertexPool;
+        if (pool == 0) {
+            freeBytes(rd->vertices);
+            pool = kRenderPoolRecord;
+        }
     }
+    blockPoolFree(pool == kRenderPoolRecord ? r->recordPool : r->vertexPools[pool - 1], rd);
     p->renderData = nullptr;
 }
 
@@ -203,6 +213,7 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
                 rd->flags = flags | kPolyRenderCulled;
                 copy3(normal, rd->normal);
                 p->renderData = rd;
+                notePool(p, kRenderPoolRecord);
                 return 0;
             }
         }
@@ -224,6 +235,7 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     rd->flags = flags;
     copy3(normal, rd->normal);
     p->renderData = rd;
+    notePool(p, rd->vertexPool);
     // One vertex at a time on its way to preshade: on the stack unless the
     // vertex is unusually long.
     float small[64];
@@ -550,6 +562,7 @@ RenderStatus polyNewData(RenderContext*, const void* desc, void** out) {
     d->layout = 0;
     d->attribute = 0;
     d->flags = 0;
+    d->renderPool = kRenderPoolAsked;
     *out = d;
     return 0;
 }

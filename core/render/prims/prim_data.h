@@ -35,8 +35,17 @@ struct PolygonData {
     int16_t floatsPerVertex;
     uint16_t attribute;
     uint32_t flags;
+    // Of a library-made polygon (whose type data is its own), while it is
+    // activated: where its render record goes back, so that freeing the
+    // record reads none of it (kRenderPoolAsked: ask the record).
+    uint8_t renderPool;
     float* vertices;
 };
+static_assert(sizeof(PolygonData) == 24);
+
+// renderPool: 1..kVertexPoolCount, the vertex pool of that size class;
+inline constexpr uint8_t kRenderPoolAsked = 0;
+inline constexpr uint8_t kRenderPoolRecord = 0xff;  // the record pool, no vertices
 
 struct PolygonDesc {
     int16_t vertexCount;

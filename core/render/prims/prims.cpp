@@ -271,6 +271,7 @@ RenderStatus primCreatePooledPolygon(Renderer* r, int16_t n, int16_t floats, Pri
     d->layout = 0;
     d->attribute = 0;
     d->flags = 0;
+    d->renderPool = kRenderPoolAsked;
     *out = p;
     return 0;
 }

@@ -149,6 +149,52 @@ TEST(Polygon, RenderVertexArraysOfEveryLength) {
     EXPECT_EQ(snapshot(), first);
 }
 
+// Each render record goes back to the pool it came from when deactivated:
+// records with their vertices behind them to the size class of the array,
+// culled records and records with heap vertices to the record pool, for
+// library-made polygons (which keep that in their type data) and others.
+TEST(Polygon, RenderRecordsGoBackToTheirPools) {
+    Fixture f;
+    f.s.r->currentState->needs = kVarNormal;  // 6 floats a vertex
+    struct Case {
+        int vertices;
+        bool library, culled;
+    };
+    std::vector<Case> cases;
+    for (int n : {3, 4, 9, 30})
+        for (bool library : {true, false}) cases.push_back({n, library, false});
+    cases.push_back({3, true, true});
+    cases.push_back({3, false, true});
+    std::vector<Primitive*> polys;
+    for (const Case& c : cases) {
+        std::vector<float> v;
+        for (int i = 0; i < c.vertices; ++i) {
+            const double a = 2 * 3.141592653589793 * i / c.vertices;
+            v.insert(v.end(), {static_cast<float>(50 * std::cos(a)),
+                               static_cast<float>(-50 * std::sin(a)), 1000});
+        }
+        Primitive* p = test::polygon(f.s.ctx, v);
+        if (!c.library) p->flags &= ~kPrimMadeByLibrary;
+        if (c.culled) p->flags |= kPrimCullFront;
+        ASSERT_EQ(activate(f.s, p), 0u);
+        ASSERT_EQ((rd(p)->flags & kPolyRenderCulled) != 0, c.culled);
+        polys.push_back(p);
+    }
+    std::vector<int32_t> expected(kVertexPoolCount + 1, 0);  // [0]: the record pool
+    for (const Case& c : cases) {
+        const int32_t k = (c.vertices * 6 * 4 + kVertexPoolStep - 1) / kVertexPoolStep;
+        ++expected[c.culled || k > kVertexPoolCount ? 0 : k];
+    }
+    for (Primitive* p : polys) ASSERT_EQ(primDeactivate(f.s.r, p), 0u);
+    Renderer* r = f.s.r;
+    EXPECT_EQ(r->recordPool->freeCount, expected[0]);
+    for (int32_t k = 1; k <= kVertexPoolCount; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(r->vertexPools[k - 1] ? r->vertexPools[k - 1]->freeCount : 0, expected[k]);
+    }
+    for (Primitive* p : polys) p->flags |= kPrimMadeByLibrary;  // the renderer frees them
+}
+
 TEST(Polygon, FacetNormalBecomesTheVertexNormal) {
     Fixture f;
     f.s.r->currentState->needs = kVarNormal;
