@@ -15,8 +15,8 @@ namespace vlr {
 
 namespace {
 
-void bumpPEN(Skeleton* s, void* node, uintptr_t* tflags, int32_t* key);
-void bumpLEN(Skeleton* s, void* node, uintptr_t* tflags, int32_t* key);
+void bumpPEN(Skeleton* s, void* node, int32_t y, uintptr_t* tflags, int32_t* key);
+void bumpLEN(Skeleton* s, void* node, int32_t y, uintptr_t* tflags, int32_t* key);
 RenderStatus reconsPEN(Renderer* r, OutputDesc* od, int32_t at);
 RenderStatus reconsLEN(Renderer* r, OutputDesc* od, int32_t at);
 
@@ -145,25 +145,7 @@ void interpEdgeAtY(const int32_t* top, const int32_t* bottom, int32_t topY, int3
 }
 
 RenderStatus enterPEN(Renderer* r, Primitive* node) {
-    Skeleton* s = skel(r);
-    PEN* e = reinterpret_cast<PEN*>(node);
-    s->lastPen = e;
-    // An edge held as its two ends takes its x on the row's top line; one
-    // that ends on its first row (finished) has its top x there.
-    int32_t key = e->cur()[0];
-    if ((e->flags & (kPenEndpoints | kPenFinished)) == kPenEndpoints)
-        interpEdgeAtY(e->cur(), e->inc(), e->topY, e->bottomY, (e->topY - 1) & ~0xFFFF, 1, &key);
-    // Filled in place field by field: a tracker put together on the stack
-    // and copied would be read back before its stores could be forwarded.
-    Tracker* t = freshTake(s);
-    if (t == nullptr) {
-        freePEN(s, e);
-        return errorHandler(rsRenderError | rsNoEdgeTrackers, r->view.context, 0);
-    }
-    t->edge = reinterpret_cast<uintptr_t>(e) | ((e->flags & kPenFinished) ? kTrackerFinished : 0);
-    t->key = key;
-    t->primId = e->prim->id;
-    return 0;
+    return enterPENAt(r, skel(r), reinterpret_cast<PEN*>(node));
 }
 
 RenderStatus enterLEN(Renderer* r, Primitive* node) {
@@ -213,19 +195,19 @@ RenderStatus freeLEN(Skeleton* s, void* node) {
 
 namespace {
 
-void bumpPEN(Skeleton* s, void* node, uintptr_t* tflags, int32_t* key) {
-    stepPEN(s, static_cast<PEN*>(node), tflags, key);
+void bumpPEN(Skeleton* s, void* node, int32_t y, uintptr_t* tflags, int32_t* key) {
+    stepPEN(s, static_cast<PEN*>(node), y, tflags, key);
 }
 
-void bumpLEN(Skeleton* s, void* node, uintptr_t* tflags, int32_t* key) {
+void bumpLEN(Skeleton* s, void* node, int32_t y, uintptr_t* tflags, int32_t* key) {
     LEN* e = static_cast<LEN*>(node);
     e->px = e->x;
     e->py = e->y;
     e->pz = e->z;
-    if (e->bottomY > s->currentY) {
+    if (e->bottomY > y) {
         e->flags |= kPenFinished;
         *tflags |= kTrackerFinished;
-        const int32_t f = fixMul(s->grid.rowStep - e->bottomY + s->currentY, s->grid.scale[1]);
+        const int32_t f = fixMul(s->grid.rowStep - e->bottomY + y, s->grid.scale[1]);
         e->x += fixMul(e->dx, f);
         e->z += fixMul(e->dz, f);
         e->y = e->bottomY;

@@ -86,7 +86,8 @@ inline constexpr uintptr_t kSlotPrimitive = 2;
 
 struct EdgeClass {
     int32_t kind;  // 0 PEN, 1 LEN
-    void (*bump)(Skeleton* s, void* node, uintptr_t* trackerFlags, int32_t* key);
+    // Steps the edge to the row at y (16.16).
+    void (*bump)(Skeleton* s, void* node, int32_t y, uintptr_t* trackerFlags, int32_t* key);
     RenderStatus (*release)(Skeleton* s, void* node);
     // The edge at index `at` of the active band.
     RenderStatus (*recons)(Renderer* r, OutputDesc* od, int32_t at);
@@ -173,6 +174,26 @@ static_assert(sizeof(PEN) == 48);
     if (i + 8 < n && !band[i + 8].line() && !band[i + 8].finished())
         if (const PolygonRenderData* rd = static_cast<const PEN*>(band[i + 8].owner())->renderData)
             __builtin_prefetch(&rd->coplanarKey);
+}
+
+// The fetches ahead of a span walk that steps the band on: every edge
+// sixteen on (a finished one is released after its turn), the render data
+// of a polygon edge eight on, and the primitive a finished one lets go of.
+[[gnu::always_inline]] inline void fetchForWalk(const Tracker* band, int32_t n, int32_t i) {
+    if (i + 16 < n) __builtin_prefetch(band[i + 16].owner());
+    if (i + 8 < n) {
+        const Tracker& t = band[i + 8];
+        if (!t.line()) {
+            const PEN* e = static_cast<const PEN*>(t.owner());
+            if (!t.finished()) {
+                if (const PolygonRenderData* rd = e->renderData)
+                    __builtin_prefetch(&rd->coplanarKey);
+            } else if (const Primitive* p = e->prim) {
+                __builtin_prefetch(&p->obj);
+                __builtin_prefetch(&p->edgeCount);
+            }
+        }
+    }
 }
 
 inline size_t penSize(int32_t n) {
@@ -384,6 +405,12 @@ struct Skeleton {
     // so the activation finds them in the cache.
     const YBucket* aheadBucket;
     int32_t aheadSlot;
+    // The span walk of the current row steps the band on to the next row
+    // as it goes (bandAhead once it has), so the next row needs no walk of
+    // its own for that. Not with the coplanar join, which reads the edges
+    // behind the walk.
+    bool stepInWalk;
+    bool bandAhead;
     int32_t currentRow;
     int32_t currentY;
     Renderer* renderer;
@@ -485,15 +512,15 @@ inline int32_t fixMul(int32_t a, int32_t b) {
     return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16);
 }
 
-// A polygon edge steps to the current row (its class's bump, inlined into
-// the band walk): its x moves by its step, held to the grid, and its other
+// A polygon edge steps to the row at y (its class's bump, inlined into the
+// band walks): its x moves by its step, held to the grid, and its other
 // values by theirs; an edge that ends inside the row moves to its bottom,
 // one that was no more than its two ends takes its bottom end.
-[[gnu::always_inline]] inline void stepPEN(const Skeleton* s, PEN* e, uintptr_t* tflags,
+[[gnu::always_inline]] inline void stepPEN(const Skeleton* s, PEN* e, int32_t y, uintptr_t* tflags,
                                            int32_t* key) {
     e->sliverFlag = 0;
     e->flags &= ~kPenPolygon;
-    if (s->currentY < e->bottomY) {
+    if (y < e->bottomY) {
         e->flags |= kPenFinished;
         *tflags |= kTrackerFinished;
     }
@@ -505,7 +532,7 @@ inline int32_t fixMul(int32_t a, int32_t b) {
         if (x < 0) x = 0;
         if (x > s->grid.width) x = s->grid.width;
         cur[0] = x;
-        cur[1] = s->currentY;
+        cur[1] = y;
         int32_t i = 2;
         for (; i + 4 <= n; i += 4) {
             const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i));
@@ -518,7 +545,7 @@ inline int32_t fixMul(int32_t a, int32_t b) {
         std::memset(e->inc(), 0, n * sizeof(int32_t));
         e->flags &= ~kPenEndpoints;
     } else {
-        const int32_t f = fixMul(s->grid.rowStep - e->bottomY + s->currentY, s->grid.scale[1]);
+        const int32_t f = fixMul(s->grid.rowStep - e->bottomY + y, s->grid.scale[1]);
         cur[0] += fixMul(inc[0], f);
         for (int32_t i = 2; i < n; ++i) cur[i] += fixMul(inc[i], f);
         cur[1] = e->bottomY;
@@ -555,16 +582,88 @@ RenderStatus spanFromLeft(Renderer* r, OutputDesc* od, Skeleton* s, int32_t at, 
 void makePEN(Skeleton* s, PEN* e, const int32_t* a, const int32_t* b);
 void makeLEN(Skeleton* s, LEN* e, const int32_t* a, const int32_t* b);
 RenderStatus enterPEN(Renderer* r, Primitive* node);
-RenderStatus enterLEN(Renderer* r, Primitive* node);
 RenderStatus freePEN(Skeleton* s, void* node);
+void interpEdgeAtY(const int32_t* top, const int32_t* bottom, int32_t topY, int32_t bottomY,
+                   int32_t y, int32_t count, int32_t* out);
+// A polygon edge's entry on its first row (enterPEN, inlined into the
+// bucket walk): its tracker onto the fresh band.
+[[gnu::always_inline]] inline RenderStatus enterPENAt(Renderer* r, Skeleton* s, PEN* e) {
+    s->lastPen = e;
+    // An edge held as its two ends takes its x on the row's top line; one
+    // that ends on its first row (finished) has its top x there.
+    int32_t key = e->cur()[0];
+    if ((e->flags & (kPenEndpoints | kPenFinished)) == kPenEndpoints)
+        interpEdgeAtY(e->cur(), e->inc(), e->topY, e->bottomY, (e->topY - 1) & ~0xFFFF, 1, &key);
+    // Filled in place field by field: a tracker put together on the stack
+    // and copied would be read back before its stores could be forwarded.
+    Tracker* t = freshTake(s);
+    if (t == nullptr) {
+        freePEN(s, e);
+        return errorHandler(rsRenderError | rsNoEdgeTrackers, r->view.context, 0);
+    }
+    t->edge = reinterpret_cast<uintptr_t>(e) | ((e->flags & kPenFinished) ? kTrackerFinished : 0);
+    t->key = key;
+    t->primId = e->prim->id;
+    return 0;
+}
+RenderStatus enterLEN(Renderer* r, Primitive* node);
+// How far ahead the band walks fetch an edge, and of a finished polygon
+// edge the primitive its release lets go of.
+inline constexpr int32_t kFetchEdge = 8;
+inline constexpr int32_t kFetchEdgeAhead = 16;
+
+// Always inlined, as fetchForSpans.
+[[gnu::always_inline]] inline void fetchReleased(const Tracker& t) {
+    if ((t.edge & kTrackerFlagBits) == kTrackerFinished)
+        if (const Primitive* p = static_cast<const PEN*>(t.owner())->prim) {
+            __builtin_prefetch(&p->obj);
+            __builtin_prefetch(&p->edgeCount);
+        }
+}
+
+// Tracker t, not finished, of a band walk that steps the band to the row
+// at y: stepped and moved down to its place among the kept ones before it
+// (*kept of them, at the band's start; an insertion sort, equal keys keep
+// their order). Writes no place past the kept ones.
+[[gnu::always_inline]] inline void stepKept(Skeleton* s, int32_t y, Tracker* items, Tracker t,
+                                            int32_t* kept) {
+    void* const owner = t.owner();
+    // Its flags and key kept in registers: the other classes' bump takes
+    // theirs by address.
+    uintptr_t flags = t.edge & kTrackerLine;
+    int32_t key = 0;
+    if (!t.line())
+        stepPEN(s, static_cast<PEN*>(owner), y, &flags, &key);
+    else
+        t.cls()->bump(s, owner, y, &flags, &key);
+    t.edge = reinterpret_cast<uintptr_t>(owner) | flags;
+    t.key = key;
+    int32_t j = (*kept)++;
+    for (; j > 0 && items[j - 1].key > t.key; --j) items[j] = items[j - 1];
+    items[j] = t;
+}
+
+// Tracker i of such a walk: released when it finished on the row before,
+// else stepped and kept. Writes no place past i.
+[[gnu::always_inline]] inline void bumpTracker(Skeleton* s, int32_t y, Tracker* items, int32_t i,
+                                               int32_t* kept) {
+    const Tracker t = items[i];
+    if (t.finished()) {
+        if (!t.line())
+            (void)freePEN(s, t.owner());
+        else
+            (void)t.cls()->release(s, t.owner());
+        return;
+    }
+    stepKept(s, y, items, t, kept);
+}
+
 // Whether the marker lives inside its payload, a polygon edge's element.
 inline bool markerInPayload(const ScanMarker* m) {
     return m->release == freePEN;
 }
 RenderStatus freeLEN(Skeleton* s, void* node);
 int32_t spanPEN(Skeleton* s, OutputDesc* od, Span* span, PEN* left, PEN* right);
-void interpEdgeAtY(const int32_t* top, const int32_t* bottom, int32_t topY, int32_t bottomY,
-                   int32_t y, int32_t count, int32_t* out);
 
 // --- polygon scan set-up (poly_scan.cpp) ------------------------------------------------
 // polySLRender is declared with the polygon class (prim_data.h).

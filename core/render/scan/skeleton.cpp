@@ -189,52 +189,6 @@ bool bandRoom(Band* b, int32_t n) {
     return true;
 }
 
-namespace {
-
-// How far ahead the walks fetch an edge, and the bump a finished polygon
-// edge's primitive (which its release lets go of).
-constexpr int32_t kFetchEdge = 8;
-constexpr int32_t kFetchEdgeAhead = 16;
-
-// Always inlined, as fetchForSpans.
-[[gnu::always_inline]] inline void fetchReleased(const Tracker& t) {
-    if ((t.edge & kTrackerFlagBits) == kTrackerFinished)
-        if (const Primitive* p = static_cast<const PEN*>(t.owner())->prim) {
-            __builtin_prefetch(&p->obj);
-            __builtin_prefetch(&p->edgeCount);
-        }
-}
-
-// Tracker i of the band walk: released when it finished on the row
-// before, else stepped and moved down to its place among the kept ones.
-[[gnu::always_inline]] inline void bumpTracker(Skeleton* s, Tracker* items, int32_t i,
-                                               int32_t* kept) {
-    Tracker t = items[i];
-    void* const owner = t.owner();
-    if (t.finished()) {
-        if (!t.line())
-            (void)freePEN(s, owner);
-        else
-            releaseTracker(s, t);
-        return;
-    }
-    // Its flags and key kept in registers: the other classes' bump takes
-    // theirs by address.
-    uintptr_t flags = t.edge & kTrackerLine;
-    int32_t key = 0;
-    if (!t.line())
-        stepPEN(s, static_cast<PEN*>(owner), &flags, &key);
-    else
-        t.cls()->bump(s, owner, &flags, &key);
-    t.edge = reinterpret_cast<uintptr_t>(owner) | flags;
-    t.key = key;
-    int32_t j = (*kept)++;
-    for (; j > 0 && items[j - 1].key > t.key; --j) items[j] = items[j - 1];
-    items[j] = t;
-}
-
-}  // namespace
-
 // Every tracker steps to the current row, in band order; a tracker that
 // finished on the row before leaves the band (and goes back) instead. The
 // kept ones close up in the same pass, each moved down past the kept ones
@@ -249,12 +203,12 @@ void bandBump(Band* b, Skeleton* s) {
         __builtin_prefetch(items[i + kFetchEdgeAhead].owner());
         fetchReleased(items[i + kFetchEdge]);
         stepMarkerAhead(s);
-        bumpTracker(s, items, i, &kept);
+        bumpTracker(s, s->currentY, items, i, &kept);
     }
     for (; i < n; ++i) {
         if (i + kFetchEdge < n) fetchReleased(items[i + kFetchEdge]);
         stepMarkerAhead(s);
-        bumpTracker(s, items, i, &kept);
+        bumpTracker(s, s->currentY, items, i, &kept);
     }
     b->count = kept;
 }
@@ -472,7 +426,9 @@ RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
         bucket->used = top;
         if (e.marker == 0) continue;  // taken out before its row
         --bucket->count;
-        RenderStatus rc = e.activate(r, e.payload);
+        RenderStatus rc = e.activate == enterPEN
+                              ? enterPENAt(r, s, reinterpret_cast<PEN*>(e.payload))
+                              : e.activate(r, e.payload);
         if (e.marker & kSlotOwnMarker) blockPoolFree(s->markerPool, ySlotMarker(e));
         if (rc != 0) return rc;
     }
@@ -532,6 +488,7 @@ RenderStatus aascan(Renderer* r) {
     bandClear(s, &s->fresh);
     s->aheadBucket = nullptr;
     s->aheadSlot = 0;
+    s->bandAhead = false;
     s->currentY = s->grid.height - s->grid.yOrigin;
     s->currentRow = R;
     if (r->beginImage)
@@ -541,7 +498,9 @@ RenderStatus aascan(Renderer* r) {
     for (int32_t row = R - 1; row >= 0 && rc == 0; --row) {
         s->currentRow = row;
         s->currentY -= s->grid.rowStep;
-        bandBump(&s->active, s);
+        if (!s->bandAhead) bandBump(&s->active, s);
+        s->bandAhead = false;
+        s->stepInWalk = row > 0 && !s->coplanarSwitch;
         if ((rc = processYSortBucket(r, &s->ysort.buckets[row], s)) != 0) break;
         bool shaded = true, reported = true;
         if (fields) {

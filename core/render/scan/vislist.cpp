@@ -7,6 +7,7 @@
 // crossing. Coplanar keys let the adaptive anti-aliasing recognise the
 // pieces of one connected surface.
 #include <cmath>
+#include <cstring>
 
 #include "core/render/procs/procs.h"
 #include "core/render/scan/scan_internal.h"
@@ -268,17 +269,58 @@ RenderStatus scanRow(Renderer* r, OutputDesc* od) {
             aaBlockFlushRow(&s->aa, static_cast<uint8_t*>(*od->rowBuffer));
         return 0;
     }
-    // The band does not change during the walk; its edges are fetched ahead.
-    const Tracker* band = s->active.items;
+    // Its edges are fetched ahead. A turn reads the band at and past its
+    // tracker only, so when the walk steps the band on to the next row, each
+    // tracker steps (or goes) right after its turn.
+    Tracker* band = s->active.items;
     const int32_t n = s->active.count;
-    for (int32_t i = 0; i < n; ++i) {
-        fetchForSpans(band, n, i);
-        stepMarkerAhead(s);
-        const Tracker& t = band[i];
-        const RenderStatus rc = !t.line() ? reconsPENAt(r, od, s, i, static_cast<PEN*>(t.owner()))
-                                          : t.cls()->recons(r, od, i);
-        if (rc != 0) return rc;
+    if (!s->stepInWalk) {
+        for (int32_t i = 0; i < n; ++i) {
+            fetchForSpans(band, n, i);
+            stepMarkerAhead(s);
+            const Tracker& t = band[i];
+            const RenderStatus rc = !t.line()
+                                        ? reconsPENAt(r, od, s, i, static_cast<PEN*>(t.owner()))
+                                        : t.cls()->recons(r, od, i);
+            if (rc != 0) return rc;
+        }
+        return od->ops.endRow(r, od);
     }
+    const int32_t y = s->currentY - s->grid.rowStep;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        fetchForWalk(band, n, i);
+        stepMarkerAhead(s);
+        const Tracker t = band[i];
+        RenderStatus rc = 0;
+        if (!t.line()) {
+            // A polygon edge's turn without the coplanar join: a finished
+            // edge goes, the right edge of a span already made steps on.
+            PEN* e = static_cast<PEN*>(t.owner());
+            if (t.finished()) {
+                (void)freePEN(s, e);
+                continue;
+            }
+            if (e->flags & kPenUsedRight)
+                e->flags &= ~kPenUsedRight;
+            else
+                rc = spanFromLeft(r, od, s, i, e);
+        } else {
+            rc = t.cls()->recons(r, od, i);
+        }
+        if (rc != 0) {
+            // The trackers not stepped close up behind the stepped ones.
+            std::memmove(band + kept, band + i, sizeof(Tracker) * static_cast<size_t>(n - i));
+            s->active.count = kept + n - i;
+            return rc;
+        }
+        if (!t.line() || !t.finished())
+            stepKept(s, y, band, t, &kept);
+        else
+            (void)t.cls()->release(s, t.owner());
+    }
+    s->active.count = kept;
+    s->bandAhead = true;
     return od->ops.endRow(r, od);
 }
 

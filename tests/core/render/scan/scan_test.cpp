@@ -864,6 +864,57 @@ TEST(ScanEdges, AnUnpairedEdgeIsReportedOnEachRow) {
     libRelease(&p->obj);
 }
 
+// The walk that finds the unpaired edge stops the render there, after it
+// has let go of two finished edges before it and with a polygon's edges
+// after it not yet stepped: the band keeps each edge still held once, for
+// the clean-up to let go of.
+TEST(ScanEdges, AStopInTheRowWalkLeavesEachHeldEdgeOnceInTheBand) {
+    test::ScanScene s(16, 8, 1);
+    s.surfaces({"flat"});
+    contextSetErrorCallback(s.ctx, [](RenderStatus st, uint32_t) {
+        return st == (rsRenderError | rsEdgeMismatch) ? 1 : 0;
+    });
+    // Screen rows: a ends inside row 5, left of the lone edge at x 3; b
+    // lies to its right, rows 6 to 2.
+    Primitive* a = test::rect(s, 0.5f, 0.25f, 2, 2.5f);
+    Primitive* b = test::rect(s, 8, 1, 14, 6);
+    ASSERT_EQ(rendererAddPrimitive(s.r, a, nullptr), 0u);
+    ASSERT_EQ(rendererAddPrimitive(s.r, b, nullptr), 0u);
+    Skeleton* sk = s.skeleton();
+    Primitive* p = test::rect(s, 2, 2, 10, 6);
+    libHold(&p->obj);
+    ASSERT_EQ(selectPENPool(sk, 3), 0u);
+    PEN* e = static_cast<PEN*>(blockPoolAlloc(sk->selectedPenPool));
+    std::memset(e, 0, sizeof(PEN));
+    e->prim = p;
+    e->count = 3;
+    e->flags = kPenPolygon;
+    libHold(&p->obj);
+    ++p->edgeCount;
+    const int32_t top[3] = {3 << 16, 6 << 16, 100 << 16}, bottom[3] = {3 << 16, 2 << 16, 100 << 16};
+    makePEN(sk, e, top, bottom);
+    ScanMarker* m = takeMarker(sk);
+    m->m.activate = enterPEN;
+    m->release = freePEN;
+    m->m.payload = reinterpret_cast<Primitive*>(e);
+    ASSERT_EQ(ysortListAdd(&sk->ysort, &m->m, e->topY), 0u);
+    EXPECT_NE(s.run() & rsTerminate, 0u);
+    EXPECT_EQ(sk->currentRow, 5);
+    EXPECT_EQ(a->edgeCount, 0);
+    ASSERT_EQ(b->edgeCount, 2);
+    ASSERT_EQ(p->edgeCount, 1);
+    ASSERT_EQ(sk->active.count, 3);
+    std::vector<void*> owners;
+    for (int32_t i = 0; i < sk->active.count; ++i) {
+        const auto* q = static_cast<const PEN*>(sk->active.items[i].owner());
+        EXPECT_TRUE(q->prim == b || q->prim == p);
+        owners.push_back(sk->active.items[i].owner());
+    }
+    std::sort(owners.begin(), owners.end());
+    EXPECT_EQ(std::adjacent_find(owners.begin(), owners.end()), owners.end());
+    libRelease(&p->obj);
+}
+
 TEST(ScanLoop, AbortEndsWithTerminateAfterTheEndCallback) {
     test::ScanScene s(8, 4, 1);
     s.surfaces({"flat"});
