@@ -377,6 +377,14 @@ int32_t filterSegments(OutputDesc* od, Skeleton* s, int32_t row, int32_t x, int3
 int32_t filterRuns(OutputDesc* od, Skeleton* s, int32_t row, int32_t x, const BatchRun* runs,
                    int32_t n, const RunSegment* segs) {
     const SpanFn span = od->ops.filterSpan;
+    if (span == bldRunNHNV) {
+        for (int32_t i = 0; i < n; ++i) {
+            const BatchRun& r = runs[i];
+            if (r.x != x) bldRunNHNV(od, s, kNoColour, row, x, r.x);
+            x = segmentsThrough<bldRunNHNV>(od, s, row, r.x, r.count, segs + r.firstSegment);
+        }
+        return x;
+    }
     if (span == bldRunAHSV) {
         PassAHSV pass(od, s, row);
         for (int32_t i = 0; i < n; ++i) {

@@ -20,6 +20,15 @@ namespace vlr {
     const uint32_t bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w16, w16)));
     if (c[3] >= 1.0f) {
         const uint32_t word = (bytes & 0x00FFFFFFu) | 0xFF000000u;
+        if (n >= 4) {
+            // Four pixels a store; the last store ends on the run's last
+            // pixel, overlapping the one before it when n is not a multiple.
+            const __m128i four = _mm_set1_epi32(static_cast<int32_t>(word));
+            for (int32_t i = 0; i + 4 <= n; i += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * i), four);
+            if (n & 3) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * (n - 4)), four);
+            return;
+        }
         for (int32_t i = 0; i < n; ++i, p += 4) std::memcpy(p, &word, 4);
         return;
     }

@@ -707,7 +707,44 @@ void outputGridFactor(int32_t filterType, int32_t* f, int32_t* e);
 
 // --- spans and runs (spans.cpp) ----------------------------------------------------------
 
-void makePixelRun(int32_t x0, int32_t x1, PixelRun* out);
+// The whole and partial pixels of the row piece x0..x1 (16.16) and where
+// each is sampled: a partial pixel at its covered part's centre side, whole
+// pixels at their centres. Inline: every drawn run takes one; the fields are
+// worked out in registers and stored once.
+[[gnu::always_inline]] inline void makePixelRun(int32_t x0, int32_t x1, PixelRun* out) {
+    constexpr int32_t kHalf = 32768;
+    PixelRun p;
+    p.leftFrac = static_cast<uint16_t>(x0 & 0xFFFF);
+    p.rightFrac = static_cast<uint16_t>(x1 & 0xFFFF);
+    p.width = x1 - x0;
+    p.firstWhole = static_cast<uint16_t>((x0 >> 16) + 1);
+    p.lastPixel = static_cast<uint16_t>(x1 >> 16);
+    p.leftCover = kFix - p.leftFrac;
+    p.rightCover = p.rightFrac;
+    if (p.rightFrac == 0) {
+        p.rightFrac = 0xFFFF;
+        p.rightCover = kFix;
+        p.lastPixel = static_cast<uint16_t>(p.lastPixel - 1);
+    }
+    p.wholeCount = static_cast<int16_t>(p.lastPixel - p.firstWhole);
+    const int32_t centre = (x0 & ~0xFFFF) + kHalf;
+    if (p.wholeCount < 0) {
+        p.hasLeft = 1;
+        p.hasRight = 0;
+        p.pixelCount = 1;
+        p.leftCover = p.width;
+        p.wholeSampleX = p.rightSampleX = 0;
+        p.leftSampleX = p.leftFrac > kHalf ? x0 : (p.rightFrac < kHalf ? x1 : centre);
+    } else {
+        p.hasLeft = p.hasRight = 1;
+        p.pixelCount = static_cast<uint16_t>(p.wholeCount + 2);
+        p.leftSampleX = p.leftFrac < kHalf ? centre : x0;
+        p.rightSampleX =
+            p.rightFrac <= kHalf ? x1 : static_cast<int32_t>(p.lastPixel) * kFix + kHalf;
+        p.wholeSampleX = p.wholeCount > 0 ? static_cast<int32_t>(p.firstWhole) * kFix + kHalf : 0;
+    }
+    *out = p;
+}
 void setDeltas(Span* s);
 void spanVarsAtRun(Span* list, const PixelRun* p);
 void spanVarsAdvance(Span* s, int32_t count);

@@ -55,63 +55,23 @@ alignas(16) constexpr int32_t kLive[4][4] = {
                       _mm_add_ps(_mm_loadu_ps(a + i), _mm_mul_ps(_mm_loadu_ps(b + i), tt)));
 }
 
-// v[i] *= k for i < n, four at a time.
-[[gnu::always_inline]] inline void scaleValues(float* v, float k, int32_t n) {
+// v[i] *= k over whole groups of four up to n (the array holds whole
+// groups: a span's hold 32).
+[[gnu::always_inline]] inline void scaleGroups(float* v, float k, int32_t n) {
     const __m128 kk = _mm_set1_ps(k);
-    int32_t i = 0;
-    for (; i + 4 <= n; i += 4) _mm_storeu_ps(v + i, _mm_mul_ps(_mm_loadu_ps(v + i), kk));
-    for (; i < n; ++i) v[i] *= k;
-}
-int32_t centreOf(int32_t x) {
-    return (x & ~0xFFFF) + kHalf;
+    for (int32_t i = 0; i < n; i += 4) _mm_storeu_ps(v + i, _mm_mul_ps(_mm_loadu_ps(v + i), kk));
 }
 
 }  // namespace
 
-void makePixelRun(int32_t x0, int32_t x1, PixelRun* p) {
-    p->leftFrac = static_cast<uint16_t>(x0 & 0xFFFF);
-    p->rightFrac = static_cast<uint16_t>(x1 & 0xFFFF);
-    p->width = x1 - x0;
-    p->firstWhole = static_cast<uint16_t>((x0 >> 16) + 1);
-    p->lastPixel = static_cast<uint16_t>(x1 >> 16);
-    p->leftCover = kFix - p->leftFrac;
-    p->rightCover = p->rightFrac;
-    if (p->rightFrac == 0) {
-        p->rightFrac = 0xFFFF;
-        p->rightCover = kFix;
-        p->lastPixel = static_cast<uint16_t>(p->lastPixel - 1);
-    }
-    p->wholeCount = static_cast<int16_t>(p->lastPixel - p->firstWhole);
-    if (p->wholeCount < 0) {
-        p->hasLeft = 1;
-        p->hasRight = 0;
-        p->pixelCount = 1;
-        p->leftCover = p->width;
-        p->wholeSampleX = p->rightSampleX = 0;
-        if (p->leftFrac > kHalf) {
-            p->leftSampleX = x0;
-        } else if (p->rightFrac < kHalf) {
-            p->leftSampleX = x1;
-        } else {
-            p->leftSampleX = centreOf(x0);
-        }
-        return;
-    }
-    p->hasLeft = p->hasRight = 1;
-    p->pixelCount = static_cast<uint16_t>(p->wholeCount + 2);
-    p->leftSampleX = p->leftFrac < kHalf ? centreOf(x0) : x0;
-    p->rightSampleX =
-        p->rightFrac <= kHalf ? x1 : static_cast<int32_t>(p->lastPixel) * kFix + kHalf;
-    p->wholeSampleX = p->wholeCount > 0 ? static_cast<int32_t>(p->firstWhole) * kFix + kHalf : 0;
-}
-
 void setDeltas(Span* s) {
+    // Whole groups of four: the lanes past the values are cleared below.
     const int32_t w = s->x1 - s->x0;
     if (w <= 16384) {
-        for (int32_t i = 0; i < s->varCount; ++i) s->delta[i] = 0.0f;
+        for (int32_t i = 0; i < s->varCount; i += 4) _mm_storeu_ps(s->delta + i, _mm_setzero_ps());
     } else {
         const float k = 1.0f / (static_cast<float>(w) / 65536.0f);
-        scaleValues(s->delta, k, s->varCount);
+        scaleGroups(s->delta, k, s->varCount);
     }
     // Zero past the values to the end of their last group of four, for
     // lerpGroups.
@@ -520,24 +480,17 @@ void makeRunSamples(ShadingContext* sc, Span* s, const PixelRun* p, RunSegment* 
     const bool traced = tracedSpan(s, rt);
     if (!traced && !(s->varMask & 0x200)) {
         // Colour constant across the run: one segment, shaded from the
-        // run's first sample. The span is still interpolated at every
-        // sample place, so it is left where a run of all samples leaves it.
-        bool taken = false;
+        // run's first sample. Every later use of the span interpolates it
+        // afresh, so its other sample places are not visited.
         if (p->hasLeft) {
             interpolateInline(s, p->leftSampleX);
             copySample(s, sc, n0);
-            taken = true;
-        }
-        // Each place's values come from the span's start alone, so with the
-        // sample taken and a right place to come the whole place is skipped.
-        if (p->wholeCount > 0 && !(taken && p->hasRight)) {
+        } else if (p->wholeCount > 0) {
             interpolateInline(s, p->wholeSampleX);
-            if (!taken) interpRun(s, sc, n0, 1, rt);
-            taken = true;
-        }
-        if (p->hasRight) {
+            interpRun(s, sc, n0, 1, rt);
+        } else if (p->hasRight) {
             interpolateInline(s, p->rightSampleX);
-            if (!taken) copySample(s, sc, n0);
+            copySample(s, sc, n0);
         }
         g[0].segWidth = p->width;
         sc->sampleCount = n0 + 1;

@@ -37,6 +37,13 @@ float minDepth(const Span* s) {
     return s->start[2] < z1 ? s->start[2] : z1;
 }
 
+// A span's primitive is first read (its surface word) when the span is
+// the list's front or is drawn, a span or more later; on large scenes the
+// record has left the cache since its set-up, so it is fetched on arrival.
+[[gnu::always_inline]] inline void fetchSurfaceWord(const Span* sp) {
+    if (sp->instance) __builtin_prefetch(&sp->instance->surface);
+}
+
 bool spanWhollyNearer(const Span* a, const Span* b) {
     return maxDepth(a) < minDepth(b);
 }
@@ -127,7 +134,10 @@ void visResort(Skeleton* s) {
         if (sp->flags & kSpanRecheck) {
             sp->flags &= static_cast<uint8_t>(~kSpanRecheck);
             sp->nextEventX = sp->x1;
-            if (sp->prev) a_X_b(sp->prev, sp, &sp->nextEventX, s->curX);
+            // Only a span whose depth falls faster than the one before it
+            // can come in front of it (a_X_b's own first test, taken here).
+            if (sp->prev && sp->depthStep < sp->prev->depthStep)
+                a_X_b(sp->prev, sp, &sp->nextEventX, s->curX);
         }
         if (sp->nextEventX < s->nextX) s->nextX = sp->nextEventX;
     }
@@ -326,6 +336,7 @@ RenderStatus scanRow(Renderer* r, OutputDesc* od) {
 
 RenderStatus visAddSpan(Renderer* r, OutputDesc* od, Span* sp, void*) {
     Skeleton* s = skel(r);
+    fetchSurfaceWord(sp);
     if (sp->x1 <= s->curX) {
         toPool(s, sp);
         return 0;
