@@ -31,8 +31,10 @@ constexpr size_t kChunkHeader = (sizeof(BlockChunk) + 15) & ~size_t{15};
 // The largest chunk the pool asks for; counts above it are lowered.
 constexpr uint64_t kMaxChunkBytes = 0xFFFFFFFFull - 50;
 constexpr size_t kLine = 64;
-// How many allocations ahead the free stack's elements are fetched.
+// How many allocations ahead the free stack's elements are fetched, and
+// how many of an element's first bytes.
 constexpr int32_t kFetchAhead = 4;
+constexpr uint32_t kFetchBytes = 4 * kLine;
 constexpr size_t kMaxSlabBytes = size_t{16} << 20;
 
 RenderStatus destroyPoolObject(LibObject* obj) {
@@ -117,6 +119,16 @@ namespace {
     return first;
 }
 
+// The lines of an element's first kFetchBytes, for writing. Always inlined:
+// the compiler takes a function that only fetches for one without effects
+// and drops its calls.
+[[gnu::always_inline]] inline void fetchElement(const BlockPool* pool, const void* element) {
+    const auto* first = static_cast<const uint8_t*>(element);
+    const uint8_t* last = first + std::min(pool->elementSize, kFetchBytes) - 1;
+    for (const uint8_t* a = first; a < last; a += kLine) __builtin_prefetch(a, 1);
+    __builtin_prefetch(last, 1);
+}
+
 }  // namespace
 
 void* blockPoolAlloc(BlockPool* pool) {
@@ -133,9 +145,10 @@ void* blockPoolAlloc(BlockPool* pool) {
             return e;
         }
         // An element handed out is about to be written: fetch the one a few
-        // allocations on, which may have left the cache since it was freed.
+        // allocations on, which may have left the cache since it was freed,
+        // every line of it up to kFetchBytes.
         const int32_t top = --pool->stackCount;
-        if (top >= kFetchAhead) __builtin_prefetch(pool->freeStack[top - kFetchAhead], 1);
+        if (top >= kFetchAhead) fetchElement(pool, pool->freeStack[top - kFetchAhead]);
         return pool->freeStack[top];
     }
     return firstOfNewChunk(pool);
