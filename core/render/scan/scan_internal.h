@@ -533,13 +533,17 @@ inline int32_t fixMul(int32_t a, int32_t b) {
         if (x > s->grid.width) x = s->grid.width;
         cur[0] = x;
         cur[1] = y;
-        int32_t i = 2;
-        for (; i + 4 <= n; i += 4) {
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i));
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inc + i));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(cur + i), _mm_add_epi32(c, d));
+        if (n == 3) {
+            cur[2] += inc[2];  // a flat edge: depth only
+        } else {
+            int32_t i = 2;
+            for (; i + 4 <= n; i += 4) {
+                const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i));
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inc + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(cur + i), _mm_add_epi32(c, d));
+            }
+            for (; i < n; ++i) cur[i] += inc[i];
         }
-        for (; i < n; ++i) cur[i] += inc[i];
     } else if (e->flags & kPenEndpoints) {
         std::memcpy(cur, inc, n * sizeof(int32_t));
         std::memset(e->inc(), 0, n * sizeof(int32_t));

@@ -399,14 +399,18 @@ RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
     s->fresh.count = 0;
     s->aheadBucket = nullptr;
     s->aheadSlot = 0;
+    // The slots below cold were in the bucket before its walk; the ones
+    // above, pushed by this walk's activations, were just written.
+    int32_t cold = bucket->used;
     while (bucket->used > 0) {
         // Slots pop from the top of the array down (an activation may push
-        // more on top, and the array may move). Fetch the payload of the
-        // slot four below and the type data of the next one's primitive
-        // (its payload fetched three pops ago).
+        // more on top, and the array may move). At a slot from before the
+        // walk, fetch the payload of the slot four below and the type data
+        // of the next one's primitive (its payload fetched three pops ago).
         const YSlot* items = bucket->items;
         const int32_t top = bucket->used - 1;
-        if (top >= 4) {
+        if (top < cold) cold = top;
+        if (top == cold && top >= 4) {
             // A polygon edge's element holds its marker past its values:
             // where every edge's values fit the first line, its entry
             // reads no more.
