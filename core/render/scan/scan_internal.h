@@ -176,11 +176,23 @@ static_assert(sizeof(PEN) == 48);
             __builtin_prefetch(&rd->coplanarKey);
 }
 
+// Of a finished polygon edge whose primitive was fetched a few trackers
+// before: the primitive's type data, where the last edge's release reads
+// how its render record goes back.
+[[gnu::always_inline]] inline void fetchReleasedData(const Tracker& t) {
+    if ((t.edge & kTrackerFlagBits) == kTrackerFinished)
+        if (const Primitive* p = static_cast<const PEN*>(t.owner())->prim)
+            if (p->primClass->type == kPrimPolygon)
+                __builtin_prefetch(&static_cast<const PolygonData*>(p->typeData)->renderPool);
+}
+
 // The fetches ahead of a span walk that steps the band on: every edge
 // sixteen on (a finished one is released after its turn), the render data
-// of a polygon edge eight on, and the primitive a finished one lets go of.
+// of a polygon edge eight on, the primitive a finished one lets go of and,
+// four on, that primitive's type data.
 [[gnu::always_inline]] inline void fetchForWalk(const Tracker* band, int32_t n, int32_t i) {
     if (i + 16 < n) __builtin_prefetch(band[i + 16].owner());
+    if (i + 4 < n) fetchReleasedData(band[i + 4]);
     if (i + 8 < n) {
         const Tracker& t = band[i + 8];
         if (!t.line()) {

@@ -202,11 +202,13 @@ void bandBump(Band* b, Skeleton* s) {
     for (; i + kFetchEdgeAhead < n; ++i) {
         __builtin_prefetch(items[i + kFetchEdgeAhead].owner());
         fetchReleased(items[i + kFetchEdge]);
+        fetchReleasedData(items[i + kFetchEdge / 2]);
         stepMarkerAhead(s);
         bumpTracker(s, s->currentY, items, i, &kept);
     }
     for (; i < n; ++i) {
         if (i + kFetchEdge < n) fetchReleased(items[i + kFetchEdge]);
+        if (i + kFetchEdge / 2 < n) fetchReleasedData(items[i + kFetchEdge / 2]);
         stepMarkerAhead(s);
         bumpTracker(s, s->currentY, items, i, &kept);
     }
