@@ -248,8 +248,14 @@ RenderStatus primCreatePooledPolygon(Renderer* r, int16_t n, int16_t floats, Pri
     if (c == nullptr) return rsPrimUnknownType;
     BlockPool*& pool = r->polyPools[k - 1];
     if (pool == nullptr) {
-        pool = blockPoolCreate(static_cast<uint32_t>(sizeof(PooledPolygon) + k * kPolyPoolStep), 64,
-                               256);
+        // A block a little short of whole cache lines is made up to them, so
+        // that the pool starts each on a line: the primitive, its type data
+        // and a short vertex array then sit on the fewest lines (a quad of
+        // positions on three).
+        size_t size = sizeof(PooledPolygon) + k * kPolyPoolStep;
+        const size_t lines = (size + 63) & ~size_t{63};
+        if (lines - size <= size / 16) size = lines;
+        pool = blockPoolCreate(static_cast<uint32_t>(size), 64, 256);
         if (pool == nullptr) return rsNoMemory;
         libHold(&pool->obj);
     }
