@@ -233,9 +233,13 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     auto* rd = renderDataAlloc(r, static_cast<size_t>(d->vertexCount) * F * sizeof(float));
     if (rd == nullptr) return rsNoMemory;
     rd->flags = flags;
-    copy3(normal, rd->normal);
     p->renderData = rd;
     notePool(p, rd->vertexPool);
+    // The record's normal, plane and vertices are worked out here and each
+    // stored once: values read back from the fresh record would wait on its
+    // stores.
+    float rn[3];
+    copy3(normal, rn);
     // One vertex at a time on its way to preshade: on the stack unless the
     // vertex is unusually long.
     float small[64];
@@ -247,13 +251,13 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
         return rsNoMemory;
     }
     if (p->flags & kPrimReversed)
-        for (float& c : rd->normal) c = -c;
+        for (float& c : rn) c = -c;
     const bool identity = t == nullptr || (t->flags & kTransformIdentity);
     // Without vertex normals every vertex carries the facet normal: turned
     // and transformed once.
     float facet[3];
     if (!hasNormal) {
-        copy3(rd->normal, facet);
+        copy3(rn, facet);
         if (back)
             for (float& c : facet) c = -c;
         if (!identity) transformNormal(t->normal, facet, facet);
@@ -270,7 +274,8 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     float first[3] = {0, 0, 0}, last[3] = {0, 0, 0};
     if (positionOnly) {
         // Straight into the record, each vertex against the one written
-        // before it.
+        // before it (kept here: reading it back from the record would wait
+        // on the stores just made).
         const int32_t stride = d->floatsPerVertex;
         float* out = rd->vertices;
         for (int32_t i = 0; i < d->vertexCount; ++i) {
@@ -281,16 +286,13 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
             } else {
                 transformPoint(t->point, src, pos);
             }
-            if (n > 0 && out[-F] == pos[0] && out[1 - F] == pos[1] && out[2 - F] == pos[2])
-                continue;
+            if (n > 0 && last[0] == pos[0] && last[1] == pos[1] && last[2] == pos[2]) continue;
             copy3(pos, out);
+            copy3(pos, last);
+            if (n == 0) copy3(pos, first);
             if (further > 0) std::memcpy(out + 3, furtherSrc + i * stride, further * sizeof(float));
             out += F;
             ++n;
-        }
-        if (n > 0) {
-            copy3(rd->vertices, first);
-            copy3(out - F, last);
         }
     } else {
         for (int32_t i = 0; i < d->vertexCount; ++i) {
@@ -333,12 +335,13 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     rd->floatsPerVertex = static_cast<int16_t>(F);
     rd->varMask = M | N;
     if (back)
-        for (float& c : rd->normal) c = -c;
-    normalBy(t, rd->normal, rd->normal, false);
+        for (float& c : rn) c = -c;
+    normalBy(t, rn, rn, false);
+    copy3(rn, rd->normal);
     if (r->kind == kRendererDepth) depthSlopes(r, rd);
-    rd->planeD = rd->normal[0] * rd->vertices[0] + rd->normal[1] * rd->vertices[1] +
-                 rd->normal[2] * rd->vertices[2];
-    rd->axis = dominantAxis(rd->normal);
+    const float* v0 = positionOnly ? first : rd->vertices;
+    rd->planeD = rn[0] * v0[0] + rn[1] * v0[1] + rn[2] * v0[2];
+    rd->axis = dominantAxis(rn);
     rd->axisU = rd->axis == 3 ? 1 : 0;
     rd->axisV = rd->axis == 5 ? 1 : 2;
     return 0;
