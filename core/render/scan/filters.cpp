@@ -336,11 +336,44 @@ struct PassAHSV {
         if (f1 >= 1) acc = _mm_mul_ps(cc, _mm_set1_ps(coverage[f1]));
     }
 
+    // One whole pixel of colour c at the pixel index: piece() of a piece
+    // that starts on a pixel's left edge and is one pixel wide, with the
+    // row set's run there split after it as setAdd splits it (a row that
+    // only stores, setStore, splits nothing).
+    [[gnu::always_inline]] void wholePixel(const float* c) {
+        const int32_t i = pixel;
+        float* at = set.px + 4 * static_cast<size_t>(i);
+        const __m128 cc = _mm_loadu_ps(c);
+        const __m128 old = _mm_loadu_ps(at);
+        const int32_t len = set.len[i];
+        if (len > 1 && (odd || emit)) {
+            set.len[i + 1] = static_cast<int16_t>(len - 1);
+            _mm_storeu_ps(at + 4, old);
+        }
+        set.len[i] = 1;
+        if (odd) {
+            _mm_storeu_ps(at, _mm_add_ps(old, _mm_mul_ps(_mm_set1_ps(2.0f), cc)));
+        } else {
+            if (emit) {
+                alignas(16) float out[4];
+                const __m128 sum = _mm_add_ps(old, _mm_mul_ps(_mm_set1_ps(1.0f), cc));
+                _mm_store_ps(out, _mm_mul_ps(sum, _mm_set1_ps(0.25f)));
+                put(od, i, out, 1);
+            }
+            _mm_storeu_ps(at, cc);
+        }
+        pixel = static_cast<uint16_t>(i + 1);
+    }
+
     [[gnu::always_inline]] int32_t segments(int32_t x, int32_t n, const RunSegment* list) {
         for (int32_t k = 0; k < n; ++k) {
-            const int32_t b = x + list[k].segWidth;
-            piece(list[k].colour, x, b);
-            x = b;
+            const int32_t w = list[k].segWidth;
+            if (w == kFix && (x & 0xF000) == 0) {
+                wholePixel(list[k].colour);
+            } else {
+                piece(list[k].colour, x, x + w);
+            }
+            x += w;
         }
         return x;
     }

@@ -396,7 +396,8 @@ __m128 hilites4(const uint8_t* table, __m128 h, __m128 scale, __m128 threshold) 
 // The sums and the output of phongSumsTogether and the output loop of
 // phongShade with red, green and blue side by side in one register, and the
 // cosines of four samples at a time: the same products and sums, each
-// rounded as the scalar ones are.
+// rounded as the scalar ones are. A block of four keeps its sums in
+// registers and writes its four outputs straight from them.
 void phongRunTogether(const LitData* d, const ShadingContext* sc, const DirectedLights& dl,
                       const float amb[3], bool env, float* o, int32_t n) {
     const bool diffuse = d->kd != 0, specular = d->ks != 0;
@@ -409,69 +410,71 @@ void phongRunTogether(const LitData* d, const ShadingContext* sc, const Directed
     const __m128 ambient = _mm_setr_ps(amb[0], amb[1], amb[2], 0.0f);
     const __m128 rgb = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
     const __m128 zero = _mm_setzero_ps();
-    __m128 D[4], S[4];
-    int32_t first = 0, end = 0;  // the samples whose sums D and S hold
-    for (int32_t i = 0; i < n; ++i) {
-        if (i >= end && i + 4 <= n) {  // the sums of samples i to i + 3
-            first = i;
-            end = i + 4;
-            for (int k = 0; k < 4; ++k) D[k] = S[k] = zero;
-            __m128 nx, ny, nz, rx, ry, rz;
-            componentsOf4(sc->normal + 3 * i, &nx, &ny, &nz);
-            componentsOf4(sc->reflection + 3 * i, &rx, &ry, &rz);
-            for (int32_t j = 0; j < dl.count; ++j) {
-                __m128 lx, ly, lz;
-                componentsOf4(dl.directions[j] + 3 * i, &lx, &ly, &lz);
-                const float* col = dl.colours[j] + 4 * i;
-                const __m128 c0 = _mm_loadu_ps(col), c1 = _mm_loadu_ps(col + 4),
-                             c2 = _mm_loadu_ps(col + 8), c3 = _mm_loadu_ps(col + 12);
-                if (diffuse) {
-                    // max(0, c) keeps c when it is NaN or -0, as "c < 0: 0" does.
-                    const __m128 c = _mm_max_ps(zero, dots4(nx, ny, nz, lx, ly, lz));
-                    D[0] = _mm_add_ps(D[0], _mm_mul_ps(lane<0>(c), c0));
-                    D[1] = _mm_add_ps(D[1], _mm_mul_ps(lane<1>(c), c1));
-                    D[2] = _mm_add_ps(D[2], _mm_mul_ps(lane<2>(c), c2));
-                    D[3] = _mm_add_ps(D[3], _mm_mul_ps(lane<3>(c), c3));
-                }
-                if (specular) {
-                    const __m128 h =
-                        hilites4(table, dots4(rx, ry, rz, lx, ly, lz), scale4, threshold4);
-                    S[0] = _mm_add_ps(S[0], _mm_mul_ps(lane<0>(h), c0));
-                    S[1] = _mm_add_ps(S[1], _mm_mul_ps(lane<1>(h), c1));
-                    S[2] = _mm_add_ps(S[2], _mm_mul_ps(lane<2>(h), c2));
-                    S[3] = _mm_add_ps(S[3], _mm_mul_ps(lane<3>(h), c3));
-                }
-            }
-        } else if (i >= end) {  // the last samples, one at a time
-            first = i;
-            end = i + 1;
-            D[0] = S[0] = zero;
-            const float* N = sc->normal + 3 * i;
-            const float* R = sc->reflection + 3 * i;
-            for (int32_t j = 0; j < dl.count; ++j) {
-                const float* L = dl.directions[j] + 3 * i;
-                const __m128 col = _mm_loadu_ps(dl.colours[j] + 4 * i);
-                if (diffuse) {
-                    float c = N[0] * L[0] + N[1] * L[1] + N[2] * L[2];
-                    if (c < 0) c = 0;
-                    D[0] = _mm_add_ps(D[0], _mm_mul_ps(_mm_set1_ps(c), col));
-                }
-                if (specular) {
-                    const float h =
-                        hiliteAt(table, R[0] * L[0] + R[1] * L[1] + R[2] * L[2], scale, threshold);
-                    S[0] = _mm_add_ps(S[0], _mm_mul_ps(_mm_set1_ps(h), col));
-                }
-            }
-        }
-        const int32_t q = i - first;
+    // ((D kd + ambient) colour + S ks [+ ks env]) in red, green and blue, the
+    // colour's own alpha and second colour.
+    auto emit = [&](int32_t i, __m128 D, __m128 S) __attribute__((always_inline)) {
         const float* c = d->color[i];
         const __m128 colour = _mm_loadu_ps(c);
-        __m128 r = _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(D[q], kd), ambient), colour),
-                              _mm_mul_ps(S[q], ks));
+        __m128 r = _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(D, kd), ambient), colour),
+                              _mm_mul_ps(S, ks));
         if (env) r = _mm_add_ps(r, _mm_mul_ps(ksEnv, _mm_loadu_ps(d->envColor[i])));
         float* out = o + 8 * i;
         _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(rgb, r), _mm_andnot_ps(rgb, colour)));
-        std::memcpy(out + 4, c + 4, 4 * sizeof(float));
+        _mm_storeu_ps(out + 4, _mm_loadu_ps(c + 4));
+    };
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128 D0 = zero, D1 = zero, D2 = zero, D3 = zero;
+        __m128 S0 = zero, S1 = zero, S2 = zero, S3 = zero;
+        __m128 nx, ny, nz, rx, ry, rz;
+        componentsOf4(sc->normal + 3 * i, &nx, &ny, &nz);
+        componentsOf4(sc->reflection + 3 * i, &rx, &ry, &rz);
+        for (int32_t j = 0; j < dl.count; ++j) {
+            __m128 lx, ly, lz;
+            componentsOf4(dl.directions[j] + 3 * i, &lx, &ly, &lz);
+            const float* col = dl.colours[j] + 4 * i;
+            const __m128 c0 = _mm_loadu_ps(col), c1 = _mm_loadu_ps(col + 4),
+                         c2 = _mm_loadu_ps(col + 8), c3 = _mm_loadu_ps(col + 12);
+            if (diffuse) {
+                // max(0, c) keeps c when it is NaN or -0, as "c < 0: 0" does.
+                const __m128 c = _mm_max_ps(zero, dots4(nx, ny, nz, lx, ly, lz));
+                D0 = _mm_add_ps(D0, _mm_mul_ps(lane<0>(c), c0));
+                D1 = _mm_add_ps(D1, _mm_mul_ps(lane<1>(c), c1));
+                D2 = _mm_add_ps(D2, _mm_mul_ps(lane<2>(c), c2));
+                D3 = _mm_add_ps(D3, _mm_mul_ps(lane<3>(c), c3));
+            }
+            if (specular) {
+                const __m128 h = hilites4(table, dots4(rx, ry, rz, lx, ly, lz), scale4, threshold4);
+                S0 = _mm_add_ps(S0, _mm_mul_ps(lane<0>(h), c0));
+                S1 = _mm_add_ps(S1, _mm_mul_ps(lane<1>(h), c1));
+                S2 = _mm_add_ps(S2, _mm_mul_ps(lane<2>(h), c2));
+                S3 = _mm_add_ps(S3, _mm_mul_ps(lane<3>(h), c3));
+            }
+        }
+        emit(i, D0, S0);
+        emit(i + 1, D1, S1);
+        emit(i + 2, D2, S2);
+        emit(i + 3, D3, S3);
+    }
+    for (; i < n; ++i) {  // the last samples, one at a time
+        __m128 D = zero, S = zero;
+        const float* N = sc->normal + 3 * i;
+        const float* R = sc->reflection + 3 * i;
+        for (int32_t j = 0; j < dl.count; ++j) {
+            const float* L = dl.directions[j] + 3 * i;
+            const __m128 col = _mm_loadu_ps(dl.colours[j] + 4 * i);
+            if (diffuse) {
+                float c = N[0] * L[0] + N[1] * L[1] + N[2] * L[2];
+                if (c < 0) c = 0;
+                D = _mm_add_ps(D, _mm_mul_ps(_mm_set1_ps(c), col));
+            }
+            if (specular) {
+                const float h =
+                    hiliteAt(table, R[0] * L[0] + R[1] * L[1] + R[2] * L[2], scale, threshold);
+                S = _mm_add_ps(S, _mm_mul_ps(_mm_set1_ps(h), col));
+            }
+        }
+        emit(i, D, S);
     }
 }
 #endif
