@@ -17,8 +17,6 @@ namespace vlr {
 
 namespace {
 
-constexpr int32_t kHalf = 32768;
-
 // Lane masks of the first 0 to 3 lanes of a group of four.
 alignas(16) constexpr int32_t kLive[4][4] = {
     {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
