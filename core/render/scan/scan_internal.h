@@ -164,16 +164,29 @@ struct PEN {
 };
 static_assert(sizeof(PEN) == 48);
 
+// The words of an edge's primitive that its span's drawing reads first
+// (the surface for the visible list and the batch, the state for the
+// lights); the record has left the cache since the primitive's set-up.
+[[gnu::always_inline]] inline void fetchSpanPrimitive(const PEN* e) {
+    if (const Primitive* p = e->prim) {
+        __builtin_prefetch(&p->state);
+        __builtin_prefetch(&p->surface);
+    }
+}
+
 // The span walk fetches ahead, at tracker i of n: the edge sixteen trackers
-// on and, of a polygon edge eight on, the render data its span reads; a
-// finished polygon edge is left out (its turn reads only its tracker).
+// on and, of a polygon edge eight on, the render data and primitive words
+// its span reads; a finished polygon edge is left out (its turn reads only
+// its tracker).
 // Always inlined: the compiler takes a function that only fetches for one
 // without effects and drops its calls.
 [[gnu::always_inline]] inline void fetchForSpans(const Tracker* band, int32_t n, int32_t i) {
     if (i + 16 < n && !band[i + 16].finishedPolygonEdge()) __builtin_prefetch(band[i + 16].owner());
-    if (i + 8 < n && !band[i + 8].line() && !band[i + 8].finished())
-        if (const PolygonRenderData* rd = static_cast<const PEN*>(band[i + 8].owner())->renderData)
-            __builtin_prefetch(&rd->coplanarKey);
+    if (i + 8 < n && !band[i + 8].line() && !band[i + 8].finished()) {
+        const PEN* e = static_cast<const PEN*>(band[i + 8].owner());
+        if (const PolygonRenderData* rd = e->renderData) __builtin_prefetch(&rd->coplanarKey);
+        fetchSpanPrimitive(e);
+    }
 }
 
 // Of a finished polygon edge whose primitive was fetched a few trackers
@@ -188,8 +201,8 @@ static_assert(sizeof(PEN) == 48);
 
 // The fetches ahead of a span walk that steps the band on: every edge
 // sixteen on (a finished one is released after its turn), the render data
-// of a polygon edge eight on, the primitive a finished one lets go of and,
-// four on, that primitive's type data.
+// and primitive words of a polygon edge eight on, the primitive a finished
+// one lets go of and, four on, that primitive's type data.
 [[gnu::always_inline]] inline void fetchForWalk(const Tracker* band, int32_t n, int32_t i) {
     if (i + 16 < n) __builtin_prefetch(band[i + 16].owner());
     if (i + 4 < n) fetchReleasedData(band[i + 4]);
@@ -200,6 +213,7 @@ static_assert(sizeof(PEN) == 48);
             if (!t.finished()) {
                 if (const PolygonRenderData* rd = e->renderData)
                     __builtin_prefetch(&rd->coplanarKey);
+                fetchSpanPrimitive(e);
             } else if (const Primitive* p = e->prim) {
                 __builtin_prefetch(&p->obj);
                 __builtin_prefetch(&p->edgeCount);

@@ -37,13 +37,6 @@ float minDepth(const Span* s) {
     return s->start[2] < z1 ? s->start[2] : z1;
 }
 
-// A span's primitive is first read (its surface word) when the span is
-// the list's front or is drawn, a span or more later; on large scenes the
-// record has left the cache since its set-up, so it is fetched on arrival.
-[[gnu::always_inline]] inline void fetchSurfaceWord(const Span* sp) {
-    if (sp->instance) __builtin_prefetch(&sp->instance->surface);
-}
-
 bool spanWhollyNearer(const Span* a, const Span* b) {
     return maxDepth(a) < minDepth(b);
 }
@@ -336,7 +329,6 @@ RenderStatus scanRow(Renderer* r, OutputDesc* od) {
 
 RenderStatus visAddSpan(Renderer* r, OutputDesc* od, Span* sp, void*) {
     Skeleton* s = skel(r);
-    fetchSurfaceWord(sp);
     if (sp->x1 <= s->curX) {
         toPool(s, sp);
         return 0;
