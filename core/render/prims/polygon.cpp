@@ -253,20 +253,20 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     if (p->flags & kPrimReversed)
         for (float& c : rn) c = -c;
     const bool identity = t == nullptr || (t->flags & kTransformIdentity);
-    // Without vertex normals every vertex carries the facet normal: turned
-    // and transformed once.
-    float facet[3];
-    if (!hasNormal) {
-        copy3(rn, facet);
-        if (back)
-            for (float& c : facet) c = -c;
-        if (!identity) transformNormal(t->normal, facet, facet);
-    }
     const int32_t projection = r->view.perspective ? 2 : 1;
     const int32_t rest = d->floatsPerVertex - 3;
     // A vertex laying out nothing past its position keeps only that and the
     // further values, which follow the supplied groups.
     const bool positionOnly = !(M & kVarLaidOut);
+    // Without vertex normals every laid-out vertex carries the facet normal:
+    // turned and transformed once.
+    float facet[3] = {0, 0, 0};
+    if (!hasNormal && !positionOnly) {
+        copy3(rn, facet);
+        if (back)
+            for (float& c : facet) c = -c;
+        if (!identity) transformNormal(t->normal, facet, facet);
+    }
     const int32_t supplied = vertexSuppliedFloats(avail);
     const int32_t further = outTotal - supplied;
     const float* furtherSrc = d->vertices + supplied - (hasNormal ? 0 : 3);
