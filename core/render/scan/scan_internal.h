@@ -785,6 +785,14 @@ void interpRun(Span* s, ShadingContext* sc, int32_t i, int32_t m, int32_t rt);
 void interpRunGeneral(Span* s, ShadingContext* sc, int32_t i, int32_t m);
 void makeRunSamples(ShadingContext* sc, Span* s, const PixelRun* p, RunSegment* g, int16_t* made,
                     int32_t n0, int32_t rt);
+// Whether run p of span s takes one sample for one segment: its colour is
+// constant across the run and it is not traced with sub-samples.
+inline bool oneSampleRun(const Span* s, int32_t rt) {
+    return !(s->varMask & 0x200) && (rt == 1 || !(s->varMask & (kVarLightData | kVarSurfaceData)));
+}
+// makeRunSamples for a one-sample run: the sample n0 (the segment's width
+// is the run's).
+void makeOneRunSample(ShadingContext* sc, Span* s, const PixelRun* p, int32_t n0, int32_t rt);
 void edgeSubSamplesLeft(Span* s, const PixelRun* p, ShadingContext* sc, int32_t rt);
 void edgeSubSamplesRight(Span* s, const PixelRun* p, ShadingContext* sc, int32_t rt);
 // One filtered colour per sample-info entry into list[0..]; nothing for rt 1.

@@ -158,6 +158,14 @@ RenderStatus batchAddRun(Skeleton* s, OutputDesc* od, Span* sp, const PixelRun* 
         s->batchMask = sp->varMask;
         s->batchVarCount = sp->varCount;
     }
+    if (!traced && !(sp->varMask & 0x200)) {
+        // Colour constant across the run: one sample and one segment.
+        makeOneRunSample(sc, sp, p, sc->sampleCount, rt);
+        s->batchSegments[s->entryCount].segWidth = p->width;
+        s->batchRuns[s->runCount++] = BatchRun{s->entryCount, x, 1};
+        s->sampleInstances[s->entryCount++] = sp->instance;
+        return 0;
+    }
     int16_t made = 0;
     const int32_t first = sc->sampleCount;
     makeRunSamples(sc, sp, p, s->batchSegments + s->entryCount, &made, sc->sampleCount, rt);

@@ -473,28 +473,31 @@ void copySample(const Span* s, ShadingContext* sc, int32_t i) {
 // Samples of run p from the context's sample count on; the segments' widths
 // from g on. A traced span (rt 2 or 3) takes sub-samples, which the shading
 // filters back into one colour per pixel (filterSubSamples).
+void makeOneRunSample(ShadingContext* sc, Span* s, const PixelRun* p, int32_t n0, int32_t rt) {
+    // Shaded from the run's first sample place. Every later use of the span
+    // interpolates it afresh, so its other places are not visited.
+    if (p->hasLeft) {
+        interpolateInline(s, p->leftSampleX);
+        copySample(s, sc, n0);
+    } else if (p->wholeCount > 0) {
+        interpolateInline(s, p->wholeSampleX);
+        interpRun(s, sc, n0, 1, rt);
+    } else if (p->hasRight) {
+        interpolateInline(s, p->rightSampleX);
+        copySample(s, sc, n0);
+    }
+    sc->sampleCount = n0 + 1;
+}
+
 void makeRunSamples(ShadingContext* sc, Span* s, const PixelRun* p, RunSegment* g, int16_t* made,
                     int32_t n0, int32_t rt) {
-    const bool traced = tracedSpan(s, rt);
-    if (!traced && !(s->varMask & 0x200)) {
-        // Colour constant across the run: one segment, shaded from the
-        // run's first sample. Every later use of the span interpolates it
-        // afresh, so its other sample places are not visited.
-        if (p->hasLeft) {
-            interpolateInline(s, p->leftSampleX);
-            copySample(s, sc, n0);
-        } else if (p->wholeCount > 0) {
-            interpolateInline(s, p->wholeSampleX);
-            interpRun(s, sc, n0, 1, rt);
-        } else if (p->hasRight) {
-            interpolateInline(s, p->rightSampleX);
-            copySample(s, sc, n0);
-        }
+    if (oneSampleRun(s, rt)) {
+        makeOneRunSample(sc, s, p, n0, rt);
         g[0].segWidth = p->width;
-        sc->sampleCount = n0 + 1;
         *made = 1;
         return;
     }
+    const bool traced = tracedSpan(s, rt);
     int16_t segs = 0;
     if (p->hasLeft) {
         if (traced) {

@@ -203,7 +203,8 @@ void visAdvance(Skeleton* s, int32_t x) {
     }
 }
 
-RenderStatus drawStep(Renderer* r, OutputDesc* od, Skeleton* s, int32_t to) {
+[[gnu::always_inline]] inline RenderStatus drawStep(Renderer* r, OutputDesc* od, Skeleton* s,
+                                                    int32_t to) {
     if (to > s->curX)
         if (RenderStatus rc = od->ops.draw(r, od, s->visList, s->curX, to); rc != 0) return rc;
     visAdvance(s, to);
