@@ -79,6 +79,11 @@ void assignCoplanarKey(Skeleton* s, Span* sp) {
     rd->coplanarKey = key;
 }
 
+// Links sp into the list in depth order, marking it and the span after it
+// for a recheck. With Settle, for a list with no span marked, it also does
+// in the same walk what the re-sort pass would then do: those two spans are
+// rechecked (unmarked) and the next event is the least of all the spans'.
+template <bool Settle>
 void visInsert(Skeleton* s, Span* sp) {
     assignCoplanarKey(s, sp);
     sp->depth = static_cast<int32_t>(sp->start[2] * 65536.0f);
@@ -103,7 +108,9 @@ void visInsert(Skeleton* s, Span* sp) {
     sp->nextEventX = sp->x1;
     Span* at = s->visList;
     Span* last = nullptr;
+    int32_t next = kNoEvent;
     while (at && before(at, sp)) {
+        if (Settle && at->nextEventX < next) next = at->nextEventX;
         last = at;
         at = at->next;
     }
@@ -111,13 +118,36 @@ void visInsert(Skeleton* s, Span* sp) {
     sp->prev = last;
     if (last) {
         last->next = sp;
-        sp->flags |= kSpanRecheck;
+        if (!Settle) sp->flags |= kSpanRecheck;
     } else {
         s->visList = sp;
     }
     if (at) {
         at->prev = sp;
-        at->flags |= kSpanRecheck;
+        if (!Settle) at->flags |= kSpanRecheck;
+    }
+    if constexpr (Settle) {
+        // As visResort: a span only crosses the one before it when its depth
+        // falls faster.
+        if (last && sp->depthStep < last->depthStep) a_X_b(last, sp, &sp->nextEventX, s->curX);
+        if (sp->nextEventX < next) next = sp->nextEventX;
+        if (at) {
+            at->nextEventX = at->x1;
+            if (at->depthStep < sp->depthStep) a_X_b(sp, at, &at->nextEventX, s->curX);
+            for (const Span* q = at; q; q = q->next)
+                if (q->nextEventX < next) next = q->nextEventX;
+        }
+        s->nextX = next;
+    }
+}
+
+// visInsert and, where the list is kept re-sorted, the re-sort pass, for a
+// list with no span marked.
+void visInsertSettled(Skeleton* s, Span* sp) {
+    if (s->resort) {
+        visInsert<true>(s, sp);
+    } else {
+        visInsert<false>(s, sp);
     }
 }
 
@@ -338,7 +368,7 @@ RenderStatus visAddSpan(Renderer* r, OutputDesc* od, Span* sp, void*) {
         if (RenderStatus rc = drawStep(r, od, s, s->nextX); rc != 0) return rc;
     if (s->visList == nullptr) {
         s->curX = sp->x0;
-        visInsert(s, sp);
+        visInsert<false>(s, sp);
         s->nextX = sp->x1;
         return 0;
     }
@@ -348,8 +378,7 @@ RenderStatus visAddSpan(Renderer* r, OutputDesc* od, Span* sp, void*) {
             if (sp->x1 <= f->x1) {
                 toPool(s, sp);
             } else {
-                visInsert(s, sp);
-                if (s->resort) visResort(s);
+                visInsertSettled(s, sp);
             }
             return 0;
         }
@@ -359,20 +388,27 @@ RenderStatus visAddSpan(Renderer* r, OutputDesc* od, Span* sp, void*) {
             return 0;
         }
         if (c == 1) {
-            visInsert(s, sp);
-            if (s->resort) visResort(s);
+            visInsertSettled(s, sp);
             return 0;
         }
     }
     if (sp->x0 > s->curX) {
         if (RenderStatus rc = od->ops.draw(r, od, s->visList, s->curX, sp->x0); rc != 0) return rc;
+        // The advance may mark spans: the re-sort pass sees to them all.
         visAdvance(s, sp->x0);
+        visInsert<false>(s, sp);
+        if (!s->resort) {
+            if (sp->nextEventX < s->nextX) s->nextX = sp->nextEventX;
+        } else {
+            visResort(s);
+        }
+        return 0;
     }
-    visInsert(s, sp);
     if (!s->resort) {
+        visInsert<false>(s, sp);
         if (sp->nextEventX < s->nextX) s->nextX = sp->nextEventX;
     } else {
-        visResort(s);
+        visInsert<true>(s, sp);
     }
     return 0;
 }
