@@ -23,7 +23,9 @@ RenderStatus combineStatus(RenderStatus s1, RenderStatus s2) {
 }
 
 void fillLightColours(float* out, const float c[4], int32_t n) {
-    for (int32_t i = 0; i < n; ++i) std::memcpy(out + 4 * i, c, 4 * sizeof(float));
+    float v[4];  // read once: out may be where c is
+    std::memcpy(v, c, sizeof v);
+    for (int32_t i = 0; i < n; ++i) std::memcpy(out + 4 * i, v, sizeof v);
 }
 
 }  // namespace vlr

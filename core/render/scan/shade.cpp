@@ -6,6 +6,7 @@
 // in a fixed order and runs the surface procedure, or the error shader in
 // place of a surface that failed.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "core/render/geom/shading_context.h"
@@ -316,10 +317,12 @@ RenderStatus shadeSamples(Skeleton* s, ProcInstance* surface, Primitive** instan
         rc = e->slots.shade(e, sc, sc->result, n);
     }
     if (rc != 0) return rc;
-    for (int32_t i = 0; i < n; ++i) {
-        std::memcpy(list[i].colour, sc->result + 8 * i, 4 * sizeof(float));
-        std::memcpy(list[i].second, sc->result + 8 * i + 4, 4 * sizeof(float));
-    }
+    // A segment starts with its colour and second colour side by side, as a
+    // result holds them.
+    static_assert(offsetof(RunSegment, colour) == 0 && offsetof(RunSegment, second) == 16);
+    const float* result = sc->result;
+    for (int32_t i = 0; i < n; ++i)
+        std::memcpy(static_cast<void*>(list + i), result + 8 * i, 8 * sizeof(float));
     return 0;
 }
 

@@ -376,21 +376,24 @@ __m128 lane(__m128 v) {
 
 // Highlight strengths of four cosines: hiliteAt lane by lane (the index is
 // truncated as static_cast truncates; the table read one lane at a time).
+// The indices are taken from the register and the strengths put back into
+// one, so that nothing is stored in parts and read back whole.
 __m128 hilites4(const uint8_t* table, __m128 h, __m128 scale, __m128 threshold) {
     const __m128 on = _mm_cmpge_ps(h, threshold);  // false for NaN
-    if (_mm_movemask_ps(on) == 0) return _mm_setzero_ps();
-    alignas(16) int32_t index[4];
-    alignas(16) float out[4];
+    const int live = _mm_movemask_ps(on);
+    if (live == 0) return _mm_setzero_ps();
     const __m128 f =
         _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), h), scale), _mm_set1_ps(2048.0f));
-    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_cvttps_epi32(f));
-    const int live = _mm_movemask_ps(on);
-    for (int k = 0; k < 4; ++k) {
-        int32_t i = index[k];
+    const __m128i index = _mm_cvttps_epi32(f);
+    auto strength = [table, live](int k, int32_t i) {
         if (i < 0) i = 0;
-        out[k] = (live >> k & 1) && i < kHiliteEntries ? table[i] / 256.0f : 0.0f;
-    }
-    return _mm_load_ps(out);
+        return (live >> k & 1) && i < kHiliteEntries ? table[i] / 256.0f : 0.0f;
+    };
+    const float s0 = strength(0, _mm_cvtsi128_si32(index));
+    const float s1 = strength(1, _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 0x55)));
+    const float s2 = strength(2, _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 0xAA)));
+    const float s3 = strength(3, _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 0xFF)));
+    return _mm_setr_ps(s0, s1, s2, s3);
 }
 
 // The sums and the output of phongSumsTogether and the output loop of
