@@ -298,16 +298,17 @@ int32_t radixBits(int32_t n, uint32_t range) {
 constexpr int64_t kBucketMoves = 4;
 
 // The keys' distances from lo, all within range, in order through tmp;
-// stable. One counting pass by the top digit of the distances, about twice
-// as many buckets as entries, leaves few entries sharing a bucket, and an
-// insertion pass puts those in order. Keys crowded into few buckets make
-// the insertion pass long: past its budget the radix sort finishes from
-// where it stopped (its order keeps equal keys in their entry order).
+// stable. One counting pass by the top digit of the distances, one to two
+// buckets per entry (a table that costs little to clear and sum), leaves
+// few entries sharing a bucket, and an insertion pass puts those in order.
+// Keys crowded into few buckets make the insertion pass long: past its
+// budget the radix sort finishes from where it stopped (its order keeps
+// equal keys in their entry order).
 // Returns the array that holds the sorted entries, a or tmp.
 Tracker* bucketByKey(Tracker* a, Tracker* tmp, int32_t n, int32_t lo, uint32_t range) {
     const int32_t width = rangeWidth(range);
     int32_t bits = 2;
-    while (bits < kRadixMaxBits && (int64_t{1} << bits) < 2 * static_cast<int64_t>(n)) ++bits;
+    while (bits < kRadixMaxBits && (int64_t{1} << bits) < static_cast<int64_t>(n)) ++bits;
     if (bits > width) bits = width;
     const int32_t shift = width - bits;
     const uint32_t base = static_cast<uint32_t>(lo);
