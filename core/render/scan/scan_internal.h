@@ -202,11 +202,13 @@ static_assert(sizeof(PEN) == 48);
 // The fetches ahead of a span walk that steps the band on: every edge
 // sixteen on (a finished one is released after its turn), the render data
 // and primitive words of a polygon edge eight on, the primitive a finished
-// one lets go of and, four on, that primitive's type data.
+// one lets go of and, four on, that primitive's type data. Unbounded: the
+// walk is more than sixteen trackers from the band's end.
+template <bool Bounded>
 [[gnu::always_inline]] inline void fetchForWalk(const Tracker* band, int32_t n, int32_t i) {
-    if (i + 16 < n) __builtin_prefetch(band[i + 16].owner());
-    if (i + 4 < n) fetchReleasedData(band[i + 4]);
-    if (i + 8 < n) {
+    if (!Bounded || i + 16 < n) __builtin_prefetch(band[i + 16].owner());
+    if (!Bounded || i + 4 < n) fetchReleasedData(band[i + 4]);
+    if (!Bounded || i + 8 < n) {
         const Tracker& t = band[i + 8];
         if (!t.line()) {
             const PEN* e = static_cast<const PEN*>(t.owner());

@@ -296,6 +296,44 @@ RenderStatus scanFrameEnd(Skeleton* s) {
     return s->od->ops.visEnd(s);
 }
 
+namespace {
+
+// Tracker i's turn in a span walk that steps the band on to the row at y,
+// then its step (or its release): see scanRow. A failed turn leaves the
+// tracker as it was.
+template <bool Bounded>
+[[gnu::always_inline]] inline RenderStatus turnAndStep(Renderer* r, OutputDesc* od, Skeleton* s,
+                                                       Tracker* band, int32_t n, int32_t i,
+                                                       int32_t y, int32_t* kept) {
+    fetchForWalk<Bounded>(band, n, i);
+    stepMarkerAhead(s);
+    const Tracker t = band[i];
+    RenderStatus rc = 0;
+    if (!t.line()) {
+        // A polygon edge's turn without the coplanar join: a finished edge
+        // goes, the right edge of a span already made steps on.
+        PEN* e = static_cast<PEN*>(t.owner());
+        if (t.finished()) {
+            (void)freePEN(s, e);
+            return 0;
+        }
+        if (e->flags & kPenUsedRight)
+            e->flags &= ~kPenUsedRight;
+        else if ((rc = spanFromLeft(r, od, s, i, e)) != 0)
+            return rc;
+        stepKept(s, y, band, t, kept);
+        return 0;
+    }
+    if ((rc = t.cls()->recons(r, od, i)) != 0) return rc;
+    if (!t.finished())
+        stepKept(s, y, band, t, kept);
+    else
+        (void)t.cls()->release(s, t.owner());
+    return 0;
+}
+
+}  // namespace
+
 RenderStatus scanRow(Renderer* r, OutputDesc* od) {
     Skeleton* s = skel(r);
     if (s->active.count == 0) {
@@ -321,37 +359,18 @@ RenderStatus scanRow(Renderer* r, OutputDesc* od) {
         return od->ops.endRow(r, od);
     }
     const int32_t y = s->currentY - s->grid.rowStep;
-    int32_t kept = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        fetchForWalk(band, n, i);
-        stepMarkerAhead(s);
-        const Tracker t = band[i];
-        RenderStatus rc = 0;
-        if (!t.line()) {
-            // A polygon edge's turn without the coplanar join: a finished
-            // edge goes, the right edge of a span already made steps on.
-            PEN* e = static_cast<PEN*>(t.owner());
-            if (t.finished()) {
-                (void)freePEN(s, e);
-                continue;
-            }
-            if (e->flags & kPenUsedRight)
-                e->flags &= ~kPenUsedRight;
-            else
-                rc = spanFromLeft(r, od, s, i, e);
-        } else {
-            rc = t.cls()->recons(r, od, i);
-        }
-        if (rc != 0) {
-            // The trackers not stepped close up behind the stepped ones.
-            std::memmove(band + kept, band + i, sizeof(Tracker) * static_cast<size_t>(n - i));
-            s->active.count = kept + n - i;
-            return rc;
-        }
-        if (!t.line() || !t.finished())
-            stepKept(s, y, band, t, &kept);
-        else
-            (void)t.cls()->release(s, t.owner());
+    int32_t kept = 0, i = 0;
+    RenderStatus rc = 0;
+    // The fetches ahead need no bound tests until the last trackers.
+    for (; i + kFetchEdgeAhead < n && rc == 0; ++i)
+        rc = turnAndStep<false>(r, od, s, band, n, i, y, &kept);
+    for (; i < n && rc == 0; ++i) rc = turnAndStep<true>(r, od, s, band, n, i, y, &kept);
+    if (rc != 0) {
+        // The trackers not stepped close up behind the stepped ones.
+        --i;
+        std::memmove(band + kept, band + i, sizeof(Tracker) * static_cast<size_t>(n - i));
+        s->active.count = kept + n - i;
+        return rc;
     }
     s->active.count = kept;
     s->bandAhead = true;
