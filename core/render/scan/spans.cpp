@@ -62,7 +62,34 @@ alignas(16) constexpr int32_t kLive[4][4] = {
 
 }  // namespace
 
-void setDeltas(Span* s) {
+namespace {
+
+// The next-row blocks of a derivative span, per pixel, from the per-pixel
+// deltas (setDeltas' part for spans with kVarFilter).
+[[gnu::noinline]] void setRowDeltas(Span* s) {
+    s->nextRowSample[1] = s->delta[2];
+    s->nextRowSample[0] = s->start[2] + s->delta[2];
+    const float b = static_cast<float>(s->x1 - s->rowRightX - s->x0 + s->rowLeftX) / 65536.0f;
+    if (b >= -0.001f && b <= 0.001f) {
+        s->nextRowStart[0] = s->start[s->uvVar];
+        s->nextRowStart[1] = s->start[s->uvVar + 1];
+        s->nextRowStart[2] = s->delta[s->uvVar];
+        s->nextRowStart[3] = s->delta[s->uvVar + 1];
+        s->nextRowSample[5] = s->start[2];
+        s->nextRowSample[6] = s->delta[2];
+    } else {
+        const float inv = 1.0f / b, shift = static_cast<float>(s->rowLeftX) / 65536.0f;
+        s->nextRowStart[2] *= inv;
+        s->nextRowStart[3] *= inv;
+        s->nextRowSample[6] *= inv;
+        s->nextRowStart[0] += s->nextRowStart[2] * shift;
+        s->nextRowStart[1] += s->nextRowStart[3] * shift;
+        s->nextRowSample[5] += s->nextRowSample[6] * shift;
+    }
+}
+
+// The body of setDeltas, inline for the first interpolation of a span.
+[[gnu::always_inline]] inline void setDeltasInline(Span* s) {
     // Whole groups of four: the lanes past the values are cleared below.
     const int32_t w = s->x1 - s->x0;
     if (w <= 16384) {
@@ -79,28 +106,14 @@ void setDeltas(Span* s) {
         _mm_storeu_ps(s->start + g, _mm_and_ps(keep, _mm_loadu_ps(s->start + g)));
         _mm_storeu_ps(s->delta + g, _mm_and_ps(keep, _mm_loadu_ps(s->delta + g)));
     }
-    if (s->varMask & kVarFilter) {
-        s->nextRowSample[1] = s->delta[2];
-        s->nextRowSample[0] = s->start[2] + s->delta[2];
-        const float b = static_cast<float>(s->x1 - s->rowRightX - s->x0 + s->rowLeftX) / 65536.0f;
-        if (b >= -0.001f && b <= 0.001f) {
-            s->nextRowStart[0] = s->start[s->uvVar];
-            s->nextRowStart[1] = s->start[s->uvVar + 1];
-            s->nextRowStart[2] = s->delta[s->uvVar];
-            s->nextRowStart[3] = s->delta[s->uvVar + 1];
-            s->nextRowSample[5] = s->start[2];
-            s->nextRowSample[6] = s->delta[2];
-        } else {
-            const float inv = 1.0f / b, shift = static_cast<float>(s->rowLeftX) / 65536.0f;
-            s->nextRowStart[2] *= inv;
-            s->nextRowStart[3] *= inv;
-            s->nextRowSample[6] *= inv;
-            s->nextRowStart[0] += s->nextRowStart[2] * shift;
-            s->nextRowStart[1] += s->nextRowStart[3] * shift;
-            s->nextRowSample[5] += s->nextRowSample[6] * shift;
-        }
-    }
+    if (s->varMask & kVarFilter) setRowDeltas(s);
     s->flags &= static_cast<uint8_t>(~(kSpanNeedDeltas | kSpanNoSlope));
+}
+
+}  // namespace
+
+void setDeltas(Span* s) {
+    setDeltasInline(s);
 }
 
 void spanVarsAdvance(Span* s, int32_t count) {
@@ -149,7 +162,7 @@ namespace {
 
 // The body of interpolateAt, inline for the run's own samples.
 [[gnu::always_inline]] inline void interpolateInline(Span* s, int32_t x) {
-    if (s->flags & kSpanNeedDeltas) setDeltas(s);
+    if (s->flags & kSpanNeedDeltas) setDeltasInline(s);
     float t = static_cast<float>(x - s->x0) / 65536.0f;
     if (t < 0) t = 0;
     lerpGroups(s->current, s->start, s->delta, t, s->varCount);
