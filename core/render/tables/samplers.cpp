@@ -146,6 +146,85 @@ struct Level {
     int32_t w, h;
 };
 
+#if defined(__SSE2__)
+// Texel (x, y) of an RGBA8 level, its four bytes as four floats.
+[[gnu::always_inline]] inline __m128 texelRGBA8(const Level& lv, int32_t x, int32_t y) {
+    int32_t w;
+    std::memcpy(&w, lv.base + (static_cast<int64_t>(y) * lv.w + x) * 4, 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(w), zero);
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(b, zero));
+}
+
+// The bilinear blend of texels x0 and x1 of rows y0 and y1 with weights qx
+// and qy (ux = 1 - qx, uy = 1 - qy).
+[[gnu::always_inline]] inline void bilinearRGBA8(const Level& lv, int32_t x0, int32_t y0,
+                                                 int32_t x1, int32_t y1, float qx, float ux,
+                                                 float qy, float uy, float* out) {
+    const __m128 wx = _mm_set1_ps(qx), vx = _mm_set1_ps(ux);
+    const __m128 wy = _mm_set1_ps(qy), vy = _mm_set1_ps(uy);
+    const __m128 top =
+        _mm_add_ps(_mm_mul_ps(texelRGBA8(lv, x0, y0), vx), _mm_mul_ps(texelRGBA8(lv, x1, y0), wx));
+    const __m128 bottom =
+        _mm_add_ps(_mm_mul_ps(texelRGBA8(lv, x0, y1), vx), _mm_mul_ps(texelRGBA8(lv, x1, y1), wx));
+    _mm_storeu_ps(out, _mm_add_ps(_mm_mul_ps(top, vy), _mm_mul_ps(bottom, wy)));
+}
+
+// plainAxis of four positions lane by lane: the index, the neighbour's index
+// and the weight (0 where the neighbour is the texel itself).
+[[gnu::always_inline]] inline void plainAxes4(__m128 f, int32_t n, __m128i* i, __m128i* next,
+                                              __m128* q) {
+    const __m128i last = _mm_set1_epi32(n - 1);
+    __m128i k = _mm_cvttps_epi32(f);
+    k = _mm_andnot_si128(_mm_cmplt_epi32(k, _mm_setzero_si128()), k);
+    const __m128i over = _mm_cmpgt_epi32(k, last);
+    k = _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, k));
+    __m128 w = _mm_sub_ps(f, _mm_cvtepi32_ps(k));
+    const __m128 out =
+        _mm_or_ps(_mm_cmplt_ps(w, _mm_setzero_ps()), _mm_cmpge_ps(w, _mm_set1_ps(1)));
+    w = _mm_andnot_ps(out, w);
+    const __m128i atLast = _mm_cmpeq_epi32(k, last);
+    *q = _mm_andnot_ps(_mm_castsi128_ps(atLast), w);
+    *next = _mm_add_epi32(k, _mm_andnot_si128(atLast, _mm_set1_epi32(1)));
+    *i = k;
+}
+
+// Four bilinear samples of a non-wrapping RGBA8 level from st (s, t pairs);
+// false, with nothing written, when a coordinate of the four is not inside
+// the image (those go one at a time through sampleLevel).
+[[gnu::always_inline]] inline bool plainFourRGBA8(const Level& lv, const float* st, float* out,
+                                                  int32_t width) {
+    const __m128 a = _mm_loadu_ps(st), b = _mm_loadu_ps(st + 4);
+    const __m128 s = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 t = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1);
+    const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(s, zero), _mm_cmplt_ps(s, one)),
+                                     _mm_and_ps(_mm_cmpgt_ps(t, zero), _mm_cmplt_ps(t, one)));
+    if (_mm_movemask_ps(inside) != 15) return false;
+    __m128i ix, ix1, iy, iy1;
+    __m128 qx, qy;
+    plainAxes4(_mm_mul_ps(_mm_set1_ps(static_cast<float>(lv.w)), s), lv.w, &ix, &ix1, &qx);
+    plainAxes4(_mm_mul_ps(_mm_sub_ps(one, t), _mm_set1_ps(static_cast<float>(lv.h))), lv.h, &iy,
+               &iy1, &qy);
+    alignas(16) int32_t x0[4], x1[4], y0[4], y1[4];
+    alignas(16) float wx[4], vx[4], wy[4], vy[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(x0), ix);
+    _mm_store_si128(reinterpret_cast<__m128i*>(x1), ix1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(y0), iy);
+    _mm_store_si128(reinterpret_cast<__m128i*>(y1), iy1);
+    _mm_store_ps(wx, qx);
+    _mm_store_ps(vx, _mm_sub_ps(one, qx));
+    _mm_store_ps(wy, qy);
+    _mm_store_ps(vy, _mm_sub_ps(one, qy));
+    for (int k = 0; k < 4; ++k) {
+        float* o = out + static_cast<int64_t>(width) * k;
+        bilinearRGBA8(lv, x0[k], y0[k], x1[k], y1[k], wx[k], vx[k], wy[k], vy[k], o);
+        if (o[3] > 255) o[3] = 255;
+    }
+    return true;
+}
+#endif
+
 // Bilinear (or point) sample of one level; false: border value.
 template <Kind k>
 [[gnu::always_inline]] inline bool sampleLevel(const Level& lv, uint32_t flags, float s, float t,
@@ -168,26 +247,12 @@ template <Kind k>
     };
 #if defined(__SSE2__)
     if constexpr (k == Kind::RGBA8) {  // four bytes to four floats in one register
-        const __m128i zero = _mm_setzero_si128();
-        auto texel = [&](int32_t x, int32_t y) {
-            int32_t w;
-            std::memcpy(&w, at(x, y), 4);
-            const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(w), zero);
-            return _mm_cvtepi32_ps(_mm_unpacklo_epi16(b, zero));
-        };
-        const __m128 p00 = texel(ax.i, ay.i);
         if (point) {
-            _mm_storeu_ps(out, p00);
+            _mm_storeu_ps(out, texelRGBA8(lv, ax.i, ay.i));
             return true;
         }
-        const int32_t x1 = ax.i + ax.step, y1 = ay.i + ay.step;
         const float qx = ax.step ? ax.q : 0, qy = ay.step ? ay.q : 0;
-        const __m128 wx = _mm_set1_ps(qx), ux = _mm_set1_ps(1 - qx);
-        const __m128 wy = _mm_set1_ps(qy), uy = _mm_set1_ps(1 - qy);
-        const __m128 top = _mm_add_ps(_mm_mul_ps(p00, ux), _mm_mul_ps(texel(x1, ay.i), wx));
-        const __m128 bottom =
-            _mm_add_ps(_mm_mul_ps(texel(ax.i, y1), ux), _mm_mul_ps(texel(x1, y1), wx));
-        _mm_storeu_ps(out, _mm_add_ps(_mm_mul_ps(top, uy), _mm_mul_ps(bottom, wy)));
+        bilinearRGBA8(lv, ax.i, ay.i, ax.i + ax.step, ay.i + ay.step, qx, 1 - qx, qy, 1 - qy, out);
         return true;
     }
 #endif
@@ -277,14 +342,26 @@ template <Kind K, bool Point>
 void sample2DRun(Table* tb, const float* st, float* out, int32_t width, int32_t n) {
     const Level lv = tableLevel(tb, 0);
     const uint32_t flags = tb->flags;
-    for (int32_t i = 0; i < n; ++i) {
+    auto one = [&](int32_t i) {
         float* o = out + static_cast<int64_t>(width) * i;
         if (!sampleLevel<K>(lv, flags, st[2 * i], st[2 * i + 1], Point, false, o)) {
             border(K, o);
-            continue;
+            return;
         }
         if (K == Kind::RGBA8 && o[3] > 255) o[3] = 255;
+    };
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Four at a time in a non-wrapping image; a four with a coordinate
+    // outside the image goes one by one.
+    if constexpr (K == Kind::RGBA8 && !Point) {
+        if (!(flags & kWrapBits) && lv.w >= 1 && lv.h >= 1 && lv.base != nullptr)
+            for (; i + 4 <= n; i += 4)
+                if (!plainFourRGBA8(lv, st + 2 * i, out + static_cast<int64_t>(width) * i, width))
+                    for (int32_t k = i; k < i + 4; ++k) one(k);
     }
+#endif
+    for (; i < n; ++i) one(i);
 }
 
 template <Kind K>
