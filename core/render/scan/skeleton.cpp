@@ -386,11 +386,13 @@ bool mergeFresh(Skeleton* s) {
     if (!bandRoom(active, na + nf)) return false;
     Tracker* a = active->items;
     const Tracker* f = fresh->items;
-    int32_t i = na - 1, w = na + nf - 1;
-    for (int32_t k = nf - 1; k >= 0; --k) {
-        const int32_t key = f[k].key;
-        while (i >= 0 && a[i].key >= key) a[w--] = a[i--];
-        a[w--] = f[k];
+    Tracker* ea = a + na;       // past the last active entry not yet moved
+    Tracker* wp = a + na + nf;  // past the next place to fill
+    for (const Tracker* fk = f + nf; fk != f;) {
+        --fk;
+        const int32_t key = fk->key;
+        while (ea != a && ea[-1].key >= key) *--wp = *--ea;
+        *--wp = *fk;
     }
     active->count = na + nf;
     return true;
