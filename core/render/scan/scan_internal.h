@@ -670,9 +670,9 @@ inline constexpr int32_t kFetchEdgeAhead = 16;
         t.cls()->bump(s, owner, y, &flags, &key);
     t.edge = reinterpret_cast<uintptr_t>(owner) | flags;
     t.key = key;
-    int32_t j = (*kept)++;
-    for (; j > 0 && items[j - 1].key > t.key; --j) items[j] = items[j - 1];
-    items[j] = t;
+    Tracker* at = items + (*kept)++;
+    for (; at != items && at[-1].key > t.key; --at) *at = at[-1];
+    *at = t;
 }
 
 // Tracker i of such a walk: released when it finished on the row before,
