@@ -100,7 +100,7 @@ void giveBack(Renderer* r, Primitive* p) {
     if (pool == kRenderPoolAsked) {
         pool = rd->vertexPool;
         if (pool == 0) {
-            freeBytes(rd->vertices);
+            if (!(rd->flags & kPolyRenderSharedVertices)) freeBytes(rd->vertices);
             pool = kRenderPoolRecord;
         }
     }
@@ -125,6 +125,18 @@ void newell(const float* v, int32_t n, int32_t stride, double out[3]) {
         px = cx, py = cy, pz = cz;
     }
     out[0] = s0, out[1] = s1, out[2] = s2;
+}
+
+bool same3(const float* a, const float* b) {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+// Whether activation keeps every one of n positions (three floats each): none
+// equals the one before it, nor the last the first.
+bool keepsEvery(const float* v, int32_t n) {
+    for (int32_t i = 1; i < n; ++i)
+        if (same3(v + 3 * (i - 1), v + 3 * i)) return false;
+    return n < 2 || !same3(v, v + 3 * (n - 1));
 }
 
 uint8_t dominantAxis(const float n[3]) {
@@ -230,11 +242,30 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     // After a fallback to the error shader the vertex is the position only:
     // the further values are not carried either.
     const int32_t outTotal = (F == 3 && M == 0) ? vertexSuppliedFloats(avail) : total;
-    auto* rd = renderDataAlloc(r, static_cast<size_t>(d->vertexCount) * F * sizeof(float));
-    if (rd == nullptr) return rsNoMemory;
+    const bool identity = t == nullptr || (t->flags & kTransformIdentity);
+    // A vertex laying out nothing past its position keeps only that and the
+    // further values, which follow the supplied groups.
+    const bool positionOnly = !(M & kVarLaidOut);
+    const int32_t supplied = vertexSuppliedFloats(avail);
+    const int32_t further = outTotal - supplied;
+    // Positions alone, untransformed, every one kept: the record renders
+    // from the polygon's own vertex array and holds no copy.
+    const bool shared = positionOnly && identity && F == 3 && d->floatsPerVertex == 3 &&
+                        further == 0 && keepsEvery(d->vertices, d->vertexCount);
+    PolygonRenderData* rd = nullptr;
+    if (shared) {
+        rd = static_cast<PolygonRenderData*>(blockPoolAlloc(r->recordPool));
+        if (rd == nullptr) return rsNoMemory;
+        std::memset(rd, 0, sizeof *rd);
+        rd->vertices = d->vertices;
+        flags |= kPolyRenderSharedVertices;
+    } else {
+        rd = renderDataAlloc(r, static_cast<size_t>(d->vertexCount) * F * sizeof(float));
+        if (rd == nullptr) return rsNoMemory;
+    }
     rd->flags = flags;
     p->renderData = rd;
-    notePool(p, rd->vertexPool);
+    notePool(p, shared ? kRenderPoolRecord : rd->vertexPool);
     // The record's normal, plane and vertices are worked out here and each
     // stored once: values read back from the fresh record would wait on its
     // stores.
@@ -252,12 +283,8 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     }
     if (p->flags & kPrimReversed)
         for (float& c : rn) c = -c;
-    const bool identity = t == nullptr || (t->flags & kTransformIdentity);
     const int32_t projection = r->view.perspective ? 2 : 1;
     const int32_t rest = d->floatsPerVertex - 3;
-    // A vertex laying out nothing past its position keeps only that and the
-    // further values, which follow the supplied groups.
-    const bool positionOnly = !(M & kVarLaidOut);
     // Without vertex normals every laid-out vertex carries the facet normal:
     // turned and transformed once.
     float facet[3] = {0, 0, 0};
@@ -267,12 +294,14 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
             for (float& c : facet) c = -c;
         if (!identity) transformNormal(t->normal, facet, facet);
     }
-    const int32_t supplied = vertexSuppliedFloats(avail);
-    const int32_t further = outTotal - supplied;
     const float* furtherSrc = d->vertices + supplied - (hasNormal ? 0 : 3);
     int32_t n = 0;
     float first[3] = {0, 0, 0}, last[3] = {0, 0, 0};
-    if (positionOnly) {
+    if (shared) {
+        n = d->vertexCount;
+        copy3(d->vertices, first);
+        copy3(d->vertices + 3 * (n - 1), last);
+    } else if (positionOnly) {
         // Straight into the record, each vertex against the one written
         // before it (kept here: reading it back from the record would wait
         // on the stores just made).

@@ -56,6 +56,8 @@ inline constexpr uint32_t kPolyRenderCulled = 0x1;
 inline constexpr uint32_t kPolyRenderBack = 0x2;
 inline constexpr uint32_t kPolyRenderTraceOnly = 0x4;
 inline constexpr uint32_t kPolyRenderDensity = 0x8;
+// `vertices` is the type data's own array (never freed with the record).
+inline constexpr uint32_t kPolyRenderSharedVertices = 0x10;
 
 struct PolygonRenderData {
     uint32_t flags;

@@ -195,6 +195,47 @@ TEST(Polygon, RenderRecordsGoBackToTheirPools) {
     for (Primitive* p : polys) p->flags |= kPrimMadeByLibrary;  // the renderer frees them
 }
 
+// An untransformed polygon of positions alone renders from its own vertex
+// array unless activation drops a vertex; its record goes back to the record
+// pool and never frees that array.
+TEST(Polygon, PositionsAloneShareTheVertexArray) {
+    Fixture f;
+    const struct {
+        const char* what;
+        std::vector<float> v;
+        bool library, shared;
+        int vertices;
+    } kCases[] = {
+        {"a quad", {0, 0, 1000, 0, 100, 1000, 100, 100, 1000, 100, 0, 1000}, true, true, 4},
+        {"not made by the library", {0, 0, 1000, 0, 100, 1000, 100, 0, 1000}, false, true, 3},
+        {"a repeated vertex", {0, 0, 1000, 0, 0, 1000, 0, 100, 1000, 100, 0, 1000}, true, false, 3},
+        {"the last repeats the first",
+         {0, 0, 1000, 0, 100, 1000, 100, 0, 1000, 0, 0, 1000},
+         true,
+         false,
+         3},
+    };
+    int32_t records = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Primitive* p = test::polygon(f.s.ctx, c.v);
+        if (!c.library) p->flags &= ~kPrimMadeByLibrary;
+        p->flags |= kPrimIdentity;
+        ASSERT_EQ(activate(f.s, p), 0u);
+        const auto* d = static_cast<const PolygonData*>(p->typeData);
+        EXPECT_EQ(rd(p)->vertices == d->vertices, c.shared);
+        EXPECT_EQ(rd(p)->vertexCount, c.vertices);
+        EXPECT_EQ(rd(p)->floatsPerVertex, 3);
+        EXPECT_EQ(rd(p)->planeD, -1000);  // facing the eye: the normal is (0, 0, -1)
+        EXPECT_EQ(rd(p)->vertices[3 * c.vertices - 1], 1000);
+        ASSERT_EQ(primDeactivate(f.s.r, p), 0u);
+        if (c.shared) ++records;
+        EXPECT_EQ(f.s.r->recordPool->freeCount, records);
+        EXPECT_EQ(d->vertices[0], c.v[0]);  // the array outlives the record
+        p->flags |= kPrimMadeByLibrary;
+    }
+}
+
 TEST(Polygon, FacetNormalBecomesTheVertexNormal) {
     Fixture f;
     f.s.r->currentState->needs = kVarNormal;
