@@ -161,27 +161,8 @@ RenderStatus enterLEN(Renderer* r, Primitive* node) {
     return 0;
 }
 
-namespace {
-
-void dropEdge(Skeleton* s, Primitive* p) {
-    if (p == nullptr) return;
-    // The last edge gone, the render data goes too; the primitive counts as
-    // inactive again, so a ray that reaches it later rebuilds it.
-    if (--p->edgeCount <= 0 && (s->flags & kOptRayTrace) && p->primClass->freeRenderData) {
-        (void)p->primClass->freeRenderData(s->renderer, p);
-        p->flags &= ~kPrimActive;
-    }
-    libRelease(&p->obj);
-}
-
-}  // namespace
-
 RenderStatus freePEN(Skeleton* s, void* node) {
-    PEN* e = static_cast<PEN*>(node);
-    dropEdge(s, e->prim);
-    e->prim = nullptr;
-    if (e->count >= 3 && e->count <= 32 && s->penPools[e->count - 3])
-        blockPoolFree(s->penPools[e->count - 3], e);
+    freePENAt(s, static_cast<PEN*>(node));
     return 0;
 }
 

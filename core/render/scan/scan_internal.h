@@ -615,6 +615,24 @@ void makePEN(Skeleton* s, PEN* e, const int32_t* a, const int32_t* b);
 void makeLEN(Skeleton* s, LEN* e, const int32_t* a, const int32_t* b);
 RenderStatus enterPEN(Renderer* r, Primitive* node);
 RenderStatus freePEN(Skeleton* s, void* node);
+// An edge lets go of its primitive. The last edge gone, the render data
+// goes too; the primitive counts as inactive again, so a ray that reaches
+// it later rebuilds it.
+inline void dropEdge(Skeleton* s, Primitive* p) {
+    if (p == nullptr) return;
+    if (--p->edgeCount <= 0 && (s->flags & kOptRayTrace) && p->primClass->freeRenderData) {
+        (void)p->primClass->freeRenderData(s->renderer, p);
+        p->flags &= ~kPrimActive;
+    }
+    libRelease(&p->obj);
+}
+// A polygon edge goes back (freePEN, inlined into the band walks).
+[[gnu::always_inline]] inline void freePENAt(Skeleton* s, PEN* e) {
+    dropEdge(s, e->prim);
+    e->prim = nullptr;
+    if (e->count >= 3 && e->count <= 32 && s->penPools[e->count - 3])
+        blockPoolFree(s->penPools[e->count - 3], e);
+}
 void interpEdgeAtY(const int32_t* top, const int32_t* bottom, int32_t topY, int32_t bottomY,
                    int32_t y, int32_t count, int32_t* out);
 // A polygon edge's entry on its first row (enterPEN, inlined into the
@@ -682,7 +700,7 @@ inline constexpr int32_t kFetchEdgeAhead = 16;
     const Tracker t = items[i];
     if (t.finished()) {
         if (!t.line())
-            (void)freePEN(s, t.owner());
+            freePENAt(s, static_cast<PEN*>(t.owner()));
         else
             (void)t.cls()->release(s, t.owner());
         return;

@@ -314,7 +314,7 @@ template <bool Bounded>
         // goes, the right edge of a span already made steps on.
         PEN* e = static_cast<PEN*>(t.owner());
         if (t.finished()) {
-            (void)freePEN(s, e);
+            freePENAt(s, e);
             return 0;
         }
         if (e->flags & kPenUsedRight)
