@@ -119,14 +119,20 @@ namespace {
     return first;
 }
 
-// The lines of an element's first kFetchBytes, for writing. Always inlined:
-// the compiler takes a function that only fetches for one without effects
-// and drops its calls.
+// The lines of an element's first kFetchBytes, for writing: its first and
+// last byte's and, of one longer than two lines, the two after the first
+// (an element of a whole number of lines starts on one, so that is all of
+// them). Always inlined: the compiler takes a function that only fetches
+// for one without effects and drops its calls.
 [[gnu::always_inline]] inline void fetchElement(const BlockPool* pool, const void* element) {
     const auto* first = static_cast<const uint8_t*>(element);
-    const uint8_t* last = first + std::min(pool->elementSize, kFetchBytes) - 1;
-    for (const uint8_t* a = first; a < last; a += kLine) __builtin_prefetch(a, 1);
-    __builtin_prefetch(last, 1);
+    const uint32_t tail = std::min(pool->elementSize, kFetchBytes) - 1;
+    __builtin_prefetch(first, 1);
+    __builtin_prefetch(first + tail, 1);
+    if (tail >= 2 * kLine) {
+        __builtin_prefetch(first + kLine, 1);
+        __builtin_prefetch(first + 2 * kLine, 1);
+    }
 }
 
 }  // namespace
