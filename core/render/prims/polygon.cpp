@@ -495,6 +495,24 @@ RenderStatus polyClassifyView(Renderer*, Primitive* p, const Viewport* vp, const
     int32_t xc = 0, yc = 0, zc = 0;
     float ym = -1e30f;
     const bool identity = t == nullptr || (t->flags & kTransformIdentity);
+    if (p->flags & kPrimInside) {
+        // Part of a primitive wholly in view, so in view itself (its edges
+        // are made without clipping): only its top is wanted.
+        for (int32_t i = 0; i < d->vertexCount; ++i) {
+            const float* src = d->vertices + i * d->floatsPerVertex;
+            float v[3];
+            if (identity) {
+                copy3(src, v);
+            } else {
+                transformPoint(t->point, src, v);
+            }
+            divideByW(v, 0, vp);
+            if (v[1] > ym) ym = v[1];
+        }
+        *yMax = ym;
+        *cls = 1;
+        return 0;
+    }
     for (int32_t i = 0; i < d->vertexCount; ++i) {
         const float* src = d->vertices + i * d->floatsPerVertex;
         float v[3];

@@ -279,6 +279,19 @@ TEST(Polygon, ScreenTests) {
         libHold(&p->obj);
         libRelease(&p->obj);
     }
+    // Part of a primitive wholly in view: in view, with the same top.
+    Primitive* p = test::polygon(f.s.ctx, {-1, -1, 1000, 1, -1, 1000, 0, 7, 900});
+    PrimTransform t{kTransformIdentity, {}, {}};
+    float plain = 0, inside = 0;
+    int32_t cls = 9;
+    ASSERT_EQ(p->primClass->classifyView(f.s.r, p, vp, &t, &plain, &cls), 0u);
+    p->flags |= kPrimInside;
+    ASSERT_EQ(p->primClass->classifyView(f.s.r, p, vp, &t, &inside, &cls), 0u);
+    EXPECT_EQ(cls, 1);
+    EXPECT_EQ(inside, plain);
+    EXPECT_GT(plain, vp->yMax / 2);
+    libHold(&p->obj);
+    libRelease(&p->obj);
 }
 
 }  // namespace
