@@ -119,7 +119,15 @@ bool tracedMask(uint32_t mask, int32_t rt) {
 
 }  // namespace
 
-RenderStatus batchAddRun(Skeleton* s, OutputDesc* od, Span* sp, const PixelRun* p, int32_t x) {
+namespace {
+
+// Whether a procedure (or none) needs no preparation before shading.
+bool prepared(const ProcInstance* p) {
+    return p == nullptr || (p->stateFlags & (kProcPrepared | kProcFailed)) != 0;
+}
+
+[[gnu::noinline]] RenderStatus batchAddRunGeneral(Skeleton* s, OutputDesc* od, Span* sp,
+                                                  const PixelRun* p, int32_t x) {
     ShadingContext* sc = ctxOf(s);
     const int32_t whole = p->wholeCount > 0 ? p->wholeCount : 0;
     const int32_t e = whole + p->hasLeft + p->hasRight;
@@ -181,6 +189,43 @@ RenderStatus batchAddRun(Skeleton* s, OutputDesc* od, Span* sp, const PixelRun* 
     }
     s->entryCount += made;
     return 0;
+}
+
+}  // namespace
+
+RenderStatus batchAddRun(Skeleton* s, OutputDesc* od, Span* sp, const PixelRun* p, int32_t x) {
+    // Most runs share the batch's mask, surface and lights (prepared), take
+    // one sample (their colour is constant) and fit: the batch goes on as it
+    // is, with the run's segment, sample and instance.
+    const int32_t n = s->entryCount;
+    if (n > 0 && sp->varMask == s->batchMask && sp->varCount == s->batchVarCount &&
+        s->runCount < 32) {
+        const int32_t rt = rayFilterType(s);
+        const int32_t whole = p->wholeCount > 0 ? p->wholeCount : 0;
+        if (n + whole + p->hasLeft + p->hasRight <= 32 && oneSampleRun(sp, rt)) {
+            ShadingContext* sc = ctxOf(s);
+            if (sp->instance != s->batchInstance) {
+                const ProcInstance* surface = surfaceOf(sp);
+                if (surface != s->batchShaders || !prepared(surface) || !prepared(s->atmosphere))
+                    return batchAddRunGeneral(s, od, sp, p, x);
+                int16_t lc = 0;
+                LightRecord* lr = nullptr;
+                spanLights(sp, &lc, &lr);
+                if (lc != s->batchLightCount || lr != s->batchLights)
+                    return batchAddRunGeneral(s, od, sp, p, x);
+                sc->lights = lr;
+                sc->lightCount = lc;
+                s->batchInstance = sp->instance;
+            }
+            s->batchSegments[n].segWidth = p->width;
+            s->batchRuns[s->runCount++] = BatchRun{n, x, 1};
+            s->sampleInstances[n] = sp->instance;
+            s->entryCount = n + 1;
+            makeOneRunSample(sc, sp, p, sc->sampleCount, rt);
+            return 0;
+        }
+    }
+    return batchAddRunGeneral(s, od, sp, p, x);
 }
 
 RenderStatus batchFlush(Skeleton* s, OutputDesc* od) {
