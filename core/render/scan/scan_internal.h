@@ -492,12 +492,16 @@ struct Skeleton {
 // One step of the walk ahead through the next row's markers: the payload
 // of the slot at the cursor. The bucket is not walked before the next row,
 // so its slots stay where they are. Always inlined, as fetchForSpans.
-[[gnu::always_inline]] inline void stepMarkerAhead(Skeleton* s) {
-    if (s->aheadSlot > 0) {
-        const YBucket* b = s->aheadBucket;
-        const int32_t i = --s->aheadSlot;
+// The cursor in *slot, of bucket b: a walk that makes calls keeps it in a
+// register and puts it back at its end.
+[[gnu::always_inline]] inline void stepMarkerAhead(const YBucket* b, int32_t* slot) {
+    if (*slot > 0) {
+        const int32_t i = --*slot;
         if (i < b->used) __builtin_prefetch(b->items[i].payload);
     }
+}
+[[gnu::always_inline]] inline void stepMarkerAhead(Skeleton* s) {
+    stepMarkerAhead(s->aheadBucket, &s->aheadSlot);
 }
 
 // --- scan state and loop (skeleton.cpp) ---------------------------------------------

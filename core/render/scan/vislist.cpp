@@ -304,9 +304,10 @@ namespace {
 template <bool Bounded>
 [[gnu::always_inline]] inline RenderStatus turnAndStep(Renderer* r, OutputDesc* od, Skeleton* s,
                                                        Tracker* band, int32_t n, int32_t i,
-                                                       int32_t y, int32_t* kept) {
+                                                       int32_t y, int32_t* kept,
+                                                       const YBucket* ahead, int32_t* aheadSlot) {
     fetchForWalk<Bounded>(band, n, i);
-    stepMarkerAhead(s);
+    stepMarkerAhead(ahead, aheadSlot);
     const Tracker t = band[i];
     RenderStatus rc = 0;
     if (!t.line()) {
@@ -361,10 +362,14 @@ RenderStatus scanRow(Renderer* r, OutputDesc* od) {
     const int32_t y = s->currentY - s->grid.rowStep;
     int32_t kept = 0, i = 0;
     RenderStatus rc = 0;
+    const YBucket* ahead = s->aheadBucket;
+    int32_t aheadSlot = s->aheadSlot;
     // The fetches ahead need no bound tests until the last trackers.
     for (; i + kFetchEdgeAhead < n && rc == 0; ++i)
-        rc = turnAndStep<false>(r, od, s, band, n, i, y, &kept);
-    for (; i < n && rc == 0; ++i) rc = turnAndStep<true>(r, od, s, band, n, i, y, &kept);
+        rc = turnAndStep<false>(r, od, s, band, n, i, y, &kept, ahead, &aheadSlot);
+    for (; i < n && rc == 0; ++i)
+        rc = turnAndStep<true>(r, od, s, band, n, i, y, &kept, ahead, &aheadSlot);
+    s->aheadSlot = aheadSlot;
     if (rc != 0) {
         // The trackers not stepped close up behind the stepped ones.
         --i;
