@@ -36,6 +36,9 @@ namespace vlr {
                   b = static_cast<uint8_t>(bytes >> 16);
     int32_t a = static_cast<int32_t>(c[3] * 255.0f);
     if (a < 0) a = 0;
+    // No colour and no cover (an empty piece of the row) leaves every pixel
+    // as it is: a clear pixel takes zeros, any other keeps its bytes.
+    if (a == 0 && (bytes & 0x00FFFFFFu) == 0) return;
     const int32_t t = 256 - a;
     for (int32_t i = 0; i < n; ++i, p += 4) {
         if ((p[0] | p[1] | p[2] | p[3]) == 0) {
