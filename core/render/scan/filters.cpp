@@ -304,6 +304,8 @@ struct PassAHSV {
     bool odd, emit;
     int32_t pixel;
     __m128 acc;
+    uint8_t* image;     // the image row (null: none), the same for the whole pass
+    int32_t lastPixel;  // the row's last pixel
 
     PassAHSV(OutputDesc* o, Skeleton* s, int32_t row) : od(o), f(&s->filter) {
         startRow(f, row);
@@ -313,6 +315,8 @@ struct PassAHSV {
         emit = f->emitRow != 0;
         pixel = f->pixel;
         acc = _mm_loadu_ps(f->acc);
+        image = rowPixels(od, 0);
+        lastPixel = od->window[2];
     }
 
     [[gnu::always_inline]] void piece(const float* c, int32_t x0, int32_t x1) {
@@ -326,24 +330,21 @@ struct PassAHSV {
         }
         int32_t count = i1 - i0;
         if (f0 >= 1) {
-            alignas(16) float carry[4];
-            _mm_store_ps(carry, _mm_add_ps(acc, _mm_mul_ps(cc, _mm_set1_ps(coverage[16 - f0]))));
+            onePixel(_mm_add_ps(acc, _mm_mul_ps(cc, _mm_set1_ps(coverage[16 - f0]))));
             acc = _mm_setzero_ps();
-            stageAHSVAt(od, set, odd, emit, &pixel, carry, 1);
             --count;
         }
         if (count > 0) stageAHSVAt(od, set, odd, emit, &pixel, c, count);
         if (f1 >= 1) acc = _mm_mul_ps(cc, _mm_set1_ps(coverage[f1]));
     }
 
-    // One whole pixel of colour c at the pixel index: piece() of a piece
-    // that starts on a pixel's left edge and is one pixel wide, with the
+    // stageAHSVAt of one pixel of colour cc at the pixel index, with the
     // row set's run there split after it as setAdd splits it (a row that
-    // only stores, setStore, splits nothing).
-    [[gnu::always_inline]] void wholePixel(const float* c) {
+    // only stores, setStore, splits nothing) and the pixel written as put
+    // writes one.
+    [[gnu::always_inline]] void onePixel(__m128 cc) {
         const int32_t i = pixel;
         float* at = set.px + 4 * static_cast<size_t>(i);
-        const __m128 cc = _mm_loadu_ps(c);
         const __m128 old = _mm_loadu_ps(at);
         const int32_t len = set.len[i];
         if (len > 1 && (odd || emit)) {
@@ -358,7 +359,8 @@ struct PassAHSV {
                 alignas(16) float out[4];
                 const __m128 sum = _mm_add_ps(old, _mm_mul_ps(_mm_set1_ps(1.0f), cc));
                 _mm_store_ps(out, _mm_mul_ps(sum, _mm_set1_ps(0.25f)));
-                put(od, i, out, 1);
+                if (image && i <= lastPixel)
+                    writeRunPixels(image + 4 * static_cast<size_t>(i), out, 1);
             }
             _mm_storeu_ps(at, cc);
         }
@@ -368,8 +370,8 @@ struct PassAHSV {
     [[gnu::always_inline]] int32_t segments(int32_t x, int32_t n, const RunSegment* list) {
         for (int32_t k = 0; k < n; ++k) {
             const int32_t w = list[k].segWidth;
-            if (w == kFix && (x & 0xF000) == 0) {
-                wholePixel(list[k].colour);
+            if (w == kFix && (x & 0xF000) == 0) {  // a whole pixel
+                onePixel(_mm_loadu_ps(list[k].colour));
             } else {
                 piece(list[k].colour, x, x + w);
             }
