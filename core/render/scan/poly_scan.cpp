@@ -120,10 +120,23 @@ inline void screenFixed(const float* in, int32_t f, uint32_t mask, const Viewpor
     if (f > 3) floatsToFixed(in + 3, out + 3, f - 3);
 }
 
+// The screen vertices of a polygon of at most kStackVertices vertices are
+// worked out on the stack, all before its edges.
+constexpr int32_t kStackVertices = 16;
+
 RenderStatus polyFillNoClip(const EdgeDesc* d, PolygonRenderData* rd, Renderer* r, Skeleton* s) {
     const int32_t n = rd->vertexCount, f = rd->floatsPerVertex;
     const uint32_t mask = rd->varMask;
     const Viewport* vp = r->view.viewport;
+    if (n <= kStackVertices) {
+        // Every vertex first, so that their divisions overlap.
+        int32_t all[kStackVertices * 32];
+        for (int32_t i = 0; i < n; ++i) screenFixed(rd->vertices + i * f, f, mask, vp, all + i * f);
+        for (int32_t i = 0; i + 1 < n; ++i)
+            if (RenderStatus rc = polyEnterEdge(r, s, d, all + i * f, all + (i + 1) * f); rc != 0)
+                return rc;
+        return polyEnterEdge(r, s, d, all + (n - 1) * f, all);
+    }
     int32_t first[32], fixed[2][32];
     screenFixed(rd->vertices, f, mask, vp, first);
     const int32_t* prev = first;
@@ -139,7 +152,6 @@ RenderStatus polyFillNoClip(const EdgeDesc* d, PolygonRenderData* rd, Renderer* 
 // The screen vertices of a polygon of at most kStackVertices vertices in
 // 16.16 into `out` when every vertex lies inside the depth slab and, mapped,
 // inside the screen: the clipper would leave such a polygon as it is.
-constexpr int32_t kStackVertices = 16;
 
 bool screenInside(const PolygonRenderData* rd, const Viewport* vp, int32_t* out) {
     const int32_t n = rd->vertexCount, f = rd->floatsPerVertex;
