@@ -401,9 +401,11 @@ __m128 hilites4(const uint8_t* table, __m128 h, __m128 scale, __m128 threshold) 
 // cosines of four samples at a time: the same products and sums, each
 // rounded as the scalar ones are. A block of four keeps its sums in
 // registers and writes its four outputs straight from them.
+// diffuse and specular are kd != 0 and ks != 0, as template arguments so
+// that the light loop has no test of them.
+template <bool diffuse, bool specular>
 void phongRunTogether(const LitData* d, const ShadingContext* sc, const DirectedLights& dl,
                       const float amb[3], bool env, float* o, int32_t n) {
-    const bool diffuse = d->kd != 0, specular = d->ks != 0;
     const uint8_t* table = hiliteTable();
     const float scale = d->scale, threshold = d->threshold;
     const __m128 scale4 = _mm_set1_ps(scale), threshold4 = _mm_set1_ps(threshold);
@@ -492,7 +494,18 @@ RenderStatus phongShade(ProcInstance* p, ShadingContext* sc, void* out, int32_t 
     const bool together = !linkedAt(p, d->hiliteParam) && dl.count < 32;
 #if defined(__SSE2__)
     if (together) {
-        phongRunTogether(d, sc, dl, amb, linkedAt(p, d->envColorParam), o, n);
+        const bool env = linkedAt(p, d->envColorParam);
+        if (d->kd != 0) {
+            if (d->ks != 0)
+                phongRunTogether<true, true>(d, sc, dl, amb, env, o, n);
+            else
+                phongRunTogether<true, false>(d, sc, dl, amb, env, o, n);
+        } else {
+            if (d->ks != 0)
+                phongRunTogether<false, true>(d, sc, dl, amb, env, o, n);
+            else
+                phongRunTogether<false, false>(d, sc, dl, amb, env, o, n);
+        }
         if (RenderStatus rc = traceSamples(p, sc, o, n); rc != 0) return rc;
         restoreColour(p, n);
         return 0;
