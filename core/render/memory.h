@@ -37,19 +37,15 @@ constexpr size_t kLargePageBytes = size_t{2} << 20;
 // its size, as long as all kept blocks stay within 256 MiB; the rest are
 // freed.
 RenderStatus freeLargeBytes(void* block);
-// Frees the kept blocks (large ones and small ones, see freeBytes) that came
-// back before the previous trim: called as each renderer ends, so a block
-// that no request of a whole render took goes back, and two trims in a row
-// free every kept block.
+// Frees the kept blocks that came back before the previous trim: called as
+// each renderer ends, so a block that no request of a whole render took
+// goes back, and two trims in a row free every kept block.
 void trimLargeBytes();
 constexpr size_t kBlockHeaderBytes = 16;
 // Resizes a getBytes block keeping its contents; null on failure (the old
 // block and the totals unchanged) and for a null block.
 [[nodiscard]] void* resizeBytes(void* block, size_t n);
-// Frees a getBytes block; null is ignored; returns 0. A block of up to 256
-// bytes is kept, no longer counted, for a later getBytes of its size, as
-// long as all kept small blocks stay within 256 MiB (trimLargeBytes hands
-// them back).
+// Frees a getBytes block; null is ignored; returns 0.
 RenderStatus freeBytes(void* block);
 // Copies a string into a getBytes block; null for a null string or no memory.
 [[nodiscard]] char* copyString(const char* s);

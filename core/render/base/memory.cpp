@@ -8,15 +8,6 @@
 // then finds its pool slabs in memory already touched instead of having the
 // kernel clear fresh pages for them. At most kKeptBytesMax wait; a block
 // still waiting when a second trim comes after its return goes back.
-//
-// Small blocks given back wait too, in lists by the size of their C
-// library chunk, for a later getBytes of that size: a render after another
-// finds its primitives' blocks where the one before left them, in pages
-// still mapped, and asks the C library for none. The same trims hand back
-// the ones nobody took; at most kSmallKeptMax wait. Builds that check
-// addresses free every small block at once, so a use after free is caught.
-#include <malloc.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -81,97 +72,11 @@ void* takeKept(size_t whole) {
     return nullptr;
 }
 
-// --- kept small blocks ----------------------------------------------------
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeepSmall = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kKeepSmall = false;
-#else
-constexpr bool kKeepSmall = true;
-#endif
-#else
-constexpr bool kKeepSmall = true;
-#endif
-
-// A block of class c is a C library chunk of 16 c bytes: 16 c - 8 usable,
-// 16 c - 8 - kHeader for the caller.
-constexpr size_t kChunkUnit = 16;
-constexpr size_t kChunkOverhead = 8;
-constexpr size_t kSmallMax = 256;  // the largest count served from the lists
-constexpr size_t kSmallClasses =
-    (kSmallMax + kHeader + kChunkOverhead + kChunkUnit - 1) / kChunkUnit + 1;
-constexpr size_t kSmallKeptMax = size_t{256} << 20;
-
-// The class whose blocks hold n bytes (n <= kSmallMax).
-size_t smallClassFor(size_t n) {
-    return (n + kHeader + kChunkOverhead + kChunkUnit - 1) / kChunkUnit;
-}
-
-// Linked through the word after the hidden size. `fresh`: given back since
-// the last trim; `old`: before it, and not taken since.
-struct SmallList {
-    void* fresh;
-    void* old;
-};
-SmallList gSmall[kSmallClasses];
-size_t gSmallKept = 0;
-
-void*& smallLink(void* raw) {
-    return *reinterpret_cast<void**>(static_cast<uint8_t*>(raw) + sizeof(size_t));
-}
-
-// The most recently given back block of class c, out of the lists; or null.
-void* takeSmall(size_t c) {
-    SmallList& l = gSmall[c];
-    void*& head = l.fresh != nullptr ? l.fresh : l.old;
-    void* raw = head;
-    if (raw == nullptr) return nullptr;
-    head = smallLink(raw);
-    gSmallKept -= c * kChunkUnit;
-    return raw;
-}
-
-// Puts raw on its class's fresh list when it is small and there is room.
-bool keepSmall(void* raw) {
-    if (!kKeepSmall) return false;
-    const size_t c = (malloc_usable_size(raw) + kChunkOverhead) / kChunkUnit;
-    if (c >= kSmallClasses || gSmallKept + c * kChunkUnit > kSmallKeptMax) return false;
-    smallLink(raw) = gSmall[c].fresh;
-    gSmall[c].fresh = raw;
-    gSmallKept += c * kChunkUnit;
-    return true;
-}
-
-// Frees the old lists' blocks; the fresh ones become old.
-void trimSmall() {
-    for (size_t c = 0; c < kSmallClasses; ++c) {
-        for (void* raw = gSmall[c].old; raw != nullptr;) {
-            void* next = smallLink(raw);
-            std::free(raw);
-            gSmallKept -= c * kChunkUnit;
-            raw = next;
-        }
-        gSmall[c].old = gSmall[c].fresh;
-        gSmall[c].fresh = nullptr;
-    }
-}
-
 }  // namespace
 
 void* getBytes(size_t n) {
     if (n > SIZE_MAX - kHeader || injectFailure()) return nullptr;
-    void* raw;
-    if (n <= kSmallMax) {
-        // A new block is the whole chunk a class holds, so it can serve the
-        // whole class when it comes back.
-        const size_t c = smallClassFor(n);
-        raw = takeSmall(c);
-        if (raw == nullptr) raw = std::malloc(c * kChunkUnit - kChunkOverhead);
-    } else {
-        raw = std::malloc(n + kHeader);
-    }
+    void* raw = std::malloc(n + kHeader);
     if (raw == nullptr) return nullptr;
     hiddenSize(raw) = n;
     count(static_cast<int64_t>(n));
@@ -213,7 +118,7 @@ RenderStatus freeBytes(void* block) {
     if (block == nullptr) return 0;
     void* raw = static_cast<uint8_t*>(block) - kHeader;
     gCurrent -= static_cast<int64_t>(hiddenSize(raw));
-    if (!keepSmall(raw)) std::free(raw);
+    std::free(raw);
     return 0;
 }
 
@@ -242,19 +147,10 @@ void trimLargeBytes() {
     }
     gKeptCount = w;
     ++gTrimRound;
-    trimSmall();
 }
 
 size_t keptLargeBytes() {
     return gKeptBytes;
-}
-
-size_t keptSmallBytes() {
-    return gSmallKept;
-}
-
-bool keepsSmallBlocks() {
-    return kKeepSmall;
 }
 
 char* copyString(const char* s) {

@@ -9,8 +9,4 @@ namespace vlr {
 void memFailAfter(int64_t n);
 // Bytes of large blocks kept for reuse by freeLargeBytes.
 size_t keptLargeBytes();
-// Bytes of small blocks kept for reuse by freeBytes (whole chunks), and
-// whether this build keeps any.
-size_t keptSmallBytes();
-bool keepsSmallBlocks();
 }  // namespace vlr

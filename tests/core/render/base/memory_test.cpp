@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <set>
@@ -169,81 +168,11 @@ TEST(Allocator, LargeBlocksAreCountedAndCanFail) {
     }
 }
 
-// Frees every kept block, so a test starts from none.
+// Frees every kept large block, so a test starts from none.
 void dropKept() {
     trimLargeBytes();
     trimLargeBytes();
     ASSERT_EQ(keptLargeBytes(), 0u);
-    ASSERT_EQ(keptSmallBytes(), 0u);
-}
-
-TEST(Allocator, KeptSmallBlocksServeTheirChunkSizeMostRecentFirst) {
-    if (!keepsSmallBlocks()) GTEST_SKIP() << "this build frees small blocks at once";
-    dropKept();
-    const int64_t base = getBytesCurrent();
-    // 104 and 89 bytes share a 128-byte chunk; 200 bytes take 224.
-    auto* a = static_cast<uint8_t*>(getBytes(104));
-    auto* b = static_cast<uint8_t*>(getBytes(89));
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    freeBytes(a);
-    freeBytes(b);
-    EXPECT_EQ(keptSmallBytes(), 2 * 128u);
-    EXPECT_EQ(getBytesCurrent(), base);
-    void* other = getBytes(200);
-    EXPECT_NE(other, a);
-    EXPECT_NE(other, b);
-    freeBytes(other);
-    freeBytes(getBytes(300));  // past the largest kept size
-    EXPECT_EQ(keptSmallBytes(), 2 * 128u + 224u);
-
-    // A failure stays a failure with blocks waiting.
-    memFailAfter(0);
-    EXPECT_EQ(getBytes(104), nullptr);
-    memFailAfter(-1);
-
-    auto* c = static_cast<uint8_t*>(getBytes(104));
-    auto* d = static_cast<uint8_t*>(getBytes(97));
-    EXPECT_EQ(c, b);
-    EXPECT_EQ(d, a);
-    std::fill(c, c + 104, uint8_t{1});
-    std::fill(d, d + 97, uint8_t{2});
-    EXPECT_EQ(keptSmallBytes(), 224u);
-    EXPECT_EQ(getBytesCurrent() - base, 104 + 97);
-    freeBytes(c);
-    freeBytes(d);
-    EXPECT_EQ(getBytesCurrent(), base);
-
-    // A trim keeps what came back since the one before; the next frees it.
-    trimLargeBytes();
-    EXPECT_EQ(keptSmallBytes(), 2 * 128u + 224u);
-    void* e = getBytes(100);
-    EXPECT_EQ(e, d);
-    freeBytes(e);
-    trimLargeBytes();
-    EXPECT_EQ(keptSmallBytes(), 128u);
-    trimLargeBytes();
-    EXPECT_EQ(keptSmallBytes(), 0u);
-}
-
-// Whatever size a kept block had, the one handed out holds the count asked
-// for: every count up to the largest kept, blocks resized down among them.
-TEST(Allocator, KeptSmallBlocksHoldTheCountAsked) {
-    if (!keepsSmallBlocks()) GTEST_SKIP() << "this build frees small blocks at once";
-    dropKept();
-    std::vector<void*> blocks;
-    for (size_t n = 0; n <= 256; ++n) blocks.push_back(getBytes(n));
-    for (size_t n : {size_t{1000}, size_t{300}, size_t{40}})
-        blocks.push_back(resizeBytes(getBytes(n), n / 5));
-    for (void* p : blocks) freeBytes(p);
-    for (size_t n = 256 + 1; n-- > 0;) {
-        auto* p = static_cast<uint8_t*>(getBytes(n));
-        ASSERT_NE(p, nullptr);
-        EXPECT_GE(malloc_usable_size(p - kBlockHeaderBytes), n + kBlockHeaderBytes) << n;
-        blocks.push_back(p);
-    }
-    for (size_t i = 260; i < blocks.size(); ++i) freeBytes(blocks[i]);
-    dropKept();
 }
 
 TEST(Allocator, KeptLargeBlocksServeTheSameSizeAndStayUncounted) {
