@@ -39,6 +39,10 @@ struct BarTrack {
     Menu* row;
     int open;
     int next;
+    // Where the pointer was when the row's last menu saw it. A move after
+    // that can reach the menu that closed instead of the one opening, so
+    // the next menu looks at the pointer itself when it opens.
+    POINT seen;
 };
 BarTrack* gBar = nullptr;
 
@@ -285,6 +289,18 @@ int track(Menu* m, int x, int y, HWND owner, UINT flags, bool sys, BarTrack* bar
     bool done = false;
     gEndMenu = false;
     MSG msg;
+    if (bar) {
+        POINT now;
+        GetCursorPos(&now);
+        if (now.x != bar->seen.x || now.y != bar->seen.y) {
+            bar->seen = now;
+            const int t = barTitleAt(bar, now);
+            if (t >= 0 && t != bar->open) {
+                bar->next = t;
+                done = true;
+            }
+        }
+    }
     auto setHot = [&](int h) {
         if (h != ps->hot) {
             ps->hot = h;
@@ -319,6 +335,7 @@ int track(Menu* m, int x, int y, HWND owner, UINT flags, bool sys, BarTrack* bar
         RECT wr;
         GetWindowRect(pop, &wr);
         POINT p = msg.pt;
+        if (bar && (msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE)) bar->seen = p;
         bool inside = PtInRect(&wr, p);
         POINT cp = p;
         ScreenToClient(pop, &cp);
@@ -471,6 +488,8 @@ void openBarItem(Window* w, Menu* m, size_t i) {
         return;
     }
     int sh = GetSystemMetrics(SM_CYSCREEN);
+    POINT seen;
+    GetCursorPos(&seen);
     for (int at = static_cast<int>(i); at >= 0;) {
         if (!winFromHandle(h) || menuOf(w->menu) != m || at >= static_cast<int>(m->items.size()))
             return;
@@ -482,7 +501,7 @@ void openBarItem(Window* w, Menu* m, size_t i) {
         popupSize(pop, &pw, &ph);
         // Below the row, or above it when the screen ends first.
         bool above = row.bottom + ph > sh && row.top - ph >= 0;
-        BarTrack bt = {w, m, at, -1};
+        BarTrack bt = {w, m, at, -1, seen};
         gBar = &bt;
         userDrawNonClient(w);
         int id =
@@ -496,6 +515,7 @@ void openBarItem(Window* w, Menu* m, size_t i) {
             return;
         }
         at = bt.next;
+        seen = bt.seen;
     }
 }
 
