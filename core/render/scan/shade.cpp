@@ -194,15 +194,16 @@ bool prepared(const ProcInstance* p) {
 }  // namespace
 
 RenderStatus batchAddRun(Skeleton* s, OutputDesc* od, Span* sp, const PixelRun* p, int32_t x) {
-    // Most runs share the batch's mask, surface and lights (prepared), take
-    // one sample (their colour is constant) and fit: the batch goes on as it
-    // is, with the run's segment, sample and instance.
+    // Most runs share the batch's mask, surface and lights (prepared), are
+    // not traced and fit: the batch goes on as it is, with the run's
+    // segments, samples and instance (one of each when the run's colour is
+    // constant).
     const int32_t n = s->entryCount;
     if (n > 0 && sp->varMask == s->batchMask && sp->varCount == s->batchVarCount &&
         s->runCount < 32) {
         const int32_t rt = rayFilterType(s);
         const int32_t whole = p->wholeCount > 0 ? p->wholeCount : 0;
-        if (n + whole + p->hasLeft + p->hasRight <= 32 && oneSampleRun(sp, rt)) {
+        if (n + whole + p->hasLeft + p->hasRight <= 32 && !tracedMask(sp->varMask, rt)) {
             ShadingContext* sc = ctxOf(s);
             if (sp->instance != s->batchInstance) {
                 const ProcInstance* surface = surfaceOf(sp);
@@ -217,11 +218,21 @@ RenderStatus batchAddRun(Skeleton* s, OutputDesc* od, Span* sp, const PixelRun* 
                 sc->lightCount = lc;
                 s->batchInstance = sp->instance;
             }
-            s->batchSegments[n].segWidth = p->width;
-            s->batchRuns[s->runCount++] = BatchRun{n, x, 1};
-            s->sampleInstances[n] = sp->instance;
-            s->entryCount = n + 1;
-            makeOneRunSample(sc, sp, p, sc->sampleCount, rt);
+            if (!(sp->varMask & 0x200)) {
+                s->batchSegments[n].segWidth = p->width;
+                s->batchRuns[s->runCount++] = BatchRun{n, x, 1};
+                s->sampleInstances[n] = sp->instance;
+                s->entryCount = n + 1;
+                makeOneRunSample(sc, sp, p, sc->sampleCount, rt);
+                return 0;
+            }
+            int16_t made = 0;
+            makeRunSamples(sc, sp, p, s->batchSegments + n, &made, sc->sampleCount, rt);
+            s->batchRuns[s->runCount++] = BatchRun{n, x, made};
+            Primitive* const instance = sp->instance;
+            Primitive** to = s->sampleInstances + n;
+            for (int32_t i = 0; i < made; ++i) to[i] = instance;
+            s->entryCount = n + made;
             return 0;
         }
     }
