@@ -28,10 +28,11 @@ Skeleton* skel(Renderer* r) {
     return scanOf(r)->skeleton;
 }
 
-// Slope setup of one variable from top to bottom; `limit` keeps a variable
-// that changes by more than 32767 per row constant along the edge.
-void slopeOf(int32_t top, int32_t bottom, float inv, int32_t h, bool limit, int32_t* cur,
-             int32_t* inc) {
+// Slope setup of one variable from top to bottom, h (as a double) below
+// the top on its first row; `limit` keeps a variable that changes by more
+// than 32767 per row constant along the edge.
+[[gnu::always_inline]] inline void slopeOf(int32_t top, int32_t bottom, float inv, double h,
+                                           bool limit, int32_t* cur, int32_t* inc) {
     if (top == bottom) {
         *cur = top;
         *inc = 0;
@@ -40,7 +41,7 @@ void slopeOf(int32_t top, int32_t bottom, float inv, int32_t h, bool limit, int3
     const float s = static_cast<float>(top - bottom) * inv;
     *inc = (!limit || (s >= -32767.0f && s <= 32767.0f)) ? trunc32(static_cast<double>(s) * 65536.0)
                                                          : 0;
-    *cur = trunc32(static_cast<double>(h) * s + top);
+    *cur = trunc32(h * s + top);
 }
 
 // n values (3 to 32) copied four at a time, without a call for the few
@@ -74,32 +75,48 @@ RenderStatus selectPENPool(Skeleton* s, int32_t n) {
     return 0;
 }
 
+// Its flags are written once, at the end of either path.
 void makePEN(Skeleton* s, PEN* e, const int32_t* a, const int32_t* b) {
     const int32_t n = e->count;
     const int32_t* top = a;
     const int32_t* bot = b;
+    uint32_t flags = e->flags;
     if (b[1] > a[1]) {
         top = b;
         bot = a;
-        e->flags |= kPenUpward;
+        flags |= kPenUpward;
     }
-    e->topY = top[1];
-    e->bottomY = bot[1];
-    const int32_t r = (e->topY - 1) & ~0xFFFF;
-    if ((((e->bottomY - 1) & ~0xFFFF) == r) || e->topY - e->bottomY <= 16384) {
-        copyValues(e->cur(), top, n);
-        copyValues(e->inc(), bot, n);
-        e->flags |= kPenEndpoints;
-        if (((e->bottomY - 1) & ~0xFFFF) == r) e->flags |= kPenFinished;
+    const int32_t topY = top[1], bottomY = bot[1];
+    e->topY = topY;
+    e->bottomY = bottomY;
+    int32_t* cur = e->data;
+    int32_t* inc = e->data + n;
+    const int32_t r = (topY - 1) & ~0xFFFF;
+    const bool oneRow = ((bottomY - 1) & ~0xFFFF) == r;
+    if (oneRow || topY - bottomY <= 16384) {
+        if (n == 3) {
+            // A flat edge's two vertices, one after the other.
+            std::memcpy(cur, top, 3 * sizeof(int32_t));
+            std::memcpy(inc, bot, 3 * sizeof(int32_t));
+        } else {
+            copyValues(cur, top, n);
+            copyValues(inc, bot, n);
+        }
+        e->flags = flags | kPenEndpoints | (oneRow ? kPenFinished : 0);
         return;
     }
-    const int32_t d = e->topY - e->bottomY, h = e->topY - r;
+    e->flags = flags;
+    const int32_t d = topY - bottomY;
+    const double h = topY - r;
     const float inv = -1.0f / static_cast<float>(d);
-    slopeOf(top[0], bot[0], inv, h, false, &e->cur()[0], &e->inc()[0]);
-    e->cur()[1] = r;
-    e->inc()[1] = -s->grid.rowStep;
-    for (int32_t i = 2; i < n; ++i)
-        slopeOf(top[i], bot[i], inv, h, true, &e->cur()[i], &e->inc()[i]);
+    slopeOf(top[0], bot[0], inv, h, false, &cur[0], &inc[0]);
+    cur[1] = r;
+    inc[1] = -s->grid.rowStep;
+    if (n == 3) {
+        slopeOf(top[2], bot[2], inv, h, true, &cur[2], &inc[2]);
+        return;
+    }
+    for (int32_t i = 2; i < n; ++i) slopeOf(top[i], bot[i], inv, h, true, &cur[i], &inc[i]);
 }
 
 void makeLEN(Skeleton* s, LEN* e, const int32_t* a, const int32_t* b) {
