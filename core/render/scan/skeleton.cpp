@@ -378,12 +378,13 @@ namespace {
 // back: each goes before the first active entry, from where the one before
 // it went, whose key is not below its own. The active entries before the
 // first fresh one stay where they are; the others move up once, into lines
-// the walk has just read.
+// the walk has just read. The band keeps room for one more, where the
+// partner search puts the id it looks for.
 bool mergeFresh(Skeleton* s) {
     Band* active = &s->active;
     const Band* fresh = &s->fresh;
     const int32_t na = active->count, nf = fresh->count;
-    if (!bandRoom(active, na + nf)) return false;
+    if (!bandRoom(active, na + nf + 1)) return false;
     Tracker* a = active->items;
     const Tracker* f = fresh->items;
     Tracker* ea = a + na;       // past the last active entry not yet moved
