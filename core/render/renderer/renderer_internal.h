@@ -149,6 +149,11 @@ struct Renderer {
     // Activation scratch: the state and primitive being expanded.
     StateNode* expandingState;
     Primitive* expandingPrim;
+    // The screen top an expanding primitive worked out for the part it is
+    // adding (yMaxHintFor), from the very vertices that part's view test
+    // would map; cleared once the part is added.
+    Primitive* yMaxHintFor;
+    float yMaxHint;
     int32_t atmosphereResolved;  // the atmosphere instance of this render
 };
 

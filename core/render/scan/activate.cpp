@@ -210,6 +210,12 @@ RenderStatus schedulePrimitive(Renderer* r, Primitive* p, float* yOut, ScanMarke
     if (p->state && (p->state->stateFlags & 8) && p->primClass->screenYMax) {
         rc = p->primClass->screenYMax(p, &vp, &t, &yMax);
         cls = 1;
+    } else if (r->yMaxHintFor == p && (p->flags & kPrimInside) && (t.flags & kTransformIdentity)) {
+        // A part of a primitive wholly in view is in view: only its top is
+        // wanted, and its parent has it already.
+        rc = 0;
+        yMax = r->yMaxHint;
+        cls = 1;
     } else {
         rc = p->primClass->classifyView(r, p, &vp, &t, &yMax, &cls);
     }
