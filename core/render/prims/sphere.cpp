@@ -141,18 +141,19 @@ void sphVertex(const Frame& f, float lat, float c1, float s1, int32_t j, float* 
     if (f.layout & kHasSolid) sphSolidCoords(D, o);
 }
 
-// The screen y of a camera-space position, as the polygons' view test maps it.
-float screenY(const float* c, const Viewport* vp) {
+// A camera-space position as the polygons' view test maps it: screen x and
+// y, camera z.
+void viewPoint(const float* c, const Viewport* vp, float* out) {
     float v[3] = {c[0], c[1], c[2]};
     float k;
     (void)mapPositionToScreen(v, vp, &k);
-    return v[1];
+    out[0] = v[0], out[1] = v[1], out[2] = c[2];
 }
 
-// One polygon from corner vertices already worked out; ys, when given, holds
-// the corners' screen y for the polygon's view test.
+// One polygon from corner vertices already worked out; views, when given,
+// holds the corners as the polygon's view test maps them.
 RenderStatus addPolygon(Renderer* r, Primitive* sphere, const Frame& f, int32_t floats,
-                        const float* const corners[4], int16_t n, const float* ys) {
+                        const float* const corners[4], int16_t n, const float* views) {
     Primitive* poly = nullptr;
     if (RenderStatus rc = primCreatePooledPolygon(r, n, static_cast<int16_t>(floats), &poly);
         rc != 0)
@@ -174,29 +175,27 @@ RenderStatus addPolygon(Renderer* r, Primitive* sphere, const Frame& f, int32_t 
     // Vertices made from the activated sphere are already in camera space.
     if (sphere->renderData != nullptr) poly->flags |= kPrimIdentity;
     poly->ownerTag = sphere->ownerTag;
-    if (ys != nullptr) {
-        float ym = -1e30f;
-        for (int16_t i = 0; i < n; ++i)
-            if (ys[i] > ym) ym = ys[i];
-        r->yMaxHintFor = poly;
-        r->yMaxHint = ym;
+    if (views != nullptr) {
+        r->viewHintFor = poly;
+        r->viewHint = views;
+        r->viewHintCount = n;
     }
     RenderStatus rc = r->m.addPrimitive(r, poly, nullptr, 0);
-    r->yMaxHintFor = nullptr;
+    r->viewHintFor = nullptr;
     if (rc != 0 && poly->obj.refCount < 1) poly->obj.destroy(&poly->obj);
     return rc;
 }
 
 // The vertices of one latitude at each longitude of the walk, the last where
 // the walk ends: every polygon corner on that latitude is one of them.
-// With ys, also each vertex's screen y.
+// With views, also each vertex as the view test maps it.
 void ringVertices(const Frame& f, float lat, int32_t count, int32_t floats, float* out,
-                  const Viewport* vp, float* ys) {
+                  const Viewport* vp, float* views) {
     float c1 = 0, s1 = 0;
     cosSin(lat, &c1, &s1);
     for (int32_t j = 0; j < count; ++j) sphVertex(f, lat, c1, s1, j, out + j * floats);
-    if (ys != nullptr)
-        for (int32_t j = 0; j < count; ++j) ys[j] = screenY(out + j * floats, vp);
+    if (views != nullptr)
+        for (int32_t j = 0; j < count; ++j) viewPoint(out + j * floats, vp, views + 3 * j);
 }
 
 bool sameBits(float a, float b) {
@@ -231,12 +230,12 @@ RenderStatus sphExpand(Renderer* r, Primitive* p) {
     for (float a = 0; a < 360.0f; a += step) ++steps;
     const int32_t count = steps + 1;
     auto* lons = static_cast<float*>(getBytes(3 * static_cast<size_t>(count) * sizeof(float)));
-    // Parts of a sphere wholly in view need only their screen top, and each
-    // ring vertex is a corner of four of them: its screen y is kept beside it.
+    // Each ring vertex is a corner of four polygons: it is mapped for their
+    // view tests once and kept beside the ring.
     const Viewport* vp = r->view.viewport;
-    const bool tops = (p->flags & kPrimInside) && vp != nullptr;
+    const bool mapped = vp != nullptr;
     auto* rings = static_cast<float*>(
-        getBytes(2 * static_cast<size_t>(count) * static_cast<size_t>(floats + 1) * sizeof(float)));
+        getBytes(2 * static_cast<size_t>(count) * static_cast<size_t>(floats + 3) * sizeof(float)));
     if (lons == nullptr || rings == nullptr) {
         freeBytes(lons);
         freeBytes(rings);
@@ -256,45 +255,55 @@ RenderStatus sphExpand(Renderer* r, Primitive* p) {
     f.lonSin = lonSin;
     float* upper = rings;
     float* lower = rings + static_cast<size_t>(count) * floats;
-    float* upperY = tops ? rings + 2 * static_cast<size_t>(count) * floats : nullptr;
-    float* lowerY = tops ? upperY + count : nullptr;
+    float* upperViews = mapped ? rings + 2 * static_cast<size_t>(count) * floats : nullptr;
+    float* lowerViews = mapped ? upperViews + 3 * count : nullptr;
     float poleVertex[3 + 3 + 2 + 3];
     float northC = 0, northS = 0, southC = 0, southS = 0;
     cosSin(90, &northC, &northS);
     cosSin(-90, &southC, &southS);
     RenderStatus rc = 0;
     float upperLat = 90 - step;
-    ringVertices(f, upperLat, count, floats, upper, vp, upperY);
+    ringVertices(f, upperLat, count, floats, upper, vp, upperViews);
     for (int32_t j = 0; rc == 0 && j < steps; ++j) {
         sphVertex(f, 90, northC, northS, j, poleVertex);
         const float* corners[4] = {poleVertex, upper + j * floats, upper + (j + 1) * floats};
-        float ys[3] = {};
-        if (tops) ys[0] = screenY(poleVertex, vp), ys[1] = upperY[j], ys[2] = upperY[j + 1];
-        rc = addPolygon(r, p, f, floats, corners, 3, tops ? ys : nullptr);
+        float views[9];
+        if (mapped) {
+            viewPoint(poleVertex, vp, views);
+            std::memcpy(views + 3, upperViews + 3 * j, 6 * sizeof(float));
+        }
+        rc = addPolygon(r, p, f, floats, corners, 3, mapped ? views : nullptr);
     }
     for (float u = 90 - step; rc == 0 && u > -90 + step; u -= step) {
         float l = u - step;
-        ringVertices(f, l, count, floats, lower, vp, lowerY);
+        ringVertices(f, l, count, floats, lower, vp, lowerViews);
         for (int32_t j = 0; rc == 0 && j < steps; ++j) {
             const float* corners[4] = {upper + (j + 1) * floats, upper + j * floats,
                                        lower + j * floats, lower + (j + 1) * floats};
-            float ys[4] = {};
-            if (tops)
-                ys[0] = upperY[j + 1], ys[1] = upperY[j], ys[2] = lowerY[j], ys[3] = lowerY[j + 1];
-            rc = addPolygon(r, p, f, floats, corners, 4, tops ? ys : nullptr);
+            float views[12];
+            if (mapped) {
+                std::memcpy(views, upperViews + 3 * (j + 1), 3 * sizeof(float));
+                std::memcpy(views + 3, upperViews + 3 * j, 3 * sizeof(float));
+                std::memcpy(views + 6, lowerViews + 3 * j, 6 * sizeof(float));
+            }
+            rc = addPolygon(r, p, f, floats, corners, 4, mapped ? views : nullptr);
         }
         std::swap(upper, lower);
-        std::swap(upperY, lowerY);
+        std::swap(upperViews, lowerViews);
         upperLat = l;
     }
     if (rc == 0 && !sameBits(upperLat, -90 + step))
-        ringVertices(f, -90 + step, count, floats, upper, vp, upperY);
+        ringVertices(f, -90 + step, count, floats, upper, vp, upperViews);
     for (int32_t j = 0; rc == 0 && j < steps; ++j) {
         sphVertex(f, -90, southC, southS, j, poleVertex);
         const float* corners[4] = {upper + (j + 1) * floats, upper + j * floats, poleVertex};
-        float ys[3] = {};
-        if (tops) ys[0] = upperY[j + 1], ys[1] = upperY[j], ys[2] = screenY(poleVertex, vp);
-        rc = addPolygon(r, p, f, floats, corners, 3, tops ? ys : nullptr);
+        float views[9];
+        if (mapped) {
+            std::memcpy(views, upperViews + 3 * (j + 1), 3 * sizeof(float));
+            std::memcpy(views + 3, upperViews + 3 * j, 3 * sizeof(float));
+            viewPoint(poleVertex, vp, views + 6);
+        }
+        rc = addPolygon(r, p, f, floats, corners, 3, mapped ? views : nullptr);
     }
     freeBytes(lons);
     freeBytes(rings);

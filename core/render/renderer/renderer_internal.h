@@ -149,11 +149,12 @@ struct Renderer {
     // Activation scratch: the state and primitive being expanded.
     StateNode* expandingState;
     Primitive* expandingPrim;
-    // The screen top an expanding primitive worked out for the part it is
-    // adding (yMaxHintFor), from the very vertices that part's view test
-    // would map; cleared once the part is added.
-    Primitive* yMaxHintFor;
-    float yMaxHint;
+    // The corners of the part an expanding primitive is adding (viewHintFor)
+    // as its view test would map them: screen x and y and camera z each, in
+    // the part's vertex order; cleared once the part is added.
+    Primitive* viewHintFor;
+    const float* viewHint;
+    int32_t viewHintCount;
     int32_t atmosphereResolved;  // the atmosphere instance of this render
 };
 

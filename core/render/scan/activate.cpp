@@ -195,6 +195,53 @@ RenderStatus addNodeEndMarker(Renderer* r, StateNode* node, float yMin) {
     return 0;
 }
 
+namespace {
+
+int32_t viewCode(float v, float lo, float hi) {
+    return v < lo ? 1 : (v > hi ? 4 : 2);
+}
+bool oneSide(int32_t c) {
+    return c == 1 || c == 4;
+}
+
+// The view test of a polygon whose corners its parent mapped already; false
+// when the polygon crosses the near plane and must be clipped to be judged.
+bool hintedView(const Renderer* r, const Primitive* p, const Viewport* vp, float* yMax,
+                int32_t* cls) {
+    const float* h = r->viewHint;
+    const int32_t n = r->viewHintCount;
+    float ym = -1e30f;
+    if (p->flags & kPrimInside) {
+        // Part of a primitive wholly in view: only its top is wanted.
+        for (int32_t i = 0; i < n; ++i)
+            if (h[3 * i + 1] > ym) ym = h[3 * i + 1];
+        *yMax = ym;
+        *cls = 1;
+        return true;
+    }
+    int32_t xc = 0, yc = 0, zc = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const float* v = h + 3 * i;
+        zc |= viewCode(v[2], vp->nearDist, vp->farDist);
+        xc |= viewCode(v[0], vp->xMin, vp->xMax);
+        yc |= viewCode(v[1], vp->yMin, vp->yMax);
+        if (v[1] > ym) ym = v[1];
+    }
+    if (xc == 2 && yc == 2 && zc == 2) {
+        *cls = 1;
+    } else if (oneSide(zc)) {
+        *cls = -1;
+    } else if (!(zc & 1)) {
+        *cls = (oneSide(xc) || oneSide(yc)) ? -1 : 0;
+    } else {
+        return false;
+    }
+    *yMax = ym;
+    return true;
+}
+
+}  // namespace
+
 // Returns 0 (no marker when the primitive is outside), NO_YSORT_ELEMENTS,
 // BAD_BUCKET, or TERMINATE when a classification failure ends the render.
 RenderStatus schedulePrimitive(Renderer* r, Primitive* p, float* yOut, ScanMarker** out) {
@@ -210,12 +257,9 @@ RenderStatus schedulePrimitive(Renderer* r, Primitive* p, float* yOut, ScanMarke
     if (p->state && (p->state->stateFlags & 8) && p->primClass->screenYMax) {
         rc = p->primClass->screenYMax(p, &vp, &t, &yMax);
         cls = 1;
-    } else if (r->yMaxHintFor == p && (p->flags & kPrimInside) && (t.flags & kTransformIdentity)) {
-        // A part of a primitive wholly in view is in view: only its top is
-        // wanted, and its parent has it already.
+    } else if (r->viewHintFor == p && (t.flags & kTransformIdentity) &&
+               hintedView(r, p, &vp, &yMax, &cls)) {
         rc = 0;
-        yMax = r->yMaxHint;
-        cls = 1;
     } else {
         rc = p->primClass->classifyView(r, p, &vp, &t, &yMax, &cls);
     }
