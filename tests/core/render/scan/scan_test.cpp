@@ -831,20 +831,14 @@ TEST(ScanEdges, PolygonSetUpSkipsEdgesOnARow) {
     EXPECT_EQ(edgesOf(s, test::polygon(s.ctx, {-4, -3.75f, 1000, 0, 4, 1000, 4, -3.75f, 1000})), 3);
 }
 
-TEST(ScanEdges, AnUnpairedEdgeIsReportedOnEachRow) {
-    test::ScanScene s(16, 8, 1);
-    s.surfaces({"flat"});
-    static int calls;
-    calls = 0;
-    contextSetErrorCallback(s.ctx, [](RenderStatus st, uint32_t) {
-        if (st == (rsRenderError | rsEdgeMismatch)) ++calls;
-        return 0;
-    });
-    // One edge of a polygon alone, from y 6 down to y 2.
+// One edge of a polygon alone, at x 3 from y 6 down to y 2, hung into the
+// y-sort as the polygon set-up hangs an edge. The polygon comes back held
+// once for the caller to let go of.
+Primitive* hangLoneEdge(test::ScanScene& s) {
     Skeleton* sk = s.skeleton();
     Primitive* p = test::rect(s, 2, 2, 10, 6);
     libHold(&p->obj);
-    ASSERT_EQ(selectPENPool(sk, 3), 0u);
+    EXPECT_EQ(selectPENPool(sk, 3), 0u);
     PEN* e = static_cast<PEN*>(blockPoolAlloc(sk->selectedPenPool));
     std::memset(e, 0, sizeof(PEN));
     e->prim = p;
@@ -858,7 +852,20 @@ TEST(ScanEdges, AnUnpairedEdgeIsReportedOnEachRow) {
     m->m.activate = enterPEN;
     m->release = freePEN;
     m->m.payload = reinterpret_cast<Primitive*>(e);
-    ASSERT_EQ(ysortListAdd(&sk->ysort, &m->m, e->topY), 0u);
+    EXPECT_EQ(ysortListAdd(&sk->ysort, &m->m, e->topY), 0u);
+    return p;
+}
+
+TEST(ScanEdges, AnUnpairedEdgeIsReportedOnEachRow) {
+    test::ScanScene s(16, 8, 1);
+    s.surfaces({"flat"});
+    static int calls;
+    calls = 0;
+    contextSetErrorCallback(s.ctx, [](RenderStatus st, uint32_t) {
+        if (st == (rsRenderError | rsEdgeMismatch)) ++calls;
+        return 0;
+    });
+    Primitive* p = hangLoneEdge(s);
     ASSERT_EQ(s.run(), 0u);
     EXPECT_EQ(calls, 4);  // rows 5, 4, 3 and 2
     libRelease(&p->obj);
@@ -881,23 +888,7 @@ TEST(ScanEdges, AStopInTheRowWalkLeavesEachHeldEdgeOnceInTheBand) {
     ASSERT_EQ(rendererAddPrimitive(s.r, a, nullptr), 0u);
     ASSERT_EQ(rendererAddPrimitive(s.r, b, nullptr), 0u);
     Skeleton* sk = s.skeleton();
-    Primitive* p = test::rect(s, 2, 2, 10, 6);
-    libHold(&p->obj);
-    ASSERT_EQ(selectPENPool(sk, 3), 0u);
-    PEN* e = static_cast<PEN*>(blockPoolAlloc(sk->selectedPenPool));
-    std::memset(e, 0, sizeof(PEN));
-    e->prim = p;
-    e->count = 3;
-    e->flags = kPenPolygon;
-    libHold(&p->obj);
-    ++p->edgeCount;
-    const int32_t top[3] = {3 << 16, 6 << 16, 100 << 16}, bottom[3] = {3 << 16, 2 << 16, 100 << 16};
-    makePEN(sk, e, top, bottom);
-    ScanMarker* m = takeMarker(sk);
-    m->m.activate = enterPEN;
-    m->release = freePEN;
-    m->m.payload = reinterpret_cast<Primitive*>(e);
-    ASSERT_EQ(ysortListAdd(&sk->ysort, &m->m, e->topY), 0u);
+    Primitive* p = hangLoneEdge(s);
     EXPECT_NE(s.run() & rsTerminate, 0u);
     EXPECT_EQ(sk->currentRow, 5);
     EXPECT_EQ(a->edgeCount, 0);
