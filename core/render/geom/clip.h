@@ -58,6 +58,15 @@ void clipInterpInit(ClipInterp* r, uint32_t floats, int32_t axis, float minimum,
 int32_t clipInterpVertex(const Viewport* vp, const ClipInterp* r, int32_t codeA, int32_t codeB,
                          const float* a, const float* b, float* out);
 
+// Where a value lies against lo..hi: 1 below, 2 inside, 4 above. The codes
+// of a polygon's vertices or-ed together put it wholly on one side when 1 or 4.
+inline int32_t viewCode(float v, float lo, float hi) {
+    return v < lo ? 1 : (v > hi ? 4 : 2);
+}
+inline bool oneSide(int32_t c) {
+    return c == 1 || c == 4;
+}
+
 // Screen samples (x, y, depth triples) back to camera space, in place.
 void unprojectPoints(ClipInfo* ci, float* pts, int32_t n);
 void unprojectPoint(ClipInfo* ci, float p[3]);

@@ -34,12 +34,19 @@ void copy3(const float in[3], float out[3]) {
     out[2] = z;
 }
 
-void point(const PrimTransform* t, const float in[3], float out[3]) {
-    if (t == nullptr || (t->flags & kTransformIdentity)) {
+// A position through t; `identity` is whether t leaves it as it is, worked
+// out once by loops over many vertices.
+[[gnu::always_inline]] inline void pointBy(bool identity, const PrimTransform* t, const float in[3],
+                                           float out[3]) {
+    if (identity) {
         copy3(in, out);
     } else {
         transformPoint(t->point, in, out);
     }
+}
+
+void point(const PrimTransform* t, const float in[3], float out[3]) {
+    pointBy(t == nullptr || (t->flags & kTransformIdentity), t, in, out);
 }
 
 void normalBy(const PrimTransform* t, const float in[3], float out[3], bool renormalise) {
@@ -310,11 +317,7 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
         for (int32_t i = 0; i < d->vertexCount; ++i) {
             const float* src = d->vertices + i * stride;
             float pos[3];
-            if (identity) {
-                copy3(src, pos);
-            } else {
-                transformPoint(t->point, src, pos);
-            }
+            pointBy(identity, t, src, pos);
             if (n > 0 && last[0] == pos[0] && last[1] == pos[1] && last[2] == pos[2]) continue;
             copy3(pos, out);
             copy3(pos, last);
@@ -327,11 +330,7 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
         for (int32_t i = 0; i < d->vertexCount; ++i) {
             const float* src = d->vertices + i * d->floatsPerVertex;
             float pos[3];
-            if (identity) {
-                copy3(src, pos);
-            } else {
-                transformPoint(t->point, src, pos);
-            }
+            pointBy(identity, t, src, pos);
             // A vertex equal to the one before adds nothing.
             if (n > 0 && last[0] == pos[0] && last[1] == pos[1] && last[2] == pos[2]) continue;
             copy3(pos, last);
@@ -482,13 +481,6 @@ RenderStatus getYMax(Primitive* p, const Viewport* vp, const PrimTransform* t, f
     return 0;
 }
 
-int32_t code(float v, float lo, float hi) {
-    return v < lo ? 1 : (v > hi ? 4 : 2);
-}
-bool oneSide(int32_t c) {
-    return c == 1 || c == 4;
-}
-
 RenderStatus polyClassifyView(Renderer*, Primitive* p, const Viewport* vp, const PrimTransform* t,
                               float* yMax, int32_t* cls) {
     const PolygonData* d = pdata(p);
@@ -501,11 +493,7 @@ RenderStatus polyClassifyView(Renderer*, Primitive* p, const Viewport* vp, const
         for (int32_t i = 0; i < d->vertexCount; ++i) {
             const float* src = d->vertices + i * d->floatsPerVertex;
             float v[3];
-            if (identity) {
-                copy3(src, v);
-            } else {
-                transformPoint(t->point, src, v);
-            }
+            pointBy(identity, t, src, v);
             divideByW(v, 0, vp);
             if (v[1] > ym) ym = v[1];
         }
@@ -516,15 +504,11 @@ RenderStatus polyClassifyView(Renderer*, Primitive* p, const Viewport* vp, const
     for (int32_t i = 0; i < d->vertexCount; ++i) {
         const float* src = d->vertices + i * d->floatsPerVertex;
         float v[3];
-        if (identity) {
-            copy3(src, v);
-        } else {
-            transformPoint(t->point, src, v);
-        }
-        zc |= code(v[2], vp->nearDist, vp->farDist);
+        pointBy(identity, t, src, v);
+        zc |= viewCode(v[2], vp->nearDist, vp->farDist);
         divideByW(v, 0, vp);
-        xc |= code(v[0], vp->xMin, vp->xMax);
-        yc |= code(v[1], vp->yMin, vp->yMax);
+        xc |= viewCode(v[0], vp->xMin, vp->xMax);
+        yc |= viewCode(v[1], vp->yMin, vp->yMax);
         if (v[1] > ym) ym = v[1];
     }
     *yMax = ym;
@@ -561,8 +545,8 @@ RenderStatus polyClassifyView(Renderer*, Primitive* p, const Viewport* vp, const
     for (int32_t i = 0; i < n; ++i) {
         float* v = loop + 3 * i;
         divideByW(v, 0, vp);
-        xc |= code(v[0], vp->xMin, vp->xMax);
-        yc |= code(v[1], vp->yMin, vp->yMax);
+        xc |= viewCode(v[0], vp->xMin, vp->xMax);
+        yc |= viewCode(v[1], vp->yMin, vp->yMax);
         if (v[1] > ym) ym = v[1];
     }
     freeBytes(loop);

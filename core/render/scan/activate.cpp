@@ -197,13 +197,6 @@ RenderStatus addNodeEndMarker(Renderer* r, StateNode* node, float yMin) {
 
 namespace {
 
-int32_t viewCode(float v, float lo, float hi) {
-    return v < lo ? 1 : (v > hi ? 4 : 2);
-}
-bool oneSide(int32_t c) {
-    return c == 1 || c == 4;
-}
-
 // The view test of a polygon whose corners its parent mapped already; false
 // when the polygon crosses the near plane and must be clipped to be judged.
 bool hintedView(const Renderer* r, const Primitive* p, const Viewport* vp, float* yMax,
