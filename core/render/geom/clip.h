@@ -66,6 +66,21 @@ inline int32_t viewCode(float v, float lo, float hi) {
 inline bool oneSide(int32_t c) {
     return c == 1 || c == 4;
 }
+// A polygon's view class from its vertices' or-ed codes: 1 wholly in view,
+// 0 partly, -1 outside. False when it crosses the near plane: only
+// clipping it can tell.
+inline bool viewClassOf(int32_t xc, int32_t yc, int32_t zc, int32_t* cls) {
+    if (xc == 2 && yc == 2 && zc == 2) {
+        *cls = 1;
+    } else if (oneSide(zc)) {
+        *cls = -1;
+    } else if (!(zc & 1)) {
+        *cls = (oneSide(xc) || oneSide(yc)) ? -1 : 0;
+    } else {
+        return false;
+    }
+    return true;
+}
 
 // Screen samples (x, y, depth triples) back to camera space, in place.
 void unprojectPoints(ClipInfo* ci, float* pts, int32_t n);

@@ -512,18 +512,7 @@ RenderStatus polyClassifyView(Renderer*, Primitive* p, const Viewport* vp, const
         if (v[1] > ym) ym = v[1];
     }
     *yMax = ym;
-    if (xc == 2 && yc == 2 && zc == 2) {
-        *cls = 1;
-        return 0;
-    }
-    if (oneSide(zc)) {
-        *cls = -1;
-        return 0;
-    }
-    if (!(zc & 1)) {
-        *cls = (oneSide(xc) || oneSide(yc)) ? -1 : 0;
-        return 0;
-    }
+    if (viewClassOf(xc, yc, zc, cls)) return 0;
     *yMax = vp->yMax;
     int32_t n = d->vertexCount + 1;
     auto* loop = static_cast<float*>(getBytes(static_cast<size_t>(n) * 3 * sizeof(float)));

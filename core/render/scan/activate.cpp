@@ -220,15 +220,7 @@ bool hintedView(const Renderer* r, const Primitive* p, const Viewport* vp, float
         yc |= viewCode(v[1], vp->yMin, vp->yMax);
         if (v[1] > ym) ym = v[1];
     }
-    if (xc == 2 && yc == 2 && zc == 2) {
-        *cls = 1;
-    } else if (oneSide(zc)) {
-        *cls = -1;
-    } else if (!(zc & 1)) {
-        *cls = (oneSide(xc) || oneSide(yc)) ? -1 : 0;
-    } else {
-        return false;
-    }
+    if (!viewClassOf(xc, yc, zc, cls)) return false;
     *yMax = ym;
     return true;
 }

@@ -126,6 +126,28 @@ bool prepared(const ProcInstance* p) {
     return p == nullptr || (p->stateFlags & (kProcPrepared | kProcFailed)) != 0;
 }
 
+// An untraced run after the batch's entries: its segments, samples and
+// instance (one of each when the run's colour is constant).
+[[gnu::always_inline]] inline void appendUntracedRun(Skeleton* s, ShadingContext* sc, Span* sp,
+                                                     const PixelRun* p, int32_t x, int32_t rt) {
+    const int32_t n = s->entryCount;
+    if (!(sp->varMask & 0x200)) {
+        s->batchSegments[n].segWidth = p->width;
+        s->batchRuns[s->runCount++] = BatchRun{n, x, 1};
+        s->sampleInstances[n] = sp->instance;
+        s->entryCount = n + 1;
+        makeOneRunSample(sc, sp, p, sc->sampleCount, rt);
+        return;
+    }
+    int16_t made = 0;
+    makeRunSamples(sc, sp, p, s->batchSegments + n, &made, sc->sampleCount, rt);
+    s->batchRuns[s->runCount++] = BatchRun{n, x, made};
+    Primitive* const instance = sp->instance;
+    Primitive** to = s->sampleInstances + n;
+    for (int32_t i = 0; i < made; ++i) to[i] = instance;
+    s->entryCount = n + made;
+}
+
 [[gnu::noinline]] RenderStatus batchAddRunGeneral(Skeleton* s, OutputDesc* od, Span* sp,
                                                   const PixelRun* p, int32_t x) {
     ShadingContext* sc = ctxOf(s);
@@ -143,9 +165,7 @@ bool prepared(const ProcInstance* p) {
         ProcInstance* surface = surfaceOf(sp);
         if (full || surface != s->batchShaders)
             if (RenderStatus rc = batchFlush(s, od); rc != 0) return rc;
-        const ProcInstance* a = s->atmosphere;
-        if ((surface && !(surface->stateFlags & (kProcPrepared | kProcFailed))) ||
-            (a && !(a->stateFlags & (kProcPrepared | kProcFailed))))
+        if (!prepared(surface) || !prepared(s->atmosphere))
             if (RenderStatus rc = prepareSpanShading(s, sp); rc != 0) return rc;
         int16_t lc = 0;
         LightRecord* lr = nullptr;
@@ -167,26 +187,16 @@ bool prepared(const ProcInstance* p) {
         s->batchMask = sp->varMask;
         s->batchVarCount = sp->varCount;
     }
-    if (!traced && !(sp->varMask & 0x200)) {
-        // Colour constant across the run: one sample and one segment.
-        makeOneRunSample(sc, sp, p, sc->sampleCount, rt);
-        s->batchSegments[s->entryCount].segWidth = p->width;
-        s->batchRuns[s->runCount++] = BatchRun{s->entryCount, x, 1};
-        s->sampleInstances[s->entryCount++] = sp->instance;
+    if (!traced) {
+        appendUntracedRun(s, sc, sp, p, x, rt);
         return 0;
     }
     int16_t made = 0;
     const int32_t first = sc->sampleCount;
     makeRunSamples(sc, sp, p, s->batchSegments + s->entryCount, &made, sc->sampleCount, rt);
     s->batchRuns[s->runCount++] = BatchRun{s->entryCount, x, made};
-    if (traced) {
-        for (int32_t i = first; i < sc->sampleCount && i < 32; ++i)
-            s->sampleInstances[i] = sp->instance;
-    } else {
-        Primitive* const instance = sp->instance;
-        Primitive** to = s->sampleInstances + s->entryCount;
-        for (int32_t i = 0; i < made; ++i) to[i] = instance;
-    }
+    for (int32_t i = first; i < sc->sampleCount && i < 32; ++i)
+        s->sampleInstances[i] = sp->instance;
     s->entryCount += made;
     return 0;
 }
@@ -218,21 +228,7 @@ RenderStatus batchAddRun(Skeleton* s, OutputDesc* od, Span* sp, const PixelRun* 
                 sc->lightCount = lc;
                 s->batchInstance = sp->instance;
             }
-            if (!(sp->varMask & 0x200)) {
-                s->batchSegments[n].segWidth = p->width;
-                s->batchRuns[s->runCount++] = BatchRun{n, x, 1};
-                s->sampleInstances[n] = sp->instance;
-                s->entryCount = n + 1;
-                makeOneRunSample(sc, sp, p, sc->sampleCount, rt);
-                return 0;
-            }
-            int16_t made = 0;
-            makeRunSamples(sc, sp, p, s->batchSegments + n, &made, sc->sampleCount, rt);
-            s->batchRuns[s->runCount++] = BatchRun{n, x, made};
-            Primitive* const instance = sp->instance;
-            Primitive** to = s->sampleInstances + n;
-            for (int32_t i = 0; i < made; ++i) to[i] = instance;
-            s->entryCount = n + made;
+            appendUntracedRun(s, sc, sp, p, x, rt);
             return 0;
         }
     }
