@@ -344,81 +344,12 @@ void joinAdjacentPolygon(Skeleton* s, int32_t at, PEN* e) {
     if (key != 0) rd->coplanarKey = key;
 }
 
-// The span of a left edge e at band place at, with the first partner to
-// its right. The search for it tests only ids: the place past the band's
-// last tracker (the band keeps room for it) takes e's id and stops it.
-RenderStatus spanFromLeft(Renderer* r, OutputDesc* od, Skeleton* s, int32_t at, PEN* e) {
-    Tracker* const band = s->active.items;
-    const int32_t count = s->active.count;
-    const int32_t id = band[at].primId;
-    Tracker* const end = band + count;
-    end->primId = id;
-    const Tracker* p = band + at;
-    PEN* partner = nullptr;
-    for (;;) {
-        do ++p;
-        while (p->primId != id);
-        if (p == end) break;
-        if (p->line() || p->finished()) continue;
-        PEN* q = static_cast<PEN*>(p->owner());
-        if (q->flags & kPenUsedRight) continue;
-        if ((q->flags & kPenUpward) == (e->flags & kPenUpward)) continue;
-        partner = q;
-        break;
-    }
-    if (partner == nullptr) return errorHandler(rsRenderError | rsEdgeMismatch, r->view.context, 0);
-    const int32_t pt = static_cast<int32_t>(p - band);
-    partner->flags |= kPenUsedRight;
-    Span* span = static_cast<Span*>(blockPoolAlloc(s->spanPool));
-    if (span == nullptr) return errorHandler(rsRenderError | rsNoSpans, r->view.context, 0);
-    span->instance = e->prim;
-    if (spanPEN(s, od, span, e, partner) == 0) {
-        blockPoolFree(s->spanPool, span);
-        return 0;
-    }
-    if (span->x1 - span->x0 >= 256) {
-        if (e->flags & kPenBack) span->flags |= kSpanBack;
-        if (e->flags & kPenUntyped) span->flags2 |= kSpan2Untyped;
-        return od->ops.addSpan(r, od, span, e);
-    }
-    for (int32_t i = pt + 1; i < count; ++i) {
-        if (band[i].line()) continue;
-        PEN* c = static_cast<PEN*>(band[i].owner());
-        if (c->cur()[0] > span->x1) break;
-        if (c->cur()[0] == span->x1 && (c->flags & kPenUntyped) == (partner->flags & kPenUntyped)) {
-            c->sliverX = span->x0;
-            c->sliverFlag = 1;
-            break;
-        }
-    }
-    blockPoolFree(s->spanPool, span);
-    return 0;
-}
-
 namespace {
 
-RenderStatus reconsPEN(Renderer* r, OutputDesc* od, int32_t at) {
-    Skeleton* s = skel(r);
-    return reconsPENAt(r, od, s, at, static_cast<PEN*>(s->active.items[at].owner()));
-}
-
-RenderStatus reconsLEN(Renderer* r, OutputDesc* od, int32_t at) {
-    Skeleton* s = skel(r);
-    LEN* e = static_cast<LEN*>(s->active.items[at].owner());
-    Span* span = static_cast<Span*>(blockPoolAlloc(s->spanPool));
-    if (span == nullptr) return errorHandler(rsRenderError | rsNoSpans, r->view.context, 0);
-    span->instance = e->prim;
-    span->next = span->prev = nullptr;
-    if (spanLEN(s, span, e) == 0) {
-        blockPoolFree(s->spanPool, span);
-        return 0;
-    }
-    return od->ops.addSpan(r, od, span, nullptr);
-}
-
-}  // namespace
-
-int32_t spanPEN(Skeleton* s, OutputDesc*, Span* span, PEN* left, PEN* right) {
+// A span's values from its left and right edges at the current row: 0 when
+// it is empty. Inlined into the span walk's span set-up.
+[[gnu::always_inline]] inline int32_t spanFromEdges(Skeleton* s, Span* span, PEN* left,
+                                                    PEN* right) {
     int32_t lbuf[32], rbuf[32];
     const int32_t* l = valuesAt(s, left, lbuf);
     const int32_t* rv = valuesAt(s, right, rbuf);
@@ -499,5 +430,85 @@ int32_t spanPEN(Skeleton* s, OutputDesc*, Span* span, PEN* left, PEN* right) {
     }
     return 1;
 }
+
+}  // namespace
+
+int32_t spanPEN(Skeleton* s, OutputDesc*, Span* span, PEN* left, PEN* right) {
+    return spanFromEdges(s, span, left, right);
+}
+
+// The span of a left edge e at band place at, with the first partner to
+// its right. The search for it tests only ids: the place past the band's
+// last tracker (the band keeps room for it) takes e's id and stops it.
+RenderStatus spanFromLeft(Renderer* r, OutputDesc* od, Skeleton* s, int32_t at, PEN* e) {
+    Tracker* const band = s->active.items;
+    const int32_t count = s->active.count;
+    const int32_t id = band[at].primId;
+    Tracker* const end = band + count;
+    end->primId = id;
+    const Tracker* p = band + at;
+    PEN* partner = nullptr;
+    for (;;) {
+        do ++p;
+        while (p->primId != id);
+        if (p == end) break;
+        if (p->line() || p->finished()) continue;
+        PEN* q = static_cast<PEN*>(p->owner());
+        if (q->flags & kPenUsedRight) continue;
+        if ((q->flags & kPenUpward) == (e->flags & kPenUpward)) continue;
+        partner = q;
+        break;
+    }
+    if (partner == nullptr) return errorHandler(rsRenderError | rsEdgeMismatch, r->view.context, 0);
+    const int32_t pt = static_cast<int32_t>(p - band);
+    partner->flags |= kPenUsedRight;
+    Span* span = static_cast<Span*>(blockPoolAlloc(s->spanPool));
+    if (span == nullptr) return errorHandler(rsRenderError | rsNoSpans, r->view.context, 0);
+    span->instance = e->prim;
+    if (spanFromEdges(s, span, e, partner) == 0) {
+        blockPoolFree(s->spanPool, span);
+        return 0;
+    }
+    if (span->x1 - span->x0 >= 256) {
+        if (e->flags & kPenBack) span->flags |= kSpanBack;
+        if (e->flags & kPenUntyped) span->flags2 |= kSpan2Untyped;
+        return od->ops.addSpan(r, od, span, e);
+    }
+    for (int32_t i = pt + 1; i < count; ++i) {
+        if (band[i].line()) continue;
+        PEN* c = static_cast<PEN*>(band[i].owner());
+        if (c->cur()[0] > span->x1) break;
+        if (c->cur()[0] == span->x1 && (c->flags & kPenUntyped) == (partner->flags & kPenUntyped)) {
+            c->sliverX = span->x0;
+            c->sliverFlag = 1;
+            break;
+        }
+    }
+    blockPoolFree(s->spanPool, span);
+    return 0;
+}
+
+namespace {
+
+RenderStatus reconsPEN(Renderer* r, OutputDesc* od, int32_t at) {
+    Skeleton* s = skel(r);
+    return reconsPENAt(r, od, s, at, static_cast<PEN*>(s->active.items[at].owner()));
+}
+
+RenderStatus reconsLEN(Renderer* r, OutputDesc* od, int32_t at) {
+    Skeleton* s = skel(r);
+    LEN* e = static_cast<LEN*>(s->active.items[at].owner());
+    Span* span = static_cast<Span*>(blockPoolAlloc(s->spanPool));
+    if (span == nullptr) return errorHandler(rsRenderError | rsNoSpans, r->view.context, 0);
+    span->instance = e->prim;
+    span->next = span->prev = nullptr;
+    if (spanLEN(s, span, e) == 0) {
+        blockPoolFree(s->spanPool, span);
+        return 0;
+    }
+    return od->ops.addSpan(r, od, span, nullptr);
+}
+
+}  // namespace
 
 }  // namespace vlr

@@ -476,7 +476,6 @@ struct Skeleton {
     BlockPool* selectedPenPool;
     bool widePens;  // some polygon edge's values run past its element's first line
     BlockPool* penPools[30];
-    PEN* lastPen;
     int32_t outX;
     ScanMarker* rtOnlyFirst;
     int32_t rtOnlyCount;
@@ -642,7 +641,6 @@ void interpEdgeAtY(const int32_t* top, const int32_t* bottom, int32_t topY, int3
 // A polygon edge's entry on its first row (enterPEN, inlined into the
 // bucket walk): its tracker onto the fresh band.
 [[gnu::always_inline]] inline RenderStatus enterPENAt(Renderer* r, Skeleton* s, PEN* e) {
-    s->lastPen = e;
     // An edge held as its two ends takes its x on the row's top line; one
     // that ends on its first row (finished) has its top x there.
     int32_t key = e->cur()[0];
