@@ -19,6 +19,7 @@ void ssFillClass(PrimClass* c);
 // application or the renderer).
 int32_t ssLevel(const Primitive* p);
 struct SpatialGrid;
+struct Skeleton;
 SpatialGrid* ssGrid(const Primitive* p);
 void bboxFillClass(PrimClass* c);
 void cbFillClass(PrimClass* c);
@@ -265,6 +266,9 @@ struct YSortList {
     YBucket* buckets;
     int32_t highest;  // the highest bucket index
     YBucket rtOnly;   // markers of ray-trace-only primitives
+    // The scan whose current row's activation is running: the polygon edges
+    // that start on that row go straight onto its band of fresh edges.
+    Skeleton* direct;
 };
 
 inline constexpr int32_t kYKeyRayTraceOnly = static_cast<int32_t>(0xff9b8000u);  // -100.5

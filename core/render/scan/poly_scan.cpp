@@ -66,14 +66,7 @@ RenderStatus hangMarker(Renderer* r, Skeleton* s, RenderStatus (*activate)(Rende
     libHold(&d->prim->obj);
     ++d->prim->edgeCount;
     makePEN(s, e, fa, fb);
-    ScanMarker* m = penMarker(e);
-    m->m = YMarker{enterPEN, reinterpret_cast<Primitive*>(e), -1};
-    m->release = freePEN;
-    if (RenderStatus rc = ysortListAdd(&s->ysort, &m->m, e->topY); rc != 0) {
-        freePEN(s, e);
-        return report(r, rc);
-    }
-    return 0;
+    return hangPEN(r, s, e);
 }
 
 RenderStatus polyEnterLine(Renderer* r, Skeleton* s, Primitive* prim, const float* a,

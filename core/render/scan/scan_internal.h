@@ -433,6 +433,9 @@ struct Skeleton {
     // so the activation finds them in the cache.
     const YBucket* aheadBucket;
     int32_t aheadSlot;
+    // The fresh band's count when the running activation began (the edges
+    // it entered straight onto the band follow).
+    int32_t directFrom;
     // The span walk of the current row steps the band on to the next row
     // as it goes (bandAhead once it has), so the next row needs no walk of
     // its own for that. Not with the coplanar join, which reads the edges
@@ -737,16 +740,50 @@ void needsRayTarget(Renderer* r, Primitive* p);
 void scanReleaseRayTraceNodes(Renderer* r);
 RenderStatus releasePrimitiveMarker(Skeleton* s, void* payload);
 
+// The bucket index of y (16.16).
+inline int32_t ysortRowOf(int32_t y) {
+    return y == 0 ? 0 : static_cast<int16_t>((y - 1) >> 16);
+}
+
+// Something other than a polygon edge goes into the bucket of the current
+// row while the edges of its activation go straight onto the fresh band:
+// the walk must take the bucket's entries in the order they came, so those
+// edges go back into the bucket, in their order, and the later ones follow
+// them there. 0 or NO_MEMORY.
+[[nodiscard]] RenderStatus directBackToBucket(Skeleton* s);
+
 // The scan marker m into the bucket of y (16.16): 0, BAD_BUCKET, or
 // NO_MEMORY when the bucket cannot grow. Inline, so that a caller that has
 // just filled in the marker gets its slot's tags worked out at compile time.
 [[nodiscard]] inline RenderStatus ysortListAdd(YSortList* list, YMarker* m, int32_t y) {
-    const int32_t index = y == 0 ? 0 : static_cast<int16_t>((y - 1) >> 16);
+    const int32_t index = ysortRowOf(y);
     if (index < 0 || index > list->highest) return rsBadBucket;
     const auto* sm = reinterpret_cast<const ScanMarker*>(m);
+    if (!markerInPayload(sm) && list->direct != nullptr && index == list->direct->currentRow)
+        [[unlikely]]
+        if (RenderStatus rc = directBackToBucket(list->direct); rc != 0) return rc;
     const uintptr_t tags = (!markerInPayload(sm) ? kSlotOwnMarker : 0) |
                            (sm->release == releasePrimitiveMarker ? kSlotPrimitive : 0);
     return ysortBucketPush(&list->buckets[index], m, tags) ? 0 : rsNoMemory;
+}
+
+// A polygon edge set up by an activation, into the bucket of its first
+// row. One that starts on the current row while its activation runs goes
+// straight onto the fresh band: the bucket walk would take it next (the
+// edges of one activation the last first, which the walk puts right at
+// the activation's end). Returns 0 or the handler's answer to a failure
+// (the edge then goes back).
+[[gnu::always_inline]] inline RenderStatus hangPEN(Renderer* r, Skeleton* s, PEN* e) {
+    if (s->ysort.direct != nullptr && ysortRowOf(e->topY) == s->currentRow)
+        return enterPENAt(r, s, e);
+    ScanMarker* m = penMarker(e);
+    m->m = YMarker{enterPEN, reinterpret_cast<Primitive*>(e), -1};
+    m->release = freePEN;
+    if (RenderStatus rc = ysortListAdd(&s->ysort, &m->m, e->topY); rc != 0) {
+        freePEN(s, e);
+        return errorHandler(rsRenderError | rc, r->view.context, 0);
+    }
+    return 0;
 }
 
 // --- output description (output_desc.cpp) ------------------------------------------------

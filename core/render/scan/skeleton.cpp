@@ -401,6 +401,26 @@ bool mergeFresh(Skeleton* s) {
 
 }  // namespace
 
+RenderStatus directBackToBucket(Skeleton* s) {
+    s->ysort.direct = nullptr;
+    YBucket* b = &s->ysort.buckets[s->currentRow];
+    Band* f = &s->fresh;
+    int32_t i = s->directFrom;
+    for (; i < f->count; ++i) {
+        auto* e = static_cast<PEN*>(f->items[i].owner());
+        ScanMarker* m = penMarker(e);
+        m->m = YMarker{enterPEN, reinterpret_cast<Primitive*>(e), -1};
+        m->release = freePEN;
+        if (!ysortBucketPush(b, &m->m)) break;
+    }
+    // Without room for all, the rest stay on the band.
+    const int32_t left = f->count - i;
+    std::memmove(f->items + s->directFrom, f->items + i,
+                 sizeof(Tracker) * static_cast<size_t>(left));
+    f->count = s->directFrom + left;
+    return left == 0 ? 0 : rsNoMemory;
+}
+
 RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
     s->fresh.count = 0;
     s->aheadBucket = nullptr;
@@ -408,6 +428,9 @@ RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
     // The slots below cold were in the bucket before its walk; the ones
     // above, pushed by this walk's activations, were just written.
     int32_t cold = bucket->used;
+    // Edges go straight onto the fresh band only while this is the current
+    // row's walk.
+    Skeleton* const direct = bucket == s->ysort.buckets + s->currentRow ? s : nullptr;
     while (bucket->used > 0) {
         // Slots pop from the top of the array down (an activation may push
         // more on top, and the array may move). At a slot from before the
@@ -436,9 +459,21 @@ RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
         bucket->used = top;
         if (e.marker == 0) continue;  // taken out before its row
         --bucket->count;
-        RenderStatus rc = e.activate == enterPEN
-                              ? enterPENAt(r, s, reinterpret_cast<PEN*>(e.payload))
-                              : e.activate(r, e.payload);
+        RenderStatus rc = 0;
+        if (e.activate == enterPEN) {
+            rc = enterPENAt(r, s, reinterpret_cast<PEN*>(e.payload));
+        } else {
+            // The polygon edges the activation makes on this row go onto
+            // the fresh band as they come; the walk would have taken them
+            // from the bucket right after it, the last one first.
+            const int32_t from = s->fresh.count;
+            s->directFrom = from;
+            s->ysort.direct = direct;
+            rc = e.activate(r, e.payload);
+            s->ysort.direct = nullptr;
+            if (s->fresh.count - from > 1)
+                std::reverse(s->fresh.items + from, s->fresh.items + s->fresh.count);
+        }
         if (e.marker & kSlotOwnMarker) blockPoolFree(s->markerPool, ySlotMarker(e));
         if (rc != 0) return rc;
     }

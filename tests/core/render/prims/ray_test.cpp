@@ -195,7 +195,7 @@ TEST(RayTests, DistanceScales) {
 TEST(YList, RemoveFromBuckets) {
     YMarker m[4] = {};
     YBucket buckets[3] = {};
-    YSortList list{nullptr, buckets, 2, {}};
+    YSortList list{nullptr, buckets, 2, {}, nullptr};
     ASSERT_TRUE(ysortBucketPush(&buckets[0], &m[0]));
     ASSERT_TRUE(ysortBucketPush(&buckets[1], &m[1]));
     ASSERT_TRUE(ysortBucketPush(&buckets[1], &m[2]));
@@ -226,7 +226,7 @@ TEST(YList, RemoveFromBuckets) {
 TEST(YList, BucketPopsNewestFirstPastRemovedMarkers) {
     YMarker m[40] = {};
     YBucket buckets[1] = {};
-    YSortList list{nullptr, buckets, 0, {}};
+    YSortList list{nullptr, buckets, 0, {}, nullptr};
     YBucket* b = &buckets[0];
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(ysortBucketPush(b, &m[i]));
     for (int i : {9, 4, 0}) EXPECT_EQ(ylistRemove(&list, &m[i], 0), 0u);
@@ -335,7 +335,7 @@ TEST(RayTests, PendingPrimitivesActivateOnlyForRaysThatEnter) {
     box->flags |= kPrimMadeByLibrary;
     YMarker marker{countActivation, nullptr, -1};
     YBucket buckets[2] = {};
-    YSortList list{s.r, buckets, 1, {}};
+    YSortList list{s.r, buckets, 1, {}, nullptr};
     ASSERT_TRUE(ysortBucketPush(&buckets[1], &marker));
     ASSERT_EQ(bboxAddPending(box, &marker, &list, 1.5f), 0u);
     gActivations = 0;

@@ -749,6 +749,96 @@ TEST(ScanEdges, BucketWalkTakesMarkersPushedDuringIt) {
     EXPECT_EQ(b->used, 0);
 }
 
+// Edges that an activation hangs on the row being walked enter that row as
+// if taken from its bucket: after the activation, the last hung first,
+// also when the activation hangs something else on the row between them
+// (that goes first, then the edges hung before it).
+namespace directwalk {
+Skeleton* gSkeleton = nullptr;
+Primitive* gPrim = nullptr;
+PEN* gEdges[4];
+Primitive gPayloads[2];
+int gScript = 0;
+std::vector<int32_t> gFreshAtMarker;
+
+RenderStatus atMarker(Renderer*, Primitive*);
+
+void hang(Renderer* r, int i) {
+    Skeleton* sk = gSkeleton;
+    PEN* e = static_cast<PEN*>(blockPoolAlloc(sk->selectedPenPool));
+    std::memset(e, 0, sizeof(PEN));
+    e->prim = gPrim;
+    e->count = 3;
+    e->flags = kPenPolygon;
+    libHold(&gPrim->obj);
+    ++gPrim->edgeCount;
+    // Every edge at x 3, rows 5 down to 2: equal keys keep their entry order.
+    const int32_t top[3] = {3 << 16, 6 << 16, 100 << 16}, bottom[3] = {3 << 16, 2 << 16, 0};
+    makePEN(sk, e, top, bottom);
+    gEdges[i] = e;
+    EXPECT_EQ(hangPEN(r, sk, e), 0u);
+}
+
+RenderStatus activation(Renderer* r, Primitive*) {
+    hang(r, 0);
+    hang(r, 1);
+    if (gScript == 1) {
+        ScanMarker* m = takeMarker(gSkeleton);
+        m->m.activate = atMarker;
+        m->m.payload = &gPayloads[1];
+        EXPECT_EQ(ysortListAdd(&gSkeleton->ysort, &m->m, 6 << 16), 0u);
+    }
+    hang(r, 2);
+    return 0;
+}
+
+RenderStatus atMarker(Renderer*, Primitive*) {
+    for (int32_t i = 0; i < gSkeleton->fresh.count; ++i)
+        for (int k = 0; k < 3; ++k)
+            if (gSkeleton->fresh.items[i].owner() == gEdges[k]) gFreshAtMarker.push_back(k);
+    return 0;
+}
+}  // namespace directwalk
+
+TEST(ScanEdges, EdgesHungOnTheWalkedRowEnterInTheBucketsOrder) {
+    using namespace directwalk;
+    const struct {
+        int script;
+        std::vector<int32_t> atMarker;
+        std::vector<int> order;
+    } kCases[] = {
+        {0, {}, {2, 1, 0}},
+        {1, {2}, {2, 1, 0}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.script);
+        test::ScanScene s(16, 16, 1);
+        s.surfaces({"flat"});
+        gSkeleton = s.skeleton();
+        gPrim = test::rect(s, 2, 2, 10, 6);
+        gScript = c.script;
+        gFreshAtMarker.clear();
+        ASSERT_EQ(selectPENPool(gSkeleton, 3), 0u);
+        ScanMarker* m = takeMarker(gSkeleton);
+        m->m.activate = activation;
+        m->m.payload = &gPayloads[0];
+        ASSERT_EQ(ysortListAdd(&gSkeleton->ysort, &m->m, 6 << 16), 0u);
+        gSkeleton->currentRow = 5;
+        YBucket* b = &gSkeleton->ysort.buckets[5];
+        ASSERT_EQ(processYSortBucket(s.r, b, gSkeleton), 0u);
+        EXPECT_EQ(b->used, 0);
+        EXPECT_EQ(gFreshAtMarker, c.atMarker);
+        ASSERT_EQ(gSkeleton->active.count, 3);
+        std::vector<int> order;
+        for (int32_t i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k)
+                if (gSkeleton->active.items[i].owner() == gEdges[k]) order.push_back(k);
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(gPrim->edgeCount, 3);
+        libRelease(&gPrim->obj);
+    }
+}
+
 // A row's new edges in key order, equal keys in their order of entry, for
 // every way the sort can go: short and middling rows, keys spread over one,
 // two or three radix passes (negative ones too), keys crowded into a few
