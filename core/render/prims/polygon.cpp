@@ -193,14 +193,68 @@ RenderStatus polyFreeRenderData(Renderer* r, Primitive* p) {
     return 0;
 }
 
+// The memo slot of p's attribute when p, still without a surface, meets
+// every input the slot was filled from (its entry then in `entry`), else
+// null. Only without atmosphere procedures, whose needs are asked each time.
+SurfaceMemo* memoMatch(Renderer* r, const Primitive* p, const PolygonData* d,
+                       ProcDirEntry** entry) {
+    if (p->surface != nullptr || p->state == nullptr || r->atmosphereProcs != nullptr)
+        return nullptr;
+    SurfaceMemo& m = r->surfaceMemo[d->attribute & (kSurfaceMemoCount - 1)];
+    ProcDirectory* list = p->state->surfaceProcs;
+    if (!m.valid || m.list != list || m.attribute != d->attribute || m.layout != d->layout ||
+        m.floats != d->floatsPerVertex || m.untyped != ((p->flags & kPrimUntyped) ? 1 : 0) ||
+        m.stateNeeds != p->state->needs)
+        return nullptr;
+    ProcDirEntry* e = nullptr;
+    if (list == nullptr || getEntByIdx(list, d->attribute, -1, &e) != 0 || e != m.entry)
+        return nullptr;
+    const ProcInstance* inst = e->instance;
+    if (!e->hasValue || inst == nullptr || inst != m.instance || (inst->stateFlags & kProcFailed) ||
+        e->value != m.value || inst->requirementMask != m.value || inst->resultType != m.resultType)
+        return nullptr;
+    *entry = e;
+    return &m;
+}
+
+// Fills p's memo slot from an activation that summed its needs R from the
+// directory entry e and took e's instance, its check keeping it: vertex
+// mask M, F floats.
+void memoFill(Renderer* r, const Primitive* p, const PolygonData* d, const ProcDirEntry* e,
+              uint32_t R, uint32_t M, int32_t F) {
+    SurfaceMemo& m = r->surfaceMemo[d->attribute & (kSurfaceMemoCount - 1)];
+    m.list = p->state->surfaceProcs;
+    m.entry = e;
+    m.instance = e->instance;
+    m.value = e->value;
+    m.stateNeeds = p->state->needs;
+    m.attribute = d->attribute;
+    m.layout = d->layout;
+    m.floats = d->floatsPerVertex;
+    m.resultType = e->instance->resultType;
+    m.untyped = (p->flags & kPrimUntyped) ? 1 : 0;
+    m.needs = R;
+    m.mask = M;
+    m.floatsOut = F;
+    m.valid = 1;
+}
+
 RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     if (p->renderData != nullptr) return rsPrimMultipleCallsToActivate;
     const PolygonData* d = pdata(p);
-    // A layout naming more groups than the vertex holds would read past it.
-    if (vertexSuppliedFloats(d->layout) > d->floatsPerVertex) return rsPrimBadPrimitive;
-    uint32_t R = 0;
     ProcDirEntry* entry = nullptr;
-    if (RenderStatus rc = primSurfaceNeedsAt(r, p, d->attribute, &R, &entry); rc != 0) return rc;
+    // A polygon like the last of its attribute's slot (a sphere's, a mesh's)
+    // takes what that one worked out; its layout passed the test below.
+    const SurfaceMemo* memo = memoMatch(r, p, d, &entry);
+    // A layout naming more groups than the vertex holds would read past it.
+    if (memo == nullptr && vertexSuppliedFloats(d->layout) > d->floatsPerVertex)
+        return rsPrimBadPrimitive;
+    uint32_t R = 0;
+    if (memo != nullptr) {
+        R = memo->needs;
+    } else if (RenderStatus rc = primSurfaceNeedsAt(r, p, d->attribute, &R, &entry); rc != 0) {
+        return rc;
+    }
     float normal[3];
     if (RenderStatus rc = facetNormal(p, normal); rc != 0) return rc;
     uint32_t flags = 0;
@@ -237,15 +291,31 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
             }
         }
     }
-    uint32_t N = 0;
-    if (RenderStatus rc = primResolveSurfaceAt(r, p, d->attribute, entry, R, &N); rc != 0)
-        return rc;
     const bool hasNormal = (d->layout & kHasNormal) != 0;
     const uint32_t avail = d->layout | kHasNormal;
     const int32_t total = d->floatsPerVertex + (hasNormal ? 0 : 3);
-    uint32_t M = N;
-    int32_t F = vertexVarCount(avail, total, &M);
-    if (RenderStatus rc = primCheckSurface(r, p, &N, &M, &F); rc != 0) return rc;
+    uint32_t N = 0, M = 0;
+    int32_t F = 0;
+    if (memo != nullptr) {
+        libHold(&entry->instance->obj);
+        p->surface = entry->instance;
+        p->needs = R;
+        N = R;
+        M = memo->mask;
+        F = memo->floatsOut;
+    } else {
+        // Whether the resolution takes the entry's instance as it stands.
+        const bool direct = entry != nullptr && r->atmosphereProcs == nullptr &&
+                            p->surface == nullptr && entry->instance != nullptr &&
+                            !(entry->instance->stateFlags & kProcFailed) &&
+                            entry->value == entry->instance->requirementMask;
+        if (RenderStatus rc = primResolveSurfaceAt(r, p, d->attribute, entry, R, &N); rc != 0)
+            return rc;
+        M = N;
+        F = vertexVarCount(avail, total, &M);
+        if (RenderStatus rc = primCheckSurface(r, p, &N, &M, &F); rc != 0) return rc;
+        if (direct && p->surface == entry->instance && N == R) memoFill(r, p, d, entry, R, M, F);
+    }
     // After a fallback to the error shader the vertex is the position only:
     // the further values are not carried either.
     const int32_t outTotal = (F == 3 && M == 0) ? vertexSuppliedFloats(avail) : total;

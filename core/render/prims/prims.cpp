@@ -428,12 +428,13 @@ void primIdAdvance(RenderContext* ctx, int32_t n) {
     if (n > 0) ctx->nextPrimitiveId += n;
 }
 
+const PrimTransform kIdentityTransform = {kTransformIdentity,
+                                          {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+                                          {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+
 void primStateTransform(const Primitive* p, PrimTransform* t) {
-    static constexpr PrimTransform kIdentity = {kTransformIdentity,
-                                                {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
-                                                {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
     if ((p->flags & kPrimIdentity) || p->state == nullptr) {
-        *t = kIdentity;
+        *t = kIdentityTransform;
         return;
     }
     t->flags = 0;

@@ -14,6 +14,7 @@ namespace vlr {
 
 struct ShadingContext;
 struct ProcDirectory;
+struct ProcDirEntry;
 struct ProcInstance;
 struct LightArray;
 struct Viewport;
@@ -103,6 +104,29 @@ inline constexpr int32_t kVertexPoolStep = 32;
 inline constexpr int32_t kPolyPoolCount = 16;
 inline constexpr int32_t kPolyPoolStep = 16;
 
+// What a polygon's activation worked out for its surface from the inputs
+// kept beside it: its state's directory entry for the attribute, the
+// entry's instance and value, the state's needs, the vertex layout. A
+// later polygon meeting the same inputs comes to the same needs, instance
+// and vertex mask without the look-ups and checks.
+struct SurfaceMemo {
+    const ProcDirectory* list;
+    const ProcDirEntry* entry;
+    const ProcInstance* instance;
+    uint32_t value;  // the entry's value, the instance's requirement mask
+    uint32_t stateNeeds;
+    int32_t attribute;
+    uint16_t layout;
+    int16_t floats;
+    uint16_t resultType;
+    uint8_t untyped;
+    uint8_t valid;
+    uint32_t needs;  // the polygon's needs, its vertex mask and float count
+    uint32_t mask;
+    int32_t floatsOut;
+};
+inline constexpr int32_t kSurfaceMemoCount = 32;  // slots by attribute
+
 struct Renderer {
     LibObject obj;
     RendererMethods m;
@@ -156,6 +180,7 @@ struct Renderer {
     const float* viewHint;
     int32_t viewHintCount;
     int32_t atmosphereResolved;  // the atmosphere instance of this render
+    SurfaceMemo surfaceMemo[kSurfaceMemoCount];
 };
 
 // Item entry of a state: the bounded form points its bound at its copy.

@@ -31,22 +31,22 @@ bool canScanConvert(const Renderer* r, const Primitive* p) {
     return true;
 }
 
-void transformOf(const Primitive* p, PrimTransform* t) {
-    primStateTransform(p, t);
-}
-
-// The renderer's viewport with the crop window on the grid as its limits.
-void cropViewport(Renderer* r, Viewport* vp) {
-    *vp = *r->view.viewport;
+// The renderer's viewport with the crop window on the grid as its limits:
+// the renderer's own when it draws uncropped, else made in `scratch`.
+const Viewport* cropViewport(Renderer* r, Viewport* scratch) {
     const ScanRenderer* sr = scanOf(r);
     const ImageDesc* img = r->imageDesc;
     if (img && (img->imageFlags & kImageCrop) && sr->skeleton) {
+        Viewport* vp = scratch;
+        *vp = *r->view.viewport;
         const float rows = static_cast<float>(sr->skeleton->od->gridRows);
         vp->xMin = static_cast<float>(sr->cropFirstCol);
         vp->xMax = static_cast<float>(sr->cropFirstCol + sr->cropWidth);
         vp->yMin = rows - sr->cropHeight - sr->cropFirstRow;
         vp->yMax = rows - sr->cropFirstRow;
+        return vp;
     }
+    return r->view.viewport;
 }
 
 Primitive* stateBox(const Primitive* p) {
@@ -75,9 +75,8 @@ void tieRayOwner(Primitive* sub, Primitive* parent) {
 
 RenderStatus activateIfNeeded(Renderer* r, Primitive* p) {
     if (p->flags & kPrimActive) return 0;
-    PrimTransform t;
-    transformOf(p, &t);
-    RenderStatus rc = primActivate(r, p, &t);
+    PrimTransform scratch;
+    RenderStatus rc = primActivate(r, p, primStateTransformFor(p, &scratch));
     if (rc != 0) {
         if (rc & rsTerminate) return rc;
         RenderStatus a = errorHandler(statusAddCategory(rc, rsRenderError), r->view.context, 0);
@@ -232,21 +231,21 @@ bool hintedView(const Renderer* r, const Primitive* p, const Viewport* vp, float
 RenderStatus schedulePrimitive(Renderer* r, Primitive* p, float* yOut, ScanMarker** out) {
     *out = nullptr;
     Skeleton* s = skel(r);
-    PrimTransform t;
-    transformOf(p, &t);
+    PrimTransform scratchT;
+    const PrimTransform* t = primStateTransformFor(p, &scratchT);
     float yMax = 0;
     int32_t cls = 0;
     RenderStatus rc;
-    Viewport vp;
-    cropViewport(r, &vp);
+    Viewport scratchV;
+    const Viewport* vp = cropViewport(r, &scratchV);
     if (p->state && (p->state->stateFlags & 8) && p->primClass->screenYMax) {
-        rc = p->primClass->screenYMax(p, &vp, &t, &yMax);
+        rc = p->primClass->screenYMax(p, vp, t, &yMax);
         cls = 1;
-    } else if (r->viewHintFor == p && (t.flags & kTransformIdentity) &&
-               hintedView(r, p, &vp, &yMax, &cls)) {
+    } else if (r->viewHintFor == p && (t->flags & kTransformIdentity) &&
+               hintedView(r, p, vp, &yMax, &cls)) {
         rc = 0;
     } else {
-        rc = p->primClass->classifyView(r, p, &vp, &t, &yMax, &cls);
+        rc = p->primClass->classifyView(r, p, vp, t, &yMax, &cls);
     }
     if (rc != 0) {
         RenderStatus a = rc;
@@ -371,11 +370,11 @@ RenderStatus expansionAddHandler(Renderer* r, Primitive* p, const float* box, Ap
         Bound b;
         b.kind = kBoundBox;
         std::memcpy(b.v, box, sizeof b.v);
-        Viewport vp;
-        cropViewport(r, &vp);
-        PrimTransform t;
-        transformOf(p, &t);
-        if (boundClassify(&vp, (t.flags & kTransformIdentity) ? nullptr : t.point, &b, &cls) != 0)
+        Viewport scratchV;
+        const Viewport* vp = cropViewport(r, &scratchV);
+        PrimTransform scratchT;
+        const PrimTransform* t = primStateTransformFor(p, &scratchT);
+        if (boundClassify(vp, (t->flags & kTransformIdentity) ? nullptr : t->point, &b, &cls) != 0)
             cls = 0;
     }
     needsRayTarget(r, p);

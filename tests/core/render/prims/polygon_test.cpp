@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/render/procs/procs.h"
 #include "prims_fixture.h"
 
 namespace vlr {
@@ -324,6 +325,71 @@ TEST(Polygon, SurfaceChecksFallBackToTheErrorShader) {
         EXPECT_EQ(test::Log::errors()[0], c.report);
         EXPECT_EQ(p->surface, f.s.r->errorShader);
         EXPECT_EQ(rd(p)->floatsPerVertex, 3);  // position only
+    }
+}
+
+// A polygon activated after another of its attribute comes to what it would
+// as the first: each change between the two shows in the second.
+TEST(Polygon, ALaterPolygonOfAnAttributeSeesWhatChanged) {
+    const std::vector<float> withExtras = {0, 0, 1000, 7, 7,    0, 100, 1000,
+                                           7, 7, 100,  0, 1000, 7, 7};
+    const struct {
+        const char* what;
+        uint32_t stateNeeds;
+        uint32_t primFlags;
+        int16_t floats;
+    } kCases[] = {
+        {"nothing", 0, 0, 3},
+        {"the state asks for uv", kVarUV, 0, 3},
+        {"the state asks for a normal", kVarNormal, 0, 3},
+        {"an untyped polygon", 0, kPrimUntyped, 3},
+        {"two further values", 0, 0, 5},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        struct Result {
+            RenderStatus rc;
+            std::vector<RenderStatus> errors;
+            bool errorShader;
+            uint32_t needs, varMask;
+            int16_t floats;
+            int32_t surfaceRefs;
+        };
+        auto second = [&](Fixture& f) {
+            f.s.r->currentState->needs |= c.stateNeeds;
+            test::Log::clear();
+            Primitive* p = test::polygon(f.s.ctx, c.floats == 3 ? kFront : withExtras, 0, c.floats);
+            p->flags |= c.primFlags;
+            Result res{activate(f.s, p),
+                       test::Log::errors(),
+                       p->surface == f.s.r->errorShader,
+                       p->needs,
+                       rd(p)->varMask,
+                       rd(p)->floatsPerVertex,
+                       p->surface->obj.refCount};
+            return res;
+        };
+        Fixture after;
+        // The first resolves the surface, the next finds it resolved.
+        Primitive* first = nullptr;
+        for (int i = 0; i < 2; ++i) {
+            first = test::polygon(after.s.ctx, kFront);
+            ASSERT_EQ(activate(after.s, first), 0u);
+        }
+        const int32_t firstRefs = first->surface->obj.refCount;
+        const Result got = second(after);
+        Fixture alone;
+        const Result want = second(alone);
+        EXPECT_EQ(got.rc, want.rc);
+        EXPECT_EQ(got.errors, want.errors);
+        EXPECT_EQ(got.errorShader, want.errorShader);
+        EXPECT_EQ(got.needs, want.needs);
+        EXPECT_EQ(got.varMask, want.varMask);
+        EXPECT_EQ(got.floats, want.floats);
+        // Each polygon holds its surface.
+        if (!got.errorShader) {
+            EXPECT_EQ(got.surfaceRefs, firstRefs + 1);
+        }
     }
 }
 
