@@ -502,6 +502,164 @@ void makeOneRunSample(ShadingContext* sc, Span* s, const PixelRun* p, int32_t n0
     sc->sampleCount = n0 + 1;
 }
 
+namespace {
+
+// The values of a span at one place, in value-block order, four to a
+// register (the lanes past the span's values zero); Q is 2 or 3.
+template <int32_t Q>
+struct Values {
+    __m128 g[3];
+};
+
+// Values whose group q is op(q), q from 0 to Q - 1.
+template <int32_t Q, typename Op>
+[[gnu::always_inline]] inline Values<Q> eachGroup(Op op) {
+    Values<Q> v;
+    v.g[0] = op(0);
+    v.g[1] = op(1);
+    if constexpr (Q > 2) v.g[2] = op(2);
+    return v;
+}
+
+// start + delta t of the span's first Q groups: interpolateInline's values
+// (the same multiply and add), kept in registers.
+template <int32_t Q>
+[[gnu::always_inline]] inline Values<Q> valuesAt(const Span* s, int32_t x) {
+    float t = static_cast<float>(x - s->x0) / 65536.0f;
+    if (t < 0) t = 0;
+    const __m128 tt = _mm_set1_ps(t);
+    return eachGroup<Q>([s, tt](int32_t q) {
+        return _mm_add_ps(_mm_loadu_ps(s->start + 4 * q),
+                          _mm_mul_ps(_mm_loadu_ps(s->delta + 4 * q), tt));
+    });
+}
+
+// Stores the three values from offset K of v at to.
+template <int32_t K, int32_t Q>
+[[gnu::always_inline]] inline void store3(float* to, const Values<Q>& v) {
+    const __m128 a = v.g[K / 4];
+    if constexpr (K % 4 == 0) {
+        _mm_storel_pi(reinterpret_cast<__m64*>(to), a);
+        _mm_store_ss(to + 2, _mm_movehl_ps(a, a));
+    } else if constexpr (K % 4 == 1) {
+        _mm_store_ss(to, _mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 1, 1, 1)));
+        _mm_storeh_pi(reinterpret_cast<__m64*>(to + 1), a);
+    } else if constexpr (K % 4 == 2) {
+        _mm_storeh_pi(reinterpret_cast<__m64*>(to), a);
+        _mm_store_ss(to + 2, v.g[K / 4 + 1]);
+    } else {
+        _mm_store_ss(to, _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 3, 3)));
+        _mm_storel_pi(reinterpret_cast<__m64*>(to + 1), v.g[K / 4 + 1]);
+    }
+}
+
+// Stores the two values from offset K of v at to.
+template <int32_t K, int32_t Q>
+[[gnu::always_inline]] inline void store2(float* to, const Values<Q>& v) {
+    const __m128 a = v.g[K / 4];
+    if constexpr (K % 4 == 0) {
+        _mm_storel_pi(reinterpret_cast<__m64*>(to), a);
+    } else if constexpr (K % 4 == 1) {
+        _mm_storel_pi(reinterpret_cast<__m64*>(to), _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 2, 1)));
+    } else if constexpr (K % 4 == 2) {
+        _mm_storeh_pi(reinterpret_cast<__m64*>(to), a);
+    } else {
+        _mm_store_ss(to, _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 3, 3)));
+        _mm_store_ss(to + 1, v.g[K / 4 + 1]);
+    }
+}
+
+// The floats a vertex of group mask M (position, normal, reflection, uv
+// only) lays out.
+template <uint32_t M>
+constexpr int32_t kFloatsOf = 3 + ((M & kVarNormal) ? 3 : 0) + ((M & kVarReflect) ? 3 : 0) +
+                              ((M & kVarUV) ? 2 : 0);
+
+// Where the next sample goes in each array of group mask M.
+template <uint32_t M>
+struct SampleOut {
+    float* position;
+    float* normal;
+    float* reflection;
+    float* uv;
+
+    SampleOut(ShadingContext* sc, int32_t i)
+        : position(sc->position + 3 * i),
+          normal((M & kVarNormal) ? sc->normal + 3 * i : nullptr),
+          reflection((M & kVarReflect) ? sc->reflection + 3 * i : nullptr),
+          uv((M & kVarUV) ? sc->uv + 2 * i : nullptr) {}
+
+    // The sample from v (writeSample<M>'s stores for a span of no further
+    // values); then on to the next.
+    template <int32_t Q>
+    [[gnu::always_inline]] void put(const Values<Q>& v) {
+        constexpr int32_t kN = 3, kR = kN + ((M & kVarNormal) ? 3 : 0),
+                          kT = kR + ((M & kVarReflect) ? 3 : 0);
+        store3<0>(position, v);
+        position += 3;
+        if constexpr ((M & kVarNormal) != 0) {
+            store3<kN>(normal, v);
+            normal += 3;
+        }
+        if constexpr ((M & kVarReflect) != 0) {
+            store3<kR>(reflection, v);
+            reflection += 3;
+        }
+        if constexpr ((M & kVarUV) != 0) {
+            store2<kT>(uv, v);
+            uv += 2;
+        }
+    }
+};
+
+// makeRunSamples for an untraced span of group mask M and no further
+// values: each place's values are interpolated in registers and stored
+// straight into their samples, the whole pixels stepped by the per-pixel
+// delta from the first; the span's current values end as the last place's,
+// as interpolateAt leaves them.
+template <uint32_t M>
+void runSamplesOf(ShadingContext* sc, Span* s, const PixelRun* p, RunSegment* g, int16_t* made) {
+    constexpr int32_t Q = (kFloatsOf<M> + 3) / 4;
+    static_assert(Q == 2 || Q == 3);
+    const int32_t whole = p->wholeCount;
+    if ((s->flags & kSpanNeedDeltas) && (p->hasLeft || whole > 0 || p->hasRight))
+        setDeltasInline(s);
+    const int32_t first = sc->sampleCount;
+    SampleOut<M> out(sc, first);
+    RunSegment* seg = g;
+    Values<Q> last;
+    if (p->hasLeft) {
+        last = valuesAt<Q>(s, p->leftSampleX);
+        out.put(last);
+        (seg++)->segWidth = p->leftCover;
+    }
+    if (whole > 0) {
+        last = valuesAt<Q>(s, p->wholeSampleX);
+        Values<Q> v = last;
+        const Values<Q> d = eachGroup<Q>([s](int32_t q) { return _mm_loadu_ps(s->delta + 4 * q); });
+        for (int32_t k = 0; k < whole; ++k) {
+            out.put(v);
+            v = eachGroup<Q>([&v, &d](int32_t q) { return _mm_add_ps(v.g[q], d.g[q]); });
+            (seg++)->segWidth = kFix;
+        }
+    }
+    if (p->hasRight) {
+        last = valuesAt<Q>(s, p->rightSampleX);
+        out.put(last);
+        (seg++)->segWidth = p->rightCover;
+    }
+    const int32_t segs = static_cast<int32_t>(seg - g);
+    if (segs > 0) {
+        _mm_storeu_ps(s->current, last.g[0]);
+        _mm_storeu_ps(s->current + 4, last.g[1]);
+        if constexpr (Q > 2) _mm_storeu_ps(s->current + 8, last.g[2]);
+    }
+    sc->sampleCount = first + segs;
+    *made = static_cast<int16_t>(segs);
+}
+
+}  // namespace
+
 void makeRunSamples(ShadingContext* sc, Span* s, const PixelRun* p, RunSegment* g, int16_t* made,
                     int32_t n0, int32_t rt) {
     if (oneSampleRun(s, rt)) {
@@ -511,6 +669,29 @@ void makeRunSamples(ShadingContext* sc, Span* s, const PixelRun* p, RunSegment* 
         return;
     }
     const bool traced = tracedSpan(s, rt);
+    // The common masks of untraced spans take the register path.
+    if (!traced) {
+        switch (s->varMask & kSampleGroups) {
+            case 0x2000:
+                if (s->varCount == kFloatsOf<0x2000>)
+                    return runSamplesOf<0x2000>(sc, s, p, g, made);
+                break;
+            case 0x6000:
+                if (s->varCount == kFloatsOf<0x6000>)
+                    return runSamplesOf<0x6000>(sc, s, p, g, made);
+                break;
+            case 0x12000:
+                if (s->varCount == kFloatsOf<0x12000>)
+                    return runSamplesOf<0x12000>(sc, s, p, g, made);
+                break;
+            case 0x16000:
+                if (s->varCount == kFloatsOf<0x16000>)
+                    return runSamplesOf<0x16000>(sc, s, p, g, made);
+                break;
+            default:
+                break;
+        }
+    }
     int16_t segs = 0;
     if (p->hasLeft) {
         if (traced) {
