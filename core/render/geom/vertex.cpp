@@ -52,30 +52,40 @@ void preshade(const float* in, float* out, uint32_t mask, int32_t total, uint32_
     }
     const float* src = in;
     float* dst = out;
-    float pos[3] = {src[0], src[1], src[2]};
-    std::memcpy(dst, src, 3 * sizeof(float));
+    const float p0 = src[0], p1 = src[1], p2 = src[2];
+    dst[0] = p0, dst[1] = p1, dst[2] = p2;
     src += 3;
     dst += 3;
-    float normal[3] = {0, 0, 0};
+    float n0 = 0, n1 = 0, n2 = 0;
     if (avail & kHasNormal) {
-        std::memcpy(normal, src, sizeof normal);
+        n0 = src[0], n1 = src[1], n2 = src[2];
         src += 3;
     }
     if (mask & kVarNormal) {
-        std::memcpy(dst, normal, sizeof normal);
+        dst[0] = n0, dst[1] = n1, dst[2] = n2;
         dst += 3;
     }
     if (mask & (kVarReflect | kVarFacing)) {
-        float v[3] = {0, 0, -1};
+        // The unit vector from the vertex to the eye.
+        float v0 = 0, v1 = 0, v2 = -1;
         if (projection == kCameraPerspective) {
-            float e[3];
-            for (int i = 0; i < 3; ++i) e[i] = cleanZero(-pos[i], 1e-15f);
-            float len = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
-            for (int i = 0; i < 3; ++i) v[i] = len > 0 ? e[i] / len : 0.0f;
+            const float e0 = cleanZero(-p0, 1e-15f), e1 = cleanZero(-p1, 1e-15f),
+                        e2 = cleanZero(-p2, 1e-15f);
+            const float len = std::sqrt(e0 * e0 + e1 * e1 + e2 * e2);
+            if (len > 0) {
+                v0 = e0 / len, v1 = e1 / len, v2 = e2 / len;
+            } else {
+                v0 = v1 = v2 = 0.0f;
+            }
         }
-        float d = normal[0] * v[0] + normal[1] * v[1] + normal[2] * v[2];
+        const float d = n0 * v0 + n1 * v1 + n2 * v2;
         if (mask & kVarReflect) {
-            for (int i = 0; i < 3; ++i) dst[i] = d > 0 ? 2 * d * normal[i] - v[i] : -v[i];
+            if (d > 0) {
+                const float d2 = 2 * d;
+                dst[0] = d2 * n0 - v0, dst[1] = d2 * n1 - v1, dst[2] = d2 * n2 - v2;
+            } else {
+                dst[0] = -v0, dst[1] = -v1, dst[2] = -v2;
+            }
             dst += 3;
         }
         if (mask & kVarFacing) *dst++ = d;
