@@ -1361,5 +1361,90 @@ TEST(ScanSamples, TracedRunsTakeSubSamplesAndFilterThemBack) {
     }
 }
 
+// Untraced runs of the common masks come out as the general path makes
+// them: place by place interpolated and copied, whole pixels stepped. The
+// arrays past the run keep their values and the span ends at its last place.
+TEST(ScanSamples, UntracedRunsMatchThePlaceByPlaceSamples) {
+    constexpr uint32_t C = 32;
+    constexpr float kSentinel = -7777.0f;
+    const uint32_t kMasks[] = {0x2000, 0x6000, 0x12000, 0x16000, 0x16000 | kVarColor};
+    const struct {
+        float x0, x1;
+    } kRuns[] = {{1.3f, 7.6f}, {2.2f, 2.9f}, {4.0f, 9.0f}, {0.6f, 3.0f}, {5.5f, 6.5f}};
+    for (uint32_t m : kMasks) {
+        for (bool further : {false, true}) {
+            for (const auto& r : kRuns) {
+                SCOPED_TRACE(testing::Message() << std::hex << m << std::dec << " further "
+                                                << further << " run " << r.x0 << ".." << r.x1);
+                Span span{};
+                span.varMask = kVarPosition | m | 0x200;
+                span.varCount =
+                    static_cast<int16_t>(3 + 3 * !!(m & kVarNormal) + 3 * !!(m & kVarReflect) +
+                                         2 * !!(m & kVarUV) + 4 * !!(m & kVarColor) + further);
+                span.flags = kSpanNeedDeltas;
+                span.x0 = static_cast<int32_t>(0.4f * kFix);
+                span.x1 = static_cast<int32_t>(11.7f * kFix);
+                for (int32_t k = 0; k < span.varCount; ++k) {
+                    span.start[k] = 0.3f + 0.71f * static_cast<float>(k);
+                    span.delta[k] = 1.9f - 0.37f * static_cast<float>(k);
+                }
+                PixelRun p;
+                makePixelRun(static_cast<int32_t>(r.x0 * kFix), static_cast<int32_t>(r.x1 * kFix),
+                             &p);
+                ShadingContext* sc[2] = {newShadingContext(C), newShadingContext(C)};
+                float* arrays[2][5];
+                for (int j = 0; j < 2; ++j) {
+                    ASSERT_NE(sc[j], nullptr);
+                    ASSERT_EQ(shadingContextSetMask(sc[j], span.varMask, span.varCount), 0);
+                    ShadingContext* x = sc[j];
+                    float* a[5] = {x->position, x->normal, x->reflection, x->uv, x->vertexColor};
+                    const uint32_t per[5] = {3, 3, 3, 2, 4};
+                    for (int q = 0; q < 5; ++q) {
+                        arrays[j][q] = a[q];
+                        if (a[q]) std::fill_n(a[q], per[q] * C, kSentinel);
+                    }
+                    x->sampleCount = 3;
+                }
+                // The place-by-place samples into sc[1].
+                Span ref = span;
+                RunSegment want[32];
+                int32_t n = 3, w = 0;
+                if (p.hasLeft) {
+                    interpolateAt(&ref, p.leftSampleX);
+                    copySample(&ref, sc[1], n++);
+                    want[w++].segWidth = p.leftCover;
+                }
+                if (p.wholeCount > 0) {
+                    interpolateAt(&ref, p.wholeSampleX);
+                    interpRunGeneral(&ref, sc[1], n, p.wholeCount);
+                    n += p.wholeCount;
+                    for (int32_t k = 0; k < p.wholeCount; ++k) want[w++].segWidth = kFix;
+                }
+                if (p.hasRight) {
+                    interpolateAt(&ref, p.rightSampleX);
+                    copySample(&ref, sc[1], n++);
+                    want[w++].segWidth = p.rightCover;
+                }
+                RunSegment g[32];
+                int16_t made = 0;
+                makeRunSamples(sc[0], &span, &p, g, &made, 3, 1);
+                EXPECT_EQ(made, w);
+                EXPECT_EQ(sc[0]->sampleCount, n);
+                for (int32_t k = 0; k < w && k < made; ++k)
+                    EXPECT_EQ(g[k].segWidth, want[k].segWidth) << k;
+                for (int32_t k = 0; k < span.varCount; ++k)
+                    EXPECT_EQ(span.current[k], ref.current[k]) << "current " << k;
+                const uint32_t per[5] = {3, 3, 3, 2, 4};
+                for (int q = 0; q < 5; ++q) {
+                    if (arrays[0][q] == nullptr) continue;
+                    for (uint32_t e = 0; e < per[q] * C; ++e)
+                        ASSERT_EQ(arrays[0][q][e], arrays[1][q][e]) << "array " << q << " at " << e;
+                }
+                for (ShadingContext* x : sc) freeShadingContext(x);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vlr
