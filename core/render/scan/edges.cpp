@@ -165,6 +165,11 @@ RenderStatus enterPEN(Renderer* r, Primitive* node) {
     return enterPENAt(r, skel(r), reinterpret_cast<PEN*>(node));
 }
 
+RenderStatus enterOneRow(Renderer* r, Primitive* payload) {
+    if (enterOneRowAt(skel(r), payload)) return 0;
+    return errorHandler(rsRenderError | rsNoEdgeTrackers, r->view.context, 0);
+}
+
 RenderStatus enterLEN(Renderer* r, Primitive* node) {
     Skeleton* s = skel(r);
     LEN* e = reinterpret_cast<LEN*>(node);
@@ -477,8 +482,10 @@ RenderStatus spanFromLeft(Renderer* r, OutputDesc* od, Skeleton* s, int32_t at, 
     for (int32_t i = pt + 1; i < count; ++i) {
         if (band[i].line()) continue;
         PEN* c = static_cast<PEN*>(band[i].owner());
-        if (c->cur()[0] > span->x1) break;
-        if (c->cur()[0] == span->x1 && (c->flags & kPenUntyped) == (partner->flags & kPenUntyped)) {
+        // A one-row edge's x is its key.
+        const int32_t x = oneRowTracker(s, band[i]) ? band[i].key : c->cur()[0];
+        if (x > span->x1) break;
+        if (x == span->x1 && (c->flags & kPenUntyped) == (partner->flags & kPenUntyped)) {
             c->sliverX = span->x0;
             c->sliverFlag = 1;
             break;

@@ -53,6 +53,13 @@ RenderStatus hangMarker(Renderer* r, Skeleton* s, RenderStatus (*activate)(Rende
                                                          const int32_t* fb) {
     const int32_t n = d->floats;
     if (fa[1] == fb[1] && (fa[1] & 0xFFFF) == 0) return 0;
+    if (s->oneRowEdges && d->prim->id >= 0) {
+        // An edge inside one row: its x at its top end, as its set-up takes it.
+        const int32_t* top = fb[1] > fa[1] ? fb : fa;
+        const int32_t bottomY = fb[1] > fa[1] ? fa[1] : fb[1];
+        if (((top[1] - 1) & ~0xFFFF) == ((bottomY - 1) & ~0xFFFF))
+            return hangOneRow(r, s, top[0], top[1], d->prim->id, (d->flags & kPenUntyped) != 0);
+    }
     PEN* e = static_cast<PEN*>(blockPoolAlloc(s->selectedPenPool));
     if (e == nullptr) return report(r, rsNoPassiveEdges);
     // Every field is written here or by makePEN, which fills both value rows.

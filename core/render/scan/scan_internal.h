@@ -479,6 +479,15 @@ struct Skeleton {
     BlockPool* selectedPenPool;
     bool widePens;  // some polygon edge's values run past its element's first line
     BlockPool* penPools[30];
+    // Polygon edges that start and end inside one row serve only as places
+    // the left end of a sliver can go to: without the coplanar join or ray
+    // tracing they take no element and hold no primitive. Their trackers
+    // name one of the two placeholder edges (finished, without values; the
+    // second untyped) and keep their x as their key; their bucket slots
+    // name the one placeholder marker.
+    bool oneRowEdges;
+    PEN oneRowPens[2];
+    ScanMarker oneRowMarker;
     int32_t outX;
     ScanMarker* rtOnlyFirst;
     int32_t rtOnlyCount;
@@ -662,6 +671,32 @@ void interpEdgeAtY(const int32_t* top, const int32_t* bottom, int32_t topY, int3
     return 0;
 }
 RenderStatus enterLEN(Renderer* r, Primitive* node);
+
+// A one-row edge's bucket payload: its x, its primitive's id (never
+// negative) and whether the primitive is untyped.
+inline Primitive* oneRowPayload(int32_t x, int32_t primId, bool untyped) {
+    return reinterpret_cast<Primitive*>(static_cast<uintptr_t>(static_cast<uint32_t>(x)) |
+                                        static_cast<uintptr_t>(primId) << 32 |
+                                        static_cast<uintptr_t>(untyped) << 63);
+}
+// The tracker of a one-row edge onto the fresh band; false without room.
+[[gnu::always_inline]] inline bool enterOneRowAt(Skeleton* s, Primitive* payload) {
+    const auto v = reinterpret_cast<uintptr_t>(payload);
+    Tracker* t = freshTake(s);
+    if (t == nullptr) return false;
+    t->edge = reinterpret_cast<uintptr_t>(&s->oneRowPens[v >> 63]) | kTrackerFinished;
+    t->key = static_cast<int32_t>(static_cast<uint32_t>(v));
+    t->primId = static_cast<int32_t>((v >> 32) & 0x7FFFFFFFu);
+    return true;
+}
+// The activation of a one-row edge's slot (the bucket walk enters it
+// inline).
+RenderStatus enterOneRow(Renderer* r, Primitive* payload);
+// Whether the tracker names a one-row edge's placeholder.
+inline bool oneRowTracker(const Skeleton* s, const Tracker& t) {
+    const auto* e = static_cast<const PEN*>(t.owner());
+    return e == &s->oneRowPens[0] || e == &s->oneRowPens[1];
+}
 // How far ahead the band walks fetch an edge, and of a finished polygon
 // edge the primitive its release lets go of.
 inline constexpr int32_t kFetchEdge = 8;
@@ -752,6 +787,15 @@ inline int32_t ysortRowOf(int32_t y) {
 // them there. 0 or NO_MEMORY.
 [[nodiscard]] RenderStatus directBackToBucket(Skeleton* s);
 
+// A slot into the bucket of row index: 0 or NO_MEMORY.
+[[nodiscard]] inline RenderStatus ysortSlotAdd(YSortList* list, int32_t index, const YSlot& slot) {
+    YBucket* b = &list->buckets[index];
+    if (b->used == b->capacity && !ysortBucketGrow(b)) return rsNoMemory;
+    b->items[b->used++] = slot;
+    ++b->count;
+    return 0;
+}
+
 // The scan marker m into the bucket of y (16.16): 0, BAD_BUCKET, or
 // NO_MEMORY when the bucket cannot grow. Inline, so that a caller that has
 // just filled in the marker gets its slot's tags worked out at compile time.
@@ -773,6 +817,28 @@ inline int32_t ysortRowOf(int32_t y) {
 // edges of one activation the last first, which the walk puts right at
 // the activation's end). Returns 0 or the handler's answer to a failure
 // (the edge then goes back).
+// A one-row polygon edge of an activation, at x on the row of topY,
+// hung as hangPEN hangs a polygon edge. Returns 0 or the handler's answer
+// to a failure.
+[[gnu::always_inline]] inline RenderStatus hangOneRow(Renderer* r, Skeleton* s, int32_t x,
+                                                      int32_t topY, int32_t primId, bool untyped) {
+    const int32_t index = ysortRowOf(topY);
+    Primitive* const payload = oneRowPayload(x, primId, untyped);
+    RenderStatus rc = 0;
+    if (s->ysort.direct != nullptr && index == s->currentRow) {
+        if (enterOneRowAt(s, payload)) return 0;
+        rc = rsNoEdgeTrackers;
+    } else if (index < 0 || index > s->ysort.highest) {
+        rc = rsBadBucket;
+    } else {
+        rc = ysortSlotAdd(
+            &s->ysort, index,
+            YSlot{enterOneRow, payload, reinterpret_cast<uintptr_t>(&s->oneRowMarker)});
+        if (rc == 0) return 0;
+    }
+    return errorHandler(rsRenderError | rc, r->view.context, 0);
+}
+
 [[gnu::always_inline]] inline RenderStatus hangPEN(Renderer* r, Skeleton* s, PEN* e) {
     if (s->ysort.direct != nullptr && ysortRowOf(e->topY) == s->currentRow)
         return enterPENAt(r, s, e);

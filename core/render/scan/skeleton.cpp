@@ -51,6 +51,9 @@ Skeleton* newSkeleton(RenderContext*, const RenderCamera*, OutputDesc* od, const
         return nullptr;
     }
     s->coplanarSwitch = (s->aa.aaFlags & kAAReuse) ? 1 : 0;
+    s->oneRowEdges = !s->coplanarSwitch && !(flags & kOptRayTrace);
+    for (int k = 0; k < 2; ++k) s->oneRowPens[k].flags = kPenPolygon | kPenFinished;
+    s->oneRowPens[1].flags |= kPenUntyped;
     return s;
 }
 
@@ -62,7 +65,7 @@ void releaseTracker(Skeleton* s, const Tracker& t) {
 void releaseBucket(Skeleton* s, YBucket* b) {
     while (YMarker* m = ysortBucketPop(b)) {
         auto* sm = reinterpret_cast<ScanMarker*>(m);
-        const bool own = !markerInPayload(sm);
+        const bool own = !markerInPayload(sm) && sm != &s->oneRowMarker;
         if (sm->release) sm->release(s, m->payload);
         if (own) blockPoolFree(s->markerPool, sm);
     }
@@ -407,7 +410,16 @@ RenderStatus directBackToBucket(Skeleton* s) {
     Band* f = &s->fresh;
     int32_t i = s->directFrom;
     for (; i < f->count; ++i) {
-        auto* e = static_cast<PEN*>(f->items[i].owner());
+        const Tracker& t = f->items[i];
+        if (oneRowTracker(s, t)) {
+            const bool untyped = t.owner() == &s->oneRowPens[1];
+            if (ysortSlotAdd(&s->ysort, s->currentRow,
+                             YSlot{enterOneRow, oneRowPayload(t.key, t.primId, untyped),
+                                   reinterpret_cast<uintptr_t>(&s->oneRowMarker)}) != 0)
+                break;
+            continue;
+        }
+        auto* e = static_cast<PEN*>(t.owner());
         ScanMarker* m = penMarker(e);
         m->m = YMarker{enterPEN, reinterpret_cast<Primitive*>(e), -1};
         m->release = freePEN;
@@ -462,6 +474,9 @@ RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
         RenderStatus rc = 0;
         if (e.activate == enterPEN) {
             rc = enterPENAt(r, s, reinterpret_cast<PEN*>(e.payload));
+        } else if (e.activate == enterOneRow) {
+            if (!enterOneRowAt(s, e.payload))
+                return errorHandler(rsRenderError | rsNoEdgeTrackers, r->view.context, 0);
         } else {
             // The polygon edges the activation makes on this row go onto
             // the fresh band as they come; the walk would have taken them

@@ -752,19 +752,26 @@ TEST(ScanEdges, BucketWalkTakesMarkersPushedDuringIt) {
 // Edges that an activation hangs on the row being walked enter that row as
 // if taken from its bucket: after the activation, the last hung first,
 // also when the activation hangs something else on the row between them
-// (that goes first, then the edges hung before it).
+// (that goes first, then the edges hung before it). The second edge lies
+// inside the row: it enters as a one-row edge, without an element.
 namespace directwalk {
 Skeleton* gSkeleton = nullptr;
 Primitive* gPrim = nullptr;
-PEN* gEdges[4];
+PEN* gEdges[3];
 Primitive gPayloads[2];
 int gScript = 0;
-std::vector<int32_t> gFreshAtMarker;
+std::vector<int> gFreshAtMarker;
 
 RenderStatus atMarker(Renderer*, Primitive*);
 
+// Every edge at x 3 from row 5 on: equal keys keep their entry order.
 void hang(Renderer* r, int i) {
     Skeleton* sk = gSkeleton;
+    const int32_t top[3] = {3 << 16, 6 << 16, 100 << 16};
+    if (i == 1) {
+        EXPECT_EQ(hangOneRow(r, sk, top[0], top[1], gPrim->id, false), 0u);
+        return;
+    }
     PEN* e = static_cast<PEN*>(blockPoolAlloc(sk->selectedPenPool));
     std::memset(e, 0, sizeof(PEN));
     e->prim = gPrim;
@@ -772,11 +779,17 @@ void hang(Renderer* r, int i) {
     e->flags = kPenPolygon;
     libHold(&gPrim->obj);
     ++gPrim->edgeCount;
-    // Every edge at x 3, rows 5 down to 2: equal keys keep their entry order.
-    const int32_t top[3] = {3 << 16, 6 << 16, 100 << 16}, bottom[3] = {3 << 16, 2 << 16, 0};
+    const int32_t bottom[3] = {3 << 16, 2 << 16, 0};
     makePEN(sk, e, top, bottom);
     gEdges[i] = e;
     EXPECT_EQ(hangPEN(r, sk, e), 0u);
+}
+
+int which(const Tracker& t) {
+    if (oneRowTracker(gSkeleton, t)) return t.key == 3 << 16 && t.primId == gPrim->id ? 1 : -1;
+    for (int k : {0, 2})
+        if (t.owner() == gEdges[k]) return k;
+    return -1;
 }
 
 RenderStatus activation(Renderer* r, Primitive*) {
@@ -794,8 +807,7 @@ RenderStatus activation(Renderer* r, Primitive*) {
 
 RenderStatus atMarker(Renderer*, Primitive*) {
     for (int32_t i = 0; i < gSkeleton->fresh.count; ++i)
-        for (int k = 0; k < 3; ++k)
-            if (gSkeleton->fresh.items[i].owner() == gEdges[k]) gFreshAtMarker.push_back(k);
+        gFreshAtMarker.push_back(which(gSkeleton->fresh.items[i]));
     return 0;
 }
 }  // namespace directwalk
@@ -804,11 +816,10 @@ TEST(ScanEdges, EdgesHungOnTheWalkedRowEnterInTheBucketsOrder) {
     using namespace directwalk;
     const struct {
         int script;
-        std::vector<int32_t> atMarker;
-        std::vector<int> order;
+        std::vector<int> atMarker;
     } kCases[] = {
-        {0, {}, {2, 1, 0}},
-        {1, {2}, {2, 1, 0}},
+        {0, {}},
+        {1, {2}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.script);
@@ -828,13 +839,11 @@ TEST(ScanEdges, EdgesHungOnTheWalkedRowEnterInTheBucketsOrder) {
         ASSERT_EQ(processYSortBucket(s.r, b, gSkeleton), 0u);
         EXPECT_EQ(b->used, 0);
         EXPECT_EQ(gFreshAtMarker, c.atMarker);
-        ASSERT_EQ(gSkeleton->active.count, 3);
         std::vector<int> order;
-        for (int32_t i = 0; i < 3; ++i)
-            for (int k = 0; k < 3; ++k)
-                if (gSkeleton->active.items[i].owner() == gEdges[k]) order.push_back(k);
-        EXPECT_EQ(order, c.order);
-        EXPECT_EQ(gPrim->edgeCount, 3);
+        for (int32_t i = 0; i < gSkeleton->active.count; ++i)
+            order.push_back(which(gSkeleton->active.items[i]));
+        EXPECT_EQ(order, (std::vector<int>{2, 1, 0}));
+        EXPECT_EQ(gPrim->edgeCount, 2);
         libRelease(&gPrim->obj);
     }
 }
