@@ -280,43 +280,51 @@ int32_t segmentsThrough(OutputDesc* od, Skeleton* s, int32_t row, int32_t x, int
     return x;
 }
 
-// stageAHSV at *pixel with the row's parity and boundary note given; moves
-// *pixel on by count.
-[[gnu::always_inline]] inline void stageAHSVAt(OutputDesc* od, RowSet set, bool odd, bool emit,
-                                               int32_t* pixel, const float* c, int32_t count) {
-    if (odd) {
+// What a type-3 row does with its pixels: an odd row adds twice its colour
+// to the row set; an even row stores its colour there, after writing the
+// image row from the set plus its colour (all but the grid's first row).
+enum class RowKind { kOdd, kEvenEmit, kEvenStore };
+
+// stageAHSV at *pixel for a row of the kind; moves *pixel on by count.
+template <RowKind kind>
+[[gnu::always_inline]] inline void stageAHSVAt(OutputDesc* od, RowSet set, int32_t* pixel,
+                                               const float* c, int32_t count) {
+    if constexpr (kind == RowKind::kOdd) {
         setAdd(od, set, *pixel, count, c, 2.0f, 0);
     } else {
-        if (emit) setAdd(od, set, *pixel, count, c, 1.0f, 0.25f);
+        if constexpr (kind == RowKind::kEvenEmit) setAdd(od, set, *pixel, count, c, 1.0f, 0.25f);
         setStore(set, *pixel, count, c);
     }
     *pixel = static_cast<uint16_t>(*pixel + count);
 }
 
+// The row's kind once its row and boundary note are set (newRowIndices).
+RowKind rowKindOf(const FilterState* f) {
+    if (f->row & 1) return RowKind::kOdd;
+    return f->emitRow ? RowKind::kEvenEmit : RowKind::kEvenStore;
+}
+
 // The type-3 filter over the pieces of one row as coverageSpan<stageAHSV>
-// takes them one at a time, with what they share worked out once: the row
-// and its parity, the row set, and the pixel index and the partial pixel's
-// sum (kept in a register and stored back by end).
+// takes them one at a time, with what they share worked out once: the row's
+// kind, the row set, and the pixel index and the partial pixel's sum (kept
+// in a register and stored back by end).
+template <RowKind kind>
 struct PassAHSV {
     OutputDesc* od;
     FilterState* f;
     RowSet set;
-    bool odd, emit;
     int32_t pixel;
     __m128 acc;
     uint8_t* image;     // the image row (null: none), the same for the whole pass
-    int32_t lastPixel;  // the row's last pixel
+    int32_t lastPixel;  // the row's last pixel written (-1 without an image row)
 
-    PassAHSV(OutputDesc* o, Skeleton* s, int32_t row) : od(o), f(&s->filter) {
-        startRow(f, row);
-        newRowIndices(od, s, f, row);
+    // The row's indices are set (startRow, newRowIndices) before the pass.
+    PassAHSV(OutputDesc* o, Skeleton* s) : od(o), f(&s->filter) {
         set = setOf(od, 0);
-        odd = (f->row & 1) != 0;
-        emit = f->emitRow != 0;
         pixel = f->pixel;
         acc = _mm_loadu_ps(f->acc);
         image = rowPixels(od, 0);
-        lastPixel = od->window[2];
+        lastPixel = image ? od->window[2] : -1;
     }
 
     [[gnu::always_inline]] void piece(const float* c, int32_t x0, int32_t x1) {
@@ -334,7 +342,7 @@ struct PassAHSV {
             acc = _mm_setzero_ps();
             --count;
         }
-        if (count > 0) stageAHSVAt(od, set, odd, emit, &pixel, c, count);
+        if (count > 0) stageAHSVAt<kind>(od, set, &pixel, c, count);
         if (f1 >= 1) acc = _mm_mul_ps(cc, _mm_set1_ps(coverage[f1]));
     }
 
@@ -346,21 +354,22 @@ struct PassAHSV {
         const int32_t i = pixel;
         float* at = set.px + 4 * static_cast<size_t>(i);
         const __m128 old = _mm_loadu_ps(at);
-        const int32_t len = set.len[i];
-        if (len > 1 && (odd || emit)) {
-            set.len[i + 1] = static_cast<int16_t>(len - 1);
-            _mm_storeu_ps(at + 4, old);
+        if constexpr (kind != RowKind::kEvenStore) {
+            const int32_t len = set.len[i];
+            if (len > 1) {
+                set.len[i + 1] = static_cast<int16_t>(len - 1);
+                _mm_storeu_ps(at + 4, old);
+            }
         }
         set.len[i] = 1;
-        if (odd) {
+        if constexpr (kind == RowKind::kOdd) {
             _mm_storeu_ps(at, _mm_add_ps(old, _mm_mul_ps(_mm_set1_ps(2.0f), cc)));
         } else {
-            if (emit) {
+            if constexpr (kind == RowKind::kEvenEmit) {
                 alignas(16) float out[4];
                 const __m128 sum = _mm_add_ps(old, _mm_mul_ps(_mm_set1_ps(1.0f), cc));
                 _mm_store_ps(out, _mm_mul_ps(sum, _mm_set1_ps(0.25f)));
-                if (image && i <= lastPixel)
-                    writeRunPixels(image + 4 * static_cast<size_t>(i), out, 1);
+                if (i <= lastPixel) writeRunPixels(image + 4 * static_cast<size_t>(i), out, 1);
             }
             _mm_storeu_ps(at, cc);
         }
@@ -388,6 +397,37 @@ struct PassAHSV {
 
 constexpr float kNoColour[4] = {0, 0, 0, 0};
 
+template <RowKind kind>
+int32_t segmentsAHSV(OutputDesc* od, Skeleton* s, int32_t x, int32_t n, const RunSegment* list) {
+    PassAHSV<kind> pass(od, s);
+    x = pass.segments(x, n, list);
+    pass.end();
+    return x;
+}
+
+// The runs of a batch through one type-3 pass (a gap between runs goes
+// through as an empty piece).
+template <RowKind kind>
+int32_t runsAHSV(OutputDesc* od, Skeleton* s, int32_t x, const BatchRun* runs, int32_t n,
+                 const RunSegment* segs) {
+    PassAHSV<kind> pass(od, s);
+    for (int32_t i = 0; i < n; ++i) {
+        const BatchRun& r = runs[i];
+        if (r.x != x) pass.piece(kNoColour, x, r.x);
+        x = r.count > 0 ? pass.segments(r.x, r.count, segs + r.firstSegment) : r.x;
+    }
+    pass.end();
+    return x;
+}
+
+// Sets the row's indices for a type-3 pass and tells its kind.
+RowKind beginAHSV(OutputDesc* od, Skeleton* s, int32_t row) {
+    FilterState* f = &s->filter;
+    startRow(f, row);
+    newRowIndices(od, s, f, row);
+    return rowKindOf(f);
+}
+
 }  // namespace
 
 int32_t filterSegments(OutputDesc* od, Skeleton* s, int32_t row, int32_t x, int32_t n,
@@ -396,10 +436,14 @@ int32_t filterSegments(OutputDesc* od, Skeleton* s, int32_t row, int32_t x, int3
     if (span == bldRunNHNV) return segmentsThrough<bldRunNHNV>(od, s, row, x, n, list);
     if (span == bldRunAHSV) {
         if (n <= 0) return x;
-        PassAHSV pass(od, s, row);
-        x = pass.segments(x, n, list);
-        pass.end();
-        return x;
+        switch (beginAHSV(od, s, row)) {
+            case RowKind::kOdd:
+                return segmentsAHSV<RowKind::kOdd>(od, s, x, n, list);
+            case RowKind::kEvenEmit:
+                return segmentsAHSV<RowKind::kEvenEmit>(od, s, x, n, list);
+            default:
+                return segmentsAHSV<RowKind::kEvenStore>(od, s, x, n, list);
+        }
     }
     for (int32_t i = 0; i < n; ++i) {
         const int32_t b = x + list[i].segWidth;
@@ -421,14 +465,14 @@ int32_t filterRuns(OutputDesc* od, Skeleton* s, int32_t row, int32_t x, const Ba
         return x;
     }
     if (span == bldRunAHSV) {
-        PassAHSV pass(od, s, row);
-        for (int32_t i = 0; i < n; ++i) {
-            const BatchRun& r = runs[i];
-            if (r.x != x) pass.piece(kNoColour, x, r.x);
-            x = r.count > 0 ? pass.segments(r.x, r.count, segs + r.firstSegment) : r.x;
+        switch (beginAHSV(od, s, row)) {
+            case RowKind::kOdd:
+                return runsAHSV<RowKind::kOdd>(od, s, x, runs, n, segs);
+            case RowKind::kEvenEmit:
+                return runsAHSV<RowKind::kEvenEmit>(od, s, x, runs, n, segs);
+            default:
+                return runsAHSV<RowKind::kEvenStore>(od, s, x, runs, n, segs);
         }
-        pass.end();
-        return x;
     }
     for (int32_t i = 0; i < n; ++i) {
         const BatchRun& r = runs[i];

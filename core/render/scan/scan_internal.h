@@ -419,6 +419,7 @@ struct BatchRun {
     int32_t firstSegment;
     int32_t x;
     int32_t count;
+    Primitive* instance;  // the instance of the run's span
 };
 
 struct Skeleton {
@@ -464,7 +465,11 @@ struct Skeleton {
     Primitive* batchInstance;  // the instance of the batch's last run
     int32_t runCount;
     BatchRun* batchRuns;
+    // The instances of the batch's samples; an untraced run's are written
+    // only when a traced run joins or the batch is shaded with surface data
+    // (runs from instancedRuns on are still to write theirs).
     Primitive** sampleInstances;
+    int32_t instancedRuns;
     ProcInstance* errorShader;
     FilterState filter;
     // Visible span list.

@@ -12,6 +12,7 @@
 #include "core/render/geom/shading_context.h"
 #include "core/render/procs/lights.h"
 #include "core/render/procs/procs.h"
+#include "core/render/scan/batch_append.h"
 #include "core/render/scan/scan_internal.h"
 
 namespace vlr {
@@ -23,10 +24,7 @@ ShadingContext* ctxOf(Skeleton* s) {
 }
 
 void spanLights(const Span* sp, int16_t* count, LightRecord** first) {
-    const StateNode* st = sp->instance ? sp->instance->state : nullptr;
-    const LightArray* a = st ? st->activeLights : nullptr;
-    *count = a ? a->count : 0;
-    *first = a ? a->records : nullptr;
+    batchSpanLights(sp, count, first);
 }
 
 bool sameLights(int16_t n1, const LightRecord* a, int16_t n2, const LightRecord* b) {
@@ -38,7 +36,7 @@ bool sameLights(int16_t n1, const LightRecord* a, int16_t n2, const LightRecord*
 }
 
 ProcInstance* surfaceOf(const Span* sp) {
-    return sp->instance ? sp->instance->surface : nullptr;
+    return batchSurfaceOf(sp);
 }
 
 // The filter widths of the texture lookups: width u = |next-pixel u - u| +
@@ -88,6 +86,7 @@ RenderStatus batchBuffersAlloc(Skeleton* s) {
     }
     s->entryCount = 0;
     s->runCount = 0;
+    s->instancedRuns = 0;
     s->batchMask = 0;
     s->batchShaders = nullptr;
     s->batchInstance = nullptr;
@@ -109,43 +108,30 @@ void batchBuffersFree(Skeleton* s) {
 namespace {
 
 int32_t rayFilterType(const Skeleton* s) {
-    const ImageDesc* img = s->renderer ? s->renderer->imageDesc : nullptr;
-    return img ? img->rayTraceFilterType : 1;
+    return batchRayFilter(s->renderer);
 }
 
 bool tracedMask(uint32_t mask, int32_t rt) {
-    return rt != 1 && (mask & (kVarLightData | kVarSurfaceData)) != 0;
+    return batchTracedMask(mask, rt);
 }
 
 }  // namespace
 
 namespace {
 
-// Whether a procedure (or none) needs no preparation before shading.
 bool prepared(const ProcInstance* p) {
-    return p == nullptr || (p->stateFlags & (kProcPrepared | kProcFailed)) != 0;
+    return batchProcReady(p);
 }
 
-// An untraced run after the batch's entries: its segments, samples and
-// instance (one of each when the run's colour is constant).
-[[gnu::always_inline]] inline void appendUntracedRun(Skeleton* s, ShadingContext* sc, Span* sp,
-                                                     const PixelRun* p, int32_t x, int32_t rt) {
-    const int32_t n = s->entryCount;
-    if (!(sp->varMask & 0x200)) {
-        s->batchSegments[n].segWidth = p->width;
-        s->batchRuns[s->runCount++] = BatchRun{n, x, 1};
-        s->sampleInstances[n] = sp->instance;
-        s->entryCount = n + 1;
-        makeOneRunSample(sc, sp, p, sc->sampleCount, rt);
-        return;
+// The entries of sampleInstances that the untraced runs not yet written
+// hold: one per segment of each, in the order the runs came.
+void batchInstancesFill(Skeleton* s) {
+    for (int32_t r = s->instancedRuns; r < s->runCount; ++r) {
+        const BatchRun& run = s->batchRuns[r];
+        Primitive** to = s->sampleInstances + run.firstSegment;
+        for (int32_t i = 0; i < run.count; ++i) to[i] = run.instance;
     }
-    int16_t made = 0;
-    makeRunSamples(sc, sp, p, s->batchSegments + n, &made, sc->sampleCount, rt);
-    s->batchRuns[s->runCount++] = BatchRun{n, x, made};
-    Primitive* const instance = sp->instance;
-    Primitive** to = s->sampleInstances + n;
-    for (int32_t i = 0; i < made; ++i) to[i] = instance;
-    s->entryCount = n + made;
+    s->instancedRuns = s->runCount;
 }
 
 [[gnu::noinline]] RenderStatus batchAddRunGeneral(Skeleton* s, OutputDesc* od, Span* sp,
@@ -188,15 +174,17 @@ bool prepared(const ProcInstance* p) {
         s->batchVarCount = sp->varCount;
     }
     if (!traced) {
-        appendUntracedRun(s, sc, sp, p, x, rt);
+        batchAppendUntraced(s, sc, sp, p, x, rt);
         return 0;
     }
+    batchInstancesFill(s);
     int16_t made = 0;
     const int32_t first = sc->sampleCount;
     makeRunSamples(sc, sp, p, s->batchSegments + s->entryCount, &made, sc->sampleCount, rt);
-    s->batchRuns[s->runCount++] = BatchRun{s->entryCount, x, made};
+    s->batchRuns[s->runCount++] = BatchRun{s->entryCount, x, made, sp->instance};
     for (int32_t i = first; i < sc->sampleCount && i < 32; ++i)
         s->sampleInstances[i] = sp->instance;
+    s->instancedRuns = s->runCount;
     s->entryCount += made;
     return 0;
 }
@@ -204,40 +192,15 @@ bool prepared(const ProcInstance* p) {
 }  // namespace
 
 RenderStatus batchAddRun(Skeleton* s, OutputDesc* od, Span* sp, const PixelRun* p, int32_t x) {
-    // Most runs share the batch's mask, surface and lights (prepared), are
-    // not traced and fit: the batch goes on as it is, with the run's
-    // segments, samples and instance (one of each when the run's colour is
-    // constant).
-    const int32_t n = s->entryCount;
-    if (n > 0 && sp->varMask == s->batchMask && sp->varCount == s->batchVarCount &&
-        s->runCount < 32) {
-        const int32_t rt = rayFilterType(s);
-        const int32_t whole = p->wholeCount > 0 ? p->wholeCount : 0;
-        if (n + whole + p->hasLeft + p->hasRight <= 32 && !tracedMask(sp->varMask, rt)) {
-            ShadingContext* sc = ctxOf(s);
-            if (sp->instance != s->batchInstance) {
-                const ProcInstance* surface = surfaceOf(sp);
-                if (surface != s->batchShaders || !prepared(surface) || !prepared(s->atmosphere))
-                    return batchAddRunGeneral(s, od, sp, p, x);
-                int16_t lc = 0;
-                LightRecord* lr = nullptr;
-                spanLights(sp, &lc, &lr);
-                if (lc != s->batchLightCount || lr != s->batchLights)
-                    return batchAddRunGeneral(s, od, sp, p, x);
-                sc->lights = lr;
-                sc->lightCount = lc;
-                s->batchInstance = sp->instance;
-            }
-            appendUntracedRun(s, sc, sp, p, x, rt);
-            return 0;
-        }
-    }
+    if (batchAppendQuick(s, sp, p, x, rayFilterType(s))) return 0;
     return batchAddRunGeneral(s, od, sp, p, x);
 }
 
 RenderStatus batchFlush(Skeleton* s, OutputDesc* od) {
     if (s->entryCount == 0) return 0;
     ShadingContext* sc = ctxOf(s);
+    // Only the surface data reads the instances.
+    if (s->batchMask & kVarSurfaceData) batchInstancesFill(s);
     if (RenderStatus rc = shadeSamples(s, s->batchShaders, s->sampleInstances, s->batchMask,
                                        s->batchSegments, sc->sampleCount, 0);
         rc != 0)
@@ -257,6 +220,7 @@ RenderStatus batchFlush(Skeleton* s, OutputDesc* od) {
     s->batchMask = 0;
     s->batchShaders = nullptr;
     s->runCount = 0;
+    s->instancedRuns = 0;
     sc->sampleCount = 0;
     sc->sampleInfoCount = 0;
     return 0;

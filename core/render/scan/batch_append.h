@@ -1,0 +1,92 @@
+// The common way a run joins the shading batch, inline so that drawSpans,
+// which hands the batch nearly every run of a render, pays no call for it:
+// a run that shares the batch's mask, surface and lights (prepared), is not
+// traced and fits goes on with the batch as it is. batchAddRun takes every
+// other run.
+#pragma once
+
+#include <cstdint>
+
+#include "core/render/geom/shading_context.h"
+#include "core/render/procs/lights.h"
+#include "core/render/procs/procs.h"
+#include "core/render/scan/scan_internal.h"
+
+namespace vlr {
+
+[[gnu::always_inline]] inline int32_t batchRayFilter(const Renderer* r) {
+    const ImageDesc* img = r ? r->imageDesc : nullptr;
+    return img ? img->rayTraceFilterType : 1;
+}
+
+// Whether runs of the mask are traced under ray-trace filter type rt.
+[[gnu::always_inline]] inline bool batchTracedMask(uint32_t mask, int32_t rt) {
+    return rt != 1 && (mask & (kVarLightData | kVarSurfaceData)) != 0;
+}
+
+// Whether a procedure (or none) needs no preparation before shading.
+[[gnu::always_inline]] inline bool batchProcReady(const ProcInstance* p) {
+    return p == nullptr || (p->stateFlags & (kProcPrepared | kProcFailed)) != 0;
+}
+
+[[gnu::always_inline]] inline ProcInstance* batchSurfaceOf(const Span* sp) {
+    return sp->instance ? sp->instance->surface : nullptr;
+}
+
+// The light array of the span's object (none: 0 and null).
+[[gnu::always_inline]] inline void batchSpanLights(const Span* sp, int16_t* count,
+                                                   LightRecord** first) {
+    const StateNode* st = sp->instance ? sp->instance->state : nullptr;
+    const LightArray* a = st ? st->activeLights : nullptr;
+    *count = a ? a->count : 0;
+    *first = a ? a->records : nullptr;
+}
+
+// An untraced run after the batch's entries: its segments and samples (one
+// of each when the run's colour is constant). The run notes its instance;
+// the run's entries of sampleInstances wait for batchInstancesFill.
+[[gnu::always_inline]] inline void batchAppendUntraced(Skeleton* s, ShadingContext* sc, Span* sp,
+                                                       const PixelRun* p, int32_t x, int32_t rt) {
+    const int32_t n = s->entryCount;
+    if (!(sp->varMask & 0x200)) {
+        s->batchSegments[n].segWidth = p->width;
+        s->batchRuns[s->runCount++] = BatchRun{n, x, 1, sp->instance};
+        s->entryCount = n + 1;
+        makeOneRunSample(sc, sp, p, sc->sampleCount, rt);
+        return;
+    }
+    int16_t made = 0;
+    makeRunSamples(sc, sp, p, s->batchSegments + n, &made, sc->sampleCount, rt);
+    s->batchRuns[s->runCount++] = BatchRun{n, x, made, sp->instance};
+    s->entryCount = n + made;
+}
+
+// The run appended on the common path; false (nothing changed) when the run
+// needs batchAddRun's checks. rt: the image's ray-trace filter type.
+[[gnu::always_inline]] inline bool batchAppendQuick(Skeleton* s, Span* sp, const PixelRun* p,
+                                                    int32_t x, int32_t rt) {
+    const int32_t n = s->entryCount;
+    if (n <= 0 || sp->varMask != s->batchMask || sp->varCount != s->batchVarCount ||
+        s->runCount >= 32)
+        return false;
+    const int32_t whole = p->wholeCount > 0 ? p->wholeCount : 0;
+    if (n + whole + p->hasLeft + p->hasRight > 32 || batchTracedMask(sp->varMask, rt)) return false;
+    ShadingContext* sc = s->renderer->shadingContext;
+    if (sp->instance != s->batchInstance) {
+        const ProcInstance* surface = batchSurfaceOf(sp);
+        if (surface != s->batchShaders || !batchProcReady(surface) ||
+            !batchProcReady(s->atmosphere))
+            return false;
+        int16_t lc = 0;
+        LightRecord* lr = nullptr;
+        batchSpanLights(sp, &lc, &lr);
+        if (lc != s->batchLightCount || lr != s->batchLights) return false;
+        sc->lights = lr;
+        sc->lightCount = lc;
+        s->batchInstance = sp->instance;
+    }
+    batchAppendUntraced(s, sc, sp, p, x, rt);
+    return true;
+}
+
+}  // namespace vlr
