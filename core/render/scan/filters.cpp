@@ -397,6 +397,45 @@ struct PassAHSV {
 
 constexpr float kNoColour[4] = {0, 0, 0, 0};
 
+// The type-1 filter over the pieces of one row as bldRunNHNV takes them one
+// at a time, with the row's image row, its end and the pixel index worked
+// out once (the index stored back by end).
+struct PassNHNV {
+    FilterState* f;
+    uint8_t* image;  // the image row (null: none)
+    int32_t end;     // one past the row's last pixel
+    int32_t pixel;
+
+    PassNHNV(OutputDesc* od, Skeleton* s, int32_t row) : f(&s->filter) {
+        startRow(f, row);
+        image = rowPixels(od, 0);
+        end = od->window[2] + 1;
+        pixel = f->pixel;
+    }
+
+    // As put: a piece past the row's end is cut to it.
+    [[gnu::always_inline]] void piece(const float* c, int32_t x0, int32_t x1) {
+        int32_t n = (x1 >> 16) - (x0 >> 16);
+        if (n <= 0) return;
+        const int32_t at = pixel;
+        pixel = static_cast<uint16_t>(at + n);
+        if (at + n > end) {
+            if (at >= end) return;
+            n = end - at;
+        }
+        if (image) writeRunPixels(image + 4 * static_cast<size_t>(at), c, n);
+    }
+
+    // A gap between runs: an empty piece writes nothing (writeRunPixels
+    // leaves every pixel of a piece with no colour and no cover as it is).
+    [[gnu::always_inline]] void gap(int32_t x0, int32_t x1) {
+        const int32_t n = (x1 >> 16) - (x0 >> 16);
+        if (n > 0) pixel = static_cast<uint16_t>(pixel + n);
+    }
+
+    void finish() { f->pixel = static_cast<uint16_t>(pixel); }
+};
+
 template <RowKind kind>
 int32_t segmentsAHSV(OutputDesc* od, Skeleton* s, int32_t x, int32_t n, const RunSegment* list) {
     PassAHSV<kind> pass(od, s);
@@ -457,11 +496,19 @@ int32_t filterRuns(OutputDesc* od, Skeleton* s, int32_t row, int32_t x, const Ba
                    int32_t n, const RunSegment* segs) {
     const SpanFn span = od->ops.filterSpan;
     if (span == bldRunNHNV) {
+        PassNHNV pass(od, s, row);
         for (int32_t i = 0; i < n; ++i) {
             const BatchRun& r = runs[i];
-            if (r.x != x) bldRunNHNV(od, s, kNoColour, row, x, r.x);
-            x = segmentsThrough<bldRunNHNV>(od, s, row, r.x, r.count, segs + r.firstSegment);
+            if (r.x != x) pass.gap(x, r.x);
+            x = r.x;
+            const RunSegment* list = segs + r.firstSegment;
+            for (int32_t k = 0; k < r.count; ++k) {
+                const int32_t b = x + list[k].segWidth;
+                pass.piece(list[k].colour, x, b);
+                x = b;
+            }
         }
+        pass.finish();
         return x;
     }
     if (span == bldRunAHSV) {
