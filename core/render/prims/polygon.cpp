@@ -236,7 +236,81 @@ void memoFill(Renderer* r, const Primitive* p, const PolygonData* d, const ProcD
     m.needs = R;
     m.mask = M;
     m.floatsOut = F;
+    // Positions alone, no further values, no bump vectors to make: an
+    // untransformed polygon keeping every vertex renders from its own array.
+    const bool hasNormal = (d->layout & kHasNormal) != 0;
+    const int32_t supplied = vertexSuppliedFloats(d->layout | kHasNormal);
+    const int32_t outTotal =
+        (F == 3 && M == 0) ? supplied : d->floatsPerVertex + (hasNormal ? 0 : 3);
+    m.plain = !(M & kVarLaidOut) && !(M & kVarBump) && F == 3 && d->floatsPerVertex == 3 &&
+              outTotal == supplied;
     m.valid = 1;
+}
+
+// The record of a culled polygon: its flags and normal only.
+RenderStatus cullRecord(Renderer* r, Primitive* p, uint32_t flags, const float normal[3]) {
+    auto* rd = static_cast<PolygonRenderData*>(blockPoolAlloc(r->recordPool));
+    if (rd == nullptr) return rsNoMemory;
+    std::memset(rd, 0, sizeof *rd);
+    rd->flags = flags | kPolyRenderCulled;
+    copy3(normal, rd->normal);
+    p->renderData = rd;
+    notePool(p, kRenderPoolRecord);
+    return 0;
+}
+
+// polyActivate for a polygon in camera space whose memo slot matched, lays
+// out positions alone and keeps every vertex: the record renders from the
+// polygon's own vertex array. The same steps and results as the general
+// path, without its layout work.
+RenderStatus activatePlain(Renderer* r, Primitive* p, const PolygonData* d, const SurfaceMemo* memo,
+                           ProcDirEntry* entry) {
+    float normal[3];
+    if (RenderStatus rc = facetNormal(p, normal); rc != 0) return rc;
+    const uint32_t R = memo->needs;
+    uint32_t flags = 0;
+    bool back = false;
+    const float* v0 = d->vertices;
+    if (r->kind == kRendererScanline) {
+        const float n[3] = {normal[0], normal[1], normal[2]};
+        float dd = r->view.perspective ? n[0] * v0[0] + n[1] * v0[1] + n[2] * v0[2] : n[2];
+        back = !(dd < 0);
+        if (p->flags & kPrimReversed) back = !back;
+        uint32_t C = p->flags | ((R & 0x8) ? kPrimCullBack : 0);
+        if (back) flags |= kPolyRenderBack;
+        if ((back && (C & kPrimCullBack)) || (!back && (C & kPrimCullFront))) {
+            if (!(r->optionFlags & (kOptStubPass | kOptRayTrace)))
+                return cullRecord(r, p, flags, normal);
+            flags |= kPolyRenderTraceOnly;
+        }
+    }
+    libHold(&entry->instance->obj);
+    p->surface = entry->instance;
+    p->needs = R;
+    auto* rd = static_cast<PolygonRenderData*>(blockPoolAlloc(r->recordPool));
+    if (rd == nullptr) return rsNoMemory;
+    std::memset(rd, 0, sizeof *rd);
+    rd->vertices = d->vertices;
+    rd->flags = flags | kPolyRenderSharedVertices;
+    p->renderData = rd;
+    notePool(p, kRenderPoolRecord);
+    // A reversed polygon's normal turned, and a back one's turned again.
+    float rn[3];
+    copy3(normal, rn);
+    if (p->flags & kPrimReversed)
+        for (float& c : rn) c = -c;
+    if (back)
+        for (float& c : rn) c = -c;
+    rd->vertexCount = d->vertexCount;
+    rd->floatsPerVertex = 3;
+    rd->varMask = memo->mask | R;
+    copy3(rn, rd->normal);
+    if (r->kind == kRendererDepth) depthSlopes(r, rd);
+    rd->planeD = rn[0] * v0[0] + rn[1] * v0[1] + rn[2] * v0[2];
+    rd->axis = dominantAxis(rn);
+    rd->axisU = rd->axis == 3 ? 1 : 0;
+    rd->axisV = rd->axis == 5 ? 1 : 2;
+    return 0;
 }
 
 RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
@@ -249,6 +323,10 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     // A layout naming more groups than the vertex holds would read past it.
     if (memo == nullptr && vertexSuppliedFloats(d->layout) > d->floatsPerVertex)
         return rsPrimBadPrimitive;
+    const bool identity = t == nullptr || (t->flags & kTransformIdentity);
+    if (memo != nullptr && memo->plain && identity && (p->flags & kPrimIdentity) &&
+        keepsEvery(d->vertices, d->vertexCount))
+        return activatePlain(r, p, d, memo, entry);
     uint32_t R = 0;
     if (memo != nullptr) {
         R = memo->needs;
@@ -276,19 +354,9 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
         if (back) flags |= kPolyRenderBack;
         bool culled = (back && (C & kPrimCullBack)) || (!back && (C & kPrimCullFront));
         if (culled) {
-            if (r->optionFlags & (kOptStubPass | kOptRayTrace)) {
-                flags |= kPolyRenderTraceOnly;
-            } else {
-                // A culled polygon keeps its record only: its flags and normal.
-                auto* rd = static_cast<PolygonRenderData*>(blockPoolAlloc(r->recordPool));
-                if (rd == nullptr) return rsNoMemory;
-                std::memset(rd, 0, sizeof *rd);
-                rd->flags = flags | kPolyRenderCulled;
-                copy3(normal, rd->normal);
-                p->renderData = rd;
-                notePool(p, kRenderPoolRecord);
-                return 0;
-            }
+            if (!(r->optionFlags & (kOptStubPass | kOptRayTrace)))
+                return cullRecord(r, p, flags, normal);
+            flags |= kPolyRenderTraceOnly;
         }
     }
     const bool hasNormal = (d->layout & kHasNormal) != 0;
@@ -319,7 +387,6 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     // After a fallback to the error shader the vertex is the position only:
     // the further values are not carried either.
     const int32_t outTotal = (F == 3 && M == 0) ? vertexSuppliedFloats(avail) : total;
-    const bool identity = t == nullptr || (t->flags & kTransformIdentity);
     // A vertex laying out nothing past its position keeps only that and the
     // further values, which follow the supplied groups.
     const bool positionOnly = !(M & kVarLaidOut);

@@ -121,6 +121,7 @@ struct SurfaceMemo {
     uint16_t resultType;
     uint8_t untyped;
     uint8_t valid;
+    uint8_t plain;   // positions alone laid out: see activatePlain
     uint32_t needs;  // the polygon's needs, its vertex mask and float count
     uint32_t mask;
     int32_t floatsOut;

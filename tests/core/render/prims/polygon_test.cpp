@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -328,22 +329,34 @@ TEST(Polygon, SurfaceChecksFallBackToTheErrorShader) {
     }
 }
 
-// A polygon activated after another of its attribute comes to what it would
-// as the first: each change between the two shows in the second.
+// A polygon activated after others of its attribute comes to what it would
+// as the first: each change between them shows in it, and one in camera
+// space of positions alone gets the record it would get anyway.
 TEST(Polygon, ALaterPolygonOfAnAttributeSeesWhatChanged) {
     const std::vector<float> withExtras = {0, 0, 1000, 7, 7,    0, 100, 1000,
                                            7, 7, 100,  0, 1000, 7, 7};
+    const std::vector<float> repeated = {0, 0, 1000, 0, 100, 1000, 0, 100, 1000, 100, 0, 1000};
     const struct {
         const char* what;
+        const char* options;
+        const std::vector<float>* v;
+        int16_t floats;
         uint32_t stateNeeds;
         uint32_t primFlags;
-        int16_t floats;
     } kCases[] = {
-        {"nothing", 0, 0, 3},
-        {"the state asks for uv", kVarUV, 0, 3},
-        {"the state asks for a normal", kVarNormal, 0, 3},
-        {"an untyped polygon", 0, kPrimUntyped, 3},
-        {"two further values", 0, 0, 5},
+        {"nothing", nullptr, &kFront, 3, 0, 0},
+        {"the state asks for uv", nullptr, &kFront, 3, kVarUV, 0},
+        {"the state asks for a normal", nullptr, &kFront, 3, kVarNormal, 0},
+        {"an untyped polygon", nullptr, &kFront, 3, 0, kPrimUntyped},
+        {"two further values", nullptr, &withExtras, 5, 0, 0},
+        {"in camera space", nullptr, &kFront, 3, 0, kPrimIdentity},
+        {"in camera space, back", nullptr, &kBack, 3, 0, kPrimIdentity},
+        {"in camera space, reversed, cull back", nullptr, &kFront, 3, 0,
+         kPrimIdentity | kPrimReversed | kPrimCullBack},
+        {"in camera space, back, cull back, ray tracing", "flags=16", &kBack, 3, 0,
+         kPrimIdentity | kPrimCullBack},
+        {"in camera space, a repeated vertex", nullptr, &repeated, 3, 0, kPrimIdentity},
+        {"in camera space, asking for uv", nullptr, &kFront, 3, kVarUV, kPrimIdentity},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -351,25 +364,36 @@ TEST(Polygon, ALaterPolygonOfAnAttributeSeesWhatChanged) {
             RenderStatus rc;
             std::vector<RenderStatus> errors;
             bool errorShader;
-            uint32_t needs, varMask;
-            int16_t floats;
+            uint32_t needs, varMask, flags;
+            int16_t floats, count;
+            bool shared;
+            float normal[3], planeD;
+            uint8_t axis, axisU, axisV;
             int32_t surfaceRefs;
         };
-        auto second = [&](Fixture& f) {
+        auto activated = [&](Fixture& f) {
             f.s.r->currentState->needs |= c.stateNeeds;
             test::Log::clear();
-            Primitive* p = test::polygon(f.s.ctx, c.floats == 3 ? kFront : withExtras, 0, c.floats);
+            Primitive* p = test::polygon(f.s.ctx, *c.v, 0, c.floats);
             p->flags |= c.primFlags;
-            Result res{activate(f.s, p),
-                       test::Log::errors(),
-                       p->surface == f.s.r->errorShader,
-                       p->needs,
-                       rd(p)->varMask,
-                       rd(p)->floatsPerVertex,
-                       p->surface->obj.refCount};
+            Result res{};
+            res.rc = activate(f.s, p);
+            res.errors = test::Log::errors();
+            res.errorShader = p->surface == f.s.r->errorShader;
+            res.needs = p->needs;
+            const PolygonRenderData* d = rd(p);
+            res.varMask = d->varMask;
+            res.flags = d->flags;
+            res.floats = d->floatsPerVertex;
+            res.count = d->vertexCount;
+            res.shared = d->vertices == static_cast<PolygonData*>(p->typeData)->vertices;
+            std::memcpy(res.normal, d->normal, sizeof res.normal);
+            res.planeD = d->planeD;
+            res.axis = d->axis, res.axisU = d->axisU, res.axisV = d->axisV;
+            res.surfaceRefs = p->surface ? p->surface->obj.refCount : -1;
             return res;
         };
-        Fixture after;
+        Fixture after(c.options);
         // The first resolves the surface, the next finds it resolved.
         Primitive* first = nullptr;
         for (int i = 0; i < 2; ++i) {
@@ -377,17 +401,25 @@ TEST(Polygon, ALaterPolygonOfAnAttributeSeesWhatChanged) {
             ASSERT_EQ(activate(after.s, first), 0u);
         }
         const int32_t firstRefs = first->surface->obj.refCount;
-        const Result got = second(after);
-        Fixture alone;
-        const Result want = second(alone);
+        const Result got = activated(after);
+        Fixture alone(c.options);
+        const Result want = activated(alone);
         EXPECT_EQ(got.rc, want.rc);
         EXPECT_EQ(got.errors, want.errors);
         EXPECT_EQ(got.errorShader, want.errorShader);
         EXPECT_EQ(got.needs, want.needs);
         EXPECT_EQ(got.varMask, want.varMask);
+        EXPECT_EQ(got.flags, want.flags);
         EXPECT_EQ(got.floats, want.floats);
-        // Each polygon holds its surface.
-        if (!got.errorShader) {
+        EXPECT_EQ(got.count, want.count);
+        EXPECT_EQ(got.shared, want.shared);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(got.normal[i], want.normal[i]);
+        EXPECT_EQ(got.planeD, want.planeD);
+        EXPECT_EQ(got.axis, want.axis);
+        EXPECT_EQ(got.axisU, want.axisU);
+        EXPECT_EQ(got.axisV, want.axisV);
+        // Each polygon holds its surface; a culled one has none.
+        if (got.surfaceRefs >= 0 && !got.errorShader) {
             EXPECT_EQ(got.surfaceRefs, firstRefs + 1);
         }
     }
