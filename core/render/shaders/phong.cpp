@@ -378,7 +378,8 @@ __m128 lane(__m128 v) {
 // truncated as static_cast truncates; the table read one lane at a time).
 // The indices are taken from the register and the strengths put back into
 // one, so that nothing is stored in parts and read back whole.
-__m128 hilites4(const uint8_t* table, __m128 h, __m128 scale, __m128 threshold) {
+[[gnu::always_inline]] inline __m128 hilites4(const uint8_t* table, __m128 h, __m128 scale,
+                                              __m128 threshold) {
     const __m128 on = _mm_cmpge_ps(h, threshold);  // false for NaN
     const int live = _mm_movemask_ps(on);
     if (live == 0) return _mm_setzero_ps();
