@@ -14,14 +14,6 @@ namespace vlr {
 
 namespace {
 
-struct Group {
-    uint32_t bit;
-    int32_t floats;
-};
-// Shading layout order.
-constexpr Group kGroups[] = {{kVarNormal, 3}, {kVarReflect, 3}, {kVarFacing, 1}, {kVarUV, 2},
-                             {kVarSolid, 3},  {kVarBump, 6},    {kVarColor, 4}};
-
 int32_t suppliedFloats(uint32_t avail) {
     return vertexSuppliedFloats(avail);
 }
@@ -31,15 +23,6 @@ float cleanZero(float v, float eps) {
 }
 
 }  // namespace
-
-int32_t vertexVarOffset(uint32_t mask, uint32_t bit) {
-    int32_t off = 3;
-    for (const Group& g : kGroups) {
-        if (g.bit == bit) return off;
-        if (mask & g.bit) off += g.floats;
-    }
-    return off;  // the further values
-}
 
 void preshade(const float* in, float* out, uint32_t mask, int32_t total, uint32_t avail,
               int32_t projection) {

@@ -87,8 +87,27 @@ inline int32_t vertexVarCount(uint32_t avail, int32_t total, uint32_t* mask) {
     if (further > 0) n += further;
     return n;
 }
-// Offset in floats of group `bit` in a vertex laid out by mask.
-int32_t vertexVarOffset(uint32_t mask, uint32_t bit);
+// Offset in floats of group `bit` in a vertex laid out by mask: the floats
+// of the groups before it in layout order (inline, so that a constant bit
+// leaves only the groups before it to test).
+inline int32_t vertexVarOffset(uint32_t mask, uint32_t bit) {
+    int32_t off = 3;
+    if (bit == kVarNormal) return off;
+    if (mask & kVarNormal) off += 3;
+    if (bit == kVarReflect) return off;
+    if (mask & kVarReflect) off += 3;
+    if (bit == kVarFacing) return off;
+    if (mask & kVarFacing) off += 1;
+    if (bit == kVarUV) return off;
+    if (mask & kVarUV) off += 2;
+    if (bit == kVarSolid) return off;
+    if (mask & kVarSolid) off += 3;
+    if (bit == kVarBump) return off;
+    if (mask & kVarBump) off += 6;
+    if (bit == kVarColor) return off;
+    if (mask & kVarColor) off += 4;
+    return off;  // the further values
+}
 // Writes the shading vertex for mask from an input vertex of `total` floats.
 void preshade(const float* in, float* out, uint32_t mask, int32_t total, uint32_t avail,
               int32_t projection);
