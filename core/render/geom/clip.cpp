@@ -394,8 +394,18 @@ float unprojectDepth(ClipInfo* ci, float zs) {
 }
 
 void rescaleUV(const ClipInfo* ci, float* pairs, int32_t n) {
-    for (int32_t i = 0; i < n && i < 32; ++i)
-        pairs[2 * i] *= ci->scratch[i], pairs[2 * i + 1] *= ci->scratch[i];
+    const int32_t m = n < 32 ? n : 32;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Four pairs at a time, each value by its point's factor.
+    for (; i + 4 <= m; i += 4) {
+        const __m128 f = _mm_loadu_ps(ci->scratch + i);
+        float* p = pairs + 2 * i;
+        _mm_storeu_ps(p, _mm_mul_ps(_mm_loadu_ps(p), _mm_unpacklo_ps(f, f)));
+        _mm_storeu_ps(p + 4, _mm_mul_ps(_mm_loadu_ps(p + 4), _mm_unpackhi_ps(f, f)));
+    }
+#endif
+    for (; i < m; ++i) pairs[2 * i] *= ci->scratch[i], pairs[2 * i + 1] *= ci->scratch[i];
 }
 
 void rescaleVectors(const ClipInfo* ci, float* triples, int32_t n) {
