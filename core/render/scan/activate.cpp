@@ -361,7 +361,10 @@ RenderStatus expansionAddHandler(Renderer* r, Primitive* p, const float* box, Ap
         p->state = parent->state;
         libHold(&p->state->obj);
     }
-    tieRayOwner(p, parent);
+    // Ray links come with ray tracing on or from a parent holding some: the
+    // many parts of an expansion mostly skip the calls that make them.
+    const bool tracing = rayTracing(r);
+    if (parent && (parent->traceEntry || parent->traceAncestor)) tieRayOwner(p, parent);
     int32_t cls = 0;
     if (parent && (parent->flags & kPrimInside)) {
         p->flags |= kPrimInside;
@@ -377,8 +380,8 @@ RenderStatus expansionAddHandler(Renderer* r, Primitive* p, const float* box, Ap
         if (boundClassify(vp, (t->flags & kTransformIdentity) ? nullptr : t->point, &b, &cls) != 0)
             cls = 0;
     }
-    needsRayTarget(r, p);
-    RenderStatus rc = needsRayEntry(r, p);
+    if (tracing) needsRayTarget(r, p);
+    RenderStatus rc = tracing ? needsRayEntry(r, p) : 0;
     Primitive* rayBox = stateBox(p);
     if (rc == 0 && cls != -1) {
         float y = 0;
