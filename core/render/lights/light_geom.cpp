@@ -12,6 +12,7 @@
 #include "core/render/geom/shading_context.h"
 #include "core/render/image_desc.h"
 #include "core/render/procs/procs.h"
+#include "core/render/vec3x4.h"
 
 namespace vlr {
 
@@ -90,20 +91,22 @@ void falloff(const float L[3], const ShadingContext* sc, int32_t n, float* colou
 RenderStatus getLocLitDir(const ShadingContext* sc, const float L[3], float* out, int32_t n) {
     int32_t i = 0;
 #if defined(__SSE2__)
-    // Four samples (twelve floats) at a time against L repeated in step.
-    const __m128 l0 = _mm_setr_ps(L[0], L[1], L[2], L[0]), l1 = _mm_setr_ps(L[1], L[2], L[0], L[1]),
-                 l2 = _mm_setr_ps(L[2], L[0], L[1], L[2]);
+    // Four samples at a time, L - P normalised in registers: the
+    // subtractions and normalizeVectors' four-lane steps, so the same bits.
+    const __m128 lx = _mm_set1_ps(L[0]), ly = _mm_set1_ps(L[1]), lz = _mm_set1_ps(L[2]);
     for (; i + 4 <= n; i += 4) {
-        const float* p = sc->position + 3 * i;
-        float* o = out + 3 * i;
-        _mm_storeu_ps(o, _mm_sub_ps(l0, _mm_loadu_ps(p)));
-        _mm_storeu_ps(o + 4, _mm_sub_ps(l1, _mm_loadu_ps(p + 4)));
-        _mm_storeu_ps(o + 8, _mm_sub_ps(l2, _mm_loadu_ps(p + 8)));
+        __m128 x, y, z;
+        componentsOf4(sc->position + 3 * i, &x, &y, &z);
+        x = _mm_sub_ps(lx, x);
+        y = _mm_sub_ps(ly, y);
+        z = _mm_sub_ps(lz, z);
+        normalizeComponents4(&x, &y, &z);
+        storeComponents4(out + 3 * i, x, y, z);
     }
 #endif
-    for (; i < n; ++i)
-        for (int k = 0; k < 3; ++k) out[3 * i + k] = L[k] - sc->position[3 * i + k];
-    normalizeVectors(out, n);
+    for (int32_t j = i; j < n; ++j)
+        for (int k = 0; k < 3; ++k) out[3 * j + k] = L[k] - sc->position[3 * j + k];
+    normalizeVectors(out + 3 * i, n - i);
     return 0;
 }
 

@@ -97,13 +97,7 @@ void normalizeVectors(float* v, int32_t count) {
         float* p = v + 3 * i;
         __m128 x, y, z;
         componentsOf4(p, &x, &y, &z);
-        const __m128 sq =
-            _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
-        const __m128 len = _mm_sqrt_ps(sq);
-        const __m128 live = _mm_cmpgt_ps(sq, _mm_setzero_ps());  // false for NaN too
-        x = _mm_and_ps(live, _mm_div_ps(x, len));
-        y = _mm_and_ps(live, _mm_div_ps(y, len));
-        z = _mm_and_ps(live, _mm_div_ps(z, len));
+        normalizeComponents4(&x, &y, &z);
         storeComponents4(p, x, y, z);
     }
 #endif
