@@ -228,6 +228,7 @@ RenderStatus sampleRun(TextureData* d, ShadingContext* sc, float c[32][4], int32
     float st[64], fp[32];
     // The mapping is the same for the whole run: one loop for each.
     const float* uv = sc->uv;
+    const bool mapped = d->scaled || d->offsetSet || d->matrixSet;  // else the uv as they are
     if (d->scaled || d->offsetSet) {
         for (int32_t i = 0; i < n; ++i) {
             st[2 * i] = uv[2 * i] * d->invScale[0] - d->scaledOffset[0];
@@ -240,8 +241,6 @@ RenderStatus sampleRun(TextureData* d, ShadingContext* sc, float c[32][4], int32
             st[2 * i] = u * m[0] + v * m[3] + m[6];
             st[2 * i + 1] = u * m[1] + v * m[4] + m[7];
         }
-    } else if (n > 0) {
-        std::memcpy(st, uv, 2 * sizeof(float) * static_cast<size_t>(n));
     }
     const bool footprint = ((saved & kTableMipMapped) && d->sampletype == -1) || d->sampletype == 3;
     const float* widths = sc->uvDerivatives[4];
@@ -258,7 +257,7 @@ RenderStatus sampleRun(TextureData* d, ShadingContext* sc, float c[32][4], int32
         }
     }
     const RenderStatus rc =
-        mapSampleRun(t, d->sampletype, st, footprint ? fp : nullptr, &c[0][0], 4, n);
+        mapSampleRun(t, d->sampletype, mapped ? st : uv, footprint ? fp : nullptr, &c[0][0], 4, n);
     t->flags = saved;
     return rc;
 }
