@@ -73,10 +73,10 @@ namespace vlr {
     if (n + whole + p->hasLeft + p->hasRight > 32 || batchTracedMask(sp->varMask, rt)) return false;
     ShadingContext* sc = s->renderer->shadingContext;
     if (sp->instance != s->batchInstance) {
-        const ProcInstance* surface = batchSurfaceOf(sp);
-        if (surface != s->batchShaders || !batchProcReady(surface) ||
-            !batchProcReady(s->atmosphere))
-            return false;
+        // The batch's surface and the atmosphere were prepared when the batch
+        // took its first run (a procedure stays prepared, or failed, for the
+        // rest of the render).
+        if (batchSurfaceOf(sp) != s->batchShaders) return false;
         int16_t lc = 0;
         LightRecord* lr = nullptr;
         batchSpanLights(sp, &lc, &lr);
