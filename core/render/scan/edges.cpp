@@ -384,15 +384,20 @@ namespace {
     span->delta[2] = static_cast<float>(rv[2] - l[2]) * k;
     int32_t i = 3;
     const __m128 k4 = _mm_set1_ps(k);
-    for (; i + 4 <= n; i += 4) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rv + i));
-        _mm_storeu_ps(span->start + i, _mm_mul_ps(_mm_cvtepi32_ps(a), k4));
-        _mm_storeu_ps(span->delta + i, _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(b, a)), k4));
-    }
-    for (; i < n; ++i) {
-        span->start[i] = static_cast<float>(l[i]) * k;
-        span->delta[i] = static_cast<float>(rv[i] - l[i]) * k;
+    auto four = [&](int32_t j) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + j));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rv + j));
+        _mm_storeu_ps(span->start + j, _mm_mul_ps(_mm_cvtepi32_ps(a), k4));
+        _mm_storeu_ps(span->delta + j, _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(b, a)), k4));
+    };
+    for (; i + 4 <= n; i += 4) four(i);
+    if (i < n && n >= 7) {
+        four(n - 4);  // the last four again, over the ones just set: nothing left over
+    } else {
+        for (; i < n; ++i) {
+            span->start[i] = static_cast<float>(l[i]) * k;
+            span->delta[i] = static_cast<float>(rv[i] - l[i]) * k;
+        }
     }
     span->uvVar = 0;
     if (span->varMask & (kVarUV | kVarSolid)) {

@@ -583,14 +583,20 @@ inline int32_t fixMul(int32_t a, int32_t b) {
         cur[1] = y;
         if (n == 3) {
             cur[2] += inc[2];  // a flat edge: depth only
+        } else if (n < 6) {
+            for (int32_t i = 2; i < n; ++i) cur[i] += inc[i];
         } else {
-            int32_t i = 2;
-            for (; i + 4 <= n; i += 4) {
+            // The last four values are stepped first and stored last, over
+            // the ones the four at a time reach: no value is left over.
+            const __m128i tail =
+                _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + n - 4)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(inc + n - 4)));
+            for (int32_t i = 2; i + 4 <= n; i += 4) {
                 const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i));
                 const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inc + i));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(cur + i), _mm_add_epi32(c, d));
             }
-            for (; i < n; ++i) cur[i] += inc[i];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cur + n - 4), tail);
         }
     } else if (e->flags & kPenEndpoints) {
         std::memcpy(cur, inc, n * sizeof(int32_t));
