@@ -259,20 +259,28 @@ RenderStatus cullRecord(Renderer* r, Primitive* p, uint32_t flags, const float n
     return 0;
 }
 
-// polyActivate for a polygon in camera space whose memo slot matched, lays
-// out positions alone and keeps every vertex: the record renders from the
-// polygon's own vertex array. The same steps and results as the general
-// path, without its layout work.
-RenderStatus activatePlain(Renderer* r, Primitive* p, const PolygonData* d, const SurfaceMemo* memo,
-                           ProcDirEntry* entry) {
+// polyActivate for a polygon whose memo slot matched and lays out positions
+// alone: the same steps and results as the general path without its layout
+// work. Untransformed and keeping every vertex, the record renders from the
+// polygon's own vertex array.
+RenderStatus activatePlain(Renderer* r, Primitive* p, const PrimTransform* t, const PolygonData* d,
+                           const SurfaceMemo* memo, ProcDirEntry* entry) {
     float normal[3];
     if (RenderStatus rc = facetNormal(p, normal); rc != 0) return rc;
     const uint32_t R = memo->needs;
     uint32_t flags = 0;
     bool back = false;
-    const float* v0 = d->vertices;
     if (r->kind == kRendererScanline) {
-        const float n[3] = {normal[0], normal[1], normal[2]};
+        // The facing test runs in the space of the primitive's state (the
+        // memo's polygons have one).
+        float v0[3], n[3];
+        if (p->flags & kPrimIdentity) {
+            copy3(d->vertices, v0);
+            copy3(normal, n);
+        } else {
+            transformPoint(p->state->matrix, d->vertices, v0);
+            transformNormal(p->state->normalMatrix, normal, n);
+        }
         float dd = r->view.perspective ? n[0] * v0[0] + n[1] * v0[1] + n[2] * v0[2] : n[2];
         back = !(dd < 0);
         if (p->flags & kPrimReversed) back = !back;
@@ -287,13 +295,46 @@ RenderStatus activatePlain(Renderer* r, Primitive* p, const PolygonData* d, cons
     libHold(&entry->instance->obj);
     p->surface = entry->instance;
     p->needs = R;
-    auto* rd = static_cast<PolygonRenderData*>(blockPoolAlloc(r->recordPool));
-    if (rd == nullptr) return rsNoMemory;
-    std::memset(rd, 0, sizeof *rd);
-    rd->vertices = d->vertices;
-    rd->flags = flags | kPolyRenderSharedVertices;
+    const bool identity = t == nullptr || (t->flags & kTransformIdentity);
+    const bool shared = identity && keepsEvery(d->vertices, d->vertexCount);
+    PolygonRenderData* rd = nullptr;
+    if (shared) {
+        rd = static_cast<PolygonRenderData*>(blockPoolAlloc(r->recordPool));
+        if (rd == nullptr) return rsNoMemory;
+        std::memset(rd, 0, sizeof *rd);
+        rd->vertices = d->vertices;
+        flags |= kPolyRenderSharedVertices;
+    } else {
+        rd = renderDataAlloc(r, static_cast<size_t>(d->vertexCount) * 3 * sizeof(float));
+        if (rd == nullptr) return rsNoMemory;
+    }
+    rd->flags = flags;
     p->renderData = rd;
-    notePool(p, kRenderPoolRecord);
+    notePool(p, shared ? kRenderPoolRecord : rd->vertexPool);
+    int32_t n = 0;
+    float first[3], last[3] = {0, 0, 0};
+    if (shared) {
+        n = d->vertexCount;
+        copy3(d->vertices, first);
+    } else {
+        // Each vertex against the one written before it, kept here.
+        float* out = rd->vertices;
+        for (int32_t i = 0; i < d->vertexCount; ++i) {
+            float pos[3];
+            pointBy(identity, t, d->vertices + 3 * i, pos);
+            if (n > 0 && last[0] == pos[0] && last[1] == pos[1] && last[2] == pos[2]) continue;
+            copy3(pos, out);
+            copy3(pos, last);
+            if (n == 0) copy3(pos, first);
+            out += 3;
+            ++n;
+        }
+        if (n > 1 && first[0] == last[0] && first[1] == last[1] && first[2] == last[2]) --n;
+        if (n < 3) {
+            giveBack(r, p);
+            return rsDegenerateGeometry;
+        }
+    }
     // A reversed polygon's normal turned, and a back one's turned again.
     float rn[3];
     copy3(normal, rn);
@@ -301,12 +342,13 @@ RenderStatus activatePlain(Renderer* r, Primitive* p, const PolygonData* d, cons
         for (float& c : rn) c = -c;
     if (back)
         for (float& c : rn) c = -c;
-    rd->vertexCount = d->vertexCount;
+    normalBy(t, rn, rn, false);
+    rd->vertexCount = static_cast<int16_t>(n);
     rd->floatsPerVertex = 3;
     rd->varMask = memo->mask | R;
     copy3(rn, rd->normal);
     if (r->kind == kRendererDepth) depthSlopes(r, rd);
-    rd->planeD = rn[0] * v0[0] + rn[1] * v0[1] + rn[2] * v0[2];
+    rd->planeD = rn[0] * first[0] + rn[1] * first[1] + rn[2] * first[2];
     rd->axis = dominantAxis(rn);
     rd->axisU = rd->axis == 3 ? 1 : 0;
     rd->axisV = rd->axis == 5 ? 1 : 2;
@@ -323,10 +365,7 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     // A layout naming more groups than the vertex holds would read past it.
     if (memo == nullptr && vertexSuppliedFloats(d->layout) > d->floatsPerVertex)
         return rsPrimBadPrimitive;
-    const bool identity = t == nullptr || (t->flags & kTransformIdentity);
-    if (memo != nullptr && memo->plain && identity && (p->flags & kPrimIdentity) &&
-        keepsEvery(d->vertices, d->vertexCount))
-        return activatePlain(r, p, d, memo, entry);
+    if (memo != nullptr && memo->plain) return activatePlain(r, p, t, d, memo, entry);
     uint32_t R = 0;
     if (memo != nullptr) {
         R = memo->needs;
@@ -387,6 +426,7 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     // After a fallback to the error shader the vertex is the position only:
     // the further values are not carried either.
     const int32_t outTotal = (F == 3 && M == 0) ? vertexSuppliedFloats(avail) : total;
+    const bool identity = t == nullptr || (t->flags & kTransformIdentity);
     // A vertex laying out nothing past its position keeps only that and the
     // further values, which follow the supplied groups.
     const bool positionOnly = !(M & kVarLaidOut);

@@ -355,6 +355,8 @@ TEST(Polygon, ALaterPolygonOfAnAttributeSeesWhatChanged) {
          kPrimIdentity | kPrimReversed | kPrimCullBack},
         {"in camera space, back, cull back, ray tracing", "flags=16", &kBack, 3, 0,
          kPrimIdentity | kPrimCullBack},
+        {"a repeated vertex", nullptr, &repeated, 3, 0, 0},
+        {"back, reversed", nullptr, &kBack, 3, 0, kPrimReversed},
         {"in camera space, a repeated vertex", nullptr, &repeated, 3, 0, kPrimIdentity},
         {"in camera space, asking for uv", nullptr, &kFront, 3, kVarUV, kPrimIdentity},
     };
