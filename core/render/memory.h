@@ -132,11 +132,68 @@ struct BlockPool {
 // A pool with no chunk yet; null without memory.
 [[nodiscard]] BlockPool* blockPoolCreate(uint32_t elementSize, int32_t firstCount,
                                          int32_t growCount);
+// The hand-out's and the give-back's rarer paths: a new chunk, the linked
+// list, the stack's growth (blockpool.cpp).
+[[nodiscard]] void* blockPoolAllocSlow(BlockPool* pool);
+void blockPoolFreeSlow(BlockPool* pool, void* element);
+
+inline constexpr uint32_t kBlockPoolLine = 64;
+// How many allocations ahead the free stack's elements are fetched, and
+// how many of an element's first bytes.
+inline constexpr int32_t kBlockPoolFetchAhead = 4;
+inline constexpr uint32_t kBlockPoolFetchBytes = 4 * kBlockPoolLine;
+
+// The lines of an element's first kBlockPoolFetchBytes, for writing: its
+// first and last byte's and, of one longer than two lines, the two after
+// the first (an element of a whole number of lines starts on one, so that
+// is all of them). Always inlined: the compiler takes a function that only
+// fetches for one without effects and drops its calls.
+[[gnu::always_inline]] inline void blockPoolFetchElement(const BlockPool* pool,
+                                                         const void* element) {
+    const auto* first = static_cast<const uint8_t*>(element);
+    const uint32_t size = pool->elementSize;
+    const uint32_t tail = (size < kBlockPoolFetchBytes ? size : kBlockPoolFetchBytes) - 1;
+    __builtin_prefetch(first, 1);
+    __builtin_prefetch(first + tail, 1);
+    if (tail >= 2 * kBlockPoolLine) {
+        __builtin_prefetch(first + kBlockPoolLine, 1);
+        __builtin_prefetch(first + 2 * kBlockPoolLine, 1);
+    }
+}
+
 // One uninitialised element, or null (no memory, or a chunk count below 1).
-[[nodiscard]] void* blockPoolAlloc(BlockPool* pool);
+// Inline: edges, records and markers take millions a render, and the
+// common paths (the newest chunk's next element, the free stack's top) are
+// a few instructions.
+[[nodiscard]] inline void* blockPoolAlloc(BlockPool* pool) {
+    if (pool->remaining > 0) {
+        void* e = pool->nextFree;
+        pool->nextFree += pool->elementSize;
+        --pool->remaining;
+        return e;
+    }
+    if (pool->freeCount > 0 && pool->freeList == nullptr) {
+        --pool->freeCount;
+        // An element handed out is about to be written: fetch the one a few
+        // allocations on, which may have left the cache since it was freed.
+        const int32_t top = --pool->stackCount;
+        if (top >= kBlockPoolFetchAhead)
+            blockPoolFetchElement(pool, pool->freeStack[top - kBlockPoolFetchAhead]);
+        return pool->freeStack[top];
+    }
+    return blockPoolAllocSlow(pool);
+}
+
 // Puts an element back on the pool's free list (most recently freed is
 // handed out first).
-void blockPoolFree(BlockPool* pool, void* element);
+inline void blockPoolFree(BlockPool* pool, void* element) {
+    if (pool->freeList == nullptr && pool->stackCount < pool->stackCapacity) {
+        ++pool->freeCount;
+        pool->freeStack[pool->stackCount++] = element;
+        return;
+    }
+    blockPoolFreeSlow(pool, element);
+}
 // Frees every chunk and the pool; null is ignored; returns 0.
 RenderStatus blockPoolDestroy(BlockPool* pool);
 

@@ -30,11 +30,7 @@ namespace {
 constexpr size_t kChunkHeader = (sizeof(BlockChunk) + 15) & ~size_t{15};
 // The largest chunk the pool asks for; counts above it are lowered.
 constexpr uint64_t kMaxChunkBytes = 0xFFFFFFFFull - 50;
-constexpr size_t kLine = 64;
-// How many allocations ahead the free stack's elements are fetched, and
-// how many of an element's first bytes.
-constexpr int32_t kFetchAhead = 4;
-constexpr uint32_t kFetchBytes = 4 * kLine;
+constexpr size_t kLine = kBlockPoolLine;
 constexpr size_t kMaxSlabBytes = size_t{16} << 20;
 
 RenderStatus destroyPoolObject(LibObject* obj) {
@@ -119,43 +115,17 @@ namespace {
     return first;
 }
 
-// The lines of an element's first kFetchBytes, for writing: its first and
-// last byte's and, of one longer than two lines, the two after the first
-// (an element of a whole number of lines starts on one, so that is all of
-// them). Always inlined: the compiler takes a function that only fetches
-// for one without effects and drops its calls.
-[[gnu::always_inline]] inline void fetchElement(const BlockPool* pool, const void* element) {
-    const auto* first = static_cast<const uint8_t*>(element);
-    const uint32_t tail = std::min(pool->elementSize, kFetchBytes) - 1;
-    __builtin_prefetch(first, 1);
-    __builtin_prefetch(first + tail, 1);
-    if (tail >= 2 * kLine) {
-        __builtin_prefetch(first + kLine, 1);
-        __builtin_prefetch(first + 2 * kLine, 1);
-    }
-}
-
 }  // namespace
 
-void* blockPoolAlloc(BlockPool* pool) {
-    if (pool->remaining > 0) {
-        void* e = pool->nextFree;
-        pool->nextFree += pool->elementSize;
-        --pool->remaining;
-        return e;
-    }
+// The free list (elements linked through their first word, only while the
+// stack could not grow: blockPoolAlloc takes the stack's top itself) or a
+// new chunk.
+void* blockPoolAllocSlow(BlockPool* pool) {
     if (pool->freeCount > 0) {
+        void* e = pool->freeList;
         --pool->freeCount;
-        if (void* e = pool->freeList) {
-            pool->freeList = *static_cast<void**>(e);
-            return e;
-        }
-        // An element handed out is about to be written: fetch the one a few
-        // allocations on, which may have left the cache since it was freed,
-        // every line of it up to kFetchBytes.
-        const int32_t top = --pool->stackCount;
-        if (top >= kFetchAhead) fetchElement(pool, pool->freeStack[top - kFetchAhead]);
-        return pool->freeStack[top];
+        pool->freeList = *static_cast<void**>(e);
+        return e;
     }
     return firstOfNewChunk(pool);
 }
@@ -176,7 +146,7 @@ namespace {
 
 }  // namespace
 
-void blockPoolFree(BlockPool* pool, void* element) {
+void blockPoolFreeSlow(BlockPool* pool, void* element) {
     ++pool->freeCount;
     if (pool->freeList == nullptr && (pool->stackCount < pool->stackCapacity || growStack(pool))) {
         pool->freeStack[pool->stackCount++] = element;
