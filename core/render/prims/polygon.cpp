@@ -5,6 +5,7 @@
 // activated polygon has at least 3 distinct vertices in the renderer's
 // layout, positions in camera space, normals facing the viewer.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "core/render/camera.h"
@@ -751,27 +752,58 @@ RenderStatus polyPrint(Primitive* p) {
 RenderStatus polyNewData(RenderContext*, const void* desc, void** out) {
     const auto* pd = static_cast<const PolygonDesc*>(desc);
     if (pd->vertexCount < 0 || pd->floatsPerVertex < 3) return rsInvalidArgument;
-    // One block: the type data, then its vertices (never resized).
-    static_assert(sizeof(PolygonData) % alignof(float) == 0);
-    auto* d = static_cast<PolygonData*>(getBytes(
-        sizeof(PolygonData) + static_cast<size_t>(pd->vertexCount) * pd->floatsPerVertex * 4 + 1));
-    if (d == nullptr) return rsNoMemory;
-    d->vertices = reinterpret_cast<float*>(d + 1);
+    // One block: room for the primitive that will be made of the data, the
+    // type data, then its vertices (never resized).
+    auto* b = static_cast<PolygonBlock*>(getBytes(
+        sizeof(PolygonBlock) + static_cast<size_t>(pd->vertexCount) * pd->floatsPerVertex * 4 + 1));
+    if (b == nullptr) return rsNoMemory;
+    PolygonData* d = &b->data;
+    d->vertices = reinterpret_cast<float*>(b + 1);
     d->vertexCount = pd->vertexCount;
     d->floatsPerVertex = pd->floatsPerVertex;
     d->layout = 0;
     d->attribute = 0;
     d->flags = 0;
     d->renderPool = kRenderPoolAsked;
+    d->primRoom = kPolyRoomFree;
     *out = d;
     return 0;
 }
 
+namespace {
+
+PolygonBlock* blockOf(PolygonData* d) {
+    return reinterpret_cast<PolygonBlock*>(reinterpret_cast<uint8_t*>(d) -
+                                           offsetof(PolygonBlock, data));
+}
+
+}  // namespace
+
 RenderStatus polyFreeData(RenderContext*, void* data) {
     auto* d = static_cast<PolygonData*>(data);
     if (d == nullptr) return 0;
-    freeBytes(d);
+    // A primitive still in the room keeps the block until it goes.
+    if (d->primRoom == kPolyRoomTaken) {
+        d->primRoom = kPolyRoomLeft;
+        return 0;
+    }
+    freeBytes(blockOf(d));
     return 0;
+}
+
+Primitive* polyTakeRoom(PolygonData* d) {
+    if (d->primRoom != kPolyRoomFree) return nullptr;
+    d->primRoom = kPolyRoomTaken;
+    return &blockOf(d)->prim;
+}
+
+void polyLeaveRoom(Primitive* p) {
+    auto* b = reinterpret_cast<PolygonBlock*>(p);
+    if (b->data.primRoom == kPolyRoomLeft) {
+        freeBytes(b);
+        return;
+    }
+    b->data.primRoom = kPolyRoomFree;
 }
 
 RenderStatus facetNormal(Primitive* p, float out[3]) {

@@ -40,9 +40,30 @@ struct PolygonData {
     // activated: where its render record goes back, so that freeing the
     // record reads none of it (kRenderPoolAsked: ask the record).
     uint8_t renderPool;
+    // The room for a primitive in front of type data from polyNewData
+    // (kPolyRoom*): primCreate puts the data's first primitive there, so
+    // that the primitive, the data and the vertices are one block.
+    uint8_t primRoom;
     float* vertices;
 };
 static_assert(sizeof(PolygonData) == 24);
+
+// primRoom: no room (a pooled polygon's data);
+inline constexpr uint8_t kPolyRoomNone = 0;
+// room, unused;
+inline constexpr uint8_t kPolyRoomFree = 1;
+// a primitive in it, the data still its owner's;
+inline constexpr uint8_t kPolyRoomTaken = 2;
+// a primitive in it whose data's owner has freed the data: the block goes
+// with the primitive.
+inline constexpr uint8_t kPolyRoomLeft = 3;
+
+// The block polyNewData makes: the room, the type data, then the vertices.
+struct PolygonBlock {
+    Primitive prim;
+    PolygonData data;
+};
+static_assert(sizeof(PolygonBlock) % alignof(float) == 0);
 
 // renderPool: 1..kVertexPoolCount, the vertex pool of that size class;
 inline constexpr uint8_t kRenderPoolAsked = 0;
@@ -94,6 +115,12 @@ RenderStatus polyNewData(RenderContext* ctx, const void* desc, void** out);
 [[nodiscard]] RenderStatus primCreatePooledPolygon(Renderer* r, int16_t n, int16_t floats,
                                                    Primitive** out);
 RenderStatus polyFreeData(RenderContext* ctx, void* data);
+// The room in front of polygon type data when it is unused, now taken; or
+// null.
+Primitive* polyTakeRoom(PolygonData* d);
+// The object of a primitive made in its data's room goes: the room is free
+// again, or, when the data's owner has freed the data, the block goes.
+void polyLeaveRoom(Primitive* p);
 RenderStatus facetNormal(Primitive* p, float out[3]);
 void bumpVectors(const float* prev, float* v, const float* next, uint32_t mask);
 // Scan conversion of an activated polygon (the scanline renderer's).

@@ -194,14 +194,35 @@ PrimClass* primClassOf(RenderContext* ctx, int32_t type) {
 
 // --- primitives -----------------------------------------------------------------
 
+namespace {
+
+// The destroy function of primitives made in their polygon data's room: the
+// same as every primitive's; its address tells primReleaseCallback that the
+// object is no block of its own.
+RenderStatus roomPolygonDestroy(LibObject* obj) {
+    return primDestroy(obj);
+}
+
+}  // namespace
+
 RenderStatus primCreate(RenderContext* ctx, Primitive** out, void* typeData, int32_t type) {
     PrimClass* c = primClassOf(ctx, type);
     if (c == nullptr) return rsPrimUnknownType;
-    auto* p = reinterpret_cast<Primitive*>(newLibObject(sizeof(Primitive)));
-    if (p == nullptr) return rsNoMemory;
-    std::memset(reinterpret_cast<uint8_t*>(p) + sizeof(LibObject), 0,
-                sizeof(Primitive) - sizeof(LibObject));
-    p->obj.destroy = primDestroy;
+    // Polygon data from polyNewData has room for its first primitive: the
+    // two then need one allocation and share their cache lines.
+    Primitive* p = nullptr;
+    if (type == kPrimPolygon && typeData != nullptr)
+        p = polyTakeRoom(static_cast<PolygonData*>(typeData));
+    if (p != nullptr) {
+        std::memset(p, 0, sizeof *p);
+        p->obj.destroy = roomPolygonDestroy;
+    } else {
+        p = reinterpret_cast<Primitive*>(newLibObject(sizeof(Primitive)));
+        if (p == nullptr) return rsNoMemory;
+        std::memset(reinterpret_cast<uint8_t*>(p) + sizeof(LibObject), 0,
+                    sizeof(Primitive) - sizeof(LibObject));
+        p->obj.destroy = primDestroy;
+    }
     p->primClass = c;
     p->typeData = typeData;
     p->id = ctx->nextPrimitiveId++;
@@ -278,6 +299,7 @@ RenderStatus primCreatePooledPolygon(Renderer* r, int16_t n, int16_t floats, Pri
     d->attribute = 0;
     d->flags = 0;
     d->renderPool = kRenderPoolAsked;
+    d->primRoom = kPolyRoomNone;
     *out = p;
     return 0;
 }
@@ -308,6 +330,10 @@ RenderStatus primReleaseCallback(Primitive* p) {
     if (p->typeData != nullptr && c->context != nullptr)
         (void)primFreeData(c->context, c->type, p->typeData);
     p->typeData = nullptr;
+    if (p->obj.destroy == roomPolygonDestroy) {
+        polyLeaveRoom(p);
+        return 0;
+    }
     freeBytes(p);
     return 0;
 }
