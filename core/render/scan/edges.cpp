@@ -447,6 +447,80 @@ int32_t spanPEN(Skeleton* s, OutputDesc*, Span* span, PEN* left, PEN* right) {
     return spanFromEdges(s, span, left, right);
 }
 
+namespace {
+
+// Where the left end x0 of a sliver ending at x1 goes: to the first edge
+// after its partner (band place pt) that is at x1 and untyped as the
+// partner is, in band order; an edge past x1 ends the search. The row's
+// one-row edges take part in the places the row's sort and the merge into
+// the band give them (the fresh ones before the stepped ones of the same
+// key), and one that takes the end takes it to no effect.
+[[gnu::noinline]] void handSliver(Skeleton* s, int32_t pt, int32_t x0, int32_t x1,
+                                  uint32_t untyped) {
+    const Tracker* band = s->active.items;
+    const int32_t count = s->active.count;
+    const Tracker* f = s->rowFresh;
+    const int32_t nf = s->rowFreshCount;
+    // The first place among the row's sorted fresh trackers whose key is
+    // not below key (above, with past).
+    auto firstFrom = [&](int32_t key, bool past) {
+        int32_t lo = 0, hi = nf;
+        while (lo < hi) {
+            const int32_t mid = lo + (hi - lo) / 2;
+            if (f[mid].key < key || (past && f[mid].key == key))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    // A band tracker's place among them, or -1 for one stepped on from
+    // the row before.
+    auto freshPlace = [&](const Tracker& t) {
+        for (int32_t k = firstFrom(t.key, false); k < nf && f[k].key == t.key; ++k)
+            if (f[k].owner() == t.owner()) return k;
+        return -1;
+    };
+    auto nextOneRow = [&](int32_t k) {
+        while (k < nf && !oneRowTracker(s, f[k])) ++k;
+        return k;
+    };
+    const int32_t pp = freshPlace(band[pt]);
+    int32_t j = nextOneRow(pp >= 0 ? pp + 1 : firstFrom(band[pt].key, true));
+    int32_t i = pt + 1;
+    while (i < count || j < nf) {
+        bool inBand = j >= nf;
+        if (i < count && j < nf) {
+            const Tracker& a = band[i];
+            if (a.key != f[j].key) {
+                inBand = a.key < f[j].key;
+            } else {
+                const int32_t pa = freshPlace(a);
+                inBand = pa >= 0 && pa < j;
+            }
+        }
+        if (!inBand) {
+            const Tracker& o = f[j];
+            if (o.key > x1) return;
+            if (o.key == x1 && (static_cast<const PEN*>(o.owner())->flags & kPenUntyped) == untyped)
+                return;
+            j = nextOneRow(j + 1);
+            continue;
+        }
+        const Tracker& a = band[i++];
+        if (a.line()) continue;
+        PEN* c = static_cast<PEN*>(a.owner());
+        if (c->cur()[0] > x1) return;
+        if (c->cur()[0] == x1 && (c->flags & kPenUntyped) == untyped) {
+            c->sliverX = x0;
+            c->sliverFlag = 1;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 // The span of a left edge e at band place at, with the first partner to
 // its right. The search for it tests only ids: the place past the band's
 // last tracker (the band keeps room for it) takes e's id and stops it.
@@ -484,18 +558,7 @@ RenderStatus spanFromLeft(Renderer* r, OutputDesc* od, Skeleton* s, int32_t at, 
         if (e->flags & kPenUntyped) span->flags2 |= kSpan2Untyped;
         return od->ops.addSpan(r, od, span, e);
     }
-    for (int32_t i = pt + 1; i < count; ++i) {
-        if (band[i].line()) continue;
-        PEN* c = static_cast<PEN*>(band[i].owner());
-        // A one-row edge's x is its key.
-        const int32_t x = oneRowTracker(s, band[i]) ? band[i].key : c->cur()[0];
-        if (x > span->x1) break;
-        if (x == span->x1 && (c->flags & kPenUntyped) == (partner->flags & kPenUntyped)) {
-            c->sliverX = span->x0;
-            c->sliverFlag = 1;
-            break;
-        }
-    }
+    handSliver(s, pt, span->x0, span->x1, partner->flags & kPenUntyped);
     blockPoolFree(s->spanPool, span);
     return 0;
 }

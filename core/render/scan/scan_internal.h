@@ -489,10 +489,16 @@ struct Skeleton {
     // tracing they take no element and hold no primitive. Their trackers
     // name one of the two placeholder edges (finished, without values; the
     // second untyped) and keep their x as their key; their bucket slots
-    // name the one placeholder marker.
+    // name the one placeholder marker. They take part in the row's sort but
+    // stay out of the band: the current row's sorted fresh trackers stay
+    // in rowFresh (rowFreshCount of them) for the hand-over of a sliver to
+    // see them in the places the band would have given them.
     bool oneRowEdges;
     PEN oneRowPens[2];
     ScanMarker oneRowMarker;
+    int32_t freshOneRows;  // one-row trackers on the fresh band
+    const Tracker* rowFresh;
+    int32_t rowFreshCount;
     int32_t outX;
     ScanMarker* rtOnlyFirst;
     int32_t rtOnlyCount;
@@ -698,6 +704,7 @@ inline Primitive* oneRowPayload(int32_t x, int32_t primId, bool untyped) {
     t->edge = reinterpret_cast<uintptr_t>(&s->oneRowPens[v >> 63]) | kTrackerFinished;
     t->key = static_cast<int32_t>(static_cast<uint32_t>(v));
     t->primId = static_cast<int32_t>((v >> 32) & 0x7FFFFFFFu);
+    ++s->freshOneRows;
     return true;
 }
 // The activation of a one-row edge's slot (the bucket walk enters it

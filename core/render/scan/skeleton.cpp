@@ -386,19 +386,32 @@ namespace {
 bool mergeFresh(Skeleton* s) {
     Band* active = &s->active;
     const Band* fresh = &s->fresh;
-    const int32_t na = active->count, nf = fresh->count;
-    if (!bandRoom(active, na + nf + 1)) return false;
+    const int32_t na = active->count, nf = fresh->count, nb = nf - s->freshOneRows;
+    if (!bandRoom(active, na + nb + 1)) return false;
     Tracker* a = active->items;
     const Tracker* f = fresh->items;
     Tracker* ea = a + na;       // past the last active entry not yet moved
-    Tracker* wp = a + na + nf;  // past the next place to fill
-    for (const Tracker* fk = f + nf; fk != f;) {
-        --fk;
-        const int32_t key = fk->key;
-        while (ea != a && ea[-1].key >= key) *--wp = *--ea;
-        *--wp = *fk;
+    Tracker* wp = a + na + nb;  // past the next place to fill
+    if (nb == nf) {
+        for (const Tracker* fk = f + nf; fk != f;) {
+            --fk;
+            const int32_t key = fk->key;
+            while (ea != a && ea[-1].key >= key) *--wp = *--ea;
+            *--wp = *fk;
+        }
+    } else {
+        // One-row edges stay out.
+        const uintptr_t one0 = reinterpret_cast<uintptr_t>(&s->oneRowPens[0]) | kTrackerFinished;
+        const uintptr_t one1 = reinterpret_cast<uintptr_t>(&s->oneRowPens[1]) | kTrackerFinished;
+        for (const Tracker* fk = f + nf; fk != f;) {
+            --fk;
+            if (fk->edge == one0 || fk->edge == one1) continue;
+            const int32_t key = fk->key;
+            while (ea != a && ea[-1].key >= key) *--wp = *--ea;
+            *--wp = *fk;
+        }
     }
-    active->count = na + nf;
+    active->count = na + nb;
     return true;
 }
 
@@ -412,6 +425,7 @@ RenderStatus directBackToBucket(Skeleton* s) {
     for (; i < f->count; ++i) {
         const Tracker& t = f->items[i];
         if (oneRowTracker(s, t)) {
+            --s->freshOneRows;
             const bool untyped = t.owner() == &s->oneRowPens[1];
             if (ysortSlotAdd(&s->ysort, s->currentRow,
                              YSlot{enterOneRow, oneRowPayload(t.key, t.primId, untyped),
@@ -435,6 +449,9 @@ RenderStatus directBackToBucket(Skeleton* s) {
 
 RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
     s->fresh.count = 0;
+    s->freshOneRows = 0;
+    s->rowFresh = nullptr;
+    s->rowFreshCount = 0;
     s->aheadBucket = nullptr;
     s->aheadSlot = 0;
     // The slots below cold were in the bucket before its walk; the ones
@@ -507,7 +524,10 @@ RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
         s->spare.count = 0;
     }
     if (!mergeFresh(s)) return rsNoMemory;
+    s->rowFresh = s->fresh.items;
+    s->rowFreshCount = n;
     s->fresh.count = 0;
+    s->freshOneRows = 0;
     return 0;
 }
 
@@ -546,6 +566,9 @@ RenderStatus aascan(Renderer* r) {
     const bool crop = (iflags & kImageCrop) != 0;
     bandClear(s, &s->active);
     bandClear(s, &s->fresh);
+    s->freshOneRows = 0;
+    s->rowFresh = nullptr;
+    s->rowFreshCount = 0;
     s->aheadBucket = nullptr;
     s->aheadSlot = 0;
     s->bandAhead = false;

@@ -753,7 +753,8 @@ TEST(ScanEdges, BucketWalkTakesMarkersPushedDuringIt) {
 // if taken from its bucket: after the activation, the last hung first,
 // also when the activation hangs something else on the row between them
 // (that goes first, then the edges hung before it). The second edge lies
-// inside the row: it enters as a one-row edge, without an element.
+// inside the row: it enters as a one-row edge, without an element, and
+// stays out of the band.
 namespace directwalk {
 Skeleton* gSkeleton = nullptr;
 Primitive* gPrim = nullptr;
@@ -839,13 +840,83 @@ TEST(ScanEdges, EdgesHungOnTheWalkedRowEnterInTheBucketsOrder) {
         ASSERT_EQ(processYSortBucket(s.r, b, gSkeleton), 0u);
         EXPECT_EQ(b->used, 0);
         EXPECT_EQ(gFreshAtMarker, c.atMarker);
-        std::vector<int> order;
+        // The row's sorted entries; the one-row edge stays out of the band.
+        std::vector<int> order, band;
+        for (int32_t i = 0; i < gSkeleton->rowFreshCount; ++i)
+            order.push_back(which(gSkeleton->rowFresh[i]));
         for (int32_t i = 0; i < gSkeleton->active.count; ++i)
-            order.push_back(which(gSkeleton->active.items[i]));
+            band.push_back(which(gSkeleton->active.items[i]));
         EXPECT_EQ(order, (std::vector<int>{2, 1, 0}));
+        EXPECT_EQ(band, (std::vector<int>{2, 0}));
         EXPECT_EQ(gPrim->edgeCount, 2);
         libRelease(&gPrim->obj);
     }
+}
+
+// A span narrower than 1/256 of a column hands its left end to the first
+// edge after its partner at its right end. A one-row edge of the row (out
+// of the band) takes it, to no effect, where the row's merge would have put
+// it before that edge: after a partner entered on the row before it, among
+// equal keys; never after a partner stepped on from the row before, nor
+// when it is of the other kind (untyped).
+TEST(ScanEdges, ASliversLeftEndMeetsOneRowEdgesInTheirBandPlaces) {
+    test::ScanScene s(16, 16, 1);
+    s.surfaces({"flat"});
+    Skeleton* sk = s.skeleton();
+    ASSERT_EQ(selectPENPool(sk, 3), 0u);
+    const int32_t x0 = 3 << 16, x1 = x0 + 100;
+    auto edge = [&](int32_t x, bool upward) {
+        PEN* e = static_cast<PEN*>(blockPoolAlloc(sk->selectedPenPool));
+        std::memset(e, 0, sizeof(PEN));
+        e->count = 3;
+        e->flags = kPenPolygon;
+        const int32_t top[3] = {x, 10 << 16, 100 << 16}, bottom[3] = {x, 2 << 16, 100 << 16};
+        if (upward)
+            makePEN(sk, e, bottom, top);
+        else
+            makePEN(sk, e, top, bottom);
+        return e;
+    };
+    PEN* left = edge(x0, false);
+    PEN* partner = edge(x1, true);
+    PEN* next = edge(x1, false);
+    const Tracker tl = makeTracker(left, 0, x0, 7), tp = makeTracker(partner, 0, x1, 7),
+                  tn = makeTracker(next, 0, x1, 8);
+    const Tracker one = makeTracker(&sk->oneRowPens[0], kTrackerFinished, x1, 9);
+    const Tracker oneUntyped = makeTracker(&sk->oneRowPens[1], kTrackerFinished, x1, 9);
+    const struct {
+        const char* what;
+        std::vector<Tracker> rowFresh;
+        bool handed;
+    } kCases[] = {
+        {"no one-row edge", {}, true},
+        {"partner entered before it", {tp, one}, false},
+        {"partner entered after it", {one, tp}, true},
+        {"partner stepped on", {one}, true},
+        {"the next edge entered before it", {tp, tn, one}, true},
+        {"of the other kind", {tp, oneUntyped}, true},
+    };
+    ASSERT_TRUE(bandRoom(&sk->active, 4));
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        sk->active.items[0] = tl;
+        sk->active.items[1] = tp;
+        sk->active.items[2] = tn;
+        sk->active.count = 3;
+        sk->rowFresh = c.rowFresh.data();
+        sk->rowFreshCount = static_cast<int32_t>(c.rowFresh.size());
+        partner->flags &= ~kPenUsedRight;
+        next->sliverFlag = 0;
+        ASSERT_EQ(spanFromLeft(s.r, sk->od, sk, 0, left), 0u);
+        EXPECT_EQ(next->sliverFlag != 0, c.handed);
+        if (c.handed) {
+            EXPECT_EQ(next->sliverX, x0);
+        }
+    }
+    sk->active.count = 0;
+    sk->rowFresh = nullptr;
+    sk->rowFreshCount = 0;
+    for (PEN* e : {left, partner, next}) blockPoolFree(sk->selectedPenPool, e);
 }
 
 // A row's new edges in key order, equal keys in their order of entry, for
