@@ -84,7 +84,7 @@ void assignCoplanarKey(Skeleton* s, Span* sp) {
 // in the same walk what the re-sort pass would then do: those two spans are
 // rechecked (unmarked) and the next event is the least of all the spans'.
 template <bool Settle>
-void visInsert(Skeleton* s, Span* sp) {
+[[gnu::always_inline]] inline void visInsertBody(Skeleton* s, Span* sp) {
     assignCoplanarKey(s, sp);
     sp->depth = static_cast<int32_t>(sp->start[2] * 65536.0f);
     const float dz =
@@ -141,17 +141,14 @@ void visInsert(Skeleton* s, Span* sp) {
     }
 }
 
-// visInsert and, where the list is kept re-sorted, the re-sort pass, for a
-// list with no span marked.
-void visInsertSettled(Skeleton* s, Span* sp) {
-    if (s->resort) {
-        visInsert<true>(s, sp);
-    } else {
-        visInsert<false>(s, sp);
-    }
+// visInsertBody called: the span walk's insert of a span that settles the
+// list takes the body inline.
+template <bool Settle>
+[[gnu::noinline]] void visInsert(Skeleton* s, Span* sp) {
+    visInsertBody<Settle>(s, sp);
 }
 
-void visResort(Skeleton* s) {
+[[gnu::always_inline]] inline void visResortBody(Skeleton* s) {
     s->nextX = kNoEvent;
     for (Span* sp = s->visList; sp; sp = sp->next) {
         if (sp->flags & kSpanRecheck) {
@@ -176,7 +173,7 @@ void unlinkVis(Skeleton* s, Span* sp) {
     sp->next = sp->prev = nullptr;
 }
 
-void visAdvance(Skeleton* s, int32_t x) {
+[[gnu::always_inline]] inline void visAdvanceBody(Skeleton* s, int32_t x) {
     s->curX = x;
     s->nextX = kNoEvent;
     Span* lastKept = nullptr;
@@ -233,12 +230,21 @@ void visAdvance(Skeleton* s, int32_t x) {
     }
 }
 
+// The advance and the re-sort pass called; a draw step of the span walk
+// takes their bodies inline.
+void visAdvance(Skeleton* s, int32_t x) {
+    visAdvanceBody(s, x);
+}
+void visResort(Skeleton* s) {
+    visResortBody(s);
+}
+
 [[gnu::always_inline]] inline RenderStatus drawStep(Renderer* r, OutputDesc* od, Skeleton* s,
                                                     int32_t to) {
     if (to > s->curX)
         if (RenderStatus rc = od->ops.draw(r, od, s->visList, s->curX, to); rc != 0) return rc;
-    visAdvance(s, to);
-    if (s->resort) visResort(s);
+    visAdvanceBody(s, to);
+    if (s->resort) visResortBody(s);
     return 0;
 }
 
@@ -396,27 +402,27 @@ RenderStatus visAddSpan(Renderer* r, OutputDesc* od, Span* sp, void*) {
         s->nextX = sp->x1;
         return 0;
     }
+    // Settled: the span goes in behind a nearer occluder, the list as it is
+    // (no draw first, nothing marked).
+    bool settled = false;
     if (!(s->flags & kOptDepthOnly)) {
         Span* f = s->visList;
         if (isOccluder(f) && spanWhollyNearer(f, sp)) {
             if (sp->x1 <= f->x1) {
                 toPool(s, sp);
-            } else {
-                visInsertSettled(s, sp);
+                return 0;
             }
-            return 0;
-        }
-        const int32_t c = visClassify(s, sp);
-        if (c == 2) {
-            toPool(s, sp);
-            return 0;
-        }
-        if (c == 1) {
-            visInsertSettled(s, sp);
-            return 0;
+            settled = true;
+        } else {
+            const int32_t c = visClassify(s, sp);
+            if (c == 2) {
+                toPool(s, sp);
+                return 0;
+            }
+            settled = c == 1;
         }
     }
-    if (sp->x0 > s->curX) {
+    if (!settled && sp->x0 > s->curX) {
         if (RenderStatus rc = od->ops.draw(r, od, s->visList, s->curX, sp->x0); rc != 0) return rc;
         // The advance may mark spans: the re-sort pass sees to them all.
         visAdvance(s, sp->x0);
@@ -430,9 +436,9 @@ RenderStatus visAddSpan(Renderer* r, OutputDesc* od, Span* sp, void*) {
     }
     if (!s->resort) {
         visInsert<false>(s, sp);
-        if (sp->nextEventX < s->nextX) s->nextX = sp->nextEventX;
+        if (!settled && sp->nextEventX < s->nextX) s->nextX = sp->nextEventX;
     } else {
-        visInsert<true>(s, sp);
+        visInsertBody<true>(s, sp);
     }
     return 0;
 }
