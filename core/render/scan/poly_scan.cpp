@@ -124,6 +124,71 @@ inline void screenFixed(const float* in, int32_t f, uint32_t mask, const Viewpor
 // worked out on the stack, all before its edges.
 constexpr int32_t kStackVertices = 16;
 
+// The positions of a polygon of three or four vertices of positions alone,
+// a lane a vertex (a triangle's fourth lane repeats its first vertex).
+struct FourPositions {
+    __m128 x, y, z;
+};
+
+// Vertices of three floats: the three vectors of four of them taken apart
+// into their x, y and z.
+[[gnu::always_inline]] inline FourPositions loadFour(const float* v, int32_t n) {
+    const __m128 a = _mm_loadu_ps(v);      // x0 y0 z0 x1
+    const __m128 b = _mm_loadu_ps(v + 4);  // y1 z1 x2 y2
+    const __m128 c = n == 4 ? _mm_loadu_ps(v + 8) : _mm_setr_ps(v[8], v[0], v[1], v[2]);
+    FourPositions p;
+    p.x = _mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
+    p.y = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
+                         _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+    p.z = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)),
+                         _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+    return p;
+}
+
+// mapPositionToScreen's perspective mapping of four positions, operation
+// for operation. False, nothing changed, when a vertex does not lie in
+// front of the eye (mapPositionToScreen leaves such a vertex as it is) or
+// the projection is parallel: the vertex-by-vertex path takes those.
+[[gnu::always_inline]] inline bool mapFour(FourPositions* p, const Viewport* vp) {
+    if (vp->projection == 1) return false;
+    if (_mm_movemask_ps(_mm_cmpgt_ps(p->z, _mm_setzero_ps())) != 0xF) return false;
+    const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), p->z);
+    p->x = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(w, p->x), _mm_set1_ps(vp->scaleX)),
+                      _mm_set1_ps(vp->offsetX));
+    p->y = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(p->y, _mm_set1_ps(vp->scaleY)), w),
+                      _mm_set1_ps(vp->offsetY));
+    p->z = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(vp->scaleZ), w), _mm_set1_ps(vp->offsetZ));
+    return true;
+}
+
+// Four screen positions in 16.16, three ints a vertex, as positionToFixed
+// puts them (twelve ints written, a triangle's too).
+[[gnu::always_inline]] inline void storeFixedFour(const FourPositions& p, int32_t* out) {
+    const __m128 k = _mm_set1_ps(65536.0f);
+    const __m128 X = _mm_castsi128_ps(_mm_cvttps_epi32(_mm_mul_ps(p.x, k)));
+    const __m128 Y = _mm_castsi128_ps(_mm_cvttps_epi32(_mm_mul_ps(p.y, k)));
+    const __m128 Z = _mm_castsi128_ps(_mm_cvttps_epi32(_mm_mul_ps(p.z, k)));
+    const __m128 lo = _mm_unpacklo_ps(X, Y);  // x0 y0 x1 y1
+    const __m128 hi = _mm_unpackhi_ps(X, Y);  // x2 y2 x3 y3
+    const __m128 o0 =
+        _mm_shuffle_ps(lo, _mm_shuffle_ps(Z, lo, _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 0, 1, 0));
+    const __m128 o1 =
+        _mm_shuffle_ps(_mm_shuffle_ps(lo, Z, _MM_SHUFFLE(1, 1, 3, 3)), hi, _MM_SHUFFLE(1, 0, 2, 0));
+    const __m128 o2 =
+        _mm_shuffle_ps(_mm_shuffle_ps(Z, hi, _MM_SHUFFLE(2, 2, 2, 2)),
+                       _mm_shuffle_ps(hi, Z, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+    _mm_storeu_ps(reinterpret_cast<float*>(out), o0);
+    _mm_storeu_ps(reinterpret_cast<float*>(out + 4), o1);
+    _mm_storeu_ps(reinterpret_cast<float*>(out + 8), o2);
+}
+
+// Whether a polygon's vertices go four at a time: three or four of
+// positions alone.
+inline bool fourWide(const PolygonRenderData* rd) {
+    return rd->floatsPerVertex == 3 && (rd->vertexCount == 3 || rd->vertexCount == 4) &&
+           !(rd->varMask & (kVarUV | kVarSolid));
+}
+
 RenderStatus polyFillNoClip(const EdgeDesc* d, PolygonRenderData* rd, Renderer* r, Skeleton* s) {
     const int32_t n = rd->vertexCount, f = rd->floatsPerVertex;
     const uint32_t mask = rd->varMask;
@@ -131,7 +196,13 @@ RenderStatus polyFillNoClip(const EdgeDesc* d, PolygonRenderData* rd, Renderer* 
     if (n <= kStackVertices) {
         // Every vertex first, so that their divisions overlap.
         int32_t all[kStackVertices * 32];
-        for (int32_t i = 0; i < n; ++i) screenFixed(rd->vertices + i * f, f, mask, vp, all + i * f);
+        FourPositions four;
+        if (fourWide(rd) && (four = loadFour(rd->vertices, n), mapFour(&four, vp))) {
+            storeFixedFour(four, all);
+        } else {
+            for (int32_t i = 0; i < n; ++i)
+                screenFixed(rd->vertices + i * f, f, mask, vp, all + i * f);
+        }
         for (int32_t i = 0; i + 1 < n; ++i)
             if (RenderStatus rc = polyEnterEdge(r, s, d, all + i * f, all + (i + 1) * f); rc != 0)
                 return rc;
@@ -156,6 +227,21 @@ RenderStatus polyFillNoClip(const EdgeDesc* d, PolygonRenderData* rd, Renderer* 
 bool screenInside(const PolygonRenderData* rd, const Viewport* vp, int32_t* out) {
     const int32_t n = rd->vertexCount, f = rd->floatsPerVertex;
     if (n > kStackVertices) return false;
+    if (fourWide(rd)) {
+        FourPositions p = loadFour(rd->vertices, n);
+        const __m128 outside = _mm_or_ps(_mm_cmplt_ps(p.z, _mm_set1_ps(vp->nearDist)),
+                                         _mm_cmpgt_ps(p.z, _mm_set1_ps(vp->farDist)));
+        if (_mm_movemask_ps(outside) != 0) return false;
+        if (mapFour(&p, vp)) {
+            const __m128 off = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(p.y, _mm_set1_ps(vp->yMin)),
+                                                   _mm_cmpgt_ps(p.y, _mm_set1_ps(vp->yMax))),
+                                         _mm_or_ps(_mm_cmplt_ps(p.x, _mm_set1_ps(vp->xMin)),
+                                                   _mm_cmpgt_ps(p.x, _mm_set1_ps(vp->xMax))));
+            if (_mm_movemask_ps(off) != 0) return false;
+            storeFixedFour(p, out);
+            return true;
+        }
+    }
     for (int32_t i = 0; i < n; ++i) {
         const float z = rd->vertices[i * f + 2];
         if (z < vp->nearDist || z > vp->farDist) return false;
