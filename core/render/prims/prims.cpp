@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "core/render/geom/vertex.h"
 #include "core/render/matrix.h"
 #include "core/render/prims/prim_data.h"
@@ -196,6 +198,22 @@ PrimClass* primClassOf(RenderContext* ctx, int32_t type) {
 
 namespace {
 
+// A primitive's fields all zero, in 16-byte stores: the compiler's clear of
+// its 104 bytes is a string instruction, slow to start, and each polygon a
+// render makes takes one.
+inline void clearPrimitive(Primitive* p) {
+    static_assert(sizeof(Primitive) == 104);
+    auto* b = reinterpret_cast<__m128i*>(p);
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(b, zero);
+    _mm_storeu_si128(b + 1, zero);
+    _mm_storeu_si128(b + 2, zero);
+    _mm_storeu_si128(b + 3, zero);
+    _mm_storeu_si128(b + 4, zero);
+    _mm_storeu_si128(b + 5, zero);
+    _mm_storel_epi64(b + 6, zero);
+}
+
 // The destroy function of primitives made in their polygon data's room: the
 // same as every primitive's; its address tells primReleaseCallback that the
 // object is no block of its own.
@@ -214,7 +232,7 @@ RenderStatus primCreate(RenderContext* ctx, Primitive** out, void* typeData, int
     if (type == kPrimPolygon && typeData != nullptr)
         p = polyTakeRoom(static_cast<PolygonData*>(typeData));
     if (p != nullptr) {
-        std::memset(p, 0, sizeof *p);
+        clearPrimitive(p);
         p->obj.destroy = roomPolygonDestroy;
     } else {
         p = reinterpret_cast<Primitive*>(newLibObject(sizeof(Primitive)));
@@ -285,7 +303,7 @@ RenderStatus primCreatePooledPolygon(Renderer* r, int16_t n, int16_t floats, Pri
     libHold(&pool->obj);
     b->pool = pool;
     Primitive* p = &b->prim;
-    std::memset(p, 0, sizeof *p);
+    clearPrimitive(p);
     p->obj.destroy = pooledPolygonDestroy;
     p->primClass = c;
     p->typeData = &b->data;
