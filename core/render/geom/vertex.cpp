@@ -89,7 +89,8 @@ void preshade(const float* in, float* out, uint32_t mask, int32_t total, uint32_
     group(kHasSolid, kVarSolid, 3, false);
     group(kHasBump, kVarBump, 6, true);
     group(kHasColor, kVarColor, 4, false);
-    int32_t further = total - suppliedFloats(avail);
+    // src has passed every supplied group: the further values follow.
+    const int32_t further = total - static_cast<int32_t>(src - in);
     if (further > 0) std::memcpy(dst, src, further * sizeof(float));
 }
 
