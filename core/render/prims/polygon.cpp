@@ -141,7 +141,7 @@ bool same3(const float* a, const float* b) {
 
 // Whether activation keeps every one of n positions (three floats each): none
 // equals the one before it, nor the last the first.
-bool keepsEvery(const float* v, int32_t n) {
+[[gnu::always_inline]] inline bool keepsEvery(const float* v, int32_t n) {
     for (int32_t i = 1; i < n; ++i)
         if (same3(v + 3 * (i - 1), v + 3 * i)) return false;
     return n < 2 || !same3(v, v + 3 * (n - 1));

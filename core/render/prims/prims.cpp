@@ -427,13 +427,6 @@ RenderStatus primGetType(Primitive* p, uint16_t* type) {
     return 0;
 }
 
-RenderStatus primActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
-    if (p->flags & kPrimActive) return rsPrimMultipleCallsToActivate;
-    RenderStatus rc = p->primClass->activate ? p->primClass->activate(r, p, t) : 0;
-    if (rc == 0) p->flags |= kPrimActive;
-    return rc;
-}
-
 RenderStatus primDeactivate(Renderer* r, Primitive* p) {
     if (!(p->flags & kPrimActive)) return 0;
     RenderStatus rc = p->primClass->deactivate ? p->primClass->deactivate(r, p) : 0;

@@ -181,7 +181,13 @@ PrimClass* primClassOf(RenderContext* ctx, int32_t type);
 RenderStatus primReleaseCallback(Primitive* p);
 RenderStatus primDestroy(LibObject* obj);
 RenderStatus primGetType(Primitive* p, uint16_t* type);
-[[nodiscard]] RenderStatus primActivate(Renderer* r, Primitive* p, const PrimTransform* t);
+// Inline: every polygon of a scan passes through it on the way to its class.
+[[nodiscard]] inline RenderStatus primActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
+    if (p->flags & kPrimActive) return rsPrimMultipleCallsToActivate;
+    RenderStatus rc = p->primClass->activate ? p->primClass->activate(r, p, t) : 0;
+    if (rc == 0) p->flags |= kPrimActive;
+    return rc;
+}
 [[nodiscard]] RenderStatus primDeactivate(Renderer* r, Primitive* p);
 [[nodiscard]] RenderStatus primResetTree(Renderer* r, Primitive* p);
 [[nodiscard]] RenderStatus primInheritState(Renderer* r, Primitive* p);

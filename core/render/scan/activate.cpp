@@ -33,7 +33,7 @@ bool canScanConvert(const Renderer* r, const Primitive* p) {
 
 // The renderer's viewport with the crop window on the grid as its limits:
 // the renderer's own when it draws uncropped, else made in `scratch`.
-const Viewport* cropViewport(Renderer* r, Viewport* scratch) {
+[[gnu::always_inline]] inline const Viewport* cropViewport(Renderer* r, Viewport* scratch) {
     const ScanRenderer* sr = scanOf(r);
     const ImageDesc* img = r->imageDesc;
     if (img && (img->imageFlags & kImageCrop) && sr->skeleton) {
