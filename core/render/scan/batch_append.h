@@ -2,7 +2,8 @@
 // which hands the batch nearly every run of a render, pays no call for it:
 // a run that shares the batch's mask, surface and lights (prepared), is not
 // traced and fits goes on with the batch as it is. batchAddRun takes every
-// other run.
+// other run. drawSpansWhole, drawSpans for a stretch that goes to the batch
+// whole, is inline too, for the visible list's draw steps.
 #pragma once
 
 #include <cstdint>
@@ -86,6 +87,35 @@ namespace vlr {
         s->batchInstance = sp->instance;
     }
     batchAppendUntraced(s, sc, sp, p, x, rt);
+    return true;
+}
+
+// drawSpans for a stretch that fits one batch piece, lies inside the crop
+// (no crop) and has no transparent front over further spans: the stretch
+// goes to the batch whole and *rc is its status. False (nothing done) for
+// every other stretch, which drawSpans cuts into pieces.
+[[gnu::always_inline]] inline bool drawSpansWhole(Renderer* r, OutputDesc* od, Span* front,
+                                                  int32_t x0, int32_t x1, RenderStatus* rc) {
+    if (front == nullptr || x1 <= x0) {
+        *rc = 0;
+        return true;
+    }
+    const int32_t rt = batchRayFilter(r);
+    const int32_t k = rt == 2 ? 15 : (rt == 3 ? 7 : 32);
+    PixelRun run;
+    makePixelRun(x0, x1, &run);
+    const ProcInstance* surface = batchSurfaceOf(front);
+    const bool crop = r->imageDesc && (r->imageDesc->imageFlags & kImageCrop);
+    if (run.pixelCount > k || crop ||
+        (surface && (surface->requirementMask & 0x400) && front->next))
+        return false;
+    if (r->abortCallback)
+        if (int a = r->abortCallback(); a != 0) {
+            *rc = static_cast<RenderStatus>(a) | rsTerminate;
+            return true;
+        }
+    Skeleton* s = scanOf(r)->skeleton;
+    *rc = batchAppendQuick(s, front, &run, x0, rt) ? 0 : batchAddRun(s, od, front, &run, x0);
     return true;
 }
 

@@ -268,20 +268,14 @@ namespace {
 }  // namespace
 
 RenderStatus drawSpans(Renderer* r, OutputDesc* od, Span* front, int32_t x0, int32_t x1) {
-    if (front == nullptr || x1 <= x0) return 0;
+    // Most stretches fit one batch and go to it whole, and most of those on
+    // the batch's common path.
+    if (RenderStatus rc = 0; drawSpansWhole(r, od, front, x0, x1, &rc)) return rc;
     const int32_t rt = batchRayFilter(r);
     const int32_t k = rt == 2 ? 15 : (rt == 3 ? 7 : 32);
     PixelRun run;
     makePixelRun(x0, x1, &run);
-    // Most runs fit one batch and go to it whole, and most of those on the
-    // batch's common path.
-    if (run.pixelCount > k || cropOn(r) || ((requirements(front) & 0x400) && front->next))
-        return drawPieces(r, od, front, x0, run, k);
-    if (r->abortCallback)
-        if (int a = r->abortCallback(); a != 0) return static_cast<RenderStatus>(a) | rsTerminate;
-    Skeleton* s = skel(r);
-    if (batchAppendQuick(s, front, &run, x0, rt)) return 0;
-    return batchAddRun(s, od, front, &run, x0);
+    return drawPieces(r, od, front, x0, run, k);
 }
 
 }  // namespace vlr

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/render/procs/procs.h"
+#include "core/render/scan/batch_append.h"
 #include "core/render/scan/scan_internal.h"
 
 namespace vlr {
@@ -239,10 +240,18 @@ void visResort(Skeleton* s) {
     visResortBody(s);
 }
 
+// The draw operation over [curX, to); drawSpans's common stretch inline.
+[[gnu::always_inline]] inline RenderStatus drawTo(Renderer* r, OutputDesc* od, Skeleton* s,
+                                                  int32_t to) {
+    RenderStatus rc = 0;
+    if (od->ops.draw == drawSpans && drawSpansWhole(r, od, s->visList, s->curX, to, &rc)) return rc;
+    return od->ops.draw(r, od, s->visList, s->curX, to);
+}
+
 [[gnu::always_inline]] inline RenderStatus drawStep(Renderer* r, OutputDesc* od, Skeleton* s,
                                                     int32_t to) {
     if (to > s->curX)
-        if (RenderStatus rc = od->ops.draw(r, od, s->visList, s->curX, to); rc != 0) return rc;
+        if (RenderStatus rc = drawTo(r, od, s, to); rc != 0) return rc;
     visAdvanceBody(s, to);
     if (s->resort) visResortBody(s);
     return 0;
