@@ -46,6 +46,15 @@ void toPool(Skeleton* s, Span* sp) {
     blockPoolFree(s->spanPool, sp);
 }
 
+// a_X_b's first two tests, taken before the call: b can only come in front
+// of a when its depth falls faster and its depth range reaches below a's.
+[[gnu::always_inline]] inline bool mayCross(const Span* a, const Span* b) {
+    if (b->depthStep >= a->depthStep) return false;
+    const int32_t bmin = b->depth < b->z1 ? b->depth : b->z1;
+    const int32_t amax = a->depth > a->z1 ? a->depth : a->z1;
+    return bmin < amax;
+}
+
 bool before(const Span* a, const Span* b) {
     return a->depth < b->depth || (a->depth == b->depth && a->depthStep < b->depthStep);
 }
@@ -130,11 +139,11 @@ template <bool Settle>
     if constexpr (Settle) {
         // As visResort: a span only crosses the one before it when its depth
         // falls faster.
-        if (last && sp->depthStep < last->depthStep) a_X_b(last, sp, &sp->nextEventX, s->curX);
+        if (last && mayCross(last, sp)) a_X_b(last, sp, &sp->nextEventX, s->curX);
         if (sp->nextEventX < next) next = sp->nextEventX;
         if (at) {
             at->nextEventX = at->x1;
-            if (at->depthStep < sp->depthStep) a_X_b(sp, at, &at->nextEventX, s->curX);
+            if (mayCross(sp, at)) a_X_b(sp, at, &at->nextEventX, s->curX);
             for (const Span* q = at; q; q = q->next)
                 if (q->nextEventX < next) next = q->nextEventX;
         }
@@ -156,9 +165,8 @@ template <bool Settle>
             sp->flags &= static_cast<uint8_t>(~kSpanRecheck);
             sp->nextEventX = sp->x1;
             // Only a span whose depth falls faster than the one before it
-            // can come in front of it (a_X_b's own first test, taken here).
-            if (sp->prev && sp->depthStep < sp->prev->depthStep)
-                a_X_b(sp->prev, sp, &sp->nextEventX, s->curX);
+            // can come in front of it.
+            if (sp->prev && mayCross(sp->prev, sp)) a_X_b(sp->prev, sp, &sp->nextEventX, s->curX);
         }
         if (sp->nextEventX < s->nextX) s->nextX = sp->nextEventX;
     }
