@@ -298,14 +298,15 @@ RenderStatus texShade(ProcInstance* p, ShadingContext* sc, void* out, int32_t n)
         }
         return 0;
     }
+    const auto blend = d->blend;  // read once: the copies below may write anywhere
     for (int32_t i = 0; i < n; ++i) {
         float* r = o + 8 * i;
         float s[4];
         scaled(i, s);
-        if (d->blend == 0) {
+        if (blend == 0) {
             std::memcpy(r, s, sizeof s);
             r[4] = r[5] = r[6] = 1;
-        } else if (d->blend == 2) {
+        } else if (blend == 2) {
             std::memcpy(r, s, sizeof s);
             if (s[3] != 0) {
                 std::memcpy(r + 4, s, sizeof s);
