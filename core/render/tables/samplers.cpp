@@ -157,17 +157,24 @@ struct Level {
 }
 
 // The bilinear blend of texels x0 and x1 of rows y0 and y1 with weights qx
-// and qy (ux = 1 - qx, uy = 1 - qy).
-[[gnu::always_inline]] inline void bilinearRGBA8(const Level& lv, int32_t x0, int32_t y0,
-                                                 int32_t x1, int32_t y1, float qx, float ux,
-                                                 float qy, float uy, float* out) {
+// and qy (ux = 1 - qx, uy = 1 - qy), in a register.
+[[gnu::always_inline]] inline __m128 bilinearRGBA8Value(const Level& lv, int32_t x0, int32_t y0,
+                                                        int32_t x1, int32_t y1, float qx, float ux,
+                                                        float qy, float uy) {
     const __m128 wx = _mm_set1_ps(qx), vx = _mm_set1_ps(ux);
     const __m128 wy = _mm_set1_ps(qy), vy = _mm_set1_ps(uy);
     const __m128 top =
         _mm_add_ps(_mm_mul_ps(texelRGBA8(lv, x0, y0), vx), _mm_mul_ps(texelRGBA8(lv, x1, y0), wx));
     const __m128 bottom =
         _mm_add_ps(_mm_mul_ps(texelRGBA8(lv, x0, y1), vx), _mm_mul_ps(texelRGBA8(lv, x1, y1), wx));
-    _mm_storeu_ps(out, _mm_add_ps(_mm_mul_ps(top, vy), _mm_mul_ps(bottom, wy)));
+    return _mm_add_ps(_mm_mul_ps(top, vy), _mm_mul_ps(bottom, wy));
+}
+
+// bilinearRGBA8Value stored at out.
+[[gnu::always_inline]] inline void bilinearRGBA8(const Level& lv, int32_t x0, int32_t y0,
+                                                 int32_t x1, int32_t y1, float qx, float ux,
+                                                 float qy, float uy, float* out) {
+    _mm_storeu_ps(out, bilinearRGBA8Value(lv, x0, y0, x1, y1, qx, ux, qy, uy));
 }
 
 // plainAxis of four positions lane by lane: the index, the neighbour's index
@@ -216,11 +223,13 @@ struct Level {
     _mm_store_ps(vx, _mm_sub_ps(one, qx));
     _mm_store_ps(wy, qy);
     _mm_store_ps(vy, _mm_sub_ps(one, qy));
-    for (int k = 0; k < 4; ++k) {
-        float* o = out + static_cast<int64_t>(width) * k;
-        bilinearRGBA8(lv, x0[k], y0[k], x1[k], y1[k], wx[k], vx[k], wy[k], vy[k], o);
-        if (o[3] > 255) o[3] = 255;
-    }
+    // Alpha above 255 becomes 255 (min(cap, v) keeps v unless cap < v, so
+    // a NaN stays, as the test "v > 255" leaves it).
+    const __m128 cap = _mm_setr_ps(INFINITY, INFINITY, INFINITY, 255.0f);
+    for (int k = 0; k < 4; ++k)
+        _mm_storeu_ps(out + static_cast<int64_t>(width) * k,
+                      _mm_min_ps(cap, bilinearRGBA8Value(lv, x0[k], y0[k], x1[k], y1[k], wx[k],
+                                                         vx[k], wy[k], vy[k])));
     return true;
 }
 #endif
