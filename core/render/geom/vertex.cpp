@@ -94,23 +94,6 @@ void preshade(const float* in, float* out, uint32_t mask, int32_t total, uint32_
     if (further > 0) std::memcpy(dst, src, further * sizeof(float));
 }
 
-namespace {
-
-// The texture floats that the mapping premultiplies: uv, solid or both.
-void textureRange(uint32_t mask, int32_t* offset, int32_t* count) {
-    *count = 0;
-    *offset = 0;
-    if (mask & kVarUV) {
-        *offset = vertexVarOffset(mask, kVarUV);
-        *count = (mask & kVarSolid) ? 5 : 2;
-    } else if (mask & kVarSolid) {
-        *offset = vertexVarOffset(mask, kVarSolid);
-        *count = 3;
-    }
-}
-
-}  // namespace
-
 void divideByWTextured(float* v, uint32_t mask, const Viewport* vp) {
     int32_t off, count;
     textureRange(mask, &off, &count);

@@ -133,6 +133,18 @@ inline bool mapPositionToScreen(float* v, const Viewport* vp, float* k) {
 // Maps a camera-space vertex to the screen in place; a perspective vertex
 // with z <= 0 is left unchanged.
 void divideByWTextured(float* v, uint32_t mask, const Viewport* vp);
+// The texture floats that the mapping premultiplies: uv, solid or both.
+inline void textureRange(uint32_t mask, int32_t* offset, int32_t* count) {
+    *count = 0;
+    *offset = 0;
+    if (mask & kVarUV) {
+        *offset = vertexVarOffset(mask, kVarUV);
+        *count = (mask & kVarSolid) ? 5 : 2;
+    } else if (mask & kVarSolid) {
+        *offset = vertexVarOffset(mask, kVarSolid);
+        *count = 3;
+    }
+}
 inline void divideByW(float* v, uint32_t mask, const Viewport* vp) {
     if (mask & (kVarUV | kVarSolid)) {  // texture floats scale too
         divideByWTextured(v, mask, vp);

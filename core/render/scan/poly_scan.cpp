@@ -124,24 +124,35 @@ inline void screenFixed(const float* in, int32_t f, uint32_t mask, const Viewpor
 // worked out on the stack, all before its edges.
 constexpr int32_t kStackVertices = 16;
 
-// The positions of a polygon of three or four vertices of positions alone,
-// a lane a vertex (a triangle's fourth lane repeats its first vertex).
+// The positions of a polygon of three or four vertices, a lane a vertex (a
+// triangle's fourth lane repeats its first vertex), and once mapped the
+// reciprocal depths that texture floats scale by.
 struct FourPositions {
-    __m128 x, y, z;
+    __m128 x, y, z, w;
 };
 
-// Vertices of three floats: the three vectors of four of them taken apart
-// into their x, y and z.
-[[gnu::always_inline]] inline FourPositions loadFour(const float* v, int32_t n) {
-    const __m128 a = _mm_loadu_ps(v);      // x0 y0 z0 x1
-    const __m128 b = _mm_loadu_ps(v + 4);  // y1 z1 x2 y2
-    const __m128 c = n == 4 ? _mm_loadu_ps(v + 8) : _mm_setr_ps(v[8], v[0], v[1], v[2]);
+// The positions of vertices of f floats taken apart into their x, y and z;
+// vertices of positions alone come as three vectors of four values.
+[[gnu::always_inline]] inline FourPositions loadFour(const float* v, int32_t n, int32_t f) {
     FourPositions p;
-    p.x = _mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
-    p.y = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
-                         _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
-    p.z = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)),
-                         _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+    if (f == 3) {
+        const __m128 a = _mm_loadu_ps(v);      // x0 y0 z0 x1
+        const __m128 b = _mm_loadu_ps(v + 4);  // y1 z1 x2 y2
+        const __m128 c = n == 4 ? _mm_loadu_ps(v + 8) : _mm_setr_ps(v[8], v[0], v[1], v[2]);
+        p.x = _mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)),
+                             _MM_SHUFFLE(2, 0, 3, 0));
+        p.y =
+            _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
+                           _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+        p.z =
+            _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)),
+                           _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+        return p;
+    }
+    const float* d = n == 4 ? v + 3 * f : v;
+    p.x = _mm_setr_ps(v[0], v[f], v[2 * f], d[0]);
+    p.y = _mm_setr_ps(v[1], v[f + 1], v[2 * f + 1], d[1]);
+    p.z = _mm_setr_ps(v[2], v[f + 2], v[2 * f + 2], d[2]);
     return p;
 }
 
@@ -158,6 +169,7 @@ struct FourPositions {
     p->y = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(p->y, _mm_set1_ps(vp->scaleY)), w),
                       _mm_set1_ps(vp->offsetY));
     p->z = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(vp->scaleZ), w), _mm_set1_ps(vp->offsetZ));
+    p->w = w;
     return true;
 }
 
@@ -182,11 +194,66 @@ struct FourPositions {
     _mm_storeu_ps(reinterpret_cast<float*>(out + 8), o2);
 }
 
-// Whether a polygon's vertices go four at a time: three or four of
-// positions alone.
+// The n mapped vertices of f floats in 16.16 into out, f ints a vertex: the
+// positions, then the further values of in, the texture floats among them
+// scaled as divideByWTextured scales them.
+[[gnu::always_inline]] inline void storeFixedVertices(const FourPositions& p, const float* in,
+                                                      int32_t n, int32_t f, uint32_t mask,
+                                                      const Viewport* vp, int32_t* out) {
+    if (f == 3) {
+        storeFixedFour(p, out);
+        return;
+    }
+    int32_t pos[12];
+    storeFixedFour(p, pos);
+    int32_t off = 0, count = 0;
+    textureRange(mask, &off, &count);
+    alignas(16) float k[4];
+    _mm_store_ps(k, _mm_mul_ps(_mm_set1_ps(vp->nearDist * 32768.0f), p.w));
+    for (int32_t i = 0; i < n; ++i) {
+        const float* v = in + i * f;
+        int32_t* o = out + i * f;
+        std::memcpy(o, pos + 3 * i, 3 * sizeof(int32_t));
+        if (count == 0) {
+            floatsToFixed(v + 3, o + 3, f - 3);
+            continue;
+        }
+        float t[32];
+        std::memcpy(t, v, static_cast<size_t>(f) * sizeof(float));
+        for (int32_t j = 0; j < count; ++j) t[off + j] *= k[i];
+        floatsToFixed(t + 3, o + 3, f - 3);
+    }
+}
+
+// Whether a polygon's vertices go four at a time: three or four of them.
 inline bool fourWide(const PolygonRenderData* rd) {
-    return rd->floatsPerVertex == 3 && (rd->vertexCount == 3 || rd->vertexCount == 4) &&
-           !(rd->varMask & (kVarUV | kVarSolid));
+    return rd->vertexCount == 3 || rd->vertexCount == 4;
+}
+
+// The vertices of a polygon of three or four in 16.16 into out, four at a
+// time: 1 when done; with Inside (screenInside's test), 0 when a vertex
+// lies outside the depth slab or the screen; -1 when the vertex-by-vertex
+// path must take them. F: 3 for vertices of positions alone, 0 for any.
+template <int32_t F, bool Inside>
+[[gnu::always_inline]] inline int32_t fixedFour(const PolygonRenderData* rd, const Viewport* vp,
+                                                int32_t* out) {
+    const int32_t n = rd->vertexCount, f = F ? F : rd->floatsPerVertex;
+    FourPositions p = loadFour(rd->vertices, n, f);
+    if constexpr (Inside) {
+        const __m128 outside = _mm_or_ps(_mm_cmplt_ps(p.z, _mm_set1_ps(vp->nearDist)),
+                                         _mm_cmpgt_ps(p.z, _mm_set1_ps(vp->farDist)));
+        if (_mm_movemask_ps(outside) != 0) return 0;
+    }
+    if (!mapFour(&p, vp)) return -1;
+    if constexpr (Inside) {
+        const __m128 off = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(p.y, _mm_set1_ps(vp->yMin)),
+                                               _mm_cmpgt_ps(p.y, _mm_set1_ps(vp->yMax))),
+                                     _mm_or_ps(_mm_cmplt_ps(p.x, _mm_set1_ps(vp->xMin)),
+                                               _mm_cmpgt_ps(p.x, _mm_set1_ps(vp->xMax))));
+        if (_mm_movemask_ps(off) != 0) return 0;
+    }
+    storeFixedVertices(p, rd->vertices, n, f, rd->varMask, vp, out);
+    return 1;
 }
 
 RenderStatus polyFillNoClip(const EdgeDesc* d, PolygonRenderData* rd, Renderer* r, Skeleton* s) {
@@ -196,10 +263,8 @@ RenderStatus polyFillNoClip(const EdgeDesc* d, PolygonRenderData* rd, Renderer* 
     if (n <= kStackVertices) {
         // Every vertex first, so that their divisions overlap.
         int32_t all[kStackVertices * 32];
-        FourPositions four;
-        if (fourWide(rd) && (four = loadFour(rd->vertices, n), mapFour(&four, vp))) {
-            storeFixedFour(four, all);
-        } else {
+        if (!fourWide(rd) ||
+            (f == 3 ? fixedFour<3, false>(rd, vp, all) : fixedFour<0, false>(rd, vp, all)) < 0) {
             for (int32_t i = 0; i < n; ++i)
                 screenFixed(rd->vertices + i * f, f, mask, vp, all + i * f);
         }
@@ -228,19 +293,9 @@ bool screenInside(const PolygonRenderData* rd, const Viewport* vp, int32_t* out)
     const int32_t n = rd->vertexCount, f = rd->floatsPerVertex;
     if (n > kStackVertices) return false;
     if (fourWide(rd)) {
-        FourPositions p = loadFour(rd->vertices, n);
-        const __m128 outside = _mm_or_ps(_mm_cmplt_ps(p.z, _mm_set1_ps(vp->nearDist)),
-                                         _mm_cmpgt_ps(p.z, _mm_set1_ps(vp->farDist)));
-        if (_mm_movemask_ps(outside) != 0) return false;
-        if (mapFour(&p, vp)) {
-            const __m128 off = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(p.y, _mm_set1_ps(vp->yMin)),
-                                                   _mm_cmpgt_ps(p.y, _mm_set1_ps(vp->yMax))),
-                                         _mm_or_ps(_mm_cmplt_ps(p.x, _mm_set1_ps(vp->xMin)),
-                                                   _mm_cmpgt_ps(p.x, _mm_set1_ps(vp->xMax))));
-            if (_mm_movemask_ps(off) != 0) return false;
-            storeFixedFour(p, out);
-            return true;
-        }
+        const int32_t done =
+            f == 3 ? fixedFour<3, true>(rd, vp, out) : fixedFour<0, true>(rd, vp, out);
+        if (done >= 0) return done == 1;
     }
     for (int32_t i = 0; i < n; ++i) {
         const float z = rd->vertices[i * f + 2];
