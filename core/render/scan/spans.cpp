@@ -508,7 +508,7 @@ namespace {
 // register (the lanes past the span's values zero); Q is 2 or 3.
 template <int32_t Q>
 struct Values {
-    __m128 g[3];
+    __m128 g[Q];
 };
 
 // Values whose group q is op(q), q from 0 to Q - 1.
