@@ -59,10 +59,13 @@ RenderStatus childCleanup(Renderer* r, Primitive* c) {
 }
 
 RenderStatus walkChildren(Renderer* r, Primitive* p, ChildFn fn) {
-    if (p->primClass->forEachChild == nullptr) return 0;
+    auto* const each = p->primClass->forEachChild;
+    if (each == nullptr) return 0;
     if (gTreeDepth >= kMaxPrimDepth) return rsPrimBadPrimitive;
+    // A class without children (most primitives) needs no call.
+    if (each == static_cast<decltype(PrimClass::forEachChild)>(nullFuncZero)) return 0;
     ++gTreeDepth;
-    RenderStatus rc = p->primClass->forEachChild(r, p, fn);
+    RenderStatus rc = each(r, p, fn);
     --gTreeDepth;
     return rc;
 }
@@ -343,6 +346,13 @@ RenderStatus primReleaseCallback(Primitive* p) {
         BlockPool* pool = b->pool;
         blockPoolFree(pool, b);
         libRelease(&pool->obj);
+        return 0;
+    }
+    if (p->obj.destroy == roomPolygonDestroy && c->context != nullptr &&
+        p->typeData == &reinterpret_cast<PolygonBlock*>(p)->data) {
+        // Its own data: the data, its vertices and the object are one block.
+        p->typeData = nullptr;
+        freeBytes(p);
         return 0;
     }
     if (p->typeData != nullptr && c->context != nullptr)
