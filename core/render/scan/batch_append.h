@@ -90,23 +90,21 @@ namespace vlr {
     return true;
 }
 
-// drawSpans for a stretch that fits one batch piece, lies inside the crop
-// (no crop) and has no transparent front over further spans: the stretch
-// goes to the batch whole and *rc is its status. False (nothing done) for
-// every other stretch, which drawSpans cuts into pieces.
+// drawSpans for a stretch that fits one batch piece, with no crop and no
+// transparent front over further spans: the stretch goes to the batch whole
+// and *rc is its status. False (nothing done) for every other stretch, which
+// drawSpans cuts into pieces.
 [[gnu::always_inline]] inline bool drawSpansWhole(Renderer* r, OutputDesc* od, Span* front,
                                                   int32_t x0, int32_t x1, RenderStatus* rc) {
     if (front == nullptr || x1 <= x0) {
         *rc = 0;
         return true;
     }
-    const int32_t rt = batchRayFilter(r);
-    const int32_t k = rt == 2 ? 15 : (rt == 3 ? 7 : 32);
+    Skeleton* s = scanOf(r)->skeleton;
     PixelRun run;
     makePixelRun(x0, x1, &run);
     const ProcInstance* surface = batchSurfaceOf(front);
-    const bool crop = r->imageDesc && (r->imageDesc->imageFlags & kImageCrop);
-    if (run.pixelCount > k || crop ||
+    if (run.pixelCount > s->wholeRunMax ||
         (surface && (surface->requirementMask & 0x400) && front->next))
         return false;
     if (r->abortCallback)
@@ -114,7 +112,7 @@ namespace vlr {
             *rc = static_cast<RenderStatus>(a) | rsTerminate;
             return true;
         }
-    Skeleton* s = scanOf(r)->skeleton;
+    const int32_t rt = batchRayFilter(r);
     *rc = batchAppendQuick(s, front, &run, x0, rt) ? 0 : batchAddRun(s, od, front, &run, x0);
     return true;
 }

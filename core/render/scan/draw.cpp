@@ -166,6 +166,10 @@ RenderStatus drawOutputBegin(Skeleton* s) {
         sc->sampleInfoCount = 0;
     }
     s->outX = 0;
+    // A batch piece holds 32 pixels untraced, 15 and 7 traced with filter
+    // types 2 and 3; with a crop every stretch is cut at its edges.
+    const int32_t rt = batchRayFilter(s->renderer);
+    s->wholeRunMax = cropOn(s->renderer) ? 0 : (rt == 2 ? 15 : (rt == 3 ? 7 : 32));
     return s->od->ops.filterBegin(&s->filter);
 }
 

@@ -500,6 +500,9 @@ struct Skeleton {
     const Tracker* rowFresh;
     int32_t rowFreshCount;
     int32_t outX;
+    // The most pixels a stretch drawn whole to the batch may have (set when
+    // the output begins; 0, as with a crop, cuts every stretch into pieces).
+    int32_t wholeRunMax;
     ScanMarker* rtOnlyFirst;
     int32_t rtOnlyCount;
     AABlock aa;
