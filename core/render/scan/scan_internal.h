@@ -429,6 +429,9 @@ struct Skeleton {
     Band active;
     Band fresh;  // the trackers entered on the current row, in entry order
     Band spare;  // the array the sort of the fresh trackers goes through
+    // Line edges that ended on the row being walked: their spans still
+    // name their primitive, so they go once the row is drawn.
+    Band doneLines;
     // The walk ahead through the markers of the next row's bucket (from
     // its top slot down), a step for every tracker the band walks visit,
     // so the activation finds them in the cache.

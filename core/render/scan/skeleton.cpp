@@ -122,7 +122,7 @@ void cleanSkeleton(Skeleton* s) {
         s->od = nullptr;
         timerReport("OD");
     }
-    for (Band* b : {&s->active, &s->fresh, &s->spare}) {
+    for (Band* b : {&s->active, &s->fresh, &s->spare, &s->doneLines}) {
         bandClear(s, b);
         freeBytes(b->items);
         *b = Band{};
@@ -441,8 +441,9 @@ RenderStatus directBackToBucket(Skeleton* s) {
     }
     // Without room for all, the rest stay on the band.
     const int32_t left = f->count - i;
-    std::memmove(f->items + s->directFrom, f->items + i,
-                 sizeof(Tracker) * static_cast<size_t>(left));
+    if (left > 0)  // an empty band may have no items yet
+        std::memmove(f->items + s->directFrom, f->items + i,
+                     sizeof(Tracker) * static_cast<size_t>(left));
     f->count = s->directFrom + left;
     return left == 0 ? 0 : rsNoMemory;
 }

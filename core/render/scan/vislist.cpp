@@ -348,11 +348,16 @@ template <bool Bounded>
         stepKept(s, y, band, t, kept);
         return 0;
     }
-    if ((rc = t.cls()->recons(r, od, i)) != 0) return rc;
-    if (!t.finished())
+    if (!t.finished()) {
+        if ((rc = t.cls()->recons(r, od, i)) != 0) return rc;
         stepKept(s, y, band, t, kept);
-    else
-        (void)t.cls()->release(s, t.owner());
+        return 0;
+    }
+    // Its last row: released after the row is drawn (see scanRow).
+    Band* done = &s->doneLines;
+    if (done->count == done->capacity && !bandRoom(done, done->count + 1)) return rsNoMemory;
+    if ((rc = t.cls()->recons(r, od, i)) != 0) return rc;
+    done->items[done->count++] = t;
     return 0;
 }
 
@@ -402,7 +407,9 @@ RenderStatus scanRow(Renderer* r, OutputDesc* od) {
     }
     s->active.count = kept;
     s->bandAhead = true;
-    return od->ops.endRow(r, od);
+    rc = od->ops.endRow(r, od);
+    if (s->doneLines.count > 0) bandClear(s, &s->doneLines);
+    return rc;
 }
 
 RenderStatus visAddSpan(Renderer* r, OutputDesc* od, Span* sp, void*) {

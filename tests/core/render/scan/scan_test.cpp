@@ -848,8 +848,9 @@ TEST(ScanEdges, EdgesHungOnTheWalkedRowEnterInTheBucketsOrder) {
             band.push_back(which(gSkeleton->active.items[i]));
         EXPECT_EQ(order, (std::vector<int>{2, 1, 0}));
         EXPECT_EQ(band, (std::vector<int>{2, 0}));
+        // The two band edges hold the polygon; it goes with the last of
+        // them when the scene is taken down.
         EXPECT_EQ(gPrim->edgeCount, 2);
-        libRelease(&gPrim->obj);
     }
 }
 
@@ -1055,6 +1056,7 @@ TEST(ScanEdges, AStopInTheRowWalkLeavesEachHeldEdgeOnceInTheBand) {
     // lies to its right, rows 6 to 2.
     Primitive* a = test::rect(s, 0.5f, 0.25f, 2, 2.5f);
     Primitive* b = test::rect(s, 8, 1, 14, 6);
+    libHold(&a->obj);  // its last edge going would take it down mid-test
     ASSERT_EQ(rendererAddPrimitive(s.r, a, nullptr), 0u);
     ASSERT_EQ(rendererAddPrimitive(s.r, b, nullptr), 0u);
     Skeleton* sk = s.skeleton();
@@ -1074,6 +1076,7 @@ TEST(ScanEdges, AStopInTheRowWalkLeavesEachHeldEdgeOnceInTheBand) {
     std::sort(owners.begin(), owners.end());
     EXPECT_EQ(std::adjacent_find(owners.begin(), owners.end()), owners.end());
     libRelease(&p->obj);
+    libRelease(&a->obj);
 }
 
 TEST(ScanLoop, AbortEndsWithTerminateAfterTheEndCallback) {
@@ -1110,8 +1113,25 @@ TEST(ScanEdges, OutlinesDrawLineEdges) {
     test::ScanScene s(16, 8, 1);
     s.surfaces({"flat color=0,1,0,1"});
     s.r->currentState->needs |= 0x10;  // the surface asks for outlines
-    ASSERT_EQ(rendererAddPrimitive(s.r, test::rect(s, 2.5f, 1.5f, 12.5f, 6.5f), nullptr), 0u);
+    // Only its edges hold the rectangle: it goes with the last of them,
+    // which must wait until the spans naming it are drawn.
+    static Skeleton* sk;
+    static DestroyFn destroy;
+    static int goneWithSpans, gone;
+    sk = s.skeleton();
+    gone = goneWithSpans = 0;
+    Primitive* p = test::rect(s, 2.5f, 1.5f, 12.5f, 6.5f);
+    destroy = p->obj.destroy;
+    p->obj.destroy = [](LibObject* o) {
+        ++gone;
+        for (const Span* sp = sk->visList; sp != nullptr; sp = sp->next)
+            if (sp->instance == reinterpret_cast<Primitive*>(o)) ++goneWithSpans;
+        return destroy(o);
+    };
+    ASSERT_EQ(rendererAddPrimitive(s.r, p, nullptr), 0u);
     ASSERT_EQ(s.run(), 0u);
+    EXPECT_EQ(gone, 1);
+    EXPECT_EQ(goneWithSpans, 0);
     // Line edges are at least a pixel wide; the inside stays empty.
     EXPECT_EQ(pictureOf(s.image),
               "................\n"
