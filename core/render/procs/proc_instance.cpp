@@ -267,21 +267,6 @@ RenderStatus procDirDestroy(LibObject* obj) {
     return 0;
 }
 
-RenderStatus getEntByIdx(ProcDirectory* dir, int32_t group, int32_t index, ProcDirEntry** out) {
-    *out = nullptr;
-    int32_t n;
-    if (dir->groups != nullptr) {
-        if (group < 0 || group >= dir->groupCount) return rsBadAttrOffset;
-        n = dir->groups[group] + (index == -1 ? 0 : index);
-    } else {
-        n = index == -1 ? group : index;
-    }
-    n = static_cast<int16_t>(n);
-    if (n < 0 || n >= dir->count) return rsBadAttrOffset;
-    *out = &dir->entries[n];
-    return 0;
-}
-
 RenderStatus procDirGetValue(ProcDirectory* dir, int32_t group, uint32_t* value, int32_t* has) {
     ProcDirEntry* e;
     if (RenderStatus rc = getEntByIdx(dir, group, -1, &e); rc != 0) return rc;

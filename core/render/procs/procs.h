@@ -147,8 +147,22 @@ RenderStatus procDestroy(LibObject* obj);
 [[nodiscard]] ProcDirectory* procDirFromStrings(char** texts, int32_t count, const int16_t* groups,
                                                 int32_t groupCount);
 RenderStatus procDirDestroy(LibObject* obj);
-[[nodiscard]] RenderStatus getEntByIdx(ProcDirectory* dir, int32_t group, int32_t index,
-                                       ProcDirEntry** out);
+// Every polygon's activation asks for its attribute's entry: kept inline.
+[[nodiscard]] inline RenderStatus getEntByIdx(ProcDirectory* dir, int32_t group, int32_t index,
+                                              ProcDirEntry** out) {
+    *out = nullptr;
+    int32_t n;
+    if (dir->groups != nullptr) {
+        if (group < 0 || group >= dir->groupCount) return rsBadAttrOffset;
+        n = dir->groups[group] + (index == -1 ? 0 : index);
+    } else {
+        n = index == -1 ? group : index;
+    }
+    n = static_cast<int16_t>(n);
+    if (n < 0 || n >= dir->count) return rsBadAttrOffset;
+    *out = &dir->entries[n];
+    return 0;
+}
 [[nodiscard]] RenderStatus procDirGetValue(ProcDirectory* dir, int32_t group, uint32_t* value,
                                            int32_t* has);
 [[nodiscard]] RenderStatus procDirSetValue(ProcDirectory* dir, int32_t group, uint32_t value);
