@@ -4,6 +4,7 @@
 // Holds: render data exists only between activate and deactivate; an
 // activated polygon has at least 3 distinct vertices in the renderer's
 // layout, positions in camera space, normals facing the viewer.
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -194,6 +195,18 @@ RenderStatus polyFreeRenderData(Renderer* r, Primitive* p) {
     return 0;
 }
 
+static_assert(offsetof(PolygonData, layout) == 2 && offsetof(PolygonData, floatsPerVertex) == 4 &&
+              offsetof(PolygonData, attribute) == 6);
+static_assert(std::endian::native == std::endian::little);
+
+// p's layout, float count and attribute read as one word, the vertex
+// count's place holding the untyped flag (bit 0) and the filled mark (bit 1).
+uint64_t memoKey(const Primitive* p, const PolygonData* d) {
+    uint64_t k;
+    std::memcpy(&k, d, sizeof k);
+    return (k & ~uint64_t{0xffff}) | ((p->flags & kPrimUntyped) ? 1u : 0u) | 2u;
+}
+
 // The memo slot of p's attribute when p, still without a surface, meets
 // every input the slot was filled from (its entry then in `entry`), else
 // null. Only without atmosphere procedures, whose needs are asked each time.
@@ -203,10 +216,7 @@ SurfaceMemo* memoMatch(Renderer* r, const Primitive* p, const PolygonData* d,
         return nullptr;
     SurfaceMemo& m = r->surfaceMemo[d->attribute & (kSurfaceMemoCount - 1)];
     ProcDirectory* list = p->state->surfaceProcs;
-    if (!m.valid || m.list != list || m.attribute != d->attribute || m.layout != d->layout ||
-        m.floats != d->floatsPerVertex || m.untyped != ((p->flags & kPrimUntyped) ? 1 : 0) ||
-        m.stateNeeds != p->state->needs)
-        return nullptr;
+    if (m.key != memoKey(p, d) || m.list != list || m.stateNeeds != p->state->needs) return nullptr;
     ProcDirEntry* e = nullptr;
     if (list == nullptr || getEntByIdx(list, d->attribute, -1, &e) != 0 || e != m.entry)
         return nullptr;
@@ -229,11 +239,8 @@ void memoFill(Renderer* r, const Primitive* p, const PolygonData* d, const ProcD
     m.instance = e->instance;
     m.value = e->value;
     m.stateNeeds = p->state->needs;
-    m.attribute = d->attribute;
-    m.layout = d->layout;
-    m.floats = d->floatsPerVertex;
+    m.key = memoKey(p, d);
     m.resultType = e->instance->resultType;
-    m.untyped = (p->flags & kPrimUntyped) ? 1 : 0;
     m.needs = R;
     m.mask = M;
     m.floatsOut = F;
@@ -245,7 +252,6 @@ void memoFill(Renderer* r, const Primitive* p, const PolygonData* d, const ProcD
         (F == 3 && M == 0) ? supplied : d->floatsPerVertex + (hasNormal ? 0 : 3);
     m.plain = !(M & kVarLaidOut) && !(M & kVarBump) && F == 3 && d->floatsPerVertex == 3 &&
               outTotal == supplied;
-    m.valid = 1;
 }
 
 // The record of a culled polygon: its flags and normal only.

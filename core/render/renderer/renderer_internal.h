@@ -115,12 +115,10 @@ struct SurfaceMemo {
     const ProcInstance* instance;
     uint32_t value;  // the entry's value, the instance's requirement mask
     uint32_t stateNeeds;
-    int32_t attribute;
-    uint16_t layout;
-    int16_t floats;
+    // The polygon's layout, float count and attribute, its untyped flag and
+    // the filled mark as one word (0 while the slot is empty): see memoKey.
+    uint64_t key;
     uint16_t resultType;
-    uint8_t untyped;
-    uint8_t valid;
     uint8_t plain;   // positions alone laid out: see activatePlain
     uint32_t needs;  // the polygon's needs, its vertex mask and float count
     uint32_t mask;
