@@ -266,6 +266,35 @@ RenderStatus cullRecord(Renderer* r, Primitive* p, uint32_t flags, const float n
     return 0;
 }
 
+// The scan's facing test, run in the space of the primitive's state: whether
+// p faces away, with kPolyRenderBack added to *flags when it does. A culled
+// polygon a pass still traces gets kPolyRenderTraceOnly; one nothing traces
+// sets *cull, for the caller to give it the culled record.
+[[gnu::always_inline]] inline bool facingBack(const Renderer* r, const Primitive* p,
+                                              const PolygonData* d, const float normal[3],
+                                              uint32_t R, uint32_t* flags, bool* cull) {
+    float v0[3], n[3];
+    if ((p->flags & kPrimIdentity) || p->state == nullptr) {
+        copy3(d->vertices, v0);
+        copy3(normal, n);
+    } else {
+        transformPoint(p->state->matrix, d->vertices, v0);
+        transformNormal(p->state->normalMatrix, normal, n);
+    }
+    float dd = r->view.perspective ? n[0] * v0[0] + n[1] * v0[1] + n[2] * v0[2] : n[2];
+    bool back = !(dd < 0);
+    if (p->flags & kPrimReversed) back = !back;
+    uint32_t C = p->flags | ((R & 0x8) ? kPrimCullBack : 0);
+    if (back) *flags |= kPolyRenderBack;
+    if ((back && (C & kPrimCullBack)) || (!back && (C & kPrimCullFront))) {
+        if (!(r->optionFlags & (kOptStubPass | kOptRayTrace)))
+            *cull = true;
+        else
+            *flags |= kPolyRenderTraceOnly;
+    }
+    return back;
+}
+
 // polyActivate for a polygon whose memo slot matched and lays out positions
 // alone: the same steps and results as the general path without its layout
 // work. Untransformed and keeping every vertex, the record renders from the
@@ -278,26 +307,9 @@ RenderStatus activatePlain(Renderer* r, Primitive* p, const PrimTransform* t, co
     uint32_t flags = 0;
     bool back = false;
     if (r->kind == kRendererScanline) {
-        // The facing test runs in the space of the primitive's state (the
-        // memo's polygons have one).
-        float v0[3], n[3];
-        if (p->flags & kPrimIdentity) {
-            copy3(d->vertices, v0);
-            copy3(normal, n);
-        } else {
-            transformPoint(p->state->matrix, d->vertices, v0);
-            transformNormal(p->state->normalMatrix, normal, n);
-        }
-        float dd = r->view.perspective ? n[0] * v0[0] + n[1] * v0[1] + n[2] * v0[2] : n[2];
-        back = !(dd < 0);
-        if (p->flags & kPrimReversed) back = !back;
-        uint32_t C = p->flags | ((R & 0x8) ? kPrimCullBack : 0);
-        if (back) flags |= kPolyRenderBack;
-        if ((back && (C & kPrimCullBack)) || (!back && (C & kPrimCullFront))) {
-            if (!(r->optionFlags & (kOptStubPass | kOptRayTrace)))
-                return cullRecord(r, p, flags, normal);
-            flags |= kPolyRenderTraceOnly;
-        }
+        bool cull = false;
+        back = facingBack(r, p, d, normal, R, &flags, &cull);
+        if (cull) return cullRecord(r, p, flags, normal);
     }
     libHold(&entry->instance->obj);
     p->surface = entry->instance;
@@ -384,26 +396,9 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     uint32_t flags = 0;
     bool back = false;
     if (r->kind == kRendererScanline) {
-        // The facing test runs in the space of the primitive's state.
-        float v0[3], n[3];
-        if ((p->flags & kPrimIdentity) || p->state == nullptr) {
-            copy3(d->vertices, v0);
-            copy3(normal, n);
-        } else {
-            transformPoint(p->state->matrix, d->vertices, v0);
-            transformNormal(p->state->normalMatrix, normal, n);
-        }
-        float dd = r->view.perspective ? n[0] * v0[0] + n[1] * v0[1] + n[2] * v0[2] : n[2];
-        back = !(dd < 0);
-        if (p->flags & kPrimReversed) back = !back;
-        uint32_t C = p->flags | ((R & 0x8) ? kPrimCullBack : 0);
-        if (back) flags |= kPolyRenderBack;
-        bool culled = (back && (C & kPrimCullBack)) || (!back && (C & kPrimCullFront));
-        if (culled) {
-            if (!(r->optionFlags & (kOptStubPass | kOptRayTrace)))
-                return cullRecord(r, p, flags, normal);
-            flags |= kPolyRenderTraceOnly;
-        }
+        bool cull = false;
+        back = facingBack(r, p, d, normal, R, &flags, &cull);
+        if (cull) return cullRecord(r, p, flags, normal);
     }
     const bool hasNormal = (d->layout & kHasNormal) != 0;
     const uint32_t avail = d->layout | kHasNormal;
