@@ -448,6 +448,35 @@ RenderStatus directBackToBucket(Skeleton* s) {
     return left == 0 ? 0 : rsNoMemory;
 }
 
+namespace {
+
+// How many rows below a walked bucket the one is that takes its array: a
+// bucket that far below holds few of its entries yet (most come while the
+// walk is a few rows above it), so moving them costs little, and rows
+// near each other need buckets of about one size.
+constexpr int32_t kHandOnRows = 192;
+
+// The walked, empty bucket b hands its array to the bucket kHandOnRows
+// below when that one's is smaller (its entries move across in their
+// order), so that one seldom grows; otherwise b's array goes.
+void handOnBucket(Skeleton* s, YBucket* b) {
+    if (b - s->ysort.buckets >= kHandOnRows) {
+        YBucket* to = b - kHandOnRows;
+        if (to->capacity < b->capacity) {
+            if (to->used > 0)
+                std::memcpy(b->items, to->items, sizeof(YSlot) * static_cast<size_t>(to->used));
+            freeBytes(to->items);
+            to->items = b->items;
+            to->capacity = b->capacity;
+            *b = YBucket{};
+            return;
+        }
+    }
+    ysortBucketFree(b);
+}
+
+}  // namespace
+
 RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
     s->fresh.count = 0;
     s->freshOneRows = 0;
@@ -511,7 +540,7 @@ RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
         if (rc != 0) return rc;
     }
     // This row is done with its bucket; the one below is the next row's.
-    ysortBucketFree(bucket);
+    handOnBucket(s, bucket);
     if (bucket > s->ysort.buckets) {
         s->aheadBucket = bucket - 1;
         s->aheadSlot = bucket[-1].used;
