@@ -266,6 +266,30 @@ RenderStatus cullRecord(Renderer* r, Primitive* p, uint32_t flags, const float n
     return 0;
 }
 
+// p's render record, noted on p: on the polygon's own vertex array when
+// shared (the flag added to *flags), else with room for its vertices of
+// floats each. Null without memory.
+[[gnu::always_inline]] inline PolygonRenderData* takeRecord(Renderer* r, Primitive* p,
+                                                            const PolygonData* d, bool shared,
+                                                            int32_t floats, uint32_t* flags) {
+    PolygonRenderData* rd = nullptr;
+    if (shared) {
+        rd = static_cast<PolygonRenderData*>(blockPoolAlloc(r->recordPool));
+        if (rd == nullptr) return nullptr;
+        std::memset(rd, 0, sizeof *rd);
+        rd->vertices = d->vertices;
+        *flags |= kPolyRenderSharedVertices;
+    } else {
+        rd = renderDataAlloc(
+            r, static_cast<size_t>(d->vertexCount) * static_cast<size_t>(floats) * sizeof(float));
+        if (rd == nullptr) return nullptr;
+    }
+    rd->flags = *flags;
+    p->renderData = rd;
+    notePool(p, shared ? kRenderPoolRecord : rd->vertexPool);
+    return rd;
+}
+
 // The scan's facing test, run in the space of the primitive's state: whether
 // p faces away, with kPolyRenderBack added to *flags when it does. A culled
 // polygon a pass still traces gets kPolyRenderTraceOnly; one nothing traces
@@ -316,20 +340,8 @@ RenderStatus activatePlain(Renderer* r, Primitive* p, const PrimTransform* t, co
     p->needs = R;
     const bool identity = t == nullptr || (t->flags & kTransformIdentity);
     const bool shared = identity && keepsEvery(d->vertices, d->vertexCount);
-    PolygonRenderData* rd = nullptr;
-    if (shared) {
-        rd = static_cast<PolygonRenderData*>(blockPoolAlloc(r->recordPool));
-        if (rd == nullptr) return rsNoMemory;
-        std::memset(rd, 0, sizeof *rd);
-        rd->vertices = d->vertices;
-        flags |= kPolyRenderSharedVertices;
-    } else {
-        rd = renderDataAlloc(r, static_cast<size_t>(d->vertexCount) * 3 * sizeof(float));
-        if (rd == nullptr) return rsNoMemory;
-    }
-    rd->flags = flags;
-    p->renderData = rd;
-    notePool(p, shared ? kRenderPoolRecord : rd->vertexPool);
+    PolygonRenderData* rd = takeRecord(r, p, d, shared, 3, &flags);
+    if (rd == nullptr) return rsNoMemory;
     int32_t n = 0;
     float first[3], last[3] = {0, 0, 0};
     if (shared) {
@@ -438,20 +450,8 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     // from the polygon's own vertex array and holds no copy.
     const bool shared = positionOnly && identity && F == 3 && d->floatsPerVertex == 3 &&
                         further == 0 && keepsEvery(d->vertices, d->vertexCount);
-    PolygonRenderData* rd = nullptr;
-    if (shared) {
-        rd = static_cast<PolygonRenderData*>(blockPoolAlloc(r->recordPool));
-        if (rd == nullptr) return rsNoMemory;
-        std::memset(rd, 0, sizeof *rd);
-        rd->vertices = d->vertices;
-        flags |= kPolyRenderSharedVertices;
-    } else {
-        rd = renderDataAlloc(r, static_cast<size_t>(d->vertexCount) * F * sizeof(float));
-        if (rd == nullptr) return rsNoMemory;
-    }
-    rd->flags = flags;
-    p->renderData = rd;
-    notePool(p, shared ? kRenderPoolRecord : rd->vertexPool);
+    PolygonRenderData* rd = takeRecord(r, p, d, shared, F, &flags);
+    if (rd == nullptr) return rsNoMemory;
     // The record's normal, plane and vertices are worked out here and each
     // stored once: values read back from the fresh record would wait on its
     // stores.
