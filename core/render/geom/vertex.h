@@ -89,8 +89,9 @@ inline int32_t vertexVarCount(uint32_t avail, int32_t total, uint32_t* mask) {
 }
 // Offset in floats of group `bit` in a vertex laid out by mask: the floats
 // of the groups before it in layout order (inline, so that a constant bit
-// leaves only the groups before it to test).
-inline int32_t vertexVarOffset(uint32_t mask, uint32_t bit) {
+// leaves only the groups before it to test). A bit of no group gives the
+// floats the mask lays out.
+constexpr int32_t vertexVarOffset(uint32_t mask, uint32_t bit) {
     int32_t off = 3;
     if (bit == kVarNormal) return off;
     if (mask & kVarNormal) off += 3;

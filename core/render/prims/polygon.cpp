@@ -230,9 +230,10 @@ SurfaceMemo* memoMatch(Renderer* r, const Primitive* p, const PolygonData* d,
 
 // Fills p's memo slot from an activation that summed its needs R from the
 // directory entry e and took e's instance, its check keeping it: vertex
-// mask M, F floats.
+// mask M, F floats; plain when it lays out positions alone, with no
+// further values and no bump vectors to make (see activatePlain).
 void memoFill(Renderer* r, const Primitive* p, const PolygonData* d, const ProcDirEntry* e,
-              uint32_t R, uint32_t M, int32_t F) {
+              uint32_t R, uint32_t M, int32_t F, bool plain) {
     SurfaceMemo& m = r->surfaceMemo[d->attribute & (kSurfaceMemoCount - 1)];
     m.list = p->state->surfaceProcs;
     m.entry = e;
@@ -244,14 +245,7 @@ void memoFill(Renderer* r, const Primitive* p, const PolygonData* d, const ProcD
     m.needs = R;
     m.mask = M;
     m.floatsOut = F;
-    // Positions alone, no further values, no bump vectors to make: an
-    // untransformed polygon keeping every vertex renders from its own array.
-    const bool hasNormal = (d->layout & kHasNormal) != 0;
-    const int32_t supplied = vertexSuppliedFloats(d->layout | kHasNormal);
-    const int32_t outTotal =
-        (F == 3 && M == 0) ? supplied : d->floatsPerVertex + (hasNormal ? 0 : 3);
-    m.plain = !(M & kVarLaidOut) && !(M & kVarBump) && F == 3 && d->floatsPerVertex == 3 &&
-              outTotal == supplied;
+    m.plain = plain;
 }
 
 // The record of a culled polygon: its flags and normal only.
@@ -417,6 +411,7 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     const int32_t total = d->floatsPerVertex + (hasNormal ? 0 : 3);
     uint32_t N = 0, M = 0;
     int32_t F = 0;
+    bool memoize = false;  // fill the attribute's memo slot from this one
     if (memo != nullptr) {
         libHold(&entry->instance->obj);
         p->surface = entry->instance;
@@ -435,7 +430,7 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
         M = N;
         F = vertexVarCount(avail, total, &M);
         if (RenderStatus rc = primCheckSurface(r, p, &N, &M, &F); rc != 0) return rc;
-        if (direct && p->surface == entry->instance && N == R) memoFill(r, p, d, entry, R, M, F);
+        memoize = direct && p->surface == entry->instance && N == R;
     }
     // After a fallback to the error shader the vertex is the position only:
     // the further values are not carried either.
@@ -446,6 +441,10 @@ RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
     const bool positionOnly = !(M & kVarLaidOut);
     const int32_t supplied = vertexSuppliedFloats(avail);
     const int32_t further = outTotal - supplied;
+    if (memoize)
+        memoFill(
+            r, p, d, entry, R, M, F,
+            positionOnly && !(M & kVarBump) && F == 3 && d->floatsPerVertex == 3 && further == 0);
     // Positions alone, untransformed, every one kept: the record renders
     // from the polygon's own vertex array and holds no copy.
     const bool shared = positionOnly && identity && F == 3 && d->floatsPerVertex == 3 &&

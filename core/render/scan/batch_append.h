@@ -34,6 +34,18 @@ namespace vlr {
     return sp->instance ? sp->instance->surface : nullptr;
 }
 
+// The requirement mask of the span's surface (none: 0).
+[[gnu::always_inline]] inline uint32_t batchSurfaceNeeds(const Span* sp) {
+    const ProcInstance* p = batchSurfaceOf(sp);
+    return p ? p->requirementMask : 0;
+}
+
+// The most pixels a batch piece takes under ray-trace filter type rt: 32
+// untraced, 15 and 7 traced with filter types 2 and 3.
+[[gnu::always_inline]] inline int32_t batchPieceMax(int32_t rt) {
+    return rt == 2 ? 15 : (rt == 3 ? 7 : 32);
+}
+
 // The light array of the span's object (none: 0 and null).
 [[gnu::always_inline]] inline void batchSpanLights(const Span* sp, int16_t* count,
                                                    LightRecord** first) {
@@ -103,9 +115,7 @@ namespace vlr {
     Skeleton* s = scanOf(r)->skeleton;
     PixelRun run;
     makePixelRun(x0, x1, &run);
-    const ProcInstance* surface = batchSurfaceOf(front);
-    if (run.pixelCount > s->wholeRunMax ||
-        (surface && (surface->requirementMask & 0x400) && front->next))
+    if (run.pixelCount > s->wholeRunMax || ((batchSurfaceNeeds(front) & 0x400) && front->next))
         return false;
     if (r->abortCallback)
         if (int a = r->abortCallback(); a != 0) {

@@ -23,11 +23,6 @@ Skeleton* skel(Renderer* r) {
     return scanOf(r)->skeleton;
 }
 
-uint32_t requirements(const Span* s) {
-    const ProcInstance* p = s->instance ? s->instance->surface : nullptr;
-    return p ? p->requirementMask : 0;
-}
-
 void resetAccumulated(SegmentList* l, int32_t width) {
     RunSegment& g = l->seg[0];
     for (int k = 0; k < 4; ++k) {
@@ -166,10 +161,8 @@ RenderStatus drawOutputBegin(Skeleton* s) {
         sc->sampleInfoCount = 0;
     }
     s->outX = 0;
-    // A batch piece holds 32 pixels untraced, 15 and 7 traced with filter
-    // types 2 and 3; with a crop every stretch is cut at its edges.
-    const int32_t rt = batchRayFilter(s->renderer);
-    s->wholeRunMax = cropOn(s->renderer) ? 0 : (rt == 2 ? 15 : (rt == 3 ? 7 : 32));
+    // With a crop every stretch is cut at its edges.
+    s->wholeRunMax = cropOn(s->renderer) ? 0 : batchPieceMax(batchRayFilter(s->renderer));
     return s->od->ops.filterBegin(&s->filter);
 }
 
@@ -229,7 +222,7 @@ namespace {
                 return static_cast<RenderStatus>(a) | rsTerminate;
         const bool outside = crop && (px0 > sr->cropColTo || px0 + use->width < sr->cropColFrom);
         if (!outside) {
-            const uint32_t req = requirements(front);
+            const uint32_t req = batchSurfaceNeeds(front);
             if (!(req & 0x400) || front->next == nullptr) {
                 if (RenderStatus rc = batchAddRun(s, od, front, use, px0); rc != 0) return rc;
             } else {
@@ -239,7 +232,7 @@ namespace {
                             shadeSpanNow(s, od, sp, use, s->layerList.seg, &s->layerList.count);
                         rc != 0)
                         return rc;
-                    const uint32_t q = requirements(sp);
+                    const uint32_t q = batchSurfaceNeeds(sp);
                     if (sp == front) {
                         std::swap(s->accList.seg, s->layerList.seg);
                         std::swap(s->accList.count, s->layerList.count);
@@ -275,8 +268,7 @@ RenderStatus drawSpans(Renderer* r, OutputDesc* od, Span* front, int32_t x0, int
     // Most stretches fit one batch and go to it whole, and most of those on
     // the batch's common path.
     if (RenderStatus rc = 0; drawSpansWhole(r, od, front, x0, x1, &rc)) return rc;
-    const int32_t rt = batchRayFilter(r);
-    const int32_t k = rt == 2 ? 15 : (rt == 3 ? 7 : 32);
+    const int32_t k = batchPieceMax(batchRayFilter(r));
     PixelRun run;
     makePixelRun(x0, x1, &run);
     return drawPieces(r, od, front, x0, run, k);

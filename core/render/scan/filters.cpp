@@ -399,7 +399,7 @@ constexpr float kNoColour[4] = {0, 0, 0, 0};
 
 // The type-1 filter over the pieces of one row as bldRunNHNV takes them one
 // at a time, with the row's image row, its end and the pixel index worked
-// out once (the index stored back by end).
+// out once (the index stored back by finish).
 struct PassNHNV {
     FilterState* f;
     uint8_t* image;  // the image row (null: none)

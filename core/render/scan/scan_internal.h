@@ -835,12 +835,6 @@ inline int32_t ysortRowOf(int32_t y) {
     return ysortBucketPush(&list->buckets[index], m, tags) ? 0 : rsNoMemory;
 }
 
-// A polygon edge set up by an activation, into the bucket of its first
-// row. One that starts on the current row while its activation runs goes
-// straight onto the fresh band: the bucket walk would take it next (the
-// edges of one activation the last first, which the walk puts right at
-// the activation's end). Returns 0 or the handler's answer to a failure
-// (the edge then goes back).
 // A one-row polygon edge of an activation, at x on the row of topY,
 // hung as hangPEN hangs a polygon edge. Returns 0 or the handler's answer
 // to a failure.
@@ -863,6 +857,12 @@ inline int32_t ysortRowOf(int32_t y) {
     return errorHandler(rsRenderError | rc, r->view.context, 0);
 }
 
+// A polygon edge set up by an activation, into the bucket of its first
+// row. One that starts on the current row while its activation runs goes
+// straight onto the fresh band: the bucket walk would take it next (the
+// edges of one activation the last first, which the walk puts right at
+// the activation's end). Returns 0 or the handler's answer to a failure
+// (the edge then goes back).
 [[gnu::always_inline]] inline RenderStatus hangPEN(Renderer* r, Skeleton* s, PEN* e) {
     if (s->ysort.direct != nullptr && ysortRowOf(e->topY) == s->currentRow)
         return enterPENAt(r, s, e);

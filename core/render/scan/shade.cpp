@@ -23,20 +23,12 @@ ShadingContext* ctxOf(Skeleton* s) {
     return s->renderer->shadingContext;
 }
 
-void spanLights(const Span* sp, int16_t* count, LightRecord** first) {
-    batchSpanLights(sp, count, first);
-}
-
 bool sameLights(int16_t n1, const LightRecord* a, int16_t n2, const LightRecord* b) {
     if (n1 != n2) return false;
     if (a == b) return true;
     for (int16_t i = 0; i < n1; ++i)
         if (a[i].instance != b[i].instance) return false;
     return true;
-}
-
-ProcInstance* surfaceOf(const Span* sp) {
-    return batchSurfaceOf(sp);
 }
 
 // The filter widths of the texture lookups: width u = |next-pixel u - u| +
@@ -67,11 +59,11 @@ void textureFilterWidths(const ClipInfo* ci, ShadingContext* sc, int32_t n) {
 
 RenderStatus prepareSpanShading(Skeleton* s, Span* sp) {
     ShadingContext* sc = ctxOf(s);
-    ProcInstance* p = surfaceOf(sp);
-    if (p && !(p->stateFlags & (kProcPrepared | kProcFailed)))
+    ProcInstance* p = batchSurfaceOf(sp);
+    if (!batchProcReady(p))
         if (RenderStatus rc = initShadTree(p, sc, 0); rc != 0) return rc;
     ProcInstance* a = s->atmosphere;
-    if (a && !(a->stateFlags & (kProcPrepared | kProcFailed)))
+    if (!batchProcReady(a))
         if (RenderStatus rc = initShadTree(a, sc, 0); rc != 0) return rc;
     return 0;
 }
@@ -107,22 +99,6 @@ void batchBuffersFree(Skeleton* s) {
 
 namespace {
 
-int32_t rayFilterType(const Skeleton* s) {
-    return batchRayFilter(s->renderer);
-}
-
-bool tracedMask(uint32_t mask, int32_t rt) {
-    return batchTracedMask(mask, rt);
-}
-
-}  // namespace
-
-namespace {
-
-bool prepared(const ProcInstance* p) {
-    return batchProcReady(p);
-}
-
 // The entries of sampleInstances that the untraced runs not yet written
 // hold: one per segment of each, in the order the runs came.
 void batchInstancesFill(Skeleton* s) {
@@ -139,8 +115,8 @@ void batchInstancesFill(Skeleton* s) {
     ShadingContext* sc = ctxOf(s);
     const int32_t whole = p->wholeCount > 0 ? p->wholeCount : 0;
     const int32_t e = whole + p->hasLeft + p->hasRight;
-    const int32_t rt = rayFilterType(s);
-    const bool traced = tracedMask(sp->varMask, rt);
+    const int32_t rt = batchRayFilter(s->renderer);
+    const bool traced = batchTracedMask(sp->varMask, rt);
     const int32_t partial = p->hasLeft + p->hasRight;
     const int32_t t = rt == 2 ? 2 * whole + 1 + 2 * partial : 4 * whole + 1 + 3 * partial;
     const bool full =
@@ -148,14 +124,14 @@ void batchInstancesFill(Skeleton* s) {
     // A run of the instance the batch's last run came from goes on with the
     // batch's surface, lights and preparation as they are.
     if (full || s->entryCount == 0 || sp->instance != s->batchInstance) {
-        ProcInstance* surface = surfaceOf(sp);
+        ProcInstance* surface = batchSurfaceOf(sp);
         if (full || surface != s->batchShaders)
             if (RenderStatus rc = batchFlush(s, od); rc != 0) return rc;
-        if (!prepared(surface) || !prepared(s->atmosphere))
+        if (!batchProcReady(surface) || !batchProcReady(s->atmosphere))
             if (RenderStatus rc = prepareSpanShading(s, sp); rc != 0) return rc;
         int16_t lc = 0;
         LightRecord* lr = nullptr;
-        spanLights(sp, &lc, &lr);
+        batchSpanLights(sp, &lc, &lr);
         if (s->entryCount > 0 && !sameLights(lc, lr, s->batchLightCount, s->batchLights))
             if (RenderStatus rc = batchFlush(s, od); rc != 0) return rc;
         s->batchLightCount = lc;
@@ -192,7 +168,7 @@ void batchInstancesFill(Skeleton* s) {
 }  // namespace
 
 RenderStatus batchAddRun(Skeleton* s, OutputDesc* od, Span* sp, const PixelRun* p, int32_t x) {
-    if (batchAppendQuick(s, sp, p, x, rayFilterType(s))) return 0;
+    if (batchAppendQuick(s, sp, p, x, batchRayFilter(s->renderer))) return 0;
     return batchAddRunGeneral(s, od, sp, p, x);
 }
 
@@ -205,8 +181,8 @@ RenderStatus batchFlush(Skeleton* s, OutputDesc* od) {
                                        s->batchSegments, sc->sampleCount, 0);
         rc != 0)
         return rc;
-    const int32_t rt = rayFilterType(s);
-    if (tracedMask(s->batchMask, rt)) filterSubSamples(s->batchSegments, sc, rt);
+    const int32_t rt = batchRayFilter(s->renderer);
+    if (batchTracedMask(s->batchMask, rt)) filterSubSamples(s->batchSegments, sc, rt);
     const uint32_t req = s->batchShaders ? s->batchShaders->requirementMask : 0;
     const bool tracing = (s->renderer->optionFlags & kOptRayTrace) != 0;
     if ((req & 0x400) && !((req & 0x2000000) && tracing)) {
@@ -230,16 +206,17 @@ RenderStatus shadeSpanNow(Skeleton* s, OutputDesc* od, Span* sp, const PixelRun*
                           RunSegment* list, int16_t* count) {
     if (RenderStatus rc = batchFlush(s, od); rc != 0) return rc;
     ShadingContext* sc = ctxOf(s);
-    spanLights(sp, &sc->lightCount, &sc->lights);
+    batchSpanLights(sp, &sc->lightCount, &sc->lights);
     if (RenderStatus rc = prepareSpanShading(s, sp); rc != 0) return rc;
     if (RenderStatus rc = shadingContextSetMask(sc, sp->varMask, sp->varCount); rc != 0) return rc;
     sc->sampleCount = 0;
     sc->sampleInfoCount = 0;
-    const int32_t rt = rayFilterType(s);
+    const int32_t rt = batchRayFilter(s->renderer);
     makeRunSamples(sc, sp, p, list, count, 0, rt);
     Primitive* one = sp->instance;
-    RenderStatus rc = shadeSamples(s, surfaceOf(sp), &one, sp->varMask, list, sc->sampleCount, 1);
-    if (rc == 0 && sc->sampleCount >= 3 && tracedMask(sp->varMask, rt))
+    RenderStatus rc =
+        shadeSamples(s, batchSurfaceOf(sp), &one, sp->varMask, list, sc->sampleCount, 1);
+    if (rc == 0 && sc->sampleCount >= 3 && batchTracedMask(sp->varMask, rt))
         filterSubSamples(list, sc, rt);
     sc->sampleCount = 0;
     sc->sampleInfoCount = 0;

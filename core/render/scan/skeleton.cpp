@@ -401,11 +401,9 @@ bool mergeFresh(Skeleton* s) {
         }
     } else {
         // One-row edges stay out.
-        const uintptr_t one0 = reinterpret_cast<uintptr_t>(&s->oneRowPens[0]) | kTrackerFinished;
-        const uintptr_t one1 = reinterpret_cast<uintptr_t>(&s->oneRowPens[1]) | kTrackerFinished;
         for (const Tracker* fk = f + nf; fk != f;) {
             --fk;
-            if (fk->edge == one0 || fk->edge == one1) continue;
+            if (oneRowTracker(s, *fk)) continue;
             const int32_t key = fk->key;
             while (ea != a && ea[-1].key >= key) *--wp = *--ea;
             *--wp = *fk;

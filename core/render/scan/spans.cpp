@@ -572,8 +572,7 @@ template <int32_t K, int32_t Q>
 // The floats a vertex of group mask M (position, normal, reflection, uv
 // only) lays out.
 template <uint32_t M>
-constexpr int32_t kFloatsOf = 3 + ((M & kVarNormal) ? 3 : 0) + ((M & kVarReflect) ? 3 : 0) +
-                              ((M & kVarUV) ? 2 : 0);
+constexpr int32_t kFloatsOf = vertexVarOffset(M, 0);
 
 // Where the next sample goes in each array of group mask M.
 template <uint32_t M>
