@@ -716,10 +716,11 @@ inline Primitive* oneRowPayload(int32_t x, int32_t primId, bool untyped) {
 // The activation of a one-row edge's slot (the bucket walk enters it
 // inline).
 RenderStatus enterOneRow(Renderer* r, Primitive* payload);
-// Whether the tracker names a one-row edge's placeholder.
+// Whether the tracker names a one-row edge's placeholder (always with the
+// finished flag alone: see enterOneRowAt).
 inline bool oneRowTracker(const Skeleton* s, const Tracker& t) {
-    const auto* e = static_cast<const PEN*>(t.owner());
-    return e == &s->oneRowPens[0] || e == &s->oneRowPens[1];
+    return t.edge == (reinterpret_cast<uintptr_t>(&s->oneRowPens[0]) | kTrackerFinished) ||
+           t.edge == (reinterpret_cast<uintptr_t>(&s->oneRowPens[1]) | kTrackerFinished);
 }
 // How far ahead the band walks fetch an edge, and of a finished polygon
 // edge the primitive its release lets go of.
