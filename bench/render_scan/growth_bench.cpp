@@ -14,8 +14,9 @@
 //     on our side only for the spheres (ours counts building them).
 // Ours is timed from building the primitives to the last row, as in the
 // scan benchmark. Wall-clock times. Both ours and llvmpipe's are frames
-// after a warm-up frame, averaged over a second or more; our first render
-// of each size is given apart ("first"), as it pays for fresh pages.
+// after a warm-up frame, averaged over a second or more, and at each size
+// the two run back to back; our first render of each size is given apart
+// ("first"), as it pays for fresh pages.
 //
 // Memory: the peak resident size of the 2,000,000-polygon render, ours
 // (this program again, adding the grid straight from the generator, so it
@@ -421,13 +422,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-    for (int k = 0; k < kSizeCount; ++k)
-        benchmark::RegisterBenchmark("BM_VoxlaneGrowth", BM_VoxlaneGrowth)
-            ->Arg(k)
-            ->Unit(benchmark::kMillisecond)
-            ->MinWarmUpTime(0.1)
-            ->MinTime(k < 2 ? 2.0 : 1.0)
-            ->UseRealTime();
     // A missing peer leaves out only its own runs.
     const bool pov = std::system("command -v povray > /dev/null 2>&1") == 0;
     if (!pov) {
@@ -440,37 +434,53 @@ int main(int argc, char** argv) {
                 removeScratch();
                 return 1;
             }
-            benchmark::RegisterBenchmark("BM_PovRayGrowth", BM_PovRayGrowth)
-                ->Arg(k)
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(1)
-                ->UseRealTime();
         }
         // The scenes (hundreds of MB) reach the disk before any timing, so their
         // write-back does not run under the timed renders.
         sync();
     }
+    [[maybe_unused]] bool withMesa = false;
 #ifdef VLX_HAVE_OSMESA
     if (mesa() == nullptr) {
         std::fprintf(stderr, "OSMesa made no context: the llvmpipe runs are skipped\n");
     } else {
+        withMesa = true;
         std::printf("OSMesa renderer: %s, LP_NUM_THREADS=%s\n",
                     reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
                     std::getenv("LP_NUM_THREADS"));
         if (std::getenv("VLX_BENCH_DUMP")) compareWithMesa();
-        for (int k = 0; k < kSizeCount; ++k)
-            benchmark::RegisterBenchmark("BM_MesaGrowth", BM_MesaGrowth)
-                ->Arg(k)
-                ->Unit(benchmark::kMillisecond)
-                ->MinWarmUpTime(0.1)
-                ->MinTime(1.0)
-                ->UseRealTime();
     }
 #else
     std::fprintf(stderr,
                  "built without OSMesa (libosmesa6-dev, tools/setup.sh bench): the llvmpipe runs "
                  "are skipped\n");
 #endif
+    // Ours and llvmpipe at one size run back to back, so that both meet the
+    // same load on the machine; POV-Ray's child runs come after.
+    for (int k = 0; k < kSizeCount; ++k) {
+        benchmark::RegisterBenchmark("BM_VoxlaneGrowth", BM_VoxlaneGrowth)
+            ->Arg(k)
+            ->Unit(benchmark::kMillisecond)
+            ->MinWarmUpTime(0.1)
+            ->MinTime(k < 2 ? 2.0 : 1.0)
+            ->UseRealTime();
+#ifdef VLX_HAVE_OSMESA
+        if (withMesa)
+            benchmark::RegisterBenchmark("BM_MesaGrowth", BM_MesaGrowth)
+                ->Arg(k)
+                ->Unit(benchmark::kMillisecond)
+                ->MinWarmUpTime(0.1)
+                ->MinTime(1.0)
+                ->UseRealTime();
+#endif
+    }
+    if (pov)
+        for (int k = 0; k < kSizeCount; ++k)
+            benchmark::RegisterBenchmark("BM_PovRayGrowth", BM_PovRayGrowth)
+                ->Arg(k)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1)
+                ->UseRealTime();
 
     std::vector<BenchPair> pairs;
     for (int k = 0; k < kSizeCount; ++k) {
