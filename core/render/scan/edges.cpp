@@ -28,96 +28,10 @@ Skeleton* skel(Renderer* r) {
     return scanOf(r)->skeleton;
 }
 
-// Slope setup of one variable from top to bottom, h (as a double) below
-// the top on its first row; `limit` keeps a variable that changes by more
-// than 32767 per row constant along the edge.
-[[gnu::always_inline]] inline void slopeOf(int32_t top, int32_t bottom, float inv, double h,
-                                           bool limit, int32_t* cur, int32_t* inc) {
-    if (top == bottom) {
-        *cur = top;
-        *inc = 0;
-        return;
-    }
-    const float s = static_cast<float>(top - bottom) * inv;
-    *inc = (!limit || (s >= -32767.0f && s <= 32767.0f)) ? trunc32(static_cast<double>(s) * 65536.0)
-                                                         : 0;
-    *cur = trunc32(h * s + top);
-}
-
-// n values (3 to 32) copied four at a time, without a call for the few
-// of most edges.
-[[gnu::always_inline]] inline void copyValues(int32_t* to, const int32_t* from, int32_t n) {
-    int32_t i = 0;
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
-    if (i + 2 <= n) {
-        std::memcpy(to + i, from + i, 2 * sizeof(int32_t));
-        i += 2;
-    }
-    if (i < n) to[i] = from[i];
-}
-
 }  // namespace
 
 const EdgeClass kPenClass = {0, bumpPEN, freePEN, reconsPEN};
 const EdgeClass kLenClass = {1, bumpLEN, freeLEN, reconsLEN};
-
-RenderStatus selectPENPool(Skeleton* s, int32_t n) {
-    if (n < 3 || n > 32) return rsBadNumVars;
-    BlockPool*& pool = s->penPools[n - 3];
-    if (pool == nullptr)
-        pool =
-            blockPoolCreate(static_cast<uint32_t>((penElementSize(n) + 63) & ~size_t{63}), 20, 20);
-    if (pool == nullptr) return rsNoMemory;
-    s->selectedPenPool = pool;
-    if (penSize(n) > 64) s->widePens = true;
-    return 0;
-}
-
-// Its flags are written once, at the end of either path.
-void makePEN(Skeleton* s, PEN* e, const int32_t* a, const int32_t* b) {
-    const int32_t n = e->count;
-    const int32_t* top = a;
-    const int32_t* bot = b;
-    uint32_t flags = e->flags;
-    if (b[1] > a[1]) {
-        top = b;
-        bot = a;
-        flags |= kPenUpward;
-    }
-    const int32_t topY = top[1], bottomY = bot[1];
-    e->topY = topY;
-    e->bottomY = bottomY;
-    int32_t* cur = e->data;
-    int32_t* inc = e->data + n;
-    const int32_t r = (topY - 1) & ~0xFFFF;
-    const bool oneRow = ((bottomY - 1) & ~0xFFFF) == r;
-    if (oneRow || topY - bottomY <= 16384) {
-        if (n == 3) {
-            // A flat edge's two vertices, one after the other.
-            std::memcpy(cur, top, 3 * sizeof(int32_t));
-            std::memcpy(inc, bot, 3 * sizeof(int32_t));
-        } else {
-            copyValues(cur, top, n);
-            copyValues(inc, bot, n);
-        }
-        e->flags = flags | kPenEndpoints | (oneRow ? kPenFinished : 0);
-        return;
-    }
-    e->flags = flags;
-    const int32_t d = topY - bottomY;
-    const double h = topY - r;
-    const float inv = -1.0f / static_cast<float>(d);
-    slopeOf(top[0], bot[0], inv, h, false, &cur[0], &inc[0]);
-    cur[1] = r;
-    inc[1] = -s->grid.rowStep;
-    if (n == 3) {
-        slopeOf(top[2], bot[2], inv, h, true, &cur[2], &inc[2]);
-        return;
-    }
-    for (int32_t i = 2; i < n; ++i) slopeOf(top[i], bot[i], inv, h, true, &cur[i], &inc[i]);
-}
 
 void makeLEN(Skeleton* s, LEN* e, const int32_t* a, const int32_t* b) {
     const int32_t* top = a;
@@ -132,10 +46,10 @@ void makeLEN(Skeleton* s, LEN* e, const int32_t* a, const int32_t* b) {
     if (((e->bottomY - 1) & ~0xFFFF) != r && e->topY - e->bottomY > 16384) {
         const int32_t d = e->topY - e->bottomY, h = e->topY - r;
         const float inv = -1.0f / static_cast<float>(d);
-        slopeOf(top[0], bot[0], inv, h, false, &e->x, &e->dx);
+        edgeSlope(top[0], bot[0], inv, h, false, &e->x, &e->dx);
         e->y = r;
         e->dy = -s->grid.rowStep;
-        slopeOf(top[2], bot[2], inv, h, true, &e->z, &e->dz);
+        edgeSlope(top[2], bot[2], inv, h, true, &e->z, &e->dz);
         return;
     }
     e->x = bot[0];

@@ -12,12 +12,20 @@ namespace vlr {
 
 namespace {
 
+// What every edge of one polygon shares, worked out once for the polygon.
 struct EdgeDesc {
     Primitive* prim;
     PolygonRenderData* renderData;
     uint32_t flags;
     int16_t floats;
     uint32_t mask;
+    BlockPool* pool;  // the elements of edges of this many values
+    // Whether an edge inside one row takes no element (without the coplanar
+    // join or ray tracing, of a primitive with an id), and its payload's
+    // id and untyped bits.
+    bool oneRows;
+    Primitive* oneRowBits;
+    int32_t direct;  // directRowOf the scan for the polygon's set-up
 };
 
 Skeleton* skel(Renderer* r) {
@@ -47,20 +55,27 @@ RenderStatus hangMarker(Renderer* r, Skeleton* s, RenderStatus (*activate)(Rende
 // An edge between two screen vertices already in 16.16 (each vertex of a
 // polygon is converted once for both its edges). Inlined into the polygon
 // loops: most polygons are small, and a call per edge costs as much as a
-// good part of its set-up.
+// good part of its set-up. F: 3 for vertices of positions alone, 0 for any.
+template <int32_t F>
 [[gnu::always_inline]] inline RenderStatus polyEnterEdge(Renderer* r, Skeleton* s,
                                                          const EdgeDesc* d, const int32_t* fa,
                                                          const int32_t* fb) {
-    const int32_t n = d->floats;
+    const int32_t n = F ? F : d->floats;
     if (fa[1] == fb[1] && (fa[1] & 0xFFFF) == 0) return 0;
-    if (s->oneRowEdges && d->prim->id >= 0) {
+    if (d->oneRows) {
         // An edge inside one row: its x at its top end, as its set-up takes it.
-        const int32_t* top = fb[1] > fa[1] ? fb : fa;
-        const int32_t bottomY = fb[1] > fa[1] ? fa[1] : fb[1];
-        if (((top[1] - 1) & ~0xFFFF) == ((bottomY - 1) & ~0xFFFF))
-            return hangOneRow(r, s, top[0], top[1], d->prim->id, (d->flags & kPenUntyped) != 0);
+        const bool up = fb[1] > fa[1];
+        const int32_t* top = up ? fb : fa;
+        const int32_t bottomY = up ? fa[1] : fb[1];
+        if (((top[1] - 1) & ~0xFFFF) == ((bottomY - 1) & ~0xFFFF)) {
+            const auto bits = reinterpret_cast<uintptr_t>(d->oneRowBits);
+            return hangOneRow(r, s,
+                              reinterpret_cast<Primitive*>(
+                                  bits | static_cast<uintptr_t>(static_cast<uint32_t>(top[0]))),
+                              ysortRowOf(top[1]), d->direct);
+        }
     }
-    PEN* e = static_cast<PEN*>(blockPoolAlloc(s->selectedPenPool));
+    PEN* e = static_cast<PEN*>(blockPoolAlloc(d->pool));
     if (e == nullptr) return report(r, rsNoPassiveEdges);
     // Every field is written here or by makePEN, which fills both value rows.
     e->sliverX = 0;
@@ -73,7 +88,7 @@ RenderStatus hangMarker(Renderer* r, Skeleton* s, RenderStatus (*activate)(Rende
     libHold(&d->prim->obj);
     ++d->prim->edgeCount;
     makePEN(s, e, fa, fb);
-    return hangPEN(r, s, e);
+    return hangPEN(r, s, e, d->direct);
 }
 
 RenderStatus polyEnterLine(Renderer* r, Skeleton* s, Primitive* prim, const float* a,
@@ -256,22 +271,25 @@ template <int32_t F, bool Inside>
     return 1;
 }
 
-RenderStatus polyFillNoClip(const EdgeDesc* d, PolygonRenderData* rd, Renderer* r, Skeleton* s) {
-    const int32_t n = rd->vertexCount, f = rd->floatsPerVertex;
+template <int32_t F>
+[[gnu::always_inline]] inline RenderStatus polyFillNoClip(const EdgeDesc* d, PolygonRenderData* rd,
+                                                          Renderer* r, Skeleton* s) {
+    const int32_t n = rd->vertexCount, f = F ? F : rd->floatsPerVertex;
     const uint32_t mask = rd->varMask;
     const Viewport* vp = r->view.viewport;
     if (n <= kStackVertices) {
         // Every vertex first, so that their divisions overlap.
         int32_t all[kStackVertices * 32];
         if (!fourWide(rd) ||
-            (f == 3 ? fixedFour<3, false>(rd, vp, all) : fixedFour<0, false>(rd, vp, all)) < 0) {
+            (f == 3 ? fixedFour<3, false>(rd, vp, all) : fixedFour<F, false>(rd, vp, all)) < 0) {
             for (int32_t i = 0; i < n; ++i)
                 screenFixed(rd->vertices + i * f, f, mask, vp, all + i * f);
         }
         for (int32_t i = 0; i + 1 < n; ++i)
-            if (RenderStatus rc = polyEnterEdge(r, s, d, all + i * f, all + (i + 1) * f); rc != 0)
+            if (RenderStatus rc = polyEnterEdge<F>(r, s, d, all + i * f, all + (i + 1) * f);
+                rc != 0)
                 return rc;
-        return polyEnterEdge(r, s, d, all + (n - 1) * f, all);
+        return polyEnterEdge<F>(r, s, d, all + (n - 1) * f, all);
     }
     int32_t first[32], fixed[2][32];
     screenFixed(rd->vertices, f, mask, vp, first);
@@ -279,22 +297,24 @@ RenderStatus polyFillNoClip(const EdgeDesc* d, PolygonRenderData* rd, Renderer* 
     for (int32_t i = 1; i < n; ++i) {
         int32_t* cur = fixed[i & 1];
         screenFixed(rd->vertices + i * f, f, mask, vp, cur);
-        if (RenderStatus rc = polyEnterEdge(r, s, d, prev, cur); rc != 0) return rc;
+        if (RenderStatus rc = polyEnterEdge<F>(r, s, d, prev, cur); rc != 0) return rc;
         prev = cur;
     }
-    return polyEnterEdge(r, s, d, prev, first);
+    return polyEnterEdge<F>(r, s, d, prev, first);
 }
 
 // The screen vertices of a polygon of at most kStackVertices vertices in
 // 16.16 into `out` when every vertex lies inside the depth slab and, mapped,
 // inside the screen: the clipper would leave such a polygon as it is.
 
-bool screenInside(const PolygonRenderData* rd, const Viewport* vp, int32_t* out) {
-    const int32_t n = rd->vertexCount, f = rd->floatsPerVertex;
+template <int32_t F>
+[[gnu::always_inline]] inline bool screenInside(const PolygonRenderData* rd, const Viewport* vp,
+                                                int32_t* out) {
+    const int32_t n = rd->vertexCount, f = F ? F : rd->floatsPerVertex;
     if (n > kStackVertices) return false;
     if (fourWide(rd)) {
         const int32_t done =
-            f == 3 ? fixedFour<3, true>(rd, vp, out) : fixedFour<0, true>(rd, vp, out);
+            f == 3 ? fixedFour<3, true>(rd, vp, out) : fixedFour<F, true>(rd, vp, out);
         if (done >= 0) return done == 1;
     }
     for (int32_t i = 0; i < n; ++i) {
@@ -325,16 +345,18 @@ bool screenInside(const PolygonRenderData* rd, const Viewport* vp, int32_t* out)
     return true;
 }
 
-RenderStatus polyFillClipped(const EdgeDesc* d, PolygonRenderData* rd, Renderer* r, Skeleton* s) {
-    const int32_t f = rd->floatsPerVertex;
+template <int32_t F>
+[[gnu::always_inline]] inline RenderStatus polyFillClipped(const EdgeDesc* d, PolygonRenderData* rd,
+                                                           Renderer* r, Skeleton* s) {
+    const int32_t f = F ? F : rd->floatsPerVertex;
     int32_t fixed[kStackVertices * 32];
-    if (screenInside(rd, r->view.viewport, fixed)) {
+    if (screenInside<F>(rd, r->view.viewport, fixed)) {
         const int32_t n = rd->vertexCount;
         for (int32_t i = 0; i + 1 < n; ++i)
-            if (RenderStatus rc = polyEnterEdge(r, s, d, fixed + i * f, fixed + (i + 1) * f);
+            if (RenderStatus rc = polyEnterEdge<F>(r, s, d, fixed + i * f, fixed + (i + 1) * f);
                 rc != 0)
                 return rc;
-        return polyEnterEdge(r, s, d, fixed + (n - 1) * f, fixed);
+        return polyEnterEdge<F>(r, s, d, fixed + (n - 1) * f, fixed);
     }
     int32_t count = rd->vertexCount + 1;
     auto* loop = static_cast<float*>(getBytes(static_cast<size_t>(count) * f * sizeof(float)));
@@ -351,7 +373,7 @@ RenderStatus polyFillClipped(const EdgeDesc* d, PolygonRenderData* rd, Renderer*
         floatsToFixed(loop, ends[0], f);
         for (int32_t i = 0; i + 1 < count && rc == 0; ++i) {
             floatsToFixed(loop + (i + 1) * f, ends[(i + 1) & 1], f);
-            rc = polyEnterEdge(r, s, d, ends[i & 1], ends[(i + 1) & 1]);
+            rc = polyEnterEdge<F>(r, s, d, ends[i & 1], ends[(i + 1) & 1]);
         }
     }
     freeBytes(loop);
@@ -399,7 +421,17 @@ RenderStatus polySLRender(Renderer* r, Primitive* p) {
         if (rc & rsTerminate) return rc;
         return errorHandler(rsRenderError | rc, r->view.context, 0);
     }
-    return (p->flags & kPrimInside) ? polyFillNoClip(&d, rd, r, s) : polyFillClipped(&d, rd, r, s);
+    d.pool = s->selectedPenPool;
+    d.oneRows = s->oneRowEdges && p->id >= 0;
+    d.oneRowBits = oneRowPayload(0, d.oneRows ? p->id : 0, (d.flags & kPenUntyped) != 0);
+    d.direct = directRowOf(s);
+    // Flat polygons, whose vertices hold positions alone, have a path of
+    // their own.
+    if (d.floats == 3)
+        return (p->flags & kPrimInside) ? polyFillNoClip<3>(&d, rd, r, s)
+                                        : polyFillClipped<3>(&d, rd, r, s);
+    return (p->flags & kPrimInside) ? polyFillNoClip<0>(&d, rd, r, s)
+                                    : polyFillClipped<0>(&d, rd, r, s);
 }
 
 }  // namespace vlr

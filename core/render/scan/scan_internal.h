@@ -563,7 +563,13 @@ void bandBump(Band* b, Skeleton* s);
 // their order); tmp has room for n. Returns the array that holds them.
 Tracker* sortByKey(Tracker* a, Tracker* tmp, int32_t n);
 void bandClear(Skeleton* s, Band* b);
-[[nodiscard]] ScanMarker* takeMarker(Skeleton* s);
+// A cleared marker from the marker pool, or null. Inline: every activation
+// and every primitive put off to a later row takes one.
+[[nodiscard]] inline ScanMarker* takeMarker(Skeleton* s) {
+    auto* m = static_cast<ScanMarker*>(blockPoolAlloc(s->markerPool));
+    if (m) *m = ScanMarker{};
+    return m;
+}
 
 // --- edges (edges.cpp) ----------------------------------------------------------------
 
@@ -648,8 +654,100 @@ RenderStatus spanFromLeft(Renderer* r, OutputDesc* od, Skeleton* s, int32_t at, 
     }
     return spanFromLeft(r, od, s, at, e);
 }
-[[nodiscard]] RenderStatus selectPENPool(Skeleton* s, int32_t n);
-void makePEN(Skeleton* s, PEN* e, const int32_t* a, const int32_t* b);
+// The pool of polygon edges of n values (3 to 32) made the one edges come
+// from, created on its first use: 0, BAD_NUM_VARS or NO_MEMORY. Inline:
+// every polygon's set-up selects one.
+[[nodiscard]] inline RenderStatus selectPENPool(Skeleton* s, int32_t n) {
+    if (n < 3 || n > 32) return rsBadNumVars;
+    BlockPool*& pool = s->penPools[n - 3];
+    if (pool == nullptr) [[unlikely]]
+        pool =
+            blockPoolCreate(static_cast<uint32_t>((penElementSize(n) + 63) & ~size_t{63}), 20, 20);
+    if (pool == nullptr) return rsNoMemory;
+    s->selectedPenPool = pool;
+    if (penSize(n) > 64) s->widePens = true;
+    return 0;
+}
+// A value's set-up along an edge from top to bottom, h (as a double) below
+// the top on its first row; `limit` keeps a value that changes by more than
+// 32767 per row constant along the edge.
+[[gnu::always_inline]] inline void edgeSlope(int32_t top, int32_t bottom, float inv, double h,
+                                             bool limit, int32_t* cur, int32_t* inc) {
+    if (top == bottom) {
+        *cur = top;
+        *inc = 0;
+        return;
+    }
+    const float s = static_cast<float>(top - bottom) * inv;
+    *inc = (!limit || (s >= -32767.0f && s <= 32767.0f))
+               ? static_cast<int32_t>(static_cast<double>(s) * 65536.0)
+               : 0;
+    *cur = static_cast<int32_t>(h * s + top);
+}
+
+// n values (3 to 32) copied four at a time, without a call for the few
+// of most edges.
+[[gnu::always_inline]] inline void copyEdgeValues(int32_t* to, const int32_t* from, int32_t n) {
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    if (i + 2 <= n) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + i)));
+        i += 2;
+    }
+    if (i < n) to[i] = from[i];
+}
+
+// A polygon edge between the screen vertices a and b (16.16), its count
+// and flags already in: its ends, and either its two vertices (an edge
+// inside one row or no more than a quarter row high) or its values on its
+// first row with their steps. Its flags are written once, at the end of
+// either path. Inline: the polygon set-up makes one for most of its edges.
+[[gnu::always_inline]] inline void makePEN(const Skeleton* s, PEN* e, const int32_t* a,
+                                           const int32_t* b) {
+    const int32_t n = e->count;
+    const int32_t* top = a;
+    const int32_t* bot = b;
+    uint32_t flags = e->flags;
+    if (b[1] > a[1]) {
+        top = b;
+        bot = a;
+        flags |= kPenUpward;
+    }
+    const int32_t topY = top[1], bottomY = bot[1];
+    e->topY = topY;
+    e->bottomY = bottomY;
+    int32_t* cur = e->data;
+    int32_t* inc = e->data + n;
+    const int32_t r = (topY - 1) & ~0xFFFF;
+    const bool oneRow = ((bottomY - 1) & ~0xFFFF) == r;
+    if (oneRow || topY - bottomY <= 16384) {
+        if (n == 3) {
+            // A flat edge's two vertices, one after the other.
+            std::memcpy(cur, top, 3 * sizeof(int32_t));
+            std::memcpy(inc, bot, 3 * sizeof(int32_t));
+        } else {
+            copyEdgeValues(cur, top, n);
+            copyEdgeValues(inc, bot, n);
+        }
+        e->flags = flags | kPenEndpoints | (oneRow ? kPenFinished : 0);
+        return;
+    }
+    e->flags = flags;
+    const int32_t d = topY - bottomY;
+    const double h = topY - r;
+    const float inv = -1.0f / static_cast<float>(d);
+    edgeSlope(top[0], bot[0], inv, h, false, &cur[0], &inc[0]);
+    cur[1] = r;
+    inc[1] = -s->grid.rowStep;
+    if (n == 3) {
+        edgeSlope(top[2], bot[2], inv, h, true, &cur[2], &inc[2]);
+        return;
+    }
+    for (int32_t i = 2; i < n; ++i) edgeSlope(top[i], bot[i], inv, h, true, &cur[i], &inc[i]);
+}
 void makeLEN(Skeleton* s, LEN* e, const int32_t* a, const int32_t* b);
 RenderStatus enterPEN(Renderer* r, Primitive* node);
 RenderStatus freePEN(Skeleton* s, void* node);
@@ -836,15 +934,23 @@ inline int32_t ysortRowOf(int32_t y) {
     return ysortBucketPush(&list->buckets[index], m, tags) ? 0 : rsNoMemory;
 }
 
-// A one-row polygon edge of an activation, at x on the row of topY,
-// hung as hangPEN hangs a polygon edge. Returns 0 or the handler's answer
-// to a failure.
-[[gnu::always_inline]] inline RenderStatus hangOneRow(Renderer* r, Skeleton* s, int32_t x,
-                                                      int32_t topY, int32_t primId, bool untyped) {
-    const int32_t index = ysortRowOf(topY);
-    Primitive* const payload = oneRowPayload(x, primId, untyped);
+// While an activation runs in the bucket walk of the current row, the
+// polygon edges it makes that start on that row go straight onto the fresh
+// band: the walk would take them next (the edges of one activation the
+// last first, which the walk puts right at the activation's end). The row
+// such edges start on, or kNoDirectRow (a row index never is).
+inline constexpr int32_t kNoDirectRow = INT32_MIN;
+inline int32_t directRowOf(const Skeleton* s) {
+    return s->ysort.direct != nullptr ? s->currentRow : kNoDirectRow;
+}
+
+// A one-row polygon edge of an activation (payload: see oneRowPayload)
+// starting on row index, hung as hangPEN hangs a polygon edge; direct is
+// directRowOf(s). Returns 0 or the handler's answer to a failure.
+[[gnu::always_inline]] inline RenderStatus hangOneRow(Renderer* r, Skeleton* s, Primitive* payload,
+                                                      int32_t index, int32_t direct) {
     RenderStatus rc = 0;
-    if (s->ysort.direct != nullptr && index == s->currentRow) {
+    if (index == direct) {
         if (enterOneRowAt(s, payload)) return 0;
         rc = rsNoEdgeTrackers;
     } else if (index < 0 || index > s->ysort.highest) {
@@ -859,18 +965,21 @@ inline int32_t ysortRowOf(int32_t y) {
 }
 
 // A polygon edge set up by an activation, into the bucket of its first
-// row. One that starts on the current row while its activation runs goes
-// straight onto the fresh band: the bucket walk would take it next (the
-// edges of one activation the last first, which the walk puts right at
-// the activation's end). Returns 0 or the handler's answer to a failure
-// (the edge then goes back).
-[[gnu::always_inline]] inline RenderStatus hangPEN(Renderer* r, Skeleton* s, PEN* e) {
-    if (s->ysort.direct != nullptr && ysortRowOf(e->topY) == s->currentRow)
-        return enterPENAt(r, s, e);
+// row, or straight onto the fresh band when that is direct (directRowOf).
+// Returns 0 or the handler's answer to a failure (the edge then goes back).
+[[gnu::always_inline]] inline RenderStatus hangPEN(Renderer* r, Skeleton* s, PEN* e,
+                                                   int32_t direct) {
+    const int32_t index = ysortRowOf(e->topY);
+    if (index == direct) return enterPENAt(r, s, e);
     ScanMarker* m = penMarker(e);
     m->m = YMarker{enterPEN, reinterpret_cast<Primitive*>(e), -1};
     m->release = freePEN;
-    if (RenderStatus rc = ysortListAdd(&s->ysort, &m->m, e->topY); rc != 0) {
+    // As ysortListAdd adds it: the marker lives in the edge, so its slot
+    // takes no tags and sends no edges of the walk back to the bucket.
+    RenderStatus rc = rsBadBucket;
+    if (index >= 0 && index <= s->ysort.highest)
+        rc = ysortBucketPush(&s->ysort.buckets[index], &m->m) ? 0 : rsNoMemory;
+    if (rc != 0) {
         freePEN(s, e);
         return errorHandler(rsRenderError | rc, r->view.context, 0);
     }

@@ -74,12 +74,6 @@ void releaseBucket(Skeleton* s, YBucket* b) {
 
 }  // namespace
 
-ScanMarker* takeMarker(Skeleton* s) {
-    auto* m = static_cast<ScanMarker*>(blockPoolAlloc(s->markerPool));
-    if (m) std::memset(m, 0, sizeof *m);
-    return m;
-}
-
 // Returns 0 or NO_MEMORY (the renderer's field is then cleared).
 RenderStatus initRender(Skeleton** out, OutputDesc* od, RenderContext* ctx, uint16_t flags,
                         Viewport* vp, const RenderCamera* cam, ImageDesc* img) {

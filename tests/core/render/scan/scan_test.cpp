@@ -770,7 +770,9 @@ void hang(Renderer* r, int i) {
     Skeleton* sk = gSkeleton;
     const int32_t top[3] = {3 << 16, 6 << 16, 100 << 16};
     if (i == 1) {
-        EXPECT_EQ(hangOneRow(r, sk, top[0], top[1], gPrim->id, false), 0u);
+        EXPECT_EQ(hangOneRow(r, sk, oneRowPayload(top[0], gPrim->id, false), ysortRowOf(top[1]),
+                             directRowOf(sk)),
+                  0u);
         return;
     }
     PEN* e = static_cast<PEN*>(blockPoolAlloc(sk->selectedPenPool));
@@ -783,7 +785,7 @@ void hang(Renderer* r, int i) {
     const int32_t bottom[3] = {3 << 16, 2 << 16, 0};
     makePEN(sk, e, top, bottom);
     gEdges[i] = e;
-    EXPECT_EQ(hangPEN(r, sk, e), 0u);
+    EXPECT_EQ(hangPEN(r, sk, e, directRowOf(sk)), 0u);
 }
 
 int which(const Tracker& t) {
