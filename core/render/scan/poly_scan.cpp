@@ -271,9 +271,35 @@ template <int32_t F, bool Inside>
     return 1;
 }
 
+// The description the edges of polygon p share into d, the pool of its
+// edges selected: false, with the status the set-up returns in *rc, when
+// there is no pool for them.
+[[gnu::always_inline]] inline bool edgeDescOf(Renderer* r, Primitive* p, PolygonRenderData* rd,
+                                              Skeleton* s, EdgeDesc* d, RenderStatus* rc) {
+    d->prim = p;
+    d->renderData = rd;
+    d->flags = kPenPolygon | ((p->flags & kPrimUntyped) ? kPenUntyped : 0) |
+               ((rd->flags & kPolyRenderBack) ? kPenBack : 0);
+    d->floats = rd->floatsPerVertex;
+    d->mask = rd->varMask;
+    if (RenderStatus bad = selectPENPool(s, d->floats); bad != 0) {
+        *rc = (bad & rsTerminate) ? bad : errorHandler(rsRenderError | bad, r->view.context, 0);
+        return false;
+    }
+    d->pool = s->selectedPenPool;
+    d->oneRows = s->oneRowEdges && p->id >= 0;
+    d->oneRowBits = oneRowPayload(0, d->oneRows ? p->id : 0, (d->flags & kPenUntyped) != 0);
+    d->direct = directRowOf(s);
+    return true;
+}
+
+// The edges of a polygon that lies inside the view (no vertex needs the
+// clipper).
 template <int32_t F>
-[[gnu::always_inline]] inline RenderStatus polyFillNoClip(const EdgeDesc* d, PolygonRenderData* rd,
-                                                          Renderer* r, Skeleton* s) {
+RenderStatus polyFillNoClip(Renderer* r, Primitive* p, PolygonRenderData* rd, Skeleton* s) {
+    EdgeDesc desc;
+    if (RenderStatus rc = 0; !edgeDescOf(r, p, rd, s, &desc, &rc)) return rc;
+    const EdgeDesc* d = &desc;
     const int32_t n = rd->vertexCount, f = F ? F : rd->floatsPerVertex;
     const uint32_t mask = rd->varMask;
     const Viewport* vp = r->view.viewport;
@@ -345,9 +371,13 @@ template <int32_t F>
     return true;
 }
 
+// The edges of a polygon that may reach outside the view: as they are
+// when every vertex lies inside it, else those of the clipped polygon.
 template <int32_t F>
-[[gnu::always_inline]] inline RenderStatus polyFillClipped(const EdgeDesc* d, PolygonRenderData* rd,
-                                                           Renderer* r, Skeleton* s) {
+RenderStatus polyFillClipped(Renderer* r, Primitive* p, PolygonRenderData* rd, Skeleton* s) {
+    EdgeDesc desc;
+    if (RenderStatus rc = 0; !edgeDescOf(r, p, rd, s, &desc, &rc)) return rc;
+    const EdgeDesc* d = &desc;
     const int32_t f = F ? F : rd->floatsPerVertex;
     int32_t fixed[kStackVertices * 32];
     if (screenInside<F>(rd, r->view.viewport, fixed)) {
@@ -380,7 +410,9 @@ template <int32_t F>
     return rc;
 }
 
-RenderStatus polyOutline(Primitive* p, PolygonRenderData* rd, Renderer* r, Skeleton* s) {
+// Out of line: few surfaces ask for outlines.
+[[gnu::noinline]] RenderStatus polyOutline(Primitive* p, PolygonRenderData* rd, Renderer* r,
+                                           Skeleton* s) {
     const int32_t n = rd->vertexCount, f = rd->floatsPerVertex;
     const float step = static_cast<float>(s->grid.rowStep) / 65536.0f;
     const int32_t type = s->od->filterType;
@@ -410,28 +442,12 @@ RenderStatus polySLRender(Renderer* r, Primitive* p) {
     if (rd == nullptr || s == nullptr) return 0;
     if (rd->flags & (kPolyRenderCulled | kPolyRenderTraceOnly)) return 0;
     if (rd->varMask & 0x10) return polyOutline(p, rd, r, s);
-    EdgeDesc d;
-    d.prim = p;
-    d.renderData = rd;
-    d.flags = kPenPolygon | ((p->flags & kPrimUntyped) ? kPenUntyped : 0) |
-              ((rd->flags & kPolyRenderBack) ? kPenBack : 0);
-    d.floats = rd->floatsPerVertex;
-    d.mask = rd->varMask;
-    if (RenderStatus rc = selectPENPool(s, d.floats); rc != 0) {
-        if (rc & rsTerminate) return rc;
-        return errorHandler(rsRenderError | rc, r->view.context, 0);
-    }
-    d.pool = s->selectedPenPool;
-    d.oneRows = s->oneRowEdges && p->id >= 0;
-    d.oneRowBits = oneRowPayload(0, d.oneRows ? p->id : 0, (d.flags & kPenUntyped) != 0);
-    d.direct = directRowOf(s);
     // Flat polygons, whose vertices hold positions alone, have a path of
     // their own.
-    if (d.floats == 3)
-        return (p->flags & kPrimInside) ? polyFillNoClip<3>(&d, rd, r, s)
-                                        : polyFillClipped<3>(&d, rd, r, s);
-    return (p->flags & kPrimInside) ? polyFillNoClip<0>(&d, rd, r, s)
-                                    : polyFillClipped<0>(&d, rd, r, s);
+    const bool inside = (p->flags & kPrimInside) != 0;
+    if (rd->floatsPerVertex == 3)
+        return inside ? polyFillNoClip<3>(r, p, rd, s) : polyFillClipped<3>(r, p, rd, s);
+    return inside ? polyFillNoClip<0>(r, p, rd, s) : polyFillClipped<0>(r, p, rd, s);
 }
 
 }  // namespace vlr
