@@ -277,7 +277,9 @@ namespace {
     span->flags = 0;
     span->flags2 = 0;
     span->varMask = left->varMask;
-    span->coplanarKey = left->renderData ? left->renderData->coplanarKey : 0;
+    // Keys are given and read only with the coplanar join; without it every
+    // record's key stays 0, and its line is not fetched for the span.
+    span->coplanarKey = s->coplanarSwitch && left->renderData ? left->renderData->coplanarKey : 0;
     span->edgeX = l[0];
     span->edgeZ = l[2];
     const int32_t x0 = left->sliverFlag ? left->sliverX : l[0];

@@ -200,10 +200,11 @@ static_assert(sizeof(PEN) == 48);
 }
 
 // The fetches ahead of a span walk that steps the band on: every edge
-// sixteen on (a finished one is released after its turn), the render data
-// and primitive words of a polygon edge eight on, the primitive a finished
-// one lets go of and, four on, that primitive's type data. Unbounded: the
-// walk is more than sixteen trackers from the band's end.
+// sixteen on (a finished one is released after its turn), the primitive
+// words of a polygon edge eight on, the primitive a finished one lets go
+// of and, four on, that primitive's type data. Such a walk runs without the
+// coplanar join, so its spans read no render data. Unbounded: the walk is
+// more than sixteen trackers from the band's end.
 template <bool Bounded>
 [[gnu::always_inline]] inline void fetchForWalk(const Tracker* band, int32_t n, int32_t i) {
     if (!Bounded || i + 16 < n) __builtin_prefetch(band[i + 16].owner());
@@ -213,8 +214,6 @@ template <bool Bounded>
         if (!t.line()) {
             const PEN* e = static_cast<const PEN*>(t.owner());
             if (!t.finished()) {
-                if (const PolygonRenderData* rd = e->renderData)
-                    __builtin_prefetch(&rd->coplanarKey);
                 fetchSpanPrimitive(e);
             } else if (const Primitive* p = e->prim) {
                 __builtin_prefetch(&p->obj);
@@ -478,7 +477,6 @@ struct Skeleton {
     // Visible span list.
     Span* visList;
     int32_t curX, nextX;
-    int32_t resort;
     Span* doneList;
     // Pools.
     BlockPool* trackerPool;
@@ -623,7 +621,10 @@ inline int32_t fixMul(int32_t a, int32_t b) {
     } else {
         const int32_t f = fixMul(s->grid.rowStep - e->bottomY + y, s->grid.scale[1]);
         cur[0] += fixMul(inc[0], f);
-        for (int32_t i = 2; i < n; ++i) cur[i] += fixMul(inc[i], f);
+        if (n == 3)
+            cur[2] += fixMul(inc[2], f);
+        else
+            for (int32_t i = 2; i < n; ++i) cur[i] += fixMul(inc[i], f);
         cur[1] = e->bottomY;
     }
     *key = cur[0];

@@ -206,9 +206,7 @@ void unlinkVis(Skeleton* s, Span* sp) {
         if (sp->depthStep != 0)
             sp->depth = static_cast<int32_t>(static_cast<float>(x - sp->x0) * sp->depthSlope +
                                              sp->start[2] * 65536.0f);
-        if (!s->resort) {
-            if (sp->nextEventX < s->nextX) s->nextX = sp->nextEventX;
-        } else if (lastKept && before(sp, lastKept)) {
+        if (lastKept && before(sp, lastKept)) {
             Span* oldPrev = sp->prev;
             if (follow) follow->flags |= kSpanRecheck;
             unlinkVis(s, sp);
@@ -261,7 +259,7 @@ void visResort(Skeleton* s) {
     if (to > s->curX)
         if (RenderStatus rc = drawTo(r, od, s, to); rc != 0) return rc;
     visAdvanceBody(s, to);
-    if (s->resort) visResortBody(s);
+    visResortBody(s);
     return 0;
 }
 
@@ -303,7 +301,6 @@ int32_t a_X_b(const Span* a, const Span* b, int32_t* out, int32_t x) {
 RenderStatus visBegin(Skeleton* s) {
     s->curX = 0;
     s->visList = nullptr;
-    s->resort = 1;
     s->nextX = kNoEvent;
     return 0;
 }
@@ -451,19 +448,10 @@ RenderStatus visAddSpan(Renderer* r, OutputDesc* od, Span* sp, void*) {
         // The advance may mark spans: the re-sort pass sees to them all.
         visAdvance(s, sp->x0);
         visInsert<false>(s, sp);
-        if (!s->resort) {
-            if (sp->nextEventX < s->nextX) s->nextX = sp->nextEventX;
-        } else {
-            visResort(s);
-        }
+        visResort(s);
         return 0;
     }
-    if (!s->resort) {
-        visInsert<false>(s, sp);
-        if (!settled && sp->nextEventX < s->nextX) s->nextX = sp->nextEventX;
-    } else {
-        visInsertBody<true>(s, sp);
-    }
+    visInsertBody<true>(s, sp);
     return 0;
 }
 
