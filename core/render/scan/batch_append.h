@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include <emmintrin.h>
+
 #include "core/render/geom/shading_context.h"
 #include "core/render/procs/lights.h"
 #include "core/render/procs/procs.h"
@@ -55,6 +57,47 @@ namespace vlr {
     *first = a ? a->records : nullptr;
 }
 
+// The value groups a sample takes beyond its position (and the flag byte).
+inline constexpr uint32_t kSampleGroups = 0x83fe000;
+
+// Whether the span holds its position alone: its one run sample is its x,
+// y and depth at one place.
+[[gnu::always_inline]] inline bool positionOnlySpan(const Span* s) {
+    return (s->varMask & kSampleGroups) == 0 && s->varCount == 3;
+}
+
+// makeOneRunSample for a span of its position alone, inline for the batch:
+// the span's first interpolation (its per-pixel deltas) and the one at the
+// run's first sample place in one group of four, the same operations lane
+// by lane as for any span; the sample takes the position and nothing else.
+[[gnu::always_inline]] inline void positionRunSample(ShadingContext* sc, Span* s, const PixelRun* p,
+                                                     int32_t n0) {
+    if (p->hasLeft || p->wholeCount > 0 || p->hasRight) {
+        if (s->flags & kSpanNeedDeltas) {
+            const int32_t w = s->x1 - s->x0;
+            __m128 d = _mm_setzero_ps();
+            if (w > 16384)
+                d = _mm_mul_ps(_mm_loadu_ps(s->delta),
+                               _mm_set1_ps(1.0f / (static_cast<float>(w) / 65536.0f)));
+            const __m128 keep = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+            _mm_storeu_ps(s->start, _mm_and_ps(keep, _mm_loadu_ps(s->start)));
+            _mm_storeu_ps(s->delta, _mm_and_ps(keep, d));
+            s->flags &= static_cast<uint8_t>(~(kSpanNeedDeltas | kSpanNoSlope));
+        }
+        const int32_t x =
+            p->hasLeft ? p->leftSampleX : (p->wholeCount > 0 ? p->wholeSampleX : p->rightSampleX);
+        float t = static_cast<float>(x - s->x0) / 65536.0f;
+        if (t < 0) t = 0;
+        const __m128 v =
+            _mm_add_ps(_mm_loadu_ps(s->start), _mm_mul_ps(_mm_loadu_ps(s->delta), _mm_set1_ps(t)));
+        _mm_storeu_ps(s->current, v);
+        float* to = sc->position + 3 * n0;
+        _mm_storel_pi(reinterpret_cast<__m64*>(to), v);
+        _mm_store_ss(to + 2, _mm_movehl_ps(v, v));
+    }
+    sc->sampleCount = n0 + 1;
+}
+
 // An untraced run after the batch's entries: its segments and samples (one
 // of each when the run's colour is constant). The run notes its instance;
 // the run's entries of sampleInstances wait for batchInstancesFill.
@@ -65,7 +108,10 @@ namespace vlr {
         s->batchSegments[n].segWidth = p->width;
         s->batchRuns[s->runCount++] = BatchRun{n, x, 1, sp->instance};
         s->entryCount = n + 1;
-        makeOneRunSample(sc, sp, p, sc->sampleCount, rt);
+        if (positionOnlySpan(sp))
+            positionRunSample(sc, sp, p, sc->sampleCount);
+        else
+            makeOneRunSample(sc, sp, p, sc->sampleCount, rt);
         return;
     }
     int16_t made = 0;

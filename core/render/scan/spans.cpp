@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 
 #include "core/render/geom/shading_context.h"
+#include "core/render/scan/batch_append.h"
 #include "core/render/scan/scan_internal.h"
 
 namespace vlr {
@@ -186,7 +187,7 @@ namespace {
 // nr holds the next-row u, v and depth at the sample (derivative spans).
 // M is the span's mask under kSampleGroups when known at compile time
 // (the common masks), kAnyMask otherwise.
-constexpr uint32_t kSampleGroups = 0x83fe000, kAnyMask = ~0u;
+constexpr uint32_t kAnyMask = ~0u;
 
 template <uint32_t M = kAnyMask>
 void writeSample(const Span* s, const float* v, const float* d, const float* nr, ShadingContext* sc,
@@ -486,48 +487,8 @@ void copySample(const Span* s, ShadingContext* sc, int32_t i) {
 // Samples of run p from the context's sample count on; the segments' widths
 // from g on. A traced span (rt 2 or 3) takes sub-samples, which the shading
 // filters back into one colour per pixel (filterSubSamples).
-namespace {
-
-// interpolateInline for a span of its position alone (three values, no
-// next-row blocks) in one group of four, the same operations lane by lane;
-// returns the values.
-[[gnu::always_inline]] inline __m128 interpolatePosition(Span* s, int32_t x) {
-    if (s->flags & kSpanNeedDeltas) {
-        const int32_t w = s->x1 - s->x0;
-        __m128 d = _mm_setzero_ps();
-        if (w > 16384)
-            d = _mm_mul_ps(_mm_loadu_ps(s->delta),
-                           _mm_set1_ps(1.0f / (static_cast<float>(w) / 65536.0f)));
-        const __m128 keep = _mm_load_ps(reinterpret_cast<const float*>(kLive[3]));
-        _mm_storeu_ps(s->start, _mm_and_ps(keep, _mm_loadu_ps(s->start)));
-        _mm_storeu_ps(s->delta, _mm_and_ps(keep, d));
-        s->flags &= static_cast<uint8_t>(~(kSpanNeedDeltas | kSpanNoSlope));
-    }
-    float t = static_cast<float>(x - s->x0) / 65536.0f;
-    if (t < 0) t = 0;
-    const __m128 v =
-        _mm_add_ps(_mm_loadu_ps(s->start), _mm_mul_ps(_mm_loadu_ps(s->delta), _mm_set1_ps(t)));
-    _mm_storeu_ps(s->current, v);
-    return v;
-}
-
-}  // namespace
-
 void makeOneRunSample(ShadingContext* sc, Span* s, const PixelRun* p, int32_t n0, int32_t rt) {
-    // A span of its position alone writes the sample's position and nothing
-    // else, whichever place it is shaded from.
-    if ((s->varMask & kSampleGroups) == 0 && s->varCount == 3) {
-        if (p->hasLeft || p->wholeCount > 0 || p->hasRight) {
-            const int32_t x = p->hasLeft ? p->leftSampleX
-                                         : (p->wholeCount > 0 ? p->wholeSampleX : p->rightSampleX);
-            const __m128 v = interpolatePosition(s, x);
-            float* to = sc->position + 3 * n0;
-            _mm_storel_pi(reinterpret_cast<__m64*>(to), v);
-            _mm_store_ss(to + 2, _mm_movehl_ps(v, v));
-        }
-        sc->sampleCount = n0 + 1;
-        return;
-    }
+    if (positionOnlySpan(s)) return positionRunSample(sc, s, p, n0);
     // Shaded from the run's first sample place. Every later use of the span
     // interpolates it afresh, so its other places are not visited.
     if (p->hasLeft) {
