@@ -51,6 +51,78 @@ void point(const PrimTransform* t, const float in[3], float out[3]) {
     pointBy(t == nullptr || (t->flags & kTransformIdentity), t, in, out);
 }
 
+// The positions of a triangle or a quad of `stride` floats a vertex, a lane
+// a vertex. A triangle's fourth lane repeats its first, which changes
+// neither an or of view codes nor the highest of the values.
+struct FourPoints {
+    __m128 x, y, z;
+};
+
+[[gnu::always_inline]] inline FourPoints loadPoints(const float* v, int32_t n, int32_t stride) {
+    const float* d = n == 4 ? v + 3 * stride : v;
+    return {_mm_setr_ps(v[0], v[stride], v[2 * stride], d[0]),
+            _mm_setr_ps(v[1], v[stride + 1], v[2 * stride + 1], d[1]),
+            _mm_setr_ps(v[2], v[stride + 2], v[2 * stride + 2], d[2])};
+}
+
+[[gnu::always_inline]] inline __m128 select(__m128 mask, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+// transformPoint of four positions, its operations lane by lane.
+[[gnu::always_inline]] inline void transformPoints(const float m[16], FourPoints* p) {
+    const __m128 x = p->x, y = p->y, z = p->z;
+    const auto column = [&](int c) {
+        const __m128 xy =
+            _mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(m[c])), _mm_mul_ps(y, _mm_set1_ps(m[4 + c])));
+        return _mm_add_ps(_mm_add_ps(xy, _mm_mul_ps(z, _mm_set1_ps(m[8 + c]))),
+                          _mm_set1_ps(m[12 + c]));
+    };
+    const __m128 ox = column(0), oy = column(1), oz = column(2);
+    const __m128 w =
+        _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_set1_ps(m[15]), _mm_mul_ps(x, _mm_set1_ps(m[3]))),
+                              _mm_mul_ps(y, _mm_set1_ps(m[7]))),
+                   _mm_mul_ps(z, _mm_set1_ps(m[11])));
+    const __m128 divide =
+        _mm_and_ps(_mm_cmpneq_ps(w, _mm_setzero_ps()), _mm_cmpneq_ps(w, _mm_set1_ps(1.0f)));
+    p->x = select(divide, _mm_div_ps(ox, w), ox);
+    p->y = select(divide, _mm_div_ps(oy, w), oy);
+    p->z = select(divide, _mm_div_ps(oz, w), oz);
+}
+
+// mapPositionToScreen's perspective mapping of x and y, lane by lane: a lane
+// whose z is not above 0 keeps its values, as there.
+[[gnu::always_inline]] inline void mapPoints(FourPoints* p, const Viewport* vp) {
+    const __m128 front = _mm_cmpgt_ps(p->z, _mm_setzero_ps());
+    const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), p->z);
+    const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(w, p->x), _mm_set1_ps(vp->scaleX)),
+                                _mm_set1_ps(vp->offsetX));
+    const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(p->y, _mm_set1_ps(vp->scaleY)), w),
+                                _mm_set1_ps(vp->offsetY));
+    p->x = select(front, x, p->x);
+    p->y = select(front, y, p->y);
+}
+
+// viewCode of each lane, or-ed.
+[[gnu::always_inline]] inline int32_t viewCodes(__m128 v, float lo, float hi) {
+    const __m128 below = _mm_cmplt_ps(v, _mm_set1_ps(lo));
+    const __m128 above = _mm_cmpgt_ps(v, _mm_set1_ps(hi));
+    const int32_t b = _mm_movemask_ps(below);
+    const int32_t a = _mm_movemask_ps(_mm_andnot_ps(below, above));
+    const int32_t in = ~_mm_movemask_ps(_mm_or_ps(below, above)) & 0xF;
+    return (b ? 1 : 0) | (in ? 2 : 0) | (a ? 4 : 0);
+}
+
+// The highest of the first n lanes, taken in their order from -1e30.
+[[gnu::always_inline]] inline float highest(__m128 v, int32_t n) {
+    alignas(16) float l[4];
+    _mm_store_ps(l, v);
+    float h = -1e30f;
+    for (int32_t i = 0; i < n; ++i)
+        if (l[i] > h) h = l[i];
+    return h;
+}
+
 void normalBy(const PrimTransform* t, const float in[3], float out[3], bool renormalise) {
     if (t == nullptr || (t->flags & kTransformIdentity)) {
         copy3(in, out);
@@ -342,11 +414,25 @@ RenderStatus activatePlain(Renderer* r, Primitive* p, const PrimTransform* t, co
         n = d->vertexCount;
         copy3(d->vertices, first);
     } else {
-        // Each vertex against the one written before it, kept here.
+        // Each vertex against the one written before it, kept here. A
+        // triangle's or a quad's go through the transform together.
+        const bool four = !identity && (d->vertexCount == 3 || d->vertexCount == 4);
+        alignas(16) float X[4], Y[4], Z[4];
+        if (four) {
+            FourPoints q = loadPoints(d->vertices, d->vertexCount, 3);
+            transformPoints(t->point, &q);
+            _mm_store_ps(X, q.x);
+            _mm_store_ps(Y, q.y);
+            _mm_store_ps(Z, q.z);
+        }
         float* out = rd->vertices;
         for (int32_t i = 0; i < d->vertexCount; ++i) {
             float pos[3];
-            pointBy(identity, t, d->vertices + 3 * i, pos);
+            if (four) {
+                pos[0] = X[i], pos[1] = Y[i], pos[2] = Z[i];
+            } else {
+                pointBy(identity, t, d->vertices + 3 * i, pos);
+            }
             if (n > 0 && last[0] == pos[0] && last[1] == pos[1] && last[2] == pos[2]) continue;
             copy3(pos, out);
             copy3(pos, last);
@@ -665,7 +751,22 @@ RenderStatus polyClassifyView(Renderer*, Primitive* p, const Viewport* vp, const
     int32_t xc = 0, yc = 0, zc = 0;
     float ym = -1e30f;
     const bool identity = t == nullptr || (t->flags & kTransformIdentity);
-    if (p->flags & kPrimInside) {
+    if ((d->vertexCount == 3 || d->vertexCount == 4) && vp->projection != 1) {
+        // Triangles and quads in perspective, four vertices at a time.
+        FourPoints q = loadPoints(d->vertices, d->vertexCount, d->floatsPerVertex);
+        if (!identity) transformPoints(t->point, &q);
+        const bool inside = (p->flags & kPrimInside) != 0;
+        if (!inside) zc = viewCodes(q.z, vp->nearDist, vp->farDist);
+        mapPoints(&q, vp);
+        ym = highest(q.y, d->vertexCount);
+        if (inside) {
+            *yMax = ym;
+            *cls = 1;
+            return 0;
+        }
+        xc = viewCodes(q.x, vp->xMin, vp->xMax);
+        yc = viewCodes(q.y, vp->yMin, vp->yMax);
+    } else if (p->flags & kPrimInside) {
         // Part of a primitive wholly in view, so in view itself (its edges
         // are made without clipping): only its top is wanted.
         for (int32_t i = 0; i < d->vertexCount; ++i) {
@@ -678,16 +779,17 @@ RenderStatus polyClassifyView(Renderer*, Primitive* p, const Viewport* vp, const
         *yMax = ym;
         *cls = 1;
         return 0;
-    }
-    for (int32_t i = 0; i < d->vertexCount; ++i) {
-        const float* src = d->vertices + i * d->floatsPerVertex;
-        float v[3];
-        pointBy(identity, t, src, v);
-        zc |= viewCode(v[2], vp->nearDist, vp->farDist);
-        divideByW(v, 0, vp);
-        xc |= viewCode(v[0], vp->xMin, vp->xMax);
-        yc |= viewCode(v[1], vp->yMin, vp->yMax);
-        if (v[1] > ym) ym = v[1];
+    } else {
+        for (int32_t i = 0; i < d->vertexCount; ++i) {
+            const float* src = d->vertices + i * d->floatsPerVertex;
+            float v[3];
+            pointBy(identity, t, src, v);
+            zc |= viewCode(v[2], vp->nearDist, vp->farDist);
+            divideByW(v, 0, vp);
+            xc |= viewCode(v[0], vp->xMin, vp->xMax);
+            yc |= viewCode(v[1], vp->yMin, vp->yMax);
+            if (v[1] > ym) ym = v[1];
+        }
     }
     *yMax = ym;
     if (viewClassOf(xc, yc, zc, cls)) return 0;
@@ -806,16 +908,73 @@ void polyLeaveRoom(Primitive* p) {
     b->data.primRoom = kPolyRoomFree;
 }
 
+namespace {
+
+// A position widened to double, once for both pairs it is in.
+struct WidePoint {
+    double x, y, z;
+};
+
+[[gnu::always_inline]] inline WidePoint widen(const float* v) {
+    return {v[0], v[1], v[2]};
+}
+
+// The terms of Newell's sums for the pair p, c.
+[[gnu::always_inline]] inline WidePoint newellTerms(const WidePoint& p, const WidePoint& c) {
+    return {(p.z + c.z) * (p.y - c.y), (p.x + c.x) * (p.z - c.z), (p.y + c.y) * (p.x - c.x)};
+}
+
+[[gnu::always_inline]] inline void addTerms(WidePoint* s, const WidePoint& t) {
+    s->x += t.x;
+    s->y += t.y;
+    s->z += t.z;
+}
+
+// newell for a triangle or a quad (nearly every polygon), the same sums in
+// the same order without the loop. The sums start at the first pair's
+// terms rather than at 0 plus them: only the sign of a zero sum can differ,
+// and the caller makes every sum that small a plain 0.
+[[gnu::always_inline]] inline WidePoint newellThreeOrFour(const float* v, int32_t n,
+                                                          int32_t stride) {
+    const WidePoint a = widen(v), b = widen(v + stride), c = widen(v + 2 * stride);
+    if (n == 3) {
+        WidePoint s = newellTerms(c, a);
+        addTerms(&s, newellTerms(a, b));
+        addTerms(&s, newellTerms(b, c));
+        return s;
+    }
+    const WidePoint e = widen(v + 3 * stride);
+    WidePoint s = newellTerms(e, a);
+    addTerms(&s, newellTerms(a, b));
+    addTerms(&s, newellTerms(b, c));
+    addTerms(&s, newellTerms(c, e));
+    return s;
+}
+
+[[gnu::always_inline]] inline double tinyToZero(double c) {
+    return std::fabs(c) < 1.5e-154 ? 0.0 : c;
+}
+
+}  // namespace
+
 RenderStatus facetNormal(Primitive* p, float out[3]) {
     const PolygonData* d = pdata(p);
-    if (d->vertexCount < 3) return rsDegenerateGeometry;
-    double s[3];
-    newell(d->vertices, d->vertexCount, d->floatsPerVertex, s);
-    for (double& c : s)
-        if (std::fabs(c) < 1.5e-154) c = 0;
-    if (s[0] == 0 && s[1] == 0 && s[2] == 0) return rsDegenerateGeometry;
-    double len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
-    for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(s[i] / len);
+    const int32_t n = d->vertexCount;
+    if (n < 3) return rsDegenerateGeometry;
+    WidePoint w;
+    if (n <= 4) {
+        w = newellThreeOrFour(d->vertices, n, d->floatsPerVertex);
+    } else {
+        double s[3];
+        newell(d->vertices, n, d->floatsPerVertex, s);
+        w = {s[0], s[1], s[2]};
+    }
+    const double x = tinyToZero(w.x), y = tinyToZero(w.y), z = tinyToZero(w.z);
+    if (x == 0 && y == 0 && z == 0) return rsDegenerateGeometry;
+    const double len = std::sqrt(x * x + y * y + z * z);
+    out[0] = static_cast<float>(x / len);
+    out[1] = static_cast<float>(y / len);
+    out[2] = static_cast<float>(z / len);
     return 0;
 }
 

@@ -441,10 +441,6 @@ RenderStatus rtOnlyActivate(Renderer* r, Primitive* p) {
 
 }  // namespace
 
-bool rayTracing(const Renderer* r) {
-    return (r->optionFlags & (kOptRayTrace | kOptRayObjects)) == (kOptRayTrace | kOptRayObjects);
-}
-
 void needsRayTarget(Renderer* r, Primitive* p) {
     if (rayTracing(r) && p->traceAncestor == nullptr && p->primClass->intersectRay &&
         p->flags < 0x80)

@@ -890,8 +890,10 @@ int32_t spanPEN(Skeleton* s, OutputDesc* od, Span* span, PEN* left, PEN* right);
 [[nodiscard]] RenderStatus schedulePrimitive(Renderer* r, Primitive* p, float* y, ScanMarker** out);
 RenderStatus scanAddPrimitiveMethod(Renderer* r, Primitive* p, const float* box, AppWord extra);
 // Ray tracing (option flags 16 and 64): the ray-trace links of a primitive
-// and the primitives only rays can reach.
-bool rayTracing(const Renderer* r);
+// and the primitives only rays can reach. Inline: every expanded part asks.
+inline bool rayTracing(const Renderer* r) {
+    return (r->optionFlags & (kOptRayTrace | kOptRayObjects)) == (kOptRayTrace | kOptRayObjects);
+}
 void needsRayTarget(Renderer* r, Primitive* p);
 [[nodiscard]] RenderStatus needsRayEntry(Renderer* r, Primitive* p);
 [[nodiscard]] RenderStatus rtOnly(Renderer* r, Primitive* p, int32_t* taken);

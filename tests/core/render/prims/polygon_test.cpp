@@ -256,6 +256,112 @@ TEST(Polygon, FacetNormalBecomesTheVertexNormal) {
     EXPECT_TRUE(f.s.r->currentState->needs & kVarNormal);
 }
 
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Triangles and quads take their own way through the view test, the facet
+// normal and the transform of their vertices. The same polygon with its
+// last vertex repeated takes the general way, and the repeat changes none
+// of the answers: both must agree bit for bit.
+TEST(Polygon, TrianglesAndQuadsAnswerAsTheGeneralPath) {
+    Fixture f;
+    Viewport* vp = f.s.r->view.viewport;
+    ASSERT_NE(vp->projection, 1);
+    // The first polygon of the attribute fills its memo: later ones take
+    // the short activation path.
+    ASSERT_EQ(activate(f.s, test::polygon(f.s.ctx, kFront)), 0u);
+    struct Case {
+        const char* what;
+        std::vector<float> v;
+    };
+    std::vector<Case> cases = {
+        {"a quad in view", {-50, -50, 1000, 50, -50, 1000, 50, 50, 1200, -50, 50, 1100}},
+        {"a triangle in view", {-3.7f, 1.1f, 900.3f, 12.9f, -40.2f, 1000.1f, 0.3f, 77.7f, 950}},
+        {"a quad partly off to the right",
+         {100, -10, 500, 9000, -10, 500, 9000, 20, 700, 100, 20, 700}},
+        {"a triangle above the view", {0, 90000, 1000, 10, 90000, 1000, 0, 90010, 1000}},
+        {"a quad behind the eye", {0, 0, -20000, 10, 0, -20000, 10, 10, -20000, 0, 10, -20000}},
+        {"a triangle through the near plane", {0, 0, -16383, 10, 0, 1000, 0, 10, 1000}},
+        {"a quad on a line", {0, 0, 1000, 1, 1, 1000, 2, 2, 1000, 3, 3, 1000}},
+        {"a sliver", {0, 0, 1000, 1e-3f, 1e-3f, 1000, 500, 500.001f, 1000}},
+    };
+    // And triangles and quads of values with every bit of their mantissas
+    // in use, where any change in the order of operations shows.
+    uint32_t seed = 12345;
+    const auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    for (int k = 0; k < 24; ++k) {
+        std::vector<float> v;
+        for (int i = 0; i < (k % 2 ? 3 : 4); ++i)
+            for (float c : {next(-300, 300), next(-300, 300), next(500, 3000)}) v.push_back(c);
+        cases.push_back({k % 2 ? "a random triangle" : "a random quad", v});
+    }
+    // The root state's matrix (a move along z), that move after a turn,
+    // and the turn and move with a projective column (w not 1).
+    enum Matrix { kMove, kTurn, kProjective };
+    for (Matrix matrix : {kMove, kTurn, kProjective}) {
+        for (bool inside : {false, true}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(c.what);
+                SCOPED_TRACE(matrix == kMove ? "move" : matrix == kTurn ? "turn" : "projective");
+                SCOPED_TRACE(inside ? "inside" : "not marked inside");
+                std::vector<float> longer = c.v;
+                longer.insert(longer.end(), c.v.end() - 3, c.v.end());
+                struct Answer {
+                    int32_t cls = 9;
+                    float yMax = 0;
+                    RenderStatus rc = 0;
+                    PolygonRenderData rd{};
+                    std::vector<float> vertices;
+                } got[2];
+                for (int k = 0; k < 2; ++k) {
+                    Primitive* p = test::polygon(f.s.ctx, k == 0 ? c.v : longer);
+                    ASSERT_EQ(rendererAddPrimitive(f.s.r, p, nullptr), 0u);
+                    if (inside) p->flags |= kPrimInside;
+                    PrimTransform t;
+                    primStateTransform(p, &t);
+                    ASSERT_EQ(t.flags & kTransformIdentity, 0u);
+                    if (matrix != kMove) {
+                        // A turn about y, then about x.
+                        const float cy = 0.96f, sy = 0.28f, cx = 0.8f, sx = 0.6f;
+                        const float turn[12] = {cy, sy * sx, -sy * cx, 0,        0,       cx,
+                                                sx, 0,       sy,       -cy * sx, cy * cx, 0};
+                        std::memcpy(t.point, turn, sizeof turn);
+                        t.point[12] = 13.25f;
+                        t.point[13] = -7.5f;
+                    }
+                    if (matrix == kProjective) {
+                        t.point[3] = 1e-4f;
+                        t.point[11] = 2e-5f;
+                    }
+                    Answer& a = got[k];
+                    ASSERT_EQ(p->primClass->classifyView(f.s.r, p, vp, &t, &a.yMax, &a.cls), 0u);
+                    a.rc = primActivate(f.s.r, p, &t);
+                    if (a.rc == 0) {
+                        a.rd = *rd(p);
+                        a.vertices.assign(rd(p)->vertices, rd(p)->vertices + 3 * a.rd.vertexCount);
+                    }
+                }
+                EXPECT_EQ(got[0].cls, got[1].cls);
+                EXPECT_TRUE(sameBits(got[0].yMax, got[1].yMax))
+                    << got[0].yMax << " " << got[1].yMax;
+                ASSERT_EQ(got[0].rc, got[1].rc);
+                if (got[0].rc != 0) continue;
+                EXPECT_EQ(got[0].rd.flags & kPolyRenderBack, got[1].rd.flags & kPolyRenderBack);
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_TRUE(sameBits(got[0].rd.normal[i], got[1].rd.normal[i])) << i;
+                EXPECT_TRUE(sameBits(got[0].rd.planeD, got[1].rd.planeD));
+                ASSERT_EQ(got[0].vertices.size(), got[1].vertices.size());
+                for (size_t i = 0; i < got[0].vertices.size(); ++i)
+                    EXPECT_TRUE(sameBits(got[0].vertices[i], got[1].vertices[i])) << i;
+            }
+        }
+    }
+}
+
 TEST(Polygon, ScreenTests) {
     Fixture f;
     Viewport* vp = f.s.r->view.viewport;
