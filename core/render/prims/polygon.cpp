@@ -320,6 +320,90 @@ void memoFill(Renderer* r, const Primitive* p, const PolygonData* d, const ProcD
     m.plain = plain;
 }
 
+// A position widened to double, once for both pairs it is in, laid out as
+// Newell's terms take it: z and x side by side, y and z side by side, and
+// y and x alone in the low lanes.
+struct WidePoint {
+    __m128d zx, yz, y, x;
+};
+
+[[gnu::always_inline]] inline WidePoint widen(const float* v) {
+    const __m128d xy =
+        _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v))));
+    const __m128d z = _mm_cvtps_pd(_mm_load_ss(v + 2));
+    return {_mm_unpacklo_pd(z, xy), _mm_shuffle_pd(xy, z, 1), _mm_unpackhi_pd(xy, xy), xy};
+}
+
+// Newell's sums: x and y side by side, z in the low lane of its own.
+struct NewellSums {
+    __m128d xy, z;
+};
+
+// The terms of Newell's sums for the pair p, c, each as the loop in
+// newell works it out: x (pz + cz)(py - cy), y (px + cx)(pz - cz) and z
+// (py + cy)(px - cx).
+[[gnu::always_inline]] inline NewellSums newellTerms(const WidePoint& p, const WidePoint& c) {
+    return {_mm_mul_pd(_mm_add_pd(p.zx, c.zx), _mm_sub_pd(p.yz, c.yz)),
+            _mm_mul_sd(_mm_add_sd(p.y, c.y), _mm_sub_sd(p.x, c.x))};
+}
+
+[[gnu::always_inline]] inline void addTerms(NewellSums* s, const NewellSums& t) {
+    s->xy = _mm_add_pd(s->xy, t.xy);
+    s->z = _mm_add_sd(s->z, t.z);
+}
+
+// newell for a triangle or a quad (nearly every polygon), the same sums in
+// the same order without the loop. The sums start at the first pair's
+// terms rather than at 0 plus them: only the sign of a zero sum can differ,
+// and facetNormalOf makes every sum that small a plain 0.
+[[gnu::always_inline]] inline NewellSums newellThreeOrFour(const float* v, int32_t n,
+                                                           int32_t stride) {
+    const WidePoint a = widen(v), b = widen(v + stride), c = widen(v + 2 * stride);
+    if (n == 3) {
+        NewellSums s = newellTerms(c, a);
+        addTerms(&s, newellTerms(a, b));
+        addTerms(&s, newellTerms(b, c));
+        return s;
+    }
+    const WidePoint e = widen(v + 3 * stride);
+    NewellSums s = newellTerms(e, a);
+    addTerms(&s, newellTerms(a, b));
+    addTerms(&s, newellTerms(b, c));
+    addTerms(&s, newellTerms(c, e));
+    return s;
+}
+
+// facetNormal inline, for the short activation path: a sum below 1.5e-154
+// counts as 0, and the normal is the sums over their length.
+[[gnu::always_inline]] inline RenderStatus facetNormalOf(const PolygonData* d, float out[3]) {
+    const int32_t n = d->vertexCount;
+    if (n < 3) return rsDegenerateGeometry;
+    NewellSums w;
+    if (n <= 4) {
+        w = newellThreeOrFour(d->vertices, n, d->floatsPerVertex);
+    } else {
+        double s[3];
+        newell(d->vertices, n, d->floatsPerVertex, s);
+        w = {_mm_setr_pd(s[0], s[1]), _mm_set_sd(s[2])};
+    }
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+    const __m128d tiny = _mm_set1_pd(1.5e-154);
+    const __m128d xy = _mm_andnot_pd(_mm_cmplt_pd(_mm_and_pd(w.xy, magnitude), tiny), w.xy);
+    const __m128d z = _mm_andnot_pd(_mm_cmplt_pd(_mm_and_pd(w.z, magnitude), tiny), w.z);
+    const __m128d zero = _mm_setzero_pd();
+    if (_mm_movemask_pd(_mm_cmpeq_pd(xy, zero)) == 3 &&
+        (_mm_movemask_pd(_mm_cmpeq_sd(z, zero)) & 1))
+        return rsDegenerateGeometry;
+    const __m128d squares = _mm_mul_pd(xy, xy);
+    const __m128d sum =
+        _mm_add_sd(_mm_add_sd(squares, _mm_unpackhi_pd(squares, squares)), _mm_mul_sd(z, z));
+    const __m128d len = _mm_sqrt_sd(sum, sum);
+    _mm_storel_pi(reinterpret_cast<__m64*>(out),
+                  _mm_cvtpd_ps(_mm_div_pd(xy, _mm_unpacklo_pd(len, len))));
+    _mm_store_ss(out + 2, _mm_cvtsd_ss(_mm_setzero_ps(), _mm_div_sd(z, len)));
+    return 0;
+}
+
 // The record of a culled polygon: its flags and normal only.
 RenderStatus cullRecord(Renderer* r, Primitive* p, uint32_t flags, const float normal[3]) {
     auto* rd = static_cast<PolygonRenderData*>(blockPoolAlloc(r->recordPool));
@@ -392,7 +476,7 @@ RenderStatus cullRecord(Renderer* r, Primitive* p, uint32_t flags, const float n
 RenderStatus activatePlain(Renderer* r, Primitive* p, const PrimTransform* t, const PolygonData* d,
                            const SurfaceMemo* memo, ProcDirEntry* entry) {
     float normal[3];
-    if (RenderStatus rc = facetNormal(p, normal); rc != 0) return rc;
+    if (RenderStatus rc = facetNormalOf(d, normal); rc != 0) return rc;
     const uint32_t R = memo->needs;
     uint32_t flags = 0;
     bool back = false;
@@ -908,74 +992,8 @@ void polyLeaveRoom(Primitive* p) {
     b->data.primRoom = kPolyRoomFree;
 }
 
-namespace {
-
-// A position widened to double, once for both pairs it is in.
-struct WidePoint {
-    double x, y, z;
-};
-
-[[gnu::always_inline]] inline WidePoint widen(const float* v) {
-    return {v[0], v[1], v[2]};
-}
-
-// The terms of Newell's sums for the pair p, c.
-[[gnu::always_inline]] inline WidePoint newellTerms(const WidePoint& p, const WidePoint& c) {
-    return {(p.z + c.z) * (p.y - c.y), (p.x + c.x) * (p.z - c.z), (p.y + c.y) * (p.x - c.x)};
-}
-
-[[gnu::always_inline]] inline void addTerms(WidePoint* s, const WidePoint& t) {
-    s->x += t.x;
-    s->y += t.y;
-    s->z += t.z;
-}
-
-// newell for a triangle or a quad (nearly every polygon), the same sums in
-// the same order without the loop. The sums start at the first pair's
-// terms rather than at 0 plus them: only the sign of a zero sum can differ,
-// and the caller makes every sum that small a plain 0.
-[[gnu::always_inline]] inline WidePoint newellThreeOrFour(const float* v, int32_t n,
-                                                          int32_t stride) {
-    const WidePoint a = widen(v), b = widen(v + stride), c = widen(v + 2 * stride);
-    if (n == 3) {
-        WidePoint s = newellTerms(c, a);
-        addTerms(&s, newellTerms(a, b));
-        addTerms(&s, newellTerms(b, c));
-        return s;
-    }
-    const WidePoint e = widen(v + 3 * stride);
-    WidePoint s = newellTerms(e, a);
-    addTerms(&s, newellTerms(a, b));
-    addTerms(&s, newellTerms(b, c));
-    addTerms(&s, newellTerms(c, e));
-    return s;
-}
-
-[[gnu::always_inline]] inline double tinyToZero(double c) {
-    return std::fabs(c) < 1.5e-154 ? 0.0 : c;
-}
-
-}  // namespace
-
 RenderStatus facetNormal(Primitive* p, float out[3]) {
-    const PolygonData* d = pdata(p);
-    const int32_t n = d->vertexCount;
-    if (n < 3) return rsDegenerateGeometry;
-    WidePoint w;
-    if (n <= 4) {
-        w = newellThreeOrFour(d->vertices, n, d->floatsPerVertex);
-    } else {
-        double s[3];
-        newell(d->vertices, n, d->floatsPerVertex, s);
-        w = {s[0], s[1], s[2]};
-    }
-    const double x = tinyToZero(w.x), y = tinyToZero(w.y), z = tinyToZero(w.z);
-    if (x == 0 && y == 0 && z == 0) return rsDegenerateGeometry;
-    const double len = std::sqrt(x * x + y * y + z * z);
-    out[0] = static_cast<float>(x / len);
-    out[1] = static_cast<float>(y / len);
-    out[2] = static_cast<float>(z / len);
-    return 0;
+    return facetNormalOf(pdata(p), out);
 }
 
 void bumpVectors(const float* prev, float* v, const float* next, uint32_t mask) {
