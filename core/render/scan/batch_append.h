@@ -169,6 +169,13 @@ inline constexpr uint32_t kSampleGroups = 0x83fe000;
             return true;
         }
     const int32_t rt = batchRayFilter(r);
+    // A stretch the filter writes nothing for needs no shading, unless its
+    // surface still has to be prepared (which may report) or it is traced.
+    if (s->columnStretchBlank && (x0 >> 16) == (x1 >> 16) && !batchTracedMask(front->varMask, rt) &&
+        batchProcReady(batchSurfaceOf(front)) && batchProcReady(s->atmosphere)) {
+        *rc = 0;
+        return true;
+    }
     *rc = batchAppendQuick(s, front, &run, x0, rt) ? 0 : batchAddRun(s, od, front, &run, x0);
     return true;
 }

@@ -163,6 +163,7 @@ RenderStatus drawOutputBegin(Skeleton* s) {
     s->outX = 0;
     // With a crop every stretch is cut at its edges.
     s->wholeRunMax = cropOn(s->renderer) ? 0 : batchPieceMax(batchRayFilter(s->renderer));
+    s->columnStretchBlank = s->wholeRunMax > 0 && runFilterEdgeOnly(s->od);
     return s->od->ops.filterBegin(&s->filter);
 }
 

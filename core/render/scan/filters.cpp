@@ -529,6 +529,10 @@ int32_t filterRuns(OutputDesc* od, Skeleton* s, int32_t row, int32_t x, const Ba
     return x;
 }
 
+bool runFilterEdgeOnly(const OutputDesc* od) {
+    return od->ops.filterSpan == bldRunNHNV;
+}
+
 void installRunFilter(OutputDesc* od, int32_t type) {
     od->ops.filterBegin = filterBeginCommon;
     od->ops.filterEnd = filterEndNone;

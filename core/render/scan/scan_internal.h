@@ -504,6 +504,10 @@ struct Skeleton {
     // The most pixels a stretch drawn whole to the batch may have (set when
     // the output begins; 0, as with a crop, cuts every stretch into pieces).
     int32_t wholeRunMax;
+    // Whether such a stretch that reaches no pixel's right edge (one inside
+    // a pixel column) writes nothing: the run filter (type 1) writes a pixel
+    // from the piece at its right edge alone. Set when the output begins.
+    bool columnStretchBlank;
     ScanMarker* rtOnlyFirst;
     int32_t rtOnlyCount;
     AABlock aa;
@@ -1121,6 +1125,9 @@ void setDepthMapDirectory(const char* dir);
 // --- run filters (filters.cpp) -------------------------------------------------------------
 
 void installRunFilter(OutputDesc* od, int32_t type);
+// Whether the run filter writes a pixel from the piece at its right edge
+// alone, so that a piece inside one pixel column writes nothing (type 1).
+bool runFilterEdgeOnly(const OutputDesc* od);
 // The n segments of list from x through the output description's run filter
 // (the filters of types 1 and 3 inlined); returns where the last one ends.
 int32_t filterSegments(OutputDesc* od, Skeleton* s, int32_t row, int32_t x, int32_t n,

@@ -1279,6 +1279,46 @@ TEST(ScanOutput, GridByFilterType) {
 namespace vlr {
 namespace {
 
+// Under the type-1 filter a pixel takes the colour of the piece at its
+// right edge: slivers inside a pixel column leave every pixel as it was
+// (their stretches are not shaded), one that reaches the edge colours the
+// pixel. Forty slivers a row fill more than one batch.
+TEST(ScanOutput, SliversInsideAPixelColumnLeaveTheImage) {
+    auto render = [](const float* sliver) {
+        test::ScanScene s(48, 8, 1);
+        s.surfaces({"flat color=0,0,1,1", "flat color=1,0,0,1"});
+        EXPECT_EQ(rendererAddPrimitive(s.r, test::rect(s, 0, 1, 48, 7, 2000, 0), nullptr), 0u);
+        for (int c = 0; sliver && c < 40; ++c)
+            EXPECT_EQ(rendererAddPrimitive(
+                          s.r, test::rect(s, c + sliver[0], 1, c + sliver[1], 7, 1000, 1), nullptr),
+                      0u);
+        EXPECT_EQ(s.run(), 0u);
+        return s.image;
+    };
+    const test::Image plain = render(nullptr);
+    const struct {
+        float from, to;
+        bool shows;
+    } kCases[] = {{0.2f, 0.5f, false}, {0.6f, 0.9f, false}, {0.8f, 1.2f, true}, {0.1f, 1.3f, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.from);
+        const float sliver[2] = {c.from, c.to};
+        const test::Image im = render(sliver);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 48; ++x) {
+                const bool red = c.shows && x < 40 && y >= 1 && y <= 6;
+                const uint8_t* want = plain.at(x, y);
+                const uint8_t* got = im.at(x, y);
+                if (red) {
+                    EXPECT_EQ(got[0], 255) << x << "," << y;
+                    EXPECT_EQ(got[2], 0) << x << "," << y;
+                } else {
+                    EXPECT_TRUE(std::equal(got, got + 4, want)) << x << "," << y;
+                }
+            }
+    }
+}
+
 TEST(ScanOutput, CropWindowWithVerticalFilters) {
     for (int16_t type : {3, 6}) {
         SCOPED_TRACE(type);
