@@ -21,10 +21,10 @@ struct EdgeDesc {
     uint32_t mask;
     BlockPool* pool;  // the elements of edges of this many values
     // Whether an edge inside one row takes no element (without the coplanar
-    // join or ray tracing, of a primitive with an id), and its payload's
-    // id and untyped bits.
+    // join or ray tracing, of a primitive with an id).
     bool oneRows;
-    Primitive* oneRowBits;
+    bool untyped;
+    int32_t id;
     int32_t direct;  // directRowOf the scan for the polygon's set-up
 };
 
@@ -62,18 +62,11 @@ template <int32_t F>
                                                          const int32_t* fb) {
     const int32_t n = F ? F : d->floats;
     if (fa[1] == fb[1] && (fa[1] & 0xFFFF) == 0) return 0;
-    if (d->oneRows) {
-        // An edge inside one row: its x at its top end, as its set-up takes it.
-        const bool up = fb[1] > fa[1];
-        const int32_t* top = up ? fb : fa;
-        const int32_t bottomY = up ? fa[1] : fb[1];
-        if (((top[1] - 1) & ~0xFFFF) == ((bottomY - 1) & ~0xFFFF)) {
-            const auto bits = reinterpret_cast<uintptr_t>(d->oneRowBits);
-            return hangOneRow(r, s,
-                              reinterpret_cast<Primitive*>(
-                                  bits | static_cast<uintptr_t>(static_cast<uint32_t>(top[0]))),
-                              ysortRowOf(top[1]), d->direct);
-        }
+    // An edge inside one row (its ends' rows the same): its x at its top
+    // end, as its set-up takes it.
+    if (d->oneRows && static_cast<uint32_t>((fa[1] - 1) ^ (fb[1] - 1)) < 0x10000u) {
+        const int32_t* top = fb[1] > fa[1] ? fb : fa;
+        return hangOneRow(r, s, top[0], d->id, d->untyped, ysortRowOf(top[1]), d->direct);
     }
     PEN* e = static_cast<PEN*>(blockPoolAlloc(d->pool));
     if (e == nullptr) return report(r, rsNoPassiveEdges);
@@ -288,7 +281,8 @@ template <int32_t F, bool Inside>
     }
     d->pool = s->selectedPenPool;
     d->oneRows = s->oneRowEdges && p->id >= 0;
-    d->oneRowBits = oneRowPayload(0, d->oneRows ? p->id : 0, (d->flags & kPenUntyped) != 0);
+    d->untyped = (d->flags & kPenUntyped) != 0;
+    d->id = p->id;
     d->direct = directRowOf(s);
     return true;
 }

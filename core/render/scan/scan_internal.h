@@ -805,16 +805,29 @@ inline Primitive* oneRowPayload(int32_t x, int32_t primId, bool untyped) {
                                         static_cast<uintptr_t>(primId) << 32 |
                                         static_cast<uintptr_t>(untyped) << 63);
 }
-// The tracker of a one-row edge onto the fresh band; false without room.
-[[gnu::always_inline]] inline bool enterOneRowAt(Skeleton* s, Primitive* payload) {
-    const auto v = reinterpret_cast<uintptr_t>(payload);
+// The tracker word of a one-row edge: its placeholder, finished.
+inline uintptr_t oneRowWord(const Skeleton* s, bool untyped) {
+    return reinterpret_cast<uintptr_t>(&s->oneRowPens[untyped]) | kTrackerFinished;
+}
+// The tracker of a one-row edge at x onto the fresh band; false without
+// room.
+[[gnu::always_inline]] inline bool enterOneRowTracker(Skeleton* s, uintptr_t word, int32_t x,
+                                                      int32_t primId) {
     Tracker* t = freshTake(s);
     if (t == nullptr) return false;
-    t->edge = reinterpret_cast<uintptr_t>(&s->oneRowPens[v >> 63]) | kTrackerFinished;
-    t->key = static_cast<int32_t>(static_cast<uint32_t>(v));
-    t->primId = static_cast<int32_t>((v >> 32) & 0x7FFFFFFFu);
+    t->edge = word;
+    t->key = x;
+    t->primId = primId;
     ++s->freshOneRows;
     return true;
+}
+// The tracker of a one-row edge's payload onto the fresh band; false
+// without room.
+[[gnu::always_inline]] inline bool enterOneRowAt(Skeleton* s, Primitive* payload) {
+    const auto v = reinterpret_cast<uintptr_t>(payload);
+    return enterOneRowTracker(s, oneRowWord(s, v >> 63),
+                              static_cast<int32_t>(static_cast<uint32_t>(v)),
+                              static_cast<int32_t>((v >> 32) & 0x7FFFFFFFu));
 }
 // The activation of a one-row edge's slot (the bucket walk enters it
 // inline).
@@ -951,21 +964,23 @@ inline int32_t directRowOf(const Skeleton* s) {
     return s->ysort.direct != nullptr ? s->currentRow : kNoDirectRow;
 }
 
-// A one-row polygon edge of an activation (payload: see oneRowPayload)
-// starting on row index, hung as hangPEN hangs a polygon edge; direct is
-// directRowOf(s). Returns 0 or the handler's answer to a failure.
-[[gnu::always_inline]] inline RenderStatus hangOneRow(Renderer* r, Skeleton* s, Primitive* payload,
-                                                      int32_t index, int32_t direct) {
+// A one-row polygon edge of an activation, at x on row index, of the
+// primitive of id primId (untyped or not), hung as hangPEN hangs a polygon
+// edge; direct is directRowOf(s). Returns 0 or the handler's answer to a
+// failure.
+[[gnu::always_inline]] inline RenderStatus hangOneRow(Renderer* r, Skeleton* s, int32_t x,
+                                                      int32_t primId, bool untyped, int32_t index,
+                                                      int32_t direct) {
     RenderStatus rc = 0;
     if (index == direct) {
-        if (enterOneRowAt(s, payload)) return 0;
+        if (enterOneRowTracker(s, oneRowWord(s, untyped), x, primId)) return 0;
         rc = rsNoEdgeTrackers;
     } else if (index < 0 || index > s->ysort.highest) {
         rc = rsBadBucket;
     } else {
-        rc = ysortSlotAdd(
-            &s->ysort, index,
-            YSlot{enterOneRow, payload, reinterpret_cast<uintptr_t>(&s->oneRowMarker)});
+        rc = ysortSlotAdd(&s->ysort, index,
+                          YSlot{enterOneRow, oneRowPayload(x, primId, untyped),
+                                reinterpret_cast<uintptr_t>(&s->oneRowMarker)});
         if (rc == 0) return 0;
     }
     return errorHandler(rsRenderError | rc, r->view.context, 0);

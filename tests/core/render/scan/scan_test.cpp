@@ -770,8 +770,7 @@ void hang(Renderer* r, int i) {
     Skeleton* sk = gSkeleton;
     const int32_t top[3] = {3 << 16, 6 << 16, 100 << 16};
     if (i == 1) {
-        EXPECT_EQ(hangOneRow(r, sk, oneRowPayload(top[0], gPrim->id, false), ysortRowOf(top[1]),
-                             directRowOf(sk)),
+        EXPECT_EQ(hangOneRow(r, sk, top[0], gPrim->id, false, ysortRowOf(top[1]), directRowOf(sk)),
                   0u);
         return;
     }
