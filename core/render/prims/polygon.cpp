@@ -13,6 +13,7 @@
 #include "core/render/geom/clip.h"
 #include "core/render/geom/vertex.h"
 #include "core/render/matrix.h"
+#include "core/render/prims/four_points.h"
 #include "core/render/prims/prim_data.h"
 #include "core/render/procs/procs.h"
 #include "core/render/renderer/renderer_internal.h"
@@ -49,78 +50,6 @@ void copy3(const float in[3], float out[3]) {
 
 void point(const PrimTransform* t, const float in[3], float out[3]) {
     pointBy(t == nullptr || (t->flags & kTransformIdentity), t, in, out);
-}
-
-// The positions of a triangle or a quad of `stride` floats a vertex, a lane
-// a vertex. A triangle's fourth lane repeats its first, which changes
-// neither an or of view codes nor the highest of the values.
-struct FourPoints {
-    __m128 x, y, z;
-};
-
-[[gnu::always_inline]] inline FourPoints loadPoints(const float* v, int32_t n, int32_t stride) {
-    const float* d = n == 4 ? v + 3 * stride : v;
-    return {_mm_setr_ps(v[0], v[stride], v[2 * stride], d[0]),
-            _mm_setr_ps(v[1], v[stride + 1], v[2 * stride + 1], d[1]),
-            _mm_setr_ps(v[2], v[stride + 2], v[2 * stride + 2], d[2])};
-}
-
-[[gnu::always_inline]] inline __m128 select(__m128 mask, __m128 a, __m128 b) {
-    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-}
-
-// transformPoint of four positions, its operations lane by lane.
-[[gnu::always_inline]] inline void transformPoints(const float m[16], FourPoints* p) {
-    const __m128 x = p->x, y = p->y, z = p->z;
-    const auto column = [&](int c) {
-        const __m128 xy =
-            _mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(m[c])), _mm_mul_ps(y, _mm_set1_ps(m[4 + c])));
-        return _mm_add_ps(_mm_add_ps(xy, _mm_mul_ps(z, _mm_set1_ps(m[8 + c]))),
-                          _mm_set1_ps(m[12 + c]));
-    };
-    const __m128 ox = column(0), oy = column(1), oz = column(2);
-    const __m128 w =
-        _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_set1_ps(m[15]), _mm_mul_ps(x, _mm_set1_ps(m[3]))),
-                              _mm_mul_ps(y, _mm_set1_ps(m[7]))),
-                   _mm_mul_ps(z, _mm_set1_ps(m[11])));
-    const __m128 divide =
-        _mm_and_ps(_mm_cmpneq_ps(w, _mm_setzero_ps()), _mm_cmpneq_ps(w, _mm_set1_ps(1.0f)));
-    p->x = select(divide, _mm_div_ps(ox, w), ox);
-    p->y = select(divide, _mm_div_ps(oy, w), oy);
-    p->z = select(divide, _mm_div_ps(oz, w), oz);
-}
-
-// mapPositionToScreen's perspective mapping of x and y, lane by lane: a lane
-// whose z is not above 0 keeps its values, as there.
-[[gnu::always_inline]] inline void mapPoints(FourPoints* p, const Viewport* vp) {
-    const __m128 front = _mm_cmpgt_ps(p->z, _mm_setzero_ps());
-    const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), p->z);
-    const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(w, p->x), _mm_set1_ps(vp->scaleX)),
-                                _mm_set1_ps(vp->offsetX));
-    const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(p->y, _mm_set1_ps(vp->scaleY)), w),
-                                _mm_set1_ps(vp->offsetY));
-    p->x = select(front, x, p->x);
-    p->y = select(front, y, p->y);
-}
-
-// viewCode of each lane, or-ed.
-[[gnu::always_inline]] inline int32_t viewCodes(__m128 v, float lo, float hi) {
-    const __m128 below = _mm_cmplt_ps(v, _mm_set1_ps(lo));
-    const __m128 above = _mm_cmpgt_ps(v, _mm_set1_ps(hi));
-    const int32_t b = _mm_movemask_ps(below);
-    const int32_t a = _mm_movemask_ps(_mm_andnot_ps(below, above));
-    const int32_t in = ~_mm_movemask_ps(_mm_or_ps(below, above)) & 0xF;
-    return (b ? 1 : 0) | (in ? 2 : 0) | (a ? 4 : 0);
-}
-
-// The highest of the first n lanes, taken in their order from -1e30.
-[[gnu::always_inline]] inline float highest(__m128 v, int32_t n) {
-    alignas(16) float l[4];
-    _mm_store_ps(l, v);
-    float h = -1e30f;
-    for (int32_t i = 0; i < n; ++i)
-        if (l[i] > h) h = l[i];
-    return h;
 }
 
 void normalBy(const PrimTransform* t, const float in[3], float out[3], bool renormalise) {

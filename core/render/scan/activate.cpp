@@ -8,6 +8,7 @@
 // to its payload.
 #include <cstring>
 
+#include "core/render/prims/four_points.h"
 #include "core/render/renderer/state.h"
 #include "core/render/scan/scan_internal.h"
 
@@ -198,26 +199,37 @@ namespace {
 
 // The view test of a polygon whose corners its parent mapped already; false
 // when the polygon crosses the near plane and must be clipped to be judged.
+// The codes of a triangle's or a quad's corners go four at a time.
 bool hintedView(const Renderer* r, const Primitive* p, const Viewport* vp, float* yMax,
                 int32_t* cls) {
     const float* h = r->viewHint;
     const int32_t n = r->viewHintCount;
+    const bool inside = (p->flags & kPrimInside) != 0;
     float ym = -1e30f;
-    if (p->flags & kPrimInside) {
-        // Part of a primitive wholly in view: only its top is wanted.
+    int32_t xc = 0, yc = 0, zc = 0;
+    if (inside) {
         for (int32_t i = 0; i < n; ++i)
             if (h[3 * i + 1] > ym) ym = h[3 * i + 1];
+    } else if (n == 3 || n == 4) {
+        const FourPoints q = loadPoints(h, n, 3);
+        ym = highest(q.y, n);
+        zc = viewCodes(q.z, vp->nearDist, vp->farDist);
+        xc = viewCodes(q.x, vp->xMin, vp->xMax);
+        yc = viewCodes(q.y, vp->yMin, vp->yMax);
+    } else {
+        for (int32_t i = 0; i < n; ++i) {
+            const float* v = h + 3 * i;
+            zc |= viewCode(v[2], vp->nearDist, vp->farDist);
+            xc |= viewCode(v[0], vp->xMin, vp->xMax);
+            yc |= viewCode(v[1], vp->yMin, vp->yMax);
+            if (v[1] > ym) ym = v[1];
+        }
+    }
+    if (inside) {
+        // Part of a primitive wholly in view: only its top is wanted.
         *yMax = ym;
         *cls = 1;
         return true;
-    }
-    int32_t xc = 0, yc = 0, zc = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const float* v = h + 3 * i;
-        zc |= viewCode(v[2], vp->nearDist, vp->farDist);
-        xc |= viewCode(v[0], vp->xMin, vp->xMax);
-        yc |= viewCode(v[1], vp->yMin, vp->yMax);
-        if (v[1] > ym) ym = v[1];
     }
     if (!viewClassOf(xc, yc, zc, cls)) return false;
     *yMax = ym;

@@ -1,0 +1,101 @@
+// Triangles and quads four vertices at a time, a lane a vertex: their view
+// test and the transform of their positions, each lane with the operations
+// of the vertex-by-vertex path, so that both give the same bits.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "core/render/geom/vertex.h"
+
+namespace vlr {
+
+// The positions of a triangle or a quad of `stride` floats a vertex, a lane
+// a vertex. A triangle's fourth lane repeats its first, which changes
+// neither an or of view codes nor the highest of the values.
+struct FourPoints {
+    __m128 x, y, z;
+};
+
+[[gnu::always_inline]] inline FourPoints loadPoints(const float* v, int32_t n, int32_t stride) {
+    if (stride == 3) {
+        // Three loads taken apart: x0 y0 z0 x1, y1 z1 x2 y2, z2 x3 y3 z3 (a
+        // triangle's third made of z2 and its first vertex).
+        const __m128 a = _mm_loadu_ps(v);
+        const __m128 b = _mm_loadu_ps(v + 4);
+        const __m128 c = n == 4 ? _mm_loadu_ps(v + 8) : _mm_setr_ps(v[8], v[0], v[1], v[2]);
+        return {
+            _mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)),
+                           _MM_SHUFFLE(2, 0, 3, 0)),
+            _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
+                           _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0)),
+            _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)),
+                           _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0))};
+    }
+    const float* d = n == 4 ? v + 3 * stride : v;
+    return {_mm_setr_ps(v[0], v[stride], v[2 * stride], d[0]),
+            _mm_setr_ps(v[1], v[stride + 1], v[2 * stride + 1], d[1]),
+            _mm_setr_ps(v[2], v[stride + 2], v[2 * stride + 2], d[2])};
+}
+
+[[gnu::always_inline]] inline __m128 selectLanes(__m128 mask, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+// transformPoint of four positions, its operations lane by lane.
+[[gnu::always_inline]] inline void transformPoints(const float m[16], FourPoints* p) {
+    const __m128 x = p->x, y = p->y, z = p->z;
+    const auto column = [&](int c) {
+        const __m128 xy =
+            _mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(m[c])), _mm_mul_ps(y, _mm_set1_ps(m[4 + c])));
+        return _mm_add_ps(_mm_add_ps(xy, _mm_mul_ps(z, _mm_set1_ps(m[8 + c]))),
+                          _mm_set1_ps(m[12 + c]));
+    };
+    const __m128 ox = column(0), oy = column(1), oz = column(2);
+    const __m128 w =
+        _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_set1_ps(m[15]), _mm_mul_ps(x, _mm_set1_ps(m[3]))),
+                              _mm_mul_ps(y, _mm_set1_ps(m[7]))),
+                   _mm_mul_ps(z, _mm_set1_ps(m[11])));
+    const __m128 divide =
+        _mm_and_ps(_mm_cmpneq_ps(w, _mm_setzero_ps()), _mm_cmpneq_ps(w, _mm_set1_ps(1.0f)));
+    p->x = selectLanes(divide, _mm_div_ps(ox, w), ox);
+    p->y = selectLanes(divide, _mm_div_ps(oy, w), oy);
+    p->z = selectLanes(divide, _mm_div_ps(oz, w), oz);
+}
+
+// mapPositionToScreen's perspective mapping of x and y, lane by lane: a lane
+// whose z is not above 0 keeps its values, as there.
+[[gnu::always_inline]] inline void mapPoints(FourPoints* p, const Viewport* vp) {
+    const __m128 front = _mm_cmpgt_ps(p->z, _mm_setzero_ps());
+    const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), p->z);
+    const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(w, p->x), _mm_set1_ps(vp->scaleX)),
+                                _mm_set1_ps(vp->offsetX));
+    const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(p->y, _mm_set1_ps(vp->scaleY)), w),
+                                _mm_set1_ps(vp->offsetY));
+    p->x = selectLanes(front, x, p->x);
+    p->y = selectLanes(front, y, p->y);
+}
+
+// viewCode of each lane, or-ed: 1 when a lane is below lo, 4 when one is
+// above hi (and not below lo), 2 when one is neither.
+[[gnu::always_inline]] inline int32_t viewCodes(__m128 v, float lo, float hi) {
+    const uint32_t below = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(v, _mm_set1_ps(lo))));
+    const uint32_t above = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(v, _mm_set1_ps(hi))));
+    // (m + 15) >> 4 is 1 for a mask of any lane, 0 for none.
+    const uint32_t in = ~(below | above) & 0xF, out = above & ~below;
+    return static_cast<int32_t>(((below + 15) >> 4) | (((in + 15) >> 4) << 1) |
+                                (((out + 15) >> 4) << 2));
+}
+
+// The highest of the first n lanes, taken in their order from -1e30.
+[[gnu::always_inline]] inline float highest(__m128 v, int32_t n) {
+    alignas(16) float l[4];
+    _mm_store_ps(l, v);
+    float h = -1e30f;
+    for (int32_t i = 0; i < n; ++i)
+        if (l[i] > h) h = l[i];
+    return h;
+}
+
+}  // namespace vlr
