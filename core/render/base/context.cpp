@@ -15,6 +15,9 @@ namespace {
 
 constexpr uint16_t kRandomStart = 2415;
 constexpr uint32_t kDumpBuffer = 4096;
+// In front of each polygon block: its pool, in 16 bytes so that the block
+// keeps the heap's alignment.
+constexpr size_t kPolyBlockHead = 16;
 
 }  // namespace
 
@@ -62,7 +65,37 @@ void destroyRenderContext(RenderContext* ctx) {
     ctx->userClassCount = 0;
     blockPoolDestroy(ctx->numberedPool);
     blockPoolDestroy(ctx->hitPool);
+    for (BlockPool* pool : ctx->polyBlockPools)
+        if (pool != nullptr) libRelease(&pool->obj);
     freeBytes(ctx);
+}
+
+void* contextAllocPolyBlock(RenderContext* ctx, size_t bytes) {
+    const size_t k = (bytes + kPolyBlockPoolStep - 1) / kPolyBlockPoolStep;
+    if (k == 0 || k > kPolyBlockPoolCount) return nullptr;
+    BlockPool*& pool = ctx->polyBlockPools[k - 1];
+    if (pool == nullptr) {
+        // A block a little short of whole cache lines is made up to them, so
+        // that each starts on a line.
+        size_t size = kPolyBlockHead + k * kPolyBlockPoolStep;
+        const size_t lines = (size + 63) & ~size_t{63};
+        if (lines - size <= size / 16) size = lines;
+        pool = blockPoolCreate(static_cast<uint32_t>(size), 64, 256);
+        if (pool == nullptr) return nullptr;
+        libHold(&pool->obj);
+    }
+    auto* e = static_cast<uint8_t*>(blockPoolAlloc(pool));
+    if (e == nullptr) return nullptr;
+    libHold(&pool->obj);
+    *reinterpret_cast<BlockPool**>(e) = pool;
+    return e + kPolyBlockHead;
+}
+
+void contextFreePolyBlock(void* block) {
+    uint8_t* e = static_cast<uint8_t*>(block) - kPolyBlockHead;
+    BlockPool* pool = *reinterpret_cast<BlockPool**>(e);
+    blockPoolFree(pool, e);
+    libRelease(&pool->obj);
 }
 
 RenderStatus contextAllocBlock(RenderContext* ctx, void** out) {

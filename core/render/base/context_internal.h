@@ -21,6 +21,13 @@ inline constexpr int kBuiltinPrimClasses = 9;
 // Bytes of one hit record in the context's hit pool; the ray-hit record of
 // the primitives must fit in it.
 inline constexpr uint32_t kContextHitBytes = 96;
+// Polygon data blocks (polyNewData) of up to kPolyBlockPoolCount *
+// kPolyBlockPoolStep bytes come from the context's pools, one a size class
+// of kPolyBlockPoolStep bytes: an application making a polygon at a time
+// then costs no heap call for each, and the pools' slabs serve the next
+// context when this one goes.
+inline constexpr int32_t kPolyBlockPoolCount = 32;
+inline constexpr size_t kPolyBlockPoolStep = 16;
 
 struct RenderContext {
     uint16_t randomState;  // the library's 16-bit generator (nextRandom)
@@ -43,7 +50,16 @@ struct RenderContext {
     int32_t dumpFile;    // -1 when no dump is open
     Stream* dumpStream;
     UserProcRecord* userProcs;  // chain of the application's user procedures
+    // Made on first use; the context holds each once and every block its own.
+    BlockPool* polyBlockPools[kPolyBlockPoolCount];
 };
+
+// A 16-aligned block of `bytes` from the context's pool of its size class,
+// or null (longer than the pools serve, or no memory). Each block holds its
+// pool, so a block may outlive the context.
+[[nodiscard]] void* contextAllocPolyBlock(RenderContext* ctx, size_t bytes);
+// Gives a contextAllocPolyBlock block back to its pool.
+void contextFreePolyBlock(void* block);
 
 // Primitive classes of a context. The primitive module defines these:
 // copy the built-in classes into ctx->classes (status on failure), and free

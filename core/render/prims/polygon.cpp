@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/render/base/context_internal.h"
 #include "core/render/camera.h"
 #include "core/render/geom/clip.h"
 #include "core/render/geom/vertex.h"
@@ -864,13 +865,17 @@ RenderStatus polyPrint(Primitive* p) {
 
 }  // namespace
 
-RenderStatus polyNewData(RenderContext*, const void* desc, void** out) {
+RenderStatus polyNewData(RenderContext* ctx, const void* desc, void** out) {
     const auto* pd = static_cast<const PolygonDesc*>(desc);
     if (pd->vertexCount < 0 || pd->floatsPerVertex < 3) return rsInvalidArgument;
     // One block: room for the primitive that will be made of the data, the
-    // type data, then its vertices (never resized).
-    auto* b = static_cast<PolygonBlock*>(getBytes(
-        sizeof(PolygonBlock) + static_cast<size_t>(pd->vertexCount) * pd->floatsPerVertex * 4 + 1));
+    // type data, then its vertices (never resized). A short one comes from
+    // the context's pools.
+    const size_t bytes =
+        sizeof(PolygonBlock) + static_cast<size_t>(pd->vertexCount) * pd->floatsPerVertex * 4;
+    auto* b = ctx ? static_cast<PolygonBlock*>(contextAllocPolyBlock(ctx, bytes)) : nullptr;
+    const uint8_t fromPool = b != nullptr;
+    if (b == nullptr) b = static_cast<PolygonBlock*>(getBytes(bytes + 1));
     if (b == nullptr) return rsNoMemory;
     PolygonData* d = &b->data;
     d->vertices = reinterpret_cast<float*>(b + 1);
@@ -881,8 +886,17 @@ RenderStatus polyNewData(RenderContext*, const void* desc, void** out) {
     d->flags = 0;
     d->renderPool = kRenderPoolAsked;
     d->primRoom = kPolyRoomFree;
+    d->fromPool = fromPool;
     *out = d;
     return 0;
+}
+
+void polyFreeBlock(PolygonBlock* b) {
+    if (b->data.fromPool) {
+        contextFreePolyBlock(b);
+    } else {
+        freeBytes(b);
+    }
 }
 
 namespace {
@@ -902,7 +916,7 @@ RenderStatus polyFreeData(RenderContext*, void* data) {
         d->primRoom = kPolyRoomLeft;
         return 0;
     }
-    freeBytes(blockOf(d));
+    polyFreeBlock(blockOf(d));
     return 0;
 }
 
@@ -915,7 +929,7 @@ Primitive* polyTakeRoom(PolygonData* d) {
 void polyLeaveRoom(Primitive* p) {
     auto* b = reinterpret_cast<PolygonBlock*>(p);
     if (b->data.primRoom == kPolyRoomLeft) {
-        freeBytes(b);
+        polyFreeBlock(b);
         return;
     }
     b->data.primRoom = kPolyRoomFree;

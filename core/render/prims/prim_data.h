@@ -44,6 +44,9 @@ struct PolygonData {
     // (kPolyRoom*): primCreate puts the data's first primitive there, so
     // that the primitive, the data and the vertices are one block.
     uint8_t primRoom;
+    // Of data from polyNewData: 1 when its block came from the context's
+    // pools (polyFreeBlock gives it back there), 0 from the heap.
+    uint8_t fromPool;
     float* vertices;
 };
 static_assert(sizeof(PolygonData) == 24);
@@ -64,6 +67,8 @@ struct PolygonBlock {
     PolygonData data;
 };
 static_assert(sizeof(PolygonBlock) % alignof(float) == 0);
+// Frees a polyNewData block, to its pool or the heap.
+void polyFreeBlock(PolygonBlock* b);
 
 // renderPool: 1..kVertexPoolCount, the vertex pool of that size class;
 inline constexpr uint8_t kRenderPoolAsked = 0;

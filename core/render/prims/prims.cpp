@@ -321,6 +321,7 @@ RenderStatus primCreatePooledPolygon(Renderer* r, int16_t n, int16_t floats, Pri
     d->flags = 0;
     d->renderPool = kRenderPoolAsked;
     d->primRoom = kPolyRoomNone;
+    d->fromPool = 0;
     *out = p;
     return 0;
 }
@@ -352,7 +353,7 @@ RenderStatus primReleaseCallback(Primitive* p) {
         p->typeData == &reinterpret_cast<PolygonBlock*>(p)->data) {
         // Its own data: the data, its vertices and the object are one block.
         p->typeData = nullptr;
-        freeBytes(p);
+        polyFreeBlock(reinterpret_cast<PolygonBlock*>(p));
         return 0;
     }
     if (p->typeData != nullptr && c->context != nullptr)

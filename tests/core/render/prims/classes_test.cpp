@@ -104,37 +104,45 @@ TEST(PrimClasses, ActivationAndExtent) {
 // library-made primitive, or freeing data that never had one, gives back
 // everything; a second primitive of the same data is an object of its own.
 TEST(PrimClasses, PolygonDataAndItsPrimitiveGoBackWhole) {
-    test::Scene s;
     const int64_t base = getBytesCurrent();
-    PolygonDesc desc = {3, 3};
-    void* data = nullptr;
-    ASSERT_EQ(primNewData(s.ctx, kPrimPolygon, &desc, &data), 0u);
-    EXPECT_EQ(primFreeData(s.ctx, kPrimPolygon, data), 0u);
-    EXPECT_EQ(getBytesCurrent(), base);
+    {
+        test::Scene s;
+        PolygonDesc desc = {3, 3};
+        void* data = nullptr;
+        // The first block makes the context's pool of its size: later ones
+        // come from it and go back to it, and the pool goes with the context.
+        ASSERT_EQ(primNewData(s.ctx, kPrimPolygon, &desc, &data), 0u);
+        EXPECT_EQ(primFreeData(s.ctx, kPrimPolygon, data), 0u);
+        const int64_t level = getBytesCurrent();
+        ASSERT_EQ(primNewData(s.ctx, kPrimPolygon, &desc, &data), 0u);
+        EXPECT_EQ(primFreeData(s.ctx, kPrimPolygon, data), 0u);
+        EXPECT_EQ(getBytesCurrent(), level);
 
-    Primitive* p = test::polygon(s.ctx, {0, 0, 1000, 1, 0, 1000, 0, 1, 1000});
-    ASSERT_NE(p, nullptr);
-    libHold(&p->obj);
-    EXPECT_GT(getBytesCurrent(), base);
-    libRelease(&p->obj);
-    EXPECT_EQ(getBytesCurrent(), base);
+        Primitive* p = test::polygon(s.ctx, {0, 0, 1000, 1, 0, 1000, 0, 1, 1000});
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->typeData, &reinterpret_cast<PolygonBlock*>(p)->data);
+        libHold(&p->obj);
+        libRelease(&p->obj);
+        EXPECT_EQ(getBytesCurrent(), level);
 
-    // Two primitives of one data: the first lives in the data's block, the
-    // second apart. The second's release frees the data; the block stays
-    // until the first goes.
-    ASSERT_EQ(primNewData(s.ctx, kPrimPolygon, &desc, &data), 0u);
-    Primitive* first = nullptr;
-    Primitive* second = nullptr;
-    ASSERT_EQ(primCreate(s.ctx, &first, data, kPrimPolygon), 0u);
-    ASSERT_EQ(primCreate(s.ctx, &second, data, kPrimPolygon), 0u);
-    EXPECT_NE(first, second);
-    EXPECT_EQ(first->typeData, data);
-    EXPECT_EQ(second->typeData, data);
-    EXPECT_EQ(primReleaseCallback(second), 0u);
-    first->flags |= kPrimMadeByLibrary;
-    first->typeData = nullptr;  // its data went with the second
-    libHold(&first->obj);
-    libRelease(&first->obj);
+        // Two primitives of one data: the first lives in the data's block, the
+        // second apart. The second's release frees the data; the block stays
+        // until the first goes.
+        ASSERT_EQ(primNewData(s.ctx, kPrimPolygon, &desc, &data), 0u);
+        Primitive* first = nullptr;
+        Primitive* second = nullptr;
+        ASSERT_EQ(primCreate(s.ctx, &first, data, kPrimPolygon), 0u);
+        ASSERT_EQ(primCreate(s.ctx, &second, data, kPrimPolygon), 0u);
+        EXPECT_NE(first, second);
+        EXPECT_EQ(first->typeData, data);
+        EXPECT_EQ(second->typeData, data);
+        EXPECT_EQ(primReleaseCallback(second), 0u);
+        first->flags |= kPrimMadeByLibrary;
+        first->typeData = nullptr;  // its data went with the second
+        libHold(&first->obj);
+        libRelease(&first->obj);
+        EXPECT_EQ(getBytesCurrent(), level);
+    }
     EXPECT_EQ(getBytesCurrent(), base);
 }
 

@@ -213,31 +213,35 @@ TEST(CallbackInterface, PullProtocol) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
-        Expanding e;
-        ASSERT_EQ(rendererSetPolygonSource(e.s.r, Pull::has, Pull::next, Pull::format, Pull::vertex,
-                                           nullptr),
-                  0u);
-        Pull::hasAnswer() = c.has;
-        Pull::polys() = c.polys;
-        Primitive* p = callbackPrim(e.s.ctx);
-        p->flags |= kPrimUntyped;
-        int64_t before = getBytesCurrent();
-        EXPECT_EQ(e.expand(p), c.rc);
-        ASSERT_EQ(Recorder::added().size(), c.added.size());
-        for (size_t i = 0; i < c.added.size(); ++i) {
-            Primitive* q = Recorder::added()[i];
-            auto* pd = static_cast<PolygonData*>(q->typeData);
-            EXPECT_EQ(pd->vertexCount, c.added[i]);
-            EXPECT_EQ(pd->floatsPerVertex, 4);
-            EXPECT_EQ(pd->vertices[4 * (c.added[i] - 1) + 2], 1000);
-            EXPECT_TRUE(q->flags & kPrimFromExpansion);
-            EXPECT_TRUE(q->flags & kPrimUntyped);
-            EXPECT_EQ((q->flags & kPrimReversed) != 0, i == 1);  // polygon flag 0x1
+        // The polygons' blocks go back to the context's pools, which go with
+        // the context: what the expansion took is all back once both are gone.
+        const int64_t before = getBytesCurrent();
+        {
+            Expanding e;
+            ASSERT_EQ(rendererSetPolygonSource(e.s.r, Pull::has, Pull::next, Pull::format,
+                                               Pull::vertex, nullptr),
+                      0u);
+            Pull::hasAnswer() = c.has;
+            Pull::polys() = c.polys;
+            Primitive* p = callbackPrim(e.s.ctx);
+            p->flags |= kPrimUntyped;
+            EXPECT_EQ(e.expand(p), c.rc);
+            ASSERT_EQ(Recorder::added().size(), c.added.size());
+            for (size_t i = 0; i < c.added.size(); ++i) {
+                Primitive* q = Recorder::added()[i];
+                auto* pd = static_cast<PolygonData*>(q->typeData);
+                EXPECT_EQ(pd->vertexCount, c.added[i]);
+                EXPECT_EQ(pd->floatsPerVertex, 4);
+                EXPECT_EQ(pd->vertices[4 * (c.added[i] - 1) + 2], 1000);
+                EXPECT_TRUE(q->flags & kPrimFromExpansion);
+                EXPECT_TRUE(q->flags & kPrimUntyped);
+                EXPECT_EQ((q->flags & kPrimReversed) != 0, i == 1);  // polygon flag 0x1
+            }
+            Recorder::releaseAll();
+            libHold(&p->obj);
+            libRelease(&p->obj);
         }
-        Recorder::releaseAll();
         EXPECT_EQ(getBytesCurrent(), before);  // the vertex buffer went too
-        libHold(&p->obj);
-        libRelease(&p->obj);
     }
 }
 

@@ -1127,6 +1127,9 @@ TEST(ScanEdges, OutlinesDrawLineEdges) {
         ++gone;
         for (const Span* sp = sk->visList; sp != nullptr; sp = sp->next)
             if (sp->instance == reinterpret_cast<Primitive*>(o)) ++goneWithSpans;
+        // Its own destroy function back first: the release tells by it that
+        // the primitive lives in its data's block.
+        o->destroy = destroy;
         return destroy(o);
     };
     ASSERT_EQ(rendererAddPrimitive(s.r, p, nullptr), 0u);
