@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/render/base/context_internal.h"
 #include "core/render/prims/prims.h"
 
 namespace vlr {
@@ -119,6 +120,64 @@ RenderStatus polyNewData(RenderContext* ctx, const void* desc, void** out);
 // is freed as a library-made primitive, the caller setting that flag.
 [[nodiscard]] RenderStatus primCreatePooledPolygon(Renderer* r, int16_t n, int16_t floats,
                                                    Primitive** out);
+// A pooled polygon's block: its pool, the primitive, the type data, then the
+// vertices.
+struct PooledPolygon {
+    BlockPool* pool;
+    Primitive prim;
+    PolygonData data;
+};
+static_assert(sizeof(PooledPolygon) % alignof(float) == 0);
+// The destroy function of pooled polygons, primDestroy's work: its address
+// tells the release where the block goes back.
+RenderStatus pooledPolygonDestroy(LibObject* obj);
+// For an expansion making many polygons of one size: the pool of the blocks
+// of polygons of n vertices of `floats` floats, made on first use; null when
+// such polygons are not pooled or without memory (primCreatePooledPolygon
+// serves them).
+[[nodiscard]] BlockPool* primPolygonPool(Renderer* r, int16_t n, int16_t floats);
+// A polygon of `pool` (primPolygonPool's for n and floats) of class c (the
+// context's polygon class) with its primitive's flags and owner tag and its
+// type data's layout and attribute given, every other field as
+// primCreatePooledPolygon leaves it (but destroyNext, written when it is
+// queued); null without memory. Inline: each polygon of an expansion takes
+// one, and each field is written once.
+[[nodiscard]] inline Primitive* primTakePooledPolygon(RenderContext* ctx, PrimClass* c,
+                                                      BlockPool* pool, int16_t n, int16_t floats,
+                                                      uint32_t flags, AppWord ownerTag,
+                                                      uint16_t layout, uint16_t attribute) {
+    auto* b = static_cast<PooledPolygon*>(blockPoolAlloc(pool));
+    if (b == nullptr) return nullptr;
+    libHold(&pool->obj);
+    b->pool = pool;
+    Primitive* p = &b->prim;
+    p->obj.refCount = 0;
+    p->obj.destroy = pooledPolygonDestroy;
+    p->primClass = c;
+    p->typeData = &b->data;
+    p->renderData = nullptr;
+    p->flags = flags;
+    p->edgeCount = 0;
+    p->ownerTag = ownerTag;
+    p->state = nullptr;
+    p->surface = nullptr;
+    p->needs = 0;
+    p->id = ctx->nextPrimitiveId++;
+    p->traceEntry = nullptr;
+    p->traceAncestor = nullptr;
+    c->context = ctx;
+    PolygonData* d = &b->data;
+    d->vertexCount = n;
+    d->layout = layout;
+    d->floatsPerVertex = floats;
+    d->attribute = attribute;
+    d->flags = 0;
+    d->renderPool = kRenderPoolAsked;
+    d->primRoom = kPolyRoomNone;
+    d->fromPool = 0;
+    d->vertices = reinterpret_cast<float*>(b + 1);
+    return p;
+}
 RenderStatus polyFreeData(RenderContext* ctx, void* data);
 // The room in front of polygon type data when it is unused, now taken; or
 // null.

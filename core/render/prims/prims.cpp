@@ -253,30 +253,35 @@ RenderStatus primCreate(RenderContext* ctx, Primitive** out, void* typeData, int
     return 0;
 }
 
-namespace {
-
-// A polygon made in one pool block: its pool, the primitive, the type data,
-// then the vertices.
-struct PooledPolygon {
-    BlockPool* pool;
-    Primitive prim;
-    PolygonData data;
-};
-static_assert(sizeof(PooledPolygon) % alignof(float) == 0);
-
-// The destroy function of pooled polygons: the same as every primitive's;
-// its address tells primReleaseCallback where the block goes back.
 RenderStatus pooledPolygonDestroy(LibObject* obj) {
     return primDestroy(obj);
 }
 
-}  // namespace
+BlockPool* primPolygonPool(Renderer* r, int16_t n, int16_t floats) {
+    const size_t bytes = static_cast<size_t>(n) * floats * sizeof(float);
+    const size_t k = (bytes + kPolyPoolStep - 1) / kPolyPoolStep;
+    if (n < 0 || floats < 3 || k == 0 || k > kPolyPoolCount) return nullptr;
+    BlockPool*& pool = r->polyPools[k - 1];
+    if (pool == nullptr) {
+        // A block a little short of whole cache lines is made up to them, so
+        // that the pool starts each on a line: the primitive, its type data
+        // and a short vertex array then sit on the fewest lines (a quad of
+        // positions on three).
+        size_t size = sizeof(PooledPolygon) + k * kPolyPoolStep;
+        const size_t lines = (size + 63) & ~size_t{63};
+        if (lines - size <= size / 16) size = lines;
+        pool = blockPoolCreate(static_cast<uint32_t>(size), 64, 256);
+        if (pool == nullptr) return nullptr;
+        libHold(&pool->obj);
+    }
+    return pool;
+}
 
 RenderStatus primCreatePooledPolygon(Renderer* r, int16_t n, int16_t floats, Primitive** out) {
     RenderContext* ctx = r->view.context;
-    const size_t bytes = static_cast<size_t>(n) * floats * sizeof(float);
-    const size_t k = (bytes + kPolyPoolStep - 1) / kPolyPoolStep;
-    if (n < 0 || floats < 3 || k == 0 || k > kPolyPoolCount) {
+    BlockPool* pool = primPolygonPool(r, n, floats);
+    if (pool == nullptr) {
+        // Too long for the pools, or no memory for one: a block of its own.
         PolygonDesc desc = {n, floats};
         void* data = nullptr;
         if (RenderStatus rc = polyNewData(ctx, &desc, &data); rc != 0) return rc;
@@ -288,40 +293,8 @@ RenderStatus primCreatePooledPolygon(Renderer* r, int16_t n, int16_t floats, Pri
     }
     PrimClass* c = primClassOf(ctx, kPrimPolygon);
     if (c == nullptr) return rsPrimUnknownType;
-    BlockPool*& pool = r->polyPools[k - 1];
-    if (pool == nullptr) {
-        // A block a little short of whole cache lines is made up to them, so
-        // that the pool starts each on a line: the primitive, its type data
-        // and a short vertex array then sit on the fewest lines (a quad of
-        // positions on three).
-        size_t size = sizeof(PooledPolygon) + k * kPolyPoolStep;
-        const size_t lines = (size + 63) & ~size_t{63};
-        if (lines - size <= size / 16) size = lines;
-        pool = blockPoolCreate(static_cast<uint32_t>(size), 64, 256);
-        if (pool == nullptr) return rsNoMemory;
-        libHold(&pool->obj);
-    }
-    auto* b = static_cast<PooledPolygon*>(blockPoolAlloc(pool));
-    if (b == nullptr) return rsNoMemory;
-    libHold(&pool->obj);
-    b->pool = pool;
-    Primitive* p = &b->prim;
-    clearPrimitive(p);
-    p->obj.destroy = pooledPolygonDestroy;
-    p->primClass = c;
-    p->typeData = &b->data;
-    p->id = ctx->nextPrimitiveId++;
-    c->context = ctx;
-    PolygonData* d = &b->data;
-    d->vertices = reinterpret_cast<float*>(b + 1);
-    d->vertexCount = n;
-    d->floatsPerVertex = floats;
-    d->layout = 0;
-    d->attribute = 0;
-    d->flags = 0;
-    d->renderPool = kRenderPoolAsked;
-    d->primRoom = kPolyRoomNone;
-    d->fromPool = 0;
+    Primitive* p = primTakePooledPolygon(ctx, c, pool, n, floats, 0, 0, 0, 0);
+    if (p == nullptr) return rsNoMemory;
     *out = p;
     return 0;
 }
@@ -399,7 +372,27 @@ RenderStatus releaseChildState(Renderer*, Primitive* c) {
     return 0;
 }
 
+// destroyOne for a pooled polygon: the polygon class's, childless and
+// library-made, so its steps are these, and its block goes back to its pool.
+void destroyPooledPolygon(Primitive* p) {
+    PrimClass* c = p->primClass;
+    if (p->renderData != nullptr) c->freeRenderData(c->renderer, p);
+    releaseState(p);
+    if (p->traceEntry != nullptr && p->traceEntry != p && !(p->flags & kPrimTraceUncounted))
+        libRelease(&p->traceEntry->obj);
+    if (p->traceAncestor != nullptr && p->traceAncestor != p) libRelease(&p->traceAncestor->obj);
+    auto* b = reinterpret_cast<PooledPolygon*>(reinterpret_cast<uint8_t*>(p) -
+                                               offsetof(PooledPolygon, prim));
+    BlockPool* pool = b->pool;
+    blockPoolFree(pool, b);
+    libRelease(&pool->obj);
+}
+
 RenderStatus destroyOne(Primitive* p) {
+    if (p->obj.destroy == pooledPolygonDestroy) {
+        destroyPooledPolygon(p);
+        return 0;
+    }
     PrimClass* c = p->primClass;
     Renderer* r = c->renderer;
     // A top-level spatial-subdivision object its state keeps on the deferred

@@ -121,6 +121,10 @@ struct Frame {
     const float* lons;
     const float* lonCos;
     const float* lonSin;
+    // Where the polygons come from: the pools of triangles and quads (null:
+    // primCreatePooledPolygon) and the polygon class.
+    BlockPool* pools[2];
+    PrimClass* polygonClass;
 };
 
 // The vertex at latitude lat (cosine c1, sine s1) and longitude j of the walk.
@@ -154,14 +158,27 @@ void viewPoint(const float* c, const Viewport* vp, float* out) {
 // holds the corners as the polygon's view test maps them.
 RenderStatus addPolygon(Renderer* r, Primitive* sphere, const Frame& f, int32_t floats,
                         const float* const corners[4], int16_t n, const float* views) {
+    // Vertices made from the activated sphere are already in camera space.
+    const uint32_t flags = kPrimMadeByLibrary | (sphere->renderData != nullptr ? kPrimIdentity : 0);
+    const uint16_t layout = f.layout & (kHasNormal | kHasUV | kHasSolid);
+    const uint16_t attribute = sdata(sphere)->attribute;
     Primitive* poly = nullptr;
-    if (RenderStatus rc = primCreatePooledPolygon(r, n, static_cast<int16_t>(floats), &poly);
-        rc != 0)
-        return rc;
-    poly->flags |= kPrimMadeByLibrary;
+    if (BlockPool* pool = f.pools[n - 3]; pool != nullptr) {
+        poly = primTakePooledPolygon(r->view.context, f.polygonClass, pool, n,
+                                     static_cast<int16_t>(floats), flags, sphere->ownerTag, layout,
+                                     attribute);
+        if (poly == nullptr) return rsNoMemory;
+    } else {
+        if (RenderStatus rc = primCreatePooledPolygon(r, n, static_cast<int16_t>(floats), &poly);
+            rc != 0)
+            return rc;
+        poly->flags |= flags;
+        poly->ownerTag = sphere->ownerTag;
+        auto* pd = static_cast<PolygonData*>(poly->typeData);
+        pd->layout = layout;
+        pd->attribute = attribute;
+    }
     auto* pd = static_cast<PolygonData*>(poly->typeData);
-    pd->layout = f.layout & (kHasNormal | kHasUV | kHasSolid);
-    pd->attribute = sdata(sphere)->attribute;
     if (floats == 3) {  // positions only: no call for twelve bytes
         for (int16_t i = 0; i < n; ++i) {
             const float* c = corners[i];
@@ -172,9 +189,6 @@ RenderStatus addPolygon(Renderer* r, Primitive* sphere, const Frame& f, int32_t 
         for (int16_t i = 0; i < n; ++i)
             std::memcpy(pd->vertices + i * floats, corners[i], floats * sizeof(float));
     }
-    // Vertices made from the activated sphere are already in camera space.
-    if (sphere->renderData != nullptr) poly->flags |= kPrimIdentity;
-    poly->ownerTag = sphere->ownerTag;
     if (views != nullptr) {
         r->viewHintFor = poly;
         r->viewHint = views;
@@ -224,6 +238,10 @@ RenderStatus sphExpand(Renderer* r, Primitive* p) {
     f.step = step;
     int32_t floats = 3 + ((d->layout & kHasNormal) ? 3 : 0) + ((d->layout & kHasUV) ? 2 : 0) +
                      ((d->layout & kHasSolid) ? 3 : 0);
+    f.polygonClass = primClassOf(r->view.context, kPrimPolygon);
+    for (int16_t n = 3; n <= 4; ++n)
+        f.pools[n - 3] =
+            f.polygonClass ? primPolygonPool(r, n, static_cast<int16_t>(floats)) : nullptr;
     // The longitudes of the walk around (each the one before plus a step)
     // and where it ends.
     int32_t steps = 0;
