@@ -159,22 +159,31 @@ inline constexpr uint32_t kSampleGroups = 0x83fe000;
         return true;
     }
     Skeleton* s = scanOf(r)->skeleton;
+    if ((batchSurfaceNeeds(front) & 0x400) && front->next) return false;
+    // A stretch inside one pixel column is one pixel, which a stretch drawn
+    // whole may always have: its pixel run is made only when it is shaded.
+    const bool blank = s->columnStretchBlank && (x0 >> 16) == (x1 >> 16);
     PixelRun run;
-    makePixelRun(x0, x1, &run);
-    if (run.pixelCount > s->wholeRunMax || ((batchSurfaceNeeds(front) & 0x400) && front->next))
-        return false;
+    if (!blank) {
+        makePixelRun(x0, x1, &run);
+        if (run.pixelCount > s->wholeRunMax) return false;
+    }
     if (r->abortCallback)
         if (int a = r->abortCallback(); a != 0) {
             *rc = static_cast<RenderStatus>(a) | rsTerminate;
             return true;
         }
     const int32_t rt = batchRayFilter(r);
-    // A stretch the filter writes nothing for needs no shading, unless its
-    // surface still has to be prepared (which may report) or it is traced.
-    if (s->columnStretchBlank && (x0 >> 16) == (x1 >> 16) && !batchTracedMask(front->varMask, rt) &&
-        batchProcReady(batchSurfaceOf(front)) && batchProcReady(s->atmosphere)) {
-        *rc = 0;
-        return true;
+    if (blank) {
+        // The filter writes nothing for the stretch, which needs no shading
+        // then, unless its surface still has to be prepared (which may
+        // report) or it is traced.
+        if (!batchTracedMask(front->varMask, rt) && batchProcReady(batchSurfaceOf(front)) &&
+            batchProcReady(s->atmosphere)) {
+            *rc = 0;
+            return true;
+        }
+        makePixelRun(x0, x1, &run);
     }
     *rc = batchAppendQuick(s, front, &run, x0, rt) ? 0 : batchAddRun(s, od, front, &run, x0);
     return true;
