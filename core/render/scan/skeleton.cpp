@@ -13,6 +13,8 @@
 #include <cstring>
 #include <utility>
 
+#include <emmintrin.h>
+
 #include "core/render/scan/scan_internal.h"
 #include "core/render/table.h"
 #include "core/render/util.h"
@@ -226,20 +228,55 @@ struct KeyBefore {
 // differences do.
 constexpr uint32_t kRadixRange = 0x80000000u;
 
-// The widest digit the radix sort takes, and what a count of its table
-// costs beside an entry's pass (clearing and summing the counts against
-// counting and moving the entry), in sixteenths.
+// The widest digit the sorts take, and the most count words the radix
+// sort's passes take together.
 constexpr int32_t kRadixMaxBits = 13;
-constexpr uint64_t kRadixCountCost = 4;
+constexpr int32_t kRadixCountWords = 1 << 14;
 
-// The counts of a digit table turned into where each digit's entries start.
-void countsToStarts(uint32_t* count, uint32_t digits) {
-    uint32_t sum = 0;
-    for (uint32_t d = 0; d < digits; ++d) {
-        const uint32_t k = count[d];
-        count[d] = sum;
-        sum += k;
+// What a pass costs for each entry (counting its digit and moving it) and
+// for each count (turning it into a start), in like units.
+constexpr uint64_t kRadixEntryCost = 11;
+constexpr uint64_t kRadixCountCost = 3;
+
+// The count tables of the sorts, back to zero once their starts are taken,
+// so a sort needs no clearing pass of its own.
+uint32_t sortCounts[kRadixCountWords];
+
+// The counts of digits digits (a multiple of four) turned into where each
+// digit's entries start, in bytes from the array's start; the counts go
+// back to zero. Four at a time.
+void takeStarts(uint32_t* count, uint32_t digits, uint32_t* start) {
+    __m128i sum = _mm_setzero_si128();
+    for (uint32_t d = 0; d < digits; d += 4) {
+        auto* c = reinterpret_cast<__m128i*>(count + d);
+        const __m128i k = _mm_slli_epi32(_mm_loadu_si128(c), 4);
+        _mm_storeu_si128(c, _mm_setzero_si128());
+        __m128i upTo = _mm_add_epi32(k, _mm_slli_si128(k, 4));
+        upTo = _mm_add_epi32(upTo, _mm_slli_si128(upTo, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(start + d),
+                         _mm_add_epi32(sum, _mm_slli_si128(upTo, 4)));
+        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(upTo, 0xFF));
     }
+}
+
+// The entries of from moved to to by digit (dist >> shift & mask), each
+// digit's from its start (in bytes, stepped on), in their order.
+void scatterByDigit(const Tracker* from, Tracker* to, int32_t n, uint32_t base, int32_t shift,
+                    uint32_t mask, uint32_t* start) {
+    char* const out = reinterpret_cast<char*>(to);
+    auto place = [&](const Tracker& t) {
+        const uint32_t d = ((static_cast<uint32_t>(t.key) - base) >> shift) & mask;
+        const uint32_t at = start[d];
+        start[d] = at + sizeof(Tracker);
+        std::memcpy(out + at, &t, sizeof t);
+    };
+    int32_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const Tracker t0 = from[i], t1 = from[i + 1];
+        place(t0);
+        place(t1);
+    }
+    if (i < n) place(from[i]);
 }
 
 // The bits a distance below range may take, at least one.
@@ -247,47 +284,81 @@ int32_t rangeWidth(uint32_t range) {
     return std::max(1, static_cast<int32_t>(std::bit_width(range)));
 }
 
-// A radix sort of the keys' distances from lo, all within range, in digits
-// of bits bits (at most kRadixMaxBits) through tmp; stable. Returns the
-// array that holds the sorted entries, a or tmp.
-Tracker* radixByKey(Tracker* a, Tracker* tmp, int32_t n, int32_t lo, uint32_t range, int32_t bits) {
-    uint32_t count[1u << kRadixMaxBits];
-    const uint32_t digits = 1u << bits;
-    Tracker* from = a;
-    Tracker* to = tmp;
-    for (int32_t shift = 0; shift < 32 && (shift == 0 || (range >> shift) != 0); shift += bits) {
-        std::memset(count, 0, sizeof(uint32_t) * digits);
-        auto digit = [&](const Tracker& t) {
-            return ((static_cast<uint32_t>(t.key) - static_cast<uint32_t>(lo)) >> shift) &
-                   (digits - 1);
-        };
-        for (int32_t i = 0; i < n; ++i) ++count[digit(from[i])];
-        countsToStarts(count, digits);
-        for (int32_t i = 0; i < n; ++i) to[count[digit(from[i])]++] = from[i];
-        std::swap(from, to);
-    }
-    return from;
-}
-
-// The digit width that sorts n keys spread over range with the least
-// work: every pass costs a walk of the entries and one of the count table,
-// so few entries over a wide spread take more passes of narrower digits.
-int32_t radixBits(int32_t n, uint32_t range) {
-    const int32_t width = rangeWidth(range);
+// The digit width that sorts n keys of width bits with the least work:
+// every pass costs a walk of the entries and one of its count table, so
+// few entries over a wide spread take more passes of narrower digits. At
+// least two bits (the starts are taken four counts at a time).
+int32_t radixBits(int32_t n, int32_t width) {
     int32_t best = kRadixMaxBits;
     uint64_t bestCost = ~uint64_t{0};
     for (int32_t passes = (width + kRadixMaxBits - 1) / kRadixMaxBits; passes <= width; ++passes) {
-        const int32_t bits = (width + passes - 1) / passes;
+        const int32_t bits = std::max(2, (width + passes - 1) / passes);
+        if (static_cast<int64_t>(passes) << bits > kRadixCountWords) continue;
         const uint64_t cost =
             static_cast<uint64_t>(passes) *
-            (16 * static_cast<uint64_t>(n) + kRadixCountCost * (uint64_t{1} << bits));
+            (kRadixEntryCost * static_cast<uint64_t>(n) + kRadixCountCost * (uint64_t{1} << bits));
         if (cost < bestCost) {
             bestCost = cost;
             best = bits;
         }
-        if (bits == 1) break;
+        if (bits == 2) break;
     }
     return best;
+}
+
+// Every pass's digit of the distances from base counted in one walk, pass
+// p's in the table at p * digits.
+template <int32_t Passes>
+void countDigits(const Tracker* a, int32_t n, uint32_t base, int32_t bits, int32_t passes) {
+    const uint32_t digits = 1u << bits, mask = digits - 1;
+    const int32_t np = Passes > 0 ? Passes : passes;
+    for (int32_t i = 0; i < n; ++i) {
+        uint32_t d = static_cast<uint32_t>(a[i].key) - base;
+        uint32_t* c = sortCounts;
+        for (int32_t p = 0; p < np; ++p, c += digits, d >>= bits) ++c[d & mask];
+    }
+}
+
+// A radix sort of the keys' distances from lo, all within range, through
+// tmp; stable. The digits of every pass are counted in one walk, and a
+// pass whose entries all share a digit is left out. Returns the array that
+// holds the sorted entries, a or tmp.
+Tracker* radixByKey(Tracker* a, Tracker* tmp, int32_t n, int32_t lo, uint32_t range) {
+    const int32_t width = rangeWidth(range);
+    const int32_t bits = radixBits(n, width);
+    const int32_t passes = (width + bits - 1) / bits;
+    const uint32_t digits = 1u << bits, mask = digits - 1;
+    const uint32_t base = static_cast<uint32_t>(lo);
+    switch (passes) {
+        case 1:
+            countDigits<1>(a, n, base, bits, passes);
+            break;
+        case 2:
+            countDigits<2>(a, n, base, bits, passes);
+            break;
+        case 3:
+            countDigits<3>(a, n, base, bits, passes);
+            break;
+        default:
+            countDigits<0>(a, n, base, bits, passes);
+            break;
+    }
+    uint32_t start[1u << kRadixMaxBits];
+    Tracker* from = a;
+    Tracker* to = tmp;
+    for (int32_t p = 0; p < passes; ++p) {
+        uint32_t* count = sortCounts + p * digits;
+        const int32_t shift = p * bits;
+        const uint32_t first = ((static_cast<uint32_t>(from[0].key) - base) >> shift) & mask;
+        if (count[first] == static_cast<uint32_t>(n)) {
+            count[first] = 0;
+            continue;
+        }
+        takeStarts(count, digits, start);
+        scatterByDigit(from, to, n, base, shift, mask, start);
+        std::swap(from, to);
+    }
+    return from;
 }
 
 // How many moves per entry the insertion pass after the bucket pass may
@@ -296,11 +367,11 @@ constexpr int64_t kBucketMoves = 4;
 
 // The keys' distances from lo, all within range, in order through tmp;
 // stable. One counting pass by the top digit of the distances, one to two
-// buckets per entry (a table that costs little to clear and sum), leaves
-// few entries sharing a bucket, and an insertion pass puts those in order.
-// Keys crowded into few buckets make the insertion pass long: past its
-// budget the radix sort finishes from where it stopped (its order keeps
-// equal keys in their entry order).
+// buckets per entry (a table that costs little to sum), leaves few entries
+// sharing a bucket, and an insertion pass puts those in order. Keys
+// crowded into few buckets make the insertion pass long: past its budget
+// the radix sort finishes from where it stopped (its order keeps equal
+// keys in their entry order).
 // Returns the array that holds the sorted entries, a or tmp.
 Tracker* bucketByKey(Tracker* a, Tracker* tmp, int32_t n, int32_t lo, uint32_t range) {
     const int32_t width = rangeWidth(range);
@@ -310,12 +381,12 @@ Tracker* bucketByKey(Tracker* a, Tracker* tmp, int32_t n, int32_t lo, uint32_t r
     const int32_t shift = width - bits;
     const uint32_t base = static_cast<uint32_t>(lo);
     auto dist = [base](const Tracker& t) { return static_cast<uint32_t>(t.key) - base; };
-    uint32_t count[1u << kRadixMaxBits];
-    const uint32_t digits = 1u << bits;
-    std::memset(count, 0, sizeof(uint32_t) * digits);
-    for (int32_t i = 0; i < n; ++i) ++count[dist(a[i]) >> shift];
-    countsToStarts(count, digits);
-    for (int32_t i = 0; i < n; ++i) tmp[count[dist(a[i]) >> shift]++] = a[i];
+    // At least four buckets, for the starts.
+    const uint32_t digits = std::max(4u, 1u << bits);
+    for (int32_t i = 0; i < n; ++i) ++sortCounts[dist(a[i]) >> shift];
+    uint32_t start[1u << kRadixMaxBits];
+    takeStarts(sortCounts, digits, start);
+    scatterByDigit(a, tmp, n, base, shift, digits - 1, start);
     if (shift == 0) return tmp;
     int64_t budget = kBucketMoves * n;
     for (int32_t i = 1; i < n; ++i) {
@@ -326,7 +397,7 @@ Tracker* bucketByKey(Tracker* a, Tracker* tmp, int32_t n, int32_t lo, uint32_t r
         for (; j > 0 && dist(tmp[j - 1]) > d; --j) tmp[j] = tmp[j - 1];
         tmp[j] = t;
         budget -= i - j;
-        if (budget < 0) return radixByKey(tmp, a, n, lo, range, radixBits(n, range));
+        if (budget < 0) return radixByKey(tmp, a, n, lo, range);
     }
     return tmp;
 }
@@ -334,14 +405,18 @@ Tracker* bucketByKey(Tracker* a, Tracker* tmp, int32_t n, int32_t lo, uint32_t r
 }  // namespace
 
 // Below this many entries a merge sort costs less than the bucket pass.
-constexpr int32_t kRadixFrom = 128;
+constexpr int32_t kBucketFrom = 128;
+// From this many entries the radix sort costs less than the bucket pass
+// and its insertion pass.
+constexpr int32_t kRadixFrom = 2048;
 
 // A stable sort by key: entries of equal keys keep their entry order.
-// Short rows take an insertion sort. Longer ones take a bucket pass and an
-// insertion pass over the keys' distances from the smallest, through
-// `tmp`, when every distance is below 2^31 (then the wrapped order is the
-// order of the distances); the others a merge sort. Returns the array that
-// holds the sorted entries, a or tmp.
+// Short rows take an insertion sort. Longer ones, when every distance of
+// the keys from the smallest is below 2^31 (then the wrapped order is the
+// order of the distances), sort the distances through `tmp`: a bucket pass
+// and an insertion pass, or from kRadixFrom entries the radix sort; the
+// others take a merge sort. Returns the array that holds the sorted
+// entries, a or tmp.
 Tracker* sortByKey(Tracker* a, Tracker* tmp, int32_t n) {
     if (n <= 32) {
         for (int32_t i = 1; i < n; ++i) {
@@ -352,7 +427,7 @@ Tracker* sortByKey(Tracker* a, Tracker* tmp, int32_t n) {
         }
         return a;
     }
-    if (n < kRadixFrom) {
+    if (n < kBucketFrom) {
         std::stable_sort(a, a + n, KeyBefore{});
         return a;
     }
@@ -366,7 +441,7 @@ Tracker* sortByKey(Tracker* a, Tracker* tmp, int32_t n) {
         std::stable_sort(a, a + n, KeyBefore{});
         return a;
     }
-    return bucketByKey(a, tmp, n, lo, range);
+    return n < kRadixFrom ? bucketByKey(a, tmp, n, lo, range) : radixByKey(a, tmp, n, lo, range);
 }
 
 namespace {

@@ -922,11 +922,14 @@ TEST(ScanEdges, ASliversLeftEndMeetsOneRowEdgesInTheirBandPlaces) {
 }
 
 // A row's new edges in key order, equal keys in their order of entry, for
-// every way the sort can go: short and middling rows, keys spread over one,
-// two or three radix passes (negative ones too), keys crowded into a few
-// buckets of the bucket pass beside a few far ones (every 64th entry), and
-// keys that only order by their wrapped difference (either side of the
-// largest int).
+// every way the sort can go: short and middling rows; the bucket pass alone
+// and with its insertion pass; the radix sort over one, two or three
+// passes (negative keys too, and a pass whose digit every entry shares);
+// keys crowded into a few buckets beside a few far ones (every 64th entry),
+// where the insertion pass hands over to the radix sort; and keys that only
+// order by their wrapped difference (either side of the largest int). The
+// cases run one after the other, so a sort that left its count tables
+// dirty spoils the next.
 TEST(ScanEdges, NewEdgesSortStablyByKey) {
     const struct {
         const char* what;
@@ -938,17 +941,19 @@ TEST(ScanEdges, NewEdgesSortStablyByKey) {
     } kCases[] = {
         {"short row", 30, 0, 65536, 7},
         {"merge sort", 100, -3000, 7, 20},
-        {"narrow digits, one pass", 300, 7000, 1, 200},
-        {"narrow digits, two passes", 500, -3000, 7, 100},
-        {"narrow digits, three passes", 1000, 1 << 20, 65536, 300},
-        {"narrow digits, four passes", 2047, -(1 << 29), (1 << 20) + 3, 1000},
-        {"one pass", 2500, 100, 1, 1000},
-        {"two passes", 3000, -5000000, 613, 1200},
-        {"three passes", 3000, 1 << 20, 250000, 4000},
-        {"wide digits, two passes", 9000, -(1 << 25), 65537, 1000},
-        {"widest radix spread", 2500, -(int64_t{1} << 30), (int64_t{1} << 31) / 64 - 1, 64},
+        {"bucket pass alone", 300, 7000, 1, 200},
+        {"bucket and insertion passes", 500, -3000, 7, 100},
+        {"bucket pass, wide spread", 1000, 1 << 20, 65536, 300},
+        {"bucket pass, longest row", 2047, -(1 << 29), (1 << 20) + 3, 1000},
+        {"radix, one pass", 2500, 100, 1, 1000},
+        {"radix, two passes", 3000, -5000000, 613, 1200},
+        {"radix, three passes", 3000, 1 << 20, 250000, 4000},
+        {"radix, wide digits", 9000, -(1 << 25), 65537, 1000},
+        {"radix, widest spread", 2500, -(int64_t{1} << 30), (int64_t{1} << 31) / 64 - 1, 64},
+        {"radix, a digit every entry shares", 3000, 5, 1 << 13, 3000},
         {"wrapped", 2500, 0x7FFFF000, 97, 300},
-        {"crowded buckets", 3000, -70000, 1, 3000, int64_t{1} << 26},
+        {"radix, crowded keys", 3000, -70000, 1, 3000, int64_t{1} << 26},
+        {"crowded middling row", 1500, -70000, 1, 1500, int64_t{1} << 26},
         {"crowded short row", 200, 5, 3, 150, int64_t{1} << 24},
     };
     std::mt19937 rng(7);
