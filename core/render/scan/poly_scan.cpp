@@ -266,14 +266,15 @@ template <int32_t F, bool Inside>
 
 // The description the edges of polygon p share into d, the pool of its
 // edges selected: false, with the status the set-up returns in *rc, when
-// there is no pool for them.
+// there is no pool for them. F as for polyEnterEdge.
+template <int32_t F>
 [[gnu::always_inline]] inline bool edgeDescOf(Renderer* r, Primitive* p, PolygonRenderData* rd,
                                               Skeleton* s, EdgeDesc* d, RenderStatus* rc) {
     d->prim = p;
     d->renderData = rd;
     d->flags = kPenPolygon | ((p->flags & kPrimUntyped) ? kPenUntyped : 0) |
                ((rd->flags & kPolyRenderBack) ? kPenBack : 0);
-    d->floats = rd->floatsPerVertex;
+    d->floats = F ? F : rd->floatsPerVertex;
     d->mask = rd->varMask;
     if (RenderStatus bad = selectPENPool(s, d->floats); bad != 0) {
         *rc = (bad & rsTerminate) ? bad : errorHandler(rsRenderError | bad, r->view.context, 0);
@@ -292,7 +293,7 @@ template <int32_t F, bool Inside>
 template <int32_t F>
 RenderStatus polyFillNoClip(Renderer* r, Primitive* p, PolygonRenderData* rd, Skeleton* s) {
     EdgeDesc desc;
-    if (RenderStatus rc = 0; !edgeDescOf(r, p, rd, s, &desc, &rc)) return rc;
+    if (RenderStatus rc = 0; !edgeDescOf<F>(r, p, rd, s, &desc, &rc)) return rc;
     const EdgeDesc* d = &desc;
     const int32_t n = rd->vertexCount, f = F ? F : rd->floatsPerVertex;
     const uint32_t mask = rd->varMask;
@@ -370,7 +371,7 @@ template <int32_t F>
 template <int32_t F>
 RenderStatus polyFillClipped(Renderer* r, Primitive* p, PolygonRenderData* rd, Skeleton* s) {
     EdgeDesc desc;
-    if (RenderStatus rc = 0; !edgeDescOf(r, p, rd, s, &desc, &rc)) return rc;
+    if (RenderStatus rc = 0; !edgeDescOf<F>(r, p, rd, s, &desc, &rc)) return rc;
     const EdgeDesc* d = &desc;
     const int32_t f = F ? F : rd->floatsPerVertex;
     int32_t fixed[kStackVertices * 32];
