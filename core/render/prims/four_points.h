@@ -43,22 +43,37 @@ struct FourPoints {
     return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
 }
 
-// transformPoint of four positions, its operations lane by lane.
+template <int C>
+[[gnu::always_inline]] inline __m128 laneOf(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(C, C, C, C));
+}
+
+// Column C of (x, y, z, 1) x m, rows r0..r3 of m: ((x m0C + y m1C) + z m2C) + m3C.
+template <int C>
+[[gnu::always_inline]] inline __m128 columnOf(__m128 x, __m128 y, __m128 z, __m128 r0, __m128 r1,
+                                              __m128 r2, __m128 r3) {
+    const __m128 xy = _mm_add_ps(_mm_mul_ps(x, laneOf<C>(r0)), _mm_mul_ps(y, laneOf<C>(r1)));
+    return _mm_add_ps(_mm_add_ps(xy, _mm_mul_ps(z, laneOf<C>(r2))), laneOf<C>(r3));
+}
+
+// transformPoint of four positions, its operations lane by lane: w is
+// ((m33 + x m03) + y m13) + z m23, and divides a lane unless it is 0 or 1.
 [[gnu::always_inline]] inline void transformPoints(const float m[16], FourPoints* p) {
     const __m128 x = p->x, y = p->y, z = p->z;
-    const auto column = [&](int c) {
-        const __m128 xy =
-            _mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(m[c])), _mm_mul_ps(y, _mm_set1_ps(m[4 + c])));
-        return _mm_add_ps(_mm_add_ps(xy, _mm_mul_ps(z, _mm_set1_ps(m[8 + c]))),
-                          _mm_set1_ps(m[12 + c]));
-    };
-    const __m128 ox = column(0), oy = column(1), oz = column(2);
-    const __m128 w =
-        _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_set1_ps(m[15]), _mm_mul_ps(x, _mm_set1_ps(m[3]))),
-                              _mm_mul_ps(y, _mm_set1_ps(m[7]))),
-                   _mm_mul_ps(z, _mm_set1_ps(m[11])));
+    const __m128 r0 = _mm_loadu_ps(m), r1 = _mm_loadu_ps(m + 4), r2 = _mm_loadu_ps(m + 8),
+                 r3 = _mm_loadu_ps(m + 12);
+    const __m128 ox = columnOf<0>(x, y, z, r0, r1, r2, r3);
+    const __m128 oy = columnOf<1>(x, y, z, r0, r1, r2, r3);
+    const __m128 oz = columnOf<2>(x, y, z, r0, r1, r2, r3);
+    const __m128 w = _mm_add_ps(_mm_add_ps(_mm_add_ps(laneOf<3>(r3), _mm_mul_ps(x, laneOf<3>(r0))),
+                                           _mm_mul_ps(y, laneOf<3>(r1))),
+                                _mm_mul_ps(z, laneOf<3>(r2)));
     const __m128 divide =
         _mm_and_ps(_mm_cmpneq_ps(w, _mm_setzero_ps()), _mm_cmpneq_ps(w, _mm_set1_ps(1.0f)));
+    if (_mm_movemask_ps(divide) == 0) {
+        p->x = ox, p->y = oy, p->z = oz;
+        return;
+    }
     p->x = selectLanes(divide, _mm_div_ps(ox, w), ox);
     p->y = selectLanes(divide, _mm_div_ps(oy, w), oy);
     p->z = selectLanes(divide, _mm_div_ps(oz, w), oz);
