@@ -84,6 +84,20 @@ template <int32_t F>
     return hangPEN(r, s, e, d->direct);
 }
 
+// The edges of a polygon of three or four screen vertices v (16.16, f ints
+// a vertex), from each vertex to the next, without a loop.
+template <int32_t F>
+[[gnu::always_inline]] inline RenderStatus polyEnterFour(Renderer* r, Skeleton* s,
+                                                         const EdgeDesc* d, const int32_t* v,
+                                                         int32_t n, int32_t f) {
+    const int32_t *v1 = v + f, *v2 = v1 + f;
+    if (RenderStatus rc = polyEnterEdge<F>(r, s, d, v, v1); rc != 0) return rc;
+    if (RenderStatus rc = polyEnterEdge<F>(r, s, d, v1, v2); rc != 0) return rc;
+    if (n == 3) return polyEnterEdge<F>(r, s, d, v2, v);
+    if (RenderStatus rc = polyEnterEdge<F>(r, s, d, v2, v2 + f); rc != 0) return rc;
+    return polyEnterEdge<F>(r, s, d, v2 + f, v);
+}
+
 RenderStatus polyEnterLine(Renderer* r, Skeleton* s, Primitive* prim, const float* a,
                            const float* b) {
     int32_t fa[3], fb[3];
@@ -306,6 +320,7 @@ RenderStatus polyFillNoClip(Renderer* r, Primitive* p, PolygonRenderData* rd, Sk
             for (int32_t i = 0; i < n; ++i)
                 screenFixed(rd->vertices + i * f, f, mask, vp, all + i * f);
         }
+        if (fourWide(rd)) return polyEnterFour<F>(r, s, d, all, n, f);
         for (int32_t i = 0; i + 1 < n; ++i)
             if (RenderStatus rc = polyEnterEdge<F>(r, s, d, all + i * f, all + (i + 1) * f);
                 rc != 0)
@@ -377,6 +392,7 @@ RenderStatus polyFillClipped(Renderer* r, Primitive* p, PolygonRenderData* rd, S
     int32_t fixed[kStackVertices * 32];
     if (screenInside<F>(rd, r->view.viewport, fixed)) {
         const int32_t n = rd->vertexCount;
+        if (fourWide(rd)) return polyEnterFour<F>(r, s, d, fixed, n, f);
         for (int32_t i = 0; i + 1 < n; ++i)
             if (RenderStatus rc = polyEnterEdge<F>(r, s, d, fixed + i * f, fixed + (i + 1) * f);
                 rc != 0)
