@@ -79,6 +79,33 @@ template <int C>
     p->z = selectLanes(divide, _mm_div_ps(oz, w), oz);
 }
 
+// Whether none of the first n lanes equals the next one (the last the
+// first) in all of x, y and z, compared as floats.
+[[gnu::always_inline]] inline bool neighboursDiffer(const FourPoints& q, int32_t n) {
+    const auto next = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 3, 2, 1)); };
+    const __m128 same =
+        _mm_and_ps(_mm_and_ps(_mm_cmpeq_ps(q.x, next(q.x)), _mm_cmpeq_ps(q.y, next(q.y))),
+                   _mm_cmpeq_ps(q.z, next(q.z)));
+    return (_mm_movemask_ps(same) & (n == 4 ? 0xF : 0x7)) == 0;
+}
+
+// The first n positions as x, y, z triples into out (3n floats).
+[[gnu::always_inline]] inline void storePoints(const FourPoints& q, int32_t n, float* out) {
+    const __m128 lo = _mm_unpacklo_ps(q.x, q.y);  // x0 y0 x1 y1
+    const __m128 hi = _mm_unpackhi_ps(q.x, q.y);  // x2 y2 x3 y3
+    _mm_storeu_ps(out, _mm_shuffle_ps(lo, _mm_shuffle_ps(q.z, lo, _MM_SHUFFLE(2, 2, 0, 0)),
+                                      _MM_SHUFFLE(2, 0, 1, 0)));
+    _mm_storeu_ps(out + 4, _mm_shuffle_ps(_mm_shuffle_ps(lo, q.z, _MM_SHUFFLE(1, 1, 3, 3)), hi,
+                                          _MM_SHUFFLE(1, 0, 2, 0)));
+    if (n == 3) {
+        _mm_store_ss(out + 8, _mm_movehl_ps(q.z, q.z));
+        return;
+    }
+    _mm_storeu_ps(out + 8, _mm_shuffle_ps(_mm_shuffle_ps(q.z, hi, _MM_SHUFFLE(2, 2, 2, 2)),
+                                          _mm_shuffle_ps(hi, q.z, _MM_SHUFFLE(3, 3, 3, 3)),
+                                          _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
 // mapPositionToScreen's perspective mapping of x and y, lane by lane: a lane
 // whose z is not above 0 keeps its values, as there.
 [[gnu::always_inline]] inline void mapPoints(FourPoints* p, const Viewport* vp) {

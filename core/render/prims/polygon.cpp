@@ -145,6 +145,7 @@ bool same3(const float* a, const float* b) {
 // Whether activation keeps every one of n positions (three floats each): none
 // equals the one before it, nor the last the first.
 [[gnu::always_inline]] inline bool keepsEvery(const float* v, int32_t n) {
+    if (n == 3 || n == 4) return neighboursDiffer(loadPoints(v, n, 3), n);
     for (int32_t i = 1; i < n; ++i)
         if (same3(v + 3 * (i - 1), v + 3 * i)) return false;
     return n < 2 || !same3(v, v + 3 * (n - 1));
@@ -252,16 +253,16 @@ void memoFill(Renderer* r, const Primitive* p, const PolygonData* d, const ProcD
 
 // A position widened to double, once for both pairs it is in, laid out as
 // Newell's terms take it: z and x side by side, y and z side by side, and
-// y and x alone in the low lanes.
+// x and y (the low lanes of the last two give y and x alone).
 struct WidePoint {
-    __m128d zx, yz, y, x;
+    __m128d zx, yz, xy;
 };
 
 [[gnu::always_inline]] inline WidePoint widen(const float* v) {
     const __m128d xy =
         _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v))));
     const __m128d z = _mm_cvtps_pd(_mm_load_ss(v + 2));
-    return {_mm_unpacklo_pd(z, xy), _mm_shuffle_pd(xy, z, 1), _mm_unpackhi_pd(xy, xy), xy};
+    return {_mm_unpacklo_pd(z, xy), _mm_shuffle_pd(xy, z, 1), xy};
 }
 
 // Newell's sums: x and y side by side, z in the low lane of its own.
@@ -274,7 +275,7 @@ struct NewellSums {
 // (py + cy)(px - cx).
 [[gnu::always_inline]] inline NewellSums newellTerms(const WidePoint& p, const WidePoint& c) {
     return {_mm_mul_pd(_mm_add_pd(p.zx, c.zx), _mm_sub_pd(p.yz, c.yz)),
-            _mm_mul_sd(_mm_add_sd(p.y, c.y), _mm_sub_sd(p.x, c.x))};
+            _mm_mul_sd(_mm_add_sd(p.yz, c.yz), _mm_sub_sd(p.xy, c.xy))};
 }
 
 [[gnu::always_inline]] inline void addTerms(NewellSums* s, const NewellSums& t) {
@@ -423,24 +424,32 @@ RenderStatus activatePlain(Renderer* r, Primitive* p, const PrimTransform* t, co
     PolygonRenderData* rd = takeRecord(r, p, d, shared, 3, &flags);
     if (rd == nullptr) return rsNoMemory;
     int32_t n = 0;
-    float first[3], last[3] = {0, 0, 0};
+    float first[3] = {0, 0, 0}, last[3] = {0, 0, 0};
     if (shared) {
         n = d->vertexCount;
         copy3(d->vertices, first);
     } else {
         // Each vertex against the one written before it, kept here. A
-        // triangle's or a quad's go through the transform together.
+        // triangle's or a quad's go through the transform together, and
+        // straight into the record when no two neighbours are equal.
         const bool four = !identity && (d->vertexCount == 3 || d->vertexCount == 4);
         alignas(16) float X[4], Y[4], Z[4];
+        bool stored = false;
         if (four) {
             FourPoints q = loadPoints(d->vertices, d->vertexCount, 3);
             transformPoints(t->point, &q);
+            if (neighboursDiffer(q, d->vertexCount)) {
+                storePoints(q, d->vertexCount, rd->vertices);
+                n = d->vertexCount;
+                stored = true;
+            }
             _mm_store_ps(X, q.x);
             _mm_store_ps(Y, q.y);
             _mm_store_ps(Z, q.z);
+            if (stored) first[0] = X[0], first[1] = Y[0], first[2] = Z[0];
         }
         float* out = rd->vertices;
-        for (int32_t i = 0; i < d->vertexCount; ++i) {
+        for (int32_t i = 0; !stored && i < d->vertexCount; ++i) {
             float pos[3];
             if (four) {
                 pos[0] = X[i], pos[1] = Y[i], pos[2] = Z[i];
@@ -454,7 +463,8 @@ RenderStatus activatePlain(Renderer* r, Primitive* p, const PrimTransform* t, co
             out += 3;
             ++n;
         }
-        if (n > 1 && first[0] == last[0] && first[1] == last[1] && first[2] == last[2]) --n;
+        if (!stored && n > 1 && first[0] == last[0] && first[1] == last[1] && first[2] == last[2])
+            --n;
         if (n < 3) {
             giveBack(r, p);
             return rsDegenerateGeometry;
