@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include <xmmintrin.h>
+
 #include "core/render/context.h"
 #include "core/render/geom/vertex.h"
 #include "core/render/matrix.h"
@@ -127,13 +129,9 @@ struct Frame {
     PrimClass* polygonClass;
 };
 
-// The vertex at latitude lat (cosine c1, sine s1) and longitude j of the walk.
-void sphVertex(const Frame& f, float lat, float c1, float s1, int32_t j, float* out) {
-    const float c2 = f.lonCos[j], s2 = f.lonSin[j];
-    float D[3] = {clean(c2 * c1), clean(s1), clean(-s2 * c1)};
-    float rD[3] = {f.radius * D[0], f.radius * D[1], f.radius * D[2]};
-    transformPoint(f.m, rD, out);
-    float* o = out + 3;
+// The floats a vertex carries past its position, from its direction D from
+// the centre: normal, texture and solid coordinates as the layout asks.
+void sphFurther(const Frame& f, float lat, const float D[3], int32_t j, float* o) {
     if (f.layout & kHasNormal) {
         transformNormal(f.n, D, o);
         o += 3;
@@ -143,6 +141,95 @@ void sphVertex(const Frame& f, float lat, float c1, float s1, int32_t j, float* 
         o += 2;
     }
     if (f.layout & kHasSolid) sphSolidCoords(D, o);
+}
+
+// The vertex at latitude lat (cosine c1, sine s1) and longitude j of the walk.
+void sphVertex(const Frame& f, float lat, float c1, float s1, int32_t j, float* out) {
+    const float c2 = f.lonCos[j], s2 = f.lonSin[j];
+    float D[3] = {clean(c2 * c1), clean(s1), clean(-s2 * c1)};
+    float rD[3] = {f.radius * D[0], f.radius * D[1], f.radius * D[2]};
+    transformPoint(f.m, rD, out);
+    sphFurther(f, lat, D, j, out + 3);
+}
+
+// clean of four floats: a float's magnitude is below clean's bound exactly
+// when it is below the least float at or above that bound.
+__m128 clean4(__m128 v) {
+    static const float bound = [] {
+        float b = static_cast<float>(1.1e-19);
+        return static_cast<double>(b) < 1.1e-19 ? std::nextafter(b, 1.0f) : b;
+    }();
+    const __m128 mag = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+    return _mm_andnot_ps(_mm_cmplt_ps(mag, _mm_set1_ps(bound)), v);
+}
+
+// sphVertex at longitudes j to j + 3, with each as viewPoint maps it into
+// views when given: the positions and their mapping four at a time, each
+// lane with the operations of the one-vertex path.
+void sphVertices4(const Frame& f, float lat, float c1, float d1, int32_t j, int32_t floats,
+                  float* out, const Viewport* vp, float* views) {
+    const __m128 c = _mm_set1_ps(c1);
+    const __m128 d0 = clean4(_mm_mul_ps(_mm_loadu_ps(f.lonCos + j), c));
+    const __m128 negS = _mm_xor_ps(_mm_loadu_ps(f.lonSin + j), _mm_set1_ps(-0.0f));
+    const __m128 d2 = clean4(_mm_mul_ps(negS, c));
+    const __m128 rad = _mm_set1_ps(f.radius);
+    const __m128 x = _mm_mul_ps(rad, d0), y = _mm_set1_ps(f.radius * d1), z = _mm_mul_ps(rad, d2);
+    const float* m = f.m;
+    __m128 o[3];
+    for (int k = 0; k < 3; ++k) {
+        __m128 a =
+            _mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(m[k])), _mm_mul_ps(y, _mm_set1_ps(m[4 + k])));
+        a = _mm_add_ps(a, _mm_mul_ps(z, _mm_set1_ps(m[8 + k])));
+        o[k] = _mm_add_ps(a, _mm_set1_ps(m[12 + k]));
+    }
+    __m128 w = _mm_add_ps(_mm_set1_ps(m[15]), _mm_mul_ps(x, _mm_set1_ps(m[3])));
+    w = _mm_add_ps(w, _mm_mul_ps(y, _mm_set1_ps(m[7])));
+    w = _mm_add_ps(w, _mm_mul_ps(z, _mm_set1_ps(m[11])));
+    const __m128 divide =
+        _mm_and_ps(_mm_cmpneq_ps(w, _mm_setzero_ps()), _mm_cmpneq_ps(w, _mm_set1_ps(1.0f)));
+    if (_mm_movemask_ps(divide) != 0)
+        for (__m128& v : o) {
+            const __m128 q = _mm_div_ps(v, w);
+            v = _mm_or_ps(_mm_and_ps(divide, q), _mm_andnot_ps(divide, v));
+        }
+    alignas(16) float P[3][4];
+    for (int k = 0; k < 3; ++k) _mm_store_ps(P[k], o[k]);
+    for (int i = 0; i < 4; ++i) {
+        float* v = out + (j + i) * floats;
+        v[0] = P[0][i], v[1] = P[1][i], v[2] = P[2][i];
+    }
+    if (f.layout & (kHasNormal | kHasUV | kHasSolid)) {
+        alignas(16) float D0[4], D2[4];
+        _mm_store_ps(D0, d0);
+        _mm_store_ps(D2, d2);
+        for (int i = 0; i < 4; ++i) {
+            const float D[3] = {D0[i], d1, D2[i]};
+            sphFurther(f, lat, D, j + i, out + (j + i) * floats + 3);
+        }
+    }
+    if (views == nullptr) return;
+    __m128 sx, sy;
+    if (vp->projection != 1) {
+        // A vertex not in front of the eye keeps its camera x and y.
+        const __m128 front = _mm_cmpgt_ps(o[2], _mm_setzero_ps());
+        const __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), o[2]);
+        sx = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(inv, o[0]), _mm_set1_ps(vp->scaleX)),
+                        _mm_set1_ps(vp->offsetX));
+        sy = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(o[1], _mm_set1_ps(vp->scaleY)), inv),
+                        _mm_set1_ps(vp->offsetY));
+        sx = _mm_or_ps(_mm_and_ps(front, sx), _mm_andnot_ps(front, o[0]));
+        sy = _mm_or_ps(_mm_and_ps(front, sy), _mm_andnot_ps(front, o[1]));
+    } else {
+        sx = _mm_add_ps(_mm_mul_ps(o[0], _mm_set1_ps(vp->scaleX)), _mm_set1_ps(vp->offsetX));
+        sy = _mm_add_ps(_mm_mul_ps(o[1], _mm_set1_ps(vp->scaleY)), _mm_set1_ps(vp->offsetY));
+    }
+    alignas(16) float X[4], Y[4];
+    _mm_store_ps(X, sx);
+    _mm_store_ps(Y, sy);
+    for (int i = 0; i < 4; ++i) {
+        float* v = views + 3 * (j + i);
+        v[0] = X[i], v[1] = Y[i], v[2] = P[2][i];
+    }
 }
 
 // A camera-space position as the polygons' view test maps it: screen x and
@@ -207,9 +294,13 @@ void ringVertices(const Frame& f, float lat, int32_t count, int32_t floats, floa
                   const Viewport* vp, float* views) {
     float c1 = 0, s1 = 0;
     cosSin(lat, &c1, &s1);
-    for (int32_t j = 0; j < count; ++j) sphVertex(f, lat, c1, s1, j, out + j * floats);
-    if (views != nullptr)
-        for (int32_t j = 0; j < count; ++j) viewPoint(out + j * floats, vp, views + 3 * j);
+    const float d1 = clean(s1);
+    int32_t j = 0;
+    for (; j + 4 <= count; j += 4) sphVertices4(f, lat, c1, d1, j, floats, out, vp, views);
+    for (; j < count; ++j) {
+        sphVertex(f, lat, c1, s1, j, out + j * floats);
+        if (views != nullptr) viewPoint(out + j * floats, vp, views + 3 * j);
+    }
 }
 
 bool sameBits(float a, float b) {
