@@ -114,6 +114,7 @@ struct BlockPool {
     int32_t firstCount;     // elements in the first chunk
     int32_t growCount;      // elements in every later chunk
     int32_t remaining;      // untouched elements left in the newest chunk
+    uint32_t fetchTail;     // blockPoolFetchElement's last byte of an element
     uint8_t* nextFree;      // next untouched element of the newest chunk
     void* freeList;         // most recently freed element when the stack could not grow
     // Chunks are carved from slabs: blocks that double in size up to a
@@ -151,8 +152,8 @@ inline constexpr uint32_t kBlockPoolFetchBytes = 4 * kBlockPoolLine;
 [[gnu::always_inline]] inline void blockPoolFetchElement(const BlockPool* pool,
                                                          const void* element) {
     const auto* first = static_cast<const uint8_t*>(element);
-    const uint32_t size = pool->elementSize;
-    const uint32_t tail = (size < kBlockPoolFetchBytes ? size : kBlockPoolFetchBytes) - 1;
+    // min(elementSize, kBlockPoolFetchBytes) - 1, set when the pool is made.
+    const uint32_t tail = pool->fetchTail;
     __builtin_prefetch(first, 1);
     __builtin_prefetch(first + tail, 1);
     if (tail >= 2 * kBlockPoolLine) {

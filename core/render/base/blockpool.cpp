@@ -75,6 +75,7 @@ BlockPool* blockPoolCreate(uint32_t elementSize, int32_t firstCount, int32_t gro
     pool->totalElements = 0;
     pool->freeCount = 0;
     pool->elementSize = size;
+    pool->fetchTail = std::min(size, kBlockPoolFetchBytes) - 1;
     pool->firstCount = firstCount;
     pool->growCount = growCount;
     pool->remaining = 0;
