@@ -120,28 +120,36 @@ inline constexpr uint32_t kSampleGroups = 0x83fe000;
     s->entryCount = n + made;
 }
 
+// Whether the batch, holding runs, shades the span's runs as they are: the
+// same mask and surface, untraced, and the same lights (the span's instance
+// the batch's last, or one with the batch's surface and light array). The
+// batch's surface and the atmosphere were prepared when the batch took its
+// first run (a procedure stays prepared, or failed, for the rest of the
+// render).
+[[gnu::always_inline]] inline bool batchShadesLike(const Skeleton* s, const Span* sp, int32_t rt) {
+    if (s->entryCount <= 0 || sp->varMask != s->batchMask || sp->varCount != s->batchVarCount ||
+        batchTracedMask(sp->varMask, rt))
+        return false;
+    if (sp->instance == s->batchInstance) return true;
+    if (batchSurfaceOf(sp) != s->batchShaders) return false;
+    int16_t lc = 0;
+    LightRecord* lr = nullptr;
+    batchSpanLights(sp, &lc, &lr);
+    return lc == s->batchLightCount && lr == s->batchLights;
+}
+
 // The run appended on the common path; false (nothing changed) when the run
 // needs batchAddRun's checks. rt: the image's ray-trace filter type.
 [[gnu::always_inline]] inline bool batchAppendQuick(Skeleton* s, Span* sp, const PixelRun* p,
                                                     int32_t x, int32_t rt) {
-    const int32_t n = s->entryCount;
-    if (n <= 0 || sp->varMask != s->batchMask || sp->varCount != s->batchVarCount ||
-        s->runCount >= 32)
-        return false;
     const int32_t whole = p->wholeCount > 0 ? p->wholeCount : 0;
-    if (n + whole + p->hasLeft + p->hasRight > 32 || batchTracedMask(sp->varMask, rt)) return false;
+    if (s->runCount >= 32 || s->entryCount + whole + p->hasLeft + p->hasRight > 32 ||
+        !batchShadesLike(s, sp, rt))
+        return false;
     ShadingContext* sc = s->renderer->shadingContext;
     if (sp->instance != s->batchInstance) {
-        // The batch's surface and the atmosphere were prepared when the batch
-        // took its first run (a procedure stays prepared, or failed, for the
-        // rest of the render).
-        if (batchSurfaceOf(sp) != s->batchShaders) return false;
-        int16_t lc = 0;
-        LightRecord* lr = nullptr;
-        batchSpanLights(sp, &lc, &lr);
-        if (lc != s->batchLightCount || lr != s->batchLights) return false;
-        sc->lights = lr;
-        sc->lightCount = lc;
+        sc->lights = s->batchLights;
+        sc->lightCount = s->batchLightCount;
         s->batchInstance = sp->instance;
     }
     batchAppendUntraced(s, sc, sp, p, x, rt);
@@ -176,10 +184,9 @@ inline constexpr uint32_t kSampleGroups = 0x83fe000;
     const int32_t rt = batchRayFilter(r);
     if (blank) {
         // The filter writes nothing for the stretch, which needs no shading
-        // then, unless its surface still has to be prepared (which may
-        // report) or it is traced.
-        if (!batchTracedMask(front->varMask, rt) && batchProcReady(batchSurfaceOf(front)) &&
-            batchProcReady(s->atmosphere)) {
+        // then when the batch shades such runs anyway: what its shading
+        // could report, the batch's does.
+        if (batchShadesLike(s, front, rt)) {
             *rc = 0;
             return true;
         }
