@@ -259,24 +259,30 @@ void takeStarts(uint32_t* count, uint32_t digits, uint32_t* start) {
     }
 }
 
-// The entries of from moved to to by digit (dist >> shift & mask), each
-// digit's from its start (in bytes, stepped on), in their order.
+// The entry at from[i] moved to out by its digit (dist >> shift & mask),
+// at its digit's next place (in bytes, stepped on); in one 16-byte load
+// and store.
+[[gnu::always_inline]] inline void placeByDigit(const Tracker* from, int32_t i, char* out,
+                                                uint32_t base, int32_t shift, uint32_t mask,
+                                                uint32_t* start) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    const uint32_t d = ((static_cast<uint32_t>(from[i].key) - base) >> shift) & mask;
+    const uint32_t at = start[d];
+    start[d] = at + sizeof(Tracker);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), t);
+}
+
+// The entries of from moved to to by digit, each digit's from its start,
+// in their order; two at a time.
 void scatterByDigit(const Tracker* from, Tracker* to, int32_t n, uint32_t base, int32_t shift,
                     uint32_t mask, uint32_t* start) {
     char* const out = reinterpret_cast<char*>(to);
-    auto place = [&](const Tracker& t) {
-        const uint32_t d = ((static_cast<uint32_t>(t.key) - base) >> shift) & mask;
-        const uint32_t at = start[d];
-        start[d] = at + sizeof(Tracker);
-        std::memcpy(out + at, &t, sizeof t);
-    };
     int32_t i = 0;
     for (; i + 2 <= n; i += 2) {
-        const Tracker t0 = from[i], t1 = from[i + 1];
-        place(t0);
-        place(t1);
+        placeByDigit(from, i, out, base, shift, mask, start);
+        placeByDigit(from, i + 1, out, base, shift, mask, start);
     }
-    if (i < n) place(from[i]);
+    if (i < n) placeByDigit(from, i, out, base, shift, mask, start);
 }
 
 // The bits a distance below range may take, at least one.
@@ -315,7 +321,8 @@ void countDigits(const Tracker* a, int32_t n, uint32_t base, int32_t bits, int32
     for (int32_t i = 0; i < n; ++i) {
         uint32_t d = static_cast<uint32_t>(a[i].key) - base;
         uint32_t* c = sortCounts;
-        for (int32_t p = 0; p < np; ++p, c += digits, d >>= bits) ++c[d & mask];
+        for (int32_t p = 1; p < np; ++p, c += digits, d >>= bits) ++c[d & mask];
+        ++c[d];  // the top digit is below digits
     }
 }
 
