@@ -27,6 +27,30 @@ bool gDestroying = false;
 Primitive* gDestroyQueue = nullptr;
 
 RenderStatus destroyOne(Primitive* p);
+RenderStatus destroyPooledOne(Primitive* p);
+
+// Releasing a primitive's type data releases its children, whose
+// destruction releases theirs: queue those and destroy them one after
+// another here, so a deeply nested tree never recurses. `first` destroys
+// obj itself.
+template <RenderStatus (*first)(Primitive*)>
+RenderStatus destroyWith(LibObject* obj) {
+    auto* p = reinterpret_cast<Primitive*>(obj);
+    if (gDestroying) {
+        p->destroyNext = gDestroyQueue;
+        gDestroyQueue = p;
+        return 0;
+    }
+    gDestroying = true;
+    RenderStatus rc = first(p);
+    while (gDestroyQueue != nullptr) {
+        Primitive* q = gDestroyQueue;
+        gDestroyQueue = q->destroyNext;
+        (void)destroyOne(q);
+    }
+    gDestroying = false;
+    return rc;
+}
 
 void (*const kFills[kBuiltinClassCount])(PrimClass*) = {
     polyFillClass, sphFillClass, lazyFillClass,   meshFillClass, ssFillClass,
@@ -254,7 +278,7 @@ RenderStatus primCreate(RenderContext* ctx, Primitive** out, void* typeData, int
 }
 
 RenderStatus pooledPolygonDestroy(LibObject* obj) {
-    return primDestroy(obj);
+    return destroyWith<destroyPooledOne>(obj);
 }
 
 BlockPool* primPolygonPool(Renderer* r, int16_t n, int16_t floats) {
@@ -341,24 +365,7 @@ RenderStatus primReleaseCallback(Primitive* p) {
 }
 
 RenderStatus primDestroy(LibObject* obj) {
-    // Releasing a primitive's type data releases its children, whose
-    // destruction releases theirs: queue those and destroy them one after
-    // another here, so a deeply nested tree never recurses.
-    auto* p = reinterpret_cast<Primitive*>(obj);
-    if (gDestroying) {
-        p->destroyNext = gDestroyQueue;
-        gDestroyQueue = p;
-        return 0;
-    }
-    gDestroying = true;
-    RenderStatus rc = destroyOne(p);
-    while (gDestroyQueue != nullptr) {
-        Primitive* q = gDestroyQueue;
-        gDestroyQueue = q->destroyNext;
-        (void)destroyOne(q);
-    }
-    gDestroying = false;
-    return rc;
+    return destroyWith<destroyOne>(obj);
 }
 
 namespace {
@@ -388,11 +395,13 @@ void destroyPooledPolygon(Primitive* p) {
     libRelease(&pool->obj);
 }
 
+RenderStatus destroyPooledOne(Primitive* p) {
+    destroyPooledPolygon(p);
+    return 0;
+}
+
 RenderStatus destroyOne(Primitive* p) {
-    if (p->obj.destroy == pooledPolygonDestroy) {
-        destroyPooledPolygon(p);
-        return 0;
-    }
+    if (p->obj.destroy == pooledPolygonDestroy) return destroyPooledOne(p);
     PrimClass* c = p->primClass;
     Renderer* r = c->renderer;
     // A top-level spatial-subdivision object its state keeps on the deferred
