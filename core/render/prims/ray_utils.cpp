@@ -77,7 +77,7 @@ RenderStatus updateFF(TraceInstance* t, const Primitive* candidate, const Ray* r
 }
 
 bool ysortBucketGrow(YBucket* b) {
-    const int32_t cap = b->capacity < 16 ? 16 : 2 * b->capacity;
+    const int32_t cap = b->capacity < 16 ? 16 : 4 * b->capacity;
     const size_t bytes = sizeof(YSlot) * static_cast<size_t>(cap);
     void* a = b->items ? resizeBytes(b->items, bytes) : getBytes(bytes);
     if (a == nullptr) return false;
