@@ -241,8 +241,23 @@ void viewPoint(const float* c, const Viewport* vp, float* out) {
     out[0] = v[0], out[1] = v[1], out[2] = c[2];
 }
 
+// The corners of a band's quad in its order, from two rings of three floats
+// a vertex: the upper ring's vertices j + 1 and j, the lower's j and j + 1,
+// `upper` and `lower` at vertex j. Four loads and stores, each store
+// overwriting what the one before wrote past its corners.
+void bandQuad3(const float* upper, const float* lower, float* out) {
+    const __m128 a = _mm_loadu_ps(upper);      // u0x u0y u0z u1x
+    const __m128 b = _mm_loadu_ps(upper + 2);  // u0z u1x u1y u1z
+    const __m128 t = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 3, 0, 0));
+    _mm_storeu_ps(out, _mm_shuffle_ps(b, t, _MM_SHUFFLE(0, 2, 2, 1)));      // u1x u1y u1z u0x
+    _mm_storeu_ps(out + 4, _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 2, 1)));  // u0y u0z
+    _mm_storeu_ps(out + 6, _mm_loadu_ps(lower));
+    _mm_storeu_ps(out + 8, _mm_loadu_ps(lower + 2));
+}
+
 // One polygon from corner vertices already worked out; views, when given,
-// holds the corners as the polygon's view test maps them.
+// holds the corners as the polygon's view test maps them. A quad is a
+// band's (bandQuad3's corners).
 RenderStatus addPolygon(Renderer* r, Primitive* sphere, const Frame& f, int32_t floats,
                         const float* const corners[4], int16_t n, const float* views) {
     // Vertices made from the activated sphere are already in camera space.
@@ -266,7 +281,9 @@ RenderStatus addPolygon(Renderer* r, Primitive* sphere, const Frame& f, int32_t 
         pd->attribute = attribute;
     }
     auto* pd = static_cast<PolygonData*>(poly->typeData);
-    if (floats == 3) {  // positions only: no call for twelve bytes
+    if (floats == 3 && n == 4) {
+        bandQuad3(corners[1], corners[2], pd->vertices);
+    } else if (floats == 3) {  // positions only: no call for twelve bytes
         for (int16_t i = 0; i < n; ++i) {
             const float* c = corners[i];
             float* v = pd->vertices + 3 * i;
@@ -390,11 +407,7 @@ RenderStatus sphExpand(Renderer* r, Primitive* p) {
             const float* corners[4] = {upper + (j + 1) * floats, upper + j * floats,
                                        lower + j * floats, lower + (j + 1) * floats};
             float views[12];
-            if (mapped) {
-                std::memcpy(views, upperViews + 3 * (j + 1), 3 * sizeof(float));
-                std::memcpy(views + 3, upperViews + 3 * j, 3 * sizeof(float));
-                std::memcpy(views + 6, lowerViews + 3 * j, 6 * sizeof(float));
-            }
+            if (mapped) bandQuad3(upperViews + 3 * j, lowerViews + 3 * j, views);
             rc = addPolygon(r, p, f, floats, corners, 4, mapped ? views : nullptr);
         }
         std::swap(upper, lower);
