@@ -179,18 +179,17 @@ struct FourPositions {
 }
 
 // mapPositionToScreen's perspective mapping of four positions, operation
-// for operation. False, nothing changed, when a vertex does not lie in
-// front of the eye (mapPositionToScreen leaves such a vertex as it is) or
-// the projection is parallel: the vertex-by-vertex path takes those.
-[[gnu::always_inline]] inline bool mapFour(FourPositions* p, const Viewport* vp) {
-    if (vp->projection == 1) return false;
+// for operation, with the viewport's values in lanes l. False, nothing
+// changed, when a vertex does not lie in front of the eye
+// (mapPositionToScreen leaves such a vertex as it is) or the projection is
+// parallel: the vertex-by-vertex path takes those.
+[[gnu::always_inline]] inline bool mapFour(FourPositions* p, const ScreenLanes* l) {
+    if (l->parallel) return false;
     if (_mm_movemask_ps(_mm_cmpgt_ps(p->z, _mm_setzero_ps())) != 0xF) return false;
     const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), p->z);
-    p->x = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(w, p->x), _mm_set1_ps(vp->scaleX)),
-                      _mm_set1_ps(vp->offsetX));
-    p->y = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(p->y, _mm_set1_ps(vp->scaleY)), w),
-                      _mm_set1_ps(vp->offsetY));
-    p->z = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(vp->scaleZ), w), _mm_set1_ps(vp->offsetZ));
+    p->x = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(w, p->x), l->scaleX), l->offsetX);
+    p->y = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(p->y, l->scaleY), w), l->offsetY);
+    p->z = _mm_add_ps(_mm_mul_ps(l->scaleZ, w), l->offsetZ);
     p->w = w;
     return true;
 }
@@ -221,7 +220,7 @@ struct FourPositions {
 // scaled as divideByWTextured scales them.
 [[gnu::always_inline]] inline void storeFixedVertices(const FourPositions& p, const float* in,
                                                       int32_t n, int32_t f, uint32_t mask,
-                                                      const Viewport* vp, int32_t* out) {
+                                                      const ScreenLanes* l, int32_t* out) {
     if (f == 3) {
         storeFixedFour(p, out);
         return;
@@ -231,7 +230,7 @@ struct FourPositions {
     int32_t off = 0, count = 0;
     textureRange(mask, &off, &count);
     alignas(16) float k[4];
-    _mm_store_ps(k, _mm_mul_ps(_mm_set1_ps(vp->nearDist * 32768.0f), p.w));
+    _mm_store_ps(k, _mm_mul_ps(l->textureScale, p.w));
     for (int32_t i = 0; i < n; ++i) {
         const float* v = in + i * f;
         int32_t* o = out + i * f;
@@ -257,24 +256,23 @@ inline bool fourWide(const PolygonRenderData* rd) {
 // lies outside the depth slab or the screen; -1 when the vertex-by-vertex
 // path must take them. F: 3 for vertices of positions alone, 0 for any.
 template <int32_t F, bool Inside>
-[[gnu::always_inline]] inline int32_t fixedFour(const PolygonRenderData* rd, const Viewport* vp,
+[[gnu::always_inline]] inline int32_t fixedFour(const PolygonRenderData* rd, const ScreenLanes* l,
                                                 int32_t* out) {
     const int32_t n = rd->vertexCount, f = F ? F : rd->floatsPerVertex;
     FourPositions p = loadFour(rd->vertices, n, f);
     if constexpr (Inside) {
-        const __m128 outside = _mm_or_ps(_mm_cmplt_ps(p.z, _mm_set1_ps(vp->nearDist)),
-                                         _mm_cmpgt_ps(p.z, _mm_set1_ps(vp->farDist)));
+        const __m128 outside =
+            _mm_or_ps(_mm_cmplt_ps(p.z, l->nearDist), _mm_cmpgt_ps(p.z, l->farDist));
         if (_mm_movemask_ps(outside) != 0) return 0;
     }
-    if (!mapFour(&p, vp)) return -1;
+    if (!mapFour(&p, l)) return -1;
     if constexpr (Inside) {
-        const __m128 off = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(p.y, _mm_set1_ps(vp->yMin)),
-                                               _mm_cmpgt_ps(p.y, _mm_set1_ps(vp->yMax))),
-                                     _mm_or_ps(_mm_cmplt_ps(p.x, _mm_set1_ps(vp->xMin)),
-                                               _mm_cmpgt_ps(p.x, _mm_set1_ps(vp->xMax))));
+        const __m128 off =
+            _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(p.y, l->yMin), _mm_cmpgt_ps(p.y, l->yMax)),
+                      _mm_or_ps(_mm_cmplt_ps(p.x, l->xMin), _mm_cmpgt_ps(p.x, l->xMax)));
         if (_mm_movemask_ps(off) != 0) return 0;
     }
-    storeFixedVertices(p, rd->vertices, n, f, rd->varMask, vp, out);
+    storeFixedVertices(p, rd->vertices, n, f, rd->varMask, l, out);
     return 1;
 }
 
@@ -315,8 +313,8 @@ RenderStatus polyFillNoClip(Renderer* r, Primitive* p, PolygonRenderData* rd, Sk
     if (n <= kStackVertices) {
         // Every vertex first, so that their divisions overlap.
         int32_t all[kStackVertices * 32];
-        if (!fourWide(rd) ||
-            (f == 3 ? fixedFour<3, false>(rd, vp, all) : fixedFour<F, false>(rd, vp, all)) < 0) {
+        if (!fourWide(rd) || (f == 3 ? fixedFour<3, false>(rd, &s->lanes, all)
+                                     : fixedFour<F, false>(rd, &s->lanes, all)) < 0) {
             for (int32_t i = 0; i < n; ++i)
                 screenFixed(rd->vertices + i * f, f, mask, vp, all + i * f);
         }
@@ -345,12 +343,12 @@ RenderStatus polyFillNoClip(Renderer* r, Primitive* p, PolygonRenderData* rd, Sk
 
 template <int32_t F>
 [[gnu::always_inline]] inline bool screenInside(const PolygonRenderData* rd, const Viewport* vp,
-                                                int32_t* out) {
+                                                const ScreenLanes* l, int32_t* out) {
     const int32_t n = rd->vertexCount, f = F ? F : rd->floatsPerVertex;
     if (n > kStackVertices) return false;
     if (fourWide(rd)) {
         const int32_t done =
-            f == 3 ? fixedFour<3, true>(rd, vp, out) : fixedFour<F, true>(rd, vp, out);
+            f == 3 ? fixedFour<3, true>(rd, l, out) : fixedFour<F, true>(rd, l, out);
         if (done >= 0) return done == 1;
     }
     for (int32_t i = 0; i < n; ++i) {
@@ -390,7 +388,7 @@ RenderStatus polyFillClipped(Renderer* r, Primitive* p, PolygonRenderData* rd, S
     const EdgeDesc* d = &desc;
     const int32_t f = F ? F : rd->floatsPerVertex;
     int32_t fixed[kStackVertices * 32];
-    if (screenInside<F>(rd, r->view.viewport, fixed)) {
+    if (screenInside<F>(rd, r->view.viewport, &s->lanes, fixed)) {
         const int32_t n = rd->vertexCount;
         if (fourWide(rd)) return polyEnterFour<F>(r, s, d, fixed, n, f);
         for (int32_t i = 0; i + 1 < n; ++i)

@@ -421,6 +421,33 @@ struct BatchRun {
     Primitive* instance;  // the instance of the run's span
 };
 
+// The viewport's values the four-wide mapping of polygon vertices to the
+// screen reads, each in all four lanes. Taken when the render is set up:
+// its viewport holds from then to its end.
+struct ScreenLanes {
+    __m128 scaleX, offsetX, scaleY, offsetY, scaleZ, offsetZ;
+    __m128 nearDist, farDist, xMin, xMax, yMin, yMax;
+    __m128 textureScale;  // nearDist * 32768: texture floats scale by it over z
+    bool parallel;        // a parallel projection: vertex by vertex
+};
+
+inline void setScreenLanes(ScreenLanes* l, const Viewport* vp) {
+    l->scaleX = _mm_set1_ps(vp->scaleX);
+    l->offsetX = _mm_set1_ps(vp->offsetX);
+    l->scaleY = _mm_set1_ps(vp->scaleY);
+    l->offsetY = _mm_set1_ps(vp->offsetY);
+    l->scaleZ = _mm_set1_ps(vp->scaleZ);
+    l->offsetZ = _mm_set1_ps(vp->offsetZ);
+    l->nearDist = _mm_set1_ps(vp->nearDist);
+    l->farDist = _mm_set1_ps(vp->farDist);
+    l->xMin = _mm_set1_ps(vp->xMin);
+    l->xMax = _mm_set1_ps(vp->xMax);
+    l->yMin = _mm_set1_ps(vp->yMin);
+    l->yMax = _mm_set1_ps(vp->yMax);
+    l->textureScale = _mm_set1_ps(vp->nearDist * 32768.0f);
+    l->parallel = vp->projection == 1;
+}
+
 struct Skeleton {
     LibObject obj;
     ScanGrid grid;
@@ -452,6 +479,7 @@ struct Skeleton {
     ProcInstance* atmosphere;  // the atmosphere procedure of this render, or null
     uint16_t flags;
     ClipInfo* clipInfo;
+    ScreenLanes lanes;  // of the render's viewport
     OutputDesc* od;
     AppWord appHandle;
     // Drawing: three segment lists (accumulated, scratch, layer).
@@ -779,11 +807,16 @@ void interpEdgeAtY(const int32_t* top, const int32_t* bottom, int32_t topY, int3
 // A polygon edge's entry on its first row (enterPEN, inlined into the
 // bucket walk): its tracker onto the fresh band.
 [[gnu::always_inline]] inline RenderStatus enterPENAt(Renderer* r, Skeleton* s, PEN* e) {
-    // An edge held as its two ends takes its x on the row's top line; one
-    // that ends on its first row (finished) has its top x there.
+    // An edge held as its two ends takes its x on the row's top line
+    // (interpEdgeAtY's, operation for operation: not finished, it reaches
+    // past its first row); one that ends on its first row (finished) has
+    // its top x there.
     int32_t key = e->cur()[0];
-    if ((e->flags & (kPenEndpoints | kPenFinished)) == kPenEndpoints)
-        interpEdgeAtY(e->cur(), e->inc(), e->topY, e->bottomY, (e->topY - 1) & ~0xFFFF, 1, &key);
+    if ((e->flags & (kPenEndpoints | kPenFinished)) == kPenEndpoints) {
+        const int32_t topY = e->topY, y = (topY - 1) & ~0xFFFF;
+        const double inv = -1.0 / static_cast<double>(topY - e->bottomY);
+        key = static_cast<int32_t>(key + static_cast<double>(key - e->inc()[0]) * inv * (topY - y));
+    }
     // Filled in place field by field: a tracker put together on the stack
     // and copied would be read back before its stores could be forwarded.
     Tracker* t = freshTake(s);

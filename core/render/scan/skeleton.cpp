@@ -86,6 +86,7 @@ RenderStatus initRender(Skeleton** out, OutputDesc* od, RenderContext* ctx, uint
     s->od = od;
     libHold(&od->obj);
     s->clipInfo = clipInfoCreate(vp, cam);
+    if (vp != nullptr) setScreenLanes(&s->lanes, vp);
     if (s->clipInfo) libHold(&s->clipInfo->obj);
     s->trackerPool = blockPoolCreate(sizeof(Tracker), 20, 20);
     timerReport("ET");
