@@ -70,8 +70,8 @@ using MarkerReleaseFn = RenderStatus (*)(Skeleton* s, void* payload);
 // be withdrawn from its bucket by them.
 struct ScanMarker {
     YMarker m;
-    // freePEN: the marker lives inside its payload's record (a polygon
-    // edge's) and goes with it, never back to the marker pool.
+    // freePEN: the polygon edges' shared marker (the skeleton's), never
+    // back to the marker pool.
     MarkerReleaseFn release;
 };
 static_assert(sizeof(ScanMarker) == 32);
@@ -225,21 +225,6 @@ template <bool Bounded>
 
 inline size_t penSize(int32_t n) {
     return sizeof(PEN) + (2 * static_cast<size_t>(n) - 2) * sizeof(int32_t);
-}
-
-// A polygon edge's pool element holds, behind the edge and its values, the
-// edge's y-sort marker: one element serves the edge from set-up to its
-// first row.
-inline size_t penMarkerOffset(int32_t n) {
-    return (penSize(n) + 7) & ~size_t{7};
-}
-
-inline size_t penElementSize(int32_t n) {
-    return penMarkerOffset(n) + sizeof(ScanMarker);
-}
-
-inline ScanMarker* penMarker(PEN* e) {
-    return reinterpret_cast<ScanMarker*>(reinterpret_cast<uint8_t*>(e) + penMarkerOffset(e->count));
 }
 
 struct LEN {
@@ -525,6 +510,10 @@ struct Skeleton {
     bool oneRowEdges;
     PEN oneRowPens[2];
     ScanMarker oneRowMarker;
+    // The marker every polygon edge's bucket slot names: the slot carries
+    // the edge, so its element holds no marker (a flat edge's fills one
+    // cache line).
+    ScanMarker edgeMarker;
     int32_t freshOneRows;  // one-row trackers on the fresh band
     const Tracker* rowFresh;
     int32_t rowFreshCount;
@@ -694,8 +683,7 @@ RenderStatus spanFromLeft(Renderer* r, OutputDesc* od, Skeleton* s, int32_t at, 
     if (n < 3 || n > 32) return rsBadNumVars;
     BlockPool*& pool = s->penPools[n - 3];
     if (pool == nullptr) [[unlikely]]
-        pool =
-            blockPoolCreate(static_cast<uint32_t>((penElementSize(n) + 63) & ~size_t{63}), 20, 20);
+        pool = blockPoolCreate(static_cast<uint32_t>((penSize(n) + 63) & ~size_t{63}), 20, 20);
     if (pool == nullptr) return rsNoMemory;
     s->selectedPenPool = pool;
     if (penSize(n) > 64) s->widePens = true;
@@ -922,8 +910,8 @@ inline constexpr int32_t kFetchEdgeAhead = 16;
     stepKept(s, y, items, t, kept);
 }
 
-// Whether the marker lives inside its payload, a polygon edge's element.
-inline bool markerInPayload(const ScanMarker* m) {
+// Whether the marker is the polygon edges' shared one.
+inline bool isEdgeMarker(const ScanMarker* m) {
     return m->release == freePEN;
 }
 RenderStatus freeLEN(Skeleton* s, void* node);
@@ -979,10 +967,10 @@ inline int32_t ysortRowOf(int32_t y) {
     const int32_t index = ysortRowOf(y);
     if (index < 0 || index > list->highest) return rsBadBucket;
     const auto* sm = reinterpret_cast<const ScanMarker*>(m);
-    if (!markerInPayload(sm) && list->direct != nullptr && index == list->direct->currentRow)
+    if (!isEdgeMarker(sm) && list->direct != nullptr && index == list->direct->currentRow)
         [[unlikely]]
         if (RenderStatus rc = directBackToBucket(list->direct); rc != 0) return rc;
-    const uintptr_t tags = (!markerInPayload(sm) ? kSlotOwnMarker : 0) |
+    const uintptr_t tags = (!isEdgeMarker(sm) ? kSlotOwnMarker : 0) |
                            (sm->release == releasePrimitiveMarker ? kSlotPrimitive : 0);
     return ysortBucketPush(&list->buckets[index], m, tags) ? 0 : rsNoMemory;
 }
@@ -1026,14 +1014,13 @@ inline int32_t directRowOf(const Skeleton* s) {
                                                    int32_t direct) {
     const int32_t index = ysortRowOf(e->topY);
     if (index == direct) return enterPENAt(r, s, e);
-    ScanMarker* m = penMarker(e);
-    m->m = YMarker{enterPEN, reinterpret_cast<Primitive*>(e), -1};
-    m->release = freePEN;
-    // As ysortListAdd adds it: the marker lives in the edge, so its slot
-    // takes no tags and sends no edges of the walk back to the bucket.
+    // The slot names the shared marker: it takes no tags and sends no
+    // edges of the walk back to the bucket.
     RenderStatus rc = rsBadBucket;
     if (index >= 0 && index <= s->ysort.highest)
-        rc = ysortBucketPush(&s->ysort.buckets[index], &m->m) ? 0 : rsNoMemory;
+        rc = ysortSlotAdd(&s->ysort, index,
+                          YSlot{enterPEN, reinterpret_cast<Primitive*>(e),
+                                reinterpret_cast<uintptr_t>(&s->edgeMarker)});
     if (rc != 0) {
         freePEN(s, e);
         return errorHandler(rsRenderError | rc, r->view.context, 0);

@@ -56,6 +56,8 @@ Skeleton* newSkeleton(RenderContext*, const RenderCamera*, OutputDesc* od, const
     s->oneRowEdges = !s->coplanarSwitch && !(flags & kOptRayTrace);
     for (int k = 0; k < 2; ++k) s->oneRowPens[k].flags = kPenPolygon | kPenFinished;
     s->oneRowPens[1].flags |= kPenUntyped;
+    s->edgeMarker.m.activate = enterPEN;
+    s->edgeMarker.release = freePEN;
     return s;
 }
 
@@ -65,11 +67,18 @@ void releaseTracker(Skeleton* s, const Tracker& t) {
 }
 
 void releaseBucket(Skeleton* s, YBucket* b) {
-    while (YMarker* m = ysortBucketPop(b)) {
-        auto* sm = reinterpret_cast<ScanMarker*>(m);
-        const bool own = !markerInPayload(sm) && sm != &s->oneRowMarker;
-        if (sm->release) sm->release(s, m->payload);
-        if (own) blockPoolFree(s->markerPool, sm);
+    while (b->used > 0) {
+        const YSlot e = b->items[--b->used];
+        if (e.marker == 0) continue;
+        --b->count;
+        auto* sm = reinterpret_cast<ScanMarker*>(ySlotMarker(e));
+        // A polygon edge's slot carries the edge; its marker is shared.
+        if (isEdgeMarker(sm)) {
+            freePENAt(s, reinterpret_cast<PEN*>(e.payload));
+            continue;
+        }
+        if (sm->release) sm->release(s, sm->m.payload);
+        if (sm != &s->oneRowMarker) blockPoolFree(s->markerPool, sm);
     }
     ysortBucketFree(b);
 }
@@ -494,7 +503,6 @@ bool mergeFresh(Skeleton* s) {
 
 RenderStatus directBackToBucket(Skeleton* s) {
     s->ysort.direct = nullptr;
-    YBucket* b = &s->ysort.buckets[s->currentRow];
     Band* f = &s->fresh;
     int32_t i = s->directFrom;
     for (; i < f->count; ++i) {
@@ -508,11 +516,10 @@ RenderStatus directBackToBucket(Skeleton* s) {
                 break;
             continue;
         }
-        auto* e = static_cast<PEN*>(t.owner());
-        ScanMarker* m = penMarker(e);
-        m->m = YMarker{enterPEN, reinterpret_cast<Primitive*>(e), -1};
-        m->release = freePEN;
-        if (!ysortBucketPush(b, &m->m)) break;
+        if (ysortSlotAdd(&s->ysort, s->currentRow,
+                         YSlot{enterPEN, static_cast<Primitive*>(t.owner()),
+                               reinterpret_cast<uintptr_t>(&s->edgeMarker)}) != 0)
+            break;
     }
     // Without room for all, the rest stay on the band.
     const int32_t left = f->count - i;
@@ -574,9 +581,8 @@ RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
         const int32_t top = bucket->used - 1;
         if (top < cold) cold = top;
         if (top == cold && top >= 4) {
-            // A polygon edge's element holds its marker past its values:
-            // where every edge's values fit the first line, its entry
-            // reads no more.
+            // Where every polygon edge's values fit its element's first
+            // line, its entry reads no more.
             __builtin_prefetch(items[top - 4].payload);
             if (items[top - 4].activate != enterPEN || s->widePens)
                 __builtin_prefetch(reinterpret_cast<const char*>(items[top - 4].payload) + 64);

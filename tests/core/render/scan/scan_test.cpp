@@ -1000,6 +1000,23 @@ int32_t edgesOf(test::ScanScene& s, Primitive* p) {
     return count() - before;
 }
 
+// Edges still waiting in their buckets when the render's scan data goes
+// let go of their primitive, as entered ones do.
+TEST(ScanEdges, EdgesLeftInTheirBucketsLetGoOfTheirPrimitive) {
+    test::ScanScene s(16, 16, 1);
+    s.surfaces({"flat"});
+    // A tall edge, one a fifth of a row high, and one across many rows.
+    Primitive* p = test::polygon(s.ctx, {-4, -4, 1000, 0, 4.1f, 1000, 4, 3.9f, 1000});
+    libHold(&p->obj);
+    ASSERT_EQ(edgesOf(s, p), 3);
+    EXPECT_EQ(p->edgeCount, 3);
+    const int32_t held = p->obj.refCount;
+    cleanSkeleton(s.skeleton());
+    EXPECT_EQ(p->edgeCount, 0);
+    EXPECT_EQ(p->obj.refCount, held - 3);
+    libRelease(&p->obj);
+}
+
 TEST(ScanEdges, PolygonSetUpSkipsEdgesOnARow) {
     test::ScanScene s(16, 16, 1);
     s.surfaces({"flat"});
