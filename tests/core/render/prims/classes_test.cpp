@@ -146,6 +146,23 @@ TEST(PrimClasses, PolygonDataAndItsPrimitiveGoBackWhole) {
     EXPECT_EQ(getBytesCurrent(), base);
 }
 
+// A block from the context's pools holds its pool: data freed after its
+// context went gives its block back, and the pool goes with the last one.
+TEST(PrimClasses, PooledPolygonDataOutlivesItsContext) {
+    const int64_t base = getBytesCurrent();
+    RenderContext* ctx = nullptr;
+    ASSERT_EQ(createRenderContext(&ctx), 0u);
+    PolygonDesc desc = {4, 3};
+    void* kept[2] = {};
+    for (void*& d : kept) ASSERT_EQ(primNewData(ctx, kPrimPolygon, &desc, &d), 0u);
+    static_cast<PolygonData*>(kept[1])->vertices[11] = 7;
+    destroyRenderContext(ctx);
+    EXPECT_EQ(polyFreeData(nullptr, kept[0]), 0u);
+    EXPECT_EQ(static_cast<PolygonData*>(kept[1])->vertices[11], 7);
+    EXPECT_EQ(polyFreeData(nullptr, kept[1]), 0u);
+    EXPECT_EQ(getBytesCurrent(), base);
+}
+
 TEST(PrimClasses, ApplicationPrimitivesGoBackThroughRelease) {
     test::Scene s;
     ASSERT_EQ(rendererSetPrimCallbacks(s.r, nullptr, myRelease), 0u);
