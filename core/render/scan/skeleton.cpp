@@ -322,18 +322,27 @@ int32_t radixBits(int32_t n, int32_t width) {
     return best;
 }
 
-// Every pass's digit of the distances from base counted in one walk, pass
-// p's in the table at p * digits.
+// Every pass's digit of the distance d counted, pass p's in the table at
+// p * digits.
+[[gnu::always_inline]] inline void countDistance(uint32_t d, int32_t bits, uint32_t mask,
+                                                 int32_t passes) {
+    uint32_t* c = sortCounts;
+    for (int32_t p = 1; p < passes; ++p, c += mask + 1, d >>= bits) ++c[d & mask];
+    ++c[d];  // the top digit is below digits
+}
+
+// Every pass's digit of the distances from base counted in one walk, two
+// entries at a time.
 template <int32_t Passes>
 void countDigits(const Tracker* a, int32_t n, uint32_t base, int32_t bits, int32_t passes) {
-    const uint32_t digits = 1u << bits, mask = digits - 1;
+    const uint32_t mask = (1u << bits) - 1;
     const int32_t np = Passes > 0 ? Passes : passes;
-    for (int32_t i = 0; i < n; ++i) {
-        uint32_t d = static_cast<uint32_t>(a[i].key) - base;
-        uint32_t* c = sortCounts;
-        for (int32_t p = 1; p < np; ++p, c += digits, d >>= bits) ++c[d & mask];
-        ++c[d];  // the top digit is below digits
+    int32_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        countDistance(static_cast<uint32_t>(a[i].key) - base, bits, mask, np);
+        countDistance(static_cast<uint32_t>(a[i + 1].key) - base, bits, mask, np);
     }
+    if (i < n) countDistance(static_cast<uint32_t>(a[i].key) - base, bits, mask, np);
 }
 
 // A radix sort of the keys' distances from lo, all within range, through
