@@ -283,16 +283,18 @@ void takeStarts(uint32_t* count, uint32_t digits, uint32_t* start) {
 }
 
 // The entries of from moved to to by digit, each digit's from its start,
-// in their order; two at a time.
+// in their order; four at a time.
 void scatterByDigit(const Tracker* from, Tracker* to, int32_t n, uint32_t base, int32_t shift,
                     uint32_t mask, uint32_t* start) {
     char* const out = reinterpret_cast<char*>(to);
     int32_t i = 0;
-    for (; i + 2 <= n; i += 2) {
+    for (; i + 4 <= n; i += 4) {
         placeByDigit(from, i, out, base, shift, mask, start);
         placeByDigit(from, i + 1, out, base, shift, mask, start);
+        placeByDigit(from, i + 2, out, base, shift, mask, start);
+        placeByDigit(from, i + 3, out, base, shift, mask, start);
     }
-    if (i < n) placeByDigit(from, i, out, base, shift, mask, start);
+    for (; i < n; ++i) placeByDigit(from, i, out, base, shift, mask, start);
 }
 
 // The bits a distance below range may take, at least one.
