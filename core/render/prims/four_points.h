@@ -130,14 +130,14 @@ template <int C>
                                 (((out + 15) >> 4) << 2));
 }
 
-// The highest of the first n lanes, taken in their order from -1e30.
-[[gnu::always_inline]] inline float highest(__m128 v, int32_t n) {
-    alignas(16) float l[4];
-    _mm_store_ps(l, v);
-    float h = -1e30f;
-    for (int32_t i = 0; i < n; ++i)
-        if (l[i] > h) h = l[i];
-    return h;
+// The highest lane, as a walk of the vertices from -1e30 that keeps a value
+// above the one kept finds it (a triangle's fourth lane repeats its first):
+// a lane that is not a number gives way, and of equal values only the sign
+// of a zero may differ from the walk's.
+[[gnu::always_inline]] inline float highest(__m128 v) {
+    const __m128 h = _mm_max_ps(v, _mm_set1_ps(-1e30f));
+    const __m128 pairs = _mm_max_ps(h, _mm_shuffle_ps(h, h, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_cvtss_f32(_mm_max_ss(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(0, 0, 0, 1))));
 }
 
 }  // namespace vlr

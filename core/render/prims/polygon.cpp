@@ -782,7 +782,7 @@ RenderStatus polyClassifyView(Renderer*, Primitive* p, const Viewport* vp, const
         const bool inside = (p->flags & kPrimInside) != 0;
         if (!inside) zc = viewCodes(q.z, vp->nearDist, vp->farDist);
         mapPoints(&q, vp);
-        ym = highest(q.y, d->vertexCount);
+        ym = highest(q.y);
         if (inside) {
             *yMax = ym;
             *cls = 1;

@@ -123,7 +123,9 @@ struct SurfaceMemo {
     uint32_t needs;  // the polygon's needs, its vertex mask and float count
     uint32_t mask;
     int32_t floatsOut;
+    uint32_t unused[2];  // a slot of 64 bytes: its index scales by a shift
 };
+static_assert(sizeof(SurfaceMemo) == 64);
 inline constexpr int32_t kSurfaceMemoCount = 32;  // slots by attribute
 
 struct Renderer {

@@ -50,6 +50,20 @@ bool canScanConvert(const Renderer* r, const Primitive* p) {
     return r->view.viewport;
 }
 
+// ysortListAdd for a marker from the pool whose payload is a primitive (its
+// release releasePrimitiveMarker): its slot's tags and the test of whether
+// it lives in its payload are known here.
+[[gnu::always_inline]] inline RenderStatus addPrimitiveMarker(YSortList* list, ScanMarker* m,
+                                                              int32_t y) {
+    const int32_t index = ysortRowOf(y);
+    if (index < 0 || index > list->highest) return rsBadBucket;
+    if (list->direct != nullptr && index == list->direct->currentRow) [[unlikely]]
+        if (RenderStatus rc = directBackToBucket(list->direct); rc != 0) return rc;
+    return ysortBucketPush(&list->buckets[index], &m->m, kSlotOwnMarker | kSlotPrimitive)
+               ? 0
+               : rsNoMemory;
+}
+
 Primitive* stateBox(const Primitive* p) {
     return p->state ? p->state->rayNode : nullptr;
 }
@@ -74,15 +88,19 @@ void tieRayOwner(Primitive* sub, Primitive* parent) {
     }
 }
 
-RenderStatus activateIfNeeded(Renderer* r, Primitive* p) {
+[[gnu::noinline]] RenderStatus activationFailed(Renderer* r, RenderStatus rc) {
+    if (rc & rsTerminate) return rc;
+    RenderStatus a = errorHandler(statusAddCategory(rc, rsRenderError), r->view.context, 0);
+    return a == 0 ? 1u : a;  // 1: dropped, the render goes on
+}
+
+// Inline: every marker's primitive comes through it.
+[[gnu::always_inline]] inline RenderStatus activateIfNeeded(Renderer* r, Primitive* p) {
     if (p->flags & kPrimActive) return 0;
     PrimTransform scratch;
     RenderStatus rc = primActivate(r, p, primStateTransformFor(p, &scratch));
-    if (rc != 0) {
-        if (rc & rsTerminate) return rc;
-        RenderStatus a = errorHandler(statusAddCategory(rc, rsRenderError), r->view.context, 0);
-        return a == 0 ? 1u : a;  // 1: dropped, the render goes on
-    }
+    if (rc != 0) [[unlikely]]
+        return activationFailed(r, rc);
     p->flags |= kPrimActive;
     return 0;
 }
@@ -120,7 +138,7 @@ RenderStatus addINYSM(Renderer* r, Primitive* p, float* yMax, int32_t cls, ScanM
     const float rows = static_cast<float>(s->od->gridRows);
     if (*yMax > rows) *yMax = rows;
     const float y = *yMax < 0 ? 0 : *yMax;
-    if (RenderStatus rc = ysortListAdd(&s->ysort, &m->m, static_cast<int32_t>(y * 65536.0f));
+    if (RenderStatus rc = addPrimitiveMarker(&s->ysort, m, static_cast<int32_t>(y * 65536.0f));
         rc != 0) {
         libRelease(&p->obj);
         blockPoolFree(s->markerPool, m);
@@ -207,12 +225,14 @@ bool hintedView(const Renderer* r, const Primitive* p, const Viewport* vp, float
     const bool inside = (p->flags & kPrimInside) != 0;
     float ym = -1e30f;
     int32_t xc = 0, yc = 0, zc = 0;
-    if (inside) {
+    if (inside && (n == 3 || n == 4)) {
+        ym = highest(_mm_setr_ps(h[1], h[4], h[7], h[n == 4 ? 10 : 1]));
+    } else if (inside) {
         for (int32_t i = 0; i < n; ++i)
             if (h[3 * i + 1] > ym) ym = h[3 * i + 1];
     } else if (n == 3 || n == 4) {
         const FourPoints q = loadPoints(h, n, 3);
-        ym = highest(q.y, n);
+        ym = highest(q.y);
         zc = viewCodes(q.z, vp->nearDist, vp->farDist);
         xc = viewCodes(q.x, vp->xMin, vp->xMax);
         yc = viewCodes(q.y, vp->yMin, vp->yMax);
@@ -283,7 +303,7 @@ RenderStatus schedulePrimitive(Renderer* r, Primitive* p, float* yOut, ScanMarke
     float y = static_cast<float>(s->currentRow + 1);
     if (yMax < y) y = yMax;
     if (y < 0) y = 0;
-    if (RenderStatus bad = ysortListAdd(&s->ysort, &m->m, static_cast<int32_t>(y * 65536.0f));
+    if (RenderStatus bad = addPrimitiveMarker(&s->ysort, m, static_cast<int32_t>(y * 65536.0f));
         bad != 0) {
         libRelease(&p->obj);
         blockPoolFree(s->markerPool, m);
