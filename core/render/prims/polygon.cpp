@@ -102,7 +102,8 @@ void notePool(Primitive* p, uint8_t pool) {
     if (p->flags & kPrimMadeByLibrary) pdata(p)->renderPool = pool;
 }
 
-void giveBack(Renderer* r, Primitive* p) {
+// Inline: every polygon gives its record back through the class slot.
+[[gnu::always_inline]] inline void giveBack(Renderer* r, Primitive* p) {
     PolygonRenderData* rd = rdata(p);
     if (rd == nullptr) return;
     // A library-made polygon is mostly freed with its last edge, long after

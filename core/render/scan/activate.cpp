@@ -218,8 +218,8 @@ namespace {
 // The view test of a polygon whose corners its parent mapped already; false
 // when the polygon crosses the near plane and must be clipped to be judged.
 // The codes of a triangle's or a quad's corners go four at a time.
-bool hintedView(const Renderer* r, const Primitive* p, const Viewport* vp, float* yMax,
-                int32_t* cls) {
+[[gnu::always_inline]] inline bool hintedView(const Renderer* r, const Primitive* p,
+                                              const Viewport* vp, float* yMax, int32_t* cls) {
     const float* h = r->viewHint;
     const int32_t n = r->viewHintCount;
     const bool inside = (p->flags & kPrimInside) != 0;
@@ -256,11 +256,10 @@ bool hintedView(const Renderer* r, const Primitive* p, const Viewport* vp, float
     return true;
 }
 
-}  // namespace
-
-// Returns 0 (no marker when the primitive is outside), NO_YSORT_ELEMENTS,
-// BAD_BUCKET, or TERMINATE when a classification failure ends the render.
-RenderStatus schedulePrimitive(Renderer* r, Primitive* p, float* yOut, ScanMarker** out) {
+// schedulePrimitive, inline in the two handlers every scheduled part of an
+// expansion and every primitive coming into view go through.
+[[gnu::always_inline]] inline RenderStatus scheduleMarker(Renderer* r, Primitive* p, float* yOut,
+                                                          ScanMarker** out) {
     *out = nullptr;
     Skeleton* s = skel(r);
     PrimTransform scratchT;
@@ -314,6 +313,14 @@ RenderStatus schedulePrimitive(Renderer* r, Primitive* p, float* yOut, ScanMarke
     return 0;
 }
 
+}  // namespace
+
+// Returns 0 (no marker when the primitive is outside), NO_YSORT_ELEMENTS,
+// BAD_BUCKET, or TERMINATE when a classification failure ends the render.
+RenderStatus schedulePrimitive(Renderer* r, Primitive* p, float* yOut, ScanMarker** out) {
+    return scheduleMarker(r, p, yOut, out);
+}
+
 namespace {
 
 RenderStatus dropped(RenderStatus rc) {
@@ -334,7 +341,7 @@ RenderStatus activateINYSM(Renderer* r, Primitive* p) {
         }
         float y = 0;
         ScanMarker* m = nullptr;
-        RenderStatus rc = schedulePrimitive(r, p, &y, &m);
+        RenderStatus rc = scheduleMarker(r, p, &y, &m);
         if (rc != 0 && !(rc & rsTerminate))
             rc = errorHandler(rsRenderError | rc, r->view.context, 0);
         libRelease(&p->obj);
@@ -418,7 +425,7 @@ RenderStatus expansionAddHandler(Renderer* r, Primitive* p, const float* box, Ap
     if (rc == 0 && cls != -1) {
         float y = 0;
         ScanMarker* m = nullptr;
-        rc = schedulePrimitive(r, p, &y, &m);
+        rc = scheduleMarker(r, p, &y, &m);
         if (rc == 0 && m && rayBox && p->traceEntry == nullptr)
             rc = bboxAddPending(rayBox, &m->m, &skel(r)->ysort, y);
         if (rc != 0 && !(rc & rsTerminate))
