@@ -1011,7 +1011,12 @@ TEST(ScanEdges, EdgesLeftInTheirBucketsLetGoOfTheirPrimitive) {
     ASSERT_EQ(edgesOf(s, p), 3);
     EXPECT_EQ(p->edgeCount, 3);
     const int32_t held = p->obj.refCount;
-    cleanSkeleton(s.skeleton());
+    // The output ends first, as when the renderer goes.
+    Skeleton* sk = s.skeleton();
+    if (sk->od && sk->od->outputEnd) {
+        EXPECT_EQ(sk->od->outputEnd(sk), 0u);
+    }
+    cleanSkeleton(sk);
     EXPECT_EQ(p->edgeCount, 0);
     EXPECT_EQ(p->obj.refCount, held - 3);
     libRelease(&p->obj);
