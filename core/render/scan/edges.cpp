@@ -470,8 +470,9 @@ RenderStatus spanFromLeft(Renderer* r, OutputDesc* od, Skeleton* s, int32_t at, 
         return 0;
     }
     if (span->x1 - span->x0 >= 256) {
-        if (e->flags & kPenBack) span->flags |= kSpanBack;
-        if (e->flags & kPenUntyped) span->flags2 |= kSpan2Untyped;
+        // Set without branches: back and front faces come in no order.
+        span->flags |= static_cast<uint8_t>(kSpanBack * ((e->flags & kPenBack) != 0));
+        span->flags2 |= static_cast<uint8_t>(kSpan2Untyped * ((e->flags & kPenUntyped) != 0));
         return od->ops.addSpan(r, od, span, e);
     }
     handSliver(s, pt, span->x0, span->x1, partner->flags & kPenUntyped);

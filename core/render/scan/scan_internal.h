@@ -212,12 +212,18 @@ template <bool Bounded>
     if (!Bounded || i + 8 < n) {
         const Tracker& t = band[i + 8];
         if (!t.line()) {
-            const PEN* e = static_cast<const PEN*>(t.owner());
-            if (!t.finished()) {
-                fetchSpanPrimitive(e);
-            } else if (const Primitive* p = e->prim) {
-                __builtin_prefetch(&p->obj);
-                __builtin_prefetch(&p->edgeCount);
+            // Finished and going edges follow no pattern along the band: the
+            // words fetched are selected, not branched to.
+            if (const Primitive* p = static_cast<const PEN*>(t.owner())->prim) {
+                const auto base = reinterpret_cast<uintptr_t>(p);
+                const uintptr_t fin = t.edge & kTrackerFinished;
+                const auto pick = [base, fin](const void* ifFinished, const void* otherwise) {
+                    const uintptr_t a = reinterpret_cast<uintptr_t>(ifFinished) - base;
+                    const uintptr_t b = reinterpret_cast<uintptr_t>(otherwise) - base;
+                    return reinterpret_cast<const void*>(base + b + fin * (a - b));
+                };
+                __builtin_prefetch(pick(&p->obj, &p->state));
+                __builtin_prefetch(pick(&p->edgeCount, &p->surface));
             }
         }
     }
@@ -777,7 +783,10 @@ RenderStatus freePEN(Skeleton* s, void* node);
 // it later rebuilds it.
 inline void dropEdge(Skeleton* s, Primitive* p) {
     if (p == nullptr) return;
-    if (--p->edgeCount <= 0 && (s->flags & kOptRayTrace) && p->primClass->freeRenderData) {
+    // The render-wide switch first: which edge is a primitive's last follows
+    // no pattern.
+    const int32_t left = --p->edgeCount;
+    if ((s->flags & kOptRayTrace) && left <= 0 && p->primClass->freeRenderData) {
         (void)p->primClass->freeRenderData(s->renderer, p);
         p->flags &= ~kPrimActive;
     }
