@@ -192,11 +192,18 @@ static_assert(sizeof(PEN) == 48);
 // Of a finished polygon edge whose primitive was fetched a few trackers
 // before: the primitive's type data, where the last edge's release reads
 // how its render record goes back.
+// A going edge's polygon is read as well and its own record fetched instead:
+// finished and going edges follow no pattern along the band.
 [[gnu::always_inline]] inline void fetchReleasedData(const Tracker& t) {
-    if ((t.edge & kTrackerFlagBits) == kTrackerFinished)
+    if (!t.line())
         if (const Primitive* p = static_cast<const PEN*>(t.owner())->prim)
-            if (p->primClass->type == kPrimPolygon)
-                __builtin_prefetch(&static_cast<const PolygonData*>(p->typeData)->renderPool);
+            if (p->primClass->type == kPrimPolygon) {
+                const auto base = reinterpret_cast<uintptr_t>(p);
+                const auto pool = reinterpret_cast<uintptr_t>(
+                    &static_cast<const PolygonData*>(p->typeData)->renderPool);
+                __builtin_prefetch(reinterpret_cast<const void*>(
+                    base + (t.edge & kTrackerFinished) * (pool - base)));
+            }
 }
 
 // The fetches ahead of a span walk that steps the band on: every edge
