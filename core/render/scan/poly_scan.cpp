@@ -251,6 +251,21 @@ inline bool fourWide(const PolygonRenderData* rd) {
     return rd->vertexCount == 3 || rd->vertexCount == 4;
 }
 
+// The edges of a polygon of n screen vertices v (16.16, f ints a vertex),
+// from each vertex to the next and from the last back to the first;
+// triangles and quads of the four-wide layout without a loop.
+template <int32_t F>
+[[gnu::always_inline]] inline RenderStatus polyEnterRing(Renderer* r, Skeleton* s,
+                                                         const EdgeDesc* d,
+                                                         const PolygonRenderData* rd,
+                                                         const int32_t* v, int32_t n, int32_t f) {
+    if (fourWide(rd)) return polyEnterFour<F>(r, s, d, v, n, f);
+    for (int32_t i = 0; i + 1 < n; ++i)
+        if (RenderStatus rc = polyEnterEdge<F>(r, s, d, v + i * f, v + (i + 1) * f); rc != 0)
+            return rc;
+    return polyEnterEdge<F>(r, s, d, v + (n - 1) * f, v);
+}
+
 // The vertices of a polygon of three or four in 16.16 into out, four at a
 // time: 1 when done; with Inside (screenInside's test), 0 when a vertex
 // lies outside the depth slab or the screen; -1 when the vertex-by-vertex
@@ -318,12 +333,7 @@ RenderStatus polyFillNoClip(Renderer* r, Primitive* p, PolygonRenderData* rd, Sk
             for (int32_t i = 0; i < n; ++i)
                 screenFixed(rd->vertices + i * f, f, mask, vp, all + i * f);
         }
-        if (fourWide(rd)) return polyEnterFour<F>(r, s, d, all, n, f);
-        for (int32_t i = 0; i + 1 < n; ++i)
-            if (RenderStatus rc = polyEnterEdge<F>(r, s, d, all + i * f, all + (i + 1) * f);
-                rc != 0)
-                return rc;
-        return polyEnterEdge<F>(r, s, d, all + (n - 1) * f, all);
+        return polyEnterRing<F>(r, s, d, rd, all, n, f);
     }
     int32_t first[32], fixed[2][32];
     screenFixed(rd->vertices, f, mask, vp, first);
@@ -389,13 +399,7 @@ RenderStatus polyFillClipped(Renderer* r, Primitive* p, PolygonRenderData* rd, S
     const int32_t f = F ? F : rd->floatsPerVertex;
     int32_t fixed[kStackVertices * 32];
     if (screenInside<F>(rd, r->view.viewport, &s->lanes, fixed)) {
-        const int32_t n = rd->vertexCount;
-        if (fourWide(rd)) return polyEnterFour<F>(r, s, d, fixed, n, f);
-        for (int32_t i = 0; i + 1 < n; ++i)
-            if (RenderStatus rc = polyEnterEdge<F>(r, s, d, fixed + i * f, fixed + (i + 1) * f);
-                rc != 0)
-                return rc;
-        return polyEnterEdge<F>(r, s, d, fixed + (n - 1) * f, fixed);
+        return polyEnterRing<F>(r, s, d, rd, fixed, rd->vertexCount, f);
     }
     int32_t count = rd->vertexCount + 1;
     auto* loop = static_cast<float*>(getBytes(static_cast<size_t>(count) * f * sizeof(float)));
