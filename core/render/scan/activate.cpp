@@ -51,17 +51,10 @@ bool canScanConvert(const Renderer* r, const Primitive* p) {
 }
 
 // ysortListAdd for a marker from the pool whose payload is a primitive (its
-// release releasePrimitiveMarker): its slot's tags and the test of whether
-// it lives in its payload are known here.
+// release releasePrimitiveMarker): its slot's tags are known here.
 [[gnu::always_inline]] inline RenderStatus addPrimitiveMarker(YSortList* list, ScanMarker* m,
                                                               int32_t y) {
-    const int32_t index = ysortRowOf(y);
-    if (index < 0 || index > list->highest) return rsBadBucket;
-    if (list->direct != nullptr && index == list->direct->currentRow) [[unlikely]]
-        if (RenderStatus rc = directBackToBucket(list->direct); rc != 0) return rc;
-    return ysortBucketPush(&list->buckets[index], &m->m, kSlotOwnMarker | kSlotPrimitive)
-               ? 0
-               : rsNoMemory;
+    return ysortListAddTagged(list, &m->m, y, kSlotOwnMarker | kSlotPrimitive);
 }
 
 Primitive* stateBox(const Primitive* p) {

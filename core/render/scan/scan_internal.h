@@ -976,19 +976,28 @@ inline int32_t ysortRowOf(int32_t y) {
     return 0;
 }
 
-// The scan marker m into the bucket of y (16.16): 0, BAD_BUCKET, or
-// NO_MEMORY when the bucket cannot grow. Inline, so that a caller that has
-// just filled in the marker gets its slot's tags worked out at compile time.
-[[nodiscard]] inline RenderStatus ysortListAdd(YSortList* list, YMarker* m, int32_t y) {
+// The marker m into the bucket of y (16.16) with its slot's tags: 0,
+// BAD_BUCKET, or NO_MEMORY when the bucket cannot grow. A marker of its own
+// (not a polygon edge's) on the row whose edges go straight onto the fresh
+// band sends them back to the bucket first.
+[[nodiscard]] inline RenderStatus ysortListAddTagged(YSortList* list, YMarker* m, int32_t y,
+                                                     uintptr_t tags) {
     const int32_t index = ysortRowOf(y);
     if (index < 0 || index > list->highest) return rsBadBucket;
-    const auto* sm = reinterpret_cast<const ScanMarker*>(m);
-    if (!isEdgeMarker(sm) && list->direct != nullptr && index == list->direct->currentRow)
+    if ((tags & kSlotOwnMarker) && list->direct != nullptr && index == list->direct->currentRow)
         [[unlikely]]
         if (RenderStatus rc = directBackToBucket(list->direct); rc != 0) return rc;
+    return ysortBucketPush(&list->buckets[index], m, tags) ? 0 : rsNoMemory;
+}
+
+// The scan marker m into the bucket of y (16.16), as ysortListAddTagged.
+// Inline, so that a caller that has just filled in the marker gets its
+// slot's tags worked out at compile time.
+[[nodiscard]] inline RenderStatus ysortListAdd(YSortList* list, YMarker* m, int32_t y) {
+    const auto* sm = reinterpret_cast<const ScanMarker*>(m);
     const uintptr_t tags = (!isEdgeMarker(sm) ? kSlotOwnMarker : 0) |
                            (sm->release == releasePrimitiveMarker ? kSlotPrimitive : 0);
-    return ysortBucketPush(&list->buckets[index], m, tags) ? 0 : rsNoMemory;
+    return ysortListAddTagged(list, m, y, tags);
 }
 
 // While an activation runs in the bucket walk of the current row, the
