@@ -10,6 +10,7 @@
 #include "core/render/context.h"
 #include "core/render/geom/vertex.h"
 #include "core/render/matrix.h"
+#include "core/render/prims/four_points.h"
 #include "core/render/prims/prim_data.h"
 #include "core/render/renderer/renderer_internal.h"
 
@@ -174,26 +175,12 @@ void sphVertices4(const Frame& f, float lat, float c1, float d1, int32_t j, int3
     const __m128 d2 = clean4(_mm_mul_ps(negS, c));
     const __m128 rad = _mm_set1_ps(f.radius);
     const __m128 x = _mm_mul_ps(rad, d0), y = _mm_set1_ps(f.radius * d1), z = _mm_mul_ps(rad, d2);
-    const float* m = f.m;
-    __m128 o[3];
-    for (int k = 0; k < 3; ++k) {
-        __m128 a =
-            _mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(m[k])), _mm_mul_ps(y, _mm_set1_ps(m[4 + k])));
-        a = _mm_add_ps(a, _mm_mul_ps(z, _mm_set1_ps(m[8 + k])));
-        o[k] = _mm_add_ps(a, _mm_set1_ps(m[12 + k]));
-    }
-    __m128 w = _mm_add_ps(_mm_set1_ps(m[15]), _mm_mul_ps(x, _mm_set1_ps(m[3])));
-    w = _mm_add_ps(w, _mm_mul_ps(y, _mm_set1_ps(m[7])));
-    w = _mm_add_ps(w, _mm_mul_ps(z, _mm_set1_ps(m[11])));
-    const __m128 divide =
-        _mm_and_ps(_mm_cmpneq_ps(w, _mm_setzero_ps()), _mm_cmpneq_ps(w, _mm_set1_ps(1.0f)));
-    if (_mm_movemask_ps(divide) != 0)
-        for (__m128& v : o) {
-            const __m128 q = _mm_div_ps(v, w);
-            v = _mm_or_ps(_mm_and_ps(divide, q), _mm_andnot_ps(divide, v));
-        }
+    FourPoints o{x, y, z};
+    transformPoints(f.m, &o);
     alignas(16) float P[3][4];
-    for (int k = 0; k < 3; ++k) _mm_store_ps(P[k], o[k]);
+    _mm_store_ps(P[0], o.x);
+    _mm_store_ps(P[1], o.y);
+    _mm_store_ps(P[2], o.z);
     for (int i = 0; i < 4; ++i) {
         float* v = out + (j + i) * floats;
         v[0] = P[0][i], v[1] = P[1][i], v[2] = P[2][i];
@@ -211,17 +198,12 @@ void sphVertices4(const Frame& f, float lat, float c1, float d1, int32_t j, int3
     __m128 sx, sy;
     if (vp->projection != 1) {
         // A vertex not in front of the eye keeps its camera x and y.
-        const __m128 front = _mm_cmpgt_ps(o[2], _mm_setzero_ps());
-        const __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), o[2]);
-        sx = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(inv, o[0]), _mm_set1_ps(vp->scaleX)),
-                        _mm_set1_ps(vp->offsetX));
-        sy = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(o[1], _mm_set1_ps(vp->scaleY)), inv),
-                        _mm_set1_ps(vp->offsetY));
-        sx = _mm_or_ps(_mm_and_ps(front, sx), _mm_andnot_ps(front, o[0]));
-        sy = _mm_or_ps(_mm_and_ps(front, sy), _mm_andnot_ps(front, o[1]));
+        FourPoints s = o;
+        mapPoints(&s, vp);
+        sx = s.x, sy = s.y;
     } else {
-        sx = _mm_add_ps(_mm_mul_ps(o[0], _mm_set1_ps(vp->scaleX)), _mm_set1_ps(vp->offsetX));
-        sy = _mm_add_ps(_mm_mul_ps(o[1], _mm_set1_ps(vp->scaleY)), _mm_set1_ps(vp->offsetY));
+        sx = _mm_add_ps(_mm_mul_ps(o.x, _mm_set1_ps(vp->scaleX)), _mm_set1_ps(vp->offsetX));
+        sy = _mm_add_ps(_mm_mul_ps(o.y, _mm_set1_ps(vp->scaleY)), _mm_set1_ps(vp->offsetY));
     }
     alignas(16) float X[4], Y[4];
     _mm_store_ps(X, sx);
