@@ -440,28 +440,29 @@ namespace {
 // The span of a left edge e at band place at, with the first partner to
 // its right. The search for it tests only ids: the place past the band's
 // last tracker (the band keeps room for it) takes e's id and stops it.
-RenderStatus spanFromLeft(Renderer* r, OutputDesc* od, Skeleton* s, int32_t at, PEN* e) {
+RenderStatus spanFromLeft(Renderer* r, OutputDesc* od, Skeleton* s, int32_t at, PEN* e,
+                          int32_t* rightAt) {
     Tracker* const band = s->active.items;
     const int32_t count = s->active.count;
     const int32_t id = band[at].primId;
     Tracker* const end = band + count;
     end->primId = id;
-    const Tracker* p = band + at;
+    Tracker* p = band + at;
     PEN* partner = nullptr;
     for (;;) {
         do ++p;
         while (p->primId != id);
         if (p == end) break;
-        if (p->line() || p->finished()) continue;
+        if (p->edge & (kTrackerLine | kTrackerFinished | kTrackerRight)) continue;
         PEN* q = static_cast<PEN*>(p->owner());
-        if (q->flags & kPenUsedRight) continue;
         if ((q->flags & kPenUpward) == (e->flags & kPenUpward)) continue;
         partner = q;
         break;
     }
     if (partner == nullptr) return errorHandler(rsRenderError | rsEdgeMismatch, r->view.context, 0);
     const int32_t pt = static_cast<int32_t>(p - band);
-    partner->flags |= kPenUsedRight;
+    p->edge |= kTrackerRight;
+    *rightAt = pt;
     Span* span = static_cast<Span*>(blockPoolAlloc(s->spanPool));
     if (span == nullptr) return errorHandler(rsRenderError | rsNoSpans, r->view.context, 0);
     span->instance = e->prim;

@@ -99,11 +99,15 @@ extern const EdgeClass kLenClass;
 // An edge's place in a band. A band holds its trackers themselves, in an
 // array in ascending key order, so the walks read the band in order and an
 // edge only when they need more than its key, flags and primitive id. The
-// edge's address carries the flags in its low bits (pool elements are
-// pointer-aligned), so a tracker takes 16 bytes.
+// edge's address carries the flags in its low bits (edges are at least
+// eight-byte aligned), so a tracker takes 16 bytes.
 inline constexpr uintptr_t kTrackerFinished = 1;
 inline constexpr uintptr_t kTrackerLine = 2;  // a line edge (LEN), else a polygon edge (PEN)
-inline constexpr uintptr_t kTrackerFlagBits = 3;
+// A polygon edge that is the right edge of a span already made on the row
+// being walked: its turn makes none. Set by the partner search, gone once
+// the edge steps on.
+inline constexpr uintptr_t kTrackerRight = 4;
+inline constexpr uintptr_t kTrackerFlagBits = 7;
 
 struct Tracker {
     uintptr_t edge;  // the edge's address | its flags
@@ -134,7 +138,6 @@ struct Band {
 
 inline constexpr uint32_t kPenPolygon = 0x2;
 inline constexpr uint32_t kPenFinished = 0x4;
-inline constexpr uint32_t kPenUsedRight = 0x10;
 inline constexpr uint32_t kPenBack = 0x40;
 inline constexpr uint32_t kPenJoined = 0x80;
 inline constexpr uint32_t kPenUpward = 0x100;
@@ -207,17 +210,18 @@ static_assert(sizeof(PEN) == 48);
 }
 
 // The fetches ahead of a span walk that steps the band on: every edge
-// sixteen on (a finished one is released after its turn), the primitive
-// words of a polygon edge eight on, the primitive a finished one lets go
-// of and, four on, that primitive's type data. Such a walk runs without the
-// coplanar join, so its spans read no render data. Unbounded: the walk is
-// more than sixteen trackers from the band's end.
-template <bool Bounded>
+// Edge trackers on (a finished one is released after its turn), the
+// primitive words of a polygon edge Words on, the primitive a finished one
+// lets go of and, Data on, that primitive's type data. Such a walk runs
+// without the coplanar join, so its spans read no render data. Unbounded:
+// the walk is more than Edge trackers from the band's end.
+template <bool Bounded, int32_t Edge = 16, int32_t Words = 8, int32_t Data = 4>
 [[gnu::always_inline]] inline void fetchForWalk(const Tracker* band, int32_t n, int32_t i) {
-    if (!Bounded || i + 16 < n) __builtin_prefetch(band[i + 16].owner());
-    if (!Bounded || i + 4 < n) fetchReleasedData(band[i + 4]);
-    if (!Bounded || i + 8 < n) {
-        const Tracker& t = band[i + 8];
+    static_assert(Edge > Words && Words > Data);
+    if (!Bounded || i + Edge < n) __builtin_prefetch(band[i + Edge].owner());
+    if (!Bounded || i + Data < n) fetchReleasedData(band[i + Data]);
+    if (!Bounded || i + Words < n) {
+        const Tracker& t = band[i + Words];
         if (!t.line()) {
             // Finished and going edges follow no pattern along the band: the
             // words fetched are selected, not branched to.
@@ -248,6 +252,7 @@ struct LEN {
     int32_t px, py, pz;
     int32_t dx, dy, dz;
 };
+static_assert(alignof(PEN) >= 8 && alignof(LEN) >= 8, "a tracker's flags take three bits");
 
 // --- spans, runs, segments ----------------------------------------------------------
 
@@ -664,9 +669,11 @@ inline int32_t fixMul(int32_t a, int32_t b) {
     *key = cur[0];
 }
 // An upward polygon edge on its first row takes the coplanar key of the
-// polygon it joins; the span of a left edge at band place at.
+// polygon it joins; the span of a left edge at band place at, its partner's
+// place in *rightAt (marked kTrackerRight there).
 void joinAdjacentPolygon(Skeleton* s, int32_t at, PEN* e);
-RenderStatus spanFromLeft(Renderer* r, OutputDesc* od, Skeleton* s, int32_t at, PEN* e);
+RenderStatus spanFromLeft(Renderer* r, OutputDesc* od, Skeleton* s, int32_t at, PEN* e,
+                          int32_t* rightAt);
 
 // A polygon edge's turn in the span walk (its class's recons, inlined into
 // the walk). Most turns end at the flag tests: a finished edge, or the
@@ -683,11 +690,12 @@ RenderStatus spanFromLeft(Renderer* r, OutputDesc* od, Skeleton* s, int32_t at, 
         e->flags |= kPenJoined;
     }
     if (f & kPenFinished) return 0;
-    if (f & kPenUsedRight) {
-        e->flags &= ~kPenUsedRight;
+    if (Tracker& t = s->active.items[at]; t.edge & kTrackerRight) {
+        t.edge &= ~kTrackerRight;
         return 0;
     }
-    return spanFromLeft(r, od, s, at, e);
+    int32_t rightAt = 0;
+    return spanFromLeft(r, od, s, at, e, &rightAt);
 }
 // The pool of polygon edges of n values (3 to 32) made the one edges come
 // from, created on its first use: 0, BAD_NUM_VARS or NO_MEMORY. Inline:

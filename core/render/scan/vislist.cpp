@@ -338,9 +338,8 @@ template <bool Bounded>
             freePENAt(s, e);
             return 0;
         }
-        if (e->flags & kPenUsedRight)
-            e->flags &= ~kPenUsedRight;
-        else if ((rc = spanFromLeft(r, od, s, i, e)) != 0)
+        int32_t rightAt = 0;
+        if (!(t.edge & kTrackerRight) && (rc = spanFromLeft(r, od, s, i, e, &rightAt)) != 0)
             return rc;
         stepKept(s, y, band, t, kept);
         return 0;
@@ -358,6 +357,110 @@ template <bool Bounded>
     return 0;
 }
 
+// Of the trackers t[0..m) (m at most 64), bit k for t[k]: the finished
+// ones, and the ones whose turn makes no span (finished, or a span's right
+// edge); whether any is a line edge.
+struct WordMasks {
+    uint64_t finished, noSpan;
+    bool lines;
+};
+
+[[gnu::always_inline]] inline WordMasks wordMasks(const Tracker* t, int32_t m) {
+    // A tracker's flags are in the low word of its first eight bytes: four
+    // trackers' low words in one register, each flag moved to the sign bit.
+    uint64_t fin = 0, noSpan = 0;
+    __m128i any = _mm_setzero_si128();
+    int32_t k = 0;
+    for (; k + 4 <= m; k += 4) {
+        const auto* q = reinterpret_cast<const __m128i*>(t + k);
+        const __m128i ab = _mm_unpacklo_epi32(_mm_loadu_si128(q), _mm_loadu_si128(q + 1));
+        const __m128i cd = _mm_unpacklo_epi32(_mm_loadu_si128(q + 2), _mm_loadu_si128(q + 3));
+        const __m128i w = _mm_unpacklo_epi64(ab, cd);
+        const __m128i skip = _mm_or_si128(w, _mm_srli_epi32(w, 2));
+        fin |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_slli_epi32(w, 31)))) << k;
+        noSpan |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_slli_epi32(skip, 31))))
+                  << k;
+        any = _mm_or_si128(any, w);
+    }
+    uintptr_t anyWord =
+        static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_slli_epi32(any, 30))))
+            ? kTrackerLine
+            : 0;
+    for (; k < m; ++k) {
+        const uintptr_t w = t[k].edge;
+        fin |= static_cast<uint64_t>(w & kTrackerFinished) << k;
+        noSpan |= static_cast<uint64_t>((w | w >> 2) & 1) << k;
+        anyWord |= w;
+    }
+    return {fin, noSpan, (anyWord & kTrackerLine) != 0};
+}
+
+// The span walk that steps the band on, a word of (up to) 64 trackers from
+// base at a time: the spans of the word's left edges first, in band order,
+// then its finished edges go and the others step on, in band order. The
+// order of the turns, the spans and the releases is the one walk's
+// (a turn reads the band at and past its tracker only, and a release
+// touches no edge but its own), but which edges are left, right or finished
+// decides only masks: along the band they follow no pattern. A partner in
+// the word leaves its list. A word with a line edge takes the turns one by
+// one. Unbounded: the fetches ahead stay inside the band. A failed turn
+// leaves its tracker and the ones after it as they were, *failedAt its
+// place.
+template <bool Bounded>
+[[gnu::always_inline]] inline RenderStatus walkWord(Renderer* r, OutputDesc* od, Skeleton* s,
+                                                    Tracker* band, int32_t n, int32_t base,
+                                                    int32_t y, int32_t* kept, const YBucket* ahead,
+                                                    int32_t* aheadSlot, int32_t* failedAt) {
+    const int32_t m = n - base < 64 ? n - base : 64;
+    const WordMasks w = wordMasks(band + base, m);
+    RenderStatus rc = 0;
+    if (w.lines) {
+        for (int32_t k = 0; k < m; ++k)
+            if ((rc = turnAndStep<true>(r, od, s, band, n, base + k, y, kept, ahead, aheadSlot)) !=
+                0) {
+                *failedAt = base + k;
+                return rc;
+            }
+        return 0;
+    }
+    const uint64_t all = m == 64 ? ~uint64_t{0} : (uint64_t{1} << m) - 1;
+    for (uint64_t left = all & ~w.noSpan; left != 0;) {
+        const int32_t i = base + __builtin_ctzll(left);
+        left &= left - 1;
+        int32_t rightAt = 0;
+        if ((rc = spanFromLeft(r, od, s, i, static_cast<PEN*>(band[i].owner()), &rightAt)) != 0) {
+            // The trackers before it go or step on, as their turns are taken.
+            for (int32_t j = base; j < i; ++j) {
+                if (band[j].finished())
+                    freePENAt(s, static_cast<PEN*>(band[j].owner()));
+                else
+                    stepKept(s, y, band, band[j], kept);
+            }
+            *failedAt = i;
+            return rc;
+        }
+        const auto d = static_cast<uint32_t>(rightAt - base);
+        left &= ~(static_cast<uint64_t>(d < 64) << (d & 63));
+    }
+    // Every tracker of a word fetches for the one two words on, the next
+    // word and half a word on, so each fetch finds the one it reads from in
+    // the cache.
+    constexpr int32_t kEdge = 128, kWords = 64, kData = 32;
+    for (uint64_t f = w.finished; f != 0; f &= f - 1) {
+        const int32_t j = base + __builtin_ctzll(f);
+        fetchForWalk<Bounded, kEdge, kWords, kData>(band, n, j);
+        stepMarkerAhead(ahead, aheadSlot);
+        freePENAt(s, static_cast<PEN*>(band[j].owner()));
+    }
+    for (uint64_t l = all & ~w.finished; l != 0; l &= l - 1) {
+        const int32_t j = base + __builtin_ctzll(l);
+        fetchForWalk<Bounded, kEdge, kWords, kData>(band, n, j);
+        stepMarkerAhead(ahead, aheadSlot);
+        stepKept(s, y, band, band[j], kept);
+    }
+    return 0;
+}
+
 }  // namespace
 
 RenderStatus scanRow(Renderer* r, OutputDesc* od) {
@@ -369,7 +472,7 @@ RenderStatus scanRow(Renderer* r, OutputDesc* od) {
     }
     // Its edges are fetched ahead. A turn reads the band at and past its
     // tracker only, so when the walk steps the band on to the next row, each
-    // tracker steps (or goes) right after its turn.
+    // tracker steps (or goes) once the turns of its word are taken.
     Tracker* band = s->active.items;
     const int32_t n = s->active.count;
     if (!s->stepInWalk) {
@@ -385,19 +488,21 @@ RenderStatus scanRow(Renderer* r, OutputDesc* od) {
         return od->ops.endRow(r, od);
     }
     const int32_t y = s->currentY - s->grid.rowStep;
-    int32_t kept = 0, i = 0;
+    int32_t kept = 0, base = 0, failedAt = 0;
     RenderStatus rc = 0;
     const YBucket* ahead = s->aheadBucket;
     int32_t aheadSlot = s->aheadSlot;
-    // The fetches ahead need no bound tests until the last trackers.
-    for (; i + kFetchEdgeAhead < n && rc == 0; ++i)
-        rc = turnAndStep<false>(r, od, s, band, n, i, y, &kept, ahead, &aheadSlot);
-    for (; i < n && rc == 0; ++i)
-        rc = turnAndStep<true>(r, od, s, band, n, i, y, &kept, ahead, &aheadSlot);
+    // The first two words' edges; the walk of a word fetches further on.
+    for (int32_t j = 0; j < n && j < 128; ++j) __builtin_prefetch(band[j].owner());
+    // The fetches ahead need no bound tests until the last three words.
+    for (; base + 192 <= n && rc == 0; base += 64)
+        rc = walkWord<false>(r, od, s, band, n, base, y, &kept, ahead, &aheadSlot, &failedAt);
+    for (; base < n && rc == 0; base += 64)
+        rc = walkWord<true>(r, od, s, band, n, base, y, &kept, ahead, &aheadSlot, &failedAt);
     s->aheadSlot = aheadSlot;
     if (rc != 0) {
         // The trackers not stepped close up behind the stepped ones.
-        --i;
+        const int32_t i = failedAt;
         std::memmove(band + kept, band + i, sizeof(Tracker) * static_cast<size_t>(n - i));
         s->active.count = kept + n - i;
         return rc;

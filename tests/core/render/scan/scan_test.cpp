@@ -907,9 +907,10 @@ TEST(ScanEdges, ASliversLeftEndMeetsOneRowEdgesInTheirBandPlaces) {
         sk->active.count = 3;
         sk->rowFresh = c.rowFresh.data();
         sk->rowFreshCount = static_cast<int32_t>(c.rowFresh.size());
-        partner->flags &= ~kPenUsedRight;
         next->sliverFlag = 0;
-        ASSERT_EQ(spanFromLeft(s.r, sk->od, sk, 0, left), 0u);
+        int32_t rightAt = 0;
+        ASSERT_EQ(spanFromLeft(s.r, sk->od, sk, 0, left, &rightAt), 0u);
+        EXPECT_EQ(rightAt, 1);
         EXPECT_EQ(next->sliverFlag != 0, c.handed);
         if (c.handed) {
             EXPECT_EQ(next->sliverX, x0);
