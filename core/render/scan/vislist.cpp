@@ -442,10 +442,11 @@ template <bool Bounded>
         const auto d = static_cast<uint32_t>(rightAt - base);
         left &= ~(static_cast<uint64_t>(d < 64) << (d & 63));
     }
-    // Every tracker of a word fetches for the one two words on, the next
-    // word and half a word on, so each fetch finds the one it reads from in
-    // the cache.
-    constexpr int32_t kEdge = 128, kWords = 64, kData = 32;
+    // Every tracker of a word fetches for the trackers two words, a word and
+    // a half and a word on, so each fetch finds the lines it reads in the
+    // cache; none reaches the word being walked, whose finished edges go
+    // before the others step.
+    constexpr int32_t kEdge = 128, kWords = 96, kData = 64;
     for (uint64_t f = w.finished; f != 0; f &= f - 1) {
         const int32_t j = base + __builtin_ctzll(f);
         fetchForWalk<Bounded, kEdge, kWords, kData>(band, n, j);
