@@ -795,9 +795,9 @@ RenderStatus enterPEN(Renderer* r, Primitive* node);
 RenderStatus freePEN(Skeleton* s, void* node);
 // An edge lets go of its primitive. The last edge gone, the render data
 // goes too; the primitive counts as inactive again, so a ray that reaches
-// it later rebuilds it.
-inline void dropEdge(Skeleton* s, Primitive* p) {
-    if (p == nullptr) return;
+// it later rebuilds it. True when the edge's hold was the primitive's last:
+// its destruction is left to the caller.
+[[gnu::always_inline]] inline bool dropEdgeHold(Skeleton* s, Primitive* p) {
     // The render-wide switch first: which edge is a primitive's last follows
     // no pattern.
     const int32_t left = --p->edgeCount;
@@ -805,14 +805,33 @@ inline void dropEdge(Skeleton* s, Primitive* p) {
         (void)p->primClass->freeRenderData(s->renderer, p);
         p->flags &= ~kPrimActive;
     }
-    libRelease(&p->obj);
+    return --p->obj.refCount < 1;
+}
+inline void dropEdge(Skeleton* s, Primitive* p) {
+    if (p != nullptr && dropEdgeHold(s, p)) (void)p->obj.destroy(&p->obj);
+}
+// A polygon edge's element, its primitive let go of, back to its pool.
+[[gnu::always_inline]] inline void penToPool(Skeleton* s, PEN* e) {
+    e->prim = nullptr;
+    if (e->count >= 3 && e->count <= 32 && s->penPools[e->count - 3])
+        blockPoolFree(s->penPools[e->count - 3], e);
 }
 // A polygon edge goes back (freePEN, inlined into the band walks).
 [[gnu::always_inline]] inline void freePENAt(Skeleton* s, PEN* e) {
     dropEdge(s, e->prim);
-    e->prim = nullptr;
-    if (e->count >= 3 && e->count <= 32 && s->penPools[e->count - 3])
-        blockPoolFree(s->penPools[e->count - 3], e);
+    penToPool(s, e);
+}
+// As freePENAt, but a primitive whose last hold was the edge's goes into
+// gone[*count] (the count stepped on) for the caller to destroy: a walk
+// that lets go of many edges destroys their primitives after, without a
+// branch an edge.
+[[gnu::always_inline]] inline void freePENLeavingLast(Skeleton* s, PEN* e, Primitive** gone,
+                                                      int32_t* count) {
+    if (Primitive* p = e->prim) {
+        gone[*count] = p;
+        *count += dropEdgeHold(s, p);
+    }
+    penToPool(s, e);
 }
 void interpEdgeAtY(const int32_t* top, const int32_t* bottom, int32_t topY, int32_t bottomY,
                    int32_t y, int32_t count, int32_t* out);

@@ -447,12 +447,17 @@ template <bool Bounded>
     // cache; none reaches the word being walked, whose finished edges go
     // before the others step.
     constexpr int32_t kEdge = 128, kWords = 96, kData = 64;
+    // The primitives whose last edges go are destroyed after the word's
+    // releases, in their order.
+    Primitive* gone[64];
+    int32_t goneCount = 0;
     for (uint64_t f = w.finished; f != 0; f &= f - 1) {
         const int32_t j = base + __builtin_ctzll(f);
         fetchForWalk<Bounded, kEdge, kWords, kData>(band, n, j);
         stepMarkerAhead(ahead, aheadSlot);
-        freePENAt(s, static_cast<PEN*>(band[j].owner()));
+        freePENLeavingLast(s, static_cast<PEN*>(band[j].owner()), gone, &goneCount);
     }
+    for (int32_t g = 0; g < goneCount; ++g) (void)gone[g]->obj.destroy(&gone[g]->obj);
     for (uint64_t l = all & ~w.finished; l != 0; l &= l - 1) {
         const int32_t j = base + __builtin_ctzll(l);
         fetchForWalk<Bounded, kEdge, kWords, kData>(band, n, j);
