@@ -6,7 +6,8 @@
 //   - POV-Ray 3.7 with one render thread (+WT1), no anti-aliasing, given
 //     each object as one indexed mesh2 (shared vertices), as a child
 //     process; its own "Trace Time" and its whole run;
-//   - Mesa's llvmpipe rasteriser with one thread (LP_NUM_THREADS=1)
+//   - Mesa's llvmpipe rasteriser with one thread, the calling one
+//     (LP_NUM_THREADS=0, unless the environment gives another count),
 //     drawing the same triangles through OSMesa in this process: flat
 //     colours, depth test, the same camera and image size. Its time is one
 //     frame: clear, draw every object from client vertex arrays, glFinish;
@@ -16,7 +17,11 @@
 // scan benchmark. Wall-clock times. Both ours and llvmpipe's are frames
 // after a warm-up frame, averaged over a second or more, and at each size
 // the two run back to back; our first render of each size is given apart
-// ("first"), as it pays for fresh pages.
+// ("first"), as it pays for fresh pages. Each side's processor time over
+// its wall time ("busy") says how many threads worked at once: llvmpipe
+// with LP_NUM_THREADS=1 rasterises on a thread of its own beside the
+// caller's, which goes on transforming and binning, and keeps 1.5 to 1.8
+// threads busy at 528,000 polygons and more.
 //
 // Memory: the peak resident size of the 2,000,000-polygon render, ours
 // (this program again, adding the grid straight from the generator, so it
@@ -35,6 +40,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 #ifdef VLX_HAVE_OSMESA
@@ -79,21 +85,43 @@ size_t polygonsOf(int k) {
 // render, as llvmpipe's frames do.
 double gFirstMs[kSizeCount] = {-1, -1, -1, -1, -1};
 
+// The processor time of every thread of this process, in milliseconds.
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Processor time over wall time of the timed frames, as the counter "busy".
+struct Busy {
+    double cpu = 0, wall = 0;
+    void add(double cpuMs, std::chrono::steady_clock::time_point t0) {
+        cpu += cpuMs;
+        wall += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count();
+    }
+    double value() const { return wall > 0 ? cpu / wall : 0; }
+};
+
 void BM_VoxlaneGrowth(benchmark::State& state) {
     const int k = static_cast<int>(state.range(0));
     const Scene& s = growthScene(k);
     Picture out;
+    Busy busy;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = processCpuMs();
         if (vlr::povscene::renderScene(s, 1, false, &out) != 0)
             state.SkipWithError("render failed");
         benchmark::DoNotOptimize(out.rgba.data());
+        busy.add(processCpuMs() - c0, t0);
         if (gFirstMs[k] < 0)
             gFirstMs[k] =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                     .count();
     }
     state.counters["first_ms"] = gFirstMs[k];
+    state.counters["busy"] = busy.value();
     state.SetLabel(std::to_string(polygonsOf(k)) + " polygons");
 }
 
@@ -293,10 +321,15 @@ void BM_MesaGrowth(benchmark::State& state) {
         return;
     }
     const MesaScene& ms = mesaScene(k);
+    Busy busy;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = processCpuMs();
         mesaDraw(ms, growthScene(k));
         benchmark::DoNotOptimize(m->pixels.data());
+        busy.add(processCpuMs() - c0, t0);
     }
+    state.counters["busy"] = busy.value();
     state.SetLabel(std::to_string(polygonsOf(k)) + " polygons");
 }
 
@@ -380,21 +413,27 @@ std::string ratio(double a, double b) {
 }
 
 void printGrowth(const BenchResults& r) {
-    std::printf("\ngrowth, flat, filter 1, 1024 x 768: ns per polygon\n");
-    std::printf("%10s %8s %8s %10s %10s %10s %12s %12s %12s\n", "polygons", "ours", "first",
-                "pov trace", "pov whole", "llvmpipe", "ours/trace", "first/trace", "ours/llvmp");
+    std::printf(
+        "\ngrowth, flat, filter 1, 1024 x 768: ns per polygon; busy: processor time over wall "
+        "time, ours and llvmpipe's\n");
+    std::printf("%10s %8s %8s %10s %10s %10s %12s %12s %12s %6s %6s\n", "polygons", "ours", "first",
+                "pov trace", "pov whole", "llvmpipe", "ours/trace", "first/trace", "ours/llvmp",
+                "busy", "busy");
     for (int k = 0; k < kSizeCount; ++k) {
         const std::string arg = "/" + std::to_string(k);
         const double ours = figure(r, "BM_VoxlaneGrowth" + arg),
                      first = figure(r, "BM_VoxlaneGrowth" + arg + "@first_ms"),
                      trace = figure(r, "BM_PovRayGrowth" + arg + "@pov_trace_ms"),
                      whole = figure(r, "BM_PovRayGrowth" + arg),
-                     lp = figure(r, "BM_MesaGrowth" + arg);
-        std::printf("%10zu %8s %8s %10s %10s %10s %12s %12s %12s\n", polygonsOf(k),
+                     lp = figure(r, "BM_MesaGrowth" + arg),
+                     oursBusy = figure(r, "BM_VoxlaneGrowth" + arg + "@busy"),
+                     lpBusy = figure(r, "BM_MesaGrowth" + arg + "@busy");
+        std::printf("%10zu %8s %8s %10s %10s %10s %12s %12s %12s %6s %6s\n", polygonsOf(k),
                     perPolygon(ours, k).c_str(), perPolygon(first, k).c_str(),
                     perPolygon(trace, k).c_str(), perPolygon(whole, k).c_str(),
                     perPolygon(lp, k).c_str(), ratio(ours, trace).c_str(),
-                    ratio(first, trace).c_str(), ratio(ours, lp).c_str());
+                    ratio(first, trace).c_str(), ratio(ours, lp).c_str(),
+                    ratio(oursBusy, 1).c_str(), ratio(lpBusy, 1).c_str());
     }
     const double o0 = figure(r, "BM_VoxlaneGrowth/1"),
                  o3 = figure(r, "BM_VoxlaneGrowth/" + std::to_string(kLargest));
@@ -409,7 +448,8 @@ int main(int argc, char** argv) {
     if (int rc = benchPeakRssHelper(argc, argv); rc >= 0) return rc;
     if (argc == 3 && std::strcmp(argv[1], "--vlx-child-render") == 0)
         return childRender(std::clamp(std::atoi(argv[2]), 0, kLargest));
-    setenv("LP_NUM_THREADS", "1", 1);
+    // One thread, as ours, unless the caller asks for llvmpipe's own threads.
+    setenv("LP_NUM_THREADS", "0", 0);
     setenv("GALLIUM_DRIVER", "llvmpipe", 0);
 
     const char* tmp = std::getenv("TMPDIR");
@@ -482,6 +522,9 @@ int main(int argc, char** argv) {
                 ->Iterations(1)
                 ->UseRealTime();
 
+    const std::string lpThreads = std::getenv("LP_NUM_THREADS");
+    const std::string lpName = lpThreads == "0" ? std::string("llvmpipe, 1 thread")
+                                                : "llvmpipe, LP_NUM_THREADS=" + lpThreads;
     std::vector<BenchPair> pairs;
     for (int k = 0; k < kSizeCount; ++k) {
         const std::string arg = "/" + std::to_string(k);
@@ -493,8 +536,7 @@ int main(int argc, char** argv) {
                          "BM_PovRayGrowth" + arg + "@pov_trace_ms"});
         pairs.push_back({what + " (whole run)", "BM_VoxlaneGrowth" + arg, "POV-Ray +WT1",
                          "BM_PovRayGrowth" + arg});
-        pairs.push_back(
-            {what, "BM_VoxlaneGrowth" + arg, "llvmpipe, 1 thread", "BM_MesaGrowth" + arg});
+        pairs.push_back({what, "BM_VoxlaneGrowth" + arg, lpName, "BM_MesaGrowth" + arg});
     }
     const BenchResults results = benchRunPairs(pairs);
 
