@@ -995,7 +995,9 @@ inline int32_t ysortRowOf(int32_t y) {
 [[nodiscard]] RenderStatus directBackToBucket(Skeleton* s);
 
 // A slot into the bucket of row index: 0 or NO_MEMORY.
-[[nodiscard]] inline RenderStatus ysortSlotAdd(YSortList* list, int32_t index, const YSlot& slot) {
+[[nodiscard]] [[gnu::always_inline]] inline RenderStatus ysortSlotAdd(YSortList* list,
+                                                                      int32_t index,
+                                                                      const YSlot& slot) {
     YBucket* b = &list->buckets[index];
     if (b->used == b->capacity && !ysortBucketGrow(b)) return rsNoMemory;
     b->items[b->used++] = slot;
