@@ -376,16 +376,25 @@ RenderStatus cullRecord(Renderer* r, Primitive* p, uint32_t flags, const float n
 // p faces away, with kPolyRenderBack added to *flags when it does. A culled
 // polygon a pass still traces gets kPolyRenderTraceOnly; one nothing traces
 // sets *cull, for the caller to give it the culled record.
+// `mapped`, when given, is the first vertex through the state's own
+// transform as the test would map it: x, y and z four floats apart.
 [[gnu::always_inline]] inline bool facingBack(const Renderer* r, const Primitive* p,
                                               const PolygonData* d, const float normal[3],
-                                              uint32_t R, uint32_t* flags, bool* cull) {
+                                              uint32_t R, uint32_t* flags, bool* cull,
+                                              const float* mapped = nullptr) {
     float v0[3], n[3];
     if ((p->flags & kPrimIdentity) || p->state == nullptr) {
         copy3(d->vertices, v0);
         copy3(normal, n);
     } else {
-        transformPoint(p->state->matrix, d->vertices, v0);
-        transformNormal(p->state->normalMatrix, normal, n);
+        if (mapped != nullptr) {
+            v0[0] = mapped[0];
+            v0[1] = mapped[4];
+            v0[2] = mapped[8];
+        } else {
+            transformPoint(p->state->transform.point, d->vertices, v0);
+        }
+        transformNormal(p->state->transform.normal, normal, n);
     }
     float dd = r->view.perspective ? n[0] * v0[0] + n[1] * v0[1] + n[2] * v0[2] : n[2];
     bool back = !(dd < 0);
@@ -410,17 +419,31 @@ RenderStatus activatePlain(Renderer* r, Primitive* p, const PrimTransform* t, co
     float normal[3];
     if (RenderStatus rc = facetNormalOf(d, normal); rc != 0) return rc;
     const uint32_t R = memo->needs;
+    const bool identity = t == nullptr || (t->flags & kTransformIdentity);
+    // A triangle's or a quad's positions go through the transform together,
+    // and the facing test takes the first from them when t is the state's.
+    const bool four = !identity && (d->vertexCount == 3 || d->vertexCount == 4);
+    // Their x, y and z lanes, kept here across the calls below.
+    alignas(16) float mapped[3][4];
+    if (four) {
+        FourPoints q = loadPoints(d->vertices, d->vertexCount, 3);
+        transformPoints(t->point, &q);
+        _mm_store_ps(mapped[0], q.x);
+        _mm_store_ps(mapped[1], q.y);
+        _mm_store_ps(mapped[2], q.z);
+    }
     uint32_t flags = 0;
     bool back = false;
     if (r->kind == kRendererScanline) {
         bool cull = false;
-        back = facingBack(r, p, d, normal, R, &flags, &cull);
+        const bool stateOwn =
+            four && !(p->flags & kPrimIdentity) && p->state != nullptr && t == &p->state->transform;
+        back = facingBack(r, p, d, normal, R, &flags, &cull, stateOwn ? mapped[0] : nullptr);
         if (cull) return cullRecord(r, p, flags, normal);
     }
     libHold(&entry->instance->obj);
     p->surface = entry->instance;
     p->needs = R;
-    const bool identity = t == nullptr || (t->flags & kTransformIdentity);
     const bool shared = identity && keepsEvery(d->vertices, d->vertexCount);
     PolygonRenderData* rd = takeRecord(r, p, d, shared, 3, &flags);
     if (rd == nullptr) return rsNoMemory;
@@ -431,23 +454,18 @@ RenderStatus activatePlain(Renderer* r, Primitive* p, const PrimTransform* t, co
         copy3(d->vertices, first);
     } else {
         // Each vertex against the one written before it, kept here. A
-        // triangle's or a quad's go through the transform together, and
-        // straight into the record when no two neighbours are equal.
-        const bool four = !identity && (d->vertexCount == 3 || d->vertexCount == 4);
-        alignas(16) float X[4], Y[4], Z[4];
+        // triangle's or a quad's go straight into the record when no two
+        // neighbours are equal.
+        const float *X = mapped[0], *Y = mapped[1], *Z = mapped[2];
         bool stored = false;
         if (four) {
-            FourPoints q = loadPoints(d->vertices, d->vertexCount, 3);
-            transformPoints(t->point, &q);
+            const FourPoints q = {_mm_load_ps(X), _mm_load_ps(Y), _mm_load_ps(Z)};
             if (neighboursDiffer(q, d->vertexCount)) {
                 storePoints(q, d->vertexCount, rd->vertices);
                 n = d->vertexCount;
                 stored = true;
+                first[0] = X[0], first[1] = Y[0], first[2] = Z[0];
             }
-            _mm_store_ps(X, q.x);
-            _mm_store_ps(Y, q.y);
-            _mm_store_ps(Z, q.z);
-            if (stored) first[0] = X[0], first[1] = Y[0], first[2] = Z[0];
         }
         float* out = rd->vertices;
         for (int32_t i = 0; !stored && i < d->vertexCount; ++i) {

@@ -487,9 +487,7 @@ void primStateTransform(const Primitive* p, PrimTransform* t) {
         *t = kIdentityTransform;
         return;
     }
-    t->flags = 0;
-    std::memcpy(t->point, p->state->matrix, sizeof t->point);
-    std::memcpy(t->normal, p->state->normalMatrix, sizeof t->normal);
+    *t = p->state->transform;
 }
 
 // --- bound-based defaults ---------------------------------------------------------

@@ -197,13 +197,6 @@ void primIdAdvance(RenderContext* ctx, int32_t n);
 // The transform of a primitive's state (identity with flag 0x8 or no state).
 void primStateTransform(const Primitive* p, PrimTransform* t);
 extern const PrimTransform kIdentityTransform;
-// primStateTransform for a reader: the shared identity, or the state's
-// transform copied into `scratch`.
-inline const PrimTransform* primStateTransformFor(const Primitive* p, PrimTransform* scratch) {
-    if ((p->flags & kPrimIdentity) || p->state == nullptr) return &kIdentityTransform;
-    primStateTransform(p, scratch);
-    return scratch;
-}
 
 // Surface resolution for the classes.
 [[nodiscard]] RenderStatus primFindProc(Renderer* r, ProcDirectory* list, int32_t attribute,

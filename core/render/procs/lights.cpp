@@ -185,7 +185,8 @@ RenderStatus buildGlobalLights(Renderer* r, StateNode* s, LightArray* a, int inc
         // A light that failed in the count is failed now and not taken again.
         RenderStatus rc = takeLight(s, &r->view, i, includeAll, &p, &mask);
         if (rc != 0 || p == nullptr) continue;
-        if (RenderStatus st = lightSetup(r, a, p, mask, s->matrix, s->normalMatrix); st != 0)
+        if (RenderStatus st = lightSetup(r, a, p, mask, s->transform.point, s->transform.normal);
+            st != 0)
             return st;
     }
     for (StateNode* c = s->firstChild; c != nullptr; c = c->nextSibling)

@@ -129,8 +129,8 @@ RenderStatus methodBackgroundProcs(Renderer* r, char** texts, int32_t count) {
 RenderStatus methodConcat(Renderer* r, const float m[16]) {
     StateNode* s = r->currentState;
     std::memcpy(s->localMatrix, m, sizeof s->localMatrix);
-    matrixMultiply(m, s->matrix, s->matrix);
-    adjunct(s->matrix, s->normalMatrix);
+    matrixMultiply(m, s->transform.point, s->transform.point);
+    adjunct(s->transform.point, s->transform.normal);
     return 0;
 }
 
@@ -253,8 +253,8 @@ RenderStatus rendererSetCamera(Renderer* r, const RenderCamera* cam) {
     if (RenderStatus rc = cameraViewMatrix(cam, r->viewMatrix); rc != 0) return rc;
     adjunct(r->viewMatrix, r->viewNormal);
     if (r->imageDesc != nullptr) viewportInit(r->view.viewport, r->imageDesc, &r->camera);
-    std::memcpy(r->stateRoot->matrix, r->viewMatrix, sizeof r->viewMatrix);
-    std::memcpy(r->stateRoot->normalMatrix, r->viewNormal, sizeof r->viewNormal);
+    std::memcpy(r->stateRoot->transform.point, r->viewMatrix, sizeof r->viewMatrix);
+    std::memcpy(r->stateRoot->transform.normal, r->viewNormal, sizeof r->viewNormal);
     r->view.perspective = cam->projection == kCameraPerspective ? 1 : 0;
     return 0;
 }

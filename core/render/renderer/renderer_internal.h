@@ -8,6 +8,7 @@
 #include "core/render/camera.h"
 #include "core/render/geom/bound.h"
 #include "core/render/memory.h"
+#include "core/render/prims/prims.h"
 #include "core/render/renderer/renderer.h"
 
 namespace vlr {
@@ -201,8 +202,9 @@ struct StateNode {
     StateNode* parent;
     StateNode* firstChild;
     StateNode* nextSibling;
-    float matrix[16];
-    float normalMatrix[16];
+    // The state's matrix and normal matrix as the primitives under it are
+    // activated with them (flags 0): handed out without a copy.
+    PrimTransform transform;
     AppWord appNode;
     ProcDirectory* surfaceProcs;
     ProcDirectory* lightProcs;
@@ -219,5 +221,12 @@ struct StateNode {
     Primitive* rayNode;  // the state's bounding-box primitive
     int32_t depth;       // 0 at the root
 };
+
+// primStateTransform for a reader: the shared identity, or the state's own
+// transform (no copy).
+inline const PrimTransform* primStateTransformFor(const Primitive* p) {
+    if ((p->flags & kPrimIdentity) || p->state == nullptr) return &kIdentityTransform;
+    return &p->state->transform;
+}
 
 }  // namespace vlr

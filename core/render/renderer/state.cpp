@@ -231,11 +231,11 @@ RenderStatus traverse(Renderer* r, AppWord node, const Bound* bound, StateVisitF
     int t = r->sceneSource.transform(app, node, local);
     if (t == -1) return rsTerminate;
     bool own = t == 0;
-    if (own) matrixMultiply(local, r->currentState->matrix, m);
+    if (own) matrixMultiply(local, r->currentState->transform.point, m);
     if (bound != nullptr && (r->optionFlags & kOptEarlyLights)) {
         int32_t cls = 0;
-        RenderStatus rc =
-            boundClassify(r->view.viewport, own ? m : r->currentState->matrix, bound, &cls);
+        RenderStatus rc = boundClassify(r->view.viewport,
+                                        own ? m : r->currentState->transform.point, bound, &cls);
         if (rc == 0 && cls == -1) return 0;
     }
     if (!noPush)
@@ -243,9 +243,9 @@ RenderStatus traverse(Renderer* r, AppWord node, const Bound* bound, StateVisitF
     RenderStatus rc = stateSetObject(r, node, bound);
     StateNode* s = r->currentState;
     if (rc == 0 && own) {
-        std::memcpy(s->matrix, m, sizeof m);
+        std::memcpy(s->transform.point, m, sizeof m);
         std::memcpy(s->localMatrix, local, sizeof local);
-        adjunct(s->matrix, s->normalMatrix);
+        adjunct(s->transform.point, s->transform.normal);
     }
     if (rc == 0) {
         int has = r->polygonSource.has(app, node);
@@ -277,8 +277,8 @@ StateNode* stateCreate(Renderer* r) {
     std::memset(reinterpret_cast<uint8_t*>(s) + sizeof(LibObject), 0,
                 sizeof(StateNode) - sizeof(LibObject));
     s->obj.destroy = stateDestroy;
-    matrixIdentity(s->matrix);
-    matrixIdentity(s->normalMatrix);
+    matrixIdentity(s->transform.point);
+    matrixIdentity(s->transform.normal);
     matrixIdentity(s->localMatrix);
     s->renderer = r;
     return s;
@@ -444,8 +444,8 @@ RenderStatus cameraInit(Renderer* r) {
                    !(r->camera.cameraFlags & kCameraTargetIsDirection)) != 0)
         matrixIdentity(r->viewMatrix);
     adjunct(r->viewMatrix, r->viewNormal);
-    matrixIdentity(r->stateRoot->matrix);
-    matrixIdentity(r->stateRoot->normalMatrix);
+    matrixIdentity(r->stateRoot->transform.point);
+    matrixIdentity(r->stateRoot->transform.normal);
     return 0;
 }
 
@@ -473,8 +473,8 @@ RenderStatus statePush(Renderer* r) {
     if (s->surfaceProcs) libHold(&s->surfaceProcs->obj);
     s->activeLights = cur->activeLights;
     if (s->activeLights) libHold(&s->activeLights->obj);
-    std::memcpy(s->matrix, cur->matrix, sizeof s->matrix);
-    std::memcpy(s->normalMatrix, cur->normalMatrix, sizeof s->normalMatrix);
+    std::memcpy(s->transform.point, cur->transform.point, sizeof s->transform.point);
+    std::memcpy(s->transform.normal, cur->transform.normal, sizeof s->transform.normal);
     s->stateFlags = kStateNothingAdded;
     s->parent = cur;
     s->depth = cur->depth + 1;
@@ -558,7 +558,7 @@ RenderStatus stateSetupLights(Renderer* r, StateNode* s, void*) {
             rc = errorHandler(statusAddCategory(st, rsLightError), r->view.context, 0);
             continue;
         }
-        rc = lightSetup(r, a, p, mask, s->matrix, s->normalMatrix);
+        rc = lightSetup(r, a, p, mask, s->transform.point, s->transform.normal);
         if (rc == 0 && r->shadingContext != nullptr) {
             ShadingContext* sc = r->shadingContext;
             (void)shadingContextSetMask(sc, sc->varMask | (mask & kLightBits), 3);

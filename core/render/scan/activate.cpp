@@ -90,8 +90,7 @@ void tieRayOwner(Primitive* sub, Primitive* parent) {
 // Inline: every marker's primitive comes through it.
 [[gnu::always_inline]] inline RenderStatus activateIfNeeded(Renderer* r, Primitive* p) {
     if (p->flags & kPrimActive) return 0;
-    PrimTransform scratch;
-    RenderStatus rc = primActivate(r, p, primStateTransformFor(p, &scratch));
+    RenderStatus rc = primActivate(r, p, primStateTransformFor(p));
     if (rc != 0) [[unlikely]]
         return activationFailed(r, rc);
     p->flags |= kPrimActive;
@@ -255,8 +254,7 @@ namespace {
                                                           ScanMarker** out) {
     *out = nullptr;
     Skeleton* s = skel(r);
-    PrimTransform scratchT;
-    const PrimTransform* t = primStateTransformFor(p, &scratchT);
+    const PrimTransform* t = primStateTransformFor(p);
     float yMax = 0;
     int32_t cls = 0;
     RenderStatus rc;
@@ -407,8 +405,7 @@ RenderStatus expansionAddHandler(Renderer* r, Primitive* p, const float* box, Ap
         std::memcpy(b.v, box, sizeof b.v);
         Viewport scratchV;
         const Viewport* vp = cropViewport(r, &scratchV);
-        PrimTransform scratchT;
-        const PrimTransform* t = primStateTransformFor(p, &scratchT);
+        const PrimTransform* t = primStateTransformFor(p);
         if (boundClassify(vp, (t->flags & kTransformIdentity) ? nullptr : t->point, &b, &cls) != 0)
             cls = 0;
     }

@@ -186,7 +186,7 @@ RenderStatus shadowLightsCollect(Renderer* r) {
 // --- per-state passes ---------------------------------------------------------------
 
 RenderStatus depthCopyMatrix(Renderer*, StateNode* s, void*) {
-    std::memcpy(s->localMatrix, s->matrix, sizeof s->localMatrix);
+    std::memcpy(s->localMatrix, s->transform.point, sizeof s->localMatrix);
     return 0;
 }
 
@@ -201,12 +201,12 @@ RenderStatus depthFreeItems(Renderer* r, StateNode* s, void* arg) {
 
 RenderStatus depthEnterPrimitives(Renderer* r, StateNode* s, void*) {
     DepthRenderer* dr = depthOf(r);
-    matrixMultiply(s->localMatrix, dr->mapView, s->matrix);
-    adjunct(s->matrix, s->normalMatrix);
+    matrixMultiply(s->localMatrix, dr->mapView, s->transform.point);
+    adjunct(s->transform.point, s->transform.normal);
     if ((s->stateFlags & kStateNothingAdded) || s->items == nullptr) return 0;
     if (s->parent && (s->parent->stateFlags & kStateInside)) s->stateFlags |= kStateInside;
     const float rows = static_cast<float>(dr->scan.skeleton->od->gridRows);
-    const float* m = (s->stateFlags & 1) ? nullptr : s->matrix;
+    const float* m = (s->stateFlags & 1) ? nullptr : s->transform.point;
     int32_t cls = 0;
     float yMax = rows, yMin = -1.0f;
     auto fallback = [&](RenderStatus rc) -> RenderStatus {
@@ -443,8 +443,8 @@ RenderStatus depthRendererCreate(RenderContext* ctx, int32_t, Renderer** out, Ap
     // each light's view.
     matrixIdentity(r->viewMatrix);
     matrixIdentity(r->viewNormal);
-    matrixIdentity(r->stateRoot->matrix);
-    matrixIdentity(r->stateRoot->normalMatrix);
+    matrixIdentity(r->stateRoot->transform.point);
+    matrixIdentity(r->stateRoot->transform.normal);
     *out = r;
     return 0;
 }

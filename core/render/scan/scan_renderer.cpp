@@ -205,7 +205,7 @@ RenderStatus enterItem(Renderer* r, StateNode* node, ItemEntry* e, int32_t nodeC
     int32_t cls = nodeClass;
     float yMax = nodeYMax;
     if (e->bound) {
-        const float* m = (node->stateFlags & 1) ? nullptr : node->matrix;
+        const float* m = (node->stateFlags & 1) ? nullptr : node->transform.point;
         float yMin = -1.0f;
         if (boundClassifyYRange(r->view.viewport, rows, m, e->bound, &yMax, &yMin, &cls) != 0) {
             cls = 0;
@@ -241,7 +241,7 @@ RenderStatus scanEnterPrimitives(Renderer* r, StateNode* node, void*) {
     const float rows = static_cast<float>(scanOf(r)->skeleton->od->gridRows);
     int32_t cls = 0;
     float yMax = rows, yMin = -1.0f;
-    const float* m = (node->stateFlags & 1) ? nullptr : node->matrix;
+    const float* m = (node->stateFlags & 1) ? nullptr : node->transform.point;
     auto fallback = [&](RenderStatus rc) -> RenderStatus {
         RenderStatus a = errorHandler(statusAddCategory(rc, rsRenderError), r->view.context, 0);
         yMax = rows;

@@ -300,13 +300,18 @@ TEST(Polygon, TrianglesAndQuadsAnswerAsTheGeneralPath) {
         cases.push_back({k % 2 ? "a random triangle" : "a random quad", v});
     }
     // The root state's matrix (a move along z), that move after a turn,
-    // and the turn and move with a projective column (w not 1).
-    enum Matrix { kMove, kTurn, kProjective };
-    for (Matrix matrix : {kMove, kTurn, kProjective}) {
+    // and the turn and move with a projective column (w not 1), each a
+    // copy; and the last made the state's own and passed as it stands,
+    // whose first vertex the facing test takes from the four-wide path.
+    enum Matrix { kMove, kTurn, kProjective, kStateOwn };
+    for (Matrix matrix : {kMove, kTurn, kProjective, kStateOwn}) {
         for (bool inside : {false, true}) {
             for (const auto& c : cases) {
                 SCOPED_TRACE(c.what);
-                SCOPED_TRACE(matrix == kMove ? "move" : matrix == kTurn ? "turn" : "projective");
+                SCOPED_TRACE(matrix == kMove         ? "move"
+                             : matrix == kTurn       ? "turn"
+                             : matrix == kProjective ? "projective"
+                                                     : "the state's own");
                 SCOPED_TRACE(inside ? "inside" : "not marked inside");
                 std::vector<float> longer = c.v;
                 longer.insert(longer.end(), c.v.end() - 3, c.v.end());
@@ -333,13 +338,18 @@ TEST(Polygon, TrianglesAndQuadsAnswerAsTheGeneralPath) {
                         t.point[12] = 13.25f;
                         t.point[13] = -7.5f;
                     }
-                    if (matrix == kProjective) {
+                    if (matrix == kProjective || matrix == kStateOwn) {
                         t.point[3] = 1e-4f;
                         t.point[11] = 2e-5f;
                     }
+                    const PrimTransform* given = &t;
+                    if (matrix == kStateOwn) {
+                        std::memcpy(p->state->transform.point, t.point, sizeof t.point);
+                        given = &p->state->transform;
+                    }
                     Answer& a = got[k];
-                    ASSERT_EQ(p->primClass->classifyView(f.s.r, p, vp, &t, &a.yMax, &a.cls), 0u);
-                    a.rc = primActivate(f.s.r, p, &t);
+                    ASSERT_EQ(p->primClass->classifyView(f.s.r, p, vp, given, &a.yMax, &a.cls), 0u);
+                    a.rc = primActivate(f.s.r, p, given);
                     if (a.rc == 0) {
                         a.rd = *rd(p);
                         a.vertices.assign(rd(p)->vertices, rd(p)->vertices + 3 * a.rd.vertexCount);

@@ -43,10 +43,10 @@ TEST(SceneState, TransformsCompose) {
     test::Scene s;
     float t[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1};
     float before[16];
-    std::memcpy(before, s.r->currentState->matrix, sizeof before);
+    std::memcpy(before, s.r->currentState->transform.point, sizeof before);
     ASSERT_EQ(rendererConcat(s.r, t), 0u);
     // m applied first: the translation is carried through the view matrix.
-    const float* m = s.r->currentState->matrix;
+    const float* m = s.r->currentState->transform.point;
     for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(m[12 + c], 5 * before[c] + before[12 + c]);
     EXPECT_EQ(s.r->currentState->localMatrix[12], 5);
 }
