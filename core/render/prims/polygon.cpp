@@ -413,13 +413,18 @@ RenderStatus cullRecord(Renderer* r, Primitive* p, uint32_t flags, const float n
 // polyActivate for a polygon whose memo slot matched and lays out positions
 // alone: the same steps and results as the general path without its layout
 // work. Untransformed and keeping every vertex, the record renders from the
-// polygon's own vertex array.
-RenderStatus activatePlain(Renderer* r, Primitive* p, const PrimTransform* t, const PolygonData* d,
-                           const SurfaceMemo* memo, ProcDirEntry* entry) {
+// polygon's own vertex array. Made once for untransformed polygons and once
+// for transformed ones (Identity: whether t leaves positions as they are).
+template <bool Identity>
+[[gnu::always_inline]] inline RenderStatus activatePlainAs(Renderer* r, Primitive* p,
+                                                           const PrimTransform* t,
+                                                           const PolygonData* d,
+                                                           const SurfaceMemo* memo,
+                                                           ProcDirEntry* entry) {
     float normal[3];
     if (RenderStatus rc = facetNormalOf(d, normal); rc != 0) return rc;
     const uint32_t R = memo->needs;
-    const bool identity = t == nullptr || (t->flags & kTransformIdentity);
+    constexpr bool identity = Identity;
     // A triangle's or a quad's positions go through the transform together,
     // and the facing test takes the first from them when t is the state's.
     const bool four = !identity && (d->vertexCount == 3 || d->vertexCount == 4);
@@ -496,7 +501,7 @@ RenderStatus activatePlain(Renderer* r, Primitive* p, const PrimTransform* t, co
         for (float& c : rn) c = -c;
     if (back)
         for (float& c : rn) c = -c;
-    normalBy(t, rn, rn, false);
+    if constexpr (!Identity) transformDirection(t->normal, rn, rn);
     rd->vertexCount = static_cast<int16_t>(n);
     rd->floatsPerVertex = 3;
     rd->varMask = memo->mask | R;
@@ -507,6 +512,13 @@ RenderStatus activatePlain(Renderer* r, Primitive* p, const PrimTransform* t, co
     rd->axisU = rd->axis == 3 ? 1 : 0;
     rd->axisV = rd->axis == 5 ? 1 : 2;
     return 0;
+}
+
+RenderStatus activatePlain(Renderer* r, Primitive* p, const PrimTransform* t, const PolygonData* d,
+                           const SurfaceMemo* memo, ProcDirEntry* entry) {
+    if (t == nullptr || (t->flags & kTransformIdentity))
+        return activatePlainAs<true>(r, p, t, d, memo, entry);
+    return activatePlainAs<false>(r, p, t, d, memo, entry);
 }
 
 RenderStatus polyActivate(Renderer* r, Primitive* p, const PrimTransform* t) {
