@@ -159,7 +159,8 @@ template <bool Settle>
 }
 
 [[gnu::always_inline]] inline void visResortBody(Skeleton* s) {
-    s->nextX = kNoEvent;
+    // The least event is taken in a register, without a branch a span.
+    int32_t next = kNoEvent;
     for (Span* sp = s->visList; sp; sp = sp->next) {
         if (sp->flags & kSpanRecheck) {
             sp->flags &= static_cast<uint8_t>(~kSpanRecheck);
@@ -168,8 +169,9 @@ template <bool Settle>
             // can come in front of it.
             if (sp->prev && mayCross(sp->prev, sp)) a_X_b(sp->prev, sp, &sp->nextEventX, s->curX);
         }
-        if (sp->nextEventX < s->nextX) s->nextX = sp->nextEventX;
+        next = sp->nextEventX < next ? sp->nextEventX : next;
     }
+    s->nextX = next;
 }
 
 void unlinkVis(Skeleton* s, Span* sp) {
