@@ -119,15 +119,37 @@ template <int C>
     p->y = selectLanes(front, y, p->y);
 }
 
-// viewCode of each lane, or-ed: 1 when a lane is below lo, 4 when one is
-// above hi (and not below lo), 2 when one is neither.
-[[gnu::always_inline]] inline int32_t viewCodes(__m128 v, float lo, float hi) {
-    const uint32_t below = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(v, _mm_set1_ps(lo))));
-    const uint32_t above = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(v, _mm_set1_ps(hi))));
-    // (m + 15) >> 4 is 1 for a mask of any lane, 0 for none.
-    const uint32_t in = ~(below | above) & 0xF, out = above & ~below;
-    return static_cast<int32_t>(((below + 15) >> 4) | (((in + 15) >> 4) << 1) |
-                                (((out + 15) >> 4) << 2));
+// The lanes of v below lo and the lanes above hi, a bit a lane.
+struct LaneSides {
+    uint32_t below, above;
+};
+
+[[gnu::always_inline]] inline LaneSides laneSides(__m128 v, float lo, float hi) {
+    return {static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(v, _mm_set1_ps(lo)))),
+            static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(v, _mm_set1_ps(hi))))};
+}
+
+// Whether the lanes' viewCode or-ed is 1 or 4 (oneSide): every lane below,
+// or none below and every one above.
+[[gnu::always_inline]] inline bool allOneSide(LaneSides s) {
+    return s.below == 0xF || (s.below == 0 && s.above == 0xF);
+}
+
+// viewClassOf of the lanes' viewCode or-ed on each axis, from their sides:
+// a code is 2 where no lane is below or above, and has its 1 where some lane
+// is below.
+[[gnu::always_inline]] inline bool viewClassOfLanes(LaneSides x, LaneSides y, LaneSides z,
+                                                    int32_t* cls) {
+    if ((x.below | x.above | y.below | y.above | z.below | z.above) == 0) {
+        *cls = 1;
+    } else if (allOneSide(z)) {
+        *cls = -1;
+    } else if (z.below == 0) {
+        *cls = (allOneSide(x) || allOneSide(y)) ? -1 : 0;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 // The highest lane, as a walk of the vertices from -1e30 that keeps a value

@@ -806,12 +806,14 @@ RenderStatus polyClassifyView(Renderer*, Primitive* p, const Viewport* vp, const
     int32_t xc = 0, yc = 0, zc = 0;
     float ym = -1e30f;
     const bool identity = t == nullptr || (t->flags & kTransformIdentity);
+    bool known = false;  // whether the class is known without clipping
     if ((d->vertexCount == 3 || d->vertexCount == 4) && vp->projection != 1) {
         // Triangles and quads in perspective, four vertices at a time.
         FourPoints q = loadPoints(d->vertices, d->vertexCount, d->floatsPerVertex);
         if (!identity) transformPoints(t->point, &q);
         const bool inside = (p->flags & kPrimInside) != 0;
-        if (!inside) zc = viewCodes(q.z, vp->nearDist, vp->farDist);
+        LaneSides z = {0, 0};
+        if (!inside) z = laneSides(q.z, vp->nearDist, vp->farDist);
         mapPoints(&q, vp);
         ym = highest(q.y);
         if (inside) {
@@ -819,8 +821,8 @@ RenderStatus polyClassifyView(Renderer*, Primitive* p, const Viewport* vp, const
             *cls = 1;
             return 0;
         }
-        xc = viewCodes(q.x, vp->xMin, vp->xMax);
-        yc = viewCodes(q.y, vp->yMin, vp->yMax);
+        known = viewClassOfLanes(laneSides(q.x, vp->xMin, vp->xMax),
+                                 laneSides(q.y, vp->yMin, vp->yMax), z, cls);
     } else if (p->flags & kPrimInside) {
         // Part of a primitive wholly in view, so in view itself (its edges
         // are made without clipping): only its top is wanted.
@@ -845,9 +847,10 @@ RenderStatus polyClassifyView(Renderer*, Primitive* p, const Viewport* vp, const
             yc |= viewCode(v[1], vp->yMin, vp->yMax);
             if (v[1] > ym) ym = v[1];
         }
+        known = viewClassOf(xc, yc, zc, cls);
     }
     *yMax = ym;
-    if (viewClassOf(xc, yc, zc, cls)) return 0;
+    if (known) return 0;
     *yMax = vp->yMax;
     int32_t n = d->vertexCount + 1;
     auto* loop = static_cast<float*>(getBytes(static_cast<size_t>(n) * 3 * sizeof(float)));

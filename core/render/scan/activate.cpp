@@ -209,7 +209,7 @@ namespace {
 
 // The view test of a polygon whose corners its parent mapped already; false
 // when the polygon crosses the near plane and must be clipped to be judged.
-// The codes of a triangle's or a quad's corners go four at a time.
+// A triangle's or a quad's corners are judged four at a time.
 [[gnu::always_inline]] inline bool hintedView(const Renderer* r, const Primitive* p,
                                               const Viewport* vp, float* yMax, int32_t* cls) {
     const float* h = r->viewHint;
@@ -224,10 +224,12 @@ namespace {
             if (h[3 * i + 1] > ym) ym = h[3 * i + 1];
     } else if (n == 3 || n == 4) {
         const FourPoints q = loadPoints(h, n, 3);
-        ym = highest(q.y);
-        zc = viewCodes(q.z, vp->nearDist, vp->farDist);
-        xc = viewCodes(q.x, vp->xMin, vp->xMax);
-        yc = viewCodes(q.y, vp->yMin, vp->yMax);
+        if (!viewClassOfLanes(laneSides(q.x, vp->xMin, vp->xMax),
+                              laneSides(q.y, vp->yMin, vp->yMax),
+                              laneSides(q.z, vp->nearDist, vp->farDist), cls))
+            return false;
+        *yMax = highest(q.y);
+        return true;
     } else {
         for (int32_t i = 0; i < n; ++i) {
             const float* v = h + 3 * i;
