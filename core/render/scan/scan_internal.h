@@ -217,9 +217,11 @@ static_assert(sizeof(PEN) == 48);
 // the walk is more than Edge trackers from the band's end.
 template <bool Bounded, int32_t Edge = 16, int32_t Words = 8, int32_t Data = 4>
 [[gnu::always_inline]] inline void fetchForWalk(const Tracker* band, int32_t n, int32_t i) {
-    static_assert(Edge > Words && Words > Data);
+    static_assert(Edge > Words && Words > Data && Data >= 0);
     if (!Bounded || i + Edge < n) __builtin_prefetch(band[i + Edge].owner());
-    if (!Bounded || i + Data < n) fetchReleasedData(band[i + Data]);
+    // None (0): the walk fetches the type data itself.
+    if constexpr (Data > 0)
+        if (!Bounded || i + Data < n) fetchReleasedData(band[i + Data]);
     if (!Bounded || i + Words < n) {
         const Tracker& t = band[i + Words];
         if (!t.line()) {

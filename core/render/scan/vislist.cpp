@@ -444,11 +444,12 @@ template <bool Bounded>
         const auto d = static_cast<uint32_t>(rightAt - base);
         left &= ~(static_cast<uint64_t>(d < 64) << (d & 63));
     }
-    // Every tracker of a word fetches for the trackers two words, a word and
-    // a half and a word on, so each fetch finds the lines it reads in the
-    // cache; none reaches the word being walked, whose finished edges go
-    // before the others step.
-    constexpr int32_t kEdge = 128, kWords = 96, kData = 64;
+    // Every tracker of a word fetches for the trackers two words and a word
+    // and a half on, so each fetch finds the lines it reads in the cache;
+    // none reaches the word being walked, whose finished edges go before the
+    // others step. The type data the releases read is fetched once the word
+    // is walked, for the next word's finished edges alone.
+    constexpr int32_t kEdge = 128, kWords = 96, kData = 0;
     // The primitives whose last edges go are destroyed after the word's
     // releases, in their order.
     Primitive* gone[64];
@@ -465,6 +466,11 @@ template <bool Bounded>
         fetchForWalk<Bounded, kEdge, kWords, kData>(band, n, j);
         stepMarkerAhead(ahead, aheadSlot);
         stepKept(s, y, band, band[j], kept);
+    }
+    if (const int32_t next = base + 64; next < n) {
+        const int32_t m2 = n - next < 64 ? n - next : 64;
+        for (uint64_t f = wordMasks(band + next, m2).finished; f != 0; f &= f - 1)
+            fetchReleasedData(band[next + __builtin_ctzll(f)]);
     }
     return 0;
 }
