@@ -271,12 +271,16 @@ void takeStarts(uint32_t* count, uint32_t digits, uint32_t* start) {
 
 // The entry at from[i] moved to out by its digit (dist >> shift & mask),
 // at its digit's next place (in bytes, stepped on); in one 16-byte load
-// and store.
+// and store. Without Shifted the shift is 0, without Masked the digit is
+// below the mask (the top digit).
+template <bool Shifted, bool Masked>
 [[gnu::always_inline]] inline void placeByDigit(const Tracker* from, int32_t i, char* out,
                                                 uint32_t base, int32_t shift, uint32_t mask,
                                                 uint32_t* start) {
     const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-    const uint32_t d = ((static_cast<uint32_t>(from[i].key) - base) >> shift) & mask;
+    uint32_t d = static_cast<uint32_t>(from[i].key) - base;
+    if (Shifted) d >>= shift;
+    if (Masked) d &= mask;
     const uint32_t at = start[d];
     start[d] = at + sizeof(Tracker);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), t);
@@ -284,17 +288,35 @@ void takeStarts(uint32_t* count, uint32_t digits, uint32_t* start) {
 
 // The entries of from moved to to by digit, each digit's from its start,
 // in their order; four at a time.
-void scatterByDigit(const Tracker* from, Tracker* to, int32_t n, uint32_t base, int32_t shift,
-                    uint32_t mask, uint32_t* start) {
+template <bool Shifted, bool Masked>
+void scatterDigits(const Tracker* from, Tracker* to, int32_t n, uint32_t base, int32_t shift,
+                   uint32_t mask, uint32_t* start) {
     char* const out = reinterpret_cast<char*>(to);
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        placeByDigit(from, i, out, base, shift, mask, start);
-        placeByDigit(from, i + 1, out, base, shift, mask, start);
-        placeByDigit(from, i + 2, out, base, shift, mask, start);
-        placeByDigit(from, i + 3, out, base, shift, mask, start);
+        placeByDigit<Shifted, Masked>(from, i, out, base, shift, mask, start);
+        placeByDigit<Shifted, Masked>(from, i + 1, out, base, shift, mask, start);
+        placeByDigit<Shifted, Masked>(from, i + 2, out, base, shift, mask, start);
+        placeByDigit<Shifted, Masked>(from, i + 3, out, base, shift, mask, start);
     }
-    for (; i < n; ++i) placeByDigit(from, i, out, base, shift, mask, start);
+    for (; i < n; ++i) placeByDigit<Shifted, Masked>(from, i, out, base, shift, mask, start);
+}
+
+// scatterDigits for a pass of the given shift; top: the pass of the top
+// digit, which needs no mask.
+void scatterByDigit(const Tracker* from, Tracker* to, int32_t n, uint32_t base, int32_t shift,
+                    uint32_t mask, bool top, uint32_t* start) {
+    if (shift == 0) {
+        if (top)
+            scatterDigits<false, false>(from, to, n, base, shift, mask, start);
+        else
+            scatterDigits<false, true>(from, to, n, base, shift, mask, start);
+    } else {
+        if (top)
+            scatterDigits<true, false>(from, to, n, base, shift, mask, start);
+        else
+            scatterDigits<true, true>(from, to, n, base, shift, mask, start);
+    }
 }
 
 // The bits a distance below range may take, at least one.
@@ -382,8 +404,11 @@ Tracker* radixByKey(Tracker* a, Tracker* tmp, int32_t n, int32_t lo, uint32_t ra
             count[first] = 0;
             continue;
         }
-        takeStarts(count, digits, start);
-        scatterByDigit(from, to, n, base, shift, mask, start);
+        // The top digit's count table is taken only as far as the range
+        // reaches.
+        const bool top = p == passes - 1;
+        takeStarts(count, top ? ((range >> shift) + 4) & ~3u : digits, start);
+        scatterByDigit(from, to, n, base, shift, mask, top, start);
         std::swap(from, to);
     }
     return from;
@@ -414,7 +439,7 @@ Tracker* bucketByKey(Tracker* a, Tracker* tmp, int32_t n, int32_t lo, uint32_t r
     for (int32_t i = 0; i < n; ++i) ++sortCounts[dist(a[i]) >> shift];
     uint32_t start[1u << kRadixMaxBits];
     takeStarts(sortCounts, digits, start);
-    scatterByDigit(a, tmp, n, base, shift, digits - 1, start);
+    scatterByDigit(a, tmp, n, base, shift, digits - 1, true, start);
     if (shift == 0) return tmp;
     int64_t budget = kBucketMoves * n;
     for (int32_t i = 1; i < n; ++i) {
@@ -428,6 +453,40 @@ Tracker* bucketByKey(Tracker* a, Tracker* tmp, int32_t n, int32_t lo, uint32_t r
         if (budget < 0) return radixByKey(tmp, a, n, lo, range);
     }
     return tmp;
+}
+
+// The keys of a[i..i+4) in the four lanes.
+[[gnu::always_inline]] inline __m128i keysOfFour(const Tracker* a, int32_t i) {
+    const auto* v = reinterpret_cast<const __m128i*>(a + i);
+    // A tracker's key is its third lane.
+    const __m128i k01 = _mm_unpackhi_epi32(_mm_loadu_si128(v), _mm_loadu_si128(v + 1));
+    const __m128i k23 = _mm_unpackhi_epi32(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3));
+    return _mm_unpacklo_epi64(k01, k23);
+}
+
+// The smallest and the largest key of a[0..n), n at least four; four keys
+// a step.
+void keyBounds(const Tracker* a, int32_t n, int32_t* lo, int32_t* hi) {
+    __m128i low = keysOfFour(a, 0), high = low;
+    int32_t i = 4;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i k = keysOfFour(a, i);
+        const __m128i below = _mm_cmplt_epi32(k, low);
+        low = _mm_or_si128(_mm_and_si128(below, k), _mm_andnot_si128(below, low));
+        const __m128i above = _mm_cmpgt_epi32(k, high);
+        high = _mm_or_si128(_mm_and_si128(above, k), _mm_andnot_si128(above, high));
+    }
+    alignas(16) int32_t l[4], h[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(l), low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(h), high);
+    int32_t mn = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
+    int32_t mx = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
+    for (; i < n; ++i) {
+        mn = std::min(mn, a[i].key);
+        mx = std::max(mx, a[i].key);
+    }
+    *lo = mn;
+    *hi = mx;
 }
 
 }  // namespace
@@ -459,11 +518,8 @@ Tracker* sortByKey(Tracker* a, Tracker* tmp, int32_t n) {
         std::stable_sort(a, a + n, KeyBefore{});
         return a;
     }
-    int32_t lo = a[0].key, hi = a[0].key;
-    for (int32_t i = 1; i < n; ++i) {
-        lo = std::min(lo, a[i].key);
-        hi = std::max(hi, a[i].key);
-    }
+    int32_t lo, hi;
+    keyBounds(a, n, &lo, &hi);
     const uint32_t range = static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo);
     if (static_cast<int64_t>(hi) - lo >= kRadixRange) {
         std::stable_sort(a, a + n, KeyBefore{});
@@ -583,6 +639,11 @@ RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
     // Edges go straight onto the fresh band only while this is the current
     // row's walk.
     Skeleton* const direct = bucket == s->ysort.buckets + s->currentRow ? s : nullptr;
+    // The trackers the last activation entered straight onto the fresh
+    // band, still to be put in reverse order. They were stored field by
+    // field: read back wider right away, they would wait for the stores to
+    // reach the cache, so they are turned round after the next activation.
+    int32_t backFrom = 0, backTo = 0;
     while (bucket->used > 0) {
         // Slots pop from the top of the array down (an activation may push
         // more on top, and the array may move). At a slot from before the
@@ -625,12 +686,15 @@ RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
             s->ysort.direct = direct;
             rc = e.activate(r, e.payload);
             s->ysort.direct = nullptr;
-            if (s->fresh.count - from > 1)
-                std::reverse(s->fresh.items + from, s->fresh.items + s->fresh.count);
+            if (backTo - backFrom > 1)
+                std::reverse(s->fresh.items + backFrom, s->fresh.items + backTo);
+            backFrom = from;
+            backTo = s->fresh.count;
         }
         if (e.marker & kSlotOwnMarker) blockPoolFree(s->markerPool, ySlotMarker(e));
         if (rc != 0) return rc;
     }
+    if (backTo - backFrom > 1) std::reverse(s->fresh.items + backFrom, s->fresh.items + backTo);
     // This row is done with its bucket; the one below is the next row's.
     handOnBucket(s, bucket);
     if (bucket > s->ysort.buckets) {

@@ -927,7 +927,8 @@ TEST(ScanEdges, ASliversLeftEndMeetsOneRowEdgesInTheirBandPlaces) {
 // and with its insertion pass; the radix sort over one, two or three
 // passes (negative keys too, and a pass whose digit every entry shares);
 // keys crowded into a few buckets beside a few far ones (every 64th entry),
-// where the insertion pass hands over to the radix sort; and keys that only
+// where the insertion pass hands over to the radix sort; the largest key
+// on the last entry alone, past the steps of four keys; and keys that only
 // order by their wrapped difference (either side of the largest int). The
 // cases run one after the other, so a sort that left its count tables
 // dirty spoils the next.
@@ -939,6 +940,7 @@ TEST(ScanEdges, NewEdgesSortStablyByKey) {
         int64_t step;
         int32_t distinct;
         int64_t far = 0;
+        bool farLast = false;  // the far key on the last entry alone
     } kCases[] = {
         {"short row", 30, 0, 65536, 7},
         {"merge sort", 100, -3000, 7, 20},
@@ -956,13 +958,15 @@ TEST(ScanEdges, NewEdgesSortStablyByKey) {
         {"radix, crowded keys", 3000, -70000, 1, 3000, int64_t{1} << 26},
         {"crowded middling row", 1500, -70000, 1, 1500, int64_t{1} << 26},
         {"crowded short row", 200, 5, 3, 150, int64_t{1} << 24},
+        {"bucket pass, the largest key last", 1003, 11, 3, 500, int64_t{1} << 24, true},
+        {"radix, the largest key last", 2051, -400, 5, 1000, int64_t{1} << 27, true},
     };
     std::mt19937 rng(7);
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         std::vector<Tracker> a(c.n), tmp(c.n);
         for (int32_t i = 0; i < c.n; ++i) {
-            const int64_t k = c.far != 0 && i % 64 == 0
+            const int64_t k = c.far != 0 && (c.farLast ? i == c.n - 1 : i % 64 == 0)
                                   ? c.lo + c.far
                                   : c.lo + static_cast<int64_t>(rng() % c.distinct) * c.step;
             a[i] = makeTracker(nullptr, 0, static_cast<int32_t>(static_cast<uint32_t>(k)), i);
