@@ -996,7 +996,9 @@ inline int32_t ysortRowOf(int32_t y) {
 // them there. 0 or NO_MEMORY.
 [[nodiscard]] RenderStatus directBackToBucket(Skeleton* s);
 
-// A slot into the bucket of row index: 0 or NO_MEMORY.
+// A slot into the bucket of row index: 0 or NO_MEMORY. Always inlined: a
+// one-row edge's slot is then stored in place rather than built and copied
+// through a call.
 [[nodiscard]] [[gnu::always_inline]] inline RenderStatus ysortSlotAdd(YSortList* list,
                                                                       int32_t index,
                                                                       const YSlot& slot) {
