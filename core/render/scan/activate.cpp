@@ -251,7 +251,10 @@ namespace {
 }
 
 // schedulePrimitive, inline in the two handlers every scheduled part of an
-// expansion and every primitive coming into view go through.
+// expansion and every primitive coming into view go through. Adopting, the
+// marker takes over a reference the caller holds instead of taking one of
+// its own (the caller lets go of its reference only when no marker came).
+template <bool Adopting = false>
 [[gnu::always_inline]] inline RenderStatus scheduleMarker(Renderer* r, Primitive* p, float* yOut,
                                                           ScanMarker** out) {
     *out = nullptr;
@@ -291,13 +294,13 @@ namespace {
     m->m.activate = canScanConvert(r, p) ? activateScanPrimitive : activateExpandPrimitive;
     m->release = releasePrimitiveMarker;
     m->m.payload = p;
-    libHold(&p->obj);
+    if constexpr (!Adopting) libHold(&p->obj);
     float y = static_cast<float>(s->currentRow + 1);
     if (yMax < y) y = yMax;
     if (y < 0) y = 0;
     if (RenderStatus bad = addPrimitiveMarker(&s->ysort, m, static_cast<int32_t>(y * 65536.0f));
         bad != 0) {
-        libRelease(&p->obj);
+        if constexpr (!Adopting) libRelease(&p->obj);
         blockPoolFree(s->markerPool, m);
         return bad;
     }
@@ -332,12 +335,13 @@ RenderStatus activateINYSM(Renderer* r, Primitive* p) {
                 return errorHandler(statusAddCategory(rc, rsRenderError), r->view.context, 0);
             }
         }
+        // This marker's reference goes to the new one.
         float y = 0;
         ScanMarker* m = nullptr;
-        RenderStatus rc = scheduleMarker(r, p, &y, &m);
+        RenderStatus rc = scheduleMarker<true>(r, p, &y, &m);
         if (rc != 0 && !(rc & rsTerminate))
             rc = errorHandler(rsRenderError | rc, r->view.context, 0);
-        libRelease(&p->obj);
+        if (m == nullptr) libRelease(&p->obj);
         return rc;
     }
     RenderStatus rc = activateIfNeeded(r, p);
@@ -414,10 +418,11 @@ RenderStatus expansionAddHandler(Renderer* r, Primitive* p, const float* box, Ap
     if (tracing) needsRayTarget(r, p);
     RenderStatus rc = tracing ? needsRayEntry(r, p) : 0;
     Primitive* rayBox = stateBox(p);
+    // A marker made takes over the reference held here.
+    ScanMarker* m = nullptr;
     if (rc == 0 && cls != -1) {
         float y = 0;
-        ScanMarker* m = nullptr;
-        rc = scheduleMarker(r, p, &y, &m);
+        rc = scheduleMarker<true>(r, p, &y, &m);
         if (rc == 0 && m && rayBox && p->traceEntry == nullptr)
             rc = bboxAddPending(rayBox, &m->m, &skel(r)->ysort, y);
         if (rc != 0 && !(rc & rsTerminate))
@@ -428,7 +433,7 @@ RenderStatus expansionAddHandler(Renderer* r, Primitive* p, const float* box, Ap
         if (rc != 0 && !(rc & rsTerminate))
             rc = errorHandler(rsRenderError | rc, r->view.context, 0);
     }
-    libRelease(&p->obj);
+    if (m == nullptr) libRelease(&p->obj);
     return rc;
 }
 

@@ -1027,6 +1027,32 @@ TEST(ScanEdges, EdgesLeftInTheirBucketsLetGoOfTheirPrimitive) {
     libRelease(&p->obj);
 }
 
+// Parts found outside the view when they are scheduled get no marker and
+// go at once: a sphere's polygons to the right of the view and a polygon
+// wholly beside it, whose state's class lets it through to its own test.
+// Whatever was kept for them is given back when the scene is gone.
+TEST(ScanActivation, PartsOutsideTheViewAreLetGo) {
+    const int64_t base = getBytesCurrent();
+    {
+        test::ScanScene s(16, 16, 1);
+        s.surfaces({"flat"});
+        void* data = nullptr;
+        ASSERT_EQ(primNewData(s.ctx, kPrimSphere, nullptr, &data), 0u);
+        auto* d = static_cast<SphereData*>(data);
+        *d = SphereData{{7, 0, 1000}, 5, {0, 1, 0}, {1, 0, 0}, 0, 0, 12};
+        Primitive* sphere = nullptr;
+        ASSERT_EQ(primCreate(s.ctx, &sphere, d, kPrimSphere), 0u);
+        sphere->flags |= kPrimMadeByLibrary;
+        ASSERT_EQ(rendererAddPrimitive(s.r, sphere, nullptr), 0u);
+        ASSERT_EQ(rendererAddPrimitive(s.r, test::rect(s, 2, 2, 6, 6), nullptr), 0u);
+        ASSERT_EQ(rendererAddPrimitive(s.r, test::rect(s, 30, 2, 40, 6), nullptr), 0u);
+        ASSERT_EQ(s.run(), 0u);
+        // The sphere's left part and the rectangle in view were drawn.
+        EXPECT_NE(s.image.px[4 * (8 * 16 + 1)], s.image.px[4 * (8 * 16 + 12)]);
+    }
+    EXPECT_EQ(getBytesCurrent(), base);
+}
+
 TEST(ScanEdges, PolygonSetUpSkipsEdgesOnARow) {
     test::ScanScene s(16, 16, 1);
     s.surfaces({"flat"});
