@@ -1650,3 +1650,157 @@ TEST(ScanSamples, UntracedRunsMatchThePlaceByPlaceSamples) {
 
 }  // namespace
 }  // namespace vlr
+
+namespace vlr {
+namespace {
+
+// The walk that steps the band on as it goes makes the spans of a walk
+// alone, in their order, and leaves the band that walk and a step after it
+// leave: over words of a band with and without line edges, partners in a
+// tracker's own word and in later ones, finished edges among them (some of
+// the partners' ids), slivers, and edges that end inside the next row.
+TEST(ScanEdges, TheWalkThatStepsTheBandOnMatchesAWalkAndAStepAfter) {
+    test::ScanScene s(256, 16, 1);
+    s.surfaces({"flat"});
+    static int errors;
+    errors = 0;
+    contextSetErrorCallback(s.ctx, [](RenderStatus, uint32_t) {
+        ++errors;
+        return 0;
+    });
+    Skeleton* sk = s.skeleton();
+    OutputDesc* od = sk->od;
+    ASSERT_EQ(selectPENPool(sk, 3), 0u);
+    Primitive* prim = test::rect(s, 1, 1, 2, 2);
+    struct Spec {
+        int32_t key, id;
+        bool line, finished, upward;
+        int32_t dx, bottomY;
+    };
+    const int32_t y = 10 << 16, step = sk->grid.rowStep;
+    std::mt19937 rng(35);
+    auto pick = [&](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+    };
+    auto bottom = [&] { return pick(0, 3) == 0 ? y - step + pick(1, step - 1) : y - 4 * step; };
+    std::vector<Spec> specs;
+    for (int32_t id = 1; id <= 200; ++id) {
+        const int32_t x = pick(1 << 16, 240 << 16);
+        const int32_t w = pick(0, 5) == 0 ? pick(1, 255) : pick(256, 12 << 16);
+        const bool up = pick(0, 1) != 0;
+        specs.push_back({x, id, false, false, up, pick(-40000, 40000), bottom()});
+        specs.push_back({x + w, id, false, false, !up, pick(-40000, 40000), bottom()});
+    }
+    for (int32_t k = 0; k < 150; ++k)
+        specs.push_back({pick(1 << 16, 250 << 16), pick(1, 260), false, true, false, 0, y});
+    // Line edges in a few places only: most words have none.
+    for (int32_t k = 0; k < 6; ++k)
+        specs.push_back({pick(100 << 16, 104 << 16), 0, true, k % 2 != 0, false, 3000, y});
+    std::stable_sort(specs.begin(), specs.end(),
+                     [](const Spec& a, const Spec& b) { return a.key < b.key; });
+    const auto n = static_cast<int32_t>(specs.size());
+
+    struct Made {
+        int32_t x0, x1, z1;
+        bool operator==(const Made&) const = default;
+    };
+    static std::vector<Made> made;
+    const OutputOps ops = od->ops;
+    od->ops.addSpan = [](Renderer* r, OutputDesc*, Span* sp, void*) -> RenderStatus {
+        made.push_back({sp->x0, sp->x1, sp->z1});
+        blockPoolFree(scanOf(r)->skeleton->spanPool, sp);
+        return 0;
+    };
+    od->ops.endRow = [](Renderer*, OutputDesc*) -> RenderStatus { return 0; };
+    // The band of the specs, its edges new; owners[i] is spec i's edge.
+    auto enter = [&](std::vector<void*>* owners) {
+        ASSERT_TRUE(bandRoom(&sk->active, n + 1));
+        owners->clear();
+        for (int32_t i = 0; i < n; ++i) {
+            const Spec& c = specs[static_cast<size_t>(i)];
+            libHold(&prim->obj);
+            ++prim->edgeCount;
+            void* o = nullptr;
+            if (c.line) {
+                auto* e = static_cast<LEN*>(blockPoolAlloc(sk->lenPool));
+                *e = LEN{};
+                e->topY = y + step;
+                e->bottomY = c.finished ? y : y - 3 * step;
+                e->prim = prim;
+                e->px = e->x = c.key;
+                e->py = e->y = y;
+                e->dx = c.dx;
+                e->flags = c.finished ? kPenFinished : 0;
+                o = e;
+            } else {
+                auto* e = static_cast<PEN*>(blockPoolAlloc(sk->selectedPenPool));
+                std::memset(e, 0, sizeof(PEN));
+                e->count = 3;
+                e->prim = prim;
+                e->topY = y + step;
+                e->bottomY = c.bottomY;
+                e->flags =
+                    kPenPolygon | (c.upward ? kPenUpward : 0) | (c.finished ? kPenFinished : 0);
+                const int32_t v[6] = {c.key, y, 100 << 16, c.dx, -step, 7};
+                std::memcpy(e->cur(), v, sizeof v);
+                o = e;
+            }
+            owners->push_back(o);
+            sk->active.items[i] = makeTracker(
+                o, (c.line ? kTrackerLine : 0) | (c.finished ? kTrackerFinished : 0), c.key, c.id);
+        }
+        sk->active.count = n;
+    };
+    // The band as spec places, keys, flags and values.
+    auto bandNow = [&](const std::vector<void*>& owners) {
+        std::vector<std::vector<int64_t>> v;
+        for (int32_t i = 0; i < sk->active.count; ++i) {
+            const Tracker& t = sk->active.items[i];
+            const auto at = std::find(owners.begin(), owners.end(), t.owner()) - owners.begin();
+            std::vector<int64_t> row{at, t.key, static_cast<int64_t>(t.edge & kTrackerFlagBits)};
+            if (t.line()) {
+                const auto* e = static_cast<const LEN*>(t.owner());
+                row.insert(row.end(), {e->x, e->y, e->z, e->flags});
+            } else {
+                const auto* e = static_cast<const PEN*>(t.owner());
+                const int32_t* c = e->cur();
+                row.insert(row.end(), {c[0], c[1], c[2], e->flags});
+            }
+            v.push_back(row);
+        }
+        return v;
+    };
+    std::vector<void*> owners;
+    sk->rowFresh = nullptr;
+    sk->rowFreshCount = 0;
+    sk->currentY = y;
+    enter(&owners);
+    int32_t held = prim->edgeCount;
+    made.clear();
+    sk->stepInWalk = true;
+    ASSERT_EQ(scanRow(s.r, od), 0u);
+    const std::vector<Made> stepping = made;
+    const auto stepped = bandNow(owners);
+    const int32_t released = held - prim->edgeCount;  // by the finished edges
+    bandClear(sk, &sk->active);
+
+    enter(&owners);
+    held = prim->edgeCount;
+    made.clear();
+    sk->stepInWalk = false;
+    ASSERT_EQ(scanRow(s.r, od), 0u);
+    sk->currentY = y - step;
+    bandBump(&sk->active, sk);
+    EXPECT_EQ(errors, 0);  // every left edge found its partner
+    EXPECT_GT(stepping.size(), 150u);
+    EXPECT_EQ(stepping, made);
+    EXPECT_EQ(stepped, bandNow(owners));
+    EXPECT_EQ(released, held - prim->edgeCount);
+    bandClear(sk, &sk->active);
+    sk->bandAhead = false;
+    od->ops = ops;
+    libRelease(&prim->obj);
+}
+
+}  // namespace
+}  // namespace vlr
