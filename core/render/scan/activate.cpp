@@ -209,9 +209,12 @@ namespace {
 
 // The view test of a polygon whose corners its parent mapped already; false
 // when the polygon crosses the near plane and must be clipped to be judged.
-// A triangle's or a quad's corners are judged four at a time.
-[[gnu::always_inline]] inline bool hintedView(const Renderer* r, const Primitive* p,
-                                              const Viewport* vp, float* yMax, int32_t* cls) {
+// A triangle's or a quad's corners are judged four at a time. Judged inside
+// the whole view, the polygon is marked inside: its fill maps the same
+// floats with the same operations and compares them with the same bounds,
+// so it would find no corner outside either.
+[[gnu::always_inline]] inline bool hintedView(const Renderer* r, Primitive* p, const Viewport* vp,
+                                              float* yMax, int32_t* cls) {
     const float* h = r->viewHint;
     const int32_t n = r->viewHintCount;
     const bool inside = (p->flags & kPrimInside) != 0;
@@ -228,6 +231,7 @@ namespace {
                               laneSides(q.y, vp->yMin, vp->yMax),
                               laneSides(q.z, vp->nearDist, vp->farDist), cls))
             return false;
+        if (*cls == 1 && vp == r->view.viewport) p->flags |= kPrimInside;
         *yMax = highest(q.y);
         return true;
     } else {
