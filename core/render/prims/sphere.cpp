@@ -128,6 +128,13 @@ struct Frame {
     // primCreatePooledPolygon) and the polygon class.
     BlockPool* pools[2];
     PrimClass* polygonClass;
+    // What every polygon of the sphere takes from it: its flags, owner tag
+    // and surface, and the layout of its vertices past their positions.
+    RenderContext* context;
+    AppWord ownerTag;
+    uint32_t polygonFlags;
+    uint16_t polygonLayout;
+    uint16_t attribute;
 };
 
 // The floats a vertex carries past its position, from its direction D from
@@ -239,28 +246,26 @@ void bandQuad3(const float* upper, const float* lower, float* out) {
 
 // One polygon from corner vertices already worked out; views, when given,
 // holds the corners as the polygon's view test maps them. A quad is a
-// band's (bandQuad3's corners).
-RenderStatus addPolygon(Renderer* r, Primitive* sphere, const Frame& f, int32_t floats,
-                        const float* const corners[4], int16_t n, const float* views) {
-    // Vertices made from the activated sphere are already in camera space.
-    const uint32_t flags = kPrimMadeByLibrary | (sphere->renderData != nullptr ? kPrimIdentity : 0);
-    const uint16_t layout = f.layout & (kHasNormal | kHasUV | kHasSolid);
-    const uint16_t attribute = sdata(sphere)->attribute;
+// band's (bandQuad3's corners). Inline: the walk makes every band's quads
+// through it, and what they share is worked out once in the frame.
+[[gnu::always_inline]] inline RenderStatus addPolygon(Renderer* r, const Frame& f, int32_t floats,
+                                                      const float* const corners[4], int16_t n,
+                                                      const float* views) {
     Primitive* poly = nullptr;
     if (BlockPool* pool = f.pools[n - 3]; pool != nullptr) {
-        poly = primTakePooledPolygon(r->view.context, f.polygonClass, pool, n,
-                                     static_cast<int16_t>(floats), flags, sphere->ownerTag, layout,
-                                     attribute);
+        poly =
+            primTakePooledPolygon(f.context, f.polygonClass, pool, n, static_cast<int16_t>(floats),
+                                  f.polygonFlags, f.ownerTag, f.polygonLayout, f.attribute);
         if (poly == nullptr) return rsNoMemory;
     } else {
         if (RenderStatus rc = primCreatePooledPolygon(r, n, static_cast<int16_t>(floats), &poly);
             rc != 0)
             return rc;
-        poly->flags |= flags;
-        poly->ownerTag = sphere->ownerTag;
+        poly->flags |= f.polygonFlags;
+        poly->ownerTag = f.ownerTag;
         auto* pd = static_cast<PolygonData*>(poly->typeData);
-        pd->layout = layout;
-        pd->attribute = attribute;
+        pd->layout = f.polygonLayout;
+        pd->attribute = f.attribute;
     }
     auto* pd = static_cast<PolygonData*>(poly->typeData);
     if (floats == 3 && n == 4) {
@@ -282,7 +287,11 @@ RenderStatus addPolygon(Renderer* r, Primitive* sphere, const Frame& f, int32_t 
     }
     RenderStatus rc = r->m.addPrimitive(r, poly, nullptr, 0);
     r->viewHintFor = nullptr;
-    if (rc != 0 && poly->obj.refCount < 1) poly->obj.destroy(&poly->obj);
+    // The polygon's count is read only after a failure: once added, a polygon
+    // out of view is gone already.
+    if (rc != 0) [[unlikely]] {
+        if (poly->obj.refCount < 1) poly->obj.destroy(&poly->obj);
+    }
     return rc;
 }
 
@@ -329,6 +338,12 @@ RenderStatus sphExpand(Renderer* r, Primitive* p) {
     int32_t floats = 3 + ((d->layout & kHasNormal) ? 3 : 0) + ((d->layout & kHasUV) ? 2 : 0) +
                      ((d->layout & kHasSolid) ? 3 : 0);
     f.polygonClass = primClassOf(r->view.context, kPrimPolygon);
+    f.context = r->view.context;
+    f.ownerTag = p->ownerTag;
+    // Vertices made from the activated sphere are already in camera space.
+    f.polygonFlags = kPrimMadeByLibrary | (rd != nullptr ? kPrimIdentity : 0);
+    f.polygonLayout = d->layout & (kHasNormal | kHasUV | kHasSolid);
+    f.attribute = d->attribute;
     for (int16_t n = 3; n <= 4; ++n)
         f.pools[n - 3] =
             f.polygonClass ? primPolygonPool(r, n, static_cast<int16_t>(floats)) : nullptr;
@@ -380,7 +395,7 @@ RenderStatus sphExpand(Renderer* r, Primitive* p) {
             viewPoint(poleVertex, vp, views);
             std::memcpy(views + 3, upperViews + 3 * j, 6 * sizeof(float));
         }
-        rc = addPolygon(r, p, f, floats, corners, 3, mapped ? views : nullptr);
+        rc = addPolygon(r, f, floats, corners, 3, mapped ? views : nullptr);
     }
     for (float u = 90 - step; rc == 0 && u > -90 + step; u -= step) {
         float l = u - step;
@@ -390,7 +405,7 @@ RenderStatus sphExpand(Renderer* r, Primitive* p) {
                                        lower + j * floats, lower + (j + 1) * floats};
             float views[12];
             if (mapped) bandQuad3(upperViews + 3 * j, lowerViews + 3 * j, views);
-            rc = addPolygon(r, p, f, floats, corners, 4, mapped ? views : nullptr);
+            rc = addPolygon(r, f, floats, corners, 4, mapped ? views : nullptr);
         }
         std::swap(upper, lower);
         std::swap(upperViews, lowerViews);
@@ -407,7 +422,7 @@ RenderStatus sphExpand(Renderer* r, Primitive* p) {
             std::memcpy(views + 3, upperViews + 3 * j, 3 * sizeof(float));
             viewPoint(poleVertex, vp, views + 6);
         }
-        rc = addPolygon(r, p, f, floats, corners, 3, mapped ? views : nullptr);
+        rc = addPolygon(r, f, floats, corners, 3, mapped ? views : nullptr);
     }
     freeBytes(lons);
     freeBytes(rings);
