@@ -27,7 +27,7 @@ bool gDestroying = false;
 Primitive* gDestroyQueue = nullptr;
 
 RenderStatus destroyOne(Primitive* p);
-RenderStatus destroyPooledOne(Primitive* p);
+[[gnu::always_inline]] inline RenderStatus destroyPooledOne(Primitive* p);
 
 // Releasing a primitive's type data releases its children, whose
 // destruction releases theirs: queue those and destroy them one after
@@ -56,7 +56,7 @@ void (*const kFills[kBuiltinClassCount])(PrimClass*) = {
     polyFillClass, sphFillClass, lazyFillClass,   meshFillClass, ssFillClass,
     bboxFillClass, cbFillClass,  markerFillClass, listFillClass};
 
-RenderStatus releaseState(Primitive* p) {
+[[gnu::always_inline]] inline RenderStatus releaseState(Primitive* p) {
     if (p->state != nullptr) {
         StateNode* s = p->state;
         p->state = nullptr;
@@ -379,15 +379,25 @@ RenderStatus releaseChildState(Renderer*, Primitive* c) {
     return 0;
 }
 
-// destroyOne for a pooled polygon: the polygon class's, childless and
-// library-made, so its steps are these, and its block goes back to its pool.
-void destroyPooledPolygon(Primitive* p) {
-    PrimClass* c = p->primClass;
-    if (p->renderData != nullptr) c->freeRenderData(c->renderer, p);
-    releaseState(p);
+// The ray-trace links a primitive holds let go of (their fields are left).
+[[gnu::noinline]] void releaseTraceLinks(Primitive* p) {
     if (p->traceEntry != nullptr && p->traceEntry != p && !(p->flags & kPrimTraceUncounted))
         libRelease(&p->traceEntry->obj);
     if (p->traceAncestor != nullptr && p->traceAncestor != p) libRelease(&p->traceAncestor->obj);
+}
+
+// destroyOne for a pooled polygon: the polygon class's, childless and
+// library-made, so its steps are these, and its block goes back to its pool.
+// Inline in the destroy function every polygon of an expansion ends through;
+// most polygons hold no ray-trace links, so one test passes over both.
+[[gnu::always_inline]] inline void destroyPooledPolygon(Primitive* p) {
+    PrimClass* c = p->primClass;
+    if (p->renderData != nullptr) c->freeRenderData(c->renderer, p);
+    releaseState(p);
+    const auto links =
+        reinterpret_cast<uintptr_t>(p->traceEntry) | reinterpret_cast<uintptr_t>(p->traceAncestor);
+    if (links != 0) [[unlikely]]
+        releaseTraceLinks(p);
     auto* b = reinterpret_cast<PooledPolygon*>(reinterpret_cast<uint8_t*>(p) -
                                                offsetof(PooledPolygon, prim));
     BlockPool* pool = b->pool;
@@ -395,7 +405,7 @@ void destroyPooledPolygon(Primitive* p) {
     libRelease(&pool->obj);
 }
 
-RenderStatus destroyPooledOne(Primitive* p) {
+[[gnu::always_inline]] inline RenderStatus destroyPooledOne(Primitive* p) {
     destroyPooledPolygon(p);
     return 0;
 }

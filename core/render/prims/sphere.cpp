@@ -184,13 +184,17 @@ void sphVertices4(const Frame& f, float lat, float c1, float d1, int32_t j, int3
     const __m128 x = _mm_mul_ps(rad, d0), y = _mm_set1_ps(f.radius * d1), z = _mm_mul_ps(rad, d2);
     FourPoints o{x, y, z};
     transformPoints(f.m, &o);
-    alignas(16) float P[3][4];
-    _mm_store_ps(P[0], o.x);
-    _mm_store_ps(P[1], o.y);
-    _mm_store_ps(P[2], o.z);
-    for (int i = 0; i < 4; ++i) {
-        float* v = out + (j + i) * floats;
-        v[0] = P[0][i], v[1] = P[1][i], v[2] = P[2][i];
+    if (floats == 3) {
+        storePoints(o, 4, out + 3 * j);
+    } else {
+        alignas(16) float P[3][4];
+        _mm_store_ps(P[0], o.x);
+        _mm_store_ps(P[1], o.y);
+        _mm_store_ps(P[2], o.z);
+        for (int i = 0; i < 4; ++i) {
+            float* v = out + (j + i) * floats;
+            v[0] = P[0][i], v[1] = P[1][i], v[2] = P[2][i];
+        }
     }
     if (f.layout & (kHasNormal | kHasUV | kHasSolid)) {
         alignas(16) float D0[4], D2[4];
@@ -212,13 +216,7 @@ void sphVertices4(const Frame& f, float lat, float c1, float d1, int32_t j, int3
         sx = _mm_add_ps(_mm_mul_ps(o.x, _mm_set1_ps(vp->scaleX)), _mm_set1_ps(vp->offsetX));
         sy = _mm_add_ps(_mm_mul_ps(o.y, _mm_set1_ps(vp->scaleY)), _mm_set1_ps(vp->offsetY));
     }
-    alignas(16) float X[4], Y[4];
-    _mm_store_ps(X, sx);
-    _mm_store_ps(Y, sy);
-    for (int i = 0; i < 4; ++i) {
-        float* v = views + 3 * (j + i);
-        v[0] = X[i], v[1] = Y[i], v[2] = P[2][i];
-    }
+    storePoints(FourPoints{sx, sy, o.z}, 4, views + 3 * j);
 }
 
 // A camera-space position as the polygons' view test maps it: screen x and
