@@ -516,7 +516,6 @@ struct Skeleton {
     BlockPool* spanPool;
     BlockPool* markerPool;
     BlockPool* selectedPenPool;
-    bool widePens;  // some polygon edge's values run past its element's first line
     BlockPool* penPools[30];
     // Polygon edges that start and end inside one row serve only as places
     // the left end of a sliver can go to: without the coplanar join or ray
@@ -709,7 +708,6 @@ RenderStatus spanFromLeft(Renderer* r, OutputDesc* od, Skeleton* s, int32_t at, 
         pool = blockPoolCreate(static_cast<uint32_t>((penSize(n) + 63) & ~size_t{63}), 20, 20);
     if (pool == nullptr) return rsNoMemory;
     s->selectedPenPool = pool;
-    if (penSize(n) > 64) s->widePens = true;
     return 0;
 }
 // A value's set-up along an edge from top to bottom, h (as a double) below

@@ -633,9 +633,6 @@ RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
     s->rowFreshCount = 0;
     s->aheadBucket = nullptr;
     s->aheadSlot = 0;
-    // The slots below cold were in the bucket before its walk; the ones
-    // above, pushed by this walk's activations, were just written.
-    int32_t cold = bucket->used;
     // Edges go straight onto the fresh band only while this is the current
     // row's walk.
     Skeleton* const direct = bucket == s->ysort.buckets + s->currentRow ? s : nullptr;
@@ -646,18 +643,17 @@ RenderStatus processYSortBucket(Renderer* r, YBucket* bucket, Skeleton* s) {
     int32_t backFrom = 0, backTo = 0;
     while (bucket->used > 0) {
         // Slots pop from the top of the array down (an activation may push
-        // more on top, and the array may move). At a slot from before the
-        // walk, fetch the payload of the slot four below and the type data
-        // of the next one's primitive (its payload fetched three pops ago).
+        // more on top, and the array may move). Fetch the payload of the
+        // slot four below and the type data of the next one's primitive
+        // (its payload fetched three pops ago). Slots an activation has
+        // just pushed meet fetches of what is in the cache already.
         const YSlot* items = bucket->items;
         const int32_t top = bucket->used - 1;
-        if (top < cold) cold = top;
-        if (top == cold && top >= 4) {
-            // Where every polygon edge's values fit its element's first
-            // line, its entry reads no more.
+        if (top >= 4) {
+            // Two lines, whatever the payload: a test of which slots need
+            // the second would cost more than the fetch.
             __builtin_prefetch(items[top - 4].payload);
-            if (items[top - 4].activate != enterPEN || s->widePens)
-                __builtin_prefetch(reinterpret_cast<const char*>(items[top - 4].payload) + 64);
+            __builtin_prefetch(reinterpret_cast<const char*>(items[top - 4].payload) + 64);
             // A polygon edge's entry reads its primitive's id.
             if (items[top - 2].activate == enterPEN && items[top - 2].marker != 0)
                 __builtin_prefetch(&reinterpret_cast<const PEN*>(items[top - 2].payload)->prim->id);
