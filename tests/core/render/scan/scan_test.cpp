@@ -1672,6 +1672,7 @@ TEST(ScanEdges, TheWalkThatStepsTheBandOnMatchesAWalkAndAStepAfter) {
     OutputDesc* od = sk->od;
     ASSERT_EQ(selectPENPool(sk, 3), 0u);
     Primitive* prim = test::rect(s, 1, 1, 2, 2);
+    libHold(&prim->obj);  // the first band's clean-up would take it down
     struct Spec {
         int32_t key, id;
         bool line, finished, upward;
