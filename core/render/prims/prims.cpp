@@ -28,6 +28,7 @@ Primitive* gDestroyQueue = nullptr;
 
 RenderStatus destroyOne(Primitive* p);
 [[gnu::always_inline]] inline RenderStatus destroyPooledOne(Primitive* p);
+RenderStatus destroyRoomOne(Primitive* p);
 
 // Releasing a primitive's type data releases its children, whose
 // destruction releases theirs: queue those and destroy them one after
@@ -241,11 +242,11 @@ inline void clearPrimitive(Primitive* p) {
     _mm_storel_epi64(b + 6, zero);
 }
 
-// The destroy function of primitives made in their polygon data's room: the
-// same as every primitive's; its address tells primReleaseCallback that the
+// The destroy function of primitives made in their polygon data's room:
+// primDestroy's work, its address telling primReleaseCallback that the
 // object is no block of its own.
 RenderStatus roomPolygonDestroy(LibObject* obj) {
-    return primDestroy(obj);
+    return destroyWith<destroyRoomOne>(obj);
 }
 
 }  // namespace
@@ -407,6 +408,28 @@ RenderStatus releaseChildState(Renderer*, Primitive* c) {
 
 [[gnu::always_inline]] inline RenderStatus destroyPooledOne(Primitive* p) {
     destroyPooledPolygon(p);
+    return 0;
+}
+
+// destroyOne for a primitive made in its polygon data's room. One made by
+// the library whose data is its own, of a childless class (an application's
+// polygons mostly), has destroyOne's steps that reach something: the block
+// then goes at once, and its fields are left as they are. Any other takes
+// destroyOne's path.
+RenderStatus destroyRoomOne(Primitive* p) {
+    PrimClass* c = p->primClass;
+    auto* b = reinterpret_cast<PolygonBlock*>(p);
+    const auto childless = static_cast<decltype(PrimClass::forEachChild)>(nullFuncZero);
+    if (!(p->flags & kPrimMadeByLibrary) || c->context == nullptr || p->typeData != &b->data ||
+        (c->forEachChild != nullptr && c->forEachChild != childless))
+        return destroyOne(p);
+    if (p->renderData != nullptr && c->freeRenderData) c->freeRenderData(c->renderer, p);
+    releaseState(p);
+    const auto links =
+        reinterpret_cast<uintptr_t>(p->traceEntry) | reinterpret_cast<uintptr_t>(p->traceAncestor);
+    if (links != 0) [[unlikely]]
+        releaseTraceLinks(p);
+    polyFreeBlock(b);
     return 0;
 }
 
