@@ -1673,7 +1673,7 @@ TEST(ScanEdges, TheWalkThatStepsTheBandOnMatchesAWalkAndAStepAfter) {
     ASSERT_EQ(selectPENPool(sk, 3), 0u);
     Primitive* prim = test::rect(s, 1, 1, 2, 2);
     libHold(&prim->obj);  // the first band's clean-up would take it down
-    struct Spec {
+    struct Planned {
         int32_t key, id;
         bool line, finished, upward;
         int32_t dx, bottomY;
@@ -1684,22 +1684,22 @@ TEST(ScanEdges, TheWalkThatStepsTheBandOnMatchesAWalkAndAStepAfter) {
         return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
     };
     auto bottom = [&] { return pick(0, 3) == 0 ? y - step + pick(1, step - 1) : y - 4 * step; };
-    std::vector<Spec> specs;
+    std::vector<Planned> planned;
     for (int32_t id = 1; id <= 200; ++id) {
         const int32_t x = pick(1 << 16, 240 << 16);
         const int32_t w = pick(0, 5) == 0 ? pick(1, 255) : pick(256, 12 << 16);
         const bool up = pick(0, 1) != 0;
-        specs.push_back({x, id, false, false, up, pick(-40000, 40000), bottom()});
-        specs.push_back({x + w, id, false, false, !up, pick(-40000, 40000), bottom()});
+        planned.push_back({x, id, false, false, up, pick(-40000, 40000), bottom()});
+        planned.push_back({x + w, id, false, false, !up, pick(-40000, 40000), bottom()});
     }
     for (int32_t k = 0; k < 150; ++k)
-        specs.push_back({pick(1 << 16, 250 << 16), pick(1, 260), false, true, false, 0, y});
+        planned.push_back({pick(1 << 16, 250 << 16), pick(1, 260), false, true, false, 0, y});
     // Line edges in a few places only: most words have none.
     for (int32_t k = 0; k < 6; ++k)
-        specs.push_back({pick(100 << 16, 104 << 16), 0, true, k % 2 != 0, false, 3000, y});
-    std::stable_sort(specs.begin(), specs.end(),
-                     [](const Spec& a, const Spec& b) { return a.key < b.key; });
-    const auto n = static_cast<int32_t>(specs.size());
+        planned.push_back({pick(100 << 16, 104 << 16), 0, true, k % 2 != 0, false, 3000, y});
+    std::stable_sort(planned.begin(), planned.end(),
+                     [](const Planned& a, const Planned& b) { return a.key < b.key; });
+    const auto n = static_cast<int32_t>(planned.size());
 
     struct Made {
         int32_t x0, x1, z1;
@@ -1713,12 +1713,12 @@ TEST(ScanEdges, TheWalkThatStepsTheBandOnMatchesAWalkAndAStepAfter) {
         return 0;
     };
     od->ops.endRow = [](Renderer*, OutputDesc*) -> RenderStatus { return 0; };
-    // The band of the specs, its edges new; owners[i] is spec i's edge.
+    // The band as planned, its edges new; owners[i] is edge i's.
     auto enter = [&](std::vector<void*>* owners) {
         ASSERT_TRUE(bandRoom(&sk->active, n + 1));
         owners->clear();
         for (int32_t i = 0; i < n; ++i) {
-            const Spec& c = specs[static_cast<size_t>(i)];
+            const Planned& c = planned[static_cast<size_t>(i)];
             libHold(&prim->obj);
             ++prim->edgeCount;
             void* o = nullptr;
@@ -1752,7 +1752,7 @@ TEST(ScanEdges, TheWalkThatStepsTheBandOnMatchesAWalkAndAStepAfter) {
         }
         sk->active.count = n;
     };
-    // The band as spec places, keys, flags and values.
+    // The band as the plan places it: keys, flags and values.
     auto bandNow = [&](const std::vector<void*>& owners) {
         std::vector<std::vector<int64_t>> v;
         for (int32_t i = 0; i < sk->active.count; ++i) {
