@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/render/base/context_internal.h"
 #include "core/render/prims/prims.h"
@@ -145,10 +146,11 @@ RenderStatus pooledPolygonDestroy(LibObject* obj);
 [[nodiscard]] inline Primitive* primTakePooledPolygon(RenderContext* ctx, PrimClass* c,
                                                       BlockPool* pool, int16_t n, int16_t floats,
                                                       uint32_t flags, AppWord ownerTag,
-                                                      uint16_t layout, uint16_t attribute) {
-    auto* b = static_cast<PooledPolygon*>(blockPoolAlloc(pool));
-    if (b == nullptr) return nullptr;
-    libHold(&pool->obj);
+                                                      uint16_t layout, uint16_t attribute);
+// primTakePooledPolygon's fields of block b, its identifier 0.
+inline void primFillPooledPolygon(PooledPolygon* b, RenderContext* ctx, PrimClass* c,
+                                  BlockPool* pool, int16_t n, int16_t floats, uint32_t flags,
+                                  AppWord ownerTag, uint16_t layout, uint16_t attribute) {
     b->pool = pool;
     Primitive* p = &b->prim;
     p->obj.refCount = 0;
@@ -162,7 +164,7 @@ RenderStatus pooledPolygonDestroy(LibObject* obj);
     p->state = nullptr;
     p->surface = nullptr;
     p->needs = 0;
-    p->id = ctx->nextPrimitiveId++;
+    p->id = 0;
     p->traceEntry = nullptr;
     p->traceAncestor = nullptr;
     c->context = ctx;
@@ -176,7 +178,30 @@ RenderStatus pooledPolygonDestroy(LibObject* obj);
     d->primRoom = kPolyRoomNone;
     d->fromPool = 0;
     d->vertices = reinterpret_cast<float*>(b + 1);
-    return p;
+}
+inline Primitive* primTakePooledPolygon(RenderContext* ctx, PrimClass* c, BlockPool* pool,
+                                        int16_t n, int16_t floats, uint32_t flags, AppWord ownerTag,
+                                        uint16_t layout, uint16_t attribute) {
+    auto* b = static_cast<PooledPolygon*>(blockPoolAlloc(pool));
+    if (b == nullptr) return nullptr;
+    libHold(&pool->obj);
+    primFillPooledPolygon(b, ctx, c, pool, n, floats, flags, ownerTag, layout, attribute);
+    b->prim.id = ctx->nextPrimitiveId++;
+    return &b->prim;
+}
+// For an expansion making many polygons alike: a polygon of model's pool as
+// primTakePooledPolygon would make it with model's values, model being a
+// block primFillPooledPolygon filled. Its fields are copied sixteen bytes at
+// a time, and its own pointers and identifier written after.
+[[nodiscard]] inline Primitive* primTakePooledCopy(RenderContext* ctx, const PooledPolygon& model) {
+    auto* b = static_cast<PooledPolygon*>(blockPoolAlloc(model.pool));
+    if (b == nullptr) return nullptr;
+    libHold(&model.pool->obj);
+    std::memcpy(static_cast<void*>(b), &model, sizeof model);
+    b->prim.typeData = &b->data;
+    b->data.vertices = reinterpret_cast<float*>(b + 1);
+    b->prim.id = ctx->nextPrimitiveId++;
+    return &b->prim;
 }
 RenderStatus polyFreeData(RenderContext* ctx, void* data);
 // The room in front of polygon type data when it is unused, now taken; or

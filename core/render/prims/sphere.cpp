@@ -125,9 +125,11 @@ struct Frame {
     const float* lonCos;
     const float* lonSin;
     // Where the polygons come from: the pools of triangles and quads (null:
-    // primCreatePooledPolygon) and the polygon class.
+    // primCreatePooledPolygon) and the polygon class. A pool's polygons are
+    // copies of its model.
     BlockPool* pools[2];
     PrimClass* polygonClass;
+    PooledPolygon models[2];
     // What every polygon of the sphere takes from it: its flags, owner tag
     // and surface, and the layout of its vertices past their positions.
     RenderContext* context;
@@ -251,9 +253,7 @@ void bandQuad3(const float* upper, const float* lower, float* out) {
                                                       const float* views) {
     Primitive* poly = nullptr;
     if (BlockPool* pool = f.pools[n - 3]; pool != nullptr) {
-        poly =
-            primTakePooledPolygon(f.context, f.polygonClass, pool, n, static_cast<int16_t>(floats),
-                                  f.polygonFlags, f.ownerTag, f.polygonLayout, f.attribute);
+        poly = primTakePooledCopy(f.context, f.models[n - 3]);
         if (poly == nullptr) return rsNoMemory;
     } else {
         if (RenderStatus rc = primCreatePooledPolygon(r, n, static_cast<int16_t>(floats), &poly);
@@ -342,9 +342,17 @@ RenderStatus sphExpand(Renderer* r, Primitive* p) {
     f.polygonFlags = kPrimMadeByLibrary | (rd != nullptr ? kPrimIdentity : 0);
     f.polygonLayout = d->layout & (kHasNormal | kHasUV | kHasSolid);
     f.attribute = d->attribute;
-    for (int16_t n = 3; n <= 4; ++n)
-        f.pools[n - 3] =
+    for (int16_t n = 3; n <= 4; ++n) {
+        BlockPool* pool =
             f.polygonClass ? primPolygonPool(r, n, static_cast<int16_t>(floats)) : nullptr;
+        f.pools[n - 3] = pool;
+        PooledPolygon* model = &f.models[n - 3];
+        std::memset(static_cast<void*>(model), 0, sizeof *model);
+        if (pool != nullptr)
+            primFillPooledPolygon(model, f.context, f.polygonClass, pool, n,
+                                  static_cast<int16_t>(floats), f.polygonFlags, f.ownerTag,
+                                  f.polygonLayout, f.attribute);
+    }
     // The longitudes of the walk around (each the one before plus a step)
     // and where it ends.
     int32_t steps = 0;
