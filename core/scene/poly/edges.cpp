@@ -30,14 +30,35 @@ struct EdgeTable {
     int32_t* headB;
     int32_t count;
     int32_t capacity;
+    int32_t most;  // one edge a corner: no mesh has more
 };
+
+// A closed mesh has one distinct edge for every two corners, so the table
+// starts at a little more than that and grows to one edge a corner only for
+// a mesh with many open borders. Half the size is half the fresh memory a
+// load touches, and under the allocator's limit for memory it hands out
+// again rather than mapping it anew.
+int32_t firstCapacity(int32_t corners) {
+    const int32_t half = corners / 2 + corners / 16 + 64;
+    return half < corners ? half : corners;
+}
+
+bool growEdges(EdgeTable& t) {
+    if (t.capacity >= t.most) return false;
+    const int32_t next = t.capacity > t.most / 2 ? t.most : 2 * t.capacity;
+    auto* e = static_cast<Edge*>(memRealloc(t.e, static_cast<size_t>(next) * sizeof(Edge)));
+    if (e == nullptr) return false;
+    t.e = e;
+    t.capacity = next;
+    return true;
+}
 
 bool insertEdge(EdgeTable& t, int32_t u, int32_t v) {
     int32_t lo = u < v ? u : v, hi = u < v ? v : u;
     for (int32_t k = t.headA[lo]; k >= 0; k = t.e[k].nextA) {
         if (t.e[k].b == hi) return true;
     }
-    if (t.count >= t.capacity) return false;
+    if (t.count >= t.capacity && !growEdges(t)) return false;
     int32_t k = t.count++;
     t.e[k] = {lo, hi, t.headA[lo], t.headB[hi]};
     t.headA[lo] = k;
@@ -71,13 +92,16 @@ void polyhBuildEdges(Polyhedron* p) {
     for (int32_t i = 0; i < p->faceCount; ++i) corners += loopCorners(p->faces[i]);
     if (corners == 0 || p->vertexCount == 0 || corners > INT32_MAX / 4) return;
     EdgeTable t = {};
-    t.capacity = static_cast<int32_t>(corners);
-    size_t n = static_cast<size_t>(t.capacity);
+    t.most = static_cast<int32_t>(corners);
+    t.capacity = firstCapacity(t.most);
     size_t V = p->vertexCount;
-    void* block = memAlloc(n * sizeof(Edge) + 2 * V * sizeof(int32_t));
-    if (!block) return;
-    t.e = static_cast<Edge*>(block);
-    t.headA = reinterpret_cast<int32_t*>(t.e + n);
+    t.e = static_cast<Edge*>(memAlloc(static_cast<size_t>(t.capacity) * sizeof(Edge)));
+    t.headA = static_cast<int32_t*>(memAlloc(2 * V * sizeof(int32_t)));
+    if (!t.e || !t.headA) {
+        memFree(t.e);
+        memFree(t.headA);
+        return;
+    }
     t.headB = t.headA + V;
     std::memset(t.headA, 0xFF, 2 * V * sizeof(int32_t));
     auto addLoop = [&](const FaceCorner* c, int16_t count) {
@@ -98,7 +122,8 @@ void polyhBuildEdges(Polyhedron* p) {
             ? static_cast<int32_t*>(memAlloc(3 * static_cast<size_t>(t.count) * sizeof(int32_t)))
             : nullptr;
     if (!out) {
-        memFree(block);
+        memFree(t.e);
+        memFree(t.headA);
         return;
     }
     int32_t w = 0;
@@ -127,7 +152,8 @@ void polyhBuildEdges(Polyhedron* p) {
             out[w++] = -2;
         }
     }
-    memFree(block);
+    memFree(t.e);
+    memFree(t.headA);
     out[w - 1] = -1;
     int32_t* shrunk =
         static_cast<int32_t*>(memRealloc(out, static_cast<size_t>(w) * sizeof(int32_t)));

@@ -79,6 +79,37 @@ TEST(Polyh, EdgeStrips) {
     }
     EXPECT_EQ(edges, 12u);
     nodeDeleteTree(cube);
+
+    // Loose triangles (an edge for every corner: the table grows) and a
+    // closed torus (an edge for every two): every edge once.
+    for (bool loose : {true, false}) {
+        Polyhedron* m = nullptr;
+        size_t want = 0;
+        if (loose) {
+            const uint32_t n = 3000;
+            std::vector<std::vector<uint32_t>> faces;
+            for (uint32_t i = 0; i < n; ++i) faces.push_back({3 * i, 3 * i + 1, 3 * i + 2});
+            m = makePoly(std::vector<float>(9 * n, 0.0f), faces);
+            want = size_t{3} * n;
+        } else {
+            m = primCreateTorus(60, 30, 0.5f);
+            ASSERT_NE(m, nullptr);
+            ASSERT_GE(polyhTessellate(m), 0);
+            want = size_t{3} * static_cast<size_t>(m->faceCount) / 2;
+        }
+        polyhBuildEdges(m);
+        std::set<std::pair<int32_t, int32_t>> all;
+        s = strips(m);
+        size_t count = 0;
+        for (size_t i = 1; i < s.size(); ++i) {
+            if (s[i] < 0 || s[i - 1] < 0) continue;
+            all.insert(std::minmax(s[i], s[i - 1]));
+            ++count;
+        }
+        EXPECT_EQ(count, all.size()) << loose;
+        EXPECT_EQ(count, want) << loose;
+        nodeDeleteTree(m);
+    }
 }
 
 TEST(Polyh, NormalCornersReversalAndPairing) {
