@@ -381,24 +381,29 @@ RenderStatus releaseChildState(Renderer*, Primitive* c) {
 }
 
 // The ray-trace links a primitive holds let go of (their fields are left).
-[[gnu::noinline]] void releaseTraceLinks(Primitive* p) {
+[[gnu::noinline]] void releaseHeldTraceLinks(Primitive* p) {
     if (p->traceEntry != nullptr && p->traceEntry != p && !(p->flags & kPrimTraceUncounted))
         libRelease(&p->traceEntry->obj);
     if (p->traceAncestor != nullptr && p->traceAncestor != p) libRelease(&p->traceAncestor->obj);
 }
 
+// releaseHeldTraceLinks for the destroy paths most polygons end through:
+// most hold no ray-trace links, so one test passes over both.
+[[gnu::always_inline]] inline void releaseTraceLinks(Primitive* p) {
+    const auto links =
+        reinterpret_cast<uintptr_t>(p->traceEntry) | reinterpret_cast<uintptr_t>(p->traceAncestor);
+    if (links != 0) [[unlikely]]
+        releaseHeldTraceLinks(p);
+}
+
 // destroyOne for a pooled polygon: the polygon class's, childless and
 // library-made, so its steps are these, and its block goes back to its pool.
-// Inline in the destroy function every polygon of an expansion ends through;
-// most polygons hold no ray-trace links, so one test passes over both.
+// Inline in the destroy function every polygon of an expansion ends through.
 [[gnu::always_inline]] inline void destroyPooledPolygon(Primitive* p) {
     PrimClass* c = p->primClass;
     if (p->renderData != nullptr) c->freeRenderData(c->renderer, p);
     releaseState(p);
-    const auto links =
-        reinterpret_cast<uintptr_t>(p->traceEntry) | reinterpret_cast<uintptr_t>(p->traceAncestor);
-    if (links != 0) [[unlikely]]
-        releaseTraceLinks(p);
+    releaseTraceLinks(p);
     auto* b = reinterpret_cast<PooledPolygon*>(reinterpret_cast<uint8_t*>(p) -
                                                offsetof(PooledPolygon, prim));
     BlockPool* pool = b->pool;
@@ -425,10 +430,7 @@ RenderStatus destroyRoomOne(Primitive* p) {
         return destroyOne(p);
     if (p->renderData != nullptr && c->freeRenderData) c->freeRenderData(c->renderer, p);
     releaseState(p);
-    const auto links =
-        reinterpret_cast<uintptr_t>(p->traceEntry) | reinterpret_cast<uintptr_t>(p->traceAncestor);
-    if (links != 0) [[unlikely]]
-        releaseTraceLinks(p);
+    releaseTraceLinks(p);
     polyFreeBlock(b);
     return 0;
 }
@@ -451,10 +453,8 @@ RenderStatus destroyOne(Primitive* p) {
     }
     if (p->renderData != nullptr && c->freeRenderData) c->freeRenderData(r, p);
     releaseState(p);
-    if (p->traceEntry != nullptr && p->traceEntry != p && !(p->flags & kPrimTraceUncounted))
-        libRelease(&p->traceEntry->obj);
+    releaseHeldTraceLinks(p);
     p->traceEntry = nullptr;
-    if (p->traceAncestor != nullptr && p->traceAncestor != p) libRelease(&p->traceAncestor->obj);
     p->traceAncestor = nullptr;
     if (RenderStatus rc = walkChildren(r, p, childCleanup); rc != 0) return rc;
     if (p->flags & kPrimMadeByLibrary) {

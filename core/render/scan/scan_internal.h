@@ -957,6 +957,12 @@ inline constexpr int32_t kFetchEdgeAhead = 16;
 inline bool isEdgeMarker(const ScanMarker* m) {
     return m->release == freePEN;
 }
+// A polygon edge's slot in a y-sort bucket: it carries the edge and names
+// the edges' shared marker, with no tags.
+inline YSlot penSlot(Skeleton* s, PEN* e) {
+    return YSlot{enterPEN, reinterpret_cast<Primitive*>(e),
+                 reinterpret_cast<uintptr_t>(&s->edgeMarker)};
+}
 RenderStatus freeLEN(Skeleton* s, void* node);
 int32_t spanPEN(Skeleton* s, OutputDesc* od, Span* span, PEN* left, PEN* right);
 
@@ -1073,10 +1079,7 @@ inline int32_t directRowOf(const Skeleton* s) {
     // The slot names the shared marker: it takes no tags and sends no
     // edges of the walk back to the bucket.
     RenderStatus rc = rsBadBucket;
-    if (index >= 0 && index <= s->ysort.highest)
-        rc = ysortSlotAdd(&s->ysort, index,
-                          YSlot{enterPEN, reinterpret_cast<Primitive*>(e),
-                                reinterpret_cast<uintptr_t>(&s->edgeMarker)});
+    if (index >= 0 && index <= s->ysort.highest) rc = ysortSlotAdd(&s->ysort, index, penSlot(s, e));
     if (rc != 0) {
         freePEN(s, e);
         return errorHandler(rsRenderError | rc, r->view.context, 0);

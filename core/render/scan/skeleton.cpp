@@ -583,9 +583,7 @@ RenderStatus directBackToBucket(Skeleton* s) {
                 break;
             continue;
         }
-        if (ysortSlotAdd(&s->ysort, s->currentRow,
-                         YSlot{enterPEN, static_cast<Primitive*>(t.owner()),
-                               reinterpret_cast<uintptr_t>(&s->edgeMarker)}) != 0)
+        if (ysortSlotAdd(&s->ysort, s->currentRow, penSlot(s, static_cast<PEN*>(t.owner()))) != 0)
             break;
     }
     // Without room for all, the rest stay on the band.
