@@ -125,6 +125,11 @@ int32_t colourIo(uint8_t* c, int32_t n, bool alpha, ChunkFile* f) {
     return 0;
 }
 
+// One colour of four bytes: " rgb %g,%g,%g alpha %g " or four floats.
+int32_t animKeyRgbaIo(uint8_t* c, ChunkFile* f) {
+    return colourIo(c, 4, true, f);
+}
+
 // Looking for the file an image name read from a file names.
 char* gMissing = nullptr;
 AtomHandle resolveImageName(const char* name, uint16_t missingBit) {
@@ -368,7 +373,7 @@ int32_t invisibleIo(AnimFrame* k, ChunkFile* f) {
 
 // Material, light and scene keys.
 int32_t colorIo(AnimFrame* k, ChunkFile* f) {
-    return colourIo(frameData(k), 4, true, f);
+    return animKeyRgbaIo(frameData(k), f);
 }
 int32_t surfaceIo(AnimFrame* k, ChunkFile* f) {
     float* v = fl(k, 0);
@@ -429,7 +434,7 @@ int32_t procBlockIo(AnimFrame* k, uint16_t kind, ChunkFile* f) {
     uint8_t* d = frameData(k) + 4;
     const int32_t colours = kind == 1 ? 4 : 2;
     for (int32_t i = 0; i < colours; ++i)
-        if (int32_t rc = colourIo(d + 4 * i, 4, true, f); rc < 0) return rc;
+        if (int32_t rc = animKeyRgbaIo(d + 4 * i, f); rc < 0) return rc;
     float* v = reinterpret_cast<float*>(d + 4 * colours);
     int32_t rc = 0;
     const bool t = text(f), w = writing(f);

@@ -59,7 +59,11 @@ void dropText(AtomEntry* e) {
     e->text = nullptr;
 }
 
-AtomBlock* gHead = nullptr;
+// The table: its blocks, newest first.
+struct AtomTable {
+    AtomBlock* head;
+};
+AtomTable gTable = {};
 
 // Index beside the blocks.
 AtomBlock** gBlocks = nullptr;  // by base / 64
@@ -95,7 +99,7 @@ uint64_t entryWord(const AtomEntry& e) {
 [[gnu::noinline]] AtomBlock* walkedBlockOf(AtomHandle handle) {
     // Handles and bases compare as signed 16-bit values.
     int32_t h = static_cast<int16_t>(handle);
-    for (AtomBlock* b = gHead; b; b = b->next) {
+    for (AtomBlock* b = gTable.head; b; b = b->next) {
         int32_t d = h - static_cast<int16_t>(b->base);
         if (d >= 0 && d < kEntriesPerBlock) return b;
     }
@@ -256,26 +260,26 @@ void indexInsert(AtomHandle handle, bool mayRepeat) {
 }
 
 AtomBlock* newBlock() {
-    if (gHead && gHead->base / kEntriesPerBlock + 1 >= kMaxBlocks) return nullptr;
+    if (gTable.head && gTable.head->base / kEntriesPerBlock + 1 >= kMaxBlocks) return nullptr;
     void* memory = memCalloc(sizeof(AtomBlock) + alignof(AtomBlock) - 1);
     if (!memory) return nullptr;
     const auto at = (reinterpret_cast<uintptr_t>(memory) + alignof(AtomBlock) - 1) &
                     ~uintptr_t{alignof(AtomBlock) - 1};
     AtomBlock* b = new (reinterpret_cast<void*>(at)) AtomBlock();
     b->memory = memory;
-    b->base = gHead ? static_cast<uint16_t>(gHead->base + kEntriesPerBlock) : 0;
+    b->base = gTable.head ? static_cast<uint16_t>(gTable.head->base + kEntriesPerBlock) : 0;
     b->freeCount = kEntriesPerBlock;
-    b->next = gHead;
+    b->next = gTable.head;
     if (gIndexOk && !indexAddBlock(b)) indexDrop();
-    gHead = b;
+    gTable.head = b;
     return b;
 }
 // Stores a copy of the first length bytes of text in the lowest free entry
 // of the newest block that has one and indexes it; 0 without memory.
 AtomHandle addEntry(const char* text, uint16_t length, uint16_t hash, uint64_t key,
                     bool mayRepeat) {
-    if (!gHead) return 0;
-    AtomBlock* b = gHead;
+    if (!gTable.head) return 0;
+    AtomBlock* b = gTable.head;
     while (b && b->freeCount == 0) b = b->next;
     if (!b && !(b = newBlock())) return 0;
     int32_t i = 0;
@@ -299,7 +303,7 @@ AtomHandle addEntry(const char* text, uint16_t length, uint16_t hash, uint64_t k
 }  // namespace
 
 int32_t atomTableInit() {
-    if (gHead) atomTableFree();
+    if (gTable.head) atomTableFree();
     gIndexOk = true;
     gSlots = static_cast<IndexSlot*>(memCalloc(kFirstSlots * sizeof(IndexSlot)));
     if (gSlots) {
@@ -316,11 +320,11 @@ int32_t atomTableInit() {
 }
 
 void atomTableFree() {
-    while (gHead) {
-        AtomBlock* next = gHead->next;
-        for (AtomEntry& e : gHead->entries) dropText(&e);
-        memFree(gHead->memory);
-        gHead = next;
+    while (gTable.head) {
+        AtomBlock* next = gTable.head->next;
+        for (AtomEntry& e : gTable.head->entries) dropText(&e);
+        memFree(gTable.head->memory);
+        gTable.head = next;
     }
     indexDrop();
 }
@@ -337,7 +341,7 @@ uint16_t atomHash(const char* text, uint16_t* hash) {
 }
 
 AtomHandle atomFindPlain(const char* text, uint16_t hash) {
-    for (AtomBlock* b = gHead; b; b = b->next) {
+    for (AtomBlock* b = gTable.head; b; b = b->next) {
         for (int32_t i = 0; i < kEntriesPerBlock; ++i) {
             const AtomEntry& e = b->entries[i];
             if (e.hash == hash && e.refs && e.text && std::strcmp(e.text, text) == 0)
@@ -356,7 +360,7 @@ AtomHandle atomFindIndexed(const char* text) {
 namespace {
 // Interning without the index: the block walk.
 [[gnu::noinline]] AtomHandle internWalked(const char* text) {
-    if (!gHead || !text) return 0;
+    if (!gTable.head || !text) return 0;
     uint16_t hash = 0;
     uint16_t length = atomHash(text, &hash);
     if (length == 0) return 0;

@@ -13,7 +13,7 @@ struct ErrorCodeEntry {
 };
 
 // Searched from the top; the end pair has a code of 0.
-constexpr ErrorCodeEntry kErrorCodeTable[] = {
+constexpr ErrorCodeEntry ErrorCodeTable[] = {
     {-1, 7001},   {-2, 7002},   {-3, 7003},   {-4, 7004},   {-5, 7005},   {-11, 7007},
     {-12, 7008},  {-13, 7009},  {-14, 7010},  {-15, 7011},  {-16, 7012},  {-17, 7013},
     {-50, 7014},  {-51, 7015},  {-150, 7016}, {-151, 7017}, {-152, 7018}, {-153, 7019},
@@ -43,7 +43,7 @@ constexpr ErrnoEntry kErrnoTable[] = {
 
 uint16_t errMessageId(int32_t code) {
     if (code >= 0 || code == errCancelled || code == errReported) return 0;
-    for (const ErrorCodeEntry* e = kErrorCodeTable; e->code < 0; ++e) {
+    for (const ErrorCodeEntry* e = ErrorCodeTable; e->code < 0; ++e) {
         if (e->code == code) return e->stringId;
     }
     return kUnknownErrorId;

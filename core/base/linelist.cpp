@@ -6,10 +6,10 @@
 #include "core/base/mem.h"
 #include "core/view/redraw.h"
 
-void lineListAdd(LineListBlock** head, const float* segment) {
-    LineListBlock* b = *head;
+void lineListAdd(LineList** head, const float* segment) {
+    LineList* b = *head;
     if (!b || b->count >= 30) {
-        b = static_cast<LineListBlock*>(memCalloc(sizeof(LineListBlock)));
+        b = static_cast<LineList*>(memCalloc(sizeof(LineList)));
         if (!b) return;
         b->next = *head;
         *head = b;
@@ -17,13 +17,13 @@ void lineListAdd(LineListBlock** head, const float* segment) {
     std::memcpy(b->seg[b->count++], segment, 6 * sizeof(float));
 }
 
-void lineListDraw(LineListBlock* first, DriverInstance* drv) {
-    for (LineListBlock* b = first; b; b = b->next)
+void lineListDraw(LineList* first, DriverInstance* drv) {
+    for (LineList* b = first; b; b = b->next)
         for (uint32_t i = 0; i < b->count; ++i) drvDrawLine(drv, b->seg[i], b->seg[i] + 3);
 }
 
-void lineListFree(LineListBlock** head) {
-    while (LineListBlock* b = *head) {
+void lineListFree(LineList** head) {
+    while (LineList* b = *head) {
         *head = b->next;
         memFree(b);
     }

@@ -6,15 +6,15 @@
 
 struct DriverInstance;
 
-struct LineListBlock {
-    LineListBlock* next;
+struct LineList {
+    LineList* next;
     uint32_t count;    // segments used, 0-30
     float seg[30][6];  // a[3], b[3]
 };
 
 // Appends to the newest block (a new block first when it is full or there
 // is none); nothing when memory runs out.
-void lineListAdd(LineListBlock** head, const float* segment);
+void lineListAdd(LineList** head, const float* segment);
 // The driver's line method for every segment, newest block first.
-void lineListDraw(LineListBlock* first, DriverInstance* drv);
-void lineListFree(LineListBlock** head);
+void lineListDraw(LineList* first, DriverInstance* drv);
+void lineListFree(LineList** head);

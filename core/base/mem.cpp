@@ -28,8 +28,12 @@
 #endif
 
 namespace {
-uint32_t gBlocks = 0;
-uint32_t gBytes = 0;
+// The C heap's and the pool's blocks, counted in and out.
+struct TrackedHeap {
+    uint32_t blocks;
+    uint32_t bytes;
+};
+TrackedHeap gHeap = {};
 int32_t gFailCountdown = 0;
 bool gPool = VLX_MEM_POOL_DEFAULT;
 
@@ -46,13 +50,13 @@ size_t blockSize(void* block) {
 
 // For C heap blocks only.
 void countIn(void* block) {
-    gBlocks += 1;
-    gBytes += static_cast<uint32_t>(malloc_usable_size(block));
+    gHeap.blocks += 1;
+    gHeap.bytes += static_cast<uint32_t>(malloc_usable_size(block));
 }
 
 void countOut(void* block) {
-    gBlocks -= 1;
-    gBytes -= static_cast<uint32_t>(malloc_usable_size(block));
+    gHeap.blocks -= 1;
+    gHeap.bytes -= static_cast<uint32_t>(malloc_usable_size(block));
 }
 
 // Large blocks ask for huge pages over their 2 MB-aligned inside: the
@@ -76,8 +80,8 @@ void* poolTake(size_t size) {
     uint32_t n = 0;
     void* p = slabAlloc(size, &n);
     if (p) {
-        gBlocks += 1;
-        gBytes += n;
+        gHeap.blocks += 1;
+        gHeap.bytes += n;
     }
     return p;
 }
@@ -130,8 +134,8 @@ void* memCalloc(size_t size) {
         void* p = slabAlloc(size, &n);
         if (p) {
             std::memset(p, 0, n);
-            gBlocks += 1;
-            gBytes += n;
+            gHeap.blocks += 1;
+            gHeap.bytes += n;
             return p;
         }
         reportNoMemory();
@@ -186,8 +190,8 @@ void* memRealloc(void* block, size_t size) {
 void memFree(void* block) {
     if (!block) return;
     if (uint32_t n = slabBlockSize(block)) {
-        gBlocks -= 1;
-        gBytes -= n;
+        gHeap.blocks -= 1;
+        gHeap.bytes -= n;
         slabFree(block);
         return;
     }
@@ -223,8 +227,8 @@ int32_t memDup(const void* src, void** out, size_t size) {
 }
 
 void memGetCounts(uint32_t* blocks, uint32_t* bytes) {
-    if (blocks) *blocks = gBlocks;
-    if (bytes) *bytes = gBytes;
+    if (blocks) *blocks = gHeap.blocks;
+    if (bytes) *bytes = gHeap.bytes;
 }
 
 void memFailAfter(int32_t n) {

@@ -195,13 +195,12 @@ void rows(DockList* l, int32_t gap, int32_t top, int32_t limitRight, int32_t* ed
     *edge = far;
 }
 
-void freeEntry(DockEntry* e);
+void dockFreeEntry(DockEntry* e);
 
 void freeChain(DockEntry* first) {
     while (first) {
         DockEntry* n = first->next;
-        first->prev = first->next = nullptr;
-        freeEntry(first);
+        dockFreeEntry(first);
         first = n;
     }
 }
@@ -222,8 +221,10 @@ void unlinkEntry(DockEntry* e) {
     unlinkFromList(listOf(e->code), e);
 }
 
-// Frees an entry that is already unlinked.
-void freeEntry(DockEntry* e) {
+// Unlinks the entry from its siblings and frees it with its children,
+// each closing its panel.
+void dockFreeEntry(DockEntry* e) {
+    unlinkEntry(e);
     freeChain(e->child);
     e->child = nullptr;
     ShowWindow(e->box->window, SW_HIDE);
@@ -445,8 +446,7 @@ int32_t dockRemoveBox(ControlBox* box, int32_t defer) {
     DockEntry* e = findEntry(box);
     if (!e) return 0;
     ShowWindow(box->window, SW_HIDE);
-    unlinkEntry(e);
-    freeEntry(e);
+    dockFreeEntry(e);
     if (!defer) dockRelayout();
     return 1;
 }
@@ -668,8 +668,7 @@ void dockTidyPanels() {
         again = false;
         for (DockEntry* e = gDock->docked.head; e; e = e->next)
             if (e->box->closable) {
-                unlinkFromList(&gDock->docked, e);
-                freeEntry(e);
+                dockFreeEntry(e);
                 again = true;
                 break;
             }

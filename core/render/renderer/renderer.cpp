@@ -102,13 +102,13 @@ RenderStatus setList(char** texts, int32_t count, const int16_t* groups, int32_t
     return 0;
 }
 
-RenderStatus methodSurfaceProcs(Renderer* r, char** texts, int32_t count, const int16_t* groups,
-                                int32_t gc) {
+RenderStatus rendererSetSurfaceProcs(Renderer* r, char** texts, int32_t count,
+                                     const int16_t* groups, int32_t gc) {
     return setList(texts, count, groups, gc, &r->currentState->surfaceProcs);
 }
 
-RenderStatus methodLightProcs(Renderer* r, char** texts, int32_t count, const int16_t* groups,
-                              int32_t gc) {
+RenderStatus rendererSetLightProcs(Renderer* r, char** texts, int32_t count, const int16_t* groups,
+                                   int32_t gc) {
     if (RenderStatus rc = setList(texts, count, groups, gc, &r->currentState->lightProcs); rc != 0)
         return rc;
     if (r->optionFlags & kOptEarlyLights) {
@@ -118,15 +118,15 @@ RenderStatus methodLightProcs(Renderer* r, char** texts, int32_t count, const in
     return 0;
 }
 
-RenderStatus methodAtmosphereProcs(Renderer* r, char** texts, int32_t count) {
+RenderStatus rendererSetAtmosphereProcs(Renderer* r, char** texts, int32_t count) {
     return setList(texts, count, nullptr, 0, &r->atmosphereProcs);
 }
 
-RenderStatus methodBackgroundProcs(Renderer* r, char** texts, int32_t count) {
+RenderStatus rendererSetBackgroundProcs(Renderer* r, char** texts, int32_t count) {
     return setList(texts, count, nullptr, 0, &r->view.backgroundProcs);
 }
 
-RenderStatus methodConcat(Renderer* r, const float m[16]) {
+RenderStatus rendererConcatTransform(Renderer* r, const float m[16]) {
     StateNode* s = r->currentState;
     std::memcpy(s->localMatrix, m, sizeof s->localMatrix);
     matrixMultiply(m, s->transform.point, s->transform.point);
@@ -150,11 +150,11 @@ RenderStatus rendererInitCommon(RenderContext* ctx, Renderer* r, TableCache* cac
                 sizeof(Renderer) - sizeof(LibObject));
     r->m.destroy = rendererFreeCommon;
     r->m.render = nullFuncZero;
-    r->m.concatTransform = methodConcat;
-    r->m.setSurfaceProcs = methodSurfaceProcs;
-    r->m.setAtmosphereProcs = methodAtmosphereProcs;
-    r->m.setBackgroundProcs = methodBackgroundProcs;
-    r->m.setLightProcs = methodLightProcs;
+    r->m.concatTransform = rendererConcatTransform;
+    r->m.setSurfaceProcs = rendererSetSurfaceProcs;
+    r->m.setAtmosphereProcs = rendererSetAtmosphereProcs;
+    r->m.setBackgroundProcs = rendererSetBackgroundProcs;
+    r->m.setLightProcs = rendererSetLightProcs;
     r->m.addValue = nullFuncStubbed;
     r->m.addObject = nullFuncStubbed;
     r->m.addPrimitive = nullFuncStubbed;

@@ -156,14 +156,15 @@ RenderStatus drawOutputBegin(Skeleton* s) {
         s->accList.seg = s->scratchList.seg = s->layerList.seg = nullptr;
         return rc;
     }
-    if (ShadingContext* sc = s->renderer->shadingContext) {
-        sc->sampleCount = 0;
-        sc->sampleInfoCount = 0;
-    }
-    s->outX = 0;
+    batchReset(s);
     // With a crop every stretch is cut at its edges.
     s->wholeRunMax = cropOn(s->renderer) ? 0 : batchPieceMax(batchRayFilter(s->renderer));
     s->columnStretchBlank = s->wholeRunMax > 0 && runFilterEdgeOnly(s->od);
+    return scanOutputBegin(s);
+}
+
+RenderStatus scanOutputBegin(Skeleton* s) {
+    s->outX = 0;
     return s->od->ops.filterBegin(&s->filter);
 }
 

@@ -1178,11 +1178,15 @@ void emitBatch(Skeleton* s, OutputDesc* od, const BatchRun* runs, int32_t n,
                const RunSegment* segs);
 void scanRowEnd(Skeleton* s, OutputDesc* od);
 RenderStatus drawOutputBegin(Skeleton* s);
+// The row starts at x 0 and the filter begins.
+RenderStatus scanOutputBegin(Skeleton* s);
 RenderStatus drawOutputEnd(Skeleton* s);
 RenderStatus outputRun(uint8_t* p, const float c[4], int32_t n);
 int32_t premultiplySegments(SegmentList* l);
 [[nodiscard]] RenderStatus batchBuffersAlloc(Skeleton* s);
 void batchBuffersFree(Skeleton* s);
+// The shading context's sample and sample-info counts back to 0.
+void batchReset(Skeleton* s);
 [[nodiscard]] RenderStatus batchAddRun(Skeleton* s, OutputDesc* od, Span* span, const PixelRun* p,
                                        int32_t x);
 [[nodiscard]] RenderStatus batchFlush(Skeleton* s, OutputDesc* od);

@@ -88,6 +88,13 @@ RenderStatus batchBuffersAlloc(Skeleton* s) {
     return 0;
 }
 
+void batchReset(Skeleton* s) {
+    if (ShadingContext* sc = s->renderer->shadingContext) {
+        sc->sampleCount = 0;
+        sc->sampleInfoCount = 0;
+    }
+}
+
 void batchBuffersFree(Skeleton* s) {
     freeBytes(s->batchSegments);
     freeBytes(s->batchRuns);

@@ -40,6 +40,10 @@ RenderStatus shadowQuery(ProcInstance* p, float out[8], int32_t) {
     return 0;
 }
 
+RenderStatus shadowDestroy(ProcInstance* p) {
+    return procRelease(p);
+}
+
 ProcSlots makeSlots() {
     ProcSlots s;
     procDefaultSlots(&s);
@@ -47,7 +51,7 @@ ProcSlots makeSlots() {
     s.declare = shadowDeclare;
     s.prepare = nullptr;
     s.shade = nullptr;
-    s.destroy = procRelease;
+    s.destroy = shadowDestroy;
     s.query = shadowQuery;
     return s;
 }

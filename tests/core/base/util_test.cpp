@@ -44,7 +44,7 @@ TEST(FsDirTest, MakeAndRemove) {
 }
 
 TEST(LineListTest, ThirtyFirstSegmentMakesANewBlockDrawnFirst) {
-    LineListBlock* head = nullptr;
+    LineList* head = nullptr;
     for (int i = 0; i < 31; ++i) {
         float s[6] = {float(i), 0, 0, float(i), 1, 0};
         lineListAdd(&head, s);
