@@ -10,6 +10,7 @@
 #include "core/base/atom.h"
 #include "core/base/costable.h"
 #include "core/base/io/config.h"
+#include "core/base/io/privtemp.h"
 #include "core/base/mtool.h"
 #include "core/base/node.h"
 #include "core/base/statevars.h"
@@ -55,6 +56,7 @@ void appShutdown() {
     plugShutdown();
     mtoolRemoveAll();
     paint3dCleanFolders();
+    privtempRemove();
     plastiFreeAll();
     (void)nodeDeleteAndClear(sceneLiveHolder());
     viewDestroyAll();

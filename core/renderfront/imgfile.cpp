@@ -2,6 +2,7 @@
 #include "core/renderfront/imgfile.h"
 #include "core/base/statevars.h"
 #include "core/base/atom.h"
+#include "core/base/io/privtemp.h"
 #include <cstdlib>
 
 #include <strings.h>
@@ -50,10 +51,6 @@ int64_t imgFileSize(FILE* f) {
 }
 
 std::string imgTempPath(const char* name) {
-    const char* dir = atomGetString(svGet(28));
-    if (dir == nullptr || *dir == '\0') dir = std::getenv("TMPDIR");
-    if (dir == nullptr || *dir == '\0') dir = "/tmp";
-    std::string p = dir;
-    if (p.back() != '/') p += '/';
-    return p + name;
+    const char* dir = privtempDir();
+    return dir ? std::string(dir) + name : std::string();
 }

@@ -22,6 +22,6 @@ bool imgNameHasExtension(const char* fileName, const char* ext);
 // Size of an open file in bytes, -1 when unknown.
 int64_t imgFileSize(FILE* f);
 
-// The path of a scratch file of the render front end: name in the
-// temporary directory (state 28), else in $TMPDIR, else in /tmp.
+// The path of a scratch file of the render front end: name in the run's
+// private temporary folder; empty when the folder cannot be made.
 [[nodiscard]] std::string imgTempPath(const char* name);

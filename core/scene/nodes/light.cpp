@@ -16,6 +16,7 @@
 #include "core/base/io/chunkfile.h"
 #include "core/base/io/fsutil.h"
 #include "core/base/io/objblocks.h"
+#include "core/base/io/privtemp.h"
 #include "core/scene/nodes/axes.h"
 #include "core/base/matrix.h"
 #include "core/base/nodedraw.h"
@@ -310,9 +311,9 @@ void lightShadowMapName(void* light, char* out, size_t capacity, int32_t face) {
     const LightNode* l = static_cast<const LightNode*>(light);
     char name[16];
     std::snprintf(name, sizeof name, "sp%4.4d.tm%c", l->mapNumber, 'p' + face);
-    const char* dir = atomGetString(svGet(28));
+    const char* dir = privtempDir();
     char full[kFsPathMax];
-    if (fsJoinPath(dir ? dir : "", name, full) < 0) full[0] = 0;
+    if (!dir || fsJoinPath(dir, name, full) < 0) full[0] = 0;
     std::snprintf(out, capacity, "%s", full);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/base/atom.h"
+#include "core/base/io/privtemp.h"
 #include "core/base/io/stream.h"
 #include "core/base/statevars.h"
 #include "core/renderfront/accbuf.h"
@@ -214,6 +215,9 @@ TEST_F(FileOut, SecondFieldTakesOddRowsFromTheFirst) {
     ctx.fieldFlags = 1;
     ASSERT_EQ(render(100), 0);  // the first field, spooled
     EXPECT_EQ(pixels(mem, 4), std::vector<uint8_t>(size_t(w) * h * 4, 0)) << "nothing written yet";
+    EXPECT_EQ(access((std::string(privtempDir()) + "vxfrend.tmp").c_str(), F_OK), 0)
+        << "the spool lies in the private folder";
+    EXPECT_NE(access(path("vxfrend.tmp").c_str(), F_OK), 0) << "never under its guessable name";
     ctx.fieldFlags = 3;
     ASSERT_EQ(render(0), 0);  // the second field
     const std::vector<uint8_t> got = pixels(mem, 4);
