@@ -11,6 +11,8 @@
 #include "core/base/statevars.h"
 #include "core/scene/material/mateditor.h"
 #include "core/scene/material/material.h"
+#include "core/scene/material/texfind.h"
+#include "core/scene/material/texreg.h"
 #include "core/ui/cursor.h"
 #include "core/ui/filedlg.h"
 #include "core/ui/msgbox.h"
@@ -81,6 +83,23 @@ void removeSelected() {
     gLib->changed = true;
     notify(-1);
     showSelectedName();
+}
+
+// After a library was read: the texture files its materials name are
+// looked for with a registry of their own, so each missing name is asked
+// for once, and those still missing are listed under the library's name.
+// 0, or errNoMemory without a registry.
+int32_t resolveLibraryTextures(const char* libraryPath) {
+    if (texRegInit() < 0) return errNoMemory;
+    char* missing = nullptr;
+    matLibResolveTextures(&missing);
+    svSet(669, 1);
+    texRegFree();
+    if (missing) {
+        texWarnMissing(libraryPath, missing);
+        memFree(missing);
+    }
+    return 0;
 }
 
 void handler244(uint16_t state, uint16_t value, uint16_t old) {
@@ -256,6 +275,10 @@ int32_t matLibLoad() {
     matLibClearAll();
     svSet(148, 0);
     if (matLibReadFile(atomGetString(rec.chosen)) < 0) (void)msgBoxInfo(5001, 5059);
+    if (resolveLibraryTextures(atomGetString(rec.chosen)) < 0) {
+        atomRelease(rec.chosen);
+        return errNoMemory;
+    }
     stateSet(250, rec.chosen);
     return 0;
 }
@@ -293,6 +316,7 @@ int32_t matLibOpen() {
         svSet(148, 0);
         (void)matLibReadFile(atomGetString(name));
         stateSet(250, atomAddRef(name));
+        (void)resolveLibraryTextures(atomGetString(name));
     }
     if (name) atomRelease(name);
     return 0;
@@ -334,11 +358,13 @@ int32_t matLibInsert(int32_t index, MaterialNode* material, ThumbImage* thumbnai
     }
     MatLibEntry& e = gLib->entries[at];
     e.material = material ? material : matNewFromEditor();
-    if (thumbnail && (thumbnail->width != kThumbSize || thumbnail->height != kThumbSize)) {
+    if (!thumbnail) {
+        thumbnail = matLibRenderThumb(e.material, nullptr, kThumbSize, kThumbSize);
+    } else if (thumbnail->width != kThumbSize || thumbnail->height != kThumbSize) {
+        // Rendered when the entry is first shown (matLibGetThumb).
         imgFree(thumbnail);
         thumbnail = nullptr;
     }
-    if (!thumbnail) thumbnail = matLibRenderThumb(e.material, nullptr, kThumbSize, kThumbSize);
     e.thumbnail = thumbnail;
     if (!name) {
         char text[64];
@@ -452,6 +478,11 @@ int32_t matLibWriteFile(const char* path, uint16_t form) {
     if (rc >= 0) return chunkWriteEndAndClose(&f);
     (void)chunkClose(&f);
     return rc;
+}
+
+void matLibResolveTextures(char** missing) {
+    for (int32_t i = 0; gLib && i < gLib->count; ++i)
+        if (MaterialNode* m = gLib->entries[i].material) matResolveTextureFiles(m, missing);
 }
 
 int32_t matLibCount() {

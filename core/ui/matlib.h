@@ -51,6 +51,9 @@ int32_t matLibReset();
 // Writes every entry to path; 0 or an error code.
 [[nodiscard]] int32_t matLibWriteFile(const char* path, uint16_t form);
 [[nodiscard]] int32_t matLibEntrySerialize(MatLibEntry* entry, ChunkFile* f);
+// Looks for the texture files of every entry's material again; names not
+// found are appended to *missing (a tracked block, one name a line).
+void matLibResolveTextures(char** missing);
 [[nodiscard]] int32_t matLibCount();
 [[nodiscard]] const MatLibEntry* matLibEntryAt(int32_t index);
 [[nodiscard]] ThumbImage* matLibGetThumb(int32_t index);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -67,6 +68,37 @@ TEST_F(MatLib, InsertKeepsOrderAndNotifies) {
     matLibClearAll();
     EXPECT_EQ(matLibCount(), 0);
     EXPECT_EQ(told.back(), -1);
+}
+
+// A preview renderer that fills every row and counts its calls.
+int gRenders = 0;
+int32_t countingPreview(MatLibRowWriter write, uintptr_t target, uint32_t, int32_t width,
+                        int32_t height, MaterialNode*) {
+    ++gRenders;
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 4, 255);
+    for (int32_t y = -1; y < height; ++y) (void)write(target, row.data(), y, width);
+    return 1;
+}
+
+TEST_F(MatLib, PreviewsRenderAtInsertOrWhenFirstShown) {
+    matLibSetPreviewRenderer(countingPreview);
+    gRenders = 0;
+    // Without a picture the preview is made at once.
+    ASSERT_EQ(matLibInsert(-1, material(), nullptr, atomIntern("Plain"), 0), 0);
+    EXPECT_EQ(gRenders, 1);
+    EXPECT_NE(matLibEntryAt(0)->thumbnail, nullptr);
+    // A picture of another size is dropped and rendered when first asked for.
+    ASSERT_EQ(matLibInsert(-1, material(), pattern(8, 8, 1), atomIntern("Small"), 0), 1);
+    EXPECT_EQ(gRenders, 1);
+    EXPECT_EQ(matLibEntryAt(1)->thumbnail, nullptr);
+    const ThumbImage* shown = matLibGetThumb(1);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(gRenders, 2);
+    EXPECT_EQ(shown->width, kThumbSize);
+    EXPECT_EQ(shown->height, kThumbSize);
+    EXPECT_EQ(matLibGetThumb(1), shown);
+    EXPECT_EQ(gRenders, 2);
+    matLibSetPreviewRenderer(nullptr);
 }
 
 TEST_F(MatLib, FilesRoundTripInBothForms) {
@@ -203,6 +235,44 @@ TEST_F(MatLib, LoadAndSaveThroughTheDialogs) {
     ASSERT_EQ(matLibCount(), 1);
     EXPECT_STREQ(atomGetString(matLibGetName(0)), "Saved");
     EXPECT_STREQ(atomGetString(svGet(250)), path.c_str());
+}
+
+TEST_F(MatLib, LoadingFindsTheMaterialsTexturesAgain) {
+    // One texture named as another system wrote it (backslashes) that is
+    // here, one that is nowhere: the first is found, the second is listed
+    // once under the library's name.
+    appRegisterWindowClasses(GetModuleHandle(nullptr));
+    const std::string here = dir_ + "/wood.bmp";
+    FILE* f = fopen(here.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("BM", f);
+    fclose(f);
+    std::string foreign = here;
+    foreign[dir_.size()] = '\\';
+    MaterialNode* found = material();
+    found->texFile = atomIntern(foreign.c_str());
+    MaterialNode* lost = material();
+    lost->bumpFile = atomIntern("C:\\gone\\lost-bump.bmp");
+    ASSERT_EQ(matLibInsert(-1, found, nullptr, atomIntern("Wood"), 0), 0);
+    ASSERT_EQ(matLibInsert(-1, lost, nullptr, atomIntern("Lost"), 0), 1);
+    const std::string path = dir_ + "/textures.mlb";
+    ASSERT_EQ(matLibWriteFile(path.c_str(), kChunkFormText), 0);
+    matLibClearAll();
+
+    svSet(669, 0);  // no asking for the missing file
+    headlessClearMessageBoxes();
+    headlessQueueFileDialogAnswer(path.c_str(), 1);
+    stateSet(248, 1);
+    ASSERT_EQ(matLibCount(), 2);
+    EXPECT_STREQ(atomGetString(matLibEntryAt(0)->material->texFile), here.c_str());
+    EXPECT_EQ(matLibEntryAt(1)->material->bumpFile, 0);
+    ASSERT_EQ(headlessMessageBoxCount(), 1u);
+    const std::string& text = headlessMessageBoxAt(0)->text;
+    EXPECT_NE(text.find("lost-bump.bmp"), std::string::npos) << text;
+    EXPECT_NE(text.find("textures.mlb"), std::string::npos) << text;
+    EXPECT_EQ(svGet(669), 1);
+    remove(here.c_str());
+    remove(path.c_str());
 }
 
 }  // namespace
