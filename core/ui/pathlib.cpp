@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/anim/anim.h"
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
 #include "core/base/io/fsutil.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
 #include "core/base/statevars.h"
+#include "core/model/selection.h"
 #include "core/scene/files/objfile.h"
 #include "core/scene/svc/foreignkinds.h"
 #include "core/ui/filedlg.h"
@@ -17,6 +19,7 @@
 #include "core/ui/msgbox.h"
 #include "core/ui/resource.h"
 #include "core/ui/stateset.h"
+#include "core/ui/svc/neighbours.h"
 
 namespace {
 
@@ -31,6 +34,41 @@ void* pathAt(int32_t index) {
     if (!gRoot || index < 0) return nullptr;
     void* p = nodeFirstSubobject(gRoot);
     for (int32_t i = 0; p && i < index; ++i) p = nodeNextSubobject(p);
+    return p;
+}
+
+// Tool-group bits (state 36) and point-edit modes (state 100) that choose
+// what is added.
+constexpr uint16_t kToolPath = 0x800;
+constexpr uint16_t kToolSplinePolygon = 0x1000;
+constexpr uint16_t kPeditSweeps = 0x20 | 0x40 | 0x100;  // Sweep, Tip, Macro/Sweep
+// The frame types a spline polygon's path is given: move, rotate, scale.
+constexpr uint16_t kSplineTracks[] = {3, 2, 4};
+
+// A new unattached path named with the string, holding a copy of source's
+// animation script when it has one; null when it cannot be made.
+void* newPath(uint32_t nameId, void* source) {
+    void* p = nullptr;
+    if (pathCreate(&p, nullptr) < 0 || !p) return nullptr;
+    char text[kNameTextBuffer];
+    (void)resLoadString(nameId, text, sizeof text);
+    if (nodeSetName(p, text, 0) < 0 || animCopyScript(source, p) < 0)
+        (void)nodeDeleteAndClearRaw(&p);
+    return p;
+}
+
+// The path of a spline polygon: its script, with move, rotate and scale
+// tracks; null when it cannot be made.
+void* splinePath(void* object) {
+    void* p = newPath(8280, object);  // "Path"
+    if (p && !animGetScript(p)) {
+        void* script = nullptr;
+        if (animScriptCreate(p, &script) < 0) (void)nodeDeleteAndClearRaw(&p);
+    }
+    for (uint16_t type : kSplineTracks) {
+        AnimTrack* t = nullptr;
+        if (p && animAddTrack(p, type, &t) < 0) (void)nodeDeleteAndClearRaw(&p);
+    }
     return p;
 }
 
@@ -104,9 +142,36 @@ int32_t pathLibGetName(int32_t index, char* buffer) {
     return n < 0 ? 0 : n;
 }
 
+void pathLibAddCurrent() {
+    const uint16_t tools = svGet(36);
+    void* current = selGetCurrobj();
+    void* path = nullptr;
+    if (tools & kToolPath) {
+        path = newPath(8279, current);  // "Anim"
+    } else if (!(tools & kToolSplinePolygon)) {
+        if ((svGet(100) & kPeditSweeps) && current)
+            if (void* record = peditFindAnimatedRecord(current))
+                path = newPath(8281, record);  // "Macro"
+    } else if (current) {
+        path = splinePath(current);
+    }
+    // Attaching makes the name unique among the library's paths.
+    if (path && gRoot && nodeAttachChild(gRoot, path) >= 0) {
+        gChanged = true;
+    } else if (path) {
+        (void)nodeDeleteAndClearRaw(&path);
+    }
+    const int32_t count = pathLibCount();
+    svSet(87, static_cast<uint16_t>(count - 1));
+    if (static_cast<int16_t>(svGet(88)) < count - 4) svSet(88, static_cast<uint16_t>(count - 4));
+    pathListInvalidate(-1);
+}
+
 void pathLibStateSet(uint16_t state, uint16_t value, uint16_t old) {
     if (state == 84) {
-        if (value == 2) {
+        if (value == 1) {
+            pathLibAddCurrent();
+        } else if (value == 2) {
             if (void* p = pathLibGetSelected()) {
                 (void)nodeDeleteAndClearRaw(&p);
                 gChanged = true;

@@ -20,6 +20,11 @@ int32_t pathLibGetName(int32_t index, char* buffer);
 void pathLibCommand(uint16_t value);
 void pathLibStateSet(uint16_t state, uint16_t value, uint16_t old);
 void pathLibRename(AtomHandle atom);
+// Adds the path of the active tool (state 84 value 1): the current object's
+// motion with the Path tool ("Anim"), an animated sweep of point editing
+// ("Macro"), or the current spline polygon's ("Path"); the new path is
+// selected and scrolled into the list.
+void pathLibAddCurrent();
 [[nodiscard]] int32_t pathLibReadFile(const char* path);
 [[nodiscard]] int32_t pathLibWriteFile(const char* path, uint16_t form);
 int32_t pathLibReset();

@@ -21,8 +21,24 @@ VLX_WEAK int32_t deformFlagsCreate(void* owner, void** out) {
 VLX_WEAK int32_t mrecCreate(void** out) {
     return keptNodeCreate(out, 33);
 }
+namespace {
+// A path answers its name, axes and transform as every node does, so the
+// path library can name its paths and give them tracks; the rest is the
+// kept node's.
+void* (*gKeptAspect)(void*, int16_t) = nullptr;
+void* pathAspect(void* obj, int16_t code) {
+    if (code == kAspectName || code == kAspectAxes || code == kAspectXform)
+        return nodeAspectStandard(obj, code);
+    return gKeptAspect(obj, code);
+}
+}  // namespace
+
 VLX_WEAK int32_t pathCreate(void** out, void* parent) {
     int32_t rc = keptNodeCreate(out, 34);
+    if (rc >= 0 && objClass(*out)->aspect != pathAspect) {
+        gKeptAspect = objClass(*out)->aspect;
+        objClass(*out)->aspect = pathAspect;
+    }
     if (rc >= 0 && parent) rc = nodeAttachChild(parent, *out);
     if (rc < 0 && *out) (void)nodeDeleteAndClear(out);
     return rc;

@@ -8,6 +8,10 @@
 #define VLX_WEAK __attribute__((weak))
 
 VLX_WEAK void peditResetNumericEntry() {}
+// Without point editing no record carries a sweep's animation.
+VLX_WEAK void* peditFindAnimatedRecord(void*) {
+    return nullptr;
+}
 VLX_WEAK void selGroupRemoveCurrobj(int32_t) {}
 VLX_WEAK void glueSelectTool(int32_t) {}
 VLX_WEAK void uvprojApplyCurrobj() {}

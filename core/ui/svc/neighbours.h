@@ -87,6 +87,9 @@ int32_t viewWinMove(uint16_t viewId, uint32_t position);
 // ---- 5 and 6: point editing, object tools ---------------------------------
 
 void peditResetNumericEntry();
+// The point-edit record of the first polyhedron of the tree whose record
+// carries an animation script, or null.
+[[nodiscard]] void* peditFindAnimatedRecord(void* root);
 // A palette record (LOGPALETTE) of count entries, zeroed; 0 or errNoMemory.
 [[nodiscard]] int32_t palAlloc(int32_t count, LOGPALETTE** out);
 void palFree(LOGPALETTE* record);

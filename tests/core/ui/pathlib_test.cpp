@@ -5,13 +5,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "core/anim/anim.h"
 #include "core/base/atom.h"
 #include "core/base/io/chunkfile.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
 #include "core/base/statevars.h"
+#include "core/model/selection.h"
+#include "core/scene/nodes/scene.h"
+#include "core/scene/poly/polyh.h"
+#include "core/scene/poly/prim.h"
 #include "core/scene/svc/foreignkinds.h"
 #include "core/ui/stateset.h"
 
@@ -109,6 +116,94 @@ TEST_F(PathLib, RemoveAndPanel) {
     EXPECT_TRUE(svGet(6) & 0x4);
     stateSet(84, 4);
     EXPECT_FALSE(svGet(6) & 0x4);
+}
+
+// The current object: an animated cube in a live scene.
+class PathLibAdd : public PathLib {
+  protected:
+    void SetUp() override {
+        PathLib::SetUp();
+        ASSERT_EQ(sceneCreate(sceneLiveHolder()), 0);
+        ASSERT_EQ(polyhCreate(&cube_), 0);
+        ASSERT_EQ(primBuildCube(cube_, 1, 1, 1, 1, 1, 1), 0);
+        ASSERT_EQ(nodeAttachChild(*sceneLiveHolder(), cube_), 0);
+        ASSERT_EQ(animCreateScript(cube_), 0);
+        selSetCurrobj(cube_, 3, 0x80);
+        ASSERT_EQ(selGetCurrobj(), cube_);
+    }
+    void TearDown() override {
+        selSetCurrobj(nullptr, 3, 0x80);
+        (void)nodeDeleteAndClearRaw(sceneLiveHolder());
+        PathLib::TearDown();
+    }
+    static std::string name(int32_t index) {
+        char text[33];
+        return pathLibGetName(index, text) >= 0 ? text : "(none)";
+    }
+    static std::vector<uint16_t> tracks(void* path) {
+        std::vector<uint16_t> types;
+        for (uint16_t t = animFirstTrackType(path); t; t = animNextTrackType(path, t))
+            types.push_back(t);
+        return types;
+    }
+    Polyhedron* cube_ = nullptr;
+};
+
+TEST_F(PathLibAdd, ThePathToolAddsTheCurrentMotionUnderNumberedNames) {
+    svSet(36, 0x800);
+    const std::vector<uint16_t> motion = tracks(cube_);
+    ASSERT_FALSE(motion.empty());
+    const char* kNames[] = {"Anim", "Anim,1", "Anim,2"};
+    for (int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        stateSet(84, 1);
+        ASSERT_EQ(pathLibCount(), i + 1);
+        EXPECT_EQ(name(i), kNames[i]);
+        EXPECT_EQ(svGet(87), i);  // the newest is selected
+        EXPECT_EQ(tracks(pathLibGetSelected()), motion);
+    }
+    // The list (four rows) scrolls so that the newest shows.
+    for (int32_t i = 3; i < 7; ++i) stateSet(84, 1);
+    stateSet(88, 0);
+    stateSet(84, 1);
+    EXPECT_EQ(pathLibCount(), 8);
+    EXPECT_EQ(svGet(87), 7);
+    EXPECT_EQ(svGet(88), 4);
+    EXPECT_EQ(name(7), "Anim,7");
+}
+
+TEST_F(PathLibAdd, WhatIsAddedFollowsTheTool) {
+    const struct {
+        const char* what;
+        uint16_t tools, pointEdit;
+        bool current;
+        const char* name;  // null: nothing is added
+    } kCases[] = {
+        {"spline polygon", 0x1000, 0, true, "Path"},
+        {"spline polygon, nothing current", 0x1000, 0, false, nullptr},
+        {"sweep without an animated record", 0, 0x20, true, nullptr},
+        {"another tool", 0x1, 0, true, nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(pathLibReset(), 0);
+        svSet(36, c.tools);
+        svSet(100, c.pointEdit);
+        selSetCurrobj(c.current ? cube_ : nullptr, 3, 0x80);
+        stateSet(84, 1);
+        if (!c.name) {
+            EXPECT_EQ(pathLibCount(), 0);
+            EXPECT_EQ(pathLibGetSelected(), nullptr);
+            continue;
+        }
+        ASSERT_EQ(pathLibCount(), 1);
+        EXPECT_EQ(name(0), c.name);
+        EXPECT_EQ(svGet(87), 0);
+        // Move, rotate and scale tracks, whatever the object had.
+        const std::vector<uint16_t> types = tracks(pathLibGetSelected());
+        for (uint16_t t : {3, 2, 4})
+            EXPECT_NE(std::find(types.begin(), types.end(), t), types.end()) << t;
+    }
 }
 
 }  // namespace
