@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <unistd.h>
 
 #include "core/VRML/VRMLFILE.h"
 #include "core/VRML/VRMLLOAD.h"
@@ -21,6 +22,7 @@
 #include "core/base/mem.h"
 #include "core/base/statevars.h"
 #include "core/net/cache.h"
+#include "core/net/gunzip.h"
 #include "core/net/url.h"
 #include "core/ui/mainwin.h"
 #include "core/ui/msgbox.h"
@@ -38,8 +40,8 @@ struct NetFile {
     VRMLReader* reader;
     SOCKET socket;
     char header[kNetHeaderSize];
-    int32_t received;
-    int32_t expected;
+    int64_t received;
+    int64_t expected;
     HANDLE lookup;
     char hostEntry[MAXGETHOSTSTRUCT];
     int32_t phase;  // 0 HEAD, 1 GET
@@ -96,6 +98,12 @@ void removeRecord(NetFile* f) {
     stopIdleTimerIfEmpty();
 }
 
+const char* communicationTitle() {
+    static char title[80] = "";
+    if (!title[0]) (void)resLoadString(kTitleCommunication, title, sizeof title);
+    return title;
+}
+
 void restartWinsock() {
     (void)stop_winsock_use();
     (void)start_winsock_use();
@@ -116,8 +124,9 @@ void reportLookup(int32_t err, const char* host) {
             break;
         case WSAEINTR:
             restartWinsock();
-            break;
+            [[fallthrough]];
         default:
+            VRMLMessageText(communicationTitle(), "Looking up host %s failed (error %d).", host, err);
             break;
     }
 }
@@ -138,15 +147,18 @@ void reportConnect(int32_t err, const char* host) {
             break;
         case WSAEINTR:
             restartWinsock();
-            break;
+            [[fallthrough]];
         default:
+            VRMLMessageText(communicationTitle(), "Connecting to host %s failed (error %d).", host,
+                            err);
             break;
     }
 }
 
-void reportSendRecv(int32_t err) {
-    if (err == WSAENETDOWN) VRMLMessageBox(kTitleCommunication, 5133);
+void reportSendRecv(int32_t err, const char* host) {
+    if (err == WSAENETDOWN) return VRMLMessageBox(kTitleCommunication, 5133);
     if (err == WSAEINTR) restartWinsock();
+    VRMLMessageText(communicationTitle(), "The connection to host %s failed (error %d).", host, err);
 }
 
 int32_t do_async_gethostbyname(NetFile* f) {
@@ -161,10 +173,13 @@ int32_t do_async_connect(HANDLE lookup) {
     if (!f) return 0;
     statusShowMessageString(f->proxy ? 4044 : 4043, f->host);
     const auto* h = reinterpret_cast<const HOSTENT*>(f->hostEntry);
-    if (!h->h_addr_list || !h->h_addr_list[0]) return -1;
+    if (!h->h_addr_list || !h->h_addr_list[0]) {
+        VRMLMessageBox(kTitleCommunication, 5137, f->host);  // "Unable to locate server (%s)."
+        return -1;
+    }
     SOCKET s = socket(h->h_addrtype, SOCK_STREAM_WS, 0);
     if (s == INVALID_SOCKET) {
-        reportSendRecv(WSAGetLastError());
+        reportSendRecv(WSAGetLastError(), f->host);
         return -1;
     }
     f->socket = s;
@@ -195,12 +210,16 @@ int32_t do_async_send(SOCKET s) {
     int n = f->phase == 0
                 ? snprintf(request, sizeof request, "HEAD %s %s\r\n\r\n", f->path, "HTTP/1.0")
                 : snprintf(request, sizeof request, "GET %s\r\n\r\n", f->path);
-    if (n < 0 || n >= static_cast<int>(sizeof request)) return -1;  // a path too long to ask for
+    if (n < 0 || n >= static_cast<int>(sizeof request)) {
+        VRMLMessageText("URL Failure", "The path %s is too long to ask host %s for.", f->path,
+                        f->host);
+        return -1;
+    }
     if (f->phase == 1) statusShowMessageString(4045, f->path);
     if (send(s, request, n, 0) == SOCKET_ERROR) {
         int32_t err = WSAGetLastError();
         if (err == WSAEWOULDBLOCK) return 0;
-        reportSendRecv(err);
+        reportSendRecv(err, f->host);
         return -1;
     }
     f->sent = 1;
@@ -225,6 +244,13 @@ void showBodyProgress(const NetFile* f) {
 // 0, 1 when the body is complete and its record gone, or a failure.
 int32_t netFinishDownload(SOCKET s);
 
+// A document above the download limit (the limit of compressed worlds).
+void tooLarge(const NetFile* f) {
+    VRMLMessageText(communicationTitle(),
+                    "%s on host (%s) is larger than the download limit of %.0f Kbytes.", f->path,
+                    f->host, static_cast<double>(gzOutputLimit() / 1024));
+}
+
 int32_t do_async_recv(SOCKET s) {
     NetFile* f = bySocket(s);
     if (!f) return 0;
@@ -233,22 +259,32 @@ int32_t do_async_recv(SOCKET s) {
     if (n == SOCKET_ERROR) {
         int32_t err = WSAGetLastError();
         if (err == WSAEWOULDBLOCK) return 0;
-        reportSendRecv(err);
+        reportSendRecv(err, f->host);
         return -1;
     }
     if (n <= 0) return 0;
     f->idleTicks = 0;
     if (f->phase == 0) {
-        if (f->headerLength + n >= kNetHeaderSize) return -1;  // a header longer than any we read
+        if (f->headerLength + n >= kNetHeaderSize) {
+            VRMLMessageText(communicationTitle(),
+                            "Host (%s) answered %s with a header too long to read.", f->host,
+                            f->path);
+            return -1;
+        }
         std::memcpy(f->header + f->headerLength, buf, static_cast<size_t>(n));
         f->headerLength += n;
         f->header[f->headerLength] = 0;
         return 0;
     }
-    int32_t keep = n;
+    int64_t keep = n;
     if (f->expected > 0 && f->received + keep > f->expected) keep = f->expected - f->received;
+    if (f->received + keep > static_cast<int64_t>(gzOutputLimit())) {
+        tooLarge(f);
+        return -1;
+    }
     f->received += keep;
-    int32_t rc = keep > 0 ? strmWrite(f->reader->downloadStream, buf, keep) : 0;
+    int32_t rc =
+        keep > 0 ? strmWrite(f->reader->downloadStream, buf, static_cast<int32_t>(keep)) : 0;
     if (rc == errNoSpace) {
         VRMLMessageBox(5001, 7027);  // "Out of space writing to device."
         return errNoSpace;
@@ -258,20 +294,18 @@ int32_t do_async_recv(SOCKET s) {
     return 0;
 }
 
-// The digits after a label (and after any non-digits), or -1.
-int32_t numberAfter(const char* text, const char* label) {
+// The digits after a label (and after any non-digits), or -1; a number
+// beyond 2^62 reads as 2^62.
+int64_t numberAfter(const char* text, const char* label) {
     size_t n = strlen(label);
     for (const char* p = text; *p; ++p) {
         if (strncasecmp(p, label, n) != 0) continue;
         p += n;
         while (*p && (*p < '0' || *p > '9') && *p != '\r' && *p != '\n') ++p;
         if (*p < '0' || *p > '9') return -1;
-        long v = 0;
-        for (; *p >= '0' && *p <= '9'; ++p) {
-            v = v * 10 + (*p - '0');
-            if (v > 0x7FFFFFFF) return -1;
-        }
-        return static_cast<int32_t>(v);
+        int64_t v = 0;
+        for (; *p >= '0' && *p <= '9'; ++p) v = v > (int64_t{1} << 58) ? int64_t{1} << 62 : v * 10 + (*p - '0');
+        return v;
     }
     return -1;
 }
@@ -283,15 +317,27 @@ int32_t netParseHeader(NetFile* f) {
     // is read the same way.
     for (const char* p = f->header; *p && !version; ++p)
         if (strncasecmp(p, "HTTP/1.0", 8) == 0 || strncasecmp(p, "HTTP/1.1", 8) == 0) version = p;
-    if (!version) return -1;
+    if (!version) {
+        VRMLMessageText(communicationTitle(), "Host (%s) gave no HTTP reply for %s.", f->host,
+                        f->path);
+        return -1;
+    }
     const char* p = version + 9;
     while (*p && (*p < '0' || *p > '9') && *p != '\r' && *p != '\n') ++p;
     int32_t code = 0;
     for (int k = 0; k < 4 && *p >= '0' && *p <= '9'; ++k, ++p) code = code * 10 + (*p - '0');
-    if (code <= 0) return -1;
+    if (code <= 0) {
+        VRMLMessageText(communicationTitle(), "Host (%s) gave no HTTP status for %s.", f->host,
+                        f->path);
+        return -1;
+    }
     if (code < 300) {
-        int32_t length = numberAfter(f->header, "Content-length: ");
+        int64_t length = numberAfter(f->header, "Content-length: ");
         f->expected = length > 0 ? length : 0;
+        if (f->expected > static_cast<int64_t>(gzOutputLimit())) {
+            tooLarge(f);
+            return -1;
+        }
         return 0;
     }
     netHttpStatusText(code, f->host, f->path, f->header);
@@ -338,14 +384,38 @@ int32_t netFinishDownload(SOCKET s) {
         // incomplete and is not read.
         char title[80] = "";
         (void)resLoadString(kTitleCommunication, title, sizeof title);
-        (void)msgBoxInfoFmt(title, "Host (%s) closed the connection before %s was complete.",
-                            f->host, f->path);
+        VRMLMessageText(title, "Host (%s) closed the connection before %s was complete.",
+                        f->host, f->path);
+        VRMLCacheDrop(nullptr, reader->localFile);
+        if (reader->localFile) (void)unlink(reader->localFile);
         return -1;
     }
     if (f->received == f->expected) (void)VRMLCacheMarkComplete(reader->localFile);
     removeRecord(f);
     continueReader(reader);
     return 1;  // the record is gone
+}
+
+// The partial file of a download that did not complete.
+void dropPartial(VRMLReader* reader) {
+    if (!reader || !reader->downloadStream) return;
+    (void)strmCloseAndClear(&reader->downloadStream);
+    if (reader->localFile) {
+        VRMLCacheDrop(nullptr, reader->localFile);
+        (void)unlink(reader->localFile);
+    }
+}
+
+// A download failed (its box has been shown): an inline's ends that
+// inline and the world goes on without it; any other abandons them all.
+void downloadFailed(NetFile* f) {
+    VRMLReaderStackEntry* top = VRMLReaderStackTop();
+    if (!f || !top || top->reader != f->reader || top->kind != 1 || VRMLBrowse()->stop)
+        return netAbortDownloads();
+    dropPartial(f->reader);
+    removeRecord(f);
+    statusShowMessage(0);
+    VRMLAsyncFinishInline(-1);
 }
 
 void idleTick(HWND, UINT, UINT_PTR, DWORD) {
@@ -390,7 +460,7 @@ int32_t netStartDownload(const char* url, VRMLReader* reader) {
     if (!f) return -1;
     f->socket = INVALID_SOCKET;
     if (netUrlScheme(url) == netSchemeOther) {
-        (void)msgBoxInfoFmt("URL Failure", "Unsupported URL: %s", url);
+        VRMLMessageText("URL Failure", "Unsupported URL: %s", url);
         memFree(f);
         return -1;
     }
@@ -399,6 +469,7 @@ int32_t netStartDownload(const char* url, VRMLReader* reader) {
     if (proxy && *proxy) {
         snprintf(f->host, sizeof f->host, "%s", proxy);
         if (strlen(url) >= sizeof f->path) {
+            VRMLMessageText("URL Failure", "The URL %s is too long to ask the proxy for.", url);
             memFree(f);
             return -1;
         }
@@ -416,12 +487,15 @@ int32_t netStartDownload(const char* url, VRMLReader* reader) {
             break;
         }
     if (!slot) {
+        // The table is full: fail at once rather than wait.
+        VRMLMessageText(communicationTitle(), "Too many downloads at once: %s is not fetched.", url);
         memFree(f);
-        return -1;  // the table is full: fail at once rather than wait
+        return -1;
     }
     *slot = f;
     ensureIdleTimer();
     if (do_async_gethostbyname(f) < 0) {
+        VRMLMessageText(communicationTitle(), "Looking up host %s could not begin.", f->host);
         removeRecord(f);
         return -1;
     }
@@ -434,11 +508,13 @@ void HandleWinsockMsg(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
         return;
     }
     int32_t rc = 0;
+    NetFile* failed = nullptr;
     if (message == kNetMsgHostLookedUp) {
         HANDLE h = reinterpret_cast<HANDLE>(wParam);
         int32_t err = WSAGETASYNCERROR(lParam);
         NetFile* f = byLookup(h);
         if (!f) return;  // a look-up of a download that is gone
+        failed = f;
         if (err) {
             reportLookup(err, f->host);
             rc = -1;
@@ -450,6 +526,7 @@ void HandleWinsockMsg(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
         int32_t err = WSAGETSELECTERROR(lParam);
         NetFile* f = bySocket(s);
         if (!f) return;
+        failed = f;
         switch (WSAGETSELECTEVENT(lParam)) {
             case FD_READ:
                 rc = do_async_recv(s);
@@ -476,7 +553,7 @@ void HandleWinsockMsg(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
                 break;
         }
     }
-    if (rc < 0) netAbortDownloads();
+    if (rc < 0) downloadFailed(failed);
 }
 
 void netDownloadTableClear() {
@@ -496,7 +573,10 @@ void netDownloadsFreeAll() {
 
 void netAbortDownloads() {
     statusShowMessage(0);
-    // The downloads go before the readers they write for.
+    // The downloads go before the readers they write for, and what they
+    // wrote goes with them.
+    for (NetFile* f : gTable)
+        if (f) dropPartial(f->reader);
     netDownloadsFreeAll();
     VRMLCleanupReaderStack();
 }
@@ -559,6 +639,8 @@ void netHttpStatusText(int32_t code, const char* host, const char* path, const c
             VRMLMessageBox(5021, 5131, host);
             break;
         default:
+            VRMLMessageText(code >= 500 ? "Server Error" : "Bad Request",
+                            "Host (%s) answered %s with status %d.", host, path, code);
             break;
     }
 }

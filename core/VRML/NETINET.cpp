@@ -81,7 +81,7 @@ void showProgress(uint32_t base, uint32_t total) {
 int32_t receive(HINTERNET file, const char* localFile, bool askAvailable) {
     FILE* out = nullptr;
     if (!netOpenLocalFile(localFile, "wb", &out)) {
-        (void)msgBoxInfoFmt("Opening File", "Could open local file %s for writing.", localFile);
+        VRMLMessageText("Opening File", "Could open local file %s for writing.", localFile);
         return 0;
     }
     char buf[kNetTransferBlock];
@@ -98,7 +98,7 @@ int32_t receive(HINTERNET file, const char* localFile, bool askAvailable) {
         }
         if (got == 0) break;
         if (fwrite(buf, 1, got, out) != got) {
-            (void)msgBoxInfoFmt("Writing to File", "Unable to write to local file %s", localFile);
+            VRMLMessageText("Writing to File", "Unable to write to local file %s", localFile);
             ok = 0;
             break;
         }
@@ -237,7 +237,7 @@ void netReportInetError(uint32_t error, const char* url, const char* host, const
             break;
         }
         default:
-            (void)msgBoxInfoFmt("Internet Error", "Unknown Internet Error (%d)",
+            VRMLMessageText("Internet Error", "Unknown Internet Error (%d)",
                                 static_cast<int>(error));
             break;
     }

@@ -25,6 +25,8 @@
 #include "core/base/sceneadd.h"
 #include "core/base/scenelink.h"
 #include "core/scene/nodes/group.h"
+#include "core/scene/nodes/light.h"
+#include "core/scene/nodes/scene.h"
 
 VRMLBuilder VRMLBuildTable[275];
 
@@ -32,7 +34,10 @@ namespace {
 
 Mx34 gAxisConversion;
 bool gAxisReady = false;
-void* gPendingLights = nullptr;
+// The lights made for the next scene hang on the chain of a scene record
+// that is never a node: a light deleted before the install (a world that
+// fails, content that is dropped) leaves that chain by itself.
+SceneNode gPendingLights = {};
 
 constexpr float kUnitAxes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
@@ -500,16 +505,29 @@ void VRMLDefDepthDec(VRMLParseState* s) {
 // ---- lights for the next scene
 
 void* VRMLPendingLights() {
-    return gPendingLights;
+    return gPendingLights.lightChain;
 }
 
 void* VRMLTakePendingLights() {
-    void* l = gPendingLights;
-    gPendingLights = nullptr;
-    return l;
+    LightNode* chain = gPendingLights.lightChain;
+    gPendingLights.lightChain = nullptr;
+    for (LightNode* l = chain; l; l = l->next) l->chainScene = nullptr;
+    return chain;
 }
 
-void VRMLPendingLightAdd(void* light, void** next) {
-    *next = gPendingLights;
-    gPendingLights = light;
+void VRMLPendingLightAdd(void* light) {
+    auto* l = static_cast<LightNode*>(light);
+    l->next = gPendingLights.lightChain;
+    gPendingLights.lightChain = l;
+    l->chainScene = &gPendingLights;
+}
+
+void VRMLPendingLightsHandOver(void* scene) {
+    if (!scene || nodeGetClassId(scene) != kClassScene) return;
+    auto* s = static_cast<SceneNode*>(scene);
+    LightNode** end = &s->lightChain;
+    while (*end) end = &(*end)->next;
+    *end = gPendingLights.lightChain;
+    gPendingLights.lightChain = nullptr;
+    for (LightNode* l = *end; l; l = l->next) l->chainScene = s;
 }

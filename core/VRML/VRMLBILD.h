@@ -91,3 +91,6 @@ void VRMLDefDepthDec(VRMLParseState* s);
 // the lights' own chain word. Take hands the chain over and empties it.
 [[nodiscard]] void* VRMLPendingLights();
 [[nodiscard]] void* VRMLTakePendingLights();
+// Moves the pending chain onto the scene's chain; each light learns the
+// scene that now holds it.
+void VRMLPendingLightsHandOver(void* scene);

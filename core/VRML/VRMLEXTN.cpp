@@ -289,8 +289,10 @@ int32_t VRMLBuildWWWInline(VRMLParseState* s, VRMLNode* n) {
         return 0;
     }
     if (rc < 0) {
+        // The world goes on without it (its reader has said why).
         n->object = nullptr;
         (void)nodeDeleteTree(g);
+        if (rc != errNoMemory) rc = 0;
     }
     return rc;
 }
@@ -314,6 +316,7 @@ int32_t VRMLBuildAutoInline(VRMLParseState* s, VRMLNode* n) {
             return 0;
         }
         if (rc >= 0) rc = VRMLInlinePlace(rec, parent);
+        if (rc < 0 && rc != errNoMemory) rc = 0;  // the world goes on without it
     }
     VRMLInlineRelease(&gn->inlineRecord, 1);
     (void)nodeDeleteTree(g);

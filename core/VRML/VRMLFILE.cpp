@@ -15,6 +15,14 @@
 
 VRMLReaderStack gVRMLReaderStack = {{}, -1};
 
+namespace {
+uint32_t gMessagesShown = 0;
+}  // namespace
+
+uint32_t VRMLMessageCount() {
+    return gMessagesShown;
+}
+
 VRMLReaderStackEntry* VRMLReaderStackTop() {
     return gVRMLReaderStack.top >= 0 ? &gVRMLReaderStack.entries[gVRMLReaderStack.top] : nullptr;
 }
@@ -44,12 +52,15 @@ int32_t VRMLCheckHeader(VRMLInputSource* input) {
         if (c == '\n') input->line++;
         return 0;
     }
-    if (memcmp(head, "#VRML V2.0", 10) == 0)
+    if (memcmp(head, "#VRML V2.0", 10) == 0) {
+        gMessagesShown++;
         msgBoxInfo(5001, 5157);  // "Browsing of VRML 2.0 files is not supported!"
+    }
     return errRead;
 }
 
 void VRMLShowParseError(int32_t line, const char* url, const char* why) {
+    gMessagesShown++;
     if (why)
         msgBoxInfoFmt("Parsing Error", "Error at line: %d\nFile: %s\n%s", line, url, why);
     else
@@ -62,6 +73,7 @@ void boxV(const char* title, uint32_t textId, va_list args) {
     (void)resLoadString(textId, format, sizeof format);
     char text[500];
     vsnprintf(text, sizeof text, format, args);
+    gMessagesShown++;
     (void)msgBoxInfoFmt(title, "%s", text);
 }
 }  // namespace
@@ -80,4 +92,14 @@ void VRMLMessageBoxTitled(const char* title, uint32_t textId, ...) {
     va_start(args, textId);
     boxV(title, textId, args);
     va_end(args);
+}
+
+void VRMLMessageText(const char* title, const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    gMessagesShown++;
+    (void)msgBoxInfoFmt(title, "%s", text);
 }

@@ -29,6 +29,8 @@ struct VRMLReader {
     FileStream* downloadStream;
     int32_t kind;          // 0 a VRML document, 1 an image
     uint16_t resultFlags;  // 4: an image refused as a type that is not read
+    // Ours besides: the box count when the reader was made.
+    uint32_t messagesAtStart;
 };
 
 struct VRMLReaderStackEntry {
@@ -92,6 +94,13 @@ void VRMLReaderFree(VRMLReader** var);
 void VRMLAsyncFinishToplevel(int32_t result);
 void VRMLAsyncFinishInline(int32_t result);
 void VRMLAsyncFinishTexture2(int32_t result);
+// An inline's reader failed at level (its own): that level and those
+// above it go with their readers, the reader is freed, and the world goes
+// on without the inline; one message names it unless the reader already
+// said why.
+void VRMLInlineReaderFailed(VRMLReader* reader, int32_t level);
+// The message of a failed inline reader that is on no stack level.
+void VRMLInlineReportFailure(const VRMLReader* reader);
 // Unwinds the stack after an error or a stop, level by level, down to the
 // end of the top-level load.
 void VRMLCleanupReaderStack();
@@ -101,3 +110,8 @@ void VRMLCleanupReaderStack();
 void VRMLMessageBox(uint32_t titleId, uint32_t textId, ...);
 // The same with a title given as text.
 void VRMLMessageBoxTitled(const char* title, uint32_t textId, ...);
+// A box with a title and a formatted text (1000 characters at most).
+void VRMLMessageText(const char* title, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// How many boxes the world browser has shown so far: a failure that finds
+// the count unchanged since it began has not been told yet.
+[[nodiscard]] uint32_t VRMLMessageCount();

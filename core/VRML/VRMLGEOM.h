@@ -36,7 +36,7 @@ inline constexpr float kVRMLHalfPi = 1.57079632679490f;
 [[nodiscard]] int32_t VRMLBuildLight(VRMLParseState* s, VRMLNode* n);
 [[nodiscard]] int32_t VRMLBuildCamera(VRMLParseState* s, VRMLNode* n);
 // Puts a light at the head of the pending chain (VRMLPendingLights).
-void VRMLPendingLightAdd(void* light, void** next);
+void VRMLPendingLightAdd(void* light);
 
 // Shapes.
 [[nodiscard]] int32_t VRMLBuildIndexedFaceSet(VRMLParseState* s, VRMLNode* n);

@@ -17,6 +17,7 @@
 #include "core/base/matrix.h"
 #include "core/base/mem.h"
 #include "core/base/node.h"
+#include "core/base/scenelink.h"
 #include "core/base/sceneadd.h"
 #include "core/base/statevars.h"
 #include "core/scene/nodes/nodemove.h"
@@ -110,6 +111,14 @@ void placeTree(void* node, uint32_t flags, const Mx34* m) {
     }
 }
 
+// A world on the reader stack that will replace the scene: lights read
+// meanwhile go to that scene, not to the one shown.
+bool installPending() {
+    for (int32_t i = 0; i <= gVRMLReaderStack.top; ++i)
+        if (VRMLReader* r = gVRMLReaderStack.entries[i].reader; r && r->install) return true;
+    return false;
+}
+
 }  // namespace
 
 // ---- records
@@ -181,6 +190,7 @@ int32_t VRMLInlinePlace(void* record, void* target) {
         }
     }
     (void)nodeDeleteAndClear(&r->content);
+    if (!installPending()) VRMLPendingLightsHandOver(sceneGetCurrent());
     return rc;
 }
 
@@ -195,6 +205,7 @@ int32_t VRMLInlineLoadNow(void* record, void* caller) {
         // the stack finishes by itself.
         if (!gQueue.current || gQueue.current->inlineRecord != r) return 0;
         int32_t rc = VRMLReaderRunSteps(gQueue.current);
+        if (rc < 0) VRMLInlineReportFailure(gQueue.current);
         VRMLInlineQueueFinish();
         return rc;
     }
@@ -209,7 +220,8 @@ int32_t VRMLInlineLoadNow(void* record, void* caller) {
     rc = VRMLReaderRunSteps(reader);
     if (rc >= 0 && gVRMLReaderStack.top >= level) return 0;  // waits for the network
     if (rc < 0) {
-        VRMLCleanupReaderStack();
+        // Only this inline's levels go: the builder below still runs.
+        VRMLInlineReaderFailed(reader, level);
         return rc;
     }
     VRMLReaderFree(&reader);
@@ -291,6 +303,7 @@ void VRMLInlineQueueTick() {
     gQueue.stepGuard = 1;
     int32_t rc = r->nextStep(r);
     bool onStack = gQueue.current == nullptr;  // handed to the reader stack
+    if (!onStack && rc < 0) VRMLInlineReportFailure(r);
     if (!onStack &&
         (rc < 0 || !r->nextStep ||
          (r->inlineRecord && (r->inlineRecord->flags & (kInlinePlaced | kInlineCancelled)))))

@@ -304,7 +304,7 @@ int32_t VRMLSceneReplace() {
     int32_t rc = sceneCreate(holder);
     if (rc >= 0) {
         auto* scene = static_cast<SceneNode*>(*holder);
-        scene->lightChain = static_cast<LightNode*>(VRMLTakePendingLights());
+        VRMLPendingLightsHandOver(scene);
         if (old) {
             if (selGetCurrobj()) mtoolNotifySelection(0);
             (void)animRuxEditorReset();

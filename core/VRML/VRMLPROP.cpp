@@ -218,7 +218,7 @@ int32_t VRMLBuildLight(VRMLParseState* s, VRMLNode* n) {
             break;
     }
     VRMLSetObjectName(l, n->name, 0);
-    VRMLPendingLightAdd(l, reinterpret_cast<void**>(&l->next));
+    VRMLPendingLightAdd(l);
     n->object = l;
     return 0;
 }

@@ -4,6 +4,7 @@
 // while its stack entry keeps the step it resumes with; only the reader on
 // top of the stack is ever continued; every failure below the top-level
 // world unwinds the whole stack, so no half-built world is ever installed.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,6 +110,20 @@ int32_t toBrowser(const char* name) {
     return ok ? 0 : -1;
 }
 
+// A URL that begins with a scheme of its own ("smb:", "x-app:"; a single
+// letter is a drive).
+bool foreignScheme(const char* url) {
+    size_t n = 0;
+    while (isalnum(static_cast<unsigned char>(url[n])) || url[n] == '+' || url[n] == '-' ||
+           url[n] == '.')
+        ++n;
+    return n >= 2 && url[n] == ':' && isalpha(static_cast<unsigned char>(url[0]));
+}
+
+void notAWorld(const char* url) {
+    VRMLMessageText("VRML Error", "The inline %s is not a VRML world: it is skipped.", url);
+}
+
 void deleteDecompressed(VRMLReader* r) {
     if (r->url && VRMLIsCompressedName(r->url) && r->localFile) (void)unlink(r->localFile);
 }
@@ -197,6 +212,15 @@ void resumeWaiting(int32_t result) {
         VRMLAsyncFinishInline(result);
 }
 
+// An inline whose document could not be had is named once, unless its
+// reader has already said why.
+void reportInlineFailure(const VRMLReader* r) {
+    if (VRMLMessageCount() != r->messagesAtStart) return;
+    const char* url = r->inlineRecord && r->inlineRecord->url ? r->inlineRecord->url : r->url;
+    VRMLMessageText("VRML Error", "Could not read the inline world %s: the world is shown without it.",
+                    url ? url : "");
+}
+
 void toplevelEnd(VRMLReader* r, int32_t result) {
     VRMLBrowseState* b = VRMLBrowse();
     b->stop = 0;
@@ -258,6 +282,7 @@ int32_t VRMLReaderCreate(VRMLReader** out, const char* url, const char* localFil
     r->kind = static_cast<int16_t>(kind);
     r->cacheSlot = -1;
     r->resultFlags = 0;
+    r->messagesAtStart = VRMLMessageCount();
     if (record) {
         record->flags |= kInlineLoading;
         VRMLInlineAddRef(record);
@@ -351,8 +376,16 @@ int32_t VRMLReaderStartRequest(VRMLReader* r) {
     // Only http, ftp and file URLs are fetched; the others are the web
     // browser's, as is every document the world browser does not read.
     bool fileUrl = strncasecmp(url, "file:", 5) == 0;
-    if (!mine || (scheme == netSchemeOther && !fileUrl)) {
+    if (!mine || (scheme == netSchemeOther && !fileUrl) ||
+        ((r->inlineRecord || r->kind == 1) && scheme == netSchemeNone && foreignScheme(url))) {
         appSetBusy(0);
+        if (r->inlineRecord || r->kind == 1) {
+            // Only a click hands a URL to the web browser: what a world
+            // names for itself is skipped.
+            if (r->inlineRecord) notAWorld(url);
+            endChain(r);
+            return -1;
+        }
         rc = toBrowser(url);
         handedElsewhere(r);
         return rc;
@@ -454,6 +487,10 @@ int32_t VRMLReaderOpen(VRMLReader* r) {
         char head[17] = "";
         bool world =
             strmRead(stream, head, 16) >= 0 && strncasecmp(head, "#VRML V1.0 ascii", 16) == 0;
+        if (!world && r->inlineRecord) {
+            notAWorld(url);
+            return fail(-1);
+        }
         if (!world) {
             // Not a world: the browser shows what the file holds.
             (void)strmCloseAndClear(&stream);
@@ -567,17 +604,35 @@ void VRMLAsyncFinishToplevel(int32_t result) {
         if (r->url) snprintf(VRMLBrowse()->currentUrl, kVRMLUrlBufferSize, "%s", r->url);
         if (runAtLevel(r, level, &result)) return;  // suspended again
     }
-    if (result < 0) {
-        if (gVRMLReaderStack.top >= level) VRMLReaderStackPop();
-        if (VRMLBrowse()->stop) {
-            for (void* l = VRMLTakePendingLights(); l;) {
-                void* next = static_cast<LightNode*>(l)->next;
-                (void)nodeDeleteTree(l);
-                l = next;
-            }
-        }
-    }
+    // The lights of a world that failed die with its tree.
+    if (result < 0 && gVRMLReaderStack.top >= level) VRMLReaderStackPop();
     toplevelEnd(r, result < 0 ? result : 0);
+}
+
+void VRMLInlineReportFailure(const VRMLReader* reader) {
+    if (reader) reportInlineFailure(reader);
+}
+
+void VRMLInlineReaderFailed(VRMLReader* reader, int32_t level) {
+    reportInlineFailure(reader);
+    VRMLCacheReset();
+    bool freed = false;
+    while (gVRMLReaderStack.top >= level) {
+        // These levels' steps have all returned: what their entries hold is
+        // theirs. The level below still runs the builder that asked.
+        VRMLReaderStackEntry* e = VRMLReaderStackTop();
+        VRMLReader* r = e->reader;
+        memFreeAndClear(&e->defName);
+        VRMLNodeRelease(&e->nodeRecord);
+        if (void* g = e->inlineGroup) {
+            e->inlineGroup = nullptr;
+            (void)nodeDeleteTree(g);
+        }
+        if (r == reader) freed = true;
+        VRMLReaderFree(&r);
+        VRMLReaderStackPop();
+    }
+    if (!freed) VRMLReaderFree(&reader);
 }
 
 void VRMLAsyncFinishInline(int32_t result) {
@@ -585,14 +640,30 @@ void VRMLAsyncFinishInline(int32_t result) {
     if (!e) return;
     VRMLReader* r = e->reader;
     int32_t level = gVRMLReaderStack.top;
-    if (result < 0) return VRMLCleanupReaderStack();
-    r->nextStep = e->resume;
-    if (runAtLevel(r, level, &result)) return;
-    if (result < 0) return VRMLCleanupReaderStack();
-    VRMLReaderFree(&r);
+    if (result >= 0) {
+        r->nextStep = e->resume;
+        if (runAtLevel(r, level, &result)) return;
+    }
+    if (result < 0 && VRMLBrowse()->stop) return VRMLCleanupReaderStack();
+    if (result < 0) {
+        // The world goes on without this inline.
+        VRMLInlineReaderFailed(r, level);
+    } else {
+        VRMLReaderFree(&r);
+    }
     VRMLReaderStackEntry* w = VRMLReaderStackTop();
     if (!w) {
         VRMLInlineQueueBackgroundDone();  // a background inline: its group places it
+        return;
+    }
+    if (result < 0) {
+        if (void* g = w->inlineGroup) {
+            w->inlineGroup = nullptr;
+            if (w->nodeRecord) w->nodeRecord->object = nullptr;
+            (void)nodeDeleteTree(g);
+        }
+        completeWaitingNode(w);
+        resumeWaiting(0);
         return;
     }
     if (auto* g = static_cast<GroupNode*>(w->inlineGroup)) {
@@ -649,5 +720,5 @@ void VRMLCleanupReaderStack() {
     if (top->kind == 0)
         VRMLAsyncFinishToplevel(-1);
     else if (top->kind == 1)
-        VRMLAsyncFinishInline(-1);
+        VRMLCleanupReaderStack();  // that level goes too
 }

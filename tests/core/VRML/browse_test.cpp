@@ -4,6 +4,7 @@
 // system's box or result, never a hang or a half-built world), inlines in
 // each load mode, history and the neighbourhood file.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 
@@ -30,6 +31,7 @@
 #include "core/net/privdir.h"
 #include "core/scene/files/objfile.h"
 #include "core/scene/nodes/group.h"
+#include "core/scene/nodes/light.h"
 #include "core/ui/stateset.h"
 #include "core/scene/nodes/scene.h"
 #include "core/ui/filecmd.h"
@@ -199,10 +201,14 @@ TEST_F(BrowseTest, ServerFaultsEndTheLoadCleanly) {
         {"long", true, nullptr},
         {"short", false, "closed the connection before /w.wrl was complete"},
         {"missing", false, "Host (127.0.0.1) could not find /w.wrl"},
-        {"early", false, nullptr},
-        {"hugeheader", false, nullptr},
+        {"early", false, "Host (127.0.0.1) gave no HTTP reply for /w.wrl."},
+        {"hugeheader", false, "Host (127.0.0.1) answered /w.wrl with a header too long to read."},
         {"silent", false, "Attempt to form connection to 127.0.0.1 timed out."},
+        // The download limit holds without a length and against one too big.
+        {"endless", false, "/w.wrl on host (127.0.0.1) is larger than the download limit of 64"},
+        {"hugelength", false, "/w.wrl on host (127.0.0.1) is larger than the download limit"},
     };
+    gzSetOutputLimit(64 * 1024);
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.mode);
         headlessClearMessageBoxes();
@@ -229,11 +235,23 @@ TEST_F(BrowseTest, ServerFaultsEndTheLoadCleanly) {
         EXPECT_FALSE(run.timedOut());
         EXPECT_TRUE(clean);
         EXPECT_EQ(names.count("Cube"), c.built ? 1u : 0u);
-        if (c.box)
+        // One message per failure, and no partial file left behind.
+        if (c.box) {
             EXPECT_NE(lastBoxText().find(c.box), std::string::npos) << lastBoxText();
-        else
+            EXPECT_EQ(headlessMessageBoxCount(), 1u) << lastBoxText();
+        } else {
             EXPECT_EQ(headlessMessageBoxCount(), 0u) << lastBoxText();
+        }
+        if (DIR* d = opendir(netPrivateDir())) {
+            while (dirent* e = readdir(d))
+                EXPECT_EQ(browse::readFile(std::string(netPrivateDir()) + e->d_name)
+                              .find("endless filler"),
+                          std::string::npos)
+                    << e->d_name;
+            closedir(d);
+        }
     }
+    gzSetOutputLimit(0);
 }
 
 }  // namespace
@@ -613,6 +631,122 @@ TEST_F(BrowseTest, RefusalsLeaveTheSceneAlone) {
     EXPECT_NE(bigBox.find("Could not uncompress file"), std::string::npos) << bigBox;
     EXPECT_EQ(afterCancel.count("Cube"), 0u);
     EXPECT_EQ(browse::readFile(out), "gopher://127.0.0.1/world.wrl");
+}
+
+}  // namespace
+
+namespace {
+
+// Lights of a world are on the chain of the scene that shows them, and
+// each light knows that scene: a second world and the end of the program
+// then free them once (the sanitizer build sees any read of a freed one).
+TEST_F(BrowseTest, LightsOfAWorldBelongToItsScene) {
+    browse::writeFile(worlds_ + "/lit.wrl",
+                      "#VRML V1.0 ascii\nSeparator { PointLight { } SpotLight { } Cube { } }\n");
+    int lights[2] = {-1, -1};
+    bool known[2] = {false, false};
+    auto open = [&]() -> Step {
+        return [this] {
+            (void)VRMLOpenURL((worlds_ + "/lit.wrl").c_str());
+            return true;
+        };
+    };
+    auto count = [&](int i) -> Step {
+        return [&, i] {
+            if (!browserIdle()) return false;
+            auto* scene = static_cast<SceneNode*>(sceneGetCurrent());
+            lights[i] = 0;
+            known[i] = true;
+            for (LightNode* l = scene->lightChain; l; l = l->next) {
+                ++lights[i];
+                known[i] = known[i] && l->chainScene == scene;
+            }
+            return true;
+        };
+    };
+    Browse run({open(), count(0), open(), count(1)});
+    EXPECT_EQ(run.run(), 0);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(lights[i], 2) << i;
+        EXPECT_TRUE(known[i]) << i;
+    }
+    EXPECT_EQ(headlessMessageBoxCount(), 0u) << lastBoxText();
+}
+
+// An inline that cannot be read (missing, not a world, a parse error)
+// leaves the rest of the world in place, and one message names each; the
+// world's own nodes after it are still read.
+TEST_F(BrowseTest, AFailingInlineLeavesTheRestOfTheWorld) {
+    browse::writeFile(worlds_ + "/main.wrl",
+                      "#VRML V1.0 ascii\nSeparator {\n"
+                      " DEF Outer Separator { WWWInline { name \"missing.wrl\" } Cube { } }\n"
+                      " WWWInline { name \"plain.wrl\" }\n"
+                      " WWWInline { name \"broken.wrl\" }\n"
+                      " DEF Ball Sphere { }\n}\n");
+    browse::writeFile(worlds_ + "/plain.wrl", "just some text, no header at all\n");
+    browse::writeFile(worlds_ + "/broken.wrl",
+                      "#VRML V1.0 ascii\nSeparator { Cone { } Cube { noSuchField 1 } }\n");
+    for (uint16_t mode : {1, 4}) {
+        SCOPED_TRACE(mode);
+        headlessClearMessageBoxes();
+        std::multiset<std::string> names;
+        Browse run({[&] {
+                        (void)svSet(502, mode);
+                        (void)VRMLOpenURL((worlds_ + "/main.wrl").c_str());
+                        return true;
+                    },
+                    [&] {
+                        if (!browserIdle() || VRMLInlineQueueBusy()) return false;
+                        names = treeNames(sceneGetCurrent());
+                        return true;
+                    }},
+                   20);
+        EXPECT_EQ(run.run(), 0);
+        EXPECT_FALSE(run.timedOut());
+        EXPECT_EQ(names.count("Cube"), 1u);
+        EXPECT_GE(names.count("Ball"), 1u);
+        EXPECT_EQ(names.count("Cone"), 0u);
+        ASSERT_EQ(headlessMessageBoxCount(), 3u) << lastBoxText();
+        const char* files[] = {"missing.wrl", "plain.wrl", "broken.wrl"};
+        for (size_t i = 0; i < 3; ++i) {
+            const HeadlessMessageBox* b = headlessMessageBoxAt(i);
+            EXPECT_NE(b->text.find(files[i]), std::string::npos) << b->text;
+        }
+    }
+    (void)svSet(502, 1);
+}
+
+// What a world names as its inlines is never handed to the web browser
+// while it loads: each inline that is not a world is skipped with one
+// message, and the world shows.
+TEST_F(BrowseTest, InlinesThatAreNotWorldsNeverReachTheBrowser) {
+    std::string script = dir_ + "/browser.sh", out = dir_ + "/browser.out";
+    browse::writeFile(script, "#!/bin/sh\necho \"$1\" >> " + out + "\n");
+    chmod(script.c_str(), 0700);
+    browse::writeFile(worlds_ + "/page.html", "<html></html>\n");
+    const char* names[] = {"page.html", "file:///etc/passwd", "smb://host/share/w.wrl",
+                           "mailto:someone@example.com", "custom-scheme:open?x=1"};
+    std::string world = "#VRML V1.0 ascii\nSeparator {\n";
+    for (const char* n : names) world += std::string(" WWWInline { name \"") + n + "\" }\n";
+    world += " Cube { }\n}\n";
+    browse::writeFile(worlds_ + "/links.wrl", world);
+    std::multiset<std::string> shown;
+    Browse run({[&] {
+                    (void)svSet(502, 1);
+                    (void)WritePrivateProfileString("Browsers", "html_browser", script.c_str(),
+                                                    "BRENMOOR.INI");
+                    (void)VRMLOpenURL((worlds_ + "/links.wrl").c_str());
+                    return true;
+                },
+                settle(&shown)},
+               20);
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(shown.count("Cube"), 1u);
+    EXPECT_NE(access(out.c_str(), F_OK), 0) << browse::readFile(out);
+    ASSERT_EQ(headlessMessageBoxCount(), 5u) << lastBoxText();
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_NE(headlessMessageBoxAt(i)->text.find(names[i]), std::string::npos)
+            << headlessMessageBoxAt(i)->text;
 }
 
 }  // namespace

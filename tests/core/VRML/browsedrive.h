@@ -198,6 +198,14 @@ def answer(c):
         c.sendall(b'HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\n\r\n')
     elif mode == 'hugeheader':
         c.sendall(b'HTTP/1.0 200 OK\r\n' + b'X-Filler: ' + b'x' * 3000 + b'\r\n\r\n')
+    elif mode == 'endless':
+        if head:
+            c.sendall(b'HTTP/1.0 200 OK\r\n\r\n')
+        else:
+            c.sendall(body)
+            while True: c.sendall(b'# endless filler ' * 60 + b'\n')
+    elif mode == 'hugelength':
+        c.sendall(b'HTTP/1.0 200 OK\r\nContent-Length: 3000000000\r\n\r\n' if head else body)
     elif mode == 'nolength':
         c.sendall(b'HTTP/1.0 200 OK\r\n\r\n' if head else body)
 while True:
