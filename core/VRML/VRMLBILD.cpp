@@ -98,8 +98,9 @@ int32_t buildChildren(VRMLParseState* s, VRMLNode* node) {
     if (int32_t rc = carrCursorCreate(kids, &c); rc < 0) return rc;
     VRMLNode* child = nullptr;
     int32_t rc = 0;
-    while (rc >= 0 && carrCursorNext(c, &child) == 0) {
+    for (int32_t index = 0; rc >= 0 && carrCursorNext(c, &child) == 0; ++index) {
         child->object = nullptr;
+        if (node->code == VRMLTOK_SWITCH && !VRMLSwitchChooses(node, index)) continue;
         rc = VRMLBuildNode(s, child);
         if (rc >= 0 && child->object) VRMLAttachObject(s, child);
     }
@@ -227,7 +228,16 @@ const VRMLBuildTableEntry VRMLBuildPairs[kVRMLBuildTableSize + 1] = {
     {VRMLTOK_ERROR, nullptr},
 };
 
+int32_t VRMLSwitchChooses(const VRMLNode* sw, int32_t index) {
+    int32_t which = sw->data.switchNode.whichChild;
+    return which == -3 || which == index ? 1 : 0;
+}
+
 int32_t VRMLBuildNode(VRMLParseState* s, VRMLNode* node) {
+    if (s->hiddenFrom) {
+        node->object = nullptr;  // a child the Switch does not choose
+        return 0;
+    }
     VRMLBuilder b = node->code >= 0 && node->code < 275 ? VRMLBuildTable[node->code] : nullptr;
     return b ? b(s, node) : 0;
 }
@@ -352,6 +362,7 @@ int32_t VRMLGroupOpen(VRMLParseState* s, VRMLNode* node) {
         s->rootOpen = 1;  // the owner group stands for the first group
         return 0;
     }
+    if (s->hiddenFrom) return 0;
     void* g = nullptr;
     if (int32_t rc = groupCreate(&g); rc < 0) return rc;
     node->object = g;
@@ -361,6 +372,7 @@ int32_t VRMLGroupOpen(VRMLParseState* s, VRMLNode* node) {
 }
 
 int32_t VRMLLodOpen(VRMLParseState* s, VRMLNode* node) {
+    if (s->hiddenFrom) return 0;
     void* g = nullptr;
     if (int32_t rc = lodGroupCreate(&g); rc < 0) return rc;
     node->object = g;

@@ -87,6 +87,9 @@ void VRMLTraversalRelease(VRMLTraversal* t);
 void VRMLDefDepthInc(VRMLParseState* s);
 void VRMLDefDepthDec(VRMLParseState* s);
 
+// 1 when the Switch builds its child of that index (whichChild -3: all).
+[[nodiscard]] int32_t VRMLSwitchChooses(const VRMLNode* sw, int32_t index);
+
 // Lights the builder made for the next scene, newest first, linked through
 // the lights' own chain word. Take hands the chain over and empties it.
 [[nodiscard]] void* VRMLPendingLights();

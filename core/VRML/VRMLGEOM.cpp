@@ -325,19 +325,24 @@ int32_t VRMLMergeVertices(VRMLParseState*, Polyhedron* p) {
 
 namespace {
 
-// The faces of coordIndex: the values up to each -1 are a face's corners;
-// values after the last -1 are ignored.
+// The faces of coordIndex: the values up to each -1 are a face's corners,
+// and three or more values after the last -1 are one more face (files
+// often leave the closing -1 out); fewer are ignored.
 int32_t buildFaces(VRMLParseState* s, VRMLNode* n, Polyhedron* p) {
-    int32_t faces = n->data.faceSet.faceCount;
+    Flat<int32_t> idx;
+    if (int32_t rc = idx.load(n->data.faceSet.coordIndex); rc < 0) return rc;
+    int32_t lastEnd = idx.count;
+    while (lastEnd > 0 && idx.at[lastEnd - 1] != -1) --lastEnd;
+    bool openLast = idx.count - lastEnd >= 3;
+    int32_t faces = std::max(n->data.faceSet.faceCount, 0) + (openLast ? 1 : 0);
     if (faces <= 0) return 0;
     p->faces = static_cast<PolyFace**>(memCalloc(static_cast<size_t>(faces) * sizeof(PolyFace*)));
     if (!p->faces) return errNoMemory;
-    Flat<int32_t> idx;
-    if (int32_t rc = idx.load(n->data.faceSet.coordIndex); rc < 0) return rc;
     bool ccw = s->traversal.vertexOrdering == VRMLTOK_COUNTERCLOCKWISE;
     int32_t start = 0;
-    for (int32_t i = 0; i < idx.count && p->faceCount < faces; ++i) {
-        if (idx.at[i] != -1) continue;
+    int32_t end = openLast ? idx.count + 1 : idx.count;
+    for (int32_t i = 0; i < end && p->faceCount < faces; ++i) {
+        if (i < idx.count && idx.at[i] != -1) continue;
         int32_t count = i - start;
         if (count < 3 || count > kMaxCorners) return kBadGeometry;
         PolyFace* f = faceNewEmpty(static_cast<int16_t>(count));
@@ -437,7 +442,9 @@ int32_t bindMaterials(VRMLParseState* s, VRMLNode* n, Polyhedron* p, const uint3
             diffuse(count > 0 ? mi.at[pos] % count : 0, k);
         }
         if (separated) {
+            // The last face's closing -1 may be left out, as in coordIndex.
             at += f->count;
+            if (at >= mi.count && i + 1 == p->faceCount) break;
             if (at >= mi.count || mi.at[at] != -1) return kBadGeometry;
             ++at;
         }

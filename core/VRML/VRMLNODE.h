@@ -95,6 +95,7 @@ union VRMLNodeData {
     struct {
         VRMLGroupData g;
         int32_t whichChild;
+        int32_t childrenSeen;  // the direct children read so far
     } switchNode;
     struct {
         char* filename;

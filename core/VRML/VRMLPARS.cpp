@@ -379,6 +379,7 @@ int32_t VRMLParseStateReset(VRMLInputSource* input, VRMLParseState* s, const VRM
     if (int32_t rc = VRMLHashCreate(&s->defTable); rc < 0) return rc;
     s->defTable->nodeValues = 1;
     while (s->groupCount > 1) VRMLGroupPop(s);
+    s->hiddenFrom = 0;
     s->flagMask = s->ownerGroup ? nodeHeader(s->ownerGroup)->flags & 0x4B : 0;
     if (!s->defChildren)
         if (int32_t rc = makeArray(&s->defChildren, sizeof(void*), nullptr); rc < 0) return rc;
@@ -748,6 +749,18 @@ int32_t VRMLReadUnknownNode(VRMLParseState* s, const char* defName, VRMLNode** o
     return rc;
 }
 
+namespace {
+// A child of a Switch is built when whichChild names it: -3 all, -1 (or
+// any other negative) none, n the nth.
+void switchChildBegins(VRMLParseState* s) {
+    if (s->hiddenFrom) return;
+    VRMLNode* g = VRMLCurrentGroupRecord(s);
+    if (!g || g->code != VRMLTOK_SWITCH) return;
+    int32_t index = g->data.switchNode.childrenSeen++;
+    if (!VRMLSwitchChooses(g, index)) s->hiddenFrom = s->groupCount;
+}
+}  // namespace
+
 int32_t VRMLParseStep(VRMLParseState* s, int32_t* outCode) {
     int32_t defKind = VRMLTOK_ERROR;
     char* defName = nullptr;
@@ -757,6 +770,7 @@ int32_t VRMLParseStep(VRMLParseState* s, int32_t* outCode) {
     if (rc >= 0) {
         code = static_cast<int32_t>(s->token.kind);
         VRMLAdvance(s);
+        if (code != VRMLTOK_RCURLY && code != VRMLTOK_EOF) switchChildBegins(s);
         if (code == VRMLTOK_USE) {
             rc = defKind == VRMLTOK_DEF ? kSyntax : VRMLUse(s, &node);
         } else if (code == VRMLTOK_RCURLY) {
@@ -806,6 +820,8 @@ int32_t VRMLParseStep(VRMLParseState* s, int32_t* outCode) {
             }
         }
     }
+    // Back at the level of the Switch: its next child may be chosen.
+    if (s->hiddenFrom && s->groupCount <= s->hiddenFrom) s->hiddenFrom = 0;
     if (rc < 0) showError(s, rc);
     VRMLNodeRelease(&node);
     memFree(defName);

@@ -90,6 +90,10 @@ struct VRMLParseState {
     int32_t groupCount;
     int32_t groupCapacity;
     ChunkedArray* defChildren;
+    // Ours besides: while a child that a Switch does not choose is read,
+    // the open-group count at that Switch (0 otherwise); nothing is built
+    // then, but its DEFs are defined for later USE.
+    int32_t hiddenFrom;
     struct {
         uint32_t fog;
         float fogColor[3];

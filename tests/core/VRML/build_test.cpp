@@ -114,8 +114,23 @@ TEST(VrmlBuild, GroupsCollapseAndSeparatorsScope) {
         {"several children", "Separator { DEF A Cube { } DEF B Cube { } }\n",
          "Separator[A:8/6 B:8/6]"},
         {"empty", "Separator { }\nGroup { Separator { } }\nCube { }\n", "Cube:8/6"},
-        {"switch goes to its group", "Separator { Switch { DEF A Cube { } DEF B Cube { } } }\n",
+        // A Switch builds the child whichChild names (0 unless given) into
+        // its group, and still defines the others for USE.
+        {"switch builds its first child", "Separator { Switch { DEF A Cube { } DEF B Cube { } } }\n",
+         "A:8/6"},
+        {"switch of none defines for USE", "Switch { whichChild -1 DEF C Cube { } }\nUSE C\n",
+         "C:8/6"},
+        {"switch of all", "Separator { Switch { whichChild -3 DEF A Cube { } DEF B Cube { } } }\n",
          "Separator[A:8/6 B:8/6]"},
+        {"switch of the nth",
+         "Switch { whichChild 1 DEF A Cube { } DEF B Separator { PointLight { } DEF D Cube { } "
+         "Cube { } } USE A }\nUSE A\n",
+         "A:8/6 B[D:8/6 Cube:8/6 PointLight]"},
+        {"unchosen properties do not apply",
+         "Switch { whichChild 1 Translation { translation 5 0 0 } Group { } }\nDEF E Cube { }\n",
+         "E:8/6"},
+        {"used switch chooses again",
+         "DEF S Switch { whichChild 1 DEF A Cube { } DEF B Cube { } }\nUSE S\n", "B:8/6 B,1:8/6"},
         {"DEF names", "DEF Box_3 Cube { }\nDEF Box_x Cube { }\n", "Box,3:8/6 Box_x:8/6"},
         {"USE builds again", "DEF G Separator { DEF A Cube { } DEF B Cube { } }\nUSE G\n",
          "G[A:8/6 B:8/6] G,1[A:8/6 B:8/6]"},
@@ -192,6 +207,8 @@ TEST(VrmlBuild, FaceSetsAndTheirTextureCoordinates) {
         "Coordinate3 { point [ 0 0 0, 4 0 0, 4 2 0, 0 2 1, 4 0 0 ] }\n"
         "DEF Open IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 2, 3 ] }\n"
         "DEF Merged IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 4, 3, -1 ] }\n"
+        "DEF One IndexedFaceSet { coordIndex [ 0, 1, 2, 3 ] }\n"
+        "DEF Stub IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 1 ] }\n"
         "Separator { ShapeHints { vertexOrdering COUNTERCLOCKWISE shapeType SOLID }\n"
         "  TextureCoordinate2 { point [ 0 0, 1 0, 1 1, 0 1 ] }\n"
         "  DEF Ccw IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] "
@@ -200,7 +217,10 @@ TEST(VrmlBuild, FaceSetsAndTheirTextureCoordinates) {
     ASSERT_EQ(w.run.rc, 0);
     Polyhedron* open = poly(w.run.root, "Open");
     ASSERT_NE(open, nullptr);
-    EXPECT_EQ(open->faceCount, 1);  // the unterminated last face is ignored
+    EXPECT_EQ(open->faceCount, 2);  // the unterminated last face counts
+    EXPECT_EQ(corners(open->faces[1]), (std::vector<uint32_t>{0, 2, 3}));
+    EXPECT_EQ(poly(w.run.root, "One")->faceCount, 1);
+    EXPECT_EQ(poly(w.run.root, "Stub")->faceCount, 1);  // two values are no face
     EXPECT_EQ(open->faces[0]->flags & kFaceTwoSided, kFaceTwoSided);
     // No texture coordinates: the box is 4 x 2 x 1, s along x, t along y.
     ASSERT_EQ(open->uvCount, 5u);
