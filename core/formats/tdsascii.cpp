@@ -44,6 +44,14 @@ void skipLine(Reader& r) {
     }
 }
 
+// Passes the number after "Page" and reads the word after it; false
+// when the text ends.
+bool passPageFooter(Reader& r, char* word) {
+    int32_t page = 0;
+    (void)strmScanf(r.s, "%ld", &page);
+    return readWord(r, word);
+}
+
 int64_t bytesLeft(Reader& r) {
     int32_t pos = strmTell(r.s);
     return pos < 0 ? 0 : r.fileSize - pos;
@@ -209,6 +217,10 @@ int32_t readObjects(Reader& r) {
         if (int32_t rc = tdsReadQuotedName(r.s, name); rc < 0) return rc;
         statusShowMessageString(4021, name);
         if (!readWord(r, word)) return 0;
+        // The writer's page footer may stand between the name and the mesh.
+        while (!std::strcmp(word, "Page")) {
+            if (!passPageFooter(r, word)) return 0;
+        }
         if (std::strcmp(word, "Tri-mesh,") != 0) continue;
         if (int32_t rc = readMesh(r, name); rc < 0) return rc;
     } while (readWord(r, word));

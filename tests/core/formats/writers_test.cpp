@@ -102,6 +102,46 @@ TEST_F(WritersTest, StudioAsciiReadsBackAndKeepsItsPages) {
     }
 }
 
+// One-triangle objects take ten lines each, so the footer after line 183
+// falls between the 19th object's name and its mesh line.
+TEST_F(WritersTest, StudioAsciiKeepsAnObjectWhosePageEndsAfterItsName) {
+    (void)nodeDeleteTree(tree_);
+    tree_ = nullptr;
+    const int kObjects = 21;
+    for (int i = 0; i < kObjects; ++i) {
+        Polyhedron* p = nullptr;
+        ASSERT_EQ(polyhCreate(&p), 0);
+        p->vertices = fmtAllocFloats(9);
+        const float v[9] = {float(i), 0, 0, float(i) + 1, 0, 0, float(i), 1, 0};
+        std::memcpy(p->vertices, v, sizeof v);
+        p->vertexCount = 3;
+        p->faces = fmtAllocFaces(1);
+        PolyFace* f = faceNewEmpty(3);
+        for (int k = 0; k < 3; ++k) f->corners[k].vertex = uint32_t(k);
+        f->normalCorners[0] = 2;
+        f->normalCorners[1] = 0;
+        f->normalCorners[2] = 1;
+        p->faces[p->faceCount++] = f;
+        (void)nodeSetName(p, ("tri" + std::to_string(i)).c_str(), 0);
+        if (!tree_) {
+            tree_ = p;
+        } else {
+            ASSERT_EQ(nodeWrapInGroup(&tree_, p), 0);
+        }
+    }
+    std::string path = fmtTempPath("many.asc");
+    ASSERT_EQ(fmtExportFile(tree_, path.c_str(), 0), 0);
+    const std::string text = fmtReadFile(path);
+    ASSERT_NE(text.find("\"\n\n" + std::string(37, ' ') + "Page 3\n\n\n\nTri-mesh,"),
+              std::string::npos);
+    ASSERT_EQ(fmtImportFile(&back_, path.c_str()), 0);
+    int objects = 0;
+    for (void* c = nodeFirstSubobject(back_); c; c = nodeNextSubobject(c))
+        objects += nodeGetClassId(c) == kClassPolyhedron;
+    EXPECT_EQ(objects, kObjects);
+    EXPECT_EQ(treeStats(back_).faces, kObjects);
+}
+
 TEST_F(WritersTest, StudioAsciiOfNothingIsOnePage) {
     Polyhedron* empty = nullptr;
     ASSERT_EQ(polyhCreate(&empty), 0);
