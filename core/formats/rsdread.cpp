@@ -511,11 +511,10 @@ int32_t readAll(Reader& r, const char* path) {
     r.texDir = textureDir(r.dir);
     std::string name = full.substr(r.dir.size());
     if (size_t dot = name.find_last_of('.'); dot != std::string::npos) name.resize(dot);
-    // On a file system that tells case apart the name as given stands when
-    // the upper-case extension is not there.
-    std::string list = r.dir + name + ".RSD";
-    if (FILE* f = std::fopen(list.c_str(), "r")) std::fclose(f);
-    else list = full;
+    // On a file system that tells case apart the name as given stands; the
+    // upper-case extension is tried when no such file is there.
+    std::string list = full;
+    if (!rsdIsRegularFile(list)) list = r.dir + name + ".RSD";
     if (int32_t rc = readList(r, list); rc < 0) return rc;
     if (int32_t rc = readPolygons(r); rc < 0) return rc;
     if (int32_t rc = readMaterials(r); rc < 0) return rc;

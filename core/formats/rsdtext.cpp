@@ -1,9 +1,14 @@
 // Word reading over one RSD text file (see rsdtext.h).
 #include "core/formats/rsdtext.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include "core/base/err.h"
 
@@ -13,15 +18,46 @@ bool blank(char c) {
 }
 }  // namespace
 
+FILE* rsdOpenRegular(const char* path, int64_t* size) {
+    *size = 0;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* f = fdopen(fd, "rb");
+    if (!f) {
+        close(fd);
+        return nullptr;
+    }
+    *size = int64_t(st.st_size);
+    return f;
+}
+
+bool rsdIsRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 int32_t rsdTextLoad(RsdText* t, const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    int64_t size = 0;
+    FILE* f = rsdOpenRegular(path.c_str(), &size);
     if (!f) return errFileNotFound;
     t->text.clear();
     t->pos = 0;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) t->text.append(buf, n);
-    const bool failed = std::ferror(f);  // a directory opens but does not read
+    bool failed = false;
+    try {
+        t->text.resize(size_t(size));
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    // A file that shrank since it was opened gives what it still holds.
+    if (!failed) t->text.resize(std::fread(t->text.data(), 1, t->text.size(), f));
+    failed = failed || std::ferror(f);
     std::fclose(f);
     return failed ? errFileNotFound : 0;
 }

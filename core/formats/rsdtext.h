@@ -3,6 +3,7 @@
 // and texel conversions the reader and writer must agree on.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // A whole file held in memory and read word by word. Holds: pos never
@@ -12,8 +13,14 @@ struct RsdText {
     size_t pos = 0;
 };
 
-// Reads the whole file; errFileNotFound when it cannot be opened or read,
-// else 0.
+// Opens a regular file for reading without waiting on the open (a FIFO
+// would block it until a writer came) and gives its size; null for a
+// missing file and for anything that is not a regular file (a device, a
+// FIFO, a folder).
+[[nodiscard]] FILE* rsdOpenRegular(const char* path, int64_t* size);
+[[nodiscard]] bool rsdIsRegularFile(const std::string& path);
+// Reads the file, no more than the size it had when opened;
+// errFileNotFound when it cannot be opened or read, else 0.
 [[nodiscard]] int32_t rsdTextLoad(RsdText* t, const std::string& path);
 // The next word (comments and line ends skipped); 0, errRead at the end
 // of the text, errEndOfFile inside a comment that the text ends.

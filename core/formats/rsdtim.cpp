@@ -1,10 +1,13 @@
 // The size in pixels of a TIM texture, from its header, its colour-table
 // blocks and its image block header.
+#include <cstdio>
 #include <cstring>
 
 #include "core/base/err.h"
 #include "core/base/io/stream.h"
+#include "core/base/mem.h"
 #include "core/formats/formats.h"
+#include "core/formats/rsdtext.h"
 #include "core/ui/msgbox.h"
 
 namespace {
@@ -37,14 +40,20 @@ int32_t readClut(FileStream* s, int32_t* width16, int32_t* width256, uint16_t* t
 }  // namespace
 
 int32_t rsdTimSize(const char* path, uint16_t* widthOut, uint16_t* heightOut) {
-    FileStream* s = nullptr;
-    if (int32_t rc = strmOpen(&s, path, "rb"); rc < 0) {
+    // Only a regular file is opened: a device or a FIFO named as a texture
+    // would be read without end or block the open.
+    int64_t size = 0;
+    FILE* f = rsdOpenRegular(path, &size);
+    FileStream* s = f ? static_cast<FileStream*>(memCalloc(sizeof(FileStream))) : nullptr;
+    if (!s) {
+        if (f) std::fclose(f);
         (void)msgBoxInfoFmt("RSD Loader/Saver",
                             "Unable to open texture file \"%s\". It needs to be in the same "
                             "directory as the .RSD file.",
                             path);
-        return rc;
+        return f ? errNoMemory : errFileNotFound;
     }
+    s->file = f;
     uint8_t head[8];
     int32_t rc = strmRead(s, head, 8);
     const uint32_t flags = rc < 0 ? 0 : u32(head + 4);

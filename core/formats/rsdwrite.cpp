@@ -6,6 +6,7 @@
 // in the material line); the pool's normals are in the file frame and are
 // written negated; files already written stay on disk when a later step
 // fails.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -172,9 +173,10 @@ bool faceHasColours(const PolyFace* f) {
 // or errBadInput when the material has no record.
 int32_t rsdAssignMaterial(PolyRecord* rec, int32_t polygon, uint16_t material,
                           const PolyFace* face) {
-    MaterialNode* m = material < rec->polyh->materials.count
-                          ? static_cast<MaterialNode*>(rec->polyh->materials.entries[material].material)
-                          : nullptr;
+    MaterialNode* m =
+        material < rec->polyh->materials.count
+            ? static_cast<MaterialNode*>(rec->polyh->materials.entries[material].material)
+            : nullptr;
     const bool colours = faceHasColours(face);
     const uint8_t paired = (face->flags & kFacePaired) ? kShadingPaired : 0;
     int32_t last = -1;
@@ -348,13 +350,46 @@ int32_t finish(FileStream* s, int32_t rc) {
     return rc < 0 ? rc : closed < 0 ? closed : 0;
 }
 
-int32_t writeList(Collection* c, const std::string& base, const std::string& name) {
+// The file names of one set: the list file as the user named it (".RSD"
+// added when it has no extension), the part files beside it with the
+// extension case of that name, since on this system case tells files apart.
+struct SetNames {
+    std::string list;
+    std::string dir;            // with its separator, or empty
+    std::string name;           // base name, no directory
+    std::string ply, mat, grp;  // extensions with their dot
+};
+
+SetNames setNames(const std::string& path) {
+    SetNames n;
+    const size_t cut = path.find_last_of("/\\");
+    const size_t start = cut == std::string::npos ? 0 : cut + 1;
+    n.dir = path.substr(0, start);
+    n.name = path.substr(start);
+    const size_t dot = n.name.find_last_of('.');
+    std::string ext;
+    if (dot != std::string::npos) {
+        ext = n.name.substr(dot + 1);
+        n.name.resize(dot);
+    }
+    n.list = ext.empty() ? n.dir + n.name + ".RSD" : path;
+    const bool lower = std::any_of(ext.begin(), ext.end(), [](char ch) {
+        return std::islower(static_cast<unsigned char>(ch));
+    });
+    n.ply = lower ? ".ply" : ".PLY";
+    n.mat = lower ? ".mat" : ".MAT";
+    n.grp = lower ? ".grp" : ".GRP";
+    return n;
+}
+
+int32_t writeList(Collection* c, const SetNames& n) {
     FileStream* s = nullptr;
-    if (int32_t rc = strmOpen(&s, (base + ".RSD").c_str(), "w"); rc < 0) return rc;
+    if (int32_t rc = strmOpen(&s, n.list.c_str(), "w"); rc < 0) return rc;
     int32_t rc = strmPrintf(s, "%s\n", "@RSD940102");
+    const char* name = n.name.c_str();
     if (rc >= 0)
-        rc = strmPrintf(s, "PLY=%s.PLY\nMAT=%s.MAT\nGRP=%s.GRP\nNTEX=%d\n", name.c_str(),
-                        name.c_str(), name.c_str(), int(c->textures.size()));
+        rc = strmPrintf(s, "PLY=%s%s\nMAT=%s%s\nGRP=%s%s\nNTEX=%d\n", name, n.ply.c_str(), name,
+                        n.mat.c_str(), name, n.grp.c_str(), int(c->textures.size()));
     for (size_t i = 0; rc >= 0 && i < c->textures.size(); ++i) {
         Texture& t = c->textures[i];
         const size_t cut = t.path.find_last_of("/\\");
@@ -485,8 +520,7 @@ int32_t rsdWriteMaterials(FileStream* s, const Collection* c) {
             const int flag = ((m.shading & 8) ? 1 : 0) | ((m.shading & kShadingPaired) ? 2 : 0) |
                              kClassFlag[m.transparency];
             int32_t rc = writeRuns(s, r, int32_t(i), first);
-            if (rc >= 0)
-                rc = strmPrintf(s, " %02X %s", flag, (m.shading & 3) == 1 ? "F" : "G");
+            if (rc >= 0) rc = strmPrintf(s, " %02X %s", flag, (m.shading & 3) == 1 ? "F" : "G");
             if (rc >= 0) rc = writeKind(s, c, r, m);
             if (rc < 0) return rc;
         }
@@ -526,8 +560,8 @@ int32_t rsdWriteGroups(FileStream* s, const Collection* c) {
         std::string name = buffer;
         if (int32_t rc = rsdUniqueName(&name, &names); rc < 0) return rc;
         const int32_t n = int32_t(r.polygons.size());
-        int32_t rc = strmPrintf(s, "%s 1 %d\n%d-%d\n", name.c_str(), int(n), int(first),
-                                int(first + n - 1));
+        int32_t rc =
+            strmPrintf(s, "%s 1 %d\n%d-%d\n", name.c_str(), int(n), int(first), int(first + n - 1));
         if (rc < 0) return rc;
         first += n;
     }
@@ -536,8 +570,7 @@ int32_t rsdWriteGroups(FileStream* s, const Collection* c) {
 
 int32_t writePly(FileStream* s, const Collection* c) {
     int32_t rc = strmPrintf(s, "%s\n# block counts (v n p)\n%d %d %d\n", "@PLY940102",
-                            int(c->vertexTotal), int(c->normals.size() / 3),
-                            int(c->polygonTotal));
+                            int(c->vertexTotal), int(c->normals.size() / 3), int(c->polygonTotal));
     if (rc >= 0) rc = rsdWriteVertices(s, c);
     if (rc >= 0) rc = rsdWriteNormals(s, c);
     if (rc >= 0) rc = rsdWritePolygons(s, c);
@@ -567,12 +600,7 @@ int32_t writePart(const Collection* c, const std::string& path,
 
 int32_t fmtWriteRsd(void* root, const char* path, int32_t saveMode) {
     (void)saveMode;
-    const std::string full = path;
-    const size_t cut = full.find_last_of("/\\");
-    const std::string dir = cut == std::string::npos ? std::string() : full.substr(0, cut + 1);
-    std::string name = full.substr(dir.size());
-    if (size_t dot = name.find_last_of('.'); dot != std::string::npos) name.resize(dot);
-    const std::string base = dir + name;
+    const SetNames n = setNames(path);
     Collection c;
     int32_t rc = 0;
     try {
@@ -586,9 +614,9 @@ int32_t fmtWriteRsd(void* root, const char* path, int32_t saveMode) {
     req.argument = &c;
     req.mode = kWalkAll;
     rc = treeWalk(root, &req);
-    if (rc >= 0) rc = writeList(&c, base, name);
-    if (rc >= 0) rc = writePart(&c, base + ".PLY", writePly);
-    if (rc >= 0) rc = writePart(&c, base + ".MAT", writeMat);
-    if (rc >= 0) rc = writePart(&c, base + ".GRP", writeGrp);
+    if (rc >= 0) rc = writeList(&c, n);
+    if (rc >= 0) rc = writePart(&c, n.dir + n.name + n.ply, writePly);
+    if (rc >= 0) rc = writePart(&c, n.dir + n.name + n.mat, writeMat);
+    if (rc >= 0) rc = writePart(&c, n.dir + n.name + n.grp, writeGrp);
     return rc < 0 ? rc : 0;
 }

@@ -1,8 +1,19 @@
 // The RSD set: what the writer makes reads back into the same geometry and
 // materials, the files hold the frame and corner order they must, and
 // damaged sets fail with their codes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/base/nodename.h"
 #include "core/base/sceneadd.h"
@@ -40,8 +51,7 @@ Polyhedron* box() {
     for (uint16_t i = 0; i < 2; ++i) {
         MaterialNode* m = matNewPlain();
         (void)matSetProp(m, kMatPropColor, colours[i], kMatPropFacet, int32_t(kFacetFaceted),
-                         kMatPropShader, int32_t(i == 0 ? kShaderFlat : kShaderPhong),
-                         kMatPropEnd);
+                         kMatPropShader, int32_t(i == 0 ? kShaderFlat : kShaderPhong), kMatPropEnd);
         polyhAttachMaterial(p, m, i);
     }
     (void)nodeSetName(p, "my box", 0);
@@ -68,16 +78,16 @@ TEST_F(RsdTest, BoxReadsBackWithItsGeometryAndMaterials) {
     tree_ = box();
     const std::string path = fmtTempPath("box.rsd");
     ASSERT_EQ(fmtExportFile(tree_, path.c_str(), 0), 0);
-    const std::string ply = fmtReadFile(fmtTempPath("box.PLY"));
+    const std::string ply = fmtReadFile(fmtTempPath("box.ply"));
     EXPECT_NE(ply.find("8 6 6\n"), std::string::npos) << ply;
     // Vertex 7 is (1, 2, 3): the file frame is (x, -z, y).
     EXPECT_NE(ply.find("1.000000 -3.000000 2.000000\n"), std::string::npos);
     // Face 0 runs 0, 2, 3, 1 and is written in "Z" order 0, 2, 1, 3.
     EXPECT_EQ(ply.find("1 0 2 1 3 "), ply.find("# polygons\n") + 11) << ply;
-    const std::string mat = fmtReadFile(fmtTempPath("box.MAT"));
+    const std::string mat = fmtReadFile(fmtTempPath("box.mat"));
     EXPECT_NE(mat.find("\n0-3 01 F C 255 0 0\n"), std::string::npos) << mat;
     EXPECT_NE(mat.find("\n4-5 04 F C 0 200 0\n"), std::string::npos) << mat;
-    EXPECT_NE(fmtReadFile(fmtTempPath("box.GRP")).find("my_box 1 6\n0-5\n"), std::string::npos);
+    EXPECT_NE(fmtReadFile(fmtTempPath("box.grp")).find("my_box 1 6\n0-5\n"), std::string::npos);
 
     (void)svSet(kSvRsdFlags, kRsdGroups);
     ASSERT_EQ(fmtReadRsd(path.c_str(), &back_, 0), 0);
@@ -120,7 +130,7 @@ TEST_F(RsdTest, TwoObjectsBecomeTwoGroups) {
     ASSERT_EQ(nodeWrapInGroup(&tree_, second), 0);
     const std::string path = fmtTempPath("two.rsd");
     ASSERT_EQ(fmtExportFile(tree_, path.c_str(), 0), 0);
-    const std::string grp = fmtReadFile(fmtTempPath("two.GRP"));
+    const std::string grp = fmtReadFile(fmtTempPath("two.grp"));
     EXPECT_NE(grp.find("my_box 1 6\n0-5\nmy_box001 1 6\n6-11\n"), std::string::npos) << grp;
     (void)svSet(kSvRsdFlags, kRsdGroups);
     ASSERT_EQ(fmtReadRsd(path.c_str(), &back_, 0), 0);
@@ -211,5 +221,111 @@ TEST_F(RsdTest, EveryCutOfThePolygonFileFails) {
         EXPECT_LT(readSet(s, &out), 0) << "cut at " << n;
         if (out) (void)nodeDeleteTree(out);
     }
+}
+// The set is written under the name the user gave, its part files beside
+// it in the case of that name's extension, and reads back through the
+// import the user takes.
+TEST_F(RsdTest, TheSetKeepsTheNameTheUserGave) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* given;
+        std::vector<std::string> files;
+    } kCases[] = {
+        {"x.rsd", {"x.rsd", "x.ply", "x.mat", "x.grp"}},
+        {"Y.RSD", {"Y.RSD", "Y.PLY", "Y.MAT", "Y.GRP"}},
+        {"z.Rsd", {"z.Rsd", "z.ply", "z.mat", "z.grp"}},
+    };
+    tree_ = box();
+    (void)svSet(kSvRsdFlags, kRsdGroups);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.given);
+        const fs::path dir = fs::path(fmtTempPath("names")) / c.given;
+        fs::create_directories(dir);
+        const std::string path = (dir / c.given).string();
+        ASSERT_EQ(fmtExportFile(tree_, path.c_str(), 0), 0);
+        std::vector<std::string> made;
+        for (const auto& e : fs::directory_iterator(dir)) made.push_back(e.path().filename());
+        std::sort(made.begin(), made.end());
+        std::vector<std::string> want = c.files;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(made, want);
+        const std::string list = fmtReadFile((dir / c.files[0]).string());
+        EXPECT_NE(list.find("PLY=" + c.files[1] + "\n"), std::string::npos) << list;
+        void* back = nullptr;
+        ASSERT_EQ(fmtImportFile(&back, (dir / c.files[0]).c_str()), 0);
+        EXPECT_EQ(treeStats(back).faces, 6);
+        (void)nodeDeleteTree(back);
+    }
+    fs::remove_all(fmtTempPath("names"));
+}
+
+// A set whose list names a device or a FIFO is refused at once: a device
+// would be read until memory ran out, a FIFO would block the open. Should
+// a reader block anyway, a watchdog opens the FIFO's other end after five
+// seconds so that the test fails instead of hanging.
+TEST_F(RsdTest, PartsThatAreNoRegularFilesAreRefused) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fmtTempPath("irregular"), set = dir / "set", tim = dir / "tim";
+    fs::create_directories(set);
+    fs::create_directories(tim);
+    const Set good;
+    enum Kind { kFifo, kZero, kFolder };
+    const struct {
+        const char* what;
+        fs::path part;  // made irregular
+        Kind kind;
+        std::string list;
+    } kCases[] = {
+        {"polygon file a FIFO", set / "t.PLY", kFifo, good.rsd},
+        {"polygon file /dev/zero", set / "t.PLY", kZero, good.rsd},
+        {"material file a folder", set / "t.MAT", kFolder, good.rsd},
+        {"texture a FIFO", tim / "f.tim", kFifo,
+         "@RSD940102 PLY=t.PLY MAT=t.MAT GRP=t.GRP NTEX=1 TEX[0]=f.tim\n"},
+        {"texture /dev/zero", tim / "f.tim", kZero,
+         "@RSD940102 PLY=t.PLY MAT=t.MAT GRP=t.GRP NTEX=1 TEX[0]=f.tim\n"},
+        {"list file a FIFO", set / "t.RSD", kFifo, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        if (!c.list.empty()) fmtWriteFile((set / "t.RSD").string(), c.list);
+        fmtWriteFile((set / "t.PLY").string(), good.ply);
+        fmtWriteFile((set / "t.MAT").string(), good.mat);
+        fs::remove(c.part);
+        switch (c.kind) {
+            case kFifo:
+                ASSERT_EQ(mkfifo(c.part.c_str(), 0600), 0);
+                break;
+            case kZero:
+                fs::create_symlink("/dev/zero", c.part);
+                break;
+            case kFolder:
+                fs::create_directory(c.part);
+                break;
+        }
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false, fired = false;
+        std::thread watchdog([&] {
+            std::unique_lock<std::mutex> lock(m);
+            if (cv.wait_for(lock, std::chrono::seconds(5), [&] { return done; })) return;
+            fired = true;
+            const int fd = open(c.part.c_str(), O_RDWR | O_NONBLOCK);
+            if (fd >= 0) close(fd);
+        });
+        void* out = nullptr;
+        const int32_t rc = fmtReadRsd((set / "t.RSD").c_str(), &out, 0);
+        {
+            std::lock_guard<std::mutex> lock(m);
+            done = true;
+        }
+        cv.notify_one();
+        watchdog.join();
+        EXPECT_FALSE(fired) << "the import waited on the FIFO";
+        EXPECT_EQ(rc, errFileNotFound);
+        EXPECT_EQ(out, nullptr);
+        if (out) (void)nodeDeleteTree(out);
+        fs::remove(c.part);
+    }
+    fs::remove_all(dir);
 }
 }  // namespace
