@@ -1,7 +1,7 @@
 // Palette quantisation. The palette is built by a median cut over the cells
-// of a 15-bit histogram that counts a pixel only where at least two of its
-// components change against its left neighbour, so flat areas weigh once per
-// edge; entries end sorted by luminance. Mapping searches the palette
+// of a 15-bit histogram that counts a pixel only where its 15-bit colour
+// changes against its left neighbour (black before the first pixel of a
+// row), so flat areas weigh once per edge; entries end sorted by luminance. Mapping searches the palette
 // linearly behind a 32768-entry cache; dithering carries the error in byte
 // accumulators, clamped after every step.
 #include "core/renderfront/quant.h"
@@ -236,7 +236,9 @@ int32_t quantBuildPalette(QuantFrame* frame) {
         for (int32_t x = 0; x < w; ++x) {
             const int r = frame->red[at + x] >> 3, g = frame->green[at + x] >> 3,
                       b = frame->blue[at + x] >> 3;
-            if ((r != pr) + (g != pg) + (b != pb) >= 2) ++hist[r << 10 | g << 5 | b];
+            // Any change counts: a picture of one primary changes a single
+            // component from pixel to pixel and must still reach the palette.
+            if (r != pr || g != pg || b != pb) ++hist[r << 10 | g << 5 | b];
             pr = r;
             pg = g;
             pb = b;

@@ -93,6 +93,49 @@ TEST(Quant, PaletteEdgeCases) {
     EXPECT_EQ(f->palette[3 * 35 + 1], 255);
 }
 
+// A picture of one primary changes only one component between neighbours;
+// it must still reach the palette and the TIM written from it, here a red
+// ramp on black (rows alternate black and the ramp).
+TEST_F(ImageFiles, OnePrimaryKeepsItsColours) {
+    const int w = 32, h = 4;
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4, 0);
+    for (int y = 1; y < h; y += 2)
+        for (int x = 0; x < w; ++x) {
+            px[4 * (y * w + x)] = static_cast<uint8_t>(x * 8);
+            px[4 * (y * w + x) + 3] = 255;
+        }
+    Frame f = makeFrame(px, w, h, 16, false);
+    ASSERT_EQ(quantBuildPalette(f.get()), 0);
+    int reds = 0;
+    for (int i = 0; i < 16; ++i) {
+        // The median cut puts its colours in the middle of their cells.
+        EXPECT_LT(f->palette[3 * i + 1], 8);
+        EXPECT_LT(f->palette[3 * i + 2], 8);
+        if (f->palette[3 * i] >= 8) ++reds;
+    }
+    EXPECT_GE(reds, 14) << "the ramp spreads over the palette";
+    EXPECT_GE(f->palette[3 * 15], 200) << "the brightest red is kept, sorted last";
+
+    if (!haveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+    for (const uint16_t colours : {16, 255}) {
+        SCOPED_TRACE(colours);
+        const std::string file = path("red.tim");
+        ASSERT_EQ(timWriteFile(makeFrame(px, w, h, colours, false).release(), file.c_str()), 0);
+        const std::vector<uint8_t> theirs = imPixels(file, false);
+        ASSERT_EQ(theirs.size(), px.size());
+        for (size_t i = 0; i < px.size(); i += 4) {
+            // Five bits a component in the file: 255 colours hold the ramp
+            // exactly, 16 the nearest of two neighbouring steps.
+            if (colours == 255)
+                ASSERT_EQ(theirs[i] >> 3, px[i] >> 3) << "pixel " << i / 4;
+            else
+                ASSERT_NEAR(theirs[i], px[i], 16) << "pixel " << i / 4;
+            ASSERT_EQ(theirs[i + 1], 0);
+            ASSERT_EQ(theirs[i + 2], 0);
+        }
+    }
+}
+
 double meanError(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     double sum = 0;
     size_t n = 0;
