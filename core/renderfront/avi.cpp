@@ -1,6 +1,7 @@
 // AVI frames as tables: one frame of the first video stream, chosen by the
 // "frame=" option in the program's frame rate and mapped to the file's own
-// rate. Reads through the AVIFile interface bound at run time; never writes.
+// rate; a clip shorter than the animation starts over, counted in the
+// clip's own frames so that every one of them is shown in turn. Reads through the AVIFile interface bound at run time; never writes.
 // Statuses carry no category bits.
 #include <algorithm>
 #include <cmath>
@@ -30,7 +31,7 @@ struct AviState {
     uint8_t* pixels;
     uint32_t rowStride;
     int32_t frameOption;
-    int32_t lengthUnits;
+    int32_t length;  // frames of the stream
     float fileRate;
     const uint8_t* colours;  // colour table of an 8-bit frame
     uint32_t colourCount;
@@ -88,7 +89,7 @@ RenderStatus aviReadHeader(Table* t) {
     st->width = info.rcFrame.right - info.rcFrame.left;
     st->height = info.rcFrame.bottom - info.rcFrame.top;
     if (st->width < 1 || st->height < 1) return rsBadFile;
-    st->lengthUnits = static_cast<int32_t>(info.dwScale * info.dwLength);
+    st->length = info.dwLength <= 0x7FFFFFFF ? static_cast<int32_t>(info.dwLength) : 0x7FFFFFFF;
     st->fileRate = info.dwScale != 0 ? static_cast<float>(info.dwRate / info.dwScale) : 0.0f;
     if (st->fileRate < 0.00001f) st->fileRate = svGet(kSvBaseFrameRate) == 2 ? 30.0f : 25.0f;
     const int32_t res[2] = {st->width, st->height};
@@ -108,11 +109,12 @@ RenderStatus fetchFrame(AviState* st) {
         }
         if (st->frameGetter == nullptr) return rsFormatNotSupported;
     }
-    // A stream without length or scale shows its first frame.
-    const int32_t units = st->lengthUnits > 0 ? st->lengthUnits : 1;
-    const double step = programRate() / st->fileRate;
-    const auto index =
-        static_cast<LONG>(std::trunc((st->frameOption % units + units) % units / step));
+    // The program's frame at the file's rate, wrapped by the clip's length
+    // in its own frames; a stream without length shows its first frame.
+    const int64_t length = st->length > 0 ? st->length : 1;
+    const auto at =
+        static_cast<int64_t>(std::trunc(static_cast<double>(st->frameOption) * st->fileRate / programRate()));
+    const auto index = static_cast<LONG>((at % length + length) % length);
     auto* dib = static_cast<BITMAPINFOHEADER*>(vfwAVIStreamGetFrame(st->frameGetter, index));
     if (dib == nullptr || dib->biWidth != st->width || dib->biHeight != st->height ||
         dib->biCompression != 0)

@@ -231,13 +231,61 @@ TEST_F(Avi, FrameOptionMapsTheProgramRateToTheFile) {
                  "' -c:v rawvideo -pix_fmt bgr24 '" + file + "'"),
               0);
     svSet(49, 1);  // PAL, 25 frames a second
-    const struct { int32_t option, shown; } cases[] = {{30, 18}, {0, 0}, {43, 1}, {24, 14}};
+    // Past the clip's end it starts over in its own frames: 45 is file frame
+    // 27, and 70 is 42, frame 2 of the second pass.
+    const struct { int32_t option, shown; } cases[] = {
+        {30, 18}, {0, 0}, {45, 27}, {24, 14}, {70, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);
         std::vector<uint8_t> px;
         ASSERT_EQ(frame(file, c.option, &px), 0u);
         EXPECT_EQ(px[0], 6 * c.shown);
         EXPECT_EQ(px[3], 255);
+    }
+}
+
+// Ten-frame Motion JPEG clips of ffmpeg at 15, 30 and 60 frames a second,
+// each frame its own shade of red: every program frame of PAL and NTSC
+// shows the file frame of its time, the clip starting over after its tenth
+// frame, as ffmpeg decodes that frame, and a clip no faster than the
+// program shows all ten in turn.
+TEST_F(Avi, ShortClipsRepeatInTheirOwnFrames) {
+    if (sh("ffmpeg -version") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    bindModules();
+    const int w = 16, h = 8, frames = 10;
+    std::vector<uint8_t> src;
+    for (int k = 0; k < frames; ++k)
+        for (int i = 0; i < w * h; ++i) src.insert(src.end(), {uint8_t(20 + 22 * k), 60, 90});
+    writeFile(path("src.rgb"), src);
+    for (const int rate : {15, 30, 60}) {
+        SCOPED_TRACE(rate);
+        const std::string clip = path("clip" + std::to_string(rate) + ".avi");
+        ASSERT_EQ(sh("ffmpeg -y -v error -f rawvideo -pix_fmt rgb24 -s 16x8 -r " +
+                     std::to_string(rate) + " -i '" + path("src.rgb") + "' -frames 10 -c:v mjpeg " +
+                     "-q:v 2 -pix_fmt yuvj444p '" + clip + "'"),
+                  0);
+        ASSERT_EQ(sh("ffmpeg -y -v error -i '" + clip + "' -f rawvideo -pix_fmt rgb24 '" + clip +
+                     ".rgb'"),
+                  0);
+        const std::vector<uint8_t> ref = readFile(clip + ".rgb");
+        ASSERT_EQ(ref.size(), src.size());
+        for (const int program : {25, 30}) {
+            svSet(49, program == 25 ? 1 : 2);
+            std::vector<bool> seen(frames);
+            for (int32_t f = 0; f < 60; ++f) {
+                SCOPED_TRACE(testing::Message() << "program frame " << f << " at " << program);
+                const int want = f * rate / program % frames;
+                std::vector<uint8_t> px;
+                ASSERT_EQ(frame(clip, f, &px), 0u);
+                const Difference d =
+                    compare(px.data(), &ref[static_cast<size_t>(want) * w * h * 3], w * h, 3);
+                ASSERT_LE(d.largest, 6) << "file frame " << want;
+                seen[want] = true;
+            }
+            // A clip no faster than the program shows every frame it has.
+            for (int k = 0; k < frames && rate <= program; ++k)
+                EXPECT_TRUE(seen[k]) << "file frame " << k;
+        }
     }
 }
 
