@@ -236,7 +236,7 @@ void opGetinterval() {
         psError(psErrTypeCheck);
     if (!readable(c)) psError(psErrInvalidAccess);
     if (i < 0 || i > c->len) psError(psErrRangeCheck);
-    if (n < 0 || i + n > c->len) psError(psErrRangeCheck);
+    if (n < 0 || n > c->len - i) psError(psErrRangeCheck);  // i + n could wrap
     uint32_t from = static_cast<uint32_t>(i);
     if (c->type == psTypeArray) from *= 8u;
     if (c->type == psTypePacked) from = psPackedOffset(c->val, i);
@@ -252,7 +252,7 @@ void opPutinterval() {
     if (s->type != d->type) psError(psErrTypeCheck);
     if (d->type != psTypeString && d->type != psTypeArray) psError(psErrTypeCheck);
     if (!writable(d) || !readable(s)) psError(psErrInvalidAccess);
-    if (i < 0 || i > d->len || i + s->len > d->len) psError(psErrRangeCheck);
+    if (i < 0 || i > d->len || s->len > d->len - i) psError(psErrRangeCheck);
     if (d->type == psTypeString) {
         psSaveBeforeWrite(d->val, d->len);
         std::memmove(psVmPtr(d->val) + i, psVmPtr(s->val), s->len);

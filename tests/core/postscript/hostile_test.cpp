@@ -72,6 +72,48 @@ TEST_F(PsTest, HostileTable) {
     EXPECT_NE(access("/tmp/vlxps-should-not-exist", F_OK), 0);
 }
 
+// Index and count operands at the ends of the integer range: each is a
+// rangecheck (operands kept), never an interval past its storage.
+TEST_F(PsTest, IndexAndCountExtremes) {
+    const TextCase cases[] = {
+        {"(abc) 1 2147483647 getinterval", "(abc) 1 2147483647", psErrRangeCheck},
+        {"(abc) 2147483647 1 getinterval", "(abc) 2147483647 1", psErrRangeCheck},
+        {"(abc) -2147483648 1 getinterval", "(abc) -2147483648 1", psErrRangeCheck},
+        {"(abc) 1 -2147483648 getinterval", "(abc) 1 -2147483648", psErrRangeCheck},
+        {"(abc) 3 0 getinterval length", "0"},
+        {"[1 2 3] 2 2147483646 getinterval", "[ 1 2 3 ] 2 2147483646", psErrRangeCheck},
+        {"true setpacking {1 2 3} false setpacking 1 2147483647 getinterval", "{ 1 2 3 } 1 2147483647",
+         psErrRangeCheck},
+        {"(abc) 2147483647 (x) putinterval", "(abc) 2147483647 (x)", psErrRangeCheck},
+        {"(abc) 3 (x) putinterval", "(abc) 3 (x)", psErrRangeCheck},
+        {"(abc) dup 3 () putinterval", "(abc)"},
+        {"3 array 2147483647 [1] putinterval", "[ -nulltype- -nulltype- -nulltype- ] 2147483647 [ 1 ]",
+         psErrRangeCheck},
+        {"3 array -2147483648 [1] putinterval", "[ -nulltype- -nulltype- -nulltype- ] -2147483648 [ 1 ]",
+         psErrRangeCheck},
+        {"1 2 2147483647 copy", "1 2 2147483647", psErrRangeCheck},
+        {"1 2 -2147483648 copy", "1 2 -2147483648", psErrRangeCheck},
+        {"(ab) 2147483647 string copy", "(ab) 2147483647", psErrRangeCheck},
+        {"1 2 2147483647 index", "1 2 2147483647", psErrRangeCheck},
+        {"1 2 -2147483648 index", "1 2 -2147483648", psErrRangeCheck},
+        {"1 2 2147483647 1 roll", "1 2 2147483647 1", psErrRangeCheck},
+        {"1 2 -2147483648 1 roll", "1 2 -2147483648 1", psErrRangeCheck},
+        {"1 2 2 2147483647 roll", "2 1"},
+        {"1 2 2 -2147483648 roll", "1 2"},
+        {"2147483647 string", "2147483647", psErrRangeCheck},
+        {"-2147483648 string", "-2147483648", psErrRangeCheck},
+        {"2147483647 array", "2147483647", psErrRangeCheck},
+        {"-2147483648 array", "-2147483648", psErrRangeCheck},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        fresh();
+        const PsRun r = run(c.text);
+        EXPECT_EQ(r.rc, c.rc);
+        EXPECT_EQ(r.stack, c.stack);
+    }
+}
+
 TEST_F(PsTest, EndlessLoopStopsAtStepLimit) {
     psSetStepLimit(200000, nullptr, nullptr);
     PsRun r = run("{ 1 pop } loop");
