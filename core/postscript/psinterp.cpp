@@ -111,6 +111,9 @@ int32_t psInterpret(const char* text, int32_t length, int32_t flags) {
     if (!gAreas.initialised || text == nullptr) return -1;
     gPs.unhandled = 0;
     gPs.mode = kPsModeIdle;
+    // The report texts speak of this run only: a run that succeeds has none.
+    gPs.reportName[0] = 0;
+    gPs.reportCommand[0] = 0;
     gPs.stepsLeft = gPs.stepLimit;
     gPs.abortPoll = 1;
     const size_t len = length < 0 ? std::strlen(text) : static_cast<size_t>(length);

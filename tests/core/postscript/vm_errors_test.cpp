@@ -108,6 +108,9 @@ TEST_F(PsTest, StoppedAndErrorRecord) {
     r = run("clear 3 4 add");
     EXPECT_EQ(r.rc, 0);
     EXPECT_EQ(r.stack, "7");
+    // A run that succeeds leaves no report of the one before it.
+    EXPECT_STREQ(psReportErrorName(), "");
+    EXPECT_STREQ(psReportCommand(), "");
 }
 
 TEST_F(PsTest, ReportOfLongCommandIsCut) {
