@@ -33,8 +33,8 @@ void matrixAdjoint(const float m[16], float out[16]);
 void translateMatrix(float m[16], float x, float y, float z);
 void scaleMatrix(float m[16], float sx, float sy, float sz);
 void perspectiveMatrix(float m[16], float d);
-// The adjoint of the upper 3x3 in a 4x4 with zero translation and (3, 3) = 1:
-// the normal matrix of m, correct up to length.
+// The cofactors of the upper 3x3 in a 4x4 with zero translation and
+// (3, 3) = 1: the normal matrix of m (n x out), correct up to length.
 void adjunct(const float m[16], float out[16]);
 
 // out = (in, 1) x m, divided by w unless w is 0 or exactly 1; in may be out.

@@ -136,19 +136,24 @@ void perspectiveMatrix(float m[16], float d) {
     matrixMultiply(m, p, m);
 }
 
+// With row vectors a point maps as p x m and a normal as n x (m^-1)^T, so
+// the normal matrix is the cofactor matrix of the 3x3 (the inverse
+// transposed times the determinant), not the classical adjoint (the
+// cofactors transposed, the inverse itself): the two agree only for a
+// symmetric 3x3, and a turned camera's normals would turn the wrong way.
 void adjunct(const float m[16], float out[16]) {
     const float a = at(m, 0, 0), b = at(m, 0, 1), c = at(m, 0, 2);
     const float d = at(m, 1, 0), e = at(m, 1, 1), f = at(m, 1, 2);
     const float g = at(m, 2, 0), h = at(m, 2, 1), i = at(m, 2, 2);
     float r[16] = {};
     at(r, 0, 0) = e * i - f * h;
-    at(r, 0, 1) = -(b * i - c * h);
-    at(r, 0, 2) = b * f - c * e;
-    at(r, 1, 0) = -(d * i - f * g);
+    at(r, 0, 1) = -(d * i - f * g);
+    at(r, 0, 2) = d * h - e * g;
+    at(r, 1, 0) = -(b * i - c * h);
     at(r, 1, 1) = a * i - c * g;
-    at(r, 1, 2) = -(a * f - c * d);
-    at(r, 2, 0) = d * h - e * g;
-    at(r, 2, 1) = -(a * h - b * g);
+    at(r, 1, 2) = -(a * h - b * g);
+    at(r, 2, 0) = b * f - c * e;
+    at(r, 2, 1) = -(a * f - c * d);
     at(r, 2, 2) = a * e - b * d;
     at(r, 3, 3) = 1.0f;
     std::memcpy(out, r, sizeof r);

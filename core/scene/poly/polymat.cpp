@@ -6,7 +6,18 @@
 #include "core/base/err.h"
 #include "core/base/mem.h"
 #include "core/scene/material/material.h"
+#include "core/scene/material/mateditor.h"
 #include "core/scene/poly/polyh.h"
+
+namespace {
+MaterialNode* editorMaterial() {
+    MaterialNode* m = matNewFromEditor();
+    if (m && (m->shader == kShaderFlat || m->shader == kShaderPhong || m->shader == kShaderMetal))
+        return m;
+    matDelete(m);
+    return matNewPlain();
+}
+}  // namespace
 
 int32_t polyhInitMaterialsTree(void* obj) {
     if (!polyhIsMesh(obj)) return 0;
@@ -18,12 +29,14 @@ int32_t polyhInitMaterialsTree(void* obj) {
         t->count = 1;
         t->capacity = 1;
     }
-    // A table without any material gets the default one, so that every
-    // face has a surface to be drawn and rendered with.
+    // A table without any material gets the one the material editor holds
+    // (a new primitive looks like the editor's swatch), so that every face
+    // has a surface to be drawn and rendered with. Before the editor's
+    // states are set (no shader chosen) the plain material stands in.
     bool any = false;
     for (int16_t i = 0; i < t->count && !any; ++i) any = t->entries[i].material != nullptr;
     if (!any) {
-        MaterialNode* m = matNewPlain();
+        MaterialNode* m = editorMaterial();
         if (!m) return errNoMemory;
         m->id = 0;
         if (const int32_t rc = nodeAttachChild(p, m); rc < 0) {

@@ -123,6 +123,45 @@ TEST(Transform, PointDivisionAndNormals) {
     EXPECT_EQ(adj[15], 1.0f);
 }
 
+// The normal matrix keeps a plane's normal perpendicular to the plane's
+// points after the transform, for matrices whose 3x3 is not symmetric:
+// a turned camera's view matrix is one.
+TEST(Transform, NormalMatrixKeepsNormalsPerpendicular) {
+    const float c = std::cos(0.7f), s = std::sin(0.7f), a = std::cos(0.4f), b = std::sin(0.4f);
+    const struct {
+        const char* what;
+        float m[16];
+    } kCases[] = {
+        {"turn about z", {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 5, -3, 2, 1}},
+        {"turn about x then z, scaled by 200",
+         {200 * c, 200 * s, 0, 0, -200 * s * a, 200 * c * a, 200 * b, 0, 200 * s * b,
+          -200 * c * b, 200 * a, 0, 0, 0, 2400, 1}},
+        {"shear", {1, 0, 0, 0, 0.8f, 1, 0, 0, 0, 0.3f, 1, 0, 0, 0, 0, 1}},
+        {"stretch and turn", {2 * c, 2 * s, 0, 0, -0.5f * s, 0.5f * c, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1}},
+    };
+    const float p[3][3] = {{1, 0.2f, -0.5f}, {-0.3f, 1.2f, 0.4f}, {0.6f, -0.7f, 1.1f}};
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.what);
+        float e1[3], e2[3], n[3];
+        vectorSub(p[1], p[0], e1);
+        vectorSub(p[2], p[0], e2);
+        vectorCross(e1, e2, n);
+        float q[3][3], nm[16], n2[3];
+        for (int i = 0; i < 3; ++i) transformPoint(k.m, p[i], q[i]);
+        adjunct(k.m, nm);
+        transformNormal(nm, n, n2);
+        float f1[3], f2[3], want[3];
+        vectorSub(q[1], q[0], f1);
+        vectorSub(q[2], q[0], f2);
+        vectorCross(f1, f2, want);
+        const float len = vectorLength(n2) * vectorLength(want);
+        ASSERT_GT(len, 0);
+        EXPECT_NEAR(vectorDot(n2, f1) / vectorLength(n2) / vectorLength(f1), 0, 1e-5f);
+        EXPECT_NEAR(vectorDot(n2, f2) / vectorLength(n2) / vectorLength(f2), 0, 1e-5f);
+        EXPECT_NEAR(vectorDot(n2, want) / len, 1, 1e-5f) << "the same side of the plane";
+    }
+}
+
 TEST(Vector, NormaliseAndZeroVectors) {
     const float z[3] = {0, 1e-20f, 0};
     float out[3] = {9, 9, 9};

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "core/base/mem.h"
+#include "core/base/statevars.h"
+#include "core/scene/material/material.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
 #include "tests/core/scene/poly/meshcheck.h"
@@ -151,6 +153,40 @@ TEST(Prim, ShapesAndPlacement) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->faceCount, 0);
     nodeDeleteTree(s);
+}
+
+// A new primitive wears the material the material editor shows (the
+// program starts it as grey phong), not a black flat one that renders as a
+// silhouette; before the editor's states exist the plain material stands in.
+TEST(Prim, ANewPrimitiveTakesTheEditorsMaterial) {
+    svResetAll();
+    const struct {
+        int16_t state;
+        uint16_t value;
+    } kEditor[] = {{235, kShaderPhong}, {230, kFacetAuto}, {229, 32}, {231, 210}, {232, 200},
+                   {233, 190}, {234, 100}, {236, 10}, {237, 10}, {242, 50}};
+    for (const auto& e : kEditor) (void)svSet(e.state, e.value);
+    Polyhedron* p = primCreateSphere(16, 8, 1);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->materials.count, 1);
+    auto* m = static_cast<MaterialNode*>(p->materials.entries[0].material);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->shader, kShaderPhong);
+    EXPECT_EQ(m->red, 210);
+    EXPECT_EQ(m->green, 200);
+    EXPECT_EQ(m->blue, 190);
+    EXPECT_EQ(m->ka, 10);
+    EXPECT_EQ(m->facet, kFacetAuto);
+    nodeDeleteTree(p);
+
+    svResetAll();
+    p = primCreateCube(1, 2, 2, 2);
+    ASSERT_NE(p, nullptr);
+    m = static_cast<MaterialNode*>(p->materials.entries[0].material);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->shader, kShaderFlat);
+    EXPECT_EQ(m->alpha, 100);
+    nodeDeleteTree(p);
 }
 
 #ifdef VLX_ADMESH
