@@ -9,6 +9,7 @@
 // in "brenflic.tmp" and "brenfpal.tmp" for the ring frame at close.
 #include "core/renderfront/flic.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,32 +125,61 @@ bool appendFrame(FlicWriter* w, const Bytes& body, uint16_t chunks) {
 }
 
 // Byte-run packets of one row of file values: a positive count repeats the
-// next byte, a negative count copies that many bytes.
+// next byte, a negative count copies that many bytes. A run shorter than
+// three joins the literal after it; a literal is cut before a pair of equal
+// values, which starts a run of its own.
 uint32_t byteRunRow(Bytes& b, const uint8_t* v, int32_t n) {
     uint32_t packets = 0;
-    int32_t x = 0;
-    while (x < n) {
-        int32_t run = 1;
-        while (x + run < n && run < 127 && v[x + run] == v[x]) ++run;
-        if (run >= 3) {
-            put8(b, static_cast<uint32_t>(run));
-            put8(b, v[x]);
-            x += run;
-            ++packets;
-            continue;
-        }
-        // A literal stretch ends where a run of three begins.
-        int32_t len = 0;
-        while (x + len < n && len < 127) {
-            const int32_t i = x + len;
-            if (i + 2 < n && v[i] == v[i + 1] && v[i] == v[i + 2]) break;
-            ++len;
-        }
-        put8(b, static_cast<uint32_t>(-len) & 0xFF);
-        b.insert(b.end(), v + x, v + x + len);
-        x += len;
+    auto repeat = [&](int32_t count, uint8_t value) {
+        put8(b, static_cast<uint32_t>(count));
+        put8(b, value);
         ++packets;
+    };
+    auto literal = [&](int32_t from, int32_t count) {
+        put8(b, static_cast<uint32_t>(-count) & 0xFF);
+        b.insert(b.end(), v + from, v + from + count);
+        ++packets;
+    };
+    if (n < 1) return 0;
+    int32_t run = 1, start = 0;
+    bool repeating = true;
+    uint8_t last = v[0];
+    for (int32_t x = 1; x < n; ++x) {
+        if (v[x] != last) {
+            if (repeating && run < 3) {
+                repeating = false;
+                start = x - run;
+            } else if (repeating) {
+                repeat(run, last);
+                repeating = false;
+                start = x;
+                run = 1;
+                last = v[x];
+                continue;
+            }
+            if (run == 127) {
+                literal(start, 127);
+                repeating = true;
+                run = 0;
+            }
+            ++run;
+            last = v[x];
+        } else if (repeating) {
+            if (run == 127) {
+                repeat(127, last);
+                run = 0;
+            }
+            ++run;
+        } else {
+            if (run > 1) literal(start, run - 1);
+            repeating = true;
+            run = 2;
+        }
     }
+    if (repeating)
+        repeat(run, last);
+    else
+        literal(start, run);
     return packets;
 }
 
@@ -207,66 +237,86 @@ bool encodeFirstFrame(FlicWriter* w) {
     return appendFrame(w, body, 2);
 }
 
+// One entry of a changed row's run list: a skip of unchanged words, a run
+// of one changed word repeated, or (after merging) a literal of words.
+struct DeltaEntry {
+    enum Kind : uint8_t { kSkip, kRepeat, kLiteral } kind;
+    int32_t first;  // first word
+    int32_t words;
+};
+
+// The run list of a row's words: skips and repeats, the trailing skip
+// dropped; then every sequence of two or more adjacent one-word repeats
+// becomes one literal, while a lone one-word repeat stays a repeat.
+std::vector<DeltaEntry> deltaEntries(const uint8_t* work, int32_t words) {
+    auto unchanged = [&](int32_t i) {
+        return work[2 * i] == kUnchanged && work[2 * i + 1] == kUnchanged;
+    };
+    auto same = [&](int32_t i, int32_t j) {
+        return work[2 * i] == work[2 * j] && work[2 * i + 1] == work[2 * j + 1];
+    };
+    std::vector<DeltaEntry> runs;
+    for (int32_t i = 0; i < words;) {
+        int32_t n = 1;
+        if (unchanged(i)) {
+            while (i + n < words && unchanged(i + n)) ++n;
+            runs.push_back({DeltaEntry::kSkip, i, n});
+        } else {
+            while (i + n < words && !unchanged(i + n) && same(i, i + n)) ++n;
+            runs.push_back({DeltaEntry::kRepeat, i, n});
+        }
+        i += n;
+    }
+    if (!runs.empty() && runs.back().kind == DeltaEntry::kSkip) runs.pop_back();
+    std::vector<DeltaEntry> merged;
+    for (size_t k = 0; k < runs.size();) {
+        size_t end = k;
+        while (end < runs.size() && runs[end].kind == DeltaEntry::kRepeat && runs[end].words == 1)
+            ++end;
+        if (end - k >= 2) {
+            merged.push_back({DeltaEntry::kLiteral, runs[k].first, static_cast<int32_t>(end - k)});
+            k = end;
+        } else {
+            merged.push_back(runs[k++]);
+        }
+    }
+    return merged;
+}
+
 // The packets of one changed row; returns the packet count.
 uint32_t deltaPackets(Bytes& b, const uint8_t* work, const uint8_t* cur, int32_t words) {
     auto word = [&](int32_t i) {
         return static_cast<uint32_t>((cur[2 * i] + 1) | (cur[2 * i + 1] + 1) << 8);
     };
-    auto unchanged = [&](int32_t i) {
-        return work[2 * i] == kUnchanged && work[2 * i + 1] == kUnchanged;
-    };
     uint32_t packets = 0;
     int32_t skipFrom = 0;  // first word of the pending skip
-    int32_t i = 0;
-    auto flushSkip = [&](int32_t upTo) {
+    for (const DeltaEntry& e : deltaEntries(work, words)) {
+        if (e.kind == DeltaEntry::kSkip) continue;
         // Column skips are one byte: 256 bytes or more are bridged by
         // packets of skip 254 and one literal (unchanged) word.
-        while ((upTo - skipFrom) * 2 >= 256) {
+        while ((e.first - skipFrom) * 2 >= 256) {
             put8(b, 254);
             put8(b, 1);
             put16(b, word(skipFrom + 127));
             skipFrom += 128;
             ++packets;
         }
-        const uint32_t skip = static_cast<uint32_t>(upTo - skipFrom) * 2;
-        skipFrom = upTo;
-        return skip;
-    };
-    while (i < words) {
-        if (unchanged(i)) {
-            ++i;
-            continue;
-        }
-        uint32_t skip = flushSkip(i);
-        // Repeat entries of two or more equal words; the words between them
-        // go out as literals.
-        int32_t run = 1;
-        while (i + run < words && !unchanged(i + run) && word(i + run) == word(i)) ++run;
-        if (run >= 2) {
-            for (int32_t left = run; left > 0;) {
-                const int32_t n = left < 127 ? left : 127;
-                put8(b, skip);
+        uint32_t skip = static_cast<uint32_t>(e.first - skipFrom) * 2;
+        for (int32_t done = 0; done < e.words;) {
+            const int32_t n = std::min(e.words - done, 127);
+            put8(b, skip);
+            if (e.kind == DeltaEntry::kRepeat) {
                 put8(b, static_cast<uint32_t>(-n) & 0xFF);
-                put16(b, word(i));
-                skip = 0;
-                left -= n;
-                ++packets;
+                put16(b, word(e.first));
+            } else {
+                put8(b, static_cast<uint32_t>(n));
+                for (int32_t k = 0; k < n; ++k) put16(b, word(e.first + done + k));
             }
-            i += run;
-            skipFrom = i;
-            continue;
+            skip = 0;
+            done += n;
+            ++packets;
         }
-        int32_t len = 1;
-        while (
-            i + len < words && !unchanged(i + len) && len < 127 &&
-            !(i + len + 1 < words && !unchanged(i + len + 1) && word(i + len) == word(i + len + 1)))
-            ++len;
-        put8(b, skip);
-        put8(b, static_cast<uint32_t>(len));
-        for (int32_t k = 0; k < len; ++k) put16(b, word(i + k));
-        ++packets;
-        i += len;
-        skipFrom = i;
+        skipFrom = e.first + e.words;
     }
     return packets;
 }

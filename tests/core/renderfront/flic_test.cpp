@@ -154,6 +154,127 @@ TEST_F(Flic, FfmpegDecodesTheMappedFrames) {
     }
 }
 
+// Writes frames of universal-palette indices (every index an exact colour,
+// so the file values are index + 1), undithered; the file's bytes, and the
+// frames' pixels as the indices' colours.
+std::vector<uint8_t> writeIndexed(Flic& t, const std::string& file, int w, int h,
+                                  const std::vector<std::vector<uint8_t>>& frames,
+                                  std::vector<std::vector<uint8_t>>* rgb) {
+    QuantFrame* u = nullptr;
+    EXPECT_EQ(quantFrameCreate(&u, 1, 1, 255, 0), 0);
+    quantSetUniversalPalette(u);
+    svSet(kSvFlicFlags, kFlicUniversalPalette);
+    RenderOutputOptions options{};
+    options.width = w;
+    options.height = h;
+    options.file = atomIntern(file.c_str());
+    EXPECT_EQ(flicWriterCreate(&options), 0);
+    for (const auto& indices : frames) {
+        std::vector<uint8_t> px, colours;
+        for (uint8_t i : indices) {
+            px.insert(px.end(), {u->palette[3 * i], u->palette[3 * i + 1], u->palette[3 * i + 2],
+                                 255});
+            colours.insert(colours.end(), u->palette + 3 * i, u->palette + 3 * i + 3);
+        }
+        t.frame(file, px, w, h);
+        rgb->push_back(colours);
+    }
+    flicWriterClose(&options);
+    atomRelease(options.file);
+    quantFrameFree(u);
+    return readFile(file);
+}
+
+// The packets of both encoders, byte for byte, on rows that show each rule;
+// ffmpeg decodes the file to the frames' own colours.
+TEST_F(Flic, PacketsOfTheByteRunAndDeltaEncoders) {
+    // Indices 10, 20, 30, 40, 50 are file values 0x0B, 0x15, 0x1F, 0x29, 0x33.
+    // K keeps frame 0's pixel in frame 1.
+    constexpr uint8_t A = 10, B = 20, C = 30, D = 40, E = 50, K = 255;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> first, second;  // a row of frame 0, then of frame 1 (none: all K)
+        std::vector<uint8_t> runs, delta;    // the encoded rows
+    } kRows[] = {
+        {"a pair cuts the literal before it",
+         {A, B, B, C, D, E, 0, 0, 0, 0, 0, 0}, {K, K, K, K, A, A, K, K, K, K, K, K},
+         {0x03, 0xFF, 0x0B, 0xFB, 0x15, 0x15, 0x1F, 0x29, 0x33, 0x06, 0x01},
+         {0x01, 0x00, 0x04, 0xFF, 0x0B, 0x0B}},  // a lone changed word is a repeat
+        {"a run of three, then a pair that joins a literal",
+         {A, B, B, B, C, C, 0, 0, 0, 0, 0, 0}, {A, A, A, A, A, A, B, B, C, C, D, D},
+         {0x04, 0xFF, 0x0B, 0x03, 0x15, 0xFE, 0x1F, 0x1F, 0x06, 0x01},
+         {0x02, 0x00, 0x00, 0xFD, 0x0B, 0x0B, 0x00, 0x03, 0x15, 0x15, 0x1F, 0x1F, 0x29, 0x29}},
+        {"a short run joins the literal after it",
+         {A, A, B, C, D, D, 0, 0, 0, 0, 0, 0}, {B, B, C, C, C, C, D, D, K, K, K, K},
+         {0x03, 0xFC, 0x0B, 0x0B, 0x15, 0x1F, 0xFE, 0x29, 0x29, 0x06, 0x01},
+         {0x03, 0x00, 0x00, 0xFF, 0x15, 0x15, 0x00, 0xFE, 0x1F, 0x1F, 0x00, 0xFF, 0x29, 0x29}},
+        {"adjacent single words merge into a literal",
+         {A, B, A, B, A, B, A, B, A, B, A, B}, {A, A, B, B, K, K, C, C, D, D, K, K},
+         {0x01, 0xF4, 0x0B, 0x15, 0x0B, 0x15, 0x0B, 0x15, 0x0B, 0x15, 0x0B, 0x15, 0x0B, 0x15},
+         {0x02, 0x00, 0x00, 0x02, 0x0B, 0x0B, 0x15, 0x15, 0x02, 0x02, 0x1F, 0x1F, 0x29, 0x29}},
+        {"an unchanged row", {A, A, A, A, A, A, A, A, A, A, A, A}, {},
+         {0x01, 0x0C, 0x0B}, {}},
+        {"half a word changed, after a skipped line",
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {K, A, A, A, K, K, K, K, K, K, B, B},
+         {0x01, 0x0C, 0x01},
+         {0xFF, 0xFF, 0x02, 0x00, 0x00, 0x02, 0x01, 0x0B, 0x0B, 0x0B, 0x06, 0xFF, 0x15, 0x15}},
+    };
+    const int w = 12, h = static_cast<int>(std::size(kRows));
+    std::vector<std::vector<uint8_t>> frames(2);
+    std::vector<uint8_t> runs{0, 0, 0, 0, 15, 0}, delta{0, 0, 0, 0, 7, 0, 5, 0};
+    for (const auto& r : kRows) {
+        frames[0].insert(frames[0].end(), r.first.begin(), r.first.end());
+        for (size_t x = 0; x < r.first.size(); ++x)
+            frames[1].push_back(r.second.empty() || r.second[x] == K ? r.first[x] : r.second[x]);
+        runs.insert(runs.end(), r.runs.begin(), r.runs.end());
+        delta.insert(delta.end(), r.delta.begin(), r.delta.end());
+    }
+    runs[0] = static_cast<uint8_t>(runs.size());
+    delta[0] = static_cast<uint8_t>(delta.size());
+    const std::string file = path("packets.flc");
+    std::vector<std::vector<uint8_t>> rgb;
+    const std::vector<uint8_t> bytes = writeIndexed(*this, file, w, h, frames, &rgb);
+    // Frame 0: its header, the palette chunk, then the byte-run chunk.
+    const size_t first = 128 + 16 + 775;
+    ASSERT_GE(bytes.size(), first + runs.size());
+    EXPECT_EQ(bytes[128] | bytes[129] << 8, 16 + 775 + runs.size());
+    for (size_t y = 0, at = 6; y < std::size(kRows); at += kRows[y++].runs.size()) {
+        SCOPED_TRACE(kRows[y].what);
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + first + at,
+                                       bytes.begin() + first + at + kRows[y].runs.size()),
+                  kRows[y].runs);
+    }
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + first, bytes.begin() + first + 6),
+              std::vector<uint8_t>(runs.begin(), runs.begin() + 6));
+    // Frame 1: one delta chunk of five lines.
+    const size_t second = bytes[84] | bytes[85] << 8;
+    ASSERT_EQ(second, first + runs.size());
+    ASSERT_GE(bytes.size(), second + 16 + delta.size());
+    EXPECT_EQ(bytes[second] | bytes[second + 1] << 8, 16 + delta.size());
+    EXPECT_EQ(bytes[second + 6], 1) << "one chunk";
+    for (size_t y = 0, at = 16 + 8; y < std::size(kRows); at += kRows[y++].delta.size()) {
+        SCOPED_TRACE(kRows[y].what);
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + second + at,
+                                       bytes.begin() + second + at + kRows[y].delta.size()),
+                  kRows[y].delta);
+    }
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + second + 16, bytes.begin() + second + 24),
+              std::vector<uint8_t>(delta.begin(), delta.begin() + 8));
+
+    if (sh("ffmpeg -version") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    ASSERT_EQ(sh("ffmpeg -y -v error -i '" + file + "' -f rawvideo -pix_fmt rgb24 '" + file +
+                 ".rgb'"),
+              0);
+    const std::vector<uint8_t> got = readFile(file + ".rgb");
+    const size_t frameBytes = static_cast<size_t>(w) * h * 3;
+    ASSERT_GE(got.size(), 2 * frameBytes);
+    for (size_t k = 0; k < 2; ++k)
+        EXPECT_EQ(std::vector<uint8_t>(got.begin() + k * frameBytes,
+                                       got.begin() + (k + 1) * frameBytes),
+                  rgb[k])
+            << "frame " << k;
+}
+
 std::string probe(const std::string& file) {
     FILE* p = popen(("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                      "stream=width,height,nb_read_frames -of csv=p=0 '" +
