@@ -242,7 +242,7 @@ int32_t emit(const Expansion& e, int16_t n, const Layout& l, uint32_t loop, bool
     return rc == 0 ? 0 : -2;
 }
 
-int32_t facePolygons(const Expansion& e, int32_t face) {
+int32_t primFacePolygons(const Expansion& e, int32_t face) {
     const PolyFace* f = e.p->faces[face];
     const Layout l = layoutOf(e, f);
     float n[3];
@@ -260,7 +260,7 @@ int32_t facePolygons(const Expansion& e, int32_t face) {
     return 0;
 }
 
-int32_t tessellatedFace(const Expansion& e, int32_t face) {
+int32_t primTessellatedFace(const Expansion& e, int32_t face) {
     const PolyFace* f = e.p->faces[face];
     const Layout l = layoutOf(e, f);
     float n[3];
@@ -438,12 +438,12 @@ int32_t primExpandPolyhedron(vlr::Renderer* r, RenderWalkContext* c, Polyhedron*
     e.world = world;
     if (rc == 0 && c->shadowPass) {
         for (int32_t f = 0; f < p->faceCount && rc == 0; ++f)
-            if (usable(p, p->faces[f])) rc = facePolygons(e, f);
+            if (usable(p, p->faces[f])) rc = primFacePolygons(e, f);
     } else if (rc == 0 && c->maskMode) {
         e.solid = solid;
         e.firstSlot = firstSlot;
         for (int32_t f = 0; f < p->faceCount && rc == 0; ++f)
-            if (c->faceMask[f] && usable(p, p->faces[f])) rc = facePolygons(e, f);
+            if (c->faceMask[f] && usable(p, p->faces[f])) rc = primFacePolygons(e, f);
     } else if (rc == 0) {
         e.solid = solid;
         e.firstSlot = firstSlot;
@@ -462,9 +462,9 @@ int32_t primExpandPolyhedron(vlr::Renderer* r, RenderWalkContext* c, Polyhedron*
             if ((face->flags & kFacePaired) && cull && primFaceIsBackfacing(world, face, eye))
                 continue;
             if (c->clusterOn && (face->holeCount > 0 || face->count >= 5))
-                rc = tessellatedFace(e, f);
+                rc = primTessellatedFace(e, f);
             else
-                rc = facePolygons(e, f);
+                rc = primFacePolygons(e, f);
         }
     }
     memFree(world);
