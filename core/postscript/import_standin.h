@@ -16,6 +16,10 @@ struct PsImportSettings {
     float objectStep;
     float pageStep;
     uint16_t skipMask;
+    // Objects one run of a document may execute before it is stopped
+    // (0 = no limit): a document that loops for ever ends with an error.
+    // A hundred million objects take a second or two.
+    uint32_t stepLimit = 100000000;
 };
 extern PsImportSettings gPsImportSettings;
 

@@ -31,6 +31,7 @@
 #include "core/scene/poly/polyh.h"
 #include "core/ui/cursor.h"
 #include "core/ui/msgbox.h"
+#include "core/ui/msgloop.h"
 #include "core/ui/resource.h"
 #include "core/ui/stateset.h"
 #include "core/ui/statusbar.h"
@@ -257,6 +258,11 @@ void psImportBeginHook() {}
 void psImportEndHook() {}
 
 namespace {
+// Escape (or the end of the program) stops a document that runs on.
+int32_t userStopped(void*) {
+    return appCheckAbort(0);
+}
+
 void showBox(uint32_t titleId, uint32_t textId) {
     char title[80], text[256];
     (void)resLoadString(titleId, title, sizeof title);
@@ -303,6 +309,7 @@ int32_t runDocument(const char* initPath, const char* path, void** tree) {
         showBox(5013, 5111);
     } else {
         statusShowMessageString(4025, "");
+        psSetStepLimit(gPsImportSettings.stepLimit, userStopped, nullptr);
         char title[kPathSize + 64];
         rc = psRunWithReport(nullptr, initPath, title, psRunFile | psRunResetStacks | psRunErasePage);
         for (int32_t i = 0; rc == 0 && i < kProcsetSlots && gProcsets[i]; ++i) {
@@ -321,6 +328,7 @@ int32_t runDocument(const char* initPath, const char* path, void** tree) {
     }
     psImportEndHook();
     if (rc == 27) gPsImport.abort = true;
+    psSetStepLimit(0, nullptr, nullptr);
     if (started) psTerminate();
     *tree = gPsImport.result;
     gPsImport.result = nullptr;

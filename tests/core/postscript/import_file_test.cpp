@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -16,8 +17,11 @@
 #include "core/base/statevars.h"
 #include "core/formats/formats.h"
 #include "core/postscript/import_standin.h"
+#include "core/postscript/psinterp.h"
 #include "core/postscript/psimportfile.h"
 #include "core/scene/poly/polyh.h"
+#include "platform/win32/backend/headless.h"
+#include "platform/win32/win32.h"
 
 namespace {
 std::string tempDir() {
@@ -146,6 +150,44 @@ TEST_F(PsImportFileTest, FailuresKeepNoObjects) {
         memGetCounts(&blocks1, &bytes1);
         EXPECT_EQ(tree_, nullptr);
         EXPECT_EQ(blocks1, blocks0) << "blocks left behind";
+    }
+}
+
+// Documents that never end stop at the import's step limit, or at Escape
+// when there is no limit, with the import's error box and no objects.
+TEST_F(PsImportFileTest, EndlessDocumentsStop) {
+    const struct {
+        const char* what;
+        const char* body;
+        uint32_t stepLimit;
+        bool escape;
+    } kCases[] = {
+        {"an empty loop", "{ } loop\n", PsImportSettings{}.stepLimit, false},
+        {"endless tail recursion", "/r { r } def r\n", PsImportSettings{}.stepLimit, false},
+        {"Escape, no limit", "{ } loop\n", 0, true},
+    };
+    headlessClearMessageBoxes();
+    ASSERT_EQ(fmtImportFile(&tree_, writeFile("square.eps", kEps).c_str()), 0);
+    (void)nodeDeleteTree(tree_);
+    tree_ = nullptr;
+    const size_t goodBoxes = headlessMessageBoxCount();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string path =
+            writeFile("endless.eps",
+                      std::string("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n") + c.body);
+        gPsImportSettings.stepLimit = c.stepLimit;
+        headlessClearMessageBoxes();
+        if (c.escape) PostMessage(nullptr, WM_KEYDOWN, VK_ESCAPE, 0);
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(fmtImportFile(&tree_, path.c_str()), errGeneric);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_LT(seconds, 30.0);
+        EXPECT_EQ(tree_, nullptr);
+        // One box more than a document that ends well shows.
+        EXPECT_EQ(headlessMessageBoxCount(), goodBoxes + 1);
+        EXPECT_STREQ(psReportErrorName(), "kill");
     }
 }
 

@@ -3,14 +3,14 @@
 // built from whatever was painted. A failure hands nothing back, and no
 // tracked block may be left over.
 #include "core/formats/svc/fmtsvc.h"
-#include "core/postscript/psinterp.h"
+#include "core/postscript/import_standin.h"
 #include "tests/fuzz/fmtfuzz.h"
 
 namespace {
 constexpr uint32_t kSteps = 200000;
 
 int32_t importDocument(const char* path, FileStream*, void** tree) {
-    psSetStepLimit(kSteps, nullptr, nullptr);
+    gPsImportSettings.stepLimit = kSteps;
     return psImportFile(path, tree, 0);
 }
 }  // namespace
