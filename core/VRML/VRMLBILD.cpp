@@ -159,7 +159,7 @@ int32_t buildLod(VRMLParseState* s, VRMLNode* node) {
     rc = VRMLGroupPush(s, node);
     if (rc < 0) return nodeDeleteAndClear(&node->object), rc;
     rc = buildChildren(s, node);
-    VRMLLodPair(s, node);
+    VRMLLodFinish(s, node);
     VRMLGroupPop(s);
     if (rc < 0) (void)nodeDeleteAndClear(&node->object);
     return rc;
@@ -396,7 +396,7 @@ void VRMLGroupCollapse(VRMLParseState*, VRMLNode* node) {
     node->object = first;
 }
 
-void VRMLLodPair(VRMLParseState*, VRMLNode* node) {
+void VRMLLodFinish(VRMLParseState*, VRMLNode* node) {
     void* lod = node->object;
     ChunkedArray* kids = VRMLNodeChildren(node);
     if (!lod || !kids) return;
@@ -459,7 +459,8 @@ void VRMLTraversalRelease(VRMLTraversal* t) {
     memFreeAndClear(&t->textureFile);
 }
 
-int32_t VRMLTraversalCopy(const VRMLTraversal* from, VRMLTraversal* to) {
+int32_t VRMLStateSave(const VRMLParseState* s, VRMLTraversal* to) {
+    const VRMLTraversal* from = &s->traversal;
     *to = *from;
     to->textureFile = nullptr;
     if (from->textureFile) {
@@ -475,17 +476,12 @@ int32_t VRMLTraversalCopy(const VRMLTraversal* from, VRMLTraversal* to) {
 }
 
 int32_t VRMLStateSaveAndPush(VRMLParseState* s, VRMLNode* node) {
-    VRMLTraversal saved = s->traversal;
-    if (saved.textureFile) {
-        void* copy = nullptr;
-        if (memDup(saved.textureFile, &copy, strlen(saved.textureFile) + 1) < 0) return errNoMemory;
-        saved.textureFile = static_cast<char*>(copy);
-    }
+    VRMLTraversal saved;
+    if (int32_t rc = VRMLStateSave(s, &saved); rc < 0) return rc;
     if (int32_t rc = VRMLTransformPush(s); rc < 0) {
-        memFree(saved.textureFile);
+        VRMLTraversalRelease(&saved);
         return rc;
     }
-    addRefs(&saved);
     if (node->data.separator.saved) VRMLTraversalRelease(&node->data.separator.state);
     node->data.separator.state = saved;
     node->data.separator.saved = 1;

@@ -70,7 +70,7 @@ void VRMLGroupPop(VRMLParseState* s);
 // A group with one child gives way to it, an empty one is deleted.
 void VRMLGroupCollapse(VRMLParseState* s, VRMLNode* node);
 // Pairs an LOD record's children with its ranges.
-void VRMLLodPair(VRMLParseState* s, VRMLNode* node);
+void VRMLLodFinish(VRMLParseState* s, VRMLNode* node);
 [[nodiscard]] int32_t VRMLAnchorMake(VRMLParseState* s, VRMLNode* node);
 // Attaches the record's object to the innermost open group (as a level of
 // a level-of-detail group), or into the scene when there is no group.
@@ -80,8 +80,9 @@ void VRMLAttachObjectTo(VRMLParseState* s, void* object);
 // pushes both transform stacks; restore undoes both.
 [[nodiscard]] int32_t VRMLStateSaveAndPush(VRMLParseState* s, VRMLNode* node);
 void VRMLStateRestore(VRMLParseState* s, VRMLNode* node);
-// A copy of a traversal that shares its arrays (each with a reference).
-[[nodiscard]] int32_t VRMLTraversalCopy(const VRMLTraversal* from, VRMLTraversal* to);
+// A snapshot of the state's traversal that shares its arrays (each with a
+// reference) and owns a copy of the texture file name.
+[[nodiscard]] int32_t VRMLStateSave(const VRMLParseState* s, VRMLTraversal* snapshot);
 // Releases what a saved traversal holds.
 void VRMLTraversalRelease(VRMLTraversal* t);
 void VRMLDefDepthInc(VRMLParseState* s);

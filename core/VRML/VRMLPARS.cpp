@@ -192,31 +192,26 @@ int32_t readMask(VRMLParseState* s, F apply) {
 // Reads and discards a value of a declared field type; types that are not
 // read leave the value for the next field name.
 int32_t skipDeclared(VRMLParseState* s, int32_t type) {
-    float f[16];
-    int32_t i;
-    uint16_t b;
-    char* text = nullptr;
-    auto floats = [&](int n) -> int32_t {
-        for (int k = 0; k < n; ++k)
-            if (int32_t rc = VRMLExpectFloat(s, &f[k]); rc < 0) return rc;
-        return 0;
+    constexpr int32_t none = VRMLTOK_ERROR;
+    auto single = [&](int32_t element, int32_t n) {
+        return VRMLSkipValue(s, element, n, none, none, none);
+    };
+    auto list = [&](int32_t element, int32_t n) {
+        return VRMLSkipValue(s, element, n, VRMLTOK_LBRACKET, VRMLTOK_RBRACKET, VRMLTOK_COMMA);
     };
     switch (type) {
         case VRMLTOK_SFBITMASK:
-            return readMask(s, [](int32_t k) { return isWordLike(static_cast<uint32_t>(k)); });
+            return VRMLSkipValue(s, VRMLTOK_ID, 1, VRMLTOK_LPAREN, VRMLTOK_RPAREN, VRMLTOK_BAR);
         case VRMLTOK_SFBOOL:
-            return VRMLExpectToken(s, kVRMLWantBool, &b);
+            return single(kVRMLWantBool, 1);
         case VRMLTOK_SFCOLOR:
         case VRMLTOK_SFVEC3F:
-            return floats(3);
+            return single(VRMLTOK_FLOAT, 3);
         case VRMLTOK_SFENUM:
-        case VRMLTOK_SFSTRING: {
-            int32_t rc = VRMLExpectText(s, &text);
-            memFree(text);
-            return rc;
-        }
+        case VRMLTOK_SFSTRING:
+            return single(VRMLTOK_STRING, 1);
         case VRMLTOK_SFFLOAT:
-            return floats(1);
+            return single(VRMLTOK_FLOAT, 1);
         case VRMLTOK_SFIMAGE: {
             int32_t w = 0, h = 0, c = 0;
             if (int32_t rc = VRMLExpectToken(s, VRMLTOK_LONG, &w); rc < 0) return rc;
@@ -225,26 +220,26 @@ int32_t skipDeclared(VRMLParseState* s, int32_t type) {
             if (w < 0 || h < 0 || c < 0 || c > 4) return kSyntax;
             int64_t n = static_cast<int64_t>(w) * h;
             for (int64_t k = 0; k < n; ++k)
-                if (int32_t rc = VRMLExpectToken(s, VRMLTOK_LONG, &i); rc < 0) return rc;
+                if (int32_t rc = single(VRMLTOK_LONG, 1); rc < 0) return rc;
             return 0;
         }
         case VRMLTOK_SFLONG:
-            return VRMLExpectToken(s, VRMLTOK_LONG, &i);
+            return single(VRMLTOK_LONG, 1);
         case VRMLTOK_SFMATRIX:
-            return floats(16);
+            return single(VRMLTOK_FLOAT, 16);
         case VRMLTOK_SFROTATION:
-            return floats(4);
+            return single(VRMLTOK_FLOAT, 4);
         case VRMLTOK_SFVEC2F:
-            return floats(2);
+            return single(VRMLTOK_FLOAT, 2);
         case VRMLTOK_MFCOLOR:
         case VRMLTOK_MFVEC3F:
-            return readMF(s, nullptr, Elem::vec3, nullptr, 0);
+            return list(VRMLTOK_FLOAT, 3);
         case VRMLTOK_MFLONG:
-            return readMF(s, nullptr, Elem::lng, nullptr, 0);
+            return list(VRMLTOK_LONG, 1);
         case VRMLTOK_MFSTRING:
-            return readMF(s, nullptr, Elem::str, nullptr, 0);
+            return list(VRMLTOK_STRING, 1);
         case VRMLTOK_MFVEC2F:
-            return readMF(s, nullptr, Elem::vec2, nullptr, 0);
+            return list(VRMLTOK_FLOAT, 2);
         default:
             return 0;  // MFFloat, SFNode, MFNode, SFTime: not read
     }
@@ -351,7 +346,7 @@ int32_t VRMLParseStateCopy(const VRMLParseState* from, void* ownerGroup, VRMLPar
         s->sceneInfo.backgroundColor[2] = 0.5f;
     s->sceneInfo.fogNear = 1;
     s->sceneInfo.fogFar = 500;
-    int32_t rc = VRMLTraversalCopy(&from->traversal, &s->traversal);
+    int32_t rc = VRMLStateSave(from, &s->traversal);
     if (rc >= 0) rc = VRMLHashCreate(&s->defTable);
     if (rc >= 0) s->defTable->nodeValues = 1;
     if (rc >= 0) rc = makeArray(&s->defChildren, sizeof(void*), nullptr);
@@ -603,7 +598,7 @@ int32_t VRMLCloseGroup(VRMLParseState* s, VRMLNode** out) {
             if (r->object) VRMLGroupCollapse(s, r);
             break;
         case VRMLTOK_LEVELOFDETAIL:
-            VRMLLodPair(s, r);
+            VRMLLodFinish(s, r);
             VRMLDefDepthDec(s);
             break;
         case VRMLTOK_SEPARATOR:
@@ -625,6 +620,52 @@ int32_t VRMLCloseGroup(VRMLParseState* s, VRMLNode** out) {
     VRMLNodeAddRef(r);
     *out = r;
     return rc;
+}
+
+int32_t VRMLSkipValue(VRMLParseState* s, int32_t element, int32_t perValue, int32_t open,
+                      int32_t close, int32_t separator) {
+    auto one = [&]() -> int32_t {
+        for (int32_t k = 0; k < perValue; ++k) {
+            int32_t rc = 0;
+            if (element == VRMLTOK_FLOAT) {
+                float f;
+                rc = VRMLExpectFloat(s, &f);
+            } else if (element == VRMLTOK_STRING) {
+                char* text = nullptr;
+                rc = VRMLExpectText(s, &text);
+                memFree(text);
+            } else if (element == VRMLTOK_ID) {
+                // A word of a bit set: any word, string or keyword.
+                if (!isWordLike(s->token.kind)) return kSyntax;
+                VRMLAdvance(s);
+            } else {
+                int32_t value[2];
+                rc = VRMLExpectToken(s, element, value);
+            }
+            if (rc < 0) return rc;
+        }
+        return 0;
+    };
+    if (open == VRMLTOK_ERROR || static_cast<int32_t>(s->token.kind) != open) return one();
+    VRMLAdvance(s);
+    if (static_cast<int32_t>(s->token.kind) == close) {
+        VRMLAdvance(s);
+        return 0;
+    }
+    for (;;) {
+        if (int32_t rc = one(); rc < 0) return rc;
+        int32_t k = static_cast<int32_t>(s->token.kind);
+        if (k == separator) {
+            VRMLAdvance(s);
+            // Only a list's comma may follow its last element.
+            if (separator == VRMLTOK_COMMA && static_cast<int32_t>(s->token.kind) == close) break;
+            continue;
+        }
+        if (k == close) break;
+        return kSyntax;
+    }
+    VRMLAdvance(s);
+    return 0;
 }
 
 int32_t VRMLSkipNode(VRMLParseState* s, const char*, VRMLNode** out) {

@@ -52,6 +52,13 @@ void VRMLAdvance(VRMLParseState* s);
                                      int32_t countedValue);
 [[nodiscard]] int32_t VRMLReadMFFloat(VRMLParseState* s, ChunkedArray* a);
 [[nodiscard]] int32_t VRMLReadMFString(VRMLParseState* s, ChunkedArray* a);
+// Reads and discards a value of one shape: perValue elements (VRMLTOK_FLOAT
+// a number, VRMLTOK_LONG an integer, VRMLTOK_STRING a text, VRMLTOK_ID a
+// word of a bit set, kVRMLWantBool a boolean); with an open code (not
+// VRMLTOK_ERROR), either one value or open, values between separators (a
+// list's comma may follow the last), close. 0 or -1.
+[[nodiscard]] int32_t VRMLSkipValue(VRMLParseState* s, int32_t element, int32_t perValue,
+                                    int32_t open, int32_t close, int32_t separator);
 // Frees the texts of a string list and empties it.
 void VRMLFreeStrings(ChunkedArray* a);
 

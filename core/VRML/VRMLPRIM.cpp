@@ -89,7 +89,7 @@ int32_t VRMLBuildSphere(VRMLParseState* s, VRMLNode* n) {
 
 namespace {
 
-int32_t cylinderLevel(VRMLParseState* s, int32_t sides, int32_t rings, float switchValue,
+int32_t VRMLMakeCylinderLevel(VRMLParseState* s, int32_t sides, int32_t rings, float switchValue,
                       float radiusA, float radiusB, float height, int32_t parts, Polyhedron** out) {
     Polyhedron* p = primCreateCylinder(sides, rings, radiusA, radiusB, height, parts, 0);
     if (!p) return errNoMemory;
@@ -128,7 +128,7 @@ int32_t roundShape(VRMLParseState* s, VRMLNode* n, bool cone) {
     float h = cone ? n->data.cone.height : n->data.cylinder.height;
     int32_t parts = cone ? n->data.cone.parts : n->data.cylinder.parts;
     return lodShape(s, n, 4, [&](int32_t i, Polyhedron** out) -> int32_t {
-        if (int32_t rc = cylinderLevel(s, kSides[i], kRings[i], kSwitch[i], a, b, h, parts, out);
+        if (int32_t rc = VRMLMakeCylinderLevel(s, kSides[i], kRings[i], kSwitch[i], a, b, h, parts, out);
             rc < 0)
             return rc;
         Polyhedron* p = *out;
@@ -164,12 +164,16 @@ int32_t VRMLBuildCone(VRMLParseState* s, VRMLNode* n) {
 
 // ---- cube
 
-int32_t VRMLBuildCube(VRMLParseState* s, VRMLNode* n) {
-    n->object = nullptr;
-    const auto& d = n->data.cube;
-    Polyhedron* p = primCreateCube(1, d.width, d.depth, d.height);
+namespace {
+
+// The box of a Cube at one level: its faces get planar texture coordinates
+// by their normals, then the state's texture transform.
+int32_t VRMLMakeBoxLevel(VRMLParseState* s, int32_t subdivisions, float switchValue, float width,
+                         float height, float depth, Polyhedron** out) {
+    Polyhedron* p = primCreateCube(subdivisions, width, depth, height);
+    *out = p;
     if (!p) return errNoMemory;
-    p->lodSwitch = 42;
+    p->lodSwitch = switchValue;
     int32_t rc = 0;
     const float origin[3] = {0, 0, 0};
     for (int32_t f = 0; f < p->faceCount && rc >= 0; ++f) {
@@ -179,18 +183,29 @@ int32_t VRMLBuildCube(VRMLParseState* s, VRMLNode* n) {
         // (height) and z (depth) as the primitive lies in VRML's frame.
         float dir[3] = {0, 1, 0}, eu, ev;
         if (nrm[0] != 0) {
-            eu = d.depth, ev = d.height;
+            eu = depth, ev = height;
         } else if (nrm[2] != 0) {
-            eu = d.width, ev = d.height;
+            eu = width, ev = height;
         } else {
             dir[1] = 0;
             dir[2] = nrm[1] == 1 ? 1.0f : -1.0f;
-            eu = d.width, ev = d.depth;
+            eu = width, ev = depth;
         }
         rc = VRMLCapUv(p->faces[f], p, dir, origin, eu, ev);
     }
+    if (rc >= 0) VRMLTransformUvs(s, p);
+    return rc;
+}
+
+}  // namespace
+
+int32_t VRMLBuildCube(VRMLParseState* s, VRMLNode* n) {
+    n->object = nullptr;
+    const auto& d = n->data.cube;
+    Polyhedron* p = nullptr;
+    int32_t rc = VRMLMakeBoxLevel(s, 1, 42, d.width, d.height, d.depth, &p);
+    if (!p) return rc;
     if (rc >= 0) {
-        VRMLTransformUvs(s, p);
         VRMLSetObjectName(p, n->name, 0);
         VRMLPlaceObject(s, p);
         rc = materials(s, p, 6, VRMLTOK_CUBE);
