@@ -14,6 +14,7 @@
 #include "core/VRML/VRMLBILD.h"
 #include "core/VRML/VRMLFILE.h"
 #include "core/VRML/VRMLHASH.h"
+#include "core/VRML/VRMLINLN.h"
 #include "core/VRML/VRMLINPT.h"
 #include "core/VRML/VRMLNODE.h"
 #include "core/VRML/VRMLPARS.h"
@@ -22,6 +23,7 @@
 #include "core/base/io/stream.h"
 #include "core/base/mem.h"
 #include "core/base/node.h"
+#include "core/ui/appstate.h"
 #include "core/base/scenelink.h"
 
 struct VrmlRun {
@@ -107,6 +109,15 @@ inline void vrmlRun(const std::string& text, VrmlRun* run, VrmlBuild mode) {
     if (run->rc >= 0) run->rc = VRMLGroupOpen(s, root);
     if (run->rc >= 0) run->rc = VRMLGroupPush(s, root);
     VRMLNodeRelease(&root);
+    // The document's own level of the reader stack, as a world the program
+    // reads has: what a nested document (an inline) does to the level
+    // below it shows here.
+    int32_t base = gVRMLReaderStack.top;
+    VRMLReader* self = nullptr;
+    if (run->rc >= 0 && VRMLReaderCreate(&self, "test.wrl", nullptr, nullptr, nullptr, 0, 0) >= 0 &&
+        VRMLReaderStackPush(self, 0) < 0)
+        VRMLReaderFree(&self);
+    appSetBusy(0);
     while (run->rc >= 0) {
         int32_t code = 0;
         gVrmlLastBuilt = -1;
@@ -123,8 +134,18 @@ inline void vrmlRun(const std::string& text, VrmlRun* run, VrmlBuild mode) {
         }
         if (kind >= 0) run->occurrences[vrmlKeywordText(kind)]++;
     }
+    // Readers still waiting (for the network) go with their levels.
+    while (gVRMLReaderStack.top > base) {
+        VRMLReaderStackEntry* e = VRMLReaderStackTop();
+        if (e->reader != self) VRMLReaderFree(&e->reader);
+        memFreeAndClear(&e->defName);
+        VRMLNodeRelease(&e->nodeRecord);
+        VRMLReaderStackPop();
+    }
+    VRMLReaderFree(&self);
     VRMLParseStateFree(&s);
     in->destroy(&in);
+    VRMLInlineQueueFree();  // the inlines queued for later go with the document
 }
 
 // Parses text recording the records (keep = false: building nothing, for
