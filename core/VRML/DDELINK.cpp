@@ -16,6 +16,7 @@
 #include "core/app/appmain.h"
 #include "core/base/atom.h"
 #include "core/base/io/fsutil.h"
+#include "core/base/io/privtemp.h"
 #include "core/base/mem.h"
 #include "core/base/statevars.h"
 #include "core/net/cache.h"
@@ -31,7 +32,6 @@ constexpr const char* kIni = "BRENMOOR.INI";
 constexpr const char* kNoBrowser = "nonexistent browser";
 constexpr const char* kServiceMain = "Brenmoor";
 constexpr const char* kServiceHandOver = "Zovaviz";
-constexpr int16_t kStateTempDir = 28;
 constexpr int32_t kAnswerSize = 1024;
 constexpr DWORD kTimeoutMs = 3600000;
 
@@ -102,15 +102,18 @@ HDDEDATA ddeCallback(UINT type, UINT, HCONV, HSZ topic, HSZ item, HDDEDATA, ULON
             if (strcasecmp(topicText, "WWW_QueryViewer") == 0) {
                 char url[kAnswerSize];
                 ddeNextArg(itemText, url, sizeof url);
+                // The name is always one of ours, in a folder of ours: a
+                // file the browser is to write there first goes. What the
+                // peer sends only keys the cache entry.
                 char* local = nullptr;
                 char name[kAnswerSize] = "";
                 if (VRMLTempFileName(url, 0, &local, nullptr) >= 0 && local) {
                     snprintf(name, sizeof name, "%s", local);
                     memFree(local);
-                } else {
-                    (void)fsJoinPath(atomGetString(svGet(kStateTempDir)), "vrmltmp.wrl", name);
+                } else if (privtempPath("vrmltmp.wrl", name, sizeof name) < 0) {
+                    name[0] = 0;
                 }
-                (void)fsDelete(name);
+                if (name[0]) (void)fsDelete(name);
                 char answer[kAnswerSize] = "";
                 snprintf(answer, sizeof answer, "%s", name);
                 return textData(answer, sizeof answer);

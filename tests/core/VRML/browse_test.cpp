@@ -29,6 +29,9 @@
 #include "core/base/statevars.h"
 #include "core/net/gunzip.h"
 #include "core/net/privdir.h"
+#include "core/base/io/privtemp.h"
+#include "core/base/mem.h"
+#include "core/net/cache.h"
 #include "core/scene/files/objfile.h"
 #include "core/scene/nodes/group.h"
 #include "core/scene/nodes/light.h"
@@ -747,6 +750,51 @@ TEST_F(BrowseTest, InlinesThatAreNotWorldsNeverReachTheBrowser) {
     for (size_t i = 0; i < 5; ++i)
         EXPECT_NE(headlessMessageBoxAt(i)->text.find(names[i]), std::string::npos)
             << headlessMessageBoxAt(i)->text;
+}
+
+}  // namespace
+
+namespace {
+
+// A peer that asks where to write a world gets a name in the program's
+// private folder, also when the download cache has no free slot: a file of
+// the shared temporary folder is never the answer, and never removed.
+TEST_F(BrowseTest, APeerNeverNamesAFileToRemove) {
+    std::string shared = dir_ + "/shared";
+    mkdir(shared.c_str(), 0700);
+    browse::writeFile(shared + "/vrmltmp.wrl", "someone else's file\n");
+    std::string answerFile = dir_ + "/answer.txt";
+    pid_t peer = -1;
+    int status = -1;
+    std::string privateDir;
+    Browse run({[&] {
+                    (void)svSet(28, atomIntern((shared + "/").c_str()));
+                    // Every slot of the cache taken.
+                    for (int i = 0; i < 1000; ++i) {
+                        char* local = nullptr;
+                        std::string url = "http://127.0.0.1/taken" + std::to_string(i) + ".wrl";
+                        if (VRMLTempFileName(url.c_str(), 0, &local, nullptr) < 0) break;
+                        memFree(local);
+                    }
+                    privateDir = privtempDir() ? privtempDir() : "";
+                    peer = fork();
+                    if (peer == 0) {
+                        char answer[1024] = "";
+                        int32_t rc = ddeTransact("Brenmoor", XTYP_REQUEST, "WWW_QueryViewer",
+                                                 "\"http://127.0.0.1/world.wrl\",\"\"", answer,
+                                                 sizeof answer);
+                        browse::writeFile(answerFile, rc == 0 ? answer : "failed");
+                        _exit(0);
+                    }
+                    return peer > 0;
+                },
+                [&] { return waitpid(peer, &status, WNOHANG) == peer; }},
+               30);
+    EXPECT_EQ(run.run(), 0);
+    std::string answer = browse::readFile(answerFile);
+    ASSERT_FALSE(privateDir.empty());
+    EXPECT_EQ(answer, privateDir + "vrmltmp.wrl");
+    EXPECT_EQ(browse::readFile(shared + "/vrmltmp.wrl"), "someone else's file\n");
 }
 
 }  // namespace
