@@ -7,7 +7,8 @@
 // writes a line per control of the open panel (kind letter, state, value,
 // screen rectangle, popup item count) and "h" the help bar's text. "b"
 // writes the screen rectangle of the window bar's minimise-maximise-close
-// buttons, then one line per title of its menu row. "! id"
+// buttons, then one line per title of its menu row. "v name state" writes
+// the values of the panel's popup of that state in list order. "! id"
 // runs the option dialog of a command id, as a file reader or writer does
 // before it reads or writes.
 #include <cstdio>
@@ -72,6 +73,20 @@ void writeControls(FILE* out, const char* name) {
     }
 }
 
+// The values of an open panel's popup of that state, one a line, in the
+// order its list shows them.
+void writePopupValues(FILE* out, const char* name, unsigned state) {
+    PanelEntry* e = panelFindByName(name);
+    const ControlBox* box = e ? e->box : nullptr;
+    for (const CtlHead* c = box ? box->controls : nullptr; c; c = c->next) {
+        if (c->kind != 5) continue;
+        const auto* p = static_cast<const CtlPopup*>(c);
+        if (p->state != state) continue;
+        for (int32_t i = 0; i < p->count; ++i) std::fprintf(out, "%u\n", p->items[i].value);
+        return;
+    }
+}
+
 void writeScreenRect(FILE* out, const RECT& r) {
     std::fprintf(out, "%ld %ld %ld %ld\n", long(r.left), long(r.top), long(r.right),
                  long(r.bottom));
@@ -126,6 +141,8 @@ void CALLBACK feed(HWND, UINT, UINT_PTR, DWORD) {
                              long(r.right), long(r.bottom), e && e->box ? dockCodeOf(e->box) : 1);
         } else if (std::sscanf(l.c_str(), "# %127s", name) == 1) {
             if (answers) writeControls(answers, name);
+        } else if (std::sscanf(l.c_str(), "v %127s %u", name, &state) == 2) {
+            if (answers) writePopupValues(answers, name, state);
         } else if (std::sscanf(l.c_str(), "! %u", &state) == 1) {
             const int32_t rc = optDlgRun(uint16_t(state));
             svFlush(1);

@@ -466,3 +466,131 @@ TEST(Desktop, OptionDialogAppliesOnOkAndLeavesTheStateOnCancel) {
     XCloseDisplay(d);
     run("rm -rf '" + p.home + "'");
 }
+
+// Navigating the eye in the real program with scripted mouse drags
+// (screenshots modeler_nav_*.png): the Zoom and Move icons of the main
+// view's toolbar choose the mode; each drag presses and at once moves in
+// small relative steps, as a hand on a mouse does, so its first motion
+// comes before the drag has begun. Up zooms in and down out, a later drag
+// still zooms, a 200-pixel move keeps the cube in view and slides it
+// against the drag, and the toolbar popup's Reset View brings back the
+// whole scene as the fixture shows it.
+TEST(Desktop, EyeDragsFollowTheMouseAndResetViewBringsTheSceneBack) {
+    if (!xvfbInstalled() || !testFileExists("/usr/bin/xdotool") ||
+        !testFileExists("/usr/bin/xwd") || !testFileExists("/usr/bin/convert"))
+        GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    Xvfb x;
+    ASSERT_TRUE(x.start());
+    Probe p{makeHome()};
+    Modeler m;
+    ASSERT_TRUE(m.start(x.display, p.home, VLX_COMMAND_PROBE, VLX_FIXTURES "/cube.scn"));
+    Display* d = XOpenDisplay(x.display.c_str());
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(waitForWindow(d, "Voxlane3", 20000), 0u) << m.err();
+    ASSERT_NE(waitForWindow(d, "Perspective", 5000), 0u);
+    const std::string xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
+
+    // The cube's wire pixels above the strips: their box, and the view's
+    // grey at the middle once the first paint is there.
+    struct Box {
+        long x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+        long width() const { return x1 - x0; }
+        long cx() const { return (x0 + x1) / 2; }
+        long cy() const { return (y0 + y1) / 2; }
+    };
+    auto cube = [&](const char* name) {
+        ScreenShot s;
+        Box b;
+        if (!s.take(x.display, name)) return b;
+        for (long y = 0; y < 660 && y < s.height; ++y)
+            for (long px = 0; px < s.width; ++px) {
+                const unsigned char* c = s.at(px, y);
+                if (c[0] != 51 || c[1] != 51 || c[2] != 102) continue;
+                b.x0 = std::min(b.x0, px), b.x1 = std::max(b.x1, px);
+                b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+            }
+        return b;
+    };
+    // The box once two screenshots in a row agree (the redraw is done).
+    auto settled = [&](const char* name) {
+        Box b = cube(name), a;
+        (void)waitUntil([&] {
+            a = b;
+            b = cube(name);
+            return b.x0 == a.x0 && b.x1 == a.x1 && b.y0 == a.y0 && b.y1 == a.y1 && b.x1 >= 0;
+        });
+        return b;
+    };
+    // Press at (px, py), then n relative steps of (sx, sy), then release.
+    auto drag = [&](long px, long py, int n, int sx, int sy) {
+        std::string cmd = xdo + "mousemove" + pt(px, py) + " mousedown 1";
+        for (int i = 0; i < n; ++i)
+            cmd += " mousemove_relative -- " + std::to_string(sx) + " " + std::to_string(sy) +
+                   " sleep 0.05";
+        return run(cmd + " mouseup 1");
+    };
+    auto click = [&](const Probe::Control& c) {
+        return run(xdo + "mousemove" + pt(c.cx(), c.cy()) + " click 1");
+    };
+
+    const Box start = settled("modeler_nav_before.png");
+    ASSERT_GT(start.width(), 50) << "the cube shows";
+
+    Probe::Control zoomIcon, moveIcon;
+    for (const Probe::Control& c : p.controls("Eye1")) {
+        if (c.kind == 'I' && c.state == 306 && c.value == 4) zoomIcon = c;
+        if (c.kind == 'I' && c.state == 306 && c.value == 1) moveIcon = c;
+    }
+    ASSERT_EQ(zoomIcon.kind, 'I');
+    ASSERT_EQ(moveIcon.kind, 'I');
+    EXPECT_EQ(click(zoomIcon), 0);
+    ASSERT_TRUE(waitUntil([&] { return p.value(306) == 4; }));
+    // Pressed below the middle and dragged up: in; above and down: out.
+    EXPECT_EQ(drag(300, 600, 5, 0, -20), 0);
+    const Box in = settled("modeler_nav_zoom_in.png");
+    EXPECT_GT(in.width(), start.width() + 4) << "dragged up zooms in";
+    EXPECT_EQ(drag(300, 150, 5, 0, 20), 0);
+    const Box out = settled("modeler_nav_zoom_out.png");
+    EXPECT_LT(out.width(), in.width() - 4) << "dragged down zooms out";
+    EXPECT_EQ(drag(300, 600, 5, 0, -20), 0);
+    const Box again = settled("modeler_nav_zoom_again.png");
+    EXPECT_GT(again.width(), out.width() + 4) << "a later drag still zooms";
+
+    EXPECT_EQ(click(moveIcon), 0);
+    ASSERT_TRUE(waitUntil([&] { return p.value(306) == 1; }));
+    EXPECT_EQ(drag(150, 600, 10, 20, 0), 0);
+    const Box moved = settled("modeler_nav_moved.png");
+    ASSERT_GE(moved.x1, 0) << "the cube is still in the view";
+    EXPECT_GT(moved.x0, 0);
+    EXPECT_LT(moved.x1, 1023);
+    EXPECT_GT(moved.y0, 0);
+    EXPECT_LT(moved.cx(), again.cx() - 5) << "the eye went right, the cube slid left";
+    EXPECT_GT(moved.cx(), again.cx() - 200);
+
+    // Reset View, released on its item of the toolbar's edit popup.
+    const Probe::Control edit = p.find("Eye1", 'U', 70);
+    ASSERT_EQ(edit.kind, 'U');
+    const std::vector<std::string> values = p.ask("v Eye1 70\n");
+    ASSERT_EQ(static_cast<int>(values.size()), edit.count);
+    const long item = std::find(values.begin(), values.end(), "64") - values.begin();
+    ASSERT_LT(item, edit.count) << "the popup lists Reset View";
+    const std::vector<Window> before = topWindows(d);
+    EXPECT_EQ(run(xdo + "mousemove" + pt(edit.cx(), edit.cy()) + " mousedown 1"), 0);
+    XWindowAttributes list;
+    ASSERT_NE(newWindow(d, before, &list, 10000), 0u) << "the list opens";
+    const bool row = list.width > list.height;
+    const long size = ((row ? list.width : list.height) - 2) / edit.count;
+    const long ix = row ? list.x + 1 + item * size + size / 2 : list.x + list.width / 2;
+    const long iy = row ? list.y + list.height / 2 : list.y + 1 + item * size + size / 2;
+    EXPECT_EQ(
+        run(xdo + "mousemove" + pt(ix + 1, iy + 1) + " mousemove" + pt(ix, iy) + " mouseup 1"), 0);
+    EXPECT_TRUE(waitUntil([&] { return topWindows(d).size() == before.size(); }))
+        << "the list closes";
+    const Box reset = settled("modeler_nav_reset.png");
+    EXPECT_NEAR(reset.x0, start.x0, 2);
+    EXPECT_NEAR(reset.x1, start.x1, 2);
+    EXPECT_NEAR(reset.y0, start.y0, 2);
+    EXPECT_NEAR(reset.y1, start.y1, 2);
+    XCloseDisplay(d);
+    run("rm -rf '" + p.home + "'");
+}

@@ -489,7 +489,13 @@ void xCursor(int32_t id) {
 void xCursorPos(int32_t x, int32_t y) {
     if (!gDpy) return;
     XWarpPointer(gDpy, None, RootWindow(gDpy, gScreen), 0, 0, 0, 0, x, y);
-    XFlush(gDpy);
+    // Once the server has answered, every motion it made before the warp
+    // (and the warp's own) is in the queue: those positions are past.
+    XSync(gDpy, False);
+    XEvent e;
+    while (XCheckTypedEvent(gDpy, MotionNotify, &e)) {
+    }
+    userInputDropQueuedMoves();
 }
 
 void xFocus(HWND h) {

@@ -6,6 +6,11 @@
 
 void inputScreenSize(int32_t* width, int32_t* height);
 void userInputMouseMove(int32_t x, int32_t y);
+// The pointer was put somewhere else (SetCursorPos): moves still waiting in
+// the queue happened before, and a drag reading them would take the jump
+// for motion. As on the original system, the next move reports where the
+// pointer is now.
+void userInputDropQueuedMoves();
 // button: 1 left, 2 right, 3 middle.
 void userInputMouseButton(int32_t button, bool down, int32_t x, int32_t y);
 void userInputWheel(int32_t delta, int32_t x, int32_t y);

@@ -4,6 +4,7 @@
 // timer together. Holds: a timer has at most one WM_TIMER pending (it is
 // made when fetched, never queued); WM_PAINT is made while a window has an
 // update area.
+#include "platform/win32/user/input.h"
 #include "platform/win32/user/user_internal.h"
 #include "platform/win32/backend/backend.h"
 #include "platform/win32/backend/headless.h"
@@ -193,6 +194,14 @@ bool userRunIdleHook() {
 
 void userPostInput(const MSG& m) {
     gQueue.push_back(m);
+}
+
+void userInputDropQueuedMoves() {
+    gQueue.erase(std::remove_if(gQueue.begin(), gQueue.end(),
+                                [](const MSG& m) {
+                                    return m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE;
+                                }),
+                 gQueue.end());
 }
 
 void userPurgeWindow(HWND hwnd) {
