@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "core/postscript/ps_internal.h"
-#include "core/postscript/shell_standin.h"
+#include "core/ui/statusbar.h"
 
 namespace {
 VmRef gNameTable = 0;

@@ -1,8 +1,6 @@
-// Weak stand-ins (see shell_standin.h): the status line shows nothing, the
-// host function answers 0 and the band flush does nothing.
+// Weak stand-ins (see shell_standin.h): the host function answers 0 and the
+// band flush does nothing.
 #include "core/postscript/shell_standin.h"
-
-__attribute__((weak)) void statusShowMessageString(uint16_t, const char*) {}
 
 __attribute__((weak)) uint32_t psHostCallFunction(uint32_t, const uintptr_t*, int32_t) {
     return 0;

@@ -1,13 +1,11 @@
-// Stand-ins for the shell and host services the interpreter calls that have
-// not landed yet (the status line, and the PostScript import's function
-// caller and band flush). Each is defined weak in shell_standin.cpp so the
-// real definition replaces it at link time, with the same name and signature.
+// Stand-ins for the host services the interpreter calls that have not
+// landed yet (the PostScript import's function caller and band flush). Each
+// is defined weak in shell_standin.cpp so the real definition replaces it at
+// link time, with the same name and signature.
 #pragma once
 
 #include <cstdint>
 
-// Shows a text on the status line (string id, printf argument).
-void statusShowMessageString(uint16_t id, const char* text);
 // The host's function caller behind callextfunc; arguments are pointer-sized
 // words (value bits, or a direct pointer for strings and arrays).
 uint32_t psHostCallFunction(uint32_t handle, const uintptr_t* args, int32_t count);

@@ -121,19 +121,31 @@ TEST_F(Scripts, FuzzRunsEveryTargetAndSumsUp) {
 }
 
 TEST_F(Scripts, WeakCheckFindsAStandInBesideItsRealBody) {
-    // Objects made by the compiler: a weak stand-in, the real body, and an
-    // inline function that every object using it holds as weak.
-    write("standin.cpp", "__attribute__((weak)) int sampleCreate(void**) { return -1; }\n");
-    write("real.cpp", "int sampleCreate(void** out) { *out = nullptr; return 0; }\n");
-    write("inline.h", "inline int twice(int v) { return 2 * v; }\n");
-    write("use1.cpp", "#include \"inline.h\"\nint one(int v) { return twice(v); }\n");
+    // Objects made by the compiler: weak stand-ins, the real bodies (one
+    // whose signature drifted from its stand-in's), and inline functions
+    // that every object using them holds as weak, one of them an overload
+    // of a real member function.
+    write("standin.cpp",
+          "__attribute__((weak)) int sampleCreate(void**) { return -1; }\n"
+          "__attribute__((weak)) void sampleShow(unsigned short, const char*) {}\n");
+    write("real.cpp",
+          "#include \"inline.h\"\nint sampleCreate(void** out) { *out = nullptr; return 0; }\n"
+          "void sampleShow(unsigned int, const char*) {}\n"
+          "int Sample::get(int v) const { return v; }\n");
+    write("inline.h",
+          "inline int twice(int v) { return 2 * v; }\n"
+          "struct Sample { int get() const { return 1; } int get(int v) const; };\n");
+    write("use1.cpp",
+          "#include \"inline.h\"\nint one(int v) { return twice(v) + Sample{}.get(); }\n");
     write("use2.cpp", "#include \"inline.h\"\nint two(int v) { return twice(v) + 1; }\n");
     std::string cmd = "cd '" + root_ + "' && for f in standin real use1 use2; do c++ -O0 -c $f.cpp";
     cmd += " -o $f.o || exit 1; done && ar rcs libstandin.a standin.o";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const std::string o = root_ + "/";
     EXPECT_EQ(run("check-weak.sh", o + "libstandin.a " + o + "real.o " + o + "use1.o"), 1);
-    EXPECT_TRUE(has("weak and strong definitions of sampleCreate(void**)")) << out_;
+    // Names compare without their parameters: both pairs are found.
+    EXPECT_TRUE(has("weak and strong definitions of sampleCreate\n")) << out_;
+    EXPECT_TRUE(has("weak and strong definitions of sampleShow\n")) << out_;
     EXPECT_TRUE(has("libstandin.a:standin.o") && has("real.o")) << out_;
     EXPECT_EQ(run("check-weak.sh", o + "real.o " + o + "use1.o " + o + "use2.o"), 0) << out_;
     EXPECT_EQ(run("check-weak.sh", o + "libstandin.a " + o + "use1.o " + o + "use2.o"), 0) << out_;

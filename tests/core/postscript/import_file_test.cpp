@@ -188,6 +188,10 @@ TEST_F(PsImportFileTest, EndlessDocumentsStop) {
         // One box more than a document that ends well shows.
         EXPECT_EQ(headlessMessageBoxCount(), goodBoxes + 1);
         EXPECT_STREQ(psReportErrorName(), "kill");
+        const size_t n = headlessMessageBoxCount();
+        ASSERT_GT(n, 0u);
+        EXPECT_NE(headlessMessageBoxAt(n - 1)->text.find("Kill."), std::string::npos)
+            << headlessMessageBoxAt(n - 1)->text;
     }
 }
 
