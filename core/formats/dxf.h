@@ -10,6 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/formats/formats.h"
+
 // The class of one line: an index into the reader's table of known texts,
 // or one of the three below.
 using DxfToken = int32_t;
@@ -110,6 +112,7 @@ struct DxfBuildSettings {
     float width = 0.05f;
     bool closeArcs = false;
     const char* layerFilter = nullptr;
+    int64_t faceLimit = kDxfDefaultFaceLimit;  // faces the drawing may make
 };
 int32_t dxfMeshAddVertex(DxfMesh* mesh, float x, float y, float z);
 int32_t dxfMeshAddIndex(DxfMesh* mesh, int32_t index);
@@ -118,9 +121,11 @@ void dxfMeshReverseFace(DxfMesh* mesh, size_t start);
 void dxfMeshMarkPair(DxfMesh* mesh);
 [[nodiscard]] int32_t dxfEntityColour(const DxfDrawing* d, const DxfEntity* e);
 void dxfOcsToWorld(const DxfEntity* e, float* x, float* y, float* z);
-// Builds the drawing's entities into its layers' meshes; throws
+// Builds the drawing's entities into its layers' meshes: 0, or
+// errOverflow when they would make more faces than the limit (the inserts
+// being expanded multiply beyond it, or the faces made pass it); throws
 // std::bad_alloc when a mesh cannot grow.
-void dxfBuildDrawing(DxfDrawing* d, const DxfBuildSettings& settings);
+[[nodiscard]] int32_t dxfBuildDrawing(DxfDrawing* d, const DxfBuildSettings& settings);
 
 // The colour of a DXF colour number as the import makes it: r, g, b and
 // the gloss flag.

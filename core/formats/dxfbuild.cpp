@@ -4,13 +4,16 @@
 // closed prisms; flat shapes get a back-to-back second face. Block
 // references rebuild their block through the insert's placement. A block
 // that is already being expanded is not inserted again, and inserts nest
-// at most kMaxInsertDepth deep.
+// at most kMaxInsertDepth deep. Holds: the copies the inserts being
+// expanded multiply to, and the faces made, stay within the face limit;
+// beyond it the build stops and the drawing is refused.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <new>
 
+#include "core/base/err.h"
 #include "core/formats/dxf.h"
 
 namespace {
@@ -18,7 +21,10 @@ constexpr float kDegrees = 0.01745f;
 constexpr double kRotation = 0.017453292519944444;
 constexpr size_t kGrowStep = 2000;
 constexpr int32_t kMaxInsertDepth = 16;
-constexpr int64_t kMaxInsertCopies = 65536;  // rows x columns of one insert
+
+// Thrown when the drawing would make more faces than the limit; caught by
+// dxfBuildDrawing.
+struct FaceLimitReached {};
 
 struct Pt {
     float x, y, z;
@@ -29,17 +35,21 @@ struct Placement {
     const DxfBlock* block;
 };
 
+// The lists double when full (a fixed step makes a big drawing's build
+// quadratic: 4.2 million faces took two minutes).
 template <class T>
 void grow(std::vector<T>& v, size_t extra) {
-    if (v.size() + extra > v.capacity()) v.reserve(v.capacity() + std::max(kGrowStep * 3, extra));
+    if (v.size() + extra > v.capacity())
+        v.reserve(std::max({v.capacity() * 2, v.size() + extra, kGrowStep}));
 }
 
 struct Builder {
     DxfDrawing* d;
     DxfBuildSettings s;
     std::vector<const DxfBlock*> expanding;
+    int64_t copies = 1;  // the product of the counts of the inserts being expanded
+    int64_t faces = 0;   // made so far, in all layers
 
-    void buildList(const std::vector<DxfEntity>& list, const Placement* place);
     void buildEntity(const DxfEntity& e, DxfMesh* mesh, const Placement* place);
     void corner(DxfMesh* m, const DxfEntity& e, Pt p, bool ocs, const Placement* place);
     void extrude(DxfMesh* m, const DxfEntity& e, const std::vector<Pt>& base, bool pair, bool ocs,
@@ -50,7 +60,10 @@ struct Builder {
     void insert(const DxfEntity& e, const Placement* place);
 };
 
-void insertTransform(const Placement* place, float* x, float* y, float* z) {
+void dxfBuildEntities(Builder* b, const std::vector<DxfEntity>& list, const Placement* insert);
+
+// The point placed by an insert, in place; nothing without an insert.
+void dxfInsertTransform(const Placement* place, float* x, float* y, float* z) {
     if (!place || !place->block) return;
     const DxfEntity& in = place->insert;
     const DxfBlock& b = *place->block;
@@ -82,7 +95,7 @@ void cross(const float* a, const float* b, float* out) {
 
 void Builder::corner(DxfMesh* m, const DxfEntity& e, Pt p, bool ocs, const Placement* place) {
     if (ocs) dxfOcsToWorld(&e, &p.x, &p.y, &p.z);
-    insertTransform(place, &p.x, &p.y, &p.z);
+    dxfInsertTransform(place, &p.x, &p.y, &p.z);
     (void)dxfMeshAddIndex(m, dxfMeshAddVertex(m, p.x, p.y, p.z));
 }
 
@@ -220,21 +233,26 @@ void Builder::insert(const DxfEntity& e, const Placement* place) {
     const DxfBlock* block = &d->blocks[size_t(bi)];
     if (std::find(expanding.begin(), expanding.end(), block) != expanding.end()) return;
     if (int32_t(expanding.size()) >= kMaxInsertDepth) return;
-    if (e.rows <= 0 || e.columns <= 0 || int64_t(e.rows) * e.columns > kMaxInsertCopies) return;
+    if (e.rows <= 0 || e.columns <= 0) return;
+    // Nested arrays multiply: refused once their copies could pass the limit.
+    const int64_t count = int64_t(e.rows) * e.columns;
+    if (count > s.faceLimit / copies) throw FaceLimitReached{};
     Placement own{e, block};
     if (place) {
-        insertTransform(place, &own.insert.p[0][0], &own.insert.p[0][1], &own.insert.p[0][2]);
+        dxfInsertTransform(place, &own.insert.p[0][0], &own.insert.p[0][1], &own.insert.p[0][2]);
         for (int i = 0; i < 3; ++i) own.insert.scale[i] *= place->insert.scale[i];
         own.insert.rotation += place->insert.rotation;
     }
     expanding.push_back(block);
+    copies *= count;
     for (int32_t r = 0; r < e.rows; ++r) {
         for (int32_t c = 0; c < e.columns; ++c) {
             own.insert.rowOffset = float(r) * e.rowSpacing;
             own.insert.columnOffset = float(c) * e.columnSpacing;
-            buildList(block->entities, &own);
+            dxfBuildEntities(this, block->entities, &own);
         }
     }
+    copies /= count;
     expanding.pop_back();
 }
 
@@ -328,27 +346,35 @@ void Builder::buildEntity(const DxfEntity& e, DxfMesh* m, const Placement* place
     }
 }
 
-void Builder::buildList(const std::vector<DxfEntity>& list, const Placement* place) {
+// Builds every entity of a list; insert is null for the drawing's own
+// entities.
+void dxfBuildEntities(Builder* b, const std::vector<DxfEntity>& list, const Placement* insert) {
+    DxfDrawing* d = b->d;
+    const char* filter = b->s.layerFilter;
     for (const DxfEntity& e : list) {
         if (e.kind == DxfKind::Insert) {
             // Inserts are filtered like other entities; their block's
             // entities are filtered by their own layers.
             int32_t li = dxfFindLayer(d, e.layer);
             if (li >= 0 && !d->layers[size_t(li)].visible) continue;
-            if (li >= 0 && s.layerFilter && *e.layer != s.layerFilter) continue;
-            insert(e, place);
+            if (li >= 0 && filter && *e.layer != filter) continue;
+            b->insert(e, insert);
             continue;
         }
         int32_t li = dxfFindLayer(d, e.layer);
         if (li >= 0) {
             const DxfLayer& l = d->layers[size_t(li)];
             if (!l.visible) continue;
-            if (s.layerFilter && *l.name != s.layerFilter) continue;
+            if (filter && *l.name != filter) continue;
         } else {
             li = 0;
         }
         if (d->layers.empty()) return;
-        buildEntity(e, &d->layers[size_t(li)].mesh, place);
+        DxfMesh* mesh = &d->layers[size_t(li)].mesh;
+        const size_t before = mesh->colours.size();
+        b->buildEntity(e, mesh, insert);
+        b->faces += int64_t(mesh->colours.size() - before);
+        if (b->faces > b->s.faceLimit) throw FaceLimitReached{};
     }
 }
 }  // namespace
@@ -458,10 +484,16 @@ void dxfOcsToWorld(const DxfEntity* e, float* x, float* y, float* z) {
     *z = px * ax[2] + py * ay[2] + pz * nz[2];
 }
 
-void dxfBuildDrawing(DxfDrawing* d, const DxfBuildSettings& settings) {
+int32_t dxfBuildDrawing(DxfDrawing* d, const DxfBuildSettings& settings) {
     Builder b;
     b.d = d;
     b.s = settings;
     b.s.segments = std::clamp(settings.segments, 3, 400);
-    b.buildList(d->entities, nullptr);
+    if (b.s.faceLimit < 1) b.s.faceLimit = 1;
+    try {
+        dxfBuildEntities(&b, d->entities, nullptr);
+    } catch (const FaceLimitReached&) {
+        return errOverflow;
+    }
+    return 0;
 }

@@ -45,6 +45,7 @@ bool gResolveHoles = false;
 bool gCloseArcs = false;
 int32_t gSegments = 20;
 float gWidth = 0.05f;
+int64_t gFaceLimit = kDxfDefaultFaceLimit;
 
 struct ColourEntry {
     uint8_t r, g, b, gloss;
@@ -169,7 +170,15 @@ int32_t importDrawing(FileStream* s, const DxfBuildSettings& settings, void** ou
     try {
         statusShowMessage(4022);
         dxfReadDrawing(s->file, &d);
-        dxfBuildDrawing(&d, settings);
+        if (dxfBuildDrawing(&d, settings) < 0) {
+            char title[80];
+            (void)resLoadString(5095, title, sizeof title);
+            (void)msgBoxInfoFmt(title,
+                                "The drawing would make more than %lld faces, more than one "
+                                "import may make; it was not imported.",
+                                static_cast<long long>(settings.faceLimit));
+            return errReported;
+        }
         if (d.badNumberLine) {
             char title[80];
             (void)resLoadString(5095, title, sizeof title);
@@ -196,6 +205,10 @@ int32_t importDrawing(FileStream* s, const DxfBuildSettings& settings, void** ou
     return 0;
 }
 }  // namespace
+
+void dxfSetFaceLimit(int64_t faces) {
+    gFaceLimit = faces < 1 ? 1 : faces;
+}
 
 void dxfColourOf(int32_t colour, uint8_t* rgb, bool* gloss) {
     // A negative colour number (a layer switched off) shows its colour.
@@ -243,6 +256,7 @@ int32_t dxfImportFile(FileStream* s, void** outTree, int32_t mode) {
     settings.width = gWidth;
     settings.closeArcs = gCloseArcs;
     settings.layerFilter = filter.empty() ? nullptr : filter.c_str();
+    settings.faceLimit = gFaceLimit;
     int32_t rc = strmSeek(s, 0, 0) < 0 ? errRead : importDrawing(s, settings, outTree);
     statusShowMessage(0);
     cursorEndWait();

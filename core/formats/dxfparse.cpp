@@ -33,6 +33,30 @@ constexpr int32_t kTokenCount = int32_t(sizeof kTokens / sizeof kTokens[0]);
 static_assert(kTokenCount == 98);
 constexpr int32_t kGroupTokens = 58;  // the first 58 entries are group codes
 
+// The next line without its final line feed, in line (kLineSize bytes):
+// "DOSEOF" when the stream is at its end, "DOSERROR" when it cannot be
+// read.
+const char* dxfNextLine(FILE* stream, char* line) {
+    if (!dxfReadLine(line, kLineSize, stream)) {
+        std::strcpy(line, std::feof(stream) ? "DOSEOF" : "DOSERROR");
+        return line;
+    }
+    const size_t n = std::strlen(line);
+    if (n && line[n - 1] == '\n') line[n - 1] = 0;
+    return line;
+}
+
+// The next line (at most 254 characters) as a name value, kept once in
+// the drawing's pool; null when it cannot be read. Trailing blanks stay
+// part of the name.
+const std::string* dxfReadValueName(FILE* stream, DxfDrawing* d) {
+    char value[kValueSize];
+    if (!dxfReadLine(value, kValueSize, stream)) return nullptr;
+    size_t n = std::strlen(value);
+    if (n && value[n - 1] == '\n') value[--n] = 0;
+    return &*d->pool.emplace(value, n).first;
+}
+
 class Reader {
   public:
     Reader(FILE* f, DxfDrawing* d) : f_(f), d_(d) {}
@@ -74,32 +98,22 @@ class Reader {
 
 DxfToken Reader::next() {
     if (ended_) return tok_;
-    char* got = dxfReadLine(line_, kLineSize, f_);
     ++lineNo_;
-    if (!got) {
-        std::strcpy(line_, std::feof(f_) ? "DOSEOF" : "DOSERROR");
-    } else {
-        size_t n = std::strlen(line_);
-        if (n && line_[n - 1] == '\n') line_[n - 1] = 0;
-    }
-    tok_ = dxfClassifyLine(line_);
+    tok_ = dxfClassifyLine(dxfNextLine(f_, line_));
     if (tok_ == kDxfEndOfFile || tok_ == kDxfReadError) ended_ = true;
     return tok_;
 }
 
 const std::string* Reader::valueName() {
-    char value[kValueSize];
-    if (!dxfReadLine(value, kValueSize, f_)) {
-        ++lineNo_;
+    ++lineNo_;
+    const std::string* name = dxfReadValueName(f_, d_);
+    if (!name) {
         ended_ = true;
         tok_ = std::feof(f_) ? kDxfEndOfFile : kDxfReadError;
         return nullptr;
     }
-    ++lineNo_;
-    size_t n = std::strlen(value);
-    if (n && value[n - 1] == '\n') value[--n] = 0;
     tok_ = kDxfUnknown;
-    return &*d_->pool.emplace(value, n).first;
+    return name;
 }
 
 float Reader::valueFloat() {

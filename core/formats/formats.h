@@ -38,6 +38,10 @@ struct FileStream;
 // Readers and writers of the formats still to come; see svc/fmtsvc.cpp.
 [[nodiscard]] int32_t fmtReadRsd(const char* path, void** outTree, int32_t mode);
 [[nodiscard]] int32_t dxfImportFile(FileStream* s, void** outTree, int32_t mode);
+// The most faces one DXF import may make; a drawing that would make more
+// (nested block arrays multiply) is refused with a message.
+inline constexpr int64_t kDxfDefaultFaceLimit = 4000000;
+void dxfSetFaceLimit(int64_t faces);
 [[nodiscard]] int32_t fmtWrite3dsAscii(void* root, const char* path, int32_t saveMode);
 [[nodiscard]] int32_t fmtWriteDxf(void* root, const char* path, int32_t saveMode);
 [[nodiscard]] int32_t fmtWriteRsd(void* root, const char* path, int32_t saveMode);

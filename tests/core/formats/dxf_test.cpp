@@ -258,7 +258,7 @@ TEST_F(DxfTest, BuilderFacesOfSolidsAndLines) {
         DxfDrawing d = readText(entities(body));
         DxfBuildSettings s;
         s.width = 1;
-        dxfBuildDrawing(&d, s);
+        EXPECT_EQ(dxfBuildDrawing(&d, s), 0);
         return d;
     };
     const std::string solid = "0\nSOLID\n10\n0\n20\n0\n11\n1\n21\n0\n12\n0\n22\n1\n13\n1\n23\n1\n";
@@ -290,7 +290,7 @@ TEST_F(DxfTest, InsertArraysAndByBlockColour) {
         "0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
         "0\nINSERT\n8\nL\n2\nB\n70\n2\n71\n3\n44\n10\n45\n20\n0\nENDSEC\n0\nEOF\n";
     DxfDrawing d = readText(text);
-    dxfBuildDrawing(&d, DxfBuildSettings{});
+    EXPECT_EQ(dxfBuildDrawing(&d, DxfBuildSettings{}), 0);
     ASSERT_EQ(d.layers.size(), 2u);
     const DxfMesh& m = d.layers[1].mesh;  // the block's face is on layer "0"
     ASSERT_EQ(m.colours.size(), 6u);
@@ -330,5 +330,74 @@ TEST_F(DxfTest, BadNumberStopsAtItsLine) {
     EXPECT_EQ(treeStats(tree_).faces, 1);
     EXPECT_EQ(importText("0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n"), errBadInput);
     EXPECT_EQ(tree_, nullptr);
+}
+// Block A holds `faces` triangles; block B inserts A `inner` times (columns
+// by rows); the entities insert B `outer` times.
+std::string nestedInserts(int faces, const char* inner, const char* outer) {
+    std::string a;
+    for (int i = 0; i < faces; ++i) {
+        const float tri[3][3] = {{float(i), 0, 0}, {float(i) + 1, 0, 0}, {float(i), 1, 0}};
+        a += face3d("0", tri, 3);
+    }
+    return "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nA\n" + a +
+           "0\nENDBLK\n0\nBLOCK\n2\nB\n0\nINSERT\n2\nA\n" + inner +
+           "0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nB\n" + outer +
+           "0\nENDSEC\n0\nEOF\n";
+}
+
+// Nested arrays multiply their counts; a drawing that would make more
+// faces than the limit is refused with one message, before it is built,
+// whether the arrays or the faces of their blocks pass the limit.
+TEST_F(DxfTest, FaceLimitRefusesMultiplyingInserts) {
+    const struct {
+        const char* what;
+        int64_t limit;
+        std::string text;
+        int64_t faces;  // -1: refused
+    } kCases[] = {
+        {"256 x 256 of 256 x 256", kDxfDefaultFaceLimit,
+         nestedInserts(1, "70\n256\n71\n256\n44\n1\n45\n1\n",
+                       "70\n256\n71\n256\n44\n300\n45\n300\n"),
+         -1},
+        {"at the limit", 100, nestedInserts(1, "70\n10\n44\n1\n", "70\n10\n44\n20\n"), 100},
+        {"copies beyond the limit", 100, nestedInserts(1, "70\n101\n44\n1\n", ""), -1},
+        {"faces beyond the limit", 100, nestedInserts(3, "70\n6\n44\n5\n", "70\n6\n44\n40\n"), -1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        dxfSetFaceLimit(c.limit);
+        headlessClearMessageBoxes();
+        const int32_t rc = importText(c.text);
+        if (c.faces < 0) {
+            EXPECT_EQ(rc, errReported);
+            EXPECT_EQ(tree_, nullptr);
+            ASSERT_EQ(headlessMessageBoxCount(), 1u);
+            EXPECT_EQ(headlessMessageBoxAt(0)->caption, "DXF Importer");
+            EXPECT_NE(headlessMessageBoxAt(0)->text.find(std::to_string(c.limit) + " faces"),
+                      std::string::npos);
+        } else {
+            ASSERT_EQ(rc, 0);
+            EXPECT_EQ(treeStats(tree_).faces, c.faces);
+        }
+    }
+    dxfSetFaceLimit(kDxfDefaultFaceLimit);
+}
+
+// The lists of a mesh double as they fill: a fixed step of growth moves a
+// big drawing's lists once per step and makes its build quadratic.
+TEST_F(DxfTest, MeshListsGrowGeometrically) {
+    DxfMesh m;
+    int moves = 0;
+    const int32_t* at = nullptr;
+    for (int32_t f = 0; f < 300000; ++f) {
+        for (int32_t k = 0; k < 3; ++k) (void)dxfMeshAddIndex(&m, k);
+        ASSERT_EQ(dxfMeshEndFace(&m, 1), 0);
+        if (m.indices.data() != at) {
+            at = m.indices.data();
+            ++moves;
+        }
+    }
+    EXPECT_EQ(m.colours.size(), 300000u);
+    EXPECT_LT(moves, 30);
 }
 }  // namespace

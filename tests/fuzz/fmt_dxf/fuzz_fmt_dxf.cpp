@@ -1,6 +1,7 @@
 // The DXF import over hostile files: truncated sections, numbers that do
-// not parse, inserts of blocks that insert themselves, huge arrays and
-// mesh counts, vertex numbers outside their polyline.
+// not parse, inserts of blocks that insert themselves, huge and nested
+// arrays and mesh counts, vertex numbers outside their polyline. The face
+// limit is lowered so that a run that reaches it stays short.
 #include "core/formats/formats.h"
 #include "tests/fuzz/fmtfuzz.h"
 
@@ -9,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // before the first run is measured.
     static const AtomHandle width = [] {
         fuzzSetUp();
+        dxfSetFaceLimit(200000);
         return atomIntern("0.050000");
     }();
     (void)width;
