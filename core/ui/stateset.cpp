@@ -41,104 +41,104 @@ using K = StateKind;
 // Rows by handler group; the owner of a handler is the subsystem named.
 constexpr KindRow kRows[] = {
     {0, 0, K::own},        // Settings
-    {1, 1, K::command},    // file commands (2.118)
+    {1, 1, K::command},    // file commands
     {2, 4, K::own},        // open panel groups
     {7, 7, K::own},        // help contents
-    {14, 14, K::command},  // shortcut-key commands (2.117)
+    {14, 14, K::command},  // shortcut-key commands
     {15, 15, K::atom},        {17, 19, K::atom},
-    {20, 20, K::command},                              // new view (4)
+    {20, 20, K::command},                              // new view
     {21, 31, K::atom},        {32, 32, K::own},        // tutorial commands
-    {33, 34, K::atom},        {36, 36, K::selfStore},  // tool groups (2.108)
-    {37, 40, K::command},                              // view types (4)
+    {33, 34, K::atom},        {36, 36, K::selfStore},  // tool groups
+    {37, 40, K::command},                              // view types
     {41, 41, K::own},                                  // Visible
-    {43, 45, K::command},                              // object information fields (6)
-    {47, 48, K::command},                              // current frame, animation panel (7)
+    {43, 45, K::command},                              // object information fields
+    {47, 48, K::command},                              // current frame, animation panel
     {49, 49, K::own},                                  // BaseFrameRate
-    {50, 50, K::command},                              // play range (7)
-    {52, 60, K::command},                              // path and play options (7)
+    {50, 50, K::command},                              // play range
+    {52, 60, K::command},                              // path and play options
     {61, 61, K::atom},        {62, 62, K::command},
-    {67, 68, K::command},                              // object commands (2.108), bevel lift (5)
-    {70, 71, K::command},                              // edit commands (2.108), deformation (5)
+    {67, 68, K::command},                              // object commands, bevel lift
+    {70, 71, K::command},                              // edit commands, deformation
     {73, 75, K::command},     {76, 76, K::own},        // group commands
-    {77, 82, K::command},                              // lathe (5)
-    {84, 88, K::command},                              // path library (2.126)
-    {97, 97, K::command},                              // point editing (5)
-    {99, 100, K::command},    {102, 102, K::command},  // primitives (2.108)
+    {77, 82, K::command},                              // lathe
+    {84, 88, K::command},                              // path library
+    {97, 97, K::command},                              // point editing
+    {99, 100, K::command},    {102, 102, K::command},  // primitives
     {109, 109, K::own},                                // RegpolySides
-    {110, 110, K::command},                            // Boolean operation (6)
-    {112, 115, K::command},                            // spline keys (7)
-    {117, 119, K::storeThen},                          // point-edit numeric entry (5)
-    {121, 121, K::command},                            // drawing tools (6)
-    {123, 123, K::command},                            // dimensions (5)
+    {110, 110, K::command},                            // Boolean operation
+    {112, 115, K::command},                            // spline keys
+    {117, 119, K::storeThen},                          // point-edit numeric entry
+    {121, 121, K::command},                            // drawing tools
+    {123, 123, K::command},                            // dimensions
     {126, 126, K::atom},      {128, 128, K::atom},
-    {149, 158, K::command},    // cameras and lights, light panel (1.133, 1.134, 6)
-    {159, 159, K::selfStore},  // material editor (1.140)
+    {149, 158, K::command},    // cameras and lights, light panel
+    {159, 159, K::selfStore},  // material editor
     {160, 160, K::atom},      {167, 168, K::selfStore},
     {170, 184, K::selfStore}, {187, 189, K::selfStore},
     {192, 194, K::selfStore}, {197, 199, K::selfStore},
     {207, 212, K::selfStore}, {214, 219, K::selfStore},
     {231, 233, K::selfStore}, {235, 235, K::selfStore},
-    {239, 241, K::selfStore}, {244, 246, K::command},  // material library (2.125)
+    {239, 241, K::selfStore}, {244, 246, K::command},  // material library
     {248, 249, K::command},   {250, 250, K::atom},
     {252, 252, K::selfStore}, {253, 253, K::atom},
     {259, 259, K::selfStore}, {261, 266, K::selfStore},
-    {268, 273, K::selfStore}, {287, 287, K::command},    // object information fields (6)
+    {268, 273, K::selfStore}, {287, 287, K::command},    // object information fields
     {290, 298, K::command},   {305, 305, K::own},        // BCubeThreshold
-    {306, 306, K::storeThen},                            // navigation modes (2.108)
-    {307, 310, K::command},                              // axis lock, step values (4)
-    {311, 311, K::own},       {312, 313, K::storeThen},  // navigation mode locks (4)
-    {314, 314, K::storeThen}, {315, 316, K::command},  // navigation and object-axes commands (4, 6)
-    {317, 317, K::own},                                // UndoType
-    {319, 319, K::own},                                // PluginGroup
-    {320, 327, K::storeThen},                          // filter plug-in slots (16)
-    {328, 337, K::selfStore},                          // filter plug-in settings (16)
+    {306, 306, K::storeThen},                            // navigation modes
+    {307, 310, K::command},                              // axis lock, step values
+    {311, 311, K::own},       {312, 313, K::storeThen},  // navigation mode locks
+    {314, 314, K::storeThen}, {315, 316, K::command},    // navigation and object-axes commands
+    {317, 317, K::own},                                  // UndoType
+    {319, 319, K::own},                                  // PluginGroup
+    {320, 327, K::storeThen},                            // filter plug-in slots
+    {328, 337, K::selfStore},                            // filter plug-in settings
     {339, 344, K::selfStore}, {346, 351, K::selfStore},
     {353, 358, K::selfStore}, {360, 365, K::selfStore},
     {367, 372, K::selfStore}, {374, 379, K::selfStore},
     {381, 386, K::selfStore}, {392, 403, K::selfStore},
-    {406, 406, K::selfStore}, {408, 422, K::selfStore},  // render settings (10)
-    {424, 424, K::selfStore},                            // texture conversion (10)
-    {425, 425, K::atom},      {429, 429, K::selfStore},  // material rectangles (6)
+    {406, 406, K::selfStore}, {408, 422, K::selfStore},  // render settings
+    {424, 424, K::selfStore},                            // texture conversion
+    {425, 425, K::atom},      {429, 429, K::selfStore},  // material rectangles
     {433, 434, K::atom},      {435, 435, K::selfStore},
-    {437, 442, K::selfStore},  // render commands and drivers (10)
+    {437, 442, K::selfStore},  // render commands and drivers
     {445, 445, K::atom},      {446, 446, K::selfStore},
     {447, 448, K::atom},      {449, 451, K::selfStore},
     {452, 452, K::atom},      {454, 454, K::own},  // UV projection applied
-    {455, 455, K::storeThen},                      // UV projection mode (6)
-    {459, 459, K::selfStore},                      // view display settings (10)
+    {455, 455, K::storeThen},                      // UV projection mode
+    {459, 459, K::selfStore},                      // view display settings
     {461, 464, K::selfStore}, {466, 471, K::selfStore},
     {473, 473, K::own},                                  // DetailOptions
-    {474, 474, K::selfStore},                            // DefaultLight (6)
-    {475, 478, K::selfStore}, {485, 486, K::storeThen},  // scene settings (1.119)
-    {488, 488, K::command},                              // bevel angle (5)
+    {474, 474, K::selfStore},                            // DefaultLight
+    {475, 478, K::selfStore}, {485, 486, K::storeThen},  // scene settings
+    {488, 488, K::command},                              // bevel angle
     {489, 492, K::own},        // URL dialog, URL, URL commands, world mode
     {494, 494, K::own},        // inline anchor
-    {500, 501, K::storeThen},  // world history (15)
-    {506, 506, K::storeThen},  // level-of-detail value (1.120)
-    {522, 529, K::selfStore},  // sound panel (15)
+    {500, 501, K::storeThen},  // world history
+    {506, 506, K::storeThen},  // level-of-detail value
+    {522, 529, K::selfStore},  // sound panel
     {532, 533, K::own},        // neighbourhood
-    {534, 534, K::command},   {536, 536, K::selfStore},  // world navigation tools (2.108)
-    {549, 549, K::command},                              // publishing tool (15)
+    {534, 534, K::command},   {536, 536, K::selfStore},  // world navigation tools
+    {549, 549, K::command},                              // publishing tool
     {551, 551, K::own},                                  // attribute commands
     {553, 553, K::own},                                  // task tutorials
-    {554, 554, K::command},                              // metaballs (14)
-    {557, 557, K::storeThen}, {558, 558, K::selfStore},  // PlastiForm (14)
+    {554, 554, K::command},                              // metaballs
+    {557, 557, K::storeThen}, {558, 558, K::selfStore},  // PlastiForm
     {560, 561, K::selfStore}, {565, 565, K::selfStore},
     {566, 566, K::own},                                  // hide the current object
-    {568, 568, K::selfStore},                            // texture folder (1.141)
+    {568, 568, K::selfStore},                            // texture folder
     {569, 569, K::own},                                  // physics
-    {570, 576, K::selfStore},                            // physics panels (13)
-    {579, 582, K::selfStore}, {587, 587, K::selfStore},  // magnet panel (13)
-    {588, 588, K::storeThen},                            // metaball, PlastiForm and joint modes (4)
+    {570, 576, K::selfStore},                            // physics panels
+    {579, 582, K::selfStore}, {587, 587, K::selfStore},  // magnet panel
+    {588, 588, K::storeThen},                            // metaball, PlastiForm and joint modes
     {589, 589, K::own},                                  // 3D paint mode
-    {594, 594, K::storeThen},                            // brush size (14)
-    {597, 597, K::selfStore},                            // extension buttons (16)
-    {618, 641, K::selfStore},                            // magnet, inverse kinematics (13)
-    {643, 644, K::selfStore}, {645, 645, K::selfStore},  // metaball fields (14)
+    {594, 594, K::storeThen},                            // brush size
+    {597, 597, K::selfStore},                            // extension buttons
+    {618, 641, K::selfStore},                            // magnet, inverse kinematics
+    {643, 644, K::selfStore}, {645, 645, K::selfStore},  // metaball fields
     {648, 648, K::selfStore}, {650, 650, K::own},
     {651, 652, K::selfStore}, {654, 656, K::selfStore},
     {657, 657, K::own},       {661, 661, K::selfStore},
-    {662, 668, K::selfStore},  // video preview and player (10)
+    {662, 668, K::selfStore},  // video preview and player
     {671, 671, K::selfStore},
 };
 
