@@ -30,8 +30,12 @@ int32_t animDeleteScript(void* obj);
 int32_t animDeleteScriptTree(void* obj);
 // The object's track of the type, made (capturing its base value) when
 // missing; -1 for a null object, one without a script, or a type without
-// a track class.
+// a track class; errBadInput when the type does not fit the object.
 int32_t animAddTrack(void* obj, uint16_t type, AnimTrack** out);
+// True when a track of the frame type may animate obj: material tracks
+// need a material, LightColor a light, the scene tracks a scene; the other
+// types work on any object.
+[[nodiscard]] bool animTrackFitsObject(uint16_t type, void* obj);
 [[nodiscard]] AnimTrack* animScriptFirstTrack(void* script);
 [[nodiscard]] AnimTrack* animFirstTrack(void* obj);
 [[nodiscard]] AnimTrack* animFindTrack(void* obj, uint16_t type);
@@ -113,7 +117,9 @@ void animResetSegmentName();
 void animSetSegmentName(const char* name);
 [[nodiscard]] const char* animGetSegmentName();
 // Writes or reads one segment as a "Chan" chunk of the owner; reading
-// hands the segment to the owner's track (positive: chunk skipped).
+// hands the segment to the owner's track (positive: chunk skipped, and
+// kAnimSegRefused when the track does not fit the owner's class).
+inline constexpr int32_t kAnimSegRefused = 2;
 [[nodiscard]] int32_t animSegSerialize(void* seg, void* owner, ChunkFile* f);
 
 // Track calling functions (the slots of the track's class).

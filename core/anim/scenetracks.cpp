@@ -150,6 +150,7 @@ void fillKey(AnimFrame* k, uint16_t type, const uint8_t* d) {
 }
 
 int32_t sceneSetKey(AnimTrack* t, void* obj, float time) {
+    if (nodeGetClassId(obj) != kClassScene) return errBadInput;
     const uint16_t type = trackType(t);
     SceneNode* scene = static_cast<SceneNode*>(obj);
     uint8_t kept[10], now[10];
@@ -195,6 +196,7 @@ int16_t lerp16(int16_t a, int16_t b, double s) {
 }
 
 int32_t sceneApply(AnimTrack* t, void* obj, float time) {
+    if (nodeGetClassId(obj) != kClassScene) return 0;  // never another class's fields
     const uint16_t type = trackType(t);
     SceneNode* scene = static_cast<SceneNode*>(obj);
     for (AnimSegment* s = segFirst(t); s; s = segNext(s)) {
@@ -260,7 +262,7 @@ void imageTimeRange(AnimTrack* t, void* obj, float* range) {
         std::memcpy(&img, frameData(b) + imageAt(type), 2);
         if (img && (frameData(b)[0] & 1)) range[2] = 1.0f;
     }
-    if (!anyKey) {
+    if (!anyKey && nodeGetClassId(obj) == kClassScene) {
         SceneNode* sc = static_cast<SceneNode*>(obj);
         const bool movie = type == kFtBackground ? (sc->bgName && (sc->bgMovie & 1))
                                                  : (sc->envName && (sc->envMovie & 1));

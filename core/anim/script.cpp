@@ -181,10 +181,21 @@ int32_t animDeleteScriptTree(void* obj) {
     return forChildren(obj, [](void* c) { return animDeleteScriptTree(c) < 0 ? 0 : 0; });
 }
 
+bool animTrackFitsObject(uint16_t type, void* obj) {
+    if (!obj) return false;
+    const uint16_t cls = nodeGetClassId(obj);
+    if (type >= kFtColor && type <= kFtAutoFacet) return cls == kClassMaterial;
+    if (type == kFtLightColor) return cls == kClassLight;
+    if (type >= kFtFog && type <= kFtRaytrace) return cls == kClassScene;
+    return true;
+}
+
 int32_t animAddTrack(void* obj, uint16_t type, AnimTrack** out) {
     if (out) *out = nullptr;
     void* script = animGetScript(obj);
     if (!obj || !script) return errGeneric;
+    // A track casts its object to its class: a wrong one would be written over.
+    if (!animTrackFitsObject(type, obj)) return errBadInput;
     if (AnimTrack* t = animFindTrack(obj, type)) {
         if (out) *out = t;
         return 0;

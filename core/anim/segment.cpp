@@ -465,9 +465,11 @@ int32_t animSegSerialize(void* seg, void* owner, ChunkFile* f) {
     if (rc != 0) return rc;
     AnimFrame* first = animSegFirstFrame(s);
     if (!first) return 1;  // nothing to keep
+    const uint16_t type = animFrameGetType(first);
+    if (!animTrackFitsObject(type, owner)) return kAnimSegRefused;
     (void)animCreateScript(owner);
     AnimTrack* t = nullptr;
-    rc = animAddTrack(owner, animFrameGetType(first), &t);
+    rc = animAddTrack(owner, type, &t);
     if (rc < 0) return rc;
     return animTrackAddSegment(t, s);
 }

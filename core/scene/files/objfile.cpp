@@ -60,6 +60,7 @@ constexpr uint32_t T(const char (&t)[5]) {
 struct DroppedObjects {
     std::string names;  // the first few, one a line
     int32_t count = 0;
+    int32_t refusedTracks = 0;  // animation of an object of the wrong class
 };
 DroppedObjects* gDropped = nullptr;  // the load under way, if any
 std::vector<std::string> gLossyFiles;
@@ -89,6 +90,10 @@ void noteDropped(void* obj) {
     gDropped->names += "\n";
 }
 
+void noteRefusedTrack() {
+    if (gDropped) ++gDropped->refusedTracks;
+}
+
 // The file's own path, so that two spellings of one file compare equal.
 std::string canonicalPath(const char* path) {
     char full[PATH_MAX];
@@ -106,18 +111,26 @@ void rememberLossy(const char* path, bool lossy) {
     if (lossy) gLossyFiles.push_back(key);
 }
 
-// One box per load naming the objects that were left out.
+// One box per load naming the objects that were left out and counting the
+// animation tracks that were refused.
 void reportDropped(const DroppedObjects& d, const char* path) {
-    if (d.count == 0) return;
+    if (d.count == 0 && d.refusedTracks == 0) return;
     char title[64];
     (void)resLoadString(5088, title, sizeof title);
-    std::string more;
-    if (d.count > kDroppedNamesShown)
-        more = "    and " + std::to_string(d.count - kDroppedNamesShown) + " more\n";
-    (void)msgBoxInfoFmt(title,
-                        "These objects of %s are damaged and could not be read:\n\n%s%s\n"
-                        "They are left out. Saving over the file would lose them.",
-                        fsFileNamePart(path), d.names.c_str(), more.c_str());
+    std::string text;
+    if (d.count > 0) {
+        text = std::string("These objects of ") + fsFileNamePart(path) +
+               " are damaged and could not be read:\n\n" + d.names;
+        if (d.count > kDroppedNamesShown)
+            text += "    and " + std::to_string(d.count - kDroppedNamesShown) + " more\n";
+        text += "\nThey are left out. Saving over the file would lose them.";
+    }
+    if (d.refusedTracks > 0) {
+        if (!text.empty()) text += "\n\n";
+        text += std::to_string(d.refusedTracks) + " animation tracks of " +
+                fsFileNamePart(path) + " belong to objects of another kind and are left out.";
+    }
+    (void)msgBoxInfoFmt(title, "%s", text.c_str());
 }
 
 // Before a save over a file whose last load left objects out: true when
@@ -353,6 +366,7 @@ int32_t objfileReadChunk(ChunkFile* f) {
         if (rc < 0) return rc;
         void* target = chunkLookupParent(f);
         rc = target ? animSegSerialize(seg, target, f) : errGeneric;
+        if (rc == kAnimSegRefused) noteRefusedTrack();
         // A positive result skipped the chunk: the segment goes too.
         if (rc != 0) animSegFree(seg);
         return rc < 0 ? rc : 0;

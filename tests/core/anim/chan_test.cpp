@@ -14,6 +14,8 @@
 #include "core/base/scenelink.h"
 #include "core/base/xform.h"
 #include "core/scene/files/objfile.h"
+#include "core/scene/material/material.h"
+#include "core/scene/nodes/light.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
@@ -140,6 +142,33 @@ void fillKey(AnimFrame* k, uint16_t type, int32_t n) {
 constexpr uint16_t kKeyTypes[] = {1,  2,  3,  4,  5,  6,  8,  9,  10, 11, 12, 13, 14,
                                   15, 16, 17, 18, 19, 20, 21, 22, 23, 25, 27, 28};
 
+// The object of a tree that a track of the type animates: the scene for
+// the scene tracks, a light for LightColor, the group's material for the
+// material tracks, else the group "G".
+void* ownerIn(void* root, uint16_t type) {
+    void* g = nullptr;
+    if (nodeFindByPath(root, &g, "G") < 0) g = nullptr;
+    if (type >= kFtFog && type <= kFtRaytrace) return root;
+    if (type == kFtLightColor) return nodeFindChild(root, kClassLight);
+    if (type >= kFtColor && type <= kFtAutoFacet) return g ? nodeFindChild(g, kClassMaterial) : g;
+    return g;
+}
+
+// The id of the first chunk of the tag in a text file.
+int idOf(const std::string& file, const char* tag) {
+    const size_t at = file.find(std::string("\n") + tag + " V");
+    if (at == std::string::npos) return -1;
+    int id = -1;
+    (void)std::sscanf(file.c_str() + file.find(" Id ", at), " Id %d", &id);
+    return id;
+}
+const char* tagOfOwner(uint16_t type) {
+    if (type >= kFtFog && type <= kFtRaytrace) return "Scen";
+    if (type == kFtLightColor) return "Lght";
+    if (type >= kFtColor && type <= kFtAutoFacet) return "Mat1";
+    return "Grou";
+}
+
 class ChanTest : public AnimTest {
   protected:
     void* scene = nullptr;
@@ -155,6 +184,16 @@ class ChanTest : public AnimTest {
         ASSERT_EQ(groupCreate(&group), 0);
         (void)nodeSetName(group, "G", 0);
         ASSERT_EQ(nodeAttachChild(scene, group), 0);
+        MaterialNode* mat = nullptr;
+        ASSERT_EQ(matCreate(group, &mat), 0);
+        if (nodeGetParent(mat) != group) {
+            ASSERT_EQ(nodeAttachChild(group, mat), 0);
+        }
+        void* light = nullptr;
+        ASSERT_EQ(lightCreate(&light, scene), 0);
+        if (nodeGetParent(light) != scene) {
+            ASSERT_EQ(nodeAttachChild(scene, light), 0);
+        }
         ASSERT_EQ(animCreateScriptTree(scene), 0);
     }
     void TearDown() override {
@@ -176,8 +215,9 @@ class ChanTest : public AnimTest {
 TEST_F(ChanTest, EveryKeyTypeRoundTripsInBothForms) {
     for (uint16_t type : kKeyTypes) {
         AnimTrack* t = nullptr;
-        ASSERT_EQ(animAddTrack(group, type, &t), 0) << type;
-        AnimSegment* s = animTrackGetSegment(t, group, 0);
+        void* owner = ownerIn(scene, type);
+        ASSERT_EQ(animAddTrack(owner, type, &t), 0) << type;
+        AnimSegment* s = animTrackGetSegment(t, owner, 0);
         ASSERT_NE(s, nullptr);
         s->flags = type == kFtMove ? kSegSpline : 0;
         if (type == kFtDeform || type == kFtVertex) s->id = 7;
@@ -197,8 +237,8 @@ TEST_F(ChanTest, EveryKeyTypeRoundTripsInBothForms) {
         ASSERT_NE(g, nullptr);
         for (uint16_t type : kKeyTypes) {
             SCOPED_TRACE(type);
-            AnimTrack* a = animFindTrack(group, type);
-            AnimTrack* b = animFindTrack(g, type);
+            AnimTrack* a = animFindTrack(ownerIn(scene, type), type);
+            AnimTrack* b = animFindTrack(ownerIn(back, type), type);
             ASSERT_NE(b, nullptr);
             AnimSegment* sa = segFirst(a);
             AnimSegment* sb = segFirst(b);
@@ -260,19 +300,19 @@ TEST_F(ChanTest, TextReadingRules) {
         SCOPED_TRACE(c.what);
         std::string chunk = std::string("\nName Global\ntype ") + animGetTypeName(c.type) +
                             "\nflags 0 frames 1\ntime 4 acc 0" + c.keyText;
-        char head[64];
-        std::snprintf(head, sizeof head, "Chan V0.08 Id 999 Parent 32 Size %08d",
-                      int(chunk.size()));
-        // A scene file with the group and the chunk.
+        // A scene file with the group and the chunk on the track's object.
         std::string path = tempPath("rules.scn");
         ASSERT_EQ(objfileSaveScene(scene, path.c_str(), 1), 0);
         std::string file = readFile(path);
+        char head[64];
+        std::snprintf(head, sizeof head, "Chan V0.08 Id 999 Parent %d Size %08d",
+                      idOf(file, tagOfOwner(c.type)), int(chunk.size()));
         size_t end = file.rfind("END ");
         file.insert(end, std::string(head) + chunk + "\n");
         writeFile(path, file);
         void* holder = nullptr;
         ASSERT_EQ(objfileLoadScene(path.c_str(), &holder, 0), 0);
-        AnimTrack* t = animFindTrack(findG(holder), c.type);
+        AnimTrack* t = animFindTrack(ownerIn(holder, c.type), c.type);
         ASSERT_NE(t, nullptr);
         AnimFrame* k = keyFirst(segFirst(t));
         ASSERT_NE(k, nullptr);
@@ -326,13 +366,14 @@ TEST_F(ChanTest, OlderVersionsAndDamagedChunks) {
         ASSERT_EQ(objfileSaveScene(scene, path.c_str(), 1), 0);
         std::string file = readFile(path);
         char head[64];
-        std::snprintf(head, sizeof head, "Chan V%s Id 999 Parent 32 Size %08d", c.version,
-                      int(c.body.size()));
+        const bool onMaterial = std::string(c.body).find("type Environment") != std::string::npos;
+        std::snprintf(head, sizeof head, "Chan V%s Id 999 Parent %d Size %08d", c.version,
+                      onMaterial ? idOf(file, "Mat1") : 32, int(c.body.size()));
         file.insert(file.rfind("END "), std::string(head) + c.body + "\n");
         writeFile(path, file);
         void* holder = nullptr;
         ASSERT_EQ(objfileLoadScene(path.c_str(), &holder, 0), 0);  // the scene still loads
-        void* g = findG(holder);
+        void* g = ownerIn(holder, onMaterial ? kFtEnvironment : kFtMove);
         ASSERT_NE(g, nullptr);
         int32_t keys = 0;
         for (AnimTrack* t = animFirstTrack(g); t; t = trackNext(t))

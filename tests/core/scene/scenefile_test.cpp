@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/anim/anim.h"
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
 #include "core/base/mem.h"
@@ -731,6 +732,50 @@ TEST_F(SceneFileTest, EmptyChunksBeforeTheSceneOrTheFirstObject) {
                   0);
         EXPECT_EQ(nodeGetClassId(holder), c.scene ? kClassScene : kClassGroup);
         (void)nodeDeleteTree(holder);
+    }
+}
+
+// A track whose object is of another class than the track animates is
+// refused at load with one box; the load and evaluation at any frame go on
+// (the scene tracks once wrote scene fields into a group and crashed).
+TEST_F(SceneFileTest, TracksOnObjectsOfTheWrongClassAreRefused) {
+    const std::string fog =
+        "\nName Global\ntype Fog\nflags 0 frames 2\ntime 0 acc 0 fog 1 near 1.5 far 123.4 max "
+        "0.5\n\trgb 1,0.2,0 \ntime 10 acc 0 fog 1 near 1.5 far 123.4 max 0.5\n\trgb 1,0.2,0 ";
+    const std::string seeds = std::string(VLX_SOURCE_DIR) + "/tests/fuzz/chunkfile/corpus/";
+    const struct {
+        const char* what;
+        std::string path;
+        bool sceneFog;  // the scene keeps a Fog track of its own
+    } kCases[] = {
+        {"fog on the group and on the scene", sceneTempPath("wrongclass.scn"), true},
+        {"seed, text", seeds + "scene_anim_keys_text.scn", false},
+        {"seed, binary", seeds + "scene_anim_keys_binary.scn", false},
+        {"seed, nail without parent", seeds + "scene_anim_nail_no_parent.scn", false},
+    };
+    sceneWriteFile(kCases[0].path,
+                   textFile(chunk("Scen", "0.05", 16, 0, kSceneBody) +
+                            chunk("Grou", "0.01", 32, 16, kGroupBody) +
+                            chunk("Chan", "0.08", 48, 32, fog) + chunk("Chan", "0.08", 64, 16, fog)));
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        headlessClearMessageBoxes();
+        ASSERT_EQ(objfileLoadScene(c.path.c_str(), sceneLiveHolder(), 0), 0);
+        auto* scene = static_cast<SceneNode*>(*sceneLiveHolder());
+        ASSERT_EQ(boxesShown(), 1);
+        EXPECT_NE(lastBox()->text.find("animation tracks of"), std::string::npos) << lastBox()->text;
+        for (float t : {0.0f, 3.0f, 10.0f, 40.0f}) (void)animEvaluate(scene, t);
+        void* group = nodeFindChild(scene, kClassGroup);
+        if (group) {
+            EXPECT_FALSE(animHasTrack(group, 17)) << "no Fog track on a group";
+            char name[40] = {};
+            (void)nodeGetName(group, name, sizeof name);
+            EXPECT_STRNE(name, "") << "the group's own fields are intact";
+        }
+        if (c.sceneFog) {
+            EXPECT_TRUE(animHasTrack(scene, 17));
+            EXPECT_EQ(scene->fogEnable & 1, 1) << "the scene's own track applies";
+        }
     }
 }
 

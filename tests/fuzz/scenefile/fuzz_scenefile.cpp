@@ -1,13 +1,15 @@
 // Loads arbitrary bytes as a scene file and as an object file through the
 // scene's loaders, over the chunk-file corpus (which holds scenes with
 // every node kind of the scene). Every input must give a code, never a
-// crash or a leak; a scene that loads must save again.
+// crash or a leak; the tracks of what loads are evaluated at a few frames,
+// and a scene that loads must save again.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "core/anim/anim.h"
 #include "core/base/atom.h"
 #include "core/base/mem.h"
 #include "core/base/node.h"
@@ -23,6 +25,15 @@ std::string tempPath(const char* pattern) {
     int fd = mkstemp(name);
     if (fd >= 0) close(fd);
     return name;
+}
+
+// What opening a file in the program does to its tracks: scripts made,
+// base values restored, then a few frames evaluated, between and past the
+// keys.
+void evaluateTracks(void* root) {
+    (void)animCreateScriptTree(root);
+    (void)animRestoreBaseTree(root);
+    for (float t : {0.0f, 1.0f, 7.5f, 30.0f}) (void)animEvaluate(root, t);
 }
 }  // namespace
 
@@ -41,13 +52,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memGetCounts(&blocks0, &bytes0);
     void* scene = nullptr;
     if (objfileLoadScene(path.c_str(), &scene, 0) >= 0 && scene) {
+        evaluateTracks(scene);
         (void)objfileSaveScene(scene, out.c_str(), 1);
         (void)objfileSaveScene(scene, out.c_str(), 0);
     }
     if (scene) (void)nodeDeleteTree(scene);
     void* object = nullptr;
     (void)objfileLoadObject(&object, path.c_str());
-    if (object) (void)nodeDeleteTree(object);
+    if (object) {
+        evaluateTracks(object);
+        (void)nodeDeleteTree(object);
+    }
     texRegFree();
     // Atom blocks stay until the table goes; start it afresh before counting.
     atomTableFree();
