@@ -161,8 +161,8 @@ void psCopyComposite() {
         case psTypeDict: {
             if (dst.type != psTypeDict) psError(psErrTypeCheck);
             dictReadable(src);
-            const PsDictHeader* sh = psDictHead(src->val);
-            const PsDictHeader* dh = psDictHead(dst.val);
+            const PsDict* sh = psDictHead(src->val);
+            const PsDict* dh = psDictHead(dst.val);
             if (dh->maxlength < sh->count || dh->count != 0) psError(psErrRangeCheck);
             const PsObject* slots = psDictSlots(src->val);
             for (int32_t i = sh->slots - 1; i >= 0; --i)

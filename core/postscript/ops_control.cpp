@@ -145,7 +145,7 @@ void opForall() {
     if (continuing()) {
         PsObject* it = record(2);
         if (it->type == psTypeDict) {
-            const PsDictHeader* h = psDictHead(it->val);
+            const PsDict* h = psDictHead(it->val);
             const PsObject* slots = psDictSlots(it->val);
             uint32_t i = it->len;
             while (i < h->slots && slots[2 * i].type == psTypeNull) ++i;

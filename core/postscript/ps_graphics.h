@@ -195,6 +195,10 @@ void psColorStartup();
 void psSetColor(int32_t model, const float* components);
 void psColorStateRefresh();
 void psDeviceColorUpdate();
+// The device colour of a colour (RGB), given the slot's current value.
+uint32_t psToDeviceColor(const float* colour, uint32_t deviceColor);
+// Prepares the halftone of a device colour; gives the colour back.
+uint32_t psHalftonePrepare(uint32_t deviceColor);
 
 // ---- operators of the graphics unit ----------------------------------------------------------
 void opSetgray();

@@ -102,7 +102,7 @@ inline uint32_t psVmPosition(const PsSaveRecord& r) {
 }
 
 // ---- names and dictionaries -----------------------------------------------
-struct PsDictHeader {
+struct PsDict {
     uint8_t tag;
     uint8_t access;
     uint16_t slots;
@@ -113,10 +113,10 @@ struct PsDictHeader {
     uint32_t blockSize;
     uint32_t pad1;
 };
-static_assert(sizeof(PsDictHeader) == 20);
+static_assert(sizeof(PsDict) == 20);
 
-inline PsDictHeader* psDictHead(VmRef r) {
-    return reinterpret_cast<PsDictHeader*>(psVmPtr(r));
+inline PsDict* psDictHead(VmRef r) {
+    return reinterpret_cast<PsDict*>(psVmPtr(r));
 }
 inline PsObject* psDictSlots(VmRef r) {
     return reinterpret_cast<PsObject*>(psVmPtr(r) + 20);

@@ -14,7 +14,7 @@ namespace {
 // Tolerated overshoot of a component before rangecheck.
 constexpr float kSlack = 0.0001f;
 
-void checkRange(int32_t count, float* v, bool isSigned) {
+void psColorCheckRange(int32_t count, float* v, bool isSigned) {
     const float low = isSigned ? -1.0f : 0.0f;
     for (int32_t i = 0; i < count; ++i) {
         if (!(v[i] >= low - kSlack && v[i] <= 1.0f + kSlack)) psError(psErrRangeCheck);
@@ -24,7 +24,7 @@ void checkRange(int32_t count, float* v, bool isSigned) {
 }
 
 // Runs a black-generation or undercolour-removal procedure on one value.
-float callColorProc(const PsObject& proc, float value, bool isSigned) {
+float psCallColorProc(const PsObject& proc, float value, bool isSigned) {
     if (proc.len == 0) return value;
     psPush(psMakeReal(value));
     const int32_t count = gPs.osCount;
@@ -36,46 +36,50 @@ float callColorProc(const PsObject& proc, float value, bool isSigned) {
     if (gPs.osCount < count) psError(psErrStackUnderflow);
     if (!psIsNumber(psTop(0))) psError(psErrTypeCheck);
     float r = static_cast<float>(psNumValue(psTop(0)));
-    checkRange(1, &r, isSigned);
+    psColorCheckRange(1, &r, isSigned);
     --gPs.osCount;
     return r;
 }
 
-void toGray(int32_t model, const float* c, float* out) {
-    if (model == 1) *out = c[0];
-    if (model == 3) *out = 0.3f * c[0] + 0.59f * c[1] + 0.11f * c[2];
-    if (model == 4) *out = std::max(0.0f, (1 - c[3]) - (0.3f * c[0] + 0.59f * c[1] + 0.11f * c[2]));
-}
-
-void toRgb(int32_t model, const float* c, float* out) {
-    for (int32_t i = 0; i < 3; ++i) {
-        if (model == 1) out[i] = c[0];
-        if (model == 3) out[i] = c[i];
-        if (model == 4) out[i] = std::max(0.0f, 1 - c[3] - c[i]);
+// One conversion: gray (1), RGB (3) or CMYK (4) into gray, RGB or the
+// complemented CMYK form. RGB to CMYK runs the undercolour-removal
+// procedure, then the black-generation procedure.
+void psColorConvert(int32_t fromModel, const float* c, int32_t toModel, float* out) {
+    if (toModel == 1) {
+        if (fromModel == 1) *out = c[0];
+        if (fromModel == 3) *out = 0.3f * c[0] + 0.59f * c[1] + 0.11f * c[2];
+        if (fromModel == 4)
+            *out = std::max(0.0f, (1 - c[3]) - (0.3f * c[0] + 0.59f * c[1] + 0.11f * c[2]));
+        return;
     }
-}
-
-void toCmyk(int32_t model, const float* c, float* out) {
+    if (toModel == 3) {
+        for (int32_t i = 0; i < 3; ++i) {
+            if (fromModel == 1) out[i] = c[0];
+            if (fromModel == 3) out[i] = c[i];
+            if (fromModel == 4) out[i] = std::max(0.0f, 1 - c[3] - c[i]);
+        }
+        return;
+    }
     const PsGState& g = gPsG.gs;
-    if (model == 1) {
+    if (fromModel == 1) {
         out[0] = out[1] = out[2] = 1;
         out[3] = c[0];
         return;
     }
-    if (model == 4) {
+    if (fromModel == 4) {
         for (int32_t i = 0; i < 4; ++i) out[i] = 1 - c[i];
         return;
     }
     const float c0 = 1 - c[0], m0 = 1 - c[1], y0 = 1 - c[2];
     const float k = std::min(c0, std::min(m0, y0));
-    const float u = callColorProc(g.undercolorRemoval, k, true);
-    const float bg = callColorProc(g.blackGeneration, k, false);
+    const float u = psCallColorProc(g.undercolorRemoval, k, true);
+    const float bg = psCallColorProc(g.blackGeneration, k, false);
     const float v[3] = {c0 - u, m0 - u, y0 - u};
     for (int32_t i = 0; i < 3; ++i) out[i] = 1 - std::min(1.0f, std::max(0.0f, v[i]));
     out[3] = 1 - bg;
 }
 
-void rgbToHsb(float out[3]) {
+void psRgbToHsb(float out[3]) {
     const float* c = gPsG.gs.rgb;
     const float mx = std::max(c[0], std::max(c[1], c[2]));
     const float mn = std::min(c[0], std::min(c[1], c[2]));
@@ -98,8 +102,9 @@ void rgbToHsb(float out[3]) {
     out[0] = h;
 }
 
-void setHsb(float hsb[3]) {
-    checkRange(3, hsb, false);
+void psSetHsb(float hue, float saturation, float brightness) {
+    float hsb[3] = {hue, saturation, brightness};
+    psColorCheckRange(3, hsb, false);
     const float h = hsb[0], s = hsb[1], b = hsb[2];
     const int32_t i = static_cast<int32_t>(std::floor(6 * h));
     const float f = 6 * h - i, p = 1 - s, q = 1 - s * f, t = 1 - s * (1 - f);
@@ -179,12 +184,12 @@ void psColorStartup() {
 void psSetColor(int32_t model, const float* components) {
     float c[4] = {0, 0, 0, 0};
     for (int32_t i = 0; i < model; ++i) c[i] = components[i];
-    checkRange(model, c, false);
+    psColorCheckRange(model, c, false);
     PsGState& g = gPsG.gs;
-    toGray(model, c, &g.gray);
-    toRgb(model, c, g.rgb);
+    psColorConvert(model, c, 1, &g.gray);
+    psColorConvert(model, c, 3, g.rgb);
     float cmyk[4];
-    toCmyk(model, c, cmyk);
+    psColorConvert(model, c, 4, cmyk);
     for (int32_t i = 0; i < 4; ++i) g.cmyk[i] = cmyk[i];
     g.deviceColorCurrent = 0;
     psDeviceColorUpdate();
@@ -196,8 +201,20 @@ void psColorStateRefresh() {
 }
 
 void psDeviceColorUpdate() {
-    gPsG.gs.deviceColorCurrent = 1;  // the device colour is the RGB colour
+    PsGState& g = gPsG.gs;
+    g.deviceColor = psToDeviceColor(g.rgb, g.deviceColor);
+    g.deviceColorCurrent = 1;
     gPsG.halftoneDone = 0;
+}
+
+// The import takes its colour from the RGB form: the device colour slot is
+// never computed, and no halftone is built.
+uint32_t psToDeviceColor(const float*, uint32_t deviceColor) {
+    return deviceColor;
+}
+
+uint32_t psHalftonePrepare(uint32_t deviceColor) {
+    return deviceColor;
 }
 
 void opSetgray() {
@@ -214,7 +231,7 @@ void opSethsbcolor() {
     float hsb[3];
     numbers(3, hsb);
     notCaching();
-    setHsb(hsb);
+    psSetHsb(hsb[0], hsb[1], hsb[2]);
     gPs.osCount -= 3;
 }
 
@@ -227,7 +244,7 @@ void opCurrentrgbcolor() {
 
 void opCurrenthsbcolor() {
     float hsb[3];
-    rgbToHsb(hsb);
+    psRgbToHsb(hsb);
     pushReals(3, hsb);
 }
 

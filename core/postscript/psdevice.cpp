@@ -117,13 +117,17 @@ void psPreparePaint() {
     if (gPs.ctx.flags & 1) psError(psErrUndefined);
     if (gPs.gDepth < gPsG.colorMark) psColorStateRefresh();
     if (!gPsG.gs.deviceColorCurrent) psDeviceColorUpdate();
-    if (!gPsG.halftoneDone) gPsG.halftoneDone = 1;  // no halftone is built
+    if (!gPsG.halftoneDone) {
+        (void)psHalftonePrepare(gPsG.gs.deviceColor);
+        gPsG.halftoneDone = 1;
+    }
 }
 
 void psErasePage() {
     if (gPs.ctx.flags & 1) psError(psErrUndefined);
     if (gPs.gDepth < gPsG.colorMark) psColorStateRefresh();
-    // White as a device colour, and its halftone: nothing is built.
+    static const float kWhite[3] = {1.0f, 1.0f, 1.0f};
+    (void)psHalftonePrepare(psToDeviceColor(kWhite, 0));
     const PsDevice& d = gPsG.gs.device;
     psFlushRange(d.bandFirst, d.bandFirst + d.bandHeight);
 }

@@ -26,14 +26,14 @@ VmRef* bucketOf(uint32_t hash) {
     return reinterpret_cast<VmRef*>(psVmPtr(gNameTable)) + (hash & 511u);
 }
 
-struct NameHead {
+struct PsNameEntry {
     VmRef next;
     uint32_t hash;
     uint16_t len;
 };
 
-NameHead readHead(VmRef e) {
-    NameHead h;
+PsNameEntry readHead(VmRef e) {
+    PsNameEntry h;
     const uint8_t* p = psVmPtr(e);
     std::memcpy(&h.next, p, 4);
     std::memcpy(&h.hash, p + 4, 4);
@@ -45,7 +45,7 @@ NameHead readHead(VmRef e) {
 VmRef findName(const char* text, uint32_t len, uint32_t hash, VmRef* lastOut) {
     VmRef last = 0;
     for (VmRef e = *bucketOf(hash); e != 0;) {
-        const NameHead h = readHead(e);
+        const PsNameEntry h = readHead(e);
         if (h.hash == hash && h.len == len && std::memcmp(psVmPtr(e) + kNameHead, text, len) == 0)
             return e;
         last = e;
@@ -99,7 +99,7 @@ bool normaliseKey(const PsObject* key, PsObject* out, bool make) {
 // The slot holding key, or the empty slot where it would go; null only for
 // a block whose slots are all taken, which a sound dictionary never is.
 PsObject* probe(VmRef dict, const PsObject* key) {
-    PsDictHeader* hd = psDictHead(dict);
+    PsDict* hd = psDictHead(dict);
     PsObject* slots = psDictSlots(dict);
     const uint32_t n = hd->slots;
     const uint32_t w = static_cast<uint32_t>(key->type) | (static_cast<uint32_t>(key->len) << 16);
@@ -166,7 +166,7 @@ void psTrimNames(uint32_t position) {
             continue;
         }
         for (VmRef e = table[b]; e != 0;) {
-            NameHead h = readHead(e);
+            PsNameEntry h = readHead(e);
             if (h.next >= position) {
                 const VmRef zero = 0;
                 std::memcpy(psVmPtr(e), &zero, 4);
@@ -183,7 +183,7 @@ void psDictCreate(PsObject* out, int32_t maxlength) {
     if (slots > 65535) psError(psErrLimitCheck);
     const uint32_t size = 20 + 16 * slots;
     const VmRef r = psVmAlloc(size);
-    PsDictHeader* h = psDictHead(r);
+    PsDict* h = psDictHead(r);
     h->tag = 12;
     h->access = 0;
     h->slots = static_cast<uint16_t>(slots);
@@ -208,7 +208,7 @@ void psDictPut(VmRef dict, const PsObject* key, const PsObject* value) {
             statusShowMessageString(4026, text);
         }
     }
-    PsDictHeader* h = psDictHead(dict);
+    PsDict* h = psDictHead(dict);
     if (h->access & psAttrNoWrite) psError(psErrInvalidAccess);
     PsObject k;
     normaliseKey(key, &k, true);

@@ -382,7 +382,7 @@ void psDefineFont(const PsObject* key, const PsObject* font) {
     const PsObject fid{psTypeFont, 0, 0, id};
     // A font made for dictionaries that grow (the standard fonts among
     // them) may have no room left for FID; its slot table always has one.
-    PsDictHeader* h = psDictHead(font->val);
+    PsDict* h = psDictHead(font->val);
     if (h->count >= h->maxlength && h->slots > h->count + 1u) ++h->maxlength;
     psDictPut(font->val, &gPsFont.keys[psKeyFID], &fid);
     psDictHead(font->val)->access |= psAttrNoWrite;
@@ -415,7 +415,7 @@ void psMakeFont(PsObject* font, const float matrix[6]) {
     const uint32_t size = psDictHead(font->val)->blockSize;
     const VmRef copy = psVmAlloc(size);
     std::memcpy(psVmPtr(copy), psVmPtr(font->val), size);
-    PsDictHeader* h = psDictHead(copy);
+    PsDict* h = psDictHead(copy);
     h->saveLevel = static_cast<uint16_t>(gPsVm.level);
     h->access = 0;
     const VmRef arr = psVmAlloc(6 * sizeof(PsObject));

@@ -30,8 +30,8 @@ struct ImageParams {
     int32_t stepY;
 };
 
-void imageRows(int32_t, int32_t, int32_t, int32_t) {}  // the raster receives nothing
-void imageRowsFast(int32_t, int32_t, int32_t) {}
+void psImageRows(int32_t, int32_t, int32_t, int32_t) {}  // the raster receives nothing
+void psImageRowsFast(int32_t, int32_t, int32_t) {}
 
 int32_t roundToInt(float v) {
     const double d = std::floor(static_cast<double>(v) + 0.5);
@@ -139,12 +139,12 @@ void psImage(int32_t width, int32_t height, int32_t bits, const float matrix[6],
         const int64_t firstSample = x * 8 >> ip.log2Bits;
         const int64_t endByte = x + piece;
         if (ip.fast != 0)
-            imageRowsFast(static_cast<int32_t>(firstSample), static_cast<int32_t>(y),
-                          static_cast<int32_t>(piece));
+            psImageRowsFast(static_cast<int32_t>(firstSample), static_cast<int32_t>(y),
+                            static_cast<int32_t>(piece));
         else
-            imageRows(static_cast<int32_t>(firstSample), static_cast<int32_t>(y),
-                      static_cast<int32_t>(endByte * 8 >> ip.log2Bits),
-                      static_cast<int32_t>(y + endByte / ip.rowBytes));
+            psImageRows(static_cast<int32_t>(firstSample), static_cast<int32_t>(y),
+                        static_cast<int32_t>(endByte * 8 >> ip.log2Bits),
+                        static_cast<int32_t>(y + endByte / ip.rowBytes));
         left -= piece;
         x += piece;
         y += x / ip.rowBytes;

@@ -233,7 +233,7 @@ char* psReportCommand() {
 
 namespace {
 // result-slot arg1 .. argN N index callextfunc
-void opCallextfunc() {
+void psCallextfunc() {
     psNeed(2);
     PsObject* index = psTop(0);
     PsObject* count = psTop(1);
@@ -276,5 +276,5 @@ void opCallextfunc() {
 }  // namespace
 
 void psRegisterCallextfunc() {
-    psRegisterOperator(opCallextfunc, "callextfunc");
+    psRegisterOperator(psCallextfunc, "callextfunc");
 }

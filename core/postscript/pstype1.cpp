@@ -185,7 +185,7 @@ bool overshootApplies(float o, float s) {
     return as >= gParams.blueScale && (o >= gParams.blueShift || o * as >= 0.5f);
 }
 
-void fitZones() {
+void psHintFitZones() {
     if (gHStems.axis == 0) return;
     const float s = gHStems.scale;
     for (int32_t i = 0; i < gParams.zoneCount; ++i) {
@@ -196,7 +196,7 @@ void fitZones() {
     }
 }
 
-void fitStems(StemHintTable* t, int32_t n) {
+void psHintFitStems(StemHintTable* t, int32_t n) {
     if (t->axis == 0) return;
     const float s = t->scale;
     for (int32_t i = t->count; i < t->count + n; ++i) {
@@ -263,7 +263,7 @@ void fitStems(StemHintTable* t, int32_t n) {
     t->count += n;
 }
 
-float hintCoordinate(float c, float device, const StemHintTable& t) {
+float psHintCoordinate(float c, float device, const StemHintTable& t) {
     if (gCs.dotSection) return device;
     const StemHint* below = nullptr;
     const StemHint* above = nullptr;
@@ -311,13 +311,13 @@ float hintCoordinate(float c, float device, const StemHintTable& t) {
     return round16(d);
 }
 
-void hintPoint(const PointRecord& r, PsPathElement* el) {
+void psHintPoint(const PointRecord& r, PsPathElement* el) {
     const StemHintTable* tables[2] = {&gVStems, &gHStems};
     const float chars[2] = {r.cx, r.cy};
     for (int32_t i = 0; i < 2; ++i) {
         const StemHintTable& t = *tables[i];
-        if (t.axis < 0) el->x = hintCoordinate(chars[i], el->x, t);
-        if (t.axis > 0) el->y = hintCoordinate(chars[i], el->y, t);
+        if (t.axis < 0) el->x = psHintCoordinate(chars[i], el->x, t);
+        if (t.axis > 0) el->y = psHintCoordinate(chars[i], el->y, t);
     }
 }
 
@@ -340,15 +340,16 @@ void setAxes() {
 
 // ---- emitting points ---------------------------------------------------------------
 
-void emit(uint32_t kind, float cx, float cy) {
-    PsPathElement p{kind, cx, cy};
+void psCharstringEmit(const PointRecord& r) {
+    const uint32_t kind = r.kind;
+    PsPathElement p{kind, r.cx, r.cy};
     psDTransform(&p, gMatrix);
     p.x = round16(p.x);
     p.y = round16(p.y);
     PsGState& g = gPsG.gs;
     if (gCs.last.kind == psElMove && !psPathEmpty() && psPathLast()->kind == psElMove)
-        hintPoint(gCs.last, psPathLast());
-    gCs.last = PointRecord{kind, cx, cy};
+        psHintPoint(gCs.last, psPathLast());
+    gCs.last = r;
     if (kind == psElMove) {
         psEndSubpath(psElOpenEnd);
         if (!psPathEmpty() && psPathLast()->kind == psElMove) --g.pathEnd;
@@ -356,19 +357,19 @@ void emit(uint32_t kind, float cx, float cy) {
         bad();
     }
     psPathAppend(kind, p.x, p.y);
-    if (kind != psElMove) hintPoint(gCs.last, psPathLast());
+    if (kind != psElMove) psHintPoint(gCs.last, psPathLast());
 }
 
 void moveBy(float dx, float dy) {
     gCs.cx += dx;
     gCs.cy += dy;
-    if (gCs.flex < 0) emit(psElMove, gCs.cx, gCs.cy);
+    if (gCs.flex < 0) psCharstringEmit({psElMove, gCs.cx, gCs.cy});
 }
 
 void lineBy(float dx, float dy) {
     gCs.cx += dx;
     gCs.cy += dy;
-    if (gCs.flex < 0) emit(psElLine, gCs.cx, gCs.cy);
+    if (gCs.flex < 0) psCharstringEmit({psElLine, gCs.cx, gCs.cy});
 }
 
 void curveBy(float d1x, float d1y, float d2x, float d2y, float d3x, float d3y) {
@@ -376,9 +377,9 @@ void curveBy(float d1x, float d1y, float d2x, float d2y, float d3x, float d3y) {
     const float x2 = x1 + d2x, y2 = y1 + d2y;
     const float x3 = x2 + d3x, y3 = y2 + d3y;
     if (psPathEmpty()) bad();
-    emit(psElCurve, x1, y1);
-    emit(psElCurve, x2, y2);
-    emit(psElCurve, x3, y3);
+    psCharstringEmit({psElCurve, x1, y1});
+    psCharstringEmit({psElCurve, x2, y2});
+    psCharstringEmit({psElCurve, x3, y3});
     gCs.cx = x3;
     gCs.cy = y3;
 }
@@ -389,7 +390,7 @@ void addStem(StemHintTable* t, float base, float a, float da) {
     if (lo > hi) std::swap(lo, hi);
     t->stem[t->count] = StemHint{lo, hi, 0, 0};
     if (t->axis == 0) return;
-    fitStems(t, 1);
+    psHintFitStems(t, 1);
 }
 
 void threeStems(StemHintTable* t, float base) {
@@ -398,7 +399,7 @@ void threeStems(StemHintTable* t, float base) {
         const float a = base + gCs.stack[2 * i];
         t->stem[i] = StemHint{a, a + gCs.stack[2 * i + 1], 0, 0};
     }
-    fitStems(t, 3);
+    psHintFitStems(t, 3);
 }
 
 void sideBearing(float sbx, float sby, float wx, float wy) {
@@ -429,7 +430,7 @@ void sideBearing(float sbx, float sby, float wx, float wy) {
     gCs.sby = gCs.cy;
 }
 
-void runCharstring(const PsObject& string, int32_t depth);
+void psCharstringRun(const PsObject& string, int32_t depth);
 
 // The charstring of a glyph name, if the font has one.
 bool charstringOf(const PsObject& name, PsObject* out) {
@@ -438,7 +439,7 @@ bool charstringOf(const PsObject& name, PsObject* out) {
     return true;
 }
 
-void renderComponent(int32_t code) {
+void psType1RenderComponent(int32_t code) {
     if (code < 0 || code > 255) bad();
     const PsObject name =
         reinterpret_cast<const PsObject*>(psVmPtr(gPsFont.standardEncoding.val))[code];
@@ -451,7 +452,7 @@ void renderComponent(int32_t code) {
     gCs.sbx = gCs.cx;
     gCs.sby = gCs.cy;
     PsObject cs;
-    if (charstringOf(name, &cs)) runCharstring(cs, 0);
+    if (charstringOf(name, &cs)) psCharstringRun(cs, 0);
 }
 
 void flexEnd() {
@@ -469,10 +470,10 @@ void flexEnd() {
     }
     if (!curves) {
         if (psPathEmpty()) bad();
-        emit(psElLine, p[6][0], p[6][1]);
+        psCharstringEmit({psElLine, p[6][0], p[6][1]});
     } else {
         if (psPathEmpty()) bad();
-        for (int32_t i = 1; i <= 6; ++i) emit(psElCurve, p[i][0], p[i][1]);
+        for (int32_t i = 1; i <= 6; ++i) psCharstringEmit({psElCurve, p[i][0], p[i][1]});
     }
 }
 
@@ -535,11 +536,11 @@ bool escape(int32_t code) {
             const int32_t accent = whole(s[gCs.count - 1], -1);
             gCs.accentPhase = 1;
             gCs.cx = gCs.cy = 0;
-            renderComponent(base);
+            psType1RenderComponent(base);
             gCs.accentPhase = 2;
             gCs.cx = gCs.accentX;
             gCs.cy = gCs.accentY;
-            renderComponent(accent);
+            psType1RenderComponent(accent);
             gCs.done = true;
             return true;
         }
@@ -594,7 +595,7 @@ void push(float v) {
     gCs.stack[gCs.count++] = v;
 }
 
-void runCharstring(const PsObject& string, int32_t depth) {
+void psCharstringRun(const PsObject& string, int32_t depth) {
     if (string.type != psTypeString) bad();
     if (string.len == 0) return;
     if (gParams.lenIV > string.len) bad();
@@ -667,7 +668,7 @@ void runCharstring(const PsObject& string, int32_t depth) {
                 --gCs.count;
                 const PsObject sub = reinterpret_cast<const PsObject*>(
                     psVmPtr(gParams.subrs.val))[static_cast<int32_t>(nf)];
-                runCharstring(sub, depth + 1);
+                psCharstringRun(sub, depth + 1);
                 clear = false;
                 break;
             }
@@ -691,13 +692,13 @@ void runCharstring(const PsObject& string, int32_t depth) {
                 need(2);
                 gCs.cx = gCs.sbx + s[c - 2];
                 gCs.cy = gCs.sby + s[c - 1];
-                if (gCs.flex < 0) emit(psElMove, gCs.cx, gCs.cy);
+                if (gCs.flex < 0) psCharstringEmit({psElMove, gCs.cx, gCs.cy});
                 break;
             case 16:
                 need(2);
                 gCs.cx = gCs.sbx + s[c - 2];
                 gCs.cy = gCs.sby + s[c - 1];
-                if (gCs.flex < 0) emit(psElLine, gCs.cx, gCs.cy);
+                if (gCs.flex < 0) psCharstringEmit({psElLine, gCs.cx, gCs.cy});
                 break;
             case 17: {
                 need(6);
@@ -843,7 +844,7 @@ void psType1RenderChar(int32_t code) {
         if (std::fabs(g.ctm[i]) < 0.0001f) g.ctm[i] = 0;
     std::memcpy(gMatrix, g.ctm, sizeof gMatrix);
     setAxes();
-    fitZones();
+    psHintFitZones();
 
     PsObject name = gPsFont.keys[psKeyNotdef];
     if (static_cast<uint32_t>(code) < gPsFont.encodingLength) {
@@ -902,7 +903,7 @@ void psType1RenderChar(int32_t code) {
         w.x = run->width[0];
         w.y = run->width[1];
     } else {
-        if (found) runCharstring(cs, 0);
+        if (found) psCharstringRun(cs, 0);
         w = PsPathElement{0, gCs.metrics[2], gCs.metrics[3]};
         psDTransform(&w, gMatrix);
         if (hit != gRuns.end()) {
