@@ -201,6 +201,12 @@ uint8_t* tableElementAddress(Table* t, const int32_t* index);
 uint8_t* tableElementAddress1D(Table* t, int32_t i);
 // Allocates the element buffer (and the run index of data type 2).
 [[nodiscard]] RenderStatus allocTableData(Table* t);
+// The most pixels a table opened from a file may have, a setting (0 brings
+// back the default, 64 M pixels): a file whose header claims more is refused
+// with TABLE_ERROR | NO_MEMORY before anything is allocated for its pixels.
+inline constexpr int64_t kDefaultTablePixelLimit = int64_t{64} << 20;
+void tableSetPixelLimit(int64_t pixels);
+[[nodiscard]] int64_t tablePixelLimit();
 
 // --- run access ------------------------------------------------------------
 

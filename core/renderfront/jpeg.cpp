@@ -8,6 +8,12 @@
 // READ_ERROR or WRITE_ERROR. The functions that set the recovery point hold
 // no objects with destructors, so the jump skips nothing that must run.
 //
+// A header is believed only as far as the file could hold its picture:
+// Huffman-coded data spends at least one bit on every block of a component
+// (its DC code), so a file of n bytes cannot fill more than 8n blocks of the
+// component with the fewest. Arithmetic coding has no such floor; its
+// pictures are bounded by the tables' pixel limit alone.
+//
 // A compressed file that was not finished (fewer rows than its height) is
 // removed on close rather than left truncated under the user's name.
 #include <csetjmp>
@@ -15,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <jpeglib.h>
+#include <sys/stat.h>
 
 #include "core/base/statevars.h"
 #include "core/render/table.h"
@@ -124,6 +131,20 @@ bool startDecompressor(JpegState* st) {
     return true;
 }
 
+// True when the file's bytes could hold the blocks its header claims.
+bool dataCanFill(const jpeg_decompress_struct* d, FILE* f) {
+    if (d->arith_code) return true;
+    struct stat info {};
+    if (fstat(fileno(f), &info) != 0) return false;
+    int64_t fewest = -1;
+    for (int c = 0; c < d->num_components; ++c) {
+        const int64_t blocks = static_cast<int64_t>(d->comp_info[c].width_in_blocks) *
+                               d->comp_info[c].height_in_blocks;
+        if (fewest < 0 || blocks < fewest) fewest = blocks;
+    }
+    return fewest <= static_cast<int64_t>(info.st_size) * 8;
+}
+
 RenderStatus jpegReadHeader(Table* t) {
     JpegState* st = stateOf(t);
     st->decompressor =
@@ -132,6 +153,7 @@ RenderStatus jpegReadHeader(Table* t) {
     st->decompressor->err = &st->errors;
     if (!startDecompressor(st)) return err(rsReadError);
     const jpeg_decompress_struct* d = st->decompressor;
+    if (!dataCanFill(d, st->file)) return err(rsBadFile);
     st->width = static_cast<int32_t>(d->output_width);
     st->height = static_cast<int32_t>(d->output_height);
     const int32_t res[2] = {st->width, st->height};

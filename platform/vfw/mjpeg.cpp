@@ -90,6 +90,21 @@ bool compress(const uint8_t* bottomUp, int32_t w, int32_t h, size_t stride, int 
     return true;
 }
 
+// Huffman-coded data spends at least one bit on every block of a component
+// (its DC code): size bytes cannot fill more than 8 x size blocks of the
+// component with the fewest, whatever the header claims. Arithmetic coding
+// has no such floor.
+bool holdsBlocks(const jpeg_decompress_struct& d, size_t size) {
+    if (d.arith_code) return true;
+    uint64_t fewest = UINT64_MAX;
+    for (int c = 0; c < d.num_components; ++c) {
+        const uint64_t blocks =
+            static_cast<uint64_t>(d.comp_info[c].width_in_blocks) * d.comp_info[c].height_in_blocks;
+        if (blocks < fewest) fewest = blocks;
+    }
+    return fewest <= static_cast<uint64_t>(size) * 8;
+}
+
 }  // namespace
 
 bool mjpegEncode(const uint8_t* bottomUp, int32_t w, int32_t h, size_t stride, int quality,
@@ -124,8 +139,10 @@ bool mjpegDecode(const uint8_t* data, size_t size, int32_t w, int32_t h, size_t 
     jpeg_create_decompress(&d);
     jpeg_mem_src(&d, data, static_cast<unsigned long>(size));
     jpeg_read_header(&d, TRUE);
-    // The frame's size is the stream's: checked before anything is decoded.
-    if (d.image_width != static_cast<JDIMENSION>(w) ||
+    // The frame's size is the stream's, and its data must be able to hold
+    // it (see holdsBlocks): both checked before anything is decoded.
+    if (!holdsBlocks(d, size) ||
+        d.image_width != static_cast<JDIMENSION>(w) ||
         d.image_height != static_cast<JDIMENSION>(h) ||
         (d.jpeg_color_space != JCS_YCbCr && d.jpeg_color_space != JCS_RGB &&
          d.jpeg_color_space != JCS_GRAYSCALE)) {

@@ -105,6 +105,18 @@ int64_t tableElementCount(const Table* t) {
 // unbounded memory.
 constexpr size_t kMaxTableBytes = size_t{1} << 30;
 
+namespace {
+int64_t gPixelLimit = 0;  // 0: kDefaultTablePixelLimit
+}  // namespace
+
+void tableSetPixelLimit(int64_t pixels) {
+    gPixelLimit = pixels > 0 ? pixels : 0;
+}
+
+int64_t tablePixelLimit() {
+    return gPixelLimit > 0 ? gPixelLimit : kDefaultTablePixelLimit;
+}
+
 RenderStatus allocTableData(Table* t) {
     if (t->memOrg == kMemUnsupported) return tableErr(rsNotSupported);
     if (t->memOrg == kFileResident) return 0;
@@ -246,6 +258,10 @@ RenderStatus openTable(Table* t, int32_t dataType, const char* searchPath, const
     if (t->open == nullptr || t->readHeader == nullptr) return tableErr(rsNotSupported);
     if (RenderStatus rc = t->open(t, searchPath, fileName, flags, options); rc != 0) return rc;
     if (RenderStatus rc = t->readHeader(t); rc != 0) return rc;
+    // A texture's size comes from its file: a claim beyond the limit would
+    // cost the memory of the whole picture before a pixel is read.
+    const int64_t pixels = tableElementCount(t);
+    if (pixels < 0 || pixels > tablePixelLimit()) return tableErr(rsNoMemory);
     if (curlevel >= 0 && (t->flags & kTableMipMapped))
         if (RenderStatus rc = setTableCurLevel(t, static_cast<uint32_t>(curlevel)); rc != 0)
             return rc;

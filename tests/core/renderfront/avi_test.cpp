@@ -365,6 +365,54 @@ TEST_F(Avi, MotionJpegWrittenAndRead) {
     }
 }
 
+// Makes a one-stream AVI file and its first Motion JPEG frame claim w x h.
+void aviClaimSize(std::vector<uint8_t>& b, uint16_t w, uint16_t h) {
+    auto find = [&](const char* tag) {
+        for (size_t i = 0; i + 4 <= b.size(); ++i)
+            if (std::memcmp(&b[i], tag, 4) == 0) return i + 8;
+        ADD_FAILURE() << "no " << tag;
+        return b.size();
+    };
+    auto set = [&](size_t at, uint32_t v, int bytes) {
+        for (int k = 0; k < bytes && at + k < b.size(); ++k) b[at + k] = uint8_t(v >> (8 * k));
+    };
+    const size_t avih = find("avih"), strh = find("strh"), strf = find("strf");
+    set(avih + 32, w, 4);
+    set(avih + 36, h, 4);
+    set(strh + 52, w, 2);
+    set(strh + 54, h, 2);
+    set(strf + 4, w, 4);
+    set(strf + 8, h, 4);
+    EXPECT_TRUE(jpegClaimSize(b, w, h, find("00dc")));
+}
+
+// A frame whose header claims more than the file holds: ffmpeg's Motion
+// JPEG file of one 16 x 16 frame, made to claim 16384 x 16384 (beyond the
+// pixel limit) or 8000 x 8000 (within it, but more blocks than the frame's
+// bytes could code), is refused before the frame is decoded.
+TEST_F(Avi, ClaimsBeyondTheDataOrThePixelLimitAreRefused) {
+    if (sh("ffmpeg -version") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    bindModules();
+    const std::string made = path("small.avi");
+    ASSERT_EQ(sh("ffmpeg -y -v error -f lavfi -i color=c=red:s=16x16:r=25 -frames 1 -c:v mjpeg "
+                 "-q:v 20 '" + made + "'"),
+              0);
+    const std::vector<uint8_t> small = readFile(made);
+    std::vector<uint8_t> px;
+    ASSERT_EQ(frame(made, 0, &px), 0u);
+    const struct {
+        uint16_t claim;
+        RenderStatus rc;
+    } kCases[] = {{16384, rsTableError | rsNoMemory}, {8000, rsBadFile}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.claim);
+        std::vector<uint8_t> bytes = small;
+        aviClaimSize(bytes, c.claim, c.claim);
+        writeFile(path("claim.avi"), bytes);
+        EXPECT_EQ(frame(path("claim.avi"), 0, &px), c.rc);
+    }
+}
+
 // A cancelled compressor choice gives -8 and leaves the old file as it
 // was; a file that never got a frame is not left behind.
 TEST_F(Avi, CancelledOrEmptyOutputsLeaveTheOldFile) {

@@ -33,4 +33,18 @@ inline void put32(std::vector<uint8_t>& b, uint32_t v) {
     put16(b, v >> 16);
 }
 
+// Makes a JPEG image's frame header (baseline or progressive) claim w x h;
+// false when it has none.
+inline bool jpegClaimSize(std::vector<uint8_t>& b, uint16_t w, uint16_t h, size_t from = 0) {
+    for (size_t i = from; i + 9 < b.size(); ++i)
+        if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) {
+            b[i + 5] = static_cast<uint8_t>(h >> 8);
+            b[i + 6] = static_cast<uint8_t>(h);
+            b[i + 7] = static_cast<uint8_t>(w >> 8);
+            b[i + 8] = static_cast<uint8_t>(w);
+            return true;
+        }
+    return false;
+}
+
 }  // namespace vlr::test

@@ -137,6 +137,58 @@ TEST_F(Jpeg, DamagedFilesFailWithReadError) {
     }
 }
 
+// A header claims what the file cannot hold: a few hundred bytes of
+// ImageMagick's, made to claim 16384 x 16384 or 8000 x 8000 (within the
+// pixel limit), far more blocks than the bytes could code, are refused
+// before their pixels are allocated. Flat pictures of
+// ImageMagick's, the fewest bytes a picture of their size can take, load.
+TEST_F(Jpeg, ClaimsBeyondTheDataOrThePixelLimitAreRefused) {
+    if (!haveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+    const struct {
+        const char* what;
+        const char* options;
+        int size;
+        uint16_t claim;
+        RenderStatus rc;
+    } kCases[] = {
+        {"baseline, 16384 square", "", 16, 16384, rsTableError | rsBadFile},
+        {"baseline beyond its data", "", 16, 8000, rsTableError | rsBadFile},
+        {"progressive beyond its data", "-interlace JPEG", 16, 8000, rsTableError | rsBadFile},
+        {"flat baseline", "", 2048, 0, 0},
+        {"flat progressive", "-interlace JPEG", 2048, 0, 0},
+        {"flat greyscale", "-colorspace Gray -type Grayscale", 2048, 0, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = path("claim.jpg");
+        const std::string size = std::to_string(c.size) + "x" + std::to_string(c.size);
+        ASSERT_EQ(sh(std::string(convertTool()) + " -size " + size + " xc:'#c04020' " + c.options +
+                     " -quality 50 '" + file + "'"),
+                  0);
+        std::vector<uint8_t> bytes = readFile(file);
+        if (c.claim != 0) {
+            ASSERT_TRUE(jpegClaimSize(bytes, c.claim, c.claim));
+            writeFile(file, bytes);
+        }
+        Table* t = nullptr;
+        EXPECT_EQ(load(file, &t), c.rc) << bytes.size() << " bytes";
+    }
+}
+
+// The pixel limit is a setting, and it holds for every reader.
+TEST_F(ImageFiles, ThePixelLimitIsASetting) {
+    const std::string cti = std::string(VLX_FIXTURES) + "/golden3x2.cti";
+    Table* t = nullptr;
+    EXPECT_EQ(tablePixelLimit(), kDefaultTablePixelLimit);
+    tableSetPixelLimit(5);
+    EXPECT_EQ(load(cti, &t), rsTableError | rsNoMemory);
+    tableSetPixelLimit(6);
+    EXPECT_EQ(load(cti, &t), 0u);
+    EXPECT_EQ(t->resolution[0] * t->resolution[1], 6);
+    tableSetPixelLimit(0);
+    EXPECT_EQ(tablePixelLimit(), kDefaultTablePixelLimit);
+}
+
 TEST_F(Jpeg, RowsMustComeInOrderAndAnUnfinishedFileIsRemoved) {
     const int w = 16, h = 40;
     const std::vector<uint8_t> px = smoothImage(w, h);
