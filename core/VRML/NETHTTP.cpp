@@ -407,15 +407,20 @@ void dropPartial(VRMLReader* reader) {
 }
 
 // A download failed (its box has been shown): an inline's ends that
-// inline and the world goes on without it; any other abandons them all.
+// inline, a texture's leaves the placeholder, and the world goes on; the
+// world's own abandons them all.
 void downloadFailed(NetFile* f) {
     VRMLReaderStackEntry* top = VRMLReaderStackTop();
-    if (!f || !top || top->reader != f->reader || top->kind != 1 || VRMLBrowse()->stop)
+    if (!f || !top || top->reader != f->reader || top->kind == 0 || VRMLBrowse()->stop)
         return netAbortDownloads();
+    int32_t kind = top->kind;
     dropPartial(f->reader);
     removeRecord(f);
     statusShowMessage(0);
-    VRMLAsyncFinishInline(-1);
+    if (kind == 1)
+        VRMLAsyncFinishInline(-1);
+    else
+        VRMLAsyncFinishTexture2(-1);
 }
 
 void idleTick(HWND, UINT, UINT_PTR, DWORD) {

@@ -684,10 +684,14 @@ void VRMLAsyncFinishTexture2(int32_t result) {
     if (!e) return;
     VRMLReader* r = e->reader;
     int32_t level = gVRMLReaderStack.top;
-    if (result < 0) return VRMLCleanupReaderStack();
-    r->nextStep = e->resume;
-    if (runAtLevel(r, level, &result)) return;
-    if (result < 0) return VRMLCleanupReaderStack();
+    if (result >= 0) {
+        r->nextStep = e->resume;
+        if (runAtLevel(r, level, &result)) return;
+    }
+    if (result < 0 && VRMLBrowse()->stop) return VRMLCleanupReaderStack();
+    // An image that could not be had leaves the placeholder; the world
+    // goes on.
+    if (gVRMLReaderStack.top >= level) VRMLReaderStackPop();
     VRMLReaderFree(&r);
     VRMLReaderStackEntry* w = VRMLReaderStackTop();
     if (!w) return;

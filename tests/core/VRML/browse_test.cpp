@@ -798,3 +798,45 @@ TEST_F(BrowseTest, APeerNeverNamesAFileToRemove) {
 }
 
 }  // namespace
+
+namespace {
+
+// Over HTTP: an inline and a texture the server does not have each get
+// the server's one message and the world shows without them.
+TEST_F(BrowseTest, WhatTheServerLacksIsToldOnceAndTheWorldShows) {
+    browse::writeFile(worlds_ + "/main.wrl",
+                      "#VRML V1.0 ascii\nSeparator {\n WWWInline { name \"gone.wrl\" }\n"
+                      " Separator { Texture2 { filename \"gone.jpg\" } Cube { } }\n"
+                      " DEF Ball Sphere { }\n}\n");
+    std::string log = dir_ + "/http.log";
+    browse::Peer server(browse::kHttpServer, {worlds_}, log);
+    ASSERT_TRUE(server.ok());
+    std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    std::multiset<std::string> names;
+    std::vector<std::string> boxes;
+    auto takeBoxes = [](std::vector<std::string>* out) {
+        for (size_t i = 0; i < headlessMessageBoxCount(); ++i) out->push_back(headlessMessageBoxAt(i)->text);
+        headlessClearMessageBoxes();
+    };
+    Browse run({[&] {
+                    (void)svSet(502, 1);
+                    (void)VRMLOpenURL((base + "/main.wrl").c_str());
+                    return true;
+                },
+                [&] {
+                    if (!browserIdle()) return false;
+                    names = treeNames(sceneGetCurrent());
+                    takeBoxes(&boxes);
+                    return true;
+                }},
+               30);
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_FALSE(run.timedOut());
+    EXPECT_EQ(names.count("Cube"), 1u);
+    EXPECT_GE(names.count("Ball"), 1u);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("could not find /gone.wrl"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[1].find("could not find /gone.jpg"), std::string::npos) << boxes[1];
+}
+
+}  // namespace
