@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "core/base/atom.h"
@@ -17,12 +19,25 @@
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
 
-inline std::string fuzzWrite(const char* stem, const std::string& bytes) {
-    static std::string dir = [] {
-        char name[] = "/tmp/vlx_fuzz_fmtXXXXXX";
-        const char* d = mkdtemp(name);
-        return std::string(d ? d : "/tmp");
+// The private folder of the run, removed with its files when the run
+// ends; empty when it cannot be made. A plain array, so that it is still
+// there when the exit handler runs.
+inline const char* fuzzDir() {
+    static char made[] = "/tmp/vlx_fuzz_fmtXXXXXX";
+    static const bool ok = [] {
+        if (!mkdtemp(made)) return false;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(made, ec);
+        });
+        return true;
     }();
+    return ok ? made : "";
+}
+
+inline std::string fuzzWrite(const char* stem, const std::string& bytes) {
+    const std::string dir = fuzzDir();
+    if (dir.empty()) return {};
     std::string path = dir + "/" + stem;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return {};

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <tuple>
@@ -24,12 +26,22 @@
 #include "core/scene/poly/polyh.h"
 #include "platform/win32/backend/headless.h"
 
+// One folder per test program, removed with everything in it when the
+// program ends.
 inline std::string fmtTempDir() {
-    static std::string dir = [] {
-        char t[] = "/tmp/vlxfmtXXXXXX";
-        return std::string(mkdtemp(t));
+    // A plain array: it outlives the strings that static destructors take
+    // down before the exit handler runs.
+    static char made[] = "/tmp/vlxfmtXXXXXX";
+    static const bool once = [] {
+        if (!mkdtemp(made)) return false;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(made, ec);
+        });
+        return true;
     }();
-    return dir;
+    (void)once;
+    return made;
 }
 inline std::string fmtTempPath(const std::string& name) {
     return fmtTempDir() + "/" + name;

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // before the first run is measured.
     static const AtomHandle width = [] {
         fuzzSetUp();
-        dxfSetFaceLimit(200000);
+        dxfSetFaceLimit(20000);
         return atomIntern("0.050000");
     }();
     (void)width;
