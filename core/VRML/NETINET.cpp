@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <strings.h>
+#include <unistd.h>
 
 #include "core/VRML/VRMLFILE.h"
 #include "core/VRML/VRMLINLN.h"
@@ -16,6 +17,7 @@
 #include "core/base/node.h"
 #include "core/base/statevars.h"
 #include "core/model/selection.h"
+#include "core/net/gunzip.h"
 #include "core/net/url.h"
 #include "core/scene/nodes/nodemove.h"
 #include "core/scene/nodes/pickrect.h"
@@ -85,8 +87,9 @@ int32_t receive(HINTERNET file, const char* localFile, bool askAvailable) {
         return 0;
     }
     char buf[kNetTransferBlock];
-    uint32_t total = 0;
+    uint64_t total = 0;
     int32_t ok = 1;
+    bool tooLarge = false;
     for (;;) {
         DWORD avail = 0;
         if (askAvailable && !InternetQueryDataAvailable(file, &avail, 0, 0)) break;
@@ -103,9 +106,18 @@ int32_t receive(HINTERNET file, const char* localFile, bool askAvailable) {
             break;
         }
         total += got;
-        showProgress(4049, total);
+        if (total > gzOutputLimit()) {
+            // The limit of every download: what came so far goes.
+            VRMLMessageText("Internet Error", "%s is larger than the download limit of %.0f Kbytes.",
+                            localFile, static_cast<double>(gzOutputLimit() / 1024));
+            ok = 0;
+            tooLarge = true;
+            break;
+        }
+        showProgress(4049, static_cast<uint32_t>(total));
     }
     if (!netCloseLocalFile(out)) ok = 0;
+    if (tooLarge) (void)unlink(localFile);
     return ok;
 }
 

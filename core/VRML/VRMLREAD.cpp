@@ -426,10 +426,18 @@ int32_t VRMLReaderStartRequest(VRMLReader* r) {
                          ? netFtpDownload(host, user, pass, path, r->localFile, url)
                          : netHttpDownload(host, path, r->localFile, url);
         r->nextStep = r->kind == 1 ? VRMLReaderFinish : VRMLReaderOpen;
-        if (ok)
+        if (ok) {
             (void)VRMLCacheMarkComplete(r->localFile);
-        else
-            VRMLCacheDrop(nullptr, r->localFile);
+            return 0;
+        }
+        VRMLCacheDrop(nullptr, r->localFile);
+        // A transfer that removed what it wrote (its box has said why)
+        // leaves nothing to open.
+        if (access(r->localFile, F_OK) != 0) {
+            endChain(r);
+            statusShowMessage(0);
+            return -1;
+        }
         return 0;
     }
     if (!onTop(r)) {

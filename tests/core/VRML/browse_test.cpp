@@ -558,8 +558,10 @@ TEST_F(BrowseTest, FtpTransfersGetAndPut) {
     ASSERT_TRUE(server.ok());
     std::string host = "127.0.0.1:" + std::to_string(server.port());
     std::multiset<std::string> names;
-    int32_t badPassword = -1, put = -1, got = -1;
-    std::string badBox, saved = dir_ + "/scene.scn", back = dir_ + "/back.scn";
+    int32_t badPassword = -1, put = -1, got = -1, big = -1;
+    std::string badBox, bigBox, saved = dir_ + "/scene.scn", back = dir_ + "/back.scn",
+                                bigCopy = dir_ + "/big.wrl";
+    browse::writeFile(home + "/big.wrl", std::string(kWorld) + std::string(8000, '#') + "\n");
     Browse run({[&] {
                     (void)VRMLOpenURL(("ftp://maker:secret@" + host + "/world.wrl").c_str());
                     return true;
@@ -576,6 +578,13 @@ TEST_F(BrowseTest, FtpTransfersGetAndPut) {
                                        saved.c_str(), "ftp://x/up/");
                     got = netFtpDownload(host.c_str(), "maker", "secret", "/up/scene.scn",
                                          back.c_str(), "ftp://x/up/scene.scn");
+                    // The download limit holds for these transfers too.
+                    headlessClearMessageBoxes();
+                    gzSetOutputLimit(2048);
+                    big = netFtpDownload(host.c_str(), "maker", "secret", "/big.wrl",
+                                         bigCopy.c_str(), "ftp://x/big.wrl");
+                    gzSetOutputLimit(0);
+                    bigBox = headlessMessageBoxCount() == 1 ? lastBoxText() : "";
                     return true;
                 }});
     EXPECT_EQ(run.run(), 0);
@@ -588,6 +597,10 @@ TEST_F(BrowseTest, FtpTransfersGetAndPut) {
     EXPECT_FALSE(original.empty());
     EXPECT_EQ(browse::readFile(home + "/up/scene.scn"), original);
     EXPECT_EQ(browse::readFile(back), original);
+    EXPECT_EQ(big, 0);
+    EXPECT_NE(bigBox.find("is larger than the download limit of 2 Kbytes."), std::string::npos)
+        << bigBox;
+    EXPECT_NE(access(bigCopy.c_str(), F_OK), 0);
 }
 
 }  // namespace
