@@ -17,6 +17,7 @@
 #include "core/base/statevars.h"
 #include "core/formats/formats.h"
 #include "core/postscript/import_standin.h"
+#include "core/postscript/psatm.h"
 #include "core/postscript/psinterp.h"
 #include "core/postscript/psimportfile.h"
 #include "core/scene/poly/polyh.h"
@@ -193,6 +194,76 @@ TEST_F(PsImportFileTest, EndlessDocumentsStop) {
         EXPECT_NE(headlessMessageBoxAt(n - 1)->text.find("Kill."), std::string::npos)
             << headlessMessageBoxAt(n - 1)->text;
     }
+}
+
+// A document may name the standard fonts without embedding them: each loads
+// the installed font that stands in for it, so the text imports as the same
+// outlines as a document that loads those fonts by their own names.
+TEST_F(PsImportFileTest, StandardFontsLoadTheirInstalledStandIns) {
+    const auto document = [](const char* const fonts[3]) {
+        std::string d = "%!PS\n";
+        const char* words[3] = {"(Times)", "(Helvetica)", "(Courier)"};
+        for (int i = 0; i < 3; ++i) {
+            d += std::string(fonts[i]) + " 24 scalefont setfont 72 " +
+                 std::to_string(700 - 50 * i) + " moveto " + words[i] + " show\n";
+        }
+        return d;
+    };
+    const char* const standard[3] = {"/Times-Roman findfont", "/Helvetica-Bold findfont",
+                                     "/Courier findfont"};
+    const char* const installed[3] = {
+        "(NimbusRoman-Regular) fontfile cvx exec /NimbusRoman-Regular findfont",
+        "(NimbusSans-Bold) fontfile cvx exec /NimbusSans-Bold findfont",
+        "(NimbusMonoPS-Regular) fontfile cvx exec /NimbusMonoPS-Regular findfont"};
+    struct Shape {
+        uint32_t vertices = 0;
+        int32_t faces = 0;
+        float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    };
+    const auto import = [&](const std::string& doc) {
+        Shape out;
+        EXPECT_EQ(fmtImportFile(&tree_, writeFile("fonts.ps", doc).c_str()), 0);
+        if (!tree_) return out;
+        EXPECT_EQ(nodeGetClassId(tree_), kClassPolyhedron);
+        const auto* p = static_cast<Polyhedron*>(tree_);
+        out.vertices = p->vertexCount;
+        out.faces = p->faceCount;
+        for (uint32_t v = 0; v < p->vertexCount; ++v) {
+            for (int i = 0; i < 3; ++i) {
+                out.lo[i] = std::min(out.lo[i], p->vertices[3 * v + i]);
+                out.hi[i] = std::max(out.hi[i], p->vertices[3 * v + i]);
+            }
+        }
+        (void)nodeDeleteTree(tree_);
+        tree_ = nullptr;
+        return out;
+    };
+    // The bridge the program finds beside itself.
+    const std::string bridge = std::string(VLX_PROGRAM_DIR) + "/breatm32.so";
+    gPsAtmLibrary = bridge.c_str();
+    const Shape a = import(document(standard));
+    const Shape b = import(document(installed));
+    EXPECT_GT(a.faces, 20);  // the glyphs of three words, front and back
+    EXPECT_EQ(a.vertices, b.vertices);
+    EXPECT_EQ(a.faces, b.faces);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(a.lo[i], b.lo[i]) << "axis " << i;
+        EXPECT_FLOAT_EQ(a.hi[i], b.hi[i]) << "axis " << i;
+    }
+    // The copy answers to its standard name; an unknown name is still refused.
+    EXPECT_EQ(fmtImportFile(&tree_, writeFile("name.ps",
+                                              "%!PS\n/Courier findfont /FontName get /Courier ne "
+                                              "{ nosuchoperator } if\n0 0 moveto 9 0 lineto "
+                                              "0 9 lineto fill\n")
+                                        .c_str()),
+              0);
+    if (tree_) (void)nodeDeleteTree(tree_);
+    tree_ = nullptr;
+    EXPECT_EQ(
+        fmtImportFile(&tree_, writeFile("unknown-font.ps", "%!PS\n/NoSuchFont findfont\n").c_str()),
+        errGeneric);
+    EXPECT_STREQ(psReportErrorName(), "invalidfont");
+    gPsAtmLibrary = "BREATM32.DLL";
 }
 
 TEST(PsDscScan, FindsProcsetsByLevel) {
