@@ -1,6 +1,8 @@
 // Mouse capture, drag timer and the wait for mouse events; see mouse.h.
 #include "core/ui/mouse.h"
 
+#include <cstdlib>
+
 #include "core/base/mtool.h"
 #include "core/base/statevars.h"
 #include "core/ui/appglobals.h"
@@ -99,7 +101,7 @@ POINT mouseWaitEvent(uint32_t* keys, int32_t timeout) {
 
 int32_t mouseTrackDrag(int32_t, int32_t, uint32_t keys,
                        int32_t (*step)(void* context, int32_t dx, int32_t dy, uint32_t keys),
-                       void* context) {
+                       void* context, int32_t waitForMove) {
     const bool freeMode = (svGet(0) & 0x20) != 0;
     bool timer = svGet(507) != 0;
     uint32_t k = keys;
@@ -121,6 +123,13 @@ int32_t mouseTrackDrag(int32_t, int32_t, uint32_t keys,
         SetCursorPos(centre.x, centre.y);
     }
     if (!havePoint) p = centre;
+    // Moves within the threshold (6, then one less each event) of the
+    // centre do not start the drag.
+    for (int32_t threshold = 6; waitForMove; threshold = threshold > 0 ? threshold - 1 : 0) {
+        p = mouseWaitEvent(&k, 0);
+        if (!(k & (kMouseLeft | kMouseRight))) break;
+        if (std::abs(p.x - centre.x) + std::abs(p.y - centre.y) > threshold) break;
+    }
     int32_t rc = 0;
     while (k & (kMouseLeft | kMouseRight)) {
         if (p.x != centre.x || p.y != centre.y || timer) {

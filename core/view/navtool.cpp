@@ -275,7 +275,8 @@ int32_t navToolMouse(ModelingTool* tool, int32_t x, int32_t y, uint32_t buttons)
         NavContext ctx{};
         ctx.view = view;
         navBeginDirect(cur, &ctx);
-        (void)mouseTrackDrag(x, y, buttons, navDragStep, &ctx);
+        // Without dynamic pick a press that hardly moves picks instead.
+        (void)mouseTrackDrag(x, y, buttons, navDragStep, &ctx, (svGet(0) & 0x1) ? 0 : 1);
         navFinishRedraw(cur, &ctx);
         infoShowTransform();
         if (transformed(ctx.total)) return 1;
@@ -283,7 +284,7 @@ int32_t navToolMouse(ModelingTool* tool, int32_t x, int32_t y, uint32_t buttons)
         NavContext ctx{};
         ctx.view = viewFindById(navModeIndex(static_cast<int16_t>(eyeModes)));
         if (navBegin(cur, &ctx) == 0) {
-            (void)mouseTrackDrag(x, y, buttons, navEyeDragStep, &ctx);
+            (void)mouseTrackDrag(x, y, buttons, navEyeDragStep, &ctx, 0);
             navEnd(cur, &ctx);
             if (transformed(ctx.total)) return 1;
         }

@@ -436,7 +436,7 @@ void lightDragSpotFalloff(void* tool, int32_t x, int32_t y, uint32_t keys) {
     (void)tool;
     void* cur = selGetCurrobj();
     viewsRedrawObject(cur);
-    (void)mouseTrackDrag(x, y, keys, lightConeDragStep, cur);
+    (void)mouseTrackDrag(x, y, keys, lightConeDragStep, cur, 0);
     if (nodeGetClassId(cur) == kClassLight) static_cast<LightNode*>(cur)->coneHandleActive = 0;
     viewsRedrawCurrent();
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/base/io/chunkfile.h"
 #include "core/base/io/config.h"
@@ -561,7 +562,7 @@ TEST_F(PanelsTest, DragDeltasComeFromTheCentreAndTheCursorComesBack) {
     headlessMouseButton(1, false, centre.x - 3, centre.y);
     SetCursorPos(100, 100);
     DragLog log;
-    EXPECT_EQ(mouseTrackDrag(100, 100, kMouseLeft, logStep, &log), 0);
+    EXPECT_EQ(mouseTrackDrag(100, 100, kMouseLeft, logStep, &log, 0), 0);
     EXPECT_EQ(log.dx, 10 - 3);
     EXPECT_EQ(log.dy, 4);
     EXPECT_EQ(log.timerSeen, 0);
@@ -569,6 +570,40 @@ TEST_F(PanelsTest, DragDeltasComeFromTheCentreAndTheCursorComesBack) {
     GetCursorPos(&now);
     EXPECT_EQ(now.x, 100);
     EXPECT_EQ(now.y, 100);
+}
+
+TEST_F(PanelsTest, AWaitedDragStartsOnlyBeyondAFewPixels) {
+    int32_t w = 0, h = 0;
+    appGetScreenSize(&w, &h);
+    const POINT centre = {w / 2, h / 2};
+    // Offsets from the centre, one event each; the threshold is 6 for the
+    // first event and one less for each further one.
+    const struct {
+        const char* what;
+        std::vector<POINT> moves;
+        int32_t calls, dx;
+    } kCases[] = {
+        {"jitter, then released: a click", {{3, 2}, {-2, 1}}, 0, 0},
+        {"beyond six at once", {{7, 0}}, 1, 7},
+        {"five is not beyond the second event's five", {{4, 0}, {5, 0}}, 0, 0},
+        {"six on the second event starts it", {{4, 0}, {6, 0}}, 1, 6},
+        {"then every move counts", {{9, 0}, {10, 0}}, 2, 19},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        headlessMouseButton(1, true, 100, 100);
+        headlessPump();
+        POINT at = centre;
+        for (const POINT& m : c.moves) {
+            at = {centre.x + m.x, centre.y + m.y};
+            headlessMouseMove(at.x, at.y);
+        }
+        headlessMouseButton(1, false, at.x, at.y);
+        DragLog log;
+        EXPECT_EQ(mouseTrackDrag(100, 100, kMouseLeft, logStep, &log, 1), 0);
+        EXPECT_EQ(log.calls, c.calls);
+        EXPECT_EQ(log.dx, c.dx);
+    }
 }
 
 TEST_F(PanelsTest, FreeDragTriplesAndAStepCanEndIt) {
@@ -581,7 +616,7 @@ TEST_F(PanelsTest, FreeDragTriplesAndAStepCanEndIt) {
     SetCursorPos(200, 200);
     DragLog log;
     log.stopAfter = 1;
-    EXPECT_EQ(mouseTrackDrag(200, 200, kMouseLeft, logStep, &log), 7);
+    EXPECT_EQ(mouseTrackDrag(200, 200, kMouseLeft, logStep, &log, 0), 7);
     EXPECT_EQ(log.calls, 1);
     EXPECT_EQ(log.dx, 15);
     EXPECT_EQ(log.dy, 3);
@@ -594,7 +629,7 @@ TEST_F(PanelsTest, StateFiveOhSevenRunsTheDragTimer) {
     headlessMouseMove(301, 300);
     headlessMouseButton(1, false, 301, 300);
     DragLog log;
-    (void)mouseTrackDrag(300, 300, kMouseLeft, logStep, &log);
+    (void)mouseTrackDrag(300, 300, kMouseLeft, logStep, &log, 0);
     EXPECT_EQ(log.timerSeen, 1);
     EXPECT_EQ(mouseDragTimerRunning(), 0);
 }

@@ -374,6 +374,11 @@ TEST_F(NavTest, ADragThatMovesNothingIsAClick) {
     EXPECT_EQ(drag(0, 0, kMouseLeft), 1);
     EXPECT_EQ(undoRecordCount(), records);
     EXPECT_NEAR(cubeAxes()[0], 0, 1e-6f);
+    // Without dynamic pick a press that moves a few pixels is a click too.
+    (void)svSet(0, static_cast<uint16_t>(svGet(0) & ~0x1));
+    EXPECT_EQ(drag(4, 2, kMouseLeft), 1);
+    EXPECT_EQ(undoRecordCount(), records);
+    EXPECT_NEAR(cubeAxes()[0], 0, 1e-6f);
 }
 
 TEST_F(NavTest, EyeDragsMoveTurnZoomAndUndo) {
