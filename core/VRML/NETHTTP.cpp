@@ -390,6 +390,13 @@ int32_t netFinishDownload(SOCKET s) {
         if (reader->localFile) (void)unlink(reader->localFile);
         return -1;
     }
+    if (f->received == 0) {
+        // A body of nothing is no document.
+        VRMLMessageText(communicationTitle(), "Host (%s) sent nothing for %s.", f->host, f->path);
+        VRMLCacheDrop(nullptr, reader->localFile);
+        if (reader->localFile) (void)unlink(reader->localFile);
+        return -1;
+    }
     if (f->received == f->expected) (void)VRMLCacheMarkComplete(reader->localFile);
     removeRecord(f);
     continueReader(reader);

@@ -206,6 +206,7 @@ TEST_F(BrowseTest, ServerFaultsEndTheLoadCleanly) {
         {"missing", false, "Host (127.0.0.1) could not find /w.wrl"},
         {"early", false, "Host (127.0.0.1) gave no HTTP reply for /w.wrl."},
         {"hugeheader", false, "Host (127.0.0.1) answered /w.wrl with a header too long to read."},
+        {"emptyget", false, "Host (127.0.0.1) sent nothing for /w.wrl."},
         {"silent", false, "Attempt to form connection to 127.0.0.1 timed out."},
         // The download limit holds without a length and against one too big.
         {"endless", false, "/w.wrl on host (127.0.0.1) is larger than the download limit of 64"},

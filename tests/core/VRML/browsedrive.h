@@ -204,6 +204,8 @@ def answer(c):
         else:
             c.sendall(body)
             while True: c.sendall(b'# endless filler ' * 60 + b'\n')
+    elif mode == 'emptyget':
+        if head: c.sendall(b'HTTP/1.0 200 OK\r\n\r\n')
     elif mode == 'hugelength':
         c.sendall(b'HTTP/1.0 200 OK\r\nContent-Length: 3000000000\r\n\r\n' if head else body)
     elif mode == 'nolength':
