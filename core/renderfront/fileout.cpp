@@ -47,7 +47,7 @@ struct BitmapOut {
     int32_t width, height, rowBytes;
     uint8_t* line;  // one stored row
     char path[kPathSize];
-    char temp[kPathSize + 8];
+    char temp[kPathSize + 16];
 };
 
 void tempPath(char* out, size_t size, const char* name) {
@@ -318,9 +318,7 @@ int32_t bmpWriteHeader(vlr::ImageDesc* desc, const char* path, RenderWalkContext
         return kErrBitmapCreate;
     }
     std::snprintf(b->path, sizeof b->path, "%s", path);
-    std::snprintf(b->temp, sizeof b->temp, "%s.part", path);
-    unlink(b->temp);
-    if (strmCreateNew(&b->stream, b->temp) < 0) {
+    if (strmCreateBeside(&b->stream, b->path, b->temp, sizeof b->temp) < 0) {
         std::free(b->line);
         std::free(b);
         return kErrBitmapCreate;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/io/stream.h"
 #include "core/renderfront/fileout.h"
 #include "core/renderfront/quant.h"
 
@@ -90,12 +91,17 @@ int32_t timWriteFile(QuantFrame* frame, const char* path) {
     const bool encoded = frame != nullptr && path != nullptr && encodeTim(frame, bytes);
     quantFrameFree(frame);
     if (!encoded) return errTimWrite;
-    const std::string temp = std::string(path) + ".part";
-    FILE* out = std::fopen(temp.c_str(), "wb");
-    if (out == nullptr) return errTimWrite;
+    // Written beside the target under a name of this write's own, then
+    // renamed over it only when complete.
+    char temp[4096];
+    FileStream* stream = nullptr;
+    if (strmCreateBeside(&stream, path, temp, sizeof temp) < 0) return errTimWrite;
+    FILE* out = stream->file;
+    stream->file = nullptr;
+    strmClose(stream);
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (std::fclose(out) != 0 || !written || std::rename(temp.c_str(), path) != 0) {
-        std::remove(temp.c_str());
+    if (std::fclose(out) != 0 || !written || std::rename(temp, path) != 0) {
+        std::remove(temp);
         return errTimWrite;
     }
     return 0;

@@ -206,14 +206,13 @@ int32_t chunkOpenWrite(ChunkFile* f, const char* path, uint16_t form) {
     std::memset(f, 0, sizeof *f);
     if (std::strlen(path) >= kFsPathMax) return -163;
     std::snprintf(f->path, sizeof f->path, "%s", path);
-    std::snprintf(f->tempPath, sizeof f->tempPath, "%s.part", path);
     f->form = form;
     f->mode = kChunkModeWrite;
     f->nextId = 0;
-    // A part file left by a save that was killed is removed, never followed
-    // (unlink takes a link itself); the new one is created exclusively.
-    if (unlink(f->tempPath) != 0 && errno != ENOENT) return errFromErrno();
-    int32_t rc = strmCreateNew(&f->stream, f->tempPath);
+    // The new file has a name of this save's own, so a second save of the
+    // same path at the same time neither removes it nor renames it into
+    // place half-written; only a complete file replaces the target.
+    int32_t rc = strmCreateBeside(&f->stream, path, f->tempPath, sizeof f->tempPath);
     if (rc < 0) return rc;
     rc = objfileWriteHeader(f->stream, form);
     if (rc < 0) return rc;

@@ -44,9 +44,10 @@ struct ChunkFile {
     ChunkIdMap* idMap;
     void* root;
     int32_t loadMode;
-    // Writing: the file replaced at the end, and the new file written beside it.
+    // Writing: the file replaced at the end, and the new file written beside
+    // it under a name of this save's own.
     char path[kFsPathMax];
-    char tempPath[kFsPathMax + 8];
+    char tempPath[kFsPathMax + 16];
     uint32_t nextId;
     int32_t fileSize;  // reading: the file's length, so sizes can be checked against it
 };

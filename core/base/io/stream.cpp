@@ -5,9 +5,11 @@
 #include "core/base/io/stream.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "core/base/byteorder.h"
@@ -81,6 +83,28 @@ int32_t strmCreateNew(FileStream** holder, const char* path) {
         return rc;
     }
     return 0;
+}
+
+int32_t strmCreateBeside(FileStream** holder, const char* target, char* temp, size_t size) {
+    *holder = nullptr;
+    static uint32_t counter = 0;
+    int32_t rc = errGeneric;
+    // A taken name (another save, a leftover, a planted link) is passed by.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        uint32_t r = 0;
+        if (getrandom(&r, sizeof r, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof r))
+            r = static_cast<uint32_t>(getpid()) * 2654435761u;
+        r ^= ++counter * 40503u;
+        const int n = std::snprintf(temp, size, "%s.%08x.part", target, r);
+        if (n < 0 || static_cast<size_t>(n) >= size) {
+            if (size) temp[0] = 0;
+            return -163;
+        }
+        rc = strmCreateNew(holder, temp);
+        if (rc >= 0 || errno != EEXIST) break;
+    }
+    if (rc < 0 && size) temp[0] = 0;
+    return rc;
 }
 
 int32_t strmClose(FileStream* s) {

@@ -24,6 +24,13 @@ struct FileStream {
 // existing file or a symbolic link at the path is refused (the mapped C
 // error), so a planted link never redirects the write.
 [[nodiscard]] int32_t strmCreateNew(FileStream** holder, const char* path);
+// Creates a new file beside target under a name of its own,
+// "<target>.<8 hex digits>.part", exclusively as strmCreateNew does, and
+// writes that name into temp. Two writers of one target never share a
+// file, and nothing that already stands beside the target is touched.
+// errPathTooLong (-163) when the name does not fit, else as strmCreateNew.
+[[nodiscard]] int32_t strmCreateBeside(FileStream** holder, const char* target, char* temp,
+                                       size_t size);
 // The C file for the path (names have no short form on this system).
 [[nodiscard]] FILE* strmFopen(const char* path, const char* mode);
 int32_t strmClose(FileStream* s);  // null ignored; 0

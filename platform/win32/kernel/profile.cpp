@@ -3,13 +3,14 @@
 // change by another program is always seen. Lines keep their text as read;
 // lines are "[section]", "key=value", comments (';') and anything else,
 // which is kept as it stands. Files are written with '\n' line ends and
-// read with '\n' or "\r\n". A write goes to "<name>.new", made new, and
+// read with '\n' or "\r\n". A write goes to "<name>.<hex>.new", made new, and
 // replaces the file only when all of it was written.
 #include "platform/win32/kernel/profile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,16 +159,30 @@ DWORD copyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) 
 // that a link planted in its place cannot make a save write elsewhere. One
 // left by a save that was killed is removed (the name itself, never what a
 // link points to) and made again. Null with errno set on failure.
-FILE* openTemporary(const std::string& tmp) {
+// A new file beside path under a name of this write's own
+// ("<path>.<8 hex digits>.new"), so that two writers of one file never
+// share or remove each other's unfinished file.
+FILE* openTemporary(const std::string& path, std::string* tmp) {
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    int fd = open(tmp.c_str(), flags, 0666);
-    if (fd < 0 && errno == EEXIST && unlink(tmp.c_str()) == 0) fd = open(tmp.c_str(), flags, 0666);
+    static uint32_t counter = 0;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        uint32_t r = 0;
+        if (getrandom(&r, sizeof r, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof r))
+            r = static_cast<uint32_t>(getpid()) * 2654435761u;
+        r ^= ++counter * 40503u;
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, ".%08x.new", r);
+        *tmp = path + suffix;
+        fd = open(tmp->c_str(), flags, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) return nullptr;
     FILE* f = fdopen(fd, "wb");
     if (!f) {
         int e = errno;
         close(fd);
-        unlink(tmp.c_str());
+        unlink(tmp->c_str());
         errno = e;
     }
     return f;
@@ -181,8 +196,8 @@ bool writeLines(const std::string& path, const std::vector<std::string>& lines) 
         for (size_t p = 1; p <= dir.size(); ++p)
             if (p == dir.size() || dir[p] == '/') mkdir(dir.substr(0, p).c_str(), 0700);
     }
-    std::string tmp = path + ".new";
-    FILE* f = openTemporary(tmp);
+    std::string tmp;
+    FILE* f = openTemporary(path, &tmp);
     if (!f) {
         kernelSetErrorFromErrno(errno);
         return false;

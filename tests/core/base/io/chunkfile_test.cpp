@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "core/base/err.h"
 #include "tests/core/base/io/iotest.h"
@@ -41,6 +45,34 @@ int32_t writeChunk(ChunkFile* f, const char (&tag)[5], uint32_t id, uint32_t par
     if (rc >= 0 && !data.empty())
         rc = strmWrite(f->stream, data.data(), static_cast<int32_t>(data.size()));
     if (rc >= 0) rc = chunkEnd(f);
+    return rc;
+}
+
+// The names in the target's folder that a save wrote beside it.
+std::vector<std::string> partFilesBeside(const std::string& target) {
+    const size_t slash = target.rfind('/');
+    const std::string dir = target.substr(0, slash), base = target.substr(slash + 1) + ".";
+    std::vector<std::string> out;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            // "<name>.<8 hex digits>.part"
+            if (n.rfind(base, 0) == 0 && n.size() == base.size() + 13 &&
+                n.compare(n.size() - 5, 5, ".part") == 0)
+                out.push_back(n);
+        }
+        closedir(d);
+    }
+    return out;
+}
+
+// One whole save of the target: a chunk of `size` bytes of `fill`.
+int32_t saveWhole(const std::string& target, char fill, size_t size) {
+    ChunkFile f;
+    int32_t rc = chunkOpenWrite(&f, target.c_str(), kChunkFormBinary);
+    if (rc >= 0) rc = writeChunk(&f, "PolH", 16, 0, std::string(size, fill));
+    if (rc >= 0) return chunkWriteEndAndClose(&f);
+    chunkClose(&f);
     return rc;
 }
 }  // namespace
@@ -205,7 +237,7 @@ TEST(ChunkLayer, AFailedSaveLeavesTheOldFile) {
     ASSERT_EQ(writeChunk(&f, "PolH", 16, 0, "data"), 0);
     chunkClose(&f);
     EXPECT_EQ(ioReadFile(path), "old contents");
-    EXPECT_NE(fsExists((path + ".part").c_str()), 0);
+    EXPECT_TRUE(partFilesBeside(path).empty());
 
     // A full disk: the file-size limit makes writes fail part way.
     struct rlimit old;
@@ -226,10 +258,10 @@ TEST(ChunkLayer, AFailedSaveLeavesTheOldFile) {
     EXPECT_EQ(ioReadFile(path), "old contents");
 }
 
-// The part file beside the saved one: whatever stands at its name (a link
-// planted there, or the leftover of a killed save) is removed, not written
-// through, and no file elsewhere is created, changed or truncated.
-TEST(ChunkLayer, WhateverStandsAtThePartFileIsReplacedNotFollowed) {
+// Whatever stands beside the saved file under a name a save once used (a
+// link planted there, or the leftover of a killed save) is neither written
+// through nor taken: no file elsewhere is created, changed or truncated.
+TEST(ChunkLayer, WhateverStandsBesideTheFileIsNeitherFollowedNorTaken) {
     const std::string path = ioTempPath("planted.scn"), part = path + ".part";
     const std::string victim = ioTempPath("victim.txt"), absent = ioTempPath("absent.txt");
     const struct {
@@ -266,7 +298,57 @@ TEST(ChunkLayer, WhateverStandsAtThePartFileIsReplacedNotFollowed) {
         }
         EXPECT_EQ(ioReadFile(victim), "precious");
         EXPECT_NE(fsExists(absent.c_str()), 0);
-        struct stat st;
-        EXPECT_NE(lstat(part.c_str(), &st), 0);  // nothing left at the part file's name
+        EXPECT_EQ(partFilesBeside(path), std::vector<std::string>{}) << "the save's own file is gone";
     }
+    std::remove(part.c_str());
+}
+
+// Two processes save one path over and over while this one reads it, and
+// now and then a saver is killed mid-save: every read sees a whole file of
+// one save or the other, never a mix, a cut or a missing file.
+TEST(ChunkLayer, ConcurrentAndKilledSavesLeaveAWholeFile) {
+    const std::string path = ioTempPath("raced.scn");
+    constexpr size_t kSizeA = 300000, kSizeB = 170000;
+    ASSERT_EQ(saveWhole(path, 'a', kSizeA), 0);
+    const std::string wholeA = ioReadFile(path);
+    ASSERT_EQ(saveWhole(path, 'b', kSizeB), 0);
+    const std::string wholeB = ioReadFile(path);
+    auto startSaver = [&](char fill, size_t size) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            for (;;) (void)saveWhole(path, fill, size);
+        }
+        return pid;
+    };
+    pid_t savers[2] = {startSaver('a', kSizeA), startSaver('b', kSizeB)};
+    ASSERT_GT(savers[0], 0);
+    ASSERT_GT(savers[1], 0);
+    int32_t reads = 0, bad = 0, kills = 0;
+    std::string firstBad;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    for (uint32_t n = 1; std::chrono::steady_clock::now() < until; ++n) {
+        const std::string got = ioReadFile(path);
+        ++reads;
+        if (got != wholeA && got != wholeB) {
+            if (bad++ == 0) firstBad = std::to_string(got.size()) + " bytes";
+        }
+        if (n % 7 == 0) {  // kill one saver wherever it stands, start it again
+            const int i = (n / 7) & 1;
+            kill(savers[i], SIGKILL);
+            (void)waitpid(savers[i], nullptr, 0);
+            savers[i] = startSaver(i ? 'b' : 'a', i ? kSizeB : kSizeA);
+            ASSERT_GT(savers[i], 0);
+            ++kills;
+        }
+    }
+    for (pid_t p : savers) {
+        kill(p, SIGKILL);
+        (void)waitpid(p, nullptr, 0);
+    }
+    EXPECT_EQ(bad, 0) << "of " << reads << " reads; the first: " << firstBad;
+    EXPECT_GT(kills, 10);
+    const std::string last = ioReadFile(path);
+    EXPECT_TRUE(last == wholeA || last == wholeB);
+    // The killed saves' unfinished files are all that may stay behind.
+    for (const std::string& n : partFilesBeside(path)) std::remove(ioTempPath(n.c_str()).c_str());
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,8 +163,9 @@ TEST_F(Profiles, ListsAndShortBuffers) {
 }
 
 TEST_F(Profiles, WriteNeverGoesThroughItsTemporaryName) {
-    // A link planted at "<name>.new" is not followed, and a temporary file
-    // left by a save that was killed is replaced.
+    // A link planted at a name a write once used is not followed, a file
+    // left by a save that was killed is not taken, and the write leaves no
+    // file of its own beside the profile.
     const struct {
         const char* what;
         const char* link;  // null: a plain stale file
@@ -185,8 +187,15 @@ TEST_F(Profiles, WriteNeverGoesThroughItsTemporaryName) {
         struct stat st {};
         ASSERT_EQ(lstat((folder_ + "T.INI").c_str(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
-        EXPECT_NE(lstat(tmp.c_str(), &st), 0);
         EXPECT_NE(lstat((folder_ + "nothing").c_str(), &st), 0);
+        unlink(tmp.c_str());
+        int left = 0;
+        if (DIR* d = opendir(folder_.c_str())) {
+            while (dirent* e = readdir(d))
+                left += std::string(e->d_name).find(".new") != std::string::npos;
+            closedir(d);
+        }
+        EXPECT_EQ(left, 0);
     }
 }
 
