@@ -1,7 +1,9 @@
 // The PostScript import beside Ghostscript: each file of ours is imported
-// and its polyhedron's faces are filled at 75 dpi; Ghostscript renders the
-// same file at 75 dpi, and the two pictures must agree on every pixel
-// outside a 1-pixel band round the edges.
+// and its polyhedron's faces are painted at 75 dpi, farthest first, each in
+// its own material's colour; Ghostscript renders the same file in colour at
+// 75 dpi, and the two pictures must agree on every pixel outside a 1-pixel
+// band round the edges. Wrong colours and faces stacked in the wrong order
+// show as well as wrong outlines.
 //
 // The import device takes every painted path before clipping, and its
 // strokes have butt ends and mitre joins without a limit; Ghostscript runs
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +29,7 @@
 #include "core/formats/normalise.h"
 #include "core/postscript/import_standin.h"
 #include "core/postscript/psatm.h"
+#include "core/scene/material/matprop.h"
 #include "core/scene/poly/polyh.h"
 #include "tests/core/postscript/gs_peer.h"
 
@@ -35,14 +39,16 @@ constexpr int kWidth = 619, kHeight = 876;
 constexpr uint16_t kSvUnits = 136;
 const std::string kBridge = std::string(VLX_PROGRAM_DIR) + "/breatm32.so";
 
-struct Mask {
-    std::vector<uint8_t> on = std::vector<uint8_t>(size_t(kWidth) * kHeight, 0);
-    uint8_t at(int x, int y) const {
-        return x < 0 || y < 0 || x >= kWidth || y >= kHeight ? 0 : on[size_t(y) * kWidth + x];
-    }
-    int32_t count() const {
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+// A picture as 0xRRGGBB per pixel, white where nothing is painted.
+struct Picture {
+    std::vector<uint32_t> rgb = std::vector<uint32_t>(size_t(kWidth) * kHeight, kWhite);
+    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < kWidth && y < kHeight; }
+    uint32_t at(int x, int y) const { return rgb[size_t(y) * kWidth + x]; }
+    int32_t painted() const {
         int32_t n = 0;
-        for (uint8_t v : on) n += v;
+        for (uint32_t v : rgb) n += v != kWhite;
         return n;
     }
 };
@@ -55,16 +61,19 @@ std::string tempDir() {
     return dir;
 }
 
-// Ghostscript's picture: every pixel that is not white.
-bool ghostscriptMask(const std::string& eps, Mask* out) {
-    const std::string pgm = eps + ".pgm";
-    const std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r75 -g" +
-                            std::to_string(kWidth) + "x" + std::to_string(kHeight) +
-                            " -dGraphicsAlphaBits=1 -dTextAlphaBits=1 -sOutputFile=" + pgm +
-                            " -c '0 0 .setfilladjust2 /clip {} def /eoclip {} def' -f " + eps +
-                            " -c showpage > /dev/null 2>&1";
+// Ghostscript's picture, in colour. Its colour management would turn
+// device CMYK into something else than PostScript's own formulas, which the
+// interpreter uses: fast colour keeps to the formulas.
+bool ghostscriptPicture(const std::string& eps, Picture* out) {
+    const std::string ppm = eps + ".ppm";
+    const std::string cmd =
+        "gs -q -dSAFER -dBATCH -dNOPAUSE -dUseFastColor -sDEVICE=ppmraw -r75 -g" +
+        std::to_string(kWidth) + "x" + std::to_string(kHeight) +
+        " -dGraphicsAlphaBits=1 -dTextAlphaBits=1 -sOutputFile=" + ppm +
+        " -c '0 0 .setfilladjust2 /clip {} def /eoclip {} def' -f " + eps +
+        " -c showpage > /dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) return false;
-    std::ifstream f(pgm, std::ios::binary);
+    std::ifstream f(ppm, std::ios::binary);
     // The header's fields, skipping the comment lines Ghostscript writes.
     auto field = [&f]() {
         std::string word;
@@ -75,12 +84,14 @@ bool ghostscriptMask(const std::string& eps, Mask* out) {
     const int w = std::atoi(field().c_str()), h = std::atoi(field().c_str());
     const int maxval = std::atoi(field().c_str());
     f.get();
-    if (magic != "P5" || w != kWidth || h != kHeight || maxval != 255) return false;
-    std::vector<char> grey(size_t(w) * h);
-    f.read(grey.data(), std::streamsize(grey.size()));
+    if (magic != "P6" || w != kWidth || h != kHeight || maxval != 255) return false;
+    std::vector<unsigned char> bytes(size_t(w) * h * 3);
+    f.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
     if (!f) return false;
-    for (size_t i = 0; i < grey.size(); ++i) out->on[i] = uint8_t(grey[i]) < 250;
-    unlink(pgm.c_str());
+    for (size_t i = 0; i < out->rgb.size(); ++i)
+        out->rgb[i] =
+            uint32_t(bytes[3 * i]) << 16 | uint32_t(bytes[3 * i + 1]) << 8 | bytes[3 * i + 2];
+    unlink(ppm.c_str());
     return true;
 }
 
@@ -89,7 +100,7 @@ struct Loop {
 };
 
 // A face with its holes, filled by the even-odd rule at pixel centres.
-void fillFace(const std::vector<Loop>& loops, Mask* m) {
+void fillFace(const std::vector<Loop>& loops, uint32_t colour, Picture* m) {
     float top = 1e30f, bottom = -1e30f;
     for (const Loop& l : loops) {
         for (float y : l.y) {
@@ -115,14 +126,16 @@ void fillFace(const std::vector<Loop>& loops, Mask* m) {
         for (size_t k = 0; k + 1 < xs.size(); k += 2) {
             const int xa = std::max(0, int(std::ceil(xs[k] - 0.5f)));
             const int xb = std::min(kWidth - 1, int(std::ceil(xs[k + 1] - 0.5f)) - 1);
-            for (int px = xa; px <= xb; ++px) m->on[size_t(py) * kWidth + px] = 1;
+            for (int px = xa; px <= xb; ++px) m->rgb[size_t(py) * kWidth + px] = colour;
         }
     }
 }
 
 // The polyhedron's faces in device pixels: the device keeps x negated and
-// y as the device has it (top down at 75 dpi).
-void polyhedronMask(const Polyhedron* p, Mask* m) {
+// y as the device has it (top down at 75 dpi), and each painted path lies
+// one object step nearer the viewer than the one before, so the faces are
+// painted by rising depth, each in its material's colour.
+void polyhedronPicture(const Polyhedron* p, Picture* m) {
     auto loopOf = [&](const FaceCorner* corners, int32_t count) {
         Loop l;
         for (int32_t i = 0; i < count; ++i) {
@@ -132,24 +145,43 @@ void polyhedronMask(const Polyhedron* p, Mask* m) {
         }
         return l;
     };
-    for (int32_t f = 0; f < p->faceCount; ++f) {
-        const PolyFace* face = p->faces[f];
+    std::vector<const PolyFace*> faces(p->faces, p->faces + p->faceCount);
+    const auto depth = [&](const PolyFace* f) { return p->vertices[3 * f->corners[0].vertex + 2]; };
+    std::stable_sort(faces.begin(), faces.end(),
+                     [&](const PolyFace* a, const PolyFace* b) { return depth(a) < depth(b); });
+    for (const PolyFace* face : faces) {
+        uint8_t rgba[4] = {0, 0, 0, 0};
+        ASSERT_LT(face->material, p->materials.count);
+        auto* material = static_cast<MaterialNode*>(p->materials.entries[face->material].material);
+        ASSERT_GE(matGetProp(material, kMatPropColor, rgba, kMatPropEnd), 0);
         std::vector<Loop> loops{loopOf(face->corners, face->count)};
         for (int32_t h = 0; h < face->holeCount; ++h)
             loops.push_back(loopOf(face->holes[h]->corners, face->holes[h]->count));
-        fillFace(loops, m);
+        fillFace(loops, uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2], m);
     }
 }
 
-// Pixels set in one picture with nothing set within 1 pixel in the other.
-int32_t faultsOutsideBand(const Mask& a, const Mask& b) {
+// The largest difference of one colour component.
+int32_t colourDistance(uint32_t a, uint32_t b) {
+    int32_t d = 0;
+    for (int shift = 0; shift <= 16; shift += 8)
+        d = std::max(d, std::abs(int32_t(a >> shift & 255) - int32_t(b >> shift & 255)));
+    return d;
+}
+
+// Pixels of one picture whose colour the other has nowhere within 1 pixel
+// (components a step or two apart are the same colour: the two round 8-bit
+// values apart).
+int32_t faultsOutsideBand(const Picture& a, const Picture& b) {
+    constexpr int32_t kSlack = 2;
     int32_t faults = 0;
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
-            if (!a.at(x, y) || b.at(x, y)) continue;
             bool near = false;
             for (int dy = -1; dy <= 1 && !near; ++dy)
-                for (int dx = -1; dx <= 1 && !near; ++dx) near = b.at(x + dx, y + dy) != 0;
+                for (int dx = -1; dx <= 1 && !near; ++dx)
+                    near = b.inside(x + dx, y + dy) &&
+                           colourDistance(a.at(x, y), b.at(x + dx, y + dy)) <= kSlack;
             faults += !near;
         }
     }
@@ -210,6 +242,15 @@ const Case kCases[] = {
      "0.5 setgray 350 50 box\n"
      "0 1 1 setrgbcolor 50 200 moveto 450 200 lineto 450 260 lineto 50 260 lineto fill\n"
      "0.3 0.6 0.9 setrgbcolor 100 320 moveto 400 500 lineto 100 500 lineto closepath fill\n"},
+    // Later paint covers earlier paint, a white fill included, whatever its
+    // colour.
+    {"layers",
+     "0 setgray newpath 100 100 moveto 400 100 lineto 400 400 lineto 100 400 lineto fill\n"
+     "1 setgray newpath 150 150 moveto 350 150 lineto 350 350 lineto 150 350 lineto fill\n"
+     "1 0 0 setrgbcolor newpath 250 250 120 0 360 arc closepath fill\n"
+     "0 0.6 0 setrgbcolor 20 setlinewidth newpath 80 250 moveto 420 250 lineto stroke\n"
+     "0 0 1 setrgbcolor newpath 300 500 moveto 500 500 lineto 500 700 lineto fill\n"
+     "1 1 0 setrgbcolor newpath 350 550 moveto 550 550 lineto 550 750 lineto fill\n"},
 };
 
 class PsImportRasterTest : public ::testing::TestWithParam<Case> {
@@ -232,7 +273,7 @@ class PsImportRasterTest : public ::testing::TestWithParam<Case> {
 };
 }  // namespace
 
-TEST_P(PsImportRasterTest, OutlinesAgreeWithGhostscriptAt75Dpi) {
+TEST_P(PsImportRasterTest, PicturesAgreeWithGhostscriptAt75Dpi) {
     if (!haveGhostscript()) GTEST_SKIP() << "gs is not installed (tools/setup.sh installs it)";
     const Case& c = GetParam();
     const std::string path = tempDir() + "/" + c.name + ".eps";
@@ -248,13 +289,13 @@ TEST_P(PsImportRasterTest, OutlinesAgreeWithGhostscriptAt75Dpi) {
         }
         f << c.body;
     }
-    Mask theirs, ours;
-    ASSERT_TRUE(ghostscriptMask(path, &theirs));
+    Picture theirs, ours;
+    ASSERT_TRUE(ghostscriptPicture(path, &theirs));
     ASSERT_EQ(fmtImportFile(&tree_, path.c_str()), 0);
     ASSERT_EQ(nodeGetClassId(tree_), kClassPolyhedron);
-    polyhedronMask(static_cast<Polyhedron*>(tree_), &ours);
-    EXPECT_GT(theirs.count(), 1000);
-    EXPECT_GT(ours.count(), 1000);
+    polyhedronPicture(static_cast<Polyhedron*>(tree_), &ours);
+    EXPECT_GT(theirs.painted(), 1000);
+    EXPECT_GT(ours.painted(), 1000);
     EXPECT_LE(faultsOutsideBand(ours, theirs), c.hinting)
         << "pixels we paint and Ghostscript does not";
     EXPECT_LE(faultsOutsideBand(theirs, ours), c.hinting)
