@@ -2,8 +2,9 @@
 // listening socket in a folder only its user can reach, watched by the
 // message loop; each request is its own connection carrying one frame and
 // getting one answer; a stale socket left by an instance that died is
-// replaced, a live one is never taken over; frames are bounded, so a peer
-// cannot make the server allocate without limit or wait forever.
+// replaced, a live one is never taken over; frames are bounded in size and
+// a request in the time it may take to arrive, so a peer can neither make
+// the server allocate without limit nor hold the message loop.
 #include "platform/win32/dde/dde.h"
 
 #include <poll.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +28,11 @@
 namespace {
 
 constexpr uint32_t kFrameLimit = 1 << 20;
-constexpr int kServerWaitMs = 5000;
+constexpr int kServerWaitMs = 5000;  // a client's wait for its answer
+// The server runs on the message loop's thread: a request must arrive
+// whole within this total time, however its bytes trickle in, or the
+// connection is dropped.
+int gRequestLimitMs = kDdeRequestTimeLimitMs;
 constexpr uint32_t kKindConnect = 1;
 constexpr uint32_t kKindTransaction = 2;
 
@@ -118,10 +124,26 @@ bool writeAll(int fd, const void* bytes, size_t n) {
     return true;
 }
 
-bool readAll(int fd, void* bytes, size_t n, int ms) {
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until the deadline, 0 when it has passed; -1 (no
+// deadline) for a client's wait without a timeout.
+int msLeft(Clock::time_point deadline) {
+    if (deadline == Clock::time_point::max()) return -1;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+Clock::time_point deadlineIn(int ms) {
+    return ms < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(ms);
+}
+
+// Reads n bytes by the deadline, which covers the whole read, not each part.
+bool readAll(int fd, void* bytes, size_t n, Clock::time_point deadline) {
     char* p = static_cast<char*>(bytes);
     while (n > 0) {
-        if (!waitFor(fd, POLLIN, ms)) return false;
+        const int ms = msLeft(deadline);
+        if (ms == 0 || !waitFor(fd, POLLIN, ms)) return false;
         ssize_t k = recv(fd, p, n, 0);
         if (k < 0 && errno == EINTR) continue;
         if (k <= 0) return false;
@@ -167,19 +189,20 @@ bool sendFrame(int fd, const std::string& frame) {
     return writeAll(fd, out.data(), out.size());
 }
 
-bool readFrame(int fd, std::string* frame, int ms) {
+// One frame, all of it by the deadline.
+bool readFrame(int fd, std::string* frame, Clock::time_point deadline) {
     uint8_t head[4];
-    if (!readAll(fd, head, 4, ms)) return false;
+    if (!readAll(fd, head, 4, deadline)) return false;
     uint32_t n = head[0] | head[1] << 8 | head[2] << 16 | static_cast<uint32_t>(head[3]) << 24;
     if (n > kFrameLimit) return false;
     frame->assign(n, '\0');
-    return n == 0 || readAll(fd, frame->data(), n, ms);
+    return n == 0 || readAll(fd, frame->data(), n, deadline);
 }
 
 // One request to a service of this process: the callback answers it.
 void serve(Instance* inst, const Service& svc, int fd) {
     std::string frame;
-    if (!readFrame(fd, &frame, kServerWaitMs)) return;
+    if (!readFrame(fd, &frame, deadlineIn(gRequestLimitMs))) return;
     Reader r{frame};
     uint32_t kind = r.u32();
     std::string topic = r.text();
@@ -235,12 +258,16 @@ void onAccept(int listenFd, int, void* context) {
 bool exchange(const std::string& path, const std::string& frame, std::string* answer, int ms) {
     int fd = connectTo(path);
     if (fd < 0) return false;
-    bool ok = sendFrame(fd, frame) && readFrame(fd, answer, ms);
+    bool ok = sendFrame(fd, frame) && readFrame(fd, answer, deadlineIn(ms));
     close(fd);
     return ok;
 }
 
 }  // namespace
+
+void ddeSetRequestTimeLimit(int ms) {
+    gRequestLimitMs = ms > 0 ? ms : kDdeRequestTimeLimitMs;
+}
 
 const char* ddeSocketFolder() {
     if (gFolder[0]) return gFolder;

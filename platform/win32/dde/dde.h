@@ -54,5 +54,11 @@ HDDEDATA DdeCreateDataHandle(DWORD instance, const BYTE* bytes, DWORD length, DW
                              HSZ item, UINT format, UINT command);
 DWORD DdeGetData(HDDEDATA data, BYTE* buffer, DWORD size, DWORD offset);
 BOOL DdeFreeDataHandle(HDDEDATA data);
+// The total time a request to a server of this process may take to arrive
+// (all of its bytes), in milliseconds; the connection is dropped after it.
+// The server reads on the message loop's thread, so this is also the
+// longest the loop waits for a peer. ms < 1 restores the default.
+inline constexpr int kDdeRequestTimeLimitMs = 1000;
+void ddeSetRequestTimeLimit(int ms);
 // The folder of the service sockets ("" when it cannot be made).
 const char* ddeSocketFolder();
