@@ -354,7 +354,9 @@ int32_t VRMLReaderStartRequest(VRMLReader* r) {
         r->nextStep = VRMLReaderOpen;
         return 0;
     }
-    if (!remote && VRMLIsScnName(url)) {
+    // A scene file replaces the scene only when the user opens it, never as
+    // what a world names for itself.
+    if (!remote && VRMLIsScnName(url) && !r->inlineRecord && r->kind == 0) {
         rc = objfileLoadScene(url, sceneLiveHolder(), 0);
         if (rc >= 0) {
             (void)copyText(url, &r->localFile);
