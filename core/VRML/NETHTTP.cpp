@@ -1,11 +1,13 @@
 // The HTTP/1.0 client. Holds: a download is found by its look-up handle or
 // its socket and lives in one slot of the table from its start until it
 // completes or fails; the header text never exceeds its buffer (a longer
-// response fails); a body is written up to its announced length and no
-// further; a download ends on completion, on a failure, on a stop, or when
-// the server sends nothing for the idle limit, and every failure abandons
-// all downloads and unwinds the reader stack, so no half-read document is
-// ever parsed.
+// response fails); a body is written up to its announced length and never
+// beyond the download limit; a download ends on completion, on a failure,
+// on a stop, or when the server sends nothing for the idle limit. Each
+// failure says once what failed and removes what was written; an inline's
+// or a texture's ends that document alone, any other abandons all
+// downloads and unwinds the reader stack, so no half-read document is ever
+// parsed.
 #include "core/VRML/NETHTTP.h"
 
 #include <cstdio>
@@ -126,7 +128,8 @@ void reportLookup(int32_t err, const char* host) {
             restartWinsock();
             [[fallthrough]];
         default:
-            VRMLMessageText(communicationTitle(), "Looking up host %s failed (error %d).", host, err);
+            VRMLMessageText(communicationTitle(), "Looking up host %s failed (error %d).", host,
+                            err);
             break;
     }
 }
@@ -158,7 +161,8 @@ void reportConnect(int32_t err, const char* host) {
 void reportSendRecv(int32_t err, const char* host) {
     if (err == WSAENETDOWN) return VRMLMessageBox(kTitleCommunication, 5133);
     if (err == WSAEINTR) restartWinsock();
-    VRMLMessageText(communicationTitle(), "The connection to host %s failed (error %d).", host, err);
+    VRMLMessageText(communicationTitle(), "The connection to host %s failed (error %d).", host,
+                    err);
 }
 
 int32_t do_async_gethostbyname(NetFile* f) {
@@ -304,7 +308,8 @@ int64_t numberAfter(const char* text, const char* label) {
         while (*p && (*p < '0' || *p > '9') && *p != '\r' && *p != '\n') ++p;
         if (*p < '0' || *p > '9') return -1;
         int64_t v = 0;
-        for (; *p >= '0' && *p <= '9'; ++p) v = v > (int64_t{1} << 58) ? int64_t{1} << 62 : v * 10 + (*p - '0');
+        for (; *p >= '0' && *p <= '9'; ++p)
+            v = v > (int64_t{1} << 58) ? int64_t{1} << 62 : v * 10 + (*p - '0');
         return v;
     }
     return -1;
@@ -384,8 +389,8 @@ int32_t netFinishDownload(SOCKET s) {
         // incomplete and is not read.
         char title[80] = "";
         (void)resLoadString(kTitleCommunication, title, sizeof title);
-        VRMLMessageText(title, "Host (%s) closed the connection before %s was complete.",
-                        f->host, f->path);
+        VRMLMessageText(title, "Host (%s) closed the connection before %s was complete.", f->host,
+                        f->path);
         VRMLCacheDrop(nullptr, reader->localFile);
         if (reader->localFile) (void)unlink(reader->localFile);
         return -1;
@@ -500,7 +505,8 @@ int32_t netStartDownload(const char* url, VRMLReader* reader) {
         }
     if (!slot) {
         // The table is full: fail at once rather than wait.
-        VRMLMessageText(communicationTitle(), "Too many downloads at once: %s is not fetched.", url);
+        VRMLMessageText(communicationTitle(), "Too many downloads at once: %s is not fetched.",
+                        url);
         memFree(f);
         return -1;
     }

@@ -108,8 +108,9 @@ int32_t receive(HINTERNET file, const char* localFile, bool askAvailable) {
         total += got;
         if (total > gzOutputLimit()) {
             // The limit of every download: what came so far goes.
-            VRMLMessageText("Internet Error", "%s is larger than the download limit of %.0f Kbytes.",
-                            localFile, static_cast<double>(gzOutputLimit() / 1024));
+            VRMLMessageText("Internet Error",
+                            "%s is larger than the download limit of %.0f Kbytes.", localFile,
+                            static_cast<double>(gzOutputLimit() / 1024));
             ok = 0;
             tooLarge = true;
             break;
@@ -250,7 +251,7 @@ void netReportInetError(uint32_t error, const char* url, const char* host, const
         }
         default:
             VRMLMessageText("Internet Error", "Unknown Internet Error (%d)",
-                                static_cast<int>(error));
+                            static_cast<int>(error));
             break;
     }
 }

@@ -111,7 +111,8 @@ void VRMLMessageBox(uint32_t titleId, uint32_t textId, ...);
 // The same with a title given as text.
 void VRMLMessageBoxTitled(const char* title, uint32_t textId, ...);
 // A box with a title and a formatted text (1000 characters at most).
-void VRMLMessageText(const char* title, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void VRMLMessageText(const char* title, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 // How many boxes the world browser has shown so far: a failure that finds
 // the count unchanged since it began has not been told yet.
 [[nodiscard]] uint32_t VRMLMessageCount();

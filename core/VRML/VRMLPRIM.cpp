@@ -90,7 +90,8 @@ int32_t VRMLBuildSphere(VRMLParseState* s, VRMLNode* n) {
 namespace {
 
 int32_t VRMLMakeCylinderLevel(VRMLParseState* s, int32_t sides, int32_t rings, float switchValue,
-                      float radiusA, float radiusB, float height, int32_t parts, Polyhedron** out) {
+                              float radiusA, float radiusB, float height, int32_t parts,
+                              Polyhedron** out) {
     Polyhedron* p = primCreateCylinder(sides, rings, radiusA, radiusB, height, parts, 0);
     if (!p) return errNoMemory;
     *out = p;
@@ -128,7 +129,8 @@ int32_t roundShape(VRMLParseState* s, VRMLNode* n, bool cone) {
     float h = cone ? n->data.cone.height : n->data.cylinder.height;
     int32_t parts = cone ? n->data.cone.parts : n->data.cylinder.parts;
     return lodShape(s, n, 4, [&](int32_t i, Polyhedron** out) -> int32_t {
-        if (int32_t rc = VRMLMakeCylinderLevel(s, kSides[i], kRings[i], kSwitch[i], a, b, h, parts, out);
+        if (int32_t rc =
+                VRMLMakeCylinderLevel(s, kSides[i], kRings[i], kSwitch[i], a, b, h, parts, out);
             rc < 0)
             return rc;
         Polyhedron* p = *out;

@@ -2,8 +2,10 @@
 // node per step, finish. Holds: a reader has at most one step pending; a
 // reader that waits for a download or for a nested document has none,
 // while its stack entry keeps the step it resumes with; only the reader on
-// top of the stack is ever continued; every failure below the top-level
-// world unwinds the whole stack, so no half-built world is ever installed.
+// top of the stack is ever continued; a nested document that fails (an
+// inline, a texture) ends alone and the world goes on without it, while a
+// failure of the world itself or a stop unwinds the whole stack, so no
+// half-built world is ever installed.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -217,7 +219,8 @@ void resumeWaiting(int32_t result) {
 void reportInlineFailure(const VRMLReader* r) {
     if (VRMLMessageCount() != r->messagesAtStart) return;
     const char* url = r->inlineRecord && r->inlineRecord->url ? r->inlineRecord->url : r->url;
-    VRMLMessageText("VRML Error", "Could not read the inline world %s: the world is shown without it.",
+    VRMLMessageText("VRML Error",
+                    "Could not read the inline world %s: the world is shown without it.",
                     url ? url : "");
 }
 

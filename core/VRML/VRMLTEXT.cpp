@@ -42,7 +42,7 @@ struct Glyph {
 // The glyphs of one string, justified, on the line at offset, placed into
 // the group.
 int32_t VRMLTextBuild(VRMLParseState* s, const char* text, float size, int32_t justification,
-                  float lineOffset, int32_t family, int32_t style, void* group) {
+                      float lineOffset, int32_t family, int32_t style, void* group) {
     LOGFONT lf = {};
     lf.lfHeight = 30;
     strncpy(lf.lfFaceName, faceName(family, style), LF_FACESIZE - 1);
@@ -110,7 +110,7 @@ int32_t VRMLBuildAsciiText(VRMLParseState* s, VRMLNode* n) {
     char* line = nullptr;
     for (int32_t i = 0; rc >= 0 && carrGetAt(d.string, i, &line) == 0; ++i)
         rc = VRMLTextBuild(s, line ? line : "", size, d.justification, -(d.spacing * i * size),
-                       s->traversal.font.family, s->traversal.font.style, group);
+                           s->traversal.font.family, s->traversal.font.style, group);
     for (void* c = nodeFirstSubobject(group); rc >= 0 && c; c = nodeNextSubobject(c)) {
         if (nodeGetClassId(c) != kClassPolyhedron) continue;
         Polyhedron* p = static_cast<Polyhedron*>(c);

@@ -741,26 +741,29 @@ TEST_F(BrowseTest, InlinesThatAreNotWorldsNeverReachTheBrowser) {
     browse::writeFile(script, "#!/bin/sh\necho \"$1\" >> " + out + "\n");
     chmod(script.c_str(), 0700);
     browse::writeFile(worlds_ + "/page.html", "<html></html>\n");
-    const char* names[] = {"page.html",      "file:///etc/passwd",
-                           "smb://host/share/w.wrl", "mailto:someone@example.com",
-                           "custom-scheme:open?x=1", "saved.scn"};
+    const char* names[] = {"page.html",
+                           "file:///etc/passwd",
+                           "smb://host/share/w.wrl",
+                           "mailto:someone@example.com",
+                           "custom-scheme:open?x=1",
+                           "saved.scn"};
     std::string world = "#VRML V1.0 ascii\nSeparator {\n";
     for (const char* n : names) world += std::string(" WWWInline { name \"") + n + "\" }\n";
     world += " Cube { }\n}\n";
     browse::writeFile(worlds_ + "/links.wrl", world);
     std::multiset<std::string> shown;
-    Browse run({[&] {
-                    (void)svSet(502, 1);
-                    (void)WritePrivateProfileString("Browsers", "html_browser", script.c_str(),
-                                                    "BRENMOOR.INI");
-                    // A scene file the world names is no world either.
-                    EXPECT_EQ(objfileSaveScene(sceneGetCurrent(), (worlds_ + "/saved.scn").c_str(), 0),
-                              0);
-                    (void)VRMLOpenURL((worlds_ + "/links.wrl").c_str());
-                    return true;
-                },
-                settle(&shown)},
-               20);
+    Browse run(
+        {[&] {
+             (void)svSet(502, 1);
+             (void)WritePrivateProfileString("Browsers", "html_browser", script.c_str(),
+                                             "BRENMOOR.INI");
+             // A scene file the world names is no world either.
+             EXPECT_EQ(objfileSaveScene(sceneGetCurrent(), (worlds_ + "/saved.scn").c_str(), 0), 0);
+             (void)VRMLOpenURL((worlds_ + "/links.wrl").c_str());
+             return true;
+         },
+         settle(&shown)},
+        20);
     EXPECT_EQ(run.run(), 0);
     EXPECT_EQ(shown.count("Cube"), 1u);
     EXPECT_NE(access(out.c_str(), F_OK), 0) << browse::readFile(out);
@@ -833,7 +836,8 @@ TEST_F(BrowseTest, WhatTheServerLacksIsToldOnceAndTheWorldShows) {
     std::multiset<std::string> names;
     std::vector<std::string> boxes;
     auto takeBoxes = [](std::vector<std::string>* out) {
-        for (size_t i = 0; i < headlessMessageBoxCount(); ++i) out->push_back(headlessMessageBoxAt(i)->text);
+        for (size_t i = 0; i < headlessMessageBoxCount(); ++i)
+            out->push_back(headlessMessageBoxAt(i)->text);
         headlessClearMessageBoxes();
     };
     Browse run({[&] {

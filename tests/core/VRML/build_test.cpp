@@ -116,8 +116,8 @@ TEST(VrmlBuild, GroupsCollapseAndSeparatorsScope) {
         {"empty", "Separator { }\nGroup { Separator { } }\nCube { }\n", "Cube:8/6"},
         // A Switch builds the child whichChild names (0 unless given) into
         // its group, and still defines the others for USE.
-        {"switch builds its first child", "Separator { Switch { DEF A Cube { } DEF B Cube { } } }\n",
-         "A:8/6"},
+        {"switch builds its first child",
+         "Separator { Switch { DEF A Cube { } DEF B Cube { } } }\n", "A:8/6"},
         {"switch of none defines for USE", "Switch { whichChild -1 DEF C Cube { } }\nUSE C\n",
          "C:8/6"},
         {"switch of all", "Separator { Switch { whichChild -3 DEF A Cube { } DEF B Cube { } } }\n",

@@ -40,8 +40,8 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace {
-using coinref::Geometry;
 using coinref::coinGeometry;
+using coinref::Geometry;
 using coinref::ourGeometry;
 
 const char* kModels = "/usr/share/inventor/data/models";

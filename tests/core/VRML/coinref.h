@@ -52,7 +52,7 @@ inline SoCallbackAction::Response coinPost(void* data, SoCallbackAction*, const 
     return SoCallbackAction::CONTINUE;
 }
 inline void coinTriangle(void* data, SoCallbackAction*, const SoPrimitiveVertex* a,
-                  const SoPrimitiveVertex* b, const SoPrimitiveVertex* c) {
+                         const SoPrimitiveVertex* b, const SoPrimitiveVertex* c) {
     CoinShapes* s = static_cast<CoinShapes*>(data);
     s->g->triangles++;
     for (const SoPrimitiveVertex* v : {a, b, c}) {
