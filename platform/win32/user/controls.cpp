@@ -207,7 +207,9 @@ void paintButton(HWND hwnd) {
             break;
         }
         case BS_GROUPBOX: {
-            if (bg) FillRect(dc, &r, bg);
+            // Only the frame and its caption: the controls grouped inside
+            // are siblings drawn in their own windows, and a filled
+            // interior would paint over them.
             TEXTMETRIC tm;
             GetTextMetrics(dc, &tm);
             RECT f = r;

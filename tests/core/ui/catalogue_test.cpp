@@ -466,6 +466,34 @@ TEST_F(CatalogueTest, OptionDialogsApplyTheirBindings) {
     EXPECT_EQ(optDlgRun(999), 0);
 }
 
+// The check boxes inside a group box show over it: the PostScript
+// settings' "Data Types to Convert" each show a white box and their text.
+TEST_F(CatalogueTest, ControlsInsideAGroupBoxShow) {
+    static int32_t shown[3];
+    std::fill(std::begin(shown), std::end(shown), 0);
+    runDialog(1130, [](HWND d) {
+        RedrawWindow(d, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN |
+                                              RDW_UPDATENOW);
+        for (int32_t i = 0; i < 3; ++i) {
+            HWND box = GetDlgItem(d, 107 + i);
+            if (!box) continue;
+            RECT r;
+            GetWindowRect(box, &r);
+            POINT at = {r.left, (r.top + r.bottom) / 2};
+            ScreenToClient(d, &at);
+            int32_t white = 0, dark = 0;
+            for (int32_t x = at.x; x < at.x + (r.right - r.left); ++x) {
+                const uint32_t c = headlessPixel(d, x, at.y) & 0xFFFFFF;
+                white += c == 0xFFFFFF;
+                dark += c == 0;
+            }
+            shown[i] = white >= 5 && dark >= 2;  // the box's inside and its letters
+        }
+        PostMessage(d, WM_COMMAND, IDCANCEL, 0);
+    });
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(shown[i], 1) << "check box " << 107 + i;
+}
+
 TEST_F(CatalogueTest, KeyCaptureTakesAKeyWithItsModifiers) {
     static int32_t step = 0;
     step = 0;
