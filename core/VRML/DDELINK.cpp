@@ -21,6 +21,7 @@
 #include "core/base/statevars.h"
 #include "core/net/cache.h"
 #include "core/net/url.h"
+#include "core/ui/filecmd.h"
 #include "core/ui/filedlg.h"
 #include "core/ui/mainwin.h"
 #include "core/ui/tutorial.h"
@@ -80,6 +81,20 @@ int32_t ddeNextArg(const char* list, char* out, size_t size) {
     return static_cast<int32_t>((p - list) + n);
 }
 
+// A native scene (".scn", any case) goes to the scene loader, not the world
+// reader.
+bool isSceneFileName(const char* name) {
+    const size_t n = strlen(name);
+    return n > 4 && strcasecmp(name + n - 4, ".scn") == 0;
+}
+
+// Opens a scene handed over by a second start as File > Load does: the
+// unsaved changes are asked about first.
+void openScene(const char* path) {
+    if (fileConfirmSceneChange() < 0) return;
+    (void)fileLoadSceneFile(path);
+}
+
 HDDEDATA textData(const char* text, size_t size) {
     return DdeCreateDataHandle(gInstance, reinterpret_cast<const BYTE*>(text),
                                static_cast<DWORD>(size), 0, nullptr, CF_TEXT, 0);
@@ -134,6 +149,8 @@ HDDEDATA ddeCallback(UINT type, UINT, HCONV, HSZ topic, HSZ item, HDDEDATA, ULON
             if (!VRMLBrowse()->loading) {
                 if (appIsTutorialFileName(file))
                     (void)tutorialPlay(file);
+                else if (isSceneFileName(file))
+                    openScene(file);
                 else
                     (void)VRMLOpenURL(file);
             }

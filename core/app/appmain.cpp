@@ -37,6 +37,7 @@
 #include "core/ui/filecmd.h"
 #include "core/ui/library.h"
 #include "core/ui/mainwin.h"
+#include "core/ui/msgbox.h"
 #include "core/ui/msgloop.h"
 #include "core/ui/resource.h"
 #include "core/ui/stateset.h"
@@ -95,6 +96,17 @@ void greyDriver(uint16_t viewBit, uint16_t newBit) {
     }
     svDisable(479, newBit);
     if (svGet(479) & newBit) (void)svSet(479, 1);
+}
+
+// Set when the command line named the scene to open.
+bool gSceneNamedByUser = false;
+
+// Box 5001 "Error" / 5142 "Could not open %s" for the scene file.
+void tellNotOpened(const char* path) {
+    char title[80], format[128];
+    (void)resLoadString(5001, title, sizeof title);
+    (void)resLoadString(5142, format, sizeof format);
+    (void)msgBoxInfoFmt(title, format, path);
 }
 
 // A command-line file name: leading blanks and one pair of quotes go.
@@ -256,6 +268,7 @@ int32_t init_brenmoor(int32_t mode, char** cmdLine) {
         AtomHandle prev = svGet(kStateSceneFilename);
         storeAtom(kStateSceneFilename, file);
         if (prev) atomRelease(prev);
+        gSceneNamedByUser = true;
         (void)svSet(kStateSettings, svGet(kStateSettings) | kSettingsReloadLast);
         ddeQueryUrlFile(file);
     } else if (AtomHandle start = svGet(kStateStartupFile)) {
@@ -283,14 +296,21 @@ int32_t appLoadInitialScene() {
             AtomHandle found = atomAddRef(name);
             if (fsLocate(&found) == 0) {
                 std::snprintf(path, sizeof path, "%s", atomGetString(found));
-                if (objfileLoadScene(path, scene, 0) >= 0 && *scene) {
+                int32_t rc = objfileLoadScene(path, scene, 0);
+                if (rc >= 0 && *scene) {
                     loaded = true;
                     (void)nodeClaimFileName(*scene, *scene, path);
                     stateSet(kStateSceneFilename, atomIntern(path));
                     (void)fileSetSceneTitle(path);
                 } else {
                     (void)selSetCurrobj(nullptr, 3, 128);
+                    if (rc < 0) (void)errReport(rc);
+                    else tellNotOpened(path);
                 }
+            } else if (gSceneNamedByUser) {
+                // A name the user gave that leads nowhere is said, not
+                // passed over with an empty scene.
+                tellNotOpened(path);
             }
             atomRelease(found);
             atomRelease(name);

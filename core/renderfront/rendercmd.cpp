@@ -3,7 +3,9 @@
 // region render.
 #include "core/renderfront/rendercmd.h"
 
+#include "core/model/selection.h"
 #include "core/ui/stateset.h"
+#include "core/ui/statusbar.h"
 #include "core/view/view.h"
 
 namespace {
@@ -19,6 +21,12 @@ constexpr ViewRenderBits kViewBits[4] = {{0x1, 0x2}, {0x8, 0x10}, {0x40, 0x80}, 
 void renderIntoView(uint16_t id, int32_t objectFlag) {
     View* view = viewFindById(id);
     if (!view) return;
+    // Rendering the current object with none would draw nothing: the help
+    // bar says why (5075 "No object is selected.").
+    if (objectFlag && !selGetCurrobj()) {
+        statusShowMessage(5075);
+        return;
+    }
     (void)viewActivate(view);
     viewRefreshD3D(view);
     viewsRenderAreaScene(view, objectFlag);

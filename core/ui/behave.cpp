@@ -635,7 +635,7 @@ void previewDestroy(CtlButton* b) {
 void infoText(char* out, int32_t capacity) {
     const int32_t mode = displaySettings.mode;
     const uint32_t id = (mode >= 1 && mode <= 4) ? uint32_t(9033 + mode) : 9038u;
-    if (resLoadString(id, out, capacity) <= 0) out[0] = 0;
+    (void)resLoadString(id, out, capacity);  // empty when missing
     const char* d3d = displaySettings.d3dHardware ? "     D3D - hardware" : "     D3D - software";
     const size_t used = std::strlen(out);
     (void)strCopyBounded(d3d, out + used, capacity - int32_t(used));
@@ -658,10 +658,28 @@ void infoPaint(CtlButton* b, HDC dc, int32_t full) {
     bottomLine(b, dc, text, 0);
 }
 
+// The button's picture (layout op 14) at its top left corner, cut to the
+// button; loaded for each full paint, which comes seldom.
+void pictureOf(CtlButton* b, HDC dc) {
+    if (!b->picture) return;
+    HBITMAP bitmap = bmpLoadResource(dc, b->picture, 0, 0, 0, 0);
+    if (!bitmap) return;
+    BITMAP bm = {};
+    GetObject(bitmap, sizeof bm, &bm);
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    BitBlt(dc, b->x0, b->y0, std::min<int32_t>(bm.bmWidth, b->x1 - b->x0),
+           std::min<int32_t>(bm.bmHeight, b->y1 - b->y0), mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(bitmap);
+}
+
 void versionPaint(CtlButton* b, HDC dc, int32_t full) {
     if (!full) return;
+    pictureOf(b, dc);
     char text[kBehaveTextMax];
-    if (resLoadString(9039, text, kBehaveTextMax - 4) <= 0) text[0] = 0;
+    (void)resLoadString(9039, text, kBehaveTextMax - 4);  // empty when missing
     const size_t used = std::strlen(text);
     (void)strCopyBounded("3.1", text + used, kBehaveTextMax - int32_t(used));
     SetTextColor(dc, 0xF4F4E0);

@@ -3,7 +3,13 @@
 // link the whole shell.
 #include "core/ui/mainrec_internal.h"
 
+#include <cstdio>
+
 #include "core/base/arrayutil.h"
+#include "core/base/atom.h"
+#include "core/base/io/fsutil.h"
+#include "core/base/statevars.h"
+#include "core/ui/msgbox.h"
 #include "core/ui/resource.h"
 #include "core/ui/windbar.h"
 
@@ -70,6 +76,22 @@ void appBeepIfIconic() {
 }
 
 // The help files "vx3.hlp" and "vx3_tut.hlp" are not shipped and there is
-// no help viewer: the help commands do nothing.
-void appShowHelp() {}
-void appShowTutorialHelp() {}
+// no help viewer: the help commands say which file they could not open.
+namespace {
+void showHelpFile(const char* name) {
+    char path[kFsPathMax + 16];
+    const char* dir = atomGetString(svGet(30));
+    if (fsJoinPath(dir ? dir : "", name, path) < 0) std::snprintf(path, sizeof path, "%s", name);
+    char title[80], format[128];
+    (void)resLoadString(5001, title, sizeof title);
+    (void)resLoadString(5142, format, sizeof format);
+    (void)msgBoxInfoFmt(title, format, path);
+}
+}  // namespace
+
+void appShowHelp() {
+    showHelpFile("vx3.hlp");
+}
+void appShowTutorialHelp() {
+    showHelpFile("vx3_tut.hlp");
+}

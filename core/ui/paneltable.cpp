@@ -12,6 +12,13 @@ namespace {
 const PanelRecord kTitlePageScript[] = {psOp(31), psOp(12, 342, 128), psText(14, "TERTITL1"),
                                         psOp(15, 24), psOp(21)};
 
+// The about box: the program's picture with the version on its bottom line,
+// and under it the line of the display modes in use.
+const PanelRecord kAboutBoxScript[] = {
+    psOp(14, 0, 8228), psOp(2, 4, 4),    psOp(12, 342, 128), psText(14, "TERTITL2"),
+    psOp(15, 24),      psOp(4, 4, 134),  psOp(12, 342, 16),  psOp(15, 15),
+    psOp(30, 2),       psOp(21)};
+
 const PanelRecord kHelpBarScript[] = {
     psOp(31),          psOp(9, 16, 16), psText(14, "X"),   psOp(15, 8),      psOp(13, 312, 1),
     psOp(9, 16, 16),   psText(14, "Y"), psOp(15, 8),       psOp(13, 312, 2), psOp(9, 16, 16),
@@ -221,6 +228,7 @@ PanelScript scriptOf(int32_t row, const char* name) {
         PanelScript script;
     };
     static const Named kScripts[] = {{"TitlePage", kTitlePageScript},
+                                     {"AboutBox", kAboutBoxScript},
                                      {"HelpBar", kHelpBarScript},
                                      {"NavStrip", kNavStripScript},
                                      {"GridPanel", kGridPanelScript},

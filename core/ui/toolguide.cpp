@@ -155,12 +155,16 @@ void offerScene(const char* kept, const std::string& sceneName, const char* titl
 
 // *told is set when the box already said all there is to say.
 int32_t guide(uint16_t state, uint16_t bit, bool* told) {
-    char path[kFsPathMax + 8];
+    char path[kFsPathMax + 8] = "vx3.cth";
     const char* dir = atomGetString(svGet(kStateProgramDir));
     int32_t rc = fsJoinPath(dir ? dir : "", "vx3.cth", path);
     if (rc >= 0) rc = strmOpen(&gTutorial->file, path, "rb");
     if (rc < 0) {
-        box(kTextNoIndex);
+        // The missing index is named, so the user knows what to put where.
+        char title[80], text[256];
+        (void)resLoadString(kTitleEmpty, title, sizeof title);
+        (void)resLoadString(kTextNoIndex, text, sizeof text);
+        (void)msgBoxInfoFmt(title, "%s\n%s", text, path);
         *told = true;
         return rc;
     }

@@ -7,8 +7,9 @@
 // writes a line per control of the open panel (kind letter, state, value,
 // screen rectangle, popup item count) and "h" the help bar's text. "b"
 // writes the screen rectangle of the window bar's minimise-maximise-close
-// buttons, then one line per title of its menu row. "v name state" writes
-// the values of the panel's popup of that state in list order. "! id"
+// buttons, then one line per title of its menu row; "t" the title bar's
+// text (the scene's name). "v name state" writes the values of the panel's
+// popup of that state in list order. "! id"
 // runs the option dialog of a command id, as a file reader or writer does
 // before it reads or writes.
 #include <cstdio>
@@ -149,6 +150,10 @@ void CALLBACK feed(HWND, UINT, UINT_PTR, DWORD) {
             if (answers) std::fprintf(answers, "%d\n", int(rc));
         } else if (l.rfind("b", 0) == 0) {
             if (answers) writeWindowBar(answers);
+        } else if (l.rfind("t", 0) == 0) {
+            char title[256];
+            appGetTitleText(title, sizeof title);
+            if (answers) std::fprintf(answers, "%s\n", title);
         } else if (l.rfind("h", 0) == 0) {
             const char* t = statusCurrentText();
             if (answers) std::fprintf(answers, "%s\n", t ? t : "");

@@ -594,3 +594,56 @@ TEST(Desktop, EyeDragsFollowTheMouseAndResetViewBringsTheSceneBack) {
     XCloseDisplay(d);
     run("rm -rf '" + p.home + "'");
 }
+
+// Scene files named when the program starts: a name that leads nowhere is
+// said in a box naming it, and the program goes on with an empty scene; a
+// second start with a scene hands it to the running program, which opens it
+// (and, with unsaved changes, asks first: Cancel keeps the scene); the
+// render command for the current object with nothing current says so on the
+// help bar. Screenshots modeler_missing_scene.png and modeler_handed_scene.png.
+TEST(Desktop, ScenesNamedAtStartOpenOrSayWhyNot) {
+    if (!xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    Xvfb x;
+    ASSERT_TRUE(x.start());
+    std::string home = makeHome();
+    ASSERT_EQ(run("cp '" VLX_FIXTURES "/cube.scn' '" + home + "/cube.scn'"), 0);
+    Modeler m;
+    ASSERT_TRUE(m.start(x.display, home, VLX_COMMAND_PROBE, home + "/missing.scn"));
+    Display* d = XOpenDisplay(x.display.c_str());
+    ASSERT_NE(d, nullptr);
+    Window box = waitForWindow(d, "Error", 20000);
+    ASSERT_NE(box, 0u) << m.err();
+    screenshot(x.display, "modeler_missing_scene.png");
+    askToClose(d, box);
+    ASSERT_NE(waitForWindow(d, "Voxlane3", 20000), 0u) << m.err();
+    Probe p{home};
+    EXPECT_EQ(p.ask("t\n"), std::vector<std::string>{"newscene"});
+
+    std::vector<std::string> a = p.ask("437 1\nh\n");
+    EXPECT_EQ(a, std::vector<std::string>{"No object is selected."});
+
+    // The hand-over: the second start ends at once, the first opens the file.
+    {
+        Modeler second;
+        ASSERT_TRUE(second.start(x.display, home, VLX_MODELER, home + "/cube.scn"));
+        ASSERT_TRUE(second.waitExit(20000)) << second.err();
+        EXPECT_EQ(WEXITSTATUS(second.status), 0);
+    }
+    EXPECT_TRUE(waitUntil([&] { return p.ask("t\n") == std::vector<std::string>{"cube"}; }))
+        << p.ask("t\n")[0];
+    screenshot(x.display, "modeler_handed_scene.png");
+
+    // A change not saved: the running program asks before it lets the scene
+    // go, and Cancel keeps it.
+    (void)p.ask("102 1\n");
+    Modeler third;
+    ASSERT_TRUE(third.start(x.display, home, VLX_MODELER, home + "/cube.scn"));
+    Window question = waitForWindow(d, "Scene Changed!", 20000);
+    ASSERT_NE(question, 0u);
+    askToClose(d, question);
+    ASSERT_TRUE(third.waitExit(20000)) << third.err();
+    EXPECT_EQ(WEXITSTATUS(third.status), 0);
+    EXPECT_EQ(p.ask("t\n"), std::vector<std::string>{"cube"});
+    XCloseDisplay(d);
+    run("rm -rf '" + home + "'");
+}

@@ -161,6 +161,35 @@ TEST_F(CatalogueTest, EveryPanelOpensWithItsControlsInsideAndApart) {
     ReleaseDC(app_, dc);
 }
 
+// Help > About (state 4 value 128) opens the about box: the program's
+// picture with the version under the title "about box"; Help > Contents
+// names the help file it could not open, in one box.
+TEST_F(CatalogueTest, HelpMenuShowsTheAboutBoxAndNamesAMissingHelpFile) {
+    stateSet(4, 128);
+    svFlush(1);
+    ControlBox* about = panelFindByName("AboutBox")->box;
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->titleId, 8228);
+    EXPECT_GE(about->width, 342);
+    InvalidateRect(about->window, nullptr, TRUE);
+    UpdateWindow(about->window);
+    headlessPump();
+    int32_t navy = 0;
+    for (int32_t y = 0; y < about->height; ++y)
+        for (int32_t x = 0; x < about->width; ++x) {
+            const uint32_t c = headlessPixel(about->window, x, y) & 0xFFFFFF;
+            navy += (c & 0xFF) < 0x40 && ((c >> 8) & 0xFF) < 0x40 && (c >> 16) >= 0x60;
+        }
+    EXPECT_GT(navy, 342 * 40) << "the picture shows";
+    set(8, static_cast<uint16_t>(svGet(8) & ~0x80));
+
+    headlessClearMessageBoxes();
+    stateSet(7, 1);
+    ASSERT_EQ(headlessMessageBoxCount(), 1u);
+    EXPECT_NE(headlessMessageBoxAt(0)->text.find("vx3.hlp"), std::string::npos)
+        << headlessMessageBoxAt(0)->text;
+}
+
 TEST_F(CatalogueTest, StripsStateShowsExactlyTheHelpBarAndTheNavigationStrip) {
     set(35, 0x80 | 0x2);
     std::vector<std::string> open;

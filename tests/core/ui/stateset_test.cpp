@@ -97,7 +97,7 @@ TEST_F(StateSetter, ToolGuideExplainsInsteadOfRunning) {
     EXPECT_EQ(stateToolGuideArmed(), 0);
     EXPECT_EQ(cursorToolNumber(), 0);
     ASSERT_EQ(headlessMessageBoxCount(), 1u);  // the guide has no index file here
-    EXPECT_EQ(headlessMessageBoxAt(0)->text, "Demo help file not found!");
+    EXPECT_EQ(headlessMessageBoxAt(0)->text.rfind("Demo help file not found!", 0), 0u);
     stateSet(32, 0x40);
     stateSet(104, 24);  // several bits: no help for it
     EXPECT_EQ(svGet(104), 0);

@@ -470,6 +470,8 @@ TEST_F(TutorialTest, ToolGuideWithoutItsIndexSaysOnlyThat) {
     headlessClearMessageBoxes();
     EXPECT_LT(tutorialToolGuide(104, 8), 0);
     ASSERT_EQ(headlessMessageBoxCount(), 1u);
-    EXPECT_EQ(lastText(), "Demo help file not found!");
+    // The box names the file it looked for.
+    EXPECT_EQ(lastText().rfind("Demo help file not found!\n", 0), 0u) << lastText();
+    EXPECT_NE(lastText().find("vx3.cth"), std::string::npos) << lastText();
 }
 }  // namespace
