@@ -343,7 +343,7 @@ void repairLive(SceneNode* root, char** missing) {
     animRestoreBaseTree(root);
     (void)animEvaluate(root, 0);
     (void)selSetCurrobj(current, 3, 128);
-    objfileReportMissing(5658);
+    objfileReportMissing(5658, *missing != nullptr);
 }
 }  // namespace
 
@@ -472,7 +472,7 @@ int32_t objfileLoadObject(void** holder, const char* path) {
     physClearForces(root);
     mbRebuildAfterLoad(root);
     (void)plastiRebuildAfterLoad(root);
-    objfileReportMissing(5657);
+    objfileReportMissing(5657, missing != nullptr);
     if (missing) {
         texWarnMissing(path, missing);
         freeText(&missing);
@@ -624,8 +624,9 @@ int32_t objfileSaveMotion(void* object, const char* path) {
     return rc;
 }
 
-void objfileReportMissing(uint32_t kindStringId) {
-    const uint16_t bits = svGet(148);
+void objfileReportMissing(uint32_t kindStringId, bool filesListed) {
+    constexpr uint16_t kListedKinds = 0x1 | 0x2 | 0x4;  // bump, texture, environment maps
+    const uint16_t bits = static_cast<uint16_t>(svGet(148) & (filesListed ? ~kListedKinds : 0xFFFF));
     if (!bits) return;
     char kind[64], title[64], format[400];
     (void)resLoadString(kindStringId, kind, sizeof kind);

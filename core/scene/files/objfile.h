@@ -29,4 +29,7 @@ inline constexpr uint16_t kMissingGlobalEnv = 64;
 [[nodiscard]] int32_t objfileSaveScene(void* scene, const char* path, int32_t form);
 [[nodiscard]] int32_t objfileReadChunk(ChunkFile* f);
 [[nodiscard]] int32_t objfileWriteChildren(void* node, ChunkFile* f);
-void objfileReportMissing(uint32_t kindStringId);
+// filesListed: the names of the missing map files follow in a list of
+// their own, so the map kinds are left out here (a box only when other
+// kinds are missing).
+void objfileReportMissing(uint32_t kindStringId, bool filesListed = false);

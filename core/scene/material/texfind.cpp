@@ -21,6 +21,10 @@
 namespace {
 constexpr int32_t kListSize = 1024;
 bool gWarnTooLong = true;
+// Set by texFindFile when it asked the user to locate the file and the file
+// stayed missing: the user has been told, and the load's report of missing
+// files leaves it out.
+bool gUserToldMissing = false;
 
 void copyText(char* dst, size_t size, const char* src) {
     size_t n = src ? std::strlen(src) : 0;
@@ -155,7 +159,7 @@ void resolveMap(AtomHandle* file, uint8_t* flags, uint16_t missingBit, float* au
         atomRelease(*file);
         *file = a;
     } else {
-        if (h < 1) {
+        if (h < 1 && !gUserToldMissing) {
             const char* ext = std::strrchr(path, '.');
             if ((*flags & kMapMovie) && !(ext && strcasecmp(ext, ".avi") == 0)) {
                 char line[kFsPathMax + 16];
@@ -167,7 +171,7 @@ void resolveMap(AtomHandle* file, uint8_t* flags, uint16_t missingBit, float* au
         }
         atomRelease(*file);
         *file = 0;
-        (void)svSet(148, svGet(148) | missingBit);
+        if (!gUserToldMissing) (void)svSet(148, svGet(148) | missingBit);
         if (aux) std::memset(aux, 0, 4 * sizeof(float));
     }
     if (!*file) *flags &= static_cast<uint8_t>(~kMapInUse);
@@ -214,6 +218,7 @@ int32_t texPathListNext(char* list, char* entry) {
 }
 
 int32_t texFindFile(const char* path, char* out, int16_t registryHandle) {
+    gUserToldMissing = false;
     char name[kFsPathMax];
     copyText(name, sizeof name, fsFileNamePart(path));
     char list[kListSize];
@@ -264,6 +269,7 @@ int32_t texFindFile(const char* path, char* out, int16_t registryHandle) {
     if (!format[0])
         std::strcpy(format, "File %s was not found.\nDo you want to locate it manually?");
     int32_t answer = msgBoxYesNoCancelFmt("", format, name);
+    gUserToldMissing = true;  // the box named the file
     if (answer == errCancelled) {
         (void)svSet(669, 0);
         return 0;

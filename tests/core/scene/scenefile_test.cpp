@@ -418,7 +418,10 @@ TEST_F(SceneFileTest, FailedLoadLeavesTheLiveSceneAlone) {
     EXPECT_EQ(findNamed(*live, "Keep"), nullptr);
 }
 
-TEST_F(SceneFileTest, MissingTextureIsAskedOnceAndListed) {
+// A texture found nowhere is named to the user once: in the question that
+// offers to locate it (declined), or, with questions off, in the list of
+// missing files; never again in a second box.
+TEST_F(SceneFileTest, MissingTextureIsToldOnce) {
     SceneNode* s = nullptr;
     {
         void* holder = nullptr;
@@ -436,23 +439,34 @@ TEST_F(SceneFileTest, MissingTextureIsAskedOnceAndListed) {
     std::string path = sceneTempPath("lost.scn");
     ASSERT_EQ(objfileSaveScene(s, path.c_str(), 1), 0);
     (void)nodeDeleteTree(s);
-    (void)svSet(669, 1);
-    headlessClearMessageBoxes();
-    headlessQueueMessageBoxAnswer(7);  // No: do not look for it
-    ASSERT_EQ(objfileLoadScene(path.c_str(), sceneLiveHolder(), 0), 0);
-    ASSERT_EQ(boxesShown(), 3);  // the question once, the report, the list
-    EXPECT_NE(headlessMessageBoxAt(0)->text.find("lost.tga"), std::string::npos);
-    EXPECT_NE(headlessMessageBoxAt(1)->text.find("Texture map"), std::string::npos);
-    EXPECT_EQ(headlessMessageBoxAt(1)->caption, "Warning");
-    const std::string& list = headlessMessageBoxAt(2)->text;
-    size_t first = list.find("C:\\nowhere\\lost.tga");
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_EQ(list.find("C:\\nowhere\\lost.tga", first + 1), std::string::npos);  // listed once
-    EXPECT_EQ(svGet(148), kMissingTexture);
-    EXPECT_EQ(svGet(669), 1);
-    auto* a = static_cast<Polyhedron*>(findNamed(sceneGetCurrent(), "A"));
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(static_cast<MaterialNode*>(nodeFindChild(a, kClassMaterial))->texFile, 0);
+    const struct {
+        const char* what;
+        uint16_t ask;
+        const char* told;  // the one box's text holds it
+    } kCases[] = {
+        {"asked, declined", 1, "locate it manually"},
+        {"questions off", 0, "C:\\nowhere\\lost.tga"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        (void)svSet(148, 0);
+        headlessClearMessageBoxes();
+        // The loader asks the first time and turns questions back on at its end.
+        (void)svSet(669, c.ask);
+        headlessQueueMessageBoxAnswer(7);  // No: do not look for it
+        ASSERT_EQ(objfileLoadScene(path.c_str(), sceneLiveHolder(), 0), 0);
+        ASSERT_EQ(boxesShown(), 1);
+        const std::string& text = headlessMessageBoxAt(0)->text;
+        EXPECT_NE(text.find("lost.tga"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.told), std::string::npos) << text;
+        EXPECT_EQ(text.find("lost.tga", text.find("lost.tga") + 1), std::string::npos)
+            << "named once";
+        EXPECT_EQ(svGet(669), 1);
+        auto* a = static_cast<Polyhedron*>(findNamed(sceneGetCurrent(), "A"));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(static_cast<MaterialNode*>(nodeFindChild(a, kClassMaterial))->texFile, 0);
+        headlessClearMessageBoxes();
+    }
 }
 }  // namespace
 
