@@ -296,18 +296,15 @@ int32_t appLoadInitialScene() {
             AtomHandle found = atomAddRef(name);
             if (fsLocate(&found) == 0) {
                 std::snprintf(path, sizeof path, "%s", atomGetString(found));
-                int32_t rc = objfileLoadScene(path, scene, 0);
-                if (rc >= 0 && *scene) {
+                if (objfileLoadScene(path, scene, 0) >= 0 && *scene) {
                     loaded = true;
                     (void)nodeClaimFileName(*scene, *scene, path);
                     stateSet(kStateSceneFilename, atomIntern(path));
                     (void)fileSetSceneTitle(path);
                 } else {
                     (void)selSetCurrobj(nullptr, 3, 128);
-                    if (rc < 0) (void)errReport(rc);
-                    else tellNotOpened(path);
                 }
-            } else if (gSceneNamedByUser) {
+            } else if (gSceneNamedByUser && !appIsTutorialFileName(path)) {
                 // A name the user gave that leads nowhere is said, not
                 // passed over with an empty scene.
                 tellNotOpened(path);

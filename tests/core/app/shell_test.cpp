@@ -352,10 +352,12 @@ TEST_F(Shell, FrameLimitsAndDisplayChange) {
               std::string::npos);
 }
 
-// A scene file that is gone: its name stays, and an empty scene named
-// "newscene" is made.
+// A scene file that is gone: a box names it, its name stays, and an empty
+// scene named "newscene" is made.
 TEST_F(Shell, MissingSceneFromTheCommandLine) {
     std::string path = config_ + "/gone.scn";
+    headlessClearMessageBoxes();
+    headlessQueueMessageBoxAnswer(IDOK);
     char title[64] = "";
     std::string name;
     bool scene = false;
@@ -367,6 +369,8 @@ TEST_F(Shell, MissingSceneFromTheCommandLine) {
         closeFrame();
     }});
     EXPECT_EQ(run.run(path.c_str()), 0);
+    ASSERT_EQ(headlessMessageBoxCount(), 1u);
+    EXPECT_EQ(headlessMessageBoxAt(0)->text, "Could not open " + path);
     EXPECT_STREQ(title, "newscene");
     EXPECT_EQ(name, path);
     EXPECT_TRUE(scene);
