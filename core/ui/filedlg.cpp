@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/base/arrayutil.h"
@@ -86,7 +87,8 @@ void splitInitial(const char* path, char* dir, char* file) {
     if (!path || !*path) return;
     const char* name = fileNamePart(path);
     size_t dirLen = static_cast<size_t>(name - path);
-    if (dirLen > 0 && (path[dirLen - 1] == '\\')) --dirLen;  // a backslash before the name
+    // The separator before the name goes (a root's stays).
+    if (dirLen > 1 && (path[dirLen - 1] == '\\' || path[dirLen - 1] == '/')) --dirLen;
     if (dirLen >= MAX_PATH) dirLen = MAX_PATH - 1;
     std::memcpy(dir, path, dirLen);
     dir[dirLen] = 0;
@@ -96,6 +98,20 @@ void splitInitial(const char* path, char* dir, char* file) {
 const char* dirStatePath(const FileDialogRecord* rec) {
     if (rec->dirState < 0) return nullptr;
     return atomGetString(svGet(rec->dirState));
+}
+
+bool isFolder(const char* path) {
+    struct stat st;
+    return path && *path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A dialog starts in the folder of the kind's last file while that folder
+// is there, else in the user's home; never in the folder the program
+// happens to run in.
+void startFolder(char* dir) {
+    if (isFolder(dir)) return;
+    const char* home = std::getenv("HOME");
+    strCopyBounded(isFolder(home) ? home : "/", dir, MAX_PATH);
 }
 
 // The filter text with its newlines turned into the double-null list.
@@ -233,6 +249,12 @@ int32_t fileDlgOpen(FileDialogRecord* rec) {
     const char* from =
         fileExists(pre) ? pre : (fileExists(dirStatePath(rec)) ? dirStatePath(rec) : nullptr);
     splitInitial(from, dir, file);
+    if (!from) {
+        // The kind's last file is gone; its folder may be left.
+        splitInitial(dirStatePath(rec), dir, file);
+        file[0] = 0;
+    }
+    startFolder(dir);
     systemFilter(rec, filter);
     OPENFILENAME ofn;
     fillOfn(&ofn, rec, filter, file, dir);
@@ -270,6 +292,7 @@ int32_t fileDlgSave(FileDialogRecord* rec) {
         const char* pre = rec->preselected ? atomGetString(rec->preselected) : nullptr;
         splitInitial(dirStatePath(rec), dir, file);
         file[0] = 0;
+        startFolder(dir);
         if (pre && *pre) {
             strCopyBounded(fileNamePart(pre), file, kFileSize);
         } else if (rec->dirState >= 0 && rec->defaultName) {

@@ -159,7 +159,10 @@ void resolveMap(AtomHandle* file, uint8_t* flags, uint16_t missingBit, float* au
         atomRelease(*file);
         *file = a;
     } else {
-        if (h < 1 && !gUserToldMissing) {
+        // The first look-up of a name reports it, unless the user was just
+        // asked about it; a later one was reported (or not) by the first.
+        const bool report = h < 1 && !gUserToldMissing;
+        if (report) {
             const char* ext = std::strrchr(path, '.');
             if ((*flags & kMapMovie) && !(ext && strcasecmp(ext, ".avi") == 0)) {
                 char line[kFsPathMax + 16];
@@ -171,7 +174,7 @@ void resolveMap(AtomHandle* file, uint8_t* flags, uint16_t missingBit, float* au
         }
         atomRelease(*file);
         *file = 0;
-        if (!gUserToldMissing) (void)svSet(148, svGet(148) | missingBit);
+        if (report) (void)svSet(148, svGet(148) | missingBit);
         if (aux) std::memset(aux, 0, 4 * sizeof(float));
     }
     if (!*file) *flags &= static_cast<uint8_t>(~kMapInUse);

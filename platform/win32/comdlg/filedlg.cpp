@@ -112,6 +112,14 @@ void fillLists(HWND dlg, FileDlg* s) {
     closedir(d);
 }
 
+// The name field takes the focus with its whole text selected.
+void selectName(HWND dlg) {
+    if (HWND name = GetDlgItem(dlg, edt1)) {
+        SetFocus(name);
+        SendMessage(name, EM_SETSEL, 0, -1);
+    }
+}
+
 // Fills the caller's record from the chosen path; false when its buffer
 // is too small (the needed size is then in its first two bytes).
 bool finish(FileDlg* s, const std::string& path, int32_t filterIndex, bool readOnly) {
@@ -166,6 +174,7 @@ std::string acceptName(HWND dlg, FileDlg* s) {
         s->pattern = full.substr(slash + 1);
         fillLists(dlg, s);
         SetDlgItemText(dlg, edt1, s->pattern.c_str());
+        selectName(dlg);
         return "";
     }
     std::string full = joinPath(s->dir, name);
@@ -174,6 +183,7 @@ std::string acceptName(HWND dlg, FileDlg* s) {
         s->dir = realpath(full.c_str(), real) ? real : full;
         fillLists(dlg, s);
         SetDlgItemText(dlg, edt1, s->pattern.c_str());
+        selectName(dlg);
         return "";
     }
     OPENFILENAME* o = s->ofn;
@@ -239,10 +249,12 @@ INT_PTR CALLBACK fileProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (HWND help = GetDlgItem(dlg, pshHelp))
             if (!(o->Flags & OFN_SHOWHELP)) ShowWindow(help, SW_HIDE);
         fillLists(dlg, s);
-        INT_PTR r = TRUE;
         if ((o->Flags & OFN_ENABLEHOOK) && o->lpfnHook)
-            r = static_cast<INT_PTR>(o->lpfnHook(dlg, msg, wParam, reinterpret_cast<LPARAM>(o)));
-        return r;
+            (void)o->lpfnHook(dlg, msg, wParam, reinterpret_cast<LPARAM>(o));
+        // The name field has the focus with its text selected, so what the
+        // user types replaces the name or pattern shown.
+        selectName(dlg);
+        return FALSE;
     }
     if (!s) return FALSE;
     OPENFILENAME* o = s->ofn;

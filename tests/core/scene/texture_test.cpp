@@ -144,10 +144,10 @@ TEST_F(TextureTest, ResolvingAMaterialAsksOncePerName) {
     EXPECT_TRUE(a->texFlags & kMapInUse);
     EXPECT_EQ(a->bumpFile, 0);
     EXPECT_EQ(b->bumpFile, 0);
-    EXPECT_EQ(svGet(148), 1);
     EXPECT_EQ(boxesShown(), 1);  // asked once for the name both materials use
-    ASSERT_NE(missing, nullptr);
-    EXPECT_STREQ(missing, "C:\\old\\gone.tga");  // listed once
+    // The question named it: neither the list nor the summary repeats it.
+    EXPECT_EQ(svGet(148), 0);
+    EXPECT_EQ(missing, nullptr);
     memFree(missing);
     matDelete(a);
     matDelete(b);

@@ -217,3 +217,76 @@ TEST_F(FileDlgRunTest, TheAsciiBoxOfTheObjectSaveDialog) {
     EXPECT_EQ(appGetModalWord(), 0);
 }
 }  // namespace
+
+namespace {
+// What the object dialog showed when it came up, then the name typed and OK.
+struct TypedOpen {
+    std::string folder, field;
+    DWORD selStart = 1, selEnd = 0;
+    bool done = false;
+};
+
+void typeCubeAndOk(void* context) {
+    auto* s = static_cast<TypedOpen*>(context);
+    HWND dlg = FindWindow(nullptr, "Load Object");
+    if (!dlg || s->done) return;
+    s->done = true;
+    char text[512] = "";
+    GetDlgItemText(dlg, 1088, text, sizeof text);
+    s->folder = text;
+    GetDlgItemText(dlg, 1152, text, sizeof text);
+    s->field = text;
+    SendDlgItemMessage(dlg, 1152, EM_GETSEL, reinterpret_cast<WPARAM>(&s->selStart),
+                       reinterpret_cast<LPARAM>(&s->selEnd));
+    headlessType("cube.obj");  // to the focused field, as the user types
+    headlessKeyPress(VK_RETURN);
+}
+
+// The object dialog as the user meets it: it starts in the user's home
+// (never the folder the program runs in), the name field holds the chosen
+// type's pattern all selected, so a typed name replaces it and opens; the
+// next time it starts in the folder of that file.
+TEST_F(FileDlgRunTest, ObjectDialogStartsAtHomeAndTypingReplacesTheName) {
+    const std::string home = dir + "/home";
+    ASSERT_EQ(mkdir(home.c_str(), 0777), 0);
+    const std::string cube = home + "/cube.obj";
+    std::fclose(std::fopen(cube.c_str(), "w"));
+    const char* oldHome = std::getenv("HOME");
+    const std::string keep = oldHome ? oldHome : "";
+    setenv("HOME", home.c_str(), 1);
+    char here[4096] = "";
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    for (int32_t round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 1) {
+            // Elsewhere now: the dialog goes back to the folder last used.
+            ASSERT_EQ(chdir("/"), 0);
+            setenv("HOME", dir.c_str(), 1);
+        }
+        FileDialogRecord rec;
+        fileDlgPrepare(&rec, 1, 1);
+        TypedOpen s;
+        headlessSetIdleHook(typeCubeAndOk, &s);
+        const int32_t rc = fileDlgOpen(&rec);
+        headlessSetIdleHook(nullptr, nullptr);
+        ASSERT_TRUE(s.done);
+        EXPECT_EQ(s.folder, home);
+        if (round == 0) {
+            EXPECT_EQ(s.field.rfind("*.qob;", 0), 0u) << s.field;  // Known Object Formats
+            EXPECT_EQ(s.selStart, 0u);
+            EXPECT_EQ(s.selEnd, s.field.size()) << "the whole name is selected";
+        }
+        ASSERT_EQ(rc, 0);
+        ASSERT_NE(rec.chosen, 0);
+        EXPECT_EQ(std::string(atomGetString(rec.chosen)), cube);
+        EXPECT_EQ(svGet(25), rec.chosen);
+    }
+    EXPECT_EQ(chdir(here), 0);
+    if (keep.empty())
+        unsetenv("HOME");
+    else
+        setenv("HOME", keep.c_str(), 1);
+    std::remove(cube.c_str());
+    rmdir(home.c_str());
+}
+}  // namespace
