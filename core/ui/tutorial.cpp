@@ -113,10 +113,14 @@ void infoBoxId(uint32_t titleId, uint32_t textId) {
 
 // ---- what an untrusted tutorial may not do -----------------------------------
 
-// States that name a program or folder the program runs or loads from: the
-// filter plug-in path, the HTML browser and the extension paths.
-bool namesProgram(uint16_t index) {
-    return index == 404 || index == 504 || (index >= 601 && index <= 608);
+// States that name a folder, a program or a plug-in: the dialogs' folders
+// (21-27, 29, 31), the temporary folder (28, whose files a save may write
+// without asking) and the program directory (30), the 3D Studio path, the
+// filter plug-in path, the HTML browser, the texture folder, the extension
+// paths and the current folder. Only the program's own tutorials set them.
+bool namesFolderOrProgram(uint16_t index) {
+    return (index >= 21 && index <= 31) || index == 142 || index == 404 || index == 504 ||
+           index == 567 || (index >= 601 && index <= 608) || index == 646;
 }
 
 // States whose value is an atom handle.
@@ -143,8 +147,8 @@ int32_t refuse(const char* what, uint16_t index) {
 }
 
 int32_t checkState(uint16_t index) {
-    if (!gTutorial->trusted && namesProgram(index))
-        return refuse("name a program or folder to run", index);
+    if (!gTutorial->trusted && namesFolderOrProgram(index))
+        return refuse("name a folder or a program", index);
     return 0;
 }
 

@@ -297,6 +297,13 @@ TEST_F(TutorialTest, UntrustedTutorialsCannotNameProgramsOrWriteAtoms) {
         {"plug-in path", Vxn().fileEvent("/tmp/evil", 404).state(404, 0), 404, "/tmp/evil"},
         {"browser", Vxn().controlText(504, "/bin/sh"), 504, "/bin/sh"},
         {"extension", Vxn().controlText(600, "/x/ext.vlx"), 601, "/x/ext.vlx"},  // 600 is 601 now
+        {"temporary folder by name, then state", Vxn().fileEvent("/home", 28).state(28, 0), 28,
+         "/home"},
+        {"temporary folder by control text", Vxn().controlText(28, "/"), 28, "/"},
+        {"a dialog's folder", Vxn().fileEvent("/etc", 25).state(25, 0), 25, "/etc"},
+        {"texture folder", Vxn().controlText(566, "/x"), 567, "/x"},  // 566 is 567 now
+        {"current folder", Vxn().fileEvent("/x", 645).state(645, 0), 646, "/x"},
+        {"clearing a folder", Vxn().state(24, 0), -1, nullptr},
         {"click on the browser", Vxn().click(504, 1), -1, nullptr},
         {"number into a text", Vxn().state(34, 77), -1, nullptr},
     };
@@ -318,7 +325,7 @@ TEST_F(TutorialTest, UntrustedTutorialsCannotNameProgramsOrWriteAtoms) {
     // A recorded file name may go into the state its event names, and 0
     // may go into any text state.
     Vxn ok;
-    ok.fileEvent("/tmp/scene.scn", 34).state(34, 5).state(25, 0).end();
+    ok.fileEvent("/tmp/scene.scn", 34).state(34, 5).state(412, 0).end();
     ASSERT_EQ(tutorialPlay(write(ok).c_str()), 0);
     EXPECT_STREQ(atomGetString(svGet(34)), "/tmp/scene.scn");
     // The program's own tutorial may set the plug-in path.
@@ -354,6 +361,19 @@ TEST_F(TutorialTest, SavingOverTheUsersFileStopsAndAsks) {
     std::getline(again, text);
     EXPECT_EQ(text, "precious");
     EXPECT_EQ(svGet(120), 0);
+    // Nor through a link in the temporary folder, whose own files it may write:
+    // the guard goes by where the name really leads.
+    const std::string link = dir_ + "/tmp/link.scn";
+    ASSERT_EQ(symlink(mine.c_str(), link.c_str()), 0);
+    Vxn linked;
+    linked.state(1, 32).fileEvent(link, 0).state(120, 5).end();
+    headlessQueueFileDialogAnswer("", 0);
+    EXPECT_EQ(tutorialPlay(write(linked, "linked.vxn").c_str()), errBadInput);
+    std::ifstream viaLink(mine);
+    std::getline(viaLink, text);
+    EXPECT_EQ(text, "precious");
+    EXPECT_EQ(svGet(120), 0);
+    unlink(link.c_str());
     // A recorded save name too long for the dialog ends the replay.
     Vxn longName;
     longName.state(1, 32).fileEvent(std::string(300, 'n'), 0).state(120, 5).end();
