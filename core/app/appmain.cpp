@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "core/app/display.h"
+#include "core/app/startcheck.h"
 #include "core/app/markers.h"
 #include "core/app/shutdown.h"
 #include "core/app/tempdir.h"
@@ -244,6 +245,7 @@ int32_t init_brenmoor(int32_t mode, char** cmdLine) {
     // applied only when the whole file parsed, so the defaults stand.
     rc = configLoad();
     if (rc < 0 && rc != errFileNotFound) (void)errReport(rc);
+    (void)appWarnStartProblems();  // no font, a settings folder that takes no file
     uint16_t settings = svGet(kStateSettings);
     (void)svSet(kStateSettings, 0);
     stateSet(kStateSettings, settings);
