@@ -214,6 +214,16 @@ const Case kCases[] = {
      "/NimbusMonoPS-Regular findfont 48 scalefont setfont 60 460 moveto\n"
      "5 0 (spaced out) ashow\n",
      3},
+    // The same words in the standard fonts, named and not embedded: each
+    // comes from the installed font of its design, as in Ghostscript.
+    {"standardfonts",
+     "/Times-Roman findfont 40 scalefont setfont\n"
+     "60 650 moveto (Voxlane, 3D & more!) show\n"
+     "/Helvetica-Bold findfont 28 scalefont setfont 0 0 1 setrgbcolor\n"
+     "60 560 moveto (Quick brown fox) show\n"
+     "/Courier findfont 48 scalefont setfont 60 460 moveto\n"
+     "5 0 (spaced out) ashow\n",
+     3},
     {"curves",
      "0.2 setgray newpath 300 400 150 0 270 arc closepath fill\n"
      "0 0.5 0 setrgbcolor newpath 100 100 moveto 200 300 350 -50 500 150 curveto\n"
