@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -31,10 +32,22 @@
 
 namespace browse {
 
+// The test program's temporary folder, removed with all it holds when the
+// program exits (children that exec or _exit leave it alone).
 inline std::string tempRoot() {
     static std::string root = [] {
         char t[] = "/tmp/vlx_browse_XXXXXX";
-        return std::string(mkdtemp(t));
+        std::string made = mkdtemp(t) ? t : "/tmp";
+        static pid_t owner = getpid();
+        static std::string path = made;
+        if (made != "/tmp")
+            atexit([] {
+                if (getpid() == owner) {
+                    std::error_code ec;
+                    std::filesystem::remove_all(path, ec);
+                }
+            });
+        return made;
     }();
     return root;
 }
