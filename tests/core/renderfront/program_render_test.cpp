@@ -1,0 +1,463 @@
+// What the program itself renders, checked against POV-Ray: the whole
+// program runs in the test process, headless; scenes are made as a user
+// makes them (a new scene with its default lights and the strip's
+// primitives, a scene file, a VRML world, an imported object), rendered by
+// the render command into the main view's memory surface, and written out
+// with their own lights, materials, camera and objects as POV-Ray input
+// (povwrite.h). The two pictures agree to a PSNR of at least 30 dB over
+// the objects, and their silhouettes agree.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/app/appmain.h"
+#include "core/base/statevars.h"
+#include "core/base/xform.h"
+#include "core/model/selection.h"
+#include "core/scene/material/material.h"
+#include "core/scene/material/matprop.h"
+#include "core/scene/nodes/light.h"
+#include "core/scene/poly/polyh.h"
+#include "core/scene/nodes/scene.h"
+#include "core/ui/appglobals.h"
+#include "core/ui/filecmd.h"
+#include "core/ui/mainwin.h"
+#include "core/ui/stateset.h"
+#include "core/view/drivers/wire/surface.h"
+#include "core/view/drivers/wire/wire.h"
+#include "core/view/view.h"
+#include "platform/win32/backend/headless.h"
+#include "platform/win32/win32.h"
+#include "tests/core/renderfront/povwrite.h"
+
+namespace {
+
+constexpr uint16_t kStateRenderCommand = 437, kRenderSceneInView1 = 0x2;
+constexpr uint16_t kStatePrimitive = 102;
+constexpr uint16_t kSphere = 1, kCone = 4, kCube = 8;
+
+struct Picture {
+    int32_t w = 0, h = 0;
+    std::vector<uint8_t> rgb;  // rows from the top
+    const uint8_t* at(int32_t x, int32_t y) const { return &rgb[3 * (size_t(y) * w + x)]; }
+};
+
+std::string workDir() {
+    static std::string dir = [] {
+        char t[] = "/tmp/vlx_povpeer_XXXXXX";
+        return std::string(mkdtemp(t));
+    }();
+    return dir;
+}
+
+std::string artifacts() {
+    const std::string d = std::string(VLX_BINARY_DIR) + "/tests/artifacts";
+    mkdir(d.c_str(), 0755);
+    return d;
+}
+
+void writePpm(const std::string& path, const Picture& p) {
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fprintf(f, "P6\n%d %d\n255\n", p.w, p.h);
+        std::fwrite(p.rgb.data(), 1, p.rgb.size(), f);
+        std::fclose(f);
+    }
+}
+
+// Uncompressed or run-length true-colour Targa, as POV-Ray writes it.
+bool readTarga(const std::string& path, Picture* p) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::vector<uint8_t> d;
+    for (int c; (c = std::fgetc(f)) != EOF;) d.push_back(static_cast<uint8_t>(c));
+    std::fclose(f);
+    if (d.size() < 18) return false;
+    const int type = d[2], bytes = d[16] / 8;
+    p->w = d[12] | d[13] << 8;
+    p->h = d[14] | d[15] << 8;
+    const bool top = d[17] & 0x20;
+    if ((type != 2 && type != 10) || (bytes != 3 && bytes != 4)) return false;
+    std::vector<uint8_t> px;
+    size_t at = 18 + d[0];
+    const size_t n = size_t(p->w) * p->h;
+    auto take = [&](size_t i) {
+        px.push_back(d[i + 2]);
+        px.push_back(d[i + 1]);
+        px.push_back(d[i]);
+    };
+    while (px.size() < 3 * n) {
+        if (type == 2) {
+            if (at + bytes > d.size()) return false;
+            take(at);
+            at += bytes;
+            continue;
+        }
+        if (at >= d.size()) return false;
+        const int head = d[at++], count = (head & 0x7F) + 1;
+        if (head & 0x80) {
+            if (at + bytes > d.size()) return false;
+            for (int i = 0; i < count; ++i) take(at);
+            at += bytes;
+        } else {
+            for (int i = 0; i < count; ++i, at += bytes) {
+                if (at + bytes > d.size()) return false;
+                take(at);
+            }
+        }
+    }
+    p->rgb.assign(3 * n, 0);
+    for (int32_t y = 0; y < p->h; ++y) {
+        const int32_t from = top ? y : p->h - 1 - y;
+        std::copy_n(&px[3 * size_t(from) * p->w], 3 * size_t(p->w), &p->rgb[3 * size_t(y) * p->w]);
+    }
+    return true;
+}
+
+// The main view's pixels as the render left them.
+Picture mainViewPixels() {
+    Picture p;
+    View* v = viewFindById(1);
+    if (!v || !v->driver) return p;
+    auto* wire = reinterpret_cast<WireDriver*>(v->driver);
+    p.w = v->driver->width, p.h = v->driver->height;
+    PixelSurface* out = dibCreate24(int16_t(p.w), int16_t(p.h));
+    dibBlit(out, 0, 0, int16_t(p.w), int16_t(p.h), wire->backBuffer, 0, 0, 0xCC0020);
+    p.rgb.resize(3 * size_t(p.w) * p.h);
+    for (int32_t y = 0; y < p.h; ++y)
+        for (int32_t x = 0; x < p.w; ++x) {
+            const uint8_t* s = dibGetBits(out) + (p.h - 1 - y) * out->stride + 3 * x;
+            uint8_t* d = &p.rgb[3 * (size_t(y) * p.w + x)];
+            d[0] = s[2], d[1] = s[1], d[2] = s[0];
+        }
+    dibDestroy(out);
+    return p;
+}
+
+// The live scene rendered by POV-Ray with the main view's camera and size.
+bool renderPeer(const std::string& name, int32_t w, int32_t h, Picture* out) {
+    const std::string dir = workDir();
+    View* v = viewFindById(1);
+    if (!v || !povwrite::writeScene(dir + "/" + name + ".pov",
+                                    static_cast<SceneNode*>(*sceneLiveHolder()), v->eye, w, h))
+        return false;
+    const std::string cmd = "cd '" + dir + "' && povray -D -A +FT +W" + std::to_string(w) + " +H" +
+                            std::to_string(h) + " File_Gamma=1.0 +I" + name + ".pov +O" + name +
+                            ".tga > " + name + ".log 2>&1";
+    if (std::system(cmd.c_str()) != 0) return false;
+    return readTarga(dir + "/" + name + ".tga", out);
+}
+
+struct Comparison {
+    double psnr = 0;
+    int32_t both = 0, onlyOne = 0;
+};
+
+bool isBackground(const uint8_t* p, const uint8_t* bg) {
+    return std::abs(p[0] - bg[0]) + std::abs(p[1] - bg[1]) + std::abs(p[2] - bg[2]) <= 3;
+}
+
+// PSNR over the pixels both pictures cover with an object; the pixels only
+// one of them covers are counted apart (the silhouettes' agreement).
+Comparison compare(const Picture& a, const Picture& b, const uint8_t* bg) {
+    Comparison c;
+    double se = 0;
+    for (int32_t y = 0; y < a.h; ++y)
+        for (int32_t x = 0; x < a.w; ++x) {
+            const bool inA = !isBackground(a.at(x, y), bg), inB = !isBackground(b.at(x, y), bg);
+            if (inA != inB) ++c.onlyOne;
+            if (!(inA && inB)) continue;
+            ++c.both;
+            for (int k = 0; k < 3; ++k) {
+                const double d = double(a.at(x, y)[k]) - b.at(x, y)[k];
+                se += d * d;
+            }
+        }
+    const double mse = c.both ? se / (3.0 * c.both) : 0;
+    c.psnr = mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+    return c;
+}
+
+// Renders the live scene with the render command and with POV-Ray, keeps
+// both pictures beside the test logs, and compares them.
+Comparison renderBoth(const std::string& name) {
+    stateSet(kStateRenderCommand, kRenderSceneInView1);
+    const Picture ours = mainViewPixels();
+    Picture peer;
+    EXPECT_GT(ours.w, 0);
+    EXPECT_TRUE(renderPeer(name, ours.w, ours.h, &peer)) << "see " << workDir() << "/" << name
+                                                         << ".log";
+    writePpm(artifacts() + "/peer_" + name + "_ours.ppm", ours);
+    writePpm(artifacts() + "/peer_" + name + "_povray.ppm", peer);
+    if (peer.w != ours.w || peer.h != ours.h) return {};
+    const uint8_t* bg = static_cast<SceneNode*>(*sceneLiveHolder())->bgColor;
+    const Comparison c = compare(ours, peer, bg);
+    std::printf("%s: PSNR %.2f dB over %d pixels, %d covered by one only\n", name.c_str(), c.psnr,
+                c.both, c.onlyOne);
+    return c;
+}
+
+// The strip gives a new primitive the material editor's material: grey
+// phong at start-up, not the black flat one that rendered as a silhouette.
+void expectLitMaterial() {
+    auto* p = static_cast<Polyhedron*>(selGetCurrobj());
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->materials.count, 1);
+    auto* m = static_cast<MaterialNode*>(p->materials.entries[0].material);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->shader, kShaderPhong);
+    EXPECT_EQ(m->red, 210);
+}
+
+// Luminance quantiles over the pixels of a picture that are not background.
+std::vector<int32_t> quantiles(const Picture& p, const uint8_t* bg) {
+    std::vector<int32_t> lum;
+    for (int32_t y = 0; y < p.h; ++y)
+        for (int32_t x = 0; x < p.w; ++x) {
+            const uint8_t* c = p.at(x, y);
+            if (!isBackground(c, bg)) lum.push_back((299 * c[0] + 587 * c[1] + 114 * c[2]) / 1000);
+        }
+    std::sort(lum.begin(), lum.end());
+    std::vector<int32_t> q;
+    for (int32_t k : {10, 50, 90}) q.push_back(lum.empty() ? 0 : lum[lum.size() * k / 100]);
+    return q;
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    if (FILE* f = std::fopen(path.c_str(), "w")) {
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    }
+}
+
+// A torus of 48 x 24 quads as a Wavefront file, without normals.
+std::string torusObj() {
+    std::string t = "# torus\n";
+    char line[96];
+    const int32_t n = 48, m = 24;
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t j = 0; j < m; ++j) {
+            const double u = 2 * M_PI * i / n, v = 2 * M_PI * j / m;
+            std::snprintf(line, sizeof line, "v %.6f %.6f %.6f\n", (1.5 + 0.5 * std::cos(v)) * std::cos(u),
+                          (1.5 + 0.5 * std::cos(v)) * std::sin(u), 0.5 * std::sin(v));
+            t += line;
+        }
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t j = 0; j < m; ++j) {
+            auto at = [&](int32_t a, int32_t b) { return (a % n) * m + (b % m) + 1; };
+            std::snprintf(line, sizeof line, "f %d %d %d %d\n", at(i, j), at(i + 1, j), at(i + 1, j + 1),
+                          at(i, j + 1));
+            t += line;
+        }
+    return t;
+}
+
+void moveCurrent(float x, float y, float z) {
+    void* obj = selGetCurrobj();
+    ASSERT_NE(obj, nullptr);
+    TransformRecord r;
+    xformInit(&r);
+    const float v[3] = {x, y, z};
+    xformTranslate(&r, v, nullptr);
+    ASSERT_GE(nodeApplyXformTree(obj, &r, 3), 0);
+}
+
+// One run of the program with steps taken when its loop is idle; the frame
+// is closed after the last.
+class ProgramRun {
+  public:
+    explicit ProgramRun(std::vector<std::function<void()>> steps) : steps_(std::move(steps)) {}
+    int32_t run() {
+        headlessSetIdleHook(&ProgramRun::idle, this);
+        std::string line;
+        HINSTANCE self = GetModuleHandle(nullptr);
+        static bool first = true;
+        const int32_t code = appMain(self, first ? nullptr : self, line.data(), SW_SHOW);
+        first = false;
+        headlessSetIdleHook(nullptr, nullptr);
+        return code;
+    }
+
+  private:
+    static void idle(void* context) {
+        auto* r = static_cast<ProgramRun*>(context);
+        // A step's own modal loops wait here too: the next step waits for
+        // this one, and a dialog the step opened (an import's options) is
+        // confirmed as a user would, with its OK button.
+        if (r->inStep_) {
+            const std::vector<HWND> shown = headlessDisplayStack();
+            if (!shown.empty() && shown[0] != appGetTopWindow())
+                PostMessage(shown[0], WM_COMMAND, IDOK, 0);
+            return;
+        }
+        ++r->turns_;
+        if (r->next_ < r->steps_.size()) {
+            r->inStep_ = true;
+            r->steps_[r->next_++]();
+            r->inStep_ = false;
+            // Nothing to save: closing asks no question. Nothing current:
+            // a current object outlives the run in the marker code and
+            // the next run in this process would meet it freed.
+            if (r->next_ == r->steps_.size()) {
+                fileMarkSceneChanged(0);
+                (void)selSetCurrobj(nullptr, 3, 0);
+            }
+        } else if (r->turns_ < 400) {
+            if (HWND top = appGetTopWindow()) PostMessage(top, WM_CLOSE, 0, 0);
+        } else {
+            PostQuitMessage(99);
+        }
+    }
+    std::vector<std::function<void()>> steps_;
+    size_t next_ = 0;
+    int32_t turns_ = 0;
+    bool inStep_ = false;
+};
+
+class ProgramRender : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::system("command -v povray > /dev/null 2>&1") != 0)
+            GTEST_SKIP() << "povray is not installed";
+        headlessClearMessageBoxes();
+        config_ = workDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        mkdir(config_.c_str(), 0700);
+        setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        if (!std::getenv("VLX_KEEP_PEER")) (void)std::system(("rm -rf '" + workDir() + "'").c_str());
+    }
+    std::string config_;
+};
+
+// A new scene, its default lights and the strip's sphere, cube and cone
+// in the material editor's grey (its highlight off, which POV-Ray's and
+// our highlight models would tell apart). The objects stand low, where
+// every light is more than 1000 units away: nearer, the falloff stops at
+// full strength, which POV-Ray's fading cannot follow.
+TEST_F(ProgramRender, TheStripsPrimitivesUnderTheNewScenesLightsMatchPovRay) {
+    Comparison c;
+    uint16_t lights = 0;
+    ProgramRun run({[&] {
+                        ASSERT_EQ(fileNewScene(), 0);
+                        for (LightNode* l = static_cast<SceneNode*>(*sceneLiveHolder())->lightChain;
+                             l; l = l->next)
+                            ++lights;
+                        stateSet(237, 0);
+                        stateSet(kStatePrimitive, kSphere);
+                        expectLitMaterial();
+                        moveCurrent(-2.2f, 0.5f, -3);
+                        stateSet(kStatePrimitive, kCube);
+                        expectLitMaterial();
+                        moveCurrent(0.2f, 0, -3);
+                        stateSet(kStatePrimitive, kCone);
+                        moveCurrent(2.2f, 0.8f, -3);
+                    },
+                    [&] { c = renderBoth("primitives"); }});
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(lights, 3u) << "the coloured light set";
+    EXPECT_GT(c.both, 2000);
+    EXPECT_GE(c.psnr, 30.0);
+    EXPECT_LT(c.onlyOne, c.both / 20);
+}
+
+// A cube under one point light, the light made with the light command
+// after the default lights were deleted: its faces are lit differently, as
+// POV-Ray lights them, not one flat colour.
+TEST_F(ProgramRender, ACubeUnderOnePointLightHasFacesAsPovRaysDiffer) {
+    Comparison c;
+    std::vector<int32_t> ours, peer;
+    ProgramRun run({[&] {
+                        ASSERT_EQ(fileNewScene(), 0);
+                        auto* scene = static_cast<SceneNode*>(*sceneLiveHolder());
+                        while (scene->lightChain) (void)nodeDeleteTree(scene->lightChain);
+                        ASSERT_EQ(static_cast<SceneNode*>(*sceneLiveHolder())->lightChain, nullptr);
+                        ASSERT_GE(lightCreateInScene(kLightLocal), 0);
+                        moveCurrent(-3, -5, 4);
+                        stateSet(237, 0);
+                        stateSet(kStatePrimitive, kCube);
+                        expectLitMaterial();
+                    },
+                    [&] {
+                        c = renderBoth("cube_point_light");
+                        const uint8_t* bg = static_cast<SceneNode*>(*sceneLiveHolder())->bgColor;
+                        ours = quantiles(mainViewPixels(), bg);
+                        Picture pov;
+                        if (readTarga(workDir() + "/cube_point_light.tga", &pov))
+                            peer = quantiles(pov, bg);
+                    }});
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_GE(c.psnr, 30.0);
+    EXPECT_GT(c.both, 2000);
+    EXPECT_LT(c.onlyOne, c.both / 20);
+    ASSERT_EQ(ours.size(), 3u);
+    ASSERT_EQ(peer.size(), 3u);
+    EXPECT_GT(ours[2] - ours[0], 40) << "the faces differ";
+    for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(ours[k], peer[k], 6) << "quantile " << k;
+}
+
+// A scene file, a VRML world with its own point light and an imported
+// object, each as the program's open commands leave it.
+TEST_F(ProgramRender, FilesTheProgramOpensMatchPovRay) {
+    const std::string dir = workDir();
+    writeText(dir + "/lit.wrl",
+              "#VRML V1.0 ascii\n"
+              "Separator {\n"
+              "  PointLight { location 3 5 4 intensity 1 color 1 1 1 }\n"
+              "  Material { diffuseColor 0.9 0.5 0.2 ambientColor 0.2 0.2 0.2 }\n"
+              "  Translation { translation -1.4 0 0 }\n"
+              "  Sphere { radius 1 }\n"
+              "  Translation { translation 2.8 0 0 }\n"
+              "  Material { diffuseColor 0.3 0.6 0.9 ambientColor 0.2 0.2 0.2 }\n"
+              "  Cube { width 1.5 height 1.5 depth 1.5 }\n"
+              "}\n");
+    writeText(dir + "/torus.obj", torusObj());
+    const struct {
+        const char* name;
+        std::function<void()> open;
+    } kCases[] = {
+        {"scene_file",
+         [] { ASSERT_EQ(fileLoadSceneFile(VLX_SOURCE_DIR "/tests/launcher/fixtures/cube.scn"), 1); }},
+        {"vrml_world", [&] { ASSERT_EQ(fileLoadSceneFile((dir + "/lit.wrl").c_str()), 1); }},
+        {"imported_object",
+         [&] {
+             ASSERT_EQ(fileNewScene(), 0);
+             headlessQueueFileDialogAnswer((dir + "/torus.obj").c_str(), 0);
+             ASSERT_EQ(fileLoadObject(1), 1);
+             // The reader's grey has a highlight, whose model POV-Ray's
+             // does not share: it goes, as the material editor would take
+             // it away. Then the object shrinks and moves down, out of the
+             // lights' full-strength reach.
+             auto* p = static_cast<Polyhedron*>(selGetCurrobj());
+             ASSERT_NE(p, nullptr);
+             ASSERT_EQ(nodeGetClassId(p), kClassPolyhedron);
+             auto* m = static_cast<MaterialNode*>(p->materials.entries[0].material);
+             EXPECT_EQ(m->shader, kShaderPhong);
+             const float surface[3] = {0.25f, 0, 0};
+             ASSERT_GE(matSetProp(m, kMatPropSurface, surface, kMatPropEnd), 0);
+             TransformRecord r;
+             xformInit(&r);
+             xformScale(&r, nullptr, nullptr, 7, 0.35f);
+             ASSERT_GE(nodeApplyXformTree(p, &r, 3), 0);
+             moveCurrent(0, 0, -2 - p->head.xform.m[11]);
+         }},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.name);
+        Comparison c;
+        ProgramRun run({k.open, [&] { c = renderBoth(k.name); }});
+        EXPECT_EQ(run.run(), 0);
+        EXPECT_GT(c.both, 2000);
+        EXPECT_GE(c.psnr, 30.0);
+        EXPECT_LT(c.onlyOne, c.both / 20);
+    }
+}
+
+}  // namespace
