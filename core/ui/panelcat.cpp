@@ -28,7 +28,7 @@ const CatControl kRow3[] = {
 };
 const CatControl kRow4[] = {
     // URLStrip
-    {'N', 490, 0xFFFF, 0, 0, "", ""},
+    {'N', 490, 0xFFFF, 0, 0, "URL", "URL"},
 };
 const CatControl kRow5[] = {
     // Eye1
@@ -124,21 +124,21 @@ const CatControl kRow15[] = {
     {'N', 296, 0xFFFF, 0, 0, "Scale X", "Scale X"},
     {'N', 297, 0xFFFF, 0, 0, "Scale Y", "Scale Y"},
     {'N', 298, 0xFFFF, 0, 0, "Scale Z", "Scale Z"},
-    {'N', 287, 0xFFFF, 0, 0, "Rename this", "Rename"},
-    {'N', 299, 0xFFFF, 0, 0, "Number of", "Number"},
-    {'N', 288, 0xFFFF, 0, 0, "Number of", "Number"},
+    {'N', 287, 0xFFFF, 0, 0, "Name", "Name"},
+    {'N', 299, 0xFFFF, 0, 0, "Vertices", "Vertices"},
+    {'N', 288, 0xFFFF, 0, 0, "Polygons", "Polygons"},
     {'I', 43, 0x1, 0, 0, "Dynamic unit switching", "Dynamic"},
     {'U', 44, 0xFFFF, 0, 0, "World Units", "World"},
     {'U', 45, 0xFFFF, 0, 0, "Object Units", "Units"},
-    {'N', 505, 0xFFFF, 0, 0, "Type of", "Type of"},
-    {'I', 494, 0x1, 0, 0, "Make the current", "Make the"},
+    {'N', 505, 0xFFFF, 0, 0, "Object type", "Object type"},
+    {'I', 494, 0x1, 0, 0, "Make object inlined", "Make the"},
     {'N', 506, 0xFFFF, 0, 0, "Level of Detail", "Level of"},
-    {'I', 566, 0x2, 0, 0, "Option 19", "Opt 19"},
+    {'I', 566, 0x2, 0, 0, "Hide object", "Hide object"},
 };
 const CatControl kRow16[] = {
     // PolyPanel
     {'I', 101, 0x1, 0, 2, "Draw new polygon", "Draw new"},
-    {'I', 101, 0x2, 0, 2, "Union new polygon with", "Union"},
+    {'I', 101, 0x2, 0, 2, "Union with selected", "Union"},
     {'I', 101, 0x4, 0, 2, "Subtract new polygon", "Subtract"},
     {'I', 101, 0x8, 0, 2, "Intersect new polygon", "Intersec"},
     {'N', 109, 0xFFFF, 0, 0, "Regular Polygon", "Regular"},
@@ -150,7 +150,7 @@ const CatControl kRow17[] = {
     {'I', 455, 0x8, 0, 2, "Spherical UV", "Spherica"},
     {'I', 455, 0x10, 0, 2, "Cubic UV Projection", "Cubic UV"},
     {'I', 36, 0x8000, 0, 2, "Object Tool", "Tool"},
-    {'I', 454, 0x1, 0, 2, "Apply UV Projection to", "Apply UV"},
+    {'I', 454, 0x1, 0, 2, "Apply to selection", "Apply UV"},
 };
 const CatControl kRow18[] = {
     // CoordsPanel
@@ -164,20 +164,20 @@ const CatControl kRow18[] = {
 const CatControl kRow19[] = {
     // SettingsPanel
     {'I', 0, 0x1, 0, 6, "Dynamic Pick", "Dynamic"},
-    {'I', 0, 0x4, 0, 6, "Menubar at top of", "Menubar"},
+    {'I', 0, 0x4, 0, 6, "Menubar at top", "Menubar"},
     {'I', 0, 0x2000, 0, 6, "Smaller window size", "Smaller"},
     {'I', 0, 0x4000, 0, 6, "Reverse pitching", "Reverse"},
     {'I', 0, 0x400, 0, 6, "Show panel titlebars", "Show"},
     {'I', 0, 0x20, 0, 6, "Tablet compatibility", "Tablet"},
-    {'I', 0, 0x1000, 0, 6, "Screen space in", "Screen"},
+    {'I', 0, 0x1000, 0, 6, "Screen space in views", "Screen"},
     {'I', 0, 0x8, 0, 6, "Reload current scene", "Reload"},
-    {'I', 0, 0x100, 0, 6, "Save program state on", "Save"},
-    {'I', 649, 0x1, 0, 0, "Will search all", "Will"},
+    {'I', 0, 0x100, 0, 6, "Save state on exit", "Save"},
+    {'I', 649, 0x1, 0, 0, "Search subfolders", "Will"},
     {'I', 568, 0x0, 0, 0, "New texture directory", "New"},
     {'N', 567, 0xFFFF, 0, 0, "New texture", "New"},
     {'N', 509, 0xFFFF, 0, 0, "URL or filename", "URL or"},
     {'N', 510, 0xFFFF, 0, 0, "Proxy to use", "Proxy to"},
-    {'N', 511, 0xFFFF, 0, 0, "Port number for", "Port"},
+    {'N', 511, 0xFFFF, 0, 0, "Proxy port", "Proxy port"},
 };
 const CatControl kRow20[] = {
     // AnimPanel
@@ -185,10 +185,10 @@ const CatControl kRow20[] = {
     {'I', 48, 0x2, 0, 2, "Unset Key", "Unset"},
     {'I', 48, 0x4, 0, 2, "Play", "Play"},
     {'I', 48, 0x10, 0, 2, "Return to Start", "Return"},
-    {'I', 48, 0x20, 0, 2, "Reverse to Previous", "Reverse"},
+    {'I', 48, 0x20, 0, 2, "Previous key frame", "Reverse"},
     {'I', 48, 0x40, 0, 2, "Advance to Next Key", "Advance"},
     {'I', 48, 0x80, 0, 2, "Advance to End", "Advance"},
-    {'I', 48, 0x100, 0, 2, "Reverse to Previous", "Reverse"},
+    {'I', 48, 0x100, 0, 2, "Previous frame", "Reverse"},
     {'N', 47, 0xFFFF, 0, 0, "Current Frame", "Current"},
     {'I', 48, 0x400, 0, 2, "Advance to Next Frame", "Advance"},
 };
@@ -199,10 +199,10 @@ const CatControl kRow21[] = {
     {'I', 49, 0x2, 0, 0, "NTSC Mode", "NTSC"},
     {'I', 49, 0x1, 0, 0, "PAL Mode", "PAL Mode"},
     {'I', 49, 0x4, 0, 0, "Film Mode", "Film"},
-    {'N', 62, 0xFFFF, 0, 0, "Start frame for", "Start"},
-    {'I', 48, 0x2000, 0, 0, "Option 7", "Opt 7"},
-    {'N', 50, 0xFFFF, 0, 0, "End frame for", "End"},
-    {'I', 48, 0x200, 0, 0, "Option 9", "Opt 9"},
+    {'N', 62, 0xFFFF, 0, 0, "Play from frame", "Start"},
+    {'I', 48, 0x2000, 0, 0, "Loop playback", "Opt 7"},
+    {'N', 50, 0xFFFF, 0, 0, "Play to frame", "End"},
+    {'I', 48, 0x200, 0, 0, "Play every frame", "Opt 9"},
 };
 const CatControl kRow22[] = {
     // ColPickPanel
@@ -233,20 +233,20 @@ const CatControl kRow25[] = {
     {'B', 253, 0x3, 12, 0, "Get Texture Map", "Get"},
     {'I', 259, 0x1, 0, 6, "Transparency overlay", "Transpar"},
     {'I', 259, 0x4, 0, 6, "Motion Picture", "Motion"},
-    {'N', 257, 0xFFFF, 0, 0, "", ""},
-    {'N', 254, 0xFFFF, 0, 0, "", ""},
-    {'N', 258, 0xFFFF, 0, 0, "", ""},
-    {'N', 255, 0xFFFF, 0, 0, "", ""},
+    {'N', 257, 0xFFFF, 0, 0, "Repeat U", "Repeat U"},
+    {'N', 254, 0xFFFF, 0, 0, "Offset U", "Offset U"},
+    {'N', 258, 0xFFFF, 0, 0, "Repeat V", "Repeat V"},
+    {'N', 255, 0xFFFF, 0, 0, "Offset V", "Offset V"},
 };
 const CatControl kRow26[] = {
     // BumpMapPanel
     {'B', 160, 0x4, 12, 0, "Get Bump Map", "Get Bump"},
-    {'N', 164, 0xFFFF, 0, 0, "", ""},
+    {'N', 164, 0xFFFF, 0, 0, "Amplitude", "Amplitude"},
     {'I', 159, 0x4, 0, 6, "Motion Picture", "Motion"},
-    {'N', 165, 0xFFFF, 0, 0, "", ""},
-    {'N', 166, 0xFFFF, 0, 0, "", ""},
-    {'N', 162, 0xFFFF, 0, 0, "", ""},
-    {'N', 163, 0xFFFF, 0, 0, "", ""},
+    {'N', 165, 0xFFFF, 0, 0, "Repeat U", "Repeat U"},
+    {'N', 166, 0xFFFF, 0, 0, "Repeat V", "Repeat V"},
+    {'N', 162, 0xFFFF, 0, 0, "Offset U", "Offset U"},
+    {'N', 163, 0xFFFF, 0, 0, "Offset V", "Offset V"},
 };
 const CatControl kRow27[] = {
     // ColorPanel
@@ -260,7 +260,7 @@ const CatControl kRow28[] = {
     {'S', 237, 0xFFFF, 0, 0, "Shininess", "Shinines"},
     {'S', 238, 0xFFFF, 0, 0, "Roughness", "Roughnes"},
     {'S', 234, 0xFFFF, 0, 0, "Transparency", "Transpar"},
-    {'S', 242, 0xFFFF, 0, 0, "Index of", "Index of"},
+    {'S', 242, 0xFFFF, 0, 0, "Refraction index", "Index of"},
 };
 const CatControl kRow29[] = {
     // PathPanel
@@ -269,7 +269,7 @@ const CatControl kRow29[] = {
     {'I', 57, 0x1, 0, 0, "Start new spline", "Start"},
     {'I', 57, 0x10, 0, 0, "Display interpolated", "Display"},
     {'I', 58, 0x40, 0, 0, "All spline handles", "All"},
-    {'N', 51, 0xFFFF, 0, 0, "Number of", "Number"},
+    {'N', 51, 0xFFFF, 0, 0, "Spline vertices", "Number"},
     {'I', 57, 0x20, 0, 0, "Add new spline point", "Add new"},
     {'I', 57, 0x40, 0, 0, "Delete spline point", "Delete"},
 };
@@ -281,8 +281,8 @@ const CatControl kRow30[] = {
     {'I', 112, 0x100, 0, 2, "Move spline parameters", "Move"},
     {'I', 112, 0x200, 0, 2, "Rotate spline", "Rotate"},
     {'I', 112, 0x400, 0, 2, "Scale spline", "Scale"},
-    {'I', 112, 0x1, 0, 2, "Spline parameters for", "paramete"},
-    {'I', 112, 0x20, 0, 2, "Spline parameters for", "paramete"},
+    {'I', 112, 0x1, 0, 2, "Selected point only", "paramete"},
+    {'I', 112, 0x20, 0, 2, "All points", "All points"},
 };
 const CatControl kRow31[] = {
     // QDivPanel
@@ -290,30 +290,30 @@ const CatControl kRow31[] = {
 };
 const CatControl kRow32[] = {
     // PEditPanel
-    {'U', 98, 0xFFFF, 0, 0, "Draw whole", "Draw"},
-    {'I', 99, 0x4, 0, 0, "Dynamic Subdivision to", "Dynamic"},
-    {'N', 69, 0xFFFF, 0, 0, "Make surface of", "Make"},
-    {'I', 99, 0x2, 0, 0, "Dynamic subdivision to", "Dynamic"},
-    {'N', 487, 0xFFFF, 0, 0, "", ""},
+    {'U', 98, 0xFFFF, 0, 0, "Draw", "Draw"},
+    {'I', 99, 0x4, 0, 0, "Subdivide to quads", "Dynamic"},
+    {'N', 69, 0xFFFF, 0, 0, "Smoothness", "Smoothness"},
+    {'I', 99, 0x2, 0, 0, "Subdivide to triangles", "Dynamic"},
+    {'N', 487, 0xFFFF, 0, 0, "Subdivision level", ""},
     {'I', 99, 0x1, 0, 0, "No dynamic subdivision", "No"},
-    {'I', 97, 0x10, 0, 0, "Option 7", "Opt 7"},
+    {'I', 97, 0x10, 0, 0, "Animate point edits", "Opt 7"},
 };
 const CatControl kRow33[] = {
     // DeformPanel
     {'I', 71, 0x200, 0, 0, "Real Time True", "Real"},
     {'I', 71, 0x1, 0, 0, "Show control handles", "Show"},
     {'I', 73, 0x70, 0, 0, "Show cross sections", "Show"},
-    {'U', 73, 0xFFFF, 0, 0, "Draw whole", "Draw"},
+    {'U', 73, 0xFFFF, 0, 0, "Draw", "Draw"},
 };
 const CatControl kRow34[] = {
     // Deform2Panel
     {'I', 71, 0x2000, 0, 0, "Erase deformation", "Erase"},
-    {'I', 71, 0x4000, 0, 0, "Copy deformation to", "Copy"},
+    {'I', 71, 0x4000, 0, 0, "Copy deformation", "Copy"},
     {'I', 71, 0x8, 0, 0, "New surface", "New"},
     {'I', 71, 0x400, 0, 0, "Dynamic Quadrangle", "Dynamic"},
-    {'N', 69, 0xFFFF, 0, 0, "Make surface of", "Make"},
-    {'I', 71, 0x1000, 0, 0, "Show control handles", "Show"},
-    {'I', 71, 0x800, 0, 0, "Show control handles", "Show"},
+    {'N', 69, 0xFFFF, 0, 0, "Smoothness", "Smoothness"},
+    {'I', 71, 0x1000, 0, 0, "Scope handles", "Show"},
+    {'I', 71, 0x800, 0, 0, "Sharpness handles", "Show"},
 };
 const CatControl kRow35[] = {
     // MatRectPanel
@@ -324,7 +324,7 @@ const CatControl kRow35[] = {
     {'I', 429, 0x8, 0, 2, "Previous Material", "Previous"},
     {'I', 429, 0x4, 0, 2, "Next Material", "Next"},
     {'I', 429, 0x10, 0, 2, "Paint Material", "Paint"},
-    {'I', 429, 0x20, 0, 2, "Get Material of", "Get"},
+    {'I', 429, 0x20, 0, 2, "Get rectangle material", "Get"},
     {'I', 429, 0x40, 0, 2, "Bring Material", "Bring"},
 };
 const CatControl kRow36[] = {
@@ -339,7 +339,7 @@ const CatControl kRow37[] = {
     {'I', 314, 0x40, 0, 2, "Point Move", "Move"},
     {'I', 314, 0x80, 0, 2, "Point Rotate", "Rotate"},
     {'I', 314, 0x100, 0, 2, "Point Scale", "Scale"},
-    {'I', 97, 0x1, 0, 2, "Slice object by", "Slice"},
+    {'I', 97, 0x1, 0, 2, "Slice by line/plane", "Slice"},
     {'I', 97, 0x2, 0, 2, "Separate selected part", "Separate"},
     {'I', 97, 0x20, 0, 2, "Flip Face", "Flip"},
     {'I', 97, 0x4, 0, 2, "Weld Vertices", "Weld"},
@@ -348,50 +348,50 @@ const CatControl kRow37[] = {
 const CatControl kRow38[] = {
     // MatLibPanel
     {'B', 65535, 0x0, 16, 0, "", ""},
-    {'I', 244, 0x1, 0, 0, "Add Material to", "Add"},
-    {'I', 244, 0x2, 0, 0, "Remove Material from", "Remove"},
+    {'I', 244, 0x1, 0, 0, "Add to library", "Add"},
+    {'I', 244, 0x2, 0, 0, "Remove from library", "Remove"},
     {'B', 250, 0x208, 12, 0, "Load/Save", "Load/Sav"},
     {'B', 65535, 0x0, 17, 0, "", ""},
-    {'N', 246, 0xFFFF, 0, 0, "", ""},
+    {'N', 246, 0xFFFF, 0, 0, "Material name", ""},
 };
 const CatControl kRow39[] = {
     // LightPanel
     {'B', 151, 0x0, 13, 0, "Color of", "Color of"},
-    {'S', 155, 0xFFFF, 0, 0, "Intensity of", "Intensit"},
-    {'I', 154, 0x1, 0, 2, "No Falloff with", "No"},
-    {'I', 154, 0x2, 0, 2, "Linear Falloff with", "Linear"},
-    {'I', 154, 0x4, 0, 2, "Squared Falloff with", "Squared"},
+    {'S', 155, 0xFFFF, 0, 0, "Intensity", "Intensity"},
+    {'I', 154, 0x1, 0, 2, "No falloff", "No falloff"},
+    {'I', 154, 0x2, 0, 2, "Linear falloff", "Linear"},
+    {'I', 154, 0x4, 0, 2, "Squared falloff", "Squared"},
     {'I', 150, 0x2, 0, 2, "Do not cast shadows", "Do not"},
-    {'I', 150, 0x1, 0, 2, "Shadow casting by", "Shadow"},
+    {'I', 150, 0x1, 0, 2, "Cast shadows", "Cast shadows"},
 };
 const CatControl kRow40[] = {
     // MacroPanel
-    {'N', 83, 0xFFFF, 0, 0, "", ""},
-    {'I', 82, 0x4, 0, 0, "Option 2", "Opt 2"},
+    {'N', 83, 0xFFFF, 0, 0, "Macro steps", "Macro steps"},
+    {'I', 82, 0x4, 0, 0, "Follow path direction", "Opt 2"},
 };
 const CatControl kRow41[] = {
     // LathePanel
-    {'N', 77, 0xFFFF, 0, 0, "", ""}, {'N', 78, 0xFFFF, 0, 0, "", ""},
-    {'N', 79, 0xFFFF, 0, 0, "", ""}, {'N', 80, 0xFFFF, 0, 0, "", ""},
-    {'N', 81, 0xFFFF, 0, 0, "", ""},
+    {'N', 77, 0xFFFF, 0, 0, "Segments", "Segments"}, {'N', 78, 0xFFFF, 0, 0, "Angle", "Angle"},
+    {'N', 79, 0xFFFF, 0, 0, "Scale", "Scale"}, {'N', 80, 0xFFFF, 0, 0, "Axis turn", "Axis turn"},
+    {'N', 81, 0xFFFF, 0, 0, "Ratio", "Ratio"},
 };
 const CatControl kRow42[] = {
     // SweepPanel
-    {'N', 120, 0xFFFF, 0, 0, "", ""},          {'N', 117, 0xFFFF, 0, 0, "", ""},
-    {'N', 118, 0xFFFF, 0, 0, "", ""},          {'N', 119, 0xFFFF, 0, 0, "", ""},
-    {'I', 82, 0x4, 0, 0, "Option 5", "Opt 5"},
+    {'N', 120, 0xFFFF, 0, 0, "Sweep segments", "Segments"},          {'N', 117, 0xFFFF, 0, 0, "Sweep length", "Length"},
+    {'N', 118, 0xFFFF, 0, 0, "Sweep scale", "Sweep scale"},          {'N', 119, 0xFFFF, 0, 0, "Sweep twist", "Sweep twist"},
+    {'I', 82, 0x4, 0, 0, "Follow path direction", "Opt 5"},
 };
 const CatControl kRow43[] = {
     // BevelPanel
     {'N', 68, 0xFFFF, 0, 0, "Bevel lift", "Bevel"},
-    {'N', 488, 0xFFFF, 0, 0, "", ""},
+    {'N', 488, 0xFFFF, 0, 0, "Bevel size", "Bevel size"},
 };
 const CatControl kRow44[] = {
     // PathLibPanel
-    {'N', 85, 0xFFFF, 0, 0, "Rename this", "Rename"},
+    {'N', 85, 0xFFFF, 0, 0, "Path name", "Path name"},
     {'B', 31, 0x209, 12, 0, "Load/Save Path", "Load/Sav"},
     {'I', 84, 0x1, 0, 0, "Add Path to Library", "Add Path"},
-    {'I', 84, 0x2, 0, 0, "Remove Path from", "Remove"},
+    {'I', 84, 0x2, 0, 0, "Remove from library", "Remove"},
     {'B', 65535, 0x0, 19, 0, "", ""},
     {'B', 65535, 0x0, 20, 0, "", ""},
 };
@@ -400,12 +400,12 @@ const CatControl kRow45[] = {
     {'I', 314, 0x2000, 0, 2, "Pull / Push", "Pull /"},
     {'I', 314, 0x4000, 0, 2, "Twist", "Twist"},
     {'I', 314, 0x8000, 0, 2, "Stretch", "Stretch"},
-    {'I', 74, 0x10, 0, 0, "Deformation along a", "Deformat"},
-    {'I', 74, 0x20, 0, 0, "Deformation along a", "Deformat"},
-    {'I', 74, 0x40, 0, 0, "Deformation along a", "Deformat"},
+    {'I', 74, 0x10, 0, 0, "Along X plane", "Deformat"},
+    {'I', 74, 0x20, 0, 0, "Along Y plane", "Deformat"},
+    {'I', 74, 0x40, 0, 0, "Along Z plane", "Deformat"},
     {'I', 74, 0x8, 0, 0, "Local deformation", "Local"},
     {'I', 71, 0x400, 0, 0, "Dynamic Quadrangle", "Dynamic"},
-    {'N', 69, 0xFFFF, 0, 0, "Make surface of", "Make"},
+    {'N', 69, 0xFFFF, 0, 0, "Smoothness", "Smoothness"},
 };
 const CatControl kRow46[] = {
     // PrimPanel
@@ -427,24 +427,24 @@ const CatControl kRow46[] = {
 };
 const CatControl kRow47[] = {
     // UVCoordPanel
-    {'I', 453, 0x1, 0, 0, "Option 1", "Opt 1"},
-    {'I', 453, 0x2, 0, 0, "Option 2", "Opt 2"},
+    {'I', 453, 0x1, 0, 0, "Move along U", "Move along U"},
+    {'I', 453, 0x2, 0, 0, "Move along V", "Move along V"},
 };
 const CatControl kRow48[] = {
     // AutoFacetPanel
-    {'N', 229, 0xFFFF, 0, 0, "", ""},
+    {'N', 229, 0xFFFF, 0, 0, "Facet angle", "Facet angle"},
 };
 const CatControl kRow49[] = {
     // ShadowPanel
     {'I', 157, 0x4, 0, 2, "Ray Traced shadows", "Ray"},
-    {'I', 157, 0x8, 0, 2, "Memory resident Shadow", "Memory"},
-    {'I', 156, 0x80, 0, 0, "Option 3", "Opt 3"},
-    {'I', 156, 0x100, 0, 0, "Option 4", "Opt 4"},
-    {'I', 156, 0x200, 0, 0, "Option 5", "Opt 5"},
-    {'I', 156, 0x1, 0, 0, "Option 6", "Opt 6"},
-    {'I', 158, 0x1, 0, 0, "Option 7", "Opt 7"},
-    {'I', 158, 0x2, 0, 0, "Option 8", "Opt 8"},
-    {'I', 158, 0x4, 0, 0, "Option 9", "Opt 9"},
+    {'I', 157, 0x8, 0, 2, "Shadow map shadows", "Memory"},
+    {'I', 156, 0x80, 0, 0, "Map 128", "Map 128"},
+    {'I', 156, 0x100, 0, 0, "Map 256", "Map 256"},
+    {'I', 156, 0x200, 0, 0, "Map 512", "Map 512"},
+    {'I', 156, 0x1, 0, 0, "Keep map size", "Opt 6"},
+    {'I', 158, 0x1, 0, 0, "Sharpness 1", "Sharpness 1"},
+    {'I', 158, 0x2, 0, 0, "Sharpness 2", "Sharpness 2"},
+    {'I', 158, 0x4, 0, 0, "Sharpness 3", "Sharpness 3"},
 };
 const CatControl kRow50[] = {
     // ShadAttrNumPanel
@@ -452,105 +452,105 @@ const CatControl kRow50[] = {
     {'N', 237, 0xFFFF, 0, 0, "Shininess", "Shinines"},
     {'N', 238, 0xFFFF, 0, 0, "Roughness", "Roughnes"},
     {'N', 234, 0xFFFF, 0, 0, "Transparency", "Transpar"},
-    {'N', 242, 0xFFFF, 0, 0, "Index of", "Index of"},
+    {'N', 242, 0xFFFF, 0, 0, "Refraction index", "Index of"},
 };
 const CatControl kRow51[] = {
     // LightNumPanel
-    {'N', 151, 0xFFFF, 0, 0, "Color of", "Color of"},
-    {'N', 152, 0xFFFF, 0, 0, "", ""},
-    {'N', 155, 0xFFFF, 0, 0, "Intensity of", "Intensit"},
+    {'N', 151, 0xFFFF, 0, 0, "Light hue", "Light color"},
+    {'N', 152, 0xFFFF, 0, 0, "Saturation", "Light hue"},
+    {'N', 155, 0xFFFF, 0, 0, "Intensity", "Intensity"},
 };
 const CatControl kRow52[] = {
     // GranitePanel
-    {'B', 182, 0xFFFF, 23, 0, "Granite color", "Granite"},
-    {'N', 186, 0xFFFF, 0, 0, "Contribution of", "Contribu"},
-    {'N', 203, 0xFFFF, 0, 0, "Granite texture", "Granite"},
-    {'B', 187, 0xFFFF, 23, 0, "Granite color", "Granite"},
-    {'N', 191, 0xFFFF, 0, 0, "Contribution of", "Contribu"},
-    {'N', 204, 0xFFFF, 0, 0, "Granite texture", "Granite"},
-    {'B', 192, 0xFFFF, 23, 0, "Granite color", "Granite"},
-    {'N', 196, 0xFFFF, 0, 0, "Contribution of", "Contribu"},
-    {'N', 205, 0xFFFF, 0, 0, "Granite texture", "Granite"},
-    {'B', 197, 0xFFFF, 23, 0, "Granite color", "Granite"},
-    {'N', 201, 0xFFFF, 0, 0, "Contribution of", "Contribu"},
+    {'B', 182, 0xFFFF, 23, 0, "Color 1", "Granite"},
+    {'N', 186, 0xFFFF, 0, 0, "Amount 1", "Amount 1"},
+    {'N', 203, 0xFFFF, 0, 0, "Scale X", "Scale X"},
+    {'B', 187, 0xFFFF, 23, 0, "Color 2", "Granite"},
+    {'N', 191, 0xFFFF, 0, 0, "Amount 2", "Amount 2"},
+    {'N', 204, 0xFFFF, 0, 0, "Scale Y", "Scale Y"},
+    {'B', 192, 0xFFFF, 23, 0, "Color 3", "Granite"},
+    {'N', 196, 0xFFFF, 0, 0, "Amount 3", "Amount 3"},
+    {'N', 205, 0xFFFF, 0, 0, "Scale Z", "Scale Z"},
+    {'B', 197, 0xFFFF, 23, 0, "Color 4", "Granite"},
+    {'N', 201, 0xFFFF, 0, 0, "Amount 4", "Amount 4"},
     {'N', 202, 0xFFFF, 0, 0, "Overall", "Overall"},
 };
 const CatControl kRow53[] = {
     // GraniteColor1Panel
     {'B', 170, 0xFFFF, 13, 0, "", ""},
     {'B', 172, 0xFFFF, 14, 0, "", ""},
-    {'S', 185, 0xFFFF, 0, 0, "", ""},
+    {'S', 185, 0xFFFF, 0, 0, "Alpha", "Alpha"},
 };
 const CatControl kRow54[] = {
     // GraniteColor2Panel
     {'B', 173, 0xFFFF, 13, 0, "", ""},
     {'B', 175, 0xFFFF, 14, 0, "", ""},
-    {'S', 190, 0xFFFF, 0, 0, "", ""},
+    {'S', 190, 0xFFFF, 0, 0, "Alpha", "Alpha"},
 };
 const CatControl kRow55[] = {
     // GraniteColor3Panel
     {'B', 176, 0xFFFF, 13, 0, "", ""},
     {'B', 178, 0xFFFF, 14, 0, "", ""},
-    {'S', 195, 0xFFFF, 0, 0, "", ""},
+    {'S', 195, 0xFFFF, 0, 0, "Alpha", "Alpha"},
 };
 const CatControl kRow56[] = {
     // GraniteColor4Panel
     {'B', 179, 0xFFFF, 13, 0, "", ""},
     {'B', 181, 0xFFFF, 14, 0, "", ""},
-    {'S', 200, 0xFFFF, 0, 0, "", ""},
+    {'S', 200, 0xFFFF, 0, 0, "Alpha", "Alpha"},
 };
 const CatControl kRow57[] = {
     // MarblePanel
-    {'B', 210, 0xFFFF, 23, 0, "Basic color of", "Basic"},
-    {'I', 223, 0x1, 0, 0, "Overall direction of", "Overall"},
-    {'I', 223, 0x2, 0, 0, "Overall direction of", "Overall"},
-    {'I', 223, 0x4, 0, 0, "Overall direction of", "Overall"},
+    {'B', 210, 0xFFFF, 23, 0, "Stone color", "Stone color"},
+    {'I', 223, 0x1, 0, 0, "Veins along X", "Overall"},
+    {'I', 223, 0x2, 0, 0, "Veins along Y", "Overall"},
+    {'I', 223, 0x4, 0, 0, "Veins along Z", "Overall"},
     {'B', 217, 0xFFFF, 23, 0, "Color of veins", "Color of"},
-    {'N', 224, 0xFFFF, 0, 0, "Scale of marble", "Scale of"},
+    {'N', 224, 0xFFFF, 0, 0, "Marble scale X", "Scale of"},
     {'N', 221, 0xFFFF, 0, 0, "Vein turbulence", "Vein"},
-    {'N', 225, 0xFFFF, 0, 0, "Scale of marble", "Scale of"},
+    {'N', 225, 0xFFFF, 0, 0, "Marble scale Y", "Scale of"},
     {'N', 222, 0xFFFF, 0, 0, "Vein sharpness", "Vein"},
-    {'N', 226, 0xFFFF, 0, 0, "Scale of marble", "Scale of"},
+    {'N', 226, 0xFFFF, 0, 0, "Marble scale Z", "Scale of"},
 };
 const CatControl kRow58[] = {
     // MarbleStoneColorPanel
     {'B', 207, 0xFFFF, 13, 0, "", ""},
     {'B', 209, 0xFFFF, 14, 0, "", ""},
-    {'S', 213, 0xFFFF, 0, 0, "", ""},
+    {'S', 213, 0xFFFF, 0, 0, "Alpha", "Alpha"},
 };
 const CatControl kRow59[] = {
     // MarbleVeinColorPanel
     {'B', 214, 0xFFFF, 13, 0, "", ""},
     {'B', 216, 0xFFFF, 14, 0, "", ""},
-    {'S', 220, 0xFFFF, 0, 0, "", ""},
+    {'S', 220, 0xFFFF, 0, 0, "Alpha", "Alpha"},
 };
 const CatControl kRow60[] = {
     // WoodPanel
-    {'B', 264, 0xFFFF, 23, 0, "Color of spring", "Color of"},
-    {'B', 271, 0xFFFF, 23, 0, "Color of summer", "Color of"},
-    {'I', 282, 0x1, 0, 0, "Axis of wood grain", "Axis of"},
-    {'I', 282, 0x2, 0, 0, "Axis of wood grain", "Axis of"},
-    {'I', 282, 0x4, 0, 0, "Axis of wood grain", "Axis of"},
-    {'N', 275, 0xFFFF, 0, 0, "Ratio of spring", "Ratio of"},
-    {'N', 286, 0xFFFF, 0, 0, "Base value used", "Base"},
-    {'N', 276, 0xFFFF, 0, 0, "Density of wood", "Density"},
-    {'N', 283, 0xFFFF, 0, 0, "Scale of wood", "Scale of"},
-    {'N', 277, 0xFFFF, 0, 0, "Variation of", "Variatio"},
-    {'N', 284, 0xFFFF, 0, 0, "Scale of wood", "Scale of"},
-    {'N', 278, 0xFFFF, 0, 0, "Variation of", "Variatio"},
-    {'N', 285, 0xFFFF, 0, 0, "Scale of wood", "Scale of"},
+    {'B', 264, 0xFFFF, 23, 0, "Spring color", "Color of"},
+    {'B', 271, 0xFFFF, 23, 0, "Summer color", "Color of"},
+    {'I', 282, 0x1, 0, 0, "Grain along X", "Axis of"},
+    {'I', 282, 0x2, 0, 0, "Grain along Y", "Axis of"},
+    {'I', 282, 0x4, 0, 0, "Grain along Z", "Axis of"},
+    {'N', 275, 0xFFFF, 0, 0, "Spring ratio", "Ratio of"},
+    {'N', 286, 0xFFFF, 0, 0, "Base value", "Base"},
+    {'N', 276, 0xFFFF, 0, 0, "Ring density", "Density"},
+    {'N', 283, 0xFFFF, 0, 0, "Wood scale X", "Wood scale X"},
+    {'N', 277, 0xFFFF, 0, 0, "Width variation", "Variatio"},
+    {'N', 284, 0xFFFF, 0, 0, "Wood scale Y", "Wood scale Y"},
+    {'N', 278, 0xFFFF, 0, 0, "Shape variation", "Variatio"},
+    {'N', 285, 0xFFFF, 0, 0, "Wood scale Z", "Wood scale Z"},
 };
 const CatControl kRow61[] = {
     // SpringWoodColorPanel
     {'B', 261, 0xFFFF, 13, 0, "", ""},
     {'B', 263, 0xFFFF, 14, 0, "", ""},
-    {'S', 267, 0xFFFF, 0, 0, "", ""},
+    {'S', 267, 0xFFFF, 0, 0, "Alpha", "Alpha"},
 };
 const CatControl kRow62[] = {
     // SummerWoodColorPanel
     {'B', 268, 0xFFFF, 13, 0, "", ""},
     {'B', 270, 0xFFFF, 14, 0, "", ""},
-    {'S', 274, 0xFFFF, 0, 0, "", ""},
+    {'S', 274, 0xFFFF, 0, 0, "Alpha", "Alpha"},
 };
 const CatControl kRow63[] = {
     // GraniteRGBColor1Panel
@@ -590,8 +590,8 @@ const CatControl kRow66[] = {
 };
 const CatControl kRow67[] = {
     // MarbleStoneRGBColorPanel
-    {'S', 210, 0xFFFF, 0, 0, "Basic color of", "Basic"},
-    {'N', 210, 0xFFFF, 0, 0, "Basic color of", "Basic"},
+    {'S', 210, 0xFFFF, 0, 0, "Stone color", "Stone color"},
+    {'N', 210, 0xFFFF, 0, 0, "Stone color", "Stone color"},
     {'S', 211, 0xFFFF, 0, 0, "", ""},
     {'N', 211, 0xFFFF, 0, 0, "", ""},
     {'S', 212, 0xFFFF, 0, 0, "", ""},
@@ -599,8 +599,8 @@ const CatControl kRow67[] = {
 };
 const CatControl kRow68[] = {
     // MarbleVeinRGBColorPanel
-    {'S', 217, 0xFFFF, 0, 0, "Color of veins", "Color of"},
-    {'N', 217, 0xFFFF, 0, 0, "Color of veins", "Color of"},
+    {'S', 217, 0xFFFF, 0, 0, "Color of veins in marble", "Color of"},
+    {'N', 217, 0xFFFF, 0, 0, "Color of veins in marble", "Color of"},
     {'S', 218, 0xFFFF, 0, 0, "", ""},
     {'N', 218, 0xFFFF, 0, 0, "", ""},
     {'S', 219, 0xFFFF, 0, 0, "", ""},
@@ -608,8 +608,8 @@ const CatControl kRow68[] = {
 };
 const CatControl kRow69[] = {
     // SpringWoodRGBColorPanel
-    {'S', 264, 0xFFFF, 0, 0, "Color of spring", "Color of"},
-    {'N', 264, 0xFFFF, 0, 0, "Color of spring", "Color of"},
+    {'S', 264, 0xFFFF, 0, 0, "Spring color", "Color of"},
+    {'N', 264, 0xFFFF, 0, 0, "Spring color", "Color of"},
     {'S', 265, 0xFFFF, 0, 0, "", ""},
     {'N', 265, 0xFFFF, 0, 0, "", ""},
     {'S', 266, 0xFFFF, 0, 0, "", ""},
@@ -617,8 +617,8 @@ const CatControl kRow69[] = {
 };
 const CatControl kRow70[] = {
     // SummerWoodRGBColorPanel
-    {'S', 271, 0xFFFF, 0, 0, "Color of summer", "Color of"},
-    {'N', 271, 0xFFFF, 0, 0, "Color of summer", "Color of"},
+    {'S', 271, 0xFFFF, 0, 0, "Summer color", "Color of"},
+    {'N', 271, 0xFFFF, 0, 0, "Summer color", "Color of"},
     {'S', 272, 0xFFFF, 0, 0, "", ""},
     {'N', 272, 0xFFFF, 0, 0, "", ""},
     {'S', 273, 0xFFFF, 0, 0, "", ""},
@@ -635,28 +635,28 @@ const CatControl kRow72[] = {
     {'I', 446, 0x100, 0, 6, "Enable raytracing", "Enable"},
     {'N', 435, 0xFFFF, 0, 0, "Minimum", "Minimum"},
     {'I', 0, 0x80, 0, 6, "Draft rendering mode", "Draft"},
-    {'I', 446, 0x10, 0, 0, "Option 4", "Opt 4"},
+    {'I', 446, 0x10, 0, 0, "Antialiasing", "Antialiasing"},
     {'U', 441, 0xFFFF, 0, 0, "Anti-Alias", "Anti-Ali"},
-    {'N', 485, 0xFFFF, 0, 0, "Factor to", "Factor"},
+    {'N', 485, 0xFFFF, 0, 0, "Ray cut-off", "Ray cut-off"},
     {'N', 486, 0xFFFF, 0, 0, "Absolute", "Absolute"},
     {'B', 413, 0xFFFF, 23, 0, "Fog Color", "Fog"},
     {'I', 446, 0x2, 0, 6, "Enable Fog", "Enable"},
-    {'N', 416, 0xFFFF, 0, 0, "Distance to", "Distance"},
-    {'N', 417, 0xFFFF, 0, 0, "Distance to", "Distance"},
+    {'N', 416, 0xFFFF, 0, 0, "Fog start", "Fog start"},
+    {'N', 417, 0xFFFF, 0, 0, "Fog end", "Fog total at"},
     {'N', 418, 0xFFFF, 0, 0, "Total fog", "Total"},
-    {'B', 408, 0xFFFF, 23, 0, "Background", "Backgrou"},
+    {'B', 408, 0xFFFF, 23, 0, "Background color", "Backgrou"},
     {'I', 446, 0x1, 0, 6, "Background Image", "Backgrou"},
     {'B', 412, 0x0, 12, 0, "Background", "Backgrou"},
-    {'I', 446, 0x40, 0, 6, "Motion Picture", "Motion"},
-    {'B', 420, 0xFFFF, 23, 0, "Global", "Global"},
+    {'I', 446, 0x40, 0, 6, "Background movie", "Motion"},
+    {'B', 420, 0xFFFF, 23, 0, "Environment color", "Global"},
     {'I', 446, 0x4, 0, 6, "Global Environment Map", "Global"},
     {'B', 419, 0x5, 12, 0, "Global", "Global"},
-    {'I', 446, 0x80, 0, 6, "Motion Picture", "Motion"},
+    {'I', 446, 0x80, 0, 6, "Environment movie", "Motion"},
 };
 const CatControl kRow73[] = {
     // BackColorPanel
-    {'S', 408, 0xFFFF, 0, 0, "Background", "Backgrou"},
-    {'N', 408, 0xFFFF, 0, 0, "Background", "Backgrou"},
+    {'S', 408, 0xFFFF, 0, 0, "Background color", "Backgrou"},
+    {'N', 408, 0xFFFF, 0, 0, "Background color", "Backgrou"},
     {'S', 409, 0xFFFF, 0, 0, "", ""},
     {'N', 409, 0xFFFF, 0, 0, "", ""},
     {'S', 410, 0xFFFF, 0, 0, "", ""},
@@ -664,8 +664,8 @@ const CatControl kRow73[] = {
 };
 const CatControl kRow74[] = {
     // GlobalEnvColorPanel
-    {'S', 420, 0xFFFF, 0, 0, "Global", "Global"},
-    {'N', 420, 0xFFFF, 0, 0, "Global", "Global"},
+    {'S', 420, 0xFFFF, 0, 0, "Environment color", "Global"},
+    {'N', 420, 0xFFFF, 0, 0, "Environment color", "Global"},
     {'S', 421, 0xFFFF, 0, 0, "", ""},
     {'N', 421, 0xFFFF, 0, 0, "", ""},
     {'S', 422, 0xFFFF, 0, 0, "", ""},
@@ -682,41 +682,41 @@ const CatControl kRow75[] = {
 };
 const CatControl kRow76[] = {
     // PrimSpherePanel
-    {'N', 103, 0xFFFF, 0, 0, "", ""},
-    {'N', 104, 0xFFFF, 0, 0, "", ""},
+    {'N', 103, 0xFFFF, 0, 0, "Latitude steps", ""},
+    {'N', 104, 0xFFFF, 0, 0, "Longitude steps", ""},
 };
 const CatControl kRow77[] = {
     // PrimCylinderPanel
-    {'N', 95, 0xFFFF, 0, 0, "", ""},
-    {'N', 96, 0xFFFF, 0, 0, "", ""},
-    {'N', 94, 0xFFFF, 0, 0, "", ""},
+    {'N', 95, 0xFFFF, 0, 0, "Latitude steps", ""},
+    {'N', 96, 0xFFFF, 0, 0, "Longitude steps", ""},
+    {'N', 94, 0xFFFF, 0, 0, "Top radius %", "Top radius %"},
 };
 const CatControl kRow78[] = {
     // PrimConePanel
-    {'N', 89, 0xFFFF, 0, 0, "", ""},
-    {'N', 90, 0xFFFF, 0, 0, "", ""},
+    {'N', 89, 0xFFFF, 0, 0, "Latitude steps", ""},
+    {'N', 90, 0xFFFF, 0, 0, "Longitude steps", ""},
 };
 const CatControl kRow79[] = {
     // PrimCutConePanel
-    {'N', 92, 0xFFFF, 0, 0, "", ""},
-    {'N', 93, 0xFFFF, 0, 0, "", ""},
-    {'N', 94, 0xFFFF, 0, 0, "", ""},
+    {'N', 92, 0xFFFF, 0, 0, "Latitude steps", ""},
+    {'N', 93, 0xFFFF, 0, 0, "Longitude steps", ""},
+    {'N', 94, 0xFFFF, 0, 0, "Top radius %", "Top radius %"},
 };
 const CatControl kRow80[] = {
     // PrimTorusPanel
-    {'N', 105, 0xFFFF, 0, 0, "", ""},
-    {'N', 106, 0xFFFF, 0, 0, "", ""},
-    {'N', 107, 0xFFFF, 0, 0, "", ""},
+    {'N', 105, 0xFFFF, 0, 0, "Latitude steps", ""},
+    {'N', 106, 0xFFFF, 0, 0, "Longitude steps", ""},
+    {'N', 107, 0xFFFF, 0, 0, "Inner radius %", ""},
 };
 const CatControl kRow81[] = {
     // PrimCubePanel
-    {'N', 91, 0xFFFF, 0, 0, "", ""},
+    {'N', 91, 0xFFFF, 0, 0, "Resolution", "Resolution"},
 };
 const CatControl kRow82[] = {
     // ImageUtilPanel
-    {'B', 425, 0x0, 12, 0, "Input Image for", "Input"},      {'U', 426, 0xFFFF, 0, 0, "", ""},
-    {'I', 424, 0x1, 0, 0, "Convert Image", "Convert"},       {'U', 428, 0xFFFF, 0, 0, "", ""},
-    {'I', 424, 0x2, 0, 0, "Make 1D Environment", "Make 1D"}, {'U', 427, 0xFFFF, 0, 0, "", ""},
+    {'B', 425, 0x0, 12, 0, "Input Image for", "Input"},      {'U', 426, 0xFFFF, 0, 0, "Alpha conversion", "Alpha"},
+    {'I', 424, 0x1, 0, 0, "Convert Image", "Convert"},       {'U', 428, 0xFFFF, 0, 0, "Column", "Column"},
+    {'I', 424, 0x2, 0, 0, "Make 1D Environment", "Make 1D"}, {'U', 427, 0xFFFF, 0, 0, "Cubic layout", "Layout"},
     {'I', 424, 0x4, 0, 0, "Make Cubic Environment", "Make"},
 };
 const CatControl kRow83[] = {
@@ -728,7 +728,7 @@ const CatControl kRow84[] = {
     // VisibilityPanel
     {'I', 41, 0x2, 0, 2, "Make lights visible", "Make"},
     {'I', 41, 0x1, 0, 2, "Make cameras visible", "Make"},
-    {'I', 41, 0x4, 0, 0, "Option 3", "Opt 3"},
+    {'I', 41, 0x4, 0, 0, "Show deformers", "Opt 3"},
 };
 const CatControl kRow85[] = {
     // SplineSettingsPanel
@@ -740,87 +740,87 @@ const CatControl kRow86[] = {
     // Reality1Panel
     {'I', 461, 0x1, 0, 0, "Faceted", "Faceted"},
     {'I', 461, 0x4, 0, 0, "Smooth", "Smooth"},
-    {'I', 471, 0x1, 0, 0, "Use of Textures in", "Use of"},
+    {'I', 471, 0x1, 0, 0, "Textures in solid view", "Use of"},
     {'I', 466, 0x1, 0, 0, "Shaded Grid in Solid", "Shaded"},
     {'I', 41, 0x2, 0, 2, "Make lights visible", "Make"},
     {'I', 41, 0x1, 0, 2, "Make cameras visible", "Make"},
-    {'U', 475, 0xFFFF, 0, 0, "Resolution of", "Resoluti"},
-    {'U', 473, 0xFFFF, 0, 0, "Detail Level of", "Detail"},
+    {'U', 475, 0xFFFF, 0, 0, "Texture resolution", "Resoluti"},
+    {'U', 473, 0xFFFF, 0, 0, "Scene detail", "Scene detail"},
     {'I', 474, 0x2, 0, 0, "Colored light setup", "Colored"},
     {'I', 474, 0x10, 0, 0, "Daylight light setup", "Daylight"},
     {'I', 474, 0x1, 0, 0, "White light setup", "White"},
     {'I', 474, 0x8, 0, 0, "VRML light setup", "VRML"},
-    {'I', 474, 0x4, 0, 0, "Erase all lights in", "Erase"},
-    {'I', 546, 0x1, 0, 0, "Maintain constant", "Maintain"},
-    {'N', 548, 0xFFFF, 0, 0, "Frames per", "Frames"},
-    {'N', 539, 0xFFFF, 0, 0, "Keep simple", "Keep"},
-    {'B', 408, 0xFFFF, 23, 0, "Background", "Backgrou"},
+    {'I', 474, 0x4, 0, 0, "Erase scene lights", "Erase"},
+    {'I', 546, 0x1, 0, 0, "Constant frame rate", "Maintain"},
+    {'N', 548, 0xFFFF, 0, 0, "Frames per second", "Frames"},
+    {'N', 539, 0xFFFF, 0, 0, "Keep simple levels", "Keep"},
+    {'B', 408, 0xFFFF, 23, 0, "Background color", "Backgrou"},
     {'I', 446, 0x1, 0, 6, "Background Image", "Backgrou"},
     {'B', 412, 0x0, 12, 0, "Background", "Backgrou"},
     {'I', 459, 0x1, 0, 0, "Show Background Image", "Show"},
-    {'I', 446, 0x400, 0, 6, "Bilinear Filtering for", "Bilinear"},
+    {'I', 446, 0x400, 0, 6, "Bilinear filtering", "Bilinear"},
 };
 const CatControl kRow87[] = {
     // Reality2Panel
     {'I', 462, 0x1, 0, 0, "Faceted", "Faceted"},
     {'I', 462, 0x4, 0, 0, "Smooth", "Smooth"},
-    {'I', 471, 0x2, 0, 0, "Use of Textures in", "Use of"},
+    {'I', 471, 0x2, 0, 0, "Textures in solid view", "Use of"},
     {'I', 466, 0x2, 0, 0, "Shaded Grid in Solid", "Shaded"},
-    {'U', 476, 0xFFFF, 0, 0, "Resolution of", "Resoluti"},
+    {'U', 476, 0xFFFF, 0, 0, "Texture resolution", "Resoluti"},
     {'I', 459, 0x2, 0, 0, "Show Background Image", "Show"},
 };
 const CatControl kRow88[] = {
     // Reality3Panel
     {'I', 463, 0x1, 0, 0, "Faceted", "Faceted"},
     {'I', 463, 0x4, 0, 0, "Smooth", "Smooth"},
-    {'I', 471, 0x4, 0, 0, "Use of Textures in", "Use of"},
+    {'I', 471, 0x4, 0, 0, "Textures in solid view", "Use of"},
     {'I', 466, 0x4, 0, 0, "Shaded Grid in Solid", "Shaded"},
-    {'U', 477, 0xFFFF, 0, 0, "Resolution of", "Resoluti"},
+    {'U', 477, 0xFFFF, 0, 0, "Texture resolution", "Resoluti"},
     {'I', 459, 0x4, 0, 0, "Show Background Image", "Show"},
 };
 const CatControl kRow89[] = {
     // Reality4Panel
     {'I', 464, 0x1, 0, 0, "Faceted", "Faceted"},
     {'I', 464, 0x4, 0, 0, "Smooth", "Smooth"},
-    {'I', 471, 0x8, 0, 0, "Use of Textures in", "Use of"},
+    {'I', 471, 0x8, 0, 0, "Textures in solid view", "Use of"},
     {'I', 466, 0x8, 0, 0, "Shaded Grid in Solid", "Shaded"},
-    {'U', 478, 0xFFFF, 0, 0, "Resolution of", "Resoluti"},
+    {'U', 478, 0xFFFF, 0, 0, "Texture resolution", "Resoluti"},
     {'I', 459, 0x8, 0, 0, "Show Background Image", "Show"},
 };
 const CatControl kRow90[] = {
     // PrimPlanePanel
-    {'N', 122, 0xFFFF, 0, 0, "", ""},
+    {'N', 122, 0xFFFF, 0, 0, "Resolution", "Resolution"},
 };
 const CatControl kRow91[] = {
     // PluginPanel
-    {'C', 320, 0xFFFF, 0, 0, "Plug-in filter", "Plug-in"},
-    {'I', 324, 0x1, 0, 0, "See plug-in's About", "See"},
-    {'U', 396, 0xFFFF, 0, 0, "Type of mask", "Type of"},
-    {'N', 388, 0xFFFF, 0, 0, "The name of the", "The name"},
-    {'U', 400, 0xFFFF, 0, 0, "Area over which", "Area"},
-    {'B', 335, 0xFFFF, 23, 0, "Plug-in's", "Plug-in'"},
-    {'B', 342, 0xFFFF, 23, 0, "Plug-in's", "Plug-in'"},
-    {'C', 321, 0xFFFF, 0, 0, "Plug-in filter", "Plug-in"},
-    {'I', 325, 0x1, 0, 0, "See plug-in's About", "See"},
-    {'U', 397, 0xFFFF, 0, 0, "Type of mask", "Type of"},
-    {'N', 389, 0xFFFF, 0, 0, "The name of the", "The name"},
-    {'U', 401, 0xFFFF, 0, 0, "Area over which", "Area"},
-    {'B', 349, 0xFFFF, 23, 0, "Plug-in's", "Plug-in'"},
-    {'B', 356, 0xFFFF, 23, 0, "Plug-in's", "Plug-in'"},
-    {'C', 322, 0xFFFF, 0, 0, "Plug-in filter", "Plug-in"},
-    {'I', 326, 0x1, 0, 0, "See plug-in's About", "See"},
-    {'U', 398, 0xFFFF, 0, 0, "Type of mask", "Type of"},
-    {'N', 390, 0xFFFF, 0, 0, "The name of the", "The name"},
-    {'U', 402, 0xFFFF, 0, 0, "Area over which", "Area"},
-    {'B', 363, 0xFFFF, 23, 0, "Plug-in's", "Plug-in'"},
-    {'B', 370, 0xFFFF, 23, 0, "Plug-in's", "Plug-in'"},
-    {'C', 323, 0xFFFF, 0, 0, "Plug-in filter", "Plug-in"},
-    {'I', 327, 0x1, 0, 0, "See plug-in's About", "See"},
-    {'U', 399, 0xFFFF, 0, 0, "Type of mask", "Type of"},
-    {'N', 391, 0xFFFF, 0, 0, "The name of the", "The name"},
-    {'U', 403, 0xFFFF, 0, 0, "Area over which", "Area"},
-    {'B', 377, 0xFFFF, 23, 0, "Plug-in's", "Plug-in'"},
-    {'B', 384, 0xFFFF, 23, 0, "Plug-in's", "Plug-in'"},
+    {'C', 320, 0xFFFF, 0, 0, "Filter 1", "Filter 1"},
+    {'I', 324, 0x1, 0, 0, "About filter 1", "See"},
+    {'U', 396, 0xFFFF, 0, 0, "Mask type 1", "Mask type 1"},
+    {'N', 388, 0xFFFF, 0, 0, "Mask object 1", "The name"},
+    {'U', 400, 0xFFFF, 0, 0, "Filter area 1", "Area"},
+    {'B', 335, 0xFFFF, 23, 0, "Fore color 1", "Fore 1"},
+    {'B', 342, 0xFFFF, 23, 0, "Back color 1", "Back 1"},
+    {'C', 321, 0xFFFF, 0, 0, "Filter 2", "Filter 2"},
+    {'I', 325, 0x1, 0, 0, "About filter 2", "See"},
+    {'U', 397, 0xFFFF, 0, 0, "Mask type 2", "Mask type 2"},
+    {'N', 389, 0xFFFF, 0, 0, "Mask object 2", "The name"},
+    {'U', 401, 0xFFFF, 0, 0, "Filter area 2", "Area"},
+    {'B', 349, 0xFFFF, 23, 0, "Fore color 2", "Fore 2"},
+    {'B', 356, 0xFFFF, 23, 0, "Back color 2", "Back 2"},
+    {'C', 322, 0xFFFF, 0, 0, "Filter 3", "Filter 3"},
+    {'I', 326, 0x1, 0, 0, "About filter 3", "See"},
+    {'U', 398, 0xFFFF, 0, 0, "Mask type 3", "Mask type 3"},
+    {'N', 390, 0xFFFF, 0, 0, "Mask object 3", "The name"},
+    {'U', 402, 0xFFFF, 0, 0, "Filter area 3", "Area"},
+    {'B', 363, 0xFFFF, 23, 0, "Fore color 3", "Fore 3"},
+    {'B', 370, 0xFFFF, 23, 0, "Back color 3", "Back 3"},
+    {'C', 323, 0xFFFF, 0, 0, "Filter 4", "Filter 4"},
+    {'I', 327, 0x1, 0, 0, "About filter 4", "See"},
+    {'U', 399, 0xFFFF, 0, 0, "Mask type 4", "Mask type 4"},
+    {'N', 391, 0xFFFF, 0, 0, "Mask object 4", "The name"},
+    {'U', 403, 0xFFFF, 0, 0, "Filter area 4", "Area"},
+    {'B', 377, 0xFFFF, 23, 0, "Fore color 4", "Fore 4"},
+    {'B', 384, 0xFFFF, 23, 0, "Back color 4", "Back 4"},
 };
 const CatControl kRow92[] = {
     // Plugin1ForeColorPanel
@@ -834,8 +834,8 @@ const CatControl kRow93[] = {
 };
 const CatControl kRow94[] = {
     // Plugin1ForeRGBColorPanel
-    {'S', 335, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
-    {'N', 335, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
+    {'S', 335, 0xFFFF, 0, 0, "Plug-in's Foreground color", "Plug-in'"},
+    {'N', 335, 0xFFFF, 0, 0, "Plug-in's Foreground color", "Plug-in'"},
     {'S', 336, 0xFFFF, 0, 0, "", ""},
     {'N', 336, 0xFFFF, 0, 0, "", ""},
     {'S', 337, 0xFFFF, 0, 0, "", ""},
@@ -843,8 +843,8 @@ const CatControl kRow94[] = {
 };
 const CatControl kRow95[] = {
     // Plugin1BackRGBColorPanel
-    {'S', 342, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
-    {'N', 342, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
+    {'S', 342, 0xFFFF, 0, 0, "Plug-in's Background color", "Plug-in'"},
+    {'N', 342, 0xFFFF, 0, 0, "Plug-in's Background color", "Plug-in'"},
     {'S', 343, 0xFFFF, 0, 0, "", ""},
     {'N', 343, 0xFFFF, 0, 0, "", ""},
     {'S', 344, 0xFFFF, 0, 0, "", ""},
@@ -862,8 +862,8 @@ const CatControl kRow97[] = {
 };
 const CatControl kRow98[] = {
     // Plugin2ForeRGBColorPanel
-    {'S', 349, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
-    {'N', 349, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
+    {'S', 349, 0xFFFF, 0, 0, "Plug-in's Foreground color", "Plug-in'"},
+    {'N', 349, 0xFFFF, 0, 0, "Plug-in's Foreground color", "Plug-in'"},
     {'S', 350, 0xFFFF, 0, 0, "", ""},
     {'N', 350, 0xFFFF, 0, 0, "", ""},
     {'S', 351, 0xFFFF, 0, 0, "", ""},
@@ -871,8 +871,8 @@ const CatControl kRow98[] = {
 };
 const CatControl kRow99[] = {
     // Plugin2BackRGBColorPanel
-    {'S', 356, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
-    {'N', 356, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
+    {'S', 356, 0xFFFF, 0, 0, "Plug-in's Background color", "Plug-in'"},
+    {'N', 356, 0xFFFF, 0, 0, "Plug-in's Background color", "Plug-in'"},
     {'S', 357, 0xFFFF, 0, 0, "", ""},
     {'N', 357, 0xFFFF, 0, 0, "", ""},
     {'S', 358, 0xFFFF, 0, 0, "", ""},
@@ -890,8 +890,8 @@ const CatControl kRow101[] = {
 };
 const CatControl kRow102[] = {
     // Plugin3ForeRGBColorPanel
-    {'S', 363, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
-    {'N', 363, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
+    {'S', 363, 0xFFFF, 0, 0, "Plug-in's Foreground color", "Plug-in'"},
+    {'N', 363, 0xFFFF, 0, 0, "Plug-in's Foreground color", "Plug-in'"},
     {'S', 364, 0xFFFF, 0, 0, "", ""},
     {'N', 364, 0xFFFF, 0, 0, "", ""},
     {'S', 365, 0xFFFF, 0, 0, "", ""},
@@ -899,8 +899,8 @@ const CatControl kRow102[] = {
 };
 const CatControl kRow103[] = {
     // Plugin3BackRGBColorPanel
-    {'S', 370, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
-    {'N', 370, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
+    {'S', 370, 0xFFFF, 0, 0, "Plug-in's Background color", "Plug-in'"},
+    {'N', 370, 0xFFFF, 0, 0, "Plug-in's Background color", "Plug-in'"},
     {'S', 371, 0xFFFF, 0, 0, "", ""},
     {'N', 371, 0xFFFF, 0, 0, "", ""},
     {'S', 372, 0xFFFF, 0, 0, "", ""},
@@ -918,8 +918,8 @@ const CatControl kRow105[] = {
 };
 const CatControl kRow106[] = {
     // Plugin4ForeRGBColorPanel
-    {'S', 377, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
-    {'N', 377, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
+    {'S', 377, 0xFFFF, 0, 0, "Plug-in's Foreground color", "Plug-in'"},
+    {'N', 377, 0xFFFF, 0, 0, "Plug-in's Foreground color", "Plug-in'"},
     {'S', 378, 0xFFFF, 0, 0, "", ""},
     {'N', 378, 0xFFFF, 0, 0, "", ""},
     {'S', 379, 0xFFFF, 0, 0, "", ""},
@@ -927,8 +927,8 @@ const CatControl kRow106[] = {
 };
 const CatControl kRow107[] = {
     // Plugin4BackRGBColorPanel
-    {'S', 384, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
-    {'N', 384, 0xFFFF, 0, 0, "Plug-in's", "Plug-in'"},
+    {'S', 384, 0xFFFF, 0, 0, "Plug-in's Background color", "Plug-in'"},
+    {'N', 384, 0xFFFF, 0, 0, "Plug-in's Background color", "Plug-in'"},
     {'S', 385, 0xFFFF, 0, 0, "", ""},
     {'N', 385, 0xFFFF, 0, 0, "", ""},
     {'S', 386, 0xFFFF, 0, 0, "", ""},
@@ -936,31 +936,31 @@ const CatControl kRow107[] = {
 };
 const CatControl kRow108[] = {
     // PluginSettings
-    {'I', 405, 0x1, 0, 0, "Show output of each", "Show"},
-    {'I', 0, 0x8000, 0, 0, "Option 2", "Opt 2"},
-    {'I', 406, 0x0, 0, 0, "New directory from", "New"},
+    {'I', 405, 0x1, 0, 0, "Show each pass", "Show"},
+    {'I', 0, 0x8000, 0, 0, "Show plug-in passes", "Opt 2"},
+    {'I', 406, 0x0, 0, 0, "New plug-in folder", "New"},
 };
 const CatControl kRow109[] = {
     // RecordPanel
-    {'I', 48, 0x8, 0, 0, "Automatic creation of", "Automati"},
+    {'I', 48, 0x8, 0, 0, "Create keyframes", "Automati"},
 };
 const CatControl kRow110[] = {
     // DimensionPanel
-    {'I', 123, 0x1, 0, 0, "Delete active", "Delete"},
+    {'I', 123, 0x1, 0, 0, "Delete active dimension", "Delete"},
     {'I', 123, 0x2, 0, 0, "Delete all dimensions", "Delete"},
-    {'I', 123, 0x4, 0, 0, "Make previous", "Make"},
-    {'I', 123, 0x8, 0, 0, "Make next dimension", "Make"},
+    {'I', 123, 0x4, 0, 0, "Previous dimension", "Make"},
+    {'I', 123, 0x8, 0, 0, "Next dimension", "Make"},
 };
 const CatControl kRow111[] = {
     // UndoPanel
-    {'U', 317, 0xFFFF, 0, 0, "Un/Redo any", "Un/Redo"},
-    {'I', 0, 0x40, 0, 6, "Undo of Delete and 3D", "Undo of"},
+    {'U', 317, 0xFFFF, 0, 0, "Undo", "Un/Redo"},
+    {'I', 0, 0x40, 0, 6, "Undo Delete and 3D", "Undo of"},
 };
 const CatControl kRow112[] = {
     // BooleansPanel
     {'N', 124, 0xFFFF, 0, 0, "Identity", "Identity"},
-    {'I', 125, 0x1, 0, 0, "Option 2", "Opt 2"},
-    {'I', 125, 0x2, 0, 0, "Option 3", "Opt 3"},
+    {'I', 125, 0x1, 0, 0, "Union first", "Union first"},
+    {'I', 125, 0x2, 0, 0, "Delete edges", "Delete edges"},
 };
 const CatControl kRow113[] = {
     // RendererChoice
@@ -968,75 +968,75 @@ const CatControl kRow113[] = {
 };
 const CatControl kRow114[] = {
     // URLInfo
-    {'N', 490, 0xFFFF, 0, 0, "", ""},
-    {'I', 491, 0x4, 0, 0, "Option 2", "Opt 2"},
-    {'I', 491, 0x1, 0, 0, "Option 3", "Opt 3"},
+    {'N', 490, 0xFFFF, 0, 0, "URL", "URL"},
+    {'I', 491, 0x4, 0, 0, "Attach URL", "Attach URL"},
+    {'I', 491, 0x1, 0, 0, "Follow URL", "Follow URL"},
 };
 const CatControl kRow115[] = {
     // VRMLNavStrip
     {'U', 70, 0xFFFF, 0, 2, "Undo", "Undo"},
     {'I', 501, 0x2, 0, 2, "Go to Previous World", "Go to"},
-    {'I', 501, 0x1, 0, 2, "Go to Next World in", "Go to"},
+    {'I', 501, 0x1, 0, 2, "Go to Next World in History", "Go to"},
     {'I', 501, 0x8, 0, 2, "Go to Home World", "Go to"},
-    {'I', 501, 0x4, 0, 2, "Stop Receipt of", "Stop"},
+    {'I', 501, 0x4, 0, 2, "Stop Receipt of Current World", "Stop"},
     {'U', 532, 0xFFFF, 0, 0, "Add to", "Add to"},
     {'I', 549, 0x1, 0, 2, "Publish", "Publish"},
     {'U', 536, 0xFFFF, 0, 2, "Object Tool", "Tool"},
 };
 const CatControl kRow116[] = {
     // MeshOptimization
-    {'N', 520, 0xFFFF, 0, 0, "Number of", "Number"},
-    {'N', 519, 0xFFFF, 0, 0, "Percent size of", "Percent"},
-    {'N', 521, 0xFFFF, 0, 0, "Higher values", "Higher"},
-    {'I', 512, 0x8, 0, 0, "Option 4", "Opt 4"},
+    {'N', 520, 0xFFFF, 0, 0, "Detail levels", "Number"},
+    {'N', 519, 0xFFFF, 0, 0, "Simplest size %", "Percent"},
+    {'N', 521, 0xFFFF, 0, 0, "Edge weight", "Higher"},
+    {'I', 512, 0x8, 0, 0, "Cavity detection", "Opt 4"},
     {'I', 512, 0x1, 0, 0, "To union subobjects", "To union"},
-    {'I', 512, 0x4, 0, 0, "To give preference to", "To give"},
+    {'I', 512, 0x4, 0, 0, "Prefer long edges", "To give"},
 };
 const CatControl kRow117[] = {
     // AudioSettings
     {'B', 523, 0xE, 12, 0, "Choose sound", "Choose"},
     {'I', 524, 0x1, 0, 0, "Enable/Disable playing", "Enable/D"},
-    {'I', 524, 0x2, 0, 0, "Turn On/Off", "Turn"},
-    {'N', 529, 0xFFFF, 0, 0, "Type filename", "Type"},
-    {'N', 525, 0xFFFF, 0, 0, "Increase/Decrea", "Increase"},
-    {'N', 526, 0xFFFF, 0, 0, "Range at which", "Range at"},
-    {'N', 527, 0xFFFF, 0, 0, "Range at which", "Range at"},
-    {'I', 528, 0x1, 0, 2, "Attach sound to the", "Attach"},
-    {'I', 528, 0x2, 0, 2, "Remove sound from the", "Remove"},
+    {'I', 524, 0x2, 0, 0, "Sound playing", "Turn"},
+    {'N', 529, 0xFFFF, 0, 0, "Sound file", "Type"},
+    {'N', 525, 0xFFFF, 0, 0, "Volume", "Increase"},
+    {'N', 526, 0xFFFF, 0, 0, "Constant range", "Range at"},
+    {'N', 527, 0xFFFF, 0, 0, "Fade-out range", "Range at"},
+    {'I', 528, 0x1, 0, 2, "Attach sound", "Attach sound"},
+    {'I', 528, 0x2, 0, 2, "Remove sound", "Remove sound"},
 };
 const CatControl kRow118[] = {
     // Constant Frame Rate
-    {'I', 546, 0x2, 0, 0, "Generate delay to", "Generate"},
-    {'N', 547, 0xFFFF, 0, 0, "Specify more", "Specify"},
-    {'I', 546, 0x4, 0, 0, "Learn and adapt to", "Learn"},
-    {'I', 546, 0x8, 0, 0, "Simplify at the", "Simplify"},
-    {'N', 540, 0xFFFF, 0, 0, "More importance", "More"},
-    {'N', 541, 0xFFFF, 0, 0, "More importance", "More"},
-    {'N', 542, 0xFFFF, 0, 0, "Importance to", "Importan"},
-    {'N', 543, 0xFFFF, 0, 0, "More importance", "More"},
-    {'N', 544, 0xFFFF, 0, 0, "Less importance", "Less"},
-    {'N', 545, 0xFFFF, 0, 0, "Less importance", "Less"},
+    {'I', 546, 0x2, 0, 0, "Keep frame rate", "Generate"},
+    {'N', 547, 0xFFFF, 0, 0, "Wait frames", "Specify"},
+    {'I', 546, 0x4, 0, 0, "Adapt to scene", "Learn"},
+    {'I', 546, 0x8, 0, 0, "Simplify subobjects", "Simplify"},
+    {'N', 540, 0xFFFF, 0, 0, "Size importance", "More"},
+    {'N', 541, 0xFFFF, 0, 0, "Accuracy importance", "More"},
+    {'N', 542, 0xFFFF, 0, 0, "Focus importance", "Importan"},
+    {'N', 543, 0xFFFF, 0, 0, "Centre importance", "More"},
+    {'N', 544, 0xFFFF, 0, 0, "Motion importance", "Less"},
+    {'N', 545, 0xFFFF, 0, 0, "Hysteresis", "Hysteresis"},
 };
 const CatControl kRow119[] = {
     // MetaBallsPanel
     {'I', 588, 0x1, 0, 2, "Move metaball", "Move"},
     {'I', 588, 0x2, 0, 2, "Rotate metaball", "Rotate"},
     {'I', 588, 0x4, 0, 2, "Scale metaball", "Scale"},
-    {'I', 554, 0x80, 0, 2, "Add sphere as a", "Add"},
+    {'I', 554, 0x80, 0, 2, "Add sphere as a metaball primitive", "Add"},
     {'I', 554, 0x100, 0, 2, "Add rounded cylinder", "Add"},
-    {'I', 554, 0x200, 0, 2, "Add rounded cube as a", "Add"},
+    {'I', 554, 0x200, 0, 2, "Add rounded cube as a metaball primitive", "Add"},
     {'I', 554, 0x400, 0, 2, "Add cube as a metaball", "Add cube"},
-    {'I', 554, 0x800, 0, 2, "Add cylinder as a", "Add"},
-    {'I', 645, 0x2, 0, 2, "Make primitive field", "Make"},
-    {'I', 645, 0x1, 0, 2, "Make primitive field", "Make"},
-    {'I', 645, 0x10, 0, 2, "Edit the volume of", "Edit the"},
+    {'I', 554, 0x800, 0, 2, "Add cylinder as a metaball primitive", "Add"},
+    {'I', 645, 0x2, 0, 2, "Positive field", "Make"},
+    {'I', 645, 0x1, 0, 2, "Negative field", "Make"},
+    {'I', 645, 0x10, 0, 2, "Edit influence", "Edit the"},
 };
 const CatControl kRow120[] = {
     // MB resolution
-    {'U', 557, 0xFFFF, 0, 2, "Metaball", "conversi"},
-    {'N', 555, 0xFFFF, 0, 2, "Resolution for", "Resoluti"},
-    {'N', 556, 0xFFFF, 0, 0, "", ""},
-    {'I', 645, 0x20, 0, 0, "Option 4", "Opt 4"},
+    {'U', 557, 0xFFFF, 0, 2, "Conversion", "conversi"},
+    {'N', 555, 0xFFFF, 0, 2, "Navigation res.", "Resoluti"},
+    {'N', 556, 0xFFFF, 0, 0, "Render res.", "Render res."},
+    {'I', 645, 0x20, 0, 0, "Use X offset", "Use X offset"},
 };
 const CatControl kRow121[] = {
     // Oriented particle deformation
@@ -1044,28 +1044,28 @@ const CatControl kRow121[] = {
     {'I', 588, 0x10, 0, 2, "Rotate Plastiform tool", "Rotate"},
     {'I', 588, 0x20, 0, 2, "Scale Plastiform tool", "Scale"},
     {'I', 561, 0x1, 0, 2, "Sphere as deformation", "Sphere"},
-    {'I', 561, 0x2, 0, 2, "Cylinder as", "Cylinder"},
+    {'I', 561, 0x2, 0, 2, "Cylinder tool", "Cylinder"},
     {'I', 560, 0x1, 0, 2, "Activate/deactivate", "Activate"},
     {'I', 565, 0x1, 0, 2, "Face", "Face"},
-    {'I', 565, 0x2, 0, 2, "All faces for", "All"},
+    {'I', 565, 0x2, 0, 2, "Select all faces", "All"},
 };
 const CatControl kRow122[] = {
     // OP resolution
-    {'U', 559, 0xFFFF, 0, 2, "Deform on lines", "on lines"},
-    {'N', 564, 0xFFFF, 0, 0, "Density of", "Density"},
-    {'N', 562, 0xFFFF, 0, 0, "", ""},
+    {'U', 559, 0xFFFF, 0, 2, "Deform mode", "on lines"},
+    {'N', 564, 0xFFFF, 0, 0, "Particle density", "Density"},
+    {'N', 562, 0xFFFF, 0, 0, "Weight", "Weight"},
 };
 const CatControl kRow123[] = {
     // PhysAnimPanel
-    {'I', 644, 0x1, 0, 2, "Parameters of object", "Paramete"},
-    {'I', 644, 0x2, 0, 2, "Parameters of object", "Paramete"},
-    {'I', 644, 0x4, 0, 2, "Parameters of object", "Paramete"},
+    {'I', 644, 0x1, 0, 2, "Rubber", "Rubber"},
+    {'I', 644, 0x2, 0, 2, "Glass", "Glass"},
+    {'I', 644, 0x4, 0, 2, "Iron", "Iron"},
     {'I', 569, 0x800, 0, 2, "Erase physical", "Erase"},
-    {'I', 644, 0x8, 0, 2, "Parameters of object", "Paramete"},
-    {'I', 644, 0x10, 0, 2, "Parameters of object", "Paramete"},
+    {'I', 644, 0x8, 0, 2, "Styrofoam", "Styrofoam"},
+    {'I', 644, 0x10, 0, 2, "Paper", "Paper"},
     {'I', 569, 0x4, 0, 2, "Center of Object's", "Center"},
-    {'I', 569, 0x400, 0, 2, "Object fixation point", "fixation"},
-    {'I', 569, 0x4000, 0, 2, "Object fixation point", "fixation"},
+    {'I', 569, 0x400, 0, 2, "Fixation point 1", "fixation"},
+    {'I', 569, 0x4000, 0, 2, "Fixation point 2", "fixation"},
     {'I', 569, 0x8, 0, 2, "Initial motion vector", "Initial"},
     {'I', 569, 0x10, 0, 2, "Initial rotation", "Initial"},
     {'I', 569, 0x40, 0, 2, "Acceleration motion", "Accelera"},
@@ -1073,38 +1073,38 @@ const CatControl kRow123[] = {
 };
 const CatControl kRow124[] = {
     // PhysAnimNumPanel
-    {'N', 570, 0xFFFF, 0, 0, "Object Mass", "Mass"},
-    {'N', 571, 0xFFFF, 0, 0, "Object", "Elastici"},
+    {'N', 570, 0xFFFF, 0, 0, "Mass", "Mass"},
+    {'N', 571, 0xFFFF, 0, 0, "Elasticity", "Elasticity"},
     {'I', 643, 0x1, 0, 2, "Archimedes Law", "Archimed"},
-    {'N', 572, 0xFFFF, 0, 0, "Object", "Environm"},
+    {'N', 572, 0xFFFF, 0, 0, "Resistance", "Resistance"},
     {'I', 643, 0x2, 0, 2, "Allow/Disable", "Allow/Di"},
     {'N', 655, 0xFFFF, 0, 0, "Surface", "Surface"},
 };
 const CatControl kRow125[] = {
     // PlayPhysAnimPanel
-    {'N', 656, 0xFFFF, 0, 0, "Length of", "Length"},
+    {'N', 656, 0xFFFF, 0, 0, "Simulation length", "Length"},
     {'I', 573, 0x4, 0, 6, "Back objects to origin", "Back"},
-    {'I', 573, 0x8, 0, 6, "Frame delta time to", "Frame"},
-    {'N', 648, 0xFFFF, 0, 0, "Number of", "Number"},
+    {'I', 573, 0x8, 0, 6, "Constant frame time", "Frame"},
+    {'N', 648, 0xFFFF, 0, 0, "Steps per frame", "Number"},
     {'I', 573, 0x10, 0, 6, "Erase object script", "Erase"},
-    {'I', 578, 0x1, 0, 2, "In Wireframe display", "In"},
-    {'U', 657, 0xFFFF, 0, 2, "Do not draw", "Do not"},
-    {'I', 578, 0x2, 0, 2, "In Wireframe display", "In"},
+    {'I', 578, 0x1, 0, 2, "Selected object only", "In"},
+    {'U', 657, 0xFFFF, 0, 2, "Physics display", "Do not"},
+    {'I', 578, 0x2, 0, 2, "Whole scene", "Whole scene"},
 };
 const CatControl kRow126[] = {
     // PhysAnimSpeedPanel
-    {'N', 579, 0xFFFF, 0, 0, "Directional", "Directio"},
+    {'N', 579, 0xFFFF, 0, 0, "Direction speed", "Directio"},
     {'N', 580, 0xFFFF, 0, 0, "Rotation speed", "Rotation"},
     {'I', 654, 0x1, 0, 2, "Initialization speeds", "Initiali"},
-    {'N', 581, 0xFFFF, 0, 0, "Directional", "Directio"},
+    {'N', 581, 0xFFFF, 0, 0, "Direction accel.", "Directio"},
     {'I', 654, 0x2, 0, 2, "Acceleration speeds", "Accelera"},
     {'N', 582, 0xFFFF, 0, 0, "Rotation", "Rotation"},
 };
 const CatControl kRow127[] = {
     // ThreedPaintPanel
-    {'I', 583, 0x4, 0, 0, "Option 1", "Opt 1"},
-    {'I', 583, 0x1, 0, 0, "Option 2", "Opt 2"},
-    {'I', 583, 0x2, 0, 0, "Option 3", "Opt 3"},
+    {'I', 583, 0x4, 0, 0, "Brush", "Brush"},
+    {'I', 583, 0x1, 0, 0, "Air brush", "Air brush"},
+    {'I', 583, 0x2, 0, 0, "Line", "Line"},
 };
 const CatControl kRow128[] = {
     // PaintTypePanel
@@ -1120,14 +1120,14 @@ const CatControl kRow129[] = {
     {'I', 647, 0x1, 0, 2, "Free hand drawing", "Free"},
     {'I', 647, 0x2, 0, 2, "Line drawing", "Line"},
     {'I', 650, 0x1, 0, 2, "Connect the points", "Connect"},
-    {'N', 658, 0xFFFF, 0, 2, "Prefix of the", "Prefix"},
+    {'N', 658, 0xFFFF, 0, 2, "File name prefix", "Prefix"},
 };
 const CatControl kRow130[] = {
     // UsrplugPanel
-    {'U', 597, 0xFFFF, 0, 0, "To install", "To"}, {'U', 597, 0xFFFF, 0, 0, "To install", "To"},
-    {'U', 597, 0xFFFF, 0, 0, "To install", "To"}, {'U', 597, 0xFFFF, 0, 0, "To install", "To"},
-    {'U', 597, 0xFFFF, 0, 0, "To install", "To"}, {'U', 597, 0xFFFF, 0, 0, "To install", "To"},
-    {'U', 597, 0xFFFF, 0, 0, "To install", "To"}, {'U', 597, 0xFFFF, 0, 0, "To install", "To"},
+    {'U', 597, 0xFFFF, 0, 0, "Extensions 1", "Ext. 1"}, {'U', 597, 0xFFFF, 0, 0, "Extensions 2", "Ext. 2"},
+    {'U', 597, 0xFFFF, 0, 0, "Extensions 3", "Ext. 3"}, {'U', 597, 0xFFFF, 0, 0, "Extensions 4", "Ext. 4"},
+    {'U', 597, 0xFFFF, 0, 0, "Extensions 5", "Ext. 5"}, {'U', 597, 0xFFFF, 0, 0, "Extensions 6", "Ext. 6"},
+    {'U', 597, 0xFFFF, 0, 0, "Extensions 7", "Ext. 7"}, {'U', 597, 0xFFFF, 0, 0, "Extensions 8", "Ext. 8"},
 };
 const CatControl kRow131[] = {
     // Sticky Tool Mode Panel
@@ -1136,7 +1136,7 @@ const CatControl kRow131[] = {
     {'I', 587, 0x4, 0, 2, "Scale Magnetic object", "Scale"},
     {'I', 619, 0x2, 0, 2, "Slide on Anchor", "Slide on"},
     {'I', 619, 0x4, 0, 2, "Roll on Anchor", "Roll on"},
-    {'I', 619, 0x1, 0, 2, "Snap to faces when", "Snap to"},
+    {'I', 619, 0x1, 0, 2, "Snap to faces", "Snap to"},
 };
 const CatControl kRow132[] = {
     // Sticky Tool Style Panel
@@ -1152,56 +1152,56 @@ const CatControl kRow133[] = {
 };
 const CatControl kRow134[] = {
     // InverseKinematicsPanel
-    {'I', 620, 0x800, 0, 0, "Option 1", "Opt 1"},
-    {'I', 620, 0x1000, 0, 0, "Option 2", "Opt 2"},
-    {'I', 620, 0x8, 0, 0, "Option 3", "Opt 3"},
-    {'I', 620, 0x4, 0, 0, "Option 4", "Opt 4"},
-    {'U', 652, 0xFFFF, 0, 0, "", ""},
+    {'I', 620, 0x800, 0, 0, "Draw joints", "Draw joints"},
+    {'I', 620, 0x1000, 0, 0, "Use torques", "Use torques"},
+    {'I', 620, 0x8, 0, 0, "Draw effector", "Opt 3"},
+    {'I', 620, 0x4, 0, 0, "Draw connectors", "Opt 4"},
+    {'U', 652, 0xFFFF, 0, 0, "Display", "Display"},
 };
 const CatControl kRow135[] = {
     // JointPanel
-    {'I', 621, 0x10, 0, 0, "Option 1", "Opt 1"},
-    {'I', 621, 0x20, 0, 0, "Option 2", "Opt 2"},
-    {'I', 621, 0x40, 0, 0, "Option 3", "Opt 3"},
-    {'I', 621, 0x1, 0, 0, "Option 4", "Opt 4"},
-    {'I', 621, 0x2, 0, 0, "Option 5", "Opt 5"},
-    {'I', 621, 0x4, 0, 0, "Option 6", "Opt 6"},
-    {'I', 622, 0x1, 0, 0, "Option 7", "Opt 7"},
-    {'N', 625, 0xFFFF, 0, 0, "", ""},
-    {'N', 628, 0xFFFF, 0, 0, "", ""},
-    {'N', 631, 0xFFFF, 0, 0, "", ""},
-    {'I', 622, 0x10, 0, 0, "Option 11", "Opt 11"},
-    {'N', 634, 0xFFFF, 0, 0, "", ""},
-    {'N', 637, 0xFFFF, 0, 0, "", ""},
-    {'N', 640, 0xFFFF, 0, 0, "", ""},
-    {'I', 622, 0x1, 0, 0, "Option 15", "Opt 15"},
-    {'N', 624, 0xFFFF, 0, 0, "", ""},
-    {'N', 627, 0xFFFF, 0, 0, "", ""},
-    {'N', 630, 0xFFFF, 0, 0, "", ""},
-    {'I', 622, 0x10, 0, 0, "Option 19", "Opt 19"},
-    {'N', 633, 0xFFFF, 0, 0, "", ""},
-    {'N', 636, 0xFFFF, 0, 0, "", ""},
-    {'N', 639, 0xFFFF, 0, 0, "", ""},
-    {'N', 623, 0xFFFF, 0, 0, "", ""},
-    {'N', 626, 0xFFFF, 0, 0, "", ""},
-    {'N', 629, 0xFFFF, 0, 0, "", ""},
-    {'N', 632, 0xFFFF, 0, 0, "", ""},
-    {'N', 635, 0xFFFF, 0, 0, "", ""},
-    {'N', 638, 0xFFFF, 0, 0, "", ""},
+    {'I', 621, 0x10, 0, 0, "Trans X", "Trans X"},
+    {'I', 621, 0x20, 0, 0, "Trans Y", "Trans Y"},
+    {'I', 621, 0x40, 0, 0, "Trans Z", "Trans Z"},
+    {'I', 621, 0x1, 0, 0, "Pitch", "Pitch"},
+    {'I', 621, 0x2, 0, 0, "Yaw", "Yaw"},
+    {'I', 621, 0x4, 0, 0, "Roll", "Roll"},
+    {'I', 622, 0x1, 0, 0, "Trans min", "Trans min"},
+    {'N', 625, 0xFFFF, 0, 0, "Min X", "Min X"},
+    {'N', 628, 0xFFFF, 0, 0, "Min Y", "Min Y"},
+    {'N', 631, 0xFFFF, 0, 0, "Min Z", "Min Z"},
+    {'I', 622, 0x10, 0, 0, "Rot min", "Rot min"},
+    {'N', 634, 0xFFFF, 0, 0, "Min pitch", "Min pitch"},
+    {'N', 637, 0xFFFF, 0, 0, "Min yaw", "Min yaw"},
+    {'N', 640, 0xFFFF, 0, 0, "Min roll", "Min roll"},
+    {'I', 622, 0x1, 0, 0, "Trans max", "Trans max"},
+    {'N', 624, 0xFFFF, 0, 0, "Max X", "Max X"},
+    {'N', 627, 0xFFFF, 0, 0, "Max Y", "Max Y"},
+    {'N', 630, 0xFFFF, 0, 0, "Max Z", "Max Z"},
+    {'I', 622, 0x10, 0, 0, "Rot max", "Rot max"},
+    {'N', 633, 0xFFFF, 0, 0, "Max pitch", "Max pitch"},
+    {'N', 636, 0xFFFF, 0, 0, "Max yaw", "Max yaw"},
+    {'N', 639, 0xFFFF, 0, 0, "Max roll", "Max roll"},
+    {'N', 623, 0xFFFF, 0, 0, "Stiff X", "Stiff X"},
+    {'N', 626, 0xFFFF, 0, 0, "Stiff Y", "Stiff Y"},
+    {'N', 629, 0xFFFF, 0, 0, "Stiff Z", "Stiff Z"},
+    {'N', 632, 0xFFFF, 0, 0, "Stiff pitch", "Stiff pitch"},
+    {'N', 635, 0xFFFF, 0, 0, "Stiff yaw", "Stiff yaw"},
+    {'N', 638, 0xFFFF, 0, 0, "Stiff roll", "Stiff roll"},
 };
 const CatControl kRow136[] = {
     // GlobPhysAnimPanel
     {'I', 569, 0x1000, 0, 2, "Start", "Start"},
     {'I', 569, 0x2000, 0, 2, "Rewind Simulation", "Rewind"},
-    {'I', 573, 0x2, 0, 6, "Voxlane grid as", "Voxlane"},
-    {'I', 573, 0x80, 0, 6, "Enable Atmosphere for", "Enable"},
+    {'I', 573, 0x2, 0, 6, "Grid as floor", "Voxlane"},
+    {'I', 573, 0x80, 0, 6, "Atmosphere", "Atmosphere"},
     {'I', 573, 0x20, 0, 2, "Global physical wind", "Global"},
     {'I', 573, 0x40, 0, 2, "Add local physical", "Add"},
 };
 const CatControl kRow137[] = {
     // PhysAtmosphPanel
     {'N', 574, 0xFFFF, 0, 0, "Atmosphere", "Atmosphe"},
-    {'N', 576, 0xFFFF, 0, 0, "Index of", "Index of"},
+    {'N', 576, 0xFFFF, 0, 0, "Thinning", "Thinning"},
 };
 const CatControl kRow138[] = {
     // PhysGravConstPanel
@@ -1226,30 +1226,30 @@ const CatControl kRow140[] = {
 };
 const CatControl kRow141[] = {
     // PhysWindConstPanel
-    {'N', 651, 0xFFFF, 0, 0, "Strength of", "Strength"},
+    {'N', 651, 0xFFFF, 0, 0, "Wind strength", "Strength"},
 };
 const CatControl kRow142[] = {
     // DressSkeletonPanel
-    {'I', 661, 0x10, 0, 0, "Option 1", "Opt 1"}, {'I', 661, 0x1, 0, 0, "Option 2", "Opt 2"},
-    {'I', 661, 0x20, 0, 0, "Option 3", "Opt 3"}, {'I', 661, 0x2, 0, 0, "Option 4", "Opt 4"},
-    {'I', 661, 0x40, 0, 0, "Option 5", "Opt 5"}, {'I', 661, 0x4, 0, 0, "Option 6", "Opt 6"},
+    {'I', 661, 0x10, 0, 0, "Draw bones", "Draw bones"}, {'I', 661, 0x1, 0, 0, "Skin X", "Skin X"},
+    {'I', 661, 0x20, 0, 0, "Draw skin", "Draw skin"}, {'I', 661, 0x2, 0, 0, "Skin Y", "Skin Y"},
+    {'I', 661, 0x40, 0, 0, "Draw joints", "Draw joints"}, {'I', 661, 0x4, 0, 0, "Skin Z", "Skin Z"},
 };
 const CatControl kRow143[] = {
     // PreviewSettingsPanel
-    {'I', 662, 0x0, 0, 0, "Option 1", "Opt 1"},
+    {'I', 662, 0x0, 0, 0, "Preview file", "Preview file"},
     {'N', 663, 0xFFFF, 0, 0, "Name of preview", "Name of"},
-    {'I', 664, 0x1, 0, 2, "Render all frames of", "all"},
+    {'I', 664, 0x1, 0, 2, "All frames", "All frames"},
     {'I', 664, 0x2, 0, 2, "Render selected range", "selected"},
-    {'N', 665, 0xFFFF, 0, 0, "First frame of", "First"},
-    {'N', 666, 0xFFFF, 0, 0, "Last frame of", "Last"},
-    {'N', 667, 0xFFFF, 0, 0, "Number of", "Number"},
+    {'N', 665, 0xFFFF, 0, 0, "From frame", "From frame"},
+    {'N', 666, 0xFFFF, 0, 0, "To frame", "To frame"},
+    {'N', 667, 0xFFFF, 0, 0, "Frame step", "Frame step"},
     {'I', 671, 0x1, 0, 2, "Turn ON/OFF grid", "Turn"},
-    {'I', 671, 0x2, 0, 2, "Draw D3D preview in", "Draw D3D"},
+    {'I', 671, 0x2, 0, 2, "D3D in wireframe", "Draw D3D"},
 };
 const CatControl kRow144[] = {
     // DemoWaitTimePanel
-    {'I', 32, 0x200, 0, 0, "Option 1", "Opt 1"},
-    {'N', 670, 0xFFFF, 0, 0, "", ""},
+    {'I', 32, 0x200, 0, 0, "Wait for a key", "Opt 1"},
+    {'N', 670, 0xFFFF, 0, 0, "Wait time", "Wait time"},
 };
 
 }  // namespace
@@ -1285,31 +1285,31 @@ const CatRow kPanelCatalogue[kPanelCatalogueRows] = {
 const CatPopupItem kPopupItems[] = {
     {20, 0x2, "New Top View", "New Top"},
     {20, 0x4, "New Left View", "New Left"},
-    {20, 0x8, "New Front View", "New"},
-    {20, 0x1, "New Perspective View", "New"},
+    {20, 0x8, "New Front View", "New Front"},
+    {20, 0x1, "New Perspective", "New Persp."},
     {20, 0x20, "Preview window", "Preview"},
     {36, 0x8000, "Object Tool", "Tool"},
     {36, 0x40, "Face Select Tool", "Face"},
     {36, 0x2, "UV Projection", "UV"},
-    {36, 0x4, "Material Rectangle", "Rectangl"},
-    {36, 0x100, "Paint Object", "Paint"},
-    {36, 0x200, "Paint Face", "Paint"},
+    {36, 0x4, "Material Rectangle", "Rectangle"},
+    {36, 0x100, "Paint Object", "Paint Obj."},
+    {36, 0x200, "Paint Face", "Paint Face"},
     {36, 0x400, "Inspect", "Inspect"},
-    {36, 0x1, "Paint over existing", "Paint"},
+    {36, 0x1, "Paint Over", "Paint Over"},
     {36, 0x800, "Path", "Path"},
-    {36, 0x1000, "Spline polygon", "polygon"},
-    {36, 0x10, "Paint Vertices", "Paint"},
-    {36, 0x2000, "Material Library", "Library"},
-    {37, 0x10, "View From Object", "View"},
+    {36, 0x1000, "Spline Polygon", "Spline"},
+    {36, 0x10, "Paint Vertices", "Paint Vert."},
+    {36, 0x2000, "Material Library", "Mat. Library"},
+    {37, 0x10, "View From Object", "From Object"},
     {37, 0x2, "Top View", "Top View"},
     {37, 0x4, "Left View", "Left"},
     {37, 0x8, "Front View", "Front"},
-    {37, 0x1, "Perspective View", "Perspect"},
-    {38, 0x10, "View From Object", "View"},
+    {37, 0x1, "Perspective View", "Perspective"},
+    {38, 0x10, "View From Object", "From Object"},
     {38, 0x2, "Top View", "Top View"},
     {38, 0x4, "Left View", "Left"},
     {38, 0x8, "Front View", "Front"},
-    {38, 0x1, "Perspective View", "Perspect"},
+    {38, 0x1, "Perspective View", "Perspective"},
     {39, 0x10, "View From Object", "View"},
     {39, 0x2, "Top View", "Top View"},
     {39, 0x4, "Left View", "Left"},
@@ -1338,57 +1338,57 @@ const CatPopupItem kPopupItems[] = {
     {45, 0x6, "yard", "yard"},
     {45, 0x7, "mile", "mile"},
     {45, 0x8, "point", "point"},
-    {57, 0x10, "Display interpolated", "Display"},
-    {57, 0x1, "Start new spline", "Start"},
-    {57, 0x20, "Add new spline point", "Add new"},
-    {57, 0x40, "Delete spline point", "Delete"},
-    {57, 0x100, "Look At", "Look At"},
-    {57, 0x200, "Look Ahead", "Look"},
+    {57, 0x10, "Interpolated", "Interp."},
+    {57, 0x1, "New spline", "New"},
+    {57, 0x20, "Add point", "Add pt."},
+    {57, 0x40, "Delete point", "Delete"},
+    {57, 0x100, "Look At Target", "Target"},
+    {57, 0x200, "Look Ahead", "Ahead"},
     {57, 0x400, "Path", "Path"},
-    {57, 0x800, "Path Library", "Library"},
-    {57, 0x1000, "Local physical", "Local"},
-    {57, 0x2000, "Global physical", "Global"},
-    {67, 0x800, "Dimensioning Tool", "Dimensio"},
+    {57, 0x800, "Path Library", "Path Lib."},
+    {57, 0x1000, "Local physics", "Local"},
+    {57, 0x2000, "Global physics", "Global"},
+    {67, 0x800, "Dimensioning", "Dimension"},
     {67, 0x1, "Mirror", "Mirror"},
     {67, 0x200, "Axes", "Axes"},
-    {67, 0x100, "Try to fix bad", "Try to"},
-    {67, 0x8, "Decompose into objects", "Decompos"},
-    {67, 0x10, "Triangulate Object", "Triangul"},
+    {67, 0x100, "Fix bad geometry", "Fix"},
+    {67, 0x8, "Decompose", "Decompose"},
+    {67, 0x10, "Triangulate", "Triangulate"},
     {67, 0x80, "Quad Divide", "Quad"},
-    {67, 0x40, "Smooth Quad Divide", "Smooth"},
-    {67, 0x400, "Flip all normals of", "Flip all"},
-    {67, 0x2000, "Display Photoshop", "Display"},
-    {67, 0x4000, "Voxlane eXtensions", "Voxlane"},
-    {67, 0x1000, "Polygon Reduction Tool", "Polygon"},
+    {67, 0x40, "Smooth Quad Divide", "Smooth Quad"},
+    {67, 0x400, "Flip normals", "Flip"},
+    {67, 0x2000, "Plug-in interface", "Plug-ins"},
+    {67, 0x4000, "Voxlane eXtensions", "eXtensions"},
+    {67, 0x1000, "Polygon Reduction", "Reduce"},
     {70, 0x1, "Undo", "Undo"},
     {70, 0x2, "Redo", "Redo"},
     {70, 0x4, "Copy", "Copy"},
     {70, 0x8, "Erase", "Erase"},
     {70, 0x20, "Dock All Panels", "Dock All"},
-    {70, 0x10, "Close All Panels", "Close"},
-    {70, 0x80, "Look at Current Object", "Look at"},
+    {70, 0x10, "Close All Panels", "Close All"},
+    {70, 0x80, "Look at Object", "Look at Obj."},
     {70, 0x40, "Reset View", "Reset"},
-    {73, 0x1, "Draw whole object", "Draw"},
-    {73, 0x2, "Draw only affected", "Draw"},
-    {73, 0x10, "Show cross sections", "Show"},
-    {73, 0x20, "Show cross sections", "Show"},
-    {73, 0x40, "Show cross sections", "Show"},
+    {73, 0x1, "Whole", "Whole"},
+    {73, 0x2, "Affected", "Affected"},
+    {73, 0x10, "Sections X", "Sect. X"},
+    {73, 0x20, "Sections Y", "Sect. Y"},
+    {73, 0x40, "Sections Z", "Sect. Z"},
     {75, 0x1000, "Deform Object", "Object"},
     {75, 0x4000, "Sculpt Surface", "Sculpt"},
     {75, 0x100, "Add Standalone Object", "Add"},
     {75, 0x200, "Add Standalone Pipe", "Add"},
     {75, 0x400, "Add Standalone Plane", "Add"},
-    {75, 0x40, "Start Deforming by", "Start"},
-    {75, 0x80, "Stop Deforming by", "Stop"},
+    {75, 0x40, "Start Deforming by Stand-Alone Deformation object", "Start"},
+    {75, 0x80, "Stop Deforming by Stand-Alone Deformation object", "Stop"},
     {76, 0x1, "Glue as Sibling", "Glue as"},
     {76, 0x2, "Glue as Child", "Glue as"},
     {76, 0x4, "Glue to One Level", "Glue to"},
     {76, 0x8, "Unglue", "Unglue"},
     {76, 0x20, "Group several objects", "Group"},
-    {76, 0x10, "Ungroup Level of", "Ungroup"},
-    {76, 0x40, "Split hierarchy into", "Split"},
-    {98, 0x1, "Draw whole object", "Draw"},
-    {98, 0x2, "Draw only affected", "Draw"},
+    {76, 0x10, "Ungroup Level of Detail objects as regular scene objects", "Ungroup"},
+    {76, 0x40, "Split hierarchy into polyhedra and IK linked branches", "Split"},
+    {98, 0x1, "Whole", "Whole"},
+    {98, 0x2, "Affected", "Affected"},
     {100, 0x1, "Point Edit", "Edit"},
     {100, 0x2, "Point Edit", "Edit"},
     {100, 0x4, "Point Edit", "Edit"},
@@ -1396,7 +1396,7 @@ const CatPopupItem kPopupItems[] = {
     {100, 0x20, "Sweep", "Sweep"},
     {100, 0x40, "Tip", "Tip"},
     {100, 0x80, "Lathe", "Lathe"},
-    {100, 0x100, "Macro/Sweep", "Macro/Sw"},
+    {100, 0x100, "Macro/Sweep", "Macro/Sweep"},
     {100, 0x200, "Bevel", "Bevel"},
     {100, 0x800, "Delete Face", "Delete"},
     {100, 0x1000, "Flip Face", "Flip"},
@@ -1438,14 +1438,14 @@ const CatPopupItem kPopupItems[] = {
     {315, 0x2, "Move down in hierarchy", "Move"},
     {315, 0x4, "Next Object", "Next"},
     {315, 0x8, "Prev Object", "Prev"},
-    {316, 0x2, "Normalize Rotation", "Normaliz"},
-    {316, 0x4, "Normalize Location", "Normaliz"},
-    {316, 0x8, "Normalize Scale", "Normaliz"},
-    {316, 0x10, "Move axes to center of", "Move"},
+    {316, 0x2, "Rotation", "Rotation"},
+    {316, 0x4, "Location", "Location"},
+    {316, 0x8, "Scale", "Scale"},
+    {316, 0x10, "Axes to centre", "To centre"},
     {316, 0x20, "Axes", "Axes"},
     {316, 0x40, "Grid mode", "Grid"},
-    {317, 0x1, "Un/Redo any type of", "Un/Redo"},
-    {317, 0x2, "Un/Redo previous", "Un/Redo"},
+    {317, 0x1, "Any action", "Any"},
+    {317, 0x2, "Object only", "Object"},
     {396, 0x0, "0", "0"},
     {396, 0x1, "1", "1"},
     {396, 0x2, "2", "2"},
@@ -1490,37 +1490,37 @@ const CatPopupItem kPopupItems[] = {
     {428, 0x1, "1", "1"},
     {428, 0x2, "2", "2"},
     {428, 0x3, "3", "3"},
-    {437, 0x1, "Render Current Object", "Current"},
-    {437, 0x8, "Render Current Object", "Current"},
-    {437, 0x40, "Render Current Object", "Current"},
-    {437, 0x200, "Render Current Object", "Current"},
-    {437, 0x1000, "Render a portion of", "a"},
+    {437, 0x1, "Render Current Object", "Object"},
+    {437, 0x8, "Render Current Object", "Object"},
+    {437, 0x40, "Render Current Object", "Object"},
+    {437, 0x200, "Render Current Object", "Object"},
+    {437, 0x1000, "Render a Portion", "Portion"},
     {437, 0x2, "Render Scene", "Scene"},
     {437, 0x10, "Render Scene", "Scene"},
     {437, 0x80, "Render Scene", "Scene"},
     {437, 0x400, "Render Scene", "Scene"},
-    {437, 0x4, "Render Scene to File", "Scene to"},
-    {437, 0x20, "Render Scene to File", "Scene to"},
-    {437, 0x100, "Render Scene to File", "Scene to"},
-    {437, 0x800, "Render Scene to File", "Scene to"},
+    {437, 0x4, "Render Scene to File", "To File"},
+    {437, 0x20, "Render Scene to File", "To File"},
+    {437, 0x100, "Render Scene to File", "To File"},
+    {437, 0x800, "Render Scene to File", "To File"},
     {437, 0x2000, "Preview Scene to File", "Preview"},
-    {437, 0x4000, "Preview Scene to File", "Preview"},
+    {437, 0x4000, "Preview Active View", "Preview"},
     {441, 0x0, "0", "0"},
     {441, 0x1, "1", "1"},
     {441, 0x2, "2", "2"},
     {441, 0x3, "3", "3"},
-    {467, 0x1, "Wireframe Display", "Wirefram"},
-    {467, 0x2, "3DR Solid Render", "3DR"},
-    {467, 0x10, "Direct 3D Solid Render", "Direct"},
-    {468, 0x1, "Wireframe Display", "Wirefram"},
-    {468, 0x2, "3DR Solid Render", "3DR"},
-    {468, 0x10, "Direct 3D Solid Render", "Direct"},
-    {469, 0x1, "Wireframe Display", "Wirefram"},
-    {469, 0x2, "3DR Solid Render", "3DR"},
-    {469, 0x10, "Direct 3D Solid Render", "Direct"},
-    {470, 0x1, "Wireframe Display", "Wirefram"},
-    {470, 0x2, "3DR Solid Render", "3DR"},
-    {470, 0x10, "Direct 3D Solid Render", "Direct"},
+    {467, 0x1, "Wireframe", "Wireframe"},
+    {467, 0x2, "3DR Solid", "3DR"},
+    {467, 0x10, "Direct 3D Solid", "Direct 3D"},
+    {468, 0x1, "Wireframe", "Wireframe"},
+    {468, 0x2, "3DR Solid", "3DR"},
+    {468, 0x10, "Direct 3D Solid", "Direct 3D"},
+    {469, 0x1, "Wireframe", "Wireframe"},
+    {469, 0x2, "3DR Solid", "3DR"},
+    {469, 0x10, "Direct 3D Solid", "Direct 3D"},
+    {470, 0x1, "Wireframe", "Wireframe"},
+    {470, 0x2, "3DR Solid", "3DR"},
+    {470, 0x10, "Direct 3D Solid", "Direct 3D"},
     {473, 0x0, "0", "0"},
     {473, 0x1, "1", "1"},
     {473, 0x2, "2", "2"},
@@ -1544,63 +1544,63 @@ const CatPopupItem kPopupItems[] = {
     {479, 0x1, "Wireframe Display", "Wirefram"},
     {479, 0x2, "3DR Solid Render", "3DR"},
     {479, 0x8, "Direct 3D Solid Render", "Direct"},
-    {492, 0x1, "Switch to World", "Switch"},
-    {492, 0x2, "Switch to World", "Switch"},
+    {492, 0x1, "World Building", "Build"},
+    {492, 0x2, "World Browsing", "Browse"},
     {532, 0x1, "Add to Neighborhood", "Add to"},
     {532, 0x2, "Show Neighborhood", "Show"},
     {536, 0x1, "Object Tool", "Tool"},
     {536, 0x2, "Walk through World", "Walk"},
     {536, 0x8, "Fly through World", "Fly"},
-    {536, 0x20, "Encircle selected", "Encircle"},
-    {536, 0x40, "Move to selected", "Move to"},
-    {551, 0x2, "Attach/Remove 3D Sound", "Attach/R"},
-    {551, 0x1, "Attach a Hyperlink URL", "Attach a"},
-    {551, 0x4, "Dimensioning Tool", "Dimensio"},
+    {536, 0x20, "Encircle", "Encircle"},
+    {536, 0x40, "Move to Selected", "To Selected"},
+    {551, 0x2, "3D Sound", "Sound"},
+    {551, 0x1, "Hyperlink URL", "URL"},
+    {551, 0x4, "Dimensioning", "Dimension"},
     {551, 0x8, "Mirror", "Mirror"},
-    {551, 0x10, "Animation tool", "Animatio"},
-    {551, 0x20, "Keyframe Editor", "Keyframe"},
+    {551, 0x10, "Animation tool", "Animation"},
+    {551, 0x20, "Keyframe Editor", "Keyframes"},
     {551, 0x40, "Magnetic Tool", "Magnetic"},
-    {557, 0x1, "Metaball conversion", "conversi"},
-    {557, 0x4, "Metaball conversion", "conversi"},
-    {557, 0x2, "Metaball conversion", "conversi"},
+    {557, 0x1, "On Demand", "On Demand"},
+    {557, 0x4, "On Move", "On Move"},
+    {557, 0x2, "On Release", "On Release"},
     {559, 0x0, "0", "0"},
     {559, 0x1, "1", "1"},
     {559, 0x2, "2", "2"},
     {559, 0x3, "3", "3"},
     {589, 0x2, "3D paint tool", "3D paint"},
     {589, 0x4, "3D bump tool", "3D bump"},
-    {597, 0x1, "To install", "To"},
-    {597, 0x2, "To install", "To"},
-    {597, 0x4, "To install", "To"},
-    {597, 0x8, "To install", "To"},
-    {597, 0x10, "To install", "To"},
-    {597, 0x20, "To install", "To"},
-    {597, 0x40, "To install", "To"},
-    {597, 0x80, "To install", "To"},
-    {597, 0x100, "", ""},
-    {597, 0x200, "", ""},
-    {597, 0x400, "", ""},
-    {597, 0x800, "", ""},
-    {597, 0x1000, "", ""},
-    {597, 0x2000, "", ""},
-    {597, 0x4000, "", ""},
-    {597, 0x8000, "", ""},
-    {641, 0x1, "Add custom joint", "Add"},
-    {641, 0x2, "Add 1D slide joint", "Add 1D"},
-    {641, 0x4, "Add 1D hinge joint", "Add 1D"},
-    {641, 0x8, "Add 2D slide joint", "Add 2D"},
-    {641, 0x10, "Add 2D spherical joint", "Add 2D"},
-    {641, 0x20, "Add shaft joint", "Add"},
-    {641, 0x40, "Add 0D fixed joint", "Add 0D"},
-    {641, 0x100, "Add nail", "Add nail"},
-    {641, 0x200, "Edit joints directly", "Edit"},
-    {641, 0x400, "Disconnect object from", "Disconne"},
+    {597, 0x1, "Extension 1", "Ext. 1"},
+    {597, 0x2, "Extension 2", "Ext. 2"},
+    {597, 0x4, "Extension 3", "Ext. 3"},
+    {597, 0x8, "Extension 4", "Ext. 4"},
+    {597, 0x10, "Extension 5", "Ext. 5"},
+    {597, 0x20, "Extension 6", "Ext. 6"},
+    {597, 0x40, "Extension 7", "Ext. 7"},
+    {597, 0x80, "Extension 8", "Ext. 8"},
+    {597, 0x100, "Extension 9", "Ext. 9"},
+    {597, 0x200, "Extension 10", "Ext. 10"},
+    {597, 0x400, "Extension 11", "Ext. 11"},
+    {597, 0x800, "Extension 12", "Ext. 12"},
+    {597, 0x1000, "Extension 13", "Ext. 13"},
+    {597, 0x2000, "Extension 14", "Ext. 14"},
+    {597, 0x4000, "Extension 15", "Ext. 15"},
+    {597, 0x8000, "Extension 16", "Ext. 16"},
+    {641, 0x1, "Custom joint", "Custom"},
+    {641, 0x2, "1D slide joint", "1D slide"},
+    {641, 0x4, "1D hinge joint", "1D hinge"},
+    {641, 0x8, "2D slide joint", "2D slide"},
+    {641, 0x10, "2D spherical joint", "Spherical"},
+    {641, 0x20, "Shaft joint", "Shaft"},
+    {641, 0x40, "0D fixed joint", "Fixed"},
+    {641, 0x100, "Nail", "Nail"},
+    {641, 0x200, "Edit joints", "Edit"},
+    {641, 0x400, "Disconnect joint", "Disconnect"},
     {652, 0x0, "0", "0"},
     {652, 0x1, "1", "1"},
     {652, 0x2, "2", "2"},
     {652, 0x3, "3", "3"},
-    {657, 0x1, "Do not draw physics", "Do not"},
-    {657, 0x2, "Draw physics resources", "Draw"},
-    {657, 0x4, "Draw physics resources", "Draw"},
+    {657, 0x1, "No resources", "None"},
+    {657, 0x2, "Selected only", "Selected"},
+    {657, 0x4, "All objects", "All"},
 };
 const int32_t kPopupItemCount = 319;

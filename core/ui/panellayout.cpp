@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/ui/dispres.h"
 #include "core/ui/panelcat.h"
 #include "core/ui/panelpics.h"
 
@@ -54,7 +55,33 @@ bool isColourState(uint16_t s) {
            (s >= 332 && s <= 386) || (s >= 408 && s <= 422);
 }
 
+// Width of a text in a font slot, in pixels; before the fonts exist, an
+// estimate of 7 pixels a character (more than the label font needs).
+int32_t textWidth(const char* text, int32_t font) {
+    if (!text || !*text) return 0;
+    HFONT f = appGetFont(font);
+    HDC dc = f ? CreateCompatibleDC(nullptr) : nullptr;
+    if (!dc) return 7 * static_cast<int32_t>(std::strlen(text));
+    HGDIOBJ old = SelectObject(dc, f);
+    SIZE size = {};
+    GetTextExtentPoint32(dc, text, static_cast<int>(std::strlen(text)), &size);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return size.cx;
+}
+
+// The render commands' popup of a view toolbar lists that view's own
+// commands: view 1 also renders a portion and previews from view 1, the
+// others preview from the active view. Other popups list all their items.
+bool itemInView(uint16_t state, uint16_t value, int32_t view) {
+    if (state != 437 || view < 1) return true;
+    const uint16_t own = static_cast<uint16_t>(0x7 << (3 * (view - 1)));
+    if (value & own) return true;
+    return view == 1 ? (value == 0x1000 || value == 0x2000) : value == 0x4000;
+}
+
 struct Builder {
+    int32_t view = 0;  // the view toolbar's view, 0 elsewhere
     std::vector<PanelRecord> r;
     void op(int16_t o, int32_t a = 0, int32_t b = 0) { r.push_back(psOp(o, a, b)); }
     void text(int16_t o, const char* t, int32_t b = 0) { r.push_back(psText(o, t, b)); }
@@ -65,14 +92,37 @@ struct Builder {
         text(14, t);
         op(30, kLabelFont);
     }
+    // A row that holds several popups of one state shares its items out
+    // among them in order, so each popup shows choices of its own; part
+    // and parts say which share (0 of 1: all).
+    int32_t part = 0, parts = 1;
+    bool takes(uint16_t state, int32_t i) const {
+        if (kPopupItems[i].state != state || !itemInView(state, kPopupItems[i].value, view))
+            return false;
+        int32_t index = 0, count = 0;
+        for (int32_t k = 0; k < kPopupItemCount; ++k)
+            if (kPopupItems[k].state == state && itemInView(state, kPopupItems[k].value, view)) {
+                if (k < i) ++index;
+                ++count;
+            }
+        return index * parts / count == part;
+    }
     void popupItems(uint16_t state, int32_t strip) {
         for (int32_t i = 0; i < kPopupItemCount; ++i)
-            if (kPopupItems[i].state == state)
+            if (takes(state, i))
                 text(18, strip ? kPopupItems[i].tiny : kPopupItems[i].label, kPopupItems[i].value);
+    }
+    // The widest text of a popup's items in a font.
+    int32_t popupWidth(uint16_t state, int32_t strip, int32_t font) const {
+        int32_t w = 0;
+        for (int32_t i = 0; i < kPopupItemCount; ++i)
+            if (takes(state, i))
+                w = std::max(w, textWidth(strip ? kPopupItems[i].tiny : kPopupItems[i].label, font));
+        return w;
     }
     void popupPictures(uint16_t state) {
         for (int32_t i = 0; i < kPopupItemCount; ++i)
-            if (kPopupItems[i].state == state)
+            if (takes(state, i))
                 text(18, panelPictureOf(state, kPopupItems[i].value)->name, kPopupItems[i].value);
     }
     // A picture icon item of its picture's size (and the frame around it).
@@ -108,6 +158,17 @@ int32_t popupPictureGroup(uint16_t state, int32_t maxH) {
     int32_t w = 0, h = 0;
     if (group >= 0) panelPictureSize(static_cast<uint8_t>(group), &w, &h);
     return items && h <= maxH ? group : -1;
+}
+
+// Which share of its state's popup items the row's i-th control takes.
+void sharePopup(Builder& b, const CatRow& row, int32_t i) {
+    b.part = 0, b.parts = 0;
+    for (int32_t k = 0; k < row.count; ++k) {
+        if (row.controls[k].kind != 'U' || row.controls[k].state != row.controls[i].state) continue;
+        if (k < i) ++b.part;
+        ++b.parts;
+    }
+    if (!b.parts) b.part = 0, b.parts = 1;
 }
 
 int32_t iconFlags(const CatControl& c, int32_t strip) {
@@ -156,42 +217,149 @@ void buttonSize(uint8_t behaviour, int32_t* w, int32_t* h) {
     }
 }
 
-// The title strings of the material editor's and the libraries' panels;
-// other panels show their name.
-uint16_t titleIdOf(const char* name) {
-    static const struct {
-        const char* name;
-        uint16_t id;
-    } kTitles[] = {
-        {"ColPickPanel", 8221},
-        {"MatEditPanel", 8222},
-        {"MatMapPanel", 8384},
-        {"ShadAttrPanel", 8223},
-        {"ShadAttrNumPanel", 8223},
-        {"TxtrMapPanel", 8224},
-        {"BumpMapPanel", 8225},
-        {"EnvMapPanel", 8226},
-        {"GranitePanel", 8321},
-        {"GraniteColor1Panel", 8317},
-        {"GraniteColor2Panel", 8318},
-        {"GraniteColor3Panel", 8319},
-        {"GraniteColor4Panel", 8320},
-        {"MarblePanel", 8337},
-        {"MarbleStoneColorPanel", 8335},
-        {"MarbleVeinColorPanel", 8336},
-        {"WoodPanel", 8346},
-        {"SpringWoodColorPanel", 8344},
-        {"SummerWoodColorPanel", 8345},
-        {"MatLibPanel", 8231},
-        {"PathLibPanel", 8232},
+// The title of each panel row: a string of the table, or ours where the
+// table has none (docs/decisions.md); never the row's internal name.
+struct PanelTitle {
+    int16_t row;
+    uint16_t id;
+    const char* text;
+};
+PanelTitle titleOf(int32_t row) {
+    static const PanelTitle kTitles[] = {
+        {15, 8245, nullptr},
+        {16, 8203, nullptr},
+        {17, 8204, nullptr},
+        {18, 8201, nullptr},
+        {19, 8205, nullptr},
+        {20, 8211, nullptr},
+        {21, 8212, nullptr},
+        {22, 8221, nullptr},
+        {23, 8222, nullptr},
+        {24, 8384, nullptr},
+        {25, 8224, nullptr},
+        {26, 8225, nullptr},
+        {28, 8223, nullptr},
+        {29, 8213, nullptr},
+        {30, 8214, nullptr},
+        {31, 8217, nullptr},
+        {32, 8208, nullptr},
+        {33, 8209, nullptr},
+        {34, 8209, nullptr},
+        {35, 8230, nullptr},
+        {36, 8216, nullptr},
+        {37, 8206, nullptr},
+        {38, 8231, nullptr},
+        {39, 8233, nullptr},
+        {40, 8218, nullptr},
+        {41, 8219, nullptr},
+        {42, 8220, nullptr},
+        {43, 0, "bevel"},
+        {44, 8232, nullptr},
+        {45, 8207, nullptr},
+        {46, 8235, nullptr},
+        {47, 0, "uv coordinates"},
+        {48, 0, "auto facet"},
+        {49, 8234, nullptr},
+        {50, 8223, nullptr},
+        {51, 8233, nullptr},
+        {52, 8321, nullptr},
+        {53, 8317, nullptr},
+        {54, 8318, nullptr},
+        {55, 8319, nullptr},
+        {56, 8320, nullptr},
+        {57, 8337, nullptr},
+        {58, 8335, nullptr},
+        {59, 8336, nullptr},
+        {60, 8346, nullptr},
+        {61, 8344, nullptr},
+        {62, 8345, nullptr},
+        {63, 8317, nullptr},
+        {64, 8318, nullptr},
+        {65, 8319, nullptr},
+        {66, 8320, nullptr},
+        {67, 8335, nullptr},
+        {68, 8336, nullptr},
+        {69, 8344, nullptr},
+        {70, 8345, nullptr},
+        {72, 8304, nullptr},
+        {73, 8236, nullptr},
+        {74, 8237, nullptr},
+        {75, 8238, nullptr},
+        {76, 8239, nullptr},
+        {77, 8240, nullptr},
+        {78, 8241, nullptr},
+        {79, 8242, nullptr},
+        {80, 8243, nullptr},
+        {81, 8247, nullptr},
+        {82, 8227, nullptr},
+        {83, 8226, nullptr},
+        {84, 8244, nullptr},
+        {85, 8215, nullptr},
+        {86, 0, "view 1 display"},
+        {87, 0, "view 2 display"},
+        {88, 0, "view 3 display"},
+        {89, 0, "view 4 display"},
+        {90, 8267, nullptr},
+        {91, 0, "plug-in filters"},
+        {92, 8353, nullptr},
+        {93, 8357, nullptr},
+        {94, 8353, nullptr},
+        {95, 8357, nullptr},
+        {96, 8354, nullptr},
+        {97, 8358, nullptr},
+        {98, 8354, nullptr},
+        {99, 8358, nullptr},
+        {100, 8355, nullptr},
+        {101, 8359, nullptr},
+        {102, 8355, nullptr},
+        {103, 8359, nullptr},
+        {104, 8356, nullptr},
+        {105, 8360, nullptr},
+        {106, 8356, nullptr},
+        {107, 8360, nullptr},
+        {108, 8371, nullptr},
+        {109, 0, "key recording"},
+        {110, 8375, nullptr},
+        {111, 8376, nullptr},
+        {112, 8285, nullptr},
+        {113, 8382, nullptr},
+        {114, 0, "hyperlink"},
+        {116, 8406, nullptr},
+        {117, 8474, nullptr},
+        {118, 8422, nullptr},
+        {119, 0, "metaballs edit"},
+        {120, 0, "metaballs options"},
+        {121, 8463, nullptr},
+        {122, 8464, nullptr},
+        {123, 8443, nullptr},
+        {124, 8444, nullptr},
+        {125, 8445, nullptr},
+        {126, 8458, nullptr},
+        {127, 8457, nullptr},
+        {128, 8486, nullptr},
+        {129, 8476, nullptr},
+        {130, 0, "extensions"},
+        {131, 0, "magnet mode"},
+        {132, 0, "magnet style"},
+        {133, 8477, nullptr},
+        {134, 8478, nullptr},
+        {135, 8496, nullptr},
+        {136, 0, "global physics"},
+        {137, 8482, nullptr},
+        {138, 8481, nullptr},
+        {141, 8491, nullptr},
+        {142, 0, "dress skeleton"},
+        {143, 8513, nullptr},
+        {144, 8520, nullptr},
     };
-    for (const auto& t : kTitles)
-        if (name && std::strcmp(t.name, name) == 0) return t.id;
-    return 0;
+    for (const PanelTitle& t : kTitles)
+        if (t.row == row) return t;
+    return {static_cast<int16_t>(row), 0, nullptr};
 }
 
-void layoutPanel(Builder& b, const CatRow& row, const char* title) {
-    b.text(14, title, titleIdOf(title));
+void layoutPanel(Builder& b, const CatRow& row, int32_t index, const char* name) {
+    const PanelTitle title = titleOf(index);
+    b.text(14, title.text ? title.text : name, title.id);
     b.op(2, kMargin, kMargin);
     int32_t y = kMargin;
     int32_t sliders = 0;
@@ -203,6 +371,16 @@ void layoutPanel(Builder& b, const CatRow& row, const char* title) {
     auto endFlow = [&] {
         if (flowH) y += flowH + 2;
         flowX = kMargin, flowH = 0;
+    };
+    // A label left of its control when it fits there; a longer one takes
+    // its own line across the column, the control the line under it.
+    auto labelFor = [&](const char* label) {
+        if (textWidth(label, kLabelFont) <= kLabelW) {
+            b.label(kMargin, y, kLabelW, label);
+            return;
+        }
+        b.label(kMargin, y, kColumn, label);
+        y += kPitch;
     };
     for (int32_t i = 0; i < row.count; ++i) {
         const CatControl& c = row.controls[i];
@@ -220,6 +398,7 @@ void layoutPanel(Builder& b, const CatRow& row, const char* title) {
             continue;
         }
         endFlow();
+        sharePopup(b, row, i);
         switch (c.kind) {
             case 'I':
                 b.at(kMargin, y);
@@ -239,7 +418,7 @@ void layoutPanel(Builder& b, const CatRow& row, const char* title) {
                     b.op(26, kColumn, kLine);
                     b.op(15, 4);
                 } else {
-                    b.label(kMargin, y, kLabelW, c.label);
+                    labelFor(c.label);
                     b.at(kFieldX, y);
                     b.op(26, kFieldW, kLine);
                     b.op(27, 12, kLine);
@@ -269,7 +448,7 @@ void layoutPanel(Builder& b, const CatRow& row, const char* title) {
                     b.op(30, kLabelFont);
                     ++i;
                 } else {
-                    b.label(kMargin, y, kLabelW, c.label);
+                    labelFor(c.label);
                     b.at(kFieldX, y + 1);
                     b.op(22, kFieldW, kLine - 2);
                     b.op(17, 0, colour ? 255 : 100);
@@ -293,9 +472,18 @@ void layoutPanel(Builder& b, const CatRow& row, const char* title) {
                     y += h + 2 + 2;
                     continue;
                 }
-                b.label(kMargin, y, kLabelW, c.label);
-                b.at(kFieldX, y);
-                b.op(23, kFieldW, kLine);
+                // Choices wider than the field take the column's width,
+                // on the line under their label.
+                if (b.popupWidth(c.state, 0, kLabelFont) + 14 > kFieldW) {
+                    b.label(kMargin, y, kColumn, c.label);
+                    y += kPitch;
+                    b.at(kMargin, y);
+                    b.op(23, kColumn, kLine);
+                } else {
+                    labelFor(c.label);
+                    b.at(kFieldX, y);
+                    b.op(23, kFieldW, kLine);
+                }
                 b.op(13, c.state);
                 b.op(15, kPopupPanel);
                 b.popupItems(c.state, 0);
@@ -303,7 +491,7 @@ void layoutPanel(Builder& b, const CatRow& row, const char* title) {
                 break;
             }
             case 'C':
-                b.label(kMargin, y, kLabelW, c.label);
+                labelFor(c.label);
                 b.at(kFieldX, y);
                 b.op(10, kFieldW, kLine);
                 b.op(35, c.state >= 320 && c.state <= 323 ? c.state - 319 : c.state);
@@ -316,7 +504,7 @@ void layoutPanel(Builder& b, const CatRow& row, const char* title) {
                 buttonSize(c.behaviour, &w, &h);
                 int32_t x = kMargin;
                 if (c.behaviour == 23) {
-                    b.label(kMargin, y, kLabelW, c.label);
+                    labelFor(c.label);
                     x = kFieldX;
                 }
                 // The brightness bar stands right of its hexagon.
@@ -365,11 +553,17 @@ void layoutStrip(Builder& b, const CatRow& row, int32_t toolbar) {
     for (int32_t i = 0; i < row.count; ++i) {
         const CatControl& c = row.controls[i];
         Cell& cell = cells[static_cast<size_t>(i)];
+        sharePopup(b, row, i);
         cell = {nullptr, -1, kCellW, cellH};
         if (c.kind == 'I') cell.pic = iconPicture(c, maxH);
         if (c.kind == 'U') cell.group = popupPictureGroup(c.state, maxH);
         if (cell.pic) cell.group = cell.pic->group;
         if (c.kind == 'N') cell.w = 240, cell.h = kLine + 2;
+        // A text cell is as wide as its text needs (a popup's widest item
+        // and its corner mark).
+        if (c.kind == 'I' && !cell.pic) cell.w = std::max(kCellW, textWidth(c.tiny, kStripFont) + 8);
+        if (c.kind == 'U' && cell.group < 0)
+            cell.w = std::max(kCellW, b.popupWidth(c.state, 1, kStripFont) + 14);
         if (cell.group >= 0) {
             panelPictureSize(static_cast<uint8_t>(cell.group), &cell.w, &cell.h);
             cell.w += 2, cell.h += 2;
@@ -382,6 +576,7 @@ void layoutStrip(Builder& b, const CatRow& row, int32_t toolbar) {
     for (int32_t i = 0; i < row.count; ++i) {
         const CatControl& c = row.controls[i];
         const Cell& cell = cells[static_cast<size_t>(i)];
+        sharePopup(b, row, i);
         b.at(x, 1 + (rowH - cell.h) / 2);
         switch (c.kind) {
             case 'I':
@@ -433,10 +628,11 @@ PanelScript panelLayoutScript(int32_t row, int32_t strip, const char* title) {
     std::vector<PanelRecord>& s = scripts[row];
     if (s.empty()) {
         Builder b;
+        if (row >= 5 && row <= 8) b.view = row - 4;
         if (strip)
             layoutStrip(b, cat, row >= 5 && row <= 8);
         else
-            layoutPanel(b, cat, title);
+            layoutPanel(b, cat, row, title);
         s = std::move(b.r);
     }
     return s.data();

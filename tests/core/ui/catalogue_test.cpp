@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -188,6 +189,104 @@ TEST_F(CatalogueTest, HelpMenuShowsTheAboutBoxAndNamesAMissingHelpFile) {
     ASSERT_EQ(headlessMessageBoxCount(), 1u);
     EXPECT_NE(headlessMessageBoxAt(0)->text.find("vx3.hlp"), std::string::npos)
         << headlessMessageBoxAt(0)->text;
+}
+
+// A label a user can read: not empty, no placeholder ("Option 3"), not cut
+// after a word that needs another ("Color of", "Distance to").
+std::string labelFault(const std::string& t) {
+    if (t.empty()) return "empty";
+    if (t.rfind("Option ", 0) == 0 && t.find_first_not_of("0123456789", 7) == std::string::npos)
+        return "placeholder";
+    static const char* const kNeedsMore[] = {"of",   "to",   "for",  "in",   "with", "the",
+                                             "a",    "an",   "and",  "or",   "by",   "on",
+                                             "from", "at",   "as",   "into", "is",   "this",
+                                             "than", "that", "which", "per",  "when", "its"};
+    const size_t blank = t.find_last_of(' ');
+    std::string last = blank == std::string::npos ? t : t.substr(blank + 1);
+    for (char& c : last) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* w : kNeedsMore)
+        if (last == w) return "cut";
+    return "";
+}
+
+// Every panel, strip and view toolbar as the user sees it: each text it
+// shows reads (labelFault), the texts of one box differ, the choices of one
+// popup differ, every text fits its item, and a panel's title is a title,
+// not the table's internal name.
+TEST_F(CatalogueTest, EveryLabelReadsFitsAndDiffersFromItsNeighbours) {
+    PanelEntry* t = panelTable();
+    HDC dc = GetDC(app_);
+    auto width = [&](const char* text, int16_t font) {
+        HGDIOBJ old = SelectObject(dc, appGetFont(font));
+        SIZE sz = {};
+        GetTextExtentPoint32(dc, text, static_cast<int>(strlen(text)), &sz);
+        SelectObject(dc, old);
+        return sz.cx;
+    };
+    std::vector<std::string> faults;
+    for (int32_t row = 0; row < kPanelRows; ++row) {
+        PanelEntry& e = t[row];
+        ControlBox* box = e.state < 0 ? panelCreateForView(app_, e.mask) : nullptr;
+        if (e.state >= 0) set(e.state, static_cast<uint16_t>(svGet(e.state) | e.mask));
+        if (e.state >= 0) box = e.box;
+        ASSERT_NE(box, nullptr) << e.name;
+        const std::string where = std::to_string(row) + " " + e.name + ": ";
+        std::vector<std::string> shown, popupLists;
+        auto check = [&](const std::string& text, int32_t state = -1, int32_t value = -1) {
+            if (std::string f = labelFault(text); !f.empty())
+                faults.push_back(where + f + " \"" + text + "\" (" + std::to_string(state) + "/" +
+                                 std::to_string(value) + ")");
+        };
+        for (const FrameItem* f = box->frames; f; f = f->next) {
+            if (!f->label || f->stringId || (f->flags & 0x120)) continue;
+            check(f->label);
+            shown.push_back(f->label);
+        }
+        for (const IconItem* i = box->icons; i; i = i->next) {
+            if ((i->flags & 0x20) || i->stringId) continue;  // a picture, a string of the table
+            check(i->label ? i->label : "", i->state, i->value);
+            if (i->label) shown.push_back(i->label);
+        }
+        for (const CtlHead* c = box->controls; c; c = c->next) {
+            if (c->kind != 5) continue;
+            const auto* p = static_cast<const CtlPopup*>(c);
+            if (p->flags & 0x10) continue;  // pictures
+            std::vector<std::string> items;
+            for (int32_t k = 0; k < p->count; ++k) {
+                const char* text = p->items[k].picture ? p->items[k].picture : "";
+                check(text, p->state, p->items[k].value);
+                if (std::find(items.begin(), items.end(), text) != items.end())
+                    faults.push_back(where + "popup " + std::to_string(p->state) +
+                                     " repeats \"" + text + "\"");
+                items.push_back(text);
+                if (width(text, p->font) > (p->x1 - p->x0) - 4)
+                    faults.push_back(where + "popup item too wide \"" + std::string(text) + "\"");
+            }
+            // Two popups of one state in a box offer different choices.
+            std::string list = std::to_string(p->state) + ": ";
+            for (const std::string& item : items) list += item + "|";
+            if (std::find(popupLists.begin(), popupLists.end(), list) != popupLists.end())
+                faults.push_back(where + "two popups offer " + list);
+            popupLists.push_back(list);
+        }
+        std::sort(shown.begin(), shown.end());
+        for (size_t k = 1; k < shown.size(); ++k)
+            if (shown[k] == shown[k - 1]) faults.push_back(where + "twice \"" + shown[k] + "\"");
+        if (box->title && !box->titleId) {
+            const std::string title = box->title;
+            if (title == e.name || title.find("Panel") != std::string::npos)
+                faults.push_back(where + "title is the internal name \"" + title + "\"");
+        }
+        if (e.state < 0) {
+            panelOnBoxClosed(box, kDockToolbar, 0);
+            continue;
+        }
+        set(e.state, static_cast<uint16_t>(svGet(e.state) & ~e.mask));
+    }
+    ReleaseDC(app_, dc);
+    std::string all;
+    for (const std::string& f : faults) all += f + "\n";
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << all;
 }
 
 TEST_F(CatalogueTest, StripsStateShowsExactlyTheHelpBarAndTheNavigationStrip) {
