@@ -1,8 +1,9 @@
 // AVI frames as tables: one frame of the first video stream, chosen by the
 // "frame=" option in the program's frame rate and mapped to the file's own
 // rate; a clip shorter than the animation starts over, counted in the
-// clip's own frames so that every one of them is shown in turn. Reads through the AVIFile interface bound at run time; never writes.
-// Statuses carry no category bits.
+// clip's own frames so that every one of them is shown in turn. Reads
+// through the AVIFile interface bound at run time; never writes. Statuses
+// carry no category bits.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -112,8 +113,8 @@ RenderStatus fetchFrame(AviState* st) {
     // The program's frame at the file's rate, wrapped by the clip's length
     // in its own frames; a stream without length shows its first frame.
     const int64_t length = st->length > 0 ? st->length : 1;
-    const auto at =
-        static_cast<int64_t>(std::trunc(static_cast<double>(st->frameOption) * st->fileRate / programRate()));
+    const auto at = static_cast<int64_t>(
+        std::trunc(static_cast<double>(st->frameOption) * st->fileRate / programRate()));
     const auto index = static_cast<LONG>((at % length + length) % length);
     auto* dib = static_cast<BITMAPINFOHEADER*>(vfwAVIStreamGetFrame(st->frameGetter, index));
     if (dib == nullptr || dib->biWidth != st->width || dib->biHeight != st->height ||

@@ -1,9 +1,10 @@
 // Palette quantisation. The palette is built by a median cut over the cells
 // of a 15-bit histogram that counts a pixel only where its 15-bit colour
 // changes against its left neighbour (black before the first pixel of a
-// row), so flat areas weigh once per edge; entries end sorted by luminance. Mapping searches the palette
-// linearly behind a 32768-entry cache; dithering carries the error in byte
-// accumulators, clamped after every step.
+// row), so flat areas weigh once per edge; entries end sorted by
+// luminance. Mapping searches the palette linearly behind a 32768-entry
+// cache; dithering carries the error in byte accumulators, clamped after
+// every step.
 #include "core/renderfront/quant.h"
 
 #include <algorithm>

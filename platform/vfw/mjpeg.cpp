@@ -141,8 +141,7 @@ bool mjpegDecode(const uint8_t* data, size_t size, int32_t w, int32_t h, size_t 
     jpeg_read_header(&d, TRUE);
     // The frame's size is the stream's, and its data must be able to hold
     // it (see holdsBlocks): both checked before anything is decoded.
-    if (!holdsBlocks(d, size) ||
-        d.image_width != static_cast<JDIMENSION>(w) ||
+    if (!holdsBlocks(d, size) || d.image_width != static_cast<JDIMENSION>(w) ||
         d.image_height != static_cast<JDIMENSION>(h) ||
         (d.jpeg_color_space != JCS_YCbCr && d.jpeg_color_space != JCS_RGB &&
          d.jpeg_color_space != JCS_GRAYSCALE)) {

@@ -16,6 +16,6 @@ bool mjpegEncode(const uint8_t* bottomUp, int32_t w, int32_t h, size_t stride, i
 // Decodes one frame that must be w x h: out becomes `lead` zero bytes, then
 // the rows bottom-up of blue, green, red, padded to 4 bytes; out is sized
 // only once the image's header has shown its size. False for data that is
-// not such a JPEG image.
+// not such a JPEG image or too short to code one of that size.
 bool mjpegDecode(const uint8_t* data, size_t size, int32_t w, int32_t h, size_t lead,
                  std::vector<uint8_t>* out);

@@ -233,8 +233,9 @@ TEST_F(Avi, FrameOptionMapsTheProgramRateToTheFile) {
     svSet(49, 1);  // PAL, 25 frames a second
     // Past the clip's end it starts over in its own frames: 45 is file frame
     // 27, and 70 is 42, frame 2 of the second pass.
-    const struct { int32_t option, shown; } cases[] = {
-        {30, 18}, {0, 0}, {45, 27}, {24, 14}, {70, 2}};
+    const struct {
+        int32_t option, shown;
+    } cases[] = {{30, 18}, {0, 0}, {45, 27}, {24, 14}, {70, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);
         std::vector<uint8_t> px;
@@ -395,7 +396,8 @@ TEST_F(Avi, ClaimsBeyondTheDataOrThePixelLimitAreRefused) {
     bindModules();
     const std::string made = path("small.avi");
     ASSERT_EQ(sh("ffmpeg -y -v error -f lavfi -i color=c=red:s=16x16:r=25 -frames 1 -c:v mjpeg "
-                 "-q:v 20 '" + made + "'"),
+                 "-q:v 20 '" +
+                 made + "'"),
               0);
     const std::vector<uint8_t> small = readFile(made);
     std::vector<uint8_t> px;

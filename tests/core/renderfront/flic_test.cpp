@@ -172,8 +172,8 @@ std::vector<uint8_t> writeIndexed(Flic& t, const std::string& file, int w, int h
     for (const auto& indices : frames) {
         std::vector<uint8_t> px, colours;
         for (uint8_t i : indices) {
-            px.insert(px.end(), {u->palette[3 * i], u->palette[3 * i + 1], u->palette[3 * i + 2],
-                                 255});
+            px.insert(px.end(),
+                      {u->palette[3 * i], u->palette[3 * i + 1], u->palette[3 * i + 2], 255});
             colours.insert(colours.end(), u->palette + 3 * i, u->palette + 3 * i + 3);
         }
         t.frame(file, px, w, h);
@@ -197,25 +197,29 @@ TEST_F(Flic, PacketsOfTheByteRunAndDeltaEncoders) {
         std::vector<uint8_t> runs, delta;    // the encoded rows
     } kRows[] = {
         {"a pair cuts the literal before it",
-         {A, B, B, C, D, E, 0, 0, 0, 0, 0, 0}, {K, K, K, K, A, A, K, K, K, K, K, K},
+         {A, B, B, C, D, E, 0, 0, 0, 0, 0, 0},
+         {K, K, K, K, A, A, K, K, K, K, K, K},
          {0x03, 0xFF, 0x0B, 0xFB, 0x15, 0x15, 0x1F, 0x29, 0x33, 0x06, 0x01},
          {0x01, 0x00, 0x04, 0xFF, 0x0B, 0x0B}},  // a lone changed word is a repeat
         {"a run of three, then a pair that joins a literal",
-         {A, B, B, B, C, C, 0, 0, 0, 0, 0, 0}, {A, A, A, A, A, A, B, B, C, C, D, D},
+         {A, B, B, B, C, C, 0, 0, 0, 0, 0, 0},
+         {A, A, A, A, A, A, B, B, C, C, D, D},
          {0x04, 0xFF, 0x0B, 0x03, 0x15, 0xFE, 0x1F, 0x1F, 0x06, 0x01},
          {0x02, 0x00, 0x00, 0xFD, 0x0B, 0x0B, 0x00, 0x03, 0x15, 0x15, 0x1F, 0x1F, 0x29, 0x29}},
         {"a short run joins the literal after it",
-         {A, A, B, C, D, D, 0, 0, 0, 0, 0, 0}, {B, B, C, C, C, C, D, D, K, K, K, K},
+         {A, A, B, C, D, D, 0, 0, 0, 0, 0, 0},
+         {B, B, C, C, C, C, D, D, K, K, K, K},
          {0x03, 0xFC, 0x0B, 0x0B, 0x15, 0x1F, 0xFE, 0x29, 0x29, 0x06, 0x01},
          {0x03, 0x00, 0x00, 0xFF, 0x15, 0x15, 0x00, 0xFE, 0x1F, 0x1F, 0x00, 0xFF, 0x29, 0x29}},
         {"adjacent single words merge into a literal",
-         {A, B, A, B, A, B, A, B, A, B, A, B}, {A, A, B, B, K, K, C, C, D, D, K, K},
+         {A, B, A, B, A, B, A, B, A, B, A, B},
+         {A, A, B, B, K, K, C, C, D, D, K, K},
          {0x01, 0xF4, 0x0B, 0x15, 0x0B, 0x15, 0x0B, 0x15, 0x0B, 0x15, 0x0B, 0x15, 0x0B, 0x15},
          {0x02, 0x00, 0x00, 0x02, 0x0B, 0x0B, 0x15, 0x15, 0x02, 0x02, 0x1F, 0x1F, 0x29, 0x29}},
-        {"an unchanged row", {A, A, A, A, A, A, A, A, A, A, A, A}, {},
-         {0x01, 0x0C, 0x0B}, {}},
+        {"an unchanged row", {A, A, A, A, A, A, A, A, A, A, A, A}, {}, {0x01, 0x0C, 0x0B}, {}},
         {"half a word changed, after a skipped line",
-         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {K, A, A, A, K, K, K, K, K, K, B, B},
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         {K, A, A, A, K, K, K, K, K, K, B, B},
          {0x01, 0x0C, 0x01},
          {0xFF, 0xFF, 0x02, 0x00, 0x00, 0x02, 0x01, 0x0B, 0x0B, 0x0B, 0x06, 0xFF, 0x15, 0x15}},
     };
@@ -262,16 +266,16 @@ TEST_F(Flic, PacketsOfTheByteRunAndDeltaEncoders) {
               std::vector<uint8_t>(delta.begin(), delta.begin() + 8));
 
     if (sh("ffmpeg -version") != 0) GTEST_SKIP() << "ffmpeg is not installed";
-    ASSERT_EQ(sh("ffmpeg -y -v error -i '" + file + "' -f rawvideo -pix_fmt rgb24 '" + file +
-                 ".rgb'"),
-              0);
+    ASSERT_EQ(
+        sh("ffmpeg -y -v error -i '" + file + "' -f rawvideo -pix_fmt rgb24 '" + file + ".rgb'"),
+        0);
     const std::vector<uint8_t> got = readFile(file + ".rgb");
     const size_t frameBytes = static_cast<size_t>(w) * h * 3;
     ASSERT_GE(got.size(), 2 * frameBytes);
     for (size_t k = 0; k < 2; ++k)
-        EXPECT_EQ(std::vector<uint8_t>(got.begin() + k * frameBytes,
-                                       got.begin() + (k + 1) * frameBytes),
-                  rgb[k])
+        EXPECT_EQ(
+            std::vector<uint8_t>(got.begin() + k * frameBytes, got.begin() + (k + 1) * frameBytes),
+            rgb[k])
             << "frame " << k;
 }
 
