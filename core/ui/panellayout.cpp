@@ -14,7 +14,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/ui/dispres.h"
 #include "core/ui/panelcat.h"
 #include "core/ui/panelpics.h"
 
@@ -55,19 +54,13 @@ bool isColourState(uint16_t s) {
            (s >= 332 && s <= 386) || (s >= 408 && s <= 422);
 }
 
-// Width of a text in a font slot, in pixels; before the fonts exist, an
-// estimate of 7 pixels a character (more than the label font needs).
+// The room a text takes, in pixels: 7 a character, more than the label
+// and strip fonts need (the catalogue test measures the real widths), so
+// that a layout does not depend on whether the fonts exist yet when it is
+// built.
 int32_t textWidth(const char* text, int32_t font) {
-    if (!text || !*text) return 0;
-    HFONT f = appGetFont(font);
-    HDC dc = f ? CreateCompatibleDC(nullptr) : nullptr;
-    if (!dc) return 7 * static_cast<int32_t>(std::strlen(text));
-    HGDIOBJ old = SelectObject(dc, f);
-    SIZE size = {};
-    GetTextExtentPoint32(dc, text, static_cast<int>(std::strlen(text)), &size);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return size.cx;
+    (void)font;
+    return text ? 7 * static_cast<int32_t>(std::strlen(text)) : 0;
 }
 
 // The render commands' popup of a view toolbar lists that view's own
