@@ -286,7 +286,7 @@ const CatControl kRow30[] = {
 };
 const CatControl kRow31[] = {
     // QDivPanel
-    {'N', 111, 0xFFFF, 0, 0, "Angle for Auto", "Angle"},
+    {'N', 111, 0xFFFF, 0, 0, "Auto facet angle", "Facet angle"},
 };
 const CatControl kRow32[] = {
     // PEditPanel
