@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include "tests/common/testtemp.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ class ResourceCompiler : public ::testing::Test {
   protected:
     void SetUp() override {
         char tmpl[] = "/tmp/vlx_rc_test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        ASSERT_NE(testMkdtemp(tmpl), nullptr);
         dir_ = tmpl;
         // A valid 2 x 1 24-bit bitmap file: rows padded to 8 bytes.
         std::string bmp = "BM";

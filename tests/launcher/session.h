@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "tests/common/spawn.h"
+#include "tests/common/testtemp.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -35,9 +36,12 @@ struct Modeler {
                const char* program = VLX_MODELER, const std::string& scene = "") {
         errPath = home + "/stderr.txt";
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        // The program's temporary folders go in the home, which the test
+        // removes: a program killed at the end cannot remove them itself.
+        (void)mkdir((home + "/tmp").c_str(), 0700);
         std::vector<std::string> env = {"DISPLAY=" + display, "HOME=" + home,
                                         "XDG_CONFIG_HOME=" + home + "/config",
-                                        "PATH=/usr/bin:/bin"};
+                                        "TMPDIR=" + home + "/tmp", "PATH=/usr/bin:/bin"};
         std::vector<std::string> argv = {program};
         if (!scene.empty()) argv.push_back(scene);
         pid = testSpawn(argv, env, -1, err);
@@ -129,7 +133,7 @@ inline void askToClose(Display* d, Window w) {
 
 inline std::string makeHome() {
     char t[] = "/tmp/vlx_desktop_XXXXXX";
-    return mkdtemp(t);
+    return testMkdtemp(t);
 }
 
 inline int run(const std::string& cmd) {

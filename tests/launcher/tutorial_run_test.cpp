@@ -18,6 +18,7 @@
 #include "core/scene/nodes/scene.h"
 #include "core/scene/poly/polyh.h"
 #include "core/ui/tutorial.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ bool have(const char* program) {
 TEST(TutorialRun, TheRealProgramPlaysATutorialToTheEnd) {
     if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
     char t[] = "/tmp/vlxtutXXXXXX";
-    const std::string dir = mkdtemp(t);
+    const std::string dir = testMkdtemp(t);
     ASSERT_EQ(mkdir((dir + "/home").c_str(), 0700), 0);
     const std::string scene = dir + "/made.scn", script = dir + "/cube.vxn";
     Tutorial tut;
@@ -63,8 +64,8 @@ TEST(TutorialRun, TheRealProgramPlaysATutorialToTheEnd) {
         .u32(kTutEndOfEntry)
         .u32(0);
     std::ofstream(script, std::ios::binary) << tut.b;
-    const std::string cmd = "HOME='" + dir +
-                            "/home' timeout 60 xvfb-run -a -s '-screen 0 1280x1024x24' " +
+    const std::string cmd = "HOME='" + dir + "/home' TMPDIR='" + dir +
+                            "' timeout 60 xvfb-run -a -s '-screen 0 1280x1024x24' " +
                             VLX_MODELER + " '" + script + "' >/dev/null 2>&1";
     const int rc = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(rc));

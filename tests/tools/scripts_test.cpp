@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include "tests/common/testtemp.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ class Scripts : public ::testing::Test {
   protected:
     void SetUp() override {
         char tmpl[] = "/tmp/vlx_scripts_test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        ASSERT_NE(testMkdtemp(tmpl), nullptr);
         root_ = tmpl;
     }
     void TearDown() override { ASSERT_EQ(std::system(("rm -rf '" + root_ + "'").c_str()), 0); }

@@ -32,6 +32,7 @@
 #include "core/scene/poly/polyh.h"
 #include "tests/core/VRML/coinref.h"
 #include "tests/core/VRML/vrmldrive.h"
+#include "tests/common/testtemp.h"
 
 // Under LeakSanitizer: Coin3D keeps its type system, and the window
 // layer its standard cursors, until exit; neither is ours.
@@ -102,7 +103,7 @@ class CoinWorlds : public ::testing::Test {
     static void SetUpTestSuite() { SoDB::init(); }
     void SetUp() override {
         char tmpl[] = "/tmp/vlxcoinXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        ASSERT_NE(testMkdtemp(tmpl), nullptr);
         dir = tmpl;
     }
     void TearDown() override { (void)system(("rm -rf " + dir).c_str()); }

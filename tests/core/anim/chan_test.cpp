@@ -20,12 +20,13 @@
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
 #include "tests/core/anim/animtest.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 std::string tempPath(const char* name) {
     static std::string dir = [] {
         char t[] = "/tmp/vlxanimXXXXXX";
-        return std::string(mkdtemp(t));
+        return std::string(testMkdtemp(t));
     }();
     return dir + "/" + name;
 }

@@ -32,13 +32,14 @@
 #include "core/view/view.h"
 #include "platform/win32/backend/headless.h"
 #include "platform/win32/win32.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 
 std::string tempRoot() {
     static std::string root = [] {
         char t[] = "/tmp/vlx_shell_XXXXXX";
-        return std::string(mkdtemp(t));
+        return std::string(testMkdtemp(t));
     }();
     return root;
 }

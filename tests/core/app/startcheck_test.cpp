@@ -16,6 +16,7 @@
 #include "core/app/startcheck.h"
 #include "core/ui/dispres.h"
 #include "platform/win32/backend/headless.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -56,7 +57,7 @@ Outcome checkIn(const fs::path& dir, const char* fontConfig, const std::string& 
 TEST(StartCheck, EachFailureIsToldOnceAndNamed) {
     const char* tmp = getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vlxstartXXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    ASSERT_NE(testMkdtemp(pattern.data()), nullptr);
     const fs::path dir = pattern;
     const fs::path noFonts = dir / "nofonts.conf";
     std::ofstream(noFonts) << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" << (dir / "fc").string()

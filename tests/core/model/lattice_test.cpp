@@ -25,12 +25,13 @@
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
 #include "tests/core/base/io/iotest.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 std::string tempPath(const std::string& name) {
     static std::string dir = [] {
         char t[] = "/tmp/vlxlatticeXXXXXX";
-        return std::string(mkdtemp(t));
+        return std::string(testMkdtemp(t));
     }();
     return dir + "/" + name;
 }

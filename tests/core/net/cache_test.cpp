@@ -15,6 +15,7 @@
 #include "core/net/gunzip.h"
 #include "core/net/privdir.h"
 #include "tests/core/net/zref.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ class Cache : public ::testing::Test {
   protected:
     void SetUp() override {
         char tmpl[] = "/tmp/vlxcachXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        ASSERT_NE(testMkdtemp(tmpl), nullptr);
         tmp = tmpl;
         setenv("TMPDIR", tmp.c_str(), 1);
         netPrivateDirRemove();

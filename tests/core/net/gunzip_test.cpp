@@ -12,6 +12,7 @@
 
 #include "core/net/privdir.h"
 #include "tests/core/net/zref.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ class Gunzip : public ::testing::Test {
   protected:
     void SetUp() override {
         char tmpl[] = "/tmp/vlxgunzXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        ASSERT_NE(testMkdtemp(tmpl), nullptr);
         dir = tmpl;
         setenv("TMPDIR", dir.c_str(), 1);
         netPrivateDirRemove();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/core/net/zref.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ class Tools : public ::testing::Test {
   protected:
     void SetUp() override {
         char tmpl[] = "/tmp/vlxinflXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        ASSERT_NE(testMkdtemp(tmpl), nullptr);
         dir = tmpl;
     }
     void TearDown() override { (void)system(("rm -rf " + dir).c_str()); }

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "tests/core/postscript/ps_fixture.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 class PsFileTest : public PsTest {
@@ -14,7 +15,7 @@ class PsFileTest : public PsTest {
     void SetUp() override {
         PsTest::SetUp();
         char tmpl[] = "/tmp/vlxpsfXXXXXX";
-        dir_ = mkdtemp(tmpl);
+        dir_ = testMkdtemp(tmpl);
         psAllowFolder(dir_.c_str());
     }
     void TearDown() override {

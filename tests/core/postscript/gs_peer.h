@@ -9,10 +9,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include "tests/common/testtemp.h"
 
 inline std::string gsOutput(const std::string& program) {
     char path[] = "/tmp/vlxpsgsXXXXXX";
-    const int fd = mkstemp(path);
+    const int fd = testMkstemp(path);
     if (fd < 0) return "<mkstemp>";
     close(fd);
     {

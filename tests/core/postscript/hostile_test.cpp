@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "tests/core/postscript/ps_fixture.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 int32_t gPolls = 0;
@@ -16,7 +17,7 @@ int32_t abortAfterPolls(void*) {
 
 std::string makeTempDir() {
     char tmpl[] = "/tmp/vlxpsXXXXXX";
-    const char* d = mkdtemp(tmpl);
+    const char* d = testMkdtemp(tmpl);
     return d ? std::string(d) : std::string();
 }
 

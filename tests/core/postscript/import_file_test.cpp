@@ -23,12 +23,13 @@
 #include "core/scene/poly/polyh.h"
 #include "platform/win32/backend/headless.h"
 #include "platform/win32/win32.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 std::string tempDir() {
     static std::string dir = [] {
         char t[] = "/tmp/vlxpsXXXXXX";
-        return std::string(mkdtemp(t));
+        return std::string(testMkdtemp(t));
     }();
     return dir;
 }

@@ -32,6 +32,7 @@
 #include "core/scene/material/matprop.h"
 #include "core/scene/poly/polyh.h"
 #include "tests/core/postscript/gs_peer.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 // The import device's page: 619 x 876 pixels at 75 dpi.
@@ -56,7 +57,7 @@ struct Picture {
 std::string tempDir() {
     static std::string dir = [] {
         char t[] = "/tmp/vlxpsrXXXXXX";
-        return std::string(mkdtemp(t));
+        return std::string(testMkdtemp(t));
     }();
     return dir;
 }

@@ -24,6 +24,7 @@
 #include "core/renderfront/walkctx.h"
 #include "core/view/view.h"
 #include "tests/core/render/tables/fixture.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 
@@ -271,7 +272,7 @@ TEST_F(FileOut, AStoppedRenderLeavesTheOldFile) {
 
 TEST(AccumBufferTest, SubFramesAverageAndRunsCrossRows) {
     char dir[] = "/tmp/vlxaccXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    ASSERT_NE(testMkdtemp(dir), nullptr);
     atomTableFree();
     ASSERT_EQ(atomTableInit(), 0);
     svResetAll();

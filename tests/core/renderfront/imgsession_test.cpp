@@ -6,6 +6,7 @@
 
 #include "core/render/table.h"
 #include "tests/core/render/tables/fixture.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST_F(Session, TwoSessionsAreIndependentAndNullClosesNothing) {
 // "format=" option: the name reaches the front end's driver.
 TEST_F(Session, OpensAJpegByItsName) {
     char tmpl[] = "/tmp/vlx_session_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    ASSERT_NE(testMkdtemp(tmpl), nullptr);
     const std::string file = std::string(tmpl) + "/grad.jpg";
     ASSERT_EQ(vlr::test::sh(std::string(vlr::test::convertTool()) +
                             " -size 24x10 gradient:red-blue '" + file + "'"),

@@ -25,6 +25,7 @@
 #include "core/scene/poly/polyh.h"
 #include "core/view/view.h"
 #include "platform/win32/backend/headless.h"
+#include "tests/common/testtemp.h"
 
 namespace rftest {
 
@@ -34,7 +35,7 @@ using Loop = std::vector<uint32_t>;
 inline std::string tempDir() {
     static std::string dir = [] {
         char t[] = "/tmp/vlxrenderXXXXXX";
-        return std::string(mkdtemp(t));
+        return std::string(testMkdtemp(t));
     }();
     return dir;
 }

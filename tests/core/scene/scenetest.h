@@ -12,11 +12,12 @@
 #include "core/model/selection.h"
 #include "platform/win32/backend/headless.h"
 #include "tests/core/base/io/iotest.h"
+#include "tests/common/testtemp.h"
 
 inline std::string sceneTempDir() {
     static std::string dir = [] {
         char t[] = "/tmp/vlxsceneXXXXXX";
-        return std::string(mkdtemp(t));
+        return std::string(testMkdtemp(t));
     }();
     return dir;
 }

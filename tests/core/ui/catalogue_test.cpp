@@ -27,6 +27,7 @@
 #include "core/ui/statusbar.h"
 #include "platform/win32/backend/headless.h"
 #include "platform/win32/win32.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 
@@ -679,7 +680,7 @@ TEST_F(CatalogueTest, RenderFileNamesFollowTheFileType) {
 
 TEST_F(CatalogueTest, RenderFileDialogAsksBeforeOverwriting) {
     char dir[] = "/tmp/vlx_rfile_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    ASSERT_NE(testMkdtemp(dir), nullptr);
     const std::string fresh = std::string(dir) + "/fresh.tga";
     headlessQueueFileDialogAnswer(fresh.c_str(), 1);
     EXPECT_EQ(optDlgRun(1126), 1);

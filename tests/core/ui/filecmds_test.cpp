@@ -26,6 +26,7 @@
 #include "core/ui/stateset.h"
 #include "platform/win32/backend/headless.h"
 #include "platform/win32/win32.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ class FileCommands : public ::testing::Test {
         ASSERT_EQ(fileCommandsRegister(), 0);
         headlessClearMessageBoxes();
         char t[] = "/tmp/vlxfilecmdXXXXXX";
-        dir_ = mkdtemp(t);
+        dir_ = testMkdtemp(t);
         svSet(30, atomIntern((dir_ + "/").c_str()));
         ASSERT_EQ(sceneCreate(sceneLiveHolder()), 0);
         fileMarkSceneChanged(0);

@@ -17,6 +17,7 @@
 #include "core/ui/mainwin.h"
 #include "core/ui/stateset.h"
 #include "platform/win32/backend/headless.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ class MatLib : public ::testing::Test {
         ASSERT_EQ(atomTableInit(), 0);
         stateResetHandlers();
         char t[] = "/tmp/vlxmatlibXXXXXX";
-        dir_ = mkdtemp(t);
+        dir_ = testMkdtemp(t);
         svSet(250, atomIntern((dir_ + "/none.mlb").c_str()));
         ASSERT_EQ(matLibOpen(), 0);  // no file: an empty library
         EXPECT_EQ(svGet(250), 0);

@@ -23,6 +23,7 @@
 #include "core/ui/menubar.h"
 #include "platform/win32/backend/headless.h"
 #include "platform/win32/win32.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 
@@ -332,9 +333,11 @@ TEST_F(PanelsTest, SubPanelUnderAnAnchorReplacesTheOldOne) {
 // ---- "cpos" through a real settings file ----
 
 std::string tempPath(const char* name) {
-    return (std::filesystem::temp_directory_path() /
-            (std::string(name) + "_" + std::to_string(getpid())))
-        .string();
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              (std::string(name) + "_" + std::to_string(getpid())))
+                                 .string();
+    testRemoveAtExit(path);
+    return path;
 }
 
 int32_t writeChunk(const std::string& path) {

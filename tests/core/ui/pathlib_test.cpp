@@ -21,6 +21,7 @@
 #include "core/scene/poly/prim.h"
 #include "core/scene/svc/foreignkinds.h"
 #include "core/ui/stateset.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ class PathLib : public ::testing::Test {
         ASSERT_EQ(atomTableInit(), 0);
         stateResetHandlers();
         char t[] = "/tmp/vlxpathlibXXXXXX";
-        dir_ = mkdtemp(t);
+        dir_ = testMkdtemp(t);
         svSet(31, atomIntern((dir_ + "/none.plb").c_str()));
         ASSERT_EQ(pathLibOpen(), 0);
         ASSERT_NE(pathLibRoot(), nullptr);

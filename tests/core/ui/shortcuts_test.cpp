@@ -19,6 +19,7 @@
 #include "core/ui/stateset.h"
 #include "platform/win32/backend/headless.h"
 #include "platform/win32/win32.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ class Shortcuts : public ::testing::Test {
         config_ = std::string(::testing::TempDir()) + "keys_" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
         mkdir(config_.c_str(), 0700);
+        testRemoveAtExit(config_);
         setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
         keyFile_ = config_ + "/voxlane/voxlane.key";
         ASSERT_EQ(shortcutsLoad(), 0);

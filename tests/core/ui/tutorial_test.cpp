@@ -33,6 +33,7 @@
 #include "core/view/view.h"
 #include "platform/win32/backend/headless.h"
 #include "platform/win32/win32.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 // A tutorial file, event by event.
@@ -118,7 +119,7 @@ class TutorialTest : public ::testing::Test {
         ASSERT_EQ(fileCommandsRegister(), 0);
         headlessClearMessageBoxes();
         char t[] = "/tmp/vlxtutXXXXXX";
-        dir_ = mkdtemp(t);
+        dir_ = testMkdtemp(t);
         programDir_ = dir_ + "/program";
         ASSERT_EQ(mkdir(programDir_.c_str(), 0700), 0);
         ASSERT_EQ(mkdir((dir_ + "/tmp").c_str(), 0700), 0);

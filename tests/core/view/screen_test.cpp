@@ -32,6 +32,7 @@
 #include "core/view/view.h"
 #include "tests/common/spawn.h"
 #include "tests/common/xvfb.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -108,7 +109,7 @@ TEST(ModelerScreen, TheBoxLiesWhereTheEyeProjectsIt) {
     if (!xvfbInstalled() || !testFileExists("/usr/bin/import"))
         GTEST_SKIP() << "Xvfb or ImageMagick is not installed";
     char t[] = "/tmp/vlx_screen_XXXXXX";
-    const std::string home = mkdtemp(t);
+    const std::string home = testMkdtemp(t);
     const std::string scene = home + "/box.scn";
 
     // The scene: one box off the origin, saved as text.
@@ -151,7 +152,8 @@ TEST(ModelerScreen, TheBoxLiesWhereTheEyeProjectsIt) {
     ASSERT_TRUE(x.start(kW, kH));
     pid_t modeler = testSpawn({VLX_MODELER, scene},
                               {"DISPLAY=" + x.display, "HOME=" + home,
-                               "XDG_CONFIG_HOME=" + home + "/config", "PATH=/usr/bin:/bin"},
+                               "XDG_CONFIG_HOME=" + home + "/config", "TMPDIR=" + home,
+                               "PATH=/usr/bin:/bin"},
                               -1);
     ASSERT_GT(modeler, 0);
     const std::string dir = std::string(VLX_BINARY_DIR) + "/tests/artifacts";

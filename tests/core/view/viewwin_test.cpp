@@ -32,6 +32,7 @@
 #include "core/view/scenesvc/viewsvc.h"
 #include "core/view/view.h"
 #include "platform/win32/backend/headless.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 constexpr int kW = 64, kH = 48;
@@ -466,7 +467,7 @@ class ConfigDialog : public ::testing::Test {
     std::string folder;
     void SetUp() override {
         char t[] = "/tmp/vlx_dispcfg_XXXXXX";
-        folder = mkdtemp(t);
+        folder = testMkdtemp(t);
         setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
         svResetAll();
     }
@@ -509,7 +510,7 @@ class ViewsChunk : public ViewWindows {
     void SetUp() override {
         ViewWindows::SetUp();
         char t[] = "/tmp/vlx_vews_XXXXXX";
-        folder = mkdtemp(t);
+        folder = testMkdtemp(t);
     }
     void TearDown() override {
         ViewWindows::TearDown();

@@ -10,11 +10,12 @@
 #include "core/base/mem.h"
 #include "core/scene/poly/polyalg.h"
 #include "tests/core/scene/poly/polyload.h"
+#include "tests/common/testtemp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::string path = [] {
         char name[] = "/tmp/vlx_fuzz_chunkXXXXXX";
-        int fd = mkstemp(name);
+        int fd = testMkstemp(name);
         if (fd >= 0) close(fd);
         return std::string(name);
     }();

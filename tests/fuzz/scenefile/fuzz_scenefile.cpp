@@ -17,12 +17,13 @@
 #include "core/scene/files/objfile.h"
 #include "core/scene/material/texreg.h"
 #include "platform/win32/backend/headless.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 std::string tempPath(const char* pattern) {
     char name[64];
     std::snprintf(name, sizeof name, "%s", pattern);
-    int fd = mkstemp(name);
+    int fd = testMkstemp(name);
     if (fd >= 0) close(fd);
     return name;
 }

@@ -4,11 +4,12 @@
 #include <string>
 
 #include <unistd.h>
+#include "tests/common/testtemp.h"
 
 inline std::string ioTempDir() {
     static std::string dir = [] {
         char t[] = "/tmp/vlxioXXXXXX";
-        return std::string(mkdtemp(t));
+        return std::string(testMkdtemp(t));
     }();
     return dir;
 }

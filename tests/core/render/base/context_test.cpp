@@ -9,6 +9,7 @@
 #include "core/render/base/context_internal.h"
 #include "core/render/base/memory_testing.h"
 #include "core/render/stream.h"
+#include "tests/common/testtemp.h"
 
 namespace vlr {
 namespace {
@@ -64,7 +65,7 @@ TEST(RenderContext, DumpWritesEveryByteToItsFile) {
     RenderContext* ctx = nullptr;
     ASSERT_EQ(createRenderContext(&ctx), 0u);
     char path[] = "/tmp/vlx_dump_XXXXXX";
-    const int tmp = mkstemp(path);
+    const int tmp = testMkstemp(path);
     ASSERT_GE(tmp, 0);
     close(tmp);
     ASSERT_EQ(contextOpenDump(ctx, path), 0u);

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "core/render/stream.h"
+#include "tests/common/testtemp.h"
 
 namespace vlr {
 namespace {
 
 struct TempFile {
     char path[32] = "/tmp/vlx_stream_XXXXXX";
-    int fd = mkstemp(path);
+    int fd = testMkstemp(path);
     ~TempFile() {
         if (fd >= 0) close(fd);
         unlink(path);
@@ -113,7 +114,7 @@ TEST(Files, DashAndDirectoryFallback) {
     EXPECT_EQ(openStdioFile(nullptr, "-", "wb"), stdout);
 
     char dir[] = "/tmp/vlx_files_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    ASSERT_NE(testMkdtemp(dir), nullptr);
     const std::string file = std::string(dir) + "/only-here.bin";
     int fd = openOutputFile(file.c_str(), kOpenBinary | 0600);
     ASSERT_GE(fd, 0);

@@ -12,6 +12,7 @@
 
 #include "bench/render_scan/lit_scene.h"
 #include "bench/render_scan/scan_scene.h"
+#include "tests/common/testtemp.h"
 
 namespace vlr {
 namespace {
@@ -60,7 +61,7 @@ TEST(BenchSceneHash, ImagesStayBitIdentical) {
 TEST(BenchSceneHash, LitImagesStayBitIdentical) {
     const char* tmp = std::getenv("TMPDIR");
     std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/vlx_lit_hash_XXXXXX";
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    ASSERT_NE(testMkdtemp(dir.data()), nullptr);
     const std::string texture = dir + "/texture.tga";
     ASSERT_TRUE(scanbench::writeLitTexture(texture));
     const HashCase cases[] = {

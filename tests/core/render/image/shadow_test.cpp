@@ -12,6 +12,7 @@
 #include "core/render/table.h"
 #include "core/render/table_cache.h"
 #include "pov_scene.h"
+#include "tests/common/testtemp.h"
 
 namespace vlr {
 namespace {
@@ -112,7 +113,7 @@ class Shadows : public ::testing::Test {
   protected:
     void SetUp() override {
         char tmpl[] = "/tmp/vlxshadowXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        ASSERT_NE(testMkdtemp(tmpl), nullptr);
         dir = tmpl;
         ASSERT_EQ(createTableCache(&cache), 0u);
     }

@@ -21,6 +21,7 @@
 #include "core/render/renderer/renderer.h"
 #include "core/render/stream.h"
 #include "core/render/table_cache.h"
+#include "tests/common/testtemp.h"
 
 namespace vlr {
 namespace {
@@ -87,7 +88,7 @@ Primitive* polygon3(RenderContext* ctx) {
 
 TEST(PacketDump, RendererCallsBecomePacketsThatReadBack) {
     char path[] = "/tmp/vlx_pac_XXXXXX";
-    const int fd = mkstemp(path);
+    const int fd = testMkstemp(path);
     ASSERT_GE(fd, 0);
     close(fd);
     RenderContext* ctx = nullptr;
@@ -241,7 +242,7 @@ struct TwoNodes {
 
 TEST(PacketDump, ApplicationSceneIsWalkedIntoPushesAndPops) {
     char path[] = "/tmp/vlx_pacscene_XXXXXX";
-    const int fd = mkstemp(path);
+    const int fd = testMkstemp(path);
     ASSERT_GE(fd, 0);
     close(fd);
     RenderContext* ctx = nullptr;
@@ -313,7 +314,7 @@ TEST(PacketDump, SelectionTexts) {
 
 TEST(PacketDump, TextLinesNumbersAndPacpath) {
     char dir[] = "/tmp/vlx_pactext_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    ASSERT_NE(testMkdtemp(dir), nullptr);
     const std::string base = dir;
     const std::string file = base + "/lines.txt";
     FILE* w = std::fopen(file.c_str(), "w");

@@ -8,12 +8,16 @@
 #include "core/render/table.h"
 #include "tests/core/render/shaders/render_fixture.h"
 #include "tests/core/render/shaders/shaders_fixture.h"
+#include "tests/common/testtemp.h"
 
 namespace vlr {
 namespace {
 
 std::string tempPath(const char* name) {
-    return ::testing::TempDir() + "/shaders_" + std::to_string(::getpid()) + "_" + name;
+    const std::string path =
+        ::testing::TempDir() + "/shaders_" + std::to_string(::getpid()) + "_" + name;
+    testRemoveAtExit(path);
+    return path;
 }
 
 // A 64 x 64 checker of 2-texel squares, black and white.

@@ -15,6 +15,7 @@
 #include "core/render/context.h"
 #include "core/render/table.h"
 #include "core/render/table_format.h"
+#include "tests/common/testtemp.h"
 
 namespace vlr::test {
 
@@ -26,7 +27,7 @@ struct TableTest : ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(createRenderContext(&ctx), 0u);
         char tmpl[] = "/tmp/vlx_tables_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        ASSERT_NE(testMkdtemp(tmpl), nullptr);
         dir = tmpl;
     }
     void TearDown() override {

@@ -16,13 +16,14 @@
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
 #include "tests/core/scene/poly/polyload.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 // A folder of this run's own, so that runs side by side never share a file.
 std::string tmp(const char* name) {
     static std::string dir = [] {
         char t[] = "/tmp/vlx_polyfileXXXXXX";
-        return std::string(mkdtemp(t));
+        return std::string(testMkdtemp(t));
     }();
     return dir + "/" + name;
 }

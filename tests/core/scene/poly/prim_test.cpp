@@ -13,6 +13,7 @@
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
 #include "tests/core/scene/poly/meshcheck.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 struct Prim {
@@ -41,7 +42,7 @@ const Prim kPrims[] = {
 std::string writeStl(const Polyhedron* p, const char* name) {
     static std::string dir = [] {
         char t[] = "/tmp/vlx_primXXXXXX";
-        return std::string(mkdtemp(t));
+        return std::string(testMkdtemp(t));
     }();
     std::string path = dir + "/" + name + ".stl";
     for (char& c : path) c = c == ' ' ? '_' : c;

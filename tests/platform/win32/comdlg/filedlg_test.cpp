@@ -11,6 +11,7 @@
 
 #include "platform/win32/win32.h"
 #include "platform/win32/backend/headless.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ struct Folder {
     std::string path;
     Folder() {
         char tmpl[] = "/tmp/vlxfiledlgXXXXXX";
-        path = mkdtemp(tmpl);
+        path = testMkdtemp(tmpl);
         for (const char* n : {"a.scn", "b.wrl", "c.txt"}) {
             FILE* f = fopen((path + "/" + n).c_str(), "w");
             fputs("x", f);

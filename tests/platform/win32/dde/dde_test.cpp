@@ -14,6 +14,7 @@
 
 #include "platform/win32/dde/dde.h"
 #include "platform/win32/win32.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -35,7 +36,7 @@ struct DdeServer : ::testing::Test {
     static void SetUpTestSuite() {
         const char* tmp = getenv("TMPDIR");
         std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/vlxddeXXXXXX";
-        if (mkdtemp(dir.data())) gRuntime = dir;
+        if (testMkdtemp(dir.data())) gRuntime = dir;
         setenv("XDG_RUNTIME_DIR", gRuntime.c_str(), 1);
     }
     static void TearDownTestSuite() {

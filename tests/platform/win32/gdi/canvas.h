@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win32/win32.h"
+#include "tests/common/testtemp.h"
 
 // A folder of this test program's own for the files it hands to other
 // programs, so that suites running at the same time (from other build
@@ -22,7 +23,7 @@ inline std::string gdiScratchDir() {
         std::string path;
         Dir() {
             char t[] = "/tmp/vlx_gdi_XXXXXX";
-            path = mkdtemp(t) ? t : "";
+            path = testMkdtemp(t) ? t : "";
         }
         ~Dir() {
             if (!path.empty()) rmdir(path.c_str());

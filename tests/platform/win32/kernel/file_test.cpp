@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/win32/win32.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ class Files : public ::testing::Test {
   protected:
     void SetUp() override {
         char tmpl[] = "/tmp/vlx_file_test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        ASSERT_NE(testMkdtemp(tmpl), nullptr);
         dir_ = tmpl;
     }
     void TearDown() override {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/win32/win32.h"
+#include "tests/common/testtemp.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ class Profiles : public ::testing::Test {
   protected:
     void SetUp() override {
         char tmpl[] = "/tmp/vlx_profile_test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        ASSERT_NE(testMkdtemp(tmpl), nullptr);
         root_ = tmpl;
         setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
         folder_ = root_ + "/voxlane/";
