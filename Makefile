@@ -23,7 +23,9 @@ configure: $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program and the modules it loads; `make test` builds the tests.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target program
 	cd $(BUILD)/bin && ./modeler
 
 test: test-unit test-fuzz

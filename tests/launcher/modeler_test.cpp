@@ -93,3 +93,20 @@ TEST(Modeler, ExportsItsResourceDirectory) {
 }
 
 }  // namespace
+
+// `make run` builds the "program" target: the program and the modules it
+// loads by name, and no test. Read from the build's own plan.
+TEST(Modeler, TheProgramTargetBuildsNoTest) {
+    const std::string dir = VLX_BINARY_DIR;
+    if (access((dir + "/build.ninja").c_str(), F_OK) != 0) GTEST_SKIP() << "not a Ninja build";
+    FILE* p = popen(("ninja -C '" + dir + "' -t commands program 2>&1").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string plan;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) plan.append(buf, n);
+    ASSERT_EQ(pclose(p), 0) << plan.substr(0, 400);
+    for (const char* made : {"-o bin/modeler ", "-o bin/libvlxapi.so", "-o bin/breatm32.so",
+                             "-o bin/avifil32.so", "-o bin/msvfw32.so"})
+        EXPECT_NE(plan.find(made), std::string::npos) << made;
+    EXPECT_EQ(plan.find(" -o tests/"), std::string::npos) << "a test program is built";
+}
