@@ -20,9 +20,9 @@ const CatControl kRow1[] = {
 };
 const CatControl kRow3[] = {
     // HelpBar
-    {'I', 312, 0x1, 0, 6, "Navigation using X", "Navigati"},
-    {'I', 312, 0x2, 0, 6, "Navigation using Y", "Navigati"},
-    {'I', 312, 0x4, 0, 6, "Navigation using Z", "Navigati"},
+    {'I', 312, 0x1, 0, 6, "Navigate along X", "Navigati"},
+    {'I', 312, 0x2, 0, 6, "Navigate along Y", "Navigati"},
+    {'I', 312, 0x4, 0, 6, "Navigate along Z", "Navigati"},
     {'U', 313, 0xFFFF, 0, 2, "Object", "coordina"},
     {'B', 65535, 0x0, 22, 0, "", ""},
 };
@@ -127,7 +127,7 @@ const CatControl kRow15[] = {
     {'N', 287, 0xFFFF, 0, 0, "Name", "Name"},
     {'N', 299, 0xFFFF, 0, 0, "Vertices", "Vertices"},
     {'N', 288, 0xFFFF, 0, 0, "Polygons", "Polygons"},
-    {'I', 43, 0x1, 0, 0, "Dynamic unit switching", "Dynamic"},
+    {'I', 43, 0x1, 0, 0, "Dynamic units", "Dynamic"},
     {'U', 44, 0xFFFF, 0, 0, "World Units", "World"},
     {'U', 45, 0xFFFF, 0, 0, "Object Units", "Units"},
     {'N', 505, 0xFFFF, 0, 0, "Object type", "Object type"},
@@ -141,25 +141,25 @@ const CatControl kRow16[] = {
     {'I', 101, 0x2, 0, 2, "Union with selected", "Union"},
     {'I', 101, 0x4, 0, 2, "Subtract new polygon", "Subtract"},
     {'I', 101, 0x8, 0, 2, "Intersect new polygon", "Intersec"},
-    {'N', 109, 0xFFFF, 0, 0, "Regular Polygon", "Regular"},
+    {'N', 109, 0xFFFF, 0, 0, "Polygon sides", "Regular"},
 };
 const CatControl kRow17[] = {
     // UVMapPanel
     {'I', 455, 0x1, 0, 2, "Planar UV Projection", "Planar"},
-    {'I', 455, 0x4, 0, 2, "Cylindrical UV", "Cylindri"},
-    {'I', 455, 0x8, 0, 2, "Spherical UV", "Spherica"},
+    {'I', 455, 0x4, 0, 2, "Cylindrical UV map", "Cylindri"},
+    {'I', 455, 0x8, 0, 2, "Spherical UV map", "Spherica"},
     {'I', 455, 0x10, 0, 2, "Cubic UV Projection", "Cubic UV"},
     {'I', 36, 0x8000, 0, 2, "Object Tool", "Tool"},
     {'I', 454, 0x1, 0, 2, "Apply to selection", "Apply UV"},
 };
 const CatControl kRow18[] = {
     // CoordsPanel
-    {'I', 313, 0x1, 0, 2, "Object coordinate", "coordina"},
-    {'I', 313, 0x2, 0, 2, "World coordinate", "World"},
-    {'I', 313, 0x4, 0, 2, "Screen coordinate", "Screen"},
-    {'I', 312, 0x1, 0, 6, "Navigation using X", "Navigati"},
-    {'I', 312, 0x2, 0, 6, "Navigation using Y", "Navigati"},
-    {'I', 312, 0x4, 0, 6, "Navigation using Z", "Navigati"},
+    {'I', 313, 0x1, 0, 2, "Object coordinates", "coordina"},
+    {'I', 313, 0x2, 0, 2, "World coordinates", "World"},
+    {'I', 313, 0x4, 0, 2, "Screen coordinates", "Screen"},
+    {'I', 312, 0x1, 0, 6, "Navigate along X", "Navigati"},
+    {'I', 312, 0x2, 0, 6, "Navigate along Y", "Navigati"},
+    {'I', 312, 0x4, 0, 6, "Navigate along Z", "Navigati"},
 };
 const CatControl kRow19[] = {
     // SettingsPanel
@@ -186,7 +186,7 @@ const CatControl kRow20[] = {
     {'I', 48, 0x4, 0, 2, "Play", "Play"},
     {'I', 48, 0x10, 0, 2, "Return to Start", "Return"},
     {'I', 48, 0x20, 0, 2, "Previous key frame", "Reverse"},
-    {'I', 48, 0x40, 0, 2, "Advance to Next Key", "Advance"},
+    {'I', 48, 0x40, 0, 2, "Next Key Frame", "Advance"},
     {'I', 48, 0x80, 0, 2, "Advance to End", "Advance"},
     {'I', 48, 0x100, 0, 2, "Previous frame", "Reverse"},
     {'N', 47, 0xFFFF, 0, 0, "Current Frame", "Current"},
@@ -300,7 +300,7 @@ const CatControl kRow32[] = {
 };
 const CatControl kRow33[] = {
     // DeformPanel
-    {'I', 71, 0x200, 0, 0, "Real Time True", "Real"},
+    {'I', 71, 0x200, 0, 0, "Real-time deformation", "Real"},
     {'I', 71, 0x1, 0, 0, "Show control handles", "Show"},
     {'I', 73, 0x70, 0, 0, "Show cross sections", "Show"},
     {'U', 73, 0xFFFF, 0, 0, "Draw", "Draw"},
@@ -317,15 +317,15 @@ const CatControl kRow34[] = {
 };
 const CatControl kRow35[] = {
     // MatRectPanel
-    {'I', 314, 0x800, 0, 2, "Move Material", "Move"},
-    {'I', 314, 0x1000, 0, 2, "Scale Material", "Scale"},
-    {'I', 429, 0x1, 0, 2, "Create Material", "Create"},
-    {'I', 429, 0x2, 0, 2, "Delete current", "Delete"},
-    {'I', 429, 0x8, 0, 2, "Previous Material", "Previous"},
-    {'I', 429, 0x4, 0, 2, "Next Material", "Next"},
-    {'I', 429, 0x10, 0, 2, "Paint Material", "Paint"},
+    {'I', 314, 0x800, 0, 2, "Move Rectangle", "Move"},
+    {'I', 314, 0x1000, 0, 2, "Scale Rectangle", "Scale"},
+    {'I', 429, 0x1, 0, 2, "Create Rectangle", "Create"},
+    {'I', 429, 0x2, 0, 2, "Delete Rectangle", "Delete"},
+    {'I', 429, 0x8, 0, 2, "Previous Rectangle", "Previous"},
+    {'I', 429, 0x4, 0, 2, "Next Rectangle", "Next"},
+    {'I', 429, 0x10, 0, 2, "Paint Rectangle", "Paint"},
     {'I', 429, 0x20, 0, 2, "Get rectangle material", "Get"},
-    {'I', 429, 0x40, 0, 2, "Bring Material", "Bring"},
+    {'I', 429, 0x40, 0, 2, "Rectangle to Top", "Bring"},
 };
 const CatControl kRow36[] = {
     // LookAheadPanel
@@ -473,7 +473,7 @@ const CatControl kRow52[] = {
     {'N', 205, 0xFFFF, 0, 0, "Scale Z", "Scale Z"},
     {'B', 197, 0xFFFF, 23, 0, "Color 4", "Granite"},
     {'N', 201, 0xFFFF, 0, 0, "Amount 4", "Amount 4"},
-    {'N', 202, 0xFFFF, 0, 0, "Overall", "Overall"},
+    {'N', 202, 0xFFFF, 0, 0, "Sharpness", "Overall"},
 };
 const CatControl kRow53[] = {
     // GraniteColor1Panel
@@ -633,12 +633,12 @@ const CatControl kRow71[] = {
 const CatControl kRow72[] = {
     // RenderPanel
     {'I', 446, 0x100, 0, 6, "Enable raytracing", "Enable"},
-    {'N', 435, 0xFFFF, 0, 0, "Minimum", "Minimum"},
+    {'N', 435, 0xFFFF, 0, 0, "Min. reflectivity", "Minimum"},
     {'I', 0, 0x80, 0, 6, "Draft rendering mode", "Draft"},
     {'I', 446, 0x10, 0, 0, "Antialiasing", "Antialiasing"},
     {'U', 441, 0xFFFF, 0, 0, "Anti-Alias", "Anti-Ali"},
     {'N', 485, 0xFFFF, 0, 0, "Ray cut-off", "Ray cut-off"},
-    {'N', 486, 0xFFFF, 0, 0, "Absolute", "Absolute"},
+    {'N', 486, 0xFFFF, 0, 0, "Max. reflections", "Absolute"},
     {'B', 413, 0xFFFF, 23, 0, "Fog Color", "Fog"},
     {'I', 446, 0x2, 0, 6, "Enable Fog", "Enable"},
     {'N', 416, 0xFFFF, 0, 0, "Fog start", "Fog start"},
@@ -716,8 +716,8 @@ const CatControl kRow82[] = {
     // ImageUtilPanel
     {'B', 425, 0x0, 12, 0, "Input Image for", "Input"},      {'U', 426, 0xFFFF, 0, 0, "Alpha conversion", "Alpha"},
     {'I', 424, 0x1, 0, 0, "Convert Image", "Convert"},       {'U', 428, 0xFFFF, 0, 0, "Column", "Column"},
-    {'I', 424, 0x2, 0, 0, "Make 1D Environment", "Make 1D"}, {'U', 427, 0xFFFF, 0, 0, "Cubic layout", "Layout"},
-    {'I', 424, 0x4, 0, 0, "Make Cubic Environment", "Make"},
+    {'I', 424, 0x2, 0, 0, "1D Environment Map", "Make 1D"}, {'U', 427, 0xFFFF, 0, 0, "Cubic layout", "Layout"},
+    {'I', 424, 0x4, 0, 0, "Cubic Environment Map", "Make"},
 };
 const CatControl kRow83[] = {
     // EnvMapPanel
@@ -741,7 +741,7 @@ const CatControl kRow86[] = {
     {'I', 461, 0x1, 0, 0, "Faceted", "Faceted"},
     {'I', 461, 0x4, 0, 0, "Smooth", "Smooth"},
     {'I', 471, 0x1, 0, 0, "Textures in solid view", "Use of"},
-    {'I', 466, 0x1, 0, 0, "Shaded Grid in Solid", "Shaded"},
+    {'I', 466, 0x1, 0, 0, "Shaded grid in solid", "Shaded"},
     {'I', 41, 0x2, 0, 2, "Make lights visible", "Make"},
     {'I', 41, 0x1, 0, 2, "Make cameras visible", "Make"},
     {'U', 475, 0xFFFF, 0, 0, "Texture resolution", "Resoluti"},
@@ -765,7 +765,7 @@ const CatControl kRow87[] = {
     {'I', 462, 0x1, 0, 0, "Faceted", "Faceted"},
     {'I', 462, 0x4, 0, 0, "Smooth", "Smooth"},
     {'I', 471, 0x2, 0, 0, "Textures in solid view", "Use of"},
-    {'I', 466, 0x2, 0, 0, "Shaded Grid in Solid", "Shaded"},
+    {'I', 466, 0x2, 0, 0, "Shaded grid in solid", "Shaded"},
     {'U', 476, 0xFFFF, 0, 0, "Texture resolution", "Resoluti"},
     {'I', 459, 0x2, 0, 0, "Show Background Image", "Show"},
 };
@@ -774,7 +774,7 @@ const CatControl kRow88[] = {
     {'I', 463, 0x1, 0, 0, "Faceted", "Faceted"},
     {'I', 463, 0x4, 0, 0, "Smooth", "Smooth"},
     {'I', 471, 0x4, 0, 0, "Textures in solid view", "Use of"},
-    {'I', 466, 0x4, 0, 0, "Shaded Grid in Solid", "Shaded"},
+    {'I', 466, 0x4, 0, 0, "Shaded grid in solid", "Shaded"},
     {'U', 477, 0xFFFF, 0, 0, "Texture resolution", "Resoluti"},
     {'I', 459, 0x4, 0, 0, "Show Background Image", "Show"},
 };
@@ -783,7 +783,7 @@ const CatControl kRow89[] = {
     {'I', 464, 0x1, 0, 0, "Faceted", "Faceted"},
     {'I', 464, 0x4, 0, 0, "Smooth", "Smooth"},
     {'I', 471, 0x8, 0, 0, "Textures in solid view", "Use of"},
-    {'I', 466, 0x8, 0, 0, "Shaded Grid in Solid", "Shaded"},
+    {'I', 466, 0x8, 0, 0, "Shaded grid in solid", "Shaded"},
     {'U', 478, 0xFFFF, 0, 0, "Texture resolution", "Resoluti"},
     {'I', 459, 0x8, 0, 0, "Show Background Image", "Show"},
 };
@@ -958,7 +958,7 @@ const CatControl kRow111[] = {
 };
 const CatControl kRow112[] = {
     // BooleansPanel
-    {'N', 124, 0xFFFF, 0, 0, "Identity", "Identity"},
+    {'N', 124, 0xFFFF, 0, 0, "Identity distance", "Identity"},
     {'I', 125, 0x1, 0, 0, "Union first", "Union first"},
     {'I', 125, 0x2, 0, 0, "Delete edges", "Delete edges"},
 };
@@ -989,7 +989,7 @@ const CatControl kRow116[] = {
     {'N', 519, 0xFFFF, 0, 0, "Simplest size %", "Percent"},
     {'N', 521, 0xFFFF, 0, 0, "Edge weight", "Higher"},
     {'I', 512, 0x8, 0, 0, "Cavity detection", "Opt 4"},
-    {'I', 512, 0x1, 0, 0, "To union subobjects", "To union"},
+    {'I', 512, 0x1, 0, 0, "Union subobjects first", "To union"},
     {'I', 512, 0x4, 0, 0, "Prefer long edges", "To give"},
 };
 const CatControl kRow117[] = {
@@ -1025,7 +1025,7 @@ const CatControl kRow119[] = {
     {'I', 554, 0x80, 0, 2, "Add sphere as a metaball primitive", "Add"},
     {'I', 554, 0x100, 0, 2, "Add rounded cylinder", "Add"},
     {'I', 554, 0x200, 0, 2, "Add rounded cube as a metaball primitive", "Add"},
-    {'I', 554, 0x400, 0, 2, "Add cube as a metaball", "Add cube"},
+    {'I', 554, 0x400, 0, 2, "Add metaball cube", "Add cube"},
     {'I', 554, 0x800, 0, 2, "Add cylinder as a metaball primitive", "Add"},
     {'I', 645, 0x2, 0, 2, "Positive field", "Make"},
     {'I', 645, 0x1, 0, 2, "Negative field", "Make"},
@@ -1043,9 +1043,9 @@ const CatControl kRow121[] = {
     {'I', 588, 0x8, 0, 2, "Move Plastiform tool", "Move"},
     {'I', 588, 0x10, 0, 2, "Rotate Plastiform tool", "Rotate"},
     {'I', 588, 0x20, 0, 2, "Scale Plastiform tool", "Scale"},
-    {'I', 561, 0x1, 0, 2, "Sphere as deformation", "Sphere"},
+    {'I', 561, 0x1, 0, 2, "Sphere tool", "Sphere"},
     {'I', 561, 0x2, 0, 2, "Cylinder tool", "Cylinder"},
-    {'I', 560, 0x1, 0, 2, "Activate/deactivate", "Activate"},
+    {'I', 560, 0x1, 0, 2, "Tool on/off", "Activate"},
     {'I', 565, 0x1, 0, 2, "Face", "Face"},
     {'I', 565, 0x2, 0, 2, "Select all faces", "All"},
 };
@@ -1060,15 +1060,15 @@ const CatControl kRow123[] = {
     {'I', 644, 0x1, 0, 2, "Rubber", "Rubber"},
     {'I', 644, 0x2, 0, 2, "Glass", "Glass"},
     {'I', 644, 0x4, 0, 2, "Iron", "Iron"},
-    {'I', 569, 0x800, 0, 2, "Erase physical", "Erase"},
+    {'I', 569, 0x800, 0, 2, "Erase physics", "Erase"},
     {'I', 644, 0x8, 0, 2, "Styrofoam", "Styrofoam"},
     {'I', 644, 0x10, 0, 2, "Paper", "Paper"},
-    {'I', 569, 0x4, 0, 2, "Center of Object's", "Center"},
+    {'I', 569, 0x4, 0, 2, "Centre of gravity", "Center"},
     {'I', 569, 0x400, 0, 2, "Fixation point 1", "fixation"},
     {'I', 569, 0x4000, 0, 2, "Fixation point 2", "fixation"},
     {'I', 569, 0x8, 0, 2, "Initial motion vector", "Initial"},
     {'I', 569, 0x10, 0, 2, "Initial rotation", "Initial"},
-    {'I', 569, 0x40, 0, 2, "Acceleration motion", "Accelera"},
+    {'I', 569, 0x40, 0, 2, "Acceleration vector", "Accelera"},
     {'I', 569, 0x80, 0, 2, "Acceleration rotation", "Accelera"},
 };
 const CatControl kRow124[] = {
@@ -1077,8 +1077,8 @@ const CatControl kRow124[] = {
     {'N', 571, 0xFFFF, 0, 0, "Elasticity", "Elasticity"},
     {'I', 643, 0x1, 0, 2, "Archimedes Law", "Archimed"},
     {'N', 572, 0xFFFF, 0, 0, "Resistance", "Resistance"},
-    {'I', 643, 0x2, 0, 2, "Allow/Disable", "Allow/Di"},
-    {'N', 655, 0xFFFF, 0, 0, "Surface", "Surface"},
+    {'I', 643, 0x2, 0, 2, "Collisions", "Allow/Di"},
+    {'N', 655, 0xFFFF, 0, 0, "Surface friction", "Surface"},
 };
 const CatControl kRow125[] = {
     // PlayPhysAnimPanel
@@ -1095,10 +1095,10 @@ const CatControl kRow126[] = {
     // PhysAnimSpeedPanel
     {'N', 579, 0xFFFF, 0, 0, "Direction speed", "Directio"},
     {'N', 580, 0xFFFF, 0, 0, "Rotation speed", "Rotation"},
-    {'I', 654, 0x1, 0, 2, "Initialization speeds", "Initiali"},
+    {'I', 654, 0x1, 0, 2, "Start speeds turn", "Initiali"},
     {'N', 581, 0xFFFF, 0, 0, "Direction accel.", "Directio"},
-    {'I', 654, 0x2, 0, 2, "Acceleration speeds", "Accelera"},
-    {'N', 582, 0xFFFF, 0, 0, "Rotation", "Rotation"},
+    {'I', 654, 0x2, 0, 2, "Accelerations turn", "Accelera"},
+    {'N', 582, 0xFFFF, 0, 0, "Rotation accel.", "Rotation"},
 };
 const CatControl kRow127[] = {
     // ThreedPaintPanel
@@ -1196,16 +1196,16 @@ const CatControl kRow136[] = {
     {'I', 573, 0x2, 0, 6, "Grid as floor", "Voxlane"},
     {'I', 573, 0x80, 0, 6, "Atmosphere", "Atmosphere"},
     {'I', 573, 0x20, 0, 2, "Global physical wind", "Global"},
-    {'I', 573, 0x40, 0, 2, "Add local physical", "Add"},
+    {'I', 573, 0x40, 0, 2, "Add local wind", "Add"},
 };
 const CatControl kRow137[] = {
     // PhysAtmosphPanel
-    {'N', 574, 0xFFFF, 0, 0, "Atmosphere", "Atmosphe"},
+    {'N', 574, 0xFFFF, 0, 0, "Atmosphere density", "Atmosphe"},
     {'N', 576, 0xFFFF, 0, 0, "Thinning", "Thinning"},
 };
 const CatControl kRow138[] = {
     // PhysGravConstPanel
-    {'N', 575, 0xFFFF, 0, 0, "Gravitation", "Gravitat"},
+    {'N', 575, 0xFFFF, 0, 0, "Gravitation constant", "Gravitat"},
 };
 const CatControl kRow139[] = {
     // ObjNavStrip
@@ -1216,9 +1216,9 @@ const CatControl kRow139[] = {
 const CatControl kRow140[] = {
     // AniContStrip
     {'I', 48, 0x10, 0, 2, "Return to Start", "Return"},
-    {'I', 48, 0x20, 0, 2, "Reverse to Previous", "Reverse"},
+    {'I', 48, 0x20, 0, 2, "Previous Key Frame", "Reverse"},
     {'I', 48, 0x4, 0, 2, "Play", "Play"},
-    {'I', 48, 0x40, 0, 2, "Advance to Next Key", "Advance"},
+    {'I', 48, 0x40, 0, 2, "Next Key Frame", "Advance"},
     {'I', 48, 0x1, 0, 2, "Record Key", "Record"},
     {'I', 569, 0x1000, 0, 2, "Start", "Start"},
     {'I', 569, 0x2000, 0, 2, "Rewind Simulation", "Rewind"},
@@ -1243,7 +1243,7 @@ const CatControl kRow143[] = {
     {'N', 665, 0xFFFF, 0, 0, "From frame", "From frame"},
     {'N', 666, 0xFFFF, 0, 0, "To frame", "To frame"},
     {'N', 667, 0xFFFF, 0, 0, "Frame step", "Frame step"},
-    {'I', 671, 0x1, 0, 2, "Turn ON/OFF grid", "Turn"},
+    {'I', 671, 0x1, 0, 2, "Grid in preview", "Turn"},
     {'I', 671, 0x2, 0, 2, "D3D in wireframe", "Draw D3D"},
 };
 const CatControl kRow144[] = {
