@@ -1,8 +1,12 @@
 // Render commands into views (see rendercmd.h): the view is made active
 // first, then asked to render an area, which its driver turns into a
-// region render.
+// region render. The display driver choice of each view (states 467-470)
+// redraws the view, which puts the driver's own picture back over a render.
 #include "core/renderfront/rendercmd.h"
 
+#include <cstring>
+
+#include "core/base/statevars.h"
 #include "core/model/selection.h"
 #include "core/ui/stateset.h"
 #include "core/ui/statusbar.h"
@@ -11,6 +15,8 @@
 namespace {
 
 constexpr uint16_t kStateRenderCommand = 437;
+constexpr uint16_t kStateFirstDriver = 467, kStateLastDriver = 470;
+constexpr uint16_t kDriverWire = 1, kDriverThreeDR = 2, kDriverD3D = 16;
 
 struct ViewRenderBits {
     uint16_t object, scene;
@@ -32,9 +38,34 @@ void renderIntoView(uint16_t id, int32_t objectFlag) {
     viewsRenderAreaScene(view, objectFlag);
 }
 
+// The driver kind a view really has, by its driver's name.
+uint16_t driverKind(const View* view, uint16_t asked) {
+    const char* name = view && view->driver ? view->driver->name : nullptr;
+    if (!name) return asked;
+    if (std::strcmp(name, "Wire") == 0) return kDriverWire;
+    if (std::strcmp(name, "ThreeDR") == 0) return kDriverThreeDR;
+    if (std::strcmp(name, "D3D") == 0) return kDriverD3D;
+    return asked;
+}
+
+// "Wireframe Display" and the other driver choices of view 467 + n - 1.
+// Every kind is drawn by the "Wire" driver here, so the view keeps the one
+// it has; either way it redraws, which ends the showing of a render.
+void driverChoice(uint16_t index, uint16_t value) {
+    View* view = viewFindById(static_cast<uint16_t>(index - kStateFirstDriver + 1));
+    if (value == kDriverWire || value == kDriverThreeDR || value == kDriverD3D) {
+        if (view) viewRedrawScene(view);
+    }
+    (void)svSet(static_cast<int16_t>(index), driverKind(view, value));
+}
+
 }  // namespace
 
 void renderStateCommand(uint16_t index, uint16_t value, uint16_t) {
+    if (index >= kStateFirstDriver && index <= kStateLastDriver) {
+        driverChoice(index, value);
+        return;
+    }
     if (index != kStateRenderCommand) return;
     for (uint16_t i = 0; i < 4; ++i) {
         if (value == kViewBits[i].object) renderIntoView(uint16_t(i + 1), 1);
@@ -44,4 +75,5 @@ void renderStateCommand(uint16_t index, uint16_t value, uint16_t) {
 
 void renderRegisterStateHandlers() {
     (void)stateRegisterHandler(kStateRenderCommand, kStateRenderCommand, renderStateCommand);
+    (void)stateRegisterHandler(kStateFirstDriver, kStateLastDriver, renderStateCommand);
 }

@@ -1,10 +1,12 @@
 // The render commands of state 437 that render into a view: the current
 // object (bits 1, 8, 0x40, 0x200 for views 1-4) or the scene (bits 2, 0x10,
-// 0x80, 0x400). The setter does not store the value.
+// 0x80, 0x400); the setter does not store the value. States 467-470 choose
+// the display driver of views 1-4 (1 "Wire", 2 "ThreeDR", 16 "D3D"): the
+// view redraws and the state keeps the kind the view really has.
 #pragma once
 
 #include <cstdint>
 
 void renderStateCommand(uint16_t index, uint16_t value, uint16_t old);
-// Installs renderStateCommand for state 437 in the state setter.
+// Installs renderStateCommand for states 437 and 467-470 in the state setter.
 void renderRegisterStateHandlers();

@@ -211,6 +211,9 @@ int32_t fileNewScene() {
         (void)msgBoxInfo(5001, 5055);
         return -1;
     }
+    // The render settings' states mirror the new scene, as a loaded
+    // scene's draw slot makes them, so the render panel shows its settings.
+    (void)sceneDraw(*holder, nullptr);
     int32_t rc = sceneCreateDefaultLights(*holder);
     viewsRedrawScene();
     plugSyncFilterState();

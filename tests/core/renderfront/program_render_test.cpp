@@ -321,11 +321,9 @@ class ProgramRun {
     bool inStep_ = false;
 };
 
-class ProgramRender : public ::testing::Test {
+class ProgramSession : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (std::system("command -v povray > /dev/null 2>&1") != 0)
-            GTEST_SKIP() << "povray is not installed";
         headlessClearMessageBoxes();
         config_ = workDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         mkdir(config_.c_str(), 0700);
@@ -336,6 +334,43 @@ class ProgramRender : public ::testing::Test {
     }
     std::string config_;
 };
+
+class ProgramRender : public ProgramSession {
+  protected:
+    void SetUp() override {
+        if (std::system("command -v povray > /dev/null 2>&1") != 0)
+            GTEST_SKIP() << "povray is not installed";
+        ProgramSession::SetUp();
+    }
+};
+
+// After a scene with a blue background a new scene's render settings are
+// its own: the states the render panel shows hold the new background, and
+// the render command paints that background.
+TEST_F(ProgramSession, ANewScenesRenderSettingsReachThePanelsStates) {
+    uint16_t loaded[3] = {}, fresh[3] = {}, scene[3] = {};
+    uint8_t painted[3] = {};
+    ProgramRun run({[&] {
+        ASSERT_EQ(fileLoadSceneFile(VLX_SOURCE_DIR "/tests/launcher/fixtures/cube.scn"), 1);
+        for (int k = 0; k < 3; ++k) loaded[k] = svGet(static_cast<int16_t>(408 + k));
+        fileMarkSceneChanged(0);  // its default lights count as a change
+        ASSERT_EQ(fileNewScene(), 0);
+        for (int k = 0; k < 3; ++k) fresh[k] = svGet(static_cast<int16_t>(408 + k));
+        const uint8_t* bg = static_cast<SceneNode*>(*sceneLiveHolder())->bgColor;
+        for (int k = 0; k < 3; ++k) scene[k] = bg[k];
+        stateSet(kStateRenderCommand, kRenderSceneInView1);
+        const Picture p = mainViewPixels();
+        ASSERT_GT(p.w, 0);
+        for (int k = 0; k < 3; ++k) painted[k] = p.at(1, 1)[k];
+    }});
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(loaded[0], 20);
+    EXPECT_EQ(loaded[2], 160);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(fresh[k], scene[k]) << "channel " << k;
+        EXPECT_EQ(painted[k], scene[k]) << "channel " << k;
+    }
+}
 
 // A new scene, its default lights and the strip's sphere, cube and cone
 // in the material editor's grey (its highlight off, which POV-Ray's and

@@ -227,6 +227,24 @@ TEST_F(Silhouette, TheRenderCommandFillsTheViewAndAnAbortLeavesItRedrawn) {
     EXPECT_EQ(view->renderFlags, 0);
 }
 
+// "Wireframe Display" (state 467 value 1 for view 1) over a render puts the
+// wire drawing back, as a drag in the view does, and keeps the driver kind.
+TEST_F(Silhouette, WireframeDisplayPutsTheWireDrawingBackOverARender) {
+    view->id = 1;
+    renderRegisterStateHandlers();
+    const float at[3] = {0, 0, 0}, from[3] = {6, -9, 4};
+    eyeInit(eye, from, at, 1.0f);
+    eyeUpdateProjection(view->driver, eye);
+    scene()->bgColor[0] = 20, scene()->bgColor[1] = 40, scene()->bgColor[2] = 160;
+    (void)wireMarks();
+    const Image drawn = readSurface(wire->backBuffer);
+    stateSet(437, 0x2);
+    ASSERT_NE(readSurface(wire->backBuffer), drawn) << "the render shows";
+    stateSet(467, 1);
+    EXPECT_EQ(readSurface(wire->backBuffer), drawn);
+    EXPECT_EQ(svGet(467), 1);
+}
+
 // An object rendered into the rectangle of its faces leaves the view's
 // other pixels as the wire driver drew them.
 TEST_F(Silhouette, AnObjectRenderedIntoItsRectangleLeavesTheRestOfTheView) {
