@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -311,8 +312,22 @@ BOOL CopyFile(LPCSTR existing, LPCSTR newName, BOOL failIfExists) {
         SetLastError(ERROR_FILE_EXISTS);
         return FALSE;
     }
-    std::string tmp = to + ".vlxcopy";
-    if (!copyContents(from, tmp, false)) return FALSE;
+    // The new file has a name of this copy's own, made exclusively: a link
+    // planted beside the target is not written through, and two copies to
+    // one target never share a file.
+    static uint32_t counter = 0;
+    std::string tmp;
+    bool made = false;
+    for (int attempt = 0; attempt < 16 && !made; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%08x.vlxcopy",
+                      static_cast<uint32_t>(getpid()) * 2654435761u ^ ++counter * 40503u ^
+                          static_cast<uint32_t>(std::rand()));
+        tmp = to + suffix;
+        made = copyContents(from, tmp, true);
+        if (!made && GetLastError() != ERROR_FILE_EXISTS) return FALSE;
+    }
+    if (!made) return FALSE;
     if (rename(tmp.c_str(), to.c_str()) != 0) {
         int e = errno;
         unlink(tmp.c_str());

@@ -104,6 +104,14 @@ TEST_F(Files, MoveCopyDeleteAndAttributes) {
     EXPECT_EQ(slurp("two.txt"), "1");
     EXPECT_FALSE(CopyFile(at("none.txt").c_str(), at("two.txt").c_str(), FALSE));
     EXPECT_EQ(slurp("two.txt"), "1");  // a failed copy leaves the target
+    // A link planted at the name an earlier copy used is not written through.
+    ASSERT_TRUE(make("victim.txt", "keep"));
+    ASSERT_EQ(symlink(at("victim.txt").c_str(), at("two.txt.vlxcopy").c_str()), 0);
+    ASSERT_TRUE(make("four.txt", "4"));
+    EXPECT_TRUE(CopyFile(at("four.txt").c_str(), at("two.txt").c_str(), FALSE));
+    EXPECT_EQ(slurp("two.txt"), "4");
+    EXPECT_EQ(slurp("victim.txt"), "keep");
+    unlink(at("two.txt.vlxcopy").c_str());
 
     ASSERT_TRUE(CreateDirectory(at("sub").c_str(), nullptr));
     EXPECT_FALSE(CreateDirectory(at("sub").c_str(), nullptr));
