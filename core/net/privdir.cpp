@@ -1,9 +1,9 @@
-// The private temporary folder. Holds: it is made once per run by mkdtemp
-// (unique name, mode 0700); every file the cache writes lies directly in
-// it, every file the inflater writes in its subfolder "inflated", and all
-// are created with O_EXCL, so a name taken from a URL or a gzip header can
-// neither leave its folder nor overwrite a file that is already there, and
-// the two modules' names never meet.
+// The downloads' folder "net" in the run's private temporary folder
+// (privtemp.h: unique name, mode 0700). Holds: every file the cache writes
+// lies directly in it, every file the inflater writes in its subfolder
+// "inflated", and all are created with O_EXCL, so a name taken from a URL
+// or a gzip header can neither leave its folder nor overwrite a file that
+// is already there, and the two modules' names never meet.
 #include "core/net/privdir.h"
 
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "core/app/tempdir.h"
+#include "core/base/io/privtemp.h"
 
 namespace {
 char gDir[kAppTempDirSize + 32];
@@ -35,11 +36,18 @@ void emptyFolder(const char* dir) {
 }  // namespace
 
 const char* netPrivateDir() {
-    if (gMade) return gDir;
-    char base[kAppTempDirSize];
-    appGetTempDir(base);
-    snprintf(gDir, sizeof gDir, "%svoxlane-XXXXXX", base);
-    if (!mkdtemp(gDir)) return nullptr;
+    const char* run = privtempDir();
+    if (!run) return nullptr;
+    // Still the folder of this run's private folder, and still there.
+    struct stat st {};
+    if (gMade && strncmp(gDir, run, strlen(run)) == 0 && lstat(gDir, &st) == 0 &&
+        S_ISDIR(st.st_mode))
+        return gDir;
+    gMade = gInflateMade = false;
+    if (snprintf(gDir, sizeof gDir, "%snet", run) >= static_cast<int>(sizeof gDir) - 1)
+        return nullptr;
+    // Inside a folder only we can enter, a fixed name cannot be taken first.
+    if (mkdir(gDir, 0700) != 0) return nullptr;
     strcat(gDir, "/");
     gMade = true;
     // Made with the folder, before any download can take its name.

@@ -1,9 +1,9 @@
 // The private temporary folder of downloads and inflated worlds.
 #pragma once
 
-// The folder, ending in "/": made on first use under the system temporary
-// directory with a unique name and mode 0700, so no other user can see,
-// plant or replace files in it. Null when it cannot be made.
+// The folder, ending in "/": "net" in the run's private temporary folder,
+// made on first use with mode 0700, so no other user can see, plant or
+// replace files in it. Null when it cannot be made.
 [[nodiscard]] const char* netPrivateDir();
 
 // The inflater's folder inside it ("inflated/", mode 0700), made with the
