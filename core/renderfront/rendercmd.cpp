@@ -5,9 +5,12 @@
 #include "core/renderfront/rendercmd.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "core/base/statevars.h"
 #include "core/model/selection.h"
+#include "core/scene/nodes/scene.h"
+#include "core/view/scenesvc/viewsvc.h"
 #include "core/ui/stateset.h"
 #include "core/ui/statusbar.h"
 #include "core/view/view.h"
@@ -16,6 +19,9 @@ namespace {
 
 constexpr uint16_t kStateRenderCommand = 437;
 constexpr uint16_t kStateFirstDriver = 467, kStateLastDriver = 470;
+constexpr uint16_t kStateBackground = 408, kStateFog = 413, kStateFogNear = 416,
+                   kStateFogFar = 417, kStateFogMax = 418, kStateEnvColour = 420,
+                   kStateEnvLast = 422, kStateRayThreshold = 435;
 constexpr uint16_t kDriverWire = 1, kDriverThreeDR = 2, kDriverD3D = 16;
 
 struct ViewRenderBits {
@@ -59,7 +65,40 @@ void driverChoice(uint16_t index, uint16_t value) {
     (void)svSet(static_cast<int16_t>(index), driverKind(view, value));
 }
 
+// The scene field a plain render setting mirrors (the scene's draw slot
+// copies the other way), or null for the settings kept in the states only.
+template <class F>
+bool withSceneField(uint16_t index, F set) {
+    auto* s = static_cast<SceneNode*>(*sceneLiveHolder());
+    if (!s) return false;
+    if (index >= kStateBackground && index < kStateBackground + 4)
+        set(s->bgColor[index - kStateBackground]);
+    else if (index >= kStateFog && index < kStateFogNear)
+        set(s->fogColor[index - kStateFog]);
+    else if (index == kStateFogNear)
+        set(s->fogNear);
+    else if (index == kStateFogFar)
+        set(s->fogFar);
+    else if (index == kStateFogMax)
+        set(s->fogMax);
+    else if (index >= kStateEnvColour && index <= kStateEnvLast)
+        set(s->envColor[index - kStateEnvColour]);
+    else if (index == kStateRayThreshold)
+        set(s->rayThreshold);
+    else
+        return false;
+    return true;
+}
+
 }  // namespace
+
+void renderSettingsStateSet(uint16_t index, uint16_t value, uint16_t) {
+    (void)svSet(static_cast<int16_t>(index), value);
+    const bool mirrored = withSceneField(index, [value](auto& field) {
+        field = static_cast<std::remove_reference_t<decltype(field)>>(value);
+    });
+    if (mirrored && index < kStateBackground + 4) viewsBackgroundChanged();
+}
 
 void renderStateCommand(uint16_t index, uint16_t value, uint16_t) {
     if (index >= kStateFirstDriver && index <= kStateLastDriver) {
@@ -76,4 +115,8 @@ void renderStateCommand(uint16_t index, uint16_t value, uint16_t) {
 void renderRegisterStateHandlers() {
     (void)stateRegisterHandler(kStateRenderCommand, kStateRenderCommand, renderStateCommand);
     (void)stateRegisterHandler(kStateFirstDriver, kStateLastDriver, renderStateCommand);
+    (void)stateRegisterHandler(kStateBackground, kStateBackground + 3, renderSettingsStateSet);
+    (void)stateRegisterHandler(kStateFog, kStateFogMax, renderSettingsStateSet);
+    (void)stateRegisterHandler(kStateEnvColour, kStateEnvLast, renderSettingsStateSet);
+    (void)stateRegisterHandler(kStateRayThreshold, kStateRayThreshold, renderSettingsStateSet);
 }

@@ -8,5 +8,11 @@
 #include <cstdint>
 
 void renderStateCommand(uint16_t index, uint16_t value, uint16_t old);
-// Installs renderStateCommand for states 437 and 467-470 in the state setter.
+// The render settings a panel edits (background colour 408-411, fog colour,
+// distances and maximum 413-418, global environment colour 420-422, the
+// ray-trace minimum 435): stored, and written into the live scene, whose
+// fields the render reads; a background change redraws the views.
+void renderSettingsStateSet(uint16_t index, uint16_t value, uint16_t old);
+// Installs renderStateCommand for states 437 and 467-470 and
+// renderSettingsStateSet for its states in the state setter.
 void renderRegisterStateHandlers();

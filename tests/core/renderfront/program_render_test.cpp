@@ -346,10 +346,11 @@ class ProgramRender : public ProgramSession {
 
 // After a scene with a blue background a new scene's render settings are
 // its own: the states the render panel shows hold the new background, and
-// the render command paints that background.
+// the render command paints that background; a colour set on the panel is
+// the one the next render paints.
 TEST_F(ProgramSession, ANewScenesRenderSettingsReachThePanelsStates) {
     uint16_t loaded[3] = {}, fresh[3] = {}, scene[3] = {};
-    uint8_t painted[3] = {};
+    uint8_t painted[3] = {}, edited[3] = {};
     ProgramRun run({[&] {
         ASSERT_EQ(fileLoadSceneFile(VLX_SOURCE_DIR "/tests/launcher/fixtures/cube.scn"), 1);
         for (int k = 0; k < 3; ++k) loaded[k] = svGet(static_cast<int16_t>(408 + k));
@@ -362,6 +363,11 @@ TEST_F(ProgramSession, ANewScenesRenderSettingsReachThePanelsStates) {
         const Picture p = mainViewPixels();
         ASSERT_GT(p.w, 0);
         for (int k = 0; k < 3; ++k) painted[k] = p.at(1, 1)[k];
+        stateSet(408, 250);
+        stateSet(410, 10);
+        stateSet(kStateRenderCommand, kRenderSceneInView1);
+        const Picture q = mainViewPixels();
+        for (int k = 0; k < 3; ++k) edited[k] = q.at(1, 1)[k];
     }});
     EXPECT_EQ(run.run(), 0);
     EXPECT_EQ(loaded[0], 20);
@@ -370,6 +376,9 @@ TEST_F(ProgramSession, ANewScenesRenderSettingsReachThePanelsStates) {
         EXPECT_EQ(fresh[k], scene[k]) << "channel " << k;
         EXPECT_EQ(painted[k], scene[k]) << "channel " << k;
     }
+    EXPECT_EQ(edited[0], 250);
+    EXPECT_EQ(edited[1], scene[1]);
+    EXPECT_EQ(edited[2], 10);
 }
 
 // A new scene, its default lights and the strip's sphere, cube and cone
