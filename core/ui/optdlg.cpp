@@ -7,10 +7,14 @@
 // again); OK applies the others; Cancel leaves them as they were.
 #include "core/ui/optdlg.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/base/arrayutil.h"
 #include "core/base/atom.h"
 #include "core/base/statevars.h"
 #include "core/ui/appglobals.h"
@@ -436,19 +440,38 @@ UINT_PTR CALLBACK renderFileHook(HWND dlg, UINT message, WPARAM wParam, LPARAM) 
     return 0;
 }
 
+// The dialog starts in the folder of the last file rendered to while that
+// folder is there, else in the user's home, never where the program runs.
+void renderFileFolder(const char* last, char* folder) {
+    struct stat st;
+    if (const char* slash = strrchr(last, '/'); slash && slash > last) {
+        const size_t n = std::min<size_t>(static_cast<size_t>(slash - last), MAX_PATH - 1);
+        memcpy(folder, last, n);
+        folder[n] = 0;
+        if (stat(folder, &st) == 0 && S_ISDIR(st.st_mode)) return;
+    }
+    const char* home = getenv("HOME");
+    strCopyBounded(home && stat(home, &st) == 0 && S_ISDIR(st.st_mode) ? home : "/", folder,
+                   MAX_PATH);
+}
+
 uint16_t renderFileDialog(const RenderFileRow& row) {
     if (row.command == 1140) {
         stateSet(438, 32);
         (void)svDisable(438, 0x1 | 0x2);
     }
     char filter[512] = "";
-    const int32_t n = resLoadString(row.filterId, filter, sizeof filter - 1);
-    for (int32_t i = 0; i < n; ++i)
+    // resLoadString answers 0 whatever it loads: the text's own length
+    // bounds the newlines that become the list's separators.
+    (void)resLoadString(row.filterId, filter, sizeof filter - 1);
+    for (size_t i = 0, n = strlen(filter); i < n; ++i)
         if (filter[i] == '\n') filter[i] = 0;
     char title[64] = "Render to File";
     (void)resLoadString(9022, title, sizeof title);
     char file[MAX_PATH] = "";
     if (const char* f = atomGetString(svGet(447))) snprintf(file, sizeof file, "%s", f);
+    char folder[MAX_PATH] = "";
+    renderFileFolder(file, folder);
     for (;;) {
         OPENFILENAME o = {};
         o.lStructSize = sizeof o;
@@ -458,6 +481,7 @@ uint16_t renderFileDialog(const RenderFileRow& row) {
         o.nFilterIndex = gFilterIndex;
         o.lpstrFile = file;
         o.nMaxFile = sizeof file;
+        o.lpstrInitialDir = folder;
         o.lpstrTitle = title;
         o.lpstrDefExt = gExtension;
         o.Flags = OFN_ENABLETEMPLATE | OFN_ENABLEHOOK | OFN_HIDEREADONLY;

@@ -3,6 +3,7 @@
 // panel or overlapping another; the help table's look-ups; right clicks;
 // popup icons; option dialogs and the key-capture window.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -710,6 +711,60 @@ TEST_F(CatalogueTest, RenderFileDialogAsksBeforeOverwriting) {
     EXPECT_EQ(optDlgRun(1140), 0);
     EXPECT_EQ(svGet(438), 32);
     EXPECT_NE(svIsDisabled(438, 0x3), 0);
+    (void)std::system((std::string("rm -rf ") + dir).c_str());
+}
+
+// What the real render-to-file dialog showed before it was cancelled.
+struct RenderFileSeen {
+    std::string folder;
+    LRESULT types = -1;
+};
+
+void readRenderFileDialog(void* context) {
+    auto* seen = static_cast<RenderFileSeen*>(context);
+    HWND dlg = FindWindow(nullptr, "Render to File");
+    if (!dlg || seen->types >= 0) return;
+    char text[512] = "";
+    GetDlgItemText(dlg, 1088, text, sizeof text);
+    seen->folder = text;
+    seen->types = SendDlgItemMessage(dlg, 1136, CB_GETCOUNT, 0, 0);
+    PostMessage(dlg, WM_COMMAND, IDCANCEL, 0);
+}
+
+// The dialog offers each image type of its string on a line of its own, and
+// starts in the folder of the last file rendered to, else in the user's home.
+TEST_F(CatalogueTest, RenderFileDialogListsItsTypesAndStartsAtHome) {
+    char dir[] = "/tmp/vlx_rfile_XXXXXX";
+    ASSERT_NE(testMkdtemp(dir), nullptr);
+    const char* oldHome = std::getenv("HOME");
+    const std::string keep = oldHome ? oldHome : "";
+    setenv("HOME", dir, 1);
+    const std::string last = std::string(dir) + "/renders";
+    const struct {
+        const char* what;
+        int32_t file;  // state 447 before the dialog
+        std::string folder;
+    } kCases[] = {
+        {"nothing rendered yet", 0, dir},
+        {"a folder that is gone", atomIntern("/nowhere/at/all/x.tga"), dir},
+        {"the last file's folder", atomIntern((last + "/frame.tga").c_str()), last},
+    };
+    ASSERT_EQ(mkdir(last.c_str(), 0777), 0);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        (void)svSet(447, c.file);
+        RenderFileSeen seen;
+        headlessSetIdleHook(readRenderFileDialog, &seen);
+        EXPECT_EQ(optDlgRun(1126), 0);
+        headlessSetIdleHook(nullptr, nullptr);
+        EXPECT_EQ(seen.types, 6) << "Targa, bitmap, JPEG, AVI, FLC and TIM";
+        EXPECT_EQ(seen.folder, c.folder);
+    }
+    (void)svSet(447, 0);
+    if (keep.empty())
+        unsetenv("HOME");
+    else
+        setenv("HOME", keep.c_str(), 1);
     (void)std::system((std::string("rm -rf ") + dir).c_str());
 }
 
