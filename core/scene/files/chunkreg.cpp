@@ -1,0 +1,2 @@
+// The chunk registry; see chunkreg.h.
+#include "core/scene/files/chunkreg.h"
