@@ -10,7 +10,7 @@
 
 #include "core/VRML/VRMLFILE.h"
 #include "core/VRML/VRMLINLN.h"
-#include "core/VRML/scenesvc/vrmlsvc.h"
+#include "core/standins/vrmlsvc.h"
 #include "core/base/atom.h"
 #include "core/base/io/stream.h"
 #include "core/base/mtool.h"

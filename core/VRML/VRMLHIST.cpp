@@ -10,7 +10,7 @@
 #include <strings.h>
 
 #include "core/VRML/VRMLLOAD.h"
-#include "core/VRML/scenesvc/browsesvc.h"
+#include "core/standins/browsesvc.h"
 #include "core/base/atom.h"
 #include "core/base/err.h"
 #include "core/base/mem.h"

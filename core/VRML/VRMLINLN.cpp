@@ -12,7 +12,7 @@
 #include "core/VRML/VRMLFILE.h"
 #include "core/VRML/VRMLLOAD.h"
 #include "core/VRML/VRMLPARS.h"
-#include "core/VRML/scenesvc/vrmlsvc.h"
+#include "core/standins/vrmlsvc.h"
 #include "core/base/err.h"
 #include "core/base/matrix.h"
 #include "core/base/mem.h"

@@ -25,7 +25,7 @@
 #include "core/VRML/VRMLNODE.h"
 #include "core/VRML/VRMLPARS.h"
 #include "core/VRML/VRMLTOKS.h"
-#include "core/VRML/scenesvc/browsesvc.h"
+#include "core/standins/browsesvc.h"
 #include "core/base/atom.h"
 #include "core/base/err.h"
 #include "core/base/io/stream.h"

@@ -8,10 +8,10 @@
 
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
-#include "core/anim/animdeps.h"
+#include "core/standins/animdeps.h"
 #include "core/base/err.h"
 #include "core/model/selection.h"
-#include "core/scene/svc/foreignkinds.h"
+#include "core/standins/foreignkinds.h"
 #include "core/ui/filecmd.h"
 
 namespace {

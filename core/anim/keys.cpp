@@ -10,7 +10,7 @@
 
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
-#include "core/anim/animdeps.h"
+#include "core/standins/animdeps.h"
 #include "core/ui/filecmd.h"
 #include "core/base/atom.h"
 #include "core/base/err.h"

@@ -10,7 +10,7 @@
 
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
-#include "core/anim/animdeps.h"
+#include "core/standins/animdeps.h"
 #include "core/anim/quat.h"
 #include "core/base/arrayutil.h"
 #include "core/base/err.h"

@@ -32,7 +32,7 @@
 #include "core/scene/files/objfile.h"
 #include "core/scene/nodes/light.h"
 #include "core/scene/nodes/scene.h"
-#include "core/scene/svc/extsvc.h"
+#include "core/standins/extsvc.h"
 #include "core/ui/appglobals.h"
 #include "core/ui/dispres.h"
 #include "core/ui/filecmd.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/VRML/scenesvc/toolsvc.h"
+#include "core/standins/toolsvc.h"
 #include "core/base/mem.h"
 #include "core/base/node.h"
 #include "core/scene/material/material.h"

@@ -17,7 +17,7 @@
 #include "core/base/undo.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/nodes/sound.h"
-#include "core/special/scenesvc/specialsvc.h"
+#include "core/standins/specialsvc.h"
 #include "core/ui/cmds.h"
 #include "core/ui/dispres.h"
 #include "core/ui/library.h"

@@ -6,7 +6,7 @@
 // registers them before the first stateSet.
 #include "core/app/appmain.h"
 
-#include "core/VRML/scenesvc/vrmlsvc.h"
+#include "core/standins/vrmlsvc.h"
 #include "core/base/atom.h"
 #include "core/base/node.h"
 #include "core/base/statevars.h"

@@ -20,7 +20,7 @@
 #include "core/formats/normalise.h"
 #include "core/formats/readcommon.h"
 #include "core/formats/svc/fmtsvc.h"
-#include "core/model/scenesvc/modelsvc.h"
+#include "core/standins/model_modelsvc.h"
 #include "core/scene/material/material.h"
 #include "core/scene/material/matprop.h"
 #include "core/scene/poly/polyalg.h"

@@ -21,7 +21,7 @@
 #include "core/formats/formats.h"
 #include "core/formats/iffread.h"
 #include "core/formats/readcommon.h"
-#include "core/model/scenesvc/modelsvc.h"
+#include "core/standins/model_modelsvc.h"
 #include "core/scene/material/material.h"
 #include "core/scene/material/matprop.h"
 #include "core/scene/poly/polyalg.h"

@@ -15,7 +15,7 @@
 #include "core/base/node.h"
 #include "core/formats/formats.h"
 #include "core/formats/readcommon.h"
-#include "core/model/scenesvc/modelsvc.h"
+#include "core/standins/model_modelsvc.h"
 #include "core/scene/material/material.h"
 #include "core/scene/material/matprop.h"
 #include "core/scene/nodes/group.h"

@@ -9,7 +9,7 @@
 #include "core/base/vector.h"
 #include "core/formats/normalise.h"
 #include "core/formats/svc/fmtsvc.h"
-#include "core/model/scenesvc/modelsvc.h"
+#include "core/standins/model_modelsvc.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
 #include "core/ui/cursor.h"

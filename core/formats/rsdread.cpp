@@ -24,7 +24,7 @@
 #include "core/formats/rsd.h"
 #include "core/formats/rsdtext.h"
 #include "core/formats/svc/fmtsvc.h"
-#include "core/model/scenesvc/modelsvc.h"
+#include "core/standins/model_modelsvc.h"
 #include "core/scene/material/material.h"
 #include "core/scene/material/matprop.h"
 #include "core/scene/poly/polyalg.h"

@@ -25,7 +25,7 @@
 #include "core/base/statevars.h"
 #include "core/formats/formats.h"
 #include "core/formats/readcommon.h"
-#include "core/model/scenesvc/modelsvc.h"
+#include "core/standins/model_modelsvc.h"
 #include "core/scene/files/objfile.h"
 #include "core/scene/material/material.h"
 #include "core/scene/material/matprop.h"

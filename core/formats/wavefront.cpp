@@ -21,7 +21,7 @@
 #include "core/formats/objcolors.h"
 #include "core/formats/readcommon.h"
 #include "core/formats/wavefront.h"
-#include "core/model/scenesvc/modelsvc.h"
+#include "core/standins/model_modelsvc.h"
 #include "core/scene/material/material.h"
 #include "core/scene/material/matprop.h"
 #include "core/scene/poly/polyh.h"

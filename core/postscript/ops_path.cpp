@@ -7,7 +7,7 @@
 // path, stringwidth without a cache device drops it, show paints.
 #include <cmath>
 
-#include "core/postscript/import_standin.h"
+#include "core/postscript/psimportdev.h"
 #include "core/postscript/ps_graphics.h"
 
 namespace {

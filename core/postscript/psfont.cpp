@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/postscript/import_standin.h"
+#include "core/postscript/psimportdev.h"
 #include "core/postscript/ps_graphics.h"
 
 PsFontState gPsFont;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/base/mem.h"
-#include "core/postscript/import_standin.h"
+#include "core/postscript/psimportdev.h"
 #include "core/postscript/ps_graphics.h"
 #include "core/postscript/psimport.h"
 

@@ -15,7 +15,7 @@
 #include "core/postscript/ps_graphics.h"
 #include "core/postscript/ps_internal.h"
 #include "core/postscript/psinterp.h"
-#include "core/postscript/shell_standin.h"
+#include "core/standins/pshost.h"
 #include "core/ui/msgbox.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "core/base/mem.h"
-#include "core/postscript/import_standin.h"
+#include "core/postscript/psimportdev.h"
 #include "core/postscript/ps_graphics.h"
 
 namespace {

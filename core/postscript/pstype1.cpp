@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/postscript/import_standin.h"
+#include "core/postscript/psimportdev.h"
 #include "core/postscript/ps_graphics.h"
 #include "core/postscript/psimport.h"
 

@@ -23,7 +23,7 @@
 #include "core/renderfront/render.h"
 #include "core/renderfront/rstatus.h"
 #include "core/scene/poly/polyh.h"
-#include "core/special/scenesvc/specialsvc.h"
+#include "core/standins/specialsvc.h"
 #include "core/special/special.h"
 #include "core/ui/appstate.h"
 #include "core/ui/stateset.h"

@@ -13,7 +13,7 @@
 #include "core/base/statevars.h"
 #include "core/model/selection.h"
 #include "core/scene/files/objfile.h"
-#include "core/scene/svc/foreignkinds.h"
+#include "core/standins/foreignkinds.h"
 #include "core/ui/filedlg.h"
 #include "core/ui/libstrip.h"
 #include "core/ui/msgbox.h"

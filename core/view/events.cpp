@@ -9,7 +9,7 @@
 #include "core/base/scenelink.h"
 #include "core/ui/mainwin.h"
 #include "core/ui/svc/neighbours.h"
-#include "core/view/scenesvc/shellsvc.h"
+#include "core/standins/view_shellsvc.h"
 #include "core/view/view.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include "core/base/statevars.h"
 #include "core/base/undo.h"
 #include "core/model/selection.h"
-#include "core/special/scenesvc/specialsvc.h"
+#include "core/standins/specialsvc.h"
 #include "core/ui/panels.h"
 #include "core/ui/stateset.h"
 #include "core/view/nav.h"
-#include "core/view/navsvc.h"
+#include "core/standins/navsvc.h"
 
 namespace {
 constexpr int16_t kStateEyeModes = 306, kStateObjectModes = 314, kStateBlobModes = 588;

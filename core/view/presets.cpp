@@ -17,7 +17,7 @@
 #include "core/ui/stateset.h"
 #include "core/ui/svc/neighbours.h"
 #include "core/view/nav.h"
-#include "core/view/scenesvc/shellsvc.h"
+#include "core/standins/view_shellsvc.h"
 #include "core/view/view.h"
 
 namespace {

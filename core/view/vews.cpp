@@ -16,7 +16,7 @@
 #include "core/ui/mainwin.h"
 #include "core/ui/stateset.h"
 #include "core/ui/svc/neighbours.h"
-#include "core/view/scenesvc/shellsvc.h"
+#include "core/standins/view_shellsvc.h"
 #include "core/view/scenesvc/viewsvc.h"
 #include "core/view/timing.h"
 #include "core/view/view.h"

@@ -9,7 +9,7 @@
 #include "core/base/mem.h"
 #include "core/base/mtool.h"
 #include "core/base/statevars.h"
-#include "core/model/scenesvc/modelsvc.h"
+#include "core/standins/model_modelsvc.h"
 #include "core/model/selection.h"
 #include "core/base/nodename.h"
 #include "core/base/treewalk.h"
@@ -17,12 +17,12 @@
 #include "core/scene/nodes/nodemove.h"
 #include "core/scene/nodes/pickrect.h"
 #include "core/scene/poly/polyh.h"
-#include "core/special/scenesvc/specialsvc.h"
+#include "core/standins/specialsvc.h"
 #include "core/ui/cursor.h"
 #include "core/ui/shellres.h"
 #include "core/ui/statusbar.h"
 #include "core/view/scenesvc/viewsvc.h"
-#include "core/VRML/scenesvc/vrmlsvc.h"
+#include "core/standins/vrmlsvc.h"
 
 namespace {
 NodeClassRecord gFaceSelClass = {};

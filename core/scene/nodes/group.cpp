@@ -22,14 +22,14 @@
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/base/vector.h"
-#include "core/model/scenesvc/modelsvc.h"
+#include "core/standins/model_modelsvc.h"
 #include "core/model/selection.h"
 #include "core/scene/nodes/nodemove.h"
 #include "core/scene/poly/polyh.h"
 #include "core/ui/shellres.h"
 #include "core/view/redraw.h"
 #include "core/view/scenesvc/viewsvc.h"
-#include "core/VRML/scenesvc/vrmlsvc.h"
+#include "core/standins/vrmlsvc.h"
 
 namespace {
 NodeClassRecord gGroupClass = {};

@@ -26,7 +26,7 @@
 #include "core/base/statevars.h"
 #include "core/base/vector.h"
 #include "core/base/xform.h"
-#include "core/model/scenesvc/modelsvc.h"
+#include "core/standins/model_modelsvc.h"
 #include "core/model/selection.h"
 #include "core/scene/nodes/frame.h"
 #include "core/scene/nodes/scene.h"

@@ -11,15 +11,15 @@
 #include "core/base/object.h"
 #include "core/base/scenelink.h"
 #include "core/base/treewalk.h"
-#include "core/model/scenesvc/modelsvc.h"
+#include "core/standins/model_modelsvc.h"
 #include "core/model/selection.h"
 #include "core/scene/nodes/nodemove.h"
 #include "core/special/special.h"
-#include "core/special/scenesvc/specialsvc.h"
+#include "core/standins/specialsvc.h"
 #include "core/ui/scenesvc/shellsvc.h"
 #include "core/ui/shellres.h"
 #include "core/view/scenesvc/viewsvc.h"
-#include "core/VRML/scenesvc/vrmlsvc.h"
+#include "core/standins/vrmlsvc.h"
 
 namespace {
 ObjClassRecord gPickClass = {};

@@ -17,7 +17,7 @@
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/model/selection.h"
-#include "core/scene/svc/extsvc.h"
+#include "core/standins/extsvc.h"
 #include "core/scene/material/texfind.h"
 #include "core/scene/material/texreg.h"
 #include "core/scene/nodes/camera.h"

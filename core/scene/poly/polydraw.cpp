@@ -10,7 +10,7 @@
 #include "core/base/matrix.h"
 #include "core/base/nodedraw.h"
 #include "core/base/statevars.h"
-#include "core/model/deform/deformsvc.h"
+#include "core/standins/deformsvc.h"
 #include "core/scene/nodes/nodemove.h"
 #include "core/scene/poly/polyh.h"
 #include "core/special/special.h"

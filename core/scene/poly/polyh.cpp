@@ -13,7 +13,7 @@
 #include "core/base/nodename.h"
 #include "core/base/treewalk.h"
 #include "core/base/vector.h"
-#include "core/model/deform/deformsvc.h"
+#include "core/standins/deformsvc.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyfile.h"
 #include "core/ui/filecmd.h"

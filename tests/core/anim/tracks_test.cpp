@@ -5,7 +5,7 @@
 #include <tuple>
 #include <string>
 
-#include "core/anim/animdeps.h"
+#include "core/standins/animdeps.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
 #include "core/base/xform.h"

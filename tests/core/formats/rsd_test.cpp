@@ -19,7 +19,7 @@
 #include "core/base/sceneadd.h"
 #include "core/formats/rsd.h"
 #include "core/formats/writecommon.h"
-#include "core/model/scenesvc/modelsvc.h"
+#include "core/standins/model_modelsvc.h"
 #include "tests/core/formats/formatstest.h"
 
 namespace {

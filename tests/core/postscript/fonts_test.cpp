@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/postscript/import_standin.h"
+#include "core/postscript/psimportdev.h"
 #include "core/postscript/ps_graphics.h"
 #include "core/postscript/psimport.h"
 #include "core/base/node.h"

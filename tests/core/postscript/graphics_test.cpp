@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "core/postscript/import_standin.h"
+#include "core/postscript/psimportdev.h"
 #include "core/postscript/ps_graphics.h"
 #include "tests/core/postscript/gs_peer.h"
 #include "tests/core/postscript/ps_fixture.h"

@@ -16,7 +16,7 @@
 #include "core/base/nodename.h"
 #include "core/base/statevars.h"
 #include "core/formats/formats.h"
-#include "core/postscript/import_standin.h"
+#include "core/postscript/psimportdev.h"
 #include "core/postscript/psatm.h"
 #include "core/postscript/psinterp.h"
 #include "core/postscript/psimportfile.h"

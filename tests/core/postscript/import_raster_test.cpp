@@ -27,7 +27,7 @@
 #include "core/base/statevars.h"
 #include "core/formats/formats.h"
 #include "core/formats/normalise.h"
-#include "core/postscript/import_standin.h"
+#include "core/postscript/psimportdev.h"
 #include "core/postscript/psatm.h"
 #include "core/scene/material/matprop.h"
 #include "core/scene/poly/polyh.h"

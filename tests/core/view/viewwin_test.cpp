@@ -28,7 +28,7 @@
 #include "core/ui/stateset.h"
 #include "core/ui/svc/neighbours.h"
 #include "core/view/drivers/wire/wire.h"
-#include "core/view/scenesvc/shellsvc.h"
+#include "core/standins/view_shellsvc.h"
 #include "core/view/scenesvc/viewsvc.h"
 #include "core/view/view.h"
 #include "platform/win32/backend/headless.h"

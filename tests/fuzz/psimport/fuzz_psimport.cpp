@@ -3,7 +3,7 @@
 // built from whatever was painted. A failure hands nothing back, and no
 // tracked block may be left over.
 #include "core/formats/svc/fmtsvc.h"
-#include "core/postscript/import_standin.h"
+#include "core/postscript/psimportdev.h"
 #include "tests/fuzz/fmtfuzz.h"
 
 namespace {

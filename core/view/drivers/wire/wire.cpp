@@ -10,7 +10,7 @@
 #include "core/base/rectutil.h"
 #include "core/base/statevars.h"
 #include "core/ui/bitmap.h"
-#include "core/view/drivers/wire/rendersvc.h"
+#include "core/standins/rendersvc.h"
 
 namespace {
 constexpr int16_t kStateBackgroundFile = 412;

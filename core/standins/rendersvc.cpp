@@ -1,7 +1,7 @@
 // Least forms of the 3D paint calls the "Wire" driver makes (see
 // rendersvc.h): no paint tiles are built. Weak, so the owners' definitions
 // take their place.
-#include "core/view/drivers/wire/rendersvc.h"
+#include "core/standins/rendersvc.h"
 
 #define VLX_WEAK __attribute__((weak))
 

@@ -1,6 +1,6 @@
 // Least forms of the metaball, PlastiForm and 3D-paint services the scene
 // calls; see specialsvc.h. Weak, so the modules' own take their place.
-#include "core/special/scenesvc/specialsvc.h"
+#include "core/standins/specialsvc.h"
 
 #define VLX_WEAK __attribute__((weak))
 

@@ -1,6 +1,6 @@
 // Least forms of the animation and panel services the world browser
 // calls; see browsesvc.h. Weak, so the subsystems' own take their place.
-#include "core/VRML/scenesvc/browsesvc.h"
+#include "core/standins/browsesvc.h"
 
 #define VLX_WEAK __attribute__((weak))
 

@@ -1,6 +1,6 @@
 // Stand-ins for the host services the interpreter calls that have not
 // landed yet (the PostScript import's function caller and band flush). Each
-// is defined weak in shell_standin.cpp so the real definition replaces it at
+// is defined weak in pshost.cpp so the real definition replaces it at
 // link time, with the same name and signature.
 #pragma once
 

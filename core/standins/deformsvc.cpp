@@ -1,7 +1,7 @@
 // Point editing and the deformation tools as the meshes see them, before
 // the tools exist: nothing is ever being edited, and no lattice is active
 // in a tool.
-#include "core/model/deform/deformsvc.h"
+#include "core/standins/deformsvc.h"
 
 const uint8_t* peditGetVertexMarks(void*, uint32_t* count) {
     *count = 0;

@@ -1,6 +1,6 @@
 // Least forms of the shell and navigation calls the views make; see
 // shellsvc.h. Weak, so the owners' definitions take their place.
-#include "core/view/scenesvc/shellsvc.h"
+#include "core/standins/view_shellsvc.h"
 
 #define VLX_WEAK __attribute__((weak))
 

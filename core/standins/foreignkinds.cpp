@@ -1,6 +1,6 @@
 // Least classes of other subsystems' node kinds; see foreignkinds.h. Weak,
 // so the subsystems' own definitions take their place.
-#include "core/scene/svc/foreignkinds.h"
+#include "core/standins/foreignkinds.h"
 
 #include "core/base/err.h"
 #include "core/base/mem.h"

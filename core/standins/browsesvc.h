@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // The eye links (eyeLinkAttach, eyeLinkDetach) are the views' services.
-#include "core/view/scenesvc/shellsvc.h"
+#include "core/standins/view_shellsvc.h"
 // -1 when no open panel has the control; else the control's handler runs
 // (for a list control: a null-terminated array of texts becomes its list).
 int32_t panelCallControl(int32_t controlId, void* a, void* b);

@@ -1,5 +1,5 @@
 // Weak stand-ins of the services navigation calls; see navsvc.h.
-#include "core/view/navsvc.h"
+#include "core/standins/navsvc.h"
 
 #include "core/view/view.h"
 

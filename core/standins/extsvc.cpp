@@ -2,7 +2,7 @@
 // and the object tools that the scene calls; see extsvc.h. Weak, so the
 // subsystems' own definitions take their place. The physics chunk read
 // last is kept and written back by the next save.
-#include "core/scene/svc/extsvc.h"
+#include "core/standins/extsvc.h"
 
 #include <cstring>
 #include <string>

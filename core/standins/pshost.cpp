@@ -1,6 +1,6 @@
-// Weak stand-ins (see shell_standin.h): the host function answers 0 and the
+// Weak stand-ins (see pshost.h): the host function answers 0 and the
 // band flush does nothing.
-#include "core/postscript/shell_standin.h"
+#include "core/standins/pshost.h"
 
 __attribute__((weak)) uint32_t psHostCallFunction(uint32_t, const uintptr_t*, int32_t) {
     return 0;

@@ -1,6 +1,6 @@
 // Least forms of the point-edit, deformation and object-tool services the
 // scene calls; see modelsvc.h. Weak, so the modules' own take their place.
-#include "core/model/scenesvc/modelsvc.h"
+#include "core/standins/model_modelsvc.h"
 
 #include "core/base/node.h"
 #include "core/model/selection.h"

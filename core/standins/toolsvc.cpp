@@ -5,7 +5,7 @@
 // within 0.005 world units of their chords; outer loops run clockwise and
 // holes counter-clockwise, each hole going to the innermost outer loop
 // around it; every outer loop becomes a back-to-back pair of faces.
-#include "core/VRML/scenesvc/toolsvc.h"
+#include "core/standins/toolsvc.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Least forms of the services of other subsystems; see animdeps.h. Weak,
 // so the subsystems' own definitions take their place.
-#include "core/anim/animdeps.h"
+#include "core/standins/animdeps.h"
 
 #define VLX_WEAK __attribute__((weak))
 

@@ -1,6 +1,6 @@
 // Least forms of the OLE services the scene calls; see vrmlsvc.h. Weak,
 // so the module's own definitions take their place.
-#include "core/VRML/scenesvc/vrmlsvc.h"
+#include "core/standins/vrmlsvc.h"
 
 #define VLX_WEAK __attribute__((weak))
 
