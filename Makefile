@@ -4,7 +4,7 @@ JOBS       ?= $(shell nproc)
 GEN        := -G Ninja
 SETUP_STAMP := $(BUILD)/.setup-done
 
-.PHONY: all setup configure build run test test-unit test-fuzz asan fuzz bench clean format icons
+.PHONY: all setup configure build run test test-unit test-fuzz asan fuzz bench clean format icons names
 
 all: build
 
@@ -67,6 +67,11 @@ bench: setup
 # sheet docs/icons.png.
 icons:
 	python3 tools/icons/icons.py
+
+# Writes core/base/stateids.h and stringids.h again from the state-name
+# table and the resource script's name comments.
+names:
+	python3 tools/names/gennames.py
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -34,6 +34,7 @@ inline constexpr int32_t errFileInUse = -157;
 inline constexpr int32_t errFileExists = -158;
 inline constexpr int32_t errCorrupt = -161;
 inline constexpr int32_t errNoSpace = -162;
+inline constexpr int32_t errPathTooLong = -163;
 inline constexpr int32_t errTooManyFiles = -167;
 inline constexpr int32_t errAccessDenied = -168;
 inline constexpr int32_t errDeadlock = -169;

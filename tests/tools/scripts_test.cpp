@@ -2,8 +2,10 @@
 // the benchmark runner runs every program file of a benchmark build and no
 // folder; the fuzz runner runs every fuzz target CTest knows, several at
 // once, and sums up what each did and whether it stopped. The build's
-// check that no weak stand-in sits beside a real definition. And the icon
-// drawer's check that the pictures in the tree are what it draws.
+// check that no weak stand-in sits beside a real definition. The icon
+// drawer's check that the pictures in the tree are what it draws, and the
+// name generator's that the named-constant headers are what their tables
+// give.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -176,6 +178,92 @@ TEST_F(Scripts, IconCheckNamesPicturesNotAsDrawn) {
     write("b/nosuchicon.bmp", read("b/moveobj.bmp"));
     EXPECT_EQ(run("icons/icons.py", "--check --bitmaps " + root_ + "/b"), 1);
     EXPECT_TRUE(has("no recipe for: nosuchicon")) << out_;
+}
+
+// A small tree of the name generator's inputs: the state-name table, the
+// settings table, the resource script and the error codes.
+struct NameInputs {
+    std::string table = "# comment\n0    Settings  # settings bits\n"
+                        "36   Tool      kToolObject=0x8000  # tool buttons\n";
+    std::string saved = "inline constexpr SavedStateEntry kSavedStates[] = {\n"
+                        "    {0, \"Settings\", 2},\n    {0xFFFF, nullptr, 0},\n};\n";
+    std::string rc = "STRINGTABLE\nBEGIN\n    5001, \"Error\"  // kStrError\n"
+                     "    5002, \"a \"\"quoted\"\" // text\"\n"
+                     "    5003, \"http://host/\"   // kStrHost\nEND\n";
+    std::string errH = "inline constexpr int32_t errGeneric = -1;\n";
+    std::string errCpp = "constexpr ErrorCodeEntry ErrorCodeTable[] = {\n    {-1, 7001}, {0, 0},\n};\n";
+};
+
+TEST_F(Scripts, NameHeadersAreWhatTheTablesGive) {
+    // The tree's own headers are current.
+    EXPECT_EQ(run("names/gennames.py", "--check"), 0) << out_;
+
+    auto writeInputs = [&](const NameInputs& in) {
+        write("n/core/base/statenames.tbl", in.table);
+        write("n/core/base/io/savedstates.h", in.saved);
+        write("n/launcher/resources/voxlane.rc", in.rc);
+        write("n/core/base/err.h", in.errH);
+        write("n/core/base/err.cpp", in.errCpp);
+    };
+    const std::string tree = "--root " + root_ + "/n";
+    writeInputs(NameInputs{});
+    ASSERT_EQ(run("names/gennames.py", tree), 0) << out_;
+    const std::string states = read("n/core/base/stateids.h");
+    EXPECT_NE(states.find("inline constexpr int16_t kStateSettings = 0;  // settings bits\n"
+                          "inline constexpr int16_t kStateTool = 36;  // tool buttons\n"
+                          "inline constexpr uint16_t kToolObject = 0x8000;\n"),
+              std::string::npos)
+        << states;
+    // A "//" inside a string is text, not a name.
+    const std::string strings = read("n/core/base/stringids.h");
+    EXPECT_NE(strings.find("inline constexpr uint32_t kStrError = 5001;  // \"Error\"\n"
+                           "inline constexpr uint32_t kStrHost = 5003;"),
+              std::string::npos)
+        << strings;
+    EXPECT_EQ(strings.find("5002"), std::string::npos) << strings;
+    EXPECT_EQ(run("names/gennames.py", tree + " --check"), 0) << out_;
+    // A header edited by hand is named.
+    write("n/core/base/stringids.h", strings + "// edited\n");
+    EXPECT_EQ(run("names/gennames.py", tree + " --check"), 1);
+    EXPECT_TRUE(has("core/base/stringids.h: not as generated")) << out_;
+
+    // Tables that disagree are refused, and nothing is written.
+    const struct {
+        const char* what;
+        void (*edit)(NameInputs&);
+        const char* message;
+    } kFaults[] = {
+        {"an index named twice", [](NameInputs& in) { in.table += "36 Tools\n"; },
+         "index 36 is named twice: kStateTool and kStateTools"},
+        {"a name on two indices", [](NameInputs& in) { in.table += "37 Tool\n"; },
+         "kStateTool names two indices: 36 and 37"},
+        {"a value named twice", [](NameInputs& in) { in.table += "37 Other kToolObject=1\n"; },
+         "kToolObject is named twice"},
+        {"an index outside the store", [](NameInputs& in) { in.table += "674 Beyond\n"; },
+         "index 674 is outside the store"},
+        {"a settings key under another name",
+         [](NameInputs& in) { in.saved.insert(in.saved.find("    {0xFFFF"), "    {36, \"Tools\", 2},\n"); },
+         "key \"Tools\" is index 36, which core/base/statenames.tbl names kStateTool, not kStateTools"},
+        {"a settings key without a row",
+         [](NameInputs& in) { in.saved.insert(in.saved.find("    {0xFFFF"), "    {35, \"Strips\", 2},\n"); },
+         "names nothing, not kStateStrips"},
+        {"a string name used twice",
+         [](NameInputs& in) { in.rc.insert(in.rc.find("END"), "    5004, \"Again\"  // kStrError\n"); },
+         "kStrError names two strings: 5001 and 5004"},
+        {"a code of the message table without a name",
+         [](NameInputs& in) { in.errCpp.insert(in.errCpp.find("{0, 0}"), "{-163, 7041}, "); },
+         "code -163 (string 7041) has no name in core/base/err.h"},
+    };
+    for (const auto& c : kFaults) {
+        SCOPED_TRACE(c.what);
+        NameInputs in;
+        c.edit(in);
+        writeInputs(in);
+        ASSERT_EQ(std::system(("rm -f '" + root_ + "/n/core/base/stateids.h'").c_str()), 0);
+        EXPECT_EQ(run("names/gennames.py", tree), 1);
+        EXPECT_TRUE(has(c.message)) << out_;
+        EXPECT_TRUE(read("n/core/base/stateids.h").empty());
+    }
 }
 
 }  // namespace
