@@ -22,7 +22,7 @@
 #include "core/base/mem.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
-#include "core/base/sceneadd.h"
+#include "core/model/sceneadd.h"
 #include "core/base/scenelink.h"
 #include "core/scene/nodes/group.h"
 #include "core/scene/nodes/light.h"

@@ -18,7 +18,7 @@
 #include "core/base/mem.h"
 #include "core/base/node.h"
 #include "core/base/scenelink.h"
-#include "core/base/sceneadd.h"
+#include "core/model/sceneadd.h"
 #include "core/base/statevars.h"
 #include "core/scene/nodes/nodemove.h"
 #include "core/VRML/VRMLBILD.h"

@@ -31,7 +31,7 @@
 #include "core/base/mtool.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
-#include "core/base/sceneadd.h"
+#include "core/model/sceneadd.h"
 #include "core/base/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/model/selection.h"

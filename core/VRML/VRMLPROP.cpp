@@ -18,6 +18,7 @@
 #include "core/base/node.h"
 #include "core/base/vector.h"
 #include "core/base/xform.h"
+#include "core/scene/xformtree.h"
 #include "core/scene/nodes/camera.h"
 #include "core/scene/nodes/light.h"
 

@@ -13,6 +13,7 @@
 #include "core/base/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/base/xform.h"
+#include "core/scene/xformtree.h"
 #include "core/standins/model_modelsvc.h"
 #include "core/model/selection.h"
 #include "core/special/special.h"

@@ -18,6 +18,7 @@
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/base/xform.h"
+#include "core/scene/xformtree.h"
 #include "core/model/selection.h"
 #include "core/scene/nodes/light.h"
 

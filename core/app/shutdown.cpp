@@ -14,7 +14,7 @@
 #include "core/base/mtool.h"
 #include "core/base/node.h"
 #include "core/base/statevars.h"
-#include "core/base/undo.h"
+#include "core/model/undo.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/nodes/sound.h"
 #include "core/standins/specialsvc.h"

@@ -3,8 +3,6 @@
 
 #include <cmath>
 
-#include "core/scene/poly/polyh.h"
-
 void rectToSized(const IRect* r, SizedRect* out) {
     if (r != &out->rect) out->rect = *r;
     out->width = static_cast<int16_t>(out->rect.x1 - out->rect.x0);
@@ -58,10 +56,4 @@ int32_t geoQuadIsConvexCorners(const uint32_t* corners, const uint8_t* normalCor
         if ((area < 0) != wantNegative) return 0;
     }
     return 1;
-}
-
-int32_t geoQuadIsConvex(const PolyFace* face, const float* vertices) {
-    uint32_t corners[4];
-    for (int k = 0; k < 4; ++k) corners[k] = face->corners[k].vertex;
-    return geoQuadIsConvexCorners(corners, face->normalCorners, vertices);
 }

@@ -6,8 +6,6 @@
 
 #include "core/base/geomtypes.h"
 
-struct PolyFace;
-
 struct SizedRect {
     int16_t width;
     int16_t height;
@@ -24,6 +22,3 @@ void rectSubtract(const IRect* a, const IRect* b,
 // and the vertex array (three floats each): 1 convex, 0 not.
 int32_t geoQuadIsConvexCorners(const uint32_t* corners, const uint8_t* normalCorners,
                                const float* vertices);
-// The same for a four-cornered face of a polyhedron (the 3D-R driver asks
-// whether it can be sent as one polygon).
-int32_t geoQuadIsConvex(const PolyFace* face, const float* vertices);

@@ -5,8 +5,6 @@
 
 #include "core/base/matrix.h"
 #include "core/base/node.h"
-#include "core/base/treewalk.h"
-#include "core/anim/anim.h"
 
 namespace {
 void stepInit(TransformRecord* t, uint16_t kind) {
@@ -180,49 +178,4 @@ void xformConjugateByAxes(const TransformRecord* r, const float* position, const
     axesMatrices(position, dirs, &a2, &b2);
     mxCompose3f(&a2, &r->sref, out);  // A'' first, then Sref,
     mxComposeInPlace3f(out, &b2);     // then B''
-}
-
-int32_t nodeApplyXformTree(void* root, TransformRecord* r, uint32_t mode) {
-    TreeWalkRequest req = {};
-    treeWalkInit(&req);
-    req.mode = mode;
-    req.argument = r;
-    req.callback = [](void* n, void* arg) -> int32_t {
-        (void)nodeApplyXform(n, static_cast<TransformRecord*>(arg));
-        return 0;
-    };
-    (void)treeWalk(root, &req);
-    return 1;
-}
-
-int32_t nodeApplyXformInverseTree(void* root, TransformRecord* r, uint32_t mode) {
-    if (!(r->kind & kXformMoves)) return 0;
-    TransformRecord inv;
-    if (xformInverse(r, &inv) < 0) return 0;
-    return nodeApplyXformTree(root, &inv, mode);
-}
-
-int32_t nodeTranslateTree(void* root, const float* v, uint32_t mode) {
-    TransformRecord r;
-    xformInit(&r);
-    xformTranslate(&r, v, nullptr);
-    (void)nodeApplyXformTree(root, &r, mode);
-    return animAutoKey(root, 3);
-}
-
-int32_t nodeResetAxes(void* obj, TransformRecord* r) {
-    if (!obj || nodeGetParent(obj)) return 0;
-    float* axes = static_cast<float*>(nodeGetAspect(obj, kAspectAxes));
-    if (!axes) return 0;
-    TransformRecord local;
-    if (!r) r = &local;
-    xformInit(r);
-    xformFromAxes(r, axes, axes + 3, 1);
-    (void)nodeApplyXformTree(obj, r, 3);
-    std::memcpy(axes, kDefaultAxes, sizeof kDefaultAxes);
-    return (r->kind & kXformMoves) ? 1 : 0;
-}
-
-void axesResetTransform(void* axesNode) {
-    if (Mx34* m = static_cast<Mx34*>(nodeGetAspect(axesNode, kAspectXform))) *m = kMxIdentity;
 }

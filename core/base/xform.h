@@ -4,7 +4,8 @@
 // keeps the accumulated step S (world space), its inverse, the same step in
 // a set of reference axes (Sref), the world-to-reference matrix A, its
 // inverse B and the reference axes. Composing a step applies the record's
-// steps first and the new one after them.
+// steps first and the new one after them. The walks that hand a record to a
+// tree are in core/scene/xformtree.h.
 #pragma once
 
 #include <cstdint>
@@ -47,14 +48,3 @@ int32_t xformComposeInverse(TransformRecord* r, TransformRecord* other);
 // out = B'' x Sref x A'' for the given axes.
 void xformConjugateByAxes(const TransformRecord* r, const float* position, const float* dirs,
                           Mx34* out);
-
-// Calls each visited node's applyXform slot; 1.
-int32_t nodeApplyXformTree(void* root, TransformRecord* r, uint32_t mode);
-int32_t nodeApplyXformInverseTree(void* root, TransformRecord* r, uint32_t mode);
-int32_t nodeTranslateTree(void* root, const float* v, uint32_t mode);
-// Moves a top-level object's tree so that its axes become the default
-// axes; 1 when there was a move, rotation or scale.
-int32_t nodeResetAxes(void* obj, TransformRecord* r);
-void axesResetTransform(void* axesNode);
-// The copy command of the current object.
-int32_t sceneCopyCurrentObject();

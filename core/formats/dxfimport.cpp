@@ -13,7 +13,7 @@
 #include "core/base/io/stream.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
-#include "core/base/sceneadd.h"
+#include "core/model/sceneadd.h"
 #include "core/base/statevars.h"
 #include "core/formats/dxf.h"
 #include "core/formats/formats.h"

@@ -15,7 +15,7 @@
 #include "core/base/err.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
-#include "core/base/sceneadd.h"
+#include "core/model/sceneadd.h"
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/formats/formats.h"

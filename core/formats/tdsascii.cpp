@@ -14,7 +14,7 @@
 #include "core/base/mem.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
-#include "core/base/sceneadd.h"
+#include "core/model/sceneadd.h"
 #include "core/formats/formats.h"
 #include "core/formats/readcommon.h"
 #include "core/standins/model_modelsvc.h"

@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "core/base/matrix.h"
-#include "core/base/nodedraw.h"
-#include "core/base/sceneadd.h"
+#include "core/view/nodedraw.h"
+#include "core/base/scratch.h"
 #include "core/base/vector.h"
 #include "core/model/pick.h"
 #include "core/scene/halfedge/halfedge.h"

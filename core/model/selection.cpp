@@ -8,7 +8,7 @@
 #include "core/base/err.h"
 #include "core/base/mtool.h"
 #include "core/base/node.h"
-#include "core/base/sceneadd.h"
+#include "core/model/sceneadd.h"
 #include "core/base/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"

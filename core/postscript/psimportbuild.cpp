@@ -10,7 +10,7 @@
 #include "core/base/mem.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
-#include "core/base/sceneadd.h"
+#include "core/model/sceneadd.h"
 #include "core/standins/model_modelsvc.h"
 #include "core/postscript/psimportdev.h"
 #include "core/postscript/ps_graphics.h"

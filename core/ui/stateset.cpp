@@ -15,7 +15,7 @@
 #include "core/base/node.h"
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
-#include "core/base/undo.h"
+#include "core/model/undo.h"
 #include "core/model/selection.h"
 #include "core/ui/cmds.h"
 #include "core/ui/cursor.h"

@@ -10,7 +10,7 @@
 #include "core/anim/anim.h"
 #include "core/base/mtool.h"
 #include "core/base/statevars.h"
-#include "core/base/undo.h"
+#include "core/model/undo.h"
 #include "core/model/selection.h"
 #include "core/standins/specialsvc.h"
 #include "core/ui/panels.h"

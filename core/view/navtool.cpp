@@ -13,7 +13,7 @@
 #include "core/base/node.h"
 #include "core/base/scenelink.h"
 #include "core/base/statevars.h"
-#include "core/base/undo.h"
+#include "core/model/undo.h"
 #include "core/model/selection.h"
 #include "core/net/url.h"
 #include "core/scene/nodes/light.h"
@@ -32,6 +32,7 @@
 #include "core/view/timing.h"
 #include "core/standins/vrmlsvc.h"
 #include "platform/win32/win32.h"
+#include "core/scene/xformtree.h"
 
 namespace {
 constexpr uint16_t kClassPhysics = 47, kClassWind = 55;

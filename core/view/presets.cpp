@@ -10,7 +10,7 @@
 #include "core/base/err.h"
 #include "core/base/nodegeom.h"
 #include "core/base/statevars.h"
-#include "core/base/undo.h"
+#include "core/model/undo.h"
 #include "core/model/selection.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/resource.h"

@@ -14,7 +14,7 @@
 #include "core/base/err.h"
 #include "core/base/matrix.h"
 #include "core/base/mem.h"
-#include "core/base/sceneadd.h"
+#include "core/base/scratch.h"
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/base/vector.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/base/err.h"
-#include "core/base/nodedraw.h"
+#include "core/view/nodedraw.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
 #include "core/base/object.h"

@@ -1,10 +1,12 @@
 // Face orientation: the Newell normal, the choice of the three normal
-// corners, reversal and reorientation, and the pairing of coincident
-// faces. Holds: after faceChooseNormalCorners or faceOrientByNewell,
-// faceNormal points the same way as the outline's Newell normal.
+// corners, reversal and reorientation, the pairing of coincident faces and
+// the convexity test of a four-cornered face. Holds: after
+// faceChooseNormalCorners or faceOrientByNewell, faceNormal points the same
+// way as the outline's Newell normal.
 #include <cmath>
 #include <cstring>
 
+#include "core/base/rectutil.h"
 #include "core/base/vector.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
@@ -150,4 +152,10 @@ int32_t polyhPairCoincidentFaces(Polyhedron* p) {
         }
     }
     return 0;
+}
+
+int32_t geoQuadIsConvex(const PolyFace* face, const float* vertices) {
+    uint32_t corners[4];
+    for (int k = 0; k < 4; ++k) corners[k] = face->corners[k].vertex;
+    return geoQuadIsConvexCorners(corners, face->normalCorners, vertices);
 }

@@ -23,3 +23,6 @@ void faceChooseNormalCorners(const float* vertices, PolyFace* f);
 void faceOrientByNewell(const float* vertices, PolyFace* f);
 void faceReverse(PolyFace* f);
 [[nodiscard]] int32_t polyhPairCoincidentFaces(Polyhedron* p);
+// The convexity test of a four-cornered face (the 3D-R driver asks whether
+// it can be sent as one polygon): 1 convex, 0 not.
+int32_t geoQuadIsConvex(const PolyFace* face, const float* vertices);

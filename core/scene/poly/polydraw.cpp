@@ -8,7 +8,7 @@
 
 #include "core/base/bbox.h"
 #include "core/base/matrix.h"
-#include "core/base/nodedraw.h"
+#include "core/view/nodedraw.h"
 #include "core/base/statevars.h"
 #include "core/standins/deformsvc.h"
 #include "core/scene/nodes/nodemove.h"

@@ -13,6 +13,7 @@
 #include "core/base/nodename.h"
 #include "core/base/scenelink.h"
 #include "core/base/xform.h"
+#include "core/scene/xformtree.h"
 #include "core/scene/files/objfile.h"
 #include "core/scene/material/material.h"
 #include "core/scene/nodes/light.h"

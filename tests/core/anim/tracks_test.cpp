@@ -9,6 +9,7 @@
 #include "core/base/node.h"
 #include "core/base/nodename.h"
 #include "core/base/xform.h"
+#include "core/scene/xformtree.h"
 #include "core/scene/material/material.h"
 #include "core/scene/material/matprop.h"
 #include "core/scene/nodes/light.h"

@@ -1,36 +1,19 @@
-// Small utilities, segment geometry, lattice point steps, scene insertion
-// and the scratch buffer.
+// Small utilities, rectangles, segment geometry and the scratch buffer.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <cmath>
-#include <numbers>
 #include <string>
 #include <vector>
 
-#include "core/base/deformstep.h"
+#include "core/base/bbox.h"
 #include "core/base/err.h"
 #include "core/base/fsdir.h"
 #include "core/base/geoseg.h"
-#include "core/base/linelist.h"
 #include "core/base/matrix.h"
-#include "core/base/bbox.h"
 #include "core/base/mem.h"
-#include "core/base/nodedraw.h"
-#include "core/base/nodegeom.h"
-#include "core/base/nodename.h"
-#include "core/base/treewalk.h"
 #include "core/base/rectutil.h"
-#include "core/base/sceneadd.h"
-#include "core/base/statevars.h"
-#include "core/base/xform.h"
-#include "core/scene/poly/polyh.h"
-#include "core/model/deform.h"
-#include "core/model/selection.h"
-#include "core/ui/filecmd.h"
-#include "core/view/redraw.h"
-#include "tests/core/base/testnodes.h"
+#include "core/base/scratch.h"
 
 namespace {
 TEST(FsDirTest, MakeAndRemove) {
@@ -41,21 +24,6 @@ TEST(FsDirTest, MakeAndRemove) {
     EXPECT_EQ(errMessageId(errFileExists), 7000);  // shown as "Unknown Error."
     EXPECT_EQ(fsRemoveDir(base.c_str()), 0);
     EXPECT_EQ(fsRemoveDir(base.c_str()), errDirNotFound);
-}
-
-TEST(LineListTest, ThirtyFirstSegmentMakesANewBlockDrawnFirst) {
-    LineList* head = nullptr;
-    for (int i = 0; i < 31; ++i) {
-        float s[6] = {float(i), 0, 0, float(i), 1, 0};
-        lineListAdd(&head, s);
-    }
-    ASSERT_NE(head, nullptr);
-    EXPECT_EQ(head->count, 1u);
-    EXPECT_EQ(head->seg[0][0], 30);
-    ASSERT_NE(head->next, nullptr);
-    EXPECT_EQ(head->next->count, 30u);
-    lineListFree(&head);
-    EXPECT_EQ(head, nullptr);
 }
 
 TEST(RectUtilTest, SubtractAndSized) {
@@ -108,21 +76,6 @@ TEST(QuadConvexTest, SquareDartAndBowTie) {
     }
 }
 
-TEST(QuadConvexTest, OnAPolyhedronFace) {
-    FaceCorner c[4] = {};
-    for (uint32_t k = 0; k < 4; ++k) c[k].vertex = 3 - k;  // corners in reverse vertex order
-    PolyFace face = {};
-    face.count = 4;
-    face.corners = c;
-    face.normalCorners[0] = 0;
-    face.normalCorners[1] = 1;
-    face.normalCorners[2] = 2;
-    const float square[12] = {1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 0};
-    EXPECT_EQ(geoQuadIsConvex(&face, square), 1);
-    const float dart[12] = {1, 1, 0, 2, 0, 0, 1, 3, 0, 0, 0, 0};
-    EXPECT_EQ(geoQuadIsConvex(&face, dart), 0);
-}
-
 TEST(GeoSegTest, OrientationBetweennessAndIntersections) {
     const float a[3] = {0, 0, 0}, b[3] = {2, 0, 0}, on[3] = {1, 0, 0}, up[3] = {1, 1, 0};
     EXPECT_EQ(geoOrient2D(on, a, b), 0);
@@ -169,89 +122,6 @@ TEST(GeoSegTest, OrientationBetweennessAndIntersections) {
     EXPECT_EQ(inv.m[7], -2);
 }
 
-// A lattice whose transform is a quarter turn about Z.
-struct LatticeFixture {
-    Lattice lat = {};
-    DeformRecord rec = {};
-    float points[9] = {0, 0, 0, 2, 0, 0, 5, 5, 5};
-    uint32_t sel[2] = {0, 1};
-    uint32_t second[1] = {2};
-    LatticeFixture(bool turned) {
-        lat.head.xform = kMxIdentity;
-        lat.inverse = kMxIdentity;
-        if (turned) {
-            const float z[3] = {0, 0, 1};
-            mxMakeRotMx3f(nullptr, z, float(std::numbers::pi / 2), &lat.head.xform, &lat.inverse);
-        }
-        lat.points = points;
-        lat.pointCount = 3;
-        rec.head.parent = &lat;
-        rec.sel = sel;
-        rec.selCount = 2;
-    }
-};
-
-TEST(DeformStepTest, MovesInWorldSpace) {
-    LatticeFixture f(true);
-    TransformRecord r;
-    xformInit(&r);
-    float t[3] = {1, 0, 0};
-    xformTranslate(&r, t, nullptr);
-    ASSERT_EQ(deformRecApplyXform(&f.rec, &r), 0);
-    // Point 0 in world moved by (1, 0, 0).
-    float w[3];
-    mxTransformPoint3f(f.points, w, &f.lat.head.xform);
-    EXPECT_NEAR(w[0], 1, 1e-6);
-    EXPECT_NEAR(w[1], 0, 1e-6);
-    EXPECT_EQ(f.points[6], 5);  // not selected
-
-    LatticeFixture g(false);
-    g.rec.secondSel = g.second;
-    g.rec.secondCount = 1;
-    ASSERT_EQ(deformRecApplyXform(&g.rec, &r), 0);
-    EXPECT_FLOAT_EQ(g.points[0], 1);
-    EXPECT_FLOAT_EQ(g.points[3], 3);
-    EXPECT_FLOAT_EQ(g.points[6], 4);  // the second set moves the other way
-
-    LatticeFixture h(false);
-    ASSERT_EQ(deformRecUpdateCenter(&h.rec), 0);
-    EXPECT_FLOAT_EQ(h.rec.head.axes[0], 1);
-    h.rec.head.parent = nullptr;
-    EXPECT_EQ(deformRecApplyXform(&h.rec, &r), 0);
-}
-
-TEST(SceneAddTest, OntoTheGroundAndSelected) {
-    svResetAll();
-    fileMarkSceneChanged(0);
-    NodeClassRecord* c = testNodeClass(4);
-    c->applyXform = nodeApplyXformDefault;
-    c->getBBox = [](void*, const Mx34*, BBox6* box) -> int32_t {
-        box->min[0] = box->min[1] = 0;
-        box->min[2] = -2;
-        box->max[0] = box->max[1] = box->max[2] = 1;
-        return 0;
-    };
-    TestNode* scene = testNodeNew(10);
-    scene->head.flags |= kNodeSceneBoundary;
-    TestNode* obj = testNodeNew(4);
-    ASSERT_EQ(nodeAttachChild(scene, obj), 0);
-    EXPECT_EQ(sceneAddObject(obj, kAddAttached | kAddOnGround | kAddSelect), 0);
-    EXPECT_EQ(obj->head.axes[2], 2);
-    EXPECT_EQ(obj->head.xform.m[11], 2);
-    // An object already attached is selected as after gluing: its tree
-    // gets the selected flag and the current object stays.
-    EXPECT_EQ(selGetCurrobj(), nullptr);
-    EXPECT_TRUE(obj->head.flags & kNodeSelected);
-    EXPECT_EQ(fileGetSceneFlags() & kSceneChanged, kSceneChanged);
-    TestNode* tooHigh = testNodeNew(59);
-    EXPECT_EQ(sceneAddObject(tooHigh, 0), errBadInput);
-    EXPECT_EQ(sceneAddObject(nullptr, 0), 0);
-    selSetCurrobj(nullptr, kWalkAll, 0);
-    c->getBBox = [](void*, const Mx34*, BBox6*) -> int32_t { return 0; };
-    nodeDeleteTree(tooHigh);
-    nodeDeleteTree(scene);
-}
-
 TEST(ScratchTest, OneLenderAtATime) {
     void* a = scratchAlloc(12000);
     void* b = scratchAlloc(12000);
@@ -270,51 +140,3 @@ TEST(ScratchTest, OneLenderAtATime) {
 }
 }  // namespace
 
-namespace {
-TEST(SceneCopyTest, CopiesTheSelectedPartAndMakesItCurrent) {
-    svResetAll();
-    EXPECT_EQ(sceneCopyCurrentObject(), 0);  // nothing current
-    TestNode* group = testNodeNew(8, "Group");
-    TestNode* a = testNodeNew(4, "A");
-    TestNode* b = testNodeNew(4, "B");
-    nodeAttachChild(group, a);
-    nodeAttachChild(group, b);
-    selSetCurrobj(group, kWalkAll, 0);
-    b->head.flags &= ~kNodeSelected;  // only part of the hierarchy is selected
-    ASSERT_EQ(sceneCopyCurrentObject(), 0);
-    TestNode* copy = static_cast<TestNode*>(selGetCurrobj());
-    ASSERT_NE(copy, group);
-    ASSERT_NE(copy, nullptr);
-    char name[32];
-    nodeGetName(copy, name, sizeof name);
-    EXPECT_STREQ(name, "Group");
-    void* child = nodeFindChild(copy, 4);
-    ASSERT_NE(child, nullptr);
-    nodeGetName(child, name, sizeof name);
-    EXPECT_STREQ(name, "A");
-    EXPECT_EQ(nodeNextOfClass(child, 4), nullptr);  // B was not selected
-    EXPECT_FALSE(group->head.flags & kNodeSelected);
-    selSetCurrobj(nullptr, kWalkAll, 0);
-    nodeDeleteTree(copy);
-    nodeDeleteTree(group);
-}
-}  // namespace
-
-namespace {
-// Without a display driver behind the request every figure is refused.
-TEST(NodeDrawTest, WireWithoutADriverIsRefused) {
-    DrawContext req = {};
-    req.highlight = 2;
-    req.selected = 1;
-    nodeDrawSetPen(&req);
-    nodeDrawSetLampPen(&req);
-    const float v[6] = {0, 0, 0, 1, 1, 1};
-    const int16_t idx[3] = {0, 1, -1};
-    EXPECT_EQ(nodeDrawWire(&req, v, 2, idx, &kMxIdentity), 0);
-    EXPECT_EQ(req.status, kRedrawRefused);
-    float ray[6];
-    Mx34 m;
-    const int32_t point[2] = {10, 10};
-    EXPECT_LT(viewPickRay(nullptr, nullptr, point, ray, &m), 0);
-}
-}  // namespace

@@ -1,5 +1,5 @@
-// Transform records: composition, inverses, and trees moved through the
-// applyXform slots.
+// Transform records: composition, inverses, reference axes, and a node's
+// extent in its own axes.
 #include "core/base/xform.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +18,6 @@ const float kZ[3] = {0, 0, 1};
 
 void apply(const Mx34& m, const float* p, float* q) {
     mxTransformPoint3f(p, q, &m);
-}
-
-TEST(XformTest, ZeroTranslationLeavesAFreshRecord) {
-    TransformRecord r;
-    xformInit(&r);
-    float zero[3] = {0, 0, 0};
-    xformTranslate(&r, zero, nullptr);
-    EXPECT_EQ(r.kind, 0);
-    TestNode* n = testNodeNew(4);
-    EXPECT_EQ(nodeApplyXformInverseTree(n, &r, kWalkAll), 0);
-    nodeDeleteTree(n);
 }
 
 TEST(XformTest, TranslationsAccumulateWithTheirInverse) {
@@ -112,57 +101,6 @@ TEST(XformTest, ReferenceAxesCarryTheStep) {
     xformConjugateByAxes(&r, at, dirs, &out);
     EXPECT_EQ(out.m[7], 2);
     nodeDeleteTree(ref);
-}
-
-// Polyhedra move their axes and transform through the default slot.
-struct MovingTree {
-    TestNode *root, *child;
-    MovingTree() {
-        NodeClassRecord* c = testNodeClass(4);
-        c->applyXform = nodeApplyXformDefault;
-        root = testNodeNew(4);
-        child = testNodeNew(4);
-        nodeAttachChild(root, child);
-    }
-    ~MovingTree() { nodeDeleteTree(root); }
-};
-
-TEST(XformTest, TranslateTreeMovesAxesAndTransform) {
-    MovingTree t;
-    float up[3] = {0, 0, 3};
-    nodeTranslateTree(t.root, up, kWalkAll);
-    for (TestNode* n : {t.root, t.child}) {
-        EXPECT_EQ(n->head.axes[2], 3);
-        EXPECT_EQ(n->head.xform.m[11], 3);
-    }
-}
-
-TEST(XformTest, RotationTurnsAxesAndComposesTransform) {
-    MovingTree t;
-    t.child->head.axes[0] = 1;
-    TransformRecord r;
-    xformInit(&r);
-    xformRotate(&r, nullptr, kZ, float(std::numbers::pi / 2));
-    EXPECT_EQ(nodeApplyXformTree(t.root, &r, kWalkAll), 1);
-    EXPECT_NEAR(t.child->head.axes[1], -1, 1e-6);  // the position turned
-    EXPECT_NEAR(t.child->head.axes[3], 0, 1e-6);   // X now along -Y
-    EXPECT_NEAR(t.child->head.axes[4], -1, 1e-6);
-    EXPECT_NEAR(t.child->head.xform.m[4], -1, 1e-6);
-    // And back.
-    EXPECT_EQ(nodeApplyXformInverseTree(t.root, &r, kWalkAll), 1);
-    EXPECT_NEAR(t.child->head.axes[0], 1, 1e-6);
-    EXPECT_NEAR(t.child->head.xform.m[0], 1, 1e-6);
-    EXPECT_NEAR(t.child->head.xform.m[4], 0, 1e-6);
-}
-
-TEST(XformTest, ResetAxesOnlyForTopLevelObjects) {
-    MovingTree t;
-    t.root->head.axes[0] = 2;
-    EXPECT_EQ(nodeResetAxes(t.child, nullptr), 0);  // has a parent
-    EXPECT_EQ(nodeResetAxes(t.root, nullptr), 1);
-    EXPECT_EQ(t.root->head.axes[0], 0);
-    EXPECT_EQ(t.child->head.axes[0], -2);
-    EXPECT_EQ(t.root->head.xform.m[3], -2);
 }
 
 TEST(XformTest, ExtentInOwnAxes) {

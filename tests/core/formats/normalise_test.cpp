@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/base/mem.h"
-#include "core/base/sceneadd.h"
+#include "core/model/sceneadd.h"
 #include "core/formats/normalise.h"
 #include "core/scene/nodes/group.h"
 #include "platform/win32/win32.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/base/nodename.h"
-#include "core/base/sceneadd.h"
+#include "core/model/sceneadd.h"
 #include "core/formats/rsd.h"
 #include "core/formats/writecommon.h"
 #include "core/standins/model_modelsvc.h"

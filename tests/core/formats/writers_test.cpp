@@ -8,7 +8,7 @@
 
 #include "core/base/mem.h"
 #include "core/base/nodename.h"
-#include "core/base/sceneadd.h"
+#include "core/model/sceneadd.h"
 #include "core/standins/model_modelsvc.h"
 #include "core/formats/writecommon.h"
 #include "tests/core/formats/formatstest.h"

@@ -21,6 +21,7 @@
 #include "core/app/appmain.h"
 #include "core/base/statevars.h"
 #include "core/base/xform.h"
+#include "core/scene/xformtree.h"
 #include "core/model/selection.h"
 #include "core/scene/material/material.h"
 #include "core/scene/material/matprop.h"

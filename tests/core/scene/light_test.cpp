@@ -10,6 +10,7 @@
 #include "core/base/io/chunkfile.h"
 #include "core/base/io/fsutil.h"
 #include "core/base/xform.h"
+#include "core/scene/xformtree.h"
 #include "core/scene/nodes/scene.h"
 #include "tests/core/scene/scenetest.h"
 

@@ -12,6 +12,7 @@
 #include "core/base/nodename.h"
 #include "core/base/scenelink.h"
 #include "core/base/xform.h"
+#include "core/scene/xformtree.h"
 #include "core/model/selection.h"
 #include "core/scene/nodes/axes.h"
 #include "core/scene/nodes/camera.h"

@@ -13,7 +13,7 @@
 #include "core/base/mtool.h"
 #include "core/base/scenelink.h"
 #include "core/base/statevars.h"
-#include "core/base/undo.h"
+#include "core/model/undo.h"
 #include "core/base/vector.h"
 #include "core/model/selection.h"
 #include "core/scene/nodes/nodemove.h"
@@ -31,6 +31,7 @@
 #include "core/view/nav.h"
 #include "core/view/scenesvc/viewsvc.h"
 #include "platform/win32/backend/headless.h"
+#include "core/scene/xformtree.h"
 
 namespace {
 constexpr int kW = 401, kH = 301;

@@ -17,7 +17,7 @@
 #include "core/base/mtool.h"
 #include "core/base/scenelink.h"
 #include "core/base/statevars.h"
-#include "core/base/undo.h"
+#include "core/model/undo.h"
 #include "core/scene/files/objfile.h"
 #include "core/scene/nodes/scene.h"
 #include "core/ui/cmds.h"

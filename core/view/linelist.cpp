@@ -1,5 +1,5 @@
 // Line lists; see linelist.h.
-#include "core/base/linelist.h"
+#include "core/view/linelist.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // Lattice point steps; see deformstep.h.
-#include "core/base/deformstep.h"
+#include "core/model/deform/deformstep.h"
 
 #include "core/base/matrix.h"
 #include "core/base/xform.h"

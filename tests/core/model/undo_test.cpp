@@ -1,6 +1,6 @@
 // Undo and redo: the 15-record limit, the redo stack, the UndoType filter,
 // and the greyed bits of state 70.
-#include "core/base/undo.h"
+#include "core/model/undo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Drawing helpers and the pick ray; see nodedraw.h.
-#include "core/base/nodedraw.h"
+#include "core/view/nodedraw.h"
 
 #include "core/base/bbox.h"
 #include "core/base/err.h"

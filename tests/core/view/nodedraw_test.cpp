@@ -1,9 +1,10 @@
 // The wire drawing of a node with a driver that draws: the driver's changed
-// rectangle must grow the request's screen rectangle, never the reverse.
+// rectangle must grow the request's screen rectangle, never the reverse;
+// without a driver every figure is refused.
 #include <gtest/gtest.h>
 
 #include "core/base/matrix.h"
-#include "core/base/nodedraw.h"
+#include "core/view/nodedraw.h"
 #include "core/view/redraw.h"
 #include "core/view/view.h"
 
@@ -43,5 +44,24 @@ TEST(NodeDrawTest, DrawnAreaGrowsTheRequestRectangle) {
     // The driver's own rectangle is left as the driver reported it.
     EXPECT_EQ(gChanged.x0, 10);
     EXPECT_EQ(gChanged.y1, 40);
+}
+}  // namespace
+
+namespace {
+// Without a display driver behind the request every figure is refused.
+TEST(NodeDrawTest, WireWithoutADriverIsRefused) {
+    DrawContext req = {};
+    req.highlight = 2;
+    req.selected = 1;
+    nodeDrawSetPen(&req);
+    nodeDrawSetLampPen(&req);
+    const float v[6] = {0, 0, 0, 1, 1, 1};
+    const int16_t idx[3] = {0, 1, -1};
+    EXPECT_EQ(nodeDrawWire(&req, v, 2, idx, &kMxIdentity), 0);
+    EXPECT_EQ(req.status, kRedrawRefused);
+    float ray[6];
+    Mx34 m;
+    const int32_t point[2] = {10, 10};
+    EXPECT_LT(viewPickRay(nullptr, nullptr, point, ray, &m), 0);
 }
 }  // namespace

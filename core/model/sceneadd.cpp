@@ -1,6 +1,5 @@
-// Scene insertion, the copy command and the scratch buffer; see
-// sceneadd.h.
-#include "core/base/sceneadd.h"
+// Scene insertion, moving a tree and the copy command; see sceneadd.h.
+#include "core/model/sceneadd.h"
 
 #include <cstring>
 
@@ -14,6 +13,7 @@
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/base/xform.h"
+#include "core/scene/xformtree.h"
 #include "core/model/selection.h"
 #include "core/special/special.h"
 #include "core/ui/filecmd.h"
@@ -21,9 +21,6 @@
 namespace {
 constexpr uint32_t kSceneInsertDirect = 1;
 constexpr int16_t kStateMagnet = 551;
-
-alignas(16) unsigned char gScratch[kScratchSize];
-bool gScratchInUse = false;
 }  // namespace
 
 void sceneAttachObject(void* obj) {
@@ -93,6 +90,14 @@ int32_t nodeWrapInGroup(void** var, void* second) {
     return 0;
 }
 
+int32_t nodeTranslateTree(void* root, const float* v, uint32_t mode) {
+    TransformRecord r;
+    xformInit(&r);
+    xformTranslate(&r, v, nullptr);
+    (void)nodeApplyXformTree(root, &r, mode);
+    return animAutoKey(root, 3);
+}
+
 int32_t sceneCopyCurrentObject() {
     void* cur = selGetCurrobj();
     if (!cur) return 0;
@@ -129,20 +134,4 @@ int32_t sceneCopyCurrentObject() {
     rc = sceneAddObject(copy, 35);
     if (svGet(kStateMagnet) & 0x40) (void)selSetCurrobj(cur, kWalkAll, 0);
     return rc;
-}
-
-void* scratchAlloc(size_t size) {
-    if (size <= kScratchSize && !gScratchInUse) {
-        gScratchInUse = true;
-        return gScratch;
-    }
-    return memAlloc(size);
-}
-
-void scratchFree(void* p) {
-    if (p == gScratch) {
-        gScratchInUse = false;
-        return;
-    }
-    memFree(p);
 }

@@ -1,5 +1,5 @@
 // Undo and redo stacks; see undo.h.
-#include "core/base/undo.h"
+#include "core/model/undo.h"
 
 #include "core/base/err.h"
 #include "core/base/statevars.h"

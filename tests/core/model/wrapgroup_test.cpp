@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/base/err.h"
-#include "core/base/sceneadd.h"
+#include "core/model/sceneadd.h"
 #include "core/base/scenelink.h"
 #include "tests/core/base/testnodes.h"
 

@@ -1,7 +1,7 @@
-// Putting objects into the scene, and the shared scratch buffer.
+// Putting objects into the scene: attaching, adding with selection and
+// animation, wrapping in a group, moving a tree and the copy command.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 // sceneAddObject flags.
@@ -19,9 +19,8 @@ int32_t sceneAddObject(void* obj, uint16_t flags);
 // *var becomes a group holding the held object and the second object (the
 // held object itself when it is a group).
 int32_t nodeWrapInGroup(void** var, void* second);
-
-inline constexpr size_t kScratchSize = 12000;
-// The shared 12,000-byte buffer when it is free and big enough, else a heap
-// block; null without memory.
-[[nodiscard]] void* scratchAlloc(size_t size);
-void scratchFree(void* p);
+// Moves a tree by v through the nodes' applyXform slots and keys the move
+// when auto-key is on; the key call's result.
+int32_t nodeTranslateTree(void* root, const float* v, uint32_t mode);
+// The copy command of the current object.
+int32_t sceneCopyCurrentObject();
