@@ -73,6 +73,20 @@ function(vlx_link_areas target)
   target_link_libraries(${target} PRIVATE -Wl,--whole-archive ${areas} -Wl,--no-whole-archive ${ARGN})
 endfunction()
 
+# A program made of areas starts with the shell-services table installed,
+# as the real program does first thing: the shell's own table when core/ui
+# is among its areas, else the defaults (tests/common/shellstart.cpp).
+function(vlx_shell_start target)
+  vlx_area_closure(areas ${ARGN})
+  if(NOT vlx_base IN_LIST areas)
+    return()
+  endif()
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common/shellstart.cpp)
+  if(vlx_ui IN_LIST areas)
+    target_compile_definitions(${target} PRIVATE VLX_SHELL_START_UI=1)
+  endif()
+endfunction()
+
 # vlx_test(NAME <name> SOURCES ... [DEPS ...] [LABELS ...] [ENV ...]): one
 # GoogleTest program, registered with CTest. Tests run headless.
 find_package(GTest REQUIRED)
@@ -83,6 +97,7 @@ function(vlx_test)
   vlx_code_flags(${T_NAME})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   vlx_link_areas(${T_NAME} ${T_DEPS})
+  vlx_shell_start(${T_NAME} ${T_DEPS})
   target_link_libraries(${T_NAME} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE
     VLX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VLX_BINARY_DIR="${CMAKE_BINARY_DIR}"
@@ -145,6 +160,7 @@ function(vlx_fuzz)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
   set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   vlx_link_areas(${F_NAME} ${F_DEPS})
+  vlx_shell_start(${F_NAME} ${F_DEPS})
   add_dependencies(fuzz ${F_NAME})
   add_test(NAME ${F_NAME} COMMAND ${F_NAME} -runs=0 ${F_CORPUS})
   # Undefined behaviour in a seed fails the run as a crash does.

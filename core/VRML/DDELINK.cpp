@@ -18,13 +18,10 @@
 #include "core/base/io/fsutil.h"
 #include "core/base/io/privtemp.h"
 #include "core/base/mem.h"
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/net/cache.h"
 #include "core/net/url.h"
-#include "core/ui/filecmd.h"
-#include "core/ui/filedlg.h"
-#include "core/ui/mainwin.h"
-#include "core/ui/tutorial.h"
 #include "platform/win32/dde/dde.h"
 
 namespace {

@@ -22,14 +22,11 @@
 #include "core/base/err.h"
 #include "core/base/io/stream.h"
 #include "core/base/mem.h"
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/net/cache.h"
 #include "core/net/gunzip.h"
 #include "core/net/url.h"
-#include "core/ui/mainwin.h"
-#include "core/ui/msgbox.h"
-#include "core/ui/resource.h"
-#include "core/ui/statusbar.h"
 #include "platform/net/winsock.h"
 
 namespace {

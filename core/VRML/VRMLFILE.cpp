@@ -10,8 +10,7 @@
 
 #include "core/VRML/VRMLINPT.h"
 #include "core/base/err.h"
-#include "core/ui/msgbox.h"
-#include "core/ui/resource.h"
+#include "core/base/shell.h"
 
 VRMLReaderStack gVRMLReaderStack = {{}, -1};
 

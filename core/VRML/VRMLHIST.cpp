@@ -18,6 +18,7 @@
 #include "core/base/node.h"
 #include "core/base/nodename.h"
 #include "core/base/scenelink.h"
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/formats/normalise.h"
 #include "core/scene/files/objfile.h"
@@ -25,10 +26,6 @@
 #include "core/scene/nodes/nodemove.h"
 #include "core/scene/nodes/pickrect.h"
 #include "core/scene/nodes/scene.h"
-#include "core/ui/cursor.h"
-#include "core/ui/filecmd.h"
-#include "core/ui/stateset.h"
-#include "core/ui/statusbar.h"
 #include "core/ui/svc/neighbours.h"
 #include "core/view/scenesvc/viewsvc.h"
 

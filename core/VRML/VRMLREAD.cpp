@@ -32,6 +32,7 @@
 #include "core/base/mem.h"
 #include "core/base/node.h"
 #include "core/base/scenelink.h"
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/model/selection.h"
 #include "core/net/cache.h"
@@ -41,10 +42,6 @@
 #include "core/scene/nodes/group.h"
 #include "core/scene/nodes/light.h"
 #include "core/scene/nodes/scene.h"
-#include "core/ui/appstate.h"
-#include "core/ui/filecmd.h"
-#include "core/ui/statusbar.h"
-#include "core/ui/stateset.h"
 #include "core/view/scenesvc/viewsvc.h"
 #include "core/view/view.h"
 

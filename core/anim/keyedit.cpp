@@ -8,11 +8,11 @@
 
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
+#include "core/base/shell.h"
 #include "core/standins/animdeps.h"
 #include "core/base/err.h"
 #include "core/model/selection.h"
 #include "core/standins/foreignkinds.h"
-#include "core/ui/filecmd.h"
 
 namespace {
 constexpr float kTol = kKeyTolerance;

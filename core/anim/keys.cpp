@@ -10,8 +10,8 @@
 
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
+#include "core/base/shell.h"
 #include "core/standins/animdeps.h"
-#include "core/ui/filecmd.h"
 #include "core/base/atom.h"
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"

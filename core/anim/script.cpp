@@ -11,13 +11,13 @@
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
 #include "core/base/scenelink.h"
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/base/xform.h"
 #include "core/scene/xformtree.h"
 #include "core/standins/model_modelsvc.h"
 #include "core/model/selection.h"
 #include "core/special/special.h"
-#include "core/ui/filecmd.h"
 
 namespace {
 NodeClassRecord gScriptClass;

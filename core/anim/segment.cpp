@@ -11,7 +11,7 @@
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
 #include "core/base/mem.h"
-#include "core/ui/resource.h"
+#include "core/base/shell.h"
 
 namespace {
 char gSegmentName[10] = "Global";

@@ -41,6 +41,7 @@
 #include "core/ui/msgbox.h"
 #include "core/ui/msgloop.h"
 #include "core/ui/resource.h"
+#include "core/ui/shellfill.h"
 #include "core/ui/stateset.h"
 #include "core/ui/svc/neighbours.h"
 #include "core/view/scenesvc/viewsvc.h"
@@ -136,6 +137,7 @@ void resetFloatControl() {
 int32_t appMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR cmdLine, int32_t showCmd) {
     (void)showCmd;
     int32_t code = 0;
+    appInstallSeams();
     appProbeSystem();
     if (atomTableInit() < 0) return kExitFailed;
     svResetAll();
@@ -164,6 +166,10 @@ int32_t appMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR cmdLine, int32
     appTerminate(0);
     resetFloatControl();
     return code;
+}
+
+void appInstallSeams() {
+    uiShellInstall();
 }
 
 void appProbeSystem() {

@@ -13,6 +13,10 @@
 // took the document; 1 when start-up failed (after its report).
 [[nodiscard]] int32_t appMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR cmdLine,
                               int32_t showCmd);
+// The seams through which the areas below reach the ones above, filled
+// first thing at start-up (before any handler registers or any state is
+// set): the shell-services table, then each area's registrations.
+void appInstallSeams();
 void appProbeSystem();
 // 0, or -1 when the window classes cannot be registered.
 [[nodiscard]] int32_t appInitInstance(HINSTANCE instance, HINSTANCE prevInstance, LPSTR cmdLine);

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "core/ui/msgbox.h"
+#include "core/base/shell.h"
 
 namespace {
 struct ErrorCodeEntry {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/base/err.h"
-#include "core/ui/msgbox.h"
+#include "core/base/shell.h"
 
 namespace {
 constexpr uint32_t kTitleId = 5018;  // "Expression Error"

@@ -12,7 +12,7 @@
 
 #include "core/base/err.h"
 #include "core/base/memslab_internal.h"
-#include "core/ui/msgbox.h"
+#include "core/base/shell.h"
 
 // AddressSanitizer and its leak checker see only C heap blocks: under them
 // the pool is off unless a test turns it on.

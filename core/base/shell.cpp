@@ -72,6 +72,10 @@ int32_t defFileLoadSceneFile(const char*) {
     return errNotImplemented;
 }
 void defAppCompactMemory() {}
+void defAppGetScreenSize(int32_t* width, int32_t* height) {
+    *width = 0;
+    *height = 0;
+}
 HWND defAppGetMainWindow() {
     return nullptr;
 }
@@ -144,6 +148,7 @@ constexpr ShellServices kDefaults = {
     defFileSetSceneTitle,
     defFileLoadSceneFile,
     defAppCompactMemory,
+    defAppGetScreenSize,
     defAppGetMainWindow,
     defAppGetTopWindow,
     defAppGetMaximizedFlag,
@@ -313,6 +318,9 @@ void appCompactMemory() {
     SHELL(appCompactMemory)();
 }
 
+void appGetScreenSize(int32_t* width, int32_t* height) {
+    SHELL(appGetScreenSize)(width, height);
+}
 HWND appGetMainWindow() {
     return SHELL(appGetMainWindow)();
 }

@@ -91,6 +91,7 @@ struct ShellServices {
     int32_t (*fileLoadSceneFile)(const char* path);
     void (*appCompactMemory)();
     // Windows and dialogs.
+    void (*appGetScreenSize)(int32_t* width, int32_t* height);
     HWND (*appGetMainWindow)();
     HWND (*appGetTopWindow)();
     uint32_t (*appGetMaximizedFlag)();
@@ -109,7 +110,7 @@ struct ShellServices {
     // What the shell does when the state store is flushed (svFlush).
     void (*svFlushShell)(int32_t updateNow);
 };
-inline constexpr int32_t kShellServiceCount = 41;
+inline constexpr int32_t kShellServiceCount = 42;
 static_assert(sizeof(ShellServices) == kShellServiceCount * sizeof(void*));
 
 // The defaults of every slot (a table that lives as long as the program).
@@ -186,6 +187,8 @@ int32_t fileSetSceneTitle(const char* path);
 int32_t fileLoadSceneFile(const char* path);
 void appCompactMemory();
 
+// The work area of the screen the program lays its windows out on.
+void appGetScreenSize(int32_t* width, int32_t* height);
 [[nodiscard]] HWND appGetMainWindow();
 [[nodiscard]] HWND appGetTopWindow();
 [[nodiscard]] uint32_t appGetMaximizedFlag();

@@ -1,8 +1,7 @@
 // The state-variable store; see statevars.h.
 #include "core/base/statevars.h"
 
-#include "core/ui/dock.h"
-#include "core/ui/menubar.h"
+#include "core/base/shell.h"
 
 namespace {
 uint16_t gValue[kStateVarCount];
@@ -58,9 +57,7 @@ uint16_t svTestAux(int16_t index, uint16_t mask) {
 
 void svFlush(int32_t updateNow) {
     if (!gDirty) return;
-    panelsSyncWithState();
-    dockUpdateLayout(updateNow);
-    menuMarkDirty();
+    svFlushShell(updateNow);
     gDirty = 0;  // after the steps, so their own writes cause no second flush
 }
 

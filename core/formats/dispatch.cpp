@@ -11,11 +11,11 @@
 #include "core/base/err.h"
 #include "core/base/io/fsutil.h"
 #include "core/base/io/stream.h"
+#include "core/base/shell.h"
 #include "core/formats/formats.h"
 #include "core/formats/readcommon.h"
 #include "core/formats/svc/fmtsvc.h"
 #include "core/scene/files/objfile.h"
-#include "core/ui/msgbox.h"
 
 namespace {
 constexpr int32_t kTokenSize = 16;

@@ -13,6 +13,7 @@
 #include "core/base/io/stream.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
+#include "core/base/shell.h"
 #include "core/model/sceneadd.h"
 #include "core/base/statevars.h"
 #include "core/formats/dxf.h"
@@ -25,10 +26,6 @@
 #include "core/scene/material/matprop.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
-#include "core/ui/cursor.h"
-#include "core/ui/msgbox.h"
-#include "core/ui/resource.h"
-#include "core/ui/statusbar.h"
 
 namespace {
 constexpr int16_t kSvWidth = 126;

@@ -17,6 +17,7 @@
 #include "core/base/mem.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
+#include "core/base/shell.h"
 #include "core/model/sceneadd.h"
 #include "core/formats/formats.h"
 #include "core/formats/iffread.h"
@@ -26,7 +27,6 @@
 #include "core/scene/material/matprop.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
-#include "core/ui/statusbar.h"
 
 namespace {
 constexpr double kFixed = 1.5259021896696422e-5;  // 1/65535, as the format's writers scaled

@@ -12,10 +12,9 @@
 #include "core/base/bbox.h"
 #include "core/base/matrix.h"
 #include "core/base/node.h"
+#include "core/base/shell.h"
 #include "core/base/treewalk.h"
 #include "core/scene/poly/polyh.h"
-#include "core/ui/msgbox.h"
-#include "core/ui/resource.h"
 
 namespace {
 constexpr float kUnits[9] = {1000.0f,    100.0f,     1.0f,           0.001f,    39.370079f,

@@ -13,6 +13,7 @@
 #include "core/base/io/stream.h"
 #include "core/base/mem.h"
 #include "core/base/node.h"
+#include "core/base/shell.h"
 #include "core/formats/formats.h"
 #include "core/formats/readcommon.h"
 #include "core/standins/model_modelsvc.h"
@@ -20,7 +21,6 @@
 #include "core/scene/material/matprop.h"
 #include "core/scene/nodes/group.h"
 #include "core/scene/poly/polyh.h"
-#include "core/ui/statusbar.h"
 
 namespace {
 constexpr int32_t kMaxDepth = 256;  // deeper trees are refused as corrupt

@@ -5,6 +5,7 @@
 
 #include "core/base/err.h"
 #include "core/base/mem.h"
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/base/vector.h"
 #include "core/formats/normalise.h"
@@ -12,10 +13,6 @@
 #include "core/standins/model_modelsvc.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
-#include "core/ui/cursor.h"
-#include "core/ui/msgbox.h"
-#include "core/ui/resource.h"
-#include "core/ui/statusbar.h"
 
 namespace {
 int32_t gDropped = 0;

@@ -15,6 +15,7 @@
 #include "core/base/err.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
+#include "core/base/shell.h"
 #include "core/model/sceneadd.h"
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
@@ -29,9 +30,6 @@
 #include "core/scene/material/matprop.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
-#include "core/ui/cursor.h"
-#include "core/ui/msgbox.h"
-#include "core/ui/statusbar.h"
 
 namespace {
 constexpr int32_t kMinVertexText = 6;     // "0 0 0\n"

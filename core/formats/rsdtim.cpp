@@ -6,9 +6,9 @@
 #include "core/base/err.h"
 #include "core/base/io/stream.h"
 #include "core/base/mem.h"
+#include "core/base/shell.h"
 #include "core/formats/formats.h"
 #include "core/formats/rsdtext.h"
-#include "core/ui/msgbox.h"
 
 namespace {
 uint16_t u16(const uint8_t* b) {

@@ -21,6 +21,7 @@
 #include "core/base/matrix.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
+#include "core/base/shell.h"
 #include "core/base/treewalk.h"
 #include "core/formats/formats.h"
 #include "core/formats/rsdtext.h"
@@ -29,7 +30,6 @@
 #include "core/scene/material/matprop.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
-#include "core/ui/msgbox.h"
 
 namespace {
 constexpr uint8_t kKindColours = 0x10, kKindTexture = 0x20, kKindColour = 0x40;

@@ -21,6 +21,7 @@
 #include "core/base/io/stream.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
+#include "core/base/shell.h"
 #include "core/model/sceneadd.h"
 #include "core/base/statevars.h"
 #include "core/formats/formats.h"
@@ -30,9 +31,6 @@
 #include "core/scene/material/material.h"
 #include "core/scene/material/matprop.h"
 #include "core/scene/poly/polyh.h"
-#include "core/ui/filedlg.h"
-#include "core/ui/msgbox.h"
-#include "core/ui/statusbar.h"
 
 namespace {
 constexpr int16_t kSv3dsSet = 141;      // 0 ask, 1 read the SET file, 2 do not look

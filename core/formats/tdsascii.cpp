@@ -14,6 +14,7 @@
 #include "core/base/mem.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
+#include "core/base/shell.h"
 #include "core/model/sceneadd.h"
 #include "core/formats/formats.h"
 #include "core/formats/readcommon.h"
@@ -21,7 +22,6 @@
 #include "core/scene/material/material.h"
 #include "core/scene/material/matprop.h"
 #include "core/scene/poly/polyh.h"
-#include "core/ui/statusbar.h"
 
 namespace {
 constexpr int32_t kErrValue = -102;  // a value after a colon, or a quoted name, is missing

@@ -17,6 +17,7 @@
 #include "core/base/io/stream.h"
 #include "core/base/mem.h"
 #include "core/base/node.h"
+#include "core/base/shell.h"
 #include "core/formats/formats.h"
 #include "core/formats/objcolors.h"
 #include "core/formats/readcommon.h"
@@ -25,7 +26,6 @@
 #include "core/scene/material/material.h"
 #include "core/scene/material/matprop.h"
 #include "core/scene/poly/polyh.h"
-#include "core/ui/statusbar.h"
 
 namespace {
 constexpr int32_t kMaxRefs = 2048;

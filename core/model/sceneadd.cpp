@@ -10,13 +10,13 @@
 #include "core/base/nodegeom.h"
 #include "core/base/nodename.h"
 #include "core/base/scenelink.h"
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/base/xform.h"
 #include "core/scene/xformtree.h"
 #include "core/model/selection.h"
 #include "core/special/special.h"
-#include "core/ui/filecmd.h"
 
 namespace {
 constexpr uint32_t kSceneInsertDirect = 1;

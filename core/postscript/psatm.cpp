@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "core/ui/msgbox.h"
+#include "core/base/shell.h"
 #include "platform/win32/win32.h"
 
 const char* gPsAtmLibrary = "BREATM32.DLL";

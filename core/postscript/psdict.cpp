@@ -7,8 +7,8 @@
 // ends at the key or at an empty slot.
 #include <cstring>
 
+#include "core/base/shell.h"
 #include "core/postscript/ps_internal.h"
-#include "core/ui/statusbar.h"
 
 namespace {
 VmRef gNameTable = 0;

@@ -10,6 +10,7 @@
 #include "core/base/mem.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
+#include "core/base/shell.h"
 #include "core/model/sceneadd.h"
 #include "core/standins/model_modelsvc.h"
 #include "core/postscript/psimportdev.h"
@@ -19,7 +20,6 @@
 #include "core/scene/material/matprop.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
-#include "core/ui/statusbar.h"
 
 namespace {
 constexpr uint32_t kOutlineEnd = 0xFFFFFFFFu;

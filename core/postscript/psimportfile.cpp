@@ -19,6 +19,7 @@
 #include "core/base/io/stream.h"
 #include "core/base/mem.h"
 #include "core/base/node.h"
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/formats/normalise.h"
 #include "core/formats/svc/fmtsvc.h"
@@ -29,12 +30,6 @@
 #include "core/postscript/psimportfile.h"
 #include "core/postscript/psinterp.h"
 #include "core/scene/poly/polyh.h"
-#include "core/ui/cursor.h"
-#include "core/ui/msgbox.h"
-#include "core/ui/msgloop.h"
-#include "core/ui/resource.h"
-#include "core/ui/stateset.h"
-#include "core/ui/statusbar.h"
 #include "platform/win32/win32.h"
 
 PsImportSettings gPsImportSettings = {1, 1, 0, 8, 0.005f, 2.0f, 0};

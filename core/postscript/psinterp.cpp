@@ -12,11 +12,11 @@
 #include <cstring>
 
 #include "core/base/mem.h"
+#include "core/base/shell.h"
 #include "core/postscript/ps_graphics.h"
 #include "core/postscript/ps_internal.h"
 #include "core/postscript/psinterp.h"
 #include "core/standins/pshost.h"
-#include "core/ui/msgbox.h"
 
 namespace {
 struct Areas {

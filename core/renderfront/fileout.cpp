@@ -17,6 +17,7 @@
 #include "core/base/atom.h"
 #include "core/base/err.h"
 #include "core/base/io/stream.h"
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/render/table.h"
 #include "core/renderfront/accbuf.h"
@@ -28,8 +29,6 @@
 #include "core/renderfront/quant.h"
 #include "core/renderfront/render.h"
 #include "core/renderfront/walkctx.h"
-#include "core/ui/msgloop.h"
-#include "core/ui/statusbar.h"
 #include "core/view/view.h"
 
 namespace {

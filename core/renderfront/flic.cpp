@@ -20,13 +20,13 @@
 #include "core/base/arrayutil.h"
 #include "core/base/atom.h"
 #include "core/base/err.h"
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/render/table.h"
 #include "core/renderfront/imgfile.h"
 #include "core/renderfront/outopts.h"
 #include "core/renderfront/quant.h"
 #include "core/renderfront/writereg.h"
-#include "core/ui/optdlg.h"
 
 using namespace vlr;
 

@@ -23,13 +23,11 @@
 #include <jpeglib.h>
 #include <sys/stat.h>
 
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/render/table.h"
 #include "core/renderfront/imgdrivers.h"
 #include "core/renderfront/imgfile.h"
-#include "core/ui/msgbox.h"
-#include "core/ui/resource.h"
-#include "core/ui/stateset.h"
 
 using namespace vlr;
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/base/mem.h"
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/render/camera.h"
 #include "core/render/context.h"
@@ -21,9 +22,6 @@
 #include "core/renderfront/outsvc.h"
 #include "core/renderfront/rstatus.h"
 #include "core/scene/material/matprop.h"
-#include "core/ui/msgbox.h"
-#include "core/ui/msgloop.h"
-#include "core/ui/resource.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "core/base/atom.h"
 #include "core/base/err.h"
 #include "core/base/mem.h"
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/render/camera.h"
@@ -24,10 +25,6 @@
 #include "core/renderfront/walkctx.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/poly/polyh.h"
-#include "core/ui/appstate.h"
-#include "core/ui/cursor.h"
-#include "core/ui/msgloop.h"
-#include "core/ui/statusbar.h"
 #include "core/view/view.h"
 #include "platform/win32/win32.h"
 

@@ -16,6 +16,7 @@
 #include "core/base/node.h"
 #include "core/base/rectutil.h"
 #include "core/base/scenelink.h"
+#include "core/base/shell.h"
 #include "core/model/selection.h"
 #include "core/render/table.h"
 #include "core/renderfront/imgsession.h"
@@ -25,8 +26,6 @@
 #include "core/scene/poly/polyh.h"
 #include "core/standins/specialsvc.h"
 #include "core/special/special.h"
-#include "core/ui/appstate.h"
-#include "core/ui/stateset.h"
 #include "core/view/view.h"
 
 namespace {

@@ -7,12 +7,11 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/model/selection.h"
 #include "core/scene/nodes/scene.h"
 #include "core/view/scenesvc/viewsvc.h"
-#include "core/ui/stateset.h"
-#include "core/ui/statusbar.h"
 #include "core/view/view.h"
 
 namespace {

@@ -8,8 +8,7 @@
 #include <iterator>
 
 #include "core/base/err.h"
-#include "core/ui/msgbox.h"
-#include "core/ui/resource.h"
+#include "core/base/shell.h"
 
 namespace {
 

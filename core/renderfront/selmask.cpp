@@ -12,6 +12,7 @@
 #include "core/base/node.h"
 #include "core/base/nodename.h"
 #include "core/base/scenelink.h"
+#include "core/base/shell.h"
 #include "core/render/context.h"
 #include "core/render/prims/prims.h"
 #include "core/render/renderer/renderer.h"
@@ -19,9 +20,6 @@
 #include "core/renderfront/outsvc.h"
 #include "core/renderfront/render.h"
 #include "core/renderfront/walkctx.h"
-#include "core/ui/cursor.h"
-#include "core/ui/msgloop.h"
-#include "core/ui/statusbar.h"
 #include "core/view/view.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/base/err.h"
+#include "core/base/shell.h"
 #include "core/render/camera.h"
 #include "core/render/prims/prims.h"
 #include "core/renderfront/imgsession.h"
@@ -12,8 +13,6 @@
 #include "core/renderfront/render.h"
 #include "core/renderfront/walkctx.h"
 #include "core/scene/nodes/scene.h"
-#include "core/ui/msgloop.h"
-#include "core/ui/statusbar.h"
 #include "core/view/view.h"
 
 namespace {

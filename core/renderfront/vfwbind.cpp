@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/ui/msgbox.h"
+#include "core/base/shell.h"
 #include "platform/win32/kernel/kernel.h"
 
 const char* gVfwVideoLibrary = "MSVFW32.DLL";

@@ -14,12 +14,11 @@
 
 #include "core/base/err.h"
 #include "core/base/mem.h"
+#include "core/base/shell.h"
 #include "core/render/table.h"
 #include "core/renderfront/outsvc.h"
 #include "core/renderfront/render.h"
 #include "core/renderfront/walkctx.h"
-#include "core/ui/msgloop.h"
-#include "core/ui/statusbar.h"
 #include "core/view/view.h"
 #include "platform/win32/win32.h"
 

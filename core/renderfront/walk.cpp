@@ -8,13 +8,12 @@
 
 #include "core/base/mem.h"
 #include "core/base/node.h"
+#include "core/base/shell.h"
 #include "core/base/treewalk.h"
 #include "core/renderfront/outsvc.h"
 #include "core/renderfront/render.h"
 #include "core/renderfront/walkctx.h"
 #include "core/scene/poly/polyh.h"
-#include "core/ui/appstate.h"
-#include "core/ui/cursor.h"
 
 namespace {
 constexpr uint32_t kSkipFlags = kNodeHidden | kNodeClassFlag40;

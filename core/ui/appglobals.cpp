@@ -10,7 +10,7 @@ AppGlobals* appGlobals() {
     return &gGlobals;
 }
 
-void appGetScreenSize(int32_t* width, int32_t* height) {
+void uiAppGetScreenSize(int32_t* width, int32_t* height) {
     *width = gGlobals.workWidth;
     *height = gGlobals.workHeight;
 }

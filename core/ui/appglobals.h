@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "core/base/shell.h"
 #include "platform/win32/win32.h"
 
 struct AppGlobals {
@@ -30,8 +31,6 @@ struct AppGlobals {
 };
 
 [[nodiscard]] AppGlobals* appGlobals();
-// The work-area size (the screen size until the view layout changes it).
-void appGetScreenSize(int32_t* width, int32_t* height);
 // Keeps a screen size as work area and view area and derives the default
 // view-window size from it.
 void appSetScreenSize(int32_t width, int32_t height);

@@ -19,7 +19,7 @@ WindBar* appBar() {
 }
 }  // namespace
 
-void appSetBusy(uint16_t busy) {
+void uiAppSetBusy(uint16_t busy) {
     if (!appGetMainWindow()) return;
     gBusy = busy;
     if (busy) {

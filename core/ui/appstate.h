@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-void appSetBusy(uint16_t busy);
+#include "core/base/shell.h"
+
 // The busy word, sign-extended.
 [[nodiscard]] int32_t appIsBusy();
 // 0 disables the program's windows for a modal box (modal word 1); non-zero

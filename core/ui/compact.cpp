@@ -4,7 +4,7 @@
 #include "core/ui/scenesvc/shellsvc.h"
 #include "core/ui/svc/neighbours.h"
 
-void appCompactMemory() {
+void uiAppCompactMemory() {
     plugUnloadIdle(0);
     memCompact();
 }

@@ -42,7 +42,7 @@ void tellWindowUnderMouse() {
 }
 }  // namespace
 
-void cursorSetNamed(int32_t n) {
+void uiCursorSetNamed(int32_t n) {
     if (n < 0 || n > 18) return;
     if (gLocked && (n == 13 || n == 14 || n == 16)) return;
     gLocked = n == 15;
@@ -86,12 +86,12 @@ void cursorApply() {
     if (gWait) SetCursor(gWait);
 }
 
-void cursorBeginWait() {
+void uiCursorBeginWait() {
     gWait = LoadCursor(nullptr, IDC_WAIT);
     SetCursor(gWait);
 }
 
-void cursorEndWait() {
+void uiCursorEndWait() {
     gWait = nullptr;
     cursorRestore();
 }

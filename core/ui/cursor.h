@@ -5,15 +5,13 @@
 
 #include <cstdint>
 
+#include "core/base/shell.h"
 #include "platform/win32/win32.h"
 
-void cursorSetNamed(int32_t number);
 void cursorRestore();
 // For WM_SETCURSOR and message 1078: 1 when the locked tool cursor was set.
 int32_t cursorOnSetCursor();
 void cursorApply();
-void cursorBeginWait();
-void cursorEndWait();
 void cursorShowDemo();
 // The tool cursor's number and handle, and the wait cursor (null when off).
 [[nodiscard]] int32_t cursorToolNumber();

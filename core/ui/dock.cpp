@@ -336,7 +336,7 @@ int32_t panelOpenAt(int16_t state, uint16_t mask, ControlBox* anchorBox) {
     return kPanelRows;
 }
 
-void panelCloseUnlessIn(int16_t stateA, uint16_t maskA, int16_t stateB, uint16_t maskB) {
+void uiPanelCloseUnlessIn(int16_t stateA, uint16_t maskA, int16_t stateB, uint16_t maskB) {
     PanelEntry *a = nullptr, *b = nullptr;
     PanelEntry* t = panelTable();
     for (int32_t i = 0; i < kPanelRows; ++i) {

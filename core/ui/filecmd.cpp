@@ -5,7 +5,7 @@ namespace {
 uint16_t gSceneFlags = 0;
 }  // namespace
 
-void fileMarkSceneChanged(int32_t changed) {
+void uiFileMarkSceneChanged(int32_t changed) {
     if (changed) {
         gSceneFlags |= kSceneChanged;
     } else {

@@ -6,22 +6,14 @@
 #include <cstdint>
 
 #include "core/base/atom.h"
+#include "core/base/shell.h"
 
 struct MaterialNode;
 struct SceneNode;
 
 inline constexpr uint16_t kSceneChanged = 0x1;
 
-void fileMarkSceneChanged(int32_t changed);
 [[nodiscard]] uint16_t fileGetSceneFlags();
-
-// Shows the file name part of path (no folder, no extension) in the
-// program's title bar; 0.
-int32_t fileSetSceneTitle(const char* path);
-// The save-changes step before a command discards the live scene: 0 when
-// the scene is unchanged or the user lets it go, negative to cancel the
-// command (Cancel, or a save that failed).
-[[nodiscard]] int32_t fileConfirmSceneChange();
 
 // The handler of state 1: runs the command of exactly that value (8 new, 16
 // load, 1024 save, 32 save as, 1 / 2 / 4 load, save, save as object, 512
@@ -35,7 +27,6 @@ int32_t fileNewScene();
 // The load commands (run 0: nothing, 1): 0 when cancelled or no scene was
 // left, else 1 (also after a failed load that kept the old scene).
 int32_t fileLoadScene(int32_t run);
-int32_t fileLoadSceneFile(const char* path);
 // 1 when an object was added to the scene, else 0.
 int32_t fileLoadObject(int32_t run);
 // The save commands: 0 or a negative code, already reported; -8 when a
@@ -58,10 +49,6 @@ int32_t fileSaveSceneTo(const char* path);
 // into "archive/<scene name>/" in the program's folder; the scene keeps its
 // own name. 0 or a negative code.
 int32_t fileArchiveScene();
-// Registers one image file for copying and answers the atom of its name in
-// the archive directory (directory ends with "/"), releasing name.
-[[nodiscard]] AtomHandle fileArchiveCopyTexture(const char* path, const char* directory,
-                                                AtomHandle name);
 int32_t fileArchiveMaterialTextures(MaterialNode* material, const char* directory);
 int32_t fileArchiveMaterialsTree(void* node, const char* directory);
 int32_t fileArchiveSceneTextures(SceneNode* scene, const char* directory);

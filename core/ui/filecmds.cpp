@@ -185,7 +185,7 @@ int32_t fileCommandsRegister() {
     return stateRegisterHandler(kStateFileCommand, kStateFileCommand, fileCommandHandler);
 }
 
-int32_t fileConfirmSceneChange() {
+int32_t uiFileConfirmSceneChange() {
     if (!(fileGetSceneFlags() & kSceneChanged)) return 0;
     char title[80], text[256];
     (void)resLoadString(kTitleSceneChanged, title, sizeof title);
@@ -264,7 +264,7 @@ int32_t fileLoadScene(int32_t run) {
     return loadSceneFrom(path, true);
 }
 
-int32_t fileLoadSceneFile(const char* path) {
+int32_t uiFileLoadSceneFile(const char* path) {
     if (!path || !*path) return 0;
     char copy[kFsPathMax];
     std::snprintf(copy, sizeof copy, "%s", path);
@@ -418,7 +418,7 @@ int32_t fileTidyLoaded(void** root) {
     return 0;
 }
 
-AtomHandle fileArchiveCopyTexture(const char* path, const char* directory, AtomHandle name) {
+AtomHandle uiFileArchiveCopyTexture(const char* path, const char* directory, AtomHandle name) {
     if (!name || !path || !*path) return name;
     const int16_t h = texRegLookup(path);
     // Same-named files from different folders get names of their own in

@@ -198,7 +198,7 @@ void reExtend(HWND dialog, const FileDialogRecord* rec) {
 }
 }  // namespace
 
-void fileDlgPrepare(FileDialogRecord* rec, int32_t kind, int32_t open) {
+void uiFileDlgPrepare(FileDialogRecord* rec, int32_t kind, int32_t open) {
     std::memset(rec, 0, sizeof *rec);
     rec->dirState = -1;
     if (kind < 0 || kind >= kFileDlgKinds || kind == 6) return;
@@ -236,7 +236,7 @@ void fileDlgPrepare(FileDialogRecord* rec, int32_t kind, int32_t open) {
     }
 }
 
-int32_t fileDlgOpen(FileDialogRecord* rec) {
+int32_t uiFileDlgOpen(FileDialogRecord* rec) {
     if (tutorialIsPlaying()) {
         AtomHandle recorded = 0;
         if (tutorialReadOpenFileName(&recorded) >= 0) {

@@ -5,7 +5,7 @@
 #include "core/ui/filecmd.h"
 #include "core/ui/mainwin.h"
 
-int32_t fileSetSceneTitle(const char* path) {
+int32_t uiFileSetSceneTitle(const char* path) {
     char drive[8], dir[kFsPathMax], name[kFsPathMax], ext[kFsPathMax];
     fsSplitPath(path ? path : "", drive, dir, name, ext);
     appSetTitleText(name);

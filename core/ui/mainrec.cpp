@@ -29,29 +29,29 @@ void appSetScreenBits(int32_t bits) {
     gScreenBits = bits;
 }
 
-HINSTANCE resGetModule() {
+HINSTANCE uiResGetModule() {
     return gResourceModule;
 }
 
 MainWindowRecord* appGetMainRecord() {
     return gRecord;
 }
-HWND appGetMainWindow() {
+HWND uiAppGetMainWindow() {
     return gRecord ? gRecord->appWindow : nullptr;
 }
-HWND appGetTopWindow() {
+HWND uiAppGetTopWindow() {
     return gRecord ? gRecord->topWindow : nullptr;
 }
 HWND appGetMenuBarWindow() {
     return gRecord ? windBarMenuWindow(gRecord->windowBar) : nullptr;
 }
-int32_t appIsMaximized() {
+int32_t uiAppIsMaximized() {
     return gRecord && gRecord->maximized ? 1 : 0;
 }
-uint32_t appGetMaximizedFlag() {
+uint32_t uiAppGetMaximizedFlag() {
     return gRecord ? gRecord->maximized : 0;
 }
-int32_t appIsFrameIconic() {
+int32_t uiAppIsFrameIconic() {
     return gRecord && gRecord->topWindow ? IsIconic(gRecord->topWindow) : 0;
 }
 int32_t appGetScreenBits() {

@@ -263,7 +263,7 @@ void appSetAfterWindowCommand() {
     gLayout.afterWindowCommand = 1;
 }
 
-int32_t appTakeAfterWindowCommand() {
+int32_t uiAppTakeAfterWindowCommand() {
     int32_t f = gLayout.afterWindowCommand;
     gLayout.afterWindowCommand = 0;
     return f;
@@ -316,7 +316,7 @@ int32_t appRegisterMainClasses() {
     return RegisterClass(&wc) ? 1 : 0;
 }
 
-HWND appCreateWindows() {
+HWND uiAppCreateWindows() {
     gLayout.browseRect.left = gLayout.browseRect.top = -10;
     MainWindowRecord** holder = appMainRecordHolder();
     *holder = static_cast<MainWindowRecord*>(memCalloc(sizeof(MainWindowRecord)));

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "core/base/shell.h"
 #include "platform/win32/win32.h"
 
 struct WindBar;
@@ -28,12 +29,7 @@ struct MainWindowRecord {
 };
 
 [[nodiscard]] MainWindowRecord* appGetMainRecord();
-[[nodiscard]] HWND appGetMainWindow();
-[[nodiscard]] HWND appGetTopWindow();
 [[nodiscard]] HWND appGetMenuBarWindow();
-[[nodiscard]] int32_t appIsMaximized();
-[[nodiscard]] uint32_t appGetMaximizedFlag();
-[[nodiscard]] int32_t appIsFrameIconic();
 [[nodiscard]] int32_t appGetScreenBits();
 // Copies the text of the application window bar's title bar.
 void appGetTitleText(char* buffer, int32_t size);
@@ -48,8 +44,6 @@ void appBeepIfIconic();
 // that could not be.
 int32_t appRegisterWindowClasses(HINSTANCE instance);
 [[nodiscard]] int32_t appRegisterMainClasses();
-// The application window, or 0 (what was made is destroyed again).
-[[nodiscard]] HWND appCreateWindows();
 void appDestroyWindows();
 void appReadWindowPlacement(MainWindowRecord* record);
 void appEnterBrowseLayout(int32_t force);
@@ -66,7 +60,4 @@ LRESULT CALLBACK appWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 // Layout flags that the world loaders and the view painting use.
 void appSetLayoutSuspended(int32_t suspended);
-// Read and cleared by view painting: a move, maximise, restore or
-// screen-saver command reached the application window.
-[[nodiscard]] int32_t appTakeAfterWindowCommand();
 void appSetAfterWindowCommand();

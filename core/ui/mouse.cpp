@@ -99,7 +99,7 @@ POINT mouseWaitEvent(uint32_t* keys, int32_t timeout) {
     }
 }
 
-int32_t mouseTrackDrag(int32_t, int32_t, uint32_t keys,
+int32_t uiMouseTrackDrag(int32_t, int32_t, uint32_t keys,
                        int32_t (*step)(void* context, int32_t dx, int32_t dy, uint32_t keys),
                        void* context, int32_t waitForMove) {
     const bool freeMode = (svGet(0) & 0x20) != 0;

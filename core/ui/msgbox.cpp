@@ -54,39 +54,26 @@ const MsgBoxShown* msgBoxLastShown() {
     return &gShown;
 }
 
-int32_t msgBoxInfo(uint32_t titleId, uint32_t textId) {
+int32_t uiMsgBoxInfo(uint32_t titleId, uint32_t textId) {
     (void)showById(titleId, textId, MB_OK | MB_ICONINFORMATION);
     return 0;
 }
 
-int32_t msgBoxInfoFmt(const char* title, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    (void)showFormatted(title, MB_OK | MB_ICONINFORMATION, format, args);
-    va_end(args);
-    return 0;
-}
-
-int32_t msgBoxYesNo(uint32_t titleId, uint32_t textId) {
+int32_t uiMsgBoxYesNo(uint32_t titleId, uint32_t textId) {
     if (tutorialIsPlaying()) return 1;
     return showById(titleId, textId, MB_YESNO | MB_ICONQUESTION) == IDYES ? 1 : 0;
 }
 
-int32_t msgBoxYesNoFmt(const char* title, const char* format, ...) {
+// The formatted boxes of every kind (shell.h's kMsgBox*).
+int32_t uiMsgBoxFmtV(int32_t kind, const char* title, const char* format, va_list args) {
+    if (kind == kMsgBoxInfo) {
+        (void)showFormatted(title, MB_OK | MB_ICONINFORMATION, format, args);
+        return 0;
+    }
     if (tutorialIsPlaying()) return 1;
-    va_list args;
-    va_start(args, format);
-    int32_t button = showFormatted(title, MB_YESNO | MB_ICONQUESTION, format, args);
-    va_end(args);
-    return button == IDYES ? 1 : 0;
-}
-
-int32_t msgBoxYesNoCancelFmt(const char* title, const char* format, ...) {
-    if (tutorialIsPlaying()) return 1;
-    va_list args;
-    va_start(args, format);
+    if (kind == kMsgBoxYesNo)
+        return showFormatted(title, MB_YESNO | MB_ICONQUESTION, format, args) == IDYES ? 1 : 0;
     int32_t button = showFormatted(title, MB_YESNOCANCEL | MB_ICONQUESTION, format, args);
-    va_end(args);
     if (button == IDYES) return 1;
     if (button == IDNO) return 0;
     return errCancelled;

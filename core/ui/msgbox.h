@@ -8,15 +8,7 @@
 
 #include <cstdint>
 
-int32_t msgBoxInfo(uint32_t titleId, uint32_t textId);  // 0
-int32_t msgBoxInfoFmt(const char* title, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));  // 0
-// 1 for Yes, else 0.
-int32_t msgBoxYesNo(uint32_t titleId, uint32_t textId);
-int32_t msgBoxYesNoFmt(const char* title, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
-// 1 Yes, 0 No, errCancelled (-8) Cancel.
-int32_t msgBoxYesNoCancelFmt(const char* title, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+#include "core/base/shell.h"
+
 // Stop icon; 1 for Yes, else 0.
 int32_t msgBoxStopYesNo(uint32_t titleId, uint32_t textId);

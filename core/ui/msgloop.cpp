@@ -102,7 +102,7 @@ int32_t appTranslateShortcut(uint32_t virtualKey, LPARAM lParam) {
     return shortcutsRun(static_cast<uint16_t>(code));
 }
 
-DeferredCall* appPostDeferredCall(DeferredFn fn, int32_t argument) {
+DeferredCall* uiAppPostDeferredCall(DeferredFn fn, int32_t argument) {
     auto* d = static_cast<DeferredCall*>(memAlloc(sizeof(DeferredCall)));
     if (!d) return nullptr;
     *d = {nullptr, fn, argument};
@@ -121,14 +121,14 @@ void appRunDeferredCall() {
     memFree(head);
 }
 
-int32_t appPumpMessages() {
+int32_t uiAppPumpMessages() {
     if (!gLoop) return 1;
     MSG m;
     while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) (void)appDispatchMessage(&m);
     return 0;
 }
 
-int32_t appCheckAbort(uint32_t textId) {
+int32_t uiAppCheckAbort(uint32_t textId) {
     if (!gLoop) return 1;
     if ((GetAsyncKeyState(VK_ESCAPE) & 0x8000) && activeIsOwn()) return 1;
     MSG m;

@@ -9,14 +9,8 @@
 
 #include <cstdint>
 
+#include "core/base/shell.h"
 #include "platform/win32/win32.h"
-
-using DeferredFn = void (*)(int32_t argument);
-struct DeferredCall {
-    DeferredCall* next;
-    DeferredFn fn;
-    int32_t argument;
-};
 
 // The exit code: the low 16 bits of the quit message's code, or 0 when no
 // message was fetched (a tutorial played instead).
@@ -25,15 +19,7 @@ LRESULT appDispatchMessage(MSG* message);
 // Runs the shortcut of a key-down (code with Shift 0x200, Ctrl 0x400 and
 // Alt 0x800); non-zero when a command ran.
 int32_t appTranslateShortcut(uint32_t virtualKey, LPARAM lParam);
-// The new record, or null when no memory is left (the call is lost).
-DeferredCall* appPostDeferredCall(DeferredFn fn, int32_t argument);
 void appRunDeferredCall();
-// 1 when the loop has ended (nothing dispatched), else 0 after every
-// pending message was dispatched.
-int32_t appPumpMessages();
-// 1 when the running operation is to stop (Escape, a right double click
-// confirmed with the stop box of textId, or the end of the loop).
-[[nodiscard]] int32_t appCheckAbort(uint32_t textId);
 // 1 when the quit message was posted; 0 when busy ("Cannot Quit") or the
 // save-changes step cancelled.
 int32_t appQuit();

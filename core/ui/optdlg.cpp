@@ -539,7 +539,7 @@ INT_PTR CALLBACK optDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
     }
 }
 
-uint16_t optDlgRun(uint16_t commandId) {
+uint16_t uiOptDlgRun(uint16_t commandId) {
     if (commandId == 1123 || commandId == 1124) {
         char title[257] = "", prompt[257] = "";
         (void)resLoadString(commandId == 1123 ? 9025 : 9023, title, sizeof title);

@@ -4,13 +4,9 @@
 
 #include <cstdint>
 
+#include "core/base/shell.h"
 #include "platform/win32/win32.h"
 
-// Runs the dialog of a command id: 1 OK, 0 cancelled (or an id without a
-// dialog), 0xFFFF when its template cannot be loaded; 1123 and 1124 run the
-// key-capture window (1 when a key was taken); 1126, 1127, 1133 and 1140
-// the render-to-file save dialog (1 when a file was chosen, into state 447).
-[[nodiscard]] uint16_t optDlgRun(uint16_t commandId);
 // The render-file dialogs' re-extension of a file name for a file type;
 // 1 when the name changed.
 int32_t optDlgReextend(const char* typeText, char* name, int32_t size);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/base/shell.h"
 #include "core/ui/ctlbox.h"
 #include "core/ui/dock.h"
 
@@ -34,7 +35,6 @@ void panelTableReset();
 int32_t panelOpen(PanelEntry* entry, int32_t defer);
 void panelClose(PanelEntry* entry, int32_t defer);
 int32_t panelOpenAt(int16_t state, uint16_t mask, ControlBox* anchorBox);
-void panelCloseUnlessIn(int16_t stateA, uint16_t maskA, int16_t stateB, uint16_t maskB);
 void panelOnBoxClosed(ControlBox* box, int32_t x, int32_t y);
 [[nodiscard]] ControlBox* panelCreateForView(HWND parentWindow, uint16_t viewId);
 [[nodiscard]] PanelEntry* panelFindByName(const char* name);

@@ -4,7 +4,7 @@
 
 #include "core/ui/mainwin.h"
 
-int32_t resLoadString(uint32_t id, char* buffer, int32_t size) {
+int32_t uiResLoadString(uint32_t id, char* buffer, int32_t size) {
     if (!buffer || size < 1) return 0;
     buffer[0] = 0;
     (void)LoadString(resGetModule(), id, buffer, size);

@@ -333,7 +333,7 @@ void runOwn(uint16_t i, uint16_t v, uint16_t old) {
 
 }  // namespace
 
-int32_t stateRegisterHandler(uint16_t first, uint16_t last, StateHandler fn) {
+int32_t uiStateRegisterHandler(uint16_t first, uint16_t last, StateHandler fn) {
     if (first > last || last >= kCatalogueSize) return errBadInput;
     for (uint32_t i = first; i <= last; ++i) gHandlers[i] = fn;
     return 0;
@@ -367,7 +367,7 @@ void stateResetHandlers() {
     gToolGuide = 0;
 }
 
-void stateSet(uint16_t i, uint16_t v) {
+void uiStateSet(uint16_t i, uint16_t v) {
     if (i >= kStoreSize) return;  // outside the store: refused
     gDepth += 1;
     if (get(551) == 0x40) magnetOnUiChange(i, v);

@@ -14,8 +14,7 @@
 
 #include <cstdint>
 
-// A handler receives the index, the new value and the value before.
-using StateHandler = void (*)(uint16_t index, uint16_t value, uint16_t old);
+#include "core/base/shell.h"
 
 // How the setter treats an index (see the catalogue in stateset.cpp).
 enum class StateKind : uint8_t {
@@ -27,16 +26,10 @@ enum class StateKind : uint8_t {
     own,        // the setter's own rule (it may run a registered handler too)
 };
 
-void stateSet(uint16_t index, uint16_t value);
 // 1 after stateSet(index, value); while the tool guide is armed it sets
 // (index, 0xFFFF) instead, so the press is explained, and gives 0.
 int32_t stateSetFromControl(uint16_t index, uint16_t value);
 
-// Installs fn for indices first..last (inclusive, within 0-671); the last
-// registration of an index wins. Subsystems register from their start-up
-// (before InitState runs the defaults through the setter) or earlier. Returns 0, or errBadInput for a range
-// outside the catalogue.
-int32_t stateRegisterHandler(uint16_t first, uint16_t last, StateHandler fn);
 [[nodiscard]] StateHandler stateHandlerOf(uint16_t index);
 // Runs the handler registered for handlerIndex with (index, value); 0 when
 // it ran, errNotFound when none is registered.

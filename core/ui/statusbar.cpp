@@ -109,15 +109,15 @@ CtlButton* statusDetach(CtlButton* control) {
     return previous;
 }
 
-void statusShowMessage(uint32_t id) {
+void uiStatusShowMessage(uint32_t id) {
     gHasMessage = loadMasked(id, gMessage, kTextSize);
     repaint();
 }
 
-void statusShowMessageFloats(uint32_t id, float a, float b) {
+void uiStatusShowMessageFloats(uint32_t id, float a, float b) {
     showFormatted(id, static_cast<double>(a), static_cast<double>(b));
 }
-void statusShowMessageString(uint32_t id, const char* text) {
+void uiStatusShowMessageString(uint32_t id, const char* text) {
     showFormatted(id, text ? text : "");
 }
 void statusShowMessageInts(uint32_t id, int32_t a, int32_t b) {
@@ -126,11 +126,11 @@ void statusShowMessageInts(uint32_t id, int32_t a, int32_t b) {
 void statusShowMessageInts3(uint32_t id, int32_t a, int32_t b, int32_t c) {
     showFormatted(id, a, b, c);
 }
-void statusShowMessageStrings(uint32_t id, const char* a, const char* b, const char* c) {
+void uiStatusShowMessageStrings(uint32_t id, const char* a, const char* b, const char* c) {
     showFormatted(id, a ? a : "", b ? b : "", c ? c : "");
 }
 
-void statusSetHelp(uint32_t id) {
+void uiStatusSetHelp(uint32_t id) {
     bool had = gHasHelp;
     gHasHelp = loadMasked(id, gHelp, kTextSize);
     gHelpId = gHasHelp ? id : 0;
@@ -150,7 +150,7 @@ void statusSetHelpComposed(uint32_t templateId, uint32_t wordId1, uint32_t wordI
     repaint();
 }
 
-void statusSetHelpText(const char* text) {
+void uiStatusSetHelpText(const char* text) {
     gHasHelp = text != nullptr;
     if (text) strCopyBounded(text, gHelp, kTextSize);
     gHelpId = 0;

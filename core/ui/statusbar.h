@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/base/shell.h"
 #include "platform/win32/win32.h"
 
 struct StatusTopic {
@@ -24,16 +25,9 @@ struct CtlButton;
 void statusAttach(CtlButton* control);
 // Forgets the bar when it is this control; gives the previous bar.
 CtlButton* statusDetach(CtlButton* control);
-void statusShowMessage(uint32_t id);  // 0 clears the message
-void statusShowMessageFloats(uint32_t id, float a, float b);
-void statusShowMessageString(uint32_t id, const char* text);
 void statusShowMessageInts(uint32_t id, int32_t a, int32_t b);
 void statusShowMessageInts3(uint32_t id, int32_t a, int32_t b, int32_t c);
-// Up to three texts for the %s of the string; unused ones may be "".
-void statusShowMessageStrings(uint32_t id, const char* a, const char* b, const char* c);
-void statusSetHelp(uint32_t id);
 void statusSetHelpComposed(uint32_t templateId, uint32_t wordId1, uint32_t wordId2);
-void statusSetHelpText(const char* text);  // at most 255 characters kept
 void statusSetTopic(uint16_t state, uint16_t bit);
 void statusGetTopic(StatusTopic* out);
 // Paints the bar into the button's rectangle of dc (its box's).

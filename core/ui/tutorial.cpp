@@ -617,7 +617,7 @@ uint16_t tutorialMapStateOut(uint32_t) {
     return 0;
 }
 
-int32_t tutorialStopForUserFile(const char* path) {
+int32_t uiTutorialStopForUserFile(const char* path) {
     if (!tutorialIsPlaying() || gTutorial->trusted) return 0;
     const std::string temp = realPathOf(atomGetString(svGet(kStateTemp)));
     if (prefixDir(temp, realPathOf(path))) return 0;  // the program's own scratch files
@@ -634,7 +634,7 @@ int32_t tutorialStopForUserFile(const char* path) {
 
 // ---- playing ---------------------------------------------------------------
 
-int32_t tutorialPlay(const char* fileName) {
+int32_t uiTutorialPlay(const char* fileName) {
     const char* name = fileName ? fileName : atomGetString(svGet(kStateTutorialFile));
     int32_t rc = tutorialBegin();
     if (rc < 0) return rc;

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "core/base/atom.h"
+#include "core/base/shell.h"
 
 // Event codes of the tutorial file.
 inline constexpr uint32_t kTutMagic = 0xC0DEDBADu;
@@ -58,10 +59,6 @@ void tutorialGetScreenSize(int32_t* width, int32_t* height);
 // in the program directory and its subdirectories; 0 when none exists.
 [[nodiscard]] AtomHandle tutorialLocateFile(const char* recorded);
 
-// Plays a tutorial file (null: the one of state 33): the replay's result,
-// -1 when one is already playing or the file is no tutorial, -2 without
-// memory, or the open error.
-int32_t tutorialPlay(const char* fileName);
 // Lets the user choose a tutorial and plays it; 0 when cancelled.
 int32_t tutorialPlayChosen();
 // The replay loop of the open tutorial: 0 at the end of the recording, -8
@@ -72,10 +69,6 @@ int32_t tutorialReplay();
 int32_t tutorialResetForReplay();
 // Plays the recorded demonstration of a control for the 3D tool guide.
 int32_t tutorialToolGuide(uint16_t index, uint16_t value);
-// Stops the tutorial that plays (when it is not the program's own) before
-// a question about the user's file at path; the question is then asked.
-// 1 when a tutorial was stopped.
-int32_t tutorialStopForUserFile(const char* path);
 // What start-up gives the reset for the state defaults (InitState).
 void tutorialSetStateDefaults(void (*initState)());
 

@@ -4,8 +4,8 @@
 // while Ctrl is held.
 #include <cstdio>
 
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
-#include "core/ui/resource.h"
 #include "core/ui/svc/neighbours.h"
 
 namespace {

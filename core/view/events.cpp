@@ -7,7 +7,7 @@
 
 #include "core/base/mtool.h"
 #include "core/base/scenelink.h"
-#include "core/ui/mainwin.h"
+#include "core/base/shell.h"
 #include "core/ui/svc/neighbours.h"
 #include "core/standins/view_shellsvc.h"
 #include "core/view/view.h"

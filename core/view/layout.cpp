@@ -2,8 +2,8 @@
 // colour lookup of palette displays.
 #include <cstdlib>
 
+#include "core/base/shell.h"
 #include "core/ui/appglobals.h"
-#include "core/ui/mainwin.h"
 #include "core/ui/svc/neighbours.h"
 #include "core/view/scenesvc/viewsvc.h"
 #include "core/view/view.h"

@@ -9,12 +9,11 @@
 
 #include "core/anim/anim.h"
 #include "core/base/mtool.h"
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/model/undo.h"
 #include "core/model/selection.h"
 #include "core/standins/specialsvc.h"
-#include "core/ui/panels.h"
-#include "core/ui/stateset.h"
 #include "core/view/nav.h"
 #include "core/standins/navsvc.h"
 

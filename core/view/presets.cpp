@@ -9,12 +9,10 @@
 
 #include "core/base/err.h"
 #include "core/base/nodegeom.h"
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/model/undo.h"
 #include "core/model/selection.h"
-#include "core/ui/msgbox.h"
-#include "core/ui/resource.h"
-#include "core/ui/stateset.h"
 #include "core/ui/svc/neighbours.h"
 #include "core/view/nav.h"
 #include "core/standins/view_shellsvc.h"

@@ -15,11 +15,11 @@
 #include "core/base/object.h"
 #include "core/model/sceneadd.h"
 #include "core/base/scenelink.h"
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/base/vector.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
-#include "core/ui/resource.h"
 #include "core/view/redraw.h"
 #include "core/view/scenesvc/viewsvc.h"
 

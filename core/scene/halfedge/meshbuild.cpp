@@ -11,10 +11,9 @@
 #include "core/base/err.h"
 #include "core/base/mem.h"
 #include "core/base/node.h"
+#include "core/base/shell.h"
 #include "core/base/treewalk.h"
 #include "core/scene/halfedge/halfedge.h"
-#include "core/ui/cursor.h"
-#include "core/ui/statusbar.h"
 
 namespace {
 struct Progress {

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "core/base/node.h"
+#include "core/base/shell.h"
 #include "core/scene/halfedge/halfedge.h"
 #include "core/scene/halfedge/meshquery.h"
-#include "core/ui/filecmd.h"
 
 namespace meshop {
 inline uint32_t twin(const Polyhedron* p, uint32_t h) {

@@ -11,12 +11,11 @@
 
 #include "core/base/atom.h"
 #include "core/base/io/fsutil.h"
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/scene/material/material.h"
 #include "core/scene/material/matprop.h"
 #include "core/scene/material/texfind.h"
-#include "core/ui/msgbox.h"
-#include "core/ui/resource.h"
 
 namespace {
 template <class... A>

@@ -12,10 +12,10 @@
 #include <cstring>
 
 #include "core/anim/anim.h"
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/model/selection.h"
 #include "core/scene/material/material.h"
-#include "core/ui/stateset.h"
 
 namespace {
 

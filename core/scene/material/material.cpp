@@ -10,9 +10,9 @@
 #include "core/base/io/chunkfile.h"
 #include "core/base/io/scan.h"
 #include "core/base/mem.h"
+#include "core/base/shell.h"
 #include "core/scene/material/mateditor.h"
 #include "core/scene/poly/polyh.h"
-#include "core/ui/msgbox.h"
 
 namespace {
 NodeClassRecord gMatClass = {};

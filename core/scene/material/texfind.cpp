@@ -11,12 +11,10 @@
 #include "core/base/err.h"
 #include "core/base/io/fsutil.h"
 #include "core/base/mem.h"
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/scene/material/material.h"
 #include "core/scene/material/texreg.h"
-#include "core/ui/filedlg.h"
-#include "core/ui/msgbox.h"
-#include "core/ui/resource.h"
 
 namespace {
 constexpr int32_t kListSize = 1024;

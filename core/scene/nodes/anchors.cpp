@@ -8,6 +8,7 @@
 #include "core/base/io/chunkfile.h"
 #include "core/base/mem.h"
 #include "core/base/mtool.h"
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/standins/model_modelsvc.h"
 #include "core/model/selection.h"
@@ -18,9 +19,6 @@
 #include "core/scene/nodes/pickrect.h"
 #include "core/scene/poly/polyh.h"
 #include "core/standins/specialsvc.h"
-#include "core/ui/cursor.h"
-#include "core/ui/shellres.h"
-#include "core/ui/statusbar.h"
 #include "core/view/scenesvc/viewsvc.h"
 #include "core/standins/vrmlsvc.h"
 

@@ -14,6 +14,7 @@
 #include "core/view/nodedraw.h"
 #include "core/base/nodegeom.h"
 #include "core/base/nodename.h"
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/base/vector.h"
@@ -24,7 +25,6 @@
 #include "core/standins/extsvc.h"
 #include "core/scene/nodes/frame.h"
 #include "core/scene/nodes/group.h"
-#include "core/ui/msgbox.h"
 #include "core/view/redraw.h"
 #include "core/view/scenesvc/viewsvc.h"
 

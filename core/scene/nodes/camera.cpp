@@ -11,6 +11,7 @@
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
 #include "core/base/io/objblocks.h"
+#include "core/base/shell.h"
 #include "core/scene/nodes/axes.h"
 #include "core/base/io/scan.h"
 #include "core/base/matrix.h"
@@ -24,7 +25,6 @@
 #include "core/base/xform.h"
 #include "core/scene/xformtree.h"
 #include "core/scene/nodes/frame.h"
-#include "core/ui/resource.h"
 #include "core/view/redraw.h"
 #include "core/view/scenesvc/viewsvc.h"
 

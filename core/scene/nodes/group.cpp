@@ -2,6 +2,7 @@
 // see group.h. Levels are the children that have a switch value (aspect
 // 11); node flag 64 hides the levels and boxes that are not drawn.
 #include "core/scene/nodes/group.h"
+#include "core/base/shell.h"
 #include "core/scene/nodes/axes.h"
 
 #include <cmath>
@@ -27,7 +28,6 @@
 #include "core/model/selection.h"
 #include "core/scene/nodes/nodemove.h"
 #include "core/scene/poly/polyh.h"
-#include "core/ui/shellres.h"
 #include "core/view/redraw.h"
 #include "core/view/scenesvc/viewsvc.h"
 #include "core/standins/vrmlsvc.h"

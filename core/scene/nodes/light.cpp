@@ -17,6 +17,7 @@
 #include "core/base/io/fsutil.h"
 #include "core/base/io/objblocks.h"
 #include "core/base/io/privtemp.h"
+#include "core/base/shell.h"
 #include "core/scene/nodes/axes.h"
 #include "core/base/matrix.h"
 #include "core/view/nodedraw.h"
@@ -31,8 +32,6 @@
 #include "core/model/selection.h"
 #include "core/scene/nodes/frame.h"
 #include "core/scene/nodes/scene.h"
-#include "core/ui/resource.h"
-#include "core/ui/scenesvc/shellsvc.h"
 #include "core/view/redraw.h"
 #include "core/view/scenesvc/viewsvc.h"
 

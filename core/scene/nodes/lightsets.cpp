@@ -7,13 +7,13 @@
 #include "core/base/nodename.h"
 #include "core/model/sceneadd.h"
 #include "core/base/scenelink.h"
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/base/vector.h"
 #include "core/base/xform.h"
 #include "core/scene/xformtree.h"
 #include "core/scene/nodes/light.h"
 #include "core/scene/nodes/scene.h"
-#include "core/ui/resource.h"
 
 namespace {
 struct LightSpec {

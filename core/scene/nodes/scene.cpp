@@ -14,6 +14,7 @@
 #include "core/base/mem.h"
 #include "core/base/nodename.h"
 #include "core/base/scenelink.h"
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/model/selection.h"
@@ -24,8 +25,6 @@
 #include "core/scene/nodes/light.h"
 #include "core/scene/nodes/pickrect.h"
 #include "core/scene/nodes/sound.h"
-#include "core/ui/scenesvc/shellsvc.h"
-#include "core/ui/shellres.h"
 #include "core/view/scenesvc/viewsvc.h"
 
 struct PendingRenderOptions {

@@ -8,8 +8,8 @@
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
 #include "core/base/mem.h"
+#include "core/base/shell.h"
 #include "core/standins/vrmlsvc.h"
-#include "core/ui/mainwin.h"
 #include "core/view/redraw.h"
 #include "core/view/scenesvc/viewsvc.h"
 

@@ -11,12 +11,12 @@
 #include "core/base/mem.h"
 #include "core/base/nodegeom.h"
 #include "core/base/nodename.h"
+#include "core/base/shell.h"
 #include "core/base/treewalk.h"
 #include "core/base/vector.h"
 #include "core/standins/deformsvc.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyfile.h"
-#include "core/ui/filecmd.h"
 
 namespace {
 NodeClassRecord gPolyhClass;
