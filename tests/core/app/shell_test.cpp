@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "core/app/appmain.h"
 #include "core/app/markers.h"
 #include "core/base/atom.h"
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/scene/files/objfile.h"
 #include "core/scene/nodes/scene.h"
@@ -26,7 +28,9 @@
 #include "core/ui/dispres.h"
 #include "core/ui/filecmd.h"
 #include "core/ui/mainwin.h"
+#include "core/ui/shellfill.h"
 #include "core/ui/stateset.h"
+#include "core/ui/statusbar.h"
 #include "core/ui/windbar.h"
 #include "core/view/scenesvc/viewsvc.h"
 #include "core/view/view.h"
@@ -194,6 +198,39 @@ TEST_F(Shell, StartsOpensTheMainWindowsAndStopsWhenClosed) {
     char ext[300] = "";
     GetProfileString("Extensions", "vxn", "", ext, sizeof ext);
     EXPECT_NE(std::string(ext).find(" ^.vxn"), std::string::npos) << ext;
+}
+
+// Start-up installs the shell's own services before anything below the
+// shell runs: from the defaults, the live table becomes ui's slot for slot,
+// and a message sent through the wrapper reaches the help bar.
+TEST_F(Shell, StartupInstallsTheShellServices) {
+    shellInstall(shellDefaults());
+    ShellServices ui;
+    uiShellFill(&ui);
+    auto slots = [](const ShellServices* t) {
+        std::vector<void*> v(kShellServiceCount);
+        std::memcpy(v.data(), t, sizeof *t);
+        return v;
+    };
+    const std::vector<void*> want = slots(&ui);
+    const std::vector<void*> defaults = slots(shellDefaults());
+    for (int32_t i = 0; i < kShellServiceCount; ++i)
+        EXPECT_NE(want[i], defaults[i]) << "slot " << i << " is not the shell's own";
+    std::vector<void*> live;
+    std::string barText;
+    ShellRun run({[&] {
+        live = slots(shellCurrent());
+        statusShowMessage(4013);
+        const char* t = statusCurrentText();
+        barText = t ? t : "(none)";
+        statusShowMessage(0);
+        closeFrame();
+    }});
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_TRUE(shellIsInstalled());
+    ASSERT_EQ(live.size(), want.size());
+    for (int32_t i = 0; i < kShellServiceCount; ++i) EXPECT_EQ(live[i], want[i]) << "slot " << i;
+    EXPECT_EQ(barText, "-- Loading Scene File --");
 }
 
 TEST_F(Shell, QuittingAChangedSceneAsksAndCancelKeepsRunning) {
