@@ -98,6 +98,11 @@ function(vlx_test)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   vlx_link_areas(${T_NAME} ${T_DEPS})
   vlx_shell_start(${T_NAME} ${T_DEPS})
+  # A program that can read scene files registers the chunk handlers first.
+  vlx_area_closure(closure ${T_DEPS})
+  if(vlx_scene IN_LIST closure AND vlx_app IN_LIST closure)
+    target_sources(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common/chunks.cpp)
+  endif()
   target_link_libraries(${T_NAME} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE
     VLX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VLX_BINARY_DIR="${CMAKE_BINARY_DIR}"

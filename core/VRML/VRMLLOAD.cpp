@@ -39,6 +39,7 @@
 #include "core/net/cache.h"
 #include "core/net/gunzip.h"
 #include "core/net/url.h"
+#include "core/scene/nodes/scenelive.h"
 #include "core/scene/nodes/camera.h"
 #include "core/scene/nodes/light.h"
 #include "core/scene/nodes/nodemove.h"
@@ -303,10 +304,7 @@ int32_t VRMLSceneReplace() {
         auto* scene = static_cast<SceneNode*>(*holder);
         VRMLPendingLightsHandOver(scene);
         if (old) {
-            if (selGetCurrobj()) mtoolNotifySelection(0);
-            (void)animRuxEditorReset();
-            (void)selSetCurrobj(nullptr, 3, 0);
-            (void)nodeDeleteTree(old);
+            sceneLetLiveGo(&old, 0);
             stateSet(36, 0x8000);
         }
     } else {

@@ -103,6 +103,9 @@ void animFrameDelete(AnimFrame* key);
 // Segments.
 [[nodiscard]] int32_t animSegCreate(void** out);
 void animSegFree(void* seg);
+// Registers "Chan", the animation steps of a load and the key-frame
+// editor's part in letting the live scene go.
+void animRegisterChunks();
 [[nodiscard]] int32_t animSegDuplicate(AnimSegment* s, AnimSegment** out);
 void animSegDeleteKeysAfterZero(AnimSegment* s);
 [[nodiscard]] AnimFrame* animSegFirstFrame(AnimSegment* s);

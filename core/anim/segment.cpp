@@ -12,6 +12,9 @@
 #include "core/base/io/chunkfile.h"
 #include "core/base/mem.h"
 #include "core/base/shell.h"
+#include "core/scene/files/chunkreg.h"
+#include "core/scene/files/objfile.h"
+#include "core/scene/nodes/scenelive.h"
 
 namespace {
 char gSegmentName[10] = "Global";
@@ -472,4 +475,55 @@ int32_t animSegSerialize(void* seg, void* owner, ChunkFile* f) {
     rc = animAddTrack(owner, type, &t);
     if (rc < 0) return rc;
     return animTrackAddSegment(t, s);
+}
+
+namespace {
+// "Chan": one animation segment of the object its parent id names.
+int32_t readChannel(ChunkFile* f) {
+    void* seg = nullptr;
+    int32_t rc = animSegCreate(&seg);
+    if (rc < 0) return rc;
+    void* target = chunkLookupParent(f);
+    rc = target ? animSegSerialize(seg, target, f) : errGeneric;
+    if (rc == kAnimSegRefused) objfileNoteRefusedTrack();
+    // A positive result skipped the chunk: the segment goes too.
+    if (rc != 0) animSegFree(seg);
+    return rc < 0 ? rc : 0;
+}
+
+void keyFiles(AfterLoadContext* c) {
+    animKeysTakeMissingFiles(c->missing);
+}
+void scripts(AfterLoadContext* c) {
+    (void)animCreateScriptTree(c->root);
+}
+void timeTracks(AfterLoadContext* c) {
+    animResolveTimeTracks(c->root);
+}
+void baseTree(AfterLoadContext* c) {
+    animRestoreBaseTree(c->root);
+}
+void evaluate(AfterLoadContext* c) {
+    (void)animEvaluate(c->root, 0);
+}
+void keyEditor(uint16_t) {
+    (void)animRuxEditorReset();
+}
+}  // namespace
+
+void animRegisterChunks() {
+    const ChunkHandler chan = {chunkTag("Chan"), nullptr, readChannel, nullptr,
+                               kChunkWriteNone,  0,       0};
+    (void)chunkRegister(&chan);
+    constexpr uint16_t kBoth = kAfterObjectLoad | kAfterSceneLoad;
+    const AfterLoadStep steps[] = {
+        {"key files", kAfterReadKeyFiles, kAfterRead, keyFiles},
+        {"scripts", kAfterLoadScripts, kBoth, scripts},
+        {"time tracks", kAfterLoadTimeTracks, kBoth, timeTracks},
+        {"base tree", kAfterLoadBaseTree, kBoth, baseTree},
+        {"evaluate", kAfterLoadEvaluate, kAfterSceneLoad, evaluate},
+    };
+    for (const AfterLoadStep& s : steps) (void)chunkRegisterAfterLoad(&s);
+    const SceneLetGoHook editor = {"key-frame editor", kLetGoKeyEditor, keyEditor};
+    (void)sceneRegisterLetGo(&editor);
 }

@@ -18,6 +18,7 @@
 #include "core/app/display.h"
 #include "core/app/startcheck.h"
 #include "core/app/markers.h"
+#include "core/app/seams.h"
 #include "core/app/shutdown.h"
 #include "core/app/tempdir.h"
 #include "core/base/atom.h"
@@ -170,6 +171,7 @@ int32_t appMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR cmdLine, int32
 
 void appInstallSeams() {
     uiShellInstall();
+    appRegisterChunks();
 }
 
 void appProbeSystem() {

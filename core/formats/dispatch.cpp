@@ -8,16 +8,29 @@
 #include <cctype>
 #include <cstring>
 
+#include "core/anim/anim.h"
 #include "core/base/err.h"
 #include "core/base/io/fsutil.h"
 #include "core/base/io/stream.h"
 #include "core/base/shell.h"
+#include "core/base/node.h"
 #include "core/formats/formats.h"
 #include "core/formats/readcommon.h"
 #include "core/formats/svc/fmtsvc.h"
+#include "core/model/selection.h"
 #include "core/scene/files/objfile.h"
 
 namespace {
+// The motion file holds a copy of the current object's motion tree.
+int32_t saveMotion(const char* path) {
+    void* copy = nullptr;
+    int32_t rc = animCopyMotionTree(selGetCurrobj(), &copy);
+    if (rc < 0 || !copy) return rc < 0 ? rc : errGeneric;
+    rc = objfileSaveMotion(copy, path);
+    (void)nodeDeleteTree(copy);
+    return rc;
+}
+
 constexpr int32_t kTokenSize = 16;
 
 int32_t readIff(FileStream* s, void** outTree) {
@@ -153,7 +166,7 @@ int32_t fmtExportFile(void* root, const char* path, int32_t saveMode) {
     if (!ext) return errBadFormat;
     if (!strcasecmp(ext, "asc")) return fmtWrite3dsAscii(root, path, saveMode);
     if (!strcasecmp(ext, "dxf")) return fmtWriteDxf(root, path, saveMode);
-    if (!strcasecmp(ext, "zan")) return objfileSaveMotion(root, path);
+    if (!strcasecmp(ext, "zan")) return saveMotion(path);
     if (!strcasecmp(ext, "rsd")) return fmtWriteRsd(root, path, saveMode);
     return errBadFormat;
 }

@@ -21,6 +21,7 @@
 #include "core/formats/formats.h"
 #include "core/standins/model_modelsvc.h"
 #include "core/model/selection.h"
+#include "core/scene/nodes/scenelive.h"
 #include "core/scene/files/objfile.h"
 #include "core/scene/nodes/light.h"
 #include "core/scene/material/material.h"
@@ -198,15 +199,10 @@ int32_t uiFileConfirmSceneChange() {
 
 int32_t fileNewScene() {
     if (fileConfirmSceneChange() < 0) return errCancelled;
-    if (selGetCurrobj()) mtoolNotifySelection(0);
-    (void)animRuxEditorReset();
-    paint3dAbortSession();
-    selSetCurrobj(nullptr, 3, 128);
     for (uint16_t bit : {1, 2, 4, 8}) stateSet(459, static_cast<uint16_t>(svGet(459) & ~bit));
     svSet(566, 0);
-    plastiFreeAll();
     void** holder = sceneLiveHolder();
-    (void)nodeDeleteAndClearRaw(holder);
+    sceneLetLiveGo(holder, 128);
     if (sceneCreate(holder) < 0 || !*holder) {
         (void)msgBoxInfo(5001, 5055);
         return -1;

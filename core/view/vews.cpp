@@ -14,11 +14,13 @@
 #include "core/base/io/objblocks.h"
 #include "core/base/shell.h"
 #include "core/base/statevars.h"
+#include "core/scene/files/chunkreg.h"
 #include "core/ui/svc/neighbours.h"
 #include "core/standins/view_shellsvc.h"
 #include "core/view/scenesvc/viewsvc.h"
 #include "core/view/timing.h"
 #include "core/view/view.h"
+#include "core/view/vews.h"
 
 namespace {
 constexpr uint32_t kTag = chunkTag("Vews");
@@ -291,4 +293,10 @@ int32_t viewsReadChunk(ChunkFile* f) {
         if (int32_t rc = applyRecord(h, r, version); rc < 0) return rc;
     }
     return 0;
+}
+
+void viewsRegisterChunks() {
+    const ChunkHandler h = {chunkTag("Vews"),     nullptr,         viewsReadChunk, viewsWriteChunk,
+                            kChunkWriteSceneTail, kChunkRankViews, kChunkLiveOnly};
+    (void)chunkRegister(&h);
 }

@@ -45,7 +45,8 @@ struct ChunkHandler {
     uint16_t flags;       // kChunk* flags
 };
 
-// Registers a handler (copied). Returns 0; a tag registered twice asserts.
+// Registers a handler (copied). Returns 0; a tag registered twice with a
+// different handler asserts (the same handler again is a no-op).
 int32_t chunkRegister(const ChunkHandler* h);
 // The handler of a tag, or null.
 [[nodiscard]] const ChunkHandler* chunkFind(uint32_t tag);
@@ -57,6 +58,7 @@ int32_t chunkRegister(const ChunkHandler* h);
 inline constexpr uint16_t kAfterObjectLoad = 1;      // an object file read into a new tree
 inline constexpr uint16_t kAfterSceneLoad = 2;       // a live scene read, just made live
 inline constexpr uint16_t kAfterSceneInstalled = 4;  // any scene load, after the file is closed
+inline constexpr uint16_t kAfterRead = 8;             // any load, the chunks read, failed or not
 
 // What a step works on. root: the tree read (null in kAfterSceneInstalled).
 // missing: the list of missing file names the steps add to. current: the
@@ -100,13 +102,15 @@ inline constexpr uint16_t kAfterLoadPlastiObject = 1500;     // object
 inline constexpr uint16_t kAfterLoadEvaluate = 1600;         // scene
 inline constexpr uint16_t kAfterLoadCurrentObject = 1700;    // scene: current object set
 inline constexpr uint16_t kAfterLoadReport = 1800;           // missing references reported
+// kAfterRead
+inline constexpr uint16_t kAfterReadKeyFiles = 100;  // the key readers' missing file names
 // kAfterSceneInstalled
 inline constexpr uint16_t kAfterLoadPhysRelink = 100;
 inline constexpr uint16_t kAfterLoadPlastiScene = 200;
 inline constexpr uint16_t kAfterLoadFilterState = 300;
 
 // Registers a step (copied). Returns 0; a second step at a rank of one of
-// its phases asserts.
+// its phases asserts (the same step again is a no-op).
 int32_t chunkRegisterAfterLoad(const AfterLoadStep* s);
 // Runs the steps of one phase in rank order.
 void chunkRunAfterLoad(uint16_t phase, AfterLoadContext* c);
@@ -117,6 +121,12 @@ void chunkRunAfterLoad(uint16_t phase, AfterLoadContext* c);
 using ObjectExportFn = int32_t (*)(void* object, const char* path, int32_t form);
 void chunkSetObjectExporter(ObjectExportFn fn);
 [[nodiscard]] int32_t chunkExportObject(void* object, const char* path, int32_t form);
+
+// A node the save leaves out although its class is saveable (a working
+// copy another node stands for): any registered test saying so skips it.
+using ChunkWriteSkipFn = bool (*)(void* node);
+void chunkRegisterWriteSkip(ChunkWriteSkipFn fn);
+[[nodiscard]] bool chunkSkipOnWrite(void* node);
 
 // Forgets every registration (tests that install a table of their own).
 void chunkRegistryReset();

@@ -11,42 +11,20 @@
 #include <string>
 #include <vector>
 
-#include "core/anim/anim.h"
-#include "core/anim/scenesvc/animsvc.h"
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
 #include "core/base/io/objblocks.h"
 #include "core/base/mem.h"
-#include "core/base/mtool.h"
 #include "core/base/nodename.h"
 #include "core/base/scenelink.h"
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
-#include "core/formats/formats.h"
-#include "core/model/deform/lattice.h"
-#include "core/standins/model_modelsvc.h"
-#include "core/model/selection.h"
-#include "core/standins/extsvc.h"
+#include "core/scene/files/chunkreg.h"
 #include "core/scene/files/keptchunk.h"
-#include "core/scene/files/textio.h"
-#include "core/scene/material/material.h"
 #include "core/scene/material/texfind.h"
 #include "core/scene/material/texreg.h"
-#include "core/scene/nodes/axes.h"
-#include "core/scene/nodes/camera.h"
-#include "core/scene/nodes/group.h"
-#include "core/scene/nodes/light.h"
-#include "core/scene/nodes/nodemove.h"
 #include "core/scene/nodes/scene.h"
-#include "core/scene/nodes/sound.h"
-#include "core/scene/poly/polyfile.h"
-#include "core/scene/poly/polyh.h"
-#include "core/standins/foreignkinds.h"
-#include "core/standins/specialsvc.h"
-#include "core/ui/msgbox.h"
-#include "core/ui/resource.h"
-#include "core/ui/shellres.h"
-#include "core/ui/tutorial.h"
-#include "core/view/scenesvc/viewsvc.h"
+#include "core/scene/nodes/scenelive.h"
 
 namespace {
 constexpr uint32_t T(const char (&t)[5]) {
@@ -162,14 +140,8 @@ bool saveable(uint16_t id) {
 
 // The first chunk of an object file's root.
 bool isObjectTag(uint32_t tag) {
-    static constexpr uint32_t kTags[] = {T("Grou"), T("PolH"), T("SADf"), T("Lght"), T("Latt"),
-                                         T("DefP"), T("EyeC"), T("Path"), T("Came"), T("Mbal"),
-                                         T("OPar"), T("PhAn"), T("Join"), T("Nail"), T("PhWd"),
-                                         T("OPPl"), T("OPDf"), T("PANT")};
-    for (uint32_t t : kTags) {
-        if (t == tag) return true;
-    }
-    return false;
+    const ChunkHandler* h = chunkFind(tag);
+    return h && (h->flags & kChunkObjectRoot);
 }
 
 // The common path after a creation: read, link to the parent, record the id.
@@ -198,66 +170,6 @@ int32_t commonPath(ChunkFile* f, void* obj) {
         (void)chunkMapObject(f, obj);
     }
     return 0;
-}
-
-// The scene a loaded light belongs on: the scene being read, else the live one.
-void* lightChainScene(ChunkFile* f) {
-    if (nodeGetClassId(f->root) == kClassScene) return f->root;
-    return sceneGetCurrent();
-}
-
-int32_t createFor(ChunkFile* f, uint32_t tag, void** obj) {
-    *obj = nullptr;
-    if (tag == T("Scen")) {
-        if (f->loadMode != 1) return sceneCreate(obj);
-        return sceneCreateFrom(obj, 0);
-    }
-    if (tag == T("Grou")) return groupCreate(obj);
-    if (tag == T("PolH")) return polyhCreate(reinterpret_cast<Polyhedron**>(obj));
-    if (tag == T("SADf")) return standaloneDeformerCreate(reinterpret_cast<Polyhedron**>(obj));
-    if (tag == T("Axes")) return axesCreate(obj);
-    if (tag == T("Lght")) return lightCreate(obj, lightChainScene(f));
-    if (tag == T("Came")) return cameraCreate(obj);
-    if (tag == T("Mat1") || tag == T("PrTx"))
-        return matCreate(nullptr, reinterpret_cast<MaterialNode**>(obj));
-    if (tag == T("URL ")) return urlAnchorCreate(obj);
-    if (tag == T("Audi")) return soundNodeCreate(obj, kSoundEmitter);
-    if (tag == T("DefP") || tag == T("Latt"))
-        return deformLatticeCreate(reinterpret_cast<Lattice**>(obj));
-    if (tag == T("Dims")) return dimsCreate(obj);
-    if (tag == T("MRec")) return mrecCreate(obj);
-    if (tag == T("Path")) return pathCreate(obj, nullptr);
-    if (tag == T("Join")) return ikJointCreate(obj);
-    if (tag == T("Nail")) return ikNailCreate(obj);
-    if (tag == T("PhAn")) return physAnimCreate(obj);
-    if (tag == T("PhWd")) return physWindCreate(obj);
-    if (tag == T("Bone")) return ikBoneCreate(obj);
-    if (tag == T("Mbal")) return mbGroupCreate(obj);
-    if (tag == T("OPar")) return plastiCreate(obj);
-    if (tag == T("OPPl")) return plastiBodyTagCreate(obj);
-    if (tag == T("OPDf")) return plastiToolTagCreate(obj);
-    if (tag == T("PANT")) return paint3dAttrCreate(obj);
-    return 1;  // not a creating tag
-}
-
-// "Hidn" sets only the hidden state: the object's other low flags (selected,
-// member, scene boundary) are its own, not the file's.
-int32_t readHidden(void* obj, ChunkFile* f) {
-    const uint32_t before = nodeHeader(obj)->flags;
-    int32_t rc = objfileReadHidden(obj, f);
-    uint32_t after = nodeHeader(obj)->flags;
-    nodeHeader(obj)->flags = (before & ~kNodeHidden) | (after & kNodeHidden);
-    return rc;
-}
-
-int32_t addOn(ChunkFile* f, uint32_t tag) {
-    void* obj = chunkLookupParent(f);
-    if (!obj) return errBadFormat;
-    if (keptIsNode(obj)) return keptAttachChunk(obj, f);
-    if (tag == T("Unit")) return objfileReadUnits(obj, f);
-    if (tag == T("Area")) return objfileReadScreenArea(obj, f);
-    if (tag == T("Hidn")) return readHidden(obj, f);
-    return lodRead(obj, f);
 }
 
 void headerTypeBox(uint32_t tag) {
@@ -313,113 +225,43 @@ int32_t writeTree(void* node, ChunkFile* f) {
 // before the tree dies, since clearing it touches the object's flags.
 void replaceLive(void** holder, SceneNode* fresh) {
     if (*holder) {
-        if (selGetCurrobj()) mtoolNotifySelection(0);
-        animRuxEditorReset();
-        paint3dAbortSession();
-        plastiFreeAll();
-        (void)selSetCurrobj(nullptr, 3, 0);
-        (void)nodeDeleteAndClear(holder);
+        sceneLetLiveGo(holder, 0);
         (void)stateSet(36, 0x8000);
     }
     *holder = fresh;
     sceneApplyPendingOptions(fresh);
 }
 
-void repairLive(SceneNode* root, char** missing) {
-    (void)sceneLocateEnvFiles(root, missing);
-    paint3dRelinkAfterLoad(root);
-    (void)polyhUpdateMaterialsTree(root, missing);
-    (void)svSet(669, 1);
-    (void)animCreateScriptTree(root);
-    ikRelinkAfterLoad(root);
-    (void)deformRelinkAfterLoad(root);
-    animResolveTimeTracks(root);
-    mbRebuildAfterLoad(nullptr);
-    void* current = nullptr;
-    if (root->selectedPath) {
-        if (nodeFindByPath(root, &current, root->selectedPath) < 0) current = nullptr;
-        freeText(&root->selectedPath);
-    }
-    animRestoreBaseTree(root);
-    (void)animEvaluate(root, 0);
-    (void)selSetCurrobj(current, 3, 128);
-    objfileReportMissing(5658, *missing != nullptr);
-}
 }  // namespace
 
+// A tag nobody registered, and the file-level chunks read only before
+// "Scen", answer as an unknown header.
 int32_t objfileReadChunk(ChunkFile* f) {
     const uint32_t tag = f->tag;
-    void* obj = nullptr;
-    int32_t rc = createFor(f, tag, &obj);
-    if (rc < 0) return rc;
-    if (rc == 0) return commonPath(f, obj);
-    if (tag == T("EyeC")) {
-        rc = eyeLinkCreate(&obj);
-        if (rc < 0) return rc;
-        rc = nodeSerialize(obj, f);
-        (void)nodeDeleteTree(obj);
-        return rc;
-    }
-    if (tag == T("Chan")) {
-        void* seg = nullptr;
-        rc = animSegCreate(&seg);
-        if (rc < 0) return rc;
-        void* target = chunkLookupParent(f);
-        rc = target ? animSegSerialize(seg, target, f) : errGeneric;
-        if (rc == kAnimSegRefused) noteRefusedTrack();
-        // A positive result skipped the chunk: the segment goes too.
-        if (rc != 0) animSegFree(seg);
-        return rc < 0 ? rc : 0;
-    }
-    if (tag == T("VCol")) {
-        void* p = chunkLookupParent(f);
-        if (keptIsNode(p)) return keptAttachChunk(p, f);
-        if (nodeGetClassId(p) != kClassPolyhedron) return errBadFormat;
-        return vertexColorsRead(static_cast<Polyhedron*>(p), f);
-    }
-    if (tag == T("Unit") || tag == T("Area") || tag == T("Hidn") || tag == T("LOD "))
-        return addOn(f, tag);
-    if (tag == T("DDiv")) {
-        void* owner = chunkLookupParent(f);
-        if (!owner) return 0;
-        if (keptIsNode(owner)) return keptAttachChunk(owner, f);
-        void* flags = nodeFindChild(owner, 29);
-        if (!flags) {
-            rc = deformFlagsCreate(owner, &flags);
+    const ChunkHandler* h = chunkFind(tag);
+    if (h && !(h->flags & kChunkPreScene)) {
+        if (h->create) {
+            void* obj = nullptr;
+            int32_t rc = h->create(f, &obj);
             if (rc < 0) return rc;
+            if (rc == 0) return commonPath(f, obj);
+        } else if (h->read) {
+            if ((h->flags & kChunkLiveOnly) && f->loadMode != 0) return 0;
+            return h->read(f);
         }
-        rc = nodeSerialize(flags, f);
-        if (rc < 0) {
-            (void)nodeAttachChild(nullptr, flags);
-            (void)nodeDeleteTree(flags);
-        }
-        return rc;
     }
-    if (tag == T("Vews")) return f->loadMode == 0 ? viewsReadChunk(f) : 0;
-    if (tag == T("ROpt")) {
-        if (f->loadMode != 0) return 0;
-        void* scene = chunkLookupParent(f);
-        return scene ? renderOptRead(scene, f) : 0;
-    }
-    if (tag == T("Filt")) {
-        // A filter node belongs to a scene: with none to take it (an object
-        // file read while no scene is current) the chunk is skipped.
-        void* into = nodeGetClassId(f->root) == kClassScene ? f->root : sceneGetCurrent();
-        return into ? plugCreateFilterNode(into, &obj) : 0;
-    }
-    if (tag == T("TimA") || tag == T("ScaA") || tag == T("RotA") || tag == T("LooA") ||
-        tag == T("MovA") || tag == T("NavM"))
-        return errRead;
     headerTypeBox(tag);
     return errRead;
+}
+
+void objfileNoteRefusedTrack() {
+    noteRefusedTrack();
 }
 
 int32_t objfileWriteChildren(void* node, ChunkFile* f) {
     for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c)) {
         if (!saveable(nodeGetClassId(c))) continue;
-        if (void* plasti = plastiFindObject(c)) {
-            if (plastiWorkingShape(plasti) == c) continue;
-        }
+        if (chunkSkipOnWrite(c)) continue;
         int32_t rc = writeTree(c, f);
         if (rc < 0) return rc;
     }
@@ -452,7 +294,8 @@ int32_t objfileLoadObject(void** holder, const char* path) {
     chunkClose(&f);
     // The names the key readers did not find belong to this load.
     char* missing = nullptr;
-    animKeysTakeMissingFiles(&missing);
+    AfterLoadContext after = {0, root, &missing, nullptr, 0};
+    chunkRunAfterLoad(kAfterRead, &after);
     if (rc < 0 || !root) {
         texRegFree();
         freeText(&missing);
@@ -460,19 +303,7 @@ int32_t objfileLoadObject(void** holder, const char* path) {
         *holder = nullptr;
         return rc < 0 ? rc : errGeneric;
     }
-    paint3dRelinkAfterLoad(root);
-    (void)polyhUpdateMaterialsTree(root, &missing);
-    (void)svSet(669, 1);
-    texRegFree();
-    (void)animCreateScriptTree(root);
-    ikRelinkAfterLoad(root);
-    (void)deformRelinkAfterLoad(root);
-    animResolveTimeTracks(root);
-    animRestoreBaseTree(root);
-    physClearForces(root);
-    mbRebuildAfterLoad(root);
-    (void)plastiRebuildAfterLoad(root);
-    objfileReportMissing(5657, missing != nullptr);
+    chunkRunAfterLoad(kAfterObjectLoad, &after);
     if (missing) {
         texWarnMissing(path, missing);
         freeText(&missing);
@@ -501,8 +332,9 @@ int32_t objfileLoadScene(const char* path, void** holder, int32_t createMode) {
             rc = errBadFormat;
             break;
         }
-        if (f.tag == T("PhAS")) {
-            rc = physSceneChunkIO(&f);
+        const ChunkHandler* h = chunkFind(f.tag);
+        if (h && (h->flags & kChunkPreScene) && h->read) {
+            rc = h->read(&f);
             if (rc < 0) break;
         }
         if (f.endPos >= 0) rc = strmSeek(f.stream, f.endPos, 0);  // none: no data to pass
@@ -526,7 +358,8 @@ int32_t objfileLoadScene(const char* path, void** holder, int32_t createMode) {
         rc = nextHeader(&f);
     }
     char* missing = nullptr;
-    animKeysTakeMissingFiles(&missing);
+    AfterLoadContext after = {0, fresh, &missing, nullptr, 0};
+    chunkRunAfterLoad(kAfterRead, &after);
     int32_t result = 0;
     if (rc < 0 || !fresh) {
         // The new scene did not load: the user's scene stays as it was.
@@ -535,7 +368,7 @@ int32_t objfileLoadScene(const char* path, void** holder, int32_t createMode) {
         f.root = nullptr;
     } else if (live) {
         replaceLive(holder, fresh);
-        repairLive(fresh, &missing);
+        chunkRunAfterLoad(kAfterSceneLoad, &after);
     } else {
         if (*holder) (void)nodeDeleteTree(*holder);
         *holder = fresh;
@@ -551,11 +384,9 @@ int32_t objfileLoadScene(const char* path, void** holder, int32_t createMode) {
         if (made < 0 || result == 0) result = made;
         if (live && *holder) sceneApplyPendingOptions(static_cast<SceneNode*>(*holder));
     }
-    if (result == 0) {
-        result = physRelinkAfterLoad();
-        if (result == 0) result = plastiRebuildAfterLoad(nullptr);
-    }
-    plugSyncFilterState();
+    AfterLoadContext installed = {0, nullptr, nullptr, nullptr, result};
+    chunkRunAfterLoad(kAfterSceneInstalled, &installed);
+    result = installed.result;
     if (fresh && *holder == fresh) {
         reportDropped(dropped.list(), path);
         rememberLossy(path, dropped.list().count > 0);
@@ -565,7 +396,7 @@ int32_t objfileLoadScene(const char* path, void** holder, int32_t createMode) {
 
 int32_t objfileSaveObject(void* object, const char* path, int32_t form) {
     const char* ext = fsFindExtension(path);
-    if (!ext || strcasecmp(ext, "qob") != 0) return fmtExportFile(object, path, form);
+    if (!ext || strcasecmp(ext, "qob") != 0) return chunkExportObject(object, path, form);
     if (!mayOverwrite(path)) return errCancelled;
     ChunkFile f;
     int32_t rc =
@@ -592,7 +423,7 @@ int32_t objfileSaveScene(void* scene, const char* path, int32_t form) {
     if (rc >= 0) {
         f.root = scene;
         f.loadMode = 0;
-        rc = physSceneChunkIO(&f);
+        rc = chunkWriteAt(kChunkWriteBeforeScene, &f, scene);
         if (rc >= 0) rc = writeTree(scene, &f);
     }
     if (rc < 0) {
@@ -604,23 +435,18 @@ int32_t objfileSaveScene(void* scene, const char* path, int32_t form) {
     return rc;
 }
 
-int32_t objfileSaveMotion(void* object, const char* path) {
-    (void)object;
-    void* copy = nullptr;
-    int32_t rc = animCopyMotionTree(selGetCurrobj(), &copy);
-    if (rc < 0 || !copy) return rc < 0 ? rc : errGeneric;
+int32_t objfileSaveMotion(void* tree, const char* path) {
     ChunkFile f;
-    rc = chunkOpenWrite(&f, path, kChunkFormText);
+    int32_t rc = chunkOpenWrite(&f, path, kChunkFormText);
     if (rc >= 0) {
-        f.root = copy;
+        f.root = tree;
         f.loadMode = 1;
-        rc = writeTree(copy, &f);
+        rc = writeTree(tree, &f);
     }
     if (rc < 0)
         chunkClose(&f);
     else
         rc = chunkWriteEndAndClose(&f);
-    (void)nodeDeleteTree(copy);
     return rc;
 }
 

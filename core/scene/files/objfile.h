@@ -23,12 +23,15 @@ inline constexpr uint16_t kMissingGlobalEnv = 64;
 
 [[nodiscard]] int32_t objfileLoadObject(void** holder, const char* path);
 [[nodiscard]] int32_t objfileSaveObject(void* object, const char* path, int32_t form);
-[[nodiscard]] int32_t objfileSaveMotion(void* object, const char* path);
+// Writes a motion tree (the caller's copy) as a text object file.
+[[nodiscard]] int32_t objfileSaveMotion(void* tree, const char* path);
 // createMode 1: a scene made because nothing was read gets a camera and lights.
 [[nodiscard]] int32_t objfileLoadScene(const char* path, void** holder, int32_t createMode);
 [[nodiscard]] int32_t objfileSaveScene(void* scene, const char* path, int32_t form);
 [[nodiscard]] int32_t objfileReadChunk(ChunkFile* f);
 [[nodiscard]] int32_t objfileWriteChildren(void* node, ChunkFile* f);
+// An animation track refused by its object's class, counted in the load's report.
+void objfileNoteRefusedTrack();
 // filesListed: the names of the missing map files follow in a list of
 // their own, so the map kinds are left out here (a box only when other
 // kinds are missing).

@@ -19,6 +19,7 @@
 #include "core/base/treewalk.h"
 #include "core/model/selection.h"
 #include "core/standins/extsvc.h"
+#include "core/scene/files/chunkreg.h"
 #include "core/scene/material/texfind.h"
 #include "core/scene/material/texreg.h"
 #include "core/scene/nodes/camera.h"
@@ -550,8 +551,7 @@ int32_t sceneSerialize(void* obj, ChunkFile* f) {
     if (rc < 0) return rc;
     if (end < 0) return end;
     if (writing(f) && f->loadMode == 0) {
-        rc = renderOptWrite(s, f);
-        if (rc >= 0) rc = viewsWriteChunk(f, s);
+        rc = chunkWriteAt(kChunkWriteSceneTail, f, s);
     }
     return rc;
 }

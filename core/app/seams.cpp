@@ -1,0 +1,19 @@
+// Every area's chunk registrations; see seams.h.
+#include "core/app/seams.h"
+
+#include "core/anim/anim.h"
+#include "core/app/waitchunks.h"
+#include "core/formats/formats.h"
+#include "core/model/modelchunks.h"
+#include "core/scene/files/chunkreg.h"
+#include "core/scene/files/scenechunks.h"
+#include "core/view/vews.h"
+
+void appRegisterChunks() {
+    sceneRegisterChunks();
+    modelRegisterChunks();
+    animRegisterChunks();
+    viewsRegisterChunks();
+    appRegisterWaitingChunks();
+    chunkSetObjectExporter(fmtExportFile);
+}

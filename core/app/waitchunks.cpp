@@ -1,0 +1,182 @@
+// Registrations of the waiting subsystems; see waitchunks.h.
+#include "core/app/waitchunks.h"
+
+#include "core/base/io/chunkfile.h"
+#include <initializer_list>
+
+#include "core/base/node.h"
+#include "core/base/scenelink.h"
+#include "core/scene/files/chunkreg.h"
+#include "core/scene/nodes/scene.h"
+#include "core/scene/nodes/scenelive.h"
+#include "core/standins/extsvc.h"
+#include "core/standins/foreignkinds.h"
+#include "core/standins/specialsvc.h"
+
+namespace {
+int32_t createDims(ChunkFile*, void** obj) {
+    return dimsCreate(obj);
+}
+int32_t createMrec(ChunkFile*, void** obj) {
+    return mrecCreate(obj);
+}
+int32_t createPath(ChunkFile*, void** obj) {
+    return pathCreate(obj, nullptr);
+}
+int32_t createJoint(ChunkFile*, void** obj) {
+    return ikJointCreate(obj);
+}
+int32_t createNail(ChunkFile*, void** obj) {
+    return ikNailCreate(obj);
+}
+int32_t createPhysAnim(ChunkFile*, void** obj) {
+    return physAnimCreate(obj);
+}
+int32_t createWind(ChunkFile*, void** obj) {
+    return physWindCreate(obj);
+}
+int32_t createBone(ChunkFile*, void** obj) {
+    return ikBoneCreate(obj);
+}
+int32_t createMetaballs(ChunkFile*, void** obj) {
+    return mbGroupCreate(obj);
+}
+int32_t createPlasti(ChunkFile*, void** obj) {
+    return plastiCreate(obj);
+}
+int32_t createPlastiBody(ChunkFile*, void** obj) {
+    return plastiBodyTagCreate(obj);
+}
+int32_t createPlastiTool(ChunkFile*, void** obj) {
+    return plastiToolTagCreate(obj);
+}
+int32_t createPaintAttr(ChunkFile*, void** obj) {
+    return paint3dAttrCreate(obj);
+}
+
+// "EyeC" is read into a throw-away eye link.
+int32_t readEyeLink(ChunkFile* f) {
+    void* obj = nullptr;
+    int32_t rc = eyeLinkCreate(&obj);
+    if (rc < 0) return rc;
+    rc = nodeSerialize(obj, f);
+    (void)nodeDeleteTree(obj);
+    return rc;
+}
+
+// A filter node belongs to a scene: with none to take it (an object file
+// read while no scene is current) the chunk is skipped.
+int32_t readFilter(ChunkFile* f) {
+    void* into = nodeGetClassId(f->root) == kClassScene ? f->root : sceneGetCurrent();
+    void* obj = nullptr;
+    return into ? plugCreateFilterNode(into, &obj) : 0;
+}
+
+int32_t readPhysScene(ChunkFile* f) {
+    return physSceneChunkIO(f);
+}
+int32_t writePhysScene(ChunkFile* f, void*) {
+    return physSceneChunkIO(f);
+}
+
+void paint3dRelink(AfterLoadContext* c) {
+    paint3dRelinkAfterLoad(c->root);
+}
+void materials(AfterLoadContext* c) {
+    (void)polyhUpdateMaterialsTree(c->root, c->missing);
+}
+void ikRelink(AfterLoadContext* c) {
+    ikRelinkAfterLoad(c->root);
+}
+void metaballsScene(AfterLoadContext*) {
+    mbRebuildAfterLoad(nullptr);
+}
+void physForces(AfterLoadContext* c) {
+    physClearForces(c->root);
+}
+void metaballsObject(AfterLoadContext* c) {
+    mbRebuildAfterLoad(c->root);
+}
+void plastiObject(AfterLoadContext* c) {
+    (void)plastiRebuildAfterLoad(c->root);
+}
+void physRelink(AfterLoadContext* c) {
+    if (c->result == 0) c->result = physRelinkAfterLoad();
+}
+void plastiScene(AfterLoadContext* c) {
+    if (c->result == 0) c->result = plastiRebuildAfterLoad(nullptr);
+}
+void filterState(AfterLoadContext*) {
+    plugSyncFilterState();
+}
+
+void paint3dEnd(uint16_t) {
+    paint3dAbortSession();
+}
+void plastiFree(uint16_t) {
+    plastiFreeAll();
+}
+
+// A PlastiForm object's working shape is written by the object it stands for.
+bool plastiWorkingCopy(void* node) {
+    void* plasti = plastiFindObject(node);
+    return plasti && plastiWorkingShape(plasti) == node;
+}
+
+struct Creator {
+    char tag[5];
+    int32_t (*create)(ChunkFile*, void**);
+    uint16_t flags;
+};
+constexpr Creator kCreators[] = {
+    {"Dims", createDims, 0},
+    {"MRec", createMrec, 0},
+    {"Path", createPath, kChunkObjectRoot},
+    {"Join", createJoint, kChunkObjectRoot},
+    {"Nail", createNail, kChunkObjectRoot},
+    {"PhAn", createPhysAnim, kChunkObjectRoot},
+    {"PhWd", createWind, kChunkObjectRoot},
+    {"Bone", createBone, 0},
+    {"Mbal", createMetaballs, kChunkObjectRoot},
+    {"OPar", createPlasti, kChunkObjectRoot},
+    {"OPPl", createPlastiBody, kChunkObjectRoot},
+    {"OPDf", createPlastiTool, kChunkObjectRoot},
+    {"PANT", createPaintAttr, kChunkObjectRoot},
+};
+
+constexpr uint16_t kBoth = kAfterObjectLoad | kAfterSceneLoad;
+constexpr AfterLoadStep kSteps[] = {
+    {"3D paint relink", kAfterLoadPaint3dRelink, kBoth, paint3dRelink},
+    {"materials", kAfterLoadMaterials, kBoth, materials},
+    {"skeleton relink", kAfterLoadIkRelink, kBoth, ikRelink},
+    {"metaballs (scene)", kAfterLoadMetaballsScene, kAfterSceneLoad, metaballsScene},
+    {"physics forces", kAfterLoadPhysForces, kAfterObjectLoad, physForces},
+    {"metaballs (object)", kAfterLoadMetaballsObject, kAfterObjectLoad, metaballsObject},
+    {"PlastiForm (object)", kAfterLoadPlastiObject, kAfterObjectLoad, plastiObject},
+    {"physics relink", kAfterLoadPhysRelink, kAfterSceneInstalled, physRelink},
+    {"PlastiForm (scene)", kAfterLoadPlastiScene, kAfterSceneInstalled, plastiScene},
+    {"filter state", kAfterLoadFilterState, kAfterSceneInstalled, filterState},
+};
+}  // namespace
+
+void appRegisterWaitingChunks() {
+    for (const Creator& c : kCreators) {
+        const ChunkHandler h = {chunkTag(c.tag), c.create, nullptr, nullptr, kChunkWriteNone, 0,
+                                c.flags};
+        (void)chunkRegister(&h);
+    }
+    const ChunkHandler eye = {chunkTag("EyeC"), nullptr, readEyeLink, nullptr,
+                              kChunkWriteNone,  0,       kChunkObjectRoot};
+    const ChunkHandler filter = {chunkTag("Filt"), nullptr, readFilter, nullptr,
+                                 kChunkWriteNone,  0,       0};
+    const ChunkHandler phys = {chunkTag("PhAS"),       nullptr,        readPhysScene, writePhysScene,
+                               kChunkWriteBeforeScene, kChunkRankPhysScene, kChunkPreScene};
+    for (const ChunkHandler* h : {&eye, &filter, &phys}) (void)chunkRegister(h);
+    for (const AfterLoadStep& s : kSteps) (void)chunkRegisterAfterLoad(&s);
+    const SceneLetGoHook hooks[] = {
+        {"3D paint", kLetGoPaint3d, paint3dEnd},
+        {"PlastiForm", kLetGoPlasti, plastiFree},
+    };
+    for (const SceneLetGoHook& h : hooks) (void)sceneRegisterLetGo(&h);
+    chunkRegisterWriteSkip(plastiWorkingCopy);
+}
