@@ -265,6 +265,7 @@ inline constexpr int16_t kStatePaint3d = 589;  // 3D paint mode
 inline constexpr int16_t kStatePaint3dPhase = 592;  // 2 while 3D painting is suspended
 inline constexpr int16_t kStatePaint3dFinish = 593;  // bit 1: deactivating the paint tool ends painting
 inline constexpr int16_t kStatePaint3dSession = 596;  // 2 while a 3D paint session runs
+inline constexpr int16_t kStateExtButtons = 597;  // extension buttons
 inline constexpr int16_t kStateVxXtnPath1 = 601;
 inline constexpr int16_t kStateVxXtnPath2 = 602;
 inline constexpr int16_t kStateVxXtnPath3 = 603;

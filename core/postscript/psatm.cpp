@@ -95,15 +95,15 @@ int32_t psAtmBind() {
     }
     if (gAtm.module == nullptr) {
         msgBoxInfo(kTitle, kNoBridge);
-        return -14;
+        return psAtmNoBridge;
     }
     if (psAtmProperlyLoaded() == 0) {
         msgBoxInfo(kTitle, kNoTypeManager);
-        return -18;
+        return psAtmNoTypeManager;
     }
     if (!versionUsable(psAtmGetVersion())) {
         msgBoxInfo(kTitle, kTooOld);
-        return -13;
+        return psAtmTooOld;
     }
     return 0;
 }

@@ -12,8 +12,13 @@
 // The bridge's module name (a test may name another file).
 extern const char* gPsAtmLibrary;
 
-// 0, -14 (bridge missing), -18 (type manager not present) or -13 (too old);
-// each failure shows its box once.
+// The bridge's own failure codes (its code set, not err.h's).
+inline constexpr int32_t psAtmTooOld = -13;         // the type manager is older than 2.6
+inline constexpr int32_t psAtmNoBridge = -14;       // the bridge library is missing
+inline constexpr int32_t psAtmNoTypeManager = -18;  // the type manager is not present
+
+// 0, psAtmNoBridge, psAtmNoTypeManager or psAtmTooOld; each failure shows
+// its box once.
 int32_t psAtmBind();
 void psAtmUnbind();
 // 1 when the bridge is loaded and its type manager is present and 2.6 or newer.
