@@ -4,7 +4,7 @@ JOBS       ?= $(shell nproc)
 GEN        := -G Ninja
 SETUP_STAMP := $(BUILD)/.setup-done
 
-.PHONY: all setup configure build run test test-unit test-fuzz asan fuzz bench clean format icons names
+.PHONY: all setup configure build run test test-unit test-fuzz asan fuzz bench clean format icons names layers
 
 all: build
 
@@ -72,6 +72,11 @@ icons:
 # table and the resource script's name comments.
 names:
 	python3 tools/names/gennames.py
+
+# The include arrows of core/ against the layers of docs/layers.md (also a
+# test of `make test-unit`).
+layers: configure
+	ctest --test-dir $(BUILD) --output-on-failure -R '^layers$$'
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -3,9 +3,9 @@
 // folder; the fuzz runner runs every fuzz target CTest knows, several at
 // once, and sums up what each did and whether it stopped. The build's
 // check that no weak stand-in sits beside a real definition. The icon
-// drawer's check that the pictures in the tree are what it draws, and the
+// drawer's check that the pictures in the tree are what it draws, the
 // name generator's that the named-constant headers are what their tables
-// give.
+// give, and the check that include arrows run down the layers.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -16,6 +16,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
+
 #include "tests/common/testtemp.h"
 
 namespace {
@@ -263,6 +266,74 @@ TEST_F(Scripts, NameHeadersAreWhatTheTablesGive) {
         EXPECT_EQ(run("names/gennames.py", tree), 1);
         EXPECT_TRUE(has(c.message)) << out_;
         EXPECT_TRUE(read("n/core/base/stateids.h").empty());
+    }
+}
+
+TEST_F(Scripts, LayerCheckKeepsTheArrowsRunningDown) {
+    // A tree whose arrows all run down: ui includes from anywhere, base
+    // only from itself, the platform and a file beside it, the scene
+    // reader from base, scene and the stand-ins; a listed drawer.
+    const std::vector<std::pair<std::string, std::string>> kClean = {
+        {"core/base/a.cpp",
+         "#include \"core/base/a.h\"\n#include <cstdio>\n#include \"platform/win32/w.h\"\n"
+         "#include \"a_internal.h\"\n"},
+        {"core/scene/nodes/n.cpp", "#include \"core/model/m.h\"\n#include \"core/base/a.h\"\n"},
+        {"core/scene/files/f.cpp",
+         "#include \"core/scene/files/f.h\"\n#include \"core/scene/nodes/n.h\"\n"
+         "#include \"core/standins/s.h\"\n#include \"core/base/a.h\"\n"},
+        {"core/view/layout.cpp", "#include \"core/ui/mainwin.h\"\n"},
+        {"core/ui/u.cpp", "#include \"core/view/v.h\"\n#include \"core/app/x.h\"\n"},
+        {"core/app/x.cpp", "#include \"core/ui/u.h\"\n"},
+        {"docs/ui-drawers.txt", "# files below core/ui that draw for real\n\ncore/view/layout.cpp  view frames\n"},
+    };
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // written over the clean tree
+        const char* args;
+        int rc;
+        const char* message;
+    } kCases[] = {
+        {"the clean tree", {}, "", 0, ""},
+        {"a scene file asks the shell",
+         {{"core/scene/nodes/n.cpp", "int x;\n  #  include \"core/ui/msgbox.h\"\n"}}, "", 1,
+         "layers (ui): core/scene/nodes/n.cpp:2 includes core/ui/msgbox.h and is not in "
+         "docs/ui-drawers.txt"},
+        {"a header below ui", {{"core/anim/a.h", "#include \"core/ui/stateset.h\"\n"}}, "", 1,
+         "core/anim/a.h:1 includes core/ui/stateset.h"},
+        {"the same, reported only",
+         {{"core/scene/nodes/n.cpp", "#include \"core/ui/msgbox.h\"\n"}}, "--report-only base,ui", 0,
+         "layers (ui, not enforced yet): core/scene/nodes/n.cpp:1"},
+        {"a drawer that no longer draws", {{"core/view/layout.cpp", "#include \"core/view/v.h\"\n"}},
+         "", 1, "names core/view/layout.cpp, which includes no core/ui header: take it off the list"},
+        {"a drawer that is gone",
+         {{"docs/ui-drawers.txt", "core/view/layout.cpp\ncore/view/gone.cpp\n"}}, "", 1,
+         "names core/view/gone.cpp, which does not exist"},
+        {"a drawer in ui itself", {{"docs/ui-drawers.txt", "core/view/layout.cpp\ncore/ui/u.cpp\n"}},
+         "", 1, "names core/ui/u.cpp, which is not below core/ui"},
+        {"base asks the scene", {{"core/base/io/s.cpp", "#include \"core/scene/nodes/n.h\"\n"}}, "", 1,
+         "layers (base): core/base/io/s.cpp:1 includes core/scene/nodes/n.h"},
+        {"base climbs out of its folder",
+         {{"core/base/b.cpp", "#include \"core/base/../ui/u.h\"\n#include \"../view/v.h\"\n"}}, "", 1,
+         "layers (base): core/base/b.cpp:1 includes core/ui/u.h\n"
+         "layers (base): core/base/b.cpp:2 includes ../view/v.h"},
+        {"the scene reader asks the model",
+         {{"core/scene/files/g.cpp", "#include \"core/base/a.h\"\n#include \"core/model/m.h\"\n"}}, "",
+         1, "layers (files): core/scene/files/g.cpp:2 includes core/model/m.h"},
+        {"the scene reader asks the views, reported only",
+         {{"core/scene/files/g.cpp", "#include \"core/view/v.h\"\n"}}, "--report-only files", 0,
+         "layers (files, not enforced yet): core/scene/files/g.cpp:1 includes core/view/v.h"},
+    };
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        const auto& c = kCases[i];
+        SCOPED_TRACE(c.what);
+        const std::string tree = "l" + std::to_string(i);
+        for (const auto& f : kClean) write(tree + "/" + f.first, f.second);
+        for (const auto& f : c.files) write(tree + "/" + f.first, f.second);
+        EXPECT_EQ(run("check-layers.sh", "--root " + root_ + "/" + tree + " " + c.args), c.rc) << out_;
+        EXPECT_TRUE(has(c.message)) << out_;
+        if (c.rc == 0 && !*c.message) {
+            EXPECT_EQ(out_, "");
+        }
     }
 }
 
