@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/app/display.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/poly/polyh.h"

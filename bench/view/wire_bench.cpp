@@ -9,7 +9,7 @@
 
 #include "core/app/display.h"
 #include "core/base/matrix.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/model/selection.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/poly/polyh.h"

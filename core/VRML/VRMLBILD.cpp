@@ -23,7 +23,7 @@
 #include "core/base/node.h"
 #include "core/base/nodename.h"
 #include "core/model/sceneadd.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/scene/nodes/group.h"
 #include "core/scene/nodes/light.h"
 #include "core/scene/nodes/scene.h"

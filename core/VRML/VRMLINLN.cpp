@@ -17,7 +17,7 @@
 #include "core/base/matrix.h"
 #include "core/base/mem.h"
 #include "core/base/node.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/model/sceneadd.h"
 #include "core/base/statevars.h"
 #include "core/scene/nodes/nodemove.h"

@@ -32,7 +32,7 @@
 #include "core/base/node.h"
 #include "core/base/nodename.h"
 #include "core/model/sceneadd.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/model/selection.h"

@@ -31,7 +31,7 @@
 #include "core/base/io/stream.h"
 #include "core/base/mem.h"
 #include "core/base/node.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/model/selection.h"

@@ -17,7 +17,7 @@
 #include "core/base/matrix.h"
 #include "core/base/mem.h"
 #include "core/base/node.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/scene/poly/polyh.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "core/base/io/fsutil.h"
 #include "core/base/mem.h"
 #include "core/base/nodename.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/scene/material/texfind.h"
 #include "core/scene/material/texreg.h"

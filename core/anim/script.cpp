@@ -10,7 +10,7 @@
 #include "core/standins/animdeps.h"
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/base/xform.h"

@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "core/base/node.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/scene/files/chunkreg.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/nodes/scenelive.h"

@@ -1,4 +1,4 @@
-// Extent, bounds and the default transform slot; see nodegeom.h.
+// Extent and the default transform slot; see nodegeom.h.
 #include "core/base/nodegeom.h"
 
 #include <cstring>
@@ -6,7 +6,6 @@
 #include "core/base/bbox.h"
 #include "core/base/matrix.h"
 #include "core/base/node.h"
-#include "core/base/scenelink.h"
 #include "core/base/xform.h"
 
 int32_t nodeGetExtent(void* obj, const float* axes, float* corners, BBox6* box) {
@@ -40,21 +39,6 @@ int32_t nodeGetExtent(void* obj, const float* axes, float* corners, BBox6* box) 
     for (int i = 0; i < 3; ++i)
         if (b.max[i] - b.min[i] < 0) b.min[i] = b.max[i] = 0;
     if (box) *box = b;
-    return 0;
-}
-
-int32_t nodeUpdateBounds(void* obj, int32_t what) {
-    (void)what;
-    float corners[24];
-    BBox6 box;
-    (void)nodeGetExtent(obj, nullptr, corners, &box);
-    void* bounds = nodeFindChild(obj, kClassBounds);
-    if (!bounds) {
-        int32_t rc = boundsCreate(&bounds, obj);
-        if (rc < 0) return rc;
-    }
-    (void)boundsSet(bounds, corners);
-    static_cast<NodeHeader*>(obj)->flags &= ~kNodeGeometryChanged;
     return 0;
 }
 

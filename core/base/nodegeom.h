@@ -1,5 +1,5 @@
 // Geometry shared by the node classes: the extent of an object in its own
-// axes, the bounds child kept from it, and the default transform slot.
+// axes and the default transform slot.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,5 @@ struct TransformRecord;
 // The object's box (and its eight corners in world space) in the given
 // axes (null: the object's own). An axis still empty is set to 0..0. 0.
 int32_t nodeGetExtent(void* obj, const float* axes, float* corners, BBox6* box);
-// updateDerived of geometric classes: the bounds child gets the extent.
-int32_t nodeUpdateBounds(void* obj, int32_t what);
 // applyXform of geometric classes: axes and transform follow the step. 0.
 int32_t nodeApplyXformDefault(void* obj, TransformRecord* r);

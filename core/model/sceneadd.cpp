@@ -9,7 +9,7 @@
 #include "core/base/node.h"
 #include "core/base/nodegeom.h"
 #include "core/base/nodename.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"

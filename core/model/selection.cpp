@@ -9,7 +9,7 @@
 #include "core/base/mtool.h"
 #include "core/base/node.h"
 #include "core/model/sceneadd.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"

@@ -11,7 +11,7 @@
 #include "core/base/mem.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/shell.h"
 #include "core/render/context.h"
 #include "core/render/prims/prims.h"

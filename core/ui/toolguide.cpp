@@ -17,7 +17,7 @@
 #include "core/base/io/stream.h"
 #include "core/base/io/userfile.h"
 #include "core/base/nodename.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/ui/filecmd.h"
 #include "core/ui/mainwin.h"

@@ -7,7 +7,7 @@
 #include "core/base/bbox.h"
 #include "core/base/mem.h"
 #include "core/base/nodename.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/treewalk.h"
 #include "core/scene/material/matprop.h"
 #include "core/scene/poly/polyalg.h"

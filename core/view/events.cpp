@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/base/mtool.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/shell.h"
 #include "core/ui/svc/neighbours.h"
 #include "core/standins/view_shellsvc.h"

@@ -11,7 +11,7 @@
 #include "core/base/atom.h"
 #include "core/base/mtool.h"
 #include "core/base/node.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/model/undo.h"

@@ -3,7 +3,7 @@
 // code to one view or to every view; the callbacks draw through a drawing
 // context of the view and record pick rectangles.
 #include "core/base/node.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/model/selection.h"

@@ -14,7 +14,7 @@
 #include "core/base/bbox.h"
 #include "core/base/matrix.h"
 #include "core/base/object.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/base/vector.h"
 #include "core/model/selection.h"

@@ -4,7 +4,7 @@
 
 #include "core/base/matrix.h"
 #include "core/base/mem.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/model/selection.h"

@@ -14,7 +14,7 @@
 #include "core/base/nodename.h"
 #include "core/base/object.h"
 #include "core/model/sceneadd.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/base/vector.h"

@@ -16,7 +16,7 @@
 #include "core/base/io/objblocks.h"
 #include "core/base/mem.h"
 #include "core/base/nodename.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/scene/files/chunkreg.h"

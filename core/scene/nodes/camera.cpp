@@ -18,7 +18,7 @@
 #include "core/view/nodedraw.h"
 #include "core/base/nodename.h"
 #include "core/model/sceneadd.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/base/vector.h"

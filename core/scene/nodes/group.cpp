@@ -20,7 +20,7 @@
 #include "core/base/nodename.h"
 #include "core/base/scratch.h"
 #include "core/model/sceneadd.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/base/vector.h"
@@ -453,6 +453,21 @@ int32_t boundsSet(void* bounds, const float* corners) {
             static_cast<const Mx34*>(nodeGetAspect(nodeGetParentRaw(bounds), kAspectXform)))
         (void)mxInvertMx3f(m, &inv);
     for (int i = 0; i < 8; ++i) mxTransformPoint3f(corners + 3 * i, b->corners + 3 * i, &inv);
+    return 0;
+}
+
+int32_t nodeUpdateBounds(void* obj, int32_t what) {
+    (void)what;
+    float corners[24];
+    BBox6 box;
+    (void)nodeGetExtent(obj, nullptr, corners, &box);
+    void* bounds = nodeFindChild(obj, kClassBounds);
+    if (!bounds) {
+        int32_t rc = boundsCreate(&bounds, obj);
+        if (rc < 0) return rc;
+    }
+    (void)boundsSet(bounds, corners);
+    static_cast<NodeHeader*>(obj)->flags &= ~kNodeGeometryChanged;
     return 0;
 }
 

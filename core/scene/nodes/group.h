@@ -45,6 +45,8 @@ int32_t groupSerialize(void* group, ChunkFile* f);
 [[nodiscard]] void* lodSelectLevel(void* group, const float* eye, struct View* view);
 int32_t groupGetBBox(void* group, const Mx34* axes, BBox6* box);
 int32_t groupDraw(void* group, struct DrawContext* req);
+// updateDerived of geometric classes: the bounds child gets the extent.
+int32_t nodeUpdateBounds(void* obj, int32_t what);
 [[nodiscard]] int32_t nodeGetWorldBoxCorners(void* obj, float* out);
 int32_t boundsPickDepth(void* bounds, const Mx34* pick, float* depth);
 void nodeCountGeometry(void* node, uint32_t* vertices, uint32_t* faces);

@@ -9,7 +9,7 @@
 #include "core/base/node.h"
 #include "core/base/nodename.h"
 #include "core/base/object.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/shell.h"
 #include "core/base/treewalk.h"
 #include "core/standins/model_modelsvc.h"

@@ -15,6 +15,7 @@
 #include "core/base/treewalk.h"
 #include "core/base/vector.h"
 #include "core/standins/deformsvc.h"
+#include "core/scene/nodes/group.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyfile.h"
 

@@ -25,7 +25,7 @@
 #include "core/base/atom.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/net/gunzip.h"
 #include "core/net/privdir.h"

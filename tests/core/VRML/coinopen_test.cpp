@@ -17,7 +17,7 @@
 #include "core/VRML/VRMLFILE.h"
 #include "core/VRML/VRMLINLN.h"
 #include "core/VRML/VRMLLOAD.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/statevars.h"
 #include "tests/core/VRML/browsedrive.h"
 #include "tests/core/VRML/coinref.h"

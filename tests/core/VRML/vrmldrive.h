@@ -24,7 +24,7 @@
 #include "core/base/mem.h"
 #include "core/base/node.h"
 #include "core/ui/appstate.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 
 struct VrmlRun {
     int32_t rc = 0;

@@ -11,7 +11,7 @@
 
 #include "core/base/node.h"
 #include "core/base/nodename.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/xform.h"
 #include "core/scene/xformtree.h"
 #include "core/scene/files/objfile.h"

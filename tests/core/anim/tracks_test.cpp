@@ -16,7 +16,7 @@
 #include "core/scene/nodes/scene.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "tests/core/anim/animtest.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // check of the scene-open commands.
 #include <string>
 
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/formats/svc/fmtsvc.h"
 #include "platform/win32/backend/headless.h"
 #include "platform/win32/win32.h"

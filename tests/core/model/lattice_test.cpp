@@ -18,7 +18,7 @@
 #include "core/base/io/chunkfile.h"
 #include "core/base/mem.h"
 #include "core/base/nodename.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/model/selection.h"
 #include "core/scene/files/objfile.h"

@@ -15,7 +15,7 @@
 #include "core/base/mtool.h"
 #include "core/base/mem.h"
 #include "core/base/node.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/model/selection.h"
 #include "core/scene/halfedge/halfedge.h"

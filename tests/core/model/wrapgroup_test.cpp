@@ -6,7 +6,7 @@
 
 #include "core/base/err.h"
 #include "core/model/sceneadd.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "tests/core/base/testnodes.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "core/app/seams.h"
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/scene/files/objfile.h"
 #include "core/scene/nodes/group.h"
 #include "core/scene/nodes/scenelive.h"

@@ -10,7 +10,7 @@
 #include "core/base/mem.h"
 #include "core/base/mtool.h"
 #include "core/base/nodename.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/xform.h"
 #include "core/scene/xformtree.h"
 #include "core/model/selection.h"

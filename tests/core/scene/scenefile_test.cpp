@@ -15,7 +15,7 @@
 #include "core/base/io/chunkfile.h"
 #include "core/base/mem.h"
 #include "core/base/nodename.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/scene/files/keptchunk.h"
 #include "core/scene/material/material.h"
 #include "core/scene/material/texreg.h"

@@ -13,7 +13,7 @@
 
 #include "core/base/atom.h"
 #include "core/base/mem.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/nodename.h"
 #include "core/base/statevars.h"
 #include "core/model/selection.h"

@@ -20,7 +20,7 @@
 #include "core/base/atom.h"
 #include "core/base/err.h"
 #include "core/base/mtool.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/model/selection.h"
 #include "core/scene/nodes/scene.h"

@@ -8,7 +8,7 @@
 
 #include "core/app/markers.h"
 #include "core/base/mem.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/scene/nodes/light.h"
 #include "core/scene/poly/polyh.h"

@@ -11,7 +11,7 @@
 #include "core/app/display.h"
 #include "core/base/matrix.h"
 #include "core/base/mtool.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/model/undo.h"
 #include "core/base/vector.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/base/mem.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/scene/nodes/light.h"
 #include "core/scene/nodes/scene.h"

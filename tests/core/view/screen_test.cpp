@@ -23,7 +23,7 @@
 
 #include "core/base/atom.h"
 #include "core/base/matrix.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/scene/files/objfile.h"
 #include "core/scene/nodes/scene.h"

@@ -10,7 +10,7 @@
 
 #include "core/app/display.h"
 #include "core/base/mem.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/model/selection.h"
 #include "core/scene/nodes/group.h"

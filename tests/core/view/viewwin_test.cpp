@@ -15,7 +15,7 @@
 #include "core/app/display.h"
 #include "core/base/mem.h"
 #include "core/base/mtool.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/model/undo.h"
 #include "core/scene/files/objfile.h"

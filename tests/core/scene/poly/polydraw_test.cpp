@@ -9,7 +9,7 @@
 
 #include "core/base/matrix.h"
 #include "core/base/mem.h"
-#include "core/base/scenelink.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/scene/nodes/nodemove.h"
 #include "core/scene/poly/polyalg.h"

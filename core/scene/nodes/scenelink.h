@@ -1,6 +1,6 @@
-// What the object system needs of the scene node kinds: the current scene,
-// insertion into it, groups and bounds nodes. The scene node module gives
-// the bodies, so a program with the base library links the scene's too.
+// The scene node kinds as the areas above the object system reach them
+// without their records: the current scene, insertion into it, groups and
+// bounds nodes.
 #pragma once
 
 #include <cstdint>
