@@ -87,17 +87,21 @@ function(vlx_shell_start target)
   endif()
 endfunction()
 
-# vlx_test(NAME <name> SOURCES ... [DEPS ...] [LABELS ...] [ENV ...]): one
-# GoogleTest program, registered with CTest. Tests run headless.
+# vlx_test(NAME <name> SOURCES ... [DEPS ...] [LABELS ...] [ENV ...]
+# [NO_SHELL_START]): one GoogleTest program, registered with CTest. Tests
+# run headless. NO_SHELL_START: the program starts without the shell's
+# table installed.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 function(vlx_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "NO_SHELL_START" "NAME;TIMEOUT" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   vlx_code_flags(${T_NAME})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   vlx_link_areas(${T_NAME} ${T_DEPS})
-  vlx_shell_start(${T_NAME} ${T_DEPS})
+  if(NOT T_NO_SHELL_START)
+    vlx_shell_start(${T_NAME} ${T_DEPS})
+  endif()
   # A program that can read scene files registers the chunk handlers first.
   vlx_area_closure(closure ${T_DEPS})
   if(vlx_scene IN_LIST closure AND vlx_app IN_LIST closure)
