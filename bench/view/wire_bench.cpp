@@ -15,9 +15,9 @@
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
 #include "core/ui/dispres.h"
-#include "core/ui/svc/neighbours.h"
+#include "core/standins/views.h"
+#include "core/view/sceneview.h"
 #include "core/view/drivers/wire/wire.h"
-#include "core/view/scenesvc/viewsvc.h"
 #include "bench/common/pairs.h"
 
 namespace {

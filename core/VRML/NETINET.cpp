@@ -10,7 +10,7 @@
 
 #include "core/VRML/VRMLFILE.h"
 #include "core/VRML/VRMLINLN.h"
-#include "core/standins/vrmlsvc.h"
+#include "core/view/sceneview.h"
 #include "core/base/atom.h"
 #include "core/base/io/stream.h"
 #include "core/base/mtool.h"
@@ -22,7 +22,6 @@
 #include "core/net/url.h"
 #include "core/scene/nodes/nodemove.h"
 #include "core/scene/nodes/pickrect.h"
-#include "core/view/scenesvc/viewsvc.h"
 #include "platform/net/wininet.h"
 #include "platform/win32/win32.h"
 

@@ -10,7 +10,10 @@
 #include <strings.h>
 
 #include "core/VRML/VRMLLOAD.h"
-#include "core/standins/browsesvc.h"
+#include "core/standins/skeletons.h"
+#include "core/standins/vrml.h"
+#include "core/view/nav.h"
+#include "core/view/sceneview.h"
 #include "core/base/atom.h"
 #include "core/base/err.h"
 #include "core/base/mem.h"
@@ -26,8 +29,6 @@
 #include "core/scene/nodes/nodemove.h"
 #include "core/scene/nodes/pickrect.h"
 #include "core/scene/nodes/scene.h"
-#include "core/ui/svc/neighbours.h"
-#include "core/view/scenesvc/viewsvc.h"
 
 namespace {
 

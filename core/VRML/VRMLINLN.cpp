@@ -12,7 +12,7 @@
 #include "core/VRML/VRMLFILE.h"
 #include "core/VRML/VRMLLOAD.h"
 #include "core/VRML/VRMLPARS.h"
-#include "core/standins/vrmlsvc.h"
+#include "core/view/sceneview.h"
 #include "core/base/err.h"
 #include "core/base/matrix.h"
 #include "core/base/mem.h"
@@ -22,7 +22,6 @@
 #include "core/base/statevars.h"
 #include "core/scene/nodes/nodemove.h"
 #include "core/VRML/VRMLBILD.h"
-#include "core/view/scenesvc/viewsvc.h"
 #include "platform/win32/win32.h"
 
 namespace {

@@ -55,3 +55,7 @@ void VRMLInlineQueueHandOff(VRMLReader* reader);
 void VRMLRedrawObject(void* object);
 // The inline the background queue's reader fills with the state, or null.
 [[nodiscard]] VRMLInlineRecord* VRMLInlineOfState(const VRMLParseState* s);
+// The first URL anchor child that marks an inline (flag bit 0 set) or a
+// hyperlink (bit 0 clear), or null.
+[[nodiscard]] void* VRMLObjectFirstInline(void* obj);
+[[nodiscard]] void* VRMLObjectFirstAnchor(void* obj);

@@ -25,7 +25,8 @@
 #include "core/VRML/VRMLNODE.h"
 #include "core/VRML/VRMLPARS.h"
 #include "core/VRML/VRMLTOKS.h"
-#include "core/standins/browsesvc.h"
+#include "core/standins/vrml.h"
+#include "core/view/sceneview.h"
 #include "core/base/atom.h"
 #include "core/base/err.h"
 #include "core/base/io/stream.h"
@@ -42,7 +43,6 @@
 #include "core/scene/nodes/group.h"
 #include "core/scene/nodes/light.h"
 #include "core/scene/nodes/scene.h"
-#include "core/view/scenesvc/viewsvc.h"
 #include "core/view/view.h"
 
 namespace {

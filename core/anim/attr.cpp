@@ -6,7 +6,7 @@
 
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
-#include "core/standins/animdeps.h"
+#include "core/standins/extensions.h"
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
 

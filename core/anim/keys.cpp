@@ -11,7 +11,6 @@
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
 #include "core/base/shell.h"
-#include "core/standins/animdeps.h"
 #include "core/base/atom.h"
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"

@@ -8,7 +8,7 @@
 
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
-#include "core/standins/animdeps.h"
+#include "core/standins/animation.h"
 #include "core/base/atom.h"
 #include "core/base/err.h"
 #include "core/base/statevars.h"

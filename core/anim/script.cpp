@@ -7,7 +7,10 @@
 
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
-#include "core/standins/animdeps.h"
+#include "core/model/pick.h"
+#include "core/standins/metaballs.h"
+#include "core/standins/objecttools.h"
+#include "core/standins/skeletons.h"
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
 #include "core/scene/nodes/scenelink.h"
@@ -15,7 +18,6 @@
 #include "core/base/statevars.h"
 #include "core/base/xform.h"
 #include "core/scene/xformtree.h"
-#include "core/standins/model_modelsvc.h"
 #include "core/model/selection.h"
 #include "core/special/special.h"
 

@@ -10,7 +10,9 @@
 
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
-#include "core/standins/animdeps.h"
+#include "core/standins/animation.h"
+#include "core/standins/physics.h"
+#include "core/standins/skeletons.h"
 #include "core/anim/quat.h"
 #include "core/base/arrayutil.h"
 #include "core/base/err.h"

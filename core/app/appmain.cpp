@@ -33,7 +33,16 @@
 #include "core/scene/files/objfile.h"
 #include "core/scene/nodes/light.h"
 #include "core/scene/nodes/scene.h"
-#include "core/standins/extsvc.h"
+#include "core/VRML/DDELINK.h"
+#include "core/VRML/NETHTTP.h"
+#include "core/VRML/VRMLLOAD.h"
+#include "core/renderfront/render.h"
+#include "core/standins/extensions.h"
+#include "core/standins/views.h"
+#include "core/view/display.h"
+#include "core/view/sceneview.h"
+#include "core/view/timing.h"
+#include "core/view/view.h"
 #include "core/ui/appglobals.h"
 #include "core/ui/dispres.h"
 #include "core/ui/filecmd.h"
@@ -44,8 +53,6 @@
 #include "core/ui/resource.h"
 #include "core/ui/shellfill.h"
 #include "core/ui/stateset.h"
-#include "core/ui/svc/neighbours.h"
-#include "core/view/scenesvc/viewsvc.h"
 
 namespace {
 

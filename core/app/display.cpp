@@ -7,7 +7,8 @@
 #include "core/base/err.h"
 #include "core/base/mem.h"
 #include "core/ui/appglobals.h"
-#include "core/ui/svc/neighbours.h"
+#include "core/standins/objecttools.h"
+#include "core/standins/views.h"
 
 namespace {
 

@@ -11,7 +11,11 @@
 #include "core/base/statevars.h"
 #include "core/ui/resource.h"
 #include "core/ui/stateset.h"
-#include "core/ui/svc/neighbours.h"
+#include "core/anim/anim.h"
+#include "core/standins/physics.h"
+#include "core/standins/pointedit.h"
+#include "core/standins/renderfront.h"
+#include "core/standins/skeletons.h"
 #include "core/ui/tutorial.h"
 
 namespace {

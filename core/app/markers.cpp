@@ -4,14 +4,13 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/standins/toolsvc.h"
+#include "core/standins/objecttools.h"
 #include "core/base/mem.h"
 #include "core/base/node.h"
 #include "core/scene/material/material.h"
 #include "core/scene/material/matprop.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
-#include "core/ui/svc/neighbours.h"
 
 namespace {
 

@@ -17,12 +17,18 @@
 #include "core/model/undo.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/nodes/sound.h"
-#include "core/standins/specialsvc.h"
+#include "core/VRML/NETHTTP.h"
+#include "core/VRML/VRMLLOAD.h"
+#include "core/renderfront/render.h"
+#include "core/standins/extensions.h"
+#include "core/standins/paint3d.h"
+#include "core/standins/plastiform.h"
+#include "core/standins/views.h"
+#include "core/view/view.h"
 #include "core/ui/cmds.h"
 #include "core/ui/dispres.h"
 #include "core/ui/library.h"
 #include "core/ui/stateset.h"
-#include "core/ui/svc/neighbours.h"
 
 namespace {
 constexpr int16_t kStateWorldMode = 492;

@@ -6,11 +6,15 @@
 // registers them before the first stateSet.
 #include "core/app/appmain.h"
 
-#include "core/standins/vrmlsvc.h"
+#include "core/VRML/VRMLHIST.h"
+#include "core/VRML/VRMLINLN.h"
+#include "core/VRML/VRMLLOAD.h"
+#include "core/base/shell.h"
+#include "core/standins/objecttools.h"
+#include "core/standins/skeletons.h"
 #include "core/base/atom.h"
 #include "core/base/node.h"
 #include "core/base/statevars.h"
-#include "core/formats/svc/fmtsvc.h"
 #include "core/model/selection.h"
 #include "core/scene/nodes/group.h"
 #include "core/scene/nodes/nodemove.h"
@@ -18,7 +22,6 @@
 #include "core/ui/cmds.h"
 #include "core/ui/filecmd.h"
 #include "core/ui/stateset.h"
-#include "core/ui/svc/neighbours.h"
 
 namespace {
 

@@ -9,9 +9,14 @@
 #include "core/scene/files/chunkreg.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/nodes/scenelive.h"
-#include "core/standins/extsvc.h"
-#include "core/standins/foreignkinds.h"
-#include "core/standins/specialsvc.h"
+#include "core/standins/animation.h"
+#include "core/standins/extensions.h"
+#include "core/standins/metaballs.h"
+#include "core/standins/objecttools.h"
+#include "core/standins/paint3d.h"
+#include "core/standins/physics.h"
+#include "core/standins/plastiform.h"
+#include "core/standins/skeletons.h"
 
 namespace {
 int32_t createDims(ChunkFile*, void** obj) {

@@ -16,7 +16,8 @@
 #include "core/base/node.h"
 #include "core/formats/formats.h"
 #include "core/formats/readcommon.h"
-#include "core/formats/svc/fmtsvc.h"
+#include "core/VRML/VRMLLOAD.h"
+#include "core/postscript/psimportfile.h"
 #include "core/model/selection.h"
 #include "core/scene/files/objfile.h"
 

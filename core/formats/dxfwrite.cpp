@@ -12,7 +12,7 @@
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/formats/formats.h"
-#include "core/formats/svc/fmtsvc.h"
+#include "core/base/shell.h"
 #include "core/formats/writecommon.h"
 #include "core/scene/poly/polyh.h"
 

@@ -9,8 +9,8 @@
 #include "core/base/statevars.h"
 #include "core/base/vector.h"
 #include "core/formats/normalise.h"
-#include "core/formats/svc/fmtsvc.h"
-#include "core/standins/model_modelsvc.h"
+#include "core/model/pick.h"
+#include "core/standins/objecttools.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
 

@@ -7,12 +7,13 @@
 #include "core/base/mtool.h"
 #include "core/base/node.h"
 #include "core/model/deform/lattice.h"
-#include "core/standins/model_modelsvc.h"
+#include "core/model/deform/deformlink.h"
+#include "core/model/pick.h"
+#include "core/standins/deformtools.h"
 #include "core/model/selection.h"
 #include "core/scene/files/chunkreg.h"
 #include "core/scene/files/keptchunk.h"
 #include "core/scene/nodes/scenelive.h"
-#include "core/standins/foreignkinds.h"
 
 namespace {
 int32_t createLattice(ChunkFile*, void** obj) {

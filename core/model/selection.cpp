@@ -13,12 +13,15 @@
 #include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
-#include "core/standins/model_modelsvc.h"
+#include "core/model/pick.h"
+#include "core/standins/deformtools.h"
+#include "core/standins/objecttools.h"
+#include "core/standins/plastiform.h"
+#include "core/view/sceneview.h"
+#include "core/view/view.h"
 #include "core/scene/nodes/nodemove.h"
-#include "core/standins/specialsvc.h"
 #include "core/special/special.h"
 #include "core/view/marker.h"
-#include "core/view/scenesvc/viewsvc.h"
 
 uint16_t selDrawMode = 1;
 

@@ -22,7 +22,6 @@
 #include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/formats/normalise.h"
-#include "core/formats/svc/fmtsvc.h"
 #include "core/postscript/psimportdev.h"
 #include "core/postscript/ps_graphics.h"
 #include "core/postscript/psatm.h"

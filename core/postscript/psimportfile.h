@@ -1,8 +1,9 @@
-// The PostScript import (psimportfile.cpp): psImportFile itself is declared
-// with the other readers in core/formats/svc/fmtsvc.h.
+// The PostScript import (psimportfile.cpp).
 #pragma once
 
 #include <cstdint>
+
+[[nodiscard]] int32_t psImportFile(const char* path, void** outTree, int32_t mode);
 
 // Procset look-up failures.
 inline constexpr int32_t kPsNotFound = -150;    // no match, or a file would not open

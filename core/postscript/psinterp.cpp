@@ -16,7 +16,7 @@
 #include "core/postscript/ps_graphics.h"
 #include "core/postscript/ps_internal.h"
 #include "core/postscript/psinterp.h"
-#include "core/standins/pshost.h"
+#include "core/standins/extensions.h"
 
 namespace {
 struct Areas {

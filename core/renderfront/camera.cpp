@@ -8,7 +8,8 @@
 #include "core/base/matrix.h"
 #include "core/base/node.h"
 #include "core/render/camera.h"
-#include "core/renderfront/outsvc.h"
+#include "core/renderfront/renderout.h"
+#include "core/standins/skeletons.h"
 #include "core/renderfront/render.h"
 #include "core/view/view.h"
 

@@ -10,7 +10,8 @@
 
 #include "core/base/mem.h"
 #include "core/base/node.h"
-#include "core/renderfront/outsvc.h"
+#include "core/renderfront/renderout.h"
+#include "core/standins/objecttools.h"
 #include "core/renderfront/render.h"
 #include "core/renderfront/walkctx.h"
 #include "core/scene/material/material.h"

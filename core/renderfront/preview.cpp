@@ -19,7 +19,8 @@
 #include "core/render/prims/prim_data.h"
 #include "core/render/renderer/renderer.h"
 #include "core/renderfront/imgsession.h"
-#include "core/renderfront/outsvc.h"
+#include "core/renderfront/renderout.h"
+#include "core/standins/extensions.h"
 #include "core/renderfront/rstatus.h"
 #include "core/scene/material/matprop.h"
 

@@ -24,7 +24,7 @@
 #include "core/renderfront/render.h"
 #include "core/renderfront/rstatus.h"
 #include "core/scene/poly/polyh.h"
-#include "core/standins/specialsvc.h"
+#include "core/standins/plastiform.h"
 #include "core/special/special.h"
 #include "core/view/view.h"
 

@@ -11,7 +11,7 @@
 #include "core/base/statevars.h"
 #include "core/model/selection.h"
 #include "core/scene/nodes/scene.h"
-#include "core/view/scenesvc/viewsvc.h"
+#include "core/standins/views.h"
 #include "core/view/view.h"
 
 namespace {

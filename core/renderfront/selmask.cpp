@@ -1,4 +1,4 @@
-// The selection mask a filter plug-in asks for (see outsvc.h): one byte a
+// The selection mask a filter plug-in asks for (see renderout.h): one byte a
 // pixel of the main render's picture. Modes 4 and 16 come straight from the
 // main render's alpha; any other mode renders the scene again with the
 // surfaces in flat mask colours (the named top-level object, or every
@@ -17,7 +17,7 @@
 #include "core/render/prims/prims.h"
 #include "core/render/renderer/renderer.h"
 #include "core/renderfront/imgsession.h"
-#include "core/renderfront/outsvc.h"
+#include "core/renderfront/renderout.h"
 #include "core/renderfront/render.h"
 #include "core/renderfront/walkctx.h"
 #include "core/view/view.h"

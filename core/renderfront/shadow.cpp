@@ -9,7 +9,7 @@
 #include "core/render/prims/prims.h"
 #include "core/renderfront/imgsession.h"
 #include "core/renderfront/outopts.h"
-#include "core/renderfront/outsvc.h"
+#include "core/renderfront/renderout.h"
 #include "core/renderfront/render.h"
 #include "core/renderfront/walkctx.h"
 #include "core/scene/nodes/scene.h"

@@ -25,7 +25,7 @@
 #include "core/ui/mouse.h"
 #include "core/ui/resource.h"
 #include "core/ui/stateset.h"
-#include "core/ui/svc/neighbours.h"
+#include "core/standins/views.h"
 #include "core/ui/tutorial.h"
 
 namespace {

@@ -11,7 +11,8 @@
 
 #include "core/ui/appglobals.h"
 #include "core/ui/resource.h"
-#include "core/ui/svc/neighbours.h"
+#include "core/standins/views.h"
+#include "core/view/display.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The world mode switch and the tool guide's bit test; see cmds.h.
 #include "core/ui/cmds.h"
 
-#include "core/standins/vrmlsvc.h"
+#include "core/VRML/VRMLINLN.h"
 #include "core/base/atom.h"
 #include "core/base/node.h"
 #include "core/base/statevars.h"

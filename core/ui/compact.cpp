@@ -2,7 +2,7 @@
 // the heap gives its free blocks back to the system.
 #include "core/base/mem.h"
 #include "core/ui/scenesvc/shellsvc.h"
-#include "core/ui/svc/neighbours.h"
+#include "core/standins/extensions.h"
 
 void uiAppCompactMemory() {
     plugUnloadIdle(0);

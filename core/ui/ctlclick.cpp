@@ -10,7 +10,10 @@
 #include "core/ui/controls.h"
 #include "core/ui/panels.h"
 #include "core/ui/stateset.h"
-#include "core/ui/svc/neighbours.h"
+#include "core/standins/animation.h"
+#include "core/standins/extensions.h"
+#include "core/standins/objecttools.h"
+#include "core/view/nav.h"
 #include "core/ui/tutorial.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "core/base/arrayutil.h"
-#include "core/ui/svc/neighbours.h"
+#include "core/view/display.h"
 
 namespace {
 

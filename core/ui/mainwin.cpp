@@ -23,10 +23,14 @@
 #include "core/ui/resource.h"
 #include "core/ui/shortcuts.h"
 #include "core/ui/stateset.h"
-#include "core/ui/svc/neighbours.h"
+#include "core/VRML/NETHTTP.h"
+#include "core/standins/renderfront.h"
+#include "core/standins/views.h"
+#include "core/view/display.h"
+#include "core/view/sceneview.h"
+#include "core/view/view.h"
 #include "core/ui/viewframe.h"
 #include "core/ui/windbar.h"
-#include "core/view/scenesvc/viewsvc.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include "core/ui/msgbox.h"
 #include "core/ui/scenesvc/shellsvc.h"
 #include "core/ui/shortcuts.h"
-#include "core/ui/svc/neighbours.h"
+#include "core/standins/extensions.h"
+#include "core/standins/keyframe.h"
 #include "core/ui/windbar.h"
 
 namespace {

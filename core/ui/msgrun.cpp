@@ -3,7 +3,7 @@
 #include "core/base/statevars.h"
 #include "core/ui/mainwin.h"
 #include "core/ui/msgloop.h"
-#include "core/ui/svc/neighbours.h"
+#include "core/standins/keyframe.h"
 #include "core/ui/tutorial.h"
 
 DeferredCall* appDeferredHead();

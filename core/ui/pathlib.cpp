@@ -13,13 +13,13 @@
 #include "core/base/statevars.h"
 #include "core/model/selection.h"
 #include "core/scene/files/objfile.h"
-#include "core/standins/foreignkinds.h"
+#include "core/standins/animation.h"
+#include "core/standins/pointedit.h"
 #include "core/ui/filedlg.h"
 #include "core/ui/libstrip.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/resource.h"
 #include "core/ui/stateset.h"
-#include "core/ui/svc/neighbours.h"
 
 namespace {
 

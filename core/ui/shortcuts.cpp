@@ -11,7 +11,7 @@
 #include "core/base/io/userfile.h"
 #include "core/base/mem.h"
 #include "core/base/statevars.h"
-#include "core/formats/svc/fmtsvc.h"
+#include "core/base/shell.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/resource.h"
 #include "core/ui/shellres.h"

@@ -9,7 +9,11 @@
 #include <array>
 
 #include "core/anim/anim.h"
-#include "core/anim/scenesvc/animsvc.h"
+#include "core/standins/extensions.h"
+#include "core/standins/physics.h"
+#include "core/standins/views.h"
+#include "core/view/nav.h"
+#include "core/view/sceneview.h"
 #include "core/base/atom.h"
 #include "core/base/err.h"
 #include "core/base/node.h"
@@ -23,9 +27,7 @@
 #include "core/ui/mainwin.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/resource.h"
-#include "core/ui/svc/neighbours.h"
 #include "core/ui/tutorial.h"
-#include "core/view/scenesvc/viewsvc.h"
 
 namespace {
 

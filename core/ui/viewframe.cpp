@@ -19,7 +19,6 @@
 #include "core/ui/mainwin.h"
 #include "core/ui/panels.h"
 #include "core/ui/statusbar.h"
-#include "core/ui/svc/neighbours.h"
 #include "core/ui/windbar.h"
 #include "core/view/view.h"
 

@@ -3,7 +3,8 @@
 // with PC_NOCOLLAPSE so the system keeps it apart), else it uses the
 // nearest entry; on other displays the colour is used as it is.
 #include "core/base/mem.h"
-#include "core/ui/svc/neighbours.h"
+#include "core/standins/views.h"
+#include "core/view/display.h"
 
 namespace {
 // The palette entries reserved at the top: the upper half of the

@@ -6,7 +6,7 @@
 
 #include "core/base/shell.h"
 #include "core/base/statevars.h"
-#include "core/ui/svc/neighbours.h"
+#include "core/view/display.h"
 
 namespace {
 constexpr const char* kIni = "BRENMOOR.INI";

@@ -12,7 +12,7 @@
 #include "core/scene/material/matprop.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
-#include "core/view/scenesvc/viewsvc.h"
+#include "core/view/sceneview.h"
 #include "core/view/view.h"
 
 ScreenSizes ScreenSize = {1024, 768};

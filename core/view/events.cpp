@@ -8,8 +8,9 @@
 #include "core/base/mtool.h"
 #include "core/scene/nodes/scenelink.h"
 #include "core/base/shell.h"
-#include "core/ui/svc/neighbours.h"
-#include "core/standins/view_shellsvc.h"
+#include "core/standins/views.h"
+#include "core/ui/dock.h"
+#include "core/ui/tutorial.h"
 #include "core/view/view.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "core/base/shell.h"
 #include "core/ui/appglobals.h"
-#include "core/ui/svc/neighbours.h"
-#include "core/view/scenesvc/viewsvc.h"
+#include "core/view/display.h"
+#include "core/view/sceneview.h"
 #include "core/view/view.h"
 
 namespace {

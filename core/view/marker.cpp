@@ -13,7 +13,7 @@
 #include "core/base/xform.h"
 #include "core/scene/poly/polyh.h"
 #include "core/special/special.h"
-#include "core/view/scenesvc/viewsvc.h"
+#include "core/view/sceneview.h"
 #include "core/view/view.h"
 
 namespace {

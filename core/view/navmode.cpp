@@ -13,9 +13,9 @@
 #include "core/base/statevars.h"
 #include "core/model/undo.h"
 #include "core/model/selection.h"
-#include "core/standins/specialsvc.h"
+#include "core/standins/objecttools.h"
+#include "core/standins/plastiform.h"
 #include "core/view/nav.h"
-#include "core/standins/navsvc.h"
 
 namespace {
 constexpr int16_t kStateEyeModes = 306, kStateObjectModes = 314, kStateBlobModes = 588;

@@ -13,9 +13,10 @@
 #include "core/base/statevars.h"
 #include "core/model/undo.h"
 #include "core/model/selection.h"
-#include "core/ui/svc/neighbours.h"
+#include "core/standins/renderfront.h"
+#include "core/standins/skeletons.h"
+#include "core/view/display.h"
 #include "core/view/nav.h"
-#include "core/standins/view_shellsvc.h"
 #include "core/view/view.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core/base/treewalk.h"
 #include "core/model/selection.h"
 #include "core/scene/nodes/pickrect.h"
-#include "core/view/scenesvc/viewsvc.h"
+#include "core/view/sceneview.h"
 #include "core/view/timing.h"
 #include "core/view/view.h"
 #include "platform/win32/win32.h"

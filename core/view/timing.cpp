@@ -26,7 +26,7 @@
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
 #include "core/view/redraw.h"
-#include "core/standins/vrmlsvc.h"
+#include "core/VRML/VRMLINLN.h"
 #include "platform/win32/win32.h"
 
 namespace {

@@ -235,6 +235,11 @@ void viewProjectPoints(LineContext* lc, const Mx34* matrix, int32_t* out, const 
 extern float viewClipMaxX, viewClipMaxY;
 [[nodiscard]] uint32_t viewClassifyBox(LineContext* lc, const Mx34* matrix, const BBox6* box);
 [[nodiscard]] uint32_t viewClassifyBoxD3D(LineContext* lc, const Mx34* matrix, const BBox6* box);
+// The box (object space, through the object-to-view matrix m) against the
+// view: 0 wholly outside, 1 crossing the border, 2 wholly inside. The D3D
+// form is for views whose driver is named "D3D".
+[[nodiscard]] int32_t viewClassifyBox(View* view, const BBox6* box, const Mx34* m);
+[[nodiscard]] int32_t viewClassifyBoxD3D(View* view, const BBox6* box, const Mx34* m);
 
 // View list.
 struct ViewSize;

@@ -15,9 +15,9 @@
 #include "core/base/object.h"
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
-#include "core/standins/deformsvc.h"
+#include "core/model/deform/deformlink.h"
+#include "core/model/pick.h"
 #include "core/model/deform/lattice.h"
-#include "core/standins/model_modelsvc.h"
 #include "core/scene/files/objfile.h"
 #include "core/scene/poly/polyh.h"
 

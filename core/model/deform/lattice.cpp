@@ -21,7 +21,7 @@
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
 #include "core/view/redraw.h"
-#include "core/view/scenesvc/viewsvc.h"
+#include "core/view/sceneview.h"
 
 namespace {
 NodeClassRecord gLatticeClass = {};

@@ -10,7 +10,11 @@
 #include "core/base/mtool.h"
 #include "core/base/shell.h"
 #include "core/base/statevars.h"
-#include "core/standins/model_modelsvc.h"
+#include "core/VRML/VRMLINLN.h"
+#include "core/model/pick.h"
+#include "core/standins/objecttools.h"
+#include "core/standins/plastiform.h"
+#include "core/view/sceneview.h"
 #include "core/model/selection.h"
 #include "core/base/nodename.h"
 #include "core/base/treewalk.h"
@@ -18,9 +22,6 @@
 #include "core/scene/nodes/nodemove.h"
 #include "core/scene/nodes/pickrect.h"
 #include "core/scene/poly/polyh.h"
-#include "core/standins/specialsvc.h"
-#include "core/view/scenesvc/viewsvc.h"
-#include "core/standins/vrmlsvc.h"
 
 namespace {
 NodeClassRecord gFaceSelClass = {};

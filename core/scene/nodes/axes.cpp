@@ -6,7 +6,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/anim/scenesvc/animsvc.h"
+#include "core/anim/anim.h"
+#include "core/model/pick.h"
+#include "core/standins/objecttools.h"
+#include "core/standins/physics.h"
+#include "core/view/nav.h"
+#include "core/view/sceneview.h"
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
 #include "core/base/io/objblocks.h"
@@ -20,13 +25,10 @@
 #include "core/base/vector.h"
 #include "core/base/xform.h"
 #include "core/scene/xformtree.h"
-#include "core/standins/model_modelsvc.h"
 #include "core/model/selection.h"
-#include "core/standins/extsvc.h"
 #include "core/scene/nodes/frame.h"
 #include "core/scene/nodes/group.h"
 #include "core/view/redraw.h"
-#include "core/view/scenesvc/viewsvc.h"
 
 namespace {
 NodeClassRecord gAxesClass = {};

@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/anim/scenesvc/animsvc.h"
+#include "core/anim/anim.h"
+#include "core/standins/views.h"
 #include "core/base/bbox.h"
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
@@ -26,7 +27,6 @@
 #include "core/scene/xformtree.h"
 #include "core/scene/nodes/frame.h"
 #include "core/view/redraw.h"
-#include "core/view/scenesvc/viewsvc.h"
 
 namespace {
 NodeClassRecord gCameraClass = {};

@@ -8,7 +8,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/anim/scenesvc/animsvc.h"
+#include "core/VRML/VRMLINLN.h"
+#include "core/anim/anim.h"
+#include "core/model/pick.h"
+#include "core/standins/deformtools.h"
+#include "core/standins/views.h"
+#include "core/view/sceneview.h"
+#include "core/view/timing.h"
+#include "core/view/view.h"
 #include "core/base/bbox.h"
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
@@ -24,13 +31,10 @@
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/base/vector.h"
-#include "core/standins/model_modelsvc.h"
 #include "core/model/selection.h"
 #include "core/scene/nodes/nodemove.h"
 #include "core/scene/poly/polyh.h"
 #include "core/view/redraw.h"
-#include "core/view/scenesvc/viewsvc.h"
-#include "core/standins/vrmlsvc.h"
 
 namespace {
 NodeClassRecord gGroupClass = {};

@@ -9,7 +9,10 @@
 #include <cstring>
 #include <strings.h>
 
-#include "core/anim/scenesvc/animsvc.h"
+#include "core/anim/anim.h"
+#include "core/model/pick.h"
+#include "core/standins/views.h"
+#include "core/view/sceneview.h"
 #include "core/base/atom.h"
 #include "core/base/bbox.h"
 #include "core/base/err.h"
@@ -28,12 +31,10 @@
 #include "core/base/vector.h"
 #include "core/base/xform.h"
 #include "core/scene/xformtree.h"
-#include "core/standins/model_modelsvc.h"
 #include "core/model/selection.h"
 #include "core/scene/nodes/frame.h"
 #include "core/scene/nodes/scene.h"
 #include "core/view/redraw.h"
-#include "core/view/scenesvc/viewsvc.h"
 
 namespace {
 NodeClassRecord gLightClass = {};

@@ -12,13 +12,13 @@
 #include "core/scene/nodes/scenelink.h"
 #include "core/base/shell.h"
 #include "core/base/treewalk.h"
-#include "core/standins/model_modelsvc.h"
+#include "core/VRML/VRMLINLN.h"
+#include "core/model/pick.h"
+#include "core/standins/plastiform.h"
+#include "core/view/sceneview.h"
 #include "core/model/selection.h"
 #include "core/scene/nodes/nodemove.h"
 #include "core/special/special.h"
-#include "core/standins/specialsvc.h"
-#include "core/view/scenesvc/viewsvc.h"
-#include "core/standins/vrmlsvc.h"
 
 namespace {
 ObjClassRecord gPickClass = {};

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/anim/scenesvc/animsvc.h"
+#include "core/anim/anim.h"
+#include "core/standins/extensions.h"
+#include "core/standins/views.h"
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
 #include "core/base/io/objblocks.h"
@@ -18,7 +20,6 @@
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/model/selection.h"
-#include "core/standins/extsvc.h"
 #include "core/scene/files/chunkreg.h"
 #include "core/scene/material/texfind.h"
 #include "core/scene/material/texreg.h"
@@ -26,7 +27,6 @@
 #include "core/scene/nodes/light.h"
 #include "core/scene/nodes/pickrect.h"
 #include "core/scene/nodes/sound.h"
-#include "core/view/scenesvc/viewsvc.h"
 
 struct PendingRenderOptions {
     int16_t values[19];

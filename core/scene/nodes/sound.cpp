@@ -9,9 +9,9 @@
 #include "core/base/io/chunkfile.h"
 #include "core/base/mem.h"
 #include "core/base/shell.h"
-#include "core/standins/vrmlsvc.h"
+#include "core/standins/vrml.h"
+#include "core/view/sceneview.h"
 #include "core/view/redraw.h"
-#include "core/view/scenesvc/viewsvc.h"
 
 namespace {
 NodeClassRecord gSoundClass = {};

@@ -10,12 +10,15 @@
 #include "core/base/matrix.h"
 #include "core/view/nodedraw.h"
 #include "core/base/statevars.h"
-#include "core/standins/deformsvc.h"
+#include "core/standins/deformtools.h"
+#include "core/standins/pointedit.h"
+#include "core/view/sceneview.h"
+#include "core/view/timing.h"
+#include "core/view/view.h"
 #include "core/scene/nodes/nodemove.h"
 #include "core/scene/poly/polyh.h"
 #include "core/special/special.h"
 #include "core/view/redraw.h"
-#include "core/view/scenesvc/viewsvc.h"
 
 namespace {
 constexpr int16_t kStateVisible = 41;     // bit 0x4: show deformation objects

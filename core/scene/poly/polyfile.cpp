@@ -13,7 +13,7 @@
 #include "core/base/io/chunkfile.h"
 #include "core/base/io/objblocks.h"
 #include "core/base/mem.h"
-#include "core/standins/deformsvc.h"
+#include "core/model/deform/deformlink.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/nodes/axes.h"
 #include "core/scene/poly/polyh.h"

@@ -17,7 +17,7 @@
 #include FT_OUTLINE_H
 
 #include "core/VRML/VRMLGEOM.h"
-#include "core/standins/toolsvc.h"
+#include "core/standins/objecttools.h"
 #include "core/base/matrix.h"
 #include "core/base/nodename.h"
 #include "core/scene/material/material.h"

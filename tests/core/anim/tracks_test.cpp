@@ -5,7 +5,8 @@
 #include <tuple>
 #include <string>
 
-#include "core/standins/animdeps.h"
+#include "core/anim/anim.h"
+#include "core/standins/extensions.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
 #include "core/base/xform.h"

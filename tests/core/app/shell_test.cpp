@@ -32,7 +32,7 @@
 #include "core/ui/stateset.h"
 #include "core/ui/statusbar.h"
 #include "core/ui/windbar.h"
-#include "core/view/scenesvc/viewsvc.h"
+#include "core/view/sceneview.h"
 #include "core/view/view.h"
 #include "platform/win32/backend/headless.h"
 #include "platform/win32/win32.h"

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/scene/nodes/scenelink.h"
-#include "core/formats/svc/fmtsvc.h"
 #include "platform/win32/backend/headless.h"
 #include "platform/win32/win32.h"
 #include "core/scene/nodes/scene.h"

@@ -19,7 +19,8 @@
 #include "core/model/sceneadd.h"
 #include "core/formats/rsd.h"
 #include "core/formats/writecommon.h"
-#include "core/standins/model_modelsvc.h"
+#include "core/model/pick.h"
+#include "core/standins/objecttools.h"
 #include "tests/core/formats/formatstest.h"
 
 namespace {

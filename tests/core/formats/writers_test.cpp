@@ -9,7 +9,8 @@
 #include "core/base/mem.h"
 #include "core/base/nodename.h"
 #include "core/model/sceneadd.h"
-#include "core/standins/model_modelsvc.h"
+#include "core/model/pick.h"
+#include "core/standins/objecttools.h"
 #include "core/formats/writecommon.h"
 #include "tests/core/formats/formatstest.h"
 

@@ -26,7 +26,7 @@
 #include "core/ui/dispres.h"
 #include "core/view/drivers/wire/wire.h"
 #include "core/view/redraw.h"
-#include "core/view/scenesvc/viewsvc.h"
+#include "core/view/sceneview.h"
 #include "core/view/view.h"
 #include "platform/win32/backend/headless.h"
 

@@ -12,7 +12,7 @@
 #include "core/renderfront/outopts.h"
 #include "core/renderfront/vfwbind.h"
 #include "core/ui/dispres.h"
-#include "core/ui/svc/neighbours.h"
+#include "core/standins/views.h"
 #include "core/view/drivers/wire/surface.h"
 #include "core/view/drivers/wire/wire.h"
 #include "platform/vfw/vfw.h"

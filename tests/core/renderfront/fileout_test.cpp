@@ -20,7 +20,7 @@
 #include "core/renderfront/fileout.h"
 #include "core/renderfront/imgsession.h"
 #include "core/renderfront/outopts.h"
-#include "core/renderfront/outsvc.h"
+#include "core/renderfront/renderout.h"
 #include "core/renderfront/walkctx.h"
 #include "core/view/view.h"
 #include "tests/core/render/tables/fixture.h"

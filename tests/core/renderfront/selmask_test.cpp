@@ -8,7 +8,7 @@
 #include "core/base/err.h"
 #include "core/base/nodename.h"
 #include "core/render/camera.h"
-#include "core/renderfront/outsvc.h"
+#include "core/renderfront/renderout.h"
 #include "core/ui/msgbox_internal.h"
 #include "core/ui/msgloop.h"
 #include "tests/core/renderfront/renderfix.h"

@@ -26,7 +26,7 @@
 #include "core/scene/poly/prim.h"
 #include "core/view/redraw.h"
 #include "core/view/view.h"
-#include "core/standins/vrmlsvc.h"
+#include "core/standins/vrml.h"
 #include "tests/core/scene/scenetest.h"
 
 // A 3D-sound server in place of the outside one: every call is recorded.

@@ -17,7 +17,7 @@
 #include "core/ui/ctlbox.h"
 #include "core/ui/dispres.h"
 #include "core/ui/stateset.h"
-#include "core/ui/svc/neighbours.h"
+#include "core/standins/views.h"
 #include "platform/win32/backend/headless.h"
 #include "platform/win32/win32.h"
 

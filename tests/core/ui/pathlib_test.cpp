@@ -19,7 +19,6 @@
 #include "core/scene/nodes/scene.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
-#include "core/standins/foreignkinds.h"
 #include "core/ui/stateset.h"
 #include "tests/common/testtemp.h"
 

@@ -14,7 +14,7 @@
 #include "core/scene/poly/polyh.h"
 #include "core/view/marker.h"
 #include "core/view/redraw.h"
-#include "core/view/scenesvc/viewsvc.h"
+#include "core/view/sceneview.h"
 #include "core/view/view.h"
 
 namespace {

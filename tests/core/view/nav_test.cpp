@@ -26,10 +26,11 @@
 #include "core/ui/dispres.h"
 #include "core/ui/mouse.h"
 #include "core/ui/stateset.h"
-#include "core/ui/svc/neighbours.h"
+#include "core/standins/views.h"
+#include "core/view/sceneview.h"
+#include "core/view/view.h"
 #include "core/view/drivers/wire/wire.h"
 #include "core/view/nav.h"
-#include "core/view/scenesvc/viewsvc.h"
 #include "platform/win32/backend/headless.h"
 #include "core/scene/xformtree.h"
 

@@ -12,9 +12,9 @@
 #include "core/scene/nodes/light.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/poly/polyh.h"
-#include "core/view/scenesvc/viewsvc.h"
+#include "core/view/display.h"
+#include "core/view/sceneview.h"
 #include "core/ui/appglobals.h"
-#include "core/ui/svc/neighbours.h"
 #include "core/view/view.h"
 
 namespace {

@@ -7,7 +7,8 @@
 
 #include "core/app/display.h"
 #include "core/ui/dispres.h"
-#include "core/ui/svc/neighbours.h"
+#include "core/standins/views.h"
+#include "core/view/display.h"
 #include "core/view/drivers/wire/surface.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // resource comments, the interpreter under a step limit, and the objects
 // built from whatever was painted. A failure hands nothing back, and no
 // tracked block may be left over.
-#include "core/formats/svc/fmtsvc.h"
+#include "core/postscript/psimportfile.h"
 #include "core/postscript/psimportdev.h"
 #include "tests/fuzz/fmtfuzz.h"
 

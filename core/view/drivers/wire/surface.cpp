@@ -9,7 +9,8 @@
 #include "core/ui/appglobals.h"
 #include "core/ui/bitmap.h"
 #include "core/ui/dispres.h"
-#include "core/ui/svc/neighbours.h"
+#include "core/standins/views.h"
+#include "core/view/display.h"
 
 namespace {
 bool paletteDisplay() {

@@ -10,7 +10,11 @@
 #include "core/base/rectutil.h"
 #include "core/base/statevars.h"
 #include "core/ui/bitmap.h"
-#include "core/standins/rendersvc.h"
+#include "core/renderfront/imgsession.h"
+#include "core/renderfront/renderarea.h"
+#include "core/renderfront/rstatus.h"
+#include "core/standins/paint3d.h"
+#include "core/ui/viewframe.h"
 
 namespace {
 constexpr int16_t kStateBackgroundFile = 412;

@@ -15,7 +15,6 @@
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
 #include "core/view/redraw.h"
-#include "core/view/scenesvc/viewsvc.h"
 #include "core/view/view.h"
 
 namespace {

@@ -1,0 +1,63 @@
+// Animation services not built yet: the active time as a plain value, no
+// play range, no key indicator, no motion paths.
+// Weak, so the subsystem's own definitions take their place.
+#include "core/standins/animation.h"
+
+#include "core/anim/anim.h"
+#include "core/base/err.h"
+#include "core/base/mem.h"
+#include "core/base/node.h"
+#include "core/base/statevars.h"
+#include "core/scene/files/keptchunk.h"
+#include "core/standins/standin.h"
+#include "core/view/view.h"
+
+VLX_WEAK PathMotionLink* pathMotionFirstFree(void*) {
+    return nullptr;
+}
+VLX_WEAK void pathMotionEnsure(void*) {}
+VLX_WEAK void pathDataUpdate(void*) {}
+VLX_WEAK void lightPanelFromCurrobj() {}
+namespace {
+float gActiveTime = 0;
+}  // namespace
+VLX_WEAK float animGetActiveTime() {
+    return gActiveTime;
+}
+VLX_WEAK int32_t animSetActiveTime(float time, int32_t) {
+    gActiveTime = time < 0 ? 0 : time;
+    (void)svSet(47, static_cast<uint16_t>(gActiveTime + 0.5f));
+    return 0;
+}
+VLX_WEAK void animSyncTimeToObject(void*, uint32_t) {}
+VLX_WEAK void animExtendPlayRange(float) {}
+VLX_WEAK void animUpdateKeyIndicator() {}
+VLX_WEAK void animResolveTimeTracks(void*) {}
+VLX_WEAK int32_t animCopyMotionTree(void*, void** out) {
+    *out = nullptr;
+    return errNotImplemented;
+}
+namespace {
+// A path answers its name, axes and transform as every node does, so the
+// path library can name its paths and give them tracks; the rest is the
+// kept node's.
+void* (*gKeptAspect)(void*, int16_t) = nullptr;
+void* pathAspect(void* obj, int16_t code) {
+    if (code == kAspectName || code == kAspectAxes || code == kAspectXform)
+        return nodeAspectStandard(obj, code);
+    return gKeptAspect(obj, code);
+}
+}  // namespace
+VLX_WEAK int32_t pathCreate(void** out, void* parent) {
+    int32_t rc = keptNodeCreate(out, 34);
+    if (rc >= 0 && objClass(*out)->aspect != pathAspect) {
+        gKeptAspect = objClass(*out)->aspect;
+        objClass(*out)->aspect = pathAspect;
+    }
+    if (rc >= 0 && parent) rc = nodeAttachChild(parent, *out);
+    if (rc < 0 && *out) (void)nodeDeleteAndClear(out);
+    return rc;
+}
+VLX_WEAK void animPathTouch(void*) {}
+VLX_WEAK void animAutoPlayRange() {}
+VLX_WEAK void pathSetDrawMode(uint16_t) {}

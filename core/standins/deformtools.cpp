@@ -1,0 +1,30 @@
+// The deformation tools: no lattice is active in a tool, nothing is cut or
+// selected.
+// Weak, so the subsystem's own definitions take their place.
+#include "core/standins/deformtools.h"
+
+#include "core/base/err.h"
+#include "core/base/mem.h"
+#include "core/base/node.h"
+#include "core/model/selection.h"
+#include "core/scene/files/keptchunk.h"
+#include "core/scene/material/material.h"
+#include "core/scene/poly/polyh.h"
+#include "core/standins/standin.h"
+
+const int32_t* deformGetDrawEdges(void*) {
+    return nullptr;
+}
+int32_t deformIsActiveOn(void*) {
+    return 0;
+}
+VLX_WEAK int32_t deformFlagsCreate(void* owner, void** out) {
+    int32_t rc = keptNodeCreate(out, 29);
+    if (rc >= 0) rc = nodeAttachChild(owner, *out);
+    if (rc < 0 && *out) (void)nodeDeleteAndClear(out);
+    return rc;
+}
+VLX_WEAK void deformCutLinksOutside(void*) {}
+VLX_WEAK int32_t deformSelectTool(int32_t) {
+    return 0;
+}

@@ -1,0 +1,15 @@
+// Stand-ins (weak least forms) of a subsystem not built yet.
+// The deformation tools: no lattice is active in a tool, nothing is cut or
+// selected.
+// The change that builds the subsystem deletes this file and its body file.
+#pragma once
+
+#include <cstdint>
+
+[[nodiscard]] const int32_t* deformGetDrawEdges(void* obj);
+[[nodiscard]] int32_t deformIsActiveOn(void* obj);
+[[nodiscard]] int32_t deformFlagsCreate(void* owner, void** out);
+void deformCutLinksOutside(void* root);
+// 0 unless the current object can be deformed; with doIt activates the
+// deformation tool.
+int32_t deformSelectTool(int32_t doIt);

@@ -1,0 +1,62 @@
+// Extensions, filter plug-ins and the PostScript host calls: no extension
+// listens, no plug-in is loaded or active.
+// Weak, so the subsystem's own definitions take their place.
+#include "core/standins/extensions.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/base/err.h"
+#include "core/base/io/chunkfile.h"
+#include "core/base/mem.h"
+#include "core/base/node.h"
+#include "core/base/treewalk.h"
+#include "core/renderfront/renderout.h"
+#include "core/scene/files/keptchunk.h"
+#include "core/scene/material/material.h"
+#include "core/scene/material/texfind.h"
+#include "core/standins/standin.h"
+
+VLX_WEAK void* plugFindByName(const char*) {
+    return nullptr;
+}
+VLX_WEAK void plugFilterNodeToState(void*) {}
+VLX_WEAK int32_t extAttrOnTrackCreate(int32_t, void*) {
+    return 0;
+}
+VLX_WEAK int32_t extAttrOnRefresh(int32_t, void*) {
+    return 0;
+}
+VLX_WEAK int32_t extAttrOnSetKey(int32_t, void*, float) {
+    return 0;
+}
+VLX_WEAK int32_t extAttrOnUnsetKey(int32_t, void*, float) {
+    return 0;
+}
+VLX_WEAK int32_t extAttrOnApply(int32_t, void*, float) {
+    return 0;
+}
+VLX_WEAK int32_t plugCreateFilterNode(void* parent, void** out) {
+    int32_t rc = keptNodeCreate(out, 38);
+    if (rc >= 0 && parent) rc = nodeAttachChild(parent, *out);
+    if (rc < 0 && *out) (void)nodeDeleteAndClear(out);
+    return rc;
+}
+VLX_WEAK void plugSyncFilterState() {}
+VLX_WEAK int32_t plugAnyFilterActive() {
+    return 0;
+}
+VLX_WEAK int32_t plugRunPostFilters(PlugRowWriterFn, void*, PlugMaskFn, void*, ...) {
+    return 0;
+}
+__attribute__((weak)) uint32_t psHostCallFunction(uint32_t, const uintptr_t*, int32_t) {
+    return 0;
+}
+__attribute__((weak)) void psHostFlush(int32_t, int32_t) {}
+VLX_WEAK void apiExitHook() {}
+VLX_WEAK void plugInit() {}
+VLX_WEAK void plugShutdown() {}
+VLX_WEAK void plugUnloadIdle(int32_t) {}
+VLX_WEAK void extOnStateChange(int32_t, uint16_t, uint16_t) {}
+VLX_WEAK void extReloadButtons() {}
+VLX_WEAK void extOnButtonRightClick(uint16_t, uint16_t) {}

@@ -1,0 +1,83 @@
+// Stand-ins (weak least forms) of a subsystem not built yet.
+// The object tools and mesh operations: selecting a tool does nothing,
+// operations change nothing and give no result; materials and glyph
+// outlines get their least working forms.
+// The change that builds the subsystem deletes this file and its body file.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32/win32.h"
+
+struct Polyhedron;
+struct MaterialNode;
+
+// Resolves the materials of every polyhedron of the tree (object tools),
+// collecting the missing texture files.
+int32_t polyhUpdateMaterialsTree(void* root, char** missing);
+[[nodiscard]] int32_t dimsCreate(void** out);
+[[nodiscard]] int32_t mrecCreate(void** out);
+void selEraseCurrobj(int32_t a, int32_t b);
+// Makes the material a child of the polyhedron at the face-material table
+// index its faces name.
+void polyhAttachMaterial(Polyhedron* p, MaterialNode* m, uint16_t index);
+// Makes the faces of every polyhedron of the tree agree across shared
+// edges (flag 1: and face outward).
+void polyhOrientFacesTree(void* root, int32_t flags);
+// Greys and enables the controls for the current object (and tells the
+// active extension, the key-frame editor and the filter slots).
+void selUpdateControls();
+void infoRefreshObjectIfShown();
+void infoShowTransform();
+// Deletes every material child of the polyhedron and frees its table.
+void polyhClearMaterials(Polyhedron* p);
+// The table slot of a material equal to the given one (its use count
+// raised by uses); else a copy is attached as the new last slot. -1
+// without memory.
+[[nodiscard]] int16_t polyhMaterialIndex(Polyhedron* p, MaterialNode* m, int32_t uses);
+// The glyph of a character of the font selected into dc as a flat
+// polyhedron at scale (null for a glyph without outline), and its advances
+// times the scale. 0; -1 when the outline cannot be read; -2.
+[[nodiscard]] int32_t drawtoolGlyphOutline(Polyhedron** out, HDC dc, uint8_t ch, float scale,
+                                           float* advanceX, float* advanceY);
+// A palette record (LOGPALETTE) of count entries, zeroed; 0 or errNoMemory.
+[[nodiscard]] int32_t palAlloc(int32_t count, LOGPALETTE** out);
+void palFree(LOGPALETTE* record);
+// Object tools that the tool buttons (state 36) and the Object commands
+// (state 67) select or run; on = 1 makes the tool active.
+void paintSelectReplaceTool(int32_t on);
+void uvprojSelectTool(int32_t on);
+void mrecSelectTool(int32_t on);
+void facetoolSelectFaceSelect(int32_t on);
+void paintSelectVertexTool(int32_t on);
+void paintSelectFaceTool(int32_t on);
+void paintSelectInspectTool(int32_t on);
+void dimsSelectTool(int32_t on);
+// Paints the object's tree with the material; 0 or a negative code.
+int32_t paintObjectTree(void* object, MaterialNode* material);
+// The undo record of an erase of the current object.
+void selPushEraseUndo();
+void objcmdMirror();
+void objcmdPushMirrorUndo(void* object);
+// The 2-D outlines of a tree as a polyhedron (null when there are none).
+void* contoursFromTree(void* object);
+void contourListOrient(void* list);
+[[nodiscard]] void* contourListToPolyh(void* list);
+// The separate parts of a polyhedron as a group of objects, or null.
+[[nodiscard]] void* polyopSplitParts(void* object);
+void subdivDivideObject(void* object);
+int32_t polyhFlipNormalsTree(void* object);
+int32_t polyopReduce(void* object);
+// Merges every face's holes into its outer contour; 0 or a negative code.
+int32_t polyopMergeFaceHoles(Polyhedron* p);
+int32_t faceSelDestroy(void* faceSelection);
+// Group commands of the current object.
+void selGroupRemoveCurrobj(int32_t flag);
+void glueSelectTool(int32_t on);
+// Applies the UV projection to the current object.
+void uvprojApplyCurrobj();
+// The drawing-tool group's command (state 121); 1 starts the drawing tool.
+void drawtoolCommand(uint16_t value);
+// Object tools: the texture rectangle (u0, v0, u1, v1) of a material
+// rectangle (class 33).
+void mrecGetRect(void* materialRect, float out[4]);

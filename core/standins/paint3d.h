@@ -1,0 +1,18 @@
+// Stand-ins (weak least forms) of a subsystem not built yet.
+// 3D paint: no session, no tiles, no folders to clean.
+// The change that builds the subsystem deletes this file and its body file.
+#pragma once
+
+#include <cstdint>
+
+[[nodiscard]] int32_t paint3dAttrCreate(void** out);
+void paint3dRefreshView();
+void paint3dEndSession();
+int32_t paint3dBuildTiles(void* data, void* object);
+int32_t paint3dBuildTilesOnRender(void* data, void* object);
+void paint3dAbortSession();
+void paint3dRelinkAfterLoad(void* root);
+void paint3dCleanFolders();
+// 3D paint: non-zero turns off draft renders of masked objects when state
+// 596 is 2.
+[[nodiscard]] int32_t paint3dNoDraft();

@@ -1,0 +1,21 @@
+// Views and display drivers not built yet: Direct3D is not usable, drivers
+// apply no settings, no hook draws groups.
+// Weak, so the subsystem's own definitions take their place.
+#include "core/standins/views.h"
+
+#include "core/standins/standin.h"
+#include "core/view/redraw.h"
+
+VLX_WEAK DisplaySettings displaySettings = {0, 0, 0, 1, 0, 0, nullptr};
+VLX_WEAK uint16_t redrawBoxThreshold = 1000;
+VLX_WEAK int32_t d3dStartup() {
+    return -1;
+}
+VLX_WEAK void d3dShutdown() {}
+VLX_WEAK void d3dReleaseAllViews() {}
+VLX_WEAK void drvApplySettings(View*) {}
+VLX_WEAK void viewsBackgroundChanged() {}
+VLX_WEAK int32_t viewLooksThrough(DrawContext*, void*) {
+    return 0;
+}
+VLX_WEAK void drvGroupHook(DrawContext*, void*) {}

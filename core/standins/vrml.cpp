@@ -1,0 +1,22 @@
+// OLE and the world browser's panel calls: no OLE, no panel answers.
+// Weak, so the subsystem's own definitions take their place.
+#include "core/standins/vrml.h"
+
+#include "core/standins/standin.h"
+
+VLX_WEAK int32_t panelCallControl(int32_t, void*, void*) {
+    return -1;
+}
+VLX_WEAK int32_t panelSendControlMessage(int32_t, int32_t) {
+    return -1;
+}
+VLX_WEAK int32_t appSceneSwitching = 0;
+VLX_WEAK int32_t oleLoad() {
+    return -1;
+}
+VLX_WEAK int32_t oleCoCreateInstance(const OleClassId*, void*, uint32_t, const OleClassId*,
+                                     void** out) {
+    *out = nullptr;
+    return static_cast<int32_t>(0x80040154u);  // class not registered
+}
+VLX_WEAK void oleUnload() {}
