@@ -87,6 +87,16 @@ function(vlx_shell_start target)
   endif()
 endfunction()
 
+# A program that can read scene files (it links the scene area and the
+# start-up that knows every area) registers the chunk handlers before its
+# main, as the program's start-up does.
+function(vlx_chunks_start target)
+  vlx_area_closure(areas ${ARGN})
+  if(vlx_scene IN_LIST areas AND vlx_app IN_LIST areas)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common/chunks.cpp)
+  endif()
+endfunction()
+
 # vlx_test(NAME <name> SOURCES ... [DEPS ...] [LABELS ...] [ENV ...]
 # [NO_SHELL_START]): one GoogleTest program, registered with CTest. Tests
 # run headless. NO_SHELL_START: the program starts without the shell's
@@ -102,11 +112,7 @@ function(vlx_test)
   if(NOT T_NO_SHELL_START)
     vlx_shell_start(${T_NAME} ${T_DEPS})
   endif()
-  # A program that can read scene files registers the chunk handlers first.
-  vlx_area_closure(closure ${T_DEPS})
-  if(vlx_scene IN_LIST closure AND vlx_app IN_LIST closure)
-    target_sources(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common/chunks.cpp)
-  endif()
+  vlx_chunks_start(${T_NAME} ${T_DEPS})
   target_link_libraries(${T_NAME} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE
     VLX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VLX_BINARY_DIR="${CMAKE_BINARY_DIR}"
@@ -170,6 +176,7 @@ function(vlx_fuzz)
   set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   vlx_link_areas(${F_NAME} ${F_DEPS})
   vlx_shell_start(${F_NAME} ${F_DEPS})
+  vlx_chunks_start(${F_NAME} ${F_DEPS})
   add_dependencies(fuzz ${F_NAME})
   add_test(NAME ${F_NAME} COMMAND ${F_NAME} -runs=0 ${F_CORPUS})
   # Undefined behaviour in a seed fails the run as a crash does.

@@ -1,14 +1,17 @@
-// Test programs that read and write scene files without starting the
-// program register every area's chunks as start-up does, before any test.
-#include <gtest/gtest.h>
-
+// Registers every area's chunk handlers, after-load steps and let-go hooks
+// before a test, fuzz or bench program's main runs, as the real program's
+// start-up does, so programs that read and write scene files without
+// starting the program read them as it does. A program that then runs the
+// real start-up registers the same again (a no-op).
 #include "core/app/seams.h"
 
 namespace {
-class ChunksEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override { appRegisterChunks(); }
-};
-[[maybe_unused]] ::testing::Environment* const gChunks =
-    ::testing::AddGlobalTestEnvironment(new ChunksEnvironment);
+
+int registerChunks() {
+    appRegisterChunks();
+    return 0;
+}
+
+[[maybe_unused]] const int gChunksRegistered = registerChunks();
+
 }  // namespace

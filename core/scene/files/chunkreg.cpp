@@ -87,20 +87,31 @@ int32_t chunkRegisterAfterLoad(const AfterLoadStep* s) {
     return 0;
 }
 
+namespace {
+// The step of a phase that runs after the rank last (-1: the first), or null.
+const AfterLoadStep* nextStep(uint16_t phase, int32_t last) {
+    const AfterLoadStep* next = nullptr;
+    for (size_t i = 0; i < gStepCount; ++i) {
+        const AfterLoadStep& s = gSteps[i];
+        if (!(s.phases & phase) || static_cast<int32_t>(s.rank) <= last) continue;
+        if (!next || s.rank < next->rank) next = &s;
+    }
+    return next;
+}
+}  // namespace
+
 void chunkRunAfterLoad(uint16_t phase, AfterLoadContext* c) {
     c->phase = phase;
-    int32_t last = -1;
-    for (;;) {
-        const AfterLoadStep* next = nullptr;
-        for (size_t i = 0; i < gStepCount; ++i) {
-            const AfterLoadStep& s = gSteps[i];
-            if (!(s.phases & phase) || static_cast<int32_t>(s.rank) <= last) continue;
-            if (!next || s.rank < next->rank) next = &s;
-        }
-        if (!next) return;
-        last = next->rank;
-        next->run(c);
+    for (const AfterLoadStep* s = nextStep(phase, -1); s; s = nextStep(phase, s->rank)) s->run(c);
+}
+
+int32_t chunkListAfterLoad(uint16_t phase, const char** names, int32_t max) {
+    int32_t n = 0;
+    for (const AfterLoadStep* s = nextStep(phase, -1); s; s = nextStep(phase, s->rank)) {
+        if (n < max) names[n] = s->name;
+        ++n;
     }
+    return n;
 }
 
 void chunkSetObjectExporter(ObjectExportFn fn) {

@@ -114,6 +114,9 @@ inline constexpr uint16_t kAfterLoadFilterState = 300;
 int32_t chunkRegisterAfterLoad(const AfterLoadStep* s);
 // Runs the steps of one phase in rank order.
 void chunkRunAfterLoad(uint16_t phase, AfterLoadContext* c);
+// The names of a phase's steps in the order they run (at most max of
+// them); returns how many the phase has.
+int32_t chunkListAfterLoad(uint16_t phase, const char** names, int32_t max);
 
 // Saves an object to a file that is not a native object file (by its
 // extension); the formats area registers it. Without one such a save fails

@@ -129,3 +129,33 @@ TEST_F(ChunkRegistry, LetGoRunsHooksInRankOrderThenDeletesTheTree) {
     EXPECT_EQ(gRan, (std::vector<std::string>{"h1/128", "h2/128", "h1/0", "h2/0"}));
 }
 }  // namespace
+
+namespace {
+std::vector<std::string> stepsOf(uint16_t phase) {
+    const char* names[64];
+    int32_t n = chunkListAfterLoad(phase, names, 64);
+    EXPECT_LE(n, 64);
+    return std::vector<std::string>(names, names + (n < 64 ? n : 64));
+}
+
+// The program's own registrations run the steps of each load in the order
+// the loaders always ran them; object and scene loads differ.
+TEST(ChunkRegistryOfTheProgram, AfterLoadOrdersOfObjectAndSceneLoads) {
+    appRegisterChunks();
+    EXPECT_EQ(stepsOf(kAfterRead), (std::vector<std::string>{"key files"}));
+    EXPECT_EQ(stepsOf(kAfterObjectLoad),
+              (std::vector<std::string>{"3D paint relink", "materials", "materials done",
+                                        "textures free", "scripts", "skeleton relink",
+                                        "deform relink", "time tracks", "base tree",
+                                        "physics forces", "metaballs (object)",
+                                        "PlastiForm (object)", "missing report"}));
+    EXPECT_EQ(stepsOf(kAfterSceneLoad),
+              (std::vector<std::string>{"environment files", "3D paint relink", "materials",
+                                        "materials done", "scripts", "skeleton relink",
+                                        "deform relink", "time tracks", "metaballs (scene)",
+                                        "selected path", "base tree", "evaluate",
+                                        "current object", "missing report"}));
+    EXPECT_EQ(stepsOf(kAfterSceneInstalled),
+              (std::vector<std::string>{"physics relink", "PlastiForm (scene)", "filter state"}));
+}
+}  // namespace
