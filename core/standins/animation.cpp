@@ -60,4 +60,6 @@ VLX_WEAK int32_t pathCreate(void** out, void* parent) {
 }
 VLX_WEAK void animPathTouch(void*) {}
 VLX_WEAK void animAutoPlayRange() {}
-VLX_WEAK void pathSetDrawMode(uint16_t) {}
+VLX_WEAK void pathSetDrawMode(uint16_t value) {
+    if (standinHooks.pathSetDrawMode) standinHooks.pathSetDrawMode(value);
+}

@@ -24,7 +24,8 @@ VLX_WEAK void plugFilterNodeToState(void*) {}
 VLX_WEAK int32_t extAttrOnTrackCreate(int32_t, void*) {
     return 0;
 }
-VLX_WEAK int32_t extAttrOnRefresh(int32_t, void*) {
+VLX_WEAK int32_t extAttrOnRefresh(int32_t kind, void* obj) {
+    if (standinHooks.extAttrOnRefresh) return standinHooks.extAttrOnRefresh(kind, obj);
     return 0;
 }
 VLX_WEAK int32_t extAttrOnSetKey(int32_t, void*, float) {
@@ -33,7 +34,8 @@ VLX_WEAK int32_t extAttrOnSetKey(int32_t, void*, float) {
 VLX_WEAK int32_t extAttrOnUnsetKey(int32_t, void*, float) {
     return 0;
 }
-VLX_WEAK int32_t extAttrOnApply(int32_t, void*, float) {
+VLX_WEAK int32_t extAttrOnApply(int32_t kind, void* obj, float time) {
+    if (standinHooks.extAttrOnApply) return standinHooks.extAttrOnApply(kind, obj, time);
     return 0;
 }
 VLX_WEAK int32_t plugCreateFilterNode(void* parent, void** out) {

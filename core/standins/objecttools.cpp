@@ -60,7 +60,9 @@ VLX_WEAK void polyhAttachMaterial(Polyhedron* p, MaterialNode* m, uint16_t index
     if (nodeAttachChild(p, m) < 0) (void)nodeDeleteTree(m);
 }
 VLX_WEAK void polyhOrientFacesTree(void*, int32_t) {}
-VLX_WEAK void selUpdateControls() {}
+VLX_WEAK void selUpdateControls() {
+    if (standinHooks.selUpdateControls) standinHooks.selUpdateControls();
+}
 VLX_WEAK void infoRefreshObjectIfShown() {}
 VLX_WEAK void infoShowTransform() {}
 VLX_WEAK void mrecGetRect(void*, float out[4]) {
@@ -374,12 +376,16 @@ VLX_WEAK void drawtoolCommand(uint16_t) {}
 // No object tool, paint or mesh operation exists yet: selecting one does
 // nothing, operations change nothing and give no result.
 VLX_WEAK void paintSelectReplaceTool(int32_t) {}
-VLX_WEAK void uvprojSelectTool(int32_t) {}
+VLX_WEAK void uvprojSelectTool(int32_t on) {
+    if (standinHooks.uvprojSelectTool) standinHooks.uvprojSelectTool(on);
+}
 VLX_WEAK void mrecSelectTool(int32_t) {}
 VLX_WEAK void facetoolSelectFaceSelect(int32_t) {}
 VLX_WEAK void paintSelectVertexTool(int32_t) {}
 VLX_WEAK void paintSelectFaceTool(int32_t) {}
-VLX_WEAK void paintSelectInspectTool(int32_t) {}
+VLX_WEAK void paintSelectInspectTool(int32_t on) {
+    if (standinHooks.paintSelectInspectTool) standinHooks.paintSelectInspectTool(on);
+}
 VLX_WEAK void dimsSelectTool(int32_t) {}
 VLX_WEAK int32_t paintObjectTree(void*, MaterialNode*) {
     return 0;
@@ -404,7 +410,8 @@ VLX_WEAK int32_t polyhFlipNormalsTree(void*) {
 VLX_WEAK int32_t polyopReduce(void*) {
     return 0;
 }
-VLX_WEAK int32_t polyopMergeFaceHoles(Polyhedron*) {
+VLX_WEAK int32_t polyopMergeFaceHoles(Polyhedron* p) {
+    if (standinHooks.polyopMergeFaceHoles) return standinHooks.polyopMergeFaceHoles(p);
     return 0;
 }
 VLX_WEAK int32_t faceSelDestroy(void*) {

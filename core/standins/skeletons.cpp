@@ -53,7 +53,10 @@ VLX_WEAK void* eyeFocusObject(EyeNode*) {
 }
 VLX_WEAK void ikInitJointPresets() {}
 VLX_WEAK void ikSplitHierarchyCommand(int32_t) {}
-VLX_WEAK int32_t eyeLinkAttach(View*, void*) {
+VLX_WEAK int32_t eyeLinkAttach(View* view, void* object) {
+    if (standinHooks.eyeLinkAttach) return standinHooks.eyeLinkAttach(view, object);
     return -1;
 }
-VLX_WEAK void eyeLinkDetach(View*) {}
+VLX_WEAK void eyeLinkDetach(View* view) {
+    if (standinHooks.eyeLinkDetach) standinHooks.eyeLinkDetach(view);
+}

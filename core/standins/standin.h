@@ -1,6 +1,35 @@
-// The mark of a stand-in body: weak, so the real subsystem's definition
-// takes its place at link time. Stand-ins are defined only in this folder
+// The mark of a stand-in body, and the hooks through which a test observes
+// or replaces one. A stand-in is weak, so the real subsystem's definition
+// takes its place at link time; stand-ins are defined only in this folder
 // (the build's weak-symbol check fails on a weak body anywhere else).
+// A stand-in with a hook calls it when a test has set it, else does its
+// least. The change that builds a subsystem deletes its stand-ins here and
+// their hooks, and points the tests at the real bodies.
 #pragma once
 
+#include <cstdint>
+
 #define VLX_WEAK __attribute__((weak))
+
+struct OleClassId;
+struct Polyhedron;
+struct View;
+
+struct StandinHooks {
+    int32_t (*extAttrOnRefresh)(int32_t kind, void* obj);
+    int32_t (*extAttrOnApply)(int32_t kind, void* obj, float time);
+    void (*paintSelectInspectTool)(int32_t on);
+    void (*pathSetDrawMode)(uint16_t value);
+    void (*uvprojSelectTool)(int32_t on);
+    int32_t (*polyopMergeFaceHoles)(Polyhedron* p);
+    void (*selUpdateControls)();
+    int32_t (*oleLoad)();
+    int32_t (*oleCoCreateInstance)(const OleClassId* clsid, void* outer, uint32_t context,
+                                   const OleClassId* iid, void** out);
+    int32_t (*eyeLinkAttach)(View* view, void* object);
+    void (*eyeLinkDetach)(View* view);
+};
+static_assert(sizeof(StandinHooks) == 11 * sizeof(void*));
+
+// All null until a test sets one.
+extern StandinHooks standinHooks;

@@ -18,30 +18,33 @@
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
 #include "core/scene/nodes/scenelink.h"
+#include "core/standins/standin.h"
+#include "tests/common/standinhook.h"
 #include "tests/core/anim/animtest.h"
 
 namespace {
 std::vector<std::string> gCalls;
-}
 
 // Recording doubles of the extension callbacks: they show the order in
 // which an evaluation visits the tracks.
-int32_t extAttrOnRefresh(int32_t, void* obj) {
+int32_t recordRefresh(int32_t, void* obj) {
     char n[32] = {};
     (void)nodeGetName(obj, n, sizeof n);
     gCalls.push_back(std::string("restore ") + n);
     return 1;
 }
-int32_t extAttrOnApply(int32_t, void* obj, float) {
+int32_t recordApply(int32_t, void* obj, float) {
     char n[32] = {};
     (void)nodeGetName(obj, n, sizeof n);
     gCalls.push_back(std::string("apply ") + n);
     return 1;
 }
 
-namespace {
 class TrackTest : public AnimTest {
   protected:
+    StandinHook<decltype(standinHooks.extAttrOnRefresh)> refresh{standinHooks.extAttrOnRefresh,
+                                                                 recordRefresh};
+    StandinHook<decltype(standinHooks.extAttrOnApply)> apply{standinHooks.extAttrOnApply, recordApply};
     void* scene = nullptr;
     void* group = nullptr;
     Polyhedron* box = nullptr;

@@ -10,7 +10,9 @@
 #include "core/base/node.h"
 #include "core/base/statevars.h"
 #include "core/scene/poly/prim.h"
+#include "core/standins/standin.h"
 #include "core/ui/stateset.h"
+#include "tests/common/standinhook.h"
 
 namespace {
 
@@ -63,29 +65,35 @@ TEST(CommandHandlers, WorldToolsAndTheEyeButtons) {
     svResetAll();
 }
 
-}  // namespace
-
-// Test doubles of the object tools the handlers reach (weak stand-ins in
-// the shell): each records the call.
+// Test doubles of the object tools the handlers reach (stand-ins): each
+// records the call.
 std::string gCalls;
-void paintSelectInspectTool(int32_t on) {
+void recordInspect(int32_t on) {
     gCalls += "inspect" + std::to_string(on) + " ";
 }
-void pathSetDrawMode(uint16_t v) {
+void recordPath(uint16_t v) {
     gCalls += "path" + std::to_string(v) + " ";
 }
-void uvprojSelectTool(int32_t on) {
+void recordUv(int32_t on) {
     gCalls += "uv" + std::to_string(on) + " ";
 }
 bool gMergeFails = false;
-int32_t polyopMergeFaceHoles(Polyhedron*) {
+int32_t recordMerge(Polyhedron*) {
     gCalls += "merge ";
     return gMergeFails ? -4 : 0;
 }
-
-namespace {
+// The doubles fill the stand-ins' hooks while a test holds this.
+struct ObjectToolDoubles {
+    StandinHook<decltype(standinHooks.paintSelectInspectTool)> inspect{
+        standinHooks.paintSelectInspectTool, recordInspect};
+    StandinHook<decltype(standinHooks.pathSetDrawMode)> path{standinHooks.pathSetDrawMode, recordPath};
+    StandinHook<decltype(standinHooks.uvprojSelectTool)> uv{standinHooks.uvprojSelectTool, recordUv};
+    StandinHook<decltype(standinHooks.polyopMergeFaceHoles)> merge{standinHooks.polyopMergeFaceHoles,
+                                                                   recordMerge};
+};
 
 TEST(CommandHandlers, ToolButtonsAndObjectCommandsByValue) {
+    ObjectToolDoubles doubles;
     svResetAll();
     stateResetHandlers();
     stateRegisterCommandHandlers();
@@ -120,6 +128,7 @@ TEST(CommandHandlers, ToolButtonsAndObjectCommandsByValue) {
 }
 
 TEST(CommandHandlers, FixingGeometryWalksTheTreeAndStopsAtAFailure) {
+    ObjectToolDoubles doubles;
     EXPECT_EQ(cmdMergeHolesTree(nullptr), 0);
     gCalls.clear();
     Polyhedron* a = primCreateCube(1, 2.0f, 2.0f, 2.0f);

@@ -17,6 +17,8 @@
 #include "core/scene/nodes/scene.h"
 #include "core/view/view.h"
 #include "platform/win32/backend/headless.h"
+#include "core/standins/standin.h"
+#include "tests/common/standinhook.h"
 #include "tests/core/base/testnodes.h"
 
 namespace {
@@ -27,15 +29,12 @@ std::string nameOf(void* n) {
     (void)nodeGetName(n, b, sizeof b);
     return b;
 }
-}  // namespace
 
 // The controls are a recording double; the views are one view whose
 // driver records the redraws it is sent.
-void selUpdateControls() {
+void recordControls() {
     gLog.push_back("controls cur " + nameOf(selGetCurrobj()));
 }
-
-namespace {
 void recordCommand(DriverInstance*, int32_t code, void* request) {
     auto* r = static_cast<ViewRedrawRequest*>(request);
     char b[96];
@@ -68,6 +67,8 @@ const ModelingToolDesc kTool = {900, nullptr, toolEvent, 0};
 
 class SelectionTest : public ::testing::Test {
   protected:
+    StandinHook<decltype(standinHooks.selUpdateControls)> controls{standinHooks.selUpdateControls,
+                                                                   recordControls};
     TestNode *s, *g, *a, *b, *m, *c;
     View* view = nullptr;
     DriverInstance driver;

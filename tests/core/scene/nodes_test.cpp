@@ -27,6 +27,8 @@
 #include "core/view/redraw.h"
 #include "core/view/view.h"
 #include "core/standins/vrml.h"
+#include "core/standins/standin.h"
+#include "tests/common/standinhook.h"
 #include "tests/core/scene/scenetest.h"
 
 // A 3D-sound server in place of the outside one: every call is recorded.
@@ -86,13 +88,12 @@ void* gEmitterSlots[9] = {reinterpret_cast<void*>(nothing),   reinterpret_cast<v
                           reinterpret_cast<void*>(nothing),   reinterpret_cast<void*>(position),
                           reinterpret_cast<void*>(direction), reinterpret_cast<void*>(nothing),
                           reinterpret_cast<void*>(params)};
-}  // namespace
 
-int32_t oleLoad() {
+int32_t loadOle() {
     return 0;
 }
-int32_t oleCoCreateInstance(const OleClassId* clsid, void*, uint32_t context, const OleClassId*,
-                            void** out) {
+int32_t createOleObject(const OleClassId* clsid, void*, uint32_t context, const OleClassId*,
+                        void** out) {
     if (clsid->d1 != 0x2BA4CC21 || context != 1) return -1;
     gSystemObj.vtbl = gSystemSlots;
     gEmitterObj.vtbl = gEmitterSlots;
@@ -100,9 +101,11 @@ int32_t oleCoCreateInstance(const OleClassId* clsid, void*, uint32_t context, co
     return 0;
 }
 
-namespace {
 class NodesTest : public SceneTest {
   protected:
+    StandinHook<decltype(standinHooks.oleLoad)> ole{standinHooks.oleLoad, loadOle};
+    StandinHook<decltype(standinHooks.oleCoCreateInstance)> oleCreate{standinHooks.oleCoCreateInstance,
+                                                                      createOleObject};
     void TearDown() override {
         (void)selSetCurrobj(nullptr, 3, 0);
         void** live = sceneLiveHolder();

@@ -33,6 +33,8 @@
 #include "core/view/drivers/wire/wire.h"
 #include "core/view/view.h"
 #include "platform/win32/backend/headless.h"
+#include "core/standins/standin.h"
+#include "tests/common/standinhook.h"
 #include "tests/common/testtemp.h"
 
 namespace {
@@ -60,19 +62,19 @@ const char* testClass() {
     }();
     return kClass ? "ViewWinTest" : nullptr;
 }
-}  // namespace
 
-int32_t eyeLinkAttach(View*, void* object) {
+int32_t countLink(View*, void* object) {
     ++gLinks;
     return object ? 0 : -1;
 }
-void eyeLinkDetach(View*) {
+void countUnlink(View*) {
     ++gUnlinks;
 }
 
-namespace {
 class ViewWindows : public ::testing::Test {
   protected:
+    StandinHook<decltype(standinHooks.eyeLinkAttach)> link{standinHooks.eyeLinkAttach, countLink};
+    StandinHook<decltype(standinHooks.eyeLinkDetach)> unlink{standinHooks.eyeLinkDetach, countUnlink};
     View* main = nullptr;
     HWND mainWindow = nullptr;
     void SetUp() override {

@@ -1,0 +1,4 @@
+// The stand-ins' hook table; see standin.h.
+#include "core/standins/standin.h"
+
+StandinHooks standinHooks = {};
