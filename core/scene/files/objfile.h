@@ -1,9 +1,10 @@
 // Whole native files: object files (.qob, one object tree), scene files
 // (.scn, a scene with everything in it) and the object-animation file
-// (.zan). The chunk dispatcher turns each chunk tag into an object of its
-// class and links it to its parent by chunk id; the loaders repair
-// references after a load and report what stayed missing; the savers write
-// the same chunks through the same per-class serializers. A scene load
+// (.zan). The chunk dispatcher looks each tag up in the chunk registry
+// (chunkreg.h): a creating tag becomes an object of its class, linked to its
+// parent by chunk id; any other tag is read by its handler. After a load the
+// registered steps repair references and report what stayed missing; the
+// savers write the same chunks through the same per-class serializers. A scene load
 // reads the whole file into a new scene first and replaces the live scene
 // only when that succeeded, so a failed load leaves the user's scene as it
 // was.
