@@ -97,6 +97,14 @@ HWND defAppCreateWindows() {
 int32_t defAppTakeAfterWindowCommand() {
     return 0;
 }
+HWND defViewFrameCreate(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint16_t* viewId) {
+    if (viewId) *viewId = 0;
+    return nullptr;
+}
+int32_t defViewWinBarHeight(HWND) {
+    return 0;
+}
+void defDockRepaintPopupIcons() {}
 void defFileDlgPrepare(FileDialogRecord* rec, int32_t, int32_t) {
     std::memset(rec, 0, sizeof *rec);
     rec->dirState = -1;
@@ -114,6 +122,19 @@ int32_t defTutorialStopForUserFile(const char*) {
     return 0;
 }
 int32_t defTutorialPlay(const char*) {
+    return -1;
+}
+// Nothing is being recorded.
+int32_t defTutorialRecordViewInput(int16_t, int16_t, int16_t, int16_t) {
+    return -1;
+}
+int32_t defTutorialRecordKey(uint16_t) {
+    return -1;
+}
+int32_t defTutorialRecordViewClosed(uint16_t) {
+    return -1;
+}
+int32_t defTutorialRecordViewResized(uint16_t, uint32_t) {
     return -1;
 }
 int32_t defMouseTrackDrag(int32_t, int32_t, uint32_t, DragStepFn, void*, int32_t) {
@@ -156,12 +177,19 @@ constexpr ShellServices kDefaults = {
     defAppIsMaximized,
     defAppCreateWindows,
     defAppTakeAfterWindowCommand,
+    defViewFrameCreate,
+    defViewWinBarHeight,
+    defDockRepaintPopupIcons,
     defFileDlgPrepare,
     defFileDlgOpen,
     defOptDlgRun,
     defPanelCloseUnlessIn,
     defTutorialStopForUserFile,
     defTutorialPlay,
+    defTutorialRecordViewInput,
+    defTutorialRecordKey,
+    defTutorialRecordViewClosed,
+    defTutorialRecordViewResized,
     defMouseTrackDrag,
     defSvFlushShell,
 };
@@ -342,6 +370,16 @@ HWND appCreateWindows() {
 int32_t appTakeAfterWindowCommand() {
     return SHELL(appTakeAfterWindowCommand)();
 }
+HWND viewFrameCreate(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t clientWidth,
+                     int32_t clientHeight, uint16_t* viewId) {
+    return SHELL(viewFrameCreate)(left, top, right, bottom, clientWidth, clientHeight, viewId);
+}
+int32_t viewWinBarHeight(HWND window) {
+    return SHELL(viewWinBarHeight)(window);
+}
+void dockRepaintPopupIcons() {
+    SHELL(dockRepaintPopupIcons)();
+}
 void fileDlgPrepare(FileDialogRecord* rec, int32_t kind, int32_t open) {
     SHELL(fileDlgPrepare)(rec, kind, open);
 }
@@ -359,6 +397,18 @@ int32_t tutorialStopForUserFile(const char* path) {
 }
 int32_t tutorialPlay(const char* fileName) {
     return SHELL(tutorialPlay)(fileName);
+}
+int32_t tutorialRecordViewInput(int16_t view, int16_t x, int16_t y, int16_t buttons) {
+    return SHELL(tutorialRecordViewInput)(view, x, y, buttons);
+}
+int32_t tutorialRecordKey(uint16_t key) {
+    return SHELL(tutorialRecordKey)(key);
+}
+int32_t tutorialRecordViewClosed(uint16_t view) {
+    return SHELL(tutorialRecordViewClosed)(view);
+}
+int32_t tutorialRecordViewResized(uint16_t view, uint32_t size) {
+    return SHELL(tutorialRecordViewResized)(view, size);
 }
 int32_t mouseTrackDrag(int32_t x, int32_t y, uint32_t keys, DragStepFn step, void* context,
                        int32_t waitForMove) {

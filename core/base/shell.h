@@ -99,18 +99,26 @@ struct ShellServices {
     int32_t (*appIsMaximized)();
     HWND (*appCreateWindows)();
     int32_t (*appTakeAfterWindowCommand)();
+    HWND (*viewFrameCreate)(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                            int32_t clientWidth, int32_t clientHeight, uint16_t* viewId);
+    int32_t (*viewWinBarHeight)(HWND window);
+    void (*dockRepaintPopupIcons)();
     void (*fileDlgPrepare)(FileDialogRecord* rec, int32_t kind, int32_t open);
     int32_t (*fileDlgOpen)(FileDialogRecord* rec);
     uint16_t (*optDlgRun)(uint16_t commandId);
     void (*panelCloseUnlessIn)(int16_t stateA, uint16_t maskA, int16_t stateB, uint16_t maskB);
     int32_t (*tutorialStopForUserFile)(const char* path);
     int32_t (*tutorialPlay)(const char* fileName);
+    int32_t (*tutorialRecordViewInput)(int16_t view, int16_t x, int16_t y, int16_t buttons);
+    int32_t (*tutorialRecordKey)(uint16_t key);
+    int32_t (*tutorialRecordViewClosed)(uint16_t view);
+    int32_t (*tutorialRecordViewResized)(uint16_t view, uint32_t size);
     int32_t (*mouseTrackDrag)(int32_t x, int32_t y, uint32_t keys, DragStepFn step, void* context,
                               int32_t waitForMove);
     // What the shell does when the state store is flushed (svFlush).
     void (*svFlushShell)(int32_t updateNow);
 };
-inline constexpr int32_t kShellServiceCount = 42;
+inline constexpr int32_t kShellServiceCount = 49;
 static_assert(sizeof(ShellServices) == kShellServiceCount * sizeof(void*));
 
 // The defaults of every slot (a table that lives as long as the program).
@@ -198,6 +206,15 @@ void appGetScreenSize(int32_t* width, int32_t* height);
 // Read and cleared by view painting: a move, maximise, restore or
 // screen-saver command reached the application window.
 [[nodiscard]] int32_t appTakeAfterWindowCommand();
+// A new view frame at the rectangle (application-window coordinates) for a
+// view of the client size; its window, or null (nothing is left behind).
+// *viewId gets the id the dock gave it.
+[[nodiscard]] HWND viewFrameCreate(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                   int32_t clientWidth, int32_t clientHeight, uint16_t* viewId);
+// The height of a view frame's window bar (0 without one).
+[[nodiscard]] int32_t viewWinBarHeight(HWND window);
+// Repaints the popup icons of the docked strips.
+void dockRepaintPopupIcons();
 // Fills the record for a dialog kind (0-19); open 0 is save mode.
 void fileDlgPrepare(FileDialogRecord* rec, int32_t kind, int32_t open);
 // 0 when a file was chosen, 1 when cancelled.
@@ -211,6 +228,12 @@ void panelCloseUnlessIn(int16_t stateA, uint16_t maskA, int16_t stateB, uint16_t
 int32_t tutorialStopForUserFile(const char* path);
 // Plays a tutorial file (null: the one of state 33).
 int32_t tutorialPlay(const char* fileName);
+// The tutorial recorder's steps of a view: a mouse input, a key, a view
+// closed, a view resized (size: width low, height high 16 bits).
+int32_t tutorialRecordViewInput(int16_t view, int16_t x, int16_t y, int16_t buttons);
+int32_t tutorialRecordKey(uint16_t key);
+int32_t tutorialRecordViewClosed(uint16_t view);
+int32_t tutorialRecordViewResized(uint16_t view, uint32_t size);
 // A relative drag from a press at (x, y) with key bits keys: runs step for
 // each mouse move until the buttons are released (0) or step gives
 // non-zero (that result); see core/ui/mouse.cpp.

@@ -577,7 +577,7 @@ int32_t panelFindControlAt(uint16_t state, uint16_t value) {
     return 0;
 }
 
-void dockRepaintPopupIcons() {
+void uiDockRepaintPopupIcons() {
     if (!gDock) return;
     for (DockEntry* e = gDock->strips.head; e; e = e->next) {
         if (!e->box) continue;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/base/shell.h"
 #include "platform/win32/win32.h"
 
 struct WindBar;
@@ -25,7 +26,5 @@ void panelsCloseAll(int32_t defer);
 [[nodiscard]] int32_t dockAddViewFrame(void* frame);
 void dockRemoveViewFrame(void* frame);
 void dockRelayout();
-// Repaints the popup icons of the docked strips.
-void dockRepaintPopupIcons();
 // Enables or disables the windows of every placed box when apply is set.
 void dockEnableAll(int32_t enable, int32_t apply);

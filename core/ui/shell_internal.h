@@ -53,12 +53,20 @@ int32_t uiAppIsFrameIconic();
 int32_t uiAppIsMaximized();
 HWND uiAppCreateWindows();
 int32_t uiAppTakeAfterWindowCommand();
+HWND uiViewFrameCreate(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t clientWidth,
+                       int32_t clientHeight, uint16_t* viewId);
+int32_t uiViewWinBarHeight(HWND window);
+void uiDockRepaintPopupIcons();
 void uiFileDlgPrepare(FileDialogRecord* rec, int32_t kind, int32_t open);
 int32_t uiFileDlgOpen(FileDialogRecord* rec);
 uint16_t uiOptDlgRun(uint16_t commandId);
 void uiPanelCloseUnlessIn(int16_t stateA, uint16_t maskA, int16_t stateB, uint16_t maskB);
 int32_t uiTutorialStopForUserFile(const char* path);
 int32_t uiTutorialPlay(const char* fileName);
+int32_t uiTutorialRecordViewInput(int16_t view, int16_t x, int16_t y, int16_t buttons);
+int32_t uiTutorialRecordKey(uint16_t key);
+int32_t uiTutorialRecordViewClosed(uint16_t view);
+int32_t uiTutorialRecordViewResized(uint16_t view, uint32_t size);
 int32_t uiMouseTrackDrag(int32_t x, int32_t y, uint32_t keys, DragStepFn step, void* context,
                          int32_t waitForMove);
 void uiSvFlushShell(int32_t updateNow);

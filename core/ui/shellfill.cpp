@@ -53,12 +53,19 @@ void uiShellFill(ShellServices* out) {
     out->appIsMaximized = uiAppIsMaximized;
     out->appCreateWindows = uiAppCreateWindows;
     out->appTakeAfterWindowCommand = uiAppTakeAfterWindowCommand;
+    out->viewFrameCreate = uiViewFrameCreate;
+    out->viewWinBarHeight = uiViewWinBarHeight;
+    out->dockRepaintPopupIcons = uiDockRepaintPopupIcons;
     out->fileDlgPrepare = uiFileDlgPrepare;
     out->fileDlgOpen = uiFileDlgOpen;
     out->optDlgRun = uiOptDlgRun;
     out->panelCloseUnlessIn = uiPanelCloseUnlessIn;
     out->tutorialStopForUserFile = uiTutorialStopForUserFile;
     out->tutorialPlay = uiTutorialPlay;
+    out->tutorialRecordViewInput = uiTutorialRecordViewInput;
+    out->tutorialRecordKey = uiTutorialRecordKey;
+    out->tutorialRecordViewClosed = uiTutorialRecordViewClosed;
+    out->tutorialRecordViewResized = uiTutorialRecordViewResized;
     out->mouseTrackDrag = uiMouseTrackDrag;
     out->svFlushShell = uiSvFlushShell;
 }

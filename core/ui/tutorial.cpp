@@ -36,6 +36,7 @@
 #include "core/ui/msgloop.h"
 #include "core/ui/pathlib.h"
 #include "core/ui/resource.h"
+#include "core/ui/shell_internal.h"
 #include "core/ui/stateset.h"
 #include "core/standins/physics.h"
 #include "core/ui/panels.h"
@@ -791,10 +792,10 @@ int32_t tutorialRecordDrag(int32_t, int32_t, uint32_t) {
 int32_t tutorialRecordDragScreen(int32_t, int32_t, uint32_t) {
     return -1;
 }
-int32_t tutorialRecordViewInput(int16_t, int16_t, int16_t, int16_t) {
+int32_t uiTutorialRecordViewInput(int16_t, int16_t, int16_t, int16_t) {
     return -1;
 }
-int32_t tutorialRecordKey(uint16_t) {
+int32_t uiTutorialRecordKey(uint16_t) {
     return -1;
 }
 int32_t tutorialRecordClick(uint16_t, uint16_t) {
@@ -806,13 +807,13 @@ int32_t tutorialRecordFileName(const char*) {
 int32_t tutorialRecordText() {
     return -1;
 }
-int32_t tutorialRecordViewClosed(uint16_t) {
+int32_t uiTutorialRecordViewClosed(uint16_t) {
     return -1;
 }
 int32_t tutorialRecordViewMoved(uint16_t, uint32_t) {
     return -1;
 }
-int32_t tutorialRecordViewResized(uint16_t, uint32_t) {
+int32_t uiTutorialRecordViewResized(uint16_t, uint32_t) {
     return -1;
 }
 int32_t tutorialRecordMagnetPick(uint16_t, int32_t, int32_t, uint16_t) {

@@ -18,6 +18,7 @@
 #include "core/ui/dock.h"
 #include "core/ui/mainwin.h"
 #include "core/ui/panels.h"
+#include "core/ui/shell_internal.h"
 #include "core/ui/statusbar.h"
 #include "core/ui/windbar.h"
 #include "core/view/view.h"
@@ -172,8 +173,8 @@ void viewWinSetSize(ViewFrameRecord* record) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-HWND viewFrameCreate(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t clientWidth,
-                     int32_t clientHeight, uint16_t* viewId) {
+HWND uiViewFrameCreate(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                       int32_t clientWidth, int32_t clientHeight, uint16_t* viewId) {
     if (viewId) *viewId = 0;
     auto* r = new (std::nothrow) ViewFrameRecord{};
     if (!r) return nullptr;
@@ -228,7 +229,7 @@ int32_t viewWinTitleHeight(HWND window) {
     return windBarTitleHeight(r->windowBar);
 }
 
-int32_t viewWinBarHeight(HWND window) {
+int32_t uiViewWinBarHeight(HWND window) {
     return barHeightOf(viewWinRecord(window));
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/base/shell.h"
 #include "platform/win32/win32.h"
 
 struct WindBar;
@@ -27,11 +28,6 @@ inline constexpr int32_t kViewFrameMargin = 50;
 
 // Registers "BrenmoorBreviewClass"; non-zero on success.
 [[nodiscard]] ATOM viewWinRegisterClass();
-// A new frame at the rectangle (application-window coordinates) for a view
-// of the client size; its window, or null (nothing is left behind). *viewId
-// gets the id the dock gave it.
-[[nodiscard]] HWND viewFrameCreate(int32_t left, int32_t top, int32_t right, int32_t bottom,
-                                   int32_t clientWidth, int32_t clientHeight, uint16_t* viewId);
 void viewFrameDestroy(ViewFrameRecord* record);
 [[nodiscard]] HWND viewWinCreate(ViewFrameRecord* record, int32_t left, int32_t top, int32_t right,
                                  int32_t bottom);
@@ -46,9 +42,8 @@ LRESULT viewWinCall(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // window takes the size the driver gives back.
 void viewWinResize(HWND window, int32_t width, int32_t height);
 // Height of the frame's title strip when its window bar is at the top,
-// else 0; and the height of its window bar (0 without one).
+// else 0 (the bar's own height: viewWinBarHeight, a shell service).
 [[nodiscard]] int32_t viewWinTitleHeight(HWND window);
-[[nodiscard]] int32_t viewWinBarHeight(HWND window);
 // WM_CLOSE to the window of view id; 0 when there is no such view.
 int32_t viewWinClose(uint16_t viewId);
 // Moves the window of view id to the packed position (x low, y high 16

@@ -9,8 +9,6 @@
 #include "core/scene/nodes/scenelink.h"
 #include "core/base/shell.h"
 #include "core/standins/views.h"
-#include "core/ui/dock.h"
-#include "core/ui/tutorial.h"
 #include "core/view/view.h"
 
 namespace {

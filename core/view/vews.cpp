@@ -15,7 +15,6 @@
 #include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/scene/files/chunkreg.h"
-#include "core/ui/viewframe.h"
 #include "core/view/display.h"
 #include "core/view/sceneview.h"
 #include "core/view/timing.h"

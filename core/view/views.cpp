@@ -9,8 +9,6 @@
 #include "core/base/statevars.h"
 #include "core/model/selection.h"
 #include "core/scene/nodes/pickrect.h"
-#include "core/ui/dock.h"
-#include "core/ui/viewframe.h"
 #include "core/view/display.h"
 #include "core/view/sceneview.h"
 #include "core/view/drivers/wire/wire.h"

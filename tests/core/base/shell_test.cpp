@@ -58,6 +58,7 @@ TEST_F(ShellTable, DefaultsAreTheLeastBehaviour) {
     std::memset(&rec, 0x5A, sizeof rec);
     int32_t w = 7, h = 7;
     int32_t stepped = 0;
+    uint16_t viewId = 7;
     const struct {
         const char* what;
         int32_t got, want;
@@ -92,6 +93,11 @@ TEST_F(ShellTable, DefaultsAreTheLeastBehaviour) {
         {"chosen", static_cast<int32_t>(rec.chosen), 0},
         {"dirState", rec.dirState, -1},
         {"appGetScreenSize", (appGetScreenSize(&w, &h), w + h), 0},
+        {"viewFrameCreate", viewFrameCreate(0, 0, 100, 80, 90, 60, &viewId) == nullptr, 1},
+        {"no view id", viewId, 0},
+        {"viewWinBarHeight", viewWinBarHeight(nullptr), 0},
+        {"tutorialRecordKey", tutorialRecordKey('A'), -1},
+        {"tutorialRecordViewResized", tutorialRecordViewResized(2, 100 + 80 * 65536u), -1},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
