@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/postscript/psinterp.h"
 #include "core/postscript/psobject.h"
 
 // The interpreter's globals stay inside the library: hidden, they are
@@ -252,8 +253,6 @@ void psStopUnwind();
 [[noreturn]] void psError(int32_t code);
 const char* psErrorName(int32_t code);
 const char* psErrorNameAt(int32_t code);  // 0-28, 0 is "handleerror"
-int32_t psFlushHold(int32_t n);
-void psFlushRange(int32_t low, int32_t high);
 PsObject psStackSnapshot(const PsObject* base, int32_t count);
 void psErrorReset();
 void psErrorReport();
@@ -298,7 +297,6 @@ void psPuts(FILE* s, const char* text);
 void psWrite(FILE* s, const void* bytes, size_t n);
 void psCloseAllFiles();
 void psCloseFilesAbove(int32_t level);
-void psAllowFolder(const char* path);
 void psForgetFolders();
 // Ends the allowance of the document the host ran (its folder).
 void psEndDocument();
@@ -321,11 +319,6 @@ void psRegisterGraphicsStateOps();
 void psRegisterPathOps();
 void psRegisterE();
 void psRegisterCallextfunc();
-void psGsave();
-void psGrestore();
-void psGstatePopTo(int32_t depth);
-void psGraphicsStartup();
-int32_t psFindFontFile(const char* fontName, char* path, size_t pathSize);
 const char* psBanner();
 
 // ---- operand helpers ----------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // procedure already popped (tail calls do not grow the stack); loops,
 // stopped and run keep their records on the execution stack, so nothing
 // here recurses except a nested run through a new context.
+#include "core/postscript/ps_graphics.h"
 #include "core/postscript/ps_internal.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/postscript/ps_internal.h"
+#include "core/postscript/psatm.h"
 
 PsFileEntry gPsFiles[kPsFileSlots];
 

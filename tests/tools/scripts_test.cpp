@@ -2,7 +2,8 @@
 // the benchmark runner runs every program file of a benchmark build and no
 // folder; the fuzz runner runs every fuzz target CTest knows, several at
 // once, and sums up what each did and whether it stopped. The build's
-// check that no weak stand-in sits beside a real definition. The icon
+// checks that no weak stand-in sits beside a real definition or outside
+// the stand-ins, and that no name is declared in two headers. The icon
 // drawer's check that the pictures in the tree are what it draws, the
 // name generator's that the named-constant headers are what their tables
 // give, and the check that include arrows run down the layers.
@@ -157,6 +158,75 @@ TEST_F(Scripts, WeakCheckFindsAStandInBesideItsRealBody) {
     EXPECT_EQ(run("check-weak.sh", o + "libstandin.a " + o + "use1.o " + o + "use2.o"), 0) << out_;
     // And this build's own areas, as libvlxapi.so takes them.
     EXPECT_EQ(run("check-weak.sh", std::string(VLX_BINARY_DIR) + "/lib/libvlx_*.a"), 0) << out_;
+}
+
+TEST_F(Scripts, WeakCheckFindsAStandInOutsideTheStandIns) {
+    // A weak body in the stand-ins' archive is in its place; one in
+    // another area's archive is not, though nothing defines it strongly.
+    write("standin.cpp", "__attribute__((weak)) int sampleCreate(void**) { return -1; }\n");
+    write("area.cpp",
+          "__attribute__((weak)) int sampleShow(int) { return 0; }\n"
+          "inline int twice(int v) { return 2 * v; }\nint use(int v) { return twice(v); }\n");
+    write("plain.cpp", "inline int twice(int v) { return 2 * v; }\nint more(int v) { return twice(v); }\n");
+    std::string cmd = "cd '" + root_ + "' && for f in standin area plain; do c++ -O0 -c $f.cpp";
+    cmd += " -o $f.o || exit 1; done && ar rcs libstandins.a standin.o && ar rcs libarea.a area.o";
+    cmd += " && ar rcs libplain.a plain.o";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string o = root_ + "/";
+    const std::string s = "--standins " + o + "libstandins.a " + o + "libstandins.a ";
+    EXPECT_EQ(run("check-weak.sh", s + o + "libarea.a"), 1);
+    EXPECT_TRUE(has("weak definition of sampleShow outside the stand-ins: " + o + "libarea.a:area.o"))
+        << out_;
+    EXPECT_FALSE(has("sampleCreate") || has("twice")) << out_;
+    // Inline functions are weak everywhere and never count.
+    EXPECT_EQ(run("check-weak.sh", s + o + "libplain.a"), 0) << out_;
+    // Without the option only the pairs of weak and strong count.
+    EXPECT_EQ(run("check-weak.sh", o + "libstandins.a " + o + "libarea.a"), 0) << out_;
+    // This build's areas keep their stand-ins in vlx_standins.
+    const std::string lib = std::string(VLX_BINARY_DIR) + "/lib/";
+    EXPECT_EQ(run("check-weak.sh", "--standins " + lib + "libvlx_standins.a " + lib + "libvlx_*.a"), 0)
+        << out_;
+}
+
+TEST_F(Scripts, DeclarationCheckFindsANameDeclaredTwice) {
+    const struct {
+        const char* what;
+        const char* a;
+        const char* b;
+        int rc;
+        const char* name;  // named in the report
+    } kCases[] = {
+        {"one name in two headers", "int sampleOpen(int id);\n", "void sampleOpen(void);\n", 1,
+         "sampleOpen"},
+        {"nodiscard and plain", "[[nodiscard]] int sampleOpen(int id);\n", "int sampleOpen(int);\n", 1,
+         "sampleOpen"},
+        {"wrapped over two lines", "[[nodiscard]] int sampleOpen(int id,\n                     int mode);\n",
+         "int sampleOpen(int);\n", 1, "sampleOpen"},
+        {"extern data", "extern int sampleCount;\n", "extern int sampleCount;\n", 1, "sampleCount"},
+        {"overloads in one header", "int sampleOpen(int);\nint sampleOpen(const char*);\n",
+         "int sampleClose(int);\n", 0, nullptr},
+        {"member of the same name", "int sampleOpen(int);\n",
+         "struct Sample {\n    int sampleOpen(int);\n};\n", 0, nullptr},
+        {"another namespace", "int sampleOpen(int);\n",
+         "namespace vlr {\nint sampleOpen(int);\n}  // namespace vlr\n", 0, nullptr},
+        {"inline and comment", "int sampleOpen(int);\n",
+         "// int sampleOpen(int);\ninline int sampleOpen() { return 0; }\n", 0, nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(std::system(("rm -rf '" + root_ + "/h'").c_str()), 0);
+        write("h/one/a.h", std::string("#pragma once\n") + c.a);
+        write("h/two/b.h", std::string("#pragma once\n") + c.b);
+        EXPECT_EQ(run("check-decls.py", root_ + "/h"), c.rc) << out_;
+        if (c.name) {
+            EXPECT_TRUE(has(std::string(c.name) + " is declared in 2 headers:\n  " + root_ +
+                            "/h/one/a.h:2\n  " + root_ + "/h/two/b.h:2"))
+                << out_;
+        }
+    }
+    // The tree's own headers declare each name once.
+    const std::string src = VLX_SOURCE_DIR;
+    EXPECT_EQ(run("check-decls.py", src + "/core " + src + "/include"), 0) << out_;
 }
 
 TEST_F(Scripts, IconCheckNamesPicturesNotAsDrawn) {

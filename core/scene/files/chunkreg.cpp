@@ -34,7 +34,7 @@ size_t gWriteSkipCount = 0;
 // test) registers the same handlers again: that is not a second handler.
 int32_t chunkRegister(const ChunkHandler* h) {
     assert(h && (h->create || h->read || h->write));
-    if (const ChunkHandler* old = chunkFind(h->tag)) {
+    if (const ChunkHandler* old = chunkFindHandler(h->tag)) {
         assert(sameHandler(*old, *h) && "a chunk tag has one handler");
         (void)old;
         return 0;
@@ -51,7 +51,7 @@ int32_t chunkRegister(const ChunkHandler* h) {
     return 0;
 }
 
-const ChunkHandler* chunkFind(uint32_t tag) {
+const ChunkHandler* chunkFindHandler(uint32_t tag) {
     for (size_t i = 0; i < gHandlerCount; ++i) {
         if (gHandlers[i].tag == tag) return &gHandlers[i];
     }

@@ -49,7 +49,7 @@ struct ChunkHandler {
 // different handler asserts (the same handler again is a no-op).
 int32_t chunkRegister(const ChunkHandler* h);
 // The handler of a tag, or null.
-[[nodiscard]] const ChunkHandler* chunkFind(uint32_t tag);
+[[nodiscard]] const ChunkHandler* chunkFindHandler(uint32_t tag);
 // Runs the writers registered at a write point, in rank order; returns the
 // first failure unchanged, else 0.
 [[nodiscard]] int32_t chunkWriteAt(uint16_t point, ChunkFile* f, void* scene);

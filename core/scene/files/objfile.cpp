@@ -140,7 +140,7 @@ bool saveable(uint16_t id) {
 
 // The first chunk of an object file's root.
 bool isObjectTag(uint32_t tag) {
-    const ChunkHandler* h = chunkFind(tag);
+    const ChunkHandler* h = chunkFindHandler(tag);
     return h && (h->flags & kChunkObjectRoot);
 }
 
@@ -238,7 +238,7 @@ void replaceLive(void** holder, SceneNode* fresh) {
 // "Scen", answer as an unknown header.
 int32_t objfileReadChunk(ChunkFile* f) {
     const uint32_t tag = f->tag;
-    const ChunkHandler* h = chunkFind(tag);
+    const ChunkHandler* h = chunkFindHandler(tag);
     if (h && !(h->flags & kChunkPreScene)) {
         if (h->create) {
             void* obj = nullptr;
@@ -332,7 +332,7 @@ int32_t objfileLoadScene(const char* path, void** holder, int32_t createMode) {
             rc = errBadFormat;
             break;
         }
-        const ChunkHandler* h = chunkFind(f.tag);
+        const ChunkHandler* h = chunkFindHandler(f.tag);
         if (h && (h->flags & kChunkPreScene) && h->read) {
             rc = h->read(&f);
             if (rc < 0) break;
