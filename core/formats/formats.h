@@ -35,7 +35,7 @@ struct FileStream;
 [[nodiscard]] int32_t fmtReadLightWave(FileStream* s, void** out, uint32_t end);
 [[nodiscard]] int32_t fmtReadImagine(FileStream* s, void** out, uint32_t end);
 
-// Readers and writers of the formats still to come; see svc/fmtsvc.cpp.
+// The RSD and DXF readers and the 3DS text, DXF and RSD writers.
 [[nodiscard]] int32_t fmtReadRsd(const char* path, void** outTree, int32_t mode);
 [[nodiscard]] int32_t dxfImportFile(FileStream* s, void** outTree, int32_t mode);
 // The most faces one DXF import may make; a drawing that would make more

@@ -12,10 +12,10 @@
 #include "core/scene/poly/polyh.h"
 #include "core/standins/standin.h"
 
-const int32_t* deformGetDrawEdges(void*) {
+VLX_WEAK const int32_t* deformGetDrawEdges(void*) {
     return nullptr;
 }
-int32_t deformIsActiveOn(void*) {
+VLX_WEAK int32_t deformIsActiveOn(void*) {
     return 0;
 }
 VLX_WEAK int32_t deformFlagsCreate(void* owner, void** out) {

@@ -51,10 +51,10 @@ VLX_WEAK int32_t plugAnyFilterActive() {
 VLX_WEAK int32_t plugRunPostFilters(PlugRowWriterFn, void*, PlugMaskFn, void*, ...) {
     return 0;
 }
-__attribute__((weak)) uint32_t psHostCallFunction(uint32_t, const uintptr_t*, int32_t) {
+VLX_WEAK uint32_t psHostCallFunction(uint32_t, const uintptr_t*, int32_t) {
     return 0;
 }
-__attribute__((weak)) void psHostFlush(int32_t, int32_t) {}
+VLX_WEAK void psHostFlush(int32_t, int32_t) {}
 VLX_WEAK void apiExitHook() {}
 VLX_WEAK void plugInit() {}
 VLX_WEAK void plugShutdown() {}

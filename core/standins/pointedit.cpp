@@ -8,11 +8,11 @@
 #include "core/standins/standin.h"
 #include "core/view/view.h"
 
-const uint8_t* peditGetVertexMarks(void*, uint32_t* count) {
+VLX_WEAK const uint8_t* peditGetVertexMarks(void*, uint32_t* count) {
     *count = 0;
     return nullptr;
 }
-const int32_t* peditGetDrawEdges(void*) {
+VLX_WEAK const int32_t* peditGetDrawEdges(void*) {
     return nullptr;
 }
 VLX_WEAK void peditTreeBeforeTransform(void*) {}

@@ -1,7 +1,7 @@
 // The answer to a low-memory message: idle plug-in modules are unloaded and
 // the heap gives its free blocks back to the system.
 #include "core/base/mem.h"
-#include "core/ui/scenesvc/shellsvc.h"
+#include "core/base/shell.h"
 #include "core/standins/extensions.h"
 
 void uiAppCompactMemory() {

@@ -7,7 +7,7 @@
 #include "core/base/statevars.h"
 #include "core/ui/appglobals.h"
 #include "core/ui/mainwin.h"
-#include "core/ui/scenesvc/shellsvc.h"
+#include "core/base/shell.h"
 
 namespace {
 UINT_PTR gDragTimer = 0;

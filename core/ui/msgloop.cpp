@@ -6,7 +6,7 @@
 #include "core/ui/appstate.h"
 #include "core/ui/mainwin.h"
 #include "core/ui/msgbox.h"
-#include "core/ui/scenesvc/shellsvc.h"
+#include "core/base/shell.h"
 #include "core/ui/shortcuts.h"
 #include "core/standins/extensions.h"
 #include "core/standins/keyframe.h"

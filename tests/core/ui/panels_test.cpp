@@ -17,7 +17,7 @@
 #include "core/ui/mainwin.h"
 #include "core/ui/mouse.h"
 #include "core/ui/panels.h"
-#include "core/ui/scenesvc/shellsvc.h"
+#include "core/base/shell.h"
 #include "core/ui/stateset.h"
 #include "core/ui/windbar.h"
 #include "core/ui/menubar.h"
