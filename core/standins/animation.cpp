@@ -10,7 +10,6 @@
 #include "core/base/statevars.h"
 #include "core/scene/files/keptchunk.h"
 #include "core/standins/standin.h"
-#include "core/view/view.h"
 
 VLX_WEAK PathMotionLink* pathMotionFirstFree(void*) {
     return nullptr;

@@ -6,7 +6,6 @@
 #include "core/base/err.h"
 #include "core/base/mem.h"
 #include "core/base/node.h"
-#include "core/model/selection.h"
 #include "core/scene/files/keptchunk.h"
 #include "core/scene/material/material.h"
 #include "core/scene/poly/polyh.h"

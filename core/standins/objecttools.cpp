@@ -15,7 +15,6 @@
 #include "core/base/node.h"
 #include "core/base/treewalk.h"
 #include "core/model/selection.h"
-#include "core/renderfront/renderout.h"
 #include "core/scene/files/keptchunk.h"
 #include "core/scene/material/material.h"
 #include "core/scene/material/texfind.h"
@@ -23,7 +22,6 @@
 #include "core/scene/poly/polyh.h"
 #include "core/standins/standin.h"
 #include "core/ui/pathlib.h"
-#include "core/view/view.h"
 
 namespace {
 int32_t resolveOne(void* node, void* arg) {

@@ -5,10 +5,8 @@
 #include "core/base/err.h"
 #include "core/base/mem.h"
 #include "core/base/node.h"
-#include "core/renderfront/renderout.h"
 #include "core/scene/files/keptchunk.h"
 #include "core/standins/standin.h"
-#include "core/view/view.h"
 
 VLX_WEAK int32_t paint3dAttrCreate(void** out) {
     return keptNodeCreate(out, 49);

@@ -15,7 +15,6 @@
 #include "core/scene/material/material.h"
 #include "core/scene/material/texfind.h"
 #include "core/standins/standin.h"
-#include "core/view/view.h"
 
 VLX_WEAK int32_t physIsSimulated(void*) {
     return 0;

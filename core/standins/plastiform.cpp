@@ -7,7 +7,6 @@
 #include "core/base/node.h"
 #include "core/scene/files/keptchunk.h"
 #include "core/standins/standin.h"
-#include "core/view/view.h"
 
 VLX_WEAK int32_t plastiCreate(void** out) {
     return keptNodeCreate(out, 46);

@@ -6,7 +6,6 @@
 #include "core/base/err.h"
 #include "core/base/mem.h"
 #include "core/standins/standin.h"
-#include "core/view/view.h"
 
 VLX_WEAK const uint8_t* peditGetVertexMarks(void*, uint32_t* count) {
     *count = 0;

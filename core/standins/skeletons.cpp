@@ -11,12 +11,10 @@
 #include "core/base/mem.h"
 #include "core/base/node.h"
 #include "core/base/treewalk.h"
-#include "core/renderfront/renderout.h"
 #include "core/scene/files/keptchunk.h"
 #include "core/scene/material/material.h"
 #include "core/scene/material/texfind.h"
 #include "core/standins/standin.h"
-#include "core/view/view.h"
 
 VLX_WEAK void* ikGetNailedObject(void*) {
     return nullptr;
