@@ -20,6 +20,7 @@
 #include "core/base/mem.h"
 #include "core/base/shell.h"
 #include "core/base/statevars.h"
+#include "core/base/stringids.h"
 #include "core/net/cache.h"
 #include "core/net/url.h"
 #include "platform/win32/dde/dde.h"
@@ -227,7 +228,7 @@ int32_t ddeBrowserRequest(UINT type, const char* topic, const char* item) {
     if (rc == 3 && !query) {
         char path[1024];
         browserPath(path, sizeof path);
-        VRMLMessageBox(5025, 5140, path);
+        VRMLMessageBox(kStrHtmlInterfaceError, kStrBrowserNotAnswering, path);
         forgetBrowser();
     }
     return rc == 0 ? 1 : 0;
@@ -298,7 +299,8 @@ int32_t ddeLocateBrowser() {
     snprintf(path, sizeof path, "%s", atomGetString(rec.chosen));
     atomRelease(rec.chosen);
     if (WinExecArgument(path, "", SW_SHOWMAXIMIZED) <= 31) {
-        VRMLMessageBox(5025, 5139, path);  // "Could not execute specified HTML browser %s"
+        VRMLMessageBox(kStrHtmlInterfaceError, kStrCannotRunBrowser,
+                       path);  // "Could not execute specified HTML browser %s"
         return 0;
     }
     (void)WritePrivateProfileString("Browsers", "html_browser", path, kIni);
@@ -333,7 +335,7 @@ int32_t ddeOpenUrlInBrowser(const char* url, const char* target) {
     browserPath(path, sizeof path);
     const char* program = strcmp(path, kNoBrowser) == 0 || !path[0] ? "xdg-open" : path;
     if (WinExecArgument(program, url, SW_SHOWMAXIMIZED) > 31) return 1;
-    VRMLMessageBox(5025, 5139, program);
+    VRMLMessageBox(kStrHtmlInterfaceError, kStrCannotRunBrowser, program);
     return 0;
 }
 

@@ -23,17 +23,15 @@
 #include "core/base/io/stream.h"
 #include "core/base/mem.h"
 #include "core/base/shell.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
+#include "core/base/stringids.h"
 #include "core/net/cache.h"
 #include "core/net/gunzip.h"
 #include "core/net/url.h"
 #include "platform/net/winsock.h"
 
 namespace {
-
-constexpr int16_t kStateProxyHost = 510;
-constexpr int16_t kStateProxyPort = 511;
-constexpr int32_t kTitleCommunication = 5024;
 
 struct NetFile {
     VRMLReader* reader;
@@ -99,7 +97,7 @@ void removeRecord(NetFile* f) {
 
 const char* communicationTitle() {
     static char title[80] = "";
-    if (!title[0]) (void)resLoadString(kTitleCommunication, title, sizeof title);
+    if (!title[0]) (void)resLoadString(kStrCommunicationError, title, sizeof title);
     return title;
 }
 
@@ -113,13 +111,13 @@ void restartWinsock() {
 void reportLookup(int32_t err, const char* host) {
     switch (err) {
         case WSAENETDOWN:
-            VRMLMessageBox(kTitleCommunication, 5133);
+            VRMLMessageBox(kStrCommunicationError, kStrNetworkNotReady);
             break;
         case WSAHOST_NOT_FOUND:
-            VRMLMessageBox(5023, 5134, host);  // "Unknown host: %s"
+            VRMLMessageBox(kStrHostLookupError, kStrUnknownHost, host);  // "Unknown host: %s"
             break;
         case WSATRY_AGAIN:
-            VRMLMessageBox(kTitleCommunication, 5137, host);
+            VRMLMessageBox(kStrCommunicationError, kStrServerNotFound, host);
             break;
         case WSAEINTR:
             restartWinsock();
@@ -134,16 +132,16 @@ void reportLookup(int32_t err, const char* host) {
 void reportConnect(int32_t err, const char* host) {
     switch (err) {
         case WSAENETDOWN:
-            VRMLMessageBox(kTitleCommunication, 5133);
+            VRMLMessageBox(kStrCommunicationError, kStrNetworkNotReady);
             break;
         case WSAENETUNREACH:
-            VRMLMessageBox(kTitleCommunication, 5136);
+            VRMLMessageBox(kStrCommunicationError, kStrNetworkUnreachable);
             break;
         case WSAETIMEDOUT:
-            VRMLMessageBox(kTitleCommunication, 5138, host);
+            VRMLMessageBox(kStrCommunicationError, kStrConnectTimedOut, host);
             break;
         case WSAECONNREFUSED:
-            VRMLMessageBox(kTitleCommunication, 5135, host);
+            VRMLMessageBox(kStrCommunicationError, kStrConnectionRefused, host);
             break;
         case WSAEINTR:
             restartWinsock();
@@ -156,14 +154,14 @@ void reportConnect(int32_t err, const char* host) {
 }
 
 void reportSendRecv(int32_t err, const char* host) {
-    if (err == WSAENETDOWN) return VRMLMessageBox(kTitleCommunication, 5133);
+    if (err == WSAENETDOWN) return VRMLMessageBox(kStrCommunicationError, kStrNetworkNotReady);
     if (err == WSAEINTR) restartWinsock();
     VRMLMessageText(communicationTitle(), "The connection to host %s failed (error %d).", host,
                     err);
 }
 
 int32_t do_async_gethostbyname(NetFile* f) {
-    statusShowMessageString(f->proxy ? 4042 : 4041, f->host);
+    statusShowMessageString(f->proxy ? kStrLookingUpProxy : kStrLookingUpHost, f->host);
     f->lookup = WSAAsyncGetHostByName(appGetMainWindow(), kNetMsgHostLookedUp, f->host,
                                       f->hostEntry, sizeof f->hostEntry);
     return f->lookup ? 0 : -1;
@@ -172,10 +170,11 @@ int32_t do_async_gethostbyname(NetFile* f) {
 int32_t do_async_connect(HANDLE lookup) {
     NetFile* f = byLookup(lookup);
     if (!f) return 0;
-    statusShowMessageString(f->proxy ? 4044 : 4043, f->host);
+    statusShowMessageString(f->proxy ? kStrContactingProxy : kStrContactingHost, f->host);
     const auto* h = reinterpret_cast<const HOSTENT*>(f->hostEntry);
     if (!h->h_addr_list || !h->h_addr_list[0]) {
-        VRMLMessageBox(kTitleCommunication, 5137, f->host);  // "Unable to locate server (%s)."
+        VRMLMessageBox(kStrCommunicationError, kStrServerNotFound,
+                       f->host);  // "Unable to locate server (%s)."
         return -1;
     }
     SOCKET s = socket(h->h_addrtype, SOCK_STREAM_WS, 0);
@@ -216,7 +215,7 @@ int32_t do_async_send(SOCKET s) {
                         f->host);
         return -1;
     }
-    if (f->phase == 1) statusShowMessageString(4045, f->path);
+    if (f->phase == 1) statusShowMessageString(kStrFetchingDocument, f->path);
     if (send(s, request, n, 0) == SOCKET_ERROR) {
         int32_t err = WSAGetLastError();
         if (err == WSAEWOULDBLOCK) return 0;
@@ -232,13 +231,13 @@ void showBodyProgress(const NetFile* f) {
     float kgot = static_cast<float>(f->received / 1024);
     if (f->expected <= 0) {
         if (f->received > 2048)
-            statusShowMessageFloats(4050, kgot, 0);
+            statusShowMessageFloats(kStrGotKbytes, kgot, 0);
         else
-            statusShowMessageFloats(4049, got, 0);
+            statusShowMessageFloats(kStrGotBytes, got, 0);
     } else if (f->expected <= 2048) {
-        statusShowMessageFloats(4047, got, static_cast<float>(f->expected));
+        statusShowMessageFloats(kStrGotBytesOf, got, static_cast<float>(f->expected));
     } else {
-        statusShowMessageFloats(4048, kgot, static_cast<float>(f->expected / 1024));
+        statusShowMessageFloats(kStrGotKbytesOf, kgot, static_cast<float>(f->expected / 1024));
     }
 }
 
@@ -287,7 +286,7 @@ int32_t do_async_recv(SOCKET s) {
     int32_t rc =
         keep > 0 ? strmWrite(f->reader->downloadStream, buf, static_cast<int32_t>(keep)) : 0;
     if (rc == errNoSpace) {
-        VRMLMessageBox(5001, 7027);  // "Out of space writing to device."
+        VRMLMessageBox(kStrError, kStrOutOfSpace);  // "Out of space writing to device."
         return errNoSpace;
     }
     showBodyProgress(f);
@@ -385,7 +384,7 @@ int32_t netFinishDownload(SOCKET s) {
         // The server closed before the announced length: the document is
         // incomplete and is not read.
         char title[80] = "";
-        (void)resLoadString(kTitleCommunication, title, sizeof title);
+        (void)resLoadString(kStrCommunicationError, title, sizeof title);
         VRMLMessageText(title, "Host (%s) closed the connection before %s was complete.", f->host,
                         f->path);
         VRMLCacheDrop(nullptr, reader->localFile);
@@ -439,7 +438,7 @@ void idleTick(HWND, UINT, UINT_PTR, DWORD) {
         char host[kUrlPartSize];
         snprintf(host, sizeof host, "%s", f->host);
         netAbortDownloads();
-        VRMLMessageBox(kTitleCommunication, 5138, host);
+        VRMLMessageBox(kStrCommunicationError, kStrConnectTimedOut, host);
         return;
     }
 }
@@ -456,14 +455,15 @@ int32_t start_winsock_use() {
         (void)WSACleanup();
         err = WSAVERNOTSUPPORTED;
     }
-    if (err == WSAVERNOTSUPPORTED) VRMLMessageBox(5022, 5132);
-    if (err == WSASYSNOTREADY) VRMLMessageBox(kTitleCommunication, 5133);
+    if (err == WSAVERNOTSUPPORTED) VRMLMessageBox(kStrWinsockError, kStrNoWinsock);
+    if (err == WSASYSNOTREADY) VRMLMessageBox(kStrCommunicationError, kStrNetworkNotReady);
     return -1;
 }
 
 int32_t stop_winsock_use() {
     if (WSACleanup() == 0) return 0;
-    if (WSAGetLastError() == WSAENETDOWN) VRMLMessageBox(kTitleCommunication, 5133);
+    if (WSAGetLastError() == WSAENETDOWN)
+        VRMLMessageBox(kStrCommunicationError, kStrNetworkNotReady);
     return -1;
 }
 
@@ -479,7 +479,7 @@ int32_t netStartDownload(const char* url, VRMLReader* reader) {
         return -1;
     }
     netSplitUrl(url, f->scheme, f->user, f->password, f->host, &f->port, f->path);
-    const char* proxy = atomGetString(svGet(kStateProxyHost));
+    const char* proxy = atomGetString(svGet(kStateProxyServer));
     if (proxy && *proxy) {
         snprintf(f->host, sizeof f->host, "%s", proxy);
         if (strlen(url) >= sizeof f->path) {
@@ -619,39 +619,39 @@ void netHttpStatusText(int32_t code, const char* host, const char* path, const c
     switch (code) {
         case 301:
             if (location[0])
-                VRMLMessageBox(5019, 5120, path, location);
+                VRMLMessageBox(kStrResourceMoved, kStrMovedPermanently, path, location);
             else
-                VRMLMessageBox(5019, 5122, path);
+                VRMLMessageBox(kStrResourceMoved, kStrNewUrl, path);
             break;
         case 302:
             if (location[0])
-                VRMLMessageBox(5019, 5121, path, location);
+                VRMLMessageBox(kStrResourceMoved, kStrMovedTemporarily, path, location);
             else
-                VRMLMessageBox(5019, 5123, path);
+                VRMLMessageBox(kStrResourceMoved, kStrNewUrlTemporarily, path);
             break;
         case 400:
-            VRMLMessageBox(5020, 5124, host);
+            VRMLMessageBox(kStrBadRequest, kStrMalformedRequest, host);
             break;
         case 401:
-            VRMLMessageBox(5020, 5125);
+            VRMLMessageBox(kStrBadRequest, kStrAuthenticationRequired);
             break;
         case 403:
-            VRMLMessageBox(5020, 5126, host);
+            VRMLMessageBox(kStrBadRequest, kStrRequestRefused, host);
             break;
         case 404:
-            VRMLMessageBox(5020, 5127, host, path);
+            VRMLMessageBox(kStrBadRequest, kStrHostNotFound, host, path);
             break;
         case 500:
-            VRMLMessageBox(5021, 5128, host);
+            VRMLMessageBox(kStrServerError, kStrServerInternalError, host);
             break;
         case 501:
-            VRMLMessageBox(5021, 5129, host);
+            VRMLMessageBox(kStrServerError, kStrNotSupportedByHost, host);
             break;
         case 502:
-            VRMLMessageBox(5021, 5130, host);
+            VRMLMessageBox(kStrServerError, kStrBadGateway, host);
             break;
         case 503:
-            VRMLMessageBox(5021, 5131, host);
+            VRMLMessageBox(kStrServerError, kStrHostUnavailable, host);
             break;
         default:
             VRMLMessageText(code >= 500 ? "Server Error" : "Bad Request",

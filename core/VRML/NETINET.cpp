@@ -10,6 +10,8 @@
 
 #include "core/VRML/VRMLFILE.h"
 #include "core/VRML/VRMLINLN.h"
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/view/sceneview.h"
 #include "core/base/atom.h"
 #include "core/base/io/stream.h"
@@ -27,11 +29,6 @@
 
 namespace {
 
-constexpr int16_t kStateLinkField = 490;
-constexpr int16_t kStateWorldMode = 492;
-constexpr int16_t kStateNavTools = 536;
-constexpr int16_t kStatePublish = 549;
-constexpr int16_t kStateChosenFile = 550;
 constexpr const char* kAgent = "brenmoor";
 
 // Opens the internet handle and the connection; both null on failure (it
@@ -40,13 +37,13 @@ bool openConnection(const char* host, const char* user, const char* password, DW
                     const char* url, const char* path, HINTERNET* session, HINTERNET* conn) {
     *session = *conn = nullptr;
     statusShowMessage(0);
-    statusShowMessage(4040);  // "Starting Internet Connection"
+    statusShowMessage(kStrStartingInternet);  // "Starting Internet Connection"
     *session = InternetOpen(kAgent, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
     if (!*session) {
         netReportInetError(GetLastError(), url, host, path);
         return false;
     }
-    statusShowMessageString(4043, host);
+    statusShowMessageString(kStrContactingHost, host);
     bool ftp = service == INTERNET_SERVICE_FTP;
     *conn = InternetConnect(*session, host, INTERNET_INVALID_PORT_NUMBER,
                             ftp && user && *user ? user : nullptr, ftp ? password : nullptr,
@@ -124,7 +121,7 @@ bool startsWithNoCase(const char* text, const char* prefix) {
 int32_t publishEvent(ModelingTool*, int32_t message, int32_t x, int32_t y, intptr_t) {
     switch (message) {
         case 1:
-            statusSetHelp(2030);  // "Pick a link to publish to."
+            statusSetHelp(kStrPickPublishLink);  // "Pick a link to publish to."
             (void)svSet(kStatePublish, 1);
             (void)svDisable(kStatePublish, 1);
             cursorSetNamed(17);
@@ -136,12 +133,12 @@ int32_t publishEvent(ModelingTool*, int32_t message, int32_t x, int32_t y, intpt
             cursorSetNamed(0);
             break;
         case 9: {
-            if (svGet(kStateWorldMode) == 1) break;
+            if (svGet(kStateWorldMode) == kWorldBuild) break;
             char url[313] = "", desc[256] = "";
             int32_t point[2] = {x, y};
             if (viewPickHyperlink(viewMain(), point, url, sizeof url, desc, 9) < 0) {
                 cursorSetNamed(17);
-                statusSetHelp(2030);
+                statusSetHelp(kStrPickPublishLink);
                 break;
             }
             uint16_t old = svGet(kStateLinkField);
@@ -169,12 +166,13 @@ int32_t publishMouse(ModelingTool*, int32_t x, int32_t y, uint32_t) {
     memcpy(link, anchor->url, cut);
     link[cut] = 0;
     if (!startsWithNoCase(link, "ftp:")) {
-        VRMLMessageBox(5029, 5147, link);  // "Link must be an FTP URL."
+        VRMLMessageBox(kStrPublishError, kStrLinkNotFtp, link);  // "Link must be an FTP URL."
         return 0;
     }
     size_t n = strlen(link);
     if (n == 0 || link[n - 1] != '/') {
-        VRMLMessageBox(5029, 5148, link);  // "Link must point to a directory."
+        VRMLMessageBox(kStrPublishError, kStrLinkNotDirectory,
+                       link);  // "Link must point to a directory."
         return 0;
     }
     FileDialogRecord rec;
@@ -231,17 +229,18 @@ void netReportInetError(uint32_t error, const char* url, const char* host, const
     statusShowMessage(0);
     switch (error) {
         case ERROR_INTERNET_NAME_NOT_RESOLVED:
-            VRMLMessageBox(5028, 5144, host);
+            VRMLMessageBox(kStrInternetError, kStrFtpServerNotFound, host);
             break;
         case ERROR_INTERNET_INCORRECT_PASSWORD:
         case ERROR_INTERNET_LOGIN_FAILURE:
-            VRMLMessageBox(5028, 5146, url);
+            VRMLMessageBox(kStrInternetError, kStrBadPassword, url);
             break;
         case ERROR_INTERNET_EXTENDED_ERROR: {
             DWORD code = 0;
             char text[512];
             DWORD n = sizeof text;
-            if (InternetGetLastResponseInfo(&code, text, &n)) VRMLMessageBox(5028, 5145, url);
+            if (InternetGetLastResponseInfo(&code, text, &n))
+                VRMLMessageBox(kStrInternetError, kStrCannotOpenUrl, url);
             break;
         }
         default:
@@ -257,7 +256,7 @@ int32_t netFtpDownload(const char* host, const char* user, const char* password,
     if (!openConnection(host, user, password, INTERNET_SERVICE_FTP, url, remotePath, &session,
                         &conn))
         return 0;
-    statusShowMessageString(4045, remotePath);
+    statusShowMessageString(kStrFetchingDocument, remotePath);
     HINTERNET file = FtpOpenFile(conn, remotePath, GENERIC_READ_INET, FTP_TRANSFER_TYPE_BINARY, 0);
     if (!file) {
         netReportInetError(GetLastError(), url, host, remotePath);
@@ -274,7 +273,7 @@ int32_t netHttpDownload(const char* host, const char* path, const char* localFil
     HINTERNET session = nullptr, conn = nullptr;
     if (!openConnection(host, nullptr, nullptr, INTERNET_SERVICE_HTTP, url, path, &session, &conn))
         return 0;
-    statusShowMessageString(4045, path);
+    statusShowMessageString(kStrFetchingDocument, path);
     LPCSTR types[] = {"text/*",        "image/*",   "audio/*", "video/*",
                       "application/*", "x-world/*", nullptr};
     HINTERNET req = HttpOpenRequest(conn, nullptr, path, nullptr, nullptr, types,
@@ -295,7 +294,7 @@ int32_t netFtpUpload(const char* host, const char* user, const char* password,
     if (!openConnection(host, user, password, INTERNET_SERVICE_FTP, url, remoteName, &session,
                         &conn))
         return 0;
-    statusShowMessageString(4046, localFile);
+    statusShowMessageString(kStrTransferringDocument, localFile);
     char where[kUrlPartSize * 3];
     snprintf(where, sizeof where, "ftp://%s/%s", host, remoteName);
     HINTERNET file = FtpOpenFile(conn, remoteName, GENERIC_WRITE_INET, FTP_TRANSFER_TYPE_BINARY, 0);

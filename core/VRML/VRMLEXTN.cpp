@@ -22,6 +22,7 @@
 #include "core/base/err.h"
 #include "core/base/mem.h"
 #include "core/base/node.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/net/cache.h"
 #include "core/net/url.h"
@@ -282,7 +283,8 @@ int32_t VRMLBuildWWWInline(VRMLParseState* s, VRMLNode* n) {
     bool boxed =
         std::fabs(size[0]) >= 1e-5f || std::fabs(size[1]) >= 1e-5f || std::fabs(size[2]) >= 1e-5f;
     n->object = g;
-    if (self || (!(svGet(502) & 1) && boxed)) return 0;  // a box until the queue or a draw loads it
+    if (self || (!(svGet(kStateVRMLLoadInlines) & 1) && boxed))
+        return 0;  // a box until the queue or a draw loads it
     int32_t rc = loadAtOnce(g);
     if (rc == 1) {
         n->object = nullptr;  // the completion gives the record its group

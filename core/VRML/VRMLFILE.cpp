@@ -11,6 +11,7 @@
 #include "core/VRML/VRMLINPT.h"
 #include "core/base/err.h"
 #include "core/base/shell.h"
+#include "core/base/stringids.h"
 
 VRMLReaderStack gVRMLReaderStack = {{}, -1};
 
@@ -53,7 +54,8 @@ int32_t VRMLCheckHeader(VRMLInputSource* input) {
     }
     if (memcmp(head, "#VRML V2.0", 10) == 0) {
         gMessagesShown++;
-        msgBoxInfo(5001, 5157);  // "Browsing of VRML 2.0 files is not supported!"
+        msgBoxInfo(kStrError,
+                   kStrNoVrml2Browsing);  // "Browsing of VRML 2.0 files is not supported!"
     }
     return errRead;
 }

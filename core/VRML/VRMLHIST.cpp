@@ -10,6 +10,8 @@
 #include <strings.h>
 
 #include "core/VRML/VRMLLOAD.h"
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/standins/skeletons.h"
 #include "core/standins/vrml.h"
 #include "core/view/nav.h"
@@ -32,12 +34,6 @@
 
 namespace {
 
-constexpr int16_t kStateProgramDir = 30;
-constexpr int16_t kStateLinkField = 490;
-constexpr int16_t kStateWorldMode = 492;
-constexpr int16_t kStateNavButtons = 501;
-constexpr int16_t kStateNeighbourhood = 532;
-constexpr int16_t kStateUrlField = 535;
 constexpr uint16_t kClassUrlAnchorId = 39;
 // The world an added copy points to when the current world has no URL.
 constexpr const char* kDefaultHomeWorld = "places.nbr";
@@ -89,8 +85,9 @@ void visit(const char* url) {
 
 int32_t copyLeavingOut(void* obj, void** out) {
     *out = nullptr;
-    if (nodeGetClassId(obj) == kClassUrlAnchorId) return -11;
-    if (!nodeIsAttribute(obj) && (nodeHeader(obj)->flags & kNodeClassFlag40)) return -11;
+    if (nodeGetClassId(obj) == kClassUrlAnchorId) return errNotImplemented;
+    if (!nodeIsAttribute(obj) && (nodeHeader(obj)->flags & kNodeClassFlag40))
+        return errNotImplemented;
     return nodeCopy(obj, out);
 }
 
@@ -110,7 +107,8 @@ bool cellFree(void* scene, int32_t x, int32_t y) {
 
 int32_t addToolEvent(ModelingTool*, int32_t message, int32_t, int32_t, intptr_t) {
     if (message == 1) {
-        statusSetHelp(2031);  // "Pick an object to represent current World in neighborhood."
+        statusSetHelp(
+            kStrPickWorldObject);  // "Pick an object to represent current World in neighborhood."
         cursorSetNamed(18);
     } else if (message == 2) {
         statusSetHelp(0);

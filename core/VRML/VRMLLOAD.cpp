@@ -20,6 +20,7 @@
 #include "core/VRML/VRMLINLN.h"
 #include "core/VRML/VRMLPARS.h"
 #include "core/VRML/carray.h"
+#include "core/base/stateids.h"
 #include "core/standins/skeletons.h"
 #include "core/standins/views.h"
 #include "core/standins/vrml.h"
@@ -50,15 +51,6 @@
 #include "platform/net/winsock.h"
 
 namespace {
-
-constexpr int16_t kStateHistoryList = 500;
-constexpr int16_t kStateNavButtons = 501;
-constexpr int16_t kStateLoadMode = 502;
-constexpr int16_t kStateHome = 509;
-constexpr int16_t kStateUrlField = 535;
-constexpr int16_t kStateLinkField = 490;
-constexpr int16_t kStateSaveNeighbourhood = 534;
-constexpr int16_t kStatePublish = 549;
 
 VRMLBrowseState gBrowse;
 VRMLHashTable* gKeywordHash = nullptr;
@@ -138,7 +130,7 @@ VRMLBrowseState* VRMLBrowse() {
 }
 
 uint16_t VRMLLoadMode() {
-    return svGet(kStateLoadMode);
+    return svGet(kStateVRMLLoadInlines);
 }
 
 // ---- module start and stop
@@ -281,7 +273,7 @@ int32_t VRMLStopLoading() {
 }
 
 int32_t VRMLGoHome() {
-    const char* home = atomGetString(svGet(kStateHome));
+    const char* home = atomGetString(svGet(kStateStartupFile));
     if (!gBrowse.loading && home && *home) {
         char url[512];
         snprintf(url, sizeof url, "%s", home);
@@ -306,7 +298,7 @@ int32_t VRMLSceneReplace() {
         VRMLPendingLightsHandOver(scene);
         if (old) {
             sceneLetLiveGo(&old, 0);
-            stateSet(36, 0x8000);
+            stateSet(kStateTool, kToolObject);
         }
     } else {
         (void)nodeDeleteAndClear(holder);
@@ -370,7 +362,8 @@ int32_t VRMLSetupCamera(VRMLParseState* s) {
     }
     if (View* v = viewMain()) {
         (void)viewSetPreset(v, 4);
-        if (svGet(static_cast<int16_t>(36 + viewGetId(v))) & 0x10) eyeLinkDetach(v);
+        if (svGet(static_cast<int16_t>(kStateViewType1 - 1 + viewGetId(v))) & 0x10)
+            eyeLinkDetach(v);
         (void)eyeLinkAttach(v, camera);
     }
     redrawAll();

@@ -25,6 +25,8 @@
 #include "core/VRML/VRMLNODE.h"
 #include "core/VRML/VRMLPARS.h"
 #include "core/VRML/VRMLTOKS.h"
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/standins/vrml.h"
 #include "core/view/sceneview.h"
 #include "core/base/atom.h"
@@ -46,10 +48,6 @@
 #include "core/view/view.h"
 
 namespace {
-
-constexpr int16_t kStateProgramDir = 30;
-constexpr int16_t kStateWorldMode = 492;
-constexpr int16_t kStateUrlField = 535;
 
 int32_t copyText(const char* text, char** out) {
     *out = nullptr;
@@ -131,7 +129,7 @@ void showProgress(VRMLReader* r) {
     VRMLBrowseState* b = VRMLBrowse();
     if (r->state && r->state->line >= b->progressMark + 500) {
         b->progressMark += 500;
-        statusShowMessageFloats(4054, static_cast<float>(b->progressMark), 0);
+        statusShowMessageFloats(kStrParsingLines, static_cast<float>(b->progressMark), 0);
     }
 }
 
@@ -481,16 +479,17 @@ int32_t VRMLReaderOpen(VRMLReader* r) {
         return rc;
     };
     if (VRMLIsCompressedName(url)) {
-        statusShowMessageString(4053, url);
+        statusShowMessageString(kStrUncompressing, url);
         const char* out = gunzipToTempFile(r->localFile);
         if (!out) {
-            VRMLMessageBox(5027, 5143, url);  // "Could not uncompress file %s"
+            VRMLMessageBox(kStrDecompressionError, kStrCannotUncompress,
+                           url);  // "Could not uncompress file %s"
             return fail(-1);
         }
         if (replaceText(&r->localFile, out) < 0) return fail(errNoMemory);
     }
     if (int32_t rc = strmOpen(&stream, r->localFile, "rb"); rc < 0) {
-        VRMLMessageBox(5026, 5142, r->localFile);  // "Could not open %s"
+        VRMLMessageBox(kStrVrmlError, kStrCannotOpen, r->localFile);  // "Could not open %s"
         return fail(rc);
     }
     if (r->kind == 0 && VRMLIsCompressedName(url)) {

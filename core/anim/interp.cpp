@@ -12,6 +12,7 @@
 #include "core/anim/anim_internal.h"
 #include "core/anim/quat.h"
 #include "core/base/err.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 
 namespace {
@@ -202,9 +203,9 @@ AnimFrame* keyAt(AnimSegment* s, float time, uint16_t natural) {
     AnimFrame* first = animSegFirstFrame(s);
     AnimFrame* k = nullptr;
     if (animFrameCreate(first ? animFrameGetType(first) : natural, &k) < 0 || !k) return nullptr;
-    k->tension = static_cast<float>(static_cast<int16_t>(svGet(113)) * 0.01);
-    k->continuity = static_cast<float>(static_cast<int16_t>(svGet(114)) * 0.01);
-    k->bias = static_cast<float>(static_cast<int16_t>(svGet(115)) * 0.01);
+    k->tension = static_cast<float>(static_cast<int16_t>(svGet(kStateKeyTension)) * 0.01);
+    k->continuity = static_cast<float>(static_cast<int16_t>(svGet(kStateKeyContinuity)) * 0.01);
+    k->bias = static_cast<float>(static_cast<int16_t>(svGet(kStateKeyBias)) * 0.01);
     animSegInsertFrame(s, k, time);
     return k;
 }

@@ -17,6 +17,7 @@
 #include "core/base/io/fsutil.h"
 #include "core/base/mem.h"
 #include "core/base/nodename.h"
+#include "core/base/stateids.h"
 #include "core/scene/nodes/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/scene/material/texfind.h"
@@ -145,7 +146,7 @@ AtomHandle resolveImageName(const char* name, uint16_t missingBit) {
     }
     if (h <= 0) {
         msgAppendLine(name, &gMissing);
-        (void)svSet(148, svGet(148) | missingBit);
+        (void)svSet(kStateMissing, svGet(kStateMissing) | missingBit);
     }
     return 0;
 }

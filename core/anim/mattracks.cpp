@@ -10,6 +10,7 @@
 #include "core/anim/anim_internal.h"
 #include "core/base/atom.h"
 #include "core/base/err.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/scene/material/mateditor.h"
 #include "core/scene/material/material.h"
@@ -101,7 +102,7 @@ void fill(uint16_t type, AnimFrame* k, MaterialNode* m) {
 
 int32_t matSetKey(AnimTrack* t, void* obj, float time) {
     const uint16_t type = trackType(t);
-    const bool record = svGet(48) & kRecordKey;
+    const bool record = svGet(kStateAnimOptions) & kRecordKey;
     if (!record && unchanged(type, mat(obj), gClone)) return 0;
     AnimSegment* s = animTrackCurrentSegment(t, obj);
     if (!s) return errGeneric;
@@ -333,7 +334,7 @@ void animMaterialKeyEnd() {
     gClone = nullptr;
 }
 int32_t animMaterialChanged(void* material, void* previous, int32_t frameType) {
-    const bool autoKey = svGet(48) & 0x8;
+    const bool autoKey = svGet(kStateAnimOptions) & 0x8;
     if (previous && autoKey) (void)animMaterialKeyRestart(previous);
     if (animAutoKey(material, frameType) < 0) return errGeneric;
     if (material && autoKey) (void)animMaterialKeyRestart(material);

@@ -8,6 +8,7 @@
 
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
+#include "core/base/stateids.h"
 #include "core/standins/animation.h"
 #include "core/base/atom.h"
 #include "core/base/err.h"
@@ -98,33 +99,33 @@ void putScene(uint16_t type, SceneNode* s, const uint8_t* d) {
 // The values the render settings hold now.
 void stateValues(uint16_t type, uint8_t* d) {
     std::memset(d, 0, 10);
-    const uint16_t sw = svGet(446);
+    const uint16_t sw = svGet(kStateRenderOptions);
     switch (type) {
         case kFtFog: {
             d[0] = (sw & 0x2) ? 1 : 0;
             d[1] = byteSv(413), d[2] = byteSv(414), d[3] = byteSv(415);
-            uint16_t v[3] = {svGet(416), svGet(417), svGet(418)};
+            uint16_t v[3] = {svGet(kStateFogNear), svGet(kStateFogFar), svGet(kStateFogMax)};
             std::memcpy(d + 4, v, 6);
             break;
         }
         case kFtGlobalEnv: {
             d[0] = (sw & 0x80) ? 1 : 0;
             d[1] = byteSv(420), d[2] = byteSv(421), d[3] = byteSv(422);
-            uint16_t a = svGet(419);
+            uint16_t a = svGet(kStateGlobalEnvName);
             std::memcpy(d + 4, &a, 2);
             break;
         }
         case kFtBackground: {
             d[0] = (sw & 0x40) ? 1 : 0;
             for (int i = 0; i < 4; ++i) d[1 + i] = byteSv(static_cast<int16_t>(408 + i));
-            uint16_t a = svGet(412);
+            uint16_t a = svGet(kStateBackgroundFilename);
             std::memcpy(d + 6, &a, 2);
             break;
         }
         default: {
             uint16_t on = (sw & 0x100) ? 1 : 0;
             std::memcpy(d, &on, 2);
-            int16_t ks = static_cast<int16_t>(svGet(435));
+            int16_t ks = static_cast<int16_t>(svGet(kStateRaytraceThreshold));
             std::memcpy(d + 2, &ks, 2);
             break;
         }
@@ -167,7 +168,7 @@ int32_t sceneSetKey(AnimTrack* t, void* obj, float time) {
         atomRelease(keptAtom);
         return rc;
     };
-    const bool record = svGet(48) & kRecordKey;
+    const bool record = svGet(kStateAnimOptions) & kRecordKey;
     if (!record && std::memcmp(kept, now, size_t(lengthOf(type))) == 0) return done(0);
     AnimSegment* s = animTrackCurrentSegment(t, obj);
     const int32_t failure = at >= 0 ? 0 : errGeneric;

@@ -7,6 +7,7 @@
 
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
+#include "core/base/stateids.h"
 #include "core/model/pick.h"
 #include "core/standins/metaballs.h"
 #include "core/standins/objecttools.h"
@@ -24,7 +25,6 @@
 namespace {
 NodeClassRecord gScriptClass;
 
-constexpr int16_t kStatePanel = 48;
 constexpr uint16_t kAutoKeyOn = 0x8;
 constexpr uint16_t kEvalTree = 0x4000;
 constexpr uint16_t kEvalScene = 0x8000;
@@ -104,10 +104,10 @@ int32_t forChildren(void* obj, Fn fn) {
 }
 
 void setPanelBits(uint16_t bits) {
-    (void)svSet(kStatePanel, svGet(kStatePanel) | bits);
+    (void)svSet(kStateAnimOptions, svGet(kStateAnimOptions) | bits);
 }
 void clearPanelBits(uint16_t bits) {
-    (void)svSet(kStatePanel, svGet(kStatePanel) & static_cast<uint16_t>(~bits));
+    (void)svSet(kStateAnimOptions, svGet(kStateAnimOptions) & static_cast<uint16_t>(~bits));
 }
 
 void applyTracks(void* obj, float time, bool skipScale) {
@@ -333,7 +333,8 @@ int32_t animApplyTracksTree(void* obj, float time) {
     applyTracks(obj, time, true);
     int32_t rc = forChildren(obj, [time](void* c) { return animApplyTracksTree(c, time); });
     if (AnimTrack* s = animFindTrack(obj, kFtScale)) (void)animTrackApply(s, obj, time);
-    if (nodeGetClassId(obj) == kClassMetaballGroup && mbFindGroup(obj) == obj && (svGet(557) & 6))
+    if (nodeGetClassId(obj) == kClassMetaballGroup && mbFindGroup(obj) == obj &&
+        (svGet(kStateMetaballsRefresh) & 6))
         mbPolygonize(obj, nullptr, 8);
     return rc;
 }
@@ -359,7 +360,7 @@ int32_t animEvaluate(void* obj, float time) {
 }
 
 int32_t animAutoKey(void* obj, int32_t frameType) {
-    if (!obj || !(svGet(kStatePanel) & kAutoKeyOn)) return 0;
+    if (!obj || !(svGet(kStateAnimOptions) & kAutoKeyOn)) return 0;
     const uint16_t cls = nodeGetClassId(obj);
     bool keyable = false;
     for (uint16_t k : kKeyable) keyable |= k == cls;
@@ -378,7 +379,7 @@ int32_t animAutoKey(void* obj, int32_t frameType) {
         rc = animTrackSetKey(t, obj, now);
         if (rc < 0) return rc;
     }
-    if (!(svGet(kStatePanel) & (kEvalTree | kEvalScene))) {
+    if (!(svGet(kStateAnimOptions) & (kEvalTree | kEvalScene))) {
         (void)animSetLocalTimeTree(obj);
         selUpdateControls();
         animUpdateKeyIndicator();
@@ -441,7 +442,7 @@ int32_t animTreeAndParentsEmpty(void* obj) {
 }
 
 bool animAppliesTo(void* obj) {
-    return (svGet(59) & 2) || selIsSelected(obj);
+    return (svGet(kStatePlayMode) & 2) || selIsSelected(obj);
 }
 
 void animSegApplyLocalTime(AnimSegment* s, void* obj, float time) {

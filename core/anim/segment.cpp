@@ -12,6 +12,7 @@
 #include "core/base/io/chunkfile.h"
 #include "core/base/mem.h"
 #include "core/base/shell.h"
+#include "core/base/stringids.h"
 #include "core/scene/files/chunkreg.h"
 #include "core/scene/files/objfile.h"
 #include "core/scene/nodes/scenelive.h"
@@ -30,7 +31,7 @@ constexpr uint32_t kChanTag = chunkTag("Chan");
 const char* globalName() {
     if (!gGlobalName[0]) {
         char buf[32] = {};
-        if (resLoadString(8289, buf, sizeof buf) < 0 || !buf[0]) std::strcpy(buf, "Global");
+        if (resLoadString(kStrGlobal, buf, sizeof buf) < 0 || !buf[0]) std::strcpy(buf, "Global");
         animCopyName(gGlobalName, sizeof gGlobalName, buf);
     }
     return gGlobalName;

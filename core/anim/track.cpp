@@ -9,6 +9,7 @@
 #include "core/anim/anim_internal.h"
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/model/selection.h"
 
@@ -47,7 +48,6 @@ constexpr TypeRow kTypes[28] = {
     {0x10, "Sweep"},
     {0x80, "Invisible"},
 };
-constexpr int16_t kStateKeyBits = 64;
 
 bool isCurrent(AnimSegment* s) {
     return animSegIsCurrent(s, nullptr);
@@ -204,9 +204,10 @@ int32_t restoreFrameDefault(AnimTrack* t, void* obj, float, AnimSegment* saved, 
     AnimSegment* s = animTrackGetSegment(t, obj, saved->id);
     if (!s) return errGeneric;
     if (AnimFrame* old = animSegFrameAtTime(s, key->time)) animFrameDelete(old);
-    (void)svSet(113, static_cast<uint16_t>(static_cast<int16_t>(key->tension * 100)));
-    (void)svSet(114, static_cast<uint16_t>(static_cast<int16_t>(key->continuity * 100)));
-    (void)svSet(115, static_cast<uint16_t>(static_cast<int16_t>(key->bias * 100)));
+    (void)svSet(kStateKeyTension, static_cast<uint16_t>(static_cast<int16_t>(key->tension * 100)));
+    (void)svSet(kStateKeyContinuity,
+                static_cast<uint16_t>(static_cast<int16_t>(key->continuity * 100)));
+    (void)svSet(kStateKeyBias, static_cast<uint16_t>(static_cast<int16_t>(key->bias * 100)));
     animSegInsertFrame(s, key, key->time);
     animTrackMarkKeysAtTime(t, obj, key->time);
     return 0;

@@ -10,6 +10,7 @@
 
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
+#include "core/base/stateids.h"
 #include "core/standins/animation.h"
 #include "core/standins/physics.h"
 #include "core/standins/skeletons.h"
@@ -175,7 +176,7 @@ bool pushTarget(void* n, bool lightsAndCameras) {
 // Look.
 int32_t lookRestore(AnimTrack*, void* obj) {
     pathMotionEnsure(obj);
-    if (obj == selGetCurrobj()) (void)svSet(53, 0);
+    if (obj == selGetCurrobj()) (void)svSet(kStatePathLookAhead, 0);
     return 0;
 }
 int32_t lookSetKey(AnimTrack*, void* obj, float) {

@@ -3,6 +3,8 @@
 // appMain skips the loop.
 #include "core/app/appmain.h"
 
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/renderfront/preview.h"
 #include "core/scene/material/mateditor.h"
 #include "core/ui/behave.h"
@@ -56,13 +58,6 @@
 
 namespace {
 
-constexpr int16_t kStateSettings = 0;
-constexpr int16_t kStateTempDir = 28;
-constexpr int16_t kStateProgramDir = 30;
-constexpr int16_t kStateTutorial = 33;
-constexpr int16_t kStateSceneFilename = 34;
-constexpr int16_t kStateStartupFile = 509;
-constexpr int16_t kStateCurrentDir = 646;
 constexpr uint16_t kSettingsReloadLast = 0x8;
 constexpr int32_t kExitFailed = 1;
 
@@ -104,8 +99,8 @@ void greyDriver(uint16_t viewBit, uint16_t newBit) {
         svDisable(s, viewBit);
         if (svGet(s) & viewBit) (void)svSet(s, 1);
     }
-    svDisable(479, newBit);
-    if (svGet(479) & newBit) (void)svSet(479, 1);
+    svDisable(kStateNewViewDriver, newBit);
+    if (svGet(kStateNewViewDriver) & newBit) (void)svSet(kStateNewViewDriver, 1);
 }
 
 // Set when the command line named the scene to open.
@@ -114,8 +109,8 @@ bool gSceneNamedByUser = false;
 // Box 5001 "Error" / 5142 "Could not open %s" for the scene file.
 void tellNotOpened(const char* path) {
     char title[80], format[128];
-    (void)resLoadString(5001, title, sizeof title);
-    (void)resLoadString(5142, format, sizeof format);
+    (void)resLoadString(kStrError, title, sizeof title);
+    (void)resLoadString(kStrCannotOpen, format, sizeof format);
     (void)msgBoxInfoFmt(title, format, path);
 }
 
@@ -163,7 +158,7 @@ int32_t appMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR cmdLine, int32
         resetFloatControl();
         return kExitFailed;
     }
-    (void)svSet(46, 0);
+    (void)svSet(kStateSkipSettings, 0);
     if (GetAsyncKeyState(VK_CONTROL) & 0x8000) dispConfigDialog();
     if (appInit(cmdLine) < 0) {
         resetFloatControl();
@@ -264,7 +259,7 @@ int32_t init_brenmoor(int32_t mode, char** cmdLine) {
     uint16_t settings = svGet(kStateSettings);
     (void)svSet(kStateSettings, 0);
     stateSet(kStateSettings, settings);
-    auto threshold = static_cast<int16_t>(svGet(305));
+    auto threshold = static_cast<int16_t>(svGet(kStateBCubeThreshold));
     redrawBoxThreshold =
         threshold < 0 ? 0 : (threshold > 10000 ? 10000 : static_cast<uint16_t>(threshold));
     if (!threeDrIniExists()) greyDriver(0x2, 0x2);
@@ -275,7 +270,7 @@ int32_t init_brenmoor(int32_t mode, char** cmdLine) {
     ViewSize size = {0, static_cast<uint16_t>(g->workWidth * 3 / 4),
                      static_cast<uint16_t>(g->workHeight * 3 / 4)};
     if ((rc = viewCreate(&gMainView, &size)) < 0) return rc;
-    (void)svSet(37, 1);
+    (void)svSet(kStateViewType1, 1);
     plugInit();
     (void)start_winsock_use();
     const char* line = cmdLine && *cmdLine ? *cmdLine : "";
@@ -303,13 +298,13 @@ int32_t appLoadInitialScene() {
     *scene = nullptr;
     viewMeasureDrawSpeed(viewMain());
     bool loaded = false;
-    bool tutorial = svGet(kStateTutorial) != 0;
+    bool tutorial = svGet(kStateTutorialFile) != 0;
     if (!tutorial && (svGet(kStateSettings) & kSettingsReloadLast)) {
         AtomHandle name = atomAddRef(svGet(kStateSceneFilename));
         if (name) {
             char path[kFsPathMax];
             std::snprintf(path, sizeof path, "%s", atomGetString(name));
-            stateSet(659, atomIntern(path));
+            stateSet(kStateLoadedFile, atomIntern(path));
             AtomHandle found = atomAddRef(name);
             if (fsLocate(&found) == 0) {
                 std::snprintf(path, sizeof path, "%s", atomGetString(found));
@@ -341,7 +336,7 @@ int32_t appLoadInitialScene() {
                                ? std::snprintf(folder, sizeof folder, "%s%s", drive, dir)
                                : std::snprintf(folder, sizeof folder, "%s", base ? base : "");
         char name[64];
-        (void)resLoadString(8256, name, sizeof name);
+        (void)resLoadString(kStrNewSceneName, name, sizeof name);
         char path[kFsPathMax];
         // A folder or name that does not fit leaves no name at all.
         if (folderLength >= static_cast<int>(sizeof folder) ||
@@ -357,7 +352,7 @@ int32_t appLoadInitialScene() {
         if (rc < 0) return rc;
         (void)selSetCurrobj(nullptr, 1, 0);
         char name[64];
-        (void)resLoadString(8256, name, sizeof name);
+        (void)resLoadString(kStrNewSceneName, name, sizeof name);
         (void)fileSetSceneTitle(name);
         plugSyncFilterState();
     }
@@ -425,7 +420,7 @@ void appRegisterTutorialFiles(HINSTANCE instance, const char* cmdLine) {
     if (!appFindTutorialWord(cmdLine, word, sizeof word)) return;
     AtomHandle h = atomIntern(word);
     if (fsLocate(&h) == 0)
-        stateSet(kStateTutorial, h);
+        stateSet(kStateTutorialFile, h);
     else
         atomRelease(h);
 }

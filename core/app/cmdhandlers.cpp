@@ -9,6 +9,7 @@
 #include "core/base/mtool.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
+#include "core/base/stateids.h"
 #include "core/model/sceneadd.h"
 #include "core/base/statevars.h"
 #include "core/model/undo.h"
@@ -48,11 +49,11 @@ int16_t sv(int16_t index) {
 }
 
 void objectToolWhenPassive() {
-    if (!cmdToolIsPassive()) stateSet(36, 0x8000);
+    if (!cmdToolIsPassive()) stateSet(kStateTool, kToolObject);
 }
 
 void objectTool() {
-    stateSet(36, 0x8000);
+    stateSet(kStateTool, kToolObject);
 }
 
 bool inMetaballGroup(void* obj) {
@@ -80,15 +81,15 @@ void paintObject() {
     void* obj = selGetCurrobj();
     if (obj) {
         if (inMetaballGroup(obj)) {
-            const uint16_t saved = svGet(588);
-            stateSet(314, 8);
+            const uint16_t saved = svGet(kStateBlobModes);
+            stateSet(kStateObjectModes, 8);
             (void)paintObjectTree(obj, m);
-            stateSet(588, saved);
+            stateSet(kStateBlobModes, saved);
         } else {
             (void)paintObjectTree(obj, m);
         }
     }
-    if (svGet(596) == 2) stateSet(36, 0x8000);
+    if (svGet(kStatePaint3dSession) == 2) stateSet(kStateTool, kToolObject);
     matEditedSet(m);
     matDelete(m);
     viewsRedrawScene();
@@ -152,32 +153,33 @@ void eraseCurrent() {
 }
 
 void navigationMode(uint16_t index, uint16_t v, uint16_t) {
-    if (index == 306 && svGet(536) != 1) stateSet(536, 1);
+    if (index == 306 && svGet(kStateNavTools) != kNavToolObject)
+        stateSet(kStateNavTools, kNavToolObject);
     if (index == 314) {
-        stateSet(593, 2);
-        if ((v & 0x38) && inMetaballGroup(selGetCurrobj())) stateSet(554, 16);
+        stateSet(kStatePaint3dFinish, 2);
+        if ((v & 0x38) && inMetaballGroup(selGetCurrobj())) stateSet(kStateMetaballCommands, 16);
     }
     objectToolWhenPassive();
     navUpdateMode(index, v, 0);
-    (void)svSet(8, static_cast<uint16_t>(svGet(8) & ~0x8000));
+    (void)svSet(kStateInfogroups1, static_cast<uint16_t>(svGet(kStateInfogroups1) & ~0x8000));
 }
 
 void worldTool(uint16_t, uint16_t v, uint16_t old) {
     if (v != 1) {
-        (void)svSet(537, v);
-        (void)svSet(306, 0);
-        if (!svIsDisabled(306, 0x1)) stateSet(306, 1);
+        (void)svSet(kStateLastWorldTool, v);
+        (void)svSet(kStateEyeModes, 0);
+        if (!svIsDisabled(kStateEyeModes, 0x1)) stateSet(kStateEyeModes, 1);
     }
-    (void)svSet(536, v);
+    (void)svSet(kStateNavTools, v);
     if (v == 1) navActivateTool(1);
-    (void)svSet(507, (v == 8 || v == 0x40) ? 1 : 0);
+    (void)svSet(kStateDragTimer, (v == 8 || v == 0x40) ? 1 : 0);
     if (v == 1) {
-        if (old != 1) stateSet(314, 8);
+        if (old != 1) stateSet(kStateObjectModes, 8);
         if (inMetaballGroup(selGetCurrobj())) {
-            stateSet(554, 2);
-            stateSet(314, 8);
+            stateSet(kStateMetaballCommands, 2);
+            stateSet(kStateObjectModes, 8);
         }
-        (void)svSet(13, static_cast<uint16_t>(svGet(13) & ~0x900));
+        (void)svSet(kStateInfogroups6, static_cast<uint16_t>(svGet(kStateInfogroups6) & ~0x900));
         statusSetHelp(0);
     }
 }
@@ -197,12 +199,12 @@ void cmdToolGroup(uint16_t v) {
     void* obj = selGetCurrobj();
     switch (v) {
         case 1:
-            if (inMetaballGroup(obj)) stateSet(314, 8);
+            if (inMetaballGroup(obj)) stateSet(kStateObjectModes, 8);
             paintSelectReplaceTool(1);
             return;
         case 2:
             uvprojSelectTool(1);
-            stateSet(314, 16);
+            stateSet(kStateObjectModes, 16);
             return;
         case 4:
             mrecSelectTool(1);
@@ -223,7 +225,7 @@ void cmdToolGroup(uint16_t v) {
             paintObject();
             return;
         case 1024:
-            if (inMetaballGroup(obj)) stateSet(314, 8);
+            if (inMetaballGroup(obj)) stateSet(kStateObjectModes, 8);
             paintSelectInspectTool(1);
             return;
         case 2048:
@@ -231,11 +233,12 @@ void cmdToolGroup(uint16_t v) {
             pathSetDrawMode(v);
             return;
         case 8192:
-            (void)svSet(6, static_cast<uint16_t>(svGet(6) | 0x8));
+            (void)svSet(kStateGroups2, static_cast<uint16_t>(svGet(kStateGroups2) | 0x8));
             return;
         case 32768:
-            if (svGet(492) != 1) stateSet(492, 1);
-            if (svGet(592) == 2 && svGet(596) == 2) paint3dEndSession();
+            if (svGet(kStateWorldMode) != kWorldBuild) stateSet(kStateWorldMode, kWorldBuild);
+            if (svGet(kStatePaint3dPhase) == 2 && svGet(kStatePaint3dSession) == 2)
+                paint3dEndSession();
             navActivateTool(1);
             return;
         default:
@@ -247,11 +250,11 @@ void cmdObject(uint16_t v) {
     if (!(v & 0x6225) && !leaveSpecialStates(v, 0xFFFF, 0xFFFF, false)) return;
     void* obj = selGetCurrobj();
     if (v == 0x2000) {
-        stateSet(319, 1);
+        stateSet(kStatePluginGroup, 1);
         return;
     }
     if (v == 0x4000) {
-        (void)svSet(6, static_cast<uint16_t>(svGet(6) | 0x100));
+        (void)svSet(kStateGroups2, static_cast<uint16_t>(svGet(kStateGroups2) | 0x100));
         return;
     }
     if (v == 0x20) {
@@ -292,13 +295,13 @@ void cmdObject(uint16_t v) {
             cursorEndWait();
             return;
         case 0x40:
-            (void)svSet(108, static_cast<uint16_t>(svGet(108) | 0x1));
+            (void)svSet(kStateQDiv, static_cast<uint16_t>(svGet(kStateQDiv) | 0x1));
             [[fallthrough]];
         case 0x80:
             cursorBeginWait();
-            if (svGet(596) == 2) objectTool();
+            if (svGet(kStatePaint3dSession) == 2) objectTool();
             subdivDivideObject(obj);
-            (void)svSet(108, static_cast<uint16_t>(svGet(108) & ~0x1));
+            (void)svSet(kStateQDiv, static_cast<uint16_t>(svGet(kStateQDiv) & ~0x1));
             infoRefreshObject(1);
             cursorEndWait();
             return;
@@ -372,7 +375,7 @@ void cmdEdit(int16_t v) {
             return;
         case 4:
             cursorBeginWait();
-            if (svGet(596) == 2) stateSet(36, 0x8000);
+            if (svGet(kStatePaint3dSession) == 2) stateSet(kStateTool, kToolObject);
             (void)sceneCopyCurrentObject();
             cursorEndWait();
             return;
@@ -381,10 +384,11 @@ void cmdEdit(int16_t v) {
             cursorBeginWait();
             eraseCurrent();
             cursorEndWait();
-            (void)svSet(566, 0);
+            (void)svSet(kStateHideObject, 0);
             return;
         case 16:
-            (void)svSet(465, static_cast<uint16_t>(svGet(465) & ~0x1));
+            (void)svSet(kStateDisplayOptions,
+                        static_cast<uint16_t>(svGet(kStateDisplayOptions) & ~0x1));
             (void)animRuxEditorReset();
             aviViewClose();
             dockTidyPanels();
@@ -439,7 +443,7 @@ int32_t cmdPrimitive(int16_t v) {
     char name[41] = "";
     (void)resLoadString(nameId, name, static_cast<int32_t>(sizeof name));
     if (!p) return 0;
-    stateSet(36, 0x8000);
+    stateSet(kStateTool, kToolObject);
     (void)nodeSetName(p, name, 0);
     return sceneAddObject(p, 3);
 }

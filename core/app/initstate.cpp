@@ -8,7 +8,9 @@
 #include "core/app/appmain.h"
 #include "core/base/atom.h"
 #include "core/base/io/fsutil.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
+#include "core/base/stringids.h"
 #include "core/ui/resource.h"
 #include "core/ui/stateset.h"
 #include "core/anim/anim.h"
@@ -103,7 +105,7 @@ void InitState() {
          {441, 2}});
     // 9: Visible, the pixel aspect.
     raw({{41, 7}, {427, 128}});
-    stateSet(445, atomIntern("1.0"));
+    stateSet(kStateRenderPixelAspect, atomIntern("1.0"));
     // 10: default texture, bump, environment, background and scene files.
     defaultFile(9043, {253});
     defaultFile(9044, {160});
@@ -113,10 +115,10 @@ void InitState() {
     // 11: "<same as main file>" three times, and the render file options.
     {
         char same[64];
-        (void)resLoadString(9062, same, sizeof same);
+        (void)resLoadString(kStrSameAsMainFile, same, sizeof same);
         for (uint16_t i : {497, 498, 499}) stateSet(i, atomIntern(same));
-        stateSet(496, atomIntern("3"));
-        stateSet(495, 151);
+        stateSet(kStateRenderFileStep, atomIntern("3"));
+        stateSet(kStateRenderFileFlags, 151);
     }
     // 12: world inlines, primitive resolutions, frame rate.
     raw({{502, 1},
@@ -137,9 +139,9 @@ void InitState() {
          {49, 2}});
     // 13: DXF, motion blur, fields, depth of field.
     set({{127, 2}, {129, 20}, {430, 9}, {432, 6}});
-    stateSet(431, atomIntern("1.0"));
+    stateSet(kStateMotionBlurLength, atomIntern("1.0"));
     set({{423, 0}});
-    stateSet(457, atomIntern("15.0"));
+    stateSet(kStateDepthFocalDist, atomIntern("15.0"));
     set({{456, 4}, {139, 8}, {137, 27}, {138, 40}});
     // 14: shading and texture resolution per view.
     rawRange(461, 464, 4);
@@ -240,7 +242,7 @@ void InitState() {
     rawRange(541, 544, 10);
     raw({{545, 0}, {525, 100}, {526, 40}, {527, 500}, {524, 3}});
     // 21.
-    if (!tutorialIsPlaying()) stateSet(32, 512);
+    if (!tutorialIsPlaying()) stateSet(kStateTutorialCommands, 512);
     // 22: proxy port; world history back and forward greyed.
     raw({{511, 8080}});
     grey(501, 0x2 | 0x1);

@@ -13,6 +13,7 @@
 #include "core/base/io/privtemp.h"
 #include "core/base/mtool.h"
 #include "core/base/node.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/model/undo.h"
 #include "core/scene/nodes/scene.h"
@@ -31,14 +32,13 @@
 #include "core/ui/stateset.h"
 
 namespace {
-constexpr int16_t kStateWorldMode = 492;
 
 // Direct3D was available when any view state or the new-view state kept
 // its Direct3D choice.
 bool d3dWasAvailable() {
     for (int16_t s = 467; s <= 470; ++s)
         if (!svIsDisabled(s, 0x10)) return true;
-    return !svIsDisabled(479, 0x8);
+    return !svIsDisabled(kStateNewViewDriver, 0x8);
 }
 }  // namespace
 
@@ -51,10 +51,10 @@ void appTerminate(int32_t) {
 void appShutdown() {
     VRMLShutdown();
     stop_winsock_use();
-    stateSet(kStateWorldMode, 1);
+    stateSet(kStateWorldMode, kWorldBuild);
     undoClearAll();
     // The switch goes from the mode still set (the index itself is no mode).
-    if (svGet(kStateWorldMode) != 1) cmdWorldMode(svGet(kStateWorldMode), 1, 0);
+    if (svGet(kStateWorldMode) != kWorldBuild) cmdWorldMode(svGet(kStateWorldMode), 1, 0);
     (void)configSave();
     matLibReleaseAll();
     pathLibClose();

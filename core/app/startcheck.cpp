@@ -17,13 +17,13 @@
 
 #include "core/base/io/fsutil.h"
 #include "core/base/io/userfile.h"
+#include "core/base/stringids.h"
 #include "core/ui/dispres.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/resource.h"
 #include "platform/win32/win32.h"
 
 namespace {
-constexpr uint32_t kStrWarning = 5088;
 constexpr int32_t kPanelFont = 2;
 
 void warn(const std::string& text) {

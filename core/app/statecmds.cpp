@@ -10,6 +10,7 @@
 #include "core/VRML/VRMLINLN.h"
 #include "core/VRML/VRMLLOAD.h"
 #include "core/base/shell.h"
+#include "core/base/stateids.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/skeletons.h"
 #include "core/base/atom.h"
@@ -40,7 +41,7 @@ void groupCommand(uint16_t, uint16_t v, uint16_t old) {
     } else if (v & 0x10) {
         if (void* obj = selGetCurrobj()) lodDissolve(obj);
     } else if (v == old) {
-        stateSet(36, 0x8000);
+        stateSet(kStateTool, kToolObject);
     } else {
         glueSelectTool(1);
         store(8, static_cast<uint16_t>(get(8) & ~0x8000));
@@ -52,11 +53,11 @@ void uvApply(uint16_t, uint16_t v, uint16_t) {
     if (v != 1) return;
     uvprojApplyCurrobj();
     fileMarkSceneChanged(1);
-    stateSet(36, 0x8000);
+    stateSet(kStateTool, kToolObject);
 }
 
 void urlDialog(uint16_t, uint16_t, uint16_t) {
-    if (optDlgRun(1143)) stateSet(491, 4);
+    if (optDlgRun(1143)) stateSet(kStateUrlCommands, kUrlApply);
 }
 
 void urlCommand(uint16_t, uint16_t v, uint16_t) {
@@ -127,7 +128,7 @@ void attributeCommand(uint16_t, uint16_t v, uint16_t) {
                 }
             }
         }
-        if (optDlgRun(1143)) stateSet(491, 4);
+        if (optDlgRun(1143)) stateSet(kStateUrlCommands, kUrlApply);
     }
     if (v & 0x2) (void)stateRunHandler(522, 522, v);
     if (v & 0x4) (void)stateRunHandler(67, 67, 0x800);

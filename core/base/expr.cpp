@@ -7,9 +7,9 @@
 
 #include "core/base/err.h"
 #include "core/base/shell.h"
+#include "core/base/stringids.h"
 
 namespace {
-constexpr uint32_t kTitleId = 5018;  // "Expression Error"
 constexpr uint32_t kFirstTextId = 5600;
 
 void expression(ExprContext* c, double* out);
@@ -166,7 +166,7 @@ void exprNextToken(ExprContext* c) {
 }
 
 void exprError(ExprContext* ctx, int32_t code) {
-    (void)msgBoxInfo(kTitleId, kFirstTextId + static_cast<uint32_t>(code));
+    (void)msgBoxInfo(kStrExpressionError, kFirstTextId + static_cast<uint32_t>(code));
     ctx->running = 0;
     ctx->error = 1;
 }

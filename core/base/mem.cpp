@@ -13,6 +13,7 @@
 #include "core/base/err.h"
 #include "core/base/memslab_internal.h"
 #include "core/base/shell.h"
+#include "core/base/stringids.h"
 
 // AddressSanitizer and its leak checker see only C heap blocks: under them
 // the pool is off unless a test turns it on.
@@ -110,7 +111,7 @@ void* moveBlock(void* block, size_t size) {
 }
 
 void reportNoMemory() {
-    (void)msgBoxInfo(5001, 5052);  // "Error", "The system has run out of memory."
+    (void)msgBoxInfo(kStrError, kStrOutOfMemory);  // "Error", "The system has run out of memory."
 }
 }  // namespace
 

@@ -8,11 +8,11 @@
 #include "core/base/nodename.h"
 #include "core/base/nodename_internal.h"
 #include "core/base/object_internal.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 
 namespace {
-constexpr int16_t kStateObjectUnits = 45;
 
 NodeHeader* hdr(void* obj) {
     return static_cast<NodeHeader*>(obj);

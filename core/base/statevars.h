@@ -11,8 +11,6 @@
 #include <cstdint>
 
 inline constexpr int32_t kStateVarCount = 674;
-inline constexpr int16_t SV_SOLIDTXTR = 471;
-inline constexpr int16_t SV_USRPLUG = 597;
 
 void svResetAll();
 [[nodiscard]] uint16_t svGet(int16_t index);

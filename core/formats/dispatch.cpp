@@ -14,6 +14,7 @@
 #include "core/base/io/stream.h"
 #include "core/base/shell.h"
 #include "core/base/node.h"
+#include "core/base/stringids.h"
 #include "core/formats/formats.h"
 #include "core/formats/readcommon.h"
 #include "core/VRML/VRMLLOAD.h"
@@ -185,7 +186,7 @@ int32_t fmtOpenVrmlFile(const char* path) {
         strmClose(s);
     }
     if (rc < 0) {
-        (void)msgBoxInfo(5001, 5056);
+        (void)msgBoxInfo(kStrError, kStrCannotLoadScene);
         return rc;
     }
     return VRMLLoadWorldAndRecord(path);

@@ -14,6 +14,8 @@
 #include "core/base/node.h"
 #include "core/base/nodename.h"
 #include "core/base/shell.h"
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/model/sceneadd.h"
 #include "core/base/statevars.h"
 #include "core/formats/dxf.h"
@@ -28,11 +30,6 @@
 #include "core/scene/poly/polyh.h"
 
 namespace {
-constexpr int16_t kSvWidth = 126;
-constexpr int16_t kSvFlags = 127;
-constexpr int16_t kSvLayerName = 128;
-constexpr int16_t kSvSegments = 129;
-constexpr int16_t kSvUnits = 130;
 constexpr uint16_t kFlagOneLayer = 1, kFlagCentre = 2, kFlagHoles = 8, kFlagCloseArcs = 16,
                    kFlagFixNormals = 32;
 
@@ -165,11 +162,11 @@ int32_t importDrawing(FileStream* s, const DxfBuildSettings& settings, void** ou
     void* result = nullptr;
     int32_t rc = 0;
     try {
-        statusShowMessage(4022);
+        statusShowMessage(kStrParsingDxf);
         dxfReadDrawing(s->file, &d);
         if (dxfBuildDrawing(&d, settings) < 0) {
             char title[80];
-            (void)resLoadString(5095, title, sizeof title);
+            (void)resLoadString(kStrDxfImporter, title, sizeof title);
             (void)msgBoxInfoFmt(title,
                                 "The drawing would make more than %lld faces, more than one "
                                 "import may make; it was not imported.",
@@ -178,13 +175,13 @@ int32_t importDrawing(FileStream* s, const DxfBuildSettings& settings, void** ou
         }
         if (d.badNumberLine) {
             char title[80];
-            (void)resLoadString(5095, title, sizeof title);
+            (void)resLoadString(kStrDxfImporter, title, sizeof title);
             (void)msgBoxInfoFmt(title,
                                 "Line %ld holds no number where one was expected; the drawing "
                                 "was read up to there.",
                                 static_cast<long>(d.badNumberLine));
         }
-        statusShowMessage(4024);
+        statusShowMessage(kStrCreatingObject);
         rc = createObjects(d, &result);
     } catch (const std::bad_alloc&) {
         rc = errNoMemory;
@@ -195,9 +192,9 @@ int32_t importDrawing(FileStream* s, const DxfBuildSettings& settings, void** ou
     }
     if (gCentre) fmtCentreVertices(result);
     char title[80];
-    (void)resLoadString(5095, title, sizeof title);
-    (void)fmtScaleToFit(title, result, kFmtWalkTree, svGet(kSvUnits), 4.0f, nullptr);
-    if (svGet(kSvFlags) & kFlagFixNormals) polyhOrientFacesTree(result, 1);
+    (void)resLoadString(kStrDxfImporter, title, sizeof title);
+    (void)fmtScaleToFit(title, result, kFmtWalkTree, svGet(kStateDXFImportUnits), 4.0f, nullptr);
+    if (svGet(kStateDXFFlags) & kFlagFixNormals) polyhOrientFacesTree(result, 1);
     *out = result;
     return 0;
 }
@@ -225,28 +222,28 @@ void dxfColourOf(int32_t colour, uint8_t* rgb, bool* gloss) {
 int32_t dxfImportFile(FileStream* s, void** outTree, int32_t mode) {
     (void)mode;
     *outTree = nullptr;
-    const uint16_t kept = svGet(kSvFlags) & kFlagFixNormals;
-    (void)svSet(kSvFlags,
+    const uint16_t kept = svGet(kStateDXFFlags) & kFlagFixNormals;
+    (void)svSet(kStateDXFFlags,
                 uint16_t(kept | (gCentre ? kFlagCentre : 0) | (gResolveHoles ? kFlagHoles : 0) |
                          (gCloseArcs ? kFlagCloseArcs : 0)));
     char text[64];
     std::snprintf(text, sizeof text, "%f", double(gWidth));
-    setAtom(kSvWidth, text);
-    (void)svSet(kSvSegments, uint16_t(gSegments));
+    setAtom(kStateDXF2DWidth, text);
+    (void)svSet(kStateDXFSegments, uint16_t(gSegments));
     if (!optDlgRun(1128)) return errCancelled;
     cursorBeginWait();
-    const uint16_t flags = svGet(kSvFlags);
+    const uint16_t flags = svGet(kStateDXFFlags);
     gCentre = flags & kFlagCentre;
     gResolveHoles = flags & kFlagHoles;
     gCloseArcs = flags & kFlagCloseArcs;
     std::string filter;
     if (flags & kFlagOneLayer) {
-        const char* name = atomGetString(svGet(kSvLayerName));
+        const char* name = atomGetString(svGet(kStateDXFLayerName));
         if (name) filter = name;
     }
-    gSegments = std::min<int32_t>(int16_t(svGet(kSvSegments)), 400);
+    gSegments = std::min<int32_t>(int16_t(svGet(kStateDXFSegments)), 400);
     float width = 0;
-    const char* widthText = atomGetString(svGet(kSvWidth));
+    const char* widthText = atomGetString(svGet(kStateDXF2DWidth));
     if (widthText && std::sscanf(widthText, "%f", &width) == 1) gWidth = width;
     DxfBuildSettings settings;
     settings.segments = gSegments;

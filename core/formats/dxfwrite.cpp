@@ -9,6 +9,7 @@
 #include "core/base/matrix.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/formats/formats.h"
@@ -17,7 +18,6 @@
 #include "core/scene/poly/polyh.h"
 
 namespace {
-constexpr int16_t kSvFlags = 127;
 constexpr uint16_t kFlagUniqueMaterials = 64;
 
 struct DxfWriteContext {
@@ -114,7 +114,7 @@ int32_t fmtWriteDxf(void* root, const char* path, int32_t saveMode) {
     (void)saveMode;
     if (!optDlgRun(1141)) return errCancelled;
     DxfWriteContext c;
-    c.unique = svGet(kSvFlags) & kFlagUniqueMaterials;
+    c.unique = svGet(kStateDXFFlags) & kFlagUniqueMaterials;
     if (int32_t rc = strmOpen(&c.s, path, "w"); rc < 0) return rc;
     int32_t rc = strmPrintf(c.s,
                             "  0\nSECTION\n  2\nHEADER\n  0\nENDSEC\n  0\nSECTION\n  2\nTABLES\n"

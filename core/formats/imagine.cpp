@@ -18,6 +18,7 @@
 #include "core/base/node.h"
 #include "core/base/nodename.h"
 #include "core/base/shell.h"
+#include "core/base/stringids.h"
 #include "core/model/sceneadd.h"
 #include "core/formats/formats.h"
 #include "core/formats/iffread.h"
@@ -238,7 +239,7 @@ int32_t readName(ImReader& r, uint32_t size) {
         if (int32_t rc = iffSkip(r.io, 1); rc < 0) return rc;
     }
     r.name = name;
-    statusShowMessageString(4021, name.c_str());
+    statusShowMessageString(kStrLoadingObject, name.c_str());
     return 0;
 }
 

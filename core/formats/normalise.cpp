@@ -3,6 +3,7 @@
 // is global to the tree, not per object. Vertex mode touches polyhedra
 // only; in placement mode the centring shift and the offset move every
 // node reached, groups included.
+#include "core/base/stringids.h"
 #include "core/formats/normalise.h"
 
 #include <cmath>
@@ -93,7 +94,7 @@ int32_t fmtOffsetTree(void* root, uint16_t flags, const float* vector) {
 int32_t fmtScaleToFit(const char* title, void* root, uint16_t flags, uint16_t sizeIndex,
                       float target, float* extentsOut) {
     char question[256];
-    (void)resLoadString(5078, question, sizeof question);
+    (void)resLoadString(kStrScaleToFit, question, sizeof question);
     if (extentsOut) extentsOut[0] = extentsOut[1] = extentsOut[2] = 0.0f;
     if ((flags & kFmtAskFirst) && !msgBoxYesNoFmt(title ? title : "", "%s", question)) return 0;
     if (sizeIndex >= kFmtSizeNone) return 0;

@@ -1,4 +1,6 @@
 // Common steps of the object readers; see readcommon.h.
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/formats/readcommon.h"
 
 #include <cstring>
@@ -133,7 +135,7 @@ void fmtReaderEnd() {
 
 int32_t fmtFinishPolyh(Polyhedron* p) {
     if (int32_t n = dropBadFaces(p)) fmtDroppedFacesAdd(n);
-    statusShowMessage(4019);
+    statusShowMessage(kStrBuildingLineList);
     (void)fmtWeldMarkedFaces(p);
     polyhBuildEdges(p);
     if (!p->edgeStrips && hasEdge(p)) return errNoMemory;
@@ -141,11 +143,11 @@ int32_t fmtFinishPolyh(Polyhedron* p) {
 }
 
 void fmtFinishObject(void* object, uint16_t walkFlag, uint32_t titleId) {
-    const uint16_t options = svGet(kSvObjectImportFlags);
+    const uint16_t options = svGet(kStateObjectImportFlags);
     if (options & kImportCentre) (void)fmtCenterTree(object, walkFlag);
     char title[128];
     (void)resLoadString(titleId, title, sizeof title);
-    (void)fmtScaleToFit(title, object, walkFlag, svGet(kSvObjectImportUnits), 4.0f, nullptr);
+    (void)fmtScaleToFit(title, object, walkFlag, svGet(kStateObjectImportUnits), 4.0f, nullptr);
     if (options & kImportFixNormals) polyhOrientFacesTree(object, 1);
 }
 
@@ -161,7 +163,7 @@ void fmtDroppedFacesAdd(int32_t n) {
 void fmtDroppedFacesReport() {
     if (gDropped <= 0) return;
     char title[80];
-    (void)resLoadString(5001, title, sizeof title);
+    (void)resLoadString(kStrError, title, sizeof title);
     (void)msgBoxInfoFmt(title,
                         "%ld faces named vertices that are not in the file and were left out.",
                         static_cast<long>(gDropped));

@@ -9,12 +9,12 @@
 #pragma once
 #include <cstdint>
 
+#include "core/base/stateids.h"
+
 struct Polyhedron;
 struct PolyFace;
 
 // The object import options (state variables).
-inline constexpr int16_t kSvObjectImportFlags = 143;  // bit 1 centre, bit 2 fix normals
-inline constexpr int16_t kSvObjectImportUnits = 144;  // size index of fmtScaleToFit
 inline constexpr uint16_t kImportCentre = 1;
 inline constexpr uint16_t kImportFixNormals = 2;
 

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/base/stateids.h"
+
 // Tree-walk callbacks of the reader's Center option. The argument is a
 // BBox6 followed by its centre (three floats): the first enlarges the box
 // by every vertex of a polyhedron, the second subtracts the centre from
@@ -12,8 +14,6 @@ int32_t rsdShiftVertices(void* node, void* box);
 
 // The RSD reader's option bits (state variable 137) and its autofacet
 // angle (state variable 138).
-inline constexpr int16_t kSvRsdFlags = 137;
-inline constexpr int16_t kSvRsdAngle = 138;
 inline constexpr uint16_t kRsdCentre = 1;
 inline constexpr uint16_t kRsdScale = 2;
 inline constexpr uint16_t kRsdAutofacet = 8;

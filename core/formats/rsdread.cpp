@@ -16,6 +16,8 @@
 #include "core/base/node.h"
 #include "core/base/nodename.h"
 #include "core/base/shell.h"
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/model/sceneadd.h"
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
@@ -362,7 +364,7 @@ const float* fileNormal(const Reader& r, const Polygon& p, int k) {
 MaterialNode* makeMaterial(Reader& r, const Material& m, bool facetedByNormals) {
     MaterialNode* node = matNewPlain();
     if (!node) return nullptr;
-    const uint16_t options = svGet(kSvRsdFlags);
+    const uint16_t options = svGet(kStateRsdFlags);
     int32_t facet = kFacetSmooth;
     if (m.shading == 1 || facetedByNormals) facet = kFacetFaceted;
     else if (options & kRsdAutofacet) facet = kFacetAuto;
@@ -373,7 +375,7 @@ MaterialNode* makeMaterial(Reader& r, const Material& m, bool facetedByNormals) 
     }
     const uint8_t rgba[4] = {r.lastColour[0], r.lastColour[1], r.lastColour[2],
                              (m.flag & 4) ? kRateOpacity[(m.flag >> 3) & 3] : uint8_t(255)};
-    const int32_t angle = facet == kFacetAuto ? int32_t(svGet(kSvRsdAngle)) : 40;
+    const int32_t angle = facet == kFacetAuto ? int32_t(svGet(kStateRsdAngle)) : 40;
     (void)matSetProp(node, kMatPropShader, int32_t((m.flag & 1) ? kShaderFlat : kShaderPhong),
                      kMatPropFacet, facet, kMatPropSurface, surface, kMatPropColor, rgba,
                      kMatPropAutofacet, angle, kMatPropEnd);
@@ -470,7 +472,7 @@ int32_t fillPolyh(Reader& r, Polyhedron* p, int32_t group) {
         faceOrientByNewell(p->vertices, f);
         if (int32_t rc = giveMaterial(r, p, f, poly); rc < 0) return rc;
     }
-    statusShowMessage(4019);
+    statusShowMessage(kStrBuildingLineList);
     polyhBuildEdges(p);
     return p->edgeStrips ? 0 : errNoMemory;
 }
@@ -516,7 +518,7 @@ int32_t readAll(Reader& r, const char* path) {
     if (int32_t rc = readList(r, list); rc < 0) return rc;
     if (int32_t rc = readPolygons(r); rc < 0) return rc;
     if (int32_t rc = readMaterials(r); rc < 0) return rc;
-    if (svGet(kSvRsdFlags) & kRsdGroups) {
+    if (svGet(kStateRsdFlags) & kRsdGroups) {
         if (int32_t rc = readGroups(r); rc < 0) return rc;
     }
     return build(r);
@@ -557,7 +559,7 @@ int32_t fmtReadRsd(const char* path, void** outTree, int32_t flags) {
     if (rc < 0) {
         if (r.result) (void)nodeDeleteTree(r.result);
     } else {
-        const uint16_t options = svGet(kSvRsdFlags);
+        const uint16_t options = svGet(kStateRsdFlags);
         if (options & kRsdCentre) {
             struct {
                 BBox6 box;

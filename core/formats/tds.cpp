@@ -22,6 +22,8 @@
 #include "core/base/node.h"
 #include "core/base/nodename.h"
 #include "core/base/shell.h"
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/model/sceneadd.h"
 #include "core/base/statevars.h"
 #include "core/formats/formats.h"
@@ -34,9 +36,6 @@
 #include "core/scene/poly/polyh.h"
 
 namespace {
-constexpr int16_t kSv3dsSet = 141;      // 0 ask, 1 read the SET file, 2 do not look
-constexpr int16_t kSv3dsSetPath = 142;  // the SET file (atom)
-constexpr int16_t kSvMissing = 148;
 constexpr size_t kMaxDirs = 250;
 constexpr size_t kNameSize = 64;  // longer names are cut
 constexpr uint16_t kNoMaterial = 0xFFFF;
@@ -193,12 +192,12 @@ void tdsReadSetFile(TdsImport& t, const char* setPath) {
     std::fclose(f);
     if (!t.dirs.empty()) {
         t.setRead = true;
-        (void)svSet(kSv3dsSet, 1);
+        (void)svSet(kState3DSSet, 1);
     }
 }
 
 const char* setPathText() {
-    AtomHandle a = svGet(kSv3dsSetPath);
+    AtomHandle a = svGet(kState3DSSetPath);
     return a ? atomGetString(a) : nullptr;
 }
 
@@ -236,7 +235,7 @@ int32_t tdsFindMap(TdsImport& t, std::string* name) {
 }
 
 void missing() {
-    (void)svSet(kSvMissing, uint16_t(svGet(kSvMissing) | kMissingTexture));
+    (void)svSet(kStateMissing, uint16_t(svGet(kStateMissing) | kMissingTexture));
 }
 
 void textureMap(TdsImport& t, TdsMaterialEntry* e, std::string name) {
@@ -250,17 +249,18 @@ void textureMap(TdsImport& t, TdsMaterialEntry* e, std::string name) {
             }
         }
     }
-    switch (svGet(kSv3dsSet)) {
+    switch (svGet(kState3DSSet)) {
         case 0: {
             FileDialogRecord rec = {};
             fileDlgPrepare(&rec, 11, 1);
             if (fileDlgOpen(&rec) != 0) {
-                if (!msgBoxYesNo(9054, 9055)) (void)svSet(kSv3dsSet, 2);
+                if (!msgBoxYesNo(kStr3dsSetMissingTitle, kStr3dsSetMissing))
+                    (void)svSet(kState3DSSet, 2);
                 missing();
                 return;
             }
             if (rec.chosen) {
-                (void)svSet(kSv3dsSetPath, rec.chosen);
+                (void)svSet(kState3DSSetPath, rec.chosen);
             }
             tdsReadSetFile(t, setPathText());
             break;
@@ -415,7 +415,7 @@ int32_t namedObject(TdsImport& t, int64_t end) {
     std::string name;
     int32_t rc = readName(t, end, &name);
     if (rc < 0) return rc;
-    statusShowMessageString(4021, name.c_str());
+    statusShowMessageString(kStrLoadingObject, name.c_str());
     Polyhedron* p = nullptr;
     if (polyhCreate(&p) < 0) return errNoMemory;
     // A named object inside another (never written so) does not lose the
@@ -593,7 +593,7 @@ int32_t fmtRead3dsBinary(const char* fileName, FileStream* s, void** out, int32_
     *out = nullptr;
     int32_t rc = fmtReaderBegin();
     if (rc < 0) return rc;
-    (void)svSet(kSvMissing, 0);
+    (void)svSet(kStateMissing, 0);
     (void)strmSetByteSwap(s, kStrmSwap, 0);
     TdsImport t;
     t.s = s;
@@ -606,7 +606,7 @@ int32_t fmtRead3dsBinary(const char* fileName, FileStream* s, void** out, int32_
     // A main chunk that claims more than the file holds was cut short.
     if (rc >= 0 && int64_t(mainLength) > t.fileSize) rc = errEndOfFile;
     if (rc >= 0) rc = tdsWalkChunks(t, mainLength, true);
-    objfileReportMissing(5657);
+    objfileReportMissing(kStrObject);
     freeEntries(t);
     if (rc < 0) {
         if (t.result) (void)nodeDeleteTree(t.result);

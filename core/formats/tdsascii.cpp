@@ -15,6 +15,7 @@
 #include "core/base/node.h"
 #include "core/base/nodename.h"
 #include "core/base/shell.h"
+#include "core/base/stringids.h"
 #include "core/model/sceneadd.h"
 #include "core/formats/formats.h"
 #include "core/formats/readcommon.h"
@@ -216,7 +217,7 @@ int32_t readObjects(Reader& r) {
         char name[kWordSize];
         if (!readWord(r, word)) return 0;
         if (int32_t rc = tdsReadQuotedName(r.s, name); rc < 0) return rc;
-        statusShowMessageString(4021, name);
+        statusShowMessageString(kStrLoadingObject, name);
         if (!readWord(r, word)) return 0;
         // The writer's page footer may stand between the name and the mesh.
         while (!std::strcmp(word, "Page")) {

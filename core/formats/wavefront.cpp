@@ -18,6 +18,7 @@
 #include "core/base/mem.h"
 #include "core/base/node.h"
 #include "core/base/shell.h"
+#include "core/base/stringids.h"
 #include "core/formats/formats.h"
 #include "core/formats/objcolors.h"
 #include "core/formats/readcommon.h"
@@ -205,7 +206,7 @@ void showComment(Reader& r, const char* word) {
     }
     text += tail;
     if (text.size() > 69) text.resize(69);
-    if (!text.empty()) statusShowMessageString(4020, text.c_str());
+    if (!text.empty()) statusShowMessageString(kStrFileComment, text.c_str());
 }
 
 int32_t readWords(Reader& r) {

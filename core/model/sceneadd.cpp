@@ -1,4 +1,5 @@
 // Scene insertion, moving a tree and the copy command; see sceneadd.h.
+#include "core/base/stateids.h"
 #include "core/model/sceneadd.h"
 
 #include <cstring>
@@ -20,7 +21,6 @@
 
 namespace {
 constexpr uint32_t kSceneInsertDirect = 1;
-constexpr int16_t kStateMagnet = 551;
 }  // namespace
 
 void sceneAttachObject(void* obj) {

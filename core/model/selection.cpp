@@ -2,6 +2,8 @@
 // routines of this file (and the glue and erase operations) store the
 // current object; marks 16 and 32 are clear on the hierarchies a call of
 // selSetCurrobj names when it returns.
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/model/selection.h"
 
 #include "core/anim/anim.h"
@@ -40,7 +42,6 @@ constexpr uint16_t kNoRedraw = 0x80;
 constexpr uint16_t kClassStandaloneDeformer = 32;
 constexpr uint16_t kClassMetaballGroup = 44;
 constexpr uint16_t kClassMrecLink = 16;
-constexpr int16_t kStateDeformTool = 75;
 
 uint32_t flagsOf(void* n) {
     return nodeHeader(n)->flags;
@@ -464,7 +465,7 @@ int32_t selReplaceCurrobj(void* node, int8_t redraw) {
     (void)animRuxEditorRefresh(gCurrobj);
     (void)selSelectSubtree(node, 1);
     if (selIsPartial(gCurrobj)) {
-        (void)msgBoxInfo(5088, 5089);
+        (void)msgBoxInfo(kStrWarning, kStrCannotSubstitutePartial);
         return errBadInput;
     }
     void* old = gCurrobj;

@@ -1,4 +1,5 @@
 // Undo and redo stacks; see undo.h.
+#include "core/base/stateids.h"
 #include "core/model/undo.h"
 
 #include "core/base/err.h"
@@ -54,7 +55,7 @@ bool accepted(UndoRecord* r) {
         case 4:
             return isViewAction(r);
         case 8:
-            return svGet(kStateNavModes) != 0 ? isViewAction(r) : !isViewAction(r);
+            return svGet(kStateEyeModes) != 0 ? isViewAction(r) : !isViewAction(r);
         default:
             return true;
     }

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/base/node.h"
+#include "core/base/stateids.h"
 
 struct UndoRecord;
 // op: kUndoQuery, kUndoStore (payload = the pusher's data), kUndoFree,
@@ -40,9 +41,6 @@ inline constexpr int32_t kUndoNoUndo = 0x1;
 inline constexpr int32_t kUndoNoRedo = 0x2;
 inline constexpr int32_t kUndoRedoOnlyUnapplied = 0x4;
 inline constexpr int16_t kUndoHistoryLimit = 15;
-inline constexpr int16_t kStateEditCommands = 70;
-inline constexpr int16_t kStateUndoType = 317;
-inline constexpr int16_t kStateNavModes = 306;
 
 // errNullPointer for a null handler, errNoMemory, the store's failure, or 0.
 int32_t undoPush(void* owner, UndoHandler handler, const void* data, int32_t payloadSize);

@@ -3,6 +3,7 @@
 // queries, -5 for the others), and every wrapper answers -6 (0 for the
 // queries) while no bridge is loaded, so a broken or absent bridge file
 // disables Type 1 fonts from the type manager and nothing else.
+#include "core/base/stringids.h"
 #include "core/postscript/psatm.h"
 
 #include <cstring>
@@ -17,7 +18,6 @@ enum Entry : int32_t { eFontPaths, eMenuName, eOutline, eEnumFonts, eVersion, eP
 constexpr const char* kDecorated[6] = {"_breATMGetFontPaths@8", "_breATMGetMenuName@8",
                                        "_breATMGetOutline@32",  "_breATMEnumFonts@8",
                                        "_breATMGetVersion@0",   "_breATMProperlyLoaded@0"};
-constexpr uint32_t kTitle = 5014;
 constexpr uint32_t kNoBridge = 5105;
 constexpr uint32_t kNoTypeManager = 5106;
 constexpr uint32_t kTooOld = 5107;
@@ -94,15 +94,15 @@ int32_t psAtmBind() {
         gAtm.module = LoadLibrary(gPsAtmLibrary);
     }
     if (gAtm.module == nullptr) {
-        msgBoxInfo(kTitle, kNoBridge);
+        msgBoxInfo(kStrPostScriptWarning, kNoBridge);
         return psAtmNoBridge;
     }
     if (psAtmProperlyLoaded() == 0) {
-        msgBoxInfo(kTitle, kNoTypeManager);
+        msgBoxInfo(kStrPostScriptWarning, kNoTypeManager);
         return psAtmNoTypeManager;
     }
     if (!versionUsable(psAtmGetVersion())) {
-        msgBoxInfo(kTitle, kTooOld);
+        msgBoxInfo(kStrPostScriptWarning, kTooOld);
         return psAtmTooOld;
     }
     return 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/base/shell.h"
+#include "core/base/stringids.h"
 #include "core/postscript/ps_internal.h"
 
 namespace {
@@ -205,7 +206,7 @@ void psDictPut(VmRef dict, const PsObject* key, const PsObject* value) {
             const uint32_t n = vl < 79 ? vl : 79;
             std::memcpy(text, vt, n);
             text[n] = 0;
-            statusShowMessageString(4026, text);
+            statusShowMessageString(kStrParsingPostScriptFont, text);
         }
     }
     PsDict* h = psDictHead(dict);

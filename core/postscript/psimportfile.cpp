@@ -20,7 +20,9 @@
 #include "core/base/mem.h"
 #include "core/base/node.h"
 #include "core/base/shell.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
+#include "core/base/stringids.h"
 #include "core/formats/normalise.h"
 #include "core/postscript/psimportdev.h"
 #include "core/postscript/ps_graphics.h"
@@ -36,8 +38,6 @@ PsImportSettings gPsImportSettings = {1, 1, 0, 8, 0.005f, 2.0f, 0};
 void psHostCopyPage(int32_t) {}
 
 namespace {
-constexpr uint16_t kSvCurveRes = 131, kSvFilter = 132, kSvObjectStep = 133, kSvPageStep = 134,
-                   kSvFlags = 135, kSvUnits = 136;
 constexpr uint16_t kFlagCentre = 1, kFlagSpare = 2, kFlagBackdrop = 8;
 constexpr int32_t kProcsetSlots = 20;
 constexpr int32_t kPathSize = 300;
@@ -61,13 +61,16 @@ void settingsToState() {
     const PsImportSettings& s = gPsImportSettings;
     char text[64];
     std::snprintf(text, sizeof text, "%3.4f", double(s.objectStep));
-    setAtom(kSvObjectStep, text);
+    setAtom(kStatePostScriptObjectStep, text);
     std::snprintf(text, sizeof text, "%3.4f", double(s.pageStep));
-    setAtom(kSvPageStep, text);
-    stateSet(kSvCurveRes, s.curveResolution == 4 ? 1 : s.curveResolution == 16 ? 4 : 2);
-    stateSet(kSvFilter, uint16_t(~s.skipMask));
-    stateSet(kSvFlags, uint16_t((s.centre ? kFlagCentre : 0) | (s.spare ? kFlagSpare : 0) |
-                                (s.backdrop ? kFlagBackdrop : 0)));
+    setAtom(kStatePostScriptPageStep, text);
+    stateSet(kStatePostScriptCurveRes, s.curveResolution == 4    ? 1
+                                       : s.curveResolution == 16 ? 4
+                                                                 : 2);
+    stateSet(kStatePostScriptFilter, uint16_t(~s.skipMask));
+    stateSet(kStatePostScriptFlags,
+             uint16_t((s.centre ? kFlagCentre : 0) | (s.spare ? kFlagSpare : 0) |
+                      (s.backdrop ? kFlagBackdrop : 0)));
 }
 
 bool parseStep(uint16_t var, float* out) {
@@ -78,19 +81,19 @@ bool parseStep(uint16_t var, float* out) {
 // 0, or errBadInput when a step is not a number (the settings keep the rest).
 int32_t settingsFromState() {
     PsImportSettings& s = gPsImportSettings;
-    const uint16_t flags = svGet(kSvFlags);
+    const uint16_t flags = svGet(kStatePostScriptFlags);
     s.centre = (flags & kFlagCentre) != 0;
     s.spare = (flags & kFlagSpare) != 0;
     s.backdrop = (flags & kFlagBackdrop) != 0;
-    switch (svGet(kSvCurveRes)) {
+    switch (svGet(kStatePostScriptCurveRes)) {
     case 1: s.curveResolution = 4; break;
     case 2: s.curveResolution = 8; break;
     case 4: s.curveResolution = 16; break;
     default: break;
     }
-    s.skipMask = uint16_t(~svGet(kSvFilter));
-    if (!parseStep(kSvObjectStep, &s.objectStep)) return errBadInput;
-    if (!parseStep(kSvPageStep, &s.pageStep)) return errBadInput;
+    s.skipMask = uint16_t(~svGet(kStatePostScriptFilter));
+    if (!parseStep(kStatePostScriptObjectStep, &s.objectStep)) return errBadInput;
+    if (!parseStep(kStatePostScriptPageStep, &s.pageStep)) return errBadInput;
     return 0;
 }
 
@@ -224,7 +227,7 @@ const char* psErrorText(int32_t code) {
         (void)resLoadString(uint32_t(5549 + code), text, sizeof text);
     } else {
         char format[100];
-        (void)resLoadString(5115, format, sizeof format);
+        (void)resLoadString(kStrCode, format, sizeof format);
         std::snprintf(text, sizeof text, format, int(code));
     }
     return text;
@@ -234,12 +237,12 @@ int32_t psRunWithReport(void*, const char* text, char* title, int32_t flags) {
     const int32_t rc = psInterpret(text, -1, flags);
     if (rc == 0) return 0;
     char format[100], body[500], command[40];
-    (void)resLoadString(5112, format, sizeof format);
+    (void)resLoadString(kStrErrorParsingFile, format, sizeof format);
     std::sprintf(title, format, text);
-    (void)resLoadString(5113, format, sizeof format);
+    (void)resLoadString(kStrErrorLine, format, sizeof format);
     const char* cmd = psReportCommand();
     if (cmd[0]) {
-        (void)resLoadString(5114, command, sizeof command);
+        (void)resLoadString(kStrCommand, command, sizeof command);
     } else {
         command[0] = 0;
     }
@@ -302,7 +305,7 @@ int32_t runDocument(const char* initPath, const char* path, void** tree) {
     if (!started) {
         showBox(5013, 5111);
     } else {
-        statusShowMessageString(4025, "");
+        statusShowMessageString(kStrParsingPostScript, "");
         psSetStepLimit(gPsImportSettings.stepLimit, userStopped, nullptr);
         char title[kPathSize + 64];
         rc = psRunWithReport(nullptr, initPath, title, psRunFile | psRunResetStacks | psRunErasePage);
@@ -364,8 +367,9 @@ int32_t psImportFile(const char* path, void** outTree, int32_t) {
     } else {
         *outTree = tree;
         char title[80];
-        (void)resLoadString(5102, title, sizeof title);
-        (void)fmtScaleToFit(title, tree, kFmtWalkTree, svGet(kSvUnits), 4.0f, nullptr);
+        (void)resLoadString(kStrPostScriptImporter, title, sizeof title);
+        (void)fmtScaleToFit(title, tree, kFmtWalkTree, svGet(kStatePostScriptImportUnits), 4.0f,
+                            nullptr);
     }
     if (bound) psAtmUnbind();
     freeProcsets();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/render/table.h"
 #include "core/render/table_format.h"
@@ -20,8 +21,6 @@
 using namespace vlr;
 
 namespace {
-
-constexpr int16_t kSvBaseFrameRate = 49;
 
 struct AviState {
     int32_t width, height;
@@ -43,7 +42,7 @@ AviState* stateOf(Table* t) {
 }
 
 double programRate() {
-    switch (svGet(kSvBaseFrameRate)) {
+    switch (svGet(kStateBaseFrameRate)) {
         case 1:
             return 25;
         case 4:
@@ -92,7 +91,7 @@ RenderStatus aviReadHeader(Table* t) {
     if (st->width < 1 || st->height < 1) return rsBadFile;
     st->length = info.dwLength <= 0x7FFFFFFF ? static_cast<int32_t>(info.dwLength) : 0x7FFFFFFF;
     st->fileRate = info.dwScale != 0 ? static_cast<float>(info.dwRate / info.dwScale) : 0.0f;
-    if (st->fileRate < 0.00001f) st->fileRate = svGet(kSvBaseFrameRate) == 2 ? 30.0f : 25.0f;
+    if (st->fileRate < 0.00001f) st->fileRate = svGet(kStateBaseFrameRate) == 2 ? 30.0f : 25.0f;
     const int32_t res[2] = {st->width, st->height};
     setTableResolution(t, res);
     setTableAspect(t, res);

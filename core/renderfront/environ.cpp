@@ -8,6 +8,7 @@
 
 #include "core/base/atom.h"
 #include "core/base/io/fsutil.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/render/table.h"
 #include "core/renderfront/imgsession.h"
@@ -17,9 +18,6 @@
 #include "core/scene/nodes/scene.h"
 
 namespace {
-constexpr int16_t kSvTempDir = 28;
-constexpr int16_t kSvCurrentFrame = 47;
-constexpr int16_t kSvRenderOptions = 446;
 constexpr uint16_t kOptEnvironmentCube = 8;
 constexpr uint32_t kTableSequential = 0x20;
 constexpr int32_t kRawFormat = 12;
@@ -33,7 +31,7 @@ struct BackgroundCopy {
 
 // The frame of a movie map: the current frame, or -1 for a still image.
 int32_t frameOf(uint8_t movie) {
-    return (movie & 1) ? static_cast<int16_t>(svGet(kSvCurrentFrame)) : -1;
+    return (movie & 1) ? static_cast<int16_t>(svGet(kStateCurrentFrame)) : -1;
 }
 
 void frameName(AtomHandle file, int32_t frame, char* out) {
@@ -101,7 +99,7 @@ void renderEnvironmentAndFog(vlr::Renderer* r, float cameraScale, RenderWalkCont
         frameName(s->envName, frame, name);
         if (frame >= 0) std::snprintf(props, sizeof props, " properties=frame=%d", frame);
         std::snprintf(text, sizeof text, "environment name=%s type=%d sp=1.0%s", name,
-                      (svGet(kSvRenderOptions) & kOptEnvironmentCube) ? 2 : 1, props);
+                      (svGet(kStateRenderOptions) & kOptEnvironmentCube) ? 2 : 1, props);
     } else {
         std::snprintf(text, sizeof text, "flat color=%g,%g,%g,0.0", s->envColor[0] / 255.0,
                       s->envColor[1] / 255.0, s->envColor[2] / 255.0);
@@ -147,7 +145,7 @@ void renderBackgroundImage(RenderWalkContext* c, RenderImageDesc* desc) {
         return;
     }
     char path[kFsPathMax];
-    const char* temp = atomGetString(svGet(kSvTempDir));
+    const char* temp = atomGetString(svGet(kStateTempDir));
     if (fsJoinPath(temp ? temp : "", "back#00#.tmp", path) < 0) {
         (void)vlr::releaseTable(image);
         return;

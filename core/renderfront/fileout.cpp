@@ -6,6 +6,8 @@
 // Bitmaps are written under a temporary name beside the target and renamed
 // over it when the picture is complete, so a stopped or failed render
 // leaves the user's old file as it was.
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/renderfront/fileout.h"
 
 #include <unistd.h>
@@ -33,10 +35,6 @@
 #include "core/view/view.h"
 
 namespace {
-constexpr int16_t kSvRenderFlags = 444;
-constexpr uint32_t kMsgRenderingFrame = 4016;  // "-- Rendering Frame %g --"
-constexpr uint32_t kMsgRenderingFile = 4017;   // "-- Rendering to File --"
-constexpr uint32_t kMsgCompressing = 4031;     // "-- Compressing Targa File --"
 constexpr int32_t kTargaFormat = 9;
 constexpr int32_t kPathSize = 300;
 constexpr uint16_t kFieldsOn = 1, kSecondField = 2;
@@ -132,7 +130,7 @@ int32_t putTableRow(vlr::Table* t, const uint8_t* px, int32_t width, int32_t r) 
 // The Targa written uncompressed into "brentemp.tga", copied compressed
 // into the output file, last row first.
 int32_t compressTarga(RenderWalkContext* ctx, const vlr::ImageDesc* desc) {
-    statusShowMessage(kMsgCompressing);
+    statusShowMessage(kStrCompressing);
     char temp[kPathSize];
     tempPath(temp, sizeof temp, "brentemp.tga");
     int32_t w, h;
@@ -241,9 +239,9 @@ int beginOutput(vlr::ImageDesc* desc, bool checkOptions) {
     outViewRowsBegin(ctx, desc->yRes);
     if (ctx->sceneRegion) ctx->viewRow = desc->cropY;
     if (ctx->options && ctx->options->frameRange)
-        statusShowMessageFloats(kMsgRenderingFrame, float(ctx->options->currentFrame), 0.0f);
+        statusShowMessageFloats(kStrRenderingFrame, float(ctx->options->currentFrame), 0.0f);
     else
-        statusShowMessage(kMsgRenderingFile);
+        statusShowMessage(kStrRenderingFile);
     if (uint8_t* row = rowOf(desc)) outFillBackground(ctx, row, desc->xRes, 0);
     return 0;
 }
@@ -377,8 +375,8 @@ int32_t outOpenByType(RenderWalkContext* ctx, vlr::ImageDesc* desc) {
             const uint16_t colours = o->pixelDepth == 4 ? 16 : o->pixelDepth == 8 ? 255 : 0;
             if (o->pixelDepth != 4 && o->pixelDepth != 8 && o->pixelDepth != 15) return -1;
             QuantFrame* f = nullptr;
-            if (quantFrameCreate(&f, int16_t(w), int16_t(h), colours, svGet(kSvRenderFlags) & 1) !=
-                0)
+            if (quantFrameCreate(&f, int16_t(w), int16_t(h), colours,
+                                 svGet(kStateRenderFlags) & 1) != 0)
                 return -1;
             ctx->output = f;
             return 0;

@@ -7,6 +7,7 @@
 // 16-bit word at a time: a word is unchanged (0xFFFF in the work image) or
 // holds two current indices. The first frame's planes and palette are kept
 // in "brenflic.tmp" and "brenfpal.tmp" for the ring frame at close.
+#include "core/base/stateids.h"
 #include "core/renderfront/flic.h"
 
 #include <algorithm>
@@ -38,7 +39,6 @@ constexpr uint16_t kChunkPalette = 4;
 constexpr uint16_t kChunkDelta = 7;
 constexpr uint16_t kChunkByteRun = 15;
 constexpr uint8_t kUnchanged = 255;
-constexpr int32_t errFlicCreate = -175;
 constexpr uint16_t kFlicDialog = 1138;  // "flicdlg", bound to FLICFlags
 
 struct FlicWriter {
@@ -515,12 +515,12 @@ int32_t flicWriterCreate(RenderOutputOptions* options) {
     const char* name = atomGetString(options->file);
     if (name == nullptr || *name == '\0' || options->width < 1 || options->height < 1 ||
         options->width > 0x7FFF || options->height > 0x7FFF)
-        return errFlicCreate;
+        return errCreateFile;
     auto* w = static_cast<FlicWriter*>(std::calloc(1, sizeof(FlicWriter)));
     if (w == nullptr) return -2;
     w->width = options->width;
     w->height = options->height;
-    w->flags = svGet(kSvFlicFlags);
+    w->flags = svGet(kStateFLICFlags);
     set32(w->header, kHeaderBytes);
     set16(w->header + 4, 0xAF12);
     set16(w->header + 8, static_cast<uint32_t>(w->width));
@@ -556,7 +556,7 @@ int32_t flicWriterCreate(RenderOutputOptions* options) {
     w->stream = std::fopen(name, "wb");
     if (w->stream == nullptr) {
         freeWriter(w);
-        return errFlicCreate;
+        return errCreateFile;
     }
     if (writerRegister(name, kWriterKindFlic, reinterpret_cast<uintptr_t>(w), 2) != 0) {
         freeWriter(w);
@@ -567,7 +567,7 @@ int32_t flicWriterCreate(RenderOutputOptions* options) {
         writerUnregister(name, kWriterKindFlic);
         freeWriter(w);
         std::remove(name);
-        return errFlicCreate;
+        return errCreateFile;
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/base/stateids.h"
 #include "core/render/status.h"
 
 struct RenderOutputOptions;
@@ -16,7 +17,6 @@ struct Table;
 }
 
 inline constexpr uint16_t kWriterKindFlic = 6;
-inline constexpr int16_t kSvFlicFlags = 146;
 inline constexpr uint16_t kFlicUniversalPalette = 1;
 inline constexpr uint16_t kFlicPaletteFirstFrame = 2;
 inline constexpr uint16_t kFlicPaletteEachFrame = 4;

@@ -3,6 +3,7 @@
 // anti-aliasing level.
 #include <cstring>
 
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/renderfront/outopts.h"
 #include "core/renderfront/render.h"
@@ -10,14 +11,12 @@
 #include "core/view/view.h"
 
 namespace {
-constexpr int16_t kSvRenderAA = 441;
-constexpr int16_t kSvRenderOptions = 446;
 constexpr uint16_t kOptAntiAlias = 16;
 constexpr uint16_t kOptRayTrace = 0x100;
 
 // Filter and ray-trace filter types of an anti-aliasing level.
 void filterTypes(int32_t level, bool withOptions, int16_t* filter, int16_t* rayFilter) {
-    const bool traced = (svGet(kSvRenderOptions) & kOptRayTrace) != 0;
+    const bool traced = (svGet(kStateRenderOptions) & kOptRayTrace) != 0;
     const struct {
         int32_t level;
         int16_t traced[2], plain[2];
@@ -70,7 +69,7 @@ void renderImageDescInit(View* view, RenderImageDesc* d, const IRect* rect,
     int32_t level = 1;
     if (options)
         level = options->antiAlias;
-    else if (svGet(kSvRenderOptions) & kOptAntiAlias)
-        level = static_cast<int16_t>(svGet(kSvRenderAA));
+    else if (svGet(kStateRenderOptions) & kOptAntiAlias)
+        level = static_cast<int16_t>(svGet(kStateRenderAA));
     filterTypes(level, options != nullptr, &img.filterType, &img.rayTraceFilterType);
 }

@@ -24,7 +24,9 @@
 #include <sys/stat.h>
 
 #include "core/base/shell.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
+#include "core/base/stringids.h"
 #include "core/render/table.h"
 #include "core/renderfront/imgdrivers.h"
 #include "core/renderfront/imgfile.h"
@@ -34,10 +36,6 @@ using namespace vlr;
 namespace {
 
 constexpr uint32_t kTableSequential = 0x20;
-constexpr uint32_t kTitleJpegError = 5015;
-constexpr uint32_t kTextGrayscale = 5159;
-constexpr uint16_t kSvTextureName = 253;
-constexpr int16_t kSvTextureFlags = 252;
 
 struct JpegState {
     jpeg_error_mgr errors;
@@ -67,7 +65,7 @@ void outputMessage(j_common_ptr cinfo) {
     char text[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, text);
     char title[80];
-    resLoadString(kTitleJpegError, title, sizeof title);
+    resLoadString(kStrJpegError, title, sizeof title);
     msgBoxInfoFmt(title, "%s", text);
 }
 
@@ -230,9 +228,9 @@ RenderStatus readRows(Table* t, const int32_t* pos, int32_t count, int32_t* coun
     if (static_cast<int64_t>(count) != static_cast<int64_t>(st->width) * st->height)
         return rsNeedsMemResident;
     if (st->decompressor->jpeg_color_space == JCS_GRAYSCALE) {
-        msgBoxInfo(kTitleJpegError, kTextGrayscale);
-        stateSet(kSvTextureName, 0);
-        svSet(kSvTextureFlags, 0);
+        msgBoxInfo(kStrJpegError, kStrJpegGrayscale);
+        stateSet(kStateTextureName, 0);
+        svSet(kStateTextureFlags, 0);
         return 0;
     }
     if (RenderStatus rc = ensureRowBuffer(st); rc != 0) return rc;

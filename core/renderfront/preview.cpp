@@ -5,6 +5,8 @@
 // the loop stays responsive while a panel of swatches renders. Each row
 // buffer is cleared after its row went to the writer, because the renderer
 // composites into what the buffer holds.
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/renderfront/preview.h"
 
 #include <cmath>
@@ -28,10 +30,7 @@ namespace {
 
 constexpr int16_t kShapeSphere = 43;
 constexpr int16_t kShapeSquare = 45;
-constexpr int16_t kStateSettings = 0;
 constexpr uint16_t kSettingsPreviewBit = 0x8000;
-constexpr int16_t kStatePreviewShape = 251;
-constexpr uint32_t kMsgMaterialError = 5077;  // "Error in material attributes."
 constexpr int32_t kTextPool = 65536;
 constexpr int32_t kDescSlots = 256;
 
@@ -230,7 +229,7 @@ bool loadSwatch(vlr::Renderer* r, PreviewRequest* req) {
              count > 0 && vlr::rendererSurfaceProcs(r, descs, count, &slot, 1) == 0;
         if (!ok) {
             char text[256];
-            (void)resLoadString(kMsgMaterialError, text, sizeof text);
+            (void)resLoadString(kStrMaterialError, text, sizeof text);
             showError(text);
         }
     }

@@ -3,6 +3,8 @@
 // first checks the table cache is empty and the abort flag 0, whatever the
 // outcome; every buffer, the renderer, the cluster list and a session
 // opened here are released on every path.
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/renderfront/render.h"
 
 #include <cstdio>
@@ -42,16 +44,8 @@ uint32_t gPolls = 0;
 
 constexpr uint16_t kClassMetaballGroup = 44;
 constexpr uint16_t kClassPlasti = 46;
-constexpr int16_t kSvSettings = 0;
 constexpr uint16_t kSettingsDraft = 128;
-constexpr int16_t kSvMotionBlurFlags = 430;
 constexpr uint16_t kMotionBlurDepthOfField = 16;
-constexpr int16_t kSvDepthFocus = 456;
-constexpr int16_t kSvDepthFocalDist = 457;
-constexpr int16_t kSvRayPruning = 485;
-constexpr int16_t kSvRayDepth = 486;
-constexpr int16_t kSvPaintDraft = 596;
-constexpr uint32_t kMsgStartRendering = 4015;
 constexpr int32_t kMaxSide = 32767;
 
 bool renderable(void* subject) {
@@ -103,13 +97,13 @@ void takeOptions(RenderWalkContext* c, RenderOutputOptions* o) {
 void lens(const RenderOutputOptions* o, float* focal, float* aperture) {
     *focal = 0;
     *aperture = -1;
-    if (!o || !(svGet(kSvMotionBlurFlags) & kMotionBlurDepthOfField)) return;
-    const char* t = atomGetString(svGet(kSvDepthFocalDist));
+    if (!o || !(svGet(kStateMotionBlurFlags) & kMotionBlurDepthOfField)) return;
+    const char* t = atomGetString(svGet(kStateDepthFocalDist));
     float d = 0;
     char rest = 0;
     if (t && std::sscanf(t, "%f %c", &d, &rest) == 1) {
         *focal = d;
-        *aperture = static_cast<int16_t>(svGet(kSvDepthFocus));
+        *aperture = static_cast<int16_t>(svGet(kStateDepthFocus));
     }
 }
 
@@ -185,9 +179,9 @@ int32_t run(RenderWalkContext* c, IRect* rect, uint16_t shadowPass, ImageSession
     c->outDesc.desc.rowBuffer = c->viewDesc.desc.rowBuffer = &c->rowCell;
 
     if (c->faceMask)
-        c->draft = !(svGet(kSvPaintDraft) == 2 && paint3dNoDraft());
+        c->draft = !(svGet(kStatePaint3dSession) == 2 && paint3dNoDraft());
     else
-        c->draft = !options && (svGet(kSvSettings) & kSettingsDraft);
+        c->draft = !options && (svGet(kStateSettings) & kSettingsDraft);
     if (c->draft) {
         halfDesc(c->outDesc, &c->draftDesc);
         const size_t half = static_cast<size_t>(c->draftDesc.desc.xRes) * 4;
@@ -211,8 +205,8 @@ int32_t run(RenderWalkContext* c, IRect* rect, uint16_t shadowPass, ImageSession
                   "flags=%d rayTracePruningThreshold=%g rayTreeDepth=%d "
                   "rayTraceIntraShadowScale=40 rayTraceIntraReflectScale=40 "
                   "rayTraceIntraRefractScale=0.5",
-                  flags, static_cast<int16_t>(svGet(kSvRayPruning)) * 0.005,
-                  static_cast<int16_t>(svGet(kSvRayDepth)));
+                  flags, static_cast<int16_t>(svGet(kStateRayDepthLimit)) * 0.005,
+                  static_cast<int16_t>(svGet(kStateMaxRayDepth)));
 
     if (!session) {
         if (uint32_t st = imgSessionOpen(&session); st != 0) return renderMapStatus(st);
@@ -316,7 +310,7 @@ int32_t renderScene(View* view, IRect* rect, void* subject, const uint8_t* faceM
         c.faceMask = faceMask;
     } else {
         cursorBeginWait();
-        statusShowMessage(kMsgStartRendering);
+        statusShowMessage(kStrStartRendering);
     }
     eyeUpdateProjection(view->driver, view->eye);
 

@@ -2,6 +2,7 @@
 // entry point that renders into a view saves the view's update area first
 // and afterwards stores it back grown by the area rendered; rectangles are
 // clamped to the driver area before anything is rendered or allocated.
+#include "core/base/stateids.h"
 #include "core/renderfront/renderarea.h"
 
 #include <algorithm>
@@ -31,8 +32,6 @@
 namespace {
 
 constexpr uint16_t kClassMaterialRect = 33;
-constexpr uint16_t kStateNavMode = 314;
-constexpr uint16_t kStatePlasti = 558;
 constexpr int16_t kOutputMemory = 4;
 
 constexpr const char* kCubeFaceNames[6] = {"xplus.tmp",  "xminus.tmp", "yplus.tmp",
@@ -84,7 +83,7 @@ void growUpdateArea(View* view, const ScreenArea& saved, const IRect& rendered) 
 void* renderSubjectOfCurrent() {
     void* cur = selGetCurrobj();
     if (!cur) return nullptr;
-    if (void* group = mbFindGroup(cur); group && group != cur) stateSet(kStateNavMode, 8);
+    if (void* group = mbFindGroup(cur); group && group != cur) stateSet(kStateObjectModes, 8);
     if (void* plasti = plastiFindObject(cur); plasti && plasti != cur) stateSet(kStatePlasti, 2);
     if (nodeGetClassId(cur) == kClassMaterialRect) cur = nodeGetParentRaw(cur);
     return cur;

@@ -2,6 +2,8 @@
 // first, then asked to render an area, which its driver turns into a
 // region render. The display driver choice of each view (states 467-470)
 // redraws the view, which puts the driver's own picture back over a render.
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/renderfront/rendercmd.h"
 
 #include <cstring>
@@ -16,11 +18,6 @@
 
 namespace {
 
-constexpr uint16_t kStateRenderCommand = 437;
-constexpr uint16_t kStateFirstDriver = 467, kStateLastDriver = 470;
-constexpr uint16_t kStateBackground = 408, kStateFog = 413, kStateFogNear = 416,
-                   kStateFogFar = 417, kStateFogMax = 418, kStateEnvColour = 420,
-                   kStateEnvLast = 422, kStateRayThreshold = 435;
 constexpr uint16_t kDriverWire = 1, kDriverThreeDR = 2, kDriverD3D = 16;
 
 struct ViewRenderBits {
@@ -35,7 +32,7 @@ void renderIntoView(uint16_t id, int32_t objectFlag) {
     // Rendering the current object with none would draw nothing: the help
     // bar says why (5075 "No object is selected.").
     if (objectFlag && !selGetCurrobj()) {
-        statusShowMessage(5075);
+        statusShowMessage(kStrNoObjectSelected);
         return;
     }
     (void)viewActivate(view);
@@ -57,7 +54,7 @@ uint16_t driverKind(const View* view, uint16_t asked) {
 // Every kind is drawn by the "Wire" driver here, so the view keeps the one
 // it has; either way it redraws, which ends the showing of a render.
 void driverChoice(uint16_t index, uint16_t value) {
-    View* view = viewFindById(static_cast<uint16_t>(index - kStateFirstDriver + 1));
+    View* view = viewFindById(static_cast<uint16_t>(index - kStateSolidRender1 + 1));
     if (value == kDriverWire || value == kDriverThreeDR || value == kDriverD3D) {
         if (view) viewRedrawScene(view);
     }
@@ -70,19 +67,19 @@ template <class F>
 bool withSceneField(uint16_t index, F set) {
     auto* s = static_cast<SceneNode*>(*sceneLiveHolder());
     if (!s) return false;
-    if (index >= kStateBackground && index < kStateBackground + 4)
-        set(s->bgColor[index - kStateBackground]);
-    else if (index >= kStateFog && index < kStateFogNear)
-        set(s->fogColor[index - kStateFog]);
+    if (index >= kStateBackgroundRed && index < kStateBackgroundRed + 4)
+        set(s->bgColor[index - kStateBackgroundRed]);
+    else if (index >= kStateFogRed && index < kStateFogNear)
+        set(s->fogColor[index - kStateFogRed]);
     else if (index == kStateFogNear)
         set(s->fogNear);
     else if (index == kStateFogFar)
         set(s->fogFar);
     else if (index == kStateFogMax)
         set(s->fogMax);
-    else if (index >= kStateEnvColour && index <= kStateEnvLast)
-        set(s->envColor[index - kStateEnvColour]);
-    else if (index == kStateRayThreshold)
+    else if (index >= kStateGlobalEnvRed && index <= kStateGlobalEnvBlue)
+        set(s->envColor[index - kStateGlobalEnvRed]);
+    else if (index == kStateRaytraceThreshold)
         set(s->rayThreshold);
     else
         return false;
@@ -96,11 +93,11 @@ void renderSettingsStateSet(uint16_t index, uint16_t value, uint16_t) {
     const bool mirrored = withSceneField(index, [value](auto& field) {
         field = static_cast<std::remove_reference_t<decltype(field)>>(value);
     });
-    if (mirrored && index < kStateBackground + 4) viewsBackgroundChanged();
+    if (mirrored && index < kStateBackgroundRed + 4) viewsBackgroundChanged();
 }
 
 void renderStateCommand(uint16_t index, uint16_t value, uint16_t) {
-    if (index >= kStateFirstDriver && index <= kStateLastDriver) {
+    if (index >= kStateSolidRender1 && index <= kStateSolidRender4) {
         driverChoice(index, value);
         return;
     }
@@ -113,9 +110,11 @@ void renderStateCommand(uint16_t index, uint16_t value, uint16_t) {
 
 void renderRegisterStateHandlers() {
     (void)stateRegisterHandler(kStateRenderCommand, kStateRenderCommand, renderStateCommand);
-    (void)stateRegisterHandler(kStateFirstDriver, kStateLastDriver, renderStateCommand);
-    (void)stateRegisterHandler(kStateBackground, kStateBackground + 3, renderSettingsStateSet);
-    (void)stateRegisterHandler(kStateFog, kStateFogMax, renderSettingsStateSet);
-    (void)stateRegisterHandler(kStateEnvColour, kStateEnvLast, renderSettingsStateSet);
-    (void)stateRegisterHandler(kStateRayThreshold, kStateRayThreshold, renderSettingsStateSet);
+    (void)stateRegisterHandler(kStateSolidRender1, kStateSolidRender4, renderStateCommand);
+    (void)stateRegisterHandler(kStateBackgroundRed, kStateBackgroundRed + 3,
+                               renderSettingsStateSet);
+    (void)stateRegisterHandler(kStateFogRed, kStateFogMax, renderSettingsStateSet);
+    (void)stateRegisterHandler(kStateGlobalEnvRed, kStateGlobalEnvBlue, renderSettingsStateSet);
+    (void)stateRegisterHandler(kStateRaytraceThreshold, kStateRaytraceThreshold,
+                               renderSettingsStateSet);
 }

@@ -11,6 +11,7 @@
 #include "core/base/mem.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
+#include "core/base/stringids.h"
 #include "core/scene/nodes/scenelink.h"
 #include "core/base/shell.h"
 #include "core/render/context.h"
@@ -23,9 +24,6 @@
 #include "core/view/view.h"
 
 namespace {
-
-constexpr uint32_t kMsgStarting = 4015;  // "-- Starting Rendering --"
-constexpr uint32_t kMsgMaskFor = 4039;   // "-- Rendering Mask for Object: %s --"
 
 // The mask render's walk context and where its rows go.
 struct MaskRender {
@@ -120,7 +118,7 @@ int32_t runMaskRender(MaskRender* m, const char* name) {
             (void)vlr::rendererSetAbortCallback(r, renderAbortPoll);
             rc = renderWalkScene(c->sceneRoot, r, c, w, h, &clusters);
             if (rc >= 0) {
-                statusShowMessageString(kMsgMaskFor, name);
+                statusShowMessageString(kStrMaskFor, name);
                 st = vlr::rendererRun(r, 0);
             }
         }
@@ -182,7 +180,7 @@ int32_t renderSelectionMask(void* walkContext, uint8_t* mask, int32_t mode,
     }
     if (rc == 0) {
         cursorBeginWait();
-        statusShowMessage(kMsgStarting);
+        statusShowMessage(kStrStartRendering);
         rc = runMaskRender(m, name);
         statusShowMessage(0);
         cursorEndWait();

@@ -5,6 +5,7 @@
 
 #include "core/base/err.h"
 #include "core/base/shell.h"
+#include "core/base/stringids.h"
 #include "core/render/camera.h"
 #include "core/render/prims/prims.h"
 #include "core/renderfront/imgsession.h"
@@ -16,10 +17,9 @@
 #include "core/view/view.h"
 
 namespace {
-constexpr uint32_t kMsgShadowMaps = 4014;
 
 int shadowBegin(vlr::ImageDesc*) {
-    statusShowMessage(kMsgShadowMaps);
+    statusShowMessage(kStrShadowMaps);
     return 0;
 }
 

@@ -3,16 +3,12 @@
 // so the program runs without AVI support where they are missing.
 #pragma once
 
+#include "core/base/stringids.h"
 #include "platform/vfw/vfw.h"
 
 // The module names; tests point them at other files.
 extern const char* gVfwVideoLibrary;
 extern const char* gVfwAviFileLibrary;
-
-inline constexpr uint32_t kStrError = 5001;
-inline constexpr uint32_t kStrNoVfwVideo = 5116;
-inline constexpr uint32_t kStrNoVfwAviFile = 5117;
-inline constexpr uint32_t kStrNoCompressorChoice = 5079;
 
 // True when the module is loaded; else shows 5116 (5117) and returns false.
 bool vfwBindVideo();

@@ -6,6 +6,7 @@
 // The view is looked up in the view list and its driver's size compared with
 // the render's before every row, so a view closed or resized meanwhile ends
 // the render as a stop instead of receiving rows it cannot hold.
+#include "core/base/stringids.h"
 #include "core/renderfront/viewout.h"
 
 #include <algorithm>
@@ -25,10 +26,6 @@
 
 namespace {
 
-constexpr uint32_t kMsgRendering = 4018;  // "-- Rendering --"
-constexpr uint32_t kMsgTimeFrame = 4032;
-constexpr uint32_t kMsgTimeAnimation = 4033;
-constexpr uint32_t kMsgTimeAverage = 4034;
 constexpr int32_t kProgressEvery = 50;
 
 // The next full row of a draft render; -1 before its first half row.
@@ -193,7 +190,7 @@ int viewOutBegin(vlr::ImageDesc* desc) {
     if (ctx->view && viewListed(ctx->view)) ctx->view->renderFlags |= kViewRendering;
     if (uint8_t* row = rowOf(desc)) outFillBackground(ctx, row, desc->xRes, 0);
     gDraftRow = -1;
-    if (!ctx->maskMode) statusShowMessage(kMsgRendering);
+    if (!ctx->maskMode) statusShowMessage(kStrRendering);
     return 0;
 }
 
@@ -335,7 +332,7 @@ void outProgress(RenderWalkContext* ctx, int32_t row, int32_t height) {
     const bool showAverage = ctx->framesDone != 0 && ctx->showAverage != 0;
     formatLeft(showAverage ? sinceStart / ctx->framesDone : 0, average, sizeof average);
     const uint32_t id =
-        ctx->renderCount > 1 ? (showAverage ? kMsgTimeAverage : kMsgTimeAnimation) : kMsgTimeFrame;
+        ctx->renderCount > 1 ? (showAverage ? kStrTimeAverage : kStrTimeAnimation) : kStrTimeFrame;
     statusShowMessageStrings(id, frame, animation, average);
 }
 

@@ -1,6 +1,7 @@
 // Animation services not built yet: the active time as a plain value, no
 // play range, no key indicator, no motion paths.
 // Weak, so the subsystem's own definitions take their place.
+#include "core/base/stateids.h"
 #include "core/standins/animation.h"
 
 #include "core/anim/anim.h"
@@ -25,7 +26,7 @@ VLX_WEAK float animGetActiveTime() {
 }
 VLX_WEAK int32_t animSetActiveTime(float time, int32_t) {
     gActiveTime = time < 0 ? 0 : time;
-    (void)svSet(47, static_cast<uint16_t>(gActiveTime + 0.5f));
+    (void)svSet(kStateCurrentFrame, static_cast<uint16_t>(gActiveTime + 0.5f));
     return 0;
 }
 VLX_WEAK void animSyncTimeToObject(void*, uint32_t) {}

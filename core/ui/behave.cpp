@@ -4,6 +4,7 @@
 // Pictures are rows of colour words (0x00BBGGRR) written through
 // gdiWriteRows; the preview's rows come from the preview queue one at a
 // time while it renders.
+#include "core/base/stringids.h"
 #include "core/ui/behave.h"
 
 #include <algorithm>
@@ -679,7 +680,7 @@ void versionPaint(CtlButton* b, HDC dc, int32_t full) {
     if (!full) return;
     pictureOf(b, dc);
     char text[kBehaveTextMax];
-    (void)resLoadString(9039, text, kBehaveTextMax - 4);  // empty when missing
+    (void)resLoadString(kStrVersion, text, kBehaveTextMax - 4);  // empty when missing
     const size_t used = std::strlen(text);
     (void)strCopyBounded("3.1", text + used, kBehaveTextMax - int32_t(used));
     SetTextColor(dc, 0xF4F4E0);

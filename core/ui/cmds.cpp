@@ -1,4 +1,5 @@
 // The world mode switch and the tool guide's bit test; see cmds.h.
+#include "core/base/stateids.h"
 #include "core/ui/cmds.h"
 
 #include "core/VRML/VRMLINLN.h"
@@ -22,9 +23,9 @@ int32_t gSavedStrips = 0;
 
 void restoreStrips() {
     if (gSavedStrips)
-        (void)svSet(35, static_cast<uint16_t>(gSavedStrips & ~0xFF00));
+        (void)svSet(kStateStrips, static_cast<uint16_t>(gSavedStrips & ~0xFF00));
     else
-        (void)svSet(35, static_cast<uint16_t>((svGet(35) & 0x80) | 0x7F));
+        (void)svSet(kStateStrips, static_cast<uint16_t>((svGet(kStateStrips) & 0x80) | 0x7F));
 }
 }  // namespace
 
@@ -35,26 +36,28 @@ int32_t cmdIsSingleBit(uint16_t v) {
 
 void cmdWorldMode(uint16_t oldMode, uint16_t newMode, int32_t apply) {
     if (!apply) {
-        stateSet(41, svGet(493));
+        stateSet(kStateVisible, svGet(kStateSavedVisible));
         restoreStrips();
         return;
     }
     if (newMode == 2) {
-        gSavedStrips = svGet(35);
+        gSavedStrips = svGet(kStateStrips);
         // The views are laid out again only on a real switch: the start-up
         // setting of building mode keeps the layout the windows made.
-        if (oldMode && oldMode != newMode) viewsLayoutDefault((svGet(0) & 0x2000) ? 1 : 0);
+        if (oldMode && oldMode != newMode)
+            viewsLayoutDefault((svGet(kStateSettings) & 0x2000) ? 1 : 0);
         appEnterBrowseLayout(0);
         if (oldMode == 1) {
             const uint16_t cls = nodeGetClassId(selGetCurrobj());
             if (cls == kClassLight || cls == kClassCamera) selSetCurrobj(nullptr, 0, 128);
             viewsMarkAll(0);
-            (void)svSet(35, static_cast<uint16_t>((svGet(35) & 0x80) | 0xC00));
-            (void)svSet(493, svGet(41));
-            stateSet(41, 0);
+            (void)svSet(kStateStrips, static_cast<uint16_t>((svGet(kStateStrips) & 0x80) | 0xC00));
+            (void)svSet(kStateSavedVisible, svGet(kStateVisible));
+            stateSet(kStateVisible, 0);
             (void)animRuxEditorReset();
             dockTidyPanels();
-            if (svGet(536) == 1) stateSet(536, svGet(537));
+            if (svGet(kStateNavTools) == kNavToolObject)
+                stateSet(kStateNavTools, svGet(kStateLastWorldTool));
         }
         return;
     }
@@ -63,7 +66,7 @@ void cmdWorldMode(uint16_t oldMode, uint16_t newMode, int32_t apply) {
         appLeaveBrowseLayout();
         if (oldMode != 1) {
             viewsMarkAll(1);
-            stateSet(41, svGet(493));
+            stateSet(kStateVisible, svGet(kStateSavedVisible));
             if (void* cur = selGetCurrobj()) static_cast<NodeHeader*>(cur)->flags |= 0x1000000;
             restoreStrips();
             cursorSetNamed(0);

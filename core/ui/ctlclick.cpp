@@ -6,6 +6,7 @@
 // clicked control's box; "open" runs the panel's state command with its bit
 // added, so it opens in its dock place; "store" adds the bit without the
 // command (the panel opens at the next flush).
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/ui/controls.h"
 #include "core/ui/panels.h"
@@ -341,7 +342,7 @@ void run(const ClickRule& r, uint16_t v, ControlBox* box) {
             stateSet(static_cast<uint16_t>(r.row), r.arg);
             return;
         case kPlayAlone:
-            stateSet(8, 4);
+            stateSet(kStateInfogroups1, 4);
             animAutoPlayRange();
             return;
         case kPlayBeside:

@@ -2,6 +2,7 @@
 // (unitsPerMeter) lives with the file formats that share it. Rows are made in
 // table order: that order fixes which palette entries the own-entry colour
 // pairs take.
+#include "core/base/err.h"
 #include "core/ui/dispres.h"
 
 #include <cstring>
@@ -11,8 +12,6 @@
 #include "core/view/display.h"
 
 namespace {
-
-constexpr int32_t kErrResource = -51;
 
 struct FontRow {
     uint8_t slot;
@@ -57,7 +56,7 @@ int32_t appCreateFonts() {
         lf.lfQuality = 2;  // proof quality
         (void)strCopyBounded(row.face, lf.lfFaceName, static_cast<int32_t>(sizeof lf.lfFaceName));
         gFonts[row.slot] = CreateFontIndirect(&lf);
-        if (!gFonts[row.slot]) return kErrResource;
+        if (!gFonts[row.slot]) return errWindows;
     }
     return 0;
 }
@@ -73,7 +72,7 @@ int32_t appDeleteFonts() {
 int32_t appCreatePens() {
     for (const PairRow& row : kPairs) {
         gPairs[row.slot] = gdiBrushPairCreate(RGB(row.red, row.green, row.blue), row.ownEntry);
-        if (!gPairs[row.slot]) return kErrResource;
+        if (!gPairs[row.slot]) return errWindows;
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/ui/controls.h"
 #include "core/ui/mainwin.h"
@@ -113,7 +114,7 @@ void showBox(ControlBox* box) {
 
 void titleFlags(ControlBox* box) {
     if (box->flags & 8) {
-        if (svGet(0) & 0x400)
+        if (svGet(kStateSettings) & 0x400)
             box->flags |= 4;
         else
             box->flags = static_cast<uint16_t>(box->flags & ~4);
@@ -387,7 +388,7 @@ int32_t dockCreate(HWND appWindow, WindBar* windowBar) {
     if (!gDock) return 0;
     gDock->appWindow = appWindow;
     gDock->windowBar = windowBar;
-    gDock->titleSeen = static_cast<uint16_t>(svGet(0) & 0x400);
+    gDock->titleSeen = static_cast<uint16_t>(svGet(kStateSettings) & 0x400);
     gClosingAll = 0;
     return 1;
 }
@@ -542,7 +543,7 @@ void dockUpdateLayout(int32_t updateNow) {
     gCounts.dockLayout += 1;
     if (!gDock) return;
     bool relayout = false;
-    const auto seen = static_cast<uint16_t>(svGet(0) & 0x400);
+    const auto seen = static_cast<uint16_t>(svGet(kStateSettings) & 0x400);
     if (seen != gDock->titleSeen) {
         gDock->titleSeen = seen;
         relayout = true;
@@ -570,7 +571,7 @@ int32_t panelFindControlAt(uint16_t state, uint16_t value) {
             SetCursorPos(p.x, p.y);
             HCURSOR was = GetCursor();
             cursorShowDemo();
-            Sleep(static_cast<DWORD>(svGet(670)) * 100);
+            Sleep(static_cast<DWORD>(svGet(kStateDemoPointerTime)) * 100);
             SetCursor(was);
         }
     }

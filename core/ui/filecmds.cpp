@@ -15,6 +15,8 @@
 #include "core/base/mtool.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/model/sceneadd.h"
 #include "core/base/statevars.h"
 #include "core/scene/xformtree.h"
@@ -50,24 +52,10 @@
 
 namespace {
 
-constexpr uint16_t kStateSettings = 0;
-constexpr uint16_t kStateFileCommand = 1;
-constexpr uint16_t kStateProgramDir = 30;
-constexpr uint16_t kStateSceneFilename = 34;
-constexpr uint16_t kStateLoadedFile = 659;
 constexpr uint16_t kSettingsAscii = 0x200;
 
-constexpr uint16_t kStatePlayEnd = 50;
-constexpr uint16_t kStatePlayStart = 62;
-constexpr uint16_t kStateBackground = 412;
-constexpr uint16_t kStateGlobalEnv = 419;
-constexpr uint16_t kStateOldBackground = 433;
-constexpr uint16_t kStateOldEnv = 434;
 constexpr uint16_t kClassMetaballGroup = 44;
 constexpr uint8_t kMapMotionPicture = 0x04;
-
-constexpr uint32_t kTitleSceneChanged = 5004;
-constexpr uint32_t kTextSaveScene = 5058;
 
 void* liveScene() {
     return *sceneLiveHolder();
@@ -136,7 +124,7 @@ int32_t saveObjectTo(const char* path) {
     void* object = selGetCurrobj();
     if (!object) return errNotFound;
     cursorBeginWait();
-    statusShowMessage(4010);
+    statusShowMessage(kStrSavingObject);
     int32_t rc = objfileSaveObject(object, path, saveForm());
     endBusy();
     if (rc < 0) return errReport(rc);
@@ -191,8 +179,8 @@ int32_t fileCommandsRegister() {
 int32_t uiFileConfirmSceneChange() {
     if (!(fileGetSceneFlags() & kSceneChanged)) return 0;
     char title[80], text[256];
-    (void)resLoadString(kTitleSceneChanged, title, sizeof title);
-    (void)resLoadString(kTextSaveScene, text, sizeof text);
+    (void)resLoadString(kStrSceneChanged, title, sizeof title);
+    (void)resLoadString(kStrSaveScene, text, sizeof text);
     int32_t answer = msgBoxYesNoCancelFmt(title, "%s", text);
     if (answer < 0) return answer;
     if (answer == 0) return 0;
@@ -201,12 +189,13 @@ int32_t uiFileConfirmSceneChange() {
 
 int32_t fileNewScene() {
     if (fileConfirmSceneChange() < 0) return errCancelled;
-    for (uint16_t bit : {1, 2, 4, 8}) stateSet(459, static_cast<uint16_t>(svGet(459) & ~bit));
-    svSet(566, 0);
+    for (uint16_t bit : {1, 2, 4, 8})
+        stateSet(kStateShowBack, static_cast<uint16_t>(svGet(kStateShowBack) & ~bit));
+    svSet(kStateHideObject, 0);
     void** holder = sceneLiveHolder();
     sceneLetLiveGo(holder, 128);
     if (sceneCreate(holder) < 0 || !*holder) {
-        (void)msgBoxInfo(5001, 5055);
+        (void)msgBoxInfo(kStrError, kStrCannotCreateScene);
         return -1;
     }
     // The render settings' states mirror the new scene, as a loaded
@@ -225,7 +214,7 @@ int32_t fileNewScene() {
                 ? std::snprintf(folder, sizeof folder, "%s%s", drive, dir)
                 : std::snprintf(folder, sizeof folder, "%s", base ? base : "");
     char name[64], path[kFsPathMax];
-    (void)resLoadString(8256, name, sizeof name);
+    (void)resLoadString(kStrNewSceneName, name, sizeof name);
     if (n >= static_cast<int>(sizeof folder) ||
         std::snprintf(path, sizeof path, "%s%s%s", folder, name, *ext ? ext : ".scn") >=
             static_cast<int>(sizeof path))
@@ -237,8 +226,8 @@ int32_t fileNewScene() {
 
     animSyncTimeToObject(nullptr, 0);
     selUpdateControls();
-    stateSet(36, 0x8000);
-    stateSet(70, 64);
+    stateSet(kStateTool, kToolObject);
+    stateSet(kStateEditCommands, kEditResetView);
     physSceneDefaults();
     fileMarkSceneChanged(0);
     return rc;
@@ -256,7 +245,7 @@ int32_t fileLoadScene(int32_t run) {
     }
     char path[kFsPathMax];
     std::snprintf(path, sizeof path, "%s", atomGetString(rec.chosen));
-    statusShowMessage(4013);
+    statusShowMessage(kStrLoadingSceneFile);
     stateSet(kStateLoadedFile, rec.chosen);  // the dialog's reference
     animSyncTimeToObject(nullptr, 0);
     return loadSceneFrom(path, true);
@@ -267,7 +256,7 @@ int32_t uiFileLoadSceneFile(const char* path) {
     char copy[kFsPathMax];
     std::snprintf(copy, sizeof copy, "%s", path);
     cursorBeginWait();
-    statusShowMessage(4013);
+    statusShowMessage(kStrLoadingSceneFile);
     return loadSceneFrom(copy, false);
 }
 
@@ -283,17 +272,17 @@ int32_t fileLoadObject(int32_t run) {
     char path[kFsPathMax];
     std::snprintf(path, sizeof path, "%s", atomGetString(rec.chosen));
     stateSet(kStateLoadedFile, rec.chosen);
-    statusShowMessage(4011);
+    statusShowMessage(kStrLoadingObjectFile);
     void* object = nullptr;
     int32_t rc = objfileLoadObject(&object, path);
-    if (rc == -170) rc = fmtImportFile(&object, path);
+    if (rc == errWrongFileType) rc = fmtImportFile(&object, path);
     if (rc < 0 || !object) {
         if (object) (void)nodeDeleteAndClearRaw(&object);
         endBusy();
         (void)errReport(rc < 0 ? rc : errGeneric);
         return 0;
     }
-    stateSet(36, 0x8000);
+    stateSet(kStateTool, kToolObject);
     if (!ctrlHeld()) {
         while (fileTidyLoaded(&object)) {
         }
@@ -328,7 +317,7 @@ int32_t fileSaveSceneTo(const char* path) {
     char copy[kFsPathMax];
     std::snprintf(copy, sizeof copy, "%s", path);
     cursorBeginWait();
-    statusShowMessage(4012);
+    statusShowMessage(kStrSavingScene);
     int32_t rc = fileWriteScene(copy);
     endBusy();
     if (rc < 0) return rc;
@@ -475,8 +464,8 @@ int32_t fileArchiveSceneTextures(SceneNode* scene, const char* directory) {
     const struct {
         uint16_t state, oldState;
         bool movie;
-    } kImages[2] = {{kStateBackground, kStateOldBackground, scene->bgMovie != 0},
-                    {kStateGlobalEnv, kStateOldEnv, scene->envMovie != 0}};
+    } kImages[2] = {{kStateBackgroundFilename, kStateOldBackgroundName, scene->bgMovie != 0},
+                    {kStateGlobalEnvName, kStateOldEnvName, scene->envMovie != 0}};
     for (const auto& k : kImages) {
         const AtomHandle name = svGet(int16_t(k.state));
         if (!name) continue;
@@ -493,7 +482,7 @@ int32_t fileArchiveSceneTextures(SceneNode* scene, const char* directory) {
 
 int32_t fileArchiveScene() {
     cursorBeginWait();
-    statusShowMessage(4064);
+    statusShowMessage(kStrArchivingScene);
     char drive[8], folder[kFsPathMax], name[kFsPathMax], ext[kFsPathMax];
     const char* sceneName = atomGetString(svGet(kStateSceneFilename));
     fsSplitPath(sceneName ? sceneName : "", drive, folder, name, ext);
@@ -508,7 +497,7 @@ int32_t fileArchiveScene() {
     const std::string scenePathText = folderPath + name + ext;
     if (scenePathText.size() >= kFsPathMax) {
         endBusy();
-        return errReport(-163);  // the path is too long
+        return errReport(errPathTooLong);  // the path is too long
     }
     const char* dir = folderPath.c_str();
     const char* scenePath = scenePathText.c_str();

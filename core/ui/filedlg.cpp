@@ -1,4 +1,5 @@
 // The file dialogs; see filedlg.h.
+#include "core/base/stateids.h"
 #include "core/ui/filedlg.h"
 
 #include <sys/stat.h>
@@ -19,9 +20,7 @@ namespace {
 constexpr int32_t kFilterSize = 800;
 constexpr int32_t kSecondFilterSize = 400;
 constexpr int32_t kFileSize = 256;
-constexpr int16_t kStateSettings = 0;
 constexpr uint16_t kSettingsAscii = 0x200;
-constexpr int16_t kStateSceneFile = 34;
 constexpr int kAsciiCheckBox = 801;
 constexpr int kHiddenControl = 109;
 constexpr int kTypeList = 1136;
@@ -223,7 +222,7 @@ void uiFileDlgPrepare(FileDialogRecord* rec, int32_t kind, int32_t open) {
     if (kind == 2) {
         char title[251];
         appGetTitleText(title, sizeof title);
-        AtomHandle scene = svGet(kStateSceneFile);
+        AtomHandle scene = svGet(kStateSceneFilename);
         const char* path = scene ? atomGetString(scene) : nullptr;
         const char* name = path ? fileNamePart(path) : nullptr;
         if (name && *name && std::strncmp(title, name, std::strlen(name)) == 0) {

@@ -7,6 +7,7 @@
 // (88), the selected one (87) in magenta; its scroll bar (20) moves the
 // first visible path. Each keeps what it drew, so a refresh scrolls or
 // repaints only what changed.
+#include "core/base/stateids.h"
 #include "core/ui/libstrip.h"
 
 #include <algorithm>
@@ -26,11 +27,6 @@ void gdiWriteRows(HDC dc, int32_t x, int32_t y, const uint32_t* pixels, uint32_t
                   int32_t count, int32_t dither);
 
 namespace {
-constexpr int16_t kStateMatSelected = 245;
-constexpr int16_t kStateMatFirst = 247;
-constexpr int16_t kStateMatCount = 249;
-constexpr int16_t kStatePathSelected = 87;
-constexpr int16_t kStatePathFirst = 88;
 constexpr int32_t kCell = 56, kCells = 8;
 constexpr int32_t kRow = 17, kRows = 4;
 constexpr int32_t kMarkPen = 15, kDarkPen = 11;

@@ -1,6 +1,8 @@
 // The main-window record and its accessors; see mainwin.h. Kept apart from
 // the window procedures so that what only asks for the windows does not
 // link the whole shell.
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/ui/mainrec_internal.h"
 
 #include <cstdio>
@@ -80,11 +82,11 @@ void appBeepIfIconic() {
 namespace {
 void showHelpFile(const char* name) {
     char path[kFsPathMax + 16];
-    const char* dir = atomGetString(svGet(30));
+    const char* dir = atomGetString(svGet(kStateProgramDir));
     if (fsJoinPath(dir ? dir : "", name, path) < 0) std::snprintf(path, sizeof path, "%s", name);
     char title[80], format[128];
-    (void)resLoadString(5001, title, sizeof title);
-    (void)resLoadString(5142, format, sizeof format);
+    (void)resLoadString(kStrError, title, sizeof title);
+    (void)resLoadString(kStrCannotOpen, format, sizeof format);
     (void)msgBoxInfoFmt(title, format, path);
 }
 }  // namespace

@@ -12,7 +12,9 @@
 #include <iterator>
 
 #include "core/base/mem.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
+#include "core/base/stringids.h"
 #include "core/ui/appglobals.h"
 #include "core/ui/appstate.h"
 #include "core/ui/cursor.h"
@@ -37,12 +39,9 @@ namespace {
 constexpr int32_t kBorder = 4;
 constexpr int32_t kMinTrackWidth = 430, kMinTrackHeight = 330;
 constexpr int32_t kSnapWidth = 400, kSnapHeight = 300;
-constexpr int16_t kStateSettings = 0;
-constexpr int16_t kStateWorldMode = 492;
 constexpr uint16_t kSettingsSmallBrowse = 0x2000;
 constexpr UINT kMsgCursorRefresh = 1078;
 constexpr UINT kMsgHostLookedUp = 5024, kMsgSocketEvent = 5025;
-constexpr uint32_t kTextDepthChanged = 5031;
 
 struct Layout {
     int32_t frameNotSending = 1;
@@ -65,7 +64,7 @@ MainWindowRecord* rec() {
 }
 
 bool buildingMode() {
-    return svGet(kStateWorldMode) == 1;
+    return svGet(kStateWorldMode) == kWorldBuild;
 }
 bool smallBrowse() {
     return (svGet(kStateSettings) & kSettingsSmallBrowse) != 0;
@@ -237,7 +236,7 @@ void displayChange(HWND window, WPARAM bits) {
     d3dReleaseAllViews();
     if (static_cast<int32_t>(bits) != appGetScreenBits()) {
         char text[256];
-        (void)resLoadString(kTextDepthChanged, text, sizeof text);
+        (void)resLoadString(kStrDepthChanged, text, sizeof text);
         MessageBox(window, text, "Voxlane", MB_OK | MB_ICONEXCLAMATION);
     }
 }

@@ -1,4 +1,6 @@
 // The material library and its preview pictures; see matlib.h.
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/ui/matlib.h"
 
 #include <cstring>
@@ -56,30 +58,30 @@ void freeEntry(MatLibEntry* e) {
 // State 246 mirrors the selected entry's name: it takes name (a reference
 // passed in) and releases what it held.
 void showName(AtomHandle name) {
-    AtomHandle old = svGet(246);
-    svSet(246, name);
+    AtomHandle old = svGet(kStateMatLibRename);
+    svSet(kStateMatLibRename, name);
     if (old) atomRelease(old);
 }
 
 void showSelectedName() {
-    AtomHandle name = matLibGetName(static_cast<int16_t>(svGet(245)));
+    AtomHandle name = matLibGetName(static_cast<int16_t>(svGet(kStateMatSelected)));
     showName(name ? atomAddRef(name) : 0);
 }
 
 void selectFirst() {
-    svSet(245, 0);
+    svSet(kStateMatSelected, 0);
     showSelectedName();
 }
 
 void removeSelected() {
-    int32_t sel = static_cast<int16_t>(svGet(245));
+    int32_t sel = static_cast<int16_t>(svGet(kStateMatSelected));
     if (!gLib || sel < 0 || sel >= gLib->count) return;
     gLib->count -= 1;
-    if (sel == gLib->count && sel > 0) svSet(245, static_cast<uint16_t>(sel - 1));
+    if (sel == gLib->count && sel > 0) svSet(kStateMatSelected, static_cast<uint16_t>(sel - 1));
     freeEntry(&gLib->entries[sel]);
     memmove(&gLib->entries[sel], &gLib->entries[sel + 1],
             sizeof(MatLibEntry) * static_cast<size_t>(gLib->count - sel));
-    svSet(249, static_cast<uint16_t>(gLib->count));
+    svSet(kStateMatCount, static_cast<uint16_t>(gLib->count));
     gLib->changed = true;
     notify(-1);
     showSelectedName();
@@ -93,7 +95,7 @@ int32_t resolveLibraryTextures(const char* libraryPath) {
     if (texRegInit() < 0) return errNoMemory;
     char* missing = nullptr;
     matLibResolveTextures(&missing);
-    svSet(669, 1);
+    svSet(kStateAskMissing, 1);
     texRegFree();
     if (missing) {
         texWarnMissing(libraryPath, missing);
@@ -120,11 +122,11 @@ int32_t matLibSave() {
     if (fileDlgSave(&rec) != 0 || !rec.chosen) return errCancelled;
     int32_t rc = matLibWriteFile(atomGetString(rec.chosen), kChunkFormBinary);
     if (rc < 0) {
-        (void)msgBoxInfo(5001, 5060);
+        (void)msgBoxInfo(kStrError, kStrCannotSaveMatLib);
         atomRelease(rec.chosen);
         return rc;
     }
-    stateSet(250, rec.chosen);
+    stateSet(kStateMatLibName, rec.chosen);
     if (gLib) gLib->changed = false;
     return 0;
 }
@@ -231,18 +233,19 @@ int32_t imgSerialize(ThumbImage** image, ChunkFile* f, void* parent) {
 int32_t matLibStateSet(uint16_t state, uint16_t value, uint16_t) {
     if (state == 244 && value == 1) {
         cursorBeginWait();
-        int32_t at = matLibInsert(static_cast<int16_t>(svGet(245)) + 1, nullptr, nullptr, 0, 0);
+        int32_t at = matLibInsert(static_cast<int16_t>(svGet(kStateMatSelected)) + 1, nullptr,
+                                  nullptr, 0, 0);
         cursorEndWait();
         if (at >= 0) {
             gLib->changed = true;
-            stateSet(245, static_cast<uint16_t>(at));
+            stateSet(kStateMatSelected, static_cast<uint16_t>(at));
         }
     } else if (state == 244 && value == 2) {
         removeSelected();
     } else if (state == 245) {
         const MatLibEntry* e = matLibEntryAt(static_cast<int16_t>(value));
         if (e && e->material) matToEditor(e->material);
-        svSet(245, value);
+        svSet(kStateMatSelected, value);
         showSelectedName();
         return 0;
     }
@@ -251,7 +254,7 @@ int32_t matLibStateSet(uint16_t state, uint16_t value, uint16_t) {
 }
 
 void matLibRename(AtomHandle atom) {
-    int32_t sel = static_cast<int16_t>(svGet(245));
+    int32_t sel = static_cast<int16_t>(svGet(kStateMatSelected));
     if (!gLib || sel < 0 || sel >= gLib->count) {
         if (atom) atomRelease(atom);
         return;
@@ -273,13 +276,14 @@ int32_t matLibLoad() {
     fileDlgPrepare(&rec, 8, 1);
     if (fileDlgOpen(&rec) != 0 || !rec.chosen) return 0;
     matLibClearAll();
-    svSet(148, 0);
-    if (matLibReadFile(atomGetString(rec.chosen)) < 0) (void)msgBoxInfo(5001, 5059);
+    svSet(kStateMissing, 0);
+    if (matLibReadFile(atomGetString(rec.chosen)) < 0)
+        (void)msgBoxInfo(kStrError, kStrCannotLoadMatLib);
     if (resolveLibraryTextures(atomGetString(rec.chosen)) < 0) {
         atomRelease(rec.chosen);
         return errNoMemory;
     }
-    stateSet(250, rec.chosen);
+    stateSet(kStateMatLibName, rec.chosen);
     return 0;
 }
 
@@ -303,19 +307,19 @@ int32_t matLibOpen() {
         if (!gLib) return errNoMemory;
         memset(gLib, 0, sizeof *gLib);
     }
-    svSet(245, 0);
-    AtomHandle name = svGet(250) ? atomAddRef(svGet(250)) : 0;
+    svSet(kStateMatSelected, 0);
+    AtomHandle name = svGet(kStateMatLibName) ? atomAddRef(svGet(kStateMatLibName)) : 0;
     if (!name) {
         char text[64];
-        (void)resLoadString(9041, text, sizeof text);
+        (void)resLoadString(kStrDefaultMatLib, text, sizeof text);
         name = atomIntern(text);
     }
     if (fsLocate(&name) != 0) {
-        stateSet(250, 0);
+        stateSet(kStateMatLibName, 0);
     } else {
-        svSet(148, 0);
+        svSet(kStateMissing, 0);
         (void)matLibReadFile(atomGetString(name));
-        stateSet(250, atomAddRef(name));
+        stateSet(kStateMatLibName, atomAddRef(name));
         (void)resolveLibraryTextures(atomGetString(name));
     }
     if (name) atomRelease(name);
@@ -368,14 +372,14 @@ int32_t matLibInsert(int32_t index, MaterialNode* material, ThumbImage* thumbnai
     e.thumbnail = thumbnail;
     if (!name) {
         char text[64];
-        (void)resLoadString(8290, text, sizeof text);
+        (void)resLoadString(kStrUntitled, text, sizeof text);
         name = atomIntern(text);
     }
     e.name = name;
     e.flags = flags;
     gLib->count += 1;
     notify(at == gLib->count - 1 && !(index >= 0 && index < gLib->count - 1) ? at : -1);
-    svSet(249, static_cast<uint16_t>(gLib->count));
+    svSet(kStateMatCount, static_cast<uint16_t>(gLib->count));
     return at;
 }
 
@@ -385,15 +389,15 @@ void matLibClearAll() {
         gLib->count = 0;
         gLib->changed = false;
     }
-    svSet(249, 0);
-    svSet(245, 0);
+    svSet(kStateMatCount, 0);
+    svSet(kStateMatSelected, 0);
     notify(-1);
-    stateSet(245, 0);
+    stateSet(kStateMatSelected, 0);
 }
 
 int32_t matLibReset() {
     matLibClearAll();
-    stateSet(250, 0);
+    stateSet(kStateMatLibName, 0);
     return 0;
 }
 

@@ -1,4 +1,5 @@
 // Mouse capture, drag timer and the wait for mouse events; see mouse.h.
+#include "core/base/stateids.h"
 #include "core/ui/mouse.h"
 
 #include <cstdlib>
@@ -102,8 +103,8 @@ POINT mouseWaitEvent(uint32_t* keys, int32_t timeout) {
 int32_t uiMouseTrackDrag(int32_t, int32_t, uint32_t keys,
                        int32_t (*step)(void* context, int32_t dx, int32_t dy, uint32_t keys),
                        void* context, int32_t waitForMove) {
-    const bool freeMode = (svGet(0) & 0x20) != 0;
-    bool timer = svGet(507) != 0;
+    const bool freeMode = (svGet(kStateSettings) & 0x20) != 0;
+    bool timer = svGet(kStateDragTimer) != 0;
     uint32_t k = keys;
     POINT p = {0, 0};
     bool havePoint = false;

@@ -1,4 +1,5 @@
 // The message loop, deferred calls and the abort poll; see msgloop.h.
+#include "core/base/stringids.h"
 #include "core/ui/msgloop.h"
 
 #include "core/base/mem.h"
@@ -13,8 +14,6 @@
 #include "core/ui/windbar.h"
 
 namespace {
-
-constexpr uint32_t kTitleStop = 5003;
 
 uint16_t gLoop = 1;
 uint32_t gFirstMessage = 1;
@@ -148,7 +147,7 @@ int32_t uiAppCheckAbort(uint32_t textId) {
     }
     if (!stop) return 0;
     if (textId == 0) return 1;
-    return msgBoxStopYesNo(kTitleStop, textId) ? 1 : 0;
+    return msgBoxStopYesNo(kStrAbort, textId) ? 1 : 0;
 }
 
 void appEndLoop() {

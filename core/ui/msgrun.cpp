@@ -1,5 +1,6 @@
 // The main loop itself; see msgloop.h. Kept apart from the dispatcher so
 // that what only pumps messages does not link the main windows.
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/ui/mainwin.h"
 #include "core/ui/msgloop.h"
@@ -8,15 +9,11 @@
 
 DeferredCall* appDeferredHead();
 
-namespace {
-constexpr int16_t kStateTutorial = 33;
-}  // namespace
-
 int16_t appRunMessageLoop() {
     bool fetched = false;
     WPARAM lastCode = 0;
     // A tutorial named at start-up plays instead of the loop.
-    if (svGet(kStateTutorial)) {
+    if (svGet(kStateTutorialFile)) {
         while (tutorialPlay(nullptr) >= 0) {
         }
         appEndLoop();

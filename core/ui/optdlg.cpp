@@ -5,6 +5,8 @@
 // controls from the state store and writes them back through the state
 // setter. Live bindings apply at once (and the live controls are filled
 // again); OK applies the others; Cancel leaves them as they were.
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/ui/optdlg.h"
 
 #include <sys/stat.h>
@@ -380,7 +382,9 @@ struct KeyCapture {
 
 // The frame-rate choices carry the rates of the video standard (state 49).
 void labelFrameRates(HWND dlg) {
-    const int32_t rate = svGet(49) == 1 ? 25 : svGet(49) == 4 ? 24 : 30;
+    const int32_t rate = svGet(kStateBaseFrameRate) == 1   ? 25
+                         : svGet(kStateBaseFrameRate) == 4 ? 24
+                                                           : 30;
     char t[32];
     snprintf(t, sizeof t, "%d", rate);
     SetDlgItemText(dlg, 136, t);
@@ -457,8 +461,8 @@ void renderFileFolder(const char* last, char* folder) {
 
 uint16_t renderFileDialog(const RenderFileRow& row) {
     if (row.command == 1140) {
-        stateSet(438, 32);
-        (void)svDisable(438, 0x1 | 0x2);
+        stateSet(kStateRenderResolution, 32);
+        (void)svDisable(kStateRenderResolution, 0x1 | 0x2);
     }
     char filter[512] = "";
     // resLoadString answers 0 whatever it loads: the text's own length
@@ -467,9 +471,10 @@ uint16_t renderFileDialog(const RenderFileRow& row) {
     for (size_t i = 0, n = strlen(filter); i < n; ++i)
         if (filter[i] == '\n') filter[i] = 0;
     char title[64] = "Render to File";
-    (void)resLoadString(9022, title, sizeof title);
+    (void)resLoadString(kStrRenderToFile, title, sizeof title);
     char file[MAX_PATH] = "";
-    if (const char* f = atomGetString(svGet(447))) snprintf(file, sizeof file, "%s", f);
+    if (const char* f = atomGetString(svGet(kStateRenderFilename)))
+        snprintf(file, sizeof file, "%s", f);
     char folder[MAX_PATH] = "";
     renderFileFolder(file, folder);
     for (;;) {
@@ -496,7 +501,7 @@ uint16_t renderFileDialog(const RenderFileRow& row) {
         if (!ok) return 0;
         if (GetFileAttributes(file) != INVALID_FILE_ATTRIBUTES) {
             char question[64] = "";
-            (void)resLoadString(5030, question, sizeof question);
+            (void)resLoadString(kStrOverwriteFile, question, sizeof question);
             char text[MAX_PATH + 80];
             snprintf(text, sizeof text, "%s\n%s", file, question);
             const int answer =
@@ -504,7 +509,7 @@ uint16_t renderFileDialog(const RenderFileRow& row) {
             if (answer == IDNO) continue;
             if (answer != IDYES) return 0;
         }
-        stateSet(447, atomIntern(file));
+        stateSet(kStateRenderFilename, atomIntern(file));
         gFilterIndex = o.nFilterIndex ? o.nFilterIndex : 1;
         if (const char* dot = strrchr(file, '.'); dot && strlen(dot + 1) == 3)
             memcpy(gExtension, dot + 1, 4);
@@ -589,7 +594,7 @@ int32_t keyCaptureRun(HWND parent, const char* title, const char* prompt) {
     if (!w) return 0;
     (void)SetWindowLongPtr(w, 0, reinterpret_cast<LONG_PTR>(&k));
     char cancel[64] = "Cancel";
-    (void)resLoadString(8003, cancel, sizeof cancel);
+    (void)resLoadString(kStrCancel, cancel, sizeof cancel);
     CreateWindow("BUTTON", cancel, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 60, 75, 90, 28, w,
                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(102)), appGlobals()->instance,
                  nullptr);
@@ -633,7 +638,7 @@ LRESULT CALLBACK keyDialogWndProc(HWND window, UINT message, WPARAM wParam, LPAR
             if (GetKeyState(VK_SHIFT) < 0) code |= 0x200;
             if (GetKeyState(VK_CONTROL) < 0) code |= 0x400;
             if (lParam & (1 << 29)) code |= 0x800;
-            stateSet(16, code);
+            stateSet(kStateCapturedKey, code);
             k->result = 1;
             return 0;
         }

@@ -1,4 +1,6 @@
 // The path library; see pathlib.h.
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/ui/pathlib.h"
 
 #include <cstdio>
@@ -90,8 +92,8 @@ int32_t pathLibOpen() {
     (void)stateRegisterHandler(86, 86, commandHandler);
     (void)stateRegisterHandler(87, 88, stateHandler);
     if (gRoot) return 0;
-    svSet(87, 0);
-    svSet(88, 0);
+    svSet(kStatePathSelected, 0);
+    svSet(kStatePathFirst, 0);
     if (pathCreate(&gRoot, nullptr) < 0 || !gRoot) return errNoMemory;
     (void)pathLibLoadDefault();
     return 0;
@@ -107,16 +109,16 @@ void* pathLibRoot() {
 }
 
 int32_t pathLibLoadDefault() {
-    AtomHandle name = svGet(31) ? atomAddRef(svGet(31)) : 0;
+    AtomHandle name = svGet(kStatePathLibName) ? atomAddRef(svGet(kStatePathLibName)) : 0;
     if (!name) {
         char text[64];
-        (void)resLoadString(9042, text, sizeof text);
+        (void)resLoadString(kStrDefaultPathLib, text, sizeof text);
         name = atomIntern(text);
     }
     int32_t rc = 0;
     if (fsLocate(&name) == 0) {
         rc = pathLibReadFile(atomGetString(name));
-        if (rc >= 0) stateSet(31, atomAddRef(name));
+        if (rc >= 0) stateSet(kStatePathLibName, atomAddRef(name));
     }
     if (name) atomRelease(name);
     return rc;
@@ -129,7 +131,7 @@ int32_t pathLibCount() {
 }
 
 void* pathLibGetSelected() {
-    return pathAt(static_cast<int16_t>(svGet(87)));
+    return pathAt(static_cast<int16_t>(svGet(kStatePathSelected)));
 }
 
 int32_t pathLibGetName(int32_t index, char* buffer) {
@@ -143,13 +145,13 @@ int32_t pathLibGetName(int32_t index, char* buffer) {
 }
 
 void pathLibAddCurrent() {
-    const uint16_t tools = svGet(36);
+    const uint16_t tools = svGet(kStateTool);
     void* current = selGetCurrobj();
     void* path = nullptr;
     if (tools & kToolPath) {
         path = newPath(8279, current);  // "Anim"
     } else if (!(tools & kToolSplinePolygon)) {
-        if ((svGet(100) & kPeditSweeps) && current)
+        if ((svGet(kStatePEditMode) & kPeditSweeps) && current)
             if (void* record = peditFindAnimatedRecord(current))
                 path = newPath(8281, record);  // "Macro"
     } else if (current) {
@@ -162,8 +164,9 @@ void pathLibAddCurrent() {
         (void)nodeDeleteAndClearRaw(&path);
     }
     const int32_t count = pathLibCount();
-    svSet(87, static_cast<uint16_t>(count - 1));
-    if (static_cast<int16_t>(svGet(88)) < count - 4) svSet(88, static_cast<uint16_t>(count - 4));
+    svSet(kStatePathSelected, static_cast<uint16_t>(count - 1));
+    if (static_cast<int16_t>(svGet(kStatePathFirst)) < count - 4)
+        svSet(kStatePathFirst, static_cast<uint16_t>(count - 4));
     pathListInvalidate(-1);
 }
 
@@ -177,27 +180,27 @@ void pathLibStateSet(uint16_t state, uint16_t value, uint16_t old) {
                 gChanged = true;
             }
             pathListInvalidate(-1);
-            stateSet(87, svGet(87));
+            stateSet(kStatePathSelected, svGet(kStatePathSelected));
         } else if (value == 4 || value == 8) {
             if (!(old & value)) {
-                svSet(84, value);
-                stateSet(6, static_cast<uint16_t>(svGet(6) | 0x4));
+                svSet(kStatePathLibList, value);
+                stateSet(kStateGroups2, static_cast<uint16_t>(svGet(kStateGroups2) | 0x4));
             } else {
-                svSet(84, 0);
-                stateSet(6, static_cast<uint16_t>(svGet(6) & ~0x4));
+                svSet(kStatePathLibList, 0);
+                stateSet(kStateGroups2, static_cast<uint16_t>(svGet(kStateGroups2) & ~0x4));
             }
         }
         return;
     }
     if (state == 87) {
         char name[kNameSize];
-        AtomHandle prev = svGet(85);
+        AtomHandle prev = svGet(kStatePathLibRename);
         if (pathLibGetName(static_cast<int16_t>(value), name) >= 0) {
-            svEnable(85, 0xFFFF);
-            svSet(85, atomIntern(name));
+            svEnable(kStatePathLibRename, 0xFFFF);
+            svSet(kStatePathLibRename, atomIntern(name));
         } else {
-            (void)svDisable(85, 0xFFFF);
-            svSet(85, 0);
+            (void)svDisable(kStatePathLibRename, 0xFFFF);
+            svSet(kStatePathLibRename, 0);
         }
         if (prev) atomRelease(prev);
     }
@@ -214,7 +217,7 @@ void pathLibRename(AtomHandle atom) {
         pathListInvalidate(-1);
     }
     if (atom) atomRelease(atom);
-    stateSet(87, svGet(87));
+    stateSet(kStatePathSelected, svGet(kStatePathSelected));
 }
 
 int32_t pathLibReadFile(const char* path) {
@@ -236,7 +239,7 @@ int32_t pathLibReadFile(const char* path) {
     gRoot = root;
     gChanged = false;
     pathListInvalidate(-1);
-    stateSet(87, 0);
+    stateSet(kStatePathSelected, 0);
     return 0;
 }
 
@@ -264,8 +267,8 @@ int32_t pathLibReset() {
     }
     gChanged = false;
     pathListInvalidate(-1);
-    stateSet(87, 0);
-    stateSet(31, 0);
+    stateSet(kStatePathSelected, 0);
+    stateSet(kStatePathLibName, 0);
     return 0;
 }
 
@@ -284,14 +287,14 @@ int32_t pathLibLoad() {
     fileDlgPrepare(&rec, 9, 1);
     if (fileDlgOpen(&rec) != 0 || !rec.chosen) return 0;
     if (pathLibReadFile(atomGetString(rec.chosen)) >= 0) {
-        stateSet(31, rec.chosen);
+        stateSet(kStatePathLibName, rec.chosen);
     } else {
-        (void)msgBoxInfo(5001, 5062);
+        (void)msgBoxInfo(kStrError, kStrCannotLoadPathLib);
         atomRelease(rec.chosen);
     }
     (void)pathLibOpen();
-    stateSet(6, static_cast<uint16_t>(svGet(6) | 0x4));
-    stateSet(88, 0);
+    stateSet(kStateGroups2, static_cast<uint16_t>(svGet(kStateGroups2) | 0x4));
+    stateSet(kStatePathFirst, 0);
     return 0;
 }
 
@@ -301,11 +304,11 @@ int32_t pathLibSave() {
     if (fileDlgSave(&rec) != 0 || !rec.chosen) return errCancelled;
     int32_t rc = pathLibWriteFile(atomGetString(rec.chosen), kChunkFormBinary);
     if (rc < 0) {
-        (void)msgBoxInfo(5001, 5063);
+        (void)msgBoxInfo(kStrError, kStrCannotSavePathLib);
         atomRelease(rec.chosen);
         return rc;
     }
-    stateSet(31, rec.chosen);
+    stateSet(kStatePathLibName, rec.chosen);
     gChanged = false;
     return 0;
 }

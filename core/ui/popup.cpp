@@ -3,6 +3,7 @@
 // window ("BrenmoorListPopClass") made for the press and destroyed after
 // it. Releasing over a choice sets the state to its value (left button) or
 // hands it to stateControlClick (right button).
+#include "core/base/stateids.h"
 #include "core/ui/popup.h"
 
 #include <algorithm>
@@ -389,7 +390,7 @@ void ctlPopupShowValue(ControlBox* box, CtlPopup* c, uint16_t value) {
     SetCursorPos(l.x + o.x + itemW(c) / 2, l.y + o.y + itemH(c) / 2);
     HCURSOR was = GetCursor();
     cursorShowDemo();
-    Sleep(static_cast<DWORD>(svGet(670)) * 100);
+    Sleep(static_cast<DWORD>(svGet(kStateDemoPointerTime)) * 100);
     SetCursor(was);
     hideList(&l);
     boxInvalidate(box, c->x0, c->y0, c->x1, c->y1);

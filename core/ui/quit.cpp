@@ -1,4 +1,5 @@
 // Quitting: refused while busy, then the save-changes steps may cancel it.
+#include "core/base/stringids.h"
 #include "core/ui/appstate.h"
 #include "core/ui/filecmd.h"
 #include "core/ui/matlib.h"
@@ -6,11 +7,6 @@
 #include "core/ui/msgloop.h"
 #include "core/ui/pathlib.h"
 #include "core/ui/quit.h"
-
-namespace {
-constexpr uint32_t kTitleCannotQuit = 5007;
-constexpr uint32_t kTextBusy = 5053;
-}  // namespace
 
 int32_t appConfirmQuit() {
     if (fileConfirmSceneChange() < 0) return 0;
@@ -21,7 +17,7 @@ int32_t appConfirmQuit() {
 
 int32_t appQuit() {
     if (appIsBusy()) {
-        (void)msgBoxInfo(kTitleCannotQuit, kTextBusy);
+        (void)msgBoxInfo(kStrCannotQuit, kStrBusy);
         return 0;
     }
     if (!appConfirmQuit()) return 0;

@@ -1,5 +1,7 @@
 // Shortcut keys: the table, its defaults, the dialog's commands, the key
 // list and the shortcut file; see shortcuts.h.
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/ui/shortcuts.h"
 
 #include <cstdio>
@@ -196,7 +198,7 @@ int32_t shortcutRemoveKey(uint16_t key) {
 
 int32_t shortcutAssign(int16_t state, uint16_t value, uint16_t key) {
     if (isMenuKey(key)) {
-        (void)msgBoxInfo(5002, 5167);
+        (void)msgBoxInfo(kStrAlert, kStrShortcutUnusable);
         return -1;
     }
     if (shortcutRemoveKey(key) < 0) return -1;
@@ -210,10 +212,10 @@ int32_t shortcutAssign(int16_t state, uint16_t value, uint16_t key) {
 
 int32_t shortcutAssignChecked(int16_t state, uint16_t value, uint16_t key) {
     if (key == VK_F8 || key == VK_F9 || key == VK_F10) {
-        (void)msgBoxInfo(5002, 5162);
+        (void)msgBoxInfo(kStrAlert, kStrShortcutReserved);
         return -1;
     }
-    if (shortcutsFind(key) && !msgBoxYesNo(5002, 5158)) return -1;
+    if (shortcutsFind(key) && !msgBoxYesNo(kStrAlert, kStrShortcutExists)) return -1;
     return shortcutAssign(state, value, key);
 }
 
@@ -308,7 +310,7 @@ void shortcutsDialogSync() {
     if (stateHelpFind(gDialogTopic.state, gDialogTopic.bit, &e) == 0)
         (void)resLoadString(e.stringId & 0x1FFF, text, sizeof text);
     setAtomState(15, text);
-    svEnable(14, 0xFFFF);
+    svEnable(kStateShortcuts, 0xFFFF);
     uint16_t keys[3];
     (void)shortcutsKeysOf(gDialogTopic.state, gDialogTopic.bit, keys);
     for (int32_t i = 0; i < 3; ++i) {
@@ -316,11 +318,11 @@ void shortcutsDialogSync() {
         if (keys[i]) {
             (void)shortcutKeyName(keys[i], name, sizeof name);
         } else {
-            (void)svDisable(14, kCmdUnset[i]);
+            (void)svDisable(kStateShortcuts, kCmdUnset[i]);
         }
         setAtomState(static_cast<uint16_t>(17 + i), name);
     }
-    if (keys[2]) (void)svDisable(14, 0x1);
+    if (keys[2]) (void)svDisable(kStateShortcuts, 0x1);
 }
 
 void shortcutsCommand(uint16_t, uint16_t value, uint16_t) {
@@ -331,14 +333,15 @@ void shortcutsCommand(uint16_t, uint16_t value, uint16_t) {
         if (value & kCmdUnset[i] && keys[i]) (void)shortcutRemoveKey(keys[i]);
     }
     if (value & kCmdNewKey) {
-        svSet(16, 0);
-        if (optDlgRun(1123) && svGet(16))
+        svSet(kStateCapturedKey, 0);
+        if (optDlgRun(1123) && svGet(kStateCapturedKey))
             (void)shortcutAssignChecked(static_cast<int16_t>(gDialogTopic.state), gDialogTopic.bit,
-                                        svGet(16));
+                                        svGet(kStateCapturedKey));
     }
     if (value & kCmdFind) {
-        svSet(16, 0);
-        const ShortcutEntry* e = optDlgRun(1124) ? shortcutsFind(svGet(16)) : nullptr;
+        svSet(kStateCapturedKey, 0);
+        const ShortcutEntry* e =
+            optDlgRun(1124) ? shortcutsFind(svGet(kStateCapturedKey)) : nullptr;
         if (e && e->state >= 0) {
             gDialogTopic.state = static_cast<uint16_t>(e->state);
             gDialogTopic.bit = e->value;

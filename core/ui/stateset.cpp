@@ -4,6 +4,8 @@
 // the kind of every index 0-671 comes from the rows below (indices no row
 // names are plain stores); a registered handler replaces only the least
 // behaviour of its kind, never the setter's own rules around it.
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/ui/stateset.h"
 
 #include <array>
@@ -240,7 +242,7 @@ void hideCurrent(uint16_t v) {
 void runOwn(uint16_t i, uint16_t v, uint16_t old) {
     switch (i) {
         case 0:
-            if ((old ^ v) & 0x8000) stateSet(243, 1);
+            if ((old ^ v) & 0x8000) stateSet(kStateMatEditorChanged, 1);
             store(0, v);
             return;
         case 2:
@@ -292,7 +294,7 @@ void runOwn(uint16_t i, uint16_t v, uint16_t old) {
         case 490:
             if (get(492) == 1) return;
             store(490, v);
-            stateSet(491, 1);
+            stateSet(kStateUrlCommands, kUrlOpen);
             return;
         case 492:
             store(492, v);
@@ -307,7 +309,7 @@ void runOwn(uint16_t i, uint16_t v, uint16_t old) {
             return;
         case 569:
             if (v == 1)
-                stateSet(617, static_cast<uint16_t>(get(617) | 0x4));
+                stateSet(kStateInfogroups7, static_cast<uint16_t>(get(617) | 0x4));
             else
                 (void)stateRunHandler(569, 569, v);
             return;
@@ -319,7 +321,7 @@ void runOwn(uint16_t i, uint16_t v, uint16_t old) {
             store(i, v);
             return;
         case 589:
-            if (get(536) != 1) stateSet(536, 1);
+            if (get(536) != 1) stateSet(kStateNavTools, kNavToolObject);
             (void)stateRunHandler(589, 589, v);
             return;
         case 650:
@@ -384,7 +386,7 @@ void uiStateSet(uint16_t i, uint16_t v) {
             char title[80];
             char text[256];
             (void)resLoadString(5090, title, sizeof title);
-            (void)resLoadString(8421, text, sizeof text);
+            (void)resLoadString(kStrNoHelpForTool, text, sizeof text);
             (void)msgBoxInfoFmt(title, "%s", text);
         }
         gDepth -= 1;

@@ -17,6 +17,8 @@
 #include "core/base/io/stream.h"
 #include "core/base/io/userfile.h"
 #include "core/base/nodename.h"
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/scene/nodes/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/ui/filecmd.h"
@@ -28,13 +30,7 @@
 #include "core/ui/tutorial_internal.h"
 
 namespace {
-constexpr int16_t kStateReplay = 10;
-constexpr int16_t kStateProgramDir = 30;
-constexpr int16_t kStateSceneFile = 34;
 constexpr uint32_t kTitleEmpty = 5090;
-constexpr uint32_t kTextUnknownVersion = 8385;
-constexpr uint32_t kTextNoHelp = 8419;
-constexpr uint32_t kTextNoIndex = 8420;
 constexpr uint32_t kNoEvent = 1564;
 
 void box(uint32_t textId) {
@@ -109,7 +105,7 @@ int32_t findEntry(uint16_t state, uint16_t bit, uint32_t* width, uint32_t* heigh
         } else if (head[1] == 250) {
             gTutorial->oldFormat = 1;
         } else {
-            box(kTextUnknownVersion);
+            box(kStrUnknownReplayVersion);
             return -1;
         }
         uint16_t control[2];
@@ -123,7 +119,7 @@ int32_t findEntry(uint16_t state, uint16_t bit, uint32_t* width, uint32_t* heigh
             if ((rc = strmRead32(s, ev, 2)) < 0) return rc;
             gTutorial->code = ev[0];
             if ((rc = skipPayload(s, ev[0])) < 0) {
-                if (rc == -1) box(kTextUnknownVersion);
+                if (rc == -1) box(kStrUnknownReplayVersion);
                 return rc;
             }
         } while (gTutorial->code != kTutEndOfEntry && gTutorial->code != kTutEnd);
@@ -134,8 +130,8 @@ int32_t findEntry(uint16_t state, uint16_t bit, uint32_t* width, uint32_t* heigh
 // deleted only when the scene has another copy.
 void offerScene(const char* kept, const std::string& sceneName, const char* title, bool changed) {
     if (msgBoxYesNoFmt("Replay finished", "Reload original scene?") == 1) {
-        if (fileLoadSceneFile(kept) < 0) (void)msgBoxInfo(5001, 5056);
-        stateSet(kStateSceneFile, sceneName.empty() ? 0 : atomIntern(sceneName.c_str()));
+        if (fileLoadSceneFile(kept) < 0) (void)msgBoxInfo(kStrError, kStrCannotLoadScene);
+        stateSet(kStateSceneFilename, sceneName.empty() ? 0 : atomIntern(sceneName.c_str()));
         appSetTitleText(title);
         if (!sceneName.empty())
             (void)nodeClaimFileName(sceneGetCurrent(), sceneGetCurrent(), sceneName.c_str());
@@ -163,7 +159,7 @@ int32_t guide(uint16_t state, uint16_t bit, bool* told) {
         // The missing index is named, so the user knows what to put where.
         char title[80], text[256];
         (void)resLoadString(kTitleEmpty, title, sizeof title);
-        (void)resLoadString(kTextNoIndex, text, sizeof text);
+        (void)resLoadString(kStrNoDemoHelp, text, sizeof text);
         (void)msgBoxInfoFmt(title, "%s\n%s", text, path);
         *told = true;
         return rc;
@@ -173,7 +169,7 @@ int32_t guide(uint16_t state, uint16_t bit, bool* told) {
     if ((rc = findEntry(state, bit, &width, &height)) < 0) return rc;
     tutorialCheckScreen(width, height);
 
-    const char* name = atomGetString(svGet(kStateSceneFile));
+    const char* name = atomGetString(svGet(kStateSceneFilename));
     const std::string sceneName = name ? name : "";
     char title[128];
     appGetTitleText(title, sizeof title);
@@ -199,8 +195,8 @@ int32_t tutorialToolGuide(uint16_t state, uint16_t bit) {
     if (rc < 0) return rc;
     bool told = false;
     rc = guide(state, bit, &told);
-    if (rc < 0 && rc != errCancelled && !told) box(kTextNoHelp);
+    if (rc < 0 && rc != errCancelled && !told) box(kStrNoToolHelp);
     tutorialEnd();
-    stateSet(kStateReplay, uint16_t(svGet(kStateReplay) & ~0x10));
+    stateSet(kStateInfogroups3, uint16_t(svGet(kStateInfogroups3) & ~0x10));
     return rc;
 }

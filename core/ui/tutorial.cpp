@@ -11,6 +11,8 @@
 // tutorial plays; every text read is checked against its 256-byte buffer
 // before it is read; a step refused for safety ends the replay with -4
 // after one message.
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/ui/tutorial.h"
 
 #include <climits>
@@ -49,18 +51,9 @@
 TutorialContext* gTutorial = nullptr;
 
 namespace {
-constexpr int16_t kStateSettings = 0;
-constexpr int16_t kStateReplay = 10;  // bit 0x10 while a replay runs
-constexpr int16_t kStateTemp = 28;
-constexpr int16_t kStateProgramDir = 30;
-constexpr int16_t kStateTutorialCommands = 32;  // 0x200: show the pointer and captions
-constexpr int16_t kStateTutorialFile = 33;
-constexpr int16_t kStateSolidGrid = 466;
 constexpr uint16_t kSettingsKeepState = 0x100;
 constexpr uint16_t kShowDemo = 0x200;
 constexpr uint32_t kTitleEmpty = 5090;
-constexpr uint32_t kTextUnknownVersion = 8385;
-constexpr uint32_t kTitleReplayWarning = 5150;
 constexpr int32_t kTextMax = 256;
 constexpr int32_t kRefused = errBadInput;
 
@@ -171,7 +164,7 @@ void dropPending() {
 }
 
 void setReplayBit() {
-    stateSet(kStateReplay, uint16_t(svGet(kStateReplay) | 0x10));
+    stateSet(kStateInfogroups3, uint16_t(svGet(kStateInfogroups3) | 0x10));
 }
 
 // ---- the events ------------------------------------------------------------
@@ -427,7 +420,7 @@ bool waitForEvent() {
 // The saved settings back, and each bit of state 466 once more through the
 // setter, so that its command runs again.
 void restoreAfter() {
-    stateSet(kStateReplay, uint16_t(svGet(kStateReplay) & ~0x10));
+    stateSet(kStateInfogroups3, uint16_t(svGet(kStateInfogroups3) & ~0x10));
     tutorialRestoreSettings();
 }
 
@@ -498,7 +491,7 @@ void tutorialCheckScreen(uint32_t width, uint32_t height) {
         return;
     }
     char title[80];
-    titleText(kTitleReplayWarning, title, sizeof title);
+    titleText(kStrReplayWarning, title, sizeof title);
     (void)msgBoxInfoFmt(title,
                         "This tutorial file may not work properly because it was recorded\nin "
                         "resolution %u x %u and the current display mode is %d x %d.",
@@ -623,7 +616,7 @@ uint16_t tutorialMapStateOut(uint32_t) {
 
 int32_t uiTutorialStopForUserFile(const char* path) {
     if (!tutorialIsPlaying() || gTutorial->trusted) return 0;
-    const std::string temp = realPathOf(atomGetString(svGet(kStateTemp)));
+    const std::string temp = realPathOf(atomGetString(svGet(kStateTempDir)));
     if (prefixDir(temp, realPathOf(path))) return 0;  // the program's own scratch files
     char text[400];
     std::snprintf(text, sizeof text,
@@ -649,7 +642,7 @@ int32_t uiTutorialPlay(const char* fileName) {
         rc = strmRead32(gTutorial->file, head, 4);
         const uint32_t v = head[1];
         if (rc >= 0 && (head[0] != kTutMagic || (v != 3 && v != 53 && v != 200 && v != 250))) {
-            infoBoxId(kTitleEmpty, kTextUnknownVersion);
+            infoBoxId(kTitleEmpty, kStrUnknownReplayVersion);
             rc = -1;
         } else if (rc >= 0) {
             gTutorial->oldFormat = (v == 200 || v == 250) ? 1 : 0;
@@ -709,7 +702,7 @@ struct Kept {
     std::string texts[4];
     uint16_t display, v670, disabled[4], file, commands;
 };
-constexpr int16_t kKeptTexts[4] = {kStateProgramDir, 567, kStateTemp, 646};
+constexpr int16_t kKeptTexts[4] = {kStateProgramDir, 567, kStateTempDir, 646};
 
 std::string textOf(int16_t i) {
     const char* t = atomGetString(svGet(i));
@@ -734,8 +727,8 @@ int32_t tutorialResetForReplay() {
     if (!gTutorial) return -1;
     Kept k;
     for (int i = 0; i < 4; ++i) k.texts[i] = textOf(kKeptTexts[i]);
-    k.display = svGet(467);
-    k.v670 = svGet(670);
+    k.display = svGet(kStateSolidRender1);
+    k.v670 = svGet(kStateDemoPointerTime);
     for (int i = 0; i < 4; ++i) k.disabled[i] = svGetDisabled(int16_t(467 + i));
     if (svGet(kStateSettings) & kSettingsKeepState) (void)configSave();
     if (dropUserData() < 0) return errCancelled;
@@ -759,22 +752,22 @@ int32_t tutorialResetForReplay() {
         (void)viewActivate(main);
         (void)viewInitPresets(main);
     }
-    stateSet(37, 1);
-    stateSet(70, 64);
+    stateSet(kStateViewType1, 1);
+    stateSet(kStateEditCommands, kEditResetView);
     navUpdateMode(314, 8, 0);
     gTutorial->asking = 1;
     const int32_t rc = fileNewScene();
     gTutorial->asking = 0;
     if (rc < 0) return errCancelled;
-    stateSet(305, 4000);
+    stateSet(kStateBCubeThreshold, 4000);
     for (int i = 0; i < 4; ++i) {
         svEnable(int16_t(467 + i), 0xFFFF);
         (void)svDisable(int16_t(467 + i), k.disabled[i]);
     }
-    (void)svSet(670, k.v670);
-    if (svIsDisabled(467, k.display)) return 0;
-    if (k.display == 16) stateSet(467, 1);
-    stateSet(467, k.display);
+    (void)svSet(kStateDemoPointerTime, k.v670);
+    if (svIsDisabled(kStateSolidRender1, k.display)) return 0;
+    if (k.display == 16) stateSet(kStateSolidRender1, 1);
+    stateSet(kStateSolidRender1, k.display);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 // rectangle of that client with a border and sizing frame, plus the window
 // bar's height. Moves are clamped so that a frame never covers the dock
 // band and at least kViewFrameMargin pixels of it stay inside.
+#include "core/base/stateids.h"
 #include "core/ui/viewframe.h"
 
 #include <algorithm>
@@ -79,7 +80,7 @@ void clampPosition(WINDOWPOS* wp) {
     if (!(wp->flags & SWP_NOMOVE))
         wp->x = std::clamp<int32_t>(wp->x, -kViewFrameMargin, innerW - kViewFrameMargin);
     if (!(wp->flags & SWP_NOSIZE)) wp->cx = std::min<int32_t>(wp->cx, innerW);
-    if (svGet(0) & 0x4) {
+    if (svGet(kStateSettings) & 0x4) {
         if (!(wp->flags & SWP_NOSIZE)) wp->cy = std::min<int32_t>(wp->cy, innerH - band[3]);
         if (!(wp->flags & SWP_NOMOVE)) wp->y = std::max<int32_t>(wp->y, band[3]);
     } else {

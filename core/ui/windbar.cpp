@@ -1,6 +1,7 @@
 // Window bars and the menu model; see windbar.h. The menu bar window is a
 // pop-up owned by the bar whose only visible part is the menu row that the
 // system draws and opens; its commands run through the menu model.
+#include "core/base/stateids.h"
 #include "core/ui/windbar.h"
 
 #include <algorithm>
@@ -154,9 +155,9 @@ void maxMinPress(HWND w, int32_t x, int32_t y) {
         PostMessage(target, WM_CLOSE, 0, 0);
         return;
     }
-    if ((svGet(0) & 0x2000) && svGet(492) == 2)
+    if ((svGet(kStateSettings) & 0x2000) && svGet(kStateWorldMode) == kWorldBrowse)
         gGhost = 1;
-    else if (svGet(492) == 1)
+    else if (svGet(kStateWorldMode) == kWorldBuild)
         gGhost = 0;
     if (hit == 0) {
         PostMessage(target, WM_SYSCOMMAND, SC_MINIMIZE, 0);
@@ -172,7 +173,7 @@ WindBar* windBarCreate(HWND owner, int32_t withMenu, void* mainRecord) {
     b->owner = owner;
     b->withMenu = withMenu;
     b->mainRecord = mainRecord;
-    b->top = (svGet(0) & 0x4) ? 1 : 0;
+    b->top = (svGet(kStateSettings) & 0x4) ? 1 : 0;
     strCopyBounded(kProductTitle, b->title, static_cast<int32_t>(sizeof b->title));
     HINSTANCE inst = GetModuleHandle(nullptr);
     b->window = CreateWindowEx(0, "BrenmoorWindBarClass", "",

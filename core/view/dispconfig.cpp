@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/base/shell.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/view/display.h"
 
@@ -16,7 +17,6 @@ constexpr int kLastMode = 104;
 constexpr int kHelp = 107;
 constexpr int kSetPixel = 106;
 constexpr int kSkipSavedState = 108;
-constexpr int16_t kStateSkipSettings = 46;
 
 INT_PTR CALLBACK helpProc(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_INITDIALOG) return TRUE;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/base/matrix.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/base/xform.h"
 #include "core/view/view.h"
@@ -294,9 +295,9 @@ void generalCase(EyeNode* e, bool xChanged, bool hChanged, bool worldUpChanged) 
 int32_t eyeUpdateControls(void* obj) {
     const auto* e = static_cast<const EyeNode*>(obj);
     if (e->eyeFlags & kEyeParallel)
-        (void)svDisable(314, 0x2);
+        (void)svDisable(kStateObjectModes, 0x2);
     else
-        svEnable(314, 0x2);
+        svEnable(kStateObjectModes, 0x2);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // (no partner), which follows the object's transforms and draws the glyph
 // in its own view only. Holds: the two live and die together (destroying
 // either destroys the other), and an eye holds at most one marker.
+#include "core/base/stateids.h"
 #include "core/view/marker.h"
 
 #include <cmath>
@@ -22,7 +23,6 @@ bool gPassingOn = false;  // guards the eye's marker against re-entry
 
 constexpr uint16_t kClassMetaballGroup = 44;
 constexpr uint16_t kClassPlastiForm = 46;
-constexpr int16_t kStateMarkMetaballMembers = 557;
 
 SelectionMarker* asMarker(void* m) {
     return static_cast<SelectionMarker*>(m);
@@ -39,7 +39,7 @@ bool markable(void* node) {
         default:
             return false;
     }
-    if (svGet(kStateMarkMetaballMembers) & 1) return true;
+    if (svGet(kStateMetaballsRefresh) & 1) return true;
     void* group = mbFindGroup(node);
     return !group || group == node;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/base/node.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/base/vector.h"
 #include "core/formats/normalise.h"
@@ -59,14 +60,14 @@ bool parallel(const NavContext* c) {
 
 // The mode value of the navigation states.
 uint16_t modeFromStates() {
-    if (uint16_t v = svGet(306)) {
+    if (uint16_t v = svGet(kStateEyeModes)) {
         if (v & 0x1111) return 1;
         if (v & 0x2222) return 2;
         if (v & 0x4444) return 4;
         return 0;
     }
-    if (uint16_t v = svGet(314)) return v == 0x8000 ? 32 : v;
-    const uint16_t v = svGet(588);
+    if (uint16_t v = svGet(kStateObjectModes)) return v == 0x8000 ? 32 : v;
+    const uint16_t v = svGet(kStateBlobModes);
     if (v & (1 | 8 | 64 | 128)) return 8;
     if (v & (2 | 16 | 256 | 512 | 1024)) return 16;
     if (v & (4 | 32)) return 32;
@@ -87,7 +88,7 @@ void baseFill(NavContext* c, View* view) {
     c->view = view;
     c->driver = view ? view->driver : nullptr;
     c->eye = view ? view->eye : nullptr;
-    c->worldTool = svGet(536);
+    c->worldTool = svGet(kStateNavTools);
     c->reserved = 0;
     c->objectFrame = nullptr;
     c->pivot = nullptr;
@@ -96,15 +97,15 @@ void baseFill(NavContext* c, View* view) {
 
 // The distance-scaled speed of state 0 bit 0x10.
 float speedOf(const NavContext* c) {
-    float s = static_cast<float>(svGet(318)) * 0.01f;
-    if (!(svGet(0) & kSettingsDistanceSpeed)) return s;
+    float s = static_cast<float>(svGet(kStateNavSpeed)) * 0.01f;
+    if (!(svGet(kStateSettings) & kSettingsDistanceSpeed)) return s;
     if (parallel(c)) return s / c->eye->zoom;
     if (c->objectFrame) s *= mxDistanceToPoint3f(c->objectFrame, eyePos(c)) / 15.0f;
     return s;
 }
 
 float byZoom(float v, const NavContext* c, bool root) {
-    if (svGet(0) & kSettingsDistanceSpeed) return v;
+    if (svGet(kStateSettings) & kSettingsDistanceSpeed) return v;
     return root ? v / std::sqrt(c->eye->zoom) : v / c->eye->zoom;
 }
 
@@ -186,7 +187,8 @@ void objectTool(NavContext* c, float d[3], uint16_t X, uint16_t Y, uint16_t Z, b
         navRotationAxes(c, rotAxes);
         angular = true;
     } else if (isMove(mode)) {
-        const float f = 1.5f * ((svGet(0) & kSettingsDistanceSpeed) ? s : s / c->eye->zoom);
+        const float f =
+            1.5f * ((svGet(kStateSettings) & kSettingsDistanceSpeed) ? s : s / c->eye->zoom);
         d[0] *= f;
         d[1] *= f;
     } else if (mode == 2) {
@@ -255,7 +257,7 @@ void walkOrFly(NavContext* c, float d[3], uint16_t X, uint16_t Y, uint16_t Z, fl
     const float(*m)[3] = c->axisMatrix;
     if (X && Y && Z) {
         d[0] = 0;
-        if (!(svGet(0) & kSettingsReversePitch)) d[1] = -d[1];
+        if (!(svGet(kStateSettings) & kSettingsReversePitch)) d[1] = -d[1];
         d[1] = byZoom(d[1], c, true) * s * -0.35f;
         lookAxes(c, look);
         navRotationAxes(c, look);
@@ -417,9 +419,9 @@ void navRotationAxes(NavContext* c, const float* axes) {
 void navSetupContext(NavContext* c, View* view, void* node) {
     baseFill(c, view);
     c->mode = modeFromStates();
-    c->coordSystem = svGet(313);
-    if (c->eye && parallel(c) && (svGet(0) & kSettingsOrthoScreen)) c->coordSystem = 4;
-    c->axes = svGet(312);
+    c->coordSystem = svGet(kStateCoords);
+    if (c->eye && parallel(c) && (svGet(kStateSettings) & kSettingsOrthoScreen)) c->coordSystem = 4;
+    c->axes = svGet(kStateAxes);
     c->objectFrame = node ? static_cast<float*>(nodeGetAspect(node, kAspectAxes)) : nullptr;
     takeModeSteps(c);
     if (!c->eye) return;
@@ -447,10 +449,10 @@ void navSetupContext(NavContext* c, View* view, void* node) {
 
 void navSetupToolContext(NavContext* c, View* view, void* node) {
     baseFill(c, view);
-    const uint16_t m314 = svGet(314);
-    c->mode = m314 ? m314 : svGet(588);
+    const uint16_t m314 = svGet(kStateObjectModes);
+    c->mode = m314 ? m314 : svGet(kStateBlobModes);
     c->coordSystem = 1;
-    c->axes = svGet(312);
+    c->axes = svGet(kStateAxes);
     takeModeSteps(c);
     c->objectFrame = node ? static_cast<float*>(nodeGetAspect(node, kAspectAxes)) : nullptr;
     c->pivot = c->objectFrame ? c->objectFrame : kWorldOrigin;
@@ -489,9 +491,9 @@ uint32_t navApplyDrag(NavContext* c, int32_t dx, int32_t dy, uint16_t buttons) {
     } else if (b == kRight) {
         X = Y = 0;
     }
-    if ((c->mode == 32 || c->mode == 256) && (svGet(0) & kSettingsTablet)) {
+    if ((c->mode == 32 || c->mode == 256) && (svGet(kStateSettings) & kSettingsTablet)) {
         both = true;
-        Z = svGet(312) & kAxisZ;
+        Z = svGet(kStateAxes) & kAxisZ;
     }
     float d[3] = {0, 0, 0};
     if (isMove(c->mode)) {
@@ -524,8 +526,8 @@ uint32_t navApplyDrag(NavContext* c, int32_t dx, int32_t dy, uint16_t buttons) {
 }
 
 int32_t navSnapStep(NavContext* c, float a[3], uint16_t angular) {
-    if (!(svGet(0) & kSettingsSnap)) return 1;
-    const int16_t unitState = (svGet(43) & 1) ? 45 : 44;
+    if (!(svGet(kStateSettings) & kSettingsSnap)) return 1;
+    const int16_t unitState = (svGet(kStateUnitFlags) & 1) ? 45 : 44;
     const float perMetre = unitsPerMeter(svGet(unitState));
     int32_t usedUp = 0;
     for (int i = 0; i < 3; ++i) {

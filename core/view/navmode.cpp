@@ -10,6 +10,7 @@
 #include "core/anim/anim.h"
 #include "core/base/mtool.h"
 #include "core/base/shell.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/model/undo.h"
 #include "core/model/selection.h"
@@ -18,8 +19,6 @@
 #include "core/view/nav.h"
 
 namespace {
-constexpr int16_t kStateEyeModes = 306, kStateObjectModes = 314, kStateBlobModes = 588;
-constexpr int16_t kStateSnapAxes = 307, kStateAxes = 312, kStateCoords = 313;
 
 constexpr float kDefaultSteps[6] = {0.5f, 0.39269906f, 0.1f, 1.0f, 0.78539813f, 0.2f};
 
@@ -168,7 +167,7 @@ void navUpdateMode(uint16_t state, uint16_t value, int32_t force) {
         current = &records[kEye1];
         (void)svSet(kStateEyeModes, 1);
         navApplyModeAxes(kStateEyeModes, 1);
-        stateSet(36, 0x8000);
+        stateSet(kStateTool, kToolObject);
         return;
     }
     // The record of the mode.
@@ -200,12 +199,12 @@ void navUpdateMode(uint16_t state, uint16_t value, int32_t force) {
     current = rec;
     if ((state == kStateObjectModes && (value & 0xFBF8)) ||
         (state == kStateBlobModes && (value & 63))) {
-        (void)svSet(536, 1);
-        (void)svSet(507, 0);
+        (void)svSet(kStateNavTools, kNavToolObject);
+        (void)svSet(kStateDragTimer, 0);
     }
     if (state == kStateObjectModes && (value & 56)) {
         void* cur = selGetCurrobj();
-        if (cur && plastiFindObject(cur)) stateSet(558, 2);
+        if (cur && plastiFindObject(cur)) stateSet(kStatePlasti, 2);
     }
     panelCloseUnlessIn(8, 0x8000, panelState, panelBit);
     (void)svSet(kStateObjectModes, 0);
@@ -237,7 +236,7 @@ void navApplyModeAxes(uint16_t state, uint16_t value) {
     if (m < 0) return;
     const float scale = k == 1 ? 5729.578f : 100.0f;
     for (int i = 0; i < 3; ++i)
-        (void)svSet(static_cast<int16_t>(308 + i), roundShown(stepTable[m][i] * scale));
+        (void)svSet(static_cast<int16_t>(kStateNavStep1 + i), roundShown(stepTable[m][i] * scale));
     (void)svSet(kStateSnapAxes, snapTable[m]);
 }
 

@@ -11,6 +11,7 @@
 #include "core/base/atom.h"
 #include "core/base/mtool.h"
 #include "core/base/node.h"
+#include "core/base/stateids.h"
 #include "core/scene/nodes/scenelink.h"
 #include "core/base/shell.h"
 #include "core/base/statevars.h"
@@ -45,11 +46,11 @@ constexpr uint16_t kXformObjectAxes = 0x10, kXformKeysMade = 0x40, kXformDragEnd
 const ModelingToolDesc kNavTool = {kNavToolId, navToolMouse, navToolEvent, 0};
 
 bool frameRateControl() {
-    return (svGet(546) & 0x1) != 0;
+    return (svGet(kStateFrameRateControl) & 0x1) != 0;
 }
 
 bool building() {
-    return svGet(492) == 1;
+    return svGet(kStateWorldMode) == kWorldBuild;
 }
 
 bool transformed(const TransformRecord& r) {
@@ -57,8 +58,8 @@ bool transformed(const TransformRecord& r) {
 }
 
 void setDragTimerState() {
-    const uint16_t w = svGet(536);
-    (void)svSet(507, (w == 8 || w == 0x40) ? 1 : 0);
+    const uint16_t w = svGet(kStateNavTools);
+    (void)svSet(kStateDragTimer, (w == 8 || w == 0x40) ? 1 : 0);
 }
 
 // The key frame type of a mode: 3 move, 2 rotate, 4 scale.
@@ -155,10 +156,10 @@ int32_t objectUndoHandler(UndoRecord* rec, int32_t op, void* payload) {
     if (!owner || !transformed(u->xf)) return 0;
     void* plasti = plastiFindObject(owner);
     if (plasti && plasti != owner) {
-        (void)svSet(588, 0);
-        (void)svDisable(560, 0xFFFF);
+        (void)svSet(kStateBlobModes, 0);
+        (void)svDisable(kStatePlastiMode, 0xFFFF);
     }
-    (void)svSet(560, 0);
+    (void)svSet(kStatePlastiMode, 0);
     if (selGetCurrobj() != owner) selSetCurrobj(owner, 3, 0);
     if (u->time != animGetActiveTime()) (void)animSetActiveTime(u->time, 0);
     const bool undo = op == kUndoUndo;
@@ -201,7 +202,7 @@ int32_t click(View* view, int32_t x, int32_t y, uint32_t buttons) {
             }
         }
     }
-    if (building() && (svGet(0) & 0x1)) return 1;
+    if (building() && (svGet(kStateSettings) & 0x1)) return 1;
     (void)viewPickAndSelect(view, pt);
     return 1;
 }
@@ -218,8 +219,8 @@ int32_t hover(int32_t x, int32_t y) {
         return 1;
     }
     cursorSetNamed((VRMLIsWrlName(url) || VRMLIsGzipName(url)) ? 14 : 13);
-    const uint16_t old = svGet(490);
-    (void)svSet(490, atomIntern(url));
+    const uint16_t old = svGet(kStateLinkField);
+    (void)svSet(kStateLinkField, atomIntern(url));
     if (old) atomRelease(old);
     statusSetHelp(0);
     statusShowMessage(0);
@@ -236,7 +237,7 @@ void detailPass(void* current, uint16_t flags) {
 }
 
 void metaballAfterDrag(void* node, void* group) {
-    const uint16_t s557 = svGet(557);
+    const uint16_t s557 = svGet(kStateMetaballsRefresh);
     if (s557 & 4) {
         for (void* c = nodeFindChild(group, kClassGroup); c; c = nodeNextOfClass(c, kClassGroup))
             nodeHeader(c)->flags &= ~kNodeClassFlag40;
@@ -266,11 +267,11 @@ int32_t navToolMouse(ModelingTool* tool, int32_t x, int32_t y, uint32_t buttons)
         return 1;
     }
     const int32_t pt[2] = {x, y};
-    if ((svGet(0) & 0x1) && building()) {
+    if ((svGet(kStateSettings) & 0x1) && building()) {
         (void)viewPickAndSelect(view, pt);
         cur = selGetCurrobj();
     }
-    if ((svGet(314) || svGet(588)) && building() && cur) {
+    if ((svGet(kStateObjectModes) || svGet(kStateBlobModes)) && building() && cur) {
         if (ikGetRootObject(cur)) {
             if (void* nail = ikPickNail(cur, view, x, y, buttons))
                 return static_cast<int32_t>(ikNailDrag(nail, tool, x, y, buttons));
@@ -280,11 +281,12 @@ int32_t navToolMouse(ModelingTool* tool, int32_t x, int32_t y, uint32_t buttons)
         ctx.view = view;
         navBeginDirect(cur, &ctx);
         // Without dynamic pick a press that hardly moves picks instead.
-        (void)mouseTrackDrag(x, y, buttons, navDragStep, &ctx, (svGet(0) & 0x1) ? 0 : 1);
+        (void)mouseTrackDrag(x, y, buttons, navDragStep, &ctx,
+                             (svGet(kStateSettings) & 0x1) ? 0 : 1);
         navFinishRedraw(cur, &ctx);
         infoShowTransform();
         if (transformed(ctx.total)) return 1;
-    } else if (uint16_t eyeModes = svGet(306)) {
+    } else if (uint16_t eyeModes = svGet(kStateEyeModes)) {
         NavContext ctx{};
         ctx.view = viewFindById(navModeIndex(static_cast<int16_t>(eyeModes)));
         if (navBegin(cur, &ctx) == 0) {
@@ -299,18 +301,19 @@ int32_t navToolMouse(ModelingTool* tool, int32_t x, int32_t y, uint32_t buttons)
 int32_t navToolEvent(ModelingTool*, int32_t message, int32_t x, int32_t y, intptr_t) {
     switch (message) {
         case kToolActivate:
-            (void)svSet(36, static_cast<uint16_t>(svGet(36) | 0x8000));
-            if (svGet(536) != 1)
-                stateSet(306, 1);
-            else if (svGet(314) >= 64)
-                stateSet(314, 8);
+            (void)svSet(kStateTool, static_cast<uint16_t>(svGet(kStateTool) | 0x8000));
+            if (svGet(kStateNavTools) != kNavToolObject)
+                stateSet(kStateEyeModes, 1);
+            else if (svGet(kStateObjectModes) >= 64)
+                stateSet(kStateObjectModes, 8);
             infoRefreshObjectIfShown();
             setDragTimerState();
             return 1;
         case kToolDeactivate:
-            (void)svSet(36, static_cast<uint16_t>(svGet(36) & ~0x8000));
-            (void)svSet(507, 0);
-            if (svGet(592) == 2 && svGet(596) == 2) paint3dEndSession();
+            (void)svSet(kStateTool, static_cast<uint16_t>(svGet(kStateTool) & ~0x8000));
+            (void)svSet(kStateDragTimer, 0);
+            if (svGet(kStatePaint3dPhase) == 2 && svGet(kStatePaint3dSession) == 2)
+                paint3dEndSession();
             return 1;
         case kToolCurrentChanged:
             infoRefreshObjectIfShown();
@@ -334,7 +337,7 @@ void navBeginDirect(void* node, NavContext* ctx) {
         (void)viewsEstimateRedrawTime(node, 0);
         return;
     }
-    const uint16_t q = svGet(473);
+    const uint16_t q = svGet(kStateDetailOptions);
     if (q == 2 || q == 8) {
         if (q == 2) SetCursor(nullptr);
         detailPass(selGetCurrobj(), q == 2 ? 32 : 16);
@@ -354,15 +357,16 @@ int32_t navDragStep(void* context, int32_t dx, int32_t dy, uint32_t buttons) {
     void* group = mbFindGroup(obj);
     void* plasti = plastiFindObject(obj);
     const uint16_t id = nodeGetClassId(obj);
-    if (group && (id == kClassPolyhedron || id == kClassGroup) && (svGet(557) & 4)) {
+    if (group && (id == kClassPolyhedron || id == kClassGroup) &&
+        (svGet(kStateMetaballsRefresh) & 4)) {
         for (void* c = nodeFindChild(group, kClassGroup); c; c = nodeNextOfClass(c, kClassGroup))
             nodeHeader(c)->flags |= kNodeClassFlag40;
         void* result = nullptr;
         mbPolygonize(group, &result, id == kClassPolyhedron ? 1 : 4);
         viewsRedrawObject(result ? result : group);
     } else if (plasti && plasti != obj) {
-        const uint16_t s559 = svGet(559);
-        if ((s559 & 1) || ((s559 & 2) && svGet(560) != 1)) viewsRedrawObject(obj);
+        const uint16_t s559 = svGet(kStatePlastiRedraw);
+        if ((s559 & 1) || ((s559 & 2) && svGet(kStatePlastiMode) != 1)) viewsRedrawObject(obj);
     } else {
         viewsRedrawObject(obj);
     }
@@ -388,35 +392,35 @@ void navFinishRedraw(void* node, NavContext* ctx) {
         keyed = animAutoKey(node, frameTypeOf(ctx->mode));
     }
     if (keyed > 0) ctx->total.kind |= kXformKeysMade;
-    const bool plastiActive = plasti && svGet(560) == 1;
+    const bool plastiActive = plasti && svGet(kStatePlastiMode) == 1;
     if (!nail && nodeGetClassId(node) != kClassPhysics && !plastiActive)
         (void)navApplyToTree(node, &ctx->total, 1);
     for (View* v = viewFirst(); v; v = v->next) v->displayMode = 0;
     const uint16_t id = nodeGetClassId(node);
     if (void* group = mbFindGroup(node); group && (id == kClassPolyhedron || id == kClassGroup)) {
-        if (svGet(557) & (2 | 4)) {
+        if (svGet(kStateMetaballsRefresh) & (2 | 4)) {
             metaballAfterDrag(node, group);
             return;
         }
     }
     if (plastiActive) {
-        const uint16_t s559 = svGet(559);
+        const uint16_t s559 = svGet(kStatePlastiRedraw);
         if (s559 & 1) {
             const float* frame = static_cast<const float*>(nodeGetAspect(node, kAspectAxes));
             const Mx34* m = static_cast<const Mx34*>(nodeGetAspect(node, kAspectXform));
-            plastiSolveStep(frame, m, svGet(588));
+            plastiSolveStep(frame, m, svGet(kStateBlobModes));
         } else if (!(s559 & 2)) {
             plastiPushUndo(plasti, 1);
-            if (svGet(596) == 2) paint3dRefreshView();
+            if (svGet(kStatePaint3dSession) == 2) paint3dRefreshView();
             return;
         }
         plastiRefreshMesh(node);
         plastiPushUndo(plasti, 1);
-        if (svGet(596) == 2) paint3dRefreshView();
+        if (svGet(kStatePaint3dSession) == 2) paint3dRefreshView();
         return;
     }
     viewsRedrawCurrentQuality(1);
-    if (svGet(596) == 2) paint3dRefreshView();
+    if (svGet(kStatePaint3dSession) == 2) paint3dRefreshView();
 }
 
 // ---- eye drags ----------------------------------------------------------------
@@ -431,7 +435,7 @@ int32_t navBegin(void* node, NavContext* ctx) {
     xformInitFromNode(&ctx->total, node);
     if (frameRateControl()) {
         (void)viewEstimateNode(view, sceneGetCurrent(), 0);
-        if (svGet(546) & 0x4) viewResetSpeedSums();
+        if (svGet(kStateFrameRateControl) & 0x4) viewResetSpeedSums();
     }
     return 0;
 }
@@ -452,16 +456,16 @@ int32_t navEyeDragStep(void* context, int32_t dx, int32_t dy, uint32_t buttons) 
     r.draw = drawObjectDisplayMode;
     r.drawArg = r.objectA = ctx->object;
     r.background = viewDrawGridCallback;
-    const uint16_t q = svGet(473);
+    const uint16_t q = svGet(kStateDetailOptions);
     if (q == 2 || q == 4) r.flags = 32;
     if (q == 8 || q == 16) r.flags = 16;
     const DWORD t0 = GetTickCount();
     (void)viewSendCommand(view, &r, RedrawActiveOnScene);
     const auto ms = static_cast<int32_t>(GetTickCount() - t0);
     if (control) {
-        if (svGet(546) & 0x2)
+        if (svGet(kStateFrameRateControl) & 0x2)
             (void)viewFrameDelay(static_cast<int32_t>(GetTickCount() - frameStart));
-        if (svGet(546) & 0x4) viewAddSpeedSample(view, predicted, ms);
+        if (svGet(kStateFrameRateControl) & 0x4) viewAddSpeedSample(view, predicted, ms);
     }
     infoRefreshObjectIfShown();
     return 0;
@@ -470,7 +474,7 @@ int32_t navEyeDragStep(void* context, int32_t dx, int32_t dy, uint32_t buttons) 
 void navEnd(void* node, NavContext* ctx) {
     View* view = ctx->view;
     if (frameRateControl()) {
-        if (svGet(546) & 0x4) viewUpdateSpeedFactors();
+        if (svGet(kStateFrameRateControl) & 0x4) viewUpdateSpeedFactors();
         viewsDropRenderRecords();
     }
     if (!view || !view->eye || view->eye->projectionStamp == ctx->eyeStamp) return;
@@ -479,7 +483,7 @@ void navEnd(void* node, NavContext* ctx) {
     r.drawArg = r.objectA = node;
     r.background = sceneDrawBackground;
     r.flags = 6;
-    const uint16_t q = svGet(473);
+    const uint16_t q = svGet(kStateDetailOptions);
     if (q == 4) r.flags |= 32;
     if (q == 16) r.flags |= 16;
     if (view->displayMode == 0) r.flags |= 8;

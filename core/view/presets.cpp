@@ -10,7 +10,9 @@
 #include "core/base/err.h"
 #include "core/base/nodegeom.h"
 #include "core/base/shell.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
+#include "core/base/stringids.h"
 #include "core/model/undo.h"
 #include "core/model/selection.h"
 #include "core/standins/renderfront.h"
@@ -20,17 +22,12 @@
 #include "core/view/view.h"
 
 namespace {
-constexpr int16_t kStateNewView = 20;
-constexpr int16_t kStateViewTypeBase = 36;  // + view id
-constexpr int16_t kStateNav = 306;
 constexpr uint16_t kEyeCommands = 0x1F00;  // level, zoom, home, origin, object
 constexpr uint16_t kLevel = 0x100;
 constexpr uint16_t kResetZoom = 0x200;
 constexpr uint16_t kHome = 0x400;
 constexpr uint16_t kLookOrigin = 0x800;
 constexpr uint16_t kLookObject = 0x1000;
-constexpr uint32_t kTextAlertTitle = 5002;
-constexpr uint32_t kTextTooManyViews = 5066;
 
 struct PresetRow {
     uint16_t bit;
@@ -53,7 +50,7 @@ struct PresetUndo {
 };
 
 int16_t typeState(const View* v) {
-    return static_cast<int16_t>(kStateViewTypeBase + v->id);
+    return static_cast<int16_t>((kStateViewType1 - 1) + v->id);
 }
 
 uint16_t moveBit(const View* v) {
@@ -159,19 +156,19 @@ void viewUpdateNavState(View* v) {
                    zoom = static_cast<uint16_t>(move << 2);
     switch (v->preset) {
         case 0:
-            svEnable(kStateNav, move | rotate | zoom);
+            svEnable(kStateEyeModes, move | rotate | zoom);
             svEnable(s, kEyeCommands);
             (void)svSet(s, 0x1);
             break;
         case 4:
-            svEnable(kStateNav, move | rotate | zoom);
+            svEnable(kStateEyeModes, move | rotate | zoom);
             (void)svDisable(s, kEyeCommands);
             (void)svSet(s, 0x10);
             break;
         default:
-            svEnable(kStateNav, move | zoom);
-            (void)svDisable(kStateNav, rotate);
-            if (svGet(kStateNav) == rotate) stateSet(kStateNav, move);
+            svEnable(kStateEyeModes, move | zoom);
+            (void)svDisable(kStateEyeModes, rotate);
+            if (svGet(kStateEyeModes) == rotate) stateSet(kStateEyeModes, move);
             (void)svDisable(s, kLevel);
             svEnable(s, kEyeCommands & ~kLevel);
             (void)svSet(s, kPresets[v->preset].bit);
@@ -180,7 +177,7 @@ void viewUpdateNavState(View* v) {
 }
 
 void cmdViewType(int16_t state, int16_t bit) {
-    View* v = viewFindById(static_cast<uint16_t>(state - kStateViewTypeBase));
+    View* v = viewFindById(static_cast<uint16_t>(state - (kStateViewType1 - 1)));
     if (!v || !v->eye) return;
     SavedEyeState saved;
     eyeSaveState(v->eye, &saved);
@@ -230,7 +227,7 @@ int32_t viewNewOfPreset(uint16_t preset) {
     int32_t count = 0;
     for (View* v = viewFirst(); v; v = v->next) ++count;
     if (count >= 4) {
-        (void)msgBoxInfo(kTextAlertTitle, kTextTooManyViews);
+        (void)msgBoxInfo(kStrAlert, kStrTooManyViews);
         return 0;
     }
     const ViewSize size = {preset, 0, 0};

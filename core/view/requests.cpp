@@ -3,6 +3,7 @@
 // code to one view or to every view; the callbacks draw through a drawing
 // context of the view and record pick rectangles.
 #include "core/base/node.h"
+#include "core/base/stateids.h"
 #include "core/scene/nodes/scenelink.h"
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
@@ -14,7 +15,6 @@
 #include "platform/win32/win32.h"
 
 namespace {
-constexpr int16_t kStateDetail = 473;
 constexpr uint16_t kClassMatRectLink = 16;
 constexpr uint16_t kClassMatRect = 33;
 
@@ -94,7 +94,7 @@ ViewRedrawRequest sceneRequest() {
 }  // namespace
 
 void viewReqSetQuality(ViewRedrawRequest* req) {
-    switch (svGet(kStateDetail)) {
+    switch (svGet(kStateDetailOptions)) {
         case 1:
         case 2:
         case 8:
@@ -112,7 +112,7 @@ void viewReqSetQuality(ViewRedrawRequest* req) {
 }
 
 void viewReqSetQualityObject(ViewRedrawRequest* req) {
-    switch (svGet(kStateDetail)) {
+    switch (svGet(kStateDetailOptions)) {
         case 2:
         case 4:
             req->flags |= 0x20;
@@ -246,7 +246,7 @@ int32_t sceneDrawExcept(View* view, void* arg, IRect* outArea, uint16_t flags) {
     void* scene = sceneGetCurrent();
     if (!scene) return 0;
     const auto* req = static_cast<const ViewRedrawRequest*>(arg);
-    const uint16_t style = backgroundStyle(view, flags, svGet(kStateDetail) != 1);
+    const uint16_t style = backgroundStyle(view, flags, svGet(kStateDetailOptions) != 1);
     void* root = req ? rootOfCurrent() : nullptr;
     for (void* obj = nodeFirstSubobject(scene); obj; obj = nodeNextSubobject(obj)) {
         if (req && (obj == req->objectA || obj == req->objectB || obj == root)) continue;
@@ -297,7 +297,7 @@ void viewsRedrawObject(void* object) {
     }
     if (light) {
         r.flags |= 0x2;
-        if (svGet(kStateDetail) == 1) r.flags |= 0x1;
+        if (svGet(kStateDetailOptions) == 1) r.flags |= 0x1;
     }
     sendAll(RedrawObject, &r);
 }

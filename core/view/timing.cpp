@@ -6,6 +6,7 @@
 // Detail levels: 0 full; "ThreeDR"/"D3D" 6 edges, 7 box, 8 driver box at
 // no cost, 9 left out; "Wire" 1 a box per polyhedron, 2 one box, 8 left
 // out.
+#include "core/base/stateids.h"
 #include "core/view/timing.h"
 
 #include <cmath>
@@ -430,7 +431,7 @@ int32_t newRecord(ViewRenderRecord** out) {
 
 // Start and minimum levels of the 3-D drivers from state 473.
 void startLevels(ViewRenderRecord* r, uint16_t flags) {
-    const uint16_t q = svGet(473);
+    const uint16_t q = svGet(kStateDetailOptions);
     const bool free = isFreeMesh(r);
     const uint16_t boxOrEdges = free ? 6 : 7;
     if (flags & 0x4) {
@@ -478,7 +479,8 @@ float sceneEstimate(View* view, void* scene, uint16_t flags) {
     for (void* c = nodeFirstSubobject(scene); c; c = nodeNextSubobject(c))
         t += viewEstimateNode(view, c, flags);
     void* cur = selGetCurrobj();
-    if (!(svGet(546) & 0x8) && cur && nodeGetParent(cur)) t += viewEstimateNode(view, cur, flags);
+    if (!(svGet(kStateFrameRateControl) & 0x8) && cur && nodeGetParent(cur))
+        t += viewEstimateNode(view, cur, flags);
     DriverInstance* d = view->driver;
     const bool solid = solidDriver(view);
     if (d && d->gridMesh && !(solid && (view->grid.flags & 0x1)))
@@ -686,7 +688,7 @@ float viewEstimateNode(View* view, void* node, uint16_t flags) {
     if (id == kClassScene) return sceneEstimate(view, node, flags);
     if (id != kClassPolyhedron && id != kClassGroup && id != kClass42 && id != kClassSettings)
         return 0;
-    if ((svGet(546) & 0x8) && id == kClassGroup && !isLodGroup(node)) {
+    if ((svGet(kStateFrameRateControl) & 0x8) && id == kClassGroup && !isLodGroup(node)) {
         float t = 0;
         for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c))
             t += viewEstimateNode(view, c, flags);
@@ -724,7 +726,7 @@ float renderRecordsStartFrame() {
 }
 
 float viewsBalanceDetail() {
-    const uint16_t fps = svGet(548);
+    const uint16_t fps = svGet(kStateFrameRate);
     const float budget = 10000.0f / static_cast<float>(fps ? fps : 1);
     float total = renderRecordsStartFrame();
     for (ListNode* n = rank()->head; n->succ; n = n->succ)
@@ -773,7 +775,7 @@ int32_t viewRecordsChangedArea(View* view, uint32_t, IRect* out) {
 }
 
 ViewRenderRecord* viewFindRenderRecord(View* view, void* node, uint16_t* level) {
-    if (!(svGet(546) & 0x1)) return nullptr;
+    if (!(svGet(kStateFrameRateControl) & 0x1)) return nullptr;
     for (void* n = node; n; n = nodeGetParentRaw(n)) {
         for (void* a = nodeFindChild(n, kClassRenderRecord); a;
              a = nodeNextOfClass(a, kClassRenderRecord)) {
@@ -798,9 +800,10 @@ void lodShowCursor(void* group, ViewRenderRecord* record) {
 }
 
 int32_t viewFrameDelay(int32_t elapsedMs) {
-    const uint16_t fps = svGet(548);
-    const auto target = static_cast<int32_t>(10000.0f / static_cast<float>(fps ? fps : 1) *
-                                             static_cast<float>(svGet(547)) * 0.1f);
+    const uint16_t fps = svGet(kStateFrameRate);
+    const auto target =
+        static_cast<int32_t>(10000.0f / static_cast<float>(fps ? fps : 1) *
+                             static_cast<float>(svGet(kStateFrameDelayScale)) * 0.1f);
     if (target <= elapsedMs || !(gState.loopUnit > 0)) return 0;
     const auto steps =
         static_cast<int32_t>(static_cast<float>(target - elapsedMs) / gState.loopUnit * 10000.0f);

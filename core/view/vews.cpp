@@ -13,6 +13,7 @@
 #include "core/base/io/chunkfile.h"
 #include "core/base/io/objblocks.h"
 #include "core/base/shell.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/scene/files/chunkreg.h"
 #include "core/view/display.h"
@@ -24,10 +25,6 @@
 namespace {
 constexpr uint32_t kTag = chunkTag("Vews");
 constexpr int16_t kVersion = 4;
-constexpr int16_t kStateSolidTexture = 471;
-constexpr int16_t kStateSolidGrid = 466;
-constexpr int16_t kStateShowBack = 459;
-constexpr int16_t kStateForceDriver = 480;
 constexpr uint16_t kPresetBits[5] = {0x1, 0x2, 0x8, 0x4, 0x10};
 constexpr DWORD kFrameStyle = 0x840000;  // border and sizing frame
 
@@ -175,9 +172,9 @@ void fillRecord(View* v, Record* r) {
         r->geometry[2] = float(c.right - c.left) / rw;
         r->geometry[3] = float(c.bottom - c.top - viewWinBarHeight(v->window)) / rh;
     }
-    r->driver = svGet(static_cast<int16_t>(466 + v->id));
-    r->shading = svGet(static_cast<int16_t>(460 + v->id));
-    r->textureRes = svGet(static_cast<int16_t>(474 + v->id));
+    r->driver = svGet(static_cast<int16_t>(kStateSolidRender1 - 1 + v->id));
+    r->shading = svGet(static_cast<int16_t>(kStateSolidGouraud1 - 1 + v->id));
+    r->textureRes = svGet(static_cast<int16_t>(kStateTextureRes1 - 1 + v->id));
     std::memcpy(r->eyes, v->savedEyes, sizeof r->eyes);
 }
 
@@ -223,8 +220,8 @@ void applyDisplayWords(View* v, const Header& h, const Record& r) {
     const uint16_t words[3] = {h.solidTexture, h.solidGrid, h.showBack};
     for (int i = 0; i < 3; ++i)
         if (words[i] & bit) stateSet(states[i], svGet(states[i]) | bit);
-    stateSet(static_cast<uint16_t>(460 + v->id), r.shading);
-    stateSet(static_cast<uint16_t>(474 + v->id), r.textureRes);
+    stateSet(static_cast<uint16_t>(kStateSolidGouraud1 - 1 + v->id), r.shading);
+    stateSet(static_cast<uint16_t>(kStateTextureRes1 - 1 + v->id), r.textureRes);
 }
 
 int32_t applyRecord(const Header& h, const Record& r, int16_t version) {
@@ -236,7 +233,7 @@ int32_t applyRecord(const Header& h, const Record& r, int16_t version) {
     const auto typeState = static_cast<uint16_t>(36 + v->id);
     if (bit == 0x10) svEnable(static_cast<int16_t>(typeState), 0x10);
     stateSet(typeState, bit);
-    stateSet(static_cast<uint16_t>(466 + v->id), r.driver);
+    stateSet(static_cast<uint16_t>(kStateSolidRender1 - 1 + v->id), r.driver);
     if (version >= 4) applyDisplayWords(v, h, r);
     std::memcpy(v->savedEyes, r.eyes, sizeof v->savedEyes);
     eyeRestoreState(v->eye, &v->savedEyes[r.preset]);

@@ -2,8 +2,11 @@
 // by id, by window or by walking the list.
 #include <cstring>
 
+#include "core/base/err.h"
 #include "core/base/matrix.h"
 #include "core/base/mem.h"
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/scene/nodes/scenelink.h"
 #include "core/base/shell.h"
 #include "core/base/statevars.h"
@@ -21,8 +24,6 @@ View* activeView = nullptr;
 View* mainView = nullptr;
 
 constexpr UINT kMsgViewActive = WM_USER + 53;
-constexpr int16_t kStateWorldMode = 492;
-constexpr int16_t kStateEyeMove = 306;
 
 uint32_t doNothing(View*, void*) {
     return 0;
@@ -83,7 +84,7 @@ int32_t viewCreateRecord(View** out, const uint16_t* preset) {
         return rc;
     }
     v->grid = GridSettings{0x22, 18, 22, 9.0f, 11.0f, 1.0f, 1.0f, 10.0f};
-    if (svGet(kStateWorldMode) != 1) v->grid.flags |= 0x1;
+    if (svGet(kStateWorldMode) != kWorldBuild) v->grid.flags |= 0x1;
     v->preset = preset ? static_cast<int16_t>(*preset) : 0;
     if (!mainView) v->id = 1;
     const float position[3] = {-10, -15, 8};
@@ -95,13 +96,13 @@ int32_t viewCreateRecord(View** out, const uint16_t* preset) {
 
 View* viewDestroy(View* view) {
     if (!view) return nullptr;
-    if (svGet(kStateWorldMode) != 1) {
+    if (svGet(kStateWorldMode) != kWorldBuild) {
         View* first = viewFindById(1);
         if (first && first != view) viewSetNavTarget(first);
     } else {
-        const uint16_t bits = svGet(kStateEyeMove);
+        const uint16_t bits = svGet(kStateEyeModes);
         if (bits && view->id >= 1 && view->id <= 4 && (bits >> (4 * (view->id - 1))) & 0xF)
-            (void)svSet(kStateEyeMove, 1);
+            (void)svSet(kStateEyeModes, 1);
     }
     for (ListHeader& l : view->pickLists) pickListClear(&l);
     if (view->driver) view->driver->slots.close(view->driver);
@@ -209,8 +210,8 @@ void viewsMarkAll(int32_t show) {
 }
 
 void viewSetNavTarget(View* view) {
-    if (!view || svGet(536) == 1) return;
-    (void)svSet(kStateEyeMove, static_cast<uint16_t>(1u << (4 * (view->id - 1))));
+    if (!view || svGet(kStateNavTools) == kNavToolObject) return;
+    (void)svSet(kStateEyeModes, static_cast<uint16_t>(1u << (4 * (view->id - 1))));
 }
 
 // What the scene's node kinds read of a view.
@@ -290,11 +291,6 @@ void drvSetColour(DrawContext* req, int32_t colour) {
 }
 
 namespace {
-constexpr int16_t kStateMainDriver = 467;  // 466 + id is a view's driver kind
-constexpr int16_t kStateForceDriver = 480;
-constexpr int16_t kStateNewViewDriver = 479;
-constexpr uint32_t kTextErrorTitle = 5001;
-constexpr uint32_t kTextRendererFailed = 5094;
 
 // Until the hardware drivers exist their kinds are drawn by the "Wire"
 // driver; kinds other than 1, 2 and 16 make no driver.
@@ -320,10 +316,10 @@ uint16_t forcedKind() {
 // retries a "Wire" driver with a fresh one. 0, or -51 (driver closed).
 int32_t openDriver(View* v, bool first) {
     DriverInstance*& d = v->driver;
-    if (!d) return -51;
+    if (!d) return errWindows;
     if (d->slots.open(d) >= 0) return 0;
     if (!first) {
-        (void)msgBoxInfo(kTextErrorTitle, kTextRendererFailed);
+        (void)msgBoxInfo(kStrError, kStrRendererFailed);
         if (std::strcmp(d->name, "Wire") == 0) {
             d->slots.close(d);
             d = wireCreate("Wire", v);
@@ -332,7 +328,7 @@ int32_t openDriver(View* v, bool first) {
     }
     if (d) d->slots.close(d);
     d = nullptr;
-    return -51;
+    return errWindows;
 }
 
 void failView(View* v) {
@@ -352,7 +348,7 @@ int32_t viewCreate(View** out, const ViewSize* size) {
     if (first) viewsLayoutEnsure();
     const ScreenSizes& area = first ? MainViewSize : SideViewSize;
     const int32_t x = first ? 0 : 50;
-    const int32_t y = first ? 0 : ((svGet(0) & 0x4) ? 250 : 100);
+    const int32_t y = first ? 0 : ((svGet(kStateSettings) & 0x4) ? 250 : 100);
     const uint16_t preset = size ? size->zero : 0;
     View* v = nullptr;
     if (int32_t rc = viewCreateRecord(&v, &preset); rc < 0) return rc;
@@ -361,25 +357,26 @@ int32_t viewCreate(View** out, const ViewSize* size) {
         v->window = appGetMainWindow();
         if (!v->window) v->window = appCreateWindows();
         v->id = 1;
-        kind = svGet(kStateMainDriver);
+        kind = svGet(kStateSolidRender1);
     } else {
         uint16_t id = 0;
         v->window =
             viewFrameCreate(x, y, x + area.width, y + area.height, area.width, area.height, &id);
         v->id = id;
         if (v->window && id >= 2 && id <= 4) {
-            if (svGet(kStateForceDriver)) (void)svSet(static_cast<int16_t>(466 + id), forcedKind());
-            kind = svGet(static_cast<int16_t>(466 + id));
+            if (svGet(kStateForceDriver))
+                (void)svSet(static_cast<int16_t>(kStateSolidRender1 - 1 + id), forcedKind());
+            kind = svGet(static_cast<int16_t>(kStateSolidRender1 - 1 + id));
         }
     }
     if (!v->window || v->id < 1 || v->id > 4) {
         failView(v);
-        return -51;
+        return errWindows;
     }
     v->driver = driverCreate(kind, v);
     if (openDriver(v, first) < 0) {
         failView(v);
-        return -51;
+        return errWindows;
     }
     if (first) mainView = v;
     (void)SetWindowLongPtr(v->window, 0, reinterpret_cast<LONG_PTR>(v));

@@ -204,7 +204,7 @@ int32_t chunkOpenRead(ChunkFile* f, const char* path) {
 
 int32_t chunkOpenWrite(ChunkFile* f, const char* path, uint16_t form) {
     std::memset(f, 0, sizeof *f);
-    if (std::strlen(path) >= kFsPathMax) return -163;
+    if (std::strlen(path) >= kFsPathMax) return errPathTooLong;
     std::snprintf(f->path, sizeof f->path, "%s", path);
     f->form = form;
     f->mode = kChunkModeWrite;

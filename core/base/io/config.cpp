@@ -11,11 +11,10 @@
 #include "core/base/io/chunkfile.h"
 #include "core/base/io/savedstates.h"
 #include "core/base/io/userfile.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 
 namespace {
-constexpr int16_t kStateSettings = 0;
-constexpr int16_t kStateDisplayChoice = 46;
 constexpr uint16_t kSettingsSaveState = 0x100;
 
 // The user's settings file; the program directory's copy is read while
@@ -100,7 +99,7 @@ int32_t readStates(ChunkFile* f) {
         svSet(kStateSettings, static_cast<uint16_t>(svGet(kStateSettings) & ~kSettingsSaveState));
         return 0;
     }
-    if (svGet(kStateDisplayChoice) & 1) return 0;
+    if (svGet(kStateSkipSettings) & 1) return 0;
     if (std::strcmp(word, "savestate") != 0) return errBadInput;
     int16_t count = 0;
     n = strmScanf(f->stream, "\nnumstates %hd", &count);

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "core/base/err.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 
 namespace {
@@ -23,8 +24,6 @@ void copyText(char* dst, size_t size, const char* src) {
     std::memmove(dst, src, n);
     dst[n] = 0;
 }
-constexpr int32_t kPathTooLong = -163;
-constexpr int16_t kStateProgramDir = 30;
 AtomHandle gRecent[8];
 
 bool isSep(char c) {
@@ -79,7 +78,7 @@ int32_t fsJoinPath(const char* dir, const char* name, char* out) {
     size_t dn = std::strlen(dir), nn = std::strlen(name);
     // An empty directory joins to the bare name.
     bool sep = dn > 0 && dir[dn - 1] != '\\' && dir[dn - 1] != '/';
-    if (dn + (sep ? 1 : 0) + nn > 259) return kPathTooLong;
+    if (dn + (sep ? 1 : 0) + nn > 259) return errPathTooLong;
     std::memmove(out, dir, dn);
     if (sep) out[dn++] = '/';
     std::memcpy(out + dn, name, nn + 1);

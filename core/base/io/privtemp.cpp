@@ -16,11 +16,10 @@
 
 #include "core/base/atom.h"
 #include "core/base/err.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 
 namespace {
-constexpr int16_t kStateTempDir = 28;
-constexpr int32_t kPathTooLong = -163;
 
 std::string gDir;   // with its trailing '/'
 std::string gBase;  // the temporary directory it was made under
@@ -88,7 +87,7 @@ int32_t privtempPath(const char* name, char* out, size_t size) {
     const int n = std::snprintf(out, size, "%s%s", dir, name);
     if (n < 0 || static_cast<size_t>(n) >= size) {
         if (size) out[0] = 0;
-        return kPathTooLong;
+        return errPathTooLong;
     }
     return 0;
 }

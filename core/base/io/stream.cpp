@@ -98,7 +98,7 @@ int32_t strmCreateBeside(FileStream** holder, const char* target, char* temp, si
         const int n = std::snprintf(temp, size, "%s.%08x.part", target, r);
         if (n < 0 || static_cast<size_t>(n) >= size) {
             if (size) temp[0] = 0;
-            return -163;
+            return errPathTooLong;
         }
         rc = strmCreateNew(holder, temp);
         if (rc >= 0 || errno != EEXIST) break;

@@ -1,4 +1,5 @@
 // Per-user file paths; see userfile.h.
+#include "core/base/err.h"
 #include "core/base/io/userfile.h"
 
 #include <sys/stat.h>
@@ -8,12 +9,11 @@
 
 #include "core/base/atom.h"
 #include "core/base/io/fsutil.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "platform/win32/win32.h"
 
 namespace {
-constexpr int16_t kStateProgramDir = 30;
-constexpr int32_t kErrPathTooLong = -163;
 
 bool exists(const char* path) {
     struct stat st;
@@ -35,7 +35,7 @@ int32_t join(const char* dir, const char* name, char* out) {
     const char* sep =
         (*dir && dir[std::strlen(dir) - 1] != '/' && dir[std::strlen(dir) - 1] != '\\') ? "/" : "";
     int n = std::snprintf(out, kFsPathMax, "%s%s%s", dir, sep, name);
-    return n < 0 || n >= kFsPathMax ? kErrPathTooLong : 0;
+    return n < 0 || n >= kFsPathMax ? errPathTooLong : 0;
 }
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "core/base/mem.h"
 #include "core/base/nodename.h"
 #include "core/base/object.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/model/deform/deformlink.h"
@@ -25,7 +26,6 @@ namespace {
 NodeClassRecord gStoreClass = {};
 NodeClassRecord gObjectLinkClass = {};
 NodeClassRecord gLinkClass[3] = {};
-constexpr int16_t kStateMissing = 148;
 
 int32_t storeDestroy(void* obj) {
     memFree(static_cast<DeformVertexStore*>(obj)->vertices);

@@ -15,6 +15,7 @@
 #include "core/base/matrix.h"
 #include "core/base/mem.h"
 #include "core/base/scratch.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/base/vector.h"
@@ -24,7 +25,6 @@
 #include "core/scene/poly/polyh.h"
 
 namespace {
-constexpr int16_t kStateAnimOptions = 48;  // 0x4000, 0x8000: every vertex, marks or not
 constexpr float kBandLow = -0.01f, kBandHigh = 1.01f;
 constexpr uint32_t kFlagsDeformed = 0x40;
 

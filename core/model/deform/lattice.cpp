@@ -1,6 +1,8 @@
 // The lattice node: class record, grid, creation and the parent rules;
 // see lattice.h. The chunk is in latticefile.cpp, the links to objects in
 // deformlink.cpp and the deformation itself in deformpass.cpp.
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/model/deform/lattice.h"
 
 #include <cstring>
@@ -25,10 +27,6 @@
 
 namespace {
 NodeClassRecord gLatticeClass = {};
-constexpr uint32_t kStrObjPatch = 8263;
-constexpr uint32_t kStrSurfPatch = 8264;
-constexpr int16_t kStateVisible = 41;
-constexpr int16_t kStateDeformOptions = 71;  // bit 0x1000: show the patch handles
 
 int32_t latticeDestroy(void* obj) {
     Lattice* lat = static_cast<Lattice*>(obj);

@@ -1,4 +1,6 @@
 // Object and scene file load and save; see objfile.h.
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/scene/files/objfile.h"
 
 #include <strings.h>
@@ -94,7 +96,7 @@ void rememberLossy(const char* path, bool lossy) {
 void reportDropped(const DroppedObjects& d, const char* path) {
     if (d.count == 0 && d.refusedTracks == 0) return;
     char title[64];
-    (void)resLoadString(5088, title, sizeof title);
+    (void)resLoadString(kStrWarning, title, sizeof title);
     std::string text;
     if (d.count > 0) {
         text = std::string("These objects of ") + fsFileNamePart(path) +
@@ -121,7 +123,7 @@ bool mayOverwrite(const char* path) {
     if (!lossy) return true;
     (void)tutorialStopForUserFile(path);  // a tutorial does not answer this for the user
     char title[64];
-    (void)resLoadString(5088, title, sizeof title);
+    (void)resLoadString(kStrWarning, title, sizeof title);
     return msgBoxYesNoFmt(title,
                           "Some objects of %s could not be read when it was opened.\n"
                           "Saving over it loses them for good.\n\nSave over it anyway?",
@@ -226,7 +228,7 @@ int32_t writeTree(void* node, ChunkFile* f) {
 void replaceLive(void** holder, SceneNode* fresh) {
     if (*holder) {
         sceneLetLiveGo(holder, 0);
-        (void)stateSet(36, 0x8000);
+        (void)stateSet(kStateTool, kToolObject);
     }
     *holder = fresh;
     sceneApplyPendingOptions(fresh);
@@ -269,7 +271,7 @@ int32_t objfileWriteChildren(void* node, ChunkFile* f) {
 }
 
 int32_t objfileLoadObject(void** holder, const char* path) {
-    (void)svSet(148, 0);
+    (void)svSet(kStateMissing, 0);
     DroppedScope dropped;
     ChunkFile f;
     int32_t rc = chunkOpenRead(&f, path);
@@ -315,7 +317,7 @@ int32_t objfileLoadObject(void** holder, const char* path) {
 }
 
 int32_t objfileLoadScene(const char* path, void** holder, int32_t createMode) {
-    (void)svSet(148, 0);
+    (void)svSet(kStateMissing, 0);
     DroppedScope dropped;
     const bool live = holder == sceneLiveHolder();
     ChunkFile f;
@@ -452,12 +454,13 @@ int32_t objfileSaveMotion(void* tree, const char* path) {
 
 void objfileReportMissing(uint32_t kindStringId, bool filesListed) {
     constexpr uint16_t kListedKinds = 0x1 | 0x2 | 0x4;  // bump, texture, environment maps
-    const uint16_t bits = static_cast<uint16_t>(svGet(148) & (filesListed ? ~kListedKinds : 0xFFFF));
+    const uint16_t bits =
+        static_cast<uint16_t>(svGet(kStateMissing) & (filesListed ? ~kListedKinds : 0xFFFF));
     if (!bits) return;
     char kind[64], title[64], format[400];
     (void)resLoadString(kindStringId, kind, sizeof kind);
-    (void)resLoadString(5088, title, sizeof title);
-    (void)resLoadString(5655, format, sizeof format);
+    (void)resLoadString(kStrWarning, title, sizeof title);
+    (void)resLoadString(kStrMissingReferences, format, sizeof format);
     static const struct {
         uint16_t bit;
         uint32_t id;

@@ -1,6 +1,7 @@
 // The chunks the scene's own classes read (nodes, polyhedra, materials,
 // their add-ons, the render options), the legacy tags refused, and the
 // steps of a load that are the reader's own.
+#include "core/base/stateids.h"
 #include "core/scene/files/scenechunks.h"
 
 #include "core/base/err.h"
@@ -105,7 +106,7 @@ void locateEnvFiles(AfterLoadContext* c) {
     (void)sceneLocateEnvFiles(static_cast<SceneNode*>(c->root), c->missing);
 }
 void materialsDone(AfterLoadContext*) {
-    (void)svSet(669, 1);
+    (void)svSet(kStateAskMissing, 1);
 }
 void texturesFree(AfterLoadContext*) {
     texRegFree();

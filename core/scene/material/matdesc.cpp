@@ -12,7 +12,9 @@
 #include "core/base/atom.h"
 #include "core/base/io/fsutil.h"
 #include "core/base/shell.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
+#include "core/base/stringids.h"
 #include "core/scene/material/material.h"
 #include "core/scene/material/matprop.h"
 #include "core/scene/material/texfind.h"
@@ -47,7 +49,7 @@ AtomHandle usable(AtomHandle file) {
     }
     gReported.push_back(name);
     char title[64];
-    (void)resLoadString(5088, title, sizeof title);
+    (void)resLoadString(kStrWarning, title, sizeof title);
     (void)msgBoxInfoFmt(title,
                         "The image file %s cannot be opened.\nIt is left out of the rendering.",
                         name.c_str());
@@ -172,7 +174,8 @@ char* matToRenderDesc(MaterialNode* m, MaterialNode* bumpSource, char* buffer, c
         put(&p, " ks=%g sp=%g", m->ks * 0.01, (m->exp + 25) * m->exp * 0.0001);
         double a = m->shader == kShaderPhong ? m->alpha : 50 * std::sqrt(m->alpha * 0.03 + 1);
         double kr = a * ((m->exp + 150) * 0.00004 * m->ks) * 0.01;
-        if (kr >= static_cast<int16_t>(svGet(435)) * 0.01) put(&p, " kr=%g", kr);
+        if (kr >= static_cast<int16_t>(svGet(kStateRaytraceThreshold)) * 0.01)
+            put(&p, " kr=%g", kr);
         if (!noTransmission && m->ior != 50) putText(&p, " kt=1.0");
         // An index byte of 0 cannot be inverted; it stands for the index 1.
         put(&p, " ior=%g", 50.0 / (m->ior ? m->ior : 50));

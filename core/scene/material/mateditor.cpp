@@ -4,6 +4,7 @@
 // a file state holds one atom reference; each RGB triple and its HSV triple
 // agree after every store through the handler; the edited material is
 // cleared before it dies (the material's destroy slot asks).
+#include "core/base/stateids.h"
 #include "core/scene/material/mateditor.h"
 
 #include <algorithm>
@@ -21,7 +22,6 @@ namespace {
 
 constexpr double kRad = 0.017453292519944444;
 constexpr double kDeg = 57.29577951307855;
-constexpr int16_t kStateKeyBits = 64;
 constexpr uint16_t kMaterialKeyBits = 0x7C0;
 constexpr uint16_t kProcGranite = 0x1000, kProcMarble = 0x400, kProcWood = 0x800;
 constexpr uint16_t kProcBits = kProcGranite | kProcMarble | kProcWood;
@@ -127,30 +127,30 @@ void graniteTo(const GraniteParams& g) {
         colourToStates(g.color[k], uint16_t(182 + 5 * k));
         stateSet(uint16_t(186 + 5 * k), truncF(g.amount[k]));
     }
-    stateSet(202, truncF(g.sharpness));
+    stateSet(kStateGraniteSharpness, truncF(g.sharpness));
     for (int32_t k = 0; k < 3; ++k) stateSet(uint16_t(203 + k), truncF(g.scale[k]));
-    stateSet(206, g.seed);
+    stateSet(kStateGraniteSeed, g.seed);
 }
 void marbleTo(const MarbleParams& m) {
     colourToStates(m.stoneColor, 210);
     colourToStates(m.veinColor, 217);
-    stateSet(221, m.turbulence);
-    stateSet(222, truncF(m.sharpness));
-    stateSet(223, m.grain);
+    stateSet(kStateMarbleTurbulence, m.turbulence);
+    stateSet(kStateMarbleSharpness, truncF(m.sharpness));
+    stateSet(kStateMarbleGrain, m.grain);
     for (int32_t k = 0; k < 3; ++k) stateSet(uint16_t(224 + k), truncF(m.scale[k]));
-    stateSet(227, m.seed);
+    stateSet(kStateMarbleSeed, m.seed);
 }
 void woodTo(const WoodParams& w) {
     colourToStates(w.lightColor, 264);
     colourToStates(w.darkColor, 271);
-    stateSet(275, truncF(w.lightDarkRatio));
-    stateSet(276, truncF(w.ringDensity));
-    stateSet(277, truncF(w.ringWidthVariation));
-    stateSet(278, truncF(w.ringShapeVariation));
+    stateSet(kStateWoodLightDarkRatio, truncF(w.lightDarkRatio));
+    stateSet(kStateWoodRingDensity, truncF(w.ringDensity));
+    stateSet(kStateWoodRingWidthVariation, truncF(w.ringWidthVariation));
+    stateSet(kStateWoodRingShapeVariation, truncF(w.ringShapeVariation));
     for (int32_t k = 0; k < 3; ++k) stateSet(uint16_t(279 + k), truncF(w.center[k]));
-    stateSet(282, w.grain);
+    stateSet(kStateWoodGrain, w.grain);
     for (int32_t k = 0; k < 3; ++k) stateSet(uint16_t(283 + k), truncF(w.scale[k]));
-    stateSet(286, w.seed);
+    stateSet(kStateWoodSeed, w.seed);
 }
 
 void recomputeKeys() {
@@ -262,49 +262,50 @@ MaterialNode* matNewFromEditor() {
 
 void matToEditor(MaterialNode* m) {
     if (!m) return;
-    stateSet(235, m->shader);
-    stateSet(231, m->red);
-    stateSet(232, m->green);
-    stateSet(233, m->blue);
-    stateSet(234, m->alpha);
+    stateSet(kStateMatShader, m->shader);
+    stateSet(kStateMatRed, m->red);
+    stateSet(kStateMatGreen, m->green);
+    stateSet(kStateMatBlue, m->blue);
+    stateSet(kStateMatAlpha, m->alpha);
     if (m->shader != kShaderFlat) {
-        stateSet(236, m->ka);
-        stateSet(237, m->ks);
-        stateSet(238, m->exp);
-        stateSet(230, m->facet);
-        stateSet(242, m->ior);
+        stateSet(kStateMatKa, m->ka);
+        stateSet(kStateMatKs, m->ks);
+        stateSet(kStateMatExp, m->exp);
+        stateSet(kStateMatFacet, m->facet);
+        stateSet(kStateMatIor, m->ior);
     }
     if (m->facet & kFacetAuto) {
         const double c = std::clamp<double>(m->facetCos, -1.0, 1.0);
-        stateSet(229, static_cast<uint16_t>(static_cast<int32_t>(std::acos(c) * kDeg + 0.5)));
+        stateSet(kStateMatFacetAngle,
+                 static_cast<uint16_t>(static_cast<int32_t>(std::acos(c) * kDeg + 0.5)));
     }
     if (m->envFile) {
         store(167, uint16_t(m->envFlags | kMapInUse));
         setFileState(168, m->envFile);
-        stateSet(169, truncF(m->envFrame));
+        stateSet(kStateEnvFrame, truncF(m->envFrame));
     } else {
         store(167, uint16_t(get(167) & ~kMapInUse));
     }
     if (m->texFile) {
         setFileState(253, m->texFile);
-        stateSet(254, uint16_t(m->texOffsetU));
-        stateSet(255, uint16_t(m->texOffsetV));
-        stateSet(257, uint16_t(m->texRepeatU));
-        stateSet(258, uint16_t(m->texRepeatV));
-        stateSet(256, uint16_t(m->texExtra));
-        stateSet(260, truncF(m->texFrame));
+        stateSet(kStateTexOffsetU, uint16_t(m->texOffsetU));
+        stateSet(kStateTexOffsetV, uint16_t(m->texOffsetV));
+        stateSet(kStateTexRepeatU, uint16_t(m->texRepeatU));
+        stateSet(kStateTexRepeatV, uint16_t(m->texRepeatV));
+        stateSet(kStateTexExtra, uint16_t(m->texExtra));
+        stateSet(kStateTexFrame, truncF(m->texFrame));
     } else {
         store(252, 0);
     }
     if (m->bumpFile) {
         setFileState(160, m->bumpFile);
         store(159, uint16_t(m->bumpFlags | kMapInUse));
-        stateSet(162, uint16_t(m->bumpOffsetU));
-        stateSet(163, uint16_t(m->bumpOffsetV));
-        stateSet(165, uint16_t(m->bumpRepeatU));
-        stateSet(166, uint16_t(m->bumpRepeatV));
-        stateSet(164, uint16_t(m->bumpAmp));
-        stateSet(161, truncF(m->bumpFrame));
+        stateSet(kStateBumpOffsetU, uint16_t(m->bumpOffsetU));
+        stateSet(kStateBumpOffsetV, uint16_t(m->bumpOffsetV));
+        stateSet(kStateBumpRepeatU, uint16_t(m->bumpRepeatU));
+        stateSet(kStateBumpRepeatV, uint16_t(m->bumpRepeatV));
+        stateSet(kStateBumpAmp, uint16_t(m->bumpAmp));
+        stateSet(kStateBumpFrame, truncF(m->bumpFrame));
     } else {
         store(159, uint16_t(get(159) & ~kMapInUse));
     }
@@ -393,7 +394,7 @@ void matEditorSaveStates(uint16_t oldShader, uint16_t newShader) {
     }
     static constexpr int16_t kGreyed[] = {236, 237, 238, 242};
     if (newShader == kShaderFlat) {
-        stateSet(234, gMemory.flatOpacity);
+        stateSet(kStateMatAlpha, gMemory.flatOpacity);
         for (int16_t i : kGreyed) (void)svDisable(i, 0xFFFF);
     } else if (newShader == kShaderPhong || newShader == kShaderMetal) {
         for (int16_t i : kGreyed) svEnable(i, 0xFFFF);

@@ -1,5 +1,6 @@
 // Material node: creation, defaults, copies, equality, the owner's table
 // and the "Mat1"/"PrTx" chunk; see material.h.
+#include "core/base/stringids.h"
 #include "core/scene/material/material.h"
 
 #include <cmath>
@@ -44,7 +45,7 @@ void* matSetParent(void* obj, void* parent) {
     if (cap != t->capacity) {
         void* grown = memRealloc(t->entries, size_t(cap) * sizeof(FaceMaterialEntry));
         if (!grown) {
-            (void)msgBoxInfo(5000, 5052);
+            (void)msgBoxInfo(kStrFatalError, kStrOutOfMemory);
             return parent;
         }
         t->entries = static_cast<FaceMaterialEntry*>(grown);

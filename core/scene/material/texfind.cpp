@@ -1,4 +1,6 @@
 // Texture file location and image sequences; see texfind.h.
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/scene/material/texfind.h"
 
 #include <dirent.h>
@@ -172,7 +174,7 @@ void resolveMap(AtomHandle* file, uint8_t* flags, uint16_t missingBit, float* au
         }
         atomRelease(*file);
         *file = 0;
-        if (report) (void)svSet(148, svGet(148) | missingBit);
+        if (report) (void)svSet(kStateMissing, svGet(kStateMissing) | missingBit);
         if (aux) std::memset(aux, 0, 4 * sizeof(float));
     }
     if (!*file) *flags &= static_cast<uint8_t>(~kMapInUse);
@@ -223,14 +225,14 @@ int32_t texFindFile(const char* path, char* out, int16_t registryHandle) {
     char name[kFsPathMax];
     copyText(name, sizeof name, fsFileNamePart(path));
     char list[kListSize];
-    copyText(list, sizeof list, atomGetString(svGet(567)));
+    copyText(list, sizeof list, atomGetString(svGet(kStateTextureDir)));
     char entry[kFsPathMax];
     for (int32_t n; (n = texPathListNext(list, entry)) >= 0;) {
         if (n == 0) continue;
         if (texFindInDir(entry, name, out)) return 1;
     }
     char dir[kFsPathMax];
-    copyText(dir, sizeof dir, atomGetString(svGet(30)));
+    copyText(dir, sizeof dir, atomGetString(svGet(kStateProgramDir)));
     if (dir[0] && texFindInDir(dir, name, out)) return 1;
     // The directories where files were found lately.
     for (int32_t i = 0; i < 8; ++i) {
@@ -239,11 +241,11 @@ int32_t texFindFile(const char* path, char* out, int16_t registryHandle) {
         copyText(dir, sizeof dir, recent);
         if (texFindInDir(dir, name, out)) return 1;
     }
-    if (svGet(649) & 0x1) {
+    if (svGet(kStateSettings2) & 0x1) {
         char here[kFsPathMax];
         if (fsGetCurrentDir(here) >= 0) {
             bool found = false;
-            copyText(list, sizeof list, atomGetString(svGet(567)));
+            copyText(list, sizeof list, atomGetString(svGet(kStateTextureDir)));
             for (int32_t n; !found && (n = texPathListNext(list, entry)) >= 0;) {
                 if (n == 0) continue;
                 size_t l = std::strlen(entry);
@@ -263,34 +265,34 @@ int32_t texFindFile(const char* path, char* out, int16_t registryHandle) {
             }
         }
     }
-    if (svGet(669) != 1) return 0;
+    if (svGet(kStateAskMissing) != 1) return 0;
     if (registryHandle > 0) return 1;
     char format[200];
-    (void)resLoadString(9068, format, sizeof format);
+    (void)resLoadString(kStrLocateMissingFile, format, sizeof format);
     if (!format[0])
         std::strcpy(format, "File %s was not found.\nDo you want to locate it manually?");
     int32_t answer = msgBoxYesNoCancelFmt("", format, name);
     gUserToldMissing = true;  // the box named the file
     if (answer == errCancelled) {
-        (void)svSet(669, 0);
+        (void)svSet(kStateAskMissing, 0);
         return 0;
     }
     if (answer != 1) return 0;
-    setAtomState(660, atomGetString(svGet(30)));
+    setAtomState(660, atomGetString(svGet(kStateProgramDir)));
     FileDialogRecord rec = {};
     fileDlgPrepare(&rec, 17, 1);
     char title[100];
-    (void)resLoadString(9067, title, sizeof title);
+    (void)resLoadString(kStrBrowseFor, title, sizeof title);
     concat(rec.title, sizeof rec.title, title[0] ? title : "Browse for: ", name);
     if (fileDlgOpen(&rec) != 0 || !rec.chosen) return 0;
     dirOf(atomGetString(rec.chosen), dir);
-    AtomHandle old = svGet(660);
-    (void)svSet(660, rec.chosen);
+    AtomHandle old = svGet(kStateTextureFolder);
+    (void)svSet(kStateTextureFolder, rec.chosen);
     atomRelease(old);
     char chosenDir[kFsPathMax];
     copyText(chosenDir, sizeof chosenDir, dir);
     if (!texFindInDir(dir, name, out)) return 0;
-    const char* cur = atomGetString(svGet(567));
+    const char* cur = atomGetString(svGet(kStateTextureDir));
     size_t curLen = cur ? std::strlen(cur) : 0;
     if (curLen + 1 + std::strlen(chosenDir) >= kListSize) {
         if (gWarnTooLong) {
@@ -313,7 +315,7 @@ void texDirSelect() {
     FileDialogRecord rec = {};
     fileDlgPrepare(&rec, 16, 1);
     char title[80];
-    (void)resLoadString(9066, title, sizeof title);
+    (void)resLoadString(kStrSelectTexturesPath, title, sizeof title);
     copyText(rec.title, sizeof rec.title, title);
     if (fileDlgOpen(&rec) != 0 || !rec.chosen) return;
     char dir[kFsPathMax];
@@ -364,8 +366,8 @@ int32_t strCountLines(const char* text) {
 void texWarnMissing(const char* kindText, const char* missing) {
     if (!missing) return;
     char title[80], format[400];
-    (void)resLoadString(5088, title, sizeof title);
-    (void)resLoadString(5661, format, sizeof format);
+    (void)resLoadString(kStrWarning, title, sizeof title);
+    (void)resLoadString(kStrMissingFiles, format, sizeof format);
     char text[1044];
     // The format is the string table's and takes three texts.
     int n = 0;

@@ -9,6 +9,7 @@
 #include "core/base/mem.h"
 #include "core/base/mtool.h"
 #include "core/base/shell.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/VRML/VRMLINLN.h"
 #include "core/model/pick.h"
@@ -202,12 +203,12 @@ int32_t faceSelMouse(ModelingTool*, int32_t x, int32_t y, uint32_t flags) {
 }
 
 int32_t faceSelEvent(ModelingTool*, int32_t message, int32_t, int32_t, intptr_t) {
-    if (message == kToolActivate) (void)svSet(36, svGet(36) | 64);
+    if (message == kToolActivate) (void)svSet(kStateTool, svGet(kStateTool) | 64);
     if (message == kToolDeactivate) {
-        (void)svSet(36, svGet(36) & ~64);
+        (void)svSet(kStateTool, svGet(kStateTool) & ~64);
         cursorSetNamed(0);
         statusSetHelp(0);
-        (void)stateSet(565, 0);
+        (void)stateSet(kStateFaceSelCommands, 0);
         (void)polyhDropFaceSelTree(selGetCurrobj());
         viewsRedrawCurrent();
     }

@@ -1,6 +1,8 @@
 // Axes node; see axes.h. The glyph matrix holds the glyph's size (a
 // uniform scale) and the moves the glyph made; the object's own axes are
 // the parent's while flag 2 is set.
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/scene/nodes/axes.h"
 
 #include <cmath>
@@ -228,9 +230,9 @@ int32_t axesApplyXform(void* obj, TransformRecord* rec) {
             if (rec->kind & kXformMoves) mxComposeInPlace3f(&a->head.xform, &rec->s);
             return 0;
         }
-        if (svGet(48) & 0xC000) return 0;
+        if (svGet(kStateAnimOptions) & 0xC000) return 0;
         if ((rec->kind & (kXformTranslate | kXformRotate)) && !animParentsAreEmpty(obj)) {
-            (void)msgBoxInfo(5088, 5149);
+            (void)msgBoxInfo(kStrWarning, kStrAxesAnimated);
             return -1;
         }
         if (float* p = static_cast<float*>(nodeGetAspect(parent, kAspectAxes))) {

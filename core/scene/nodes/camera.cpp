@@ -1,5 +1,7 @@
 // Camera node; see camera.h. The zoom lives in the transform: its z scale
 // relative to its y scale, both seen in the camera's own axes frame.
+#include "core/base/stateids.h"
+#include "core/base/stringids.h"
 #include "core/scene/nodes/camera.h"
 
 #include <cmath>
@@ -151,7 +153,7 @@ int32_t cameraCreateInScene() {
     CameraNode* c = static_cast<CameraNode*>(cam);
     c->number = n % 8;
     char base[32], name[40];
-    (void)resLoadString(8251, base, sizeof base);
+    (void)resLoadString(kStrCamera, base, sizeof base);
     std::snprintf(name, sizeof name, "%s%1d", base, c->number + 1);
     (void)nodeSetName(cam, name, 0);
     return sceneAddObject(cam, kAddSelect | kAddKeepMarks | kAddOnGround);
@@ -251,7 +253,7 @@ int32_t cameraBBox(void* obj, const Mx34* m, BBox6* box) {
 
 int32_t cameraDraw(void* obj, DrawContext* req) {
     CameraNode* c = static_cast<CameraNode*>(obj);
-    if (!(svGet(41) & 0x1) && !(c->head.flags & kNodeSelected)) return 0;
+    if (!(svGet(kStateVisible) & 0x1) && !(c->head.flags & kNodeSelected)) return 0;
     if (viewLooksThrough(req, obj)) return 0;
     if (req->highlight) nodeDrawSetLampPen(req);
     Mx34 m;

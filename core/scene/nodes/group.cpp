@@ -1,6 +1,7 @@
 // Groups, level-of-detail groups, inline-content groups and bounds nodes;
 // see group.h. Levels are the children that have a switch value (aspect
 // 11); node flag 64 hides the levels and boxes that are not drawn.
+#include "core/base/stateids.h"
 #include "core/scene/nodes/group.h"
 #include "core/base/shell.h"
 #include "core/scene/nodes/axes.h"
@@ -252,7 +253,7 @@ void* lodPickLevel(void* group, const float* eye) {
     float c[3];
     mxTransformPoint3f(g->lodCenter, c, &g->head.xform);
     float d = mxDistanceToPoint3f(c, eye);
-    float b = static_cast<int16_t>(svGet(539)) * 0.1f;
+    float b = static_cast<int16_t>(svGet(kStateLodBias)) * 0.1f;
     d = b > 0 ? d / (1 + b) : d * (1 - b);
     void* level = nullptr;
     for (void* c2 = nodeFirstSubobject(group); c2; c2 = nodeNextSubobject(c2)) {
@@ -332,7 +333,7 @@ int32_t groupDraw(void* group, DrawContext* req) {
         void* anchor = VRMLObjectFirstInline(group);
         if (anchor && g->inlineRecord) {
             if (!VRMLInlineIsLoaded(g->inlineRecord)) {
-                if (!(svGet(502) & 2)) return 0;
+                if (!(svGet(kStateVRMLLoadInlines) & 2)) return 0;
                 (void)VRMLInlineLoadNow(g->inlineRecord, group);
                 // A world still arriving over the network is placed by a
                 // later draw.
@@ -371,7 +372,7 @@ void lodDissolve(void* group) {
     (void)nodeAttachChild(nullptr, group);
     (void)nodeDeleteTree(group);
     (void)selSetCurrobj(nullptr, kWalkAll, 0);
-    (void)stateSet(36, 0x8000);
+    (void)stateSet(kStateTool, kToolObject);
     viewsRedrawScene();
 }
 

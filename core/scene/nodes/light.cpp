@@ -2,6 +2,7 @@
 // The renderer description is in lightdesc.cpp, the default sets in
 // lightsets.cpp. Shadow-map files are numbered from a table of the numbers
 // live lights hold, so two lights never share a file.
+#include "core/base/stateids.h"
 #include "core/scene/nodes/light.h"
 
 #include <cmath>
@@ -368,7 +369,7 @@ int32_t lightBBox(void* obj, const Mx34* m, BBox6* box) {
 
 int32_t lightDraw(void* obj, DrawContext* req) {
     LightNode* l = static_cast<LightNode*>(obj);
-    if (!(svGet(41) & 0x2) && !(l->head.flags & kNodeSelected)) return 0;
+    if (!(svGet(kStateVisible) & 0x2) && !(l->head.flags & kNodeSelected)) return 0;
     if (req->highlight) nodeDrawSetLampPen(req);
     const float* pts = nullptr;
     int32_t n = 0;

@@ -5,6 +5,7 @@
 #include "core/base/err.h"
 #include "core/base/matrix.h"
 #include "core/base/nodename.h"
+#include "core/base/stateids.h"
 #include "core/model/sceneadd.h"
 #include "core/scene/nodes/scenelink.h"
 #include "core/base/shell.h"
@@ -95,7 +96,7 @@ int32_t place(void* scene, LightNode* l) {
 int32_t sceneCreateDefaultLights(void* scene) {
     SceneNode* s = static_cast<SceneNode*>(scene);
     if (!s || s->lightChain) return 0;
-    uint16_t v = svGet(474);
+    uint16_t v = svGet(kStateDefaultLight);
     if ((v & 4) && scene != sceneGetCurrent()) v = 2;
     int32_t rc = 0;
     LightNode* l = nullptr;

@@ -1,4 +1,5 @@
 // Pick rectangles and the picks of the tools; see pickrect.h.
+#include "core/base/stateids.h"
 #include "core/scene/nodes/pickrect.h"
 
 #include <cstddef>
@@ -180,7 +181,7 @@ int32_t viewPickAndSelect(View* view, const int32_t* point) {
         if (owner) {
             if (void* plasti = plastiFindObject(owner)) {
                 if (plastiIsBodyOrShape(plasti, owner)) {
-                    (void)stateSet(558, 2);
+                    (void)stateSet(kStatePlasti, 2);
                     return 1;
                 }
             }

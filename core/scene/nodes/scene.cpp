@@ -1,6 +1,7 @@
 // Scene node, scene store and settings root; see scene.h. The environment
 // values are kept in the units of the file's fixed point (colour bytes,
 // tenths, hundredths) and converted at the chunk boundary.
+#include "core/base/stateids.h"
 #include "core/scene/nodes/scene.h"
 
 #include <cmath>
@@ -430,31 +431,33 @@ int32_t sceneInsert(void* scene, void* obj, uint32_t flags) {
 int32_t sceneDraw(void* scene, DrawContext* req) {
     (void)req;
     SceneNode* s = static_cast<SceneNode*>(scene);
-    for (int i = 0; i < 4; ++i) (void)svSet(static_cast<int16_t>(408 + i), s->bgColor[i]);
+    for (int i = 0; i < 4; ++i)
+        (void)svSet(static_cast<int16_t>(kStateBackgroundRed + i), s->bgColor[i]);
     viewsBackgroundChanged();
     svAtom(412, s->bgName);
     svBits(446, 1, s->bgName != 0);
     svBits(446, 64, s->bgMovie & 1);
-    for (int i = 0; i < 3; ++i) (void)svSet(static_cast<int16_t>(420 + i), s->envColor[i]);
+    for (int i = 0; i < 3; ++i)
+        (void)svSet(static_cast<int16_t>(kStateGlobalEnvRed + i), s->envColor[i]);
     svAtom(419, s->envName);
     svBits(446, 4, s->envName != 0);
     svBits(446, 128, s->envMovie & 1);
     svBits(446, 2, s->fogEnable & 1);
-    for (int i = 0; i < 3; ++i) (void)svSet(static_cast<int16_t>(413 + i), s->fogColor[i]);
-    (void)svSet(416, s->fogNear);
-    (void)svSet(417, s->fogFar);
-    (void)svSet(418, s->fogMax);
+    for (int i = 0; i < 3; ++i) (void)svSet(static_cast<int16_t>(kStateFogRed + i), s->fogColor[i]);
+    (void)svSet(kStateFogNear, s->fogNear);
+    (void)svSet(kStateFogFar, s->fogFar);
+    (void)svSet(kStateFogMax, s->fogMax);
     svBits(446, 0x100, s->raytraceEnable & 1);
-    (void)svSet(435, static_cast<uint16_t>(s->rayThreshold));
+    (void)svSet(kStateRaytraceThreshold, static_cast<uint16_t>(s->rayThreshold));
     if (s->renderAA == 1) {
         svBits(446, 16, false);
-        (void)svSet(441, 2);
+        (void)svSet(kStateRenderAA, 2);
     } else {
         svBits(446, 16, true);
-        (void)svSet(441, static_cast<uint16_t>(s->renderAA));
+        (void)svSet(kStateRenderAA, static_cast<uint16_t>(s->renderAA));
     }
-    (void)svSet(485, static_cast<uint16_t>(s->rayDepthLimit));
-    (void)svSet(486, static_cast<uint16_t>(s->maxRayDepth));
+    (void)svSet(kStateRayDepthLimit, static_cast<uint16_t>(s->rayDepthLimit));
+    (void)svSet(kStateMaxRayDepth, static_cast<uint16_t>(s->maxRayDepth));
     return 0;
 }
 
@@ -568,8 +571,10 @@ int32_t renderOptWrite(void* scene, ChunkFile* f) {
     int32_t v[19];
     v[0] = s->raytraceEnable;
     for (int i = 1; i < 19; ++i) v[i] = static_cast<int16_t>(svGet(kOptStates[i]));
-    int32_t tail[3] = {(svGet(446) & 16) ? static_cast<int16_t>(svGet(441)) : 1,
-                       static_cast<int16_t>(svGet(485)), static_cast<int16_t>(svGet(486))};
+    int32_t tail[3] = {
+        (svGet(kStateRenderOptions) & 16) ? static_cast<int16_t>(svGet(kStateRenderAA)) : 1,
+        static_cast<int16_t>(svGet(kStateRayDepthLimit)),
+        static_cast<int16_t>(svGet(kStateMaxRayDepth))};
     if (rc >= 0 && text(f)) {
         for (int i = 0; i < 19 && rc >= 0; ++i) rc = chunkPrintf(f, kOptText[i], v[i]);
         for (int i = 0; i < 4 && rc >= 0; ++i) {
@@ -701,7 +706,7 @@ int32_t sceneLocateEnvFiles(void* scene, char** missing) {
             result = 0;
             if (!texFindFile(t, found, h)) {
                 msgAppendLine(t, missing);
-                (void)svSet(148, svGet(148) | k.bit);
+                (void)svSet(kStateMissing, svGet(kStateMissing) | k.bit);
             } else if (h > 0) {
                 result = atomAddRef(texRegGetResolved(h));
             } else {

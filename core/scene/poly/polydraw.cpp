@@ -8,6 +8,7 @@
 
 #include "core/base/bbox.h"
 #include "core/base/matrix.h"
+#include "core/base/stateids.h"
 #include "core/view/nodedraw.h"
 #include "core/base/statevars.h"
 #include "core/standins/deformtools.h"
@@ -21,10 +22,6 @@
 #include "core/view/redraw.h"
 
 namespace {
-constexpr int16_t kStateVisible = 41;     // bit 0x4: show deformation objects
-constexpr int16_t kStateDeformDraw = 73;  // 2: draw only the part a lattice moves
-constexpr int16_t kStatePEditDraw = 98;   // 2: draw only the part a point edit moves
-constexpr int16_t kStateMetaballsRefresh = 557;
 // Below this many vertices the box test costs more than clipping does.
 constexpr uint32_t kBoxTestMinVertices = 21;
 constexpr int32_t kPenDeforming = 5;

@@ -17,6 +17,7 @@
 #include "core/base/err.h"
 #include "core/base/io/stream.h"
 #include "core/base/node.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/formats/formats.h"
 #include "core/formats/readcommon.h"
@@ -80,7 +81,7 @@ class FormatsTest : public ::testing::Test {
         atomTableFree();
         ASSERT_EQ(atomTableInit(), 0);
         (void)svSet(28, atomIntern(fmtTempDir().c_str()));
-        (void)svSet(kSvObjectImportUnits, 10);
+        (void)svSet(kStateObjectImportUnits, 10);
         headlessClearMessageBoxes();
     }
 };

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/base/nodename.h"
+#include "core/base/stateids.h"
 #include "core/model/sceneadd.h"
 #include "core/formats/rsd.h"
 #include "core/formats/writecommon.h"
@@ -90,7 +91,7 @@ TEST_F(RsdTest, BoxReadsBackWithItsGeometryAndMaterials) {
     EXPECT_NE(mat.find("\n4-5 04 F C 0 200 0\n"), std::string::npos) << mat;
     EXPECT_NE(fmtReadFile(fmtTempPath("box.grp")).find("my_box 1 6\n0-5\n"), std::string::npos);
 
-    (void)svSet(kSvRsdFlags, kRsdGroups);
+    (void)svSet(kStateRsdFlags, kRsdGroups);
     ASSERT_EQ(fmtReadRsd(path.c_str(), &back_, 0), 0);
     ASSERT_EQ(nodeGetClassId(back_), kClassPolyhedron);
     char name[64] = {};
@@ -133,12 +134,12 @@ TEST_F(RsdTest, TwoObjectsBecomeTwoGroups) {
     ASSERT_EQ(fmtExportFile(tree_, path.c_str(), 0), 0);
     const std::string grp = fmtReadFile(fmtTempPath("two.grp"));
     EXPECT_NE(grp.find("my_box 1 6\n0-5\nmy_box001 1 6\n6-11\n"), std::string::npos) << grp;
-    (void)svSet(kSvRsdFlags, kRsdGroups);
+    (void)svSet(kStateRsdFlags, kRsdGroups);
     ASSERT_EQ(fmtReadRsd(path.c_str(), &back_, 0), 0);
     EXPECT_EQ(treeStats(back_).faces, 12);
     EXPECT_NE(nodeGetClassId(back_), kClassPolyhedron);
     void* flat = nullptr;
-    (void)svSet(kSvRsdFlags, 0);
+    (void)svSet(kStateRsdFlags, 0);
     ASSERT_EQ(fmtReadRsd(path.c_str(), &flat, 0), 0);
     char name[64] = {};
     (void)nodeGetName(flat, name, sizeof name);
@@ -237,7 +238,7 @@ TEST_F(RsdTest, TheSetKeepsTheNameTheUserGave) {
         {"z.Rsd", {"z.Rsd", "z.ply", "z.mat", "z.grp"}},
     };
     tree_ = box();
-    (void)svSet(kSvRsdFlags, kRsdGroups);
+    (void)svSet(kStateRsdFlags, kRsdGroups);
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.given);
         const fs::path dir = fs::path(fmtTempPath("names")) / c.given;

@@ -1,5 +1,6 @@
 // Undo and redo: the 15-record limit, the redo stack, the UndoType filter,
 // and the greyed bits of state 70.
+#include "core/base/stateids.h"
 #include "core/model/undo.h"
 
 #include <gtest/gtest.h>
@@ -110,11 +111,11 @@ TEST_F(UndoTest, UndoTypeFiltersObjectAndViewActions) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.type * 10 + c.nav);
         svSet(kStateUndoType, c.type);
-        svSet(kStateNavModes, c.nav);
+        svSet(kStateEyeModes, c.nav);
         EXPECT_EQ(tagOf(undoTopRecord(undoStackHead())), c.top);
     }
     svSet(kStateUndoType, 2);
-    svSet(kStateNavModes, 0);
+    svSet(kStateEyeModes, 0);
     ASSERT_EQ(undoStep(1), 1);
     EXPECT_EQ(tagOf(redoStackHead()), 1);
     EXPECT_EQ(tagOf(undoStackHead()), 2);  // the view action stays

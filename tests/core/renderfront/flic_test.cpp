@@ -2,6 +2,7 @@
 #include <tuple>
 
 #include "core/base/atom.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/renderfront/flic.h"
 #include "core/renderfront/outopts.h"
@@ -115,7 +116,7 @@ TEST_F(Flic, FfmpegDecodesTheMappedFrames) {
         const auto frames = movie(w, h);
         for (const char* ext : {".flc", ".fli"}) {
             const std::string file = path(std::string("anim") + ext);
-            svSet(kSvFlicFlags, flags);
+            svSet(kStateFLICFlags, flags);
             RenderOutputOptions options{};
             options.width = w;
             options.height = h;
@@ -163,7 +164,7 @@ std::vector<uint8_t> writeIndexed(Flic& t, const std::string& file, int w, int h
     QuantFrame* u = nullptr;
     EXPECT_EQ(quantFrameCreate(&u, 1, 1, 255, 0), 0);
     quantSetUniversalPalette(u);
-    svSet(kSvFlicFlags, kFlicUniversalPalette);
+    svSet(kStateFLICFlags, kFlicUniversalPalette);
     RenderOutputOptions options{};
     options.width = w;
     options.height = h;
@@ -300,7 +301,7 @@ TEST_F(Flic, DefaultSettingsProbe) {
     if (sh("ffprobe -version") != 0) GTEST_SKIP() << "ffprobe is not installed";
     const int w = 48, h = 30;
     const std::string file = path("default.flc");
-    svSet(kSvFlicFlags, kFlicUniversalPalette | kFlicDither);
+    svSet(kStateFLICFlags, kFlicUniversalPalette | kFlicDither);
     RenderOutputOptions options{};
     options.width = w;
     options.height = h;
@@ -369,14 +370,14 @@ TEST_F(Flic, TheOptionsDialogComesFirst) {
     options.file = atomIntern(file.c_str());
     headlessSetIdleHook(actInDialog, nullptr);
 
-    svSet(kSvFlicFlags, kFlicUniversalPalette | kFlicDither);
+    svSet(kStateFLICFlags, kFlicUniversalPalette | kFlicDither);
     gDialogAct = [](HWND d) {
         CheckRadioButton(d, 302, 304, 304);
         PostMessage(d, WM_COMMAND, IDCANCEL, 0);
     };
     EXPECT_EQ(flicWriterCreate(&options), -8);
     EXPECT_EQ(gDialogAct, nullptr) << "the dialog was not shown";
-    EXPECT_EQ(svGet(kSvFlicFlags), kFlicUniversalPalette | kFlicDither);
+    EXPECT_EQ(svGet(kStateFLICFlags), kFlicUniversalPalette | kFlicDither);
     EXPECT_NE(sh("test -e '" + file + "'"), 0);
     uintptr_t writer = 0;
     EXPECT_EQ(writerLookup(file.c_str(), kWriterKindFlic, &writer, 2), errWriterNotFound);
@@ -388,7 +389,7 @@ TEST_F(Flic, TheOptionsDialogComesFirst) {
     };
     ASSERT_EQ(flicWriterCreate(&options), 0);
     headlessSetIdleHook(nullptr, nullptr);
-    EXPECT_EQ(svGet(kSvFlicFlags), kFlicPaletteEachFrame);
+    EXPECT_EQ(svGet(kStateFLICFlags), kFlicPaletteEachFrame);
     const auto frames = movie(w, h);
     for (const auto& px : frames) frame(file, px, w, h);
     flicWriterClose(&options);

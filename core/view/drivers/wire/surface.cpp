@@ -1,4 +1,5 @@
 // Pixel surfaces and the draw list.
+#include "core/base/err.h"
 #include "core/view/drivers/wire/surface.h"
 
 #include <algorithm>
@@ -512,7 +513,7 @@ uint8_t* dibGetBits(PixelSurface* s) {
 }
 
 int32_t dibSetBehindMode(PixelSurface* s, int32_t on) {
-    if (!isDib(s)) return -11;
+    if (!isDib(s)) return errNotImplemented;
     s->lineTo = on ? dibLineToBehind : dibLineTo;
     return 0;
 }

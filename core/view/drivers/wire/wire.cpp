@@ -1,5 +1,6 @@
 // The "Wire" driver: its record, surfaces, command routines and the
 // driver-level drawing calls that feed the draw list.
+#include "core/base/stateids.h"
 #include "core/view/drivers/wire/wire.h"
 
 #include <algorithm>
@@ -17,9 +18,6 @@
 #include "core/ui/viewframe.h"
 
 namespace {
-constexpr int16_t kStateBackgroundFile = 412;
-constexpr int16_t kStateBackgrounds = 459;
-constexpr int16_t kStatePaint3d = 589;
 constexpr uint32_t kCopy = 0x00CC0020;
 
 WireDriver* wire(DriverInstance* d) {
@@ -135,10 +133,10 @@ void freeSurfaces(WireDriver* w) {
 
 int32_t makeSurfaces(WireDriver* w) {
     const int16_t width = int16_t(w->base.width), height = int16_t(w->base.height);
-    if (!(w->backBuffer = dibCreate(width, height, 3))) return -51;
-    if (!(w->sceneLayer = dibCreate(width, height, 2))) return -51;
-    if (!(w->windowSurface = dibCreate(width, height, kSurfaceWindow))) return -51;
-    if (!(w->drawList = drawListCreate())) return -51;
+    if (!(w->backBuffer = dibCreate(width, height, 3))) return errWindows;
+    if (!(w->sceneLayer = dibCreate(width, height, 2))) return errWindows;
+    if (!(w->windowSurface = dibCreate(width, height, kSurfaceWindow))) return errWindows;
+    if (!(w->drawList = drawListCreate())) return errWindows;
     return 0;
 }
 
@@ -463,7 +461,7 @@ int32_t wireResize(DriverInstance* d, int32_t fullSize) {
     if (w->background) {
         dibDestroy(w->background);
         w->background = nullptr;
-        (void)d->slots.loadBackground(d, svGet(kStateBackgroundFile));
+        (void)d->slots.loadBackground(d, svGet(kStateBackgroundFilename));
     }
     return makeSurfaces(w);
 }
@@ -475,7 +473,7 @@ void wireClose(DriverInstance* d) {
     if (w->background) {
         const uint16_t id = d->view ? d->view->id : 0;
         if (id >= 1 && id <= 4)
-            (void)svSet(kStateBackgrounds, uint16_t(svGet(kStateBackgrounds) & ~(1u << (id - 1))));
+            (void)svSet(kStateShowBack, uint16_t(svGet(kStateShowBack) & ~(1u << (id - 1))));
         dibDestroy(w->background);
         w->background = nullptr;
     }
