@@ -40,7 +40,8 @@
 
 namespace {
 
-constexpr uint16_t kStateRenderCommand = 437, kRenderSceneInView1 = 0x2;
+constexpr uint16_t kStateRenderCommand = 437, kRenderCurrentInView1 = 0x1,
+                   kRenderSceneInView1 = 0x2;
 constexpr uint16_t kStatePrimitive = 102;
 constexpr uint16_t kSphere = 1, kCone = 4, kCube = 8;
 
@@ -389,6 +390,7 @@ TEST_F(ProgramSession, ANewScenesRenderSettingsReachThePanelsStates) {
 TEST_F(ProgramRender, TheStripsPrimitivesUnderTheNewScenesLightsMatchPovRay) {
     Comparison c;
     uint16_t lights = 0;
+    std::vector<int32_t> current;
     ProgramRun run({[&] {
                         ASSERT_EQ(fileNewScene(), 0);
                         for (LightNode* l = static_cast<SceneNode*>(*sceneLiveHolder())->lightChain;
@@ -397,6 +399,19 @@ TEST_F(ProgramRender, TheStripsPrimitivesUnderTheNewScenesLightsMatchPovRay) {
                         stateSet(237, 0);
                         stateSet(kStatePrimitive, kSphere);
                         expectLitMaterial();
+                        // Render Current Object shades the sphere, not a disc:
+                        // the middle of the view, where it stands.
+                        stateSet(kStateRenderCommand, kRenderCurrentInView1);
+                        const Picture all = mainViewPixels();
+                        Picture middle;
+                        middle.w = middle.h = 60;
+                        for (int32_t y = 0; y < 60; ++y)
+                            for (int32_t x = 0; x < 60; ++x) {
+                                const uint8_t* px = all.at(all.w / 2 - 30 + x, all.h / 2 - 50 + y);
+                                middle.rgb.insert(middle.rgb.end(), px, px + 3);
+                            }
+                        current = quantiles(
+                            middle, static_cast<SceneNode*>(*sceneLiveHolder())->bgColor);
                         moveCurrent(-2.2f, 0.5f, -3);
                         stateSet(kStatePrimitive, kCube);
                         expectLitMaterial();
@@ -407,6 +422,8 @@ TEST_F(ProgramRender, TheStripsPrimitivesUnderTheNewScenesLightsMatchPovRay) {
                     [&] { c = renderBoth("primitives"); }});
     EXPECT_EQ(run.run(), 0);
     EXPECT_EQ(lights, 3u) << "the coloured light set";
+    ASSERT_EQ(current.size(), 3u);
+    EXPECT_GT(current[2] - current[0], 40) << "the current sphere is shaded";
     EXPECT_GT(c.both, 2000);
     EXPECT_GE(c.psnr, 30.0);
     EXPECT_LT(c.onlyOne, c.both / 20);
