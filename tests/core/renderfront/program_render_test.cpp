@@ -352,6 +352,7 @@ class ProgramRender : public ProgramSession {
 TEST_F(ProgramSession, ANewScenesRenderSettingsReachThePanelsStates) {
     uint16_t loaded[3] = {}, fresh[3] = {}, scene[3] = {};
     uint8_t painted[3] = {}, edited[3] = {};
+    uint16_t world[3] = {}, worldState[3] = {};
     ProgramRun run({[&] {
         ASSERT_EQ(fileLoadSceneFile(VLX_SOURCE_DIR "/tests/launcher/fixtures/cube.scn"), 1);
         for (int k = 0; k < 3; ++k) loaded[k] = svGet(static_cast<int16_t>(408 + k));
@@ -369,6 +370,17 @@ TEST_F(ProgramSession, ANewScenesRenderSettingsReachThePanelsStates) {
         stateSet(kStateRenderCommand, kRenderSceneInView1);
         const Picture q = mainViewPixels();
         for (int k = 0; k < 3; ++k) edited[k] = q.at(1, 1)[k];
+        // A world read after the blue scene shows its own settings too.
+        ASSERT_EQ(fileLoadSceneFile(VLX_SOURCE_DIR "/tests/launcher/fixtures/cube.scn"), 1);
+        fileMarkSceneChanged(0);
+        writeText(workDir() + "/plain.wrl", "#VRML V1.0 ascii\nSeparator { Sphere { } }\n");
+        ASSERT_EQ(fileLoadSceneFile((workDir() + "/plain.wrl").c_str()), 1);
+        const uint8_t* w = static_cast<SceneNode*>(*sceneLiveHolder())->bgColor;
+        for (int k = 0; k < 3; ++k) {
+            world[k] = w[k];
+            worldState[k] = svGet(static_cast<int16_t>(408 + k));
+        }
+        fileMarkSceneChanged(0);
     }});
     EXPECT_EQ(run.run(), 0);
     EXPECT_EQ(loaded[0], 20);
@@ -377,6 +389,7 @@ TEST_F(ProgramSession, ANewScenesRenderSettingsReachThePanelsStates) {
         EXPECT_EQ(fresh[k], scene[k]) << "channel " << k;
         EXPECT_EQ(painted[k], scene[k]) << "channel " << k;
     }
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(worldState[k], world[k]) << "world, channel " << k;
     EXPECT_EQ(edited[0], 250);
     EXPECT_EQ(edited[1], scene[1]);
     EXPECT_EQ(edited[2], 10);
