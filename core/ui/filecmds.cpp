@@ -52,6 +52,7 @@ constexpr uint16_t kStateFileCommand = 1;
 constexpr uint16_t kStateProgramDir = 30;
 constexpr uint16_t kStateSceneFilename = 34;
 constexpr uint16_t kStateLoadedFile = 659;
+constexpr int16_t kStateDefaultLight = 474;
 constexpr uint16_t kSettingsAscii = 0x200;
 
 constexpr uint16_t kStatePlayEnd = 50;
@@ -118,6 +119,8 @@ int32_t loadSceneFrom(const char* path, bool timed) {
         endBusy();
         return 0;
     }
+    // A scene read without lights gets the white set.
+    if (!static_cast<SceneNode*>(liveScene())->lightChain) (void)svSet(kStateDefaultLight, 1);
     (void)sceneCreateDefaultLights(liveScene());
     if (timed) {
         viewsRedrawSceneTimed();

@@ -345,7 +345,8 @@ class ProgramRender : public ProgramSession {
     }
 };
 
-// After a scene with a blue background a new scene's render settings are
+// A scene file without lights opens with the white light set. After a
+// scene with a blue background a new scene's render settings are
 // its own: the states the render panel shows hold the new background, and
 // the render command paints that background; a colour set on the panel is
 // the one the next render paints.
@@ -353,9 +354,14 @@ TEST_F(ProgramSession, ANewScenesRenderSettingsReachThePanelsStates) {
     uint16_t loaded[3] = {}, fresh[3] = {}, scene[3] = {};
     uint8_t painted[3] = {}, edited[3] = {};
     uint16_t world[3] = {}, worldState[3] = {};
+    int32_t loadedLights = 0;
     ProgramRun run({[&] {
         ASSERT_EQ(fileLoadSceneFile(VLX_SOURCE_DIR "/tests/launcher/fixtures/cube.scn"), 1);
         for (int k = 0; k < 3; ++k) loaded[k] = svGet(static_cast<int16_t>(408 + k));
+        // Read without lights, it has the white set.
+        for (LightNode* l = static_cast<SceneNode*>(*sceneLiveHolder())->lightChain; l;
+             l = l->next)
+            loadedLights += l->kind == kLightInfinite ? 1 : 100;
         fileMarkSceneChanged(0);  // its default lights count as a change
         ASSERT_EQ(fileNewScene(), 0);
         for (int k = 0; k < 3; ++k) fresh[k] = svGet(static_cast<int16_t>(408 + k));
@@ -383,6 +389,7 @@ TEST_F(ProgramSession, ANewScenesRenderSettingsReachThePanelsStates) {
         fileMarkSceneChanged(0);
     }});
     EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(loadedLights, 4);
     EXPECT_EQ(loaded[0], 20);
     EXPECT_EQ(loaded[2], 160);
     for (int k = 0; k < 3; ++k) {
