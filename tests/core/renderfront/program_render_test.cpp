@@ -362,7 +362,7 @@ TEST_F(ProgramSession, ANewScenesRenderSettingsReachThePanelsStates) {
         for (LightNode* l = static_cast<SceneNode*>(*sceneLiveHolder())->lightChain; l;
              l = l->next)
             loadedLights += l->kind == kLightInfinite ? 1 : 100;
-        fileMarkSceneChanged(0);  // its default lights count as a change
+        // Its default lights are no change to save: New asks nothing.
         ASSERT_EQ(fileNewScene(), 0);
         for (int k = 0; k < 3; ++k) fresh[k] = svGet(static_cast<int16_t>(408 + k));
         const uint8_t* bg = static_cast<SceneNode*>(*sceneLiveHolder())->bgColor;
@@ -378,7 +378,6 @@ TEST_F(ProgramSession, ANewScenesRenderSettingsReachThePanelsStates) {
         for (int k = 0; k < 3; ++k) edited[k] = q.at(1, 1)[k];
         // A world read after the blue scene shows its own settings too.
         ASSERT_EQ(fileLoadSceneFile(VLX_SOURCE_DIR "/tests/launcher/fixtures/cube.scn"), 1);
-        fileMarkSceneChanged(0);
         writeText(workDir() + "/plain.wrl", "#VRML V1.0 ascii\nSeparator { Sphere { } }\n");
         ASSERT_EQ(fileLoadSceneFile((workDir() + "/plain.wrl").c_str()), 1);
         const uint8_t* w = static_cast<SceneNode*>(*sceneLiveHolder())->bgColor;
