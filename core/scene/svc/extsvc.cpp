@@ -15,6 +15,7 @@
 #include "core/scene/files/keptchunk.h"
 #include "core/scene/material/material.h"
 #include "core/scene/material/texfind.h"
+#include "core/scene/poly/polyh.h"
 
 #define VLX_WEAK __attribute__((weak))
 
@@ -26,11 +27,21 @@ struct {
     std::string data;
 } gPhysics;
 
+// A polyhedron read without a material chunk has an empty table while
+// its faces name slot 0: it gets its default material here, or the render
+// would find no surface for it. A failure is kept and the walk goes on.
+struct MaterialPass {
+    char** missing;
+    int32_t failure;
+};
+
 int32_t resolveOne(void* node, void* arg) {
-    uint16_t id = nodeGetClassId(node);
-    if (id != kClassPolyhedron && id != 32) return 0;
+    if (!polyhIsMesh(node)) return 0;
+    auto* pass = static_cast<MaterialPass*>(arg);
+    if (int32_t rc = polyhInitMaterialsTree(node); rc < 0 && pass->failure >= 0)
+        pass->failure = rc;
     for (void* c = nodeFindChild(node, kClassMaterial); c; c = nodeNextOfClass(c, kClassMaterial))
-        matResolveTextureFiles(static_cast<MaterialNode*>(c), static_cast<char**>(arg));
+        matResolveTextureFiles(static_cast<MaterialNode*>(c), pass->missing);
     return 0;
 }
 }  // namespace
@@ -84,8 +95,10 @@ VLX_WEAK void plugSyncFilterState() {}
 VLX_WEAK int32_t polyhUpdateMaterialsTree(void* root, char** missing) {
     TreeWalkRequest req;
     treeWalkInit(&req);
+    MaterialPass pass{missing, 0};
     req.callback = resolveOne;
-    req.argument = missing;
+    req.argument = &pass;
     req.mode = kWalkAll;
-    return treeWalk(root, &req);
+    (void)treeWalk(root, &req);
+    return pass.failure;
 }

@@ -15,6 +15,8 @@ void physSyncCenterOfGravity();
 void physSetCenterOfGravity(void* physAttr, const float* centre);
 [[nodiscard]] int32_t plugCreateFilterNode(void* parent, void** out);
 void plugSyncFilterState();
-// Resolves the materials of every polyhedron of the tree (object tools),
-// collecting the missing texture files.
+// Resolves the materials of every polyhedron of the tree (object tools):
+// an empty table gets its default material, and the missing texture files
+// are collected. 0, or the first failure (errNoMemory); every polyhedron
+// is visited regardless.
 int32_t polyhUpdateMaterialsTree(void* root, char** missing);

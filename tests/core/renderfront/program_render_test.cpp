@@ -401,6 +401,72 @@ TEST_F(ProgramSession, ANewScenesRenderSettingsReachThePanelsStates) {
     EXPECT_EQ(edited[2], 10);
 }
 
+// Files whose polyhedra carry no material chunk (the faces name slot 0 of
+// an empty table), opened as a user opens them: each polyhedron has a
+// material once it is loaded, and the render command draws the objects,
+// with no box, instead of failing on the missing surface list. The
+// every-kind scene's three lights stand at its cube's centre, inside it:
+// the cube is drawn, but dark.
+TEST_F(ProgramSession, FilesWithoutMaterialsRender) {
+    const std::string corpus = VLX_SOURCE_DIR "/tests/fuzz/chunkfile/corpus/";
+    auto importInto = [](const std::string& path) {
+        ASSERT_EQ(fileNewScene(), 0);
+        headlessQueueFileDialogAnswer(path.c_str(), 0);
+        ASSERT_EQ(fileLoadObject(1), 1);
+    };
+    auto openScene = [](const std::string& path) {
+        ASSERT_EQ(fileLoadSceneFile(path.c_str()), 1);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        int32_t spread;  // least luminance spread over the objects
+    } kCases[] = {
+        {"torus_text.qob", [&] { importInto(corpus + "torus_text.qob"); }, 40},
+        {"lattice_binary.qob", [&] { importInto(corpus + "lattice_binary.qob"); }, 40},
+        {"scene_every_kind_text.scn", [&] { openScene(corpus + "scene_every_kind_text.scn"); }, 0},
+        {"scene_every_kind_binary.scn", [&] { openScene(corpus + "scene_every_kind_binary.scn"); },
+         0},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.name);
+        int32_t bare = -1, covered = 0;
+        std::string boxes;
+        std::vector<int32_t> lum;
+        ProgramRun run({k.open, [&] {
+                            bare = 0;
+                            std::function<void(void*)> count = [&](void* n) {
+                                if (nodeGetClassId(n) == kClassPolyhedron) {
+                                    const auto* p = static_cast<Polyhedron*>(n);
+                                    if (p->materials.count < 1 || !p->materials.entries[0].material)
+                                        ++bare;
+                                }
+                                for (void* s = nodeFirstSubobject(n); s; s = nodeNextSubobject(s))
+                                    count(s);
+                            };
+                            count(*sceneLiveHolder());
+                            headlessClearMessageBoxes();
+                            stateSet(kStateRenderCommand, kRenderSceneInView1);
+                            for (size_t i = 0; i < headlessMessageBoxCount(); ++i)
+                                if (const HeadlessMessageBox* b = headlessMessageBoxAt(i))
+                                    boxes += b->caption + ": " + b->text + "\n";
+                            const Picture shown = mainViewPixels();
+                            writePpm(artifacts() + "/bare_" + std::string(k.name) + ".ppm", shown);
+                            const uint8_t* bg = static_cast<SceneNode*>(*sceneLiveHolder())->bgColor;
+                            for (int32_t y = 0; y < shown.h; ++y)
+                                for (int32_t x = 0; x < shown.w; ++x)
+                                    covered += !isBackground(shown.at(x, y), bg);
+                            lum = quantiles(shown, bg);
+                        }});
+        EXPECT_EQ(run.run(), 0);
+        EXPECT_EQ(bare, 0) << "polyhedra without a material";
+        EXPECT_EQ(boxes, "");
+        EXPECT_GT(covered, 2000) << "the objects are drawn";
+        ASSERT_EQ(lum.size(), 3u);
+        EXPECT_GE(lum[2] - lum[0], k.spread) << "the objects are shaded";
+    }
+}
+
 // A new scene, its default lights and the strip's sphere, cube and cone
 // in the material editor's grey (its highlight off, which POV-Ray's and
 // our highlight models would tell apart). The objects stand low, where
