@@ -326,7 +326,9 @@ int32_t VRMLSceneApplyInfo(VRMLParseState* s) {
     if (scene->envName) atomRelease(scene->envName);
     scene->bgName = info.backgroundName ? atomIntern(info.backgroundName) : 0;
     scene->envName = info.environName ? atomIntern(info.environName) : 0;
-    viewsBackgroundChanged();
+    // The render settings' states mirror the world's (the render panel shows
+    // them); the scene's draw slot also tells the views of the background.
+    (void)sceneDraw(scene, nullptr);
     return 0;
 }
 

@@ -445,6 +445,10 @@ int32_t scaleValue(AnimSegment* s, float time, Mx34* m) {
 }
 int32_t scaleApply(AnimTrack* t, void* obj, float time) {
     if (physIsSimulated(obj)) return 0;
+    // A file can hang a scale track on a node without axes, as it can the
+    // move and rotate tracks: there is nothing to scale.
+    const float* a = axesOf(obj);
+    if (!a) return 0;
     ScaleData* d = trackData<ScaleData>(t);
     Mx34 shape, inv;
     shapeOf(obj, &shape);
@@ -455,7 +459,6 @@ int32_t scaleApply(AnimTrack* t, void* obj, float time) {
         if (s->localTime < 0) continue;
         Mx34 m;
         if (scaleValue(s, s->localTime, &m) < 0) continue;
-        const float* a = axesOf(obj);
         TransformRecord r;
         startStep(&r, obj);
         const float f[3] = {m.m[0], m.m[5], m.m[10]};

@@ -27,6 +27,7 @@
 #include "core/scene/material/material.h"
 #include "core/scene/nodes/axes.h"
 #include "core/scene/nodes/camera.h"
+#include "core/scene/nodes/light.h"
 #include "core/scene/nodes/nodemove.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/special/special.h"
@@ -453,6 +454,7 @@ void stateRegisterCommandHandlers() {
     (void)stateRegisterHandler(67, 67, objectCommand);
     (void)stateRegisterHandler(70, 70, editCommand);
     (void)stateRegisterHandler(102, 102, primitiveCommand);
+    (void)stateRegisterHandler(474, 474, lightResetSceneLights);
     (void)stateRegisterHandler(306, 306, navigationMode);
     (void)stateRegisterHandler(314, 314, navigationMode);
     (void)stateRegisterHandler(536, 536, worldTool);

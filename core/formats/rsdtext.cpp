@@ -1,4 +1,5 @@
 // Word reading over one RSD text file (see rsdtext.h).
+#include "core/base/io/fsutil.h"
 #include "core/formats/rsdtext.h"
 
 #include <fcntl.h>
@@ -18,26 +19,6 @@ bool blank(char c) {
 }
 }  // namespace
 
-FILE* rsdOpenRegular(const char* path, int64_t* size) {
-    *size = 0;
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return nullptr;
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    FILE* f = fdopen(fd, "rb");
-    if (!f) {
-        close(fd);
-        return nullptr;
-    }
-    *size = int64_t(st.st_size);
-    return f;
-}
-
 bool rsdIsRegularFile(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -45,7 +26,7 @@ bool rsdIsRegularFile(const std::string& path) {
 
 int32_t rsdTextLoad(RsdText* t, const std::string& path) {
     int64_t size = 0;
-    FILE* f = rsdOpenRegular(path.c_str(), &size);
+    FILE* f = fsOpenRegular(path.c_str(), nullptr, &size);
     if (!f) return errFileNotFound;
     t->text.clear();
     t->pos = 0;

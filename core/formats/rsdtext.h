@@ -13,11 +13,6 @@ struct RsdText {
     size_t pos = 0;
 };
 
-// Opens a regular file for reading without waiting on the open (a FIFO
-// would block it until a writer came) and gives its size; null for a
-// missing file and for anything that is not a regular file (a device, a
-// FIFO, a folder).
-[[nodiscard]] FILE* rsdOpenRegular(const char* path, int64_t* size);
 [[nodiscard]] bool rsdIsRegularFile(const std::string& path);
 // Reads the file, no more than the size it had when opened;
 // errFileNotFound when it cannot be opened or read, else 0.

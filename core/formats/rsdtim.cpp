@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/base/io/fsutil.h"
 #include "core/base/err.h"
 #include "core/base/io/stream.h"
 #include "core/base/mem.h"
@@ -43,7 +44,7 @@ int32_t rsdTimSize(const char* path, uint16_t* widthOut, uint16_t* heightOut) {
     // Only a regular file is opened: a device or a FIFO named as a texture
     // would be read without end or block the open.
     int64_t size = 0;
-    FILE* f = rsdOpenRegular(path, &size);
+    FILE* f = fsOpenRegular(path, nullptr, &size);
     FileStream* s = f ? static_cast<FileStream*>(memCalloc(sizeof(FileStream))) : nullptr;
     if (!s) {
         if (f) std::fclose(f);

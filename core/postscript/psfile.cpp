@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/io/fsutil.h"
 #include "core/postscript/ps_internal.h"
 #include "core/postscript/psatm.h"
 
@@ -69,27 +70,6 @@ void setDocFolder(const char* path) {
     if (slash == nullptr) return;
     slash[1] = 0;
     gDocFolder = buf;
-}
-
-// Opens a regular file for reading. The open itself must not wait (a FIFO
-// would block it until a writer came), so it is made non-blocking and the
-// type checked before the stream is built. Null when the file cannot be
-// opened; `irregular` tells that it exists but is no regular file.
-FILE* openRegular(const char* path, bool* irregular) {
-    *irregular = false;
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *irregular = true;
-        close(fd);
-        return nullptr;
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    FILE* fp = fdopen(fd, "rb");
-    if (fp == nullptr) close(fd);
-    return fp;
 }
 
 inline int32_t rawByte(PsFileEntry* e) {
@@ -192,7 +172,7 @@ FILE* openFontByBaseName(const char* name) {
     char path[PATH_MAX];
     if (psFindFontFile(base, path, sizeof path) == 0) return nullptr;
     bool irregular;
-    return openRegular(path, &irregular);
+    return fsOpenRegular(path, &irregular, nullptr);
 }
 }  // namespace
 
@@ -249,7 +229,7 @@ void psFileOpen(PsObject* out, int32_t mode, const char* name, int32_t length) {
     if (allowed == 0) psError(psErrInvalidFileAccess);
     if (allowed == 1) {
         bool irregular;
-        fp = openRegular(resolved, &irregular);
+        fp = fsOpenRegular(resolved, &irregular, nullptr);
         if (irregular) psError(psErrInvalidFileAccess);
     }
     if (fp == nullptr && (mode & 4)) fp = openFontByBaseName(path);
@@ -263,7 +243,7 @@ void psFileOpenHost(PsObject* out, const char* path, int32_t length) {
     if (name.find('\0') != std::string::npos) psError(psErrRangeCheck);
     const int32_t slot = freeSlot();
     bool irregular;
-    FILE* fp = openRegular(name.c_str(), &irregular);
+    FILE* fp = fsOpenRegular(name.c_str(), &irregular, nullptr);
     if (irregular) psError(psErrInvalidFileAccess);
     const bool document = fp != nullptr;
     if (document) setDocFolder(name.c_str());

@@ -1,14 +1,16 @@
 // The scene's environment, fog and background image as the renderer and
 // the output rows see them. The background image is used as it is when it
 // has the output's size and can be read in any order; otherwise a copy
-// resized to the output is kept as "back#00#.tmp" in the temporary folder,
-// and reused while file, frame and size stay those of the last conversion.
+// resized to the output is kept as "back#00#.tmp" in the private temporary
+// folder, and reused while file, frame and size stay those of the last
+// conversion.
 #include <cstdio>
 #include <cstring>
 
 #include "core/base/atom.h"
 #include "core/base/io/fsutil.h"
 #include "core/base/stateids.h"
+#include "core/base/io/privtemp.h"
 #include "core/base/statevars.h"
 #include "core/render/table.h"
 #include "core/renderfront/imgsession.h"
@@ -145,8 +147,7 @@ void renderBackgroundImage(RenderWalkContext* c, RenderImageDesc* desc) {
         return;
     }
     char path[kFsPathMax];
-    const char* temp = atomGetString(svGet(kStateTempDir));
-    if (fsJoinPath(temp ? temp : "", "back#00#.tmp", path) < 0) {
+    if (privtempPath("back#00#.tmp", path, sizeof path) < 0) {
         (void)vlr::releaseTable(image);
         return;
     }

@@ -61,8 +61,9 @@ void driverChoice(uint16_t index, uint16_t value) {
     (void)svSet(static_cast<int16_t>(index), driverKind(view, value));
 }
 
-// The scene field a plain render setting mirrors (the scene's draw slot
-// copies the other way), or null for the settings kept in the states only.
+// Hands set the live scene's field that a plain render setting mirrors (the
+// scene's draw slot copies the other way); false when there is no scene or
+// the setting has no such field.
 template <class F>
 bool withSceneField(uint16_t index, F set) {
     auto* s = static_cast<SceneNode*>(*sceneLiveHolder());

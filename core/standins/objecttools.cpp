@@ -24,21 +24,33 @@
 #include "core/ui/pathlib.h"
 
 namespace {
+// A polyhedron read without a material chunk has an empty table while
+// its faces name slot 0: it gets its default material here, or the render
+// would find no surface for it. A failure is kept and the walk goes on.
+struct MaterialPass {
+    char** missing;
+    int32_t failure;
+};
+
 int32_t resolveOne(void* node, void* arg) {
-    uint16_t id = nodeGetClassId(node);
-    if (id != kClassPolyhedron && id != 32) return 0;
+    if (!polyhIsMesh(node)) return 0;
+    auto* pass = static_cast<MaterialPass*>(arg);
+    if (int32_t rc = polyhInitMaterialsTree(node); rc < 0 && pass->failure >= 0)
+        pass->failure = rc;
     for (void* c = nodeFindChild(node, kClassMaterial); c; c = nodeNextOfClass(c, kClassMaterial))
-        matResolveTextureFiles(static_cast<MaterialNode*>(c), static_cast<char**>(arg));
+        matResolveTextureFiles(static_cast<MaterialNode*>(c), pass->missing);
     return 0;
 }
 }  // namespace
 VLX_WEAK int32_t polyhUpdateMaterialsTree(void* root, char** missing) {
     TreeWalkRequest req;
     treeWalkInit(&req);
+    MaterialPass pass{missing, 0};
     req.callback = resolveOne;
-    req.argument = missing;
+    req.argument = &pass;
     req.mode = kWalkAll;
-    return treeWalk(root, &req);
+    (void)treeWalk(root, &req);
+    return pass.failure;
 }
 VLX_WEAK int32_t dimsCreate(void** out) {
     return keptNodeCreate(out, 30);

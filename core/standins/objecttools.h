@@ -12,8 +12,10 @@
 struct Polyhedron;
 struct MaterialNode;
 
-// Resolves the materials of every polyhedron of the tree (object tools),
-// collecting the missing texture files.
+// Resolves the materials of every polyhedron of the tree (object tools):
+// an empty table gets its default material, and the missing texture files
+// are collected. 0, or the first failure (errNoMemory); every polyhedron
+// is visited regardless.
 int32_t polyhUpdateMaterialsTree(void* root, char** missing);
 [[nodiscard]] int32_t dimsCreate(void** out);
 [[nodiscard]] int32_t mrecCreate(void** out);

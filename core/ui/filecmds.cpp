@@ -109,7 +109,12 @@ int32_t loadSceneFrom(const char* path, bool timed) {
         endBusy();
         return 0;
     }
+    // A scene read without lights gets the white set; lights it did not
+    // bring are no change of the user's to save.
+    const bool changed = fileGetSceneFlags() & kSceneChanged;
+    if (!static_cast<SceneNode*>(liveScene())->lightChain) (void)svSet(kStateDefaultLight, 1);
     (void)sceneCreateDefaultLights(liveScene());
+    if (!changed) fileMarkSceneChanged(0);
     if (timed) {
         viewsRedrawSceneTimed();
     } else {

@@ -148,7 +148,9 @@ TEST(Desktop, TheRenderCommandFillsTheMainView) {
     ASSERT_NE(waitForWindow(d, "Perspective", 5000), 0u);
     std::string dir = std::string(VLX_BINARY_DIR) + "/tests/artifacts";
     mkdir(dir.c_str(), 0755);
-    const std::string shot = dir + "/modeler_render.png";
+    // Each look at the screen lands in a scratch picture; the rendered view
+    // and the aborted one are kept from it under their own names.
+    const std::string shot = home + "/screen.png";
     // The colour of a screen pixel in a fresh screenshot.
     auto pixel = [&](int px, int py, unsigned char rgb[3]) {
         rgb[0] = rgb[1] = rgb[2] = 0;
@@ -193,6 +195,7 @@ TEST(Desktop, TheRenderCommandFillsTheMainView) {
     EXPECT_EQ(std::memcmp(corner, other, 3), 0) << "one background over the view";
     pixel(512, 400, centre);
     EXPECT_NE(std::memcmp(corner, centre, 3), 0) << "the cube in the middle";
+    (void)run("/usr/bin/convert " + shot + " " + dir + "/modeler_render.png");
 
     // With Escape held the render stops at once and the wire view is drawn
     // again.

@@ -5,6 +5,7 @@
 #include "core/base/io/fsutil.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -252,4 +253,26 @@ AtomHandle fsRecentDir(int32_t i) {
 }
 void fsSetRecentDir(int32_t i, AtomHandle h) {
     gRecent[i] = h;
+}
+
+FILE* fsOpenRegular(const char* path, bool* irregular, int64_t* size) {
+    if (irregular) *irregular = false;
+    if (size) *size = 0;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (irregular) *irregular = true;
+        close(fd);
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* fp = fdopen(fd, "rb");
+    if (fp == nullptr) {
+        close(fd);
+        return nullptr;
+    }
+    if (size) *size = int64_t(st.st_size);
+    return fp;
 }

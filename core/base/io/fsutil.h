@@ -5,6 +5,7 @@
 // paths hold at most 259 characters (buffers of 260).
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 #include "core/base/atom.h"
 
@@ -27,6 +28,11 @@ inline constexpr int32_t kFsPathMax = 260;
 [[nodiscard]] const char* fsFileNamePart(const char* path);
 void fsSplitPath(const char* path, char* drive, char* dir, char* name, char* ext);
 [[nodiscard]] int32_t fsChangeDir(const char* path);
+// Opens a regular file for reading without waiting in the open (a FIFO
+// would block it until a writer came). Null when the file cannot be opened;
+// `irregular` (may be null) tells that it exists but is no regular file, and
+// `size` (may be null) gets the file's size when opened.
+[[nodiscard]] FILE* fsOpenRegular(const char* path, bool* irregular, int64_t* size);
 // The recent-directory list entry (tests).
 [[nodiscard]] AtomHandle fsRecentDir(int32_t i);
 void fsSetRecentDir(int32_t i, AtomHandle h);

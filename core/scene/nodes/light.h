@@ -41,6 +41,10 @@ struct LightNode {
 [[nodiscard]] int32_t lightCreate(void** out, void* scene);
 [[nodiscard]] int32_t lightCreateInScene(uint16_t kind);
 [[nodiscard]] int32_t sceneCreateDefaultLights(void* scene);
+// State 474's handler: with the user's leave ("Erase all lights and replace
+// with default light setup?") the current scene's lights give way to the
+// set the value chooses (4: none); the value is stored in any case.
+void lightResetSceneLights(uint16_t index, uint16_t value, uint16_t old);
 void lightSetShadowMode(void* light, uint16_t mode, int32_t on);
 void lightShadowMapName(void* light, char* out, size_t capacity, int32_t face);
 // Writes the light's description and its NUL; the position after the NUL.

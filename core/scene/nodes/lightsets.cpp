@@ -1,26 +1,31 @@
-// The default light sets an empty scene receives, chosen by state 474.
+// The default light sets an empty scene receives, chosen by state 474, and
+// the state's handler that replaces a scene's lights by a chosen set.
 #include <cmath>
 #include <cstring>
 
+#include "core/anim/anim.h"
 #include "core/base/err.h"
 #include "core/base/matrix.h"
 #include "core/base/nodename.h"
-#include "core/base/stateids.h"
-#include "core/model/sceneadd.h"
-#include "core/scene/nodes/scenelink.h"
 #include "core/base/shell.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/base/vector.h"
 #include "core/base/xform.h"
-#include "core/scene/xformtree.h"
+#include "core/model/sceneadd.h"
+#include "core/model/selection.h"
 #include "core/scene/nodes/light.h"
 #include "core/scene/nodes/scene.h"
+#include "core/scene/nodes/scenelink.h"
+#include "core/scene/xformtree.h"
+#include "core/view/sceneview.h"
 
 namespace {
 struct LightSpec {
     float v[3];  // direction, or position for local lights
     float color[3];
 };
+constexpr uint32_t kTextReplaceLights = 5084;
 constexpr LightSpec kWhite[4] = {{{1, 1, -1}, {0.85f, 0.85f, 0.85f}},
                                  {{-1, -1, -1}, {0.8f, 0.8f, 0.8f}},
                                  {{0, 1, 1}, {0.6f, 0.6f, 0.6f}},
@@ -141,4 +146,18 @@ int32_t sceneCreateDefaultLights(void* scene) {
         }
     }
     return rc;
+}
+
+void lightResetSceneLights(uint16_t, uint16_t value, uint16_t) {
+    auto* s = static_cast<SceneNode*>(sceneGetCurrent());
+    if (s && s->lightChain) {
+        if (!msgBoxYesNo(0, kTextReplaceLights)) return;
+        void* current = selGetCurrobj();
+        if (current && nodeGetClassId(current) == kClassLight) (void)selSetCurrobj(nullptr, 3, 0);
+        while (s->lightChain) (void)nodeDeleteTree(s->lightChain);
+    }
+    (void)svSet(kStateDefaultLight, value);
+    if (s) (void)sceneCreateDefaultLights(s);
+    (void)animRuxEditorReset();
+    viewsRedrawScene();
 }

@@ -112,19 +112,27 @@ bool waitFor(int fd, short events, int ms) {
     return n > 0;
 }
 
-bool writeAll(int fd, const void* bytes, size_t n) {
+using Clock = std::chrono::steady_clock;
+int msLeft(Clock::time_point deadline);
+
+// Writes n bytes by the deadline: a peer that does not read its answer is
+// given up on, not waited for.
+bool writeAll(int fd, const void* bytes, size_t n, Clock::time_point deadline) {
     const char* p = static_cast<const char*>(bytes);
     while (n > 0) {
-        ssize_t k = send(fd, p, n, MSG_NOSIGNAL);
+        ssize_t k = send(fd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (k < 0 && errno == EINTR) continue;
+        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const int ms = msLeft(deadline);
+            if (ms == 0 || !waitFor(fd, POLLOUT, ms)) return false;
+            continue;
+        }
         if (k <= 0) return false;
         p += k;
         n -= static_cast<size_t>(k);
     }
     return true;
 }
-
-using Clock = std::chrono::steady_clock;
 
 // Milliseconds left until the deadline, 0 when it has passed; -1 (no
 // deadline) for a client's wait without a timeout.
@@ -182,11 +190,11 @@ struct Reader {
     }
 };
 
-bool sendFrame(int fd, const std::string& frame) {
+bool sendFrame(int fd, const std::string& frame, Clock::time_point deadline) {
     std::string out;
     put32(out, static_cast<uint32_t>(frame.size()));
     out += frame;
-    return writeAll(fd, out.data(), out.size());
+    return writeAll(fd, out.data(), out.size(), deadline);
 }
 
 // One frame, all of it by the deadline.
@@ -202,7 +210,8 @@ bool readFrame(int fd, std::string* frame, Clock::time_point deadline) {
 // One request to a service of this process: the callback answers it.
 void serve(Instance* inst, const Service& svc, int fd) {
     std::string frame;
-    if (!readFrame(fd, &frame, deadlineIn(gRequestLimitMs))) return;
+    const Clock::time_point deadline = deadlineIn(gRequestLimitMs);
+    if (!readFrame(fd, &frame, deadline)) return;
     Reader r{frame};
     uint32_t kind = r.u32();
     std::string topic = r.text();
@@ -235,7 +244,8 @@ void serve(Instance* inst, const Service& svc, int fd) {
     } else {
         return;
     }
-    (void)sendFrame(fd, answer);
+    // The answer has a time of its own: the callback's work is not the peer's.
+    (void)sendFrame(fd, answer, deadlineIn(gRequestLimitMs));
 }
 
 void onAccept(int listenFd, int, void* context) {
@@ -258,7 +268,8 @@ void onAccept(int listenFd, int, void* context) {
 bool exchange(const std::string& path, const std::string& frame, std::string* answer, int ms) {
     int fd = connectTo(path);
     if (fd < 0) return false;
-    bool ok = sendFrame(fd, frame) && readFrame(fd, answer, deadlineIn(ms));
+    const Clock::time_point deadline = deadlineIn(ms);
+    bool ok = sendFrame(fd, frame, deadline) && readFrame(fd, answer, deadline);
     close(fd);
     return ok;
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/base/io/privtemp.h"
 #include "core/render/camera.h"
 #include "core/render/procs/procs.h"
 #include "core/render/renderer/renderer_internal.h"
@@ -342,7 +343,7 @@ TEST_F(Descs, BackgroundImageIsConvertedOnceForTheSameFileAndSize) {
                             image + "'"),
               0);
     scene()->bgName = atomIntern(image.c_str());
-    const std::string copy = tempDir() + "/back#00#.tmp";
+    const std::string copy = std::string(privtempDir()) + "back#00#.tmp";
     RenderImageDesc d{};
     auto renderOnce = [&](int16_t w, int16_t h) {
         d.desc.xRes = w;

@@ -41,7 +41,8 @@
 
 namespace {
 
-constexpr uint16_t kStateRenderCommand = 437, kRenderSceneInView1 = 0x2;
+constexpr uint16_t kStateRenderCommand = 437, kRenderCurrentInView1 = 0x1,
+                   kRenderSceneInView1 = 0x2;
 constexpr uint16_t kStatePrimitive = 102;
 constexpr uint16_t kSphere = 1, kCone = 4, kCube = 8;
 
@@ -345,17 +346,24 @@ class ProgramRender : public ProgramSession {
     }
 };
 
-// After a scene with a blue background a new scene's render settings are
+// A scene file without lights opens with the white light set. After a
+// scene with a blue background a new scene's render settings are
 // its own: the states the render panel shows hold the new background, and
 // the render command paints that background; a colour set on the panel is
 // the one the next render paints.
 TEST_F(ProgramSession, ANewScenesRenderSettingsReachThePanelsStates) {
     uint16_t loaded[3] = {}, fresh[3] = {}, scene[3] = {};
     uint8_t painted[3] = {}, edited[3] = {};
+    uint16_t world[3] = {}, worldState[3] = {};
+    int32_t loadedLights = 0;
     ProgramRun run({[&] {
         ASSERT_EQ(fileLoadSceneFile(VLX_SOURCE_DIR "/tests/launcher/fixtures/cube.scn"), 1);
         for (int k = 0; k < 3; ++k) loaded[k] = svGet(static_cast<int16_t>(408 + k));
-        fileMarkSceneChanged(0);  // its default lights count as a change
+        // Read without lights, it has the white set.
+        for (LightNode* l = static_cast<SceneNode*>(*sceneLiveHolder())->lightChain; l;
+             l = l->next)
+            loadedLights += l->kind == kLightInfinite ? 1 : 100;
+        // Its default lights are no change to save: New asks nothing.
         ASSERT_EQ(fileNewScene(), 0);
         for (int k = 0; k < 3; ++k) fresh[k] = svGet(static_cast<int16_t>(408 + k));
         const uint8_t* bg = static_cast<SceneNode*>(*sceneLiveHolder())->bgColor;
@@ -369,17 +377,95 @@ TEST_F(ProgramSession, ANewScenesRenderSettingsReachThePanelsStates) {
         stateSet(kStateRenderCommand, kRenderSceneInView1);
         const Picture q = mainViewPixels();
         for (int k = 0; k < 3; ++k) edited[k] = q.at(1, 1)[k];
+        // A world read after the blue scene shows its own settings too.
+        ASSERT_EQ(fileLoadSceneFile(VLX_SOURCE_DIR "/tests/launcher/fixtures/cube.scn"), 1);
+        writeText(workDir() + "/plain.wrl", "#VRML V1.0 ascii\nSeparator { Sphere { } }\n");
+        ASSERT_EQ(fileLoadSceneFile((workDir() + "/plain.wrl").c_str()), 1);
+        const uint8_t* w = static_cast<SceneNode*>(*sceneLiveHolder())->bgColor;
+        for (int k = 0; k < 3; ++k) {
+            world[k] = w[k];
+            worldState[k] = svGet(static_cast<int16_t>(408 + k));
+        }
+        fileMarkSceneChanged(0);
     }});
     EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(loadedLights, 4);
     EXPECT_EQ(loaded[0], 20);
     EXPECT_EQ(loaded[2], 160);
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(fresh[k], scene[k]) << "channel " << k;
         EXPECT_EQ(painted[k], scene[k]) << "channel " << k;
     }
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(worldState[k], world[k]) << "world, channel " << k;
     EXPECT_EQ(edited[0], 250);
     EXPECT_EQ(edited[1], scene[1]);
     EXPECT_EQ(edited[2], 10);
+}
+
+// Files whose polyhedra carry no material chunk (the faces name slot 0 of
+// an empty table), opened as a user opens them: each polyhedron has a
+// material once it is loaded, and the render command draws the objects,
+// with no box, instead of failing on the missing surface list. The
+// every-kind scene's three lights stand at its cube's centre, inside it:
+// the cube is drawn, but dark.
+TEST_F(ProgramSession, FilesWithoutMaterialsRender) {
+    const std::string corpus = VLX_SOURCE_DIR "/tests/fuzz/chunkfile/corpus/";
+    auto importInto = [](const std::string& path) {
+        ASSERT_EQ(fileNewScene(), 0);
+        headlessQueueFileDialogAnswer(path.c_str(), 0);
+        ASSERT_EQ(fileLoadObject(1), 1);
+    };
+    auto openScene = [](const std::string& path) {
+        ASSERT_EQ(fileLoadSceneFile(path.c_str()), 1);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        int32_t spread;  // least luminance spread over the objects
+    } kCases[] = {
+        {"torus_text.qob", [&] { importInto(corpus + "torus_text.qob"); }, 40},
+        {"lattice_binary.qob", [&] { importInto(corpus + "lattice_binary.qob"); }, 40},
+        {"scene_every_kind_text.scn", [&] { openScene(corpus + "scene_every_kind_text.scn"); }, 0},
+        {"scene_every_kind_binary.scn", [&] { openScene(corpus + "scene_every_kind_binary.scn"); },
+         0},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.name);
+        int32_t bare = -1, covered = 0;
+        std::string boxes;
+        std::vector<int32_t> lum;
+        ProgramRun run({k.open, [&] {
+                            bare = 0;
+                            std::function<void(void*)> count = [&](void* n) {
+                                if (nodeGetClassId(n) == kClassPolyhedron) {
+                                    const auto* p = static_cast<Polyhedron*>(n);
+                                    if (p->materials.count < 1 || !p->materials.entries[0].material)
+                                        ++bare;
+                                }
+                                for (void* s = nodeFirstSubobject(n); s; s = nodeNextSubobject(s))
+                                    count(s);
+                            };
+                            count(*sceneLiveHolder());
+                            headlessClearMessageBoxes();
+                            stateSet(kStateRenderCommand, kRenderSceneInView1);
+                            for (size_t i = 0; i < headlessMessageBoxCount(); ++i)
+                                if (const HeadlessMessageBox* b = headlessMessageBoxAt(i))
+                                    boxes += b->caption + ": " + b->text + "\n";
+                            const Picture shown = mainViewPixels();
+                            writePpm(artifacts() + "/bare_" + std::string(k.name) + ".ppm", shown);
+                            const uint8_t* bg = static_cast<SceneNode*>(*sceneLiveHolder())->bgColor;
+                            for (int32_t y = 0; y < shown.h; ++y)
+                                for (int32_t x = 0; x < shown.w; ++x)
+                                    covered += !isBackground(shown.at(x, y), bg);
+                            lum = quantiles(shown, bg);
+                        }});
+        EXPECT_EQ(run.run(), 0);
+        EXPECT_EQ(bare, 0) << "polyhedra without a material";
+        EXPECT_EQ(boxes, "");
+        EXPECT_GT(covered, 2000) << "the objects are drawn";
+        ASSERT_EQ(lum.size(), 3u);
+        EXPECT_GE(lum[2] - lum[0], k.spread) << "the objects are shaded";
+    }
 }
 
 // A new scene, its default lights and the strip's sphere, cube and cone
@@ -390,6 +476,7 @@ TEST_F(ProgramSession, ANewScenesRenderSettingsReachThePanelsStates) {
 TEST_F(ProgramRender, TheStripsPrimitivesUnderTheNewScenesLightsMatchPovRay) {
     Comparison c;
     uint16_t lights = 0;
+    std::vector<int32_t> current;
     ProgramRun run({[&] {
                         ASSERT_EQ(fileNewScene(), 0);
                         for (LightNode* l = static_cast<SceneNode*>(*sceneLiveHolder())->lightChain;
@@ -398,6 +485,19 @@ TEST_F(ProgramRender, TheStripsPrimitivesUnderTheNewScenesLightsMatchPovRay) {
                         stateSet(237, 0);
                         stateSet(kStatePrimitive, kSphere);
                         expectLitMaterial();
+                        // Render Current Object shades the sphere, not a disc:
+                        // the middle of the view, where it stands.
+                        stateSet(kStateRenderCommand, kRenderCurrentInView1);
+                        const Picture all = mainViewPixels();
+                        Picture middle;
+                        middle.w = middle.h = 60;
+                        for (int32_t y = 0; y < 60; ++y)
+                            for (int32_t x = 0; x < 60; ++x) {
+                                const uint8_t* px = all.at(all.w / 2 - 30 + x, all.h / 2 - 50 + y);
+                                middle.rgb.insert(middle.rgb.end(), px, px + 3);
+                            }
+                        current = quantiles(
+                            middle, static_cast<SceneNode*>(*sceneLiveHolder())->bgColor);
                         moveCurrent(-2.2f, 0.5f, -3);
                         stateSet(kStatePrimitive, kCube);
                         expectLitMaterial();
@@ -408,6 +508,8 @@ TEST_F(ProgramRender, TheStripsPrimitivesUnderTheNewScenesLightsMatchPovRay) {
                     [&] { c = renderBoth("primitives"); }});
     EXPECT_EQ(run.run(), 0);
     EXPECT_EQ(lights, 3u) << "the coloured light set";
+    ASSERT_EQ(current.size(), 3u);
+    EXPECT_GT(current[2] - current[0], 40) << "the current sphere is shaded";
     EXPECT_GT(c.both, 2000);
     EXPECT_GE(c.psnr, 30.0);
     EXPECT_LT(c.onlyOne, c.both / 20);

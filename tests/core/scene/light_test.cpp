@@ -12,6 +12,7 @@
 #include "core/base/xform.h"
 #include "core/scene/xformtree.h"
 #include "core/scene/nodes/scene.h"
+#include "platform/win32/win32.h"
 #include "tests/core/scene/scenetest.h"
 
 namespace {
@@ -553,6 +554,47 @@ TEST_F(LightTest, DefaultLightSets) {
     EXPECT_EQ(n, 3);
     // Deleting lights takes them off the chain.
     (void)nodeDeleteTree(scene);
+}
+
+// The default-light choice of the Reality panel (state 474) on the live
+// scene: with lights it asks first and No keeps them; Yes puts the chosen
+// set in their place, "Erase all lights" leaves none; without lights it
+// asks nothing.
+TEST_F(LightTest, TheDefaultLightChoiceReplacesTheScenesLights) {
+    ASSERT_EQ(sceneCreate(sceneLiveHolder()), 0);
+    auto* s = static_cast<SceneNode*>(*sceneLiveHolder());
+    (void)svSet(474, 2);
+    ASSERT_EQ(sceneCreateDefaultLights(s), 0);
+    auto lights = [&](uint16_t kind) {
+        int32_t n = 0;
+        for (LightNode* l = s->lightChain; l; l = l->next) n += l->kind == kind ? 1 : 100;
+        return n;
+    };
+    ASSERT_EQ(lights(kLightLocal), 3);
+    headlessClearMessageBoxes();
+    const struct {
+        const char* what;
+        int32_t answer;
+        uint16_t value;
+        uint16_t kind;
+        int32_t count, boxes, state;
+    } kCases[] = {
+        {"No keeps the lights", IDNO, 1, kLightLocal, 3, 1, 2},
+        {"Yes: the white set", IDYES, 1, kLightInfinite, 4, 2, 1},
+        {"Yes: erase all", IDYES, 4, kLightInfinite, 0, 3, 4},
+        {"no lights: no question, the VRML set", 0, 8, kLightInfinite, 2, 3, 8},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        if (c.answer) headlessQueueMessageBoxAnswer(c.answer);
+        lightResetSceneLights(474, c.value, svGet(474));
+        EXPECT_EQ(lights(c.kind), c.count);
+        EXPECT_EQ(boxesShown(), c.boxes);
+        EXPECT_EQ(svGet(474), c.state);
+    }
+    ASSERT_NE(lastBox(), nullptr);
+    EXPECT_EQ(lastBox()->text, "Erase all lights and replace with default light setup?");
+    (void)nodeDeleteAndClear(sceneLiveHolder());
 }
 
 TEST_F(LightTest, DeletedLightLeavesItsChain) {

@@ -127,6 +127,9 @@ SceneNode* richScene(const std::string& texPath) {
     for (float v : {10.0f, 50.0f}) {
         Polyhedron* level = cube("Level");
         level->lodSwitch = v;
+        // A material, as every polyhedron the program makes has: a bare
+        // one is given its default material when it is read back.
+        attach(level, matNewPlain());
         EXPECT_EQ(lodAddLevel(lod, level), 0);
     }
     (void)sceneDraw(s, nullptr);  // its settings in the state variables, as for a scene on screen
@@ -231,6 +234,18 @@ TEST_F(SceneFileTest, ObjectFilesAndTheExportDispatch) {
     EXPECT_EQ(objfileSaveObject(box, sceneTempPath("box.3ds").c_str(), 1),
               -5);  // the export dispatcher's
     (void)nodeDeleteTree(box);
+
+    // Written without a material, read back with its default one: every
+    // face has a surface to be rendered with.
+    Polyhedron* bare = cube("Bare");
+    ASSERT_EQ(objfileSaveObject(bare, path.c_str(), 0), 0);
+    (void)nodeDeleteTree(bare);
+    ASSERT_EQ(objfileLoadObject(&back, path.c_str()), 0);
+    auto* p = static_cast<Polyhedron*>(back);
+    ASSERT_EQ(p->materials.count, 1);
+    EXPECT_NE(p->materials.entries[0].material, nullptr);
+    EXPECT_EQ(p->materials.entries[0].useCount, p->faceCount);
+    (void)nodeDeleteTree(back);
 }
 
 // Builds a text chunk file from chunk texts made with chunk().

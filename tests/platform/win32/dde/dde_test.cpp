@@ -24,6 +24,11 @@ int gRequests = 0;
 HDDEDATA CALLBACK answer(UINT type, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) {
     ++gRequests;
     if (type == XTYP_CONNECT) return reinterpret_cast<HDDEDATA>(1);
+    if (type == XTYP_REQUEST) {  // an answer far larger than a socket holds
+        const std::string big(1 << 20, 'd');
+        return DdeCreateDataHandle(0, reinterpret_cast<const BYTE*>(big.data()),
+                                   static_cast<DWORD>(big.size()), 0, nullptr, 1, 0);
+    }
     return reinterpret_cast<HDDEDATA>(static_cast<uintptr_t>(DDE_FACK));
 }
 
@@ -101,6 +106,20 @@ TEST_F(DdeServer, AWholeRequestIsAnswered) {
     EXPECT_EQ(gRequests, 2);  // the connect and the execute
 }
 
+// A connection of a peer to the test's service; -1 when refused.
+int connectPeer(const std::string& path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return -1;
+    return fd;
+}
+
+void put32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
 // A peer announces a 1 MiB frame and sends a byte now and then: it is cut
 // off at the time limit, and no pump of the loop waits much longer.
 TEST_F(DdeServer, ATricklingRequestIsDroppedInTime) {
@@ -110,11 +129,8 @@ TEST_F(DdeServer, ATricklingRequestIsDroppedInTime) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         signal(SIGPIPE, SIG_IGN);
-        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) _exit(2);
+        const int fd = connectPeer(path);
+        if (fd < 0) _exit(2);
         const unsigned char head[4] = {0, 0, 0x10, 0};  // 1 MiB follows
         if (send(fd, head, 4, 0) != 4) _exit(3);
         // A byte every 150 ms for up to 3 s: far within any per-read wait.
@@ -130,6 +146,36 @@ TEST_F(DdeServer, ATricklingRequestIsDroppedInTime) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the connection was dropped";
     EXPECT_LT(longest, 1000) << "the loop was held " << longest << " ms";
     EXPECT_EQ(gRequests, 0);
+}
+
+// A peer asks for data and never reads the answer: the server gives up on
+// it instead of waiting for room in the socket.
+TEST_F(DdeServer, AnAnswerNobodyReadsIsGivenUpInTime) {
+    ddeSetRequestTimeLimit(400);
+    const std::string path = socketPath();
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int fd = connectPeer(path);
+        if (fd < 0) _exit(2);
+        std::string body, frame;
+        put32(body, 2);  // a transaction
+        put32(body, 5), body += "Topic";
+        put32(body, XTYP_REQUEST);
+        put32(body, 1);
+        put32(body, 4), body += "Item";
+        put32(body, 0);
+        put32(frame, static_cast<uint32_t>(body.size()));
+        frame += body;
+        if (send(fd, frame.data(), frame.size(), 0) != static_cast<ssize_t>(frame.size())) _exit(3);
+        usleep(2500000);  // reads nothing
+        _exit(0);
+    }
+    int status = 0;
+    const long longest = pumpUntilExit(pid, &status);
+    ASSERT_GE(longest, 0);
+    EXPECT_EQ(gRequests, 1);
+    EXPECT_LT(longest, 1500) << "the loop was held " << longest << " ms";
 }
 
 }  // namespace
