@@ -381,7 +381,9 @@ int32_t fileTidyLoaded(void** root) {
             return 1;
         }
     }
-    void* parent = nodeGetParent(node);
+    // The raw parent: a group straight under a scene has the scene, which
+    // nodeGetParent hides, and its single child must move up into it.
+    void* parent = nodeGetParentRaw(node);
     if (cls == kClassGroup && nodeGetClassId(parent) != kClassMetaballGroup) {
         int32_t glued = 0;
         void* only = nullptr;

@@ -227,6 +227,20 @@ TEST_F(FileCommands, TidyingDropsEmptyObjectsAndOneChildGroups) {
     root = groupOf({solidPolyhedron(), solidPolyhedron()});
     EXPECT_EQ(tidy(&root), 0);
     (void)nodeDeleteTree(root);
+    // A one-child group straight under a scene: the scene takes the child.
+    void* scene = nullptr;
+    ASSERT_EQ(sceneCreate(&scene), 0);
+    Polyhedron* lone = solidPolyhedron();
+    void* group = groupOf({lone});
+    ASSERT_EQ(nodeAttachChild(scene, group), 0);
+    root = scene;
+    EXPECT_EQ(tidy(&root), 1);
+    ASSERT_EQ(root, scene);
+    EXPECT_EQ(nodeGetParentRaw(lone), scene);
+    bool held = false;
+    for (void* c = nodeFirstSubobject(scene); c; c = nodeNextSubobject(c)) held |= c == lone;
+    EXPECT_TRUE(held) << "the scene lists the polyhedron among its objects";
+    (void)nodeDeleteTree(scene);
 }
 
 TEST_F(FileCommands, ArchiveCopiesTheSceneAndItsImagesApart) {
