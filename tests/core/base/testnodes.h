@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base/node.h"
+#include "core/base/nodegeom.h"
 
 struct TestNode {
     NodeHeader head;
@@ -27,3 +28,17 @@ TestAttr* testAttrNew(uint16_t classId, int32_t value = 0);
 inline constexpr uint16_t kTestUncopyable = 33;
 // Every test node destroyed so far, in order.
 std::vector<void*>& testDestroyed();
+
+// A root and its child of class 4 (polyhedra), which move their axes and
+// transform through the default slot.
+struct MovingTree {
+    TestNode *root, *child;
+    MovingTree() {
+        NodeClassRecord* c = testNodeClass(4);
+        c->applyXform = nodeApplyXformDefault;
+        root = testNodeNew(4);
+        child = testNodeNew(4);
+        nodeAttachChild(root, child);
+    }
+    ~MovingTree() { nodeDeleteTree(root); }
+};

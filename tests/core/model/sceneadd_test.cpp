@@ -46,19 +46,6 @@ TEST(SceneAddTest, OntoTheGroundAndSelected) {
     nodeDeleteTree(scene);
 }
 
-// Polyhedra move their axes and transform through the default slot.
-struct MovingTree {
-    TestNode *root, *child;
-    MovingTree() {
-        NodeClassRecord* c = testNodeClass(4);
-        c->applyXform = nodeApplyXformDefault;
-        root = testNodeNew(4);
-        child = testNodeNew(4);
-        nodeAttachChild(root, child);
-    }
-    ~MovingTree() { nodeDeleteTree(root); }
-};
-
 TEST(XformTest, TranslateTreeMovesAxesAndTransform) {
     MovingTree t;
     float up[3] = {0, 0, 3};

@@ -25,19 +25,6 @@ TEST(XformTest, ZeroTranslationLeavesAFreshRecord) {
     nodeDeleteTree(n);
 }
 
-// Polyhedra move their axes and transform through the default slot.
-struct MovingTree {
-    TestNode *root, *child;
-    MovingTree() {
-        NodeClassRecord* c = testNodeClass(4);
-        c->applyXform = nodeApplyXformDefault;
-        root = testNodeNew(4);
-        child = testNodeNew(4);
-        nodeAttachChild(root, child);
-    }
-    ~MovingTree() { nodeDeleteTree(root); }
-};
-
 TEST(XformTest, RotationTurnsAxesAndComposesTransform) {
     MovingTree t;
     t.child->head.axes[0] = 1;
