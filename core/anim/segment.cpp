@@ -516,12 +516,11 @@ void animRegisterChunks() {
     const ChunkHandler chan = {chunkTag("Chan"), nullptr, readChannel, nullptr,
                                kChunkWriteNone,  0,       0};
     (void)chunkRegister(&chan);
-    constexpr uint16_t kBoth = kAfterObjectLoad | kAfterSceneLoad;
     const AfterLoadStep steps[] = {
         {"key files", kAfterReadKeyFiles, kAfterRead, keyFiles},
-        {"scripts", kAfterLoadScripts, kBoth, scripts},
-        {"time tracks", kAfterLoadTimeTracks, kBoth, timeTracks},
-        {"base tree", kAfterLoadBaseTree, kBoth, baseTree},
+        {"scripts", kAfterLoadScripts, kAfterEveryLoad, scripts},
+        {"time tracks", kAfterLoadTimeTracks, kAfterEveryLoad, timeTracks},
+        {"base tree", kAfterLoadBaseTree, kAfterEveryLoad, baseTree},
         {"evaluate", kAfterLoadEvaluate, kAfterSceneLoad, evaluate},
     };
     for (const AfterLoadStep& s : steps) (void)chunkRegisterAfterLoad(&s);

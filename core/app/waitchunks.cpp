@@ -19,44 +19,8 @@
 #include "core/standins/skeletons.h"
 
 namespace {
-int32_t createDims(ChunkFile*, void** obj) {
-    return dimsCreate(obj);
-}
-int32_t createMrec(ChunkFile*, void** obj) {
-    return mrecCreate(obj);
-}
 int32_t createPath(ChunkFile*, void** obj) {
     return pathCreate(obj, nullptr);
-}
-int32_t createJoint(ChunkFile*, void** obj) {
-    return ikJointCreate(obj);
-}
-int32_t createNail(ChunkFile*, void** obj) {
-    return ikNailCreate(obj);
-}
-int32_t createPhysAnim(ChunkFile*, void** obj) {
-    return physAnimCreate(obj);
-}
-int32_t createWind(ChunkFile*, void** obj) {
-    return physWindCreate(obj);
-}
-int32_t createBone(ChunkFile*, void** obj) {
-    return ikBoneCreate(obj);
-}
-int32_t createMetaballs(ChunkFile*, void** obj) {
-    return mbGroupCreate(obj);
-}
-int32_t createPlasti(ChunkFile*, void** obj) {
-    return plastiCreate(obj);
-}
-int32_t createPlastiBody(ChunkFile*, void** obj) {
-    return plastiBodyTagCreate(obj);
-}
-int32_t createPlastiTool(ChunkFile*, void** obj) {
-    return plastiToolTagCreate(obj);
-}
-int32_t createPaintAttr(ChunkFile*, void** obj) {
-    return paint3dAttrCreate(obj);
 }
 
 // "EyeC" is read into a throw-away eye link.
@@ -134,26 +98,25 @@ struct Creator {
     uint16_t flags;
 };
 constexpr Creator kCreators[] = {
-    {"Dims", createDims, 0},
-    {"MRec", createMrec, 0},
+    {"Dims", chunkCreateNode<dimsCreate>, 0},
+    {"MRec", chunkCreateNode<mrecCreate>, 0},
     {"Path", createPath, kChunkObjectRoot},
-    {"Join", createJoint, kChunkObjectRoot},
-    {"Nail", createNail, kChunkObjectRoot},
-    {"PhAn", createPhysAnim, kChunkObjectRoot},
-    {"PhWd", createWind, kChunkObjectRoot},
-    {"Bone", createBone, 0},
-    {"Mbal", createMetaballs, kChunkObjectRoot},
-    {"OPar", createPlasti, kChunkObjectRoot},
-    {"OPPl", createPlastiBody, kChunkObjectRoot},
-    {"OPDf", createPlastiTool, kChunkObjectRoot},
-    {"PANT", createPaintAttr, kChunkObjectRoot},
+    {"Join", chunkCreateNode<ikJointCreate>, kChunkObjectRoot},
+    {"Nail", chunkCreateNode<ikNailCreate>, kChunkObjectRoot},
+    {"PhAn", chunkCreateNode<physAnimCreate>, kChunkObjectRoot},
+    {"PhWd", chunkCreateNode<physWindCreate>, kChunkObjectRoot},
+    {"Bone", chunkCreateNode<ikBoneCreate>, 0},
+    {"Mbal", chunkCreateNode<mbGroupCreate>, kChunkObjectRoot},
+    {"OPar", chunkCreateNode<plastiCreate>, kChunkObjectRoot},
+    {"OPPl", chunkCreateNode<plastiBodyTagCreate>, kChunkObjectRoot},
+    {"OPDf", chunkCreateNode<plastiToolTagCreate>, kChunkObjectRoot},
+    {"PANT", chunkCreateNode<paint3dAttrCreate>, kChunkObjectRoot},
 };
 
-constexpr uint16_t kBoth = kAfterObjectLoad | kAfterSceneLoad;
 constexpr AfterLoadStep kSteps[] = {
-    {"3D paint relink", kAfterLoadPaint3dRelink, kBoth, paint3dRelink},
-    {"materials", kAfterLoadMaterials, kBoth, materials},
-    {"skeleton relink", kAfterLoadIkRelink, kBoth, ikRelink},
+    {"3D paint relink", kAfterLoadPaint3dRelink, kAfterEveryLoad, paint3dRelink},
+    {"materials", kAfterLoadMaterials, kAfterEveryLoad, materials},
+    {"skeleton relink", kAfterLoadIkRelink, kAfterEveryLoad, ikRelink},
     {"metaballs (scene)", kAfterLoadMetaballsScene, kAfterSceneLoad, metaballsScene},
     {"physics forces", kAfterLoadPhysForces, kAfterObjectLoad, physForces},
     {"metaballs (object)", kAfterLoadMetaballsObject, kAfterObjectLoad, metaballsObject},

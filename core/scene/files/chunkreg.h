@@ -59,6 +59,7 @@ inline constexpr uint16_t kAfterObjectLoad = 1;      // an object file read into
 inline constexpr uint16_t kAfterSceneLoad = 2;       // a live scene read, just made live
 inline constexpr uint16_t kAfterSceneInstalled = 4;  // any scene load, after the file is closed
 inline constexpr uint16_t kAfterRead = 8;             // any load, the chunks read, failed or not
+inline constexpr uint16_t kAfterEveryLoad = kAfterObjectLoad | kAfterSceneLoad;
 
 // What a step works on. root: the tree read (null in kAfterSceneInstalled).
 // missing: the list of missing file names the steps add to. current: the
@@ -133,3 +134,10 @@ void chunkRegisterWriteSkip(ChunkWriteSkipFn fn);
 
 // Forgets every registration (tests that install a table of their own).
 void chunkRegistryReset();
+
+// A handler's creator made from a node kind's plain create function, for
+// kinds that need nothing of the file.
+template <int32_t (*Create)(void**)>
+int32_t chunkCreateNode(ChunkFile*, void** obj) {
+    return Create(obj);
+}

@@ -31,31 +31,19 @@ int32_t createScene(ChunkFile* f, void** obj) {
     if (f->loadMode != 1) return sceneCreate(obj);
     return sceneCreateFrom(obj, 0);
 }
-int32_t createGroup(ChunkFile*, void** obj) {
-    return groupCreate(obj);
-}
 int32_t createPolyhedron(ChunkFile*, void** obj) {
     return polyhCreate(reinterpret_cast<Polyhedron**>(obj));
 }
 int32_t createDeformer(ChunkFile*, void** obj) {
     return standaloneDeformerCreate(reinterpret_cast<Polyhedron**>(obj));
 }
-int32_t createAxes(ChunkFile*, void** obj) {
-    return axesCreate(obj);
-}
 // A loaded light goes on the scene being read, else on the live one.
 int32_t createLight(ChunkFile* f, void** obj) {
     void* scene = nodeGetClassId(f->root) == kClassScene ? f->root : sceneGetCurrent();
     return lightCreate(obj, scene);
 }
-int32_t createCamera(ChunkFile*, void** obj) {
-    return cameraCreate(obj);
-}
 int32_t createMaterial(ChunkFile*, void** obj) {
     return matCreate(nullptr, reinterpret_cast<MaterialNode**>(obj));
-}
-int32_t createAnchor(ChunkFile*, void** obj) {
-    return urlAnchorCreate(obj);
 }
 int32_t createSound(ChunkFile*, void** obj) {
     return soundNodeCreate(obj, kSoundEmitter);
@@ -132,27 +120,26 @@ struct Creator {
 };
 constexpr Creator kCreators[] = {
     {"Scen", createScene, 0},
-    {"Grou", createGroup, kChunkObjectRoot},
+    {"Grou", chunkCreateNode<groupCreate>, kChunkObjectRoot},
     {"PolH", createPolyhedron, kChunkObjectRoot},
     {"SADf", createDeformer, kChunkObjectRoot},
-    {"Axes", createAxes, 0},
+    {"Axes", chunkCreateNode<axesCreate>, 0},
     {"Lght", createLight, kChunkObjectRoot},
-    {"Came", createCamera, kChunkObjectRoot},
+    {"Came", chunkCreateNode<cameraCreate>, kChunkObjectRoot},
     {"Mat1", createMaterial, 0},
     {"PrTx", createMaterial, 0},
-    {"URL ", createAnchor, 0},
+    {"URL ", chunkCreateNode<urlAnchorCreate>, 0},
     {"Audi", createSound, 0},
 };
 constexpr char kAddOns[][5] = {"Unit", "Area", "Hidn", "LOD "};
 constexpr char kRefused[][5] = {"TimA", "ScaA", "RotA", "LooA", "MovA", "NavM"};
 
-constexpr uint16_t kBoth = kAfterObjectLoad | kAfterSceneLoad;
 constexpr AfterLoadStep kSteps[] = {
     {"environment files", kAfterLoadEnvFiles, kAfterSceneLoad, locateEnvFiles},
-    {"materials done", kAfterLoadMaterialsDone, kBoth, materialsDone},
+    {"materials done", kAfterLoadMaterialsDone, kAfterEveryLoad, materialsDone},
     {"textures free", kAfterLoadTexturesFree, kAfterObjectLoad, texturesFree},
     {"selected path", kAfterLoadSelectedPath, kAfterSceneLoad, selectedPath},
-    {"missing report", kAfterLoadReport, kBoth, reportMissing},
+    {"missing report", kAfterLoadReport, kAfterEveryLoad, reportMissing},
 };
 }  // namespace
 
