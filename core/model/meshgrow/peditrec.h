@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/base/list.h"
 #include "core/base/node.h"
 
 struct Polyhedron;
@@ -19,8 +20,18 @@ struct PeditRecord {
     uint32_t vertexArrayLength;
 };
 
+inline constexpr uint32_t kVgroupFaceSet = 0x400;  // the group holds a face set
+
 struct VertexGroup {
     NodeHeader head;
     uint32_t vertexCount;
     uint32_t* vertices;
+    uint32_t kind;  // kVgroupFaceSet and the point-edit module's own bits
+    uint32_t edgeCount;
+    uint32_t* edges;
+    uint32_t drawLength;  // entries of drawList, the closing -1 included
+    int32_t* drawList;    // vertex strips: -2 ends one, -1 the list
+    uint32_t faceCount;
+    uint32_t* faces;
+    ListHeader editRecords;  // MeshEditRecord snapshots of the divides, newest first
 };

@@ -318,3 +318,16 @@ int32_t meshLoopHasNoAdjacentLongEdges(const Polyhedron* p, uint32_t loop) {
     } while (h != first && h < p->mesh.halfEdgeCount && ++steps <= p->mesh.halfEdgeCount);
     return 1;
 }
+
+int32_t meshVertexDegree(const Polyhedron* p, uint32_t v) {
+    uint32_t start = meshVertexLinks(p)[v];
+    if (start == kMeshNone) return 0;
+    const HalfEdge* he = meshHalfEdges(p);
+    int32_t n = 0;
+    uint32_t h = start;
+    do {
+        ++n;
+        h = he[twinOf(p, h)].next;
+    } while (h != start && n <= static_cast<int32_t>(p->mesh.halfEdgeCount));
+    return n;
+}

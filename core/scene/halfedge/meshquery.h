@@ -39,3 +39,5 @@ float vertexGroupNormal(const PeditRecord* rec, float* normal, float* centre);
 [[nodiscard]] uint32_t meshFindLoopWithVertices(const Polyhedron* p, uint32_t a, uint32_t b,
                                                 uint32_t* loop, uint32_t* faceLoop);
 [[nodiscard]] int32_t meshLoopHasNoAdjacentLongEdges(const Polyhedron* p, uint32_t loop);
+// Edges at the vertex, 0 when it has no outgoing half-edge.
+[[nodiscard]] int32_t meshVertexDegree(const Polyhedron* p, uint32_t v);
