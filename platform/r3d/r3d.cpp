@@ -1,0 +1,518 @@
+// The 3D-R library over OpenGL (see r3d.h). Primitives are gathered into
+// one vertex batch per context and drawn when the drawing state changes or
+// the frame is cleared, copied into or shown. Coordinates arrive already
+// projected: x and y in pixels, z the eye depth, mapped to the depth
+// buffer by z / (|z| + 1) so that nearer is smaller at every distance.
+#include "platform/r3d/r3d.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "platform/gl/glframe.h"
+
+namespace {
+
+constexpr uint32_t kFeatureSmooth = 0x1;
+constexpr uint32_t kFeatureTexture = 0x2;
+constexpr uint32_t kFeatureDepth = 0x8;
+constexpr uint32_t kFeatureClip = 0x100;
+constexpr uint32_t kFeatureBlend = 0x400;
+constexpr int32_t kLargestTexture = 2048;
+constexpr size_t kBatchVertices = 3 * 4096;
+
+struct Vertex {
+    float x, y, z;
+    float s, t;
+    uint16_t rgba[4];
+};
+
+struct Context {
+    HDC dc = nullptr;
+    GlFrame* frame = nullptr;
+    int32_t width = 0, height = 0;
+    uint32_t features = 0;
+    uint32_t states[0x40] = {};
+    uint32_t palette[256] = {};
+    std::vector<Vertex> triangles, lines;
+    bool batchTextured = false;
+    std::map<uint32_t, std::pair<int32_t, int32_t>> textures;  // GL name -> size
+    std::vector<uint32_t> shown;
+    int32_t shownWidth = 0, shownHeight = 0;
+    bool applied = false;  // GL state matches features and states
+};
+
+std::map<uint32_t, std::unique_ptr<Context>> gContexts;
+uint32_t gNextHandle = 1;
+bool gLogOn = false;
+std::vector<R3dLogEntry> gLog;
+R3dCounters gCounters = {};
+
+void log(const char* call, uint32_t rc, const void* bytes = nullptr, size_t n = 0) {
+    if (!gLogOn) return;
+    R3dLogEntry e{call, rc, {}};
+    if (bytes && n) {
+        const auto* b = static_cast<const uint8_t*>(bytes);
+        e.bytes.assign(b, b + n);
+    }
+    gLog.push_back(std::move(e));
+}
+
+Context* find(uint32_t rc) {
+    auto it = gContexts.find(rc);
+    return it == gContexts.end() ? nullptr : it->second.get();
+}
+
+uint16_t rd16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
+uint32_t rd32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
+           (uint32_t(p[3]) << 24);
+}
+
+// The size of the window behind the device context.
+bool dcSize(HDC dc, int32_t* w, int32_t* h) {
+    RECT r{};
+    if (HWND wnd = WindowFromDC(dc); wnd && GetClientRect(wnd, &r) && r.right > 0) {
+        *w = r.right - r.left;
+        *h = r.bottom - r.top;
+        return *w > 0 && *h > 0;
+    }
+    if (GetClipBox(dc, &r) == 0) return false;
+    *w = r.right - r.left;
+    *h = r.bottom - r.top;
+    return *w > 0 && *h > 0;
+}
+
+bool bind(Context* c) {
+    return c->frame && glFrameBind(c->frame, c->width, c->height) == 0;
+}
+
+void applyState(Context* c) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, c->width, c->height, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0.5f, 0.5f, 0);
+    glShadeModel((c->features & kFeatureSmooth) ? GL_SMOOTH : GL_FLAT);
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    if (c->features & kFeatureDepth) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    if (c->features & kFeatureBlend) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glDisable(GL_BLEND);
+    }
+    if (c->features & kFeatureClip) {
+        const int32_t x0 = int32_t(c->states[0x38]), y0 = int32_t(c->states[0x39]);
+        const int32_t x1 = int32_t(c->states[0x3A]), y1 = int32_t(c->states[0x3B]);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x0, c->height - y1, std::max(0, x1 - x0), std::max(0, y1 - y0));
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+    const bool textured = (c->features & kFeatureTexture) && c->textures.count(c->states[0x37]);
+    if (textured) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, c->states[0x37]);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
+    c->batchTextured = textured;
+    c->applied = true;
+}
+
+void drawArray(Context* c, std::vector<Vertex>& v, GLenum mode) {
+    if (v.empty()) return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(Vertex), &v[0].x);
+    glColorPointer(4, GL_UNSIGNED_SHORT, sizeof(Vertex), v[0].rgba);
+    if (c->batchTextured) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &v[0].s);
+    } else {
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glDrawArrays(mode, 0, GLsizei(v.size()));
+    gCounters.geometryBytes += v.size() * sizeof(Vertex);
+    v.clear();
+}
+
+// Draws what the batch holds with the state it was gathered under.
+void flush(Context* c) {
+    if (c->triangles.empty() && c->lines.empty()) return;
+    if (!c->applied) applyState(c);
+    drawArray(c, c->triangles, GL_TRIANGLES);
+    drawArray(c, c->lines, GL_LINES);
+}
+
+// A state change: the batch so far is drawn first.
+void changed(Context* c) {
+    flush(c);
+    c->applied = false;
+}
+
+float depthOf(int32_t z) {
+    const float e = float(z) / 65536.0f;
+    return -(e / (std::fabs(e) + 1.0f));
+}
+
+Vertex readVertex(const uint8_t* p, uint16_t format) {
+    Vertex v{};
+    v.x = float(int32_t(rd32(p))) / 65536.0f;
+    v.y = float(int32_t(rd32(p + 4))) / 65536.0f;
+    v.z = depthOf(int32_t(rd32(p + 8)));
+    const uint8_t* colour = p + 12;
+    if (format == 6) {
+        v.s = float(int32_t(rd32(p + 16))) / 65536.0f;
+        v.t = float(int32_t(rd32(p + 20))) / 65536.0f;
+        colour = p + 24;
+    }
+    for (int k = 0; k < 4; ++k) v.rgba[k] = rd16(colour + 2 * k);
+    return v;
+}
+
+void primitive(Context* c, uint16_t code, uint16_t format, const uint8_t* p, uint16_t count,
+               uint16_t size) {
+    if (!c->applied) applyState(c);
+    Vertex buf[256];
+    std::vector<Vertex> big;
+    Vertex* v = buf;
+    if (count > 256) {
+        big.resize(count);
+        v = big.data();
+    }
+    for (uint16_t i = 0; i < count; ++i) v[i] = readVertex(p + size_t(i) * size, format);
+    if (code == 5 || code == 6) {
+        for (uint16_t i = 1; i < count; ++i) {
+            c->lines.push_back(v[i - 1]);
+            c->lines.push_back(v[i]);
+        }
+        if (count == 1) {
+            c->lines.push_back(v[0]);
+            c->lines.push_back(v[0]);
+        }
+    } else {
+        // Polygons are fans from the first vertex, which also gives the
+        // colour of flat shading.
+        for (uint16_t i = 2; i < count; ++i) {
+            c->triangles.push_back(v[0]);
+            c->triangles.push_back(v[i - 1]);
+            c->triangles.push_back(v[i]);
+        }
+    }
+    if (c->triangles.size() > kBatchVertices || c->lines.size() > kBatchVertices) flush(c);
+}
+
+void setState(Context* c, uint16_t state, uint32_t value) {
+    switch (state) {
+        case 1:
+            if ((c->features | value) != c->features) changed(c);
+            c->features |= value;
+            return;
+        case 2:
+            if ((c->features & ~value) != c->features) changed(c);
+            c->features &= ~value;
+            return;
+        default:
+            if (state < 0x40) {
+                if (c->states[state] != value) changed(c);
+                c->states[state] = value;
+            }
+            return;
+    }
+}
+
+void clearFrame(Context* c) {
+    flush(c);
+    int32_t w = c->width, h = c->height;
+    if (c->dc && dcSize(c->dc, &w, &h) && (w != c->width || h != c->height)) {
+        c->width = w;
+        c->height = h;
+        c->applied = false;
+    }
+    if (!bind(c)) return;
+    if (!c->applied) applyState(c);
+    const uint32_t k = c->states[0x33];
+    glClearColor(float(k & 0xFF) / 255.0f, float((k >> 8) & 0xFF) / 255.0f,
+                 float((k >> 16) & 0xFF) / 255.0f, 1.0f);
+    glClearDepth(1.0);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void showFrame(Context* c) {
+    flush(c);
+    const auto start = std::chrono::steady_clock::now();
+    c->shown.resize(size_t(c->width) * size_t(c->height));
+    glFrameRead(c->frame, c->shown.data());
+    c->shownWidth = c->width;
+    c->shownHeight = c->height;
+    gCounters.readbackNanos += uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                            std::chrono::steady_clock::now() - start)
+                                            .count());
+    ++gCounters.frames;
+    if (!c->dc) return;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = c->width;
+    info.bmiHeader.biHeight = c->height;  // bottom-up, as read back
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    (void)SetDIBitsToDevice(c->dc, 0, 0, DWORD(c->width), DWORD(c->height), 0, 0, 0,
+                            UINT(c->height), c->shown.data(), &info, DIB_RGB_COLORS);
+}
+
+}  // namespace
+
+uint32_t R3dCreateRC(HDC dc, int32_t mode) {
+    log("R3dCreateRC", 0);
+    (void)mode;
+    int32_t w = 0, h = 0;
+    if (!dc || !dcSize(dc, &w, &h)) return 0;
+    GlFrame* frame = glFrameCreate(w, h);
+    if (!frame) return 0;
+    auto c = std::make_unique<Context>();
+    c->dc = dc;
+    c->frame = frame;
+    c->width = glFrameWidth(frame);
+    c->height = glFrameHeight(frame);
+    c->states[0x33] = 0xFF000000;
+    const uint32_t handle = gNextHandle++;
+    gContexts[handle] = std::move(c);
+    if (gLogOn) gLog.back().rc = handle;
+    return handle;
+}
+
+void R3dDeleteRC(uint32_t rc) {
+    log("R3dDeleteRC", rc);
+    Context* c = find(rc);
+    if (!c) return;
+    if (bind(c))
+        for (auto& [name, size] : c->textures) glDeleteTextures(1, &name);
+    glFrameFree(c->frame);
+    gContexts.erase(rc);
+}
+
+void R3dSetPaletteEntry(uint32_t rc, uint32_t entry, int32_t) {
+    log("R3dSetPaletteEntry", rc, &entry, sizeof entry);
+    if (Context* c = find(rc)) c->palette[entry >> 24] = entry & 0xFFFFFF;
+}
+
+void R3dApplyNewPalette(uint32_t rc) {
+    log("R3dApplyNewPalette", rc);
+}
+
+int32_t R3dMessage(uint32_t rc, uint32_t length, const void* message, int32_t, const void*) {
+    const auto* m = static_cast<const uint8_t*>(message);
+    log("R3dMessage", rc, m, m ? length : 0);
+    Context* c = find(rc);
+    if (!c || !m || length < 16 || rd32(m + 4) > length) return -1;
+    if (!bind(c)) return -1;
+    const uint32_t end = rd32(m + 4);
+    uint32_t at = 12;
+    int32_t done = 0;
+    while (at + 4 <= end) {
+        const uint16_t code = rd16(m + at), arg = rd16(m + at + 2);
+        if (code == 0) break;
+        switch (code) {
+            case 1:
+                if (at + 8 > end) return -1;
+                setState(c, arg, rd32(m + at + 4));
+                at += 8;
+                break;
+            case 2:
+                clearFrame(c);
+                at += 4;
+                break;
+            case 3:
+                showFrame(c);
+                at += 4;
+                break;
+            case 5:
+            case 6:
+            case 7:
+            case 9:
+            case 10: {
+                if (at + 8 > end) return -1;
+                const uint16_t count = rd16(m + at + 4), size = rd16(m + at + 6);
+                const bool known = (arg == 2 && size == 20) || (arg == 6 && size == 32);
+                if (!known || at + 8 + uint32_t(count) * size > end) return -1;
+                primitive(c, code, arg, m + at + 8, count, size);
+                at += 8 + uint32_t(count) * size;
+                break;
+            }
+            default:
+                return -1;
+        }
+        ++done;
+    }
+    return done;
+}
+
+uint32_t R3dGetState(uint32_t rc, uint32_t state) {
+    log("R3dGetState", rc, &state, sizeof state);
+    Context* c = find(rc);
+    if (!c) return 0;
+    if (state == 1) return c->features;
+    return state < 0x40 ? c->states[state] : 0;
+}
+
+uint32_t R3dNewTexture(uint32_t rc, int32_t, int32_t bits, uint16_t width, uint16_t height) {
+    log("R3dNewTexture", rc);
+    Context* c = find(rc);
+    if (!c || bits != 32 || width == 0 || height == 0 || width > kLargestTexture ||
+        height > kLargestTexture || !bind(c))
+        return 0;
+    changed(c);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    c->textures[name] = {width, height};
+    return name;
+}
+
+int32_t R3dLoadTexture(uint32_t rc, int32_t, int32_t bits, int32_t, int32_t width, int32_t height,
+                       int32_t rowBytes, uint32_t texture, int32_t, const void* pixels) {
+    log("R3dLoadTexture", rc);
+    Context* c = find(rc);
+    if (!c || !pixels || bits != 32 || width <= 0 || height <= 0 || width > 65535 ||
+        height > 65535 || rowBytes < width * 4)
+        return -1;
+    auto it = c->textures.find(texture);
+    if (it == c->textures.end() || !bind(c)) return -1;
+    changed(c);
+    const auto [tw, th] = it->second;
+    const auto* src = static_cast<const uint8_t*>(pixels);
+    std::vector<uint8_t> fitted;
+    if (width > tw || height > th) {
+        // Larger than the texture: nearest texels of the image.
+        fitted.resize(size_t(tw) * size_t(th) * 4);
+        for (int32_t y = 0; y < th; ++y)
+            for (int32_t x = 0; x < tw; ++x)
+                std::memcpy(&fitted[(size_t(y) * tw + x) * 4],
+                            src + size_t(int64_t(y) * height / th) * rowBytes +
+                                size_t(int64_t(x) * width / tw) * 4,
+                            4);
+        src = fitted.data();
+        width = tw;
+        height = th;
+        rowBytes = tw * 4;
+    }
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowBytes / 4);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, src);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gCounters.textureBytes += uint64_t(width) * uint64_t(height) * 4;
+    return 0;
+}
+
+void R3dFreeTexture(uint32_t rc, uint32_t texture) {
+    log("R3dFreeTexture", rc, &texture, sizeof texture);
+    Context* c = find(rc);
+    if (!c || !c->textures.count(texture) || !bind(c)) return;
+    changed(c);
+    GLuint name = texture;
+    glDeleteTextures(1, &name);
+    c->textures.erase(texture);
+}
+
+int32_t R3dBitmap(uint32_t rc, int32_t, int32_t bits, int32_t width, int32_t rows,
+                  int32_t rowBytes, int32_t sx, int32_t sy, int32_t tx, int32_t ty, int32_t,
+                  const void* pixels) {
+    log("R3dBitmap", rc);
+    Context* c = find(rc);
+    if (!c || !pixels || bits != 32 || width <= 0 || rows <= 0 || rowBytes < 4 || sx < 0 ||
+        sy < 0 || !bind(c))
+        return -1;
+    flush(c);
+    // Only the part inside the frame is copied.
+    if (tx < 0) {
+        sx -= tx;
+        width += tx;
+        tx = 0;
+    }
+    if (ty < 0) {
+        sy -= ty;
+        rows += ty;
+        ty = 0;
+    }
+    width = std::min(width, c->width - tx);
+    rows = std::min(rows, c->height - ty);
+    if (width <= 0 || rows <= 0) return 0;
+    if (!c->applied) applyState(c);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowBytes / 4);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, sx);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, sy);
+    glWindowPos2i(tx, c->height - ty);
+    glPixelZoom(1.0f, -1.0f);
+    glDrawPixels(width, rows, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glPixelZoom(1.0f, 1.0f);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    gCounters.textureBytes += uint64_t(width) * uint64_t(rows) * 4;
+    c->applied = false;
+    return 0;
+}
+
+void r3dLogEnable(bool on) {
+    gLogOn = on;
+}
+
+void r3dLogClear() {
+    gLog.clear();
+}
+
+const std::vector<R3dLogEntry>& r3dLog() {
+    return gLog;
+}
+
+R3dCounters r3dCounters() {
+    return gCounters;
+}
+
+void r3dCountersReset() {
+    gCounters = {};
+}
+
+const std::vector<uint32_t>& r3dShownPixels(uint32_t rc, int32_t* width, int32_t* height) {
+    static const std::vector<uint32_t> none;
+    Context* c = find(rc);
+    if (!c) {
+        *width = *height = 0;
+        return none;
+    }
+    *width = c->shownWidth;
+    *height = c->shownHeight;
+    return c->shown;
+}
