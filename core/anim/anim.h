@@ -269,14 +269,76 @@ void animLightColorRemember(void* light);
 void animKeysTakeMissingFiles(char** slot);
 int32_t animLookKeyResolveTarget(AnimFrame* key);
 
-// Active time and play control (the part the engine itself needs).
+// Active time and play control. The active time is in frames, never
+// negative; state 47 shows it rounded, states 62 and 50 hold the play
+// range. Setting it evaluates and redraws by the mode (0 the whole scene or
+// the current object, 1 only the current object), except when the keys
+// cannot have changed what is shown; the result is the extensions'.
 [[nodiscard]] float animGetActiveTime();
 int32_t animSetActiveTime(float time, int32_t redrawMode);
+// The local time of the first current segment of the object's first
+// track; 0 without one.
+[[nodiscard]] float animGetLocalTime(void* obj);
+// Makes the object's local time the active time without evaluating
+// (flag 0x4000: not when the time lies past the object's last key).
 void animSyncTimeToObject(void* obj, uint32_t flags);
+void animSetPlayRange(float start, float end);
 void animExtendPlayRange(float time);
-// Key indicator and key-frame editor.
+// With bit 0x4 of state 8, the play range becomes the animated range.
+void animAutoPlayRange();
+// {earliest key, latest key, open end} of the scene (scene mode) or of the
+// current object's tree; 0 as the start without keys.
+void animGetSceneTimeRange(float* range);
+// Plays the play range frame by frame until its end or an abort; -1 in
+// object mode without a current object, else 0.
+int32_t animPlay();
+// The handler of state 60: the save dialog's result when it is cancelled
+// or fails (nothing stored), else 0.
+int32_t animSetPlayOutput(uint16_t value);
+void animSetPlayMode(uint16_t index, uint16_t value);
+void animGoFirstKey();
+void animGoLastKey();
+// The key time moved to, or -1 (previous) and 100000 (next) when there is
+// none (the active time stays).
+float animGoPrevKey(float time);
+float animGoNextKey(float time);
+// Installs the handlers of states 47, 48, 50, 59, 60, 62 and 112-115.
+void animRegisterStateHandlers();
+
+// The animation and spline panels.
+struct AnimUndoKeys;
+struct UndoRecord;
+// The frame type whose keys the current tool edits (0: none).
+[[nodiscard]] int32_t animToolFrameType();
+// What key edits work on: the lattice being deformed (type Deform), the
+// material being edited (type 0), else the current object with the tool's
+// frame type; type may be null.
+[[nodiscard]] void* animEditedThing(int32_t* type);
+// Greys "Unset Key" unless the edited property has a key at the active time.
 void animUpdateKeyIndicator();
-int32_t animRuxEditorRefresh(void* obj);
+void animPanelCommand(uint16_t code);
+void animRecordToolKeys();
+void animUnsetToolKeys();
+// Saves the property's keys at the active time as an undo step (kind 1
+// record key, 2 delete key); 0, or -1 with nothing left behind.
+int32_t animUndoSaveToolKeys(uint16_t kind);
+int32_t animUndoRecordCreate(void* owner, AnimUndoKeys** out);
+int32_t animUndoPushKeys(void* owner, void* payload);
+int32_t animUndoKeysOp(UndoRecord* rec, int32_t op, void* payload);
+// Move (3), Rotate (2) or Scale (4) by the spline panel's property bits; 0.
+[[nodiscard]] int32_t animSplineProperty();
+void animSplineSetTension(uint16_t value, int32_t apply);
+void animSplineSetContinuity(uint16_t value, int32_t apply);
+void animSplineSetBias(uint16_t value, int32_t apply);
+void animSplinePanelCommand(uint16_t code);
+void animSplinePanelLoad();
+void animRegisterPanelHandlers();
+// The key-frame editor: open, reset, close, rebuild everything, refresh
+// one object; each returns the editor's result.
+int32_t animRuxEditorOpen();
 int32_t animRuxEditorReset();
+int32_t animRuxEditorClose();
+int32_t animRuxEditorRefreshAll();
+int32_t animRuxEditorRefresh(void* obj);
 // Recorded time edits replayed after a load.
 void animResolveTimeTracks(void* root);

@@ -7,6 +7,7 @@
 // = frame type) followed by their own slots.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/base/list.h"

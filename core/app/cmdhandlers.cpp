@@ -461,4 +461,5 @@ void stateRegisterCommandHandlers() {
     navRegisterStateHandlers();
     viewRegisterStateHandlers();
     renderRegisterStateHandlers();
+    animRegisterStateHandlers();
 }

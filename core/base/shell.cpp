@@ -114,6 +114,9 @@ int32_t defFileDlgOpen(FileDialogRecord* rec) {
     rec->cancelled = 1;
     return 1;
 }
+int32_t defFileDlgSave(FileDialogRecord* rec) {
+    return defFileDlgOpen(rec);
+}
 uint16_t defOptDlgRun(uint16_t) {
     return 0;
 }
@@ -182,6 +185,7 @@ constexpr ShellServices kDefaults = {
     defDockRepaintPopupIcons,
     defFileDlgPrepare,
     defFileDlgOpen,
+    defFileDlgSave,
     defOptDlgRun,
     defPanelCloseUnlessIn,
     defTutorialStopForUserFile,
@@ -385,6 +389,9 @@ void fileDlgPrepare(FileDialogRecord* rec, int32_t kind, int32_t open) {
 }
 int32_t fileDlgOpen(FileDialogRecord* rec) {
     return SHELL(fileDlgOpen)(rec);
+}
+int32_t fileDlgSave(FileDialogRecord* rec) {
+    return SHELL(fileDlgSave)(rec);
 }
 uint16_t optDlgRun(uint16_t commandId) {
     return SHELL(optDlgRun)(commandId);

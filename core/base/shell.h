@@ -105,6 +105,7 @@ struct ShellServices {
     void (*dockRepaintPopupIcons)();
     void (*fileDlgPrepare)(FileDialogRecord* rec, int32_t kind, int32_t open);
     int32_t (*fileDlgOpen)(FileDialogRecord* rec);
+    int32_t (*fileDlgSave)(FileDialogRecord* rec);
     uint16_t (*optDlgRun)(uint16_t commandId);
     void (*panelCloseUnlessIn)(int16_t stateA, uint16_t maskA, int16_t stateB, uint16_t maskB);
     int32_t (*tutorialStopForUserFile)(const char* path);
@@ -118,7 +119,7 @@ struct ShellServices {
     // What the shell does when the state store is flushed (svFlush).
     void (*svFlushShell)(int32_t updateNow);
 };
-inline constexpr int32_t kShellServiceCount = 49;
+inline constexpr int32_t kShellServiceCount = 50;
 static_assert(sizeof(ShellServices) == kShellServiceCount * sizeof(void*));
 
 // The defaults of every slot (a table that lives as long as the program).
@@ -219,6 +220,8 @@ void dockRepaintPopupIcons();
 void fileDlgPrepare(FileDialogRecord* rec, int32_t kind, int32_t open);
 // 0 when a file was chosen, 1 when cancelled.
 int32_t fileDlgOpen(FileDialogRecord* rec);
+// The same for a save dialog: 0 when a name was chosen, 1 when cancelled.
+int32_t fileDlgSave(FileDialogRecord* rec);
 // Runs the option dialog of a command id: 1 OK, 0 cancelled (or an id
 // without a dialog); see core/ui/optdlg.h.
 [[nodiscard]] uint16_t optDlgRun(uint16_t commandId);

@@ -18,20 +18,6 @@ VLX_WEAK PathMotionLink* pathMotionFirstFree(void*) {
 VLX_WEAK void pathMotionEnsure(void*) {}
 VLX_WEAK void pathDataUpdate(void*) {}
 VLX_WEAK void lightPanelFromCurrobj() {}
-namespace {
-float gActiveTime = 0;
-}  // namespace
-VLX_WEAK float animGetActiveTime() {
-    return gActiveTime;
-}
-VLX_WEAK int32_t animSetActiveTime(float time, int32_t) {
-    gActiveTime = time < 0 ? 0 : time;
-    (void)svSet(kStateCurrentFrame, static_cast<uint16_t>(gActiveTime + 0.5f));
-    return 0;
-}
-VLX_WEAK void animSyncTimeToObject(void*, uint32_t) {}
-VLX_WEAK void animExtendPlayRange(float) {}
-VLX_WEAK void animUpdateKeyIndicator() {}
 VLX_WEAK void animResolveTimeTracks(void*) {}
 VLX_WEAK int32_t animCopyMotionTree(void*, void** out) {
     *out = nullptr;
@@ -59,7 +45,10 @@ VLX_WEAK int32_t pathCreate(void** out, void* parent) {
     return rc;
 }
 VLX_WEAK void animPathTouch(void*) {}
-VLX_WEAK void animAutoPlayRange() {}
+VLX_WEAK void pathPanelLoad(void*) {}
+VLX_WEAK int32_t pathDataSelectedKeyTime(void*, float*) {
+    return 0;
+}
 VLX_WEAK void pathSetDrawMode(uint16_t value) {
     if (standinHooks.pathSetDrawMode) standinHooks.pathSetDrawMode(value);
 }

@@ -17,6 +17,8 @@ void lightPanelFromCurrobj();
 void animPathTouch(void* node);
 // Path and spline-polygon drawing modes of state 36 (2048, 4096).
 void pathSetDrawMode(uint16_t value);
-// Sets the play range to the scene's animated range while the play panel
-// is open.
-void animAutoPlayRange();
+// Reloads the path panel from the object.
+void pathPanelLoad(void* obj);
+// The key selected in the object's path data (its absolute frame): 1 when
+// the object shows its path, else 0.
+[[nodiscard]] int32_t pathDataSelectedKeyTime(void* obj, float* time);

@@ -27,3 +27,6 @@ VLX_WEAK void deformCutLinksOutside(void*) {}
 VLX_WEAK int32_t deformSelectTool(int32_t) {
     return 0;
 }
+VLX_WEAK void* deformGetActive() {
+    return nullptr;
+}

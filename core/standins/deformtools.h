@@ -13,3 +13,5 @@ void deformCutLinksOutside(void* root);
 // 0 unless the current object can be deformed; with doIt activates the
 // deformation tool.
 int32_t deformSelectTool(int32_t doIt);
+// The lattice the deformation tool is editing, or null.
+[[nodiscard]] void* deformGetActive();

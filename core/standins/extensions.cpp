@@ -61,3 +61,6 @@ VLX_WEAK void plugUnloadIdle(int32_t) {}
 VLX_WEAK void extOnStateChange(int32_t, uint16_t, uint16_t) {}
 VLX_WEAK void extReloadButtons() {}
 VLX_WEAK void extOnButtonRightClick(uint16_t, uint16_t) {}
+VLX_WEAK int32_t extFireActiveTimeChanged() {
+    return 0;
+}

@@ -15,6 +15,8 @@ int32_t extAttrOnUnsetKey(int32_t frameType, void* obj, float time);
 int32_t extAttrOnApply(int32_t frameType, void* obj, float time);
 [[nodiscard]] int32_t plugCreateFilterNode(void* parent, void** out);
 void plugSyncFilterState();
+// Tells the active extension that the active time changed; its answer.
+int32_t extFireActiveTimeChanged();
 // The host's function caller behind callextfunc; arguments are pointer-sized
 // words (value bits, or a direct pointer for strings and arrays).
 uint32_t psHostCallFunction(uint32_t handle, const uintptr_t* args, int32_t count);

@@ -7,13 +7,12 @@
 #include "core/base/statevars.h"
 #include "core/standins/standin.h"
 
-VLX_WEAK int32_t animRuxEditorRefresh(void*) {
+VLX_WEAK int32_t RuxEditor(int32_t) {
     return 0;
 }
-VLX_WEAK int32_t animRuxEditorReset() {
+VLX_WEAK int32_t RuxEditorRefresh(void*) {
     return 0;
 }
-VLX_WEAK void animRuxEditorClose() {}
 VLX_WEAK void RUXIdle() {}
 VLX_WEAK int32_t RUXPreTranslateMessage(MSG*) {
     return 0;

@@ -7,6 +7,9 @@
 
 #include "platform/win32/win32.h"
 
-void animRuxEditorClose();
+// The editor's entry: 0 close, 1 open, 2 reset; its refresh of one object
+// (null: everything). Both answer 0.
+int32_t RuxEditor(int32_t command);
+int32_t RuxEditorRefresh(void* obj);
 void RUXIdle();
 [[nodiscard]] int32_t RUXPreTranslateMessage(MSG* message);

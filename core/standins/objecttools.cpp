@@ -75,6 +75,7 @@ VLX_WEAK void selUpdateControls() {
 }
 VLX_WEAK void infoRefreshObjectIfShown() {}
 VLX_WEAK void infoShowTransform() {}
+VLX_WEAK void infoRefreshTransformIfShown() {}
 VLX_WEAK void mrecGetRect(void*, float out[4]) {
     out[0] = out[1] = 0;
     out[2] = out[3] = 1;

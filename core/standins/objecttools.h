@@ -31,6 +31,7 @@ void polyhOrientFacesTree(void* root, int32_t flags);
 void selUpdateControls();
 void infoRefreshObjectIfShown();
 void infoShowTransform();
+void infoRefreshTransformIfShown();
 // Deletes every material child of the polyhedron and frees its table.
 void polyhClearMaterials(Polyhedron* p);
 // The table slot of a material equal to the given one (its use count

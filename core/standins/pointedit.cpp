@@ -21,3 +21,7 @@ VLX_WEAK void peditResetNumericEntry() {}
 VLX_WEAK void* peditFindAnimatedRecord(void*) {
     return nullptr;
 }
+VLX_WEAK float peditRecordCurrentFrame(void*) {
+    return 0;
+}
+VLX_WEAK void peditRebuildAnimatedTree(void*) {}

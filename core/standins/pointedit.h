@@ -18,3 +18,7 @@ void peditResetNumericEntry();
 // The point-edit record of the first polyhedron of the tree whose record
 // carries an animation script, or null.
 [[nodiscard]] void* peditFindAnimatedRecord(void* root);
+// The frame a point-edit record's animation is at.
+[[nodiscard]] float peditRecordCurrentFrame(void* record);
+// Evaluates the point-edit animation of the tree again.
+void peditRebuildAnimatedTree(void* root);

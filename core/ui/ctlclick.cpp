@@ -11,6 +11,7 @@
 #include "core/ui/controls.h"
 #include "core/ui/panels.h"
 #include "core/ui/stateset.h"
+#include "core/anim/anim.h"
 #include "core/standins/animation.h"
 #include "core/standins/extensions.h"
 #include "core/standins/objecttools.h"

@@ -275,7 +275,7 @@ int32_t uiFileDlgOpen(FileDialogRecord* rec) {
     return 0;
 }
 
-int32_t fileDlgSave(FileDialogRecord* rec) {
+int32_t uiFileDlgSave(FileDialogRecord* rec) {
     bool asciiBox = rec->flags & kFileDlgAsciiBox;
     int32_t result = 1;
     char file[kFileSize];

@@ -10,6 +10,5 @@
 #include "core/base/shell.h"
 #include "platform/win32/win32.h"
 
-int32_t fileDlgSave(FileDialogRecord* rec);
 UINT_PTR CALLBACK fileDlgHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void fileDlgReportError(DWORD code);

@@ -4,6 +4,7 @@
 #include "core/base/statevars.h"
 #include "core/ui/mainwin.h"
 #include "core/ui/msgloop.h"
+#include "core/anim/anim.h"
 #include "core/standins/keyframe.h"
 #include "core/ui/tutorial.h"
 

@@ -59,6 +59,7 @@ int32_t uiViewWinBarHeight(HWND window);
 void uiDockRepaintPopupIcons();
 void uiFileDlgPrepare(FileDialogRecord* rec, int32_t kind, int32_t open);
 int32_t uiFileDlgOpen(FileDialogRecord* rec);
+int32_t uiFileDlgSave(FileDialogRecord* rec);
 uint16_t uiOptDlgRun(uint16_t commandId);
 void uiPanelCloseUnlessIn(int16_t stateA, uint16_t maskA, int16_t stateB, uint16_t maskB);
 int32_t uiTutorialStopForUserFile(const char* path);

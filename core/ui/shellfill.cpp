@@ -58,6 +58,7 @@ void uiShellFill(ShellServices* out) {
     out->dockRepaintPopupIcons = uiDockRepaintPopupIcons;
     out->fileDlgPrepare = uiFileDlgPrepare;
     out->fileDlgOpen = uiFileDlgOpen;
+    out->fileDlgSave = uiFileDlgSave;
     out->optDlgRun = uiOptDlgRun;
     out->panelCloseUnlessIn = uiPanelCloseUnlessIn;
     out->tutorialStopForUserFile = uiTutorialStopForUserFile;
