@@ -1,0 +1,30 @@
+// The Boolean engine's process-wide state; see boolstate.h.
+#include "core/scene/boolean/boolstate.h"
+
+#include "core/base/shell.h"
+
+BoolEngineState& boolEngineState() {
+    static BoolEngineState state = {0.0005f, 0, -1, 1, 0, 1.0f, 0, {}, {}, 0, nullptr};
+    return state;
+}
+
+void boolProgressReset() {
+    BoolEngineState& s = boolEngineState();
+    s.progressBase = 0;
+    s.progressShown = -1;
+    s.progressIncrement = 1;
+    s.progressTicks = 0;
+    s.progressScale = 1.0f;
+}
+
+void boolProgressTick(int32_t index) {
+    BoolEngineState& s = boolEngineState();
+    float scale = s.progressScale > 0 ? s.progressScale : 1.0f;
+    auto pct = s.progressBase + static_cast<int32_t>(static_cast<float>(index) / scale);
+    s.progressTicks += s.progressIncrement;
+    if (pct != s.progressShown && s.progressTicks >= 101) {
+        if (s.progressText) statusShowMessageFloats(s.progressText, static_cast<float>(pct), 0.0f);
+        s.progressShown = pct;
+        s.progressTicks = 0;
+    }
+}

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "core/base/mem.h"
+#include "core/base/node.h"
+#include "core/scene/boolean/boolbox.h"
+#include "core/scene/boolean/boolstate.h"
+#include "core/scene/halfedge/halfedge.h"
+#include "core/scene/poly/prim.h"
+
+namespace {
+Polyhedron* built(Polyhedron* p) {
+    EXPECT_EQ(meshBuild(p, 0), 0);
+    return p;
+}
+
+void rootOver(BoolBoxNode* root, float lo, float hi) {
+    *root = {};
+    for (int k = 0; k < 3; ++k) root->min[k] = lo, root->max[k] = hi;
+}
+
+// Whether a segment meets a closed box, worked in double on its own.
+bool meets(const double* p0, const double* p1, const float* mn, const float* mx) {
+    double s0 = 0, s1 = 1;
+    for (int k = 0; k < 3; ++k) {
+        double d = p1[k] - p0[k];
+        if (d == 0) {
+            if (p0[k] < mn[k] || p0[k] > mx[k]) return false;
+            continue;
+        }
+        double a = (mn[k] - p0[k]) / d, b = (mx[k] - p0[k]) / d;
+        if (a > b) std::swap(a, b);
+        s0 = std::max(s0, a), s1 = std::min(s1, b);
+        if (s0 > s1) return false;
+    }
+    return true;
+}
+
+int32_t depthOf(const BoolBoxNode* n) {
+    if (n->count != 0) return 0;
+    int32_t d = 0;
+    for (const BoolBoxNode* c = n->first; c; c = c->next) d = std::max(d, depthOf(c));
+    return d + 1;
+}
+
+int32_t largestLeaf(const BoolBoxNode* n) {
+    if (n->count < 0) return -n->count;
+    int32_t m = 0;
+    for (const BoolBoxNode* c = n->first; c; c = c->next) m = std::max(m, largestLeaf(c));
+    return m;
+}
+
+TEST(BoolBoxTree, QueriesFindEveryFaceWhoseBoxTheSegmentMeetsOnceInOrder) {
+    BoolPrecision = 0.0005f;
+    Polyhedron* p = built(primCreateSphere(48, 32, 1));
+    BoolBoxNode root;
+    rootOver(&root, -2, 2);
+    ASSERT_EQ(boolBuildFaceBoxTree(p, &root, 0), 0);
+    EXPECT_GT(depthOf(&root), 2);
+    EXPECT_LE(largestLeaf(&root), 64);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(-1.3, 1.3);
+    for (int q = 0; q < 200; ++q) {
+        double a[3] = {u(rng), u(rng), u(rng)}, b[3] = {u(rng), u(rng), u(rng)};
+        if (q % 4 == 0) b[0] = a[0], b[1] = a[1];  // straight down, as the inside test runs
+        std::set<uint32_t> want;
+        const MeshLoop* lp = meshLoops(p);
+        for (uint32_t l = 1; l <= p->mesh.loopCount; ++l) {
+            if (lp[l].outer) continue;
+            float mn[3], mx[3];
+            boolLoopBox(p, lp[l].first, mn, mx);
+            if (meets(a, b, mn, mx)) want.insert(l);
+        }
+        float fa[3], fb[3], d[3];
+        for (int k = 0; k < 3; ++k)
+            fa[k] = static_cast<float>(a[k]), fb[k] = static_cast<float>(b[k]), d[k] = fb[k] - fa[k];
+        std::vector<uint32_t> got;
+        for (BoolBoxNode* it = boolBoxTreeQuerySegment(&root, fa, fb, d); it; it = it->first)
+            got.push_back(static_cast<uint32_t>(it->count));
+        EXPECT_EQ(got, std::vector<uint32_t>(want.begin(), want.end())) << "query " << q;
+    }
+    boolFreeBoxTree(&root);
+    EXPECT_EQ(root.first, nullptr);
+    (void)nodeDeleteTree(p);
+}
+
+TEST(BoolBoxTree, ABoxOnTheSplitPlaneLiesInBothHalvesAndIsReportedOnce) {
+    BoolPrecision = 0.01f;
+    BoolBoxNode root;
+    rootOver(&root, 0, 10);
+    // 64 thin boxes fill the leaf; the 65th splits it along x at 5.
+    for (uint32_t i = 1; i <= 64; ++i) {
+        float x = i % 2 ? 1.0f : 9.0f;
+        float box[6] = {x, 1, 1, x + 0.5f, 2, 2};
+        ASSERT_EQ(boolBoxTreeInsert(&root, box, i), 0);
+    }
+    float straddle[6] = {4.995f, 1, 1, 5.0f, 2, 2};  // within 2ε of the split plane
+    ASSERT_EQ(boolBoxTreeInsert(&root, straddle, 100), 0);
+    ASSERT_EQ(root.count, 0);
+    const BoolBoxNode* a = root.first;
+    const BoolBoxNode* b = a->next;
+    auto holds = [](const BoolBoxNode* n, int32_t face) {
+        for (const BoolBoxNode* it = n->first; it; it = it->next)
+            if (it->count == face) return true;
+        return false;
+    };
+    EXPECT_TRUE(holds(a, 100));
+    EXPECT_TRUE(holds(b, 100));
+    EXPECT_TRUE(holds(a, 1));
+    EXPECT_FALSE(holds(b, 1));
+    EXPECT_TRUE(holds(b, 2));
+    EXPECT_FALSE(holds(a, 2));
+    EXPECT_FLOAT_EQ(a->max[0], 5.01f);
+    EXPECT_FLOAT_EQ(b->min[0], 4.99f);
+    float p0[3] = {0, 1.5f, 1.5f}, p1[3] = {10, 1.5f, 1.5f}, d[3] = {10, 0, 0};
+    int n100 = 0, n = 0;
+    for (BoolBoxNode* it = boolBoxTreeQuerySegment(&root, p0, p1, d); it; it = it->first, ++n)
+        n100 += it->count == 100;
+    EXPECT_EQ(n100, 1);
+    EXPECT_EQ(n, 65);
+    boolFreeBoxTree(&root);
+}
+
+TEST(BoolBoxTree, RunningOutOfMemoryGivesMinusTwoAndFreesCleanly) {
+    BoolPrecision = 0.0005f;
+    Polyhedron* p = built(primCreateSphere(24, 16, 1));
+    uint32_t blocks0, bytes0;
+    memGetCounts(&blocks0, &bytes0);
+    for (int32_t fail : {1, 30, 200}) {
+        BoolBoxNode root;
+        rootOver(&root, -2, 2);
+        memFailAfter(fail);
+        EXPECT_EQ(boolBuildFaceBoxTree(p, &root, 0), -2) << fail;
+        memFailAfter(0);
+        boolFreeBoxTree(&root);
+        uint32_t blocks, bytes;
+        memGetCounts(&blocks, &bytes);
+        EXPECT_EQ(blocks, blocks0);
+    }
+    (void)nodeDeleteTree(p);
+}
+
+TEST(BoolClassify, PointsInsideAndOutsideASphere) {
+    BoolPrecision = 0.0005f;
+    Polyhedron* p = built(primCreateSphere(32, 24, 1));
+    BoolBoxNode root;
+    rootOver(&root, -1.5f, 1.5f);
+    ASSERT_EQ(boolBuildFaceBoxTree(p, &root, 0), 0);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(-1.2f, 1.2f);
+    int checked = 0;
+    for (int i = 0; i < 400; ++i) {
+        float q[3] = {u(rng), u(rng), u(rng)};
+        float r = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+        if (std::fabs(r - 1) < 0.05f) continue;  // the facets lie within 0.01 of the sphere
+        float down[3] = {q[0], q[1], -2.5f};
+        float hit[3];
+        EXPECT_EQ(boolClassifyFace(q, down, p, &root, hit), r < 1 ? -4 : -3) << i;
+        ++checked;
+    }
+    EXPECT_GT(checked, 300);
+    // A segment that ends before it reaches any face: outside.
+    float c[3] = {0, 0, 0}, shortEnd[3] = {0, 0, -0.5f};
+    EXPECT_EQ(boolClassifyFace(c, shortEnd, p, &root, nullptr), -3);
+    boolFreeBoxTree(&root);
+    (void)nodeDeleteTree(p);
+}
+
+TEST(BoolBoxes, OverlapNeedsPositiveVolumeAndSetsTheCommonBox) {
+    BoolPrecision = 0.001f;
+    Polyhedron* a = primCreateCube(1, 2, 2, 2);
+    Polyhedron* b = primCreateCube(1, 2, 2, 2);
+    auto shift = [](Polyhedron* p, float dx) {
+        for (uint32_t v = 0; v < p->vertexCount; ++v) p->vertices[3 * v] += dx;
+    };
+    float amin = 8e18f;
+    for (uint32_t v = 0; v < a->vertexCount; ++v) amin = std::fmin(amin, a->vertices[3 * v]);
+    shift(b, 1);
+    EXPECT_TRUE(boolBoxesOverlap(a, b));
+    EXPECT_FLOAT_EQ(boolEngineState().treeA.min[0], amin + 1 - 0.001f);
+    EXPECT_FLOAT_EQ(boolEngineState().treeB.max[0], amin + 2 + 0.001f);
+    shift(b, 1.0015f);  // faces 0.0015 apart: the grown boxes still meet
+    EXPECT_TRUE(boolBoxesOverlap(a, b));
+    shift(b, 0.001f);  // 0.0025 apart
+    EXPECT_FALSE(boolBoxesOverlap(a, b));
+    (void)nodeDeleteTree(a);
+    (void)nodeDeleteTree(b);
+}
+
+TEST(BoolGeometry, TestsWithinTheTolerance) {
+    BoolPrecision = 0.01f;
+    float o[3] = {0, 0, 0}, x1[3] = {1, 0, 0};
+    float t = -1, foot[3], pt[3], u = -1;
+    struct Seg {
+        float p0[3], p1[3], a[3], b[3];
+        bool cross;
+        float t, u;
+    };
+    const Seg cases[] = {
+        {{0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}, true, 0.5f, 0.5f},
+        {{0.5f, -1, 0}, {0.5f, 3, 0.005f}, {0, 0, 0}, {1, 0, 0}, true, 0.25f, 0.5f},
+        {{0, -1, 0.05f}, {0, 1, 0.05f}, {-1, 0, 0}, {1, 0, 0}, false, 0, 0},  // skew by 5ε
+        {{0, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}, false, 0, 0},  // meets at an end
+        {{-1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 1, 0}, false, 0, 0},  // at the other's end
+        {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, false, 0, 0},   // parallel
+    };
+    for (const Seg& s : cases) {
+        bool c = boolSegmentsCross(s.p0, s.p1, s.a, s.b, &t, pt, &u, foot);
+        EXPECT_EQ(c, s.cross) << s.p0[0] << " " << s.p0[1];
+        if (c && s.cross) {
+            EXPECT_NEAR(t, s.t, 1e-5f);
+            EXPECT_NEAR(u, s.u, 1e-5f);
+        }
+    }
+    float near[3] = {0.5f, 0.009f, 0}, far[3] = {0.5f, 0.011f, 0}, beyond[3] = {1.00004f, 0, 0};
+    float past[3] = {1.009f, 0, 0};
+    EXPECT_TRUE(boolPointOnSegment(near, o, x1, &t, foot));
+    EXPECT_NEAR(t, 0.5f, 1e-6f);
+    EXPECT_FALSE(boolPointOnSegment(far, o, x1, &t, foot));
+    // Past an end the allowance is ε² along the segment, not ε.
+    // Past an end the allowance is ε² along the segment, not ε.
+    EXPECT_TRUE(boolPointOnSegment(beyond, o, x1, &t, foot));
+    EXPECT_FALSE(boolPointOnSegment(past, o, x1, &t, foot));
+    EXPECT_FALSE(boolPointOnSegment(past, o, x1, &t, foot));
+    float in[3] = {0.007f, 0.007f, 0}, out[3] = {0.008f, 0.008f, 0};
+    EXPECT_TRUE(boolPointsCoincide(o, in));
+    EXPECT_FALSE(boolPointsCoincide(o, out));
+    EXPECT_EQ(boolCompareEps(0.5f, 0.495f, 0.01f), 0);
+    EXPECT_EQ(boolCompareEps(0.52f, 0.5f, 0.01f), 1);
+    EXPECT_EQ(boolCompareEps(0.48f, 0.5f, 0.01f), -1);
+}
+
+TEST(BoolGeometry, ACornerOnTheSegmentDecidesBeforeAnyEdge) {
+    BoolPrecision = 0.001f;
+    Polyhedron* p = built(primCreateCube(1, 2, 2, 2));
+    // Take a face and the segment from outside through one of its corners
+    // along the face's diagonal: it also runs near two edges.
+    uint32_t face = 1;
+    const HalfEdge* he = meshHalfEdges(p);
+    uint32_t h = meshLoops(p)[face].first;
+    const float* c0 = &p->vertices[3 * he[h].origin];
+    const float* c2 = &p->vertices[3 * he[he[he[h].next].next].origin];
+    float p0[3], p1[3];
+    for (int k = 0; k < 3; ++k) p0[k] = c0[k] - (c2[k] - c0[k]), p1[k] = (c0[k] + c2[k]) / 2;
+    uint32_t v, e;
+    float t, pt[3], u, foot[3];
+    EXPECT_EQ(boolSegmentHitsLoopBoundary(p0, p1, p, face, &v, &e, &t, pt, &u, foot), 3);
+    EXPECT_EQ(v, he[h].origin);
+    EXPECT_NEAR(t, 2.0f / 3.0f, 1e-5f);
+    EXPECT_EQ(boolPointOnLoopBoundary(c0, p, face, &v, &e, &t, foot), 3);
+    float mid[3];
+    const float* c1 = &p->vertices[3 * he[he[h].next].origin];
+    for (int k = 0; k < 3; ++k) mid[k] = (c0[k] + c1[k]) / 2;
+    EXPECT_EQ(boolPointOnLoopBoundary(mid, p, face, &v, &e, &t, foot), 2);
+    EXPECT_EQ(e, he[h].edge);
+    EXPECT_NEAR(t, 0.5f, 1e-5f);
+    (void)nodeDeleteTree(p);
+}
+}  // namespace
