@@ -42,6 +42,7 @@
 #include "core/standins/extensions.h"
 #include "core/standins/views.h"
 #include "core/view/display.h"
+#include "core/view/drivers/d3d/d3dprobe.h"
 #include "core/view/sceneview.h"
 #include "core/view/timing.h"
 #include "core/view/view.h"

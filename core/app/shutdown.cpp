@@ -25,6 +25,7 @@
 #include "core/standins/paint3d.h"
 #include "core/standins/plastiform.h"
 #include "core/standins/views.h"
+#include "core/view/drivers/d3d/d3dprobe.h"
 #include "core/view/view.h"
 #include "core/ui/cmds.h"
 #include "core/ui/dispres.h"

@@ -1,6 +1,6 @@
 // Stand-ins (weak least forms) of a subsystem not built yet.
-// Views and display drivers not built yet: Direct3D is not usable, drivers
-// apply no settings, no hook draws groups.
+// Views and display drivers not built yet: D3D views hold no textures,
+// drivers apply no settings, no hook draws groups.
 // The change that builds the subsystem deletes this file and its body file.
 #pragma once
 
@@ -25,9 +25,6 @@ struct DisplaySettings {
 extern DisplaySettings displaySettings;
 // The redraw module's bounding-box threshold (copied from state 305).
 extern uint16_t redrawBoxThreshold;
-// 0 when Direct3D is usable, non-zero otherwise.
-[[nodiscard]] int32_t d3dStartup();
-void d3dShutdown();
 void d3dReleaseAllViews();
 // The view's display driver applies the display states (driver slot 18).
 void drvApplySettings(View* view);
