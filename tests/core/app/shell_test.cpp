@@ -321,11 +321,12 @@ TEST_F(Shell, SavedStateComesBackAtTheNextStart) {
     EXPECT_EQ(second.run(), 0);
     EXPECT_EQ(sphere, 24);
     EXPECT_EQ(threshold, 2500);
-    // Without "3dr.ini" and Direct3D, a saved driver choice falls back to
-    // wireframe and both drivers are greyed.
+    // Without "3dr.ini" a saved 3D-R choice falls back to wireframe and the
+    // 3D-R driver is greyed; the DirectDraw bridge beside the program keeps
+    // the D3D choice open.
     EXPECT_EQ(view1, 1);
     EXPECT_NE(grey3dr, 0);
-    EXPECT_NE(greyD3d, 0);
+    EXPECT_EQ(greyD3d, 0);
 }
 
 // A scene file named on the command line is loaded and named in the title.
