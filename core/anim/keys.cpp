@@ -753,11 +753,17 @@ int32_t pluginIo(AnimFrame* k, ChunkFile* f) {
     uint16_t sz = 0;
     if (t) {
         int16_t s = 0;
-        rc = chunkScan(f, 11,
-                       " plugin: %255s \n\tmask %hd filter area %hd repeats %hd \n\tfore rgb "
-                       "%g,%g,%g back rgb %g,%g,%g\n\tsize %hd",
-                       nm, &words[0], &words[1], &words[2], &c[0], &c[1], &c[2], &c[3], &c[4],
-                       &c[5], &s);
+        // The name is the rest of its line less the blank the writer puts
+        // after it, so a name with blanks reads back whole.
+        const int32_t n = strmScanLine(f->stream, nm, int32_t(sizeof nm) - 1, " plugin: ");
+        rc = n < 0 ? errRead : 0;
+        if (n > 0 && nm[n - 1] == ' ') nm[n - 1] = 0;
+        if (rc >= 0)
+            rc = chunkScan(f, 10,
+                           "\tmask %hd filter area %hd repeats %hd \n\tfore rgb "
+                           "%g,%g,%g back rgb %g,%g,%g\n\tsize %hd",
+                           &words[0], &words[1], &words[2], &c[0], &c[1], &c[2], &c[3], &c[4],
+                           &c[5], &s);
         // The block starts right after the one blank behind the size.
         char blank = 0;
         if (rc >= 0) rc = strmRead(f->stream, &blank, 1);

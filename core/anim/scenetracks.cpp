@@ -1,9 +1,10 @@
 // Scene, filter and light tracks: Fog (17), GlobalEnv (18), Background
 // (19) and Raytrace (20) on the scene node, LightColor (16) on lights, and
-// the tracks whose classes belong to other Parts (Deform, Time, MatRect,
-// PluginFilter, Nail, Joint, Kinematics, Vertex, Sweep, Invisible), which
+// the filter slots' PluginFilter (21), and the tracks whose classes belong
+// to other Parts (Deform, Time, MatRect, Nail, Joint, Kinematics, Vertex, Sweep, Invisible), which
 // keep and copy their segments until their behaviour is built.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "core/anim/anim.h"
@@ -12,7 +13,11 @@
 #include "core/standins/animation.h"
 #include "core/base/atom.h"
 #include "core/base/err.h"
+#include "core/base/mem.h"
+#include "core/base/shell.h"
 #include "core/base/statevars.h"
+#include "core/base/stringids.h"
+#include "core/ext/plug.h"
 #include "core/model/selection.h"
 #include "core/scene/nodes/light.h"
 #include "core/scene/nodes/scene.h"
@@ -323,18 +328,105 @@ int32_t lightApply(AnimTrack* t, void* obj, float time) {
     return 0;
 }
 
+// PluginFilter keys: 0-1 name atom, 2-7 mask, area and passes, 8-11 and
+// 12-15 the colours with their reserved bytes, 16-19 block size, 24-25 the
+// mask object's atom; the block itself lies at 32.
+AtomHandle* keyAtom(AnimFrame* k, int32_t at) {
+    return reinterpret_cast<AtomHandle*>(frameData(k) + at);
+}
+void** keyBlock(AnimFrame* k) {
+    return reinterpret_cast<void**>(frameData(k) + 32);
+}
+
+int32_t pluginSetKey(AnimTrack* t, void* obj, float time) {
+    if (nodeGetClassId(obj) != kClassFilterNode) return errBadInput;
+    FilterNode* f = static_cast<FilterNode*>(obj);
+    AnimSegment* s = animTrackCurrentSegment(t, obj);
+    AnimFrame* k = s ? animSegAddFrame(s, time, kFtPluginFilter) : nullptr;
+    if (!k) return -2;
+    uint8_t* d = frameData(k);
+    if (*keyAtom(k, 0)) {
+        atomRelease(*keyAtom(k, 0));
+        *keyAtom(k, 0) = 0;
+        memFree(*keyBlock(k));
+        *keyBlock(k) = nullptr;
+        std::memset(d + 16, 0, 4);
+    }
+    char none[12] = "";
+    (void)resLoadString(kStrPlugNone, none, sizeof none);
+    if (f->plugin[0] && std::strcmp(f->plugin, none) != 0) {
+        *keyAtom(k, 0) = atomIntern(f->plugin);
+        std::memcpy(d + 2, &f->maskKind, 2);
+        std::memcpy(d + 4, &f->area, 2);
+        std::memcpy(d + 6, &f->passes, 2);
+        std::memcpy(d + 8, f->fore, 4);
+        std::memcpy(d + 12, f->back, 4);
+        atomRelease(*keyAtom(k, 24));
+        *keyAtom(k, 24) = f->maskObject[0] ? atomIntern(f->maskObject) : 0;
+    }
+    animTrackMarkKeysAtTime(t, obj, time);
+    s->localTime = time;
+    return 0;
+}
+
+void copyKeyName(char* out, AtomHandle a) {
+    const char* text = atomGetString(a);
+    std::snprintf(out, kPlugNameMax + 1, "%s", text ? text : "");
+}
+
+int32_t pluginApply(AnimTrack* t, void* obj, float time) {
+    if (nodeGetClassId(obj) != kClassFilterNode) return 0;
+    FilterNode* f = static_cast<FilterNode*>(obj);
+    for (AnimSegment* s = segFirst(t); s; s = segNext(s)) {
+        if (time < 0) continue;
+        AnimFrame* a = animSegFrameAtOrBefore(s, time);
+        if (!a) continue;
+        const uint8_t* pa = frameData(a);
+        const AtomHandle name = *keyAtom(a, 0);
+        if (name && plugFindByName(atomGetString(name))) {
+            copyKeyName(f->plugin, name);
+            std::memcpy(&f->maskKind, pa + 2, 2);
+            std::memcpy(&f->area, pa + 4, 2);
+            std::memcpy(&f->passes, pa + 6, 2);
+            copyKeyName(f->maskObject, *keyAtom(a, 24));
+            AnimFrame* b = keyNext(a);
+            if (a->time != time && b && b->time > a->time && *keyAtom(b, 0) == name) {
+                const double sf = animFrameBlend(a, b, time);
+                const uint8_t* pb = frameData(b);
+                for (int i = 0; i < 3; ++i) {
+                    f->fore[i] = lerpByte(pa[8 + i], pb[8 + i], sf);
+                    f->back[i] = lerpByte(pa[12 + i], pb[12 + i], sf);
+                }
+            } else {
+                std::memcpy(f->fore, pa + 8, 4);
+                std::memcpy(f->back, pa + 12, 4);
+            }
+        } else {
+            f->plugin[0] = 0;
+        }
+        plugFilterNodeToState(f);
+        s->localTime = time;
+    }
+    animTrackMarkKeysAtTime(t, obj, time);
+    return 0;
+}
+
 int32_t segDup(AnimTrack* t, AnimTrack** out) {
     return animTrackDefaultDuplicate(t, out, 0);
 }
 }  // namespace
 
 int32_t animSceneTrackCreate(uint16_t type, AnimTrack** out) {
-    if (type == kFtPluginFilter) return animPlainTrackCreate(type, out);
     AnimTrackClass* c = &gClasses[type];
     if (!c->base.classId) {
         animTrackClassInit(c, type);
         c->duplicate = segDup;
-        if (type == kFtLightColor) {
+        if (type == kFtPluginFilter) {
+            c->setKey = pluginSetKey;
+            c->apply = pluginApply;
+            c->unsetKey = sceneUnset;
+            c->markKeysAtTime = sceneMark;
+        } else if (type == kFtLightColor) {
             c->setKey = lightSetKey;
             c->apply = lightApply;
             c->unsetKey = sceneUnset;
@@ -359,7 +451,14 @@ int32_t animPlainTrackCreate(uint16_t type, AnimTrack** out) {
 }
 
 int32_t animPluginFilterKeyed(void* filterNode) {
-    (void)filterNode;
+    FilterNode* f = static_cast<FilterNode*>(filterNode);
+    AnimTrack* t = f ? animFindTrack(f, kFtPluginFilter) : nullptr;
+    if (!t) return 0;
+    for (AnimSegment* s = segFirst(t); s; s = segNext(s))
+        for (AnimFrame* k = animSegFirstFrame(s); k; k = keyNext(k)) {
+            const char* text = atomGetString(*keyAtom(k, 0));
+            if (*keyAtom(k, 0) && text && std::strcmp(text, f->plugin) == 0) return 1;
+        }
     return 0;
 }
 

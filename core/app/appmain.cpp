@@ -39,7 +39,7 @@
 #include "core/VRML/NETHTTP.h"
 #include "core/VRML/VRMLLOAD.h"
 #include "core/renderfront/render.h"
-#include "core/standins/extensions.h"
+#include "core/ext/plug.h"
 #include "core/standins/views.h"
 #include "core/view/display.h"
 #include "core/view/drivers/d3d/d3dprobe.h"

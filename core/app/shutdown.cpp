@@ -21,6 +21,7 @@
 #include "core/VRML/NETHTTP.h"
 #include "core/VRML/VRMLLOAD.h"
 #include "core/renderfront/render.h"
+#include "core/ext/plug.h"
 #include "core/standins/extensions.h"
 #include "core/standins/paint3d.h"
 #include "core/standins/plastiform.h"

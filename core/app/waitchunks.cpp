@@ -10,7 +10,7 @@
 #include "core/scene/nodes/scene.h"
 #include "core/scene/nodes/scenelive.h"
 #include "core/standins/animation.h"
-#include "core/standins/extensions.h"
+#include "core/ext/plug.h"
 #include "core/standins/metaballs.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/paint3d.h"

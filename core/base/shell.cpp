@@ -121,6 +121,12 @@ uint16_t defOptDlgRun(uint16_t) {
     return 0;
 }
 void defPanelCloseUnlessIn(int16_t, uint16_t, int16_t, uint16_t) {}
+int32_t defPanelCallControl(int32_t, void*, void*) {
+    return -1;
+}
+int32_t defPanelSendControlMessage(int32_t, int32_t) {
+    return -1;
+}
 int32_t defTutorialStopForUserFile(const char*) {
     return 0;
 }
@@ -188,6 +194,8 @@ constexpr ShellServices kDefaults = {
     defFileDlgSave,
     defOptDlgRun,
     defPanelCloseUnlessIn,
+    defPanelCallControl,
+    defPanelSendControlMessage,
     defTutorialStopForUserFile,
     defTutorialPlay,
     defTutorialRecordViewInput,
@@ -398,6 +406,12 @@ uint16_t optDlgRun(uint16_t commandId) {
 }
 void panelCloseUnlessIn(int16_t stateA, uint16_t maskA, int16_t stateB, uint16_t maskB) {
     SHELL(panelCloseUnlessIn)(stateA, maskA, stateB, maskB);
+}
+int32_t panelCallControl(int32_t controlId, void* a, void* b) {
+    return SHELL(panelCallControl)(controlId, a, b);
+}
+int32_t panelSendControlMessage(int32_t controlId, int32_t message) {
+    return SHELL(panelSendControlMessage)(controlId, message);
 }
 int32_t tutorialStopForUserFile(const char* path) {
     return SHELL(tutorialStopForUserFile)(path);

@@ -108,6 +108,8 @@ struct ShellServices {
     int32_t (*fileDlgSave)(FileDialogRecord* rec);
     uint16_t (*optDlgRun)(uint16_t commandId);
     void (*panelCloseUnlessIn)(int16_t stateA, uint16_t maskA, int16_t stateB, uint16_t maskB);
+    int32_t (*panelCallControl)(int32_t controlId, void* a, void* b);
+    int32_t (*panelSendControlMessage)(int32_t controlId, int32_t message);
     int32_t (*tutorialStopForUserFile)(const char* path);
     int32_t (*tutorialPlay)(const char* fileName);
     int32_t (*tutorialRecordViewInput)(int16_t view, int16_t x, int16_t y, int16_t buttons);
@@ -119,7 +121,7 @@ struct ShellServices {
     // What the shell does when the state store is flushed (svFlush).
     void (*svFlushShell)(int32_t updateNow);
 };
-inline constexpr int32_t kShellServiceCount = 50;
+inline constexpr int32_t kShellServiceCount = 52;
 static_assert(sizeof(ShellServices) == kShellServiceCount * sizeof(void*));
 
 // The defaults of every slot (a table that lives as long as the program).
@@ -226,6 +228,11 @@ int32_t fileDlgSave(FileDialogRecord* rec);
 // without a dialog); see core/ui/optdlg.h.
 [[nodiscard]] uint16_t optDlgRun(uint16_t commandId);
 void panelCloseUnlessIn(int16_t stateA, uint16_t maskA, int16_t stateB, uint16_t maskB);
+// The first list combo with the control id in the open panels: hands it a
+// list (a: a null-terminated array of texts, copied; b: unused) or selects
+// an entry (message: the index); -1 when no open panel has the control.
+int32_t panelCallControl(int32_t controlId, void* a, void* b);
+int32_t panelSendControlMessage(int32_t controlId, int32_t message);
 // Stops a tutorial that is not the program's own before a question about
 // the user's file at path; 1 when one was stopped.
 int32_t tutorialStopForUserFile(const char* path);

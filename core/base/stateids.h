@@ -167,8 +167,16 @@ inline constexpr int16_t kStateNormalize = 316;
 inline constexpr int16_t kStateUndoType = 317;
 inline constexpr int16_t kStateNavSpeed = 318;  // navigation speed, x 100
 inline constexpr int16_t kStatePluginGroup = 319;
+inline constexpr int16_t kStatePlugSlot1 = 320;  // filter slot 1: catalogue position of its plug-in, 0 = none
+inline constexpr int16_t kStatePlugAbout1 = 324;  // press: the about box of slot 1's plug-in
+inline constexpr int16_t kStatePlugToggle1 = 328;
+inline constexpr int16_t kStatePlugMaskObject1 = 388;  // atom of slot 1's mask object
+inline constexpr int16_t kStatePlugPasses1 = 392;
+inline constexpr int16_t kStatePlugMaskKind1 = 396;
+inline constexpr int16_t kStatePlugArea1 = 400;
 inline constexpr int16_t kStateFilterPluginPath = 404;
 inline constexpr int16_t kStatePluginDisplay = 405;
+inline constexpr int16_t kStatePlugNewFolder = 406;  // press: choose another plug-in folder
 inline constexpr int16_t kStateBackgroundRed = 408;
 inline constexpr int16_t kStateBackgroundGreen = 409;
 inline constexpr int16_t kStateBackgroundBlue = 410;

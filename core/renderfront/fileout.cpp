@@ -28,7 +28,7 @@
 #include "core/renderfront/imgsession.h"
 #include "core/renderfront/outopts.h"
 #include "core/renderfront/renderout.h"
-#include "core/standins/extensions.h"
+#include "core/ext/plug.h"
 #include "core/renderfront/quant.h"
 #include "core/renderfront/render.h"
 #include "core/renderfront/walkctx.h"
@@ -523,7 +523,8 @@ int filterOutEnd(vlr::ImageDesc* desc) {
     int rc = 0;
     if (ctx->result >= 0 && !renderAbortFlag()) {
         const int32_t r =
-            plugRunPostFilters(filteredRowWriter, ctx, renderSelectionMask, ctx, &ctx->outDesc);
+            plugRunPostFilters(filteredRowWriter, ctx, renderSelectionMask, ctx, ctx->filterRgb, 3,
+                               ctx->outDesc.desc.xRes, ctx->outDesc.desc.yRes);
         if (r < 0) rc = stopWith(ctx, r);
     }
     closeOutputs(ctx, desc);

@@ -22,7 +22,7 @@
 #include "core/render/renderer/renderer.h"
 #include "core/renderfront/imgsession.h"
 #include "core/renderfront/renderout.h"
-#include "core/standins/extensions.h"
+#include "core/ext/plug.h"
 #include "core/renderfront/rstatus.h"
 #include "core/scene/material/matprop.h"
 
@@ -350,7 +350,8 @@ int32_t renderRequest(PreviewRequest* req) {
                 ok = 1;
             } else if (st == 0) {
                 ok = 1;
-                if (filters && plugRunPostFilters(writeFiltered, req, renderMask, req) < 0) ok = 0;
+                if (filters && plugRunPostFilters(writeFiltered, req, renderMask, req, req->filter, 3,
+                                                  req->width, req->height) < 0) ok = 0;
             } else if (!shown && !stopped && !(st & vlr::rsErrorCallbackAbort)) {
                 (void)renderErrorCallback(st, 0);
             }

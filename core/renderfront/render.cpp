@@ -24,7 +24,7 @@
 #include "core/renderfront/imgsession.h"
 #include "core/renderfront/outopts.h"
 #include "core/renderfront/renderout.h"
-#include "core/standins/extensions.h"
+#include "core/ext/plug.h"
 #include "core/standins/metaballs.h"
 #include "core/standins/paint3d.h"
 #include "core/renderfront/walkctx.h"

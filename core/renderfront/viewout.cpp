@@ -18,7 +18,7 @@
 #include "core/base/shell.h"
 #include "core/render/table.h"
 #include "core/renderfront/renderout.h"
-#include "core/standins/extensions.h"
+#include "core/ext/plug.h"
 #include "core/renderfront/render.h"
 #include "core/renderfront/walkctx.h"
 #include "core/view/view.h"
@@ -244,7 +244,8 @@ int viewOutEnd(vlr::ImageDesc* desc) {
     int rc = 0;
     if (plugAnyFilterActive() && ctx->filterRgb && ctx->result >= 0 && !renderAbortFlag()) {
         const int32_t r =
-            plugRunPostFilters(filteredRowWriter, ctx, renderSelectionMask, ctx, &ctx->outDesc);
+            plugRunPostFilters(filteredRowWriter, ctx, renderSelectionMask, ctx, ctx->filterRgb, 3,
+                               ctx->outDesc.desc.xRes, ctx->outDesc.desc.yRes);
         if (r < 0) rc = stopWith(ctx, r);
     }
     if (ctx->view && viewListed(ctx->view))

@@ -1,5 +1,4 @@
-// Extensions, filter plug-ins and the PostScript host calls: no extension
-// listens, no plug-in is loaded or active.
+// Extensions and the PostScript host calls: no extension listens.
 // Weak, so the subsystem's own definitions take their place.
 #include "core/standins/extensions.h"
 
@@ -16,10 +15,6 @@
 #include "core/scene/material/texfind.h"
 #include "core/standins/standin.h"
 
-VLX_WEAK void* plugFindByName(const char*) {
-    return nullptr;
-}
-VLX_WEAK void plugFilterNodeToState(void*) {}
 VLX_WEAK int32_t extAttrOnTrackCreate(int32_t, void*) {
     return 0;
 }
@@ -37,27 +32,11 @@ VLX_WEAK int32_t extAttrOnApply(int32_t kind, void* obj, float time) {
     if (standinHooks.extAttrOnApply) return standinHooks.extAttrOnApply(kind, obj, time);
     return 0;
 }
-VLX_WEAK int32_t plugCreateFilterNode(void* parent, void** out) {
-    int32_t rc = keptNodeCreate(out, 38);
-    if (rc >= 0 && parent) rc = nodeAttachChild(parent, *out);
-    if (rc < 0 && *out) (void)nodeDeleteAndClear(out);
-    return rc;
-}
-VLX_WEAK void plugSyncFilterState() {}
-VLX_WEAK int32_t plugAnyFilterActive() {
-    return 0;
-}
-VLX_WEAK int32_t plugRunPostFilters(PlugRowWriterFn, void*, PlugMaskFn, void*, ...) {
-    return 0;
-}
 VLX_WEAK uint32_t psHostCallFunction(uint32_t, const uintptr_t*, int32_t) {
     return 0;
 }
 VLX_WEAK void psHostFlush(int32_t, int32_t) {}
 VLX_WEAK void apiExitHook() {}
-VLX_WEAK void plugInit() {}
-VLX_WEAK void plugShutdown() {}
-VLX_WEAK void plugUnloadIdle(int32_t) {}
 VLX_WEAK void extOnStateChange(int32_t, uint16_t, uint16_t) {}
 VLX_WEAK void extReloadButtons() {}
 VLX_WEAK void extOnButtonRightClick(uint16_t, uint16_t) {}

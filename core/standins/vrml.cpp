@@ -1,15 +1,9 @@
-// OLE and the world browser's panel calls: no OLE, no panel answers.
+// OLE and the world browser's scene switch: no OLE.
 // Weak, so the subsystem's own definitions take their place.
 #include "core/standins/vrml.h"
 
 #include "core/standins/standin.h"
 
-VLX_WEAK int32_t panelCallControl(int32_t, void*, void*) {
-    return -1;
-}
-VLX_WEAK int32_t panelSendControlMessage(int32_t, int32_t) {
-    return -1;
-}
 VLX_WEAK int32_t appSceneSwitching = 0;
 VLX_WEAK int32_t oleLoad() {
     if (standinHooks.oleLoad) return standinHooks.oleLoad();

@@ -11,7 +11,9 @@
 #include "core/base/statevars.h"
 #include "core/ui/appglobals.h"
 #include "core/ui/dispres.h"
+#include "core/ui/panels.h"
 #include "core/ui/resource.h"
+#include "core/ui/shell_internal.h"
 #include "core/ui/stateset.h"
 
 namespace {
@@ -266,4 +268,30 @@ void scrollFieldDestroy(CtlScrollField* f) {
     if (f->edit) DestroyWindow(f->edit);
     if (f->scroll) DestroyWindow(f->scroll);
     delete f;
+}
+
+// ---- list combos by control id, for other modules ----
+
+namespace {
+CtlCombo* findOpenCombo(int32_t id) {
+    if (id < 0 || id > 0xFFFF) return nullptr;
+    PanelEntry* t = panelTable();
+    for (int32_t i = 0; i < kPanelRows; ++i)
+        if (CtlCombo* c = boxFindCombo(t[i].box, static_cast<uint16_t>(id))) return c;
+    return nullptr;
+}
+}  // namespace
+
+int32_t uiPanelCallControl(int32_t controlId, void* a, void*) {
+    CtlCombo* c = findOpenCombo(controlId);
+    if (!c) return -1;
+    comboSetList(c, static_cast<const char* const*>(a), 0);
+    return 0;
+}
+
+int32_t uiPanelSendControlMessage(int32_t controlId, int32_t message) {
+    CtlCombo* c = findOpenCombo(controlId);
+    if (!c) return -1;
+    comboSetValue(c, static_cast<int16_t>(message));
+    return 0;
 }

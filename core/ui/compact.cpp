@@ -2,7 +2,7 @@
 // the heap gives its free blocks back to the system.
 #include "core/base/mem.h"
 #include "core/base/shell.h"
-#include "core/standins/extensions.h"
+#include "core/ext/plug.h"
 
 void uiAppCompactMemory() {
     plugUnloadIdle(0);

@@ -22,7 +22,7 @@
 #include "core/scene/xformtree.h"
 #include "core/formats/formats.h"
 #include "core/model/pick.h"
-#include "core/standins/extensions.h"
+#include "core/ext/plug.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/physics.h"
 #include "core/view/nav.h"

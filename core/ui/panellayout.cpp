@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/ext/plug.h"
 #include "core/ui/panelcat.h"
 #include "core/ui/panelpics.h"
 
@@ -490,6 +491,7 @@ void layoutPanel(Builder& b, const CatRow& row, int32_t index, const char* name)
                 b.op(35, c.state >= 320 && c.state <= 323 ? c.state - 319 : c.state);
                 b.op(34, 10);
                 b.op(13, c.state);
+                if (c.state >= 320 && c.state <= 323) b.r.push_back(psFill(plugPanelFill));
                 b.op(30, kLabelFont);
                 break;
             case 'B': {

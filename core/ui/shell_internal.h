@@ -62,6 +62,8 @@ int32_t uiFileDlgOpen(FileDialogRecord* rec);
 int32_t uiFileDlgSave(FileDialogRecord* rec);
 uint16_t uiOptDlgRun(uint16_t commandId);
 void uiPanelCloseUnlessIn(int16_t stateA, uint16_t maskA, int16_t stateB, uint16_t maskB);
+int32_t uiPanelCallControl(int32_t controlId, void* a, void* b);
+int32_t uiPanelSendControlMessage(int32_t controlId, int32_t message);
 int32_t uiTutorialStopForUserFile(const char* path);
 int32_t uiTutorialPlay(const char* fileName);
 int32_t uiTutorialRecordViewInput(int16_t view, int16_t x, int16_t y, int16_t buttons);

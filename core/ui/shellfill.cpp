@@ -61,6 +61,8 @@ void uiShellFill(ShellServices* out) {
     out->fileDlgSave = uiFileDlgSave;
     out->optDlgRun = uiOptDlgRun;
     out->panelCloseUnlessIn = uiPanelCloseUnlessIn;
+    out->panelCallControl = uiPanelCallControl;
+    out->panelSendControlMessage = uiPanelSendControlMessage;
     out->tutorialStopForUserFile = uiTutorialStopForUserFile;
     out->tutorialPlay = uiTutorialPlay;
     out->tutorialRecordViewInput = uiTutorialRecordViewInput;

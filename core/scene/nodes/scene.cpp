@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "core/anim/anim.h"
-#include "core/standins/extensions.h"
+#include "core/ext/plug.h"
 #include "core/standins/views.h"
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"

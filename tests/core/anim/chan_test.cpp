@@ -117,6 +117,9 @@ void fillKey(AnimFrame* k, uint16_t type, int32_t n) {
             break;
         }
         case kFtPluginFilter: {
+            // A plug-in name with blanks reads back whole from the text form.
+            const AtomHandle name = n ? atomIntern("Box Blur  3 x 3") : 0;
+            std::memcpy(d, &name, 2);
             int16_t w[3] = {1, 2, 3};
             std::memcpy(d + 2, w, 6);
             d[8] = 255, d[12] = 51;

@@ -1,0 +1,130 @@
+// Binding the host, cataloguing a folder of plug-ins without running them,
+// loading on demand and unloading idle plug-ins.
+#include <cstdlib>
+
+#include "plugtest.h"
+
+namespace {
+
+using Catalogue = PlugTest;
+
+std::string nameAt(int32_t i) {
+    char b[kPlugNameMax + 1];
+    plugCatalogueNameAt(i, b);
+    return b;
+}
+
+TEST_F(Catalogue, AMissingHostIsShownOnceAndEveryCallIsRefused) {
+    host_ = "/nonexistent/filtbay32.so";
+    gPlugHostLibrary = host_.c_str();
+    EXPECT_EQ(plugInit(), -1);
+    ASSERT_EQ(headlessMessageBoxCount(), 1u);
+    EXPECT_EQ(headlessMessageBoxAt(0)->caption, "Plug-in Error");
+    EXPECT_EQ(headlessMessageBoxAt(0)->text,
+              "Could not load Brenmoor Plug-in DLL (filtbay32.dll).\nVoxlane will not be able to "
+              "utilize Photoshop Plug-ins.");
+    EXPECT_EQ(plugHostLoaded(), 0);
+    EXPECT_EQ(plugHostGetVersion(), 0);
+    PluginRecord r{};
+    r.entry = [](int16_t, void*, intptr_t*, int16_t* result) { *result = 0; };
+    EXPECT_EQ(plugHostCallPlugin(&r, nullptr, nullptr, nullptr, nullptr, 1), -128);
+    EXPECT_EQ(headlessMessageBoxCount(), 1u);
+}
+
+TEST_F(Catalogue, AWrongVersionIsRefused) {
+    host_ = std::string(VLX_BINARY_DIR) + "/tests/fake_filtbay.so";
+    gPlugHostLibrary = host_.c_str();
+    EXPECT_EQ(plugInit(), -1);
+    ASSERT_EQ(headlessMessageBoxCount(), 1u);
+    EXPECT_EQ(headlessMessageBoxAt(0)->text,
+              "The wrong version of the Plug-in DLL (filtbay32.dll) has been found.\nVoxlane will not "
+              "be able to utilize Photoshop Plug-ins.");
+    EXPECT_EQ(plugHostLoaded(), 0);
+}
+
+TEST_F(Catalogue, TheFolderIsReadWithoutRunningAModule) {
+    for (int k = 1; k <= 8; ++k) unsetenv(("VLX_PLUG_LOADED_" + std::to_string(k)).c_str());
+    catalogue();
+    for (int k = 1; k <= 8; ++k)
+        EXPECT_EQ(std::getenv(("VLX_PLUG_LOADED_" + std::to_string(k)).c_str()), nullptr) << k;
+    // Sorted without regard to case; the damaged file, the module that wants
+    // another host and the one whose property runs past its resource are
+    // left out; the older form gives pairs 1 and 3 only; a long name keeps
+    // its first 29 characters.
+    const char* expected[] = {"A Plug-in Name Of Exactly For", "Box Blur", "Brighten", "Channel Swap",
+                              "Failing", "Host 8BIM", "Invert", "invert", "Old One", "Old Three",
+                              "Outside", "Services"};
+    ASSERT_EQ(plugCatalogueCount(), 12);
+    for (int i = 0; i < 12; ++i) {
+        if (i == 6 || i == 7) continue;  // "Invert" and "invert" compare equal
+        EXPECT_EQ(nameAt(i + 1), expected[i]) << i;
+    }
+    EXPECT_TRUE((nameAt(7) == "Invert" && nameAt(8) == "invert") ||
+                (nameAt(7) == "invert" && nameAt(8) == "Invert"));
+    EXPECT_EQ(nameAt(13), "");
+    EXPECT_EQ(plugCatalogueIndex("Box Blur"), 2);
+    EXPECT_EQ(plugCatalogueIndex("(None)"), 0);
+    EXPECT_EQ(plugCatalogueIndex(""), 0);
+    EXPECT_EQ(plugCatalogueIndex("box blur"), -1);
+    EXPECT_EQ(plugCatalogueIndex("Other Host"), -1);
+    EXPECT_EQ(plugCatalogueIndex("Old Two"), -1);
+
+    // Loading on demand runs the module; the two names differing in case are
+    // two plug-ins.
+    PluginRecord* a = plugFindByName("Invert");
+    PluginRecord* b = plugFindByName("invert");
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_NE(std::getenv("VLX_PLUG_LOADED_1"), nullptr);
+    EXPECT_EQ(a->lastUse, -1);
+    EXPECT_EQ(a->block->hostSig, 0x4352434Bu);
+    EXPECT_EQ(plugFindLoaded("Invert"), a);
+    EXPECT_EQ(plugFindLoaded("Box Blur"), nullptr);
+    EXPECT_EQ(plugFindByName("Nothing"), nullptr);
+    // The older form loads by its pair number and entry point.
+    PluginRecord* old = plugFindByName("Old Three");
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(old->resourceIndex, 3);
+    EXPECT_STREQ(old->category, "Old");
+}
+
+TEST_F(Catalogue, AFolderThatCannotBeListed) {
+    ASSERT_EQ(plugInit(), 0);
+    setPath("/nonexistent/folder/x.8bf");
+    EXPECT_EQ(plugScanFolder(-2), -151);
+    EXPECT_EQ(plugCatalogueCount(), 0);
+}
+
+TEST_F(Catalogue, IdlePluginsAreFreedAfterThreeMinutesUnlessNamed) {
+    catalogue();
+    PluginRecord* r = plugFindByName("Brighten");
+    ASSERT_NE(r, nullptr);
+    // Parameters kept for a slot and the plug-in's own block go with it.
+    r->block->parameters = nullptr;
+    int16_t rc = plugHostCallPlugin(r, nullptr, nullptr, nullptr, nullptr, kFilterSelectorParameters);
+    ASSERT_EQ(rc, 0);
+    r->slotParameters[0] = r->block->parameters;
+    EXPECT_NE(r->data, 0);
+    r->lastUse = 1000;
+    plugUnloadIdle(1000 + 180000);
+    ASSERT_EQ(plugFindLoaded("Brighten"), r);
+    r->lastUse = 1000;
+    plugUnloadIdle(1000 + 180001);
+    EXPECT_EQ(plugFindLoaded("Brighten"), nullptr);
+
+    // A slot naming it keeps it.
+    r = slot(0, "Brighten");
+    ASSERT_NE(r, nullptr);
+    r->lastUse = 1000;
+    plugUnloadIdle(1000 + 500000);
+    EXPECT_EQ(plugFindLoaded("Brighten"), r);
+    // The memory-compacting call frees what nobody claims at once.
+    PluginRecord* other = plugFindByName("Box Blur");
+    ASSERT_NE(other, nullptr);
+    other->lastUse = plugTickCount() - 5;
+    plugUnloadIdle(0);
+    EXPECT_EQ(plugFindLoaded("Box Blur"), nullptr);
+    EXPECT_NE(plugFindLoaded("Brighten"), nullptr);
+}
+
+}  // namespace
