@@ -286,6 +286,7 @@ inline constexpr int16_t kStateVxXtnPath6 = 606;
 inline constexpr int16_t kStateVxXtnPath7 = 607;
 inline constexpr int16_t kStateVxXtnPath8 = 608;
 inline constexpr int16_t kStateInfogroups7 = 617;
+inline constexpr int16_t kStateD3dPaintFrame = 642;  // value 1: the D3D frame shows a paint update; value 2: a paint waits
 inline constexpr int16_t kStateMetaballsOffset = 645;
 inline constexpr int16_t kStateCurrentDir = 646;  // the folder the program started in (atom)
 inline constexpr int16_t kStateSettings2 = 649;
