@@ -51,9 +51,6 @@ int32_t writePhysScene(ChunkFile* f, void*) {
 void paint3dRelink(AfterLoadContext* c) {
     paint3dRelinkAfterLoad(c->root);
 }
-void materials(AfterLoadContext* c) {
-    (void)polyhUpdateMaterialsTree(c->root, c->missing);
-}
 void ikRelink(AfterLoadContext* c) {
     ikRelinkAfterLoad(c->root);
 }
@@ -99,7 +96,6 @@ struct Creator {
 };
 constexpr Creator kCreators[] = {
     {"Dims", chunkCreateNode<dimsCreate>, 0},
-    {"MRec", chunkCreateNode<mrecCreate>, 0},
     {"Path", createPath, kChunkObjectRoot},
     {"Join", chunkCreateNode<ikJointCreate>, kChunkObjectRoot},
     {"Nail", chunkCreateNode<ikNailCreate>, kChunkObjectRoot},
@@ -115,7 +111,6 @@ constexpr Creator kCreators[] = {
 
 constexpr AfterLoadStep kSteps[] = {
     {"3D paint relink", kAfterLoadPaint3dRelink, kAfterEveryLoad, paint3dRelink},
-    {"materials", kAfterLoadMaterials, kAfterEveryLoad, materials},
     {"skeleton relink", kAfterLoadIkRelink, kAfterEveryLoad, ikRelink},
     {"metaballs (scene)", kAfterLoadMetaballsScene, kAfterSceneLoad, metaballsScene},
     {"physics forces", kAfterLoadPhysForces, kAfterObjectLoad, physForces},

@@ -17,6 +17,7 @@
 #include "core/scene/material/material.h"
 #include "core/scene/material/matprop.h"
 #include "core/scene/nodes/light.h"
+#include "core/scene/nodes/matrect.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/poly/polyh.h"
 #include "core/view/view.h"
@@ -29,7 +30,6 @@ constexpr int32_t kTextBlock = 65536;
 constexpr int32_t kTextMargin = 8192;
 constexpr int32_t kArrayBlock = 256;
 constexpr int32_t kArrayMargin = 32;
-constexpr uint16_t kClassMaterialRect = 33;
 
 // Grows the text pool so that kTextMargin bytes remain; the pointers of the
 // first `count` descriptions follow the text. 0 or -2.
@@ -134,11 +134,11 @@ int32_t objectSurfaces(RenderWalkContext* c, Polyhedron* p, SurfaceList* list) {
                     visited = true;
                     if (!rectMat) continue;
                     if (int32_t rc = ensure(c, first + n, list->slots); rc < 0) return rc;
-                    float uv[4];
-                    mrecGetRect(r, uv);
+                    float u0 = 0, u1 = 1, v0 = 0, v1 = 1;
+                    mrecGetRect(r, &u0, &u1, &v0, &v1);
                     advance(c, matToRenderDescLayers(rectMat, base, c->textPool + c->textUsed,
-                                                     c->descs + first, &n, uv[0], uv[2], uv[1],
-                                                     uv[3], origin));
+                                                     c->descs + first, &n, u0, u1, v0, v1,
+                                                     origin));
                 }
             }
             if (int32_t rc = ensure(c, first + n, list->slots); rc < 0) return rc;

@@ -23,40 +23,8 @@
 #include "core/standins/standin.h"
 #include "core/ui/pathlib.h"
 
-namespace {
-// A polyhedron read without a material chunk has an empty table while
-// its faces name slot 0: it gets its default material here, or the render
-// would find no surface for it. A failure is kept and the walk goes on.
-struct MaterialPass {
-    char** missing;
-    int32_t failure;
-};
-
-int32_t resolveOne(void* node, void* arg) {
-    if (!polyhIsMesh(node)) return 0;
-    auto* pass = static_cast<MaterialPass*>(arg);
-    if (int32_t rc = polyhInitMaterialsTree(node); rc < 0 && pass->failure >= 0)
-        pass->failure = rc;
-    for (void* c = nodeFindChild(node, kClassMaterial); c; c = nodeNextOfClass(c, kClassMaterial))
-        matResolveTextureFiles(static_cast<MaterialNode*>(c), pass->missing);
-    return 0;
-}
-}  // namespace
-VLX_WEAK int32_t polyhUpdateMaterialsTree(void* root, char** missing) {
-    TreeWalkRequest req;
-    treeWalkInit(&req);
-    MaterialPass pass{missing, 0};
-    req.callback = resolveOne;
-    req.argument = &pass;
-    req.mode = kWalkAll;
-    (void)treeWalk(root, &req);
-    return pass.failure;
-}
 VLX_WEAK int32_t dimsCreate(void** out) {
     return keptNodeCreate(out, 30);
-}
-VLX_WEAK int32_t mrecCreate(void** out) {
-    return keptNodeCreate(out, 33);
 }
 VLX_WEAK void selEraseCurrobj(int32_t, int32_t) {
     void* cur = selGetCurrobj();
@@ -65,10 +33,6 @@ VLX_WEAK void selEraseCurrobj(int32_t, int32_t) {
     (void)nodeAttachChild(nullptr, cur);
     (void)nodeDeleteTree(cur);
 }
-VLX_WEAK void polyhAttachMaterial(Polyhedron* p, MaterialNode* m, uint16_t index) {
-    m->id = index;
-    if (nodeAttachChild(p, m) < 0) (void)nodeDeleteTree(m);
-}
 VLX_WEAK void polyhOrientFacesTree(void*, int32_t) {}
 VLX_WEAK void selUpdateControls() {
     if (standinHooks.selUpdateControls) standinHooks.selUpdateControls();
@@ -76,42 +40,6 @@ VLX_WEAK void selUpdateControls() {
 VLX_WEAK void infoRefreshObjectIfShown() {}
 VLX_WEAK void infoShowTransform() {}
 VLX_WEAK void infoRefreshTransformIfShown() {}
-VLX_WEAK void mrecGetRect(void*, float out[4]) {
-    out[0] = out[1] = 0;
-    out[2] = out[3] = 1;
-}
-VLX_WEAK void polyhClearMaterials(Polyhedron* p) {
-    for (void* c = nodeFindChild(p, kClassMaterial); c;) {
-        void* next = nodeNextOfClass(c, kClassMaterial);
-        (void)nodeAttachChild(nullptr, c);
-        (void)nodeDeleteTree(c);
-        c = next;
-    }
-    polyhFreeMaterialTable(p);
-}
-VLX_WEAK int16_t polyhMaterialIndex(Polyhedron* p, MaterialNode* m, int32_t uses) {
-    FaceMaterialTable* t = &p->materials;
-    for (int16_t i = 0; i < t->count; ++i) {
-        auto* have = static_cast<MaterialNode*>(t->entries[i].material);
-        if (have && matEqual(have, m)) {
-            t->entries[i].useCount += static_cast<uint32_t>(uses);
-            return i;
-        }
-    }
-    if (t->count == 0x7FFF) return -1;
-    MaterialNode* copy = matClone(m);
-    if (!copy) return -1;
-    // Attaching a material enters it into its owner's table at its index.
-    int16_t slot = t->count;
-    copy->id = static_cast<uint16_t>(slot);
-    if (nodeAttachChild(p, copy) < 0 || slot >= t->count || t->entries[slot].material != copy) {
-        (void)nodeAttachChild(nullptr, copy);
-        matDelete(copy);
-        return -1;
-    }
-    t->entries[slot].useCount = static_cast<uint32_t>(uses);
-    return slot;
-}
 namespace {
 
 constexpr float kFlatness = 0.005f;
@@ -386,21 +314,12 @@ VLX_WEAK void uvprojApplyCurrobj() {}
 VLX_WEAK void drawtoolCommand(uint16_t) {}
 // No object tool, paint or mesh operation exists yet: selecting one does
 // nothing, operations change nothing and give no result.
-VLX_WEAK void paintSelectReplaceTool(int32_t) {}
 VLX_WEAK void uvprojSelectTool(int32_t on) {
     if (standinHooks.uvprojSelectTool) standinHooks.uvprojSelectTool(on);
 }
 VLX_WEAK void mrecSelectTool(int32_t) {}
 VLX_WEAK void facetoolSelectFaceSelect(int32_t) {}
-VLX_WEAK void paintSelectVertexTool(int32_t) {}
-VLX_WEAK void paintSelectFaceTool(int32_t) {}
-VLX_WEAK void paintSelectInspectTool(int32_t on) {
-    if (standinHooks.paintSelectInspectTool) standinHooks.paintSelectInspectTool(on);
-}
 VLX_WEAK void dimsSelectTool(int32_t) {}
-VLX_WEAK int32_t paintObjectTree(void*, MaterialNode*) {
-    return 0;
-}
 VLX_WEAK void selPushEraseUndo() {}
 VLX_WEAK void objcmdMirror() {}
 VLX_WEAK void objcmdPushMirrorUndo(void*) {}

@@ -12,17 +12,8 @@
 struct Polyhedron;
 struct MaterialNode;
 
-// Resolves the materials of every polyhedron of the tree (object tools):
-// an empty table gets its default material, and the missing texture files
-// are collected. 0, or the first failure (errNoMemory); every polyhedron
-// is visited regardless.
-int32_t polyhUpdateMaterialsTree(void* root, char** missing);
 [[nodiscard]] int32_t dimsCreate(void** out);
-[[nodiscard]] int32_t mrecCreate(void** out);
 void selEraseCurrobj(int32_t a, int32_t b);
-// Makes the material a child of the polyhedron at the face-material table
-// index its faces name.
-void polyhAttachMaterial(Polyhedron* p, MaterialNode* m, uint16_t index);
 // Makes the faces of every polyhedron of the tree agree across shared
 // edges (flag 1: and face outward).
 void polyhOrientFacesTree(void* root, int32_t flags);
@@ -32,12 +23,6 @@ void selUpdateControls();
 void infoRefreshObjectIfShown();
 void infoShowTransform();
 void infoRefreshTransformIfShown();
-// Deletes every material child of the polyhedron and frees its table.
-void polyhClearMaterials(Polyhedron* p);
-// The table slot of a material equal to the given one (its use count
-// raised by uses); else a copy is attached as the new last slot. -1
-// without memory.
-[[nodiscard]] int16_t polyhMaterialIndex(Polyhedron* p, MaterialNode* m, int32_t uses);
 // The glyph of a character of the font selected into dc as a flat
 // polyhedron at scale (null for a glyph without outline), and its advances
 // times the scale. 0; -1 when the outline cannot be read; -2.
@@ -48,16 +33,10 @@ void polyhClearMaterials(Polyhedron* p);
 void palFree(LOGPALETTE* record);
 // Object tools that the tool buttons (state 36) and the Object commands
 // (state 67) select or run; on = 1 makes the tool active.
-void paintSelectReplaceTool(int32_t on);
 void uvprojSelectTool(int32_t on);
 void mrecSelectTool(int32_t on);
 void facetoolSelectFaceSelect(int32_t on);
-void paintSelectVertexTool(int32_t on);
-void paintSelectFaceTool(int32_t on);
-void paintSelectInspectTool(int32_t on);
 void dimsSelectTool(int32_t on);
-// Paints the object's tree with the material; 0 or a negative code.
-int32_t paintObjectTree(void* object, MaterialNode* material);
 // The undo record of an erase of the current object.
 void selPushEraseUndo();
 void objcmdMirror();
@@ -81,6 +60,3 @@ void glueSelectTool(int32_t on);
 void uvprojApplyCurrobj();
 // The drawing-tool group's command (state 121); 1 starts the drawing tool.
 void drawtoolCommand(uint16_t value);
-// Object tools: the texture rectangle (u0, v0, u1, v1) of a material
-// rectangle (class 33).
-void mrecGetRect(void* materialRect, float out[4]);

@@ -18,7 +18,6 @@ struct View;
 struct StandinHooks {
     int32_t (*extAttrOnRefresh)(int32_t kind, void* obj);
     int32_t (*extAttrOnApply)(int32_t kind, void* obj, float time);
-    void (*paintSelectInspectTool)(int32_t on);
     void (*pathSetDrawMode)(uint16_t value);
     void (*uvprojSelectTool)(int32_t on);
     int32_t (*polyopMergeFaceHoles)(Polyhedron* p);
@@ -29,7 +28,7 @@ struct StandinHooks {
     int32_t (*eyeLinkAttach)(View* view, void* object);
     void (*eyeLinkDetach)(View* view);
 };
-static_assert(sizeof(StandinHooks) == 11 * sizeof(void*));
+static_assert(sizeof(StandinHooks) == 10 * sizeof(void*));
 
 // All null until a test sets one.
 extern StandinHooks standinHooks;

@@ -20,6 +20,7 @@
 #include "core/scene/nodes/camera.h"
 #include "core/scene/nodes/group.h"
 #include "core/scene/nodes/light.h"
+#include "core/scene/nodes/matrect.h"
 #include "core/scene/nodes/nodemove.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/nodes/sound.h"
@@ -109,6 +110,10 @@ void selectedPath(AfterLoadContext* c) {
         memFreeAndClear(&root->selectedPath);
     }
 }
+// Every polyhedron's table compacted and its texture files found.
+void materials(AfterLoadContext* c) {
+    (void)polyhUpdateMaterialsTree(c->root, c->missing);
+}
 void reportMissing(AfterLoadContext* c) {
     objfileReportMissing(c->phase == kAfterObjectLoad ? 5657 : 5658, *c->missing != nullptr);
 }
@@ -130,12 +135,14 @@ constexpr Creator kCreators[] = {
     {"PrTx", createMaterial, 0},
     {"URL ", chunkCreateNode<urlAnchorCreate>, 0},
     {"Audi", createSound, 0},
+    {"MRec", chunkCreateNode<mrecCreate>, 0},
 };
 constexpr char kAddOns[][5] = {"Unit", "Area", "Hidn", "LOD "};
 constexpr char kRefused[][5] = {"TimA", "ScaA", "RotA", "LooA", "MovA", "NavM"};
 
 constexpr AfterLoadStep kSteps[] = {
     {"environment files", kAfterLoadEnvFiles, kAfterSceneLoad, locateEnvFiles},
+    {"materials", kAfterLoadMaterials, kAfterEveryLoad, materials},
     {"materials done", kAfterLoadMaterialsDone, kAfterEveryLoad, materialsDone},
     {"textures free", kAfterLoadTexturesFree, kAfterObjectLoad, texturesFree},
     {"selected path", kAfterLoadSelectedPath, kAfterSceneLoad, selectedPath},

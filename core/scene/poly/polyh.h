@@ -15,6 +15,8 @@
 #include "core/base/list.h"
 #include "core/base/node.h"
 
+struct MaterialNode;
+
 struct FaceCorner {
     uint32_t vertex;
     uint32_t uv;
@@ -130,10 +132,40 @@ void polyhMarkGeomChange(Polyhedron* p);
 void polyhMarkTopologyChange(Polyhedron* p);
 void polyhMarkMaterialChange(Polyhedron* p);
 
-// Face-material table upkeep (object tools).
-[[nodiscard]] int32_t polyhInitMaterialsTree(void* obj);
-[[nodiscard]] int32_t polyhCopyMaterialTable(const Polyhedron* src, Polyhedron* dst);
+// The face-material table (polymat.cpp). Results: 0, or errNoMemory.
+// Frees the entries; count and capacity become 0.
 void polyhFreeMaterialTable(Polyhedron* p);
+// Deletes every material child, then frees the table.
+void polyhClearMaterials(Polyhedron* p);
+// Count, capacity and use counts, with empty material pointers.
+[[nodiscard]] int32_t polyhCopyMaterialTable(const Polyhedron* src, Polyhedron* dst);
+// The table, then a clone of every material child of src attached to dst.
+[[nodiscard]] int32_t polyhCopyMaterials(const Polyhedron* src, Polyhedron* dst);
+// The slot of a material equal to m, its use count raised by uses; else a
+// clone (with an animation script) becomes the new last slot with uses.
+// -1 when the node has no table or the clone cannot be made or entered.
+[[nodiscard]] int16_t polyhMaterialIndex(Polyhedron* p, MaterialNode* m, int32_t uses);
+// Use count -= n; true when it fell below 1.
+bool polyhReleaseMaterialUse(FaceMaterialTable* t, int32_t slot, int32_t n);
+// Deletes the slot's material; the last slot moves into it (its faces and
+// its material's slot number renumbered). A slot >= count does nothing.
+void polyhRemoveMaterial(Polyhedron* p, int32_t slot);
+// Gives the material the slot and attaches it; a material that cannot be
+// attached is deleted. 0 or the attach failure.
+int32_t polyhAttachMaterial(Polyhedron* p, MaterialNode* m, uint16_t slot);
+// Every face on one slot holding a copy of m; 0.
+int32_t polyhSetSingleMaterial(Polyhedron* p, MaterialNode* m);
+// Makes the table whole after loading or editing (see polymat.cpp); the
+// texture files are looked for with the search list (null: none kept).
+[[nodiscard]] int32_t polyhCompactMaterials(Polyhedron* p, char** search);
+// polyhCompactMaterials, the material rectangles' texture files and a
+// texture-vertex array on every polyhedron of the tree; the top node's
+// failure, the sub-objects visited regardless.
+[[nodiscard]] int32_t polyhInitMaterialsTree(void* tree);
+int32_t polyhUpdateMaterialsTree(void* tree, char** search);
+// The table and material children of any node with a table (aspect 10).
+[[nodiscard]] int32_t faceMatTableCopy(const FaceMaterialTable* src, FaceMaterialTable* dst);
+[[nodiscard]] int32_t faceMatChildrenCopy(void* dst, void* src);
 
 // Half-edge tables: the face list is brought up to date from them before
 // anything reads it.

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "core/base/mtool.h"
 #include "core/base/node.h"
 #include "core/base/statevars.h"
 #include "core/scene/poly/prim.h"
@@ -68,9 +69,6 @@ TEST(CommandHandlers, WorldToolsAndTheEyeButtons) {
 // Test doubles of the object tools the handlers reach (stand-ins): each
 // records the call.
 std::string gCalls;
-void recordInspect(int32_t on) {
-    gCalls += "inspect" + std::to_string(on) + " ";
-}
 void recordPath(uint16_t v) {
     gCalls += "path" + std::to_string(v) + " ";
 }
@@ -84,8 +82,6 @@ int32_t recordMerge(Polyhedron*) {
 }
 // The doubles fill the stand-ins' hooks while a test holds this.
 struct ObjectToolDoubles {
-    StandinHook<decltype(standinHooks.paintSelectInspectTool)> inspect{
-        standinHooks.paintSelectInspectTool, recordInspect};
     StandinHook<decltype(standinHooks.pathSetDrawMode)> path{standinHooks.pathSetDrawMode, recordPath};
     StandinHook<decltype(standinHooks.uvprojSelectTool)> uv{standinHooks.uvprojSelectTool, recordUv};
     StandinHook<decltype(standinHooks.polyopMergeFaceHoles)> merge{standinHooks.polyopMergeFaceHoles,
@@ -103,16 +99,20 @@ TEST(CommandHandlers, ToolButtonsAndObjectCommandsByValue) {
         const char* calls;
         int16_t checkState;
         uint16_t checkValue;
+        uint16_t tool;  // the active tool afterwards (0: not looked at)
     } kCases[] = {
-        {36, 1024, "inspect1 ", -1, 0},
-        {36, 2048, "path2048 ", -1, 0},
-        {36, 4096, "path4096 ", -1, 0},
-        {36, 2, "uv1 ", 314, 16},    // then the UV move mode
-        {36, 8192, "", 6, 0x8},      // opens the material library panel
-        {36, 3, "", -1, 0},          // not a tool: nothing
-        {67, 0x4000, "", 6, 0x100},  // the extensions panel
-        {67, 0x2000, "", 319, 1},    // the plug-in interface
-        {67, 0x10, "", -1, 0},       // no current object: nothing
+        {36, 1024, "", 5, 0x20, 121},  // the inspect tool, with the material editor
+        {36, 512, "", 36, 0x200, 119},  // paint face
+        {36, 16, "", 36, 0x10, 135},    // paint vertices
+        {36, 1, "", 36, 0x1, 133},      // paint over
+        {36, 2048, "path2048 ", -1, 0, 0},
+        {36, 4096, "path4096 ", -1, 0, 0},
+        {36, 2, "uv1 ", 314, 16, 0},    // then the UV move mode
+        {36, 8192, "", 6, 0x8, 0},      // opens the material library panel
+        {36, 3, "", -1, 0, 0},          // not a tool: nothing
+        {67, 0x4000, "", 6, 0x100, 0},  // the extensions panel
+        {67, 0x2000, "", 319, 1, 0},    // the plug-in interface
+        {67, 0x10, "", -1, 0, 0},       // no current object: nothing
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::to_string(c.state) + "/" + std::to_string(c.value));
@@ -122,7 +122,11 @@ TEST(CommandHandlers, ToolButtonsAndObjectCommandsByValue) {
         if (c.checkState >= 0) {
             EXPECT_NE(svGet(c.checkState) & c.checkValue, 0);
         }
+        if (c.tool) {
+            EXPECT_EQ(mtoolGetActiveId(), c.tool);
+        }
     }
+    (void)mtoolSetActive(nullptr);
     stateResetHandlers();
     svResetAll();
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/base/mem.h"
+#include "core/scene/material/material.h"
 #include "core/scene/nodes/nodemove.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
@@ -196,7 +197,12 @@ TEST(Triangulate, TessellateKeepsAreaAndFaceData) {
     PolyFace* f = nullptr;
     std::vector<float> v =
         build({"square with hole", {{0, 0, 0, 4, 4, 4, 4, 0}, {1, 1, 3, 1, 3, 3, 1, 3}}, 0}, &f);
-    f->material = 3;
+    // The face's material comes through with every piece, whatever slot
+    // the table gives it.
+    MaterialNode* mats[2] = {matNewPlain(), matNewPlain()};
+    mats[1]->red = 7;
+    for (uint16_t i = 0; i < 2; ++i) ASSERT_EQ(polyhAttachMaterial(p, mats[i], i), 0);
+    f->material = 1;
     f->flags = kFaceTwoSided;
     f->corners[0].alpha = 200;
     p->vertexCount = uint32_t(v.size() / 3);
@@ -215,7 +221,8 @@ TEST(Triangulate, TessellateKeepsAreaAndFaceData) {
     int colored = 0;
     for (int32_t i = 0; i < p->faceCount; ++i) {
         EXPECT_EQ(p->faces[i]->count, 3);
-        EXPECT_EQ(p->faces[i]->material, 3);
+        ASSERT_LT(p->faces[i]->material, p->materials.count);
+        EXPECT_EQ(p->materials.entries[p->faces[i]->material].material, mats[1]);
         EXPECT_EQ(p->faces[i]->flags, kFaceTwoSided);
         for (int c = 0; c < 3; ++c) colored += p->faces[i]->corners[c].alpha == 200;
     }
