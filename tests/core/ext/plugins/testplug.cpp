@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "plugres.h"
 
@@ -120,20 +121,27 @@ int16_t proceed(FilterRecord* r) {
         return 0;
     }
     if (PLUG_KIND == KIND_BLUR) {
+        // Column sums of three rows, then three columns of those; the edges
+        // repeat the outermost row and column of the input.
         const FilterRect in = r->inRect, out = r->outRect;
-        for (int32_t y = out.top; y < out.bottom; ++y)
-            for (int32_t x = out.left; x < out.right; ++x)
+        const int32_t w = in.right - in.left;
+        std::vector<int32_t> column(size_t(w) * planes);
+        for (int32_t y = out.top; y < out.bottom; ++y) {
+            const int32_t y0 = y - 1 < in.top ? in.top : y - 1, y2 = y + 1 >= in.bottom ? in.bottom - 1 : y + 1;
+            const uint8_t* a = at(r->inData, r->inRowBytes, y0 - in.top, 0, planes);
+            const uint8_t* m = at(r->inData, r->inRowBytes, y - in.top, 0, planes);
+            const uint8_t* c = at(r->inData, r->inRowBytes, y2 - in.top, 0, planes);
+            for (int32_t i = 0; i < w * planes; ++i) column[i] = a[i] + m[i] + c[i];
+            uint8_t* d = at(r->outData, r->outRowBytes, y - out.top, 0, planes);
+            for (int32_t x = out.left; x < out.right; ++x) {
+                const int32_t cx = x - in.left;
+                const int32_t l = cx > 0 ? cx - 1 : 0, rr = cx + 1 < w ? cx + 1 : w - 1;
                 for (int32_t k = 0; k < planes; ++k) {
-                    int32_t sum = 0;
-                    for (int32_t dy = -1; dy <= 1; ++dy)
-                        for (int32_t dx = -1; dx <= 1; ++dx) {
-                            int32_t yy = y + dy, xx = x + dx;
-                            yy = yy < in.top ? in.top : (yy >= in.bottom ? in.bottom - 1 : yy);
-                            xx = xx < in.left ? in.left : (xx >= in.right ? in.right - 1 : xx);
-                            sum += at(r->inData, r->inRowBytes, yy - in.top, xx - in.left, planes)[k];
-                        }
-                    at(r->outData, r->outRowBytes, y - out.top, x - out.left, planes)[k] = uint8_t((sum + 4) / 9);
+                    const int32_t sum = column[l * planes + k] + column[cx * planes + k] + column[rr * planes + k];
+                    d[(x - out.left) * planes + k] = uint8_t((sum + 4) / 9);
                 }
+            }
+        }
         done(r);
         return 0;
     }
