@@ -12,6 +12,7 @@
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/view/drivers/d3d/d3dprobe.h"
+#include "core/view/view.h"
 
 D3DBatch d3dBatch;
 D3DViewContext d3dViewContexts[kD3dContextCount];
@@ -195,8 +196,8 @@ int32_t present(D3DViewContext* ctx) {
 int32_t d3dBatchBegin(D3DViewContext* ctx, int32_t useDefaultTexture) {
     D3DBatch& b = d3dBatch;
     ctx->pairIndex = (ctx->pairIndex + 1) % kD3dBufferPairs;
-    b.clipWidth = static_cast<float>(ctx->width);
-    b.clipHeight = static_cast<float>(ctx->height);
+    b.clipWidth = viewClipMaxX = static_cast<float>(ctx->width);
+    b.clipHeight = viewClipMaxY = static_cast<float>(ctx->height);
     IDirect3DExecuteBuffer* tri = ctx->triBuffers[ctx->pairIndex];
     IDirect3DExecuteBuffer* line = ctx->lineBuffers[ctx->pairIndex];
     if (!tri || !line) return 1;
