@@ -30,3 +30,5 @@ VLX_WEAK int32_t deformSelectTool(int32_t) {
 VLX_WEAK void* deformGetActive() {
     return nullptr;
 }
+// No vertex store exists yet.
+VLX_WEAK void deformResizeVertexStore(void*) {}

@@ -10,6 +10,8 @@
 [[nodiscard]] int32_t deformIsActiveOn(void* obj);
 [[nodiscard]] int32_t deformFlagsCreate(void* owner, void** out);
 void deformCutLinksOutside(void* root);
+// Brings the deformation vertex store of the polyhedron to its vertex count.
+void deformResizeVertexStore(void* polyh);
 // 0 unless the current object can be deformed; with doIt activates the
 // deformation tool.
 int32_t deformSelectTool(int32_t doIt);

@@ -360,3 +360,7 @@ VLX_WEAK void palFree(LOGPALETTE* record) {
 // Applying a path sweeps faces along it or gives its motion to the current
 // object; until point editing and motion paths exist nothing is applied.
 VLX_WEAK void pathLibApply() {}
+// Without compaction every vertex stays where it is.
+VLX_WEAK int32_t meshCompactVertices(Polyhedron*) {
+    return 1;
+}

@@ -21,6 +21,9 @@ void polyhOrientFacesTree(void* root, int32_t flags);
 // active extension, the key-frame editor and the filter slots).
 void selUpdateControls();
 void infoRefreshObjectIfShown();
+// Drops the vertices no half-edge uses and renumbers the rest: 0 when some
+// went, 1 when there was nothing to drop, -2 without memory.
+[[nodiscard]] int32_t meshCompactVertices(Polyhedron* p);
 void infoShowTransform();
 void infoRefreshTransformIfShown();
 // The glyph of a character of the font selected into dc as a flat

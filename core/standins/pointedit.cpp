@@ -1,5 +1,5 @@
-// Point editing: nothing is ever being point-edited, no record carries a
-// sweep.
+// Point editing, the parts still to come: animated point edits, the sweep
+// stages and their floor keys, the numeric entry.
 // Weak, so the subsystem's own definitions take their place.
 #include "core/standins/pointedit.h"
 
@@ -7,13 +7,6 @@
 #include "core/base/mem.h"
 #include "core/standins/standin.h"
 
-VLX_WEAK const uint8_t* peditGetVertexMarks(void*, uint32_t* count) {
-    *count = 0;
-    return nullptr;
-}
-VLX_WEAK const int32_t* peditGetDrawEdges(void*) {
-    return nullptr;
-}
 VLX_WEAK void peditTreeBeforeTransform(void*) {}
 VLX_WEAK void peditTreeAfterTransform(void*, const TransformRecord*) {}
 VLX_WEAK void peditResetNumericEntry() {}
@@ -25,3 +18,25 @@ VLX_WEAK float peditRecordCurrentFrame(void*) {
     return 0;
 }
 VLX_WEAK void peditRebuildAnimatedTree(void*) {}
+VLX_WEAK int32_t vgroupKeyNew(AnimFrame** out) {
+    if (standinHooks.vgroupKeyNew) return standinHooks.vgroupKeyNew(out);
+    *out = nullptr;
+    return errNoMemory;
+}
+// Nothing is animated yet, so there is nothing to tidy or finish.
+VLX_WEAK void peditAfterSelect(PeditRecord*) {}
+VLX_WEAK void peditEndAnimatedEditTree(void*) {}
+// No bevel, keys or subdivision stages are kept yet: nothing to re-apply.
+VLX_WEAK int32_t peditReapplyBevel(void*) {
+    return -1;
+}
+VLX_WEAK void peditSetKeysAtStep(PeditRecord*, int32_t) {}
+VLX_WEAK void peditUnsetKeysAtStep(PeditRecord*, int32_t) {}
+VLX_WEAK int32_t peditStepTrackType() {
+    return 0;
+}
+VLX_WEAK int32_t peditReapplyStage(PeditRecord*) {
+    return 1;
+}
+VLX_WEAK void peditRestoreStepTree(void*, float) {}
+VLX_WEAK void meshMoveVertexRing(Polyhedron*, uint32_t, uint32_t) {}

@@ -1,17 +1,16 @@
 // Stand-ins (weak least forms) of a subsystem not built yet.
-// Point editing: nothing is ever being point-edited, no record carries a
-// sweep.
+// Point editing, the parts still to come: animated point edits, the sweep
+// stages and their floor keys, the numeric entry.
 // The change that builds the subsystem deletes this file and its body file.
 #pragma once
 
 #include <cstdint>
 
+struct AnimFrame;
+struct PeditRecord;
+struct Polyhedron;
 struct TransformRecord;
 
-// The per-vertex byte map of the edit in progress on the object, and its
-// length; null and 0 when there is none.
-[[nodiscard]] const uint8_t* peditGetVertexMarks(void* obj, uint32_t* count);
-[[nodiscard]] const int32_t* peditGetDrawEdges(void* obj);
 void peditTreeBeforeTransform(void* node);
 void peditTreeAfterTransform(void* node, const TransformRecord* r);
 void peditResetNumericEntry();
@@ -22,3 +21,19 @@ void peditResetNumericEntry();
 [[nodiscard]] float peditRecordCurrentFrame(void* record);
 // Evaluates the point-edit animation of the tree again.
 void peditRebuildAnimatedTree(void* root);
+// A new key of the vertex groups (frame type 7, the floor key of
+// pedit.h); without the key class no key can be made (errNoMemory).
+[[nodiscard]] int32_t vgroupKeyNew(AnimFrame** out);
+// Tidies animated point edits after a selection change.
+void peditAfterSelect(PeditRecord* rec);
+// Finishes animated point edits of every polyhedron of the tree.
+void peditEndAnimatedEditTree(void* obj);
+// Steps of the face operations and animated point edits.
+int32_t peditReapplyBevel(void* root);
+void peditSetKeysAtStep(PeditRecord* rec, int32_t trackType);
+void peditUnsetKeysAtStep(PeditRecord* rec, int32_t trackType);
+[[nodiscard]] int32_t peditStepTrackType();
+int32_t peditReapplyStage(PeditRecord* rec);
+void peditRestoreStepTree(void* root, float time);
+// Gives the half-edges leaving b to a; b's link becomes none.
+void meshMoveVertexRing(Polyhedron* p, uint32_t a, uint32_t b);

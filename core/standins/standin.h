@@ -11,6 +11,7 @@
 
 #define VLX_WEAK __attribute__((weak))
 
+struct AnimFrame;
 struct OleClassId;
 struct Polyhedron;
 struct View;
@@ -27,8 +28,9 @@ struct StandinHooks {
                                    const OleClassId* iid, void** out);
     int32_t (*eyeLinkAttach)(View* view, void* object);
     void (*eyeLinkDetach)(View* view);
+    int32_t (*vgroupKeyNew)(AnimFrame** out);
 };
-static_assert(sizeof(StandinHooks) == 10 * sizeof(void*));
+static_assert(sizeof(StandinHooks) == 11 * sizeof(void*));
 
 // All null until a test sets one.
 extern StandinHooks standinHooks;

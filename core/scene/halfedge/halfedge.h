@@ -64,6 +64,12 @@ struct MeshEditRecord {
     uint32_t mergedFaceCount;
     uint32_t drawListLength;
     void* saved[4];  // arrays kept by the operation
+    // The last vertex group as the point-edit steps found it.
+    int16_t count;  // the step time; on a selection step the picked slots in use
+    uint32_t groupKind;
+    float planeOffset;
+    float planeNormal[3];
+    float cutDirection[3];
 };
 
 inline HalfEdge* meshHalfEdges(Polyhedron* p) {

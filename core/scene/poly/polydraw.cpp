@@ -12,7 +12,7 @@
 #include "core/view/nodedraw.h"
 #include "core/base/statevars.h"
 #include "core/standins/deformtools.h"
-#include "core/standins/pointedit.h"
+#include "core/model/pedit/pedit.h"
 #include "core/view/sceneview.h"
 #include "core/view/timing.h"
 #include "core/view/view.h"

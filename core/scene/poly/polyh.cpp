@@ -14,7 +14,7 @@
 #include "core/base/shell.h"
 #include "core/base/treewalk.h"
 #include "core/base/vector.h"
-#include "core/standins/pointedit.h"
+#include "core/model/pedit/pedit.h"
 #include "core/scene/nodes/group.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyfile.h"

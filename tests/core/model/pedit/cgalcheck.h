@@ -1,0 +1,14 @@
+// The point-edited mesh read from our half-edge tables into CGAL's
+// Surface_mesh, checked there: a valid polygon mesh, and closed or not.
+#pragma once
+#include <string>
+
+struct Polyhedron;
+
+struct CgalVerdict {
+    bool built = false;  // false: a face CGAL could not take (or one with holes)
+    bool valid = false;
+    bool closed = false;
+};
+
+CgalVerdict cgalCheckMesh(const Polyhedron* p);
