@@ -21,6 +21,7 @@
 #include "core/base/statevars.h"
 #include "core/model/selection.h"
 #include "core/scene/nodes/scenelink.h"
+#include "core/special/metaball.h"
 #include "core/special/special.h"
 #include "core/standins/animation.h"
 #include "core/standins/extensions.h"

@@ -9,7 +9,6 @@
 #include "core/anim/anim_internal.h"
 #include "core/base/stateids.h"
 #include "core/model/pick.h"
-#include "core/standins/metaballs.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/skeletons.h"
 #include "core/base/err.h"
@@ -20,6 +19,7 @@
 #include "core/base/xform.h"
 #include "core/scene/xformtree.h"
 #include "core/model/selection.h"
+#include "core/special/metaball.h"
 #include "core/special/special.h"
 
 namespace {
@@ -28,7 +28,6 @@ NodeClassRecord gScriptClass;
 constexpr uint16_t kAutoKeyOn = 0x8;
 constexpr uint16_t kEvalTree = 0x4000;
 constexpr uint16_t kEvalScene = 0x8000;
-constexpr uint16_t kClassMetaballGroup = 44;
 
 struct DefaultTracks {
     uint16_t cls;

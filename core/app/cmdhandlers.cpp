@@ -31,6 +31,7 @@
 #include "core/scene/nodes/light.h"
 #include "core/scene/nodes/nodemove.h"
 #include "core/scene/poly/polyalg.h"
+#include "core/special/metaball.h"
 #include "core/special/special.h"
 #include "core/view/view.h"
 #include "core/renderfront/rendercmd.h"

@@ -3,6 +3,7 @@
 
 #include "core/anim/anim.h"
 #include "core/app/waitchunks.h"
+#include "core/special/specialchunks.h"
 #include "core/formats/formats.h"
 #include "core/model/modelchunks.h"
 #include "core/scene/files/chunkreg.h"
@@ -14,6 +15,7 @@ void appRegisterChunks() {
     modelRegisterChunks();
     animRegisterChunks();
     viewsRegisterChunks();
+    specialRegisterChunks();
     appRegisterWaitingChunks();
     chunkSetObjectExporter(fmtExportFile);
 }

@@ -11,7 +11,6 @@
 #include "core/scene/nodes/scenelive.h"
 #include "core/standins/animation.h"
 #include "core/ext/plug.h"
-#include "core/standins/metaballs.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/paint3d.h"
 #include "core/standins/physics.h"
@@ -54,14 +53,8 @@ void paint3dRelink(AfterLoadContext* c) {
 void ikRelink(AfterLoadContext* c) {
     ikRelinkAfterLoad(c->root);
 }
-void metaballsScene(AfterLoadContext*) {
-    mbRebuildAfterLoad(nullptr);
-}
 void physForces(AfterLoadContext* c) {
     physClearForces(c->root);
-}
-void metaballsObject(AfterLoadContext* c) {
-    mbRebuildAfterLoad(c->root);
 }
 void plastiObject(AfterLoadContext* c) {
     (void)plastiRebuildAfterLoad(c->root);
@@ -102,7 +95,6 @@ constexpr Creator kCreators[] = {
     {"PhAn", chunkCreateNode<physAnimCreate>, kChunkObjectRoot},
     {"PhWd", chunkCreateNode<physWindCreate>, kChunkObjectRoot},
     {"Bone", chunkCreateNode<ikBoneCreate>, 0},
-    {"Mbal", chunkCreateNode<mbGroupCreate>, kChunkObjectRoot},
     {"OPar", chunkCreateNode<plastiCreate>, kChunkObjectRoot},
     {"OPPl", chunkCreateNode<plastiBodyTagCreate>, kChunkObjectRoot},
     {"OPDf", chunkCreateNode<plastiToolTagCreate>, kChunkObjectRoot},
@@ -112,9 +104,7 @@ constexpr Creator kCreators[] = {
 constexpr AfterLoadStep kSteps[] = {
     {"3D paint relink", kAfterLoadPaint3dRelink, kAfterEveryLoad, paint3dRelink},
     {"skeleton relink", kAfterLoadIkRelink, kAfterEveryLoad, ikRelink},
-    {"metaballs (scene)", kAfterLoadMetaballsScene, kAfterSceneLoad, metaballsScene},
     {"physics forces", kAfterLoadPhysForces, kAfterObjectLoad, physForces},
-    {"metaballs (object)", kAfterLoadMetaballsObject, kAfterObjectLoad, metaballsObject},
     {"PlastiForm (object)", kAfterLoadPlastiObject, kAfterObjectLoad, plastiObject},
     {"physics relink", kAfterLoadPhysRelink, kAfterSceneInstalled, physRelink},
     {"PlastiForm (scene)", kAfterLoadPlastiScene, kAfterSceneInstalled, plastiScene},

@@ -17,6 +17,7 @@
 #include "core/base/xform.h"
 #include "core/scene/xformtree.h"
 #include "core/model/selection.h"
+#include "core/special/metaball.h"
 #include "core/special/special.h"
 
 namespace {

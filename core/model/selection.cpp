@@ -22,6 +22,7 @@
 #include "core/view/sceneview.h"
 #include "core/view/view.h"
 #include "core/scene/nodes/nodemove.h"
+#include "core/special/metaball.h"
 #include "core/special/special.h"
 #include "core/view/marker.h"
 
@@ -40,7 +41,6 @@ constexpr uint16_t kOldLeaf = 0x2000;
 constexpr uint16_t kRedrawAlways = 0x100;
 constexpr uint16_t kNoRedraw = 0x80;
 constexpr uint16_t kClassStandaloneDeformer = 32;
-constexpr uint16_t kClassMetaballGroup = 44;
 constexpr uint16_t kClassMrecLink = 16;
 
 uint32_t flagsOf(void* n) {

@@ -25,7 +25,7 @@
 #include "core/renderfront/outopts.h"
 #include "core/renderfront/renderout.h"
 #include "core/ext/plug.h"
-#include "core/standins/metaballs.h"
+#include "core/special/metaball.h"
 #include "core/standins/paint3d.h"
 #include "core/renderfront/walkctx.h"
 #include "core/scene/nodes/scene.h"
@@ -42,7 +42,6 @@ uint16_t gAbort = 0;
 constexpr uint32_t kPollEvery = 32;
 uint32_t gPolls = 0;
 
-constexpr uint16_t kClassMetaballGroup = 44;
 constexpr uint16_t kClassPlasti = 46;
 constexpr uint16_t kSettingsDraft = 128;
 constexpr uint16_t kMotionBlurDepthOfField = 16;

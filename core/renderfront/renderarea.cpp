@@ -26,6 +26,7 @@
 #include "core/renderfront/rstatus.h"
 #include "core/scene/poly/polyh.h"
 #include "core/standins/plastiform.h"
+#include "core/special/metaball.h"
 #include "core/special/special.h"
 #include "core/view/view.h"
 

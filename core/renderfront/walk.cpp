@@ -11,14 +11,13 @@
 #include "core/base/shell.h"
 #include "core/base/treewalk.h"
 #include "core/renderfront/renderout.h"
-#include "core/standins/metaballs.h"
 #include "core/renderfront/render.h"
 #include "core/renderfront/walkctx.h"
 #include "core/scene/poly/polyh.h"
+#include "core/special/metaball.h"
 
 namespace {
 constexpr uint32_t kSkipFlags = kNodeHidden | kNodeClassFlag40;
-constexpr uint16_t kClassMetaballGroup = 44;
 constexpr int32_t kClusterBlock = 10;
 
 void identity(vlr::Renderer* r) {

@@ -2,9 +2,6 @@
 // special.h.
 #include "core/special/special.h"
 
-void* mbFindGroup(void*) {
-    return nullptr;
-}
 void mbRefreshGroupOf(void*) {}
 
 int32_t paint3dCollectNames(void*, void** array, int32_t* count) {

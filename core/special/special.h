@@ -1,11 +1,9 @@
-// Metaballs and 3D paint as the object copy command sees them. Until they
-// exist no object belongs to a metaball group and none carries paint tiles.
+// Metaballs and 3D paint as the object copy command sees them. Until 3D
+// paint exists no object carries paint tiles.
 #pragma once
 
 #include <cstdint>
 
-// The metaball group the object belongs to, or null.
-[[nodiscard]] void* mbFindGroup(void* obj);
 // Re-polygonises the object's metaball group.
 void mbRefreshGroupOf(void* obj);
 // Collects the face counts and tile names of the tree's paint attributes

@@ -13,6 +13,7 @@
 #include "core/base/statevars.h"
 #include "core/base/xform.h"
 #include "core/scene/poly/polyh.h"
+#include "core/special/metaball.h"
 #include "core/special/special.h"
 #include "core/view/sceneview.h"
 #include "core/view/view.h"
@@ -21,7 +22,6 @@ namespace {
 NodeClassRecord gMarkerClass = {};
 bool gPassingOn = false;  // guards the eye's marker against re-entry
 
-constexpr uint16_t kClassMetaballGroup = 44;
 constexpr uint16_t kClassPlastiForm = 46;
 
 SelectionMarker* asMarker(void* m) {

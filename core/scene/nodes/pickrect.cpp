@@ -19,6 +19,7 @@
 #include "core/view/sceneview.h"
 #include "core/model/selection.h"
 #include "core/scene/nodes/nodemove.h"
+#include "core/special/metaball.h"
 #include "core/special/special.h"
 
 namespace {
