@@ -218,6 +218,8 @@ HRESULT viewportClear(Viewport* v, const D3DRECT& r, DWORD flags) {
     const int32_t x1 = std::min<int32_t>(r.x2, t->width), y1 = std::min<int32_t>(r.y2, t->height);
     if (x1 <= x0 || y1 <= y0) return D3D_OK;
     if (flags & D3DCLEAR_TARGET) {
+        surfaceSync(t);
+        surfaceWritten(t);
         uint8_t px[4] = {0, 0, 0, 255};
         if (const Material* m = materialByHandle(v->background)) {
             px[0] = channel(m->data.diffuse.r);
@@ -229,6 +231,8 @@ HRESULT viewportClear(Viewport* v, const D3DRECT& r, DWORD flags) {
     }
     if ((flags & D3DCLEAR_ZBUFFER) && t->zBuffer) {
         Surface* z = t->zBuffer;
+        surfaceSync(z);
+        surfaceWritten(z);
         const int32_t n = z->format.zBits > 16 ? 4 : 2;
         for (int32_t y = y0; y < std::min(y1, z->height); ++y)
             std::memset(&z->bits[static_cast<size_t>(y) * z->pitch + x0 * n], 0xFF,

@@ -10,6 +10,8 @@
 
 #include "platform/ddraw/ddraw.h"
 
+struct GlFrame;
+
 namespace ddraw {
 
 struct Surface;
@@ -56,6 +58,12 @@ struct Surface {
     DDCOLORKEY colorKey;
     D3DTEXTUREHANDLE handle;  // 0 until asked for
     Device* device;           // the device rendering into it, not held
+    // Between the pixels here and the device's OpenGL frame: frameNewer
+    // while the frame holds pixels not yet read back, bitsNewer while these
+    // hold pixels not yet drawn into the frame (or into the texture).
+    int32_t frameNewer;
+    int32_t bitsNewer;
+    uint32_t glTexture;  // the OpenGL texture made of a texture surface, 0 = none
 };
 
 struct Viewport;
@@ -69,6 +77,7 @@ struct Device {
     std::vector<Viewport*> viewports;  // held
     DWORD states[kD3dRenderStateCount];
     std::vector<D3DTLVERTEX> vertices;  // the processed vertices of the last execute
+    GlFrame* frame;                     // the OpenGL frame it draws into
 };
 
 struct ExecuteBuffer {
@@ -140,7 +149,16 @@ Material* materialByHandle(D3DMATERIALHANDLE h);
 HRESULT viewportClear(Viewport* v, const D3DRECT& r, DWORD flags);
 
 // Drawing the primitives of one execute into the device's target and its
-// z-buffer (raster.cpp).
+// z-buffer through OpenGL (raster.cpp). rasterBegin brings the frame up to
+// date with the surfaces before the first primitive of an execute.
+[[nodiscard]] HRESULT rasterOpen(Device* d);
+void rasterClose(Device* d);
+[[nodiscard]] HRESULT rasterBegin(Device* d);
+// Reads the frame back into a surface that is about to be read or written
+// by the processor (a no-op unless the frame is newer); marks writes.
+void surfaceSync(Surface* s);
+void surfaceWritten(Surface* s);
+void textureForget(Surface* s);
 void rasterTriangles(Device* d, const D3DTRIANGLE* tris, size_t count);
 void rasterLines(Device* d, const D3DLINE* lines, size_t count);
 void rasterPoints(Device* d, const D3DPOINT* points, size_t count);

@@ -164,7 +164,12 @@ ULONG dvRelease(IDirect3DDevice* p) {
         v->device = nullptr;
         v->iface.lpVtbl->Release(&v->iface);
     }
+    rasterClose(d);
     if (d->target->device == d) d->target->device = nullptr;
+    if (Surface* z = d->target->zBuffer; z && z->device == d) {
+        surfaceSync(z);
+        z->device = nullptr;
+    }
     surfaceRelease(d->target);
     delete d;
     countObject(-1);
@@ -215,8 +220,12 @@ HRESULT dvExecute(IDirect3DDevice* p, IDirect3DExecuteBuffer* buffer, IDirect3DV
     if (e->data.dwSize != sizeof(D3DEXECUTEDATA)) return DDERR_INVALIDPARAMS;
     if (d->target->locks || (d->target->zBuffer && d->target->zBuffer->locks))
         return DDERR_SURFACELOST;
+    if (HRESULT hr = rasterBegin(d); hr != D3D_OK) return hr;
     ++ddrawCounters()->executes;
-    return runStream(d, e);
+    const HRESULT hr = runStream(d, e);
+    d->target->frameNewer = 1;
+    if (d->target->zBuffer) d->target->zBuffer->frameNewer = 1;
+    return hr;
 }
 
 HRESULT dvEndScene(IDirect3DDevice* p) {
@@ -277,6 +286,14 @@ HRESULT deviceCreate(Surface* target, const GUID& guid, IDirect3DDevice** out) {
     d->hardware = hardware;
     surfaceAddRef(target);
     target->device = d;
+    if (target->zBuffer) target->zBuffer->device = d;
+    if (HRESULT hr = rasterOpen(d); hr != D3D_OK) {
+        target->device = nullptr;
+        if (target->zBuffer) target->zBuffer->device = nullptr;
+        surfaceRelease(target);
+        delete d;
+        return hr;
+    }
     d->states[D3DRENDERSTATE_SHADEMODE] = D3DSHADE_GOURAUD;
     d->states[D3DRENDERSTATE_FILLMODE] = D3DFILL_SOLID;
     d->states[D3DRENDERSTATE_ZENABLE] = 1;

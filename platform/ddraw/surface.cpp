@@ -265,6 +265,9 @@ HRESULT sBlt(IDirectDrawSurface* p, RECT* dest, IDirectDrawSurface* source, RECT
     Surface* s = self(source);
     if (d->locks || s->locks) return DDERR_SURFACELOST;
     if ((s->format.zBits != 0) != (d->format.zBits != 0)) return DDERR_INVALIDPARAMS;
+    surfaceSync(s);
+    surfaceSync(d);
+    surfaceWritten(d);
     const RECT sr = src ? *src : RECT{0, 0, s->width, s->height};
     const RECT dr = dest ? *dest : RECT{0, 0, d->width, d->height};
     if (sr.left < 0 || sr.top < 0 || sr.right > s->width || sr.bottom > s->height ||
@@ -298,6 +301,9 @@ HRESULT sBltFast(IDirectDrawSurface* p, DWORD x, DWORD y, IDirectDrawSurface* so
     if (sr.left < 0 || sr.top < 0 || sr.right > s->width || sr.bottom > s->height ||
         sr.right < sr.left || sr.bottom < sr.top)
         return DDERR_INVALIDPARAMS;
+    surfaceSync(s);
+    surfaceSync(d);
+    surfaceWritten(d);
     int32_t w = sr.right - sr.left, h = sr.bottom - sr.top;
     if (static_cast<int64_t>(x) + w > d->width || static_cast<int64_t>(y) + h > d->height)
         return DDERR_INVALIDPARAMS;
@@ -311,6 +317,8 @@ HRESULT sLock(IDirectDrawSurface* p, RECT* rect, DDSURFACEDESC* out, DWORD, HAND
     Surface* s = self(p);
     if (!out || out->dwSize != sizeof(DDSURFACEDESC) || rect) return DDERR_INVALIDPARAMS;
     if (s->locks) return DDERR_SURFACELOST;
+    surfaceSync(s);
+    surfaceWritten(s);
     HRESULT hr = sGetSurfaceDesc(p, out);
     if (hr != DD_OK) return hr;
     out->dwFlags |= DDSD_LPSURFACE;
@@ -565,6 +573,7 @@ ULONG surfaceRelease(Surface* s) {
     ULONG left = --s->refs;
     if (left) return left;
     if (s->handle) gTextures.erase(s->handle);
+    textureForget(s);
     if (s->clipper) s->clipper->iface.lpVtbl->Release(&s->clipper->iface);
     if (s->zBuffer) surfaceRelease(s->zBuffer);
     DirectDraw* dd = s->owner;

@@ -317,6 +317,99 @@ TEST_F(Exec, ExecuteNeedsASceneAndAnUnlockedBuffer) {
     EXPECT_EQ(eb->lpVtbl->Unlock(eb), D3D_OK);
 }
 
+// Streams drawn through OpenGL: depth test, blending, the viewport clear
+// and the z-buffer read back through a copy (as the scene layer is saved).
+TEST_F(Exec, PixelsComeFromTheDevice) {
+    IDirect3DMaterial* m = nullptr;
+    ASSERT_EQ(d3d->lpVtbl->CreateMaterial(d3d, &m, nullptr), D3D_OK);
+    D3DMATERIAL md{};
+    md.dwSize = sizeof md;
+    md.diffuse = {0, 0, 1, 1};
+    ASSERT_EQ(m->lpVtbl->SetMaterial(m, &md), D3D_OK);
+    D3DMATERIALHANDLE mh = 0;
+    ASSERT_EQ(m->lpVtbl->GetHandle(m, dev, &mh), D3D_OK);
+    ASSERT_EQ(vp->lpVtbl->SetBackground(vp, mh), D3D_OK);
+    D3DRECT all = {0, 0, 64, 32};
+    ASSERT_EQ(vp->lpVtbl->Clear(vp, 1, &all, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER), D3D_OK);
+
+    // Rectangles as two triangles each: red in front (depth 0.5), green
+    // behind it (0.7) and overlapping, white at alpha 127 blended in front.
+    struct Rect {
+        float x0, y0, x1, y1, z;
+        DWORD colour;
+    };
+    const Rect rects[] = {{8, 8, 24, 24, 0.5f, 0xFFFF0000}, {16, 8, 32, 24, 0.7f, 0xFF00FF00},
+                          {40, 8, 56, 24, 0.1f, 0x7FFFFFFF}};
+    D3DEXECUTEBUFFERDESC d{};
+    d.dwSize = sizeof d;
+    ASSERT_EQ(eb->lpVtbl->Lock(eb, &d), D3D_OK);
+    auto* v = static_cast<D3DTLVERTEX*>(d.lpData);
+    for (int r = 0; r < 3; ++r) {
+        const Rect& q = rects[r];
+        const float xs[4] = {q.x0, q.x1, q.x1, q.x0}, ys[4] = {q.y0, q.y0, q.y1, q.y1};
+        for (int k = 0; k < 4; ++k) v[r * 4 + k] = {xs[k], ys[k], q.z, 1, q.colour, 0, 0, 0};
+    }
+    ASSERT_EQ(eb->lpVtbl->Unlock(eb), D3D_OK);
+    process(12);
+    op(D3DOP_TRIANGLE, sizeof(D3DTRIANGLE), 4);
+    for (WORD b : {0, 4}) {
+        put(D3DTRIANGLE{b, WORD(b + 1), WORD(b + 2), 0});
+        put(D3DTRIANGLE{b, WORD(b + 2), WORD(b + 3), 0});
+    }
+    op(D3DOP_STATERENDER, sizeof(D3DSTATE), 1);
+    put(D3DSTATE{D3DRENDERSTATE_BLENDENABLE, 1});
+    op(D3DOP_TRIANGLE, sizeof(D3DTRIANGLE), 2);
+    put(D3DTRIANGLE{8, 9, 10, 0});
+    put(D3DTRIANGLE{8, 10, 11, 0});
+    op(D3DOP_EXIT, 0, 0);
+    // The vertices are in place already; run() rewrites them, so write the
+    // stream by hand here.
+    ASSERT_EQ(eb->lpVtbl->Lock(eb, &d), D3D_OK);
+    const DWORD at = 12 * sizeof(D3DTLVERTEX);
+    std::memcpy(static_cast<uint8_t*>(d.lpData) + at, stream.data(), stream.size());
+    ASSERT_EQ(eb->lpVtbl->Unlock(eb), D3D_OK);
+    D3DEXECUTEDATA ed{};
+    ed.dwSize = sizeof ed;
+    ed.dwVertexCount = 12;
+    ed.dwInstructionOffset = at;
+    ed.dwInstructionLength = static_cast<DWORD>(stream.size());
+    ASSERT_EQ(eb->lpVtbl->SetExecuteData(eb, &ed), D3D_OK);
+    ASSERT_EQ(dev->lpVtbl->BeginScene(dev), D3D_OK);
+    ASSERT_EQ(dev->lpVtbl->Execute(dev, eb, vp, D3DEXECUTE_CLIPPED), D3D_OK);
+    ASSERT_EQ(dev->lpVtbl->EndScene(dev), D3D_OK);
+
+    DDSURFACEDESC sd{};
+    sd.dwSize = sizeof sd;
+    ASSERT_EQ(target->lpVtbl->Lock(target, nullptr, &sd, DDLOCK_WAIT, nullptr), DD_OK);
+    auto pixel = [&sd](int x, int y) {
+        uint32_t p;
+        std::memcpy(&p, static_cast<uint8_t*>(sd.lpSurface) + y * sd.lPitch + x * 4, 4);
+        return p & 0xFFFFFF;
+    };
+    EXPECT_EQ(pixel(10, 10), 0xFF0000u);
+    EXPECT_EQ(pixel(20, 20), 0xFF0000u) << "the green one is behind";
+    EXPECT_EQ(pixel(28, 20), 0x00FF00u);
+    EXPECT_EQ(pixel(34, 20), 0x0000FFu);
+    EXPECT_EQ(pixel(24, 16), 0x00FF00u) << "right edges are not drawn";
+    const uint32_t blended = pixel(48, 16);
+    EXPECT_NEAR(int(blended >> 16), 127, 2);
+    EXPECT_NEAR(int(blended & 0xFF), 255, 1);
+    ASSERT_EQ(target->lpVtbl->Unlock(target, nullptr), DD_OK);
+
+    IDirectDrawSurface* copy = nullptr;
+    ASSERT_EQ(surface(DDSCAPS_ZBUFFER, 64, 32, &copy, nullptr, 16), DD_OK);
+    ASSERT_EQ(copy->lpVtbl->BltFast(copy, 0, 0, z, nullptr, DDBLTFAST_WAIT), DD_OK);
+    ASSERT_EQ(copy->lpVtbl->Lock(copy, nullptr, &sd, DDLOCK_WAIT, nullptr), DD_OK);
+    uint16_t depth;
+    std::memcpy(&depth, static_cast<uint8_t*>(sd.lpSurface) + 10 * sd.lPitch + 10 * 2, 2);
+    EXPECT_NEAR(depth, 0.5 * 65535, 2);
+    std::memcpy(&depth, static_cast<uint8_t*>(sd.lpSurface) + 10 * sd.lPitch + 60 * 2, 2);
+    EXPECT_EQ(depth, 0xFFFF);
+    ASSERT_EQ(copy->lpVtbl->Unlock(copy, nullptr), DD_OK);
+    copy->lpVtbl->Release(copy);
+    m->lpVtbl->Release(m);
+}
+
 TEST_F(Layer, PaletteScreenHasNoDevice) {
     ddrawSettings()->screenBits = 8;
     open();
