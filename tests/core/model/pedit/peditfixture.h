@@ -154,8 +154,10 @@ inline std::string groupState(PeditRecord* rec) {
         for (uint32_t i = 0; i < g->drawLength; ++i) out += " " + std::to_string(g->drawList[i]);
         out += "\n";
     }
+    // The marks of the vertices in use (the arrays may have grown beyond).
     out += "marks";
-    for (uint32_t i = 0; i < rec->vertexArrayLength; ++i) out += " " + std::to_string(rec->marks[i]);
+    for (uint32_t i = 0; i < rec->vertexArrayLength && i < rec->polyh->vertexCount; ++i)
+        out += " " + std::to_string(rec->marks[i]);
     return out + "\n";
 }
 
