@@ -20,6 +20,11 @@
 #define KIND_SERVICES 6
 #define KIND_OUTSIDE 7
 #define KIND_PIMI 8
+#define KIND_DIALOG 9  // invert, with a parameters dialog of its own
+
+#if PLUG_KIND == KIND_DIALOG
+#include "platform/win32/win32.h"
+#endif
 
 #ifndef PLUG_HOST
 #define PLUG_HOST 0x20202020u
@@ -59,6 +64,7 @@ int16_t start(FilterRecord* r) {
     const int16_t hi = int16_t(r->planes - 1);
     switch (PLUG_KIND) {
         case KIND_INVERT:  // row by row, through advanceState
+        case KIND_DIALOG:
             setRects(r, {f.top, f.left, int16_t(f.top + 1), f.right}, {f.top, f.left, int16_t(f.top + 1), f.right}, 0, hi);
             return 0;
         case KIND_SWAP:  // plane 2 into plane 0 first
@@ -94,7 +100,7 @@ uint8_t* at(void* base, int32_t rowBytes, int32_t y, int32_t x, int32_t n) {
 int16_t proceed(FilterRecord* r) {
     const int32_t planes = r->planes;
     if (PLUG_KIND == KIND_FAIL) return -30;
-    if (PLUG_KIND == KIND_INVERT) {
+    if (PLUG_KIND == KIND_INVERT || PLUG_KIND == KIND_DIALOG) {
         while (r->outRect.top < r->filterRect.bottom) {
             const int32_t w = r->outRect.right - r->outRect.left;
             const uint8_t* s = static_cast<const uint8_t*>(r->inData);
@@ -172,6 +178,11 @@ extern "C" __attribute__((visibility("default"))) void PluginMain(int16_t select
             const char* calls = std::getenv("VLX_PLUG_PARAM_CALLS");
             setenv("VLX_PLUG_PARAM_CALLS", std::to_string((calls ? std::atoi(calls) : 0) + 1).c_str(), 1);
             if (std::getenv("VLX_PLUG_CANCEL")) *result = kFilterUserCanceled;
+#if PLUG_KIND == KIND_DIALOG
+            HWND owner = static_cast<HWND>(r->platformData ? r->platformData->hwnd : nullptr);
+            if (MessageBox(owner, "Invert the rendered picture?", "Invert Dialog", MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+                *result = kFilterUserCanceled;
+#endif
             return;
         }
         case kFilterSelectorPrepare:
