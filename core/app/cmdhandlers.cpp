@@ -12,6 +12,7 @@
 #include "core/base/stateids.h"
 #include "core/model/sceneadd.h"
 #include "core/base/statevars.h"
+#include "core/model/matrecttool.h"
 #include "core/model/paint.h"
 #include "core/model/undo.h"
 #include "core/anim/anim.h"

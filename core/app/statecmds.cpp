@@ -1,7 +1,7 @@
 // The state setter's own rules that reach the scene and the world browser:
-// group commands (76), the UV projection (454), the URL dialog and
-// commands (489, 491), the inline anchor (494), the neighbourhood (532,
-// 533) and the attribute commands (551). They sit here, beside start-up,
+// group commands (76), the material rectangles (429), the UV projection
+// (454), the URL dialog and commands (489, 491), the inline anchor (494),
+// the neighbourhood (532, 533) and the attribute commands (551). They sit here, beside start-up,
 // so that the setter itself links with the object system alone; start-up
 // registers them before the first stateSet.
 #include "core/app/appmain.h"
@@ -16,6 +16,7 @@
 #include "core/base/atom.h"
 #include "core/base/node.h"
 #include "core/base/statevars.h"
+#include "core/model/matrecttool.h"
 #include "core/model/selection.h"
 #include "core/scene/nodes/group.h"
 #include "core/scene/nodes/nodemove.h"
@@ -54,6 +55,10 @@ void uvApply(uint16_t, uint16_t v, uint16_t) {
     uvprojApplyCurrobj();
     fileMarkSceneChanged(1);
     stateSet(kStateTool, kToolObject);
+}
+
+void matRectCommand(uint16_t, uint16_t v, uint16_t) {
+    mrecCommand(v);
 }
 
 void urlDialog(uint16_t, uint16_t, uint16_t) {
@@ -143,6 +148,7 @@ void attributeCommand(uint16_t, uint16_t v, uint16_t) {
 void stateRegisterShellCommands() {
     (void)fileCommandsRegister();
     (void)stateRegisterHandler(76, 76, groupCommand);
+    (void)stateRegisterHandler(429, 429, matRectCommand);
     (void)stateRegisterHandler(454, 454, uvApply);
     (void)stateRegisterHandler(489, 489, urlDialog);
     (void)stateRegisterHandler(491, 491, urlCommand);

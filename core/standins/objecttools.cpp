@@ -319,7 +319,6 @@ VLX_WEAK void drawtoolCommand(uint16_t) {}
 VLX_WEAK void uvprojSelectTool(int32_t on) {
     if (standinHooks.uvprojSelectTool) standinHooks.uvprojSelectTool(on);
 }
-VLX_WEAK void mrecSelectTool(int32_t) {}
 VLX_WEAK void facetoolSelectFaceSelect(int32_t) {}
 VLX_WEAK void dimsSelectTool(int32_t) {}
 VLX_WEAK void selPushEraseUndo() {}

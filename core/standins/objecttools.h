@@ -38,7 +38,6 @@ void palFree(LOGPALETTE* record);
 // Object tools that the tool buttons (state 36) and the Object commands
 // (state 67) select or run; on = 1 makes the tool active.
 void uvprojSelectTool(int32_t on);
-void mrecSelectTool(int32_t on);
 void facetoolSelectFaceSelect(int32_t on);
 void dimsSelectTool(int32_t on);
 // The undo record of an erase of the current object.
