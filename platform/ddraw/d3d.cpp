@@ -23,6 +23,7 @@ void describe(D3DDEVICEDESC* d, DWORD renderDepths, DWORD zDepths) {
     d->dwDeviceZBufferBitDepth = zDepths;
     d->dwMaxBufferSize = 0;
     d->dwMaxVertexCount = 65535;
+    d->dwMaxTextureWidth = d->dwMaxTextureHeight = 2048;
 }
 
 // --- IDirect3D ---

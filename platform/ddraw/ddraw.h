@@ -179,7 +179,8 @@ struct D3DDEVICEDESC {
     DWORD dwDeviceZBufferBitDepth;
     DWORD dwMaxBufferSize;
     DWORD dwMaxVertexCount;
-    DWORD dwReserved[43];
+    DWORD dwMaxTextureWidth, dwMaxTextureHeight;
+    DWORD dwReserved[41];
 };
 static_assert(sizeof(D3DDEVICEDESC) == 204);
 

@@ -160,8 +160,33 @@ const GUID* d3dChooseDevice(int32_t colourModel) {
     displaySettings.d3dHardware = hardware;
     g.mono = colourModel == 1;
     if (hr != D3D_OK) return nullptr;
+    const D3DDEVICEDESC& chosen = hardware ? result.ddHwDesc : result.ddSwDesc;
+    g.maxTextureWidth = static_cast<int32_t>(chosen.dwMaxTextureWidth);
+    g.maxTextureHeight = static_cast<int32_t>(chosen.dwMaxTextureHeight);
     g.deviceGuid = result.guid;
     return &g.deviceGuid;
+}
+
+void d3dChooseTextureFormat(IDirect3DDevice* device) {
+    D3DGlobals& g = d3dGlobals;
+    const DWORD green = g.primaryDesc.ddpfPixelFormat.dwGBitMask;
+    if (g.textureFormatChosen || !(g.screenDepth == 24 || (g.screenDepth == 16 && green != 0x3E0)))
+        return;
+    // Enumeration always runs to the end; the first match stays.
+    (void)device->lpVtbl->EnumTextureFormats(
+        device,
+        [](DDSURFACEDESC* f, void*) -> HRESULT {
+            D3DGlobals& gl = d3dGlobals;
+            const DDPIXELFORMAT& pf = f->ddpfPixelFormat;
+            const bool rgbAlpha = (pf.dwFlags & DDPF_RGB) && (pf.dwFlags & DDPF_ALPHAPIXELS);
+            const bool fits = gl.screenDepth == 24 ? pf.dwRGBBitCount == 32 : pf.dwGBitMask == 0x3E0;
+            if (!gl.textureFormatChosen && rgbAlpha && fits) {
+                gl.textureFormat = *f;
+                gl.textureFormatChosen = 1;
+            }
+            return D3DENUMRET_OK;
+        },
+        nullptr);
 }
 
 DWORD d3dDepthFlag(int32_t bits) {

@@ -29,6 +29,7 @@ struct D3DGlobals {
     DDSURFACEDESC textureFormat;
     int32_t textureFormatChosen;
     int32_t screenWidth, screenHeight;
+    int32_t maxTextureWidth, maxTextureHeight;  // of the chosen device
 };
 extern D3DGlobals d3dGlobals;
 
@@ -45,6 +46,11 @@ void d3dBridgeRelease();
 void d3dShutdown();
 // The chosen device's GUID, or null. colourModel 1 mono, 2 RGB.
 [[nodiscard]] const GUID* d3dChooseDevice(int32_t colourModel);
+
+// Picks the texture pixel format once, on a 24-bit screen or a 16-bit one
+// that is not 5-5-5: the first RGB format with alpha bits of 32 bits (24-bit
+// screen) or with the green mask 0x3E0 (16-bit screen).
+void d3dChooseTextureFormat(IDirect3DDevice* device);
 
 // The DDBD_ flag of a depth (0 for other depths), and the depth of a flag
 // word that holds exactly one such flag (0 otherwise).
