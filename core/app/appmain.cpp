@@ -56,6 +56,7 @@
 #include "core/ui/resource.h"
 #include "core/ui/shellfill.h"
 #include "core/ui/stateset.h"
+#include "core/special/metaball.h"
 
 namespace {
 
@@ -146,6 +147,7 @@ int32_t appMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR cmdLine, int32
     if (atomTableInit() < 0) return kExitFailed;
     svResetAll();
     stateRegisterShellCommands();
+    mbRegisterStateHandlers();
     stateRegisterCommandHandlers();
     matEditorRegister();
     appResetMessageLoop();

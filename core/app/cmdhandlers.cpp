@@ -18,7 +18,6 @@
 #include "core/anim/anim.h"
 #include "core/model/pick.h"
 #include "core/standins/animation.h"
-#include "core/standins/metaballs.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/paint3d.h"
 #include "core/standins/plastiform.h"

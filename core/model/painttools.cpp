@@ -20,7 +20,7 @@
 #include "core/scene/nodes/nodemove.h"
 #include "core/scene/nodes/pickrect.h"
 #include "core/scene/poly/polyh.h"
-#include "core/standins/metaballs.h"
+#include "core/special/metaball.h"
 #include "core/standins/plastiform.h"
 #include "core/view/sceneview.h"
 #include "core/view/view.h"
@@ -34,7 +34,6 @@ constexpr uint16_t kBitInspect = 0x400;
 constexpr uint16_t kBitPaintFace = 0x200;
 constexpr uint16_t kBitPaintVertex = 0x10;
 constexpr uint16_t kBitPaintOver = 0x1;
-constexpr uint16_t kClassMetaballGroup = 44;
 constexpr uint16_t kClassPlastiForm = 46;
 constexpr uint32_t kKeyShift = 4;
 constexpr uint32_t kKeyCtrl = 8;

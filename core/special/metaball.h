@@ -113,9 +113,24 @@ struct MbCase {
 
 // ---- commands, panels and the volume tool ---------------------------------
 
+// Runs one command bit of state 554; 1, but for bit 8 (convert) 1 only when
+// the object was converted.
+int32_t mbCommand(uint16_t bit);
+// Re-polygonises the object's group after an edit when the conversion is
+// on release or on move; 1 when it ran.
+int32_t mbRefreshGroupOf(void* object);
+// The handlers of states 554, 557 and 645, registered at start-up.
+void mbRegisterStateHandlers();
+
 void mbPanelShowMode(uint16_t value, uint16_t old);
 void mbPanelToggle(uint16_t value, uint16_t old);
 void mbPanelSetup();
 [[nodiscard]] Polyhedron* mbConvertToPolyhedron(void* object);
 void mbAddPrimitive(uint16_t bit);
+// 1 when the volume tool was switched, 0 when the current object is no
+// primitive.
 int32_t mbVolumeToolToggle(int32_t enter);
+struct ModelingTool;
+int32_t mbVolumeToolEvent(ModelingTool* tool, int32_t message, int32_t x, int32_t y,
+                          intptr_t argument);
+int32_t mbVolumeToolDrag(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);

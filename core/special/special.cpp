@@ -1,8 +1,6 @@
-// Metaballs and 3D paint seen from the object system (least form): see
-// special.h.
+// 3D paint seen from the object copy command (least form): see special.h.
 #include "core/special/special.h"
 
-void mbRefreshGroupOf(void*) {}
 
 int32_t paint3dCollectNames(void*, void** array, int32_t* count) {
     if (array) *array = nullptr;

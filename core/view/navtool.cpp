@@ -362,7 +362,10 @@ int32_t navDragStep(void* context, int32_t dx, int32_t dy, uint32_t buttons) {
         for (void* c = nodeFindChild(group, kClassGroup); c; c = nodeNextOfClass(c, kClassGroup))
             nodeHeader(c)->flags |= kNodeClassFlag40;
         void* result = nullptr;
-        mbPolygonize(group, &result, id == kClassPolyhedron ? 1 : 4);
+        if (id == kClassPolyhedron)
+            (void)mbPolygonizeForRender(group, &result);
+        else
+            (void)mbPolygonize(group, &result, kMbModeIfStale);
         viewsRedrawObject(result ? result : group);
     } else if (plasti && plasti != obj) {
         const uint16_t s559 = svGet(kStatePlastiRedraw);
