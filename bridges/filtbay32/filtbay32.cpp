@@ -231,9 +231,23 @@ int32_t planesOf(int16_t lo, int16_t hi) {
     return int32_t(hi) - int32_t(lo) + 1;
 }
 
+// A request inside the image: a rectangle within imageSize and planes
+// from 0 to planes - 1.
+bool inImage(const FilterRecord* r, const FilterRect& x, int16_t lo, int16_t hi) {
+    return x.top >= 0 && x.left >= 0 && x.top <= x.bottom && x.left <= x.right &&
+           x.bottom <= r->imageSize.v && x.right <= r->imageSize.h && lo >= 0 && lo <= hi &&
+           hi < r->planes;
+}
+
 void computeAddresses() {
     FilterRecord* r = gCall.record;
     if (!r) return;
+    // No address is formed from a request outside the image.
+    if (!inImage(r, r->inRect, r->inLoPlane, r->inHiPlane) ||
+        !inImage(r, r->outRect, r->outLoPlane, r->outHiPlane) || !inImage(r, r->maskRect, 0, 0)) {
+        r->inData = r->outData = r->maskData = nullptr;
+        return;
+    }
     if (gCall.in) {
         const int32_t n = planesOf(r->inLoPlane, r->inHiPlane);
         r->inData = gCall.in + ptrdiff_t(r->inRect.top) * r->inRowBytes + ptrdiff_t(r->inRect.left) * n;

@@ -88,6 +88,36 @@ TEST_F(Catalogue, TheFolderIsReadWithoutRunningAModule) {
     EXPECT_STREQ(old->category, "Old");
 }
 
+TEST_F(Catalogue, ThePathsExtensionChoosesTheFilesInAnyCase) {
+    ASSERT_EQ(plugInit(), 0);
+    setPath(kPlugDir + "/SOMETHING.8BF");
+    ASSERT_EQ(plugScanFolder(-2), 0);
+    EXPECT_EQ(plugCatalogueCount(), 12);
+    plugFreeCatalogue();
+    setPath(kPlugDir + "/x.8bp");  // no ".8bp" files there
+    ASSERT_EQ(plugScanFolder(-2), 0);
+    EXPECT_EQ(plugCatalogueCount(), 0);
+}
+
+TEST_F(Catalogue, ReadingErrorsOfOneResource) {
+    struct Case {
+        const char* file;
+        int32_t code;
+    } cases[] = {{"otherhost", -4}, {"cut", -5}, {"noentry", -2}, {"oldstyle", -3}, {"bim", 0}};
+    for (const Case& c : cases) {
+        const std::string path = kPlugDir + "/" + c.file + ".8bf";
+        PlugModuleImage* image = plugImageOpen(path.c_str());
+        ASSERT_NE(image, nullptr) << c.file;
+        PluginRecord r{};
+        EXPECT_EQ(plugReadPiPL(&r, 16000, 1, path.c_str(), image), c.code) << c.file;
+        plugImageClose(image);
+    }
+    EXPECT_EQ(plugImageOpen((kPlugDir + "/broken.8bf").c_str()), nullptr);
+    int32_t error = 0;
+    EXPECT_EQ(plugLoadModule(nullptr, -1, (kPlugDir + "/broken.8bf").c_str(), &error), nullptr);
+    EXPECT_EQ(error, -1);
+}
+
 TEST_F(Catalogue, AFolderThatCannotBeListed) {
     ASSERT_EQ(plugInit(), 0);
     setPath("/nonexistent/folder/x.8bf");

@@ -138,6 +138,18 @@ TEST(FilterHost, SelectorsAndDataAddresses) {
     EXPECT_EQ(r.inData, in.data() + 5 * 300 + 7 * 3);
     EXPECT_EQ(r.outData, out.data() + 7 * 3);
     EXPECT_EQ(r.maskData, mask.data() + 2 * 100 + 3);
+    // A request outside the image gets no addresses.
+    r.outRect = {5, 7, 21, 50};
+    h.call(recordingEntry, &data, in.data(), out.data(), mask.data(), nullptr, 4, &r, &result,
+           nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(r.inData, nullptr);
+    EXPECT_EQ(r.outData, nullptr);
+    EXPECT_EQ(r.maskData, nullptr);
+    r.outRect = {5, 7, 6, 50};
+    r.outHiPlane = 3;
+    h.call(recordingEntry, &data, in.data(), out.data(), mask.data(), nullptr, 4, &r, &result,
+           nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(r.outData, nullptr);
     ASSERT_NE(r.advanceState, nullptr);
     ASSERT_NE(r.platformData, nullptr);
     // Without a core procedure advance state answers 0 and abort false.

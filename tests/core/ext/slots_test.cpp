@@ -7,6 +7,7 @@
 #include "core/base/nodename.h"
 #include "core/base/shell.h"
 #include "core/model/selection.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/scene/poly/polyh.h"
 #include "plugtest.h"
 
@@ -123,6 +124,42 @@ TEST_F(Slots, MaskKindsThatNeedAnObject) {
     stateSet(kStatePlugMaskKind1, 4);
     EXPECT_EQ(f->maskKind, 4);
     EXPECT_EQ(svGet(kStatePlugMaskObject1), 0);
+}
+
+TEST_F(Slots, AnObjectMaskNamesTheCurrentObjectsTopGroup) {
+    void* group = nullptr;
+    ASSERT_EQ(groupCreate(&group), 0);
+    ASSERT_EQ(nodeSetName(group, "Robot", 0), 0);
+    ASSERT_EQ(nodeAttachChild(sceneGetCurrent(), group), 0);
+    Polyhedron* arm = nullptr;
+    ASSERT_EQ(polyhCreate(&arm), 0);
+    ASSERT_EQ(nodeAttachChild(group, arm), 0);
+    selSetCurrobj(arm, 3, 0);
+    stateSet(kStatePlugMaskKind1 + 2, 8);
+    EXPECT_EQ(svGet(int16_t(kStatePlugMaskKind1 + 2)), 8);
+    EXPECT_STREQ(atomGetString(svGet(int16_t(kStatePlugMaskObject1 + 2))), "Robot");
+    EXPECT_EQ(svGetDisabled(int16_t(kStatePlugMaskObject1 + 2)), 0);
+    EXPECT_STREQ(plugFilterNodeAt(2)->maskObject, "Robot");
+    EXPECT_EQ(plugFilterNodeAt(2)->maskKind, 8);
+    // A name longer than 29 characters is matched as the node keeps it.
+    ASSERT_EQ(nodeSetName(group, "A Group Whose Name Runs Past Twenty-Nine", 0), 0);
+    std::memcpy(plugFilterNodeAt(2)->maskObject, "A Group Whose Name Runs Past ", 30);
+    plugSyncFilterState();
+    EXPECT_EQ(plugFilterNodeAt(2)->maskKind, 8);
+    selSetCurrobj(nullptr, 3, 0);
+}
+
+TEST_F(Slots, AnotherFolderEmptiesTheSelectionsAndCataloguesTheNewFolder) {
+    stateSet(kStatePlugSlot1, at("Brighten"));
+    ASSERT_STREQ(plugFilterNodeAt(0)->plugin, "Brighten");
+    ASSERT_EQ(plugCatalogueCount(), 12);
+    headlessQueueFileDialogAnswer((std::string(VLX_BINARY_DIR) + "/tests/plugins-dialog/invertdialog.8bf").c_str(), 1);
+    stateSet(kStatePlugNewFolder, 1);
+    EXPECT_EQ(plugCatalogueCount(), 1);
+    EXPECT_EQ(plugCatalogueIndex("Invert Dialog"), 1);
+    EXPECT_EQ(plugFindLoaded("Brighten"), nullptr);
+    for (int i = 0; i < kPlugSlots; ++i) EXPECT_EQ(svGet(int16_t(kStatePlugSlot1 + i)), 0) << i;
+    EXPECT_STREQ(plugFilterNodeAt(0)->plugin, "");
 }
 
 TEST_F(Slots, SyncBringsSelectionsAndMasksInLineWithTheScene) {

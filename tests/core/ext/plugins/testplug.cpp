@@ -29,6 +29,9 @@
 #ifndef PLUG_HOST
 #define PLUG_HOST 0x20202020u
 #endif
+#ifndef PLUG_ENTRY
+#define PLUG_ENTRY "PluginMain"
+#endif
 #ifndef PLUG_CUT
 #define PLUG_CUT 0
 #endif
@@ -38,7 +41,7 @@ constexpr const char* kNames[3] = {"Old One", "Old Two", "Old Three"};
 __attribute__((section(".pimi"), used)) const ResBytes kResources = makePimi(kNames);
 #else
 __attribute__((section(".pipl"), used)) const ResBytes kResources =
-    makePipl(PLUG_NAME, "Test", "PluginMain", PLUG_HOST, PLUG_CUT);
+    makePipl(PLUG_NAME, "Test", PLUG_ENTRY, PLUG_HOST, PLUG_CUT);
 #endif
 
 namespace {
