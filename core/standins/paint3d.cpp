@@ -25,3 +25,7 @@ VLX_WEAK int32_t paint3dBuildTilesOnRender(void*, void*) {
 VLX_WEAK void paint3dAbortSession() {}
 VLX_WEAK void paint3dRelinkAfterLoad(void*) {}
 VLX_WEAK void paint3dCleanFolders() {}
+// Without 3D paint no object carries paint tiles.
+VLX_WEAK int32_t paint3dCopyTextures(void*, void*) {
+    return 0;
+}

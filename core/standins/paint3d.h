@@ -16,3 +16,6 @@ void paint3dCleanFolders();
 // 3D paint: non-zero turns off draft renders of masked objects when state
 // 596 is 2.
 [[nodiscard]] int32_t paint3dNoDraft();
+// Carries the source's temporary paint tiles over to the result's
+// materials; 0 when the source has no paint attribute.
+int32_t paint3dCopyTextures(void* result, void* source);

@@ -40,3 +40,5 @@ VLX_WEAK int32_t peditReapplyStage(PeditRecord*) {
 }
 VLX_WEAK void peditRestoreStepTree(void*, float) {}
 VLX_WEAK void meshMoveVertexRing(Polyhedron*, uint32_t, uint32_t) {}
+// Without point editing no polyhedron has a vertex-animation track.
+VLX_WEAK void peditRemapVertexTrack(Polyhedron*, const uint32_t*) {}

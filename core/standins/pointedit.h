@@ -37,3 +37,6 @@ int32_t peditReapplyStage(PeditRecord* rec);
 void peditRestoreStepTree(void* root, float time);
 // Gives the half-edges leaving b to a; b's link becomes none.
 void meshMoveVertexRing(Polyhedron* p, uint32_t a, uint32_t b);
+// Rewrites the vertex numbers of the polyhedron's vertex-animation track
+// through map (kMeshNone: the vertex went, its keys are freed).
+void peditRemapVertexTrack(Polyhedron* p, const uint32_t* map);

@@ -4,7 +4,14 @@
 #include "core/base/shell.h"
 
 BoolEngineState& boolEngineState() {
-    static BoolEngineState state = {0.0005f, 0, -1, 1, 0, 1.0f, 0, {}, {}, 0, nullptr};
+    static BoolEngineState state = [] {
+        BoolEngineState s{};
+        s.precision = 0.0005f;
+        s.progressShown = -1;
+        s.progressIncrement = 1;
+        s.progressScale = 1.0f;
+        return s;
+    }();
     return state;
 }
 

@@ -7,6 +7,63 @@
 
 #include "core/scene/boolean/boolbox.h"
 
+// A contact recorded on an edge: t along the edge, the point, and the
+// vertex of the other operand it coincides with, the other operand's edge
+// it crosses, or the other operand's face it pierces (-1 each: none).
+struct BoolEdgeHit {
+    BoolEdgeHit* next;
+    float t;
+    float point[3];
+    int32_t vertex;
+    int32_t crossedEdge;
+    int32_t face;
+};
+
+// A vertex of A coinciding with a vertex of B.
+struct BoolVertexPair {
+    BoolVertexPair* next;
+    uint32_t a, b;
+};
+
+// A vertex of one operand inside a face of the other.
+struct BoolVertexInFace {
+    BoolVertexInFace* next;
+    uint32_t vertex, face;
+};
+
+// A label recorded at a contact: for a corner (its half-edge against a face
+// of the other operand) or for a vertex. +1 outside, -1 inside the other.
+struct BoolLabel {
+    uint32_t key;   // half-edge or vertex
+    uint32_t face;  // corner labels only
+    int32_t label;
+};
+
+struct BoolLabelList {
+    BoolLabel* items;
+    uint32_t count, capacity;
+};
+
+// One closed section curve in one operand: the half-edges at the cut and
+// their loops; the far loops and flags are filled by the classification.
+struct BoolSectionRecord {
+    uint32_t half[2];
+    uint32_t loop[2];
+    uint32_t farLoop[2];
+    uint32_t flags;
+};
+
+// One logged topology step of the tracing. Kinds: 1 edge added (face
+// split), 2 two loops joined by an edge, 3 edge removed between two faces,
+// 4 edge removed inside one face (ring made).
+struct BoolStep {
+    int32_t kind;
+    int32_t side;  // 0 A, 1 B
+    uint32_t edge;
+    uint32_t half[2];
+    uint32_t neighbour[2];
+};
+
 struct BoolEngineState {
     float precision;  // the tolerance of every Boolean test and of the mesh clean-up
     // Progress line.
@@ -21,6 +78,32 @@ struct BoolEngineState {
     BoolBoxNode treeB;
     int32_t insertDepth;
     BoolBoxNode* queryResult;
+    // Contacts: per-edge hit lists of A (0) and B (1), ordered by t, largest
+    // first, with their edge counts and hit totals; the vertex contacts in
+    // arrival order (tails for appending).
+    BoolEdgeHit** hits[2];
+    uint32_t hitEdges[2];
+    uint32_t hitCount[2];
+    BoolVertexPair* pairs;
+    BoolVertexPair** pairsTail;
+    BoolVertexInFace* inFace[2];  // [0]: A vertices in B faces, [1]: B vertices in A faces
+    BoolVertexInFace** inFaceTail[2];
+    uint32_t firstRunVertices[2];  // vertex counts of A and B before any split
+    // Section pairs: slit edges of A and B, sorted by the slit's position.
+    uint32_t* sectionEdges[2];
+    uint32_t sectionCount, sectionCapacity;
+    BoolLabelList cornerLabels[2];
+    BoolLabelList vertexLabels[2];
+    // Tracing: open ends, closed curves, the step log and the failed points.
+    uint32_t* openEnds[2];
+    uint32_t openCount;
+    BoolSectionRecord* records[2];
+    uint32_t recordCount, recordCapacity;
+    BoolStep* log;
+    uint32_t logCount, logCapacity;
+    float* failedPoints;
+    uint32_t failedCount, failedCapacity;
+    int32_t failureCount;
 };
 
 [[nodiscard]] BoolEngineState& boolEngineState();

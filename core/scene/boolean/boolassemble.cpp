@@ -1,0 +1,403 @@
+// Classification, result assembly and seam stitching; see boolassemble.h.
+#include "core/scene/boolean/boolassemble.h"
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+#include "core/base/mem.h"
+#include "core/base/node.h"
+#include "core/scene/boolean/boolbox.h"
+#include "core/scene/boolean/boolsections.h"
+#include "core/scene/boolean/boolstate.h"
+#include "core/scene/boolean/meshcompact.h"
+#include "core/scene/halfedge/halfedge.h"
+#include "core/scene/halfedge/meshops.h"
+#include "core/scene/halfedge/meshquery.h"
+
+namespace {
+constexpr uint32_t kRecFarHole1 = 1, kRecFarHole2 = 2, kRecSwapped = 4, kRecRenested = 8,
+                   kRecDegenerate = 16, kRecOwnFace = 32;
+
+const float* pos(const Polyhedron* p, uint32_t v) {
+    return &p->vertices[3 * static_cast<size_t>(v)];
+}
+
+uint32_t twin(const Polyhedron* p, uint32_t h) {
+    const MeshEdge& e = meshEdges(p)[meshHalfEdges(p)[h].edge];
+    return e.half[0] == h ? e.half[1] : e.half[0];
+}
+
+bool halfLive(const Polyhedron* p, uint32_t h) {
+    if (h >= p->mesh.halfEdgeCount) return false;
+    const HalfEdge& x = meshHalfEdges(p)[h];
+    if (x.origin == kMeshNone || x.edge >= p->mesh.edgeCount) return false;
+    const MeshEdge& e = meshEdges(p)[x.edge];
+    return e.half[0] == h || e.half[1] == h;
+}
+
+uint32_t findRoot(uint32_t v, const int32_t* labels) {
+    while (labels[v] >= 0) v = static_cast<uint32_t>(labels[v]);
+    return v;
+}
+
+void setSet(uint32_t v, int32_t label, int32_t* labels) {
+    labels[findRoot(v, labels)] = label;
+}
+
+int32_t setLabel(uint32_t v, const int32_t* labels) {
+    return labels[findRoot(v, labels)];
+}
+
+void swapRecord(BoolSectionRecord& r) {
+    std::swap(r.half[0], r.half[1]);
+    std::swap(r.loop[0], r.loop[1]);
+    std::swap(r.farLoop[0], r.farLoop[1]);
+    uint32_t f = r.flags;
+    r.flags = (f & ~(kRecFarHole1 | kRecFarHole2)) | ((f & kRecFarHole1) << 1) | ((f & kRecFarHole2) >> 1);
+    r.flags ^= kRecSwapped;
+}
+
+bool isFarLoop(int32_t side, uint32_t loop) {
+    const BoolEngineState& s = boolEngineState();
+    for (uint32_t i = 0; i < s.recordCount; ++i)
+        if (s.records[side][i].farLoop[0] == loop || s.records[side][i].farLoop[1] == loop) return true;
+    return false;
+}
+
+bool dropped(int32_t side, int32_t op, int32_t label) {
+    if (op == 0) return label == kBoolInside;
+    if (op == 1) return label == kBoolOutside;
+    return side == 0 ? label == kBoolInside : label == kBoolOutside;
+}
+}  // namespace
+
+void boolJoinLabels(uint32_t a, uint32_t b, int32_t* labels) {
+    uint32_t ra = findRoot(a, labels), rb = findRoot(b, labels);
+    if (ra == rb) return;
+    if ((labels[ra] == kBoolOutside && labels[rb] == kBoolInside) ||
+        (labels[ra] == kBoolInside && labels[rb] == kBoolOutside))
+        labels[ra] = labels[rb] = kBoolConflict;
+    uint32_t parent = ra, child = rb;
+    if (labels[rb] < labels[ra] || (labels[rb] == labels[ra] && rb < ra)) parent = rb, child = ra;
+    labels[child] = static_cast<int32_t>(parent);
+}
+
+int32_t boolRenestHoles(Polyhedron* m, int32_t side, int32_t* labels) {
+    (void)labels;
+    BoolEngineState& s = boolEngineState();
+    for (uint32_t i = 0; i < s.recordCount; ++i) {
+        BoolSectionRecord& r = s.records[side][i];
+        if (!(r.flags & (kRecFarHole1 | kRecFarHole2)) || (r.flags & kRecRenested)) continue;
+        int k = (r.flags & kRecFarHole1) ? 0 : 1;
+        uint32_t far = r.farLoop[k];
+        const MeshLoop* lp = meshLoops(m);
+        uint32_t face = lp[far].outer;
+        if (!face) continue;
+        float n[3];
+        meshLoopNormal(m, face, n, nullptr);
+        // Nesting depth of every hole of the face among its sibling holes.
+        for (uint32_t h = lp[face].next; h != 0;) {
+            uint32_t next = lp[h].next;
+            uint32_t depth = 0;
+            const float* p0 = pos(m, meshHalfEdges(m)[lp[h].first].origin);
+            for (uint32_t o = lp[face].next; o != 0; o = lp[o].next)
+                if (o != h && meshPointInLoop(m, p0, o, n) > 0) ++depth;
+            if (depth % 2 == 0 && isFarLoop(side, h)) {
+                uint32_t f = 0;
+                meshDetachHole(m, &f, h);
+                for (uint32_t j = 0; j < s.recordCount; ++j) {
+                    BoolSectionRecord& q = s.records[side][j];
+                    if (q.farLoop[0] == h || q.farLoop[1] == h) q.flags |= kRecOwnFace;
+                }
+            }
+            h = next;
+            lp = meshLoops(m);
+        }
+        for (uint32_t j = 0; j < s.recordCount; ++j) {
+            BoolSectionRecord& q = s.records[side][j];
+            for (int t = 0; t < 2; ++t)
+                if (q.farLoop[t] && meshLoops(m)[q.farLoop[t]].outer == face) q.flags |= kRecRenested;
+        }
+        r.flags |= kRecRenested;
+    }
+    return 0;
+}
+
+int32_t boolClassifyVertices(Polyhedron* m, int32_t side, int32_t* labels, const Polyhedron* n) {
+    BoolEngineState& s = boolEngineState();
+    uint32_t nv = m->mesh.vertexLinkCount;
+    for (uint32_t v = 0; v < nv; ++v) labels[v] = kBoolUndecided;
+    BoolLabelList& vl = s.vertexLabels[side];
+    for (uint32_t i = 0; i < vl.count; ++i)
+        if (vl.items[i].key < nv) labels[vl.items[i].key] = vl.items[i].label == 1 ? kBoolOutside : kBoolInside;
+    vl.count = 0;
+    const HalfEdge* he = meshHalfEdges(m);
+    const MeshLoop* lp = meshLoops(m);
+    BoolSectionRecord* recs = s.records[side];
+    for (uint32_t i = 0; recs && i < s.recordCount; ++i) {
+        BoolSectionRecord& r = recs[i];
+        if (!halfLive(m, r.half[0]) || !halfLive(m, r.half[1])) continue;
+        for (int k = 0; k < 2; ++k) {
+            r.loop[k] = he[r.half[k]].loop;
+            r.farLoop[k] = he[twin(m, r.half[k])].loop;
+            if (r.loop[k] == r.farLoop[k]) r.flags |= kRecDegenerate;
+            if (lp[r.farLoop[k]].outer > 0) r.flags |= k == 0 ? kRecFarHole1 : kRecFarHole2;
+        }
+        if (r.flags & (kRecFarHole1 | kRecFarHole2)) {
+            labels[he[r.half[0]].origin] = labels[he[r.half[1]].origin] = kBoolOnSection;
+        } else {
+            labels[he[r.half[0]].origin] = kBoolInside;
+            labels[he[r.half[1]].origin] = kBoolOutside;
+        }
+    }
+    const MeshEdge* ed = meshEdges(m);
+    for (uint32_t e = 0; e < m->mesh.edgeCount; ++e) {
+        if (ed[e].half[0] == kMeshNone || ed[e].half[1] == kMeshNone) continue;
+        boolJoinLabels(he[ed[e].half[0]].origin, he[ed[e].half[1]].origin, labels);
+    }
+    for (uint32_t l = 1; l <= m->mesh.loopCount; ++l) {
+        if (lp[l].first == kMeshNone || lp[l].outer != 0 || lp[l].next == 0) continue;
+        bool anyFar = false;
+        for (uint32_t h = lp[l].next; h != 0; h = lp[h].next) anyFar = anyFar || isFarLoop(side, h);
+        for (uint32_t h = lp[l].next; h != 0; h = lp[h].next) {
+            if (anyFar && !isFarLoop(side, h)) break;
+            boolJoinLabels(he[lp[l].first].origin, he[lp[h].first].origin, labels);
+        }
+    }
+    for (uint32_t i = 0; recs && i < s.recordCount; ++i) {
+        BoolSectionRecord& r = recs[i];
+        if (!(r.flags & (kRecFarHole1 | kRecFarHole2)) || !halfLive(m, r.half[0]) || !halfLive(m, r.half[1]))
+            continue;
+        int32_t l0 = setLabel(he[r.half[0]].origin, labels), l1 = setLabel(he[r.half[1]].origin, labels);
+        if (l0 == kBoolOutside || l1 == kBoolInside || (l0 == kBoolOnSection && (r.flags & kRecFarHole1)))
+            swapRecord(r);
+    }
+    if (boolRenestHoles(m, side, labels) < 0) return -2;
+    he = meshHalfEdges(m);
+    for (uint32_t i = 0; recs && i < s.recordCount; ++i) {
+        BoolSectionRecord& r = recs[i];
+        if (!(r.flags & (kRecFarHole1 | kRecFarHole2)) || !halfLive(m, r.half[0]) || !halfLive(m, r.half[1]))
+            continue;
+        setSet(he[r.half[0]].origin, kBoolInside, labels);
+        setSet(he[r.half[1]].origin, kBoolOutside, labels);
+    }
+    // Flatten, then one ray per unlabelled set.
+    const uint32_t* link = meshVertexLinks(m);
+    for (uint32_t v = 0; v < nv; ++v) {
+        uint32_t r = findRoot(v, labels);
+        if (r != v) labels[v] = static_cast<int32_t>(r);
+    }
+    float nmin[3] = {8e18f, 8e18f, 8e18f}, nmax[3] = {-8e18f, -8e18f, -8e18f};
+    for (uint32_t v = 0; v < n->mesh.vertexLinkCount; ++v)
+        if (meshVertexLinks(n)[v] != kMeshNone)
+            for (int k = 0; k < 3; ++k)
+                nmin[k] = std::fmin(nmin[k], pos(n, v)[k]), nmax[k] = std::fmax(nmax[k], pos(n, v)[k]);
+    auto* box = static_cast<float*>(memAlloc((static_cast<size_t>(nv) + 1) * 6 * sizeof(float)));
+    if (!box) return -2;
+    for (uint32_t v = 0; v < nv; ++v)
+        if (labels[v] == kBoolUndecided)
+            for (int k = 0; k < 3; ++k) box[6 * v + k] = 8e18f, box[6 * v + 3 + k] = -8e18f;
+    for (uint32_t v = 0; v < nv; ++v) {
+        if (link[v] == kMeshNone) continue;
+        uint32_t r = labels[v] >= 0 ? static_cast<uint32_t>(labels[v]) : v;
+        if (labels[r] != kBoolUndecided) continue;
+        for (int k = 0; k < 3; ++k)
+            box[6 * r + k] = std::fmin(box[6 * r + k], pos(m, v)[k]),
+                        box[6 * r + 3 + k] = std::fmax(box[6 * r + 3 + k], pos(m, v)[k]);
+    }
+    BoolBoxNode tree{};
+    bool built = false;
+    int32_t rc = 0;
+    for (uint32_t v = 0; v < nv && rc == 0; ++v) {
+        if (labels[v] != kBoolUndecided || link[v] == kMeshNone) continue;
+        bool misses = false;
+        for (int k = 0; k < 3; ++k)
+            if (box[6 * v + k] > nmax[k] || box[6 * v + 3 + k] < nmin[k]) misses = true;
+        if (misses) {
+            labels[v] = kBoolOutside;
+            continue;
+        }
+        if (!built) {
+            for (int k = 0; k < 3; ++k) tree.min[k] = nmin[k], tree.max[k] = nmax[k];
+            built = true;
+            if (boolBuildFaceBoxTree(n, &tree, 0) < 0) {
+                rc = -2;  // a piece that cannot be classified fails the Boolean
+                break;
+            }
+        }
+        const float* p = pos(m, v);
+        float down[3] = {p[0], p[1], nmin[2] - 1.0f};
+        labels[v] = boolClassifyFace(p, down, n, &tree, nullptr);
+    }
+    for (uint32_t v = 0; v < nv; ++v)
+        if (labels[v] >= 0) labels[v] = labels[labels[v]];
+    boolFreeBoxTree(&tree);
+    memFree(box);
+    return rc;
+}
+
+int32_t boolAssembleResult(Polyhedron* a, Polyhedron* b, int32_t op) {
+    BoolEngineState& s = boolEngineState();
+    Polyhedron* ops[2] = {a, b};
+    int32_t* labels[2] = {};
+    uint8_t* keep[2] = {};
+    int32_t rc = 0;
+    for (int k = 0; k < 2 && rc == 0; ++k) {
+        uint32_t nv = ops[k]->mesh.vertexLinkCount;
+        labels[k] = static_cast<int32_t*>(memAlloc((static_cast<size_t>(nv) + 1) * sizeof(int32_t)));
+        keep[k] = static_cast<uint8_t*>(memAlloc(static_cast<size_t>(nv) + 1));
+        if (!labels[k] || !keep[k]) rc = -2;
+    }
+    if (rc == 0) rc = boolClassifyVertices(a, 0, labels[0], b);
+    if (rc == 0) rc = boolClassifyVertices(b, 1, labels[1], a);
+    MeshRebuildPart parts[2] = {{a, nullptr, 0, {}}, {b, nullptr, op == 2, {}}};
+    uint32_t oldHalf = a->mesh.halfEdgeCount, oldLoops = a->mesh.loopCount;
+    if (rc == 0) {
+        for (int k = 0; k < 2; ++k) {
+            for (uint32_t v = 0; v < ops[k]->mesh.vertexLinkCount; ++v) keep[k][v] = !dropped(k, op, labels[k][v]);
+            parts[k].keep = keep[k];
+        }
+        rc = meshRebuildTables(parts, 2, 2 * s.sectionCount, s.sectionCount);
+    }
+    if (rc == 0 && s.records[0]) {
+        int ka = op == 1 ? 0 : 1, kb = op == 0 ? 1 : 0;
+        for (uint32_t i = 0; i < s.recordCount; ++i) {
+            BoolSectionRecord& ra = s.records[0][i];
+            BoolSectionRecord& rb = s.records[1][i];
+            auto mapHalf = [](const MeshRenumber& m, uint32_t h, uint32_t count) {
+                return h < count ? m.halfEdge[h] : kMeshNone;
+            };
+            auto mapLoop = [](const MeshRenumber& m, uint32_t l, uint32_t count) {
+                return l <= count ? m.loop[l] : 0;
+            };
+            ra.half[ka] = mapHalf(parts[0].map, ra.half[ka], oldHalf);
+            ra.loop[ka] = mapLoop(parts[0].map, ra.loop[ka], oldLoops);
+            rb.half[kb] = mapHalf(parts[1].map, rb.half[kb], b->mesh.halfEdgeCount);
+            rb.loop[kb] = mapLoop(parts[1].map, rb.loop[kb], b->mesh.loopCount);
+        }
+    }
+    meshFreeRenumber(&parts[0].map);
+    meshFreeRenumber(&parts[1].map);
+    for (int k = 0; k < 2; ++k) {
+        memFree(labels[k]);
+        memFree(keep[k]);
+    }
+    return rc;
+}
+
+int32_t boolStitchSections(Polyhedron* a, int32_t op) {
+    BoolEngineState& s = boolEngineState();
+    if (!s.records[0]) return 0;
+    int ka = op == 1 ? 0 : 1, kb = op == 0 ? 1 : 0;
+    uint32_t nv = a->mesh.vertexLinkCount;
+    // B's copy of a seam vertex melts into A's copy.
+    auto* melt = static_cast<uint32_t*>(memAlloc((static_cast<size_t>(nv) + 1) * sizeof(uint32_t)));
+    if (!melt) return -2;
+    for (uint32_t v = 0; v < nv; ++v) melt[v] = kMeshNone;
+    // Seam edges, for the clean-up of a union.
+    auto* seam = static_cast<uint32_t*>(memAlloc((static_cast<size_t>(a->mesh.edgeCount) + 1) * sizeof(uint32_t)));
+    if (!seam) {
+        memFree(melt);
+        return -2;
+    }
+    uint32_t seamCount = 0;
+    int32_t tick = 0;
+    for (uint32_t i = 0; i < s.recordCount; ++i) {
+        const BoolSectionRecord& ra = s.records[0][i];
+        const BoolSectionRecord& rb = s.records[1][i];
+        if ((ra.flags | rb.flags) & kRecDegenerate) continue;
+        uint32_t la = ra.loop[ka], lb = rb.loop[kb];
+        if (!la || !lb || la > a->mesh.loopCount || lb > a->mesh.loopCount || la == lb) continue;
+        uint32_t na = meshLoopLength(a, la), nb = meshLoopLength(a, lb);
+        if (na == 0 || na != nb) continue;
+        HalfEdge* he = meshHalfEdges(a);
+        MeshEdge* ed = meshEdges(a);
+        uint32_t* link = meshVertexLinks(a);
+        // Pair each half-edge u -> w of A's copy with B's w -> u.
+        auto partner = [&](uint32_t x) {
+            uint32_t u = he[x].origin, w = he[he[x].next].origin;
+            uint32_t y = meshLoops(a)[lb].first;
+            for (uint32_t d = 0; d < nb; ++d, y = he[y].next)
+                if (boolPointsCoincide(pos(a, he[y].origin), pos(a, w)) &&
+                    boolPointsCoincide(pos(a, he[he[y].next].origin), pos(a, u)))
+                    return y;
+            return kMeshNone;
+        };
+        uint32_t x = meshLoops(a)[la].first;
+        bool ok = true;
+        for (uint32_t c = 0; c < na && ok; ++c, x = he[x].next) ok = partner(x) != kMeshNone;
+        if (!ok) continue;
+        uint32_t ringA[2] = {meshLoops(a)[la].first, meshLoops(a)[lb].first};
+        x = ringA[0];
+        for (uint32_t c = 0; c < na; ++c) {
+            uint32_t nx = he[x].next;
+            uint32_t y = partner(x);
+            uint32_t tx = twin(a, x), ty = twin(a, y);
+            uint32_t ex = he[x].edge, ey = he[y].edge;
+            uint32_t u = he[x].origin, bu = he[he[y].next].origin;
+            ed[ex] = {{tx, ty}};
+            he[tx].edge = he[ty].edge = ex;
+            if (ey != ex) ed[ey] = {{kMeshNone, kMeshNone}};
+            if (bu != u) {
+                melt[bu] = u;
+                link[bu] = kMeshNone;
+            }
+            link[u] = he[tx].next;
+            seam[seamCount++] = ex;
+            x = nx;
+            boolProgressTick(++tick);
+        }
+        for (uint32_t r = 0; r < 2; ++r) {
+            uint32_t h = ringA[r];
+            for (uint32_t c = 0; c < na; ++c) {
+                uint32_t n = he[h].next;
+                he[h].origin = kMeshNone;
+                h = n;
+            }
+        }
+        MeshLoop* lp = meshLoops(a);
+        for (uint32_t l : {la, lb}) {
+            if (lp[l].outer) {
+                uint32_t* chain = &lp[lp[l].outer].next;
+                while (*chain && *chain != l) chain = &lp[*chain].next;
+                if (*chain == l) *chain = lp[l].next;
+            }
+            lp[l].first = lp[l].next = lp[l].outer = kMeshNone;
+            meshLoopFree(a, l);
+            lp = meshLoops(a);
+        }
+    }
+    HalfEdge* he = meshHalfEdges(a);
+    for (uint32_t h = 0; h < a->mesh.halfEdgeCount; ++h) {
+        uint32_t o = he[h].origin;
+        if (o == kMeshNone) continue;
+        for (uint32_t guard = 0; melt[o] != kMeshNone && guard < nv; ++guard) o = melt[o];
+        he[h].origin = o;
+    }
+    // Dead ring half-edges at the end of the array go.
+    while (a->mesh.halfEdgeCount > 0 && he[a->mesh.halfEdgeCount - 1].origin == kMeshNone) --a->mesh.halfEdgeCount;
+    a->head.flags |= kNodeTopologyChanged;
+    if (op == 0) {
+        // A union merges the faces on both sides of a flat seam and drops
+        // the seam vertices left on straight edges.
+        for (uint32_t i = 0; i < seamCount; ++i) {
+            uint32_t e = seam[i];
+            const MeshEdge& x = meshEdges(a)[e];
+            if (x.half[0] == kMeshNone || x.half[1] == kMeshNone) continue;
+            he = meshHalfEdges(a);
+            uint32_t l0 = he[x.half[0]].loop, l1 = he[x.half[1]].loop;
+            uint32_t r1 = 0, r2 = 0, r3 = 0, r4 = 0, r5 = 0, r6 = 0;
+            if (l0 != l1) {
+                float n0[3], n1[3];
+                meshFaceNormalOfLoop(a, l0, n0, nullptr);
+                meshFaceNormalOfLoop(a, l1, n1, nullptr);
+                if (n0[0] * n1[0] + n0[1] * n1[1] + n0[2] * n1[2] > 0.9999999f)
+                    (void)meshKillEdgeFace(a, e, &r1, &r2, &r3, &r4, &r5, &r6, 0);
+            }
+        }
+    }
+    memFree(seam);
+    memFree(melt);
+    return 0;
+}

@@ -1,0 +1,288 @@
+// Edge contacts and edge splitting; see boolcontacts.h.
+#include "core/scene/boolean/boolcontacts.h"
+
+#include <cstring>
+
+#include "core/base/mem.h"
+#include "core/scene/boolean/boolbox.h"
+#include "core/scene/boolean/boolstate.h"
+#include "core/scene/halfedge/halfedge.h"
+#include "core/scene/halfedge/meshops.h"
+#include "core/scene/halfedge/meshquery.h"
+
+namespace {
+const float* pos(const Polyhedron* p, uint32_t v) {
+    return &p->vertices[3 * static_cast<size_t>(v)];
+}
+
+float dot(const float* a, const float* b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+BoolEdgeHit* newHit(float t, const float* point, int32_t vertex, int32_t crossed, int32_t face) {
+    auto* h = static_cast<BoolEdgeHit*>(memAlloc(sizeof(BoolEdgeHit)));
+    if (!h) return nullptr;
+    h->next = nullptr;
+    h->t = t;
+    std::memcpy(h->point, point, sizeof h->point);
+    h->vertex = vertex;
+    h->crossedEdge = crossed;
+    h->face = face;
+    return h;
+}
+
+// Calls f(vertex) for every corner of the face's loops; stops on true.
+template <class F>
+bool anyCorner(const Polyhedron* m, uint32_t face, F f) {
+    const HalfEdge* he = meshHalfEdges(m);
+    const MeshLoop* lp = meshLoops(m);
+    for (uint32_t l = face; l != 0; l = lp[l].next) {
+        uint32_t first = lp[l].first, h = first;
+        do {
+            if (f(he[h].origin, he[h].edge)) return true;
+            h = he[h].next;
+        } while (h != first);
+    }
+    return false;
+}
+
+bool paired(uint32_t a, uint32_t b) {
+    for (BoolVertexPair* p = boolEngineState().pairs; p; p = p->next)
+        if (p->a == a && p->b == b) return true;
+    return false;
+}
+
+// Side 0 at an end point: its contact with F's boundary. True when it
+// touched it.
+int32_t endOnBoundary(const Polyhedron* n, uint32_t face, uint32_t vertex, const float* p,
+                      bool* touched) {
+    uint32_t v = 0, e = 0;
+    float t = 0, foot[3];
+    int32_t r = boolPointOnLoopBoundary(p, n, face, &v, &e, &t, foot);
+    *touched = r != 0;
+    if (r == 2)
+        return boolAddEdgeHitUnique(e, t, foot, static_cast<int32_t>(vertex), -1, -1, 1) < 0 ? -1
+                                                                                             : 0;
+    if (r == 3) return boolRecordVertexContact(vertex, static_cast<int32_t>(v), -1, -1, 0) < 0 ? -1 : 0;
+    return 0;
+}
+}  // namespace
+
+int32_t boolAllocHitLists(uint32_t edgesA, uint32_t edgesB) {
+    BoolEngineState& s = boolEngineState();
+    uint32_t n[2] = {edgesA, edgesB};
+    for (int k = 0; k < 2; ++k) {
+        s.hits[k] = static_cast<BoolEdgeHit**>(memCalloc((n[k] + 1) * sizeof(BoolEdgeHit*)));
+        if (!s.hits[k]) return -2;
+        s.hitEdges[k] = n[k];
+        s.hitCount[k] = 0;
+    }
+    return 0;
+}
+
+void boolFreeHitLists() {
+    BoolEngineState& s = boolEngineState();
+    for (int k = 0; k < 2; ++k) {
+        if (s.hits[k])
+            for (uint32_t e = 0; e < s.hitEdges[k]; ++e)
+                for (BoolEdgeHit* h = s.hits[k][e]; h;) {
+                    BoolEdgeHit* next = h->next;
+                    memFree(h);
+                    h = next;
+                }
+        memFreeAndClear(&s.hits[k]);
+        s.hitEdges[k] = s.hitCount[k] = 0;
+    }
+}
+
+void boolFreeContacts() {
+    BoolEngineState& s = boolEngineState();
+    boolFreeHitLists();
+    for (BoolVertexPair* p = s.pairs; p;) {
+        BoolVertexPair* next = p->next;
+        memFree(p);
+        p = next;
+    }
+    s.pairs = nullptr;
+    s.pairsTail = &s.pairs;
+    for (int k = 0; k < 2; ++k) {
+        for (BoolVertexInFace* p = s.inFace[k]; p;) {
+            BoolVertexInFace* next = p->next;
+            memFree(p);
+            p = next;
+        }
+        s.inFace[k] = nullptr;
+        s.inFaceTail[k] = &s.inFace[k];
+    }
+}
+
+int32_t boolAddEdgeHitUnique(uint32_t edge, float t, const float* point, int32_t vertex,
+                             int32_t crossedEdge, int32_t face, int32_t side) {
+    BoolEngineState& s = boolEngineState();
+    if (edge >= s.hitEdges[side]) return 0;
+    BoolEdgeHit** link = &s.hits[side][edge];
+    for (BoolEdgeHit* h = *link; h; h = h->next)
+        if ((vertex >= 0 && h->vertex == vertex) || (crossedEdge >= 0 && h->crossedEdge == crossedEdge))
+            return 0;
+    while (*link && (*link)->t >= t) link = &(*link)->next;
+    BoolEdgeHit* h = newHit(t, point, vertex, crossedEdge, face);
+    if (!h) return -1;
+    h->next = *link;
+    *link = h;
+    ++s.hitCount[side];
+    return 0;
+}
+
+int32_t boolAddEdgeHit(uint32_t edge, float t, const float* point, int32_t face, const float* d,
+                       const float* n, int32_t side) {
+    BoolEngineState& s = boolEngineState();
+    if (edge >= s.hitEdges[side]) return 0;
+    BoolEdgeHit** link = &s.hits[side][edge];
+    bool leaves = dot(d, n) > 0;
+    while (*link && ((*link)->t > t || (!leaves && (*link)->t == t))) link = &(*link)->next;
+    BoolEdgeHit* h = newHit(t, point, -1, -1, face);
+    if (!h) return -1;
+    h->next = *link;
+    *link = h;
+    ++s.hitCount[side];
+    return 0;
+}
+
+int32_t boolRecordVertexContact(uint32_t vertex, int32_t other, int32_t crossedEdge, int32_t face,
+                                int32_t side) {
+    (void)crossedEdge;
+    BoolEngineState& s = boolEngineState();
+    if (!s.pairsTail) s.pairsTail = &s.pairs;
+    if (other >= 0) {
+        uint32_t a = side ? static_cast<uint32_t>(other) : vertex;
+        uint32_t b = side ? vertex : static_cast<uint32_t>(other);
+        if (paired(a, b)) return 0;
+        auto* p = static_cast<BoolVertexPair*>(memAlloc(sizeof(BoolVertexPair)));
+        if (!p) return -2;
+        *p = {nullptr, a, b};
+        *s.pairsTail = p;
+        s.pairsTail = &p->next;
+    } else if (face >= 0) {
+        if (!s.inFaceTail[side]) s.inFaceTail[side] = &s.inFace[side];
+        for (BoolVertexInFace* q = s.inFace[side]; q; q = q->next)
+            if (q->vertex == vertex && q->face == static_cast<uint32_t>(face)) return 0;
+        auto* q = static_cast<BoolVertexInFace*>(memAlloc(sizeof(BoolVertexInFace)));
+        if (!q) return -2;
+        *q = {nullptr, vertex, static_cast<uint32_t>(face)};
+        *s.inFaceTail[side] = q;
+        s.inFaceTail[side] = &q->next;
+    }
+    return 0;
+}
+
+bool boolVertexTouchesFace(uint32_t bVertex, const Polyhedron* a, uint32_t face) {
+    const BoolEngineState& s = boolEngineState();
+    return anyCorner(a, face, [&](uint32_t v, uint32_t e) {
+        if (paired(v, bVertex)) return true;
+        if (e < s.hitEdges[0])
+            for (BoolEdgeHit* h = s.hits[0][e]; h; h = h->next)
+                if (h->vertex == static_cast<int32_t>(bVertex)) return true;
+        return false;
+    });
+}
+
+bool boolEdgeTouchesFace(uint32_t bEdge, const Polyhedron* a, uint32_t face) {
+    const BoolEngineState& s = boolEngineState();
+    if (bEdge >= s.hitEdges[1] || !s.hits[1][bEdge]) return false;
+    return anyCorner(a, face, [&](uint32_t v, uint32_t e) {
+        for (BoolEdgeHit* h = s.hits[1][bEdge]; h; h = h->next)
+            if (h->vertex == static_cast<int32_t>(v) || h->crossedEdge == static_cast<int32_t>(e))
+                return true;
+        return false;
+    });
+}
+
+int32_t boolIntersectEdge(const Polyhedron* m, uint32_t edge, const Polyhedron* n, int32_t side) {
+    const HalfEdge* he = meshHalfEdges(m);
+    const MeshEdge& ed = meshEdges(m)[edge];
+    if (ed.half[0] == kMeshNone || ed.half[1] == kMeshNone) return 0;
+    if (he[ed.half[0]].origin == kMeshNone || he[ed.half[1]].origin == kMeshNone) return 0;
+    uint32_t va = he[ed.half[1]].origin, vb = he[ed.half[0]].origin;
+    const float* a = pos(m, va);
+    const float* b = pos(m, vb);
+    float d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    BoolEngineState& s = boolEngineState();
+    BoolBoxNode* tree = side == 0 ? &s.treeB : &s.treeA;
+    float eps = BoolPrecision;
+    for (BoolBoxNode* it = boolBoxTreeQuerySegment(tree, a, b, d); it; it = it->first) {
+        auto f = static_cast<uint32_t>(it->count);
+        if (side == 1) {
+            if (boolVertexTouchesFace(va, n, f) || boolVertexTouchesFace(vb, n, f) ||
+                boolEdgeTouchesFace(edge, n, f))
+                continue;
+        } else {
+            bool ta = false, tb = false;
+            if (endOnBoundary(n, f, va, a, &ta) < 0 || endOnBoundary(n, f, vb, b, &tb) < 0)
+                return -1;
+            if (ta || tb) continue;
+            uint32_t v = 0, e = 0;
+            float t = 0, pt[3], u = 0, foot[3];
+            int32_t r = boolSegmentHitsLoopBoundary(a, b, n, f, &v, &e, &t, pt, &u, foot);
+            if (r != 0) {
+                int32_t vv = r == 3 ? static_cast<int32_t>(v) : -1;
+                int32_t ee = r == 2 ? static_cast<int32_t>(e) : -1;
+                if (boolAddEdgeHitUnique(edge, t, pt, vv, ee, -1, 0) < 0) return -1;
+                if (r == 2 &&
+                    boolAddEdgeHitUnique(e, u, foot, -1, static_cast<int32_t>(edge), -1, 1) < 0)
+                    return -1;
+                continue;
+            }
+        }
+        float nrm[3], c;
+        boolFacePlane(n, f, nrm, &c);
+        float da = boolPlaneDistance(a, nrm, c), db = boolPlaneDistance(b, nrm, c);
+        int32_t sa = boolCompareEps(da, 0, eps), sb = boolCompareEps(db, 0, eps);
+        if (sa * sb == -1) {
+            float t = da / (da - db);
+            float pt[3] = {a[0] + t * d[0], a[1] + t * d[1], a[2] + t * d[2]};
+            if (meshPointInLoop(n, pt, f, nrm) >= 1 &&
+                boolAddEdgeHit(edge, t, pt, static_cast<int32_t>(f), d, nrm, side) < 0)
+                return -1;
+        } else {
+            if (sa == 0 && meshPointInLoop(n, a, f, nrm) >= 1 &&
+                boolRecordVertexContact(va, -1, -1, static_cast<int32_t>(f), side) < 0)
+                return -1;
+            if (sb == 0 && meshPointInLoop(n, b, f, nrm) >= 1 &&
+                boolRecordVertexContact(vb, -1, -1, static_cast<int32_t>(f), side) < 0)
+                return -1;
+        }
+    }
+    return 0;
+}
+
+int32_t boolSplitEdges(Polyhedron* a, Polyhedron* b) {
+    BoolEngineState& s = boolEngineState();
+    Polyhedron* ops[2] = {a, b};
+    int32_t rc = 0;
+    for (int side = 0; side < 2; ++side) {
+        Polyhedron* m = ops[side];
+        for (uint32_t e = 0; e < s.hitEdges[side]; ++e) {
+            float prevT = 1.0f;
+            while (BoolEdgeHit* h = s.hits[side][e]) {
+                s.hits[side][e] = h->next;
+                float t = prevT > 0 ? h->t / prevT : 0;
+                uint32_t nv = 0, ne = 0;
+                (void)meshSplitEdge(m, &nv, &ne, e, h->point, t);
+                prevT = h->t;
+                int32_t r = boolRecordVertexContact(nv, h->vertex, h->crossedEdge, h->face, side);
+                if (r < 0) rc = r;
+                if (side == 0 && h->crossedEdge >= 0 &&
+                    static_cast<uint32_t>(h->crossedEdge) < s.hitEdges[1])
+                    for (BoolEdgeHit* o = s.hits[1][h->crossedEdge]; o; o = o->next)
+                        if (o->crossedEdge == static_cast<int32_t>(e)) {
+                            o->vertex = static_cast<int32_t>(nv);
+                            o->crossedEdge = -1;
+                            break;
+                        }
+                memFree(h);
+                boolProgressTick(1);
+            }
+        }
+    }
+    return rc;
+}

@@ -1,0 +1,35 @@
+// The first stages of the Boolean engine: the contacts of every edge of
+// one operand with the faces of the other, and the splitting of edges at
+// them, so that every place where the two surfaces meet becomes a vertex.
+// Side 0: the edge is A's and the faces B's; side 1 the other way round.
+// The lists live in the engine state (boolstate.h).
+#pragma once
+#include <cstdint>
+
+struct Polyhedron;
+
+// Records the contacts of one edge of m with the faces of n (the tree of
+// n must be built). 0, or -1 without memory.
+[[nodiscard]] int32_t boolIntersectEdge(const Polyhedron* m, uint32_t edge, const Polyhedron* n,
+                                        int32_t side);
+// Splits every edge of A and B at its hits, farthest first, and records
+// the new vertices' contacts. 0, or -2 without memory.
+[[nodiscard]] int32_t boolSplitEdges(Polyhedron* a, Polyhedron* b);
+
+// Hit list insertion into the lists of operand `side`; 0, or -1 without memory.
+[[nodiscard]] int32_t boolAddEdgeHitUnique(uint32_t edge, float t, const float* point,
+                                           int32_t vertex, int32_t crossedEdge, int32_t face,
+                                           int32_t side);
+[[nodiscard]] int32_t boolAddEdgeHit(uint32_t edge, float t, const float* point, int32_t face,
+                                     const float* d, const float* n, int32_t side);
+// A coincidence (other >= 0) or a vertex inside a face (face >= 0) of the
+// vertex of operand `side`; crossed edges record nothing. 0, or -2.
+[[nodiscard]] int32_t boolRecordVertexContact(uint32_t vertex, int32_t other, int32_t crossedEdge,
+                                              int32_t face, int32_t side);
+[[nodiscard]] bool boolVertexTouchesFace(uint32_t bVertex, const Polyhedron* a, uint32_t face);
+[[nodiscard]] bool boolEdgeTouchesFace(uint32_t bEdge, const Polyhedron* a, uint32_t face);
+// Allocates zeroed hit list heads for both operands' edges; 0 or -2.
+[[nodiscard]] int32_t boolAllocHitLists(uint32_t edgesA, uint32_t edgesB);
+// Frees every hit, both head arrays and the vertex contact lists.
+void boolFreeContacts();
+void boolFreeHitLists();

@@ -1,0 +1,111 @@
+// The engine's results against CGAL's exact Booleans (corefinement with
+// exact constructions) on the same operands: volume, area, closedness and
+// self-intersection of every result.
+#include <gtest/gtest.h>
+
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
+#include <CGAL/Surface_mesh.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/base/mem.h"
+#include "core/scene/boolean/boolengine.h"
+#include "core/scene/boolean/boolstate.h"
+#include "core/scene/poly/polyalg.h"
+#include "tests/core/scene/boolean/boolfixture.h"
+
+namespace {
+using K = CGAL::Exact_predicates_exact_constructions_kernel;
+using Mesh = CGAL::Surface_mesh<K::Point_3>;
+namespace PMP = CGAL::Polygon_mesh_processing;
+
+// The faces of the polyhedron as triangles, outward (our faces run
+// clockwise seen from outside, CGAL's counter-clockwise).
+Mesh toCgal(Polyhedron* p) {
+    EXPECT_EQ(meshRebuildFaces(p), 0);
+    Mesh m;
+    std::vector<Mesh::Vertex_index> vs;
+    for (uint32_t v = 0; v < p->vertexCount; ++v)
+        vs.push_back(m.add_vertex(K::Point_3(p->vertices[3 * v], p->vertices[3 * v + 1], p->vertices[3 * v + 2])));
+    for (int32_t i = 0; i < p->faceCount; ++i) {
+        const PolyFace* f = p->faces[i];
+        std::vector<uint32_t> corners;
+        for (int16_t c = 0; c < f->count; ++c) corners.push_back(f->corners[c].vertex);
+        for (uint8_t h = 0; h < f->holeCount; ++h)
+            for (int16_t c = 0; c < f->holes[h]->count; ++c) corners.push_back(f->holes[h]->corners[c].vertex);
+        std::vector<int32_t> tri(3 * static_cast<size_t>(faceTriangleCount(f)) + 3);
+        int16_t n = faceTriangulate(f, p->vertices, tri.data(), static_cast<int32_t>(tri.size()));
+        for (int16_t t = 0; t < n; ++t)
+            m.add_face(vs[corners[tri[3 * t + 2]]], vs[corners[tri[3 * t + 1]]], vs[corners[tri[3 * t]]]);
+    }
+    m.collect_garbage();
+    return m;
+}
+
+struct Case {
+    const char* name;
+    std::function<Polyhedron*()> a, b;
+};
+
+Polyhedron* sphere(float r, float x, float y, float z, int n = 24) {
+    return boolOperand(primCreateSphere(n, n * 2 / 3, r), x, y, z);
+}
+
+double volumeOf(const Mesh& m) {
+    return m.number_of_faces() ? CGAL::to_double(PMP::volume(m)) : 0.0;
+}
+
+double areaOf(const Mesh& m) {
+    return m.number_of_faces() ? CGAL::to_double(PMP::area(m)) : 0.0;
+}
+
+const Case kCases[] = {
+    {"offset cubes", [] { return boolBox(0, 0, 0, 2, 2, 2); },
+     [] { return boolBox(0.7f, 0.45f, 0.3f, 2.7f, 2.45f, 2.3f); }},
+    {"cube and sphere", [] { return boolBox(0, 0, 0, 2, 2, 2); },
+     [] { return sphere(1.1f, 1.83f, 1.71f, 1.62f); }},
+    {"B inside A", [] { return boolBox(0, 0, 0, 4, 4, 4); },
+     [] { return boolBox(1.1f, 1.2f, 1.3f, 2.1f, 2.2f, 2.3f); }},
+    {"disjoint boxes", [] { return boolBox(0, 0, 0, 1, 1, 1); },
+     [] { return boolBox(2, 0.2f, 0.1f, 3, 1.2f, 1.1f); }},
+};
+
+TEST(BoolEngineAgainstCgal, VolumesAreasAndClosedResults) {
+    BoolPrecision = 0.0005f;
+    const char* opName[3] = {"union", "intersection", "subtraction"};
+    for (const Case& c : kCases) {
+        for (int op = 0; op < 3; ++op) {
+            SCOPED_TRACE(std::string(c.name) + " " + opName[op]);
+            Polyhedron* a = c.a();
+            Polyhedron* b = c.b();
+            ASSERT_TRUE(a && b);
+            Mesh ma = toCgal(a), mb = toCgal(b), out;
+            bool ok = op == 0   ? PMP::corefine_and_compute_union(ma, mb, out)
+                      : op == 1 ? PMP::corefine_and_compute_intersection(ma, mb, out)
+                                : PMP::corefine_and_compute_difference(ma, mb, out);
+            ASSERT_TRUE(ok);
+            double wantV = volumeOf(out), wantA = areaOf(out);
+            int32_t rc = boolEngineRun(a, &b, op);
+            if (rc == 1) {
+                EXPECT_NEAR(wantV, 0, 1e-9);
+            } else {
+                ASSERT_EQ(rc, 0);
+                EXPECT_EQ(b, nullptr);
+                EXPECT_EQ(boolResultFault(a, 1e-6f), "");
+                Mesh got = toCgal(a);
+                EXPECT_TRUE(CGAL::is_closed(got));
+                EXPECT_FALSE(PMP::does_self_intersect(got));
+                EXPECT_NEAR(boolMeshVolume(a), wantV, 1e-6 * std::fabs(wantV));
+                EXPECT_NEAR(areaOf(got), wantA, 1e-5 * wantA);
+            }
+            if (b) (void)nodeDeleteTree(b);
+            (void)nodeDeleteTree(a);
+        }
+    }
+}
+}  // namespace

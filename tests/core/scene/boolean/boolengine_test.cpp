@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include "core/base/mem.h"
+
+#include "core/scene/boolean/boolengine.h"
+#include "core/scene/boolean/boolstate.h"
+#include "tests/core/scene/boolean/boolfixture.h"
+
+namespace {
+TEST(BoolEngine, OffsetCubes) {
+    BoolPrecision = 0.0005f;
+    for (int op = 0; op < 3; ++op) {
+        Polyhedron* a = boolBox(0, 0, 0, 2, 2, 2);
+        Polyhedron* b = boolBox(0.7f, 0.45f, 0.3f, 2.7f, 2.45f, 2.3f);
+        double inter = 1.3 * 1.55 * 1.7;
+        double want[3] = {16 - inter, inter, 8 - inter};
+        int32_t rc = boolEngineRun(a, &b, op);
+        EXPECT_EQ(rc, 0) << op;
+        EXPECT_EQ(b, nullptr);
+        EXPECT_EQ(boolResultFault(a, 1e-5f), "") << op;
+        EXPECT_NEAR(boolMeshVolume(a), want[op], 1e-4) << op;
+        MeshLive live;
+        ASSERT_EQ(meshCheck(a, &live), "");
+        // The intersection is one box of 8 corners; union and subtraction
+        // keep 20 and 14 corners.
+        const int64_t corners[3] = {20, 8, 14};
+        EXPECT_EQ(live.v, corners[op]);
+        EXPECT_EQ(live.s, 1);
+        if (b) (void)nodeDeleteTree(b);
+        (void)nodeDeleteTree(a);
+    }
+}
+}  // namespace
+
+namespace {
+// Everything of an operand's tables, as bytes.
+std::string tablesOf(const Polyhedron* p) {
+    std::string s;
+    auto add = [&](const void* d, size_t n) { s.append(static_cast<const char*>(d), n); };
+    add(&p->vertexCount, sizeof p->vertexCount);
+    add(&p->uvCount, sizeof p->uvCount);
+    add(&p->mesh, offsetof(MeshTables, halfEdges));
+    add(p->vertices, 12 * p->vertexCount);
+    add(p->uvs, 8 * p->uvCount);
+    add(p->mesh.halfEdges, sizeof(HalfEdge) * p->mesh.halfEdgeCount);
+    add(p->mesh.vertexLinks, 4 * p->mesh.vertexLinkCount);
+    add(p->mesh.edges, sizeof(MeshEdge) * p->mesh.edgeCount);
+    add(p->mesh.loops, sizeof(MeshLoop) * (p->mesh.loopCount + 1));
+    return s;
+}
+
+TEST(BoolEngine, AFailureAtAnyAllocationLeavesBothOperandsAsTheyWere) {
+    BoolPrecision = 0.0005f;
+    int32_t failures = 0;
+    for (int32_t n = 1; n < 2000; ++n) {
+        Polyhedron* a = boolBox(0, 0, 0, 2, 2, 2);
+        Polyhedron* b = boolOperand(primCreateSphere(12, 8, 1.1f), 1.83f, 1.71f, 1.62f);
+        std::string ta = tablesOf(a), tb = tablesOf(b);
+        memFailAfter(n);
+        int32_t rc = boolEngineRun(a, &b, 2);
+        memFailAfter(0);
+        if (rc >= 0) {
+            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(boolResultFault(a, 1e-6f), "");
+            (void)nodeDeleteTree(a);
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(rc, -2) << n;
+        ASSERT_NE(b, nullptr) << n;
+        EXPECT_EQ(tablesOf(a), ta) << n;
+        EXPECT_EQ(tablesOf(b), tb) << n;
+        (void)nodeDeleteTree(a);
+        (void)nodeDeleteTree(b);
+    }
+    EXPECT_GT(failures, 20);  // every stage allocates
+}
+
+TEST(BoolEngine, UnusableOperandsAreRefusedBeforeAnyStage) {
+    BoolPrecision = 0.0005f;
+    for (int bad = 0; bad < 2; ++bad) {
+        Polyhedron* a = boolBox(0, 0, 0, 2, 2, 2);
+        Polyhedron* b = boolBox(1, 1, 1, 3, 3, 3);
+        if (bad == 0)
+            b->vertices[4] = std::nanf("");
+        else
+            meshHalfEdges(a)[3].origin = a->vertexCount + 5;  // a corner naming no vertex
+        std::string ta = tablesOf(a), tb = tablesOf(b);
+        EXPECT_EQ(boolEngineRun(a, &b, 0), -1);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(tablesOf(a), ta);
+        EXPECT_EQ(tablesOf(b), tb);
+        if (bad == 1) meshHalfEdges(a)[3].origin = 0;
+        (void)nodeDeleteTree(a);
+        (void)nodeDeleteTree(b);
+    }
+}
+
+TEST(BoolEngine, MissingAndDisjointOperands) {
+    BoolPrecision = 0.0005f;
+    Polyhedron* none = nullptr;
+    Polyhedron* a = boolBox(0, 0, 0, 1, 1, 1);
+    EXPECT_EQ(boolEngineRun(a, &none, 0), 2);
+    EXPECT_EQ(boolEngineRun(a, &none, 1), 1);
+    EXPECT_EQ(boolEngineRun(a, &none, 2), 2);
+    Polyhedron* b = boolBox(2, 0, 0, 3, 1, 1);
+    EXPECT_EQ(boolEngineRun(nullptr, &b, 1), 1);
+    EXPECT_EQ(b, nullptr);
+    // Disjoint: the intersection keeps nothing and leaves A as it was.
+    b = boolBox(2, 0, 0, 3, 1, 1);
+    std::string ta = tablesOf(a);
+    EXPECT_EQ(boolEngineRun(a, &b, 1), 1);
+    EXPECT_EQ(b, nullptr);
+    EXPECT_EQ(tablesOf(a), ta);
+    // The union keeps both as two shells; the subtraction keeps A.
+    b = boolBox(2, 0, 0, 3, 1, 1);
+    ASSERT_EQ(boolEngineRun(a, &b, 0), 0);
+    MeshLive live;
+    ASSERT_EQ(meshCheck(a, &live), "");
+    EXPECT_EQ(live.s, 2);
+    EXPECT_NEAR(boolMeshVolume(a), 2, 1e-5);
+    (void)nodeDeleteTree(a);
+}
+}  // namespace

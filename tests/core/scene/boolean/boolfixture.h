@@ -1,0 +1,67 @@
+// Operands and checks for the Boolean engine tests.
+#pragma once
+#include <cmath>
+#include <string>
+
+#include "core/base/node.h"
+#include "core/scene/halfedge/halfedge.h"
+#include "core/scene/poly/prim.h"
+#include "tests/core/scene/halfedge/meshcheck.h"
+
+// A polyhedron with built tables, moved by (dx, dy, dz).
+inline Polyhedron* boolOperand(Polyhedron* p, float dx, float dy, float dz) {
+    for (uint32_t v = 0; v < p->vertexCount; ++v) {
+        p->vertices[3 * v] += dx;
+        p->vertices[3 * v + 1] += dy;
+        p->vertices[3 * v + 2] += dz;
+    }
+    if (meshBuild(p, 0) != 0) return nullptr;
+    return p;
+}
+
+// An axis box from (x0, y0, z0) to (x1, y1, z1).
+inline Polyhedron* boolBox(float x0, float y0, float z0, float x1, float y1, float z1) {
+    Polyhedron* p = primCreateCube(1, x1 - x0, z1 - z0, y1 - y0);
+    float mn[3] = {8e18f, 8e18f, 8e18f};
+    for (uint32_t v = 0; v < p->vertexCount; ++v)
+        for (int k = 0; k < 3; ++k) mn[k] = std::fmin(mn[k], p->vertices[3 * v + k]);
+    return boolOperand(p, x0 - mn[0], y0 - mn[1], z0 - mn[2]);
+}
+
+// The enclosed volume from the tables: every loop (outlines and holes)
+// fanned from its first corner; outlines run clockwise seen from outside.
+inline double boolMeshVolume(const Polyhedron* p) {
+    const HalfEdge* he = meshHalfEdges(p);
+    const MeshLoop* lp = meshLoops(p);
+    double vol = 0;
+    for (uint32_t l = 1; l <= p->mesh.loopCount; ++l) {
+        if (lp[l].first == kMeshNone) continue;
+        const float* o = &p->vertices[3 * he[lp[l].first].origin];
+        uint32_t h = he[lp[l].first].next;
+        while (he[h].next != lp[l].first) {
+            const float* a = &p->vertices[3 * he[h].origin];
+            const float* b = &p->vertices[3 * he[he[h].next].origin];
+            vol += (o[0] * (a[1] * b[2] - a[2] * b[1]) - o[1] * (a[0] * b[2] - a[2] * b[0]) +
+                    o[2] * (a[0] * b[1] - a[1] * b[0])) /
+                   6.0;
+            h = he[h].next;
+        }
+    }
+    return -vol;
+}
+
+// Closed and consistently wound, no zero-length edge: "" or what is wrong.
+inline std::string boolResultFault(const Polyhedron* p, float eps) {
+    std::string why = meshCheck(p);
+    if (!why.empty()) return why;
+    const HalfEdge* he = meshHalfEdges(p);
+    const MeshEdge* ed = meshEdges(p);
+    for (uint32_t e = 0; e < p->mesh.edgeCount; ++e) {
+        if (ed[e].half[0] == kMeshNone) continue;
+        const float* a = &p->vertices[3 * he[ed[e].half[0]].origin];
+        const float* b = &p->vertices[3 * he[ed[e].half[1]].origin];
+        double d = std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+        if (d < eps) return "edge " + std::to_string(e) + " has length " + std::to_string(d);
+    }
+    return "";
+}
