@@ -18,6 +18,7 @@
 #include "core/base/xform.h"
 #include "core/model/sceneadd.h"
 #include "core/model/selection.h"
+#include "core/scene/boolean/meshcompact.h"
 #include "core/scene/halfedge/halfedge.h"
 #include "core/scene/material/material.h"
 #include "core/scene/material/matprop.h"
@@ -327,7 +328,7 @@ Polyhedron* mbConvertToPolyhedron(void* object) {
         const uint16_t s125 = svGet(125);
         (void)svSet(125, 1);
         meshMergeCoplanarFaces(out);
-        meshCompact(out);
+        (void)meshCompact(out);
         (void)meshRebuildFacesTree(out);
         (void)svSet(125, s125);
         polyhBuildEdges(out);

@@ -312,7 +312,6 @@ VLX_WEAK void selGroupRemoveCurrobj(int32_t) {}
 VLX_WEAK void glueSelectTool(int32_t) {}
 VLX_WEAK void uvprojApplyCurrobj() {}
 VLX_WEAK void meshMergeCoplanarFaces(Polyhedron*) {}
-VLX_WEAK void meshCompact(Polyhedron*) {}
 VLX_WEAK void uvprojComputeFrame(UvProjectionRecord*, const float*, const BBox6*) {}
 VLX_WEAK void uvprojApply(UvProjectionRecord*, Polyhedron*) {}
 VLX_WEAK void drawtoolCommand(uint16_t) {}
@@ -363,7 +362,3 @@ VLX_WEAK void palFree(LOGPALETTE* record) {
 // Applying a path sweeps faces along it or gives its motion to the current
 // object; until point editing and motion paths exist nothing is applied.
 VLX_WEAK void pathLibApply() {}
-// Without compaction every vertex stays where it is.
-VLX_WEAK int32_t meshCompactVertices(Polyhedron*) {
-    return 1;
-}

@@ -22,9 +22,6 @@ void polyhOrientFacesTree(void* root, int32_t flags);
 // active extension, the key-frame editor and the filter slots).
 void selUpdateControls();
 void infoRefreshObjectIfShown();
-// Drops the vertices no half-edge uses and renumbers the rest: 0 when some
-// went, 1 when there was nothing to drop, -2 without memory.
-[[nodiscard]] int32_t meshCompactVertices(Polyhedron* p);
 void infoShowTransform();
 void infoRefreshTransformIfShown();
 // The glyph of a character of the font selected into dc as a flat
@@ -60,9 +57,8 @@ int32_t faceSelDestroy(void* faceSelection);
 void selGroupRemoveCurrobj(int32_t flag);
 void glueSelectTool(int32_t on);
 // Simplifies the half-edge tables (state 125 bit 1: also joins neighbouring
-// faces whose normals agree), and drops their deleted elements.
+// faces whose normals agree).
 void meshMergeCoplanarFaces(Polyhedron* p);
-void meshCompact(Polyhedron* p);
 // Applies the UV projection to the current object.
 void uvprojApplyCurrobj();
 // A UV projection: the frame (matrix into projection space and back) and

@@ -13,6 +13,7 @@
 #include "core/base/nodegeom.h"
 #include "core/base/object.h"
 #include "core/base/scratch.h"
+#include "core/scene/boolean/meshcompact.h"
 #include "core/base/treewalk.h"
 #include "core/base/xform.h"
 #include "core/model/meshgrow/meshgrow.h"
