@@ -1,6 +1,10 @@
 // Binding the host, cataloguing a folder of plug-ins without running them,
 // loading on demand and unloading idle plug-ins.
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "tests/common/testtemp.h"
 
 #include "plugtest.h"
 
@@ -116,6 +120,56 @@ TEST_F(Catalogue, ReadingErrorsOfOneResource) {
     int32_t error = 0;
     EXPECT_EQ(plugLoadModule(nullptr, -1, (kPlugDir + "/broken.8bf").c_str(), &error), nullptr);
     EXPECT_EQ(error, -1);
+}
+
+// Damaged modules: bytes of a real plug-in's file changed at random, most
+// of them in its resource section and its section table, are read without
+// a fault and give either an entry or a reading error.
+TEST_F(Catalogue, DamagedModulesAreReadSafely) {
+    std::ifstream in(kPlugDir + "/bim.8bf", std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(original.size(), 1000u);
+    const size_t pipl = original.find(std::string("PiPL\0\0\0\0", 8));
+    ASSERT_NE(pipl, std::string::npos);
+    uint64_t sectionTable = 0;
+    std::memcpy(&sectionTable, original.data() + 0x28, 8);
+    char pattern[] = "/tmp/vlx-damagedXXXXXX";
+    const std::string dir = testMkdtemp(pattern);
+    const std::string path = dir + "/damaged.8bf";
+    uint32_t seed = 7;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    int32_t read = 0;
+    for (int round = 0; round < 1500; ++round) {
+        std::string bytes = original;
+        const int changes = 1 + int(next() % 6);
+        for (int c = 0; c < changes; ++c) {
+            const uint32_t where = next() % 3;
+            size_t at = where == 0 ? pipl + next() % 300
+                        : where == 1 ? size_t(sectionTable + next() % 2048)
+                                     : next() % bytes.size();
+            if (at >= bytes.size()) at = next() % bytes.size();
+            bytes[at] = char(next() >> 24);
+        }
+        std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        PlugModuleImage* image = plugImageOpen(path.c_str());
+        if (!image) continue;
+        uint32_t ids[64];
+        const int32_t n = plugImageResourceIds(image, "PiPL", ids, 64);
+        for (int32_t i = 0; i < n; ++i) {
+            PluginRecord r{};
+            if (plugReadPiPL(&r, ids[i], 1, path.c_str(), image) == 0) ++read;
+        }
+        PluginRecord r{};
+        (void)plugReadPiMI(&r, 0, path.c_str(), image);
+        plugImageClose(image);
+        for (int32_t i = 1; i <= plugCatalogueCount(); ++i) {
+            char name[kPlugNameMax + 1];
+            plugCatalogueNameAt(i, name);
+            EXPECT_LE(std::strlen(name), size_t(kPlugNameMax));
+        }
+        plugFreeCatalogue();
+    }
+    EXPECT_GT(read, 0);  // many changes leave the resource readable
 }
 
 TEST_F(Catalogue, AFolderThatCannotBeListed) {
