@@ -1,16 +1,66 @@
 // The point-edit tool; see pedittool.h.
+//
+// Every selection step takes a snapshot of the tables and of the last group
+// before it changes anything (a MeshEditRecord at the head of the
+// polyhedron's list) and pushes a copy as a vertex-group undo step; a step
+// that fails rolls the tables back to it and drops it.
 #include "core/model/pedit/pedittool.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include "core/anim/anim.h"
+#include "core/base/err.h"
+#include "core/base/mem.h"
+#include "core/base/mtool.h"
+#include "core/base/node.h"
+#include "core/base/shell.h"
+#include "core/base/stateids.h"
+#include "core/base/statevars.h"
+#include "core/base/treewalk.h"
+#include "core/base/xform.h"
+#include "core/model/meshgrow/meshgrow.h"
+#include "core/model/pedit/cutpath.h"
 #include "core/model/pedit/pedit.h"
+#include "core/model/pedit/peditundo.h"
+#include "core/model/pedit/vgroupsel.h"
+#include "core/model/pick.h"
+#include "core/model/selection.h"
+#include "core/model/undo.h"
 #include "core/scene/halfedge/halfedge.h"
 #include "core/scene/halfedge/meshquery.h"
+#include "core/scene/nodes/nodemove.h"
+#include "core/scene/nodes/pickrect.h"
+#include "core/scene/poly/polyh.h"
+#include "core/scene/xformtree.h"
+#include "core/standins/objecttools.h"
+#include "core/standins/pointedit.h"
+#include "core/view/nav.h"
+#include "core/view/sceneview.h"
+#include "core/view/view.h"
 
 namespace {
+constexpr uint32_t kKeyRight = 1;
+constexpr uint32_t kKeyShift = 4;
+constexpr uint32_t kKeyCtrl = 8;
+constexpr uint16_t kDynamicPick = 0x2;
+constexpr uint16_t kObjectToolBit = 0x8000;
+constexpr uint16_t kStateFaceFlags = 82;
+constexpr int32_t kCursorPointEdit = 4;
+constexpr float kSliceStep = 0.0005f;
+constexpr float kSliceLimit = 1000.0f;
+
+PeditToolContext* gCtx = nullptr;
 PeditRecord* gActiveRecord = nullptr;
 uint16_t gStateWord = 0;
+
+const ModelingToolDesc kPeditTool = {kToolPointEdit, peditMouse, peditToolEvent,
+                                     static_cast<uint16_t>(sizeof(PeditToolContext))};
+
+float dot3(const float* a, const float* b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 void setCutPlane(PeditRecord* rec, Polyhedron* p, uint32_t loop, uint32_t through) {
     VertexGroup* g = peditLastGroup(rec);
@@ -20,26 +70,641 @@ void setCutPlane(PeditRecord* rec, Polyhedron* p, uint32_t loop, uint32_t throug
     const float* d = g->cutDirection;
     float n[3] = {d[1] * ln[2] - d[2] * ln[1], d[2] * ln[0] - d[0] * ln[2],
                   d[0] * ln[1] - d[1] * ln[0]};
-    const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    const float len = std::sqrt(dot3(n, n));
     if (len > 0)
         for (float& x : n) x /= len;
     std::memcpy(g->planeNormal, n, sizeof n);
-    const float* v = p->vertices + 3 * size_t{through};
-    g->planeOffset = n[0] * v[0] + n[1] * v[1] + n[2] * v[2];
+    g->planeOffset = dot3(n, p->vertices + 3 * size_t{through});
     g->kind = (g->kind & ~kVgroupKindMask) | kVgroupFaceCut;
+}
+
+// --- walks over the current object's point-edited polyhedra -------------
+
+template <class F>
+struct EachRecord {
+    F fn;
+    static int32_t visit(void* node, void* arg) {
+        if (!polyhIsMesh(node)) return 0;
+        PeditRecord* rec = peditFindRecord(node);
+        if (!rec || (nodeHeader(node)->flags & kNodeClassFlag40)) return 0;
+        return static_cast<EachRecord*>(arg)->fn(rec);
+    }
+};
+
+template <class F>
+int32_t forEachRecord(F fn) {
+    EachRecord<F> e{fn};
+    TreeWalkRequest req;
+    treeWalkInit(&req);
+    req.callback = EachRecord<F>::visit;
+    req.argument = &e;
+    req.mode = kWalkAll;
+    return treeWalk(selGetCurrobj(), &req);
+}
+
+void clearGroupsTree() {
+    (void)forEachRecord([](PeditRecord* rec) {
+        viewsRedrawObjectPointEdit(rec);
+        peditFreeDrawEdges(rec);
+        while (VertexGroup* g = peditFirstGroup(rec)) {
+            for (uint32_t i = 0; i < g->vertexCount; ++i) rec->marks[g->vertices[i]] = kMarkFree;
+            (void)nodeDeleteTree(g);
+        }
+        return 0;
+    });
+    peditSetStateWord(0);
+}
+
+// --- snapshots -------------------------------------------------------------
+
+MeshEditRecord* stepSnapshot(Polyhedron* p, const VertexGroup* g) {
+    MeshEditRecord* r = nullptr;
+    if (meshEditRecAdd(p, &r) < 0) return nullptr;
+    r->opBits = kEditSelectionStep;
+    r->vertexCount = p->vertexCount;
+    r->edgeCount = p->mesh.edgeCount;
+    r->passEdgeCount[0] = p->mesh.edgeCount;
+    r->loopCount = p->mesh.loopCount;
+    r->stripCount = p->edgeStripLength;
+    r->uvCount = p->uvCount;
+    if (g) {
+        r->groupKind = g->kind;
+        r->count = g->stepCounter;
+        std::memcpy(r->picked, g->picked, sizeof r->picked);
+        std::memcpy(r->planeNormal, g->planeNormal, sizeof r->planeNormal);
+        r->planeOffset = g->planeOffset;
+        std::memcpy(r->cutDirection, g->cutDirection, sizeof r->cutDirection);
+        r->secondLoop = g->secondLoop;
+        r->face = g->face;
+        r->mergedFaceCount = g->faceCount;
+    }
+    return r;
+}
+
+// The end of an accepted step.
+void acceptStep(PeditRecord* rec, MeshEditRecord* snap) {
+    (void)vgroupUpdateFrame(rec);
+    peditSetActiveRecord(rec);
+    peditFreeDrawEdges(rec);
+    viewsRedrawObjectEdit(rec);
+    selUpdateControls();
+    if (snap) (void)peditPushGroupUndo(rec, snap);
+    peditAfterSelect(rec);
+}
+
+// A failed step: tables back to the snapshot, the snapshot dropped.
+void failStep(Polyhedron* p, MeshEditRecord* snap) {
+    if (!snap) return;
+    meshRollback(p);
+    listNodeFree(snap);
+}
+
+// The cut of the context for the group's kind, counted and inserted.
+bool insertCut(PeditOpContext* op, uint32_t kind) {
+    return cutCountPath(op, kind) && cutInsertPath(op) == 0;
+}
+
+void oneVertexCut(PeditOpContext* op, Polyhedron* p, uint32_t v) {
+    std::memset(op->crossings, 0xFF, sizeof(CutCrossing));
+    op->crossings[0] = {kMeshNone, static_cast<int32_t>(v), 0, {0, 0, 0}};
+    std::memcpy(op->crossings[0].point, p->vertices + 3 * size_t{v}, 3 * sizeof(float));
+    std::memset(op->ranges, 0, (size_t{p->mesh.loopCount} + 1) * sizeof(CutLoopRange));
+    op->crossingCount = 1;
+    op->ranges[1] = {0, 1};
+}
+
+// A new group holding one vertex.
+bool groupOfVertex(PeditOpContext* op, PeditRecord* rec, uint32_t v) {
+    VertexGroup* g = nullptr;
+    if (vgroupCreate(rec, &g) < 0) return false;
+    g->kind = kVgroupVertex;
+    oneVertexCut(op, rec->polyh, v);
+    if (!insertCut(op, g->kind)) {
+        (void)nodeDeleteTree(g);
+        return false;
+    }
+    g->kind = kVgroupVertex;
+    g->picked[0] = v;
+    g->stepCounter = 1;
+    return true;
+}
+
+bool groupOfEdge(PeditOpContext* op, PeditRecord* rec, uint32_t edge, uint32_t a, uint32_t b) {
+    VertexGroup* g = nullptr;
+    if (vgroupCreate(rec, &g) < 0) return false;
+    g->kind = kVgroupEdge;
+    if (cutTraceSegment(op, edge, a, b) != 2 || !insertCut(op, g->kind)) {
+        (void)nodeDeleteTree(g);
+        return false;
+    }
+    g->kind = kVgroupEdge;
+    g->picked[0] = a;
+    g->picked[1] = b;
+    g->stepCounter = 2;
+    const float* pa = rec->polyh->vertices + 3 * size_t{a};
+    const float* pb = rec->polyh->vertices + 3 * size_t{b};
+    for (int k = 0; k < 3; ++k) g->cutDirection[k] = pb[k] - pa[k];
+    return true;
+}
+
+bool groupOfFace(PeditOpContext* op, PeditRecord* rec, uint32_t loop) {
+    VertexGroup* g = nullptr;
+    if (vgroupCreate(rec, &g) < 0) return false;
+    g->kind = kVgroupFace;
+    g->face = loop;
+    op->ranges[loop].count = kCutWholeFace;
+    float c[3];
+    (void)meshLoopNormal(rec->polyh, loop, g->planeNormal, c);
+    g->planeOffset = dot3(g->planeNormal, c);
+    if (vgroupTraceFace(op) < 0) {
+        (void)nodeDeleteTree(g);
+        return false;
+    }
+    g->stepCounter = 1;
+    return true;
+}
+
+// --- picks -------------------------------------------------------------------
+
+int32_t selectElement(PeditRecord* rec, View* view, int32_t x, int32_t y, uint32_t keys) {
+    Polyhedron* p = rec->polyh;
+    const uint16_t mode = svGet(kStatePEditMode);
+    const bool keep = keys & kKeyCtrl;
+    PeditOpContext op{};
+    if (cutContextAlloc(&op, rec, 1) < 0) return 0;
+    op.record = rec;
+    uint32_t v = 0, loop = 0, edge = 0, a = 0, b = 0;
+    bool picked = false;
+    auto begin = [&] {
+        if (!keep) clearGroupsTree();
+    };
+    if ((mode & 3) && pickMeshVertexIndex(p, view, x, y, keys, &v, &loop) == 0) {
+        begin();
+        picked = groupOfVertex(&op, rec, v);
+    } else if ((mode & 5) && pickMeshEdgeIndex(p, view, x, y, keys, &edge, &a, &b) == 0) {
+        begin();
+        picked = groupOfEdge(&op, rec, edge, a, b);
+    } else if ((mode & 9) && pickMeshFace(p, view, x, y, keys, &loop) == 0) {
+        begin();
+        picked = groupOfFace(&op, rec, loop);
+    }
+    cutContextFree(&op);
+    if (!picked) return 0;
+    if (!keep) {
+        if (p->mesh.editRecords.tailpred) listFreeAll(&p->mesh.editRecords);
+        undoClearAll();
+    }
+    // The step made the group: its snapshot holds no group (kind 0).
+    acceptStep(rec, stepSnapshot(p, nullptr));
+    return 1;
+}
+
+// Shift: the last group grows by the element under the cursor.
+int32_t extendSelection(PeditRecord* rec, View* view, int32_t x, int32_t y, uint32_t keys) {
+    Polyhedron* p = rec->polyh;
+    VertexGroup* g = (keys & kKeyCtrl) ? nullptr : peditLastGroup(rec);
+    PeditOpContext op{};
+    if (cutContextAlloc(&op, rec, 1) < 0) return 0;
+    op.record = rec;
+    op.pickEdge = -1;
+    MeshEditRecord* snap = stepSnapshot(p, g);
+    if (!snap) {
+        cutContextFree(&op);
+        return 0;
+    }
+    const uint32_t kindBefore = g ? g->kind : 0;
+    const int16_t countBefore = g ? g->stepCounter : 0;
+    uint32_t v = 0, loop = 0, edge = 0, a = 0, b = 0;
+    bool ok = false;
+    const uint32_t kind = g ? (g->kind & kVgroupKindMask) : 0;
+    if (!g) {
+        snap->groupKind = 0;
+        if (pickMeshVertexIndex(p, view, x, y, keys, &v, &loop) == 0)
+            ok = groupOfVertex(&op, rec, v);
+        else if (pickMeshEdgeIndex(p, view, x, y, keys, &edge, &a, &b) == 0)
+            ok = groupOfEdge(&op, rec, edge, a, b);
+        else if (pickMeshFace(p, view, x, y, keys, &loop) == 0)
+            ok = groupOfFace(&op, rec, loop);
+    } else if (kind == kVgroupVertex || kind == kVgroupEdge || kind == kVgroupFaceCut ||
+               kind == kVgroupPath) {
+        // The chain's end, and the vertex under the cursor.
+        const uint32_t end = g->vertices[g->vertexCount - 1];
+        if (pickMeshVertexIndex(p, view, x, y, keys, &v, &loop) == 0 && v != end) {
+            const int32_t e = meshFindEdge(p, static_cast<int32_t>(end), static_cast<int32_t>(v));
+            if (e >= 0 && kind == kVgroupVertex) {
+                // An edge at the vertex: the group becomes that edge.
+                g->kind = kVgroupEdge;
+                ok = cutTraceSegment(&op, static_cast<uint32_t>(e), end, v) == 2 &&
+                     insertCut(&op, kVgroupEdge);
+                g->kind = kVgroupEdge;
+                g->picked[1] = v;
+            } else if (e >= 0) {
+                // A path step along the edge; back at the first vertex it closes.
+                op.pickVertex = v;
+                op.pickEdge = e;
+                const bool closing = v == g->picked[0];
+                ok = vgroupPathAddVertex(&op) == 0;
+                if (ok) g->kind = (g->kind & ~kVgroupKindMask) | (closing ? kVgroupClosedPath : kVgroupPath);
+                if (ok && closing) {
+                    float c[3];
+                    if (vertexGroupNormal(rec, g->planeNormal, c) < 1e-5f)
+                        std::memcpy(g->planeNormal, rec->head.axes + 9, 3 * sizeof(float));
+                    g->planeOffset = dot3(g->planeNormal, c);
+                }
+            } else if (kind == kVgroupVertex) {
+                // Across a face round the vertex.
+                uint32_t l = 0, face = 0;
+                if (meshFindLoopWithVertices(p, end, v, &l, &face) == 1) {
+                    const float* pe = p->vertices + 3 * size_t{end};
+                    const float* pv = p->vertices + 3 * size_t{v};
+                    for (int k = 0; k < 3; ++k) g->cutDirection[k] = pv[k] - pe[k];
+                    g->face = l;
+                    setCutPlane(rec, p, l, end);
+                    ok = cutTracePlane(&op, l, g->planeNormal, g->planeOffset) > 0 &&
+                         cutTrimToSegment(&op, end, static_cast<int32_t>(v), 0, l) > 0 &&
+                         insertCut(&op, kVgroupFaceCut);
+                    g->kind = kVgroupFaceCut;
+                    g->picked[1] = v;
+                }
+            } else if (kind != kVgroupPath) {
+                // A plane through the chain's two ends and the picked vertex.
+                const float* P = p->vertices + 3 * size_t{v};
+                const float* A = p->vertices + 3 * size_t{g->vertices[0]};
+                const float* B = p->vertices + 3 * size_t{end};
+                const float u[3] = {A[0] - P[0], A[1] - P[1], A[2] - P[2]};
+                const float w[3] = {B[0] - P[0], B[1] - P[1], B[2] - P[2]};
+                float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                              u[0] * w[1] - u[1] * w[0]};
+                const float len = std::sqrt(dot3(n, n));
+                if (len >= 1e-5f) {
+                    for (float& c : n) c /= len;
+                    std::memcpy(g->planeNormal, n, sizeof n);
+                    g->planeOffset = dot3(P, n);
+                    g->kind = kVgroupPlane;
+                    ok = cutTracePlane(&op, 0, n, g->planeOffset) > 0 && insertCut(&op, kVgroupPlane);
+                    g->kind = kVgroupPlane;
+                }
+            }
+            if (ok && g->stepCounter < 4) g->picked[g->stepCounter] = v;
+            if (ok) ++g->stepCounter;
+        }
+    } else if (kind == kVgroupPlane || kind == kVgroupClosedPath) {
+        // A pick beside the group takes in the region on that side.
+        if (pickMeshVertexIndex(p, view, x, y, keys, &v, &loop) == 0)
+            ok = vgroupGrowRegion(&op, v, -1) == 0;
+        if (ok) ++g->stepCounter;
+    } else if (kind == kVgroupFace || (g->kind & kVgroupFaceSet)) {
+        if (pickMeshFace(p, view, x, y, keys, &loop) == 0) {
+            VertexGroup* ng = nullptr;
+            if (vgroupCreate(rec, &ng) == 0) {
+                const int32_t r = vgroupAddFace(&op, loop);
+                if (r == 1) {
+                    (void)nodeDeleteTree(ng);
+                    ok = groupOfFace(&op, rec, loop);
+                } else {
+                    ok = r == 0;
+                    if (!ok) (void)nodeDeleteTree(ng);
+                }
+            }
+        }
+    }
+    cutContextFree(&op);
+    if (!ok) {
+        if (g && nodeGetClassId(g) == kClassVertexGroup) {
+            g->kind = kindBefore;
+            g->stepCounter = countBefore;
+        }
+        failStep(p, snap);
+        VertexGroup* last = peditLastGroup(rec);
+        if (last && last->vertexCount == 0) (void)nodeDeleteTree(last);
+        return 0;
+    }
+    acceptStep(rec, snap);
+    return 1;
+}
+
+int32_t pickWalk(View* view, int32_t x, int32_t y, uint32_t keys) {
+    if (!view) return 0;
+    return forEachRecord([&](PeditRecord* rec) -> int32_t {
+        if (!rec->polyh || !meshHasTables(rec->polyh)) return 0;
+        const int32_t hit = (keys & kKeyShift) ? extendSelection(rec, view, x, y, keys)
+                                               : selectElement(rec, view, x, y, keys);
+        if (hit) (void)animAutoKey(selGetCurrobj(), 25);
+        return hit;
+    });
+}
+
+// --- drags ------------------------------------------------------------------
+
+struct PointDrag {
+    NavContext nav;
+    bool moved;
+};
+
+int32_t pointDragStep(void* context, int32_t dx, int32_t dy, uint32_t keys) {
+    auto* d = static_cast<PointDrag*>(context);
+    PeditRecord* rec = peditCurrentRecord();
+    if (!rec) return 1;
+    xformInitFromNode(&d->nav.step, rec);
+    (void)navApplyDrag(&d->nav, dx, dy, static_cast<uint16_t>(keys));
+    if (!(d->nav.step.kind & kXformMoves)) return 0;
+    d->nav.step.kind |= kXformRefPedit;
+    if (svGet(kStateCoords) & 1) d->nav.step.kind |= 0x10;
+    (void)forEachRecord([&](PeditRecord* r) {
+        (void)nodeApplyXformTree(r, &d->nav.step, kWalkAll);
+        nodeNotifyChanged(r->polyh, 1);
+        return 0;
+    });
+    xformCompose(&d->nav.total, &d->nav.step);
+    d->moved = true;
+    viewsRedrawObjectPointMode(selGetCurrobj());
+    return 0;
+}
+
+bool pointDrag(View* view, int32_t x, int32_t y, uint32_t keys) {
+    PeditRecord* rec = peditCurrentRecord();
+    if (!rec) rec = peditFindRecord(selGetCurrobj());
+    if (!rec) return false;
+    peditSetActiveRecord(rec);
+    PointDrag d{};
+    d.nav.view = view;
+    navSetupContext(&d.nav, view, rec);
+    d.nav.object = rec;
+    xformInitFromNode(&d.nav.total, rec);
+    if (svGet(kStatePEditDraw) == 2) (void)peditBuildDrawEdges(rec);
+    (void)mouseTrackDrag(x, y, keys, pointDragStep, &d,
+                         (svGet(kStateSettings) & kDynamicPick) ? 0 : 1);
+    if (!d.moved) return false;
+    d.nav.total.kind |= kXformRefPedit;
+    (void)peditResubdivide(rec);
+    (void)peditPushXformUndo(selGetCurrobj(), &d.nav.total);
+    viewsRedrawCurrent();
+    if (rec->polyh) rec->polyh->head.flags |= kNodeGeometryChanged;
+    fileMarkSceneChanged(1);
+    return true;
+}
+
+// A plane or line cut of the last group at an offset: the preview, or
+// false when the plane leaves the object.
+bool applySlice(PeditToolContext* c, PeditRecord* rec, float offset, bool insert) {
+    VertexGroup* g = peditLastGroup(rec);
+    if (!g) return false;
+    PeditOpContext op{};
+    if (cutContextAlloc(&op, rec, 1) < 0) return false;
+    op.record = rec;
+    bool ok = false;
+    if (c->sliceKind == kVgroupPlane) {
+        const float d = c->planeNorm * offset + c->sliceBaseOffset;
+        ok = cutTracePlane(&op, 0, g->planeNormal, d) > 0 && cutCountPath(&op, kVgroupPlane);
+        if (ok) g->planeOffset = d;
+    } else {
+        const float d1 = c->plane1Offset + c->planeNorm1 * offset;
+        const float d2 = c->plane2Offset + c->planeNorm2 * offset;
+        ok = cutTracePlane(&op, c->face1, c->plane1Normal, d1) > 0 && cutCountPath(&op, kVgroupFaceCut);
+        if (!ok && c->face2)
+            ok = cutTracePlane(&op, c->face2, c->plane2Normal, d2) > 0 &&
+                 cutCountPath(&op, kVgroupFaceCut);
+    }
+    if (ok) ok = insert ? cutInsertPath(&op) == 0 : cutBuildPreview(&op) == 0;
+    cutContextFree(&op);
+    return ok;
 }
 }  // namespace
 
+int32_t peditSliceStep(void* context, int32_t dx, int32_t dy, uint32_t) {
+    auto* c = static_cast<PeditToolContext*>(context);
+    PeditRecord* rec = c->record;
+    if (!rec || !c->sliceKind) return 0;
+    const float delta = c->sliceKind == kVgroupPlane
+                            ? c->sliceFactorX * static_cast<float>(dx) - c->sliceFactorY * static_cast<float>(dy)
+                            : static_cast<float>(dx - dy) * kSliceStep;
+    const float next = c->dragOffset + delta;
+    if (!(next > c->dragLower && next < c->dragUpper)) return 0;
+    if (!applySlice(c, rec, next, false)) {
+        if (next < 0)
+            c->dragLower = next;
+        else
+            c->dragUpper = next;
+        return 0;
+    }
+    c->dragOffset = next;
+    if (VertexGroup* g = peditLastGroup(rec)) g->kind |= kVgroupOwnPoints;
+    viewsRedrawObjectEdit(rec);
+    return 0;
+}
+
+namespace {
+void sliceDrag(View* view, int32_t x, int32_t y, uint32_t keys) {
+    PeditToolContext* c = gCtx;
+    PeditRecord* rec = peditCurrentRecord();
+    VertexGroup* g = peditLastGroup(rec);
+    if (!c || !rec || !g) return;
+    Polyhedron* p = rec->polyh;
+    const uint32_t kind = g->kind & kVgroupKindMask;
+    if (kind == kVgroupEdge || kind == kVgroupFaceCut) vgroupTakeLastPair(g);
+    MeshEditRecord* snap = stepSnapshot(p, g);
+    if (!snap) return;
+    c->record = rec;
+    c->sliceKind = 0;
+    if (kind & 0x1C8) {
+        const float* ex = view && view->eye ? view->eye->head.axes + 3 : nullptr;
+        const float* z = g->head.axes + 9;
+        c->sliceFactorX = ex ? kSliceStep * dot3(ex, z) : kSliceStep;
+        c->sliceFactorY = ex ? kSliceStep * dot3(ex + 3, z) : 0;
+        c->planeNorm = dot3(g->planeNormal, g->planeNormal);
+        if (g->kind & kVgroupSideFlipped) c->planeNorm = -c->planeNorm;
+        c->sliceBaseOffset = g->planeOffset;
+        c->sliceKind = kVgroupPlane;
+    } else if (kind & 6) {
+        c->face1 = g->face ? g->face : meshHalfEdges(p)[meshVertexLinks(p)[g->picked[0]]].loop;
+        c->face2 = g->secondLoop;
+        const float* pa = p->vertices + 3 * size_t{g->picked[0]};
+        auto plane = [&](uint32_t face, float* n, float* d, float* sq) {
+            if (!face) return;
+            float ln[3];
+            (void)meshLoopNormal(p, face, ln, nullptr);
+            const float* u = g->cutDirection;
+            n[0] = u[1] * ln[2] - u[2] * ln[1];
+            n[1] = u[2] * ln[0] - u[0] * ln[2];
+            n[2] = u[0] * ln[1] - u[1] * ln[0];
+            const float l = std::sqrt(dot3(n, n));
+            if (l > 0)
+                for (int k = 0; k < 3; ++k) n[k] /= l;
+            *d = dot3(n, pa);
+            *sq = dot3(n, n);
+        };
+        plane(c->face1, c->plane1Normal, &c->plane1Offset, &c->planeNorm1);
+        plane(c->face2, c->plane2Normal, &c->plane2Offset, &c->planeNorm2);
+        c->sliceKind = kVgroupFaceCut;
+    }
+    c->dragLower = -kSliceLimit;
+    c->dragUpper = kSliceLimit;
+    c->dragOffset = 0;
+    (void)mouseTrackDrag(x, y, keys, peditSliceStep, c, 0);
+    bool done = false;
+    if (g->kind & kVgroupOwnPoints) {
+        g->kind &= ~kVgroupOwnPoints;
+        memFreeAndClear(&g->ownPoints);
+        g->ownPointCount = 0;
+        if (!(keys & kKeyRight))
+            for (uint32_t i = 0; i < g->vertexCount; ++i) rec->marks[g->vertices[i]] = kMarkFree;
+        g->kind = (g->kind & ~kVgroupKindMask) | (c->sliceKind == kVgroupPlane ? kVgroupPlane : kVgroupFaceCut);
+        done = applySlice(c, rec, c->dragOffset, true);
+        if (done) {
+            viewsRedrawCurrentQuality(1);
+            (void)peditPushGroupUndo(rec, snap);
+            selUpdateControls();
+        } else {
+            failStep(p, snap);
+        }
+    } else {
+        listNodeFree(snap);
+    }
+    c->sliceKind = 0;
+    stateSet(kStatePEdit, static_cast<uint16_t>(svGet(kStatePEdit) & ~kPeditSlice));
+    peditHelpLine();
+}
+
+void objectStart() {
+    if (!selGetCurrobj()) return;
+    (void)peditBeginCurrobj();
+}
+
+void objectEnd() {
+    if (!selGetCurrobj()) return;
+    peditEndAnimatedEditTree(selGetCurrobj());
+    (void)peditEndCurrobj(1);
+    peditSetCurrentRecord(nullptr);
+}
+
+void composeHelp(uint32_t templateId, uint32_t first, uint32_t second) {
+    char t[256] = {}, a[64] = {}, b[64] = {}, out[512] = {};
+    (void)resLoadString(templateId, t, sizeof t);
+    if (first) (void)resLoadString(first, a, sizeof a);
+    if (second) (void)resLoadString(second, b, sizeof b);
+    // The templates hold at most two %s.
+    std::snprintf(out, sizeof out, t, a, b);
+    statusSetHelpText(out);
+}
+}  // namespace
+
+// --- entry points ----------------------------------------------------------
+
+int32_t peditActivateTool(int32_t flag) {
+    if (flag) (void)mtoolActivate(&kPeditTool);
+    return 1;
+}
+
+PeditToolContext* peditToolContext() {
+    return gCtx;
+}
+
+int32_t peditToolEvent(ModelingTool* tool, int32_t message, int32_t, int32_t, intptr_t) {
+    switch (message) {
+        case kToolInstalled:
+            gCtx = static_cast<PeditToolContext*>(mtoolData(tool));
+            gCtx->record = nullptr;
+            return 1;
+        case kToolActivate:
+            if (svGet(kStatePEditMode) == 0) (void)svSet(kStatePEditMode, kPeditModeContext);
+            (void)svSet(kStatePEdit, static_cast<uint16_t>(svGet(kStatePEdit) & ~kPeditSlice));
+            cursorSetNamed(kCursorPointEdit);
+            objectStart();
+            return 1;
+        case kToolCurrentChanged:
+            objectStart();
+            return 1;
+        case kToolNoCurrent:
+            objectEnd();
+            return 1;
+        case kToolDeactivate:
+            (void)svSet(kStateGroups, static_cast<uint16_t>(svGet(kStateGroups) & ~0x4000));
+            (void)svSet(kStateInfogroups1, static_cast<uint16_t>(svGet(kStateInfogroups1) & ~0x1000));
+            stateSet(kStateFaceOpPanel, 0);
+            (void)svSet(kStateFaceFlags, 0);
+            if (svGet(kStateObjectModes) >= 64) (void)svSet(kStateObjectModes, 8);
+            cursorSetNamed(0);
+            statusSetHelpText("");
+            objectEnd();
+            selUpdateControls();
+            (void)svSet(kStatePEditMode, 0);
+            return 1;
+        case kToolRemoved:
+            (void)svSet(kStatePEditMode, 0);
+            gCtx = nullptr;
+            return 1;
+        case kToolMayErase:
+            if (peditCurrobjHasGroups()) {
+                objectEnd();
+                objectStart();
+                return 0;
+            }
+            return 1;
+        case kToolModeChanged:
+            if (svGet(kStatePEditMode) != 0) peditHelpLine();
+            return 1;
+        default:
+            return 1;
+    }
+}
+
+int32_t peditMouse(ModelingTool*, int32_t x, int32_t y, uint32_t keys) {
+    View* view = viewActive();
+    if (svGet(kStatePEdit) & kPeditSlice) {
+        sliceDrag(view, x, y, keys);
+        return 0;
+    }
+    const bool dynamicPick = svGet(kStateSettings) & kDynamicPick;
+    int32_t picked = 0;
+    if (dynamicPick) {
+        picked = pickWalk(view, x, y, keys);
+        infoRefreshObjectIfShown();
+    }
+    (void)polyhDropFaceSelTree(selGetCurrobj());
+    const uint16_t drag = svGet(kStateObjectModes);
+    bool moved = false;
+    if (drag >= 64) {
+        moved = pointDrag(view, x, y, keys);
+    } else if (void* cur = selGetCurrobj(); cur && drag >= 8) {
+        // An object drag with the point edits put back to frame 0 around it.
+        peditTreeBeforeTransform(cur);
+        NavContext nav{};
+        nav.view = view;
+        navBeginDirect(cur, &nav);
+        (void)mouseTrackDrag(x, y, keys, navDragStep, &nav, dynamicPick ? 0 : 1);
+        navFinishRedraw(cur, &nav);
+        peditTreeAfterTransform(cur, &nav.total);
+        infoShowTransform();
+        moved = (nav.total.kind & kXformMoves) != 0;
+    }
+    if (moved) return 0;
+    // A drag that moved nothing counts as a click.
+    if (!dynamicPick) {
+        picked = pickWalk(view, x, y, keys);
+        infoRefreshObjectIfShown();
+    } else if (picked) {
+        return 0;
+    }
+    const uint16_t mode = svGet(kStatePEditMode);
+    if (!picked && !(mode & (kPeditModeSweep | kPeditModeTip | kPeditModeBevel)) && view) {
+        const int32_t pt[2] = {x, y};
+        void* before = selGetCurrobj();
+        if (viewPickAndSelect(view, pt) == 0 && selGetCurrobj() != before) (void)pickWalk(view, x, y, keys);
+    }
+    return 0;
+}
+
 void peditSetActiveRecord(PeditRecord* rec) {
     gActiveRecord = rec;
+    if (gCtx) gCtx->record = rec;
 }
 
 void peditSetCurrentRecord(PeditRecord* rec) {
-    gActiveRecord = rec;
+    peditSetActiveRecord(rec);
 }
 
 PeditRecord* peditCurrentRecord() {
-    return gActiveRecord;
+    return gCtx ? gCtx->record : gActiveRecord;
 }
 
 void peditSetStateWord(uint16_t value) {
@@ -48,6 +713,111 @@ void peditSetStateWord(uint16_t value) {
 
 uint16_t peditGetStateWord() {
     return gStateWord;
+}
+
+bool peditLastGroupIsPlain() {
+    if (!(svGet(kStatePEditMode) & 15)) return false;
+    PeditRecord* rec = peditCurrentRecord();
+    if (!rec || !rec->polyh || !meshHasTables(rec->polyh)) return false;
+    VertexGroup* g = peditLastGroup(rec);
+    return g && !(g->kind & 0x631);
+}
+
+bool peditResubdivide(PeditRecord* rec) {
+    if (animGetScript(rec)) return true;  // animated point edits are never subdivided
+    const uint16_t s = svGet(kStatePEditSubDiv);
+    if (s & 2) return trisplitSelection(rec) != 0;
+    if (s & 4) return quadDivideSelection(rec->polyh) == 0;
+    return true;
+}
+
+void peditSetSubdivMode(uint16_t mode) {
+    (void)svSet(kStatePEditSubDiv, mode);
+    if (mode != 1 && (svGet(kStatePEdit) & kPeditAnimated)) stateSet(kStatePEdit, kPeditAnimated);
+    (void)forEachRecord([](PeditRecord* rec) {
+        (void)subdivUndivideTree(rec->polyh, 16, 1);
+        (void)peditResubdivide(rec);
+        nodeNotifyChanged(rec->polyh, 1);
+        return 0;
+    });
+    viewsRedrawCurrent();
+}
+
+int32_t peditDragTrackType() {
+    switch (svGet(kStateObjectModes)) {
+        case 64:
+            return 3;
+        case 128:
+            return 2;
+        case 256:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+void peditHelpLine() {
+    const uint16_t s314 = svGet(kStateObjectModes);
+    const uint16_t mode = svGet(kStatePEditMode);
+    uint32_t modeWord = 0;
+    if (s314 & 0x2000)
+        modeWord = 3016;
+    else if (s314 & 0x4000)
+        modeWord = 3017;
+    else if (s314 & 0x8000)
+        modeWord = 3018;
+    else if (s314 & (8 | 64 | 0x200))
+        modeWord = 3000;
+    else if (s314 & (16 | 128))
+        modeWord = 3001;
+    else if (s314 & (32 | 256))
+        modeWord = 3002;
+    uint32_t target = 0;
+    int cls = 0;
+    if (svGet(kStateEyeModes)) {
+        target = 3003, cls = 1;
+    } else if (s314 & 0x38) {
+        target = 3004, cls = 2;
+    } else if (s314 & 0xE000) {
+        target = (svGet(kStateDeformPick) & 8) ? 3005 : 3019, cls = 3;
+    } else if (s314 & 0x1C0) {
+        switch (mode) {
+            case 1: target = 3013; break;
+            case 2: target = 3010; break;
+            case 4: target = 3011; break;
+            case 8: target = 3012; break;
+            case 32:
+            case 64: target = 3006; break;
+            case 256: target = 3008; break;
+            case 512: target = 3009; break;
+            default: target = 3007; break;
+        }
+        cls = 3;
+    } else if (s314 & 0x200) {
+        target = 3014, cls = 3;
+    }
+    if (cls == 3) {
+        if (svGet(kStatePEdit) & kPeditSlice) {
+            statusSetHelp(2013);
+            return;
+        }
+        if (mode == 1 || mode == 2 || mode == 4 || mode == 8)
+            composeHelp(peditLastGroupIsPlain() ? 2011 : 2012, target, modeWord);
+        else if (mode == 32 || mode == 64)
+            composeHelp(2008, modeWord, target);
+        else if (mode == 128)
+            composeHelp(2009, target, 0);
+        else if (mode == 256)
+            composeHelp(2010, target, 0);
+        else if (mode == 512)
+            composeHelp(2007, target, 0);
+        return;
+    }
+    if (mode == 512)
+        composeHelp(2007, target, 0);
+    else if (mode == 1 || mode == 2 || mode == 4 || mode == 8 || mode == 32 || mode == 64 ||
+             mode == 128 || mode == 256)
+        composeHelp(2006, modeWord, target);
 }
 
 void vgroupSetCutPlane(PeditRecord* rec, Polyhedron* p, uint32_t loop) {

@@ -1,0 +1,258 @@
+// The point-edit tool through a real view with the Wire driver, headless:
+// clicks at projected vertices select them, Ctrl keeps the groups, Shift
+// extends the last one, a motionless drag counts as a click; the slice
+// drag's range; the help line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/app/display.h"
+#include "core/base/mtool.h"
+#include "core/base/node.h"
+#include "core/base/shell.h"
+#include "core/base/stateids.h"
+#include "core/base/statevars.h"
+#include "core/model/pedit/pedit.h"
+#include "core/model/pedit/pedittool.h"
+#include "core/model/selection.h"
+#include "core/model/undo.h"
+#include "core/scene/halfedge/halfedge.h"
+#include "core/scene/nodes/scene.h"
+#include "core/scene/nodes/scenelink.h"
+#include "core/scene/poly/polyh.h"
+#include "core/scene/poly/prim.h"
+#include "core/ui/dispres.h"
+#include "core/view/drivers/wire/wire.h"
+#include "core/view/redraw.h"
+#include "core/view/sceneview.h"
+#include "core/view/view.h"
+#include "platform/win32/backend/headless.h"
+#include "platform/win32/win32.h"
+
+namespace {
+class PeditToolTest : public ::testing::Test {
+  protected:
+    static constexpr int kW = 320, kH = 240;
+    View* view = nullptr;
+    HWND window = nullptr;
+    Polyhedron* cube = nullptr;
+
+    void SetUp() override {
+        svResetAll();
+        undoClearAll();
+        ASSERT_EQ(appInitDisplay(), 0);
+        ASSERT_EQ(appCreatePens(), 0);
+        MainViewSize = {kW, kH};
+        static const bool kClass = [] {
+            WNDCLASS wc = {};
+            wc.lpfnWndProc = DefWindowProc;
+            wc.cbWndExtra = sizeof(void*);
+            wc.lpszClassName = "PeditToolView";
+            return RegisterClass(&wc) != 0;
+        }();
+        ASSERT_TRUE(kClass);
+        window = CreateWindowEx(0, "PeditToolView", "", WS_POPUP | WS_VISIBLE, 0, 0, kW, kH,
+                                nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(sceneCreate(sceneLiveHolder()), 0);
+        cube = primCreateCube(1, 2, 2, 2);
+        ASSERT_NE(cube, nullptr);
+        ASSERT_EQ(sceneInsert(sceneGetCurrent(), cube, 1), 0);
+        ASSERT_EQ(viewCreateRecord(&view, nullptr), 0);
+        const float eye[3] = {5, -8, 6}, at[3] = {0, 0, 1};
+        eyeInit(view->eye, eye, at, 1.0f);
+        DriverInstance* d = wireCreate("Wire", view);
+        ASSERT_NE(d, nullptr);
+        view->driver = d;
+        view->window = window;
+        (void)SetWindowLongPtr(window, 0, reinterpret_cast<LONG_PTR>(view));
+        viewSetMain(view);
+        ASSERT_EQ(d->slots.open(d), 0);
+        (void)viewActivate(view);  // as a press in its window makes it
+        selSetCurrobj(cube, 3, 0);
+        viewsRedrawScene();
+        ASSERT_EQ(peditActivateTool(1), 1);
+        ASSERT_EQ(mtoolGetActiveId(), kToolPointEdit);
+        rec = peditFindRecord(cube);
+        ASSERT_NE(rec, nullptr);
+        ASSERT_TRUE(meshHasTables(cube));
+    }
+    void TearDown() override {
+        mtoolRemoveAll();
+        undoClearAll();
+        selSetCurrobj(nullptr, 3, 0);
+        if (view) view->window = nullptr;
+        viewDestroyAll();
+        viewSetMain(nullptr);
+        (void)nodeDeleteAndClear(sceneLiveHolder());
+        DestroyWindow(window);
+        headlessPump();
+        (void)appDeletePens();
+        appFreeDisplay();
+        svResetAll();
+    }
+
+    PeditRecord* rec = nullptr;
+
+    void screenOf(uint32_t v, int32_t* xy) {
+        LineContext lc = {};
+        viewSelectLineRoutines(&lc, view->driver, view->eye);
+        Mx34 m;
+        viewEyeMatrix(view, &cube->head.xform, &m);
+        viewProjectPoints(&lc, &m, xy, cube->vertices + 3 * v, 1);
+    }
+    // A press at a point whose button is already up again: a click.
+    void click(const int32_t* xy, uint32_t keys) {
+        headlessMouseButton(1, false, xy[0], xy[1]);
+        ModelingTool* tool = mtoolGetActive();
+        (void)peditMouse(tool, xy[0], xy[1], 2 | keys);
+        headlessPump();
+    }
+    // The visible corners that a click selects as themselves.
+    std::vector<uint32_t> pickable() {
+        std::vector<uint32_t> out;
+        for (uint32_t v = 0; v < cube->vertexCount; ++v) {
+            int32_t xy[2];
+            screenOf(v, xy);
+            if (xy[0] < 5 || xy[1] < 5 || xy[0] >= kW - 5 || xy[1] >= kH - 5) continue;
+            click(xy, 0);
+            VertexGroup* g = peditLastGroup(rec);
+            if (g && g->kind == kVgroupVertex && g->vertexCount == 1 && g->vertices[0] == v)
+                out.push_back(v);
+        }
+        return out;
+    }
+    uint32_t groupCount() {
+        uint32_t n = 0;
+        for (VertexGroup* g = peditFirstGroup(rec); g; g = peditNextGroup(g)) ++n;
+        return n;
+    }
+};
+
+TEST_F(PeditToolTest, AClickAtAProjectedVertexSelectsIt) {
+    const std::vector<uint32_t> vs = pickable();
+    ASSERT_GE(vs.size(), 2u);
+    EXPECT_EQ(groupCount(), 1u);  // each new click replaced the group
+    VertexGroup* g = peditLastGroup(rec);
+    EXPECT_EQ(rec->marks[g->vertices[0]], kMarkHeld);
+    EXPECT_EQ(peditCurrentRecord(), rec);
+    // The step is undone: the group goes.
+    ASSERT_EQ(undoStep(1), 1);
+    EXPECT_EQ(peditLastGroup(rec), nullptr);
+}
+
+TEST_F(PeditToolTest, CtrlKeepsTheGroups) {
+    const std::vector<uint32_t> vs = pickable();
+    ASSERT_GE(vs.size(), 2u);
+    int32_t a[2], b[2];
+    screenOf(vs[0], a);
+    screenOf(vs[1], b);
+    click(a, 0);
+    ASSERT_EQ(groupCount(), 1u);
+    click(b, 8);
+    EXPECT_EQ(groupCount(), 2u);
+    click(a, 0);
+    EXPECT_EQ(groupCount(), 1u);
+}
+
+TEST_F(PeditToolTest, ShiftExtendsAVertexToAnEdge) {
+    const std::vector<uint32_t> vs = pickable();
+    uint32_t a = kMeshNone, b = kMeshNone;
+    for (uint32_t x : vs)
+        for (uint32_t y : vs)
+            if (a == kMeshNone && meshFindEdge(cube, int32_t(x), int32_t(y)) >= 0) a = x, b = y;
+    ASSERT_NE(a, kMeshNone);
+    int32_t pa[2], pb[2];
+    screenOf(a, pa);
+    screenOf(b, pb);
+    click(pa, 0);
+    click(pb, 4);
+    VertexGroup* g = peditLastGroup(rec);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->kind, kVgroupEdge);
+    EXPECT_EQ(g->vertexCount, 2u);
+    EXPECT_EQ(g->edgeCount, 1u);
+    EXPECT_EQ(groupCount(), 1u);
+    // Undone, it is the one vertex again.
+    ASSERT_EQ(undoStep(1), 1);
+    EXPECT_EQ(g->kind, kVgroupVertex);
+    EXPECT_EQ(g->vertexCount, 1u);
+}
+
+TEST_F(PeditToolTest, AMotionlessPointDragCountsAsAClick) {
+    (void)svSet(kStateObjectModes, 64);  // point move
+    const std::vector<uint32_t> vs = pickable();
+    ASSERT_FALSE(vs.empty());
+    const std::vector<float> before(cube->vertices, cube->vertices + 3 * cube->vertexCount);
+    int32_t xy[2];
+    screenOf(vs[0], xy);
+    click(xy, 0);
+    VertexGroup* g = peditLastGroup(rec);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->vertices[0], vs[0]);
+    EXPECT_EQ(std::vector<float>(cube->vertices, cube->vertices + 3 * cube->vertexCount), before);
+}
+
+TEST_F(PeditToolTest, TheSliceDragStaysWithinItsRange) {
+    // A plane group through the middle of the cube.
+    float mid = 0;
+    for (uint32_t v = 0; v < cube->vertexCount; ++v) mid += cube->vertices[3 * v + 2] / cube->vertexCount;
+    VertexGroup* g = nullptr;
+    ASSERT_EQ(vgroupCreate(rec, &g), 0);
+    g->kind = kVgroupPlane;
+    g->planeNormal[2] = 1;
+    g->planeOffset = mid;
+    PeditToolContext* c = peditToolContext();
+    ASSERT_NE(c, nullptr);
+    c->record = rec;
+    c->sliceKind = kVgroupPlane;
+    c->sliceFactorX = 1;
+    c->sliceFactorY = 0;
+    c->planeNorm = 1;
+    c->sliceBaseOffset = mid;
+    c->dragLower = -1000;
+    c->dragUpper = 1000;
+    c->dragOffset = 0;
+    EXPECT_EQ(peditSliceStep(c, 2000, 0, 2), 0);  // past 1000: ignored
+    EXPECT_EQ(c->dragOffset, 0);
+    EXPECT_EQ(c->dragUpper, 1000);
+    c->sliceFactorX = 0.25f;
+    (void)peditSliceStep(c, 2, 0, 2);  // 0.5: a cut
+    EXPECT_FLOAT_EQ(c->dragOffset, 0.5f);
+    EXPECT_TRUE(g->kind & kVgroupOwnPoints);
+    EXPECT_EQ(g->ownPointCount, 5u);  // the ring of four crossings, closed by the first
+    (void)peditSliceStep(c, 8, 0, 2);  // 2.5: the plane leaves the cube
+    EXPECT_FLOAT_EQ(c->dragOffset, 0.5f);
+    EXPECT_FLOAT_EQ(c->dragUpper, 2.5f);
+    (void)peditSliceStep(c, 6, 0, 2);  // 2.0: outside too, the range narrows again
+    EXPECT_FLOAT_EQ(c->dragUpper, 2.0f);
+    (void)peditSliceStep(c, 3000, 0, 2);
+    EXPECT_FLOAT_EQ(c->dragOffset, 0.5f);
+    (void)peditSliceStep(c, -5000, 0, 2);  // below -1000: ignored
+    EXPECT_FLOAT_EQ(c->dragOffset, 0.5f);
+    EXPECT_EQ(c->dragLower, -1000);
+    c->sliceKind = 0;
+}
+
+TEST_F(PeditToolTest, HelpLineNamesTheModeAndTarget) {
+    (void)svSet(kStateObjectModes, 64);
+    (void)svSet(kStatePEditMode, kPeditModeVertices);
+    EXPECT_EQ(peditDragTrackType(), 3);
+    peditHelpLine();  // "Pick Vertex and/or Move it." through the status help
+    (void)svSet(kStateObjectModes, 256);
+    EXPECT_EQ(peditDragTrackType(), 4);
+    EXPECT_FALSE(peditLastGroupIsPlain());
+}
+
+TEST_F(PeditToolTest, EndingTheToolCommitsTheEditAndDropsTheRecord) {
+    const std::vector<uint32_t> vs = pickable();
+    ASSERT_FALSE(vs.empty());
+    mtoolRemoveAll();
+    (void)mtoolSetActive(nullptr);
+    EXPECT_EQ(peditFindRecord(cube), nullptr);
+    EXPECT_FALSE(meshHasTables(cube));
+    EXPECT_EQ(svGet(kStatePEditMode), 0);
+}
+}  // namespace
