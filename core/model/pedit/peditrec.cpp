@@ -19,6 +19,7 @@
 #include "core/model/meshgrow/meshgrow.h"
 #include "core/model/pedit/peditundo.h"
 #include "core/model/selection.h"
+#include "core/scene/boolean/meshcompact.h"
 #include "core/scene/halfedge/halfedge.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
