@@ -13,7 +13,7 @@
 #include "core/base/statevars.h"
 #include "core/model/selection.h"
 #include "core/scene/nodes/scene.h"
-#include "core/standins/views.h"
+#include "core/view/sceneview.h"
 #include "core/view/view.h"
 
 namespace {
@@ -50,13 +50,17 @@ uint16_t driverKind(const View* view, uint16_t asked) {
     return asked;
 }
 
-// "Wireframe Display" and the other driver choices of view 467 + n - 1.
-// Every kind is drawn by the "Wire" driver here, so the view keeps the one
-// it has; either way it redraws, which ends the showing of a render.
+// "Wireframe Display" and the other driver choices of view 467 + n - 1:
+// the view switches driver and redraws, which also ends the showing of a
+// render. The state keeps the driver the view really has.
 void driverChoice(uint16_t index, uint16_t value) {
     View* view = viewFindById(static_cast<uint16_t>(index - kStateSolidRender1 + 1));
-    if (value == kDriverWire || value == kDriverThreeDR || value == kDriverD3D) {
-        if (view) viewRedrawScene(view);
+    if (view && (value == kDriverWire || value == kDriverThreeDR || value == kDriverD3D)) {
+        if (value == kDriverWire)
+            (void)viewUseWireDriver(view);
+        else
+            (void)viewSetDriver(view, value);
+        viewRedrawScene(view);
     }
     (void)svSet(static_cast<int16_t>(index), driverKind(view, value));
 }

@@ -9,9 +9,6 @@
 VLX_WEAK DisplaySettings displaySettings = {0, 0, 0, 1, 0, 0, nullptr};
 VLX_WEAK uint16_t redrawBoxThreshold = 1000;
 VLX_WEAK void d3dReleaseAllViews() {}
-VLX_WEAK void drvApplySettings(View*) {}
-VLX_WEAK void viewsBackgroundChanged() {}
 VLX_WEAK int32_t viewLooksThrough(DrawContext*, void*) {
     return 0;
 }
-VLX_WEAK void drvGroupHook(DrawContext*, void*) {}

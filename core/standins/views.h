@@ -26,10 +26,6 @@ extern DisplaySettings displaySettings;
 // The redraw module's bounding-box threshold (copied from state 305).
 extern uint16_t redrawBoxThreshold;
 void d3dReleaseAllViews();
-// The view's display driver applies the display states (driver slot 18).
-void drvApplySettings(View* view);
-void viewsBackgroundChanged();
 // Non-zero when the request's view looks through the object (its eye's
 // link targets it).
 [[nodiscard]] int32_t viewLooksThrough(DrawContext* req, void* obj);
-void drvGroupHook(DrawContext* req, void* group);

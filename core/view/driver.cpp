@@ -7,6 +7,7 @@
 #include "core/base/bbox.h"
 #include "core/base/mem.h"
 #include "core/base/nodename.h"
+#include "core/base/shell.h"
 #include "core/scene/nodes/scenelink.h"
 #include "core/base/treewalk.h"
 #include "core/scene/material/matprop.h"
@@ -221,6 +222,12 @@ int32_t viewSendCommand(View* view, ViewRedrawRequest* request, int32_t code) {
     DriverInstance* d = view->driver;
     d->slots.selectCommand(d, code, request);
     (void)d->slots.runCommand(d);
+    // The 3D-R output is drawn over the frame's bars and the strips' icons.
+    if (std::strcmp(d->name, "ThreeDR") == 0) {
+        if (code == RedrawObject || code == RedrawActiveOnScene || code == DrawOverlay)
+            viewPaintFrameBars(view);
+        dockRepaintPopupIcons();
+    }
     return 0;
 }
 

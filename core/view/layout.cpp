@@ -1,9 +1,12 @@
 // View sizes from the screen and the main window, and the ordered-dither
 // colour lookup of palette displays.
 #include <cstdlib>
+#include <initializer_list>
 
 #include "core/base/shell.h"
 #include "core/ui/appglobals.h"
+#include "core/ui/viewframe.h"
+#include "core/ui/windbar.h"
 #include "core/view/display.h"
 #include "core/view/sceneview.h"
 #include "core/view/view.h"
@@ -94,4 +97,13 @@ void viewsLayoutDefault(int32_t half) {
 // window lays the views out (4000 x 4000 is limited to the screen).
 void viewsLayoutEnsure() {
     if (!laidOut) (void)viewsLayout(4000, 4000, 1);
+}
+
+void viewPaintFrameBars(View* view) {
+    if (!view || !view->window) return;
+    ViewFrameRecord* record = viewWinRecord(view->window);
+    WindBar* bar = record ? record->windowBar : nullptr;
+    if (!bar) return;
+    for (HWND w : {windBarTitleWindow(bar), windBarMenuWindow(bar)})
+        if (w) (void)SendMessage(w, WM_NCPAINT, 1, 0);
 }

@@ -23,6 +23,13 @@ struct TransformRecord;
 void viewsReleaseObject(void* obj);
 int32_t drvDrawLight(DrawContext* req, const int16_t* indices, void* light);
 void drvSetColour(DrawContext* req, int32_t colour);
+// The view's display driver applies the display states (driver slot 18).
+void drvApplySettings(View* view);
+// The background colour states changed: every view whose driver takes the
+// colour (its slot 18 answers non-zero) redraws.
+void viewsBackgroundChanged();
+// A group drawn as boxes (display mode 2): the driver's box of the group.
+void drvGroupHook(DrawContext* req, void* group);
 // The object-to-view matrix: m followed by the view's eye matrix.
 void viewEyeMatrix(View* view, const Mx34* m, Mx34* out);
 void viewsRedrawObject(void* obj);

@@ -223,6 +223,20 @@ void drvSetViewportRect(DriverInstance* driver, int16_t x0, int16_t y0, int16_t 
 [[nodiscard]] int32_t drvBuildGrid(DriverInstance* driver);
 void drvScreenDeltaToPlane(DriverInstance* driver, int32_t dx, int32_t dy, float out[3]);
 int32_t viewSendCommand(View* view, ViewRedrawRequest* request, int32_t code);
+// A new driver record for the driver bits: 2 "ThreeDR", else 16 "D3D"
+// (drawn by "Wire" until that driver exists), else null.
+[[nodiscard]] DriverInstance* viewDeviceCreate(uint16_t bits, View* view);
+// Replaces the view's driver by the one the bits ask for; a driver that
+// fails to open falls back (D3D to ThreeDR, ThreeDR to Wire), and when all
+// fail the user sees 5094 "Error Initializing Renderer". 1 switched, 0
+// when the view already has that driver or nothing opened.
+int32_t viewSetDriver(View* view, uint16_t bits);
+// The same for a "Wire" driver; on failure the configured driver is made
+// again. 1 switched, 0 already Wire or failed.
+int32_t viewUseWireDriver(View* view);
+// WM_NCPAINT to the title and menu bars of the view's frame, so that they
+// are drawn over the 3D-R output again.
+void viewPaintFrameBars(View* view);
 void drawCtxInit(DrawContext* ctx, EyeNode* eye, DriverInstance* driver);
 int32_t drawCtxDrawTree(void* node, DrawContext* ctx, uint32_t walkMode, uint16_t pen);
 

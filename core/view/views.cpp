@@ -14,6 +14,7 @@
 #include "core/scene/nodes/pickrect.h"
 #include "core/view/display.h"
 #include "core/view/sceneview.h"
+#include "core/view/drivers/threedr/threedr.h"
 #include "core/view/drivers/wire/wire.h"
 #include "core/view/view.h"
 #include "platform/win32/win32.h"
@@ -190,6 +191,7 @@ int32_t viewActivate(View* view) {
     if (view->driver) {
         view->driver->slots.selectCommand(view->driver, Activate, nullptr);
         (void)view->driver->slots.runCommand(view->driver);
+        if (std::strcmp(view->driver->name, "ThreeDR") == 0) viewPaintFrameBars(view);
     }
     dockRepaintPopupIcons();
     return 1;
@@ -292,17 +294,37 @@ void drvSetColour(DrawContext* req, int32_t colour) {
 
 namespace {
 
-// Until the hardware drivers exist their kinds are drawn by the "Wire"
-// driver; kinds other than 1, 2 and 16 make no driver.
+// Kind 1 makes a "Wire" driver, 2 a "ThreeDR" driver; until the Direct3D
+// driver exists its kind 16 is drawn by the "Wire" driver; other kinds
+// make no driver.
 DriverInstance* driverCreate(uint16_t kind, View* v) {
     switch (kind) {
         case 1:
-        case 2:
         case 16:
             return wireCreate("Wire", v);
+        case 2:
+            return threeDRCreate("ThreeDR", v);
         default:
             return nullptr;
     }
+}
+
+// Closes the view's driver and opens a new one of the kind; true when it
+// opened (the view then has it), false with no driver left.
+bool switchTo(View* v, uint16_t kind) {
+    if (v->driver) v->driver->slots.close(v->driver);
+    v->driver = driverCreate(kind, v);
+    if (!v->driver) return false;
+    if (v->driver->slots.open(v->driver) >= 0) return true;
+    v->driver->slots.close(v->driver);
+    v->driver = nullptr;
+    return false;
+}
+
+uint16_t kindOf(const View* v) {
+    if (!v->driver) return 0;
+    if (std::strcmp(v->driver->name, "ThreeDR") == 0) return 2;
+    return 1;
 }
 
 uint16_t forcedKind() {
@@ -339,6 +361,59 @@ void failView(View* v) {
     if (frame) (void)DestroyWindow(frame);
 }
 }  // namespace
+
+DriverInstance* viewDeviceCreate(uint16_t bits, View* view) {
+    if (bits & 2) return threeDRCreate("ThreeDR", view);
+    if (bits & 16) return wireCreate("Wire", view);
+    return nullptr;
+}
+
+int32_t viewSetDriver(View* view, uint16_t bits) {
+    if (!view) return 0;
+    const uint16_t asked = (bits & 2) ? 2 : (bits & 16) ? 16 : 1;
+    if (view->driver && kindOf(view) == asked) return 0;
+    // The Direct3D kind falls back to ThreeDR, ThreeDR to Wire.
+    const uint16_t fromD3d[3] = {16, 2, 1}, fromThreeDR[2] = {2, 1}, wire[1] = {1};
+    const uint16_t* tries = asked == 16 ? fromD3d : asked == 2 ? fromThreeDR : wire;
+    const int32_t count = asked == 16 ? 3 : asked == 2 ? 2 : 1;
+    for (int32_t i = 0; i < count; ++i) {
+        if (switchTo(view, tries[i])) {
+            eyeUpdateProjection(view->driver, view->eye);
+            return 1;
+        }
+    }
+    (void)msgBoxInfo(kStrError, kStrRendererFailed);
+    return 0;
+}
+
+int32_t viewUseWireDriver(View* view) {
+    if (!view) return 0;
+    if (view->driver && std::strcmp(view->driver->name, "Wire") == 0) return 0;
+    if (switchTo(view, 1)) {
+        eyeUpdateProjection(view->driver, view->eye);
+        return 1;
+    }
+    const uint16_t configured = svGet(int16_t(kStateSolidRender1 - 1 + view->id));
+    if (switchTo(view, configured)) return 1;
+    (void)msgBoxInfo(kStrError, kStrRendererFailed);
+    return 0;
+}
+
+void drvApplySettings(View* view) {
+    if (view && view->driver && view->driver->slots.applySettings)
+        (void)view->driver->slots.applySettings(view->driver);
+}
+
+void viewsBackgroundChanged() {
+    for (View* v = viewList; v; v = v->next)
+        if (v->driver && v->driver->slots.applySettings &&
+            v->driver->slots.applySettings(v->driver))
+            viewRedrawScene(v);
+}
+
+void drvGroupHook(DrawContext* req, void* group) {
+    if (req && req->driver && req->driver->slots.drawBox) req->driver->slots.drawBox(req, group);
+}
 
 // The size record's first word is the preset; the surface sizes are the
 // layout's (viewsLayout).

@@ -295,6 +295,9 @@ uint32_t R3dCreateRC(HDC dc, int32_t mode) {
     c->width = glFrameWidth(frame);
     c->height = glFrameHeight(frame);
     c->states[0x33] = 0xFF000000;
+    // The clip rectangle starts as the whole frame.
+    c->states[0x3A] = uint32_t(c->width);
+    c->states[0x3B] = uint32_t(c->height);
     const uint32_t handle = gNextHandle++;
     gContexts[handle] = std::move(c);
     if (gLogOn) gLog.back().rc = handle;

@@ -87,6 +87,9 @@ struct MaterialNode {
     ProcParams proc;
     uint16_t id;
     float texAux[4];
+    // The texture handle that the hardware display driver of view 1-4 made
+    // for the material (0 none); only those drivers write them.
+    uint32_t viewTextures[4];
     uint32_t reserved[7];
 };
 

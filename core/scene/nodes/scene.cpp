@@ -10,7 +10,7 @@
 
 #include "core/anim/anim.h"
 #include "core/ext/plug.h"
-#include "core/standins/views.h"
+#include "core/view/sceneview.h"
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
 #include "core/base/io/objblocks.h"

@@ -154,8 +154,34 @@ int32_t polyhPairCoincidentFaces(Polyhedron* p) {
     return 0;
 }
 
-int32_t geoQuadIsConvex(const PolyFace* face, const float* vertices) {
-    uint32_t corners[4];
-    for (int k = 0; k < 4; ++k) corners[k] = face->corners[k].vertex;
-    return geoQuadIsConvexCorners(corners, face->normalCorners, vertices);
+int32_t geoPointInTriangle(const PolyFace* face, const float* vertices) {
+    const int32_t n = face->count;
+    if (n < 3) return 0;
+    auto v = [&](int32_t k) { return vertices + 3 * face->corners[k % n].vertex; };
+    const float* p0 = v(face->normalCorners[0]);
+    const float* p1 = v(face->normalCorners[1]);
+    const float* p2 = v(face->normalCorners[2]);
+    double u[3], w[3];
+    for (int i = 0; i < 3; ++i) {
+        u[i] = double(p0[i]) - p1[i];
+        w[i] = double(p2[i]) - p1[i];
+    }
+    const double nv[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                          u[0] * w[1] - u[1] * w[0]};
+    const double ax = std::fabs(nv[0]), ay = std::fabs(nv[1]), az = std::fabs(nv[2]);
+    const int drop = (ax > ay && ax > az) ? 0 : (ay >= ax && ay >= az) ? 1 : 2;
+    if (nv[drop] == 0) return 0;
+    // The remaining axes in cyclic order: a triple that turns the way of
+    // the normal has the sign of its dropped component. A zero turn fails.
+    const int i = (drop + 1) % 3, j = (drop + 2) % 3;
+    const bool wantNegative = nv[drop] < 0;
+    for (int32_t k = 0; k < n; ++k) {
+        const float* a = v(k);
+        const float* b = v(k + 1);
+        const float* c = v(k + 2);
+        const double area = (double(a[i]) - b[i]) * (double(c[j]) - b[j]) -
+                            (double(a[j]) - b[j]) * (double(c[i]) - b[i]);
+        if (area == 0 || (area < 0) != wantNegative) return 0;
+    }
+    return 1;
 }

@@ -23,6 +23,9 @@ void faceChooseNormalCorners(const float* vertices, PolyFace* f);
 void faceOrientByNewell(const float* vertices, PolyFace* f);
 void faceReverse(PolyFace* f);
 [[nodiscard]] int32_t polyhPairCoincidentFaces(Polyhedron* p);
-// The convexity test of a four-cornered face (the 3D-R driver asks whether
-// it can be sent as one polygon): 1 convex, 0 not.
-int32_t geoQuadIsConvex(const PolyFace* face, const float* vertices);
+// The convexity test of a face (the hardware drivers ask whether it can be
+// sent as one polygon): the normal from its three normal corners, the
+// corners seen in the coordinate plane that drops the normal's largest
+// component; 1 when every triple of consecutive corners turns the way of
+// the normal (a zero turn fails), else 0.
+int32_t geoPointInTriangle(const PolyFace* face, const float* vertices);

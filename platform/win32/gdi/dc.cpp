@@ -14,6 +14,7 @@ Bitmap* gdiStockBitmap();
 namespace {
 
 bool gPaletteDisplay = false;
+int gDisplayBits = 0;  // tests: the display's depth when not 0
 
 void initState(Dc* dc) {
     dc->st = {};
@@ -104,6 +105,8 @@ int GetDeviceCaps(HDC hdc, int index) {
     height = GetSystemMetrics(1);
     if (dc && dc->memory && dc->bitmap)
         bpp = dc->bitmap->surface->bpp;
+    else if (gDisplayBits)
+        bpp = gDisplayBits;
     else if (gPaletteDisplay)
         bpp = 8;
     switch (index) {
@@ -340,6 +343,9 @@ void gdiSetPaletteDisplay(bool on) {
 }
 bool gdiPaletteDisplay() {
     return gPaletteDisplay;
+}
+void gdiSetDisplayBits(int bits) {
+    gDisplayBits = bits;
 }
 
 namespace {

@@ -571,3 +571,6 @@ int EnumFontFamilies(HDC dc, LPCSTR family, FONTENUMPROC proc, LPARAM lParam);
 // starts on when VOXLANE_PALETTE_DISPLAY=1.
 void gdiSetPaletteDisplay(bool on);
 bool gdiPaletteDisplay();
+// Tests: the bits per pixel that window device contexts report (0: the
+// display's own).
+void gdiSetDisplayBits(int bits);

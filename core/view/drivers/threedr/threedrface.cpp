@@ -1,0 +1,410 @@
+// The ThreeDR face emitters: colour, texture and lighting of a face's
+// corners, near-plane clipping of faces that reach behind the eye, and the
+// polygon and triangle entries they become. Faces of at most four corners
+// take the simple emitter (no allocation); the general one triangulates.
+#include "core/view/drivers/threedr/threedr.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/base/matrix.h"
+#include "core/base/mem.h"
+#include "core/base/vector.h"
+#include "core/scene/material/material.h"
+#include "core/scene/material/matprop.h"
+#include "core/scene/poly/polyalg.h"
+#include "core/scene/poly/polyh.h"
+#include "core/view/drivers/hardware/light.h"
+
+namespace {
+
+struct Corner {
+    uint32_t vertex;
+    ThreeDRVertex v;
+    bool behind;
+};
+
+struct FaceJob {
+    ThreeDRDriver* t;
+    Polyhedron* p;
+    const PolyFace* face;
+    MaterialNode* material;
+    const float* projected;
+    const float* normal;
+    const Mx34* normalMatrix;
+    const Mx34* eyeMatrix;
+    bool textured;
+    bool smooth;
+    bool preScaled;  // textured-faces display: z already x 65536
+    float surface[3];
+    float facet;
+    MatPlacement place;
+    uint32_t texture;
+};
+
+int32_t raw(float v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483520.0f) return INT32_MAX;
+    if (v <= -2147483648.0f) return INT32_MIN;
+    return int32_t(v);
+}
+
+MaterialNode* faceMaterial(const Polyhedron* p, const PolyFace* f) {
+    if (f->material >= p->materials.count || !p->materials.entries) return nullptr;
+    return static_cast<MaterialNode*>(p->materials.entries[f->material].material);
+}
+
+uint32_t viewSlot(const ThreeDRDriver* t) {
+    const uint16_t id = t->base.view ? t->base.view->id : 1;
+    return id >= 1 && id <= 4 ? id - 1u : 0u;
+}
+
+int32_t textureKind(MaterialNode* m) {
+    int32_t kind = 0;
+    const char* file = nullptr;
+    (void)matGetProp(m, kMatPropTexKind, &kind, kMatPropTexFile, &file, 0);
+    return file && *file ? kind : 0;
+}
+
+// Whether the face is drawn textured, after the texture lookup when the
+// material asks for one.
+bool chooseTexture(FaceJob& j, bool lookup, bool anyFrame) {
+    MaterialNode* m = j.material;
+    if (!m || !j.t->base.textured || textureKind(m) != 4) return false;
+    const uint32_t slot = viewSlot(j.t);
+    if ((j.face->flags & kFaceFlag04) && m->viewTextures[slot] == 0) return false;
+    float frame = 0;
+    (void)matGetProp(m, kMatPropTexFrame, &frame, 0);
+    if (lookup && (m->viewTextures[slot] == 0 || (anyFrame ? frame >= 0 : frame > 0)))
+        (void)threeDRLookupTexture(m, &j.t->base);
+    j.texture = m->viewTextures[slot];
+    return j.texture != 0;
+}
+
+void prepare(FaceJob& j) {
+    j.material = faceMaterial(j.p, j.face);
+    j.surface[0] = j.surface[1] = j.surface[2] = 0;
+    j.facet = 1.0f;
+    j.place = MatPlacement{0, 0, 1, 1, 0, 0};
+    if (j.material) {
+        (void)matGetProp(j.material, kMatPropSurface, j.surface, 0);
+        j.facet = matFacetCosine(j.material);
+        if (j.textured) (void)matGetProp(j.material, kMatPropTexPlace, &j.place, 0);
+    }
+}
+
+void cornerNormal(const FaceJob& j, uint32_t vertex, float out[3]) {
+    if (j.p->normals && vertex < j.p->normalCount) {
+        mxRotateVec3f(j.p->normals + 3 * vertex, out, j.normalMatrix);
+        if (out[0] * j.normal[0] + out[1] * j.normal[1] + out[2] * j.normal[2] >= j.facet) return;
+    }
+    std::memcpy(out, j.normal, 3 * sizeof(float));
+}
+
+// Lights one corner into c.v (colour and alpha); flat uses the face normal
+// and the material colour.
+void lightCorner(const FaceJob& j, const FaceCorner& fc, Corner& c, bool flat) {
+    float n[3], world[3];
+    if (flat)
+        std::memcpy(n, j.normal, sizeof n);
+    else
+        cornerNormal(j, fc.vertex, n);
+    mxTransformPoint3f(j.p->vertices + 3 * fc.vertex, world, &j.p->head.xform);
+    uint16_t colour[3];
+    const MaterialNode* m = j.material;
+    if (j.textured) {
+        colour[0] = colour[1] = colour[2] = 255;
+        drvLightVertex(colour, j.t->base.view->eye, n, world, j.surface);
+        const uint16_t avg = uint16_t((uint32_t(colour[0]) + colour[1] + colour[2]) / 3);
+        c.v.rgba[0] = c.v.rgba[1] = c.v.rgba[2] = avg;
+        c.v.rgba[3] = 0xFFFF;
+        return;
+    }
+    const bool own = !flat && fc.alpha != 0;
+    if (own) {
+        colour[0] = fc.red, colour[1] = fc.green, colour[2] = fc.blue;
+    } else {
+        colour[0] = m ? m->red : 255, colour[1] = m ? m->green : 255, colour[2] = m ? m->blue : 255;
+    }
+    drvLightVertex(colour, j.t->base.view->eye, n, world, j.surface);
+    std::memcpy(c.v.rgba, colour, sizeof colour);
+    const uint32_t alpha = m ? m->alpha : 100;
+    c.v.rgba[3] = own ? 0xFFFF : uint16_t(std::min<uint32_t>(65535, uint32_t(alpha * 655.35)));
+}
+
+void cornerPosition(const FaceJob& j, const FaceCorner& fc, Corner& c) {
+    const float* q = j.projected + 3 * fc.vertex;
+    c.vertex = fc.vertex;
+    c.v.x = raw(q[0]);
+    c.v.y = raw(q[1]);
+    c.v.z = j.preScaled ? raw(q[2]) : threeDRFixed(q[2]);
+    c.behind = !j.preScaled && q[2] < NearPlaneZ;
+    if (j.textured) {
+        const float* uv = (j.p->uvs && fc.uv < j.p->uvCount) ? j.p->uvs + 2 * fc.uv : nullptr;
+        const double u = uv ? uv[0] : 0, v = uv ? uv[1] : 0;
+        c.v.u = threeDRFixed(u * j.place.repeatU + (1.0 - j.place.offsetU));
+        c.v.v = threeDRFixed((100.0 - v) * j.place.repeatV + j.place.offsetV);
+    }
+}
+
+uint16_t format(const FaceJob& j) {
+    return j.textured ? 6 : 2;
+}
+
+void before(FaceJob& j) {
+    if (j.textured) {
+        threeDRState(j.t, 1, 6);
+        threeDRState(j.t, 55, j.texture);
+        threeDRState(j.t, 8, 2);
+    } else if (j.material && j.material->alpha < 100) {
+        threeDRState(j.t, 1, 0x400);
+        threeDRState(j.t, 5, 4);
+        threeDRState(j.t, 6, 5);
+    }
+}
+
+void after(FaceJob& j) {
+    if (j.textured)
+        threeDRState(j.t, 2, 2);
+    else if (j.material && j.material->alpha < 100)
+        threeDRState(j.t, 2, 0x400);
+}
+
+void emit(FaceJob& j, uint16_t code, const ThreeDRVertex* v, uint16_t n) {
+    uint8_t* out = threeDRBeginPrimitive(j.t, code, format(j), n);
+    for (uint16_t i = 0; i < n; ++i) out = threeDRPutVertex(out, format(j), v[i]);
+}
+
+// The clip point of the edge from the corner in front to the one behind,
+// with colour and texture coordinates taken along the edge.
+ThreeDRVertex clipPoint(const FaceJob& j, const Corner& front, const Corner& behind) {
+    float out[3], f = 0;
+    threeDRClipNearPoint(&j.t->base, j.t->base.view->eye, j.eyeMatrix,
+                         j.p->vertices + 3 * front.vertex, j.p->vertices + 3 * behind.vertex, out,
+                         &f);
+    ThreeDRVertex v = front.v;
+    v.x = raw(out[0]);
+    v.y = raw(out[1]);
+    v.z = threeDRFixed(out[2]);
+    for (int k = 0; k < 3; ++k)
+        v.rgba[k] = uint16_t(float(front.v.rgba[k]) +
+                             f * (float(behind.v.rgba[k]) - float(front.v.rgba[k])));
+    v.u = raw(float(front.v.u) + f * float(behind.v.u - front.v.u));
+    v.v = raw(float(front.v.v) + f * float(behind.v.v - front.v.v));
+    return v;
+}
+
+// A triangle whose corners may lie behind the near plane: code 7 with two
+// corners behind, code 9 of four vertices with one. flat: only the first
+// vertex carries colour and alpha, those of corner 0.
+void emitClippedTriangle(FaceJob& j, const Corner* c, bool flat) {
+    const int32_t behind = int32_t(c[0].behind) + c[1].behind + c[2].behind;
+    ThreeDRVertex out[4];
+    uint16_t n = 0;
+    if (behind == 3) return;
+    if (behind == 0) {
+        for (int i = 0; i < 3; ++i) out[n++] = c[i].v;
+    } else if (behind == 2) {
+        for (int i = 0; i < 3; ++i) {
+            if (!c[i].behind) {
+                out[n++] = c[i].v;
+                continue;
+            }
+            const int next = (i + 1) % 3, prev = (i + 2) % 3;
+            const Corner& front = !c[next].behind ? c[next] : c[prev];
+            out[n] = clipPoint(j, front, c[i]);
+            out[n++].rgba[3] = c[i].v.rgba[3];
+        }
+    } else {
+        for (int i = 0; i < 3; ++i) {
+            if (!c[i].behind) {
+                out[n++] = c[i].v;
+                continue;
+            }
+            const int next = (i + 1) % 3, prev = (i + 2) % 3;
+            out[n] = clipPoint(j, c[prev], c[i]);
+            out[n++].rgba[3] = c[i].v.rgba[3];
+            out[n] = clipPoint(j, c[next], c[i]);
+            out[n++].rgba[3] = c[next].v.rgba[3];
+        }
+    }
+    if (flat) {
+        for (uint16_t i = 0; i < n; ++i)
+            if (i == 0) {
+                std::memcpy(out[0].rgba, c[0].v.rgba, sizeof out[0].rgba);
+            } else {
+                std::memset(out[i].rgba, 0, sizeof out[i].rgba);
+            }
+    }
+    emit(j, n == 4 ? 9 : 7, out, n);
+}
+
+int32_t simple(FaceJob& j, int32_t behind) {
+    prepare(j);
+    const int32_t n = std::min<int32_t>(j.face->count, 4);
+    Corner c[4] = {};
+    const bool flat = !j.smooth;
+    for (int32_t i = 0; i < n; ++i) {
+        cornerPosition(j, j.face->corners[i], c[i]);
+        if (!flat || i == 0) lightCorner(j, j.face->corners[i], c[i], flat);
+    }
+    before(j);
+    if (behind == 0 || n != 3) {
+        ThreeDRVertex v[4];
+        for (int32_t i = 0; i < n; ++i) v[i] = c[i].v;
+        emit(j, 9, v, uint16_t(n));
+    } else {
+        emitClippedTriangle(j, c, flat);
+    }
+    after(j);
+    return 0;
+}
+
+int32_t general(FaceJob& j, int32_t behind) {
+    prepare(j);
+    const PolyFace* f = j.face;
+    int32_t total = f->count;
+    for (int h = 0; h < f->holeCount; ++h) total += f->holes[h]->count;
+    const int32_t room = total - 2 + 2 * f->holeCount;
+    if (room <= 0) return 0;
+    auto* corners = static_cast<Corner*>(memAlloc(sizeof(Corner) * size_t(total)));
+    auto* tris = corners ? static_cast<int32_t*>(memAlloc(sizeof(int32_t) * 3 * size_t(room)))
+                         : nullptr;
+    if (!tris) {
+        memFree(corners);
+        return -2;
+    }
+    int32_t k = 0;
+    auto gather = [&](const FaceCorner* list, int32_t count) {
+        for (int32_t i = 0; i < count; ++i, ++k) {
+            corners[k] = Corner{};
+            cornerPosition(j, list[i], corners[k]);
+            lightCorner(j, list[i], corners[k], false);
+        }
+    };
+    gather(f->corners, f->count);
+    for (int h = 0; h < f->holeCount; ++h) gather(f->holes[h]->corners, f->holes[h]->count);
+    const int32_t count = faceTriangulate(f, j.p->vertices, tris, 3 * room);
+    before(j);
+    for (int32_t i = 0; i < count; ++i) {
+        Corner c[3];
+        bool ok = true;
+        for (int e = 0; e < 3; ++e) {
+            const int32_t n = tris[3 * i + e];
+            if (n < 0 || n >= total) ok = false;
+            if (ok) c[e] = corners[n];
+        }
+        if (!ok) continue;
+        if (behind == 0) {
+            const ThreeDRVertex v[3] = {c[0].v, c[1].v, c[2].v};
+            emit(j, 7, v, 3);
+        } else {
+            emitClippedTriangle(j, c, false);
+        }
+    }
+    after(j);
+    memFree(tris);
+    memFree(corners);
+    return 0;
+}
+
+FaceJob job(int32_t face, Polyhedron* p, const float* projected, const float* normal,
+            const Mx34* normalMatrix, DriverInstance* d, const Mx34* eyeMatrix) {
+    FaceJob j{};
+    j.t = threeDR(d);
+    j.p = p;
+    j.face = p->faces[face];
+    j.projected = projected;
+    j.normal = normal;
+    j.normalMatrix = normalMatrix;
+    j.eyeMatrix = eyeMatrix;
+    j.smooth = d->smoothShading != 0;
+    j.material = faceMaterial(p, j.face);
+    return j;
+}
+}  // namespace
+
+int32_t threeDRDrawFaceSimple(int32_t face, Polyhedron* p, const float* projected,
+                              const float* normal, const Mx34* normalMatrix, DriverInstance* d,
+                              const Mx34* eyeMatrix, int32_t behind) {
+    FaceJob j = job(face, p, projected, normal, normalMatrix, d, eyeMatrix);
+    j.textured = chooseTexture(j, true, true);
+    return simple(j, behind);
+}
+
+int32_t threeDRDrawFaceGeneral(int32_t face, Polyhedron* p, const float* projected,
+                               const float* normal, const Mx34* normalMatrix, DriverInstance* d,
+                               const Mx34* eyeMatrix, int32_t behind) {
+    FaceJob j = job(face, p, projected, normal, normalMatrix, d, eyeMatrix);
+    j.textured = chooseTexture(j, true, true);
+    j.smooth = true;
+    return general(j, behind);
+}
+
+int32_t threeDRDrawTexturedFaceSimple(int32_t face, Polyhedron* p, const float* projected,
+                                      const float* normal, const Mx34* normalMatrix,
+                                      DriverInstance* d) {
+    FaceJob j = job(face, p, projected, normal, normalMatrix, d, nullptr);
+    j.preScaled = true;
+    j.textured = true;
+    return simple(j, 0);
+}
+
+int32_t threeDRDrawTexturedFaceGeneral(int32_t face, Polyhedron* p, const float* projected,
+                                       const float* normal, const Mx34* normalMatrix,
+                                       DriverInstance* d) {
+    FaceJob j = job(face, p, projected, normal, normalMatrix, d, nullptr);
+    j.preScaled = true;
+    j.textured = true;
+    if (j.material) {
+        float frame = 0;
+        (void)matGetProp(j.material, kMatPropTexFrame, &frame, 0);
+        if (j.material->viewTextures[viewSlot(j.t)] == 0 || frame >= 0)
+            (void)threeDRLookupTexture(j.material, d);
+    }
+    j.smooth = true;
+    return general(j, 0);
+}
+
+void threeDRClipNearPoint(DriverInstance* d, EyeNode* eye, const Mx34* eyeMatrix, const float* a,
+                          const float* b, float out[3], float* fraction) {
+    float A[3], B[3];
+    mxTransformPoint3f(a, A, eyeMatrix);
+    mxTransformPoint3f(b, B, eyeMatrix);
+    const float dx = A[0] - B[0], dy = A[1] - B[1], dz = A[2] - B[2];
+    const float len = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const float t = (NearPlaneZ - A[2]) / (B[2] - A[2] + 1e-7f);
+    const float C[3] = {A[0] + t * (B[0] - A[0]), A[1] + t * (B[1] - A[1]), NearPlaneZ};
+    const float* P = A[2] >= NearPlaneZ ? A : B;
+    const float px = P[0] - C[0], py = P[1] - C[1], pz = P[2] - C[2];
+    *fraction = std::sqrt(px * px + py * py + pz * pz) / (len + 1e-7f);
+    const float sx = d->halfWidth * eye->scaleX * 65536.0f;
+    const float sy = d->halfHeight * eye->scaleY * 65536.0f;
+    const float ox = d->centreX * 65536.0f, oy = d->centreY * 65536.0f;
+    const float k = (eye->eyeFlags & kEyeParallel) ? 1.0f : 200.0f;
+    constexpr float kLimit = 2147418112.0f;
+    out[0] = std::clamp(C[0] * k * sx + ox, -kLimit, kLimit);
+    out[1] = std::clamp(C[1] * k * sy + oy, -kLimit, kLimit);
+    out[2] = NearPlaneZ;
+}
+
+void threeDRDrawPointSquare(DriverInstance* d, int32_t x, int32_t y, int32_t z) {
+    IRect& r = d->dirtyRect;
+    r.x0 = int16_t(std::min<int32_t>(r.x0, x - 1));
+    r.y0 = int16_t(std::min<int32_t>(r.y0, y - 1));
+    r.x1 = int16_t(std::max<int32_t>(r.x1, x + 1));
+    r.y1 = int16_t(std::max<int32_t>(r.y1, y + 1));
+    ThreeDRDriver* t = threeDR(d);
+    ThreeDRVertex v{};
+    threeDRPenColour(t, v.rgba);
+    v.z = z;
+    const int32_t pts[5][2] = {{x - 1, y - 1}, {x + 1, y - 1}, {x + 1, y + 1}, {x - 1, y + 1},
+                               {x - 1, y - 1}};
+    uint8_t* out = threeDRBeginPrimitive(t, 5, 2, 5);
+    for (const auto& p : pts) {
+        v.x = int32_t(uint32_t(p[0]) << 16);
+        v.y = int32_t(uint32_t(p[1]) << 16);
+        out = threeDRPutVertex(out, 2, v);
+    }
+}
