@@ -2,6 +2,7 @@
 // active: the view shows the unfiltered render's pixels as ImageMagick
 // turns them.
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <algorithm>
 #include <fstream>
@@ -77,7 +78,7 @@ std::vector<uint8_t> magick(const std::vector<uint8_t>& rgb, const std::string& 
     return out;
 }
 
-TEST_F(FilteredRender, InvertAndChannelSwapOfARenderEqualImageMagick) {
+TEST_F(FilteredRender, InvertChannelSwapAndBoxBlurOfARenderMatchImageMagick) {
     const std::vector<uint8_t> plain = renderRgb();
     std::vector<uint8_t> covered;  // the pixels the render drew
     for (size_t i = 0; i < drv.px.size(); i += 4) covered.push_back(drv.px[i + 3] != 0);
@@ -87,6 +88,8 @@ TEST_F(FilteredRender, InvertAndChannelSwapOfARenderEqualImageMagick) {
         const char* plugin;
         const char* ops;
     } cases[] = {{"Invert", "-negate"}, {"Channel Swap", "-separate -swap 0,2 -combine"}};
+    // (ImageMagick 6 has no -channel-fx; separating, swapping and combining
+    // the channels is the same exchange.)
     for (const Case& c : cases) {
         PluginRecord* r = plugFindByName(c.plugin);
         ASSERT_NE(r, nullptr);
@@ -101,6 +104,30 @@ TEST_F(FilteredRender, InvertAndChannelSwapOfARenderEqualImageMagick) {
         EXPECT_EQ(differ, 0) << c.plugin;
         EXPECT_EQ(rftest::boxesShown(), 0) << (rftest::boxesShown() ? headlessMessageBoxAt(0)->text : "");
     }
+    // The box blur, within one level, where a pixel and its neighbours were
+    // all drawn.
+    PluginRecord* blur = plugFindByName("Box Blur");
+    ASSERT_NE(blur, nullptr);
+    plugSetSlotPlugin(blur, 0);
+    const std::vector<uint8_t> blurred = renderRgb();
+    const std::vector<uint8_t> expected =
+        magick(plain, "-define convolve:scale='!' -morphology Convolve '3x3:1,1,1 1,1,1 1,1,1'");
+    int32_t inside = 0, worst = 0;
+    for (int32_t y = 1; y < 47; ++y)
+        for (int32_t x = 1; x < 63; ++x) {
+            bool all = true;
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                for (int32_t dx = -1; dx <= 1; ++dx) all = all && covered[size_t(y + dy) * 64 + x + dx];
+            if (!all) continue;
+            ++inside;
+            for (int k = 0; k < 3; ++k) {
+                const size_t i = (size_t(y) * 64 + x) * 3 + k;
+                worst = std::max(worst, std::abs(int(blurred[i]) - int(expected[i])));
+            }
+        }
+    EXPECT_GT(inside, 500);
+    EXPECT_LE(worst, 1);
+    EXPECT_NE(blurred, plain);
 }
 
 }  // namespace
