@@ -92,6 +92,7 @@ inline constexpr int16_t kStateKeyContinuity = 114;
 inline constexpr int16_t kStateKeyBias = 115;
 inline constexpr int16_t kStateFaceOpPanel = 116;  // the face-operation panel shown: 1 sweep, 2 bevel, 4 lathe, 8 macro
 inline constexpr int16_t kStateSweepSegments = 120;
+inline constexpr int16_t kStateBooleanOptions = 125;  // Boolean panel bits: 1 "Delete Edges"
 inline constexpr int16_t kStateDXF2DWidth = 126;
 inline constexpr int16_t kStateDXFFlags = 127;
 inline constexpr int16_t kStateDXFLayerName = 128;

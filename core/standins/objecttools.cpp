@@ -311,7 +311,6 @@ VLX_WEAK int32_t drawtoolGlyphOutline(Polyhedron** out, HDC dc, uint8_t ch, floa
 VLX_WEAK void selGroupRemoveCurrobj(int32_t) {}
 VLX_WEAK void glueSelectTool(int32_t) {}
 VLX_WEAK void uvprojApplyCurrobj() {}
-VLX_WEAK void meshMergeCoplanarFaces(Polyhedron*) {}
 VLX_WEAK void uvprojComputeFrame(UvProjectionRecord*, const float*, const BBox6*) {}
 VLX_WEAK void uvprojApply(UvProjectionRecord*, Polyhedron*) {}
 VLX_WEAK void drawtoolCommand(uint16_t) {}

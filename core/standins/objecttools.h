@@ -56,9 +56,6 @@ int32_t faceSelDestroy(void* faceSelection);
 // Group commands of the current object.
 void selGroupRemoveCurrobj(int32_t flag);
 void glueSelectTool(int32_t on);
-// Simplifies the half-edge tables (state 125 bit 1: also joins neighbouring
-// faces whose normals agree).
-void meshMergeCoplanarFaces(Polyhedron* p);
 // Applies the UV projection to the current object.
 void uvprojApplyCurrobj();
 // A UV projection: the frame (matrix into projection space and back) and

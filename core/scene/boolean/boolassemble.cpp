@@ -65,6 +65,28 @@ bool isFarLoop(int32_t side, uint32_t loop) {
     return false;
 }
 
+// A seam vertex left between two collinear edges goes; so does one left
+// on an isolated pair.
+void dropStraightVertex(Polyhedron* a, uint32_t v) {
+    uint32_t h = meshVertexLinks(a)[v];
+    if (h == kMeshNone) return;
+    const HalfEdge* he = meshHalfEdges(a);
+    uint32_t r1 = 0, r2 = 0, r3 = 0;
+    int32_t degree = meshVertexDegree(a, v);
+    if (degree == 2) {
+        const float* o = pos(a, v);
+        const float* q = pos(a, he[he[h].prev].origin);
+        const float* r = pos(a, he[he[h].next].origin);
+        float u[3] = {q[0] - o[0], q[1] - o[1], q[2] - o[2]}, w[3] = {r[0] - o[0], r[1] - o[1], r[2] - o[2]};
+        float lu = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+        float lw = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+        if (lu > 0 && lw > 0 && (u[0] * w[0] + u[1] * w[1] + u[2] * w[2]) / (lu * lw) <= -0.9999999f)
+            (void)meshJoinEdgesKillVertex(a, v, &r1, &r2, nullptr);
+    } else if (degree == 1 && he[he[h].next].next == h) {
+        (void)meshKillEdgeVertexPair(a, he[h].edge, &r1, &r2, &r3);
+    }
+}
+
 bool dropped(int32_t side, int32_t op, int32_t label) {
     if (op == 0) return label == kBoolInside;
     if (op == 1) return label == kBoolOutside;
@@ -386,15 +408,24 @@ int32_t boolStitchSections(Polyhedron* a, int32_t op) {
             const MeshEdge& x = meshEdges(a)[e];
             if (x.half[0] == kMeshNone || x.half[1] == kMeshNone) continue;
             he = meshHalfEdges(a);
-            uint32_t l0 = he[x.half[0]].loop, l1 = he[x.half[1]].loop;
+            uint32_t h0 = x.half[0], h1 = x.half[1];
+            uint32_t l0 = he[h0].loop, l1 = he[h1].loop;
+            uint32_t ends[2] = {he[h0].origin, he[h1].origin};
             uint32_t r1 = 0, r2 = 0, r3 = 0, r4 = 0, r5 = 0, r6 = 0;
             if (l0 != l1) {
                 float n0[3], n1[3];
                 meshFaceNormalOfLoop(a, l0, n0, nullptr);
                 meshFaceNormalOfLoop(a, l1, n1, nullptr);
-                if (n0[0] * n1[0] + n0[1] * n1[1] + n0[2] * n1[2] > 0.9999999f)
-                    (void)meshKillEdgeFace(a, e, &r1, &r2, &r3, &r4, &r5, &r6, 0);
+                if (n0[0] * n1[0] + n0[1] * n1[1] + n0[2] * n1[2] <= 0.9999999f) continue;
+                (void)meshKillEdgeFace(a, e, &r1, &r2, &r3, &r4, &r5, &r6, 0);
+            } else if (he[h0].next == h1 && he[h1].next == h0) {
+                (void)meshKillEdgeVertexPair(a, e, &r1, &r2, &r3);
+            } else if (he[h0].prev != h1 && he[h1].prev != h0) {
+                (void)meshKillEdgeMakeRing(a, e, &r1, &r2, &r3, &r4, &r5, &r6);
+            } else {
+                (void)meshKillEdgeVertex(a, e, &r1, &r2, &r3);
             }
+            for (uint32_t v : ends) dropStraightVertex(a, v);
         }
     }
     memFree(seam);
