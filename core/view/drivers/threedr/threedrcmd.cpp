@@ -416,7 +416,7 @@ int32_t renderAreaHandler(View* view, ViewRedrawRequest* req) {
 }
 
 int32_t renderAreaScene(View* view, ViewRedrawRequest* req) {
-    if (forThisView(view, req)) (void)renderRegion(view, 1);
+    if (forThisView(view, req)) (void)renderRegion(view, req->drawArg ? 1 : 0);
     showAndSend(of(view));
     return 0;
 }

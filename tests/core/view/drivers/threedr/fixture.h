@@ -192,15 +192,18 @@ class ThreeDRTest : public ::testing::Test {
         ASSERT_EQ(sceneInsert(sceneGetCurrent(), cube, 1), 0);
         ASSERT_EQ(viewCreateRecord(&view, nullptr), 0);
         view->grid.flags = 0x22;
+        view->id = 1;
         const float eye[3] = {7, -12, 6}, at[3] = {0, 0, 0};
         eyeInit(view->eye, eye, at, 1.0f);
         view->window = window;
         viewSetMain(view);
+        (void)svSet(475, 2);  // textures of 64 texels a side
         r3dLogEnable(true);
         r3dLogClear();
         d = threeDRCreate("ThreeDR", view);
         ASSERT_NE(d, nullptr);
         view->driver = d;
+        drvSetScreenSize(d, 1);
         ASSERT_EQ(d->slots.open(d), 0) << "no OpenGL device";
         eyeUpdateProjection(d, view->eye);
         t = threeDR(d);

@@ -1,0 +1,236 @@
+// The ThreeDR texture cache and backgrounds with images that ImageMagick
+// makes: shared entries, frame values, the growth limit, the placeholder,
+// missing files, and the pictures that backgrounds and rendered rows leave
+// in the frame.
+#include "tests/core/view/drivers/threedr/fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/base/atom.h"
+#include "core/base/stateids.h"
+#include "core/scene/material/material.h"
+#include "core/scene/material/matprop.h"
+#include "core/view/drivers/hardware/texload.h"
+#include "tests/common/testtemp.h"
+
+namespace {
+
+using r3dtest::ThreeDRTest;
+
+std::string gDir;
+
+// The channels of a and b differ by at most 3 (texture modulation rounds).
+bool near(uint32_t a, uint32_t b) {
+    for (int s = 0; s < 24; s += 8) {
+        const int d = int((a >> s) & 0xFF) - int((b >> s) & 0xFF);
+        if (d < -3 || d > 3) return false;
+    }
+    return true;
+}
+
+bool magick(const std::string& args) {
+    return std::system(("convert " + args + " 2>/dev/null").c_str()) == 0;
+}
+
+class Textures : public ThreeDRTest {
+  protected:
+    void SetUp() override {
+        ThreeDRTest::SetUp();
+        static const bool kAtoms = atomTableInit() >= 0;
+        ASSERT_TRUE(kAtoms);
+        if (gDir.empty()) {
+            char pattern[] = "/tmp/vlx_r3dtex_XXXXXX";
+            ASSERT_NE(testMkdtemp(pattern), nullptr);
+            gDir = pattern;
+            ASSERT_TRUE(magick("-size 64x64 xc:red " + file("red.tga")));
+            ASSERT_TRUE(magick("-size 64x64 xc:lime " + file("seq001.tga")));
+            ASSERT_TRUE(magick("-size 64x64 xc:blue " + file("seq002.tga")));
+            ASSERT_TRUE(magick("-size 640x480 xc:red -fill blue -draw \"rectangle 320,0 639,479\" " +
+                               file("back.tga")));
+            FILE* f = std::fopen(file("junk.tga").c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fputs("not an image at all", f);
+            std::fclose(f);
+        }
+        d->textured = 1;
+    }
+    static std::string file(const char* name) { return gDir + "/" + name; }
+    MaterialNode* material(const std::string& name, float frame = 0) {
+        MaterialNode* m = matNewPlain();
+        const char* text = name.c_str();
+        (void)matSetProp(m, kMatPropTexFile, &text, 0);
+        m->texFlags |= kMapInUse;
+        m->texFrame = frame;
+        made.push_back(m);
+        return m;
+    }
+    void TearDown() override {
+        for (MaterialNode* m : made) matDelete(m);
+        ThreeDRTest::TearDown();
+    }
+    int entries() const {
+        int n = 0;
+        for (ThreeDRTextureEntry* e = t->textureCache; e; e = e->next) ++n;
+        return n;
+    }
+    // A textured quad of the material in the middle of the frame; its
+    // colour there.
+    uint32_t drawnColour(MaterialNode* m) {
+        Polyhedron* q = r3dtest::quad();
+        auto* own = static_cast<MaterialNode*>(q->materials.entries[0].material);
+        own->texFlags = m->texFlags;
+        const char* name = m->texFile ? atomGetString(m->texFile) : nullptr;
+        (void)matSetProp(own, kMatPropTexFile, &name, 0);
+        own->texFrame = m->texFrame;
+        own->ka = 100;
+        own->red = own->green = own->blue = 255;
+        q->uvCount = 4;
+        q->uvs = static_cast<float*>(memAlloc(8 * sizeof(float)));
+        const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+        std::memcpy(q->uvs, uv, sizeof uv);
+        for (int k = 0; k < 4; ++k) q->faces[0]->corners[k].uv = uint32_t(k);
+        const std::vector<float> pv = projectAll(q);
+        const float n[3] = {0, 0, 1};
+        Mx34 id = r3dtest::identity();
+        threeDRQueueClear(t);
+        EXPECT_EQ(threeDRDrawFaceSimple(0, q, pv.data(), n, &id, d, &id, 0), 0);
+        threeDRQueueShow(t);
+        threeDRSendList(t);
+        (void)nodeDeleteTree(q);
+        return shown(kW / 2, kH / 2);
+    }
+    std::vector<MaterialNode*> made;
+};
+
+TEST_F(Textures, MaterialsNamingOneFileShareOneEntry) {
+    MaterialNode* a = material(file("red.tga"));
+    MaterialNode* b = material(file("red.tga"));
+    EXPECT_EQ(threeDRLookupTexture(a, d), 0);
+    EXPECT_EQ(threeDRLookupTexture(b, d), 0);
+    EXPECT_EQ(entries(), 1);
+    EXPECT_NE(a->viewTextures[0], 0u);
+    EXPECT_EQ(a->viewTextures[0], b->viewTextures[0]);
+    EXPECT_EQ(t->textureCount, 1);
+    EXPECT_TRUE(near(drawnColour(a), 0xFF0000u));
+}
+
+TEST_F(Textures, FrameValuesChooseTheFrameFiles) {
+    MaterialNode* one = material(file("seq000.tga"), 1.0f);
+    MaterialNode* almost = material(file("seq000.tga"), 1.000001f);
+    MaterialNode* two = material(file("seq000.tga"), 2.0f);
+    // The first file of the sequence need not exist beside its frames.
+    ASSERT_TRUE(magick("-size 8x8 xc:black " + file("seq000.tga")));
+    EXPECT_EQ(threeDRLookupTexture(one, d), 0);
+    EXPECT_EQ(threeDRLookupTexture(almost, d), 0);
+    EXPECT_EQ(entries(), 1);
+    EXPECT_EQ(threeDRLookupTexture(two, d), 0);
+    EXPECT_EQ(entries(), 2);
+    EXPECT_NE(one->viewTextures[0], two->viewTextures[0]);
+    EXPECT_TRUE(near(drawnColour(one), 0x00FF00u));
+    EXPECT_TRUE(near(drawnColour(two), 0x0000FFu));
+}
+
+TEST_F(Textures, GrowthLimitRebuildsUnlessTheSceneNeedsMore) {
+    // The cube's material takes a texture: the scene needs one.
+    auto* own = static_cast<MaterialNode*>(cube->materials.entries[0].material);
+    const std::string red = file("red.tga");
+    const char* name = red.c_str();
+    (void)matSetProp(own, kMatPropTexFile, &name, 0);
+    own->texFlags |= kMapInUse;
+    ASSERT_EQ(threeDRFlushTextures(d), 0);
+    EXPECT_EQ(t->textureCount, 1);
+    MaterialNode* extra = material(file("seq001.tga"));
+    ASSERT_EQ(threeDRLookupTexture(extra, d), 0);
+    EXPECT_EQ(entries(), 2);
+    // 127 made since a rebuild that needed 1: the next command rebuilds.
+    t->textureCount = 127;
+    t->textureCountBefore = 1;
+    (void)viewSendCommand(view, nullptr, Paint);
+    EXPECT_EQ(entries(), 1);
+    EXPECT_EQ(t->textureCount, 1);
+    EXPECT_EQ(t->textureCountBefore, 1);
+    // Had the scene needed 130, the cache is left to grow.
+    ASSERT_EQ(threeDRLookupTexture(extra, d), 0);
+    t->textureCount = 131;
+    t->textureCountBefore = 130;
+    (void)viewSendCommand(view, nullptr, Paint);
+    EXPECT_EQ(entries(), 2);
+    EXPECT_EQ(t->textureCountBefore, 131);
+}
+
+TEST_F(Textures, AFileThatIsNotAnImageShowsThePlaceholder) {
+    std::vector<uint8_t> junk(64 * 64 * 4), other(64 * 64 * 4);
+    ASSERT_EQ(drvLoadImagePixels(file("junk.tga").c_str(), nullptr, 64, 64, 0, junk.data()), 0);
+    // The placeholder has the black stroke and lighter ground.
+    int black = 0, light = 0;
+    for (size_t i = 0; i < junk.size(); i += 4) {
+        const int sum = junk[i] + junk[i + 1] + junk[i + 2];
+        black += sum < 60;
+        light += sum > 300;
+    }
+    EXPECT_GT(black, 0);
+    EXPECT_GT(light, 0);
+    EXPECT_EQ(drvLoadImagePixels(file("seq001.tga").c_str(), nullptr, 64, 64, 0, other.data()), 0);
+    EXPECT_NE(junk, other);
+    MaterialNode* m = material(file("junk.tga"));
+    EXPECT_EQ(threeDRLookupTexture(m, d), 0);
+    EXPECT_NE(m->viewTextures[0], 0u);
+}
+
+TEST_F(Textures, AMissingFileKeepsItsNameAndDrawsUntextured) {
+    MaterialNode* m = material(file("gone.tga"));
+    EXPECT_EQ(threeDRLookupTexture(m, d), -1);
+    ASSERT_NE(m->texFile, 0u);
+    EXPECT_STREQ(atomGetString(m->texFile), file("gone.tga").c_str());
+    EXPECT_EQ(m->viewTextures[0], 0u);
+    r3dLogClear();
+    const uint32_t colour = drawnColour(m);
+    EXPECT_TRUE(near(colour, 0xFFFFFFu));  // the material's white, lit by ambient light
+    EXPECT_EQ(r3dtest::primitives(9).at(0).size, 20);
+}
+
+TEST_F(Textures, SizesThatMakeNoBuffer) {
+    std::vector<uint8_t> px(16);
+    EXPECT_EQ(drvLoadImagePixels(file("red.tga").c_str(), nullptr, 0, 64, 0, px.data()), -1);
+    EXPECT_EQ(drvLoadImagePixels(file("red.tga").c_str(), nullptr, 1 << 20, 1 << 20, 0, px.data()),
+              -1);
+    EXPECT_EQ(threeDRTextureSide(3), 0);
+    t->resolutionInUse = 3;
+    MaterialNode* m = material(file("red.tga"));
+    EXPECT_EQ(threeDRLookupTexture(m, d), -1);
+    EXPECT_EQ(entries(), 0);
+}
+
+TEST_F(Textures, ABackgroundFillsTheViewAndRowsShowAtOnce) {
+    EXPECT_EQ(d->slots.loadBackground(d, 0), -1);
+    const uint16_t atom = atomIntern(file("back.tga").c_str());
+    ASSERT_EQ(d->slots.loadBackground(d, atom), 0);
+    atomRelease(atom);
+    EXPECT_EQ(d->slots.hasBackground(d), 1);
+    const uint8_t* right = t->backgroundPixels + (10 * kW + kW - 5) * 4;
+    EXPECT_EQ(right[0], 0);
+    EXPECT_EQ(right[2], 255);
+    view->grid.flags |= 1;
+    cube->head.xform.m[3] = 1000;  // out of sight
+    viewsRedrawScene();
+    // The 640 x 480 image stretched over the whole view: red left, blue right.
+    EXPECT_EQ(shown(1, 1), 0xFF0000u);
+    EXPECT_EQ(shown(1, kH - 2), 0xFF0000u);
+    EXPECT_EQ(shown(kW - 2, 1), 0x0000FFu);
+    EXPECT_EQ(shown(kW - 2, kH - 2), 0x0000FFu);
+    (void)d->slots.freeBackground(d);
+    EXPECT_EQ(d->slots.hasBackground(d), 0);
+    // Pixels 10 to 19 of row 30.
+    std::vector<uint8_t> row(10 * 4);
+    for (size_t i = 0; i < row.size(); i += 4) row[i] = 255, row[i + 1] = 255, row[i + 3] = 255;
+    const uint32_t before = shown(9, 30);
+    ASSERT_EQ(d->slots.putPixelRow(d, 10, 20, 30, row.data()), 0);
+    for (int x = 10; x < 20; ++x) EXPECT_EQ(shown(x, 30), 0xFFFF00u) << x;
+    EXPECT_EQ(shown(9, 30), before);
+    EXPECT_EQ(shown(20, 30), before);
+    EXPECT_NE(shown(15, 31), 0xFFFF00u);
+}
+
+}  // namespace
