@@ -32,3 +32,14 @@ VLX_WEAK void* deformGetActive() {
 }
 // No vertex store exists yet.
 VLX_WEAK void deformResizeVertexStore(void*) {}
+// Without the deformation tool no selection record can be made, and no
+// surface lattice is fitted.
+VLX_WEAK void* deformRecSelectPoints(void*, int32_t, int32_t, int32_t) {
+    return nullptr;
+}
+VLX_WEAK void* deformRecSelectSections(void*, int32_t, int32_t, int32_t) {
+    return nullptr;
+}
+VLX_WEAK void deformRecClearSelection(void*) {}
+VLX_WEAK void deformRecReselect(void*, uint32_t) {}
+VLX_WEAK void deformFitToFace(void*, uint32_t, void*) {}

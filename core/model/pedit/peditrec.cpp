@@ -16,6 +16,7 @@
 #include "core/scene/boolean/meshcompact.h"
 #include "core/base/treewalk.h"
 #include "core/base/xform.h"
+#include "core/model/deform/lattice.h"
 #include "core/model/meshgrow/meshgrow.h"
 #include "core/model/pedit/peditundo.h"
 #include "core/model/selection.h"
@@ -23,6 +24,7 @@
 #include "core/scene/halfedge/halfedge.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
+#include "core/standins/deformtools.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/pointedit.h"
 #include "core/view/nodedraw.h"
@@ -590,6 +592,13 @@ int32_t meshFindEdge(const Polyhedron* p, int32_t a, int32_t b) {
 const uint8_t* peditGetVertexMarks(void* obj, uint32_t* count) {
     *count = 0;
     if (!polyhIsMesh(obj)) return nullptr;
+    // While the deformation tool edits a lattice, its link holds the marks.
+    if (auto* lat = static_cast<Lattice*>(deformGetActive())) {
+        DeformLink* link = deformFindLink(obj, lat);
+        if (!link || !link->marks) return nullptr;
+        *count = link->vertexCount;
+        return link->marks;
+    }
     PeditRecord* rec = peditFindRecord(obj);
     if (!rec || !rec->marks) return nullptr;
     *count = rec->vertexArrayLength;

@@ -13,7 +13,11 @@
 #include "core/base/stringids.h"
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
+#include "core/base/matrix.h"
+#include "core/model/deform.h"
 #include "core/model/deform/deformlink.h"
+#include "core/model/deform/deformstep.h"
+#include "core/model/deform/lattice.h"
 #include "core/model/meshgrow/meshgrow.h"
 #include "core/model/pedit/cutpath.h"
 #include "core/model/pedit/pedit.h"
@@ -26,6 +30,7 @@
 #include "core/scene/halfedge/meshquery.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
+#include "core/scene/poly/prim.h"
 #include "core/scene/xformtree.h"
 #include "core/standins/deformtools.h"
 #include "core/standins/objecttools.h"
@@ -627,5 +632,184 @@ int32_t peditUndoGroupStage(PeditRecord* rec) {
     }
     cutContextFree(&ctx);
     listNodeFree(snap);
+    return 0;
+}
+
+// --- lattices ---------------------------------------------------------------
+
+namespace {
+constexpr uint16_t kModeWholeLattice = 0x1E;
+constexpr uint16_t kModeControlPoints = 0x3E1;
+constexpr uint16_t kModeHandle = 512;
+constexpr uint16_t kDeformMovedWhole = 0x1000;
+constexpr uint16_t kDeformMovedPoints = 0x800;
+constexpr uint16_t kDeformShowSections = 0x70;
+constexpr uint16_t kStepMarksDeformUnset = 64;
+constexpr int32_t kTrackMove = 3;
+constexpr int32_t kTrackRotate = 2;
+constexpr int32_t kTrackDeform = 5;
+
+bool isLattice(void* obj) {
+    return nodeGetClassId(obj) == kClassLattice;
+}
+
+void resetMarks(void* object, Lattice* lat) {
+    deformClearLinkMarksTree(object, lat);
+    (void)deformFreeLinkMarksTree(object, lat);
+}
+
+void setFloors(Lattice* lat, const uint16_t* f) {
+    for (int a = 0; a < 3; ++a) lat->floors[a] = static_cast<int16_t>(f[a]);
+}
+
+void rebuildAfterFloors(Lattice* lat) {
+    if (void* rec = nodeFindChild(lat, kClassDeformRecord)) (void)nodeDeleteTree(rec);
+    deformForEachLinkedObject(resetMarks, lat);
+    (void)deformLatticeBuildGrid(lat);
+    void* owner = lat->head.parent;
+    if (owner && nodeGetClassId(owner) == kClassStandaloneDeformer) {
+        auto* p = static_cast<Polyhedron*>(owner);
+        const int32_t fx = lat->floors[0], fy = lat->floors[1], fz = lat->floors[2];
+        if (lat->latticeFlags & kLatticeCube)
+            (void)primBuildCube(p, 6 * fx, 6 * fy, 6 * fz, 2.0f, 2.0f, 2.0f);
+        else if (lat->latticeFlags & kLatticePipe)
+            (void)primBuildCylinder(p, 16, 6 * fz + 1, 1.0f, 1.0f, 2.0f, 7, 0);
+        else if (lat->latticeFlags & kLatticePlane)
+            (void)primBuildPlane(p, 6 * fx, 6 * fy);
+        (void)polyhCompactMaterials(p, nullptr);
+        deformMarkLinksStaleTree(p, lat);
+        (void)deformComputeLocalCoordsTree(p, lat);
+    }
+    // Once with every cross section shown, once as the settings are.
+    const uint16_t draw = svGet(kStateDeformDraw);
+    (void)svSet(kStateDeformDraw, static_cast<uint16_t>(draw | kDeformShowSections));
+    viewsRedrawCurrent();
+    (void)svSet(kStateDeformDraw, draw);
+    viewsRedrawCurrent();
+}
+}  // namespace
+
+int32_t deformPushFloorsUndo(Lattice* lattice, const uint16_t* sourceFloors) {
+    LatticeFloorsPayload u{};
+    for (int a = 0; a < 3; ++a) {
+        u.before[a] = sourceFloors ? sourceFloors[a] : 0;
+        u.after[a] = static_cast<uint16_t>(lattice->floors[a]);
+    }
+    return undoPush(lattice, deformFloorsUndoHandler, &u, sizeof u);
+}
+
+int32_t deformPushLatticeXformUndo(Lattice* lattice, const TransformRecord* step,
+                                   const uint32_t* source) {
+    LatticeXformPayload u{};
+    u.step = *step;
+    auto* rec = static_cast<DeformRecord*>(nodeFindChild(lattice, kClassDeformRecord));
+    // Control points move while the lattice has a selection record; else
+    // the lattice moves as a whole.
+    u.editMode = rec ? kModeControlPoints : kModeWholeLattice;
+    if (rec) {
+        u.point = rec->centrePoint;
+        u.sectionAxis = rec->planeMode;
+        u.partner = static_cast<uint32_t>(rec->lastClicked);
+        for (int a = 0; a < 3; ++a) u.sections[a] = static_cast<uint16_t>(rec->gridIndex[a]);
+        u.time = animGetActiveTime();
+    } else {
+        u.point = source ? source[16] : 0;
+    }
+    return undoPush(lattice, deformLatticeXformUndoHandler, &u, sizeof u);
+}
+
+int32_t deformFloorsUndoHandler(UndoRecord* r, int32_t op, void* payload) {
+    auto* u = static_cast<LatticeFloorsPayload*>(undoPayload(r));
+    if (op == kUndoQuery) return kUndoRedoOnlyUnapplied;
+    if (op == kUndoStore) return copyHandlerStore(r, payload, sizeof *u);
+    if (op != kUndoUndo && op != kUndoRedo) return 0;
+    auto* lat = static_cast<Lattice*>(ownerOf(r));
+    if (!isLattice(lat)) return -1;
+    const bool fresh = u->before[0] == 0 || u->before[1] == 0 || u->before[2] == 0;
+    if (op == kUndoUndo) {
+        if (fresh) {
+            if (lat->latticeFlags & kLatticeSurfacePatch) {
+                void* owner = lat->head.parent;
+                deformSuspendTree(owner);
+                if (LatticeObjectLink* l = deformFindObjectLink(owner, lat)) (void)nodeDeleteTree(l);
+                deformResumeTree(owner);
+            }
+            stateSet(kStateTool, kObjectTool);
+            return 0;
+        }
+        setFloors(lat, u->before);
+    } else {
+        if (fresh) {
+            (void)deformSelectTool(1);
+            return 0;
+        }
+        setFloors(lat, u->after);
+    }
+    rebuildAfterFloors(lat);
+    return 0;
+}
+
+int32_t deformLatticeXformUndoHandler(UndoRecord* r, int32_t op, void* payload) {
+    auto* u = static_cast<LatticeXformPayload*>(undoPayload(r));
+    if (op == kUndoQuery) return kUndoRedoOnlyUnapplied;
+    if (op == kUndoStore) return copyHandlerStore(r, payload, sizeof *u);
+    if (op != kUndoUndo && op != kUndoRedo) return 0;
+    auto* lat = static_cast<Lattice*>(ownerOf(r));
+    if (!isLattice(lat)) return -1;
+    TransformRecord step = u->step;
+    if (op == kUndoUndo && xformInverse(&u->step, &step) < 0) return 0;
+    if (!(step.kind & kXformMoves)) return 0;
+    void* owner = lat->head.parent;
+    if (owner) deformSuspendTree(owner);
+    if (u->editMode & kModeWholeLattice) {
+        (void)nodeApplyXformTree(lat, &step, 1);
+        (void)animAutoKey(lat, kTrackMove);
+        (void)animAutoKey(lat, kTrackRotate);
+        if (owner) {
+            deformMarkLinksStaleTree(owner, lat);
+            (void)deformComputeLocalCoordsTree(owner, lat);
+            deformFitToFace(owner, u->point, lat);
+        }
+        (void)svSet(kStateDeformOptions,
+                    static_cast<uint16_t>((svGet(kStateDeformOptions) & ~kDeformMovedPoints) |
+                                          kDeformMovedWhole));
+    } else if (u->editMode & kModeControlPoints) {
+        if (u->time != animGetActiveTime()) (void)animSetActiveTime(u->time, 0);
+        auto* rec = static_cast<DeformRecord*>(nodeFindChild(lat, kClassDeformRecord));
+        if (rec && (static_cast<uint32_t>(rec->lastClicked) != u->partner ||
+                    rec->planeMode != u->sectionAxis)) {
+            (void)nodeDeleteTree(rec);
+            rec = nullptr;
+        }
+        if (!rec) {
+            const void* sel = u->sectionAxis
+                                  ? deformRecSelectSections(lat, u->sections[0], u->sections[1], u->sections[2])
+                                  : deformRecSelectPoints(lat, u->sections[0], u->sections[1], u->sections[2]);
+            rec = static_cast<DeformRecord*>(nodeFindChild(lat, kClassDeformRecord));
+            if (!sel || !rec) {
+                if (owner) deformResumeTree(owner);
+                return 0;
+            }
+        }
+        if (u->editMode == kModeHandle)
+            (void)nodeApplyXform(rec, &step);
+        else
+            deformRecReselect(lat, u->point);
+        (void)mxInvertMx3f(&lat->head.xform, &lat->inverse);
+        (void)deformRecApplyXform(rec, &step);
+        if (op == kUndoUndo && (u->step.kind & kStepMarksDeformUnset))
+            (void)animUnsetKey(lat, kTrackDeform);
+        else
+            (void)animAutoKey(lat, kTrackDeform);
+        if (u->editMode != kModeHandle) deformRecClearSelection(lat);
+        (void)svSet(kStateDeformOptions,
+                    static_cast<uint16_t>((svGet(kStateDeformOptions) & ~kDeformMovedWhole) |
+                                          kDeformMovedPoints));
+    }
+    if (owner) {
+        infoShowTransform();
+        deformResumeTree(owner);
+    }
+    viewsRedrawCurrent();
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "core/base/statevars.h"
 #include "core/base/xform.h"
 #include "core/model/pedit/peditundo.h"
+#include "core/model/deform/lattice.h"
 #include "core/model/undo.h"
 #include "core/scene/xformtree.h"
 #include "tests/core/model/pedit/cgalcheck.h"
@@ -200,5 +201,53 @@ TEST_F(UndoFixture, ABevelLiftStepSetsTheLiftAndMovesNothing) {
     ASSERT_EQ(peditUndoPointStep(m.p, &step), 0);
     EXPECT_EQ(svGet(kStateBevelLift), 37);
     EXPECT_EQ(std::vector<float>(m.p->vertices, m.p->vertices + 3 * m.p->vertexCount), before);
+}
+TEST_F(UndoFixture, LatticeFloorsAreUndoneAndRedoneOnlyAfterAnUndo) {
+    Polyhedron* p = testCube();
+    Lattice* lat = nullptr;
+    ASSERT_EQ(deformAddLattice(p, &lat, 1, 1, 1), 0);
+    const uint32_t small = deformLatticePointCount(lat);
+    const uint16_t before[3] = {1, 1, 1};
+    lat->floors[0] = lat->floors[1] = lat->floors[2] = 2;
+    ASSERT_EQ(deformLatticeBuildGrid(lat), 0);
+    const uint32_t large = deformLatticePointCount(lat);
+    ASSERT_GT(large, small);
+    ASSERT_EQ(deformPushFloorsUndo(lat, before), 0);
+    EXPECT_EQ(redoStep(0), 0);
+    ASSERT_EQ(undoStep(1), 1);
+    EXPECT_EQ(lat->floors[0], 1);
+    EXPECT_EQ(deformLatticePointCount(lat), small);
+    ASSERT_EQ(redoStep(1), 1);
+    EXPECT_EQ(lat->floors[2], 2);
+    EXPECT_EQ(deformLatticePointCount(lat), large);
+    undoClearAll();
+    // A lattice just made: undo returns to the object tool, floors kept.
+    (void)svSet(kStateTool, 0);
+    ASSERT_EQ(deformPushFloorsUndo(lat, nullptr), 0);
+    ASSERT_EQ(undoStep(1), 1);
+    EXPECT_EQ(svGet(kStateTool) & 0x8000, 0x8000);
+    EXPECT_EQ(lat->floors[0], 2);
+    undoClearAll();
+    (void)nodeDeleteTree(p);
+}
+
+TEST_F(UndoFixture, AWholeLatticeMoveIsMovedBack) {
+    Polyhedron* p = testCube();
+    Lattice* lat = nullptr;
+    ASSERT_EQ(deformAddLattice(p, &lat, 1, 1, 1), 0);
+    const float x0 = lat->head.axes[0];
+    TransformRecord step;
+    xformInit(&step);
+    const float t[3] = {2, 0, 0};
+    xformTranslate(&step, t, nullptr);
+    (void)nodeApplyXformTree(lat, &step, 1);
+    ASSERT_FLOAT_EQ(lat->head.axes[0], x0 + 2);
+    ASSERT_EQ(deformPushLatticeXformUndo(lat, &step, nullptr), 0);
+    ASSERT_EQ(undoStep(1), 1);
+    EXPECT_NEAR(lat->head.axes[0], x0, 1e-5);
+    ASSERT_EQ(redoStep(1), 1);
+    EXPECT_NEAR(lat->head.axes[0], x0 + 2, 1e-5);
+    undoClearAll();
+    (void)nodeDeleteTree(p);
 }
 }  // namespace
