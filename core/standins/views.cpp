@@ -1,5 +1,4 @@
-// Views and display drivers not built yet: D3D views hold no textures,
-// drivers apply no settings, no hook draws groups.
+// Views and display drivers not built yet: the display settings.
 // Weak, so the subsystem's own definitions take their place.
 #include "core/standins/views.h"
 
@@ -8,7 +7,6 @@
 
 VLX_WEAK DisplaySettings displaySettings = {0, 0, 0, 1, 0, 0, nullptr};
 VLX_WEAK uint16_t redrawBoxThreshold = 1000;
-VLX_WEAK void d3dReleaseAllViews() {}
 VLX_WEAK int32_t viewLooksThrough(DrawContext*, void*) {
     return 0;
 }

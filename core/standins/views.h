@@ -1,6 +1,5 @@
 // Stand-ins (weak least forms) of a subsystem not built yet.
-// Views and display drivers not built yet: D3D views hold no textures,
-// drivers apply no settings, no hook draws groups.
+// Views and display drivers not built yet: the display settings.
 // The change that builds the subsystem deletes this file and its body file.
 #pragma once
 
@@ -25,7 +24,6 @@ struct DisplaySettings {
 extern DisplaySettings displaySettings;
 // The redraw module's bounding-box threshold (copied from state 305).
 extern uint16_t redrawBoxThreshold;
-void d3dReleaseAllViews();
 // Non-zero when the request's view looks through the object (its eye's
 // link targets it).
 [[nodiscard]] int32_t viewLooksThrough(DrawContext* req, void* obj);

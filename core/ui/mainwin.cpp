@@ -29,6 +29,7 @@
 #include "core/standins/renderfront.h"
 #include "core/standins/views.h"
 #include "core/view/display.h"
+#include "core/view/drivers/d3d/d3dview.h"
 #include "core/view/sceneview.h"
 #include "core/view/view.h"
 #include "core/ui/viewframe.h"

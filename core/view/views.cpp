@@ -14,6 +14,7 @@
 #include "core/scene/nodes/pickrect.h"
 #include "core/view/display.h"
 #include "core/view/sceneview.h"
+#include "core/view/drivers/d3d/d3dview.h"
 #include "core/view/drivers/threedr/threedr.h"
 #include "core/view/drivers/wire/wire.h"
 #include "core/view/view.h"
@@ -294,16 +295,16 @@ void drvSetColour(DrawContext* req, int32_t colour) {
 
 namespace {
 
-// Kind 1 makes a "Wire" driver, 2 a "ThreeDR" driver; until the Direct3D
-// driver exists its kind 16 is drawn by the "Wire" driver; other kinds
-// make no driver.
+// Kind 1 makes a "Wire" driver, 2 a "ThreeDR" driver, 16 a "D3D" driver;
+// other kinds make no driver.
 DriverInstance* driverCreate(uint16_t kind, View* v) {
     switch (kind) {
         case 1:
-        case 16:
             return wireCreate("Wire", v);
         case 2:
             return threeDRCreate("ThreeDR", v);
+        case 16:
+            return d3dCreate("D3D", v);
         default:
             return nullptr;
     }
@@ -324,6 +325,7 @@ bool switchTo(View* v, uint16_t kind) {
 uint16_t kindOf(const View* v) {
     if (!v->driver) return 0;
     if (std::strcmp(v->driver->name, "ThreeDR") == 0) return 2;
+    if (std::strcmp(v->driver->name, "D3D") == 0) return 16;
     return 1;
 }
 
@@ -364,7 +366,7 @@ void failView(View* v) {
 
 DriverInstance* viewDeviceCreate(uint16_t bits, View* view) {
     if (bits & 2) return threeDRCreate("ThreeDR", view);
-    if (bits & 16) return wireCreate("Wire", view);
+    if (bits & 16) return d3dCreate("D3D", view);
     return nullptr;
 }
 

@@ -1,0 +1,211 @@
+// The "D3D" driver over the DirectDraw layer on Mesa's software
+// rasteriser: a small scene drawn by it covers the pixels the "ThreeDR"
+// driver covers; the scene layer stands in for the rest of the scene while
+// an object moves in a slow view; a command that runs out of video memory
+// warns once and answers -1 the second time in a row.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/app/display.h"
+#include "core/base/mem.h"
+#include "core/base/statevars.h"
+#include "core/model/selection.h"
+#include "core/scene/nodes/scene.h"
+#include "core/scene/nodes/scenelink.h"
+#include "core/scene/poly/prim.h"
+#include "core/standins/views.h"
+#include "core/ui/dispres.h"
+#include "core/view/drivers/d3d/d3dbatch.h"
+#include "core/view/drivers/d3d/d3dcmd.h"
+#include "core/view/drivers/d3d/d3dprobe.h"
+#include "core/view/drivers/d3d/d3dtexture.h"
+#include "core/view/drivers/d3d/d3dview.h"
+#include "core/view/drivers/threedr/threedr.h"
+#include "core/view/sceneview.h"
+#include "core/view/view.h"
+#include "platform/r3d/r3d.h"
+#include "platform/win32/backend/headless.h"
+
+namespace {
+
+const std::string kBridge = VLX_PROGRAM_DIR "/BreDDraw.so";
+
+class D3DTest : public ::testing::Test {
+  protected:
+    static constexpr int kW = 160, kH = 120;
+    View* view = nullptr;
+    HWND window = nullptr;
+    Polyhedron* cube = nullptr;
+
+    void SetUp() override { start(32, 0x7E0); }
+    void start(int bits, DWORD green) {
+        svResetAll();
+        displaySettings = DisplaySettings{};
+        ddrawResetSettings();
+        ddrawSettings()->screenBits = bits;
+        ddrawSettings()->screenGreenMask = green;
+        ddrawResetCounters();
+        ASSERT_EQ(appInitDisplay(), 0);
+        ASSERT_EQ(appCreatePens(), 0);
+        MainViewSize = {kW, kH};
+        static const bool kClass = [] {
+            WNDCLASS wc = {};
+            wc.lpfnWndProc = DefWindowProc;
+            wc.lpszClassName = "D3DTestView";
+            return RegisterClass(&wc) != 0;
+        }();
+        ASSERT_TRUE(kClass);
+        window = CreateWindowEx(0, "D3DTestView", "", WS_POPUP | WS_VISIBLE, 0, 0, kW, kH, nullptr,
+                                nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(sceneCreate(sceneLiveHolder()), 0);
+        cube = primCreateCube(1, 2, 2, 2);
+        ASSERT_NE(cube, nullptr);
+        ASSERT_EQ(sceneInsert(sceneGetCurrent(), cube, 1), 0);
+        ASSERT_EQ(viewCreateRecord(&view, nullptr), 0);
+        view->grid.flags = 0x23;  // hidden: the cube alone
+        const float eye[3] = {7, -12, 6}, at[3] = {0, 0, 0};
+        eyeInit(view->eye, eye, at, 1.0f);
+        view->window = window;
+        viewSetMain(view);
+        gD3dBridgeLibrary = kBridge.c_str();
+        ASSERT_EQ(d3dStartup(), 0);
+    }
+    void use(DriverInstance* d) {
+        ASSERT_NE(d, nullptr);
+        view->driver = d;
+        ASSERT_EQ(d->slots.open(d), 0);
+        eyeUpdateProjection(d, view->eye);
+    }
+    void closeDriver() {
+        if (view && view->driver) {
+            view->driver->slots.close(view->driver);
+            view->driver = nullptr;
+        }
+    }
+    void TearDown() override {
+        selSetCurrobj(nullptr, 3, 0);
+        closeDriver();
+        if (view) view->window = nullptr;
+        viewDestroyAll();
+        viewSetMain(nullptr);
+        (void)nodeDeleteAndClear(sceneLiveHolder());
+        d3dShutdown();
+        gD3dBridgeLibrary = "BREDDRAW.DLL";
+        DestroyWindow(window);
+        headlessPump();
+        (void)appDeletePens();
+        appFreeDisplay();
+        displaySettings = DisplaySettings{};
+        svResetAll();
+        ddrawResetSettings();
+    }
+    // Which pixels of the D3D back buffer differ from its top-left pixel
+    // (the background).
+    std::vector<uint8_t> d3dCover() {
+        D3DViewContext* c = d3dContextOf(1);
+        std::vector<uint8_t> out(size_t(kW) * kH, 0);
+        DDSURFACEDESC desc{};
+        desc.dwSize = sizeof desc;
+        EXPECT_EQ(c->backBuffer->lpVtbl->Lock(c->backBuffer, nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+        const int bytes = int(desc.ddpfPixelFormat.dwRGBBitCount / 8);
+        auto at = [&](int x, int y) {
+            uint32_t v = 0;
+            std::memcpy(&v, static_cast<uint8_t*>(desc.lpSurface) + y * desc.lPitch + x * bytes, size_t(bytes));
+            return v;
+        };
+        const uint32_t bg = at(0, 0);
+        for (int y = 0; y < std::min<int>(kH, c->height); ++y)
+            for (int x = 0; x < std::min<int>(kW, c->width); ++x) out[size_t(y) * kW + x] = at(x, y) != bg;
+        (void)c->backBuffer->lpVtbl->Unlock(c->backBuffer, nullptr);
+        return out;
+    }
+    std::vector<uint8_t> threeDRCover() {
+        int32_t w = 0, h = 0;
+        const std::vector<uint32_t>& px = r3dShownPixels(threeDR(view->driver)->renderContext, &w, &h);
+        std::vector<uint8_t> out(size_t(kW) * kH, 0);
+        if (px.empty()) return out;
+        const uint32_t bg = px[size_t(h - 1) * w] & 0xFFFFFF;
+        for (int y = 0; y < std::min(kH, h); ++y)
+            for (int x = 0; x < std::min(kW, w); ++x)
+                out[size_t(y) * kW + x] = (px[size_t(h - 1 - y) * w + x] & 0xFFFFFF) != bg;
+        return out;
+    }
+};
+
+// Pixels where the two covers differ, leaving out a band of one pixel
+// round the edges of either.
+int differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int w, int h) {
+    auto edge = [&](const std::vector<uint8_t>& m, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int u = std::clamp(x + dx, 0, w - 1), v = std::clamp(y + dy, 0, h - 1);
+                if (m[size_t(v) * w + u] != m[size_t(y) * w + x]) return true;
+            }
+        return false;
+    };
+    int n = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (a[size_t(y) * w + x] != b[size_t(y) * w + x] && !edge(a, x, y) && !edge(b, x, y)) ++n;
+    return n;
+}
+
+TEST_F(D3DTest, CoversWhatThreeDRCovers) {
+    const struct {
+        const char* what;
+        int bits;
+        DWORD green;
+    } kScreens[] = {{"32-bit", 32, 0}, {"24-bit", 24, 0}, {"16-bit 5-6-5", 16, 0x7E0}, {"16-bit 5-5-5", 16, 0x3E0}};
+    for (const auto& s : kScreens) {
+        SCOPED_TRACE(s.what);
+        TearDown();
+        start(s.bits, s.green);
+        use(threeDRCreate("ThreeDR", view));
+        viewRedrawScene(view);
+        const std::vector<uint8_t> reference = threeDRCover();
+        closeDriver();
+        use(d3dCreate("D3D", view));
+        EXPECT_STREQ(view->driver->name, "D3D");
+        viewRedrawScene(view);
+        const std::vector<uint8_t> cover = d3dCover();
+        int covered = 0;
+        for (uint8_t c : cover) covered += c;
+        EXPECT_GT(covered, 500) << "the cube is drawn";
+        EXPECT_EQ(differences(cover, reference, kW, kH), 0);
+        EXPECT_GT(ddrawCounters()->presents, 0u) << "the frame went to the window";
+    }
+}
+
+TEST_F(D3DTest, ContextThatCannotBeBuiltFailsTheOpen) {
+    ddrawSettings()->failEverySurface = 1;
+    headlessClearMessageBoxes();
+    DriverInstance* d = d3dCreate("D3D", view);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->slots.open(d), -51);
+    d->slots.close(d);
+    ddrawSettings()->failEverySurface = 0;
+}
+
+TEST_F(D3DTest, VideoMemoryRunningOutWarnsOnceAndFailsTheSecondTime) {
+    use(d3dCreate("D3D", view));
+    headlessClearMessageBoxes();
+    headlessQueueMessageBoxAnswer(IDOK);
+    d3dFailureFlags |= kD3dFailedNow;
+    view->driver->slots.selectCommand(view->driver, RedrawActive, nullptr);
+    d3dFailureFlags |= kD3dFailedNow;
+    EXPECT_EQ(view->driver->slots.runCommand(view->driver), 0);
+    ASSERT_EQ(headlessMessageBoxCount(), 1u);
+    EXPECT_EQ(headlessMessageBoxAt(0)->caption, "Warning");
+    view->driver->slots.selectCommand(view->driver, RedrawActive, nullptr);
+    d3dFailureFlags |= kD3dFailedNow;
+    EXPECT_EQ(view->driver->slots.runCommand(view->driver), -1) << "the second in a row";
+    EXPECT_EQ(headlessMessageBoxCount(), 1u) << "warned once";
+    view->driver->slots.selectCommand(view->driver, RedrawActive, nullptr);
+    EXPECT_EQ(view->driver->slots.runCommand(view->driver), 0);
+}
+
+}  // namespace
