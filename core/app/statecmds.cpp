@@ -1,6 +1,6 @@
 // The state setter's own rules that reach the scene and the world browser:
 // group commands (76), the material rectangles (429), the UV projection
-// (454), the URL dialog and commands (489, 491), the inline anchor (494),
+// (454, 455), the URL dialog and commands (489, 491), the inline anchor (494),
 // the neighbourhood (532, 533) and the attribute commands (551). They sit here, beside start-up,
 // so that the setter itself links with the object system alone; start-up
 // registers them before the first stateSet.
@@ -18,6 +18,7 @@
 #include "core/base/statevars.h"
 #include "core/model/matrecttool.h"
 #include "core/model/selection.h"
+#include "core/model/uvproj.h"
 #include "core/scene/nodes/group.h"
 #include "core/scene/nodes/nodemove.h"
 #include "core/ui/appstate.h"
@@ -55,6 +56,10 @@ void uvApply(uint16_t, uint16_t v, uint16_t) {
     uvprojApplyCurrobj();
     fileMarkSceneChanged(1);
     stateSet(kStateTool, kToolObject);
+}
+
+void uvMode(uint16_t, uint16_t, uint16_t) {
+    uvprojSetMode();
 }
 
 void matRectCommand(uint16_t, uint16_t v, uint16_t) {
@@ -150,6 +155,7 @@ void stateRegisterShellCommands() {
     (void)stateRegisterHandler(76, 76, groupCommand);
     (void)stateRegisterHandler(429, 429, matRectCommand);
     (void)stateRegisterHandler(454, 454, uvApply);
+    (void)stateRegisterHandler(455, 455, uvMode);
     (void)stateRegisterHandler(489, 489, urlDialog);
     (void)stateRegisterHandler(491, 491, urlCommand);
     (void)stateRegisterHandler(494, 494, inlineAnchor);

@@ -22,6 +22,7 @@
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/model/selection.h"
+#include "core/model/uvproj.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
 #include "core/special/mbfield_internal.h"

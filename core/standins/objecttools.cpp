@@ -310,15 +310,9 @@ VLX_WEAK int32_t drawtoolGlyphOutline(Polyhedron** out, HDC dc, uint8_t ch, floa
 }
 VLX_WEAK void selGroupRemoveCurrobj(int32_t) {}
 VLX_WEAK void glueSelectTool(int32_t) {}
-VLX_WEAK void uvprojApplyCurrobj() {}
-VLX_WEAK void uvprojComputeFrame(UvProjectionRecord*, const float*, const BBox6*) {}
-VLX_WEAK void uvprojApply(UvProjectionRecord*, Polyhedron*) {}
 VLX_WEAK void drawtoolCommand(uint16_t) {}
 // No object tool, paint or mesh operation exists yet: selecting one does
 // nothing, operations change nothing and give no result.
-VLX_WEAK void uvprojSelectTool(int32_t on) {
-    if (standinHooks.uvprojSelectTool) standinHooks.uvprojSelectTool(on);
-}
 VLX_WEAK void facetoolSelectFaceSelect(int32_t) {}
 VLX_WEAK void dimsSelectTool(int32_t) {}
 VLX_WEAK void selPushEraseUndo() {}

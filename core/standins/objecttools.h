@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-#include "core/base/geomtypes.h"
 #include "platform/win32/win32.h"
 
 struct Polyhedron;
@@ -34,7 +33,6 @@ void infoRefreshTransformIfShown();
 void palFree(LOGPALETTE* record);
 // Object tools that the tool buttons (state 36) and the Object commands
 // (state 67) select or run; on = 1 makes the tool active.
-void uvprojSelectTool(int32_t on);
 void facetoolSelectFaceSelect(int32_t on);
 void dimsSelectTool(int32_t on);
 // The undo record of an erase of the current object.
@@ -56,26 +54,5 @@ int32_t faceSelDestroy(void* faceSelection);
 // Group commands of the current object.
 void selGroupRemoveCurrobj(int32_t flag);
 void glueSelectTool(int32_t on);
-// Applies the UV projection to the current object.
-void uvprojApplyCurrobj();
-// A UV projection: the frame (matrix into projection space and back) and
-// the texture coordinates being built for one polyhedron.
-struct UvAddedUv;
-struct UvProjectionRecord {
-    float* vertices;
-    const Mx34* objectMatrix;
-    float* uvs;
-    int32_t baseCount;
-    int32_t addedCount;
-    UvAddedUv* added;
-    Mx34 matrix;
-    Mx34 inverse;
-    int16_t mode;
-};
-// The projection frame from axes (origin and unit axes in parent space)
-// and the object's box measured in them, for the record's mode.
-void uvprojComputeFrame(UvProjectionRecord* rec, const float* axes, const BBox6* box);
-// Gives every vertex of the polyhedron texture coordinates by the record.
-void uvprojApply(UvProjectionRecord* rec, Polyhedron* p);
 // The drawing-tool group's command (state 121); 1 starts the drawing tool.
 void drawtoolCommand(uint16_t value);

@@ -20,7 +20,6 @@ struct StandinHooks {
     int32_t (*extAttrOnRefresh)(int32_t kind, void* obj);
     int32_t (*extAttrOnApply)(int32_t kind, void* obj, float time);
     void (*pathSetDrawMode)(uint16_t value);
-    void (*uvprojSelectTool)(int32_t on);
     int32_t (*polyopMergeFaceHoles)(Polyhedron* p);
     void (*selUpdateControls)();
     int32_t (*oleLoad)();
@@ -30,7 +29,7 @@ struct StandinHooks {
     void (*eyeLinkDetach)(View* view);
     int32_t (*vgroupKeyNew)(AnimFrame** out);
 };
-static_assert(sizeof(StandinHooks) == 11 * sizeof(void*));
+static_assert(sizeof(StandinHooks) == 10 * sizeof(void*));
 
 // All null until a test sets one.
 extern StandinHooks standinHooks;

@@ -72,9 +72,6 @@ std::string gCalls;
 void recordPath(uint16_t v) {
     gCalls += "path" + std::to_string(v) + " ";
 }
-void recordUv(int32_t on) {
-    gCalls += "uv" + std::to_string(on) + " ";
-}
 bool gMergeFails = false;
 int32_t recordMerge(Polyhedron*) {
     gCalls += "merge ";
@@ -83,7 +80,6 @@ int32_t recordMerge(Polyhedron*) {
 // The doubles fill the stand-ins' hooks while a test holds this.
 struct ObjectToolDoubles {
     StandinHook<decltype(standinHooks.pathSetDrawMode)> path{standinHooks.pathSetDrawMode, recordPath};
-    StandinHook<decltype(standinHooks.uvprojSelectTool)> uv{standinHooks.uvprojSelectTool, recordUv};
     StandinHook<decltype(standinHooks.polyopMergeFaceHoles)> merge{standinHooks.polyopMergeFaceHoles,
                                                                    recordMerge};
 };
@@ -107,7 +103,7 @@ TEST(CommandHandlers, ToolButtonsAndObjectCommandsByValue) {
         {36, 1, "", 36, 0x1, 133},      // paint over
         {36, 2048, "path2048 ", -1, 0, 0},
         {36, 4096, "path4096 ", -1, 0, 0},
-        {36, 2, "uv1 ", 314, 16, 0},    // then the UV move mode
+        {36, 2, "", 314, 16, 123},      // the UV projection, in the object rotate mode
         {36, 8192, "", 6, 0x8, 0},      // opens the material library panel
         {36, 3, "", -1, 0, 0},          // not a tool: nothing
         {67, 0x4000, "", 6, 0x100, 0},  // the extensions panel
