@@ -22,12 +22,14 @@
 #include "core/model/selection.h"
 #include "core/scene/nodes/scenelink.h"
 #include "core/special/metaball.h"
+#include "core/special/metaball.h"
 #include "core/special/special.h"
 #include "core/standins/animation.h"
 #include "core/standins/extensions.h"
 #include "core/standins/objecttools.h"
 #include "core/view/sceneview.h"
 #include "core/view/view.h"
+#include "core/view/infopanel.h"
 
 namespace {
 

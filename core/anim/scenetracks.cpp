@@ -21,6 +21,7 @@
 #include "core/model/selection.h"
 #include "core/scene/nodes/light.h"
 #include "core/scene/nodes/scene.h"
+#include "core/view/lightpanel.h"
 
 namespace {
 AnimTrackClass gClasses[kFrameTypeCount];

@@ -21,6 +21,8 @@
 #include "core/model/selection.h"
 #include "core/special/metaball.h"
 #include "core/special/special.h"
+#include "core/view/infopanel.h"
+#include "core/view/selcontrols.h"
 
 namespace {
 NodeClassRecord gScriptClass;

@@ -45,6 +45,7 @@
 #include "core/ui/statusbar.h"
 #include "core/view/nav.h"
 #include "core/view/view.h"
+#include "core/view/infopanel.h"
 
 namespace {
 
@@ -465,4 +466,5 @@ void stateRegisterCommandHandlers() {
     viewRegisterStateHandlers();
     renderRegisterStateHandlers();
     animRegisterStateHandlers();
+    infoRegisterStateHandlers();
 }

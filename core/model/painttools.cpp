@@ -24,6 +24,7 @@
 #include "core/standins/plastiform.h"
 #include "core/view/sceneview.h"
 #include "core/view/view.h"
+#include "core/view/infopanel.h"
 
 namespace {
 constexpr uint16_t kToolInspect = 121;

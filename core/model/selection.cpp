@@ -25,6 +25,7 @@
 #include "core/special/metaball.h"
 #include "core/special/special.h"
 #include "core/view/marker.h"
+#include "core/view/selcontrols.h"
 
 uint16_t selDrawMode = 1;
 
@@ -486,8 +487,6 @@ int32_t selReplaceCurrobj(void* node, int8_t redraw) {
     selUpdateControls();
     return 0;
 }
-
-void infoRefreshObject(int32_t) {}
 
 int32_t lodGroupComputeCentre(void* node) {
     (void)node;

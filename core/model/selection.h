@@ -49,7 +49,5 @@ int32_t selPrev(int32_t doIt);
 // the scene store); 0, or errBadInput for a partly selected object.
 int32_t selReplaceCurrobj(void* node, int8_t redraw);
 
-// Refills the object-information panel.
-void infoRefreshObject(int32_t flag);
 // Stores the centre of a level-of-detail group's box; -4 for other nodes.
 int32_t lodGroupComputeCentre(void* node);

@@ -5,6 +5,7 @@
 #include "core/base/err.h"
 #include "core/base/statevars.h"
 #include "core/model/selection.h"
+#include "core/view/infopanel.h"
 
 namespace {
 UndoRecord* gUndo = nullptr;

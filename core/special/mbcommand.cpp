@@ -34,6 +34,8 @@
 #include "core/view/nav.h"
 #include "core/view/sceneview.h"
 #include "core/view/view.h"
+#include "core/view/infopanel.h"
+#include "core/view/selcontrols.h"
 
 namespace {
 constexpr uint32_t kStrAlert = 5002;

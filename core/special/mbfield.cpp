@@ -28,6 +28,7 @@
 #include "core/special/mbfield_internal.h"
 #include "core/special/metaball.h"
 #include "core/standins/objecttools.h"
+#include "core/view/infopanel.h"
 
 namespace {
 bool gLinearSearch = false;

@@ -24,6 +24,7 @@
 #include "core/view/nav.h"
 #include "core/view/sceneview.h"
 #include "core/view/view.h"
+#include "core/view/infopanel.h"
 
 namespace {
 constexpr uint16_t kVolumeToolId = 142;

@@ -17,7 +17,6 @@ VLX_WEAK PathMotionLink* pathMotionFirstFree(void*) {
 }
 VLX_WEAK void pathMotionEnsure(void*) {}
 VLX_WEAK void pathDataUpdate(void*) {}
-VLX_WEAK void lightPanelFromCurrobj() {}
 VLX_WEAK void animResolveTimeTracks(void*) {}
 VLX_WEAK int32_t animCopyMotionTree(void*, void** out) {
     *out = nullptr;

@@ -12,7 +12,6 @@ struct PathMotionLink;
 [[nodiscard]] PathMotionLink* pathMotionFirstFree(void* obj);
 void pathMotionEnsure(void* obj);
 void pathDataUpdate(void* obj);
-void lightPanelFromCurrobj();
 [[nodiscard]] int32_t pathCreate(void** out, void* parent);
 void animPathTouch(void* node);
 // Path and spline-polygon drawing modes of state 36 (2048, 4096).

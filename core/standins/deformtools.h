@@ -26,3 +26,8 @@ void deformRecClearSelection(void* lattice);
 void deformRecReselect(void* lattice, uint32_t point);
 // Fits a surface-deformation lattice to a face of the object.
 void deformFitToFace(void* object, uint32_t face, void* lattice);
+// The links of the object to the lattice must be recomputed.
+void deformMarkLinksDirty(void* obj, void* lattice);
+// 0 unless the current object can take a stand-alone deformer; with doIt
+// activates its tool.
+int32_t deformSelectAttachTool(int32_t doIt);

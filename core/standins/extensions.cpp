@@ -43,3 +43,6 @@ VLX_WEAK void extOnButtonRightClick(uint16_t, uint16_t) {}
 VLX_WEAK int32_t extFireActiveTimeChanged() {
     return 0;
 }
+VLX_WEAK void extFireSelectionChanged() {
+    if (standinHooks.extFireSelectionChanged) standinHooks.extFireSelectionChanged();
+}

@@ -12,6 +12,8 @@ int32_t extAttrOnUnsetKey(int32_t frameType, void* obj, float time);
 int32_t extAttrOnApply(int32_t frameType, void* obj, float time);
 // Tells the active extension that the active time changed; its answer.
 int32_t extFireActiveTimeChanged();
+// Tells the active extension that the selection changed.
+void extFireSelectionChanged();
 // The host's function caller behind callextfunc; arguments are pointer-sized
 // words (value bits, or a direct pointer for strings and arrays).
 uint32_t psHostCallFunction(uint32_t handle, const uintptr_t* args, int32_t count);

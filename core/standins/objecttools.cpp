@@ -34,12 +34,6 @@ VLX_WEAK void selEraseCurrobj(int32_t, int32_t) {
     (void)nodeDeleteTree(cur);
 }
 VLX_WEAK void polyhOrientFacesTree(void*, int32_t) {}
-VLX_WEAK void selUpdateControls() {
-    if (standinHooks.selUpdateControls) standinHooks.selUpdateControls();
-}
-VLX_WEAK void infoRefreshObjectIfShown() {}
-VLX_WEAK void infoShowTransform() {}
-VLX_WEAK void infoRefreshTransformIfShown() {}
 namespace {
 
 constexpr float kFlatness = 0.005f;

@@ -19,10 +19,6 @@ void selEraseCurrobj(int32_t a, int32_t b);
 void polyhOrientFacesTree(void* root, int32_t flags);
 // Greys and enables the controls for the current object (and tells the
 // active extension, the key-frame editor and the filter slots).
-void selUpdateControls();
-void infoRefreshObjectIfShown();
-void infoShowTransform();
-void infoRefreshTransformIfShown();
 // The glyph of a character of the font selected into dc as a flat
 // polyhedron at scale (null for a glyph without outline), and its advances
 // times the scale. 0; -1 when the outline cannot be read; -2.

@@ -29,3 +29,6 @@ VLX_WEAK void paint3dCleanFolders() {}
 VLX_WEAK int32_t paint3dCopyTextures(void*, void*) {
     return 0;
 }
+VLX_WEAK void paint3dShowTextureName(void*) {}
+VLX_WEAK void paint3dDisableMrecTool(void*) {}
+VLX_WEAK void paint3dLockSelectControls() {}

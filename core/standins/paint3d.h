@@ -7,6 +7,8 @@
 
 [[nodiscard]] int32_t paint3dAttrCreate(void** out);
 void paint3dRefreshView();
+// Shows the node's paint texture name in the 3D-paint panel.
+void paint3dShowTextureName(void* node);
 void paint3dEndSession();
 int32_t paint3dBuildTiles(void* data, void* object);
 int32_t paint3dBuildTilesOnRender(void* data, void* object);
@@ -19,3 +21,7 @@ void paint3dCleanFolders();
 // Carries the source's temporary paint tiles over to the result's
 // materials; 0 when the source has no paint attribute.
 int32_t paint3dCopyTextures(void* result, void* source);
+// Greys the material rectangle tool while the polyhedron is being painted.
+void paint3dDisableMrecTool(void* polyhedron);
+// Greys the selection controls while 3D painting.
+void paint3dLockSelectControls();

@@ -79,3 +79,4 @@ VLX_WEAK int32_t magnetToolEvent(uint16_t, int32_t, int32_t, uint16_t) {
 }
 VLX_WEAK void physSceneDefaults() {}
 VLX_WEAK void magnetOnUiChange(uint16_t, uint16_t) {}
+VLX_WEAK void physPanelOnSelect(void*) {}

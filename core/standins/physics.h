@@ -24,3 +24,5 @@ void physSceneDefaults();
 void magnetOnUiChange(uint16_t index, uint16_t value);
 // One event to the magnet tool as if from its own input; 1.
 int32_t magnetToolEvent(uint16_t message, int32_t x, int32_t y, uint16_t keys);
+// The physics panel follows the selected object (null: none).
+void physPanelOnSelect(void* node);

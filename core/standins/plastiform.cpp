@@ -37,3 +37,5 @@ VLX_WEAK int32_t plastiRebuildAfterLoad(void*) {
     return 0;
 }
 VLX_WEAK void plastiPanelFromObject(void*) {}
+VLX_WEAK void plastiPanelRefresh() {}
+VLX_WEAK void plastiPanelReset() {}

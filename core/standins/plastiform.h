@@ -25,3 +25,6 @@ int32_t plastiRemove(void* obj);
 int32_t plastiRebuildAfterLoad(void* root);
 // Sets the PlastiForm panel's mode from the node's PlastiForm object.
 void plastiPanelFromObject(void* node);
+// The PlastiForm panel follows the selection, or is reset without one.
+void plastiPanelRefresh();
+void plastiPanelReset();

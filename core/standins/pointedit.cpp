@@ -10,6 +10,7 @@
 VLX_WEAK void peditTreeBeforeTransform(void*) {}
 VLX_WEAK void peditTreeAfterTransform(void*, const TransformRecord*) {}
 VLX_WEAK void peditResetNumericEntry() {}
+VLX_WEAK void peditShowNumericEntry() {}
 // Without point editing no record carries a sweep's animation.
 VLX_WEAK void* peditFindAnimatedRecord(void*) {
     return nullptr;
@@ -47,5 +48,17 @@ VLX_WEAK int32_t trisplitSelection(PeditRecord*) {
     return 1;
 }
 VLX_WEAK int32_t quadDivideSelection(Polyhedron*) {
+    return 0;
+}
+VLX_WEAK int32_t peditSliceAllowed() {
+    return 0;
+}
+VLX_WEAK int32_t peditSelectionSeparable(void*) {
+    return 0;
+}
+VLX_WEAK int32_t peditHasVertexGroups() {
+    return 0;
+}
+VLX_WEAK int32_t peditHasFaceFlipGroup() {
     return 0;
 }

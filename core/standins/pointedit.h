@@ -14,6 +14,8 @@ struct TransformRecord;
 void peditTreeBeforeTransform(void* node);
 void peditTreeAfterTransform(void* node, const TransformRecord* r);
 void peditResetNumericEntry();
+// Refreshes the numeric entry of the point edit in progress.
+void peditShowNumericEntry();
 // The point-edit record of the first polyhedron of the tree whose record
 // carries an animation script, or null.
 [[nodiscard]] void* peditFindAnimatedRecord(void* root);
@@ -44,3 +46,9 @@ void peditRemapVertexTrack(Polyhedron* p, const uint32_t* map);
 // group vertex (1 done, 0 rolled back) and the quadrangle divide step (0 done).
 int32_t trisplitSelection(PeditRecord* rec);
 int32_t quadDivideSelection(Polyhedron* p);
+// What the point edit in progress allows: slicing, separating the
+// selection, welding and erasing vertices, flipping faces.
+[[nodiscard]] int32_t peditSliceAllowed();
+[[nodiscard]] int32_t peditSelectionSeparable(void* obj);
+[[nodiscard]] int32_t peditHasVertexGroups();
+[[nodiscard]] int32_t peditHasFaceFlipGroup();

@@ -58,3 +58,12 @@ VLX_WEAK int32_t eyeLinkAttach(View* view, void* object) {
 VLX_WEAK void eyeLinkDetach(View* view) {
     if (standinHooks.eyeLinkDetach) standinHooks.eyeLinkDetach(view);
 }
+VLX_WEAK int32_t ikJointApplyPreset(int32_t) {
+    return 0;
+}
+VLX_WEAK int32_t ikSelectJointTool(int32_t) {
+    return 0;
+}
+VLX_WEAK int32_t ikSelectBoneTool(int32_t) {
+    return 0;
+}

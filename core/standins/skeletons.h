@@ -37,3 +37,8 @@ void ikSplitHierarchyCommand(int32_t flag);
 // named by the path-motion link of kind 1 of the object the eye looks
 // through), or null.
 [[nodiscard]] void* eyeFocusObject(EyeNode* eye);
+// 0 unless the joint preset, the joint tool or the bone tool applies to
+// the current object; with doIt they act.
+int32_t ikJointApplyPreset(int32_t doIt);
+int32_t ikSelectJointTool(int32_t doIt);
+int32_t ikSelectBoneTool(int32_t doIt);

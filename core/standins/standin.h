@@ -21,7 +21,7 @@ struct StandinHooks {
     int32_t (*extAttrOnApply)(int32_t kind, void* obj, float time);
     void (*pathSetDrawMode)(uint16_t value);
     int32_t (*polyopMergeFaceHoles)(Polyhedron* p);
-    void (*selUpdateControls)();
+    void (*extFireSelectionChanged)();
     int32_t (*oleLoad)();
     int32_t (*oleCoCreateInstance)(const OleClassId* clsid, void* outer, uint32_t context,
                                    const OleClassId* iid, void** out);

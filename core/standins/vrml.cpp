@@ -17,3 +17,4 @@ VLX_WEAK int32_t oleCoCreateInstance(const OleClassId* clsid, void* outer, uint3
     return static_cast<int32_t>(0x80040154u);  // class not registered
 }
 VLX_WEAK void oleUnload() {}
+VLX_WEAK void soundPanelFromObject() {}

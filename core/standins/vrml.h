@@ -21,3 +21,5 @@ struct OleObject {
 [[nodiscard]] int32_t oleCoCreateInstance(const OleClassId* clsid, void* outer, uint32_t context,
                                           const OleClassId* iid, void** out);
 void oleUnload();
+// Copies the current object's sound emitter into the sound panel.
+void soundPanelFromObject();

@@ -48,6 +48,7 @@
 #include "core/ui/stateset.h"
 #include "core/ui/tutorial.h"
 #include "core/ui/statusbar.h"
+#include "core/view/selcontrols.h"
 #include "platform/win32/win32.h"
 
 namespace {

@@ -30,6 +30,7 @@
 #include "core/ui/msgbox.h"
 #include "core/ui/resource.h"
 #include "core/ui/tutorial.h"
+#include "core/view/infopanel.h"
 
 namespace {
 

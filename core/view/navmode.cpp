@@ -17,6 +17,7 @@
 #include "core/standins/objecttools.h"
 #include "core/standins/plastiform.h"
 #include "core/view/nav.h"
+#include "core/view/infopanel.h"
 
 namespace {
 

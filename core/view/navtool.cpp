@@ -37,6 +37,7 @@
 #include "core/view/timing.h"
 #include "platform/win32/win32.h"
 #include "core/scene/xformtree.h"
+#include "core/view/infopanel.h"
 
 namespace {
 constexpr uint16_t kClassPhysics = 47, kClassWind = 55;

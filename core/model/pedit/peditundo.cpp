@@ -37,6 +37,8 @@
 #include "core/standins/pointedit.h"
 #include "core/view/sceneview.h"
 #include "core/view/view.h"
+#include "core/view/infopanel.h"
+#include "core/view/selcontrols.h"
 
 namespace {
 constexpr uint32_t kOpDivide = 4;

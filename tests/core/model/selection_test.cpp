@@ -67,8 +67,8 @@ const ModelingToolDesc kTool = {900, nullptr, toolEvent, 0};
 
 class SelectionTest : public ::testing::Test {
   protected:
-    StandinHook<decltype(standinHooks.selUpdateControls)> controls{standinHooks.selUpdateControls,
-                                                                   recordControls};
+    StandinHook<decltype(standinHooks.extFireSelectionChanged)> controls{
+        standinHooks.extFireSelectionChanged, recordControls};
     TestNode *s, *g, *a, *b, *m, *c;
     View* view = nullptr;
     DriverInstance driver;
