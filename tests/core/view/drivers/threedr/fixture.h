@@ -132,6 +132,7 @@ inline Polyhedron* mesh(const std::vector<std::array<float, 3>>& pts,
     faceChooseNormalCorners(p->vertices, f);
     p->faces[0] = f;
     (void)polyhInitMaterialsTree(p);
+    polyhBuildEdges(p);
     return p;
 }
 
