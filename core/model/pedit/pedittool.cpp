@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/anim/anim.h"
 #include "core/base/err.h"
@@ -261,6 +262,77 @@ int32_t selectElement(PeditRecord* rec, View* view, int32_t x, int32_t y, uint32
     return 1;
 }
 
+// Polyhedra without half-edge tables: a vertex, or a face with its holes.
+int32_t selectSimple(PeditRecord* rec, View* view, int32_t x, int32_t y, uint32_t keys) {
+    Polyhedron* p = rec->polyh;
+    const uint16_t mode = svGet(kStatePEditMode);
+    const bool keep = keys & kKeyCtrl;
+    std::vector<uint32_t> verts;
+    std::vector<int32_t> draw;
+    uint32_t kind = 0, faceNo = 0;
+    uint32_t v = 0;
+    int32_t face = -1;
+    void* hit = nullptr;
+    if ((mode & 3) && pickObjectVertex(p, view, x, y, keys, &v) == 0) {
+        kind = kVgroupVertex;
+        verts.push_back(v);
+        draw = {static_cast<int32_t>(v), -1};
+    } else if ((mode & 9) && pickFace(p, view, x, y, keys, &face, &hit) == 0 && hit == p &&
+               face >= 0 && face < p->faceCount) {
+        kind = kVgroupFace;
+        faceNo = static_cast<uint32_t>(face);
+        const PolyFace* f = p->faces[face];
+        auto loop = [&](const FaceCorner* c, int16_t n) {
+            if (n <= 0) return;
+            draw.push_back(static_cast<int32_t>(c[n - 1].vertex));
+            for (int16_t i = 0; i < n; ++i) {
+                verts.push_back(c[i].vertex);
+                draw.push_back(static_cast<int32_t>(c[i].vertex));
+            }
+            draw.push_back(-2);
+        };
+        loop(f->corners, f->count);
+        for (uint8_t h = 0; h < f->holeCount; ++h) loop(f->holes[h]->corners, f->holes[h]->count);
+        if (draw.empty()) return 0;
+        draw.back() = -1;
+    } else {
+        return 0;
+    }
+    if (!keep) clearGroupsTree();
+    VertexGroup* g = nullptr;
+    if (vgroupCreate(rec, &g) < 0) return 0;
+    // A vertex another group holds fails the selection; no mark stays set.
+    std::vector<uint32_t> taken;
+    for (uint32_t w : verts) {
+        if (w >= rec->vertexArrayLength || (rec->marks[w] != kMarkFree && rec->owners[w] != g)) {
+            for (uint32_t t : taken) rec->marks[t] = kMarkFree;
+            (void)nodeDeleteTree(g);
+            return 0;
+        }
+        if (rec->marks[w] == kMarkFree) taken.push_back(w);
+        rec->marks[w] = kMarkHeld;
+        rec->owners[w] = g;
+    }
+    g->vertices = static_cast<uint32_t*>(memAlloc(verts.size() * sizeof(uint32_t)));
+    g->drawList = static_cast<int32_t*>(memAlloc(draw.size() * sizeof(int32_t)));
+    if (!g->vertices || !g->drawList) {
+        for (uint32_t t : taken) rec->marks[t] = kMarkFree;
+        (void)nodeDeleteTree(g);
+        return 0;
+    }
+    std::memcpy(g->vertices, verts.data(), verts.size() * sizeof(uint32_t));
+    std::memcpy(g->drawList, draw.data(), draw.size() * sizeof(int32_t));
+    g->vertexCount = static_cast<uint32_t>(verts.size());
+    g->drawLength = static_cast<uint32_t>(draw.size());
+    g->kind = kind;
+    g->face = faceNo;
+    g->picked[0] = verts[0];
+    g->stepCounter = 1;
+    if (!keep) undoClearAll();
+    acceptStep(rec, nullptr);
+    return 1;
+}
+
 // Shift: the last group grows by the element under the cursor.
 int32_t extendSelection(PeditRecord* rec, View* view, int32_t x, int32_t y, uint32_t keys) {
     Polyhedron* p = rec->polyh;
@@ -388,9 +460,14 @@ int32_t extendSelection(PeditRecord* rec, View* view, int32_t x, int32_t y, uint
 int32_t pickWalk(View* view, int32_t x, int32_t y, uint32_t keys) {
     if (!view) return 0;
     return forEachRecord([&](PeditRecord* rec) -> int32_t {
-        if (!rec->polyh || !meshHasTables(rec->polyh)) return 0;
-        const int32_t hit = (keys & kKeyShift) ? extendSelection(rec, view, x, y, keys)
-                                               : selectElement(rec, view, x, y, keys);
+        if (!rec->polyh) return 0;
+        int32_t hit = 0;
+        if (!meshHasTables(rec->polyh))
+            hit = selectSimple(rec, view, x, y, keys);
+        else if (keys & kKeyShift)
+            hit = extendSelection(rec, view, x, y, keys);
+        else
+            hit = selectElement(rec, view, x, y, keys);
         if (hit) (void)animAutoKey(selGetCurrobj(), 25);
         return hit;
     });

@@ -124,6 +124,34 @@ class PeditToolTest : public ::testing::Test {
         }
         return out;
     }
+    void screenOfPoint(const float* q, int32_t* xy) {
+        LineContext lc = {};
+        viewSelectLineRoutines(&lc, view->driver, view->eye);
+        Mx34 m;
+        viewEyeMatrix(view, &cube->head.xform, &m);
+        viewProjectPoints(&lc, &m, xy, q, 1);
+    }
+    // Two pickable vertices joined by an edge.
+    bool pickableEdge(uint32_t* a, uint32_t* b) {
+        const std::vector<uint32_t> vs = pickable();
+        for (uint32_t x : vs)
+            for (uint32_t y : vs)
+                if (x < y && meshFindEdge(cube, int32_t(x), int32_t(y)) >= 0) {
+                    *a = x;
+                    *b = y;
+                    return true;
+                }
+        return false;
+    }
+    // A click off the object: the groups go (the press selects nothing).
+    void clickNothing() {
+        const int32_t xy[2] = {2, 2};
+        click(xy, 0);
+        while (VertexGroup* g = peditFirstGroup(rec)) {
+            for (uint32_t i = 0; i < g->vertexCount; ++i) rec->marks[g->vertices[i]] = kMarkFree;
+            (void)nodeDeleteTree(g);
+        }
+    }
     uint32_t groupCount() {
         uint32_t n = 0;
         for (VertexGroup* g = peditFirstGroup(rec); g; g = peditNextGroup(g)) ++n;
@@ -179,6 +207,90 @@ TEST_F(PeditToolTest, ShiftExtendsAVertexToAnEdge) {
     ASSERT_EQ(undoStep(1), 1);
     EXPECT_EQ(g->kind, kVgroupVertex);
     EXPECT_EQ(g->vertexCount, 1u);
+}
+
+TEST_F(PeditToolTest, ShiftWithoutAGroupMakesTheFirstOne) {
+    const std::vector<uint32_t> vs = pickable();
+    ASSERT_FALSE(vs.empty());
+    clickNothing();
+    ASSERT_EQ(groupCount(), 0u);
+    int32_t xy[2];
+    screenOf(vs[0], xy);
+    click(xy, 4);
+    ASSERT_EQ(groupCount(), 1u);
+    EXPECT_EQ(peditLastGroup(rec)->kind, kVgroupVertex);
+}
+
+TEST_F(PeditToolTest, InContextModeAVertexWinsOverAnEdgeAndAnEdgeOverAFace) {
+    uint32_t a = 0, b = 0;
+    ASSERT_TRUE(pickableEdge(&a, &b));
+    // At the edge's middle no vertex is near: the edge.
+    float mid[3];
+    for (int k = 0; k < 3; ++k) mid[k] = 0.5f * (cube->vertices[3 * a + k] + cube->vertices[3 * b + k]);
+    int32_t xy[2];
+    screenOfPoint(mid, xy);
+    click(xy, 0);
+    VertexGroup* g = peditLastGroup(rec);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->kind, kVgroupEdge);
+    EXPECT_EQ(g->edgeCount, 1u);
+    // At the centre of a face beside that edge (the one toward the viewer):
+    // the face, with its four corners.
+    const int32_t e = meshFindEdge(cube, int32_t(a), int32_t(b));
+    bool faced = false;
+    for (int side = 0; side < 2 && !faced; ++side) {
+        const uint32_t loop = meshHalfEdges(cube)[meshEdges(cube)[e].half[side]].loop;
+        float c[3] = {0, 0, 0};
+        uint32_t h = meshLoops(cube)[loop].first;
+        do {
+            for (int k = 0; k < 3; ++k) c[k] += 0.25f * cube->vertices[3 * meshHalfEdges(cube)[h].origin + k];
+            h = meshHalfEdges(cube)[h].next;
+        } while (h != meshLoops(cube)[loop].first);
+        int32_t fxy[2];
+        screenOfPoint(c, fxy);
+        click(fxy, 0);
+        g = peditLastGroup(rec);
+        if (g && g->kind == kVgroupFace) {
+            faced = true;
+            EXPECT_EQ(g->vertexCount, 4u);
+            EXPECT_EQ(g->edgeCount, 4u);
+            EXPECT_EQ(g->loopCount, 1u);
+        }
+    }
+    EXPECT_TRUE(faced);
+    EXPECT_EQ(groupCount(), 1u);
+}
+
+TEST_F(PeditToolTest, WithoutTablesAVertexOrAFaceIsSelectedDirectly) {
+    const std::vector<uint32_t> vs = pickable();
+    ASSERT_FALSE(vs.empty());
+    clickNothing();
+    meshFreeTree(cube);  // as for a mesh that is not closed
+    ASSERT_FALSE(meshHasTables(cube));
+    int32_t xy[2];
+    screenOf(vs[0], xy);
+    click(xy, 0);
+    VertexGroup* g = peditLastGroup(rec);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->kind, kVgroupVertex);
+    EXPECT_EQ(rec->marks[vs[0]], kMarkHeld);
+    // A face holding that vertex cannot be taken by another group: no mark stays.
+    int32_t face = -1;
+    for (int32_t f = 0; f < cube->faceCount && face < 0; ++f)
+        for (int16_t i = 0; i < cube->faces[f]->count; ++i)
+            if (cube->faces[f]->corners[i].vertex == vs[0]) face = f;
+    ASSERT_GE(face, 0);
+    float c[3] = {0, 0, 0};
+    const PolyFace* pf = cube->faces[face];
+    for (int16_t i = 0; i < pf->count; ++i)
+        for (int k = 0; k < 3; ++k) c[k] += cube->vertices[3 * pf->corners[i].vertex + k] / pf->count;
+    int32_t fxy[2];
+    screenOfPoint(c, fxy);
+    click(fxy, 8);
+    uint32_t held = 0;
+    for (uint32_t v = 0; v < cube->vertexCount; ++v) held += rec->marks[v] == kMarkHeld;
+    EXPECT_EQ(held, 1u);
+    EXPECT_EQ(groupCount(), 1u);
 }
 
 TEST_F(PeditToolTest, AMotionlessPointDragCountsAsAClick) {
