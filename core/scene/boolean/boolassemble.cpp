@@ -125,7 +125,7 @@ int32_t boolRenestHoles(Polyhedron* m, int32_t side, int32_t* labels) {
             const float* p0 = pos(m, meshHalfEdges(m)[lp[h].first].origin);
             for (uint32_t o = lp[face].next; o != 0; o = lp[o].next)
                 if (o != h && meshPointInLoop(m, p0, o, n) > 0) ++depth;
-            if (depth % 2 == 0 && isFarLoop(side, h)) {
+            if (depth % 2 == 1 && isFarLoop(side, h)) {
                 uint32_t f = 0;
                 meshDetachHole(m, &f, h);
                 for (uint32_t j = 0; j < s.recordCount; ++j) {
@@ -157,6 +157,25 @@ int32_t boolClassifyVertices(Polyhedron* m, int32_t side, int32_t* labels, const
     const HalfEdge* he = meshHalfEdges(m);
     const MeshLoop* lp = meshLoops(m);
     BoolSectionRecord* recs = s.records[side];
+    // A piece of a face cut out along a curve inside it runs the way its
+    // outline runs; where the cut left it a hole, it becomes a face of its own.
+    for (uint32_t i = 0; recs && i < s.recordCount; ++i) {
+        BoolSectionRecord& r = recs[i];
+        if (!halfLive(m, r.half[0]) || !halfLive(m, r.half[1])) continue;
+        for (int k = 0; k < 2; ++k) {
+            uint32_t far = he[twin(m, r.half[k])].loop;
+            uint32_t outer = lp[far].outer;
+            if (!outer) continue;
+            float nf[3], no[3];
+            meshLoopNormal(m, far, nf, nullptr);
+            meshLoopNormal(m, outer, no, nullptr);
+            if (nf[0] * no[0] + nf[1] * no[1] + nf[2] * no[2] > 0) {
+                uint32_t f = 0;
+                meshDetachHole(m, &f, far);
+                r.flags |= kRecOwnFace;
+            }
+        }
+    }
     for (uint32_t i = 0; recs && i < s.recordCount; ++i) {
         BoolSectionRecord& r = recs[i];
         if (!halfLive(m, r.half[0]) || !halfLive(m, r.half[1])) continue;
