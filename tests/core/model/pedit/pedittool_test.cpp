@@ -18,6 +18,7 @@
 #include "core/model/pedit/pedittool.h"
 #include "core/model/selection.h"
 #include "core/model/undo.h"
+#include "tests/core/model/pedit/peditfixture.h"
 #include "core/scene/halfedge/halfedge.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/nodes/scenelink.h"
@@ -291,6 +292,40 @@ TEST_F(PeditToolTest, WithoutTablesAVertexOrAFaceIsSelectedDirectly) {
     for (uint32_t v = 0; v < cube->vertexCount; ++v) held += rec->marks[v] == kMarkHeld;
     EXPECT_EQ(held, 1u);
     EXPECT_EQ(groupCount(), 1u);
+}
+
+TEST_F(PeditToolTest, EachStepIsUndoneToTheStateBeforeIt) {
+    // A path a - b - c along edges, one step at a time.
+    const std::vector<uint32_t> vs = pickable();
+    uint32_t a = kMeshNone, b = kMeshNone, c = kMeshNone;
+    for (uint32_t x : vs)
+        for (uint32_t y : vs)
+            for (uint32_t z : vs)
+                if (a == kMeshNone && x != z && meshFindEdge(cube, int32_t(x), int32_t(y)) >= 0 &&
+                    meshFindEdge(cube, int32_t(y), int32_t(z)) >= 0)
+                    a = x, b = y, c = z;
+    ASSERT_NE(a, kMeshNone);
+    clickNothing();
+    int32_t pa[2], pb[2], pc[2];
+    screenOf(a, pa);
+    screenOf(b, pb);
+    screenOf(c, pc);
+    click(pa, 0);
+    ASSERT_EQ(peditLastGroup(rec)->kind, kVgroupVertex);
+    std::vector<std::string> states;
+    states.push_back(meshState(cube) + groupState(rec));
+    click(pb, 4);
+    ASSERT_EQ(peditLastGroup(rec)->kind, kVgroupEdge);
+    states.push_back(meshState(cube) + groupState(rec));
+    click(pc, 4);
+    VertexGroup* g = peditLastGroup(rec);
+    ASSERT_EQ(g->kind, kVgroupPath);
+    EXPECT_EQ(g->vertexCount, 3u);
+    EXPECT_EQ(g->edgeCount, 2u);
+    for (size_t i = states.size(); i-- > 0;) {
+        ASSERT_EQ(undoStep(1), 1) << i;
+        EXPECT_EQ(meshState(cube) + groupState(rec), states[i]) << i;
+    }
 }
 
 TEST_F(PeditToolTest, AMotionlessPointDragCountsAsAClick) {
