@@ -214,7 +214,7 @@ const VRMLBuildTableEntry VRMLBuildPairs[kVRMLBuildTableSize + 1] = {
     {VRMLTOK_TRANSFORMSEPARATOR, buildTransformSeparator},
     {VRMLTOK_WWWANCHOR, buildSeparator},
     {VRMLTOK_WWWINLINE, VRMLBuildWWWInline},
-    {VRMLTOK_BRENMOOR_COMBINE, nullptr},
+    {VRMLTOK_BRENMOOR_COMBINE, VRMLBuildCombine},
     {VRMLTOK_BRENMOOR_VCOLORS, VRMLBuildVertexColors},
     {VRMLTOK_BRENMOOR_TEXINFO, VRMLBuildTexInfo},
     {VRMLTOK_BRENMOOR_SCENEINFO, VRMLBuildSceneInfo},

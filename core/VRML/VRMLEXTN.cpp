@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "core/VRML/VRMLBILD.h"
+#include "core/VRML/VRMLHASH.h"
 #include "core/VRML/VRMLFILE.h"
 #include "core/VRML/VRMLINLN.h"
 #include "core/VRML/VRMLINPT.h"
@@ -31,6 +32,9 @@
 #include "core/scene/nodes/group.h"
 #include "core/scene/nodes/nodemove.h"
 #include "core/scene/nodes/sound.h"
+#include "core/scene/material/material.h"
+#include "core/scene/poly/polyalg.h"
+#include "core/scene/poly/polyh.h"
 
 using namespace vlr;
 
@@ -395,4 +399,121 @@ int32_t VRMLAnchorMake(VRMLParseState* s, VRMLNode* n) {
     int32_t rc = makeAnchor(s, n->object, url, d.description, 0);
     memFree(url);
     return rc;
+}
+
+// ---- BRENMOORCombine
+
+namespace {
+// The piece's array appended to the target's unless the two are the same
+// (pieces written over one Coordinate3 keep one vertex list): the offset of
+// the piece's entries in the target's array, or -1 without memory.
+int64_t joinArray(float** target, uint32_t* targetCount, const float* piece, uint32_t pieceCount,
+                  int32_t per) {
+    if (pieceCount == *targetCount &&
+        (pieceCount == 0 || std::memcmp(*target, piece, size_t(pieceCount) * per * 4) == 0))
+        return 0;
+    const uint64_t total = uint64_t(*targetCount) + pieceCount;
+    if (total > 0xFFFFFFFFu) return -1;
+    void* grown = memRealloc(*target, size_t(total) * per * sizeof(float));
+    if (!grown) return -1;
+    *target = static_cast<float*>(grown);
+    if (pieceCount) std::memcpy(*target + size_t(*targetCount) * per, piece, size_t(pieceCount) * per * 4);
+    const int64_t offset = *targetCount;
+    *targetCount = uint32_t(total);
+    return offset;
+}
+
+void shiftCorners(PolyFace* f, int64_t vertexOffset, int64_t uvOffset) {
+    auto shift = [&](FaceCorner* c, int16_t n) {
+        for (int16_t k = 0; k < n; ++k) {
+            c[k].vertex = uint32_t(c[k].vertex + vertexOffset);
+            c[k].uv = uint32_t(c[k].uv + uvOffset);
+        }
+    };
+    shift(f->corners, f->count);
+    for (uint8_t h = 0; h < f->holeCount; ++h) shift(f->holes[h]->corners, f->holes[h]->count);
+}
+
+// The DEF'd piece "P<k>": its record, when it made a polyhedron.
+VRMLNode* combinePiece(VRMLParseState* s, int32_t k) {
+    char name[24];
+    std::snprintf(name, sizeof name, "P%ld", long(k));
+    intptr_t value = 0;
+    if (VRMLHashFind(s->defTable, name, &value) < 0 || !value) return nullptr;
+    auto* piece = reinterpret_cast<VRMLNode*>(value);
+    return polyhIsMesh(piece->object) ? piece : nullptr;
+}
+}  // namespace
+
+int32_t VRMLBuildCombine(VRMLParseState* s, VRMLNode* n) {
+    n->object = nullptr;
+    const int32_t faces = n->data.combine.faceCount, count = n->data.combine.pieceCount;
+    if (faces <= 0 || count <= 0 || !s->defTable) return -1;
+    // Every piece is found and the pieces hold exactly the faces named
+    // before anything is moved.
+    VRMLNode** pieces = static_cast<VRMLNode**>(memCalloc(size_t(count) * sizeof(VRMLNode*)));
+    if (!pieces) return errNoMemory;
+    int64_t total = 0;
+    int32_t rc = 0;
+    for (int32_t k = 0; k < count && rc >= 0; ++k) {
+        pieces[k] = combinePiece(s, k);
+        if (!pieces[k]) {
+            rc = -1;
+            break;
+        }
+        for (int32_t j = 0; j < k; ++j)
+            if (pieces[j]->object == pieces[k]->object) rc = -1;  // one piece twice
+        total += static_cast<Polyhedron*>(pieces[k]->object)->faceCount;
+    }
+    if (rc >= 0 && total != faces) rc = -1;
+    PolyFace** table = nullptr;
+    if (rc >= 0) {
+        table = static_cast<PolyFace**>(memAlloc(size_t(faces) * sizeof(PolyFace*)));
+        if (!table) rc = errNoMemory;
+    }
+    if (rc < 0) {
+        memFree(pieces);
+        return rc;
+    }
+    auto* target = static_cast<Polyhedron*>(pieces[0]->object);
+    int32_t at = 0;
+    for (int32_t f = 0; f < target->faceCount; ++f) table[at++] = target->faces[f];
+    for (int32_t k = 1; k < count; ++k) {
+        auto* piece = static_cast<Polyhedron*>(pieces[k]->object);
+        const int64_t vOffset =
+            joinArray(&target->vertices, &target->vertexCount, piece->vertices, piece->vertexCount, 3);
+        const int64_t tOffset =
+            vOffset < 0 ? -1 : joinArray(&target->uvs, &target->uvCount, piece->uvs, piece->uvCount, 2);
+        if (tOffset < 0) {
+            rc = errNoMemory;
+            break;
+        }
+        const int16_t slots = piece->materials.count;
+        for (int32_t f = 0; f < piece->faceCount; ++f) {
+            PolyFace* face = piece->faces[f];
+            const uint16_t m = face->material;
+            auto* mat = m < slots ? static_cast<MaterialNode*>(piece->materials.entries[m].material)
+                                  : nullptr;
+            const int16_t slot = mat ? polyhMaterialIndex(target, mat, 0) : 0;
+            face->material = uint16_t(slot < 0 ? 0 : slot);
+            shiftCorners(face, vOffset, tOffset);
+            table[at++] = face;
+        }
+        piece->faceCount = 0;  // the faces are the target's now
+        // No DEF record keeps the deleted piece.
+        (void)nodeDeleteAndClear(&pieces[k]->object);
+    }
+    memFree(pieces);
+    memFree(target->faces);
+    target->faces = table;
+    target->faceCount = at;
+    target->head.flags &= ~kNodeAdjacencyValid;
+    if (rc < 0) return rc;
+    if (int32_t e = polyhEnsureUv(target); e < 0) return e;
+    polyhBuildEdges(target);
+    if (int32_t e = polyhComputeAdjacency(target); e < 0) return e;
+    if (int32_t e = polyhInitMaterialsTree(target); e < 0) return e;
+    VRMLSetObjectName(target, n->name, 0);
+    n->object = target;
+    return 0;
 }

@@ -473,6 +473,74 @@ TEST(VrmlBuild, FontStylesNameStyledFaces) {
     ReleaseDC(nullptr, dc);
 }
 
+// An object the export split into two pieces over one Coordinate3: a cube
+// of four red faces and two blue ones.
+std::string combineWorld(const std::string& second, const std::string& combine) {
+    return "Separator {\n"
+           " Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0, 0 0 1, 1 0 1, 1 1 1, 0 1 1 ] }\n"
+           " Material { diffuseColor 1 0 0 }\n"
+           " DEF P0 IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1, 4, 5, 6, 7, -1, 0, 1, 5, 4, -1,"
+           " 2, 3, 7, 6, -1 ] }\n"
+           " Material { diffuseColor 0 0 1 }\n" +
+           second + " " + combine + "\n}\n";
+}
+const char* kSecondPiece = "DEF P1 IndexedFaceSet { coordIndex [ 1, 2, 6, 5, -1, 0, 3, 7, 4, -1 ] }";
+
+TEST(VrmlBuild, CombineJoinsThePiecesIntoOnePolyhedron) {
+    World w;
+    build(combineWorld(kSecondPiece, "DEF Box BRENMOORCombine { faceCount 6 pieceCount 2 }"), &w);
+    ASSERT_EQ(w.run.rc, 0);
+    EXPECT_EQ(w.boxes, 0);
+    Polyhedron* p = poly(w.run.root, "Box");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->faceCount, 6);
+    EXPECT_EQ(find(w.run.root, "P1"), nullptr);
+    EXPECT_EQ(find(w.run.root, "P0"), nullptr);  // renamed
+    // The table: two slots, four faces red, two blue, counts in step.
+    ASSERT_EQ(p->materials.count, 2);
+    int32_t red = 0, blue = 0;
+    for (int32_t f = 0; f < 6; ++f) {
+        MaterialNode* m = material(p, f);
+        ASSERT_NE(m, nullptr);
+        red += m->red > 200 && m->blue < 50;
+        blue += m->blue > 200 && m->red < 50;
+    }
+    EXPECT_EQ(red, 4);
+    EXPECT_EQ(blue, 2);
+    for (int16_t i = 0; i < 2; ++i) EXPECT_EQ(p->materials.entries[i].useCount, i == 0 ? 4u : 2u);
+    for (int32_t f = 0; f < 6; ++f)
+        for (int16_t k = 0; k < p->faces[f]->count; ++k) {
+            EXPECT_LT(p->faces[f]->corners[k].vertex, p->vertexCount);
+            EXPECT_LT(p->faces[f]->corners[k].uv, p->uvCount);
+        }
+    // No DEF record keeps a deleted piece.
+    for (VRMLNode* r : w.run.built) {
+        if (r->name && std::string(r->name) == "P1") {
+            EXPECT_EQ(r->object, nullptr);
+        }
+    }
+}
+
+TEST(VrmlBuild, CombineRefusesPiecesThatDoNotAddUp) {
+    const struct {
+        const char* what;
+        std::string second, combine;
+    } kCases[] = {
+        {"no piece P1", "", "BRENMOORCombine { faceCount 6 pieceCount 2 }"},
+        {"more faces than named", kSecondPiece, "BRENMOORCombine { faceCount 5 pieceCount 2 }"},
+        {"fewer faces than named", kSecondPiece, "BRENMOORCombine { faceCount 7 pieceCount 2 }"},
+        {"P1 is not a polyhedron", "DEF P1 Sphere { }", "BRENMOORCombine { faceCount 6 pieceCount 2 }"},
+        {"no counts", kSecondPiece, "BRENMOORCombine { }"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        build(combineWorld(c.second, c.combine), &w);
+        EXPECT_EQ(w.run.rc, -1);
+        EXPECT_EQ(w.boxes, 1);
+    }
+}
+
 TEST(VrmlBuild, BadGeometryIsRefused) {
     std::string big =
         "Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\nIndexedFaceSet { coordIndex [ ";

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -231,6 +232,46 @@ TEST_F(CoinWorlds, BuiltShapesMatchCoinsTrianglesAndBox) {
         std::string path = dir + "/s" + std::to_string(n++) + ".wrl";
         std::ofstream(path) << "#VRML V1.0 ascii\n" << c.body;
         compareGeometry(path, c.exact);
+    }
+}
+
+
+// Coin3D skips the unknown BRENMOORCombine and draws the pieces as they
+// are; our one joined polyhedron comes to the same triangles and box.
+TEST_F(CoinWorlds, CombinedPiecesKeepCoinsTriangles) {
+    const std::string path = dir + "/combine.wrl";
+    std::ofstream(path)
+        << "#VRML V1.0 ascii\nSeparator {\n"
+           " Coordinate3 { point [ 0 0 0, 2 0 0, 2 1 0, 0 1 0, 0 0 3, 2 0 3, 2 1 3, 0 1 3 ] }\n"
+           " Material { diffuseColor 1 0 0 }\n"
+           " DEF P0 IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1, 4, 5, 6, 7, -1,"
+           " 0, 1, 5, 4, -1, 2, 3, 7, 6, -1 ] }\n"
+           " Material { diffuseColor 0 0 1 }\n"
+           " DEF P1 IndexedFaceSet { coordIndex [ 1, 2, 6, 5, -1, 0, 3, 7, 4, -1 ] }\n"
+           " DEF Box BRENMOORCombine { fields [ SFLong faceCount, SFLong pieceCount ]"
+           " faceCount 6 pieceCount 2 }\n}\n";
+    VrmlRun built;
+    vrmlBuildText(readFile(path), &built);
+    ASSERT_EQ(built.rc, 0);
+    // One polyhedron of six faces is left.
+    std::vector<Polyhedron*> polys;
+    std::function<void(void*)> walk = [&](void* n) {
+        if (nodeGetClassId(n) == kClassPolyhedron) polys.push_back(static_cast<Polyhedron*>(n));
+        for (void* c = nodeFirstSubobject(n); c; c = nodeNextSubobject(c)) walk(c);
+    };
+    walk(built.root);
+    ASSERT_EQ(polys.size(), 1u);
+    EXPECT_EQ(polys[0]->faceCount, 6);
+    Mx34 back;
+    (void)mxInvertMx3f(VRMLAxisConversion(), &back);
+    Geometry ours, coin;
+    ourGeometry(built.root, &back, &ours);
+    ASSERT_TRUE(coinGeometry(path, &coin));
+    EXPECT_EQ(coin.triangles, 12);
+    EXPECT_EQ(ours.triangles, coin.triangles);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(ours.min[k], coin.min[k], 1e-4) << k;
+        EXPECT_NEAR(ours.max[k], coin.max[k], 1e-4) << k;
     }
 }
 
