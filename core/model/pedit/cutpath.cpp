@@ -317,7 +317,7 @@ int32_t cutCountPath(PeditOpContext* ctx, uint32_t kind) {
     for (uint32_t f = 1; f <= p->mesh.loopCount; ++f) {
         CutLoopRange& r = ctx->ranges[f];
         if (r.count < 0) {
-            forFaceLoops(p, r.count == kCutWholeFace ? f : f, [&](uint32_t l) {
+            forFaceLoops(p, f, [&](uint32_t l) {
                 if (r.count == kCutWholeLoop && l != f) return;
                 wholeCorners += static_cast<int32_t>(meshLoopLength(p, l));
             });
@@ -693,7 +693,7 @@ struct Inserter {
 
     bool wholeFaces() {
         bool any = false;
-        for (uint32_t f = 1; f <= p->mesh.loopCount && f < rec->polyh->mesh.loopCount + 1; ++f) {
+        for (uint32_t f = 1; f <= p->mesh.loopCount; ++f) {
             const int32_t c = ctx->ranges[f].count;
             if (c >= 0) continue;
             any = true;
