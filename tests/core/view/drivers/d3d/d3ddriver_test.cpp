@@ -15,9 +15,11 @@
 #include "core/model/selection.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/nodes/scenelink.h"
+#include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
 #include "core/standins/views.h"
 #include "core/ui/dispres.h"
+#include "core/base/node.h"
 #include "core/view/drivers/d3d/d3dbatch.h"
 #include "core/view/drivers/d3d/d3dcmd.h"
 #include "core/view/drivers/d3d/d3dprobe.h"
@@ -178,6 +180,36 @@ TEST_F(D3DTest, CoversWhatThreeDRCovers) {
         EXPECT_EQ(differences(cover, reference, kW, kH), 0);
         EXPECT_GT(ddrawCounters()->presents, 0u) << "the frame went to the window";
     }
+}
+
+// A slow view: the first object redraw draws the rest of the scene into the
+// scene layer; the next copies it back and draws only the moved cube.
+TEST_F(D3DTest, SceneLayerStandsInForTheRestOfTheScene) {
+    Polyhedron* other = primCreateCube(1, 2, 2, 2);
+    ASSERT_NE(other, nullptr);
+    other->head.xform.m[3] = -4;  // beside the first
+    other->head.flags &= ~kNodeBoxValid;
+    ASSERT_EQ(sceneInsert(sceneGetCurrent(), other, 1), 0);
+    use(d3dCreate("D3D", view));
+    viewRedrawScene(view);
+    const std::vector<uint8_t> whole = d3dCover();
+    D3DDriver* t = d3dOf(view->driver);
+    t->layerThreshold = 1;
+    t->sceneTime = 100;  // a redraw of the rest took longer than that
+    ASSERT_EQ(t->layerStale, 1);
+
+    uint32_t before = ddrawCounters()->triangles;
+    viewsRedrawObject(cube);  // the layer is made
+    EXPECT_EQ(t->layerStale, 0);
+    EXPECT_EQ(ddrawCounters()->triangles - before, 12u) << "both cubes' faces toward the eye";
+    before = ddrawCounters()->triangles;
+    viewsRedrawObject(cube);  // the layer stands in
+    EXPECT_EQ(ddrawCounters()->triangles - before, 6u) << "only the moved cube's three faces";
+    EXPECT_EQ(differences(d3dCover(), whole, kW, kH), 0) << "the other cube comes from the layer";
+
+    // A redraw that marks the layer stale draws everything again.
+    viewRedrawScene(view);
+    EXPECT_EQ(t->layerStale, 1);
 }
 
 TEST_F(D3DTest, ContextThatCannotBeBuiltFailsTheOpen) {
