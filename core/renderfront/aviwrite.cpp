@@ -11,6 +11,7 @@
 #include "core/base/atom.h"
 #include "core/renderfront/outopts.h"
 #include "core/renderfront/vfwbind.h"
+#include "core/view/drivers/d3d/d3dview.h"
 #include "core/view/drivers/wire/wire.h"
 #include "core/view/view.h"
 
@@ -189,6 +190,41 @@ int32_t aviWriterCaptureWindow(RenderOutputOptions*) {
     return -1;
 }
 
-int32_t aviWriterCaptureD3D(RenderOutputOptions*) {
-    return -1;
+int32_t aviWriterCaptureD3D(RenderOutputOptions* options) {
+    AviWriter* a = writerOf(options);
+    const View* view = options->view;
+    if (a == nullptr || a->frameMemory == nullptr || view == nullptr || view->driver == nullptr ||
+        std::strcmp(view->driver->name, "D3D") != 0)
+        return -1;
+    IDirectDrawSurface* back = d3dContextOf(d3dOf(view->driver)->viewIndex)->backBuffer;
+    if (back == nullptr) return -1;
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    if (back->lpVtbl->Lock(back, nullptr, &desc, DDLOCK_WAIT, nullptr) != DD_OK) return -1;
+    const DDPIXELFORMAT& f = desc.ddpfPixelFormat;
+    const int32_t bytes = static_cast<int32_t>(f.dwRGBBitCount / 8);
+    auto channel = [](uint32_t v, DWORD mask) -> uint8_t {
+        if (mask == 0) return 0;
+        int shift = 0;
+        while (!((mask >> shift) & 1u)) ++shift;
+        return static_cast<uint8_t>(((v & mask) >> shift) * 255u / (mask >> shift));
+    };
+    // As for the other captures: the frame-high area at the back buffer's
+    // bottom, bottom row first.
+    const int32_t w = std::min<int32_t>(a->format->biWidth, static_cast<int32_t>(desc.dwWidth));
+    const int32_t h = std::min<int32_t>(a->format->biHeight, static_cast<int32_t>(desc.dwHeight));
+    for (int32_t y = 0; y < h; ++y) {
+        const auto* src = static_cast<const uint8_t*>(desc.lpSurface) +
+                          static_cast<size_t>(desc.dwHeight - 1 - y) * desc.lPitch;
+        uint8_t* dst = a->frameBits + static_cast<size_t>(y) * a->rowStride;
+        for (int32_t x = 0; x < w; ++x, dst += 3) {
+            uint32_t v = 0;
+            std::memcpy(&v, src + x * bytes, static_cast<size_t>(bytes));
+            dst[0] = channel(v, f.dwBBitMask);
+            dst[1] = channel(v, f.dwGBitMask);
+            dst[2] = channel(v, f.dwRBitMask);
+        }
+    }
+    (void)back->lpVtbl->Unlock(back, nullptr);
+    return 0;
 }

@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "core/base/mem.h"
+#include "core/base/shell.h"
+#include "core/base/stringids.h"
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/scene/nodes/scene.h"
@@ -277,7 +279,10 @@ int32_t d3dOpen(DriverInstance* d) {
     D3DDriver* t = d3dOf(d);
     HWND window = d->view ? d->view->window : nullptr;
     int32_t w = 0, h = 0;
-    if (d3dContextOpen(t->viewIndex, window, d, &w, &h, 0) != 0) return kErrOpen;
+    if (d3dContextOpen(t->viewIndex, window, d, &w, &h, 0) != 0) {
+        (void)msgBoxInfo(kStrError, kStrRendererFailed);
+        return kErrOpen;
+    }
     auto* grid = static_cast<Polyhedron*>(d->gridMesh);
     const size_t gridCount = grid ? grid->vertexCount : 0;
     t->gridVertices = static_cast<float*>(memAlloc((gridCount ? gridCount : 1) * 12));

@@ -213,13 +213,24 @@ TEST_F(D3DTest, SceneLayerStandsInForTheRestOfTheScene) {
 }
 
 TEST_F(D3DTest, ContextThatCannotBeBuiltFailsTheOpen) {
+    // Built twice (the second time after freeing every D3D texture): -51
+    // and the renderer's error; the view then keeps a driver that opens.
+    use(threeDRCreate("ThreeDR", view));
     ddrawSettings()->failEverySurface = 1;
     headlessClearMessageBoxes();
+    headlessQueueMessageBoxAnswer(IDOK);
+    EXPECT_EQ(viewSetDriver(view, 16), 1);
+    EXPECT_STREQ(view->driver->name, "ThreeDR");
+    ASSERT_EQ(headlessMessageBoxCount(), 1u);
+    EXPECT_EQ(headlessMessageBoxAt(0)->text, "Error Initializing Renderer");
     DriverInstance* d = d3dCreate("D3D", view);
     ASSERT_NE(d, nullptr);
+    headlessQueueMessageBoxAnswer(IDOK);
     EXPECT_EQ(d->slots.open(d), -51);
     d->slots.close(d);
     ddrawSettings()->failEverySurface = 0;
+    EXPECT_EQ(viewSetDriver(view, 16), 1);
+    EXPECT_STREQ(view->driver->name, "D3D");
 }
 
 TEST_F(D3DTest, VideoMemoryRunningOutWarnsOnceAndFailsTheSecondTime) {
