@@ -650,3 +650,85 @@ TEST(Desktop, ScenesNamedAtStartOpenOrSayWhyNot) {
     XCloseDisplay(d);
     run("rm -rf '" + home + "'");
 }
+
+// "Paint object" in the real program (screenshot modeler_paint.png): the
+// yellow cube of the test scene, the current object, takes the material
+// editor's red; the render shows it, and Undo brings the yellow back.
+TEST(Desktop, PaintObjectColoursTheCubeAndUndoTakesItBack) {
+    if (!xvfbInstalled() || !testFileExists("/usr/bin/xwd") ||
+        !testFileExists("/usr/bin/convert"))
+        GTEST_SKIP() << "Xvfb, xwd or ImageMagick is not installed";
+    Xvfb x;
+    ASSERT_TRUE(x.start());
+    std::string home = makeHome();
+    // The test scene with its cube as the current object.
+    std::string scene;
+    {
+        std::ifstream in(VLX_FIXTURES "/cube.scn", std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        scene = ss.str();
+    }
+    const std::string none = "Selected (None)", cube = "Selected NoName,1";
+    const size_t at = scene.find(none);
+    ASSERT_NE(at, std::string::npos);
+    scene.replace(at, none.size(), cube);
+    const size_t size = scene.find("Size 00000244");
+    ASSERT_NE(size, std::string::npos);
+    scene.replace(size, 13, "Size 00000246");
+    std::ofstream(home + "/paint.scn", std::ios::binary) << scene;
+    Modeler m;
+    ASSERT_TRUE(m.start(x.display, home, VLX_COMMAND_PROBE, home + "/paint.scn"));
+    Display* d = XOpenDisplay(x.display.c_str());
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(waitForWindow(d, "Voxlane3", 20000), 0u) << m.err();
+    ASSERT_NE(waitForWindow(d, "Perspective", 5000), 0u);
+    Probe p{home};
+    const std::string shot = home + "/screen.png";
+    auto pixel = [&](int px, int py, unsigned char rgb[3]) {
+        rgb[0] = rgb[1] = rgb[2] = 0;
+        if (run("/usr/bin/xwd -root -silent -display " + x.display + " | /usr/bin/convert xwd:- " +
+                shot) != 0)
+            return;
+        FILE* f = popen(("/usr/bin/convert " + shot + " -crop 1x1+" + std::to_string(px) + "+" +
+                         std::to_string(py) + " -depth 8 rgb:-")
+                            .c_str(),
+                        "r");
+        if (f) {
+            if (fread(rgb, 1, 3, f) != 3) rgb[0] = rgb[1] = rgb[2] = 0;
+            pclose(f);
+        }
+    };
+    unsigned char c[3];
+    ASSERT_TRUE(waitUntil([&] {
+        pixel(300, 200, c);
+        return c[0] == 153;
+    })) << "the wire view shows first";
+    // The cube is current: rendering the current object says nothing.
+    std::vector<std::string> said = p.ask("437 1\nh\n");
+    ASSERT_TRUE(said.empty() || said[0] != "No object is selected.") << said[0];
+    unsigned char before[3];
+    (void)p.ask("437 2\n");
+    ASSERT_TRUE(waitUntil([&] {
+        pixel(300, 200, c);
+        return c[0] != 153;
+    }));
+    pixel(512, 400, before);
+    EXPECT_GT(before[1], 100) << "the yellow cube";
+    (void)p.ask("235 1\n231 255\n232 0\n233 0\n36 256\n437 2\n");
+    unsigned char painted[3];
+    ASSERT_TRUE(waitUntil([&] {
+        pixel(512, 400, painted);
+        return painted[0] > 2 * painted[1] + 20;
+    })) << int(painted[0]) << " " << int(painted[1]) << " " << int(painted[2]);
+    screenshot(x.display, "modeler_paint.png");
+    (void)p.ask("70 1\n437 2\n");
+    unsigned char back[3];
+    EXPECT_TRUE(waitUntil([&] {
+        pixel(512, 400, back);
+        return std::abs(back[0] - before[0]) <= 2 && std::abs(back[1] - before[1]) <= 2 &&
+               std::abs(back[2] - before[2]) <= 2;
+    })) << int(back[0]) << " " << int(back[1]) << " " << int(back[2]);
+    XCloseDisplay(d);
+    run("rm -rf '" + home + "'");
+}
