@@ -15,6 +15,7 @@
 #include "core/model/matrecttool.h"
 #include "core/model/paint.h"
 #include "core/model/undo.h"
+#include "core/VRML/soundpanel.h"
 #include "core/anim/anim.h"
 #include "core/model/pick.h"
 #include "core/standins/animation.h"
@@ -467,4 +468,5 @@ void stateRegisterCommandHandlers() {
     renderRegisterStateHandlers();
     animRegisterStateHandlers();
     infoRegisterStateHandlers();
+    soundPanelRegisterStateHandlers();
 }

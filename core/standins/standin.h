@@ -12,7 +12,6 @@
 #define VLX_WEAK __attribute__((weak))
 
 struct AnimFrame;
-struct OleClassId;
 struct Polyhedron;
 struct View;
 
@@ -22,14 +21,11 @@ struct StandinHooks {
     void (*pathSetDrawMode)(uint16_t value);
     int32_t (*polyopMergeFaceHoles)(Polyhedron* p);
     void (*extFireSelectionChanged)();
-    int32_t (*oleLoad)();
-    int32_t (*oleCoCreateInstance)(const OleClassId* clsid, void* outer, uint32_t context,
-                                   const OleClassId* iid, void** out);
     int32_t (*eyeLinkAttach)(View* view, void* object);
     void (*eyeLinkDetach)(View* view);
     int32_t (*vgroupKeyNew)(AnimFrame** out);
 };
-static_assert(sizeof(StandinHooks) == 10 * sizeof(void*));
+static_assert(sizeof(StandinHooks) == 8 * sizeof(void*));
 
 // All null until a test sets one.
 extern StandinHooks standinHooks;

@@ -41,7 +41,7 @@
 #include "core/standins/paint3d.h"
 #include "core/standins/pointedit.h"
 #include "core/standins/skeletons.h"
-#include "core/standins/vrml.h"
+#include "core/VRML/soundpanel.h"
 #include "core/view/lightpanel.h"
 #include "core/view/nav.h"
 #include "core/view/sceneview.h"

@@ -9,7 +9,7 @@
 #include "core/base/io/chunkfile.h"
 #include "core/base/mem.h"
 #include "core/base/shell.h"
-#include "core/standins/vrml.h"
+#include "platform/ole/ole.h"
 #include "core/view/sceneview.h"
 #include "core/view/redraw.h"
 

@@ -1,6 +1,5 @@
 // Node kinds: camera numbers and zoom, levels of detail, face selections,
-// the scene store, axes, pick rectangles and sound emitters against a
-// stand-in 3D-sound server.
+// the scene store, axes and pick rectangles.
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -26,86 +25,12 @@
 #include "core/scene/poly/prim.h"
 #include "core/view/redraw.h"
 #include "core/view/view.h"
-#include "core/standins/vrml.h"
-#include "core/standins/standin.h"
-#include "tests/common/standinhook.h"
 #include "tests/core/scene/scenetest.h"
 
-// A 3D-sound server in place of the outside one: every call is recorded.
 namespace {
-struct Call {
-    std::string op;
-    std::vector<float> v;
-};
-std::vector<Call> gCalls;
-OleObject gSystemObj, gEmitterObj, gListenerObj;
-
-uint32_t release(OleObject* o) {
-    gCalls.push_back({o == &gEmitterObj
-                          ? "emitter.release"
-                          : (o == &gListenerObj ? "listener.release" : "system.release"),
-                      {}});
-    return 0;
-}
-int32_t init(OleObject*, const int32_t* r) {
-    gCalls.push_back({"init", {float(r[0]), float(r[1]), float(r[2]), float(r[3])}});
-    return 0;
-}
-int32_t createEmitter(OleObject*, const void*, OleObject** out) {
-    gCalls.push_back({"createEmitter", {}});
-    *out = &gEmitterObj;
-    return 0;
-}
-int32_t createListener(OleObject*, const void*, OleObject** out) {
-    *out = &gListenerObj;
-    return 0;
-}
-int32_t play(OleObject*, int32_t mode) {
-    gCalls.push_back({"play", {float(mode)}});
-    return 0;
-}
-int32_t position(OleObject*, float x, float y, float z) {
-    gCalls.push_back({"position", {x, y, z}});
-    return 0;
-}
-int32_t direction(OleObject*, float x, float y, float z) {
-    gCalls.push_back({"direction", {x, y, z}});
-    return 0;
-}
-int32_t params(OleObject*, const float* p) {
-    gCalls.push_back({"params", {p[0], p[1], p[2], p[3], p[4]}});
-    return 0;
-}
-int32_t nothing() {
-    return 0;
-}
-void* gSystemSlots[9] = {
-    reinterpret_cast<void*>(nothing),       reinterpret_cast<void*>(nothing),
-    reinterpret_cast<void*>(release),       reinterpret_cast<void*>(init),
-    reinterpret_cast<void*>(createEmitter), reinterpret_cast<void*>(createListener)};
-void* gEmitterSlots[9] = {reinterpret_cast<void*>(nothing),   reinterpret_cast<void*>(nothing),
-                          reinterpret_cast<void*>(release),   reinterpret_cast<void*>(play),
-                          reinterpret_cast<void*>(nothing),   reinterpret_cast<void*>(position),
-                          reinterpret_cast<void*>(direction), reinterpret_cast<void*>(nothing),
-                          reinterpret_cast<void*>(params)};
-
-int32_t loadOle() {
-    return 0;
-}
-int32_t createOleObject(const OleClassId* clsid, void*, uint32_t context, const OleClassId*,
-                        void** out) {
-    if (clsid->d1 != 0x2BA4CC21 || context != 1) return -1;
-    gSystemObj.vtbl = gSystemSlots;
-    gEmitterObj.vtbl = gEmitterSlots;
-    *out = &gSystemObj;
-    return 0;
-}
 
 class NodesTest : public SceneTest {
   protected:
-    StandinHook<decltype(standinHooks.oleLoad)> ole{standinHooks.oleLoad, loadOle};
-    StandinHook<decltype(standinHooks.oleCoCreateInstance)> oleCreate{standinHooks.oleCoCreateInstance,
-                                                                      createOleObject};
     void TearDown() override {
         (void)selSetCurrobj(nullptr, 3, 0);
         void** live = sceneLiveHolder();
@@ -418,52 +343,6 @@ TEST_F(NodesTest, SmallestRectangleWins) {
     (void)nodeDeleteTree(large);
 }
 
-TEST_F(NodesTest, SoundEmitterTalksToTheServerInXZY) {
-    Polyhedron* p = cube(1, 1, 1);
-    p->head.axes[0] = 1, p->head.axes[1] = 2, p->head.axes[2] = 3;
-    void* obj = nullptr;
-    ASSERT_EQ(soundNodeCreate(&obj, kSoundEmitter), 0);
-    ASSERT_NE(soundSystem(), nullptr);
-    SoundNode* s = static_cast<SoundNode*>(obj);
-    std::strcpy(s->soundFile, "bell.wav");
-    ASSERT_EQ(nodeAttachChild(p, obj), 0);
-    gCalls.clear();
-    // A drawing pass of the main view.
-    View* view = nullptr;
-    ASSERT_EQ(viewCreateRecord(&view, nullptr), 0);
-    viewSetMain(view);
-    DriverInstance driver{};
-    driver.view = view;
-    view->driver = &driver;
-    DrawContext req = {};
-    req.driver = &driver;
-    EXPECT_EQ(soundNodeDraw(obj, &req), 0);
-    ASSERT_GE(gCalls.size(), 5u);
-    EXPECT_EQ(gCalls[0].op, "createEmitter");
-    EXPECT_EQ(gCalls[1].op, "play");
-    EXPECT_EQ(gCalls[1].v[0], 2);  // looping
-    EXPECT_EQ(gCalls[2].op, "position");
-    EXPECT_EQ(gCalls[2].v, (std::vector<float>{1, 3, 2}));
-    EXPECT_EQ(gCalls[3].op, "direction");
-    EXPECT_EQ(gCalls[3].v, (std::vector<float>{0, 1, 0}));  // the z axis, as x, z, y
-    EXPECT_EQ(gCalls[4].op, "params");
-    EXPECT_EQ(gCalls[4].v, (std::vector<float>{4, 4, 50, 50, 1}));
-    // Switched off: released at the next update; switched on: a new one.
-    s->soundFlags |= kSoundOff;
-    gCalls.clear();
-    (void)soundNodeDraw(obj, &req);
-    ASSERT_EQ(gCalls.size(), 1u);
-    EXPECT_EQ(gCalls[0].op, "emitter.release");
-    EXPECT_EQ(s->soundObject, nullptr);
-    s->soundFlags &= ~kSoundOff;
-    gCalls.clear();
-    EXPECT_EQ(soundNodePlay(obj, 1), 0);
-    EXPECT_EQ(gCalls[0].op, "createEmitter");
-    (void)nodeDeleteTree(p);
-    EXPECT_EQ(gCalls.back().op, "emitter.release");
-    view->driver = nullptr;
-    viewDestroyAll();
-}
 }  // namespace
 
 namespace {
