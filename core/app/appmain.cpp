@@ -57,6 +57,7 @@
 #include "core/ui/shellfill.h"
 #include "core/ui/stateset.h"
 #include "core/special/metaball.h"
+#include "core/special/plasti.h"
 
 namespace {
 
@@ -148,6 +149,7 @@ int32_t appMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR cmdLine, int32
     svResetAll();
     stateRegisterShellCommands();
     mbRegisterStateHandlers();
+    plastiRegisterStateHandlers();
     stateRegisterCommandHandlers();
     matEditorRegister();
     appResetMessageLoop();

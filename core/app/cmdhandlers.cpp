@@ -21,7 +21,7 @@
 #include "core/standins/animation.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/paint3d.h"
-#include "core/standins/plastiform.h"
+#include "core/special/plasti.h"
 #include "core/standins/renderfront.h"
 #include "core/view/sceneview.h"
 #include "core/model/selection.h"
@@ -75,7 +75,7 @@ bool leaveSpecialStates(uint16_t v, uint16_t mbBits, uint16_t plastiBits, bool s
     if ((v & mbBits) && inMetaballGroup(obj) && !mbCommand(8)) return false;
     obj = selGetCurrobj();
     if ((v & plastiBits) && obj && plastiFindObject(obj)) {
-        const int32_t kept = plastiRemove(obj);
+        void* kept = plastiRemove(obj);
         if (stopOnPlasti && !kept) return false;
     }
     return true;

@@ -24,7 +24,7 @@
 #include "core/ext/plug.h"
 #include "core/standins/extensions.h"
 #include "core/standins/paint3d.h"
-#include "core/standins/plastiform.h"
+#include "core/special/plasti.h"
 #include "core/standins/views.h"
 #include "core/view/drivers/d3d/d3dprobe.h"
 #include "core/view/view.h"

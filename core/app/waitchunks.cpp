@@ -14,7 +14,6 @@
 #include "core/standins/objecttools.h"
 #include "core/standins/paint3d.h"
 #include "core/standins/physics.h"
-#include "core/standins/plastiform.h"
 #include "core/standins/skeletons.h"
 
 namespace {
@@ -56,14 +55,8 @@ void ikRelink(AfterLoadContext* c) {
 void physForces(AfterLoadContext* c) {
     physClearForces(c->root);
 }
-void plastiObject(AfterLoadContext* c) {
-    (void)plastiRebuildAfterLoad(c->root);
-}
 void physRelink(AfterLoadContext* c) {
     if (c->result == 0) c->result = physRelinkAfterLoad();
-}
-void plastiScene(AfterLoadContext* c) {
-    if (c->result == 0) c->result = plastiRebuildAfterLoad(nullptr);
 }
 void filterState(AfterLoadContext*) {
     plugSyncFilterState();
@@ -71,15 +64,6 @@ void filterState(AfterLoadContext*) {
 
 void paint3dEnd(uint16_t) {
     paint3dAbortSession();
-}
-void plastiFree(uint16_t) {
-    plastiFreeAll();
-}
-
-// A PlastiForm object's working shape is written by the object it stands for.
-bool plastiWorkingCopy(void* node) {
-    void* plasti = plastiFindObject(node);
-    return plasti && plastiWorkingShape(plasti) == node;
 }
 
 struct Creator {
@@ -95,9 +79,6 @@ constexpr Creator kCreators[] = {
     {"PhAn", chunkCreateNode<physAnimCreate>, kChunkObjectRoot},
     {"PhWd", chunkCreateNode<physWindCreate>, kChunkObjectRoot},
     {"Bone", chunkCreateNode<ikBoneCreate>, 0},
-    {"OPar", chunkCreateNode<plastiCreate>, kChunkObjectRoot},
-    {"OPPl", chunkCreateNode<plastiBodyTagCreate>, kChunkObjectRoot},
-    {"OPDf", chunkCreateNode<plastiToolTagCreate>, kChunkObjectRoot},
     {"PANT", chunkCreateNode<paint3dAttrCreate>, kChunkObjectRoot},
 };
 
@@ -105,9 +86,7 @@ constexpr AfterLoadStep kSteps[] = {
     {"3D paint relink", kAfterLoadPaint3dRelink, kAfterEveryLoad, paint3dRelink},
     {"skeleton relink", kAfterLoadIkRelink, kAfterEveryLoad, ikRelink},
     {"physics forces", kAfterLoadPhysForces, kAfterObjectLoad, physForces},
-    {"PlastiForm (object)", kAfterLoadPlastiObject, kAfterObjectLoad, plastiObject},
     {"physics relink", kAfterLoadPhysRelink, kAfterSceneInstalled, physRelink},
-    {"PlastiForm (scene)", kAfterLoadPlastiScene, kAfterSceneInstalled, plastiScene},
     {"filter state", kAfterLoadFilterState, kAfterSceneInstalled, filterState},
 };
 }  // namespace
@@ -128,8 +107,6 @@ void appRegisterWaitingChunks() {
     for (const AfterLoadStep& s : kSteps) (void)chunkRegisterAfterLoad(&s);
     const SceneLetGoHook hooks[] = {
         {"3D paint", kLetGoPaint3d, paint3dEnd},
-        {"PlastiForm", kLetGoPlasti, plastiFree},
     };
     for (const SceneLetGoHook& h : hooks) (void)sceneRegisterLetGo(&h);
-    chunkRegisterWriteSkip(plastiWorkingCopy);
 }

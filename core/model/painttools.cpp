@@ -21,7 +21,7 @@
 #include "core/scene/nodes/pickrect.h"
 #include "core/scene/poly/polyh.h"
 #include "core/special/metaball.h"
-#include "core/standins/plastiform.h"
+#include "core/special/plasti.h"
 #include "core/view/sceneview.h"
 #include "core/view/view.h"
 #include "core/view/infopanel.h"

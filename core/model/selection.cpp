@@ -18,7 +18,7 @@
 #include "core/model/pick.h"
 #include "core/standins/deformtools.h"
 #include "core/standins/objecttools.h"
-#include "core/standins/plastiform.h"
+#include "core/special/plasti.h"
 #include "core/view/sceneview.h"
 #include "core/view/view.h"
 #include "core/scene/nodes/nodemove.h"
@@ -304,9 +304,10 @@ void selSetCurrobj(void* node, uint32_t selectMode, uint16_t how) {
         oldRoot = nodeGetRoot(gCurrobj);
     }
     if (node != gCurrobj && gCurrobj) {
-        if (void* plasti = plastiFindObject(gCurrobj)) {
+        if (PlastiFormObject* plasti = plastiFindObject(gCurrobj)) {
+            // The changed-faces mesh is shown only while it is current.
             if (nodeGetClassId(node) != kClassAxes && node != plasti &&
-                plastiWorkingShape(plasti) == gCurrobj) {
+                plasti->changedMesh == gCurrobj) {
                 selEraseCurrobj(1, 0);
                 if (!gCurrobj) oldRoot = nullptr;
             }

@@ -25,7 +25,7 @@
 #include "core/renderfront/render.h"
 #include "core/renderfront/rstatus.h"
 #include "core/scene/poly/polyh.h"
-#include "core/standins/plastiform.h"
+#include "core/special/plasti.h"
 #include "core/special/metaball.h"
 #include "core/special/special.h"
 #include "core/view/view.h"

@@ -20,6 +20,7 @@
 #include "core/model/selection.h"
 #include "core/scene/boolean/meshcompact.h"
 #include "core/scene/boolean/meshsimplify.h"
+#include "core/scene/boolean/meshsimplify.h"
 #include "core/scene/halfedge/halfedge.h"
 #include "core/scene/material/material.h"
 #include "core/scene/material/matprop.h"

@@ -4,6 +4,7 @@
 #include "core/base/io/chunkfile.h"
 #include "core/scene/files/chunkreg.h"
 #include "core/special/metaball.h"
+#include "core/special/plasti.h"
 
 namespace {
 void metaballsScene(AfterLoadContext*) {
@@ -23,4 +24,5 @@ void specialRegisterChunks() {
         {"metaballs (object)", kAfterLoadMetaballsObject, kAfterObjectLoad, metaballsObject},
     };
     for (const AfterLoadStep& s : steps) (void)chunkRegisterAfterLoad(&s);
+    plastiRegisterChunks();
 }

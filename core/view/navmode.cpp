@@ -15,7 +15,7 @@
 #include "core/model/undo.h"
 #include "core/model/selection.h"
 #include "core/standins/objecttools.h"
-#include "core/standins/plastiform.h"
+#include "core/special/plasti.h"
 #include "core/view/nav.h"
 #include "core/view/infopanel.h"
 

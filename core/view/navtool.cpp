@@ -26,7 +26,7 @@
 #include "core/standins/objecttools.h"
 #include "core/standins/paint3d.h"
 #include "core/standins/physics.h"
-#include "core/standins/plastiform.h"
+#include "core/special/plasti.h"
 #include "core/standins/pointedit.h"
 #include "core/standins/skeletons.h"
 #include "core/view/sceneview.h"
@@ -383,7 +383,7 @@ int32_t navDragStep(void* context, int32_t dx, int32_t dy, uint32_t buttons) {
 void navFinishRedraw(void* node, NavContext* ctx) {
     if (frameRateControl()) viewsDropRenderRecords();
     void* nail = ikRemoveEffector(node);
-    void* plasti = plastiFindObject(node);
+    PlastiFormObject* plasti = plastiFindObject(node);
     if (!transformed(ctx->total)) return;
     xformInit(&ctx->step);
     ctx->step.kind = kXformDragEnd;
@@ -418,7 +418,7 @@ void navFinishRedraw(void* node, NavContext* ctx) {
             if (svGet(kStatePaint3dSession) == 2) paint3dRefreshView();
             return;
         }
-        plastiRefreshMesh(node);
+        plastiRefreshMesh(plasti->body);
         plastiPushUndo(plasti, 1);
         if (svGet(kStatePaint3dSession) == 2) paint3dRefreshView();
         return;

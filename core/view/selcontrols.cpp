@@ -23,7 +23,7 @@
 #include "core/special/metaball.h"
 #include "core/standins/paint3d.h"
 #include "core/standins/physics.h"
-#include "core/standins/plastiform.h"
+#include "core/special/plasti.h"
 #include "core/standins/pointedit.h"
 #include "core/standins/skeletons.h"
 #include "core/view/infopanel.h"

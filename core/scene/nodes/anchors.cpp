@@ -14,7 +14,7 @@
 #include "core/VRML/VRMLINLN.h"
 #include "core/model/pick.h"
 #include "core/standins/objecttools.h"
-#include "core/standins/plastiform.h"
+#include "core/special/plasti.h"
 #include "core/view/sceneview.h"
 #include "core/model/selection.h"
 #include "core/base/nodename.h"

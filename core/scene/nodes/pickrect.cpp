@@ -15,7 +15,7 @@
 #include "core/base/treewalk.h"
 #include "core/VRML/VRMLINLN.h"
 #include "core/model/pick.h"
-#include "core/standins/plastiform.h"
+#include "core/special/plasti.h"
 #include "core/view/sceneview.h"
 #include "core/model/selection.h"
 #include "core/scene/nodes/nodemove.h"
@@ -180,8 +180,8 @@ int32_t viewPickAndSelect(View* view, const int32_t* point) {
         void* owner = nullptr;
         void* picked = pickInParts(view, point, h, &ray, &owner);
         if (owner) {
-            if (void* plasti = plastiFindObject(owner)) {
-                if (plastiIsBodyOrShape(plasti, owner)) {
+            if (PlastiFormObject* plasti = plastiFindObject(owner)) {
+                if (owner == plasti->body || owner == plasti->changedMesh) {
                     (void)stateSet(kStatePlasti, 2);
                     return 1;
                 }
