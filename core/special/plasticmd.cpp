@@ -268,6 +268,7 @@ void plastiCreateTool(uint16_t kind) {
         const uint8_t colour[4] = {210, 35, 35, 190};
         (void)matSetProp(m, kMatPropColor, colour, kMatPropEnd);
         (void)paintObjectTree(tool, m);
+        paintDropUndo();  // the tool's colour is no step of its own
         matDelete(m);
     }
     o->tool = tool;

@@ -440,9 +440,8 @@ void plastiPanelRefresh() {
         (void)svDisable(kStateBlobModes, 8 | 16 | 32);
         (void)svDisable(kStatePlastiMode, 0xFFFF);
         (void)svSet(kStatePlastiTool, 0);
-        svEnable(48, 0xFFFF);
-        svEnable(47, 0xFFFF);
-        svEnable(64, 0x7FF);
+        // The key-frame controls (47, 48, 64) have just been set for this
+        // object by the control update; only the magnet comes back here.
         svEnable(kStateMagnet, 64);
         return;
     }
