@@ -32,6 +32,9 @@
 #include "core/model/selection.h"
 #include "core/scene/poly/polyh.h"
 #include "core/special/metaball.h"
+#include "core/scene/xformtree.h"
+#include "core/view/nav.h"
+#include "core/view/sceneview.h"
 #include "core/view/redraw.h"
 #include "core/view/view.h"
 
@@ -353,6 +356,8 @@ constexpr uint16_t kObjectRotate = 16;
 constexpr uint16_t kPointModes = 64;
 constexpr int32_t kPenSeam = 5;
 constexpr int32_t kPenGlyph = 8;
+constexpr int16_t kStateObjectCoords = 313;
+constexpr uint16_t kXformObjectCoords = 16;
 
 struct UvProjection {
     NodeHeader head;
@@ -563,7 +568,47 @@ void deleteProjection(void* obj) {
     }
 }
 
-int32_t uvprojToolMouse(ModelingTool*, int32_t, int32_t, uint32_t) {
+// A drag of the projection body: each step turned into a move, turn or
+// scale of the node (which fits the frame again) and added up.
+struct UvDrag {
+    NavContext nav;
+    void* node;
+    TransformRecord total;
+    bool moved;
+};
+
+int32_t uvprojDragStep(void* context, int32_t dx, int32_t dy, uint32_t keys) {
+    auto* d = static_cast<UvDrag*>(context);
+    (void)navApplyDrag(&d->nav, dx, dy, static_cast<uint16_t>(keys));
+    TransformRecord step = d->nav.step;
+    if (!(step.kind & (kXformTranslate | kXformRotate | kXformScale))) return 0;
+    xformCompose(&d->total, &step);
+    if (svGet(kStateObjectCoords) & 1) step.kind |= kXformObjectCoords;
+    (void)nodeApplyXformTree(d->node, &step, 1);
+    d->moved = true;
+    viewsRedrawCurrentQuality(0);
+    return 0;
+}
+
+int32_t uvprojToolMouse(ModelingTool*, int32_t x, int32_t y, uint32_t flags) {
+    void* cur = selGetCurrobj();
+    void* n = projectionOf(cur);
+    if (cur && n && (svGet(kStateObjectModes) >= 8 || svGet(kStateBlobModes))) {
+        UvDrag d{};
+        navSetupContext(&d.nav, viewMain(), n);
+        xformInit(&d.total);
+        d.node = n;
+        (void)mouseTrackDrag(x, y, flags, uvprojDragStep, &d, 0);
+        if (d.moved) viewsRedrawCurrentQuality(1);
+        return 0;
+    }
+    if (const uint16_t eyeModes = svGet(kStateEyeModes)) {
+        NavContext ctx{};
+        ctx.view = viewFindById(navModeIndex(static_cast<int16_t>(eyeModes)));
+        if (navBegin(cur, &ctx) != 0) return 1;
+        (void)mouseTrackDrag(x, y, flags, navEyeDragStep, &ctx, 0);
+        navEnd(cur, &ctx);
+    }
     return 0;
 }
 

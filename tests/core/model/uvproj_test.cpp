@@ -10,7 +10,10 @@
 #include <set>
 #include <utility>
 
+#include "core/base/matrix.h"
 #include "core/base/mem.h"
+#include "core/base/xform.h"
+#include "core/scene/xformtree.h"
 #include "core/base/mtool.h"
 #include "core/base/statevars.h"
 #include "core/model/selection.h"
@@ -225,6 +228,19 @@ TEST(UvProjectionTool, TheNodeLivesWhileTheToolIsOnAndApplies) {
     void* node = nodeFindChild(p, kClassUvProjection);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(uvprojRecord(node)->mode, kUvSpherical);
+    // Moving the body moves its frame and fits it again round the object.
+    const float* axes = static_cast<const float*>(nodeGetAspect(node, kAspectAxes));
+    const float origin[3] = {axes[0], axes[1], axes[2]};
+    TransformRecord move;
+    xformInit(&move);
+    const float by[3] = {0.25f, 0, 0};
+    xformTranslate(&move, by, nullptr);
+    (void)nodeApplyXformTree(node, &move, 1);
+    EXPECT_NEAR(axes[0], origin[0] + 0.25f, 1e-5f);
+    EXPECT_NEAR(axes[1], origin[1], 1e-5f);
+    Mx34 back;
+    (void)mxInvertMx3f(&uvprojRecord(node)->matrix, &back);
+    for (int k = 0; k < 12; ++k) EXPECT_NEAR(back.m[k], uvprojRecord(node)->inverse.m[k], 1e-4f);
     (void)svSet(455, kUvCubic);
     uvprojSetMode();
     EXPECT_EQ(uvprojRecord(node)->mode, kUvCubic);
