@@ -26,8 +26,10 @@
 #include "core/view/display.h"
 #include "core/view/drivers/d3d/d3dbatch.h"
 #include "core/view/drivers/d3d/d3dclip.h"
+#include "core/view/drivers/d3d/d3dtexture.h"
 #include "core/view/drivers/d3d/d3dfacecache.h"
 #include "core/view/drivers/d3d/d3dprobe.h"
+#include "core/view/drivers/d3d/d3dtexcache.h"
 #include "core/view/drivers/d3d/d3dview.h"
 #include "core/view/drivers/hardware/light.h"
 #include "core/view/drivers/hardware/lines.h"
@@ -316,6 +318,13 @@ void project(const Projection& pr, const float* v, float out[3]) {
     out[2] = e[2];
 }
 
+int32_t textureKind(MaterialNode* m) {
+    int32_t kind = 0;
+    const char* file = nullptr;
+    (void)matGetProp(m, kMatPropTexKind, &kind, kMatPropTexFile, &file, 0);
+    return file && *file ? kind : 0;
+}
+
 MaterialNode* faceMaterial(const Polyhedron* p, const PolyFace* f) {
     if (f->material >= p->materials.count || !p->materials.entries) return nullptr;
     return static_cast<MaterialNode*>(p->materials.entries[f->material].material);
@@ -393,10 +402,26 @@ int32_t drawFace(DriverInstance* d, const Projection& pr, FaceTriangles* ft, flo
         (void)matGetProp(m, kMatPropSurface, surface, 0);
         facet = matFacetCosine(m);
     }
+    // Textured: the view's texture switch and an image texture; the lookup
+    // runs for every textured face, so evicted textures come back.
+    bool textured = false;
+    uint32_t handle = 0;
+    MatPlacement place{0, 0, 1, 1, 0, 0};
+    if (m && d->textured && textureKind(m) == 4) {
+        if (int32_t rc = d3dLookupTexture(m, d); rc < 0) return rc;
+        handle = m->viewTextures[d3dOf(d)->viewIndex - 1];
+        textured = handle != 0;
+        if (textured) (void)matGetProp(m, kMatPropTexPlace, &place, 0);
+    }
     const int32_t n = ft->cornerTotal;
     auto* colours = static_cast<uint16_t*>(memAlloc(size_t(n) * 3 * sizeof(uint16_t)));
-    if (!colours) return -2;
-    float alpha = m && m->alpha < 100 ? m->alpha * 0.01f : 1.0f;
+    auto* uv = static_cast<float*>(memAlloc(size_t(n) * 2 * sizeof(float)));
+    if (!colours || !uv) {
+        memFree(colours);
+        memFree(uv);
+        return -2;
+    }
+    float alpha = m && m->alpha < 100 && !textured ? m->alpha * 0.01f : 1.0f;
     for (int32_t k = 0; k < n; ++k) {
         const FaceCorner& fc = cornerAt(f, k);
         float nrm[3], world[3];
@@ -408,41 +433,62 @@ int32_t drawFace(DriverInstance* d, const Projection& pr, FaceTriangles* ft, flo
         }
         mxTransformPoint3f(p->vertices + 3 * fc.vertex, world, &p->head.xform);
         uint16_t c[3];
-        if (fc.alpha) {
+        if (textured) {
+            c[0] = c[1] = c[2] = 255;
+        } else if (fc.alpha) {
             c[0] = fc.red, c[1] = fc.green, c[2] = fc.blue;
             alpha = 1.0f;
         } else {
             c[0] = m ? m->red : 255, c[1] = m ? m->green : 255, c[2] = m ? m->blue : 255;
         }
         drvLightVertex(c, pr.eye, nrm, world, surface);
+        if (textured) {
+            // Modulated by brightness only.
+            c[0] = c[1] = c[2] = uint16_t((uint32_t(c[0]) + c[1] + c[2]) / 3);
+            const float* t = (p->uvs && fc.uv < p->uvCount) ? p->uvs + 2 * fc.uv : nullptr;
+            const float u = t ? t[0] : 0, v = t ? t[1] : 0;
+            uv[2 * k] = u * place.repeatU + (1 - place.offsetU);
+            uv[2 * k + 1] = (100 - v) * place.repeatV + place.offsetV;
+        } else {
+            uv[2 * k] = uv[2 * k + 1] = 1;
+        }
         std::memcpy(colours + 3 * k, c, sizeof c);
         if (!done[fc.vertex]) {
             project(pr, p->vertices + 3 * fc.vertex, pv + 3 * fc.vertex);
             done[fc.vertex] = 1;
         }
     }
-    const bool blended = m && m->alpha < 100;
-    if (blended) d3dTextureRunBegin(-1);
+    const bool blended = !textured && m && m->alpha < 100;
+    if (textured)
+        d3dTextureRunBegin(int32_t(handle));
+    else if (blended)
+        d3dTextureRunBegin(-1);
     for (int32_t t = 0; t < ft->triangleCount; ++t) {
-        float v[3][3];
+        float v[3][3], tu[3], tv[3];
         uint16_t c[3][3];
         for (int i = 0; i < 3; ++i) {
             const int32_t k = ft->triangles[3 * t + i];
             const FaceCorner& fc = cornerAt(f, k);
             std::memcpy(v[i], pv + 3 * fc.vertex, sizeof v[i]);
             std::memcpy(c[i], colours + 3 * k, sizeof c[i]);
+            tu[i] = uv[2 * k];
+            tv[i] = uv[2 * k + 1];
         }
         if (clip) {
-            const float ones[3] = {1, 1, 1};
-            d3dClipTriangle(d, alpha, v, c, ones, ones);
+            if (textured)
+                d3dClipTexturedTriangle(d, v, c, tu, tv);
+            else
+                d3dClipTriangle(d, alpha, v, c, tu, tv);
         } else {
             (void)d3dReserveTriangles(1);
             const int32_t a = d3dAlphaByte(alpha);
-            for (int i = 0; i < 3; ++i) d3dPutTriVertex(v[i][0], v[i][1], v[i][2], c[i][0], c[i][1], c[i][2], a, 1, 1);
+            for (int i = 0; i < 3; ++i)
+                d3dPutTriVertex(v[i][0], v[i][1], v[i][2], c[i][0], c[i][1], c[i][2], a, tu[i], tv[i]);
         }
     }
-    if (blended) d3dTextureRunClose(d3dBatch.context);
+    if (textured || blended) d3dTextureRunClose(d3dBatch.context);
     memFree(colours);
+    memFree(uv);
     return 0;
 }
 
@@ -555,11 +601,6 @@ int32_t drawGrid(DriverInstance* d, EyeNode* eye, GridSettings* grid, IRect* lim
 int32_t drawMarkerMesh(DrawContext* ctx, const int32_t* strips, void* mesh) {
     if (mesh) (void)ctx->driver->slots.drawPolyhedron(ctx, strips, mesh);
     return 1;
-}
-
-int32_t flushTextures(DriverInstance* d) {
-    d3dFreeTextureCache(d);
-    return 0;
 }
 
 }  // namespace
@@ -725,10 +766,12 @@ void d3dFreeTextureCache(DriverInstance* d) {
     D3DDriver* t = d3dOf(d);
     while (D3DTextureEntry* e = t->textureCache) {
         t->textureCache = e->next;
-        if (e->surface) e->surface->lpVtbl->Release(e->surface);
+        // A frame being built may still name it: released once shown.
+        if (e->surface) d3dBatchQueueRelease(e->surface);
         memFree(e->fileName);
         memFree(e);
     }
+    d3dClearSceneTextureSlots(d);
 }
 
 void d3dFillDrawSlots(DriverSlots* s) {
@@ -742,5 +785,5 @@ void d3dFillDrawSlots(DriverSlots* s) {
     s->setColor = setColor;
     s->applySettings = applySettings;
     s->putPixelRow = putPixelRow;
-    s->flushTextures = flushTextures;
+    s->flushTextures = d3dFlushTextures;
 }

@@ -22,6 +22,7 @@
 #include "core/view/drivers/d3d/d3ddraw.h"
 #include "core/view/drivers/d3d/d3dfacecache.h"
 #include "core/view/drivers/d3d/d3dprobe.h"
+#include "core/view/drivers/d3d/d3dtexcache.h"
 #include "core/view/drivers/d3d/d3dtexture.h"
 #include "core/view/drivers/d3d/d3dview.h"
 
@@ -293,6 +294,10 @@ int32_t d3dOpen(DriverInstance* d) {
     const int32_t side = textureSide(t->resolutionInUse);
     t->textureBuffer = static_cast<uint8_t*>(memAlloc(size_t(side) * side * 16 + 1));
     if (!t->textureBuffer) return kErrOpen;
+    if (d3dLoadSceneTextures(d) < 0) {
+        d3dClearSceneTextureSlots(d);
+        d3dFreeTextureCache(d);
+    }
     t->rectTextureSet = 0;
     t->pixelCache = nullptr;
     t->pixelCacheName = nullptr;
@@ -373,6 +378,9 @@ void d3dContextClose(int32_t viewIndex) {
     for (const D3DViewContext& other : d3dViewContexts)
         if (other.device) return;
     d3dFreeSceneFaceCaches();
+    // No frame can name them any more.
+    for (IDirectDrawSurface* s : d3dBatch.releaseQueue) s->lpVtbl->Release(s);
+    d3dBatch.releaseQueue.clear();
 }
 
 void d3dReleaseContext(D3DViewContext* c) {

@@ -5,6 +5,7 @@
 // warns once and answers -1 the second time in a row.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,7 +20,14 @@
 #include "core/scene/poly/prim.h"
 #include "core/standins/views.h"
 #include "core/ui/dispres.h"
+#include "core/base/atom.h"
 #include "core/base/node.h"
+#include "core/base/stateids.h"
+#include "core/renderfront/render.h"
+#include "core/scene/material/material.h"
+#include "core/scene/material/matprop.h"
+#include "core/scene/nodes/light.h"
+#include "tests/common/testtemp.h"
 #include "core/view/drivers/d3d/d3dbatch.h"
 #include "core/view/drivers/d3d/d3dcmd.h"
 #include "core/view/drivers/d3d/d3dprobe.h"
@@ -210,6 +218,63 @@ TEST_F(D3DTest, SceneLayerStandsInForTheRestOfTheScene) {
     // A redraw that marks the layer stale draws everything again.
     viewRedrawScene(view);
     EXPECT_EQ(t->layerStale, 1);
+}
+
+// A textured cube: its texture comes from the cache and shows in the
+// picture; when no texture surface can be made the command warns once,
+// frees the D3D textures, and the second such command in a row gives -1.
+TEST_F(D3DTest, TexturesAndVideoMemoryRunningOut) {
+    atomTableFree();
+    ASSERT_EQ(atomTableInit(), 0);
+    char pattern[] = "/tmp/vlx_d3dtex_XXXXXX";
+    ASSERT_NE(testMkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    (void)svSet(28, atomIntern(dir.c_str()));
+    ASSERT_EQ(renderLibraryInit(), 0);
+    ASSERT_EQ(sceneCreateDefaultLights(sceneGetCurrent()), 0);
+    ASSERT_EQ(std::system(("convert -size 32x32 xc:red " + dir + "/red.tga").c_str()), 0);
+    auto* m = static_cast<MaterialNode*>(cube->materials.entries[0].material);
+    const std::string tex = dir + "/red.tga";
+    const char* name = tex.c_str();
+    (void)matSetProp(m, kMatPropTexFile, &name, 0);
+    m->texFlags |= kMapInUse;
+    m->ka = 100;  // lit by the ambient term alone: the texture shows as it is
+    m->ks = 0;
+    (void)svSet(kStateSolidTexture, 1);  // view 1 draws textures
+    (void)svSet(kStateTextureRes1, 2);   // of 64 x 64 texels
+    use(d3dCreate("D3D", view));
+    D3DDriver* t = d3dOf(view->driver);
+    ASSERT_NE(t->textureCache, nullptr) << "the scene's textures are loaded at open";
+    EXPECT_NE(m->viewTextures[0], 0u);
+    viewRedrawScene(view);
+    // A pixel of the cube: red, whatever the light level.
+    D3DViewContext* c = d3dContextOf(1);
+    uint8_t row[4 * 320];
+    int reddest = 0;
+    for (int y = 0; y < c->height; y += 4) {
+        RECT line = {0, y, c->width, y + 1};
+        ASSERT_EQ(c->rowSurface->lpVtbl->BltFast(c->rowSurface, 0, 0, c->backBuffer, &line, DDBLTFAST_WAIT), DD_OK);
+        d3dReadSurfaceRowRGBA(1, uint16_t(c->width), c->rowSurface, row, 0);
+        for (int x = 0; x < c->width; ++x)
+            reddest = std::max(reddest, int(row[4 * x]) - int(row[4 * x + 1]));
+    }
+    EXPECT_GT(reddest, 60) << "the red texture shows";
+
+    ddrawSettings()->failEverySurface = 1;
+    headlessClearMessageBoxes();
+    headlessQueueMessageBoxAnswer(IDOK);
+    (void)view->driver->slots.flushTextures(view->driver);  // made again, in vain
+    view->driver->slots.selectCommand(view->driver, RedrawActive, nullptr);
+    EXPECT_EQ(view->driver->slots.runCommand(view->driver), 0);
+    ASSERT_EQ(headlessMessageBoxCount(), 1u);
+    EXPECT_EQ(headlessMessageBoxAt(0)->caption, "Warning");
+    EXPECT_EQ(t->textureCache, nullptr);
+    EXPECT_EQ(m->viewTextures[0], 0u);
+    view->driver->slots.selectCommand(view->driver, RedrawActive, nullptr);
+    EXPECT_EQ(view->driver->slots.runCommand(view->driver), -1);
+    EXPECT_EQ(headlessMessageBoxCount(), 1u);
+    ddrawSettings()->failEverySurface = 0;
+    std::system(("rm -rf " + dir).c_str());
 }
 
 TEST_F(D3DTest, ContextThatCannotBeBuiltFailsTheOpen) {

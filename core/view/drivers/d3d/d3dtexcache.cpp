@@ -1,0 +1,169 @@
+// The D3D driver's texture cache: one texture surface per image file and
+// frame value, at the view's texture resolution, shared by the materials
+// that name the file; every hit is touched, so an evicted texture comes back
+// into video memory before it is drawn.
+#include "core/view/drivers/d3d/d3dtexcache.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/base/io/fsutil.h"
+#include "core/base/mem.h"
+#include "core/base/node.h"
+#include "core/scene/material/material.h"
+#include "core/scene/material/matprop.h"
+#include "core/scene/material/texfind.h"
+#include "core/scene/nodes/scenelink.h"
+#include "core/scene/poly/polyh.h"
+#include "core/view/drivers/d3d/d3dbatch.h"
+#include "core/view/drivers/d3d/d3ddraw.h"
+#include "core/view/drivers/d3d/d3dtexture.h"
+#include "core/view/drivers/d3d/d3dview.h"
+#include "core/view/drivers/hardware/texload.h"
+
+namespace {
+
+uint32_t slotOf(const DriverInstance* d) {
+    const int32_t id = d3dOf(d)->viewIndex;
+    return id >= 1 && id <= 4 ? uint32_t(id - 1) : 0u;
+}
+
+int32_t side(const D3DDriver* t) {
+    switch (t->resolutionInUse) {
+        case 1: return 32;
+        case 2: return 64;
+        case 4: return 128;
+        case 8: return 256;
+        default: return 0;
+    }
+}
+
+const char* imageFile(MaterialNode* m, float* frame) {
+    const char* name = nullptr;
+    float f = 0;
+    (void)matGetProp(m, kMatPropTexFile, &name, kMatPropTexFrame, &f, 0);
+    if (frame) *frame = f;
+    if (!name || !*name || fsExists(name) != 0) return nullptr;
+    return name;
+}
+
+// Makes the texture surface, puts it on the material, fills it from the
+// file and enters it in the cache.
+int32_t loadInto(DriverInstance* d, MaterialNode* m, const char* file, const char* options,
+                 const char* key, float frame) {
+    D3DDriver* t = d3dOf(d);
+    const int32_t s = side(t);
+    if (s == 0) return -1;
+    IDirectDrawSurface* surface = nullptr;
+    const uint32_t handle = d3dCreateTextureSurface(d, t->viewIndex, uint16_t(s), uint16_t(s), &surface, 0);
+    m->viewTextures[slotOf(d)] = handle;
+    if (!surface) return -2;
+    auto* pixels = static_cast<uint8_t*>(memAlloc(size_t(s) * s * 4));
+    int32_t rc = pixels ? drvLoadImagePixels(file, options, s, s, 0, pixels) : -2;
+    if (rc == 0) {
+        d3dCopyPixelsToSurface(0, uint16_t(s), uint16_t(s), surface, pixels);
+        auto* e = static_cast<D3DTextureEntry*>(memAlloc(sizeof(D3DTextureEntry)));
+        const size_t n = std::strlen(key) + 1;
+        char* copy = e ? static_cast<char*>(memAlloc(n)) : nullptr;
+        if (!copy) {
+            memFree(e);
+            rc = -2;
+        } else {
+            std::memcpy(copy, key, n);
+            *e = D3DTextureEntry{t->textureCache, handle, surface, copy, frame, 0, 0, s, s,
+                                 uint32_t(d3dBatch.batchNumber)};
+            t->textureCache = e;
+            surface = nullptr;  // the entry holds it
+        }
+    }
+    memFree(pixels);
+    // A texture made but not entered goes once the frame has been shown.
+    if (surface) {
+        d3dDeferRelease(handle, surface);
+        m->viewTextures[slotOf(d)] = 0;
+    }
+    return rc;
+}
+
+int32_t loadTree(void* node, DriverInstance* d) {
+    if (!node) return 0;
+    if (nodeGetClassId(node) == kClassPolyhedron)
+        if (int32_t rc = d3dLoadObjectTextures(static_cast<Polyhedron*>(node), d); rc < 0) return rc;
+    for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c))
+        if (int32_t rc = loadTree(c, d); rc < 0) return rc;
+    return 0;
+}
+
+void clearTree(void* node, uint32_t slot) {
+    if (!node) return;
+    if (nodeGetClassId(node) == kClassPolyhedron) {
+        auto* p = static_cast<Polyhedron*>(node);
+        for (int32_t i = 0; i < p->materials.count; ++i)
+            if (auto* m = static_cast<MaterialNode*>(p->materials.entries[i].material)) m->viewTextures[slot] = 0;
+    }
+    for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c)) clearTree(c, slot);
+}
+
+}  // namespace
+
+int32_t d3dLookupTexture(MaterialNode* m, DriverInstance* d) {
+    D3DDriver* t = d3dOf(d);
+    float frame = 0;
+    const char* name = imageFile(m, &frame);
+    if (!name) {
+        m->viewTextures[slotOf(d)] = 0;
+        return -1;
+    }
+    for (D3DTextureEntry* e = t->textureCache; e; e = e->next) {
+        if (std::strcmp(e->fileName, name) != 0 || std::fabs(e->frame - frame) >= 1e-5f) continue;
+        if (d3dTouchTexture(d, e, uint32_t(d3dBatch.batchNumber)) == 0) {
+            m->viewTextures[slotOf(d)] = e->texture;
+            return 0;
+        }
+        break;  // cannot be brought back: made again
+    }
+    char key[kFsPathMax + 16];
+    std::snprintf(key, sizeof key, "%s", name);
+    if (frame > 0) {
+        const int32_t n = int32_t(frame);
+        char file[kFsPathMax + 16], options[24];
+        (void)seqFrameFileName(n, key, file);
+        std::snprintf(options, sizeof options, "frame=%d", n);
+        return loadInto(d, m, file, options, key, frame);
+    }
+    return loadInto(d, m, key, nullptr, key, frame);
+}
+
+int32_t d3dLoadObjectTextures(Polyhedron* p, DriverInstance* d) {
+    for (int32_t i = 0; i < p->materials.count; ++i) {
+        auto* m = static_cast<MaterialNode*>(p->materials.entries[i].material);
+        if (!m) continue;
+        int32_t kind = 0;
+        (void)matGetProp(m, kMatPropTexKind, &kind, 0);
+        if (kind == 4 && d3dLookupTexture(m, d) < 0) return -1;
+    }
+    return 0;
+}
+
+int32_t d3dLoadSceneTextures(DriverInstance* d) {
+    return loadTree(sceneGetCurrent(), d);
+}
+
+void d3dClearSceneTextureSlots(DriverInstance* d) {
+    clearTree(sceneGetCurrent(), slotOf(d));
+}
+
+int32_t d3dFlushTextures(DriverInstance* d) {
+    D3DDriver* t = d3dOf(d);
+    d3dFreeTextureCache(d);
+    d3dReleaseInterface(t->rectSurface);
+    t->rectSurface = nullptr;
+    t->rectTexture = 0;
+    memFree(t->pixelCache);
+    memFree(t->pixelCacheName);
+    t->pixelCache = nullptr;
+    t->pixelCacheName = nullptr;
+    (void)d3dLoadSceneTextures(d);
+    return 0;
+}

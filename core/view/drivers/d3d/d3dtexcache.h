@@ -1,0 +1,19 @@
+// The D3D driver's texture cache (see d3dtexcache.cpp).
+#pragma once
+
+#include <cstdint>
+
+struct DriverInstance;
+struct MaterialNode;
+struct Polyhedron;
+
+// 0, -1 no image file or an image that cannot be used, -2 out of memory or
+// no texture surface.
+[[nodiscard]] int32_t d3dLookupTexture(MaterialNode* material, DriverInstance* driver);
+// -1 at the first material whose texture cannot be loaded, else 0.
+[[nodiscard]] int32_t d3dLoadObjectTextures(Polyhedron* p, DriverInstance* driver);
+[[nodiscard]] int32_t d3dLoadSceneTextures(DriverInstance* driver);
+void d3dClearSceneTextureSlots(DriverInstance* driver);
+// Slot 27: the cache and the scratch texture freed, the scene's textures
+// loaded again. 0.
+int32_t d3dFlushTextures(DriverInstance* driver);
