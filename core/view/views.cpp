@@ -316,6 +316,8 @@ bool switchTo(View* v, uint16_t kind) {
     if (v->driver) v->driver->slots.close(v->driver);
     v->driver = driverCreate(kind, v);
     if (!v->driver) return false;
+    // The main view's driver draws on the main view's surface size.
+    drvSetScreenSize(v->driver, v == mainView ? 1 : 0);
     if (v->driver->slots.open(v->driver) >= 0) return true;
     v->driver->slots.close(v->driver);
     v->driver = nullptr;
