@@ -610,8 +610,13 @@ uint16_t tutorialMapStateIn(uint32_t index) {
     return uint16_t(index);
 }
 
-uint16_t tutorialMapStateOut(uint32_t) {
-    return 0;
+// The inverse of the in-table for the writers: 566-653 go back to 565-652
+// and 565 to 653 (500 stays, as both 500 and 535 read as 500).
+uint16_t tutorialMapStateOut(uint32_t index) {
+    if (index > 673) return 0;
+    if (index >= 566 && index <= 653) return uint16_t(index - 1);
+    if (index == 565) return 653;
+    return uint16_t(index);
 }
 
 int32_t uiTutorialStopForUserFile(const char* path) {
@@ -769,46 +774,4 @@ int32_t tutorialResetForReplay() {
     if (k.display == 16) stateSet(kStateSolidRender1, 1);
     stateSet(kStateSolidRender1, k.display);
     return 0;
-}
-
-// ---- the writers -------------------------------------------------------------
-
-int32_t tutorialRecordState(uint16_t, uint16_t) {
-    return -1;
-}
-int32_t tutorialRecordControlText(uint16_t, const char*) {
-    return -1;
-}
-int32_t tutorialRecordDrag(int32_t, int32_t, uint32_t) {
-    return -1;
-}
-int32_t tutorialRecordDragScreen(int32_t, int32_t, uint32_t) {
-    return -1;
-}
-int32_t uiTutorialRecordViewInput(int16_t, int16_t, int16_t, int16_t) {
-    return -1;
-}
-int32_t uiTutorialRecordKey(uint16_t) {
-    return -1;
-}
-int32_t tutorialRecordClick(uint16_t, uint16_t) {
-    return -1;
-}
-int32_t tutorialRecordFileName(const char*) {
-    return -1;
-}
-int32_t tutorialRecordText() {
-    return -1;
-}
-int32_t uiTutorialRecordViewClosed(uint16_t) {
-    return -1;
-}
-int32_t tutorialRecordViewMoved(uint16_t, uint32_t) {
-    return -1;
-}
-int32_t uiTutorialRecordViewResized(uint16_t, uint32_t) {
-    return -1;
-}
-int32_t tutorialRecordMagnetPick(uint16_t, int32_t, int32_t, uint16_t) {
-    return -1;
 }

@@ -52,7 +52,7 @@ inline constexpr uint32_t kTutMagnet = 1580;
 [[nodiscard]] int32_t tutorialReadDrag(int32_t* dx, int32_t* dy, uint32_t* keys);
 [[nodiscard]] int32_t tutorialReadDragScreen(int32_t* x, int32_t* y, uint32_t* keys);
 void tutorialGetScreenSize(int32_t* width, int32_t* height);
-// File state numbering to current (and back; the writers' table is empty).
+// File state numbering to current, and back for the writers.
 [[nodiscard]] uint16_t tutorialMapStateIn(uint32_t index);
 [[nodiscard]] uint16_t tutorialMapStateOut(uint32_t index);
 // The atom of the first existing file among the recorded name and its name
@@ -75,8 +75,17 @@ void tutorialSetStateDefaults(void (*initState)());
 // The caption window and dialog.
 [[nodiscard]] int32_t tutorialRegisterCaptionClass();
 
-// The writers: nothing in this system starts a recording, so each
-// returns -1 at once.
+// A recording to path (through a part file beside it, which becomes the
+// file when the recording stops); -1 while one runs, else the stream's
+// error. Nothing in the program's commands starts one.
+int32_t tutorialRecordStart(const char* path);
+// Writes the end of the recording and puts the file in place; -1 when
+// none runs.
+int32_t tutorialRecordStop();
+[[nodiscard]] int32_t tutorialIsRecording();
+// The writers: each returns -1 at once unless a recording runs, 0 when the
+// event was written; a failed write ends the recording with a message and
+// gives the stream's error. State changes of state 32 are not recorded.
 int32_t tutorialRecordState(uint16_t index, uint16_t value);
 int32_t tutorialRecordControlText(uint16_t index, const char* text);
 int32_t tutorialRecordDrag(int32_t dx, int32_t dy, uint32_t keys);

@@ -7,13 +7,17 @@
 #include "core/ui/tutorial.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -495,4 +499,94 @@ TEST_F(TutorialTest, ToolGuideWithoutItsIndexSaysOnlyThat) {
     EXPECT_EQ(lastText().rfind("Demo help file not found!\n", 0), 0u) << lastText();
     EXPECT_NE(lastText().find("vx3.cth"), std::string::npos) << lastText();
 }
+}  // namespace
+
+namespace {
+
+// Fills and closes the caption dialog the recorder opens.
+void typeCaption(void*) {
+    EnumWindows(
+        [](HWND w, LPARAM) -> BOOL {
+            if (!GetWindowLongPtr(w, DWL_DLGPROC)) return TRUE;
+            SetDlgItemText(w, 101, "Look here");
+            SendMessage(w, WM_COMMAND, 102, 0);
+            return FALSE;
+        },
+        0);
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Steps recorded through the writers give the file the player reads, and
+// playing it reaches the states of the recording.
+TEST_F(TutorialTest, ARecordingPlaysBackToItsStates) {
+    const std::string path = dir_ + "/made.vxn";
+    svSet(32, 0x10);  // untimed, so the file is known to the byte
+    EXPECT_EQ(tutorialRecordState(109, 6), -1);  // nothing records yet
+    ASSERT_EQ(tutorialRecordStart(path.c_str()), 0);
+    EXPECT_EQ(tutorialRecordStart(path.c_str()), -1);
+    stateSet(32, 0x10);  // changes of state 32 are not recorded
+    stateSet(109, 6);
+    stateSet(120, 3);
+    EXPECT_EQ(tutorialRecordViewInput(1, 40, 30, 2), 0);
+    EXPECT_EQ(tutorialRecordDrag(5, -1, 4), 0);
+    EXPECT_EQ(tutorialRecordDrag(2, 0, 4), 0);
+    EXPECT_EQ(tutorialRecordKey('k'), 0);
+    stateSet(111, 9);
+    stateSet(600, 1);  // a state the file numbers one lower
+    headlessSetIdleHook(typeCaption, nullptr);
+    EXPECT_EQ(tutorialRecordText(), 0);
+    headlessSetIdleHook(nullptr, nullptr);
+    struct stat st;
+    EXPECT_NE(stat(path.c_str(), &st), 0);  // only the part file so far
+    ASSERT_EQ(tutorialRecordStop(), 0);
+    EXPECT_EQ(tutorialRecordStop(), -1);
+
+    int32_t w = 0, h = 0;
+    tutorialGetScreenSize(&w, &h);
+    Vxn want(3, uint32_t(w), uint32_t(h));
+    want.state(109, 6).state(120, 3).view(1, 40, 30, 2).drag(5, -1, 4).drag(2, 0, 4).key('k');
+    want.state(111, 9).state(599, 1).ev(kTutCaption).text("Look here").end();
+    EXPECT_EQ(readAll(path), want.b);
+
+    for (int16_t s : {109, 120, 111, 124, 98, 600}) svSet(s, 0);
+    ASSERT_EQ(tutorialPlay(path.c_str()), 0);
+    EXPECT_EQ(svGet(109), 6);
+    EXPECT_EQ(svGet(120), 40);  // the tool's answer to the click
+    EXPECT_EQ(svGet(111), 9);
+    EXPECT_EQ(svGet(124), 7);   // both drag steps
+    EXPECT_EQ(svGet(98), 'k');
+    EXPECT_EQ(svGet(600), 1);
+}
+
+// A write that fails ends the recording with a message; the file recorded
+// before stays as it was and no part file is left behind.
+TEST_F(TutorialTest, AFailedWriteKeepsTheEarlierRecording) {
+    const std::string path = dir_ + "/kept.vxn";
+    std::ofstream(path, std::ios::binary) << "earlier";
+    ASSERT_EQ(tutorialRecordStart(path.c_str()), 0);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*oldSignal)(int) = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 40;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    headlessQueueMessageBoxAnswer(IDOK);
+    int32_t rc = 0;
+    for (int i = 0; i < 10 && rc >= 0; ++i) rc = tutorialRecordKey(uint16_t('a' + i));
+    (void)setrlimit(RLIMIT_FSIZE, &old);
+    (void)signal(SIGXFSZ, oldSignal);
+    EXPECT_LT(rc, 0);
+    EXPECT_EQ(tutorialIsRecording(), 0);
+    EXPECT_EQ(tutorialRecordKey('z'), -1);
+    EXPECT_EQ(readAll(path), "earlier");
+    EXPECT_NE(lastText().find("could not be written"), std::string::npos) << lastText();
+    int32_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) files += e.is_regular_file();
+    EXPECT_EQ(files, 1);
+}
+
 }  // namespace
