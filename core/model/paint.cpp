@@ -24,7 +24,6 @@
 #include "core/view/view.h"
 
 namespace {
-constexpr uint32_t kNodeHiddenLevel = 64;
 constexpr uint32_t kAllFields = 127;
 
 uint32_t cornerColour(const FaceCorner& c) {
@@ -368,7 +367,7 @@ struct TreeStep {
 };
 
 int32_t visit(void* node, TreeStep* step) {
-    if (nodeHeader(node)->flags & kNodeHiddenLevel) return 0;
+    if (nodeHeader(node)->flags & kNodeClassFlag40) return 0;  // a hidden level of detail
     if (polyhIsMesh(node)) {
         Polyhedron* p = static_cast<Polyhedron*>(node);
         if (int32_t rc = snapshot(step->root, p); rc < 0) return rc;

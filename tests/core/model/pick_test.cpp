@@ -17,7 +17,11 @@
 #include "core/base/node.h"
 #include "core/scene/nodes/scenelink.h"
 #include "core/base/statevars.h"
+#include "core/model/paint.h"
 #include "core/model/selection.h"
+#include "core/model/undo.h"
+#include "core/base/stateids.h"
+#include "core/scene/material/material.h"
 #include "core/scene/halfedge/halfedge.h"
 #include "core/scene/nodes/pickrect.h"
 #include "core/scene/nodes/scene.h"
@@ -411,6 +415,47 @@ TEST_F(ViewPickTest, FacePickThroughTheViewAndItsRectangles) {
     void* obj = nullptr;
     EXPECT_EQ(pickFace(sceneGetCurrent(), view, 1, 1, 2, &face, &obj), -1);  // empty corner
     EXPECT_EQ(face, -1);
+}
+
+// The paint tools through the view: a click paints the face under the
+// cursor with the editor's material (undoable); with Ctrl the face's
+// material is read into the editor instead.
+TEST_F(ViewPickTest, PaintFaceToolPaintsThePickedFace) {
+    const float centre[3] = {0, 0, 1.0f};
+    LineContext lc = {};
+    viewSelectLineRoutines(&lc, view->driver, view->eye);
+    Mx34 m;
+    viewEyeMatrix(view, &cube->head.xform, &m);
+    int32_t xy[2];
+    viewProjectPoints(&lc, &m, xy, centre, 1);
+    int32_t face = -1;
+    void* obj = nullptr;
+    ASSERT_EQ(pickFace(sceneGetCurrent(), view, xy[0], xy[1], 2, &face, &obj), 0);
+    ASSERT_EQ(obj, cube);
+    selSetCurrobj(cube, 3, 0);
+    auto red = [&](int32_t f) {
+        const uint16_t slot = cube->faces[f]->material;
+        return static_cast<MaterialNode*>(cube->materials.entries[slot].material)->red;
+    };
+    const uint8_t before = red(face);
+    (void)svSet(kStateMatShader, kShaderFlat);
+    (void)svSet(kStateMatRed, 251);
+    ASSERT_EQ(paintSelectFaceTool(1), 1);
+    ASSERT_EQ(mtoolGetActiveId(), 119);
+    EXPECT_TRUE(svGet(kStateTool) & 0x200);
+    mtoolCallMouse(mtoolGetActive(), xy[0], xy[1], 0);
+    EXPECT_EQ(red(face), 251);
+    EXPECT_EQ(cube->materials.count, 2);
+    // Ctrl: the face's material goes to the editor.
+    (void)svSet(kStateMatRed, 3);
+    mtoolCallMouse(mtoolGetActive(), xy[0], xy[1], 8);
+    EXPECT_EQ(svGet(kStateMatRed), 251);
+    EXPECT_EQ(undoStep(1), 1);
+    EXPECT_EQ(red(face), before);
+    EXPECT_EQ(cube->materials.count, 1);
+    (void)mtoolSetActive(nullptr);
+    EXPECT_FALSE(svGet(kStateTool) & 0x200);
+    undoClearAll();
 }
 
 TEST_F(ViewPickTest, VertexWalkersStayInTheLoopsRoundTheStart) {
