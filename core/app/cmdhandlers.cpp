@@ -12,6 +12,7 @@
 #include "core/base/stateids.h"
 #include "core/model/sceneadd.h"
 #include "core/base/statevars.h"
+#include "core/model/contour.h"
 #include "core/model/matrecttool.h"
 #include "core/model/paint.h"
 #include "core/model/undo.h"
@@ -276,9 +277,11 @@ void cmdObject(uint16_t v) {
             cursorEndWait();
             return;
         case 4:
-            if (void* list = contoursFromTree(obj)) {
+            if (Contour* list = contoursFromTree(obj)) {
                 contourListOrient(list);
-                if (void* p = contourListToPolyh(list)) (void)sceneAddObject(p, 3);
+                Polyhedron* p = nullptr;
+                if (contourListToPolyh(&p, &list, nullptr, nullptr) == 0 && p)
+                    (void)sceneAddObject(p, 3);
             }
             return;
         case 8: {

@@ -312,13 +312,6 @@ VLX_WEAK void dimsSelectTool(int32_t) {}
 VLX_WEAK void selPushEraseUndo() {}
 VLX_WEAK void objcmdMirror() {}
 VLX_WEAK void objcmdPushMirrorUndo(void*) {}
-VLX_WEAK void* contoursFromTree(void*) {
-    return nullptr;
-}
-VLX_WEAK void contourListOrient(void*) {}
-VLX_WEAK void* contourListToPolyh(void*) {
-    return nullptr;
-}
 VLX_WEAK void* polyopSplitParts(void*) {
     return nullptr;
 }

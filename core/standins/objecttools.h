@@ -35,10 +35,6 @@ void dimsSelectTool(int32_t on);
 void selPushEraseUndo();
 void objcmdMirror();
 void objcmdPushMirrorUndo(void* object);
-// The 2-D outlines of a tree as a polyhedron (null when there are none).
-void* contoursFromTree(void* object);
-void contourListOrient(void* list);
-[[nodiscard]] void* contourListToPolyh(void* list);
 // The separate parts of a polyhedron as a group of objects, or null.
 [[nodiscard]] void* polyopSplitParts(void* object);
 void subdivDivideObject(void* object);
