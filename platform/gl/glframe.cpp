@@ -89,9 +89,12 @@ bool openDevice() {
     return makeContext(d, true);
 }
 
+// The device's context made current (a no-op while it already is: other
+// code of the program may have made another current).
 bool current() {
-    return gDevice.result == 0 &&
-           eglMakeCurrent(gDevice.display, gDevice.surface, gDevice.surface, gDevice.context);
+    if (gDevice.result != 0) return false;
+    if (eglGetCurrentContext() == gDevice.context) return true;
+    return eglMakeCurrent(gDevice.display, gDevice.surface, gDevice.surface, gDevice.context);
 }
 
 void allocate(GlFrame* f, int32_t width, int32_t height) {

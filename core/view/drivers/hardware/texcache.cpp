@@ -349,3 +349,34 @@ void threeDRTextureMode(DriverInstance* d, int32_t mode) {
     if (mode == 1) threeDRState(threeDR(d), 4, 1);
     if (mode == 2) threeDRState(threeDR(d), 4, 3);
 }
+
+void threeDRReloadObjectTextures(Polyhedron* p) {
+    if (!p) return;
+    for (View* v = viewFirst(); v; v = v->next) {
+        DriverInstance* d = v->driver;
+        if (!d || std::strcmp(d->name, "ThreeDR") != 0) continue;
+        ThreeDRDriver* t = threeDR(d);
+        for (int32_t i = 0; i < p->materials.count; ++i) {
+            auto* m = static_cast<MaterialNode*>(p->materials.entries[i].material);
+            int32_t kind = 0;
+            if (m) (void)matGetProp(m, kMatPropTexKind, &kind, 0);
+            if (kind != 4) continue;
+            // The entry of the material's file goes, so that the image is
+            // read again.
+            float frame = 0;
+            const char* name = imageFile(m, &frame);
+            for (ThreeDRTextureEntry** e = &t->textureCache; name && *e; e = &(*e)->next) {
+                if (std::strcmp((*e)->fileName, name) != 0 || std::fabs((*e)->frame - frame) >= 1e-5f)
+                    continue;
+                ThreeDRTextureEntry* gone = *e;
+                *e = gone->next;
+                R3dFreeTexture(t->renderContext, gone->texture);
+                memFree(gone->fileName);
+                memFree(gone);
+                break;
+            }
+            m->viewTextures[slotOf(d)] = 0;
+            if (threeDRLookupTexture(m, d) < 0) break;
+        }
+    }
+}

@@ -234,3 +234,24 @@ TEST_F(Textures, ABackgroundFillsTheViewAndRowsShowAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+// An object's textures loaded again read the image file again.
+TEST_F(Textures, ReloadingAnObjectReadsItsImagesAgain) {
+    const std::string path = file("changing.tga");
+    ASSERT_TRUE(magick("-size 16x16 xc:red " + path));
+    Polyhedron* q = r3dtest::quad();
+    auto* own = static_cast<MaterialNode*>(q->materials.entries[0].material);
+    const char* name = path.c_str();
+    (void)matSetProp(own, kMatPropTexFile, &name, 0);
+    own->texFlags |= kMapInUse;
+    ASSERT_EQ(threeDRLookupTexture(own, d), 0);
+    EXPECT_TRUE(near(drawnColour(own), 0xFF0000u));
+    ASSERT_TRUE(magick("-size 16x16 xc:blue " + path));
+    EXPECT_TRUE(near(drawnColour(own), 0xFF0000u));  // still the cached texture
+    threeDRReloadObjectTextures(q);
+    EXPECT_TRUE(near(drawnColour(own), 0x0000FFu));
+    EXPECT_EQ(entries(), 1);
+    (void)nodeDeleteTree(q);
+}
+}  // namespace
