@@ -21,11 +21,17 @@ inline Polyhedron* boolOperand(Polyhedron* p, float dx, float dy, float dz) {
 
 // An axis box from (x0, y0, z0) to (x1, y1, z1).
 inline Polyhedron* boolBox(float x0, float y0, float z0, float x1, float y1, float z1) {
-    Polyhedron* p = primCreateCube(1, x1 - x0, z1 - z0, y1 - y0);
-    float mn[3] = {8e18f, 8e18f, 8e18f};
+    // A unit cube stretched onto the box, whatever axis the primitive calls height.
+    Polyhedron* p = primCreateCube(1, 1, 1, 1);
+    const float lo[3] = {x0, y0, z0}, hi[3] = {x1, y1, z1};
+    float mn[3] = {8e18f, 8e18f, 8e18f}, mx[3] = {-8e18f, -8e18f, -8e18f};
     for (uint32_t v = 0; v < p->vertexCount; ++v)
-        for (int k = 0; k < 3; ++k) mn[k] = std::fmin(mn[k], p->vertices[3 * v + k]);
-    return boolOperand(p, x0 - mn[0], y0 - mn[1], z0 - mn[2]);
+        for (int k = 0; k < 3; ++k)
+            mn[k] = std::fmin(mn[k], p->vertices[3 * v + k]), mx[k] = std::fmax(mx[k], p->vertices[3 * v + k]);
+    for (uint32_t v = 0; v < p->vertexCount; ++v)
+        for (int k = 0; k < 3; ++k)
+            p->vertices[3 * v + k] = lo[k] + (p->vertices[3 * v + k] - mn[k]) / (mx[k] - mn[k]) * (hi[k] - lo[k]);
+    return boolOperand(p, 0, 0, 0);
 }
 
 // The enclosed volume from the tables: every loop (outlines and holes)
