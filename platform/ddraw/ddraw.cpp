@@ -19,7 +19,7 @@ constexpr DDrawSettings kDefaults = {
     DDBD_16,
     8u << 20,
     8u << 20,
-    1024, 768,
+    0, 0,
     32,
     0x7E0,
     0, 0, 0, 0,

@@ -504,7 +504,7 @@ struct DDrawSettings {
     DWORD softwareZDepths;        // the software device's z-buffer flags
     DWORD videoMemoryTotal;       // bytes
     DWORD videoMemoryFree;        // bytes free when the DirectDraw object is made
-    int32_t screenWidth, screenHeight;
+    int32_t screenWidth, screenHeight;  // 0: the display's size
     int32_t screenBits;           // 8, 16, 24 or 32
     DWORD screenGreenMask;        // 16 bits: 0x3E0 (5-5-5) or 0x7E0 (5-6-5)
     int32_t failCreate;           // DirectDrawCreate fails
@@ -515,7 +515,7 @@ struct DDrawSettings {
     int32_t failEverySurface;     // every surface creation fails
 };
 // The layer's settings (defaults: hardware device at 16, 24 and 32 bits with
-// 16-bit z-buffers, 8 MB of video memory, a 1024 x 768 screen at 32 bits).
+// 16-bit z-buffers, 8 MB of video memory, the display's size at 32 bits).
 DDrawSettings* ddrawSettings();
 void ddrawResetSettings();
 

@@ -501,7 +501,8 @@ HRESULT surfaceCreate(DirectDraw* dd, const DDSURFACEDESC* desc, Surface** out) 
     if (!(desc->dwFlags & DDSD_CAPS)) return DDERR_INVALIDPARAMS;
     const DWORD caps = desc->ddsCaps.dwCaps;
     Format f = screenFormat();
-    int32_t w = st->screenWidth, h = st->screenHeight;
+    int32_t w = st->screenWidth > 0 ? st->screenWidth : GetSystemMetrics(SM_CXSCREEN);
+    int32_t h = st->screenHeight > 0 ? st->screenHeight : GetSystemMetrics(SM_CYSCREEN);
     if (!(caps & DDSCAPS_PRIMARYSURFACE)) {
         if ((desc->dwFlags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT))
             return DDERR_INVALIDPARAMS;

@@ -59,9 +59,15 @@ TEST_F(Probe, Table) {
         {"render depths lack the screen's", kRealBridge,
          [](DDrawSettings* s) { s->hardwareRenderDepths = DDBD_16 | DDBD_24; }, 0, nullptr, 0},
         {"screen does not fit video memory", kRealBridge,
-         [](DDrawSettings* s) { s->videoMemoryTotal = 1024 * 768 * 6 - 1; }, 0, nullptr, 0},
+         [](DDrawSettings* s) {
+             s->screenWidth = 1024, s->screenHeight = 768;
+             s->videoMemoryTotal = 1024 * 768 * 6 - 1;
+         }, 0, nullptr, 0},
         {"screen just fits", kRealBridge,
-         [](DDrawSettings* s) { s->videoMemoryTotal = 1024 * 768 * 6; }, 0, nullptr, 1},
+         [](DDrawSettings* s) {
+             s->screenWidth = 1024, s->screenHeight = 768;
+             s->videoMemoryTotal = 1024 * 768 * 6;
+         }, 0, nullptr, 1},
         {"no hardware device", kRealBridge, [](DDrawSettings* s) { s->hardware = 0; }, 0, nullptr,
          0},
     };
@@ -87,7 +93,8 @@ TEST_F(Probe, Table) {
                                     c.hardware ? IID_IDirect3DHALDevice : IID_IDirect3DRGBDevice));
             EXPECT_EQ(d3dGlobals.screenDepth, 32);
             EXPECT_EQ(d3dGlobals.zDepth, 16);
-            EXPECT_EQ(d3dGlobals.screenWidth, 1024);
+            const int32_t w = ddrawSettings()->screenWidth;
+            EXPECT_EQ(d3dGlobals.screenWidth, w ? w : GetSystemMetrics(SM_CXSCREEN));
         }
         // A bridge that is not usable is unloaded at once; a usable one stays
         // until shut-down, whatever the device search found.
