@@ -1,0 +1,97 @@
+// Play control in the real modeler: a scene whose box moves over frames 0
+// to 30, the animation, spline and information panels open; Play from the
+// animation panel plays to the last frame (the frame field shows it), and
+// Escape stops a looping play. The screenshots go to tests/artifacts.
+#include <gtest/gtest.h>
+
+#include "core/anim/anim.h"
+#include "core/base/atom.h"
+#include "core/base/statevars.h"
+#include "core/base/xform.h"
+#include "core/scene/files/objfile.h"
+#include "core/scene/nodes/scene.h"
+#include "core/scene/nodes/scenelink.h"
+#include "core/scene/poly/polyh.h"
+#include "core/scene/poly/prim.h"
+#include "core/scene/xformtree.h"
+#include "tests/common/xvfb.h"
+#include "tests/launcher/session.h"
+
+namespace {
+
+bool toolsInstalled() {
+    return xvfbInstalled() && testFileExists("/usr/bin/xdotool") &&
+           testFileExists("/usr/bin/xwd") && testFileExists("/usr/bin/convert");
+}
+
+// A box with Move keys at 0 and 30, saved as a scene file.
+bool writeScene(const std::string& path) {
+    svResetAll();
+    if (atomTableInit() < 0) return false;
+    void* s = nullptr;
+    if (sceneCreate(&s) < 0) return false;
+    Polyhedron* box = primCreateCube(1, 2, 2, 2);
+    if (!box || sceneInsert(s, box, 1) < 0 || animCreateScriptTree(s) < 0) return false;
+    (void)svSet(48, 0x8);  // auto-key
+    for (float t : {0.0f, 30.0f}) {
+        (void)animSetActiveTime(t, 0);
+        const float v[3] = {t == 0 ? 0.0f : 6.0f, 0, 0};
+        TransformRecord r;
+        xformInit(&r);
+        xformTranslate(&r, v, nullptr);
+        (void)nodeApplyXformTree(box, &r, 3);
+        if (animAutoKey(box, 3) < 0) return false;
+    }
+    (void)animSetActiveTime(0, 0);
+    const bool ok = objfileSaveScene(s, path.c_str(), 1) == 0;
+    (void)nodeDeleteTree(s);
+    return ok;
+}
+
+}  // namespace
+
+TEST(PlaySession, PlayReachesTheLastFrameAndEscapeStopsALoop) {
+    if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    Xvfb x;
+    Probe p{makeHome()};
+    const std::string scene = p.home + "/moving.scn";
+    ASSERT_TRUE(writeScene(scene));
+    ASSERT_TRUE(x.start());
+    Modeler m;
+    ASSERT_TRUE(m.start(x.display, p.home, VLX_COMMAND_PROBE, scene));
+    Display* d = XOpenDisplay(x.display.c_str());
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(waitForWindow(d, "Voxlane3", 20000)) << m.err();
+    ASSERT_TRUE(waitForWindow(d, "Perspective", 5000));
+
+    // The panels, scene mode and the play range 0 to 40 (past the last key).
+    (void)p.ask("5 256\n8 16\n10 1\n59 2\n62 0\n50 40\n");
+    EXPECT_NE(p.dock("AnimPanel"), 1);
+    EXPECT_NE(p.dock("SplinePanel"), 1);
+    EXPECT_NE(p.dock("NavInfoPanel"), 1);
+    (void)p.ask("48 4\n");
+    EXPECT_EQ(p.value(47), 30);  // play stops at the last key
+    EXPECT_EQ(p.value(48) & 0x4, 0);
+    EXPECT_EQ((p.value(288) << 16) | p.value(289), 6);  // the scene's polygons
+    ScreenShot shot;
+    EXPECT_TRUE(shot.take(x.display, "modeler_play_panels.png"));
+
+    // A looping play runs until Escape.
+    (void)p.ask("48 512\n");
+    ASSERT_TRUE(p.send("48 4\n"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(testFileExists(p.home + "/commands.done")) << "the loop keeps playing";
+    const std::string xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            (void)run(xdo + "key Escape");
+            return testFileExists(p.home + "/commands.done");
+        },
+        20000))
+        << "Escape ends the loop";
+    EXPECT_EQ(p.value(48) & 0x4, 0);
+    screenshot(x.display, "modeler_play_stopped.png");
+    XCloseDisplay(d);
+    testStop(m.pid, SIGTERM);
+    run("rm -rf '" + p.home + "'");
+}
