@@ -30,6 +30,7 @@
 #include "tests/common/testtemp.h"
 #include "core/view/drivers/d3d/d3dbatch.h"
 #include "core/view/drivers/d3d/d3dcmd.h"
+#include "core/view/drivers/d3d/d3ddraw.h"
 #include "core/view/drivers/d3d/d3dprobe.h"
 #include "core/view/drivers/d3d/d3dtexture.h"
 #include "core/view/drivers/d3d/d3dview.h"
@@ -275,6 +276,47 @@ TEST_F(D3DTest, TexturesAndVideoMemoryRunningOut) {
     EXPECT_EQ(headlessMessageBoxCount(), 1u);
     ddrawSettings()->failEverySurface = 0;
     std::system(("rm -rf " + dir).c_str());
+}
+
+// The shaded grid: every cell in front of the eye and inside the view is
+// drawn (in several batches), cells reaching past the buffer are cut to it
+// on the software device; a hidden grid draws nothing.
+TEST_F(D3DTest, ShadedGridCells) {
+    use(d3dCreate("D3D", view));
+    DriverInstance* d = view->driver;
+    d3dGlobals.hardware = 0;
+    view->grid.flags = 0x22;
+    d->solidGrid = 1;
+    D3DViewContext* c = d3dContextOf(1);
+    ASSERT_EQ(d3dBatchBegin(c, 1), 0);
+    const uint32_t before = ddrawCounters()->triangles;
+    EXPECT_EQ(d3dDrawGrid(d, view->eye, &view->grid, nullptr), 1);
+    int outside = 0;
+    for (int i = 0; i < d3dBatch.triCount; ++i) {
+        const D3DTLVERTEX& v = d3dBatch.triBase[i];
+        outside += v.sx < 0 || v.sx > c->width || v.sy < 0 || v.sy > c->height;
+    }
+    EXPECT_EQ(outside, 0) << "in the last batch";
+    (void)d3dBatchExecute(c, 1);
+    // Every cell wholly inside the buffer is two triangles.
+    auto* grid = static_cast<Polyhedron*>(d->gridMesh);
+    const float* pv = d3dOf(d)->gridVertices;
+    uint32_t inside = 0;
+    for (int32_t f = 0; f < grid->faceCount; ++f) {
+        bool in = true;
+        for (int k = 0; k < 4; ++k) {
+            const float* q = pv + 3 * grid->faces[f]->corners[k].vertex;
+            in = in && q[2] >= 0.005f && q[0] >= 0 && q[0] <= c->width && q[1] >= 0 && q[1] <= c->height;
+        }
+        inside += in;
+    }
+    EXPECT_GT(inside, 50u);
+    EXPECT_GT(ddrawCounters()->triangles - before, 2 * inside) << "and the cut cells besides";
+    view->grid.flags = 0x23;
+    ASSERT_EQ(d3dBatchBegin(c, 1), 0);
+    EXPECT_EQ(d3dDrawGrid(d, view->eye, &view->grid, nullptr), 1);
+    EXPECT_EQ(d3dBatch.triCount, 0) << "a hidden grid draws nothing";
+    (void)d3dBatchExecute(c, 1);
 }
 
 TEST_F(D3DTest, ContextThatCannotBeBuiltFailsTheOpen) {
