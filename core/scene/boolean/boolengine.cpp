@@ -255,15 +255,23 @@ int32_t boolEngineRun(Polyhedron* a, Polyhedron** pb, int32_t op) {
     BoolEngineState& s = boolEngineState();
     if (rc >= 0) {
         a->head.flags = (a->head.flags | 0x1000000u) & ~0x405000u;
-        if (s.failedCount > 0 && s.sectionCount > 0)
+        if (s.failedCount > 0 && s.sectionCount > 0) {
+            boolShowFailedSections(a);
             (void)msgBoxInfoFmt(kWarning,
                                 "Local un-successfull cross section. (%.2f%%)\nChange relative position "
                                 "of the objects or\nchange precision of Booleans.",
                                 25.0 * s.failedCount / s.sectionCount);
+        }
         drop(&sa);
         drop(&sb);
     } else {
-        if (s.failedCount > 0) (void)msgBoxInfoFmt(kWarning, "Un-successfull cross section.");
+        // Every logged tracing step is undone (its ends are the failed
+        // points shown); the copies then put both operands back exactly.
+        if (!bDeleted) boolRollbackAllSections(a, *pb);
+        if (s.failedCount > 0) {
+            boolShowFailedSections(a);
+            (void)msgBoxInfoFmt(kWarning, "Un-successfull cross section.");
+        }
         restore(&sa, a);
         if (!bDeleted) restore(&sb, *pb);
         drop(&sa);

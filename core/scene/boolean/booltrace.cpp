@@ -4,11 +4,14 @@
 #include <cstring>
 
 #include "core/base/mem.h"
+#include "core/base/node.h"
+#include "core/model/pedit/pedit.h"
 #include "core/scene/boolean/boolsections.h"
 #include "core/scene/boolean/boolstate.h"
 #include "core/scene/halfedge/halfedge.h"
 #include "core/scene/halfedge/meshops.h"
 #include "core/scene/halfedge/meshquery.h"
+#include "core/view/view.h"
 
 namespace {
 uint32_t twin(const Polyhedron* p, uint32_t h) {
@@ -327,7 +330,32 @@ void boolRemoveSectionSlits(Polyhedron* a, Polyhedron* b) {
 }
 
 void boolShowFailedSections(Polyhedron* a) {
-    (void)a;
-    // The views have no edit overlay for a polyhedron without a point-edit
-    // record yet; the points are only counted.
+    BoolEngineState& s = boolEngineState();
+    uint32_t n = s.failedCount & ~1u;
+    if (n == 0) return;
+    // A passing point-edit record whose one group holds the segments'
+    // ends as its own points, drawn by the views and freed again.
+    PeditRecord* rec = nullptr;
+    if (peditRecordCreate(a, &rec) < 0) return;
+    rec->polyh = a;
+    VertexGroup* g = nullptr;
+    if (vgroupCreate(rec, &g) == 0) {
+        g->ownPoints = static_cast<float*>(memAlloc(3 * sizeof(float) * n));
+        g->drawList = static_cast<int32_t*>(memAlloc(3 * sizeof(int32_t) * (n / 2)));
+        if (g->ownPoints && g->drawList) {
+            std::memcpy(g->ownPoints, s.failedPoints, 3 * sizeof(float) * n);
+            g->ownPointCount = n;
+            for (uint32_t k = 0; k < n / 2; ++k) {
+                g->drawList[3 * k] = static_cast<int32_t>(2 * k);
+                g->drawList[3 * k + 1] = static_cast<int32_t>(2 * k + 1);
+                g->drawList[3 * k + 2] = -2;
+            }
+            g->drawList[3 * (n / 2) - 1] = -1;
+            g->drawLength = 3 * (n / 2);
+            g->kind |= kVgroupOwnPoints;
+            viewsRedrawObjectEdit(a);
+        }
+    }
+    (void)nodeAttachChild(nullptr, rec);
+    (void)nodeDeleteTree(rec);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/base/mem.h"
+#include "core/model/pedit/pedit.h"
 
 #include "core/scene/boolean/boolengine.h"
 #include "core/scene/boolean/boolstate.h"
@@ -124,5 +125,28 @@ TEST(BoolEngine, MissingAndDisjointOperands) {
     EXPECT_EQ(live.s, 2);
     EXPECT_NEAR(boolMeshVolume(a), 2, 1e-5);
     (void)nodeDeleteTree(a);
+}
+}  // namespace
+
+namespace {
+// Faces of the two boxes share the planes z = 0 and z = 2: the engine
+// closes no section curve there and fails the whole run.
+TEST(BoolEngine, ARunThatClosesNoCurveShowsItsSegmentsAndPutsBothBack) {
+    BoolPrecision = 0.0005f;
+    Polyhedron* a = boolBox(0, 0, 0, 2, 2, 2);
+    Polyhedron* b = boolBox(0.7f, 0.45f, 0, 2.7f, 2.45f, 2);
+    std::string ta = tablesOf(a), tb = tablesOf(b);
+    uint32_t blocks0 = 0, bytes0 = 0;
+    memGetCounts(&blocks0, &bytes0);
+    EXPECT_EQ(boolEngineRun(a, &b, 0), -1);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(tablesOf(a), ta);
+    EXPECT_EQ(tablesOf(b), tb);
+    EXPECT_EQ(peditFindRecord(a), nullptr);  // the passing record that drew them is gone
+    uint32_t blocks = 0, bytes = 0;
+    memGetCounts(&blocks, &bytes);
+    EXPECT_EQ(blocks, blocks0);
+    (void)nodeDeleteTree(a);
+    (void)nodeDeleteTree(b);
 }
 }  // namespace
