@@ -32,6 +32,7 @@
 #include "core/model/selection.h"
 #include "core/scene/poly/polyh.h"
 #include "core/special/metaball.h"
+#include "core/special/plasti.h"
 #include "core/scene/xformtree.h"
 #include "core/view/nav.h"
 #include "core/view/sceneview.h"
@@ -319,6 +320,7 @@ void uvprojApply(UvProjectionRecord* r, Polyhedron* p) {
 
 namespace {
 void projectGroup(UvProjectionRecord* r, void* group);
+void projectPlasti(UvProjectionRecord* r, void* node);
 constexpr uint16_t kClassMetaballGroupId = 44;
 constexpr uint16_t kClassPlastiFormId = 46;
 }  // namespace
@@ -330,7 +332,10 @@ void uvprojApplyTree(UvProjectionRecord* r, void* node) {
         projectGroup(r, node);
         return;
     }
-    if (id == kClassPlastiFormId) return;
+    if (id == kClassPlastiFormId) {
+        projectPlasti(r, node);
+        return;
+    }
     if (polyhIsMesh(node)) uvprojApply(r, static_cast<Polyhedron*>(node));
     for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c)) uvprojApplyTree(r, c);
 }
@@ -651,11 +656,12 @@ int32_t uvprojToolEvent(ModelingTool*, int32_t message, int32_t, int32_t, intptr
 
 const ModelingToolDesc kTool = {kToolUvProjection, uvprojToolMouse, uvprojToolEvent, 0};
 
-// A metaball group keeps the frame, in its own space, for its output.
-void projectGroup(UvProjectionRecord* r, void* group) {
-    auto* g = static_cast<MetaballGroup*>(group);
+// The projection frame (origin and unit axes) seen in an object's own
+// space, for metaball groups and PlastiForm objects, which project their
+// output themselves.
+void frameInOwnSpace(const UvProjectionRecord* r, const Mx34* objectXform, float* out) {
     Mx34 toOwn;
-    (void)mxInvertMx3f(&g->head.xform, &toOwn);
+    (void)mxInvertMx3f(objectXform, &toOwn);
     float frame[12];
     const float zero[3] = {0, 0, 0};
     mxTransformPoint3f(zero, frame, &r->inverse);
@@ -665,13 +671,25 @@ void projectGroup(UvProjectionRecord* r, void* group) {
         (void)mxNormalize3f(col);
         std::memcpy(frame + 3 + 3 * a, col, sizeof col);
     }
-    mxTransformPoint3f(frame, g->uvAxes, &toOwn);
+    mxTransformPoint3f(frame, out, &toOwn);
     for (int a = 1; a < 4; ++a) {
-        mxRotateVec3f(frame + 3 * a, g->uvAxes + 3 * a, &toOwn);
-        (void)mxNormalize3f(g->uvAxes + 3 * a);
+        mxRotateVec3f(frame + 3 * a, out + 3 * a, &toOwn);
+        (void)mxNormalize3f(out + 3 * a);
     }
+}
+
+void projectGroup(UvProjectionRecord* r, void* group) {
+    auto* g = static_cast<MetaballGroup*>(group);
+    frameInOwnSpace(r, &g->head.xform, g->uvAxes);
     g->uvProjectionKind = uint16_t(r->mode);
     mbRebuildOutput(group, mbOutput(group), 1);
+}
+
+void projectPlasti(UvProjectionRecord* r, void* node) {
+    auto* o = static_cast<PlastiFormObject*>(node);
+    frameInOwnSpace(r, &o->head.xform, o->uvAxes);
+    o->uvProjectionKind = uint32_t(r->mode);
+    if (o->body) plastiBuildOutputMesh(o, o->body);
 }
 }  // namespace
 
