@@ -49,6 +49,10 @@ bool isTextState(uint16_t s) {
 bool isReadOnlyState(uint16_t s) {
     return s == 288 || s == 299 || s == 505;
 }
+// The polygon and vertex counts: a high word and the low word after it.
+bool isWordPairState(uint16_t s) {
+    return s == 288 || s == 299;
+}
 // Colour channels take 0-255; other sliders show percent.
 bool isColourState(uint16_t s) {
     return (s >= 170 && s <= 222) || (s >= 231 && s <= 233) || (s >= 261 && s <= 274) ||
@@ -418,6 +422,7 @@ void layoutPanel(Builder& b, const CatRow& row, int32_t index, const char* name)
                     b.op(27, 12, kLine);
                 }
                 if (isReadOnlyState(c.state)) b.op(15, 8);
+                if (isWordPairState(c.state)) b.op(15, 16);
                 b.op(13, c.state);
                 b.op(30, kLabelFont);
                 break;
