@@ -15,7 +15,7 @@
 #include "core/ui/stateset.h"
 #include "core/anim/anim.h"
 #include "core/standins/physics.h"
-#include "core/standins/pointedit.h"
+#include "core/model/pedit/peditnum.h"
 #include "core/standins/renderfront.h"
 #include "core/standins/skeletons.h"
 #include "core/ui/tutorial.h"

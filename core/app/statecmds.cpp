@@ -17,6 +17,7 @@
 #include "core/base/node.h"
 #include "core/base/statevars.h"
 #include "core/model/matrecttool.h"
+#include "core/model/pedit/peditnum.h"
 #include "core/model/selection.h"
 #include "core/model/uvproj.h"
 #include "core/scene/nodes/group.h"
@@ -153,6 +154,7 @@ void attributeCommand(uint16_t, uint16_t v, uint16_t) {
 void stateRegisterShellCommands() {
     (void)fileCommandsRegister();
     (void)stateRegisterHandler(76, 76, groupCommand);
+    (void)stateRegisterHandler(117, 119, peditNumericFieldSet);
     (void)stateRegisterHandler(429, 429, matRectCommand);
     (void)stateRegisterHandler(454, 454, uvApply);
     (void)stateRegisterHandler(455, 455, uvMode);

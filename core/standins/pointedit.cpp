@@ -9,8 +9,6 @@
 
 VLX_WEAK void peditTreeBeforeTransform(void*) {}
 VLX_WEAK void peditTreeAfterTransform(void*, const TransformRecord*) {}
-VLX_WEAK void peditResetNumericEntry() {}
-VLX_WEAK void peditShowNumericEntry() {}
 // Without point editing no record carries a sweep's animation.
 VLX_WEAK void* peditFindAnimatedRecord(void*) {
     return nullptr;

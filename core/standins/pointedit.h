@@ -13,9 +13,6 @@ struct TransformRecord;
 
 void peditTreeBeforeTransform(void* node);
 void peditTreeAfterTransform(void* node, const TransformRecord* r);
-void peditResetNumericEntry();
-// Refreshes the numeric entry of the point edit in progress.
-void peditShowNumericEntry();
 // The point-edit record of the first polyhedron of the tree whose record
 // carries an animation script, or null.
 [[nodiscard]] void* peditFindAnimatedRecord(void* root);

@@ -39,7 +39,7 @@
 #include "core/standins/deformtools.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/paint3d.h"
-#include "core/standins/pointedit.h"
+#include "core/model/pedit/peditnum.h"
 #include "core/standins/skeletons.h"
 #include "core/VRML/soundpanel.h"
 #include "core/view/lightpanel.h"
