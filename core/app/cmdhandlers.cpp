@@ -27,6 +27,7 @@
 #include "core/view/sceneview.h"
 #include "core/model/selection.h"
 #include "core/model/uvproj.h"
+#include "core/model/pedit/quaddiv.h"
 #include "core/scene/material/mateditor.h"
 #include "core/scene/material/material.h"
 #include "core/scene/nodes/axes.h"

@@ -7,6 +7,7 @@
 inline constexpr uint32_t kStrPickPublishLink = 2030;  // "Pick a link to publish to."
 inline constexpr uint32_t kStrPickWorldObject = 2031;  // "Pick an object to represent current World in neighborhood."
 inline constexpr uint32_t kStrDrawingFrame = 4000;  // "Drawing frame %g"
+inline constexpr uint32_t kStrDividingObject = 4006;  // "Dividing object"
 inline constexpr uint32_t kStrUndividingObject = 4007;  // "Undividing object"
 inline constexpr uint32_t kStrSavingObject = 4010;  // "-- Saving Object --"
 inline constexpr uint32_t kStrLoadingObjectFile = 4011;  // "-- Loading Object File --"

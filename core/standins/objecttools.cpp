@@ -315,7 +315,6 @@ VLX_WEAK void objcmdPushMirrorUndo(void*) {}
 VLX_WEAK void* polyopSplitParts(void*) {
     return nullptr;
 }
-VLX_WEAK void subdivDivideObject(void*) {}
 VLX_WEAK int32_t polyhFlipNormalsTree(void*) {
     return 0;
 }

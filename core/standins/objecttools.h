@@ -37,7 +37,6 @@ void objcmdMirror();
 void objcmdPushMirrorUndo(void* object);
 // The separate parts of a polyhedron as a group of objects, or null.
 [[nodiscard]] void* polyopSplitParts(void* object);
-void subdivDivideObject(void* object);
 int32_t polyhFlipNormalsTree(void* object);
 int32_t polyopReduce(void* object);
 // Merges every face's holes into its outer contour; 0 or a negative code.

@@ -1,7 +1,10 @@
 // Compiled on its own: CGAL's headers are not clean under our warning set.
 #include "tests/core/model/pedit/cgalcheck.h"
 
+#include <CGAL/Polygon_mesh_processing/orientation.h>
 #include <CGAL/Polygon_mesh_processing/repair.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
+#include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
 #include <CGAL/Simple_cartesian.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/boost/graph/helpers.h>
@@ -40,5 +43,13 @@ CgalVerdict cgalCheckMesh(const Polyhedron* p) {
     out.built = true;
     out.valid = CGAL::is_valid_polygon_mesh(mesh);
     out.closed = CGAL::is_closed(mesh);
+    if (out.valid) {
+        namespace PMP = CGAL::Polygon_mesh_processing;
+        Mesh tri = mesh;
+        if (PMP::triangulate_faces(tri)) {
+            out.selfIntersects = PMP::does_self_intersect(tri);
+            if (out.closed) out.outward = PMP::is_outward_oriented(tri);
+        }
+    }
     return out;
 }

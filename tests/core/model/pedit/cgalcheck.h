@@ -9,6 +9,8 @@ struct CgalVerdict {
     bool built = false;  // false: a face CGAL could not take (or one with holes)
     bool valid = false;
     bool closed = false;
+    bool outward = false;        // filled when closed
+    bool selfIntersects = true;  // filled when built
 };
 
 CgalVerdict cgalCheckMesh(const Polyhedron* p);

@@ -1,0 +1,489 @@
+// Quad divide and smooth quad divide over the half-edge tables.
+#include "core/model/pedit/quaddiv.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/base/geomtypes.h"
+#include "core/base/matrix.h"
+#include "core/base/mem.h"
+#include "core/base/node.h"
+#include "core/base/shell.h"
+#include "core/base/stringids.h"
+#include "core/base/stateids.h"
+#include "core/base/statevars.h"
+#include "core/base/treewalk.h"
+#include "core/model/deform/deformlink.h"
+#include "core/model/meshgrow/meshgrow.h"
+#include "core/model/pedit/cutpath.h"
+#include "core/model/pedit/peditundo.h"
+#include "core/standins/objecttools.h"
+#include "core/standins/pointedit.h"
+#include "core/view/sceneview.h"
+#include "core/scene/halfedge/halfedge.h"
+#include "core/scene/halfedge/meshops.h"
+#include "core/scene/halfedge/meshquery.h"
+
+namespace {
+
+constexpr double kDegree = 0.017453292519943295;
+constexpr uint32_t kOpDivide = 4;
+
+struct V3 {
+    float x, y, z;
+};
+V3 at(const Polyhedron* p, uint32_t v) {
+    const float* q = p->vertices + 3 * size_t{v};
+    return {q[0], q[1], q[2]};
+}
+V3 sub(V3 a, V3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V3 add(V3 a, V3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+V3 mul(V3 a, float s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+float dot(V3 a, V3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+V3 cross(V3 a, V3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float len(V3 a) {
+    return std::sqrt(dot(a, a));
+}
+V3 unit(V3 a) {
+    const float l = len(a);
+    return l > 0 ? mul(a, 1.0f / l) : a;
+}
+
+bool smoothing() {
+    return (svGet(kStateQDiv) & 1) != 0;
+}
+
+// The face loop of a loop (the outline for a hole).
+uint32_t faceOf(const Polyhedron* p, uint32_t loop) {
+    const uint32_t o = meshLoops(p)[loop].outer;
+    return o ? o : loop;
+}
+
+V3 loopNormal(const Polyhedron* p, uint32_t loop, float* length = nullptr) {
+    float n[3];
+    const float l = meshLoopNormal(p, loop, n, nullptr);
+    if (length) *length = l;
+    return {n[0], n[1], n[2]};
+}
+
+// The angle test of smoothing; a hair of slack so that right angles pass
+// at 90 degrees whatever the rounding of the normals.
+bool withinAngle(float d, double c) {
+    return static_cast<double>(d) >= c - 1e-6;
+}
+
+uint32_t twinOf(const Polyhedron* p, uint32_t h) {
+    const MeshEdge& e = meshEdges(p)[meshHalfEdges(p)[h].edge];
+    return e.half[0] == h ? e.half[1] : e.half[0];
+}
+
+template <class F>
+void forLoop(const Polyhedron* p, uint32_t loop, F fn) {
+    const HalfEdge* he = meshHalfEdges(p);
+    const uint32_t first = meshLoops(p)[loop].first;
+    uint32_t h = first;
+    do {
+        fn(h);
+        h = he[h].next;
+    } while (h != first);
+}
+
+}  // namespace
+
+bool pointInBox6(const float* q, const BBox6* b) {
+    for (int k = 0; k < 3; ++k)
+        if (!(q[k] > b->min[k] - 1e-6f && q[k] < b->max[k] + 1e-6f)) return false;
+    return true;
+}
+
+bool loopTouchesMask(const Polyhedron* p, const uint8_t* mask, uint32_t loop) {
+    bool touches = false;
+    forLoop(p, loop, [&](uint32_t h) {
+        if (mask[meshHalfEdges(p)[h].origin] == 0) touches = true;
+    });
+    return touches;
+}
+
+float quadVertexNormal(Polyhedron* p, uint32_t vertex, float* out, const float* direction,
+                       const int32_t* state, int32_t top) {
+    const double c = std::cos(static_cast<double>(svGet(kStateSmoothAngle)) * kDegree);
+    const HalfEdge* he = meshHalfEdges(p);
+    const V3 dir{direction[0], direction[1], direction[2]};
+    V3 sum{0, 0, 0};
+    if (top) out[0] = out[1] = out[2] = 0;
+    const uint32_t start = meshVertexLinks(p)[vertex];
+    if (start == kMeshNone) return 0;
+    uint32_t h = start;
+    uint32_t guard = 0;
+    do {
+        const uint32_t other = he[he[h].next].origin;
+        if (top && len(sub(at(p, other), at(p, vertex))) < 1e-6f) {
+            float extra[3] = {0, 0, 0};
+            (void)quadVertexNormal(p, other, extra, direction, state, 0);
+            sum = add(sum, {extra[0], extra[1], extra[2]});
+        }
+        const uint32_t f = faceOf(p, he[h].loop);
+        float l = 0;
+        const V3 n = loopNormal(p, f, &l);
+        if ((!state || state[f] >= 0) && l >= 1e-6f && withinAngle(dot(n, dir), c)) sum = add(sum, n);
+        h = twinOf(p, he[h].prev);
+    } while (h != kMeshNone && h != start && ++guard < 100000);
+    if (!top) {
+        out[0] += sum.x, out[1] += sum.y, out[2] += sum.z;
+        return len(sum);
+    }
+    const float l = len(sum);
+    const V3 u = unit(sum);
+    out[0] = u.x, out[1] = u.y, out[2] = u.z;
+    return l;
+}
+
+uint32_t quadFaceCentre(Polyhedron* p, VertexGroup* group, uint32_t loop, float* centreOut,
+                        float* uvOut, uint8_t* colourOut, const Mx34* matrix, const BBox6* box,
+                        const uint8_t* marks) {
+    const HalfEdge* he = meshHalfEdges(p);
+    (void)group;
+    std::vector<uint32_t> corners;
+    forLoop(p, loop, [&](uint32_t h) { corners.push_back(h); });
+    const size_t n = corners.size();
+    if (n < 3) return kQuadRefused;
+    V3 sum{0, 0, 0};
+    float su = 0, sv = 0;
+    uint32_t rgba[4] = {0, 0, 0, 0}, coloured = 0;
+    auto addCorner = [&](uint32_t h) {
+        sum = add(sum, at(p, he[h].origin));
+        if (p->uvs) {
+            su += p->uvs[2 * size_t{he[h].uv}];
+            sv += p->uvs[2 * size_t{he[h].uv} + 1];
+        }
+        if (he[h].alpha) {
+            rgba[0] += he[h].red, rgba[1] += he[h].green, rgba[2] += he[h].blue,
+                rgba[3] += he[h].alpha;
+            ++coloured;
+        }
+    };
+    for (uint32_t h : corners) {
+        const uint32_t v = he[h].origin;
+        if (matrix && box) {
+            float w[3];
+            mxTransformPoint3f(p->vertices + 3 * size_t{v}, w, matrix);
+            if (!pointInBox6(w, box)) return kQuadRefused;
+        }
+        if (marks && marks[v] == 0xFF) return kQuadRefused;
+        addCorner(h);
+    }
+    float k = static_cast<float>(n);
+    uint32_t sharp = kMeshNone;
+    if (n == 3) {
+        float best = 2.0f;
+        for (size_t i = 0; i < 3; ++i) {
+            const V3 q = at(p, he[corners[i]].origin);
+            const V3 din = sub(q, at(p, he[corners[(i + 2) % 3]].origin));
+            const V3 dout = sub(at(p, he[corners[(i + 1) % 3]].origin), q);
+            if (len(din) < 1e-6f || len(dout) < 1e-6f) return kQuadRefused;
+            const float d = dot(unit(din), unit(dout));
+            if (d < best) best = d, sharp = corners[i];
+        }
+        addCorner(sharp);
+        k = 4;
+    }
+    V3 centre = mul(sum, 1.0f / k);
+    if (smoothing()) {
+        const double c = std::cos(static_cast<double>(svGet(kStateSmoothAngle)) * 0.5 * kDegree);
+        const V3 nrm = loopNormal(p, loop);
+        float acc = 0;
+        int32_t contributions = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t h = corners[i];
+            const uint32_t other = faceOf(p, he[twinOf(p, h)].loop);
+            if (other == loop) return kQuadRefused;
+            float l = 0;
+            const V3 nb = loopNormal(p, other, &l);
+            if (l < 1e-6f) continue;
+            const V3 w = add(nrm, nb);
+            if (len(w) < 1e-6f || !withinAngle(dot(unit(w), nb), c)) continue;
+            const V3 a = at(p, he[h].origin), b = at(p, he[he[h].next].origin);
+            const V3 ed = unit(sub(b, a));
+            const float r = len(sub(mul(add(a, b), 0.5f), centre));
+            if (r < 1e-6f) continue;
+            acc += r * dot(cross(nrm, ed), w);
+            ++contributions;
+        }
+        if (sharp != kMeshNone) {
+            // The doubled corner: the faces around it.
+            const uint32_t v = he[sharp].origin;
+            float around[3];
+            const float nv[3] = {nrm.x, nrm.y, nrm.z};
+            const float l = quadVertexNormal(p, v, around, nv, nullptr, 1);
+            const V3 w = add(nrm, V3{around[0], around[1], around[2]});
+            if (l >= 1e-6f && len(w) >= 1e-6f && withinAngle(dot(unit(w), V3{around[0], around[1], around[2]}), c)) {
+                acc += dot(sub(at(p, v), centre), w);
+                ++contributions;
+            }
+        }
+        if (!contributions) return kQuadRefused;
+        centre = add(centre, mul(nrm, acc * 4.0f / (k * k)));
+    }
+    centreOut[0] = centre.x, centreOut[1] = centre.y, centreOut[2] = centre.z;
+    uvOut[0] = su / k, uvOut[1] = sv / k;
+    if (coloured)
+        for (int i = 0; i < 4; ++i) colourOut[i] = static_cast<uint8_t>(rgba[i] / coloured);
+    else
+        std::memset(colourOut, 0, 4);
+    return 0;
+}
+
+int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_t* state,
+                        float* centres, float* uvs, uint8_t* colours, uint32_t count) {
+    HalfEdge* he = meshHalfEdges(p);
+    const uint32_t edgeCount = p->mesh.edgeCount;
+    auto stateOf = [&](uint32_t loop) { return loop < count ? state[loop] : kQuadKept; };
+    auto divided = [&](uint32_t h) { return stateOf(he[h].loop) >= 0; };
+    uint32_t inner = 0, border = 0, faces = 0;
+    for (uint32_t e = 0; e < edgeCount; ++e) {
+        const MeshEdge& ed = meshEdges(p)[e];
+        if (ed.half[0] == kMeshNone || ed.half[1] == kMeshNone) continue;
+        const int d = (divided(ed.half[0]) ? 1 : 0) + (divided(ed.half[1]) ? 1 : 0);
+        if (d == 2) ++inner;
+        if (d == 1) ++border;
+    }
+    for (uint32_t l = 1; l < count && l <= p->mesh.loopCount; ++l)
+        if (state[l] == kQuadToDivide) ++faces;
+    if (!faces) return 1;
+    const uint32_t splits = inner + border;
+    const uint32_t oldStrips = p->edgeStripLength;
+    const uint32_t stripCap = 6 * splits + oldStrips + 1;
+    if (!meshGrowVertices(rec, p, p->mesh.vertexLinkCount + splits + faces,
+                          p->uvCount + faces + 2 * splits) ||
+        !meshGrowEdges(p, edgeCount + 3 * inner + 2 * border) ||
+        !meshGrowFaces(p, p->mesh.loopCount + 2 * inner + border - faces))
+        return 0;
+    auto* table = static_cast<CutSplitRecord*>(memCalloc((splits + 1) * sizeof(CutSplitRecord)));
+    auto* strips = static_cast<int32_t*>(memAlloc(stripCap * sizeof(int32_t)));
+    const bool smooth = smoothing();
+    std::vector<V3> shift;
+    auto fail = [&]() {
+        memFree(table);
+        memFree(strips);
+        meshRollback(p);
+        return 0;
+    };
+    if (!table || !strips) return fail();
+    he = meshHalfEdges(p);
+    const int32_t noGeometry = (dynamic || smooth) ? 1 : 0;
+    if (MeshEditRecord* r = meshEditRecFirst(p)) ++r->passCount;
+    // Faces split off a divided face keep its state through their origin.
+    std::vector<uint32_t> origin(p->mesh.loopCount + 2 * inner + border + 2);
+    for (uint32_t l = 0; l < origin.size(); ++l) origin[l] = l;
+    auto faceState = [&](uint32_t loop) { return stateOf(origin[loop]); };
+    if (smooth) {
+        shift.assign(edgeCount, V3{0, 0, 0});
+        for (uint32_t e = 0; e < edgeCount; ++e) {
+            const MeshEdge ed = meshEdges(p)[e];
+            if (ed.half[0] == kMeshNone || ed.half[1] == kMeshNone) continue;
+            const uint32_t la = faceOf(p, he[ed.half[0]].loop), lb = faceOf(p, he[ed.half[1]].loop);
+            const int32_t sa = stateOf(la), sb = stateOf(lb);
+            if (sa < 0 && sb < 0) continue;
+            const V3 a = at(p, he[ed.half[0]].origin), b = at(p, he[ed.half[1]].origin);
+            V3 d = sub(b, a);
+            const float s = len(d) / 4;
+            d = unit(d);
+            const V3 nA = loopNormal(p, la), nB = loopNormal(p, lb);
+            V3 D = sa == kQuadKept ? cross(nA, d) : sb == kQuadKept ? cross(d, nB) : add(nA, nB);
+            D = unit(D);
+            float na[3], nb[3];
+            const float dd[3] = {D.x, D.y, D.z};
+            (void)quadVertexNormal(p, he[ed.half[1]].origin, nb, dd, state, 1);
+            (void)quadVertexNormal(p, he[ed.half[0]].origin, na, dd, state, 1);
+            V3 Na{na[0], na[1], na[2]}, Nb{nb[0], nb[1], nb[2]};
+            const V3 M = unit(add(Na, Nb));
+            Nb = unit(add(Nb, M));
+            Na = unit(add(Na, M));
+            if (sa == kQuadExcluded || sb == kQuadExcluded) D = M;
+            shift[e] = mul(D, s * (dot(d, Nb) - dot(d, Na)));
+        }
+    }
+    int32_t* out = strips;
+    uint32_t made = 0;
+    for (uint32_t e = 0; e < edgeCount; ++e) {
+        const MeshEdge ed = meshEdges(p)[e];
+        if (ed.half[0] == kMeshNone || ed.half[1] == kMeshNone) continue;
+        if (faceState(he[ed.half[0]].loop) < 0 && faceState(he[ed.half[1]].loop) < 0) continue;
+        const uint32_t a = he[ed.half[0]].origin, b = he[ed.half[1]].origin;
+        V3 mid = mul(add(at(p, a), at(p, b)), 0.5f);
+        if (smooth) mid = add(mid, shift[e]);
+        const float pos[3] = {mid.x, mid.y, mid.z};
+        uint32_t m = kMeshNone, ne = kMeshNone;
+        if (!meshSplitEdge(p, &m, &ne, e, pos, 0.5f)) return fail();
+        he = meshHalfEdges(p);
+        cutSplitAdd(table, made++, a, b, m);
+        // The half-edges leaving the midpoint: the old first half, which now
+        // starts there, and the new edge's half in the other face.
+        const uint32_t legs[2] = {ed.half[0], meshEdges(p)[ne].half[1]};
+        int32_t line[3];
+        int32_t lineCount = 0;
+        for (int side = 0; side < 2; ++side) {
+            const uint32_t h = legs[side];
+            const uint32_t L = he[h].loop;
+            const uint32_t o = origin[L];
+            const int32_t s = stateOf(o);
+            if (s < 0) continue;
+            uint32_t edge = kMeshNone;
+            if (s == kQuadToDivide) {
+                uint32_t c = kMeshNone;
+                if (!meshMakeEdgeVertex(p, &edge, &c, m, L, centres + 3 * size_t{o},
+                                        p->uvs ? uvs + 2 * size_t{o} : nullptr,
+                                        colours + 4 * size_t{o}, noGeometry))
+                    return fail();
+                state[o] = static_cast<int32_t>(c);
+            } else {
+                uint32_t fresh = kMeshNone;
+                if (!meshMakeEdgeFace(p, &edge, &fresh, L, static_cast<uint32_t>(s), m, 0, 0,
+                                      noGeometry))
+                    return fail();
+                if (fresh >= origin.size()) origin.resize(fresh + 1);
+                for (uint32_t l = static_cast<uint32_t>(origin.size()); l <= fresh; ++l) origin[l] = l;
+                origin[fresh] = o;
+            }
+            he = meshHalfEdges(p);
+            line[lineCount++] = state[o];
+        }
+        if (lineCount == 2) {
+            *out++ = line[0], *out++ = static_cast<int32_t>(m), *out++ = line[1];
+        } else {
+            *out++ = line[0], *out++ = static_cast<int32_t>(m);
+        }
+        *out++ = -2;
+    }
+    int32_t* end = out;
+    if (oldStrips && p->edgeStrips) {
+        end = cutStripsInsertSplits(table, made, out, stripCap - static_cast<uint32_t>(out - strips),
+                                    p->edgeStrips, oldStrips);
+        if (!end) return fail();
+    } else if (end > strips) {
+        end[-1] = -1;
+    }
+    memFree(p->edgeStrips);
+    p->edgeStrips = strips;
+    p->edgeStripLength = static_cast<uint32_t>(end - strips);
+    memFree(table);
+    return 1;
+}
+
+int32_t quadDivideObject(Polyhedron* p, void* lattice) {
+    (void)lattice;
+    if (nodeGetClassId(p) != kClassPolyhedron) return 0;
+    deformSuspendTree(p);
+    int32_t result = 0;
+    const bool smooth = smoothing();
+    do {
+        if (meshBuild(p, 0) < 0) {
+            result = -1;
+            break;
+        }
+        MeshEditRecord* r = nullptr;
+        if (meshEditRecAdd(p, &r) < 0) {
+            result = -1;
+            break;
+        }
+        r->vertexCount = p->vertexCount;
+        r->edgeCount = p->mesh.edgeCount;
+        r->passEdgeCount[0] = p->mesh.edgeCount;
+        r->loopCount = p->mesh.loopCount;
+        r->stripCount = p->edgeStripLength;
+        r->uvCount = p->uvCount;
+        const uint32_t count = p->mesh.loopCount + 1;
+        std::vector<int32_t> state(count, kQuadKept);
+        std::vector<float> centres(3 * size_t{count}), uvs(2 * size_t{count});
+        std::vector<uint8_t> colours(4 * size_t{count});
+        uint32_t todo = 0;
+        for (uint32_t l = 1; l < count; ++l) {
+            const MeshLoop& lp = meshLoops(p)[l];
+            if (lp.first == kMeshNone || lp.outer != 0 || lp.next != 0) continue;
+            float length = 0;
+            float n[3];
+            length = meshLoopNormal(p, l, n, nullptr);
+            if (length < 1e-5f) {
+                state[l] = kQuadExcluded;
+                continue;
+            }
+            if (quadFaceCentre(p, nullptr, l, &centres[3 * size_t{l}], &uvs[2 * size_t{l}],
+                               &colours[4 * size_t{l}], nullptr, nullptr, nullptr) == kQuadRefused)
+                continue;
+            if (!smooth && meshPointInLoop(p, &centres[3 * size_t{l}], l, n) != 1) continue;
+            state[l] = kQuadToDivide;
+            ++todo;
+        }
+        if (todo) {
+            const uint32_t before = p->mesh.edgeCount;
+            if (!quadDivideFaces(p, nullptr, 0, state.data(), centres.data(), uvs.data(),
+                                 colours.data(), count)) {
+                result = -1;
+                break;
+            }
+            r->opBits |= kOpDivide;
+            if (p->mesh.edgeCount != before) nodeNotifyChanged(p, 2);
+        }
+    } while (false);
+    if (smooth) {
+        p->head.flags &= ~(kNodeNormalsValid | kNodeBoxValid);
+        (void)nodeUpdateDerived(p, 3);
+    }
+    deformResumeTree(p);
+    return result;
+}
+
+namespace {
+
+struct DivideWalk {
+    bool pointEditing;
+    bool divided;
+    int32_t failed;
+};
+
+int32_t divideVisit(void* node, void* arg) {
+    if (nodeGetClassId(node) != kClassPolyhedron) return 0;
+    auto* w = static_cast<DivideWalk*>(arg);
+    auto* p = static_cast<Polyhedron*>(node);
+    MeshEditRecord* before = meshHasTables(p) ? meshEditRecFirst(p) : nullptr;
+    const int32_t rc = w->pointEditing ? quadDivideSelection(p) : quadDivideObject(p, nullptr);
+    if (rc < 0) w->failed = rc;
+    MeshEditRecord* after = meshHasTables(p) ? meshEditRecFirst(p) : nullptr;
+    if (after && after != before && (after->opBits & kOpDivide)) w->divided = true;
+    return 0;
+}
+
+}  // namespace
+
+void subdivDivideObject(void* object) {
+    if (!object) return;
+    cursorBeginWait();
+    statusShowMessage(kStrDividingObject);
+    DivideWalk w{svGet(kStatePEditMode) != 0, false, 0};
+    TreeWalkRequest req;
+    treeWalkInit(&req);
+    req.callback = divideVisit;
+    req.argument = &w;
+    req.mode = kWalkAll;
+    (void)treeWalk(object, &req);
+    if (w.divided) {
+        MeshEditRecord step{};
+        step.opBits = kOpDivide;
+        (void)peditPushSelectionUndo(object, &step);
+        if (!w.pointEditing) (void)meshRebuildFacesTree(object);
+        viewsRedrawCurrent();
+    }
+    statusShowMessage(0);
+    cursorEndWait();
+}
