@@ -42,9 +42,6 @@ VLX_WEAK void meshMoveVertexRing(Polyhedron*, uint32_t, uint32_t) {}
 // Without point editing no polyhedron has a vertex-animation track.
 VLX_WEAK void peditRemapVertexTrack(Polyhedron*, const uint32_t*) {}
 // No subdivision is made yet: there is nothing to do, which succeeds.
-VLX_WEAK int32_t trisplitSelection(PeditRecord*) {
-    return 1;
-}
 VLX_WEAK int32_t quadDivideSelection(Polyhedron*) {
     return 0;
 }

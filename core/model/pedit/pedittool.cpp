@@ -25,6 +25,7 @@
 #include "core/model/pedit/cutpath.h"
 #include "core/model/pedit/pedit.h"
 #include "core/model/pedit/peditundo.h"
+#include "core/model/pedit/trisplit.h"
 #include "core/model/pedit/vgroupsel.h"
 #include "core/model/pick.h"
 #include "core/model/selection.h"

@@ -1,0 +1,76 @@
+// Dynamic subdivision to triangles round moved vertices of a cube.
+#include "core/model/pedit/trisplit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/base/mem.h"
+#include "core/base/statevars.h"
+#include "tests/core/model/pedit/cgalcheck.h"
+#include "tests/core/model/pedit/peditfixture.h"
+
+namespace {
+
+void holdVertex(EditedMesh& m, uint32_t v) {
+    VertexGroup* g = m.group(kVgroupVertex);
+    g->vertices = static_cast<uint32_t*>(memAlloc(sizeof(uint32_t)));
+    g->vertices[0] = v;
+    g->vertexCount = 1;
+    m.rec->marks[v] = kMarkHeld;
+}
+
+std::vector<uint32_t> loopSizes(const EditedMesh& m) {
+    std::vector<uint32_t> out;
+    for (uint32_t l = 1; l <= m.p->mesh.loopCount; ++l)
+        if (meshLoops(m.p)[l].first != kMeshNone) out.push_back(meshLoopLength(m.p, l));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(TrisplitTest, MovedCornerSplitsItsFacesAlongDiagonals) {
+    const struct {
+        const char* name;
+        uint16_t tolerance;
+        float move;        // along the corner's diagonal
+        uint32_t triangles;  // faces split in two each
+    } kCases[] = {
+        {"within the tolerance", 100, 0.00003f, 0},
+        {"out of the planes", 100, 0.3f, 6},
+        {"switched off", 0, 0.3f, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        (void)svSet(487, c.tolerance);
+        EditedMesh m(testCube(1));
+        const uint32_t v = m.vertexAt(1, 1, 1);
+        holdVertex(m, v);
+        for (int k = 0; k < 3; ++k) m.p->vertices[3 * v + k] += c.move;
+        const std::string before = meshState(m.p);
+        const CgalVerdict input = cgalCheckMesh(m.p);
+        const int32_t rc = trisplitSelection(m.rec);
+        EXPECT_EQ(rc, c.tolerance ? 1 : 0);
+        const std::vector<uint32_t> sizes = loopSizes(m);
+        EXPECT_EQ(std::count(sizes.begin(), sizes.end(), 3u), static_cast<long>(c.triangles));
+        EXPECT_EQ(sizes.size(), 6u + c.triangles / 2);
+        if (!c.triangles) {
+            EXPECT_EQ(meshState(m.p), before);
+            continue;
+        }
+        // Each new edge is a diagonal from the moved corner.
+        for (uint32_t e = 12; e < m.p->mesh.edgeCount; ++e) {
+            const MeshEdge& ed = meshEdges(m.p)[e];
+            EXPECT_TRUE(meshHalfEdges(m.p)[ed.half[0]].origin == v ||
+                        meshHalfEdges(m.p)[ed.half[1]].origin == v);
+        }
+        const CgalVerdict after = cgalCheckMesh(m.p);
+        EXPECT_TRUE(after.built && after.valid && after.closed);
+        EXPECT_EQ(after.outward, input.outward);
+        EXPECT_FALSE(after.selfIntersects);
+        meshRollback(m.p);
+        EXPECT_EQ(meshState(m.p), before);
+    }
+    (void)svSet(487, 100);
+}
+
+}  // namespace
