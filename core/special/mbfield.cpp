@@ -120,6 +120,7 @@ void supportBox(uint16_t kind, float volume, float* lo, float* hi) {
 struct Slice {
     std::vector<float> f;
     std::vector<int32_t> yv, zv;
+    std::vector<uint8_t> hot;  // per row: some value is not below 1.0
 };
 
 // Vertices by quantised position: buckets of cells of the tolerance, a
@@ -254,6 +255,10 @@ struct Run {
             const Mx34& m = mats[p];
             const uint16_t kind = kinds[p];
             const float vol = vols[p];
+            if (kind == kMbSphere) {
+                sphereRows(s, m, vol, x, j0, j1, k0, k1);
+                continue;
+            }
             for (int32_t j = j0; j <= j1; ++j) {
                 const double y = o[1] + j * d[1];
                 float* row = &s.f[at(j, 0)];
@@ -269,34 +274,84 @@ struct Run {
         }
     }
 
+    // The common case, a sphere, without a call per point: the same
+    // arithmetic as mbPrimitiveField, the point's row part computed once.
+    void sphereRows(Slice& s, const Mx34& m, float vol, double x, int32_t j0, int32_t j1,
+                    int32_t k0, int32_t k1) {
+        const double r2 = double(vol) * double(vol);
+        const double norm = vol == 2.0f ? 1.0 / 72.0 : 1.0 / g(4.0 / r2);
+        const double scale = vol == 2.0f ? 1.0 : 4.0 / r2;
+        const double sign = vol < 0 ? -1.0 : 1.0;
+        for (int32_t j = j0; j <= j1; ++j) {
+            const double y = o[1] + j * d[1];
+            double base[3];
+            for (int r = 0; r < 3; ++r) base[r] = m.m[4 * r] * x + m.m[4 * r + 1] * y + m.m[4 * r + 3];
+            float* row = &s.f[at(j, 0)];
+            for (int32_t k = k0; k <= k1; ++k) {
+                const double z = o[2] + k * d[2];
+                const double q0 = float(base[0] + m.m[2] * z), q1 = float(base[1] + m.m[6] * z),
+                             q2 = float(base[2] + m.m[10] * z);
+                const double ss = q0 * q0 + q1 * q1 + q2 * q2;
+                if (ss >= r2) continue;
+                row[k] += float(sign * g(scale * ss) * norm);
+            }
+        }
+    }
+
     // The vertex on the edge from p0 (value f0) along axis by one cell.
+    static bool noCrossing(float f0, float f1) {
+        return (below(f0) && below(f1)) || (above(f0) && above(f1));
+    }
     int32_t gridEdge(float f0, float f1, const double* p0, int axis) {
-        if ((below(f0) && below(f1)) || (above(f0) && above(f1))) return -1;
+        if (noCrossing(f0, f1)) return -1;
         const double t = f1 == f0 ? 0.0 : (1.0 - double(f0)) / (double(f1) - double(f0));
         float p[3] = {float(p0[0]), float(p0[1]), float(p0[2])};
         p[axis] = float(p0[axis] + t * d[axis]);
         return edgeVertex(p);
     }
 
+    // Rows whose values all lie below 1.0 have no edge vertex and no cube
+    // of theirs has a corner inside: the walks pass them by.
+    void markRows(Slice& s) {
+        s.hot.assign(size_t(ny + 1), 0);
+        for (int32_t j = 0; j <= ny; ++j) {
+            const float* row = &s.f[at(j, 0)];
+            for (int32_t k = 0; k <= nz; ++k)
+                if (!below(row[k])) {
+                    s.hot[size_t(j)] = 1;
+                    break;
+                }
+        }
+    }
+
     void sliceEdges(Slice& s, int32_t i) {
         s.yv.assign(s.f.size(), -1);
         s.zv.assign(s.f.size(), -1);
-        for (int32_t j = 0; j <= ny; ++j)
+        markRows(s);
+        for (int32_t j = 0; j <= ny; ++j) {
+            if (!s.hot[size_t(j)] && !(j < ny && s.hot[size_t(j + 1)])) continue;
             for (int32_t k = 0; k <= nz; ++k) {
-                const double p0[3] = {o[0] + i * d[0], o[1] + j * d[1], o[2] + k * d[2]};
                 const float f0 = s.f[at(j, k)];
-                if (j < ny) s.yv[at(j, k)] = gridEdge(f0, s.f[at(j + 1, k)], p0, 1);
-                if (k < nz) s.zv[at(j, k)] = gridEdge(f0, s.f[at(j, k + 1)], p0, 2);
+                const bool yCut = j < ny && !noCrossing(f0, s.f[at(j + 1, k)]);
+                const bool zCut = k < nz && !noCrossing(f0, s.f[at(j, k + 1)]);
+                if (!yCut && !zCut) continue;
+                const double p0[3] = {o[0] + i * d[0], o[1] + j * d[1], o[2] + k * d[2]};
+                if (yCut) s.yv[at(j, k)] = gridEdge(f0, s.f[at(j + 1, k)], p0, 1);
+                if (zCut) s.zv[at(j, k)] = gridEdge(f0, s.f[at(j, k + 1)], p0, 2);
             }
+        }
     }
 
     void xEdges(int32_t i) {
         xe.assign(a.f.size(), -1);
-        for (int32_t j = 0; j <= ny; ++j)
+        for (int32_t j = 0; j <= ny; ++j) {
+            if (!a.hot[size_t(j)] && !b.hot[size_t(j)]) continue;
             for (int32_t k = 0; k <= nz; ++k) {
+                if (noCrossing(a.f[at(j, k)], b.f[at(j, k)])) continue;
                 const double p0[3] = {o[0] + i * d[0], o[1] + j * d[1], o[2] + k * d[2]};
                 xe[at(j, k)] = gridEdge(a.f[at(j, k)], b.f[at(j, k)], p0, 0);
             }
+        }
     }
 
     void addFace(int32_t v0, int32_t v1, int32_t v2) {
@@ -377,7 +432,9 @@ struct Run {
 
     void cubes(int32_t i) {
         const MbCase* table = mbCaseTable();
-        for (int32_t j = 0; j < ny; ++j)
+        for (int32_t j = 0; j < ny; ++j) {
+            const size_t r0 = size_t(j), r1 = size_t(j + 1);
+            if (!a.hot[r0] && !a.hot[r1] && !b.hot[r0] && !b.hot[r1]) continue;
             for (int32_t k = 0; k < nz; ++k) {
                 int c = 0;
                 const float v[8] = {a.f[at(j, k)],         b.f[at(j, k)],
@@ -395,6 +452,7 @@ struct Run {
                 else
                     tableCube(table[c], j, k);
             }
+        }
     }
 
     // Samples and walks the grid; false when Esc stopped it.
