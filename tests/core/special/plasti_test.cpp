@@ -21,6 +21,7 @@
 #include "core/scene/nodes/scenelive.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
+#include "core/special/metaball.h"
 #include "core/special/plasti.h"
 #include "tests/core/special/mbfixture.h"
 
@@ -288,6 +289,57 @@ TEST_F(Plasti, SelectAllTogglesAndRemoveGivesThePolyhedronBack) {
     EXPECT_EQ(plastiFindObject(body), nullptr);
     EXPECT_EQ(selGetCurrobj(), body);
     EXPECT_EQ(plastiRemove(body), body);  // not PlastiForm: itself
+}
+
+// A scene with a metaball group and a PlastiForm object with its tool
+// loads back, in both forms, into the same surface and the same particles.
+TEST_F(Plasti, SceneWithBothKindsRebuildsTheSame) {
+    (void)svSet(kStateMetaballsRefresh, 4);
+    (void)svSet(kStateMetaballsResolution, 30);
+    void* group = nullptr;
+    ASSERT_GE(mbGroupCreate(&group), 0);
+    ASSERT_GE(mbCreatePrimitiveGroup(group), 0);
+    for (float x : {0.0f, 1.5f}) {
+        Polyhedron* p = primCreateSphere(16, 8, 1.0f);
+        p->head.xform = kMxIdentity;
+        p->head.xform.m[3] = x + 5;
+        p->second = x > 0 ? 2.5f : 2.0f;
+        (void)nodeAttachChild(mbPrimitiveGroup(group), p);
+    }
+    sceneAttachObject(group);
+    void* out = nullptr;
+    ASSERT_EQ(mbPolygonize(group, &out, kMbModeFull), 1);
+    // Once more, so the grid takes in the surface's own box as a load's does.
+    static_cast<MetaballGroup*>(group)->cachedResolution = 0;
+    ASSERT_EQ(mbPolygonize(group, &out, kMbModeFull), 1);
+    const uint32_t surface = static_cast<Polyhedron*>(out)->vertexCount;
+    cube();
+    ASSERT_EQ(plastiCreateFromSelection(), 1);
+    stateSet(kStatePlastiTool, 2);
+    const int32_t particles = plastiActiveObject()->particleCount;
+    for (int form : {kChunkFormText, kChunkFormBinary}) {
+        SCOPED_TRACE(form);
+        const std::string path = mbTemp(form ? "both.scn" : "bothb.scn");
+        ASSERT_EQ(objfileSaveScene(*sceneLiveHolder(), path.c_str(), form), 0);
+        ASSERT_EQ(objfileLoadScene(path.c_str(), sceneLiveHolder(), 0), 0);
+        MetaballGroup* g = nullptr;
+        PlastiFormObject* o = nullptr;
+        for (void* c = nodeFirstSubobject(*sceneLiveHolder()); c; c = nodeNextSubobject(c)) {
+            if (nodeGetClassId(c) == kClassMetaballGroup) g = static_cast<MetaballGroup*>(c);
+            if (nodeGetClassId(c) == kClassPlastiForm) o = static_cast<PlastiFormObject*>(c);
+        }
+        ASSERT_NE(g, nullptr);
+        ASSERT_NE(o, nullptr);
+        ASSERT_NE(mbOutput(g), nullptr);
+        EXPECT_EQ(mbOutput(g)->vertexCount, surface);
+        EXPECT_EQ(g->cachedResolution, 30);
+        ASSERT_NE(o->body, nullptr);
+        ASSERT_NE(o->tool, nullptr);
+        EXPECT_EQ(o->particleCount, particles);
+        EXPECT_NE(o->changedMesh, nullptr);
+        EXPECT_NE(nodeFindChild(o->tool, kClassPlastiToolTag), nullptr);
+        EXPECT_EQ(svGet(kStatePlastiTool), 2);
+    }
 }
 
 }  // namespace
