@@ -341,6 +341,29 @@ TEST(MetaballPolygonize, ModesKeepOrRebuild) {
     (void)svSet(kStateMetaballsRenderRes, 25);
 }
 
+// Esc during a full run keeps what was built and leaves no valid surface,
+// so the next request rebuilds.
+TEST(MetaballPolygonize, EscapeKeepsAPartialSurface) {
+    MbScene s;
+    (void)svSet(kStateMetaballsResolution, 30);
+    s.add(kMbSphere, 0, 0, 0);
+    ShellServices saved = *shellCurrent(), t = saved;
+    static int polls;
+    polls = 0;
+    t.appCheckAbort = [](uint32_t) { return int32_t(++polls > 12); };
+    shellInstall(&t);
+    void* out = nullptr;
+    const int32_t rc = mbPolygonize(s.group, &out, kMbModeFull);
+    shellInstall(&saved);
+    ASSERT_EQ(rc, 1);
+    auto* g = static_cast<MetaballGroup*>(s.group);
+    EXPECT_EQ(g->cachedResolution, 0);
+    const int32_t partial = static_cast<Polyhedron*>(out)->faceCount;
+    EXPECT_GT(partial, 0);
+    EXPECT_EQ(mbPolygonize(s.group, &out, kMbModeIfStale), 1);  // not kept: rebuilt
+    EXPECT_GT(static_cast<Polyhedron*>(out)->faceCount, partial);
+}
+
 // The hashed vertex search gives the mesh of the plain newest-first scan.
 TEST(MetaballPolygonize, HashedSearchEqualsLinearSearch) {
     const MbLayout layouts[] = {
