@@ -18,6 +18,7 @@
 #include "core/base/statevars.h"
 #include "core/model/matrecttool.h"
 #include "core/model/pedit/peditnum.h"
+#include "core/model/pedit/peditops.h"
 #include "core/model/selection.h"
 #include "core/model/uvproj.h"
 #include "core/scene/nodes/group.h"
@@ -154,6 +155,7 @@ void attributeCommand(uint16_t, uint16_t v, uint16_t) {
 void stateRegisterShellCommands() {
     (void)fileCommandsRegister();
     (void)stateRegisterHandler(76, 76, groupCommand);
+    (void)stateRegisterHandler(100, 100, peditModeSet);
     (void)stateRegisterHandler(117, 119, peditNumericFieldSet);
     (void)stateRegisterHandler(429, 429, matRectCommand);
     (void)stateRegisterHandler(454, 454, uvApply);

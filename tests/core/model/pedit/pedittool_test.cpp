@@ -15,6 +15,7 @@
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/model/pedit/pedit.h"
+#include "core/model/pedit/peditops.h"
 #include "core/model/pedit/pedittool.h"
 #include "core/model/selection.h"
 #include "core/model/undo.h"
@@ -25,12 +26,14 @@
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
 #include "core/ui/dispres.h"
+#include "core/ui/statusbar.h"
 #include "core/view/drivers/wire/wire.h"
 #include "core/view/redraw.h"
 #include "core/view/sceneview.h"
 #include "core/view/view.h"
 #include "platform/win32/backend/headless.h"
 #include "platform/win32/win32.h"
+#include "tests/core/base/shown.h"
 
 namespace {
 class PeditToolTest : public ::testing::Test {
@@ -403,3 +406,20 @@ TEST_F(PeditToolTest, EndingTheToolCommitsTheEditAndDropsTheRecord) {
     EXPECT_EQ(svGet(kStatePEditMode), 0);
 }
 }  // namespace
+
+TEST_F(PeditToolTest, ModeCommandRoutesPicksAndRefusesFaceOperationsOnVertices) {
+    ASSERT_EQ(stateRegisterHandler(kStatePEditMode, kStatePEditMode, peditModeSet), 0);
+    stateSet(kStatePEditMode, kPeditModeFaces);
+    EXPECT_EQ(svGet(kStatePEditMode), kPeditModeFaces);
+    EXPECT_EQ(mtoolGetActiveId(), kToolPointEdit);
+    stateSet(kStatePEditMode, kPeditModeVertices);
+    ASSERT_FALSE(pickable().empty());
+    const int32_t before = boxesShown();
+    stateSet(kStatePEditMode, kPeditModeSweep);
+    ASSERT_EQ(boxesShown(), before + 1);
+    EXPECT_EQ(lastBox()->caption, "Selection Error");
+    EXPECT_EQ(lastBox()->text, "Cannot sweep.  Edges or vertices selected.");
+    EXPECT_EQ(svGet(kStatePEditMode), kPeditModeVertices);  // the old mode stays
+    ASSERT_NE(statusCurrentText(), nullptr);
+    EXPECT_STREQ(statusCurrentText(), "Pick a face first and then try again!");
+}
