@@ -1,0 +1,321 @@
+// Render outputs by file name, numbered frame files, the frame loop over
+// frames, fields and motion-blur passes, and the render-to-file command
+// with its settings, read back by ImageMagick.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/base/atom.h"
+#include "core/base/shell.h"
+#include "core/base/stateids.h"
+#include "core/base/statevars.h"
+#include "core/base/stringids.h"
+#include "core/renderfront/fileout.h"
+#include "core/renderfront/outopts.h"
+#include "core/renderfront/rendercmd.h"
+#include "core/ui/msgbox_internal.h"
+#include "core/ui/stateset.h"
+#include "tests/core/renderfront/renderfix.h"
+
+namespace {
+
+using namespace rftest;
+
+uint16_t gDialogAnswer = 1;
+int32_t gYesNoAnswer = 1, gYesNoAsked = 0;
+uint16_t gDialogsRun = 0;
+// The Escape key arrives once this file exists (the renderer polls too).
+std::string gAbortOnceWritten;
+
+class RenderOutput : public RenderTest {
+  protected:
+    ShellServices saved{};
+    void SetUp() override {
+        RenderTest::SetUp();
+        saved = *shellCurrent();
+        ShellServices t = saved;
+        t.optDlgRun = [](uint16_t) {
+            ++gDialogsRun;
+            return gDialogAnswer;
+        };
+        t.msgBoxYesNo = [](uint32_t, uint32_t) {
+            ++gYesNoAsked;
+            return gYesNoAnswer;
+        };
+        t.appCheckAbort = [](uint32_t) {
+            struct stat st;
+            return int32_t(!gAbortOnceWritten.empty() &&
+                           stat(gAbortOnceWritten.c_str(), &st) == 0);
+        };
+        shellInstall(&t);
+        gDialogAnswer = 1, gYesNoAnswer = 1, gYesNoAsked = 0;
+        gAbortOnceWritten.clear();
+        gDialogsRun = 0;
+        Polyhedron* cube = addToScene(makePolyhedron(cubeShape(0, 0, 0, 1.5f)));
+        addMaterial(cube, material(1, 250, 200, 40));
+        eyeUpdateProjection(driver, eye);
+        // The views redraw after a loop: the recording driver ignores it.
+        drv.base.slots.selectCommand = [](DriverInstance*, int32_t, void*) {};
+        drv.base.slots.runCommand = [](DriverInstance*) { return int32_t(0); };
+        (void)svSet(kStateRenderDepth, 1);
+    }
+    void TearDown() override {
+        shellInstall(&saved);
+        RenderTest::TearDown();
+    }
+    std::string dir(const char* name) {
+        const std::string d = tempDir() + "/" + name;
+        (void)mkdir(d.c_str(), 0700);
+        return d;
+    }
+    RenderOutputOptions* record(const std::string& file, int32_t w = 16, int32_t h = 12) {
+        RenderOutputOptions* o = renderOptionsCreate();
+        EXPECT_NE(o, nullptr);
+        o->view = view;
+        o->width = w, o->height = h;
+        o->antiAlias = 1;
+        o->file = atomIntern(file.c_str());
+        return o;
+    }
+    void done(RenderOutputOptions* o) {
+        (void)renderOutputClose(o);
+        atomRelease(o->file);
+        renderOptionsFree(o);
+    }
+};
+
+bool exists(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0;
+}
+
+// What ImageMagick reads: "WxH" of the file, empty when it cannot.
+std::string identify(const std::string& p) {
+    const std::string cmd = "identify -format '%wx%h' '" + p + "' 2>/dev/null";
+    FILE* f = popen(cmd.c_str(), "r");
+    if (!f) return {};
+    char buf[64] = "";
+    const size_t n = fread(buf, 1, sizeof buf - 1, f);
+    pclose(f);
+    return std::string(buf, n);
+}
+
+TEST_F(RenderOutput, TheExtensionChoosesTheOutputInAnyCase) {
+    const struct {
+        const char* file;
+        uint16_t dialog;
+        int32_t result;
+        uint16_t type;
+    } kCases[] = {
+        {"FRAME.TGA", 1, 0, kOutTarga}, {"a.bmp", 1, 0, kOutBitmap}, {"a.Dib", 1, 0, kOutBitmap},
+        {"a.jpg", 1, 0, kOutJpeg},      {"a.tim", 0, 0, kOutTim},    {"shot.png", 1, -170, 0},
+        {"noext", 1, -170, 0},          {"a.tga", 0, -8, kOutTarga}, {"a.jpg", 0, -8, kOutJpeg},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        gDialogAnswer = c.dialog;
+        RenderOutputOptions* o = record(tempDir() + "/" + c.file);
+        EXPECT_EQ(renderOutputOpen(o), c.result);
+        EXPECT_EQ(o->outputType, c.type);
+        EXPECT_EQ(o->outputOpen, c.result == 0 ? 1 : 0);
+        done(o);
+    }
+    // A Targa depth code other than 32 or 24 bits is refused like a cancel.
+    (void)svSet(kStateRenderDepth, 4);
+    RenderOutputOptions* o = record(tempDir() + "/deep.tga");
+    EXPECT_EQ(renderOutputOpen(o), -8);
+    done(o);
+}
+
+TEST_F(RenderOutput, FrameNamesCarryFourDigitsBeforeTheExtension) {
+    const uint16_t file = atomIntern("/some/dir/shot.tga");
+    const uint16_t n7 = renderFrameName(file, 7), n12345 = renderFrameName(file, 12345);
+    EXPECT_STREQ(atomGetString(n7), "/some/dir/shot0007.tga");
+    EXPECT_STREQ(atomGetString(n12345), "/some/dir/shot12345.tga");
+    atomRelease(n7), atomRelease(n12345), atomRelease(file);
+}
+
+TEST_F(RenderOutput, ARangeWritesNumberedTargaFilesThatImageMagickReads) {
+    for (const bool byIndex : {false, true}) {
+        SCOPED_TRACE(byIndex ? "numbered by index" : "numbered by frame");
+        const std::string d = dir(byIndex ? "byindex" : "byframe");
+        (void)svSet(kStateRenderOptions, byIndex ? 0x200 : 0);
+        RenderOutputOptions* o = record(d + "/shot.tga");
+        ASSERT_EQ(renderOutputOpen(o), 0);
+        o->frameRange = 1, o->firstFrame = 0, o->lastFrame = 10, o->frameStep16 = 2;
+        EXPECT_EQ(renderAnimation(o), 0);
+        EXPECT_EQ(o->framesDone, 6);
+        for (int32_t i = 0; i <= 10; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/shot%4.4d.tga", i);
+            const bool expected = byIndex ? i <= 5 : i % 2 == 0;
+            EXPECT_EQ(exists(d + name), expected) << name;
+            if (expected) {
+                EXPECT_EQ(identify(d + name), "16x12") << name;
+            }
+        }
+        EXPECT_FALSE(exists(d + "/shot.tga"));
+        done(o);
+    }
+}
+
+TEST_F(RenderOutput, FieldsAndPassesMultiplyTheRenders) {
+    // Fields: 12 renders for frames 0-10 at step 2, a frame every second one.
+    (void)svSet(kStateFieldRenderFlags, 1);
+    RenderOutputOptions* o = record(dir("fields") + "/f.tga");
+    ASSERT_EQ(renderOutputOpen(o), 0);
+    o->frameRange = 1, o->lastFrame = 10, o->frameStep16 = 2;
+    EXPECT_EQ(renderAnimation(o), 0);
+    EXPECT_EQ(o->renderCount, 12);
+    EXPECT_EQ(o->rendersDone, 12);
+    EXPECT_EQ(o->framesDone, 6);
+    done(o);
+    (void)svSet(kStateFieldRenderFlags, 0);
+
+    // Four motion-blur passes a frame, one file a frame.
+    (void)svSet(kStateMotionBlurFlags, 2);
+    (void)svSet(kStateMotionBlurFrames, 4);
+    (void)svSet(kStateMotionBlurLength, atomIntern("0.5"));
+    const std::string d = dir("blur");
+    o = record(d + "/b.tga");
+    ASSERT_EQ(renderOutputOpen(o), 0);
+    ASSERT_NE(o->accumulation, nullptr);
+    o->frameRange = 1, o->lastFrame = 2, o->frameStep16 = 1;
+    EXPECT_EQ(renderAnimation(o), 0);
+    EXPECT_EQ(o->passCount, 4);
+    EXPECT_EQ(o->rendersDone, 12);
+    EXPECT_EQ(o->framesDone, 3);
+    for (const char* f : {"/b0000.tga", "/b0001.tga", "/b0002.tga"})
+        EXPECT_EQ(identify(d + f), "16x12") << f;
+    done(o);
+    EXPECT_EQ(o->accumulation, nullptr);
+}
+
+TEST_F(RenderOutput, AnAbortKeepsTheFramesWrittenBeforeIt) {
+    const std::string d = dir("abort");
+    RenderOutputOptions* o = record(d + "/a.tga");
+    ASSERT_EQ(renderOutputOpen(o), 0);
+    o->frameRange = 1, o->lastFrame = 9, o->frameStep16 = 1;
+    gAbortOnceWritten = d + "/a0002.tga";  // Escape during frame 3
+    EXPECT_EQ(renderAnimation(o), 0);
+    for (int32_t i = 0; i < 5; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/a%4.4d.tga", i);
+        EXPECT_EQ(exists(d + name), i < 3) << name;
+    }
+    gAbortOnceWritten.clear();
+    done(o);
+}
+
+}  // namespace
+
+namespace {
+
+class RenderCommand : public RenderOutput {
+  protected:
+    void SetUp() override {
+        RenderOutput::SetUp();
+        renderRegisterStateHandlers();
+    }
+    void TearDown() override {
+        stateResetHandlers();
+        RenderOutput::TearDown();
+    }
+};
+
+TEST_F(RenderCommand, RenderSizesAreKeptWithinTwoTo8192) {
+    const struct {
+        uint16_t asked, stored;
+    } kCases[] = {{0, 2}, {1, 2}, {2, 2}, {500, 500}, {8192, 8192}, {10000, 8192}};
+    for (const auto& c : kCases) {
+        stateSet(kStateRenderWidth, c.asked);
+        stateSet(kStateRenderHeight, c.asked);
+        EXPECT_EQ(svGet(kStateRenderWidth), c.stored) << c.asked;
+        EXPECT_EQ(svGet(kStateRenderHeight), c.stored) << c.asked;
+    }
+    // The scene's anti-aliasing word follows state 441 only with bit 16 of 446.
+    stateSet(kStateRenderAA, 3);
+    EXPECT_EQ(scene()->renderAA, 1);
+    stateSet(kStateRenderOptions, 0x10);
+    EXPECT_EQ(scene()->renderAA, 3);
+}
+
+TEST_F(RenderCommand, TheBackgroundImageOffAndOnRestoresItsFile) {
+    stateSet(kStateShowBack, 0x3);
+    stateSet(kStateBackgroundFilename, atomIntern("/pictures/sky.tga"));
+    EXPECT_EQ(svGet(kStateRenderOptions) & 0x1, 0x1);
+    EXPECT_EQ(svGet(kStateShowBack), 0) << "a new file hides the old picture in every view";
+    stateSet(kStateRenderOptions, uint16_t(svGet(kStateRenderOptions) & ~0x1));
+    EXPECT_EQ(svGet(kStateBackgroundFilename), 0);
+    EXPECT_STREQ(atomGetString(svGet(kStateOldBackgroundName)), "/pictures/sky.tga");
+    stateSet(kStateRenderOptions, uint16_t(svGet(kStateRenderOptions) | 0x1));
+    EXPECT_STREQ(atomGetString(svGet(kStateBackgroundFilename)), "/pictures/sky.tga");
+
+    // The environment likewise, with the ".e2d" bit following the name.
+    stateSet(kStateGlobalEnvName, atomIntern("/pictures/room.E2D"));
+    EXPECT_EQ(svGet(kStateRenderOptions) & 0xC, 0xC);
+    stateSet(kStateRenderOptions, uint16_t(svGet(kStateRenderOptions) & ~0x4));
+    EXPECT_EQ(svGet(kStateGlobalEnvName), 0);
+    stateSet(kStateRenderOptions, uint16_t(svGet(kStateRenderOptions) | 0x4));
+    EXPECT_STREQ(atomGetString(svGet(kStateGlobalEnvName)), "/pictures/room.E2D");
+    stateSet(kStateGlobalEnvName, atomIntern("/pictures/room.tga"));
+    EXPECT_EQ(svGet(kStateRenderOptions) & 0xC, 0x4);
+}
+
+TEST_F(RenderCommand, TheCommandRendersTheSizeOfTheSettings) {
+    const struct {
+        uint16_t resolution, preset, width, height;
+        const char* size;
+    } kCases[] = {
+        {32, 9, 0, 0, "640x480"},   {32, 13, 0, 0, "256x192"}, {32, 77, 0, 0, "640x480"},
+        {32, 4, 0, 0, "320x200"},   {16, 0, 0, 0, "256x192"},  {2, 0, 40, 30, "40x30"},
+        {1, 0, 0, 0, "64x48"},  // the view's size
+    };
+    const std::string d = dir("command");
+    int32_t n = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.size);
+        const std::string file = d + "/size" + std::to_string(n++) + ".tga";
+        (void)svSet(kStateRenderFilename, atomIntern(file.c_str()));
+        (void)svSet(kStateRenderFrame, 1);
+        (void)svSet(kStateRenderResolution, c.resolution);
+        (void)svSet(kStateRenderResPresets, c.preset);
+        (void)svSet(kStateRenderWidth, c.width);
+        (void)svSet(kStateRenderHeight, c.height);
+        renderToFileCommand(view, nullptr);
+        EXPECT_EQ(identify(file), c.size);
+    }
+    EXPECT_STREQ(atomGetString(svGet(kStateRenderViewSize)), "64x48");
+}
+
+TEST_F(RenderCommand, NothingIsRenderedWithoutAFileOrAfterNo) {
+    const int32_t before = msgBoxLastShown()->count;
+    renderToFileCommand(view, nullptr);
+    EXPECT_EQ(msgBoxLastShown()->count, before + 1);
+    EXPECT_STREQ(msgBoxLastShown()->text, "No output file specified.");
+
+    // A TIM file at 24 bits asks for 15; No leaves nothing written.
+    const std::string file = dir("refused") + "/deep.tim";
+    (void)svSet(kStateRenderFilename, atomIntern(file.c_str()));
+    (void)svSet(kStateRenderFrame, 1);
+    (void)svSet(kStateRenderDepth, 2);
+    gYesNoAnswer = 0;
+    renderToFileCommand(view, nullptr);
+    EXPECT_EQ(gYesNoAsked, 1);
+    EXPECT_FALSE(exists(file));
+    // Yes renders it at 15 bits.
+    gYesNoAnswer = 1;
+    renderToFileCommand(view, nullptr);
+    EXPECT_TRUE(exists(file));
+
+    // A cancelled settings dialog does nothing at all.
+    const std::string other = dir("refused") + "/other.tga";
+    (void)svSet(kStateRenderFilename, atomIntern(other.c_str()));
+    gDialogAnswer = 0;
+    renderToFileCommand(view, nullptr);
+    EXPECT_FALSE(exists(other));
+}
+
+}  // namespace
