@@ -70,7 +70,41 @@ uint32_t faceOf(const Polyhedron* p, uint32_t loop) {
     return o ? o : loop;
 }
 
+// The loop normals of the tables before a divide changes them, taken once
+// for the many questions smoothing asks of each face.
+struct NormalCache {
+    const Polyhedron* p = nullptr;
+    std::vector<V3> normal;
+    std::vector<float> length;
+};
+NormalCache* gNormals = nullptr;
+
+struct ScopedNormals {
+    NormalCache cache;
+    NormalCache* saved;
+    explicit ScopedNormals(const Polyhedron* p) : saved(gNormals) {
+        if (saved && saved->p == p) return;
+        cache.p = p;
+        cache.normal.resize(p->mesh.loopCount + 1, V3{0, 0, 0});
+        cache.length.resize(p->mesh.loopCount + 1, 0);
+        for (uint32_t l = 1; l <= p->mesh.loopCount; ++l) {
+            if (meshLoops(p)[l].first == kMeshNone) continue;
+            float n[3];
+            cache.length[l] = meshLoopNormal(p, l, n, nullptr);
+            cache.normal[l] = {n[0], n[1], n[2]};
+        }
+        gNormals = &cache;
+    }
+    ~ScopedNormals() { gNormals = saved; }
+    ScopedNormals(const ScopedNormals&) = delete;
+    ScopedNormals& operator=(const ScopedNormals&) = delete;
+};
+
 V3 loopNormal(const Polyhedron* p, uint32_t loop, float* length = nullptr) {
+    if (gNormals && gNormals->p == p && loop < gNormals->normal.size()) {
+        if (length) *length = gNormals->length[loop];
+        return gNormals->normal[loop];
+    }
     float n[3];
     const float l = meshLoopNormal(p, loop, n, nullptr);
     if (length) *length = l;
@@ -288,6 +322,7 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
     for (uint32_t l = 0; l < origin.size(); ++l) origin[l] = l;
     auto faceState = [&](uint32_t loop) { return stateOf(origin[loop]); };
     if (smooth) {
+        const ScopedNormals normals(p);
         shift.assign(edgeCount, V3{0, 0, 0});
         for (uint32_t e = 0; e < edgeCount; ++e) {
             const MeshEdge ed = meshEdges(p)[e];
@@ -316,6 +351,9 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
     }
     int32_t* out = strips;
     uint32_t made = 0;
+    // The split table's links to earlier records with the same ends, kept
+    // per vertex so that a large divide does not search the table.
+    std::vector<uint32_t> newestA(p->mesh.vertexLinkCount, 0), newestB(p->mesh.vertexLinkCount, 0);
     for (uint32_t e = 0; e < edgeCount; ++e) {
         const MeshEdge ed = meshEdges(p)[e];
         if (ed.half[0] == kMeshNone || ed.half[1] == kMeshNone) continue;
@@ -327,7 +365,8 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
         uint32_t m = kMeshNone, ne = kMeshNone;
         if (!meshSplitEdge(p, &m, &ne, e, pos, 0.5f)) return fail();
         he = meshHalfEdges(p);
-        cutSplitAdd(table, made++, a, b, m);
+        table[made] = {a, b, m, newestA[a], newestB[b]};
+        newestA[a] = newestB[b] = ++made;
         // The half-edges leaving the midpoint: the old first half, which now
         // starts there, and the new edge's half in the other face.
         const uint32_t legs[2] = {ed.half[0], meshEdges(p)[ne].half[1]};
@@ -408,12 +447,14 @@ int32_t quadDivideObject(Polyhedron* p, void* lattice) {
         std::vector<float> centres(3 * size_t{count}), uvs(2 * size_t{count});
         std::vector<uint8_t> colours(4 * size_t{count});
         uint32_t todo = 0;
+        const ScopedNormals normals(p);
         for (uint32_t l = 1; l < count; ++l) {
             const MeshLoop& lp = meshLoops(p)[l];
             if (lp.first == kMeshNone || lp.outer != 0 || lp.next != 0) continue;
             float length = 0;
             float n[3];
-            length = meshLoopNormal(p, l, n, nullptr);
+            const V3 nv = loopNormal(p, l, &length);
+            n[0] = nv.x, n[1] = nv.y, n[2] = nv.z;
             if (length < 1e-5f) {
                 state[l] = kQuadExcluded;
                 continue;

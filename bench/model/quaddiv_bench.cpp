@@ -1,0 +1,93 @@
+// Plain and smooth quad divide of tori of 10k and 100k quadrangles, beside
+// CGAL's Catmull-Clark subdivision (one step) of the same mesh.
+#include <benchmark/benchmark.h>
+
+#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
+#include <CGAL/Simple_cartesian.h>
+#include <CGAL/Subdivision_method_3/subdivision_methods_3.h>
+#include <CGAL/Surface_mesh.h>
+
+#include <map>
+#include <vector>
+
+#include "core/base/node.h"
+#include "core/base/stateids.h"
+#include "core/base/statevars.h"
+#include "core/model/meshgrow/meshgrow.h"
+#include "core/model/pedit/quaddiv.h"
+#include "core/scene/halfedge/halfedge.h"
+#include "core/scene/poly/prim.h"
+
+namespace {
+using Kernel = CGAL::Simple_cartesian<double>;
+using Point = Kernel::Point_3;
+using Mesh = CGAL::Surface_mesh<Point>;
+
+// Tori of about n quadrangles (side x side).
+Polyhedron* torus(int64_t n) {
+    static std::map<int64_t, Polyhedron*> made;
+    Polyhedron*& p = made[n];
+    if (!p) {
+        const int32_t side = n >= 100000 ? 317 : 100;
+        p = primCreateTorus(side, side, 0.5f);
+        if (meshBuild(p, 0) < 0) p = nullptr;
+    }
+    return p;
+}
+
+void divide(benchmark::State& state, uint16_t smooth) {
+    Polyhedron* p = torus(state.range(0));
+    if (!p) {
+        state.SkipWithError("no torus");
+        return;
+    }
+    (void)svSet(kStateQDiv, smooth);
+    (void)svSet(kStateSmoothAngle, 80);
+    for (auto _ : state) {
+        if (quadDivideObject(p, nullptr) < 0) state.SkipWithError("divide failed");
+        state.PauseTiming();
+        meshRollback(p);
+        listNodeFree(meshEditRecFirst(p));
+        state.ResumeTiming();
+    }
+    (void)svSet(kStateQDiv, 0);
+    state.counters["faces"] = p->faceCount;
+}
+
+void BM_QuadDivide(benchmark::State& state) {
+    divide(state, 0);
+}
+void BM_SmoothQuadDivide(benchmark::State& state) {
+    divide(state, 1);
+}
+
+void BM_CgalCatmullClark(benchmark::State& state) {
+    Polyhedron* p = torus(state.range(0));
+    std::vector<Point> points;
+    std::vector<std::vector<std::size_t>> polygons;
+    for (uint32_t v = 0; v < p->vertexCount; ++v)
+        points.emplace_back(p->vertices[3 * v], p->vertices[3 * v + 1], p->vertices[3 * v + 2]);
+    for (int32_t i = 0; i < p->faceCount; ++i) {
+        std::vector<std::size_t> poly;
+        for (int16_t c = 0; c < p->faces[i]->count; ++c) poly.push_back(p->faces[i]->corners[c].vertex);
+        polygons.push_back(std::move(poly));
+    }
+    Mesh base;
+    CGAL::Polygon_mesh_processing::polygon_soup_to_polygon_mesh(points, polygons, base);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Mesh mesh = base;
+        state.ResumeTiming();
+        CGAL::Subdivision_method_3::CatmullClark_subdivision(
+            mesh, CGAL::parameters::number_of_iterations(1));
+        benchmark::DoNotOptimize(mesh.number_of_faces());
+    }
+    state.counters["faces"] = static_cast<double>(polygons.size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_QuadDivide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmoothQuadDivide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CgalCatmullClark)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
