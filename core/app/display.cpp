@@ -6,6 +6,7 @@
 
 #include "core/base/err.h"
 #include "core/base/mem.h"
+#include "core/renderfront/regiontool.h"
 #include "core/ui/appglobals.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/views.h"

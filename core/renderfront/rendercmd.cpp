@@ -22,6 +22,7 @@
 #include "core/renderfront/fileout.h"
 #include "core/renderfront/outopts.h"
 #include "core/renderfront/renderarea.h"
+#include "core/renderfront/regiontool.h"
 #include "core/scene/nodes/scene.h"
 #include "core/view/sceneview.h"
 #include "core/view/drivers/d3d/d3dview.h"
@@ -233,6 +234,10 @@ void renderStateCommand(uint16_t index, uint16_t value, uint16_t) {
     }
     if (index != kStateRenderCommand) {
         (void)svSet(static_cast<int16_t>(index), value);
+        return;
+    }
+    if (value == 0x1000) {
+        renderRegionToggle();
         return;
     }
     for (uint16_t i = 0; i < 4; ++i) {

@@ -328,16 +328,6 @@ VLX_WEAK int32_t polyopMergeFaceHoles(Polyhedron* p) {
 VLX_WEAK int32_t faceSelDestroy(void*) {
     return 0;
 }
-VLX_WEAK int32_t palAlloc(int32_t count, LOGPALETTE** out) {
-    *out = nullptr;
-    if (count < 1) count = 1;
-    size_t size = sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * static_cast<size_t>(count - 1);
-    *out = static_cast<LOGPALETTE*>(memCalloc(size));
-    return *out ? 0 : errNoMemory;
-}
-VLX_WEAK void palFree(LOGPALETTE* record) {
-    memFree(record);
-}
 // Applying a path sweeps faces along it or gives its motion to the current
 // object; until point editing and motion paths exist nothing is applied.
 VLX_WEAK void pathLibApply() {}

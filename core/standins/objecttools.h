@@ -24,9 +24,6 @@ void polyhOrientFacesTree(void* root, int32_t flags);
 // times the scale. 0; -1 when the outline cannot be read; -2.
 [[nodiscard]] int32_t drawtoolGlyphOutline(Polyhedron** out, HDC dc, uint8_t ch, float scale,
                                            float* advanceX, float* advanceY);
-// A palette record (LOGPALETTE) of count entries, zeroed; 0 or errNoMemory.
-[[nodiscard]] int32_t palAlloc(int32_t count, LOGPALETTE** out);
-void palFree(LOGPALETTE* record);
 // Object tools that the tool buttons (state 36) and the Object commands
 // (state 67) select or run; on = 1 makes the tool active.
 void facetoolSelectFaceSelect(int32_t on);

@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/base/atom.h"
+#include "core/base/mtool.h"
 #include "core/base/shell.h"
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/base/stringids.h"
 #include "core/renderfront/fileout.h"
 #include "core/renderfront/outopts.h"
+#include "core/renderfront/regiontool.h"
 #include "core/renderfront/rendercmd.h"
 #include "core/ui/msgbox_internal.h"
 #include "core/ui/stateset.h"
@@ -316,6 +320,77 @@ TEST_F(RenderCommand, NothingIsRenderedWithoutAFileOrAfterNo) {
     gDialogAnswer = 0;
     renderToFileCommand(view, nullptr);
     EXPECT_FALSE(exists(other));
+}
+
+}  // namespace
+
+namespace {
+
+class RegionTool : public RenderCommand {
+  protected:
+    void SetUp() override {
+        RenderCommand::SetUp();
+        view->id = 1;  // the main view
+    }
+    // Drags from (x0, y0) to (x1, y1) and lets go with the key flags.
+    void drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1, intptr_t keys = 0) {
+        EXPECT_EQ(renderRegionToolEvent(nullptr, kToolActivate, 0, 0, 0), 1);
+        EXPECT_EQ(renderRegionToolMouse(nullptr, x0, y0, 0), 1);
+        EXPECT_EQ(renderRegionToolEvent(nullptr, kToolHover, (x0 + x1) / 2, (y0 + y1) / 2, 2), 1);
+        EXPECT_EQ(renderRegionToolEvent(nullptr, kToolHover, x1, y1, keys), 1);
+    }
+    // The box of the pixels the render touched (the driver starts cleared to 0
+    // and the render leaves the background's alpha).
+    IRect touched() {
+        IRect r{32767, 32767, -1, -1};
+        for (int32_t y = 0; y < driver->height; ++y)
+            for (int32_t x = 0; x < driver->width; ++x)
+                if (std::memcmp(drv.at(x, y), "\0\0\0\0", 4) != 0) {
+                    r.x0 = std::min<int16_t>(r.x0, int16_t(x));
+                    r.y0 = std::min<int16_t>(r.y0, int16_t(y));
+                    r.x1 = std::max<int16_t>(r.x1, int16_t(x + 1));
+                    r.y1 = std::max<int16_t>(r.y1, int16_t(y + 1));
+                }
+        return r;
+    }
+};
+
+TEST_F(RegionTool, TheBandRendersWithinTheViewOnly) {
+    drag(10, 10, 10, 30);  // no width
+    EXPECT_EQ(touched().x1, -1) << "a band without width renders nothing";
+    EXPECT_EQ(renderRegionToolMouse(nullptr, 12, 12, 0), 1);
+    EXPECT_EQ(renderRegionToolMouse(nullptr, 12, 12, 0), 1);  // a click ends it
+    EXPECT_EQ(touched().x1, -1) << "a click without a drag renders nothing";
+
+    drag(40, 30, 500, 400);  // past the right and bottom edges
+    IRect r = touched();
+    EXPECT_EQ(r.x0, 40);
+    EXPECT_EQ(r.y0, 30);
+    EXPECT_EQ(r.x1, driver->width);
+    EXPECT_EQ(r.y1, driver->height);
+
+    drv.px.assign(drv.px.size(), 0);
+    drag(20, 16, -30, -40);  // towards negative coordinates
+    r = touched();
+    EXPECT_EQ(r.x0, 0);
+    EXPECT_EQ(r.y0, 0);
+    EXPECT_EQ(r.x1, 20);
+    EXPECT_EQ(r.y1, 16);
+}
+
+TEST_F(RegionTool, CtrlRendersToTheFileAndTheCommandTogglesTheTool) {
+    const std::string file = dir("region") + "/part.tga";
+    (void)svSet(kStateRenderFilename, atomIntern(file.c_str()));
+    (void)svSet(kStateRenderFrame, 1);
+    drag(8, 8, 40, 30, 8);
+    EXPECT_EQ(gDialogsRun, 2u) << "the render-to-file and Targa settings";
+    EXPECT_EQ(identify(file), "32x22") << "the file holds the portion";
+
+    stateSet(kStateRenderCommand, 0x1000);
+    EXPECT_EQ(mtoolGetActiveId(), 0x9b);
+    EXPECT_EQ(svGet(kStateRenderCommand) & 0x1000, 0x1000);
+    stateSet(kStateRenderCommand, 0x1000);
+    EXPECT_EQ(svGet(kStateRenderCommand) & 0x1000, 0);
 }
 
 }  // namespace
