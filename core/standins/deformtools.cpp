@@ -47,3 +47,7 @@ VLX_WEAK void deformMarkLinksDirty(void*, void*) {}
 VLX_WEAK int32_t deformSelectAttachTool(int32_t) {
     return 0;
 }
+VLX_WEAK int32_t deformHasVertexStoreTree(void*) {
+    return 0;
+}
+VLX_WEAK void deformRemoveTree(void*) {}

@@ -31,3 +31,7 @@ void deformMarkLinksDirty(void* obj, void* lattice);
 // 0 unless the current object can take a stand-alone deformer; with doIt
 // activates its tool.
 int32_t deformSelectAttachTool(int32_t doIt);
+// Whether a polyhedron of the tree carries an animatable deformation
+// (a vertex store); removing takes the deformation and its links away.
+[[nodiscard]] int32_t deformHasVertexStoreTree(void* root);
+void deformRemoveTree(void* root);

@@ -32,3 +32,14 @@ VLX_WEAK int32_t paint3dCopyTextures(void*, void*) {
 VLX_WEAK void paint3dShowTextureName(void*) {}
 VLX_WEAK void paint3dDisableMrecTool(void*) {}
 VLX_WEAK void paint3dLockSelectControls() {}
+VLX_WEAK void paint3dSaveCounters(void*, void** list, int32_t* count) {
+    *list = nullptr;
+    *count = 0;
+}
+VLX_WEAK void paint3dRestoreCounters(void*, void*, int32_t) {}
+VLX_WEAK void paint3dSnapshotCounters(void*, void** list, int32_t* count) {
+    *list = nullptr;
+    *count = 0;
+}
+VLX_WEAK void paint3dDeleteSavedTiles(void*) {}
+VLX_WEAK void paint3dFreeSavedNames(void*) {}

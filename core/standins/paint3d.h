@@ -25,3 +25,12 @@ int32_t paint3dCopyTextures(void* result, void* source);
 void paint3dDisableMrecTool(void* polyhedron);
 // Greys the selection controls while 3D painting.
 void paint3dLockSelectControls();
+// The paint-tile counters of an object's paint attributes: saved to a
+// list (with its count), put back from entry index of one, snapshot
+// without touching the tiles; the lists freed with their tile files or
+// without.
+void paint3dSaveCounters(void* object, void** list, int32_t* count);
+void paint3dRestoreCounters(void* object, void* list, int32_t index);
+void paint3dSnapshotCounters(void* object, void** list, int32_t* count);
+void paint3dDeleteSavedTiles(void* list);
+void paint3dFreeSavedNames(void* list);

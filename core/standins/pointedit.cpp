@@ -57,3 +57,7 @@ VLX_WEAK int32_t peditHasVertexGroups() {
 VLX_WEAK int32_t peditHasFaceFlipGroup() {
     return 0;
 }
+VLX_WEAK int32_t peditTreeHasVertexTrack(void*) {
+    return 0;
+}
+VLX_WEAK void peditTreeDropVertexTracks(void*) {}

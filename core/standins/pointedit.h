@@ -48,3 +48,6 @@ int32_t quadDivideSelection(Polyhedron* p);
 [[nodiscard]] int32_t peditSelectionSeparable(void* obj);
 [[nodiscard]] int32_t peditHasVertexGroups();
 [[nodiscard]] int32_t peditHasFaceFlipGroup();
+// Vertex-animation tracks of the polyhedra of a tree.
+[[nodiscard]] int32_t peditTreeHasVertexTrack(void* root);
+void peditTreeDropVertexTracks(void* root);

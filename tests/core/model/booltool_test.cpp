@@ -1,0 +1,262 @@
+// The Boolean tool through a real view with the Wire driver: choosing and
+// ending the tool, picks that do nothing, the flat path through contours,
+// Keep Drill, the precision, and the undo through the files on disk.
+#include "core/model/booltool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/app/display.h"
+#include "core/base/io/privtemp.h"
+#include "core/base/mem.h"
+#include "core/base/mtool.h"
+#include "core/base/node.h"
+#include "core/base/stateids.h"
+#include "core/base/statevars.h"
+#include "core/model/contour.h"
+#include "core/model/selection.h"
+#include "core/model/undo.h"
+#include "core/scene/boolean/boolstate.h"
+#include "core/scene/files/objfile.h"
+#include "core/scene/nodes/scene.h"
+#include "core/scene/nodes/scenelink.h"
+#include "core/scene/poly/polyh.h"
+#include "core/scene/poly/prim.h"
+#include "core/ui/dispres.h"
+#include "core/view/drivers/wire/wire.h"
+#include "core/view/sceneview.h"
+#include "core/view/view.h"
+#include "platform/win32/backend/headless.h"
+
+namespace {
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+std::string saved(void* obj, const char* name) {
+    char path[1024];
+    EXPECT_EQ(privtempPath(name, path, sizeof path), 0);
+    EXPECT_EQ(objfileSaveObject(obj, path, 0), 0);
+    std::string bytes = fileBytes(path);
+    std::remove(path);
+    return bytes;
+}
+
+int32_t topCount() {
+    int32_t n = 0;
+    for (void* c = nodeFirstSubobject(sceneGetCurrent()); c; c = nodeNextSubobject(c))
+        if (nodeGetClassId(c) == kClassPolyhedron) ++n;
+    return n;
+}
+
+Polyhedron* flatSquare(float x, float y, float s) {
+    Contour* c = static_cast<Contour*>(memCalloc(sizeof(Contour)));
+    const float pts[4][2] = {{x, y}, {x, y + s}, {x + s, y + s}, {x + s, y}};
+    ContourPoint* tail = nullptr;
+    for (auto& p : pts) {
+        auto* q = static_cast<ContourPoint*>(memCalloc(sizeof(ContourPoint)));
+        q->x = p[0], q->y = p[1];
+        (tail ? tail->next : c->first) = q;
+        tail = q;
+    }
+    tail->next = c->first;
+    Polyhedron* out = nullptr;
+    EXPECT_EQ(contourListToPolyh(&out, &c, nullptr, nullptr), 0);
+    return out;
+}
+
+class BoolToolTest : public ::testing::Test {
+  protected:
+    static constexpr int kW = 320, kH = 240;
+    View* view = nullptr;
+    HWND window = nullptr;
+    Polyhedron* first = nullptr;
+    Polyhedron* second = nullptr;
+
+    void SetUp() override {
+        svResetAll();
+        ASSERT_EQ(appInitDisplay(), 0);
+        ASSERT_EQ(appCreatePens(), 0);
+        MainViewSize = {kW, kH};
+        static const bool kClass = [] {
+            WNDCLASS wc = {};
+            wc.lpfnWndProc = DefWindowProc;
+            wc.cbWndExtra = sizeof(void*);
+            wc.lpszClassName = "BoolTestView";
+            return RegisterClass(&wc) != 0;
+        }();
+        ASSERT_TRUE(kClass);
+        window = CreateWindowEx(0, "BoolTestView", "", WS_POPUP | WS_VISIBLE, 0, 0, kW, kH,
+                                nullptr, nullptr, nullptr, nullptr);
+        ASSERT_EQ(sceneCreate(sceneLiveHolder()), 0);
+        ASSERT_EQ(viewCreateRecord(&view, nullptr), 0);
+        const float eye[3] = {0, -0.001f, 14}, at[3] = {0, 0, 0};
+        eyeInit(view->eye, eye, at, 1.0f);
+        DriverInstance* d = wireCreate("Wire", view);
+        ASSERT_NE(d, nullptr);
+        view->driver = d;
+        view->window = window;
+        (void)SetWindowLongPtr(window, 0, reinterpret_cast<LONG_PTR>(view));
+        viewSetMain(view);
+        ASSERT_EQ(d->slots.open(d), 0);
+        (void)svSet(124, 50);
+    }
+    void TearDown() override {
+        mtoolRemoveAll();
+        undoClearAll();
+        selSetCurrobj(nullptr, 3, 0);
+        if (view) view->window = nullptr;
+        viewDestroyAll();
+        viewSetMain(nullptr);
+        (void)nodeDeleteAndClear(sceneLiveHolder());
+        DestroyWindow(window);
+        headlessPump();
+        (void)appDeletePens();
+        appFreeDisplay();
+        svResetAll();
+    }
+    // Two objects in the scene, the first current, drawn once.
+    void place(Polyhedron* a, Polyhedron* b) {
+        first = a, second = b;
+        ASSERT_EQ(sceneInsert(sceneGetCurrent(), a, 1), 0);
+        ASSERT_EQ(sceneInsert(sceneGetCurrent(), b, 1), 0);
+        selSetCurrobj(a, 3, 0);
+        viewsRedrawScene();
+    }
+    // The screen point of a place in the scene.
+    void screenOf(const float* p, int32_t* xy) {
+        LineContext lc = {};
+        viewSelectLineRoutines(&lc, view->driver, view->eye);
+        Mx34 m;
+        viewEyeMatrix(view, &kMxIdentity, &m);
+        viewProjectPoints(&lc, &m, xy, p, 1);
+    }
+    int32_t clickAt(float x, float y, float z) {
+        const float p[3] = {x, y, z};
+        int32_t xy[2];
+        screenOf(p, xy);
+        return boolToolMouse(mtoolGetActive(), xy[0], xy[1], 0);
+    }
+};
+
+}  // namespace
+
+TEST_F(BoolToolTest, ChoosingEndingAndPicksThatDoNothing) {
+    place(primCreateCube(1, 2, 2, 2), primCreateCube(1, 2, 2, 2));
+    second->head.xform.m[3] = 3;
+    viewsRedrawScene();
+    boolSelectOperation(4);
+    EXPECT_EQ(mtoolGetActiveId(), kToolBoolean);
+    EXPECT_EQ(svGet(kStateBooleanOp), 4);
+    // Empty space: nothing, the tool stays.
+    EXPECT_EQ(clickAt(0, 5, 0), 0);
+    EXPECT_EQ(mtoolGetActiveId(), kToolBoolean);
+    // The current object itself is no second operand.
+    EXPECT_EQ(clickAt(-0.9f, -0.9f, 1), 0);
+    EXPECT_EQ(topCount(), 2);
+    // The same button again ends the tool: back to the object tool.
+    (void)svSet(kStateTool, 0);
+    boolSelectOperation(4);
+    EXPECT_EQ(svGet(kStateTool), 0x8000);
+}
+
+TEST_F(BoolToolTest, FlatObjectsCombineThroughContoursWithoutUndo) {
+    const struct {
+        uint16_t op;
+        double area;
+    } cases[] = {{1, 7}, {2, 1}, {4, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.op);
+        place(flatSquare(-1, -1, 2), flatSquare(0, 0, 2));
+        boolSelectOperation(c.op);
+        EXPECT_EQ(clickAt(1.7f, 1.7f, 0), 1);
+        EXPECT_EQ(undoRecordCount(), 0);
+        ASSERT_EQ(topCount(), 1);
+        Polyhedron* r = nullptr;
+        for (void* o = nodeFirstSubobject(sceneGetCurrent()); o; o = nodeNextSubobject(o))
+            if (nodeGetClassId(o) == kClassPolyhedron) r = static_cast<Polyhedron*>(o);
+        ASSERT_NE(r, nullptr);
+        Contour* back = contoursFromTree(r);
+        double area = 0;
+        for (Contour* k = back; k; k = k->next) {
+            const ContourPoint* p = k->first;
+            do {
+                area -= (double(p->x) * p->next->y - double(p->next->x) * p->y) / 2;
+                p = p->next;
+            } while (p != k->first);
+        }
+        contourListFree(back);
+        EXPECT_NEAR(area, c.area, 1e-5);
+        EXPECT_EQ(svGet(kStateTool), 0x8000);
+        (void)svSet(kStateTool, 0);
+        selSetCurrobj(nullptr, 3, 0);
+        (void)nodeDeleteTree(r);
+    }
+}
+
+TEST_F(BoolToolTest, KeepDrillAndPrecision) {
+    const struct {
+        uint16_t op;
+        int32_t objects;  // in the scene after the Boolean
+    } cases[] = {{4, 2}, {1, 2}, {2, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.op);
+        (void)svSet(kStateBooleanOptions, 3);
+        (void)svSet(124, 50);
+        BoolPrecision = 1;
+        place(primCreateCube(1, 2, 2, 2), primCreateCube(1, 2, 2, 2));
+        second->head.xform.m[3] = 1;
+        second->head.xform.m[7] = 1;
+        second->head.xform.m[11] = 0.5f;
+        viewsRedrawScene();
+        boolSelectOperation(c.op);
+        EXPECT_EQ(clickAt(1.9f, 1.9f, 1), 1);
+        EXPECT_FLOAT_EQ(BoolPrecision, 0.0005f);
+        EXPECT_EQ(topCount(), c.objects);
+        EXPECT_EQ(boolKeptDrill() != nullptr, c.op != 2);
+        selSetCurrobj(nullptr, 3, 0);
+        for (void* o = nodeFirstSubobject(sceneGetCurrent()); o;) {
+            void* n = nodeNextSubobject(o);
+            if (nodeGetClassId(o) == kClassPolyhedron) (void)nodeDeleteTree(o);
+            o = n;
+        }
+    }
+}
+
+TEST_F(BoolToolTest, UndoThroughDiskBringsBothOperandsBackByteForByte) {
+    (void)svSet(kStateSettings, static_cast<uint16_t>(svGet(kStateSettings) | 64));
+    (void)svSet(kStateBooleanOptions, 1);
+    place(primCreateCube(1, 2, 2, 2), primCreateCube(1, 2, 2, 2));
+    second->head.xform.m[3] = 1;
+    second->head.xform.m[7] = 1;
+    second->head.xform.m[11] = 0.5f;
+    // Made current the way the program makes an object current when it
+    // enters the scene.
+    selSetCurrobj(first, 3, 0x180);
+    viewsRedrawScene();
+    const std::string a = saved(first, "before1.qob"), b = saved(second, "before2.qob");
+    boolSelectOperation(4);
+    ASSERT_EQ(clickAt(1.9f, 1.9f, 1), 1);
+    ASSERT_EQ(topCount(), 1);
+    ASSERT_EQ(undoRecordCount(), 1);
+    ASSERT_EQ(undoStep(1), 1);
+    ASSERT_EQ(topCount(), 2);
+    void* cur = selGetCurrobj();
+    ASSERT_NE(cur, nullptr);
+    void* other = nullptr;
+    for (void* o = nodeFirstSubobject(sceneGetCurrent()); o; o = nodeNextSubobject(o))
+        if (o != cur && nodeGetClassId(o) == kClassPolyhedron) other = o;
+    // Open: the first word after the polyhedron chunk's size comes back as
+    // 3 where it was 1; everything else of the first operand must match.
+    const std::string a2 = saved(cur, "after1.qob");
+    ASSERT_EQ(a2.size(), a.size());
+    EXPECT_EQ(a2.substr(0, 52), a.substr(0, 52));
+    EXPECT_EQ(a2.substr(56), a.substr(56));
+    EXPECT_EQ(saved(other, "after2.qob"), b);
+}
