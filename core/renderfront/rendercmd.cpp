@@ -19,6 +19,7 @@
 #include "core/base/shell.h"
 #include "core/base/statevars.h"
 #include "core/model/selection.h"
+#include "core/renderfront/avipreview.h"
 #include "core/renderfront/fileout.h"
 #include "core/renderfront/outopts.h"
 #include "core/renderfront/renderarea.h"
@@ -240,6 +241,13 @@ void renderStateCommand(uint16_t index, uint16_t value, uint16_t) {
         renderRegionToggle();
         return;
     }
+    if (value == 0x2000 || value == 0x4000) {
+        View* view = value == 0x2000 ? viewFindById(1) : viewActive();
+        if (!view) return;
+        if (value == 0x2000) (void)viewActivate(view);
+        (void)aviPreviewCommand(view);
+        return;
+    }
     for (uint16_t i = 0; i < 4; ++i) {
         if (value == kViewBits[i].object) renderIntoView(uint16_t(i + 1), 1);
         if (value == kViewBits[i].scene) renderIntoView(uint16_t(i + 1), 0);
@@ -425,6 +433,7 @@ void renderToFileCommand(View* view, int16_t* cropRect) {
 }
 
 void renderRegisterStateHandlers() {
+    aviPreviewRegisterStateHandlers();
     (void)stateRegisterHandler(kStateRenderCommand, kStateRenderCommand, renderStateCommand);
     (void)stateRegisterHandler(kStateSolidRender1, kStateSolidRender4, renderStateCommand);
     (void)stateRegisterHandler(kStateRenderResolution, kStateRenderFrameRate, renderStateCommand);

@@ -5,7 +5,6 @@
 
 #include "core/standins/standin.h"
 
-VLX_WEAK void aviPreviewDefaults() {}
 VLX_WEAK void aviViewClose() {}
 VLX_WEAK ATOM aviViewRegisterClass(HINSTANCE instance) {
     WNDCLASS wc = {};

@@ -10,7 +10,6 @@
 
 // Lets the user pick an AVI file and opens it in the preview player.
 void aviViewChooseFile();
-void aviPreviewDefaults();
 // Registers "BrenmoorAVIView"; non-zero on success.
 [[nodiscard]] ATOM aviViewRegisterClass(HINSTANCE instance);
 // Closes the video preview player.

@@ -161,3 +161,88 @@ TEST_F(AviCapture, RefusedWithoutAWireBackBuffer) {
 }
 
 }  // namespace
+
+#include <cstdio>
+
+#include "core/base/shell.h"
+#include "core/base/stateids.h"
+#include "core/base/statevars.h"
+#include "core/renderfront/avipreview.h"
+
+namespace {
+
+std::string probe(const std::string& file) {
+    const std::string cmd = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                            "stream=r_frame_rate,nb_read_frames -of csv=p=0 '" +
+                            file + "' 2>/dev/null";
+    FILE* f = popen(cmd.c_str(), "r");
+    if (!f) return {};
+    char buf[128] = "";
+    const size_t n = fread(buf, 1, sizeof buf - 1, f);
+    pclose(f);
+    std::string s(buf, n);
+    while (!s.empty() && (s.back() == '\n' || s.back() == ',')) s.pop_back();
+    return s;
+}
+
+TEST(AviPreviewSettings, TheRangeEndsFollowEachOtherAndTheStepIsAtLeastOne) {
+    svResetAll();
+    aviPreviewDefaults();
+    EXPECT_EQ(svGet(kStatePreviewSel), 1);
+    EXPECT_EQ(svGet(kStatePreviewStep), 1);
+    EXPECT_EQ(svGet(kStatePreviewOpt), 1);
+    EXPECT_NE(std::string(atomGetString(svGet(kStatePreviewName))).find("Preview.avi"),
+              std::string::npos);
+    const struct {
+        int16_t state;
+        int16_t value;
+        uint16_t from, to, step;
+    } kSteps[] = {
+        {kStatePreviewTo, 20, 0, 20, 1},  {kStatePreviewFrom, 50, 50, 50, 1},
+        {kStatePreviewTo, 10, 10, 10, 1}, {kStatePreviewFrom, -5, 0, 10, 1},
+        {kStatePreviewStep, 0, 0, 10, 1}, {kStatePreviewStep, -3, 0, 10, 1},
+        {kStatePreviewStep, 4, 0, 10, 4},
+    };
+    for (const auto& s : kSteps) {
+        aviPreviewStateSet(uint16_t(s.state), uint16_t(s.value), 0);
+        EXPECT_EQ(svGet(kStatePreviewFrom), s.from) << s.state << "=" << s.value;
+        EXPECT_EQ(svGet(kStatePreviewTo), s.to) << s.state << "=" << s.value;
+        EXPECT_EQ(svGet(kStatePreviewStep), s.step) << s.state << "=" << s.value;
+    }
+}
+
+int32_t gAbortAfter = -1;
+
+TEST_F(AviCapture, APreviewRecordsEveryStepOfTheRangeAtItsRate) {
+    if (std::system("ffprobe -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffprobe";
+    displaySettings.mode = 3;
+    ASSERT_NE(paintedWire(), nullptr);
+    const ShellServices saved = *shellCurrent();
+    ShellServices t = saved;
+    t.appCheckAbort = [](uint32_t) {
+        return int32_t(gAbortAfter >= 0 && int16_t(svGet(kStateCurrentFrame)) >= gAbortAfter);
+    };
+    shellInstall(&t);
+    const struct {
+        const char* name;
+        int32_t abortAfter;
+        const char* probed;
+    } kCases[] = {{"range.avi", -1, "15/2,8"}, {"stopped.avi", 12, "15/2,4"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        (void)svSet(kStateCurrentFrame, 0);
+        gAbortAfter = c.abortAfter;
+        const std::string file = tempDir() + "/" + c.name;
+        (void)svSet(kStatePreviewName, atomIntern(file.c_str()));
+        (void)svSet(kStatePreviewSel, 2);
+        (void)svSet(kStatePreviewFrom, 0);
+        (void)svSet(kStatePreviewTo, 30);
+        (void)svSet(kStatePreviewStep, 4);
+        EXPECT_EQ(aviPreviewCommand(view), 0);
+        EXPECT_EQ(probe(file), c.probed);
+    }
+    gAbortAfter = -1;
+    shellInstall(&saved);
+}
+
+}  // namespace
