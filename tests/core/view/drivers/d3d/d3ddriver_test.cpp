@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/app/appmain.h"
 #include "core/app/display.h"
 #include "core/base/mem.h"
 #include "core/base/statevars.h"
@@ -134,6 +136,30 @@ class D3DTest : public ::testing::Test {
         (void)c->backBuffer->lpVtbl->Unlock(c->backBuffer, nullptr);
         return out;
     }
+    // 0x00RRGGBB of every pixel of the D3D back buffer (32-bit screens).
+    std::vector<uint32_t> d3dPixels() {
+        D3DViewContext* c = d3dContextOf(1);
+        std::vector<uint32_t> out(size_t(kW) * kH, 0);
+        DDSURFACEDESC desc{};
+        desc.dwSize = sizeof desc;
+        EXPECT_EQ(c->backBuffer->lpVtbl->Lock(c->backBuffer, nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+        EXPECT_EQ(desc.ddpfPixelFormat.dwRGBBitCount, 32u);
+        for (int y = 0; y < std::min<int>(kH, c->height); ++y)
+            std::memcpy(&out[size_t(y) * kW], static_cast<uint8_t*>(desc.lpSurface) + y * desc.lPitch,
+                        size_t(std::min<int>(kW, c->width)) * 4);
+        (void)c->backBuffer->lpVtbl->Unlock(c->backBuffer, nullptr);
+        for (uint32_t& v : out) v &= 0xFFFFFF;
+        return out;
+    }
+    std::vector<uint32_t> threeDRPixels() {
+        int32_t w = 0, h = 0;
+        const std::vector<uint32_t>& px = r3dShownPixels(threeDR(view->driver)->renderContext, &w, &h);
+        std::vector<uint32_t> out(size_t(kW) * kH, 0);
+        for (int y = 0; y < std::min(kH, h); ++y)
+            for (int x = 0; x < std::min(kW, w); ++x)
+                out[size_t(y) * kW + x] = px[size_t(h - 1 - y) * w + x] & 0xFFFFFF;
+        return out;
+    }
     std::vector<uint8_t> threeDRCover() {
         int32_t w = 0, h = 0;
         const std::vector<uint32_t>& px = r3dShownPixels(threeDR(view->driver)->renderContext, &w, &h);
@@ -188,6 +214,61 @@ TEST_F(D3DTest, CoversWhatThreeDRCovers) {
         EXPECT_GT(covered, 500) << "the cube is drawn";
         EXPECT_EQ(differences(cover, reference, kW, kH), 0);
         EXPECT_GT(ddrawCounters()->presents, 0u) << "the frame went to the window";
+    }
+}
+
+// The program's own starting material (the material editor's initial
+// state) on a cube lit by each default light set: the set a new scene gets
+// from state 474 and the white set a loaded scene without lights gets. In
+// both drivers the cube shows no black pixel and its three visible faces
+// three different shades.
+TEST_F(D3DTest, DefaultLightsLightTheStartingMaterial) {
+    InitState();
+    ASSERT_EQ(nodeDeleteTree(cube), 0);
+    cube = primCreateCube(1, 2, 2, 2);
+    ASSERT_NE(cube, nullptr);
+    ASSERT_EQ(sceneInsert(sceneGetCurrent(), cube, 1), 0);
+    auto* s = static_cast<SceneNode*>(sceneGetCurrent());
+    const struct {
+        const char* what;
+        uint16_t set;
+    } kSets[] = {{"white", 1}, {"coloured", 2}, {"two white", 8}, {"daylight", 16}};
+    for (const auto& k : kSets) {
+        SCOPED_TRACE(k.what);
+        while (s->lightChain) (void)nodeDeleteTree(s->lightChain);
+        (void)svSet(kStateDefaultLight, k.set);
+        ASSERT_EQ(sceneCreateDefaultLights(s), 0);
+        ASSERT_NE(s->lightChain, nullptr);
+        for (bool d3d : {false, true}) {
+            SCOPED_TRACE(d3d ? "D3D" : "ThreeDR");
+            closeDriver();
+            use(d3d ? d3dCreate("D3D", view) : threeDRCreate("ThreeDR", view));
+            drvSetScreenSize(view->driver, 1);
+            eyeUpdateProjection(view->driver, view->eye);
+            // The picture without the cube tells its pixels from the grid's.
+            cube->head.xform.m[3] = 1000;
+            viewRedrawScene(view);
+            const std::vector<uint32_t> empty = d3d ? d3dPixels() : threeDRPixels();
+            cube->head.xform.m[3] = 0;
+            viewRedrawScene(view);
+            const std::vector<uint32_t> px = d3d ? d3dPixels() : threeDRPixels();
+            std::map<uint32_t, int> shades;
+            int black = 0, covered = 0;
+            for (size_t i = 0; i < px.size(); ++i) {
+                if (px[i] == empty[i]) continue;
+                ++covered;
+                black += px[i] == 0;
+                ++shades[px[i]];
+            }
+            EXPECT_GT(covered, 500) << "the cube is drawn";
+            EXPECT_EQ(black, 0);
+            // Three flat faces, or faces shaded across by the local lights:
+            // no one shade covers most of the cube.
+            int largest = 0;
+            for (const auto& [c, n] : shades) largest = std::max(largest, n);
+            EXPECT_GE(shades.size(), 3u);
+            EXPECT_LT(largest, covered * 6 / 10) << "the faces differ in shade";
+        }
     }
 }
 
