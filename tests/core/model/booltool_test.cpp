@@ -15,6 +15,7 @@
 #include "core/base/mem.h"
 #include "core/base/mtool.h"
 #include "core/base/node.h"
+#include "core/base/shell.h"
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/model/contour.h"
@@ -22,6 +23,7 @@
 #include "core/model/undo.h"
 #include "core/scene/boolean/boolstate.h"
 #include "core/scene/files/objfile.h"
+#include "core/scene/nodes/group.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/nodes/scenelink.h"
 #include "core/scene/poly/polyh.h"
@@ -259,4 +261,88 @@ TEST_F(BoolToolTest, UndoThroughDiskBringsBothOperandsBackByteForByte) {
     EXPECT_EQ(a2.substr(0, 52), a.substr(0, 52));
     EXPECT_EQ(a2.substr(56), a.substr(56));
     EXPECT_EQ(saved(other, "after2.qob"), b);
+}
+
+namespace {
+int32_t gAnswer = 1;
+int32_t gQuestions = 0;
+int32_t answerYesNo(uint32_t, uint32_t) {
+    ++gQuestions;
+    return gAnswer;
+}
+int32_t noInfo(uint32_t, uint32_t) {
+    return 0;
+}
+}  // namespace
+
+// A group as first operand becomes one polyhedron; a non-solid member is
+// deleted on Yes, and No stops the Boolean; an empty result erases the
+// first operand.
+TEST_F(BoolToolTest, GroupsNonSolidMembersAndEmptyResults) {
+    ShellServices s = *shellCurrent();
+    s.msgBoxYesNo = answerYesNo;
+    s.msgBoxInfo = noInfo;
+    shellInstall(&s);
+    const struct {
+        const char* name;
+        int32_t answer;
+        bool openMember;
+        uint16_t op;
+        float drillX;
+        int32_t polyhedra, questions;
+    } cases[] = {
+        {"group of two cubes minus a cube", 1, false, 4, 1, 1, 0},
+        {"open member deleted on Yes", 1, true, 4, 1, 1, 1},
+        {"open member kept on No: the Boolean stops", 0, true, 4, 1, -1, 1},
+        {"disjoint intersection erases the first operand", 1, false, 2, 3.5f, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gAnswer = c.answer;
+        gQuestions = 0;
+        void* group = nullptr;
+        ASSERT_EQ(groupCreateInline(&group), 0);
+        Polyhedron* m1 = primCreateCube(1, 2, 2, 2);
+        Polyhedron* m2 = primCreateCube(1, 2, 2, 2);
+        m2->head.xform.m[3] = -1.5f;
+        m2->head.xform.m[11] = 0.25f;
+        if (c.openMember) faceFree(&m2->faces[--m2->faceCount]);
+        ASSERT_EQ(nodeAttachChild(group, m1), 0);
+        ASSERT_EQ(nodeAttachChild(group, m2), 0);
+        Polyhedron* drill = primCreateCube(1, 2, 2, 2);
+        drill->head.xform.m[3] = c.drillX;
+        drill->head.xform.m[7] = 1;
+        drill->head.xform.m[11] = 0.5f;
+        ASSERT_EQ(sceneInsert(sceneGetCurrent(), group, 1), 0);
+        ASSERT_EQ(sceneInsert(sceneGetCurrent(), drill, 1), 0);
+        selSetCurrobj(group, 3, 0);
+        viewsRedrawScene();
+        boolSelectOperation(c.op);
+        EXPECT_EQ(clickAt(c.drillX + 0.9f, 1.9f, 1.5f), 1);
+        EXPECT_EQ(gQuestions, c.questions);
+        if (c.polyhedra < 0) {
+            // Both operands stay in the scene.
+            bool groupThere = false, drillThere = false;
+            for (void* o = nodeFirstSubobject(sceneGetCurrent()); o; o = nodeNextSubobject(o))
+                groupThere |= o == group, drillThere |= o == drill;
+            EXPECT_TRUE(groupThere);
+            EXPECT_TRUE(drillThere);
+        }
+        int32_t polyhedra = topCount();
+        for (void* o = nodeFirstSubobject(sceneGetCurrent()); o; o = nodeNextSubobject(o))
+            if (nodeGetClassId(o) == kClassGroup) {
+                for (void* m = nodeFirstSubobject(o); m; m = nodeNextSubobject(m)) ++polyhedra;
+            }
+        if (c.polyhedra >= 0) {
+            EXPECT_EQ(polyhedra, c.polyhedra);
+        }
+        selSetCurrobj(nullptr, 3, 0);
+        for (void* o = nodeFirstSubobject(sceneGetCurrent()); o;) {
+            void* n = nodeNextSubobject(o);
+            if (nodeGetClassId(o) == kClassPolyhedron || nodeGetClassId(o) == kClassGroup)
+                (void)nodeDeleteTree(o);
+            o = n;
+        }
+    }
+    shellInstall(shellDefaults());
 }
