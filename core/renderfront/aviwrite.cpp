@@ -109,7 +109,7 @@ int32_t aviWriterOpen(RenderOutputOptions* options) {
     options->memoryTable = a;
     vfwAVIFileInit();
     const char* name = atomGetString(options->file);
-    if (name == nullptr || vfwAVIFileOpen(&a->file, name, OF_WRITE | OF_CREATE, nullptr) != 0)
+    if (name == nullptr || *name == '\0' || vfwAVIFileOpen(&a->file, name, OF_WRITE | OF_CREATE, nullptr) != 0)
         return errAviCreate;
     if (int32_t rc = setUpFrame(options, a); rc != 0) return rc;
     return makeStreams(options, a);

@@ -366,7 +366,7 @@ VFW_EXPORT void AVIFileExit() {}
 VFW_EXPORT HRESULT AVIFileOpen(PAVIFILE* out, const char* name, UINT mode, void*) {
     *out = nullptr;
     const bool writing = (mode & (OF_WRITE | OF_CREATE)) != 0;
-    if (name == nullptr) return AVIERR_FILEOPEN;
+    if (name == nullptr || *name == '\0') return AVIERR_FILEOPEN;
     FILE* f = nullptr;
     std::string temp;
     if (writing) {

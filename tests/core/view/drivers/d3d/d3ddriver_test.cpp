@@ -25,7 +25,10 @@
 #include "core/base/atom.h"
 #include "core/base/node.h"
 #include "core/base/stateids.h"
+#include "core/renderfront/aviwrite.h"
+#include "core/renderfront/outopts.h"
 #include "core/renderfront/render.h"
+#include "core/renderfront/vfwbind.h"
 #include "core/scene/material/material.h"
 #include "core/scene/material/matprop.h"
 #include "core/scene/nodes/light.h"
@@ -270,6 +273,57 @@ TEST_F(D3DTest, DefaultLightsLightTheStartingMaterial) {
             EXPECT_LT(largest, covered * 6 / 10) << "the faces differ in shade";
         }
     }
+}
+
+// Frames captured from a D3D view by the AVI writer make a file that ffprobe
+// reads with the frame's size and every frame written.
+TEST_F(D3DTest, AviCapturedFromTheView) {
+    if (std::system("ffprobe -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffprobe";
+    static const std::string video = VLX_PROGRAM_DIR "/msvfw32.so";
+    static const std::string avifile = VLX_PROGRAM_DIR "/avifil32.so";
+    gVfwVideoLibrary = video.c_str();
+    gVfwAviFileLibrary = avifile.c_str();
+    atomTableFree();
+    ASSERT_EQ(atomTableInit(), 0);
+    use(d3dCreate("D3D", view));
+    char pattern[] = "/tmp/vlx_d3davi_XXXXXX";
+    ASSERT_NE(testMkdtemp(pattern), nullptr);
+    const std::string file = std::string(pattern) + "/view.avi";
+    RenderOutputOptions o{};
+    o.view = view;
+    // A name that is no file is refused at the open, not lost at the close.
+    o.width = 120;
+    o.height = 90;
+    o.framesPerSecond = 25;
+    o.frameStep16 = 1;
+    EXPECT_EQ(aviWriterOpen(&o), errAviCreate);
+    EXPECT_EQ(aviWriterClose(&o), 0);
+    o.width = 120;
+    o.height = 90;
+    o.framesPerSecond = 25;
+    o.frameStep16 = 1;
+    o.file = atomIntern(file.c_str());
+    ASSERT_EQ(aviWriterOpen(&o), 0);
+    for (int k = 0; k < 5; ++k) {
+        cube->head.xform.m[3] = 0.2f * float(k);
+        viewRedrawScene(view);
+        o.currentFrame = k;
+        ASSERT_EQ(aviWriterCaptureD3D(&o), 0);
+        ASSERT_EQ(aviWriterWriteFrame(&o), 0);
+    }
+    EXPECT_EQ(aviWriterClose(&o), 0);
+    atomRelease(o.file);
+    const std::string cmd = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                            "stream=width,height,nb_read_frames -of csv=p=0 '" + file + "' 2>&1";
+    FILE* f = popen(cmd.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char buf[256] = "";
+    const size_t n = fread(buf, 1, sizeof buf - 1, f);
+    pclose(f);
+    std::string got(buf, n);
+    while (!got.empty() && (got.back() == '\n' || got.back() == ',')) got.pop_back();
+    EXPECT_EQ(got, "120,90,5");
+    std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
 }
 
 // A slow view: the first object redraw draws the rest of the scene into the
