@@ -255,3 +255,65 @@ TEST_F(Textures, ReloadingAnObjectReadsItsImagesAgain) {
     (void)nodeDeleteTree(q);
 }
 }  // namespace
+
+namespace {
+
+// The material rectangle's texture slots: a texture of the driver's own
+// filled by the caller, a material's image as texels, and the blend mode.
+TEST_F(Textures, TheMaterialRectangleSlots) {
+    uint16_t lw = 0, lh = 0;
+    uint32_t handle = 0;
+    auto* texels = static_cast<uint8_t*>(d->slots.newTexture(d, &lw, &lh, &handle, nullptr));
+    ASSERT_NE(texels, nullptr);
+    EXPECT_NE(handle, 0u);
+    EXPECT_EQ(lw, lh);
+    EXPECT_GE(lw, 6);
+    std::memset(texels, 0xFF, size_t(4) << (lw + lh));
+    EXPECT_EQ(d->slots.loadTexture(d, uint8_t(lw), uint8_t(lh)), 0);
+    EXPECT_EQ(d->slots.loadTexture(d, 13, 6), -1) << "larger than any texture";
+    // A new texture frees the one before.
+    r3dLogClear();
+    uint32_t second = 0;
+    ASSERT_NE(d->slots.newTexture(d, &lw, &lh, &second, nullptr), nullptr);
+    int freed = 0;
+    for (const R3dLogEntry& e : r3dLog()) freed += e.call == "R3dFreeTexture";
+    EXPECT_EQ(freed, 1);
+
+    // Modes 1 and 2 write the blend state, any other none.
+    const struct {
+        int32_t mode;
+        bool written;
+        uint32_t value;
+    } kModes[] = {{1, true, 1}, {2, true, 3}, {0, false, 0}, {3, false, 0}};
+    for (const auto& k : kModes) {
+        SCOPED_TRACE(k.mode);
+        uint8_t* before = t->cursor;
+        d->slots.textureMode(d, k.mode);
+        ASSERT_EQ(t->cursor - before, k.written ? 8 : 0);
+        if (!k.written) continue;
+        EXPECT_EQ(r3dtest::rd16(before), 1);
+        EXPECT_EQ(r3dtest::rd16(before + 2), 4);
+        EXPECT_EQ(r3dtest::rd32(before + 4), k.value);
+    }
+
+    // A material's image: the same pixels while it stays the last one asked
+    // for; another file reads other texels; no file, none.
+    uint16_t mw = 0, mh = 0;
+    MaterialNode* red = material(file("red.tga"));
+    auto* a = static_cast<const uint8_t*>(d->slots.materialTexture(d, red, &mw, &mh));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(mw, mh);
+    EXPECT_EQ(d->slots.materialTexture(d, red, &mw, &mh), a);
+    EXPECT_EQ(a[0], 255);  // red, green, blue, alpha
+    EXPECT_EQ(a[1], 0);
+    EXPECT_EQ(a[2], 0);
+    auto* b = static_cast<const uint8_t*>(
+        d->slots.materialTexture(d, material(file("seq002.tga")), &mw, &mh));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b[0], 0);
+    EXPECT_EQ(b[2], 255);
+    MaterialNode* plain = matNewPlain();
+    made.push_back(plain);
+    EXPECT_EQ(d->slots.materialTexture(d, plain, &mw, &mh), nullptr);
+}
+}  // namespace
