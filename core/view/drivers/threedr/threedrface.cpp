@@ -152,7 +152,10 @@ uint16_t format(const FaceJob& j) {
     return j.textured ? 6 : 2;
 }
 
+// The textured-faces display (pre-scaled z) writes its states itself,
+// around all faces: its faces write none.
 void before(FaceJob& j) {
+    if (j.preScaled) return;
     if (j.textured) {
         threeDRState(j.t, 1, 6);
         threeDRState(j.t, 55, j.texture);
@@ -165,6 +168,7 @@ void before(FaceJob& j) {
 }
 
 void after(FaceJob& j) {
+    if (j.preScaled) return;
     if (j.textured)
         threeDRState(j.t, 2, 2);
     else if (j.material && j.material->alpha < 100)

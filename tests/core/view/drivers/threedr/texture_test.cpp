@@ -317,3 +317,43 @@ TEST_F(Textures, TheMaterialRectangleSlots) {
     EXPECT_EQ(d->slots.materialTexture(d, plain, &mw, &mh), nullptr);
 }
 }  // namespace
+
+namespace {
+
+// The textured-faces display draws a quad with its material's image: the
+// middle of the frame takes the image's colour, and another image another.
+TEST_F(Textures, TexturedFacesShowTheMaterialsImage) {
+    const float eye[3] = {0, 0, 10}, at[3] = {0, 0, 0};
+    eyeInit(view->eye, eye, at, 1.0f);
+    eyeUpdateProjection(d, view->eye);
+    const struct {
+        const char* file;
+        uint32_t colour;
+    } kImages[] = {{"red.tga", 0xFF0000}, {"seq002.tga", 0x0000FF}};
+    for (const auto& k : kImages) {
+        SCOPED_TRACE(k.file);
+        Polyhedron* q = r3dtest::mesh({{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}, {-2, 2, 0}}, {{0, 1, 2, 3}});
+        ASSERT_NE(q, nullptr);
+        q->faces[0]->flags |= kFaceTwoSided;
+        auto* m = static_cast<MaterialNode*>(q->materials.entries[0].material);
+        const std::string name = file(k.file);
+        const char* text = name.c_str();
+        (void)matSetProp(m, kMatPropTexFile, &text, 0);
+        m->texFlags |= kMapInUse;
+        m->ka = 100;
+        q->uvCount = 4;
+        q->uvs = static_cast<float*>(memAlloc(8 * sizeof(float)));
+        const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+        std::memcpy(q->uvs, uv, sizeof uv);
+        for (int c = 0; c < 4; ++c) q->faces[0]->corners[c].uv = uint32_t(c);
+        DrawContext ctx;
+        drawCtxInit(&ctx, view->eye, d);
+        threeDRQueueClear(t);
+        EXPECT_EQ(d->slots.drawTexturedFaces(&ctx, nullptr, q), 4);
+        threeDRQueueShow(t);
+        threeDRSendList(t);
+        EXPECT_TRUE(near(shown(kW / 2, kH / 2), k.colour)) << std::hex << shown(kW / 2, kH / 2);
+        (void)nodeDeleteTree(q);
+    }
+}
+}  // namespace
