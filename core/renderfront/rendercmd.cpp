@@ -24,6 +24,7 @@
 #include "core/renderfront/outopts.h"
 #include "core/renderfront/renderarea.h"
 #include "core/renderfront/regiontool.h"
+#include "core/renderfront/texconv.h"
 #include "core/scene/nodes/scene.h"
 #include "core/view/sceneview.h"
 #include "core/view/drivers/d3d/d3dview.h"
@@ -434,6 +435,8 @@ void renderToFileCommand(View* view, int16_t* cropRect) {
 
 void renderRegisterStateHandlers() {
     aviPreviewRegisterStateHandlers();
+    (void)stateRegisterHandler(kStateTexConvert, kStateTexConvert,
+                               [](uint16_t, uint16_t v, uint16_t) { texConvertCommand(v); });
     (void)stateRegisterHandler(kStateRenderCommand, kStateRenderCommand, renderStateCommand);
     (void)stateRegisterHandler(kStateSolidRender1, kStateSolidRender4, renderStateCommand);
     (void)stateRegisterHandler(kStateRenderResolution, kStateRenderFrameRate, renderStateCommand);
