@@ -49,7 +49,6 @@ constexpr uint32_t kKeyRight = 1;
 constexpr uint32_t kKeyShift = 4;
 constexpr uint32_t kKeyCtrl = 8;
 constexpr uint16_t kDynamicPick = 0x2;
-constexpr uint16_t kObjectToolBit = 0x8000;
 constexpr uint16_t kStateFaceFlags = 82;
 constexpr int32_t kCursorPointEdit = 4;
 constexpr float kSliceStep = 0.0005f;

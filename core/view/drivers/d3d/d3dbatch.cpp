@@ -301,7 +301,7 @@ void d3dPutLineVertex(float x, float y, float z, int32_t red, int32_t green, int
 void d3dRepeatVertices(int32_t code) {
     D3DBatch& b = d3dBatch;
     D3DTLVERTEX* const at = b.triWrite;  // counting back from here
-    auto tri = [&b](const D3DTLVERTEX& v) {
+    auto tri = [&](const D3DTLVERTEX& v) {
         *b.triWrite++ = v;
         ++b.triCount;
     };

@@ -277,7 +277,7 @@ int32_t putPixelRow(DriverInstance* d, uint16_t x0, uint16_t x1, uint16_t y, con
     const int32_t bytes = int32_t(desc.ddpfPixelFormat.dwRGBBitCount / 8);
     const DDPIXELFORMAT& f = desc.ddpfPixelFormat;
     auto* row = static_cast<uint8_t*>(desc.lpSurface) + size_t(y) * desc.lPitch;
-    auto put = [&f](uint8_t v, DWORD mask) {
+    auto put = [&](uint8_t v, DWORD mask) {
         if (!mask) return 0u;
         int shift = 0;
         while (!((mask >> shift) & 1u)) ++shift;
