@@ -16,10 +16,13 @@
 #include "core/renderfront/renderarea.h"
 #include "core/scene/nodes/scene.h"
 #include "core/standins/paint3d.h"
+#include "core/view/drivers/hardware/cmdarea.h"
 #include "core/view/timing.h"
 #include "platform/r3d/r3d.h"
 
 namespace {
+
+using namespace hwcmd;
 
 void put16(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v);
@@ -32,15 +35,6 @@ void put32(uint8_t* p, uint32_t v) {
 
 ThreeDRDriver* of(View* v) {
     return threeDR(v->driver);
-}
-
-bool empty(const ScreenArea& a) {
-    return a.width == 0 && a.height == 0;
-}
-
-IRect rectOf(const ScreenArea& a) {
-    if (empty(a)) return kEmptyDrawRect;
-    return IRect{a.x0, a.y0, int16_t(a.x1 - 1), int16_t(a.y1 - 1)};
 }
 
 void showAndSend(ThreeDRDriver* t) {
@@ -61,68 +55,6 @@ void clipTo(ThreeDRDriver* t, const IRect& r) {
 void unclip(ThreeDRDriver* t) {
     threeDRState(t, 2, 0x100);
     threeDRSendList(t);
-}
-
-uint16_t defaultFlags() {
-    switch (svGet(kStateDetailOptions)) {
-        case 4:
-            return 32;
-        case 16:
-            return 16;
-        default:
-            return 1;
-    }
-}
-
-uint16_t elapsedSince(DWORD start) {
-    return uint16_t(std::min<DWORD>(GetTickCount() - start, 65535));
-}
-
-void timed(View* view, DWORD start) {
-    const uint16_t ms = elapsedSince(start);
-    if (!ms) return;
-    view->redrawTimes[0] = ms;
-    if (view->displayMode == 0)
-        view->redrawTimes[1] = view->redrawTimes[2] = 0;
-    else if (view->displayMode == 1)
-        view->redrawTimes[2] = 0;
-    else if (view->displayMode == 2)
-        view->redrawTimes[1] = view->redrawTimes[2];
-}
-
-void timedByMode(View* view, DWORD start) {
-    const uint16_t ms = elapsedSince(start);
-    if (ms && view->displayMode < 4) view->redrawTimes[view->displayMode] = ms;
-}
-
-// draw(view, drawArg, rect, flags) timed, its rectangle made the area.
-void drawTimed(View* view, ViewRedrawRequest* req, ScreenArea* out) {
-    IRect r = kEmptyDrawRect;
-    const DWORD start = GetTickCount();
-    (void)req->draw(view, req->drawArg, &r, 1);
-    timed(view, start);
-    screenAreaFromRect(&r, out);
-}
-
-void restOfScene(View* view, ViewRedrawRequest* req, IRect* area, uint16_t flags) {
-    (void)sceneDrawExcept(view, req, area, flags);
-}
-
-// The foreground area grown to hold the kept one.
-void growArea(ScreenArea* area, const ScreenArea& kept) {
-    if (empty(*area)) {
-        *area = kept;
-        return;
-    }
-    if (empty(kept)) return;
-    IRect a = rectOf(*area);
-    const IRect k = rectOf(kept);
-    rectUnion(&k, &a);
-    screenAreaFromRect(&a, area);
-}
-
-bool forThisView(View* view, ViewRedrawRequest* req) {
-    return req && req->thirdArg == view;
 }
 
 // Handlers.

@@ -1,0 +1,30 @@
+// What the hardware drivers' command handlers share: screen areas as
+// rectangles, the detail flags of a full draw, and the redraw times a
+// handler leaves in its view for the redraw-speed logic.
+#pragma once
+
+#include <cstdint>
+
+#include "core/view/view.h"
+#include "platform/win32/win32.h"
+
+namespace hwcmd {
+
+bool empty(const ScreenArea& a);
+// The area as an inclusive rectangle; an empty area is the empty rectangle.
+IRect rectOf(const ScreenArea& a);
+// Grows area by kept; an empty area becomes kept.
+void growArea(ScreenArea* area, const ScreenArea& kept);
+// Draw flags from the detail option: 32 for level 4, 16 for 16, else 1.
+uint16_t defaultFlags();
+// The time since start, in the view's slot for its display mode, the
+// slower modes' times cleared as a full redraw does.
+void timed(View* view, DWORD start);
+// The time since start in the view's slot for its display mode only.
+void timedByMode(View* view, DWORD start);
+// draw(view, drawArg, rect, flags) timed, its rectangle made the area.
+void drawTimed(View* view, ViewRedrawRequest* req, ScreenArea* out);
+void restOfScene(View* view, ViewRedrawRequest* req, IRect* area, uint16_t flags);
+bool forThisView(View* view, ViewRedrawRequest* req);
+
+}  // namespace hwcmd
