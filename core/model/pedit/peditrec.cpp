@@ -187,6 +187,7 @@ int32_t groupGetBBox(void* obj, const Mx34* m, BBox6* box) {
     for (uint32_t i = 0; i < g->vertexCount; ++i)
         mxTransformPoint3f(p->vertices + 3 * size_t{g->vertices[i]}, pts + 3 * i, &t);
     bboxExtendPoints(pts, box->min, box->max, static_cast<int32_t>(g->vertexCount));
+    scratchFree(pts);
     return 0;
 }
 

@@ -131,6 +131,8 @@ void freeRun() {
     boolFreeFailedPoints();
     boolFreeBoxTree(&s.treeA);
     boolFreeBoxTree(&s.treeB);
+    memFreeAndClear(&s.openEnds[0]);
+    memFreeAndClear(&s.openEnds[1]);
     s.sectionCount = 0;
     s.openCount = 0;
 }

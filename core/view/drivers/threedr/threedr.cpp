@@ -215,8 +215,8 @@ void threeDRClose(DriverInstance* d) {
     memFree(t->pixelCache);
     memFree(t->pixelCacheName);
     if (t->renderContext) R3dDeleteRC(t->renderContext);
-    if (t->deviceContext && d->view && d->view->window)
-        (void)ReleaseDC(d->view->window, t->deviceContext);
+    // The device context goes back even when the window went first.
+    if (t->deviceContext) (void)ReleaseDC(d->view ? d->view->window : nullptr, t->deviceContext);
     memFree(t);
 }
 

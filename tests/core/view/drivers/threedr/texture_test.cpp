@@ -87,6 +87,7 @@ class Textures : public ThreeDRTest {
         own->ka = 100;
         own->red = own->green = own->blue = 255;
         q->uvCount = 4;
+        memFree(q->uvs);
         q->uvs = static_cast<float*>(memAlloc(8 * sizeof(float)));
         const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
         std::memcpy(q->uvs, uv, sizeof uv);
@@ -342,6 +343,7 @@ TEST_F(Textures, TexturedFacesShowTheMaterialsImage) {
         m->texFlags |= kMapInUse;
         m->ka = 100;
         q->uvCount = 4;
+        memFree(q->uvs);
         q->uvs = static_cast<float*>(memAlloc(8 * sizeof(float)));
         const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
         std::memcpy(q->uvs, uv, sizeof uv);
