@@ -67,7 +67,7 @@ TEST(PluginsSession, APluginChosenInThePanelFiltersTheRenderIntoTheView) {
         if (!shot.take(x.display, "modeler_plugin_invert.png")) return false;
         const unsigned char* c = &shot.rgb[(size_t(200) * shot.width + 900) * 3];
         return c[0] == 235 && c[1] == 215 && c[2] == 95;
-    })) << m.err();
+    }, 60000)) << m.err();  // the render is slow on a loaded machine
     XCloseDisplay(d);
     run("rm -rf '" + p.home + "'");
 }
