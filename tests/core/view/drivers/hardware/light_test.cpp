@@ -65,7 +65,7 @@ class Lighting : public ::testing::Test {
 
 // s^k with s = (1 + 0.6) / 2 from an infinite light 53 degrees off the
 // normal, whose half vector with the eye meets the normal at 0.8.
-double spec(int k) {
+double specular(int k) {
     return std::floor(std::pow(0.8, k) * 1.5 * 255.0 * 255.0);
 }
 
@@ -83,9 +83,9 @@ TEST_F(Lighting, TheTableOfCases) {
         {"spot beyond its half angle: dark",
          {{4, {-5.5f, 0, -5}, {0, 0, 1}, 1, 0, kPi / 2}}, {0, 0, 0}, 255, 0},
         {"behind the spot: dark", {{4, {0, 0, 5}, {0, 0, 1}, 1, 0, kPi / 2}}, {0, 0, 0}, 255, 0},
-        {"exponent 0: s^4", {angled}, {0, 1, 0}, 255, spec(4)},
-        {"exponent 0.5: s^32", {angled}, {0, 1, 0.5f}, 255, spec(32)},
-        {"exponent 1: s^64", {angled}, {0, 1, 1}, 255, spec(64)},
+        {"exponent 0: s^4", {angled}, {0, 1, 0}, 255, specular(4)},
+        {"exponent 0.5: s^32", {angled}, {0, 1, 0.5f}, 255, specular(32)},
+        {"exponent 1: s^64", {angled}, {0, 1, 1}, 255, specular(64)},
         {"a light from behind still highlights",
          {{1, {0, 0, 0}, {0.8f, 0, -0.6f}, 1, 0, 0}}, {0, 1, 0}, 255, -1},
         {"negative intensity darkens to 0",
