@@ -9,6 +9,7 @@
 
 #include "core/base/mem.h"
 #include "core/base/statevars.h"
+#include "core/model/selection.h"
 #include "core/model/undo.h"
 #include "core/scene/material/material.h"
 #include "core/scene/poly/polyh.h"
@@ -57,6 +58,7 @@ class PaintTest : public ::testing::Test {
     void TearDown() override {
         undoClearAll();
         matDelete(red_);
+        selSetCurrobj(nullptr, 3, 0);  // undoing a paint step makes the cube current
         nodeDeleteTree(cube_);
     }
     int16_t paint(int32_t face, MaterialNode* m, int32_t flags) {

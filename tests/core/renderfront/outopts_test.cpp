@@ -193,8 +193,9 @@ TEST_F(RenderOutput, FieldsAndPassesMultiplyTheRenders) {
     EXPECT_EQ(o->framesDone, 3);
     for (const char* f : {"/b0000.tga", "/b0001.tga", "/b0002.tga"})
         EXPECT_EQ(identify(d + f), "16x12") << f;
-    done(o);
+    (void)renderOutputClose(o);
     EXPECT_EQ(o->accumulation, nullptr);
+    done(o);
 }
 
 TEST_F(RenderOutput, AnAbortKeepsTheFramesWrittenBeforeIt) {

@@ -36,11 +36,18 @@ constexpr float kPi = 3.14159265f;
 
 class Lighting : public ::testing::Test {
   protected:
+    std::vector<void*> made;
     void SetUp() override { ASSERT_EQ(sceneCreate(sceneLiveHolder()), 0); }
-    void TearDown() override { (void)nodeDeleteAndClear(sceneLiveHolder()); }
+    void TearDown() override {
+        // The lights hang on the scene's light chain only, not in its tree.
+        for (void* l : made) (void)nodeDeleteTree(l);
+        made.clear();
+        (void)nodeDeleteAndClear(sceneLiveHolder());
+    }
     void light(const LightSpec& s) {
         void* out = nullptr;
         ASSERT_EQ(lightCreate(&out, sceneGetCurrent()), 0);
+        made.push_back(out);
         auto* l = static_cast<LightNode*>(out);
         l->kind = s.kind;
         for (int k = 0; k < 3; ++k) {
