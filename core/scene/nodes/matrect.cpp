@@ -1,5 +1,7 @@
 // Material rectangles and their display links; see matrect.h.
 //
+// A driver with a scratch texture draws the rectangle as a texture laid
+// over its owner; any other gets the lines below.
 // The link's lines: for every face of every polyhedron under the owner,
 // the lines of constant u (then of constant v) at the rectangle's borders
 // and at thirds between them are cut with each loop of the face; the
@@ -7,8 +9,10 @@
 // which are clipped to the rectangle and kept in object-parent space.
 #include "core/scene/nodes/matrect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/base/bbox.h"
 #include "core/base/err.h"
@@ -19,10 +23,12 @@
 #include "core/base/shell.h"
 #include "core/base/treewalk.h"
 #include "core/scene/material/material.h"
+#include "core/scene/material/matprop.h"
 #include "core/scene/material/texfind.h"
 #include "core/scene/poly/polyh.h"
 #include "core/view/linelist.h"
 #include "core/view/redraw.h"
+#include "core/view/view.h"
 
 namespace {
 NodeClassRecord gRectClass = {};
@@ -125,9 +131,112 @@ int32_t linkDestroy(void* obj) {
     return nodeDestroyDefault(obj);
 }
 
+// The rectangle's texels in the driver's scratch buffer of W x H (rows top
+// first, as the drivers lay out textures, so row H - 1 - y holds v = y / H):
+// the material's image, placed by its offset and repeat over the rectangle,
+// or its colour; 0 outside and wherever the colour is black.
+void composeTexels(DriverInstance* d, const MaterialRect* r, MaterialNode* m, uint8_t* texels,
+                   uint16_t logW, uint16_t logH) {
+    const int32_t w = 1 << logW, h = 1 << logH;
+    std::memset(texels, 0, size_t(w) * size_t(h) * 4);
+    auto cell = [](float t, int32_t n) { return std::clamp(int32_t(t * float(n)), 0, n - 1); };
+    const int32_t x0 = cell(r->uMin, w), x1 = cell(r->uMax, w);
+    const int32_t y0 = cell(r->vMin, h), y1 = cell(r->vMax, h);
+    if (x1 < x0 || y1 < y0) return;
+    int32_t kind = 0;
+    MatPlacement place = {0, 0, 1, 1, 0, 0};
+    (void)matGetProp(m, kMatPropTexKind, &kind, kMatPropTexPlace, &place, 0);
+    uint16_t imgLogW = 0, imgLogH = 0;
+    const auto* image =
+        kind == 4 && d->slots.materialTexture
+            ? static_cast<const uint8_t*>(d->slots.materialTexture(d, m, &imgLogW, &imgLogH))
+            : nullptr;
+    const int32_t iw = 1 << imgLogW, ih = 1 << imgLogH;
+    const float offU = place.offsetU < 0 ? 1 + place.offsetU : place.offsetU;
+    const float offV = place.offsetV < 0 ? 1 + place.offsetV : place.offsetV;
+    auto wrap = [](double t, int32_t n) {
+        const int32_t i = int32_t(std::floor(t * n)) % n;
+        return i < 0 ? i + n : i;
+    };
+    for (int32_t y = y0; y <= y1; ++y) {
+        uint8_t* row = texels + size_t(h - 1 - y) * size_t(w) * 4;
+        // The image's rows count from its top, which lies at vMax.
+        const double lv = (y - y0 + 0.5) / double(y1 - y0 + 1);
+        const int32_t iy = image ? wrap((1 - lv) * place.repeatV + offV, ih) : 0;
+        for (int32_t x = x0; x <= x1; ++x) {
+            uint8_t rgb[3] = {m->red, m->green, m->blue};
+            if (image) {
+                const double lu = (x - x0 + 0.5) / double(x1 - x0 + 1);
+                const uint8_t* px =
+                    image + (size_t(iy) * size_t(iw) + size_t(wrap(lu * place.repeatU + offU, iw))) * 4;
+                std::memcpy(rgb, px, 3);
+            }
+            if (!rgb[0] && !rgb[1] && !rgb[2]) continue;
+            uint8_t* t = row + size_t(x) * 4;
+            std::memcpy(t, rgb, 3);
+            t[3] = 0xFF;
+        }
+    }
+}
+
+// The owner drawn once more with the rectangle as its texture: every face
+// on material 0, whose texture for this view becomes the scratch texture
+// at offset 0 and repeat 1 (a negative frame keeps the driver from looking
+// its own image up); faces and material are put back afterwards.
+int32_t drawTextured(MatRectLink* link, DrawContext* req, uint8_t* texels, uint16_t logW,
+                     uint16_t logH, uint32_t handle) {
+    DriverInstance* d = req->driver;
+    void* rect = link->head.parent;
+    void* owner = rect ? nodeGetParentRaw(rect) : nullptr;
+    MaterialNode* paint = rect ? mrecMaterial(rect) : nullptr;
+    if (!owner || !paint || nodeGetClassId(owner) != kClassPolyhedron) return 0;
+    Polyhedron* p = static_cast<Polyhedron*>(owner);
+    if (p->materials.count < 1 || !p->materials.entries[0].material) return 0;
+    composeTexels(d, asRect(rect), paint, texels, logW, logH);
+
+    std::vector<uint16_t> faceMaterials(size_t(std::max(p->faceCount, 0)));
+    for (int32_t f = 0; f < p->faceCount; ++f) {
+        if (!p->faces[f]) continue;
+        faceMaterials[size_t(f)] = p->faces[f]->material;
+        p->faces[f]->material = 0;
+    }
+    auto* base = static_cast<MaterialNode*>(p->materials.entries[0].material);
+    const uint16_t id = d->view ? d->view->id : 1;
+    const uint32_t slot = id >= 1 && id <= 4 ? id - 1u : 0u;
+    const MaterialNode saved = *base;
+    base->texOffsetU = base->texOffsetV = 0;
+    base->texRepeatU = base->texRepeatV = 100;
+    base->texFrame = -1;
+    base->viewTextures[slot] = handle;
+
+    drvBeginObject(d, link);
+    if (d->slots.textureMode) d->slots.textureMode(d, 2);
+    if (d->slots.loadTexture) (void)d->slots.loadTexture(d, uint8_t(logW), uint8_t(logH));
+    if (d->slots.drawTexturedFaces) (void)d->slots.drawTexturedFaces(req, nullptr, p);
+    if (d->slots.textureMode) d->slots.textureMode(d, 1);
+
+    base->texOffsetU = saved.texOffsetU, base->texOffsetV = saved.texOffsetV;
+    base->texRepeatU = saved.texRepeatU, base->texRepeatV = saved.texRepeatV;
+    base->texFrame = saved.texFrame;
+    base->viewTextures[slot] = saved.viewTextures[slot];
+    for (int32_t f = 0; f < p->faceCount; ++f)
+        if (p->faces[f]) p->faces[f]->material = faceMaterials[size_t(f)];
+    if (IRect* changed = drvChangedRect(d)) rectUnion(changed, &req->screenRect);
+    return 0;
+}
+
 int32_t linkDraw(void* obj, DrawContext* req) {
     MatRectOutline* o = &asLink(obj)->outline;
     if (!req->driver) return 0;
+    // A driver with a scratch texture shows the rectangle in colour; the
+    // others get its outline and grid.
+    DriverInstance* d = req->driver;
+    uint16_t logW = 0, logH = 0;
+    uint32_t handle = 0, surface = 0;
+    void* texels =
+        d->slots.newTexture ? d->slots.newTexture(d, &logW, &logH, &handle, &surface) : nullptr;
+    if (texels && logW && logH)
+        return drawTextured(asLink(obj), req, static_cast<uint8_t*>(texels), logW, logH, handle);
     drvBeginObject(req->driver, obj);
     drvSetPen(req->driver, kPenGrid);
     lineListDraw(o->grid, req->driver);

@@ -2,8 +2,9 @@
 // space of a polyhedron that lays a second material (its material child)
 // over the object's own. An object holds at most kMatRectLimit of them as
 // children. While the material rectangle tool edits one, a display link
-// (class 16) hangs under it and draws the rectangle's outline and grid on
-// the object. Holds: uMin <= uMax and vMin <= vMax as the tool writes
+// (class 16) hangs under it and shows the rectangle on the object: as a
+// texture on drivers that offer a scratch texture, else as its outline and
+// grid. Holds: uMin <= uMax and vMin <= vMax as the tool writes
 // them; the link's lines are rebuilt whenever the bounds change.
 #pragma once
 

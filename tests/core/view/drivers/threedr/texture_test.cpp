@@ -12,6 +12,7 @@
 #include "core/base/stateids.h"
 #include "core/scene/material/material.h"
 #include "core/scene/material/matprop.h"
+#include "core/scene/nodes/matrect.h"
 #include "core/view/drivers/hardware/texload.h"
 #include "tests/common/testtemp.h"
 
@@ -355,6 +356,93 @@ TEST_F(Textures, TexturedFacesShowTheMaterialsImage) {
         threeDRQueueShow(t);
         threeDRSendList(t);
         EXPECT_TRUE(near(shown(kW / 2, kH / 2), k.colour)) << std::hex << shown(kW / 2, kH / 2);
+        (void)nodeDeleteTree(q);
+    }
+}
+}  // namespace
+
+namespace {
+
+// The material rectangle on a driver with a scratch texture: the owner is
+// drawn with the rectangle as its texture, in the rectangle's colour or
+// image where (u, v) lies inside it, untouched outside; the owner's
+// material comes back as it was.
+TEST_F(Textures, TheMaterialRectangleShowsAsATexture) {
+    const float eye[3] = {0, 0, 10}, at[3] = {0, 0, 0};
+    eyeInit(view->eye, eye, at, 1.0f);
+    eyeUpdateProjection(d, view->eye);
+    // Seen from this eye, +x runs to the left of the frame and +y down it:
+    // u grows to the left, v downwards.
+    const int32_t r = kW / 2 - 20, l = kW / 2 + 20, low = kH / 2 - 20, top = kH / 2 + 20;
+    const struct {
+        const char* image;  // the rectangle's material, else lime
+        float u0, u1, v0, v1;
+        int32_t inX, inY, outX, outY;
+        float outU, outV;  // (u, v) at the outside point
+        uint32_t colour;
+    } kCases[] = {
+        {nullptr, 0.5f, 1, 0, 1, r, kH / 2, l, kH / 2, 0.25f, 0.5f, 0x00FF00},
+        {nullptr, 0, 1, 0, 0.5f, kW / 2, low, kW / 2, top, 0.5f, 0.75f, 0x00FF00},
+        {"seq002.tga", 0, 0.5f, 0.5f, 1, l, top, r, low, 0.75f, 0.25f, 0x0000FF},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.u0 + k.v0);
+        Polyhedron* q = r3dtest::mesh({{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}, {-2, 2, 0}}, {{0, 1, 2, 3}});
+        ASSERT_NE(q, nullptr);
+        q->faces[0]->flags |= kFaceTwoSided;
+        q->uvCount = 4;
+        q->uvs = static_cast<float*>(memAlloc(8 * sizeof(float)));
+        const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+        std::memcpy(q->uvs, uv, sizeof uv);
+        for (int c = 0; c < 4; ++c) q->faces[0]->corners[c].uv = uint32_t(c);
+        auto* own = static_cast<MaterialNode*>(q->materials.entries[0].material);
+        own->texFrame = 3;
+        own->texRepeatU = 250;
+        own->viewTextures[0] = 77;
+        own->ka = 100;  // no lights: the ambient part alone lights it
+
+        void* rect = nullptr;
+        ASSERT_EQ(mrecCreate(&rect), 0);
+        ASSERT_EQ(nodeAttachChild(q, rect), 0);
+        MaterialNode* paint = nullptr;
+        ASSERT_EQ(matCreate(rect, &paint), 0);
+        paint->red = 0, paint->green = 255, paint->blue = 0;
+        if (k.image) {
+            const std::string name = file(k.image);
+            const char* text = name.c_str();
+            (void)matSetProp(paint, kMatPropTexFile, &text, 0);
+            paint->texFlags |= kMapInUse;
+        }
+        mrecSetRect(rect, k.u0, k.u1, k.v0, k.v1);
+        MatRectLink* link = nullptr;
+        ASSERT_EQ(mrecLinkEnsure(rect, &link), 0);
+        mrecLinkRebuild(link);
+
+        DrawContext ctx;
+        drawCtxInit(&ctx, view->eye, d);
+        threeDRQueueClear(t);
+        r3dLogClear();
+        EXPECT_EQ(nodeDraw(link, &ctx), 0);
+        threeDRQueueShow(t);
+        threeDRSendList(t);
+        int loads = 0;
+        for (const R3dLogEntry& e : r3dLog()) loads += e.call == "R3dLoadTexture";
+        EXPECT_EQ(loads, 1);
+        EXPECT_TRUE(near(shown(k.inX, k.inY), k.colour)) << std::hex << shown(k.inX, k.inY);
+        EXPECT_FALSE(near(shown(k.outX, k.outY), k.colour)) << std::hex << shown(k.outX, k.outY);
+        // The scratch texels: opaque inside, 0 outside.
+        const int32_t side = 1 << 7;  // the scratch texture of resolution code 2
+        auto texel = [&](float u, float v) {
+            uint32_t out = 0;
+            std::memcpy(&out, t->textureBuffer + (size_t(side - 1 - int32_t(v * side)) * side +
+                                                  size_t(u * side)) * 4, 4);
+            return out;
+        };
+        EXPECT_EQ(texel((k.u0 + k.u1) / 2, (k.v0 + k.v1) / 2) >> 24, 0xFFu);
+        EXPECT_EQ(texel(k.outU, k.outV), 0u);
+        EXPECT_EQ(own->texFrame, 3);
+        EXPECT_EQ(own->texRepeatU, 250);
+        EXPECT_EQ(own->viewTextures[0], 77u);
         (void)nodeDeleteTree(q);
     }
 }
