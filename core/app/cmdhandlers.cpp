@@ -23,7 +23,7 @@
 #include "core/standins/objecttools.h"
 #include "core/standins/paint3d.h"
 #include "core/special/plasti.h"
-#include "core/standins/renderfront.h"
+#include "core/renderfront/aviplayer.h"
 #include "core/view/sceneview.h"
 #include "core/model/selection.h"
 #include "core/model/uvproj.h"

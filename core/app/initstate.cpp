@@ -17,7 +17,6 @@
 #include "core/standins/physics.h"
 #include "core/model/pedit/peditnum.h"
 #include "core/renderfront/avipreview.h"
-#include "core/standins/renderfront.h"
 #include "core/standins/skeletons.h"
 #include "core/ui/tutorial.h"
 

@@ -20,6 +20,7 @@
 #include "core/base/statevars.h"
 #include "core/model/selection.h"
 #include "core/renderfront/avipreview.h"
+#include "core/renderfront/aviplayer.h"
 #include "core/renderfront/fileout.h"
 #include "core/renderfront/outopts.h"
 #include "core/renderfront/renderarea.h"
@@ -435,6 +436,7 @@ void renderToFileCommand(View* view, int16_t* cropRect) {
 
 void renderRegisterStateHandlers() {
     aviPreviewRegisterStateHandlers();
+    aviViewRegisterStateHandlers();
     (void)stateRegisterHandler(kStateTexConvert, kStateTexConvert,
                                [](uint16_t, uint16_t v, uint16_t) { texConvertCommand(v); });
     (void)stateRegisterHandler(kStateRenderCommand, kStateRenderCommand, renderStateCommand);

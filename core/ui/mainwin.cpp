@@ -26,7 +26,7 @@
 #include "core/ui/shortcuts.h"
 #include "core/ui/stateset.h"
 #include "core/VRML/NETHTTP.h"
-#include "core/standins/renderfront.h"
+#include "core/renderfront/aviplayer.h"
 #include "core/standins/views.h"
 #include "core/view/display.h"
 #include "core/view/drivers/d3d/d3dview.h"

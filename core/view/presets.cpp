@@ -15,7 +15,7 @@
 #include "core/base/stringids.h"
 #include "core/model/undo.h"
 #include "core/model/selection.h"
-#include "core/standins/renderfront.h"
+#include "core/renderfront/aviplayer.h"
 #include "core/standins/skeletons.h"
 #include "core/view/display.h"
 #include "core/view/nav.h"
@@ -216,7 +216,7 @@ int32_t cmdNewView(int16_t bit) {
         case 0x8:
             return viewNewOfPreset(2);
         case 0x20:
-            aviViewChooseFile();
+            (void)aviViewChooseFile();
             return 0;
         default:
             return bit - 1;
