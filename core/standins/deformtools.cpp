@@ -47,7 +47,13 @@ VLX_WEAK void deformMarkLinksDirty(void*, void*) {}
 VLX_WEAK int32_t deformSelectAttachTool(int32_t) {
     return 0;
 }
-VLX_WEAK int32_t deformHasVertexStoreTree(void*) {
+VLX_WEAK int32_t deformHasVertexStoreTree(void* root) {
+    if (standinHooks.deformHasVertexStoreTree) return standinHooks.deformHasVertexStoreTree(root);
     return 0;
 }
 VLX_WEAK void deformRemoveTree(void*) {}
+// Nothing is deformed yet: nothing to subdivide or bake.
+VLX_WEAK int32_t deformRefreshSubdivTree(void*, int32_t) {
+    return 0;
+}
+VLX_WEAK void sculptBakeTree(void*) {}

@@ -35,3 +35,8 @@ int32_t deformSelectAttachTool(int32_t doIt);
 // (a vertex store); removing takes the deformation and its links away.
 [[nodiscard]] int32_t deformHasVertexStoreTree(void* root);
 void deformRemoveTree(void* root);
+// The dynamic quadrangle subdivision option applied to the deformed
+// polyhedra of a tree (apply: also their subdivision); -1 on failure.
+int32_t deformRefreshSubdivTree(void* root, int32_t apply);
+// Bakes the surface deformations of the object into vertex keys.
+void sculptBakeTree(void* object);

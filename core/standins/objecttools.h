@@ -9,6 +9,7 @@
 
 #include "platform/win32/win32.h"
 
+struct ModelingTool;
 struct Polyhedron;
 struct MaterialNode;
 
@@ -28,6 +29,10 @@ void polyhOrientFacesTree(void* root, int32_t flags);
 // (state 67) select or run; on = 1 makes the tool active.
 void facetoolSelectFaceSelect(int32_t on);
 void dimsSelectTool(int32_t on);
+// The measure tool's press (1 when a dimension was started or completed)
+// and its events.
+int32_t dimsMouse(ModelingTool* tool, int32_t x, int32_t y, uint32_t keyFlags);
+int32_t dimsToolEvent(ModelingTool* tool, int32_t message, int32_t x, int32_t y, intptr_t argument);
 // The undo record of an erase of the current object.
 void selPushEraseUndo();
 void objcmdMirror();

@@ -4,7 +4,10 @@
 #include "core/standins/pointedit.h"
 
 #include "core/base/err.h"
+#include "core/anim/anim.h"
 #include "core/base/mem.h"
+#include "core/base/node.h"
+#include "core/base/treewalk.h"
 #include "core/standins/standin.h"
 
 VLX_WEAK void peditTreeBeforeTransform(void*) {}
@@ -61,3 +64,24 @@ VLX_WEAK int32_t peditTreeHasVertexTrack(void*) {
     return 0;
 }
 VLX_WEAK void peditTreeDropVertexTracks(void*) {}
+// A track of its own per polyhedron, made with the script it needs.
+VLX_WEAK void peditTreeAddVertexTracks(void* root) {
+    TreeWalkRequest req;
+    treeWalkInit(&req);
+    req.mode = kWalkAll;
+    req.callback = [](void* node, void*) -> int32_t {
+        if (nodeGetClassId(node) != kClassPolyhedron) return 0;
+        if (!animGetScript(node) && animCreateScript(node) < 0) return 0;
+        (void)animAddTrack(node, 25, nullptr);
+        return 0;
+    };
+    (void)treeWalk(root, &req);
+}
+// No lathe or macro path is shown yet, so no handle takes a press.
+VLX_WEAK bool latheHandleDrag(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags) {
+    return standinHooks.latheHandleDrag && standinHooks.latheHandleDrag(tool, x, y, flags) != 0;
+}
+VLX_WEAK bool macroHandleDrag(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags) {
+    return standinHooks.macroHandleDrag && standinHooks.macroHandleDrag(tool, x, y, flags) != 0;
+}
+VLX_WEAK void peditDropLathe(void*) {}

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct AnimFrame;
+struct ModelingTool;
 struct PeditRecord;
 struct Polyhedron;
 struct TransformRecord;
@@ -51,3 +52,11 @@ int32_t quadDivideSelection(Polyhedron* p);
 // Vertex-animation tracks of the polyhedra of a tree.
 [[nodiscard]] int32_t peditTreeHasVertexTrack(void* root);
 void peditTreeDropVertexTracks(void* root);
+// Adds a vertex track to every polyhedron of the tree that has none.
+void peditTreeAddVertexTracks(void* root);
+// The lathe and macro-path handles of the point-edit tool: 1 when the press
+// dragged one.
+[[nodiscard]] bool latheHandleDrag(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
+[[nodiscard]] bool macroHandleDrag(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
+// Drops the lathe record of the object's point-edit record.
+void peditDropLathe(void* object);

@@ -12,6 +12,7 @@
 #define VLX_WEAK __attribute__((weak))
 
 struct AnimFrame;
+struct ModelingTool;
 struct Polyhedron;
 struct View;
 
@@ -24,8 +25,12 @@ struct StandinHooks {
     int32_t (*eyeLinkAttach)(View* view, void* object);
     void (*eyeLinkDetach)(View* view);
     int32_t (*vgroupKeyNew)(AnimFrame** out);
+    int32_t (*deformHasVertexStoreTree)(void* root);
+    int32_t (*latheHandleDrag)(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
+    int32_t (*macroHandleDrag)(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
+    int32_t (*dimsMouse)(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
 };
-static_assert(sizeof(StandinHooks) == 8 * sizeof(void*));
+static_assert(sizeof(StandinHooks) == 12 * sizeof(void*));
 
 // All null until a test sets one.
 extern StandinHooks standinHooks;

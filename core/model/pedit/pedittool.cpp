@@ -6,6 +6,7 @@
 // that fails rolls the tables back to it and drops it.
 #include "core/model/pedit/pedittool.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,11 +15,13 @@
 #include "core/anim/anim.h"
 #include "core/base/err.h"
 #include "core/base/mem.h"
+#include "core/base/object.h"
 #include "core/base/mtool.h"
 #include "core/base/node.h"
 #include "core/base/shell.h"
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
+#include "core/base/stringids.h"
 #include "core/base/treewalk.h"
 #include "core/base/xform.h"
 #include "core/model/meshgrow/meshgrow.h"
@@ -36,6 +39,7 @@
 #include "core/scene/nodes/pickrect.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/xformtree.h"
+#include "core/standins/deformtools.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/pointedit.h"
 #include "core/view/nav.h"
@@ -53,6 +57,12 @@ constexpr uint16_t kStateFaceFlags = 82;
 constexpr int32_t kCursorPointEdit = 4;
 constexpr float kSliceStep = 0.0005f;
 constexpr float kSliceLimit = 1000.0f;
+constexpr uint16_t kDragBevelLift = 1024;
+constexpr uint16_t kTrackVertex = 25;
+constexpr uint16_t kTrackSweep = 26;
+constexpr uint32_t kStrDeformed = 5076;
+constexpr uint16_t kObjectTool = 0x8000;
+constexpr uint16_t kDeformQuadSubdiv = 0x400;
 
 PeditToolContext* gCtx = nullptr;
 PeditRecord* gActiveRecord = nullptr;
@@ -478,7 +488,19 @@ int32_t pickWalk(View* view, int32_t x, int32_t y, uint32_t keys) {
 struct PointDrag {
     NavContext nav;
     bool moved;
+    uint16_t startLift;  // the bevel lift when a lift drag began
 };
+
+// The bevel-lift drag: the lift follows the mouse and never goes below 0.
+int32_t bevelLiftStep(void* context, int32_t dx, int32_t dy, uint32_t) {
+    auto* d = static_cast<PointDrag*>(context);
+    const int32_t lift = std::clamp(dx + int32_t{svGet(kStateBevelLift)} - dy, 0, 0xFFFF);
+    (void)svSet(kStateBevelLift, static_cast<uint16_t>(lift));
+    d->moved = true;
+    (void)peditReapplyBevel(selGetCurrobj());
+    viewsRedrawObjectPointMode(selGetCurrobj());
+    return 0;
+}
 
 int32_t pointDragStep(void* context, int32_t dx, int32_t dy, uint32_t keys) {
     auto* d = static_cast<PointDrag*>(context);
@@ -505,18 +527,39 @@ bool pointDrag(View* view, int32_t x, int32_t y, uint32_t keys) {
     if (!rec) rec = peditFindRecord(selGetCurrobj());
     if (!rec) return false;
     peditSetActiveRecord(rec);
+    void* obj = selGetCurrobj();
+    const bool lift = svGet(kStateObjectModes) == kDragBevelLift;
     PointDrag d{};
+    (void)subdivUndivideTree(rec->polyh, 16, 0);
     d.nav.view = view;
     navSetupContext(&d.nav, view, rec);
     d.nav.object = rec;
     xformInitFromNode(&d.nav.total, rec);
+    if (svGet(kStateCoords) & 1) d.nav.total.kind |= 0x10;
     if (svGet(kStatePEditDraw) == 2) (void)peditBuildDrawEdges(rec);
-    (void)mouseTrackDrag(x, y, keys, pointDragStep, &d,
+    d.startLift = svGet(kStateBevelLift);
+    (void)mouseTrackDrag(x, y, keys, lift ? bevelLiftStep : pointDragStep, &d,
                          (svGet(kStateSettings) & kDynamicPick) ? 0 : 1);
+    const uint16_t mode = svGet(kStatePEditMode);
+    (void)animAutoKey(obj, (mode & (kPeditModeSweep | kPeditModeTip)) ? kTrackSweep : kTrackVertex);
+    const bool divided = peditResubdivide(rec);
     if (!d.moved) return false;
+    if (lift) {
+        // The undo step of a lift carries all three kinds and the lift before.
+        d.nav.total.kind |= kXformMoves;
+        d.nav.total.s.m[0] = static_cast<float>(d.startLift);
+    }
     d.nav.total.kind |= kXformRefPedit;
-    (void)peditResubdivide(rec);
-    (void)peditPushXformUndo(selGetCurrobj(), &d.nav.total);
+    if (!divided) {
+        if (lift) {
+            (void)svSet(kStateBevelLift, d.startLift);
+            (void)peditReapplyBevel(obj);
+        } else {
+            (void)peditUndoPointStep(obj, &d.nav.total);
+        }
+    } else {
+        (void)peditPushXformUndo(obj, &d.nav.total);
+    }
     viewsRedrawCurrent();
     if (rec->polyh) rec->polyh->head.flags |= kNodeGeometryChanged;
     fileMarkSceneChanged(1);
@@ -645,14 +688,35 @@ void sliceDrag(View* view, int32_t x, int32_t y, uint32_t keys) {
 }
 
 void objectStart() {
-    if (!selGetCurrobj()) return;
-    (void)peditBeginCurrobj();
+    void* obj = selGetCurrobj();
+    if (!obj) return;
+    const bool animated = svGet(kStatePEdit) & kPeditAnimated;
+    if (deformHasVertexStoreTree(obj)) {
+        if (!msgBoxYesNo(kStrAlert, kStrDeformed)) {
+            stateSet(kStateTool, kObjectTool);
+            return;
+        }
+        if (animated) {
+            // The surface deformation is kept as vertex keys.
+            if (svGet(kStateDeformOptions) & kDeformQuadSubdiv) stateSet(kStateDeformOptions, kDeformQuadSubdiv);
+            (void)deformRefreshSubdivTree(obj, 1);
+            sculptBakeTree(obj);
+        }
+        deformRemoveTree(obj);
+    }
+    if (peditBeginCurrobj() < 0) return;
+    if (animated) {
+        if (animGetScript(obj) || animCreateScript(obj) >= 0) (void)animAddTrack(obj, kTrackSweep, nullptr);
+        peditTreeAddVertexTracks(obj);
+    }
 }
 
 void objectEnd() {
-    if (!selGetCurrobj()) return;
-    peditEndAnimatedEditTree(selGetCurrobj());
+    void* obj = selGetCurrobj();
+    if (!obj) return;
+    peditEndAnimatedEditTree(obj);
     (void)peditEndCurrobj(1);
+    if (AnimTrack* t = animFindTrack(obj, kTrackSweep)) (void)objDelete(t);
     peditSetCurrentRecord(nullptr);
 }
 
@@ -697,11 +761,16 @@ int32_t peditToolEvent(ModelingTool* tool, int32_t message, int32_t, int32_t, in
             objectEnd();
             return 1;
         case kToolDeactivate:
+            if (svGet(kStatePEditMode) == kPeditModeLathe && selGetCurrobj()) {
+                peditDropLathe(selGetCurrobj());
+                viewsRedrawCurrent();
+            }
             (void)svSet(kStateGroups, static_cast<uint16_t>(svGet(kStateGroups) & ~0x4000));
             (void)svSet(kStateInfogroups1, static_cast<uint16_t>(svGet(kStateInfogroups1) & ~0x1000));
             stateSet(kStateFaceOpPanel, 0);
             (void)svSet(kStateFaceFlags, 0);
             if (svGet(kStateObjectModes) >= 64) (void)svSet(kStateObjectModes, 8);
+            if (svGet(kStatePEditMode) == kPeditModeDimension) (void)dimsToolEvent(tool, kToolDeactivate, 0, 0, 0);
             cursorSetNamed(0);
             statusSetHelpText("");
             objectEnd();
@@ -727,11 +796,25 @@ int32_t peditToolEvent(ModelingTool* tool, int32_t message, int32_t, int32_t, in
     }
 }
 
-int32_t peditMouse(ModelingTool*, int32_t x, int32_t y, uint32_t keys) {
+int32_t peditMouse(ModelingTool* tool, int32_t x, int32_t y, uint32_t keys) {
     View* view = viewActive();
     if (svGet(kStatePEdit) & kPeditSlice) {
         sliceDrag(view, x, y, keys);
         return 0;
+    }
+    // The measure tool and the lathe and macro-path handles come first.
+    switch (svGet(kStatePEditMode)) {
+        case kPeditModeDimension:
+            if (dimsMouse(tool, x, y, keys)) return 0;
+            break;
+        case kPeditModeLathe:
+            if (latheHandleDrag(tool, x, y, keys)) return 0;
+            break;
+        case kPeditModeMacro:
+            if (macroHandleDrag(tool, x, y, keys)) return 0;
+            break;
+        default:
+            break;
     }
     const bool dynamicPick = svGet(kStateSettings) & kDynamicPick;
     int32_t picked = 0;

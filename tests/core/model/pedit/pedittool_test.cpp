@@ -11,6 +11,7 @@
 #include "core/app/display.h"
 #include "core/base/mtool.h"
 #include "core/base/node.h"
+#include "core/anim/anim.h"
 #include "core/base/shell.h"
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
@@ -33,6 +34,7 @@
 #include "core/view/view.h"
 #include "platform/win32/backend/headless.h"
 #include "platform/win32/win32.h"
+#include "core/standins/standin.h"
 #include "tests/core/base/shown.h"
 
 namespace {
@@ -423,3 +425,147 @@ TEST_F(PeditToolTest, ModeCommandRoutesPicksAndRefusesFaceOperationsOnVertices) 
     ASSERT_NE(statusCurrentText(), nullptr);
     EXPECT_STREQ(statusCurrentText(), "Pick a face first and then try again!");
 }
+
+namespace {
+// Scripted mouse steps for the drags the tool runs.
+std::vector<std::pair<int32_t, int32_t>> gSteps;
+int32_t scriptedDrag(int32_t, int32_t, uint32_t keys, DragStepFn step, void* context, int32_t) {
+    for (const auto& [dx, dy] : gSteps)
+        if (step(context, dx, dy, keys)) break;
+    return 0;
+}
+int32_t gAnswer = 1, gQuestions = 0, gStored = 0, gOffers = 0, gTake = 0;
+int32_t answer(uint32_t title, uint32_t text) {
+    ++gQuestions;
+    EXPECT_EQ(title, 5002u);
+    EXPECT_EQ(text, 5076u);
+    return gAnswer;
+}
+int32_t storeOnCube(void*) {
+    return gStored;
+}
+int32_t offer(ModelingTool*, int32_t, int32_t, uint32_t) {
+    ++gOffers;
+    return gTake;
+}
+
+class PeditToolShellTest : public PeditToolTest {
+  protected:
+    ShellServices saved{};
+    void SetUp() override {
+        PeditToolTest::SetUp();
+        saved = *shellCurrent();
+        ShellServices s = saved;
+        s.mouseTrackDrag = scriptedDrag;
+        s.msgBoxYesNo = answer;
+        shellInstall(&s);
+        gSteps.clear();
+        gQuestions = gStored = gOffers = gTake = 0;
+        gAnswer = 1;
+    }
+    void TearDown() override {
+        standinHooks = {};
+        shellInstall(&saved);
+        PeditToolTest::TearDown();
+    }
+    // The tool left and taken again on the current object.
+    void restart() {
+        ModelingTool* tool = mtoolGetActive();
+        (void)peditToolEvent(tool, kToolNoCurrent, 0, 0, 0);
+        (void)peditToolEvent(tool, kToolCurrentChanged, 0, 0, 0);
+    }
+};
+
+// The lift follows the mouse (dx - dy), never below 0; undone, it is the
+// lift before the drag.
+TEST_F(PeditToolShellTest, TheBevelLiftDragStaysAtOrAboveZero) {
+    (void)svSet(kStateObjectModes, 1024);
+    (void)svSet(kStateBevelLift, 10);
+    gSteps = {{5, 0}, {0, 40}, {3, 1}, {0, 0}};
+    const int32_t xy[2] = {kW / 2, kH / 2};
+    const std::vector<float> before(cube->vertices, cube->vertices + 3 * cube->vertexCount);
+    (void)peditMouse(mtoolGetActive(), xy[0], xy[1], 2);
+    EXPECT_EQ(svGet(kStateBevelLift), 2);
+    // The drag moved no vertex and picked nothing.
+    EXPECT_EQ(std::vector<float>(cube->vertices, cube->vertices + 3 * cube->vertexCount), before);
+    EXPECT_EQ(peditLastGroup(rec), nullptr);
+    ASSERT_EQ(undoStep(1), 1);
+    EXPECT_EQ(svGet(kStateBevelLift), 10);
+    // Each step clamps on its own: down to 0, then up from 0.
+    gSteps = {{0, 100}, {7, 0}};
+    (void)peditMouse(mtoolGetActive(), xy[0], xy[1], 2);
+    EXPECT_EQ(svGet(kStateBevelLift), 7);
+}
+
+// Animatable deformation is dropped only on Yes; No goes to the object
+// tool without point editing. Animated point edits give the object a
+// sweep track and each polyhedron a vertex track; the end of editing
+// deletes the sweep track.
+TEST_F(PeditToolShellTest, ObjectStartAsksAboutDeformationAndMakesTheTracks) {
+    standinHooks.deformHasVertexStoreTree = storeOnCube;
+    gStored = 1;
+    const struct {
+        const char* name;
+        int32_t answer;
+        bool animated, edited;
+    } cases[] = {
+        {"Yes: edited", 1, false, true},
+        {"No: the object tool", 0, false, false},
+        {"Yes, animated: edited with tracks", 1, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gAnswer = c.answer;
+        gQuestions = 0;
+        (void)svSet(kStateTool, 0);
+        (void)svSet(kStatePEdit, c.animated ? kPeditAnimated : 0);
+        restart();
+        EXPECT_EQ(gQuestions, 1);
+        EXPECT_EQ(peditFindRecord(cube) != nullptr, c.edited);
+        EXPECT_EQ(svGet(kStateTool), c.edited ? 0 : 0x8000);
+        EXPECT_EQ(animHasTrack(cube, 26) != 0, c.animated);
+        EXPECT_EQ(animHasTrack(cube, 25) != 0, c.animated);
+    }
+    gStored = 0;
+    (void)peditToolEvent(mtoolGetActive(), kToolNoCurrent, 0, 0, 0);
+    EXPECT_EQ(peditFindRecord(cube), nullptr);
+    EXPECT_EQ(animHasTrack(cube, 26), 0);
+    EXPECT_NE(animHasTrack(cube, 25), 0);  // the vertex keys stay
+    gQuestions = 0;
+    (void)peditToolEvent(mtoolGetActive(), kToolCurrentChanged, 0, 0, 0);
+    EXPECT_EQ(gQuestions, 0);  // nothing deformed: no question
+    rec = peditFindRecord(cube);
+    EXPECT_NE(rec, nullptr);
+}
+
+// In Dimension, Lathe and Macro/Sweep mode the press goes to the measure
+// tool or the handles first; only a press they leave is a pick.
+TEST_F(PeditToolShellTest, MeasureLatheAndMacroHandlesTakeThePressFirst) {
+    const std::vector<uint32_t> vs = pickable();
+    ASSERT_FALSE(vs.empty());
+    int32_t xy[2];
+    screenOf(vs[0], xy);
+    standinHooks.dimsMouse = offer;
+    standinHooks.latheHandleDrag = offer;
+    standinHooks.macroHandleDrag = offer;
+    const struct {
+        uint16_t mode;
+        int32_t take, offers;
+        bool picked;
+    } cases[] = {
+        {kPeditModeDimension, 1, 1, false},
+        {kPeditModeLathe, 1, 1, false},     {kPeditModeMacro, 1, 1, false},
+        {kPeditModeVertices, 1, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        clickNothing();
+        (void)svSet(kStatePEditMode, c.mode);
+        gTake = c.take;
+        gOffers = 0;
+        click(xy, 0);
+        EXPECT_EQ(gOffers, c.offers);
+        EXPECT_EQ(peditLastGroup(rec) != nullptr, c.picked);
+    }
+}
+}  // namespace
