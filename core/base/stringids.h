@@ -9,6 +9,7 @@ inline constexpr uint32_t kStrPickWorldObject = 2031;  // "Pick an object to rep
 inline constexpr uint32_t kStrDrawingFrame = 4000;  // "Drawing frame %g"
 inline constexpr uint32_t kStrDividingObject = 4006;  // "Dividing object"
 inline constexpr uint32_t kStrUndividingObject = 4007;  // "Undividing object"
+inline constexpr uint32_t kStrSubdividingObject = 4008;  // "Subdividing object"
 inline constexpr uint32_t kStrSavingObject = 4010;  // "-- Saving Object --"
 inline constexpr uint32_t kStrLoadingObjectFile = 4011;  // "-- Loading Object File --"
 inline constexpr uint32_t kStrSavingScene = 4012;  // "-- Saving Scene --"

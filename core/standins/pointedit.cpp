@@ -44,10 +44,6 @@ VLX_WEAK void peditRestoreStepTree(void*, float) {}
 VLX_WEAK void meshMoveVertexRing(Polyhedron*, uint32_t, uint32_t) {}
 // Without point editing no polyhedron has a vertex-animation track.
 VLX_WEAK void peditRemapVertexTrack(Polyhedron*, const uint32_t*) {}
-// No subdivision is made yet: there is nothing to do, which succeeds.
-VLX_WEAK int32_t quadDivideSelection(Polyhedron*) {
-    return 0;
-}
 VLX_WEAK int32_t peditSliceAllowed() {
     return 0;
 }

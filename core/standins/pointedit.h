@@ -40,9 +40,6 @@ void meshMoveVertexRing(Polyhedron* p, uint32_t a, uint32_t b);
 // Rewrites the vertex numbers of the polyhedron's vertex-animation track
 // through map (kMeshNone: the vertex went, its keys are freed).
 void peditRemapVertexTrack(Polyhedron* p, const uint32_t* map);
-// Dynamic subdivision of the point-edit selection: the quadrangle divide
-// step (0 done).
-int32_t quadDivideSelection(Polyhedron* p);
 // What the point edit in progress allows: slicing, separating the
 // selection, welding and erasing vertices, flipping faces.
 [[nodiscard]] int32_t peditSliceAllowed();

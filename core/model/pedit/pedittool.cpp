@@ -28,6 +28,7 @@
 #include "core/model/pedit/cutpath.h"
 #include "core/model/pedit/pedit.h"
 #include "core/model/pedit/peditundo.h"
+#include "core/model/pedit/quaddiv.h"
 #include "core/model/pedit/trisplit.h"
 #include "core/model/pedit/vgroupsel.h"
 #include "core/model/pick.h"
@@ -888,8 +889,9 @@ bool peditLastGroupIsPlain() {
 bool peditResubdivide(PeditRecord* rec) {
     if (animGetScript(rec)) return true;  // animated point edits are never subdivided
     const uint16_t s = svGet(kStatePEditSubDiv);
-    if (s & 2) return trisplitSelection(rec) != 0;
-    if (s & 4) return quadDivideSelection(rec->polyh) == 0;
+    // The quadrangle subdivision first; the triangles only when it fails.
+    if ((s & 4) && subdivDynamicQuad(rec->polyh, rec) == 0) return true;
+    if (s & 6) return trisplitSelection(rec) != 0;
     return true;
 }
 

@@ -1,10 +1,12 @@
 // Quad divide and smooth quad divide over the half-edge tables.
 #include "core/model/pedit/quaddiv.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "core/anim/anim.h"
 #include "core/base/geomtypes.h"
 #include "core/base/matrix.h"
 #include "core/base/mem.h"
@@ -15,9 +17,12 @@
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/model/deform/deformlink.h"
+#include "core/model/deform/lattice.h"
 #include "core/model/meshgrow/meshgrow.h"
 #include "core/model/pedit/cutpath.h"
+#include "core/model/pedit/pedit.h"
 #include "core/model/pedit/peditundo.h"
+#include "core/standins/deformtools.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/pointedit.h"
 #include "core/view/sceneview.h"
@@ -29,6 +34,18 @@ namespace {
 
 constexpr double kDegree = 0.017453292519943295;
 constexpr uint32_t kOpDivide = 4;
+constexpr uint32_t kOpSubdivide = 16;
+constexpr uint32_t kOpGroupLists = 32;
+// Groups a plain divide walks: face, region and face-set groups.
+constexpr uint32_t kWalkedKinds = kVgroupFace | kVgroupCutRegion | kVgroupRegionGrown | kVgroupFaceSet;
+
+// What a divide adds to one group's lists.
+struct GroupLists {
+    VertexGroup* group;
+    std::vector<uint32_t> vertices, edges;  // the walked group's lists with the splits
+    std::vector<uint32_t> added;            // vertices that join the group
+    bool replaced;                          // walked: vertices and edges replace the group's
+};
 
 struct V3 {
     float x, y, z;
@@ -187,11 +204,19 @@ uint32_t quadFaceCentre(Polyhedron* p, VertexGroup* group, uint32_t loop, float*
                         float* uvOut, uint8_t* colourOut, const Mx34* matrix, const BBox6* box,
                         const uint8_t* marks) {
     const HalfEdge* he = meshHalfEdges(p);
-    (void)group;
     std::vector<uint32_t> corners;
     forLoop(p, loop, [&](uint32_t h) { corners.push_back(h); });
     const size_t n = corners.size();
     if (n < 3) return kQuadRefused;
+    // With a group, the face must lie within one group: the owner of its
+    // first corner.
+    PeditRecord* rec = group ? peditFindRecord(p) : nullptr;
+    if (group && !rec) return kQuadRefused;
+    auto ownerOf = [&](uint32_t v) -> VertexGroup* {
+        return v < rec->vertexArrayLength ? rec->owners[v] : nullptr;
+    };
+    VertexGroup* owner = rec ? ownerOf(he[corners[0]].origin) : nullptr;
+    if (marks && group && (!owner || (owner->kind & kVgroupTouchesItself))) return kQuadRefused;
     V3 sum{0, 0, 0};
     float su = 0, sv = 0;
     uint32_t rgba[4] = {0, 0, 0, 0}, coloured = 0;
@@ -214,8 +239,14 @@ uint32_t quadFaceCentre(Polyhedron* p, VertexGroup* group, uint32_t loop, float*
             mxTransformPoint3f(p->vertices + 3 * size_t{v}, w, matrix);
             if (!pointInBox6(w, box)) return kQuadRefused;
         }
-        if (marks && marks[v] == 0xFF) return kQuadRefused;
+        if (marks && marks[v] == kMarkFree) return kQuadRefused;
+        if (group && ownerOf(v) != owner) return kQuadRefused;
         addCorner(h);
+    }
+    if (owner && (owner->kind & kVgroupFaceSet)) {
+        bool listed = false;
+        for (uint32_t i = 0; i < owner->faceCount && !listed; ++i) listed = owner->faces[i] == loop;
+        if (!listed) return kQuadRefused;
     }
     float k = static_cast<float>(n);
     uint32_t sharp = kMeshNone;
@@ -298,21 +329,53 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
     const uint32_t splits = inner + border;
     const uint32_t oldStrips = p->edgeStripLength;
     const uint32_t stripCap = 6 * splits + oldStrips + 1;
+    const uint32_t firstNew = p->vertexCount;
+    CutSplitRecord* table = nullptr;
+    int32_t* strips = nullptr;
+    const bool smooth = smoothing();
+    std::vector<V3> shift;
+    // The groups walked first, their edges, and what the divide adds to
+    // each group's lists (installed once every edge is divided).
+    std::vector<VertexGroup*> walked;
+    std::vector<uint8_t> groupEdge;
+    if (rec) {
+        groupEdge.assign(edgeCount, 0);
+        for (VertexGroup* g = peditFirstGroup(rec); g; g = peditNextGroup(g)) {
+            if (!dynamic && (!(g->kind & kWalkedKinds) || (g->kind & kVgroupTouchesItself))) continue;
+            walked.push_back(g);
+            for (uint32_t i = 0; i < g->edgeCount; ++i)
+                if (g->edges[i] < edgeCount) groupEdge[g->edges[i]] = 1;
+        }
+    }
+    std::vector<GroupLists> lists;
+    if (rec)
+        for (VertexGroup* g = peditFirstGroup(rec); g; g = peditNextGroup(g))
+            lists.push_back(GroupLists{g, {}, {}, {}, false});
+    auto listsOf = [&](VertexGroup* g) -> GroupLists* {
+        for (GroupLists& l : lists)
+            if (l.group == g) return &l;
+        return nullptr;
+    };
+    auto fail = [&]() {
+        memFree(table);
+        memFree(strips);
+        if (rec) {
+            for (VertexGroup* g = peditFirstGroup(rec); g; g = peditNextGroup(g)) vgroupRollback(rec, g);
+            for (uint32_t v = firstNew; v < p->vertexCount && v < rec->vertexArrayLength; ++v) {
+                rec->marks[v] = kMarkFree;
+                rec->owners[v] = nullptr;
+            }
+        }
+        meshRollback(p);
+        return 0;
+    };
     if (!meshGrowVertices(rec, p, p->mesh.vertexLinkCount + splits + faces,
                           p->uvCount + faces + 2 * splits) ||
         !meshGrowEdges(p, edgeCount + 3 * inner + 2 * border) ||
         !meshGrowFaces(p, p->mesh.loopCount + 2 * inner + border - faces))
-        return 0;
-    auto* table = static_cast<CutSplitRecord*>(memCalloc((splits + 1) * sizeof(CutSplitRecord)));
-    auto* strips = static_cast<int32_t*>(memAlloc(stripCap * sizeof(int32_t)));
-    const bool smooth = smoothing();
-    std::vector<V3> shift;
-    auto fail = [&]() {
-        memFree(table);
-        memFree(strips);
-        meshRollback(p);
-        return 0;
-    };
+        return fail();
+    table = static_cast<CutSplitRecord*>(memCalloc((splits + 1) * sizeof(CutSplitRecord)));
+    strips = static_cast<int32_t*>(memAlloc(stripCap * sizeof(int32_t)));
     if (!table || !strips) return fail();
     he = meshHalfEdges(p);
     const int32_t noGeometry = (dynamic || smooth) ? 1 : 0;
@@ -325,6 +388,7 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
         const ScopedNormals normals(p);
         shift.assign(edgeCount, V3{0, 0, 0});
         for (uint32_t e = 0; e < edgeCount; ++e) {
+            if (rec && groupEdge[e]) continue;
             const MeshEdge ed = meshEdges(p)[e];
             if (ed.half[0] == kMeshNone || ed.half[1] == kMeshNone) continue;
             const uint32_t la = faceOf(p, he[ed.half[0]].loop), lb = faceOf(p, he[ed.half[1]].loop);
@@ -354,19 +418,30 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
     // The split table's links to earlier records with the same ends, kept
     // per vertex so that a large divide does not search the table.
     std::vector<uint32_t> newestA(p->mesh.vertexLinkCount, 0), newestB(p->mesh.vertexLinkCount, 0);
-    for (uint32_t e = 0; e < edgeCount; ++e) {
+    const uint8_t addedMark = dynamic ? kMarkFree : kMarkInterior;
+    // Splits edge e at its midpoint (moved by by) and joins the midpoint to
+    // the centres of its faces that are divided. The midpoint gets midMark
+    // and midGroup, and joins midGroup's list when its mark is interior; a
+    // new centre the same with centreGroup.
+    auto divideEdge = [&](uint32_t e, V3 by, VertexGroup* midGroup, uint8_t midMark,
+                          VertexGroup* centreGroup, uint32_t* mOut, uint32_t* neOut) {
         const MeshEdge ed = meshEdges(p)[e];
-        if (ed.half[0] == kMeshNone || ed.half[1] == kMeshNone) continue;
-        if (faceState(he[ed.half[0]].loop) < 0 && faceState(he[ed.half[1]].loop) < 0) continue;
         const uint32_t a = he[ed.half[0]].origin, b = he[ed.half[1]].origin;
-        V3 mid = mul(add(at(p, a), at(p, b)), 0.5f);
-        if (smooth) mid = add(mid, shift[e]);
+        const V3 mid = add(mul(add(at(p, a), at(p, b)), 0.5f), by);
         const float pos[3] = {mid.x, mid.y, mid.z};
         uint32_t m = kMeshNone, ne = kMeshNone;
-        if (!meshSplitEdge(p, &m, &ne, e, pos, 0.5f)) return fail();
+        if (!meshSplitEdge(p, &m, &ne, e, pos, 0.5f)) return false;
         he = meshHalfEdges(p);
+        *mOut = m, *neOut = ne;
         table[made] = {a, b, m, newestA[a], newestB[b]};
         newestA[a] = newestB[b] = ++made;
+        auto mark = [&](uint32_t v, VertexGroup* g, uint8_t k) {
+            if (!rec) return;
+            rec->marks[v] = g ? k : kMarkFree;
+            rec->owners[v] = k == kMarkFree ? nullptr : g;
+            if (GroupLists* l = g && k == kMarkInterior ? listsOf(g) : nullptr) l->added.push_back(v);
+        };
+        mark(m, midGroup, midMark);
         // The half-edges leaving the midpoint: the old first half, which now
         // starts there, and the new edge's half in the other face.
         const uint32_t legs[2] = {ed.half[0], meshEdges(p)[ne].half[1]};
@@ -384,13 +459,14 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
                 if (!meshMakeEdgeVertex(p, &edge, &c, m, L, centres + 3 * size_t{o},
                                         p->uvs ? uvs + 2 * size_t{o} : nullptr,
                                         colours + 4 * size_t{o}, noGeometry))
-                    return fail();
+                    return false;
                 state[o] = static_cast<int32_t>(c);
+                mark(c, centreGroup, addedMark);
             } else {
                 uint32_t fresh = kMeshNone;
                 if (!meshMakeEdgeFace(p, &edge, &fresh, L, static_cast<uint32_t>(s), m, 0, 0,
                                       noGeometry))
-                    return fail();
+                    return false;
                 if (fresh >= origin.size()) origin.resize(fresh + 1);
                 for (uint32_t l = static_cast<uint32_t>(origin.size()); l <= fresh; ++l) origin[l] = l;
                 origin[fresh] = o;
@@ -404,6 +480,110 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
             *out++ = line[0], *out++ = static_cast<int32_t>(m);
         }
         *out++ = -2;
+        return true;
+    };
+    auto nextToDivided = [&](uint32_t e) {
+        const MeshEdge& ed = meshEdges(p)[e];
+        if (ed.half[0] == kMeshNone || ed.half[1] == kMeshNone) return false;
+        return faceState(he[ed.half[0]].loop) >= 0 || faceState(he[ed.half[1]].loop) >= 0;
+    };
+    // The groups' edges first, in each group's order: both halves of a split
+    // edge and its midpoint take the edge's place in the group's lists.
+    std::vector<uint8_t> done(rec ? edgeCount : 0, 0);
+    for (VertexGroup* g : walked) {
+        GroupLists& L = *listsOf(g);
+        L.replaced = true;
+        for (uint32_t i = 0; i < g->edgeCount; ++i) {
+            const uint32_t e = g->edges[i];
+            const bool hasVertex = i < g->vertexCount;
+            if (hasVertex) L.vertices.push_back(g->vertices[i]);
+            if (e >= edgeCount || done[e] || !nextToDivided(e)) {
+                L.edges.push_back(e);
+                continue;
+            }
+            done[e] = 1;
+            const uint32_t a = he[meshEdges(p)[e].half[0]].origin;
+            uint32_t m = kMeshNone, ne = kMeshNone;
+            if (!divideEdge(e, V3{0, 0, 0}, rec->owners[a], kMarkHeld, g, &m, &ne)) return fail();
+            // The new edge runs from a to the midpoint, the old one on to b.
+            if (!hasVertex || g->vertices[i] == a)
+                L.edges.insert(L.edges.end(), {ne, e});
+            else
+                L.edges.insert(L.edges.end(), {e, ne});
+            L.vertices.push_back(m);
+        }
+        for (uint32_t i = g->edgeCount; i < g->vertexCount; ++i) L.vertices.push_back(g->vertices[i]);
+    }
+    for (uint32_t e = 0; e < edgeCount; ++e) {
+        if (rec && groupEdge[e]) continue;
+        if (!nextToDivided(e)) continue;
+        VertexGroup* G = nullptr;
+        if (rec) {
+            const uint32_t b = he[meshEdges(p)[e].half[1]].origin;
+            G = b < rec->vertexArrayLength ? rec->owners[b] : nullptr;
+        }
+        uint32_t m = kMeshNone, ne = kMeshNone;
+        if (!divideEdge(e, smooth ? shift[e] : V3{0, 0, 0}, G, addedMark, G, &m, &ne)) return fail();
+    }
+    if (rec) {
+        // The groups' new lists, then the splits in their draw lists.
+        for (GroupLists& L : lists) {
+            if (!L.replaced && L.added.empty()) continue;
+            VertexGroup* g = L.group;
+            if (!L.replaced) L.vertices.assign(g->vertices, g->vertices + g->vertexCount);
+            L.vertices.insert(L.vertices.end(), L.added.begin(), L.added.end());
+            auto* vb = static_cast<uint32_t*>(memAlloc((L.vertices.size() + 1) * sizeof(uint32_t)));
+            auto* eb = L.replaced ? static_cast<uint32_t*>(memAlloc((L.edges.size() + 1) * sizeof(uint32_t)))
+                                  : nullptr;
+            if (!vb || (L.replaced && !eb)) {
+                memFree(vb);
+                memFree(eb);
+                return fail();
+            }
+            std::memcpy(vb, L.vertices.data(), L.vertices.size() * sizeof(uint32_t));
+            memFree(g->vertices);
+            g->vertices = vb;
+            g->vertexCount = static_cast<uint32_t>(L.vertices.size());
+            if (L.replaced) {
+                std::memcpy(eb, L.edges.data(), L.edges.size() * sizeof(uint32_t));
+                memFree(g->edges);
+                g->edges = eb;
+                g->edgeCount = static_cast<uint32_t>(L.edges.size());
+            }
+        }
+        VertexGroup* last = peditLastGroup(rec);
+        const uint32_t lines = static_cast<uint32_t>(out - strips);
+        for (VertexGroup* g = peditFirstGroup(rec); g; g = peditNextGroup(g)) {
+            const bool taken = std::find(walked.begin(), walked.end(), g) != walked.end();
+            const bool front = !dynamic && g == last && lines;
+            if (!(taken && g->drawList && g->drawLength && !(g->kind & kVgroupOwnPoints)) && !front)
+                continue;
+            const uint32_t cap = lines + 2 * g->drawLength + 2;
+            auto* d = static_cast<int32_t*>(memAlloc(cap * sizeof(int32_t)));
+            if (!d) return fail();
+            int32_t* o = d;
+            if (front) {
+                std::memcpy(d, strips, lines * sizeof(int32_t));
+                o += lines;
+            }
+            if (!g->drawList || !g->drawLength) {
+                *o++ = -1;
+            } else if (taken && !(g->kind & kVgroupOwnPoints)) {
+                o = cutStripsInsertSplits(table, made, o, cap - static_cast<uint32_t>(o - d),
+                                          g->drawList, g->drawLength);
+                if (!o) {
+                    memFree(d);
+                    return fail();
+                }
+            } else {
+                std::memcpy(o, g->drawList, g->drawLength * sizeof(int32_t));
+                o += g->drawLength;
+            }
+            memFree(g->drawList);
+            g->drawList = d;
+            g->drawLength = static_cast<uint32_t>(o - d);
+        }
+        if (MeshEditRecord* r = meshEditRecFirst(p)) r->opBits |= kOpGroupLists;
     }
     int32_t* end = out;
     if (oldStrips && p->edgeStrips) {
@@ -421,7 +601,6 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
 }
 
 int32_t quadDivideObject(Polyhedron* p, void* lattice) {
-    (void)lattice;
     if (nodeGetClassId(p) != kClassPolyhedron) return 0;
     deformSuspendTree(p);
     int32_t result = 0;
@@ -448,9 +627,16 @@ int32_t quadDivideObject(Polyhedron* p, void* lattice) {
         std::vector<uint8_t> colours(4 * size_t{count});
         uint32_t todo = 0;
         const ScopedNormals normals(p);
+        // The sculpting lattice's map: only faces it reaches are divided.
+        const uint8_t* map = nullptr;
+        if (lattice) {
+            const DeformLink* link = deformFindLink(p, static_cast<Lattice*>(lattice));
+            if (link && link->marks && link->vertexCount >= p->vertexCount) map = link->marks;
+        }
         for (uint32_t l = 1; l < count; ++l) {
             const MeshLoop& lp = meshLoops(p)[l];
             if (lp.first == kMeshNone || lp.outer != 0 || lp.next != 0) continue;
+            if (map && !loopTouchesMask(p, map, l)) continue;
             float length = 0;
             float n[3];
             const V3 nv = loopNormal(p, l, &length);
@@ -483,6 +669,325 @@ int32_t quadDivideObject(Polyhedron* p, void* lattice) {
     }
     deformResumeTree(p);
     return result;
+}
+
+namespace {
+
+// The table snapshot every divide starts from.
+MeshEditRecord* takeSnapshot(Polyhedron* p, uint32_t opBits) {
+    MeshEditRecord* r = nullptr;
+    if (meshEditRecAdd(p, &r) < 0) return nullptr;
+    r->opBits = opBits;
+    r->vertexCount = p->vertexCount;
+    r->edgeCount = p->mesh.edgeCount;
+    r->passEdgeCount[0] = p->mesh.edgeCount;
+    r->loopCount = p->mesh.loopCount;
+    r->stripCount = p->edgeStripLength;
+    r->uvCount = p->uvCount;
+    return r;
+}
+
+// Each group's own snapshot of its lists; false (none kept) without memory.
+bool snapshotGroups(PeditRecord* rec) {
+    for (VertexGroup* g = peditFirstGroup(rec); g; g = peditNextGroup(g)) {
+        MeshEditRecord* r = nullptr;
+        if (vgroupEditRecAdd(g, &r) < 0) {
+            for (VertexGroup* h = peditFirstGroup(rec); h != g; h = peditNextGroup(h))
+                listNodeFree(vgroupEditRecFirst(h));
+            return false;
+        }
+        r->vertexCount = g->vertexCount;
+        r->loopCount = g->loopCount;
+        r->drawListLength = g->drawLength;
+        r->mergedFaceCount = g->faceCount;
+    }
+    return true;
+}
+
+// Drops the snapshots a divide took when it leaves nothing to take back.
+void dropSnapshots(Polyhedron* p, PeditRecord* rec) {
+    if (rec)
+        for (VertexGroup* g = peditFirstGroup(rec); g; g = peditNextGroup(g))
+            listNodeFree(vgroupEditRecFirst(g));
+    listNodeFree(meshEditRecFirst(p));
+}
+
+// The face, its holes, and the loops a divide made of them, as a face list.
+bool makeFaceSet(const Polyhedron* p, VertexGroup* g) {
+    std::vector<uint32_t> loops;
+    if (g->face && g->face <= p->mesh.loopCount) {
+        loops.push_back(g->face);
+        for (uint32_t k = meshLoops(p)[g->face].next; k && k <= p->mesh.loopCount && loops.size() <= p->mesh.loopCount;
+             k = meshLoops(p)[k].next)
+            loops.push_back(k);
+    }
+    auto* list = static_cast<uint32_t*>(memAlloc((loops.size() + 1) * sizeof(uint32_t)));
+    if (!list) return false;
+    std::copy(loops.begin(), loops.end(), list);
+    memFree(g->faces);
+    g->faces = list;
+    g->faceCount = static_cast<uint32_t>(loops.size());
+    return true;
+}
+
+// After a divide of the selection: the loops that now belong to each face
+// set join its face list. false without memory.
+bool extendFaceSets(Polyhedron* p, PeditRecord* rec, const MeshEditRecord* snap) {
+    const HalfEdge* he = meshHalfEdges(p);
+    auto owner = [&](uint32_t v) { return v < rec->vertexArrayLength ? rec->owners[v] : nullptr; };
+    for (VertexGroup* g = peditFirstGroup(rec); g; g = peditNextGroup(g)) {
+        if (!(g->kind & kVgroupFaceSet)) continue;
+        std::vector<uint8_t> listed(p->mesh.loopCount + 1, 0);
+        for (uint32_t i = 0; i < g->faceCount; ++i)
+            if (g->faces[i] <= p->mesh.loopCount) listed[g->faces[i]] = 1;
+        std::vector<uint32_t> add;
+        for (uint32_t l = 1; l <= p->mesh.loopCount; ++l) {
+            const uint32_t first = meshLoops(p)[l].first;
+            if (first == kMeshNone || listed[l]) continue;
+            if (l > snap->loopCount) {
+                if (owner(he[first].origin) == g) add.push_back(l);
+                continue;
+            }
+            bool all = true, twoNew = false;
+            uint32_t h = first;
+            do {
+                const uint32_t v = he[h].origin, w = he[he[h].next].origin;
+                if (owner(v) != g) all = false;
+                if (v >= snap->vertexCount && w >= snap->vertexCount) twoNew = true;
+                h = he[h].next;
+            } while (h != first && all);
+            if (all && twoNew) add.push_back(l);
+        }
+        if (add.empty()) continue;
+        auto* list = static_cast<uint32_t*>(
+            memRealloc(g->faces, (size_t{g->faceCount} + add.size()) * sizeof(uint32_t)));
+        if (!list) return false;
+        std::copy(add.begin(), add.end(), list + g->faceCount);
+        g->faces = list;
+        g->faceCount += static_cast<uint32_t>(add.size());
+    }
+    return true;
+}
+
+}  // namespace
+
+int32_t quadDivideSelection(Polyhedron* p) {
+    if (nodeGetClassId(p) != kClassPolyhedron) return 0;
+    PeditRecord* rec = peditFindRecord(p);
+    if (!rec || animGetScript(rec)) return -1;
+    if (!peditFirstGroup(rec)) return 0;
+    if (!meshHasTables(p)) return -1;
+    const bool smooth = smoothing();
+    for (VertexGroup* g = peditFirstGroup(rec); g; g = peditNextGroup(g)) {
+        if ((g->kind & kVgroupKindMask) != kVgroupFace) continue;
+        const uint32_t flags = g->kind & ~kVgroupKindMask;
+        if (makeFaceSet(p, g)) {
+            g->kind = flags | kVgroupFaceSet;
+            g->side = 1.0f;
+        } else {
+            g->kind = flags | kVgroupCutRegion;
+        }
+    }
+    MeshEditRecord* r = takeSnapshot(p, 0);
+    if (!r) return -1;
+    if (!snapshotGroups(rec)) {
+        listNodeFree(r);
+        return -1;
+    }
+    const uint32_t count = p->mesh.loopCount + 1;
+    std::vector<int32_t> state(count, kQuadKept);
+    std::vector<float> centres(3 * size_t{count}), uvs(2 * size_t{count});
+    std::vector<uint8_t> colours(4 * size_t{count});
+    uint32_t todo = 0;
+    {
+        const ScopedNormals normals(p);
+        VertexGroup* check = peditLastGroup(rec);
+        for (uint32_t l = 1; l < count; ++l) {
+            const MeshLoop& lp = meshLoops(p)[l];
+            if (lp.first == kMeshNone || lp.outer != 0 || lp.next != 0) continue;
+            float length = 0;
+            const V3 nv = loopNormal(p, l, &length);
+            const float n[3] = {nv.x, nv.y, nv.z};
+            if (length < 1e-5f) {
+                state[l] = kQuadExcluded;
+                continue;
+            }
+            if (quadFaceCentre(p, check, l, &centres[3 * size_t{l}], &uvs[2 * size_t{l}],
+                               &colours[4 * size_t{l}], nullptr, nullptr, rec->marks) == kQuadRefused)
+                continue;
+            if (!smooth && meshPointInLoop(p, &centres[3 * size_t{l}], l, n) != 1) continue;
+            state[l] = kQuadToDivide;
+            ++todo;
+        }
+    }
+    if (!todo) {
+        dropSnapshots(p, rec);
+        return 0;
+    }
+    if (!quadDivideFaces(p, rec, 0, state.data(), centres.data(), uvs.data(), colours.data(), count)) {
+        dropSnapshots(p, rec);
+        return -1;
+    }
+    if (!extendFaceSets(p, rec, r)) {
+        for (VertexGroup* g = peditFirstGroup(rec); g; g = peditNextGroup(g)) vgroupRollback(rec, g);
+        meshRollback(p);
+        dropSnapshots(p, rec);
+        return -1;
+    }
+    r->opBits |= kOpDivide;
+    if (p->mesh.edgeCount != r->edgeCount) nodeNotifyChanged(p, 2);
+    return 0;
+}
+
+int32_t subdivDynamicQuad(Polyhedron* p, PeditRecord* rec) {
+    if (nodeGetClassId(p) != kClassPolyhedron || !meshHasTables(p)) return 0;
+    const uint16_t epsilon = svGet(kStateDynamicDivideEpsilon);
+    if (!epsilon) return 0;
+    const float tolerance = 1.0f / static_cast<float>(epsilon);
+    MeshEditRecord* r = takeSnapshot(p, kOpSubdivide);
+    if (!r) return -2;
+    if (rec && !snapshotGroups(rec)) {
+        listNodeFree(r);
+        return -2;
+    }
+    // The moved vertices: the point-edit marks, or the map of the surface
+    // lattice that deforms the polyhedron.
+    const uint8_t* marks = nullptr;
+    uint32_t markCount = 0;
+    if (rec) {
+        marks = rec->marks, markCount = rec->vertexArrayLength;
+    } else if (auto* link = static_cast<DeformLink*>(nodeFindChild(p, kClassDeformLinkOwn));
+               link && link->lattice && (link->lattice->latticeFlags & kLatticeSurfacePatch)) {
+        marks = link->marks, markCount = link->marks ? link->vertexCount : 0;
+    }
+    uint32_t count = p->mesh.loopCount + 1;
+    std::vector<int32_t> state(count, kQuadExcluded);
+    std::vector<uint8_t> candidate(count, 0);
+    for (uint32_t l = 1; l < count; ++l) {
+        const MeshLoop& lp = meshLoops(p)[l];
+        if (lp.first == kMeshNone || lp.outer != 0 || lp.next != 0 || meshLoopLength(p, l) <= 3) continue;
+        float n[3];
+        if (meshLoopNormal(p, l, n, nullptr) < 1e-5f) {
+            state[l] = kQuadKept;
+            continue;
+        }
+        candidate[l] = 1;
+    }
+    std::vector<float> centres, uvs;
+    std::vector<uint8_t> colours;
+    const HalfEdge* he = meshHalfEdges(p);
+    for (uint32_t pass = 0; pass < 7; ++pass) {
+        r->passEdgeCount[pass] = p->mesh.edgeCount;
+        he = meshHalfEdges(p);
+        uint32_t todo = 0;
+        for (uint32_t l = 1; l < count; ++l) {
+            if (!candidate[l]) continue;
+            const uint32_t first = meshLoops(p)[l].first;
+            uint32_t test = he[he[first].next].origin;
+            if (pass == 0 && marks) {
+                test = kMeshNone;
+                uint32_t h = first;
+                do {
+                    const uint32_t v = he[h].origin;
+                    if (v < markCount && marks[v] == 0) {
+                        test = v;
+                        break;
+                    }
+                    h = he[h].next;
+                } while (h != first);
+                if (test == kMeshNone) {
+                    state[l] = kQuadExcluded;
+                    continue;
+                }
+            }
+            float n[3], c[3];
+            bool bent = false;
+            if (meshLoopNormalSkipping(p, n, c, first, test, kMeshNone) >= 1e-5f) {
+                const float* q = p->vertices + 3 * size_t{test};
+                const float d = (q[0] - c[0]) * n[0] + (q[1] - c[1]) * n[1] + (q[2] - c[2]) * n[2];
+                bent = std::fabs(d) >= tolerance;
+            }
+            state[l] = bent ? kQuadToDivide : kQuadKept;
+            if (bent) ++todo;
+        }
+        if (!todo) {
+            if (pass == 0) {
+                dropSnapshots(p, rec);
+                return 0;
+            }
+            break;
+        }
+        if (!rec) {
+            // The divide works on the undeformed mesh; the store and links
+            // take the new vertices after it.
+            const DeformVertexStore* store = deformFindVertexStore(p);
+            if (store && store->vertices && store->vertexCount == p->vertexCount)
+                std::memcpy(p->vertices, store->vertices, size_t{p->vertexCount} * 3 * sizeof(float));
+        }
+        centres.assign(3 * size_t{count}, 0);
+        uvs.assign(2 * size_t{count}, 0);
+        colours.assign(4 * size_t{count}, 0);
+        for (uint32_t l = 1; l < count; ++l)
+            if (state[l] == kQuadToDivide &&
+                quadFaceCentre(p, nullptr, l, &centres[3 * size_t{l}], &uvs[2 * size_t{l}],
+                               &colours[4 * size_t{l}], nullptr, nullptr, nullptr) == kQuadRefused)
+                state[l] = kQuadKept;
+        const uint32_t before = p->mesh.loopCount;
+        if (!quadDivideFaces(p, rec, 1, state.data(), centres.data(), uvs.data(), colours.data(), count)) {
+            dropSnapshots(p, rec);
+            return -1;
+        }
+        if (!rec) deformResizeVertexStore(p);
+        // The divided faces and the quadrangles made of them are tested again.
+        count = p->mesh.loopCount + 1;
+        state.resize(count, kQuadKept);
+        candidate.assign(count, 0);
+        for (uint32_t l = 1; l < count; ++l) {
+            if (meshLoops(p)[l].first == kMeshNone) continue;
+            if (l > before || state[l] > 0) {
+                candidate[l] = 1;
+                state[l] = kQuadToDivide;
+            } else if (state[l] != kQuadExcluded) {
+                state[l] = kQuadKept;
+            }
+        }
+    }
+    if (p->mesh.edgeCount != r->passEdgeCount[0]) nodeNotifyChanged(p, 2);
+    return 0;
+}
+
+namespace {
+
+struct DynamicWalk {
+    PeditRecord* record;
+};
+
+int32_t dynamicVisit(void* node, void* arg) {
+    if (nodeGetClassId(node) != kClassPolyhedron) return 0;
+    auto* w = static_cast<DynamicWalk*>(arg);
+    auto* p = static_cast<Polyhedron*>(node);
+    return subdivDynamicQuad(p, w->record && w->record->polyh == p ? w->record : nullptr);
+}
+
+}  // namespace
+
+int32_t subdivDynamicQuadTree(void* root, PeditRecord* record, int32_t showStatus) {
+    if (showStatus) {
+        cursorBeginWait();
+        statusShowMessage(kStrSubdividingObject);
+    }
+    DynamicWalk w{record};
+    TreeWalkRequest req;
+    treeWalkInit(&req);
+    req.callback = dynamicVisit;
+    req.argument = &w;
+    req.mode = kWalkAll;
+    const int32_t rc = treeWalk(root, &req);
+    if (showStatus) {
+        statusShowMessage(0);
+        cursorEndWait();
+    }
+    return rc;
 }
 
 namespace {

@@ -35,6 +35,18 @@ float quadVertexNormal(Polyhedron* p, uint32_t vertex, float* out, const float* 
 [[nodiscard]] bool loopTouchesMask(const Polyhedron* p, const uint8_t* mask, uint32_t loop);
 // The divide command's step on one polyhedron outside point editing: 0, -1.
 int32_t quadDivideObject(Polyhedron* p, void* lattice);
+// The divide command's step on one polyhedron while point editing: the
+// faces of the vertex groups. 0 (also with nothing to divide), or -1 (no
+// point-edit record, an animated one, or a failure).
+int32_t quadDivideSelection(Polyhedron* p);
+// Dynamic quadrangle subdivision: the faces the moved vertices (the
+// record's marks, or the surface lattice's map) bent out of their planes
+// by DynamicDivideEpsilon are divided, in up to seven passes. 0, -1, or -2
+// without memory.
+int32_t subdivDynamicQuad(Polyhedron* p, PeditRecord* rec);
+// subdivDynamicQuad over the polyhedra of a tree (the record for its own
+// polyhedron), with the wait cursor and status text when asked.
+int32_t subdivDynamicQuadTree(void* root, PeditRecord* record, int32_t showStatus);
 // The divide command over the object's tree (QDiv bit 1: smooth): the
 // point-edit selection while point editing, else whole polyhedra; one undo
 // step for the tree.

@@ -6,6 +6,7 @@
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
 #include <CGAL/Simple_cartesian.h>
+#include <CGAL/Subdivision_method_3/subdivision_methods_3.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/boost/graph/helpers.h>
 
@@ -13,11 +14,13 @@
 
 #include "core/scene/halfedge/halfedge.h"
 
-CgalVerdict cgalCheckMesh(const Polyhedron* p) {
-    using K = CGAL::Simple_cartesian<double>;
-    using Mesh = CGAL::Surface_mesh<K::Point_3>;
-    CgalVerdict out;
-    Mesh mesh;
+namespace {
+using K = CGAL::Simple_cartesian<double>;
+using Mesh = CGAL::Surface_mesh<K::Point_3>;
+
+// Our tables as a Surface_mesh; false for a face with holes or one CGAL
+// cannot take.
+bool toMesh(const Polyhedron* p, Mesh& mesh) {
     const HalfEdge* he = meshHalfEdges(p);
     const MeshLoop* lp = meshLoops(p);
     std::vector<Mesh::Vertex_index> index(p->mesh.vertexLinkCount);
@@ -31,15 +34,23 @@ CgalVerdict cgalCheckMesh(const Polyhedron* p) {
         }
     for (uint32_t l = 1; l <= p->mesh.loopCount; ++l) {
         if (lp[l].first == kMeshNone) continue;
-        if (lp[l].outer != 0 || lp[l].next != 0) return out;  // a face with holes
+        if (lp[l].outer != 0 || lp[l].next != 0) return false;  // a face with holes
         std::vector<Mesh::Vertex_index> face;
         uint32_t h = lp[l].first;
         do {
             face.push_back(index[he[h].origin]);
             h = he[h].next;
         } while (h != lp[l].first);
-        if (mesh.add_face(face) == Mesh::null_face()) return out;
+        if (mesh.add_face(face) == Mesh::null_face()) return false;
     }
+    return true;
+}
+}  // namespace
+
+CgalVerdict cgalCheckMesh(const Polyhedron* p) {
+    CgalVerdict out;
+    Mesh mesh;
+    if (!toMesh(p, mesh)) return out;
     out.built = true;
     out.valid = CGAL::is_valid_polygon_mesh(mesh);
     out.closed = CGAL::is_closed(mesh);
@@ -52,4 +63,14 @@ CgalVerdict cgalCheckMesh(const Polyhedron* p) {
         }
     }
     return out;
+}
+
+bool cgalCatmullClarkCounts(const Polyhedron* p, size_t* vertices, size_t* edges, size_t* faces) {
+    Mesh mesh;
+    if (!toMesh(p, mesh)) return false;
+    CGAL::Subdivision_method_3::CatmullClark_subdivision(mesh, CGAL::parameters::number_of_iterations(1));
+    *vertices = mesh.number_of_vertices();
+    *edges = mesh.number_of_edges();
+    *faces = mesh.number_of_faces();
+    return true;
 }

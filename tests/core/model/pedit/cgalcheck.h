@@ -1,6 +1,7 @@
 // The point-edited mesh read from our half-edge tables into CGAL's
 // Surface_mesh, checked there: a valid polygon mesh, and closed or not.
 #pragma once
+#include <cstddef>
 #include <string>
 
 struct Polyhedron;
@@ -14,3 +15,6 @@ struct CgalVerdict {
 };
 
 CgalVerdict cgalCheckMesh(const Polyhedron* p);
+// The counts of CGAL's Catmull-Clark subdivision, one level, of the mesh;
+// false when it cannot be read.
+bool cgalCatmullClarkCounts(const Polyhedron* p, size_t* vertices, size_t* edges, size_t* faces);

@@ -1,5 +1,7 @@
-// Quad divide over whole polyhedra: counts, shape and validity checked in
-// CGAL, the rollback back to the input, and allocation failures.
+// Quad divide over whole polyhedra and over point-edit selections, and
+// dynamic quadrangle subdivision: counts, shape and validity checked in
+// CGAL (smooth divide counts against its Catmull-Clark subdivision), the
+// rollback and undo back to the input, and allocation failures.
 #include "core/model/pedit/quaddiv.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,8 @@
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/model/meshgrow/meshgrow.h"
+#include "core/model/pedit/peditundo.h"
+#include "core/model/pedit/vgroupsel.h"
 #include "tests/core/model/pedit/cgalcheck.h"
 #include "tests/core/model/pedit/peditfixture.h"
 
@@ -191,6 +195,240 @@ TEST_F(QuadDivideTest, AllocationFailureLeavesTheTables) {
         }
         EXPECT_TRUE(done);
     }
+}
+
+TEST_F(QuadDivideTest, SmoothDivideCountsMatchCatmullClark) {
+    (void)svSet(kStateQDiv, 1);
+    (void)svSet(kStateSmoothAngle, 90);
+    // A cube, and a cube of 6 x 13 x 13 = 1014 quadrangles.
+    for (int32_t n : {1, 13}) {
+        SCOPED_TRACE(n);
+        Mesh m(testCube(n));
+        size_t v = 0, e = 0, f = 0;
+        ASSERT_TRUE(cgalCatmullClarkCounts(m.p, &v, &e, &f));
+        ASSERT_EQ(quadDivideObject(m.p, nullptr), 0);
+        EXPECT_EQ(m.usedVertices(), v);
+        EXPECT_EQ(m.liveEdges(), e);
+        EXPECT_EQ(m.loopSizes().size(), f);
+        const CgalVerdict after = cgalCheckMesh(m.p);
+        EXPECT_TRUE(after.built && after.valid && after.closed);
+        EXPECT_FALSE(after.selfIntersects);
+    }
+}
+
+// Point-edit selections: the faces of the vertex groups.
+struct SelectionDivideTest : QuadDivideTest {
+    static VertexGroup* faceGroup(EditedMesh& m, uint32_t loop) {
+        VertexGroup* g = m.group(kVgroupFace);
+        g->face = loop;
+        PeditOpContext c{};
+        c.record = m.rec;
+        c.pickEdge = -1;
+        EXPECT_EQ(vgroupTraceFace(&c), 0);
+        return g;
+    }
+    // A face set of the loop and a neighbour sharing an edge with it.
+    static VertexGroup* twoFaces(EditedMesh& m, uint32_t loop) {
+        (void)faceGroup(m, loop);
+        const uint32_t h = meshLoops(m.p)[loop].first;
+        const MeshEdge& e = meshEdges(m.p)[meshHalfEdges(m.p)[h].edge];
+        const uint32_t twin = e.half[0] == h ? e.half[1] : e.half[0];
+        PeditOpContext c{};
+        c.record = m.rec;
+        c.pickEdge = -1;
+        (void)m.group(0);
+        EXPECT_EQ(vgroupAddFace(&c, meshHalfEdges(m.p)[twin].loop), 0);
+        return peditLastGroup(m.rec);
+    }
+};
+
+TEST_F(SelectionDivideTest, GroupFacesDivideAndUndo) {
+    const struct {
+        const char* name;
+        bool twoFaces;
+        uint32_t vertices, edges, loops, listed;
+    } kCases[] = {
+        // One face: 4 midpoints and a centre; its 4 neighbours gain a corner.
+        {"one face", false, 13, 20, 9, 4},
+        // Two faces sharing an edge: 7 midpoints, 2 centres.
+        {"two faces", true, 17, 27, 12, 8},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EditedMesh m(testCube(1));
+        VertexGroup* g = c.twoFaces ? twoFaces(m, 1) : faceGroup(m, 1);
+        const uint32_t groupVertices = g->vertexCount, groupEdges = g->edgeCount;
+        const std::string before = meshState(m.p);
+        const CgalVerdict input = cgalCheckMesh(m.p);
+        ASSERT_EQ(quadDivideSelection(m.p), 0);
+        EXPECT_EQ(m.liveEdges(), c.edges);
+        EXPECT_EQ(m.liveLoops(), c.loops);
+        EXPECT_EQ(m.p->vertexCount, c.vertices);
+        // The group is a face set of the new quadrangles; its outline
+        // gained the midpoints, its vertices the midpoints and centres.
+        EXPECT_TRUE(g->kind & kVgroupFaceSet);
+        ASSERT_EQ(g->faceCount, c.listed);
+        for (uint32_t i = 0; i < g->faceCount; ++i) EXPECT_EQ(meshLoopLength(m.p, g->faces[i]), 4u);
+        EXPECT_EQ(g->edgeCount, 2 * groupEdges);
+        EXPECT_EQ(g->vertexCount, groupVertices + (c.vertices - 8));
+        for (uint32_t i = 0; i < g->vertexCount; ++i) EXPECT_EQ(m.rec->owners[g->vertices[i]], g);
+        const CgalVerdict after = cgalCheckMesh(m.p);
+        EXPECT_TRUE(after.built && after.valid && after.closed);
+        EXPECT_EQ(after.outward, input.outward);
+        EXPECT_FALSE(after.selfIntersects);
+        // The undo of the step takes the tables and the group back.
+        ASSERT_EQ(subdivUndivideTree(m.p, 4, 0), 0);
+        EXPECT_EQ(meshState(m.p), before);
+        EXPECT_EQ(g->faceCount, c.twoFaces ? 2u : 1u);
+        EXPECT_EQ(g->vertexCount, groupVertices);
+        EXPECT_EQ(g->edgeCount, groupEdges);
+        EXPECT_EQ(meshEditRecFirst(m.p), nullptr);
+    }
+}
+
+TEST_F(SelectionDivideTest, NothingToDivide) {
+    {
+        // A group of one vertex holds no face.
+        EditedMesh m(testCube(1));
+        VertexGroup* g = m.group(kVgroupVertex);
+        g->vertices = static_cast<uint32_t*>(memAlloc(sizeof(uint32_t)));
+        g->vertices[0] = 0;
+        g->vertexCount = 1;
+        m.rec->marks[0] = kMarkHeld;
+        m.rec->owners[0] = g;
+        const std::string before = meshState(m.p);
+        EXPECT_EQ(quadDivideSelection(m.p), 0);
+        EXPECT_EQ(meshState(m.p), before);
+        EXPECT_EQ(meshEditRecFirst(m.p), nullptr);
+    }
+    {
+        Mesh m(testCube(1));  // no point-edit record
+        EXPECT_EQ(quadDivideSelection(m.p), -1);
+    }
+}
+
+TEST_F(SelectionDivideTest, AllocationFailureLeavesTablesAndGroups) {
+    bool done = false;
+    for (int32_t n = 1; n < 80 && !done; ++n) {
+        SCOPED_TRACE(n);
+        EditedMesh m(testCube(1));
+        (void)twoFaces(m, 1);
+        // The face set the divide starts from is made before anything can fail.
+        const std::string before = meshState(m.p);
+        const std::string groups = groupState(m.rec);
+        memFailAfter(n);
+        const int32_t rc = quadDivideSelection(m.p);
+        memFailAfter(0);
+        if (rc == 0) {
+            done = m.liveEdges() == 27;
+            EXPECT_TRUE(done);
+            continue;
+        }
+        EXPECT_EQ(rc, -1);
+        EXPECT_EQ(meshState(m.p), before);
+        EXPECT_EQ(groupState(m.rec), groups);
+    }
+    EXPECT_TRUE(done);
+}
+
+// Dynamic quadrangle subdivision round a moved corner of a cube.
+struct DynamicQuadTest : QuadDivideTest {
+    static void holdVertex(EditedMesh& m, uint32_t v) {
+        VertexGroup* g = m.group(kVgroupVertex);
+        g->vertices = static_cast<uint32_t*>(memAlloc(sizeof(uint32_t)));
+        g->vertices[0] = v;
+        g->vertexCount = 1;
+        m.rec->marks[v] = kMarkHeld;
+        m.rec->owners[v] = g;
+    }
+    void TearDown() override {
+        (void)svSet(kStateDynamicDivideEpsilon, 100);
+        QuadDivideTest::TearDown();
+    }
+};
+
+TEST_F(DynamicQuadTest, BentFacesDivideUntilFlat) {
+    const struct {
+        const char* name;
+        uint16_t epsilon;
+        float move;  // the corner along its diagonal
+        bool divides;
+    } kCases[] = {
+        {"switched off", 0, 0.3f, false},
+        {"within the tolerance", 100, 0.001f, false},
+        {"bent", 100, 0.3f, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        (void)svSet(kStateDynamicDivideEpsilon, c.epsilon);
+        EditedMesh m(testCube(1));
+        const uint32_t v = m.vertexAt(1, 1, 1);
+        holdVertex(m, v);
+        for (int k = 0; k < 3; ++k) m.p->vertices[3 * v + k] += c.move;
+        const std::string before = meshState(m.p);
+        const std::string groups = groupState(m.rec);
+        const CgalVerdict input = cgalCheckMesh(m.p);
+        ASSERT_EQ(subdivDynamicQuad(m.p, m.rec), 0);
+        if (!c.divides) {
+            EXPECT_EQ(meshState(m.p), before);
+            EXPECT_EQ(meshEditRecFirst(m.p), nullptr);
+            continue;
+        }
+        MeshEditRecord* r = meshEditRecFirst(m.p);
+        ASSERT_NE(r, nullptr);
+        EXPECT_TRUE(r->opBits & 16);
+        EXPECT_GT(r->passCount, 1u);  // the quadrangles of the first pass are still bent
+        EXPECT_LT(r->passCount, 8u);
+        // The three faces away from the corner stay one loop each.
+        uint32_t whole = 0;
+        for (uint32_t l = 1; l <= m.p->mesh.loopCount; ++l) {
+            if (meshLoops(m.p)[l].first == kMeshNone) continue;
+            bool far = true;
+            uint32_t h = meshLoops(m.p)[l].first;
+            do {
+                const float* q = m.at(meshHalfEdges(m.p)[h].origin);
+                if (q[0] > -0.999f && q[1] > -0.999f && q[2] > -0.999f) far = false;
+                h = meshHalfEdges(m.p)[h].next;
+            } while (h != meshLoops(m.p)[l].first);
+            whole += far;
+        }
+        EXPECT_EQ(whole, 3u);
+        const CgalVerdict after = cgalCheckMesh(m.p);
+        EXPECT_TRUE(after.built && after.valid && after.closed);
+        EXPECT_EQ(after.outward, input.outward);
+        EXPECT_FALSE(after.selfIntersects);
+        // The new vertices are free; taking the subdivision back restores all.
+        for (uint32_t w = 8; w < m.p->vertexCount; ++w) EXPECT_EQ(m.rec->marks[w], kMarkFree);
+        ASSERT_EQ(subdivUndivideTree(m.p, 16, 0), 0);
+        EXPECT_EQ(meshState(m.p), before);
+        EXPECT_EQ(groupState(m.rec), groups);
+    }
+}
+
+TEST_F(DynamicQuadTest, AllocationFailureLeavesTheTables) {
+    bool done = false;
+    for (int32_t n = 1; n < 200 && !done; ++n) {
+        SCOPED_TRACE(n);
+        EditedMesh m(testCube(1));
+        const uint32_t v = m.vertexAt(1, 1, 1);
+        holdVertex(m, v);
+        for (int k = 0; k < 3; ++k) m.p->vertices[3 * v + k] += 0.3f;
+        const std::string before = meshState(m.p);
+        const std::string groups = groupState(m.rec);
+        memFailAfter(n);
+        const int32_t rc = subdivDynamicQuad(m.p, m.rec);
+        memFailAfter(0);
+        if (rc == 0) {
+            done = meshEditRecFirst(m.p) != nullptr;
+            EXPECT_TRUE(done);
+            continue;
+        }
+        EXPECT_LT(rc, 0);
+        EXPECT_EQ(meshState(m.p), before);
+        EXPECT_EQ(groupState(m.rec), groups);
+        EXPECT_EQ(meshEditRecFirst(m.p), nullptr);
+    }
+    EXPECT_TRUE(done);
 }
 
 }  // namespace
