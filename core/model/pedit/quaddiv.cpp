@@ -992,8 +992,12 @@ int32_t subdivDynamicQuadTree(void* root, PeditRecord* record, int32_t showStatu
 
 namespace {
 
+// "Sculpt Surface": the object divide keeps to what the lattice reaches.
+constexpr uint16_t kDeformSculptSurface = 0x4000;
+
 struct DivideWalk {
     bool pointEditing;
+    void* lattice;
     bool divided;
     int32_t failed;
 };
@@ -1003,7 +1007,7 @@ int32_t divideVisit(void* node, void* arg) {
     auto* w = static_cast<DivideWalk*>(arg);
     auto* p = static_cast<Polyhedron*>(node);
     MeshEditRecord* before = meshHasTables(p) ? meshEditRecFirst(p) : nullptr;
-    const int32_t rc = w->pointEditing ? quadDivideSelection(p) : quadDivideObject(p, nullptr);
+    const int32_t rc = w->pointEditing ? quadDivideSelection(p) : quadDivideObject(p, w->lattice);
     if (rc < 0) w->failed = rc;
     MeshEditRecord* after = meshHasTables(p) ? meshEditRecFirst(p) : nullptr;
     if (after && after != before && (after->opBits & kOpDivide)) w->divided = true;
@@ -1016,7 +1020,8 @@ void subdivDivideObject(void* object) {
     if (!object) return;
     cursorBeginWait();
     statusShowMessage(kStrDividingObject);
-    DivideWalk w{svGet(kStatePEditMode) != 0, false, 0};
+    void* lattice = (svGet(kStateDeformTool) & kDeformSculptSurface) ? deformGetActive() : nullptr;
+    DivideWalk w{svGet(kStatePEditMode) != 0, lattice, false, 0};
     TreeWalkRequest req;
     treeWalkInit(&req);
     req.callback = divideVisit;
