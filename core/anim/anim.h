@@ -255,6 +255,17 @@ int32_t animSegRotationLinear(AnimSegment* s, float time, float* q, AnimFrame** 
 [[nodiscard]] AnimFrame* animSegAppendMoveKey(AnimTrack* t, void* obj, const float* position,
                                               float step);
 
+// Vertex, Invisible, Sweep and Kinematics tracks. Marks a vertex of a
+// polyhedron as changed for the next key of its Vertex track: -1 for no
+// polyhedron, an index out of range or no memory; 0 (nothing marked)
+// without a Vertex track.
+int32_t animMarkVertexChange(void* polyh, int32_t vertex);
+// The key of the type at the time, made and inserted when missing; null
+// when it cannot be made.
+[[nodiscard]] AnimFrame* animSegJointKeyAt(AnimSegment* s, float time);
+[[nodiscard]] AnimFrame* animSegInvisibleKeyAt(AnimSegment* s, float time);
+[[nodiscard]] AnimFrame* animSegSweepKeyAt(AnimSegment* s, float time);
+
 // Material tracks.
 void animMaterialKeyBegin(void* material);
 [[nodiscard]] void* animMaterialKeyRestart(void* material);

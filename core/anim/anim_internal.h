@@ -225,6 +225,12 @@ int32_t animXfTrackCreate(uint16_t type, AnimTrack** out);     // 1-4
 int32_t animMatTrackCreate(uint16_t type, AnimTrack** out);    // 9-15
 int32_t animSceneTrackCreate(uint16_t type, AnimTrack** out);  // 16-21
 int32_t animPlainTrackCreate(uint16_t type, AnimTrack** out);  // the others, segments only
+int32_t animVertexTrackCreate(AnimTrack** out);                // 25
+int32_t animSweepTrackCreate(AnimTrack** out);                 // 26
+int32_t animInvisibleTrackCreate(AnimTrack** out);             // 27
+int32_t animKinematicsTrackCreate(AnimTrack** out);            // 24
+// A Sweep key with its own new path node (the key factory makes none).
+int32_t animSweepKeyCreate(AnimFrame** out);
 // Deletes the key at `time` on the object's current segment, if it has one.
 void animTrackDeleteCurrentKey(AnimTrack* t, void* obj, float time);
 // The active state: play mode "animate whole scene" or the object selected.

@@ -16,6 +16,7 @@
 #include "core/scene/files/chunkreg.h"
 #include "core/scene/files/objfile.h"
 #include "core/scene/nodes/scenelive.h"
+#include "core/scene/poly/polyh.h"
 
 namespace {
 char gSegmentName[10] = "Global";
@@ -471,6 +472,10 @@ int32_t animSegSerialize(void* seg, void* owner, ChunkFile* f) {
     if (!first) return 1;  // nothing to keep
     const uint16_t type = animFrameGetType(first);
     if (!animTrackFitsObject(type, owner)) return kAnimSegRefused;
+    // A vertex segment that names no vertex of its polyhedron is dropped.
+    if (type == kFtVertex &&
+        (!polyhIsMesh(owner) || s->id >= static_cast<Polyhedron*>(owner)->vertexCount))
+        return 1;
     (void)animCreateScript(owner);
     AnimTrack* t = nullptr;
     rc = animAddTrack(owner, type, &t);
