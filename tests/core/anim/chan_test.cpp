@@ -156,6 +156,11 @@ void* ownerIn(void* root, uint16_t type) {
     if (type >= kFtFog && type <= kFtRaytrace) return root;
     if (type == kFtLightColor) return nodeFindChild(root, kClassLight);
     if (type >= kFtColor && type <= kFtAutoFacet) return g ? nodeFindChild(g, kClassMaterial) : g;
+    // Vertex segments name vertices of a polyhedron.
+    if (type == kFtVertex) {
+        void* v = nullptr;
+        return nodeFindByPath(root, &v, "G>V") < 0 ? nullptr : v;
+    }
     return g;
 }
 
@@ -199,6 +204,11 @@ class ChanTest : public AnimTest {
         if (nodeGetParent(light) != scene) {
             ASSERT_EQ(nodeAttachChild(scene, light), 0);
         }
+        Polyhedron* cube = nullptr;
+        ASSERT_EQ(polyhCreate(&cube), 0);
+        ASSERT_EQ(primBuildCube(cube, 1, 1, 1, 1, 1, 1), 0);
+        (void)nodeSetName(cube, "V", 0);
+        ASSERT_EQ(nodeAttachChild(group, cube), 0);
         ASSERT_EQ(animCreateScriptTree(scene), 0);
     }
     void TearDown() override {
