@@ -70,7 +70,7 @@ inline constexpr uint32_t kVgroupFaceSet = 0x400;
 inline constexpr uint32_t kVgroupSideFlipped = 0x800;
 inline constexpr uint32_t kVgroupOwnPoints = 0x1000;
 inline constexpr uint32_t kVgroupFaceOp1 = 0x2000;
-inline constexpr uint32_t kVgroupFaceOp2 = 0x4000;
+inline constexpr uint32_t kVgroupPointOnEdge = 0x4000;  // a one-vertex group made on an edge
 inline constexpr uint32_t kVgroupTouchesItself = 0x8000;
 
 struct VertexGroup {

@@ -774,8 +774,9 @@ int32_t cutInsertPath(PeditOpContext* ctx) {
         const CutCrossing& c = ctx->crossings[s];
         if (isEmpty(c)) continue;
         if (!ChainWalk::bits(c)) {
-            // A lone record: a single picked vertex is the whole cut.
-            if (ctx->crossingCount >= 2 || plane || c.vertex < 0) continue;
+            // A lone record: a single picked vertex, or a point on an edge
+            // that becomes one, is the whole cut.
+            if (ctx->crossingCount >= 2 || plane) continue;
             bool split = false;
             const uint32_t v = in.vertexOf(s, &split);
             ok = v != kMeshNone && in.addVertex(v, kMarkHeld);

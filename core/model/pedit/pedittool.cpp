@@ -344,6 +344,112 @@ int32_t selectSimple(PeditRecord* rec, View* view, int32_t x, int32_t y, uint32_
     return 1;
 }
 
+// A pick record for the mesh walkers at the cursor, starting at a vertex.
+PickRecord walkerAt(Polyhedron* p, View* view, int32_t x, int32_t y, uint32_t start) {
+    PickRecord r{};
+    r.object = p;
+    pickSetObjectMatrix(&r, view, p);
+    r.cursor[0] = static_cast<int16_t>(x);
+    r.cursor[1] = static_cast<int16_t>(y);
+    r.startVertex = start;
+    r.hitEdge = kMeshNone;
+    return r;
+}
+
+uint32_t outlineOf(const Polyhedron* p, uint32_t loop) {
+    const MeshLoop& l = meshLoops(p)[loop];
+    return l.outer ? l.outer : loop;
+}
+
+// A new group of one point on an edge: the edge is split there when the
+// cut is inserted, and the new vertex is the group's.
+bool groupOfEdgePoint(PeditOpContext* op, PeditRecord* rec, uint32_t edge, const float* at) {
+    Polyhedron* p = rec->polyh;
+    VertexGroup* g = nullptr;
+    if (vgroupCreate(rec, &g) < 0) return false;
+    const uint32_t fresh = p->mesh.vertexLinkCount;
+    std::memset(op->crossings, 0xFF, sizeof(CutCrossing));
+    op->crossings[0] = {edge, -1, 0, {at[0], at[1], at[2]}};
+    std::memset(op->ranges, 0, (size_t{p->mesh.loopCount} + 1) * sizeof(CutLoopRange));
+    op->crossingCount = 1;
+    op->ranges[outlineOf(p, meshHalfEdges(p)[meshEdges(p)[edge].half[0]].loop)] = {0, 1};
+    g->kind = kVgroupVertex | kVgroupPointOnEdge;
+    // A lone point the cut builder makes nothing of is no selection.
+    if (!cutCountPath(op, g->kind) || op->edgeSplits == 0 || cutInsertPath(op) != 0 ||
+        p->mesh.vertexLinkCount <= fresh) {
+        (void)nodeDeleteTree(g);
+        return false;
+    }
+    g->kind = kVgroupVertex | kVgroupPointOnEdge;
+    g->picked[0] = fresh;
+    g->stepCounter = 1;
+    return true;
+}
+
+// The cut of a one-vertex group across a face of the vertex, to a vertex
+// of that face (to >= 0) or to a point on one of its edges.
+bool cutAcrossFace(PeditOpContext* op, PeditRecord* rec, VertexGroup* g, uint32_t from,
+                   uint32_t loop, int32_t to, uint32_t edge, const float* at) {
+    Polyhedron* p = rec->polyh;
+    const uint32_t face = outlineOf(p, loop);
+    const float* pf = p->vertices + 3 * size_t{from};
+    for (int k = 0; k < 3; ++k) g->cutDirection[k] = at[k] - pf[k];
+    g->face = face;
+    setCutPlane(rec, p, face, from);
+    const uint32_t fresh = p->mesh.vertexLinkCount;
+    const bool ok = cutTracePlane(op, face, g->planeNormal, g->planeOffset) > 0 &&
+                    cutTrimToSegment(op, from, to, edge, face) > 0 && insertCut(op, kVgroupFaceCut);
+    g->kind = (g->kind & ~(kVgroupKindMask | kVgroupPointOnEdge)) | kVgroupFaceCut;
+    g->picked[1] = to >= 0 ? static_cast<uint32_t>(to) : fresh;
+    return ok;
+}
+
+// A chain closed on the face (or hole) beside its last edge: the group
+// becomes that face.
+bool closeOnFace(PeditOpContext* op, PeditRecord* rec, VertexGroup* g, uint32_t loop) {
+    Polyhedron* p = rec->polyh;
+    const MeshLoop* lp = meshLoops(p);
+    const bool hole = lp[loop].outer != 0 || lp[loop].next != 0;
+    for (uint32_t i = 0; i < g->vertexCount; ++i) rec->marks[g->vertices[i]] = kMarkFree;
+    std::memset(op->ranges, 0, (size_t{p->mesh.loopCount} + 1) * sizeof(CutLoopRange));
+    uint32_t traced = loop;
+    if (hole) {
+        g->secondLoop = loop;
+        op->ranges[loop].count = kCutWholeLoop;
+        g->kind = (g->kind & ~kVgroupKindMask) | kVgroupHole;
+    } else {
+        traced = outlineOf(p, loop);
+        g->face = traced;
+        op->ranges[traced].count = kCutWholeFace;
+        g->kind = (g->kind & ~kVgroupKindMask) | kVgroupFace;
+    }
+    float c[3];
+    (void)meshLoopNormal(p, traced, g->planeNormal, c);
+    g->planeOffset = dot3(g->planeNormal, c);
+    if (vgroupTraceFace(op) < 0) {
+        for (uint32_t i = 0; i < g->vertexCount; ++i) rec->marks[g->vertices[i]] = kMarkHeld;
+        return false;
+    }
+    return true;
+}
+
+// A path step along an edge from the chain's end; back at the first
+// vertex the path closes.
+bool pathStep(PeditOpContext* op, PeditRecord* rec, VertexGroup* g, uint32_t v, uint32_t edge) {
+    op->pickVertex = v;
+    op->pickEdge = static_cast<int32_t>(edge);
+    const bool closing = v == g->picked[0];
+    if (vgroupPathAddVertex(op) != 0) return false;
+    g->kind = (g->kind & ~kVgroupKindMask) | (closing ? kVgroupClosedPath : kVgroupPath);
+    if (closing) {
+        float c[3];
+        if (vertexGroupNormal(rec, g->planeNormal, c) < 1e-5f)
+            std::memcpy(g->planeNormal, rec->head.axes + 9, 3 * sizeof(float));
+        g->planeOffset = dot3(g->planeNormal, c);
+    }
+    return true;
+}
+
 // Shift: the last group grows by the element under the cursor.
 int32_t extendSelection(PeditRecord* rec, View* view, int32_t x, int32_t y, uint32_t keys) {
     Polyhedron* p = rec->polyh;
@@ -359,61 +465,64 @@ int32_t extendSelection(PeditRecord* rec, View* view, int32_t x, int32_t y, uint
     }
     const uint32_t kindBefore = g ? g->kind : 0;
     const int16_t countBefore = g ? g->stepCounter : 0;
-    uint32_t v = 0, loop = 0, edge = 0, a = 0, b = 0;
+    uint32_t loop = 0;
     bool ok = false;
     const uint32_t kind = g ? (g->kind & kVgroupKindMask) : 0;
+    // The chain's end: the walkers start there.
+    const uint32_t end = g && g->vertexCount ? g->vertices[g->vertexCount - 1] : kMeshNone;
+    PickRecord pr = walkerAt(p, view, x, y, end);
     if (!g) {
         snap->groupKind = 0;
-        if (pickMeshVertexIndex(p, view, x, y, keys, &v, &loop) == 0)
-            ok = groupOfVertex(&op, rec, v);
-        else if (pickMeshEdgeIndex(p, view, x, y, keys, &edge, &a, &b) == 0)
-            ok = groupOfEdge(&op, rec, edge, a, b);
-        else if (pickMeshFace(p, view, x, y, keys, &loop) == 0)
-            ok = groupOfFace(&op, rec, loop);
-    } else if (kind == kVgroupVertex || kind == kVgroupEdge || kind == kVgroupFaceCut ||
-               kind == kVgroupPath) {
-        // The chain's end, and the vertex under the cursor.
-        const uint32_t end = g->vertices[g->vertexCount - 1];
-        if (pickMeshVertexIndex(p, view, x, y, keys, &v, &loop) == 0 && v != end) {
+        if (pickMeshVertex(&pr)) {
+            ok = groupOfVertex(&op, rec, pr.hitVertex);
+        } else if (pickMeshEdge(&pr)) {
+            ok = groupOfEdgePoint(&op, rec, pr.hitEdge, pr.hitPoint);
+        }
+    } else if (kind == kVgroupVertex) {
+        if (pickEdgeAtVertex(&pr)) {
+            // An edge at the vertex: the group becomes that edge.
+            const uint32_t v = pr.hitVertex;
+            g->kind = kVgroupEdge;
+            ok = cutTraceSegment(&op, pr.hitEdge, end, v) == 2 && insertCut(&op, kVgroupEdge);
+            g->kind = kVgroupEdge;
+            g->picked[1] = v;
+        } else if (pickVertexAroundVertex(&pr)) {
+            const uint32_t v = pr.hitVertex;
             const int32_t e = meshFindEdge(p, static_cast<int32_t>(end), static_cast<int32_t>(v));
-            if (e >= 0 && kind == kVgroupVertex) {
-                // An edge at the vertex: the group becomes that edge.
+            if (e >= 0) {
                 g->kind = kVgroupEdge;
-                ok = cutTraceSegment(&op, static_cast<uint32_t>(e), end, v) == 2 &&
-                     insertCut(&op, kVgroupEdge);
+                ok = cutTraceSegment(&op, static_cast<uint32_t>(e), end, v) == 2 && insertCut(&op, kVgroupEdge);
                 g->kind = kVgroupEdge;
                 g->picked[1] = v;
-            } else if (e >= 0) {
-                // A path step along the edge; back at the first vertex it closes.
-                op.pickVertex = v;
-                op.pickEdge = e;
-                const bool closing = v == g->picked[0];
-                ok = vgroupPathAddVertex(&op) == 0;
-                if (ok) g->kind = (g->kind & ~kVgroupKindMask) | (closing ? kVgroupClosedPath : kVgroupPath);
-                if (ok && closing) {
-                    float c[3];
-                    if (vertexGroupNormal(rec, g->planeNormal, c) < 1e-5f)
-                        std::memcpy(g->planeNormal, rec->head.axes + 9, 3 * sizeof(float));
-                    g->planeOffset = dot3(g->planeNormal, c);
-                }
-            } else if (kind == kVgroupVertex) {
-                // Across a face round the vertex.
-                uint32_t l = 0, face = 0;
-                if (meshFindLoopWithVertices(p, end, v, &l, &face) == 1) {
-                    const float* pe = p->vertices + 3 * size_t{end};
-                    const float* pv = p->vertices + 3 * size_t{v};
-                    for (int k = 0; k < 3; ++k) g->cutDirection[k] = pv[k] - pe[k];
-                    g->face = l;
-                    setCutPlane(rec, p, l, end);
-                    ok = cutTracePlane(&op, l, g->planeNormal, g->planeOffset) > 0 &&
-                         cutTrimToSegment(&op, end, static_cast<int32_t>(v), 0, l) > 0 &&
-                         insertCut(&op, kVgroupFaceCut);
-                    g->kind = kVgroupFaceCut;
-                    g->picked[1] = v;
-                }
-            } else if (kind != kVgroupPath) {
-                // A plane through the chain's two ends and the picked vertex.
-                const float* P = p->vertices + 3 * size_t{v};
+            } else {
+                ok = cutAcrossFace(&op, rec, g, end, pr.hitLoop, static_cast<int32_t>(v), 0,
+                                   p->vertices + 3 * size_t{v});
+            }
+        } else if (pickOtherLoopVertexAround(&pr)) {
+            const uint32_t v = pr.hitVertex;
+            ok = cutAcrossFace(&op, rec, g, end, pr.hitLoop, static_cast<int32_t>(v), 0,
+                               p->vertices + 3 * size_t{v});
+        } else if (pickOppositeEdgeAround(&pr) || pickOtherLoopEdgeAround(&pr)) {
+            ok = cutAcrossFace(&op, rec, g, end, pr.hitLoop, -1, pr.hitEdge, pr.hitPoint);
+        }
+    } else if (kind == kVgroupEdge || kind == kVgroupFaceCut) {
+        // The chain's last edge, and the vertex before its end.
+        const uint32_t lastEdge = g->edgeCount ? g->edges[g->edgeCount - 1] : kMeshNone;
+        pr.hitEdge = lastEdge;
+        if (lastEdge != kMeshNone && pickVertexAroundEdge(&pr) && pr.hitVertex != end &&
+            (g->vertexCount < 2 || pr.hitVertex != g->vertices[g->vertexCount - 2])) {
+            ok = closeOnFace(&op, rec, g, pr.hitLoop);
+        } else if ((pr.hitEdge = lastEdge) != kMeshNone && pickEdgeAtVertexNext(&pr)) {
+            ok = pathStep(&op, rec, g, pr.hitVertex, pr.hitEdge);
+        } else {
+            // A plane through the chain's two ends and the point under the cursor.
+            pr.hitEdge = kMeshNone;
+            const float* P = nullptr;
+            if (const float* q = pickMeshVertex(&pr))
+                P = q;
+            else if (pickMeshEdge(&pr))
+                P = pr.hitPoint;
+            if (P && g->vertexCount >= 2) {
                 const float* A = p->vertices + 3 * size_t{g->vertices[0]};
                 const float* B = p->vertices + 3 * size_t{end};
                 const float u[3] = {A[0] - P[0], A[1] - P[1], A[2] - P[2]};
@@ -430,11 +539,18 @@ int32_t extendSelection(PeditRecord* rec, View* view, int32_t x, int32_t y, uint
                     g->kind = kVgroupPlane;
                 }
             }
-            if (ok && g->stepCounter < 4) g->picked[g->stepCounter] = v;
-            if (ok) ++g->stepCounter;
         }
+        if (ok && g->stepCounter < 4) g->picked[g->stepCounter] = pr.hitVertex;
+        if (ok) ++g->stepCounter;
+    } else if (kind == kVgroupPath) {
+        // An open path grows only along another edge at its end.
+        pr.hitEdge = g->edgeCount ? g->edges[g->edgeCount - 1] : kMeshNone;
+        if (pr.hitEdge != kMeshNone && pickEdgeAtVertexNext(&pr))
+            ok = pathStep(&op, rec, g, pr.hitVertex, pr.hitEdge);
+        if (ok) ++g->stepCounter;
     } else if (kind == kVgroupPlane || kind == kVgroupClosedPath) {
         // A pick beside the group takes in the region on that side.
+        uint32_t v = 0;
         if (pickMeshVertexIndex(p, view, x, y, keys, &v, &loop) == 0)
             ok = vgroupGrowRegion(&op, v, -1) == 0;
         if (ok) ++g->stepCounter;

@@ -469,7 +469,7 @@ int32_t peditUndoSelectionStep(PeditRecord* rec) {
         return 0;
     };
     if (!g) return endSteps();
-    if ((snap->groupKind & kVgroupKindMask) == 0 && !(g->kind & kVgroupFaceOp2)) {
+    if ((snap->groupKind & kVgroupKindMask) == 0 && !(g->kind & kVgroupPointOnEdge)) {
         deleteGroup(rec, g);
         return endSteps();
     }

@@ -4,6 +4,7 @@
 // drag's range; the help line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "core/model/pedit/pedittool.h"
 #include "core/model/selection.h"
 #include "core/model/undo.h"
+#include "tests/core/model/pedit/cgalcheck.h"
 #include "tests/core/model/pedit/peditfixture.h"
 #include "core/scene/halfedge/halfedge.h"
 #include "core/scene/nodes/scene.h"
@@ -63,7 +65,7 @@ class PeditToolTest : public ::testing::Test {
                                 nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(window, nullptr);
         ASSERT_EQ(sceneCreate(sceneLiveHolder()), 0);
-        cube = primCreateCube(1, 2, 2, 2);
+        cube = makeObject();
         ASSERT_NE(cube, nullptr);
         ASSERT_EQ(sceneInsert(sceneGetCurrent(), cube, 1), 0);
         ASSERT_EQ(viewCreateRecord(&view, nullptr), 0);
@@ -102,6 +104,7 @@ class PeditToolTest : public ::testing::Test {
 
     PeditRecord* rec = nullptr;
 
+    virtual Polyhedron* makeObject() { return primCreateCube(1, 2, 2, 2); }
     void screenOf(uint32_t v, int32_t* xy) {
         LineContext lc = {};
         viewSelectLineRoutines(&lc, view->driver, view->eye);
@@ -322,6 +325,11 @@ TEST_F(PeditToolTest, EachStepIsUndoneToTheStateBeforeIt) {
     click(pb, 4);
     ASSERT_EQ(peditLastGroup(rec)->kind, kVgroupEdge);
     states.push_back(meshState(cube) + groupState(rec));
+    // On the edge b - c the chain goes on as a path (at c itself it would
+    // close on the face of a, b and c).
+    float bc[3];
+    for (int k = 0; k < 3; ++k) bc[k] = 0.5f * (cube->vertices[3 * b + k] + cube->vertices[3 * c + k]);
+    screenOfPoint(bc, pc);
     click(pc, 4);
     VertexGroup* g = peditLastGroup(rec);
     ASSERT_EQ(g->kind, kVgroupPath);
@@ -569,3 +577,224 @@ TEST_F(PeditToolShellTest, MeasureLatheAndMacroHandlesTakeThePressFirst) {
     }
 }
 }  // namespace
+
+namespace {
+uint32_t liveEdges(const Polyhedron* p) {
+    uint32_t n = 0;
+    for (uint32_t e = 0; e < p->mesh.edgeCount; ++e) n += meshEdges(p)[e].half[0] != kMeshNone;
+    return n;
+}
+uint32_t liveOutlines(const Polyhedron* p) {
+    uint32_t n = 0;
+    for (uint32_t l = 1; l <= p->mesh.loopCount; ++l)
+        n += meshLoops(p)[l].first != kMeshNone && meshLoops(p)[l].outer == 0;
+    return n;
+}
+void expectValid(const Polyhedron* p) {
+    const CgalVerdict v = cgalCheckMesh(p);
+    EXPECT_TRUE(v.built);
+    EXPECT_TRUE(v.valid);
+    EXPECT_TRUE(v.closed);
+}
+}  // namespace
+
+// Shift on an edge of an object without groups: a new vertex on the edge
+// is the group (kind 0x4001); undone, the tables are as before.
+TEST_F(PeditToolTest, ShiftOnAnEdgeWithoutAGroupSplitsItThere) {
+    uint32_t a = 0, b = 0;
+    ASSERT_TRUE(pickableEdge(&a, &b));
+    clickNothing();
+    const std::string before = meshState(cube);
+    const uint32_t n = cube->mesh.vertexLinkCount, edges = liveEdges(cube);
+    float mid[3];
+    for (int k = 0; k < 3; ++k) mid[k] = 0.5f * (cube->vertices[3 * a + k] + cube->vertices[3 * b + k]);
+    int32_t xy[2];
+    screenOfPoint(mid, xy);
+    click(xy, 4);
+    VertexGroup* g = peditLastGroup(rec);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->kind, kVgroupVertex | kVgroupPointOnEdge);
+    ASSERT_EQ(cube->mesh.vertexLinkCount, n + 1);
+    EXPECT_EQ(liveEdges(cube), edges + 1);
+    ASSERT_EQ(g->vertexCount, 1u);
+    EXPECT_EQ(g->vertices[0], n);
+    EXPECT_EQ(meshFindEdge(cube, int32_t(a), int32_t(b)), -1);
+    EXPECT_GE(meshFindEdge(cube, int32_t(a), int32_t(n)), 0);
+    EXPECT_GE(meshFindEdge(cube, int32_t(n), int32_t(b)), 0);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(cube->vertices[3 * n + k], mid[k], 0.1f);  // a pixel's worth
+    expectValid(cube);
+    ASSERT_EQ(undoStep(1), 1);
+    EXPECT_EQ(peditLastGroup(rec), nullptr);
+    EXPECT_EQ(meshState(cube), before);
+}
+
+// From one vertex, Shift on an edge of a face round it that does not
+// touch it: a cut across the face to a new vertex there (kind 4): one
+// vertex, two edges and one face more; valid and closed; undone exactly.
+TEST_F(PeditToolTest, ShiftAcrossAFaceToAnEdgeOppositeTheVertex) {
+    const std::vector<uint32_t> vs = pickable();
+    ASSERT_FALSE(vs.empty());
+    int tried = 0, cut = 0;
+    for (uint32_t a : vs) {
+        // Edges of the faces round a that do not touch it.
+        for (uint32_t l = 1; l <= cube->mesh.loopCount; ++l) {
+            std::vector<uint32_t> corners;
+            uint32_t h = meshLoops(cube)[l].first;
+            do {
+                corners.push_back(meshHalfEdges(cube)[h].origin);
+                h = meshHalfEdges(cube)[h].next;
+            } while (h != meshLoops(cube)[l].first);
+            if (std::find(corners.begin(), corners.end(), a) == corners.end()) continue;
+            for (size_t i = 0; i < corners.size(); ++i) {
+                const uint32_t c = corners[i], d = corners[(i + 1) % corners.size()];
+                if (c == a || d == a) continue;
+                ++tried;
+                clickNothing();
+                int32_t pa[2], pm[2];
+                screenOf(a, pa);
+                click(pa, 0);
+                const std::string before = meshState(cube) + groupState(rec);
+                const uint32_t n = cube->mesh.vertexLinkCount, edges = liveEdges(cube);
+                const uint32_t faces = liveOutlines(cube);
+                float m[3];
+                for (int k = 0; k < 3; ++k)
+                    m[k] = 0.5f * (cube->vertices[3 * c + k] + cube->vertices[3 * d + k]);
+                screenOfPoint(m, pm);
+                click(pm, 4);
+                VertexGroup* g = peditLastGroup(rec);
+                if (!g || g->kind != kVgroupFaceCut) continue;
+                if (meshFindEdge(cube, int32_t(c), int32_t(d)) >= 0) continue;  // another edge
+                ++cut;
+                EXPECT_EQ(cube->mesh.vertexLinkCount, n + 1);
+                EXPECT_EQ(liveEdges(cube), edges + 2);
+                EXPECT_EQ(liveOutlines(cube), faces + 1);
+                EXPECT_GE(meshFindEdge(cube, int32_t(a), int32_t(n)), 0);
+                EXPECT_EQ(g->vertexCount, 2u);
+                expectValid(cube);
+                ASSERT_EQ(undoStep(1), 1);
+                EXPECT_EQ(meshState(cube) + groupState(rec), before);
+            }
+        }
+    }
+    EXPECT_GT(tried, 0);
+    EXPECT_GT(cut, 0);
+}
+
+// A chain of two vertices and a third vertex of a face beside its edge:
+// the group becomes that face.
+TEST_F(PeditToolTest, AVertexBesideAnEdgeChainClosesItOnTheFace) {
+    const std::vector<uint32_t> vs = pickable();
+    uint32_t a = kMeshNone, b = kMeshNone, c = kMeshNone;
+    for (uint32_t x : vs)
+        for (uint32_t y : vs)
+            for (uint32_t z : vs)
+                if (a == kMeshNone && x != z && meshFindEdge(cube, int32_t(x), int32_t(y)) >= 0 &&
+                    meshFindEdge(cube, int32_t(y), int32_t(z)) >= 0)
+                    a = x, b = y, c = z;
+    ASSERT_NE(a, kMeshNone);
+    clickNothing();
+    int32_t pa[2], pb[2], pc[2];
+    screenOf(a, pa);
+    screenOf(b, pb);
+    screenOf(c, pc);
+    click(pa, 0);
+    click(pb, 4);
+    const std::string before = meshState(cube) + groupState(rec);
+    click(pc, 4);
+    VertexGroup* g = peditLastGroup(rec);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->kind, kVgroupFace);
+    EXPECT_EQ(g->vertexCount, 4u);
+    EXPECT_EQ(g->edgeCount, 4u);
+    for (uint32_t v : {a, b, c}) EXPECT_EQ(rec->marks[v], kMarkHeld);
+    ASSERT_EQ(undoStep(1), 1);
+    EXPECT_EQ(meshState(cube) + groupState(rec), before);
+}
+
+// The frame: a box whose top face has a square hole.
+class PeditToolFrameTest : public PeditToolTest {
+  protected:
+    Polyhedron* makeObject() override {
+        Polyhedron* p = testFrame();
+        for (uint32_t i = 0; i < 3 * p->vertexCount; ++i) p->vertices[i] *= 0.5f;
+        polyhBuildEdges(p);
+        return p;
+    }
+    bool visible(uint32_t v) {
+        int32_t xy[2];
+        screenOf(v, xy);
+        click(xy, 0);
+        VertexGroup* g = peditLastGroup(rec);
+        return g && g->kind == kVgroupVertex && g->vertices[0] == v;
+    }
+};
+
+// Along the hole's rim: a vertex beside the chain's edge in the hole loop
+// takes the hole (kind 128, its second face); in the outline of a face
+// with holes, the outline alone.
+TEST_F(PeditToolFrameTest, ClosingAChainOnAHoleTakesTheLoop) {
+    const struct {
+        const char* name;
+        uint32_t a, b, c;
+    } cases[] = {
+        {"hole rim", 4, 5, 6},
+        {"outline of a face with a hole", 0, 1, 2},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        ASSERT_TRUE(visible(t.a) && visible(t.b) && visible(t.c));
+        clickNothing();
+        int32_t pa[2], pb[2], pc[2];
+        screenOf(t.a, pa);
+        screenOf(t.b, pb);
+        screenOf(t.c, pc);
+        click(pa, 0);
+        click(pb, 4);
+        ASSERT_EQ(peditLastGroup(rec)->kind, kVgroupEdge);
+        const std::string before = meshState(cube) + groupState(rec);
+        click(pc, 4);
+        VertexGroup* g = peditLastGroup(rec);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->kind, kVgroupHole);
+        EXPECT_NE(g->secondLoop, 0u);
+        EXPECT_EQ(g->vertexCount, 4u);  // the loop's four corners, not the other loop's
+        for (uint32_t i = 0; i < g->vertexCount; ++i)
+            EXPECT_EQ(g->vertices[i] / 4, t.a / 4) << g->vertices[i];
+        ASSERT_EQ(undoStep(1), 1);
+        EXPECT_EQ(meshState(cube) + groupState(rec), before);
+    }
+}
+
+// From a vertex of the outline, Shift on a vertex of the hole: the cut
+// joins the two loops across the top face (kind 4); the face then has no
+// hole (its one loop runs along the new edge both ways, which a polygon
+// mesh cannot hold, so no outside check here).
+TEST_F(PeditToolFrameTest, ACutToAVertexOfAnotherLoopJoinsTheLoops) {
+    ASSERT_TRUE(visible(0) && visible(4));
+    clickNothing();
+    const std::string before = meshState(cube);
+    const uint32_t edges = liveEdges(cube), faces = liveOutlines(cube);
+    auto holes = [&] {
+        uint32_t n = 0;
+        for (uint32_t l = 1; l <= cube->mesh.loopCount; ++l)
+            n += meshLoops(cube)[l].first != kMeshNone && meshLoops(cube)[l].outer != 0;
+        return n;
+    };
+    const uint32_t holesBefore = holes();
+    ASSERT_EQ(holesBefore, 2u);
+    int32_t p0[2], p4[2];
+    screenOf(0, p0);
+    screenOf(4, p4);
+    click(p0, 0);
+    click(p4, 4);
+    VertexGroup* g = peditLastGroup(rec);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->kind, kVgroupFaceCut);
+    EXPECT_GE(meshFindEdge(cube, 0, 4), 0);
+    EXPECT_EQ(liveEdges(cube), edges + 1);
+    EXPECT_EQ(liveOutlines(cube), faces);
+    EXPECT_EQ(holes(), holesBefore - 1);
+    ASSERT_EQ(undoStep(1), 1);
+    ASSERT_EQ(undoStep(1), 1);
+    EXPECT_EQ(meshState(cube), before);
+}
