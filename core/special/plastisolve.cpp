@@ -402,7 +402,9 @@ int32_t plastiSolveStep(const float* A, const Mx34* T, uint16_t operation) {
         const V3 D = {T->m[3] - gSavedXform.m[3], T->m[7] - gSavedXform.m[7], T->m[11] - gSavedXform.m[11]};
         const double L = len(D);
         if (L == 0) return 0;
-        steps = std::max(1, int32_t(L / (0.5 * sv.s)));
+        // A move of a whole number of half spacings is that many steps even
+        // when the float translations leave it a hair short.
+        steps = std::max(1, int32_t(L / (0.5 * sv.s) * (1 + 1e-4)));
         stepVec = mul(D, 1.0 / steps);
     } else if (operation != 16 && operation != 32) {
         return 0;

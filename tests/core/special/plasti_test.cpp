@@ -10,6 +10,7 @@
 #include "core/base/io/chunkfile.h"
 #include "core/base/mtool.h"
 #include "core/base/node.h"
+#include "core/base/shell.h"
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/model/sceneadd.h"
@@ -244,6 +245,42 @@ TEST_F(Plasti, ToolsAndTheirPushes) {
     // Pushed down out of the tool (then relaxed a little back).
     EXPECT_LT(o->particles[top].position[2], before - 0.25f * r);
     EXPECT_EQ(o->body->vertices[3 * top + 2], o->particles[top].position[2]);
+}
+
+// A move is cut into steps of half a spacing: with "On Release" Esc is
+// polled once a step, so the polls count the steps.
+TEST_F(Plasti, MovesAreCutIntoHalfSpacingSteps) {
+    cube();
+    ASSERT_EQ(plastiCreateFromSelection(), 1);
+    PlastiFormObject* o = plastiActiveObject();
+    stateSet(kStatePlastiTool, 1);
+    ASSERT_NE(o->tool, nullptr);
+    (void)svSet(kStatePlastiRedraw, 1);
+    ShellServices saved = *shellCurrent(), counting = saved;
+    static int polls;
+    counting.appCheckAbort = [](uint32_t) {
+        ++polls;
+        return int32_t(0);
+    };
+    const struct {
+        float spacings;
+        int32_t result, steps;
+    } kMoves[] = {{3.0f, 1, 6}, {0.4f, 1, 1}, {0.0f, 0, 0}};
+    for (const auto& k : kMoves) {
+        SCOPED_TRACE(k.spacings);
+        // Away from the body, so that the pushes change nothing.
+        Mx34 from = o->tool->head.xform;
+        from.m[3] += 10;
+        Mx34 to = from;
+        to.m[3] += k.spacings * o->spacing;
+        plastiSaveToolPlacement(o->tool->head.axes, &from);
+        polls = 0;
+        shellInstall(&counting);
+        const int32_t rc = plastiSolveStep(o->tool->head.axes, &to, 8);
+        shellInstall(&saved);
+        EXPECT_EQ(rc, k.result);
+        EXPECT_EQ(polls, k.steps);
+    }
 }
 
 TEST_F(Plasti, UndoTheDragThenTheCreation) {
