@@ -147,7 +147,7 @@ void drawStrips(DrawContext* req, const float* pts, uint32_t count, const int32_
     if (strips && pts && count) (void)drvDrawOutlines(req->driver, req, pts, count, strips, m);
 }
 
-int32_t recordDraw(void* obj, DrawContext* req) {
+int32_t peditRecordDraw(void* obj, DrawContext* req) {
     PeditRecord* rec = static_cast<PeditRecord*>(obj);
     Polyhedron* p = rec->polyh;
     if (!p || (p->head.flags & kNodeClassFlag40)) return 0;
@@ -196,7 +196,7 @@ NodeClassRecord* recordClass() {
         nodeClassInit(&gRecordClass, kClassPeditRecord);
         gRecordClass.base.destroy = recordDestroy;
         gRecordClass.base.aspect = nodeAspectStandard;
-        gRecordClass.draw = recordDraw;
+        gRecordClass.draw = peditRecordDraw;
         gRecordClass.applyXform = recordApplyXform;
     }
     return &gRecordClass;

@@ -6,6 +6,8 @@
 
 #include "core/base/err.h"
 #include "core/base/xform.h"
+#include "core/view/redraw.h"
+#include "core/view/view.h"
 #include "core/scene/nodes/scenelink.h"
 #include "core/standins/standin.h"
 #include "tests/common/standinhook.h"
@@ -202,3 +204,82 @@ TEST(PeditDrawEdges, KeepsTheStripEdgesAtGroupedVertices) {
     EXPECT_EQ(n, m.p->vertexCount);
 }
 }  // namespace
+
+namespace {
+// What the record's draw slot hands the driver: one entry per strip list.
+struct DrawnList {
+    const float* points;
+    int32_t first;
+};
+std::vector<DrawnList> gDrawn;
+int32_t recordLines(LineContext*, const float* pts, uint32_t, const int32_t* idx, const Mx34*,
+                    const Mx34*) {
+    gDrawn.push_back({pts, idx[0]});
+    return 1;
+}
+void noDirty(DriverInstance*) {}
+}  // namespace
+
+// The keys drawn are the recorded steps (flag 1) at other times than the
+// record's step time; then the group's own list, over its own points while
+// a slice preview holds them; nothing for a polyhedron flagged 0x40.
+TEST(PeditRecord, DrawShowsRecordedKeysAwayFromTheStepAndTheGroupsList) {
+    StandinHook<decltype(standinHooks.vgroupKeyNew)> keys{standinHooks.vgroupKeyNew,
+                                                          testFloorKeyNew};
+    EditedMesh m(testCube());
+    VertexGroup* g = m.group(kVgroupEdge);
+    g->vertices = static_cast<uint32_t*>(memAlloc(2 * sizeof(uint32_t)));
+    g->vertices[0] = 0;
+    g->vertices[1] = 1;
+    g->vertexCount = 2;
+    g->drawList = static_cast<int32_t*>(memAlloc(3 * sizeof(int32_t)));
+    g->drawList[0] = 0;
+    g->drawList[1] = 1;
+    g->drawList[2] = -1;
+    g->drawLength = 3;
+    vgroupResetKeys(m.rec);               // a recorded key at 0: {0, 1}
+    ASSERT_EQ(vgroupKeysAddVertex(m.rec, 5), 0);  // recorded at 5: {n}
+    ASSERT_EQ(vgroupKeysCopy(m.rec, 0, 7), 0);    // not recorded at 7
+    const int32_t n = static_cast<int32_t>(m.p->mesh.vertexLinkCount);
+    // The key at 0 now draws {2, -1}: a list told apart from the group's.
+    auto* k0 = reinterpret_cast<FrameFloor*>(animSegFrameAtTime(g->keys, 0));
+    ASSERT_NE(k0, nullptr);
+    k0->drawList[0] = 2;
+    DriverInstance drv{};
+    drv.slots.drawIndexedLines = recordLines;
+    drv.slots.resetDirtyRect = noDirty;
+    float own[6] = {0, 0, 0, 1, 1, 1};
+    const struct {
+        const char* name;
+        float stepTime;
+        bool ownPoints, hidden;
+        std::vector<int32_t> firsts;  // first index of each list drawn
+    } cases[] = {
+        {"at the step time 0: the key at 5", 0, false, false, {n, 0}},
+        {"at 5: the key at 0", 5, false, false, {2, 0}},
+        {"at 7: both recorded keys", 7, false, false, {2, n, 0}},
+        {"a slice preview: its own points", 0, true, false, {n, 0}},
+        {"a hidden polyhedron", 0, false, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.rec->stepTime = c.stepTime;
+        g->kind = kVgroupEdge | (c.ownPoints ? kVgroupOwnPoints : 0);
+        g->ownPoints = c.ownPoints ? own : nullptr;
+        g->ownPointCount = c.ownPoints ? 2 : 0;
+        m.p->head.flags = c.hidden ? (m.p->head.flags | kNodeClassFlag40) : (m.p->head.flags & ~kNodeClassFlag40);
+        gDrawn.clear();
+        DrawContext req{};
+        req.driver = &drv;
+        EXPECT_EQ(nodeDraw(m.rec, &req), 0);
+        std::vector<int32_t> firsts;
+        for (const DrawnList& d : gDrawn) firsts.push_back(d.first);
+        EXPECT_EQ(firsts, c.firsts);
+        if (!gDrawn.empty()) {
+            EXPECT_EQ(gDrawn.back().points, c.ownPoints ? own : m.p->vertices);
+        }
+    }
+    g->ownPoints = nullptr;
+    g->ownPointCount = 0;
+    m.p->head.flags &= ~kNodeClassFlag40;
+}
