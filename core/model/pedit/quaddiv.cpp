@@ -204,9 +204,23 @@ uint32_t quadFaceCentre(Polyhedron* p, VertexGroup* group, uint32_t loop, float*
                         float* uvOut, uint8_t* colourOut, const Mx34* matrix, const BBox6* box,
                         const uint8_t* marks) {
     const HalfEdge* he = meshHalfEdges(p);
-    std::vector<uint32_t> corners;
-    forLoop(p, loop, [&](uint32_t h) { corners.push_back(h); });
-    const size_t n = corners.size();
+    // The corners; most faces fit the fixed room.
+    uint32_t room[16];
+    std::vector<uint32_t> more;
+    uint32_t* corners = room;
+    size_t n = 0;
+    forLoop(p, loop, [&](uint32_t h) {
+        if (n == 16) {
+            more.assign(room, room + 16);
+            corners = nullptr;
+        }
+        if (corners)
+            corners[n] = h;
+        else
+            more.push_back(h);
+        ++n;
+    });
+    if (!corners) corners = more.data();
     if (n < 3) return kQuadRefused;
     // With a group, the face must lie within one group: the owner of its
     // first corner.
@@ -232,7 +246,8 @@ uint32_t quadFaceCentre(Polyhedron* p, VertexGroup* group, uint32_t loop, float*
             ++coloured;
         }
     };
-    for (uint32_t h : corners) {
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t h = corners[i];
         const uint32_t v = he[h].origin;
         if (matrix && box) {
             float w[3];

@@ -96,7 +96,7 @@ int32_t meshMakeEdgeFace(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uint3
             meshDetachHole(p, &f, L);
             meshAttachHole(p, F, M);
         }
-    } else if (meshLoopNormal(p, M, nm, nullptr) > 1e-5f) {
+    } else if (lp[L].next != 0 && meshLoopNormal(p, M, nm, nullptr) > 1e-5f) {
         moveHolesInside(p, L, M, N);
     }
     markChanged(p);
