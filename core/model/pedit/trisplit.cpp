@@ -1,6 +1,7 @@
 // Dynamic subdivision to triangles over the half-edge tables.
 #include "core/model/pedit/trisplit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -32,9 +33,6 @@ V3 sub(V3 a, V3 b) {
 double dot(V3 a, V3 b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
-V3 cross(V3 a, V3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 
 std::vector<uint32_t> loopCorners(const Polyhedron* p, uint32_t loop) {
     std::vector<uint32_t> out;
@@ -48,104 +46,192 @@ std::vector<uint32_t> loopCorners(const Polyhedron* p, uint32_t loop) {
     return out;
 }
 
-// The plane of the loop's corners other than v: Newell normal (unit) and
-// centroid; false when the normal is shorter than 1e-5.
-bool planeWithout(const Polyhedron* p, uint32_t loop, uint32_t v, V3* n, V3* c) {
-    const HalfEdge* he = meshHalfEdges(p);
-    std::vector<V3> pts;
-    for (uint32_t h : loopCorners(p, loop))
-        if (he[h].origin != v) pts.push_back(at(p, he[h].origin));
-    if (pts.size() < 3) return false;
-    V3 sum{0, 0, 0}, cen{0, 0, 0};
-    for (size_t i = 0; i < pts.size(); ++i) {
-        const V3 a = pts[i], b = pts[(i + 1) % pts.size()];
-        sum.x += (a.y - b.y) * (a.z + b.z);
-        sum.y += (a.z - b.z) * (a.x + b.x);
-        sum.z += (a.x - b.x) * (a.y + b.y);
-        cen.x += a.x, cen.y += a.y, cen.z += a.z;
-    }
-    const double l = std::sqrt(dot(sum, sum));
-    if (l < 1e-5) return false;
-    *n = {sum.x / l, sum.y / l, sum.z / l};
-    const double k = static_cast<double>(pts.size());
-    *c = {cen.x / k, cen.y / k, cen.z / k};
-    return true;
-}
-
-// Proper crossing of segments ab and cd seen along the normal.
-bool segmentsCross(V3 a, V3 b, V3 c, V3 d, V3 n) {
-    auto side = [&](V3 p, V3 q, V3 r) { return dot(cross(sub(q, p), sub(r, p)), n); };
-    const double d1 = side(a, b, c), d2 = side(a, b, d), d3 = side(c, d, a), d4 = side(c, d, b);
-    return ((d1 > 1e-9 && d2 < -1e-9) || (d1 < -1e-9 && d2 > 1e-9)) &&
-           ((d3 > 1e-9 && d4 < -1e-9) || (d3 < -1e-9 && d4 > 1e-9));
-}
-
-struct Splitter {
-    PeditRecord* rec;
-    Polyhedron* p;
-    std::vector<int32_t> lines;
-};
-
 }  // namespace
 
 bool trisplitDiagonalOk(PeditOpContext* ctx, uint32_t loop, uint32_t a, uint32_t b,
                         const float* normal) {
     Polyhedron* p = ctx->record->polyh;
-    const HalfEdge* he = meshHalfEdges(p);
-    const V3 n{normal[0], normal[1], normal[2]};
-    const V3 pa = at(p, a), pb = at(p, b);
-    // The diagonal must leave a inside the face's corner at a.
-    uint32_t ha = kMeshNone;
-    for (uint32_t h : loopCorners(p, loop))
-        if (he[h].origin == a) ha = h;
-    if (ha == kMeshNone || !meshCornerContains(p, b, ha, normal)) return false;
-    // Nor cross an edge of the face (its holes included).
+    const float* pa = p->vertices + 3 * size_t{a};
+    const float* pb = p->vertices + 3 * size_t{b};
+    const float d[3] = {pa[0] - pb[0], pa[1] - pb[1], pa[2] - pb[2]};
+    // The plane through the diagonal that stands on the face.
+    const float m[3] = {normal[1] * d[2] - normal[2] * d[1], normal[2] * d[0] - normal[0] * d[2],
+                        normal[0] * d[1] - normal[1] * d[0]};
     const uint32_t face = meshLoops(p)[loop].outer ? meshLoops(p)[loop].outer : loop;
-    for (uint32_t l = face; l; l = meshLoops(p)[l].next) {
-        for (uint32_t h : loopCorners(p, l)) {
-            const uint32_t u = he[h].origin, w = he[he[h].next].origin;
-            if (u == a || u == b || w == a || w == b) continue;
-            if (segmentsCross(pa, pb, at(p, u), at(p, w), n)) return false;
-        }
-        if (l != face && meshLoops(p)[l].next == face) break;
+    if (cutTracePlane(ctx, face, m, m[0] * pa[0] + m[1] * pa[1] + m[2] * pa[2]) <= 0) return false;
+    const CutLoopRange& r = ctx->ranges[face];
+    if (r.count <= 0) return false;
+    int32_t ia = -1, ib = -1;
+    for (int32_t i = 0; i < r.count; ++i) {
+        const CutCrossing& c = ctx->crossings[r.first + i];
+        if (c.vertex == static_cast<int32_t>(a)) ia = i;
+        if (c.vertex == static_cast<int32_t>(b)) ib = i;
     }
+    if (ia < 0 || ib < 0) return false;
+    const CutCrossing& ca = ctx->crossings[r.first + ia];
+    const CutCrossing& cb = ctx->crossings[r.first + ib];
+    if (ca.edge != kMeshNone && cb.edge != kMeshNone &&
+        ((ca.flags | cb.flags) != 0 || ca.edge == cb.edge))
+        return false;
+    return ia - ib == 1 || ib - ia == 1;
+}
+
+namespace {
+
+// The loop of the face that holds the half-edge leaving v toward w, or
+// kMeshNone.
+uint32_t loopWithCorner(const Polyhedron* p, uint32_t v, uint32_t w) {
+    const HalfEdge* he = meshHalfEdges(p);
+    const uint32_t start = meshVertexLinks(p)[v];
+    if (start == kMeshNone) return kMeshNone;
+    uint32_t h = start, guard = 0;
+    do {
+        if (he[he[h].next].origin == w) return he[h].loop;
+        const MeshEdge& e = meshEdges(p)[he[he[h].prev].edge];
+        h = e.half[0] == he[h].prev ? e.half[1] : e.half[0];
+    } while (h != start && h != kMeshNone && ++guard < 100000);
+    return kMeshNone;
+}
+
+// The half-edge of the loop leaving v, or kMeshNone.
+uint32_t cornerIn(const Polyhedron* p, uint32_t loop, uint32_t v) {
+    const HalfEdge* he = meshHalfEdges(p);
+    for (uint32_t h : loopCorners(p, loop))
+        if (he[h].origin == v) return h;
+    return kMeshNone;
+}
+
+double edgeLength(const Polyhedron* p, uint32_t h) {
+    const HalfEdge* he = meshHalfEdges(p);
+    const V3 d = sub(at(p, he[he[h].next].origin), at(p, he[h].origin));
+    return std::sqrt(dot(d, d));
+}
+
+// The plane a face around the moved vertex should lie in (Newell direction
+// of its outline): the corners other than v for an outline without holes,
+// the first hole (reversed) for an outline with holes, the outline for a
+// hole. false for a degenerate face.
+bool facePlane(const Polyhedron* p, uint32_t loop, uint32_t v, V3* n, V3* c) {
+    const MeshLoop* lp = meshLoops(p);
+    float fn[3], fc[3];
+    float len = 0;
+    if (lp[loop].outer == 0 && lp[loop].next == 0) {
+        len = meshLoopNormalSkipping(p, fn, fc, lp[loop].first, v, kMeshNone);
+    } else if (lp[loop].outer == 0) {
+        len = meshLoopNormalSkipping(p, fn, fc, lp[lp[loop].next].first, kMeshNone, kMeshNone);
+        for (float& x : fn) x = -x;
+    } else {
+        len = meshLoopNormalSkipping(p, fn, fc, lp[lp[loop].outer].first, kMeshNone, kMeshNone);
+    }
+    if (len < 1e-5f) return false;
+    *n = {fn[0], fn[1], fn[2]};
+    *c = {fc[0], fc[1], fc[2]};
     return true;
 }
 
+}  // namespace
+
 int32_t trisplitAroundVertex(PeditRecord* rec, uint32_t vertex, uint32_t first, uint32_t last,
                              int32_t limit) {
-    (void)last;
-    (void)limit;
     Polyhedron* p = rec->polyh;
     const double v = svGet(kStateTrisplitTolerance);
     const double tol = 1.0 / (v * v);
-    // The loops round the vertex, collected before any is split.
+    float* pv = p->vertices + 3 * size_t{vertex};
+    const float kept[3] = {pv[0], pv[1], pv[2]};
+    const uint32_t limitVertex = limit >= 0 ? meshHalfEdges(p)[limit].origin : kMeshNone;
+    // The faces round the vertex, from first turning to last, collected
+    // before any is split; each with the corners of all its loops.
     std::vector<uint32_t> loops;
+    uint32_t roomNeeded = 4, cornersAround = 0;
     {
         const HalfEdge* he = meshHalfEdges(p);
         uint32_t h = first;
         uint32_t guard = 0;
         do {
-            loops.push_back(he[h].loop);
+            const uint32_t L = he[h].loop;
+            if (std::find(loops.begin(), loops.end(), L) == loops.end()) {
+                loops.push_back(L);
+                const uint32_t F = meshLoops(p)[L].outer ? meshLoops(p)[L].outer : L;
+                uint32_t corners = 0;
+                for (uint32_t k = F; k; k = meshLoops(p)[k].next) {
+                    corners += meshLoopLength(p, k);
+                    if (meshLoops(p)[k].next == F) break;
+                }
+                roomNeeded = std::max(roomNeeded, corners + 4);
+                cornersAround += corners;
+            }
+            if (h == last && h != first) break;
             const MeshEdge& e = meshEdges(p)[he[he[h].prev].edge];
             h = e.half[0] == he[h].prev ? e.half[1] : e.half[0];
         } while (h != first && h != kMeshNone && ++guard < 100000);
     }
+    // The crossing records of the diagonal test and the per-loop ranges,
+    // with room for the loops the fans add.
     PeditOpContext ctx{};
     ctx.record = rec;
+    ctx.crossings = static_cast<CutCrossing*>(memAlloc(size_t{roomNeeded} * sizeof(CutCrossing)));
+    ctx.ranges = static_cast<CutLoopRange*>(
+        memCalloc((size_t{p->mesh.loopCount} + cornersAround + 2) * sizeof(CutLoopRange)));
+    ctx.crossingCapacity = static_cast<int32_t>(roomNeeded);
+    if (!ctx.crossings || !ctx.ranges) {
+        cutContextFree(&ctx);
+        return 0;
+    }
     std::vector<int32_t> lines;
-    for (uint32_t L : loops) {
-        const MeshLoop& lp = meshLoops(p)[L];
-        if (lp.outer != 0 || lp.next != 0) continue;  // holes and faces with holes stay
+    bool ok = true;
+    auto moveOnto = [&](V3 n, double dist) {
+        pv[0] = static_cast<float>(kept[0] - n.x * dist);
+        pv[1] = static_cast<float>(kept[1] - n.y * dist);
+        pv[2] = static_cast<float>(kept[2] - n.z * dist);
+    };
+    for (uint32_t L0 : loops) {
+        if (!ok) break;
+        pv[0] = kept[0], pv[1] = kept[1], pv[2] = kept[2];
+        if (meshLoops(p)[L0].first == kMeshNone) continue;
         V3 n, c;
-        if (!planeWithout(p, L, vertex, &n, &c)) continue;
+        if (!facePlane(p, L0, vertex, &n, &c)) continue;
         const double dist = dot(sub(at(p, vertex), c), n);
         if (dist > -tol && dist <= tol) continue;
+        if (limitVertex != kMeshNone && meshLoopHasNoAdjacentLongEdges(p, L0)) continue;
+        moveOnto(n, dist);
         // The corner tests take the tables' face normal, against the Newell one.
         const float normal[3] = {static_cast<float>(-n.x), static_cast<float>(-n.y),
                                  static_cast<float>(-n.z)};
+        uint32_t cur = meshLoops(p)[L0].outer ? meshLoops(p)[L0].outer : L0;
+        // Holes not holding the vertex are first joined to it at their
+        // nearest vertex it can see.
+        for (;;) {
+            uint32_t hv = kMeshNone, hole = 0;
+            double best = 10000.0;
+            const uint32_t at0 = cornerIn(p, cur, vertex);
+            if (at0 == kMeshNone) break;
+            for (uint32_t k = meshLoops(p)[cur].next; k; k = meshLoops(p)[k].next) {
+                for (uint32_t h : loopCorners(p, k)) {
+                    const uint32_t w = meshHalfEdges(p)[h].origin;
+                    const V3 d = sub(at(p, w), at(p, vertex));
+                    const double dd = std::sqrt(dot(d, d));
+                    if (dd >= best || !meshCornerContains(p, w, at0, normal) ||
+                        !trisplitDiagonalOk(&ctx, cur, vertex, w, normal))
+                        continue;
+                    best = dd, hv = w, hole = k;
+                }
+                if (meshLoops(p)[k].next == cur) break;
+            }
+            if (hv == kMeshNone) break;
+            uint32_t edge = kMeshNone;
+            if (!meshMakeEdgeKillRing(p, &edge, cur, hole, vertex, hv, 0)) {
+                ok = false;
+                break;
+            }
+            lines.insert(lines.end(), {static_cast<int32_t>(vertex), static_cast<int32_t>(hv), -2});
+            cur = meshHalfEdges(p)[cornerIn(p, meshHalfEdges(p)[meshEdges(p)[edge].half[0]].loop, vertex) ==
+                                           kMeshNone
+                                       ? meshEdges(p)[edge].half[1]
+                                       : meshEdges(p)[edge].half[0]]
+                      .loop;
+        }
+        if (!ok) break;
         // The fan: walk the face from the vertex, joining each corner it sees.
-        uint32_t cur = L;
         for (;;) {
             const HalfEdge* he = meshHalfEdges(p);
             const std::vector<uint32_t> corners = loopCorners(p, cur);
@@ -159,24 +245,28 @@ int32_t trisplitAroundVertex(PeditRecord* rec, uint32_t vertex, uint32_t first, 
                 const uint32_t hw = corners[(at0 + k) % corners.size()];
                 const uint32_t w = he[hw].origin;
                 const uint32_t after = he[he[hw].next].origin;
-                if (!trisplitDiagonalOk(&ctx, cur, vertex, w, normal)) continue;
+                if (edgeLength(p, hw) <= 1e-6 || edgeLength(p, he[hw].prev) <= 1e-6) continue;
+                if (!meshCornerContains(p, w, corners[at0], normal) ||
+                    !trisplitDiagonalOk(&ctx, cur, vertex, w, normal))
+                    continue;
                 uint32_t edge = kMeshNone, fresh = kMeshNone;
-                if (!meshMakeEdgeFace(p, &edge, &fresh, cur, vertex, w, 0, 0, 0)) return 0;
+                if (!meshMakeEdgeFace(p, &edge, &fresh, cur, vertex, w, 0, 0, 0)) {
+                    ok = false;
+                    break;
+                }
                 lines.insert(lines.end(), {static_cast<int32_t>(vertex), static_cast<int32_t>(w), -2});
                 // Go on with the part that holds the corners after w.
-                he = meshHalfEdges(p);
-                uint32_t next = kMeshNone;
-                for (uint32_t l2 : {cur, fresh})
-                    for (uint32_t h : loopCorners(p, l2))
-                        if (he[h].origin == w && he[he[h].next].origin == after) next = l2;
-                if (next == kMeshNone) return 0;
-                cur = next;
+                cur = loopWithCorner(p, w, after);
+                if (cur == kMeshNone) ok = false;
                 joined = true;
                 break;
             }
-            if (!joined) break;
+            if (!joined || !ok) break;
         }
     }
+    pv[0] = kept[0], pv[1] = kept[1], pv[2] = kept[2];
+    cutContextFree(&ctx);
+    if (!ok) return 0;
     if (!lines.empty()) {
         const uint32_t old = p->edgeStripLength;
         auto* strips =

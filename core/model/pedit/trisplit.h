@@ -16,6 +16,7 @@ int32_t trisplitSelection(PeditRecord* rec);
 int32_t trisplitAroundVertex(PeditRecord* rec, uint32_t vertex, uint32_t first, uint32_t last,
                              int32_t limit);
 // True when the diagonal from a to b inside the face of the loop crosses
-// nothing.
+// nothing: the trace of the plane through it standing on the face has the
+// records of a and b next to each other. ctx holds the trace buffers.
 bool trisplitDiagonalOk(PeditOpContext* ctx, uint32_t loop, uint32_t a, uint32_t b,
                         const float* normal);

@@ -73,4 +73,56 @@ TEST(TrisplitTest, MovedCornerSplitsItsFacesAlongDiagonals) {
     (void)svSet(487, 100);
 }
 
+TEST(TrisplitTest, AHoleIsJoinedToTheMovedVertexFirst) {
+    (void)svSet(487, 100);
+    EditedMesh m(testFrame());
+    // Corner 0 of the top outline, whose face holds the square hole 4-7.
+    holdVertex(m, 0);
+    for (int k = 0; k < 3; ++k) m.p->vertices[k] += k == 2 ? 0.5f : -0.3f;
+    const std::string before = meshState(m.p);
+    auto holes = [&] {
+        uint32_t n = 0;
+        for (uint32_t l = 1; l <= m.p->mesh.loopCount; ++l)
+            if (meshLoops(m.p)[l].first != kMeshNone && meshLoops(m.p)[l].outer) ++n;
+        return n;
+    };
+    ASSERT_EQ(holes(), 2u);
+    ASSERT_EQ(trisplitSelection(m.rec), 1);
+    // The top hole became part of the outline through an edge to its
+    // nearest corner; the bottom one stays.
+    EXPECT_EQ(holes(), 1u);
+    EXPECT_GE(meshFindEdge(m.p, 0, 4), 0);
+    // The two walls at the corner are split into triangles from it.
+    for (int32_t w : {9, 11}) {
+        SCOPED_TRACE(w);
+        EXPECT_GE(meshFindEdge(m.p, 0, w), 0);
+    }
+    EXPECT_FLOAT_EQ(m.p->vertices[2], 1.5f);  // the vertex stays where it was moved
+    meshRollback(m.p);
+    EXPECT_EQ(meshState(m.p), before);
+}
+
+TEST(TrisplitTest, AllocationFailureLeavesTheTables) {
+    (void)svSet(487, 100);
+    bool done = false;
+    for (int32_t n = 1; n < 60 && !done; ++n) {
+        SCOPED_TRACE(n);
+        EditedMesh m(testFrame());
+        holdVertex(m, 0);
+        m.p->vertices[2] += 0.5f;
+        const std::string before = meshState(m.p);
+        memFailAfter(n);
+        const int32_t rc = trisplitSelection(m.rec);
+        memFailAfter(0);
+        if (rc == 1) {
+            done = meshFindEdge(m.p, 0, 4) >= 0;
+            EXPECT_TRUE(done);
+            continue;
+        }
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(meshState(m.p), before);
+    }
+    EXPECT_TRUE(done);
+}
+
 }  // namespace
