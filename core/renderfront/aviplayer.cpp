@@ -46,7 +46,8 @@ struct ButtonRow {
 };
 // In list and layout order.
 constexpr ButtonRow kButtons[] = {
-    {"agplay", 0, 1}, {"prwstop", 1, 2}, {"agfrmbck", 3, 8}, {"agfrmfwr", 4, 16}, {"prwpause", 2, 4},
+    {"agplay", 0, 1},    {"prwstop", 1, 2},  {"agfrmbck", 3, 8},
+    {"agfrmfwr", 4, 16}, {"prwpause", 2, 4},
 };
 
 AviViewWindow* windowOf(HWND hwnd) {
@@ -599,7 +600,8 @@ int32_t aviPlayerOpen(const char* fileName, AviPlayer** out) {
     p->width = f->biWidth;
     p->height = std::abs(f->biHeight);
     p->frameDib = f;
-    p->displayDib = dibCreate24(int16_t(std::min(p->width, 32767)), int16_t(std::min(p->height, 32767)));
+    p->displayDib =
+        dibCreate24(int16_t(std::min(p->width, 32767)), int16_t(std::min(p->height, 32767)));
     if (!p->displayDib) {
         releasePlayer(p);
         return errNoMemory;

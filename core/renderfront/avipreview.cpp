@@ -1,12 +1,15 @@
 // Preview to AVI (see avipreview.h). Every frame of the range is set as the
 // animation time, the view redraws, and its driver's picture is captured
-// into the AVI writer's frame and appended. A failed capture or an Escape
+// into the AVI writer's frame and appended, or written row by row as a
+// numbered picture file. A failed capture or an Escape
 // ends the loop; the output is closed either way, so the frames written
 // stay in the file.
 #include "core/renderfront/avipreview.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -18,11 +21,16 @@
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/base/stringids.h"
+#include "core/renderfront/accbuf.h"
 #include "core/renderfront/aviwrite.h"
 #include "core/renderfront/fileout.h"
+#include "core/renderfront/imgsession.h"
 #include "core/renderfront/outopts.h"
+#include "core/renderfront/walkctx.h"
 #include "core/scene/nodes/scene.h"
 #include "core/view/drivers/d3d/d3dview.h"
+#include "core/view/drivers/threedr/threedr.h"
+#include "core/view/drivers/wire/wire.h"
 #include "core/view/view.h"
 #include "platform/win32/win32.h"
 
@@ -57,20 +65,132 @@ bool driverIs(const View* v, const char* name) {
     return v->driver && std::strcmp(v->driver->name, name) == 0;
 }
 
+// Row r (0 = top) of the frame as the AVI captures take it (the frame-high
+// area at the bottom of a "Wire" or "D3D" drawing, the top of a "ThreeDR"
+// window): width pixels of red, green, blue and alpha. False when the
+// driver cannot read it.
+bool readViewRow(View* v, int32_t width, int32_t height, int32_t r, uint8_t* row) {
+    DriverInstance* d = v->driver;
+    const int32_t y = r + std::max(0, d->height - height);
+    auto* px = reinterpret_cast<uint32_t*>(row);
+    if (driverIs(v, "Wire")) {
+        if (wireReadPixelRun(d, 0, uint16_t(width), uint16_t(y), px) != uint32_t(width)) return false;
+    } else if (driverIs(v, "ThreeDR")) {
+        HDC dc = threeDR(d)->deviceContext;
+        if (!dc) return false;
+        for (int32_t x = 0; x < width; ++x) px[x] = GetPixel(dc, x, r) & 0xFFFFFF;
+    } else if (driverIs(v, "D3D")) {
+        IDirectDrawSurface* back = d3dContextOf(d3dOf(d)->viewIndex)->backBuffer;
+        DDSURFACEDESC desc{};
+        desc.dwSize = sizeof desc;
+        if (!back || back->lpVtbl->Lock(back, nullptr, &desc, DDLOCK_WAIT, nullptr) != DD_OK)
+            return false;
+        const DDPIXELFORMAT& f = desc.ddpfPixelFormat;
+        const int32_t bytes = int32_t(f.dwRGBBitCount / 8);
+        auto channel = [](uint32_t value, DWORD mask) -> uint32_t {
+            if (mask == 0) return 0;
+            int shift = 0;
+            while (!((mask >> shift) & 1u)) ++shift;
+            return ((value & mask) >> shift) * 255u / (mask >> shift);
+        };
+        const int32_t by = int32_t(desc.dwHeight) - height + r;
+        const bool inside = by >= 0 && by < int32_t(desc.dwHeight) && bytes > 0 && bytes <= 4;
+        for (int32_t x = 0; x < width; ++x) {
+            uint32_t value = 0;
+            if (inside && x < int32_t(desc.dwWidth))
+                std::memcpy(&value,
+                            static_cast<const uint8_t*>(desc.lpSurface) + size_t(by) * desc.lPitch +
+                                size_t(x) * size_t(bytes),
+                            size_t(bytes));
+            px[x] = channel(value, f.dwRBitMask) | channel(value, f.dwGBitMask) << 8 |
+                    channel(value, f.dwBBitMask) << 16;
+        }
+        (void)back->lpVtbl->Unlock(back, nullptr);
+    } else {
+        return false;
+    }
+    for (int32_t x = 0; x < width; ++x) row[4 * x + 3] = 255;
+    return true;
+}
+
+// The frame through a file output, row by row from the top; -1 when a row
+// cannot be read, accumulated or written.
+int32_t writeFileFrame(RenderOutputOptions* o) {
+    const int32_t w = o->width, h = o->height;
+    if (w < 1 || h < 1) return -1;
+    ImageSession* session = nullptr;
+    if (imgSessionOpen(&session) != 0) return -1;
+    RenderWalkContext ctx{};
+    ctx.session = session;
+    ctx.options = o;
+    ctx.view = o->view;
+    ctx.outputType = o->outputType;
+    ctx.jpegQuality = uint16_t(o->jpegQuality);
+    ctx.targaFlags = o->targaFlags;
+    RenderImageDesc image{};
+    image.walk = &ctx;
+    image.desc.xRes = int16_t(w);
+    image.desc.yRes = int16_t(h);
+    image.desc.pixelAspectX = image.desc.pixelAspectY = 1.0f;
+    image.desc.cropWidth = int16_t(w);
+    image.desc.cropHeight = int16_t(h);
+    vlr::ImageDesc* desc = &image.desc;
+    std::vector<uint8_t> row(size_t(w) * 4);
+    int32_t rc = outOpenByType(&ctx, desc) == 0 ? 0 : -1;
+    auto* acc = static_cast<AccumBuffer*>(o->accumulation);
+    for (int32_t r = 0; r < h && rc == 0; ++r) {
+        if (!readViewRow(o->view, w, h, r, row.data())) {
+            rc = -1;
+            break;
+        }
+        if (acc) {
+            if (accbufAddRow(acc, row.data(), 0, r, w, w) < 0) {
+                rc = -1;
+                break;
+            }
+            if (!(acc->flags & kAccumWrite)) continue;
+        }
+        if (outPutRow(&ctx, desc, row.data(), w, r) != 0) rc = -1;
+    }
+    if (rc < 0) ctx.result = -1;
+    if (outCloseByType(&ctx, desc) != 0 && rc == 0) rc = -1;
+    imgSessionClose(session);
+    return rc;
+}
+
 // One frame from the view into output frame k.
 int32_t writeFrame(RenderOutputOptions* o, int32_t k) {
     o->currentFrame = k;
-    if (o->outputType != kOutAvi) return -1;
     View* v = o->view;
-    int32_t r = -1;
-    if (driverIs(v, "Wire"))
-        r = aviWriterCaptureDib(o);
-    else if (driverIs(v, "ThreeDR"))
-        r = aviWriterCaptureWindow(o);
-    else if (driverIs(v, "D3D"))
-        r = aviWriterCaptureD3D(o);
-    if (r < 0) return r;
-    return aviWriterWriteFrame(o);
+    switch (o->outputType) {
+        case kOutAvi: {
+            int32_t r = -1;
+            if (driverIs(v, "Wire"))
+                r = aviWriterCaptureDib(o);
+            else if (driverIs(v, "ThreeDR"))
+                r = aviWriterCaptureWindow(o);
+            else if (driverIs(v, "D3D"))
+                r = aviWriterCaptureD3D(o);
+            if (r < 0) return r;
+            return aviWriterWriteFrame(o);
+        }
+        case kOutFlc:
+            return writeFileFrame(o);
+        case kOutTarga:
+        case kOutBitmap:
+        case kOutTim:
+        case kOutJpeg: {
+            const uint16_t file = o->file;
+            const uint16_t numbered = renderFrameName(file, k);
+            o->file = numbered;
+            const int32_t r = writeFileFrame(o);
+            o->file = file;
+            atomRelease(numbered);
+            return r;
+        }
+        default:
+            return -1;
+    }
 }
 
 void frameLoop(RenderOutputOptions* o) {

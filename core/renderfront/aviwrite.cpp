@@ -1,7 +1,8 @@
 // The AVI writer over the run-time binding of Video for Windows. Frames are
 // 24-bit bottom-up bitmaps (blue, green, red) of the crop rectangle's size
 // when the output has one, else the output size. A frame is filled by the
-// rows the renderer puts, or captured from a "Wire" view's back buffer.
+// rows the renderer puts, or captured from a view: the "Wire" driver's back
+// buffer, the "ThreeDR" driver's window, the "D3D" driver's back buffer.
 #include "core/renderfront/aviwrite.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "core/renderfront/outopts.h"
 #include "core/renderfront/vfwbind.h"
 #include "core/view/drivers/d3d/d3dview.h"
+#include "core/view/drivers/threedr/threedr.h"
 #include "core/view/drivers/wire/wire.h"
 #include "core/view/view.h"
 
@@ -163,7 +165,15 @@ int32_t aviWriterCaptureDib(RenderOutputOptions* options) {
     if (a == nullptr || a->frameMemory == nullptr || view == nullptr || view->driver == nullptr ||
         std::strcmp(view->driver->name, "Wire") != 0)
         return -1;
-    PixelSurface* back = reinterpret_cast<WireDriver*>(view->driver)->backBuffer;
+    // The surface the driver drew last holds what the view shows: the back
+    // buffer after a full redraw, the scene layer after a redraw of the
+    // current object over the scene (the back buffer then still holds the
+    // frame before).
+    const WireDriver* wire = reinterpret_cast<WireDriver*>(view->driver);
+    PixelSurface* back = wire->drawList && wire->drawList->target &&
+                                 wire->drawList->target != wire->windowSurface
+                             ? wire->drawList->target
+                             : wire->backBuffer;
     if (back == nullptr) return -1;
     const int32_t h = a->format->biHeight;
     PixelSurface* dib = back;
@@ -186,8 +196,38 @@ int32_t aviWriterCaptureDib(RenderOutputOptions* options) {
     return 0;
 }
 
-int32_t aviWriterCaptureWindow(RenderOutputOptions*) {
-    return -1;
+int32_t aviWriterCaptureWindow(RenderOutputOptions* options) {
+    AviWriter* a = writerOf(options);
+    const View* view = options->view;
+    if (a == nullptr || a->frameMemory == nullptr || view == nullptr || view->driver == nullptr ||
+        std::strcmp(view->driver->name, "ThreeDR") != 0)
+        return -1;
+    HDC dc = reinterpret_cast<ThreeDRDriver*>(view->driver)->deviceContext;
+    if (dc == nullptr) return -1;
+    // One pixel wider than the frame, so that each DIB row holds a whole
+    // frame row with its padding.
+    const int32_t w = a->format->biWidth + 1, h = a->format->biHeight;
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP bitmap = mem ? CreateCompatibleBitmap(dc, w, h) : nullptr;
+    HGDIOBJ old = bitmap ? SelectObject(mem, bitmap) : nullptr;
+    int32_t rc = bitmap && BitBlt(mem, 0, 0, w, h, dc, 0, 0, SRCCOPY) ? 0 : -1;
+    PixelSurface* dib = nullptr;
+    if (rc == 0) {
+        dib = dibCreate(static_cast<int16_t>(w), static_cast<int16_t>(h), kSurfaceDib24);
+        if (dib == nullptr) rc = -2;
+    }
+    if (bitmap) SelectObject(mem, old);
+    if (rc == 0 && GetDIBits(mem, bitmap, 0, static_cast<UINT>(h), dib->bits, dib->info,
+                             DIB_RGB_COLORS) != h)
+        rc = -1;
+    if (rc == 0)
+        for (int32_t y = 0; y < h; ++y)
+            std::memcpy(a->frameBits + static_cast<size_t>(y) * a->rowStride,
+                        dib->bits + static_cast<size_t>(y) * dib->stride, a->rowStride);
+    if (dib) dibDestroy(dib);
+    if (bitmap) DeleteObject(bitmap);
+    if (mem) DeleteDC(mem);
+    return rc;
 }
 
 int32_t aviWriterCaptureD3D(RenderOutputOptions* options) {

@@ -25,7 +25,9 @@ int32_t aviWriterPutRow(RenderOutputOptions* options, int32_t count, int32_t row
 // "Wire" driver's back buffer, bottom-aligned; 0, -1 without a frame or a
 // Wire back buffer, -2 when the 24-bit copy cannot be made.
 [[nodiscard]] int32_t aviWriterCaptureDib(RenderOutputOptions* options);
-// The "ThreeDR" driver's window: that capture is not built, so it refuses (-1).
+// The "ThreeDR" driver's window, from the top of its drawing: 0, -1 when the
+// view's driver is not "ThreeDR" or the window cannot be read, -2 when the
+// 24-bit copy cannot be made.
 [[nodiscard]] int32_t aviWriterCaptureWindow(RenderOutputOptions* options);
 // The "D3D" driver's back buffer: its frame-high bottom area into the frame;
 // -1 when the view's driver is not "D3D" or the buffer cannot be read.

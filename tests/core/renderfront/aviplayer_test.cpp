@@ -40,8 +40,7 @@ bool haveFfmpeg() {
 }
 
 // An AVI of the test pattern made by ffmpeg; empty when it could not.
-std::string ffmpegAvi(const std::string& name, const std::string& codec, int w, int h,
-                      int frames) {
+std::string ffmpegAvi(const std::string& name, const std::string& codec, int w, int h, int frames) {
     const std::string file = tempDir() + "/" + name + ".avi";
     struct stat st;
     if (stat(file.c_str(), &st) == 0) return file;
@@ -79,7 +78,7 @@ std::string ourAvi(const std::string& name, int w, int h, int frames, uint16_t s
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 row[4 * x] = uint8_t(10 * k), row[4 * x + 1] = uint8_t(x * 4),
-                row[4 * x + 2] = uint8_t(y * 4);
+                        row[4 * x + 2] = uint8_t(y * 4);
             }
             (void)aviWriterPutRow(&o, w, y, row.data());
         }
@@ -125,9 +124,7 @@ class AviPlayerTest : public RenderTest {
         headlessPump();
         RenderTest::TearDown();
     }
-    static AviViewWindow* win() {
-        return aviViewPlayer() ? aviViewPlayer()->window : nullptr;
-    }
+    static AviViewWindow* win() { return aviViewPlayer() ? aviViewPlayer()->window : nullptr; }
     // The picture's pixel as shown, 0x00BBGGRR.
     static uint32_t shown(int x, int y) {
         return headlessPixel(win()->window, win()->picture.left + x, win()->picture.top + y);

@@ -4,6 +4,9 @@
 // hardware drivers refuse.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -243,6 +246,80 @@ TEST_F(AviCapture, APreviewRecordsEveryStepOfTheRangeAtItsRate) {
     }
     gAbortAfter = -1;
     shellInstall(&saved);
+}
+
+}  // namespace
+
+namespace {
+
+// The picture ImageMagick reads from a file: rows from the top, red, green,
+// blue; empty when it cannot.
+std::vector<uint8_t> magickPixels(const std::string& file, size_t bytes) {
+    FILE* f = popen(("convert '" + file + "' -depth 8 rgb:- 2>/dev/null").c_str(), "r");
+    if (!f) return {};
+    std::vector<uint8_t> px(bytes);
+    const size_t n = fread(px.data(), 1, px.size(), f);
+    pclose(f);
+    if (n != bytes) px.clear();
+    return px;
+}
+
+TEST_F(AviCapture, APreviewToBitmapsWritesANumberedFileAFrame) {
+    displaySettings.mode = 3;
+    ASSERT_NE(paintedWire(), nullptr);
+    const std::string dir = tempDir() + "/bmppreview";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    (void)svSet(kStatePreviewName, atomIntern((dir + "/shot.bmp").c_str()));
+    (void)svSet(kStatePreviewSel, 2);
+    (void)svSet(kStatePreviewFrom, 0);
+    (void)svSet(kStatePreviewTo, 4);
+    (void)svSet(kStatePreviewStep, 2);
+    // The grid as the view has it during the preview and after.
+    (void)svSet(kStatePreviewOpt, 1);
+    view->grid.flags = uint16_t(view->grid.flags & ~1);
+    EXPECT_EQ(aviPreviewCommand(view), 0);
+    // The frame: the view's client width less one, its height less a caption.
+    const int fw = kW - 1, fh = kH - GetSystemMetrics(SM_CYCAPTION);
+    for (int k = 0; k < 4; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/shot%04d.bmp", k);
+        struct stat st;
+        EXPECT_EQ(stat((dir + name).c_str(), &st) == 0, k < 3) << name;
+    }
+    struct stat st;
+    EXPECT_NE(stat((dir + "/shot.bmp").c_str(), &st), 0) << "only numbered files";
+    const std::vector<uint8_t> px = magickPixels(dir + "/shot0002.bmp", size_t(fw) * fh * 3);
+    ASSERT_FALSE(px.empty()) << "ImageMagick reads the bitmap as " << fw << "x" << fh;
+    // Each frame redrew the view: the file holds the bottom of its drawing,
+    // as a redraw now shows it.
+    viewRedrawCurrent(view);
+    int wrong = 0;
+    std::vector<uint32_t> row(static_cast<size_t>(fw));
+    for (int r = 0; r < fh; ++r) {
+        const int y = view->driver->height - fh + r;
+        ASSERT_EQ(wireReadPixelRun(view->driver, 0, uint16_t(fw), uint16_t(y), row.data()),
+                  uint32_t(fw));
+        for (int x = 0; x < fw; ++x) {
+            const uint8_t* p = &px[3 * (size_t(r) * fw + x)];
+            wrong += uint32_t(RGB(p[0], p[1], p[2])) != (row[size_t(x)] & 0xFFFFFF);
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "the bottom of the view, row by row";
+
+    // The same frames into an AVI: the back buffer's capture holds the same picture.
+    (void)svSet(kStatePreviewName, atomIntern((dir + "/shot.avi").c_str()));
+    EXPECT_EQ(aviPreviewCommand(view), 0);
+    FILE* f = popen(("ffmpeg -v error -i '" + dir +
+                     "/shot.avi' -vf 'select=eq(n\\,2)' -frames:v 1 -f rawvideo -pix_fmt rgb24 - "
+                     "2>/dev/null").c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> avi(px.size());
+    const size_t n = fread(avi.data(), 1, avi.size(), f);
+    pclose(f);
+    ASSERT_EQ(n, px.size());
+    int differ = 0;
+    for (size_t i = 0; i < px.size(); ++i) differ += avi[i] != px[i];
+    EXPECT_EQ(differ, 0) << "first bytes avi " << int(avi[0]) << " bmp " << int(px[0]);
 }
 
 }  // namespace

@@ -616,7 +616,15 @@ uint32_t wireReadPixelRun(DriverInstance* d, uint16_t x0, uint16_t x1, uint16_t 
         for (int32_t x = x0; x < x1 && x < s->width; ++x) {
             const uint8_t* p = s->bits + row * s->stride;
             uint32_t v = 0;
-            if ((s->kind & 0xFF) == 24) v = RGB(p[3 * x + 2], p[3 * x + 1], p[3 * x]);
+            const int32_t bits = s->kind & 0xFF;
+            if (bits == 24) {
+                v = RGB(p[3 * x + 2], p[3 * x + 1], p[3 * x]);
+            } else if ((bits == 8 || bits == 4) && s->info && s->colorUse == DIB_RGB_COLORS) {
+                // Palette surfaces through their colour table.
+                const uint8_t index = bits == 8 ? p[x] : uint8_t(x & 1 ? p[x / 2] & 15 : p[x / 2] >> 4);
+                const RGBQUAD& q = s->info->bmiColors[index];
+                v = RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+            }
             out[x - x0] = v;
         }
         return x1 - x0;
