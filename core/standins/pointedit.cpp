@@ -20,11 +20,6 @@ VLX_WEAK float peditRecordCurrentFrame(void*) {
     return 0;
 }
 VLX_WEAK void peditRebuildAnimatedTree(void*) {}
-VLX_WEAK int32_t vgroupKeyNew(AnimFrame** out) {
-    if (standinHooks.vgroupKeyNew) return standinHooks.vgroupKeyNew(out);
-    *out = nullptr;
-    return errNoMemory;
-}
 // Nothing is animated yet, so there is nothing to tidy or finish.
 VLX_WEAK void peditAfterSelect(PeditRecord*) {}
 VLX_WEAK void peditEndAnimatedEditTree(void*) {}

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-struct AnimFrame;
 struct ModelingTool;
 struct PeditRecord;
 struct Polyhedron;
@@ -21,9 +20,6 @@ void peditTreeAfterTransform(void* node, const TransformRecord* r);
 [[nodiscard]] float peditRecordCurrentFrame(void* record);
 // Evaluates the point-edit animation of the tree again.
 void peditRebuildAnimatedTree(void* root);
-// A new key of the vertex groups (frame type 7, the floor key of
-// pedit.h); without the key class no key can be made (errNoMemory).
-[[nodiscard]] int32_t vgroupKeyNew(AnimFrame** out);
 // Tidies animated point edits after a selection change.
 void peditAfterSelect(PeditRecord* rec);
 // Finishes animated point edits of every polyhedron of the tree.

@@ -11,7 +11,6 @@
 
 #define VLX_WEAK __attribute__((weak))
 
-struct AnimFrame;
 struct ModelingTool;
 struct Polyhedron;
 struct View;
@@ -24,13 +23,12 @@ struct StandinHooks {
     void (*extFireSelectionChanged)();
     int32_t (*eyeLinkAttach)(View* view, void* object);
     void (*eyeLinkDetach)(View* view);
-    int32_t (*vgroupKeyNew)(AnimFrame** out);
     int32_t (*deformHasVertexStoreTree)(void* root);
     int32_t (*latheHandleDrag)(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
     int32_t (*macroHandleDrag)(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
     int32_t (*dimsMouse)(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
 };
-static_assert(sizeof(StandinHooks) == 12 * sizeof(void*));
+static_assert(sizeof(StandinHooks) == 11 * sizeof(void*));
 
 // All null until a test sets one.
 extern StandinHooks standinHooks;

@@ -44,6 +44,11 @@ int32_t peditEndCurrobj(int32_t redraw);
 [[nodiscard]] int32_t peditCurrobjHasGroups();
 void peditFreeTopoLog(PeditRecord* rec);
 
+// The floor key class (frame type 7), registered on first use: a new key,
+// 0 or the error (nothing kept); its destroy slot frees the key's lists.
+[[nodiscard]] int32_t vgroupKeyNew(AnimFrame** out);
+int32_t vgroupKeyDestroy(void* key);
+
 // Keys over every group of a record, in child order.
 int32_t vgroupKeysCopy(PeditRecord* rec, float t1, float t2);
 int32_t vgroupKeysShiftLast(PeditRecord* rec, float dt, int32_t clear);

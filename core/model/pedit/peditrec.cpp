@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/anim/anim.h"
+#include "core/anim/anim_internal.h"
 #include "core/base/bbox.h"
 #include "core/base/err.h"
 #include "core/base/matrix.h"
@@ -36,6 +37,7 @@ namespace {
 constexpr uint16_t kStepInOwnAxes = 0x10;  // the step is given in the node's own axes
 
 NodeClassRecord gRecordClass = {};
+AnimFrameClass gFloorKeyClass = {};
 NodeClassRecord gGroupClass = {};
 
 void freeTopoLog(PeditRecord* rec) {
@@ -290,6 +292,31 @@ bool fit(T** a, uint32_t n) {
     return true;
 }
 }  // namespace
+
+int32_t vgroupKeyDestroy(void* key) {
+    auto* k = static_cast<FrameFloor*>(key);
+    memFreeAndClear(&k->vertices);
+    memFreeAndClear(&k->drawList);
+    k->vertexCount = k->drawLength = 0;
+    listRemoveIfLinked(&k->link);
+    return objFreeDefault(key);
+}
+
+int32_t vgroupKeyNew(AnimFrame** out) {
+    *out = nullptr;
+    if (gFloorKeyClass.base.classId == 0) {
+        animFrameClassInit(&gFloorKeyClass, kFtFloor);
+        gFloorKeyClass.base.destroy = vgroupKeyDestroy;
+    }
+    AnimFrame* k = nullptr;
+    const int32_t rc = animFrameNew(&k, &gFloorKeyClass, sizeof(FrameFloor));
+    if (rc < 0) {
+        if (k) vgroupKeyDestroy(k);
+        return rc;
+    }
+    *out = k;
+    return 0;
+}
 
 PeditRecord* peditFindRecord(void* polyh) {
     if (!polyh) return nullptr;

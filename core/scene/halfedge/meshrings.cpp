@@ -249,7 +249,9 @@ int32_t meshCollapseEdge(Polyhedron* p, uint32_t e, uint32_t* removed, uint32_t*
     *kept = K;
     uint32_t nr = he[hr].next;
     uint32_t nk = he[hk].next == hr ? nr : he[hk].next;
-    if (nr == hk) nr = nk;
+    // The kept vertex a tip of this edge alone: all of R's ring goes to K.
+    const bool keptTip = nr == hk;
+    if (keptTip) nr = nk;
     *h1 = nr;
     *h2 = nk;
     if (he[hk].next != hr) he[nk].uv = he[hk].uv;
@@ -257,7 +259,13 @@ int32_t meshCollapseEdge(Polyhedron* p, uint32_t e, uint32_t* removed, uint32_t*
     meshHalfEdgeUnlink(p, hr);
     meshHalfEdgeUnlink(p, hk);
     uint32_t cur = nk, guard = 0;
-    while (cur != nr && ++guard <= p->mesh.halfEdgeCount) {
+    if (keptTip) {
+        do {
+            he[cur].origin = K;
+            cur = he[twin(p, cur)].next;
+        } while (cur != nk && ++guard <= p->mesh.halfEdgeCount);
+    }
+    while (!keptTip && cur != nr && ++guard <= p->mesh.halfEdgeCount) {
         he[cur].origin = K;
         cur = he[twin(p, cur)].next;
     }

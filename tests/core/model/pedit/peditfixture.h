@@ -174,24 +174,6 @@ inline MeshEditRecord* takeSnapshot(Polyhedron* p) {
     return r;
 }
 
-// Floor keys as the sweep stages will register them.
-inline int32_t testFloorKeyDestroy(void* obj) {
-    auto* k = static_cast<FrameFloor*>(obj);
-    memFree(k->vertices);
-    memFree(k->drawList);
-    listRemoveIfLinked(&k->link);
-    return objFreeDefault(obj);
-}
-
-inline int32_t testFloorKeyNew(AnimFrame** out) {
-    static AnimFrameClass cls = {};
-    if (cls.base.classId == 0) {
-        animFrameClassInit(&cls, kFtFloor);
-        cls.base.destroy = testFloorKeyDestroy;
-    }
-    return animFrameNew(out, &cls, sizeof(FrameFloor));
-}
-
 inline void freeKeyAt(VertexGroup* g, float t) {
     if (AnimFrame* k = animSegFrameAtTime(g->keys, t)) {
         listRemoveIfLinked(&k->link);

@@ -65,8 +65,6 @@ TEST(PeditRecord, OrdinaryMoveMovesTheNodesAndPointMoveTheGroupVertices) {
 }
 
 TEST(PeditRecord, KeysOverAllGroups) {
-    StandinHook<decltype(standinHooks.vgroupKeyNew)> keys{standinHooks.vgroupKeyNew,
-                                                          testFloorKeyNew};
     EditedMesh m(testCube());
     std::vector<VertexGroup*> gs;
     for (int i = 0; i < 3; ++i) {
@@ -110,8 +108,6 @@ TEST(PeditRecord, KeysOverAllGroups) {
 }
 
 TEST(PeditRecord, KeysFromLoopsSplitTheCornerListByGroup) {
-    StandinHook<decltype(standinHooks.vgroupKeyNew)> keys{standinHooks.vgroupKeyNew,
-                                                          testFloorKeyNew};
     EditedMesh m(testCube());
     VertexGroup* a = m.group(kVgroupFace);
     VertexGroup* b = m.group(kVgroupFace);
@@ -136,13 +132,6 @@ TEST(PeditRecord, KeysFromLoopsSplitTheCornerListByGroup) {
     EXPECT_EQ(std::vector<int32_t>(kb->drawList, kb->drawList + kb->drawLength),
               (std::vector<int32_t>{20, 21, 20, -1}));
     EXPECT_EQ(ka->flags, kFloorRecordedStep);
-}
-
-TEST(PeditRecord, KeysNeedTheKeyClass) {
-    EditedMesh m(testCube());
-    (void)m.group(kVgroupVertex);
-    vgroupResetKeys(m.rec);  // the key cannot be made: a segment without keys
-    EXPECT_EQ(vgroupKeysAddVertex(m.rec, 1), -1);
 }
 
 TEST(MeshFindEdge, AdjacentVerticesOnlyAndBrokenRings) {
