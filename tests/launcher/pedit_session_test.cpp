@@ -1,0 +1,125 @@
+// The point-edit tool in the real modeler on its own Xvfb display: a scene
+// with a cube, the cube clicked, Faces chosen from the model strip's
+// point-edit popup and a face of the cube clicked with xdotool; the face's
+// outline is drawn over the view in the selection colour.
+// The screenshots go to tests/artifacts (modeler_pedit_before.png,
+// modeler_pedit_face.png).
+#include <gtest/gtest.h>
+
+#include "core/base/atom.h"
+#include "core/base/statevars.h"
+#include "core/scene/files/objfile.h"
+#include "core/scene/nodes/scene.h"
+#include "core/scene/nodes/scenelink.h"
+#include "core/scene/poly/polyh.h"
+#include "core/scene/poly/prim.h"
+#include "tests/common/xvfb.h"
+#include "tests/launcher/session.h"
+
+namespace {
+
+bool toolsInstalled() {
+    return xvfbInstalled() && testFileExists("/usr/bin/xdotool") &&
+           testFileExists("/usr/bin/xwd") && testFileExists("/usr/bin/convert");
+}
+
+bool writeScene(const std::string& path) {
+    svResetAll();
+    if (atomTableInit() < 0) return false;
+    void* s = nullptr;
+    if (sceneCreate(&s) < 0) return false;
+    Polyhedron* box = primCreateCube(1, 2, 2, 2);
+    if (!box || sceneInsert(s, box, 1) < 0) return false;
+    const bool ok = objfileSaveScene(s, path.c_str(), 1) == 0;
+    (void)nodeDeleteTree(s);
+    return ok;
+}
+
+// The window's rectangle on the screen.
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+Rect onScreen(Display* d, Window w) {
+    XWindowAttributes a;
+    Rect r;
+    if (!XGetWindowAttributes(d, w, &a)) return r;
+    Window child;
+    (void)XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &r.x, &r.y, &child);
+    r.w = a.width;
+    r.h = a.height;
+    return r;
+}
+
+}  // namespace
+
+TEST(PeditSession, AFaceClickedWithThePointEditToolIsDrawnSelected) {
+    if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    Xvfb x;
+    Probe p{makeHome()};
+    const std::string scene = p.home + "/cube.scn";
+    ASSERT_TRUE(writeScene(scene));
+    ASSERT_TRUE(x.start());
+    Modeler m;
+    ASSERT_TRUE(m.start(x.display, p.home, VLX_COMMAND_PROBE, scene));
+    Display* d = XOpenDisplay(x.display.c_str());
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(waitForWindow(d, "Voxlane3", 20000)) << m.err();
+    const Window view = waitForWindow(d, "Perspective", 5000);
+    ASSERT_TRUE(view);
+    const Rect r = onScreen(d, view);
+    ASSERT_GT(r.w, 50);
+
+    // The model strip's point-edit popup (state 100), released on Faces (8).
+    (void)p.ask("35 134\n");
+    const std::string xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
+    // The cube selected first with the object tool: a click on it.
+    ASSERT_EQ(run(xdo + "mousemove" + pt(r.x + r.w / 2, r.y + r.h / 2) + " click 1"), 0);
+    // Each item of each such popup until one sets Faces.
+    auto choose = [&](const Probe::Control& c, long item) {
+        const std::vector<Window> shown = topWindows(d);
+        if (run(xdo + "mousemove" + pt(c.cx(), c.cy()) + " mousedown 1") != 0) return false;
+        XWindowAttributes list;
+        if (!newWindow(d, shown, &list, 10000)) return false;
+        const bool row = list.width > list.height;
+        const long size = ((row ? list.width : list.height) - 2) / c.count;
+        const long ix = row ? list.x + 1 + item * size + size / 2 : list.x + list.width / 2;
+        const long iy = row ? list.y + list.height / 2 : list.y + 1 + item * size + size / 2;
+        (void)run(xdo + "mousemove" + pt(ix + 1, iy + 1) + " mousemove" + pt(ix, iy) + " mouseup 1");
+        return waitUntil([&] { return topWindows(d).size() == shown.size(); });
+    };
+    bool chosen = false;
+    for (const Probe::Control& c : p.controls("ModelStrip")) {
+        if (c.kind != 'U' || c.state != 100) continue;
+        for (long item = 0; item < c.count && !chosen; ++item) {
+            ASSERT_TRUE(choose(c, item));
+            chosen = p.value(100) == 8;
+        }
+    }
+    ASSERT_TRUE(chosen) << "a point-edit popup lists Faces";
+    EXPECT_EQ(p.value(36), 0) << "no other tool group is chosen";
+
+    ScreenShot before, after;
+    ASSERT_TRUE(before.take(x.display, "modeler_pedit_before.png"));
+    // The cube's middle lies under the view's centre: a face toward the eye.
+    ASSERT_EQ(run(xdo + "mousemove" + pt(r.x + r.w / 2, r.y + r.h / 2) + " click 1"), 0);
+    // The selection's outline is drawn green over the white wire (counted
+    // round the cube, clear of the icons along the view's edge).
+    auto green = [&](const ScreenShot& shot) {
+        long n = 0;
+        for (int yy = r.y + r.h / 4; yy < r.y + 3 * r.h / 4; ++yy)
+            for (int xx = r.x + r.w / 4; xx < r.x + 3 * r.w / 4; ++xx) {
+                const unsigned char* c = shot.at(xx, yy);
+                n += c[1] > c[0] + 40 && c[1] > c[2] + 20;
+            }
+        return n;
+    };
+    EXPECT_EQ(green(before), 0);
+    EXPECT_TRUE(waitUntil(
+        [&] { return after.take(x.display, "modeler_pedit_face.png") && green(after) > 100; }, 10000))
+        << "the selected face is drawn: " << green(after);
+    // With a plain group of faces the help offers Shift and Ctrl.
+    EXPECT_EQ(p.help(), "Pick Face and/or Move it. Use SHIFT or CTRL key to add selection.");
+    XCloseDisplay(d);
+    testStop(m.pid, SIGTERM);
+    run("rm -rf '" + p.home + "'");
+}
