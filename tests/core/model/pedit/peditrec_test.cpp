@@ -213,8 +213,6 @@ void noDirty(DriverInstance*) {}
 // record's step time; then the group's own list, over its own points while
 // a slice preview holds them; nothing for a polyhedron flagged 0x40.
 TEST(PeditRecord, DrawShowsRecordedKeysAwayFromTheStepAndTheGroupsList) {
-    StandinHook<decltype(standinHooks.vgroupKeyNew)> keys{standinHooks.vgroupKeyNew,
-                                                          testFloorKeyNew};
     EditedMesh m(testCube());
     VertexGroup* g = m.group(kVgroupEdge);
     g->vertices = static_cast<uint32_t*>(memAlloc(2 * sizeof(uint32_t)));
