@@ -8,6 +8,7 @@
 // is freed or undone. Each record hangs on the thing whose keys it saved,
 // so deleting that thing deletes its saved keys with it; at undo time the
 // tracks are looked up again by type, never remembered.
+#include "core/model/pedit/peditanim.h"
 #include "core/base/stateids.h"
 
 #include <cstring>

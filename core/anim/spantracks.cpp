@@ -8,6 +8,7 @@
 // Invisible and Sweep keys.
 #include <cstring>
 
+#include "core/model/pedit/peditanim.h"
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
 #include "core/anim/quat.h"

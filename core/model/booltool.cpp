@@ -1,4 +1,5 @@
 // The Boolean tool and driver.
+#include "core/model/pedit/peditanim.h"
 #include "core/model/booltool.h"
 
 #include <cstdio>

@@ -1,4 +1,5 @@
 // The path library; see pathlib.h.
+#include "core/model/pedit/peditanim.h"
 #include "core/base/stateids.h"
 #include "core/base/stringids.h"
 #include "core/ui/pathlib.h"

@@ -7,6 +7,7 @@
 // no key and no final redraw.
 #include <cstring>
 
+#include "core/model/pedit/peditanim.h"
 #include "core/anim/anim.h"
 #include "core/base/atom.h"
 #include "core/base/mtool.h"
@@ -165,7 +166,7 @@ int32_t objectUndoHandler(UndoRecord* rec, int32_t op, void* payload) {
     if (u->time != animGetActiveTime()) (void)animSetActiveTime(u->time, 0);
     const bool undo = op == kUndoUndo;
     if (undo && (u->xf.kind & kXformPathMotion)) animPathTouch(owner);
-    peditTreeBeforeTransform(owner);
+    peditTreeBeforeTransform(owner, &u->xf);
     TransformRecord xf = u->xf;
     if (undo) {
         (void)nodeApplyXformInverseTree(owner, &xf, 1);

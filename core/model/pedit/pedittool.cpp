@@ -4,6 +4,7 @@
 // before it changes anything (a MeshEditRecord at the head of the
 // polyhedron's list) and pushes a copy as a vertex-group undo step; a step
 // that fails rolls the tables back to it and drops it.
+#include "core/model/pedit/peditanim.h"
 #include "core/model/pedit/pedittool.h"
 
 #include <algorithm>
@@ -946,7 +947,7 @@ int32_t peditMouse(ModelingTool* tool, int32_t x, int32_t y, uint32_t keys) {
         moved = pointDrag(view, x, y, keys);
     } else if (void* cur = selGetCurrobj(); cur && drag >= 8) {
         // An object drag with the point edits put back to frame 0 around it.
-        peditTreeBeforeTransform(cur);
+        peditTreeBeforeTransform(cur, nullptr);
         NavContext nav{};
         nav.view = view;
         navBeginDirect(cur, &nav);

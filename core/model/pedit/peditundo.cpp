@@ -1,5 +1,6 @@
 // Point-edit undo records and the walks that take edits back; see
 // peditundo.h. Payloads are sized with sizeof and own no memory.
+#include "core/model/pedit/peditanim.h"
 #include "core/model/pedit/peditundo.h"
 
 #include <cmath>
@@ -138,7 +139,7 @@ int32_t pointStepOne(Polyhedron* p, void* arg) {
     if (!rec) return -1;
     (void)subdivUndivideTree(p, kOpSubdivide, 1);
     (void)nodeApplyXformInverseTree(rec, step, kWalkAll);
-    peditSetKeysAtStep(rec, peditStepTrackType());
+    peditKeyGroupTracks(rec, peditStepTrackType());
     (void)peditReapplyStage(rec);
     nodeNotifyChangedTree(p, 1);
     (void)animAutoKey(p, (svGet(kStatePEditMode) & kModeSweepOrTip) ? 26 : 25);
@@ -198,7 +199,7 @@ int32_t faceOperationOne(Polyhedron* p, void* arg) {
     } else {
         while (std::trunc(rec->stepTime) > t0) {
             const float before = rec->stepTime;
-            peditUnsetKeysAtStep(rec, 0);
+            peditUnkeyGroupTracks(rec, 0);
             if (rec->stepTime == before) break;  // nothing more to unset
         }
     }
@@ -346,7 +347,7 @@ int32_t peditSelectionUndoHandler(UndoRecord* r, int32_t op, void* payload) {
             if (u->opBits & kOpDivide) return subdivUndoTree(owner);
             if (u->opBits & kOpWeldErase) return peditUndoTopoLogTree(owner);
             if (u->opBits & kOpFacePasses) return peditUndoFaceOperation(owner, u);
-            if (u->opBits & kOpAnimatedStep) peditRestoreStepTree(owner, u->count);
+            if (u->opBits & kOpAnimatedStep) peditSetTimeTree(owner, u->count);
             return 0;
         }
         default:

@@ -1,4 +1,5 @@
 // Rebuilding half-edge tables compactly; see meshcompact.h.
+#include "core/model/pedit/peditanim.h"
 #include "core/scene/boolean/meshcompact.h"
 
 #include <cstring>

@@ -1,0 +1,182 @@
+// Animated point edits: keys of the record's stage path (closed paths keep
+// their ends equal), unkeying, the rebuild's frames, the stage path
+// following a scale of the object, vertex tracks over a tree and their
+// renumbering, and the end of animated edits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/anim/anim.h"
+#include "core/anim/anim_internal.h"
+#include "core/base/node.h"
+#include "core/base/statevars.h"
+#include "core/base/treewalk.h"
+#include "core/base/xform.h"
+#include "core/scene/xformtree.h"
+#include "core/model/pedit/peditanim.h"
+#include "core/scene/nodes/scenelink.h"
+#include "core/standins/standin.h"
+#include "tests/common/standinhook.h"
+#include "tests/core/model/pedit/peditfixture.h"
+
+namespace {
+class PeditAnimTest : public ::testing::Test {
+  protected:
+    StandinHook<decltype(standinHooks.vgroupKeyNew)> keys{standinHooks.vgroupKeyNew, testFloorKeyNew};
+    void SetUp() override {
+        svResetAll();
+        animResetSegmentName();
+    }
+    // A record script with a Move segment keyed at the times with x values.
+    static AnimSegment* movePath(PeditRecord* rec, std::vector<std::pair<float, float>> keys,
+                                 uint16_t flags) {
+        void* script = nullptr;
+        EXPECT_EQ(animScriptCreate(rec, &script), 0);
+        AnimTrack* t = nullptr;
+        EXPECT_EQ(animAddTrack(rec, kFtMove, &t), 0);
+        AnimSegment* s = animTrackCurrentSegment(t, rec);
+        s->flags = flags;
+        for (auto [time, x] : keys) frameFloats(animSegMoveKeyAt(s, time))[0] = x;
+        return s;
+    }
+    static std::vector<float> timesOf(AnimSegment* s) {
+        std::vector<float> out;
+        for (AnimFrame* k = animSegFirstFrame(s); k; k = keyNext(k)) out.push_back(k->time);
+        return out;
+    }
+    static std::vector<float> ys(AnimSegment* s) {
+        std::vector<float> out;
+        for (AnimFrame* k = animSegFirstFrame(s); k; k = keyNext(k)) out.push_back(frameFloats(k)[1]);
+        return out;
+    }
+};
+
+TEST_F(PeditAnimTest, KeyingAClosedPathKeepsItsEndsEqual) {
+    struct Case {
+        const char* name;
+        uint16_t flags;
+        float at;
+        std::vector<float> expected;  // y of the keys at 0, 5, 10 after a lift by 2
+    };
+    const Case cases[] = {
+        {"closed, edited at 0", kSegClosed, 0, {2, 0, 2}},
+        {"closed, edited at the last key", kSegClosed, 10, {2, 0, 2}},
+        {"open, edited at 0", 0, 0, {2, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditedMesh m(testCube());
+        AnimSegment* s = movePath(m.rec, {{0, 0}, {5, 1}, {10, 0}}, c.flags);
+        (void)animRestoreBaseTree(m.rec);
+        (void)animEvaluate(m.rec, c.at);
+        m.rec->head.axes[1] += 2;
+        m.rec->stepTime = c.at;
+        peditKeyGroupTracks(m.rec, kFtMove);
+        EXPECT_EQ(ys(s), c.expected);
+        EXPECT_EQ(s->flags & 0x101, 0x101);
+    }
+}
+
+TEST_F(PeditAnimTest, UnkeyingMovesTheKeyTimeBackAndOpensThePath) {
+    EditedMesh m(testCube());
+    AnimSegment* s = movePath(m.rec, {{0, 0}, {4, 1}, {8, 2}}, kSegClosed | 0x40);
+    m.rec->stepTime = 8;
+    m.rec->flags = 0x30;
+    peditUnkeyGroupTracks(m.rec, 0);
+    EXPECT_EQ(timesOf(s), std::vector<float>({0, 4}));
+    EXPECT_EQ(m.rec->stepTime, 4);
+    EXPECT_EQ(s->flags & 0x60, 0);
+    EXPECT_EQ(m.rec->flags & 0x30, 0);
+}
+
+// The rebuild steps through the record's range and ends at its key time;
+// an empty range is frame 0 only.
+TEST_F(PeditAnimTest, RebuildEndsAtTheKeyTime) {
+    struct Case {
+        std::vector<std::pair<float, float>> keys;
+        float keyTime;
+    };
+    for (const Case& c : {Case{{}, 0}, Case{{{0, 0}, {3, 1}}, 3}, Case{{{0, 0}, {3, 1}}, 1}}) {
+        EditedMesh m(testCube());
+        VertexGroup* g = m.group(kVgroupFace);
+        vgroupResetKeys(m.rec);
+        (void)movePath(m.rec, c.keys, 0);
+        m.rec->stepTime = c.keyTime;
+        m.rec->appliedKeyTime = -7;
+        m.p->head.flags |= kNodeBoxValid;
+        peditRebuildAnimatedTree(m.p);
+        EXPECT_EQ(m.rec->appliedKeyTime, c.keyTime);
+        EXPECT_FALSE(m.p->head.flags & kNodeBoxValid);
+        ASSERT_NE(g->keys, nullptr);
+    }
+}
+
+TEST_F(PeditAnimTest, AScaleOfTheObjectScalesTheStagePath) {
+    EditedMesh m(testCube());
+    AnimSegment* s = movePath(m.rec, {{0, 0}, {5, 1.5f}}, 0);
+    TransformRecord r;
+    xformInit(&r);
+    const float* a = static_cast<float*>(nodeGetAspect(m.p, kAspectAxes));
+    xformScale(&r, a, a + 3, 1, 2.0f);
+    peditTreeBeforeTransform(m.p, &r);
+    (void)nodeApplyXformTree(m.p, &r, kWalkAll);
+    peditTreeAfterTransform(m.p, &r);
+    EXPECT_FLOAT_EQ(frameFloats(animSegLastFrame(s))[0], 3.0f);
+    // The record takes the object's new matrix.
+    EXPECT_EQ(std::memcmp(&m.rec->objectMatrix, &m.p->head.xform, sizeof(Mx34)), 0);
+}
+
+TEST_F(PeditAnimTest, VertexTracksOverATreeAndRenumbering) {
+    void* group = nullptr;
+    ASSERT_EQ(groupCreate(&group), 0);
+    Polyhedron* a = testCube();
+    Polyhedron* b = testCube();
+    ASSERT_EQ(nodeAttachChild(group, a), 0);
+    ASSERT_EQ(nodeAttachChild(group, b), 0);
+    EXPECT_EQ(peditTreeHasVertexTrack(group), 0);
+    peditTreeAddVertexTracks(group);
+    EXPECT_EQ(peditTreeHasVertexTrack(group), 1);
+    AnimTrack* t = animFindTrack(a, kFtVertex);
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(animFindTrack(b, kFtVertex), nullptr);
+    for (uint32_t id : {0u, 3u, 5u}) {
+        AnimSegment* s = animTrackGetSegment(t, a, id);
+        AnimFrame* k = nullptr;
+        ASSERT_EQ(animFrameCreate(kFtVertex, &k), 0);
+        frameFloats(k)[0] = float(id);
+        animSegInsertFrame(s, k, 2);
+    }
+    // Vertex 3 goes, the others move down.
+    std::vector<uint32_t> map(a->vertexCount);
+    for (uint32_t v = 0; v < a->vertexCount; ++v) map[v] = v < 3 ? v : v - 1;
+    map[3] = kMeshNone;
+    peditRemapVertexTrack(a, map.data());
+    std::vector<std::pair<uint32_t, float>> left;
+    for (AnimSegment* s = segFirst(t); s; s = segNext(s))
+        left.emplace_back(s->id, frameFloats(animSegFirstFrame(s))[0]);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::pair<uint32_t, float>>{{0, 0}, {4, 5}}));
+    peditTreeDropVertexTracks(group);
+    EXPECT_EQ(peditTreeHasVertexTrack(group), 0);
+    (void)nodeDeleteTree(group);
+}
+
+TEST_F(PeditAnimTest, EndingAnimatedEditsFreesTheStagesAndTheScript) {
+    EditedMesh m(testCube());
+    VertexGroup* g = m.group(kVgroupFace);
+    vgroupResetKeys(m.rec);
+    (void)movePath(m.rec, {{0, 0}, {2, 1}}, 0);
+    ASSERT_NE(g->keys, nullptr);
+    EXPECT_EQ(peditFindAnimatedRecord(m.p), m.rec);
+    m.rec->stepTime = 1;
+    m.rec->flags |= 0x20;  // ends in a tip
+    peditEndAnimatedEditTree(m.p);
+    EXPECT_EQ(animGetScript(m.rec), nullptr);  // no macro path to take it
+    EXPECT_EQ(peditFindAnimatedRecord(m.p), nullptr);
+    EXPECT_EQ(g->keys, nullptr);
+    EXPECT_EQ(g->savedPositions, nullptr);
+    EXPECT_EQ(g->kind, kVgroupVertex);
+    EXPECT_EQ(m.rec->stepTime, 0);
+}
+}  // namespace
