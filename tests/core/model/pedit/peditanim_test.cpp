@@ -16,14 +16,11 @@
 #include "core/scene/xformtree.h"
 #include "core/model/pedit/peditanim.h"
 #include "core/scene/nodes/scenelink.h"
-#include "core/standins/standin.h"
-#include "tests/common/standinhook.h"
 #include "tests/core/model/pedit/peditfixture.h"
 
 namespace {
 class PeditAnimTest : public ::testing::Test {
   protected:
-    StandinHook<decltype(standinHooks.vgroupKeyNew)> keys{standinHooks.vgroupKeyNew, testFloorKeyNew};
     void SetUp() override {
         svResetAll();
         animResetSegmentName();
