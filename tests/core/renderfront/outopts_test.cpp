@@ -9,6 +9,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/anim/anim.h"
+#include "core/anim/anim_internal.h"
+#include "core/base/xform.h"
+#include "core/scene/poly/prim.h"
+#include "core/scene/xformtree.h"
 #include "core/base/atom.h"
 #include "core/base/mtool.h"
 #include "core/base/shell.h"
@@ -19,6 +24,7 @@
 #include "core/renderfront/outopts.h"
 #include "core/renderfront/regiontool.h"
 #include "core/renderfront/rendercmd.h"
+#include "core/renderfront/vfwbind.h"
 #include "core/ui/msgbox_internal.h"
 #include "core/ui/stateset.h"
 #include "tests/core/renderfront/renderfix.h"
@@ -214,6 +220,99 @@ TEST_F(RenderOutput, AnAbortKeepsTheFramesWrittenBeforeIt) {
     done(o);
 }
 
+// What a program we did not write reads from a file: ffprobe's fields, or
+// ImageMagick's pixels (rows from the top, red, green, blue).
+std::string readCommand(const std::string& cmd, size_t limit = 256) {
+    FILE* f = popen((cmd + " 2>/dev/null").c_str(), "r");
+    if (!f) return {};
+    std::string out(limit, '\0');
+    const size_t n = fread(out.data(), 1, limit, f);
+    pclose(f);
+    out.resize(n);
+    while (!out.empty() && (out.back() == '\n' || out.back() == ',')) out.pop_back();
+    return out;
+}
+std::string probeVideo(const std::string& file) {
+    return readCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                       "stream=width,height,r_frame_rate,nb_read_frames -of csv=p=0 '" +
+                       file + "'");
+}
+std::string magickPixels(const std::string& file, size_t bytes) {
+    return readCommand("convert '" + file + "' -depth 8 rgb:-", bytes);
+}
+
+void bindVideoModules() {
+    static const std::string video = VLX_PROGRAM_DIR "/msvfw32.so";
+    static const std::string avifile = VLX_PROGRAM_DIR "/avifil32.so";
+    gVfwVideoLibrary = video.c_str();
+    gVfwAviFileLibrary = avifile.c_str();
+}
+
+TEST_F(RenderOutput, MovieFilesOfARangeReadByFfprobe) {
+    if (std::system("ffprobe -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffprobe";
+    bindVideoModules();
+    // Frames 0-10 at step 2: six frames; the AVI plays at 30 / 2 frames/s.
+    const struct {
+        const char* file;
+        const char* probed;
+        const char* frames;
+    } kCases[] = {{"/clip.avi", "16,12,15/1,", "6"},
+                  {"/clip.flc", "16,12,", "7"}};  // with the ring frame back to the first
+    const std::string d = dir("movies");
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        RenderOutputOptions* o = record(d + c.file);
+        ASSERT_EQ(renderOutputOpen(o), 0);
+        o->frameRange = 1, o->firstFrame = 0, o->lastFrame = 10, o->frameStep16 = 2;
+        EXPECT_EQ(renderAnimation(o), 0);
+        EXPECT_EQ(o->framesDone, 6);
+        done(o);
+        const std::string got = probeVideo(d + c.file);
+        EXPECT_EQ(got.substr(0, std::strlen(c.probed)), c.probed) << got;
+        EXPECT_EQ(got.substr(got.rfind(',') + 1), c.frames) << got;
+    }
+}
+
+TEST_F(RenderOutput, AFrameOfAnAnimationEqualsASingleRenderAtItsTime) {
+    // A second cube moves from inside the first one 10 units along x by frame 10.
+    Polyhedron* cube = primCreateCube(1, 1, 1, 1);
+    ASSERT_NE(cube, nullptr);
+    addToScene(cube);
+    addMaterial(cube, material(1, 40, 90, 250));
+    (void)svSet(kStatePlayMode, 2);
+    (void)svSet(kStateAnimOptions, 0x8);  // keys made by edits
+    ASSERT_EQ(animCreateScriptTree(scene()), 0);
+    (void)animSetActiveTime(10, 0);
+    const float by[3] = {10, 0, 0};
+    TransformRecord r;
+    xformInit(&r);
+    xformTranslate(&r, by, nullptr);
+    (void)nodeApplyXformTree(cube, &r, 3);
+    ASSERT_GE(animAutoKey(cube, kFtMove), 0);
+    (void)animSetActiveTime(0, 0);
+
+    const std::string d = dir("anim");
+    RenderOutputOptions* o = record(d + "/a.tga", 32, 24);
+    ASSERT_EQ(renderOutputOpen(o), 0);
+    o->frameRange = 1, o->firstFrame = 0, o->lastFrame = 5, o->frameStep16 = 1;
+    EXPECT_EQ(renderAnimation(o), 0);
+    done(o);
+
+    (void)animRestoreBaseTree(scene());
+    (void)animEvaluate(scene(), 3.0f);
+    o = record(d + "/single.tga", 32, 24);
+    ASSERT_EQ(renderOutputOpen(o), 0);
+    EXPECT_EQ(renderFrameToFile(o, scene(), 0, 0), 0);
+    done(o);
+
+    const size_t bytes = 32 * 24 * 3;
+    const std::string single = magickPixels(d + "/single.tga", bytes);
+    ASSERT_EQ(single.size(), bytes);
+    EXPECT_TRUE(magickPixels(d + "/a0003.tga", bytes) == single) << "frame 3, exactly";
+    EXPECT_FALSE(magickPixels(d + "/a0000.tga", bytes) == single) << "the cube moved";
+    EXPECT_FALSE(magickPixels(d + "/a0005.tga", bytes) == single) << "the cube moved";
+}
+
 }  // namespace
 
 namespace {
@@ -377,6 +476,34 @@ TEST_F(RegionTool, TheBandRendersWithinTheViewOnly) {
     EXPECT_EQ(r.y0, 0);
     EXPECT_EQ(r.x1, 20);
     EXPECT_EQ(r.y1, 16);
+}
+
+TEST_F(RegionTool, APortionToAFileHoldsThePixelsTheBandShows) {
+    if (std::system("ffmpeg -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
+    bindVideoModules();
+    // A second cube up and to the left, so that no picture is its own mirror.
+    Polyhedron* small = addToScene(makePolyhedron(cubeShape(-2.0f, 0, 1.5f, 0.6f)));
+    addMaterial(small, material(1, 40, 90, 250));
+    const std::string d = dir("regionfile");
+    (void)svSet(kStateRenderFrame, 1);
+    for (const char* name : {"/part.avi", "/part.tga"}) {
+        SCOPED_TRACE(name);
+        drv.px.assign(drv.px.size(), 0);
+        (void)svSet(kStateRenderFilename, atomIntern((d + name).c_str()));
+        drag(8, 8, 40, 30, 8);
+        const std::string part = readCommand("ffmpeg -v error -i '" + d + name +
+                                                 "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -",
+                                             32 * 22 * 3);
+        ASSERT_EQ(part.size(), size_t(32 * 22 * 3));
+        int wrong = 0, lit = 0;
+        for (int y = 0; y < 22; ++y)
+            for (int x = 0; x < 32; ++x) {
+                wrong += std::memcmp(&part[size_t(3 * (y * 32 + x))], drv.at(x + 8, y + 8), 3) != 0;
+                lit += part.compare(size_t(3 * (y * 32 + x)), 3, part, 0, 3) != 0;
+            }
+        EXPECT_EQ(wrong, 0) << "the band's pixels, from its own top left corner";
+        EXPECT_GT(lit, 20) << "the cubes are in the portion";
+    }
 }
 
 TEST_F(RegionTool, CtrlRendersToTheFileAndTheCommandTogglesTheTool) {
