@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "core/base/mtool.h"
 #include "core/base/node.h"
@@ -11,6 +12,9 @@
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/model/selection.h"
+#include "core/base/treewalk.h"
+#include "core/scene/halfedge/halfedge.h"
+#include "core/model/sceneadd.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/nodes/scenelive.h"
 #include "core/scene/poly/polyh.h"
@@ -130,6 +134,37 @@ TEST_F(MetaballCommands, ConversionAsksAndKeepsTheRenderResolution) {
     EXPECT_STREQ(name, "MBconv");
     EXPECT_GT(p->faceCount, 100);
     EXPECT_EQ(MbBoxWatch::shown, (std::vector<uint32_t>{5152, 5152}));
+}
+
+// A layout whose surface at resolution 20 is no closed manifold and at 25
+// is one: the conversion tries once more 5 finer, and leaves 556 as it was.
+TEST_F(MetaballCommands, ConversionRetriesFinerWhenTheSurfaceIsNotClosed) {
+    MbBoxWatch boxes;
+    const MbLayout layout = {"capsule and sphere",
+                             {{kMbRoundedCylinder, -0.913575f, -0.045207f, -1.135355f, 2.0f},
+                              {kMbSphere, 1.304039f, -1.240423f, -0.567060f, 2.0f}}};
+    for (const auto& [res, closed] : {std::pair{20, false}, std::pair{25, true}}) {
+        SCOPED_TRACE(res);
+        MbScene probe;
+        probe.build(layout);
+        (void)svSet(kStateMetaballsResolution, uint16_t(res));
+        void* out = nullptr;
+        ASSERT_EQ(mbPolygonize(probe.group, &out, kMbModeFull), 1);
+        meshFree(static_cast<Polyhedron*>(out));
+        EXPECT_EQ(meshBuild(out, 0) >= 0, closed);
+    }
+    MbScene s;
+    s.build(layout);
+    ASSERT_GE(sceneAddObject(s.group, kAddSelect), 0);
+    selSetCurrobj(s.group, kWalkAll, 0);
+    (void)svSet(kStateMetaballsResolution, 20);
+    MbBoxWatch::answer = 1;
+    Polyhedron* p = mbConvertToPolyhedron(nullptr);
+    s.group = nullptr;  // the conversion deleted it
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(svGet(kStateMetaballsResolution), 20);
+    meshFree(p);
+    EXPECT_GE(meshBuild(p, 0), 0) << "the converted surface is closed";
 }
 
 TEST_F(MetaballCommands, VolumeTool) {
