@@ -18,6 +18,7 @@
 struct View;
 struct Polyhedron;
 struct MeshEdge;
+struct PeditRecord;
 
 struct PickRecord {
     Polyhedron* object;  // the half-edge tables the mesh walkers read
@@ -95,3 +96,8 @@ int32_t pickFaceInObject(void* object, const Mx34* ray, int32_t* face, float* be
 [[nodiscard]] MeshEdge* pickEdgeAtVertexNext(PickRecord* rec);
 [[nodiscard]] MeshEdge* pickOppositeEdgeAround(PickRecord* rec);
 [[nodiscard]] MeshEdge* pickOtherLoopEdgeAround(PickRecord* rec);
+
+// The drawn key lists of the record's groups (recorded keys away from the
+// record's step time): 0 with the time of the first key hit, -1 none.
+[[nodiscard]] int32_t pickVertexTrack(PeditRecord* rec, View* view, int32_t x, int32_t y,
+                                      uint32_t flags, float* time);

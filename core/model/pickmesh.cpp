@@ -6,7 +6,9 @@
 // bounded by the table sizes, so a damaged cycle ends the walk.
 #include <cstdlib>
 
+#include "core/anim/anim.h"
 #include "core/base/matrix.h"
+#include "core/model/pedit/pedit.h"
 #include "core/view/nodedraw.h"
 #include "core/base/scratch.h"
 #include "core/base/vector.h"
@@ -394,4 +396,42 @@ MeshEdge* pickOtherLoopEdgeAround(PickRecord* rec) {
         if (h == start) break;
     }
     return nullptr;
+}
+
+int32_t pickVertexTrack(PeditRecord* rec, View* view, int32_t x, int32_t y, uint32_t,
+                        float* time) {
+    Polyhedron* p = rec ? rec->polyh : nullptr;
+    if (!p || !view) return -1;
+    PickRecord r = {};
+    r.object = p;
+    pickSetObjectMatrix(&r, view, p);
+    setCursor(&r, x, y);
+    for (VertexGroup* g = peditFirstGroup(rec); g; g = peditNextGroup(g)) {
+        if (!g->keys) continue;
+        for (ListNode* n = reinterpret_cast<ListNode*>(animSegFirstFrame(g->keys)); n && n->succ;
+             n = n->succ) {
+            const FrameFloor* k = reinterpret_cast<const FrameFloor*>(n);
+            if (!(k->flags & kFloorRecordedStep) || !k->drawList || k->time == rec->stepTime) continue;
+            *time = k->time;
+            // Polylines split by negative entries; -1 ends the list.
+            int32_t prev = -1;
+            bool alone = false;
+            for (uint32_t i = 0; i < k->drawLength; ++i) {
+                const int32_t v = k->drawList[i];
+                if (v == -1 && alone && prev >= 0 && hitVertex(&r, static_cast<uint32_t>(prev)))
+                    return 0;
+                if (v < 0) {
+                    if (v == -1) break;
+                    prev = -1;
+                    continue;
+                }
+                if (static_cast<uint32_t>(v) >= p->vertexCount) break;
+                alone = prev < 0;
+                if (prev >= 0 && hitSegment(&r, static_cast<uint32_t>(prev), static_cast<uint32_t>(v)))
+                    return 0;
+                prev = v;
+            }
+        }
+    }
+    return -1;
 }

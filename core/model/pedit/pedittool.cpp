@@ -60,6 +60,9 @@ constexpr int32_t kCursorPointEdit = 4;
 constexpr float kSliceStep = 0.0005f;
 constexpr float kSliceLimit = 1000.0f;
 constexpr uint16_t kDragBevelLift = 1024;
+// Sweep, Tip, Lathe and Macro/Sweep: the modes whose groups carry stage keys.
+constexpr uint16_t kStageModes = 0x1E0;
+constexpr uint32_t kEditAnimatedStep = 0x100;
 constexpr uint16_t kTrackVertex = 25;
 constexpr uint16_t kTrackSweep = 26;
 constexpr uint32_t kStrDeformed = 5076;
@@ -585,10 +588,28 @@ int32_t extendSelection(PeditRecord* rec, View* view, int32_t x, int32_t y, uint
     return 1;
 }
 
+// In the stage modes a press picks a key of the stages: the animation
+// moves to its time, and undo brings it back.
+int32_t pickStageKey(PeditRecord* rec, View* view, int32_t x, int32_t y, uint32_t keys) {
+    float t = 0;
+    if (pickVertexTrack(rec, view, x, y, keys, &t) != 0) return 0;
+    void* obj = selGetCurrobj();
+    MeshEditRecord step{};
+    step.opBits = kEditSelectionStep | kEditAnimatedStep;
+    step.count = static_cast<int16_t>(rec->stepTime);
+    (void)peditPushSelectionUndo(obj, &step);
+    peditSetTimeTree(obj, t);
+    animSplinePanelLoad();
+    (void)animAutoKey(obj, kTrackSweep);
+    return 1;
+}
+
 int32_t pickWalk(View* view, int32_t x, int32_t y, uint32_t keys) {
     if (!view) return 0;
+    const bool stages = svGet(kStatePEditMode) & kStageModes;
     return forEachRecord([&](PeditRecord* rec) -> int32_t {
         if (!rec->polyh) return 0;
+        if (stages) return pickStageKey(rec, view, x, y, keys);
         int32_t hit = 0;
         if (!meshHasTables(rec->polyh))
             hit = selectSimple(rec, view, x, y, keys);

@@ -10,7 +10,6 @@
 #include "core/view/view.h"
 #include "core/scene/nodes/scenelink.h"
 #include "core/standins/standin.h"
-#include "tests/common/standinhook.h"
 #include "tests/core/model/pedit/peditfixture.h"
 
 namespace {

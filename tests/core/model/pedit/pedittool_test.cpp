@@ -798,3 +798,60 @@ TEST_F(PeditToolFrameTest, ACutToAVertexOfAnotherLoopJoinsTheLoops) {
     ASSERT_EQ(undoStep(1), 1);
     EXPECT_EQ(meshState(cube), before);
 }
+
+// In the stage modes a press picks the drawn keys of the stages, never a
+// vertex: on a key's line it is an undo step (the animation goes back to
+// its time on undo), elsewhere nothing.
+TEST_F(PeditToolTest, InTheStageModesAPressPicksAStageKeyOnly) {
+    uint32_t a = 0, b = 0;
+    ASSERT_TRUE(pickableEdge(&a, &b));
+    int32_t pa[2], pb[2];
+    screenOf(a, pa);
+    screenOf(b, pb);
+    // A vertex well away from the line a - b on the screen.
+    uint32_t c = kMeshNone;
+    for (uint32_t v : pickable()) {
+        int32_t q[2];
+        screenOf(v, q);
+        const float dx = float(pb[0] - pa[0]), dy = float(pb[1] - pa[1]);
+        const float t = std::clamp(((q[0] - pa[0]) * dx + (q[1] - pa[1]) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+        if (std::hypot(q[0] - pa[0] - t * dx, q[1] - pa[1] - t * dy) > 12) c = v;
+    }
+    ASSERT_NE(c, kMeshNone);
+    clickNothing();
+    click(pa, 0);
+    VertexGroup* g = peditLastGroup(rec);
+    ASSERT_NE(g, nullptr);
+    // A recorded key at 5 that draws the line a - b.
+    vgroupResetKeys(rec);
+    ASSERT_EQ(vgroupKeysCopy(rec, 0, 5), 0);
+    auto* k = reinterpret_cast<FrameFloor*>(animSegFrameAtTime(g->keys, 5));
+    ASSERT_NE(k, nullptr);
+    k->flags |= kFloorRecordedStep;
+    memFree(k->drawList);
+    k->drawList = static_cast<int32_t*>(memAlloc(3 * sizeof(int32_t)));
+    k->drawList[0] = int32_t(a);
+    k->drawList[1] = int32_t(b);
+    k->drawList[2] = -1;
+    k->drawLength = 3;
+    undoClearAll();
+    (void)svSet(kStatePEditMode, kPeditModeSweep);
+    int32_t pc[2];
+    screenOf(c, pc);
+    click(pc, 0);
+    EXPECT_EQ(rec->marks[c], kMarkFree);
+    EXPECT_EQ(undoStep(1), 0) << "nothing was picked";
+    float m[3];
+    for (int i = 0; i < 3; ++i) m[i] = 0.5f * (cube->vertices[3 * a + i] + cube->vertices[3 * b + i]);
+    int32_t pm[2];
+    screenOfPoint(m, pm);
+    click(pm, 0);
+    EXPECT_EQ(peditLastGroup(rec), g);
+    EXPECT_EQ(groupCount(), 1u);
+    EXPECT_EQ(undoStep(1), 1) << "the key was picked";
+    // At the key's own time it is not drawn, so not picked either.
+    rec->stepTime = 5;
+    undoClearAll();
+    click(pm, 0);
+    EXPECT_EQ(undoStep(1), 0);
+}
