@@ -3,6 +3,7 @@
 // one go first (Next can no longer reach them); the neighbourhood file is
 // read afresh before every addition and written after it, so additions
 // never overwrite one another.
+#include "core/anim/path.h"
 #include "core/VRML/VRMLHIST.h"
 
 #include <cstdio>

@@ -3,6 +3,7 @@
 // as it was; while a top-level load runs the loading flag is set and the
 // navigation commands refuse; a command that would discard a changed scene
 // asks to save it first.
+#include "core/anim/path.h"
 #include "core/VRML/VRMLLOAD.h"
 
 #include <cmath>

@@ -79,8 +79,6 @@ int32_t animSetLocalTimeTree(void* obj);
 // Restructuring.
 void animReparent(void* obj, void* newParent);
 void animBakeTransform(void* obj);
-// The object-animation copy of a hierarchy (the motion file's contents).
-int32_t animCopyMotionTree(void* root, void** out);
 
 // Keys (frame classes).
 [[nodiscard]] int32_t animFrameCreate(uint16_t type, AnimFrame** out);

@@ -243,3 +243,12 @@ inline void animCopyName(char* dst, size_t n, const char* src) {
     while (src && len + 1 < n && src[len]) ++len;
     for (size_t i = 0; i < n; ++i) dst[i] = i < len ? src[i] : 0;
 }
+// The Look key's words behind its described data: the followed object
+// and the pending path read from a file (the placeholder when the key was
+// written without a target).
+inline constexpr int32_t kLookKeyTarget = 24;
+inline constexpr int32_t kLookKeyPending = 32;
+inline constexpr char kLookNoTarget[] = "(None)";
+// The Rotate track's three sums (path following turns them too); false
+// without a Rotate track.
+bool animRotateSums(void* obj, float** global, float** current, float** other);

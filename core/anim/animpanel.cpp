@@ -9,6 +9,7 @@
 // so deleting that thing deletes its saved keys with it; at undo time the
 // tracks are looked up again by type, never remembered.
 #include "core/model/pedit/peditanim.h"
+#include "core/anim/path.h"
 #include "core/base/stateids.h"
 
 #include <cstring>
@@ -88,7 +89,10 @@ void forPropertyTypes(int32_t type, Fn fn) {
 void* splineTarget(float* time) {
     void* obj = selGetCurrobj();
     if (!obj) return nullptr;
-    if (pathDataSelectedKeyTime(obj, time)) return obj;
+    if (AnimPathData* pd = pathDataOf(obj)) {
+        *time = pd->selectedKeyTime;
+        return obj;
+    }
     if (void* rec = peditFindAnimatedRecord(obj)) {
         *time = peditRecordCurrentFrame(rec);
         return rec;
@@ -140,10 +144,10 @@ void splineSet(SplineField field, int16_t state, uint16_t value, int32_t apply) 
     if (!apply) return;
     void* cur = selGetCurrobj();
     if (obj == cur) {
-        if (pathDataSelectedKeyTime(cur, &time)) pathDataUpdate(cur);
+        if (pathDataOf(cur)) (void)pathDataUpdate(cur);
     } else if (nodeGetClassId(obj) == kClassPeditRecord) {
-        if (pathDataSelectedKeyTime(obj, &time))
-            pathDataUpdate(obj);
+        if (pathDataOf(obj))
+            (void)pathDataUpdate(obj);
         else
             peditRebuildAnimatedTree(cur);
     }

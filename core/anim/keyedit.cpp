@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/anim/path.h"
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
 #include "core/base/shell.h"

@@ -207,7 +207,7 @@ int32_t lookIo(AnimFrame* k, ChunkFile* f) {
             } else if (pending) {
                 animCopyName(path, sizeof path, pending);
             } else {
-                std::strcpy(path, "(None)");  // a reader always expects one
+                std::strcpy(path, kLookNoTarget);  // a reader always expects one
             }
         }
         if (text(f)) {
@@ -240,7 +240,10 @@ int32_t lookIo(AnimFrame* k, ChunkFile* f) {
         } else {
             int32_t at = strmTell(f->stream);
             rc = strmReadCountedString(f->stream, buf, 256);
-            if (rc >= 0 && !std::isalnum(static_cast<unsigned char>(buf[0]))) {
+            // The older form begins with a number; the placeholder of a key
+            // without a target is a path of this form.
+            if (rc >= 0 && !std::isalnum(static_cast<unsigned char>(buf[0])) &&
+                std::strcmp(buf, kLookNoTarget) != 0) {
                 rc = strmSeek(f->stream, at, 0);
                 uint16_t number = 0;
                 char name[256] = {};

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "core/anim/anim.h"
+#include "core/anim/path.h"
 #include "core/anim/anim_internal.h"
 #include "core/base/mtool.h"
 #include "core/base/node.h"
@@ -339,4 +340,5 @@ void animRegisterStateHandlers() {
     (void)stateRegisterHandler(kStatePlayMode, kStatePlayMode, modeHandler);
     (void)stateRegisterHandler(kStatePlayOutput, kStatePlayOutput, outputHandler);
     animRegisterPanelHandlers();
+    pathRegisterStateHandlers();
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/anim/anim.h"
+#include "core/anim/path.h"
 #include "core/anim/anim_internal.h"
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
@@ -521,6 +522,7 @@ void animRegisterChunks() {
     const ChunkHandler chan = {chunkTag("Chan"), nullptr, readChannel, nullptr,
                                kChunkWriteNone,  0,       0};
     (void)chunkRegister(&chan);
+    pathRegisterChunks();
     const AfterLoadStep steps[] = {
         {"key files", kAfterReadKeyFiles, kAfterRead, keyFiles},
         {"scripts", kAfterLoadScripts, kAfterEveryLoad, scripts},

@@ -11,10 +11,10 @@
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
 #include "core/base/stateids.h"
-#include "core/standins/animation.h"
 #include "core/standins/physics.h"
 #include "core/standins/skeletons.h"
 #include "core/anim/quat.h"
+#include "core/anim/path.h"
 #include "core/base/arrayutil.h"
 #include "core/base/err.h"
 #include "core/base/matrix.h"
@@ -32,6 +32,10 @@ constexpr uint16_t kStepOwnAxes = 0x10;
 constexpr uint16_t kStepNailed = 0x20;
 constexpr float kQuatIdentity[4] = {1, 0, 0, 0};
 constexpr float kZero3[3] = {0, 0, 0};
+constexpr int16_t kStateLinkOptions = 52;
+constexpr int16_t kStateLookTension = 54;
+constexpr int16_t kStateLookBias = 55;
+constexpr int16_t kStateLookBank = 56;
 
 struct RotateData {
     float baseAxes[9];
@@ -173,16 +177,111 @@ bool pushTarget(void* n, bool lightsAndCameras) {
     return lightsAndCameras && (id == kClassLight || id == kClassCamera);
 }
 
-// Look.
+// Look: the keys switch the object's free path-motion link on and off.
+struct LookKey {
+    uint16_t flags;
+    uint16_t mode;
+    uint32_t reserved[2];
+    float tension, bias, bank;
+};
+LookKey* lookKey(AnimFrame* k) {
+    return reinterpret_cast<LookKey*>(frameData(k));
+}
+void*& lookTarget(AnimFrame* k) {
+    return *reinterpret_cast<void**>(frameData(k) + kLookKeyTarget);
+}
+// The followed object's reverse link of the object's free link.
+void setReverseInactive(PathMotionLink* l, bool inactive) {
+    if (!l->other) return;
+    PathMotionLink* rev = pathMotionFindForOwner(l->other, l);
+    if (!rev) return;
+    if (inactive)
+        rev->linkFlags |= kLinkInactive;
+    else
+        rev->linkFlags &= static_cast<uint16_t>(~kLinkInactive);
+}
 int32_t lookRestore(AnimTrack*, void* obj) {
-    pathMotionEnsure(obj);
+    (void)pathMotionEnsure(obj);
+    if (PathMotionLink* l = pathMotionFirstFree(obj)) {
+        l->linkFlags |= kLinkInactive;
+        setReverseInactive(l, true);
+    }
     if (obj == selGetCurrobj()) (void)svSet(kStatePathLookAhead, 0);
     return 0;
 }
-int32_t lookSetKey(AnimTrack*, void* obj, float) {
-    // Keys follow the object's free path-motion link; without one there is
-    // nothing to record.
-    if (!pathMotionFirstFree(obj)) return 0;
+bool lookCompatible(AnimFrame* a, PathMotionLink* l) {
+    const LookKey* k = lookKey(a);
+    if ((k->flags & kLinkStart) && (l->linkFlags & kLinkStop)) return false;
+    if ((k->flags & kLinkStop) && (l->linkFlags & kLinkStart)) return false;
+    if ((l->mode & kLookAt) && (!(k->mode & kLookAt) || lookTarget(a) != l->other)) return false;
+    if ((l->mode & kLookAhead) && !(k->mode & kLookAhead)) return false;
+    return true;
+}
+int32_t lookSetKey(AnimTrack* t, void* obj, float time) {
+    PathMotionLink* l = pathMotionFirstFree(obj);
+    if (!l || l->mode == 0) return 0;
+    AnimSegment* s = animTrackCurrentSegment(t, obj);
+    if (!s) return errGeneric;
+    AnimFrame* a = animSegFrameAtOrBefore(s, time);
+    if (!a || !lookCompatible(a, l)) {
+        a = animSegAddFrame(s, time, kFtLook);
+        if (!a) return errGeneric;
+        lookKey(a)->flags = l->linkFlags & (kLinkStart | kLinkStop);
+        s->localTime = time;
+    }
+    LookKey* k = lookKey(a);
+    k->mode = l->mode;
+    lookTarget(a) = l->other;
+    k->tension = l->tension;
+    k->bias = l->bias;
+    k->bank = l->bank;
+    if (k->flags & kLinkStop) {
+        AnimFrame* p = keyPrev(a);
+        if (!p || (lookKey(p)->flags & kLinkStop)) {
+            animFrameDelete(a);
+            if (!animSegFirstFrame(s)) (void)nodeDeleteTree(l);
+        }
+    }
+    endHandler(t, obj, time);
+    return 0;
+}
+int32_t lookApply(AnimTrack* t, void* obj, float time) {
+    PathMotionLink* l = pathMotionFirstFree(obj);
+    if (!l) return 0;
+    for (AnimSegment* s = segFirst(t); s; s = segNext(s)) {
+        animSegApplyLocalTime(s, obj, time);
+        const float local = s->localTime < 0 ? 0 : s->localTime;
+        AnimFrame* a = animSegFrameAtOrBefore(s, local);
+        if (!a || (lookKey(a)->flags & kLinkStop)) continue;
+        const LookKey* k = lookKey(a);
+        l->linkFlags &= static_cast<uint16_t>(~kLinkInactive);
+        l->mode = k->mode;
+        l->other = lookTarget(a);
+        if (k->mode & kLookAhead) {
+            l->tension = k->tension;
+            l->bias = k->bias;
+            l->bank = k->bank;
+            animCopyName(l->segment, sizeof l->segment, s->name);
+        }
+        setReverseInactive(l, false);
+        l->linkFlags &= static_cast<uint16_t>(~(kLinkStart | kLinkStop));
+        if (a->time == local) l->linkFlags |= k->flags & (kLinkStart | kLinkStop);
+        if (obj == selGetCurrobj()) {
+            if (k->mode & kLookAt) {
+                (void)svSet(kStatePathLookAhead, 1);
+            } else if (k->mode & kLookAhead) {
+                (void)svSet(kStatePathLookAhead, 2);
+                (void)svSet(kStateLookTension, static_cast<uint16_t>(static_cast<int32_t>(k->tension)));
+                (void)svSet(kStateLookBias, static_cast<uint16_t>(static_cast<int32_t>(k->bias * 100)));
+                (void)svSet(kStateLookBank, static_cast<uint16_t>(static_cast<int32_t>(k->bank * 100)));
+                const uint16_t opt = svGet(kStateLinkOptions);
+                (void)svSet(kStateLinkOptions,
+                            static_cast<uint16_t>((k->mode & kLookBank) ? opt | 1 : opt & ~1));
+            }
+        }
+    }
+    (void)nodeApplyXform(l, nullptr);
+    endHandler(t, obj, time);
     return 0;
 }
 int32_t lookUnset(AnimTrack* t, void* obj, float time) {
@@ -332,12 +431,18 @@ int32_t rotApply(AnimTrack* t, void* obj, float time) {
     RotateData* d = trackData<RotateData>(t);
     float* a = axesOf(obj);
     if (!a) return 0;
-    float present[4];
-    quatFromMatrix(a + 3, present);
-    quatConjMultiply(d->baseOrientation, present, d->inheritedRotation);
+    PathMotionLink* link = pathMotionFirstFree(obj);
+    if (link && (link->linkFlags & kLinkInactive)) link = nullptr;
+    if (!link) {
+        float present[4];
+        quatFromMatrix(a + 3, present);
+        quatConjMultiply(d->baseOrientation, present, d->inheritedRotation);
+    }
     for (AnimSegment* s = segFirst(t); s; s = segNext(s)) {
         animSegApplyLocalTime(s, obj, time);
         if (s->localTime < 0) continue;
+        // The path following owns the rotation of the segment it follows.
+        if (link && std::strncmp(s->name, link->segment, sizeof s->name) == 0) continue;
         float q[4];
         if (rotValue(s, s->localTime, q) < 0) continue;
         float* sum = isCurrentSeg(s) ? d->currentSegmentSum : d->otherSegmentSum;
@@ -578,6 +683,7 @@ AnimTrackClass* classFor(uint16_t type) {
             c->restoreBase = lookRestore;
             c->setKey = lookSetKey;
             c->unsetKey = lookUnset;
+            c->apply = lookApply;
             break;
         case kFtRotate:
             c->duplicate = rotDup;
@@ -880,4 +986,13 @@ void animBakeTransform(void* obj) {
         std::memset(d->inheritedOffset, 0, 12);
     }
     finishRestructure(obj, &r);
+}
+
+bool animRotateSums(void* obj, float** global, float** current, float** other) {
+    RotateData* d = rotData(obj);
+    if (!d) return false;
+    *global = d->globalSegmentSum;
+    *current = d->currentSegmentSum;
+    *other = d->otherSegmentSum;
+    return true;
 }

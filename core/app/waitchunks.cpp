@@ -9,7 +9,6 @@
 #include "core/scene/files/chunkreg.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/nodes/scenelive.h"
-#include "core/standins/animation.h"
 #include "core/ext/plug.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/paint3d.h"
@@ -17,20 +16,6 @@
 #include "core/standins/skeletons.h"
 
 namespace {
-int32_t createPath(ChunkFile*, void** obj) {
-    return pathCreate(obj, nullptr);
-}
-
-// "EyeC" is read into a throw-away eye link.
-int32_t readEyeLink(ChunkFile* f) {
-    void* obj = nullptr;
-    int32_t rc = eyeLinkCreate(&obj);
-    if (rc < 0) return rc;
-    rc = nodeSerialize(obj, f);
-    (void)nodeDeleteTree(obj);
-    return rc;
-}
-
 // A filter node belongs to a scene: with none to take it (an object file
 // read while no scene is current) the chunk is skipped.
 int32_t readFilter(ChunkFile* f) {
@@ -73,7 +58,6 @@ struct Creator {
 };
 constexpr Creator kCreators[] = {
     {"Dims", chunkCreateNode<dimsCreate>, 0},
-    {"Path", createPath, kChunkObjectRoot},
     {"Join", chunkCreateNode<ikJointCreate>, kChunkObjectRoot},
     {"Nail", chunkCreateNode<ikNailCreate>, kChunkObjectRoot},
     {"PhAn", chunkCreateNode<physAnimCreate>, kChunkObjectRoot},
@@ -97,13 +81,11 @@ void appRegisterWaitingChunks() {
                                 c.flags};
         (void)chunkRegister(&h);
     }
-    const ChunkHandler eye = {chunkTag("EyeC"), nullptr, readEyeLink, nullptr,
-                              kChunkWriteNone,  0,       kChunkObjectRoot};
     const ChunkHandler filter = {chunkTag("Filt"), nullptr, readFilter, nullptr,
                                  kChunkWriteNone,  0,       0};
     const ChunkHandler phys = {chunkTag("PhAS"),       nullptr,        readPhysScene, writePhysScene,
                                kChunkWriteBeforeScene, kChunkRankPhysScene, kChunkPreScene};
-    for (const ChunkHandler* h : {&eye, &filter, &phys}) (void)chunkRegister(h);
+    for (const ChunkHandler* h : {&filter, &phys}) (void)chunkRegister(h);
     for (const AfterLoadStep& s : kSteps) (void)chunkRegisterAfterLoad(&s);
     const SceneLetGoHook hooks[] = {
         {"3D paint", kLetGoPaint3d, paint3dEnd},

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "core/anim/path.h"
 #include "core/anim/anim.h"
 #include "core/base/err.h"
 #include "core/base/io/fsutil.h"
@@ -26,7 +27,7 @@ namespace {
 // The motion file holds a copy of the current object's motion tree.
 int32_t saveMotion(const char* path) {
     void* copy = nullptr;
-    int32_t rc = animCopyMotionTree(selGetCurrobj(), &copy);
+    int32_t rc = pathMakeMotionCopy(&copy);
     if (rc < 0 || !copy) return rc < 0 ? rc : errGeneric;
     rc = objfileSaveMotion(copy, path);
     (void)nodeDeleteTree(copy);

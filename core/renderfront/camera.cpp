@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/anim/path.h"
 #include "core/base/matrix.h"
 #include "core/base/node.h"
 #include "core/render/camera.h"
@@ -14,6 +15,14 @@
 #include "core/view/view.h"
 
 namespace {
+// The object the eye keeps in focus: the look-at target of the object the
+// eye looks through, or null.
+void* eyeFocusObject(EyeNode* eye) {
+    EyeLink* link = eye ? static_cast<EyeLink*>(nodeFindChild(eye, kClassEyeLink)) : nullptr;
+    PathMotionLink* look = link && link->target ? pathMotionFirstFree(link->target) : nullptr;
+    if (!look || look->mode != kLookAt || (look->linkFlags & kLinkInactive)) return nullptr;
+    return look->other;
+}
 constexpr double kPi = 3.14159265358979323846;
 
 void initCamera(vlr::RenderCamera* cam, uint16_t kind) {

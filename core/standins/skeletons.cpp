@@ -1,5 +1,4 @@
-// Skeletons and eye links: no joints, nails or bones act, no eye follows an
-// object.
+// Skeletons: no joints, nails or bones act.
 // Weak, so the subsystem's own definitions take their place.
 #include "core/standins/skeletons.h"
 
@@ -20,9 +19,6 @@ VLX_WEAK void* ikGetNailedObject(void*) {
     return nullptr;
 }
 VLX_WEAK void ikRelinkAfterLoad(void*) {}
-VLX_WEAK int32_t eyeLinkCreate(void** out) {
-    return keptNodeCreate(out, 20);
-}
 VLX_WEAK int32_t ikJointCreate(void** out) {
     return keptNodeCreate(out, 51);
 }
@@ -46,18 +42,8 @@ VLX_WEAK void* ikRemoveEffector(void*) {
     return nullptr;
 }
 VLX_WEAK void ikPushPoseUndo(void*, const TransformRecord*, void*) {}
-VLX_WEAK void* eyeFocusObject(EyeNode*) {
-    return nullptr;
-}
 VLX_WEAK void ikInitJointPresets() {}
 VLX_WEAK void ikSplitHierarchyCommand(int32_t) {}
-VLX_WEAK int32_t eyeLinkAttach(View* view, void* object) {
-    if (standinHooks.eyeLinkAttach) return standinHooks.eyeLinkAttach(view, object);
-    return -1;
-}
-VLX_WEAK void eyeLinkDetach(View* view) {
-    if (standinHooks.eyeLinkDetach) standinHooks.eyeLinkDetach(view);
-}
 VLX_WEAK int32_t ikJointApplyPreset(int32_t) {
     return 0;
 }

@@ -21,14 +21,12 @@ struct StandinHooks {
     void (*pathSetDrawMode)(uint16_t value);
     int32_t (*polyopMergeFaceHoles)(Polyhedron* p);
     void (*extFireSelectionChanged)();
-    int32_t (*eyeLinkAttach)(View* view, void* object);
-    void (*eyeLinkDetach)(View* view);
     int32_t (*deformHasVertexStoreTree)(void* root);
     int32_t (*latheHandleDrag)(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
     int32_t (*macroHandleDrag)(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
     int32_t (*dimsMouse)(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
 };
-static_assert(sizeof(StandinHooks) == 11 * sizeof(void*));
+static_assert(sizeof(StandinHooks) == 9 * sizeof(void*));
 
 // All null until a test sets one.
 extern StandinHooks standinHooks;

@@ -7,6 +7,3 @@
 
 VLX_WEAK DisplaySettings displaySettings = {0, 0, 0, 1, 0, 0, nullptr};
 VLX_WEAK uint16_t redrawBoxThreshold = 1000;
-VLX_WEAK int32_t viewLooksThrough(DrawContext*, void*) {
-    return 0;
-}

@@ -24,6 +24,3 @@ struct DisplaySettings {
 extern DisplaySettings displaySettings;
 // The redraw module's bounding-box threshold (copied from state 305).
 extern uint16_t redrawBoxThreshold;
-// Non-zero when the request's view looks through the object (its eye's
-// link targets it).
-[[nodiscard]] int32_t viewLooksThrough(DrawContext* req, void* obj);

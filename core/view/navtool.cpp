@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/model/pedit/peditanim.h"
+#include "core/anim/path.h"
 #include "core/anim/anim.h"
 #include "core/base/atom.h"
 #include "core/base/mtool.h"

@@ -7,6 +7,7 @@
 // new views.
 #include <cstring>
 
+#include "core/anim/path.h"
 #include "core/base/err.h"
 #include "core/base/nodegeom.h"
 #include "core/base/shell.h"

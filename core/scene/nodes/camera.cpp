@@ -1,5 +1,6 @@
 // Camera node; see camera.h. The zoom lives in the transform: its z scale
 // relative to its y scale, both seen in the camera's own axes frame.
+#include "core/anim/path.h"
 #include "core/base/stateids.h"
 #include "core/base/stringids.h"
 #include "core/scene/nodes/camera.h"
@@ -31,6 +32,14 @@
 #include "core/view/redraw.h"
 
 namespace {
+// True when the view drawing looks through the object: its eye's link
+// targets it.
+bool viewLooksThrough(DrawContext* req, void* obj) {
+    if (!req || !req->eye) return false;
+    for (void* c = nodeFindChild(req->eye, kClassEyeLink); c; c = nodeNextOfClass(c, kClassEyeLink))
+        if (static_cast<EyeLink*>(c)->target == obj) return true;
+    return false;
+}
 NodeClassRecord gCameraClass = {};
 
 constexpr float kBody[13][3] = {

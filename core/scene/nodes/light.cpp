@@ -2,6 +2,7 @@
 // The renderer description is in lightdesc.cpp, the default sets in
 // lightsets.cpp. Shadow-map files are numbered from a table of the numbers
 // live lights hold, so two lights never share a file.
+#include "core/anim/path.h"
 #include "core/base/stateids.h"
 #include "core/scene/nodes/light.h"
 
@@ -38,6 +39,14 @@
 #include "core/view/redraw.h"
 
 namespace {
+// True when the view drawing looks through the object: its eye's link
+// targets it.
+bool viewLooksThrough(DrawContext* req, void* obj) {
+    if (!req || !req->eye) return false;
+    for (void* c = nodeFindChild(req->eye, kClassEyeLink); c; c = nodeNextOfClass(c, kClassEyeLink))
+        if (static_cast<EyeLink*>(c)->target == obj) return true;
+    return false;
+}
 NodeClassRecord gLightClass = {};
 uint8_t gMapInUse[65536 / 8];
 uint16_t gMapNext = 0;

@@ -2,6 +2,7 @@
 // cells, mark and clicks, its scroll bar's range and steps, and the path
 // list's rows, colours, scrolling and clicks, read back from the window's
 // pixels.
+#include "core/anim/path.h"
 #include "core/ui/libstrip.h"
 
 #include <gtest/gtest.h>

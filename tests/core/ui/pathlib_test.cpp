@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/anim/anim.h"
+#include "core/anim/path.h"
 #include "core/base/atom.h"
 #include "core/base/io/chunkfile.h"
 #include "core/base/node.h"
@@ -43,29 +44,30 @@ class PathLib : public ::testing::Test {
 };
 
 // A library written by hand: a stray chunk before the root, the root's
-// "Path" chunk and two paths below it, each with some data of its own.
+// "Path" chunk and two paths below it.
 void writeLibrary(const std::string& path, uint16_t form) {
     ChunkFile f;
     ASSERT_EQ(chunkOpenWrite(&f, path.c_str(), form), 0);
-    const struct {
-        uint32_t tag;
-        uint32_t id, parent;
-    } kChunks[] = {{chunkTag("cfig"), 0, 0},
-                   {chunkTag("Path"), 16, 0},
-                   {chunkTag("Path"), 32, 16},
-                   {chunkTag("Path"), 48, 16}};
-    for (const auto& c : kChunks) {
-        f.tag = c.tag;
-        f.major = 0;
-        f.minor = 1;
-        f.id = c.id;
-        f.parentId = c.parent;
-        f.size = 4;
-        ASSERT_EQ(chunkWriteHeader(&f), 0);
-        ASSERT_EQ(chunkPrintf(&f, "\nframes %u", c.id), 0);
-        ASSERT_EQ(chunkEnd(&f), 0);
-    }
+    f.tag = chunkTag("cfig");
+    f.major = 0;
+    f.minor = 1;
+    f.id = 0;
+    f.parentId = 0;
+    f.size = 4;
+    ASSERT_EQ(chunkWriteHeader(&f), 0);
+    ASSERT_EQ(chunkPrintf(&f, "\nframes 0"), 0);
+    ASSERT_EQ(chunkEnd(&f), 0);
+    void* root = nullptr;
+    void* paths[2] = {};
+    ASSERT_EQ(pathCreate(&root, nullptr), 0);
+    for (void*& p : paths) ASSERT_EQ(pathCreate(&p, root), 0);
+    (void)nodeSetName(paths[0], "Anim", 1);
+    (void)nodeSetName(paths[1], "Anim", 2);
+    f.root = root;
+    ASSERT_EQ(nodeSerialize(root, &f), 0);
+    for (void* p : paths) ASSERT_EQ(nodeSerialize(p, &f), 0);
     ASSERT_EQ(chunkWriteEndAndClose(&f), 0);
+    (void)nodeDeleteTree(root);
 }
 
 TEST_F(PathLib, FilesRoundTripInBothForms) {

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "core/anim/path.h"
 #include "core/app/display.h"
+#include "core/model/selection.h"
 #include "core/base/mem.h"
 #include "core/base/mtool.h"
 #include "core/scene/nodes/scenelink.h"
@@ -50,7 +52,6 @@ int framesMade() {
     return n;
 }
 
-int gLinks = 0, gUnlinks = 0;
 
 const char* testClass() {
     static const bool kClass = [] {
@@ -63,18 +64,8 @@ const char* testClass() {
     return kClass ? "ViewWinTest" : nullptr;
 }
 
-int32_t countLink(View*, void* object) {
-    ++gLinks;
-    return object ? 0 : -1;
-}
-void countUnlink(View*) {
-    ++gUnlinks;
-}
-
 class ViewWindows : public ::testing::Test {
   protected:
-    StandinHook<decltype(standinHooks.eyeLinkAttach)> link{standinHooks.eyeLinkAttach, countLink};
-    StandinHook<decltype(standinHooks.eyeLinkDetach)> unlink{standinHooks.eyeLinkDetach, countUnlink};
     View* main = nullptr;
     HWND mainWindow = nullptr;
     void SetUp() override {
@@ -116,7 +107,6 @@ class ViewWindows : public ::testing::Test {
         *appMainRecordHolder() = &gMainRecord;
         ASSERT_EQ(dockCreate(mainWindow, nullptr), 1);
         ASSERT_EQ(dockAddViewFrame(&gMainRecord), 1);
-        gLinks = gUnlinks = 0;
         headlessClearMessageBoxes();
     }
     void TearDown() override {
@@ -202,18 +192,34 @@ TEST_F(ViewWindows, LeavingAPresetAndComingBackFindsTheEyeAsLeft) {
     EXPECT_EQ(main->preset, 1);
 }
 
+// The object the main view's eye looks through, or null.
+void* lookedThrough(View* v) {
+    auto* l = static_cast<EyeLink*>(nodeFindChild(v->eye, kClassEyeLink));
+    return l ? l->target : nullptr;
+}
+
 TEST_F(ViewWindows, TheSamePresetAgainDoesNothingButCameraLinksAgain) {
+    void* first = nullptr;
+    void* second = nullptr;
+    ASSERT_EQ(pathCreate(&first, sceneGetCurrent()), 0);
+    ASSERT_EQ(pathCreate(&second, sceneGetCurrent()), 0);
+    selSetCurrobj(first, 3, 0);
+    ASSERT_EQ(selGetCurrobj(), first);
     const int32_t undos = undoRecordCount();
     stateSet(37, 0x1);
     EXPECT_EQ(undoRecordCount(), undos);
     stateSet(37, 0x10);
     EXPECT_EQ(main->preset, 4);
-    EXPECT_EQ(gLinks, 1);
+    EXPECT_EQ(lookedThrough(main), first);
+    selSetCurrobj(second, 3, 0);
     stateSet(37, 0x10);
-    EXPECT_EQ(gLinks, 2);  // follows a newly chosen object
+    EXPECT_EQ(lookedThrough(main), second);  // follows a newly chosen object
+    EXPECT_EQ(nodeFindChild(first, kClassEyeLink), nullptr);
     stateSet(37, 0x1);
-    EXPECT_EQ(gUnlinks, 1);
+    EXPECT_EQ(lookedThrough(main), nullptr);
+    EXPECT_EQ(nodeFindChild(second, kClassEyeLink), nullptr);
     EXPECT_EQ(undoRecordCount(), undos + 2);
+    selSetCurrobj(nullptr, 0, 0x80);
 }
 
 TEST_F(ViewWindows, EyeCommandsAndTheirGreyStates) {
