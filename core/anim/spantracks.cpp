@@ -10,6 +10,7 @@
 
 #include "core/model/pedit/peditanim.h"
 #include "core/anim/anim.h"
+#include "core/anim/path.h"
 #include "core/anim/anim_internal.h"
 #include "core/anim/quat.h"
 #include "core/base/err.h"
@@ -20,7 +21,6 @@
 #include "core/base/treewalk.h"
 #include "core/model/pedit/pedit.h"
 #include "core/scene/poly/polyh.h"
-#include "core/standins/animation.h"
 #include "core/standins/pointedit.h"
 #include "core/standins/skeletons.h"
 
