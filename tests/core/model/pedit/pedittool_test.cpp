@@ -435,6 +435,26 @@ TEST_F(PeditToolTest, ModeCommandRoutesPicksAndRefusesFaceOperationsOnVertices) 
 }
 
 namespace {
+uint32_t liveEdges(const Polyhedron* p) {
+    uint32_t n = 0;
+    for (uint32_t e = 0; e < p->mesh.edgeCount; ++e) n += meshEdges(p)[e].half[0] != kMeshNone;
+    return n;
+}
+uint32_t liveOutlines(const Polyhedron* p) {
+    uint32_t n = 0;
+    for (uint32_t l = 1; l <= p->mesh.loopCount; ++l)
+        n += meshLoops(p)[l].first != kMeshNone && meshLoops(p)[l].outer == 0;
+    return n;
+}
+void expectValid(const Polyhedron* p) {
+    const CgalVerdict v = cgalCheckMesh(p);
+    EXPECT_TRUE(v.built);
+    EXPECT_TRUE(v.valid);
+    EXPECT_TRUE(v.closed);
+}
+}  // namespace
+
+namespace {
 // Scripted mouse steps for the drags the tool runs.
 std::vector<std::pair<int32_t, int32_t>> gSteps;
 int32_t scriptedDrag(int32_t, int32_t, uint32_t keys, DragStepFn step, void* context, int32_t) {
@@ -578,25 +598,6 @@ TEST_F(PeditToolShellTest, MeasureLatheAndMacroHandlesTakeThePressFirst) {
 }
 }  // namespace
 
-namespace {
-uint32_t liveEdges(const Polyhedron* p) {
-    uint32_t n = 0;
-    for (uint32_t e = 0; e < p->mesh.edgeCount; ++e) n += meshEdges(p)[e].half[0] != kMeshNone;
-    return n;
-}
-uint32_t liveOutlines(const Polyhedron* p) {
-    uint32_t n = 0;
-    for (uint32_t l = 1; l <= p->mesh.loopCount; ++l)
-        n += meshLoops(p)[l].first != kMeshNone && meshLoops(p)[l].outer == 0;
-    return n;
-}
-void expectValid(const Polyhedron* p) {
-    const CgalVerdict v = cgalCheckMesh(p);
-    EXPECT_TRUE(v.built);
-    EXPECT_TRUE(v.valid);
-    EXPECT_TRUE(v.closed);
-}
-}  // namespace
 
 // Shift on an edge of an object without groups: a new vertex on the edge
 // is the group (kind 0x4001); undone, the tables are as before.
@@ -854,4 +855,40 @@ TEST_F(PeditToolTest, InTheStageModesAPressPicksAStageKeyOnly) {
     undoClearAll();
     click(pm, 0);
     EXPECT_EQ(undoStep(1), 0);
+}
+
+// A slice drag through the tool's press: a step past 1000 is ignored, a
+// step that takes the plane off the cube narrows the range, and the end
+// inserts the cut where the drag stopped (valid, closed, undone exactly);
+// Slice is off afterwards.
+TEST_F(PeditToolShellTest, ASliceDragThroughThePressCutsWhereItStopped) {
+    float mid = 0;
+    for (uint32_t v = 0; v < cube->vertexCount; ++v) mid += cube->vertices[3 * v + 2] / cube->vertexCount;
+    const std::string before = meshState(cube);
+    VertexGroup* g = nullptr;
+    ASSERT_EQ(vgroupCreate(rec, &g), 0);
+    g->kind = kVgroupPlane;
+    g->planeNormal[2] = 1;
+    g->planeOffset = mid;
+    peditSetCurrentRecord(rec);
+    (void)svSet(kStatePEdit, kPeditSlice);
+    // The eye looks down on the cube: the plane moves with the mouse's y.
+    const float* ey = view->eye->head.axes + 6;
+    ASSERT_GT(std::fabs(ey[2]), 0.3f);
+    const int32_t up = ey[2] > 0 ? -1 : 1;  // dy that raises the plane
+    const int32_t px = static_cast<int32_t>(0.4f / (0.0005f * std::fabs(ey[2])));
+    gSteps = {{0, up * 3000000}, {0, up * px}, {0, up * 4 * px}, {0, up * 2 * px}};
+    const int32_t xy[2] = {kW / 2, kH / 2};
+    (void)peditMouse(mtoolGetActive(), xy[0], xy[1], 2);
+    EXPECT_EQ(svGet(kStatePEdit) & kPeditSlice, 0);
+    // The ring of the cut lies at mid + 0.4.
+    uint32_t ring = 0;
+    for (uint32_t v = 8; v < cube->mesh.vertexLinkCount; ++v) {
+        EXPECT_NEAR(cube->vertices[3 * v + 2], mid + 0.4f, 0.01f) << v;
+        ++ring;
+    }
+    EXPECT_EQ(ring, 4u);
+    expectValid(cube);
+    ASSERT_EQ(undoStep(1), 1);
+    EXPECT_EQ(meshState(cube), before);
 }
