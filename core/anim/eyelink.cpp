@@ -82,19 +82,19 @@ void placeEye(EyeLink* l, EyeNode* eye) {
                    axes[4], axes[7], axes[10], axes[1],  //
                    axes[5], axes[8], axes[11], axes[2]}};
     const Mx34* x = static_cast<const Mx34*>(nodeGetAspect(owner, kAspectXform));
-    Mx34 step = frame;
-    if (x) mxCompose3f(&frame, x, &step);
     float zoom = 1;
     if (nodeGetClassId(owner) == kClassLight &&
         static_cast<LightNode*>(owner)->kind == kLightSpot) {
         zoom = static_cast<float>(0.3 / std::tan(static_cast<LightNode*>(owner)->cone * 0.5));
     } else if (x) {
-        Mx34 inv, local, t;
+        // The owner's shape in its own axes: its transform followed by the
+        // way back into the axes frame.
+        Mx34 inv, local;
         (void)mxInvertMx3f(&frame, &inv);
-        mxCompose3f(&frame, x, &t);
-        mxCompose3f(&t, &inv, &local);
+        mxCompose3f(x, &inv, &local);
         if (local.m[0] != 0) zoom = local.m[5] / local.m[0];
     }
+    const Mx34 step = frame;
     TransformRecord r;
     xformInit(&r);
     xformSetMatrix(&r, &step);

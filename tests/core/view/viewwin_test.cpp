@@ -13,6 +13,11 @@
 #include <vector>
 
 #include "core/anim/path.h"
+#include "core/scene/nodes/camera.h"
+#include "core/base/xform.h"
+#include "core/scene/xformtree.h"
+#include "core/base/treewalk.h"
+#include "core/base/nodename.h"
 #include "core/app/display.h"
 #include "core/model/selection.h"
 #include "core/base/mem.h"
@@ -220,6 +225,66 @@ TEST_F(ViewWindows, TheSamePresetAgainDoesNothingButCameraLinksAgain) {
     EXPECT_EQ(nodeFindChild(second, kClassEyeLink), nullptr);
     EXPECT_EQ(undoRecordCount(), undos + 2);
     selSetCurrobj(nullptr, 0, 0x80);
+}
+
+// A view looking through a camera: the eye sits at the camera and follows
+// it; the coupling is saved as "EyeC" with scenes only, in both forms.
+TEST_F(ViewWindows, CameraEyeLinksFollowTheCameraAndRoundTrip) {
+    void* cam = nullptr;
+    ASSERT_EQ(cameraCreate(&cam), 0);
+    ASSERT_EQ(nodeAttachChild(sceneGetCurrent(), cam), 0);
+    (void)nodeSetName(cam, "Cam", 0);
+    const float at[3] = {4, -6, 2}, target[3] = {0, 0, 0};
+    cameraPlaceLookAt(cam, at, target);
+    ASSERT_EQ(eyeLinkAttach(main, cam), 0);
+    const float* eye = main->eye->head.axes;
+    const float* c = static_cast<const float*>(nodeGetAspect(cam, kAspectAxes));
+    // At the camera, looking along its z axis with its x axis level (the
+    // eye's y axis points down the screen).
+    for (int i : {0, 1, 2, 3, 4, 5, 9, 10, 11}) EXPECT_NEAR(eye[i], c[i], 1e-5) << i;
+    // Moving the camera moves the eye.
+    TransformRecord r;
+    xformInit(&r);
+    const float v[3] = {1, 2, 3};
+    xformTranslate(&r, v, nullptr);
+    (void)nodeApplyXformTree(cam, &r, kWalkAll);
+    EXPECT_NEAR(eye[0], 5, 1e-5);
+    EXPECT_NEAR(eye[2], 5, 1e-5);
+    char pattern[] = "/tmp/vlxeyeXXXXXX";
+    const std::string dir = testMkdtemp(pattern);
+    const std::string object = dir + "/cam.qob";
+    ASSERT_EQ(objfileSaveObject(cam, object.c_str(), 1), 0);
+    auto text = [](const std::string& path) {
+        std::string out;
+        if (FILE* f = fopen(path.c_str(), "rb")) {
+            char b[4096];
+            size_t n;
+            while ((n = fread(b, 1, sizeof b, f)) > 0) out.append(b, n);
+            fclose(f);
+        }
+        return out;
+    };
+    EXPECT_EQ(text(object).find("EyeC"), std::string::npos);
+    for (int32_t form : {0, 1}) {
+        SCOPED_TRACE(form);
+        ASSERT_EQ(eyeLinkAttach(main, cam), 0);
+        const std::string path = dir + (form ? "/eye.scn" : "/eyeb.scn");
+        ASSERT_EQ(objfileSaveScene(sceneGetCurrent(), path.c_str(), form), 0);
+        EXPECT_NE(text(path).find("EyeC"), std::string::npos);
+        void* holder = nullptr;
+        ASSERT_EQ(objfileLoadScene(path.c_str(), &holder, 0), 0);
+        auto* link = static_cast<EyeLink*>(nodeFindChild(main->eye, kClassEyeLink));
+        ASSERT_NE(link, nullptr);
+        EXPECT_NE(link->target, cam);
+        EXPECT_TRUE(nodeTreeContains(holder, link->target));
+        EXPECT_EQ(nodeFindChild(cam, kClassEyeLink), nullptr);
+        ASSERT_EQ(eyeLinkDetach(main), 0);
+        EXPECT_EQ(nodeFindChild(link->target, kClassEyeLink), nullptr);
+        (void)nodeDeleteTree(holder);
+    }
+    ASSERT_EQ(eyeLinkAttach(main, cam), 0);
+    ASSERT_EQ(eyeLinkRemove(cam), 0);
+    EXPECT_EQ(nodeFindChild(main->eye, kClassEyeLink), nullptr);
 }
 
 TEST_F(ViewWindows, EyeCommandsAndTheirGreyStates) {
