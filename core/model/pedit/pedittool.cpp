@@ -28,6 +28,7 @@
 #include "core/model/meshgrow/meshgrow.h"
 #include "core/model/pedit/cutpath.h"
 #include "core/model/pedit/pedit.h"
+#include "core/model/pedit/peditnum.h"
 #include "core/model/pedit/peditundo.h"
 #include "core/model/pedit/quaddiv.h"
 #include "core/model/pedit/trisplit.h"
@@ -650,14 +651,20 @@ int32_t pointDragStep(void* context, int32_t dx, int32_t dy, uint32_t keys) {
     if (!(d->nav.step.kind & kXformMoves)) return 0;
     d->nav.step.kind |= kXformRefPedit;
     if (svGet(kStateCoords) & 1) d->nav.step.kind |= 0x10;
+    const int32_t track = peditDragTrackType();
     (void)forEachRecord([&](PeditRecord* r) {
         (void)nodeApplyXformTree(r, &d->nav.step, kWalkAll);
+        peditKeyGroupTracks(r, track);
         nodeNotifyChanged(r->polyh, 1);
         return 0;
     });
     xformCompose(&d->nav.total, &d->nav.step);
     d->moved = true;
-    viewsRedrawObjectPointMode(selGetCurrobj());
+    void* obj = selGetCurrobj();
+    peditRebuildAnimatedTree(obj);
+    viewsRedrawObjectPointMode(obj);
+    infoShowTransform();
+    peditNumericFollowTree(obj, &d->nav.step);
     return 0;
 }
 
@@ -964,9 +971,20 @@ int32_t peditMouse(ModelingTool* tool, int32_t x, int32_t y, uint32_t keys) {
     (void)polyhDropFaceSelTree(selGetCurrobj());
     const uint16_t drag = svGet(kStateObjectModes);
     bool moved = false;
+    void* cur = selGetCurrobj();
+    const uint16_t eyeModes = svGet(kStateEyeModes);
     if (drag >= 64) {
         moved = pointDrag(view, x, y, keys);
-    } else if (void* cur = selGetCurrobj(); cur && drag >= 8) {
+    } else if (drag < 8 && svGet(kStateBlobModes) < 1) {
+        // The eye of the mode's view moves; the object is previewed after.
+        NavContext nav{};
+        nav.view = eyeModes ? viewFindById(navModeIndex(static_cast<int16_t>(eyeModes))) : nullptr;
+        if (nav.view && navBegin(cur, &nav) == 0) {
+            (void)mouseTrackDrag(x, y, keys, navEyeDragStep, &nav, 0);
+            navEnd(cur, &nav);
+            moved = (nav.total.kind & kXformMoves) != 0;
+        }
+    } else if (cur) {
         // An object drag with the point edits put back to frame 0 around it.
         peditTreeBeforeTransform(cur, nullptr);
         NavContext nav{};

@@ -31,6 +31,7 @@
 #include "core/ui/dispres.h"
 #include "core/ui/statusbar.h"
 #include "core/view/drivers/wire/wire.h"
+#include "core/view/nav.h"
 #include "core/view/redraw.h"
 #include "core/view/sceneview.h"
 #include "core/view/view.h"
@@ -891,4 +892,30 @@ TEST_F(PeditToolShellTest, ASliceDragThroughThePressCutsWhereItStopped) {
     expectValid(cube);
     ASSERT_EQ(undoStep(1), 1);
     EXPECT_EQ(meshState(cube), before);
+}
+
+// In an eye mode the press drags the eye of the mode's view; a drag that
+// moved it picks nothing, a motionless one is a click.
+TEST_F(PeditToolShellTest, AnEyeModeDragMovesTheEyeAndPicksNothing) {
+    const std::vector<uint32_t> vs = pickable();
+    ASSERT_FALSE(vs.empty());
+    clickNothing();
+    (void)svSet(kStateObjectModes, 0);
+    (void)svSet(kStateEyeModes, 1);  // eye move, in view 1
+    (void)svSet(kStateNavTools, 1);  // the object-style navigation
+    (void)svSet(kStateAxes, 3);      // along the screen's x and y
+    (void)svSet(kStateNavSpeed, 100);
+    ASSERT_EQ(viewFindById(navModeIndex(1)), view);
+    const std::vector<float> eyeBefore(view->eye->head.axes, view->eye->head.axes + 12);
+    int32_t xy[2];
+    screenOf(vs[0], xy);
+    gSteps = {{20, 0}, {0, 15}};
+    (void)peditMouse(mtoolGetActive(), xy[0], xy[1], 2);
+    EXPECT_NE(std::vector<float>(view->eye->head.axes, view->eye->head.axes + 12), eyeBefore);
+    EXPECT_EQ(peditLastGroup(rec), nullptr);
+    gSteps.clear();
+    screenOf(vs[0], xy);  // where the vertex is now
+    (void)peditMouse(mtoolGetActive(), xy[0], xy[1], 2);
+    ASSERT_NE(peditLastGroup(rec), nullptr);
+    EXPECT_EQ(peditLastGroup(rec)->vertices[0], vs[0]);
 }
