@@ -77,6 +77,20 @@ V3 unit(V3 a) {
     return l > 0 ? mul(a, 1.0f / l) : a;
 }
 
+// cos(SmoothAngle x share), kept while the angle stays (smoothing asks
+// for it at every edge end and face).
+double smoothCosine(double share) {
+    static uint16_t angle = 0xFFFF;
+    static double whole = 0, half = 0;
+    const uint16_t a = svGet(kStateSmoothAngle);
+    if (a != angle) {
+        angle = a;
+        whole = std::cos(static_cast<double>(a) * kDegree);
+        half = std::cos(static_cast<double>(a) * 0.5 * kDegree);
+    }
+    return share == 1.0 ? whole : half;
+}
+
 bool smoothing() {
     return (svGet(kStateQDiv) & 1) != 0;
 }
@@ -89,10 +103,13 @@ uint32_t faceOf(const Polyhedron* p, uint32_t loop) {
 
 // The loop normals of the tables before a divide changes them, taken once
 // for the many questions smoothing asks of each face.
+struct CachedNormal {
+    V3 normal;
+    float length;
+};
 struct NormalCache {
     const Polyhedron* p = nullptr;
-    std::vector<V3> normal;
-    std::vector<float> length;
+    std::vector<CachedNormal> entries;
 };
 NormalCache* gNormals = nullptr;
 
@@ -102,13 +119,12 @@ struct ScopedNormals {
     explicit ScopedNormals(const Polyhedron* p) : saved(gNormals) {
         if (saved && saved->p == p) return;
         cache.p = p;
-        cache.normal.resize(p->mesh.loopCount + 1, V3{0, 0, 0});
-        cache.length.resize(p->mesh.loopCount + 1, 0);
+        cache.entries.assign(p->mesh.loopCount + 1, CachedNormal{V3{0, 0, 0}, 0});
         for (uint32_t l = 1; l <= p->mesh.loopCount; ++l) {
             if (meshLoops(p)[l].first == kMeshNone) continue;
             float n[3];
-            cache.length[l] = meshLoopNormal(p, l, n, nullptr);
-            cache.normal[l] = {n[0], n[1], n[2]};
+            cache.entries[l].length = meshLoopNormal(p, l, n, nullptr);
+            cache.entries[l].normal = {n[0], n[1], n[2]};
         }
         gNormals = &cache;
     }
@@ -118,9 +134,10 @@ struct ScopedNormals {
 };
 
 V3 loopNormal(const Polyhedron* p, uint32_t loop, float* length = nullptr) {
-    if (gNormals && gNormals->p == p && loop < gNormals->normal.size()) {
-        if (length) *length = gNormals->length[loop];
-        return gNormals->normal[loop];
+    if (const NormalCache* c = gNormals; c && c->p == p && loop < c->entries.size()) {
+        const CachedNormal& e = c->entries[loop];
+        if (length) *length = e.length;
+        return e.normal;
     }
     float n[3];
     const float l = meshLoopNormal(p, loop, n, nullptr);
@@ -168,7 +185,7 @@ bool loopTouchesMask(const Polyhedron* p, const uint8_t* mask, uint32_t loop) {
 
 float quadVertexNormal(Polyhedron* p, uint32_t vertex, float* out, const float* direction,
                        const int32_t* state, int32_t top) {
-    const double c = std::cos(static_cast<double>(svGet(kStateSmoothAngle)) * kDegree);
+    const double c = smoothCosine(1.0);
     const HalfEdge* he = meshHalfEdges(p);
     const V3 dir{direction[0], direction[1], direction[2]};
     V3 sum{0, 0, 0};
@@ -179,7 +196,10 @@ float quadVertexNormal(Polyhedron* p, uint32_t vertex, float* out, const float* 
     uint32_t guard = 0;
     do {
         const uint32_t other = he[he[h].next].origin;
-        if (top && len(sub(at(p, other), at(p, vertex))) < 1e-6f) {
+        const V3 d = sub(at(p, other), at(p, vertex));
+        // A neighbour at most 1e-6 away: every component within it first.
+        const bool near = std::fabs(d.x) < 1e-6f && std::fabs(d.y) < 1e-6f && std::fabs(d.z) < 1e-6f;
+        if (top && near && len(d) < 1e-6f) {
             float extra[3] = {0, 0, 0};
             (void)quadVertexNormal(p, other, extra, direction, state, 0);
             sum = add(sum, {extra[0], extra[1], extra[2]});
@@ -280,7 +300,7 @@ uint32_t quadFaceCentre(Polyhedron* p, VertexGroup* group, uint32_t loop, float*
     }
     V3 centre = mul(sum, 1.0f / k);
     if (smoothing()) {
-        const double c = std::cos(static_cast<double>(svGet(kStateSmoothAngle)) * 0.5 * kDegree);
+        const double c = smoothCosine(0.5);
         const V3 nrm = loopNormal(p, loop);
         float acc = 0;
         int32_t contributions = 0;

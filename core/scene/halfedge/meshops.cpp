@@ -58,8 +58,10 @@ void setColour(HalfEdge* h, const uint8_t* c) {
 int32_t meshMakeEdgeFace(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uint32_t L, uint32_t a,
                          uint32_t b, uint32_t uvA, uint32_t uvB, int32_t noGeometry) {
     if (a == b) return 0;  // an edge needs two ends
-    float N[3];
-    meshFaceNormalOfLoop(p, L, N, nullptr);
+    // The face normal serves the corner test and the holes' placement.
+    float N[3] = {0, 0, 0};
+    const MeshLoop& lL = meshLoops(p)[L];
+    if (!noGeometry || lL.outer != 0 || lL.next != 0) meshFaceNormalOfLoop(p, L, N, nullptr);
     const float* n = noGeometry ? nullptr : N;
     uint32_t hb = meshFindOutgoing(p, b, a, L, n);
     uint32_t ha = meshFindOutgoing(p, a, b, L, n);

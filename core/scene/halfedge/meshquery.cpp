@@ -197,8 +197,27 @@ float meshLoopNormal(const Polyhedron* p, uint32_t loop, float* normal, float* c
     const HalfEdge* he = meshHalfEdges(p);
     uint32_t first = meshLoops(p)[loop].first;
     if (first >= p->mesh.halfEdgeCount) return 0;
-    double c[3] = {0, 0, 0};
     uint32_t n = 0, h = first;
+    if (!centre) {
+        // The normal alone, as most callers ask: the same sums without the
+        // centre's.
+        float x = 0, y = 0, z = 0;
+        const float* Q = pos(p, he[h].origin);
+        do {
+            const uint32_t pv = he[h].prev;
+            if (pv >= p->mesh.halfEdgeCount || n > p->mesh.halfEdgeCount) break;
+            const float* P = pos(p, he[pv].origin);
+            x += (P[2] + Q[2]) * (Q[1] - P[1]);
+            y += (P[0] + Q[0]) * (Q[2] - P[2]);
+            z += (Q[0] - P[0]) * (P[1] + Q[1]);
+            ++n;
+            h = pv;
+            Q = P;
+        } while (h != first);
+        normal[0] = x, normal[1] = y, normal[2] = z;
+        return normalise(normal);
+    }
+    double c[3] = {0, 0, 0};
     do {
         uint32_t pv = he[h].prev;
         if (pv >= p->mesh.halfEdgeCount || n > p->mesh.halfEdgeCount) break;
@@ -208,7 +227,7 @@ float meshLoopNormal(const Polyhedron* p, uint32_t loop, float* normal, float* c
         ++n;
         h = pv;
     } while (h != first);
-    if (centre && n)
+    if (n)
         for (int k = 0; k < 3; ++k) centre[k] = static_cast<float>(c[k] / n);
     return normalise(normal);
 }
