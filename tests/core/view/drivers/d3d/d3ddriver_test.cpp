@@ -494,3 +494,55 @@ TEST_F(D3DTest, VideoMemoryRunningOutWarnsOnceAndFailsTheSecondTime) {
 }
 
 }  // namespace
+
+#include "core/renderfront/rendercmd.h"
+#include "core/ui/stateset.h"
+#include "platform/gl/glframe.h"
+
+namespace {
+
+// View 1's display driver through its state (467): Wire, ThreeDR, D3D and
+// back to Wire, the state keeping the driver the view really has; a driver
+// that cannot open says "Error Initializing Renderer" and the view keeps
+// the one that opened in its place.
+TEST_F(D3DTest, TheViewsDriverFollowsItsStateAndFallsBack) {
+    view->id = 1;
+    renderRegisterStateHandlers();
+    headlessClearMessageBoxes();
+    const struct {
+        uint16_t asked;
+        const char* driver;
+        uint16_t stored;
+    } kSteps[] = {{1, "Wire", 1}, {2, "ThreeDR", 2}, {16, "D3D", 16}, {1, "Wire", 1}};
+    for (const auto& s : kSteps) {
+        SCOPED_TRACE(s.driver);
+        stateSet(uint16_t(kStateSolidRender1), s.asked);
+        ASSERT_NE(view->driver, nullptr);
+        EXPECT_STREQ(view->driver->name, s.driver);
+        EXPECT_EQ(svGet(kStateSolidRender1), s.stored);
+    }
+    EXPECT_EQ(headlessMessageBoxCount(), 0u);
+
+    // No Direct3D surfaces: the view falls back to ThreeDR, with the message.
+    headlessClearMessageBoxes();
+    ddrawSettings()->failEverySurface = 1;
+    headlessQueueMessageBoxAnswer(IDOK);
+    stateSet(uint16_t(kStateSolidRender1), 16);
+    ddrawSettings()->failEverySurface = 0;
+    EXPECT_STREQ(view->driver->name, "ThreeDR");
+    EXPECT_EQ(svGet(kStateSolidRender1), 2);
+    ASSERT_GE(headlessMessageBoxCount(), 1u);
+    EXPECT_EQ(headlessMessageBoxAt(0)->text, "Error Initializing Renderer");
+
+    // No OpenGL device either: from Wire, ThreeDR cannot open and Wire stays.
+    stateSet(uint16_t(kStateSolidRender1), 1);
+    headlessClearMessageBoxes();
+    glDeviceSetMissing(true);
+    stateSet(uint16_t(kStateSolidRender1), 2);
+    glDeviceSetMissing(false);
+    EXPECT_STREQ(view->driver->name, "Wire");
+    EXPECT_EQ(svGet(kStateSolidRender1), 1);
+    stateResetHandlers();
+}
+
+}  // namespace
