@@ -6,13 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/base/mem.h"
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
+#include "core/model/deform/lattice.h"
 #include "core/model/meshgrow/meshgrow.h"
 #include "core/model/pedit/peditundo.h"
 #include "core/model/pedit/vgroupsel.h"
@@ -195,6 +198,33 @@ TEST_F(QuadDivideTest, AllocationFailureLeavesTheTables) {
         }
         EXPECT_TRUE(done);
     }
+}
+
+TEST_F(QuadDivideTest, TheSculptingLatticeLimitsTheFaces) {
+    // Only the faces with a corner in the lattice's map (byte 0) divide:
+    // the three round one corner of the cube.
+    Polyhedron* cube = testCube(1);
+    Lattice* lat = nullptr;
+    ASSERT_EQ(deformAddLattice(cube, &lat, 1, 1, 1), 0);
+    Mesh m(cube);
+    DeformLink* link = deformFindLink(m.p, lat);
+    ASSERT_NE(link, nullptr);
+    memFree(link->marks);
+    link->marks = static_cast<uint8_t*>(memAlloc(m.p->vertexCount));
+    std::memset(link->marks, 0xFF, m.p->vertexCount);
+    uint32_t corner = 0;
+    for (uint32_t v = 0; v < m.p->vertexCount; ++v) {
+        const float* q = m.p->vertices + 3 * size_t{v};
+        if (q[0] > 0 && q[1] > 0 && q[2] > 0) corner = v;
+    }
+    link->marks[corner] = 0;
+    link->vertexCount = std::max(link->vertexCount, m.p->vertexCount);
+    ASSERT_EQ(quadDivideObject(m.p, lat), 0);
+    // 9 edges split, 3 centres; the three faces become 12.
+    EXPECT_EQ(m.usedVertices(), 8u + 9 + 3);
+    EXPECT_EQ(m.loopSizes().size(), 3u + 12);
+    const CgalVerdict v = cgalCheckMesh(m.p);
+    EXPECT_TRUE(v.built && v.valid && v.closed);
 }
 
 TEST_F(QuadDivideTest, SmoothDivideCountsMatchCatmullClark) {

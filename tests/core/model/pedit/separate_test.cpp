@@ -190,4 +190,29 @@ TEST_F(SeparateTest, APatchFromTheMiddleOfASideLeavesAnOpening) {
     EXPECT_EQ(openEdges(m.p), 4);
 }
 
+TEST_F(SeparateTest, AllocationFailureLeavesNoNewObject) {
+    bool done = false;
+    for (int32_t n = 1; n < 80 && !done; ++n) {
+        SCOPED_TRACE(n);
+        EditedMesh m(testCube(1));
+        (void)faceGroup(m, 1);
+        PeditOpContext ctx{};
+        ctx.record = m.rec;
+        memFailAfter(n);
+        const int32_t rc = peditSeparate(&ctx);
+        memFailAfter(0);
+        EXPECT_EQ(ctx.corners, nullptr);
+        Polyhedron* np = added();
+        if (rc == 1) {
+            done = np && np->faceCount == 1;
+            EXPECT_TRUE(done);
+            (void)nodeDeleteTree(np);
+            continue;
+        }
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(np, nullptr);
+    }
+    EXPECT_TRUE(done);
+}
+
 }  // namespace
