@@ -510,6 +510,7 @@ int32_t extendSelection(PeditRecord* rec, View* view, int32_t x, int32_t y, uint
         } else if (pickOppositeEdgeAround(&pr) || pickOtherLoopEdgeAround(&pr)) {
             ok = cutAcrossFace(&op, rec, g, end, pr.hitLoop, -1, pr.hitEdge, pr.hitPoint);
         }
+        if (ok) g->stepCounter = 2;  // the target is the second listed element
     } else if (kind == kVgroupEdge || kind == kVgroupFaceCut) {
         // The chain's last edge, and the vertex before its end.
         const uint32_t lastEdge = g->edgeCount ? g->edges[g->edgeCount - 1] : kMeshNone;

@@ -212,11 +212,15 @@ TEST_F(PeditToolTest, ShiftExtendsAVertexToAnEdge) {
     EXPECT_EQ(g->kind, kVgroupEdge);
     EXPECT_EQ(g->vertexCount, 2u);
     EXPECT_EQ(g->edgeCount, 1u);
+    EXPECT_EQ(g->stepCounter, 2);
+    EXPECT_EQ(g->picked[0], a);
+    EXPECT_EQ(g->picked[1], b);
     EXPECT_EQ(groupCount(), 1u);
     // Undone, it is the one vertex again.
     ASSERT_EQ(undoStep(1), 1);
     EXPECT_EQ(g->kind, kVgroupVertex);
     EXPECT_EQ(g->vertexCount, 1u);
+    EXPECT_EQ(g->stepCounter, 1);
 }
 
 TEST_F(PeditToolTest, ShiftWithoutAGroupMakesTheFirstOne) {
