@@ -10,7 +10,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/anim/anim.h"
 #include "core/base/bbox.h"
@@ -121,6 +126,9 @@ struct Slice {
     std::vector<float> f;
     std::vector<int32_t> yv, zv;
     std::vector<uint8_t> hot;  // per row: some value is not below 1.0
+    // Per row the first and last k of a value not below 1.0 (lo > hi in a
+    // row without one).
+    std::vector<int32_t> lo, hi;
 };
 
 // Vertices by quantised position: buckets of cells of the tolerance, a
@@ -282,12 +290,62 @@ struct Run {
         const double norm = vol == 2.0f ? 1.0 / 72.0 : 1.0 / g(4.0 / r2);
         const double scale = vol == 2.0f ? 1.0 : 4.0 / r2;
         const double sign = vol < 0 ? -1.0 : 1.0;
+        // Along a row the point runs base + c z, inside while a z^2 + 2 b z +
+        // |base|^2 < r2: only the cells of that span (widened against the
+        // rounding of the point to floats) are summed, each with the test
+        // as before, so the values do not change.
+        const double c[3] = {m.m[2], m.m[6], m.m[10]};
+        const double a = c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
+        const double wide = r2 * (1 + 1e-5);
         for (int32_t j = j0; j <= j1; ++j) {
             const double y = o[1] + j * d[1];
             double base[3];
             for (int r = 0; r < 3; ++r) base[r] = m.m[4 * r] * x + m.m[4 * r + 1] * y + m.m[4 * r + 3];
+            int32_t from = k0, to = k1;
+            if (a > 0) {
+                const double b = base[0] * c[0] + base[1] * c[1] + base[2] * c[2];
+                const double cc = base[0] * base[0] + base[1] * base[1] + base[2] * base[2] - wide;
+                const double disc = b * b - a * cc;
+                if (disc < 0) continue;
+                const double root = std::sqrt(disc);
+                const double z0 = (-b - root) / a, z1 = (-b + root) / a;
+                from = std::max(k0, int32_t(std::floor((z0 - o[2]) / d[2])) - 1);
+                to = std::min(k1, int32_t(std::ceil((z1 - o[2]) / d[2])) + 1);
+            }
             float* row = &s.f[at(j, 0)];
-            for (int32_t k = k0; k <= k1; ++k) {
+            int32_t k = from;
+#if defined(__SSE2__)
+            // Two cells at a time, the same operations in the same order.
+            const __m128d b0 = _mm_set1_pd(base[0]), b1 = _mm_set1_pd(base[1]),
+                          b2 = _mm_set1_pd(base[2]);
+            const __m128d m0 = _mm_set1_pd(m.m[2]), m1 = _mm_set1_pd(m.m[6]),
+                          m2 = _mm_set1_pd(m.m[10]);
+            const __m128d oz = _mm_set1_pd(o[2]), dz = _mm_set1_pd(d[2]), lim = _mm_set1_pd(r2);
+            const __m128d sc = _mm_set1_pd(scale), sg = _mm_set1_pd(sign), nm = _mm_set1_pd(norm);
+            const __m128d c17 = _mm_set1_pd(17.0), c88 = _mm_set1_pd(88.0),
+                          c144 = _mm_set1_pd(144.0), negate = _mm_set1_pd(-0.0);
+            auto toFloat = [](__m128d v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); };
+            for (; k + 1 <= to; k += 2) {
+                const __m128d z = _mm_add_pd(oz, _mm_mul_pd(_mm_cvtepi32_pd(_mm_set_epi32(0, 0, k + 1, k)), dz));
+                const __m128d q0 = toFloat(_mm_add_pd(b0, _mm_mul_pd(m0, z)));
+                const __m128d q1 = toFloat(_mm_add_pd(b1, _mm_mul_pd(m1, z)));
+                const __m128d q2 = toFloat(_mm_add_pd(b2, _mm_mul_pd(m2, z)));
+                const __m128d ss =
+                    _mm_add_pd(_mm_add_pd(_mm_mul_pd(q0, q0), _mm_mul_pd(q1, q1)), _mm_mul_pd(q2, q2));
+                const __m128d in = _mm_cmpnge_pd(ss, lim);
+                if (_mm_movemask_pd(in) == 0) continue;
+                const __m128d u = _mm_mul_pd(sc, ss);
+                const __m128d gu = _mm_add_pd(
+                    _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(_mm_add_pd(_mm_xor_pd(u, negate), c17), u), c88), u),
+                    c144);
+                const __m128 add = _mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(sg, gu), nm));
+                const __m128 cur = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + k)));
+                const __m128 keep = _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castpd_si128(in), _MM_SHUFFLE(3, 3, 2, 0)));
+                const __m128 sum = _mm_or_ps(_mm_and_ps(keep, _mm_add_ps(cur, add)), _mm_andnot_ps(keep, cur));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(row + k), _mm_castps_si128(sum));
+            }
+#endif
+            for (; k <= to; ++k) {
                 const double z = o[2] + k * d[2];
                 const double q0 = float(base[0] + m.m[2] * z), q1 = float(base[1] + m.m[6] * z),
                              q2 = float(base[2] + m.m[10] * z);
@@ -310,18 +368,32 @@ struct Run {
         return edgeVertex(p);
     }
 
-    // Rows whose values all lie below 1.0 have no edge vertex and no cube
-    // of theirs has a corner inside: the walks pass them by.
+    // Values below 1.0 make no edge vertex and no corner inside: the walks
+    // pass by rows of only such values, and in the other rows look only
+    // from one before the first value that is not below to the last one.
     void markRows(Slice& s) {
         s.hot.assign(size_t(ny + 1), 0);
+        s.lo.assign(size_t(ny + 1), nz + 1);
+        s.hi.assign(size_t(ny + 1), -1);
         for (int32_t j = 0; j <= ny; ++j) {
             const float* row = &s.f[at(j, 0)];
-            for (int32_t k = 0; k <= nz; ++k)
-                if (!below(row[k])) {
-                    s.hot[size_t(j)] = 1;
-                    break;
-                }
+            int32_t k = 0;
+            while (k <= nz && below(row[k])) ++k;
+            if (k > nz) continue;
+            s.hot[size_t(j)] = 1;
+            s.lo[size_t(j)] = k;
+            int32_t last = nz;
+            while (below(row[last])) --last;
+            s.hi[size_t(j)] = last;
         }
+    }
+    // The k range of rows j and j2 of a and b, widened by one before.
+    std::pair<int32_t, int32_t> span(const Slice& s, const Slice& t, int32_t j, int32_t j2) const {
+        const int32_t from = std::min(std::min(s.lo[size_t(j)], s.lo[size_t(j2)]),
+                                      std::min(t.lo[size_t(j)], t.lo[size_t(j2)]));
+        const int32_t to = std::max(std::max(s.hi[size_t(j)], s.hi[size_t(j2)]),
+                                    std::max(t.hi[size_t(j)], t.hi[size_t(j2)]));
+        return {std::max(0, from - 1), to};
     }
 
     void sliceEdges(Slice& s, int32_t i) {
@@ -330,7 +402,8 @@ struct Run {
         markRows(s);
         for (int32_t j = 0; j <= ny; ++j) {
             if (!s.hot[size_t(j)] && !(j < ny && s.hot[size_t(j + 1)])) continue;
-            for (int32_t k = 0; k <= nz; ++k) {
+            const auto [from, to] = span(s, s, j, j < ny ? j + 1 : j);
+            for (int32_t k = from; k <= to; ++k) {
                 const float f0 = s.f[at(j, k)];
                 const bool yCut = j < ny && !noCrossing(f0, s.f[at(j + 1, k)]);
                 const bool zCut = k < nz && !noCrossing(f0, s.f[at(j, k + 1)]);
@@ -346,7 +419,8 @@ struct Run {
         xe.assign(a.f.size(), -1);
         for (int32_t j = 0; j <= ny; ++j) {
             if (!a.hot[size_t(j)] && !b.hot[size_t(j)]) continue;
-            for (int32_t k = 0; k <= nz; ++k) {
+            const auto [from, to] = span(a, b, j, j);
+            for (int32_t k = from; k <= to; ++k) {
                 if (noCrossing(a.f[at(j, k)], b.f[at(j, k)])) continue;
                 const double p0[3] = {o[0] + i * d[0], o[1] + j * d[1], o[2] + k * d[2]};
                 xe[at(j, k)] = gridEdge(a.f[at(j, k)], b.f[at(j, k)], p0, 0);
@@ -435,7 +509,8 @@ struct Run {
         for (int32_t j = 0; j < ny; ++j) {
             const size_t r0 = size_t(j), r1 = size_t(j + 1);
             if (!a.hot[r0] && !a.hot[r1] && !b.hot[r0] && !b.hot[r1]) continue;
-            for (int32_t k = 0; k < nz; ++k) {
+            const auto [from, to] = span(a, b, j, j + 1);
+            for (int32_t k = from; k < std::min(to + 1, nz); ++k) {
                 int c = 0;
                 const float v[8] = {a.f[at(j, k)],         b.f[at(j, k)],
                                     b.f[at(j + 1, k)],     a.f[at(j + 1, k)],
