@@ -17,6 +17,7 @@
 #include "core/base/statevars.h"
 #include "core/model/deform/lattice.h"
 #include "core/model/meshgrow/meshgrow.h"
+#include "core/model/undo.h"
 #include "core/model/pedit/peditundo.h"
 #include "core/model/pedit/vgroupsel.h"
 #include "tests/core/model/pedit/cgalcheck.h"
@@ -459,6 +460,28 @@ TEST_F(DynamicQuadTest, AllocationFailureLeavesTheTables) {
         EXPECT_EQ(meshEditRecFirst(m.p), nullptr);
     }
     EXPECT_TRUE(done);
+}
+
+TEST_F(SelectionDivideTest, TheDivideCommandIsOneUndoStep) {
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing);
+        undoClearAll();
+        (void)svSet(kStatePEditMode, editing ? 1 : 0);
+        EditedMesh m(testCube(1));
+        VertexGroup* g = twoFaces(m, 1);
+        const uint32_t groupVertices = g->vertexCount;
+        const std::string before = meshState(m.p);
+        const std::string groups = groupState(m.rec);
+        subdivDivideObject(m.p);
+        // The whole cube, or the two faces of the selection.
+        EXPECT_EQ(m.liveLoops(), editing ? 12u : 24u);
+        EXPECT_GT(g->vertexCount, editing ? groupVertices : 0u);
+        ASSERT_EQ(undoStep(1), 1);
+        EXPECT_EQ(meshState(m.p), before);
+        EXPECT_EQ(groupState(m.rec), groups);
+        undoClearAll();
+    }
+    (void)svSet(kStatePEditMode, 0);
 }
 
 }  // namespace
