@@ -16,6 +16,7 @@
 #include "core/base/atom.h"
 #include "core/base/node.h"
 #include "core/base/statevars.h"
+#include "core/model/pedit/lathe.h"
 #include "core/model/booltool.h"
 #include "core/model/matrecttool.h"
 #include "core/model/pedit/peditnum.h"
@@ -157,6 +158,7 @@ void stateRegisterShellCommands() {
     (void)fileCommandsRegister();
     (void)stateRegisterHandler(76, 76, groupCommand);
     (void)stateRegisterHandler(100, 100, peditModeSet);
+    latheRegisterStateHandlers();
     (void)stateRegisterHandler(117, 119, peditNumericFieldSet);
     boolRegisterStateHandlers();
     (void)stateRegisterHandler(429, 429, matRectCommand);

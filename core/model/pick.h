@@ -97,6 +97,10 @@ int32_t pickFaceInObject(void* object, const Mx34* ray, int32_t* face, float* be
 [[nodiscard]] MeshEdge* pickOppositeEdgeAround(PickRecord* rec);
 [[nodiscard]] MeshEdge* pickOtherLoopEdgeAround(PickRecord* rec);
 
+// The lathe record's handle under the cursor (axis point 1, an axis end
+// 16, a path segment 8, the last one 4, the arm 2, the axis line 32), also
+// kept in the record; 0 for none or no lathe record.
+uint16_t pickLatheHandle(void* object, View* view, int32_t x, int32_t y, uint32_t flags);
 // The drawn key lists of the record's groups (recorded keys away from the
 // record's step time): 0 with the time of the first key hit, -1 none.
 [[nodiscard]] int32_t pickVertexTrack(PeditRecord* rec, View* view, int32_t x, int32_t y,

@@ -9,6 +9,7 @@
 #include "core/base/node.h"
 #include "core/base/treewalk.h"
 #include "core/standins/standin.h"
+#include "core/model/pedit/pedit.h"
 
 // No bevel, keys or subdivision stages are kept yet: nothing to re-apply.
 VLX_WEAK int32_t peditReapplyBevel(void*) {
@@ -41,11 +42,11 @@ VLX_WEAK int32_t peditHasVertexGroups() {
 VLX_WEAK int32_t peditHasFaceFlipGroup() {
     return 0;
 }
-// No lathe or macro path is shown yet, so no handle takes a press.
-VLX_WEAK bool latheHandleDrag(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags) {
-    return standinHooks.latheHandleDrag && standinHooks.latheHandleDrag(tool, x, y, flags) != 0;
-}
+// No macro path is shown yet, so its handle takes no press.
 VLX_WEAK bool macroHandleDrag(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags) {
     return standinHooks.macroHandleDrag && standinHooks.macroHandleDrag(tool, x, y, flags) != 0;
 }
-VLX_WEAK void peditDropLathe(void*) {}
+// Without the face validation, a record with a group can be swept.
+VLX_WEAK int32_t peditPrepareSweep(Polyhedron*, PeditRecord* rec) {
+    return peditLastGroup(rec) ? 0 : -1;
+}

@@ -31,9 +31,8 @@ void meshMoveVertexRing(Polyhedron* p, uint32_t a, uint32_t b);
 [[nodiscard]] int32_t peditSelectionSeparable(void* obj);
 [[nodiscard]] int32_t peditHasVertexGroups();
 [[nodiscard]] int32_t peditHasFaceFlipGroup();
-// The lathe and macro-path handles of the point-edit tool: 1 when the press
-// dragged one.
-[[nodiscard]] bool latheHandleDrag(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
+// The macro-path handle of the point-edit tool: 1 when the press dragged it.
 [[nodiscard]] bool macroHandleDrag(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
-// Drops the lathe record of the object's point-edit record.
-void peditDropLathe(void* object);
+// Checks that the point-edit selection can be swept and prepares its
+// groups: 0 when it can, -1 or -4 (a message shown) otherwise.
+[[nodiscard]] int32_t peditPrepareSweep(Polyhedron* p, PeditRecord* rec);

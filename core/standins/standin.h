@@ -22,11 +22,10 @@ struct StandinHooks {
     int32_t (*polyopMergeFaceHoles)(Polyhedron* p);
     void (*extFireSelectionChanged)();
     int32_t (*deformHasVertexStoreTree)(void* root);
-    int32_t (*latheHandleDrag)(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
     int32_t (*macroHandleDrag)(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
     int32_t (*dimsMouse)(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
 };
-static_assert(sizeof(StandinHooks) == 9 * sizeof(void*));
+static_assert(sizeof(StandinHooks) == 8 * sizeof(void*));
 
 // All null until a test sets one.
 extern StandinHooks standinHooks;

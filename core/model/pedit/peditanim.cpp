@@ -18,6 +18,7 @@
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/base/xform.h"
+#include "core/model/pedit/lathe.h"
 #include "core/model/pedit/pedit.h"
 #include "core/model/pedit/peditnum.h"
 #include "core/model/pedit/pedittool.h"
@@ -93,7 +94,10 @@ void rebuildOne(Polyhedron* p, PeditRecord* rec) {
     timeRange(rec, &s, &e);
     for (float t = s; t <= e; t += 1) moveTo(rec, t);
     if (rec->stepTime != e) moveTo(rec, rec->stepTime);
-    peditSweepTexturePath(p);
+    if (latheFind(p))
+        peditLatheTextureSteps(p);
+    else
+        peditSweepTexturePath(p);
     p->head.flags &= ~(kNodeBoxValid | 0x2000u);
 }
 
@@ -160,7 +164,9 @@ int32_t endOne(Polyhedron* p, PeditRecord* rec, void* root) {
         timeRange(rec, &s, &e);
         if (rec->stepTime != e) moveTo(rec, e);
         script = animGetScript(rec);
-        if (void* path = script ? peditMacroPath(1) : nullptr) {
+        if (latheFind(p)) {
+            // The lathe keeps its script on the record.
+        } else if (void* path = script ? peditMacroPath(1) : nullptr) {
             (void)animDeleteScript(path);
             (void)nodeAttachChild(nullptr, script);
             if (nodeAttachChild(path, script) < 0) (void)nodeDeleteTree(script);
@@ -242,7 +248,22 @@ void peditSweepTexturePath(Polyhedron* p) {
     }
 }
 
-void peditLatheTextureSteps(Polyhedron*) {}
+void peditLatheTextureSteps(Polyhedron* p) {
+    PeditRecord* rec = peditFindRecord(p);
+    LatheRecord* lathe = latheFind(p);
+    AnimSegment* s = rec && lathe ? moveSegment(rec) : nullptr;
+    if (!s || !p->uvs) return;
+    const int64_t n = lathe->segments < 1 ? 1 : lathe->segments;
+    const int64_t v = stageTextureCount(rec);
+    const int64_t start = (1 - n) * v + p->uvCount;
+    if (start < 0) return;
+    for (int64_t i = 1; i < n; ++i)
+        for (int64_t k = 0; k < v; ++k) {
+            const int64_t at = start + (i - 1) * v + k;
+            if (at < p->uvCount) p->uvs[2 * at + 1] = static_cast<float>(double(i) / double(n));
+        }
+    s->flags |= kSegTextureSet;
+}
 
 void peditSetTimeTree(void* object, float t) {
     forRecords(object, true, [t](Polyhedron*, PeditRecord* rec) {

@@ -579,7 +579,6 @@ TEST_F(PeditToolShellTest, MeasureLatheAndMacroHandlesTakeThePressFirst) {
     int32_t xy[2];
     screenOf(vs[0], xy);
     standinHooks.dimsMouse = offer;
-    standinHooks.latheHandleDrag = offer;
     standinHooks.macroHandleDrag = offer;
     const struct {
         uint16_t mode;
@@ -587,7 +586,8 @@ TEST_F(PeditToolShellTest, MeasureLatheAndMacroHandlesTakeThePressFirst) {
         bool picked;
     } cases[] = {
         {kPeditModeDimension, 1, 1, false},
-        {kPeditModeLathe, 1, 1, false},     {kPeditModeMacro, 1, 1, false},
+        // Without a lathe record no lathe handle is under the press.
+        {kPeditModeLathe, 1, 0, false},     {kPeditModeMacro, 1, 1, false},
         {kPeditModeVertices, 1, 0, true},
     };
     for (const auto& c : cases) {
