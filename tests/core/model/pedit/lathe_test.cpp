@@ -1,0 +1,312 @@
+// The lathe record and tool on the side face of a cube in a real Wire view:
+// the settings and their limits, the axis stuck to a face edge, the
+// preview path, the handle drags, and the handles picked at their
+// projected points.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "core/app/display.h"
+#include "core/base/matrix.h"
+#include "core/base/mem.h"
+#include "core/base/mtool.h"
+#include "core/base/node.h"
+#include "core/base/statevars.h"
+#include "core/model/pedit/lathe.h"
+#include "core/model/pedit/pedit.h"
+#include "core/model/pick.h"
+#include "core/model/selection.h"
+#include "core/model/undo.h"
+#include "core/scene/halfedge/halfedge.h"
+#include "core/scene/nodes/scene.h"
+#include "core/scene/nodes/scenelink.h"
+#include "core/scene/poly/polyh.h"
+#include "core/scene/poly/prim.h"
+#include "core/ui/dispres.h"
+#include "core/view/drivers/wire/wire.h"
+#include "core/view/linelist.h"
+#include "core/view/nav.h"
+#include "core/view/sceneview.h"
+#include "core/view/view.h"
+#include "platform/win32/backend/headless.h"
+#include "platform/win32/win32.h"
+
+namespace {
+class LatheTest : public ::testing::Test {
+  protected:
+    static constexpr int kW = 320, kH = 240;
+    View* view = nullptr;
+    HWND window = nullptr;
+    Polyhedron* cube = nullptr;
+    PeditRecord* rec = nullptr;
+    VertexGroup* group = nullptr;
+
+    void SetUp() override {
+        svResetAll();
+        undoClearAll();
+        ASSERT_EQ(appInitDisplay(), 0);
+        ASSERT_EQ(appCreatePens(), 0);
+        MainViewSize = {kW, kH};
+        static const bool kClass = [] {
+            WNDCLASS wc = {};
+            wc.lpfnWndProc = DefWindowProc;
+            wc.cbWndExtra = sizeof(void*);
+            wc.lpszClassName = "LatheView";
+            return RegisterClass(&wc) != 0;
+        }();
+        ASSERT_TRUE(kClass);
+        window = CreateWindowEx(0, "LatheView", "", WS_POPUP | WS_VISIBLE, 0, 0, kW, kH, nullptr,
+                                nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(sceneCreate(sceneLiveHolder()), 0);
+        cube = primCreateCube(1, 2, 2, 2);
+        ASSERT_NE(cube, nullptr);
+        ASSERT_EQ(sceneInsert(sceneGetCurrent(), cube, 1), 0);
+        ASSERT_EQ(viewCreateRecord(&view, nullptr), 0);
+        const float eye[3] = {9, 2, 3}, at[3] = {1, 0, 0};
+        eyeInit(view->eye, eye, at, 1.0f);
+        DriverInstance* d = wireCreate("Wire", view);
+        ASSERT_NE(d, nullptr);
+        view->driver = d;
+        view->window = window;
+        (void)SetWindowLongPtr(window, 0, reinterpret_cast<LONG_PTR>(view));
+        viewSetMain(view);
+        ASSERT_EQ(d->slots.open(d), 0);
+        (void)viewActivate(view);
+        selSetCurrobj(cube, 3, 0);
+        ASSERT_EQ(peditBeginCurrobj(), 0);
+        rec = peditFindRecord(cube);
+        ASSERT_NE(rec, nullptr);
+        ASSERT_TRUE(meshHasTables(cube));
+        // The face x = +1 as the group, its corners as a chain with its edges.
+        ASSERT_EQ(vgroupCreate(rec, &group), 0);
+        group->kind = kVgroupFace;
+        const float corners[4][3] = {{1, -1, -1}, {1, 1, -1}, {1, 1, 1}, {1, -1, 1}};
+        group->vertices = static_cast<uint32_t*>(memAlloc(4 * sizeof(uint32_t)));
+        group->edges = static_cast<uint32_t*>(memAlloc(4 * sizeof(uint32_t)));
+        for (int i = 0; i < 4; ++i) group->vertices[i] = vertexAt(corners[i]);
+        for (int i = 0; i < 4; ++i) {
+            const int32_t e = meshFindEdge(cube, static_cast<int32_t>(group->vertices[i]),
+                                           static_cast<int32_t>(group->vertices[(i + 1) % 4]));
+            ASSERT_GE(e, 0);
+            group->edges[i] = static_cast<uint32_t>(e);
+        }
+        group->vertexCount = group->edgeCount = 4;
+        // The face frame: centre (1, 0, 0), X along +y, Y along +z, Z the normal.
+        const float axes[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0};
+        std::memcpy(rec->head.axes, axes, sizeof axes);
+        start(16, 270, 150, 0);
+    }
+    void TearDown() override {
+        mtoolRemoveAll();
+        undoClearAll();
+        selSetCurrobj(nullptr, 3, 0);
+        if (view) view->window = nullptr;
+        viewDestroyAll();
+        viewSetMain(nullptr);
+        (void)nodeDeleteAndClear(sceneLiveHolder());
+        DestroyWindow(window);
+        headlessPump();
+        (void)appDeletePens();
+        appFreeDisplay();
+        svResetAll();
+    }
+    uint32_t vertexAt(const float* p) const {
+        for (uint32_t v = 0; v < cube->vertexCount; ++v)
+            if (std::memcmp(cube->vertices + 3 * v, p, 12) == 0) return v;
+        ADD_FAILURE() << "no vertex";
+        return 0;
+    }
+    // A fresh lathe record from the panel's states.
+    void start(int16_t segments, int16_t degrees, int16_t radius, int16_t helix) {
+        (void)latheEnd(cube);
+        (void)svSet(77, static_cast<uint16_t>(segments));
+        (void)svSet(78, static_cast<uint16_t>(degrees));
+        (void)svSet(79, static_cast<uint16_t>(radius));
+        (void)svSet(81, static_cast<uint16_t>(helix));
+        ASSERT_EQ(latheStart(cube), 0);
+        lathe = latheFind(cube);
+        ASSERT_NE(lathe, nullptr);
+    }
+    LatheRecord* lathe = nullptr;
+    int16_t state(int16_t i) const { return static_cast<int16_t>(svGet(i)); }
+    const float* point(uint32_t i) const { return lathe->points + 3 * i; }
+    // The screen position of a world point.
+    void screenOf(const float* p, int32_t* xy) const {
+        LineContext lc = {};
+        viewSelectLineRoutines(&lc, view->driver, view->eye);
+        Mx34 m;
+        viewEyeMatrix(view, &kMxIdentity, &m);
+        viewProjectPoints(&lc, &m, xy, p, 1);
+    }
+};
+
+TEST_F(LatheTest, SettingsAndTheirLimits) {
+    struct Case {
+        const char* name;
+        void (*apply)();
+        bool shows;
+        int16_t storedDegrees;
+        double radians;
+    };
+    const Case cases[] = {
+        {"0 segments", [] { latheSetSegments(0); }, false, 270, 270 * M_PI / 180},
+        {"angle 0", [] { latheSetAngle(0); }, false, 0, 0},
+        {"400 degrees without helix", [] { latheSetAngle(400); }, true, 360, float(2 * M_PI)},
+        {"400 degrees with a helix",
+         [] {
+             latheSetHelix(50);
+             latheSetAngle(400);
+         },
+         true, 400, 400 * M_PI / 180},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(16, 270, 150, 0);
+        c.apply();
+        ASSERT_EQ(latheFind(cube), lathe);  // the record stays
+        EXPECT_EQ(lathe->points != nullptr, c.shows);
+        EXPECT_EQ(state(78), c.storedDegrees);
+        EXPECT_FLOAT_EQ(lathe->angle, static_cast<float>(c.radians));
+    }
+    // 2 pi exactly, as the float it is.
+    start(16, 270, 150, 0);
+    latheSetAngle(400);
+    EXPECT_EQ(lathe->angle, static_cast<float>(2 * M_PI));
+    // Values that are no numbers are refused; the record keeps its own.
+    const float before = lathe->angle;
+    const float radius[3] = {lathe->radius[0], lathe->radius[1], lathe->radius[2]};
+    latheSetAngle(NAN);
+    latheSetRadius(INFINITY);
+    latheSetAxisTurn(-INFINITY);
+    latheSetHelix(NAN);
+    EXPECT_EQ(lathe->angle, before);
+    EXPECT_EQ(std::memcmp(lathe->radius, radius, sizeof radius), 0);
+    EXPECT_EQ(lathe->helix, 0);
+    EXPECT_EQ(state(78), 360);
+    EXPECT_NE(lathe->points, nullptr);
+}
+
+// The edge at y = +1 runs across the radius (along z): a radius within
+// 0.025 of it sticks the axis to it and the helix goes.
+TEST_F(LatheTest, AxisSticksToAnEdgeAcrossTheRadius) {
+    struct Case {
+        int16_t radius;
+        bool sticks;
+    };
+    for (const Case& c : {Case{98, true}, Case{102, true}, Case{97, false}, Case{150, false}}) {
+        SCOPED_TRACE(c.radius);
+        start(16, 270, 150, 40);
+        latheSetRadius(c.radius);
+        if (c.sticks) {
+            EXPECT_NEAR(lathe->radius[1], 1.0f, 1e-6);
+            EXPECT_NEAR(lathe->radius[0], 0, 1e-6);
+            EXPECT_EQ(state(79), 100);
+            EXPECT_EQ(group->latheEdge, group->edges[1] + 1);
+            EXPECT_EQ(latheAxisOnEdge(cube), group->edges[1] + 1);
+            EXPECT_EQ(lathe->helix, 0);
+            EXPECT_EQ(state(81), 0);
+        } else {
+            EXPECT_NEAR(lathe->radius[1], c.radius * 0.01f, 1e-6);
+            EXPECT_EQ(group->latheEdge, 0u);
+            EXPECT_NEAR(lathe->helix, 0.4f, 1e-6);
+        }
+    }
+    // Turned the other way the radius points away from that edge; the
+    // edge at y = -1 lies behind the face centre: nothing sticks.
+    start(16, 270, 98, 0);
+    latheSetAxisTurn(180);
+    EXPECT_EQ(group->latheEdge, 0u);
+}
+
+TEST_F(LatheTest, PreviewPathTurnsAboutTheAxis) {
+    start(32, 360, 150, 0);
+    ASSERT_EQ(lathe->pointCount, 36u);
+    // The axis point c = centre + r, the axis along r x Z = (0, 0, -1).
+    const float c[3] = {1, 1.5f, 0};
+    EXPECT_EQ(std::memcmp(point(33), c, sizeof c), 0);
+    EXPECT_FLOAT_EQ(point(34)[2], -1);
+    EXPECT_FLOAT_EQ(point(35)[2], 1);
+    for (uint32_t i = 0; i <= 32; ++i) {
+        const float dx = point(i)[0] - c[0], dy = point(i)[1] - c[1];
+        EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), 1.5f, 1e-5) << i;
+        EXPECT_NEAR(point(i)[2], 0, 1e-6);
+    }
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(point(32)[k], point(0)[k], 1e-5);
+    // A quarter turn in: the centre has swung a quarter round the axis.
+    EXPECT_NEAR(point(8)[0], 1 + 1.5f, 1e-5);
+    EXPECT_NEAR(point(8)[1], 1.5f, 1e-5);
+    // A helix of 2 over the full turn ends 2 along the axis.
+    start(32, 360, 150, 200);
+    EXPECT_NEAR(point(32)[2], -2, 1e-5);
+    EXPECT_NEAR(point(16)[2], -1, 1e-5);
+    // The lists: the path, the markers and the three handle lists.
+    EXPECT_EQ(lathe->path[0], 0);
+    EXPECT_EQ(lathe->path[32], 32);
+    EXPECT_EQ(lathe->path[33], -1);
+    EXPECT_EQ(lathe->handles[2 * 32], 32);
+    EXPECT_EQ(lathe->handles[2 * 32 + 1], -1);
+    const int32_t last[3] = {31, 32, -1}, arm[3] = {32, 33, -1};
+    const int32_t axis[9] = {33, -2, 34, -2, 34, 35, -2, 35, -1};
+    EXPECT_EQ(std::memcmp(lathe->lastSegment, last, sizeof last), 0);
+    EXPECT_EQ(std::memcmp(lathe->arm, arm, sizeof arm), 0);
+    EXPECT_EQ(std::memcmp(lathe->axis, axis, sizeof axis), 0);
+}
+
+TEST_F(LatheTest, HandleDrags) {
+    NavContext ctx{};
+    ctx.view = view;
+    ctx.object = cube;
+    lathe->handleBits = kLatheSegment;
+    ASSERT_EQ(latheDragStep(&ctx, 100, 0, 2), 0);
+    EXPECT_EQ(lathe->segments, 17);
+    EXPECT_EQ(state(77), 17);
+    for (int i = 0; i < 20; ++i) (void)latheDragStep(&ctx, -100, 0, 2);
+    EXPECT_EQ(lathe->segments, 3);
+    lathe->handleBits = kLatheLastSegment;
+    lathe->helix = 0.3f;
+    (void)latheDragStep(&ctx, 0, 50, 2);  // 0.3 - 0.25
+    EXPECT_EQ(lathe->helix, 0);
+    EXPECT_EQ(state(81), 0);
+    lathe->handleBits = kLatheArm;
+    (void)latheDragStep(&ctx, 2000, 0, 2);  // past a full turn without helix
+    EXPECT_EQ(lathe->angle, static_cast<float>(2 * M_PI));
+    EXPECT_EQ(state(78), 360);
+    (void)latheDragStep(&ctx, 0, 5000, 2);
+    EXPECT_FLOAT_EQ(lathe->angle, 0.01f);
+}
+
+// Each handle is found at its projected point in the view.
+TEST_F(LatheTest, HandlesArePickedAtTheirProjectedPoints) {
+    start(4, 180, 150, 0);
+    auto mid = [&](uint32_t a, uint32_t b, float* out) {
+        for (int k = 0; k < 3; ++k) out[k] = 0.5f * (point(a)[k] + point(b)[k]);
+    };
+    float m01[3], mLast[3], mArm[3], mAxis[3];
+    mid(0, 1, m01);
+    mid(3, 4, mLast);
+    mid(4, 5, mArm);
+    mid(6, 5, mAxis);  // between the axis point and one end: the axis line
+    const struct {
+        const float* at;
+        uint16_t handle;
+    } cases[] = {
+        {point(5), kLatheAxisPoint}, {point(6), kLatheAxisEnd}, {point(7), kLatheAxisEnd},
+        {m01, kLatheSegment},        {mLast, kLatheLastSegment}, {mArm, kLatheArm},
+        {mAxis, kLatheAxisLine},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.handle);
+        int32_t xy[2];
+        screenOf(c.at, xy);
+        ASSERT_TRUE(xy[0] > 4 && xy[0] < kW - 4 && xy[1] > 4 && xy[1] < kH - 4);
+        EXPECT_EQ(pickLatheHandle(cube, view, xy[0], xy[1], 0), c.handle);
+        EXPECT_EQ(lathe->handleBits, c.handle);
+    }
+    EXPECT_EQ(pickLatheHandle(cube, view, 1, 1, 0), 0);
+    EXPECT_EQ(lathe->handleBits, 0);
+    (void)latheEnd(cube);
+    EXPECT_EQ(pickLatheHandle(cube, view, 1, 1, 0), 0);
+}
+}  // namespace
