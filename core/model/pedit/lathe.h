@@ -74,3 +74,13 @@ void latheShowHandleHelp(uint16_t bits);
 // handle. The drop of the object's lathe record (latheEnd).
 [[nodiscard]] bool latheHandleDrag(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
 void peditDropLathe(void* object);
+
+// The lathe's settings as key frames of the point-edit record (one Rotate
+// key per segment, Move and Scale keys at the ends): 0 (also when a track
+// is missing), -1 without lathe record, record or group, or when the
+// record's script cannot be made.
+int32_t latheMakeKeys(Polyhedron* p);
+// True for a single closed polyline: as many edges as vertex links, and as
+// many used vertices as edges with both halves; with no edges, true when
+// no vertex is used.
+[[nodiscard]] bool meshIsClosedProfile(Polyhedron* p);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/app/display.h"
 #include "core/base/matrix.h"
@@ -15,7 +16,11 @@
 #include "core/base/statevars.h"
 #include "core/model/pedit/lathe.h"
 #include "core/model/pedit/pedit.h"
+#include "core/model/contour.h"
 #include "core/model/pick.h"
+#include "core/anim/anim.h"
+#include "core/anim/anim_internal.h"
+#include "core/scene/halfedge/meshops.h"
 #include "core/model/selection.h"
 #include "core/model/undo.h"
 #include "core/scene/halfedge/halfedge.h"
@@ -308,5 +313,94 @@ TEST_F(LatheTest, HandlesArePickedAtTheirProjectedPoints) {
     EXPECT_EQ(lathe->handleBits, 0);
     (void)latheEnd(cube);
     EXPECT_EQ(pickLatheHandle(cube, view, 1, 1, 0), 0);
+}
+
+// The turn from one unit quaternion to another, in degrees (0 to 360: the
+// keys carry the sign of their half angle).
+double turnBetween(const float* a, const float* b) {
+    const double d =
+        double(a[0]) * b[0] + double(a[1]) * b[1] + double(a[2]) * b[2] + double(a[3]) * b[3];
+    return 2 * std::acos(d > 1 ? 1 : d < -1 ? -1 : d) * 180 / M_PI;
+}
+std::vector<const float*> rotateKeys(PeditRecord* rec, uint16_t* flags) {
+    AnimTrack* t = animFindTrack(rec, kFtRotate);
+    std::vector<const float*> out;
+    if (!t) return out;
+    AnimSegment* s = animTrackCurrentSegment(t, rec);
+    *flags = s->flags;
+    for (AnimFrame* k = animSegFirstFrame(s); k; k = keyNext(k)) {
+        EXPECT_EQ(k->time, float(out.size()));
+        out.push_back(frameFloats(k));
+    }
+    return out;
+}
+
+TEST_F(LatheTest, AnOpenProfileGivesOneRotateKeyPerSegment) {
+    start(16, 270, 150, 0);
+    EXPECT_FALSE(meshIsClosedProfile(cube));
+    ASSERT_EQ(latheMakeKeys(cube), 0);
+    uint16_t flags = 0;
+    const std::vector<const float*> keys = rotateKeys(rec, &flags);
+    ASSERT_EQ(keys.size(), 17u);
+    for (size_t i = 1; i < keys.size(); ++i)
+        EXPECT_NEAR(turnBetween(keys[i - 1], keys[i]), 16.875, 1e-3) << i;
+    EXPECT_NEAR(turnBetween(keys[0], keys[16]), 270, 1e-3);
+    EXPECT_EQ(flags & kSegClosed, 0);
+    // The record's frame: Z along the lathe axis, at the axis point.
+    EXPECT_NEAR(rec->head.axes[1], 1.5f, 1e-6);
+    EXPECT_NEAR(rec->head.axes[11], -1, 1e-6);
+    // No lathe record: nothing is made.
+    (void)latheEnd(cube);
+    EXPECT_EQ(latheMakeKeys(cube), -1);
+}
+
+// A flat rectangle is a single closed polyline: a full turn closes the
+// stage path, unless the lathe rises as a helix.
+TEST_F(LatheTest, AClosedProfileOverAFullTurnCloses) {
+    for (int16_t helix : {0, 50}) {
+        SCOPED_TRACE(helix);
+        Contour* list = static_cast<Contour*>(memCalloc(sizeof(Contour)));
+        const float pts[4][2] = {{0, 0}, {0, 1}, {0.5f, 1}, {0.5f, 0}};
+        ContourPoint* prev = nullptr;
+        for (const auto& q : pts) {
+            auto* c = static_cast<ContourPoint*>(memCalloc(sizeof(ContourPoint)));
+            c->x = q[0], c->y = q[1];
+            if (prev)
+                prev->next = c;
+            else
+                list->first = c;
+            prev = c;
+        }
+        contourCloseLoop(list->first);
+        Polyhedron* profile = nullptr;
+        ASSERT_EQ(contourListToPolyh(&profile, &list, nullptr, nullptr), 0);
+        ASSERT_NE(profile, nullptr);
+        ASSERT_EQ(meshBuild(profile, 0), 0);
+        EXPECT_TRUE(meshIsClosedProfile(profile));
+        PeditRecord* r = nullptr;
+        ASSERT_EQ(peditRecordEnsure(profile, &r), 0);
+        VertexGroup* g = nullptr;
+        ASSERT_EQ(vgroupCreate(r, &g), 0);
+        (void)svSet(77, 32);
+        (void)svSet(78, 360);
+        (void)svSet(79, 200);
+        (void)svSet(81, static_cast<uint16_t>(helix));
+        ASSERT_EQ(latheStart(profile), 0);
+        ASSERT_EQ(latheMakeKeys(profile), 0);
+        uint16_t flags = 0;
+        const std::vector<const float*> keys = rotateKeys(r, &flags);
+        ASSERT_EQ(keys.size(), 33u);
+        if (helix == 0) {
+            EXPECT_EQ(flags & kSegClosed, kSegClosed);
+            EXPECT_EQ(std::memcmp(keys[32], keys[0], 16), 0);
+            AnimSegment* m = animTrackCurrentSegment(animFindTrack(r, kFtMove), r);
+            EXPECT_EQ(m->flags & kSegClosed, kSegClosed);
+        } else {
+            EXPECT_EQ(flags & kSegClosed, 0);
+            AnimSegment* m = animTrackCurrentSegment(animFindTrack(r, kFtMove), r);
+            EXPECT_NEAR(frameFloats(animSegLastFrame(m))[2], 0.5f, 1e-5);  // one turn of 0.5
+        }
+        (void)nodeDeleteTree(profile);
+    }
 }
 }  // namespace
