@@ -322,10 +322,406 @@ int32_t boolVertexFaceSection(Polyhedron* m, uint32_t v, Polyhedron* n, uint32_t
     return rc;
 }
 
+namespace {
+constexpr uint16_t kCornerStraight = 1, kCornerReflex = 2, kCornerFirstHalf = 4,
+                   kCornerSecondHalf = 8, kCornerConcaveFold = 16;
+
+struct Corner {
+    uint32_t half;
+    float d1[3], d2[3];
+    float far1[3], far2[3];
+    uint32_t reach2;
+    float n[3];
+    float c;
+    uint16_t flags;
+};
+
+struct CornerPair {
+    int32_t i, j;
+    int32_t s[4];  // A first, A second, B first, B second
+    bool active;
+    uint16_t flags;
+};
+
+float len3(const float* v) {
+    return std::sqrt(dot(v, v));
+}
+
+void unit(float* v) {
+    float l = len3(v);
+    if (l > 0)
+        for (int k = 0; k < 3; ++k) v[k] /= l;
+}
+
+// The direction from v along the loop (forward: next links) to the first
+// vertex at least ε away, its position and the half-edge leaving it.
+void edgeDirection(const Polyhedron* m, uint32_t h, bool forward, const float* p, float* d,
+                   float* far, uint32_t* reach) {
+    const HalfEdge* he = meshHalfEdges(m);
+    uint32_t x = forward ? he[h].next : he[h].prev;
+    float e2 = BoolPrecision * BoolPrecision;
+    for (uint32_t guard = 0; guard < m->mesh.halfEdgeCount && x != h; ++guard) {
+        const float* q = pos(m, he[x].origin);
+        float w[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+        if (dot(w, w) >= e2) break;
+        x = forward ? he[x].next : he[x].prev;
+    }
+    const float* q = pos(m, he[x].origin);
+    for (int k = 0; k < 3; ++k) far[k] = q[k], d[k] = q[k] - p[k];
+    unit(d);
+    *reach = x;
+}
+
+int32_t boolBuildVertexWedges(const Polyhedron* m, uint32_t v, Corner** out, uint32_t* count,
+                              bool* nonConvex) {
+    int32_t degree = meshVertexDegree(m, v);
+    *count = 0;
+    *nonConvex = false;
+    *out = static_cast<Corner*>(memAlloc((2 * static_cast<size_t>(degree) + 1) * sizeof(Corner)));
+    if (!*out) return -2;
+    Corner* rec = *out;
+    const HalfEdge* he = meshHalfEdges(m);
+    const float* p = pos(m, v);
+    uint32_t h = meshVertexLinks(m)[v];
+    for (int32_t i = 0; i < degree; ++i) {
+        Corner c{};
+        c.half = h;
+        uint32_t r1 = 0;
+        edgeDirection(m, h, true, p, c.d1, c.far1, &r1);
+        edgeDirection(m, h, false, p, c.d2, c.far2, &c.reach2);
+        meshFaceNormalOfLoop(m, he[h].loop, c.n, nullptr);
+        c.c = dot(c.n, p);
+        float x[3];
+        cross(c.d2, c.d1, x);
+        float bis[3] = {0, 0, 0};
+        if (len3(x) < 0.1f && dot(c.d1, c.d2) < 0) {
+            c.flags = kCornerStraight;
+            cross(c.d1, c.n, bis);
+            unit(bis);
+        } else if (dot(x, c.n) < 0) {
+            c.flags = kCornerReflex;
+            for (int k = 0; k < 3; ++k) bis[k] = -(c.d1[k] + c.d2[k]);
+            unit(bis);
+            *nonConvex = true;
+        }
+        if (c.flags) {
+            Corner first = c, second = c;
+            first.flags |= kCornerFirstHalf;
+            std::memcpy(first.d2, bis, sizeof bis);
+            for (int k = 0; k < 3; ++k) first.far2[k] = p[k] + bis[k];
+            second.flags |= kCornerSecondHalf;
+            std::memcpy(second.d1, bis, sizeof bis);
+            for (int k = 0; k < 3; ++k) second.far1[k] = p[k] + bis[k];
+            rec[(*count)++] = first;
+            rec[(*count)++] = second;
+        } else {
+            rec[(*count)++] = c;
+        }
+        h = twin(m, he[h].prev);
+    }
+    for (uint32_t i = 0; i < *count; ++i) {
+        const Corner& prev = rec[(i + *count - 1) % *count];
+        float x[3];
+        cross(prev.n, rec[i].n, x);
+        if (dot(x, rec[i].d1) < 0 && prev.half != rec[i].half) {
+            rec[i].flags |= kCornerConcaveFold;
+            *nonConvex = true;
+        }
+    }
+    return 0;
+}
+
+bool boolDirectionInWedge(const float* dir, const float* d1, const float* d2, const float* n) {
+    float e2 = BoolPrecision * BoolPrecision;
+    float c1[3], c2[3], c3[3];
+    cross(dir, d1, c1);
+    if (dot(c1, c1) < e2) return dot(dir, d1) > 0;
+    cross(d2, dir, c2);
+    if (dot(c2, c2) < e2) return dot(dir, d2) > 0;
+    cross(d2, d1, c3);
+    if (dot(c3, c3) >= e2 && dot(c3, n) > 0) return dot(c1, n) > 0 && dot(c2, n) > 0;
+    return dot(c1, n) > 0 || dot(c2, n) > 0;
+}
+
+bool boolWedgesOverlap(const Corner& a, const Corner& b) {
+    float m[3];
+    cross(a.n, b.n, m);
+    if (len3(m) >= 0.05f) {
+        float neg[3] = {-m[0], -m[1], -m[2]};
+        return (boolDirectionInWedge(m, a.d1, a.d2, a.n) && boolDirectionInWedge(m, b.d1, b.d2, b.n)) ||
+               (boolDirectionInWedge(neg, a.d1, a.d2, a.n) && boolDirectionInWedge(neg, b.d1, b.d2, b.n));
+    }
+    return boolDirectionInWedge(a.d1, b.d1, b.d2, b.n) || boolDirectionInWedge(a.d2, b.d1, b.d2, b.n) ||
+           boolDirectionInWedge(b.d1, a.d1, a.d2, a.n) || boolDirectionInWedge(b.d2, a.d1, a.d2, a.n);
+}
+
+// The side of a corner's edge (second: its second edge) to the other
+// corner's plane: its far point's, or a bisector's direction.
+int32_t edgeSide(const Corner& c, bool second, const Corner& other) {
+    float e = BoolPrecision;
+    bool bisector = second ? (c.flags & kCornerFirstHalf) : (c.flags & kCornerSecondHalf);
+    if (bisector) return boolCompareEps(dot(second ? c.d2 : c.d1, other.n), 0, e);
+    return boolCompareEps(dot(other.n, second ? c.far2 : c.far1) - other.c, 0, e);
+}
+
+struct VertexVertex {
+    Polyhedron* ops[2];
+    uint32_t v[2];
+    Corner* corners[2];
+    uint32_t count[2];
+    CornerPair* pairs;
+    uint32_t pairCount;
+    int32_t op;
+    int32_t label[2];
+    bool opposite;
+
+    int32_t find(int32_t i, int32_t j) const {
+        int32_t ni = static_cast<int32_t>(count[0]), nj = static_cast<int32_t>(count[1]);
+        i = (i % ni + ni) % ni;
+        j = (j % nj + nj) % nj;
+        for (uint32_t k = 0; k < pairCount; ++k)
+            if (pairs[k].i == i && pairs[k].j == j) return static_cast<int32_t>(k);
+        return -1;
+    }
+    void settle() {
+        for (uint32_t k = 0; k < pairCount; ++k) {
+            CornerPair& q = pairs[k];
+            if (!q.active) continue;
+            if ((q.s[0] == q.s[1] && q.s[0] != 0) || (q.s[2] == q.s[3] && q.s[2] != 0)) q.active = false;
+        }
+    }
+    void inactivateIfEqual(int32_t k, int side) {
+        if (k < 0) return;
+        CornerPair& q = pairs[k];
+        if (q.s[2 * side] == q.s[2 * side + 1]) q.active = false;
+    }
+};
+
+void coplanarPairs(VertexVertex& w) {
+    int32_t lA = boolCoplanarLabel(0, w.op, true), lB = boolCoplanarLabel(1, w.op, true);
+    for (uint32_t k = 0; k < w.pairCount; ++k) {
+        CornerPair& q = w.pairs[k];
+        if (!q.active) continue;
+        if (!((q.s[0] == 0 && q.s[1] == 0) || (q.s[2] == 0 && q.s[3] == 0))) continue;
+        bool agree = dot(w.corners[0][q.i].n, w.corners[1][q.j].n) > 0;
+        lA = boolCoplanarLabel(0, w.op, agree);
+        lB = boolCoplanarLabel(1, w.op, agree);
+        if (!agree) w.opposite = true;
+        if (w.opposite) {
+            w.label[0] = w.label[1] = 1;
+        } else {
+            w.label[0] = lA;
+            w.label[1] = lB;
+        }
+        int32_t n;
+        if ((n = w.find(q.i - 1, q.j)) >= 0 && w.pairs[n].s[0] != 0) w.pairs[n].s[1] = lA;
+        if ((n = w.find(q.i + 1, q.j)) >= 0 && w.pairs[n].s[1] != 0) w.pairs[n].s[0] = lA;
+        if ((n = w.find(q.i, q.j - 1)) >= 0 && w.pairs[n].s[2] != 0) w.pairs[n].s[3] = lB;
+        if ((n = w.find(q.i, q.j + 1)) >= 0 && w.pairs[n].s[3] != 0) w.pairs[n].s[2] = lB;
+        w.settle();
+        q.s[0] = q.s[1] = lA;
+        q.s[2] = q.s[3] = lB;
+        q.active = false;
+    }
+}
+
+void edgeLineBlocks(VertexVertex& w) {
+    int32_t lA = boolCoplanarLabel(0, w.op, true), lB = boolCoplanarLabel(1, w.op, true);
+    for (uint32_t k = 0; k < w.pairCount; ++k) {
+        CornerPair& q = w.pairs[k];
+        if (!q.active) continue;
+        int za = q.s[0] == 0 ? 0 : q.s[1] == 0 ? 1 : -1;
+        int zb = q.s[2] == 0 ? 0 : q.s[3] == 0 ? 1 : -1;
+        if (za < 0 || zb < 0) continue;
+        int32_t a0 = za == 0 ? q.i - 1 : q.i, a1 = a0 + 1;
+        int32_t b0 = zb == 0 ? q.j - 1 : q.j, b1 = b0 + 1;
+        int32_t p00 = w.find(a0, b0), p01 = w.find(a0, b1), p10 = w.find(a1, b0), p11 = w.find(a1, b1);
+        int32_t four[4] = {p00, p01, p10, p11};
+        if (p00 < 0 || p01 < 0 || p10 < 0 || p11 < 0) {
+            for (int32_t f : four)
+                if (f >= 0) w.pairs[f].active = false;
+            continue;
+        }
+        auto cornerA = [&](int32_t i) -> const Corner& {
+            int32_t n = static_cast<int32_t>(w.count[0]);
+            return w.corners[0][(i % n + n) % n];
+        };
+        auto cornerB = [&](int32_t j) -> const Corner& {
+            int32_t n = static_cast<int32_t>(w.count[1]);
+            return w.corners[1][(j % n + n) % n];
+        };
+        const Corner& ca0 = cornerA(a0);
+        const Corner& ca1 = cornerA(a1);
+        const Corner& cb0 = cornerB(b0);
+        const Corner& cb1 = cornerB(b1);
+        // The common edges' directions are a0's second and b0's second.
+        bool bIn1 = boolDirectionInWedge(cb0.d1, ca0.d1, ca1.d2, ca0.d2);
+        bool bIn2 = boolDirectionInWedge(cb1.d2, ca0.d1, ca1.d2, ca0.d2);
+        bool aIn1 = boolDirectionInWedge(ca0.d1, cb0.d1, cb1.d2, cb0.d2);
+        bool aIn2 = boolDirectionInWedge(ca1.d2, cb0.d1, cb1.d2, cb0.d2);
+        if (bIn1 != bIn2 && aIn1 != aIn2) {
+            w.pairs[p00].s[1] = w.pairs[p01].s[1] = lA;
+            w.pairs[p10].s[0] = w.pairs[p11].s[0] = lA;
+            w.pairs[p00].s[3] = w.pairs[p10].s[3] = lB;
+            w.pairs[p01].s[2] = w.pairs[p11].s[2] = lB;
+            for (int32_t f : four) {
+                w.inactivateIfEqual(f, 0);
+                w.inactivateIfEqual(f, 1);
+            }
+        } else {
+            for (int32_t f : four) w.pairs[f].active = false;
+            w.label[0] = w.pairs[p00].s[0];
+            w.label[1] = w.pairs[p01].s[3];
+        }
+    }
+    for (uint32_t k = 0; k < w.pairCount; ++k) {
+        CornerPair& q = w.pairs[k];
+        if (q.active && !(q.s[0] != q.s[1] && q.s[2] != q.s[3])) q.active = false;
+    }
+}
+
+int32_t remainingZeros(VertexVertex& w) {
+    for (uint32_t k = 0; k < w.pairCount; ++k) {
+        CornerPair& q = w.pairs[k];
+        if (!q.active) continue;
+        int z = -1;
+        for (int t = 0; t < 4 && z < 0; ++t)
+            if (q.s[t] == 0) z = t;
+        if (z < 0) continue;
+        int side = z / 2, mine = z % 2, outer = 2 * side + (1 - mine);
+        int32_t across = side == 0 ? w.find(q.i + (mine == 0 ? -1 : 1), q.j) : w.find(q.i, q.j + (mine == 0 ? -1 : 1));
+        if (across >= 0 && static_cast<uint32_t>(across) != k) {
+            CornerPair& p = w.pairs[across];
+            int pShared = 2 * side + (1 - mine), pOuter = 2 * side + mine;
+            if (p.s[pOuter] != q.s[outer]) {
+                int32_t l = boolCoplanarLabel(side, w.op, true);
+                q.s[z] = p.s[pShared] = l;
+                w.inactivateIfEqual(static_cast<int32_t>(k), side);
+                w.inactivateIfEqual(across, side);
+            } else {
+                q.active = p.active = false;
+                w.label[side] = q.s[outer];
+            }
+            continue;
+        }
+        q.s[z] = q.s[outer] == -1 ? 1 : -1;
+        const Corner& c = w.corners[side][side == 0 ? q.i : q.j];
+        bool bisector = mine == 0 ? (c.flags & kCornerSecondHalf) : (c.flags & kCornerFirstHalf);
+        if (bisector) continue;
+        const Polyhedron* m = w.ops[side];
+        uint32_t alongE = mine == 0 ? c.half : meshHalfEdges(m)[c.half].prev;
+        uint32_t otherHalf = twin(m, alongE);
+        const Corner& oc = w.corners[1 - side][side == 0 ? q.j : q.i];
+        const Polyhedron* on = w.ops[1 - side];
+        uint32_t l = meshHalfEdges(on)[oc.half].loop;
+        uint32_t face = meshLoops(on)[l].outer ? meshLoops(on)[l].outer : l;
+        int32_t have = boolFindCornerLabel(side, otherHalf, face);
+        if (have == 0) {
+            if (boolSetCornerLabel(side, otherHalf, face, q.s[z]) < 0) return -2;
+            q.flags |= static_cast<uint16_t>(1u << z);
+        } else if (have != q.s[z]) {
+            q.flags |= side == 0 ? 16 : 32;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
 int32_t boolVertexVertexSection(Polyhedron* a, uint32_t va, Polyhedron* b, uint32_t vb,
                                 int32_t op) {
-    (void)a, (void)va, (void)b, (void)vb, (void)op;
-    return 0;
+    VertexVertex w{};
+    w.ops[0] = a, w.ops[1] = b;
+    w.v[0] = va, w.v[1] = vb;
+    w.op = op;
+    int32_t rc = 0;
+    bool nonConvex = false;
+    if (meshVertexLinks(a)[va] == kMeshNone || meshVertexLinks(b)[vb] == kMeshNone) return 0;
+    for (int k = 0; k < 2 && rc == 0; ++k)
+        rc = boolBuildVertexWedges(w.ops[k], w.v[k], &w.corners[k], &w.count[k], &nonConvex);
+    if (rc == 0) {
+        w.pairs = static_cast<CornerPair*>(
+            memAlloc((static_cast<size_t>(w.count[0]) * w.count[1] + 1) * sizeof(CornerPair)));
+        if (!w.pairs) rc = -2;
+    }
+    if (rc == 0) {
+        for (uint32_t i = 0; i < w.count[0]; ++i)
+            for (uint32_t j = 0; j < w.count[1]; ++j) {
+                const Corner& ca = w.corners[0][i];
+                const Corner& cb = w.corners[1][j];
+                if (!boolWedgesOverlap(ca, cb)) continue;
+                CornerPair& q = w.pairs[w.pairCount++];
+                q.i = static_cast<int32_t>(i);
+                q.j = static_cast<int32_t>(j);
+                q.s[0] = edgeSide(ca, false, cb);
+                q.s[1] = edgeSide(ca, true, cb);
+                q.s[2] = edgeSide(cb, false, ca);
+                q.s[3] = edgeSide(cb, true, ca);
+                q.active = true;
+                q.flags = 0;
+            }
+        coplanarPairs(w);
+        edgeLineBlocks(w);
+        rc = remainingZeros(w);
+    }
+    bool crossed = false;
+    if (rc == 0) {
+        // Active pairs two by two bound the crossings through the vertex.
+        CornerPair* act[2] = {nullptr, nullptr};
+        int n = 0;
+        for (uint32_t k = 0; k < w.pairCount && rc == 0; ++k) {
+            if (!w.pairs[k].active) continue;
+            act[n++] = &w.pairs[k];
+            if (n < 2) continue;
+            n = 0;
+            CornerPair* first = act[0];
+            CornerPair* second = act[1];
+            int32_t lastA = static_cast<int32_t>(w.count[0]) - 1, lastB = static_cast<int32_t>(w.count[1]) - 1;
+            bool wrapA = act[0]->i == 0 && act[1]->i == lastA;
+            bool wrapB = act[0]->j == 0 && act[1]->j == lastB;
+            if (wrapA || (!wrapA && wrapB)) std::swap(first, second);
+            uint32_t ha1 = w.corners[0][first->i].half, ha2 = w.corners[0][second->i].half;
+            uint32_t hb1 = w.corners[1][first->j].half, hb2 = w.corners[1][second->j].half;
+            const HalfEdge* hA = meshHalfEdges(a);
+            const HalfEdge* hB = meshHalfEdges(b);
+            if (hA[ha1].origin != va || hA[ha2].origin != va || hB[hb1].origin != vb || hB[hb2].origin != vb)
+                continue;
+            // A crossing inside one corner separates that corner's first
+            // edge from every other edge at the vertex.
+            if (ha1 == ha2) ha2 = hA[twin(a, ha1)].next;
+            if (hb1 == hb2) hb2 = hB[twin(b, hb1)].next;
+            // Across the end of a ring the last corner comes before the first.
+            bool orderA = first->i <= second->i || (first->i == lastA && second->i == 0);
+            bool orderB = first->j <= second->j || (first->j == lastB && second->j == 0);
+            // A crossing inside one half of a split corner: the slit turns
+            // with the ring in the second half, against it in the first.
+            if (first->i == second->i) orderA = !(w.corners[0][first->i].flags & kCornerFirstHalf);
+            if (first->j == second->j) orderB = !(w.corners[1][first->j].flags & kCornerFirstHalf);
+            int32_t flagA = ((first->s[0] == -1 && orderA) || (first->s[0] == 1 && !orderA)) ? -1 : 0;
+            int32_t flagB = ((first->s[2] == -1 && orderB) || (first->s[2] == 1 && !orderB)) ? -1 : 0;
+            uint32_t ea = 0, na = 0, eb = 0, nb = 0;
+            if (meshSplitVertex(a, &ea, &na, va, ha1, ha2, flagA) == kMeshNone) continue;
+            if (meshSplitVertex(b, &eb, &nb, vb, hb1, hb2, flagB) == kMeshNone) continue;
+            rc = boolAddSectionPair(a, ea, b, eb, pos(a, va), 0);
+            crossed = true;
+        }
+    }
+    if (rc == 0 && !crossed) {
+        const BoolEngineState& s = boolEngineState();
+        for (int k = 0; k < 2 && rc == 0; ++k) {
+            uint32_t removed = 0, kept = 0;
+            if (w.v[k] >= s.firstRunVertices[k]) {
+                if (meshVertexDegree(w.ops[k], w.v[k]) == 2)
+                    (void)meshJoinEdgesKillVertex(w.ops[k], w.v[k], &removed, &kept, nullptr);
+            } else if (w.label[k] != 0) {
+                rc = boolSetVertexLabel(k, w.v[k], w.label[k]);
+            }
+        }
+    }
+    memFree(w.corners[0]);
+    memFree(w.corners[1]);
+    memFree(w.pairs);
+    return rc;
 }
 
 int32_t boolProcessContacts(Polyhedron* a, Polyhedron* b, int32_t op) {

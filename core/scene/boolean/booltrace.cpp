@@ -268,6 +268,10 @@ int32_t boolTraceSections(Polyhedron* a, Polyhedron* b, int32_t op) {
             boolProgressTick(++tick);
         }
     }
+    // Ends never joined leave a curve open however the rest closes: each
+    // counts as a failed end point, so that the result carries the warning.
+    for (uint32_t i = 0; i < s.openCount && rc >= 0; ++i)
+        rc = addFailedPoint(&a->vertices[3 * static_cast<size_t>(meshHalfEdges(a)[s.openEnds[0][i]].origin)]);
     memFreeAndClear(&s.openEnds[0]);
     memFreeAndClear(&s.openEnds[1]);
     s.openCount = 0;
@@ -356,6 +360,9 @@ void boolShowFailedSections(Polyhedron* a) {
             viewsRedrawObjectEdit(a);
         }
     }
+    // Unbound first: a record that still names A would end A's edit and
+    // turn its tables back into faces.
+    rec->polyh = nullptr;
     (void)nodeAttachChild(nullptr, rec);
     (void)nodeDeleteTree(rec);
 }

@@ -6,6 +6,7 @@
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
+#include <CGAL/Polygon_mesh_processing/orientation.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Surface_mesh.h>
 
@@ -17,6 +18,7 @@
 #include "core/scene/boolean/boolengine.h"
 #include "core/scene/boolean/boolstate.h"
 #include "core/scene/poly/polyalg.h"
+#include "platform/win32/backend/headless.h"
 #include "tests/core/scene/boolean/boolfixture.h"
 
 namespace {
@@ -47,9 +49,17 @@ Mesh toCgal(Polyhedron* p) {
     return m;
 }
 
+// Bits by operation (1 union, 2 intersection, 4 subtraction): refused,
+// the runs that close no section curve (faces lying exactly on each other
+// along whole outlines), which must give both operands back; warned, the
+// runs that close their curve while a slit at a corner lying in the other
+// operand's plane stays open, which show the local warning; doubled, those
+// of them that keep the overlap in the shared plane twice, so that only
+// their volume is compared.
 struct Case {
     const char* name;
     std::function<Polyhedron*()> a, b;
+    int refused = 0, warned = 0, doubled = 0;
 };
 
 Polyhedron* sphere(float r, float x, float y, float z, int n = 24) {
@@ -77,6 +87,18 @@ const Case kCases[] = {
      [] { return boolOperand(primCreateCube(1, 2, 2, 2), 2, 2, 1.3f); }},
     {"B inside A", [] { return boolBox(0, 0, 0, 4, 4, 4); },
      [] { return boolBox(1.1f, 1.2f, 1.3f, 2.1f, 2.2f, 2.3f); }},
+    {"coplanar faces, agreeing normals", [] { return boolBox(0, 0, 0, 2, 2, 2); },
+     [] { return boolBox(0.7f, 0.45f, 0, 2.7f, 2.45f, 2); }, 0, 7, 4},
+    {"coplanar faces, opposite normals", [] { return boolBox(0, 0, 0, 2, 2, 2); },
+     [] { return boolBox(0.7f, 0.45f, 2, 2.7f, 2.45f, 3); }, 7},
+    {"boxes sharing a face", [] { return boolBox(0, 0, 0, 2, 2, 2); },
+     [] { return boolBox(2, 0, 0, 3, 2, 2); }, 1},
+    {"box on a face", [] { return boolBox(0, 0, 0, 2, 2, 2); },
+     [] { return boolBox(0.5f, 0.6f, 2, 1.5f, 1.4f, 2.7f); }},
+    {"boxes touching along an edge", [] { return boolBox(0, 0, 0, 2, 2, 2); },
+     [] { return boolBox(2, 2, 0, 3, 3, 2); }},
+    {"cube on a cube corner", [] { return boolBox(0, 0, 0, 2, 2, 2); },
+     [] { return boolBox(2, 2, 2, 3, 3, 3); }},
     {"disjoint boxes", [] { return boolBox(0, 0, 0, 1, 1, 1); },
      [] { return boolBox(2, 0.2f, 0.1f, 3, 1.2f, 1.1f); }},
 };
@@ -94,20 +116,49 @@ TEST(BoolEngineAgainstCgal, VolumesAreasAndClosedResults) {
             bool ok = op == 0   ? PMP::corefine_and_compute_union(ma, mb, out)
                       : op == 1 ? PMP::corefine_and_compute_intersection(ma, mb, out)
                                 : PMP::corefine_and_compute_difference(ma, mb, out);
-            ASSERT_TRUE(ok);
+            if (!ok) {
+                // No manifold result to compare with: our own checks only.
+                int32_t rc = boolEngineRun(a, &b, op);
+                EXPECT_GE(rc, 0);
+                if (rc == 0) {
+                    EXPECT_EQ(boolResultFault(a, 1e-6f), "");
+                }
+                if (b) (void)nodeDeleteTree(b);
+                (void)nodeDeleteTree(a);
+                continue;
+            }
             double wantV = volumeOf(out), wantA = areaOf(out);
+            double volA = boolMeshVolume(a);
+            headlessClearMessageBoxes();
             int32_t rc = boolEngineRun(a, &b, op);
-            if (rc == 1) {
+            const HeadlessMessageBox* box = headlessMessageBoxAt(0);
+            std::string shown = box ? box->text : "";
+            if (c.refused & (1 << op)) {
+                // Refused cleanly: both operands back, the failure shown.
+                EXPECT_EQ(rc, -1);
+                EXPECT_NE(b, nullptr);
+                EXPECT_NEAR(boolMeshVolume(a), volA, 1e-9);
+            } else if (rc == 1) {
                 EXPECT_NEAR(wantV, 0, 1e-9);
+            } else if (rc != 0) {
+                ADD_FAILURE() << "result " << rc;
             } else {
-                ASSERT_EQ(rc, 0);
                 EXPECT_EQ(b, nullptr);
                 EXPECT_EQ(boolResultFault(a, 1e-6f), "");
                 Mesh got = toCgal(a);
-                EXPECT_TRUE(CGAL::is_closed(got));
-                EXPECT_FALSE(PMP::does_self_intersect(got));
+                ASSERT_TRUE(CGAL::is_closed(got));
+                EXPECT_TRUE(PMP::is_outward_oriented(got));
                 EXPECT_NEAR(boolMeshVolume(a), wantV, 1e-6 * std::fabs(wantV));
-                EXPECT_NEAR(areaOf(got), wantA, 1e-5 * wantA);
+                if (c.warned & (1 << op))
+                    EXPECT_EQ(shown.rfind("Local un-successfull cross section.", 0), 0u) << shown;
+                else
+                    EXPECT_EQ(shown, "");
+                if (!(c.doubled & (1 << op))) {
+                    // Solids touching at a point self-intersect in CGAL's
+                    // result too.
+                    EXPECT_EQ(PMP::does_self_intersect(got), PMP::does_self_intersect(out));
+                    EXPECT_NEAR(areaOf(got), wantA, 1e-5 * wantA);
+                }
             }
             if (b) (void)nodeDeleteTree(b);
             (void)nodeDeleteTree(a);

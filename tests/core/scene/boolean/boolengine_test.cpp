@@ -129,12 +129,12 @@ TEST(BoolEngine, MissingAndDisjointOperands) {
 }  // namespace
 
 namespace {
-// Faces of the two boxes share the planes z = 0 and z = 2: the engine
-// closes no section curve there and fails the whole run.
+// B stands on A's top face: the faces meet in one plane with opposite
+// normals, the engine closes no section curve there and fails the run.
 TEST(BoolEngine, ARunThatClosesNoCurveShowsItsSegmentsAndPutsBothBack) {
     BoolPrecision = 0.0005f;
     Polyhedron* a = boolBox(0, 0, 0, 2, 2, 2);
-    Polyhedron* b = boolBox(0.7f, 0.45f, 0, 2.7f, 2.45f, 2);
+    Polyhedron* b = boolBox(0.7f, 0.45f, 2, 2.7f, 2.45f, 3);
     std::string ta = tablesOf(a), tb = tablesOf(b);
     uint32_t blocks0 = 0, bytes0 = 0;
     memGetCounts(&blocks0, &bytes0);
