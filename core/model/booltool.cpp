@@ -466,7 +466,12 @@ int32_t boolUndoHandler(UndoRecord* rec, int32_t op, void*) {
             cursorBeginWait();
             void* owner = nodeGetParent(rec);
             if (selGetCurrobj() == owner) selSetCurrobj(nullptr, 3, 0);
+            // The result leaves the scene while the operands come back, so
+            // that the first operand finds its own name free again.
+            void* ownerParent = owner && nodeGetClassId(owner) != kClassScene ? nodeGetParentRaw(owner) : nullptr;
+            if (ownerParent) (void)nodeAttachChild(nullptr, owner);
             const int32_t rc = boolRestoreOperands();
+            if (ownerParent && rc < 0) (void)nodeAttachChild(ownerParent, owner);
             if (void* cur = selGetCurrobj()) paint3dRestoreCounters(cur, gDriver.firstSnapshot, 0);
             paint3dFreeSavedNames(gDriver.firstSnapshot);
             gDriver.firstSnapshot = nullptr;

@@ -254,12 +254,7 @@ TEST_F(BoolToolTest, UndoThroughDiskBringsBothOperandsBackByteForByte) {
     void* other = nullptr;
     for (void* o = nodeFirstSubobject(sceneGetCurrent()); o; o = nodeNextSubobject(o))
         if (o != cur && nodeGetClassId(o) == kClassPolyhedron) other = o;
-    // Open: the first word after the polyhedron chunk's size comes back as
-    // 3 where it was 1; everything else of the first operand must match.
-    const std::string a2 = saved(cur, "after1.qob");
-    ASSERT_EQ(a2.size(), a.size());
-    EXPECT_EQ(a2.substr(0, 52), a.substr(0, 52));
-    EXPECT_EQ(a2.substr(56), a.substr(56));
+    EXPECT_EQ(saved(cur, "after1.qob"), a);
     EXPECT_EQ(saved(other, "after2.qob"), b);
 }
 
