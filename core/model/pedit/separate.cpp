@@ -150,12 +150,39 @@ int32_t peditSeparate(PeditOpContext* ctx) {
         return 0;
     };
     if (!sweepStep(ctx, 1)) return fail();
-    // The selected faces sit on the new ring now: the marks follow them.
+    // The selected faces sit on one ring now, as a rule the new one: the
+    // marks follow them. Faces and face sets name their loops, which tell
+    // the ring at each corner.
+    std::vector<uint8_t> onSelected(p->vertexCount, 0);
+    {
+        const HalfEdge* he = meshHalfEdges(p);
+        const MeshLoop* lp = meshLoops(p);
+        auto take = [&](uint32_t l) {
+            if (l == 0 || l > p->mesh.loopCount || lp[l].first == kMeshNone) return;
+            uint32_t h = lp[l].first, guard = 0;
+            do {
+                if (he[h].origin < onSelected.size()) onSelected[he[h].origin] = 1;
+                h = he[h].next;
+            } while (h != lp[l].first && ++guard <= p->mesh.halfEdgeCount);
+        };
+        for (VertexGroup* g = peditFirstGroup(rec); g; g = peditNextGroup(g)) {
+            if (g->kind & kVgroupFaceSet) {
+                for (uint32_t i = 0; i < g->faceCount; ++i) take(g->faces[i]);
+            } else if ((g->kind & kVgroupKindMask) == kVgroupFace && g->face <= p->mesh.loopCount) {
+                take(g->face);
+                for (uint32_t k = g->face ? lp[g->face].next : 0, n = 0; k && n <= p->mesh.loopCount;
+                     k = lp[k].next, ++n)
+                    take(k);
+            }
+        }
+    }
     for (int32_t i = 0; i < ctx->cornerCount; ++i) {
         const SweepCornerRecord& c = ctx->corners[i];
         if (c.oldVertex < 0 || c.newVertex < 0 || c.newVertex == c.oldVertex) continue;
         const auto o = static_cast<uint32_t>(c.oldVertex), m = static_cast<uint32_t>(c.newVertex);
         if (o >= rec->vertexArrayLength || m >= rec->vertexArrayLength) continue;
+        if (o < onSelected.size() && onSelected[o] && !(m < onSelected.size() && onSelected[m]))
+            continue;  // the selection stayed on the old ring here
         rec->marks[m] = rec->marks[o];
         rec->owners[m] = rec->owners[o];
         rec->marks[o] = kMarkFree;

@@ -215,4 +215,38 @@ TEST_F(SeparateTest, AllocationFailureLeavesNoNewObject) {
     EXPECT_TRUE(done);
 }
 
+TEST_F(SeparateTest, APatchFillingAHoleLeavesTheHole) {
+    // A flat sheet: a square with a square hole that a patch fills, closed
+    // by the square's back.
+    const std::vector<float> pos = {-3, -3, 0, -3, 3, 0, 3, 3, 0, 3, -3, 0,
+                                    -1, -1, 0, -1, 1, 0, 1, 1, 0, 1, -1, 0};
+    Polyhedron* sheet =
+        meshFromLoops(pos, {{{0, 1, 2, 3}, {{7, 6, 5, 4}}}, {{4, 5, 6, 7}, {}}, {{3, 2, 1, 0}, {}}});
+    ASSERT_NE(sheet, nullptr);
+    EditedMesh m(sheet);
+    // The patch: the outline over the hole's corners.
+    uint32_t patch = 0;
+    for (uint32_t l = 1; l <= m.p->mesh.loopCount; ++l)
+        if (meshLoops(m.p)[l].outer == 0 && meshLoops(m.p)[l].next == 0 &&
+            meshHalfEdges(m.p)[meshLoops(m.p)[l].first].origin >= 4)
+            patch = l;
+    ASSERT_NE(patch, 0u);
+    (void)faceGroup(m, patch);
+    PeditOpContext ctx{};
+    ctx.record = m.rec;
+    ASSERT_EQ(peditSeparate(&ctx), 1);
+    Polyhedron* np = added();
+    ASSERT_NE(np, nullptr);
+    ASSERT_EQ(np->faceCount, 1);
+    EXPECT_EQ(np->faces[0]->count, 4);
+    EXPECT_EQ(np->faces[0]->holeCount, 0);
+    endEditing(m);
+    // The square keeps its hole and its back.
+    ASSERT_EQ(m.p->faceCount, 2);
+    int32_t holes = 0;
+    for (int32_t i = 0; i < m.p->faceCount; ++i) holes += m.p->faces[i]->holeCount;
+    EXPECT_EQ(holes, 1);
+    EXPECT_EQ(m.p->vertexCount, 8u);
+}
+
 }  // namespace
