@@ -80,3 +80,5 @@ void BM_VertexTrackApplyListWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_VertexTrackApplyListWalk)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 }  // namespace
+
+BENCHMARK_MAIN();
