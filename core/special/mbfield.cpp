@@ -574,10 +574,29 @@ struct Run {
     }
 };
 
+// Triangles of the surface before a rebuild, reused by the new one (a
+// face of three corners and no hole, cleared as a new face is).
+struct SpareFaces {
+    std::vector<PolyFace*> faces;
+    ~SpareFaces() {
+        for (PolyFace*& f : faces) faceFree(&f);
+    }
+    PolyFace* take() {
+        if (faces.empty()) return faceNewEmpty(3);
+        PolyFace* f = faces.back();
+        faces.pop_back();
+        std::memset(f->corners, 0, 3 * sizeof(FaceCorner));
+        f->flags = 0;
+        f->material = 0;
+        return f;
+    }
+};
+
 // Moves the run's vertices and faces into the output after its first
 // keptVertices vertices and keptFaces faces (newest face first). False
 // without memory.
-bool assemble(Run& r, Polyhedron* out, uint32_t keptVertices, int32_t keptFaces) {
+bool assemble(Run& r, Polyhedron* out, uint32_t keptVertices, int32_t keptFaces,
+              SpareFaces* spare = nullptr) {
     const uint32_t nv = keptVertices + uint32_t(r.count());
     const int32_t nf = keptFaces + int32_t(r.faces.size() / 3);
     float* v = static_cast<float*>(memRealloc(out->vertices, size_t(std::max(nv, 1u)) * 3 * sizeof(float)));
@@ -593,7 +612,7 @@ bool assemble(Run& r, Polyhedron* out, uint32_t keptVertices, int32_t keptFaces)
     const int32_t added = int32_t(r.faces.size() / 3);
     for (int32_t n = 0; n < added; ++n) {
         const size_t src = 3 * size_t(added - 1 - n);
-        PolyFace* face = faceNewEmpty(3);
+        PolyFace* face = spare ? spare->take() : faceNewEmpty(3);
         if (!face) {
             out->faceCount = keptFaces + n;
             return false;
@@ -625,9 +644,18 @@ bool finishOutput(void* group, Polyhedron* out, int32_t recomputeFrame) {
     return true;
 }
 
-// Polyhedron of the output, made and attached when missing.
-Polyhedron* outputFor(void* group) {
+// Polyhedron of the output, made and attached when missing; the triangles
+// of an old surface go to spare.
+Polyhedron* outputFor(void* group, SpareFaces* spare) {
     if (Polyhedron* out = mbOutput(group)) {
+        for (int32_t i = 0; i < out->faceCount; ++i) {
+            PolyFace*& f = out->faces[i];
+            if (f && f->count == 3 && f->corners && f->holeCount == 0 && !f->holes)
+                spare->faces.push_back(f);
+            else
+                faceFree(&f);
+        }
+        out->faceCount = 0;
         polyhClear(out);
         return out;
     }
@@ -811,7 +839,8 @@ int32_t mbPolygonize(void* group, void** output, int32_t mode) {
     r.nx = n[0];
     r.ny = n[1];
     r.nz = n[2];
-    Polyhedron* out = outputFor(group);
+    SpareFaces spare;
+    Polyhedron* out = outputFor(group, &spare);
     if (!out) {
         g->cachedResolution = 0;
         return 0;
@@ -823,7 +852,8 @@ int32_t mbPolygonize(void* group, void** output, int32_t mode) {
     }
     r.prepare(group);
     if (!r.walk(full)) g->cachedResolution = 0;
-    bool ok = !r.faces.empty() && assemble(r, out, 0, 0) && finishOutput(group, out, full ? 0 : 1);
+    bool ok = !r.faces.empty() && assemble(r, out, 0, 0, &spare) &&
+              finishOutput(group, out, full ? 0 : 1);
     if (full) {
         statusShowMessage(0);
         appSetBusy(0);
