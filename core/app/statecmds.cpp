@@ -17,6 +17,7 @@
 #include "core/base/node.h"
 #include "core/base/statevars.h"
 #include "core/model/pedit/lathe.h"
+#include "core/model/pedit/peditanim.h"
 #include "core/model/booltool.h"
 #include "core/model/matrecttool.h"
 #include "core/model/pedit/peditnum.h"
@@ -159,6 +160,7 @@ void stateRegisterShellCommands() {
     (void)stateRegisterHandler(76, 76, groupCommand);
     (void)stateRegisterHandler(100, 100, peditModeSet);
     latheRegisterStateHandlers();
+    peditRegisterStateHandlers();
     (void)stateRegisterHandler(117, 119, peditNumericFieldSet);
     boolRegisterStateHandlers();
     (void)stateRegisterHandler(429, 429, matRectCommand);

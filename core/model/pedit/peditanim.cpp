@@ -10,9 +10,11 @@
 
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
+#include "core/anim/quat.h"
 #include "core/base/matrix.h"
 #include "core/base/mem.h"
 #include "core/base/node.h"
+#include "core/base/shell.h"
 #include "core/base/object.h"
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
@@ -208,6 +210,115 @@ void scaleMoveKeys(PeditRecord* rec, const Mx34* step) {
             for (int j = 0; j < 3; ++j)
                 v[j] = w2[0] * ax[3 * j] + w2[1] * ax[3 * j + 1] + w2[2] * ax[3 * j + 2];
         }
+    }
+}
+
+constexpr int16_t kStateSweepOptions = 82;
+constexpr uint16_t kAlignToPath = 4;
+
+float dot3(const float* a, const float* b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+void cross3(const float* a, const float* b, float* out) {
+    const float c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                        a[0] * b[1] - a[1] * b[0]};
+    std::memcpy(out, c, sizeof c);
+}
+bool unit(float* a) {
+    const float l = std::sqrt(dot3(a, a));
+    if (!(l > 0)) return false;
+    for (int i = 0; i < 3; ++i) a[i] /= l;
+    return true;
+}
+float tiltOf(float d) {
+    return std::asin(d < -1 ? -1 : d > 1 ? 1 : d);
+}
+
+// fn(record, move segment, rotate segment) for every record of the tree
+// whose script has current Move and Rotate segments.
+template <class Fn>
+void forPathRecords(void* object, Fn fn) {
+    forRecords(object, true, [&fn](Polyhedron*, PeditRecord* rec) {
+        AnimTrack* mt = animFindTrack(rec, kFtMove);
+        AnimTrack* rt = animFindTrack(rec, kFtRotate);
+        AnimSegment* ms = mt ? animTrackCurrentSegment(mt, rec) : nullptr;
+        AnimSegment* rs = rt ? animTrackCurrentSegment(rt, rec) : nullptr;
+        if (ms && rs) fn(rec, ms, rs);
+    });
+}
+
+void setRotation(AnimSegment* rs, float t, const float* q) {
+    if (AnimFrame* k = animSegRotateKeyAt(rs, t)) std::memcpy(frameFloats(k), q, 16);
+}
+
+// The Rotate keys turn each stage to follow the stage path in its plane.
+void alignRecord(AnimSegment* ms, AnimSegment* rs) {
+    float n[3] = {0, 0, 0};
+    for (AnimFrame* k = animSegFirstFrame(ms); k; k = keyNext(k)) {
+        AnimFrame* next = keyNext(k) ? keyNext(k) : animSegFirstFrame(ms);
+        const float* a = frameFloats(k);
+        const float* b = frameFloats(next);
+        n[0] += (a[1] - b[1]) * (a[2] + b[2]);
+        n[1] += (a[2] - b[2]) * (a[0] + b[0]);
+        n[2] += (a[0] - b[0]) * (a[1] + b[1]);
+    }
+    if (!unit(n) || std::sqrt(dot3(n, n)) < 1e-6f) n[0] = 1, n[1] = n[2] = 0;
+    const float z[3] = {0, 0, 1};
+    float x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    float d0 = dot3(n, z);
+    // The reference tilt: a path across Z keeps the world's X and Y and
+    // tilts by nothing.
+    float refTilt = 0;
+    if (std::fabs(d0) < 0.99f) {
+        cross3(n, z, x);
+        (void)unit(x);
+        if (std::fabs(d0) <= 0.001f) {
+            y[0] = 0, y[1] = 0, y[2] = 1;
+            d0 = 0;
+        } else {
+            cross3(x, n, y);
+            (void)unit(y);
+        }
+        refTilt = tiltOf(d0);
+    }
+    const float identity[4] = {1, 0, 0, 0};
+    for (AnimFrame* k = animSegFirstFrame(ms); k; k = keyNext(k)) {
+        const float t = k->time;
+        if (t == 0 && !(ms->flags & kSegClosed)) {
+            setRotation(rs, t, identity);
+            continue;
+        }
+        float tan[3];
+        if (animSegDirectionAt(ms, t, tan) < 0 || !unit(tan)) continue;
+        float d = dot3(n, tan);
+        float w[3];
+        if (std::fabs(d) >= 0.99f) {
+            std::memcpy(w, y, sizeof w);
+        } else if (std::fabs(d) <= 0.001f) {
+            std::memcpy(w, tan, sizeof w);
+            d = 0;
+        } else {
+            float c[3];
+            cross3(n, tan, c);
+            cross3(c, n, w);
+            (void)unit(w);
+        }
+        float c = dot3(w, y);
+        c = c < -1 ? -1 : c > 1 ? 1 : c;
+        const float a = std::acos(c);
+        float q[4] = {1, 0, 0, 0};
+        if (a > 1e-6f) {
+            float wy[3];
+            cross3(w, y, wy);
+            (void)quatFromAxisAngle(dot3(wy, n) < 0 ? -a : a, n, q);
+        }
+        const float diff = tiltOf(d) - refTilt;
+        if (diff > 1e-6f) {
+            float tq[4];
+            (void)quatFromAxisAngle(diff, x, tq);
+            quatMultiply(q, tq, q);
+        }
+        setRotation(rs, t, q);
     }
 }
 }  // namespace
@@ -439,4 +550,37 @@ void peditRemapVertexTrack(Polyhedron* p, const uint32_t* newIndex) {
             s->id = static_cast<uint32_t>(to);
         s = next;
     }
+}
+
+void peditAlignToPathTree(void* object) {
+    forPathRecords(object, [](PeditRecord*, AnimSegment* ms, AnimSegment* rs) { alignRecord(ms, rs); });
+    peditRebuildAnimatedTree(object);
+    if (object) viewsRedrawObject(object);
+    (void)animAutoKey(object, kFtSweep);
+}
+
+void peditUnalignTree(void* object) {
+    const float identity[4] = {1, 0, 0, 0};
+    forPathRecords(object, [&identity](PeditRecord*, AnimSegment*, AnimSegment* rs) {
+        for (AnimFrame* k = animSegFirstFrame(rs); k; k = keyNext(k))
+            std::memcpy(frameFloats(k), identity, sizeof identity);
+    });
+    peditRebuildAnimatedTree(object);
+    if (object) viewsRedrawObject(object);
+}
+
+void peditAlignCommand(uint16_t bits) {
+    if (!(bits & kAlignToPath)) return;
+    const uint16_t now = static_cast<uint16_t>(svGet(kStateSweepOptions) ^ kAlignToPath);
+    (void)svSet(kStateSweepOptions, now);
+    if (!(svGet(kStatePEditMode) & (kPeditModeSweep | kPeditModeTip))) return;
+    if (now & kAlignToPath)
+        peditAlignToPathTree(selGetCurrobj());
+    else
+        peditUnalignTree(selGetCurrobj());
+}
+
+void peditRegisterStateHandlers() {
+    (void)stateRegisterHandler(kStateSweepOptions, kStateSweepOptions,
+                               [](uint16_t, uint16_t value, uint16_t) { peditAlignCommand(value); });
 }

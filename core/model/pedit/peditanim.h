@@ -38,3 +38,9 @@ void peditTreeAddVertexTracks(void* object);
 // After vertices were renumbered: each vertex segment takes the new index
 // of its vertex, or goes when the vertex went (negative as i32).
 void peditRemapVertexTrack(Polyhedron* p, const uint32_t* newIndex);
+// State 82 (bits): bit 4 turns the stages' alignment to their path on
+// and off; in Sweep or Tip mode the current object follows at once.
+void peditAlignCommand(uint16_t bits);
+void peditAlignToPathTree(void* object);
+void peditUnalignTree(void* object);
+void peditRegisterStateHandlers();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/anim/anim.h"
@@ -15,6 +17,7 @@
 #include "core/base/xform.h"
 #include "core/scene/xformtree.h"
 #include "core/model/pedit/peditanim.h"
+#include "core/model/selection.h"
 #include "core/scene/nodes/scenelink.h"
 #include "tests/core/model/pedit/peditfixture.h"
 
@@ -175,5 +178,37 @@ TEST_F(PeditAnimTest, EndingAnimatedEditsFreesTheStagesAndTheScript) {
     EXPECT_EQ(g->savedPositions, nullptr);
     EXPECT_EQ(g->kind, kVgroupVertex);
     EXPECT_EQ(m.rec->stepTime, 0);
+}
+
+// A stage path in the plane z = 0: the reference frame is X = (1, 0, 0),
+// Y = (0, 1, 0), so a stage is turned about z by the angle between its
+// heading and +y; the first stage of an open path is not turned.
+// Unaligning puts every turn back.
+TEST_F(PeditAnimTest, AligningStagesToAPathInAPlaneAcrossZ) {
+    EditedMesh m(testCube());
+    (void)m.group(kVgroupFace);
+    vgroupResetKeys(m.rec);
+    AnimSegment* ms = movePath(m.rec, {}, 0);
+    const float pts[3][3] = {{0, 0, 0}, {0, 5, 0}, {5, 10, 0}};
+    for (int i = 0; i < 3; ++i) std::memcpy(frameFloats(animSegMoveKeyAt(ms, 5.0f * i)), pts[i], 12);
+    AnimTrack* rt = nullptr;
+    ASSERT_EQ(animAddTrack(m.rec, kFtRotate, &rt), 0);
+    (void)svSet(100, 0x20);  // Sweep mode
+    selSetCurrobj(m.p, 3, 0);
+    peditAlignCommand(4);
+    EXPECT_EQ(svGet(82) & 4, 4);
+    AnimSegment* rs = animTrackCurrentSegment(rt, m.rec);
+    ASSERT_EQ(timesOf(rs), std::vector<float>({0, 5, 10}));
+    auto key = [&](float t) { return frameFloats(animSegFrameAtTime(rs, t)); };
+    EXPECT_EQ(key(0)[0], 1.0f);
+    // At the end the path heads along (1, 1, 0)/sqrt 2: an eighth of a turn about z.
+    EXPECT_NEAR(std::fabs(key(10)[0]), std::cos(M_PI / 8), 1e-5);
+    EXPECT_NEAR(std::fabs(key(10)[3]), std::sin(M_PI / 8), 1e-5);
+    EXPECT_NEAR(key(10)[1], 0, 1e-6);
+    EXPECT_NEAR(key(10)[2], 0, 1e-6);
+    peditAlignCommand(4);
+    EXPECT_EQ(svGet(82) & 4, 0);
+    for (float t : {0.0f, 5.0f, 10.0f}) EXPECT_EQ(key(t)[0], 1.0f);
+    selSetCurrobj(nullptr, 3, 0);
 }
 }  // namespace
