@@ -273,6 +273,24 @@ TEST_F(RenderOutput, MovieFilesOfARangeReadByFfprobe) {
     }
 }
 
+TEST_F(RenderOutput, StillsOfEachPictureKindReadByImageMagick) {
+    const std::string d = dir("stills");
+    for (const char* name : {"/still.tga", "/still.bmp", "/still.jpg"}) {
+        SCOPED_TRACE(name);
+        RenderOutputOptions* o = record(d + name);
+        ASSERT_EQ(renderOutputOpen(o), 0);
+        EXPECT_EQ(renderFrameToFile(o, scene(), 0, 0), 0);
+        done(o);
+        EXPECT_EQ(identify(d + name), "16x12");
+        // The lit cube in the middle, the background at the corner.
+        const std::string px = magickPixels(d + name, 16 * 12 * 3);
+        ASSERT_EQ(px.size(), size_t(16 * 12 * 3));
+        const auto* corner = reinterpret_cast<const uint8_t*>(&px[0]);
+        const auto* middle = reinterpret_cast<const uint8_t*>(&px[3 * (6 * 16 + 8)]);
+        EXPECT_GT(std::abs(int(middle[0]) - int(corner[0])), 40);
+    }
+}
+
 TEST_F(RenderOutput, AFrameOfAnAnimationEqualsASingleRenderAtItsTime) {
     // A second cube moves from inside the first one 10 units along x by frame 10.
     Polyhedron* cube = primCreateCube(1, 1, 1, 1);
