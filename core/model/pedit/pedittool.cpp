@@ -1078,68 +1078,109 @@ int32_t peditDragTrackType() {
     }
 }
 
-void peditHelpLine() {
+namespace {
+// The two words of the help lines and the class of the drag's target: 1
+// the eye, 2 the object, 3 a part of it, 0 none.
+struct HelpWords {
+    uint32_t mode = 0, target = 0;
+    int cls = 0;
+};
+HelpWords helpWords() {
     const uint16_t s314 = svGet(kStateObjectModes);
     const uint16_t mode = svGet(kStatePEditMode);
-    uint32_t modeWord = 0;
+    HelpWords w;
     if (s314 & 0x2000)
-        modeWord = 3016;
+        w.mode = 3016;
     else if (s314 & 0x4000)
-        modeWord = 3017;
+        w.mode = 3017;
     else if (s314 & 0x8000)
-        modeWord = 3018;
-    else if (s314 & (8 | 64 | 0x200))
-        modeWord = 3000;
-    else if (s314 & (16 | 128))
-        modeWord = 3001;
-    else if (s314 & (32 | 256))
-        modeWord = 3002;
-    uint32_t target = 0;
-    int cls = 0;
+        w.mode = 3018;
+    else if (const uint16_t kind = navCurrentModeIndex(); kind <= 2)
+        w.mode = 3000 + kind;  // Move, Rotate, Scale; none: no word
     if (svGet(kStateEyeModes)) {
-        target = 3003, cls = 1;
+        w.target = 3003, w.cls = 1;
     } else if (s314 & 0x38) {
-        target = 3004, cls = 2;
+        w.target = 3004, w.cls = 2;
     } else if (s314 & 0xE000) {
-        target = (svGet(kStateDeformPick) & 8) ? 3005 : 3019, cls = 3;
+        w.target = (svGet(kStateDeformPick) & 8) ? 3005 : 3019, w.cls = 3;
     } else if (s314 & 0x1C0) {
         switch (mode) {
-            case 1: target = 3013; break;
-            case 2: target = 3010; break;
-            case 4: target = 3011; break;
-            case 8: target = 3012; break;
+            case 1: w.target = 3013; break;
+            case 2: w.target = 3010; break;
+            case 4: w.target = 3011; break;
+            case 8: w.target = 3012; break;
             case 32:
-            case 64: target = 3006; break;
-            case 256: target = 3008; break;
-            case 512: target = 3009; break;
-            default: target = 3007; break;
+            case 64: w.target = 3006; break;
+            case 256: w.target = 3008; break;
+            case 512: w.target = 3009; break;
+            default: w.target = 3007; break;
         }
-        cls = 3;
+        w.cls = 3;
     } else if (s314 & 0x200) {
-        target = 3014, cls = 3;
+        w.target = 3014, w.cls = 3;
     }
-    if (cls == 3) {
+    return w;
+}
+}  // namespace
+
+void peditHelpLine() {
+    const uint16_t mode = svGet(kStatePEditMode);
+    const HelpWords w = helpWords();
+    if (w.cls == 3) {
         if (svGet(kStatePEdit) & kPeditSlice) {
             statusSetHelp(2013);
             return;
         }
         if (mode == 1 || mode == 2 || mode == 4 || mode == 8)
-            composeHelp(peditLastGroupIsPlain() ? 2011 : 2012, target, modeWord);
+            composeHelp(peditLastGroupIsPlain() ? 2011 : 2012, w.target, w.mode);
         else if (mode == 32 || mode == 64)
-            composeHelp(2008, modeWord, target);
+            composeHelp(2008, w.mode, w.target);
         else if (mode == 128)
-            composeHelp(2009, target, 0);
+            composeHelp(2009, w.target, 0);
         else if (mode == 256)
-            composeHelp(2010, target, 0);
+            composeHelp(2010, w.target, 0);
         else if (mode == 512)
-            composeHelp(2007, target, 0);
+            composeHelp(2007, w.target, 0);
         return;
     }
     if (mode == 512)
-        composeHelp(2007, target, 0);
+        composeHelp(2007, w.target, 0);
     else if (mode == 1 || mode == 2 || mode == 4 || mode == 8 || mode == 32 || mode == 64 ||
              mode == 128 || mode == 256)
-        composeHelp(2006, modeWord, target);
+        composeHelp(2006, w.mode, w.target);
+}
+
+void deformHelpLine() {
+    const HelpWords w = helpWords();
+    if (w.cls == 3)
+        composeHelp(2015, w.target, w.mode);
+    else if (svGet(kStateDeformTool) & 0x4000)  // Sculpt Surface
+        composeHelp(2029, w.mode, w.target);
+    else
+        composeHelp(2014, w.mode, w.target);
+}
+
+void peditSplineHelpLine() {
+    const HelpWords w = helpWords();
+    const uint16_t s314 = svGet(kStateObjectModes);
+    if (w.cls < 3)
+        composeHelp(2022, w.mode, w.target);
+    else if (s314 == 64)
+        statusSetHelp((svGet(kStatePathHandles) & 0xC0) ? 2023 : 2024);
+    else if (s314 == 512)
+        statusSetHelp(2025);
+}
+
+void latheHelpLine(uint32_t handleBits) {
+    static constexpr struct {
+        uint32_t bit, text;
+    } kLines[] = {{8, 2016}, {2, 2017}, {1, 2018}, {16, 2019}, {32, 2020}, {4, 2021}};
+    for (const auto& l : kLines)
+        if (handleBits & l.bit) {
+            statusSetHelp(l.text);
+            return;
+        }
+    statusSetHelpText("");
 }
 
 void vgroupSetCutPlane(PeditRecord* rec, Polyhedron* p, uint32_t loop) {

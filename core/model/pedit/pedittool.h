@@ -71,6 +71,12 @@ void peditSetStateWord(uint16_t value);
 [[nodiscard]] uint16_t peditGetStateWord();
 
 void peditHelpLine();
+// The same help for the deformation tools and for spline editing of
+// motion paths; the lathe's for the first of its handle bits that is set
+// (none: an empty line).
+void deformHelpLine();
+void peditSplineHelpLine();
+void latheHelpLine(uint32_t handleBits);
 // In modes 1-8: the current record's polyhedron has tables and its last
 // group none of the kind bits 0x631.
 [[nodiscard]] bool peditLastGroupIsPlain();

@@ -401,14 +401,61 @@ TEST_F(PeditToolTest, TheSliceDragStaysWithinItsRange) {
     c->sliceKind = 0;
 }
 
-TEST_F(PeditToolTest, HelpLineNamesTheModeAndTarget) {
-    (void)svSet(kStateObjectModes, 64);
-    (void)svSet(kStatePEditMode, kPeditModeVertices);
-    EXPECT_EQ(peditDragTrackType(), 3);
-    peditHelpLine();  // "Pick Vertex and/or Move it." through the status help
+// The help lines as the status bar shows them: mode and target words by
+// the drag mode and the point-edit mode, the Slice line, and the lines of
+// the deformation tools, spline editing and the lathe handles.
+TEST_F(PeditToolTest, HelpLinesNameTheModeAndTarget) {
+    enum Line { kPedit, kDeform, kSpline, kLathe };
+    const struct {
+        Line line;
+        uint16_t drag, mode, extra;  // extra: Slice, handle bits or state 58
+        const char* text;
+    } cases[] = {
+        {kPedit, 64, kPeditModeVertices, 0, "Pick Vertex and/or Move it."},
+        {kPedit, 128, kPeditModeFaces, 0, "Pick Face and/or Rotate it."},
+        {kPedit, 256, kPeditModeContext, 0, "Pick Vertex/Edge/Face and/or Scale it."},
+        {kPedit, 64, kPeditModeSweep, 0,
+         "Move Segment or select another one (green). To save, open Path Library and use Add"},
+        {kPedit, 64, kPeditModeLathe, 0,
+         "Drag any Control (green) to change lathe parameter and/or Click on Lathe icon to execute."},
+        {kPedit, 0x200, kPeditModeBevel, 0, "Drag Point to change lift"},
+        {kPedit, 8, kPeditModeEdges, 0,
+         "Move Object.  To return to Edit mode select Point Edit Move, Rotate, or Scale"},
+        {kPedit, 64, kPeditModeEdges, 1,
+         "Drag mouse (right button keeps previous selection). To return into picking mode de-select "
+         "Slice button."},
+        {kDeform, 0x2000, 0, 0, "Drag a Cross section of the object to Pull/Push it."},
+        {kDeform, 16, 0, 0, "Rotate Object.  To return to Deform mode select Pull/Push, Twist, or Stretch."},
+        {kSpline, 64, 0, 0xC0,
+         "Move point, or drag end point of handle (left button: both handles, right: change angle)."},
+        {kSpline, 64, 0, 0, "Move point."},
+        {kSpline, 512, 0, 0, "Left click to add new point. Right click to close spline."},
+        {kSpline, 32, 0, 0, "Scale Object.  To return to Spline Edit mode select Draw or Edit."},
+        {kLathe, 0, 0, 2 | 8, "Change number of segments."},
+        {kLathe, 0, 0, 4, "Change Helix."},
+        {kLathe, 0, 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        (void)svSet(kStateObjectModes, c.drag);
+        (void)svSet(kStatePEditMode, c.mode);
+        (void)svSet(kStatePEdit, c.line == kPedit && c.extra ? kPeditSlice : 0);
+        (void)svSet(kStatePathHandles, c.line == kSpline ? c.extra : 0);
+        statusSetHelpText("(not written)");
+        switch (c.line) {
+            case kPedit: peditHelpLine(); break;
+            case kDeform: deformHelpLine(); break;
+            case kSpline: peditSplineHelpLine(); break;
+            case kLathe: latheHelpLine(c.extra); break;
+        }
+        ASSERT_NE(statusCurrentText(), nullptr);
+        EXPECT_STREQ(statusCurrentText(), c.text);
+    }
+    (void)svSet(kStatePEdit, 0);
     (void)svSet(kStateObjectModes, 256);
     EXPECT_EQ(peditDragTrackType(), 4);
-    EXPECT_FALSE(peditLastGroupIsPlain());
+    (void)svSet(kStateObjectModes, 128);
+    EXPECT_EQ(peditDragTrackType(), 2);
 }
 
 TEST_F(PeditToolTest, EndingTheToolCommitsTheEditAndDropsTheRecord) {
