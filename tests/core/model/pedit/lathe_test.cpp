@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <array>
 #include <vector>
 
 #include "core/app/display.h"
@@ -402,5 +403,98 @@ TEST_F(LatheTest, AClosedProfileOverAFullTurnCloses) {
         }
         (void)nodeDeleteTree(profile);
     }
+}
+
+// A rectangle 0.5 wide and 1 high lathed over 360 degrees in 32 segments
+// round an axis 2 from its centre: the record's animation at each frame
+// carries the profile round the axis, and the rings close into the solid
+// whose volume is that of the 32-sided ring, height x (A(2.25) - A(1.75))
+// with A(r) the area of the 32-gon of radius r.
+TEST_F(LatheTest, AFullTurnOfARectangleHasTheVolumeOfThe32SidedRing) {
+    Contour* list = static_cast<Contour*>(memCalloc(sizeof(Contour)));
+    const float pts[4][2] = {{0, 0}, {0, 1}, {0.5f, 1}, {0.5f, 0}};
+    ContourPoint* prev = nullptr;
+    for (const auto& q : pts) {
+        auto* c = static_cast<ContourPoint*>(memCalloc(sizeof(ContourPoint)));
+        c->x = q[0], c->y = q[1];
+        if (prev)
+            prev->next = c;
+        else
+            list->first = c;
+        prev = c;
+    }
+    contourCloseLoop(list->first);
+    Polyhedron* profile = nullptr;
+    ASSERT_EQ(contourListToPolyh(&profile, &list, nullptr, nullptr), 0);
+    ASSERT_EQ(meshBuild(profile, 0), 0);
+    PeditRecord* r = nullptr;
+    ASSERT_EQ(peditRecordEnsure(profile, &r), 0);
+    VertexGroup* g = nullptr;
+    ASSERT_EQ(vgroupCreate(r, &g), 0);
+    (void)svSet(77, 32);
+    (void)svSet(78, 360);
+    (void)svSet(79, 200);
+    (void)svSet(81, 0);
+    ASSERT_EQ(latheStart(profile), 0);
+    // The four corners in world space, in outline order.
+    std::vector<std::array<float, 3>> corners;
+    for (uint32_t v = 0; v < profile->vertexCount; ++v) {
+        std::array<float, 3> w;
+        mxTransformPoint3f(profile->vertices + 3 * v, w.data(), &profile->head.xform);
+        corners.push_back(w);
+    }
+    ASSERT_EQ(corners.size(), 4u);
+    ASSERT_EQ(latheMakeKeys(profile), 0);
+    uint16_t flags = 0;
+    ASSERT_EQ(rotateKeys(r, &flags).size(), 33u);
+    EXPECT_EQ(flags & kSegClosed, kSegClosed);
+    (void)svSet(59, 2);  // every track follows the time
+    Mx34 first{}, firstInv{};
+    std::vector<std::vector<std::array<double, 3>>> rings;
+    for (int t = 0; t <= 32; ++t) {
+        (void)animRestoreBaseTree(r);
+        (void)animEvaluate(r, float(t));
+        Mx34 frame{};
+        const float* a = r->head.axes;
+        for (int i = 0; i < 3; ++i) {
+            frame.m[4 * i + 0] = a[3 + i];
+            frame.m[4 * i + 1] = a[6 + i];
+            frame.m[4 * i + 2] = a[9 + i];
+            frame.m[4 * i + 3] = a[i];
+        }
+        if (t == 0) {
+            first = frame;
+            ASSERT_EQ(mxInvertMx3f(&first, &firstInv), 0);
+        }
+        std::vector<std::array<double, 3>> ring;
+        for (const auto& c : corners) {
+            float local[3], w[3];
+            mxTransformPoint3f(c.data(), local, &firstInv);
+            mxTransformPoint3f(local, w, &frame);
+            ring.push_back({w[0], w[1], w[2]});
+        }
+        rings.push_back(ring);
+    }
+    // The last ring is the first.
+    for (size_t k = 0; k < 4; ++k)
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(rings[32][k][i], rings[0][k][i], 1e-5);
+    // The ring of quads between consecutive stages, as triangles.
+    auto tri = [](const std::array<double, 3>& a, const std::array<double, 3>& b,
+                  const std::array<double, 3>& c) {
+        return (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                a[2] * (b[0] * c[1] - b[1] * c[0])) / 6;
+    };
+    double volume = 0;
+    for (int t = 0; t < 32; ++t)
+        for (size_t k = 0; k < 4; ++k) {
+            const auto& a = rings[t][k];
+            const auto& b = rings[t][(k + 1) % 4];
+            const auto& c = rings[t + 1][(k + 1) % 4];
+            const auto& d = rings[t + 1][k];
+            volume += tri(a, b, c) + tri(a, c, d);
+        }
+    const double exact = 1.0 * 16 * std::sin(2 * M_PI / 32) * (2.25 * 2.25 - 1.75 * 1.75);
+    EXPECT_NEAR(std::fabs(volume) / exact, 1.0, 1e-5);
+    (void)nodeDeleteTree(profile);
 }
 }  // namespace
