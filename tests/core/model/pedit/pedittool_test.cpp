@@ -970,3 +970,49 @@ TEST_F(PeditToolShellTest, AnEyeModeDragMovesTheEyeAndPicksNothing) {
     ASSERT_NE(peditLastGroup(rec), nullptr);
     EXPECT_EQ(peditLastGroup(rec)->vertices[0], vs[0]);
 }
+
+// An edge chain and a vertex off the faces beside it: a plane through the
+// chain's ends and that vertex cuts the whole cube (kind 8); valid and
+// closed, undone exactly.
+TEST_F(PeditToolTest, AVertexAwayFromAnEdgeChainCutsThePlaneThroughThem) {
+    uint32_t a = 0, b = 0;
+    ASSERT_TRUE(pickableEdge(&a, &b));
+    const int32_t e = meshFindEdge(cube, int32_t(a), int32_t(b));
+    // The vertices of the two faces beside the edge.
+    std::vector<uint32_t> beside;
+    for (int side = 0; side < 2; ++side) {
+        const uint32_t loop = meshHalfEdges(cube)[meshEdges(cube)[e].half[side]].loop;
+        uint32_t h = meshLoops(cube)[loop].first;
+        do {
+            beside.push_back(meshHalfEdges(cube)[h].origin);
+            h = meshHalfEdges(cube)[h].next;
+        } while (h != meshLoops(cube)[loop].first);
+    }
+    int cut = 0;
+    for (uint32_t v : pickable()) {
+        if (std::find(beside.begin(), beside.end(), v) != beside.end()) continue;
+        clickNothing();
+        int32_t pa[2], pb[2], pv[2];
+        screenOf(a, pa);
+        screenOf(b, pb);
+        screenOf(v, pv);
+        click(pa, 0);
+        click(pb, 4);
+        ASSERT_EQ(peditLastGroup(rec)->kind, kVgroupEdge);
+        const std::string before = meshState(cube) + groupState(rec);
+        click(pv, 4);
+        VertexGroup* g = peditLastGroup(rec);
+        if (!g || (g->kind & kVgroupKindMask) != kVgroupPlane) continue;  // an edge nearer on screen
+        ++cut;
+        EXPECT_EQ(rec->marks[v], kMarkHeld);
+        const float* n = g->planeNormal;
+        for (uint32_t w : {a, b, v})
+            EXPECT_NEAR(n[0] * cube->vertices[3 * w] + n[1] * cube->vertices[3 * w + 1] +
+                            n[2] * cube->vertices[3 * w + 2],
+                        g->planeOffset, 1e-4f);
+        expectValid(cube);
+        ASSERT_EQ(undoStep(1), 1);
+        EXPECT_EQ(meshState(cube) + groupState(rec), before);
+    }
+    EXPECT_GT(cut, 0);
+}
