@@ -4,7 +4,11 @@
 // projected points.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <cstring>
 #include <array>
 #include <vector>
@@ -18,6 +22,8 @@
 #include "core/model/pedit/lathe.h"
 #include "core/model/pedit/pedit.h"
 #include "core/model/contour.h"
+#include "core/base/treewalk.h"
+#include "core/scene/files/objfile.h"
 #include "core/model/pick.h"
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
@@ -496,5 +502,35 @@ TEST_F(LatheTest, AFullTurnOfARectangleHasTheVolumeOfThe32SidedRing) {
     const double exact = 1.0 * 16 * std::sin(2 * M_PI / 32) * (2.25 * 2.25 - 1.75 * 1.75);
     EXPECT_NEAR(std::fabs(volume) / exact, 1.0, 1e-5);
     (void)nodeDeleteTree(profile);
+}
+
+// The lathe record lives only while the tool works: a saved scene has
+// neither it nor the point-edit record, in both forms.
+TEST_F(LatheTest, TheLatheRecordIsNotSaved) {
+    char dir[] = "/tmp/vlxlatheXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    for (int32_t form : {0, 1}) {
+        const std::string path = std::string(dir) + (form ? "/l.scn" : "/lb.scn");
+        ASSERT_EQ(objfileSaveScene(sceneGetCurrent(), path.c_str(), form), 0);
+        void* back = nullptr;
+        ASSERT_EQ(objfileLoadScene(path.c_str(), &back, 0), 0);
+        int32_t found[2] = {0, 0};  // records, polyhedra
+        (void)nodeWalkSimple(
+            back,
+            [](void* n, void* arg) {
+                const uint16_t id = nodeGetClassId(n);
+                int32_t* f = static_cast<int32_t*>(arg);
+                if (id == kClassLatheRecord || id == kClassPeditRecord) ++f[0];
+                if (id == kClassPolyhedron) ++f[1];
+                return 0;
+            },
+            found);
+        EXPECT_EQ(found[0], 0) << form;
+        EXPECT_EQ(found[1], 1) << form;
+        (void)nodeDeleteTree(back);
+        std::remove(path.c_str());
+    }
+    rmdir(dir);
+    EXPECT_NE(latheFind(cube), nullptr);  // the live one stays
 }
 }  // namespace
