@@ -5,5 +5,11 @@
 
 #include <cstdint>
 
+struct AnimTrack;
+struct Mx34;
+
 // Path and spline-polygon drawing modes of state 36 (2048, 4096).
 void pathSetDrawMode(uint16_t value);
+// Turns the data of every key of every segment of the track by the 3x3
+// part of the matrix (the Deform offsets follow their lattice); 0.
+int32_t animRotateTrackKeys(AnimTrack* track, void* object, const Mx34* m);

@@ -20,6 +20,7 @@
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/base/xform.h"
+#include "core/model/deform/lattice.h"
 #include "core/model/pedit/lathe.h"
 #include "core/model/pedit/pedit.h"
 #include "core/model/pedit/peditnum.h"
@@ -29,6 +30,7 @@
 #include "core/model/undo.h"
 #include "core/scene/halfedge/halfedge.h"
 #include "core/scene/poly/polyh.h"
+#include "core/standins/animation.h"
 #include "core/standins/pointedit.h"
 #include "core/view/sceneview.h"
 #include "core/view/selcontrols.h"
@@ -583,4 +585,21 @@ void peditAlignCommand(uint16_t bits) {
 void peditRegisterStateHandlers() {
     (void)stateRegisterHandler(kStateSweepOptions, kStateSweepOptions,
                                [](uint16_t, uint16_t value, uint16_t) { peditAlignCommand(value); });
+}
+
+int32_t deformLatticeTransform(Lattice* lat, const Mx34* step) {
+    // The step in the lattice's own frame: inverse(transform) x step x transform.
+    Mx34 inv, a, m;
+    if (mxInvertMx3f(&lat->head.xform, &inv) < 0) inv = kMxIdentity;
+    mxCompose3f(&lat->head.xform, step, &a);
+    mxCompose3f(&a, &inv, &m);
+    for (uint32_t i = 0; lat->points && i < lat->pointCount; ++i)
+        mxTransformPoint3f(lat->points + 3 * i, lat->points + 3 * i, &m);
+    lat->head.flags &= ~kNodeBoxValid;
+    mxTransformPoint3f(lat->x0, lat->x0, &m);
+    mxRotateVec3f(lat->s, lat->s, &m);
+    mxRotateVec3f(lat->t, lat->t, &m);
+    mxRotateVec3f(lat->u, lat->u, &m);
+    if (AnimTrack* t = animFindTrack(lat, kFtDeform)) (void)animRotateTrackKeys(t, lat, &m);
+    return 0;
 }

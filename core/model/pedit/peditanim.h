@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+struct Lattice;
+struct Mx34;
 struct PeditRecord;
 struct Polyhedron;
 struct TransformRecord;
@@ -44,3 +46,6 @@ void peditAlignCommand(uint16_t bits);
 void peditAlignToPathTree(void* object);
 void peditUnalignTree(void* object);
 void peditRegisterStateHandlers();
+// Applies a geometry step to a lattice and its Deform keys, taken in the
+// lattice's own frame; 0.
+int32_t deformLatticeTransform(Lattice* lat, const Mx34* step);

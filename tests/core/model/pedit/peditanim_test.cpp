@@ -16,7 +16,9 @@
 #include "core/base/treewalk.h"
 #include "core/base/xform.h"
 #include "core/scene/xformtree.h"
+#include "core/model/deform/lattice.h"
 #include "core/model/pedit/peditanim.h"
+#include "core/base/mem.h"
 #include "core/model/selection.h"
 #include "core/scene/nodes/scenelink.h"
 #include "tests/core/model/pedit/peditfixture.h"
@@ -210,5 +212,42 @@ TEST_F(PeditAnimTest, AligningStagesToAPathInAPlaneAcrossZ) {
     EXPECT_EQ(svGet(82) & 4, 0);
     for (float t : {0.0f, 5.0f, 10.0f}) EXPECT_EQ(key(t)[0], 1.0f);
     selSetCurrobj(nullptr, 3, 0);
+}
+
+// A lattice placed 2 along x, scaled by 2 about the world origin: in its own
+// frame a point p goes to 2p + 2x; its edge vectors and Deform offsets
+// only double.
+TEST_F(PeditAnimTest, ALatticeTransformTakesTheStepInTheLatticesFrame) {
+    Lattice* lat = nullptr;
+    ASSERT_EQ(deformLatticeCreate(&lat), 0);
+    lat->head.xform = kMxIdentity;
+    lat->head.xform.m[3] = 2;
+    memFree(lat->points);
+    lat->points = static_cast<float*>(memCalloc(2 * 12));
+    lat->pointCount = 2;
+    lat->points[3] = 1;  // the second point at (1, 0, 0)
+    const float s[3] = {1, 0, 0};
+    std::memcpy(lat->s, s, sizeof s);
+    std::memset(lat->x0, 0, sizeof lat->x0);
+    void* script = nullptr;
+    ASSERT_EQ(animScriptCreate(lat, &script), 0);
+    AnimTrack* t = nullptr;
+    ASSERT_EQ(animAddTrack(lat, kFtDeform, &t), 0);
+    AnimSegment* seg = animTrackGetSegment(t, lat, 1);
+    AnimFrame* k = nullptr;
+    ASSERT_EQ(animFrameCreate(kFtDeform, &k), 0);
+    frameFloats(k)[1] = 1;
+    animSegInsertFrame(seg, k, 5);
+    Mx34 step = kMxIdentity;
+    for (int i = 0; i < 3; ++i) step.m[5 * i] = 2;
+    lat->head.flags |= kNodeBoxValid;
+    EXPECT_EQ(deformLatticeTransform(lat, &step), 0);
+    EXPECT_FLOAT_EQ(lat->points[0], 2);
+    EXPECT_FLOAT_EQ(lat->points[3], 4);
+    EXPECT_FLOAT_EQ(lat->x0[0], 2);
+    EXPECT_FLOAT_EQ(lat->s[0], 2);
+    EXPECT_FLOAT_EQ(frameFloats(k)[1], 2);
+    EXPECT_FALSE(lat->head.flags & kNodeBoxValid);
+    (void)nodeDeleteTree(lat);
 }
 }  // namespace
