@@ -10,6 +10,7 @@
 
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
+#include "core/anim/path.h"
 #include "core/anim/quat.h"
 #include "core/base/matrix.h"
 #include "core/base/mem.h"
@@ -157,6 +158,7 @@ void bakeVertexTrack(Polyhedron* p, PeditRecord* rec, void* root) {
 // Bits: 1 stage keys freed, 2 a script moved away.
 int32_t endOne(Polyhedron* p, PeditRecord* rec, void* root) {
     int32_t result = 0;
+    (void)pathDataDelete(rec);
     if (void* script = animGetScript(rec)) {
         if (svGet(kStatePEditMode) & (kPeditModeSweep | kPeditModeTip)) {
             const uint16_t mode = svGet(kStatePEditMode);
