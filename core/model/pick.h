@@ -72,6 +72,14 @@ int32_t pickFaceTree(void* node, View* view, int32_t x, int32_t y, uint32_t flag
 int32_t pickFaceInObject(void* object, const Mx34* ray, int32_t* face, float* best,
                          void** bestObject);
 
+// Motion paths (the object's path data): the number, from 1, of the
+// sampled segment under the cursor, or -1.
+[[nodiscard]] int32_t pickPathSegment(void* object, View* view, int32_t x, int32_t y,
+                                      uint32_t flags);
+// 0 when a key point or a shown tangent handle is hit (the path data then
+// selects the key and the handle), else -1.
+[[nodiscard]] int32_t pickPathKey(void* object, View* view, int32_t x, int32_t y, uint32_t flags);
+
 // The half-edge tables' picks: 0 with the hit, -1 none.
 [[nodiscard]] int32_t pickMeshVertexIndex(Polyhedron* p, View* view, int32_t x, int32_t y,
                                           uint32_t flags, uint32_t* vertex, uint32_t* loop);

@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "core/anim/anim.h"
+#include "core/anim/anim_internal.h"
+#include "core/anim/path.h"
 #include "core/app/display.h"
 #include "core/base/matrix.h"
 #include "core/base/mtool.h"
@@ -346,6 +350,62 @@ TEST_F(ViewPickTest, ClickAtAProjectedVertexPicksIt) {
         }
     }
     EXPECT_GT(picked, 0);
+}
+
+// A path of three spline keys: the keys and the handles are picked at the
+// points the view layer projects them to, the curve at a sample between.
+TEST_F(ViewPickTest, PathKeysHandlesAndSegmentsAtTheirProjectedPoints) {
+    void* g = nullptr;
+    ASSERT_EQ(groupCreate(&g), 0);
+    ASSERT_EQ(sceneInsert(sceneGetCurrent(), g, 1), 0);
+    ASSERT_EQ(animCreateScript(g), 0);
+    AnimTrack* t = nullptr;
+    ASSERT_GE(animAddTrack(g, kFtMove, &t), 0);
+    AnimSegment* s = animTrackCurrentSegment(t, g);
+    s->flags |= kSegSpline;
+    const float at[3][3] = {{-2, 2, 0}, {1, -1, 1}, {4, 3, 0}};
+    for (int i = 0; i < 3; ++i) std::memcpy(frameFloats(animSegMoveKeyAt(s, 20.0f * i)), at[i], 12);
+    (void)svSet(kStatePathHandles, 0x40);
+    AnimPathData* pd = nullptr;
+    ASSERT_EQ(pathDataCreate(g, &pd), 0);
+    auto screen = [&](int32_t index, int32_t* xy) {
+        LineContext lc = {};
+        viewSelectLineRoutines(&lc, view->driver, view->eye);
+        Mx34 m;
+        viewEyeMatrix(view, &pd->placement, &m);
+        viewProjectPoints(&lc, &m, xy, pd->points + 3 * index, 1);
+    };
+    for (int32_t k : {0, 20, 40}) {
+        int32_t xy[2];
+        screen(k, xy);
+        pd->selectedOffset = -1;
+        ASSERT_EQ(pickPathKey(g, view, xy[0], xy[1], 2), 0) << k;
+        EXPECT_EQ(pd->selectedOffset, k);
+        EXPECT_EQ(pd->inHandle, 0);
+        EXPECT_FLOAT_EQ(pd->selectedKeyTime, float(k));
+    }
+    // The handles follow the curve's points; the middle key's in-handle
+    // selects it and names its neighbours.
+    int32_t found = 0;
+    for (int32_t i = 41; i < pd->pointCount; ++i) {
+        int32_t xy[2];
+        screen(i, xy);
+        if (pickPathKey(g, view, xy[0], xy[1], 2) != 0) continue;
+        if (pd->inHandle == i && pd->selectedOffset == 20) {
+            EXPECT_EQ(pd->prevOffset, 0);
+            EXPECT_EQ(pd->nextOffset, 40);
+            ++found;
+        }
+    }
+    EXPECT_EQ(found, 1);
+    // A click at the sample of frame 30 hits the segment ending there or
+    // the one after it; far away nothing.
+    int32_t xy[2];
+    screen(30, xy);
+    const int32_t seg = pickPathSegment(g, view, xy[0], xy[1], 2);
+    EXPECT_TRUE(seg == 30 || seg == 31) << seg;
+    EXPECT_EQ(pickPathSegment(g, view, -500, -500, 2), -1);
+    EXPECT_EQ(pickPathKey(g, view, -500, -500, 2), -1);
 }
 
 // A tool that picks the vertex under each click it is given.
