@@ -24,7 +24,6 @@
 #include "core/model/selection.h"
 #include "core/model/undo.h"
 #include "core/scene/material/mateditor.h"
-#include "core/standins/animation.h"
 #include "core/standins/deformtools.h"
 #include "core/standins/keyframe.h"
 #include "core/standins/pointedit.h"

@@ -10,7 +10,6 @@
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
 #include "core/base/shell.h"
-#include "core/standins/animation.h"
 #include "core/standins/skeletons.h"
 #include "core/base/err.h"
 #include "core/model/selection.h"

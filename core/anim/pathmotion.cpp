@@ -11,6 +11,7 @@
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
 #include "core/anim/path.h"
+#include "core/anim/pathtool.h"
 #include "core/anim/quat.h"
 #include "core/base/err.h"
 #include "core/base/matrix.h"
@@ -293,6 +294,12 @@ void biasHandler(uint16_t, uint16_t value, uint16_t) {
 }
 void bankHandler(uint16_t, uint16_t value, uint16_t) {
     pathSetBank(value);
+}
+void commandHandler(uint16_t, uint16_t value, uint16_t) {
+    pathCommand(value);
+}
+void handlesHandler(uint16_t, uint16_t value, uint16_t) {
+    pathSetDisplayMode(value);
 }
 void optionHandler(uint16_t, uint16_t, uint16_t) {
     pathToggleLinkOption();
@@ -625,4 +632,6 @@ void pathRegisterStateHandlers() {
     (void)stateRegisterHandler(kStateLookTension, kStateLookTension, tensionHandler);
     (void)stateRegisterHandler(kStateLookBias, kStateLookBias, biasHandler);
     (void)stateRegisterHandler(kStateLookBank, kStateLookBank, bankHandler);
+    (void)stateRegisterHandler(kStatePath, kStatePath, commandHandler);
+    (void)stateRegisterHandler(kStatePathHandles, kStatePathHandles, handlesHandler);
 }

@@ -25,7 +25,6 @@
 #include "core/special/metaball.h"
 #include "core/special/metaball.h"
 #include "core/special/special.h"
-#include "core/standins/animation.h"
 #include "core/standins/extensions.h"
 #include "core/standins/objecttools.h"
 #include "core/view/sceneview.h"

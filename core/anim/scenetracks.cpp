@@ -10,7 +10,6 @@
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
 #include "core/base/stateids.h"
-#include "core/standins/animation.h"
 #include "core/base/atom.h"
 #include "core/base/err.h"
 #include "core/base/mem.h"

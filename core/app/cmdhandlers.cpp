@@ -4,6 +4,7 @@
 // commands at start-up.
 #include <cstdint>
 
+#include "core/anim/pathtool.h"
 #include "core/app/appmain.h"
 #include "core/base/err.h"
 #include "core/base/mtool.h"
@@ -19,7 +20,6 @@
 #include "core/VRML/soundpanel.h"
 #include "core/anim/anim.h"
 #include "core/model/pick.h"
-#include "core/standins/animation.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/paint3d.h"
 #include "core/special/plasti.h"

@@ -1,5 +1,5 @@
-// Animation services not built yet: the path editing tool, and recorded
-// time edits replayed after a load.
+// Animation services not built yet: recorded time edits replayed after a
+// load, the Deform tracks' key rotation.
 // Weak, so the subsystem's own definitions take their place.
 #include "core/standins/animation.h"
 
@@ -9,9 +9,6 @@
 #include "core/standins/standin.h"
 
 VLX_WEAK void animResolveTimeTracks(void*) {}
-VLX_WEAK void pathSetDrawMode(uint16_t value) {
-    if (standinHooks.pathSetDrawMode) standinHooks.pathSetDrawMode(value);
-}
 // The Deform tracks' key rotation, whole: every key's three values turned.
 VLX_WEAK int32_t animRotateTrackKeys(AnimTrack* track, void*, const Mx34* m) {
     for (AnimSegment* s = track ? segFirst(track) : nullptr; s; s = segNext(s))

@@ -1,5 +1,5 @@
 // Stand-ins (weak least forms) of a subsystem not built yet.
-// Animation services not built yet: the path editing tool.
+// Animation services not built yet: the Deform tracks' key rotation.
 // The change that builds the subsystem deletes this file and its body file.
 #pragma once
 
@@ -8,8 +8,6 @@
 struct AnimTrack;
 struct Mx34;
 
-// Path and spline-polygon drawing modes of state 36 (2048, 4096).
-void pathSetDrawMode(uint16_t value);
 // Turns the data of every key of every segment of the track by the 3x3
 // part of the matrix (the Deform offsets follow their lattice); 0.
 int32_t animRotateTrackKeys(AnimTrack* track, void* object, const Mx34* m);

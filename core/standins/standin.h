@@ -18,7 +18,6 @@ struct View;
 struct StandinHooks {
     int32_t (*extAttrOnRefresh)(int32_t kind, void* obj);
     int32_t (*extAttrOnApply)(int32_t kind, void* obj, float time);
-    void (*pathSetDrawMode)(uint16_t value);
     int32_t (*polyopMergeFaceHoles)(Polyhedron* p);
     void (*extFireSelectionChanged)();
     int32_t (*deformHasVertexStoreTree)(void* root);

@@ -17,7 +17,6 @@
 #include "core/base/statevars.h"
 #include "core/model/selection.h"
 #include "core/scene/files/objfile.h"
-#include "core/standins/animation.h"
 #include "core/standins/pointedit.h"
 #include "core/ui/filedlg.h"
 #include "core/ui/libstrip.h"

@@ -24,7 +24,6 @@
 #include "core/scene/nodes/pickrect.h"
 #include "core/VRML/VRMLINLN.h"
 #include "core/VRML/VRMLLOAD.h"
-#include "core/standins/animation.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/paint3d.h"
 #include "core/standins/physics.h"

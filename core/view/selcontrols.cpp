@@ -17,7 +17,6 @@
 #include "core/model/selection.h"
 #include "core/scene/nodes/group.h"
 #include "core/scene/poly/polyh.h"
-#include "core/standins/animation.h"
 #include "core/standins/deformtools.h"
 #include "core/ext/plug.h"
 #include "core/standins/extensions.h"

@@ -69,9 +69,6 @@ TEST(CommandHandlers, WorldToolsAndTheEyeButtons) {
 // Test doubles of the object tools the handlers reach (stand-ins): each
 // records the call.
 std::string gCalls;
-void recordPath(uint16_t v) {
-    gCalls += "path" + std::to_string(v) + " ";
-}
 bool gMergeFails = false;
 int32_t recordMerge(Polyhedron*) {
     gCalls += "merge ";
@@ -79,7 +76,6 @@ int32_t recordMerge(Polyhedron*) {
 }
 // The doubles fill the stand-ins' hooks while a test holds this.
 struct ObjectToolDoubles {
-    StandinHook<decltype(standinHooks.pathSetDrawMode)> path{standinHooks.pathSetDrawMode, recordPath};
     StandinHook<decltype(standinHooks.polyopMergeFaceHoles)> merge{standinHooks.polyopMergeFaceHoles,
                                                                    recordMerge};
 };
@@ -101,8 +97,8 @@ TEST(CommandHandlers, ToolButtonsAndObjectCommandsByValue) {
         {36, 512, "", 36, 0x200, 119},  // paint face
         {36, 16, "", 36, 0x10, 135},    // paint vertices
         {36, 1, "", 36, 0x1, 133},      // paint over
-        {36, 2048, "path2048 ", -1, 0, 0},
-        {36, 4096, "path4096 ", -1, 0, 0},
+        {36, 2048, "", 36, 0x800, 125},   // the path tool on the object's motion path
+        {36, 4096, "", 36, 0x1000, 125},  // the path tool drawing a spline polygon
         {36, 2, "", 314, 16, 123},      // the UV projection, in the object rotate mode
         {36, 8192, "", 6, 0x8, 0},      // opens the material library panel
         {36, 3, "", -1, 0, 0},          // not a tool: nothing

@@ -11,7 +11,6 @@
 #include "core/base/node.h"
 #include "core/base/nodename.h"
 #include "core/base/statevars.h"
-#include "core/standins/animation.h"
 #include "core/ui/ctlbox.h"
 #include "core/ui/dispres.h"
 #include "core/ui/matlib.h"
