@@ -337,4 +337,3 @@ VLX_WEAK int32_t faceSelDestroy(void*) {
 }
 // Applying a path sweeps faces along it or gives its motion to the current
 // object; until point editing and motion paths exist nothing is applied.
-VLX_WEAK void pathLibApply() {}

@@ -50,3 +50,4 @@ VLX_WEAK bool macroHandleDrag(ModelingTool* tool, int32_t x, int32_t y, uint32_t
 VLX_WEAK int32_t peditPrepareSweep(Polyhedron*, PeditRecord* rec) {
     return peditLastGroup(rec) ? 0 : -1;
 }
+VLX_WEAK void peditSweepAlongPath(void*, int32_t) {}

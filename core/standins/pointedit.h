@@ -23,6 +23,9 @@ void peditClearSweepFlags(uint16_t bits);
 // The tool's macro path (a path node), made when missing with create; null
 // when there is none.
 [[nodiscard]] void* peditMacroPath(int32_t create);
+// Sweeps the selected faces of the current object along the path node
+// (mode 0 a new sweep, 1 the sweep in progress).
+void peditSweepAlongPath(void* path, int32_t mode);
 // Gives the half-edges leaving b to a; b's link becomes none.
 void meshMoveVertexRing(Polyhedron* p, uint32_t a, uint32_t b);
 // What the point edit in progress allows: slicing, separating the

@@ -9,6 +9,11 @@
 #include <cstring>
 
 #include "core/anim/anim.h"
+#include "core/anim/pathtool.h"
+#include "core/model/contour.h"
+#include "core/model/sceneadd.h"
+#include "core/scene/poly/polyh.h"
+#include "core/view/sceneview.h"
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
 #include "core/base/io/fsutil.h"
@@ -45,6 +50,9 @@ void* pathAt(int32_t index) {
 constexpr uint16_t kToolPath = 0x800;
 constexpr uint16_t kToolSplinePolygon = 0x1000;
 constexpr uint16_t kPeditSweeps = 0x20 | 0x40 | 0x100;  // Sweep, Tip, Macro/Sweep
+constexpr uint16_t kPeditContext = 0x1;
+constexpr uint16_t kPeditFaces = 0x8;
+constexpr uint16_t kPeditMacroSweep = 0x100;
 // The frame types a spline polygon's path is given: move, rotate, scale.
 constexpr uint16_t kSplineTracks[] = {3, 2, 4};
 
@@ -322,4 +330,46 @@ void pathLibCommand(uint16_t value) {
     } else if (value == 16384) {
         if (pathLibConfirmDrop() >= 0) (void)pathLibReset();
     }
+}
+
+void pathLibApply() {
+    void* path = pathLibGetSelected();
+    if (!path) return;
+    void* obj = selGetCurrobj();
+    const uint16_t pedit = svGet(kStatePEditMode);
+    const uint16_t tools = svGet(kStateTool);
+    if (pedit & (kPeditContext | kPeditFaces)) {
+        peditSweepAlongPath(path, 0);
+        stateSet(kStatePEditMode, kPeditMacroSweep);
+    } else if (pedit & kPeditMacroSweep) {
+        peditSweepAlongPath(path, 1);
+    } else if (tools & kToolSplinePolygon) {
+        pathApplyToObject(path, obj);
+        viewsRedrawCurrent();
+    } else if (tools & kToolPath) {
+        pathApplyToObject(path, obj);
+        if (obj) {
+            (void)animRestoreBaseTree(obj);
+            (void)animEvaluate(obj, 0);
+            viewsRedrawCurrent();
+            animSyncTimeToObject(obj, 0);
+        }
+    } else {
+        // A flat object of the path's outline, made on a path node of its
+        // own that goes again.
+        void* tmp = nullptr;
+        void* script = nullptr;
+        AnimTrack* move = nullptr;
+        if (pathCreate(&tmp, nullptr) >= 0 && animScriptCreate(tmp, &script) >= 0 &&
+            animAddTrack(tmp, 3, &move) >= 0) {
+            pathApplyToObject(path, tmp);
+            Contour* c = pathSplineToContour(tmp);
+            Polyhedron* poly = nullptr;
+            if (c && contourListToPolyh(&poly, &c, nullptr, nullptr) >= 0 && poly)
+                (void)sceneAddObject(poly, 3);
+            if (c) contourListFree(c);
+        }
+        if (tmp) (void)nodeDeleteTree(tmp);
+    }
+    pathListInvalidate(-1);
 }

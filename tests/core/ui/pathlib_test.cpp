@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "core/anim/anim.h"
+#include "core/anim/anim_internal.h"
 #include "core/anim/path.h"
+#include <cstring>
 #include "core/base/atom.h"
 #include "core/base/io/chunkfile.h"
 #include "core/base/node.h"
@@ -206,6 +208,47 @@ TEST_F(PathLibAdd, WhatIsAddedFollowsTheTool) {
         for (uint16_t t : {3, 2, 4})
             EXPECT_NE(std::find(types.begin(), types.end(), t), types.end()) << t;
     }
+}
+
+// Applying a library path: in path mode it becomes the current object's
+// motion; without a drawing mode it becomes a flat polygon of its outline.
+TEST_F(PathLibAdd, ApplyingAPathGivesItsMotionOrItsOutline) {
+    void* p = nullptr;
+    ASSERT_EQ(pathCreate(&p, pathLibRoot()), 0);
+    void* script = nullptr;
+    ASSERT_EQ(animScriptCreate(p, &script), 0);
+    AnimTrack* t = nullptr;
+    ASSERT_GE(animAddTrack(p, 3, &t), 0);
+    AnimSegment* s = animTrackCurrentSegment(t, p);
+    const float at[4][3] = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}};
+    float time = 0;
+    for (const auto& a : at) {
+        AnimFrame* k = animSegMoveKeyAt(s, time);
+        std::memcpy(frameFloats(k), a, 12);
+        time += 10;
+    }
+    svSet(87, 0);
+    ASSERT_EQ(pathLibGetSelected(), p);
+    svSet(36, 0x800);
+    pathLibApply();
+    AnimTrack* mine = animFindTrack(cube_, 3);
+    ASSERT_NE(mine, nullptr);
+    AnimSegment* ms = animTrackCurrentSegment(mine, cube_);
+    ASSERT_NE(animSegLastFrame(ms), nullptr);
+    EXPECT_FLOAT_EQ(animSegLastFrame(ms)->time, 30);
+    EXPECT_NE(pathDataOf(cube_), nullptr);
+    // The outline: one new polygon in the scene, the temporary path gone.
+    svSet(36, 0);
+    int32_t before = 0;
+    for (void* o = nodeFirstSubobject(*sceneLiveHolder()); o; o = nodeNextSubobject(o)) ++before;
+    pathLibApply();
+    int32_t polys = 0, count = 0;
+    for (void* o = nodeFirstSubobject(*sceneLiveHolder()); o; o = nodeNextSubobject(o)) {
+        ++count;
+        polys += nodeGetClassId(o) == kClassPolyhedron;
+    }
+    EXPECT_EQ(count, before + 1);
+    EXPECT_EQ(polys, 2);
 }
 
 }  // namespace
