@@ -24,7 +24,7 @@ struct StandinHooks {
     int32_t (*macroHandleDrag)(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
     int32_t (*dimsMouse)(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
 };
-static_assert(sizeof(StandinHooks) == 8 * sizeof(void*));
+static_assert(sizeof(StandinHooks) == 7 * sizeof(void*));
 
 // All null until a test sets one.
 extern StandinHooks standinHooks;
