@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -119,6 +121,56 @@ void supportBox(uint16_t kind, float volume, float* lo, float* hi) {
         hi[k] = e[k];
     }
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The sphere's cells from..to of one row four at a time, on processors
+// with AVX2: the operations of the two-wide loop, in the same order, so
+// the values are the same. Returns the first cell it left.
+__attribute__((target("avx2"))) int32_t sphereSpanWide(float* row, int32_t from, int32_t to,
+                                                      const double* base, const double* col,
+                                                      const double* grid, const double* coef) {
+    const __m256d b0 = _mm256_set1_pd(base[0]), b1 = _mm256_set1_pd(base[1]),
+                  b2 = _mm256_set1_pd(base[2]);
+    const __m256d m0 = _mm256_set1_pd(col[0]), m1 = _mm256_set1_pd(col[1]),
+                  m2 = _mm256_set1_pd(col[2]);
+    const __m256d oz = _mm256_set1_pd(grid[0]), dz = _mm256_set1_pd(grid[1]);
+    const __m256d lim = _mm256_set1_pd(coef[0]), sc = _mm256_set1_pd(coef[1]),
+                  sg = _mm256_set1_pd(coef[2]), nm = _mm256_set1_pd(coef[3]);
+    const __m256d c17 = _mm256_set1_pd(17.0), c88 = _mm256_set1_pd(88.0),
+                  c144 = _mm256_set1_pd(144.0), negate = _mm256_set1_pd(-0.0);
+    const __m256i lanes = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    int32_t k = from;
+    for (; k + 3 <= to; k += 4) {
+        const __m256d z =
+            _mm256_add_pd(oz, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(k, k + 1, k + 2, k + 3)), dz));
+        const __m256d q0 = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(b0, _mm256_mul_pd(m0, z))));
+        const __m256d q1 = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(b1, _mm256_mul_pd(m1, z))));
+        const __m256d q2 = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(b2, _mm256_mul_pd(m2, z))));
+        const __m256d ss = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(q0, q0), _mm256_mul_pd(q1, q1)),
+                                         _mm256_mul_pd(q2, q2));
+        const __m256d in = _mm256_cmp_pd(ss, lim, _CMP_NGE_UQ);
+        if (_mm256_movemask_pd(in) == 0) continue;
+        const __m256d u = _mm256_mul_pd(sc, ss);
+        const __m256d gu = _mm256_add_pd(
+            _mm256_mul_pd(
+                _mm256_sub_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_xor_pd(u, negate), c17), u), c88), u),
+            c144);
+        const __m128 add = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_mul_pd(sg, gu), nm));
+        const __m128 keep = _mm_castsi128_ps(_mm256_castsi256_si128(
+            _mm256_permutevar8x32_epi32(_mm256_castpd_si256(in), lanes)));
+        const __m128 cur = _mm_loadu_ps(row + k);
+        _mm_storeu_ps(row + k, _mm_blendv_ps(cur, _mm_add_ps(cur, add), keep));
+    }
+    return k;
+}
+const bool kWide = __builtin_cpu_supports("avx2");
+#else
+int32_t sphereSpanWide(float*, int32_t from, int32_t, const double*, const double*, const double*,
+                       const double*) {
+    return from;
+}
+const bool kWide = false;
+#endif
 
 // ---- working data -------------------------------------------------------
 
@@ -314,6 +366,12 @@ struct Run {
             }
             float* row = &s.f[at(j, 0)];
             int32_t k = from;
+            if (kWide) {
+                const double col[3] = {m.m[2], m.m[6], m.m[10]};
+                const double grid[2] = {o[2], d[2]};
+                const double coef[4] = {r2, scale, sign, norm};
+                k = sphereSpanWide(row, from, to, base, col, grid, coef);
+            }
 #if defined(__SSE2__)
             // Two cells at a time, the same operations in the same order.
             const __m128d b0 = _mm_set1_pd(base[0]), b1 = _mm_set1_pd(base[1]),
