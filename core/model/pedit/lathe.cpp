@@ -591,6 +591,8 @@ void latheShowHandleHelp(uint16_t bits) {
         }
 }
 
+const ModelingToolDesc latheToolDesc = {kToolLathe, latheMouse, latheToolEvent, 0};
+
 // The point-edit tool's press on a lathe handle, and the drop of the lathe
 // record when the tool leaves Lathe mode.
 bool latheHandleDrag(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags) {

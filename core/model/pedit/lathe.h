@@ -12,6 +12,7 @@
 #include "core/base/node.h"
 
 struct ModelingTool;
+struct ModelingToolDesc;
 struct PeditRecord;
 struct Polyhedron;
 
@@ -70,6 +71,8 @@ int32_t latheToolEvent(ModelingTool* tool, int32_t message, int32_t x, int32_t y
 int32_t latheMouse(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
 int32_t latheDragStep(void* context, int32_t dx, int32_t dy, uint32_t flags);
 void latheShowHandleHelp(uint16_t bits);
+// The tool's record for mtoolActivate: 0x82, latheMouse, latheToolEvent.
+extern const ModelingToolDesc latheToolDesc;
 // The point-edit tool's press in Lathe mode: 1 when it dragged a lathe
 // handle. The drop of the object's lathe record (latheEnd).
 [[nodiscard]] bool latheHandleDrag(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);

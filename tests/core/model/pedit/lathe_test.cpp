@@ -266,6 +266,19 @@ TEST_F(LatheTest, PreviewPathTurnsAboutTheAxis) {
     EXPECT_EQ(std::memcmp(lathe->axis, axis, sizeof axis), 0);
 }
 
+// The tool starts the lathe on the current object when it is made current
+// and drops it when it leaves, with the Lathe panel shown meanwhile.
+TEST_F(LatheTest, TheToolStartsAndDropsTheLathe) {
+    (void)latheEnd(cube);
+    ASSERT_GE(mtoolActivate(&latheToolDesc), 0);
+    EXPECT_EQ(mtoolGetActiveId(), kToolLathe);
+    EXPECT_NE(latheFind(cube), nullptr);
+    EXPECT_EQ(svGet(116) & 4, 4);
+    mtoolRemoveAll();
+    EXPECT_EQ(latheFind(cube), nullptr);
+    EXPECT_EQ(svGet(116) & 4, 0);
+}
+
 TEST_F(LatheTest, HandleDrags) {
     NavContext ctx{};
     ctx.view = view;
