@@ -158,9 +158,12 @@ void attributeCommand(uint16_t, uint16_t v, uint16_t) {
 void stateRegisterShellCommands() {
     (void)fileCommandsRegister();
     (void)stateRegisterHandler(76, 76, groupCommand);
+    (void)stateRegisterHandler(68, 68, peditBevelLiftSet);
+    (void)stateRegisterHandler(97, 97, peditCommandSet);
     (void)stateRegisterHandler(100, 100, peditModeSet);
     latheRegisterStateHandlers();
     peditRegisterStateHandlers();
+    (void)stateRegisterHandler(488, 488, peditBevelAngleSet);
     (void)stateRegisterHandler(117, 119, peditNumericFieldSet);
     boolRegisterStateHandlers();
     (void)stateRegisterHandler(429, 429, matRectCommand);

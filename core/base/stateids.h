@@ -256,6 +256,7 @@ inline constexpr int16_t kStateNewViewDriver = 479;  // the display driver of a 
 inline constexpr int16_t kStateForceDriver = 480;  // a display driver forced on every view
 inline constexpr int16_t kStateRayDepthLimit = 485;  // the current scene's ray depth limit
 inline constexpr int16_t kStateMaxRayDepth = 486;  // the current scene's largest ray depth
+inline constexpr int16_t kStateBevelAngle = 488;  // the bevel face operation's side angle in degrees (signed)
 inline constexpr int16_t kStateLinkField = 490;  // the URL typed to open (atom)
 inline constexpr int16_t kStateUrlCommands = 491;  // URL commands, by bit; not stored
 inline constexpr uint16_t kUrlOpen = 1;

@@ -337,3 +337,23 @@ VLX_WEAK int32_t faceSelDestroy(void*) {
 }
 // Applying a path sweeps faces along it or gives its motion to the current
 // object; until point editing and motion paths exist nothing is applied.
+// Reversed in place; the face's normal triangle is turned with it.
+VLX_WEAK void polyhFlipFace(Polyhedron* p, uint32_t face) {
+    if (!p || face >= static_cast<uint32_t>(p->faceCount) || !p->faces[face]) return;
+    PolyFace* f = p->faces[face];
+    auto reverse = [](FaceCorner* c, int16_t n) {
+        for (int16_t i = 0, j = static_cast<int16_t>(n - 1); i < j; ++i, --j) std::swap(c[i], c[j]);
+    };
+    reverse(f->corners, f->count);
+    for (uint8_t h = 0; h < f->holeCount; ++h)
+        if (f->holes[h]) reverse(f->holes[h]->corners, f->holes[h]->count);
+    const int32_t n = f->count;
+    uint8_t* nc = f->normalCorners;
+    if (n > 0) {
+        const uint8_t a = static_cast<uint8_t>(n - 1 - nc[0]), c = static_cast<uint8_t>(n - 1 - nc[2]);
+        nc[0] = c;
+        nc[1] = static_cast<uint8_t>(n - 1 - nc[1]);
+        nc[2] = a;
+    }
+    p->head.flags &= ~kNodeNormalsValid;
+}

@@ -15,6 +15,9 @@ struct MaterialNode;
 
 [[nodiscard]] int32_t dimsCreate(void** out);
 void selEraseCurrobj(int32_t a, int32_t b);
+// Reverses one face of a polyhedron without half-edge tables: its corners
+// and its holes' corners run the other way.
+void polyhFlipFace(Polyhedron* p, uint32_t face);
 // Makes the faces of every polyhedron of the tree agree across shared
 // edges (flag 1: and face outward).
 void polyhOrientFacesTree(void* root, int32_t flags);

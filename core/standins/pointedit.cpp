@@ -11,43 +11,21 @@
 #include "core/standins/standin.h"
 #include "core/model/pedit/pedit.h"
 
-// No bevel, keys or subdivision stages are kept yet: nothing to re-apply.
-VLX_WEAK int32_t peditReapplyBevel(void*) {
-    return -1;
-}
+// No keys or subdivision stages are kept yet: nothing to re-apply.
 VLX_WEAK int32_t peditStepTrackType() {
     return 0;
 }
 VLX_WEAK int32_t peditReapplyStage(PeditRecord*) {
     return 1;
 }
-// No sweep step is kept and no macro path made yet.
-VLX_WEAK uint16_t peditSweepFlags() {
-    return 0;
-}
-VLX_WEAK void peditClearSweepFlags(uint16_t) {}
-VLX_WEAK void* peditMacroPath(int32_t) {
-    return nullptr;
-}
-VLX_WEAK void meshMoveVertexRing(Polyhedron*, uint32_t, uint32_t) {}
 VLX_WEAK int32_t peditSliceAllowed() {
     return 0;
 }
 VLX_WEAK int32_t peditSelectionSeparable(void*) {
     return 0;
 }
-VLX_WEAK int32_t peditHasVertexGroups() {
-    return 0;
-}
-VLX_WEAK int32_t peditHasFaceFlipGroup() {
-    return 0;
-}
 // No macro path is shown yet, so its handle takes no press.
 VLX_WEAK bool macroHandleDrag(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags) {
     return standinHooks.macroHandleDrag && standinHooks.macroHandleDrag(tool, x, y, flags) != 0;
-}
-// Without the face validation, a record with a group can be swept.
-VLX_WEAK int32_t peditPrepareSweep(Polyhedron*, PeditRecord* rec) {
-    return peditLastGroup(rec) ? 0 : -1;
 }
 VLX_WEAK void peditSweepAlongPath(void*, int32_t) {}

@@ -14,6 +14,7 @@
 #include "core/base/node.h"
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
+#include "core/model/pedit/peditops.h"
 #include "core/model/selection.h"
 #include "core/scene/nodes/group.h"
 #include "core/scene/poly/polyh.h"
@@ -120,7 +121,7 @@ void withObject(void* cur) {
     }
     if (!(pointEditing && peditSelectionSeparable(cur))) disable(kStatePEdit, 0x2);
     if (!(pointEditing && peditHasVertexGroups())) disable(kStatePEdit, 0xC);
-    if (!(pointEditing && peditHasFaceFlipGroup())) disable(kStatePEdit, 0x20);
+    if (!(pointEditing && peditHasFaceGroupNoTables())) disable(kStatePEdit, 0x20);
     keyTypes(cur, cls);
     for (int16_t s : {kStateObjectModes, kStateBlobModes})
         if (uint16_t v = svGet(s)) navUpdateMode(static_cast<uint16_t>(s), v, 0);

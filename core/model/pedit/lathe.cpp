@@ -19,6 +19,7 @@
 #include "core/base/statevars.h"
 #include "core/base/xform.h"
 #include "core/model/pedit/pedit.h"
+#include "core/model/pedit/peditops.h"
 #include "core/model/pedit/pedittool.h"
 #include "core/model/selection.h"
 #include "core/model/pick.h"

@@ -25,6 +25,7 @@
 #include "core/model/pedit/lathe.h"
 #include "core/model/pedit/pedit.h"
 #include "core/model/pedit/peditnum.h"
+#include "core/model/pedit/peditops.h"
 #include "core/model/pedit/pedittool.h"
 #include "core/model/pedit/vgroupsel.h"
 #include "core/model/selection.h"

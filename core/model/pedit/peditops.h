@@ -1,17 +1,71 @@
-// The point-edit panel's mode command (state 100): picking modes hand over
-// to the point-edit tool; the face operations first check that the
-// selection is made of faces.
+// The point-edit panel's commands: the mode command of state 100 (picking
+// modes hand over to the point-edit tool; Sweep, Tip, Lathe, Macro/Sweep
+// and Bevel build stages out of the selected faces) and the object command
+// of state 97 (slice, separate, weld, erase, flip, animated edits); the
+// face operations behind them and the bevel's settings.
 #pragma once
 #include <cstdint>
 
+struct MeshEditRecord;
 struct PeditRecord;
+struct Polyhedron;
 
 // Checks the groups of one record for a face operation: 0 when every group
 // is a face, a face region or another ring; -4 after the message for a
 // vertex or edge selection or faces that touch only at a vertex, or for an
 // empty ring; -1 for a polyhedron to skip (no tables, no groups).
 int32_t peditCollectFaceGroups(PeditRecord* rec);
+// The face-group check of a face operation on one polyhedron, with the
+// groups made for a flat object of closed outlines when it has none: 0 when
+// it can be swept, -1 (nothing to do) or -4 (a message shown).
+[[nodiscard]] int32_t peditPrepareSweep(Polyhedron* p, PeditRecord* rec);
 // The mode command: new mode, the mode before.
 void peditModeCommand(uint16_t mode, uint16_t old);
-// The state setter's handler of state 100.
+// The state setter's handlers of states 100, 97, 68 and 488.
 void peditModeSet(uint16_t index, uint16_t value, uint16_t old);
+void peditCommand(uint16_t bits);
+void peditCommandSet(uint16_t index, uint16_t value, uint16_t old);
+void peditBevelLiftSet(uint16_t index, uint16_t value, uint16_t old);
+void peditBevelAngleSet(uint16_t index, uint16_t value, uint16_t old);
+
+// Face operations over the current object's tree: the walk's result
+// (negative when refused or failed; the stages made are then taken back).
+int32_t peditSweepTree(void* obj);
+int32_t peditTipTree(void* obj);
+int32_t peditBevelTree(void* obj);
+// In Bevel mode: the bevel of every record at the lift and angle set;
+// -1 outside Bevel mode or without an object.
+int32_t peditApplyBevel(void* obj);
+int32_t peditBevelObject(PeditRecord* rec);
+// Typed values: NaN and infinities are refused (-1, nothing changes);
+// finite ones are clamped (lift 0 and up, angle -89..89, segments
+// 1..10000) and stored rounded; lift and angle then re-apply the bevel
+// and give its result.
+int32_t peditSetBevelLift(float value);
+int32_t peditSetBevelAngle(float value);
+int32_t peditSetSweepSegments(float value);
+
+// Weld (erase 0) or Erase (erase 1) of the grouped vertices; -2 when the
+// tables cannot grow (nothing changed).
+int32_t peditWeldOrEraseTree(void* obj, int32_t erase);
+// Reverses the faces of the face groups of polyhedra without tables.
+int32_t peditFlipFacesTree(void* obj);
+// Clears the lathe axis edge of every vertex group of the tree.
+int32_t peditClearLatheAxisTree(void* obj);
+
+// What the control update asks of the point edit in progress.
+[[nodiscard]] bool peditFaceGroupsValid(void* obj);
+[[nodiscard]] int32_t peditHasVertexGroups();
+[[nodiscard]] bool peditHasFaceGroupNoTables();
+
+// The sweep flags word (1 step valid, 2 taken for this click, 4 axes
+// saved, 0x40 a lathe was just executed) and the macro path (made on
+// first use with create, dropped with the tool).
+[[nodiscard]] uint16_t peditSweepFlags();
+void peditClearSweepFlags(uint16_t bits);
+[[nodiscard]] void* peditMacroPath(int32_t create);
+void peditDropMacroPath();
+
+// Hands vertex b's half-edges to vertex a: every half-edge round b gets
+// origin a, a's link becomes b's and b's none; nothing without a link.
+void meshRenumberVertex(Polyhedron* p, uint32_t a, uint32_t b);

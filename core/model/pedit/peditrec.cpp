@@ -531,8 +531,9 @@ int32_t vgroupApplyKey(PeditRecord* rec, float t) {
         FrameFloor* k = keyAt(g, t);
         if (!k) return -1;
         if (k->vertices) {
-            if (!fit(&g->vertices, k->vertexCount)) return -1;
+            // The old list is released before it is resized.
             for (uint32_t i = 0; i < g->vertexCount; ++i) rec->marks[g->vertices[i]] = kMarkFree;
+            if (!fit(&g->vertices, k->vertexCount)) return -1;
             std::memcpy(g->vertices, k->vertices, size_t{k->vertexCount} * sizeof(uint32_t));
             g->vertexCount = k->vertexCount;
             for (uint32_t i = 0; i < g->vertexCount; ++i) rec->marks[g->vertices[i]] = kMarkHeld;

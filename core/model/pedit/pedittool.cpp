@@ -30,6 +30,7 @@
 #include "core/model/pedit/cutpath.h"
 #include "core/model/pedit/pedit.h"
 #include "core/model/pedit/peditnum.h"
+#include "core/model/pedit/peditops.h"
 #include "core/model/pedit/peditundo.h"
 #include "core/model/pedit/quaddiv.h"
 #include "core/model/pedit/trisplit.h"
@@ -639,7 +640,7 @@ int32_t bevelLiftStep(void* context, int32_t dx, int32_t dy, uint32_t) {
     const int32_t lift = std::clamp(dx + int32_t{svGet(kStateBevelLift)} - dy, 0, 0xFFFF);
     (void)svSet(kStateBevelLift, static_cast<uint16_t>(lift));
     d->moved = true;
-    (void)peditReapplyBevel(selGetCurrobj());
+    (void)peditApplyBevel(selGetCurrobj());
     viewsRedrawObjectPointMode(selGetCurrobj());
     return 0;
 }
@@ -701,7 +702,7 @@ bool pointDrag(View* view, int32_t x, int32_t y, uint32_t keys) {
     if (!divided) {
         if (lift) {
             (void)svSet(kStateBevelLift, d.startLift);
-            (void)peditReapplyBevel(obj);
+            (void)peditApplyBevel(obj);
         } else {
             (void)peditUndoPointStep(obj, &d.nav.total);
         }
@@ -831,7 +832,7 @@ void sliceDrag(View* view, int32_t x, int32_t y, uint32_t keys) {
         listNodeFree(snap);
     }
     c->sliceKind = 0;
-    stateSet(kStatePEdit, static_cast<uint16_t>(svGet(kStatePEdit) & ~kPeditSlice));
+    (void)svSet(kStatePEdit, static_cast<uint16_t>(svGet(kStatePEdit) & ~kPeditSlice));
     peditHelpLine();
 }
 
@@ -927,6 +928,7 @@ int32_t peditToolEvent(ModelingTool* tool, int32_t message, int32_t, int32_t, in
             return 1;
         case kToolRemoved:
             (void)svSet(kStatePEditMode, 0);
+            peditDropMacroPath();
             gCtx = nullptr;
             return 1;
         case kToolMayErase:

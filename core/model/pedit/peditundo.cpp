@@ -22,6 +22,7 @@
 #include "core/model/meshgrow/meshgrow.h"
 #include "core/model/pedit/cutpath.h"
 #include "core/model/pedit/pedit.h"
+#include "core/model/pedit/peditops.h"
 #include "core/model/pedit/pedittool.h"
 #include "core/model/pedit/vgroupsel.h"
 #include "core/model/selection.h"
@@ -251,7 +252,12 @@ int32_t topoLogOne(Polyhedron* p, void*) {
                 (void)meshUncollapseEdge(p, edge, op->operand[0], op->operand[2], op->operand[1]);
                 break;
             case 13:
-                meshMoveVertexRing(p, op->edge, op->operand[0]);
+                meshRenumberVertex(p, op->edge, op->operand[0]);
+                break;
+            case 0:
+                // The vertex count before the step (a weld's new vertices go).
+                if (op->operand[0] <= p->mesh.vertexLinkCount)
+                    p->vertexCount = p->mesh.vertexLinkCount = op->operand[0];
                 break;
             default:
                 break;
@@ -412,7 +418,7 @@ int32_t subdivUndoTree(void* root) {
 int32_t peditUndoPointStep(void* root, TransformRecord* step) {
     if ((step->kind & kXformMoves) == kXformMoves) {
         (void)svSet(kStateBevelLift, static_cast<uint16_t>(static_cast<int32_t>(step->s.m[0])));
-        (void)peditReapplyBevel(root);
+        (void)peditApplyBevel(root);
         return 0;
     }
     const int32_t rc = walkPolyhedra(root, pointStepOne, step);

@@ -424,6 +424,20 @@ int32_t vgroupUpdateFrame(PeditRecord* rec) {
             mxTransformPoint3f(c, c, &om);
             if (kind == kVgroupHole && g->secondLoop && meshLoops(p)[g->secondLoop].outer != 0)
                 for (float& z : Z) z = -z;
+            if (kind & (kVgroupFace | kVgroupFaceSet)) {
+                // The vertex loop runs with the faces' outlines, against
+                // their normals: the frame faces out of the faces.
+                float out[3] = {0, 0, 0};
+                if (g->face && g->face <= p->mesh.loopCount) (void)meshLoopNormal(p, g->face, out, nullptr);
+                for (uint32_t i = 0; (g->kind & kVgroupFaceSet) && i < g->faceCount; ++i) {
+                    float fn[3];
+                    if (g->faces[i] <= p->mesh.loopCount && meshLoopNormal(p, g->faces[i], fn, nullptr) > 0)
+                        for (int k = 0; k < 3; ++k) out[k] += fn[k];
+                }
+                toWorld(out);
+                if (dot3(out, Z) < 0)
+                    for (float& z : Z) z = -z;
+            }
             if (kind & 0x128) {
                 if (dot3(c, Z) < dot3(p->head.axes, Z)) {
                     for (float& z : Z) z = -z;

@@ -7,18 +7,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cctype>
+#include <string>
 #include <vector>
 
 #include "core/app/display.h"
 #include "core/base/mtool.h"
 #include "core/base/node.h"
 #include "core/anim/anim.h"
+#include "core/anim/anim_internal.h"
+#include "core/model/pedit/peditanim.h"
 #include "core/base/shell.h"
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/model/pedit/pedit.h"
 #include "core/model/pedit/peditops.h"
 #include "core/model/pedit/pedittool.h"
+#include "core/model/pedit/peditnum.h"
+#include "core/model/pedit/vgroupsel.h"
 #include "core/model/selection.h"
 #include "core/model/undo.h"
 #include "tests/core/model/pedit/cgalcheck.h"
@@ -969,6 +975,284 @@ TEST_F(PeditToolShellTest, AnEyeModeDragMovesTheEyeAndPicksNothing) {
     (void)peditMouse(mtoolGetActive(), xy[0], xy[1], 2);
     ASSERT_NE(peditLastGroup(rec), nullptr);
     EXPECT_EQ(peditLastGroup(rec)->vertices[0], vs[0]);
+// --- face operations through the mode command --------------------------------
+
+namespace {
+class PeditOpsTest : public PeditToolTest {
+  protected:
+    void SetUp() override {
+        PeditToolTest::SetUp();
+        ASSERT_EQ(stateRegisterHandler(kStatePEditMode, kStatePEditMode, peditModeSet), 0);
+        ASSERT_EQ(stateRegisterHandler(kStatePEdit, kStatePEdit, peditCommandSet), 0);
+        (void)svSet(kStateSweepSegments, 1);
+        peditResetNumericEntry();
+        peditClearSweepFlags(0xFFFF);
+        stateSet(kStatePEditMode, kPeditModeFaces);
+    }
+    // The state the undo must give back, without the uv count (a step
+    // undone keeps its texture entries).
+    std::string shape() {
+        std::string s = meshState(cube);
+        const size_t at = s.find(" uv");
+        return s.erase(at, s.find('\n') - at);
+    }
+    // A face group on the outline loop whose normal points most along dir.
+    VertexGroup* selectFace(const float* dir) {
+        uint32_t best = 0;
+        float bestDot = -2;
+        for (uint32_t l = 1; l <= cube->mesh.loopCount; ++l) {
+            if (meshLoops(cube)[l].first == kMeshNone || meshLoops(cube)[l].outer) continue;
+            float n[3];
+            const float len = meshLoopNormal(cube, l, n, nullptr);
+            if (len <= 0) continue;
+            const float d = (n[0] * dir[0] + n[1] * dir[1] + n[2] * dir[2]) / std::sqrt(len * len);
+            if (d > bestDot) bestDot = d, best = l;
+        }
+        VertexGroup* g = nullptr;
+        EXPECT_EQ(vgroupCreate(rec, &g), 0);
+        g->kind = kVgroupFace;
+        g->face = best;
+        PeditOpContext c{};
+        c.record = rec;
+        c.pickEdge = -1;
+        EXPECT_EQ(vgroupTraceFace(&c), 0);
+        EXPECT_EQ(vgroupUpdateFrame(rec), 1);
+        peditSetActiveRecord(rec);
+        return g;
+    }
+    void expectSound(const CgalVerdict& input) {
+        EXPECT_EQ(meshCheck(cube), "");
+        const CgalVerdict v = cgalCheckMesh(cube);
+        EXPECT_TRUE(v.built && v.valid && v.closed);
+        EXPECT_EQ(v.outward, input.outward);
+        EXPECT_FALSE(v.selfIntersects);
+    }
+    // Loops by their vertices and the positions: a weld's undo makes the
+    // strips anew and leaves the corners' texture entries as they were then.
+    std::string corners() {
+        std::string s = shape();
+        s = s.substr(0, s.find("\nstrips"));
+        std::string out;
+        for (size_t i = 0; i < s.size(); ++i) {
+            if (s[i] == '/') {
+                while (i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) ++i;
+                continue;
+            }
+            out += s[i];
+        }
+        return out;
+    }
+    uint32_t liveLoops() {
+        uint32_t n = 0;
+        for (uint32_t l = 1; l <= cube->mesh.loopCount; ++l)
+            if (meshLoops(cube)[l].first != kMeshNone) ++n;
+        return n;
+    }
+};
+}  // namespace
+
+TEST_F(PeditOpsTest, SweepMakesOneStagePerClickAndEachUndoes) {
+    const float up[3] = {0, 0, 1};
+    const CgalVerdict input = cgalCheckMesh(cube);
+    const std::string before = shape();
+    selectFace(up);
+    const uint32_t v0 = cube->vertexCount, f0 = liveLoops();
+    float top = -1e9f;
+    std::vector<std::string> states;
+    for (int click = 1; click <= 2; ++click) {
+        SCOPED_TRACE(click);
+        states.push_back(shape());
+        stateSet(kStatePEditMode, kPeditModeSweep);
+        EXPECT_EQ(svGet(kStatePEditMode), kPeditModeSweep);
+        EXPECT_EQ(cube->vertexCount, v0 + 4u * click);
+        EXPECT_EQ(liveLoops(), f0 + 4u * click);
+        expectSound(input);
+        float z = -1e9f;
+        for (uint32_t v = 0; v < cube->vertexCount; ++v) z = std::max(z, cube->vertices[3 * v + 2]);
+        EXPECT_GT(z, top + 0.4f);  // each click moves the face on by the step
+        top = z;
+        // Leave Sweep mode without finishing the edit, as a click elsewhere.
+        (void)svSet(kStatePEditMode, kPeditModeFaces);
+    }
+    for (int click = 2; click >= 1; --click) {
+        ASSERT_EQ(undoStep(1), 1);
+        EXPECT_EQ(shape(), states[static_cast<size_t>(click - 1)]) << click;
+    }
+    EXPECT_EQ(shape(), before);
+}
+
+TEST_F(PeditOpsTest, TipWithOneSegmentMakesOnlyTheApexAndRefusesASecondSweep) {
+    const float up[3] = {0, 0, 1};
+    const CgalVerdict input = cgalCheckMesh(cube);
+    const std::string before = shape();
+    selectFace(up);
+    const uint32_t v0 = cube->vertexCount, f0 = liveLoops();
+    stateSet(kStatePEditMode, kPeditModeTip);
+    EXPECT_EQ(svGet(kStatePEditMode), kPeditModeTip);
+    EXPECT_EQ(cube->vertexCount, v0 + 1);
+    EXPECT_EQ(liveLoops(), f0 + 3);  // four triangles in place of the face
+    expectSound(input);
+    float apex = -1e9f;
+    for (uint32_t v = 0; v < cube->vertexCount; ++v) apex = std::max(apex, cube->vertices[3 * v + 2]);
+    EXPECT_GT(apex, 1.4f);
+    // The tipped record takes no further stage.
+    const std::string tipped = shape();
+    (void)svSet(kStatePEditMode, kPeditModeFaces);
+    stateSet(kStatePEditMode, kPeditModeSweep);
+    EXPECT_EQ(shape(), tipped);
+    EXPECT_EQ(svGet(kStatePEditMode), kPeditModeFaces);
+    ASSERT_EQ(undoStep(1), 1);
+    EXPECT_EQ(shape(), before);
+}
+
+TEST_F(PeditOpsTest, SweepSegmentsAndTipCountTheirStages) {
+    const struct {
+        uint16_t mode;
+        uint16_t segments;
+        uint32_t vertices;  // added
+    } cases[] = {
+        {kPeditModeSweep, 1, 4}, {kPeditModeSweep, 3, 12}, {kPeditModeTip, 1, 1}, {kPeditModeTip, 3, 9},
+    };
+    const float up[3] = {0, 0, 1};
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(testing::Message() << tc.mode << " " << tc.segments);
+        const std::string before = shape();
+        selectFace(up);
+        const uint32_t v0 = cube->vertexCount;
+        (void)svSet(kStateSweepSegments, tc.segments);
+        stateSet(kStatePEditMode, tc.mode);
+        EXPECT_EQ(cube->vertexCount, v0 + tc.vertices);
+        EXPECT_EQ(meshCheck(cube), "");
+        ASSERT_EQ(undoStep(1), 1);
+        EXPECT_EQ(shape(), before);
+        (void)svSet(kStatePEditMode, kPeditModeFaces);
+        clickNothing();
+        peditClearSweepFlags(0xFFFF);
+    }
+}
+
+TEST_F(PeditOpsTest, BevelSettingsClampAndRefuseWhatIsNoNumber) {
+    const struct {
+        bool angle;
+        float typed;
+        int32_t rc;
+        int16_t stored;
+    } cases[] = {
+        {true, 89.5f, -1, 89},   {true, -100, -1, -89},  {true, 12.4f, -1, 12},
+        {false, -5, -1, 0},      {false, 250.6f, -1, 251},
+        {true, NAN, -1, 12},     {true, INFINITY, -1, 12}, {false, NAN, -1, 251},
+        {false, -INFINITY, -1, 251},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.typed);
+        // Outside Bevel mode the re-apply answers -1 whatever was stored.
+        const int32_t rc = tc.angle ? peditSetBevelAngle(tc.typed) : peditSetBevelLift(tc.typed);
+        EXPECT_EQ(rc, tc.rc);
+        EXPECT_EQ(static_cast<int16_t>(svGet(tc.angle ? kStateBevelAngle : kStateBevelLift)), tc.stored);
+    }
+    EXPECT_EQ(peditSetSweepSegments(NAN), -1);
+    EXPECT_EQ(peditSetSweepSegments(0.2f), 0);
+    EXPECT_EQ(svGet(kStateSweepSegments), 1);
+    EXPECT_EQ(peditSetSweepSegments(1e9f), 0);
+    EXPECT_EQ(svGet(kStateSweepSegments), 10000);
+}
+
+TEST_F(PeditOpsTest, BevelLiftsTheFaceAndWidensItByTheAngle) {
+    const float up[3] = {0, 0, 1};
+    const CgalVerdict input = cgalCheckMesh(cube);
+    const std::string before = shape();
+    (void)svSet(kStateBevelLift, 500);
+    (void)svSet(kStateBevelAngle, 45);
+    VertexGroup* g = selectFace(up);
+    stateSet(kStatePEditMode, kPeditModeBevel);
+    ASSERT_EQ(svGet(kStatePEditMode), kPeditModeBevel);
+    expectSound(input);
+    // Lift 0.5 and offset tan 45 x 0.5: the face's corners at z 1.5, x and y
+    // 1.5 (the offset along the corner's bisector over cos 45).
+    for (uint32_t i = 0; i < g->vertexCount; ++i) {
+        const float* q = cube->vertices + 3 * size_t{g->vertices[i]};
+        EXPECT_NEAR(q[2], 1.5f, 1e-4f);
+        EXPECT_NEAR(std::fabs(q[0]), 1.5f, 1e-4f);
+        EXPECT_NEAR(std::fabs(q[1]), 1.5f, 1e-4f);
+    }
+    EXPECT_EQ(peditSetBevelLift(250), 0);
+    for (uint32_t i = 0; i < g->vertexCount; ++i)
+        EXPECT_NEAR(cube->vertices[3 * size_t{g->vertices[i]} + 2], 1.25f, 1e-4f);
+    ASSERT_EQ(undoStep(1), 1);
+    EXPECT_EQ(shape(), before);
+}
+
+TEST_F(PeditOpsTest, WeldOfTwoGroupsJoinedByAnEdgeMeetsAtTheMiddle) {
+    const MeshEdge& e0 = meshEdges(cube)[0];
+    const uint32_t a = meshHalfEdges(cube)[e0.half[0]].origin, b = meshHalfEdges(cube)[e0.half[1]].origin;
+    const std::string before = corners();
+    float mid[3];
+    for (int k = 0; k < 3; ++k) mid[k] = 0.5f * (cube->vertices[3 * a + k] + cube->vertices[3 * b + k]);
+    for (uint32_t v : {a, b}) {
+        VertexGroup* g = nullptr;
+        ASSERT_EQ(vgroupCreate(rec, &g), 0);
+        g->kind = kVgroupVertex;
+        g->vertices = static_cast<uint32_t*>(memAlloc(sizeof(uint32_t)));
+        g->vertices[0] = v;
+        g->vertexCount = 1;
+        rec->marks[v] = kMarkHeld;
+        rec->owners[v] = g;
+    }
+    peditSetActiveRecord(rec);
+    const uint32_t v0 = cube->vertexCount;
+    stateSet(kStatePEdit, 4);
+    ASSERT_EQ(cube->vertexCount, v0 + 2);
+    for (uint32_t v : {v0, v0 + 1})
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(cube->vertices[3 * v + k], mid[k], 1e-6f);
+    EXPECT_EQ(peditFirstGroup(rec), nullptr);
+    EXPECT_EQ(meshCheck(cube), "");
+    const CgalVerdict v = cgalCheckMesh(cube);
+    EXPECT_TRUE(v.built && v.valid && v.closed) << v.built << v.valid << v.closed;
+    EXPECT_FALSE(v.selfIntersects);
+    ASSERT_EQ(undoStep(1), 1);
+    EXPECT_EQ(meshCheck(cube), "");
+    EXPECT_EQ(corners(), before);
+}
+
+namespace {
+// Two flat squares seen from both sides, the fronts facing +z.
+class PeditOpsFlatTest : public PeditOpsTest {
+  protected:
+    Polyhedron* makeObject() override {
+        Polyhedron* p = meshFromLoops({-2, -1, 0, -2, 1, 0, 0, 1, 0, 0, -1, 0,  //
+                                       1, -1, 0, 1, 1, 0, 3, 1, 0, 3, -1, 0},
+                                      {{{0, 1, 2, 3}, {}}, {{3, 2, 1, 0}, {}},
+                                       {{4, 5, 6, 7}, {}}, {{7, 6, 5, 4}, {}}});
+        polyhBuildEdges(p);
+        return p;
+    }
+};
+}  // namespace
+
+TEST_F(PeditOpsFlatTest, WithoutASelectionEveryFaceFacingLikeTheFirstIsSwept) {
+    const std::string before = shape();
+    ASSERT_EQ(peditFirstGroup(rec), nullptr);
+    float n1[3];
+    (void)meshLoopNormal(cube, 1, n1, nullptr);
+    stateSet(kStatePEditMode, kPeditModeSweep);
+    ASSERT_EQ(svGet(kStatePEditMode), kPeditModeSweep);
+    // One group per front face; both squares became boxes.
+    uint32_t groups = 0;
+    for (VertexGroup* g = peditFirstGroup(rec); g; g = peditNextGroup(g)) {
+        ++groups;
+        float n[3];
+        (void)meshLoopNormal(cube, g->face, n, nullptr);
+        EXPECT_GT(n[0] * n1[0] + n[1] * n1[1] + n[2] * n1[2], 0);
+    }
+    EXPECT_EQ(groups, 2u);
+    EXPECT_EQ(cube->vertexCount, 16u);
+    EXPECT_EQ(liveLoops(), 12u);
+    EXPECT_EQ(meshCheck(cube), "");
+    const CgalVerdict v = cgalCheckMesh(cube);
+    EXPECT_TRUE(v.built && v.valid && v.closed);
+    EXPECT_FALSE(v.selfIntersects);
+    ASSERT_EQ(undoStep(1), 1);
+    EXPECT_EQ(shape(), before);
 }
 
 // An edge chain and a vertex off the faces beside it: a plane through the
