@@ -14,6 +14,7 @@
 #include "core/base/treewalk.h"
 #include "core/model/meshgrow/meshgrow.h"
 #include "core/model/pedit/pedit.h"
+#include "core/model/pedit/lathe.h"
 #include "core/model/pedit/peditanim.h"
 #include "core/model/pedit/pedittool.h"
 #include "core/model/pedit/peditundo.h"
