@@ -9,6 +9,7 @@
 
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
+#include "core/anim/path.h"
 #include "core/base/matrix.h"
 #include "core/base/mem.h"
 #include "core/base/node.h"
@@ -31,7 +32,6 @@
 #include "core/scene/halfedge/meshquery.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/xformtree.h"
-#include "core/standins/animation.h"
 #include "core/view/infopanel.h"
 #include "core/view/sceneview.h"
 #include "core/view/selcontrols.h"
