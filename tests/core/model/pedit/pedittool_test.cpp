@@ -975,6 +975,8 @@ TEST_F(PeditToolShellTest, AnEyeModeDragMovesTheEyeAndPicksNothing) {
     (void)peditMouse(mtoolGetActive(), xy[0], xy[1], 2);
     ASSERT_NE(peditLastGroup(rec), nullptr);
     EXPECT_EQ(peditLastGroup(rec)->vertices[0], vs[0]);
+}
+
 // --- face operations through the mode command --------------------------------
 
 namespace {
