@@ -111,8 +111,8 @@ bool normalize3(float* v) {
 // Without groups, an object made of closed outlines (every used vertex
 // has as many edges as there are vertices... one closed ring each) gets a
 // face group per outer loop that faces like the first.
-int32_t autoGroups(PeditRecord* rec, MeshEditRecord* step) {
-    Polyhedron* p = rec->polyh;
+bool closedOutlines(const Polyhedron* p) {
+    if (!meshHasTables(p)) return false;
     const HalfEdge* he = meshHalfEdges(p);
     std::vector<uint8_t> used(p->mesh.vertexLinkCount, 0);
     for (uint32_t h = 0; h < p->mesh.halfEdgeCount; ++h)
@@ -121,7 +121,13 @@ int32_t autoGroups(PeditRecord* rec, MeshEditRecord* step) {
     for (uint8_t u : used) usedCount += u;
     for (uint32_t e = 0; e < p->mesh.edgeCount; ++e)
         if (meshEdges(p)[e].half[0] != kMeshNone && meshEdges(p)[e].half[1] != kMeshNone) ++edges;
-    if (usedCount != edges || edges == 0) return -1;
+    return usedCount == edges && edges != 0;
+}
+
+int32_t autoGroups(PeditRecord* rec, MeshEditRecord* step) {
+    Polyhedron* p = rec->polyh;
+    const HalfEdge* he = meshHalfEdges(p);
+    if (!closedOutlines(p)) return -1;
     MeshLoop* lp = meshLoops(p);
     float reference[3] = {0, 0, 0};
     bool haveReference = false;
@@ -479,6 +485,15 @@ int32_t bevelObject(PeditRecord* rec) {
 }
 
 }  // namespace
+
+bool peditHasFaceOperand(void* obj) {
+    bool found = false;
+    (void)forRecords(obj, [&](PeditRecord* rec) {
+        if (peditFirstGroup(rec) || (rec->polyh && closedOutlines(rec->polyh))) found = true;
+        return 0;
+    });
+    return found;
+}
 
 int32_t peditPrepareSweep(Polyhedron* p, PeditRecord* rec) {
     if (!rec || rec->polyh != p) return -1;

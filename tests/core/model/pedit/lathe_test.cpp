@@ -397,10 +397,9 @@ TEST_F(LatheTest, AClosedProfileOverAFullTurnCloses) {
         ASSERT_NE(profile, nullptr);
         ASSERT_EQ(meshBuild(profile, 0), 0);
         EXPECT_TRUE(meshIsClosedProfile(profile));
+        // Without a selection the outline facing like the first is taken.
         PeditRecord* r = nullptr;
         ASSERT_EQ(peditRecordEnsure(profile, &r), 0);
-        VertexGroup* g = nullptr;
-        ASSERT_EQ(vgroupCreate(r, &g), 0);
         (void)svSet(77, 32);
         (void)svSet(78, 360);
         (void)svSet(79, 200);
