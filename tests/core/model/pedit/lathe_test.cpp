@@ -445,10 +445,9 @@ TEST_F(LatheTest, AFullTurnOfARectangleHasTheVolumeOfThe32SidedRing) {
     Polyhedron* profile = nullptr;
     ASSERT_EQ(contourListToPolyh(&profile, &list, nullptr, nullptr), 0);
     ASSERT_EQ(meshBuild(profile, 0), 0);
+    // Without a selection the outline facing like the first is taken.
     PeditRecord* r = nullptr;
     ASSERT_EQ(peditRecordEnsure(profile, &r), 0);
-    VertexGroup* g = nullptr;
-    ASSERT_EQ(vgroupCreate(r, &g), 0);
     (void)svSet(77, 32);
     (void)svSet(78, 360);
     (void)svSet(79, 200);
