@@ -442,8 +442,6 @@ int32_t bevelObject(PeditRecord* rec) {
         for (uint32_t i = 0; i < g->vertexCount; ++i)
             for (int k = 0; k < 3; ++k) out[3 * size_t{i} + k] += up[k];
         // The ring: the boundary runs, vertex i between edges i - 1 and i.
-        std::vector<size_t> index(p->vertexCount, SIZE_MAX);
-        for (uint32_t i = 0; i < g->vertexCount; ++i) index[g->vertices[i]] = i;
         const HalfEdge* he = meshHalfEdges(p);
         size_t runStart = 0;
         for (uint32_t i = 0; i < g->edgeCount && i < g->vertexCount; ++i) {
@@ -477,7 +475,6 @@ int32_t bevelObject(PeditRecord* rec) {
         for (uint32_t i = 0; i < g->vertexCount; ++i)
             mxTransformPoint3f(out.data() + 3 * size_t{i}, p->vertices + 3 * size_t{g->vertices[i]},
                                &rec->inverseMatrix);
-        (void)index;
     }
     p->head.flags &= ~(kNodeBoxValid | 0x2000u);
     nodeNotifyChanged(p, 1);

@@ -121,10 +121,34 @@ uint32_t degree(const Polyhedron* p, uint32_t v) {
     return n;
 }
 
+// Log entries taken before a weld changes anything, so that it cannot run
+// out of memory half-way.
+std::vector<PeditTopoOp*> gPool;
+
+bool fillPool(size_t n) {
+    while (gPool.size() < n) {
+        auto* t = static_cast<PeditTopoOp*>(memCalloc(sizeof(PeditTopoOp)));
+        if (!t) return false;
+        gPool.push_back(t);
+    }
+    return true;
+}
+
+void drainPool() {
+    for (PeditTopoOp* t : gPool) memFree(t);
+    gPool.clear();
+}
+
 // Logs one removal for the undo of the topology steps, newest first.
 bool logOp(PeditRecord* rec, uint32_t op, uint32_t edge, const MeshEdge& before,
            uint32_t a, uint32_t b, uint32_t c) {
-    auto* t = static_cast<PeditTopoOp*>(memCalloc(sizeof(PeditTopoOp)));
+    PeditTopoOp* t = nullptr;
+    if (!gPool.empty()) {
+        t = gPool.back();
+        gPool.pop_back();
+    } else {
+        t = static_cast<PeditTopoOp*>(memCalloc(sizeof(PeditTopoOp)));
+    }
     if (!t) return false;
     t->op = op;
     t->polyh = rec->polyh;
@@ -173,7 +197,12 @@ int32_t weldOne(PeditRecord* rec) {
     for (VertexGroup* g = peditFirstGroup(rec); g; g = peditNextGroup(g)) groups.push_back(g);
     const uint32_t base = p->mesh.vertexLinkCount;
     const uint32_t G = static_cast<uint32_t>(groups.size());
-    if (!meshGrowVertices(rec, p, base + G, p->uvCount)) return -2;
+    size_t entries = 1;
+    for (VertexGroup* g : groups) entries += 4 * size_t{g->vertexCount};
+    if (!fillPool(entries) || !meshGrowVertices(rec, p, base + G, p->uvCount)) {
+        drainPool();
+        return -2;
+    }
     peditFreeTopoLog(rec);
     const MeshEdge none{{kMeshNone, kMeshNone}};
     if (!logOp(rec, kOpVertexCount, kMeshNone, none, base, 0, 0)) return -2;
@@ -215,6 +244,7 @@ int32_t weldOne(PeditRecord* rec) {
         meshRenumberVertex(p, to, v);
         (void)logOp(rec, 13, v, none, to, 0, 0);
     }
+    drainPool();
     return 0;
 }
 

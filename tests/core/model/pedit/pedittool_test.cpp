@@ -1302,3 +1302,34 @@ TEST_F(PeditToolTest, AVertexAwayFromAnEdgeChainCutsThePlaneThroughThem) {
     }
     EXPECT_GT(cut, 0);
 }
+
+TEST_F(PeditOpsTest, AWeldThatRunsOutOfMemoryChangesNothing) {
+    const MeshEdge& e0 = meshEdges(cube)[0];
+    const uint32_t ends[2] = {meshHalfEdges(cube)[e0.half[0]].origin, meshHalfEdges(cube)[e0.half[1]].origin};
+    bool done = false;
+    for (int32_t n = 1; n < 40 && !done; ++n) {
+        SCOPED_TRACE(n);
+        const std::string before = meshState(cube);
+        for (uint32_t v : ends) {
+            VertexGroup* g = nullptr;
+            ASSERT_EQ(vgroupCreate(rec, &g), 0);
+            g->kind = kVgroupVertex;
+            g->vertices = static_cast<uint32_t*>(memAlloc(sizeof(uint32_t)));
+            g->vertices[0] = v;
+            g->vertexCount = 1;
+            rec->marks[v] = kMarkHeld;
+            rec->owners[v] = g;
+        }
+        memFailAfter(n);
+        const int32_t rc = peditWeldOrEraseTree(cube, 0);
+        memFailAfter(0);
+        if (rc == 0) {
+            done = true;
+            continue;
+        }
+        EXPECT_EQ(rc, -2);
+        EXPECT_EQ(meshState(cube), before);
+        clickNothing();
+    }
+    EXPECT_TRUE(done);
+}
