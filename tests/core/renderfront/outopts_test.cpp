@@ -23,6 +23,7 @@
 #include "core/renderfront/fileout.h"
 #include "core/renderfront/outopts.h"
 #include "core/renderfront/regiontool.h"
+#include "core/renderfront/renderarea.h"
 #include "core/renderfront/rendercmd.h"
 #include "core/renderfront/vfwbind.h"
 #include "core/ui/msgbox_internal.h"
@@ -522,6 +523,21 @@ TEST_F(RegionTool, APortionToAFileHoldsThePixelsTheBandShows) {
         EXPECT_EQ(wrong, 0) << "the band's pixels, from its own top left corner";
         EXPECT_GT(lit, 20) << "the cubes are in the portion";
     }
+}
+
+// The band renders exactly the pixels a render of the whole view puts there.
+TEST_F(RegionTool, ABandShowsThePixelsOfTheWholeRender) {
+    Polyhedron* small = addToScene(makePolyhedron(cubeShape(-2.0f, 0, 1.5f, 0.6f)));
+    addMaterial(small, material(1, 40, 90, 250));
+    ASSERT_EQ(renderRegion(view, 0), 0);
+    const std::vector<uint8_t> whole = drv.px;
+    drv.px.assign(drv.px.size(), 0);
+    drag(8, 8, 40, 30);
+    int wrong = 0;
+    for (int y = 8; y < 30; ++y)
+        for (int x = 8; x < 40; ++x)
+            wrong += std::memcmp(drv.at(x, y), &whole[(size_t(y) * 64 + x) * 4], 3) != 0;
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(RegionTool, CtrlRendersToTheFileAndTheCommandTogglesTheTool) {
