@@ -19,6 +19,7 @@
 #include "core/base/treewalk.h"
 #include "core/base/xform.h"
 #include "core/model/pedit/cutpath.h"
+#include "core/model/pedit/lathe.h"
 #include "core/model/pedit/pedit.h"
 #include "core/model/pedit/peditanim.h"
 #include "core/model/pedit/peditnum.h"
@@ -31,6 +32,7 @@
 #include "core/scene/halfedge/halfedge.h"
 #include "core/scene/halfedge/meshquery.h"
 #include "core/scene/poly/polyh.h"
+#include "core/standins/objecttools.h"
 #include "core/scene/xformtree.h"
 #include "core/view/infopanel.h"
 #include "core/view/sceneview.h"
@@ -44,6 +46,8 @@ constexpr uint32_t kStrNoFaces = 5067;
 constexpr uint32_t kOpProcessed = 8;
 constexpr uint32_t kOpAutoGroups = 0x80;
 constexpr uint32_t kOpTip = 0x400;
+constexpr uint32_t kOpRingJoin = 0x800;
+constexpr uint32_t kStrShaping = 4005;
 constexpr uint32_t kOpBevel = 0x1000;
 constexpr uint16_t kRecordClosed = 0x10;
 constexpr uint16_t kRecordTipped = 0x20;
@@ -481,7 +485,91 @@ int32_t bevelObject(PeditRecord* rec) {
     return 0;
 }
 
+// One lathe or macro execution on a record: a stage at every frame of the
+// record's animation, closed into a ring or ended in a tip as its position
+// segment says.
+int32_t executeObject(PeditRecord* rec, MeshEditRecord* step) {
+    if (rec->flags & (kRecordClosed | kRecordTipped)) return -1;
+    if (!animGetScript(rec)) return -1;
+    AnimTrack* move = animFindTrack(rec, kFtMove);
+    AnimSegment* seg = move ? animTrackCurrentSegment(move, rec) : nullptr;
+    if (!seg) return -1;
+    const int32_t rc = collect(rec, step);
+    if (rc < 0) return rc;
+    float r[3] = {kNoKeyTime, 0, 0};
+    animGetTimeRange(rec, r);
+    const float s = r[0] >= kNoKeyTime ? 0 : std::trunc(r[0]);
+    const float e = std::trunc(r[1]);
+    const bool closed = seg->flags & kSegClosed;
+    const bool tipped = seg->flags & 0x40;
+    const float last = (closed || tipped) ? e - 1 : e;
+    if (last <= s) return -1;
+    vgroupResetKeys(rec);
+    (void)vgroupKeysShiftLast(rec, last - s, 0);
+    step->count = static_cast<int16_t>(s);
+    PeditOpContext c{};
+    c.record = rec;
+    c.pickEdge = -1;
+    for (float f = s; f < last; f += 1) {
+        if (!sweepStep(&c, 0)) {
+            memFreeAndClear(&c.corners);
+            return -1;
+        }
+        ++step->passCount;
+        if (!sweepRebuildStrips(&c) || followStep(rec, c, f, s) < 0) {
+            memFreeAndClear(&c.corners);
+            return -1;
+        }
+    }
+    memFreeAndClear(&c.corners);
+    float keyTime = last;
+    if (closed) {
+        (void)vgroupKeysCopy(rec, s, e);
+        if (!sweepJoinRing(&c)) return -1;
+        ++step->passCount;
+        rec->flags |= kRecordClosed;
+        step->opBits |= kOpRingJoin;
+        keyTime = e;
+    } else if (tipped) {
+        (void)vgroupKeysAddVertex(rec, e);
+        if (!sweepTip(&c)) return -1;
+        ++step->passCount;
+        rec->flags |= kRecordTipped;
+        step->opBits |= kOpTip;
+        keyTime = e;
+    }
+    rec->stepTime = keyTime;
+    peditFreeDrawEdges(rec);
+    nodeNotifyChanged(rec->polyh, 1);
+    return 0;
+}
+
 }  // namespace
+
+int32_t peditExecuteTree(void* obj, uint32_t flag) {
+    if (!obj) return -1;
+    cursorBeginWait();
+    statusShowMessage(kStrShaping);
+    MeshEditRecord step{};
+    const int32_t rc = forRecords(obj, [&](PeditRecord* rec) { return executeObject(rec, &step); });
+    const bool made = rc >= 0 && (step.opBits & kOpProcessed) && step.passCount > 0;
+    if (made) {
+        peditRebuildAnimatedTree(obj);
+        peditDropLathe(obj);
+        viewsRedrawCurrent();
+        step.opBits |= flag;
+        (void)peditPushSelectionUndo(obj, &step);
+    } else if (rc >= 0) {
+        (void)msgBoxInfo(kStrSelectionError, kStrNoFaces);
+    } else if (step.passCount > 0) {
+        (void)peditEndCurrobj(0);
+        selEraseCurrobj(0, 0);
+    }
+    (void)animAutoKey(obj, kFtSweep);
+    statusShowMessage(0);
+    cursorEndWait();
+    return made ? 0 : -1;
+}
 
 bool peditHasFaceOperand(void* obj) {
     bool found = false;
@@ -500,6 +588,10 @@ int32_t peditPrepareSweep(Polyhedron* p, PeditRecord* rec) {
 
 uint16_t peditSweepFlags() {
     return gSweep.flags;
+}
+
+void peditSetSweepFlags(uint16_t bits) {
+    gSweep.flags |= bits;
 }
 
 void peditClearSweepFlags(uint16_t bits) {

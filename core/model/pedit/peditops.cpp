@@ -441,6 +441,23 @@ void peditModeCommand(uint16_t mode, uint16_t old) {
     if (!isSweepOrTip(old)) {
         if (mode == old && (mode & (kPeditModeLathe | kPeditModeMacro | kPeditModeBevel))) {
             if (mode == kPeditModeBevel) (void)svSet(kStateObjectModes, kDragBevelLift);
+            if (mode == kPeditModeLathe) {
+                // The second click carries the lathe out.
+                int32_t built = obj ? 0 : -1;
+                (void)forRecords(obj, [&](PeditRecord* rec) {
+                    if (latheFind(rec->polyh) && latheMakeKeys(rec->polyh) < 0) built = -1;
+                    return 0;
+                });
+                if (built == 0 && peditExecuteTree(obj, 0x2000) == 0) {
+                    peditDropLathe(obj);
+                    peditSetSweepFlags(kSweepLatheDone);
+                    setBits(kStateFaceOpPanel, kPanelLathe, false);
+                }
+                (void)peditClearLatheAxisTree(obj);
+                showNavigation(true);
+                (void)svSet(kStatePEditMode, kPeditModeSweep);
+                setBits(kStateFaceOpPanel, kPanelSweep, true);
+            }
             peditHelpLine();
             return;
         }
@@ -473,8 +490,12 @@ void peditModeCommand(uint16_t mode, uint16_t old) {
     if (isSweepOrTip(mode)) {
         if (!fromDimension) rc = mode == kPeditModeSweep ? peditSweepTree(obj) : peditTipTree(obj);
         showNavigation(true);
-    } else if (mode == kPeditModeLathe || mode == kPeditModeMacro) {
-        // The lathe tool and the macro path are not made here.
+    } else if (mode == kPeditModeLathe) {
+        undoClearAll();
+        rc = fromDimension ? 0 : latheStartCurrobj();
+        showNavigation(false);
+    } else if (mode == kPeditModeMacro) {
+        // The macro path is not made here.
         rc = -1;
         showNavigation(false);
     } else if (mode == kPeditModeBevel) {
@@ -497,6 +518,7 @@ void peditModeCommand(uint16_t mode, uint16_t old) {
     (void)svSet(kStatePEditMode, mode);
     if (isSweepOrTip(mode)) setBits(kStateFaceOpPanel, kPanelSweep, true);
     if (mode == kPeditModeBevel) setBits(kStateFaceOpPanel, kPanelBevel, true);
+    if (mode == kPeditModeLathe) setBits(kStateFaceOpPanel, kPanelLathe, true);
     peditHelpLine();
     selUpdateControls();
 }

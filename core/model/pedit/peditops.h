@@ -36,6 +36,10 @@ void peditBevelAngleSet(uint16_t index, uint16_t value, uint16_t old);
 int32_t peditSweepTree(void* obj);
 int32_t peditTipTree(void* obj);
 int32_t peditBevelTree(void* obj);
+// Lathe (flag 0x2000) or macro (0x200) execution: a stage at every frame of
+// each record's animation, closed or tipped as its path says; 0, or -1
+// (a failure after stages were made erases the partial object).
+int32_t peditExecuteTree(void* obj, uint32_t flag);
 // In Bevel mode: the bevel of every record at the lift and angle set;
 // -1 outside Bevel mode or without an object.
 int32_t peditApplyBevel(void* obj);
@@ -66,6 +70,7 @@ int32_t peditClearLatheAxisTree(void* obj);
 // first use with create, dropped with the tool).
 [[nodiscard]] uint16_t peditSweepFlags();
 void peditClearSweepFlags(uint16_t bits);
+void peditSetSweepFlags(uint16_t bits);
 [[nodiscard]] void* peditMacroPath(int32_t create);
 void peditDropMacroPath();
 

@@ -5,11 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "core/base/matrix.h"
+#include "core/base/statevars.h"
+#include "core/model/contour.h"
+#include "core/model/pedit/lathe.h"
+#include "core/model/pedit/peditops.h"
 #include "core/model/pedit/vgroupsel.h"
+#include "core/model/undo.h"
 #include "tests/core/model/pedit/cgalcheck.h"
 #include "tests/core/model/pedit/peditfixture.h"
 
@@ -276,3 +283,60 @@ TEST_F(SweepTest, AllocationFailureLeavesTheTables) {
 }
 
 }  // namespace
+
+namespace {
+// A flat rectangle 0.5 x 1 as an outline object.
+Polyhedron* rectangleProfile() {
+    Contour* list = static_cast<Contour*>(memCalloc(sizeof(Contour)));
+    const float pts[4][2] = {{0, 0}, {0, 1}, {0.5f, 1}, {0.5f, 0}};
+    ContourPoint* prev = nullptr;
+    for (const auto& q : pts) {
+        auto* c = static_cast<ContourPoint*>(memCalloc(sizeof(ContourPoint)));
+        c->x = q[0], c->y = q[1];
+        if (prev)
+            prev->next = c;
+        else
+            list->first = c;
+        prev = c;
+    }
+    contourCloseLoop(list->first);
+    Polyhedron* profile = nullptr;
+    EXPECT_EQ(contourListToPolyh(&profile, &list, nullptr, nullptr), 0);
+    return profile;
+}
+}  // namespace
+
+// The lathe executed over a full turn: one stage per segment, the last ring
+// joined to the first, a closed solid in CGAL; undone, the profile again.
+TEST_F(SweepTest, ALatheOverAFullTurnClosesIntoARing) {
+    svResetAll();
+    EditedMesh m(rectangleProfile());
+    const std::string before = shape(m.p);
+    (void)svSet(77, 16);
+    (void)svSet(78, 360);
+    (void)svSet(79, 200);
+    (void)svSet(81, 0);
+    (void)svSet(59, 2);
+    ASSERT_EQ(latheStart(m.p), 0);
+    ASSERT_EQ(latheMakeKeys(m.p), 0);
+    ASSERT_EQ(peditExecuteTree(m.p, 0x2000), 0);
+    EXPECT_EQ(meshCheck(m.p), "");
+    // 16 rings of 4 corners, 16 x 4 quadrangles, no profile faces left.
+    EXPECT_EQ(m.p->vertexCount, 64u);
+    EXPECT_EQ(m.liveLoops(), 64u);
+    // The rings stand round the axis, not on the profile.
+    float lo = 1e9f, hi = -1e9f;
+    for (uint32_t i = 0; i < m.p->vertexCount; ++i) {
+        float w[3];
+        mxTransformPoint3f(m.at(i), w, &m.p->head.xform);
+        lo = std::min(lo, w[0]);
+        hi = std::max(hi, w[0]);
+    }
+    EXPECT_GT(hi - lo, 3.5f);
+    const CgalVerdict v = cgalCheckMesh(m.p);
+    EXPECT_TRUE(v.built && v.valid && v.closed);
+    EXPECT_FALSE(v.selfIntersects);
+    ASSERT_EQ(undoStep(1), 1);
+    EXPECT_EQ(meshCheck(m.p), "");
+    EXPECT_EQ(shape(m.p), before);
+}
