@@ -52,7 +52,7 @@ int32_t defaultFillRect(DriverInstance*, int16_t, int16_t, uint16_t, uint16_t) {
 int32_t defaultPutPixelRow(DriverInstance*, uint16_t, uint16_t, uint16_t, const uint8_t*) {
     return 0;
 }
-void* defaultNewTexture(DriverInstance*, uint16_t*, uint16_t*, uint32_t*, uint32_t*) {
+void* defaultNewTexture(DriverInstance*, uint16_t*, uint16_t*, uint32_t*, void**) {
     return nullptr;
 }
 void* defaultMaterialTexture(DriverInstance*, void*, uint16_t*, uint16_t*) {

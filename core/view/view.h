@@ -155,7 +155,7 @@ struct DriverSlots {
     int32_t (*putPixelRow)(DriverInstance*, uint16_t x0, uint16_t x1, uint16_t y,
                            const uint8_t* pixels);
     void* (*newTexture)(DriverInstance*, uint16_t* logWidth, uint16_t* logHeight,
-                        uint32_t* handleOut, uint32_t* surfaceOut);
+                        uint32_t* handleOut, void** surfaceOut);
     void* (*materialTexture)(DriverInstance*, void* material, uint16_t* logWidth,
                              uint16_t* logHeight);
     int32_t (*loadTexture)(DriverInstance*, uint8_t logWidth, uint8_t logHeight);

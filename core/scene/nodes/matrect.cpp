@@ -232,7 +232,8 @@ int32_t linkDraw(void* obj, DrawContext* req) {
     // others get its outline and grid.
     DriverInstance* d = req->driver;
     uint16_t logW = 0, logH = 0;
-    uint32_t handle = 0, surface = 0;
+    uint32_t handle = 0;
+    void* surface = nullptr;
     void* texels =
         d->slots.newTexture ? d->slots.newTexture(d, &logW, &logH, &handle, &surface) : nullptr;
     if (texels && logW && logH)

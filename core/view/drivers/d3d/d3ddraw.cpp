@@ -264,35 +264,6 @@ int32_t applySettings(DriverInstance* d) {
     return 1;
 }
 
-int32_t putPixelRow(DriverInstance* d, uint16_t x0, uint16_t x1, uint16_t y, const uint8_t* pixels) {
-    D3DViewContext* c = d3dContextOf(d3dOf(d)->viewIndex);
-    if (!c->backBuffer || !pixels) return 0;
-    // Clipped to the back buffer; rows are written by the surface's pitch.
-    if (y >= c->height || x0 > x1 || x0 >= c->width) return 0;
-    const int32_t last = std::min<int32_t>(x1, c->width - 1);
-    DDSURFACEDESC desc{};
-    desc.dwSize = sizeof desc;
-    IDirectDrawSurface* s = c->backBuffer;
-    if (s->lpVtbl->Lock(s, nullptr, &desc, DDLOCK_WAIT, nullptr) != DD_OK) return 0;
-    const int32_t bytes = int32_t(desc.ddpfPixelFormat.dwRGBBitCount / 8);
-    const DDPIXELFORMAT& f = desc.ddpfPixelFormat;
-    auto* row = static_cast<uint8_t*>(desc.lpSurface) + size_t(y) * desc.lPitch;
-    auto put = [&](uint8_t v, DWORD mask) {
-        if (!mask) return 0u;
-        int shift = 0;
-        while (!((mask >> shift) & 1u)) ++shift;
-        const uint32_t max = mask >> shift;
-        return (uint32_t(v) * max / 255u) << shift;
-    };
-    for (int32_t x = x0; x <= last; ++x) {
-        const uint8_t* p = pixels + 4 * (x - x0);  // red, green, blue, alpha
-        const uint32_t v = put(p[0], f.dwRBitMask) | put(p[1], f.dwGBitMask) | put(p[2], f.dwBBitMask);
-        for (int32_t k = 0; k < bytes; ++k) row[x * bytes + k] = uint8_t(v >> (8 * k));
-    }
-    (void)s->lpVtbl->Unlock(s, nullptr);
-    return 0;
-}
-
 // --- polyhedra ---
 
 struct Projection {
@@ -389,6 +360,72 @@ int32_t triangulate(FaceTriangles* ft, Polyhedron* p) {
     return ft->triangleCount;
 }
 
+// A corner's normal (its vertex normal when it lies within the facet
+// threshold of the face's) and its world position.
+void cornerFrame(const Polyhedron* p, const FaceCorner& fc, const float normal[3], const Mx34* normalMatrix,
+                 float facet, float nrm[3], float world[3]) {
+    std::memcpy(nrm, normal, 3 * sizeof(float));
+    if (p->normals && fc.vertex < p->normalCount) {
+        float v[3];
+        mxRotateVec3f(p->normals + 3 * fc.vertex, v, normalMatrix);
+        if (v[0] * normal[0] + v[1] * normal[1] + v[2] * normal[2] >= facet) std::memcpy(nrm, v, sizeof v);
+    }
+    mxTransformPoint3f(p->vertices + 3 * fc.vertex, world, &p->head.xform);
+}
+
+// A textured corner: lit as white and averaged to a grey level, so that
+// the texture is modulated by brightness only; u, v by the placement.
+void litTexturedCorner(const Projection& pr, const FaceCorner& fc, const float normal[3],
+                       const Mx34* normalMatrix, float facet, const float surface[3], const MatPlacement& place,
+                       uint16_t c[3], float uv[2]) {
+    const Polyhedron* p = pr.p;
+    float nrm[3], world[3];
+    cornerFrame(p, fc, normal, normalMatrix, facet, nrm, world);
+    c[0] = c[1] = c[2] = 255;
+    drvLightVertex(c, pr.eye, nrm, world, surface);
+    c[0] = c[1] = c[2] = uint16_t((uint32_t(c[0]) + c[1] + c[2]) / 3);
+    const float* t = (p->uvs && fc.uv < p->uvCount) ? p->uvs + 2 * fc.uv : nullptr;
+    const float u = t ? t[0] : 0, v = t ? t[1] : 0;
+    uv[0] = u * place.repeatU + (1 - place.offsetU);
+    uv[1] = (100 - v) * place.repeatV + place.offsetV;
+}
+
+// One face of the textured-faces display: every triangle appended as it
+// is, its corners lit as grey; a software device takes no position outside
+// the back buffer.
+int32_t d3dDrawTexturedFace(const Projection& pr, int32_t face, const float* pv, const float normal[3],
+                            const Mx34* normalMatrix) {
+    Polyhedron* p = pr.p;
+    PolyFace* f = p->faces[face];
+    MaterialNode* m = faceMaterial(p, f);
+    float surface[3] = {0, 0, 0};
+    float facet = 1.0f;
+    MatPlacement place{0, 0, 1, 1, 0, 0};
+    if (m) {
+        (void)matGetProp(m, kMatPropSurface, surface, kMatPropTexPlace, &place, 0);
+        facet = matFacetCosine(m);
+    }
+    FaceTriangles ft{f, face, 0, 0, nullptr};
+    if (triangulate(&ft, p) < 0) return -2;
+    const bool limit = !d3dGlobals.hardware;
+    const float w = d3dBatch.clipWidth, h = d3dBatch.clipHeight;
+    for (int32_t t = 0; t < ft.triangleCount; ++t) {
+        (void)d3dReserveTriangles(1);
+        for (int i = 0; i < 3; ++i) {
+            const FaceCorner& fc = cornerAt(f, ft.triangles[3 * t + i]);
+            uint16_t c[3];
+            float uv[2];
+            litTexturedCorner(pr, fc, normal, normalMatrix, facet, surface, place, c, uv);
+            const float* at = pv + 3 * fc.vertex;
+            const float x = limit ? std::clamp(at[0], 0.0f, w) : at[0];
+            const float y = limit ? std::clamp(at[1], 0.0f, h) : at[1];
+            d3dPutTriVertex(x, y, at[2], c[0], c[1], c[2], 255, uv[0], uv[1]);
+        }
+    }
+    memFree(ft.triangles);
+    return 0;
+}
+
 // One face: every corner lit, its triangles appended (or cut to the back
 // buffer). The face's own-colour corners make the rest of the face opaque.
 int32_t drawFace(DriverInstance* d, const Projection& pr, FaceTriangles* ft, float* pv, uint8_t* done,
@@ -424,32 +461,19 @@ int32_t drawFace(DriverInstance* d, const Projection& pr, FaceTriangles* ft, flo
     float alpha = m && m->alpha < 100 && !textured ? m->alpha * 0.01f : 1.0f;
     for (int32_t k = 0; k < n; ++k) {
         const FaceCorner& fc = cornerAt(f, k);
-        float nrm[3], world[3];
-        std::memcpy(nrm, normal, sizeof nrm);
-        if (p->normals && fc.vertex < p->normalCount) {
-            float v[3];
-            mxRotateVec3f(p->normals + 3 * fc.vertex, v, normalMatrix);
-            if (v[0] * normal[0] + v[1] * normal[1] + v[2] * normal[2] >= facet) std::memcpy(nrm, v, sizeof nrm);
-        }
-        mxTransformPoint3f(p->vertices + 3 * fc.vertex, world, &p->head.xform);
         uint16_t c[3];
         if (textured) {
-            c[0] = c[1] = c[2] = 255;
-        } else if (fc.alpha) {
-            c[0] = fc.red, c[1] = fc.green, c[2] = fc.blue;
-            alpha = 1.0f;
+            litTexturedCorner(pr, fc, normal, normalMatrix, facet, surface, place, c, uv + 2 * k);
         } else {
-            c[0] = m ? m->red : 255, c[1] = m ? m->green : 255, c[2] = m ? m->blue : 255;
-        }
-        drvLightVertex(c, pr.eye, nrm, world, surface);
-        if (textured) {
-            // Modulated by brightness only.
-            c[0] = c[1] = c[2] = uint16_t((uint32_t(c[0]) + c[1] + c[2]) / 3);
-            const float* t = (p->uvs && fc.uv < p->uvCount) ? p->uvs + 2 * fc.uv : nullptr;
-            const float u = t ? t[0] : 0, v = t ? t[1] : 0;
-            uv[2 * k] = u * place.repeatU + (1 - place.offsetU);
-            uv[2 * k + 1] = (100 - v) * place.repeatV + place.offsetV;
-        } else {
+            if (fc.alpha) {
+                c[0] = fc.red, c[1] = fc.green, c[2] = fc.blue;
+                alpha = 1.0f;
+            } else {
+                c[0] = m ? m->red : 255, c[1] = m ? m->green : 255, c[2] = m ? m->blue : 255;
+            }
+            float nrm[3], world[3];
+            cornerFrame(p, fc, normal, normalMatrix, facet, nrm, world);
+            drvLightVertex(c, pr.eye, nrm, world, surface);
             uv[2 * k] = uv[2 * k + 1] = 1;
         }
         std::memcpy(colours + 3 * k, c, sizeof c);
@@ -705,6 +729,52 @@ int32_t d3dDrawPolyhedronUnclipped(DrawContext* ctx, const int32_t* strips, void
     return rc;
 }
 
+int32_t d3dDrawTexturedFaces(DrawContext* ctx, void*, void* obj) {
+    auto* p = static_cast<Polyhedron*>(obj);
+    DriverInstance* d = ctx->driver;
+    EyeNode* eye = d->view ? d->view->eye : ctx->eye;
+    D3DViewContext* c = d3dBatch.context;
+    if (!eye || !p->vertexCount || !p->vertices || !c) return 0;
+    auto* pv = static_cast<float*>(memAlloc(size_t(p->vertexCount) * 3 * sizeof(float)));
+    auto* done = static_cast<uint8_t*>(memAlloc(p->vertexCount));
+    if (!pv || !done) {
+        memFree(pv);
+        memFree(done);
+        return 0;
+    }
+    (void)meshRebuildFacesTree(p);
+    (void)polyhUpdateVertexNormals(p);
+    Projection pr{p, d->centreX, d->centreY, d->halfWidth * eye->scaleX, d->halfHeight * eye->scaleY, eye,
+                  {}, (eye->eyeFlags & kEyeParallel) != 0};
+    mxCompose3f(&p->head.xform, &eye->viewBasis, &pr.toEye);
+    Mx34 normalMatrix;
+    drvOrthonormalMatrix(&p->head.xform, &normalMatrix);
+    // The texture the material rectangle loaded, blended over the object.
+    auto* m = p->materials.count > 0 ? static_cast<MaterialNode*>(p->materials.entries[0].material) : nullptr;
+    const int32_t handle = m ? int32_t(m->viewTextures[d3dOf(d)->viewIndex - 1]) : 0;
+    c->blendedTexture = handle;
+    d3dTextureRunBegin(handle);
+    for (uint32_t i = 0; i < p->vertexCount; ++i) project(pr, p->vertices + 3 * i, pv + 3 * i);
+    std::memset(done, 1, p->vertexCount);
+    screenBox(d, pv, done, p->vertexCount);
+    int32_t result = int32_t(p->vertexCount);
+    for (int32_t i = 0; i < p->faceCount; ++i) {
+        PolyFace* f = p->faces[i];
+        if (!f || f->count < 3) continue;
+        float n[3];
+        if (drvFaceIsBackFacing(p, f, eye, d, n)) continue;
+        (void)mxNormalize3f(n);
+        if (d3dDrawTexturedFace(pr, i, pv, n, &normalMatrix) < 0) {
+            result = 0;
+            break;
+        }
+    }
+    d3dTextureRunClose(c);
+    memFree(pv);
+    memFree(done);
+    return result;
+}
+
 int32_t d3dDrawGrid(DriverInstance* driver, EyeNode* eye, GridSettings* grid, IRect* limit) {
     return drawGrid(driver, eye, grid, limit);
 }
@@ -784,6 +854,14 @@ void d3dFillDrawSlots(DriverSlots* s) {
     s->drawGrid = d3dDrawGrid;
     s->setColor = setColor;
     s->applySettings = applySettings;
-    s->putPixelRow = putPixelRow;
+    s->drawTexturedFaces = d3dDrawTexturedFaces;
+    s->putPixelRow = d3dPutPixelRow;
+    s->freeBackground = d3dFreeBackground;
+    s->loadBackground = d3dLoadBackground;
+    s->hasBackground = d3dHasBackground;
+    s->newTexture = d3dNewTexture;
+    s->materialTexture = d3dMaterialTexture;
+    s->loadTexture = d3dLoadTexture;
+    s->textureMode = d3dTextureMode;
     s->flushTextures = d3dFlushTextures;
 }

@@ -12,6 +12,9 @@ void d3dFillDrawSlots(DriverSlots* slots);
 // its view.
 void d3dFreeTextureCache(DriverInstance* driver);
 int32_t d3dDrawPolyhedron(DrawContext* ctx, const int32_t* strips, void* polyhedron);
+// Slot 9: the polyhedron with the texture its first material holds for the
+// view, blended over it; the vertex count, or 0.
+int32_t d3dDrawTexturedFaces(DrawContext* ctx, void*, void* polyhedron);
 int32_t d3dDrawPolyhedronUnclipped(DrawContext* ctx, const int32_t* strips, void* polyhedron);
 struct Polyhedron;
 // Single faces: 0, or -2 when memory runs out.

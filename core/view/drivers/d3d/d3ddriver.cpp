@@ -311,6 +311,10 @@ int32_t d3dOpen(DriverInstance* d) {
 
 int32_t d3dResize(DriverInstance* d, int32_t fullSize) {
     drvSetScreenSize(d, fullSize);
+    if (d3dOf(d)->backgroundImage) {
+        (void)d->slots.freeBackground(d);
+        (void)d->slots.loadBackground(d, svGet(kStateBackgroundFilename));
+    }
     int16_t zero[4] = {};
     d3dSetSubRect(d, d3dOf(d)->viewIndex, &zero[0], &zero[1], &zero[2], &zero[3]);
     d3dOf(d)->layerStale = 1;
@@ -324,6 +328,12 @@ void d3dClose(DriverInstance* d) {
     (void)d->slots.releaseCache(d);
     memFree(t->gridVertices);
     memFree(t->textureBuffer);
+    if (t->backgroundImage) {
+        const int32_t id = d->view ? d->view->id : 0;
+        if (id >= 1 && id <= 4)
+            (void)svSet(kStateShowBack, uint16_t(svGet(kStateShowBack) & ~(1u << (id - 1))));
+        (void)d3dFreeBackground(d);
+    }
     d3dFreeTextureCache(d);
     d3dReleaseInterface(t->rectSurface);
     memFree(t->pixelCache);

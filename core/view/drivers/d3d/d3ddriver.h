@@ -43,6 +43,7 @@ struct D3DDriver {
     int32_t lastSolidGrid;
     uint32_t sceneTime;
     uint32_t layerThreshold;
+    int32_t backgroundChanged;  // set by every background load and free
 };
 
 // The process-wide failure marks of D3D commands: a failure in this

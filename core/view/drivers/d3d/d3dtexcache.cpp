@@ -4,6 +4,7 @@
 // into video memory before it is drawn.
 #include "core/view/drivers/d3d/d3dtexcache.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,7 +23,12 @@
 #include "core/view/drivers/d3d/d3dview.h"
 #include "core/view/drivers/hardware/texload.h"
 
+
 namespace {
+
+// The resolution code the last scratch texture of any D3D view was made
+// with.
+int32_t gScratchCode = 0;
 
 uint32_t slotOf(const DriverInstance* d) {
     const int32_t id = d3dOf(d)->viewIndex;
@@ -37,15 +43,6 @@ int32_t side(const D3DDriver* t) {
         case 8: return 256;
         default: return 0;
     }
-}
-
-const char* imageFile(MaterialNode* m, float* frame) {
-    const char* name = nullptr;
-    float f = 0;
-    (void)matGetProp(m, kMatPropTexFile, &name, kMatPropTexFrame, &f, 0);
-    if (frame) *frame = f;
-    if (!name || !*name || fsExists(name) != 0) return nullptr;
-    return name;
 }
 
 // Makes the texture surface, puts it on the material, fills it from the
@@ -95,22 +92,12 @@ int32_t loadTree(void* node, DriverInstance* d) {
     return 0;
 }
 
-void clearTree(void* node, uint32_t slot) {
-    if (!node) return;
-    if (nodeGetClassId(node) == kClassPolyhedron) {
-        auto* p = static_cast<Polyhedron*>(node);
-        for (int32_t i = 0; i < p->materials.count; ++i)
-            if (auto* m = static_cast<MaterialNode*>(p->materials.entries[i].material)) m->viewTextures[slot] = 0;
-    }
-    for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c)) clearTree(c, slot);
-}
-
 }  // namespace
 
 int32_t d3dLookupTexture(MaterialNode* m, DriverInstance* d) {
     D3DDriver* t = d3dOf(d);
     float frame = 0;
-    const char* name = imageFile(m, &frame);
+    const char* name = drvMaterialImageFile(m, &frame);
     if (!name) {
         m->viewTextures[slotOf(d)] = 0;
         return -1;
@@ -151,7 +138,7 @@ int32_t d3dLoadSceneTextures(DriverInstance* d) {
 }
 
 void d3dClearSceneTextureSlots(DriverInstance* d) {
-    clearTree(sceneGetCurrent(), slotOf(d));
+    drvClearTextureSlots(sceneGetCurrent(), slotOf(d));
 }
 
 int32_t d3dFlushTextures(DriverInstance* d) {
@@ -167,3 +154,51 @@ int32_t d3dFlushTextures(DriverInstance* d) {
     (void)d3dLoadSceneTextures(d);
     return 0;
 }
+
+void* d3dNewTexture(DriverInstance* d, uint16_t* logWidth, uint16_t* logHeight, uint32_t* handleOut,
+                    void** surfaceOut) {
+    D3DDriver* t = d3dOf(d);
+    // The scratch texture of another resolution than the last one made goes
+    // once the frame being built has been shown.
+    if (t->rectSurface && t->resolutionInUse != gScratchCode) {
+        d3dDeferRelease(t->rectTexture, t->rectSurface);
+        t->rectSurface = nullptr;
+        t->rectTexture = 0;
+    }
+    const int32_t s = side(t);
+    if (s == 0) return nullptr;
+    const auto lg = uint16_t(std::countr_zero(uint32_t(s)));
+    *logWidth = *logHeight = lg;
+    if (!t->rectSurface) {
+        t->rectTexture = d3dCreateTextureSurface(d, t->viewIndex, uint16_t(s), uint16_t(s), &t->rectSurface, 0);
+        d3dSetBlackColorKey(t->rectSurface);
+    }
+    if (handleOut) *handleOut = t->rectTexture;
+    if (surfaceOut) *surfaceOut = t->rectSurface;
+    gScratchCode = t->resolutionInUse;
+    return t->rectSurface ? t->textureBuffer : nullptr;
+}
+
+void* d3dMaterialTexture(DriverInstance* d, void* material, uint16_t* logWidth, uint16_t* logHeight) {
+    D3DDriver* t = d3dOf(d);
+    const char* name = drvMaterialImageFile(static_cast<MaterialNode*>(material), nullptr);
+    const int32_t s = side(t);
+    if (!name || s == 0) return nullptr;
+    *logWidth = *logHeight = uint16_t(std::countr_zero(uint32_t(s)));
+    if (t->pixelCacheName && std::strcmp(t->pixelCacheName, name) == 0) return t->pixelCache;
+    char key[kFsPathMax + 16];
+    std::snprintf(key, sizeof key, "%s", name);
+    return drvLoadMaterialPixels(&t->pixelCache, &t->pixelCacheName, key, s) ? t->pixelCache : nullptr;
+}
+
+int32_t d3dLoadTexture(DriverInstance* d, uint8_t logWidth, uint8_t logHeight) {
+    D3DDriver* t = d3dOf(d);
+    const int32_t s = side(t);
+    // Never more texels than the scratch buffer and surface hold.
+    if (!t->rectSurface || (1 << logWidth) > s || (1 << logHeight) > s) return -1;
+    d3dCopyPixelsToSurface(0, uint16_t(1 << logWidth), uint16_t(1 << logHeight), t->rectSurface,
+                           t->textureBuffer);
+    return 0;
+}
+
+void d3dTextureMode(DriverInstance*, int32_t) {}

@@ -17,3 +17,13 @@ void d3dClearSceneTextureSlots(DriverInstance* driver);
 // Slot 27: the cache and the scratch texture freed, the scene's textures
 // loaded again. 0.
 int32_t d3dFlushTextures(DriverInstance* driver);
+// Slots 21-24, the material rectangle's scratch texture: its pixel buffer
+// (null when no surface can be made), a material's image pixels, the
+// buffer copied into the surface (0, -1 for sizes past the scratch
+// texture), the blend mode (nothing to do).
+void* d3dNewTexture(DriverInstance* driver, uint16_t* logWidth, uint16_t* logHeight,
+                    uint32_t* handleOut, void** surfaceOut);
+void* d3dMaterialTexture(DriverInstance* driver, void* material, uint16_t* logWidth,
+                         uint16_t* logHeight);
+int32_t d3dLoadTexture(DriverInstance* driver, uint8_t logWidth, uint8_t logHeight);
+void d3dTextureMode(DriverInstance* driver, int32_t mode);

@@ -45,3 +45,18 @@ int32_t d3dSetBackgroundColour(int32_t viewIndex, int32_t red, int32_t green, in
 // True when both copies (back buffer and z-buffer) succeeded.
 bool d3dSaveLayer(int32_t viewIndex);
 bool d3dRestoreLayer(int32_t viewIndex, const RECT* rect);
+
+// The background image of a view context: made from width x height RGBA
+// pixels (rows top first), or released.
+void d3dSetBackgroundImage(int32_t viewIndex, int32_t width, int32_t height, const uint8_t* pixels);
+void d3dDropBackgroundImage(int32_t viewIndex);
+// Pixel rows: n RGBA pixels (at most 1,600) into the row surface, which is
+// then copied into the back buffer at (x, y), cut to it, and to the window.
+void d3dRowToSurface(int32_t viewIndex, int32_t n, int32_t packed, const uint8_t* pixels);
+void d3dPutRow(int32_t viewIndex, int32_t x, int32_t y, int32_t n);
+// Slots 25, 26, 28 and 20.
+int32_t d3dLoadBackground(DriverInstance* driver, uint16_t atom);
+int32_t d3dFreeBackground(DriverInstance* driver);
+int32_t d3dHasBackground(DriverInstance* driver);
+int32_t d3dPutPixelRow(DriverInstance* driver, uint16_t x0, uint16_t x1, uint16_t y,
+                       const uint8_t* pixels);

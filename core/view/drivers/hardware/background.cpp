@@ -1,6 +1,7 @@
 // Background images, rendered pixel rows and the colour slots of the
-// hardware drivers, ThreeDR forms. A background is resampled once to
-// exactly the view's size, so that every frame copies it as it is.
+// hardware drivers: the image loading both share and the ThreeDR slots. A
+// background is resampled once to exactly the view's size, so that every
+// frame copies it as it is.
 #include "core/base/stateids.h"
 
 #include <algorithm>
@@ -19,9 +20,9 @@
 #include "platform/r3d/r3d.h"
 
 
-int32_t threeDRLoadBackground(DriverInstance* d, uint16_t atom) {
+int32_t drvLoadBackgroundPixels(const DriverInstance* d, uint16_t atom, uint8_t** out) {
+    *out = nullptr;
     if (!atom) return -1;
-    ThreeDRDriver* t = threeDR(d);
     const char* stored = atomGetString(atom);
     char path[kFsPathMax];
     std::snprintf(path, sizeof path, "%s", stored ? stored : "");
@@ -29,7 +30,6 @@ int32_t threeDRLoadBackground(DriverInstance* d, uint16_t atom) {
         char found[kFsPathMax];
         if (texFindFile(path, found, 0)) std::snprintf(path, sizeof path, "%s", found);
     }
-    (void)threeDRFreeBackground(d);
     const int32_t w = d->width, h = d->height;
     auto* pixels = static_cast<uint8_t*>(memAlloc(size_t(std::max(w, 1)) * std::max(h, 1) * 4));
     if (!pixels) return errReport(errNoMemory);
@@ -44,8 +44,14 @@ int32_t threeDRLoadBackground(DriverInstance* d, uint16_t atom) {
         char tmp[kFsPathMax];
         if (fsJoinPath(temp, "backimag.tmp", tmp) == 0) std::remove(tmp);
     }
-    t->backgroundPixels = pixels;
+    *out = pixels;
     return 0;
+}
+
+int32_t threeDRLoadBackground(DriverInstance* d, uint16_t atom) {
+    if (!atom) return -1;
+    (void)threeDRFreeBackground(d);
+    return drvLoadBackgroundPixels(d, atom, &threeDR(d)->backgroundPixels);
 }
 
 int32_t threeDRFreeBackground(DriverInstance* d) {

@@ -57,21 +57,6 @@ void tellMissing(const char* name) {
     statusShowMessageString(kStrCannotOpen, name);
 }
 
-// The image file of a material, or null when it has none or it is missing
-// (told once).
-const char* imageFile(MaterialNode* m, float* frame) {
-    const char* name = nullptr;
-    float f = 0;
-    (void)matGetProp(m, kMatPropTexFile, &name, kMatPropTexFrame, &f, 0);
-    if (frame) *frame = f;
-    if (!name || !*name) return nullptr;
-    if (fsExists(name) != 0) {
-        tellMissing(name);
-        return nullptr;
-    }
-    return name;
-}
-
 ThreeDRTextureEntry* findEntry(ThreeDRDriver* t, const char* name, float frame) {
     for (ThreeDRTextureEntry* e = t->textureCache; e; e = e->next)
         if (std::strcmp(e->fileName, name) == 0 && std::fabs(e->frame - frame) < 1e-5f) return e;
@@ -122,17 +107,6 @@ int32_t loadTree(void* node, DriverInstance* d) {
     return 0;
 }
 
-void clearTree(void* node, uint32_t slot) {
-    if (!node) return;
-    if (nodeGetClassId(node) == kClassPolyhedron) {
-        auto* p = static_cast<Polyhedron*>(node);
-        for (int32_t i = 0; i < p->materials.count; ++i)
-            if (auto* m = static_cast<MaterialNode*>(p->materials.entries[i].material))
-                m->viewTextures[slot] = 0;
-    }
-    for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c)) clearTree(c, slot);
-}
-
 int32_t logSide(int32_t code, int32_t base) {
     switch (code) {
         case 1:
@@ -148,6 +122,33 @@ int32_t logSide(int32_t code, int32_t base) {
     }
 }
 }  // namespace
+
+// The image file of a material, or null when it has none or it is missing
+// (told once).
+const char* drvMaterialImageFile(MaterialNode* m, float* frame) {
+    const char* name = nullptr;
+    float f = 0;
+    (void)matGetProp(m, kMatPropTexFile, &name, kMatPropTexFrame, &f, 0);
+    if (frame) *frame = f;
+    if (!name || !*name) return nullptr;
+    if (fsExists(name) != 0) {
+        tellMissing(name);
+        return nullptr;
+    }
+    return name;
+}
+
+void drvClearTextureSlots(void* node, uint32_t slot) {
+    if (!node) return;
+    if (nodeGetClassId(node) == kClassPolyhedron) {
+        auto* p = static_cast<Polyhedron*>(node);
+        for (int32_t i = 0; i < p->materials.count; ++i)
+            if (auto* m = static_cast<MaterialNode*>(p->materials.entries[i].material))
+                m->viewTextures[slot] = 0;
+    }
+    for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c)) drvClearTextureSlots(c, slot);
+}
+
 
 int32_t texLoadBitmapResource(const char* name, const uint8_t** lastPixelByte, int32_t* width,
                               int32_t* height) {
@@ -253,7 +254,7 @@ int32_t drvLoadImagePixels(const char* file, const char* options, int32_t width,
 int32_t threeDRLookupTexture(MaterialNode* m, DriverInstance* d) {
     ThreeDRDriver* t = threeDR(d);
     float frame = 0;
-    const char* name = imageFile(m, &frame);
+    const char* name = drvMaterialImageFile(m, &frame);
     if (!name) {
         m->viewTextures[slotOf(d)] = 0;
         return -1;
@@ -279,7 +280,7 @@ int32_t threeDRLoadSceneTextures(DriverInstance* d) {
 }
 
 void threeDRClearSceneTextureSlots(DriverInstance* d) {
-    clearTree(sceneGetCurrent(), slotOf(d));
+    drvClearTextureSlots(sceneGetCurrent(), slotOf(d));
 }
 
 int32_t threeDRFlushTextures(DriverInstance* d) {
@@ -291,7 +292,7 @@ int32_t threeDRFlushTextures(DriverInstance* d) {
 }
 
 void* threeDRNewTexture(DriverInstance* d, uint16_t* logWidth, uint16_t* logHeight,
-                        uint32_t* handleOut, uint32_t*) {
+                        uint32_t* handleOut, void**) {
     ThreeDRDriver* t = threeDR(d);
     if (t->rectTexture) R3dFreeTexture(t->renderContext, t->rectTexture);
     t->rectTexture = 0;
@@ -303,39 +304,39 @@ void* threeDRNewTexture(DriverInstance* d, uint16_t* logWidth, uint16_t* logHeig
     return t->textureBuffer;
 }
 
-int32_t threeDRLoadMaterialPixels(DriverInstance* d, const char* name, const int32_t size[2]) {
-    ThreeDRDriver* t = threeDR(d);
-    memFree(t->pixelCache);
-    memFree(t->pixelCacheName);
-    t->pixelCache = nullptr;
-    t->pixelCacheName = nullptr;
-    if (size[0] <= 0 || size[1] <= 0) return 0;
-    const size_t n = std::strlen(name) + 1;
-    auto* pixels = static_cast<uint8_t*>(memAlloc(size_t(size[0]) * size[1] * 4));
-    auto* copy = pixels ? static_cast<char*>(memAlloc(n)) : nullptr;
-    if (!copy || drvLoadImagePixels(name, nullptr, size[0], size[1], 0, pixels) != 0) {
-        memFree(pixels);
+int32_t drvLoadMaterialPixels(uint8_t** pixels, char** name, const char* file, int32_t side) {
+    memFree(*pixels);
+    memFree(*name);
+    *pixels = nullptr;
+    *name = nullptr;
+    if (side <= 0) return 0;
+    const size_t n = std::strlen(file) + 1;
+    auto* px = static_cast<uint8_t*>(memAlloc(size_t(side) * side * 4));
+    auto* copy = px ? static_cast<char*>(memAlloc(n)) : nullptr;
+    if (!copy || drvLoadImagePixels(file, nullptr, side, side, 0, px) != 0) {
+        memFree(px);
         memFree(copy);
         return 0;
     }
-    std::memcpy(copy, name, n);
-    t->pixelCache = pixels;
-    t->pixelCacheName = copy;
+    std::memcpy(copy, file, n);
+    *pixels = px;
+    *name = copy;
     return 1;
 }
 
 void* threeDRMaterialTexture(DriverInstance* d, void* material, uint16_t* logWidth,
                              uint16_t* logHeight) {
     ThreeDRDriver* t = threeDR(d);
-    const char* name = imageFile(static_cast<MaterialNode*>(material), nullptr);
+    const char* name = drvMaterialImageFile(static_cast<MaterialNode*>(material), nullptr);
     if (!name) return nullptr;
     const int32_t lg = logSide(t->resolutionInUse, 5);
     *logWidth = *logHeight = uint16_t(lg);
     if (t->pixelCacheName && std::strcmp(t->pixelCacheName, name) == 0) return t->pixelCache;
-    const int32_t side = threeDRTextureSide(t->resolutionInUse);
-    const int32_t size[2] = {side, side};
     const std::string key = name;
-    return threeDRLoadMaterialPixels(d, key.c_str(), size) ? t->pixelCache : nullptr;
+    return drvLoadMaterialPixels(&t->pixelCache, &t->pixelCacheName, key.c_str(),
+                                 threeDRTextureSide(t->resolutionInUse))
+               ? t->pixelCache
+               : nullptr;
 }
 
 int32_t threeDRLoadTexture(DriverInstance* d, uint8_t logWidth, uint8_t logHeight) {
@@ -364,7 +365,7 @@ void threeDRReloadObjectTextures(Polyhedron* p) {
             // The entry of the material's file goes, so that the image is
             // read again.
             float frame = 0;
-            const char* name = imageFile(m, &frame);
+            const char* name = drvMaterialImageFile(m, &frame);
             for (ThreeDRTextureEntry** e = &t->textureCache; name && *e; e = &(*e)->next) {
                 if (std::strcmp((*e)->fileName, name) != 0 || std::fabs((*e)->frame - frame) >= 1e-5f)
                     continue;

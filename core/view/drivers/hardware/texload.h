@@ -24,3 +24,23 @@ struct Table;
 // table.
 int32_t texLoadBitmapResource(const char* name, const uint8_t** lastPixelByte, int32_t* width,
                               int32_t* height);
+
+struct DriverInstance;
+struct MaterialNode;
+
+// The image file a material names, or null when it names none or the file
+// cannot be opened (each missing name told once per run in the help bar).
+// *frame (when given) receives the texture's frame value.
+[[nodiscard]] const char* drvMaterialImageFile(MaterialNode* material, float* frame);
+// Sets the texture handle of view slot 0-3 to 0 in every material of every
+// polyhedron under node.
+void drvClearTextureSlots(void* node, uint32_t slot);
+// The one-entry cache of a material's image: *pixels and *name become the
+// file's side x side pixels and a copy of its name; 1 done, 0 when the
+// image cannot be read (the cache is then empty).
+int32_t drvLoadMaterialPixels(uint8_t** pixels, char** name, const char* file, int32_t side);
+// The background image named by the atom, stretched to the driver's size
+// into *pixels (width x height RGBA, rows top first): 0, -1 for atom 0
+// (nothing done), -10 after the error was shown.
+[[nodiscard]] int32_t drvLoadBackgroundPixels(const DriverInstance* driver, uint16_t atom,
+                                              uint8_t** pixels);

@@ -139,14 +139,11 @@ void threeDRFreeTextures(DriverInstance* driver);
 void threeDRClearSceneTextureSlots(DriverInstance* driver);
 int32_t threeDRFlushTextures(DriverInstance* driver);
 void* threeDRNewTexture(DriverInstance* driver, uint16_t* logWidth, uint16_t* logHeight,
-                        uint32_t* handleOut, uint32_t* surfaceOut);
+                        uint32_t* handleOut, void** surfaceOut);
 void* threeDRMaterialTexture(DriverInstance* driver, void* material, uint16_t* logWidth,
                              uint16_t* logHeight);
 int32_t threeDRLoadTexture(DriverInstance* driver, uint8_t logWidth, uint8_t logHeight);
 void threeDRTextureMode(DriverInstance* driver, int32_t mode);
-// 1 when the pixel cache was filled from the file, else 0.
-[[nodiscard]] int32_t threeDRLoadMaterialPixels(DriverInstance* driver, const char* name,
-                                                const int32_t size[2]);
 // Texels a side of the cache textures for a resolution code, 0 for others.
 [[nodiscard]] int32_t threeDRTextureSide(int32_t code);
 

@@ -17,6 +17,7 @@
 #include "core/scene/nodes/scene.h"
 #include "core/standins/paint3d.h"
 #include "core/view/drivers/hardware/cmdarea.h"
+#include "core/view/drivers/hardware/texload.h"
 #include "core/view/timing.h"
 #include "platform/r3d/r3d.h"
 
@@ -378,8 +379,7 @@ int32_t displayModeChange(View* view, ViewRedrawRequest* req) {
             const size_t n = std::strlen(t->pixelCacheName) + 1;
             if (auto* copy = static_cast<char*>(memAlloc(n))) {
                 std::memcpy(copy, t->pixelCacheName, n);
-                const int32_t size[2] = {side, side};
-                (void)threeDRLoadMaterialPixels(d, copy, size);
+                (void)drvLoadMaterialPixels(&t->pixelCache, &t->pixelCacheName, copy, side);
                 memFree(copy);
             } else {
                 memFree(t->pixelCache);

@@ -18,6 +18,7 @@
 #include "core/model/selection.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/nodes/scenelink.h"
+#include "core/scene/nodes/matrect.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
 #include "core/standins/views.h"
@@ -545,4 +546,148 @@ TEST_F(D3DTest, TheViewsDriverFollowsItsStateAndFallsBack) {
     stateResetHandlers();
 }
 
+}  // namespace
+
+namespace {
+
+bool nearColour(uint32_t a, uint32_t b) {
+    for (int s = 0; s < 24; s += 8)
+        if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > 24) return false;
+    return true;
+}
+
+// The background image: none for atom 0, stretched to the view's size,
+// drawn behind the scene, gone once freed. Rendered rows: x0 .. x1 - 1 of
+// the row, cut to the viewport, and nothing for a row past the buffer.
+TEST_F(D3DTest, BackgroundImageAndPixelRows) {
+    atomTableFree();
+    ASSERT_EQ(atomTableInit(), 0);
+    char pattern[] = "/tmp/vlx_d3dback_XXXXXX";
+    ASSERT_NE(testMkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    (void)svSet(kStateTempDir, atomIntern(dir.c_str()));
+    ASSERT_EQ(renderLibraryInit(), 0);
+    const std::string image = dir + "/halves.tga";
+    // Four stripes: red, blue, green, green; stretched to the view, the
+    // first two fill its left half.
+    ASSERT_EQ(std::system(("convert -size 160x480 xc:red xc:blue xc:lime xc:lime +append " + image).c_str()), 0);
+    use(d3dCreate("D3D", view));
+    DriverInstance* d = view->driver;
+    D3DDriver* t = d3dOf(d);
+    D3DViewContext* c = d3dContextOf(1);
+
+    EXPECT_EQ(d->slots.loadBackground(d, 0), -1);
+    EXPECT_EQ(d->slots.hasBackground(d), 0);
+    t->backgroundChanged = 0;
+    ASSERT_EQ(d->slots.loadBackground(d, atomIntern(image.c_str())), 0);
+    EXPECT_EQ(d->slots.hasBackground(d), 1);
+    EXPECT_EQ(t->backgroundChanged, 1);
+    EXPECT_EQ(c->bgWidth, d->width);
+    EXPECT_EQ(c->bgHeight, d->height);
+    (void)svSet(kStateShowBack, 1);
+    // One row of the back buffer as 0xRRGGBB.
+    auto row = [&](int y) {
+        std::vector<uint8_t> rgba(size_t(4) * c->width);
+        RECT line = {0, y, c->width, y + 1};
+        EXPECT_EQ(c->rowSurface->lpVtbl->BltFast(c->rowSurface, 0, 0, c->backBuffer, &line, DDBLTFAST_WAIT), DD_OK);
+        d3dReadSurfaceRowRGBA(1, uint16_t(c->width), c->rowSurface, rgba.data(), 0);
+        std::vector<uint32_t> out(size_t(c->width));
+        for (size_t x = 0; x < out.size(); ++x)
+            out[x] = uint32_t(rgba[4 * x]) << 16 | uint32_t(rgba[4 * x + 1]) << 8 | rgba[4 * x + 2];
+        return out;
+    };
+    const int quarter = c->width / 4;
+    viewRedrawScene(view);
+    std::vector<uint32_t> px = row(2);
+    EXPECT_TRUE(nearColour(px[2], 0xFF0000)) << std::hex << px[2];
+    EXPECT_TRUE(nearColour(px[size_t(quarter) - 3], 0xFF0000)) << std::hex << px[size_t(quarter) - 3];
+    EXPECT_TRUE(nearColour(px[size_t(quarter) + 3], 0x0000FF)) << std::hex << px[size_t(quarter) + 3];
+    EXPECT_TRUE(nearColour(px[size_t(c->width) - 3], 0x00FF00)) << std::hex << px[size_t(c->width) - 3];
+
+    t->backgroundChanged = 0;
+    EXPECT_EQ(d->slots.freeBackground(d), 0);
+    EXPECT_EQ(d->slots.hasBackground(d), 0);
+    EXPECT_EQ(c->bgSurface, nullptr);
+    EXPECT_EQ(t->backgroundChanged, 1);
+    viewRedrawScene(view);
+    EXPECT_FALSE(nearColour(row(2)[2], 0xFF0000));
+
+    // Rows of white over the drawn frame.
+    std::vector<uint8_t> white(4 * 800, 0xFF);
+    const int w = c->width, h = c->height;
+    const struct {
+        int x0, x1, y;
+        int first, last;  // the white pixels of row y, or none
+    } kRows[] = {{10, 20, 3, 10, 19}, {0, 700, 7, 0, w - 1}, {w - 1, w + 30, 9, w - 1, w - 1},
+                 {w, w + 10, 11, -1, -1}, {5, 15, h + 4, -1, -1}};
+    for (const auto& k : kRows) {
+        SCOPED_TRACE(k.x0 * 1000 + k.y);
+        viewRedrawScene(view);
+        const uint32_t presents = ddrawCounters()->presents;
+        (void)d->slots.putPixelRow(d, uint16_t(k.x0), uint16_t(k.x1), uint16_t(k.y), white.data());
+        // The row shows at once where it lies in the window (kW wide).
+        EXPECT_EQ(ddrawCounters()->presents, presents + (k.first >= 0 && k.first < kW ? 1u : 0u));
+        if (k.y >= h) continue;
+        px = row(k.y);
+        for (int x = 0; x < w; ++x) {
+            const bool on = k.first >= 0 && x >= k.first && x <= k.last;
+            EXPECT_EQ(px[size_t(x)] == 0xFFFFFF, on) << x;
+        }
+    }
+    std::system(("rm -rf " + dir).c_str());
+}
+
+// The material rectangle on a D3D view: the cube is drawn once more with
+// the rectangle's colour as its texture through the scratch texture, which
+// is made once and kept.
+TEST_F(D3DTest, MaterialRectangleShowsOnTheObject) {
+    InitState();  // the starting material and lights
+    ASSERT_EQ(nodeDeleteTree(cube), 0);
+    cube = primCreateCube(1, 2, 2, 2);
+    ASSERT_NE(cube, nullptr);
+    ASSERT_EQ(sceneInsert(sceneGetCurrent(), cube, 1), 0);
+    ASSERT_EQ(sceneCreateDefaultLights(sceneGetCurrent()), 0);
+    (void)svSet(kStateTextureRes1, 2);  // 64 x 64 texels
+    use(d3dCreate("D3D", view));
+    DriverInstance* d = view->driver;
+    D3DDriver* t = d3dOf(d);
+    auto greens = [&] {
+        int n = 0;
+        for (uint32_t v : d3dPixels()) {
+            const int r = int(v >> 16 & 0xFF), g = int(v >> 8 & 0xFF), b = int(v & 0xFF);
+            n += g > r + 60 && g > b + 60;
+        }
+        return n;
+    };
+    viewRedrawScene(view);
+    EXPECT_EQ(greens(), 0);
+    void* rect = nullptr;
+    ASSERT_EQ(mrecCreate(&rect), 0);
+    ASSERT_EQ(nodeAttachChild(cube, rect), 0);
+    MaterialNode* paint = nullptr;
+    ASSERT_EQ(matCreate(rect, &paint), 0);
+    paint->red = 0, paint->green = 255, paint->blue = 0;
+    mrecSetRect(rect, 0, 1, 0, 1);
+    MatRectLink* link = nullptr;
+    ASSERT_EQ(mrecLinkEnsure(rect, &link), 0);
+    mrecLinkRebuild(link);
+    DrawContext ctx;
+    drawCtxInit(&ctx, view->eye, d);
+    D3DViewContext* c = d3dContextOf(1);
+    ASSERT_EQ(d3dBatchBegin(c, 1), 0);
+    EXPECT_EQ(nodeDraw(link, &ctx), 0);
+    (void)d3dBatchExecute(c, 1);
+    EXPECT_NE(t->rectSurface, nullptr);
+    EXPECT_NE(t->rectTexture, 0u);
+    EXPECT_GT(greens(), 300) << "the cube shows the rectangle's colour";
+    IDirectDrawSurface* kept = t->rectSurface;
+    uint16_t lw = 0, lh = 0;
+    uint32_t handle = 0;
+    void* surface = nullptr;
+    EXPECT_EQ(d->slots.newTexture(d, &lw, &lh, &handle, &surface), t->textureBuffer);
+    EXPECT_EQ(surface, kept) << "the scratch texture is kept";
+    EXPECT_EQ(handle, t->rectTexture);
+    EXPECT_EQ(lw, 6);  // resolution code 2
+    EXPECT_EQ(d->slots.loadTexture(d, 7, 6), -1) << "more texels than the scratch texture";
+}
 }  // namespace
