@@ -1,6 +1,7 @@
-// Subtraction of two crossing spheres (about 1k, 10k and 100k faces each)
-// by the engine, beside CGAL's corefinement with the Epick kernel on the
-// same triangles.
+// Subtraction of two crossing spheres (about 1k, 10k, 100k and 1M faces
+// each, and 25k four-corner faces, that is 50k triangles, each for the
+// drag-tick goal of 20 ms) by the engine, beside CGAL's corefinement with
+// the Epick kernel on the same faces cut into triangles.
 #include <benchmark/benchmark.h>
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -98,8 +99,8 @@ void BM_CgalCorefine(benchmark::State& state) {
 }
 }  // namespace
 
-BENCHMARK(BM_Engine)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CgalCorefine)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Engine)->Arg(1000)->Arg(10000)->Arg(25000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CgalCorefine)->Arg(1000)->Arg(10000)->Arg(25000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     return benchMainWithPairs(argc, argv,
                               {
@@ -107,7 +108,11 @@ int main(int argc, char** argv) {
                                    "BM_CgalCorefine/1000"},
                                   {"sphere minus sphere, 10k faces", "BM_Engine/10000", "CGAL corefinement (Epick)",
                                    "BM_CgalCorefine/10000"},
+                                  {"sphere minus sphere, 25k faces (50k triangles)", "BM_Engine/25000",
+                                   "CGAL corefinement (Epick)", "BM_CgalCorefine/25000"},
                                   {"sphere minus sphere, 100k faces", "BM_Engine/100000",
                                    "CGAL corefinement (Epick)", "BM_CgalCorefine/100000"},
+                                  {"sphere minus sphere, 1M faces", "BM_Engine/1000000",
+                                   "CGAL corefinement (Epick)", "BM_CgalCorefine/1000000"},
                               });
 }

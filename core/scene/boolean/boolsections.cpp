@@ -690,9 +690,10 @@ int32_t boolVertexVertexSection(Polyhedron* a, uint32_t va, Polyhedron* b, uint3
             // edge from every other edge at the vertex.
             if (ha1 == ha2) ha2 = hA[twin(a, ha1)].next;
             if (hb1 == hb2) hb2 = hB[twin(b, hb1)].next;
-            // Across the end of a ring the last corner comes before the first.
-            bool orderA = first->i <= second->i || (first->i == lastA && second->i == 0);
-            bool orderB = first->j <= second->j || (first->j == lastB && second->j == 0);
+            // The split moves the corners from the first bounding corner
+            // forward round the ring to the second, so two distinct corners
+            // always come in ring order.
+            bool orderA = true, orderB = true;
             // A crossing inside one half of a split corner: the slit turns
             // with the ring in the second half, against it in the first.
             if (first->i == second->i) orderA = !(w.corners[0][first->i].flags & kCornerFirstHalf);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Polygon_mesh_processing/orientation.h>
@@ -28,12 +29,14 @@ namespace PMP = CGAL::Polygon_mesh_processing;
 
 // The faces of the polyhedron as triangles, outward (our faces run
 // clockwise seen from outside, CGAL's counter-clockwise).
-Mesh toCgal(Polyhedron* p) {
+template <class M = Mesh>
+M toCgal(Polyhedron* p) {
+    using Point = typename M::Point;
     EXPECT_EQ(meshRebuildFaces(p), 0);
-    Mesh m;
-    std::vector<Mesh::Vertex_index> vs;
+    M m;
+    std::vector<typename M::Vertex_index> vs;
     for (uint32_t v = 0; v < p->vertexCount; ++v)
-        vs.push_back(m.add_vertex(K::Point_3(p->vertices[3 * v], p->vertices[3 * v + 1], p->vertices[3 * v + 2])));
+        vs.push_back(m.add_vertex(Point(p->vertices[3 * v], p->vertices[3 * v + 1], p->vertices[3 * v + 2])));
     for (int32_t i = 0; i < p->faceCount; ++i) {
         const PolyFace* f = p->faces[i];
         std::vector<uint32_t> corners;
@@ -164,5 +167,30 @@ TEST(BoolEngineAgainstCgal, VolumesAreasAndClosedResults) {
             (void)nodeDeleteTree(a);
         }
     }
+}
+}  // namespace
+
+namespace {
+// Two fine spheres whose edges cross within the tolerance in a few places:
+// each such crossing is a coincident pair of split vertices, and the one
+// section curve closes only when every one of them is slit the right way.
+TEST(BoolEngineAgainstCgal, FineSpheresWhoseEdgesCrossAtPoints) {
+    using KI = CGAL::Exact_predicates_inexact_constructions_kernel;
+    using MeshI = CGAL::Surface_mesh<KI::Point_3>;
+    BoolPrecision = 0.00001f;
+    auto make = [](float d) {
+        Polyhedron* p = primCreateSphere(388, 258, 1.0f);
+        return boolOperand(p, d, d * 0.37f, d * 0.21f);
+    };
+    Polyhedron* a = make(0);
+    Polyhedron* b = make(0.6f);
+    ASSERT_TRUE(a && b);
+    MeshI ma = toCgal<MeshI>(a), mb = toCgal<MeshI>(b), out;
+    ASSERT_TRUE(PMP::corefine_and_compute_difference(ma, mb, out));
+    double want = CGAL::to_double(PMP::volume(out));
+    ASSERT_EQ(boolEngineRun(a, &b, 2), 0);
+    EXPECT_EQ(boolResultFault(a, 1e-7f), "");
+    EXPECT_NEAR(boolMeshVolume(a), want, 1e-6 * want);
+    (void)nodeDeleteTree(a);
 }
 }  // namespace
