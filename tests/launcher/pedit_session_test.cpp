@@ -1,9 +1,10 @@
 // The point-edit tool in the real modeler on its own Xvfb display: a scene
 // with a cube, the cube clicked, Faces chosen from the model strip's
 // point-edit popup and a face of the cube clicked with xdotool; the face's
-// outline is drawn over the view in the selection colour.
+// outline is drawn over the view in the selection colour; the face swept
+// twice and tipped through the same popup.
 // The screenshots go to tests/artifacts (modeler_pedit_before.png,
-// modeler_pedit_face.png).
+// modeler_pedit_face.png, modeler_pedit_swept.png).
 #include <gtest/gtest.h>
 
 #include "core/base/atom.h"
@@ -119,6 +120,68 @@ TEST(PeditSession, AFaceClickedWithThePointEditToolIsDrawnSelected) {
         << "the selected face is drawn: " << green(after);
     // With a plain group of faces the help offers Shift and Ctrl.
     EXPECT_EQ(p.help(), "Pick Face and/or Move it. Use SHIFT or CTRL key to add selection.");
+    XCloseDisplay(d);
+    testStop(m.pid, SIGTERM);
+    run("rm -rf '" + p.home + "'");
+}
+
+// The face clicked, then Sweep chosen twice and Tip once from the same
+// popup: each operation keeps its mode only when it made its stages, and the
+// view shows the swept and tipped cube (tests/artifacts/modeler_pedit_swept.png).
+TEST(PeditSession, AFaceSweptTwiceAndTippedThroughThePopup) {
+    if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    Xvfb x;
+    Probe p{makeHome()};
+    const std::string scene = p.home + "/cube.scn";
+    ASSERT_TRUE(writeScene(scene));
+    ASSERT_TRUE(x.start());
+    Modeler m;
+    ASSERT_TRUE(m.start(x.display, p.home, VLX_COMMAND_PROBE, scene));
+    Display* d = XOpenDisplay(x.display.c_str());
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(waitForWindow(d, "Voxlane3", 20000)) << m.err();
+    const Window view = waitForWindow(d, "Perspective", 5000);
+    ASSERT_TRUE(view);
+    const Rect r = onScreen(d, view);
+    ASSERT_GT(r.w, 50);
+    (void)p.ask("35 134\n");
+    const std::string xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
+    ASSERT_EQ(run(xdo + "mousemove" + pt(r.x + r.w / 2, r.y + r.h / 2) + " click 1"), 0);
+    auto choose = [&](const Probe::Control& c, long item) {
+        const std::vector<Window> shown = topWindows(d);
+        if (run(xdo + "mousemove" + pt(c.cx(), c.cy()) + " mousedown 1") != 0) return false;
+        XWindowAttributes list;
+        if (!newWindow(d, shown, &list, 10000)) return false;
+        const bool row = list.width > list.height;
+        const long size = ((row ? list.width : list.height) - 2) / c.count;
+        const long ix = row ? list.x + 1 + item * size + size / 2 : list.x + list.width / 2;
+        const long iy = row ? list.y + list.height / 2 : list.y + 1 + item * size + size / 2;
+        (void)run(xdo + "mousemove" + pt(ix + 1, iy + 1) + " mousemove" + pt(ix, iy) + " mouseup 1");
+        return waitUntil([&] { return topWindows(d).size() == shown.size(); });
+    };
+    Probe::Control popup;
+    long facesItem = -1;
+    for (const Probe::Control& c : p.controls("ModelStrip")) {
+        if (c.kind != 'U' || c.state != 100 || facesItem >= 0) continue;
+        for (long item = 0; item < c.count && facesItem < 0; ++item) {
+            ASSERT_TRUE(choose(c, item));
+            if (p.value(100) == 8) facesItem = item, popup = c;
+        }
+    }
+    ASSERT_GE(facesItem, 0) << "a point-edit popup lists Faces";
+    ASSERT_EQ(run(xdo + "mousemove" + pt(r.x + r.w / 2, r.y + r.h / 2) + " click 1"), 0);
+    ASSERT_TRUE(waitUntil([&] { return p.help().find("Face") != std::string::npos; }, 5000));
+    // The item after Faces is Sweep (0x20), chosen twice; the next is Tip.
+    const long sweepItem = facesItem + 1, tipItem = facesItem + 2;
+    ASSERT_LT(tipItem, popup.count);
+    ASSERT_TRUE(choose(popup, sweepItem));
+    ASSERT_EQ(p.value(100), 0x20) << "the first sweep made its stages";
+    ASSERT_TRUE(choose(popup, sweepItem));
+    ASSERT_EQ(p.value(100), 0x20) << "the second sweep made its stages";
+    ASSERT_TRUE(choose(popup, tipItem));
+    EXPECT_EQ(p.value(100), 0x40) << "the tip after the sweeps made its apex";
+    ScreenShot swept;
+    EXPECT_TRUE(swept.take(x.display, "modeler_pedit_swept.png"));
     XCloseDisplay(d);
     testStop(m.pid, SIGTERM);
     run("rm -rf '" + p.home + "'");
