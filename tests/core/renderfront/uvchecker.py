@@ -1,17 +1,18 @@
 #!/usr/bin/python3
-"""The picture a checker-textured polyhedron should give under a texture
+"""The picture a textured polyhedron should give under a texture
 projection, drawn from the projection's own formulas: every corner's
 (u, v) from the projection body fitted to the object's box in the frame
 (seam copies, axis markers, cube sides), interpolated over each triangle
 of the faces that a ray through the pixel's centre meets first, and the
-checker's colour there (see shade).
+texture picture's colour there (see shade).
 
     uvchecker.py SCENE OUT.ppm
 
 SCENE (text): "size W H", "bg R G B", "eye" then position, x, y and z
-axes and the opening over the picture's shorter side in degrees, "mode M", "frame" then origin and x, y,
-z axes, "checker SIZE CELL", "vertices N" and N lines x y z (world),
-"faces N" and N lines "k i0 i1 ... ik-1" (outer loops, clockwise seen
+axes and the opening over the picture's shorter side in degrees, "mode M",
+"frame" then origin and x, y, z axes, "texture PATH" (the image as a binary
+PPM, top row first), "vertices N" and N lines x y z (world), "faces N" and
+N lines "k i0 i1 ... ik-1" (outer loops, clockwise seen
 from outside)."""
 import math
 import sys
@@ -38,7 +39,7 @@ def read(path):
     s["mode"] = take("mode", 1, int)[0]
     f = take("frame", 12)
     s["frame"] = [np.array(f[i:i + 3]) for i in range(0, 12, 3)]
-    s["checker"] = take("checker", 2, int)
+    s["texture"] = take("texture", 1, str)[0]
     n = take("vertices", 1, int)[0]
     s["vertices"] = np.array(take(None, 3 * n)).reshape(n, 3)
     n = take("faces", 1, int)[0]
@@ -201,21 +202,41 @@ def surface(s):
     return np.isfinite(best).reshape(-1), uvs.reshape(-1, 2)
 
 
+def picture(path):
+    """The texels of a binary PPM, [row from the top][column][channel]."""
+    data = open(path, "rb").read()
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos)
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    assert fields[0] == b"P6" and int(fields[3]) == 255, fields
+    w, h = int(fields[1]), int(fields[2])
+    px = np.frombuffer(data, np.uint8, 3 * w * h, pos + 1)
+    return px.reshape(h, w, 3).astype(float)
+
+
 def shade(s, hit, uvs):
-    """The checker's colour at each (u, v): bilinear between the texels,
-    texel i of a row of n standing at u = i / n, and the image's top row
+    """The picture's colour at each (u, v): bilinear between the texels,
+    texel i of a row of n standing at u = i / n, and the picture's top row
     at v = 1; the texture repeats."""
     w, h = s["size"]
-    size, cell = s["checker"]
-    k = np.arange(size)
-    texels = 255.0 * ((k[:, None] // cell + k[None, :] // cell) % 2)  # [row from the top][column]
-    x, y = uvs[:, 0] * size, (1.0 - uvs[:, 1]) * size
+    texels = picture(s["texture"])
+    rows, cols = texels.shape[:2]
+    x, y = uvs[:, 0] * cols, (1.0 - uvs[:, 1]) * rows
     i, j = np.floor(x).astype(int), np.floor(y).astype(int)
-    qx, qy = x - i, y - j
-    i0, i1, j0, j1 = i % size, (i + 1) % size, j % size, (j + 1) % size
-    grey = ((texels[j0, i0] * (1 - qx) + texels[j0, i1] * qx) * (1 - qy) +
-            (texels[j1, i0] * (1 - qx) + texels[j1, i1] * qx) * qy)
-    img = np.where(hit[:, None], np.rint(grey)[:, None].repeat(3, 1), np.array(s["bg"])[None, :])
+    qx, qy = (x - i)[:, None], (y - j)[:, None]
+    i0, i1, j0, j1 = i % cols, (i + 1) % cols, j % rows, (j + 1) % rows
+    colour = ((texels[j0, i0] * (1 - qx) + texels[j0, i1] * qx) * (1 - qy) +
+              (texels[j1, i0] * (1 - qx) + texels[j1, i1] * qx) * qy)
+    img = np.where(hit[:, None], np.rint(colour), np.array(s["bg"])[None, :])
     return img.reshape(h, w, 3).astype(np.uint8)
 
 

@@ -2,7 +2,11 @@
 // cube, a cylinder and a sphere under the planar, cylindrical, spherical
 // and cubic projections, rendered through the render driver, against the
 // picture that uvchecker.py draws from the projection's formulas on its
-// own, compared by ImageMagick.
+// own, compared by ImageMagick. The script takes the image's texels from
+// ffmpeg's reading of the Targa, so the image's top row is the one the
+// file's header names, and puts that row at v = 1: the picture appears
+// upright. (ImageMagick stores the rows of -fx from j = 0 on under a
+// bottom-up header, so j = 0 is the picture's bottom row.)
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,9 +22,11 @@ namespace rftest {
 namespace {
 
 constexpr int32_t kW = 400, kH = 300;
-// Nine checks of 8 texels a side: 72 is no power of two, so the image gets
+// Eight checks of 9 texels a side, in red and blue, over a green ramp from
+// one edge to the other: a flip of u or of v inverts the checks, a turn by
+// half a circle reverses the ramp. 72 is no power of two, so the image gets
 // no smaller levels and the renderer samples it bilinearly, as the script.
-constexpr int32_t kCheckerSize = 72, kCheckerCell = 8;
+constexpr int32_t kCheckerSize = 72, kCheckerCell = 9;
 
 void writePpm(const Recorder& r, const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -88,13 +94,17 @@ class UvRender : public RenderTest {
     void SetUp() override {
         RenderTest::SetUp();
         checker = tempDir() + "/checker.tga";
-        const std::string fx = "'(floor(i/" + std::to_string(kCheckerCell) + ")+floor(j/" +
-                               std::to_string(kCheckerCell) + "))%2'";
-        ASSERT_EQ(std::system(("convert -size " + std::to_string(kCheckerSize) + "x" +
-                               std::to_string(kCheckerSize) + " xc: -fx " + fx +
-                               " -type TrueColor " + checker + " 2>/dev/null")
+        texels = tempDir() + "/checker-texels.ppm";
+        const std::string cell = std::to_string(kCheckerCell), size = std::to_string(kCheckerSize);
+        ASSERT_EQ(std::system(("convert -size " + size + "x" + size +
+                               " xc: -channel RB -fx '(floor(i/" + cell + ")+floor(j/" + cell +
+                               "))%2' -channel G -fx 'j/" + std::to_string(kCheckerSize - 1) +
+                               "' +channel -type TrueColor " + checker + " 2>/dev/null")
                                   .c_str()),
                   0);
+        ASSERT_EQ(
+            run("ffmpeg -loglevel error -y -i " + checker + " -f image2 -vcodec ppm " + texels),
+            "");
         drv.reset(kW, kH);
         lookFrom(5, -8, 4);
         SceneNode* s = scene();
@@ -110,7 +120,7 @@ class UvRender : public RenderTest {
         const double zoom = std::fmax(std::fabs(eye->scaleX), std::fabs(eye->scaleY));
         std::fprintf(f, " %.9g\nmode %d\nframe", 2.0 * std::atan(1.0 / zoom) * 180.0 / M_PI, mode);
         for (int k = 0; k < 12; ++k) std::fprintf(f, " %.9g", double(axes[k]));
-        std::fprintf(f, "\nchecker %d %d\nvertices %u\n", kCheckerSize, kCheckerCell, p->vertexCount);
+        std::fprintf(f, "\ntexture %s\nvertices %u\n", texels.c_str(), p->vertexCount);
         for (uint32_t v = 0; v < p->vertexCount; ++v) {
             float w[3];
             mxTransformPoint3f(p->vertices + 3 * v, w, &p->head.xform);
@@ -125,7 +135,7 @@ class UvRender : public RenderTest {
         }
         std::fclose(f);
     }
-    std::string checker;
+    std::string checker, texels;
 };
 
 TEST_F(UvRender, CheckerUnderEachProjectionMatchesTheFormulas) {
