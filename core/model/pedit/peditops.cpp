@@ -164,15 +164,16 @@ bool logOp(PeditRecord* rec, uint32_t op, uint32_t edge, const MeshEdge& before,
     return true;
 }
 
-// Removes edge e by the operation that fits it; false when refused.
-bool removeEdge(PeditRecord* rec, uint32_t e) {
+// Removes edge e by the operation that fits it (a weld collapses an edge
+// whose two faces keep a side each); false when refused.
+bool removeEdge(PeditRecord* rec, uint32_t e, bool collapse) {
     Polyhedron* p = rec->polyh;
     const MeshEdge before = meshEdges(p)[e];
     const HalfEdge* he = meshHalfEdges(p);
     const uint32_t h0 = before.half[0], h1 = before.half[1];
     const uint32_t L0 = he[h0].loop, L1 = he[h1].loop;
     uint32_t a = 0, b = 0, c = 0, d = 0, f = 0, g = 0;
-    if (L0 != L1 && meshLoopLength(p, L0) > 3 && meshLoopLength(p, L1) > 3) {
+    if (collapse && L0 != L1 && meshLoopLength(p, L0) > 3 && meshLoopLength(p, L1) > 3) {
         // Both faces keep a side: the edge collapses onto its lower end.
         if (!meshCollapseEdge(p, e, &a, &b, &c, &d)) return false;
         return logOp(rec, 12, e, before, a, d, c);
@@ -232,7 +233,7 @@ int32_t weldOne(PeditRecord* rec) {
             float* nb = p->vertices + 3 * size_t{base + static_cast<uint32_t>(groupOf[b])};
             for (int k = 0; k < 3; ++k) na[k] = nb[k] = 0.5f * (na[k] + nb[k]);
         }
-        (void)removeEdge(rec, e);
+        (void)removeEdge(rec, e, true);
     }
     for (uint32_t v = 0; v < base; ++v) {
         if (groupOf[v] < 0 || meshVertexLinks(p)[v] == kMeshNone) continue;
@@ -284,7 +285,7 @@ int32_t eraseOne(PeditRecord* rec) {
             continue;
         }
         for (uint32_t rounds = 0; meshVertexLinks(p)[v] != kMeshNone && rounds <= p->mesh.edgeCount; ++rounds)
-            if (!removeEdge(rec, meshHalfEdges(p)[meshVertexLinks(p)[v]].edge)) break;
+            if (!removeEdge(rec, meshHalfEdges(p)[meshVertexLinks(p)[v]].edge, false)) break;
     }
     // Edges whose two ends are grouped.
     for (uint32_t e = 0; e < p->mesh.edgeCount; ++e) {
@@ -292,14 +293,14 @@ int32_t eraseOne(PeditRecord* rec) {
         const MeshEdge& ed = meshEdges(p)[e];
         const uint32_t a = meshHalfEdges(p)[ed.half[0]].origin, b = meshHalfEdges(p)[ed.half[1]].origin;
         if (a >= n || b >= n || !owner[a] || !owner[b]) continue;
-        (void)removeEdge(rec, e);
+        (void)removeEdge(rec, e, false);
     }
     // What is left of degree two or one.
     for (uint32_t v = 0; v < n; ++v) {
         if (!owner[v] || meshVertexLinks(p)[v] == kMeshNone) continue;
         const uint32_t d = degree(p, v);
         if (d == 2) joinAway(v);
-        else if (d == 1) (void)removeEdge(rec, meshHalfEdges(p)[meshVertexLinks(p)[v]].edge);
+        else if (d == 1) (void)removeEdge(rec, meshHalfEdges(p)[meshVertexLinks(p)[v]].edge, false);
     }
     return 0;
 }

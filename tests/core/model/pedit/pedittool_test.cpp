@@ -1333,3 +1333,26 @@ TEST_F(PeditOpsTest, AWeldThatRunsOutOfMemoryChangesNothing) {
     }
     EXPECT_TRUE(done);
 }
+
+TEST_F(PeditOpsTest, EraseOfALoneCornerMergesItsFacesAndUndoes) {
+    const std::string before = corners();
+    const uint32_t v = 0;
+    VertexGroup* g = nullptr;
+    ASSERT_EQ(vgroupCreate(rec, &g), 0);
+    g->kind = kVgroupVertex;
+    g->vertices = static_cast<uint32_t*>(memAlloc(sizeof(uint32_t)));
+    g->vertices[0] = v;
+    g->vertexCount = 1;
+    rec->marks[v] = kMarkHeld;
+    rec->owners[v] = g;
+    peditSetActiveRecord(rec);
+    const uint32_t loops = liveLoops();
+    stateSet(kStatePEdit, 8);
+    EXPECT_EQ(meshCheck(cube), "");
+    // The corner's three edges go: its three faces are one.
+    EXPECT_EQ(meshVertexLinks(cube)[v], kMeshNone);
+    EXPECT_EQ(liveLoops(), loops - 2);
+    ASSERT_EQ(undoStep(1), 1);
+    EXPECT_EQ(meshCheck(cube), "");
+    EXPECT_EQ(corners(), before);
+}
