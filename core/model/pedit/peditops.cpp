@@ -17,6 +17,8 @@
 #include "core/model/pedit/lathe.h"
 #include "core/model/pedit/peditanim.h"
 #include "core/model/pedit/pedittool.h"
+#include "core/model/pedit/separate.h"
+#include "core/model/pedit/cutpath.h"
 #include "core/model/pedit/peditundo.h"
 #include "core/model/selection.h"
 #include "core/model/undo.h"
@@ -48,6 +50,8 @@ constexpr uint16_t kSweepLatheDone = 0x40;
 constexpr uint32_t kRingKinds = kVgroupFace | kVgroupFaceSet | kVgroupCutRegion | kVgroupRegionGrown;
 constexpr uint32_t kOpWeldErase = 0x4000;
 constexpr int16_t kStatePathAlign = 82;
+constexpr uint32_t kStrSeparating = 4004;
+constexpr uint16_t kObjectTool = 0x8000;
 constexpr uint32_t kOpVertexCount = 0;  // the log's first entry: the count before
 
 uint16_t gSavedMode = 0;  // the mode when Dimension mode was entered
@@ -375,6 +379,32 @@ int32_t peditWeldOrEraseTree(void* obj, int32_t erase) {
     return 0;
 }
 
+int32_t peditSeparateTree(void* obj) {
+    if (!obj) return -1;
+    cursorBeginWait();
+    statusShowMessage(kStrSeparating);
+    bool ok = true;
+    (void)forRecords(obj, [&](PeditRecord* rec) {
+        if (!rec->polyh || !meshHasTables(rec->polyh)) return 0;
+        PeditOpContext c{};
+        c.record = rec;
+        c.pickEdge = -1;
+        const int32_t done = peditSeparate(&c);
+        memFreeAndClear(&c.corners);
+        if (done) return 0;
+        ok = false;
+        return -4;
+    });
+    statusShowMessage(0);
+    cursorEndWait();
+    if (!ok) return -1;
+    (void)peditEndCurrobj(0);
+    viewsRedrawScene();
+    stateSet(kStateTool, kObjectTool);
+    infoShowTransform();
+    return 0;
+}
+
 int32_t peditFlipFacesTree(void* obj) {
     if (!obj) return -1;
     cursorBeginWait();
@@ -531,7 +561,7 @@ void peditModeSet(uint16_t, uint16_t value, uint16_t old) {
 void peditCommand(uint16_t bits) {
     void* obj = selGetCurrobj();
     if (bits & 2) {
-        // The separation of the selected part is its own step.
+        (void)peditSeparateTree(obj);
         return;
     }
     if (bits & kPeditSlice) {

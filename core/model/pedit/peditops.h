@@ -55,6 +55,10 @@ int32_t peditSetSweepSegments(float value);
 // Weld (erase 0) or Erase (erase 1) of the grouped vertices; -2 when the
 // tables cannot grow (nothing changed).
 int32_t peditWeldOrEraseTree(void* obj, int32_t erase);
+// Splits the selected part of every point-edited polyhedron off into a new
+// object; when all succeed point editing ends and the object tool is
+// chosen. 0, or -1.
+int32_t peditSeparateTree(void* obj);
 // Reverses the faces of the face groups of polyhedra without tables.
 int32_t peditFlipFacesTree(void* obj);
 // Clears the lathe axis edge of every vertex group of the tree.

@@ -20,6 +20,7 @@
 #include "core/base/shell.h"
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
+#include "core/base/treewalk.h"
 #include "core/model/pedit/pedit.h"
 #include "core/model/pedit/peditops.h"
 #include "core/model/pedit/pedittool.h"
@@ -1355,4 +1356,28 @@ TEST_F(PeditOpsTest, EraseOfALoneCornerMergesItsFacesAndUndoes) {
     ASSERT_EQ(undoStep(1), 1);
     EXPECT_EQ(meshCheck(cube), "");
     EXPECT_EQ(corners(), before);
+}
+
+TEST_F(PeditOpsTest, SeparatingAFaceLeavesAnOpenBoxOfFive) {
+    const float up[3] = {0, 0, 1};
+    selectFace(up);
+    void* sceneRoot = sceneGetCurrent();
+    auto polyhedra = [&] {
+        uint32_t n = 0;
+        TreeWalkRequest req;
+        treeWalkInit(&req);
+        req.mode = kWalkAll;
+        req.argument = &n;
+        req.callback = [](void* node, void* arg) -> int32_t {
+            if (polyhIsMesh(node)) ++*static_cast<uint32_t*>(arg);
+            return 0;
+        };
+        (void)treeWalk(sceneRoot, &req);
+        return n;
+    };
+    const uint32_t before = polyhedra();
+    stateSet(kStatePEdit, 2);
+    EXPECT_EQ(polyhedra(), before + 1);
+    EXPECT_EQ(peditFindRecord(cube), nullptr);  // point editing ended
+    EXPECT_EQ(cube->faceCount, 5);
 }
