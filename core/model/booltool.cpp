@@ -32,6 +32,7 @@
 #include "core/scene/poly/polyh.h"
 #include "core/special/metaball.h"
 #include "core/special/plasti.h"
+#include "core/model/deform/lattice.h"
 #include "core/standins/deformtools.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/paint3d.h"

@@ -17,21 +17,12 @@ VLX_WEAK const int32_t* deformGetDrawEdges(void*) {
 VLX_WEAK int32_t deformIsActiveOn(void*) {
     return 0;
 }
-VLX_WEAK int32_t deformFlagsCreate(void* owner, void** out) {
-    int32_t rc = keptNodeCreate(out, 29);
-    if (rc >= 0) rc = nodeAttachChild(owner, *out);
-    if (rc < 0 && *out) (void)nodeDeleteAndClear(out);
-    return rc;
-}
-VLX_WEAK void deformCutLinksOutside(void*) {}
 VLX_WEAK int32_t deformSelectTool(int32_t) {
     return 0;
 }
 VLX_WEAK void* deformGetActive() {
     return nullptr;
 }
-// No vertex store exists yet.
-VLX_WEAK void deformResizeVertexStore(void*) {}
 // Without the deformation tool no selection record can be made, and no
 // surface lattice is fitted.
 VLX_WEAK void* deformRecSelectPoints(void*, int32_t, int32_t, int32_t) {
@@ -47,11 +38,6 @@ VLX_WEAK void deformMarkLinksDirty(void*, void*) {}
 VLX_WEAK int32_t deformSelectAttachTool(int32_t) {
     return 0;
 }
-VLX_WEAK int32_t deformHasVertexStoreTree(void* root) {
-    if (standinHooks.deformHasVertexStoreTree) return standinHooks.deformHasVertexStoreTree(root);
-    return 0;
-}
-VLX_WEAK void deformRemoveTree(void*) {}
 // Nothing is deformed yet: nothing to subdivide or bake.
 VLX_WEAK int32_t deformRefreshSubdivTree(void*, int32_t) {
     return 0;

@@ -8,10 +8,6 @@
 
 [[nodiscard]] const int32_t* deformGetDrawEdges(void* obj);
 [[nodiscard]] int32_t deformIsActiveOn(void* obj);
-[[nodiscard]] int32_t deformFlagsCreate(void* owner, void** out);
-void deformCutLinksOutside(void* root);
-// Brings the deformation vertex store of the polyhedron to its vertex count.
-void deformResizeVertexStore(void* polyh);
 // 0 unless the current object can be deformed; with doIt activates the
 // deformation tool.
 int32_t deformSelectTool(int32_t doIt);
@@ -31,10 +27,6 @@ void deformMarkLinksDirty(void* obj, void* lattice);
 // 0 unless the current object can take a stand-alone deformer; with doIt
 // activates its tool.
 int32_t deformSelectAttachTool(int32_t doIt);
-// Whether a polyhedron of the tree carries an animatable deformation
-// (a vertex store); removing takes the deformation and its links away.
-[[nodiscard]] int32_t deformHasVertexStoreTree(void* root);
-void deformRemoveTree(void* root);
 // The dynamic quadrangle subdivision option applied to the deformed
 // polyhedra of a tree (apply: also their subdivision); -1 on failure.
 int32_t deformRefreshSubdivTree(void* root, int32_t apply);

@@ -20,11 +20,10 @@ struct StandinHooks {
     int32_t (*extAttrOnApply)(int32_t kind, void* obj, float time);
     int32_t (*polyopMergeFaceHoles)(Polyhedron* p);
     void (*extFireSelectionChanged)();
-    int32_t (*deformHasVertexStoreTree)(void* root);
     int32_t (*macroHandleDrag)(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
     int32_t (*dimsMouse)(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
 };
-static_assert(sizeof(StandinHooks) == 7 * sizeof(void*));
+static_assert(sizeof(StandinHooks) == 6 * sizeof(void*));
 
 // All null until a test sets one.
 extern StandinHooks standinHooks;

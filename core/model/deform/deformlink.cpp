@@ -8,8 +8,11 @@
 // chunk carries the paths of its objects, and the links are made again
 // after a load.
 #include <cstring>
+#include <vector>
 
 #include "core/base/err.h"
+#include "core/base/io/chunkfile.h"
+#include "core/base/io/stream.h"
 #include "core/base/mem.h"
 #include "core/base/nodename.h"
 #include "core/base/object.h"
@@ -21,27 +24,66 @@
 #include "core/model/deform/lattice.h"
 #include "core/scene/files/objfile.h"
 #include "core/scene/poly/polyh.h"
+#include "core/scene/halfedge/halfedge.h"
 
 namespace {
 NodeClassRecord gStoreClass = {};
 NodeClassRecord gObjectLinkClass = {};
 NodeClassRecord gLinkClass[3] = {};
+NodeClassRecord gFlagsClass = {};
 
-int32_t storeDestroy(void* obj) {
+constexpr uint16_t kStoreHoldsRest = 0x100;
+constexpr uint16_t kStoreRestored = 0x8100;
+constexpr uint16_t kStoreDeformed = kStoreMovedParent | kStoreMovedShared;
+
+// Frees a record without its destroy work: the caller has already taken
+// its arrays or made the destroy a no-op.
+void freeRaw(void* node) {
+    (void)nodeAttachChild(nullptr, node);
+    (void)nodeDeleteTree(node);
+}
+
+int32_t deformVertexStoreDestroy(void* obj) {
     memFree(static_cast<DeformVertexStore*>(obj)->vertices);
     return nodeDestroyDefault(obj);
 }
 
-int32_t objectLinkDestroy(void* obj) {
-    memFree(static_cast<LatticeObjectLink*>(obj)->path);
+int32_t deformObjectLinkDestroy(void* obj) {
+    LatticeObjectLink* l = static_cast<LatticeObjectLink*>(obj);
+    memFree(l->path);
+    l->path = nullptr;
+    auto* lat = static_cast<Lattice*>(nodeGetParentRaw(l));
+    if (l->object && nodeGetClassId(lat) == kClassLattice) {
+        void* object = l->object;
+        l->object = nullptr;
+        (void)deformUnlinkTree(object, lat);
+    }
     return nodeDestroyDefault(obj);
 }
 
-int32_t linkDestroy(void* obj) {
+bool isAncestor(void* a, void* node) {
+    for (void* x = nodeGetParentRaw(node); x; x = nodeGetParentRaw(x))
+        if (x == a) return true;
+    return false;
+}
+
+int32_t deformLinkDestroy(void* obj) {
     DeformLink* l = static_cast<DeformLink*>(obj);
+    if (l->lattice) {
+        // The lattice forgets the object too (its own destroy would come
+        // back here).
+        if (LatticeObjectLink* ol = deformFindObjectLink(nodeGetParentRaw(l), l->lattice)) {
+            ol->object = nullptr;
+            freeRaw(ol);
+        }
+        l->lattice = nullptr;
+    }
     memFree(l->local);
     memFree(l->marks);
     memFree(l->drawEdges);
+    l->local = nullptr;
+    l->marks = nullptr;
+    l->drawEdges = nullptr;
     return nodeDestroyDefault(obj);
 }
 
@@ -56,6 +98,8 @@ NodeClassRecord* classOf(NodeClassRecord* c, uint16_t id, int32_t (*destroy)(voi
         nodeClassInit(c, id);
         c->base.destroy = destroy;
         c->base.duplicate = noDuplicate;
+        if (id == kClassVertexStore || id == kClassDeformFlags) c->base.aspect = deformStoreAspect;
+        if (id == kClassDeformFlags) c->base.serialize = deformFlagsSerialize;
     }
     return c;
 }
@@ -66,7 +110,8 @@ int32_t createUnder(void* owner, NodeClassRecord* c, T** out) {
     T* rec = nullptr;
     int32_t rc = nodeCreate(&rec, c, sizeof(T));
     if (rc < 0) return rc;
-    if ((rc = nodeAttachChild(owner, rec)) < 0) {
+    rec->head.flags |= kNodeSelected | kNodeMember;
+    if (owner && (rc = nodeAttachChild(owner, rec)) < 0) {
         (void)nodeDeleteTree(rec);
         return rc;
     }
@@ -74,61 +119,44 @@ int32_t createUnder(void* owner, NodeClassRecord* c, T** out) {
     return 0;
 }
 
-bool isAncestor(void* a, void* node) {
-    for (void* x = nodeGetParentRaw(node); x; x = nodeGetParentRaw(x))
-        if (x == a) return true;
-    return false;
+int32_t linkCreate(void* object, int which, DeformLink** out) {
+    return createUnder(object,
+                       classOf(&gLinkClass[which], uint16_t(kClassDeformLinkOwn + which),
+                               deformLinkDestroy),
+                       out);
 }
 
-int32_t ensureStore(Polyhedron* p) {
-    if (deformFindVertexStore(p)) return 0;
-    DeformVertexStore* s = nullptr;
-    int32_t rc = createUnder(p, classOf(&gStoreClass, kClassVertexStore, storeDestroy), &s);
-    if (rc < 0) return rc;
-    const size_t bytes = size_t(p->vertexCount) * 3 * sizeof(float);
-    if (bytes) {
-        s->vertices = static_cast<float*>(memAlloc(bytes));
-        if (!s->vertices) {
-            (void)nodeAttachChild(nullptr, s);
-            (void)nodeDeleteTree(s);
-            return errNoMemory;
-        }
-        std::memcpy(s->vertices, p->vertices, bytes);
-    }
-    s->vertexCount = p->vertexCount;
-    return 0;
+DeformFlags* findFlags(void* p) {
+    return static_cast<DeformFlags*>(nodeFindChild(p, kClassDeformFlags));
 }
 
-struct LinkWalk {
-    Lattice* lat;
-    int32_t rc;
-};
-
-int32_t linkOne(void* node, void* arg) {
-    LinkWalk* w = static_cast<LinkWalk*>(arg);
-    if (!polyhIsMesh(node) || deformFindLink(node, w->lat)) return 0;
-    Polyhedron* p = static_cast<Polyhedron*>(node);
-    void* home = nodeGetParentRaw(w->lat);
-    const int which = home == node ? 0 : isAncestor(home, node) ? 1 : 2;
-    DeformLink* l = nullptr;
-    int32_t rc = ensureStore(p);
-    if (rc >= 0)
-        rc = createUnder(
-            p, classOf(&gLinkClass[which], uint16_t(kClassDeformLinkOwn + which), linkDestroy), &l);
-    if (rc < 0) {
-        w->rc = rc;
-        return -1;
-    }
-    l->lattice = w->lat;
-    l->linkFlags = kLinkStale | kLinkPending;
-    return 0;
+DeformLink* firstLink(void* p, uint16_t c) {
+    return static_cast<DeformLink*>(nodeFindChild(p, c));
 }
 
-// The vertex store back into its polyhedron (the same count only).
+uint32_t linkCount(void* p) {
+    uint32_t n = 0;
+    for (uint16_t c = kClassDeformLinkOwn; c <= kClassDeformLinkShared; ++c)
+        for (void* l = nodeFindChild(p, c); l; l = nodeNextOfClass(l, c)) ++n;
+    return n;
+}
+
+// The polyhedra and standalone deformers of a tree, gathered before a
+// pass that adds or deletes their children.
+std::vector<Polyhedron*> meshesOf(void* root);
+
+void deleteStoreAndFlags(void* p) {
+    if (void* s = deformFindVertexStore(p)) (void)nodeDeleteTree(s);
+    if (void* f = findFlags(p)) (void)nodeDeleteTree(f);
+}
+
+// The vertex store back into its polyhedron.
 void restoreVertices(Polyhedron* p) {
     DeformVertexStore* s = deformFindVertexStore(p);
-    if (!s || !s->vertices || s->vertexCount != p->vertexCount) return;
-    std::memcpy(p->vertices, s->vertices, size_t(s->vertexCount) * 3 * sizeof(float));
+    if (!s || !s->vertices) return;
+    const uint32_t n = s->vertexCount < p->vertexCount ? s->vertexCount : p->vertexCount;
+    std::memcpy(p->vertices, s->vertices, size_t(n) * 3 * sizeof(float));
+    s->flags = uint16_t((s->flags & ~(kStoreDeformed | kStoreMovedOwn)) | kStoreRestored);
     polyhMarkGeomChange(p);
 }
 
@@ -143,6 +171,7 @@ int32_t resumeOne(void* node, void*) {
     for (uint16_t c = kClassDeformLinkOwn; c <= kClassDeformLinkShared; ++c)
         for (void* l = nodeFindChild(node, c); l; l = nodeNextOfClass(l, c)) {
             DeformLink* link = static_cast<DeformLink*>(l);
+            if (link->linkFlags & kDeformLinkDisabled) continue;
             if (deformComputeLocalCoords(node, link->lattice) < 0) continue;
             link->linkFlags |= kLinkPending;
             (void)deformApplyLattice(node, link->lattice);
@@ -159,8 +188,29 @@ int32_t walk(void* tree, int32_t (*fn)(void*, void*), void* arg) {
     return treeWalk(tree, &req);
 }
 
+int32_t gatherMesh(void* node, void* arg) {
+    if (polyhIsMesh(node)) static_cast<std::vector<Polyhedron*>*>(arg)->push_back(static_cast<Polyhedron*>(node));
+    return 0;
+}
+
+std::vector<Polyhedron*> meshesOf(void* root) {
+    std::vector<Polyhedron*> out;
+    if (root) (void)walk(root, gatherMesh, &out);
+    return out;
+}
+
+void suspendResume(Polyhedron* p) {
+    suspendOne(p, nullptr);
+    (void)resumeOne(p, nullptr);
+}
+
+// A lattice's owner lies inside root (root itself included).
+bool ownerInside(const Lattice* lat, void* root) {
+    void* owner = lat ? lat->head.parent : nullptr;
+    return owner && (owner == root || isAncestor(root, owner));
+}
+
 struct Relink {
-    void* root;
     const char* path;
     void* found;
 };
@@ -174,48 +224,312 @@ int32_t matchPath(void* node, void* arg) {
     return 1;
 }
 
-int32_t relinkLattice(void* node, void* arg) {
-    if (nodeGetClassId(node) != kClassLattice) return 0;
-    Lattice* lat = static_cast<Lattice*>(node);
-    for (void* c = nodeFindChild(lat, kClassLatticeObjectLink); c;
-         c = nodeNextOfClass(c, kClassLatticeObjectLink)) {
+// The lattice's object links resolved from their paths and linked; an
+// object link left without object is dropped.
+void relinkLattice(Lattice* lat, void* root) {
+    for (void* c = nodeFindChild(lat, kClassLatticeObjectLink); c;) {
         LatticeObjectLink* l = static_cast<LatticeObjectLink*>(c);
-        if (l->object || !l->path || !l->path[0]) continue;
-        Relink r = {arg, l->path, nullptr};
-        (void)walk(arg, matchPath, &r);
-        memFree(l->path);
-        l->path = nullptr;
-        if (!r.found) {
-            (void)svSet(kStateMissing, uint16_t(svGet(kStateMissing) | kMissingDeformed));
+        c = nodeNextOfClass(c, kClassLatticeObjectLink);
+        bool relink = !l->path && nodeGetClassId(l->object) == kClassGroup;
+        if (l->path) {
+            Relink r = {l->path, nullptr};
+            if (l->path[0]) (void)walk(root, matchPath, &r);
+            memFree(l->path);
+            l->path = nullptr;
+            if (!r.found)
+                (void)svSet(kStateMissing, uint16_t(svGet(kStateMissing) | kMissingDeformed));
+            else
+                l->object = r.found;
+            relink = r.found != nullptr;
+        }
+        if (!l->object) {
+            (void)nodeDeleteTree(l);
             continue;
         }
-        l->object = r.found;
-        if (deformLinkLattice(r.found, lat) >= 0) (void)deformRefreshLattice(lat);
+        if (!relink) continue;
+        if (deformLinkTree(l->object, lat) < 0) {
+            (void)nodeDeleteTree(l);
+            continue;
+        }
+        (void)deformRefreshLattice(lat);
     }
+}
+
+int32_t relinkOne(void* node, void* arg) {
+    if (nodeGetClassId(node) == kClassLattice) relinkLattice(static_cast<Lattice*>(node), arg);
     return 0;
+}
+
+// nodeWalkSimple visits attributes too; they hold no store.
+int32_t findStore(void* node, void*) {
+    return nodeGetClassId(node) == kClassVertexStore ? 1 : 0;
 }
 }  // namespace
 
-int32_t deformObjectLinkCreate(Lattice* lat, LatticeObjectLink** out) {
-    int32_t rc = createUnder(
-        lat, classOf(&gObjectLinkClass, kClassLatticeObjectLink, objectLinkDestroy), out);
-    if (rc >= 0) (*out)->flags = 1 | 2;
+void* deformStoreAspect(void*, int16_t code) {
+    return reinterpret_cast<void*>(uintptr_t(code == kAspectKind ? 1 : 0));
+}
+
+int32_t deformVertexStoreCreate(void* object, DeformVertexStore** out) {
+    int32_t rc = createUnder(nullptr, classOf(&gStoreClass, kClassVertexStore, deformVertexStoreDestroy), out);
+    if (rc < 0) return rc;
+    DeformVertexStore* s = *out;
+    s->flags = kStoreHoldsRest;
+    if (object) {
+        const Polyhedron* p = static_cast<const Polyhedron*>(object);
+        const size_t bytes = size_t(p->vertexCount) * 3 * sizeof(float);
+        if (bytes) {
+            void* copy = nullptr;
+            if ((rc = memDup(p->vertices, &copy, bytes)) < 0) {
+                (void)nodeDeleteAndClear(out);
+                return rc;
+            }
+            s->vertices = static_cast<float*>(copy);
+        }
+        s->vertexCount = p->vertexCount;
+        if ((rc = nodeAttachChild(object, s)) < 0) {
+            (void)nodeDeleteAndClear(out);
+            return rc;
+        }
+    }
+    return 0;
+}
+
+int32_t deformFlagsCreate(void* owner, void** out) {
+    DeformFlags* f = nullptr;
+    int32_t rc = createUnder(owner, classOf(&gFlagsClass, kClassDeformFlags, nodeDestroyDefault), &f);
+    *out = f;
     return rc;
 }
 
-int32_t deformLinkLattice(void* parent, Lattice* lat) {
-    LatticeObjectLink* ol = nullptr;
-    for (void* c = nodeFindChild(lat, kClassLatticeObjectLink); c && !ol;
-         c = nodeNextOfClass(c, kClassLatticeObjectLink))
-        if (static_cast<LatticeObjectLink*>(c)->object == parent)
-            ol = static_cast<LatticeObjectLink*>(c);
+int32_t deformLinkCreateOwn(void* object, DeformLink** out) {
+    return linkCreate(object, 0, out);
+}
+int32_t deformLinkCreateInherited(void* object, DeformLink** out) {
+    return linkCreate(object, 1, out);
+}
+int32_t deformLinkCreateShared(void* object, DeformLink** out) {
+    return linkCreate(object, 2, out);
+}
+
+void deformLinkFree(DeformLink* link) {
+    if (!link) return;
+    link->lattice = nullptr;
+    freeRaw(link);
+}
+
+int32_t deformFlagsSerialize(void* obj, ChunkFile* f) {
+    DeformFlags* d = static_cast<DeformFlags*>(obj);
+    const bool write = f->mode == kChunkModeWrite;
+    int32_t rc = objfileBeginChunk(f, chunkTag("DDiv"), 0, 1, obj, nodeGetParentRaw(obj));
+    if (rc < 0) return rc;
+    if (f->form == kChunkFormText) {
+        if (write) {
+            rc = chunkPrintf(f, "\nFlags %x", unsigned(d->flags));
+        } else {
+            unsigned short v = 0;
+            const int32_t n = strmScanf(f->stream, "\nFlags %hx", &v);
+            if (n < 1) {
+                (void)objfileEndChunk(f);
+                return n;
+            }
+            d->flags = v;
+        }
+    } else {
+        rc = write ? strmWrite16(f->stream, &d->flags, 1) : strmRead16(f->stream, &d->flags, 1);
+    }
+    if (rc >= 0 && !write && (d->flags & kDeformFlagsQuadSubdiv)) {
+        void* owner = nodeGetParentRaw(obj);
+        if (!owner || meshBuildTree(owner, 0) < 0) d->flags &= ~kDeformFlagsQuadSubdiv;
+    }
+    const int32_t end = objfileEndChunk(f);
+    return rc < 0 ? rc : end;
+}
+
+int32_t deformObjectLinkCreate(Lattice* lat, LatticeObjectLink** out) {
+    return createUnder(lat, classOf(&gObjectLinkClass, kClassLatticeObjectLink, deformObjectLinkDestroy),
+                       out);
+}
+
+int32_t deformAttach(void* object, Lattice* lat) {
+    if (!object || !lat) return -1;
+    LatticeObjectLink* ol = deformFindObjectLink(object, lat);
     if (!ol) {
         if (deformObjectLinkCreate(lat, &ol) < 0) return -1;
-        ol->object = parent;
+        ol->object = object;
     }
-    LinkWalk w = {lat, 0};
-    (void)walk(parent, linkOne, &w);
-    return w.rc < 0 ? -1 : 0;
+    if (deformLinkTree(object, lat) < 0) {
+        ol->object = nullptr;
+        (void)nodeDeleteTree(ol);
+        return -1;
+    }
+    return 0;
+}
+
+int32_t deformLinkTree(void* object, Lattice* lat) {
+    void* home = nodeGetParentRaw(lat);
+    for (Polyhedron* p : meshesOf(object)) {
+        if (!deformFindVertexStore(p)) {
+            DeformVertexStore* s = nullptr;
+            if (deformVertexStoreCreate(p, &s) < 0) return -1;
+        }
+        if (!findFlags(p)) {
+            void* f = nullptr;
+            if (deformFlagsCreate(p, &f) < 0) return -1;
+            const DeformFlags* own = findFlags(home);
+            if (nodeGetClassId(home) == kClassStandaloneDeformer && own &&
+                (own->flags & kDeformFlagsQuadSubdiv) && meshBuildTree(p, 4001) >= 0)
+                static_cast<DeformFlags*>(f)->flags |= kDeformFlagsQuadSubdiv;
+        }
+        if (deformFindLink(p, lat)) continue;
+        const int which = home == p ? 0 : isAncestor(home, p) ? 1 : 2;
+        DeformLink* l = nullptr;
+        if (linkCreate(p, which, &l) < 0) return -1;
+        l->lattice = lat;
+        l->linkFlags = kLinkStale | kLinkPending;
+    }
+    return 0;
+}
+
+int32_t deformUnlinkTree(void* object, Lattice* lat) {
+    for (Polyhedron* p : meshesOf(object)) {
+        DeformLink* l = deformFindLink(p, lat);
+        if (!l) continue;
+        const uint16_t c = nodeGetClassId(l);
+        if (linkCount(p) == 1) {
+            restoreVertices(p);
+            deleteStoreAndFlags(p);
+            deformLinkFree(l);
+        } else if (c == kClassDeformLinkShared ||
+                   (c == kClassDeformLinkParent && firstLink(p, kClassDeformLinkOwn))) {
+            deformLinkFree(l);
+            suspendResume(p);
+        } else {
+            // The polyhedron's rest shape stays; the other lattices deform
+            // it again without this one.
+            restoreVertices(p);
+            deformLinkFree(l);
+            (void)resumeOne(p, nullptr);
+        }
+    }
+    return 0;
+}
+
+void deformCutLinksOutside(void* root) {
+    for (Polyhedron* p : meshesOf(root)) {
+        for (void* n = nodeFindChild(p, kClassDeformLinkParent); n;) {
+            DeformLink* l = static_cast<DeformLink*>(n);
+            n = nodeNextOfClass(n, kClassDeformLinkParent);
+            if (!ownerInside(l->lattice, root)) deformLinkFree(l);
+        }
+        for (void* n = nodeFindChild(p, kClassDeformLinkShared); n;) {
+            DeformLink* l = static_cast<DeformLink*>(n);
+            n = nodeNextOfClass(n, kClassDeformLinkShared);
+            const LatticeObjectLink* ol = l->lattice ? deformFindObjectLink(root, l->lattice) : nullptr;
+            if (ol && ol->object != root) deformLinkFree(l);
+        }
+        if (!linkCount(p)) {
+            restoreVertices(p);
+            deleteStoreAndFlags(p);
+        } else {
+            suspendResume(p);
+        }
+    }
+}
+
+void deformDropRootLinks(void* root) {
+    for (Polyhedron* p : meshesOf(root))
+        for (uint16_t c = kClassDeformLinkParent; c <= kClassDeformLinkShared; ++c)
+            for (void* n = nodeFindChild(p, c); n; n = nodeNextOfClass(n, c)) {
+                Lattice* lat = static_cast<DeformLink*>(n)->lattice;
+                LatticeObjectLink* ol = lat ? deformFindObjectLink(root, lat) : nullptr;
+                if (ol && ol->object == root) {
+                    ol->object = nullptr;
+                    (void)nodeDeleteTree(ol);
+                }
+            }
+}
+
+void deformRemoveTree(void* node) {
+    if (!node) return;
+    while (void* lat = nodeFindChild(node, kClassLattice)) (void)nodeDeleteTree(lat);
+    if (!polyhIsMesh(node)) {
+        for (void* c = nodeFirstSubobject(node); c;) {
+            void* next = nodeNextSubobject(c);
+            deformRemoveTree(c);
+            c = next;
+        }
+        return;
+    }
+    for (DeformLink* l = firstLink(node, kClassDeformLinkParent); l && l->lattice;
+         l = firstLink(node, kClassDeformLinkParent))
+        (void)nodeDeleteTree(l->lattice);
+    for (bool again = true; again;) {
+        again = false;
+        for (void* n = nodeFindChild(node, kClassDeformLinkShared); n && !again;
+             n = nodeNextOfClass(n, kClassDeformLinkShared)) {
+            Lattice* lat = static_cast<DeformLink*>(n)->lattice;
+            if (LatticeObjectLink* ol = lat ? deformFindObjectLink(node, lat) : nullptr) {
+                (void)nodeDeleteTree(ol);
+                again = true;
+            }
+        }
+    }
+    listFreeAll(&static_cast<Polyhedron*>(node)->mesh.editRecords);
+}
+
+int32_t deformHasVertexStoreTree(void* node) {
+    return node && nodeWalkSimple(node, findStore, nullptr) > 0 ? 1 : 0;
+}
+
+int32_t deformHasOutsideLinksTree(void* node, void* root) {
+    for (Polyhedron* p : meshesOf(node)) {
+        if (firstLink(p, kClassDeformLinkShared)) return 1;
+        for (void* n = nodeFindChild(p, kClassDeformLinkParent); n;
+             n = nodeNextOfClass(n, kClassDeformLinkParent))
+            if (!ownerInside(static_cast<DeformLink*>(n)->lattice, root)) return 1;
+    }
+    return 0;
+}
+
+void deformResizeVertexStore(void* polyh) {
+    Polyhedron* p = static_cast<Polyhedron*>(polyh);
+    DeformVertexStore* s = deformFindVertexStore(p);
+    if (!s) return;
+    if (s->vertexCount != p->vertexCount) {
+        float* v = static_cast<float*>(memRealloc(s->vertices, size_t(p->vertexCount) * 3 * sizeof(float)));
+        if (!v && p->vertexCount) return;
+        if (p->vertexCount > s->vertexCount)
+            std::memcpy(v + 3 * size_t(s->vertexCount), p->vertices + 3 * size_t(s->vertexCount),
+                        size_t(p->vertexCount - s->vertexCount) * 3 * sizeof(float));
+        s->vertices = v;
+        s->vertexCount = p->vertexCount;
+    }
+    s->flags = kStoreRestored;
+    for (uint16_t c = kClassDeformLinkOwn; c <= kClassDeformLinkShared; ++c)
+        for (void* n = nodeFindChild(p, c); n; n = nodeNextOfClass(n, c)) {
+            DeformLink* l = static_cast<DeformLink*>(n);
+            l->linkFlags = kLinkAppended | 0x2000;
+            if (l->lattice) (void)deformComputeLocalCoords(p, l->lattice);
+        }
+}
+
+void deformResizeAfterDivide(void* polyh) {
+    deformResizeVertexStore(polyh);
+    for (uint16_t c = kClassDeformLinkOwn; c <= kClassDeformLinkShared; ++c)
+        for (void* n = nodeFindChild(polyh, c); n; n = nodeNextOfClass(n, c)) {
+            DeformLink* l = static_cast<DeformLink*>(n);
+            l->linkFlags = kLinkStale;
+            if (c != kClassDeformLinkShared && l->lattice) (void)deformMarkRecordScope(polyh, l->lattice);
+        }
+}
+
+void deformRestoreVertices(void* polyh) {
+    if (polyhIsMesh(polyh)) restoreVertices(static_cast<Polyhedron*>(polyh));
+}
+
+void deformResumeLinks(void* polyh) {
+    (void)resumeOne(polyh, nullptr);
 }
 
 DeformLink* deformFindLink(void* object, const Lattice* lat) {
@@ -246,7 +560,7 @@ void deformForEachLinkedObject(void (*fn)(void* object, Lattice* lat), Lattice* 
 
 int32_t deformRelinkAfterLoad(void* root) {
     if (!root) return 0;
-    return walk(root, relinkLattice, root);
+    return walk(root, relinkOne, root);
 }
 
 void deformSuspendTree(void* tree) {

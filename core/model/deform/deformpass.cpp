@@ -26,14 +26,6 @@
 
 namespace {
 constexpr float kBandLow = -0.01f, kBandHigh = 1.01f;
-constexpr uint32_t kFlagsDeformed = 0x40;
-
-// The deform-flags record keeps its flag word after a full node head; a
-// record still held as a kept chunk has no such word.
-struct DeformFlagsBody {
-    NodeHeader head;
-    uint32_t flags;
-};
 
 bool sharesSpace(void* object, const Lattice* lat) {
     return lat->head.parent == object && !(lat->latticeFlags & kLatticeSurfacePatch);
@@ -123,7 +115,7 @@ bool setUp(const Lattice* lat, Evaluator* e) {
 
 void markMoved(void* object, const DeformLink* link) {
     void* flags = nodeFindChild(object, kClassDeformFlags);
-    if (flags && !keptIsNode(flags)) static_cast<DeformFlagsBody*>(flags)->flags |= kFlagsDeformed;
+    if (flags && !keptIsNode(flags)) static_cast<DeformFlags*>(flags)->flags |= kDeformFlagsSubdivStale;
     DeformVertexStore* s = deformFindVertexStore(object);
     const uint16_t c = nodeGetClassId(link);
     s->flags |= c == kClassDeformLinkOwn      ? kStoreMovedOwn

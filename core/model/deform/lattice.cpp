@@ -275,7 +275,7 @@ int32_t deformLatticeSetParent(Lattice* lat, void* parent) {
         case kClassPolyhedron:
         case kClassGroup:
             lat->head.flags |= kNodeMember;
-            return deformLinkLattice(parent, lat) < 0 ? -1 : 0;
+            return deformAttach(parent, lat) < 0 ? -1 : 0;
         case kClassScene: {
             Polyhedron* d = nullptr;
             int32_t rc = standaloneDeformerCreate(&d);
@@ -290,7 +290,7 @@ int32_t deformLatticeSetParent(Lattice* lat, void* parent) {
             int32_t rc = buildDeformerMesh(static_cast<Polyhedron*>(parent), lat);
             if (rc < 0) return rc;
             lat->head.flags |= kNodeMember;
-            return deformLinkLattice(parent, lat) < 0 ? -1 : 0;
+            return deformAttach(parent, lat) < 0 ? -1 : 0;
         }
         default:
             lat->head.flags &= ~kNodeMember;

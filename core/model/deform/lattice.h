@@ -63,6 +63,7 @@ inline constexpr uint16_t kLinkDeferred = 0x0E;  // 0x02, 0x04, 0x08
 inline constexpr uint16_t kLinkPending = 0x10;
 inline constexpr uint16_t kLinkStale = 0x20;
 inline constexpr uint16_t kLinkAppended = 0x80;
+inline constexpr uint16_t kDeformLinkDisabled = 0x800;
 
 struct DeformLink {
     NodeHeader head;
@@ -85,6 +86,16 @@ struct DeformVertexStore {
     uint16_t flags;
     uint32_t vertexCount;
     float* vertices;  // the undeformed vertices, three floats each
+};
+
+// The deformation options of a deformed polyhedron (chunk "DDiv").
+inline constexpr uint16_t kDeformFlagsSubdivStale = 0x40;
+inline constexpr uint16_t kDeformFlagsDisabled = 0x800;
+inline constexpr uint16_t kDeformFlagsQuadSubdiv = 0x1000;
+
+struct DeformFlags {
+    NodeHeader head;
+    uint16_t flags;
 };
 
 inline constexpr int32_t kLinkPathSize = 257;  // 256 characters and the end
@@ -111,8 +122,39 @@ int32_t deformLatticeDraw(void* obj, DrawContext* req);
 
 // The links.
 [[nodiscard]] int32_t deformObjectLinkCreate(Lattice* lat, LatticeObjectLink** out);
-// -1 on failure.
-[[nodiscard]] int32_t deformLinkLattice(void* parent, Lattice* lat);
+[[nodiscard]] int32_t deformVertexStoreCreate(void* object, DeformVertexStore** out);
+// With an owner the flags are attached under it (a file reader makes them
+// without one).
+[[nodiscard]] int32_t deformFlagsCreate(void* owner, void** out);
+[[nodiscard]] int32_t deformLinkCreateOwn(void* object, DeformLink** out);
+[[nodiscard]] int32_t deformLinkCreateInherited(void* object, DeformLink** out);
+[[nodiscard]] int32_t deformLinkCreateShared(void* object, DeformLink** out);
+// Frees the link and its arrays, leaving the lattice's object link alone.
+void deformLinkFree(DeformLink* link);
+// 1 for aspect 0, else 0 (the vertex store and the flags).
+void* deformStoreAspect(void* obj, int16_t code);
+[[nodiscard]] int32_t deformFlagsSerialize(void* obj, ChunkFile* f);
+// The lattice starts deforming the object's tree; -1 on failure (or a null
+// argument), and then the object link it used is gone.
+[[nodiscard]] int32_t deformAttach(void* object, Lattice* lat);
+[[nodiscard]] int32_t deformLinkTree(void* object, Lattice* lat);
+// The lattice's deformation taken off every polyhedron of the tree; -1 when
+// a new vertex store cannot be made.
+int32_t deformUnlinkTree(void* object, Lattice* lat);
+// For a subtree cut out of its group: links to lattices that stay outside
+// are freed.
+void deformCutLinksOutside(void* root);
+void deformDropRootLinks(void* root);
+// Deletes the lattices of the node and those that reach it from above.
+void deformRemoveTree(void* node);
+[[nodiscard]] int32_t deformHasVertexStoreTree(void* node);
+[[nodiscard]] int32_t deformHasOutsideLinksTree(void* node, void* root);
+// After the vertex count changed (a subdivision): the store follows it and
+// the links are brought up to date.
+void deformResizeVertexStore(void* polyh);
+void deformResizeAfterDivide(void* polyh);
+void deformRestoreVertices(void* polyh);
+void deformResumeLinks(void* polyh);
 [[nodiscard]] DeformLink* deformFindLink(void* object, const Lattice* lat);
 [[nodiscard]] LatticeObjectLink* deformFindObjectLink(void* object, Lattice* lat);
 [[nodiscard]] DeformVertexStore* deformFindVertexStore(void* object);

@@ -44,6 +44,7 @@
 #include "core/scene/nodes/pickrect.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/xformtree.h"
+#include "core/model/deform/lattice.h"
 #include "core/standins/deformtools.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/pointedit.h"

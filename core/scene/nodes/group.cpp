@@ -12,6 +12,7 @@
 #include "core/VRML/VRMLINLN.h"
 #include "core/anim/anim.h"
 #include "core/model/pick.h"
+#include "core/model/deform/lattice.h"
 #include "core/standins/deformtools.h"
 #include "core/standins/views.h"
 #include "core/view/sceneview.h"

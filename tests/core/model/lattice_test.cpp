@@ -5,6 +5,7 @@
 // Bernstein weight times the move.
 #include "core/model/deform/lattice.h"
 #include "core/model/deform.h"
+#include "core/model/deform/deformlink.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "core/base/mem.h"
 #include "core/base/nodename.h"
 #include "core/scene/nodes/scenelink.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/model/selection.h"
 #include "core/scene/files/objfile.h"
@@ -302,7 +304,7 @@ struct LinkedGroup {
         lat->latticeFlags |= kLatticePlane;
         lat->subdiv[2] = 1;
         EXPECT_EQ(deformLatticeBuildGrid(lat), 0);
-        EXPECT_EQ(deformLinkLattice(b, lat), 0);
+        EXPECT_EQ(deformAttach(b, lat), 0);
     }
     ~LinkedGroup() { (void)nodeDeleteTree(g); }
 };
@@ -461,6 +463,169 @@ TEST_F(LatticeTest, BinaryPathsAreTerminatedAndBounded) {
         }
         (void)nodeDeleteTree(back);
     }
+}
+
+uint32_t objectLinkCount(Lattice* lat) {
+    uint32_t n = 0;
+    for (void* c = nodeFindChild(lat, kClassLatticeObjectLink); c;
+         c = nodeNextOfClass(c, kClassLatticeObjectLink))
+        ++n;
+    return n;
+}
+
+void moveCorner(Lattice* lat, float by) {
+    lat->points[0] += by;
+    lat->points[1] += by;
+    (void)deformRefreshLattice(lat);
+}
+
+std::vector<float> verticesOf(const Polyhedron* p) {
+    return std::vector<float>(p->vertices, p->vertices + 3 * p->vertexCount);
+}
+
+// Two lattices on one cube share its store and flags; deleting the first
+// keeps them and the second's deformation, deleting the last takes them
+// away and puts the cube back at rest.
+TEST_F(LatticeTest, TwoLatticesKeepOneStoreUntilTheLastGoes) {
+    Polyhedron* c = primCreateCube(1, 2, 2, 2);
+    const std::vector<float> rest = verticesOf(c);
+    Lattice* one = nullptr;
+    Lattice* two = nullptr;
+    ASSERT_EQ(deformAddLattice(c, &one, 1, 1, 1), 0);
+    ASSERT_EQ(deformAddLattice(c, &two, 1, 1, 1), 0);
+    auto count = [&](uint16_t cls) {
+        uint32_t n = 0;
+        for (void* x = nodeFindChild(c, cls); x; x = nodeNextOfClass(x, cls)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(kClassVertexStore), 1u);
+    EXPECT_EQ(count(kClassDeformFlags), 1u);
+    EXPECT_EQ(count(kClassDeformLinkOwn), 2u);
+    moveCorner(one, 0.25f);
+    moveCorner(two, 0.5f);
+    EXPECT_NE(verticesOf(c), rest);
+    (void)nodeDeleteTree(one);
+    EXPECT_EQ(count(kClassVertexStore), 1u);
+    EXPECT_EQ(count(kClassDeformFlags), 1u);
+    ASSERT_NE(deformFindLink(c, two), nullptr);
+    EXPECT_NE(verticesOf(c), rest);  // the second lattice still deforms
+    (void)nodeDeleteTree(two);
+    EXPECT_EQ(count(kClassVertexStore), 0u);
+    EXPECT_EQ(count(kClassDeformFlags), 0u);
+    EXPECT_EQ(verticesOf(c), rest);
+    EXPECT_EQ(deformHasVertexStoreTree(c), 0);
+    (void)nodeDeleteTree(c);
+}
+
+// A lattice on the group gives both cubes a class-27 link; cutting A out
+// of the group frees A's link with its store and flags and leaves B alone.
+TEST_F(LatticeTest, GroupLatticeLinksInheritAndCutOutsideFreesThem) {
+    LinkedGroup lg;
+    Lattice* up = nullptr;
+    ASSERT_EQ(deformAddLattice(lg.g, &up, 1, 1, 1), 0);
+    for (Polyhedron* p : {lg.a, lg.b}) {
+        ASSERT_NE(deformFindLink(p, up), nullptr);
+        EXPECT_EQ(nodeGetClassId(deformFindLink(p, up)), kClassDeformLinkParent);
+    }
+    EXPECT_EQ(nodeGetClassId(deformFindLink(lg.a, lg.lat)), kClassDeformLinkOwn);
+    EXPECT_EQ(nodeGetClassId(deformFindLink(lg.b, lg.lat)), kClassDeformLinkShared);
+    EXPECT_EQ(deformHasOutsideLinksTree(lg.a, lg.a), 1);  // the group's lattice
+    EXPECT_EQ(deformHasOutsideLinksTree(lg.a, lg.g), 0);
+    EXPECT_EQ(deformHasOutsideLinksTree(lg.b, lg.g), 1);  // class 28
+
+    // A keeps its own lattice; B keeps the link whose object link names B
+    // itself, and loses the group's.
+    deformCutLinksOutside(lg.a);
+    EXPECT_EQ(deformFindLink(lg.a, up), nullptr);
+    EXPECT_NE(deformFindLink(lg.a, lg.lat), nullptr);
+    deformCutLinksOutside(lg.b);
+    EXPECT_EQ(deformFindLink(lg.b, up), nullptr);
+    EXPECT_NE(deformFindLink(lg.b, lg.lat), nullptr);
+    EXPECT_NE(deformFindVertexStore(lg.b), nullptr);
+    // Only the group's lattice on a fresh cube: nothing is left after the cut.
+    Polyhedron* c = primCreateCube(1, 1, 1, 1);
+    ASSERT_EQ(nodeAttachChild(lg.g, c), 0);
+    ASSERT_EQ(deformAttach(lg.g, up), 0);
+    ASSERT_EQ(nodeGetClassId(deformFindLink(c, up)), kClassDeformLinkParent);
+    deformCutLinksOutside(c);
+    EXPECT_EQ(deformFindLink(c, up), nullptr);
+    EXPECT_EQ(deformFindVertexStore(c), nullptr);
+    EXPECT_EQ(nodeFindChild(c, kClassDeformFlags), nullptr);
+}
+
+// With no lattice change in between, suspending and resuming leaves every
+// deformed mesh bit for bit as it was; suspending alone gives the rest.
+TEST_F(LatticeTest, SuspendAndResumeLeaveTheMeshesBitIdentical) {
+    LinkedGroup lg;
+    const DeformVertexStore* store = deformFindVertexStore(lg.b);
+    ASSERT_NE(store, nullptr);
+    const std::vector<float> restB(store->vertices, store->vertices + 3 * store->vertexCount);
+    moveCorner(lg.lat, 0.3f);
+    const std::vector<float> a = verticesOf(lg.a), b = verticesOf(lg.b);
+    EXPECT_NE(b, restB);
+    deformSuspendTree(lg.g);
+    EXPECT_EQ(verticesOf(lg.b), restB);
+    deformResumeTree(lg.g);
+    EXPECT_EQ(verticesOf(lg.a), a);
+    EXPECT_EQ(verticesOf(lg.b), b);
+}
+
+// "DDiv" carries the flags in both forms; the text form writes them as hex.
+TEST_F(LatticeTest, DeformFlagsRoundTripInBothForms) {
+    for (uint16_t form : {kChunkFormText, kChunkFormBinary}) {
+        SCOPED_TRACE(form == kChunkFormText ? "text" : "binary");
+        LinkedGroup lg;
+        auto* f = static_cast<DeformFlags*>(nodeFindChild(lg.b, kClassDeformFlags));
+        ASSERT_NE(f, nullptr);
+        f->flags = kDeformFlagsQuadSubdiv | kDeformFlagsSubdivStale | 0x3;
+        const std::string path = tempPath(form ? "ddiv.qob" : "ddivb.qob");
+        ASSERT_EQ(objfileSaveObject(lg.g, path.c_str(), form), 0);
+        if (form == kChunkFormText) {
+            const std::string text = ioReadFile(path);
+            EXPECT_NE(text.find("DDiv V0.01"), std::string::npos);
+            EXPECT_NE(text.find("\nFlags 1043\n"), std::string::npos);
+        }
+        void* back = nullptr;
+        ASSERT_EQ(objfileLoadObject(&back, path.c_str()), 0);
+        void* b = nullptr;
+        ASSERT_EQ(nodeFindByPath(back, &b, "B"), 0);
+        auto* g = static_cast<DeformFlags*>(nodeFindChild(b, kClassDeformFlags));
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->flags, kDeformFlagsQuadSubdiv | kDeformFlagsSubdivStale | 0x3);
+        EXPECT_EQ(nodeNextOfClass(g, kClassDeformFlags), nullptr);  // the relink made none
+        (void)nodeDeleteTree(back);
+    }
+}
+
+// After a load, an object path that names nothing sets bit 16 of state 148
+// and its object link goes; the lattice keeps its parent's link.
+TEST_F(LatticeTest, UnresolvedObjectPathIsReportedAndDropped) {
+    const std::string frame = "\nX0 0 0 0\nS 2 0 0\nT 0 2 0\nU 0 0 2";
+    void* back = nullptr;
+    Lattice* lat = loadLattice(
+        latticeFile("DefP", "0.04",
+                    kHead + ("\ntype Cube\nFloors 1 1 1" + frame + "\nObjects 1\nG>Nowhere")),
+        &back);
+    ASSERT_NE(lat, nullptr);
+    EXPECT_EQ(svGet(kStateMissing) & kMissingDeformed, kMissingDeformed);
+    EXPECT_EQ(objectLinkCount(lat), 1u);
+    EXPECT_EQ(static_cast<LatticeObjectLink*>(nodeFindChild(lat, kClassLatticeObjectLink))->object,
+              back);
+    (void)nodeDeleteTree(back);
+}
+
+// Attaching needs both ends and uses one object link per object.
+TEST_F(LatticeTest, AttachRefusesNullAndReusesTheObjectLink) {
+    LinkedGroup lg;
+    EXPECT_EQ(deformAttach(nullptr, lg.lat), -1);
+    EXPECT_EQ(deformAttach(lg.b, nullptr), -1);
+    const uint32_t n = objectLinkCount(lg.lat);
+    EXPECT_EQ(deformAttach(lg.b, lg.lat), 0);
+    EXPECT_EQ(objectLinkCount(lg.lat), n);
+    // Deleting B takes its object link off the lattice.
+    (void)nodeDeleteTree(lg.b);
+    EXPECT_EQ(objectLinkCount(lg.lat), n - 1);
+    lg.b = nullptr;
 }
 }  // namespace
 

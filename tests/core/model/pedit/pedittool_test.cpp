@@ -4,6 +4,8 @@
 // drag's range; the help line.
 #include <gtest/gtest.h>
 
+#include "core/model/deform/lattice.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -521,15 +523,12 @@ int32_t scriptedDrag(int32_t, int32_t, uint32_t keys, DragStepFn step, void* con
         if (step(context, dx, dy, keys)) break;
     return 0;
 }
-int32_t gAnswer = 1, gQuestions = 0, gStored = 0, gOffers = 0, gTake = 0;
+int32_t gAnswer = 1, gQuestions = 0, gOffers = 0, gTake = 0;
 int32_t answer(uint32_t title, uint32_t text) {
     ++gQuestions;
     EXPECT_EQ(title, 5002u);
     EXPECT_EQ(text, 5076u);
     return gAnswer;
-}
-int32_t storeOnCube(void*) {
-    return gStored;
 }
 int32_t offer(ModelingTool*, int32_t, int32_t, uint32_t) {
     ++gOffers;
@@ -547,7 +546,7 @@ class PeditToolShellTest : public PeditToolTest {
         s.msgBoxYesNo = answer;
         shellInstall(&s);
         gSteps.clear();
-        gQuestions = gStored = gOffers = gTake = 0;
+        gQuestions = gOffers = gTake = 0;
         gAnswer = 1;
     }
     void TearDown() override {
@@ -589,8 +588,10 @@ TEST_F(PeditToolShellTest, TheBevelLiftDragStaysAtOrAboveZero) {
 // sweep track and each polyhedron a vertex track; the end of editing
 // deletes the sweep track.
 TEST_F(PeditToolShellTest, ObjectStartAsksAboutDeformationAndMakesTheTracks) {
-    standinHooks.deformHasVertexStoreTree = storeOnCube;
-    gStored = 1;
+    // A vertex store marks the cube as deformed; dropping the deformation
+    // leaves the cube's own store.
+    DeformVertexStore* store = nullptr;
+    ASSERT_EQ(deformVertexStoreCreate(cube, &store), 0);
     const struct {
         const char* name;
         int32_t answer;
@@ -613,7 +614,7 @@ TEST_F(PeditToolShellTest, ObjectStartAsksAboutDeformationAndMakesTheTracks) {
         EXPECT_EQ(animHasTrack(cube, 26) != 0, c.animated);
         EXPECT_EQ(animHasTrack(cube, 25) != 0, c.animated);
     }
-    gStored = 0;
+    (void)nodeDeleteTree(store);
     (void)peditToolEvent(mtoolGetActive(), kToolNoCurrent, 0, 0, 0);
     EXPECT_EQ(peditFindRecord(cube), nullptr);
     EXPECT_EQ(animHasTrack(cube, 26), 0);
