@@ -6,7 +6,9 @@
 // Look keys carry their settings. Also the path panel's look commands and
 // the look-at pick tool.
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
@@ -89,20 +91,36 @@ void* linkSetParent(void* obj, void* parent) {
     return parent;
 }
 
+// Every live link: a link may outlive neither its owner nor its reverse
+// links, whatever order a tree is deleted in, so both sides are found here
+// rather than through pointers that may already be stale.
+std::vector<PathMotionLink*> gLive;
+bool alive(PathMotionLink* l) {
+    return std::find(gLive.begin(), gLive.end(), l) != gLive.end();
+}
+
 int32_t linkDestroy(void* obj) {
     PathMotionLink* l = asLink(obj);
-    if (!l->owner && l->other) {
-        if (PathMotionLink* rev = pathMotionFindForOwner(l->other, l)) {
-            rev->owner = nullptr;  // its own destroy must not release us
-            (void)nodeDeleteTree(rev);
+    gLive.erase(std::remove(gLive.begin(), gLive.end(), l), gLive.end());
+    if (!l->owner) {
+        // The reverse links of this one go with it.
+        for (bool found = true; found;) {
+            found = false;
+            for (PathMotionLink* r : gLive)
+                if (r->owner == l) {
+                    r->owner = nullptr;  // its own destroy must not come back
+                    (void)nodeDeleteTree(r);
+                    found = true;
+                    break;
+                }
         }
-    } else if (l->owner && inCurrentScene(l->owner)) {
+    } else if (alive(l->owner)) {
         PathMotionLink* o = l->owner;
         if (o->other == l->parent) {
             o->other = nullptr;
             o->linkFlags |= kLinkInactive;
         }
-        if (o->parent) forLookKeysNaming(o->parent, l->parent, nullptr, true);
+        if (o->parent && inCurrentScene(o->parent)) forLookKeysNaming(o->parent, l->parent, nullptr, true);
     }
     return gNodeDestroy(obj);
 }
@@ -321,6 +339,7 @@ int32_t pathMotionCreate(void* obj, PathMotionLink** out) {
     int32_t rc = nodeCreate(&p, &gLinkClass, sizeof(PathMotionLink));
     if (rc < 0) return rc;
     PathMotionLink* l = asLink(p);
+    gLive.push_back(l);
     l->linkFlags = kLinkInactive;
     l->flags |= kNodeSelected | kNodeMember;
     if (obj) {
@@ -381,6 +400,11 @@ int32_t pathMotionStop(void* obj) {
 }
 
 void pathMotionResolveLookKeys(void* obj, PathMotionLink* link) {
+    // Names are looked up below the current scene: an object of a scene
+    // that is not current yet (one being loaded) waits for its turn.
+    void* top = obj;
+    while (void* p = nodeGetParentRaw(top)) top = p;
+    if (!top || top != sceneGetCurrent()) return;
     AnimTrack* t = animFindTrack(obj, kFtLook);
     AnimSegment* s = t ? animTrackCurrentSegment(t, obj) : nullptr;
     if (!s) return;

@@ -201,8 +201,11 @@ void setReverseInactive(PathMotionLink* l, bool inactive) {
         rev->linkFlags &= static_cast<uint16_t>(~kLinkInactive);
 }
 int32_t lookRestore(AnimTrack*, void* obj) {
+    const bool had = pathMotionFirstFree(obj) != nullptr;
     (void)pathMotionEnsure(obj);
     if (PathMotionLink* l = pathMotionFirstFree(obj)) {
+        // Keys read while their scene was not current resolve now.
+        if (had) pathMotionResolveLookKeys(obj, l);
         l->linkFlags |= kLinkInactive;
         setReverseInactive(l, true);
     }

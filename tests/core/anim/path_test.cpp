@@ -18,6 +18,7 @@
 #include "core/model/selection.h"
 #include "core/scene/files/objfile.h"
 #include "core/scene/material/material.h"
+#include "core/scene/nodes/camera.h"
 #include "core/scene/nodes/group.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/nodes/scenelink.h"
@@ -429,6 +430,66 @@ TEST_F(PathTest, LookKeysWithoutOrWithAMissingTargetAfterALoad) {
         }
     }
     (void)nodeDeleteTree(gone);
+}
+
+// A camera flying a path while it looks at an object: after a save and a
+// load in either form it is placed the same at every frame, its Look key
+// naming the loaded target.
+TEST_F(PathTest, ACameraFlyingAPathEvaluatesTheSameAfterALoad) {
+    void* cam = nullptr;
+    ASSERT_EQ(cameraCreate(&cam), 0);
+    ASSERT_EQ(nodeAttachChild(scene, cam), 0);
+    (void)nodeSetName(cam, "Cam", 0);
+    void* target = group("T", nullptr);
+    moveTo(target, 1, 2, 0);
+    moveTo(cam, 0, -10, 3);
+    ASSERT_EQ(animCreateScriptTree(scene), 0);
+    moveKeys(cam, {0, 50, 100}, {{0, 0, 0}, {8, 4, 2}, {-3, 9, 1}});
+    ASSERT_EQ(pathMotionEnsure(cam), 0);
+    PathMotionLink* l = pathMotionFirstFree(cam);
+    l->mode = kLookAt;
+    l->other = target;
+    l->linkFlags = kLinkStart;
+    PathMotionLink* rev = nullptr;
+    ASSERT_EQ(pathMotionCreate(target, &rev), 0);
+    rev->owner = l;
+    rev->mode = kLookAt;
+    rev->linkFlags = 0;
+    (void)svSet(kStateAnimOptions, 0x8);
+    ASSERT_GE(animAutoKey(cam, kFtLook), 0);
+    (void)svSet(kStateAnimOptions, 0);
+    auto sample = [](void* root) {
+        std::vector<float> out;
+        void* c = nullptr;
+        (void)nodeFindByPath(root, &c, "Cam");
+        for (float t = 0; t <= 100; t += 5) {
+            (void)animRestoreBaseTree(root);
+            (void)animEvaluate(root, t);
+            const float* a = axesOf(c);
+            out.insert(out.end(), a, a + 12);
+        }
+        return out;
+    };
+    const std::vector<float> before = sample(scene);
+    // The camera turned to the target on the way.
+    ASSERT_EQ(before.size(), 21u * 12u);
+    for (int32_t form : {0, 1}) {
+        SCOPED_TRACE(form);
+        const std::string path = tempPath(form ? "fly.scn" : "flyb.scn");
+        ASSERT_EQ(objfileSaveScene(scene, path.c_str(), form), 0);
+        ASSERT_EQ(objfileLoadScene(path.c_str(), sceneLiveHolder(), 0), 0);
+        scene = *sceneLiveHolder();
+        const std::vector<float> after = sample(scene);
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i) EXPECT_NEAR(after[i], before[i], 1e-4) << i;
+        void* c = nullptr;
+        ASSERT_EQ(nodeFindByPath(scene, &c, "Cam"), 0);
+        PathMotionLink* loaded = pathMotionFirstFree(c);
+        ASSERT_NE(loaded, nullptr);
+        void* t = nullptr;
+        ASSERT_EQ(nodeFindByPath(scene, &t, "T"), 0);
+        EXPECT_EQ(loaded->other, t);
+    }
 }
 
 // Path data of the Move keys: one point per frame between the first and
