@@ -13,7 +13,7 @@
 #include "core/VRML/VRMLTOKS.h"
 #include "core/VRML/carray.h"
 #include "core/model/pick.h"
-#include "core/standins/objecttools.h"
+#include "core/model/objcmd.h"
 #include "core/base/err.h"
 #include "core/base/matrix.h"
 #include "core/base/mem.h"
@@ -474,7 +474,7 @@ int32_t buildFaceSet(VRMLParseState* s, VRMLNode* n, Polyhedron* p) {
         for (int32_t i = 0; i < p->faceCount; ++i) p->faces[i]->flags |= kFaceTwoSided;
     if (int32_t e = VRMLMergeVertices(s, p); e < 0) return e;
     if (int32_t e = polyhEnsureUv(p); e < 0) return e;
-    if (s->traversal.vertexOrdering == VRMLTOK_UNKNOWNORDERING) polyhOrientFacesTree(p, 1);
+    if (s->traversal.vertexOrdering == VRMLTOK_UNKNOWNORDERING) (void)polyhOrientFacesTree(p, 1);
     polyhBuildEdges(p);
     if (int32_t e = polyhComputeAdjacency(p); e < 0) return e;
     if (int32_t e = polyhInitMaterialsTree(p); e < 0) return e;

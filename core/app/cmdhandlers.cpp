@@ -20,6 +20,7 @@
 #include "core/VRML/soundpanel.h"
 #include "core/anim/anim.h"
 #include "core/model/pick.h"
+#include "core/model/objcmd.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/paint3d.h"
 #include "core/special/plasti.h"

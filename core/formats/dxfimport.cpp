@@ -23,7 +23,7 @@
 #include "core/formats/normalise.h"
 #include "core/formats/readcommon.h"
 #include "core/model/pick.h"
-#include "core/standins/objecttools.h"
+#include "core/model/objcmd.h"
 #include "core/scene/material/material.h"
 #include "core/scene/material/matprop.h"
 #include "core/scene/poly/polyalg.h"
@@ -194,7 +194,7 @@ int32_t importDrawing(FileStream* s, const DxfBuildSettings& settings, void** ou
     char title[80];
     (void)resLoadString(kStrDxfImporter, title, sizeof title);
     (void)fmtScaleToFit(title, result, kFmtWalkTree, svGet(kStateDXFImportUnits), 4.0f, nullptr);
-    if (svGet(kStateDXFFlags) & kFlagFixNormals) polyhOrientFacesTree(result, 1);
+    if (svGet(kStateDXFFlags) & kFlagFixNormals) (void)polyhOrientFacesTree(result, 1);
     *out = result;
     return 0;
 }

@@ -12,7 +12,7 @@
 #include "core/base/vector.h"
 #include "core/formats/normalise.h"
 #include "core/model/pick.h"
-#include "core/standins/objecttools.h"
+#include "core/model/objcmd.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
 
@@ -148,7 +148,7 @@ void fmtFinishObject(void* object, uint16_t walkFlag, uint32_t titleId) {
     char title[128];
     (void)resLoadString(titleId, title, sizeof title);
     (void)fmtScaleToFit(title, object, walkFlag, svGet(kStateObjectImportUnits), 4.0f, nullptr);
-    if (options & kImportFixNormals) polyhOrientFacesTree(object, 1);
+    if (options & kImportFixNormals) (void)polyhOrientFacesTree(object, 1);
 }
 
 void fmtDroppedFacesReset() {

@@ -33,7 +33,6 @@ VLX_WEAK void selEraseCurrobj(int32_t, int32_t) {
     (void)nodeAttachChild(nullptr, cur);
     (void)nodeDeleteTree(cur);
 }
-VLX_WEAK void polyhOrientFacesTree(void*, int32_t) {}
 namespace {
 
 constexpr float kFlatness = 0.005f;
@@ -317,13 +316,8 @@ VLX_WEAK int32_t dimsToolEvent(ModelingTool*, int32_t, int32_t, int32_t, intptr_
     return 1;
 }
 VLX_WEAK void selPushEraseUndo() {}
-VLX_WEAK void objcmdMirror() {}
-VLX_WEAK void objcmdPushMirrorUndo(void*) {}
 VLX_WEAK void* polyopSplitParts(void*) {
     return nullptr;
-}
-VLX_WEAK int32_t polyhFlipNormalsTree(void*) {
-    return 0;
 }
 VLX_WEAK int32_t polyopReduce(void*) {
     return 0;
@@ -338,22 +332,3 @@ VLX_WEAK int32_t faceSelDestroy(void*) {
 // Applying a path sweeps faces along it or gives its motion to the current
 // object; until point editing and motion paths exist nothing is applied.
 // Reversed in place; the face's normal triangle is turned with it.
-VLX_WEAK void polyhFlipFace(Polyhedron* p, uint32_t face) {
-    if (!p || face >= static_cast<uint32_t>(p->faceCount) || !p->faces[face]) return;
-    PolyFace* f = p->faces[face];
-    auto reverse = [](FaceCorner* c, int16_t n) {
-        for (int16_t i = 0, j = static_cast<int16_t>(n - 1); i < j; ++i, --j) std::swap(c[i], c[j]);
-    };
-    reverse(f->corners, f->count);
-    for (uint8_t h = 0; h < f->holeCount; ++h)
-        if (f->holes[h]) reverse(f->holes[h]->corners, f->holes[h]->count);
-    const int32_t n = f->count;
-    uint8_t* nc = f->normalCorners;
-    if (n > 0) {
-        const uint8_t a = static_cast<uint8_t>(n - 1 - nc[0]), c = static_cast<uint8_t>(n - 1 - nc[2]);
-        nc[0] = c;
-        nc[1] = static_cast<uint8_t>(n - 1 - nc[1]);
-        nc[2] = a;
-    }
-    p->head.flags &= ~kNodeNormalsValid;
-}

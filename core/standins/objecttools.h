@@ -15,12 +15,6 @@ struct MaterialNode;
 
 [[nodiscard]] int32_t dimsCreate(void** out);
 void selEraseCurrobj(int32_t a, int32_t b);
-// Reverses one face of a polyhedron without half-edge tables: its corners
-// and its holes' corners run the other way.
-void polyhFlipFace(Polyhedron* p, uint32_t face);
-// Makes the faces of every polyhedron of the tree agree across shared
-// edges (flag 1: and face outward).
-void polyhOrientFacesTree(void* root, int32_t flags);
 // Greys and enables the controls for the current object (and tells the
 // active extension, the key-frame editor and the filter slots).
 // The glyph of a character of the font selected into dc as a flat
@@ -38,11 +32,8 @@ int32_t dimsMouse(ModelingTool* tool, int32_t x, int32_t y, uint32_t keyFlags);
 int32_t dimsToolEvent(ModelingTool* tool, int32_t message, int32_t x, int32_t y, intptr_t argument);
 // The undo record of an erase of the current object.
 void selPushEraseUndo();
-void objcmdMirror();
-void objcmdPushMirrorUndo(void* object);
 // The separate parts of a polyhedron as a group of objects, or null.
 [[nodiscard]] void* polyopSplitParts(void* object);
-int32_t polyhFlipNormalsTree(void* object);
 int32_t polyopReduce(void* object);
 // Merges every face's holes into its outer contour; 0 or a negative code.
 int32_t polyopMergeFaceHoles(Polyhedron* p);

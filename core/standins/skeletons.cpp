@@ -47,6 +47,9 @@ VLX_WEAK void ikSplitHierarchyCommand(int32_t) {}
 VLX_WEAK int32_t ikJointApplyPreset(int32_t) {
     return 0;
 }
+VLX_WEAK int32_t ikJointTransform(void*, const Mx34*) {
+    return 0;
+}
 VLX_WEAK int32_t ikSelectJointTool(int32_t) {
     return 0;
 }

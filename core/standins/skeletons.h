@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct ModelingTool;
+struct Mx34;
 struct TransformRecord;
 struct View;
 
@@ -30,4 +31,6 @@ void ikSplitHierarchyCommand(int32_t flag);
 // the current object; with doIt they act.
 int32_t ikJointApplyPreset(int32_t doIt);
 int32_t ikSelectJointTool(int32_t doIt);
+// A joint turned by a matrix (the mirror); 0.
+int32_t ikJointTransform(void* joint, const Mx34* m);
 int32_t ikSelectBoneTool(int32_t doIt);

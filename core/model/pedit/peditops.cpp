@@ -26,6 +26,7 @@
 #include "core/scene/halfedge/meshops.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
+#include "core/model/objcmd.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/pointedit.h"
 #include "core/view/infopanel.h"
@@ -412,8 +413,11 @@ int32_t peditFlipFacesTree(void* obj) {
         Polyhedron* p = rec->polyh;
         if (!p || meshHasTables(p)) return 0;
         for (VertexGroup* g = peditFirstGroup(rec); g; g = peditNextGroup(g))
-            if ((g->kind & kVgroupKindMask) == kVgroupFace && g->face < static_cast<uint32_t>(p->faceCount))
-                polyhFlipFace(p, g->face);
+            if ((g->kind & kVgroupKindMask) == kVgroupFace && g->face < static_cast<uint32_t>(p->faceCount) &&
+                p->faces[g->face]) {
+                polyhFlipFace(p->faces[g->face]);
+                p->head.flags &= ~kNodeNormalsValid;
+            }
         return 0;
     });
     cursorEndWait();

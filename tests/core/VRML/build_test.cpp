@@ -230,7 +230,10 @@ TEST(VrmlBuild, FaceSetsAndTheirTextureCoordinates) {
         EXPECT_FLOAT_EQ(open->uvs[2 * i + 1], kUv[i][1]) << i;
     }
     Polyhedron* merged = poly(w.run.root, "Merged");
-    EXPECT_EQ(corners(merged->faces[1]), (std::vector<uint32_t>{0, 1, 3}));  // 4 is 1
+    // 4 is 1, so both faces run the edge 0-1 the same way: with the ordering
+    // unknown the orientation repair turns the second one round.
+    EXPECT_EQ(corners(merged->faces[0]), (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(corners(merged->faces[1]), (std::vector<uint32_t>{3, 1, 0}));
     EXPECT_EQ(merged->vertexCount, 5u);  // the duplicate stays in the array
 
     Polyhedron* ccw = poly(w.run.root, "Ccw");

@@ -1,0 +1,54 @@
+// Compiled on its own: CGAL's headers are not clean under our warning set.
+#include "tests/core/model/meshcgal.h"
+
+#include <CGAL/Polygon_mesh_processing/connected_components.h>
+#include <CGAL/Polygon_mesh_processing/orientation.h>
+#include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
+#include <CGAL/Simple_cartesian.h>
+#include <CGAL/Surface_mesh.h>
+#include <CGAL/boost/graph/helpers.h>
+
+#include "core/scene/poly/polyh.h"
+
+namespace {
+using K = CGAL::Simple_cartesian<double>;
+using Mesh = CGAL::Surface_mesh<K::Point_3>;
+
+bool toMesh(const Polyhedron* p, Mesh& mesh) {
+    std::vector<Mesh::Vertex_index> index(p->vertexCount);
+    for (uint32_t v = 0; v < p->vertexCount; ++v) {
+        const float* q = p->vertices + 3 * size_t{v};
+        index[v] = mesh.add_vertex(K::Point_3(q[0], q[1], q[2]));
+    }
+    for (int32_t i = 0; i < p->faceCount; ++i) {
+        const PolyFace* f = p->faces[i];
+        std::vector<Mesh::Vertex_index> face;
+        for (int16_t c = f->count - 1; c >= 0; --c) face.push_back(index[f->corners[c].vertex]);
+        if (mesh.add_face(face) == Mesh::null_face()) return false;
+    }
+    return true;
+}
+}  // namespace
+
+MeshVerdict cgalJudgeFaces(const Polyhedron* p) {
+    MeshVerdict out;
+    Mesh mesh;
+    if (!toMesh(p, mesh)) return out;
+    out.built = true;
+    out.valid = CGAL::is_valid_polygon_mesh(mesh);
+    out.closed = CGAL::is_closed(mesh);
+    namespace PMP = CGAL::Polygon_mesh_processing;
+    if (out.valid && out.closed && PMP::triangulate_faces(mesh))
+        out.outward = PMP::is_outward_oriented(mesh);
+    return out;
+}
+
+int cgalFaceComponents(const Polyhedron* p, std::vector<int>* componentOfFace) {
+    Mesh mesh;
+    if (!toMesh(p, mesh)) return -1;
+    auto fcc = mesh.add_property_map<Mesh::Face_index, std::size_t>("f:cc").first;
+    const std::size_t n = CGAL::Polygon_mesh_processing::connected_components(mesh, fcc);
+    componentOfFace->clear();
+    for (Mesh::Face_index f : mesh.faces()) componentOfFace->push_back(static_cast<int>(fcc[f]));
+    return static_cast<int>(n);
+}
