@@ -17,6 +17,7 @@
 #include "core/view/drivers/d3d/d3dview.h"
 #include "core/view/drivers/threedr/threedr.h"
 #include "core/view/drivers/wire/wire.h"
+#include "core/view/timing.h"
 #include "core/view/view.h"
 #include "platform/win32/win32.h"
 
@@ -383,6 +384,7 @@ int32_t viewSetDriver(View* view, uint16_t bits) {
     for (int32_t i = 0; i < count; ++i) {
         if (switchTo(view, tries[i])) {
             eyeUpdateProjection(view->driver, view->eye);
+            viewMeasureDrawSpeed(view);
             return 1;
         }
     }

@@ -5,6 +5,8 @@
 // display configuration dialog.
 #include <gtest/gtest.h>
 
+#include "platform/gl/glframe.h"
+
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -354,6 +356,25 @@ TEST_F(ViewWindows, AFrameThatCannotBeMadeLeavesNothing) {
     EXPECT_EQ(viewFindById(2), nullptr);
     EXPECT_EQ(viewFirst(), main);
     EXPECT_EQ(main->next, nullptr);
+}
+
+// Without an OpenGL device a ThreeDR view cannot open: a new view tells
+// the user and fails, the first view fails without a word.
+TEST_F(ViewWindows, WithoutADeviceTheViewFails) {
+    glDeviceSetMissing(true);
+    (void)svSet(kStateForceDriver, 1);
+    (void)svSet(479, 2);  // new views take ThreeDR
+    headlessQueueMessageBoxAnswer(IDOK);
+    View* v = nullptr;
+    const ViewSize size = {0, 0, 0};
+    EXPECT_EQ(viewCreate(&v, &size), -51);
+    EXPECT_EQ(v, nullptr);
+    EXPECT_EQ(viewFindById(2), nullptr);
+    ASSERT_EQ(headlessMessageBoxCount(), 1u);
+    EXPECT_EQ(headlessMessageBoxAt(0)->text, "Error Initializing Renderer");
+    EXPECT_EQ(headlessMessageBoxAt(0)->caption, "Error");
+
+    glDeviceSetMissing(false);
 }
 
 TEST_F(ViewWindows, ClosingAFrameWindowEndsItsView) {

@@ -10,6 +10,7 @@
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/scene/material/material.h"
+#include "core/view/timing.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/view/drivers/hardware/polydraw.h"
 #include "platform/gl/glframe.h"
@@ -271,8 +272,11 @@ TEST_F(ThreeDRTest, SwitchingFallsBackToWireWithoutADevice) {
     EXPECT_EQ(viewSetDriver(view, 2), 1);
     EXPECT_STREQ(view->driver->name, "Wire");
     glDeviceSetMissing(false);
+    // The first switch to a 3-D driver measures its redraw speed, once.
+    viewTimingState()->drawSpeedMeasured = 0;
     EXPECT_EQ(viewSetDriver(view, 2), 1);
     EXPECT_STREQ(view->driver->name, "ThreeDR");
+    EXPECT_EQ(viewTimingState()->drawSpeedMeasured, 1);
     EXPECT_EQ(viewSetDriver(view, 2), 0);  // already
     rebind();
 }
