@@ -35,9 +35,6 @@ VLX_WEAK void deformRecClearSelection(void*) {}
 VLX_WEAK void deformRecReselect(void*, uint32_t) {}
 VLX_WEAK void deformFitToFace(void*, uint32_t, void*) {}
 VLX_WEAK void deformMarkLinksDirty(void*, void*) {}
-VLX_WEAK int32_t deformSelectAttachTool(int32_t) {
-    return 0;
-}
 // Nothing is deformed yet: nothing to subdivide or bake.
 VLX_WEAK int32_t deformRefreshSubdivTree(void*, int32_t) {
     return 0;

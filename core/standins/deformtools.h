@@ -24,9 +24,6 @@ void deformRecReselect(void* lattice, uint32_t point);
 void deformFitToFace(void* object, uint32_t face, void* lattice);
 // The links of the object to the lattice must be recomputed.
 void deformMarkLinksDirty(void* obj, void* lattice);
-// 0 unless the current object can take a stand-alone deformer; with doIt
-// activates its tool.
-int32_t deformSelectAttachTool(int32_t doIt);
 // The dynamic quadrangle subdivision option applied to the deformed
 // polyhedra of a tree (apply: also their subdivision); -1 on failure.
 int32_t deformRefreshSubdivTree(void* root, int32_t apply);

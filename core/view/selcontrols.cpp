@@ -18,6 +18,7 @@
 #include "core/model/selection.h"
 #include "core/scene/nodes/group.h"
 #include "core/scene/poly/polyh.h"
+#include "core/model/deform/attachtool.h"
 #include "core/standins/deformtools.h"
 #include "core/ext/plug.h"
 #include "core/standins/extensions.h"

@@ -4,6 +4,7 @@
 // drag's range; the help line.
 #include <gtest/gtest.h>
 
+#include "core/model/deform/attachtool.h"
 #include "core/model/deform/lattice.h"
 
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include "tests/core/model/pedit/cgalcheck.h"
 #include "tests/core/model/pedit/peditfixture.h"
 #include "core/scene/halfedge/halfedge.h"
+#include "core/scene/nodes/pickrect.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/nodes/scenelink.h"
 #include "core/scene/poly/polyh.h"
@@ -1382,3 +1384,72 @@ TEST_F(PeditOpsTest, SeparatingAFaceLeavesAnOpenBoxOfFive) {
     EXPECT_EQ(peditFindRecord(cube), nullptr);  // point editing ended
     EXPECT_EQ(cube->faceCount, 5);
 }
+
+namespace {
+// The attach and detach tools on the fixture's cube and a standalone
+// deformer made beside it.
+class AttachToolTest : public PeditToolTest {
+  protected:
+    Lattice* lat = nullptr;
+    void* deformer = nullptr;
+    void SetUp() override {
+        PeditToolTest::SetUp();
+        ASSERT_EQ(deformAddLattice(nullptr, &lat, 1, 1, 1), 0);
+        deformer = nodeGetParentRaw(lat);
+        ASSERT_EQ(nodeGetClassId(deformer), kClassStandaloneDeformer);
+    }
+    // A screen point whose top object is the cube.
+    bool cubePoint(int32_t* xy) {
+        for (uint32_t v = 0; v < cube->vertexCount; ++v) {
+            screenOf(v, xy);
+            const int32_t in[2] = {xy[0] + (xy[0] < kW / 2 ? 2 : -2), xy[1] + (xy[1] < kH / 2 ? 2 : -2)};
+            if (viewPickTopObject(view, in, nullptr, nullptr) == cube) {
+                xy[0] = in[0], xy[1] = in[1];
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// With the deformer current, a pick on the cube attaches it (a second pick
+// changes nothing but still ends the tool); the detach tool takes the link
+// away. An empty pick, or a deformer as target, does nothing.
+TEST_F(AttachToolTest, AttachAndDetachByPick) {
+    int32_t xy[2];
+    // The point-edit tool leaves before the deformer becomes current.
+    EXPECT_EQ(deformSelectDetachTool(1), 1);
+    selSetCurrobj(deformer, 3, 0);
+    ASSERT_NE(nodeFindChild(deformer, kClassLattice), nullptr);
+    ASSERT_TRUE(cubePoint(xy));
+    EXPECT_EQ(deformSelectAttachTool(0), 1);
+    EXPECT_NE(svGet(kStateDeformTool) & 0x80, 0);
+    EXPECT_EQ(deformSelectAttachTool(1), 1);
+    EXPECT_EQ(svGet(kStateDeformTool) & 0xC0, 0x40);
+    const int32_t nowhere[2] = {1, 1};
+    EXPECT_EQ(deformAttachToolMouse(mtoolGetActive(), nowhere[0], nowhere[1], 0), 0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        (void)svSet(kStateTool, 0);
+        EXPECT_EQ(deformAttachToolMouse(mtoolGetActive(), xy[0], xy[1], 0), 1);
+        ASSERT_NE(deformFindLink(cube, lat), nullptr);
+        EXPECT_EQ(nodeGetClassId(deformFindLink(cube, lat)), kClassDeformLinkShared);
+        EXPECT_EQ(svGet(kStateTool), 0x8000);
+    }
+    uint32_t links = 0;
+    for (void* c = nodeFindChild(lat, kClassLatticeObjectLink); c;
+         c = nodeNextOfClass(c, kClassLatticeObjectLink))
+        ++links;
+    EXPECT_EQ(links, 2u);  // the deformer's own and the cube's
+    // The cube current and the deformer picked works the same way round.
+    selSetCurrobj(cube, 3, 0);
+    EXPECT_EQ(deformDetachToolMouse(mtoolGetActive(), xy[0], xy[1], 0), 0);  // the cube itself
+    selSetCurrobj(deformer, 3, 0);
+    EXPECT_EQ(deformDetachToolMouse(mtoolGetActive(), xy[0], xy[1], 0), 1);
+    EXPECT_EQ(deformFindLink(cube, lat), nullptr);
+    EXPECT_EQ(deformFindVertexStore(cube), nullptr);
+    EXPECT_EQ(deformDetachToolMouse(mtoolGetActive(), xy[0], xy[1], 0), 0);  // nothing to detach
+    selSetCurrobj(nullptr, 3, 0);
+    EXPECT_EQ(deformSelectAttachTool(0), 0);
+}
+}  // namespace
