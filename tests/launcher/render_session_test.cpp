@@ -1,11 +1,12 @@
 // Rendering in the real modeler on its own Xvfb display, through the
 // command probe and xdotool: the render-to-file command through its dialog
-// writes a file ImageMagick reads; a band dragged with the render-region
-// tool renders into the view; the AVI player opens a file ffmpeg made
-// through its file dialog and plays it to the end. Screenshots go to
-// tests/artifacts.
+// writes a file ImageMagick reads as the view shows it; a band dragged with
+// the render-region tool renders into the view; the AVI player opens a file
+// ffmpeg made through its file dialog and plays it to the end. Screenshots
+// go to tests/artifacts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -64,6 +65,19 @@ std::string identify(const std::string& file) {
     return std::string(buf, n);
 }
 
+// ImageMagick's pixels of a w x h picture file, rows from the top (Targa
+// files are turned by the origin their header names); empty when it cannot.
+std::vector<unsigned char> upright(const std::string& file, int w, int h) {
+    std::vector<unsigned char> rgb(size_t(w) * size_t(h) * 3);
+    FILE* f = popen(
+        ("convert '" + file + "' -auto-orient -alpha off -depth 8 rgb:- 2>/dev/null").c_str(), "r");
+    if (!f) return {};
+    const size_t n = fread(rgb.data(), 1, rgb.size(), f);
+    pclose(f);
+    rgb.resize(n);
+    return rgb;
+}
+
 }  // namespace
 
 TEST(RenderSession, RenderToFileThroughItsDialogAndARegionDraggedIntoTheView) {
@@ -86,7 +100,32 @@ TEST(RenderSession, RenderToFileThroughItsDialogAndARegionDraggedIntoTheView) {
     ASSERT_TRUE(s.commandDone());
     EXPECT_TRUE(waitUntil([&] { return !identify(file).empty(); }, 20000));
     EXPECT_EQ(identify(file), "1024x768") << "the view's size";
-    screenshot(s.x.display, "modeler_render_to_file.png");
+    // The file holds the view's pixels the right way up: around the lit
+    // sphere (the warm pixels above the bars) the file and the screen agree
+    // (a flipped file has the sphere below the middle, the screen above it).
+    ScreenShot view;
+    ASSERT_TRUE(view.take(s.x.display, "modeler_render_to_file.png"));
+    ASSERT_EQ(view.width, 1024);
+    const std::vector<unsigned char> rendered = upright(file, 1024, 768);
+    ASSERT_EQ(rendered.size(), size_t(1024 * 768 * 3));
+    long top = 768, bottom = -1, left = 1024, right = -1;
+    for (long y = 0; y < 600; ++y)
+        for (long x = 0; x < 1024; ++x)
+            if (const unsigned char* c = view.at(x, y); c[0] > c[2] + 40) {
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                left = std::min(left, x), right = std::max(right, x);
+            }
+    EXPECT_GT(bottom - top, 50) << "the sphere is on the screen";
+    EXPECT_LT(bottom, 384) << "above the middle of the view";
+    int differ = 0;
+    for (long y = std::max(0L, top - 10); y <= bottom + 10 && y < 768; ++y)
+        for (long x = std::max(0L, left - 10); x <= right + 10 && x < 1024; ++x) {
+            const unsigned char* c = view.at(x, y);
+            const unsigned char* f = &rendered[size_t(3 * (y * 1024 + x))];
+            differ +=
+                std::abs(c[0] - f[0]) > 8 || std::abs(c[1] - f[1]) > 8 || std::abs(c[2] - f[2]) > 8;
+        }
+    EXPECT_EQ(differ, 0);
 
     // The region tool: a band around the top of the sphere renders into the
     // view: the shaded sphere, and a flat background where the grid was;

@@ -239,7 +239,7 @@ std::string probeVideo(const std::string& file) {
                        file + "'");
 }
 std::string magickPixels(const std::string& file, size_t bytes) {
-    return readCommand("convert '" + file + "' -depth 8 rgb:-", bytes);
+    return readCommand("convert '" + file + "' -auto-orient -alpha off -depth 8 rgb:-", bytes);
 }
 
 void bindVideoModules() {
@@ -538,6 +538,69 @@ TEST_F(RegionTool, ABandShowsThePixelsOfTheWholeRender) {
         for (int x = 8; x < 40; ++x)
             wrong += std::memcmp(drv.at(x, y), &whole[(size_t(y) * 64 + x) * 4], 3) != 0;
     EXPECT_EQ(wrong, 0);
+}
+
+// Renders of the whole view to Targa (plain and run-length), bitmap and
+// JPEG files, and a band's Targa, read by ImageMagick as the view shows
+// them while they render: a small blue cube high on the left makes every
+// flip and shift show. Targa files name their bottom-left origin, which
+// ImageMagick applies only when asked to (-auto-orient); ffmpeg always.
+TEST_F(RegionTool, FilesOfTheWholeViewAndOfABandReadAsTheViewShowsThem) {
+    Polyhedron* small = addToScene(makePolyhedron(cubeShape(-2.0f, 0, 1.5f, 0.6f)));
+    addMaterial(small, material(1, 40, 90, 250));
+    // The mean difference per channel of a w x h picture (rows from the top)
+    // from the view's pixels from (x0, y0).
+    auto meanError = [this](const std::string& px, int w, int h, int x0, int y0) {
+        if (px.size() != size_t(w * h * 3)) return 255.0;
+        double sum = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 3; ++k)
+                    sum += std::abs(uint8_t(px[size_t(3 * (y * w + x) + k)]) -
+                                    drv.at(x + x0, y + y0)[k]);
+        return sum / (w * h * 3);
+    };
+    const std::string d = dir("upright");
+    (void)svSet(kStateRenderFrame, 1);
+    (void)svSet(kStateRenderResolution, 1);  // the view's size
+    (void)svSet(kStateJPEGQuality, 95);
+    const struct {
+        const char* file;
+        uint16_t targaFlags;
+        double error;  // JPEG loses a little
+    } kCases[] = {
+        {"/whole.tga", 0, 0}, {"/packed.tga", 1, 0}, {"/whole.bmp", 0, 0}, {"/whole.jpg", 0, 4.5},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        drv.px.assign(drv.px.size(), 0);
+        (void)svSet(kStateRenderFilename, atomIntern((d + c.file).c_str()));
+        (void)svSet(kStateTargaFlags, c.targaFlags);
+        renderToFileCommand(view, nullptr);
+        // The view itself the right way up: the blue cube in its upper half.
+        int blueAbove = 0, blueBelow = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const uint8_t* p = drv.at(x, y);
+                if (p[2] > 200 && p[0] < 100) ++(y < 24 ? blueAbove : blueBelow);
+            }
+        EXPECT_GT(blueAbove, 20);
+        EXPECT_EQ(blueBelow, 0);
+        EXPECT_LE(meanError(magickPixels(d + c.file, 64 * 48 * 3), 64, 48, 0, 0), c.error);
+        if (c.targaFlags && std::system("ffmpeg -version >/dev/null 2>&1") == 0) {
+            const std::string px = readCommand(
+                "ffmpeg -v error -i '" + d + c.file + "' -f rawvideo -pix_fmt rgb24 -", 64 * 48 * 3);
+            EXPECT_EQ(meanError(px, 64, 48, 0, 0), 0) << "ffmpeg reads the same";
+        }
+    }
+    EXPECT_EQ(readCommand("identify -format '%[orientation]' '" + d + "/whole.tga'"),
+              "BottomLeft");
+
+    (void)svSet(kStateTargaFlags, 0);
+    (void)svSet(kStateRenderFilename, atomIntern((d + "/band.tga").c_str()));
+    drv.px.assign(drv.px.size(), 0);
+    drag(8, 8, 40, 30, 8);  // Ctrl: to the file
+    EXPECT_EQ(meanError(magickPixels(d + "/band.tga", 32 * 22 * 3), 32, 22, 8, 8), 0);
 }
 
 TEST_F(RegionTool, CtrlRendersToTheFileAndTheCommandTogglesTheTool) {
