@@ -21,6 +21,7 @@
 #include "core/anim/anim.h"
 #include "core/model/pick.h"
 #include "core/model/objcmd.h"
+#include "core/model/polyparts.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/paint3d.h"
 #include "core/special/plasti.h"

@@ -316,9 +316,6 @@ VLX_WEAK int32_t dimsToolEvent(ModelingTool*, int32_t, int32_t, int32_t, intptr_
     return 1;
 }
 VLX_WEAK void selPushEraseUndo() {}
-VLX_WEAK void* polyopSplitParts(void*) {
-    return nullptr;
-}
 VLX_WEAK int32_t polyopReduce(void*) {
     return 0;
 }

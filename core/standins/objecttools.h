@@ -32,8 +32,6 @@ int32_t dimsMouse(ModelingTool* tool, int32_t x, int32_t y, uint32_t keyFlags);
 int32_t dimsToolEvent(ModelingTool* tool, int32_t message, int32_t x, int32_t y, intptr_t argument);
 // The undo record of an erase of the current object.
 void selPushEraseUndo();
-// The separate parts of a polyhedron as a group of objects, or null.
-[[nodiscard]] void* polyopSplitParts(void* object);
 int32_t polyopReduce(void* object);
 // Merges every face's holes into its outer contour; 0 or a negative code.
 int32_t polyopMergeFaceHoles(Polyhedron* p);
