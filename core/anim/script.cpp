@@ -219,11 +219,12 @@ int32_t animTrackConstruct(uint16_t type, AnimTrack** out) {
     if (type >= kFtLook && type <= kFtScale) return animXfTrackCreate(type, out);
     if (type >= kFtColor && type <= kFtAutoFacet) return animMatTrackCreate(type, out);
     if (type >= kFtLightColor && type <= kFtPluginFilter) return animSceneTrackCreate(type, out);
+    if (type == kFtDeform) return animDeformTrackCreate(out);
     if (type == kFtVertex) return animVertexTrackCreate(out);
     if (type == kFtSweep) return animSweepTrackCreate(out);
     if (type == kFtInvisible) return animInvisibleTrackCreate(out);
     if (type == kFtKinematics) return animKinematicsTrackCreate(out);
-    if (type == kFtDeform || type == kFtTime || type == kFtMatRect || type == kFtNail ||
+    if (type == kFtTime || type == kFtMatRect || type == kFtNail ||
         type == kFtJoint)
         return animPlainTrackCreate(type, out);
     return errGeneric;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "core/anim/anim.h"
+#include "core/anim/anim_internal.h"
 #include "core/base/atom.h"
 #include "core/base/io/chunkfile.h"
 #include "core/base/mem.h"
@@ -683,5 +685,63 @@ TEST_F(LatticeTest, RecordScopeMarksTheFloorsOfItsPoint) {
             EXPECT_EQ(moved, l->marks[v] == 0) << v;
         }
     }
+}
+}  // namespace
+
+namespace {
+// The Deform track keys the selected control points' offsets and plays
+// them back on the grid; a segment whose id lies outside the grid (as a
+// file may hold) is skipped by every pass that uses the id as a point.
+TEST_F(LatticeTest, DeformTrackKeysOffsetsAndSkipsIdsOutsideTheGrid) {
+    Polyhedron* c = primCreateCube(1, 2, 2, 2);
+    Lattice* lat = nullptr;
+    ASSERT_EQ(deformAddLattice(c, &lat, 1, 1, 1), 0);
+    AnimTrack* t = nullptr;
+    ASSERT_EQ(animAddTrack(lat, 5, &t), 0);
+    ASSERT_NE(t, nullptr);
+    // No deformation record: nothing recorded.
+    EXPECT_EQ(animTrackSetKey(t, lat, 10), 0);
+    EXPECT_EQ(t->segments.head->succ, nullptr);
+
+    DeformRecord* rec = addRecord(lat, 0, 0, 0, 0);
+    uint32_t picked[1] = {5};
+    rec->sel = picked;
+    rec->selCount = 1;
+    float rest[3];
+    deformLatticePoint(lat, 5, rest);
+    lat->points[15] += 0.5f;
+    EXPECT_EQ(animTrackSetKey(t, lat, 10), 0);
+    rec->sel = nullptr;
+    rec->selCount = 0;
+    AnimSegment* s = animTrackGetSegment(t, lat, 5);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(animSegFrameAtTime(s, 0), nullptr);  // the rest key in front
+    ASSERT_NE(animSegFrameAtTime(s, 10), nullptr);
+    EXPECT_FLOAT_EQ(reinterpret_cast<float*>(animSegFrameAtTime(s, 10) + 1)[0], 0.5f);
+
+    // A segment far outside the grid, with a key that would move its point.
+    AnimSegment* bad = animTrackGetSegment(t, lat, 1u << 30);
+    ASSERT_NE(bad, nullptr);
+    AnimFrame* k = animSegAddFrame(bad, 10, 5);
+    ASSERT_NE(k, nullptr);
+    reinterpret_cast<float*>(k + 1)[0] = 1;
+    EXPECT_EQ(animTrackRestoreBase(t, lat), 0);
+    EXPECT_FLOAT_EQ(lat->points[15], rest[0]);
+    EXPECT_EQ(animTrackApply(t, lat, 10), 0);
+    EXPECT_NEAR(lat->points[15], rest[0] + 0.5f, 1e-6);
+    // A saved key for a point outside the grid is dropped, not restored.
+    void* sv = nullptr;
+    ASSERT_EQ(animSegCreate(&sv), 0);
+    auto* saved = static_cast<AnimSegment*>(sv);
+    saved->id = 1u << 29;
+    AnimFrame* key = nullptr;
+    ASSERT_EQ(animFrameCreate(5, &key), 0);
+    key->time = 20;
+    EXPECT_EQ(animTrackRestoreFrame(t, lat, 20, saved, key), 0);
+    for (AnimSegment* x = reinterpret_cast<AnimSegment*>(t->segments.head); x->link.succ;
+         x = reinterpret_cast<AnimSegment*>(x->link.succ))
+        EXPECT_NE(x->id, 1u << 29);
+    animSegFree(saved);
+    (void)nodeDeleteTree(c);
 }
 }  // namespace
