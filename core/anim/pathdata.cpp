@@ -156,7 +156,8 @@ int32_t spanDraw(View* view, void* arg, IRect* outArea, uint16_t) {
     drawCtxInit(&ctx, view->eye, view->driver);
     animPathFrameMatrix(nodeGetParentRaw(pd), nullptr, &pd->placement, &pd->inversePlacement);
     drvBeginObject(view->driver, pd);
-    if (mode & 2) drvSetColour(&ctx, 0);
+    // Erased in the background colour, else drawn as the current path.
+    drvSetColour(&ctx, (mode & 2) ? 0 : 2);
     const int32_t s = pd->spanStart, e = pd->spanEnd;
     auto pieces = [&](const int32_t* list, int32_t scale) {
         if (!list) return;

@@ -90,6 +90,8 @@ TEST(PathSession, ClickedPointsMakeACurveAndADraggedPointMovesIt) {
         ASSERT_EQ(run(xdo + "mousemove" + pt(px[i], py[i]) + " click 1"), 0);
         (void)p.value(314);  // the click has been handled
     }
+    ScreenShot clicked;
+    EXPECT_TRUE(clicked.take(x.display, "modeler_path_clicked.png"));
     // Interpolated points shown: the whole path drawn again, the curve
     // through the three points with a dot per frame.
     (void)p.ask("57 16\n");
