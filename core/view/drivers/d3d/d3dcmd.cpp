@@ -20,6 +20,8 @@
 #include "core/renderfront/render.h"
 #include "core/renderfront/renderarea.h"
 #include "core/scene/nodes/scene.h"
+#include "core/scene/poly/polyh.h"
+#include "core/special/metaball.h"
 #include "core/view/drivers/d3d/d3dbatch.h"
 #include "core/view/drivers/d3d/d3ddraw.h"
 #include "core/view/drivers/d3d/d3dprobe.h"
@@ -71,6 +73,17 @@ void subRect(View* view, const IRect& r) {
     d3dSetSubRect(view->driver, idOf(view), &x0, &y0, &x1, &y1);
 }
 
+constexpr uint32_t kMarkOutOfLayer = kNodeHidden | kNodeClassFlag40;
+
+// The surface of the metaball group the current object belongs to, while
+// metaballs are converted again on every change (state 557 = 4), or null.
+Polyhedron* changingMetaballSurface() {
+    if (svGet(kStateMetaballsRefresh) != 4) return nullptr;
+    void* current = selGetCurrobj();
+    void* group = current ? mbFindGroup(current) : nullptr;
+    return group ? mbOutput(group) : nullptr;
+}
+
 bool slow(const D3DDriver* t) {
     const uint32_t limit = d3dGlobals.hardware ? t->layerThreshold : 12 * t->layerThreshold;
     return t->sceneTime > limit;
@@ -116,7 +129,11 @@ int32_t objectRedraw(View* view, ViewRedrawRequest* req) {
     } else if (t->layerStale && slow(t)) {
         clear(view);
         restore(view, nullptr);
+        // A metaball surface remade on every change stays out of the layer.
+        Polyhedron* blob = changingMetaballSurface();
+        if (blob) blob->head.flags |= kMarkOutOfLayer;
         restOfScene(view, req, nullptr, uint16_t(flags | 0x80));
+        if (blob) blob->head.flags &= ~kMarkOutOfLayer;
         (void)d3dBatchExecute(ctxOf(view), 0);
         (void)d3dSaveLayer(idOf(view));
         (void)d3dBatchBegin(ctxOf(view), 0);
@@ -265,9 +282,13 @@ int32_t pickLists(View* view, ViewRedrawRequest* req) {
     view->foregroundArea = ScreenArea{};
     (void)d3dBatchExecute(ctxOf(view), 0);
     t->sceneTime = GetTickCount() - start;
+    void* current = selGetCurrobj();
+    const bool subpartOfBlob = current && changingMetaballSurface() && selIsSubpart(current);
     if (slow(t)) {
-        (void)d3dSaveLayer(idOf(view));
-        t->layerStale = 0;
+        if (!subpartOfBlob) {
+            (void)d3dSaveLayer(idOf(view));
+            t->layerStale = 0;
+        }
     } else {
         t->layerStale = 1;
     }

@@ -19,6 +19,7 @@
 #include "core/scene/nodes/scene.h"
 #include "core/scene/nodes/scenelink.h"
 #include "core/scene/nodes/matrect.h"
+#include "core/special/metaball.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
 #include "core/standins/views.h"
@@ -355,6 +356,35 @@ TEST_F(D3DTest, SceneLayerStandsInForTheRestOfTheScene) {
     // A redraw that marks the layer stale draws everything again.
     viewRedrawScene(view);
     EXPECT_EQ(t->layerStale, 1);
+}
+
+// While metaballs are converted on every change, the surface of the
+// current object's metaball group is left out of the layer, and comes back
+// as it was.
+TEST_F(D3DTest, ChangingMetaballSurfaceStaysOutOfTheLayer) {
+    void* group = nullptr;
+    ASSERT_EQ(mbGroupCreate(&group), 0);
+    ASSERT_EQ(sceneInsert(sceneGetCurrent(), group, 1), 0);
+    Polyhedron* surface = primCreateCube(1, 2, 2, 2);
+    ASSERT_NE(surface, nullptr);
+    surface->head.xform.m[3] = -4;  // beside the first
+    surface->head.flags &= ~kNodeBoxValid;
+    ASSERT_EQ(nodeAttachChild(group, surface), 0);
+    ASSERT_EQ(mbOutput(group), surface);
+    use(d3dCreate("D3D", view));
+    viewRedrawScene(view);
+    D3DDriver* t = d3dOf(view->driver);
+    t->layerThreshold = 1;
+    t->sceneTime = 100;
+    selSetCurrobj(group, 3, 0);
+    (void)svSet(kStateMetaballsRefresh, 4);
+    ASSERT_EQ(selGetCurrobj(), group);
+    const uint32_t flags = surface->head.flags;
+    const uint32_t before = ddrawCounters()->triangles;
+    viewsRedrawObject(cube);  // the layer is made
+    EXPECT_EQ(t->layerStale, 0);
+    EXPECT_EQ(ddrawCounters()->triangles - before, 6u) << "the moved cube alone";
+    EXPECT_EQ(surface->head.flags, flags);
 }
 
 // A textured cube: its texture comes from the cache and shows in the
