@@ -226,6 +226,8 @@ int32_t animMatTrackCreate(uint16_t type, AnimTrack** out);    // 9-15
 int32_t animSceneTrackCreate(uint16_t type, AnimTrack** out);  // 16-21
 int32_t animPlainTrackCreate(uint16_t type, AnimTrack** out);  // the others, segments only
 int32_t animDeformTrackCreate(AnimTrack** out);                // 5
+int32_t animTimeTrackCreate(AnimTrack** out);                  // 6
+int32_t animMatRectTrackCreate(AnimTrack** out);               // 8
 int32_t animVertexTrackCreate(AnimTrack** out);                // 25
 int32_t animSweepTrackCreate(AnimTrack** out);                 // 26
 int32_t animInvisibleTrackCreate(AnimTrack** out);             // 27

@@ -220,11 +220,13 @@ int32_t animTrackConstruct(uint16_t type, AnimTrack** out) {
     if (type >= kFtColor && type <= kFtAutoFacet) return animMatTrackCreate(type, out);
     if (type >= kFtLightColor && type <= kFtPluginFilter) return animSceneTrackCreate(type, out);
     if (type == kFtDeform) return animDeformTrackCreate(out);
+    if (type == kFtTime) return animTimeTrackCreate(out);
+    if (type == kFtMatRect) return animMatRectTrackCreate(out);
     if (type == kFtVertex) return animVertexTrackCreate(out);
     if (type == kFtSweep) return animSweepTrackCreate(out);
     if (type == kFtInvisible) return animInvisibleTrackCreate(out);
     if (type == kFtKinematics) return animKinematicsTrackCreate(out);
-    if (type == kFtTime || type == kFtMatRect || type == kFtNail ||
+    if (type == kFtNail ||
         type == kFtJoint)
         return animPlainTrackCreate(type, out);
     return errGeneric;

@@ -14,6 +14,7 @@
 #include "core/scene/material/material.h"
 #include "core/scene/material/matprop.h"
 #include "core/scene/nodes/light.h"
+#include "core/scene/nodes/matrect.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
@@ -365,5 +366,80 @@ TEST_F(TrackTest, KeysSavedAtATimeComeBack) {
     EXPECT_EQ(timesOf(s), (std::vector<float>{0, 10}));
     EXPECT_EQ(firstValues(s), (std::vector<float>{1, 11}));
     while (ListNode* n = listRemHead(&saved)) animSegFree(n);
+}
+}  // namespace
+
+namespace {
+class RectTimeTrackTest : public AnimTest {};
+
+// A rectangle recorded first at frame 0 only moves its base; recorded
+// first at 20 after a change, it gets the old bounds at 0 and the new at
+// 20, and plays back between them.
+TEST_F(RectTimeTrackTest, MatRectKeysKeepTheBaseAtZero) {
+    void* r = nullptr;
+    ASSERT_EQ(mrecCreate(&r), 0);
+    (void)svSet(59, 2);
+    AnimTrack* t = nullptr;
+    ASSERT_EQ(animTrackConstruct(8, &t), 0);
+    mrecSetRect(r, 0.1f, 0.5f, 0.2f, 0.6f);
+    EXPECT_EQ(animTrackSetKey(t, r, 0), 0);
+    AnimSegment* s = animTrackCurrentSegment(t, r);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(animSegFirstFrame(s), nullptr);
+    mrecSetRect(r, 0.3f, 0.9f, 0.2f, 0.6f);
+    EXPECT_EQ(animTrackSetKey(t, r, 20), 0);
+    ASSERT_NE(animSegFrameAtTime(s, 0), nullptr);
+    ASSERT_NE(animSegFrameAtTime(s, 20), nullptr);
+    EXPECT_FLOAT_EQ(frameFloats(animSegFrameAtTime(s, 0))[0], 0.1f);
+    EXPECT_FLOAT_EQ(frameFloats(animSegFrameAtTime(s, 20))[1], 0.9f);
+    EXPECT_EQ(animTrackRestoreBase(t, r), 0);
+    float b[4];
+    mrecGetRect(r, &b[0], &b[1], &b[2], &b[3]);
+    EXPECT_FLOAT_EQ(b[0], 0.1f);
+    EXPECT_EQ(animTrackApply(t, r, 20), 0);
+    mrecGetRect(r, &b[0], &b[1], &b[2], &b[3]);
+    EXPECT_FLOAT_EQ(b[0], 0.3f);
+    (void)objDelete(t);
+    (void)nodeDeleteTree(r);
+}
+
+// Time keys: made once within 0.1 of a time; unset zeroes the value of a
+// first key with a successor and deletes any other; an open-ended last
+// command opens the range; they are no stops for key navigation.
+TEST_F(RectTimeTrackTest, TimeKeysUnsetRangeAndNoStops) {
+    AnimTrack* t = nullptr;
+    ASSERT_EQ(animTrackConstruct(6, &t), 0);
+    ASSERT_EQ(animTrackSetKey(t, nullptr, 50), 0);
+    ASSERT_EQ(animTrackSetKey(t, nullptr, 50.05f), 0);
+    ASSERT_EQ(animTrackSetKey(t, nullptr, 80), 0);
+    AnimSegment* s = animTrackCurrentSegment(t, nullptr);
+    ASSERT_NE(s, nullptr);
+    AnimFrame* first = animSegFirstFrame(s);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(keyNext(first), nullptr);
+    EXPECT_EQ(keyNext(keyNext(first)), nullptr);  // no second key at 50
+    const float v = 20;
+    std::memcpy(frameData(first) + 4, &v, 4);
+    const uint32_t repeat = 16;
+    std::memcpy(frameData(animSegLastFrame(s)), &repeat, 4);
+    float range[3] = {1e9f, 0, 0};
+    animTrackTimeRange(t, nullptr, range);
+    EXPECT_FLOAT_EQ(range[0], 50);
+    EXPECT_FLOAT_EQ(range[1], 80);
+    EXPECT_FLOAT_EQ(range[2], 1.0f);
+    float pair[2] = {-7, -7};
+    animTrackNearestKeyTimes(t, nullptr, pair, 60);
+    EXPECT_FLOAT_EQ(pair[0], -7);
+    EXPECT_FLOAT_EQ(pair[1], -7);
+    EXPECT_EQ(animTrackUnsetKey(t, nullptr, 50.02f), 0);
+    ASSERT_EQ(animSegFirstFrame(s), first);  // kept, its value zeroed
+    float back = -1;
+    std::memcpy(&back, frameData(first) + 4, 4);
+    EXPECT_EQ(back, 0);
+    EXPECT_EQ(animTrackUnsetKey(t, nullptr, 80), 0);
+    EXPECT_EQ(keyNext(first), nullptr);
+    EXPECT_EQ(animTrackUnsetKey(t, nullptr, 50), 0);  // the last one goes
+    EXPECT_EQ(animSegFirstFrame(s), nullptr);
+    (void)objDelete(t);
 }
 }  // namespace
