@@ -274,6 +274,14 @@ struct Projection {
     bool parallel;
 };
 
+// The object's projection into the driver's view from the eye.
+Projection projectionOf(Polyhedron* p, const DriverInstance* d, EyeNode* eye) {
+    Projection pr{p, d->centreX, d->centreY, d->halfWidth * eye->scaleX, d->halfHeight * eye->scaleY, eye,
+                  {}, (eye->eyeFlags & kEyeParallel) != 0};
+    mxCompose3f(&p->head.xform, &eye->viewBasis, &pr.toEye);
+    return pr;
+}
+
 void project(const Projection& pr, const float* v, float out[3]) {
     float e[3];
     mxTransformPoint3f(v, e, &pr.toEye);
@@ -653,9 +661,7 @@ int32_t d3dDrawPolyhedron(DrawContext* ctx, const int32_t* strips, void* obj) {
         return 0;
     }
     std::memset(done, 0, p->vertexCount);
-    Projection pr{p, d->centreX, d->centreY, d->halfWidth * eye->scaleX, d->halfHeight * eye->scaleY, eye,
-                  {}, (eye->eyeFlags & kEyeParallel) != 0};
-    mxCompose3f(&p->head.xform, &eye->viewBasis, &pr.toEye);
+    const Projection pr = projectionOf(p, d, eye);
     float clipRect[4];
     d3dGetSubRect(d3dOf(d)->viewIndex, clipRect);
     if (auto* b = static_cast<BoundsNode*>(nodeFindChild(p, kClassBounds))) {
@@ -744,9 +750,7 @@ int32_t d3dDrawTexturedFaces(DrawContext* ctx, void*, void* obj) {
     }
     (void)meshRebuildFacesTree(p);
     (void)polyhUpdateVertexNormals(p);
-    Projection pr{p, d->centreX, d->centreY, d->halfWidth * eye->scaleX, d->halfHeight * eye->scaleY, eye,
-                  {}, (eye->eyeFlags & kEyeParallel) != 0};
-    mxCompose3f(&p->head.xform, &eye->viewBasis, &pr.toEye);
+    const Projection pr = projectionOf(p, d, eye);
     Mx34 normalMatrix;
     drvOrthonormalMatrix(&p->head.xform, &normalMatrix);
     // The texture the material rectangle loaded, blended over the object.
@@ -794,9 +798,7 @@ int32_t d3dDrawOneFace(Polyhedron* p, int32_t face, DriverInstance* d) {
         return -2;
     }
     std::memset(done, 0, p->vertexCount);
-    Projection pr{p, d->centreX, d->centreY, d->halfWidth * eye->scaleX, d->halfHeight * eye->scaleY, eye,
-                  {}, (eye->eyeFlags & kEyeParallel) != 0};
-    mxCompose3f(&p->head.xform, &eye->viewBasis, &pr.toEye);
+    const Projection pr = projectionOf(p, d, eye);
     Mx34 normalMatrix;
     drvOrthonormalMatrix(&p->head.xform, &normalMatrix);
     // Corners at or behind depth 0.05 are placed as if at depth 1.
