@@ -211,6 +211,9 @@ void animFrameClassInit(AnimFrameClass* c, uint16_t type);
 [[nodiscard]] int32_t animFrameNew(AnimFrame** out, AnimFrameClass* c, int32_t size);
 void animTrackClassInit(AnimTrackClass* c, uint16_t type);
 [[nodiscard]] int32_t animTrackNew(AnimTrack** out, AnimTrackClass* c, int32_t size);
+// A new track of the class with dataBytes of its own after the head; on
+// failure nothing is left and the output is null.
+[[nodiscard]] int32_t animTrackMake(AnimTrackClass* c, int32_t dataBytes, AnimTrack** out);
 // The keys of a segment, list order.
 inline AnimFrame* keyFirst(AnimSegment* s) {
     ListNode* n = s->keys.head;

@@ -9,7 +9,6 @@
 #include "core/anim/anim_internal.h"
 #include "core/base/err.h"
 #include "core/base/node.h"
-#include "core/base/object.h"
 #include "core/model/deform.h"
 #include "core/model/deform/lattice.h"
 
@@ -148,13 +147,5 @@ int32_t animDeformTrackCreate(AnimTrack** out) {
         gClass.restoreFrame = restoreFrame;
         gClass.pasteAnim = pasteAnim;
     }
-    *out = nullptr;
-    AnimTrack* t = nullptr;
-    int32_t rc = animTrackNew(&t, &gClass, sizeof(AnimTrack));
-    if (rc < 0) {
-        if (t) (void)objDelete(t);
-        return rc;
-    }
-    *out = t;
-    return 0;
+    return animTrackMake(&gClass, 0, out);
 }

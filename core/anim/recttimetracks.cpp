@@ -10,7 +10,6 @@
 #include "core/anim/anim_internal.h"
 #include "core/base/err.h"
 #include "core/base/node.h"
-#include "core/base/object.h"
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/scene/nodes/matrect.h"
@@ -145,17 +144,6 @@ int32_t timeDuplicate(AnimTrack* t, AnimTrack** out) {
     return animTrackDefaultDuplicate(t, out, 0);
 }
 
-int32_t create(AnimTrackClass* c, int32_t dataBytes, AnimTrack** out) {
-    *out = nullptr;
-    AnimTrack* t = nullptr;
-    int32_t rc = animTrackNew(&t, c, int32_t(sizeof(AnimTrack)) + dataBytes);
-    if (rc < 0) {
-        if (t) (void)objDelete(t);
-        return rc;
-    }
-    *out = t;
-    return 0;
-}
 }  // namespace
 
 int32_t animMatRectTrackCreate(AnimTrack** out) {
@@ -168,7 +156,7 @@ int32_t animMatRectTrackCreate(AnimTrack** out) {
         gRectClass.unsetKey = rectUnsetKey;
         gRectClass.apply = rectApply;
     }
-    return create(&gRectClass, sizeof(RectData), out);
+    return animTrackMake(&gRectClass, sizeof(RectData), out);
 }
 
 int32_t animTimeTrackCreate(AnimTrack** out) {
@@ -180,5 +168,5 @@ int32_t animTimeTrackCreate(AnimTrack** out) {
         gTimeClass.timeRange = timeRange;
         gTimeClass.nearestKeyTimes = noStops;
     }
-    return create(&gTimeClass, 0, out);
+    return animTrackMake(&gTimeClass, 0, out);
 }

@@ -317,6 +317,18 @@ int32_t animTrackNew(AnimTrack** out, AnimTrackClass* c, int32_t size) {
     return rc;
 }
 
+int32_t animTrackMake(AnimTrackClass* c, int32_t dataBytes, AnimTrack** out) {
+    *out = nullptr;
+    AnimTrack* t = nullptr;
+    int32_t rc = animTrackNew(&t, c, static_cast<int32_t>(sizeof(AnimTrack)) + dataBytes);
+    if (rc < 0) {
+        if (t) (void)objDelete(t);
+        return rc;
+    }
+    *out = t;
+    return 0;
+}
+
 int32_t animTrackDefaultDuplicate(AnimTrack* t, AnimTrack** out, int32_t dataBytes) {
     AnimTrack* c = nullptr;
     int32_t rc =
