@@ -16,6 +16,7 @@
 #include "core/base/atom.h"
 #include "core/base/node.h"
 #include "core/base/statevars.h"
+#include "core/model/objcmd.h"
 #include "core/model/pedit/lathe.h"
 #include "core/model/pedit/peditanim.h"
 #include "core/model/booltool.h"
@@ -166,6 +167,7 @@ void stateRegisterShellCommands() {
     (void)stateRegisterHandler(488, 488, peditBevelAngleSet);
     (void)stateRegisterHandler(117, 119, peditNumericFieldSet);
     boolRegisterStateHandlers();
+    objcmdRegisterStateHandlers();
     (void)stateRegisterHandler(429, 429, matRectCommand);
     (void)stateRegisterHandler(454, 454, uvApply);
     (void)stateRegisterHandler(455, 455, uvMode);

@@ -12,17 +12,25 @@
 #include "core/base/mem.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
+#include "core/base/shell.h"
+#include "core/base/stateids.h"
+#include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/base/vector.h"
 #include "core/base/xform.h"
+#include "core/anim/anim.h"
 #include "core/model/deform/lattice.h"
 #include "core/model/pedit/peditanim.h"
 #include "core/model/selection.h"
 #include "core/model/undo.h"
+#include "core/scene/nodes/axes.h"
 #include "core/scene/poly/polyalg.h"
+#include "core/scene/xformtree.h"
 #include "core/scene/poly/polyh.h"
 #include "core/special/metaball.h"
 #include "core/standins/skeletons.h"
+#include "core/view/infopanel.h"
+#include "core/view/nav.h"
 #include "core/view/sceneview.h"
 
 namespace {
@@ -151,21 +159,11 @@ void faceNormalOf(const Polyhedron* p, const PolyFace* f, float* n) {
                        cornerAt(p, f, f->normalCorners[0]), n);
 }
 
-float dot3(const float* a, const float* b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-void cross3(const float* a, const float* b, float* out) {
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
 // (p - c) x (p - x) for the edge from p to c.
 void edgeCross(const float* p, const float* c, const float* x, float* out) {
     const float u[3] = {p[0] - c[0], p[1] - c[1], p[2] - c[2]};
     const float v[3] = {p[0] - x[0], p[1] - x[1], p[2] - x[2]};
-    cross3(u, v, out);
+    mxXProdVec3f(u, v, out);
 }
 
 bool insideFace(const Polyhedron* p, const PolyFace* q, const float* x) {
@@ -174,7 +172,7 @@ bool insideFace(const Polyhedron* p, const PolyFace* q, const float* x) {
     edgeCross(cornerAt(p, q, n - 1), cornerAt(p, q, 0), x, ref);
     for (int32_t i = 1; i < n; ++i) {
         edgeCross(cornerAt(p, q, i - 1), cornerAt(p, q, i), x, c);
-        if (dot3(c, ref) < 0) return false;
+        if (mxDProdVec3f(c, ref) < 0) return false;
     }
     return true;
 }
@@ -193,11 +191,11 @@ bool componentInsideOut(const OrientWork& w, int32_t c) {
         const PolyFace* q = p->faces[f - 1];
         float nq[3];
         faceNormalOf(p, q, nq);
-        const float d = dot3(nh, nq);
+        const float d = mxDProdVec3f(nh, nq);
         if (d == 0) continue;
         const float* p0 = cornerAt(p, q, 0);
         const float rel[3] = {centre[0] - p0[0], centre[1] - p0[1], centre[2] - p0[2]};
-        const float s = -dot3(rel, nq) / d;
+        const float s = -mxDProdVec3f(rel, nq) / d;
         const float x[3] = {centre[0] + s * nh[0], centre[1] + s * nh[1], centre[2] + s * nh[2]};
         if (!insideFace(p, q, x)) continue;
         (s >= 0 ? front : back)++;
@@ -208,7 +206,7 @@ bool componentInsideOut(const OrientWork& w, int32_t c) {
     mxTransformPoint3f(centre, wc, &p->head.xform);
     for (int k = 0; k < 3; ++k) wc[k] -= p->head.axes[k];
     mxRotateVec3f(nh, wn, &p->head.xform);
-    return dot3(wc, wn) < 0;
+    return mxDProdVec3f(wc, wn) < 0;
 }
 
 int32_t orientVisit(void* node, void* arg) {
@@ -259,6 +257,17 @@ constexpr int32_t kContinuationBytes = 200;
 
 void (*traceSink)(const char*, void*) = nullptr;
 void* traceArgument = nullptr;
+
+constexpr uint16_t kObjectAxesCommand = 0x200;
+constexpr uint16_t kGridModeBit = 0x4;
+constexpr uint16_t kAxesGridBit = 0x40;
+constexpr uint16_t kKeysReported = 0x40;
+constexpr int32_t kFrameRotate = 2, kFrameMove = 3, kFrameScale = 4;
+constexpr float kUnitTolerance = 0.0001f;
+
+void axesHandler(uint16_t, uint16_t value, uint16_t) {
+    objcmdAxesCommand(value);
+}
 
 void traceLine(const char* line) {
     if (traceSink) traceSink(line, traceArgument);
@@ -363,6 +372,80 @@ int32_t polyhOrientFaces(Polyhedron* poly, int32_t flags) {
 
 int32_t polyhOrientFacesTree(void* node, int32_t flags) {
     return walkTree(node, orientVisit, &flags, kWalkAll);
+}
+
+void objcmdAxesApply(TransformRecord* record) {
+    void* cur = selGetCurrobj();
+    if (!cur || !(record->kind & kXformMoves)) return;
+    peditTreeBeforeTransform(cur, record);
+    (void)nodeApplyXformTree(cur, record, kWalkSelected);
+    peditTreeAfterTransform(cur, record);
+    int32_t keys = animAutoKey(cur, kFrameMove);
+    if (record->kind & kXformRotate) keys = animAutoKey(cur, kFrameRotate);
+    if (record->kind & kXformScale) keys = animAutoKey(cur, kFrameScale);
+    viewsRedrawCurrent();
+    if (keys > 0) record->kind |= kKeysReported;
+    (void)navApplyToTree(cur, record, 0);
+    infoShowTransform();
+}
+
+void objcmdAxesCommand(uint16_t bit) {
+    void* cur = selGetCurrobj();
+    auto* axes = static_cast<float*>(nodeGetAspect(cur, kAspectAxes));
+    TransformRecord record;
+    xformInit(&record);
+    switch (bit) {
+        case 2:
+            if (!axes) return;
+            xformFromAxes(&record, axes, axes + 3, 0);
+            objcmdAxesApply(&record);
+            return;
+        case 4: {
+            if (!axes) return;
+            const float back[3] = {-axes[0], -axes[1], -axes[2]};
+            xformTranslate(&record, back, nullptr);
+            objcmdAxesApply(&record);
+            return;
+        }
+        case 8: {
+            auto* t = static_cast<Mx34*>(nodeGetAspect(cur, kAspectXform));
+            if (!axes || !t) return;
+            Mx34 rot, inv, r;
+            float scale[6];
+            mxUnMatrix3f(t, &rot, scale);
+            bool unit = true;
+            for (int k = 0; k < 3; ++k)
+                unit = unit && std::fabs(scale[k] - 1) <= kUnitTolerance &&
+                       std::fabs(scale[3 + k]) <= kUnitTolerance;
+            if (unit) return;
+            (void)mxInvertMx3f(t, &inv);
+            (void)mxMakeRotAboutCenter3f(axes, axes + 3, &r, nullptr, 1);
+            Mx34 m;
+            mxCompose3f(&inv, &r, &m);
+            xformSetMatrix(&record, &m);
+            objcmdAxesApply(&record);
+            return;
+        }
+        case 0x10:
+            (void)axesCenterOnObject();
+            return;
+        case 0x20:
+            stateSet(kStateObjectCommands, kObjectAxesCommand);
+            return;
+        case 0x40: {
+            stateSet(0, static_cast<uint16_t>(svGet(0) ^ kGridModeBit));
+            const uint16_t row = svGet(kStateNormalize);
+            (void)svSet(kStateNormalize, static_cast<uint16_t>(svGet(0) & kGridModeBit ? row | kAxesGridBit
+                                                                                       : row & ~kAxesGridBit));
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void objcmdRegisterStateHandlers() {
+    (void)stateRegisterHandler(kStateNormalize, kStateNormalize, axesHandler);
 }
 
 void objcmdSetTraceSink(void (*sink)(const char*, void*), void* argument) {

@@ -29,6 +29,13 @@ int32_t polyhOrientFaces(Polyhedron* poly, int32_t flags);
 // polyhOrientFaces on every polyhedron of the tree; stops at the first -2.
 int32_t polyhOrientFacesTree(void* node, int32_t flags);
 
+// The axes row (state 316): 2 Normalize Rotation, 4 Normalize Location,
+// 8 Normalize Scale, 0x10 axes to the object's centre, 0x20 the Axes
+// object command, 0x40 Toggle Grid mode.
+void objcmdAxesCommand(uint16_t bit);
+void objcmdAxesApply(TransformRecord* record);
+void objcmdRegisterStateHandlers();
+
 // The tree listing, one line per node and attribute. Lines go to the sink
 // when one is set, else nowhere.
 void objcmdPrintTree(void* node, int32_t depth, uint8_t* continuation);

@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/base/matrix.h"
 #include "core/base/mem.h"
+#include "core/base/stateids.h"
+#include "core/base/statevars.h"
 #include "core/base/node.h"
 #include "core/model/selection.h"
 #include "core/model/undo.h"
@@ -183,6 +187,38 @@ TEST_F(ObjcmdScene, MirrorWithoutCurrentObjectDoesNothing) {
     selSetCurrobj(nullptr, 3, 0);
     objcmdMirror();
     EXPECT_EQ(verts(p), v0);
+}
+
+TEST_F(ObjcmdScene, AxesRow) {
+    Polyhedron* p = addCube();
+    selSetCurrobj(p, 3, 0);
+    {
+        SCOPED_TRACE("Normalize Scale with only a turn and a move does nothing");
+        Mx34 turn;
+        const float axis[3] = {0, 0, 1}, centre[3] = {1, 2, 3};
+        mxMakeRotMx3f(centre, axis, 0.7f, &turn, nullptr);
+        p->head.xform = turn;
+        const auto v0 = verts(p);
+        objcmdAxesCommand(8);
+        EXPECT_EQ(verts(p), v0);
+        EXPECT_EQ(memcmp(&p->head.xform, &turn, sizeof turn), 0);
+    }
+    {
+        SCOPED_TRACE("Normalize Location brings the axes to the origin");
+        p->head.axes[0] = 2, p->head.axes[1] = -1, p->head.axes[2] = 0.5f;
+        objcmdAxesCommand(4);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(p->head.axes[k], 0, 1e-6f) << k;
+    }
+    {
+        SCOPED_TRACE("Toggle Grid mode twice");
+        const uint16_t s0 = svGet(0), s316 = svGet(kStateNormalize);
+        objcmdAxesCommand(0x40);
+        EXPECT_NE(svGet(0), s0);
+        EXPECT_EQ((svGet(kStateNormalize) & 0x40) != 0, (svGet(0) & 4) != 0);
+        objcmdAxesCommand(0x40);
+        EXPECT_EQ(svGet(0), s0);
+        EXPECT_EQ(svGet(kStateNormalize), s316);
+    }
 }
 
 TEST_F(ObjcmdScene, TreeListingMarksLevelsAndSiblings) {
