@@ -91,6 +91,23 @@ std::vector<uint32_t> corners(const PolyFace* f) {
     return v;
 }
 
+// The face holds exactly these corners, in this cyclic order or reversed;
+// true for this order.
+bool runsOneWay(const PolyFace* f, std::vector<uint32_t> want) {
+    std::vector<uint32_t> got = corners(f);
+    EXPECT_EQ(got.size(), want.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t r = 0; r < want.size(); ++r) {
+            std::vector<uint32_t> turned(want.begin() + r, want.end());
+            turned.insert(turned.end(), want.begin(), want.begin() + r);
+            if (turned == got) return pass == 0;
+        }
+        std::reverse(want.begin(), want.end());
+    }
+    ADD_FAILURE() << "not the corners of the face";
+    return false;
+}
+
 // A world point of the object, back in VRML's y-up frame.
 std::vector<float> vrmlPoint(void* obj, const float* local) {
     Mx34 back;
@@ -218,7 +235,9 @@ TEST(VrmlBuild, FaceSetsAndTheirTextureCoordinates) {
     Polyhedron* open = poly(w.run.root, "Open");
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->faceCount, 2);  // the unterminated last face counts
-    EXPECT_EQ(corners(open->faces[1]), (std::vector<uint32_t>{0, 2, 3}));
+    // With the ordering unknown the orientation repair may turn an open
+    // surface either way round; the faces agree along their shared edge.
+    EXPECT_EQ(runsOneWay(open->faces[0], {0, 1, 2}), runsOneWay(open->faces[1], {0, 2, 3}));
     EXPECT_EQ(poly(w.run.root, "One")->faceCount, 1);
     EXPECT_EQ(poly(w.run.root, "Stub")->faceCount, 1);  // two values are no face
     EXPECT_EQ(open->faces[0]->flags & kFaceTwoSided, kFaceTwoSided);
@@ -230,10 +249,9 @@ TEST(VrmlBuild, FaceSetsAndTheirTextureCoordinates) {
         EXPECT_FLOAT_EQ(open->uvs[2 * i + 1], kUv[i][1]) << i;
     }
     Polyhedron* merged = poly(w.run.root, "Merged");
-    // 4 is 1, so both faces run the edge 0-1 the same way: with the ordering
-    // unknown the orientation repair turns the second one round.
-    EXPECT_EQ(corners(merged->faces[0]), (std::vector<uint32_t>{0, 1, 2}));
-    EXPECT_EQ(corners(merged->faces[1]), (std::vector<uint32_t>{3, 1, 0}));
+    // 4 is 1, so the file runs the edge 0-1 the same way in both faces: the
+    // orientation repair turns one of them round.
+    EXPECT_NE(runsOneWay(merged->faces[0], {0, 1, 2}), runsOneWay(merged->faces[1], {0, 1, 3}));
     EXPECT_EQ(merged->vertexCount, 5u);  // the duplicate stays in the array
 
     Polyhedron* ccw = poly(w.run.root, "Ccw");
