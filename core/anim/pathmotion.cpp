@@ -240,8 +240,8 @@ bool bank(PathMotionLink* l, AnimSegment* s, float now, const float* p1, const f
     float* x = frame;
     float* y = frame + 3;
     float* z = frame + 6;
-    mxRotateAxes3f(&m, y, y);
-    mxRotateAxes3f(&m, z, z);
+    mxRotateVec3f(y, y, &m);
+    mxRotateVec3f(z, z, &m);
     (void)normalized(y);
     (void)normalized(z);
     cross(y, z, x);

@@ -550,8 +550,8 @@ int32_t uvprojApplyXform(void* obj, TransformRecord* xf) {
     UvProjection* n = asNode(obj);
     if (xf->kind & (kXformRotate | kXformScale)) {
         float out[12];
-        mxRotateAxes3f(&xf->s, n->head.axes, out);
         mxTransformPoint3f(n->head.axes, out, &xf->s);
+        mxRotateAxes3f(&xf->s, n->head.axes + 3, out + 3);
         std::memcpy(n->head.axes, out, sizeof out);
     } else if (xf->kind & kXformTranslate) {
         float t[3];

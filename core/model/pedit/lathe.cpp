@@ -134,9 +134,9 @@ int32_t applyXform(void* obj, TransformRecord* step) {
         const bool helixScales = (step->kind & kXformScale) && r->helix != 0 && normalise(v);
         mxRotateAxes3f(m, r->head.axes + 3, r->head.axes + 3);
         mxTransformPoint3f(r->head.axes, r->head.axes, m);
-        mxRotateAxes3f(m, r->radius, r->radius);
+        mxRotateVec3f(r->radius, r->radius, m);
         if (helixScales) {
-            mxRotateAxes3f(m, v, v);
+            mxRotateVec3f(v, v, m);
             r->helix *= length(v);
         }
     } else if (step->kind & kXformTranslate) {
@@ -176,7 +176,7 @@ void turnRadius(LatheRecord* r, float len, float t) {
     Mx34 m;
     mxMakeRotMx3f(zero, zAxis(r), t, &m, nullptr);
     const float x[3] = {xAxis(r)[0] * len, xAxis(r)[1] * len, xAxis(r)[2] * len};
-    mxRotateAxes3f(&m, x, r->radius);
+    mxRotateVec3f(x, r->radius, &m);
 }
 
 LatheRecord* currentLathe() {

@@ -575,12 +575,14 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
                 memFree(eb);
                 return fail();
             }
-            std::memcpy(vb, L.vertices.data(), L.vertices.size() * sizeof(uint32_t));
+            if (!L.vertices.empty())
+                std::memcpy(vb, L.vertices.data(), L.vertices.size() * sizeof(uint32_t));
             memFree(g->vertices);
             g->vertices = vb;
             g->vertexCount = static_cast<uint32_t>(L.vertices.size());
             if (L.replaced) {
-                std::memcpy(eb, L.edges.data(), L.edges.size() * sizeof(uint32_t));
+                if (!L.edges.empty())
+                    std::memcpy(eb, L.edges.data(), L.edges.size() * sizeof(uint32_t));
                 memFree(g->edges);
                 g->edges = eb;
                 g->edgeCount = static_cast<uint32_t>(L.edges.size());

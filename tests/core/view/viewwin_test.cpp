@@ -280,8 +280,9 @@ TEST_F(ViewWindows, CameraEyeLinksFollowTheCameraAndRoundTrip) {
         EXPECT_NE(link->target, cam);
         EXPECT_TRUE(nodeTreeContains(holder, link->target));
         EXPECT_EQ(nodeFindChild(cam, kClassEyeLink), nullptr);
+        void* target = link->target;  // the detach frees the link
         ASSERT_EQ(eyeLinkDetach(main), 0);
-        EXPECT_EQ(nodeFindChild(link->target, kClassEyeLink), nullptr);
+        EXPECT_EQ(nodeFindChild(target, kClassEyeLink), nullptr);
         (void)nodeDeleteTree(holder);
     }
     ASSERT_EQ(eyeLinkAttach(main, cam), 0);

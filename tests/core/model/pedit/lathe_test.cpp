@@ -225,11 +225,13 @@ TEST_F(LatheTest, AxisSticksToAnEdgeAcrossTheRadius) {
             EXPECT_NEAR(lathe->helix, 0.4f, 1e-6);
         }
     }
-    // Turned the other way the radius points away from that edge; the
-    // edge at y = -1 lies behind the face centre: nothing sticks.
+    // Turned the other way the radius points at the edge at y = -1, the
+    // chain's opposite edge, which lies as far from the face centre.
     start(16, 270, 98, 0);
     latheSetAxisTurn(180);
-    EXPECT_EQ(group->latheEdge, 0u);
+    EXPECT_NEAR(lathe->radius[1], -1.0f, 1e-6);
+    EXPECT_NEAR(lathe->radius[0], 0, 1e-6);
+    EXPECT_EQ(group->latheEdge, group->edges[3] + 1);
 }
 
 TEST_F(LatheTest, PreviewPathTurnsAboutTheAxis) {

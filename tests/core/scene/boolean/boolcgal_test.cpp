@@ -8,6 +8,7 @@
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Polygon_mesh_processing/orientation.h>
+#include <CGAL/Polygon_mesh_processing/repair.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Surface_mesh.h>
 
@@ -150,6 +151,10 @@ TEST(BoolEngineAgainstCgal, VolumesAreasAndClosedResults) {
                 EXPECT_EQ(boolResultFault(a, 1e-6f), "");
                 Mesh got = toCgal(a);
                 ASSERT_TRUE(CGAL::is_closed(got));
+                // The copy takes every vertex of the tables, also those the
+                // dropped faces left; orientation asks for a valid mesh.
+                (void)PMP::remove_isolated_vertices(got);
+                ASSERT_TRUE(CGAL::is_valid_polygon_mesh(got));
                 EXPECT_TRUE(PMP::is_outward_oriented(got));
                 EXPECT_NEAR(boolMeshVolume(a), wantV, 1e-6 * std::fabs(wantV));
                 if (c.warned & (1 << op))

@@ -391,6 +391,7 @@ TEST_F(Textures, TheMaterialRectangleShowsAsATexture) {
         ASSERT_NE(q, nullptr);
         q->faces[0]->flags |= kFaceTwoSided;
         q->uvCount = 4;
+        memFree(q->uvs);
         q->uvs = static_cast<float*>(memAlloc(8 * sizeof(float)));
         const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
         std::memcpy(q->uvs, uv, sizeof uv);
