@@ -9,6 +9,7 @@
 
 #include "core/base/matrix.h"
 #include "core/base/node.h"
+#include "core/scene/material/material.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/nodes/scenelink.h"
 #include "core/scene/poly/prim.h"
@@ -91,6 +92,38 @@ TEST_F(PolyPartsTest, OneConnectedMeshAndOtherClassesGiveNothing) {
     EXPECT_EQ(polyopSplitParts(p.get()), nullptr);
     void* scene = sceneGetCurrent();
     EXPECT_EQ(polyopSplitParts(scene), nullptr);
+}
+
+TEST_F(PolyPartsTest, APartKeepsOnlyItsOwnMaterialsRenumberedFromZero) {
+    // Three slots: red (unused), green on the first cube, blue on the second.
+    PolyPtr p(primCreateCube(1, 2, 2, 2));
+    PolyPtr other(primCreateCube(1, 2, 2, 2));
+    appendShell(p.get(), other.get(), 5.0f);
+    auto* base = static_cast<MaterialNode*>(p->materials.entries[0].material);
+    const uint8_t colours[3][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    for (int k = 0; k < 3; ++k) {
+        MaterialNode* m = matClone(base);
+        m->red = colours[k][0], m->green = colours[k][1], m->blue = colours[k][2];
+        ASSERT_EQ(polyhMaterialIndex(p.get(), m, k == 0 ? 0 : 6), k + 1);
+        (void)nodeDeleteTree(m);
+    }
+    for (int32_t i = 0; i < p->faceCount; ++i) p->faces[i]->material = static_cast<uint16_t>(i < 6 ? 2 : 3);
+    void* result = polyopSplitParts(p.get());
+    ASSERT_NE(result, nullptr);
+    int parts = 0;
+    for (void* c = nodeFirstSubobject(result); c; c = nodeNextSubobject(c)) {
+        if (nodeGetClassId(c) != kClassPolyhedron) continue;
+        auto* part = static_cast<Polyhedron*>(c);
+        ASSERT_EQ(part->materials.count, 1) << parts;
+        const auto* m = static_cast<MaterialNode*>(part->materials.entries[0].material);
+        EXPECT_EQ(m->green, parts == 0 ? 255 : 0);
+        EXPECT_EQ(m->blue, parts == 0 ? 0 : 255);
+        EXPECT_EQ(part->materials.entries[0].useCount, 6u);
+        for (int32_t i = 0; i < part->faceCount; ++i) EXPECT_EQ(part->faces[i]->material, 0);
+        ++parts;
+    }
+    EXPECT_EQ(parts, 2);
+    (void)nodeDeleteTree(result);
 }
 
 TEST(UnionFind, RootsAreTheSmallestIndexOfEachSet) {
