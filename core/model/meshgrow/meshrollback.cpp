@@ -252,6 +252,7 @@ void sweepUndoTip(Polyhedron* p) {
         if (edgeLive(p, e)) removeByLoops(p, e);
     if (p->edgeStrips) restoreStripCount(p, r);
     restoreCounts(p, r);
+    p->uvCount = r->uvCount;
     listNodeFree(r);
 }
 
@@ -278,6 +279,7 @@ void sweepUndoRingJoin(Polyhedron* p) {
     }
     if (p->edgeStrips) restoreStripCount(p, r);
     restoreCounts(p, r);
+    p->uvCount = r->uvCount;
     listNodeFree(r);
 }
 

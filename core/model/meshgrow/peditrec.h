@@ -52,6 +52,12 @@ struct PeditRecord {
     float stepTime;
     uint16_t flags;
     PeditTopoOp* topoLog;
+    // The tables the topology log does not rebuild, as they were before it:
+    // the strips and, per corner, (origin, next origin, texture entry).
+    int32_t* loggedStrips;
+    uint32_t loggedStripLength;
+    uint32_t* loggedCorners;
+    uint32_t loggedCornerCount;
 };
 
 // Group kinds: the low 11 bits name the selection, the rest are flags.

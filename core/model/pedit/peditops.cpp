@@ -169,6 +169,61 @@ bool logOp(PeditRecord* rec, uint32_t op, uint32_t edge, const MeshEdge& before,
     return true;
 }
 
+// Copies of the strips and of every corner's texture entry, taken before
+// a weld or erase; they become the record's once its old log is gone.
+struct LoggedTables {
+    int32_t* strips = nullptr;
+    uint32_t stripLength = 0;
+    uint32_t* corners = nullptr;
+    uint32_t cornerCount = 0;
+};
+
+bool copyTables(const Polyhedron* p, LoggedTables* t) {
+    const HalfEdge* he = meshHalfEdges(p);
+    const MeshLoop* lp = meshLoops(p);
+    uint32_t n = 0;
+    for (uint32_t l = 1; l <= p->mesh.loopCount; ++l) {
+        if (lp[l].first == kMeshNone) continue;
+        uint32_t h = lp[l].first;
+        do {
+            ++n;
+            h = he[h].next;
+        } while (h != lp[l].first && n <= p->mesh.halfEdgeCount);
+    }
+    t->corners = static_cast<uint32_t*>(memAlloc((3 * size_t{n} + 1) * sizeof(uint32_t)));
+    if (p->edgeStrips && p->edgeStripLength)
+        t->strips = static_cast<int32_t*>(memAlloc(p->edgeStripLength * sizeof(int32_t)));
+    if (!t->corners || (p->edgeStrips && p->edgeStripLength && !t->strips)) {
+        memFreeAndClear(&t->corners);
+        memFreeAndClear(&t->strips);
+        return false;
+    }
+    if (t->strips) {
+        t->stripLength = p->edgeStripLength;
+        std::memcpy(t->strips, p->edgeStrips, t->stripLength * sizeof(int32_t));
+    }
+    uint32_t w = 0;
+    for (uint32_t l = 1; l <= p->mesh.loopCount && w < 3 * n; ++l) {
+        if (lp[l].first == kMeshNone) continue;
+        uint32_t h = lp[l].first;
+        do {
+            t->corners[w++] = he[h].origin;
+            t->corners[w++] = he[he[h].next].origin;
+            t->corners[w++] = he[h].uv;
+            h = he[h].next;
+        } while (h != lp[l].first && w < 3 * n);
+    }
+    t->cornerCount = w / 3;
+    return true;
+}
+
+void keepTables(PeditRecord* rec, const LoggedTables& t) {
+    rec->loggedStrips = t.strips;
+    rec->loggedStripLength = t.stripLength;
+    rec->loggedCorners = t.corners;
+    rec->loggedCornerCount = t.cornerCount;
+}
+
 // Removes edge e by the operation that fits it (a weld collapses an edge
 // whose two faces keep a side each); false when refused.
 bool removeEdge(PeditRecord* rec, uint32_t e, bool collapse) {
@@ -205,11 +260,16 @@ int32_t weldOne(PeditRecord* rec) {
     const uint32_t G = static_cast<uint32_t>(groups.size());
     size_t entries = 1;
     for (VertexGroup* g : groups) entries += 4 * size_t{g->vertexCount};
-    if (!fillPool(entries) || !meshGrowVertices(rec, p, base + G, p->uvCount)) {
+    LoggedTables tables;
+    if (!fillPool(entries) || !copyTables(p, &tables) ||
+        !meshGrowVertices(rec, p, base + G, p->uvCount)) {
         drainPool();
+        memFree(tables.corners);
+        memFree(tables.strips);
         return -2;
     }
     peditFreeTopoLog(rec);
+    keepTables(rec, tables);
     const MeshEdge none{{kMeshNone, kMeshNone}};
     if (!logOp(rec, kOpVertexCount, kMeshNone, none, base, 0, 0)) return -2;
     std::vector<int32_t> groupOf(base, -1);
@@ -259,7 +319,10 @@ int32_t weldOne(PeditRecord* rec) {
 int32_t eraseOne(PeditRecord* rec) {
     Polyhedron* p = rec->polyh;
     if (!p || !meshHasTables(p) || !peditFirstGroup(rec)) return -1;
+    LoggedTables tables;
+    if (!copyTables(p, &tables)) return -2;
     peditFreeTopoLog(rec);
+    keepTables(rec, tables);
     const uint32_t n = p->mesh.vertexLinkCount;
     std::vector<VertexGroup*> owner(n, nullptr);
     for (VertexGroup* g = peditFirstGroup(rec); g; g = peditNextGroup(g))

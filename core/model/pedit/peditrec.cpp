@@ -45,6 +45,9 @@ void freeTopoLog(PeditRecord* rec) {
         rec->topoLog = op->next;
         memFree(op);
     }
+    memFreeAndClear(&rec->loggedStrips);
+    memFreeAndClear(&rec->loggedCorners);
+    rec->loggedStripLength = rec->loggedCornerCount = 0;
 }
 
 int32_t recordDestroy(void* obj) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include "core/anim/anim.h"
 #include "core/base/mem.h"
@@ -184,8 +185,9 @@ int32_t faceOperationOne(Polyhedron* p, void* arg) {
     const int32_t shift = n;
     while (n > 0) {
         --n;
-        const int32_t restore = (bits & (kOpTip | kOpRingJoin)) ? 0 : static_cast<int32_t>(t0) + n;
-        sweepUndoStep(p, restore);
+        // Every step gives its texture entries back too, the first one at
+        // frame 0 included, so the undone object equals the input.
+        sweepUndoStep(p, 1);
         (void)vgroupKeysDelete(rec, t0 + static_cast<float>(n));
     }
     (void)vgroupKeysShiftLast(rec, static_cast<float>(-shift), 0);
@@ -219,6 +221,33 @@ int32_t faceOperationOne(Polyhedron* p, void* arg) {
 }
 
 // --- topology log ---------------------------------------------------------
+
+// Each corner takes back the texture entry it had before the log, found by
+// its edge (origin, next origin); the strips come back as they were.
+void restoreLoggedTables(PeditRecord* rec, Polyhedron* p) {
+    if (!rec->loggedCorners) return;
+    std::map<std::pair<uint32_t, uint32_t>, uint32_t> uvOf;
+    for (uint32_t i = 0; i < rec->loggedCornerCount; ++i) {
+        const uint32_t* c = rec->loggedCorners + 3 * size_t{i};
+        uvOf[{c[0], c[1]}] = c[2];
+    }
+    HalfEdge* he = meshHalfEdges(p);
+    const MeshLoop* lp = meshLoops(p);
+    for (uint32_t l = 1; l <= p->mesh.loopCount; ++l) {
+        if (lp[l].first == kMeshNone) continue;
+        uint32_t h = lp[l].first, guard = 0;
+        do {
+            const auto it = uvOf.find({he[h].origin, he[he[h].next].origin});
+            if (it != uvOf.end()) he[h].uv = it->second;
+            h = he[h].next;
+        } while (h != lp[l].first && ++guard <= p->mesh.halfEdgeCount);
+    }
+    memFree(p->edgeStrips);
+    p->edgeStrips = rec->loggedStrips;
+    p->edgeStripLength = rec->loggedStripLength;
+    rec->loggedStrips = nullptr;
+    rec->loggedStripLength = 0;
+}
 
 int32_t topoLogOne(Polyhedron* p, void*) {
     PeditRecord* rec = peditFindRecord(p);
@@ -265,8 +294,10 @@ int32_t topoLogOne(Polyhedron* p, void*) {
         (void)d;
         memFree(op);
     }
+    restoreLoggedTables(rec, p);
     (void)meshRebuildFacesTree(p);
-    polyhBuildEdges(p);
+    if (!rec->loggedCorners) polyhBuildEdges(p);
+    peditFreeTopoLog(rec);
     p->head.flags |= kNodeGeometryChanged;
     p->head.flags &= ~kNodeBoxValid;
     return 0;

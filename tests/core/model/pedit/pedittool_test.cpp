@@ -995,13 +995,8 @@ class PeditOpsTest : public PeditToolTest {
         peditClearSweepFlags(0xFFFF);
         stateSet(kStatePEditMode, kPeditModeFaces);
     }
-    // The state the undo must give back, without the uv count (a step
-    // undone keeps its texture entries).
-    std::string shape() {
-        std::string s = meshState(cube);
-        const size_t at = s.find(" uv");
-        return s.erase(at, s.find('\n') - at);
-    }
+    // The state the undo must give back, the whole tables.
+    std::string shape() { return meshState(cube); }
     // A face group on the outline loop whose normal points most along dir.
     VertexGroup* selectFace(const float* dir) {
         uint32_t best = 0;
@@ -1032,21 +1027,6 @@ class PeditOpsTest : public PeditToolTest {
         EXPECT_TRUE(v.built && v.valid && v.closed);
         EXPECT_EQ(v.outward, input.outward);
         EXPECT_FALSE(v.selfIntersects);
-    }
-    // Loops by their vertices and the positions: a weld's undo makes the
-    // strips anew and leaves the corners' texture entries as they were then.
-    std::string corners() {
-        std::string s = shape();
-        s = s.substr(0, s.find("\nstrips"));
-        std::string out;
-        for (size_t i = 0; i < s.size(); ++i) {
-            if (s[i] == '/') {
-                while (i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) ++i;
-                continue;
-            }
-            out += s[i];
-        }
-        return out;
     }
     uint32_t liveLoops() {
         uint32_t n = 0;
@@ -1191,7 +1171,7 @@ TEST_F(PeditOpsTest, BevelLiftsTheFaceAndWidensItByTheAngle) {
 TEST_F(PeditOpsTest, WeldOfTwoGroupsJoinedByAnEdgeMeetsAtTheMiddle) {
     const MeshEdge& e0 = meshEdges(cube)[0];
     const uint32_t a = meshHalfEdges(cube)[e0.half[0]].origin, b = meshHalfEdges(cube)[e0.half[1]].origin;
-    const std::string before = corners();
+    const std::string before = shape();
     float mid[3];
     for (int k = 0; k < 3; ++k) mid[k] = 0.5f * (cube->vertices[3 * a + k] + cube->vertices[3 * b + k]);
     for (uint32_t v : {a, b}) {
@@ -1217,7 +1197,7 @@ TEST_F(PeditOpsTest, WeldOfTwoGroupsJoinedByAnEdgeMeetsAtTheMiddle) {
     EXPECT_FALSE(v.selfIntersects);
     ASSERT_EQ(undoStep(1), 1);
     EXPECT_EQ(meshCheck(cube), "");
-    EXPECT_EQ(corners(), before);
+    EXPECT_EQ(shape(), before);
 }
 
 namespace {
@@ -1339,7 +1319,7 @@ TEST_F(PeditOpsTest, AWeldThatRunsOutOfMemoryChangesNothing) {
 }
 
 TEST_F(PeditOpsTest, EraseOfALoneCornerMergesItsFacesAndUndoes) {
-    const std::string before = corners();
+    const std::string before = shape();
     const uint32_t v = 0;
     VertexGroup* g = nullptr;
     ASSERT_EQ(vgroupCreate(rec, &g), 0);
@@ -1358,7 +1338,7 @@ TEST_F(PeditOpsTest, EraseOfALoneCornerMergesItsFacesAndUndoes) {
     EXPECT_EQ(liveLoops(), loops - 2);
     ASSERT_EQ(undoStep(1), 1);
     EXPECT_EQ(meshCheck(cube), "");
-    EXPECT_EQ(corners(), before);
+    EXPECT_EQ(shape(), before);
 }
 
 TEST_F(PeditOpsTest, SeparatingAFaceLeavesAnOpenBoxOfFive) {

@@ -78,14 +78,6 @@ VertexGroup* faceSet(EditedMesh& m, uint32_t count) {
     return g;
 }
 
-// The state without the uv count: a step undone keeps its texture entries.
-std::string shape(const Polyhedron* p) {
-    std::string s = meshState(p);
-    const size_t at = s.find(" uv");
-    const size_t end = s.find('\n');
-    return s.erase(at, end - at);
-}
-
 // Moves the vertices of the group's (new) ring by d along the face normal.
 void pushGroup(EditedMesh& m, VertexGroup* g, float d) {
     float n[3];
@@ -115,7 +107,7 @@ TEST_F(SweepTest, OneStepOnAQuadrangleAddsARingAndFourSideFaces) {
     EditedMesh m(testCube());
     const CgalVerdict input = cgalCheckMesh(m.p);
     ASSERT_TRUE(input.closed);
-    const std::string before = shape(m.p);
+    const std::string before = meshState(m.p);
     const uint32_t v0 = m.p->vertexCount, e0 = m.liveEdges(), f0 = m.liveLoops();
     VertexGroup* g = faceGroup(m, 1);
     const uint16_t material = meshLoops(m.p)[1].material;
@@ -144,7 +136,7 @@ TEST_F(SweepTest, OneStepOnAQuadrangleAddsARingAndFourSideFaces) {
     pushGroup(m, g, -0.5f);
     sweepUndoStep(m.p, 1);
     EXPECT_EQ(meshCheck(m.p), "");
-    EXPECT_EQ(shape(m.p), before);
+    EXPECT_EQ(meshState(m.p), before);
     cutContextFree(&c);
     memFreeAndClear(&c.corners);
 }
@@ -164,7 +156,7 @@ TEST_F(SweepTest, StepsOnFaceSetsAndHolesStayClosed) {
         SCOPED_TRACE(tc.name);
         EditedMesh m(tc.make());
         const CgalVerdict input = cgalCheckMesh(m.p);
-        const std::string before = shape(m.p);
+        const std::string before = meshState(m.p);
         VertexGroup* g = tc.faces == 1 ? faceGroup(m, 1) : faceSet(m, tc.faces);
         ASSERT_NE(g, nullptr);
         const uint32_t boundary = g->edgeCount;
@@ -187,7 +179,7 @@ TEST_F(SweepTest, StepsOnFaceSetsAndHolesStayClosed) {
         }
         pushGroup(m, g, -0.25f);
         sweepUndoStep(m.p, 1);
-        EXPECT_EQ(shape(m.p), before);
+        EXPECT_EQ(meshState(m.p), before);
         memFreeAndClear(&c.corners);
     }
 }
@@ -200,7 +192,7 @@ Polyhedron* flatQuad() {
 
 TEST_F(SweepTest, AFlatOutlineSweepsIntoAClosedPrism) {
     EditedMesh m(flatQuad());
-    const std::string before = shape(m.p);
+    const std::string before = meshState(m.p);
     VertexGroup* g = faceGroup(m, 1);
     PeditOpContext c = contextFor(m.rec);
     ASSERT_EQ(sweepStep(&c, 0), 1);
@@ -217,21 +209,21 @@ TEST_F(SweepTest, AFlatOutlineSweepsIntoAClosedPrism) {
     pushGroup(m, g, -1.0f);
     sweepUndoStep(m.p, 1);
     EXPECT_EQ(meshCheck(m.p), "");
-    EXPECT_EQ(shape(m.p), before);
+    EXPECT_EQ(meshState(m.p), before);
     memFreeAndClear(&c.corners);
 }
 
 TEST_F(SweepTest, TipAfterAStepMakesAPyramidAndBothUndo) {
     EditedMesh m(testCube());
     const CgalVerdict input = cgalCheckMesh(m.p);
-    const std::string before = shape(m.p);
+    const std::string before = meshState(m.p);
     VertexGroup* g = faceGroup(m, 1);
     PeditOpContext c = contextFor(m.rec);
     ASSERT_EQ(sweepStep(&c, 0), 1);
     ASSERT_EQ(sweepRebuildStrips(&c), 1);
     takeNewRing(m, g, c);
     pushGroup(m, g, 0.5f);
-    const std::string stepped = shape(m.p);
+    const std::string stepped = meshState(m.p);
     const uint32_t v0 = m.p->vertexCount, e0 = m.liveEdges(), f0 = m.liveLoops();
     float n[3];
     (void)meshLoopNormal(m.p, 1, n, nullptr);
@@ -253,10 +245,10 @@ TEST_F(SweepTest, TipAfterAStepMakesAPyramidAndBothUndo) {
     EXPECT_FALSE(v.selfIntersects);
     sweepUndoTip(m.p);
     EXPECT_EQ(meshCheck(m.p), "");
-    EXPECT_EQ(shape(m.p), stepped);
+    EXPECT_EQ(meshState(m.p), stepped);
     pushGroup(m, g, -0.5f);
     sweepUndoStep(m.p, 1);
-    EXPECT_EQ(shape(m.p), before);
+    EXPECT_EQ(meshState(m.p), before);
     memFreeAndClear(&c.corners);
 }
 
@@ -311,7 +303,7 @@ Polyhedron* rectangleProfile() {
 TEST_F(SweepTest, ALatheOverAFullTurnClosesIntoARing) {
     svResetAll();
     EditedMesh m(rectangleProfile());
-    const std::string before = shape(m.p);
+    const std::string before = meshState(m.p);
     (void)svSet(77, 16);
     (void)svSet(78, 360);
     (void)svSet(79, 200);
@@ -338,5 +330,5 @@ TEST_F(SweepTest, ALatheOverAFullTurnClosesIntoARing) {
     EXPECT_FALSE(v.selfIntersects);
     ASSERT_EQ(undoStep(1), 1);
     EXPECT_EQ(meshCheck(m.p), "");
-    EXPECT_EQ(shape(m.p), before);
+    EXPECT_EQ(meshState(m.p), before);
 }
