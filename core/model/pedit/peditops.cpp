@@ -328,13 +328,21 @@ int32_t eraseOne(PeditRecord* rec) {
     for (VertexGroup* g = peditFirstGroup(rec); g; g = peditNextGroup(g))
         for (uint32_t i = 0; i < g->vertexCount; ++i) owner[g->vertices[i]] = g;
     auto joinAway = [&](uint32_t v) {
+        // The join removes the edge of X (leaving v) and Y (ending at v);
+        // the half-edge after Y takes Y's origin. The undo remakes X and Y
+        // in their slots, Y before that half-edge.
+        const HalfEdge* he = meshHalfEdges(p);
         const uint32_t h = meshVertexLinks(p)[v];
-        const uint32_t e = meshHalfEdges(p)[h].edge;
-        const MeshEdge before = meshEdges(p)[e];
+        uint32_t X = h, Y = twinOf(p, h);
+        if (meshEdges(p)[he[h].edge].half[1] != h) {
+            Y = he[h].prev;
+            X = twinOf(p, Y);
+        }
+        const uint32_t after = he[Y].next;
+        const MeshEdge before{{Y, X}};
         uint32_t gone = 0, kept = 0;
-        float pos[3];
-        std::memcpy(pos, p->vertices + 3 * size_t{v}, sizeof pos);
-        if (meshJoinEdgesKillVertex(p, v, &gone, &kept, nullptr)) (void)logOp(rec, 8, gone, before, v, h, kept);
+        if (meshJoinEdgesKillVertex(p, v, &gone, &kept, nullptr))
+            (void)logOp(rec, 8, gone, before, v, after, kept);
     };
     // Lone vertices: none of their neighbours in their group.
     for (uint32_t v = 0; v < n; ++v) {
@@ -361,7 +369,14 @@ int32_t eraseOne(PeditRecord* rec) {
         const MeshEdge& ed = meshEdges(p)[e];
         const uint32_t a = meshHalfEdges(p)[ed.half[0]].origin, b = meshHalfEdges(p)[ed.half[1]].origin;
         if (a >= n || b >= n || !owner[a] || !owner[b]) continue;
-        (void)removeEdge(rec, e, false);
+        // Unless the edge is a spur, a first end of degree two is joined
+        // away: its two edges become one.
+        const HalfEdge* he = meshHalfEdges(p);
+        const bool spur = he[ed.half[1]].prev == ed.half[0] || he[ed.half[0]].prev == ed.half[1];
+        if (!spur && degree(p, a) == 2)
+            joinAway(a);
+        else
+            (void)removeEdge(rec, e, false);
     }
     // What is left of degree two or one.
     for (uint32_t v = 0; v < n; ++v) {

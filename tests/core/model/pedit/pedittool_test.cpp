@@ -1341,6 +1341,58 @@ TEST_F(PeditOpsTest, EraseOfALoneCornerMergesItsFacesAndUndoes) {
     EXPECT_EQ(shape(), before);
 }
 
+namespace {
+// A unit cube whose edge 0-1 has a vertex 8 at its middle (degree two).
+class PeditOpsSplitEdgeTest : public PeditOpsTest {
+  protected:
+    Polyhedron* makeObject() override {
+        Polyhedron* p = meshFromLoops({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1,  //
+                                       1, 0, 1, 1, 1, 1, 0, 1, 1, 0.5f, 0, 0},
+                                      {{{0, 3, 2, 1, 8}, {}}, {{4, 5, 6, 7}, {}},
+                                       {{0, 8, 1, 5, 4}, {}}, {{3, 7, 6, 2}, {}},
+                                       {{0, 4, 7, 3}, {}}, {{1, 2, 6, 5}, {}}});
+        polyhBuildEdges(p);
+        return p;
+    }
+};
+}  // namespace
+
+// The middle vertex and the corner at the far end of its edge erased
+// together: the middle vertex is joined away and the cube keeps its faces
+// and the corner (removing the edge instead would merge two faces).
+TEST_F(PeditOpsSplitEdgeTest, EraseJoinsAwayAFirstEndOfDegreeTwo) {
+    const std::string before = shape();
+    const CgalVerdict input = cgalCheckMesh(cube);
+    ASSERT_TRUE(input.closed);
+    uint32_t corner = kMeshNone;
+    for (uint32_t e = 0; e < cube->mesh.edgeCount; ++e) {
+        const MeshEdge& ed = meshEdges(cube)[e];
+        if (ed.half[0] == kMeshNone || meshHalfEdges(cube)[ed.half[0]].origin != 8) continue;
+        corner = meshHalfEdges(cube)[ed.half[1]].origin;
+    }
+    ASSERT_NE(corner, kMeshNone);
+    VertexGroup* g = nullptr;
+    ASSERT_EQ(vgroupCreate(rec, &g), 0);
+    g->kind = kVgroupVertex;
+    g->vertices = static_cast<uint32_t*>(memAlloc(2 * sizeof(uint32_t)));
+    g->vertices[0] = 8;
+    g->vertices[1] = corner;
+    g->vertexCount = 2;
+    for (uint32_t v : {8u, corner}) {
+        rec->marks[v] = kMarkHeld;
+        rec->owners[v] = g;
+    }
+    peditSetActiveRecord(rec);
+    stateSet(kStatePEdit, 8);
+    expectSound(input);
+    EXPECT_EQ(meshVertexLinks(cube)[8], kMeshNone);
+    EXPECT_NE(meshVertexLinks(cube)[corner], kMeshNone);
+    EXPECT_EQ(liveLoops(), 6u);
+    ASSERT_EQ(undoStep(1), 1);
+    EXPECT_EQ(meshCheck(cube), "");
+    EXPECT_EQ(shape(), before);
+}
+
 TEST_F(PeditOpsTest, SeparatingAFaceLeavesAnOpenBoxOfFive) {
     const float up[3] = {0, 0, 1};
     selectFace(up);
