@@ -1,6 +1,7 @@
 // Compiled on its own: CGAL's headers are not clean under our warning set.
 #include "tests/core/model/pedit/cgalcheck.h"
 
+#include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Polygon_mesh_processing/orientation.h>
 #include <CGAL/Polygon_mesh_processing/repair.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
@@ -59,7 +60,10 @@ CgalVerdict cgalCheckMesh(const Polyhedron* p) {
         Mesh tri = mesh;
         if (PMP::triangulate_faces(tri)) {
             out.selfIntersects = PMP::does_self_intersect(tri);
-            if (out.closed) out.outward = PMP::is_outward_oriented(tri);
+            if (out.closed) {
+                out.outward = PMP::is_outward_oriented(tri);
+                out.volume = PMP::volume(tri);
+            }
         }
     }
     return out;

@@ -12,6 +12,7 @@ struct CgalVerdict {
     bool closed = false;
     bool outward = false;        // filled when closed
     bool selfIntersects = true;  // filled when built
+    double volume = 0;           // CGAL's signed volume, filled when closed
 };
 
 CgalVerdict cgalCheckMesh(const Polyhedron* p);

@@ -298,6 +298,31 @@ Polyhedron* rectangleProfile() {
 }
 }  // namespace
 
+// A rectangle 0.5 wide and 1 high lathed in 32 segments round an axis 2
+// from its centre by the execution itself: CGAL finds a closed valid solid
+// whose volume is that of the 32-sided ring, height x (A(2.25) - A(1.75))
+// with A(r) the area of the 32-gon of radius r.
+TEST_F(SweepTest, ALatheOf32SegmentsHasTheVolumeOfThe32SidedRing) {
+    svResetAll();
+    EditedMesh m(rectangleProfile());
+    (void)svSet(77, 32);
+    (void)svSet(78, 360);
+    (void)svSet(79, 200);
+    (void)svSet(81, 0);
+    (void)svSet(59, 2);
+    ASSERT_EQ(latheStart(m.p), 0);
+    ASSERT_EQ(latheMakeKeys(m.p), 0);
+    ASSERT_EQ(peditExecuteTree(m.p, 0x2000), 0);
+    EXPECT_EQ(meshCheck(m.p), "");
+    EXPECT_EQ(m.p->vertexCount, 128u);
+    EXPECT_EQ(m.liveLoops(), 128u);
+    const CgalVerdict v = cgalCheckMesh(m.p);
+    ASSERT_TRUE(v.built && v.valid && v.closed);
+    EXPECT_FALSE(v.selfIntersects);
+    const double exact = 1.0 * 16 * std::sin(2 * M_PI / 32) * (2.25 * 2.25 - 1.75 * 1.75);
+    EXPECT_NEAR(std::fabs(v.volume) / exact, 1.0, 1e-5);
+}
+
 // The lathe executed over a full turn: one stage per segment, the last ring
 // joined to the first, a closed solid in CGAL; undone, the profile again.
 TEST_F(SweepTest, ALatheOverAFullTurnClosesIntoARing) {
