@@ -2,9 +2,10 @@
 // with a cube, the cube clicked, Faces chosen from the model strip's
 // point-edit popup and a face of the cube clicked with xdotool; the face's
 // outline is drawn over the view in the selection colour; the face swept
-// twice and tipped through the same popup.
+// twice and tipped through the same popup, and lathed through it.
 // The screenshots go to tests/artifacts (modeler_pedit_before.png,
-// modeler_pedit_face.png, modeler_pedit_swept.png).
+// modeler_pedit_face.png, modeler_pedit_swept.png, modeler_pedit_lathe_start.png,
+// modeler_pedit_lathed.png).
 #include <gtest/gtest.h>
 
 #include "core/base/atom.h"
@@ -125,29 +126,25 @@ TEST(PeditSession, AFaceClickedWithThePointEditToolIsDrawnSelected) {
     run("rm -rf '" + p.home + "'");
 }
 
-// The face clicked, then Sweep chosen twice and Tip once from the same
-// popup: each operation keeps its mode only when it made its stages, and the
-// view shows the swept and tipped cube (tests/artifacts/modeler_pedit_swept.png).
-TEST(PeditSession, AFaceSweptTwiceAndTippedThroughThePopup) {
-    if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+// The modeler on its own display with the cube's face x = +1 clicked in
+// Faces mode, and the point-edit popup that set Faces.
+struct FaceSession {
     Xvfb x;
     Probe p{makeHome()};
-    const std::string scene = p.home + "/cube.scn";
-    ASSERT_TRUE(writeScene(scene));
-    ASSERT_TRUE(x.start());
     Modeler m;
-    ASSERT_TRUE(m.start(x.display, p.home, VLX_COMMAND_PROBE, scene));
-    Display* d = XOpenDisplay(x.display.c_str());
-    ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(waitForWindow(d, "Voxlane3", 20000)) << m.err();
-    const Window view = waitForWindow(d, "Perspective", 5000);
-    ASSERT_TRUE(view);
-    const Rect r = onScreen(d, view);
-    ASSERT_GT(r.w, 50);
-    (void)p.ask("35 134\n");
-    const std::string xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
-    ASSERT_EQ(run(xdo + "mousemove" + pt(r.x + r.w / 2, r.y + r.h / 2) + " click 1"), 0);
-    auto choose = [&](const Probe::Control& c, long item) {
+    Display* d = nullptr;
+    Rect r;
+    std::string xdo;
+    Probe::Control popup;
+    long facesItem = -1;
+
+    ~FaceSession() {
+        if (d) XCloseDisplay(d);
+        if (m.pid > 0) testStop(m.pid, SIGTERM);
+        run("rm -rf '" + p.home + "'");
+    }
+    // Each item of the popup pressed and released with the mouse.
+    bool choose(const Probe::Control& c, long item) {
         const std::vector<Window> shown = topWindows(d);
         if (run(xdo + "mousemove" + pt(c.cx(), c.cy()) + " mousedown 1") != 0) return false;
         XWindowAttributes list;
@@ -158,31 +155,80 @@ TEST(PeditSession, AFaceSweptTwiceAndTippedThroughThePopup) {
         const long iy = row ? list.y + list.height / 2 : list.y + 1 + item * size + size / 2;
         (void)run(xdo + "mousemove" + pt(ix + 1, iy + 1) + " mousemove" + pt(ix, iy) + " mouseup 1");
         return waitUntil([&] { return topWindows(d).size() == shown.size(); });
-    };
-    Probe::Control popup;
-    long facesItem = -1;
-    for (const Probe::Control& c : p.controls("ModelStrip")) {
-        if (c.kind != 'U' || c.state != 100 || facesItem >= 0) continue;
-        for (long item = 0; item < c.count && facesItem < 0; ++item) {
-            ASSERT_TRUE(choose(c, item));
-            if (p.value(100) == 8) facesItem = item, popup = c;
+    }
+    void open() {
+        const std::string scene = p.home + "/cube.scn";
+        ASSERT_TRUE(writeScene(scene));
+        ASSERT_TRUE(x.start());
+        ASSERT_TRUE(m.start(x.display, p.home, VLX_COMMAND_PROBE, scene));
+        d = XOpenDisplay(x.display.c_str());
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(waitForWindow(d, "Voxlane3", 20000)) << m.err();
+        const Window view = waitForWindow(d, "Perspective", 5000);
+        ASSERT_TRUE(view);
+        r = onScreen(d, view);
+        ASSERT_GT(r.w, 50);
+        (void)p.ask("35 134\n");
+        xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
+        ASSERT_EQ(run(xdo + "mousemove" + pt(r.x + r.w / 2, r.y + r.h / 2) + " click 1"), 0);
+        for (const Probe::Control& c : p.controls("ModelStrip")) {
+            if (c.kind != 'U' || c.state != 100 || facesItem >= 0) continue;
+            for (long item = 0; item < c.count && facesItem < 0; ++item) {
+                ASSERT_TRUE(choose(c, item));
+                if (p.value(100) == 8) facesItem = item, popup = c;
+            }
+        }
+        ASSERT_GE(facesItem, 0) << "a point-edit popup lists Faces";
+        ASSERT_EQ(run(xdo + "mousemove" + pt(r.x + r.w / 2, r.y + r.h / 2) + " click 1"), 0);
+        ASSERT_TRUE(waitUntil([&] { return p.help().find("Face") != std::string::npos; }, 5000));
+    }
+};
+
+// The face clicked, then Sweep chosen twice and Tip once from the same
+// popup: each operation keeps its mode only when it made its stages, and the
+// view shows the swept and tipped cube (tests/artifacts/modeler_pedit_swept.png).
+TEST(PeditSession, AFaceSweptTwiceAndTippedThroughThePopup) {
+    if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    FaceSession s;
+    ASSERT_NO_FATAL_FAILURE(s.open());
+    // The item after Faces is Sweep (0x20), chosen twice; the next is Tip.
+    const long sweepItem = s.facesItem + 1, tipItem = s.facesItem + 2;
+    ASSERT_LT(tipItem, s.popup.count);
+    ASSERT_TRUE(s.choose(s.popup, sweepItem));
+    ASSERT_EQ(s.p.value(100), 0x20) << "the first sweep made its stages";
+    ASSERT_TRUE(s.choose(s.popup, sweepItem));
+    ASSERT_EQ(s.p.value(100), 0x20) << "the second sweep made its stages";
+    ASSERT_TRUE(s.choose(s.popup, tipItem));
+    EXPECT_EQ(s.p.value(100), 0x40) << "the tip after the sweeps made its apex";
+    ScreenShot swept;
+    EXPECT_TRUE(swept.take(s.x.display, "modeler_pedit_swept.png"));
+}
+
+// The face as the profile: Lathe chosen once starts the lathe and shows its
+// axis and handles (tests/artifacts/modeler_pedit_lathe_start.png); chosen
+// again it carries the lathe out and goes back to Sweep, the view showing
+// the lathed solid (tests/artifacts/modeler_pedit_lathed.png).
+TEST(PeditSession, AFaceLathedThroughThePopup) {
+    if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    FaceSession s;
+    ASSERT_NO_FATAL_FAILURE(s.open());
+    // Lathe (0x80) is on the strip's other point-edit popup.
+    Probe::Control lathe;
+    long latheItem = -1;
+    for (const Probe::Control& c : s.p.controls("ModelStrip")) {
+        if (c.kind != 'U' || c.state != 100 || latheItem >= 0 ||
+            (c.cx() == s.popup.cx() && c.cy() == s.popup.cy()))
+            continue;
+        for (long item = 0; item < c.count && latheItem < 0; ++item) {
+            ASSERT_TRUE(s.choose(c, item));
+            if (s.p.value(100) == 0x80) latheItem = item, lathe = c;
         }
     }
-    ASSERT_GE(facesItem, 0) << "a point-edit popup lists Faces";
-    ASSERT_EQ(run(xdo + "mousemove" + pt(r.x + r.w / 2, r.y + r.h / 2) + " click 1"), 0);
-    ASSERT_TRUE(waitUntil([&] { return p.help().find("Face") != std::string::npos; }, 5000));
-    // The item after Faces is Sweep (0x20), chosen twice; the next is Tip.
-    const long sweepItem = facesItem + 1, tipItem = facesItem + 2;
-    ASSERT_LT(tipItem, popup.count);
-    ASSERT_TRUE(choose(popup, sweepItem));
-    ASSERT_EQ(p.value(100), 0x20) << "the first sweep made its stages";
-    ASSERT_TRUE(choose(popup, sweepItem));
-    ASSERT_EQ(p.value(100), 0x20) << "the second sweep made its stages";
-    ASSERT_TRUE(choose(popup, tipItem));
-    EXPECT_EQ(p.value(100), 0x40) << "the tip after the sweeps made its apex";
-    ScreenShot swept;
-    EXPECT_TRUE(swept.take(x.display, "modeler_pedit_swept.png"));
-    XCloseDisplay(d);
-    testStop(m.pid, SIGTERM);
-    run("rm -rf '" + p.home + "'");
+    ASSERT_GE(latheItem, 0) << "the lathe started on the face";
+    ScreenShot started, lathed;
+    EXPECT_TRUE(started.take(s.x.display, "modeler_pedit_lathe_start.png"));
+    ASSERT_TRUE(s.choose(lathe, latheItem));
+    EXPECT_TRUE(waitUntil([&] { return s.p.value(100) == 0x20; }, 10000))
+        << "the lathe was carried out: mode " << s.p.value(100);
+    EXPECT_TRUE(lathed.take(s.x.display, "modeler_pedit_lathed.png"));
 }
