@@ -296,6 +296,18 @@ Polyhedron* rectangleProfile() {
     EXPECT_EQ(contourListToPolyh(&profile, &list, nullptr, nullptr), 0);
     return profile;
 }
+// The profile lathed over a full turn at scale 200 by the execution, every
+// track following the time.
+void latheFullTurn(Polyhedron* p, uint16_t segments) {
+    (void)svSet(77, segments);
+    (void)svSet(78, 360);
+    (void)svSet(79, 200);
+    (void)svSet(81, 0);
+    (void)svSet(59, 2);
+    ASSERT_EQ(latheStart(p), 0);
+    ASSERT_EQ(latheMakeKeys(p), 0);
+    ASSERT_EQ(peditExecuteTree(p, 0x2000), 0);
+}
 }  // namespace
 
 // A rectangle 0.5 wide and 1 high lathed in 32 segments round an axis 2
@@ -305,14 +317,7 @@ Polyhedron* rectangleProfile() {
 TEST_F(SweepTest, ALatheOf32SegmentsHasTheVolumeOfThe32SidedRing) {
     svResetAll();
     EditedMesh m(rectangleProfile());
-    (void)svSet(77, 32);
-    (void)svSet(78, 360);
-    (void)svSet(79, 200);
-    (void)svSet(81, 0);
-    (void)svSet(59, 2);
-    ASSERT_EQ(latheStart(m.p), 0);
-    ASSERT_EQ(latheMakeKeys(m.p), 0);
-    ASSERT_EQ(peditExecuteTree(m.p, 0x2000), 0);
+    ASSERT_NO_FATAL_FAILURE(latheFullTurn(m.p, 32));
     EXPECT_EQ(meshCheck(m.p), "");
     EXPECT_EQ(m.p->vertexCount, 128u);
     EXPECT_EQ(m.liveLoops(), 128u);
@@ -329,14 +334,7 @@ TEST_F(SweepTest, ALatheOverAFullTurnClosesIntoARing) {
     svResetAll();
     EditedMesh m(rectangleProfile());
     const std::string before = meshState(m.p);
-    (void)svSet(77, 16);
-    (void)svSet(78, 360);
-    (void)svSet(79, 200);
-    (void)svSet(81, 0);
-    (void)svSet(59, 2);
-    ASSERT_EQ(latheStart(m.p), 0);
-    ASSERT_EQ(latheMakeKeys(m.p), 0);
-    ASSERT_EQ(peditExecuteTree(m.p, 0x2000), 0);
+    ASSERT_NO_FATAL_FAILURE(latheFullTurn(m.p, 16));
     EXPECT_EQ(meshCheck(m.p), "");
     // 16 rings of 4 corners, 16 x 4 quadrangles, no profile faces left.
     EXPECT_EQ(m.p->vertexCount, 64u);
