@@ -52,6 +52,18 @@ Rect onScreen(Display* d, Window w) {
     return r;
 }
 
+// True once the popup's list is gone. A face operation chosen before any
+// face is picked says so in a box; it is closed with Return.
+bool popupClosed(Display* d, const std::string& xdo, const std::vector<Window>& shown) {
+    return waitUntil([&] {
+        if (const Window box = waitForWindow(d, "Selection Error", 50)) {
+            (void)run(xdo + "windowfocus --sync " + std::to_string(box) + " key Return");
+            return false;
+        }
+        return topWindows(d).size() == shown.size();
+    });
+}
+
 }  // namespace
 
 TEST(PeditSession, AFaceClickedWithThePointEditToolIsDrawnSelected) {
@@ -87,7 +99,7 @@ TEST(PeditSession, AFaceClickedWithThePointEditToolIsDrawnSelected) {
         const long ix = row ? list.x + 1 + item * size + size / 2 : list.x + list.width / 2;
         const long iy = row ? list.y + list.height / 2 : list.y + 1 + item * size + size / 2;
         (void)run(xdo + "mousemove" + pt(ix + 1, iy + 1) + " mousemove" + pt(ix, iy) + " mouseup 1");
-        return waitUntil([&] { return topWindows(d).size() == shown.size(); });
+        return popupClosed(d, xdo, shown);
     };
     bool chosen = false;
     for (const Probe::Control& c : p.controls("ModelStrip")) {
@@ -154,7 +166,7 @@ struct FaceSession {
         const long ix = row ? list.x + 1 + item * size + size / 2 : list.x + list.width / 2;
         const long iy = row ? list.y + list.height / 2 : list.y + 1 + item * size + size / 2;
         (void)run(xdo + "mousemove" + pt(ix + 1, iy + 1) + " mousemove" + pt(ix, iy) + " mouseup 1");
-        return waitUntil([&] { return topWindows(d).size() == shown.size(); });
+        return popupClosed(d, xdo, shown);
     }
     void open() {
         const std::string scene = p.home + "/cube.scn";

@@ -571,15 +571,6 @@ int32_t peditExecuteTree(void* obj, uint32_t flag) {
     return made ? 0 : -1;
 }
 
-bool peditHasFaceOperand(void* obj) {
-    bool found = false;
-    (void)forRecords(obj, [&](PeditRecord* rec) {
-        if (peditFirstGroup(rec) || (rec->polyh && closedOutlines(rec->polyh))) found = true;
-        return 0;
-    });
-    return found;
-}
-
 int32_t peditPrepareSweep(Polyhedron* p, PeditRecord* rec) {
     if (!rec || rec->polyh != p) return -1;
     MeshEditRecord step{};

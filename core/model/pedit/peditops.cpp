@@ -596,10 +596,8 @@ void peditModeCommand(uint16_t mode, uint16_t old) {
     if (mode & (kModeDeleteFace | kModeFlipFaces)) return;
     (void)peditActivateTool(1);
     if (!(svGet(kStateObjectModes) & kPointDragBits)) (void)svSet(kStateObjectModes, kPointMove);
-    // Without any selection to work on only the help line answers.
-    const bool fromDimension =
-        (old == kPeditModeDimension && gSavedMode == mode) || !peditHasFaceOperand(obj);
-    int32_t rc = peditHasFaceOperand(obj) ? 0 : -1;
+    const bool fromDimension = old == kPeditModeDimension && gSavedMode == mode;
+    int32_t rc = 0;
     if (isSweepOrTip(mode)) {
         if (!fromDimension) rc = mode == kPeditModeSweep ? peditSweepTree(obj) : peditTipTree(obj);
         showNavigation(true);

@@ -19,9 +19,6 @@ int32_t peditCollectFaceGroups(PeditRecord* rec);
 // groups made for a flat object of closed outlines when it has none: 0 when
 // it can be swept, -1 (nothing to do) or -4 (a message shown).
 [[nodiscard]] int32_t peditPrepareSweep(Polyhedron* p, PeditRecord* rec);
-// True when a polyhedron of the tree has a vertex group or is a flat
-// object of closed outlines (the face operations make its groups).
-[[nodiscard]] bool peditHasFaceOperand(void* obj);
 // The mode command: new mode, the mode before.
 void peditModeCommand(uint16_t mode, uint16_t old);
 // The state setter's handlers of states 100, 97, 68 and 488.
