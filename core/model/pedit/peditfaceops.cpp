@@ -74,27 +74,6 @@ Mx34 identity() {
     return m;
 }
 
-// fn(record) on every polyhedron of the tree with a record, in walk order;
-// -4 ends the walk, -1 skips.
-template <class Fn>
-int32_t forRecords(void* obj, Fn fn) {
-    struct Ctx {
-        Fn* fn;
-    } ctx{&fn};
-    TreeWalkRequest req;
-    treeWalkInit(&req);
-    req.mode = kWalkAll;
-    req.argument = &ctx;
-    req.callback = [](void* node, void* arg) -> int32_t {
-        if (!polyhIsMesh(node)) return 0;
-        PeditRecord* rec = peditFindRecord(node);
-        if (!rec) return 0;
-        const int32_t rc = (*static_cast<Ctx*>(arg)->fn)(rec);
-        return rc == -4 || rc == -2 ? rc : 0;
-    };
-    return obj ? treeWalk(obj, &req) : -1;
-}
-
 float dot3(const float* a, const float* b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
@@ -244,12 +223,15 @@ int32_t followStep(PeditRecord* rec, const PeditOpContext& c, float f, float ste
         if (g->keys)
             if (auto* last = reinterpret_cast<FrameFloor*>(animSegLastFrame(g->keys))) {
                 for (uint32_t i = 0; i < last->vertexCount; ++i)
-                    last->vertices[i] = static_cast<uint32_t>(mapped(static_cast<int32_t>(last->vertices[i])));
-                for (uint32_t i = 0; i < last->drawLength; ++i) last->drawList[i] = mapped(last->drawList[i]);
+                    last->vertices[i] =
+                        static_cast<uint32_t>(mapped(static_cast<int32_t>(last->vertices[i])));
+                for (uint32_t i = 0; i < last->drawLength; ++i)
+                    last->drawList[i] = mapped(last->drawList[i]);
             }
     }
     const uint32_t items = static_cast<uint32_t>(pairs.size() / 2);
-    auto* loops = static_cast<int32_t*>(memAlloc((pairs.size() ? pairs.size() : 1) * sizeof(int32_t)));
+    auto* loops =
+        static_cast<int32_t*>(memAlloc((pairs.size() ? pairs.size() : 1) * sizeof(int32_t)));
     if (!loops) return -1;
     if (!pairs.empty()) std::memcpy(loops, pairs.data(), pairs.size() * sizeof(int32_t));
     return vgroupKeysFromLoops(rec, f, stepTime, loops, items);
@@ -420,7 +402,8 @@ int32_t sweepTree(void* obj, bool tip) {
     if (!obj) return -1;
     MeshEditRecord step{};
     if (!tip) gSweep.flags &= static_cast<uint16_t>(~(kStepTaken | kAxesSaved));
-    int32_t rc = forRecords(obj, [&](PeditRecord* rec) { return sweepObject(rec, &step, tip); });
+    int32_t rc =
+        peditForEachRecord(obj, [&](PeditRecord* rec) { return sweepObject(rec, &step, tip); });
     if (rc == 0 && !(step.opBits & kOpProcessed)) rc = -1;
     const int32_t out = finishTree(obj, &step, rc, tip ? kOpTip : 0);
     return out < 0 ? out : rc;
@@ -437,7 +420,8 @@ int32_t bevelObject(PeditRecord* rec) {
         if (!(g->kind & kBevelKinds) || g->edgeCount == 0 || !g->savedPositions) continue;
         float Z[3] = {g->head.axes[9], g->head.axes[10], g->head.axes[11]};
         if (!normalize3(Z)) continue;
-        const float up[3] = {Z[0] * std::fabs(lift), Z[1] * std::fabs(lift), Z[2] * std::fabs(lift)};
+        const float up[3] = {Z[0] * std::fabs(lift), Z[1] * std::fabs(lift),
+                             Z[2] * std::fabs(lift)};
         // World positions of the base shape.
         std::vector<float> base(3 * size_t{g->vertexCount});
         for (uint32_t i = 0; i < g->vertexCount; ++i)
@@ -551,7 +535,8 @@ int32_t peditExecuteTree(void* obj, uint32_t flag) {
     cursorBeginWait();
     statusShowMessage(kStrShaping);
     MeshEditRecord step{};
-    const int32_t rc = forRecords(obj, [&](PeditRecord* rec) { return executeObject(rec, &step); });
+    const int32_t rc =
+        peditForEachRecord(obj, [&](PeditRecord* rec) { return executeObject(rec, &step); });
     const bool made = rc >= 0 && (step.opBits & kOpProcessed) && step.passCount > 0;
     if (made) {
         peditRebuildAnimatedTree(obj);
@@ -613,13 +598,13 @@ int32_t peditBevelObject(PeditRecord* rec) {
 
 int32_t peditApplyBevel(void* obj) {
     if (!obj || !(svGet(kStatePEditMode) & kPeditModeBevel)) return -1;
-    return forRecords(obj, [](PeditRecord* rec) { return bevelObject(rec); });
+    return peditForEachRecord(obj, [](PeditRecord* rec) { return bevelObject(rec); });
 }
 
 int32_t peditBevelTree(void* obj) {
     if (!obj) return -1;
     MeshEditRecord step{};
-    const int32_t rc = forRecords(obj, [&](PeditRecord* rec) {
+    const int32_t rc = peditForEachRecord(obj, [&](PeditRecord* rec) {
         const int32_t r = collect(rec, &step);
         if (r < 0) return r;
         if (!animGetScript(rec)) startStageAnimation(rec);

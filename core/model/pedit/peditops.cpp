@@ -48,7 +48,8 @@ constexpr uint16_t kModeFlipFaces = 0x1000;
 constexpr uint16_t kNavigationPanel = 0x1000;
 constexpr uint16_t kPanelSweep = 1, kPanelBevel = 2, kPanelLathe = 4, kPanelMacro = 8;
 constexpr uint16_t kSweepLatheDone = 0x40;
-constexpr uint32_t kRingKinds = kVgroupFace | kVgroupFaceSet | kVgroupCutRegion | kVgroupRegionGrown;
+constexpr uint32_t kRingKinds =
+    kVgroupFace | kVgroupFaceSet | kVgroupCutRegion | kVgroupRegionGrown;
 constexpr uint32_t kOpWeldErase = 0x4000;
 constexpr int16_t kStatePathAlign = 82;
 constexpr uint32_t kStrSeparating = 4004;
@@ -70,28 +71,9 @@ bool isSweepOrTip(uint16_t mode) {
     return mode & (kPeditModeSweep | kPeditModeTip);
 }
 
-template <class Fn>
-int32_t forRecords(void* obj, Fn fn) {
-    struct Ctx {
-        Fn* fn;
-    } ctx{&fn};
-    TreeWalkRequest req;
-    treeWalkInit(&req);
-    req.mode = kWalkAll;
-    req.argument = &ctx;
-    req.callback = [](void* node, void* arg) -> int32_t {
-        if (!polyhIsMesh(node)) return 0;
-        PeditRecord* rec = peditFindRecord(node);
-        if (!rec) return 0;
-        const int32_t rc = (*static_cast<Ctx*>(arg)->fn)(rec);
-        return rc == -4 || rc == -2 ? rc : 0;
-    };
-    return obj ? treeWalk(obj, &req) : -1;
-}
-
 bool anyGroup(void* obj) {
     bool found = false;
-    (void)forRecords(obj, [&](PeditRecord* rec) {
+    (void)peditForEachRecord(obj, [&](PeditRecord* rec) {
         if (peditFirstGroup(rec)) found = true;
         return 0;
     });
@@ -145,8 +127,8 @@ void drainPool() {
 }
 
 // Logs one removal for the undo of the topology steps, newest first.
-bool logOp(PeditRecord* rec, uint32_t op, uint32_t edge, const MeshEdge& before,
-           uint32_t a, uint32_t b, uint32_t c) {
+bool logOp(PeditRecord* rec, uint32_t op, uint32_t edge, const MeshEdge& before, uint32_t a,
+           uint32_t b, uint32_t c) {
     PeditTopoOp* t = nullptr;
     if (!gPool.empty()) {
         t = gPool.back();
@@ -291,7 +273,8 @@ int32_t weldOne(PeditRecord* rec) {
     for (uint32_t e = 0; e < p->mesh.edgeCount; ++e) {
         if (!edgeLive(p, e)) continue;
         const MeshEdge& ed = meshEdges(p)[e];
-        const uint32_t a = meshHalfEdges(p)[ed.half[0]].origin, b = meshHalfEdges(p)[ed.half[1]].origin;
+        const uint32_t a = meshHalfEdges(p)[ed.half[0]].origin,
+                       b = meshHalfEdges(p)[ed.half[1]].origin;
         if (a >= base || b >= base || groupOf[a] < 0 || groupOf[b] < 0) continue;
         if (groupOf[a] != groupOf[b]) {
             float* na = p->vertices + 3 * size_t{base + static_cast<uint32_t>(groupOf[a])};
@@ -360,14 +343,16 @@ int32_t eraseOne(PeditRecord* rec) {
             joinAway(v);
             continue;
         }
-        for (uint32_t rounds = 0; meshVertexLinks(p)[v] != kMeshNone && rounds <= p->mesh.edgeCount; ++rounds)
+        for (uint32_t rounds = 0; meshVertexLinks(p)[v] != kMeshNone && rounds <= p->mesh.edgeCount;
+             ++rounds)
             if (!removeEdge(rec, meshHalfEdges(p)[meshVertexLinks(p)[v]].edge, false)) break;
     }
     // Edges whose two ends are grouped.
     for (uint32_t e = 0; e < p->mesh.edgeCount; ++e) {
         if (!edgeLive(p, e)) continue;
         const MeshEdge& ed = meshEdges(p)[e];
-        const uint32_t a = meshHalfEdges(p)[ed.half[0]].origin, b = meshHalfEdges(p)[ed.half[1]].origin;
+        const uint32_t a = meshHalfEdges(p)[ed.half[0]].origin,
+                       b = meshHalfEdges(p)[ed.half[1]].origin;
         if (a >= n || b >= n || !owner[a] || !owner[b]) continue;
         // Unless the edge is a spur, a first end of degree two is joined
         // away: its two edges become one.
@@ -382,8 +367,10 @@ int32_t eraseOne(PeditRecord* rec) {
     for (uint32_t v = 0; v < n; ++v) {
         if (!owner[v] || meshVertexLinks(p)[v] == kMeshNone) continue;
         const uint32_t d = degree(p, v);
-        if (d == 2) joinAway(v);
-        else if (d == 1) (void)removeEdge(rec, meshHalfEdges(p)[meshVertexLinks(p)[v]].edge, false);
+        if (d == 2)
+            joinAway(v);
+        else if (d == 1)
+            (void)removeEdge(rec, meshHalfEdges(p)[meshVertexLinks(p)[v]].edge, false);
     }
     return 0;
 }
@@ -440,7 +427,7 @@ int32_t peditWeldOrEraseTree(void* obj, int32_t erase) {
     if (!obj) return -1;
     cursorBeginWait();
     bool any = false;
-    const int32_t rc = forRecords(obj, [&](PeditRecord* rec) {
+    const int32_t rc = peditForEachRecord(obj, [&](PeditRecord* rec) {
         const int32_t r = erase ? eraseOne(rec) : weldOne(rec);
         if (r == 0) {
             afterTopology(rec);
@@ -463,7 +450,7 @@ int32_t peditSeparateTree(void* obj) {
     cursorBeginWait();
     statusShowMessage(kStrSeparating);
     bool ok = true;
-    (void)forRecords(obj, [&](PeditRecord* rec) {
+    (void)peditForEachRecord(obj, [&](PeditRecord* rec) {
         if (!rec->polyh || !meshHasTables(rec->polyh)) return 0;
         PeditOpContext c{};
         c.record = rec;
@@ -487,12 +474,12 @@ int32_t peditSeparateTree(void* obj) {
 int32_t peditFlipFacesTree(void* obj) {
     if (!obj) return -1;
     cursorBeginWait();
-    (void)forRecords(obj, [](PeditRecord* rec) {
+    (void)peditForEachRecord(obj, [](PeditRecord* rec) {
         Polyhedron* p = rec->polyh;
         if (!p || meshHasTables(p)) return 0;
         for (VertexGroup* g = peditFirstGroup(rec); g; g = peditNextGroup(g))
-            if ((g->kind & kVgroupKindMask) == kVgroupFace && g->face < static_cast<uint32_t>(p->faceCount) &&
-                p->faces[g->face]) {
+            if ((g->kind & kVgroupKindMask) == kVgroupFace &&
+                g->face < static_cast<uint32_t>(p->faceCount) && p->faces[g->face]) {
                 polyhFlipFace(p->faces[g->face]);
                 p->head.flags &= ~kNodeNormalsValid;
             }
@@ -504,7 +491,7 @@ int32_t peditFlipFacesTree(void* obj) {
 }
 
 int32_t peditClearLatheAxisTree(void* obj) {
-    return forRecords(obj, [](PeditRecord* rec) {
+    return peditForEachRecord(obj, [](PeditRecord* rec) {
         for (VertexGroup* g = peditFirstGroup(rec); g; g = peditNextGroup(g)) g->latheEdge = 0;
         return 0;
     });
@@ -513,7 +500,7 @@ int32_t peditClearLatheAxisTree(void* obj) {
 bool peditFaceGroupsValid(void* obj) {
     if (!pointEditMode() || !obj) return false;
     bool ok = true;
-    (void)forRecords(obj, [&](PeditRecord*) { return 0; });
+    (void)peditForEachRecord(obj, [&](PeditRecord*) { return 0; });
     TreeWalkRequest req;
     treeWalkInit(&req);
     req.mode = kWalkAll;
@@ -557,7 +544,7 @@ void peditModeCommand(uint16_t mode, uint16_t old) {
             if (mode == kPeditModeLathe) {
                 // The second click carries the lathe out.
                 int32_t built = obj ? 0 : -1;
-                (void)forRecords(obj, [&](PeditRecord* rec) {
+                (void)peditForEachRecord(obj, [&](PeditRecord* rec) {
                     if (latheFind(rec->polyh) && latheMakeKeys(rec->polyh) < 0) built = -1;
                     return 0;
                 });
@@ -685,4 +672,19 @@ void peditCommand(uint16_t bits) {
 
 void peditCommandSet(uint16_t, uint16_t value, uint16_t) {
     peditCommand(value);
+}
+
+int32_t peditForEachRecord(void* obj, const std::function<int32_t(PeditRecord*)>& fn) {
+    TreeWalkRequest req;
+    treeWalkInit(&req);
+    req.mode = kWalkAll;
+    req.argument = const_cast<std::function<int32_t(PeditRecord*)>*>(&fn);
+    req.callback = [](void* node, void* arg) -> int32_t {
+        if (!polyhIsMesh(node)) return 0;
+        PeditRecord* rec = peditFindRecord(node);
+        if (!rec) return 0;
+        const int32_t rc = (*static_cast<const std::function<int32_t(PeditRecord*)>*>(arg))(rec);
+        return rc == -4 || rc == -2 ? rc : 0;
+    };
+    return obj ? treeWalk(obj, &req) : -1;
 }

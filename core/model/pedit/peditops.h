@@ -5,6 +5,7 @@
 // face operations behind them and the bevel's settings.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 struct MeshEditRecord;
 struct PeditRecord;
@@ -78,3 +79,7 @@ void peditDropMacroPath();
 // Hands vertex b's half-edges to vertex a: every half-edge round b gets
 // origin a, a's link becomes b's and b's none; nothing without a link.
 void meshRenumberVertex(Polyhedron* p, uint32_t a, uint32_t b);
+
+// fn(record) on every polyhedron of the tree that has a record, in walk
+// order; a result of -4 or -2 ends the walk and is returned, -1 for no tree.
+int32_t peditForEachRecord(void* obj, const std::function<int32_t(PeditRecord*)>& fn);
