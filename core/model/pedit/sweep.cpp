@@ -184,10 +184,14 @@ void mapSideWalls(Polyhedron* p, const std::vector<uint32_t>& o, const std::vect
         uint32_t h = first, guard = 0;
         do {
             const uint32_t v = he[h].origin;
-            if (v == o[i]) he[h].uv = uo[i];
-            else if (v == n[i]) he[h].uv = un[i];
-            else if (v == o[(i + 1) % k]) he[h].uv = uo[i + 1];
-            else if (v == n[(i + 1) % k]) he[h].uv = un[i + 1];
+            if (v == o[i])
+                he[h].uv = uo[i];
+            else if (v == n[i])
+                he[h].uv = un[i];
+            else if (v == o[(i + 1) % k])
+                he[h].uv = uo[i + 1];
+            else if (v == n[(i + 1) % k])
+                he[h].uv = un[i + 1];
             h = he[h].next;
         } while (h != first && ++guard <= p->mesh.halfEdgeCount);
     }
@@ -200,6 +204,30 @@ int32_t failStep(PeditOpContext* ctx, Polyhedron* p, bool written) {
         listNodeFree(r);
     freeCorners(ctx);
     return 0;
+}
+
+// The end of a tip or a ring join: the new strips follow the polyhedron's
+// own; without new lines the step made nothing and its snapshot goes.
+int32_t endWithStrips(PeditRecord* rec, Polyhedron* p, MeshEditRecord* r,
+                      const std::vector<int32_t>& lines) {
+    peditFreeDrawEdges(rec);
+    if (lines.empty()) {
+        listNodeFree(r);
+        return 0;
+    }
+    std::vector<int32_t> out(p->edgeStrips,
+                             p->edgeStrips + (p->edgeStrips ? p->edgeStripLength : 0));
+    if (!out.empty() && out.back() == -1) out.back() = -2;
+    out.insert(out.end(), lines.begin(), lines.end());
+    out.back() = -1;
+    if (auto* list = static_cast<int32_t*>(memAlloc(out.size() * sizeof(int32_t)))) {
+        std::memcpy(list, out.data(), out.size() * sizeof(int32_t));
+        memFree(p->edgeStrips);
+        p->edgeStrips = list;
+        p->edgeStripLength = static_cast<uint32_t>(out.size());
+    }
+    nodeNotifyChangedTree(p, 2);
+    return 1;
 }
 
 }  // namespace
@@ -368,7 +396,8 @@ int32_t sweepRebuildStrips(PeditOpContext* ctx) {
     };
     for (uint32_t i = 0; i < n; ++i) {
         int32_t v = s[i];
-        if (v >= 0 && static_cast<uint32_t>(v) < newOf.size() && newOf[static_cast<size_t>(v)] >= 0) {
+        if (v >= 0 && static_cast<uint32_t>(v) < newOf.size() &&
+            newOf[static_cast<size_t>(v)] >= 0) {
             const bool prevIn = i == 0 || s[i - 1] < 0 || inside(s[i - 1]);
             const bool nextIn = i + 1 >= n || s[i + 1] < 0 || inside(s[i + 1]);
             const bool any = (i > 0 && inside(s[i - 1])) || (i + 1 < n && inside(s[i + 1]));
@@ -464,7 +493,8 @@ int32_t sweepTip(PeditOpContext* ctx) {
                     broken = true;
                     break;
                 }
-                lines.insert(lines.end(), {static_cast<int32_t>(v), static_cast<int32_t>(apex), -2});
+                lines.insert(lines.end(),
+                             {static_cast<int32_t>(v), static_cast<int32_t>(apex), -2});
             }
         }
         if (apex == kMeshNone) continue;
@@ -489,23 +519,7 @@ int32_t sweepTip(PeditOpContext* ctx) {
         rec->owners[apex] = g;
         if (broken) break;
     }
-    peditFreeDrawEdges(rec);
-    if (lines.empty()) {
-        listNodeFree(r);
-        return 0;
-    }
-    std::vector<int32_t> out(p->edgeStrips, p->edgeStrips + (p->edgeStrips ? p->edgeStripLength : 0));
-    if (!out.empty() && out.back() == -1) out.back() = -2;
-    out.insert(out.end(), lines.begin(), lines.end());
-    out.back() = -1;
-    if (auto* list = static_cast<int32_t*>(memAlloc(out.size() * sizeof(int32_t)))) {
-        std::memcpy(list, out.data(), out.size() * sizeof(int32_t));
-        memFree(p->edgeStrips);
-        p->edgeStrips = list;
-        p->edgeStripLength = static_cast<uint32_t>(out.size());
-    }
-    nodeNotifyChangedTree(p, 2);
-    return 1;
+    return endWithStrips(rec, p, r, lines);
 }
 
 int32_t sweepJoinRing(PeditOpContext* ctx) {
@@ -566,8 +580,8 @@ int32_t sweepJoinRing(PeditOpContext* ctx) {
                         if (meshLoops(p)[he[h].loop].outer) d = -d;
                         if (d < best) best = d, bestLoop = he[h].loop;
                     }
-                    if (!bestLoop ||
-                        !meshMakeEdgeKillRing(p, &e, meshHalfEdges(p)[run[i]].loop, bestLoop, c, k, 1))
+                    if (!bestLoop || !meshMakeEdgeKillRing(p, &e, meshHalfEdges(p)[run[i]].loop,
+                                                           bestLoop, c, k, 1))
                         break;
                 } else {
                     uint32_t loop = 0, face = 0, M = 0;
@@ -580,21 +594,5 @@ int32_t sweepJoinRing(PeditOpContext* ctx) {
             }
         }
     }
-    peditFreeDrawEdges(rec);
-    if (lines.empty()) {
-        listNodeFree(r);
-        return 0;
-    }
-    std::vector<int32_t> out(p->edgeStrips, p->edgeStrips + (p->edgeStrips ? p->edgeStripLength : 0));
-    if (!out.empty() && out.back() == -1) out.back() = -2;
-    out.insert(out.end(), lines.begin(), lines.end());
-    out.back() = -1;
-    if (auto* list = static_cast<int32_t*>(memAlloc(out.size() * sizeof(int32_t)))) {
-        std::memcpy(list, out.data(), out.size() * sizeof(int32_t));
-        memFree(p->edgeStrips);
-        p->edgeStrips = list;
-        p->edgeStripLength = static_cast<uint32_t>(out.size());
-    }
-    nodeNotifyChangedTree(p, 2);
-    return 1;
+    return endWithStrips(rec, p, r, lines);
 }
