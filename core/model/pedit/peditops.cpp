@@ -27,6 +27,7 @@
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
 #include "core/model/objcmd.h"
+#include "core/model/facetool.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/pointedit.h"
 #include "core/view/infopanel.h"
@@ -580,7 +581,14 @@ void peditModeCommand(uint16_t mode, uint16_t old) {
     } else if (isSweepOrTip(mode) && (peditSweepFlags() & kSweepLatheDone)) {
         peditEndAnimatedEditTree(obj);
     }
-    if (mode & (kModeDeleteFace | kModeFlipFaces)) return;
+    if (mode & kModeDeleteFace) {
+        (void)facetoolSelectDelete(1);
+        return;
+    }
+    if (mode & kModeFlipFaces) {
+        (void)facetoolSelectFlip();
+        return;
+    }
     (void)peditActivateTool(1);
     if (!(svGet(kStateObjectModes) & kPointDragBits)) (void)svSet(kStateObjectModes, kPointMove);
     const bool fromDimension = old == kPeditModeDimension && gSavedMode == mode;
