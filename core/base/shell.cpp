@@ -150,6 +150,9 @@ int32_t defMouseTrackDrag(int32_t, int32_t, uint32_t, DragStepFn, void*, int32_t
     return 0;
 }
 void defSvFlushShell(int32_t) {}
+void* defPathLibSelectedPath() {
+    return nullptr;
+}
 
 constexpr ShellServices kDefaults = {
     defMsgBoxInfo,
@@ -204,6 +207,7 @@ constexpr ShellServices kDefaults = {
     defTutorialRecordViewResized,
     defMouseTrackDrag,
     defSvFlushShell,
+    defPathLibSelectedPath,
 };
 
 constinit ShellServices gTable = kDefaults;
@@ -438,4 +442,7 @@ int32_t mouseTrackDrag(int32_t x, int32_t y, uint32_t keys, DragStepFn step, voi
 
 void svFlushShell(int32_t updateNow) {
     SHELL(svFlushShell)(updateNow);
+}
+void* pathLibSelectedPath() {
+    return SHELL(pathLibSelectedPath)();
 }

@@ -120,8 +120,10 @@ struct ShellServices {
                               int32_t waitForMove);
     // What the shell does when the state store is flushed (svFlush).
     void (*svFlushShell)(int32_t updateNow);
+    // The path chosen in the path library, or null.
+    void* (*pathLibSelectedPath)();
 };
-inline constexpr int32_t kShellServiceCount = 52;
+inline constexpr int32_t kShellServiceCount = 53;
 static_assert(sizeof(ShellServices) == kShellServiceCount * sizeof(void*));
 
 // The defaults of every slot (a table that lives as long as the program).
@@ -251,3 +253,6 @@ int32_t mouseTrackDrag(int32_t x, int32_t y, uint32_t keys, DragStepFn step, voi
                        int32_t waitForMove);
 
 void svFlushShell(int32_t updateNow);
+
+// The path chosen in the path library (null without one).
+[[nodiscard]] void* pathLibSelectedPath();

@@ -28,4 +28,3 @@ VLX_WEAK int32_t peditSelectionSeparable(void*) {
 VLX_WEAK bool macroHandleDrag(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags) {
     return standinHooks.macroHandleDrag && standinHooks.macroHandleDrag(tool, x, y, flags) != 0;
 }
-VLX_WEAK void peditSweepAlongPath(void*, int32_t) {}

@@ -14,9 +14,6 @@ struct TransformRecord;
 // Steps of the face operations and animated point edits.
 [[nodiscard]] int32_t peditStepTrackType();
 int32_t peditReapplyStage(PeditRecord* rec);
-// Sweeps the selected faces of the current object along the path node
-// (mode 0 a new sweep, 1 the sweep in progress).
-void peditSweepAlongPath(void* path, int32_t mode);
 // What the point edit in progress allows: slicing, separating the
 // selection.
 [[nodiscard]] int32_t peditSliceAllowed();

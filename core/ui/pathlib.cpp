@@ -1,5 +1,6 @@
 // The path library; see pathlib.h.
 #include "core/model/pedit/peditanim.h"
+#include "core/model/pedit/peditops.h"
 #include "core/anim/path.h"
 #include "core/base/stateids.h"
 #include "core/base/stringids.h"

@@ -6,6 +6,7 @@
 #include "core/base/shell.h"
 #include "core/ui/dock.h"
 #include "core/ui/menubar.h"
+#include "core/ui/pathlib.h"
 #include "core/ui/shell_internal.h"
 
 // What a flush of the state store asks of the shell: panels follow their
@@ -71,6 +72,7 @@ void uiShellFill(ShellServices* out) {
     out->tutorialRecordViewResized = uiTutorialRecordViewResized;
     out->mouseTrackDrag = uiMouseTrackDrag;
     out->svFlushShell = uiSvFlushShell;
+    out->pathLibSelectedPath = pathLibGetSelected;
 }
 
 void uiShellInstall() {

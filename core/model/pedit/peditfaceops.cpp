@@ -528,12 +528,83 @@ int32_t executeObject(PeditRecord* rec, MeshEditRecord* step) {
     return 0;
 }
 
+constexpr uint16_t kSegFitted = 0x100;
+constexpr int16_t kStateSweepOptions = 82;
+constexpr uint16_t kAlignToPath = 4;
+
+AnimSegment* currentSegment(void* obj, uint16_t type) {
+    AnimTrack* t = animFindTrack(obj, type);
+    return t ? animTrackCurrentSegment(t, obj) : nullptr;
+}
+
+// Any unit vector square to a.
+void squareTo(const float* a, float* out) {
+    const float x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    cross3(a, std::fabs(a[0]) < 0.9f ? x : y, out);
+    (void)normalize3(out);
+}
+
+// Moves the record's path to start at the origin and turns it so that it
+// leaves the face along the face normal (the Z of the record's axes): the
+// start tangent goes to Z, the path's plane normal to Y.
+void fitMacroPath(PeditRecord* rec) {
+    AnimSegment* ms = currentSegment(rec, kFtMove);
+    AnimFrame* first = ms ? animSegFirstFrame(ms) : nullptr;
+    if (!first || (ms->flags & kSegFitted)) return;
+    float origin[3];
+    std::memcpy(origin, frameFloats(first), sizeof origin);
+    for (AnimFrame* k = first; k; k = keyNext(k))
+        for (int i = 0; i < 3; ++i) frameFloats(k)[i] -= origin[i];
+    // Newell's sum over the key points.
+    float n[3] = {0, 0, 0};
+    for (AnimFrame* k = first; k; k = keyNext(k)) {
+        const float* a = frameFloats(k);
+        const float* b = frameFloats(keyNext(k) ? keyNext(k) : first);
+        n[0] += (a[1] - b[1]) * (a[2] + b[2]);
+        n[1] += (a[2] - b[2]) * (a[0] + b[0]);
+        n[2] += (a[0] - b[0]) * (a[1] + b[1]);
+    }
+    float t[3] = {0, 0, 0};
+    if (animSegDirectionAt(ms, first->time, t) < 0 || !normalize3(t)) {
+        if (AnimFrame* second = keyNext(first)) std::memcpy(t, frameFloats(second), sizeof t);
+        if (!normalize3(t)) t[2] = 1;
+    }
+    // The plane normal made square to the tangent; a straight path takes
+    // any.
+    const float along = dot3(n, t);
+    for (int i = 0; i < 3; ++i) n[i] -= along * t[i];
+    if (!normalize3(n)) squareTo(t, n);
+    float b[3];
+    cross3(n, t, b);
+    // R = G F^T with F = (t, b, n) and G = (Z, X, Y).
+    float r[9];
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const float g[3] = {row == 2 ? 1.0f : 0.0f, row == 0 ? 1.0f : 0.0f, row == 1 ? 1.0f : 0.0f};
+            r[3 * row + col] = g[0] * t[col] + g[1] * b[col] + g[2] * n[col];
+        }
+    for (AnimFrame* k = first; k; k = keyNext(k)) {
+        float* v = frameFloats(k);
+        const float w[3] = {v[0], v[1], v[2]};
+        for (int row = 0; row < 3; ++row)
+            v[row] = r[3 * row] * w[0] + r[3 * row + 1] * w[1] + r[3 * row + 2] * w[2];
+    }
+    ms->flags |= kSegFitted;
+    const uint16_t options = svGet(kStateSweepOptions);
+    (void)svSet(kStateSweepOptions,
+                static_cast<uint16_t>((ms->flags & kSegClosed) ? options | kAlignToPath
+                                                               : options & ~kAlignToPath));
+    (void)pathDataUpdate(rec);
+    viewsRedrawCurrent();
+}
+
 }  // namespace
 
 int32_t peditExecuteTree(void* obj, uint32_t flag) {
     if (!obj) return -1;
     cursorBeginWait();
     statusShowMessage(kStrShaping);
+    if (svGet(kStateSweepOptions) & kAlignToPath) peditAlignToPathTree(obj);
     MeshEditRecord step{};
     const int32_t rc =
         peditForEachRecord(obj, [&](PeditRecord* rec) { return executeObject(rec, &step); });
@@ -582,6 +653,73 @@ void* peditMacroPath(int32_t create) {
 void peditDropMacroPath() {
     if (gMacroPath) (void)nodeDeleteTree(gMacroPath);
     gMacroPath = nullptr;
+}
+
+int32_t peditLoadMacroPath(void* path, int32_t start) {
+    if (!path) return -1;
+    peditEndAnimatedEditTree(selGetCurrobj());
+    void* macro = peditMacroPath(1);
+    if (!macro) return -2;
+    (void)animDeleteScript(macro);
+    int32_t rc = animCopyScript(path, macro);
+    if (rc < 0) return rc;
+    void* script = animGetScript(macro);
+    if (!script && animScriptCreate(macro, &script) < 0) return -2;
+    if (AnimTrack* look = animFindTrack(macro, kFtLook)) (void)objDelete(look);
+    AnimSegment* ms = currentSegment(macro, kFtMove);
+    if (!ms) {
+        AnimTrack* t = nullptr;
+        if (animAddTrack(macro, kFtMove, &t) < 0) return -2;
+        ms = currentSegment(macro, kFtMove);
+    }
+    AnimTrack* t = nullptr;
+    (void)animAddTrack(macro, kFtRotate, &t);
+    (void)animAddTrack(macro, kFtScale, &t);
+    AnimSegment* rs = currentSegment(macro, kFtRotate);
+    AnimSegment* ss = currentSegment(macro, kFtScale);
+    const uint16_t bits = static_cast<uint16_t>((ms ? ms->flags & kSegClosed : 0) | kSegSpline);
+    const float none[4] = {1, 0, 0, 0};
+    if (rs && ms && !animSegFirstFrame(rs)) {
+        for (AnimFrame* k = animSegFirstFrame(ms); k; k = keyNext(k))
+            if (AnimFrame* q = animSegRotateKeyAt(rs, k->time)) std::memcpy(frameFloats(q), none, sizeof none);
+        rs->flags |= bits;
+    }
+    if (ss && ms && !animSegFirstFrame(ss)) {
+        for (AnimFrame* k = animSegFirstFrame(ms); k; k = keyNext(k))
+            if (AnimFrame* m = animSegScaleKeyAt(ss, k->time))
+                std::memcpy(frameFloats(m), kMxIdentity.m, sizeof kMxIdentity.m);
+        ss->flags |= bits;
+    }
+    return start ? peditStartMacro() : 0;
+}
+
+int32_t peditStartMacro() {
+    void* obj = selGetCurrobj();
+    if (!obj) return -1;
+    peditEndAnimatedEditTree(obj);
+    void* macro = peditMacroPath(0);
+    if (!macro || !currentSegment(macro, kFtMove)) return -1;
+    MeshEditRecord step{};
+    int32_t started = 0;
+    const int32_t rc = peditForEachRecord(obj, [&](PeditRecord* rec) {
+        const int32_t r = collect(rec, &step);
+        if (r < 0 || !peditFirstGroup(rec)) return r;
+        (void)animDeleteScript(rec);
+        if (animCopyScript(macro, rec) < 0) return -2;
+        (void)animCaptureBase(rec);
+        vgroupResetKeys(rec);
+        fitMacroPath(rec);
+        ++started;
+        return 0;
+    });
+    if (rc < 0 || started == 0) return rc < 0 ? rc : -1;
+    pathDataCreateEdited(obj);
+    viewsRedrawCurrent();
+    return 0;
+}
+
+void peditSweepAlongPath(void* path, int32_t mode) {
+    if (path) (void)peditLoadMacroPath(path, mode == 1);
 }
 
 int32_t peditSweepTree(void* obj) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/anim/anim.h"
+#include "core/anim/path.h"
 #include "core/base/mem.h"
 #include "core/base/node.h"
 #include "core/base/shell.h"
@@ -26,6 +27,8 @@
 #include "core/scene/halfedge/meshops.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
+#include "core/special/metaball.h"
+#include "core/special/plasti.h"
 #include "core/model/objcmd.h"
 #include "core/model/facetool.h"
 #include "core/standins/objecttools.h"
@@ -52,6 +55,7 @@ constexpr uint16_t kSweepLatheDone = 0x40;
 constexpr uint32_t kRingKinds =
     kVgroupFace | kVgroupFaceSet | kVgroupCutRegion | kVgroupRegionGrown;
 constexpr uint32_t kOpWeldErase = 0x4000;
+constexpr uint32_t kOpMacro = 0x200;
 constexpr int16_t kStatePathAlign = 82;
 constexpr uint32_t kStrSeparating = 4004;
 constexpr uint16_t kObjectTool = 0x8000;
@@ -79,6 +83,16 @@ bool anyGroup(void* obj) {
         return 0;
     });
     return found;
+}
+
+// The edit records of every polyhedron of the tree (a new operation's
+// undo starts afresh).
+void freeEditLists(void* obj) {
+    (void)peditForEachRecord(obj, [](PeditRecord* rec) {
+        if (rec->polyh)
+            while (MeshEditRecord* m = meshEditRecFirst(rec->polyh)) listNodeFree(m);
+        return 0;
+    });
 }
 
 bool pointEditMode() {
@@ -539,9 +553,28 @@ bool peditHasFaceGroupNoTables() {
 
 void peditModeCommand(uint16_t mode, uint16_t old) {
     void* obj = selGetCurrobj();
+    // Metaballs and PlastiForm become plain polyhedra first.
+    if (obj && mbFindGroup(obj) == obj) {
+        if (!mbCommand(8)) return;
+        obj = selGetCurrobj();
+    }
+    if (obj && plastiFindObject(obj)) {
+        if (!plastiRemove(obj)) return;
+        obj = selGetCurrobj();
+    }
     if (!isSweepOrTip(old)) {
         if (mode == old && (mode & (kPeditModeLathe | kPeditModeMacro | kPeditModeBevel))) {
             if (mode == kPeditModeBevel) (void)svSet(kStateObjectModes, kDragBevelLift);
+            if (mode == kPeditModeMacro) {
+                // The second click carries the macro out.
+                pathDataDeleteEdited(obj);
+                (void)peditExecuteTree(obj, kOpMacro);
+                showNavigation(true);
+                setBits(kStateFaceOpPanel, kPanelMacro, false);
+                (void)svSet(kStatePathAlign, 0);
+                (void)svSet(kStatePEditMode, kPeditModeSweep);
+                setBits(kStateFaceOpPanel, kPanelSweep, true);
+            }
             if (mode == kPeditModeLathe) {
                 // The second click carries the lathe out.
                 int32_t built = obj ? 0 : -1;
@@ -597,12 +630,14 @@ void peditModeCommand(uint16_t mode, uint16_t old) {
         if (!fromDimension) rc = mode == kPeditModeSweep ? peditSweepTree(obj) : peditTipTree(obj);
         showNavigation(true);
     } else if (mode == kPeditModeLathe) {
+        freeEditLists(obj);
         undoClearAll();
         rc = fromDimension ? 0 : latheStartCurrobj();
         showNavigation(false);
     } else if (mode == kPeditModeMacro) {
-        // The macro path is not made here.
-        rc = -1;
+        freeEditLists(obj);
+        if (!peditMacroPath(0)) rc = peditLoadMacroPath(pathLibSelectedPath(), 0);
+        if (rc >= 0) rc = peditStartMacro();
         showNavigation(false);
     } else if (mode == kPeditModeBevel) {
         (void)svSet(kStatePEditMode, mode);
@@ -625,6 +660,7 @@ void peditModeCommand(uint16_t mode, uint16_t old) {
     if (isSweepOrTip(mode)) setBits(kStateFaceOpPanel, kPanelSweep, true);
     if (mode == kPeditModeBevel) setBits(kStateFaceOpPanel, kPanelBevel, true);
     if (mode == kPeditModeLathe) setBits(kStateFaceOpPanel, kPanelLathe, true);
+    if (mode == kPeditModeMacro) setBits(kStateFaceOpPanel, kPanelMacro, true);
     peditHelpLine();
     selUpdateControls();
 }

@@ -38,6 +38,14 @@ int32_t peditBevelTree(void* obj);
 // each record's animation, closed or tipped as its path says; 0, or -1
 // (a failure after stages were made erases the partial object).
 int32_t peditExecuteTree(void* obj, uint32_t flag);
+// The macro path: a copy of the path's motion with a Rotate and a Scale
+// key at each of its Move keys (the start runs the macro). Starting copies
+// it into every record with face groups, fitted to leave the faces along
+// their normals, and shows the records' paths. 0, or negative.
+int32_t peditLoadMacroPath(void* path, int32_t start);
+int32_t peditStartMacro();
+// The path library's sweep along a path: mode 1 starts the macro at once.
+void peditSweepAlongPath(void* path, int32_t mode);
 // In Bevel mode: the bevel of every record at the lift and angle set;
 // -1 outside Bevel mode or without an object.
 int32_t peditApplyBevel(void* obj);

@@ -88,6 +88,7 @@ TEST_F(ShellTable, DefaultsAreTheLeastBehaviour) {
         {"tutorialStopForUserFile", tutorialStopForUserFile("a.scn"), 0},
         {"tutorialPlay", tutorialPlay(nullptr), -1},
         {"mouseTrackDrag", mouseTrackDrag(0, 0, 1, dragStep, &stepped, 0), 0},
+        {"pathLibSelectedPath", pathLibSelectedPath() == nullptr, 1},
         {"fileDlgPrepare+Open", (fileDlgPrepare(&rec, 0, 1), fileDlgOpen(&rec)), 1},
         {"cancelled", rec.cancelled, 1},
         {"chosen", static_cast<int32_t>(rec.chosen), 0},

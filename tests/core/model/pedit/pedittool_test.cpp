@@ -19,6 +19,7 @@
 #include "core/base/node.h"
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
+#include "core/anim/path.h"
 #include "core/model/pedit/peditanim.h"
 #include "core/base/shell.h"
 #include "core/base/stateids.h"
@@ -1415,6 +1416,109 @@ TEST_F(PeditOpsTest, SeparatingAFaceLeavesAnOpenBoxOfFive) {
     EXPECT_EQ(polyhedra(), before + 1);
     EXPECT_EQ(peditFindRecord(cube), nullptr);  // point editing ended
     EXPECT_EQ(cube->faceCount, 5);
+}
+
+namespace {
+// A library path of four Move keys one frame apart, from start in steps of
+// dir, with a Look track beside them.
+void* straightPath(const float* start, const float* dir) {
+    void* path = nullptr;
+    void* script = nullptr;
+    AnimTrack* t = nullptr;
+    EXPECT_EQ(pathCreate(&path, nullptr), 0);
+    EXPECT_GE(animScriptCreate(path, &script), 0);
+    EXPECT_GE(animAddTrack(path, kFtMove, &t), 0);
+    AnimSegment* s = animTrackCurrentSegment(t, path);
+    for (int i = 0; i < 4; ++i) {
+        AnimFrame* k = animSegMoveKeyAt(s, static_cast<float>(i));
+        EXPECT_NE(k, nullptr);
+        for (int c = 0; c < 3; ++c) frameFloats(k)[c] = start[c] + static_cast<float>(i) * dir[c];
+    }
+    s->flags |= kSegSpline;
+    (void)animAddTrack(path, kFtLook, &t);
+    return path;
+}
+
+uint32_t keyCount(void* obj, uint16_t type) {
+    AnimTrack* t = animFindTrack(obj, type);
+    AnimSegment* s = t ? animTrackCurrentSegment(t, obj) : nullptr;
+    uint32_t n = 0;
+    for (AnimFrame* k = s ? animSegFirstFrame(s) : nullptr; k; k = keyNext(k)) ++n;
+    return n;
+}
+}  // namespace
+
+// A library path applied in Faces mode becomes the macro path; Macro/Sweep
+// fits it to leave the top face along its normal whichever way the path
+// ran, and the second click makes a stage at each of its three frames: a
+// closed sound solid reaching 3 above the face, undone to the cube.
+TEST_F(PeditOpsTest, MacroSweepRepeatsTheLibraryPathAlongTheFaceNormal) {
+    const struct {
+        float start[3], dir[3];
+    } paths[] = {{{10, 0, 0}, {1, 0, 0}}, {{3, 3, 3}, {0, -0.6f, 0.8f}}};
+    const float up[3] = {0, 0, 1};
+    const CgalVerdict input = cgalCheckMesh(cube);
+    for (const auto& tc : paths) {
+        SCOPED_TRACE(tc.dir[1]);
+        const std::string before = shape();
+        selectFace(up);
+        const uint32_t v0 = cube->vertexCount;
+        void* path = straightPath(tc.start, tc.dir);
+        peditSweepAlongPath(path, 0);
+        void* macro = peditMacroPath(0);
+        ASSERT_NE(macro, nullptr);
+        EXPECT_EQ(animFindTrack(macro, kFtLook), nullptr);
+        EXPECT_EQ(keyCount(macro, kFtRotate), 4u);
+        EXPECT_EQ(keyCount(macro, kFtScale), 4u);
+        (void)nodeDeleteTree(path);
+
+        stateSet(kStatePEditMode, kPeditModeMacro);
+        ASSERT_EQ(svGet(kStatePEditMode), kPeditModeMacro);
+        EXPECT_TRUE(svGet(kStateFaceOpPanel) & 8);
+        EXPECT_NE(pathDataOf(rec), nullptr);
+        AnimSegment* ms = animTrackCurrentSegment(animFindTrack(rec, kFtMove), rec);
+        ASSERT_NE(ms, nullptr);
+        const float* first = frameFloats(animSegFirstFrame(ms));
+        const float* last = frameFloats(animSegLastFrame(ms));
+        const float want[3] = {0, 0, 3};
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(first[c], 0, 1e-5) << c;
+            EXPECT_NEAR(last[c], want[c], 1e-5) << c;
+        }
+
+        stateSet(kStatePEditMode, kPeditModeMacro);
+        EXPECT_EQ(svGet(kStatePEditMode), kPeditModeSweep);
+        EXPECT_FALSE(svGet(kStateFaceOpPanel) & 8);
+        EXPECT_EQ(pathDataOf(rec), nullptr);
+        EXPECT_EQ(cube->vertexCount, v0 + 12u);
+        expectSound(input);
+        float top = -1e9f;
+        for (uint32_t v = 0; v < cube->vertexCount; ++v) top = std::max(top, cube->vertices[3 * v + 2]);
+        EXPECT_NEAR(top, 4.0f, 1e-4);
+        ASSERT_EQ(undoStep(1), 1);
+        EXPECT_EQ(shape(), before);
+        peditEndAnimatedEditTree(cube);
+        peditDropMacroPath();
+        (void)svSet(kStatePEditMode, kPeditModeFaces);
+        clickNothing();
+    }
+}
+
+// Macro/Sweep with no macro path and none chosen in the library keeps the
+// old mode and asks for a face; so does a path given without a selection.
+TEST_F(PeditOpsTest, MacroSweepWithoutAPathOrAFaceStaysInTheOldMode) {
+    const std::string before = shape();
+    stateSet(kStatePEditMode, kPeditModeMacro);
+    EXPECT_EQ(svGet(kStatePEditMode), kPeditModeFaces);
+    ASSERT_NE(statusCurrentText(), nullptr);
+    EXPECT_STREQ(statusCurrentText(), "Pick a face first and then try again!");
+    EXPECT_EQ(peditLoadMacroPath(nullptr, 1), -1);
+    const float start[3] = {0, 0, 0}, dir[3] = {1, 0, 0};
+    void* path = straightPath(start, dir);
+    EXPECT_LT(peditLoadMacroPath(path, 1), 0);  // nothing selected on the cube
+    (void)nodeDeleteTree(path);
+    EXPECT_EQ(shape(), before);
+    peditDropMacroPath();
 }
 
 namespace {
