@@ -12,6 +12,9 @@
 // centre is its axes position; the selections are point indices.
 struct DeformRecord {
     NodeHeader head;
+    uint32_t drawLength;
+    int32_t* drawList;  // strips over the lattice's points: two parts, each ended by -1
+    uint32_t secondPart;  // entry where the second part begins
     uint32_t selCount;
     uint32_t* sel;
     uint32_t* altSel;  // used instead of the main selection when present
@@ -19,8 +22,19 @@ struct DeformRecord {
     uint32_t* secondSel;  // moves the opposite way
     uint32_t secondCount;
     uint8_t planeMode;  // 0 local, 1 X, 2 Y, 4 Z
-    uint32_t centrePoint;
+    uint32_t centrePoint;  // the other end of the sharpness handle
     int16_t gridIndex[3];  // the selected control point
-    int32_t lastClicked;   // -1 none
+    int32_t lastClicked;   // the handle point, -1 none
     uint16_t neighbourFlags;
 };
+
+// Made under the lattice with its axes and no point selected; the record
+// is never written to files.
+[[nodiscard]] int32_t deformRecCreate(Lattice* lattice, DeformRecord** out);
+int32_t deformRecDraw(void* obj, DrawContext* req);
+int32_t deformRecGetBBox(void* obj, const Mx34* m, BBox6* box);
+// The cross sections of a deformed polyhedron (the draw slot of its
+// links to lattices inside its own tree): the lines where its surface
+// meets the lattice's floor planes across one axis.
+int32_t deformLinkDraw(void* link, DrawContext* req);
+int32_t deformDrawCrossSections(void* link, DrawContext* req, int32_t axis);

@@ -19,6 +19,7 @@
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
+#include "core/model/deform.h"
 #include "core/model/deform/deformlink.h"
 #include "core/model/pick.h"
 #include "core/model/deform/lattice.h"
@@ -100,6 +101,7 @@ NodeClassRecord* classOf(NodeClassRecord* c, uint16_t id, int32_t (*destroy)(voi
         c->base.duplicate = noDuplicate;
         if (id == kClassVertexStore || id == kClassDeformFlags) c->base.aspect = deformStoreAspect;
         if (id == kClassDeformFlags) c->base.serialize = deformFlagsSerialize;
+        if (id == kClassDeformLinkOwn || id == kClassDeformLinkParent) c->draw = deformLinkDraw;
     }
     return c;
 }

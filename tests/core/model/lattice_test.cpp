@@ -635,15 +635,12 @@ namespace {
 // A deformation record (the Deform Object tool's) on the lattice, with the
 // selected control point and plane mode given.
 DeformRecord* addRecord(Lattice* lat, int16_t i, int16_t j, int16_t k, uint8_t plane) {
-    static NodeClassRecord cls = {};
-    if (cls.base.classId == 0) nodeClassInit(&cls, kClassDeformRecord);
     DeformRecord* rec = nullptr;
-    EXPECT_EQ(nodeCreate(&rec, &cls, sizeof(DeformRecord)), 0);
+    EXPECT_EQ(deformRecCreate(lat, &rec), 0);
     rec->gridIndex[0] = i;
     rec->gridIndex[1] = j;
     rec->gridIndex[2] = k;
     rec->planeMode = plane;
-    EXPECT_EQ(nodeAttachChild(lat, rec), 0);
     return rec;
 }
 
