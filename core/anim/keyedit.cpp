@@ -10,7 +10,7 @@
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
 #include "core/base/shell.h"
-#include "core/standins/skeletons.h"
+#include "core/sim/skeleton.h"
 #include "core/base/err.h"
 #include "core/model/selection.h"
 

@@ -10,7 +10,7 @@
 #include "core/base/stateids.h"
 #include "core/model/pick.h"
 #include "core/standins/objecttools.h"
-#include "core/standins/skeletons.h"
+#include "core/sim/skeleton.h"
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
 #include "core/scene/nodes/scenelink.h"

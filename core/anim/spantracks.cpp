@@ -22,15 +22,13 @@
 #include "core/model/pedit/pedit.h"
 #include "core/scene/poly/polyh.h"
 #include "core/standins/pointedit.h"
-#include "core/standins/skeletons.h"
+#include "core/sim/skeleton.h"
 
 namespace {
 constexpr uint16_t kSpanBegin = 0x1000;
 constexpr uint16_t kSpanEnd = 0x2000;
 constexpr uint32_t kHiddenByAnimation = 0x40 | kNodeHidden;
 constexpr uint16_t kRecordKeyCommand = 0x1;  // state 48: Record Key is running
-constexpr uint16_t kClassJoint = 51;
-constexpr uint16_t kClassNail = 53;
 
 AnimTrackClass gInvisible{};
 AnimTrackClass gSweep{};

@@ -12,7 +12,7 @@
 #include "core/anim/anim_internal.h"
 #include "core/base/stateids.h"
 #include "core/standins/physics.h"
-#include "core/standins/skeletons.h"
+#include "core/sim/skeleton.h"
 #include "core/anim/quat.h"
 #include "core/anim/path.h"
 #include "core/base/arrayutil.h"

@@ -28,14 +28,13 @@
 #include "core/scene/xformtree.h"
 #include "core/scene/poly/polyh.h"
 #include "core/special/metaball.h"
-#include "core/standins/skeletons.h"
+#include "core/sim/skeleton.h"
 #include "core/view/infopanel.h"
 #include "core/view/nav.h"
 #include "core/view/sceneview.h"
 
 namespace {
 
-constexpr uint16_t kClassJoint = 51;
 constexpr uint16_t kMbConvert = 8;
 
 // ---- mirror ----------------------------------------------------------------

@@ -16,3 +16,6 @@ VLX_WEAK int32_t animRotateTrackKeys(AnimTrack* track, void*, const Mx34* m) {
             mxRotateVec3f(frameFloats(k), frameFloats(k), m);
     return 0;
 }
+VLX_WEAK int32_t animJointTrackUpdate(void*) {
+    return 0;
+}

@@ -11,3 +11,7 @@ struct Mx34;
 // Turns the data of every key of every segment of the track by the 3x3
 // part of the matrix (the Deform offsets follow their lattice); 0.
 int32_t animRotateTrackKeys(AnimTrack* track, void* object, const Mx34* m);
+
+// Brings the Joint track (frame type 23) of a joint in step with its frame
+// after an edit or a mirror; 0.
+int32_t animJointTrackUpdate(void* joint);

@@ -1,22 +1,16 @@
 // Stand-ins (weak least forms) of a subsystem not built yet.
-// Skeletons: no joints, nails or bones act.
+// Skeletons: the drags, panels, tools and drawing not built yet.
 // The change that builds the subsystem deletes this file and its body file.
 #pragma once
 
 #include <cstdint>
 
 struct ModelingTool;
-struct Mx34;
+struct DrawContext;
 struct TransformRecord;
 struct View;
 
-[[nodiscard]] void* ikGetNailedObject(void* obj);
 void ikRelinkAfterLoad(void* root);
-[[nodiscard]] int32_t ikJointCreate(void** out);
-[[nodiscard]] int32_t ikNailCreate(void** out);
-[[nodiscard]] int32_t ikBoneCreate(void** out);
-// The root of the IK chain the node belongs to, or null.
-[[nodiscard]] void* ikGetRootObject(void* node);
 // The nail of the chain under a window point, or null.
 [[nodiscard]] void* ikPickNail(void* node, View* view, int32_t x, int32_t y, uint32_t buttons);
 // Drags a nail; the mouse handler's result.
@@ -31,6 +25,13 @@ void ikSplitHierarchyCommand(int32_t flag);
 // the current object; with doIt they act.
 int32_t ikJointApplyPreset(int32_t doIt);
 int32_t ikSelectJointTool(int32_t doIt);
-// A joint turned by a matrix (the mirror); 0.
-int32_t ikJointTransform(void* joint, const Mx34* m);
 int32_t ikSelectBoneTool(int32_t doIt);
+// The joint the IK panels show: a joint, nail or effector selected
+// becomes it; released, the custom preset is shown again.
+void ikSetEditedJoint(void* joint);
+void ikReleaseEditedJoint(void* joint);
+// The draw slots of joints, nails, effectors and bones; 0.
+int32_t ikJointDraw(void* joint, DrawContext* req);
+int32_t ikNailDraw(void* nail, DrawContext* req);
+int32_t ikEffectorDraw(void* effector, DrawContext* req);
+int32_t ikBoneDraw(void* bone, DrawContext* req);

@@ -40,7 +40,7 @@
 #include "core/standins/objecttools.h"
 #include "core/standins/paint3d.h"
 #include "core/model/pedit/peditnum.h"
-#include "core/standins/skeletons.h"
+#include "core/sim/skeleton.h"
 #include "core/VRML/soundpanel.h"
 #include "core/view/lightpanel.h"
 #include "core/view/nav.h"
@@ -52,7 +52,6 @@ constexpr uint16_t kInfoPanelOpen = 0x1;  // state 10
 constexpr uint16_t kObjectUnitsOn = 0x1;  // state 43
 constexpr uint16_t kClassVertexGroup = 15;
 constexpr uint16_t kClassDimension = 30;
-constexpr uint16_t kClassJoint = 51;
 constexpr uint16_t kXformKindPedit = 0x100;
 constexpr uint16_t kXformKindKeys = 0x40;
 constexpr int32_t kFieldTextSize = 256;

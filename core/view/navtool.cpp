@@ -29,6 +29,7 @@
 #include "core/standins/physics.h"
 #include "core/special/plasti.h"
 #include "core/standins/pointedit.h"
+#include "core/sim/skeleton.h"
 #include "core/standins/skeletons.h"
 #include "core/view/sceneview.h"
 #include "core/view/view.h"

@@ -1,0 +1,389 @@
+// The geometry of one joint: its frame from its objects, the values of its
+// degrees of freedom from that frame, its limit shapes, and how its own
+// points follow a transform or a mirror.
+#include "core/sim/skeleton.h"
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+#include "core/base/err.h"
+#include "core/base/matrix.h"
+#include "core/base/mem.h"
+#include "core/base/nodegeom.h"
+#include "core/base/vector.h"
+#include "core/base/xform.h"
+#include "core/standins/animation.h"
+
+namespace {
+const float* axesOf(void* obj) {
+    return static_cast<const float*>(nodeGetAspect(obj, kAspectAxes));
+}
+
+float dot(const float* a, const float* b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+void cross(const float* a, const float* b, float* out) {
+    mxXProdVec3f(a, b, out);
+}
+
+void copy3(const float* in, float* out) {
+    std::memcpy(out, in, 3 * sizeof(float));
+}
+
+float acosClamped(float c) {
+    if (c > 1) c = 1;
+    if (c < -1) c = -1;
+    return std::acos(c);
+}
+
+// The connector axis of one side: from the centre toward the object's
+// origin, or the object's z axis when the two meet.
+void connectorAxis(void* obj, const float* centre, float* out) {
+    const float* a = axesOf(obj);
+    if (!a) return;
+    float v[3];
+    mxSubVecInto3f(a, centre, v);
+    if (mxNormalize3f(v) == 0)
+        copy3(a + 9, out);
+    else
+        copy3(v, out);
+}
+
+// The centre of the object's own box, in world coordinates; its origin
+// when it has no box.
+void boxCentreWorld(void* obj, float* out) {
+    const float* a = axesOf(obj);
+    BBox6 box = {{8e18f, 8e18f, 8e18f}, {-8e18f, -8e18f, -8e18f}};
+    (void)nodeGetBBox(obj, nullptr, &box);
+    if (box.min[0] > box.max[0]) {
+        copy3(a, out);
+        return;
+    }
+    float c[3];
+    for (int i = 0; i < 3; ++i) c[i] = 0.5f * (box.min[i] + box.max[i]);
+    const Mx34* m = static_cast<const Mx34*>(nodeGetAspect(obj, kAspectXform));
+    if (m)
+        mxTransformPoint3f(c, out, m);
+    else
+        copy3(c, out);
+}
+
+void freeShape(IkDof* d) {
+    memFreeAndClear(&d->limitShape);
+}
+
+float* newShape(int32_t points) {
+    return static_cast<float*>(memAlloc(size_t(points) * 3 * sizeof(float)));
+}
+
+int32_t buildBar(Joint* j, int32_t i) {
+    const IkDof& d = j->dofs[i];
+    const float* b = i == kIkDofTransZ ? j->centre : j->center1;
+    const float* dir = i == kIkDofTransX   ? j->head.axes + 3
+                       : i == kIkDofTransY ? j->head.axes + 6
+                                           : j->z2;
+    const float* n = i == kIkDofTransZ ? j->up : j->head.axes + 9;
+    const bool on = d.flags & kIkLimitsOn;
+    const float lo = on ? d.low : 0.0f, hi = on ? d.high : 1.0f;
+    float* p = newShape(kIkBarPoints);
+    if (!p) return errNoMemory;
+    const float off = (0.5f - 1.0f / (d.stiffness + 3.0f)) * j->size;
+    for (int k = 0; k < 3; ++k) {
+        p[k] = b[k] + dir[k] * lo * j->size;
+        p[3 + k] = p[k] + n[k] * off;
+        p[9 + k] = b[k] + dir[k] * hi * j->size;
+        p[6 + k] = p[9 + k] + n[k] * off;
+    }
+    j->dofs[i].limitShape = p;
+    return 0;
+}
+
+int32_t buildArc(Joint* j, int32_t i) {
+    const IkDof& d = j->dofs[i];
+    float r[3], e[3];
+    const float* c = j->centre;
+    if (i == kIkDofRotX) {
+        cross(j->y, j->x, r);
+        copy3(j->x, e);
+    } else if (i == kIkDofRotY) {
+        cross(j->x, j->y, r);
+        c = j->center1;
+        for (int k = 0; k < 3; ++k) e[k] = -j->y[k];
+    } else {
+        cross(j->x, j->z2, r);
+        copy3(j->z2, e);
+    }
+    mxMulScalar3f((1.0f - 2.0f / (d.stiffness + 3.0f)) * j->size, r);
+    const bool on = d.flags & kIkLimitsOn;
+    const float start = on ? d.low : -3.1415927f;
+    const float sweep = on ? d.high - d.low : 6.2831855f;
+    float* p = newShape(kIkArcPoints);
+    if (!p) return errNoMemory;
+    copy3(c, p);
+    Mx34 m;
+    mxMakeRotMx3f(c, e, start, &m, nullptr);
+    float tip[3];
+    mxAddVecInto3f(c, r, tip);
+    mxTransformPoint3f(tip, p + 3, &m);
+    mxMakeRotMx3f(c, e, sweep / 16, &m, nullptr);
+    for (int k = 2; k < kIkArcPoints; ++k) mxTransformPoint3f(p + 3 * (k - 1), p + 3 * k, &m);
+    j->dofs[i].limitShape = p;
+    return 0;
+}
+
+int32_t shapePoints(int32_t i) {
+    return i < 3 ? kIkArcPoints : kIkBarPoints;
+}
+
+// Moves a shape's points by the record's matrix, or by a translation.
+void moveShape(IkDof* d, int32_t i, const Mx34* m) {
+    if (d->limitShape) mxTransformVecs3f(d->limitShape, d->limitShape, m, shapePoints(i));
+}
+void shiftShape(IkDof* d, int32_t i, const float* t) {
+    if (!d->limitShape) return;
+    for (int32_t k = 0; k < shapePoints(i); ++k) mxAddVec3f(t, d->limitShape + 3 * k);
+}
+
+void turn(float* v, const Mx34* m) {
+    mxRotateVec3f(v, v, m);
+    (void)mxNormalize3f(v);
+}
+
+void reflectLimits(IkDof* d) {
+    const float lo = d->low, hi = d->high;
+    d->low = 2 * d->value - hi;
+    d->high = 2 * d->value - lo;
+}
+}  // namespace
+
+void ikJointUpdateFromObjects(Joint* j) {
+    if (j->object1) connectorAxis(j->object1, j->center1, j->z1);
+    if (j->object2) connectorAxis(j->object2, j->center2, j->z2);
+}
+
+void ikJointFrameFromObjects(Joint* j) {
+    if (!j->object1 || !j->object2) return;
+    ikJointUpdateFromObjects(j);
+    const float* a2 = axesOf(j->object2);
+    float x[3];
+    if (std::fabs(dot(j->z2, j->z1)) <= 0.99f) {
+        cross(j->z2, j->z1, x);
+    } else if (std::fabs(dot(j->z2, a2 + 9)) > 0.99f) {
+        copy3(a2 + 3, x);
+    } else {
+        cross(j->z2, a2 + 9, x);
+    }
+    (void)mxNormalize3f(x);
+    float y[3];
+    cross(j->z1, x, y);
+    (void)mxNormalize3f(y);
+    copy3(x, j->x);
+    copy3(y, j->y);
+    copy3(y, j->up);
+    copy3(x, j->head.axes + 3);
+    copy3(y, j->head.axes + 6);
+    copy3(j->z1, j->head.axes + 9);
+    ikJointUpdateRotValues(j, 1);
+    (void)ikJointBuildLimitShapes(j, 0);
+}
+
+void ikJointFrameFromAxes(Joint* j) {
+    if (!j->object1 || !j->object2) return;
+    float a[3], b[3];
+    mxSubVecInto3f(axesOf(j->object1), j->centre, a);
+    mxSubVecInto3f(axesOf(j->object2), j->centre, b);
+    const float* ref;
+    float c[3];
+    if (mxMagnitude3f(b) < mxMagnitude3f(a)) {
+        boxCentreWorld(j->object2, c);
+        mxSubVecInto3f(c, j->centre, b);
+        ref = axesOf(j->object2);
+    } else {
+        boxCentreWorld(j->object1, c);
+        mxSubVecInto3f(c, j->centre, a);
+        ref = axesOf(j->object1);
+    }
+    (void)mxNormalize3f(a);
+    (void)mxNormalize3f(b);
+    const float* X = ref + 3;
+    const float* Y = ref + 6;
+    const float* Z = ref + 9;
+    const float bx = std::fabs(dot(b, X)), by = std::fabs(dot(b, Y)), bz = std::fabs(dot(b, Z));
+    const float *z2, *first, *second;
+    if (bx < bz && by < bz) {
+        z2 = Z, first = X, second = Y;
+    } else if (by <= bx) {
+        z2 = X, first = Y, second = Z;
+    } else {
+        z2 = Y, first = Z, second = X;
+    }
+    copy3(z2, j->z2);
+    if (std::fabs(dot(a, first)) >= std::fabs(dot(a, second))) {
+        copy3(second, j->x);
+        copy3(first, j->up);
+    } else {
+        copy3(first, j->x);
+        copy3(second, j->up);
+    }
+    copy3(a, j->z1);
+    cross(j->z1, j->x, j->y);
+    (void)mxNormalize3f(j->y);
+    copy3(j->y, j->head.axes + 6);
+    copy3(j->z1, j->head.axes + 9);
+    cross(j->y, j->z1, j->head.axes + 3);
+    (void)mxNormalize3f(j->head.axes + 3);
+    ikJointUpdateRotValues(j, 1);
+    (void)ikJointBuildLimitShapes(j, 0);
+}
+
+void ikJointUpdateUp(Joint* j) {
+    cross(j->x, j->z2, j->up);
+    (void)mxNormalize3f(j->up);
+    const float v = j->dofs[kIkDofRotZ].value;
+    if (v != 0) {
+        Mx34 m;
+        mxMakeRotMx3f(nullptr, j->z2, v, &m, nullptr);
+        mxRotateVec3f(j->up, j->up, &m);
+    }
+}
+
+void ikDofSetValue(IkDof* d, float v, int32_t shiftLimits) {
+    if (shiftLimits) {
+        const float by = v - d->value;
+        d->low += by;
+        d->high += by;
+    }
+    d->value = v;
+    if (d->high < v) d->high = v;
+    if (d->low > v) d->low = v;
+}
+
+void ikJointUpdateRotValues(Joint* j, int32_t shiftLimits) {
+    float w[3];
+    cross(j->y, j->x, w);
+    (void)mxNormalize3f(w);
+    float v = acosClamped(dot(w, j->z2));
+    if (dot(j->z2, j->y) > 0) v = -v;
+    ikDofSetValue(&j->dofs[kIkDofRotX], v, shiftLimits);
+    v = acosClamped(dot(w, j->z1));
+    if (dot(j->z1, j->x) < 0) v = -v;
+    ikDofSetValue(&j->dofs[kIkDofRotY], v, shiftLimits);
+    cross(j->x, j->z2, w);
+    (void)mxNormalize3f(w);
+    v = acosClamped(dot(j->up, w));
+    if (dot(j->up, j->x) > 0) v = -v;
+    ikDofSetValue(&j->dofs[kIkDofRotZ], v, shiftLimits);
+}
+
+void ikJointUpdateTransValues(Joint* j, int32_t shiftLimits) {
+    float d[3];
+    mxSubVecInto3f(j->centre, j->center1, d);
+    ikDofSetValue(&j->dofs[kIkDofTransX], dot(d, j->head.axes + 3), shiftLimits);
+    ikDofSetValue(&j->dofs[kIkDofTransY], dot(d, j->head.axes + 6), shiftLimits);
+    mxSubVecInto3f(j->center2, j->centre, d);
+    ikDofSetValue(&j->dofs[kIkDofTransZ], dot(d, j->z2), shiftLimits);
+}
+
+void ikJointSizeFromRoot(Joint* j, void* root) {
+    j->size = 1.0f;
+    const Mx34* m = root ? static_cast<const Mx34*>(nodeGetAspect(root, kAspectXform)) : nullptr;
+    if (!m) return;
+    Mx34 rot;
+    float f[6];
+    mxUnMatrix3f(m, &rot, f);
+    bool plain = true;
+    for (int k = 0; k < 3; ++k) plain = plain && std::fabs(f[k] - 1) <= 0.0001f;
+    for (int k = 3; k < 6; ++k) plain = plain && std::fabs(f[k]) <= 0.0001f;
+    if (!plain) j->size = (f[0] + f[1] + f[2]) / 3;
+}
+
+int32_t ikJointBuildLimitShapes(Joint* j, int32_t rebuild) {
+    int32_t rc = 0;
+    for (int32_t i = 0; i < kIkDofCount; ++i) {
+        IkDof* d = &j->dofs[i];
+        if (!(j->dof & ikDofBit(i)) || rebuild) freeShape(d);
+        if (!(j->dof & ikDofBit(i)) || d->limitShape) continue;
+        const int32_t r = i < 3 ? buildArc(j, i) : buildBar(j, i);
+        if (r < 0) rc = r;
+    }
+    return rc;
+}
+
+void ikJointFreeLimitShapes(Joint* j) {
+    for (IkDof& d : j->dofs) freeShape(&d);
+}
+
+void ikJointXformPoints(Joint* j, TransformRecord* r, uint32_t mask) {
+    if (mask & 0x4730) (void)nodeApplyXformDefault(j, r);
+    const Mx34* m = &r->s;
+    IkDof* d = j->dofs;
+    auto any = [mask](uint32_t bits) { return (mask & bits) != 0; };
+    if (r->kind & (kXformRotate | kXformScale)) {
+        if (r->kind & kXformRotate) {
+            if (any(0x102 | 0x400)) turn(j->x, m);
+            if (any(0x700)) {
+                turn(j->y, m);
+                turn(j->z1, m);
+            }
+            if (any(0x403)) turn(j->z2, m);
+            if (any(0x007)) turn(j->up, m);
+        } else {
+            float z[3];
+            mxRotateVec3f(j->z1, z, m);
+            j->size *= mxMagnitude3f(z);
+        }
+        if (any(0x700)) {
+            mxTransformPoint3f(j->centre, j->centre, m);
+            mxTransformPoint3f(j->center1, j->center1, m);
+        }
+        if (any(0x007)) mxTransformPoint3f(j->center2, j->center2, m);
+        if (any(0x700)) {
+            moveShape(&d[kIkDofTransX], kIkDofTransX, m);
+            moveShape(&d[kIkDofTransY], kIkDofTransY, m);
+        }
+        if (any(0x403)) {
+            moveShape(&d[kIkDofTransZ], kIkDofTransZ, m);
+            moveShape(&d[kIkDofRotZ], kIkDofRotZ, m);
+        }
+        if (any(0x502)) moveShape(&d[kIkDofRotX], kIkDofRotX, m);
+        if (d[kIkDofTransX].value != 0 || d[kIkDofTransY].value != 0) {
+            freeShape(&d[kIkDofRotY]);
+            (void)ikJointBuildLimitShapes(j, 0);
+        } else if (any(0x502)) {
+            moveShape(&d[kIkDofRotY], kIkDofRotY, m);
+        }
+        return;
+    }
+    if (!(r->kind & kXformTranslate)) return;
+    const float t[3] = {m->m[3], m->m[7], m->m[11]};
+    if (any(0x4030)) {
+        mxAddVec3f(t, j->centre);
+        shiftShape(&d[kIkDofTransZ], kIkDofTransZ, t);
+        shiftShape(&d[kIkDofRotX], kIkDofRotX, t);
+        shiftShape(&d[kIkDofRotZ], kIkDofRotZ, t);
+    }
+    if (any(0x7000)) {
+        mxAddVec3f(t, j->center1);
+        shiftShape(&d[kIkDofTransX], kIkDofTransX, t);
+        shiftShape(&d[kIkDofTransY], kIkDofTransY, t);
+        shiftShape(&d[kIkDofRotY], kIkDofRotY, t);
+    }
+    if (any(0x0070)) mxAddVec3f(t, j->center2);
+}
+
+int32_t ikJointTransform(void* joint, const Mx34* m) {
+    Joint* j = ikAsJoint(joint);
+    if (!j) return 0;
+    mxRotateAxes3f(m, j->head.axes + 3, j->head.axes + 3);
+    mxTransformPoint3f(j->head.axes, j->head.axes, m);
+    for (float* p : {j->centre, j->center1, j->center2}) mxTransformPoint3f(p, p, m);
+    for (float* v : {j->z1, j->z2, j->x, j->y, j->up}) turn(v, m);
+    for (int32_t i : {kIkDofRotX, kIkDofRotZ, kIkDofTransX}) reflectLimits(&j->dofs[i]);
+    ikJointUpdateRotValues(j, 1);
+    ikJointUpdateTransValues(j, 1);
+    (void)ikJointBuildLimitShapes(j, 1);
+    (void)animJointTrackUpdate(j);
+    return 0;
+}
