@@ -56,6 +56,9 @@ constexpr uint16_t kStepValid = 1, kStepTaken = 2, kAxesSaved = 4;
 constexpr uint32_t kBevelKinds = 0x540;
 constexpr uint16_t kInOwnAxes = 0x10;
 constexpr float kDegree = 0.017453292519944444f;
+// A stage that cannot be made ends the walk over the tree (a -1 would only
+// pass the polyhedron over), so the stages made before it are taken back.
+constexpr int32_t kStageFailed = -2;
 
 // The sweep step: the stage-to-stage motion kept between clicks.
 struct SweepStep {
@@ -203,6 +206,14 @@ int32_t followStep(PeditRecord* rec, const PeditOpContext& c, float f, float ste
             pairs.insert(pairs.end(), {-2, k.newVertex == -1 ? -1 : -2});
         }
     }
+    // The keys first: when they cannot be made the groups stay on the old
+    // ring, as the undo of the step expects.
+    const uint32_t items = static_cast<uint32_t>(pairs.size() / 2);
+    auto* loops =
+        static_cast<int32_t*>(memAlloc((pairs.size() ? pairs.size() : 1) * sizeof(int32_t)));
+    if (!loops) return -1;
+    if (!pairs.empty()) std::memcpy(loops, pairs.data(), pairs.size() * sizeof(int32_t));
+    if (vgroupKeysFromLoops(rec, f, stepTime, loops, items) < 0) return -1;
     auto mapped = [&](int32_t v) {
         return v >= 0 && static_cast<size_t>(v) < map.size() && map[static_cast<size_t>(v)] >= 0
                    ? map[static_cast<size_t>(v)]
@@ -229,12 +240,7 @@ int32_t followStep(PeditRecord* rec, const PeditOpContext& c, float f, float ste
                     last->drawList[i] = mapped(last->drawList[i]);
             }
     }
-    const uint32_t items = static_cast<uint32_t>(pairs.size() / 2);
-    auto* loops =
-        static_cast<int32_t*>(memAlloc((pairs.size() ? pairs.size() : 1) * sizeof(int32_t)));
-    if (!loops) return -1;
-    if (!pairs.empty()) std::memcpy(loops, pairs.data(), pairs.size() * sizeof(int32_t));
-    return vgroupKeysFromLoops(rec, f, stepTime, loops, items);
+    return 0;
 }
 
 // The record's first frame for new stages: the end of its time range, or
@@ -338,12 +344,12 @@ int32_t sweepObject(PeditRecord* rec, MeshEditRecord* step, bool tip) {
     for (int32_t i = 0; i < n; ++i) {
         const float f = s + static_cast<float>(i);
         if (!sweepStep(&c, 0)) {
-            result = -1;
+            result = kStageFailed;
             break;
         }
         ++step->passCount;
         if (!sweepRebuildStrips(&c) || followStep(rec, c, f, s) < 0) {
-            result = -1;
+            result = kStageFailed;
             break;
         }
     }
@@ -356,7 +362,7 @@ int32_t sweepObject(PeditRecord* rec, MeshEditRecord* step, bool tip) {
     takeSweepStep(rec);
     if (tip) {
         (void)vgroupKeysAddVertex(rec, keyTime + 1);
-        if (!sweepTip(&c)) return -1;
+        if (!sweepTip(&c)) return kStageFailed;
         ++step->passCount;
         keyTime += 1;
         (void)vgroupApplyKey(rec, keyTime);
@@ -384,7 +390,7 @@ int32_t sweepObject(PeditRecord* rec, MeshEditRecord* step, bool tip) {
 // The common end of Sweep, Tip and Bevel over a tree.
 int32_t finishTree(void* obj, MeshEditRecord* step, int32_t rc, uint32_t flag) {
     if (rc < 0) {
-        if (step->passCount > 0) (void)peditUndoFaceOperation(obj, step);
+        if (step->passCount > 0) (void)peditRollbackFaceOperation(obj, step);
     } else if (step->opBits & kOpProcessed) {
         peditRebuildAnimatedTree(obj);
         viewsRedrawCurrent();
@@ -497,26 +503,26 @@ int32_t executeObject(PeditRecord* rec, MeshEditRecord* step) {
     for (float f = s; f < last; f += 1) {
         if (!sweepStep(&c, 0)) {
             memFreeAndClear(&c.corners);
-            return -1;
+            return kStageFailed;
         }
         ++step->passCount;
         if (!sweepRebuildStrips(&c) || followStep(rec, c, f, s) < 0) {
             memFreeAndClear(&c.corners);
-            return -1;
+            return kStageFailed;
         }
     }
     memFreeAndClear(&c.corners);
     float keyTime = last;
     if (closed) {
         (void)vgroupKeysCopy(rec, s, e);
-        if (!sweepJoinRing(&c)) return -1;
+        if (!sweepJoinRing(&c)) return kStageFailed;
         ++step->passCount;
         rec->flags |= kRecordClosed;
         step->opBits |= kOpRingJoin;
         keyTime = e;
     } else if (tipped) {
         (void)vgroupKeysAddVertex(rec, e);
-        if (!sweepTip(&c)) return -1;
+        if (!sweepTip(&c)) return kStageFailed;
         ++step->passCount;
         rec->flags |= kRecordTipped;
         step->opBits |= kOpTip;
@@ -750,11 +756,11 @@ int32_t peditBevelTree(void* obj) {
         PeditOpContext c{};
         c.record = rec;
         c.pickEdge = -1;
-        if (!sweepStep(&c, 0)) return -1;
+        if (!sweepStep(&c, 0)) return kStageFailed;
         step.passCount = 1;
         const int32_t ok = sweepRebuildStrips(&c) && followStep(rec, c, 0, 0) >= 0;
         memFreeAndClear(&c.corners);
-        if (!ok) return -1;
+        if (!ok) return kStageFailed;
         rec->stepTime = 1;
         peditFreeDrawEdges(rec);
         nodeNotifyChanged(rec->polyh, 1);
@@ -767,7 +773,7 @@ int32_t peditBevelTree(void* obj) {
         (void)peditPushSelectionUndo(obj, &step);
         infoShowTransform();
     } else if (rc < 0) {
-        if (step.passCount > 0) (void)peditUndoFaceOperation(obj, &step);
+        if (step.passCount > 0) (void)peditRollbackFaceOperation(obj, &step);
     } else {
         (void)msgBoxInfo(kStrSelectionError, kStrNoFaces);
         return -1;

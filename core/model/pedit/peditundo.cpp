@@ -306,7 +306,9 @@ int32_t topoLogOne(Polyhedron* p, void*) {
 // --- selection steps -----------------------------------------------------
 
 void deleteGroup(PeditRecord* rec, VertexGroup* g) {
-    for (uint32_t i = 0; i < g->vertexCount; ++i) rec->marks[g->vertices[i]] = kMarkFree;
+    // After a rollback the lists may name vertices past the tables.
+    for (uint32_t i = 0; i < g->vertexCount; ++i)
+        if (g->vertices[i] < rec->vertexArrayLength) rec->marks[g->vertices[i]] = kMarkFree;
     (void)nodeDeleteTree(g);
     peditSetActiveRecord(nullptr);
     selUpdateControls();
@@ -457,9 +459,12 @@ int32_t peditUndoPointStep(void* root, TransformRecord* step) {
     return rc;
 }
 
+int32_t peditRollbackFaceOperation(void* root, const MeshEditRecord* rec) {
+    return walkPolyhedra(root, faceOperationOne, const_cast<MeshEditRecord*>(rec));
+}
+
 int32_t peditUndoFaceOperation(void* root, const MeshEditRecord* rec) {
-    const int32_t rc =
-        walkPolyhedra(root, faceOperationOne, const_cast<MeshEditRecord*>(rec));
+    const int32_t rc = peditRollbackFaceOperation(root, rec);
     if (rc == 0) {
         if (rec->opBits & kOpBevel) viewsRedrawCurrent();
         if (rec->opBits & kOpMacroSweep) {
@@ -516,7 +521,13 @@ int32_t peditUndoSelectionStep(PeditRecord* rec) {
         redrawAll = p->mesh.edgeCount > snap->edgeCount;
         meshRollback(p);
     }
-    if (cutContextAlloc(&ctx, rec, 1) < 0) return endSteps();
+    // A step that cannot be made again over the tables as they were takes
+    // its group with it: the group's lists belong to the tables undone.
+    auto dropGroup = [&] {
+        deleteGroup(rec, g);
+        return endSteps();
+    };
+    if (cutContextAlloc(&ctx, rec, 1) < 0) return dropGroup();
     bool success = false;
     const uint32_t kind = g->kind & kVgroupKindMask;
     switch (kind) {
@@ -549,10 +560,10 @@ int32_t peditUndoSelectionStep(PeditRecord* rec) {
                 (void)cutTraceSegment(&ctx, static_cast<uint32_t>(e), a, b);
             } else {
                 uint32_t loop = 0, face = 0;
-                if (meshFindLoopWithVertices(p, a, b, &loop, &face) == 0xFFFF) return endSteps();
+                if (meshFindLoopWithVertices(p, a, b, &loop, &face) == 0xFFFF) return dropGroup();
                 std::memcpy(g->cutDirection, snap->cutDirection, sizeof g->cutDirection);
                 peditSetupFacePlane(rec, p, loop);
-                if (!cutTracePlane(&ctx, loop, g->planeNormal, g->planeOffset)) return endSteps();
+                if (!cutTracePlane(&ctx, loop, g->planeNormal, g->planeOffset)) return dropGroup();
                 (void)cutTrimToSegment(&ctx, a, static_cast<int32_t>(b), 0, loop);
             }
             success = rerun(&ctx, g, snap);
@@ -569,7 +580,7 @@ int32_t peditUndoSelectionStep(PeditRecord* rec) {
             break;
         case kVgroupRegionGrown | kVgroupPlane:
             g->kind &= ~kVgroupRegionGrown;
-            if (!cutTracePlane(&ctx, 0, g->planeNormal, g->planeOffset)) return endSteps();
+            if (!cutTracePlane(&ctx, 0, g->planeNormal, g->planeOffset)) return dropGroup();
             success = rerun(&ctx, g, snap);
             break;
         case kVgroupRegionGrown | kVgroupClosedPath:
@@ -579,18 +590,15 @@ int32_t peditUndoSelectionStep(PeditRecord* rec) {
             break;
         case kVgroupFaceSet:
             g->faceCount = snap->mergedFaceCount;
-            if (vgroupAddFace(&ctx, 0) == 0) {
-                success = true;
-            } else {
-                deleteGroup(rec, g);
-                return endSteps();
-            }
+            if (vgroupAddFace(&ctx, 0) != 0) return dropGroup();
+            success = true;
             break;
         default:
             success = rerun(&ctx, g, snap);
             break;
     }
-    if (success) restoreFromSnapshot(rec, g, snap);
+    if (!success) return dropGroup();
+    restoreFromSnapshot(rec, g, snap);
     return endSteps();
 }
 

@@ -57,6 +57,9 @@ int32_t subdivUndivideTree(void* root, uint32_t bits, int32_t show);
 int32_t subdivForgetTree(void* root, uint32_t bits);
 int32_t peditUndoPointStep(void* root, TransformRecord* step);
 int32_t peditUndoFaceOperation(void* root, const MeshEditRecord* rec);
+// The stages of a face operation taken back without choosing a mode: the
+// rollback of an operation that failed part-way.
+int32_t peditRollbackFaceOperation(void* root, const MeshEditRecord* rec);
 int32_t peditUndoTopoLogTree(void* root);
 int32_t subdivUndoTree(void* root);
 // Take back the last selection step or face stage of the record's last

@@ -43,6 +43,7 @@
 #include "core/ui/dispres.h"
 #include "core/ui/statusbar.h"
 #include "core/view/drivers/wire/wire.h"
+#include "core/view/infopanel.h"
 #include "core/view/nav.h"
 #include "core/view/redraw.h"
 #include "core/view/sceneview.h"
@@ -954,6 +955,11 @@ TEST_F(PeditToolShellTest, ASliceDragThroughThePressCutsWhereItStopped) {
     expectValid(cube);
     ASSERT_EQ(undoStep(1), 1);
     EXPECT_EQ(meshState(cube), before);
+    // The hand-made group cannot be cut again over the old tables: it goes
+    // rather than keep the undone ring's vertex numbers.
+    for (VertexGroup* k = peditFirstGroup(rec); k; k = peditNextGroup(k))
+        for (uint32_t i = 0; i < k->vertexCount; ++i) EXPECT_LT(k->vertices[i], cube->vertexCount);
+    infoRefreshObject(1);
 }
 
 // In an eye mode the press drags the eye of the mode's view; a drag that
@@ -1115,6 +1121,58 @@ TEST_F(PeditOpsTest, SweepSegmentsAndTipCountTheirStages) {
         (void)svSet(kStatePEditMode, kPeditModeFaces);
         clickNothing();
         peditClearSweepFlags(0xFFFF);
+    }
+}
+
+namespace {
+std::string withoutPositions(const std::string& state) {
+    const size_t a = state.find("pos"), b = state.find("\nstrips");
+    return a == std::string::npos || b == std::string::npos ? state : state.substr(0, a) + state.substr(b);
+}
+}  // namespace
+
+// Memory running out at any allocation of a three-stage sweep or tip, up
+// to the push of its undo step: either all stages are made, or those
+// already made are taken back, the tables (topology, texture entries,
+// strips) are as before and the mode stays. Positions are not compared: a
+// failure while the record's tracks are keyed after the last stage still
+// leaves the face where the stage animation put it.
+TEST_F(PeditOpsTest, ASweepThatFailsHalfWayTakesItsStagesBack) {
+    const float up[3] = {0, 0, 1};
+    for (uint16_t mode : {kPeditModeSweep, kPeditModeTip}) {
+        SCOPED_TRACE(mode);
+        (void)svSet(kStateSweepSegments, 3);
+        int32_t failures = 0;
+        for (int32_t n = 1; n < 300; ++n) {
+            SCOPED_TRACE(n);
+            const std::string before = shape();
+            selectFace(up);
+            const uint32_t v0 = cube->vertexCount;
+            memFailAfter(n);
+            stateSet(kStatePEditMode, mode);
+            memFailAfter(0);
+            if (svGet(kStatePEditMode) == mode) {
+                EXPECT_EQ(cube->vertexCount, v0 + (mode == kPeditModeSweep ? 12u : 9u));
+                if (undoStep(1) != 1) {
+                    // The undo step itself found no memory: every stage
+                    // allocation came before it.
+                    peditEndAnimatedEditTree(cube);
+                    (void)svSet(kStatePEditMode, kPeditModeFaces);
+                    clickNothing();
+                    break;
+                }
+            } else {
+                ++failures;
+                EXPECT_EQ(svGet(kStatePEditMode), kPeditModeFaces);
+            }
+            EXPECT_EQ(withoutPositions(shape()), withoutPositions(before));
+            EXPECT_EQ(meshCheck(cube), "");
+            peditEndAnimatedEditTree(cube);
+            (void)svSet(kStatePEditMode, kPeditModeFaces);
+            clickNothing();
+            peditClearSweepFlags(0xFFFF);
+        }
+        EXPECT_GT(failures, 3);
     }
 }
 
