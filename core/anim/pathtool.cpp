@@ -23,6 +23,7 @@
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/model/contour.h"
+#include "core/model/erase.h"
 #include "core/model/pick.h"
 #include "core/model/sceneadd.h"
 #include "core/model/selection.h"

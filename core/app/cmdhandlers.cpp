@@ -11,6 +11,7 @@
 #include "core/base/node.h"
 #include "core/base/nodename.h"
 #include "core/base/stateids.h"
+#include "core/model/erase.h"
 #include "core/model/sceneadd.h"
 #include "core/base/statevars.h"
 #include "core/model/contour.h"

@@ -11,6 +11,7 @@
 #include "core/VRML/VRMLLOAD.h"
 #include "core/base/shell.h"
 #include "core/base/stateids.h"
+#include "core/model/erase.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/skeletons.h"
 #include "core/base/atom.h"

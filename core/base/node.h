@@ -75,6 +75,7 @@ inline constexpr uint16_t kClassPickRect = 4096;
 inline constexpr uint16_t kClassUndoRecord = 4098;
 inline constexpr uint16_t kClassSourceFile = 4100;
 inline constexpr uint16_t kClassRenderRecord = 4101;
+inline constexpr uint16_t kClassEraseWatch = 4102;  // the erase undo's watch on a parent
 inline constexpr uint32_t kFindMoveToTail = 0x10000;  // nodeFindChild: move a found attribute last
 
 // Node flags.

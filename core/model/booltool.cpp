@@ -1,4 +1,5 @@
 // The Boolean tool and driver.
+#include "core/model/erase.h"
 #include "core/model/pedit/peditanim.h"
 #include "core/model/booltool.h"
 

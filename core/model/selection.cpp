@@ -4,6 +4,7 @@
 // selSetCurrobj names when it returns.
 #include "core/base/stateids.h"
 #include "core/base/stringids.h"
+#include "core/model/erase.h"
 #include "core/model/selection.h"
 
 #include "core/anim/anim.h"
@@ -335,6 +336,10 @@ void selSetCurrobj(void* node, uint32_t selectMode, uint16_t how) {
 
 void* selGetCurrobj() {
     return gCurrobj;
+}
+
+void** selCurrobjVariable() {
+    return &gCurrobj;
 }
 
 void selFinishCurrobj(void* oldRoot, void* newRoot, void* node, uint16_t flags) {

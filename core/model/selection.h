@@ -23,6 +23,9 @@ extern uint16_t selDrawMode;
 // keep the active time when it is already the object's local time.
 void selSetCurrobj(void* node, uint32_t selectMode, uint16_t how);
 [[nodiscard]] void* selGetCurrobj();
+// The current-object variable itself, for the erase and glue operations
+// that delete or replace the object it holds.
+[[nodiscard]] void** selCurrobjVariable();
 // The last step of selSetCurrobj: the node becomes current and everyone
 // is told.
 void selFinishCurrobj(void* oldRoot, void* newRoot, void* node, uint16_t flags);

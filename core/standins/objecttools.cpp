@@ -26,13 +26,6 @@
 VLX_WEAK int32_t dimsCreate(void** out) {
     return keptNodeCreate(out, 30);
 }
-VLX_WEAK void selEraseCurrobj(int32_t, int32_t) {
-    void* cur = selGetCurrobj();
-    if (!cur) return;
-    (void)selSetCurrobj(nullptr, 3, 0);
-    (void)nodeAttachChild(nullptr, cur);
-    (void)nodeDeleteTree(cur);
-}
 namespace {
 
 constexpr float kFlatness = 0.005f;
@@ -301,7 +294,6 @@ VLX_WEAK int32_t drawtoolGlyphOutline(Polyhedron** out, HDC dc, uint8_t ch, floa
     if (advanceY) *advanceY = gm.gmCellIncY * scale;
     return rc;
 }
-VLX_WEAK void selGroupRemoveCurrobj(int32_t) {}
 VLX_WEAK void glueSelectTool(int32_t) {}
 VLX_WEAK void drawtoolCommand(uint16_t) {}
 // No object tool, paint or mesh operation exists yet: selecting one does
@@ -315,7 +307,6 @@ VLX_WEAK int32_t dimsMouse(ModelingTool* tool, int32_t x, int32_t y, uint32_t ke
 VLX_WEAK int32_t dimsToolEvent(ModelingTool*, int32_t, int32_t, int32_t, intptr_t) {
     return 1;
 }
-VLX_WEAK void selPushEraseUndo() {}
 VLX_WEAK int32_t polyopReduce(void*) {
     return 0;
 }

@@ -14,7 +14,6 @@ struct Polyhedron;
 struct MaterialNode;
 
 [[nodiscard]] int32_t dimsCreate(void** out);
-void selEraseCurrobj(int32_t a, int32_t b);
 // Greys and enables the controls for the current object (and tells the
 // active extension, the key-frame editor and the filter slots).
 // The glyph of a character of the font selected into dc as a flat
@@ -30,14 +29,11 @@ void dimsSelectTool(int32_t on);
 // and its events.
 int32_t dimsMouse(ModelingTool* tool, int32_t x, int32_t y, uint32_t keyFlags);
 int32_t dimsToolEvent(ModelingTool* tool, int32_t message, int32_t x, int32_t y, intptr_t argument);
-// The undo record of an erase of the current object.
-void selPushEraseUndo();
 int32_t polyopReduce(void* object);
 // Merges every face's holes into its outer contour; 0 or a negative code.
 int32_t polyopMergeFaceHoles(Polyhedron* p);
 int32_t faceSelDestroy(void* faceSelection);
 // Group commands of the current object.
-void selGroupRemoveCurrobj(int32_t flag);
 void glueSelectTool(int32_t on);
 // The drawing-tool group's command (state 121); 1 starts the drawing tool.
 void drawtoolCommand(uint16_t value);

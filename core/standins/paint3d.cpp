@@ -13,6 +13,7 @@ VLX_WEAK int32_t paint3dAttrCreate(void** out) {
 }
 VLX_WEAK void paint3dRefreshView() {}
 VLX_WEAK void paint3dEndSession() {}
+VLX_WEAK void paint3dReleaseObject() {}
 VLX_WEAK int32_t paint3dNoDraft() {
     return 0;
 }

@@ -10,6 +10,9 @@ void paint3dRefreshView();
 // Shows the node's paint texture name in the 3D-paint panel.
 void paint3dShowTextureName(void* node);
 void paint3dEndSession();
+// When the 3D-painted object is current: reselects it one level up, writes
+// its textures and ends the painting.
+void paint3dReleaseObject();
 int32_t paint3dBuildTiles(void* data, void* object);
 int32_t paint3dBuildTilesOnRender(void* data, void* object);
 void paint3dAbortSession();

@@ -41,3 +41,7 @@ VLX_WEAK int32_t ikEffectorDraw(void*, DrawContext*) {
 VLX_WEAK int32_t ikBoneDraw(void*, DrawContext*) {
     return 0;
 }
+// No joint refers to anything yet: nothing to detach, no veto.
+VLX_WEAK int32_t ikUnlinkObject(void*, int32_t) {
+    return 0;
+}

@@ -35,3 +35,6 @@ int32_t ikJointDraw(void* joint, DrawContext* req);
 int32_t ikNailDraw(void* nail, DrawContext* req);
 int32_t ikEffectorDraw(void* effector, DrawContext* req);
 int32_t ikBoneDraw(void* bone, DrawContext* req);
+// Detaches an object from the joints and links that refer to it before it
+// is erased (mode 0) or ungrouped (mode 1); non-zero: the caller stops.
+int32_t ikUnlinkObject(void* node, int32_t mode);

@@ -18,6 +18,7 @@
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/base/xform.h"
+#include "core/model/erase.h"
 #include "core/model/pedit/cutpath.h"
 #include "core/model/pedit/lathe.h"
 #include "core/model/pedit/pedit.h"

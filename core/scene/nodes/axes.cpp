@@ -3,6 +3,7 @@
 // the parent's while flag 2 is set.
 #include "core/base/stateids.h"
 #include "core/base/stringids.h"
+#include "core/model/erase.h"
 #include "core/scene/nodes/axes.h"
 
 #include <cmath>

@@ -33,22 +33,9 @@
 #include "core/view/sceneview.h"
 #include "core/view/view.h"
 #include "platform/win32/backend/headless.h"
+#include "tests/core/model/wirescene.h"
 
 namespace {
-
-std::string fileBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-std::string saved(void* obj, const char* name) {
-    char path[1024];
-    EXPECT_EQ(privtempPath(name, path, sizeof path), 0);
-    EXPECT_EQ(objfileSaveObject(obj, path, 0), 0);
-    std::string bytes = fileBytes(path);
-    std::remove(path);
-    return bytes;
-}
 
 int32_t topCount() {
     int32_t n = 0;
@@ -73,55 +60,14 @@ Polyhedron* flatSquare(float x, float y, float s) {
     return out;
 }
 
-class BoolToolTest : public ::testing::Test {
+class BoolToolTest : public WireSceneTest {
   protected:
-    static constexpr int kW = 320, kH = 240;
-    View* view = nullptr;
-    HWND window = nullptr;
     Polyhedron* first = nullptr;
     Polyhedron* second = nullptr;
 
     void SetUp() override {
-        svResetAll();
-        ASSERT_EQ(appInitDisplay(), 0);
-        ASSERT_EQ(appCreatePens(), 0);
-        MainViewSize = {kW, kH};
-        static const bool kClass = [] {
-            WNDCLASS wc = {};
-            wc.lpfnWndProc = DefWindowProc;
-            wc.cbWndExtra = sizeof(void*);
-            wc.lpszClassName = "BoolTestView";
-            return RegisterClass(&wc) != 0;
-        }();
-        ASSERT_TRUE(kClass);
-        window = CreateWindowEx(0, "BoolTestView", "", WS_POPUP | WS_VISIBLE, 0, 0, kW, kH,
-                                nullptr, nullptr, nullptr, nullptr);
-        ASSERT_EQ(sceneCreate(sceneLiveHolder()), 0);
-        ASSERT_EQ(viewCreateRecord(&view, nullptr), 0);
-        const float eye[3] = {0, -0.001f, 14}, at[3] = {0, 0, 0};
-        eyeInit(view->eye, eye, at, 1.0f);
-        DriverInstance* d = wireCreate("Wire", view);
-        ASSERT_NE(d, nullptr);
-        view->driver = d;
-        view->window = window;
-        (void)SetWindowLongPtr(window, 0, reinterpret_cast<LONG_PTR>(view));
-        viewSetMain(view);
-        ASSERT_EQ(d->slots.open(d), 0);
+        WireSceneTest::SetUp();
         (void)svSet(124, 50);
-    }
-    void TearDown() override {
-        mtoolRemoveAll();
-        undoClearAll();
-        selSetCurrobj(nullptr, 3, 0);
-        if (view) view->window = nullptr;
-        viewDestroyAll();
-        viewSetMain(nullptr);
-        (void)nodeDeleteAndClear(sceneLiveHolder());
-        DestroyWindow(window);
-        headlessPump();
-        (void)appDeletePens();
-        appFreeDisplay();
-        svResetAll();
     }
     // Two objects in the scene, the first current, drawn once.
     void place(Polyhedron* a, Polyhedron* b) {
@@ -130,14 +76,6 @@ class BoolToolTest : public ::testing::Test {
         ASSERT_EQ(sceneInsert(sceneGetCurrent(), b, 1), 0);
         selSetCurrobj(a, 3, 0);
         viewsRedrawScene();
-    }
-    // The screen point of a place in the scene.
-    void screenOf(const float* p, int32_t* xy) {
-        LineContext lc = {};
-        viewSelectLineRoutines(&lc, view->driver, view->eye);
-        Mx34 m;
-        viewEyeMatrix(view, &kMxIdentity, &m);
-        viewProjectPoints(&lc, &m, xy, p, 1);
     }
     int32_t clickAt(float x, float y, float z) {
         const float p[3] = {x, y, z};
@@ -242,7 +180,7 @@ TEST_F(BoolToolTest, UndoThroughDiskBringsBothOperandsBackByteForByte) {
     // enters the scene.
     selSetCurrobj(first, 3, 0x180);
     viewsRedrawScene();
-    const std::string a = saved(first, "before1.qob"), b = saved(second, "before2.qob");
+    const std::string a = savedBytes(first, "before1.qob"), b = savedBytes(second, "before2.qob");
     boolSelectOperation(4);
     ASSERT_EQ(clickAt(1.9f, 1.9f, 1), 1);
     ASSERT_EQ(topCount(), 1);
@@ -254,8 +192,8 @@ TEST_F(BoolToolTest, UndoThroughDiskBringsBothOperandsBackByteForByte) {
     void* other = nullptr;
     for (void* o = nodeFirstSubobject(sceneGetCurrent()); o; o = nodeNextSubobject(o))
         if (o != cur && nodeGetClassId(o) == kClassPolyhedron) other = o;
-    EXPECT_EQ(saved(cur, "after1.qob"), a);
-    EXPECT_EQ(saved(other, "after2.qob"), b);
+    EXPECT_EQ(savedBytes(cur, "after1.qob"), a);
+    EXPECT_EQ(savedBytes(other, "after2.qob"), b);
 }
 
 namespace {
