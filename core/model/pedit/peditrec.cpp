@@ -536,13 +536,18 @@ int32_t vgroupApplyKey(PeditRecord* rec, float t) {
         if (k->vertices) {
             // The old list is released before it is resized.
             for (uint32_t i = 0; i < g->vertexCount; ++i) rec->marks[g->vertices[i]] = kMarkFree;
-            if (!fit(&g->vertices, k->vertexCount)) return -1;
+            // A list that holds the key's already needs no memory.
+            if ((k->vertexCount > g->vertexCount || !g->vertices) && !fit(&g->vertices, k->vertexCount)) {
+                for (uint32_t i = 0; i < g->vertexCount; ++i) rec->marks[g->vertices[i]] = kMarkHeld;
+                return -1;
+            }
             std::memcpy(g->vertices, k->vertices, size_t{k->vertexCount} * sizeof(uint32_t));
             g->vertexCount = k->vertexCount;
             for (uint32_t i = 0; i < g->vertexCount; ++i) rec->marks[g->vertices[i]] = kMarkHeld;
         }
         if (k->drawList) {
-            if (!fit(&g->drawList, k->drawLength)) return -1;
+            if ((k->drawLength > g->drawLength || !g->drawList) && !fit(&g->drawList, k->drawLength))
+                return -1;
             std::memcpy(g->drawList, k->drawList, size_t{k->drawLength} * sizeof(int32_t));
             g->drawLength = k->drawLength;
         }

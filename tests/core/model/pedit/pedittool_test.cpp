@@ -1124,19 +1124,10 @@ TEST_F(PeditOpsTest, SweepSegmentsAndTipCountTheirStages) {
     }
 }
 
-namespace {
-std::string withoutPositions(const std::string& state) {
-    const size_t a = state.find("pos"), b = state.find("\nstrips");
-    return a == std::string::npos || b == std::string::npos ? state : state.substr(0, a) + state.substr(b);
-}
-}  // namespace
-
 // Memory running out at any allocation of a three-stage sweep or tip, up
 // to the push of its undo step: either all stages are made, or those
-// already made are taken back, the tables (topology, texture entries,
-// strips) are as before and the mode stays. Positions are not compared: a
-// failure while the record's tracks are keyed after the last stage still
-// leaves the face where the stage animation put it.
+// already made are taken back, the tables are as before and the mode
+// stays.
 TEST_F(PeditOpsTest, ASweepThatFailsHalfWayTakesItsStagesBack) {
     const float up[3] = {0, 0, 1};
     for (uint16_t mode : {kPeditModeSweep, kPeditModeTip}) {
@@ -1165,7 +1156,7 @@ TEST_F(PeditOpsTest, ASweepThatFailsHalfWayTakesItsStagesBack) {
                 ++failures;
                 EXPECT_EQ(svGet(kStatePEditMode), kPeditModeFaces);
             }
-            EXPECT_EQ(withoutPositions(shape()), withoutPositions(before));
+            EXPECT_EQ(shape(), before);
             EXPECT_EQ(meshCheck(cube), "");
             peditEndAnimatedEditTree(cube);
             (void)svSet(kStatePEditMode, kPeditModeFaces);
