@@ -15,6 +15,7 @@
 #include "core/model/sceneadd.h"
 #include "core/base/statevars.h"
 #include "core/model/contour.h"
+#include "core/model/facerepair.h"
 #include "core/model/matrecttool.h"
 #include "core/model/paint.h"
 #include "core/model/undo.h"

@@ -310,10 +310,6 @@ VLX_WEAK int32_t dimsToolEvent(ModelingTool*, int32_t, int32_t, int32_t, intptr_
 VLX_WEAK int32_t polyopReduce(void*) {
     return 0;
 }
-VLX_WEAK int32_t polyopMergeFaceHoles(Polyhedron* p) {
-    if (standinHooks.polyopMergeFaceHoles) return standinHooks.polyopMergeFaceHoles(p);
-    return 0;
-}
 VLX_WEAK int32_t faceSelDestroy(void*) {
     return 0;
 }

@@ -30,8 +30,6 @@ void dimsSelectTool(int32_t on);
 int32_t dimsMouse(ModelingTool* tool, int32_t x, int32_t y, uint32_t keyFlags);
 int32_t dimsToolEvent(ModelingTool* tool, int32_t message, int32_t x, int32_t y, intptr_t argument);
 int32_t polyopReduce(void* object);
-// Merges every face's holes into its outer contour; 0 or a negative code.
-int32_t polyopMergeFaceHoles(Polyhedron* p);
 int32_t faceSelDestroy(void* faceSelection);
 // Group commands of the current object.
 void glueSelectTool(int32_t on);

@@ -10,10 +10,13 @@
 #include "core/base/mtool.h"
 #include "core/base/node.h"
 #include "core/base/statevars.h"
+#include "core/base/err.h"
+#include "core/base/mem.h"
+#include "core/scene/poly/polyalg.h"
+#include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
 #include "core/standins/standin.h"
 #include "core/ui/stateset.h"
-#include "tests/common/standinhook.h"
 
 namespace {
 
@@ -66,51 +69,32 @@ TEST(CommandHandlers, WorldToolsAndTheEyeButtons) {
     svResetAll();
 }
 
-// Test doubles of the object tools the handlers reach (stand-ins): each
-// records the call.
-std::string gCalls;
-bool gMergeFails = false;
-int32_t recordMerge(Polyhedron*) {
-    gCalls += "merge ";
-    return gMergeFails ? -4 : 0;
-}
-// The doubles fill the stand-ins' hooks while a test holds this.
-struct ObjectToolDoubles {
-    StandinHook<decltype(standinHooks.polyopMergeFaceHoles)> merge{standinHooks.polyopMergeFaceHoles,
-                                                                   recordMerge};
-};
-
 TEST(CommandHandlers, ToolButtonsAndObjectCommandsByValue) {
-    ObjectToolDoubles doubles;
     svResetAll();
     stateResetHandlers();
     stateRegisterCommandHandlers();
-    gCalls.clear();
     const struct {
         uint16_t state, value;
-        const char* calls;
         int16_t checkState;
         uint16_t checkValue;
         uint16_t tool;  // the active tool afterwards (0: not looked at)
     } kCases[] = {
-        {36, 1024, "", 5, 0x20, 121},  // the inspect tool, with the material editor
-        {36, 512, "", 36, 0x200, 119},  // paint face
-        {36, 16, "", 36, 0x10, 135},    // paint vertices
-        {36, 1, "", 36, 0x1, 133},      // paint over
-        {36, 2048, "", 36, 0x800, 125},   // the path tool on the object's motion path
-        {36, 4096, "", 36, 0x1000, 125},  // the path tool drawing a spline polygon
-        {36, 2, "", 314, 16, 123},      // the UV projection, in the object rotate mode
-        {36, 8192, "", 6, 0x8, 0},      // opens the material library panel
-        {36, 3, "", -1, 0, 0},          // not a tool: nothing
-        {67, 0x4000, "", 6, 0x100, 0},  // the extensions panel
-        {67, 0x2000, "", 319, 1, 0},    // the plug-in interface
-        {67, 0x10, "", -1, 0, 0},       // no current object: nothing
+        {36, 1024, 5, 0x20, 121},  // the inspect tool, with the material editor
+        {36, 512, 36, 0x200, 119},  // paint face
+        {36, 16, 36, 0x10, 135},    // paint vertices
+        {36, 1, 36, 0x1, 133},      // paint over
+        {36, 2048, 36, 0x800, 125},   // the path tool on the object's motion path
+        {36, 4096, 36, 0x1000, 125},  // the path tool drawing a spline polygon
+        {36, 2, 314, 16, 123},      // the UV projection, in the object rotate mode
+        {36, 8192, 6, 0x8, 0},      // opens the material library panel
+        {36, 3, -1, 0, 0},          // not a tool: nothing
+        {67, 0x4000, 6, 0x100, 0},  // the extensions panel
+        {67, 0x2000, 319, 1, 0},    // the plug-in interface
+        {67, 0x10, -1, 0, 0},       // no current object: nothing
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::to_string(c.state) + "/" + std::to_string(c.value));
-        gCalls.clear();
         stateSet(c.state, c.value);
-        EXPECT_EQ(gCalls, c.calls);
         if (c.checkState >= 0) {
             EXPECT_NE(svGet(c.checkState) & c.checkValue, 0);
         }
@@ -123,21 +107,39 @@ TEST(CommandHandlers, ToolButtonsAndObjectCommandsByValue) {
     svResetAll();
 }
 
+// A polyhedron of one figure-eight face (its outline crosses itself).
+Polyhedron* figureEight() {
+    Polyhedron* p = nullptr;
+    if (polyhCreate(&p) < 0) return nullptr;
+    static const float kXy[4][2] = {{0, 0}, {2, 2}, {2, 0}, {0, 2}};
+    p->vertices = static_cast<float*>(memCalloc(12 * sizeof(float)));
+    p->faces = static_cast<PolyFace**>(memCalloc(sizeof(PolyFace*)));
+    p->vertexCount = 4;
+    PolyFace* f = faceNewEmpty(4);
+    for (uint32_t i = 0; i < 4; ++i) {
+        p->vertices[3 * i] = kXy[i][0];
+        p->vertices[3 * i + 1] = kXy[i][1];
+        f->corners[i].vertex = i;
+    }
+    faceChooseNormalCorners(p->vertices, f);
+    p->faces[p->faceCount++] = f;
+    return p;
+}
+
 TEST(CommandHandlers, FixingGeometryWalksTheTreeAndStopsAtAFailure) {
-    ObjectToolDoubles doubles;
     EXPECT_EQ(cmdMergeHolesTree(nullptr), 0);
-    gCalls.clear();
-    Polyhedron* a = primCreateCube(1, 2.0f, 2.0f, 2.0f);
-    Polyhedron* b = primCreateCube(1, 1.0f, 1.0f, 1.0f);
+    Polyhedron* a = figureEight();
+    Polyhedron* b = figureEight();
     ASSERT_TRUE(a && b);
     ASSERT_GE(nodeAttachChild(a, b), 0);
+    // Out of memory in the object: the walk ends before its sub-object.
+    memFailAfter(1);
+    EXPECT_EQ(cmdMergeHolesTree(a), errNoMemory);
+    memFailAfter(0);
+    EXPECT_EQ(b->faceCount, 1);
     EXPECT_EQ(cmdMergeHolesTree(a), 0);
-    EXPECT_EQ(gCalls, "merge merge ");  // the object, then its sub-object
-    gCalls.clear();
-    gMergeFails = true;
-    EXPECT_EQ(cmdMergeHolesTree(a), -4);
-    EXPECT_EQ(gCalls, "merge ");  // the first failure ends the walk
-    gMergeFails = false;
+    EXPECT_EQ(a->faceCount, 2);  // the object, then its sub-object
+    EXPECT_EQ(b->faceCount, 2);
     (void)nodeDeleteTree(a);
 }
 

@@ -4,6 +4,7 @@
 #include <CGAL/Polygon_mesh_processing/connected_components.h>
 #include <CGAL/Polygon_mesh_processing/orientation.h>
 #include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
+#include <CGAL/Polygon_2.h>
 #include <CGAL/Simple_cartesian.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/boost/graph/helpers.h>
@@ -51,4 +52,27 @@ int cgalFaceComponents(const Polyhedron* p, std::vector<int>* componentOfFace) {
     componentOfFace->clear();
     for (Mesh::Face_index f : mesh.faces()) componentOfFace->push_back(static_cast<int>(fcc[f]));
     return static_cast<int>(n);
+}
+
+namespace {
+CGAL::Polygon_2<K> toPolygon(const std::vector<float>& xy) {
+    CGAL::Polygon_2<K> poly;
+    for (size_t i = 0; i + 1 < xy.size(); i += 2) poly.push_back(K::Point_2(xy[i], xy[i + 1]));
+    return poly;
+}
+}  // namespace
+
+bool cgalLoopIsSimple(const std::vector<float>& xy) {
+    return toPolygon(xy).is_simple();
+}
+
+int cgalLoopSide(const std::vector<float>& xy, float x, float y) {
+    switch (toPolygon(xy).bounded_side(K::Point_2(x, y))) {
+        case CGAL::ON_BOUNDED_SIDE:
+            return 1;
+        case CGAL::ON_BOUNDARY:
+            return 0;
+        default:
+            return -1;
+    }
 }
