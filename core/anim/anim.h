@@ -220,6 +220,9 @@ struct AnimAttrTypeInfo;
 int32_t animCreateAttrType(int32_t type, const char* name, uint32_t trackDataLength,
                            const uint16_t* description, uint32_t descriptionLength);
 [[nodiscard]] int32_t animFindAttrType(const char* name);
+// The type keeps its name and lengths but no description: its keys keep
+// their bytes and no longer interpolate (they step).
+void animAttrDropDescription(int32_t type);
 [[nodiscard]] int32_t animDataDescLength(const uint16_t* description, int32_t length);
 int32_t animAttrTrackCreate(AnimTrack** out, int32_t type);
 int32_t animAttrKeyCreate(AnimFrame** out, int32_t type);

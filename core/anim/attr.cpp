@@ -6,7 +6,7 @@
 
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
-#include "core/standins/extensions.h"
+#include "core/ext/ext.h"
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
 
@@ -137,6 +137,13 @@ int32_t animCreateAttrType(int32_t type, const char* name, uint32_t trackDataLen
     e->keyDataLength =
         static_cast<uint32_t>(animDataDescLength(description, int32_t(descriptionLength)));
     return static_cast<int32_t>(e->keyDataLength);
+}
+
+void animAttrDropDescription(int32_t type) {
+    AnimAttrTypeInfo* e = animAttrTypeInfo(type);
+    if (!e) return;
+    e->description = nullptr;
+    e->descriptionLength = 0;
 }
 
 int32_t animFindAttrType(const char* name) {

@@ -25,7 +25,7 @@
 #include "core/special/metaball.h"
 #include "core/special/metaball.h"
 #include "core/special/special.h"
-#include "core/standins/extensions.h"
+#include "core/ext/ext.h"
 #include "core/standins/objecttools.h"
 #include "core/view/sceneview.h"
 #include "core/view/view.h"

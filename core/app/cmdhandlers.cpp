@@ -7,6 +7,7 @@
 #include "core/anim/pathtool.h"
 #include "core/app/appmain.h"
 #include "core/base/err.h"
+#include "core/ext/ext.h"
 #include "core/base/mtool.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
@@ -477,4 +478,5 @@ void stateRegisterCommandHandlers() {
     animRegisterStateHandlers();
     infoRegisterStateHandlers();
     soundPanelRegisterStateHandlers();
+    extRegisterStateHandlers();
 }

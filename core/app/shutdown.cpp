@@ -22,7 +22,7 @@
 #include "core/VRML/VRMLLOAD.h"
 #include "core/renderfront/render.h"
 #include "core/ext/plug.h"
-#include "core/standins/extensions.h"
+#include "core/ext/ext.h"
 #include "core/standins/paint3d.h"
 #include "core/special/plasti.h"
 #include "core/standins/views.h"

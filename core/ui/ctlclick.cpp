@@ -12,7 +12,7 @@
 #include "core/ui/panels.h"
 #include "core/ui/stateset.h"
 #include "core/anim/anim.h"
-#include "core/standins/extensions.h"
+#include "core/ext/ext.h"
 #include "core/standins/objecttools.h"
 #include "core/view/nav.h"
 #include "core/ui/tutorial.h"

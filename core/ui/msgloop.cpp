@@ -9,7 +9,7 @@
 #include "core/ui/msgbox.h"
 #include "core/base/shell.h"
 #include "core/ui/shortcuts.h"
-#include "core/standins/extensions.h"
+#include "core/ext/ext.h"
 #include "core/standins/keyframe.h"
 #include "core/ui/windbar.h"
 

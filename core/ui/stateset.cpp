@@ -11,7 +11,7 @@
 #include <array>
 
 #include "core/anim/anim.h"
-#include "core/standins/extensions.h"
+#include "core/ext/ext.h"
 #include "core/standins/physics.h"
 #include "core/standins/views.h"
 #include "core/view/nav.h"

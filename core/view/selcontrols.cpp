@@ -21,7 +21,7 @@
 #include "core/model/deform/attachtool.h"
 #include "core/standins/deformtools.h"
 #include "core/ext/plug.h"
-#include "core/standins/extensions.h"
+#include "core/ext/ext.h"
 #include "core/special/metaball.h"
 #include "core/standins/paint3d.h"
 #include "core/standins/physics.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/anim/anim.h"
-#include "core/standins/extensions.h"
+#include "core/ext/ext.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
 #include "core/base/xform.h"
@@ -19,22 +19,20 @@
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
 #include "core/scene/nodes/scenelink.h"
-#include "core/standins/standin.h"
-#include "tests/common/standinhook.h"
 #include "tests/core/anim/animtest.h"
 
 namespace {
 std::vector<std::string> gCalls;
 
-// Recording doubles of the extension callbacks: they show the order in
-// which an evaluation visits the tracks.
-int32_t recordRefresh(int32_t, void* obj) {
+// Recording extension callbacks: they show the order in which an
+// evaluation visits the tracks.
+int recordRefresh(vlxSOBJ* obj, int) {
     char n[32] = {};
     (void)nodeGetName(obj, n, sizeof n);
     gCalls.push_back(std::string("restore ") + n);
     return 1;
 }
-int32_t recordApply(int32_t, void* obj, float) {
+int recordApply(vlxSOBJ* obj, int, float) {
     char n[32] = {};
     (void)nodeGetName(obj, n, sizeof n);
     gCalls.push_back(std::string("apply ") + n);
@@ -43,9 +41,6 @@ int32_t recordApply(int32_t, void* obj, float) {
 
 class TrackTest : public AnimTest {
   protected:
-    StandinHook<decltype(standinHooks.extAttrOnRefresh)> refresh{standinHooks.extAttrOnRefresh,
-                                                                 recordRefresh};
-    StandinHook<decltype(standinHooks.extAttrOnApply)> apply{standinHooks.extAttrOnApply, recordApply};
     void* scene = nullptr;
     void* group = nullptr;
     Polyhedron* box = nullptr;
@@ -178,6 +173,8 @@ TEST_F(TrackTest, EvaluationRestoresEverythingBeforeApplying) {
     static const uint16_t kDesc[] = {9, 0, 0};
     const int32_t type = animFindAttrType("t:order");
     ASSERT_EQ(animCreateAttrType(type, "t:order", 0, kDesc, sizeof kDesc), 4);
+    const vlxATTR_CALLBACKS calls = {nullptr, recordRefresh, nullptr, nullptr, recordApply};
+    extSetAttrCallbacks(-1, type, &calls);
     AnimTrack* t = nullptr;
     ASSERT_EQ(animAddTrack(group, uint16_t(type), &t), 0);
     ASSERT_EQ(animAddTrack(box, uint16_t(type), &t), 0);
@@ -185,6 +182,7 @@ TEST_F(TrackTest, EvaluationRestoresEverythingBeforeApplying) {
     evaluate(3);
     const std::vector<std::string> want = {"restore G", "restore B", "apply G", "apply B"};
     EXPECT_EQ(gCalls, want);
+    extSetAttrCallbacks(-1, type, nullptr);
 }
 }  // namespace
 

@@ -1,7 +1,8 @@
 // The current object, the selection walk, the predicates and the four
 // hierarchy commands on a small scene: S holds G (children A, B and the
-// glued member M) and C. The views, the controls and the tool are
-// recording doubles, so the tests see in which order they are told.
+// glued member M) and C. The views and the tool are recording doubles, and
+// an extension module in slot 1 reports the selection callback of the
+// controls update, so the tests see in which order they are told.
 #include "core/model/selection.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,8 @@
 #include "core/scene/nodes/scene.h"
 #include "core/view/view.h"
 #include "platform/win32/backend/headless.h"
-#include "core/standins/standin.h"
-#include "tests/common/standinhook.h"
+#include "core/ext/ext.h"
+#include "platform/win32/win32.h"
 #include "tests/core/base/testnodes.h"
 
 namespace {
@@ -32,8 +33,8 @@ std::string nameOf(void* n) {
 
 // The controls are a recording double; the views are one view whose
 // driver records the redraws it is sent.
-void recordControls() {
-    gLog.push_back("controls cur " + nameOf(selGetCurrobj()));
+void recordControls(const char* what) {
+    if (std::string(what) == "selection") gLog.push_back("controls cur " + nameOf(selGetCurrobj()));
 }
 void recordCommand(DriverInstance*, int32_t code, void* request) {
     auto* r = static_cast<ViewRedrawRequest*>(request);
@@ -67,8 +68,6 @@ const ModelingToolDesc kTool = {900, nullptr, toolEvent, 0};
 
 class SelectionTest : public ::testing::Test {
   protected:
-    StandinHook<decltype(standinHooks.extFireSelectionChanged)> controls{
-        standinHooks.extFireSelectionChanged, recordControls};
     TestNode *s, *g, *a, *b, *m, *c;
     View* view = nullptr;
     DriverInstance driver;
@@ -91,9 +90,17 @@ class SelectionTest : public ::testing::Test {
         driver.slots.close = closeNothing;
         view->driver = &driver;
         ASSERT_EQ(mtoolActivate(&kTool), 0);
+        // The module's selection callback stands for the controls.
+        ASSERT_EQ(extSlotLoad(1, VLX_MOD_DIR "/plain.vlx", 0, 0), 1);
+        auto** hook = reinterpret_cast<void (**)(const char*)>(
+            GetProcAddress(static_cast<HMODULE>(extButtonModule(597, 0x100)), "vlxTestHook"));
+        ASSERT_NE(hook, nullptr);
+        *hook = recordControls;
+        ASSERT_NE(extSlotActivate(1), 0);
         gLog.clear();
     }
     void TearDown() override {
+        extUnloadAll();
         selSetCurrobj(nullptr, 0, 0x80);
         mtoolRemoveAll();
         viewDestroyAll();
