@@ -11,7 +11,7 @@
 #include "core/model/objcmd.h"
 #include "core/scene/nodes/group.h"
 #include "core/scene/nodes/scenelink.h"
-#include "core/standins/skeletons.h"
+#include "core/sim/skeleton.h"
 #include "core/view/view.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "core/scene/nodes/group.h"
 #include "core/special/metaball.h"
 #include "tests/core/ext/apitest.h"
+#include "tests/core/sim/skelfixture.h"
 
 namespace {
 
@@ -38,6 +39,25 @@ TEST_F(ApiFrameTest, ObjectTypesByKind) {
     nodeHeader(p)->flags |= kNodeMember;
     EXPECT_EQ(vlxIsSelectable(h<vlxSOBJ>(p)), 0);
     EXPECT_EQ(vlxIsSelectable(h<vlxSOBJ>(m)), 0);
+}
+
+TEST_F(ApiFrameTest, SkeletonKinds) {
+    void* g = skeltest::group();
+    add(nullptr, g, "G");
+    void* a = skeltest::box(0, 0, 0);
+    void* b = skeltest::box(0, 0, 2);
+    ASSERT_EQ(nodeAttachChild(g, a), 0);
+    ASSERT_EQ(nodeAttachChild(g, b), 0);
+    const float c[3] = {0, 0, 1};
+    Joint* j = skeltest::joint(g, a, b, c, kIkRotX);
+    const float at[3] = {0, 0, -0.5f};
+    Joint* n = skeltest::nail(g, a, at);
+    EXPECT_EQ(vlxSobjGetType(h<vlxSOBJ>(g)), VLX_TYPE_IKGROUP);
+    EXPECT_EQ(vlxSobjGetType(h<vlxSOBJ>(j)), VLX_TYPE_JOINT);
+    EXPECT_EQ(vlxSobjGetType(h<vlxSOBJ>(n)), VLX_TYPE_NAIL);
+    // The level-of-detail flag wins over the chain.
+    static_cast<GroupNode*>(g)->groupFlags |= kGroupLod;
+    EXPECT_EQ(vlxSobjGetType(h<vlxSOBJ>(g)), VLX_TYPE_LODGROUP);
 }
 
 TEST_F(ApiFrameTest, AttributeTypeCodesBothWays) {
