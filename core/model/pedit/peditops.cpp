@@ -2,10 +2,13 @@
 // the face operations, weld, erase and flip.
 #include "core/model/pedit/peditops.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "core/anim/anim.h"
+#include "core/anim/anim_internal.h"
 #include "core/anim/path.h"
 #include "core/base/mem.h"
 #include "core/base/node.h"
@@ -248,6 +251,42 @@ bool removeEdge(PeditRecord* rec, uint32_t e, bool collapse) {
     return logOp(rec, 4, e, before, a, f, g);
 }
 
+// With a vertex track that has keys: at every key time of a group's
+// vertices, the group's new vertex gets the mean of their keys there.
+void keyWeldedVertex(Polyhedron* p, const VertexGroup* g, uint32_t to) {
+    AnimTrack* t = animFindTrack(p, kFtVertex);
+    if (!t) return;
+    std::vector<uint8_t> grouped(p->vertexCount, 0);
+    for (uint32_t i = 0; i < g->vertexCount; ++i)
+        if (g->vertices[i] < grouped.size()) grouped[g->vertices[i]] = 1;
+    struct Sum {
+        float time;
+        float v[3];
+        uint32_t n;
+    };
+    std::vector<Sum> sums;
+    for (AnimSegment* s = segFirst(t); s; s = segNext(s)) {
+        if (s->id >= grouped.size() || !grouped[s->id] || !animSegIsCurrent(s, p)) continue;
+        for (AnimFrame* k = animSegFirstFrame(s); k; k = keyNext(k)) {
+            auto at = std::find_if(sums.begin(), sums.end(), [&](const Sum& x) {
+                return std::fabs(x.time - k->time) < kKeyTolerance;
+            });
+            if (at == sums.end()) at = sums.insert(sums.end(), Sum{k->time, {0, 0, 0}, 0});
+            for (int c = 0; c < 3; ++c) at->v[c] += frameFloats(k)[c];
+            ++at->n;
+        }
+    }
+    if (sums.empty()) return;
+    AnimSegment* seg = animTrackGetSegment(t, p, to);
+    if (!seg) return;
+    for (const Sum& x : sums) {
+        AnimFrame* k = nullptr;
+        if (animFrameCreate(kFtVertex, &k) < 0 || !k) return;
+        for (int c = 0; c < 3; ++c) frameFloats(k)[c] = x.v[c] / static_cast<float>(x.n);
+        animSegInsertFrame(seg, k, x.time);
+    }
+}
+
 int32_t weldOne(PeditRecord* rec) {
     Polyhedron* p = rec->polyh;
     if (!p || !meshHasTables(p) || !peditFirstGroup(rec)) return -1;
@@ -281,6 +320,7 @@ int32_t weldOne(PeditRecord* rec) {
         const uint32_t v = base + gi;
         std::memcpy(p->vertices + 3 * size_t{v}, c, sizeof c);
         meshVertexLinks(p)[v] = kMeshNone;
+        keyWeldedVertex(p, g, v);
     }
     p->vertexCount = p->mesh.vertexLinkCount = base + G;
     // Edges between grouped vertices go; across two groups both new

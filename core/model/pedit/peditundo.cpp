@@ -8,6 +8,7 @@
 #include <map>
 
 #include "core/anim/anim.h"
+#include "core/anim/anim_internal.h"
 #include "core/base/mem.h"
 #include "core/base/node.h"
 #include "core/base/shell.h"
@@ -222,6 +223,16 @@ int32_t faceOperationOne(Polyhedron* p, void* arg) {
 
 // --- topology log ---------------------------------------------------------
 
+// The vertex track's segments of vertices from the first one on.
+void dropVertexSegmentsFrom(Polyhedron* p, uint32_t first) {
+    AnimTrack* t = animFindTrack(p, kFtVertex);
+    for (AnimSegment* s = t ? segFirst(t) : nullptr; s;) {
+        AnimSegment* next = segNext(s);
+        if (s->id >= first) animSegFree(s);
+        s = next;
+    }
+}
+
 // Each corner takes back the texture entry it had before the log, found by
 // its edge (origin, next origin); the strips come back as they were.
 void restoreLoggedTables(PeditRecord* rec, Polyhedron* p) {
@@ -284,9 +295,12 @@ int32_t topoLogOne(Polyhedron* p, void*) {
                 meshRenumberVertex(p, op->edge, op->operand[0]);
                 break;
             case 0:
-                // The vertex count before the step (a weld's new vertices go).
-                if (op->operand[0] <= p->mesh.vertexLinkCount)
+                // The vertex count before the step (a weld's new vertices go,
+                // with their keys).
+                if (op->operand[0] <= p->mesh.vertexLinkCount) {
                     p->vertexCount = p->mesh.vertexLinkCount = op->operand[0];
+                    dropVertexSegmentsFrom(p, op->operand[0]);
+                }
                 break;
             default:
                 break;

@@ -40,6 +40,7 @@
 #include "core/scene/nodes/scenelink.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
+#include "core/special/metaball.h"
 #include "core/ui/dispres.h"
 #include "core/ui/statusbar.h"
 #include "core/view/drivers/wire/wire.h"
@@ -565,6 +566,35 @@ class PeditToolShellTest : public PeditToolTest {
         (void)peditToolEvent(tool, kToolCurrentChanged, 0, 0, 0);
     }
 };
+
+// A metaball group chosen for point editing is first turned into a
+// polyhedron: declined, nothing changes; accepted, the polyhedron is edited.
+TEST_F(PeditToolShellTest, AMetaballGroupBecomesAPolyhedronBeforePointEditing) {
+    (void)svSet(kStateMetaballsRefresh, 4);
+    (void)svSet(kStateMetaballsRenderRes, 20);
+    (void)svSet(kStateMetaballsResolution, 20);
+    mbAddPrimitive(128);
+    ASSERT_EQ(mbCommand(2), 1);
+    void* g = selGetCurrobj();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(mbFindGroup(g), g);
+    static int32_t yes = 0;
+    ShellServices s = *shellCurrent();
+    s.msgBoxYesNo = [](uint32_t, uint32_t) { return yes; };
+    shellInstall(&s);
+    const uint16_t mode = svGet(kStatePEditMode);
+    peditModeCommand(kPeditModeFaces, mode);
+    EXPECT_EQ(selGetCurrobj(), g);
+    EXPECT_EQ(svGet(kStatePEditMode), mode);
+    yes = 1;
+    peditModeCommand(kPeditModeFaces, mode);
+    void* now = selGetCurrobj();
+    ASSERT_NE(now, g);
+    ASSERT_TRUE(polyhIsMesh(now));
+    EXPECT_EQ(mbFindGroup(now), nullptr);
+    EXPECT_NE(peditFindRecord(now), nullptr);
+    EXPECT_EQ(svGet(kStatePEditMode), kPeditModeFaces);
+}
 
 // The lift follows the mouse (dx - dy), never below 0; undone, it is the
 // lift before the drag.
@@ -1248,6 +1278,58 @@ TEST_F(PeditOpsTest, WeldOfTwoGroupsJoinedByAnEdgeMeetsAtTheMiddle) {
     ASSERT_EQ(undoStep(1), 1);
     EXPECT_EQ(meshCheck(cube), "");
     EXPECT_EQ(shape(), before);
+}
+
+// With a vertex track, the welded vertex is keyed at every key time of the
+// grouped vertices with the mean of their keys there (a vertex keyed at a
+// time the other is not counts alone); the undo takes its keys away.
+TEST_F(PeditOpsTest, AWeldKeysTheNewVertexWithTheMeanOfTheGroupsKeys) {
+    const MeshEdge& e0 = meshEdges(cube)[0];
+    const uint32_t a = meshHalfEdges(cube)[e0.half[0]].origin, b = meshHalfEdges(cube)[e0.half[1]].origin;
+    void* script = nullptr;
+    AnimTrack* t = nullptr;
+    ASSERT_GE(animScriptCreate(cube, &script), 0);
+    ASSERT_GE(animAddTrack(cube, kFtVertex, &t), 0);
+    const struct {
+        uint32_t v;
+        float time, x;
+    } keys[] = {{a, 0, 1}, {a, 10, 3}, {b, 0, 5}, {b, 10, 9}, {b, 20, 7}};
+    for (const auto& k : keys) {
+        AnimFrame* f = nullptr;
+        ASSERT_EQ(animFrameCreate(kFtVertex, &f), 0);
+        const float pos[3] = {k.x, 2 * k.x, -k.x};
+        std::memcpy(frameFloats(f), pos, sizeof pos);
+        animSegInsertFrame(animTrackGetSegment(t, cube, k.v), f, k.time);
+    }
+    VertexGroup* g = nullptr;
+    ASSERT_EQ(vgroupCreate(rec, &g), 0);
+    g->kind = kVgroupVertex;
+    g->vertices = static_cast<uint32_t*>(memAlloc(2 * sizeof(uint32_t)));
+    g->vertices[0] = a;
+    g->vertices[1] = b;
+    g->vertexCount = 2;
+    for (uint32_t v : {a, b}) rec->marks[v] = kMarkHeld, rec->owners[v] = g;
+    peditSetActiveRecord(rec);
+    const uint32_t v0 = cube->vertexCount;
+    stateSet(kStatePEdit, 4);
+    ASSERT_EQ(cube->vertexCount, v0 + 1);
+    AnimSegment* s = nullptr;
+    for (AnimSegment* x = segFirst(t); x; x = segNext(x))
+        if (x->id == v0) s = x;
+    ASSERT_NE(s, nullptr);
+    const float want[][2] = {{0, 3}, {10, 6}, {20, 7}};  // time, mean x
+    AnimFrame* k = animSegFirstFrame(s);
+    for (const auto& w : want) {
+        ASSERT_NE(k, nullptr);
+        EXPECT_FLOAT_EQ(k->time, w[0]);
+        EXPECT_FLOAT_EQ(frameFloats(k)[0], w[1]);
+        EXPECT_FLOAT_EQ(frameFloats(k)[1], 2 * w[1]);
+        EXPECT_FLOAT_EQ(frameFloats(k)[2], -w[1]);
+        k = keyNext(k);
+    }
+    EXPECT_EQ(k, nullptr);
+    ASSERT_EQ(undoStep(1), 1);
+    for (AnimSegment* x = segFirst(t); x; x = segNext(x)) EXPECT_LT(x->id, v0);
 }
 
 namespace {
