@@ -318,6 +318,7 @@ inline constexpr int16_t kStateVxXtnPath6 = 606;
 inline constexpr int16_t kStateVxXtnPath7 = 607;
 inline constexpr int16_t kStateVxXtnPath8 = 608;
 inline constexpr int16_t kStateInfogroups7 = 617;
+inline constexpr int16_t kStateIkOptions = 620;  // IK options: Use Torques 0x1000, Draw Effector 8, Joint to Axes 4, gains by distance 0x4000
 inline constexpr int16_t kStateJointTools = 641;  // joint, bone and IK tool buttons
 inline constexpr int16_t kStateD3dPaintFrame = 642;  // value 1: the D3D frame shows a paint update; value 2: a paint waits
 inline constexpr int16_t kStateMetaballsOffset = 645;

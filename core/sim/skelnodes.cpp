@@ -8,6 +8,7 @@
 #include "core/base/mem.h"
 #include "core/base/nodegeom.h"
 #include "core/base/nodename.h"
+#include "core/sim/skelpose.h"
 #include "core/special/metaball.h"
 #include "core/standins/skeletons.h"
 
@@ -127,14 +128,16 @@ int32_t jointDestroy(void* obj) {
 
 // The chain of a drag is cleared before the effector goes.
 int32_t effectorDestroy(void* obj) {
-    Joint* e = static_cast<Joint*>(obj);
-    for (Joint* k = ikFindNail(e, e->object1); k;) {
-        Joint* next = ikAsJoint(k->chainLink);
-        k->chainLink = nullptr;
-        k->dof &= uint16_t(~kIkReversed);
-        k = next;
-    }
+    ikClearChain(static_cast<Joint*>(obj));
     return jointDestroy(obj);
+}
+
+// Attached, the effector builds the chain from its object to the nail.
+void* effectorSetParent(void* obj, void* parent) {
+    (void)jointSetParent(obj, parent);
+    Joint* e = static_cast<Joint*>(obj);
+    if (parent) (void)ikBuildChain(e, e->object1);
+    return obj;
 }
 
 int32_t linkDestroy(void* obj) {
@@ -281,6 +284,7 @@ void ensureClasses() {
     fillJointSlots(&gEffectorClass, kClassEffector);
     gEffectorClass.base.destroy = effectorDestroy;
     gEffectorClass.base.aspect = effectorAspect;
+    gEffectorClass.base.setParent = effectorSetParent;
     nodeClassInit(&gLinkClass, kClassJointLink);
     gLinkClass.base.destroy = linkDestroy;
     gLinkClass.base.aspect = linkAspect;
@@ -386,6 +390,15 @@ void ikJointSetDefaultDofs(Joint* j) {
         d.value = 0;
         d.delta = 0;
         d.flags = kIkLimitsOn;
+    }
+}
+
+void ikClearChain(Joint* effector) {
+    for (Joint* k = ikFindNail(effector, effector->object1); k;) {
+        Joint* next = ikAsJoint(k->chainLink);
+        k->chainLink = nullptr;
+        k->dof &= uint16_t(~kIkReversed);
+        k = next;
     }
 }
 

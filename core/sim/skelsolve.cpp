@@ -1,17 +1,330 @@
-// The transform slots of the skeleton classes: how a joint's own points
-// follow a move.
-#include "core/base/xform.h"
-#include "core/sim/skeleton.h"
+// The IK chain and its solver. A drag places an effector on the member
+// under the cursor; the chain from the nail to the effector is collected
+// through the links; each mouse step becomes small changes of the chain's
+// degrees of freedom (one step, no iteration), which are then carried
+// outward from the nail through the links so that every member follows
+// its joints. Nothing is allocated during a step.
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
 
-int32_t ikJointApplyXform(void* joint, TransformRecord* r) {
-    if (r->kind & kXformMoves) ikJointXformPoints(static_cast<Joint*>(joint), r, kIkSideAll);
-    return 0;
+#include "core/base/err.h"
+#include "core/base/matrix.h"
+#include "core/base/object.h"
+#include "core/base/statevars.h"
+#include "core/base/vector.h"
+#include "core/base/xform.h"
+#include "core/scene/xformtree.h"
+#include "core/sim/skeleton.h"
+#include "core/sim/skelpose.h"
+
+namespace {
+const float* originOf(void* obj) {
+    return static_cast<const float*>(nodeGetAspect(obj, kAspectAxes));
+}
+
+float dot(const float* a, const float* b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// The axis of a degree of freedom: rotations turn about x, y and z2;
+// translations run along the node's x and y axes and along z2.
+const float* dofAxis(Joint* k, int32_t i) {
+    switch (i) {
+        case kIkDofRotX:
+            return k->x;
+        case kIkDofRotY:
+            return k->y;
+        case kIkDofTransX:
+            return k->head.axes + 3;
+        case kIkDofTransY:
+            return k->head.axes + 6;
+        default:
+            return k->z2;
+    }
+}
+
+bool limitsOn(const IkDof& d) {
+    return (d.flags & kIkLimitsOn) != 0;
+}
+
+void commit(IkDof* d) {
+    d->value += d->delta;
+    d->delta = 0;
+}
+
+// One rotation of the joint's side by a committed delta: the joint's own
+// parts on that side follow, and the step joins the side's record.
+void addRotation(Joint* j, int32_t i, float angle, uint32_t mask, TransformRecord* side) {
+    TransformRecord step;
+    xformInit(&step);
+    float axis[3];
+    std::memcpy(axis, dofAxis(j, i), sizeof axis);
+    xformRotate(&step, j->centre, axis, angle);
+    ikJointXformPoints(j, &step, mask);
+    xformCompose(side, &step);
+}
+
+void addTranslation(Joint* j, const float* by, uint32_t mask, TransformRecord* side) {
+    TransformRecord step;
+    xformInit(&step);
+    xformTranslate(&step, by, nullptr);
+    if (!(step.kind & kXformMoves)) return;
+    ikJointXformPoints(j, &step, mask);
+    xformCompose(side, &step);
+}
+
+float takeDelta(Joint* j, int32_t i) {
+    if (!(j->dof & ikDofBit(i))) return 0;
+    const float d = j->dofs[i].delta;
+    commit(&j->dofs[i]);
+    return d;
+}
+
+void rotDeltasForward(Joint* j, TransformRecord* side) {
+    static const uint32_t kMask[3] = {0x1, 0x2, 0x4};
+    for (int32_t i = kIkDofRotX; i <= kIkDofRotZ; ++i) {
+        if (!(j->dof & ikDofBit(i)) || j->dofs[i].delta == 0) continue;
+        const float d = takeDelta(j, i);
+        addRotation(j, i, d, kMask[i], side);
+    }
+}
+
+void transDeltasForward(Joint* j, TransformRecord* side) {
+    if (j->dof & (kIkTransX | kIkTransY)) {
+        const float dx = takeDelta(j, kIkDofTransX), dy = takeDelta(j, kIkDofTransY);
+        float by[3];
+        for (int k = 0; k < 3; ++k) by[k] = dx * j->head.axes[3 + k] + dy * j->head.axes[6 + k];
+        addTranslation(j, by, 0x30, side);
+    }
+    if (j->dof & kIkTransZ) {
+        const float dz = takeDelta(j, kIkDofTransZ);
+        float by[3] = {dz * j->z2[0], dz * j->z2[1], dz * j->z2[2]};
+        addTranslation(j, by, 0x40, side);
+    }
+}
+
+void transDeltasBackward(Joint* j, TransformRecord* side) {
+    if (j->dof & (kIkTransX | kIkTransY)) {
+        const float dx = takeDelta(j, kIkDofTransX), dy = takeDelta(j, kIkDofTransY);
+        float yz[3];
+        mxXProdVec3f(j->y, j->z1, yz);
+        float by[3];
+        for (int k = 0; k < 3; ++k) by[k] = -dx * yz[k] - dy * j->y[k];
+        addTranslation(j, by, 0x3000, side);
+    }
+    if (j->dof & kIkTransZ) {
+        const float dz = takeDelta(j, kIkDofTransZ);
+        float by[3] = {-dz * j->z2[0], -dz * j->z2[1], -dz * j->z2[2]};
+        addTranslation(j, by, 0x4000, side);
+    }
+}
+
+void rotDeltasBackward(Joint* j, TransformRecord* side) {
+    static const uint32_t kMask[3] = {0x100, 0x200, 0x400};
+    for (int32_t i = kIkDofRotZ; i >= kIkDofRotX; --i) {
+        if (!(j->dof & ikDofBit(i)) || j->dofs[i].delta == 0) continue;
+        const float d = takeDelta(j, i);
+        addRotation(j, i, -d, kMask[i], side);
+    }
+}
+
+// Hands the record, or the record followed by the side's own motion, to
+// the object's tree while the object's link is marked busy.
+void moveSide(void* object, JointLink* l, TransformRecord* in, TransformRecord* side) {
+    TransformRecord composed;
+    TransformRecord* use = in;
+    if (side->kind & kXformMoves) {
+        composed = *in;
+        xformCompose(&composed, side);
+        composed.kind |= in->kind & (kIkXformPropagate | kIkXformKeyed | kIkXformNailDrag);
+        use = &composed;
+    }
+    l->linkFlags |= kIkLinkBusy;
+    (void)nodeApplyXformTree(object, use, 3);
+    l->linkFlags &= ~kIkLinkBusy;
+}
+
+// The chain search: depth first in link order, ending at the first nail.
+IkPoseRecord* buildFrom(Joint* node, void* object) {
+    if (nodeGetClassId(node) == kClassNail) return ikPoseRecordCreate(node);
+    if (!object) return nullptr;
+    for (JointLink* l = ikFirstLink(object); l; l = ikNextLink(l)) {
+        if (!l->joint || l->joint == node || (l->linkFlags & kIkLinkVisited)) continue;
+        l->linkFlags |= kIkLinkVisited;
+        IkPoseRecord* r = buildFrom(l->joint, l->other);
+        if (!r) continue;
+        Joint* j = l->joint;
+        if (IkJointSnapshot* s = ikSnapshotCreate(node)) listAddHead(&r->snapshots, &s->poseLink);
+        ikJointSetGains(j, node);
+        j->chainLink = node;
+        if (j->object1 == object) j->dof |= kIkReversed;
+        return r;
+    }
+    return nullptr;
+}
+
+void clearVisited(void* object) {
+    for (JointLink* l = ikFirstLink(object); l; l = ikNextLink(l)) {
+        if (!(l->linkFlags & kIkLinkVisited)) continue;
+        l->linkFlags &= ~kIkLinkVisited;
+        if (l->other) clearVisited(l->other);
+    }
+}
+}  // namespace
+
+float ikDofClampDelta(IkDof* d, float delta) {
+    if (limitsOn(*d) && d->value + delta > d->high) return d->high - d->value;
+    if (float(d->value + delta) < d->low) return d->low - d->value;
+    return delta;
+}
+
+float ikSolveRotDof(Joint* k, int32_t i, const float* rk, const float* m, const float* tau,
+                    float sign) {
+    const float* a = dofAxis(k, i);
+    float ra[3];
+    mxXProdVec3f(rk, a, ra);
+    return (dot(ra, m) + dot(a, tau)) * k->dofs[i].gain * sign;
+}
+
+float ikSolveTransDof(Joint* k, int32_t i, const float* m, float sign) {
+    return dot(dofAxis(k, i), m) * k->dofs[i].gain * sign;
+}
+
+void ikJointSetGains(Joint* j, Joint* node) {
+    float d = 1;
+    if (svGet(kStateIkOptions) & kIkOptGainsByDistance) {
+        float v[3];
+        mxSubVecInto3f(j->head.axes, node->head.axes, v);
+        d = mxMagnitude3f(v);
+    }
+    for (IkDof& dof : j->dofs) dof.gain = 1 / ((dof.stiffness + 1) * d);
+}
+
+IkPoseRecord* ikBuildChain(Joint* node, void* object) {
+    IkPoseRecord* r = buildFrom(node, object);
+    if (object) clearVisited(object);
+    return r;
 }
 
 int32_t ikEffectorApplyXform(void* effector, TransformRecord* r) {
-    return ikJointApplyXform(effector, r);
+    Joint* e = static_cast<Joint*>(effector);
+    if (e->dof & kIkBusy) {
+        ikJointXformPoints(e, r, kIkSideAll);
+        return 0;
+    }
+    Joint* n = ikFindNail(e, e->object1);
+    if (!n) {
+        if (e->object1) (void)nodeApplyXform(e->object1, r);
+        ikJointXformPoints(e, r, kIkSideAll);
+        return 0;
+    }
+    const float* p = e->head.axes;
+    float m[3];
+    mxTransformPoint3f(p, m, &r->s);
+    mxSubVec3f(p, m);
+    float rr[3];
+    mxSubVecInto3f(p, n->head.axes, rr);
+    const float d2 = dot(rr, rr);
+    if (d2 >= 0.0001f) {
+        mxDivScalar3f(d2, m);
+        float tau[3] = {0, 0, 0};
+        if ((svGet(kStateIkOptions) & kIkOptUseTorques) && e->object1) {
+            float arm[3];
+            mxSubVecInto3f(p, originOf(e->object1), arm);
+            mxXProdVec3f(m, arm, tau);
+        }
+        std::memcpy(e->z1, m, sizeof m);
+        std::memcpy(e->z2, tau, sizeof tau);
+        for (Joint* k = ikAsJoint(n->chainLink); k; k = ikAsJoint(k->chainLink)) {
+            float rk[3];
+            mxSubVecInto3f(p, k->center1, rk);
+            const float s = (k->dof & kIkReversed) ? -1.0f : 1.0f;
+            for (int32_t i = 0; i < kIkDofCount; ++i) {
+                if (!(k->dof & ikDofBit(i))) continue;
+                IkDof* d = &k->dofs[i];
+                const float delta = i < 3 ? ikSolveRotDof(k, i, rk, m, tau, s)
+                                          : ikSolveTransDof(k, i, m, s);
+                d->delta = ikDofClampDelta(d, delta);
+            }
+        }
+    }
+    e->dof |= kIkBusy;
+    TransformRecord prop;
+    if (n->object1 == e->object1) {
+        prop = *r;
+    } else {
+        xformInit(&prop);
+    }
+    prop.kind |= kIkXformPropagate;
+    (void)nodeApplyXform(n, &prop);
+    e->dof &= uint16_t(~kIkBusy);
+    return 0;
 }
 
-int32_t ikLinkApplyXform(void*, TransformRecord*) {
+int32_t ikJointApplyXform(void* joint, TransformRecord* r) {
+    Joint* j = static_cast<Joint*>(joint);
+    if (r->kind & kXformMoves) ikJointXformPoints(j, r, kIkSideAll);
+    if (!(r->kind & kIkXformPropagate)) return 0;
+    if (j->object2) {
+        JointLink* l = ikFindLink(j->object2, j);
+        if (l && !(l->linkFlags & kIkLinkBusy)) {
+            TransformRecord side;
+            xformInit(&side);
+            rotDeltasForward(j, &side);
+            transDeltasForward(j, &side);
+            moveSide(j->object2, l, r, &side);
+        }
+    }
+    if (!j->object1) return 1;
+    JointLink* l = ikFindLink(j->object1, j);
+    if (l && !(l->linkFlags & kIkLinkBusy)) {
+        TransformRecord side;
+        xformInit(&side);
+        transDeltasBackward(j, &side);
+        rotDeltasBackward(j, &side);
+        moveSide(j->object1, l, r, &side);
+    }
+    return 1;
+}
+
+int32_t ikLinkApplyXform(void* link, TransformRecord* r) {
+    JointLink* l = static_cast<JointLink*>(link);
+    if (!(r->kind & kIkXformPropagate) || (l->linkFlags & kIkLinkBusy) || !l->joint) return 0;
+    l->linkFlags |= kIkLinkBusy;
+    (void)nodeApplyXform(l->joint, r);
+    l->linkFlags &= ~kIkLinkBusy;
     return 0;
+}
+
+Joint* ikPlaceEffector(void* root, void* object, const float* point) {
+    Joint* e = static_cast<Joint*>(nodeFindChild(root, kClassEffector));
+    if (e) {
+        ikClearChain(e);
+        if (JointLink* l = e->object1 ? ikFindLink(e->object1, e) : nullptr) (void)nodeDeleteTree(l);
+    } else {
+        void* n = nullptr;
+        if (ikEffectorCreate(&n) < 0) return nullptr;
+        e = static_cast<Joint*>(n);
+    }
+    e->object1 = object;
+    if (const float* a = static_cast<const float*>(nodeGetAspect(object, kAspectAxes)))
+        std::memcpy(e->head.axes, a, sizeof e->head.axes);
+    std::memcpy(e->head.axes, point, 3 * sizeof(float));
+    for (float* q : {e->center1, e->center2, e->centre}) std::memcpy(q, point, 3 * sizeof(float));
+    (void)mxMakeRotAboutCenter3f(e->head.axes, e->head.axes + 3, &e->head.xform, nullptr, 1);
+    if (nodeAttachChild(root, e) < 0) {
+        (void)nodeDeleteTree(e);
+        return nullptr;
+    }
+    return e;
+}
+
+void* ikRemoveEffector(void* node) {
+    Joint* e = node ? static_cast<Joint*>(nodeFindChild(node, kClassEffector)) : nullptr;
+    if (!e) return nullptr;
+    Joint* n = ikFindNail(e, e->object1);
+    void* answer = n ? static_cast<void*>(n) : e->object1;
+    (void)nodeDeleteTree(e);
+    return answer;
 }

@@ -16,9 +16,6 @@ void ikRelinkAfterLoad(void* root);
 // Drags a nail; the mouse handler's result.
 uint32_t ikNailDrag(void* nail, ModelingTool* tool, int32_t x, int32_t y, uint32_t buttons);
 void ikNailClick(void* node, View* view, int32_t x, int32_t y, uint32_t buttons);
-// Removes the node's IK effector; the chain's nail, or null.
-void* ikRemoveEffector(void* node);
-void ikPushPoseUndo(void* node, const TransformRecord* total, void* nail);
 void ikInitJointPresets();
 void ikSplitHierarchyCommand(int32_t flag);
 // 0 unless the joint preset, the joint tool or the bone tool applies to

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "core/base/node.h"
+#include "core/base/vector.h"
+#include "core/base/xform.h"
 #include "core/scene/nodes/scenelink.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
@@ -72,6 +75,53 @@ inline int32_t linkCount(void* obj) {
     int32_t n = 0;
     for (JointLink* l = ikFirstLink(obj); l; l = ikNextLink(l)) ++n;
     return n;
+}
+
+}  // namespace skeltest
+
+namespace skeltest {
+
+// A straight chain along +z: boxes B0..Bn at z = 0..n under one group,
+// joint i (RotX about axes[i - 1]) between B(i-1) (object1) and B(i) at
+// z = i - 0.5, and a nail on B0 at its origin.
+struct Chain {
+    void* g = nullptr;
+    std::vector<void*> objs;
+    std::vector<Joint*> joints;
+    Joint* nail = nullptr;
+    float tip[3] = {0, 0, 0};  // the far end of Bn
+};
+
+inline Chain makeChain(int32_t n, const float (*axes)[3], void* nailOn = nullptr) {
+    Chain c;
+    c.g = group();
+    for (int32_t i = 0; i <= n; ++i) {
+        c.objs.push_back(box(0, 0, float(i)));
+        EXPECT_EQ(nodeAttachChild(c.g, c.objs.back()), 0);
+    }
+    for (int32_t i = 1; i <= n; ++i) {
+        const float at[3] = {0, 0, float(i) - 0.5f};
+        Joint* j = joint(c.g, c.objs[size_t(i - 1)], c.objs[size_t(i)], at, kIkRotX);
+        setPoint(j->x, axes[i - 1]);
+        setPoint(j->head.axes + 3, axes[i - 1]);
+        mxXProdVec3f(j->z1, j->x, j->y);
+        setPoint(j->head.axes + 6, j->y);
+        ikJointUpdateRotValues(j, 1);
+        EXPECT_EQ(ikJointBuildLimitShapes(j, 1), 0);
+        c.joints.push_back(j);
+    }
+    void* pinned = nailOn ? nailOn : c.objs[0];
+    c.nail = nail(c.g, pinned, nodeHeader(pinned)->axes);
+    c.tip[2] = float(n) + 0.5f;
+    return c;
+}
+
+// One step of a drag: the group moved by m, as the object tool moves it.
+inline void dragStep(void* root, const float* m) {
+    TransformRecord r;
+    xformInit(&r);
+    xformTranslate(&r, m, nullptr);
+    (void)nodeApplyXform(root, &r);
 }
 
 }  // namespace skeltest

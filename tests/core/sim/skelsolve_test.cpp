@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "core/base/node.h"
+#include "core/base/statevars.h"
+#include "core/base/vector.h"
+#include "core/model/undo.h"
+#include "core/sim/skelpose.h"
+#include "tests/core/sim/skelfixture.h"
+
+namespace {
+using namespace skeltest;
+
+constexpr float kX[3] = {1, 0, 0};
+constexpr float kY[3] = {0, 1, 0};
+const float kAlternating[6][3] = {{1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 1, 0}};
+
+float dist(const float* a, const float* b) {
+    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+}
+
+class SkeletonSolver : public ::testing::Test {
+protected:
+    void SetUp() override { (void)svSet(kStateIkOptions, 0); }
+    void TearDown() override {
+        undoClearAll();
+        if (c.g) (void)nodeDeleteTree(c.g);
+    }
+    Chain c;
+};
+
+TEST_F(SkeletonSolver, TheFirstStepIsTheMoveOverTheSquaredDistanceTimesTheGain) {
+    c = makeChain(3, kAlternating);
+    c.joints[1]->dofs[kIkDofRotX].stiffness = 9;
+    Joint* e = ikPlaceEffector(c.g, c.objs[3], c.tip);
+    ASSERT_NE(e, nullptr);
+    // The chain runs nail, J1, J2, J3, effector; nothing is reversed.
+    EXPECT_EQ(c.nail->chainLink, c.joints[0]);
+    EXPECT_EQ(c.joints[2]->chainLink, e);
+    for (Joint* j : c.joints) EXPECT_FALSE(j->dof & kIkReversed);
+    ASSERT_NE(nodeFindChild(c.nail, kClassIkPoseRecord), nullptr);
+    const float m[3] = {0.01f, 0.02f, 0};
+    float before[3];
+    std::memcpy(before, e->head.axes, sizeof before);
+    const float d2 = c.tip[2] * c.tip[2];
+    dragStep(c.g, m);
+    for (size_t i = 0; i < c.joints.size(); ++i) {
+        Joint* j = c.joints[i];
+        float r[3], ra[3];
+        mxSubVecInto3f(before, j->center1, r);
+        mxXProdVec3f(r, kAlternating[i], ra);
+        const float want = mxDProdVec3f(ra, m) / d2 / (i == 1 ? 10.0f : 1.0f);
+        EXPECT_NEAR(j->dofs[kIkDofRotX].value, want, 1e-7) << "joint " << i + 1;
+        EXPECT_EQ(j->dofs[kIkDofRotX].delta, 0) << "committed";
+    }
+    // The effector moved with its member, and every member turned about
+    // the joints nearer the nail: the base box stays.
+    EXPECT_GT(dist(e->head.axes, before), 0);
+    EXPECT_LT(dist(nodeHeader(c.objs[0])->axes, nodeHeader(c.objs[0])->axes), 1e-9f);
+    const float base[3] = {0, 0, 0};
+    EXPECT_LT(dist(nodeHeader(c.objs[0])->axes, base), 1e-7f);
+    // Removing the effector answers the nail and clears the chain.
+    EXPECT_EQ(ikRemoveEffector(c.g), c.nail);
+    EXPECT_EQ(nodeFindChild(c.g, kClassEffector), nullptr);
+    for (Joint* j : c.joints) EXPECT_EQ(j->chainLink, nullptr);
+    EXPECT_EQ(c.nail->chainLink, nullptr);
+}
+
+TEST_F(SkeletonSolver, AnEffectorOnTheNailedMemberMovesTheSkeletonRigidly) {
+    c = makeChain(2, kAlternating);
+    const float grab[3] = {0.3f, 0, 0.2f};
+    ASSERT_NE(ikPlaceEffector(c.g, c.objs[0], grab), nullptr);
+    const float m[3] = {0.5f, -0.25f, 1};
+    float was[3][3];
+    for (int i = 0; i < 3; ++i) std::memcpy(was[i], nodeHeader(c.objs[size_t(i)])->axes, sizeof was[i]);
+    dragStep(c.g, m);
+    for (int i = 0; i < 3; ++i) {
+        float want[3];
+        mxAddVecInto3f(was[i], m, want);
+        EXPECT_LT(dist(nodeHeader(c.objs[size_t(i)])->axes, want), 1e-6f) << i;
+    }
+    for (Joint* j : c.joints) EXPECT_EQ(j->dofs[kIkDofRotX].value, 0);
+    EXPECT_NEAR(c.nail->centre[0], m[0], 1e-6);
+}
+
+TEST_F(SkeletonSolver, DeltasAreClampedAtTheLimits) {
+    struct Case {
+        float value, delta, flags;
+        float want;
+    };
+    const Case cases[] = {
+        {2.0943952f, 0.1f, 0x11, 0},           // at the high limit, pushed further
+        {2.0943952f, -0.1f, 0x11, -0.1f},      // pulled back: in full
+        {2.0f, 0.5f, 0x11, 0.0943952f},        // stops at the limit
+        {-2.0f, -0.5f, 0x11, -0.0943952f},
+        {-2.0943952f, -0.1f, 0x11, 0},
+        {2.0943952f, 0.1f, 0x01, 0},           // either bit turns the limits on
+    };
+    for (const Case& k : cases) {
+        IkDof d = {};
+        d.low = -2.0943952f, d.high = 2.0943952f, d.value = k.value, d.flags = uint16_t(k.flags);
+        EXPECT_NEAR(ikDofClampDelta(&d, k.delta), k.want, 1e-6) << k.value << " " << k.delta;
+    }
+    // Through a drag: a joint at its high limit keeps its value while the
+    // others move.
+    c = makeChain(2, kAlternating);
+    Joint* j1 = c.joints[0];
+    ASSERT_NE(ikPlaceEffector(c.g, c.objs[2], c.tip), nullptr);
+    const float m[3] = {0.03f, 0.05f, 0};
+    float r[3], ra[3];
+    mxSubVecInto3f(c.tip, j1->center1, r);
+    mxXProdVec3f(r, kX, ra);
+    const float sign = mxDProdVec3f(ra, m) > 0 ? 1.0f : -1.0f;
+    IkDof& d = j1->dofs[kIkDofRotX];
+    (sign > 0 ? d.high : d.low) = d.value;
+    dragStep(c.g, m);
+    EXPECT_EQ(d.value, sign > 0 ? d.high : d.low);
+    EXPECT_NE(c.joints[1]->dofs[kIkDofRotX].value, 0);
+}
+
+TEST_F(SkeletonSolver, AReversedJointTakesTheOppositeSignAndMovesItsObject1Side) {
+    // Nailed at the far end, dragged at the base: every joint is entered
+    // from object1.
+    c = makeChain(2, kAlternating, nullptr);
+    (void)nodeDeleteTree(c.nail);
+    c.nail = nail(c.g, c.objs[2], nodeHeader(c.objs[2])->axes);
+    const float grab[3] = {0, 0, -0.5f};
+    Joint* e = ikPlaceEffector(c.g, c.objs[0], grab);
+    ASSERT_NE(e, nullptr);
+    for (Joint* j : c.joints) EXPECT_TRUE(j->dof & kIkReversed);
+    float far[3];
+    std::memcpy(far, nodeHeader(c.objs[2])->axes, sizeof far);
+    const float m[3] = {0.02f, 0, 0};
+    const float d2 = 2.5f * 2.5f;
+    dragStep(c.g, m);
+    // J1 turns about y: its delta is minus (r x a) . m / d2.
+    float r[3], ra[3];
+    mxSubVecInto3f(grab, c.joints[1]->center1, r);
+    mxXProdVec3f(r, kY, ra);
+    EXPECT_NEAR(c.joints[1]->dofs[kIkDofRotX].value, -mxDProdVec3f(ra, m) / d2, 1e-7);
+    EXPECT_LT(dist(nodeHeader(c.objs[2])->axes, far), 1e-7f);  // the nailed end stays
+    EXPECT_GT(nodeHeader(c.objs[0])->axes[0], 0);                // the base follows the drag
+    EXPECT_GT(e->head.axes[0], 0);
+}
+
+TEST_F(SkeletonSolver, TorquesTurnTheGrabbedMemberTowardTheMove) {
+    (void)svSet(kStateIkOptions, kIkOptUseTorques);
+    c = makeChain(1, kAlternating);
+    const float grab[3] = {0, 0, 1.5f};
+    ASSERT_NE(ikPlaceEffector(c.g, c.objs[1], grab), nullptr);
+    const float m[3] = {0, 0.01f, 0};
+    dragStep(c.g, m);
+    // m x (p - origin of B1) along x: the torque term adds to the delta.
+    float tau[3], arm[3] = {0, 0, 0.5f}, mm[3] = {0, 0.01f / 2.25f, 0};
+    mxXProdVec3f(mm, arm, tau);
+    ASSERT_NE(tau[0], 0);
+    float r[3] = {0, 0, 1}, ra[3];
+    mxXProdVec3f(r, kX, ra);
+    EXPECT_NEAR(c.joints[0]->dofs[kIkDofRotX].value, mxDProdVec3f(ra, mm) + tau[0], 1e-7);
+}
+
+TEST_F(SkeletonSolver, AGrabPointOnTheNailChangesNoJoint) {
+    c = makeChain(2, kAlternating);
+    const float onNail[3] = {0, 0, 0.005f};
+    ASSERT_NE(ikPlaceEffector(c.g, c.objs[0], onNail), nullptr);
+    const float m[3] = {0, 0.3f, 0};
+    dragStep(c.g, m);
+    for (Joint* j : c.joints) EXPECT_EQ(j->dofs[kIkDofRotX].value, 0);
+}
+
+TEST_F(SkeletonSolver, PoseUndoBringsTheSkeletonBackAndRedoDoesNothing) {
+    c = makeChain(3, kAlternating);
+    float was[4][3];
+    for (int i = 0; i < 4; ++i) std::memcpy(was[i], nodeHeader(c.objs[size_t(i)])->axes, sizeof was[i]);
+    ASSERT_NE(ikPlaceEffector(c.g, c.objs[3], c.tip), nullptr);
+    TransformRecord total;
+    xformInit(&total);
+    const float m[3] = {0.05f, 0.05f, -0.02f};
+    for (int s = 0; s < 20; ++s) {
+        dragStep(c.g, m);
+        xformTranslate(&total, m, nullptr);
+    }
+    EXPECT_GT(dist(nodeHeader(c.objs[3])->axes, was[3]), 0.01f);
+    void* nailed = ikRemoveEffector(c.g);
+    ASSERT_EQ(nailed, c.nail);
+    ikPushPoseUndo(c.g, &total, nailed);
+    EXPECT_EQ(nodeFindChild(c.nail, kClassIkPoseRecord), nullptr);  // taken over by the undo
+    ASSERT_EQ(undoStep(1), 1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_LT(dist(nodeHeader(c.objs[size_t(i)])->axes, was[i]), 1e-5f) << i;
+    for (Joint* j : c.joints) EXPECT_NEAR(j->dofs[kIkDofRotX].value, 0, 1e-6);
+    EXPECT_EQ(redoStep(1) >= 0, true);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_LT(dist(nodeHeader(c.objs[size_t(i)])->axes, was[i]), 1e-5f) << i;
+}
+
+}  // namespace
