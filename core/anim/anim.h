@@ -162,6 +162,9 @@ void animTrackClear(AnimTrack* t);
 int32_t animTrackCopySegments(AnimTrack* source, AnimTrack* target);
 [[nodiscard]] float animTrackPrevKeyTime(AnimTrack* t, void* obj, float time);
 [[nodiscard]] float animTrackNextKeyTime(AnimTrack* t, void* obj, float time);
+// The earliest key after the time over every segment of the track; -1
+// when there is none.
+[[nodiscard]] float animTrackNextKeyAfter(AnimTrack* t, void* obj, float time);
 
 // Key editing over objects and trees (type 0: every track).
 int32_t animReverse(void* obj, uint16_t type, float from, float to);
@@ -352,5 +355,10 @@ int32_t animRuxEditorReset();
 int32_t animRuxEditorClose();
 int32_t animRuxEditorRefreshAll();
 int32_t animRuxEditorRefresh(void* obj);
-// Recorded time edits replayed after a load.
-void animResolveTimeTracks(void* root);
+// Turns the data of every key of every segment of the track by the 3x3
+// part of the matrix (the Deform offsets follow their lattice); 0.
+int32_t animRotateTrackKeys(AnimTrack* track, void* object, const Mx34* m);
+// Recorded time edits replayed after a load on the object and every object
+// below it; the Time tracks are gone afterwards. The first non-zero result
+// of a child, else 0.
+int32_t animResolveTimeTracks(void* object);

@@ -258,3 +258,6 @@ inline constexpr char kLookNoTarget[] = "(None)";
 // The Rotate track's three sums (path following turns them too); false
 // without a Rotate track.
 bool animRotateSums(void* obj, float** global, float** current, float** other);
+// The sum of the other segments of a Move, Rotate or Scale track back to
+// zero, the identity rotation or the identity matrix.
+void animXfResetOtherSum(AnimTrack* t);

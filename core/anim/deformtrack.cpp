@@ -8,13 +8,18 @@
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
 #include "core/base/err.h"
+#include "core/base/matrix.h"
 #include "core/base/node.h"
+#include "core/base/stateids.h"
+#include "core/base/statevars.h"
+#include "core/model/selection.h"
 #include "core/model/deform.h"
 #include "core/model/deform/lattice.h"
 
 namespace {
 AnimTrackClass gClass{};
 const float kZero[3] = {0, 0, 0};
+constexpr uint16_t kDeformKeyBit = 0x10;  // state 64: "Deformation key frame"
 
 Lattice* latticeOf(void* obj) {
     return nodeGetClassId(obj) == kClassLattice ? static_cast<Lattice*>(obj) : nullptr;
@@ -48,23 +53,30 @@ int32_t restoreBase(AnimTrack* t, void* obj) {
 int32_t setKey(AnimTrack* t, void* obj, float time) {
     Lattice* lat = latticeOf(obj);
     auto* rec = lat ? static_cast<DeformRecord*>(nodeFindChild(lat, kClassDeformRecord)) : nullptr;
-    if (!rec || !rec->sel) return 0;
+    if (!rec || !rec->sel || !rec->selCount) return 0;
+    int32_t made = 0;
+    AnimSegment* last = nullptr;
     for (uint32_t i = 0; i < rec->selCount; ++i) {
         const uint32_t id = rec->sel[i];
+        last = nullptr;
         if (!inGrid(lat, id)) continue;
         AnimSegment* s = animTrackGetSegment(t, obj, id);
         if (!s) continue;
+        last = s;
+        AnimFrame* k = animSegFrameAtTime(s, time);
+        if (!k) ++made;
         if (!zeroKeyAtZero(s, time)) return -1;
         float rest[3], d[3];
         deformLatticePoint(lat, int32_t(id), rest);
         for (int a = 0; a < 3; ++a) d[a] = lat->points[3 * size_t(id) + a] - rest[a];
-        if (AnimFrame* k = animSegFrameAtTime(s, time))
+        if (k || (k = animSegFrameAtTime(s, time)))
             std::memcpy(frameData(k), d, 12);
         else if (!newKey(s, time, d))
             return -1;
     }
+    if (last) last->localTime = time;
     animTrackMarkKeysAtTime(t, obj, time);
-    return 0;
+    return made == int32_t(rec->selCount) ? made : 0;
 }
 
 int32_t unsetKey(AnimTrack* t, void* obj, float time) {
@@ -91,16 +103,29 @@ int32_t unsetKey(AnimTrack* t, void* obj, float time) {
 int32_t apply(AnimTrack* t, void* obj, float time) {
     Lattice* lat = latticeOf(obj);
     if (!lat) return 0;
+    const bool current = lat->head.parent && lat->head.parent == selGetCurrobj();
     float d[3];
     for (AnimSegment* s = segFirst(t); s; s = segNext(s)) {
-        if (!inGrid(lat, s->id) || !animSegIsCurrent(s, nullptr)) continue;
-        if (animTrackGetInterpolatedData(t, obj, s->id, time, d, sizeof d) != sizeof d) continue;
+        if (!inGrid(lat, s->id)) continue;
+        animSegApplyLocalTime(s, obj, time);
+        if (s->localTime < 0) continue;
+        AnimFrame* hit = nullptr;
+        if (animSegPositionAndKeyAt(s, s->localTime, d, &hit) < 0) continue;
         float* p = lat->points + 3 * size_t(s->id);
         for (int a = 0; a < 3; ++a) p[a] += d[a];
+        if (hit && current && animSegIsCurrent(s, obj))
+            (void)svSet(kStateKeyBits, uint16_t(svGet(kStateKeyBits) | kDeformKeyBit));
     }
     (void)deformRefreshLattice(lat);
     animTrackMarkKeysAtTime(t, obj, time);
     return 0;
+}
+
+// Only the keys of the lattice of the current object are marked.
+void markKeys(AnimTrack* t, void* obj, float time) {
+    Lattice* lat = latticeOf(obj);
+    if (lat && lat->head.parent && lat->head.parent == selGetCurrobj())
+        animTrackMarkKeysAnyObject(t, obj, time);
 }
 
 int32_t restoreFrame(AnimTrack* t, void* obj, float time, AnimSegment* saved, AnimFrame* key) {
@@ -136,6 +161,12 @@ int32_t duplicate(AnimTrack* t, AnimTrack** out) {
 }
 }  // namespace
 
+int32_t animRotateTrackKeys(AnimTrack* track, void*, const Mx34* m) {
+    for (AnimSegment* s = track ? segFirst(track) : nullptr; s; s = segNext(s))
+        for (AnimFrame* k = animSegFirstFrame(s); k; k = keyNext(k)) mxRotateVec3f(frameFloats(k), frameFloats(k), m);
+    return 0;
+}
+
 int32_t animDeformTrackCreate(AnimTrack** out) {
     if (!gClass.base.classId) {
         animTrackClassInit(&gClass, kFtDeform);
@@ -146,6 +177,7 @@ int32_t animDeformTrackCreate(AnimTrack** out) {
         gClass.apply = apply;
         gClass.restoreFrame = restoreFrame;
         gClass.pasteAnim = pasteAnim;
+        gClass.markKeysAtTime = markKeys;
     }
     return animTrackMake(&gClass, 0, out);
 }

@@ -505,7 +505,7 @@ void scripts(AfterLoadContext* c) {
     (void)animCreateScriptTree(c->root);
 }
 void timeTracks(AfterLoadContext* c) {
-    animResolveTimeTracks(c->root);
+    (void)animResolveTimeTracks(c->root);
 }
 void baseTree(AfterLoadContext* c) {
     animRestoreBaseTree(c->root);

@@ -999,3 +999,19 @@ bool animRotateSums(void* obj, float** global, float** current, float** other) {
     *other = d->otherSegmentSum;
     return true;
 }
+
+void animXfResetOtherSum(AnimTrack* t) {
+    switch (trackType(t)) {
+        case kFtMove:
+            std::memcpy(trackData<MoveData>(t)->otherSegmentSum, kZero3, sizeof kZero3);
+            break;
+        case kFtRotate:
+            std::memcpy(trackData<RotateData>(t)->otherSegmentSum, kQuatIdentity, sizeof kQuatIdentity);
+            break;
+        case kFtScale:
+            trackData<ScaleData>(t)->otherSegmentSum = kMxIdentity;
+            break;
+        default:
+            break;
+    }
+}

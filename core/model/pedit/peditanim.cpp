@@ -32,7 +32,6 @@
 #include "core/model/undo.h"
 #include "core/scene/halfedge/halfedge.h"
 #include "core/scene/poly/polyh.h"
-#include "core/standins/animation.h"
 #include "core/standins/pointedit.h"
 #include "core/view/sceneview.h"
 #include "core/view/selcontrols.h"

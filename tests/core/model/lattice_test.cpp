@@ -707,7 +707,9 @@ TEST_F(LatticeTest, DeformTrackKeysOffsetsAndSkipsIdsOutsideTheGrid) {
     float rest[3];
     deformLatticePoint(lat, 5, rest);
     lat->points[15] += 0.5f;
-    EXPECT_EQ(animTrackSetKey(t, lat, 10), 0);
+    EXPECT_EQ(animTrackSetKey(t, lat, 10), 1);  // one new key
+    EXPECT_EQ(animTrackSetKey(t, lat, 10), 0);  // overwritten
+    EXPECT_FLOAT_EQ(animTrackGetSegment(t, lat, 5)->localTime, 10);
     rec->sel = nullptr;
     rec->selCount = 0;
     AnimSegment* s = animTrackGetSegment(t, lat, 5);
@@ -726,6 +728,24 @@ TEST_F(LatticeTest, DeformTrackKeysOffsetsAndSkipsIdsOutsideTheGrid) {
     EXPECT_FLOAT_EQ(lat->points[15], rest[0]);
     EXPECT_EQ(animTrackApply(t, lat, 10), 0);
     EXPECT_NEAR(lat->points[15], rest[0] + 0.5f, 1e-6);
+    // A key hit on the current object's lattice lights "Deformation key
+    // frame" (state 64 bit 0x10); between keys, or another object, not.
+    const struct {
+        bool current;
+        float time;
+        bool lit;
+    } kLit[] = {{true, 10, true}, {true, 5, false}, {false, 10, false}};
+    for (const auto& w : kLit) {
+        SCOPED_TRACE(w.time);
+        (void)selSetCurrobj(w.current ? c : nullptr, 3, 0);
+        (void)svSet(kStateKeyBits, 0);
+        EXPECT_EQ(animTrackRestoreBase(t, lat), 0);
+        EXPECT_EQ(animTrackApply(t, lat, w.time), 0);
+        EXPECT_EQ((svGet(kStateKeyBits) & 0x10) != 0, w.lit);
+    }
+    (void)selSetCurrobj(nullptr, 3, 0);
+    EXPECT_EQ(animTrackRestoreBase(t, lat), 0);
+    EXPECT_EQ(animTrackApply(t, lat, 10), 0);
     // A saved key for a point outside the grid is dropped, not restored.
     void* sv = nullptr;
     ASSERT_EQ(animSegCreate(&sv), 0);
