@@ -16,6 +16,7 @@
 #include "core/model/sceneadd.h"
 #include "core/base/statevars.h"
 #include "core/model/contour.h"
+#include "core/model/drawtools.h"
 #include "core/model/facerepair.h"
 #include "core/model/matrecttool.h"
 #include "core/model/paint.h"
@@ -115,6 +116,10 @@ void toolGroupCommand(uint16_t, uint16_t v, uint16_t) {
 
 void objectCommand(uint16_t, uint16_t v, uint16_t) {
     cmdObject(v);
+}
+
+void drawToolCommand(uint16_t, uint16_t v, uint16_t) {
+    drawtoolCommand(v);
 }
 
 // The redraw and panel refresh that follow a change of the object.
@@ -223,7 +228,7 @@ void cmdToolGroup(uint16_t v) {
             mrecSelectTool(1);
             return;
         case 8:
-            facetoolSelectFaceSelect(1);
+            (void)polycombSelectTool(1);
             return;
         case 16:
             paintSelectVertexTool(1);
@@ -357,6 +362,24 @@ void cmdObject(uint16_t v) {
     }
 }
 
+void drawtoolCommand(uint16_t value) {
+    switch (value) {
+        case 8:
+        case 16:
+        case 32:
+            if (value == 8)
+                (void)rpolytoolSelect(1);
+            else if (value == 16)
+                (void)polytoolSelect(1);
+            else
+                cmdToolGroup(0x1000);
+            if (cmdToolIsPassive() == 0) (void)svSet(kStateInfogroups1, static_cast<uint16_t>(svGet(kStateInfogroups1) & ~0x8000));
+            return;
+        default:
+            return;
+    }
+}
+
 int32_t cmdMergeHolesTree(void* node) {
     if (!node) return 0;
     if (nodeGetClassId(node) == kClassPolyhedron) {
@@ -466,6 +489,7 @@ int32_t cmdPrimitive(int16_t v) {
 void stateRegisterCommandHandlers() {
     (void)stateRegisterHandler(36, 36, toolGroupCommand);
     (void)stateRegisterHandler(67, 67, objectCommand);
+    (void)stateRegisterHandler(121, 121, drawToolCommand);
     (void)stateRegisterHandler(70, 70, editCommand);
     (void)stateRegisterHandler(102, 102, primitiveCommand);
     (void)stateRegisterHandler(474, 474, lightResetSceneLights);

@@ -295,10 +295,8 @@ VLX_WEAK int32_t drawtoolGlyphOutline(Polyhedron** out, HDC dc, uint8_t ch, floa
     return rc;
 }
 VLX_WEAK void glueSelectTool(int32_t) {}
-VLX_WEAK void drawtoolCommand(uint16_t) {}
 // No object tool, paint or mesh operation exists yet: selecting one does
 // nothing, operations change nothing and give no result.
-VLX_WEAK void facetoolSelectFaceSelect(int32_t) {}
 VLX_WEAK void dimsSelectTool(int32_t) {}
 // No dimension is made yet: the press is not taken.
 VLX_WEAK int32_t dimsMouse(ModelingTool* tool, int32_t x, int32_t y, uint32_t keyFlags) {

@@ -23,7 +23,6 @@ struct MaterialNode;
                                            float* advanceX, float* advanceY);
 // Object tools that the tool buttons (state 36) and the Object commands
 // (state 67) select or run; on = 1 makes the tool active.
-void facetoolSelectFaceSelect(int32_t on);
 void dimsSelectTool(int32_t on);
 // The measure tool's press (1 when a dimension was started or completed)
 // and its events.
@@ -33,5 +32,3 @@ int32_t polyopReduce(void* object);
 int32_t faceSelDestroy(void* faceSelection);
 // Group commands of the current object.
 void glueSelectTool(int32_t on);
-// The drawing-tool group's command (state 121); 1 starts the drawing tool.
-void drawtoolCommand(uint16_t value);

@@ -18,6 +18,10 @@ int32_t cmdFindAnchorTree(void* obj, uint16_t* url, uint16_t* description);
 [[nodiscard]] int32_t cmdToolIsPassive();
 // The tool buttons of state 36 and the Object commands of state 67.
 void cmdToolGroup(uint16_t v);
+// The drawing-tool command (state 121): 1 the text tool's font dialog,
+// 2 and 4 the text tool (vertical, horizontal), 8 the regular polygon
+// tool, 16 the polygon tool, 32 the spline polygon mode of the path tool.
+void drawtoolCommand(uint16_t value);
 void cmdObject(uint16_t v);
 // Repairs every polyhedron of a tree (face selections dropped, coincident
 // faces paired, holes merged); 0 or the first negative code.
@@ -25,5 +29,5 @@ int32_t cmdMergeHolesTree(void* node);
 // The Edit commands of state 70 and the primitives of state 102.
 void cmdEdit(int16_t v);
 int32_t cmdPrimitive(int16_t v);
-// Registers the handlers of 36, 67, 70, 102, 306, 314 and 536 (start-up).
+// Registers the handlers of 36, 67, 70, 102, 121, 306, 314 and 536 (start-up).
 void stateRegisterCommandHandlers();

@@ -14,6 +14,7 @@
 #include "core/anim/anim.h"
 #include "core/ext/ext.h"
 #include "core/standins/objecttools.h"
+#include "core/ui/cmds.h"
 #include "core/view/nav.h"
 #include "core/ui/tutorial.h"
 

@@ -28,99 +28,35 @@
 #include "core/view/view.h"
 #include "platform/win32/backend/headless.h"
 #include "platform/win32/win32.h"
+#include "tests/core/model/viewfixture.h"
 
 namespace {
 
-// The pointer path a scripted drag walks (absolute points after the press).
-std::vector<std::pair<int32_t, int32_t>> gPath;
-
-int32_t scriptedDrag(int32_t x, int32_t y, uint32_t keys, DragStepFn step, void* context, int32_t) {
-    for (const auto& [px, py] : gPath) {
-        if (int32_t rc = step(context, px - x, py - y, keys)) return rc;
-        x = px;
-        y = py;
-    }
-    return 0;
-}
-
-class FaceToolTest : public ::testing::Test {
+class FaceToolTest : public WireViewTest {
   protected:
-    static constexpr int kW = 320, kH = 240;
-    View* view = nullptr;
-    HWND window = nullptr;
     Polyhedron* cube = nullptr;
 
     void SetUp() override {
-        svResetAll();
-        undoClearAll();
-        ASSERT_EQ(appInitDisplay(), 0);
-        ASSERT_EQ(appCreatePens(), 0);
-        MainViewSize = {kW, kH};
-        static const bool kClass = [] {
-            WNDCLASS wc = {};
-            wc.lpfnWndProc = DefWindowProc;
-            wc.cbWndExtra = sizeof(void*);
-            wc.lpszClassName = "FaceToolView";
-            return RegisterClass(&wc) != 0;
-        }();
-        ASSERT_TRUE(kClass);
-        window = CreateWindowEx(0, "FaceToolView", "", WS_POPUP | WS_VISIBLE, 0, 0, kW, kH,
-                                nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(window, nullptr);
-        ASSERT_EQ(sceneCreate(sceneLiveHolder()), 0);
+        WireViewTest::SetUp();
         cube = primCreateCube(1, 2, 2, 2);
         ASSERT_NE(cube, nullptr);
         ASSERT_EQ(sceneInsert(sceneGetCurrent(), cube, 1), 0);
-        ASSERT_EQ(viewCreateRecord(&view, nullptr), 0);
-        const float eye[3] = {7, -12, 6}, at[3] = {0, 0, 1};
-        eyeInit(view->eye, eye, at, 1.0f);
-        DriverInstance* d = wireCreate("Wire", view);
-        ASSERT_NE(d, nullptr);
-        view->driver = d;
-        view->window = window;
-        (void)SetWindowLongPtr(window, 0, reinterpret_cast<LONG_PTR>(view));
-        viewSetMain(view);
-        ASSERT_EQ(d->slots.open(d), 0);
         viewsRedrawScene();
         selSetCurrobj(cube, 3, 0);
-        ShellServices s = *shellCurrent();
-        s.mouseTrackDrag = scriptedDrag;
-        shellInstall(&s);
-        gPath.clear();
-    }
-    void TearDown() override {
-        shellInstall(shellDefaults());
-        mtoolRemoveAll();
-        undoClearAll();
-        selSetCurrobj(nullptr, 3, 0);
-        if (view) view->window = nullptr;
-        viewDestroyAll();
-        viewSetMain(nullptr);
-        (void)nodeDeleteAndClear(sceneLiveHolder());
-        DestroyWindow(window);
-        headlessPump();
-        (void)appDeletePens();
-        appFreeDisplay();
-        svResetAll();
     }
     // The screen points of faces that a pick there finds as themselves.
     std::vector<std::pair<int32_t, std::pair<int32_t, int32_t>>> pickableFaces() {
         std::vector<std::pair<int32_t, std::pair<int32_t, int32_t>>> out;
-        LineContext lc = {};
-        viewSelectLineRoutines(&lc, view->driver, view->eye);
-        Mx34 m;
-        viewEyeMatrix(view, &cube->head.xform, &m);
         for (int32_t f = 0; f < cube->faceCount; ++f) {
             float c[3] = {0, 0, 0};
             const PolyFace* face = cube->faces[f];
             for (int16_t i = 0; i < face->count; ++i)
                 for (int k = 0; k < 3; ++k) c[k] += cube->vertices[3 * face->corners[i].vertex + k] / face->count;
-            int32_t xy[2];
-            viewProjectPoints(&lc, &m, xy, c, 1);
+            const auto xy = screenOf(&cube->head.xform, c);
             int32_t hit = -1;
             void* obj = nullptr;
-            if (facetoolPickFace(cube, xy[0], xy[1], 2, &hit, &obj) == 0 && hit == f)
-                out.push_back({f, {xy[0], xy[1]}});
+            if (facetoolPickFace(cube, xy.first, xy.second, 2, &hit, &obj) == 0 && hit == f)
+                out.push_back({f, xy});
         }
         return out;
     }
@@ -160,14 +96,14 @@ TEST_F(FaceToolTest, DragFlipsEachFaceOncePerDrag) {
     const auto la = loopOf(a), lb = loopOf(b);
     ASSERT_EQ(facetoolSelectFlip(), 1);
     EXPECT_EQ(mtoolGetActiveId(), 157);
-    gPath = {pb, pa, pb, pa, pb};
+    gDragPath = {pb, pa, pb, pa, pb};
     mtoolCallMouse(mtoolGetActive(), pa.first, pa.second, 2);
     EXPECT_EQ(loopOf(a), reversed(la));
     EXPECT_EQ(loopOf(b), reversed(lb));
     EXPECT_EQ(undoRecordCount(), 2);
     EXPECT_TRUE(cube->head.flags & kNodeTopologyChanged);
     // A second drag over the same face flips it back.
-    gPath = {};
+    gDragPath = {};
     mtoolCallMouse(mtoolGetActive(), pa.first, pa.second, 2);
     EXPECT_EQ(loopOf(a), la);
     EXPECT_EQ(undoStep(1), 1);
