@@ -112,6 +112,9 @@ void paintObject() {
 
 void toolGroupCommand(uint16_t, uint16_t v, uint16_t) {
     cmdToolGroup(v);
+    // A passive tool has no coordinates to show.
+    if (!cmdToolIsPassive())
+        (void)svSet(kStateInfogroups1, static_cast<uint16_t>(svGet(kStateInfogroups1) & ~0x8000));
 }
 
 void objectCommand(uint16_t, uint16_t v, uint16_t) {

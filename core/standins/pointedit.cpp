@@ -24,7 +24,3 @@ VLX_WEAK int32_t peditSliceAllowed() {
 VLX_WEAK int32_t peditSelectionSeparable(void*) {
     return 0;
 }
-// No macro path is shown yet, so its handle takes no press.
-VLX_WEAK bool macroHandleDrag(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags) {
-    return standinHooks.macroHandleDrag && standinHooks.macroHandleDrag(tool, x, y, flags) != 0;
-}

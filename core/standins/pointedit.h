@@ -18,5 +18,3 @@ int32_t peditReapplyStage(PeditRecord* rec);
 // selection.
 [[nodiscard]] int32_t peditSliceAllowed();
 [[nodiscard]] int32_t peditSelectionSeparable(void* obj);
-// The macro-path handle of the point-edit tool: 1 when the press dragged it.
-[[nodiscard]] bool macroHandleDrag(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);

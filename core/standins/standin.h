@@ -15,10 +15,9 @@ struct ModelingTool;
 struct View;
 
 struct StandinHooks {
-    int32_t (*macroHandleDrag)(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
     int32_t (*dimsMouse)(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
 };
-static_assert(sizeof(StandinHooks) == 2 * sizeof(void*));
+static_assert(sizeof(StandinHooks) == 1 * sizeof(void*));
 
 // All null until a test sets one.
 extern StandinHooks standinHooks;

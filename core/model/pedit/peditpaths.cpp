@@ -20,6 +20,7 @@
 
 namespace {
 constexpr uint16_t kPointMove = 64;
+constexpr uint32_t kLeftButton = 2;
 
 struct PathProbe {
     View* view;
@@ -41,18 +42,30 @@ void forRecords(void* root, Fn fn) {
     };
     (void)treeWalk(root, &req);
 }
-}  // namespace
 
-bool peditPickPathTree(View* view, int32_t x, int32_t y, uint32_t flags) {
+// The answer of the first record of the current object that shows its
+// path: 1 hit, -1 miss, 0 none shows one.
+int32_t probePaths(View* view, int32_t x, int32_t y, uint32_t flags) {
     void* obj = selGetCurrobj();
-    if (!obj) return false;
+    if (!obj) return -1;
     PathProbe p = {view, x, y, flags, 0};
     forRecords(obj, [&p](void* rec) -> int32_t {
         if (!pathDataOf(rec)) return 0;
         p.answer = pickPathSegment(rec, p.view, p.x, p.y, p.flags) >= 0 ? 1 : -1;
         return 1;
     });
-    return p.answer >= 0;
+    return p.answer;
+}
+}  // namespace
+
+bool peditPickPathTree(View* view, int32_t x, int32_t y, uint32_t flags) {
+    return probePaths(view, x, y, flags) >= 0;
+}
+
+bool macroHandleDrag(ModelingTool*, int32_t x, int32_t y, uint32_t flags) {
+    // Only a left press over a path grabs it; any other press picks.
+    if (!(flags & kLeftButton) || probePaths(viewMain(), x, y, flags) != 1) return false;
+    return peditDragPaths(x, y, flags) == 1;
 }
 
 void peditDragSetup(void* object, NavContext* nav) {

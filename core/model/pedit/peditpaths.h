@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+struct ModelingTool;
 struct NavContext;
 struct View;
 
@@ -16,3 +17,7 @@ int32_t peditDragPaths(int32_t x, int32_t y, uint32_t flags);
 void peditDragSetup(void* object, NavContext* nav);
 int32_t peditDragStep(void* nav, int32_t dx, int32_t dy, uint32_t keys);
 void peditDragEnd(void* object, NavContext* nav);
+// The macro-path drag of the point-edit tool in Macro/Sweep mode: a left
+// press over the path of the first record that shows one drags the paths;
+// true when it did.
+[[nodiscard]] bool macroHandleDrag(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);

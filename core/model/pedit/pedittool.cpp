@@ -7,6 +7,7 @@
 #include "core/model/pedit/lathe.h"
 #include "core/model/pedit/peditanim.h"
 #include "core/model/pedit/pedittool.h"
+#include "core/model/pedit/peditpaths.h"
 
 #include <algorithm>
 #include <cmath>

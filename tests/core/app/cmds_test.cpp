@@ -9,6 +9,7 @@
 
 #include "core/base/mtool.h"
 #include "core/base/node.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/base/err.h"
 #include "core/base/mem.h"
@@ -104,6 +105,29 @@ TEST(CommandHandlers, ToolButtonsAndObjectCommandsByValue) {
         if (c.tool) {
             EXPECT_EQ(mtoolGetActiveId(), c.tool);
         }
+    }
+    (void)mtoolSetActive(nullptr);
+    stateResetHandlers();
+    svResetAll();
+}
+
+// After the tool buttons, a passive tool (none active counts as one) closes
+// the coordinates panel, state 8 bit 0x8000; the path tool keeps it.
+TEST(CommandHandlers, APassiveToolAfterTheToolButtonsClosesTheCoordinates) {
+    svResetAll();
+    stateResetHandlers();
+    stateRegisterCommandHandlers();
+    const struct {
+        uint16_t value, tool;
+        bool panel;
+    } kCases[] = {{3, 0, false}, {4096, 125, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.value);
+        (void)mtoolSetActive(nullptr);
+        (void)svSet(kStateInfogroups1, 0x8000);
+        stateSet(kStateTool, c.value);
+        EXPECT_EQ(mtoolGetActiveId(), c.tool);
+        EXPECT_EQ((svGet(kStateInfogroups1) & 0x8000) != 0, c.panel);
     }
     (void)mtoolSetActive(nullptr);
     stateResetHandlers();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/app/display.h"
+#include "core/base/matrix.h"
 #include "core/base/mtool.h"
 #include "core/base/node.h"
 #include "core/anim/anim.h"
@@ -30,6 +31,7 @@
 #include "core/model/pedit/pedittool.h"
 #include "core/model/pedit/peditnum.h"
 #include "core/model/pedit/vgroupsel.h"
+#include "core/model/pick.h"
 #include "core/model/selection.h"
 #include "core/model/undo.h"
 #include "tests/core/model/pedit/cgalcheck.h"
@@ -668,15 +670,15 @@ TEST_F(PeditToolShellTest, MeasureLatheAndMacroHandlesTakeThePressFirst) {
     int32_t xy[2];
     screenOf(vs[0], xy);
     standinHooks.dimsMouse = offer;
-    standinHooks.macroHandleDrag = offer;
     const struct {
         uint16_t mode;
         int32_t take, offers;
         bool picked;
     } cases[] = {
         {kPeditModeDimension, 1, 1, false},
-        // Without a lathe record no lathe handle is under the press.
-        {kPeditModeLathe, 1, 0, false},     {kPeditModeMacro, 1, 1, false},
+        // Without a lathe record no lathe handle is under the press, and
+        // without a macro path no path.
+        {kPeditModeLathe, 1, 0, false},     {kPeditModeMacro, 1, 0, false},
         {kPeditModeVertices, 1, 0, true},
     };
     for (const auto& c : cases) {
@@ -1633,6 +1635,62 @@ TEST_F(PeditOpsTest, MacroSweepRepeatsTheLibraryPathAlongTheFaceNormal) {
         (void)svSet(kStatePEditMode, kPeditModeFaces);
         clickNothing();
     }
+}
+
+// In Macro/Sweep mode a left press over the shown path drags all its Move
+// keys with the mouse and picks nothing; a click beside it leaves them.
+TEST_F(PeditOpsTest, APressOnTheMacroPathDragsItsKeys) {
+    const float up[3] = {0, 0, 1};
+    selectFace(up);
+    const float start[3] = {10, 0, 0}, dir[3] = {1, 0, 0};
+    void* path = straightPath(start, dir);
+    peditSweepAlongPath(path, 0);
+    (void)nodeDeleteTree(path);
+    stateSet(kStatePEditMode, kPeditModeMacro);
+    ASSERT_EQ(svGet(kStatePEditMode), kPeditModeMacro);
+    AnimPathData* pd = pathDataOf(rec);
+    ASSERT_NE(pd, nullptr);
+    ASSERT_GT(pd->pointCount, 2);
+    AnimSegment* ms = animTrackCurrentSegment(animFindTrack(rec, kFtMove), rec);
+    auto keys = [&] {
+        std::vector<float> out;
+        for (AnimFrame* k = animSegFirstFrame(ms); k; k = keyNext(k))
+            out.insert(out.end(), frameFloats(k), frameFloats(k) + 3);
+        return out;
+    };
+    const std::vector<float> before = keys();
+    // The middle of the path on the screen.
+    float w[3];
+    mxTransformPoint3f(pd->points + 3, w, &pd->placement);
+    int32_t xy[2];
+    screenOfPoint(w, xy);
+    ASSERT_GE(pickPathSegment(rec, view, xy[0], xy[1], 2), 1);
+    (void)svSet(kStateNavTools, 1);
+    (void)svSet(kStateNavSpeed, 100);
+    const ShellServices saved = *shellCurrent();
+    ShellServices s = saved;
+    s.mouseTrackDrag = scriptedDrag;
+    shellInstall(&s);
+    gSteps.clear();  // a click
+    const uint32_t vertices = cube->vertexCount;
+    const std::string groups = groupState(rec);
+    const int32_t beside[2] = {2, 2};
+    (void)peditMouse(mtoolGetActive(), beside[0], beside[1], 2);
+    EXPECT_EQ(keys(), before);
+    gSteps = {{25, 0}, {0, 15}};
+    (void)peditMouse(mtoolGetActive(), xy[0], xy[1], 2);
+    shellInstall(&saved);
+    const std::vector<float> after = keys();
+    ASSERT_EQ(after.size(), before.size());
+    // Every key moved by the same step.
+    float d[3];
+    for (int c = 0; c < 3; ++c) d[c] = after[c] - before[c];
+    EXPECT_GT(std::fabs(d[0]) + std::fabs(d[1]) + std::fabs(d[2]), 1e-3f);
+    for (size_t i = 0; i < after.size(); ++i) EXPECT_NEAR(after[i] - before[i], d[i % 3], 1e-4f) << i;
+    EXPECT_EQ(cube->vertexCount, vertices);
+    EXPECT_EQ(groupState(rec), groups);
+    peditEndAnimatedEditTree(cube);
+    peditDropMacroPath();
 }
 
 // Macro/Sweep with no macro path and none chosen in the library keeps the
