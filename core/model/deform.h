@@ -38,3 +38,20 @@ int32_t deformRecGetBBox(void* obj, const Mx34* m, BBox6* box);
 // meets the lattice's floor planes across one axis.
 int32_t deformLinkDraw(void* link, DrawContext* req);
 int32_t deformDrawCrossSections(void* link, DrawContext* req, int32_t axis);
+
+struct View;
+// The lattice's record made anew for the control point nearest (i, j, k)
+// among the floor corners, or for the plane of points through it across
+// the axis of state 74; the record's draw list, null when the record or
+// its lists cannot be made (then there is none).
+[[nodiscard]] int32_t* deformRecSelectPoint(Lattice* lat, int16_t i, int16_t j, int16_t k);
+[[nodiscard]] int32_t* deformRecSelectPlane(Lattice* lat, int16_t i, int16_t j, int16_t k);
+// The clicked handle point: the points a sharpness drag moves with it. 0.
+int32_t deformRecSelectHandle(Lattice* lat, uint32_t point);
+// No handle picked; the extra points dropped.
+void deformRecEndDrag(Lattice* lat);
+// 1 with the grid indices of the control point under a click on the
+// current object's surface; 0 when no face is hit or the hit object has
+// no link to the lattice.
+[[nodiscard]] int32_t deformPickLatticePoint(Lattice* lat, View* view, int32_t x, int32_t y, uint32_t flags,
+                                             int16_t* i, int16_t* j, int16_t* k);

@@ -23,16 +23,7 @@ VLX_WEAK int32_t deformSelectTool(int32_t) {
 VLX_WEAK void* deformGetActive() {
     return nullptr;
 }
-// Without the deformation tool no selection record can be made, and no
-// surface lattice is fitted.
-VLX_WEAK void* deformRecSelectPoints(void*, int32_t, int32_t, int32_t) {
-    return nullptr;
-}
-VLX_WEAK void* deformRecSelectSections(void*, int32_t, int32_t, int32_t) {
-    return nullptr;
-}
-VLX_WEAK void deformRecClearSelection(void*) {}
-VLX_WEAK void deformRecReselect(void*, uint32_t) {}
+// Without the deformation tool no surface lattice is fitted.
 VLX_WEAK void deformFitToFace(void*, uint32_t, void*) {}
 VLX_WEAK void deformMarkLinksDirty(void*, void*) {}
 // Nothing is deformed yet: nothing to subdivide or bake.

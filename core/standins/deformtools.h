@@ -13,13 +13,6 @@
 int32_t deformSelectTool(int32_t doIt);
 // The lattice the deformation tool is editing, or null.
 [[nodiscard]] void* deformGetActive();
-// The lattice's deformation record and its selection of control points:
-// made around grid point (i, j, k), or whole sections along the axis of
-// state 74; the record's selection list, null on failure.
-[[nodiscard]] void* deformRecSelectPoints(void* lattice, int32_t i, int32_t j, int32_t k);
-[[nodiscard]] void* deformRecSelectSections(void* lattice, int32_t i, int32_t j, int32_t k);
-void deformRecClearSelection(void* lattice);
-void deformRecReselect(void* lattice, uint32_t point);
 // Fits a surface-deformation lattice to a face of the object.
 void deformFitToFace(void* object, uint32_t face, void* lattice);
 // The links of the object to the lattice must be recomputed.

@@ -845,8 +845,8 @@ int32_t deformLatticeXformUndoHandler(UndoRecord* r, int32_t op, void* payload) 
         }
         if (!rec) {
             const void* sel = u->sectionAxis
-                                  ? deformRecSelectSections(lat, u->sections[0], u->sections[1], u->sections[2])
-                                  : deformRecSelectPoints(lat, u->sections[0], u->sections[1], u->sections[2]);
+                                  ? deformRecSelectPlane(lat, u->sections[0], u->sections[1], u->sections[2])
+                                  : deformRecSelectPoint(lat, u->sections[0], u->sections[1], u->sections[2]);
             rec = static_cast<DeformRecord*>(nodeFindChild(lat, kClassDeformRecord));
             if (!sel || !rec) {
                 if (owner) deformResumeTree(owner);
@@ -856,14 +856,14 @@ int32_t deformLatticeXformUndoHandler(UndoRecord* r, int32_t op, void* payload) 
         if (u->editMode == kModeHandle)
             (void)nodeApplyXform(rec, &step);
         else
-            deformRecReselect(lat, u->point);
+            (void)deformRecSelectHandle(lat, u->point);
         (void)mxInvertMx3f(&lat->head.xform, &lat->inverse);
         (void)deformRecApplyXform(rec, &step);
         if (op == kUndoUndo && (u->step.kind & kStepMarksDeformUnset))
             (void)animUnsetKey(lat, kTrackDeform);
         else
             (void)animAutoKey(lat, kTrackDeform);
-        if (u->editMode != kModeHandle) deformRecClearSelection(lat);
+        if (u->editMode != kModeHandle) deformRecEndDrag(lat);
         (void)svSet(kStateDeformOptions,
                     static_cast<uint16_t>((svGet(kStateDeformOptions) & ~kDeformMovedWhole) |
                                           kDeformMovedPoints));
