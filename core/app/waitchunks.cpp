@@ -13,6 +13,7 @@
 #include "core/standins/objecttools.h"
 #include "core/standins/paint3d.h"
 #include "core/standins/physics.h"
+#include "core/sim/skelchunks.h"
 #include "core/sim/skeleton.h"
 #include "core/standins/skeletons.h"
 

@@ -25,6 +25,7 @@
 #include "core/special/metaball.h"
 #include "core/special/plasti.h"
 #include "core/standins/paint3d.h"
+#include "core/sim/skelhier.h"
 #include "core/standins/skeletons.h"
 #include "core/view/infopanel.h"
 #include "core/view/marker.h"
@@ -34,7 +35,6 @@
 namespace {
 
 constexpr uint16_t kClassPhysicalAttr = 47;
-constexpr uint16_t kClassJoint = 51;
 constexpr uint16_t kSettingsUndoByDisk = 64;
 constexpr uint16_t kPathToolBit = 0x1000;
 constexpr uint32_t kStrSavingObject = 4010, kStrLoadingObject = 4011;

@@ -8,6 +8,7 @@
 #include "core/base/mem.h"
 #include "core/base/nodegeom.h"
 #include "core/base/nodename.h"
+#include "core/sim/skelchunks.h"
 #include "core/sim/skelpose.h"
 #include "core/special/metaball.h"
 #include "core/standins/skeletons.h"
@@ -301,6 +302,7 @@ void ensureClasses() {
     gNailClass.applyXform = ikJointApplyXform;
     gEffectorClass.applyXform = ikEffectorApplyXform;
     gLinkClass.applyXform = ikLinkApplyXform;
+    ikInstallSerializers(&gJointClass, &gNailClass, &gBoneClass);
 }
 
 int32_t createJointKind(void** out, NodeClassRecord* cls, const char* name) {

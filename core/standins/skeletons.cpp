@@ -4,7 +4,6 @@
 
 #include "core/standins/standin.h"
 
-VLX_WEAK void ikRelinkAfterLoad(void*) {}
 VLX_WEAK void* ikPickNail(void*, View*, int32_t, int32_t, uint32_t) {
     return nullptr;
 }
@@ -35,9 +34,5 @@ VLX_WEAK int32_t ikEffectorDraw(void*, DrawContext*) {
     return 0;
 }
 VLX_WEAK int32_t ikBoneDraw(void*, DrawContext*) {
-    return 0;
-}
-// No joint refers to anything yet: nothing to detach, no veto.
-VLX_WEAK int32_t ikUnlinkObject(void*, int32_t) {
     return 0;
 }

@@ -10,7 +10,6 @@ struct DrawContext;
 struct TransformRecord;
 struct View;
 
-void ikRelinkAfterLoad(void* root);
 // The nail of the chain under a window point, or null.
 [[nodiscard]] void* ikPickNail(void* node, View* view, int32_t x, int32_t y, uint32_t buttons);
 // Drags a nail; the mouse handler's result.
@@ -32,6 +31,3 @@ int32_t ikJointDraw(void* joint, DrawContext* req);
 int32_t ikNailDraw(void* nail, DrawContext* req);
 int32_t ikEffectorDraw(void* effector, DrawContext* req);
 int32_t ikBoneDraw(void* bone, DrawContext* req);
-// Detaches an object from the joints and links that refer to it before it
-// is erased (mode 0) or ungrouped (mode 1); non-zero: the caller stops.
-int32_t ikUnlinkObject(void* node, int32_t mode);

@@ -248,20 +248,7 @@ TEST_F(SceneFileTest, ObjectFilesAndTheExportDispatch) {
     (void)nodeDeleteTree(back);
 }
 
-// Builds a text chunk file from chunk texts made with chunk().
-std::string chunk(const char* tag, const char* version, int id, int parent,
-                  const std::string& body) {
-    char head[80];
-    std::snprintf(head, sizeof head, "%s V%s Id %d Parent %d Size %8.8d", tag, version, id, parent,
-                  static_cast<int>(body.size() + 1));
-    return head + body + "\n";
-}
-std::string textFile(const std::string& chunks) {
-    return "Brenmoor V00.01ALH             \n" + chunks + "END  V1.00 Id 0 Parent 0 Size        0";
-}
-const char* kGroupBody =
-    "\nName G\ncenter 0 0 0\nx axis 1 0 0\ny axis 0 1 0\nz axis 0 0 1\nTransform\n1 0 0 0\n0 1 0 "
-    "0\n0 0 1 0\n0 0 0 1";
+const std::string kGroupBody = sceneGroupBody("G");
 
 TEST_F(SceneFileTest, OlderScenesAndRenderOptions) {
     // Scene 0.01 has no environment block; 0.04 names are one word.

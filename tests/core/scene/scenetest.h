@@ -29,6 +29,24 @@ inline void sceneWriteFile(const std::string& path, const std::string& bytes) {
     ASSERT_TRUE(ioWriteFile(path, bytes)) << path;
 }
 
+// Builds a text chunk file from chunk texts made with chunk().
+inline std::string chunk(const char* tag, const char* version, int id, int parent,
+                         const std::string& body) {
+    char head[80];
+    std::snprintf(head, sizeof head, "%s V%s Id %d Parent %d Size %8.8d", tag, version, id, parent,
+                  static_cast<int>(body.size() + 1));
+    return head + body + "\n";
+}
+inline std::string textFile(const std::string& chunks) {
+    return "Brenmoor V00.01ALH             \n" + chunks + "END  V1.00 Id 0 Parent 0 Size        0";
+}
+// The body of a group chunk at the origin with default axes.
+inline std::string sceneGroupBody(const std::string& name) {
+    return "\nName " + name +
+           "\ncenter 0 0 0\nx axis 1 0 0\ny axis 0 1 0\nz axis 0 0 1\nTransform\n1 0 0 0\n0 1 0 "
+           "0\n0 0 1 0\n0 0 0 1";
+}
+
 inline std::string sceneReadFile(const std::string& path) {
     return ioReadFile(path);
 }
