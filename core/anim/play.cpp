@@ -24,7 +24,6 @@
 #include "core/scene/nodes/scenelink.h"
 #include "core/special/metaball.h"
 #include "core/special/metaball.h"
-#include "core/special/special.h"
 #include "core/ext/ext.h"
 #include "core/standins/objecttools.h"
 #include "core/view/sceneview.h"

@@ -20,7 +20,6 @@
 #include "core/scene/xformtree.h"
 #include "core/model/selection.h"
 #include "core/special/metaball.h"
-#include "core/special/special.h"
 #include "core/view/infopanel.h"
 #include "core/view/selcontrols.h"
 

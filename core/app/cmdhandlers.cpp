@@ -42,7 +42,6 @@
 #include "core/scene/nodes/nodemove.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/special/metaball.h"
-#include "core/special/special.h"
 #include "core/view/view.h"
 #include "core/renderfront/rendercmd.h"
 #include "core/scene/poly/prim.h"

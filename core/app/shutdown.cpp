@@ -23,6 +23,7 @@
 #include "core/renderfront/render.h"
 #include "core/ext/plug.h"
 #include "core/ext/ext.h"
+#include "core/special/paint3d.h"
 #include "core/standins/paint3d.h"
 #include "core/special/plasti.h"
 #include "core/standins/views.h"

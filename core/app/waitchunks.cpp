@@ -33,9 +33,6 @@ int32_t writePhysScene(ChunkFile* f, void*) {
     return physSceneChunkIO(f);
 }
 
-void paint3dRelink(AfterLoadContext* c) {
-    paint3dRelinkAfterLoad(c->root);
-}
 void ikRelink(AfterLoadContext* c) {
     ikRelinkAfterLoad(c->root);
 }
@@ -65,11 +62,9 @@ constexpr Creator kCreators[] = {
     {"PhAn", chunkCreateNode<physAnimCreate>, kChunkObjectRoot},
     {"PhWd", chunkCreateNode<physWindCreate>, kChunkObjectRoot},
     {"Bone", chunkCreateNode<ikBoneCreate>, 0},
-    {"PANT", chunkCreateNode<paint3dAttrCreate>, kChunkObjectRoot},
 };
 
 constexpr AfterLoadStep kSteps[] = {
-    {"3D paint relink", kAfterLoadPaint3dRelink, kAfterEveryLoad, paint3dRelink},
     {"skeleton relink", kAfterLoadIkRelink, kAfterEveryLoad, ikRelink},
     {"physics forces", kAfterLoadPhysForces, kAfterObjectLoad, physForces},
     {"physics relink", kAfterLoadPhysRelink, kAfterSceneInstalled, physRelink},

@@ -325,6 +325,7 @@ inline constexpr int16_t kStateMetaballsOffset = 645;
 inline constexpr int16_t kStateCurrentDir = 646;  // the folder the program started in (atom)
 inline constexpr int16_t kStateSettings2 = 649;
 inline constexpr int16_t kStateVisibleRes = 657;
+inline constexpr int16_t kStatePaintPrefix = 658;  // the tile base name of the current painted object (atom)
 inline constexpr int16_t kStateLoadedFile = 659;  // the file loaded at start-up (atom)
 inline constexpr int16_t kStateTextureFolder = 660;  // the folder a missing texture was found in (atom)
 inline constexpr int16_t kStatePreviewName = 663;

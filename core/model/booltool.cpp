@@ -36,6 +36,7 @@
 #include "core/model/deform/lattice.h"
 #include "core/standins/deformtools.h"
 #include "core/standins/objecttools.h"
+#include "core/special/paint3d.h"
 #include "core/standins/paint3d.h"
 #include "core/standins/pointedit.h"
 #include "core/view/sceneview.h"

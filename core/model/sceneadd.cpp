@@ -18,7 +18,7 @@
 #include "core/scene/xformtree.h"
 #include "core/model/selection.h"
 #include "core/special/metaball.h"
-#include "core/special/special.h"
+#include "core/special/paint3d.h"
 
 namespace {
 constexpr uint32_t kSceneInsertDirect = 1;

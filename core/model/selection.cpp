@@ -24,7 +24,6 @@
 #include "core/view/view.h"
 #include "core/scene/nodes/nodemove.h"
 #include "core/special/metaball.h"
-#include "core/special/special.h"
 #include "core/view/marker.h"
 #include "core/view/selcontrols.h"
 

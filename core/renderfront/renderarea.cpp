@@ -27,7 +27,6 @@
 #include "core/scene/poly/polyh.h"
 #include "core/special/plasti.h"
 #include "core/special/metaball.h"
-#include "core/special/special.h"
 #include "core/view/view.h"
 
 namespace {

@@ -97,7 +97,8 @@ uint32_t viewRealizePalette(HWND window) {
 
 int32_t viewsFlushTextures() {
     for (View* v = viewFirst(); v; v = v->next) {
-        if (!v->driver) continue;
+        // Drivers without textures (the wire driver) leave the slot empty.
+        if (!v->driver || !v->driver->slots.flushTextures) continue;
         if (int32_t rc = v->driver->slots.flushTextures(v->driver); rc < 0) return rc;
     }
     return 0;

@@ -14,7 +14,6 @@
 #include "core/base/xform.h"
 #include "core/scene/poly/polyh.h"
 #include "core/special/metaball.h"
-#include "core/special/special.h"
 #include "core/view/sceneview.h"
 #include "core/view/view.h"
 

@@ -35,7 +35,6 @@
 #include "core/view/sceneview.h"
 #include "core/view/view.h"
 #include "core/special/metaball.h"
-#include "core/special/special.h"
 #include "core/view/nav.h"
 #include "core/view/timing.h"
 #include "platform/win32/win32.h"

@@ -17,6 +17,7 @@
 #include "core/scene/boolean/booltrace.h"
 #include "core/scene/halfedge/halfedge.h"
 #include "core/scene/halfedge/meshquery.h"
+#include "core/special/paint3d.h"
 #include "core/standins/paint3d.h"
 
 namespace {

@@ -90,6 +90,10 @@ struct MaterialNode {
     // The texture handle that the hardware display driver of view 1-4 made
     // for the material (0 none); only those drivers write them.
     uint32_t viewTextures[4];
+    // 3D paint: the face's tile texels (null when none; copies share them)
+    // and the tile size last taken from its file (0 or -1: not known).
+    uint32_t* tilePixels;
+    int32_t tileWidth, tileHeight;
     uint32_t reserved[7];
 };
 

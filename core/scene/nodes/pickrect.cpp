@@ -20,7 +20,6 @@
 #include "core/model/selection.h"
 #include "core/scene/nodes/nodemove.h"
 #include "core/special/metaball.h"
-#include "core/special/special.h"
 
 namespace {
 ObjClassRecord gPickClass = {};

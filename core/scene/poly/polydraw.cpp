@@ -19,7 +19,6 @@
 #include "core/scene/nodes/nodemove.h"
 #include "core/scene/poly/polyh.h"
 #include "core/special/metaball.h"
-#include "core/special/special.h"
 #include "core/view/redraw.h"
 
 namespace {
