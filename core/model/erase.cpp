@@ -23,6 +23,7 @@
 #include "core/scene/files/objfile.h"
 #include "core/scene/nodes/scenelink.h"
 #include "core/special/metaball.h"
+#include "core/special/paint3d.h"
 #include "core/special/plasti.h"
 #include "core/standins/paint3d.h"
 #include "core/sim/skelhier.h"
