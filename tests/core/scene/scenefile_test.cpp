@@ -314,14 +314,14 @@ TEST_F(SceneFileTest, OlderScenesAndRenderOptions) {
 
 TEST_F(SceneFileTest, ForeignChunksAreKeptUnchanged) {
     const std::string latt = "\ndimension 2 2 2\n0 0 0 1 1 1";
-    const std::string paint = "\npaint data 7";
+    const std::string paint = "\nwind data 7";
     std::string file = textFile(
         chunk("Scen", "0.05", 16, 0,
               "\nName F\nSelected (None)\nBackground rgba 0,0,0,0\nBackground name 6(None) "
               "movie 0\nGlobal env rgb 0,0,0\nGlobal env name 6(None) movie 0\nFog enable 0 "
               "rgb 0,0,0\nFog near 1 far 50\nFog max 1 MinKS 0.3") +
         chunk("Grou", "0.01", 32, 16, kGroupBody) + chunk("Dims", "0.02", 48, 32, latt) +
-        chunk("Unit", "0.01", 50, 48, "\nUnits 3") + chunk("PANT", "0.05", 64, 48, paint));
+        chunk("Unit", "0.01", 50, 48, "\nUnits 3") + chunk("PhWd", "0.05", 64, 48, paint));
     std::string path = sceneTempPath("foreign.scn");
     sceneWriteFile(path, file);
     void* holder = nullptr;
@@ -331,14 +331,14 @@ TEST_F(SceneFileTest, ForeignChunksAreKeptUnchanged) {
     void* lattice = nodeFindChild(g, 30);  // a dimension
     ASSERT_NE(lattice, nullptr);
     EXPECT_TRUE(keptIsNode(lattice));
-    EXPECT_NE(nodeFindChild(lattice, 49), nullptr);
+    EXPECT_NE(nodeFindChild(lattice, 55), nullptr);
     std::string out = sceneTempPath("foreign2.scn");
     ASSERT_EQ(objfileSaveScene(holder, out.c_str(), 1), 0);
     std::string saved = sceneReadFile(out);
     for (const std::string* body : {&latt, &paint})
         EXPECT_NE(saved.find(*body + "\n"), std::string::npos);
     EXPECT_NE(saved.find("Dims V0.02"), std::string::npos);
-    EXPECT_NE(saved.find("PANT V0.05"), std::string::npos);
+    EXPECT_NE(saved.find("PhWd V0.05"), std::string::npos);
     EXPECT_NE(saved.find("\nUnits 3\n"), std::string::npos);
     // Loading the saved file gives the same file again.
     void* again = nullptr;
