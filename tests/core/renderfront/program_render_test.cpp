@@ -34,7 +34,16 @@
 #include "core/ui/stateset.h"
 #include "core/view/drivers/wire/surface.h"
 #include "core/view/drivers/wire/wire.h"
+#include "core/view/redraw.h"
+#include "core/view/sceneview.h"
 #include "core/view/view.h"
+#include "core/anim/anim.h"
+#include "core/anim/anim_internal.h"
+#include "core/anim/path.h"
+#include "core/base/matrix.h"
+#include "core/base/stateids.h"
+#include "core/scene/nodes/camera.h"
+#include <cstring>
 #include "platform/win32/backend/headless.h"
 #include "platform/win32/win32.h"
 #include "tests/core/renderfront/povwrite.h"
@@ -466,6 +475,91 @@ TEST_F(ProgramSession, FilesWithoutMaterialsRender) {
         ASSERT_EQ(lum.size(), 3u);
         EXPECT_GE(lum[2] - lum[0], k.spread) << "the objects are shaded";
     }
+}
+
+// A camera flying a path with the main view looking through it: at frame
+// 0 and at frame 100 the render shows the cube where the view's own
+// projection of the camera's eye at that frame puts its centre, and the
+// cube has moved across the picture between them.
+TEST_F(ProgramSession, ARenderThroughACameraFlyingAPathFollowsThePath) {
+    struct Frame {
+        double centroid[2] = {0, 0};
+        int32_t projected[2] = {0, 0};
+        int32_t covered = 0;
+        float eye[3] = {0, 0, 0}, camera[3] = {0, 0, 0};
+    } frames[2];
+    ProgramRun run({[&] {
+        ASSERT_EQ(fileNewScene(), 0);
+        stateSet(237, 0);
+        stateSet(kStatePrimitive, kCube);
+        auto* cube = static_cast<Polyhedron*>(selGetCurrobj());
+        ASSERT_NE(cube, nullptr);
+        // The cube's middle and size in the world.
+        float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+        for (uint32_t i = 0; i < cube->vertexCount; ++i) {
+            float w[3];
+            mxTransformPoint3f(cube->vertices + 3 * size_t{i}, w, &cube->head.xform);
+            for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], w[k]), hi[k] = std::max(hi[k], w[k]);
+        }
+        float mid[3], size = 0;
+        for (int k = 0; k < 3; ++k) mid[k] = 0.5f * (lo[k] + hi[k]), size = std::max(size, hi[k] - lo[k]);
+        ASSERT_GT(size, 0);
+        View* v = viewFindById(1);
+        ASSERT_NE(v, nullptr);
+        // The camera in front of the cube, looking at it, framed as the
+        // view frames it.
+        void* cam = nullptr;
+        ASSERT_EQ(cameraCreate(&cam), 0);
+        ASSERT_EQ(nodeAttachChild(*sceneLiveHolder(), cam), 0);
+        const float from[3] = {mid[0] - 1.5f * size, mid[1] - 8 * size, mid[2] + 2 * size};
+        eyeInit(v->eye, from, mid, 2.0f);
+        std::memcpy(nodeGetAspect(cam, kAspectAxes), v->eye->head.axes, 12 * sizeof(float));
+        ASSERT_GE(animCreateScript(cam), 0);
+        AnimTrack* move = nullptr;
+        ASSERT_GE(animAddTrack(cam, kFtMove, &move), 0);
+        ASSERT_GE(animTrackSetKey(move, cam, 0), 0);
+        TransformRecord r;
+        xformInit(&r);
+        const float along[3] = {3 * size, 0, 0};
+        xformTranslate(&r, along, nullptr);
+        ASSERT_GE(nodeApplyXformTree(cam, &r, 3), 0);
+        ASSERT_GE(animTrackSetKey(move, cam, 100), 0);
+        ASSERT_EQ(eyeLinkAttach(v, cam), 0);
+        (void)selSetCurrobj(cam, 3, 0);  // the frame is set for the current object
+        for (int32_t i = 0; i < 2; ++i) {
+            Frame& f = frames[i];
+            stateSet(kStateCurrentFrame, static_cast<uint16_t>(100 * i));
+            std::memcpy(f.eye, v->eye->head.axes, sizeof f.eye);
+            std::memcpy(f.camera, nodeGetAspect(cam, kAspectAxes), sizeof f.camera);
+            stateSet(kStateRenderCommand, kRenderSceneInView1);
+            const Picture shown = mainViewPixels();
+            writePpm(artifacts() + "/flying_camera_" + std::to_string(100 * i) + ".ppm", shown);
+            const uint8_t* bg = static_cast<SceneNode*>(*sceneLiveHolder())->bgColor;
+            for (int32_t y = 0; y < shown.h; ++y)
+                for (int32_t x = 0; x < shown.w; ++x)
+                    if (!isBackground(shown.at(x, y), bg)) {
+                        ++f.covered;
+                        f.centroid[0] += x;
+                        f.centroid[1] += y;
+                    }
+            if (f.covered)
+                for (double& c : f.centroid) c /= f.covered;
+            LineContext lc = {};
+            viewSelectLineRoutines(&lc, v->driver, v->eye);
+            Mx34 m;
+            viewEyeMatrix(v, &kMxIdentity, &m);
+            viewProjectPoints(&lc, &m, f.projected, mid, 1);
+        }
+    }});
+    EXPECT_EQ(run.run(), 0);
+    for (const Frame& f : frames) {
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(f.eye[k], f.camera[k], 1e-3f) << "the eye rides the camera";
+        EXPECT_GT(f.covered, 500);
+        EXPECT_NEAR(f.centroid[0], f.projected[0], 4);
+        EXPECT_NEAR(f.centroid[1], f.projected[1], 4);
+    }
+    EXPECT_GT(frames[1].camera[0] - frames[0].camera[0], 0);
+    EXPECT_LT(frames[1].centroid[0], frames[0].centroid[0] - 20) << "the camera moved right";
 }
 
 // A new scene, its default lights and the strip's sphere, cube and cone
