@@ -10,11 +10,8 @@ struct DrawContext;
 struct TransformRecord;
 struct View;
 
-// The nail of the chain under a window point, or null.
-[[nodiscard]] void* ikPickNail(void* node, View* view, int32_t x, int32_t y, uint32_t buttons);
 // Drags a nail; the mouse handler's result.
 uint32_t ikNailDrag(void* nail, ModelingTool* tool, int32_t x, int32_t y, uint32_t buttons);
-void ikNailClick(void* node, View* view, int32_t x, int32_t y, uint32_t buttons);
 void ikInitJointPresets();
 void ikSplitHierarchyCommand(int32_t flag);
 // 0 unless the joint preset, the joint tool or the bone tool applies to

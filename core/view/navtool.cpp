@@ -30,6 +30,7 @@
 #include "core/special/plasti.h"
 #include "core/standins/pointedit.h"
 #include "core/sim/skeleton.h"
+#include "core/sim/skelpick.h"
 #include "core/sim/skelpose.h"
 #include "core/standins/skeletons.h"
 #include "core/view/sceneview.h"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/base/node.h"
 #include "core/base/statevars.h"
@@ -196,4 +197,91 @@ TEST_F(SkeletonSolver, PoseUndoBringsTheSkeletonBackAndRedoDoesNothing) {
         EXPECT_LT(dist(nodeHeader(c.objs[size_t(i)])->axes, was[i]), 1e-5f) << i;
 }
 
+}  // namespace
+
+namespace {
+// Every value of the chain finite and inside its limits.
+void expectSound(const Chain& c) {
+    for (Joint* j : c.joints)
+        for (int32_t i = 0; i < kIkDofCount; ++i) {
+            const IkDof& d = j->dofs[i];
+            ASSERT_TRUE(std::isfinite(d.value) && std::isfinite(d.delta));
+            if (!(j->dof & ikDofBit(i))) continue;
+            ASSERT_GE(d.value, d.low);
+            ASSERT_LE(d.value, d.high);
+        }
+    for (void* o : c.objs)
+        for (float v : nodeHeader(o)->axes) ASSERT_TRUE(std::isfinite(v));
+}
+
+TEST_F(SkeletonSolver, SingularDragsStayFiniteAndInsideTheLimits) {
+    struct Case {
+        const char* what;
+        int32_t joints;
+        float grab[3];  // on the last member
+        float move[3];
+        int32_t steps;
+        void (*prepare)(Chain& c);
+    };
+    const Case cases[] = {
+        {"effector on the nail", 3, {0, 0, 0.001f}, {0.2f, 0.1f, 0}, 50, nullptr},
+        {"a stretched chain pulled further", 4, {0, 0, 4.5f}, {0, 0, 0.5f}, 200, nullptr},
+        {"every joint at a limit", 3, {0, 0, 3.5f}, {0.3f, 0.3f, 0}, 200,
+         [](Chain& c) {
+             for (Joint* j : c.joints) {
+                 IkDof& d = j->dofs[kIkDofRotX];
+                 d.low = d.high = d.value;
+             }
+         }},
+        {"a zero-length link", 3, {0, 0, 3.5f}, {0.05f, -0.05f, 0.01f}, 200,
+         [](Chain& c) {
+             // J2 sits on J1: the member between them has no length.
+             Joint* j1 = c.joints[0];
+             Joint* j2 = c.joints[1];
+             for (float* p : {j2->centre, j2->center1, j2->center2}) std::memcpy(p, j1->centre, 3 * sizeof(float));
+         }},
+        {"a pull through the nail", 2, {0, 0, 2.5f}, {0, 0, -10}, 20, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        c = makeChain(k.joints, kAlternating);
+        if (k.prepare) k.prepare(c);
+        Joint* e = ikPlaceEffector(c.g, c.objs[size_t(k.joints)], k.grab);
+        ASSERT_NE(e, nullptr);
+        for (int32_t s = 0; s < k.steps; ++s) {
+            dragStep(c.g, k.move);
+            expectSound(c);
+        }
+        (void)nodeDeleteTree(c.g);
+        c.g = nullptr;
+    }
+}
+
+TEST_F(SkeletonSolver, AMillionZeroStepsLeaveThePoseExactlyAsItWas) {
+    c = makeChain(3, kAlternating);
+    ASSERT_NE(ikPlaceEffector(c.g, c.objs[3], c.tip), nullptr);
+    const float m[3] = {0.05f, 0.03f, 0};
+    for (int s = 0; s < 10; ++s) dragStep(c.g, m);  // away from the rest pose first
+    std::vector<float> before;
+    auto snapshot = [&](std::vector<float>* out) {
+        out->clear();
+        for (void* o : c.objs) {
+            const NodeHeader* h = nodeHeader(o);
+            out->insert(out->end(), h->axes, h->axes + 12);
+            out->insert(out->end(), h->xform.m, h->xform.m + 12);
+        }
+        for (Joint* j : c.joints) {
+            out->push_back(j->dofs[kIkDofRotX].value);
+            out->insert(out->end(), j->centre, j->centre + 3);
+            out->insert(out->end(), j->z2, j->z2 + 3);
+        }
+    };
+    snapshot(&before);
+    const float zero[3] = {0, 0, 0};
+    for (int s = 0; s < 1000000; ++s) dragStep(c.g, zero);
+    std::vector<float> after;
+    snapshot(&after);
+    ASSERT_EQ(before.size(), after.size());
+    EXPECT_EQ(std::memcmp(before.data(), after.data(), before.size() * sizeof(float)), 0);
+}
 }  // namespace

@@ -1,0 +1,24 @@
+// The picks and the click of an IK drag.
+#pragma once
+
+#include <cstdint>
+
+#include "core/sim/skeleton.h"
+
+struct View;
+
+// The nearest face of the object's tree under the cursor: 0 with the world
+// point hit and the object, -1 without a hit.
+int32_t ikPickSurfacePoint(void* object, View* view, int32_t x, int32_t y, uint32_t flags,
+                           float* point, void** hit);
+// The member of the root's chain under the cursor (a bone for a polyhedron
+// under a bone), with the point hit; null without a hit.
+[[nodiscard]] void* ikPickChainObject(void* root, View* view, int32_t x, int32_t y, uint32_t flags,
+                                      float* hit);
+// The first nail of the root's tree whose marker the cursor's ray passes
+// through; null for none.
+[[nodiscard]] Joint* ikPickNailMarker(void* root, View* view, int32_t x, int32_t y);
+[[nodiscard]] void* ikPickNail(void* node, View* view, int32_t x, int32_t y, uint32_t buttons);
+// Places the root's effector on the member under the cursor; -1 when
+// nothing is hit.
+int32_t ikNailClick(void* root, View* view, int32_t x, int32_t y, uint32_t flags);

@@ -1,0 +1,67 @@
+// Clicks of an IK drag through a real view with the Wire driver, headless:
+// the member under a projected point gets the effector at a point of its
+// surface, and a nail's marker is picked at its projected place.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/scene/nodes/scene.h"
+#include "core/sim/skelpick.h"
+#include "core/sim/skelpose.h"
+#include "tests/core/model/viewfixture.h"
+#include "tests/core/sim/skelfixture.h"
+
+namespace {
+using namespace skeltest;
+
+const float kAlternating[3][3] = {{1, 0, 0}, {0, 1, 0}, {1, 0, 0}};
+
+class SkeletonPick : public WireViewTest {
+protected:
+    void SetUp() override {
+        WireViewTest::SetUp();
+        (void)svSet(kStateIkOptions, 0);
+        c = makeChain(2, kAlternating);
+        ASSERT_EQ(sceneInsert(sceneGetCurrent(), c.g, 1), 0);
+        viewsRedrawScene();
+    }
+    Chain c;
+};
+
+TEST_F(SkeletonPick, AClickOnAMemberPlacesTheEffectorOnItsSurface) {
+    const float centre[3] = {0, 0, 2};
+    const auto [x, y] = screenOf(&kMxIdentity, centre);
+    ASSERT_EQ(ikNailClick(c.g, view, x, y, 0), 0);
+    Joint* e = static_cast<Joint*>(nodeFindChild(c.g, kClassEffector));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->object1, c.objs[2]);
+    // On the box's surface: within half a unit of its centre on every axis,
+    // and on one face.
+    float most = 0;
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_LE(std::fabs(e->centre[k] - centre[k]), 0.5f + 1e-4f) << k;
+        most = std::fmax(most, std::fabs(e->centre[k] - centre[k]));
+    }
+    EXPECT_NEAR(most, 0.5f, 1e-3);
+    EXPECT_TRUE(nodeHeader(c.g)->flags & kNodeSelected);
+    // The chain is built: a step moves the joints.
+    const float m[3] = {0.1f, 0.1f, 0};
+    dragStep(c.g, m);
+    EXPECT_NE(c.joints[0]->dofs[kIkDofRotX].value, 0);
+    // Nothing under the cursor: no effector is placed.
+    (void)ikRemoveEffector(c.g);
+    EXPECT_EQ(ikNailClick(c.g, view, 2, 2, 0), -1);
+    EXPECT_EQ(nodeFindChild(c.g, kClassEffector), nullptr);
+}
+
+TEST_F(SkeletonPick, ANailsMarkerIsPickedWhereItIsProjected) {
+    // The marker hangs below the nail along z1 (B0's z axis here).
+    const float inMarker[3] = {0, 0, -0.35f};
+    const auto [x, y] = screenOf(&kMxIdentity, inMarker);
+    EXPECT_EQ(ikPickNail(c.g, view, x, y, 0), c.nail);
+    const float away[3] = {0, 0, 2.5f};
+    const auto [ax, ay] = screenOf(&kMxIdentity, away);
+    EXPECT_EQ(ikPickNail(c.g, view, ax, ay, 0), nullptr);
+}
+
+}  // namespace
