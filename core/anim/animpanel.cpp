@@ -8,6 +8,7 @@
 // is freed or undone. Each record hangs on the thing whose keys it saved,
 // so deleting that thing deletes its saved keys with it; at undo time the
 // tracks are looked up again by type, never remembered.
+#include "core/model/deform/deformtool.h"
 #include "core/model/pedit/peditanim.h"
 #include "core/anim/path.h"
 #include "core/base/stateids.h"
@@ -180,7 +181,7 @@ void splineHandler(uint16_t index, uint16_t value, uint16_t) {
 void* animEditedThing(int32_t* type) {
     int32_t dummy = 0;
     if (!type) type = &dummy;
-    if (void* lattice = deformGetActive()) {
+    if (void* lattice = deformGetActive(selGetCurrobj())) {
         *type = kFtDeform;
         return lattice;
     }
@@ -239,7 +240,7 @@ void animUpdateKeyIndicator() {
     int32_t type = 0;
     void* thing = animEditedThing(&type);
     uint16_t mask = 0;
-    if (deformGetActive())
+    if (deformGetActive(selGetCurrobj()))
         mask = animTypePanelMask(kFtDeform);
     else if (thing && nodeGetClassId(thing) == kClassMaterial)
         mask = kMaterialMask;

@@ -18,6 +18,7 @@
 #include "core/base/node.h"
 #include "core/base/statevars.h"
 #include "core/model/objcmd.h"
+#include "core/model/deform/deformtool.h"
 #include "core/model/pedit/lathe.h"
 #include "core/model/pedit/peditanim.h"
 #include "core/model/booltool.h"
@@ -164,6 +165,7 @@ void stateRegisterShellCommands() {
     (void)stateRegisterHandler(97, 97, peditCommandSet);
     (void)stateRegisterHandler(100, 100, peditModeSet);
     latheRegisterStateHandlers();
+    deformRegisterStateHandlers();
     peditRegisterStateHandlers();
     (void)stateRegisterHandler(488, 488, peditBevelAngleSet);
     (void)stateRegisterHandler(117, 119, peditNumericFieldSet);

@@ -2,6 +2,7 @@
 // routines of this file (and the glue and erase operations) store the
 // current object; marks 16 and 32 are clear on the hierarchies a call of
 // selSetCurrobj names when it returns.
+#include "core/model/deform/deformtool.h"
 #include "core/base/stateids.h"
 #include "core/base/stringids.h"
 #include "core/model/erase.h"

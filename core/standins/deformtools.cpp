@@ -11,18 +11,6 @@
 #include "core/scene/poly/polyh.h"
 #include "core/standins/standin.h"
 
-VLX_WEAK const int32_t* deformGetDrawEdges(void*) {
-    return nullptr;
-}
-VLX_WEAK int32_t deformIsActiveOn(void*) {
-    return 0;
-}
-VLX_WEAK int32_t deformSelectTool(int32_t) {
-    return 0;
-}
-VLX_WEAK void* deformGetActive() {
-    return nullptr;
-}
 // Without the deformation tool no surface lattice is fitted.
 VLX_WEAK void deformFitToFace(void*, uint32_t, void*) {}
 VLX_WEAK void deformMarkLinksDirty(void*, void*) {}

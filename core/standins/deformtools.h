@@ -6,13 +6,6 @@
 
 #include <cstdint>
 
-[[nodiscard]] const int32_t* deformGetDrawEdges(void* obj);
-[[nodiscard]] int32_t deformIsActiveOn(void* obj);
-// 0 unless the current object can be deformed; with doIt activates the
-// deformation tool.
-int32_t deformSelectTool(int32_t doIt);
-// The lattice the deformation tool is editing, or null.
-[[nodiscard]] void* deformGetActive();
 // Fits a surface-deformation lattice to a face of the object.
 void deformFitToFace(void* object, uint32_t face, void* lattice);
 // The links of the object to the lattice must be recomputed.

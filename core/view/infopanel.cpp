@@ -5,6 +5,7 @@
 //
 // Holds: every text field written here releases its previous atom; a typed
 // text is copied into a bounded, terminated buffer before it is evaluated.
+#include "core/model/deform/deformtool.h"
 #include "core/base/stateids.h"
 #include "core/view/infopanel.h"
 
@@ -114,7 +115,7 @@ void* onlyVertexGroup(void* root) {
 // What the transform fields show and edit.
 void* infoTarget() {
     void* cur = selGetCurrobj();
-    if (void* lattice = deformGetActive())
+    if (void* lattice = deformGetActive(selGetCurrobj()))
         if (void* rec = nodeFindChild(lattice, kClassDeformRecord)) return rec;
     if (!cur) return nullptr;
     if (void* group = onlyVertexGroup(cur)) return group;
@@ -206,7 +207,7 @@ void redrawDimension() {
 
 void infoApplyToDeformRecord(void* record, TransformRecord* r) {
     void* cur = selGetCurrobj();
-    void* lattice = deformGetActive();
+    void* lattice = deformGetActive(selGetCurrobj());
     (void)subdivUndivideTree(cur, 16, 0);
     (void)deformRecApplyXform(record, r);
     deformMarkLinksDirty(cur, lattice);

@@ -4,6 +4,7 @@
 // its disable bits, svDisable sets them. The panels that follow the
 // selection are refreshed, and the extension, the key-frame editor and the
 // filter slots are told.
+#include "core/model/deform/deformtool.h"
 #include "core/anim/path.h"
 #include "core/base/stateids.h"
 #include "core/view/selcontrols.h"

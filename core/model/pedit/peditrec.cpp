@@ -1,6 +1,7 @@
 // The point-edit record and its vertex groups: classes, creation, the
 // start and end of point editing, the record's transform and draw slots,
 // and the group keys; see pedit.h.
+#include "core/model/deform/deformtool.h"
 #include "core/model/pedit/pedit.h"
 
 #include <cstring>
@@ -630,7 +631,7 @@ const uint8_t* peditGetVertexMarks(void* obj, uint32_t* count) {
     *count = 0;
     if (!polyhIsMesh(obj)) return nullptr;
     // While the deformation tool edits a lattice, its link holds the marks.
-    if (auto* lat = static_cast<Lattice*>(deformGetActive())) {
+    if (auto* lat = static_cast<Lattice*>(deformGetActive(selGetCurrobj()))) {
         DeformLink* link = deformFindLink(obj, lat);
         if (!link || !link->marks) return nullptr;
         *count = link->vertexCount;

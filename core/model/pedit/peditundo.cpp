@@ -1,5 +1,6 @@
 // Point-edit undo records and the walks that take edits back; see
 // peditundo.h. Payloads are sized with sizeof and own no memory.
+#include "core/model/deform/deformtool.h"
 #include "core/model/pedit/peditanim.h"
 #include "core/model/pedit/peditundo.h"
 

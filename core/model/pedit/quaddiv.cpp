@@ -1,4 +1,6 @@
 // Quad divide and smooth quad divide over the half-edge tables.
+#include "core/model/deform/deformtool.h"
+#include "core/model/selection.h"
 #include "core/model/pedit/quaddiv.h"
 
 #include <algorithm>
@@ -1057,7 +1059,7 @@ void subdivDivideObject(void* object) {
     if (!object) return;
     cursorBeginWait();
     statusShowMessage(kStrDividingObject);
-    void* lattice = (svGet(kStateDeformTool) & kDeformSculptSurface) ? deformGetActive() : nullptr;
+    void* lattice = (svGet(kStateDeformTool) & kDeformSculptSurface) ? deformGetActive(selGetCurrobj()) : nullptr;
     DivideWalk w{svGet(kStatePEditMode) != 0, lattice, false, 0};
     TreeWalkRequest req;
     treeWalkInit(&req);

@@ -6,6 +6,7 @@
 // back to 0 before the draw returns.
 #include <cstring>
 
+#include "core/model/deform/deformtool.h"
 #include "core/base/bbox.h"
 #include "core/base/matrix.h"
 #include "core/base/stateids.h"
