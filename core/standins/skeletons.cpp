@@ -20,6 +20,9 @@ VLX_WEAK int32_t ikSelectBoneTool(int32_t) {
 }
 VLX_WEAK void ikSetEditedJoint(void*) {}
 VLX_WEAK void ikReleaseEditedJoint(void*) {}
+VLX_WEAK void* ikEditedJoint() {
+    return nullptr;
+}
 VLX_WEAK int32_t ikJointDraw(void*, DrawContext*) {
     return 0;
 }

@@ -23,6 +23,8 @@ int32_t ikSelectBoneTool(int32_t doIt);
 // becomes it; released, the custom preset is shown again.
 void ikSetEditedJoint(void* joint);
 void ikReleaseEditedJoint(void* joint);
+// The edited joint whose degrees of freedom a new joint copies, or null.
+[[nodiscard]] void* ikEditedJoint();
 // The draw slots of joints, nails, effectors and bones; 0.
 int32_t ikJointDraw(void* joint, DrawContext* req);
 int32_t ikNailDraw(void* nail, DrawContext* req);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/scene/nodes/scene.h"
+#include "core/sim/skelcreate.h"
 #include "core/sim/skelpick.h"
 #include "core/sim/skelpose.h"
 #include "tests/core/model/viewfixture.h"
@@ -64,4 +65,48 @@ TEST_F(SkeletonPick, ANailsMarkerIsPickedWhereItIsProjected) {
     EXPECT_EQ(ikPickNail(c.g, view, ax, ay, 0), nullptr);
 }
 
+}  // namespace
+
+namespace {
+using JointCreation = WireViewTest;
+
+int32_t countBelow(void* node, uint16_t id) {
+    int32_t n = nodeGetClassId(node) == id;
+    for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c)) n += countBelow(c, id);
+    return n;
+}
+
+TEST_F(JointCreation, AClickOnAnotherObjectJoinsBothUnderOneGroupWithOneNailOnIt) {
+    (void)svSet(kStateIkOptions, 0);
+    void* a = box(0, 0, 0);
+    void* b = box(0, 0, 1.5f);
+    ASSERT_EQ(sceneInsert(sceneGetCurrent(), a, 1), 0);
+    ASSERT_EQ(sceneInsert(sceneGetCurrent(), b, 1), 0);
+    selSetCurrobj(a, 3, 0);
+    viewsRedrawScene();
+    const float on[3] = {0, 0, 1.5f};
+    const auto [x, y] = screenOf(&kMxIdentity, on);
+    ikCreateJointAt(view, x, y, 0);
+    void* g = nodeGetRoot(a);
+    ASSERT_NE(g, a);
+    EXPECT_EQ(nodeGetClassId(g), kClassGroup);
+    EXPECT_EQ(nodeGetRoot(b), g);
+    Joint* j = static_cast<Joint*>(nodeFindChild(g, kClassJoint));
+    ASSERT_NE(j, nullptr);
+    EXPECT_EQ(j->object1, b);
+    EXPECT_EQ(j->object2, a);
+    // The centre: A's top face, where A meets B along the line of origins.
+    EXPECT_NEAR(j->centre[2], 0.5f, 1e-5);
+    EXPECT_EQ(countBelow(g, kClassNail), 1);
+    Joint* n = ikFindNail(nullptr, a);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->object1, b);
+    EXPECT_LE(std::fabs(n->centre[0]), 0.5f + 1e-4f);  // on B's surface
+    EXPECT_EQ(selGetCurrobj(), g);
+    // A click on a member of the same chain does nothing.
+    selSetCurrobj(a, 3, 0);
+    viewsRedrawScene();
+    ikCreateJointAt(view, x, y, 0);
+    EXPECT_EQ(countBelow(nodeGetRoot(a), kClassJoint), 1);
+}
 }  // namespace
