@@ -12,6 +12,7 @@
 
 struct ChunkFile;
 struct MaterialNode;
+struct PolyFace;
 struct Polyhedron;
 
 inline constexpr uint16_t kClassPaintAttribute = 49;
@@ -104,3 +105,105 @@ int32_t paint3dRenumberTiles(void* copyRoot, void* array, int32_t count);
 // A Boolean's result takes private copies of the tiles it shares with the
 // operand about to be deleted.
 int32_t paint3dCopyTextures(void* result, void* operand);
+
+// ---- brush reach, tile placement and paint UVs --------------------------------
+
+struct AdjFace;
+
+// One face the brush reaches at one brush position, in the face frame: the
+// region to paint (x and z used; max x max z, max x min z, min x min z,
+// min x max z), the face's corners and the square around the brush disc.
+struct PaintFaceGroup {
+    AdjFace* face;
+    float rect[4][3];
+    float points[4][3];
+    float square[4][3];
+    PaintFaceGroup* next;
+};
+
+struct PaintOrientation {
+    uint16_t u, v;
+};
+
+// The face's orientation flags and triangle order from its texture
+// coordinates.
+void paint3dUvOrientation(const Polyhedron* p, const PolyFace* f, PaintOrientation* flags,
+                          int16_t order[3]);
+// The frame of a face: origin, the unit x axis e, the normal n and the unit
+// z axis b; the three corners it is built from follow the orientation (quads)
+// or the triangle order.
+struct PaintFrame {
+    float o[3], e[3], n[3], b[3];
+};
+[[nodiscard]] bool paint3dFaceFrame(const Polyhedron* p, const PolyFace* f, PaintOrientation flags,
+                                    const int16_t order[3], PaintFrame* out);
+// World position of a vertex (the object's transform applied).
+void paint3dWorldVertex(const Polyhedron* p, uint32_t v, float* out);
+void paint3dToFrame(const PaintFrame& fr, const float* world, float* out);
+// The square around the brush disc on the face plane; r is the disc radius.
+void paint3dBrushSquare(const float* hit, float r, float out[4][3]);
+// The region to paint from the face box and the square; false: no footprint.
+[[nodiscard]] bool paint3dFootprintRect(const float points[4][3], int32_t count,
+                                        const float square[4][3], float out[4][3]);
+[[nodiscard]] bool paint3dFootprintQuad(const Polyhedron* p, PaintAttribute* a, const PolyFace* f,
+                                        PaintOrientation flags, PaintFaceGroup* g);
+[[nodiscard]] bool paint3dFootprintTri(const Polyhedron* p, PaintAttribute* a, const PolyFace* f,
+                                       const int16_t order[3], PaintFaceGroup* g);
+// The faces the brush reaches from the attribute's seed face, by a flood
+// fill that stops at faces it does not reach; null when none. The list is
+// freed with paint3dFreeFaceGroups. flags and order are the seed face's.
+[[nodiscard]] PaintFaceGroup* paint3dCollectFaceGroups(Polyhedron* p, int32_t faceIndex, int32_t unused,
+                                                       PaintOrientation* flags, int16_t order[3]);
+void paint3dFreeFaceGroups(PaintFaceGroup* list);
+// The tile size and placement of a face (texture repeats in hundredths,
+// offsets in thousandths).
+void paint3dFaceTileSize(Polyhedron* p, int32_t face, PaintTileSize* size, int16_t* repeatU,
+                         int16_t* repeatV, int16_t* offsetU, int16_t* offsetV);
+// The face's texture extent and offset in texels of a tile of that size.
+void paint3dFaceUvExtent(const Polyhedron* p, int32_t face, int32_t offset[2], PaintOrientation* flags,
+                         int32_t* extentW, int32_t* extentH, int16_t order[3], PaintTileSize size);
+[[nodiscard]] int32_t paint3dAppendUvBlock(Polyhedron* p);
+void paint3dAssignQuadUvs(Polyhedron* p, int32_t face, PaintOrientation flags);
+void paint3dAssignTriUvs(Polyhedron* p, int32_t face, const int16_t order[3]);
+
+// ---- tile rasterising and brushes ---------------------------------------------
+
+namespace vlr {
+struct Table;
+}
+
+// A memory table holding a copy of the texels (the old texels of a step);
+// released with paint3dReleaseTable. Null without memory.
+[[nodiscard]] vlr::Table* paint3dTableFromPixels(PaintTileSize size, const uint32_t* pixels);
+void paint3dReleaseTable(vlr::Table* t);
+// Fills a new tile from the material's texture (or bump) image, the part
+// its old texture coordinates covered enlarged by whole factors; without an
+// image, its colour (every byte 255 for bump).
+void paint3dSampleTexture(uint32_t* buffer, PaintTileSize size, const MaterialNode* m,
+                          const int32_t offset[2], int32_t extentH, int32_t extentW);
+void paint3dSampleBump(uint32_t* buffer, PaintTileSize size, const MaterialNode* m,
+                       const int32_t offset[2], int32_t extentH, int32_t extentW);
+// Colour painting of one face's tile (brush kind, density and transparency
+// from states 585, 586 and 595).
+void paint3dFillQuad(const float rect[4][3], const float points[4][3], const MaterialNode* paint,
+                     uint32_t* buffer, PaintOrientation flags, vlr::Table* old, int32_t reserved,
+                     const float square[4][3], PaintTileSize size);
+void paint3dFillTri(const float rect[4][3], const float points[4][3], const MaterialNode* paint,
+                    uint32_t* buffer, int32_t reserved, vlr::Table* old, int32_t reserved2,
+                    const int16_t order[3], const float square[4][3], PaintTileSize size);
+// Bump painting by state 590 into the tile buffer of the face's material,
+// or of the new material when the face has no tile yet.
+void paint3dBumpBrush(const PaintFaceGroup* g, MaterialNode* faceMaterial, MaterialNode* newMaterial,
+                      PaintOrientation flags, const int16_t order[3], PaintTileSize size,
+                      const PolyFace* face);
+// The column of a quad's tile whose line meets x at height z; -1 or W + 1
+// past the edges.
+void paint3dQuadCorners(PaintOrientation flags, const float points[4][3], float out[4][3]);
+int32_t paint3dChordColumn(float x, float z, const float corners[4][3], float* xAtColumn,
+                           PaintTileSize size);
+void paint3dTriRowRange(int32_t row, int32_t* left, int32_t* right, PaintTileSize size);
+void paint3dTriEdgesX(float z, float* left, float* right, const float corners[3][3]);
+int32_t paint3dTriChordColumn(float x, float z, const float corners[3][3], int32_t left, int32_t right,
+                              float leftX, float rightX, float* xAtColumn);
+[[nodiscard]] float paint3dSphereProfile(float t);
+[[nodiscard]] float paint3dConeProfile(float t);

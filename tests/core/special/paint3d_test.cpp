@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -29,6 +30,7 @@
 #include "core/scene/nodes/scenelive.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
+#include "core/scene/poly/topo.h"
 #include "core/special/paint3d.h"
 #include "tests/common/testtemp.h"
 
@@ -399,6 +401,335 @@ TEST_F(Paint3d, ShutDownEmptiesOnlyTheUndoFolders) {
     paint3dCleanFolders();
     for (const char* f : {"paint3d", "tttex", "temptex"}) EXPECT_FALSE(fileExists(temp + "/" + f)) << f;
     EXPECT_TRUE(fileExists(tile("live", 0)));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- brush reach, tile placement, paint UVs ---------------------------------
+
+// The face of p whose corners all lie highest in world z (the cube's top),
+// with its centre.
+int32_t topFace(const Polyhedron* p, float* centre) {
+    float zmax = -1e30f;
+    for (uint32_t v = 0; v < p->vertexCount; ++v) {
+        float w[3];
+        paint3dWorldVertex(p, v, w);
+        zmax = std::fmax(zmax, w[2]);
+    }
+    for (int32_t i = 0; i < p->faceCount; ++i) {
+        bool top = true;
+        float sum[3] = {};
+        for (int16_t c = 0; c < p->faces[i]->count; ++c) {
+            float w[3];
+            paint3dWorldVertex(p, p->faces[i]->corners[c].vertex, w);
+            top = top && w[2] > zmax - 1e-4f;
+            for (int k = 0; k < 3; ++k) sum[k] += w[k] / float(p->faces[i]->count);
+        }
+        if (top) {
+            std::memcpy(centre, sum, sizeof sum);
+            return i;
+        }
+    }
+    return -1;
+}
+
+TEST(Paint3dReach, TileSizesByTheLongestEdge) {
+    struct {
+        float edge;
+        uint32_t side;
+        int16_t repeat, offsetV;
+    } const kCases[] = {{0.15f, 16, 90, -40}, {0.25f, 32, 94, -20}, {0.3f, 64, 98, -15},
+                        {1.0f, 64, 98, -15},  {2.0f, 128, 98, -15}, {2.5f, 256, 98, -15}};
+    for (const auto& c : kCases) {
+        Polyhedron* p = primCreateCube(1, c.edge, c.edge, c.edge);
+        PaintTileSize size{};
+        int16_t ru = 0, rv = 0, ou = 0, ov = 0;
+        paint3dFaceTileSize(p, 0, &size, &ru, &rv, &ou, &ov);
+        EXPECT_EQ(size.width, c.side) << c.edge;
+        EXPECT_EQ(size.height, c.side) << c.edge;
+        EXPECT_EQ(ru, c.repeat) << c.edge;
+        EXPECT_EQ(ov, c.offsetV) << c.edge;
+        (void)nodeDeleteTree(p);
+    }
+}
+
+TEST(Paint3dReach, TheFloodFillStopsWhereTheSphereMissesThePlane) {
+    Polyhedron* p = primCreateCube(1, 2, 2, 2);
+    ASSERT_GE(paint3dAttrAttach(p), 0);
+    PaintAttribute* a = paint3dFindAttr(p);
+    AdjacencyRecord* adj = nullptr;
+    ASSERT_GE(topoAttach(a, &adj), 0);
+    ASSERT_GE(topoBuild(adj, p, 0, 0), 0);
+    float centre[3];
+    const int32_t top = topFace(p, centre);
+    ASSERT_GE(top, 0);
+    for (AdjRef* r = adj->faces; r; r = r->next)
+        if (static_cast<AdjFace*>(r->item)->sourceIndex == top) a->seedFace = r->item;
+    ASSERT_NE(a->seedFace, nullptr);
+    struct {
+        float hit[3];
+        float radius;
+        int faces;
+    } const kCases[] = {
+        {{0, 0, 0}, 0.5f, 1},        // the side planes lie 1 away
+        {{0.8f, 0, 0}, 0.5f, 2},     // reaches the side at x = 1
+        {{0.8f, 0.8f, 0}, 0.5f, 3},
+        {{0, 0, 0.6f}, 0.5f, 0},     // the sphere misses the top's plane
+        {{0, 0, 0}, 0.0f, 0},        // no disc
+    };
+    for (const auto& c : kCases) {
+        for (int k = 0; k < 3; ++k) a->hit[k] = centre[k] + c.hit[k];
+        a->brushRadius = c.radius;
+        PaintOrientation flags{};
+        int16_t order[3];
+        PaintFaceGroup* g = paint3dCollectFaceGroups(p, 0, 0, &flags, order);
+        int n = 0;
+        for (PaintFaceGroup* k = g; k; k = k->next) ++n;
+        EXPECT_EQ(n, c.faces) << c.hit[0] << " " << c.hit[1] << " r " << c.radius;
+        if (g) {
+            EXPECT_EQ(g->face, a->seedFace);
+        }
+        paint3dFreeFaceGroups(g);
+    }
+    (void)nodeDeleteTree(p);
+}
+
+TEST(Paint3dReach, TheCornerAssignmentKeepsTheFaceOrientation) {
+    Polyhedron* p = primCreateCube(1, 2, 2, 2);
+    ASSERT_GE(paint3dAttrAttach(p), 0);
+    ASSERT_EQ(paint3dAppendUvBlock(p), 0);
+    PaintAttribute* a = paint3dFindAttr(p);
+    EXPECT_EQ(a->paintInit, 1);
+    EXPECT_EQ(a->paintUv, p->uvCount);
+    EXPECT_EQ(a->faceCount, p->faceCount);
+    const float* block = p->uvs + 2 * (p->uvCount - 5);
+    const float kBlock[10] = {0.5f, 1, 0, 0, 1, 0, 1, 1, 0, 1};
+    EXPECT_EQ(std::memcmp(block, kBlock, sizeof kBlock), 0);
+    PolyFace* f = p->faces[0];
+    // All-zero texture coordinates give flags (0, 0); corner 0 gets (0, 1).
+    for (int16_t c = 0; c < 4; ++c) f->corners[c].uv = 0;
+    p->uvs[0] = p->uvs[1] = 0;
+    PaintOrientation flags{};
+    int16_t order[3];
+    paint3dUvOrientation(p, f, &flags, order);
+    EXPECT_EQ(flags.u, 0);
+    EXPECT_EQ(flags.v, 0);
+    paint3dAssignQuadUvs(p, 0, flags);
+    EXPECT_EQ(p->uvs[2 * f->corners[0].uv], 0.0f);
+    EXPECT_EQ(p->uvs[2 * f->corners[0].uv + 1], 1.0f);
+    for (uint16_t u : {0, 1})
+        for (uint16_t v : {0, 1}) {
+            paint3dAssignQuadUvs(p, 0, {u, v});
+            PaintOrientation again{};
+            paint3dUvOrientation(p, f, &again, order);
+            EXPECT_EQ(again.u, u);
+            EXPECT_EQ(again.v, v);
+            // The frame's origin has (1, 0), its axis corner (0, 0), and the
+            // third corner lies at z >= 0.
+            PaintFrame fr;
+            ASSERT_TRUE(paint3dFaceFrame(p, f, again, order, &fr));
+            PaintFaceGroup g{};
+            for (int16_t c = 0; c < 4; ++c) {
+                float w[3];
+                paint3dWorldVertex(p, f->corners[c].vertex, w);
+                paint3dToFrame(fr, w, g.points[c]);
+                EXPECT_GE(g.points[c][2], -1e-5f);
+                const float* uv = p->uvs + 2 * f->corners[c].uv;
+                if (std::fabs(g.points[c][0]) < 1e-5f && std::fabs(g.points[c][2]) < 1e-5f) {
+                    EXPECT_EQ(uv[0], 1.0f);
+                    EXPECT_EQ(uv[1], 0.0f);
+                }
+            }
+        }
+    (void)nodeDeleteTree(p);
+}
+
+// ---- tile rasterising -------------------------------------------------------
+
+// A square face of side S in its own frame with flags (1, 1): x = S (W - c)
+// / W at column c, z = r S / H at row r.
+struct SquareFace {
+    float S = 1;
+    float points[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+    float rect[4][3] = {};
+    float square[4][3] = {};
+    void brush(float cx, float cz, float r) {
+        const float h[3] = {cx, 0, cz};
+        paint3dBrushSquare(h, r, square);
+        ASSERT_TRUE(paint3dFootprintRect(points, 4, square, rect));
+    }
+    void whole() {
+        const float r[4][3] = {{1, 0, 1}, {1, 0, 0}, {0, 0, 0}, {0, 0, 1}};
+        std::memcpy(rect, r, sizeof r);
+        brush(0.5f, 0.5f, 0.8f);
+        std::memcpy(rect, r, sizeof r);
+    }
+};
+
+struct PaintStates {
+    PaintStates(uint16_t kind, uint16_t density, uint16_t transparency, uint16_t shape = 0) {
+        (void)svSet(kStatePaintBrushKind, kind);
+        (void)svSet(kStatePaintAirDensity, density);
+        (void)svSet(kStatePaintTransparency, transparency);
+        (void)svSet(kStatePaintBrushShape, shape);
+    }
+};
+
+uint8_t byteOf(uint32_t v, int k) {
+    uint8_t b[4];
+    std::memcpy(b, &v, 4);
+    return b[k];
+}
+
+TEST(Paint3dRaster, FillColoursAndTheirBlends) {
+    const PaintTileSize size{64, 64};
+    MaterialNode* paint = matNewPlain();
+    paint->red = 200, paint->green = 100, paint->blue = 10, paint->alpha = 50;
+    SquareFace face;
+    face.whole();
+    std::vector<uint32_t> tile(64 * 64, 0x01020304u);
+    {
+        PaintStates s(1, 0, 0);
+        paint3dFillQuad(face.rect, face.points, paint, tile.data(), {1, 1}, nullptr, 0, face.square, size);
+        for (uint32_t v : tile) {
+            ASSERT_EQ(byteOf(v, 0), 200);
+            ASSERT_EQ(byteOf(v, 3), 50 * 255 / 100);
+        }
+    }
+    // The air brush: density 0 paints the whole disc; any other leaves the
+    // rim as it was and paints the centre.
+    for (uint16_t density : {0, 5}) {
+        SCOPED_TRACE(density);
+        std::vector<uint32_t> t(64 * 64, 0);
+        PaintStates s(2, density, 0);
+        face.brush(0.5f, 0.5f, 0.25f);
+        std::vector<uint32_t> before = t;
+        vlr::Table* old = paint3dTableFromPixels(size, before.data());
+        ASSERT_NE(old, nullptr);
+        paint3dFillQuad(face.rect, face.points, paint, t.data(), {1, 1}, old, 0, face.square, size);
+        paint3dReleaseTable(old);
+        const uint32_t centre = t[size_t(64 - 32) * 64 + 32];
+        EXPECT_EQ(byteOf(centre, 0), 200);
+        // A texel just inside the rim, on the row through the centre.
+        const uint32_t rim = t[size_t(64 - 32) * 64 + 32 + 15];
+        if (density)
+            EXPECT_LT(byteOf(rim, 0), 40);
+        else
+            EXPECT_EQ(byteOf(rim, 0), 200);
+    }
+    // Transparency mixes the old texel in.
+    {
+        std::vector<uint32_t> t(64 * 64, 0);
+        PaintStates s(1, 0, 50);
+        face.whole();
+        paint3dFillQuad(face.rect, face.points, paint, t.data(), {1, 1}, nullptr, 0, face.square, size);
+        EXPECT_EQ(byteOf(t[100], 0), 100);
+    }
+    matDelete(paint);
+}
+
+TEST(Paint3dRaster, AFillDiscMatchesImageMagicksCircle) {
+    const uint32_t W = 64;
+    const PaintTileSize size{W, W};
+    MaterialNode* paint = matNewPlain();
+    paint->red = paint->green = paint->blue = 255, paint->alpha = 100;
+    PaintStates s(1, 0, 0);
+    SquareFace face;
+    const float cx = 0.41f, cz = 0.57f, r = 0.23f;
+    face.brush(cx, cz, r);
+    std::vector<uint32_t> tile(W * W, 0);
+    paint3dFillQuad(face.rect, face.points, paint, tile.data(), {1, 1}, nullptr, 0, face.square, size);
+    matDelete(paint);
+    // Column c lies at x = (W - c) / W, image row y at z = (W - y) / W.
+    const double icx = W - cx * W, icy = W - cz * W, ir = r * W;
+    char cmd[256];
+    char dir[] = "/tmp/vlx-disc-XXXXXX";
+    const std::string out = std::string(testMkdtemp(dir)) + "/disc.gray";
+    std::snprintf(cmd, sizeof cmd, "convert -size %ux%u xc:black -fill white -stroke none -draw \"circle %.3f,%.3f %.3f,%.3f\" -depth 8 gray:%s",
+                  W, W, icx, icy, icx + ir, icy, out.c_str());
+    ASSERT_EQ(std::system(cmd), 0);
+    const std::string im = readAll(out);
+    ASSERT_EQ(im.size(), size_t(W) * W);
+    int compared = 0;
+    for (uint32_t y = 0; y < W; ++y)
+        for (uint32_t c = 0; c < W; ++c) {
+            const double d = std::hypot(c - icx, y - icy);
+            if (std::fabs(d - ir) <= 1.0) continue;  // the rim
+            ++compared;
+            const bool ours = byteOf(tile[size_t(y) * W + c], 0) == 255;
+            const bool theirs = uint8_t(im[size_t(y) * W + c]) > 127;
+            ASSERT_EQ(ours, theirs) << "column " << c << " row " << y;
+        }
+    EXPECT_GT(compared, 3000);
+}
+
+TEST(Paint3dRaster, TrianglesBumpsAndNewTiles) {
+    const PaintTileSize size{32, 32};
+    int32_t lc = 0, rc = 0;
+    paint3dTriRowRange(32, &lc, &rc, size);
+    EXPECT_EQ(lc, 16);
+    EXPECT_EQ(rc, 16);
+    // A brush covering the whole triangle fills the whole tile.
+    MaterialNode* paint = matNewPlain();
+    paint->red = 9, paint->alpha = 100;
+    PaintStates s(1, 0, 0);
+    const float tri[4][3] = {{0, 0, 0}, {1, 0, 0}, {0.5f, 0, 1}, {}};
+    const int16_t order[3] = {0, 1, 2};
+    float square[4][3], rect[4][3];
+    const float hit[3] = {0.5f, 0, 0.5f};
+    paint3dBrushSquare(hit, 5, square);
+    ASSERT_TRUE(paint3dFootprintRect(tri, 3, square, rect));
+    std::vector<uint32_t> tile(32 * 32, 0);
+    paint3dFillTri(rect, tri, paint, tile.data(), 0, nullptr, 0, order, square, size);
+    for (size_t i = 0; i < tile.size(); ++i) ASSERT_EQ(byteOf(tile[i], 0), 9) << i;
+    // Bumps: the cube clears all four bytes; the sphere and the cone dig,
+    // leave alpha 0 and never raise a byte.
+    SquareFace face;
+    face.brush(0.5f, 0.5f, 0.3f);
+    PolyFace* pf = faceNewEmpty(4);
+    pf->flags = 4;
+    MaterialNode* m = matNewPlain();
+    for (uint16_t shape : {1, 16, 2, 4}) {
+        SCOPED_TRACE(shape);
+        PaintStates bump(1, 0, 0, shape);
+        std::vector<uint32_t> t(32 * 32, 0xC8C8C8C8u);
+        m->tilePixels = t.data();
+        PaintFaceGroup g{};
+        std::memcpy(g.rect, face.rect, sizeof g.rect);
+        std::memcpy(g.points, face.points, sizeof g.points);
+        std::memcpy(g.square, face.square, sizeof g.square);
+        paint3dBumpBrush(&g, m, nullptr, {1, 1}, order, size, pf);
+        const uint32_t centre = t[size_t(32 - 16) * 32 + 16];
+        if (shape == 1 || shape == 16) {
+            EXPECT_EQ(centre, 0u);
+        } else {
+            EXPECT_EQ(byteOf(centre, 3), 0);
+            EXPECT_LT(byteOf(centre, 0), 40);
+        }
+        int changed = 0;
+        for (uint32_t v : t) {
+            changed += v != 0xC8C8C8C8u;
+            for (int k = 0; k < 3; ++k) ASSERT_LE(byteOf(v, k), 0xC8);
+        }
+        EXPECT_GT(changed, 100);
+        EXPECT_LT(changed, 32 * 32);
+    }
+    m->tilePixels = nullptr;
+    faceFree(&pf);
+    // A new tile of a material without a texture: its colour, alpha 254 at
+    // opacity 100; a bump tile without a bump map: every byte 255.
+    m->red = 10, m->green = 20, m->blue = 30, m->alpha = 100;
+    std::vector<uint32_t> t(32 * 32, 0);
+    const int32_t offset[2] = {0, 0};
+    paint3dSampleTexture(t.data(), size, m, offset, 32, 32);
+    EXPECT_EQ(byteOf(t[5], 0), 10);
+    EXPECT_EQ(byteOf(t[5], 3), 254);
+    paint3dSampleBump(t.data(), size, m, offset, 32, 32);
+    EXPECT_EQ(t[7], 0xFFFFFFFFu);
+    matDelete(m);
+    matDelete(paint);
 }
 
 }  // namespace
