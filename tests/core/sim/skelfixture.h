@@ -2,7 +2,11 @@
 // joints between them, nails on them.
 #pragma once
 
+// The benchmarks include this without GoogleTest: they define SKEL_CHECK.
+#ifndef SKEL_CHECK
 #include <gtest/gtest.h>
+#define SKEL_CHECK(cond) EXPECT_TRUE(cond)
+#endif
 
 #include <cstring>
 #include <vector>
@@ -20,7 +24,7 @@ namespace skeltest {
 // A unit box whose origin and vertex centre are at p.
 inline void* box(float x, float y, float z) {
     Polyhedron* b = primCreateCube(1, 1, 1, 1);
-    EXPECT_NE(b, nullptr);
+    SKEL_CHECK((b) != nullptr);
     float* a = b->head.axes;
     std::memcpy(a, kDefaultAxes, sizeof kDefaultAxes);
     a[0] = x, a[1] = y, a[2] = z;
@@ -31,7 +35,7 @@ inline void* box(float x, float y, float z) {
 
 inline void* group() {
     void* g = nullptr;
-    EXPECT_EQ(groupCreate(&g), 0);
+    SKEL_CHECK((groupCreate(&g)) == 0);
     return g;
 }
 
@@ -43,7 +47,7 @@ inline void setPoint(float* p, const float* c) {
 // freedom, its frame from the objects, attached under parent.
 inline Joint* joint(void* parent, void* o1, void* o2, const float* c, uint16_t dofs) {
     void* n = nullptr;
-    EXPECT_EQ(ikJointCreate(&n), 0);
+    SKEL_CHECK((ikJointCreate(&n)) == 0);
     Joint* j = static_cast<Joint*>(n);
     j->object1 = o1;
     j->object2 = o2;
@@ -52,7 +56,7 @@ inline Joint* joint(void* parent, void* o1, void* o2, const float* c, uint16_t d
     ikJointFrameFromObjects(j);
     ikJointUpdateTransValues(j, 0);
     if (parent) {
-        EXPECT_EQ(nodeAttachChild(parent, j), 0);
+        SKEL_CHECK((nodeAttachChild(parent, j)) == 0);
     }
     return j;
 }
@@ -60,13 +64,13 @@ inline Joint* joint(void* parent, void* o1, void* o2, const float* c, uint16_t d
 // A nail pinning the object at point p, attached under parent.
 inline Joint* nail(void* parent, void* obj, const float* p) {
     void* n = nullptr;
-    EXPECT_EQ(ikNailCreate(&n), 0);
+    SKEL_CHECK((ikNailCreate(&n)) == 0);
     Joint* j = static_cast<Joint*>(n);
     j->object1 = obj;
     for (float* q : {j->centre, j->center1, j->center2, j->head.axes}) setPoint(q, p);
     ikJointUpdateFromObjects(j);
     if (parent) {
-        EXPECT_EQ(nodeAttachChild(parent, j), 0);
+        SKEL_CHECK((nodeAttachChild(parent, j)) == 0);
     }
     return j;
 }
@@ -97,7 +101,7 @@ inline Chain makeChain(int32_t n, const float (*axes)[3], void* nailOn = nullptr
     c.g = group();
     for (int32_t i = 0; i <= n; ++i) {
         c.objs.push_back(box(0, 0, float(i)));
-        EXPECT_EQ(nodeAttachChild(c.g, c.objs.back()), 0);
+        SKEL_CHECK((nodeAttachChild(c.g, c.objs.back())) == 0);
     }
     for (int32_t i = 1; i <= n; ++i) {
         const float at[3] = {0, 0, float(i) - 0.5f};
@@ -107,7 +111,7 @@ inline Chain makeChain(int32_t n, const float (*axes)[3], void* nailOn = nullptr
         mxXProdVec3f(j->z1, j->x, j->y);
         setPoint(j->head.axes + 6, j->y);
         ikJointUpdateRotValues(j, 1);
-        EXPECT_EQ(ikJointBuildLimitShapes(j, 1), 0);
+        SKEL_CHECK((ikJointBuildLimitShapes(j, 1)) == 0);
         c.joints.push_back(j);
     }
     void* pinned = nailOn ? nailOn : c.objs[0];
