@@ -12,6 +12,7 @@
 #include "core/base/shell.h"
 #include "core/base/stateids.h"
 #include "core/model/erase.h"
+#include "core/model/glue.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/skeletons.h"
 #include "core/base/atom.h"

@@ -8,11 +8,14 @@
 #include "core/model/erase.h"
 #include "core/model/selection.h"
 
+#include <algorithm>
+
 #include "core/anim/anim.h"
 #include "core/base/err.h"
 #include "core/base/mtool.h"
 #include "core/base/node.h"
 #include "core/model/sceneadd.h"
+#include "core/scene/nodes/group.h"
 #include "core/scene/nodes/scenelink.h"
 #include "core/base/shell.h"
 #include "core/base/statevars.h"
@@ -495,6 +498,23 @@ int32_t selReplaceCurrobj(void* node, int8_t redraw) {
 }
 
 int32_t lodGroupComputeCentre(void* node) {
-    (void)node;
-    return errBadInput;
+    if (nodeGetClassId(node) != kClassGroup) return errBadInput;
+    auto* g = static_cast<GroupNode*>(node);
+    if (!(g->groupFlags & kGroupLod)) return errBadInput;
+    if (g->groupFlags & kGroupCentreComputed) return 0;
+    auto* bounds = static_cast<BoundsNode*>(nodeFindChild(node, kClassBounds));
+    if (!bounds || (g->head.flags & kNodeGeometryChanged)) {
+        (void)nodeUpdateDerived(node, 3);
+        bounds = static_cast<BoundsNode*>(nodeFindChild(node, kClassBounds));
+    }
+    if (!bounds) return errGeneric;
+    for (int k = 0; k < 3; ++k) {
+        float lo = bounds->corners[k], hi = lo;
+        for (int c = 1; c < 8; ++c) {
+            lo = std::min(lo, bounds->corners[3 * c + k]);
+            hi = std::max(hi, bounds->corners[3 * c + k]);
+        }
+        g->lodCenter[k] = (lo + hi) * 0.5f;
+    }
+    return 0;
 }

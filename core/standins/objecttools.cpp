@@ -294,7 +294,6 @@ VLX_WEAK int32_t drawtoolGlyphOutline(Polyhedron** out, HDC dc, uint8_t ch, floa
     if (advanceY) *advanceY = gm.gmCellIncY * scale;
     return rc;
 }
-VLX_WEAK void glueSelectTool(int32_t) {}
 // No object tool, paint or mesh operation exists yet: selecting one does
 // nothing, operations change nothing and give no result.
 VLX_WEAK void dimsSelectTool(int32_t) {}

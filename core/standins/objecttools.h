@@ -30,5 +30,3 @@ int32_t dimsMouse(ModelingTool* tool, int32_t x, int32_t y, uint32_t keyFlags);
 int32_t dimsToolEvent(ModelingTool* tool, int32_t message, int32_t x, int32_t y, intptr_t argument);
 int32_t polyopReduce(void* object);
 int32_t faceSelDestroy(void* faceSelection);
-// Group commands of the current object.
-void glueSelectTool(int32_t on);

@@ -14,6 +14,7 @@ struct ChunkFile;
 inline constexpr uint16_t kGroupLod = 1;
 inline constexpr uint16_t kGroupInline = 2;
 inline constexpr uint16_t kGroupInlinePlaced = 4;
+inline constexpr uint16_t kGroupCentreComputed = 64;  // the level-of-detail centre is kept
 inline constexpr uint32_t kNodeLodHidden = 0x40;
 
 struct GroupNode {
