@@ -13,6 +13,7 @@
 #include "core/base/nodename.h"
 #include "core/base/stateids.h"
 #include "core/model/erase.h"
+#include "core/model/reduce.h"
 #include "core/model/sceneadd.h"
 #include "core/base/statevars.h"
 #include "core/model/contour.h"

@@ -304,9 +304,6 @@ VLX_WEAK int32_t dimsMouse(ModelingTool* tool, int32_t x, int32_t y, uint32_t ke
 VLX_WEAK int32_t dimsToolEvent(ModelingTool*, int32_t, int32_t, int32_t, intptr_t) {
     return 1;
 }
-VLX_WEAK int32_t polyopReduce(void*) {
-    return 0;
-}
 VLX_WEAK int32_t faceSelDestroy(void*) {
     return 0;
 }

@@ -28,5 +28,4 @@ void dimsSelectTool(int32_t on);
 // and its events.
 int32_t dimsMouse(ModelingTool* tool, int32_t x, int32_t y, uint32_t keyFlags);
 int32_t dimsToolEvent(ModelingTool* tool, int32_t message, int32_t x, int32_t y, intptr_t argument);
-int32_t polyopReduce(void* object);
 int32_t faceSelDestroy(void* faceSelection);

@@ -76,3 +76,63 @@ int cgalLoopSide(const std::vector<float>& xy, float x, float y) {
             return -1;
     }
 }
+
+#include <CGAL/Polygon_mesh_processing/distance.h>
+#include "core/base/matrix.h"
+#include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
+#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
+#include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/Count_stop_predicate.h>
+#include <CGAL/Surface_mesh_simplification/edge_collapse.h>
+
+namespace {
+bool soupMesh(const Polyhedron* p, Mesh& mesh) {
+    std::vector<K::Point_3> points;
+    std::vector<std::vector<std::size_t>> faces;
+    for (uint32_t v = 0; v < p->vertexCount; ++v) {
+        float q[3];
+        mxTransformPoint3f(p->vertices + 3 * size_t{v}, q, &p->head.xform);
+        points.emplace_back(q[0], q[1], q[2]);
+    }
+    for (int32_t i = 0; i < p->faceCount; ++i) {
+        const PolyFace* f = p->faces[i];
+        if (f->holeCount) return false;
+        std::vector<std::size_t> face;
+        for (int16_t c = f->count - 1; c >= 0; --c) face.push_back(f->corners[c].vertex);
+        faces.push_back(face);
+    }
+    namespace PMP = CGAL::Polygon_mesh_processing;
+    (void)PMP::orient_polygon_soup(points, faces);
+    PMP::polygon_soup_to_polygon_mesh(points, faces, mesh);
+    return PMP::triangulate_faces(mesh) && !faces.empty();
+}
+}  // namespace
+
+SoupVerdict cgalJudgeSoup(const Polyhedron* p) {
+    SoupVerdict out;
+    Mesh mesh;
+    if (!soupMesh(p, mesh)) return out;
+    out.built = true;
+    out.selfIntersecting = CGAL::Polygon_mesh_processing::does_self_intersect(mesh);
+    return out;
+}
+
+double cgalHausdorff(const Polyhedron* a, const Polyhedron* b) {
+    Mesh ma, mb;
+    if (!soupMesh(a, ma) || !soupMesh(b, mb)) return -1;
+    namespace PMP = CGAL::Polygon_mesh_processing;
+    return PMP::approximate_symmetric_Hausdorff_distance<CGAL::Sequential_tag>(
+        ma, mb, PMP::parameters::number_of_points_per_area_unit(4000),
+        PMP::parameters::number_of_points_per_area_unit(4000));
+}
+
+int cgalEdgeCollapseFaces(const Polyhedron* p, int target) {
+    Mesh mesh;
+    if (!toMesh(p, mesh)) return -1;
+    if (!CGAL::Polygon_mesh_processing::triangulate_faces(mesh)) return -1;
+    namespace SMS = CGAL::Surface_mesh_simplification;
+    // The predicate counts edges: a closed triangle mesh has 3F/2.
+    SMS::Count_stop_predicate<Mesh> stop(static_cast<std::size_t>(target) * 3 / 2);
+    (void)SMS::edge_collapse(mesh, stop);
+    return static_cast<int>(mesh.number_of_faces());
+}
