@@ -187,11 +187,7 @@ void ikCreateJointAt(View* view, int32_t x, int32_t y, uint32_t flags) {
     Joint* n = ikFindNail(nullptr, b);
     if (!n && ikNailCreate(&made) >= 0) {
         n = static_cast<Joint*>(made);
-        n->object1 = b;
-        if (const float* ab = originOf(b)) std::memcpy(n->head.axes, ab, sizeof n->head.axes);
-        std::memcpy(n->head.axes, h, sizeof h);
-        for (float* p : {n->center1, n->center2, n->centre}) std::memcpy(p, h, sizeof h);
-        (void)mxMakeRotAboutCenter3f(n->head.axes, n->head.axes + 3, &n->head.xform, nullptr, 1);
+        ikPlaceAt(n, b, h);
         ikJointUpdateFromObjects(n);
         void* anc = nullptr;
         ikCommonAncestor(nullptr, b, &anc);

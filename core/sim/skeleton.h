@@ -120,6 +120,11 @@ struct Bone {
 // The six degrees of freedom of a new joint.
 void ikJointSetDefaultDofs(Joint* j);
 
+// A nail or an effector on the object at the point: object1, the object's
+// axes moved to the point, every centre there, and the transform that
+// turns those axes about the point.
+void ikPlaceAt(Joint* j, void* object, const float* point);
+
 // The joint record of a joint, nail or effector; null for anything else.
 [[nodiscard]] Joint* ikAsJoint(void* node);
 [[nodiscard]] bool ikIsJointKind(const void* node);

@@ -74,12 +74,7 @@ void currentWith(void* node, uint16_t bits) {
 }
 
 void placeNail(Joint* n, void* object, const float* at) {
-    n->object1 = object;
-    if (const float* a = static_cast<const float*>(nodeGetAspect(object, kAspectAxes)))
-        std::memcpy(n->head.axes, a, sizeof n->head.axes);
-    std::memcpy(n->head.axes, at, 3 * sizeof(float));
-    for (float* q : {n->center1, n->center2, n->centre}) std::memcpy(q, at, 3 * sizeof(float));
-    (void)mxMakeRotAboutCenter3f(n->head.axes, n->head.axes + 3, &n->head.xform, nullptr, 1);
+    ikPlaceAt(n, object, at);
     ikJointUpdateFromObjects(n);
 }
 

@@ -3,8 +3,10 @@
 #include "core/sim/skeleton.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "core/base/err.h"
+#include "core/base/matrix.h"
 #include "core/base/mem.h"
 #include "core/base/nodegeom.h"
 #include "core/base/nodename.h"
@@ -31,6 +33,20 @@ struct DupEntry {
     JointLink* copy;
 };
 DupEntry* gDupMap = nullptr;
+
+// Frees the map entries the test picks.
+template <class F>
+void dropEntries(F picked) {
+    for (DupEntry** e = &gDupMap; *e;) {
+        if (!picked(*e)) {
+            e = &(*e)->next;
+            continue;
+        }
+        DupEntry* gone = *e;
+        *e = gone->next;
+        memFree(gone);
+    }
+}
 
 void* value(uintptr_t v) {
     return reinterpret_cast<void*>(v);
@@ -115,15 +131,7 @@ int32_t jointDestroy(void* obj) {
     ikReleaseEditedJoint(j);
     unlinkSide(j->object1, j);  // clears object1
     unlinkSide(j->object2, j);
-    for (DupEntry** e = &gDupMap; *e;) {
-        if ((*e)->sourceJoint != j) {
-            e = &(*e)->next;
-            continue;
-        }
-        DupEntry* gone = *e;
-        *e = gone->next;
-        memFree(gone);
-    }
+    dropEntries([j](const DupEntry* e) { return e->sourceJoint == j; });
     return nodeDestroyDefault(obj);
 }
 
@@ -150,15 +158,7 @@ int32_t linkDestroy(void* obj) {
             if (JointLink* back = ikFindLink(l->other, j)) back->other = nullptr;
         }
     }
-    for (DupEntry** e = &gDupMap; *e;) {
-        if ((*e)->copy != l) {
-            e = &(*e)->next;
-            continue;
-        }
-        DupEntry* gone = *e;
-        *e = gone->next;
-        memFree(gone);
-    }
+    dropEntries([l](const DupEntry* e) { return e->copy == l; });
     return nodeDestroyDefault(obj);
 }
 
@@ -402,6 +402,15 @@ void ikClearChain(Joint* effector) {
         k->dof &= uint16_t(~kIkReversed);
         k = next;
     }
+}
+
+void ikPlaceAt(Joint* j, void* object, const float* point) {
+    j->object1 = object;
+    if (const float* a = static_cast<const float*>(nodeGetAspect(object, kAspectAxes)))
+        std::memcpy(j->head.axes, a, sizeof j->head.axes);
+    std::memcpy(j->head.axes, point, 3 * sizeof(float));
+    for (float* q : {j->center1, j->center2, j->centre}) std::memcpy(q, point, 3 * sizeof(float));
+    (void)mxMakeRotAboutCenter3f(j->head.axes, j->head.axes + 3, &j->head.xform, nullptr, 1);
 }
 
 bool ikIsJointKind(const void* node) {

@@ -307,12 +307,7 @@ Joint* ikPlaceEffector(void* root, void* object, const float* point) {
         if (ikEffectorCreate(&n) < 0) return nullptr;
         e = static_cast<Joint*>(n);
     }
-    e->object1 = object;
-    if (const float* a = static_cast<const float*>(nodeGetAspect(object, kAspectAxes)))
-        std::memcpy(e->head.axes, a, sizeof e->head.axes);
-    std::memcpy(e->head.axes, point, 3 * sizeof(float));
-    for (float* q : {e->center1, e->center2, e->centre}) std::memcpy(q, point, 3 * sizeof(float));
-    (void)mxMakeRotAboutCenter3f(e->head.axes, e->head.axes + 3, &e->head.xform, nullptr, 1);
+    ikPlaceAt(e, object, point);
     if (nodeAttachChild(root, e) < 0) {
         (void)nodeDeleteTree(e);
         return nullptr;

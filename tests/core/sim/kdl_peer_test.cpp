@@ -18,7 +18,7 @@
 #include "core/base/vector.h"
 #include "core/model/undo.h"
 #include "core/sim/skelpose.h"
-#include "tests/core/sim/skelfixture.h"
+#include "tests/core/sim/chaintest.h"
 
 namespace {
 using namespace skeltest;
@@ -43,15 +43,7 @@ float dist(const float* a, const KDL::Vector& b) {
     return float(std::hypot(a[0] - b.x(), a[1] - b.y(), a[2] - b.z()));
 }
 
-class KdlPeer : public ::testing::TestWithParam<int32_t> {
-protected:
-    void SetUp() override { (void)svSet(kStateIkOptions, 0); }
-    void TearDown() override {
-        undoClearAll();
-        if (c.g) (void)nodeDeleteTree(c.g);
-    }
-    Chain c;
-};
+using KdlPeer = ChainTest<::testing::TestWithParam<int32_t>>;
 
 TEST_P(KdlPeer, ReachesKdlsTargetsInsideTheLimitsAndAgreesWithItsJacobian) {
     const int32_t n = GetParam();

@@ -9,7 +9,7 @@
 #include "core/base/vector.h"
 #include "core/model/undo.h"
 #include "core/sim/skelpose.h"
-#include "tests/core/sim/skelfixture.h"
+#include "tests/core/sim/chaintest.h"
 
 namespace {
 using namespace skeltest;
@@ -22,15 +22,7 @@ float dist(const float* a, const float* b) {
     return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 }
 
-class SkeletonSolver : public ::testing::Test {
-protected:
-    void SetUp() override { (void)svSet(kStateIkOptions, 0); }
-    void TearDown() override {
-        undoClearAll();
-        if (c.g) (void)nodeDeleteTree(c.g);
-    }
-    Chain c;
-};
+using SkeletonSolver = ChainTest<::testing::Test>;
 
 TEST_F(SkeletonSolver, TheFirstStepIsTheMoveOverTheSquaredDistanceTimesTheGain) {
     c = makeChain(3, kAlternating);
