@@ -762,3 +762,73 @@ TEST_F(LatticeTest, DeformTrackKeysOffsetsAndSkipsIdsOutsideTheGrid) {
     (void)nodeDeleteTree(c);
 }
 }  // namespace
+
+namespace {
+// A cube deformed by its lattice, with a control point keyed to move at
+// frame 50 and the cube keyed to move too, evaluates the same at every
+// frame from 0 to 50 after a save and load, in both forms.
+TEST_F(LatticeTest, AKeyedDeformedObjectPlaysTheSameAfterSaveAndLoad) {
+    (void)svSet(kStatePlayMode, 2);  // animate the whole scene
+    for (uint16_t form : {kChunkFormText, kChunkFormBinary}) {
+        SCOPED_TRACE(form == kChunkFormText ? "text" : "binary");
+        Polyhedron* c = primCreateCube(2, 2, 2, 2);
+        ASSERT_NE(c, nullptr);
+        (void)nodeSetName(c, "C", 0);
+        Lattice* lat = nullptr;
+        ASSERT_EQ(deformAddLattice(c, &lat, 2, 2, 2), 0);
+        ASSERT_EQ(deformComputeLocalCoordsTree(c, lat), 0);
+        ASSERT_EQ(animCreateScriptTree(c), 0);
+        ASSERT_NE(deformRecSelectPoint(lat, 6, 6, 6), nullptr);
+        AnimTrack* dt = nullptr;
+        ASSERT_EQ(animAddTrack(lat, kFtDeform, &dt), 0);
+        const uint32_t corner = static_cast<DeformRecord*>(nodeFindChild(lat, kClassDeformRecord))->sel[0];
+        lat->points[3 * corner] += 0.7f;
+        lat->points[3 * corner + 2] -= 0.4f;
+        ASSERT_GT(animTrackSetKey(dt, lat, 50), 0);
+        (void)nodeDeleteTree(nodeFindChild(lat, kClassDeformRecord));
+        AnimSegment* mv = animTrackCurrentSegment(animFindTrack(c, kFtMove), c);
+        ASSERT_NE(mv, nullptr);
+        frameFloats(animSegMoveKeyAt(mv, 0))[0] = 0;
+        frameFloats(animSegMoveKeyAt(mv, 50))[0] = 3;
+
+        auto play = [](void* root) {
+            std::vector<std::vector<float>> frames;
+            auto* p = static_cast<Polyhedron*>(root);
+            for (int t = 0; t <= 50; t += 5) {
+                (void)animRestoreBaseTree(root);
+                (void)animEvaluate(root, float(t));
+                std::vector<float> v(p->vertices, p->vertices + 3 * p->vertexCount);
+                v.insert(v.end(), p->head.axes, p->head.axes + 3);
+                frames.push_back(v);
+            }
+            (void)animRestoreBaseTree(root);
+            (void)animEvaluate(root, 0);
+            return frames;
+        };
+        const auto before = play(c);
+        // The keys move it, the lattice's among them.
+        ASSERT_NE(std::vector<float>(before.front().begin(), before.front().end() - 3),
+                  std::vector<float>(before.back().begin(), before.back().end() - 3));
+        ASSERT_NE(before.front()[before.front().size() - 3], before.back()[before.back().size() - 3]);
+        const std::string path = tempPath(form == kChunkFormText ? "keyed.qob" : "keyedb.qob");
+        ASSERT_EQ(objfileSaveObject(c, path.c_str(), form), 0);
+        void* back = nullptr;
+        ASSERT_EQ(objfileLoadObject(&back, path.c_str()), 0);
+        void* loaded = back;
+        if (!polyhIsMesh(loaded)) {
+            ASSERT_EQ(nodeFindByPath(back, &loaded, "C"), 0);
+        }
+        ASSERT_TRUE(polyhIsMesh(loaded));
+        ASSERT_NE(deformFindLink(loaded, static_cast<Lattice*>(nodeFindChild(loaded, kClassLattice))), nullptr);
+        const auto after = play(loaded);
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t f = 0; f < before.size(); ++f) {
+            ASSERT_EQ(after[f].size(), before[f].size()) << f;
+            for (size_t i = 0; i < before[f].size(); ++i)
+                ASSERT_NEAR(after[f][i], before[f][i], 1e-4f) << "frame " << 5 * f << " value " << i;
+        }
+        (void)nodeDeleteTree(back);
+        (void)nodeDeleteTree(c);
+    }
+}
+}  // namespace
