@@ -23,23 +23,6 @@
 
 namespace {
 
-std::string nameOf(void* n) {
-    char b[32] = {};
-    if (!n) return "-";
-    (void)nodeGetName(n, b, sizeof b);
-    return b;
-}
-
-// The names of the node's sub-objects, in order.
-std::string members(void* n) {
-    std::string out;
-    for (void* c = nodeFirstSubobject(n); c; c = nodeNextSubobject(c))
-        if (nodeGetClassId(c) == kClassPolyhedron || nodeGetClassId(c) == kClassGroup)
-            out += nameOf(c);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 bool eraseFileExists() {
     char path[1024];
     EXPECT_EQ(selEraseTempPath(path, sizeof path), 0);
@@ -48,26 +31,6 @@ bool eraseFileExists() {
 
 class EraseTest : public WireSceneTest {
   protected:
-    void* cube(const char* name, void* parent) {
-        Polyhedron* p = primCreateCube(1, 2, 2, 2);
-        EXPECT_NE(p, nullptr);
-        (void)nodeSetName(p, name, 0);
-        attach(p, parent);
-        return p;
-    }
-    void* group(const char* name, void* parent) {
-        void* g = nullptr;
-        EXPECT_EQ(groupCreate(&g), 0);
-        (void)nodeSetName(g, name, 0);
-        attach(g, parent);
-        return g;
-    }
-    static void attach(void* n, void* parent) {
-        if (parent)
-            EXPECT_EQ(nodeAttachChild(parent, n), 0);
-        else
-            EXPECT_EQ(sceneInsert(sceneGetCurrent(), n, 1), 0);
-    }
     static void undoByDisk() {
         (void)svSet(kStateSettings, static_cast<uint16_t>(svGet(kStateSettings) | 64));
     }

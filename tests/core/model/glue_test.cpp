@@ -26,22 +26,6 @@ namespace {
 
 constexpr uint16_t kClassPhysicalAttr = 47;
 
-std::string nameOf(void* n) {
-    char b[32] = {};
-    if (!n) return "-";
-    (void)nodeGetName(n, b, sizeof b);
-    return b;
-}
-
-std::string members(void* n) {
-    std::string out;
-    for (void* c = nodeFirstSubobject(n); c; c = nodeNextSubobject(c))
-        if (nodeGetClassId(c) == kClassPolyhedron || nodeGetClassId(c) == kClassGroup)
-            out += nameOf(c);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 int32_t countOf(void* root, uint16_t cls) {
     int32_t n = nodeGetClassId(root) == cls ? 1 : 0;
     for (void* c = nodeFirstSubobject(root); c; c = nodeNextSubobject(c)) n += countOf(c, cls);
@@ -50,11 +34,6 @@ int32_t countOf(void* root, uint16_t cls) {
 
 class GlueTest : public WireSceneTest {
   protected:
-    void* cube(const char* name, void* parent = nullptr) {
-        Polyhedron* p = primCreateCube(1, 2, 2, 2);
-        EXPECT_NE(p, nullptr);
-        return named(p, name, parent);
-    }
     // A polyhedron of that many triangles over three vertices.
     void* faces(const char* name, int32_t count) {
         Polyhedron* p = nullptr;
@@ -69,19 +48,6 @@ class GlueTest : public WireSceneTest {
             p->faces[p->faceCount++] = f;
         }
         return named(p, name, nullptr);
-    }
-    void* group(const char* name, void* parent = nullptr) {
-        void* g = nullptr;
-        EXPECT_EQ(groupCreate(&g), 0);
-        return named(g, name, parent);
-    }
-    static void* named(void* n, const char* name, void* parent) {
-        (void)nodeSetName(n, name, 0);
-        if (parent)
-            EXPECT_EQ(nodeAttachChild(parent, n), 0);
-        else
-            EXPECT_EQ(sceneInsert(sceneGetCurrent(), n, 1), 0);
-        return n;
     }
     static float level(void* n) {
         return *static_cast<float*>(nodeGetAspect(n, kAspectLodSwitch));

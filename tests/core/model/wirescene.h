@@ -1,30 +1,23 @@
-// A live scene seen by one main view with the Wire driver, for the tools
-// that pick in the main view and the commands that redraw it; and the
-// bytes of an object saved to a native file, to compare trees exactly.
+// A live scene seen from above by the Wire main view, for the tools that
+// pick in it and the commands that redraw it; the bytes of an object saved
+// to a native file, to compare trees exactly; names of a node's members.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 
-#include "core/app/display.h"
 #include "core/base/io/privtemp.h"
 #include "core/base/matrix.h"
-#include "core/base/mtool.h"
 #include "core/base/node.h"
-#include "core/base/statevars.h"
-#include "core/model/selection.h"
-#include "core/model/undo.h"
+#include "core/base/nodename.h"
 #include "core/scene/files/objfile.h"
-#include "core/scene/nodes/scene.h"
-#include "core/scene/nodes/scenelink.h"
-#include "core/ui/dispres.h"
-#include "core/view/drivers/wire/wire.h"
-#include "core/view/sceneview.h"
-#include "core/view/view.h"
-#include "platform/win32/backend/headless.h"
+#include "core/scene/poly/polyh.h"
+#include "core/scene/poly/prim.h"
+#include "tests/core/model/viewfixture.h"
 
 inline std::string fileBytes(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -41,59 +34,53 @@ inline std::string savedBytes(void* obj, const char* name) {
     return bytes;
 }
 
-class WireSceneTest : public ::testing::Test {
-  protected:
-    static constexpr int kW = 320, kH = 240;
-    View* view = nullptr;
-    HWND window = nullptr;
+// The node's name, "-" for none.
+inline std::string nameOf(void* n) {
+    char b[32] = {};
+    if (!n) return "-";
+    (void)nodeGetName(n, b, sizeof b);
+    return b;
+}
 
-    void SetUp() override {
-        svResetAll();
-        ASSERT_EQ(appInitDisplay(), 0);
-        ASSERT_EQ(appCreatePens(), 0);
-        MainViewSize = {kW, kH};
-        static const bool kClass = [] {
-            WNDCLASS wc = {};
-            wc.lpfnWndProc = DefWindowProc;
-            wc.cbWndExtra = sizeof(void*);
-            wc.lpszClassName = "WireSceneView";
-            return RegisterClass(&wc) != 0;
-        }();
-        ASSERT_TRUE(kClass);
-        window = CreateWindowEx(0, "WireSceneView", "", WS_POPUP | WS_VISIBLE, 0, 0, kW, kH,
-                                nullptr, nullptr, nullptr, nullptr);
-        ASSERT_EQ(sceneCreate(sceneLiveHolder()), 0);
-        ASSERT_EQ(viewCreateRecord(&view, nullptr), 0);
-        const float eye[3] = {0, -0.001f, 14}, at[3] = {0, 0, 0};
-        eyeInit(view->eye, eye, at, 1.0f);
-        DriverInstance* d = wireCreate("Wire", view);
-        ASSERT_NE(d, nullptr);
-        view->driver = d;
-        view->window = window;
-        (void)SetWindowLongPtr(window, 0, reinterpret_cast<LONG_PTR>(view));
-        viewSetMain(view);
-        ASSERT_EQ(d->slots.open(d), 0);
+// The names of the node's polyhedra and groups, sorted.
+inline std::string members(void* n) {
+    std::string out;
+    for (void* c = nodeFirstSubobject(n); c; c = nodeNextSubobject(c))
+        if (nodeGetClassId(c) == kClassPolyhedron || nodeGetClassId(c) == kClassGroup)
+            out += nameOf(c);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The Wire view looking down onto the xy plane from 14 above.
+class WireSceneTest : public WireViewTest {
+  protected:
+    void eyePlace(float* eye, float* at) override {
+        const float e[3] = {0, -0.001f, 14}, a[3] = {0, 0, 0};
+        for (int k = 0; k < 3; ++k) eye[k] = e[k], at[k] = a[k];
     }
-    void TearDown() override {
-        mtoolRemoveAll();
-        undoClearAll();
-        selSetCurrobj(nullptr, 3, 0);
-        if (view) view->window = nullptr;
-        viewDestroyAll();
-        viewSetMain(nullptr);
-        (void)nodeDeleteAndClear(sceneLiveHolder());
-        DestroyWindow(window);
-        headlessPump();
-        (void)appDeletePens();
-        appFreeDisplay();
-        svResetAll();
+    // A named cube or empty group under parent, or at the top level.
+    static void* cube(const char* name, void* parent = nullptr) {
+        Polyhedron* p = primCreateCube(1, 2, 2, 2);
+        EXPECT_NE(p, nullptr);
+        return named(p, name, parent);
+    }
+    static void* group(const char* name, void* parent = nullptr) {
+        void* g = nullptr;
+        EXPECT_EQ(groupCreate(&g), 0);
+        return named(g, name, parent);
+    }
+    static void* named(void* n, const char* name, void* parent) {
+        (void)nodeSetName(n, name, 0);
+        if (parent)
+            EXPECT_EQ(nodeAttachChild(parent, n), 0);
+        else
+            EXPECT_EQ(sceneInsert(sceneGetCurrent(), n, 1), 0);
+        return n;
     }
     // The screen point of a place in the scene.
     void screenOf(const float* p, int32_t* xy) {
-        LineContext lc = {};
-        viewSelectLineRoutines(&lc, view->driver, view->eye);
-        Mx34 m;
-        viewEyeMatrix(view, &kMxIdentity, &m);
-        viewProjectPoints(&lc, &m, xy, p, 1);
+        const auto [x, y] = WireViewTest::screenOf(&kMxIdentity, p);
+        xy[0] = x, xy[1] = y;
     }
 };
