@@ -14,7 +14,7 @@
 #include "core/model/erase.h"
 #include "core/model/glue.h"
 #include "core/standins/objecttools.h"
-#include "core/standins/skeletons.h"
+#include "core/sim/skelhier.h"
 #include "core/base/atom.h"
 #include "core/base/node.h"
 #include "core/base/statevars.h"

@@ -5,12 +5,16 @@
 // its links while the walk runs), so a loop of joints ends them.
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "core/anim/anim.h"
 #include "core/base/matrix.h"
 #include "core/base/mtool.h"
+#include "core/base/stateids.h"
 #include "core/base/shell.h"
 #include "core/base/statevars.h"
+#include "core/model/deform/lattice.h"
+#include "core/model/erase.h"
 #include "core/model/sceneadd.h"
 #include "core/model/selection.h"
 #include "core/scene/nodes/group.h"
@@ -319,4 +323,98 @@ int32_t ikTreeHasFreeObject(void* node, void* nailed) {
     for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c))
         if (ikTreeHasFreeObject(c, nailed)) return 1;
     return 0;
+}
+
+namespace {
+// The objects of the component and the joints they reach go into the group.
+void moveComponent(Joint* j, void* o, void* g) {
+    std::vector<void*> objects;
+    forComponent(j, o, [&](void* x) { objects.push_back(x); });
+    std::vector<Joint*> joints;
+    for (void* x : objects)
+        for (JointLink* l = ikFirstLink(x); l; l = ikNextLink(l))
+            if (l->joint && l->joint != j && nodeGetClassId(l->joint) == kClassJoint) joints.push_back(l->joint);
+    for (void* x : objects) {
+        deformCutLinksOutside(x);
+        (void)nodeAttachChild(g, x);
+    }
+    for (Joint* k : joints) (void)nodeAttachChild(g, k);
+}
+
+void putUnder(void* node, void* parent) {
+    if (parent)
+        (void)nodeAttachChild(parent, node);
+    else
+        sceneAttachObject(node);
+}
+
+void splitHierarchy(void* g) {
+    void* stayed = nullptr;
+    for (void* c = nodeFirstSubobject(g); c;) {
+        if (nodeGetClassId(c) == kClassGroup) {
+            splitHierarchy(c);
+        } else if (isGeometry(c)) {
+            (void)ikSplitOffComponent(nullptr, c);
+            if (nodeGetParentRaw(c) != g) {
+                c = stayed ? nodeNextSubobject(stayed) : nodeFirstSubobject(g);
+                continue;
+            }
+        }
+        stayed = c;
+        c = nodeNextSubobject(c);
+    }
+}
+}  // namespace
+
+int32_t ikSplitOffComponent(Joint* j, void* o) {
+    void* r = ikHierarchyRoot(o);
+    if (!o || r == o) return -1;
+    void* p = nodeGetParent(r);
+    int32_t n = 0;
+    ikCountComponent(j, o, &n);
+    if (n == 0) return 0;
+    const uint16_t how = p ? 0x4000 : 0x4003;
+    if (n > 1) {
+        void* g = nullptr;
+        if (groupCreate(&g) < 0) return -1;
+        (void)animCopyScript(r, g);
+        Joint* nail = ikFindNail(j, o);
+        moveComponent(j, o, g);
+        if (nail) {
+            (void)ikMoveNailInto(nail, g);
+        } else if (ikNailCreate(reinterpret_cast<void**>(&nail)) >= 0) {
+            float at[3];
+            if (j)
+                std::memcpy(at, j->centre, sizeof at);
+            else
+                boxMiddle(o, at);
+            placeNail(nail, o, at);
+            if (nodeAttachChild(g, nail) < 0) (void)nodeDeleteTree(nail);
+        }
+        (void)svSet(kStateIkOptions, uint16_t(svGet(kStateIkOptions) | 0x200));
+        putUnder(g, p);
+        selSetCurrobj(g, 0, how);
+    } else {
+        Joint* nail = ikFindNail(j, o);
+        if (nail) (void)nodeAttachChild(o, nail);
+        animBakeTransform(o);
+        deformCutLinksOutside(o);
+        (void)svSet(kStateIkOptions, uint16_t(svGet(kStateIkOptions) | 0x300));
+        putUnder(o, p);
+        selSetCurrobj(o, 0, how);
+        if (nail) deleteNail(nail);
+    }
+    (void)svSet(kStateIkOptions, uint16_t(svGet(kStateIkOptions) & ~0x300));
+    return 0;
+}
+
+int32_t ikSplitHierarchyCommand(int32_t doIt) {
+    void* g = selGetCurrobj();
+    if (nodeGetClassId(g) != kClassGroup) return 0;
+    if (!doIt) return 1;
+    stateSet(kStateTool, kToolObject);
+    splitHierarchy(g);
+    selSetCurrobj(g, 0, 0x4000);
+    (void)selEraseCurrobj(1, 0);
+    return 1;
 }

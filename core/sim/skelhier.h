@@ -34,3 +34,11 @@ int32_t ikMoveNailInto(Joint* nail, void* group);
 int32_t ikUnlinkObject(void* node, int32_t stop);
 [[nodiscard]] int32_t ikTreeHasGeometry(void* node);
 [[nodiscard]] int32_t ikTreeHasFreeObject(void* node, void* nailed);
+// Takes the object's component (without the joint) out of its hierarchy:
+// several objects into a new group with one nail, a lone object on its
+// own; -1 for an object that is its own root.
+int32_t ikSplitOffComponent(Joint* j, void* object);
+// State 76 bit 0x40: every IK-linked branch of the current group becomes a
+// top-level group, every unlinked object a top-level object, and the group
+// is erased; 1 when it can run (or ran).
+int32_t ikSplitHierarchyCommand(int32_t doIt);

@@ -8,7 +8,6 @@ VLX_WEAK uint32_t ikNailDrag(void*, ModelingTool*, int32_t, int32_t, uint32_t) {
     return 0;
 }
 VLX_WEAK void ikInitJointPresets() {}
-VLX_WEAK void ikSplitHierarchyCommand(int32_t) {}
 VLX_WEAK int32_t ikJointApplyPreset(int32_t) {
     return 0;
 }

@@ -13,7 +13,6 @@ struct View;
 // Drags a nail; the mouse handler's result.
 uint32_t ikNailDrag(void* nail, ModelingTool* tool, int32_t x, int32_t y, uint32_t buttons);
 void ikInitJointPresets();
-void ikSplitHierarchyCommand(int32_t flag);
 // 0 unless the joint preset, the joint tool or the bone tool applies to
 // the current object; with doIt they act.
 int32_t ikJointApplyPreset(int32_t doIt);

@@ -328,3 +328,36 @@ TEST(SkeletonHierarchy, LinkingAJointBetweenTwoTreesMergesThemUnderOneGroupWithO
 }
 
 }  // namespace
+
+namespace {
+TEST(SkeletonHierarchy, SplittingAGroupLeavesOneGroupPerLinkedBranchAndFreeObjectsOnTop) {
+    void** live = sceneLiveHolder();
+    ASSERT_EQ(sceneCreate(live), 0);
+    void* scene = sceneGetCurrent();
+    void* g = group();
+    void* a = box(0, 0, 0);
+    void* b = box(0, 0, 2);
+    void* c = box(3, 0, 0);
+    for (void* o : {a, b, c}) ASSERT_EQ(nodeAttachChild(g, o), 0);
+    const float at[3] = {0, 0, 1};
+    Joint* j = joint(g, a, b, at, kIkRotX);
+    Joint* n = nail(g, a, nodeHeader(a)->axes);
+    ASSERT_EQ(sceneInsert(scene, g, 0), 0);
+    selSetCurrobj(g, 3, 0);
+    EXPECT_EQ(ikSplitHierarchyCommand(0), 1);
+    EXPECT_EQ(ikSplitHierarchyCommand(1), 1);
+    void* ga = nodeGetRoot(a);
+    EXPECT_NE(ga, g);
+    EXPECT_EQ(nodeGetClassId(ga), kClassGroup);
+    EXPECT_EQ(nodeGetRoot(b), ga);
+    EXPECT_EQ(nodeGetParentRaw(j), ga);
+    EXPECT_EQ(nodeGetParentRaw(n), ga);
+    EXPECT_EQ(nodeGetParentRaw(c), scene);  // the free object is top-level
+    EXPECT_EQ(countClass(ga, kClassNail), 1);
+    bool groupLeft = false;
+    for (void* x = nodeFirstSubobject(scene); x; x = nodeNextSubobject(x)) groupLeft = groupLeft || x == g;
+    EXPECT_FALSE(groupLeft);
+    selSetCurrobj(nullptr, 0, 0);
+    (void)nodeDeleteAndClear(live);
+}
+}  // namespace
