@@ -291,6 +291,9 @@ int32_t animLookKeyResolveTarget(AnimFrame* key);
 // cannot have changed what is shown; the result is the extensions'.
 [[nodiscard]] float animGetActiveTime();
 int32_t animSetActiveTime(float time, int32_t redrawMode);
+// Only stores the time (negative becomes 0) and its frame number in state
+// 47 (plus 0.5, truncated): nothing is evaluated, redrawn or told.
+void animStoreActiveTime(float time);
 // The local time of the first current segment of the object's first
 // track; 0 without one.
 [[nodiscard]] float animGetLocalTime(void* obj);

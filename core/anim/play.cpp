@@ -165,6 +165,12 @@ int32_t animSetActiveTime(float time, int32_t redrawMode) {
     return extFireActiveTimeChanged();
 }
 
+void animStoreActiveTime(float time) {
+    if (time < 0) time = 0;
+    gActiveTime = time;
+    (void)svSet(kStateCurrentFrame, static_cast<uint16_t>(static_cast<int32_t>(time + 0.5f)));
+}
+
 float animGetLocalTime(void* obj) {
     AnimTrack* t = obj ? animFirstTrack(obj) : nullptr;
     if (!t) return 0;
