@@ -506,6 +506,10 @@ void extOnStateChange(int32_t depth, uint16_t index, uint16_t value) {
 }
 
 void extReloadButtons() {
+    bool any = false;
+    for (int32_t n = 1; n <= kExtSlotCount; ++n)
+        any = any || svGet(static_cast<int16_t>(kStatePathBase + n)) != 0;
+    if (!any) return;
     const bool opened = !(svGet(6) & 0x100);
     if (opened) stateSet(6, static_cast<uint16_t>(svGet(6) | 0x100));
     for (int32_t n = 1; n <= kExtSlotCount; ++n) {
