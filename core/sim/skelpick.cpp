@@ -3,8 +3,11 @@
 // effector.
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
+#include "core/anim/anim.h"
 #include "core/base/matrix.h"
+#include "core/base/shell.h"
 #include "core/base/treewalk.h"
 #include "core/base/vector.h"
 #include "core/model/pick.h"
@@ -12,7 +15,9 @@
 #include "core/sim/skelpick.h"
 #include "core/sim/skelpose.h"
 #include "core/ui/tutorial.h"
+#include "core/model/selection.h"
 #include "core/view/nodedraw.h"
+#include "core/view/sceneview.h"
 #include "core/view/view.h"
 
 namespace {
@@ -121,4 +126,75 @@ int32_t ikNailClick(void* root, View* view, int32_t x, int32_t y, uint32_t flags
         return -1;
     if (ikPlaceEffector(root, member, hit)) (void)nodeSetFlagsTree(root, kWalkAll, kNodeSelected, kNodeSelected);
     return 0;
+}
+
+namespace {
+struct NailDrag {
+    Joint* nail;
+    void* root;
+    View* view;
+    int32_t x, y;
+    uint32_t flags;
+};
+
+// The nail follows the cursor onto the members of its own chain, and
+// floats in the view plane through its centre elsewhere.
+int32_t nailDragStep(void* context, int32_t dx, int32_t dy, uint32_t) {
+    NailDrag* d = static_cast<NailDrag*>(context);
+    if (dx == 0 && dy == 0) return 0;
+    d->x += dx;
+    d->y += dy;
+    Joint* n = d->nail;
+    float h[3];
+    void* p = ikPickChainObject(d->root, d->view, d->x, d->y, d->flags, h);
+    if (p && ikFindNail(nullptr, p) == n) {
+        if (p != n->object1) {
+            if (JointLink* l = n->object1 ? ikFindLink(n->object1, n) : nullptr) (void)nodeDeleteTree(l);
+            n->object1 = p;
+            void* anc = nullptr;
+            ikCommonAncestor(nullptr, p, &anc);
+            if (anc) (void)nodeAttachChild(anc, n);
+        }
+        ikPlaceAt(n, p, h);
+        ikJointUpdateFromObjects(n);
+        n->dof &= uint16_t(~kIkNailFloating);
+    } else {
+        n->dof |= kIkNailFloating;
+        const EyeNode* eye = d->view->eye;
+        const int32_t at[2] = {d->x, d->y};
+        float ray[6];
+        Mx34 toZ;
+        if (!eye || viewPickRay(d->view, d->view->window, at, ray, &toZ) < 0) return 0;
+        const float* ez = eye->head.axes + 9;
+        float rel[3];
+        mxSubVecInto3f(n->centre, eye->head.axes, rel);
+        const float along = mxDProdVec3f(ray + 3, ez);
+        if (std::fabs(along) < 1e-6f) return 0;
+        const float t = mxDProdVec3f(rel, ez) / along;
+        for (int k = 0; k < 3; ++k) n->centre[k] = ray[k] + ray[3 + k] * t;
+        for (float* q : {n->center1, n->center2, n->head.axes}) std::memcpy(q, n->centre, 3 * sizeof(float));
+    }
+    viewsRedrawObject(n);
+    return 0;
+}
+}  // namespace
+
+uint32_t ikNailDrag(void* nail, ModelingTool*, int32_t x, int32_t y, uint32_t flags) {
+    Joint* n = ikAsJoint(nail);
+    View* view = viewMain();
+    if (!n || !view) return 1;
+    const float time = animGetActiveTime();
+    NailDrag d = {n, selGetCurrobj(), view, x, y, flags};
+    // Within one hierarchy the change of current object is forced through.
+    selSetCurrobj(n, 0, 0x4100);
+    (void)mouseTrackDrag(x, y, flags, nailDragStep, &d, 0);
+    if (n->dof & kIkNailFloating) {
+        (void)animRestoreBaseTree(n);
+        (void)animEvaluate(n, animGetActiveTime());
+        n->dof &= uint16_t(~kIkNailFloating);
+    }
+    n->editMode = 0;
+    selSetCurrobj(d.root, 0, 0x4100);
+    if (animGetActiveTime() != time) (void)animSetActiveTime(time, 0);
+    return 1;
 }

@@ -5,6 +5,7 @@
 
 #include "core/sim/skeleton.h"
 
+struct ModelingTool;
 struct View;
 
 // The nearest face of the object's tree under the cursor: 0 with the world
@@ -22,3 +23,7 @@ int32_t ikPickSurfacePoint(void* object, View* view, int32_t x, int32_t y, uint3
 // Places the root's effector on the member under the cursor; -1 when
 // nothing is hit.
 int32_t ikNailClick(void* root, View* view, int32_t x, int32_t y, uint32_t flags);
+// Drags the nail in the main view, the current object being its root: onto
+// another member of its chain, or floating in the view plane (back to its
+// animated place when let go). 1.
+uint32_t ikNailDrag(void* nail, ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);

@@ -4,9 +4,6 @@
 
 #include "core/standins/standin.h"
 
-VLX_WEAK uint32_t ikNailDrag(void*, ModelingTool*, int32_t, int32_t, uint32_t) {
-    return 0;
-}
 VLX_WEAK void ikInitJointPresets() {}
 VLX_WEAK int32_t ikJointApplyPreset(int32_t) {
     return 0;

@@ -10,8 +10,6 @@ struct DrawContext;
 struct TransformRecord;
 struct View;
 
-// Drags a nail; the mouse handler's result.
-uint32_t ikNailDrag(void* nail, ModelingTool* tool, int32_t x, int32_t y, uint32_t buttons);
 void ikInitJointPresets();
 // 0 unless the joint preset, the joint tool or the bone tool applies to
 // the current object; with doIt they act.

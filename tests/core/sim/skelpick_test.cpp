@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "core/scene/nodes/scene.h"
 #include "core/sim/skelcreate.h"
@@ -108,5 +109,31 @@ TEST_F(JointCreation, AClickOnAnotherObjectJoinsBothUnderOneGroupWithOneNailOnIt
     viewsRedrawScene();
     ikCreateJointAt(view, x, y, 0);
     EXPECT_EQ(countBelow(nodeGetRoot(a), kClassJoint), 1);
+}
+}  // namespace
+
+namespace {
+TEST_F(SkeletonPick, ANailDraggedOntoAnotherMemberOfItsChainPinsThatMember) {
+    selSetCurrobj(c.g, 3, 0);
+    const float start[3] = {0, 0, -0.35f}, onTop[3] = {0, 0, 2};
+    const auto [x0, y0] = screenOf(&kMxIdentity, start);
+    const auto [x1, y1] = screenOf(&kMxIdentity, onTop);
+    gDragPath = {{(x0 + x1) / 2, (y0 + y1) / 2}, {x1, y1}};
+    EXPECT_EQ(ikNailDrag(c.nail, nullptr, x0, y0, 0), 1u);
+    EXPECT_EQ(c.nail->object1, c.objs[2]);
+    EXPECT_EQ(ikFindLink(c.objs[0], c.nail), nullptr);
+    EXPECT_NE(ikFindLink(c.objs[2], c.nail), nullptr);
+    EXPECT_FALSE(c.nail->dof & kIkNailFloating);
+    EXPECT_EQ(ikFindNail(nullptr, c.objs[0]), c.nail);
+    EXPECT_EQ(selGetCurrobj(), c.g);
+    // The chain now drags from the other end: B2 stays put.
+    float b2[3];
+    std::memcpy(b2, nodeHeader(c.objs[2])->axes, sizeof b2);
+    const float grab[3] = {0, 0, -0.5f};
+    ASSERT_NE(ikPlaceEffector(c.g, c.objs[0], grab), nullptr);
+    const float m[3] = {0.1f, 0, 0};
+    dragStep(c.g, m);
+    EXPECT_NEAR(nodeHeader(c.objs[2])->axes[0], b2[0], 1e-6);
+    EXPECT_NE(c.joints[1]->dofs[kIkDofRotX].value, 0);
 }
 }  // namespace
