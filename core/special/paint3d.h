@@ -207,3 +207,30 @@ int32_t paint3dTriChordColumn(float x, float z, const float corners[3][3], int32
                               float leftX, float rightX, float* xAtColumn);
 [[nodiscard]] float paint3dSphereProfile(float t);
 [[nodiscard]] float paint3dConeProfile(float t);
+
+// ---- paint strokes and face tiles -----------------------------------------------
+
+struct ModelingTool;
+struct View;
+
+inline constexpr uint8_t kFaceTile = 4;       // the face has its tile material
+inline constexpr uint8_t kFaceTileLoaded = 64;  // its tile buffer is in memory this stroke
+
+// The colour and the bump paint steps of one brush position (the display
+// drivers' paint-update command); both start from the attribute's seed face.
+int32_t paint3dBuildTilesOnRender(void* data, void* object);
+int32_t paint3dBuildTiles(void* data, void* object);
+// Redraws the listed faces round the brush every few steps (state 647, 653).
+void paint3dFlushPending(uint32_t** list, int32_t* count);
+// The object being painted (null when none) and the view strokes go through.
+void paint3dSetStrokeTarget(Polyhedron* object, View* view);
+[[nodiscard]] Polyhedron* paint3dStrokeObject();
+// 1 with the world hit point and face, 0 when the object is missed.
+int32_t paint3dPick(void* object, View* view, int32_t x, int32_t y, uint32_t flags, float* hit,
+                    int32_t* face);
+// The press of the paint and bump tools: 1 painted or a line begun, 0 missed.
+int32_t paint3dMouse(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
+int32_t paint3dStrokeSegment(void* extra, int32_t x, int32_t y, uint32_t flags);
+void paint3dEndStroke();
+// State 594 changed: 1, or 0 when nothing is painted.
+int32_t paint3dSetBrushSize(uint16_t size);

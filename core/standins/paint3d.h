@@ -11,8 +11,10 @@ void paint3dEndSession();
 // When the 3D-painted object is current: reselects it one level up, writes
 // its textures and ends the painting.
 void paint3dReleaseObject();
-int32_t paint3dBuildTiles(void* data, void* object);
-int32_t paint3dBuildTilesOnRender(void* data, void* object);
+// The stroke undo: pushed at a stroke's first hit; the faces a finished
+// stroke touched marked for it.
+void paint3dStrokeUndoPush(void* object);
+void paint3dMarkTouched(void* object);
 void paint3dAbortSession();
 // 3D paint: non-zero turns off draft renders of masked objects when state
 // 596 is 2.

@@ -733,3 +733,67 @@ TEST(Paint3dRaster, TrianglesBumpsAndNewTiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- paint steps ----------------------------------------------------------------
+
+TEST_F(Paint3d, PaintStepsGiveFacesTilesAndReuseThem) {
+    Polyhedron* p = primCreateCube(1, 2, 2, 2);
+    sceneAttachObject(p);
+    ASSERT_GE(paint3dAttrAttach(p), 0);
+    PaintAttribute* a = paint3dFindAttr(p);
+    std::strcpy(a->baseName, "box");
+    AdjacencyRecord* adj = nullptr;
+    ASSERT_GE(topoAttach(a, &adj), 0);
+    ASSERT_GE(topoBuild(adj, p, 0, 0), 0);
+    float centre[3];
+    const int32_t top = topFace(p, centre);
+    ASSERT_GE(top, 0);
+    for (AdjRef* r = adj->faces; r; r = r->next)
+        if (static_cast<AdjFace*>(r->item)->sourceIndex == top) a->seedFace = r->item;
+    std::memcpy(a->hit, centre, sizeof centre);
+    // The square holds the whole top; the sphere reaches the four side
+    // planes too, not the bottom's.
+    a->brushRadius = 1.2f;
+    (void)svSet(kStateMatRed, 240);
+    (void)svSet(kStateMatGreen, 30);
+    (void)svSet(kStateMatBlue, 60);
+    (void)svSet(kStateMatAlpha, 100);
+    PaintStates s(1, 0, 0);
+    (void)svSet(kStatePaintFlush, 2);
+    paint3dSetStrokeTarget(p, nullptr);
+    for (int stroke = 0; stroke < 2; ++stroke) {
+        SCOPED_TRACE(stroke);
+        ASSERT_EQ(paint3dBuildTilesOnRender(nullptr, p), 0);
+        ASSERT_EQ(paint3dBuildTilesOnRender(nullptr, p), 0);  // the same stroke, the buffer in memory
+        paint3dEndStroke();
+        EXPECT_EQ(a->nextTile, 5) << "the tiles are reused";
+        EXPECT_EQ(a->paintInit, 1);
+        const PolyFace* f = p->faces[top];
+        EXPECT_TRUE(f->flags & kFaceTile);
+        EXPECT_FALSE(f->flags & kFaceTileLoaded);
+        MaterialNode* m = static_cast<MaterialNode*>(p->materials.entries[f->material].material);
+        ASSERT_NE(m, nullptr);
+        EXPECT_STREQ(atomGetString(m->texFile), tile("box", 0).c_str()) << "the seed face comes first";
+        EXPECT_EQ(m->texFlags, kMapInUse);
+        EXPECT_EQ(m->tilePixels, nullptr);
+        PaintTileSize size{};
+        uint32_t* px = paint3dReadTileFile(tile("box", 0).c_str(), &size, nullptr);
+        ASSERT_NE(px, nullptr);
+        EXPECT_EQ(size.width, 128u);  // an edge of 2.0
+        for (size_t i = 0; i < size_t(size.width) * size.height; ++i) {
+            ASSERT_EQ(byteOf(px[i], 0), 240) << i;
+            ASSERT_EQ(byteOf(px[i], 3), 255) << i;
+        }
+        memFree(px);
+        // The face's corners use the paint UV block.
+        for (int16_t c = 0; c < f->count; ++c) EXPECT_GE(f->corners[c].uv, a->paintUv - 5);
+        int tiled = 0;
+        for (int32_t i = 0; i < p->faceCount; ++i) tiled += (p->faces[i]->flags & kFaceTile) != 0;
+        EXPECT_EQ(tiled, 5);
+    }
+    paint3dSetStrokeTarget(nullptr, nullptr);
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include "core/model/selection.h"
 #include "core/renderfront/renderarea.h"
 #include "core/scene/nodes/scene.h"
+#include "core/special/paint3d.h"
 #include "core/standins/paint3d.h"
 #include "core/view/drivers/hardware/cmdarea.h"
 #include "core/view/drivers/hardware/texload.h"

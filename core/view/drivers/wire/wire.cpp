@@ -14,6 +14,7 @@
 #include "core/renderfront/imgsession.h"
 #include "core/renderfront/renderarea.h"
 #include "core/renderfront/rstatus.h"
+#include "core/special/paint3d.h"
 #include "core/standins/paint3d.h"
 #include "core/ui/viewframe.h"
 
