@@ -32,6 +32,7 @@
 #include "core/model/selection.h"
 #include "core/scene/poly/polyh.h"
 #include "core/special/metaball.h"
+#include "core/special/paint3d.h"
 #include "core/special/plasti.h"
 #include "core/scene/xformtree.h"
 #include "core/view/nav.h"
@@ -316,6 +317,7 @@ void uvprojApply(UvProjectionRecord* r, Polyhedron* p) {
     r->uvs = uvs;
     r->addedCount = int32_t(b.added.size() / 2);
     p->head.flags |= kNodeMaterialsChanged;
+    paint3dInitFaceUvs(p);
 }
 
 namespace {

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/base/node.h"
+#include "core/scene/poly/polyh.h"
 
 struct ChunkFile;
 struct MaterialNode;
@@ -234,3 +236,43 @@ int32_t paint3dStrokeSegment(void* extra, int32_t x, int32_t y, uint32_t flags);
 void paint3dEndStroke();
 // State 594 changed: 1, or 0 when nothing is painted.
 int32_t paint3dSetBrushSize(uint16_t size);
+// The faces the stroke under way has touched.
+[[nodiscard]] const std::vector<uint32_t>& paint3dTouchedFaces();
+
+// ---- paint undo ----------------------------------------------------------------
+
+inline constexpr uint16_t kClassPaintWork = 58;
+
+// The snapshot the stroke undo goes back to (a member child of the painted
+// object): per face its material index, flags and map bits (1 bump map,
+// 2 texture map in use); the faces the last finished stroke touched and
+// its kind, "txtr" or "bump".
+struct PaintWorkRecord {
+    NodeHeader head;
+    Polyhedron* object;
+    int32_t faceCount;
+    uint16_t* faceMaterials;
+    FaceMaterialTable materials;  // stays empty
+    int32_t snapshotTile;
+    uint8_t* faceFlags;
+    uint8_t* touched;
+    char kind[10];
+    uint8_t* mapBits;
+};
+
+// Painting starts: the whole-object record (none when the object sits in a
+// group: the undo stack is cleared instead), then the snapshot and the
+// backup of every tile.
+int32_t paint3dObjectUndoPush(void* object);
+void paint3dDropObjectUndo();
+void paint3dUndoBegin(void* object);
+// A stroke's first hit; its end.
+void paint3dStrokeUndoPush(void* object);
+void paint3dDropStrokeUndo(void* object);
+void paint3dMarkTouched(void* object);
+// Painting ends: the stroke records, the work record and the backups go.
+void paint3dCloseWork(void* object);
+[[nodiscard]] PaintWorkRecord* paint3dCurrentWork();
+// After new texture coordinates: a painted object loses its painting.
+void paint3dInitFaceUvs(void* object);
+void paint3dDiscardPainting(void* object);

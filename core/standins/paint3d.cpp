@@ -13,8 +13,6 @@ VLX_WEAK void paint3dReleaseObject() {}
 VLX_WEAK int32_t paint3dNoDraft() {
     return 0;
 }
-VLX_WEAK void paint3dStrokeUndoPush(void*) {}
-VLX_WEAK void paint3dMarkTouched(void*) {}
 VLX_WEAK void paint3dAbortSession() {}
 VLX_WEAK void paint3dDisableMrecTool(void*) {}
 VLX_WEAK void paint3dLockSelectControls() {}

@@ -11,10 +11,6 @@ void paint3dEndSession();
 // When the 3D-painted object is current: reselects it one level up, writes
 // its textures and ends the painting.
 void paint3dReleaseObject();
-// The stroke undo: pushed at a stroke's first hit; the faces a finished
-// stroke touched marked for it.
-void paint3dStrokeUndoPush(void* object);
-void paint3dMarkTouched(void* object);
 void paint3dAbortSession();
 // 3D paint: non-zero turns off draft renders of masked objects when state
 // 596 is 2.

@@ -21,12 +21,15 @@
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/model/sceneadd.h"
+#include "core/model/undo.h"
+#include "core/model/uvproj.h"
 #include "core/model/selection.h"
 #include "core/render/context.h"
 #include "core/render/table.h"
 #include "core/scene/files/objfile.h"
 #include "core/scene/material/material.h"
 #include "core/scene/nodes/scene.h"
+#include "core/scene/nodes/scenelink.h"
 #include "core/scene/nodes/scenelive.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
@@ -738,28 +741,37 @@ namespace {
 
 // ---- paint steps ----------------------------------------------------------------
 
-TEST_F(Paint3d, PaintStepsGiveFacesTilesAndReuseThem) {
+// A cube in the scene with a paint attribute named base, its adjacency
+// record, and the brush on the top face's centre: the square holds the
+// whole top, the sphere reaches the four side planes too, not the bottom's.
+// The editor's colour is (r, 30, 60), fully opaque. -1 on failure.
+int32_t seededCube(Polyhedron** out, const char* base, uint16_t red) {
     Polyhedron* p = primCreateCube(1, 2, 2, 2);
     sceneAttachObject(p);
-    ASSERT_GE(paint3dAttrAttach(p), 0);
+    *out = p;
+    if (paint3dAttrAttach(p) < 0) return -1;
     PaintAttribute* a = paint3dFindAttr(p);
-    std::strcpy(a->baseName, "box");
+    std::strcpy(a->baseName, base);
     AdjacencyRecord* adj = nullptr;
-    ASSERT_GE(topoAttach(a, &adj), 0);
-    ASSERT_GE(topoBuild(adj, p, 0, 0), 0);
+    if (topoAttach(a, &adj) < 0 || topoBuild(adj, p, 0, 0) < 0) return -1;
     float centre[3];
     const int32_t top = topFace(p, centre);
-    ASSERT_GE(top, 0);
     for (AdjRef* r = adj->faces; r; r = r->next)
         if (static_cast<AdjFace*>(r->item)->sourceIndex == top) a->seedFace = r->item;
     std::memcpy(a->hit, centre, sizeof centre);
-    // The square holds the whole top; the sphere reaches the four side
-    // planes too, not the bottom's.
     a->brushRadius = 1.2f;
-    (void)svSet(kStateMatRed, 240);
+    (void)svSet(kStateMatRed, red);
     (void)svSet(kStateMatGreen, 30);
     (void)svSet(kStateMatBlue, 60);
     (void)svSet(kStateMatAlpha, 100);
+    return top;
+}
+
+TEST_F(Paint3d, PaintStepsGiveFacesTilesAndReuseThem) {
+    Polyhedron* p = nullptr;
+    const int32_t top = seededCube(&p, "box", 240);
+    ASSERT_GE(top, 0);
+    PaintAttribute* a = paint3dFindAttr(p);
     PaintStates s(1, 0, 0);
     (void)svSet(kStatePaintFlush, 2);
     paint3dSetStrokeTarget(p, nullptr);
@@ -794,6 +806,112 @@ TEST_F(Paint3d, PaintStepsGiveFacesTilesAndReuseThem) {
         EXPECT_EQ(tiled, 5);
     }
     paint3dSetStrokeTarget(nullptr, nullptr);
+}
+
+// One stroke of the fill brush in the editor's red through the undo hooks.
+void undoableStroke(Polyhedron* p, uint16_t red) {
+    (void)svSet(kStateMatRed, red);
+    paint3dStrokeUndoPush(p);
+    ASSERT_EQ(paint3dBuildTilesOnRender(nullptr, p), 0);
+    paint3dEndStroke();
+}
+
+uint8_t tileRed(const std::string& path) {
+    PaintTileSize size{};
+    uint32_t* px = paint3dReadTileFile(path.c_str(), &size, nullptr);
+    if (!px) return 0;
+    const uint8_t r = byteOf(px[size_t(size.width) * size.height / 2], 0);
+    memFree(px);
+    return r;
+}
+
+TEST_F(Paint3d, StrokeUndoThenObjectUndoGiveTheObjectBeforePainting) {
+    Polyhedron* p = nullptr;
+    const int32_t top = seededCube(&p, "box", 240);
+    ASSERT_GE(top, 0);
+    selSetCurrobj(p, 3, 0);
+    PaintAttribute* a = paint3dFindAttr(p);
+    PaintStates s(1, 0, 0);
+    (void)svSet(kStatePaint3d, 2);
+    (void)svSet(kStatePaintFlush, 2);
+    const int16_t materialsBefore = p->materials.count;
+    const uint16_t topMaterial = p->faces[top]->material;
+    const uint8_t topFlags = p->faces[top]->flags;
+    ASSERT_EQ(paint3dObjectUndoPush(p), 0);
+    paint3dUndoBegin(p);
+    ASSERT_NE(paint3dCurrentWork(), nullptr);
+    paint3dSetStrokeTarget(p, nullptr);
+
+    // The undo of a first stroke takes the faces' tile materials away and
+    // frees the tile numbers; the next stroke reuses them.
+    undoableStroke(p, 240);
+    ASSERT_EQ(a->nextTile, 5);
+    ASSERT_EQ(p->materials.count, materialsBefore + 5);
+    ASSERT_EQ(undoStep(1), 1);
+    EXPECT_EQ(a->nextTile, 0);
+    EXPECT_EQ(p->materials.count, materialsBefore);
+    EXPECT_EQ(p->faces[top]->material, topMaterial);
+    EXPECT_EQ(p->faces[top]->flags, topFlags);
+    EXPECT_FALSE(fileExists(tile("box", 0)));
+    undoableStroke(p, 240);
+    EXPECT_EQ(a->nextTile, 5) << "the numbers are used again";
+    EXPECT_TRUE(fileExists(tile("box", 4)));
+
+    // A second stroke on the same tiles: its undo gives back the first
+    // one's colour and keeps the tiles.
+    undoableStroke(p, 20);
+    ASSERT_EQ(tileRed(tile("box", 0)), 20);
+    ASSERT_EQ(undoStep(1), 1);
+    EXPECT_EQ(tileRed(tile("box", 0)), 240);
+    EXPECT_EQ(a->nextTile, 5);
+    EXPECT_TRUE(p->faces[top]->flags & kFaceTile);
+
+    // Then the whole-object record: the object as it was.
+    ASSERT_EQ(undoStep(1), 1);
+    auto* back = static_cast<Polyhedron*>(selGetCurrobj());
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(back, p) << "the saved copy replaces the painted object";
+    EXPECT_EQ(back->materials.count, materialsBefore);
+    for (int32_t i = 0; i < back->faceCount; ++i) EXPECT_FALSE(back->faces[i]->flags & kFaceTile) << i;
+    ASSERT_NE(paint3dFindAttr(back), nullptr);
+    EXPECT_EQ(paint3dFindAttr(back)->nextTile, 0);
+    paint3dSetStrokeTarget(nullptr, nullptr);
+    undoClearAll();
+}
+
+TEST_F(Paint3d, GroupsClearTheStackAndAProjectionDiscardsThePainting) {
+    // An object in a group: the undo stack is cleared, nothing pushed.
+    void* group = nullptr;
+    ASSERT_GE(groupCreate(&group), 0);
+    sceneAttachObject(group);
+    Polyhedron* inGroup = paintedCube(1);
+    ASSERT_GE(nodeAttachChild(group, inGroup), 0);
+    Polyhedron* alone = paintedCube(0);
+    sceneAttachObject(alone);
+    ASSERT_EQ(paint3dObjectUndoPush(alone), 0);
+    ASSERT_EQ(undoRecordCount(), 1);
+    ASSERT_EQ(paint3dObjectUndoPush(inGroup), 0);
+    EXPECT_EQ(undoRecordCount(), 0);
+
+    // New texture coordinates: one fresh material, the tiles deleted.
+    PaintAttribute* a = nullptr;
+    Polyhedron* p = paintedCube(3, &a);
+    sceneAttachObject(p);
+    (void)svSet(kStateMatRed, 10);
+    uvprojApplyDefault(p);
+    EXPECT_EQ(a->paintInit, 0);
+    EXPECT_EQ(a->nextTile, 0);
+    for (int n = 0; n < 3; ++n) EXPECT_FALSE(fileExists(tile("cube", n))) << n;
+    ASSERT_EQ(p->materials.count, 1);
+    EXPECT_FALSE(atomGetString(material0(p)->texFile) && *atomGetString(material0(p)->texFile));
+    // A projection of an unpainted object leaves its material.
+    Polyhedron* plain = paintedCube(1, &a);
+    a->paintInit = 0;
+    uvprojApplyDefault(plain);
+    EXPECT_EQ(a->nextTile, 1);
+    EXPECT_TRUE(fileExists(tile("cube", 0)));
+    (void)nodeDeleteTree(plain);
+    undoClearAll();
 }
 
 }  // namespace
