@@ -10,6 +10,7 @@
 #include "core/scene/nodes/scene.h"
 #include "core/scene/nodes/scenelive.h"
 #include "core/ext/plug.h"
+#include "core/model/dims.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/paint3d.h"
 #include "core/standins/physics.h"

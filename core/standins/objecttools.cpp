@@ -23,9 +23,6 @@
 #include "core/standins/standin.h"
 #include "core/ui/pathlib.h"
 
-VLX_WEAK int32_t dimsCreate(void** out) {
-    return keptNodeCreate(out, 30);
-}
 namespace {
 
 constexpr float kFlatness = 0.005f;

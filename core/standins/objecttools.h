@@ -13,7 +13,6 @@ struct ModelingTool;
 struct Polyhedron;
 struct MaterialNode;
 
-[[nodiscard]] int32_t dimsCreate(void** out);
 // Greys and enables the controls for the current object (and tells the
 // active extension, the key-frame editor and the filter slots).
 // The glyph of a character of the font selected into dc as a flat

@@ -320,7 +320,7 @@ TEST_F(SceneFileTest, ForeignChunksAreKeptUnchanged) {
               "\nName F\nSelected (None)\nBackground rgba 0,0,0,0\nBackground name 6(None) "
               "movie 0\nGlobal env rgb 0,0,0\nGlobal env name 6(None) movie 0\nFog enable 0 "
               "rgb 0,0,0\nFog near 1 far 50\nFog max 1 MinKS 0.3") +
-        chunk("Grou", "0.01", 32, 16, kGroupBody) + chunk("Dims", "0.02", 48, 32, latt) +
+        chunk("Grou", "0.01", 32, 16, kGroupBody) + chunk("PhAn", "0.02", 48, 32, latt) +
         chunk("Unit", "0.01", 50, 48, "\nUnits 3") + chunk("PhWd", "0.05", 64, 48, paint));
     std::string path = sceneTempPath("foreign.scn");
     sceneWriteFile(path, file);
@@ -328,7 +328,7 @@ TEST_F(SceneFileTest, ForeignChunksAreKeptUnchanged) {
     ASSERT_EQ(objfileLoadScene(path.c_str(), &holder, 0), 0);
     void* g = findNamed(holder, "G");
     ASSERT_NE(g, nullptr);
-    void* lattice = nodeFindChild(g, 30);  // a dimension
+    void* lattice = nodeFindChild(g, 47);  // physics settings
     ASSERT_NE(lattice, nullptr);
     EXPECT_TRUE(keptIsNode(lattice));
     EXPECT_NE(nodeFindChild(lattice, 55), nullptr);
@@ -337,7 +337,7 @@ TEST_F(SceneFileTest, ForeignChunksAreKeptUnchanged) {
     std::string saved = sceneReadFile(out);
     for (const std::string* body : {&latt, &paint})
         EXPECT_NE(saved.find(*body + "\n"), std::string::npos);
-    EXPECT_NE(saved.find("Dims V0.02"), std::string::npos);
+    EXPECT_NE(saved.find("PhAn V0.02"), std::string::npos);
     EXPECT_NE(saved.find("PhWd V0.05"), std::string::npos);
     EXPECT_NE(saved.find("\nUnits 3\n"), std::string::npos);
     // Loading the saved file gives the same file again.

@@ -19,53 +19,20 @@
 #include "core/scene/poly/prim.h"
 #include "core/view/redraw.h"
 #include "core/view/view.h"
+#include "tests/core/model/figurerec.h"
 
 namespace {
-struct Figure {
-    int pen;
-    std::vector<std::vector<int32_t>> runs;  // point indices of each strip
-    std::vector<float> points;
-};
-std::vector<Figure> gFigures;
-int gPen = -1;
-
-void recSetColor(DriverInstance*, uint16_t pen) {
-    gPen = pen;
-}
-void recResetDirty(DriverInstance* d) {
-    d->dirtyRect = {10, 20, 30, 40};
-}
-int32_t recLines(LineContext*, const float* v, uint32_t count, const int32_t* strips, const Mx34*,
-                 const Mx34*) {
-    Figure f{gPen, {{}}, std::vector<float>(v, v + 3 * count)};
-    for (const int32_t* s = strips; *s != -1; ++s) {
-        if (*s == -2)
-            f.runs.emplace_back();
-        else
-            f.runs.back().push_back(*s);
-    }
-    gFigures.push_back(f);
-    return 1;
-}
+using Figure = RecordedFigure;
 
 class DeformRecTest : public ::testing::Test {
   protected:
-    DriverInstance drv{};
-    DrawContext req{};
+    FigureRecorder rec;
+    DrawContext& req = rec.req;
     void SetUp() override {
         (void)selSetCurrobj(nullptr, 3, 0);
         svResetAll();
         atomTableFree();
         ASSERT_EQ(atomTableInit(), 0);
-        drv.slots.setColor = recSetColor;
-        drv.slots.resetDirtyRect = recResetDirty;
-        drv.slots.drawIndexedLines = recLines;
-        req.driver = &drv;
-        req.line.driver = &drv;
-        req.screenRect = kEmptyDrawRect;
-        req.displayMode = 1;
-        gFigures.clear();
-        gPen = -1;
     }
 };
 

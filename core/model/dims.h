@@ -1,0 +1,49 @@
+// Dimensions (node class 30, chunk "Dims"): the straight distance between
+// two vertices of the parent polyhedron, labelled with its length in the
+// user's unit. A dimension re-finds its vertices by position after the
+// parent's topology changed and dies when one is gone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/base/node.h"
+
+struct DrawContext;
+struct Polyhedron;
+
+inline constexpr uint16_t kClassDimension = 30;
+
+inline constexpr uint16_t kDimsComplete = 0x01;
+inline constexpr uint16_t kDimsRecompute = 0x02;
+inline constexpr uint16_t kDimsRefind = 0x04;
+inline constexpr uint16_t kDimsDead = 0x08;
+inline constexpr uint16_t kDimsSavedValid = 0x10;
+inline constexpr uint16_t kDimsActive = 0x20;
+
+struct DimensionNode {
+    NodeHeader head;  // axes, transform, name, units
+    uint16_t reserved;
+    uint16_t flags;
+    int32_t vertex[2];
+    float position[2][3];
+    float saved[2][3];
+    float normal[2][3];
+};
+
+[[nodiscard]] int32_t dimsCreate(void** out);
+void* dimsAspect(void* obj, int16_t code);
+int32_t dimsSerialize(void* obj, ChunkFile* f);
+// The figure with its label, or the first end's stub while incomplete; 0,
+// -2 when the parent's faces cannot be rebuilt.
+int32_t dimsDraw(void* obj, DrawContext* req);
+// End 0 or 1 found again by its position: the stored vertex when it still
+// lies within 1e-5 of it in each coordinate, else the first vertex that
+// does (its exact position taken). 0, or -1 when none does.
+int32_t dimsSnapVertex(DimensionNode* d, const Polyhedron* p, int end, const float* position);
+// The label of a length in a unit ("%1.*f %s" with the unit's precision
+// and abbreviation), cut to fit the buffer; its length.
+int32_t dimsFormatLabel(int32_t unit, double length, char* out, size_t size);
+// The normalised sum of the unit normals of the faces around the vertex;
+// out is left as it is when the vertex is on no face. 0.
+int32_t meshVertexNormal(Polyhedron* p, uint32_t vertex, float* out);

@@ -1,0 +1,205 @@
+// Dimensions on a cube: chunk "Dims" in both forms and what a damaged one
+// may hold, labels by unit, finding a vertex again by its position, and
+// the figure drawn with its dimension line inside or outside.
+#include "core/model/dims.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "core/base/atom.h"
+#include "core/base/io/chunkfile.h"
+#include "core/base/node.h"
+#include "core/base/nodename.h"
+#include "core/base/statevars.h"
+#include "core/model/selection.h"
+#include "core/scene/files/objfile.h"
+#include "core/scene/poly/polyh.h"
+#include "core/scene/poly/prim.h"
+#include "tests/common/testtemp.h"
+#include "tests/core/base/io/iotest.h"
+#include "tests/core/model/figurerec.h"
+
+namespace {
+std::string tempPath(const std::string& name) {
+    static std::string dir = [] {
+        char t[] = "/tmp/vlxdimsXXXXXX";
+        return std::string(testMkdtemp(t));
+    }();
+    return dir + "/" + name;
+}
+
+class DimsTest : public ::testing::Test {
+  protected:
+    Polyhedron* cube = nullptr;
+    void SetUp() override {
+        (void)selSetCurrobj(nullptr, 3, 0);
+        svResetAll();
+        atomTableFree();
+        ASSERT_EQ(atomTableInit(), 0);
+        cube = primCreateCube(1, 2, 2, 2);
+        ASSERT_NE(cube, nullptr);
+        (void)nodeSetName(cube, "C", 0);
+    }
+    void TearDown() override { (void)nodeDeleteTree(cube); }
+    // A complete dimension between vertices a and b of the cube.
+    DimensionNode* measure(int32_t a, int32_t b, uint16_t flags = kDimsComplete | kDimsActive) {
+        void* n = nullptr;
+        EXPECT_EQ(dimsCreate(&n), 0);
+        auto* d = static_cast<DimensionNode*>(n);
+        d->flags = flags;
+        const int32_t v[2] = {a, b};
+        for (int e = 0; e < 2; ++e) {
+            d->vertex[e] = v[e];
+            std::memcpy(d->position[e], cube->vertices + 3 * v[e], 12);
+            d->normal[e][0] = 0, d->normal[e][1] = 0, d->normal[e][2] = 1;
+        }
+        EXPECT_EQ(nodeAttachChild(cube, d), 0);
+        return d;
+    }
+    DimensionNode* loadBack(const std::string& path, void** back) {
+        if (objfileLoadObject(back, path.c_str()) < 0 || !*back) return nullptr;
+        return static_cast<DimensionNode*>(nodeFindChild(*back, kClassDimension));
+    }
+};
+
+// Only flags 1 and 0x20 are written: 0x16 goes out as 0.
+TEST_F(DimsTest, DimsRoundTripsInBothFormsWithItsOwnFlagsOnly) {
+    DimensionNode* d = measure(0, 6, 0x16 | kDimsComplete);
+    d->normal[1][0] = 0.6f, d->normal[1][2] = 0.8f;
+    (void)nodeSetName(d, "Width", 0);
+    for (uint16_t form : {kChunkFormText, kChunkFormBinary}) {
+        SCOPED_TRACE(form == kChunkFormText ? "text" : "binary");
+        const std::string path = tempPath(form == kChunkFormText ? "d.qob" : "db.qob");
+        ASSERT_EQ(objfileSaveObject(cube, path.c_str(), form), 0);
+        if (form == kChunkFormText) {
+            const std::string text = ioReadFile(path);
+            EXPECT_NE(text.find("Dims V0.01"), std::string::npos);
+            EXPECT_NE(text.find("\nflags 1\nvect1 0\nv1pos "), std::string::npos);
+            EXPECT_NE(text.find("\nvect2 6\n"), std::string::npos);
+        }
+        void* back = nullptr;
+        DimensionNode* r = loadBack(path, &back);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->flags, kDimsComplete);
+        EXPECT_EQ(r->vertex[0], 0);
+        EXPECT_EQ(r->vertex[1], 6);
+        for (int e = 0; e < 2; ++e)
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(r->position[e][i], d->position[e][i], 1e-6f);
+                EXPECT_NEAR(r->normal[e][i], d->normal[e][i], 1e-6f);
+            }
+        char name[32];
+        ASSERT_GT(nodeGetName(r, name, sizeof name), 0);
+        EXPECT_STREQ(name, "Width");
+        (void)nodeDeleteTree(back);
+    }
+}
+
+// A position that is no number refuses the chunk; an index the cube does
+// not have makes the dimension find its vertex by position.
+TEST_F(DimsTest, DamagedDimsChunks) {
+    measure(1, 2);
+    const std::string path = tempPath("bad.qob");
+    ASSERT_EQ(objfileSaveObject(cube, path.c_str(), kChunkFormText), 0);
+    const std::string good = ioReadFile(path);
+    auto replaced = [&good](const std::string& from, const std::string& to) {
+        std::string s = good;
+        const size_t at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return s.replace(at, from.size(), to);
+    };
+    {
+        ioWriteFile(path, replaced("\nvect2 2", "\nvect2 9"));  // the cube has 8
+        void* back = nullptr;
+        DimensionNode* r = loadBack(path, &back);
+        ASSERT_NE(r, nullptr);
+        EXPECT_TRUE(r->flags & kDimsRefind);
+        FigureRecorder rec;
+        EXPECT_EQ(dimsDraw(r, &rec.req), 0);
+        EXPECT_EQ(r->vertex[1], 2);  // found again where it was
+        EXPECT_FALSE(r->flags & (kDimsRefind | kDimsDead));
+        (void)nodeDeleteTree(back);
+    }
+    // The first position made infinite, keeping the chunk's size.
+    const size_t at = good.find("\nv1pos ");
+    ASSERT_NE(at, std::string::npos);
+    const size_t from = at + std::strlen("\nv1pos "), to = good.find('\n', from);
+    ASSERT_GE(to - from, 6u);
+    std::string inf = good;
+    inf.replace(from, to - from, "inf,0," + std::string(to - from - 6, '0'));
+    ioWriteFile(path, inf);
+    void* back = nullptr;
+    DimensionNode* r = loadBack(path, &back);
+    EXPECT_EQ(r, nullptr);
+    if (back) (void)nodeDeleteTree(back);
+}
+
+TEST_F(DimsTest, LabelsByUnitAndBounded) {
+    const struct {
+        int32_t unit;
+        double length;
+        const char* text;
+    } kCases[] = {{0, 1234.5, "1234.50 mm"}, {2, 0.3, "0.3 m"}, {1, 2, "2.000 cm"},
+                  {3, 1, "1.00000 km"},      {7, 1, "1.00000 mi"}, {9, 1, "1.000 "}};
+    char buf[64];
+    for (const auto& c : kCases) {
+        EXPECT_EQ(dimsFormatLabel(c.unit, c.length, buf, sizeof buf), int32_t(std::strlen(c.text)));
+        EXPECT_STREQ(buf, c.text);
+    }
+    // 1e30 has 31 digits before the point: cut to the buffer.
+    char small[16];
+    std::memset(small, 'x', sizeof small);
+    EXPECT_EQ(dimsFormatLabel(2, 1e30, small, sizeof small), 15);
+    EXPECT_EQ(small[15], '\0');
+}
+
+// After a topology edit the vertex sits at another index: found again
+// within 1e-5 of its position; gone, the dimension dies.
+TEST_F(DimsTest, AMovedVertexIsFoundAgainByPosition) {
+    DimensionNode* d = measure(3, 5);
+    float keep[3];
+    std::memcpy(keep, cube->vertices + 9, 12);
+    std::memcpy(cube->vertices + 9, cube->vertices + 21, 12);  // 3 takes 7's place
+    std::memcpy(cube->vertices + 21, keep, 12);
+    cube->vertices[21] += 5e-6f;  // within the tolerance
+    d->flags |= kDimsRefind;
+    FigureRecorder rec;
+    EXPECT_EQ(dimsDraw(d, &rec.req), 0);
+    EXPECT_EQ(d->vertex[0], 7);
+    EXPECT_NEAR(d->position[0][0], keep[0] + 5e-6f, 1e-7f);
+    cube->vertices[3 * 5] += 1;  // the second end is gone
+    d->flags |= kDimsRefind;
+    (void)dimsDraw(d, &rec.req);
+    EXPECT_TRUE(d->flags & kDimsDead);
+}
+
+// 0.3 apart the dimension line halves point outward beyond the ends;
+// 0.375 apart they run between them.
+TEST_F(DimsTest, ShortDimensionsDrawTheirLineOutside) {
+    for (float gap : {0.3f, 0.375f, 2.0f}) {
+        SCOPED_TRACE(gap);
+        cube->vertices[3 * 1] = cube->vertices[0] + gap;
+        cube->vertices[3 * 1 + 1] = cube->vertices[1];
+        cube->vertices[3 * 1 + 2] = cube->vertices[2];
+        DimensionNode* d = measure(0, 1);
+        FigureRecorder rec;
+        rec.req.highlight = 1;
+        cube->head.flags &= ~kNodeSelected;
+        EXPECT_EQ(dimsDraw(d, &rec.req), 0);
+        ASSERT_GE(gFigures.size(), 2u);  // the figure, then the label's glyphs
+        const std::vector<float>& p = gFigures[0].points;
+        ASSERT_EQ(p.size(), 30u);
+        // Along the measured line (x here): p1 and p3 at the ends, p4 and
+        // p5 where the two halves end.
+        const float x1 = p[3], x3 = p[9], x4 = p[12], x5 = p[15];
+        EXPECT_NEAR(std::fabs(x3 - x1), gap, 1e-5f);
+        const bool inside = gap >= 0.375f;
+        EXPECT_EQ(std::fabs(x4 - x1) < std::fabs(x3 - x1) && std::fabs(x5 - x3) < std::fabs(x3 - x1), inside);
+        EXPECT_EQ(gFigures[0].pen, 3);  // neither selected nor the current object
+        (void)nodeDeleteTree(d);
+    }
+}
+}  // namespace
