@@ -10,7 +10,12 @@
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
 #include "core/base/atom.h"
+#include "core/base/nodename.h"
 #include "core/base/statevars.h"
+#include "core/scene/nodes/scene.h"
+#include "core/scene/nodes/scenelink.h"
+#include "core/scene/poly/polyh.h"
+#include "core/scene/poly/prim.h"
 
 class AnimTest : public ::testing::Test {
   protected:
@@ -21,6 +26,29 @@ class AnimTest : public ::testing::Test {
         animResetSegmentName();
         (void)animSetActiveTime(0, 0);
     }
+};
+
+// A scene holding group "G" holding box "B", all scripted, the whole
+// scene animated.
+class SceneBoxTest : public AnimTest {
+  protected:
+    void* scene = nullptr;
+    void* group = nullptr;
+    Polyhedron* box = nullptr;
+    void SetUp() override {
+        AnimTest::SetUp();
+        (void)svSet(59, 2);
+        ASSERT_EQ(sceneCreate(&scene), 0);
+        ASSERT_EQ(groupCreate(&group), 0);
+        (void)nodeSetName(group, "G", 0);
+        ASSERT_EQ(polyhCreate(&box), 0);
+        ASSERT_EQ(primBuildCube(box, 1, 1, 1, 1, 1, 1), 0);
+        (void)nodeSetName(box, "B", 0);
+        ASSERT_EQ(nodeAttachChild(scene, group), 0);
+        ASSERT_EQ(nodeAttachChild(group, box), 0);
+        ASSERT_EQ(animCreateScriptTree(scene), 0);
+    }
+    void TearDown() override { (void)nodeDeleteTree(scene); }
 };
 
 inline AnimSegment* newSeg() {

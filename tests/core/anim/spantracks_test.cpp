@@ -29,26 +29,12 @@ std::vector<std::pair<float, uint16_t>> spans(AnimSegment* s) {
 }
 using Spans = std::vector<std::pair<float, uint16_t>>;
 
-class SpanTrackTest : public AnimTest {
+class SpanTrackTest : public SceneBoxTest {
   protected:
-    void* scene = nullptr;
-    void* group = nullptr;
-    Polyhedron* box = nullptr;
     void SetUp() override {
-        AnimTest::SetUp();
-        (void)svSet(59, 2);
+        SceneBoxTest::SetUp();
         (void)svSet(48, 0x8);
-        ASSERT_EQ(sceneCreate(&scene), 0);
-        ASSERT_EQ(groupCreate(&group), 0);
-        (void)nodeSetName(group, "G", 0);
-        ASSERT_EQ(polyhCreate(&box), 0);
-        ASSERT_EQ(primBuildCube(box, 1, 1, 1, 1, 1, 1), 0);
-        (void)nodeSetName(box, "B", 0);
-        ASSERT_EQ(nodeAttachChild(scene, group), 0);
-        ASSERT_EQ(nodeAttachChild(group, box), 0);
-        ASSERT_EQ(animCreateScriptTree(scene), 0);
     }
-    void TearDown() override { (void)nodeDeleteTree(scene); }
     void setHidden(bool hidden) {
         NodeHeader* h = static_cast<NodeHeader*>(group);
         h->flags = hidden ? h->flags | kNodeHidden : h->flags & ~kNodeHidden;

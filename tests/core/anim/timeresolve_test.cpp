@@ -18,26 +18,8 @@
 #include "tests/core/anim/animtest.h"
 
 namespace {
-class TimeResolveTest : public AnimTest {
+class TimeResolveTest : public SceneBoxTest {
   protected:
-    void* scene = nullptr;
-    void* group = nullptr;
-    Polyhedron* box = nullptr;
-    void SetUp() override {
-        AnimTest::SetUp();
-        (void)svSet(59, 2);
-        ASSERT_EQ(sceneCreate(&scene), 0);
-        ASSERT_EQ(groupCreate(&group), 0);
-        (void)nodeSetName(group, "G", 0);
-        ASSERT_EQ(polyhCreate(&box), 0);
-        ASSERT_EQ(primBuildCube(box, 1, 1, 1, 1, 1, 1), 0);
-        (void)nodeSetName(box, "B", 0);
-        ASSERT_EQ(nodeAttachChild(scene, group), 0);
-        ASSERT_EQ(nodeAttachChild(group, box), 0);
-        ASSERT_EQ(animCreateScriptTree(scene), 0);
-    }
-    void TearDown() override { (void)nodeDeleteTree(scene); }
-
     // Move keys on the box's current segment at the times, x = value.
     void moveKeys(std::initializer_list<float> times, std::initializer_list<float> xs) {
         AnimSegment* s = animTrackCurrentSegment(animFindTrack(box, kFtMove), box);
