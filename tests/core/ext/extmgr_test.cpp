@@ -2,6 +2,7 @@
 // loading and refusing, the button path of state 597, the deactivation
 // rule, the floating-point reset after every call into a module, the
 // callbacks, and what an unload leaves of a module's attribute types.
+#include <algorithm>
 #include <cfenv>
 #include <fstream>
 #include <string>
@@ -260,6 +261,21 @@ TEST_F(ExtMgrTest, ATutorialCannotNameAnExtension) {
     EXPECT_STREQ(extSlotFileName(1), mod("plain").c_str());
     std::remove(path.c_str());
     rmdir(dir.c_str());
+}
+
+TEST_F(ExtMgrTest, AModuleInCUsesEveryFamily) {
+    bind(5, "work");
+    click(5);
+    EXPECT_EQ(extIsActive(5), 1);
+    ASSERT_FALSE(gHeard.empty());
+    EXPECT_EQ(gHeard.back(), "work 0");
+    // Its own changes reached its callbacks.
+    EXPECT_NE(std::find(gHeard.begin(), gHeard.end(), "selection"), gHeard.end());
+    EXPECT_NE(std::find(gHeard.begin(), gHeard.end(), "time"), gHeard.end());
+    // The scene changed: the module's cube, light and camera are in it.
+    int gnodes = 0;
+    for (vlxGNODE* n = vlxSceneGetFirstNode(vlxGetScene()); n; n = vlxGNodeGetNext(n)) ++gnodes;
+    EXPECT_GE(gnodes, 3);
 }
 
 }  // namespace
