@@ -39,7 +39,6 @@ constexpr ApiAttrPair ApiAttrTypeTable[24] = {
 };
 constexpr uint16_t kClassMetaballObject = 44;
 constexpr int32_t kApiMaterial = 1;
-constexpr int32_t kApiMball = 204;
 
 void copyHandleByte(void* to, const void* from) {
     std::memcpy(to, from, 1);
