@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/statevars.h"
+#include "core/model/selection.h"
 #include "core/model/undo.h"
 #include "core/sim/skelpose.h"
 #include "tests/core/sim/skelfixture.h"
@@ -15,6 +16,7 @@ protected:
     void SetUp() override { (void)svSet(kStateIkOptions, 0); }
     void TearDown() override {
         undoClearAll();
+        selSetCurrobj(nullptr, 0, 0);  // a drag may have made a member current
         if (c.g) (void)nodeDeleteTree(c.g);
     }
     skeltest::Chain c;

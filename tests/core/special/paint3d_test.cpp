@@ -358,7 +358,7 @@ TEST_F(Paint3d, CountersCopiesAndBooleanCopies) {
     EXPECT_EQ(a->nextTile, 3);
     paint3dDeleteSavedTiles(list);
     EXPECT_FALSE(fileExists(tile("cube", 2)));
-    paintedCube(0);  // nothing, but the folder
+    ASSERT_EQ(paint3dMakeTileFolder(), 0);
     std::vector<uint32_t> px = pattern(16, 16);
     for (int n = 0; n < 3; ++n) ASSERT_EQ(paint3dWriteTileFile(tile("cube", n).c_str(), {16, 16}, px.data()), 0);
 
