@@ -68,8 +68,14 @@ endfunction()
 # whole, so that a program binds the same definitions as the shipped
 # library (a weak stand-in never wins over a real body that merely sat in
 # an archive member nothing else pulled in).
+# The animation engine and the message loop call the key-frame editor's
+# exports, which the program finds in libRuxEditor.so; a program made of
+# those areas takes the editor's archive the same way.
 function(vlx_link_areas target)
   vlx_area_closure(areas ${ARGN})
+  if(TARGET vlx_ruxeditor AND (vlx_anim IN_LIST areas OR vlx_ui IN_LIST areas))
+    list(APPEND areas vlx_ruxeditor vlx_mfc)
+  endif()
   target_link_libraries(${target} PRIVATE -Wl,--whole-archive ${areas} -Wl,--no-whole-archive ${ARGN})
 endfunction()
 

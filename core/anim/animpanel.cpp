@@ -26,7 +26,7 @@
 #include "core/model/undo.h"
 #include "core/scene/material/mateditor.h"
 #include "core/standins/deformtools.h"
-#include "core/standins/keyframe.h"
+#include "ruxeditor/ruxexports.h"
 #include "core/standins/pointedit.h"
 #include "core/view/sceneview.h"
 

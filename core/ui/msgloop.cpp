@@ -10,7 +10,7 @@
 #include "core/base/shell.h"
 #include "core/ui/shortcuts.h"
 #include "core/ext/ext.h"
-#include "core/standins/keyframe.h"
+#include "ruxeditor/ruxexports.h"
 #include "core/ui/windbar.h"
 
 namespace {

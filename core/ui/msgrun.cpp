@@ -5,7 +5,7 @@
 #include "core/ui/mainwin.h"
 #include "core/ui/msgloop.h"
 #include "core/anim/anim.h"
-#include "core/standins/keyframe.h"
+#include "ruxeditor/ruxexports.h"
 #include "core/ui/tutorial.h"
 
 DeferredCall* appDeferredHead();

@@ -1,0 +1,259 @@
+// The editor's application object, its template and frame, and the exports
+// the core calls.
+#include "ruxeditor/ruxapp.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "ruxeditor/ruxexports.h"
+
+namespace {
+
+constexpr int kDefaultWidth = 530;
+constexpr int kDefaultHeight = 240;
+
+}  // namespace
+
+CRuxApp* ruxApp() {
+    static CRuxApp* app = [] {
+        static CRuxApp theApp;
+        theApp.InitInstance();
+        return &theApp;
+    }();
+    return app;
+}
+
+// ---- frame
+
+BOOL CRuxEditFrame::PreCreateWindow(CREATESTRUCT& cs) {
+    const CRuxApp* app = ruxApp();
+    auto get = [&](LPCSTR key, int def) { return int(app->GetProfileInt("WinPosSize", key, def)); };
+    const int screenW = GetSystemMetrics(SM_CXSCREEN);
+    const int screenH = GetSystemMetrics(SM_CYSCREEN);
+    int x = get("HorizPos", 30), y = get("VertPos", 30);
+    int w = get("Width", kDefaultWidth), h = get("Height", kDefaultHeight);
+    if (w <= 0) w = kDefaultWidth;
+    if (h <= 0) h = kDefaultHeight;
+    if (screenW > 0 && w > screenW) w = screenW;
+    if (screenH > 0 && h > screenH) h = screenH;
+    if (x < 0 || (screenW > 0 && x >= screenW)) x = 0;
+    if (y < 0 || (screenH > 0 && y >= screenH)) y = 0;
+    cs.x = x;
+    cs.y = y;
+    cs.cx = w;
+    cs.cy = h;
+    cs.hMenu = nullptr;
+    cs.lpszName = "Keyframe Editor";
+    return TRUE;
+}
+
+BOOL CRuxEditFrame::OnCreateClient(CDocument* doc) {
+    m_doc = static_cast<CRuxEditDoc*>(doc);
+    m_treeView = std::make_unique<CObjTreeView>();
+    m_doc->AddView(m_treeView.get());
+    m_doc->tree = &m_treeView->m_tree;
+    m_treeView->m_tree.onSelChanged = [view = m_treeView.get()](HTREEITEM row) {
+        view->selectionChanged(row);
+    };
+    m_trackView = std::make_unique<CTrackView>();
+    m_doc->AddView(m_trackView.get());
+    m_ruler = std::make_unique<CRulerBar>();
+    m_doc->AddView(m_ruler.get());
+    m_doc->onSynced = [this] {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", m_doc->curFrame);
+        m_frameText = text;
+        m_ruler->layout();
+    };
+    m_doc->onMarkerGone = [view = m_trackView.get()](const CKeyMarker* k) {
+        view->deselect(k);
+    };
+    return TRUE;
+}
+
+void CRuxEditFrame::storeAndHide() {
+    if (!m_hWnd) return;
+    WINDOWPLACEMENT wp{};
+    if (GetWindowPlacement(&wp)) {
+        const RECT& r = wp.rcNormalPosition;
+        const CRuxApp* app = ruxApp();
+        app->WriteProfileInt("WinPosSize", "HorizPos", int(r.left));
+        app->WriteProfileInt("WinPosSize", "VertPos", int(r.top));
+        app->WriteProfileInt("WinPosSize", "Width", int(r.right - r.left));
+        app->WriteProfileInt("WinPosSize", "Height", int(r.bottom - r.top));
+    }
+    if (IsWindowVisible()) ShowWindow(SW_HIDE);
+    ruxFlags().shown = false;
+}
+
+void CRuxEditFrame::showEditor() {
+    ShowWindow(SW_HIDE);
+    ShowWindow(SW_RESTORE);
+    ruxFlags().shown = true;
+}
+
+LRESULT CRuxEditFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_CLOSE) {
+        // Closing only hides the editor; its windows live on.
+        storeAndHide();
+        return 0;
+    }
+    return CFrameWnd::WindowProc(msg, wParam, lParam);
+}
+
+// ---- template
+
+CRuxDocTemplate::CRuxDocTemplate()
+    : CMultiDocTemplate(
+          1, [] { return new CRuxEditDoc; }, [] { return new CRuxEditFrame; },
+          [] { return new CObjTreeView; }) {}
+
+CFrameWnd* CRuxDocTemplate::CreateNewFrame(CDocument*) {
+    std::unique_ptr<CFrameWnd> frame(m_makeFrame());
+    CRuxApp* app = ruxApp();
+    app->m_mainView.Attach(static_cast<HWND>(vlxGetMainViewHwnd()));
+    if (!frame->LoadFrame(m_resourceId, kRuxFrameStyle, app->m_mainView.m_hWnd)) return nullptr;
+    app->m_pMainWnd = frame.get();
+    return frame.release();
+}
+
+// ---- application
+
+CRuxApp::CRuxApp() : CWinApp("RuxEditor") {}
+
+CRuxApp::~CRuxApp() {
+    ExitInstance();
+}
+
+BOOL CRuxApp::InitInstance() {
+    SetRegistryKey("Brenmoor");
+    return TRUE;
+}
+
+int CRuxApp::ExitInstance() {
+    // The windows go with the process: only the objects are deleted here.
+    if (m_template) {
+        for (auto& f : m_template->m_frames) (void)f->Detach();
+        delete m_template;
+        m_template = nullptr;
+    }
+    m_templates.clear();
+    m_pMainWnd = nullptr;
+    (void)m_mainView.Detach();
+    return 0;
+}
+
+CRuxEditFrame* CRuxApp::frame() const {
+    return static_cast<CRuxEditFrame*>(m_pMainWnd);
+}
+
+CRuxEditDoc* CRuxApp::document() const {
+    if (!m_template || m_template->m_documents.empty()) return nullptr;
+    return static_cast<CRuxEditDoc*>(m_template->m_documents.front().get());
+}
+
+// ---- exports
+
+namespace {
+
+void rebuildWithWait(CRuxEditDoc* doc) {
+    CWaitCursor wait;
+    ruxFlags().skipNextRebuild = true;
+    doc->rebuild();
+    ruxFlags().rebuildPending = false;
+}
+
+bool frameActiveAndShown(const CRuxApp* app) {
+    const CRuxEditFrame* f = app->frame();
+    return f && f->m_hWnd && GetActiveWindow() == f->m_hWnd && ruxFlags().shown;
+}
+
+}  // namespace
+
+extern "C" int32_t RuxEditor(int32_t mode) {
+    try {
+        CRuxApp* app = ruxApp();
+        RuxFlags& flags = ruxFlags();
+        if (flags.templateMissing && mode != 0) {
+            app->m_template = new CRuxDocTemplate;
+            app->AddDocTemplate(app->m_template);
+            flags.templateMissing = false;
+            app->OnFileNew();
+        }
+        CRuxEditFrame* frame = app->frame();
+        CRuxEditDoc* doc = app->document();
+        switch (mode) {
+        case 0:
+            if (frame) frame->storeAndHide();
+            if (doc) doc->deleteModel();
+            flags.shown = false;
+            (void)app->m_mainView.Detach();
+            break;
+        case 1:
+            if (!doc || !frame) return 0;
+            if (flags.rebuildPending) {
+                doc->deleteModel();
+                rebuildWithWait(doc);
+            } else if (!doc->root()) {
+                rebuildWithWait(doc);
+            }
+            frame->showEditor();
+            break;
+        case 2:
+            if (frame) frame->storeAndHide();
+            if (doc) doc->deleteModel();
+            flags.shown = false;
+            break;
+        default: break;
+        }
+        return 1;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+extern "C" int32_t RuxEditorRefresh(void*) {
+    try {
+        CRuxApp* app = ruxApp();
+        RuxFlags& flags = ruxFlags();
+        CRuxEditFrame* frame = app->frame();
+        if (frame && frame->m_hWnd) {
+            WINDOWPLACEMENT wp{};
+            frame->GetWindowPlacement(&wp);
+            if (!frame->IsWindowVisible() || wp.showCmd == SW_SHOWMINIMIZED ||
+                wp.showCmd == SW_SHOWNOACTIVATE)
+                flags.shown = false;
+        }
+        CRuxEditDoc* doc = app->document();
+        if (!frame || !flags.shown || !doc) {
+            flags.rebuildPending = true;
+            return 1;
+        }
+        CWaitCursor wait;
+        flags.rebuildPending = false;
+        doc->rebuild();
+        return 1;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+extern "C" void RUXIdle() {
+    try {
+        CRuxApp* app = ruxApp();
+        if (!frameActiveAndShown(app)) return;
+        for (long n = 0; app->OnIdle(n); ++n) {
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+extern "C" int32_t RUXPreTranslateMessage(MSG* message) {
+    try {
+        CRuxApp* app = ruxApp();
+        if (!frameActiveAndShown(app)) return 0;
+        return app->PreTranslateMessage(message) ? 1 : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}

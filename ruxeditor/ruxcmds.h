@@ -1,0 +1,33 @@
+// The editor's command ids.
+#pragma once
+
+enum RuxCommand : unsigned {
+    kCmdRepeat = 32778,
+    kCmdRefresh = 32782,
+    kCmdDelete = 32783,
+    kCmdIncreaseRuler = 32786,
+    kCmdDecreaseRuler = 32787,
+    kCmdRename = 32792,
+    kCmdFilter = 32793,
+    kCmdReverse = 32796,
+    kCmdNew = 32798,
+    kCmdRender = 32800,
+    kCmdDuplicate = 32801,
+    kCmdExpandAll = 32802,
+    kCmdTrackCut = 32809,
+    kCmdTrackCopy = 32810,
+    kCmdTrackPaste = 32811,
+    kCmdReturnToStart = 32812,
+    kCmdPrevKey = 32813,
+    kCmdPlay = 32814,
+    kCmdAdvanceToEnd = 32815,
+    kCmdNextKey = 32816,
+    kCmdRecordKey = 32834,
+    kCmdReverseRepeat = 32837,
+    kCmdNextFrame = 32839,
+    kCmdPrevFrame = 32840,
+    kCmdClear = 57632,
+    kCmdCopy = 57634,
+    kCmdCut = 57635,
+    kCmdPaste = 57637,
+};

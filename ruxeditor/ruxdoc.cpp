@@ -1,0 +1,546 @@
+// The editor's item model, filter and time line.
+#include "ruxeditor/ruxdoc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <unordered_map>
+
+#include "ruxeditor/ruxapp.h"
+
+namespace {
+
+constexpr int kMaxRuler = 32767;
+constexpr int kNameLength = 32;
+
+enum ApiType {
+    kMaterial = 1,
+    kScene = 2,
+    kFilter = 3,
+    kWind = 4,
+    kAxes = 51,
+    kCamera = 101,
+    kLight = 102,
+    kJoint = 103,
+    kNail = 104,
+    kLattice = 105,
+    kGroup = 202,
+    kDetailLevels = 203,
+    kMetaball = 204,
+    kIkGroup = 206,
+};
+
+int clampZoom(float z) {
+    return std::clamp(int(z), 1, 30);
+}
+
+// Calls f for every object below o, depth first.
+template <typename F>
+void walkBelow(vlxSOBJ* o, F&& f) {
+    for (vlxSOBJ* c = vlxSobjGetFirstChild(o); c; c = vlxSobjGetNext(c)) {
+        f(c);
+        walkBelow(c, f);
+    }
+}
+
+vlxSOBJ* sceneObj() {
+    return reinterpret_cast<vlxSOBJ*>(vlxGetScene());
+}
+
+}  // namespace
+
+RuxFlags& ruxFlags() {
+    static RuxFlags flags;
+    return flags;
+}
+
+// ---- items
+
+CRuxItem* CRuxItem::child(const vlxSOBJ* o, int kindOf) const {
+    for (const auto& c : children)
+        if (c->kind == kindOf && c->obj == o) return c.get();
+    return nullptr;
+}
+
+CRuxItem* CRuxItem::track(int attr) const {
+    for (const auto& c : children)
+        if (c->kind == kRuxTrack && c->type == attr) return c.get();
+    return nullptr;
+}
+
+CRuxItem* CRuxItem::folder() const {
+    for (const auto& c : children)
+        if (c->kind == kRuxFolder) return c.get();
+    return nullptr;
+}
+
+CRuxItem* CRuxItem::objectItem() {
+    CRuxItem* i = this;
+    while (i && i->parent && i->kind != kRuxObject) i = i->parent;
+    return i && i->parent ? i : nullptr;
+}
+
+vlxSOBJ* CRuxItem::keyObject() const {
+    return kind == kRuxTrack && parent ? parent->obj : obj;
+}
+
+// ---- document
+
+CRuxEditDoc::CRuxEditDoc() {
+    CRuxApp* app = ruxApp();
+    zoom = float(clampZoom(float(int(app->GetProfileInt("Options", "ZoomStep", 3)))));
+    lengthFrames = int(kMaxRuler / zoom);
+    computeRulerLength();
+    loadFilter();
+}
+
+CRuxEditDoc::~CRuxEditDoc() {
+    ruxApp()->WriteProfileInt("Options", "ZoomStep", int(zoom));
+    deleteModel();
+}
+
+CRuxItem* CRuxEditDoc::sceneItem() const {
+    return m_root && !m_root->children.empty() ? m_root->children.front().get() : nullptr;
+}
+
+void CRuxEditDoc::loadFilter() {
+    const CRuxApp* app = ruxApp();
+    auto get = [&](LPCSTR key, int def) { return int(app->GetProfileInt("Filter", key, def)); };
+    filter.objDisplay = get("ObjDisplay", 0);
+    filter.showTracks = get("ShowTracks", 1);
+    filter.lights = get("Lights", 0);
+    filter.cameras = get("Cameras", 0);
+    filter.plugins = get("Plugins", 0);
+    filter.axes = get("Axes", 0);
+}
+
+void CRuxEditDoc::saveFilter() const {
+    const CRuxApp* app = ruxApp();
+    app->WriteProfileInt("Filter", "ObjDisplay", filter.objDisplay);
+    app->WriteProfileInt("Filter", "ShowTracks", filter.showTracks);
+    app->WriteProfileInt("Filter", "Lights", filter.lights);
+    app->WriteProfileInt("Filter", "Cameras", filter.cameras);
+    app->WriteProfileInt("Filter", "Plugins", filter.plugins);
+    app->WriteProfileInt("Filter", "Axes", filter.axes);
+}
+
+const char* CRuxEditDoc::defaultName(int apiType) {
+    switch (apiType) {
+    case 1: return "Material";
+    case 2: return "Scene";
+    case 3: return "PluginFilter";
+    case 4: return "Wind";
+    case 5: return "MatRectangle";
+    case 51: return "Axes";
+    case 101: return "Camera";
+    case 102: return "Light";
+    case 103: return "Joint";
+    case 104: return "Nail";
+    case 105: return "Deformation";
+    case 106: return "SplinePolygon";
+    case 201: return "Polyhedron";
+    case 202: return "Group";
+    case 203: return "DetailLevels";
+    case 204: return "Metaball";
+    case 205: return "Deformation";
+    case 206: return "IKGroup";
+    default: return "NONAME";
+    }
+}
+
+int CRuxEditDoc::rowImage(const CRuxItem* item) {
+    if (item->kind == kRuxFolder) return 5;
+    if (item->kind == kRuxTrack) return 11;
+    switch (item->type) {
+    case kScene: return 0;
+    case kLight: return 2;
+    case kMaterial: return 3;
+    case kGroup:
+    case kIkGroup: return 4;
+    case kCamera: return 6;
+    case kFilter: return 7;
+    case kNail: return 12;
+    case kJoint: return 13;
+    case kMetaball: return 14;
+    default: return 1;
+    }
+}
+
+std::string CRuxEditDoc::objectName(vlxSOBJ* o) const {
+    char name[kNameLength] = {};
+    if (vlxGNodeGetName(reinterpret_cast<vlxGNODE*>(o), name, kNameLength) > 0 && name[0])
+        return name;
+    return defaultName(vlxSobjGetType(o));
+}
+
+// ---- time line
+
+int CRuxEditDoc::frameToPixel(float frame) const {
+    const long x = long(std::floor(frame)) * long(zoom) + kOrigin;
+    return int(std::min<long>(x, kMaxRuler));
+}
+
+int CRuxEditDoc::pixelToFrame(int x) const {
+    return int(std::floor(float(x + hScroll - kOrigin) / zoom + 0.5f));
+}
+
+int CRuxEditDoc::snapPixel(int x) const {
+    const int z = int(zoom);
+    const int d = std::max(0, x - kOrigin) + z / 2;
+    return d - d % z + kOrigin;
+}
+
+void CRuxEditDoc::computeRulerLength() {
+    const long z = long(zoom);
+    const long wanted = std::max(long(endFrame) * z, long(lengthFrames) * z);
+    rulerLength = int(std::min({long(kMaxRuler), 10000 * z, wanted}));
+    lengthFrames = int(rulerLength / z);
+}
+
+void CRuxEditDoc::setZoom(float z) {
+    zoom = float(clampZoom(z));
+    computeRulerLength();
+}
+
+void CRuxEditDoc::statusFromItem(const CRuxItem* item) {
+    status[0] = int(item->spanStart);
+    status[1] = int(item->spanEnd);
+}
+
+void CRuxEditDoc::statusFromPoint(int x) {
+    status[0] = std::max(0, pixelToFrame(x));
+    status[1] = 0;
+}
+
+void CRuxEditDoc::syncFromScene() {
+    float first = 0, last = 0;
+    vlxSobjTreeGetMinMaxTime(sceneObj(), &first, &last);
+    vlxAnimSetPlayRanges(first, last);
+    startFrame = int(first);
+    endFrame = int(last);
+    computeRulerLength();
+    curFrame = int(vlxAnimGetActiveTime());
+    baseRate = vlxAnimGetBaseFramerate();
+    if (onSynced) onSynced();
+}
+
+void CRuxEditDoc::commitFromRuler() {
+    vlxAnimSetActiveTime(float(curFrame));
+    vlxAnimSetPlayRanges(float(startFrame), float(endFrame));
+    if (onSynced) onSynced();
+}
+
+// ---- filter
+
+bool CRuxEditDoc::passesFilter(vlxSOBJ* o) const {
+    const bool ownKeys = !vlxSobjEmptyScript(o);
+    if (filter.objDisplay == 1 && !ownKeys && vlxSobjTreeEmptyScript(o)) return false;
+    const int t = vlxSobjGetType(o);
+    if ((t == kLight && !filter.lights) || (t == kCamera && !filter.cameras) ||
+        (t == kFilter && !filter.plugins) || (t == kAxes && !filter.axes))
+        return false;
+    if (t == kMaterial || t == kLattice || t == kDetailLevels)
+        return !(filter.showTracks == 2 || (filter.showTracks == 1 && !ownKeys));
+    return t == kScene || t == kFilter || t == kWind || t == kAxes || (t >= 101 && t <= 104) ||
+           t == 106 || t == 201 || t == kGroup || (t >= 204 && t <= 206);
+}
+
+// ---- item model
+
+CRuxItem* CRuxEditDoc::makeItem(CRuxItem* parent, std::string name, int kind, vlxSOBJ* o,
+                                int type, bool first) {
+    auto item = std::make_unique<CRuxItem>();
+    item->name = std::move(name);
+    item->kind = kind;
+    item->parent = parent;
+    item->obj = o;
+    item->type = type;
+    CRuxItem* raw = item.get();
+    if (first)
+        parent->children.insert(parent->children.begin(), std::move(item));
+    else
+        parent->children.push_back(std::move(item));
+    ensureRow(raw, first);
+    return raw;
+}
+
+void CRuxEditDoc::ensureRow(CRuxItem* item, bool first) {
+    if (item->row || !tree || !item->parent) return;
+    const CRuxItem* p = item->parent;
+    const HTREEITEM under = p->parent ? p->row : TVI_ROOT;
+    if (p->parent && !under) return;
+    item->row = tree->InsertItem(item->name.c_str(), rowImage(item), under,
+                                 first ? TVI_FIRST : TVI_LAST, reinterpret_cast<LPARAM>(item));
+}
+
+void CRuxEditDoc::dropMarkers(const CRuxItem* item) {
+    if (!onMarkerGone) return;
+    for (const auto& k : item->keys) onMarkerGone(k.get());
+    for (const auto& c : item->children) dropMarkers(c.get());
+}
+
+void CRuxEditDoc::deleteItem(CRuxItem* item) {
+    dropMarkers(item);
+    if (tree && item->row) tree->DeleteItem(item->row);
+    CRuxItem* p = item->parent;
+    if (!p) {
+        m_root.reset();
+        return;
+    }
+    auto& list = p->children;
+    list.erase(std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.get() == item; }));
+}
+
+void CRuxEditDoc::deleteModel() {
+    if (m_root) dropMarkers(m_root.get());
+    if (tree && m_root)
+        for (const auto& c : m_root->children)
+            if (c->row) tree->DeleteItem(c->row);
+    m_root.reset();
+}
+
+bool CRuxEditDoc::inScene(const vlxSOBJ* o) {
+    vlxSOBJ* scene = sceneObj();
+    if (o == scene) return true;
+    bool found = false;
+    std::vector<vlxSOBJ*> todo{scene};
+    while (!todo.empty() && !found) {
+        vlxSOBJ* at = todo.back();
+        todo.pop_back();
+        for (vlxSOBJ* c = vlxSobjGetFirstChild(at); c; c = vlxSobjGetNext(c)) {
+            if (c == o) {
+                found = true;
+                break;
+            }
+            todo.push_back(c);
+        }
+    }
+    return found;
+}
+
+bool CRuxEditDoc::existsNow(const vlxSOBJ* o) const {
+    return m_indexed ? m_index.count(o) != 0 : inScene(o);
+}
+
+bool CRuxEditDoc::objectExists(CRuxItem* item) {
+    CRuxItem* o = item ? item->objectItem() : nullptr;
+    if (!o) return false;
+    if (existsNow(o->obj)) return true;
+    deleteItem(o);
+    return false;
+}
+
+void CRuxEditDoc::updateObjectOf(CRuxItem* item, int budget) {
+    if (CRuxItem* o = item ? item->objectItem() : nullptr) updateItem(o, budget);
+}
+
+void CRuxEditDoc::updateItem(CRuxItem* item, int budget) {
+    vlxSOBJ* o = item->obj;
+    const bool isScene = item == sceneItem();
+    if (!isScene && !passesFilter(o)) {
+        deleteItem(item);
+        return;
+    }
+    if (!item->row) {
+        ensureRow(item, false);
+    } else {
+        const std::string name = isScene ? item->name : objectName(o);
+        if (name != item->name) {
+            item->name = name;
+            if (tree) tree->SetItemText(item->row, name.c_str());
+        }
+    }
+    item->depth = budget;
+    refreshOne(item);
+    updateTracks(item);
+
+    std::vector<vlxSOBJ*> kids;
+    for (vlxSOBJ* c = vlxSobjGetFirstChild(o); c; c = vlxSobjGetNext(c)) kids.push_back(c);
+    auto isKid = [&](const vlxSOBJ* c) {
+        return std::find(kids.begin(), kids.end(), c) != kids.end();
+    };
+    if (budget < 1) {
+        std::vector<CRuxItem*> objs;
+        for (const auto& c : item->children)
+            if (c->kind == kRuxObject) objs.push_back(c.get());
+        for (CRuxItem* c : objs) {
+            if (isKid(c->obj))
+                updateItem(c, 0);
+            else
+                deleteItem(c);
+        }
+        return;
+    }
+    std::vector<CRuxItem*> met;
+    for (vlxSOBJ* c : kids) {
+        CRuxItem* ci = item->child(c, kRuxObject);
+        if (!ci) {
+            if (!passesFilter(c)) continue;
+            ci = makeItem(item, objectName(c), kRuxObject, c, vlxSobjGetType(c), false);
+        }
+        met.push_back(ci);
+        updateItem(ci, budget - 1);
+    }
+    std::vector<CRuxItem*> stale;
+    for (const auto& c : item->children)
+        if (c->kind == kRuxObject && std::find(met.begin(), met.end(), c.get()) == met.end() &&
+            !existsNow(c->obj))
+            stale.push_back(c.get());
+    for (CRuxItem* c : stale) deleteItem(c);
+}
+
+void CRuxEditDoc::updateTracks(CRuxItem* item) {
+    vlxSOBJ* o = item->obj;
+    CRuxItem* folder = item->folder();
+    int attr = filter.showTracks == 2 ? 0 : vlxSobjGetFirstAttribute(o);
+    if (attr && filter.showTracks == 1 && vlxSobjEmptyScript(o)) attr = 0;
+    if (!attr) {
+        if (folder) deleteItem(folder);
+        return;
+    }
+    if (!folder) folder = makeItem(item, "Animation", kRuxFolder, o, 0, true);
+    refreshOne(folder);
+    std::vector<int> met;
+    for (; attr; attr = vlxSobjGetNextAttribute(o, attr)) {
+        CRuxItem* t = folder->track(attr);
+        if (filter.showTracks == 1 && vlxSobjGetNextTime(o, attr, -1) < 0) {
+            if (t) deleteItem(t);
+            continue;
+        }
+        if (!t) {
+            const char* name = vlxAnimGetTypeName(attr);
+            t = makeItem(folder, name ? name : "", kRuxTrack, o, attr, false);
+        }
+        met.push_back(attr);
+        refreshOne(t);
+    }
+    std::vector<CRuxItem*> gone;
+    for (const auto& c : folder->children)
+        if (std::find(met.begin(), met.end(), c->type) == met.end()) gone.push_back(c.get());
+    for (CRuxItem* c : gone) deleteItem(c);
+}
+
+void CRuxEditDoc::refreshOne(CRuxItem* item) {
+    switch (item->kind) {
+    case kRuxObject:
+        vlxSobjTreeGetMinMaxTime(item->obj, &item->spanStart, &item->spanEnd);
+        break;
+    case kRuxFolder:
+        vlxSobjGetMinMaxTime(item->obj, &item->spanStart, &item->spanEnd);
+        break;
+    case kRuxTrack: {
+        vlxSOBJ* o = item->keyObject();
+        const float first = vlxSobjGetNextTime(o, item->type, -1);
+        const float last = vlxSobjGetPrevTime(o, item->type, 10000);
+        item->spanStart = first < 0 ? 0 : first;
+        item->spanEnd = last < 0 ? 0 : last;
+        size_t n = 0;
+        for (float t = first; t >= 0; t = vlxSobjGetNextTime(o, item->type, t), ++n) {
+            if (n < item->keys.size()) {
+                item->keys[n]->time = t;
+            } else {
+                auto k = std::make_unique<CKeyMarker>();
+                k->track = item;
+                k->time = t;
+                item->keys.push_back(std::move(k));
+            }
+        }
+        if (onMarkerGone)
+            for (size_t i = n; i < item->keys.size(); ++i) onMarkerGone(item->keys[i].get());
+        item->keys.resize(n);
+        break;
+    }
+    default: break;
+    }
+}
+
+void CRuxEditDoc::refreshSpans(CRuxItem* item, int flags) {
+    if (flags == 7 && item != m_root.get()) {
+        if (CRuxItem* s = sceneItem()) {
+            for (const auto& c : s->children) refreshSpans(c.get(), 3);
+            refreshOne(s);
+        }
+        return;
+    }
+    refreshOne(item);
+    if ((flags & 2) && item->kind != kRuxTrack)
+        for (const auto& c : item->children) refreshSpans(c.get(), flags & ~4);
+    if (flags & 4)
+        for (CRuxItem* p = item->parent; p && p != m_root.get(); p = p->parent) refreshOne(p);
+}
+
+void CRuxEditDoc::reconcile() {
+    // An object met twice sits under its old parent in the earlier item:
+    // that one goes and its parent is updated again, until none is left.
+    for (;;) {
+        std::unordered_map<const vlxSOBJ*, CRuxItem*> first;
+        CRuxItem* earlier = nullptr;
+        std::function<void(CRuxItem*)> walk = [&](CRuxItem* i) {
+            for (const auto& c : i->children) {
+                if (earlier) return;
+                if (c->kind != kRuxObject) continue;
+                auto [at, added] = first.emplace(c->obj, c.get());
+                if (!added && at->second->parent != c->parent) {
+                    earlier = at->second;
+                    return;
+                }
+                walk(c.get());
+            }
+        };
+        walk(sceneItem());
+        if (!earlier) return;
+        CRuxItem* p = earlier->parent;
+        deleteItem(earlier);
+        updateItem(p, p->depth);
+    }
+}
+
+void CRuxEditDoc::selectCurrent() {
+    if (!tree) return;
+    vlxSOBJ* cur = vlxGetCurrentSelection();
+    CRuxItem* found = nullptr;
+    std::function<void(CRuxItem*)> walk = [&](CRuxItem* i) {
+        for (const auto& c : i->children) {
+            if (found) return;
+            if (c->kind != kRuxObject) continue;
+            if (c->obj == cur) {
+                found = c.get();
+                return;
+            }
+            walk(c.get());
+        }
+    };
+    walk(m_root.get());
+    if (!found) return;
+    selecting = true;
+    tree->SelectItem(found->row);
+    selecting = false;
+}
+
+void CRuxEditDoc::rebuild() {
+    RuxFlags& flags = ruxFlags();
+    if (!flags.skipNextRebuild) {
+        flags.skipNextRebuild = true;
+        return;
+    }
+    syncFromScene();
+    status[0] = status[1] = 0;
+    vlxSOBJ* scene = sceneObj();
+    m_index.clear();
+    m_index.insert(scene);
+    walkBelow(scene, [&](vlxSOBJ* o) { m_index.insert(o); });
+    m_indexed = true;
+    if (!m_root) {
+        m_root = std::make_unique<CRuxItem>();
+        m_root->name = "ROOT";
+    }
+    if (CRuxItem* s = sceneItem(); s && s->obj != scene) deleteItem(s);
+    if (!sceneItem()) makeItem(m_root.get(), "Scene", kRuxObject, scene, kScene, false);
+    updateItem(sceneItem(), 2);
+    reconcile();
+    m_indexed = false;
+    m_index.clear();
+    selectCurrent();
+    UpdateAllViews(nullptr);
+}
