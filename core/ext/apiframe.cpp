@@ -44,11 +44,18 @@ void copyHandleByte(void* to, const void* from) {
     std::memcpy(to, from, 1);
 }
 
+// The kind tests need no refinement of groups (every group kind is a model
+// node), which spares the walks the search for a skeleton chain.
+int32_t coarseType(void* o) {
+    if (!o) return 0;
+    const uint16_t c = nodeGetClassId(o);
+    return c == kClassGroup ? VLX_TYPE_GROUP : apiClassToApiType(c);
+}
 bool isSobj(void* o) {
-    return apiTypeOf(o) > 0;
+    return coarseType(o) > 0;
 }
 bool isGNode(void* o) {
-    return apiTypeOf(o) > 100;
+    return coarseType(o) > 100;
 }
 bool isMball(void* o) {
     return o && nodeGetClassId(o) == kClassMetaballObject;
@@ -254,11 +261,11 @@ int vlxIsGNode(vlxSOBJ* obj) {
     return isGNode(apiObj(obj));
 }
 int vlxIsMNode(vlxSOBJ* obj) {
-    return apiTypeOf(apiObj(obj)) > 200;
+    return coarseType(apiObj(obj)) > 200;
 }
 int vlxIsSelectable(vlxSOBJ* obj) {
     void* o = apiObj(obj);
-    return apiTypeOf(o) >= VLX_TYPE_AXES && !(nodeHeader(o)->flags & kNodeMember);
+    return coarseType(o) >= VLX_TYPE_AXES && !(nodeHeader(o)->flags & kNodeMember);
 }
 
 vlxSCENE* vlxGetScene(void) {
