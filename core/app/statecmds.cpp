@@ -20,6 +20,7 @@
 #include "core/base/statevars.h"
 #include "core/model/objcmd.h"
 #include "core/model/deform/deformtool.h"
+#include "core/model/dims.h"
 #include "core/model/pedit/lathe.h"
 #include "core/model/pedit/peditanim.h"
 #include "core/model/booltool.h"
@@ -167,6 +168,7 @@ void stateRegisterShellCommands() {
     (void)stateRegisterHandler(100, 100, peditModeSet);
     latheRegisterStateHandlers();
     deformRegisterStateHandlers();
+    (void)stateRegisterHandler(123, 123, dimsCommand);
     peditRegisterStateHandlers();
     (void)stateRegisterHandler(488, 488, peditBevelAngleSet);
     (void)stateRegisterHandler(117, 119, peditNumericFieldSet);

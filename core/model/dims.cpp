@@ -26,6 +26,7 @@
 #include "core/view/nodedraw.h"
 #include "core/view/redraw.h"
 #include "core/view/sceneview.h"
+#include "core/view/view.h"
 #include "core/scene/poly/polyh.h"
 
 namespace {
@@ -465,4 +466,64 @@ int32_t meshVertexNormal(Polyhedron* p, uint32_t vertex, float* out) {
     (void)mxNormalize3f(sum);
     std::memcpy(out, sum, sizeof sum);
     return 0;
+}
+
+namespace {
+DimensionNode* firstDims(void* obj) {
+    return static_cast<DimensionNode*>(nodeFindChild(obj, kClassDimension));
+}
+DimensionNode* nextDims(DimensionNode* d) {
+    return static_cast<DimensionNode*>(nodeNextOfClass(d, kClassDimension));
+}
+DimensionNode* activeDims(void* obj) {
+    for (DimensionNode* d = firstDims(obj); d; d = nextDims(d))
+        if ((d->flags & kDimsActive) && !(d->flags & kDimsDead)) return d;
+    return nullptr;
+}
+void makeActive(void* obj, DimensionNode* a) {
+    for (DimensionNode* d = firstDims(obj); d; d = nextDims(d))
+        d->flags = d == a ? uint16_t(d->flags | kDimsActive) : uint16_t(d->flags & ~kDimsActive);
+}
+}  // namespace
+
+void dimsDeleteDead(void* obj) {
+    for (DimensionNode* d = obj ? firstDims(obj) : nullptr; d;) {
+        DimensionNode* next = nextDims(d);
+        if (d->flags & kDimsDead) (void)nodeDeleteTree(d);
+        d = next;
+    }
+}
+
+void dimsCommand(uint16_t, uint16_t value, uint16_t old) {
+    void* obj = selGetCurrobj();
+    if (!obj) return;
+    dimsDeleteDead(obj);
+    const uint16_t bit = value ^ old;
+    if (!bit || bit > 8) return;
+    DimensionNode* a = activeDims(obj);
+    if (bit & 1) {
+        if (!a) return;
+        DimensionNode* next = nextDims(a);
+        if (!next) next = firstDims(obj);
+        makeActive(obj, next == a ? nullptr : next);
+        (void)nodeDeleteTree(a);
+    } else if (bit & 2) {
+        while (DimensionNode* d = firstDims(obj)) (void)nodeDeleteTree(d);
+    } else if (bit & 4) {
+        DimensionNode* prev = nullptr;
+        DimensionNode* last = nullptr;
+        for (DimensionNode* d = firstDims(obj); d; d = nextDims(d)) {
+            if (nextDims(d) == a && a) prev = d;
+            last = d;
+        }
+        DimensionNode* to = prev ? prev : last;
+        if (!to || to == a) return;
+        makeActive(obj, to);
+    } else {
+        DimensionNode* to = a ? nextDims(a) : nullptr;
+        if (!to) to = firstDims(obj);
+        if (!to || to == a) return;
+        makeActive(obj, to);
+    }
+    viewsRedrawCurrentQuality(0);
 }

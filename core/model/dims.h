@@ -47,3 +47,9 @@ int32_t dimsFormatLabel(int32_t unit, double length, char* out, size_t size);
 // The normalised sum of the unit normals of the faces around the vertex;
 // out is left as it is when the vertex is on no face. 0.
 int32_t meshVertexNormal(Polyhedron* p, uint32_t vertex, float* out);
+// The dead dimensions of the object deleted.
+void dimsDeleteDead(void* obj);
+// State 123 on the current object's dimensions (the bit = value xor old):
+// 1 deletes the active one (the next, or the first, takes its place), 2
+// deletes all, 4 and 8 make the previous or next one active, wrapping.
+void dimsCommand(uint16_t state, uint16_t value, uint16_t old);

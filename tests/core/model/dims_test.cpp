@@ -202,4 +202,30 @@ TEST_F(DimsTest, ShortDimensionsDrawTheirLineOutside) {
         (void)nodeDeleteTree(d);
     }
 }
+// Stepping wraps round the object's dimensions; one alone does not move;
+// deleting the active one hands activity on.
+TEST_F(DimsTest, CommandsStepAndDelete) {
+    (void)selSetCurrobj(cube, 3, 0);
+    DimensionNode* a = measure(0, 1, kDimsComplete | kDimsActive);
+    dimsCommand(123, 8, 0);  // alone: stays
+    EXPECT_TRUE(a->flags & kDimsActive);
+    DimensionNode* b = measure(1, 2, kDimsComplete);
+    DimensionNode* c = measure(2, 3, kDimsComplete);
+    const struct {
+        uint16_t bit;
+        DimensionNode* active;
+    } kSteps[] = {{8, b}, {8, c}, {8, a}, {4, c}, {4, b}};
+    for (const auto& s : kSteps) {
+        dimsCommand(123, s.bit, 0);
+        for (DimensionNode* d : {a, b, c}) EXPECT_EQ((d->flags & kDimsActive) != 0, d == s.active);
+    }
+    dimsCommand(123, 1, 0);  // b goes, c takes over
+    EXPECT_NE(c->flags & kDimsActive, 0);
+    EXPECT_EQ(nodeFindChild(cube, kClassDimension), a);
+    dimsCommand(123, 0x10, 0);  // no such command
+    EXPECT_NE(nodeFindChild(cube, kClassDimension), nullptr);
+    dimsCommand(123, 2, 0);
+    EXPECT_EQ(nodeFindChild(cube, kClassDimension), nullptr);
+    (void)selSetCurrobj(nullptr, 3, 0);
+}
 }  // namespace
