@@ -11,7 +11,7 @@
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
 #include "core/base/stateids.h"
-#include "core/standins/physics.h"
+#include "core/sim/phys.h"
 #include "core/sim/skeleton.h"
 #include "core/anim/quat.h"
 #include "core/anim/path.h"

@@ -14,7 +14,7 @@
 #include "core/ui/resource.h"
 #include "core/ui/stateset.h"
 #include "core/anim/anim.h"
-#include "core/standins/physics.h"
+#include "core/sim/phys.h"
 #include "core/model/pedit/peditnum.h"
 #include "core/renderfront/avipreview.h"
 #include "core/standins/skeletons.h"

@@ -8,6 +8,7 @@
 #include "core/model/modelchunks.h"
 #include "core/scene/files/chunkreg.h"
 #include "core/scene/files/scenechunks.h"
+#include "core/sim/phys.h"
 #include "core/view/vews.h"
 
 void appRegisterChunks() {
@@ -16,6 +17,7 @@ void appRegisterChunks() {
     animRegisterChunks();
     viewsRegisterChunks();
     specialRegisterChunks();
+    physRegisterChunks();
     appRegisterWaitingChunks();
     chunkSetObjectExporter(fmtExportFile);
 }

@@ -13,7 +13,6 @@
 #include "core/model/dims.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/paint3d.h"
-#include "core/standins/physics.h"
 #include "core/sim/skelchunks.h"
 #include "core/sim/skeleton.h"
 #include "core/standins/skeletons.h"
@@ -27,21 +26,8 @@ int32_t readFilter(ChunkFile* f) {
     return into ? plugCreateFilterNode(into, &obj) : 0;
 }
 
-int32_t readPhysScene(ChunkFile* f) {
-    return physSceneChunkIO(f);
-}
-int32_t writePhysScene(ChunkFile* f, void*) {
-    return physSceneChunkIO(f);
-}
-
 void ikRelink(AfterLoadContext* c) {
     ikRelinkAfterLoad(c->root);
-}
-void physForces(AfterLoadContext* c) {
-    physClearForces(c->root);
-}
-void physRelink(AfterLoadContext* c) {
-    if (c->result == 0) c->result = physRelinkAfterLoad();
 }
 void filterState(AfterLoadContext*) {
     plugSyncFilterState();
@@ -60,15 +46,11 @@ constexpr Creator kCreators[] = {
     {"Dims", chunkCreateNode<dimsCreate>, 0},
     {"Join", chunkCreateNode<ikJointCreate>, kChunkObjectRoot},
     {"Nail", chunkCreateNode<ikNailCreate>, kChunkObjectRoot},
-    {"PhAn", chunkCreateNode<physAnimCreate>, kChunkObjectRoot},
-    {"PhWd", chunkCreateNode<physWindCreate>, kChunkObjectRoot},
     {"Bone", chunkCreateNode<ikBoneCreate>, 0},
 };
 
 constexpr AfterLoadStep kSteps[] = {
     {"skeleton relink", kAfterLoadIkRelink, kAfterEveryLoad, ikRelink},
-    {"physics forces", kAfterLoadPhysForces, kAfterObjectLoad, physForces},
-    {"physics relink", kAfterLoadPhysRelink, kAfterSceneInstalled, physRelink},
     {"filter state", kAfterLoadFilterState, kAfterSceneInstalled, filterState},
 };
 }  // namespace
@@ -81,9 +63,7 @@ void appRegisterWaitingChunks() {
     }
     const ChunkHandler filter = {chunkTag("Filt"), nullptr, readFilter, nullptr,
                                  kChunkWriteNone,  0,       0};
-    const ChunkHandler phys = {chunkTag("PhAS"),       nullptr,        readPhysScene, writePhysScene,
-                               kChunkWriteBeforeScene, kChunkRankPhysScene, kChunkPreScene};
-    for (const ChunkHandler* h : {&filter, &phys}) (void)chunkRegister(h);
+    (void)chunkRegister(&filter);
     for (const AfterLoadStep& s : kSteps) (void)chunkRegisterAfterLoad(&s);
     const SceneLetGoHook hooks[] = {
         {"3D paint", kLetGoPaint3d, paint3dEnd},

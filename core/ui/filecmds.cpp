@@ -24,7 +24,7 @@
 #include "core/model/pick.h"
 #include "core/ext/plug.h"
 #include "core/standins/objecttools.h"
-#include "core/standins/physics.h"
+#include "core/sim/phys.h"
 #include "core/view/nav.h"
 #include "core/view/sceneview.h"
 #include "core/view/view.h"

@@ -26,6 +26,7 @@
 #include "core/VRML/VRMLLOAD.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/paint3d.h"
+#include "core/sim/phys.h"
 #include "core/standins/physics.h"
 #include "core/special/plasti.h"
 #include "core/standins/pointedit.h"
@@ -43,7 +44,6 @@
 #include "core/view/infopanel.h"
 
 namespace {
-constexpr uint16_t kClassPhysics = 47, kClassWind = 55;
 constexpr uint16_t kXformObjectAxes = 0x10, kXformKeysMade = 0x40, kXformDragEnd = 0x800,
                    kXformNavEnd = 0x1000, kXformPathMotion = 0x2000;
 
@@ -377,8 +377,8 @@ int32_t navDragStep(void* context, int32_t dx, int32_t dy, uint32_t buttons) {
     } else {
         viewsRedrawObject(obj);
     }
-    if (id == kClassPhysics) physPanelFromObject(obj);
-    if (id == kClassWind) physWindPanelFromObject(obj);
+    if (id == kClassPhysAnim) physPanelFromObject(obj);
+    if (id == kClassPhysWind) physWindPanelFromObject(obj);
     infoRefreshObjectIfShown();
     return 0;
 }
@@ -400,7 +400,7 @@ void navFinishRedraw(void* node, NavContext* ctx) {
     }
     if (keyed > 0) ctx->total.kind |= kXformKeysMade;
     const bool plastiActive = plasti && svGet(kStatePlastiMode) == 1;
-    if (!nail && nodeGetClassId(node) != kClassPhysics && !plastiActive)
+    if (!nail && nodeGetClassId(node) != kClassPhysAnim && !plastiActive)
         (void)navApplyToTree(node, &ctx->total, 1);
     for (View* v = viewFirst(); v; v = v->next) v->displayMode = 0;
     const uint16_t id = nodeGetClassId(node);

@@ -12,7 +12,7 @@
 #include "core/anim/anim.h"
 #include "core/model/pick.h"
 #include "core/standins/objecttools.h"
-#include "core/standins/physics.h"
+#include "core/sim/phys.h"
 #include "core/view/nav.h"
 #include "core/view/sceneview.h"
 #include "core/base/err.h"
@@ -35,7 +35,6 @@
 
 namespace {
 NodeClassRecord gAxesClass = {};
-constexpr uint16_t kClassPhysAnim = 47;
 constexpr char kAxesName[] = "(Axes)";
 
 AxesNode* asAxes(void* a) {
