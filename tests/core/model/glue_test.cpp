@@ -19,7 +19,7 @@
 #include "core/scene/nodes/group.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
-#include "core/standins/physics.h"
+#include "core/sim/phys.h"
 #include "tests/core/model/wirescene.h"
 
 namespace {
