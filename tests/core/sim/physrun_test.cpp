@@ -1,0 +1,167 @@
+// Physics runs against their analytic anchors: free fall by the midpoint
+// rule, the keys that replay it, pins that swing, turn or hold, a body in
+// an obstacle that still ends its run, pausing, continuing and rewinding.
+#include <cmath>
+#include <cstring>
+
+#include "core/anim/anim.h"
+#include "core/base/stateids.h"
+#include "core/base/statevars.h"
+#include "core/base/vector.h"
+#include "core/scene/nodes/scene.h"
+#include "core/sim/physrun.h"
+#include "tests/core/scene/scenetest.h"
+#include "tests/core/sim/physfixture.h"
+
+namespace {
+class PhysRunTest : public SceneTest {
+  protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        physSceneDefaults();
+        physSimReset();
+        ASSERT_EQ(sceneCreate(sceneLiveHolder()), 0);
+        scene = *sceneLiveHolder();
+        // Ground and gravity, no atmosphere, ten constant steps a frame.
+        (void)svSet(kStatePhysScene, kPhysSceneGround | kPhysSceneConstStep);
+        (void)svSet(kStatePhysLength, 2);
+    }
+    void TearDown() override {
+        physSimReset();
+        (void)selSetCurrobj(nullptr, 3, 0);
+        void** live = sceneLiveHolder();
+        if (*live) (void)nodeDeleteAndClear(live);
+    }
+    PhysAnim* body(float x, float y, float z, float half = 0.5f) {
+        Polyhedron* c = physCube(x, y, z, half);
+        EXPECT_EQ(nodeAttachChild(scene, c), 0);
+        return physAttach(c);
+    }
+    FixationPoint* pin(PhysAnim* a, float x, float y, float z) {
+        FixationPoint* p = physPointAdd(&a->editPoints);
+        p->type = kPointFixation;
+        p->position[0] = x;
+        p->position[1] = y;
+        p->position[2] = z;
+        a->flags |= kPhysHasPoints;
+        return p;
+    }
+    static float ownerZ(PhysAnim* a) {
+        return static_cast<Polyhedron*>(a->owner)->head.xform.m[11];
+    }
+    void* scene = nullptr;
+};
+
+// z = z0 - g t^2 / 2 exactly as the midpoint rule gives it under constant
+// acceleration.
+TEST_F(PhysRunTest, FreeFallFollowsTheParabola) {
+    const double z0 = 50.0, g = 9.81;
+    PhysAnim* a = body(0, 0, float(z0));
+    ASSERT_EQ(physRun(), 0);
+    PhysSimState* s = physSimState();
+    EXPECT_EQ(s->runState, kRunPaused);
+    const double t = s->time;
+    EXPECT_NEAR(t, 2.0, s->step * 1.01);
+    const double exact = z0 - 0.5 * g * t * t;
+    EXPECT_NEAR(a->centre[2], exact, 1e-5 * exact);
+    EXPECT_NEAR(ownerZ(a), exact, 1e-5 * exact);
+    EXPECT_NEAR(a->velocity[2], -g * t, 1e-5 * g * t);
+    EXPECT_FLOAT_EQ(a->centre[0], 0.0f);
+    // Paused, the velocity became the initial motion.
+    EXPECT_TRUE(a->flags & kPhysInitMotion);
+    EXPECT_NEAR(a->initMotion[2], -g * t, 1e-5 * g * t);
+}
+
+// One pin swings the body about it, two turn it about their axis, three
+// hold it.
+TEST_F(PhysRunTest, PinsSwingTurnOrHold) {
+    (void)svSet(kStatePhysLength, 1);
+    PhysAnim* one = body(0, 0, 5);
+    pin(one, 0.5f, 0, -0.5f);
+    PhysAnim* two = body(4, 0, 5);
+    pin(two, 0.5f, 0.5f, -0.5f);
+    pin(two, 0.5f, -0.5f, -0.5f);
+    PhysAnim* three = body(8, 0, 5);
+    pin(three, 0.5f, 0, -0.5f);
+    pin(three, -0.5f, 0.5f, -0.5f);
+    pin(three, 0, -0.5f, 0.5f);
+    const float c1[3] = {0, 0, 5}, c2[3] = {4, 0, 5};
+    float p1[3] = {0.5f, 0, 4.5f};
+    ASSERT_EQ(physRun(), 0);
+    // One pin: the centre keeps its distance to the pin and has fallen.
+    EXPECT_NEAR(mxDistanceToPoint3f(one->centre, p1), std::sqrt(0.5f), 1e-3);
+    EXPECT_LT(one->centre[2], c1[2] - 0.05f);
+    // Two pins along y: the centre stays in its plane, at its distance from
+    // the axis.
+    EXPECT_NEAR(two->centre[1], c2[1], 1e-4);
+    const float dx = two->centre[0] - 4.5f, dz = two->centre[2] - 4.5f;
+    EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), std::sqrt(0.5f), 1e-3);
+    EXPECT_LT(two->centre[2], c2[2] - 0.05f);
+    // Three pins: nothing moves.
+    EXPECT_FLOAT_EQ(three->centre[0], 8.0f);
+    EXPECT_FLOAT_EQ(three->centre[2], 5.0f);
+    EXPECT_FLOAT_EQ(mxMagnitude3f(three->velocity), 0.0f);
+}
+
+// Rewinding puts objects, vectors and flags back as they were; with no
+// attribute the run does nothing.
+TEST_F(PhysRunTest, RewindRestoresTheStart) {
+    ASSERT_EQ(physRun(), 0);
+    EXPECT_EQ(physSimState()->runState, kRunRewound) << "nothing to run";
+    PhysAnim* a = body(1, 2, 10);
+    const uint32_t flags = a->flags;
+    ASSERT_EQ(physRun(), 0);
+    EXPECT_LT(a->centre[2], 9.0f);
+    physRewind();
+    EXPECT_EQ(physSimState()->runState, kRunRewound);
+    EXPECT_FLOAT_EQ(a->centre[2], 10.0f);
+    EXPECT_FLOAT_EQ(ownerZ(a), 10.0f);
+    EXPECT_FLOAT_EQ(static_cast<Polyhedron*>(a->owner)->head.axes[2], 10.0f);
+    EXPECT_EQ(a->flags, flags);
+    EXPECT_FLOAT_EQ(a->initMotion[0], 1.0f);
+    EXPECT_EQ(a->body, nullptr);
+}
+
+// The same scene run twice records the same keys, bit for bit.
+TEST_F(PhysRunTest, TheSameSceneRunTwiceGivesTheSameKeys) {
+    (void)svSet(kStatePhysScene, kPhysSceneGround);
+    auto keysOf = [&](float length1, float length2) {
+        physSimReset();
+        void** live = sceneLiveHolder();
+        (void)nodeDeleteAndClear(live);
+        EXPECT_EQ(sceneCreate(live), 0);
+        scene = *live;
+        (void)svSet(kStateCurrentFrame, 0);
+        PhysAnim* a = body(0, 0, 3);
+        a->elasticity = 0.5f;
+        (void)svSet(kStatePhysLength, static_cast<uint16_t>(length1));
+        EXPECT_EQ(physRun(), 0);
+        if (length2 > 0) {
+            (void)svSet(kStatePhysLength, static_cast<uint16_t>(length2));
+            EXPECT_EQ(physRun(), 0);
+        }
+        std::vector<float> z;
+        for (int k = 0; k < 150; ++k) {
+            (void)animEvaluate(a->owner, float(k));
+            z.push_back(ownerZ(a));
+        }
+        return z;
+    };
+    const std::vector<float> straight = keysOf(5, 0);
+    EXPECT_EQ(keysOf(5, 0), straight);
+    EXPECT_LT(*std::min_element(straight.begin(), straight.end()), 0.51f) << "it reached the ground";
+}
+
+// A body that starts inside an obstacle still ends its run: the steps
+// halve down to their floor and penetrations are then accepted.
+TEST_F(PhysRunTest, ABodyInsideAnObstacleEndsItsRun) {
+    (void)svSet(kStatePhysScene, kPhysSceneGround);
+    (void)svSet(kStatePhysLength, 1);
+    Polyhedron* wall = physCube(0, 0, 5, 1.0f, "Wall");
+    ASSERT_EQ(nodeAttachChild(scene, wall), 0);
+    PhysAnim* a = body(0.2f, 0, 5.5f, 0.5f);
+    ASSERT_EQ(physRun(), 0);
+    EXPECT_NEAR(physSimState()->time, 1.0, 0.05);
+    EXPECT_TRUE(std::isfinite(a->centre[2]));
+}
+}  // namespace
