@@ -316,6 +316,7 @@ TEST_F(SceneFileTest, OlderScenesAndRenderOptions) {
 // own class, so no chunk of a node kind is kept as it stands any more.
 TEST_F(SceneFileTest, DISABLED_ForeignChunksAreKeptUnchanged) {
     const std::string latt = "\ndimension 2 2 2\n0 0 0 1 1 1";
+    const std::string paint = "\nwind data 7";
     std::string file = textFile(
         chunk("Scen", "0.05", 16, 0,
               "\nName F\nSelected (None)\nBackground rgba 0,0,0,0\nBackground name 6(None) "
@@ -332,6 +333,7 @@ TEST_F(SceneFileTest, DISABLED_ForeignChunksAreKeptUnchanged) {
     void* lattice = nodeFindChild(g, 47);  // physics settings
     ASSERT_NE(lattice, nullptr);
     EXPECT_TRUE(keptIsNode(lattice));
+    EXPECT_NE(nodeFindChild(lattice, 55), nullptr);
     std::string out = sceneTempPath("foreign2.scn");
     ASSERT_EQ(objfileSaveScene(holder, out.c_str(), 1), 0);
     std::string saved = sceneReadFile(out);
