@@ -19,7 +19,7 @@
 #include "core/model/selection.h"
 #include "core/scene/nodes/axes.h"
 #include "core/scene/xformtree.h"
-#include "core/standins/physics.h"
+#include "core/sim/phys.h"
 #include "core/view/infopanel.h"
 #include "core/view/sceneview.h"
 #include "core/view/view.h"
