@@ -60,10 +60,11 @@ TEST_F(ApiKeysTest, FreeKeysGoIntoTheirTrackInTimeOrder) {
     EXPECT_FLOAT_EQ(vlxFrameGetTime(copy), 10.05f);
     EXPECT_EQ(vlxFrameDelete(copy), 0);
     EXPECT_EQ(vlxFrameDelete(c), 0);
-    // Spline parameters go in and out in the order continuity, tension, bias.
-    EXPECT_EQ(vlxFrameSetSplineParameters(a, 0.1f, 0.2f, 0.3f), 0);
+    // Spline parameters go in and out in the order continuity, tension, bias
+    // (on b: a went when c replaced it).
+    EXPECT_EQ(vlxFrameSetSplineParameters(b, 0.1f, 0.2f, 0.3f), 0);
     float cont = 0, ten = 0, bias = 0;
-    EXPECT_EQ(vlxFrameGetSplineParameters(a, &cont, &ten, &bias), 0);
+    EXPECT_EQ(vlxFrameGetSplineParameters(b, &cont, &ten, &bias), 0);
     EXPECT_FLOAT_EQ(cont, 0.1f);
     EXPECT_FLOAT_EQ(ten, 0.2f);
     EXPECT_FLOAT_EQ(bias, 0.3f);
