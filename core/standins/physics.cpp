@@ -1,5 +1,4 @@
-// The physics panels and the magnet tool: the panels show nothing and the
-// magnet tool does nothing.
+// The physics panels: they show nothing.
 // Weak, so the subsystem's own definitions take their place.
 #include "core/standins/physics.h"
 
@@ -7,8 +6,4 @@
 
 VLX_WEAK void physPanelFromObject(void*) {}
 VLX_WEAK void physWindPanelFromObject(void*) {}
-VLX_WEAK int32_t magnetToolEvent(uint16_t, int32_t, int32_t, uint16_t) {
-    return 1;
-}
-VLX_WEAK void magnetOnUiChange(uint16_t, uint16_t) {}
 VLX_WEAK void physPanelOnSelect(void*) {}

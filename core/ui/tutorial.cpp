@@ -40,7 +40,7 @@
 #include "core/ui/resource.h"
 #include "core/ui/shell_internal.h"
 #include "core/ui/stateset.h"
-#include "core/standins/physics.h"
+#include "core/sim/magnet.h"
 #include "core/ui/panels.h"
 #include "core/ui/viewframe.h"
 #include "core/view/nav.h"
@@ -361,7 +361,7 @@ int32_t playMagnet() {
     gTutorial->lastY = y;
     if ((rc = tutorialTakeEvent()) < 0) return rc;
     pointerTo(viewActive(), x, y);
-    (void)magnetToolEvent(message, x, y, keys);
+    (void)magnetReplayPick(message, x, y, keys);
     return 0;
 }
 
