@@ -12,7 +12,7 @@
 #include "core/VRML/VRMLSTATE.h"
 #include "core/VRML/VRMLTOKS.h"
 #include "core/VRML/carray.h"
-#include "core/standins/objecttools.h"
+#include "core/model/texttool.h"
 #include "core/base/err.h"
 #include "core/base/matrix.h"
 #include "core/base/mem.h"

@@ -15,11 +15,6 @@ struct MaterialNode;
 
 // Greys and enables the controls for the current object (and tells the
 // active extension, the key-frame editor and the filter slots).
-// The glyph of a character of the font selected into dc as a flat
-// polyhedron at scale (null for a glyph without outline), and its advances
-// times the scale. 0; -1 when the outline cannot be read; -2.
-[[nodiscard]] int32_t drawtoolGlyphOutline(Polyhedron** out, HDC dc, uint8_t ch, float scale,
-                                           float* advanceX, float* advanceY);
 // Object tools that the tool buttons (state 36) and the Object commands
 // (state 67) select or run; on = 1 makes the tool active.
 void dimsSelectTool(int32_t on);

@@ -131,6 +131,13 @@ struct TEXTMETRIC {
     BYTE tmCharSet;
 };
 using LPTEXTMETRIC = TEXTMETRIC*;
+// The outline metrics callers read: the text metrics and the em square in
+// design units.
+struct OUTLINETEXTMETRIC {
+    UINT otmSize;
+    TEXTMETRIC otmTextMetrics;
+    UINT otmEMSquare;
+};
 struct ABC {
     int abcA;
     UINT abcB;
@@ -554,6 +561,8 @@ int DrawText(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format);
 BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int count, LPSIZE out);
 BOOL GetTextExtentPoint(HDC dc, LPCSTR text, int count, LPSIZE out);
 BOOL GetTextMetrics(HDC dc, LPTEXTMETRIC out);
+// The size written (at most size bytes), or 0 for a font without outlines.
+UINT GetOutlineTextMetrics(HDC dc, UINT size, OUTLINETEXTMETRIC* out);
 int GetTextFace(HDC dc, int size, LPSTR out);
 BOOL GetCharWidth32(HDC dc, UINT first, UINT last, LPINT out);
 BOOL GetCharWidth(HDC dc, UINT first, UINT last, LPINT out);

@@ -1,14 +1,15 @@
 // GetGlyphOutline: metrics, monochrome bitmaps and the native outline of a
-// glyph. The native outline is given only for fonts with TrueType outlines
-// (quadratic B-splines), as records of a polygon header followed by line
-// and quadratic spline records in 16.16 fixed point, y up from the
-// baseline; other fonts are refused rather than answered with cubics.
+// glyph. The native outline is records of a polygon header followed by
+// line and quadratic spline records in 16.16 fixed point, y up from the
+// baseline, for every outline font: the cubic curves of CFF outlines are
+// split into quadratic ones that stay within 0.001 of the curve.
 #include "platform/win32/gdi/font_internal.h"
 
 #include FT_OUTLINE_H
 #include FT_BITMAP_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -86,6 +87,91 @@ void contourRecords(const FT_Vector* pts, const char* tags, int n, std::vector<u
     memcpy(out->data() + headerAt, &cb, sizeof cb);
 }
 
+// The records of an outline with cubic curves, through FreeType's own
+// decomposition; every cubic piece becomes quadratic ones.
+struct CubicWriter {
+    std::vector<uint8_t>* out;
+    size_t headerAt;
+    bool open;
+    FT_Vector last;
+};
+
+constexpr double kCubicTolerance = 0.001 * 64;  // in 26.6 units
+
+void closePolygon(CubicWriter* w) {
+    if (!w->open) return;
+    DWORD cb = static_cast<DWORD>(w->out->size() - w->headerAt);
+    memcpy(w->out->data() + w->headerAt, &cb, sizeof cb);
+    w->open = false;
+}
+
+void writeRecord(CubicWriter* w, WORD type, const FT_Vector* pts, int n) {
+    WORD head[2] = {type, static_cast<WORD>(n)};
+    appendBytes(w->out, head, sizeof head);
+    for (int i = 0; i < n; ++i) {
+        POINTFX p = {toFixed(pts[i].x), toFixed(pts[i].y)};
+        appendBytes(w->out, &p, sizeof p);
+    }
+    w->last = pts[n - 1];
+}
+
+int moveTo(const FT_Vector* to, void* user) {
+    auto* w = static_cast<CubicWriter*>(user);
+    closePolygon(w);
+    w->headerAt = w->out->size();
+    TTPOLYGONHEADER h = {};
+    h.dwType = TT_POLYGON_TYPE;
+    h.pfxStart = {toFixed(to->x), toFixed(to->y)};
+    appendBytes(w->out, &h, sizeof h);
+    w->open = true;
+    w->last = *to;
+    return 0;
+}
+
+int lineTo(const FT_Vector* to, void* user) {
+    writeRecord(static_cast<CubicWriter*>(user), TT_PRIM_LINE, to, 1);
+    return 0;
+}
+
+int conicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
+    const FT_Vector pts[2] = {*control, *to};
+    writeRecord(static_cast<CubicWriter*>(user), TT_PRIM_QSPLINE, pts, 2);
+    return 0;
+}
+
+struct Pt {
+    double x, y;
+};
+
+// The quadratic (p0 + 3 (p1 + p2) - p3) / 4 ... stays within
+// sqrt(3) / 36 |p3 - 3 p2 + 3 p1 - p0| of the cubic; halved until that is
+// within the tolerance.
+void cubicToQuads(CubicWriter* w, Pt p0, Pt p1, Pt p2, Pt p3, int depth) {
+    const double ex = p3.x - 3 * p2.x + 3 * p1.x - p0.x, ey = p3.y - 3 * p2.y + 3 * p1.y - p0.y;
+    if (depth < 16 && std::sqrt(3.0) / 36 * std::sqrt(ex * ex + ey * ey) > kCubicTolerance) {
+        const Pt a = {(p0.x + p1.x) / 2, (p0.y + p1.y) / 2}, b = {(p1.x + p2.x) / 2, (p1.y + p2.y) / 2},
+                 c = {(p2.x + p3.x) / 2, (p2.y + p3.y) / 2};
+        const Pt d = {(a.x + b.x) / 2, (a.y + b.y) / 2}, e = {(b.x + c.x) / 2, (b.y + c.y) / 2};
+        const Pt m = {(d.x + e.x) / 2, (d.y + e.y) / 2};
+        cubicToQuads(w, p0, a, d, m, depth + 1);
+        cubicToQuads(w, m, e, c, p3, depth + 1);
+        return;
+    }
+    const double qx = (3 * (p1.x + p2.x) - p0.x - p3.x) / 4, qy = (3 * (p1.y + p2.y) - p0.y - p3.y) / 4;
+    const FT_Vector pts[2] = {{static_cast<FT_Pos>(std::lround(qx)), static_cast<FT_Pos>(std::lround(qy))},
+                              {static_cast<FT_Pos>(std::lround(p3.x)), static_cast<FT_Pos>(std::lround(p3.y))}};
+    writeRecord(w, TT_PRIM_QSPLINE, pts, 2);
+}
+
+int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+    auto* w = static_cast<CubicWriter*>(user);
+    const Pt p0 = {double(w->last.x), double(w->last.y)};
+    cubicToQuads(w, p0, {double(c1->x), double(c1->y)}, {double(c2->x), double(c2->y)},
+                 {double(to->x), double(to->y)}, 0);
+    w->last = *to;
+    return 0;
+}
+
 }  // namespace
 
 DWORD GetGlyphOutline(HDC hdc, UINT ch, UINT format, GLYPHMETRICS* metrics, DWORD size,
@@ -100,7 +186,6 @@ DWORD GetGlyphOutline(HDC hdc, UINT ch, UINT format, GLYPHMETRICS* metrics, DWOR
         (format & GGO_GLYPH_INDEX)
             ? ch
             : FT_Get_Char_Index(f->face, ch < 256 ? fontCp1252(static_cast<uint8_t>(ch)) : ch);
-    if (kind == GGO_NATIVE && !f->truetype) return GDI_ERROR;
     if (kind == GGO_BEZIER && !f->truetype) return GDI_ERROR;
     FT_Set_Pixel_Sizes(f->face, 0, static_cast<FT_UInt>(f->ppem));
     FT_Int32 load = FT_LOAD_NO_BITMAP | (unhinted ? FT_LOAD_NO_HINTING : FT_LOAD_TARGET_MONO);
@@ -134,11 +219,18 @@ DWORD GetGlyphOutline(HDC hdc, UINT ch, UINT format, GLYPHMETRICS* metrics, DWOR
             return 0;
         case GGO_NATIVE: {
             std::vector<uint8_t> out;
-            int first = 0;
-            for (int c = 0; c < ol->n_contours; ++c) {
-                int last = ol->contours[c];
-                contourRecords(ol->points + first, ol->tags + first, last - first + 1, &out);
-                first = last + 1;
+            if (f->truetype) {
+                int first = 0;
+                for (int c = 0; c < ol->n_contours; ++c) {
+                    int last = ol->contours[c];
+                    contourRecords(ol->points + first, ol->tags + first, last - first + 1, &out);
+                    first = last + 1;
+                }
+            } else {
+                CubicWriter w = {&out, 0, false, {0, 0}};
+                const FT_Outline_Funcs fns = {moveTo, lineTo, conicTo, cubicTo, 0, 0};
+                if (FT_Outline_Decompose(ol, &fns, &w) != 0) return GDI_ERROR;
+                closePolygon(&w);
             }
             if (!buffer || size == 0) return static_cast<DWORD>(out.size());
             if (size < out.size()) return GDI_ERROR;

@@ -182,6 +182,19 @@ BOOL GetTextMetrics(HDC hdc, LPTEXTMETRIC tm) {
     return TRUE;
 }
 
+UINT GetOutlineTextMetrics(HDC hdc, UINT size, OUTLINETEXTMETRIC* out) {
+    Dc* dc = dcFromHandle(hdc);
+    if (!dc || !out || size < sizeof(OUTLINETEXTMETRIC)) return 0;
+    FontFace* f = fontOfDc(dc);
+    if (!f || !FT_IS_SCALABLE(f->face)) return 0;
+    OUTLINETEXTMETRIC m = {};
+    m.otmSize = sizeof m;
+    if (!GetTextMetrics(hdc, &m.otmTextMetrics)) return 0;
+    m.otmEMSquare = f->face->units_per_EM;
+    *out = m;
+    return sizeof m;
+}
+
 int GetTextFace(HDC hdc, int size, LPSTR out) {
     Dc* dc = dcFromHandle(hdc);
     if (!dc || !dc->st.font) return 0;

@@ -17,7 +17,7 @@
 #include FT_OUTLINE_H
 
 #include "core/VRML/VRMLGEOM.h"
-#include "core/standins/objecttools.h"
+#include "core/model/texttool.h"
 #include "core/base/matrix.h"
 #include "core/base/nodename.h"
 #include "core/scene/material/material.h"
@@ -27,6 +27,7 @@
 #include "core/scene/poly/polyh.h"
 #include "platform/win32/backend/headless.h"
 #include "tests/core/VRML/vrmldrive.h"
+#include "tests/core/model/glyphpeer.h"
 
 namespace {
 
@@ -647,17 +648,6 @@ TEST(VrmlBuild, DeepWorldsAreRefusedAndLeaveNothingBehind) {
     EXPECT_EQ(after, before);
 }
 
-// The area of a closed loop of points (x, y), counter-clockwise positive.
-double loopArea(const std::vector<std::pair<double, double>>& pts) {
-    double a = 0;
-    for (size_t i = 0; i < pts.size(); ++i) {
-        const auto& p = pts[i];
-        const auto& q = pts[(i + 1) % pts.size()];
-        a += p.first * q.second - q.first * p.second;
-    }
-    return a / 2;
-}
-
 // FreeType's outline of a glyph, flattened finely: its signed area.
 struct FtArea {
     std::vector<std::vector<std::pair<double, double>>> loops;
@@ -689,24 +679,6 @@ int ftConic(const FT_Vector* c, const FT_Vector* to, void* u) {
 }
 int ftCubic(const FT_Vector*, const FT_Vector*, const FT_Vector* to, void* u) {
     return ftLine(to, u);
-}
-
-// The area our glyph's front faces cover: outer loops less their holes.
-double glyphArea(const Polyhedron* p) {
-    double area = 0;
-    for (int32_t f = 0; f < p->faceCount; f += 2) {
-        auto loop = [&](const FaceCorner* c, int n) {
-            std::vector<std::pair<double, double>> pts;
-            for (int i = 0; i < n; ++i)
-                pts.push_back({p->vertices[3 * c[i].vertex], p->vertices[3 * c[i].vertex + 1]});
-            return loopArea(pts);
-        };
-        const PolyFace* face = p->faces[f];
-        area += -loop(face->corners, face->count);  // outer loops run clockwise
-        for (int h = 0; h < face->holeCount; ++h)
-            area -= loop(face->holes[h]->corners, face->holes[h]->count);
-    }
-    return area;
 }
 
 TEST(VrmlBuild, GlyphOutlinesAgreeWithFreeType) {

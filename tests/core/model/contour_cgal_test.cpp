@@ -19,7 +19,7 @@
 #include "core/base/node.h"
 #include "core/model/contour.h"
 #include "core/scene/poly/polyh.h"
-#include "core/standins/objecttools.h"
+#include "core/model/texttool.h"
 #include "platform/win32/win32.h"
 
 namespace {

@@ -4,6 +4,12 @@
 // points as python3-fonttools reads them.
 #include "canvas.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <cmath>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -41,6 +47,106 @@ struct Contour {
 long fixedToLong(const FIXED& f) {
     EXPECT_EQ(f.fract, 0);
     return f.value;
+}
+
+// Areas in pixels of outlines flattened finely: of our records (lines and
+// quadratic B-splines) and of FreeType's outline with its cubics.
+struct Flat {
+    std::vector<std::vector<std::pair<double, double>>> loops;
+    double x = 0, y = 0;
+    void to(double nx, double ny) {
+        loops.back().push_back({nx, ny});
+        x = nx, y = ny;
+    }
+    void quad(double cx, double cy, double ex, double ey) {
+        const double x0 = x, y0 = y;
+        for (int i = 1; i <= 64; ++i) {
+            const double t = i / 64.0, s = 1 - t;
+            to(s * s * x0 + 2 * s * t * cx + t * t * ex, s * s * y0 + 2 * s * t * cy + t * t * ey);
+        }
+    }
+    double area() const {
+        double a = 0;
+        for (const auto& l : loops)
+            for (size_t i = 0; i < l.size(); ++i) {
+                const auto& p = l[i];
+                const auto& q = l[(i + 1) % l.size()];
+                a += p.first * q.second - q.first * p.second;
+            }
+        return a / 2;
+    }
+};
+
+double fx(const FIXED& f) {
+    return ((static_cast<int64_t>(f.value) << 16) | f.fract) / 65536.0;
+}
+
+double recordsArea(const std::vector<uint8_t>& buf) {
+    Flat fl;
+    size_t at = 0;
+    while (at + sizeof(TTPOLYGONHEADER) <= buf.size()) {
+        TTPOLYGONHEADER h;
+        memcpy(&h, buf.data() + at, sizeof h);
+        fl.loops.push_back({});
+        fl.to(fx(h.pfxStart.x), fx(h.pfxStart.y));
+        size_t p = at + sizeof h, end = at + h.cb;
+        while (p + 4 <= end) {
+            WORD type, n;
+            memcpy(&type, buf.data() + p, 2);
+            memcpy(&n, buf.data() + p + 2, 2);
+            p += 4;
+            std::vector<std::pair<double, double>> pts;
+            for (WORD i = 0; i < n; ++i, p += sizeof(POINTFX)) {
+                POINTFX q;
+                memcpy(&q, buf.data() + p, sizeof q);
+                pts.push_back({fx(q.x), fx(q.y)});
+            }
+            EXPECT_TRUE(type == TT_PRIM_LINE || type == TT_PRIM_QSPLINE);
+            for (size_t i = 0; i < pts.size(); ++i) {
+                if (type == TT_PRIM_LINE) {
+                    fl.to(pts[i].first, pts[i].second);
+                } else if (i > 0) {
+                    const auto& c = pts[i - 1];
+                    const bool last = i + 1 == pts.size();
+                    fl.quad(c.first, c.second, last ? pts[i].first : (c.first + pts[i].first) / 2,
+                            last ? pts[i].second : (c.second + pts[i].second) / 2);
+                }
+            }
+        }
+        at = end;
+    }
+    return fl.area();
+}
+
+double freetypeArea(FT_Outline* ol) {
+    Flat fl;
+    FT_Outline_Funcs fns = {};
+    fns.move_to = [](const FT_Vector* to, void* u) {
+        auto* f = static_cast<Flat*>(u);
+        f->loops.push_back({});
+        f->to(to->x / 64.0, to->y / 64.0);
+        return 0;
+    };
+    fns.line_to = [](const FT_Vector* to, void* u) {
+        static_cast<Flat*>(u)->to(to->x / 64.0, to->y / 64.0);
+        return 0;
+    };
+    fns.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* u) {
+        static_cast<Flat*>(u)->quad(c->x / 64.0, c->y / 64.0, to->x / 64.0, to->y / 64.0);
+        return 0;
+    };
+    fns.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* u) {
+        auto* f = static_cast<Flat*>(u);
+        const double x0 = f->x, y0 = f->y;
+        for (int i = 1; i <= 256; ++i) {
+            const double t = i / 256.0, s = 1 - t;
+            f->to(s * s * s * x0 + 3 * s * s * t * c1->x / 64.0 + 3 * s * t * t * c2->x / 64.0 + t * t * t * to->x / 64.0,
+                  s * s * s * y0 + 3 * s * s * t * c1->y / 64.0 + 3 * s * t * t * c2->y / 64.0 + t * t * t * to->y / 64.0);
+        }
+        return 0;
+    };
+    EXPECT_EQ(FT_Outline_Decompose(ol, &fns, &fl), 0);
+    return fl.area();
 }
 
 // Our outline records, back to points with on-curve flags.
@@ -251,16 +357,38 @@ TEST(GdiGlyphs, NativeOutlinesEqualTheFontsOwnPoints) {
     }
     SelectObject(cv.dc, GetStockObject(SYSTEM_FONT));
     DeleteObject(f);
-    // A font without TrueType outlines is refused.
+}
+
+// A CFF font's cubic curves come as quadratic ones close to them: the
+// outline covers the area FreeType's own cubic outline covers.
+TEST(GdiGlyphs, CffOutlinesAreSplitIntoQuadratics) {
     std::string cff = run("fc-match -f '%{file}' 'Nimbus Roman'");
-    if (cff.find(".otf") != std::string::npos) {
-        HFONT c =
-            CreateFont(-64, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Nimbus Roman");
-        SelectObject(cv.dc, c);
+    if (cff.find(".otf") == std::string::npos) GTEST_SKIP() << "no CFF font: " << cff;
+    Canvas cv(4, 4);
+    HFONT c = CreateFont(-2048, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Nimbus Roman");
+    SelectObject(cv.dc, c);
+    MAT2 id = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+    FT_Library lib;
+    FT_Face face;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    ASSERT_EQ(FT_New_Face(lib, cff.c_str(), 0, &face), 0);
+    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, 2048), 0);
+    for (char ch : std::string("aOS&")) {
+        SCOPED_TRACE(ch);
         GLYPHMETRICS gm;
-        EXPECT_EQ(GetGlyphOutline(cv.dc, 'a', GGO_NATIVE, &gm, 0, nullptr, &id), GDI_ERROR);
-        EXPECT_NE(GetGlyphOutline(cv.dc, 'a', GGO_METRICS, &gm, 0, nullptr, &id), GDI_ERROR);
-        SelectObject(cv.dc, GetStockObject(SYSTEM_FONT));
-        DeleteObject(c);
+        const UINT code = static_cast<UINT>(static_cast<unsigned char>(ch));
+        DWORD n = GetGlyphOutline(cv.dc, code, GGO_NATIVE | GGO_UNHINTED, &gm, 0, nullptr, &id);
+        ASSERT_NE(n, GDI_ERROR);
+        std::vector<uint8_t> buf(n);
+        ASSERT_EQ(GetGlyphOutline(cv.dc, code, GGO_NATIVE | GGO_UNHINTED, &gm, n, buf.data(), &id), n);
+        const double ours = recordsArea(buf);
+        ASSERT_EQ(FT_Load_Char(face, ch, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING), 0);
+        const double theirs = freetypeArea(&face->glyph->outline);
+        EXPECT_GT(std::fabs(theirs), 1000);
+        EXPECT_NEAR(std::fabs(ours), std::fabs(theirs), 1e-4 * std::fabs(theirs));
     }
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    SelectObject(cv.dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(c);
 }
