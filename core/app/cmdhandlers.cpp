@@ -19,6 +19,8 @@
 #include "core/model/contour.h"
 #include "core/model/drawtools.h"
 #include "core/model/facerepair.h"
+#include "core/model/texttool.h"
+#include "core/ui/fontdlg.h"
 #include "core/model/matrecttool.h"
 #include "core/model/paint.h"
 #include "core/model/undo.h"
@@ -367,6 +369,21 @@ void cmdObject(uint16_t v) {
 
 void drawtoolCommand(uint16_t value) {
     switch (value) {
+        case 1: {
+            // The text tool's font dialog on the font at the start of its data.
+            ModelingTool* t = mtoolFind(113);
+            if (!t) {
+                (void)texttoolSelect(1);
+                t = mtoolFind(113);
+            }
+            if (t) dlgChooseFont(static_cast<LOGFONT*>(mtoolData(t)));
+            return;
+        }
+        case 2:
+        case 4:
+            (void)svSet(121, value);
+            (void)texttoolSelect(1);
+            return;
         case 8:
         case 16:
         case 32:

@@ -10,6 +10,7 @@
 #include "platform/win32/win32.h"
 
 struct Contour;
+struct ModelingTool;
 struct Polyhedron;
 
 // The glyph of the character in the font selected into dc, as a flat
@@ -22,3 +23,8 @@ struct Polyhedron;
 // The contours of a native outline buffer, coordinates times the scale;
 // 0 or -2 (the list freed).
 int32_t glyphOutlineToContours(const uint8_t* buffer, uint32_t size, float scale, Contour** out);
+
+// Makes the text tool (113) current; 1.
+int32_t texttoolSelect(int32_t flag);
+int32_t texttoolMouse(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
+int32_t texttoolEvent(ModelingTool* tool, int32_t message, int32_t x, int32_t y, intptr_t argument);

@@ -92,6 +92,7 @@ TEST(CommandHandlers, ToolButtonsAndObjectCommandsByValue) {
         {36, 8, 36, 0x8, 134},      // the polygon combine tool
         {121, 16, 121, 0x10, 111},  // the polygon tool
         {121, 8, 121, 0x8, 112},    // the regular polygon tool
+        {121, 4, 121, 0x4, 113},    // the text tool, horizontal
         {67, 0x4000, 6, 0x100, 0},  // the extensions panel
         {67, 0x2000, 319, 1, 0},    // the plug-in interface
         {67, 0x10, -1, 0, 0},       // no current object: nothing

@@ -167,4 +167,66 @@ TEST(GlyphOutline, RepeatedClosingPointIsDroppedOnce) {
     }
 }
 
+class TextToolTest : public WireViewTest {
+  protected:
+    void SetUp() override {
+        WireViewTest::SetUp();
+        viewsRedrawScene();
+    }
+    int32_t polyhedraUnder(void* node) {
+        int32_t n = 0;
+        for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c)) n += nodeGetClassId(c) == kClassPolyhedron;
+        return n;
+    }
+};
+
+// Two typed characters are a group of two glyph objects; the first
+// backspace deletes the second glyph, the second erases the rest. At the
+// installed 12-point font, an em of a 2048-unit font is 0.75 units.
+TEST_F(TextToolTest, TwoGlyphsAndBackspaces) {
+    ASSERT_EQ(texttoolSelect(1), 1);
+    ASSERT_EQ(mtoolGetActiveId(), 113);
+    EXPECT_EQ(svGet(121), 4);
+    ASSERT_EQ(mtoolKeyEvent('H'), 0);
+    auto* first = static_cast<Polyhedron*>(selGetCurrobj());
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(nodeGetClassId(first), kClassPolyhedron);
+    // Its height along the depth direction: the glyph's, times 0.75 / 2048.
+    const float* eye = static_cast<const float*>(nodeGetAspect(view->eye, kAspectAxes));
+    const double bl = std::hypot(eye[6], eye[7]);
+    const double bx = eye[6] / bl, by = eye[7] / bl;
+    double lo = 1e9, hi = -1e9;
+    for (uint32_t v = 0; v < first->vertexCount; ++v) {
+        float w[3];
+        mxTransformPoint3f(first->vertices + 3 * v, w, &first->head.xform);
+        lo = std::min(lo, w[0] * bx + w[1] * by);
+        hi = std::max(hi, w[0] * bx + w[1] * by);
+        EXPECT_NEAR(w[2], 0, 1e-5);
+    }
+    FT_Library lib;
+    FT_Face face;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    ASSERT_EQ(FT_New_Face(lib, fontFile("Liberation Sans").c_str(), 0, &face), 0);
+    ASSERT_EQ(face->units_per_EM, 2048);
+    ASSERT_EQ(FT_Load_Char(face, 'H', FT_LOAD_NO_SCALE), 0);
+    FT_BBox box;
+    FT_Outline_Get_CBox(&face->glyph->outline, &box);
+    EXPECT_NEAR(hi - lo, (box.yMax - box.yMin) * 0.75 / 2048, 0.005);
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+
+    ASSERT_EQ(mtoolKeyEvent('i'), 0);
+    void* group = selGetCurrobj();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(nodeGetClassId(group), kClassGroup);
+    EXPECT_EQ(polyhedraUnder(group), 2);
+    ASSERT_EQ(mtoolKeyEvent(8), 0);
+    EXPECT_EQ(polyhedraUnder(selGetCurrobj()), 1);
+    ASSERT_EQ(mtoolKeyEvent(8), 0);
+    EXPECT_EQ(selGetCurrobj(), nullptr);
+    EXPECT_EQ(polyhedraUnder(sceneGetCurrent()), 0);
+    (void)mtoolSetActive(nullptr);
+    EXPECT_EQ(svGet(121), 0);
+}
+
 }  // namespace
