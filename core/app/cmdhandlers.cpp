@@ -30,7 +30,7 @@
 #include "core/model/objcmd.h"
 #include "core/model/polyparts.h"
 #include "core/standins/objecttools.h"
-#include "core/standins/paint3d.h"
+#include "core/special/paint3d.h"
 #include "core/special/plasti.h"
 #include "core/renderfront/aviplayer.h"
 #include "core/view/sceneview.h"

@@ -24,7 +24,6 @@
 #include "core/ext/plug.h"
 #include "core/ext/ext.h"
 #include "core/special/paint3d.h"
-#include "core/standins/paint3d.h"
 #include "core/special/plasti.h"
 #include "core/standins/views.h"
 #include "core/view/drivers/d3d/d3dprobe.h"

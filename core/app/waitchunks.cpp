@@ -12,7 +12,7 @@
 #include "core/ext/plug.h"
 #include "core/model/dims.h"
 #include "core/standins/objecttools.h"
-#include "core/standins/paint3d.h"
+#include "core/special/paint3d.h"
 #include "core/sim/skelchunks.h"
 #include "core/sim/skeleton.h"
 #include "core/standins/skeletons.h"

@@ -37,7 +37,6 @@
 #include "core/standins/deformtools.h"
 #include "core/standins/objecttools.h"
 #include "core/special/paint3d.h"
-#include "core/standins/paint3d.h"
 #include "core/standins/pointedit.h"
 #include "core/view/sceneview.h"
 

@@ -25,7 +25,6 @@
 #include "core/special/metaball.h"
 #include "core/special/paint3d.h"
 #include "core/special/plasti.h"
-#include "core/standins/paint3d.h"
 #include "core/sim/skelhier.h"
 #include "core/standins/skeletons.h"
 #include "core/view/infopanel.h"

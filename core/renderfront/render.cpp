@@ -26,7 +26,7 @@
 #include "core/renderfront/renderout.h"
 #include "core/ext/plug.h"
 #include "core/special/metaball.h"
-#include "core/standins/paint3d.h"
+#include "core/special/paint3d.h"
 #include "core/renderfront/walkctx.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/poly/polyh.h"
@@ -178,7 +178,7 @@ int32_t run(RenderWalkContext* c, IRect* rect, uint16_t shadowPass, ImageSession
     c->outDesc.desc.rowBuffer = c->viewDesc.desc.rowBuffer = &c->rowCell;
 
     if (c->faceMask)
-        c->draft = !(svGet(kStatePaint3dSession) == 2 && paint3dNoDraft());
+        c->draft = !(svGet(kStatePaint3dSession) == 2 && paint3dIsRendering());
     else
         c->draft = !options && (svGet(kStateSettings) & kSettingsDraft);
     if (c->draft) {

@@ -276,3 +276,31 @@ void paint3dCloseWork(void* object);
 // After new texture coordinates: a painted object loses its painting.
 void paint3dInitFaceUvs(void* object);
 void paint3dDiscardPainting(void* object);
+
+// ---- the painting state --------------------------------------------------------
+
+struct PlastiFormObject;
+
+// The refusal text for painting the polyhedron, or null when it may be
+// painted.
+[[nodiscard]] const char* paint3dRefusal(Polyhedron* p);
+// State 589's command: 2 the paint tool (0x92), 4 the bump tool (0x93).
+void paint3dSetMode(uint16_t tool);
+// The paint and bump tools' events: 1, or 0 when painting could not start.
+int32_t paint3dToolEvent(ModelingTool* tool, int32_t message);
+// Painting starts on the current object: 1, or 0 refused.
+int32_t paint3dBeginSession();
+void paint3dEndSession();
+// Before the current object is erased; File > New and loading.
+void paint3dReleaseObject();
+void paint3dAbortSession();
+// After a navigation drag: the views redrawn and the tool armed again.
+void paint3dRefreshView();
+void paint3dLockSelectControls();
+void paint3dDisableMrecTool(void* object);
+void paint3dUpdateSelectControls();
+// While painting re-renders the painted object.
+void paint3dSetRendering();
+void paint3dClearRendering();
+[[nodiscard]] uint32_t paint3dIsRendering();
+[[nodiscard]] Polyhedron* paint3dHeldObject();

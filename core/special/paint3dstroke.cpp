@@ -26,7 +26,6 @@
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/topo.h"
 #include "core/special/paint3d.h"
-#include "core/standins/paint3d.h"
 #include "core/view/drivers/hardware/polydraw.h"
 #include "core/view/nodedraw.h"
 #include "core/view/view.h"

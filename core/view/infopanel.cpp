@@ -39,7 +39,6 @@
 #include "core/standins/deformtools.h"
 #include "core/standins/objecttools.h"
 #include "core/special/paint3d.h"
-#include "core/standins/paint3d.h"
 #include "core/model/pedit/peditnum.h"
 #include "core/sim/skeleton.h"
 #include "core/VRML/soundpanel.h"

@@ -24,7 +24,7 @@
 #include "core/ext/plug.h"
 #include "core/ext/ext.h"
 #include "core/special/metaball.h"
-#include "core/standins/paint3d.h"
+#include "core/special/paint3d.h"
 #include "core/standins/physics.h"
 #include "core/special/plasti.h"
 #include "core/standins/pointedit.h"

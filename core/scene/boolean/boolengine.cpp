@@ -18,7 +18,6 @@
 #include "core/scene/halfedge/halfedge.h"
 #include "core/scene/halfedge/meshquery.h"
 #include "core/special/paint3d.h"
-#include "core/standins/paint3d.h"
 
 namespace {
 constexpr char kWarning[] = "Warning";

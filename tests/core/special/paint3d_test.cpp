@@ -17,6 +17,7 @@
 #include "core/base/atom.h"
 #include "core/base/io/chunkfile.h"
 #include "core/base/mem.h"
+#include "core/base/mtool.h"
 #include "core/base/nodename.h"
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
@@ -911,6 +912,88 @@ TEST_F(Paint3d, GroupsClearTheStackAndAProjectionDiscardsThePainting) {
     EXPECT_EQ(a->nextTile, 1);
     EXPECT_TRUE(fileExists(tile("cube", 0)));
     (void)nodeDeleteTree(plain);
+    undoClearAll();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Paint3d, TheStartRefusesTexturedAndChangedObjects) {
+    const std::string image = work + "/wood.tga";
+    writeAll(image, "not read");
+    struct Case {
+        const char* what;
+        std::string texture;
+        int16_t procedural;
+        int32_t attrFaces;
+        const char* refusal;
+    } cases[] = {
+        {"plain", "", 0, 0, nullptr},
+        {"all tiles", "tile", 0, 6, nullptr},
+        {"an image file", image, 0, 0, "Please remove textures from the object to use 3dpaint"},
+        {"procedural", "", 2, 0, "Please remove procedural textures from the object to use 3dpaint"},
+        {"faces changed", "tile", 0, 8, "Object geometry changed , cannot be painted again"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Polyhedron* p = paintedCube(1);
+        PaintAttribute* a = paint3dFindAttr(p);
+        a->faceCount = c.attrFaces;
+        MaterialNode* m = material0(p);
+        atomRelease(m->texFile);
+        m->texFile = 0;
+        m->texFlags = 0;
+        if (!c.texture.empty()) {
+            m->texFlags = kMapInUse;
+            m->texFile = atomIntern(c.texture == "tile" ? tile("cube", 0).c_str() : c.texture.c_str());
+        }
+        m->procKind = c.procedural;
+        const char* got = paint3dRefusal(p);
+        if (c.refusal)
+            EXPECT_STREQ(got, c.refusal);
+        else
+            EXPECT_EQ(got, nullptr) << got;
+        (void)nodeDeleteTree(p);
+    }
+    // A face with the textured flag on an object never painted.
+    Polyhedron* p = primCreateCube(1, 2, 2, 2);
+    p->faces[3]->flags |= kFaceTile;
+    EXPECT_STREQ(paint3dRefusal(p), "Please remove textures from the object to use 3dpaint");
+    sceneAttachObject(p);
+    selSetCurrobj(p, 3, 0);
+    EXPECT_EQ(paint3dBeginSession(), 0);
+    EXPECT_EQ(paint3dFindAttr(p), nullptr) << "a refused object is left as it was";
+}
+
+TEST_F(Paint3d, TheBumpToolKeepsPaintingTheSameObject) {
+    Polyhedron* p = primCreateCube(1, 2, 2, 2);
+    sceneAttachObject(p);
+    selSetCurrobj(p, 3, 0);
+    (void)svSet(kStatePaint3dSession, 1);
+    (void)svSet(kStatePaint3d, 2);
+    ASSERT_EQ(paint3dToolEvent(nullptr, kToolActivate), 1);
+    EXPECT_EQ(svGet(kStatePaint3dSession), 2);
+    EXPECT_EQ(paint3dHeldObject(), p);
+    PaintAttribute* a = paint3dFindAttr(p);
+    ASSERT_NE(a, nullptr);
+    EXPECT_NE(nodeFindChild(a, kClassAdjacency), nullptr);
+    EXPECT_NE(paint3dCurrentWork(), nullptr);
+    EXPECT_TRUE(svGet(kStateGroups2) & 0x40) << "the paint-type panel";
+    // The switch to the bump tool: the paint tool goes, the bump tool comes.
+    (void)svSet(kStatePaint3d, 4);
+    EXPECT_EQ(paint3dToolEvent(nullptr, kToolDeactivate), 1);
+    EXPECT_EQ(paint3dHeldObject(), p);
+    ASSERT_EQ(paint3dToolEvent(nullptr, kToolActivate), 1);
+    EXPECT_EQ(paint3dHeldObject(), p);
+    EXPECT_FALSE(svGet(kStateGroups2) & 0x40);
+    EXPECT_TRUE(svGet(kStateGroups2) & 0x80) << "the bump-type panel";
+    // A deactivation with bit 1 of state 593 ends painting.
+    ASSERT_EQ(paint3dToolEvent(nullptr, kToolDeactivate), 1);
+    EXPECT_EQ(paint3dHeldObject(), nullptr);
+    EXPECT_EQ(svGet(kStatePaint3dSession), 1);
+    EXPECT_EQ(paint3dCurrentWork(), nullptr);
+    EXPECT_EQ(svGet(kStatePaint3d) & 6, 0);
     undoClearAll();
 }
 

@@ -16,7 +16,6 @@
 #include "core/renderfront/renderarea.h"
 #include "core/scene/nodes/scene.h"
 #include "core/special/paint3d.h"
-#include "core/standins/paint3d.h"
 #include "core/view/drivers/hardware/cmdarea.h"
 #include "core/view/drivers/hardware/texload.h"
 #include "core/view/timing.h"

@@ -15,7 +15,6 @@
 #include "core/renderfront/renderarea.h"
 #include "core/renderfront/rstatus.h"
 #include "core/special/paint3d.h"
-#include "core/standins/paint3d.h"
 #include "core/ui/viewframe.h"
 
 namespace {
