@@ -16,6 +16,7 @@
 #include "core/base/mem.h"
 #include "core/base/node.h"
 #include "core/model/contour.h"
+#include "core/model/texttool.h"
 #include "core/scene/poly/polyh.h"
 #include "core/standins/objecttools.h"
 #include "platform/win32/win32.h"
