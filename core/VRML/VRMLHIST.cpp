@@ -13,7 +13,6 @@
 #include "core/VRML/VRMLLOAD.h"
 #include "core/base/stateids.h"
 #include "core/base/stringids.h"
-#include "core/standins/skeletons.h"
 #include "core/standins/vrml.h"
 #include "core/view/nav.h"
 #include "core/view/sceneview.h"

@@ -22,7 +22,6 @@
 #include "core/VRML/VRMLPARS.h"
 #include "core/VRML/carray.h"
 #include "core/base/stateids.h"
-#include "core/standins/skeletons.h"
 #include "core/standins/views.h"
 #include "core/standins/vrml.h"
 #include "core/view/sceneview.h"

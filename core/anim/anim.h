@@ -365,3 +365,11 @@ int32_t animRotateTrackKeys(AnimTrack* track, void* object, const Mx34* m);
 // below it; the Time tracks are gone afterwards. The first non-zero result
 // of a child, else 0.
 int32_t animResolveTimeTracks(void* object);
+
+// Joint and Nail tracks. After a change of a joint's geometry its Joint
+// track's base takes the change (carried back to the base placement when
+// the animation has moved the joint); -1 without a Joint track.
+int32_t animJointTrackUpdate(void* joint);
+// Before a nail is copied: the copy, through which the copied Nail track
+// and keys find their pinned objects in the copied tree.
+void animNailTrackSetTarget(void* nail, void* copy);

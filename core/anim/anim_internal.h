@@ -227,7 +227,6 @@ int32_t animTrackGetInterpolatedDataDefault(AnimTrack* t, void* obj, uint32_t id
 int32_t animXfTrackCreate(uint16_t type, AnimTrack** out);     // 1-4
 int32_t animMatTrackCreate(uint16_t type, AnimTrack** out);    // 9-15
 int32_t animSceneTrackCreate(uint16_t type, AnimTrack** out);  // 16-21
-int32_t animPlainTrackCreate(uint16_t type, AnimTrack** out);  // the others, segments only
 int32_t animDeformTrackCreate(AnimTrack** out);                // 5
 int32_t animTimeTrackCreate(AnimTrack** out);                  // 6
 int32_t animMatRectTrackCreate(AnimTrack** out);               // 8
@@ -235,6 +234,11 @@ int32_t animVertexTrackCreate(AnimTrack** out);                // 25
 int32_t animSweepTrackCreate(AnimTrack** out);                 // 26
 int32_t animInvisibleTrackCreate(AnimTrack** out);             // 27
 int32_t animKinematicsTrackCreate(AnimTrack** out);            // 24
+int32_t animNailTrackCreate(AnimTrack** out);                  // 22
+int32_t animJointTrackCreate(AnimTrack** out);                 // 23
+// A copied Nail key's object: while the pinned object's nail is being
+// copied, the same object found in the copy; else the pinned object.
+int32_t animNailKeyRetarget(void* pinned, void** out);
 // A Sweep key with its own new path node (the key factory makes none).
 int32_t animSweepKeyCreate(AnimFrame** out);
 // Deletes the key at `time` on the object's current segment, if it has one.

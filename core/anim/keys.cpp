@@ -926,6 +926,14 @@ int32_t slotDuplicate(AnimFrame* k, AnimFrame** out) {
             setPtr(c, 32, buf);
         }
     }
+    if (type == kFtNail) {
+        void* pinned = nullptr;
+        if (int32_t rc = animNailKeyRetarget(ptrAt(k, 16), &pinned); rc < 0) {
+            animFrameDelete(c);
+            return rc;
+        }
+        setPtr(c, 16, pinned);
+    }
     if (type == kFtPluginFilter) {
         (void)atomAddRef(*u16(c, 0));
         (void)atomAddRef(*u16(c, 24));

@@ -1,8 +1,6 @@
 // Scene, filter and light tracks: Fog (17), GlobalEnv (18), Background
 // (19) and Raytrace (20) on the scene node, LightColor (16) on lights, and
-// the filter slots' PluginFilter (21), and the tracks whose classes belong
-// to other Parts (Deform, Time, MatRect, Nail, Joint, Kinematics, Vertex, Sweep, Invisible), which
-// keep and copy their segments until their behaviour is built.
+// the filter slots' PluginFilter (21).
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -437,15 +435,6 @@ int32_t animSceneTrackCreate(uint16_t type, AnimTrack** out) {
             c->markKeysAtTime = sceneMark;
             if (type == kFtGlobalEnv || type == kFtBackground) c->timeRange = imageTimeRange;
         }
-    }
-    return animTrackNew(out, c, sizeof(AnimTrack));
-}
-
-int32_t animPlainTrackCreate(uint16_t type, AnimTrack** out) {
-    AnimTrackClass* c = &gClasses[type];
-    if (!c->base.classId) {
-        animTrackClassInit(c, type);
-        c->duplicate = segDup;
     }
     return animTrackNew(out, c, sizeof(AnimTrack));
 }

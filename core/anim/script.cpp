@@ -225,9 +225,8 @@ int32_t animTrackConstruct(uint16_t type, AnimTrack** out) {
     if (type == kFtSweep) return animSweepTrackCreate(out);
     if (type == kFtInvisible) return animInvisibleTrackCreate(out);
     if (type == kFtKinematics) return animKinematicsTrackCreate(out);
-    if (type == kFtNail ||
-        type == kFtJoint)
-        return animPlainTrackCreate(type, out);
+    if (type == kFtNail) return animNailTrackCreate(out);
+    if (type == kFtJoint) return animJointTrackCreate(out);
     return errGeneric;
 }
 

@@ -17,7 +17,7 @@
 #include "core/sim/phys.h"
 #include "core/model/pedit/peditnum.h"
 #include "core/renderfront/avipreview.h"
-#include "core/standins/skeletons.h"
+#include "core/sim/ikpanel.h"
 #include "core/ui/tutorial.h"
 
 namespace {

@@ -31,6 +31,7 @@
 #include "core/model/uvproj.h"
 #include "core/scene/nodes/group.h"
 #include "core/scene/nodes/nodemove.h"
+#include "core/sim/ikpanel.h"
 #include "core/ui/appstate.h"
 #include "core/ui/cmds.h"
 #include "core/ui/filecmd.h"
@@ -173,6 +174,7 @@ void stateRegisterShellCommands() {
     (void)stateRegisterHandler(488, 488, peditBevelAngleSet);
     (void)stateRegisterHandler(117, 119, peditNumericFieldSet);
     boolRegisterStateHandlers();
+    ikRegisterStateHandlers();
     objcmdRegisterStateHandlers();
     (void)stateRegisterHandler(429, 429, matRectCommand);
     (void)stateRegisterHandler(454, 454, uvApply);

@@ -15,7 +15,6 @@
 #include "core/special/paint3d.h"
 #include "core/sim/skelchunks.h"
 #include "core/sim/skeleton.h"
-#include "core/standins/skeletons.h"
 
 namespace {
 // A filter node belongs to a scene: with none to take it (an object file

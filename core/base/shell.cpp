@@ -146,6 +146,9 @@ int32_t defTutorialRecordViewClosed(uint16_t) {
 int32_t defTutorialRecordViewResized(uint16_t, uint32_t) {
     return -1;
 }
+int32_t defTutorialIsOldFormat() {
+    return 0;
+}
 int32_t defMouseTrackDrag(int32_t, int32_t, uint32_t, DragStepFn, void*, int32_t) {
     return 0;
 }
@@ -205,6 +208,7 @@ constexpr ShellServices kDefaults = {
     defTutorialRecordKey,
     defTutorialRecordViewClosed,
     defTutorialRecordViewResized,
+    defTutorialIsOldFormat,
     defMouseTrackDrag,
     defSvFlushShell,
     defPathLibSelectedPath,
@@ -434,6 +438,9 @@ int32_t tutorialRecordViewClosed(uint16_t view) {
 }
 int32_t tutorialRecordViewResized(uint16_t view, uint32_t size) {
     return SHELL(tutorialRecordViewResized)(view, size);
+}
+int32_t tutorialIsOldFormat() {
+    return SHELL(tutorialIsOldFormat)();
 }
 int32_t mouseTrackDrag(int32_t x, int32_t y, uint32_t keys, DragStepFn step, void* context,
                        int32_t waitForMove) {

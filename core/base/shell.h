@@ -116,6 +116,7 @@ struct ShellServices {
     int32_t (*tutorialRecordKey)(uint16_t key);
     int32_t (*tutorialRecordViewClosed)(uint16_t view);
     int32_t (*tutorialRecordViewResized)(uint16_t view, uint32_t size);
+    int32_t (*tutorialIsOldFormat)();
     int32_t (*mouseTrackDrag)(int32_t x, int32_t y, uint32_t keys, DragStepFn step, void* context,
                               int32_t waitForMove);
     // What the shell does when the state store is flushed (svFlush).
@@ -123,7 +124,7 @@ struct ShellServices {
     // The path chosen in the path library, or null.
     void* (*pathLibSelectedPath)();
 };
-inline constexpr int32_t kShellServiceCount = 53;
+inline constexpr int32_t kShellServiceCount = 54;
 static_assert(sizeof(ShellServices) == kShellServiceCount * sizeof(void*));
 
 // The defaults of every slot (a table that lives as long as the program).
@@ -238,6 +239,8 @@ int32_t panelSendControlMessage(int32_t controlId, int32_t message);
 // Stops a tutorial that is not the program's own before a question about
 // the user's file at path; 1 when one was stopped.
 int32_t tutorialStopForUserFile(const char* path);
+// Non-zero while a tutorial file of version 200 or 250 plays.
+[[nodiscard]] int32_t tutorialIsOldFormat();
 // Plays a tutorial file (null: the one of state 33).
 int32_t tutorialPlay(const char* fileName);
 // The tutorial recorder's steps of a view: a mouse input, a key, a view

@@ -26,7 +26,7 @@
 #include "core/special/paint3d.h"
 #include "core/special/plasti.h"
 #include "core/sim/skelhier.h"
-#include "core/standins/skeletons.h"
+#include "core/sim/skeltools.h"
 #include "core/view/infopanel.h"
 #include "core/view/marker.h"
 #include "core/view/sceneview.h"

@@ -113,3 +113,14 @@ uint16_t pickLatheHandle(void* object, View* view, int32_t x, int32_t y, uint32_
 // record's step time): 0 with the time of the first key hit, -1 none.
 [[nodiscard]] int32_t pickVertexTrack(PeditRecord* rec, View* view, int32_t x, int32_t y,
                                       uint32_t flags, float* time);
+// The skeleton handles (world points). The joint-edit mode 1-25 of the
+// joint handle under the cursor, 0 none.
+[[nodiscard]] uint16_t pickJointHandle(void* joint, View* view, int32_t x, int32_t y,
+                                       uint32_t flags);
+// 1 when the nail's triangle marker is under the cursor (the nail's edit
+// mode becomes 1), else 0.
+[[nodiscard]] int32_t pickNail(void* nail, View* view, int32_t x, int32_t y, uint32_t flags);
+// 1 with the hit point when one of the lines from the object to its joints
+// is under the cursor, else 0.
+[[nodiscard]] int32_t pickJointLink(void* object, View* view, int32_t x, int32_t y,
+                                    uint32_t flags, float* hit);

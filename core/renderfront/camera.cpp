@@ -10,7 +10,6 @@
 #include "core/base/node.h"
 #include "core/render/camera.h"
 #include "core/renderfront/renderout.h"
-#include "core/standins/skeletons.h"
 #include "core/renderfront/render.h"
 #include "core/view/view.h"
 

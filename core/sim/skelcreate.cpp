@@ -18,16 +18,16 @@
 #include "core/scene/nodes/pickrect.h"
 #include "core/scene/poly/polyh.h"
 #include "core/sim/skelcreate.h"
+
+#include "core/sim/ikpanel.h"
 #include "core/sim/skelhier.h"
 #include "core/sim/skelpick.h"
 #include "core/sim/skelpose.h"
 #include "core/special/metaball.h"
-#include "core/standins/skeletons.h"
 #include "core/view/sceneview.h"
 #include "core/view/view.h"
 
 namespace {
-constexpr uint16_t kIkOptJointToAxes = 0x4;
 constexpr uint32_t kCtrl = 8;
 
 const float* originOf(void* o) {

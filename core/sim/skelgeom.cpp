@@ -13,7 +13,7 @@
 #include "core/base/nodegeom.h"
 #include "core/base/vector.h"
 #include "core/base/xform.h"
-#include "core/standins/animation.h"
+#include "core/anim/anim.h"
 
 namespace {
 const float* axesOf(void* obj) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/anim/anim.h"
 #include "core/base/err.h"
 #include "core/base/matrix.h"
 #include "core/base/mem.h"
@@ -12,8 +13,9 @@
 #include "core/base/nodename.h"
 #include "core/sim/skelchunks.h"
 #include "core/sim/skelpose.h"
+#include "core/sim/ikdraw.h"
+#include "core/sim/ikpanel.h"
 #include "core/special/metaball.h"
-#include "core/standins/skeletons.h"
 
 namespace {
 NodeClassRecord gJointClass = {};
@@ -206,6 +208,8 @@ int32_t jointDuplicate(void* obj, void** out) {
             break;
         case kClassNail:
             rc = ikNailCreate(out);
+            // The copied Nail track finds its object through the copy.
+            if (rc >= 0) animNailTrackSetTarget(obj, *out);
             break;
         case kClassEffector:
             rc = ikEffectorCreate(out);

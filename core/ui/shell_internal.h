@@ -70,6 +70,8 @@ int32_t uiTutorialRecordViewInput(int16_t view, int16_t x, int16_t y, int16_t bu
 int32_t uiTutorialRecordKey(uint16_t key);
 int32_t uiTutorialRecordViewClosed(uint16_t view);
 int32_t uiTutorialRecordViewResized(uint16_t view, uint32_t size);
+// Non-zero while a tutorial file of version 200 or 250 plays.
+int32_t uiTutorialIsOldFormat();
 int32_t uiMouseTrackDrag(int32_t x, int32_t y, uint32_t keys, DragStepFn step, void* context,
                          int32_t waitForMove);
 void uiSvFlushShell(int32_t updateNow);

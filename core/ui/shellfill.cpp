@@ -70,6 +70,7 @@ void uiShellFill(ShellServices* out) {
     out->tutorialRecordKey = uiTutorialRecordKey;
     out->tutorialRecordViewClosed = uiTutorialRecordViewClosed;
     out->tutorialRecordViewResized = uiTutorialRecordViewResized;
+    out->tutorialIsOldFormat = uiTutorialIsOldFormat;
     out->mouseTrackDrag = uiMouseTrackDrag;
     out->svFlushShell = uiSvFlushShell;
     out->pathLibSelectedPath = pathLibGetSelected;

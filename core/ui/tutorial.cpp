@@ -536,7 +536,7 @@ int32_t tutorialIsPlaying() {
     return gTutorial && gTutorial->mode == 1 && !gTutorial->asking;
 }
 
-int32_t tutorialIsOldFormat() {
+int32_t uiTutorialIsOldFormat() {
     return gTutorial && gTutorial->oldFormat;
 }
 

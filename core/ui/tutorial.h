@@ -38,8 +38,6 @@ inline constexpr uint32_t kTutMagnet = 1580;
 
 // Non-zero while a recorded tutorial plays.
 [[nodiscard]] int32_t tutorialIsPlaying();
-// Non-zero while a file of version 200 or 250 plays.
-[[nodiscard]] int32_t tutorialIsOldFormat();
 // The next recorded file name of an open dialog into *atom (0 = none was
 // found); 0 when it was read, negative when the recording has none here.
 [[nodiscard]] int32_t tutorialReadOpenFileName(AtomHandle* atom);

@@ -52,6 +52,9 @@ extern const float kNavWorldFrame[9];
 void navSetupContext(NavContext* ctx, View* view, void* node);
 void navSetupToolContext(NavContext* ctx, View* view, void* node);
 void navSetupVertexContext(NavContext* ctx, View* view, void* node);
+// Dragging a joint's centre or axes: the frame follows the joint's edit
+// mode; flags are the drag's button word.
+void navSetupJointContext(NavContext* ctx, View* view, void* joint, uint8_t flags);
 void navSetupWorldContext(NavContext* ctx, View* view);
 void navSetAxes(NavContext* ctx, const float frame[9]);
 // Rotation axes from three world vectors (9 f32): each row of the axis

@@ -15,6 +15,7 @@
 #include "core/formats/normalise.h"
 #include "core/model/selection.h"
 #include "core/scene/nodes/group.h"
+#include "core/sim/skeleton.h"
 #include "core/view/nav.h"
 
 const float kNavWorldFrame[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -465,6 +466,38 @@ void navSetupVertexContext(NavContext* c, View* view, void* node) {
     c->mode = 64;
     c->coordSystem = 1;
     c->axes = 3;
+}
+
+void navSetupJointContext(NavContext* c, View* view, void* joint, uint8_t flags) {
+    baseFill(c, view);
+    Joint* j = ikAsJoint(joint);
+    if (!j) return;
+    const int32_t kind = j->editMode;
+    c->mode = (kind == 3 || kind == 4) && (flags & 2) ? 8 : 16;
+    c->coordSystem = 1;
+    if (c->eye && parallel(c) && (svGet(kStateSettings) & kSettingsOrthoScreen)) c->coordSystem = 4;
+    c->axes = svGet(kStateAxes);
+    takeModeSteps(c);
+    c->objectFrame = j->head.axes;
+    // One frame for every joint drag: the x and z2 axes of the joint when
+    // the second connector or the x axis turns, else the joint's own axes.
+    static float frame[9];
+    const bool secondSide = kind == 4 || kind == 6;
+    if (secondSide) {
+        std::memcpy(frame, j->x, sizeof j->x);
+        std::memcpy(frame + 6, j->z2, sizeof j->z2);
+        mxXProdVec3f(frame + 6, frame, frame + 3);
+        mxNormalize3f(frame + 3);
+    } else {
+        std::memcpy(frame, j->head.axes + 3, sizeof frame);
+    }
+    if (c->coordSystem == 4 && c->eye) {
+        std::memcpy(frame, eyeX(c), 12);
+        std::memcpy(frame + 3, eyeUp(c), 12);
+    }
+    c->frameAxes = frame;
+    c->pivot = secondSide ? j->centre : j->center1;
+    if (c->eye) navSetAxes(c, frame);
 }
 
 void navSetupWorldContext(NavContext* c, View* view) {

@@ -33,7 +33,6 @@
 #include "core/sim/skeleton.h"
 #include "core/sim/skelpick.h"
 #include "core/sim/skelpose.h"
-#include "core/standins/skeletons.h"
 #include "core/view/sceneview.h"
 #include "core/view/view.h"
 #include "core/special/metaball.h"

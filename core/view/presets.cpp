@@ -17,7 +17,6 @@
 #include "core/model/undo.h"
 #include "core/model/selection.h"
 #include "core/renderfront/aviplayer.h"
-#include "core/standins/skeletons.h"
 #include "core/view/display.h"
 #include "core/view/nav.h"
 #include "core/view/view.h"

@@ -35,7 +35,6 @@
 #include "core/ui/mainrec_internal.h"
 #include "core/ui/mainwin.h"
 #include "core/ui/stateset.h"
-#include "core/standins/skeletons.h"
 #include "core/standins/views.h"
 #include "core/view/display.h"
 #include "core/view/sceneview.h"
