@@ -82,6 +82,13 @@ int32_t paint3dWriteTileFile(const char* path, PaintTileSize size, const uint32_
 [[nodiscard]] uint32_t* paint3dReadTextureResized(const char* path, PaintTileSize size, uint32_t* buffer);
 void paint3dTextureSize(const char* path, PaintTileSize* size);
 
+// Copies one tile file's texels to another; false when either fails.
+[[nodiscard]] bool paint3dCopyTile(const char* from, const char* to);
+// The temporary directory of state 28, or null when none is set.
+[[nodiscard]] const char* paint3dTempDir();
+// The material of a face-material table slot, or null.
+[[nodiscard]] MaterialNode* paint3dFaceMaterial(Polyhedron* p, uint16_t index);
+
 // ---- tile sets --------------------------------------------------------------
 
 void paint3dDeleteTiles(int32_t from, int32_t to, const char* baseName);

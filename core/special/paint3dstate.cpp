@@ -66,11 +66,6 @@ void clearToolBit() {
     (void)svSet(kStatePaint3d, uint16_t(svGet(kStatePaint3d) & ~(kSelectorPaint | kSelectorBump)));
 }
 
-MaterialNode* materialAt(Polyhedron* p, uint16_t index) {
-    return index < p->materials.count ? static_cast<MaterialNode*>(p->materials.entries[index].material)
-                                      : nullptr;
-}
-
 bool isTileFile(AtomHandle h) {
     const char* s = atomGetString(h);
     return s && *s && paint3dIsTile(s);
@@ -119,7 +114,7 @@ const char* paint3dRefusal(Polyhedron* p) {
             if (!painted) return "Please remove textures from the object to use 3dpaint";
             continue;
         }
-        const MaterialNode* m = materialAt(p, f->material);
+        const MaterialNode* m = paint3dFaceMaterial(p, f->material);
         if (!m) continue;
         if (m->procKind != 0) return "Please remove procedural textures from the object to use 3dpaint";
         if ((m->texFlags & kMapInUse) && !isTileFile(m->texFile))

@@ -52,11 +52,6 @@ void addTouched(PaintAttribute* a, uint32_t face, std::vector<uint32_t>& touched
 // The attribute's touched faces (one list for the program).
 std::vector<uint32_t> gTouched;
 
-MaterialNode* materialAt(Polyhedron* p, uint16_t index) {
-    return index < p->materials.count ? static_cast<MaterialNode*>(p->materials.entries[index].material)
-                                      : nullptr;
-}
-
 void setFile(AtomHandle* slot, const char* path) {
     AtomHandle made = atomIntern(path);
     atomRelease(*slot);
@@ -99,7 +94,7 @@ int32_t paintStep(void* object, bool bump) {
         PaintFaceGroup* next = g->next;
         const int32_t fi = g->face->sourceIndex;
         PolyFace* f = p->faces[fi];
-        MaterialNode* faceMat = materialAt(p, f->material);
+        MaterialNode* faceMat = paint3dFaceMaterial(p, f->material);
         MaterialNode* paint = bump ? stepPaint : (erase && faceMat ? matClone(faceMat) : matNewFromEditor());
         addOnce(list, uint32_t(fi));
         addTouched(a, uint32_t(fi), gTouched);
@@ -358,7 +353,7 @@ void paint3dEndStroke() {
     if (!p) return;
     for (int32_t i = 0; i < p->faceCount; ++i) p->faces[i]->flags &= uint8_t(~kFaceTileLoaded);
     for (int16_t i = 0; i < p->materials.count; ++i)
-        if (MaterialNode* m = materialAt(p, uint16_t(i))) memFreeAndClear(&m->tilePixels);
+        if (MaterialNode* m = paint3dFaceMaterial(p, uint16_t(i))) memFreeAndClear(&m->tilePixels);
     cursorBeginWait();
     paint3dMarkTouched(p);
     if (gStroke.view && !gTouched.empty()) {

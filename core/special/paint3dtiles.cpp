@@ -35,11 +35,6 @@ const char* workDir() {
     return d ? d : ".";
 }
 
-const char* tempDir() {
-    const char* d = atomGetString(svGet(kStateTempDir));
-    return d && *d ? d : nullptr;
-}
-
 bool exists(const char* path) {
     return fsExists(path) == 0;
 }
@@ -78,16 +73,6 @@ void setFile(AtomHandle* slot, const char* path) {
 const char* fileOf(AtomHandle h) {
     const char* s = atomGetString(h);
     return s ? s : "";
-}
-
-// Copies a tile file's texels to another tile file.
-bool copyTile(const char* from, const char* to) {
-    PaintTileSize size{};
-    uint32_t* px = paint3dReadTileFile(from, &size, nullptr);
-    if (!px) return false;
-    int32_t rc = paint3dWriteTileFile(to, size, px);
-    memFree(px);
-    return rc == 0;
 }
 
 PaintSavedList* growList(PaintSavedList* l) {
@@ -132,6 +117,25 @@ void retarget(AtomHandle* slot, uint8_t flags, const char* from, const char* to)
     if ((flags & kMapInUse) && std::strcmp(fileOf(*slot), from) == 0) setFile(slot, to);
 }
 }  // namespace
+
+bool paint3dCopyTile(const char* from, const char* to) {
+    PaintTileSize size{};
+    uint32_t* px = paint3dReadTileFile(from, &size, nullptr);
+    if (!px) return false;
+    int32_t rc = paint3dWriteTileFile(to, size, px);
+    memFree(px);
+    return rc == 0;
+}
+
+const char* paint3dTempDir() {
+    const char* d = atomGetString(svGet(kStateTempDir));
+    return d && *d ? d : nullptr;
+}
+
+MaterialNode* paint3dFaceMaterial(Polyhedron* p, uint16_t index) {
+    return index < p->materials.count ? static_cast<MaterialNode*>(p->materials.entries[index].material)
+                                      : nullptr;
+}
 
 bool paint3dIsTile(const char* path) {
     const char* ext = path ? fsFindExtension(path) : nullptr;
@@ -276,7 +280,7 @@ void paint3dImportTiles(PaintAttribute* attr) {
         char from[kFsPathMax], to[kFsPathMax];
         w = std::snprintf(from, sizeof from, "%s/%s%d.pxt", folder, attr->baseName, n);
         if (w < 0 || w >= kFsPathMax || !exists(from)) continue;
-        if (paint3dTilePath(attr->baseName, n, to) == 0) (void)copyTile(from, to);
+        if (paint3dTilePath(attr->baseName, n, to) == 0) (void)paint3dCopyTile(from, to);
     }
 }
 
@@ -292,7 +296,7 @@ void paint3dShowTextureName(void* node) {
 }
 
 void paint3dCleanFolders() {
-    const char* temp = tempDir();
+    const char* temp = paint3dTempDir();
     if (!temp) return;
     static const char* const kFolders[] = {"paint3d", "tttex", kTileFolder};
     char dir[kFsPathMax];
@@ -371,7 +375,7 @@ int32_t paint3dRenumberTiles(void* copyRoot, void* array, int32_t count) {
             if (paint3dTilePath(source, n, from) < 0 || paint3dTilePath(a->baseName, n, to) < 0 ||
                 !exists(from))
                 continue;
-            if (!copyTile(from, to)) continue;
+            if (!paint3dCopyTile(from, to)) continue;
             for (int32_t k = 0; t && k < t->count; ++k) {
                 auto* m = static_cast<MaterialNode*>(t->entries[k].material);
                 if (!m) continue;
@@ -417,7 +421,7 @@ int32_t paint3dCopyTextures(void* result, void* operand) {
             m->tileWidth = m->tileHeight = -1;
             char to[kFsPathMax];
             int w = std::snprintf(to, sizeof to, "%s/%s/sp%s", workDir(), kTileFolder, name);
-            if (w < 0 || w >= kFsPathMax || !copyTile(file, to)) continue;
+            if (w < 0 || w >= kFsPathMax || !paint3dCopyTile(file, to)) continue;
             setFile(slot, to);
             if (!bump) std::memset(m->viewTextures, 0, sizeof m->viewTextures);
         }

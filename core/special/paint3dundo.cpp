@@ -38,15 +38,10 @@ constexpr char kKindColour[] = "txtr";
 constexpr char kKindBump[] = "bump";
 constexpr uint8_t kBitsBump = 1, kBitsTexture = 2;
 
-const char* tempDir() {
-    const char* d = atomGetString(svGet(kStateTempDir));
-    return d && *d ? d : nullptr;
-}
-
 // "<temporary dir>/<folder>[/<name>]"; false when there is no temporary
 // directory or the path does not fit.
 bool tempPath(const char* folder, const char* name, char* out) {
-    const char* t = tempDir();
+    const char* t = paint3dTempDir();
     if (!t) return false;
     char dir[kFsPathMax];
     if (fsJoinPath(t, folder, dir) != 0) return false;
@@ -69,20 +64,6 @@ const char* nameOf(const char* path) {
     const char* back = std::strrchr(path, '\\');
     if (back > slash) slash = back;
     return slash ? slash + 1 : path;
-}
-
-bool copyTile(const char* from, const char* to) {
-    PaintTileSize size{};
-    uint32_t* px = paint3dReadTileFile(from, &size, nullptr);
-    if (!px) return false;
-    const int32_t rc = paint3dWriteTileFile(to, size, px);
-    memFree(px);
-    return rc == 0;
-}
-
-MaterialNode* materialAt(Polyhedron* p, uint16_t index) {
-    return index < p->materials.count ? static_cast<MaterialNode*>(p->materials.entries[index].material)
-                                      : nullptr;
 }
 
 // The tile file of a face's material for the kind, or null.
@@ -160,7 +141,7 @@ PaintWorkRecord* snapshot(Polyhedron* p, bool begin) {
         const PolyFace* f = p->faces[i];
         w->faceMaterials[i] = f->material;
         w->faceFlags[i] = f->flags;
-        const MaterialNode* m = materialAt(p, f->material);
+        const MaterialNode* m = paint3dFaceMaterial(p, f->material);
         uint8_t bits = 0;
         if (m && (m->bumpFlags & kMapInUse)) bits |= kBitsBump;
         if (m && (m->texFlags & kMapInUse)) bits |= kBitsTexture;
@@ -191,12 +172,12 @@ int32_t objectStore() {
             if (paint3dTilePath(a->baseName, n, tile) != 0) continue;
             bool used = false;
             for (int16_t i = 0; i < p->materials.count && !used; ++i) {
-                const MaterialNode* m = materialAt(p, uint16_t(i));
+                const MaterialNode* m = paint3dFaceMaterial(p, uint16_t(i));
                 const char* t = kindFile(m, kKindColour);
                 const char* b = kindFile(m, kKindBump);
                 used = (t && std::strcmp(t, tile) == 0) || (b && std::strcmp(b, tile) == 0);
             }
-            if (used && tempPath("paint3d", nameOf(tile), copy)) (void)copyTile(tile, copy);
+            if (used && tempPath("paint3d", nameOf(tile), copy)) (void)paint3dCopyTile(tile, copy);
         }
     }
     statusShowMessage(0);
@@ -277,7 +258,7 @@ void strokeUndo(Polyhedron* p) {
     if (w->touched) {
         for (int32_t i = 0; i < w->faceCount; ++i) {
             if (!w->touched[i] || !(w->faceFlags[i] & kFaceTile)) continue;
-            MaterialNode* m = materialAt(p, w->faceMaterials[i]);
+            MaterialNode* m = paint3dFaceMaterial(p, w->faceMaterials[i]);
             if (!m) continue;
             AtomHandle* file = bump ? &m->bumpFile : &m->texFile;
             if (!(w->mapBits[i] & bit)) {
@@ -365,7 +346,7 @@ void paint3dUndoBegin(void* object) {
     for (int32_t n = 0; n < a->nextTile; ++n) {
         char tile[kFsPathMax], copy[kFsPathMax];
         if (paint3dTilePath(a->baseName, n, tile) != 0) continue;
-        if (tempPath("temptex", nameOf(tile), copy)) (void)copyTile(tile, copy);
+        if (tempPath("temptex", nameOf(tile), copy)) (void)paint3dCopyTile(tile, copy);
     }
     cursorEndWait();
 }
@@ -380,7 +361,7 @@ void paint3dStrokeUndoPush(void* object) {
         const bool bump = std::strcmp(w->kind, kKindBump) == 0;
         for (int32_t i = 0; i < w->faceCount; ++i) {
             if (!w->touched[i] || !(p->faces[i]->flags & kFaceTile)) continue;
-            const char* file = kindFile(materialAt(p, p->faces[i]->material), bump ? kKindBump : kKindColour);
+            const char* file = kindFile(paint3dFaceMaterial(p, p->faces[i]->material), bump ? kKindBump : kKindColour);
             char backup[kFsPathMax], after[kFsPathMax];
             if (!file || !tempPath("temptex", nameOf(file), backup) || !tempPath("tttex", nameOf(file), after))
                 continue;
@@ -412,9 +393,9 @@ void paint3dMarkTouched(void* object) {
     makeTempFolder("tttex");
     for (int32_t i = 0; i < w->faceCount && i < p->faceCount; ++i) {
         if (!w->touched[i] || !(p->faces[i]->flags & kFaceTile)) continue;
-        const char* file = kindFile(materialAt(p, p->faces[i]->material), bump ? kKindBump : kKindColour);
+        const char* file = kindFile(paint3dFaceMaterial(p, p->faces[i]->material), bump ? kKindBump : kKindColour);
         char copy[kFsPathMax];
-        if (file && tempPath("tttex", nameOf(file), copy)) (void)copyTile(file, copy);
+        if (file && tempPath("tttex", nameOf(file), copy)) (void)paint3dCopyTile(file, copy);
     }
 }
 
@@ -441,7 +422,7 @@ void paint3dInitFaceUvs(void* object) {
     a->paintInit = 0;
     for (int32_t i = 0; i < p->faceCount; ++i) {
         const PolyFace* f = p->faces[i];
-        const MaterialNode* m = materialAt(p, f->material);
+        const MaterialNode* m = paint3dFaceMaterial(p, f->material);
         const char* t = m && (m->texFlags & kMapInUse) ? kindFile(m, kKindColour) : nullptr;
         const char* b = m && (m->bumpFlags & kMapInUse) ? kindFile(m, kKindBump) : nullptr;
         if ((f->flags & kFaceTile) || (t && paint3dIsTile(t)) || (b && paint3dIsTile(b))) {
