@@ -106,8 +106,11 @@ TEST(PathSession, ClickedPointsMakeACurveAndADraggedPointMovesIt) {
     // Point mode, and the last point dragged to the right.
     (void)p.ask("57 4\n");
     ASSERT_TRUE(waitUntil([&] { return p.value(314) == 64; }, 5000)) << "point mode";
-    ASSERT_EQ(run(xdo + "mousemove" + pt(px[2], py[2]) + " mousedown 1 mousemove" +
-                  pt(px[2] + 20, py[2]) + " mousemove" + pt(px[2] + 40, py[2] + 10) + " mouseup 1"),
+    // Pauses between the steps: a loaded machine may still be entering its
+    // drag loop when the next event arrives.
+    ASSERT_EQ(run(xdo + "mousemove" + pt(px[2], py[2]) + " mousedown 1 sleep 0.3 mousemove" +
+                  pt(px[2] + 20, py[2]) + " sleep 0.3 mousemove" + pt(px[2] + 40, py[2] + 10) +
+                  " sleep 0.3 mouseup 1"),
               0);
     (void)p.value(314);
     (void)p.ask("57 16\n57 16\n");  // drawn whole again, the frame dots shown as before
