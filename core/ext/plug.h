@@ -60,6 +60,10 @@ using PlugMaskMakerFn = int32_t (*)(void* context, uint8_t* mask, int32_t maskKi
 // aborted by the user or by a plug-in error. The image is planes
 // interleaved bytes a pixel, rows top to bottom; it holds the filtered
 // picture afterwards.
+// The plug-ins' callbacks share one context, so runs do not nest: a run
+// asked for while one is under way (from a message dispatched by its abort
+// check) is refused with -1. plugPostFiltersRunning tells whether one is.
+[[nodiscard]] int32_t plugPostFiltersRunning();
 [[nodiscard]] int32_t plugRunPostFilters(PlugRowOutputFn rowOutput, void* outputContext,
                                          PlugMaskMakerFn maskMaker, void* maskContext,
                                          uint8_t* image, int32_t planes, int32_t width,

@@ -36,6 +36,8 @@ struct PlugAdvanceContext {
     size_t inPlaneBytes, outPlaneBytes;
 };
 PlugAdvanceContext gContext;
+// A post-filter run is under way (runs never nest).
+bool gInRun = false;
 
 struct ProgressState {
     char name[kPlugNameMax + 1];
@@ -274,12 +276,21 @@ FilterErr plugGetPropertyStub(uint32_t, uint32_t, int32_t, intptr_t*, FilterHand
     return kFilterUserCanceled;
 }
 
+int32_t plugPostFiltersRunning() {
+    return gInRun ? 1 : 0;
+}
+
 int32_t plugRunPostFilters(PlugRowOutputFn rowOutput, void* outputContext,
                            PlugMaskMakerFn maskMaker, void* maskContext, uint8_t* image,
                            int32_t planes, int32_t width, int32_t height) {
     if (!rowOutput || !image || (planes != 3 && planes != 4) || width <= 0 || height <= 0 ||
         width > 0x7FFF || height > 0x7FFF)
         return -2;
+    if (gInRun) return -1;
+    struct Guard {
+        Guard() { gInRun = true; }
+        ~Guard() { gInRun = false; }
+    } guard;
     PlugAdvanceContext& c = gContext;
     c = PlugAdvanceContext{};
     c.image = image;

@@ -322,8 +322,13 @@ int32_t renderMask(void* arg, uint8_t* mask, int32_t mode, const char*) {
     if (req->state == kCancelled) return -8;
     req->mask = mask;
     req->maskMode = mode;
+    // The mask is made inside the post filters' run: pumping messages here
+    // could start another filtered render over the filters' one context.
+    const uint16_t abortable = req->abortable;
+    req->abortable = 0;
     bool shown, stopped;
     const vlr::RenderStatus st = runSwatch(req, &shown, &stopped);
+    req->abortable = abortable;
     req->mask = nullptr;
     if (st != 0 && !shown && !(st & vlr::rsErrorCallbackAbort) && req->state != kCancelled)
         (void)renderErrorCallback(st, 0);

@@ -18,6 +18,7 @@
 #include "core/base/io/fsutil.h"
 #include "core/base/shell.h"
 #include "core/base/statevars.h"
+#include "core/ext/plug.h"
 #include "core/model/selection.h"
 #include "core/renderfront/avipreview.h"
 #include "core/renderfront/aviplayer.h"
@@ -218,6 +219,12 @@ void renderSettingsStateSet(uint16_t index, uint16_t value, uint16_t old) {
     if (mirrored && index < kStateBackgroundRed + 4) viewsBackgroundChanged();
 }
 
+namespace {
+void renderCommandLater(int32_t value) {
+    renderStateCommand(kStateRenderCommand, uint16_t(value), 0);
+}
+}  // namespace
+
 void renderStateCommand(uint16_t index, uint16_t value, uint16_t) {
     if (index >= kStateSolidRender1 && index <= kStateSolidRender4) {
         driverChoice(index, value);
@@ -248,6 +255,12 @@ void renderStateCommand(uint16_t index, uint16_t value, uint16_t) {
         if (!view) return;
         if (value == 0x2000) (void)viewActivate(view);
         (void)aviPreviewCommand(view);
+        return;
+    }
+    // A render asked for from inside a filtered render (its abort check
+    // dispatches messages) waits until that one is done.
+    if (plugPostFiltersRunning()) {
+        (void)appPostDeferredCall(renderCommandLater, value);
         return;
     }
     for (uint16_t i = 0; i < 4; ++i) {

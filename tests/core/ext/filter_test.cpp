@@ -126,6 +126,34 @@ TEST_F(Filtering, InvertAndChannelSwapEqualImageMagick) {
     }
 }
 
+// A run asked for from inside a run (a message dispatched by its abort
+// check starts another render) is refused; the first one ends whole.
+TEST_F(Filtering, ARunAskedForDuringARunIsRefused) {
+    const std::vector<uint8_t> original = picture();
+    ASSERT_NE(slot(0, "Invert"), nullptr);
+    struct Nested {
+        Output out;
+        std::vector<uint8_t> inner = picture();
+        int32_t innerResult = 1;
+    } n;
+    auto output = [](void* context, uint8_t* row, int32_t index, int32_t last) -> int32_t {
+        auto* n = static_cast<Nested*>(context);
+        if (index == 5) {
+            EXPECT_EQ(plugPostFiltersRunning(), 1);
+            n->innerResult = plugRunPostFilters(collect, &n->out, nullptr, nullptr, n->inner.data(),
+                                                3, kW, kH);
+        }
+        return collect(&n->out, row, index, last);
+    };
+    std::vector<uint8_t> image = original;
+    ASSERT_EQ(plugRunPostFilters(output, &n, nullptr, nullptr, image.data(), 3, kW, kH), 0);
+    EXPECT_EQ(n.innerResult, -1);
+    EXPECT_EQ(n.inner, original);
+    EXPECT_EQ(image, magick(original, "-negate"));
+    EXPECT_EQ(plugPostFiltersRunning(), 0);
+    plugSetSlotPlugin(nullptr, 0);
+}
+
 TEST_F(Filtering, BoxBlurIsWithinOneLevelOfImageMagicksConvolution) {
     const std::vector<uint8_t> original = picture();
     ASSERT_NE(slot(0, "Box Blur"), nullptr);
