@@ -10,7 +10,6 @@
 
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
-#include "core/base/mem.h"
 #include "core/base/nodename.h"
 
 namespace {
@@ -24,7 +23,6 @@ PaintAttribute* asAttr(void* n) {
 int32_t attrDestroy(void* obj) {
     PaintAttribute* a = asAttr(obj);
     if (a->nextTile > 0) paint3dDeleteTiles(0, a->nextTile, a->baseName);
-    memFreeAndClear(&a->touchedFaces);
     return nodeDestroyDefault(obj);
 }
 

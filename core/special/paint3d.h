@@ -29,7 +29,6 @@ struct PaintAttribute {
     float hit[3];          // last brush hit, world
     float brushRadius;     // world units
     uint32_t paintUv;      // texture-vertex count after the paint UV block
-    uint32_t* touchedFaces;
     char baseName[kPaintBaseNameSize];
     int32_t nextTile;   // the number the next new tile gets
     int32_t firstTile;  // lowest tile number of the current painting

@@ -34,7 +34,9 @@ namespace {
 struct StrokeState {
     Polyhedron* object = nullptr;
     View* view = nullptr;
-    std::vector<uint32_t> colourList, bumpList;
+    // The faces painted since the last redraw, by kind, and those the stroke
+    // touched (one list for the program: one object is painted at a time).
+    std::vector<uint32_t> colourList, bumpList, touched;
     uint32_t flushCounter = 0;
     int32_t last[2] = {}, brush[2] = {};
     bool lineWaits = false;
@@ -43,14 +45,6 @@ struct StrokeState {
 void addOnce(std::vector<uint32_t>& list, uint32_t face) {
     if (std::find(list.begin(), list.end(), face) == list.end()) list.push_back(face);
 }
-
-void addTouched(PaintAttribute* a, uint32_t face, std::vector<uint32_t>& touched) {
-    (void)a;
-    addOnce(touched, face);
-}
-
-// The attribute's touched faces (one list for the program).
-std::vector<uint32_t> gTouched;
 
 void setFile(AtomHandle* slot, const char* path) {
     AtomHandle made = atomIntern(path);
@@ -97,7 +91,7 @@ int32_t paintStep(void* object, bool bump) {
         MaterialNode* faceMat = paint3dFaceMaterial(p, f->material);
         MaterialNode* paint = bump ? stepPaint : (erase && faceMat ? matClone(faceMat) : matNewFromEditor());
         addOnce(list, uint32_t(fi));
-        addTouched(a, uint32_t(fi), gTouched);
+        addOnce(gStroke.touched, uint32_t(fi));
         PaintTileSize size{};
         int16_t ru = 0, rv = 0, ou = 0, ov = 0;
         paint3dFaceTileSize(p, fi, &size, &ru, &rv, &ou, &ov);
@@ -113,8 +107,9 @@ int32_t paintStep(void* object, bool bump) {
             if (!(f->flags & kFaceTileLoaded)) ok = newBuffer(target, size);
         } else if (ok) {
             copy = faceMat ? matClone(faceMat) : matNewPlain();
-            copy = copy ? copy : nullptr;
-            ok = copy && (copy->tilePixels = nullptr, newBuffer(copy, size));
+            // A clone shares the face material's buffer: the copy gets its own.
+            if (copy) copy->tilePixels = nullptr;
+            ok = copy && newBuffer(copy, size);
             target = copy;
         }
         if (ok && !(f->flags & kFaceTileLoaded)) {
@@ -217,7 +212,7 @@ void paint3dSetStrokeTarget(Polyhedron* object, View* view) {
     gStroke.lineWaits = false;
     gStroke.colourList.clear();
     gStroke.bumpList.clear();
-    gTouched.clear();
+    gStroke.touched.clear();
     gStroke.flushCounter = 0;
 }
 
@@ -356,11 +351,11 @@ void paint3dEndStroke() {
         if (MaterialNode* m = paint3dFaceMaterial(p, uint16_t(i))) memFreeAndClear(&m->tilePixels);
     cursorBeginWait();
     paint3dMarkTouched(p);
-    if (gStroke.view && !gTouched.empty()) {
-        std::vector<uint8_t> mask = facingMask(p, gStroke.view, gTouched.data(), gTouched.size());
+    if (gStroke.view && !gStroke.touched.empty()) {
+        std::vector<uint8_t> mask = facingMask(p, gStroke.view, gStroke.touched.data(), gStroke.touched.size());
         (void)renderObjectInRect(gStroke.view, p, mask.data());
     }
-    gTouched.clear();
+    gStroke.touched.clear();
     cursorEndWait();
 }
 
@@ -373,5 +368,5 @@ int32_t paint3dSetBrushSize(uint16_t size) {
 
 // The faces the last stroke touched (for the stroke undo).
 const std::vector<uint32_t>& paint3dTouchedFaces() {
-    return gTouched;
+    return gStroke.touched;
 }
