@@ -111,6 +111,7 @@ int32_t attrSerialize(void* obj, ChunkFile* f) {
     int32_t rc = 0;
     if (f->mode == kChunkModeRead) {
         if (f->tag != kTag || f->major != 0 || (f->minor != 0 && f->minor != 1)) return errWrongVersion;
+        a->textureReload = 0;
         if (f->minor >= 1) rc = readFields(a, f);
         if (rc == errEndOfFile) rc = errRead;
         if (rc >= 0) paint3dImportTiles(a);
@@ -141,6 +142,7 @@ int32_t paint3dAttrCreate(void** out) {
     const size_t from = sizeof(NodeHeader);
     std::memset(reinterpret_cast<char*>(a) + from, 0, sizeof(PaintAttribute) - from);
     a->head.flags |= kNodeMember;
+    a->textureReload = 1;
     *out = made;
     return 0;
 }

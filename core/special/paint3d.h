@@ -34,6 +34,9 @@ struct PaintAttribute {
     int32_t firstTile;  // lowest tile number of the current painting
     int32_t faceCount;  // faces when the paint UV block was made
     int32_t copyCounter;
+    // 1 for an attribute made here (the hardware views load the object's
+    // textures again at its next draw), 0 for one read from a file.
+    uint16_t textureReload;
 };
 
 struct PaintTileSize {
@@ -242,8 +245,10 @@ int32_t paint3dStrokeSegment(void* extra, int32_t x, int32_t y, uint32_t flags);
 void paint3dEndStroke();
 // State 594 changed: 1, or 0 when nothing is painted.
 int32_t paint3dSetBrushSize(uint16_t size);
-// The faces the stroke under way has touched.
+// The faces the stroke under way has touched; a display driver's own
+// colour step adds the faces it paints.
 [[nodiscard]] const std::vector<uint32_t>& paint3dTouchedFaces();
+void paint3dNotePaintedFace(uint32_t face);
 
 // ---- paint undo ----------------------------------------------------------------
 
@@ -287,6 +292,12 @@ void paint3dDiscardPainting(void* object);
 
 struct PlastiFormObject;
 
+// Before painting: planar triangles and quads without holes are kept,
+// every other face is split into triangles that keep its flags, material
+// and corner data. Without memory the faces stay as they were.
+void paint3dNormaliseFaces(Polyhedron* p);
+// Every corner within 1e-5 of the plane the face's normal corners give.
+[[nodiscard]] bool paint3dFacePlanar(const Polyhedron* p, const PolyFace* f);
 // The refusal text for painting the polyhedron, or null when it may be
 // painted.
 [[nodiscard]] const char* paint3dRefusal(Polyhedron* p);

@@ -2,10 +2,15 @@
 // tool or the bump tool, started with the checks that refuse unsuitable
 // objects, suspended round navigation and ended; see paint3d.h. Holds:
 // an object is held exactly while painting is active or suspended.
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "core/base/atom.h"
+#include "core/base/mem.h"
 #include "core/base/mtool.h"
 #include "core/base/shell.h"
 #include "core/base/stateids.h"
@@ -14,6 +19,8 @@
 #include "core/scene/material/mateditor.h"
 #include "core/scene/material/material.h"
 #include "core/scene/nodes/matrect.h"
+#include "core/scene/nodes/nodemove.h"
+#include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/topo.h"
 #include "core/special/metaball.h"
@@ -103,6 +110,105 @@ void letGo() {
 }
 }  // namespace
 
+// Whether every corner lies within 1e-5 of the plane through corner 0
+// whose normal the face's three normal corners give.
+bool paint3dFacePlanar(const Polyhedron* p, const PolyFace* f) {
+    if (f->count < 3) return true;
+    const float* v = p->vertices;
+    const float* a = v + 3 * f->corners[f->normalCorners[0]].vertex;
+    const float* b = v + 3 * f->corners[f->normalCorners[1]].vertex;
+    const float* c = v + 3 * f->corners[f->normalCorners[2]].vertex;
+    const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (len > 0)
+        for (float& x : n) x /= len;
+    auto height = [&](uint32_t vertex) {
+        const float* q = v + 3 * vertex;
+        return n[0] * q[0] + n[1] * q[1] + n[2] * q[2];
+    };
+    const float base = height(f->corners[0].vertex);
+    for (int16_t k = 1; k < f->count; ++k)
+        if (std::fabs(height(f->corners[k].vertex) - base) > 1e-5f) return false;
+    return true;
+}
+
+namespace {
+// Kept as it is while painting: a planar triangle or quad without holes.
+bool keepWhole(const Polyhedron* p, const PolyFace* f) {
+    return f->holeCount == 0 && faceTriangleCount(f) < 3 && paint3dFacePlanar(p, f);
+}
+
+bool everyFacePlanar(const Polyhedron* p) {
+    for (int32_t i = 0; i < p->faceCount; ++i)
+        if (!paint3dFacePlanar(p, p->faces[i])) return false;
+    return true;
+}
+}  // namespace
+
+void paint3dNormaliseFaces(Polyhedron* p) {
+    (void)polyhDropFaceSelTree(p);
+    if (meshRebuildFacesTree(p) < 0) return;
+    int64_t total = 0;
+    int32_t most = 0;
+    for (int32_t i = 0; i < p->faceCount; ++i) {
+        const int32_t t = faceTriangleCount(p->faces[i]);
+        total += t;
+        most = std::max(most, t);
+    }
+    if (total == p->faceCount) return;
+    int64_t room = 0;
+    for (int32_t i = 0; i < p->faceCount; ++i)
+        room += keepWhole(p, p->faces[i]) ? 1 : faceTriangleCount(p->faces[i]);
+    if (room > INT32_MAX / 2) return;
+    auto** faces = static_cast<PolyFace**>(memCalloc(size_t(room ? room : 1) * sizeof(PolyFace*)));
+    auto* tris = static_cast<int32_t*>(memAlloc(size_t(3 * most + 3) * sizeof(int32_t)));
+    std::vector<FaceCorner> corners;
+    int32_t made = 0;
+    bool failed = !faces || !tris;
+    // The new list is built whole before an old face goes: without memory
+    // the object keeps its faces.
+    for (int32_t i = 0; !failed && i < p->faceCount; ++i) {
+        PolyFace* f = p->faces[i];
+        if (keepWhole(p, f)) {
+            faces[made++] = f;
+            continue;
+        }
+        corners.assign(f->corners, f->corners + f->count);
+        for (uint8_t h = 0; h < f->holeCount; ++h)
+            corners.insert(corners.end(), f->holes[h]->corners, f->holes[h]->corners + f->holes[h]->count);
+        const int32_t got = faceTriangulate(f, p->vertices, tris, 3 * faceTriangleCount(f));
+        for (int32_t j = 0; j < got && made < room; ++j) {
+            PolyFace* tri = faceNewEmpty(3);
+            if (!tri) {
+                failed = true;
+                break;
+            }
+            for (int c = 0; c < 3; ++c) tri->corners[c] = corners[size_t(tris[3 * j + c])];
+            tri->flags = f->flags;
+            tri->material = f->material;
+            tri->normalCorners[0] = 0, tri->normalCorners[1] = 1, tri->normalCorners[2] = 2;
+            faces[made++] = tri;
+        }
+    }
+    memFree(tris);
+    if (failed) {
+        for (int32_t j = 0; faces && j < made; ++j)
+            if (std::find(p->faces, p->faces + p->faceCount, faces[j]) == p->faces + p->faceCount)
+                faceFree(&faces[j]);
+        memFree(faces);
+        return;
+    }
+    for (int32_t i = 0; i < p->faceCount; ++i)
+        if (std::find(faces, faces + made, p->faces[i]) == faces + made) faceFree(&p->faces[i]);
+    memFree(p->faces);
+    p->faces = faces;
+    p->faceCount = made;
+    p->head.flags &= ~kNodeAdjacencyValid;
+    polyhBuildEdges(p);
+    (void)polyhInitMaterialsTree(p);
+}
+
 const char* paint3dRefusal(Polyhedron* p) {
     PaintAttribute* a = paint3dFindAttr(p);
     if (a && a->faceCount >= 1 && a->faceCount != p->faceCount)
@@ -161,6 +267,8 @@ int32_t paint3dBeginSession() {
         return 0;
     }
     (void)paint3dObjectUndoPush(p);
+    PaintAttribute* a = paint3dFindAttr(p);
+    if (!a || a->paintInit == 0 || p->faceCount == 0 || everyFacePlanar(p)) paint3dNormaliseFaces(p);
     (void)svSet(kStatePaintStarted, 2);
     stateSet(kStatePaintBrushKind, 1);
     (void)svSet(kStatePaintBrushShape, 16);
@@ -172,7 +280,6 @@ int32_t paint3dBeginSession() {
         matDelete(m);
     }
     (void)viewsFlushTextures();
-    PaintAttribute* a = paint3dFindAttr(p);
     if (!a) {
         if (paint3dAttrAttach(p) < 0) return 0;
         a = paint3dFindAttr(p);

@@ -351,11 +351,13 @@ void paint3dEndStroke() {
         if (MaterialNode* m = paint3dFaceMaterial(p, uint16_t(i))) memFreeAndClear(&m->tilePixels);
     cursorBeginWait();
     paint3dMarkTouched(p);
+    paint3dSetRendering();
     if (gStroke.view && !gStroke.touched.empty()) {
         std::vector<uint8_t> mask = facingMask(p, gStroke.view, gStroke.touched.data(), gStroke.touched.size());
         (void)renderObjectInRect(gStroke.view, p, mask.data());
     }
     gStroke.touched.clear();
+    paint3dClearRendering();
     cursorEndWait();
 }
 
@@ -369,4 +371,8 @@ int32_t paint3dSetBrushSize(uint16_t size) {
 // The faces the last stroke touched (for the stroke undo).
 const std::vector<uint32_t>& paint3dTouchedFaces() {
     return gStroke.touched;
+}
+
+void paint3dNotePaintedFace(uint32_t face) {
+    addOnce(gStroke.touched, face);
 }

@@ -24,6 +24,9 @@
 #include "core/scene/material/material.h"
 #include "core/scene/poly/polyh.h"
 #include "core/special/paint3d.h"
+#include "core/view/drivers/d3d/d3dpaint.h"
+#include "core/view/drivers/threedr/threedr.h"
+#include "core/view/redraw.h"
 #include "core/view/sceneview.h"
 #include "core/view/view.h"
 
@@ -249,6 +252,21 @@ int32_t objectHandler(UndoRecord* record, int32_t op, void*) {
 
 // ---- the stroke record -------------------------------------------------------
 
+// The old texels of a face's tile into the main view's texture, when a
+// hardware driver draws it (the others read the tile file again).
+void loadIntoMainView(Polyhedron* p, PolyFace* face, PaintTileSize size, const uint32_t* px,
+                      const char* file) {
+    View* v = viewMain();
+    const char* name = v && v->driver ? drvName(v->driver) : nullptr;
+    if (!name) return;
+    if (std::strcmp(name, "ThreeDR") == 0) {
+        const int32_t wh[2] = {int32_t(size.width), int32_t(size.height)};
+        (void)threeDRLoadPaintTexture(v->driver, p, face, wh, reinterpret_cast<const uint8_t*>(px));
+    } else if (std::strcmp(name, "D3D") == 0) {
+        (void)d3dLoadPaintTexture(v->driver, p, face, file);
+    }
+}
+
 void strokeUndo(Polyhedron* p) {
     PaintWorkRecord* w = workOf(p);
     PaintAttribute* a = paint3dFindAttr(p);
@@ -273,6 +291,7 @@ void strokeUndo(Polyhedron* p) {
             PaintTileSize size{};
             uint32_t* px = paint3dReadTileFile(backup, &size, nullptr);
             if (!px) continue;
+            if (!bump) loadIntoMainView(p, p->faces[i], size, px, backup);
             (void)paint3dWriteTileFile(target, size, px);
             memFree(px);
         }
@@ -288,7 +307,11 @@ void strokeUndo(Polyhedron* p) {
     }
     p->head.flags |= kNodeMaterialsChanged;
     if (w->touched) {
-        if (View* v = viewMain()) (void)renderObjectInRect(v, p, w->touched);
+        if (View* v = viewMain()) {
+            paint3dSetRendering();
+            (void)renderObjectInRect(v, p, w->touched);
+            paint3dClearRendering();
+        }
         memFreeAndClear(&w->touched);
     }
     if (w->snapshotTile < a->nextTile) paint3dDeleteTiles(w->snapshotTile, a->nextTile, a->baseName);

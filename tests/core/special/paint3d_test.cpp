@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cmath>
 #include <cstring>
@@ -32,6 +33,7 @@
 #include "core/scene/nodes/scene.h"
 #include "core/scene/nodes/scenelink.h"
 #include "core/scene/nodes/scenelive.h"
+#include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
 #include "core/scene/poly/topo.h"
@@ -255,6 +257,8 @@ TEST_F(Paint3d, ChunkRoundTripsInBothFormsAndRefusesBadFields) {
         EXPECT_EQ(b->faceCount, 6);
         EXPECT_STREQ(b->baseName, "cube");
         EXPECT_TRUE(b->head.flags & kNodeMember);
+        EXPECT_EQ(a->textureReload, 1) << "made here";
+        EXPECT_EQ(b->textureReload, 0) << "read from a file";
         b->nextTile = 0;  // the cube's own tiles stay for the next round
         (void)nodeDeleteTree(back);
     }
@@ -994,6 +998,116 @@ TEST_F(Paint3d, TheBumpToolKeepsPaintingTheSameObject) {
     EXPECT_EQ(svGet(kStatePaint3dSession), 1);
     EXPECT_EQ(paint3dCurrentWork(), nullptr);
     EXPECT_EQ(svGet(kStatePaint3d) & 6, 0);
+    undoClearAll();
+}
+
+}  // namespace
+
+namespace {
+
+// A polyhedron of one face per loop list (outline, then holes), each
+// corner with its own texture vertex and colour.
+Polyhedron* meshOf(const std::vector<std::array<float, 3>>& pts,
+                   const std::vector<std::vector<std::vector<uint32_t>>>& faces) {
+    Polyhedron* p = nullptr;
+    if (polyhCreate(&p) < 0) return nullptr;
+    p->vertexCount = uint32_t(pts.size());
+    p->vertices = static_cast<float*>(memAlloc(pts.size() * 3 * sizeof(float)));
+    for (size_t i = 0; i < pts.size(); ++i) std::memcpy(p->vertices + 3 * i, pts[i].data(), 12);
+    p->faceCount = int32_t(faces.size());
+    p->faces = static_cast<PolyFace**>(memCalloc(faces.size() * sizeof(PolyFace*)));
+    auto fill = [](FaceCorner* c, const std::vector<uint32_t>& loop) {
+        for (size_t k = 0; k < loop.size(); ++k) {
+            c[k].vertex = loop[k];
+            c[k].uv = loop[k] + 100;
+            c[k].red = uint8_t(loop[k] * 10), c[k].alpha = 255;
+        }
+    };
+    for (size_t i = 0; i < faces.size(); ++i) {
+        PolyFace* f = faceNewEmpty(int16_t(faces[i][0].size()));
+        fill(f->corners, faces[i][0]);
+        for (size_t h = 1; h < faces[i].size(); ++h) {
+            PolyHole* hole = holeNewEmpty(int16_t(faces[i][h].size()));
+            fill(hole->corners, faces[i][h]);
+            EXPECT_EQ(faceAddHole(f, hole), 0);
+        }
+        faceChooseNormalCorners(p->vertices, f);
+        f->flags = kFaceTwoSided;
+        f->material = 0;
+        p->faces[i] = f;
+    }
+    (void)polyhInitMaterialsTree(p);
+    polyhBuildEdges(p);
+    return p;
+}
+
+// Twice the area of a triangle of the polyhedron's vertices.
+double area2(const Polyhedron* p, const PolyFace* f) {
+    const float* a = p->vertices + 3 * f->corners[0].vertex;
+    const float* b = p->vertices + 3 * f->corners[1].vertex;
+    const float* c = p->vertices + 3 * f->corners[2].vertex;
+    const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+}
+
+// Painting starts on a new object: a planar triangle and quad stay as
+// they are; a pentagon, a quad bent out of its plane and a square with a
+// hole become triangles that cover the same area and keep their face's
+// flags, material and corner data.
+TEST_F(Paint3d, PaintingSplitsFacesOtherThanPlanarTrianglesAndQuads) {
+    const std::vector<std::array<float, 3>> pts = {
+        {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},                        // 0-3 planar quad
+        {2, 0, 0}, {3, 0, 0}, {2.5f, 1, 0},                                // 4-6 triangle
+        {4, 0, 0}, {5, 0, 0}, {5.5f, 1, 0}, {4.5f, 2, 0}, {3.5f, 1, 0},   // 7-11 pentagon
+        {6, 0, 0}, {7, 0, 0}, {7, 1, 0.2f}, {6, 1, 0},                     // 12-15 bent quad
+        {8, 0, 0}, {12, 0, 0}, {12, 4, 0}, {8, 4, 0},                      // 16-19 square
+        {9, 1, 0}, {9, 3, 0}, {11, 3, 0}, {11, 1, 0}};                     // 20-23 its hole
+    Polyhedron* p = meshOf(pts, {{{0, 1, 2, 3}}, {{4, 5, 6}}, {{7, 8, 9, 10, 11}}, {{12, 13, 14, 15}},
+                                 {{16, 17, 18, 19}, {20, 21, 22, 23}}});
+    ASSERT_NE(p, nullptr);
+    sceneAttachObject(p);
+    selSetCurrobj(p, 3, 0);
+    PolyFace* quad = p->faces[0];
+    PolyFace* tri = p->faces[1];
+    EXPECT_TRUE(paint3dFacePlanar(p, quad));
+    EXPECT_FALSE(paint3dFacePlanar(p, p->faces[3]));
+    (void)svSet(kStatePaint3d, 2);
+    ASSERT_EQ(paint3dBeginSession(), 1);
+    // 1 + 1 + 3 + 2 + (4 - 2 + 4 + 2).
+    ASSERT_EQ(p->faceCount, 15);
+    EXPECT_EQ(p->faces[0], quad);
+    EXPECT_EQ(p->faces[1], tri);
+    const struct {
+        int first, count;
+        double area2;  // of the face split
+        uint32_t lowest, highest;  // its vertices
+    } kSplit[] = {{2, 3, 2 * 2.5, 7, 11}, {5, 2, -1, 12, 15}, {7, 8, 2 * 12.0, 16, 23}};
+    for (const auto& k : kSplit) {
+        SCOPED_TRACE(k.first);
+        double sum = 0;
+        for (int i = k.first; i < k.first + k.count; ++i) {
+            const PolyFace* f = p->faces[i];
+            ASSERT_EQ(f->count, 3);
+            EXPECT_EQ(f->holeCount, 0);
+            EXPECT_EQ(f->flags, kFaceTwoSided);
+            EXPECT_EQ(f->material, 0);
+            EXPECT_EQ(f->normalCorners[0] + f->normalCorners[1] + f->normalCorners[2], 3);
+            for (int c = 0; c < 3; ++c) {
+                const FaceCorner& fc = f->corners[c];
+                EXPECT_GE(fc.vertex, k.lowest);
+                EXPECT_LE(fc.vertex, k.highest);
+                EXPECT_EQ(fc.uv, fc.vertex + 100);
+                EXPECT_EQ(fc.red, uint8_t(fc.vertex * 10));
+            }
+            sum += area2(p, f);
+        }
+        if (k.area2 > 0) {
+            EXPECT_NEAR(sum, k.area2, 1e-4);
+        }
+    }
+    EXPECT_FALSE(p->head.flags & kNodeAdjacencyValid);
+    paint3dReleaseObject();
     undoClearAll();
 }
 

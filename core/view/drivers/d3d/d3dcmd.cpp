@@ -24,6 +24,7 @@
 #include "core/special/metaball.h"
 #include "core/view/drivers/d3d/d3dbatch.h"
 #include "core/view/drivers/d3d/d3ddraw.h"
+#include "core/view/drivers/d3d/d3dpaint.h"
 #include "core/view/drivers/d3d/d3dprobe.h"
 #include "core/view/drivers/d3d/d3dview.h"
 #include "core/view/drivers/hardware/cmdarea.h"
@@ -321,8 +322,9 @@ int32_t paint(View*, ViewRedrawRequest*) {
     return 0;
 }
 
-int32_t paint3dUpdate(View*, ViewRedrawRequest*) {
-    return 0;
+int32_t paint3dUpdate(View* view, ViewRedrawRequest* req) {
+    if (!forThisView(view, req)) return 0;
+    return d3dPaint3dUpdate(static_cast<Polyhedron*>(req->drawArg), req->backgroundArg, view->driver);
 }
 
 int32_t lightChange(View* view, ViewRedrawRequest* req) {

@@ -45,6 +45,23 @@ int32_t side(const D3DDriver* t) {
     }
 }
 
+// A cache entry for the surface, at the front: 0, or -2 out of memory.
+int32_t enter(D3DDriver* t, uint32_t handle, IDirectDrawSurface* surface, const char* key, float frame,
+              int32_t s) {
+    auto* e = static_cast<D3DTextureEntry*>(memAlloc(sizeof(D3DTextureEntry)));
+    const size_t n = std::strlen(key) + 1;
+    char* copy = e ? static_cast<char*>(memAlloc(n)) : nullptr;
+    if (!copy) {
+        memFree(e);
+        return -2;
+    }
+    std::memcpy(copy, key, n);
+    *e = D3DTextureEntry{t->textureCache, handle, surface, copy, frame, 0, 0, s, s,
+                         uint32_t(d3dBatch.batchNumber)};
+    t->textureCache = e;
+    return 0;
+}
+
 // Makes the texture surface, puts it on the material, fills it from the
 // file and enters it in the cache.
 int32_t loadInto(DriverInstance* d, MaterialNode* m, const char* file, const char* options,
@@ -60,19 +77,8 @@ int32_t loadInto(DriverInstance* d, MaterialNode* m, const char* file, const cha
     int32_t rc = pixels ? drvLoadImagePixels(file, options, s, s, 0, pixels) : -2;
     if (rc == 0) {
         d3dCopyPixelsToSurface(0, uint16_t(s), uint16_t(s), surface, pixels);
-        auto* e = static_cast<D3DTextureEntry*>(memAlloc(sizeof(D3DTextureEntry)));
-        const size_t n = std::strlen(key) + 1;
-        char* copy = e ? static_cast<char*>(memAlloc(n)) : nullptr;
-        if (!copy) {
-            memFree(e);
-            rc = -2;
-        } else {
-            std::memcpy(copy, key, n);
-            *e = D3DTextureEntry{t->textureCache, handle, surface, copy, frame, 0, 0, s, s,
-                                 uint32_t(d3dBatch.batchNumber)};
-            t->textureCache = e;
-            surface = nullptr;  // the entry holds it
-        }
+        rc = enter(t, handle, surface, key, frame, s);
+        if (rc == 0) surface = nullptr;  // the entry holds it
     }
     memFree(pixels);
     // A texture made but not entered goes once the frame has been shown.
@@ -202,3 +208,29 @@ int32_t d3dLoadTexture(DriverInstance* d, uint8_t logWidth, uint8_t logHeight) {
 }
 
 void d3dTextureMode(DriverInstance*, int32_t) {}
+
+int32_t d3dTextureSide(const DriverInstance* d) {
+    return side(d3dOf(d));
+}
+
+int32_t d3dCacheTexture(DriverInstance* d, MaterialNode* m, uint32_t handle, IDirectDrawSurface* surface,
+                        const char* file, float frame, int32_t s) {
+    if (enter(d3dOf(d), handle, surface, file, frame, s) == 0) return 0;
+    d3dDeferRelease(handle, surface);
+    m->viewTextures[slotOf(d)] = 0;
+    return -2;
+}
+
+int32_t d3dReloadTextureFromFile(MaterialNode* m, DriverInstance* d, const char* file) {
+    const uint32_t handle = m ? m->viewTextures[slotOf(d)] : 0;
+    if (!handle) return -2;
+    D3DTextureEntry* e = d3dOf(d)->textureCache;
+    while (e && (e->evicted || e->texture != handle)) e = e->next;
+    if (!e || !e->surface || e->width <= 0 || e->height <= 0) return -2;
+    auto* pixels = static_cast<uint8_t*>(memAlloc(size_t(e->width) * e->height * 4));
+    if (!pixels) return -1;
+    const int32_t rc = drvLoadImagePixels(file, nullptr, e->width, e->height, 0, pixels) == 0 ? 0 : -1;
+    if (rc == 0) d3dCopyPixelsToSurface(0, uint16_t(e->width), uint16_t(e->height), e->surface, pixels);
+    memFree(pixels);
+    return rc;
+}

@@ -6,6 +6,7 @@
 struct DriverInstance;
 struct MaterialNode;
 struct Polyhedron;
+struct IDirectDrawSurface;
 
 // 0, -1 no image file or an image that cannot be used, -2 out of memory or
 // no texture surface.
@@ -27,3 +28,16 @@ void* d3dMaterialTexture(DriverInstance* driver, void* material, uint16_t* logWi
                          uint16_t* logHeight);
 int32_t d3dLoadTexture(DriverInstance* driver, uint8_t logWidth, uint8_t logHeight);
 void d3dTextureMode(DriverInstance* driver, int32_t mode);
+// Texels a side of the view's cache textures (0 for an unknown code).
+[[nodiscard]] int32_t d3dTextureSide(const DriverInstance* driver);
+// Enters a texture surface of side x side made for the file and frame: 0,
+// or -2 out of memory (the surface then goes once the frame has been shown
+// and the material loses the handle).
+[[nodiscard]] int32_t d3dCacheTexture(DriverInstance* driver, MaterialNode* material, uint32_t handle,
+                                      IDirectDrawSurface* surface, const char* file, float frame,
+                                      int32_t side);
+// The image file read at the view's texture resolution into the texture
+// the material already has for the driver's view: 0, -2 when it has none,
+// -1 when the file cannot be used.
+[[nodiscard]] int32_t d3dReloadTextureFromFile(MaterialNode* material, DriverInstance* driver,
+                                               const char* fileName);

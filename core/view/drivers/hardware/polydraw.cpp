@@ -19,6 +19,7 @@
 #include "core/scene/nodes/group.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
+#include "core/special/paint3d.h"
 #include "core/view/drivers/threedr/threedr.h"
 #include "platform/r3d/r3d.h"
 
@@ -192,6 +193,12 @@ int32_t threeDRDrawPolyhedron(DrawContext* ctx, const int32_t* strips, void* obj
     auto* p = static_cast<Polyhedron*>(obj);
     DriverInstance* d = ctx->driver;
     ThreeDRDriver* t = threeDR(d);
+    // An object whose paint attribute was made rather than read from a file
+    // has its textures read again once, whatever the style.
+    if (PaintAttribute* a = paint3dFindAttr(p); a && a->textureReload == 1) {
+        threeDRReloadObjectTextures(p);
+        a->textureReload = 0;
+    }
     if (ctx->displayMode == 7) {
         auto* b = static_cast<BoundsNode*>(nodeFindChild(p, kClassBounds));
         if (!b) return 0;

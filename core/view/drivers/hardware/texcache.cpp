@@ -251,6 +251,14 @@ int32_t drvLoadImagePixels(const char* file, const char* options, int32_t width,
     return rc;
 }
 
+ThreeDRTextureEntry* threeDRFindTexture(DriverInstance* d, const char* name, float frame) {
+    return findEntry(threeDR(d), name, frame);
+}
+
+int32_t threeDRCacheTexture(DriverInstance* d, uint32_t texture, const char* name, float frame) {
+    return pushEntry(threeDR(d), texture, name, frame);
+}
+
 int32_t threeDRLookupTexture(MaterialNode* m, DriverInstance* d) {
     ThreeDRDriver* t = threeDR(d);
     float frame = 0;
@@ -353,6 +361,7 @@ void threeDRTextureMode(DriverInstance* d, int32_t mode) {
 
 void threeDRReloadObjectTextures(Polyhedron* p) {
     if (!p) return;
+    cursorBeginWait();
     for (View* v = viewFirst(); v; v = v->next) {
         DriverInstance* d = v->driver;
         if (!d || std::strcmp(d->name, "ThreeDR") != 0) continue;
@@ -380,4 +389,5 @@ void threeDRReloadObjectTextures(Polyhedron* p) {
             if (threeDRLookupTexture(m, d) < 0) break;
         }
     }
+    cursorEndWait();
 }

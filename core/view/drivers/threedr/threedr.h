@@ -11,6 +11,7 @@
 #include "core/view/view.h"
 
 struct MaterialNode;
+struct PolyFace;
 struct Polyhedron;
 
 inline constexpr uint32_t kListBytes = 32768;
@@ -146,6 +147,21 @@ int32_t threeDRLoadTexture(DriverInstance* driver, uint8_t logWidth, uint8_t log
 void threeDRTextureMode(DriverInstance* driver, int32_t mode);
 // Texels a side of the cache textures for a resolution code, 0 for others.
 [[nodiscard]] int32_t threeDRTextureSide(int32_t code);
+// The cache entry of a file and frame, or null; a texture entered under
+// them (0, or -2 out of memory).
+[[nodiscard]] ThreeDRTextureEntry* threeDRFindTexture(DriverInstance* driver, const char* name, float frame);
+[[nodiscard]] int32_t threeDRCacheTexture(DriverInstance* driver, uint32_t texture, const char* name,
+                                          float frame);
+
+// 3D paint. Command 19: the colour step with the tiles uploaded as they
+// are painted (paint mode 2), or 3D paint's bump step (mode 4); 0.
+int32_t threeDRPaint3dUpdate(Polyhedron* painted, void* paintData, DriverInstance* driver);
+int32_t threeDRBuildPaintTiles(void* paintData, Polyhedron* painted, DriverInstance* driver);
+// width size[0] x height size[1] RGBA texels (top row first) into the
+// texture the face's material has for the driver's view; the library's
+// result.
+int32_t threeDRLoadPaintTexture(DriverInstance* driver, Polyhedron* p, PolyFace* face,
+                                const int32_t size[2], const uint8_t* pixels);
 
 // Single faces.
 int32_t threeDRDrawOneFace(Polyhedron* p, int32_t face, DriverInstance* driver);

@@ -15,7 +15,6 @@
 #include "core/model/selection.h"
 #include "core/renderfront/renderarea.h"
 #include "core/scene/nodes/scene.h"
-#include "core/special/paint3d.h"
 #include "core/view/drivers/hardware/cmdarea.h"
 #include "core/view/drivers/hardware/texload.h"
 #include "core/view/timing.h"
@@ -290,14 +289,7 @@ int32_t maskedFaces(View* view, ViewRedrawRequest* req) {
 
 int32_t paint3dUpdate(View* view, ViewRedrawRequest* req) {
     if (!forThisView(view, req)) return 0;
-    switch (svGet(kStatePaint3d)) {
-        case 2:
-            return paint3dBuildTilesOnRender(req->backgroundArg, req->drawArg);
-        case 4:
-            return paint3dBuildTiles(req->backgroundArg, req->drawArg);
-        default:
-            return 0;
-    }
+    return threeDRPaint3dUpdate(static_cast<Polyhedron*>(req->drawArg), req->backgroundArg, view->driver);
 }
 
 int32_t lightChange(View* view, ViewRedrawRequest* req) {

@@ -2,7 +2,9 @@
 // rasteriser: a small scene drawn by it covers the pixels the "ThreeDR"
 // driver covers; the scene layer stands in for the rest of the scene while
 // an object moves in a slow view; a command that runs out of video memory
-// warns once and answers -1 the second time in a row.
+// warns once and answers -1 the second time in a row; 3D paint's tiles
+// show on the painted object in both hardware views, and so do the old
+// texels after a stroke's undo.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -22,6 +24,9 @@
 #include "core/special/metaball.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
+#include "core/scene/poly/topo.h"
+#include "core/special/paint3d.h"
+#include "core/model/undo.h"
 #include "core/standins/views.h"
 #include "core/ui/dispres.h"
 #include "core/base/atom.h"
@@ -720,4 +725,138 @@ TEST_F(D3DTest, MaterialRectangleShowsOnTheObject) {
     EXPECT_EQ(lw, 6);  // resolution code 2
     EXPECT_EQ(d->slots.loadTexture(d, 7, 6), -1) << "more texels than the scratch texture";
 }
+}  // namespace
+
+namespace {
+
+// The top face of a polyhedron (all its corners at the highest z) and its
+// centre; -1 when there is none.
+int32_t topFace(const Polyhedron* p, float* centre) {
+    float zmax = -1e30f;
+    for (uint32_t v = 0; v < p->vertexCount; ++v) {
+        float w[3];
+        paint3dWorldVertex(p, v, w);
+        zmax = std::max(zmax, w[2]);
+    }
+    for (int32_t i = 0; i < p->faceCount; ++i) {
+        const PolyFace* f = p->faces[i];
+        bool top = true;
+        float sum[3] = {};
+        for (int16_t c = 0; c < f->count; ++c) {
+            float w[3];
+            paint3dWorldVertex(p, f->corners[c].vertex, w);
+            top = top && w[2] > zmax - 1e-4f;
+            for (int k = 0; k < 3; ++k) sum[k] += w[k] / float(f->count);
+        }
+        if (top) {
+            std::memcpy(centre, sum, sizeof sum);
+            return i;
+        }
+    }
+    return -1;
+}
+
+// 3D paint in both hardware views: a stroke over the cube's top shows its
+// colour on the cube at once, a second stroke its own, and the undo of the
+// second stroke the first one's texels again, all read back from the
+// frame the driver drew.
+TEST_F(D3DTest, PaintedTilesShowInBothHardwareViewsAndTheirUndo) {
+    char workPattern[] = "/tmp/vlx-hwpaint-XXXXXX", tempPattern[] = "/tmp/vlx-hwpainttemp-XXXXXX";
+    ASSERT_NE(testMkdtemp(workPattern), nullptr);
+    ASSERT_NE(testMkdtemp(tempPattern), nullptr);
+    const std::string work = workPattern, temp = tempPattern;
+    InitState();  // the starting material and lights
+    ASSERT_EQ(atomTableInit(), 0);
+    (void)svSet(kStateCurrentDir, atomIntern(work.c_str()));
+    (void)svSet(kStateTempDir, atomIntern(temp.c_str()));
+    ASSERT_EQ(sceneCreateDefaultLights(sceneGetCurrent()), 0);
+    view->id = 1;
+    (void)svSet(kStateSolidTexture, 1);
+    (void)svSet(kStateTextureRes1, 2);  // 64 x 64 texels
+    (void)svSet(kStatePaint3d, 2);
+    (void)svSet(kStatePaintFlush, 2);
+    (void)svSet(kStatePaintBrushKind, 1);
+    (void)svSet(kStatePaintTransparency, 0);
+    (void)svSet(kStateMatAlpha, 100);
+    // Pixels of the frame whose colour leans to green or to red.
+    auto leaning = [](const std::vector<uint32_t>& px, bool green) {
+        int n = 0;
+        for (uint32_t v : px) {
+            const int r = int(v >> 16 & 0xFF), g = int(v >> 8 & 0xFF), b = int(v & 0xFF);
+            n += green ? g > r + 60 && g > b + 60 : r > g + 60 && r > b + 60;
+        }
+        return n;
+    };
+    for (bool d3d : {false, true}) {
+        SCOPED_TRACE(d3d ? "D3D" : "ThreeDR");
+        closeDriver();
+        use(d3d ? d3dCreate("D3D", view) : threeDRCreate("ThreeDR", view));
+        auto frame = [&] {
+            viewRedrawScene(view);
+            return d3d ? d3dPixels() : threeDRPixels();
+        };
+        // A fresh white cube with its paint attribute and adjacency, the
+        // brush on its top face reaching the whole face.
+        ASSERT_EQ(nodeDeleteTree(cube), 0);
+        cube = primCreateCube(1, 2, 2, 2);
+        ASSERT_NE(cube, nullptr);
+        ASSERT_EQ(sceneInsert(sceneGetCurrent(), cube, 1), 0);
+        auto* own = static_cast<MaterialNode*>(cube->materials.entries[0].material);
+        own->red = own->green = own->blue = 255;
+        ASSERT_GE(paint3dAttrAttach(cube), 0);
+        PaintAttribute* a = paint3dFindAttr(cube);
+        std::strcpy(a->baseName, d3d ? "d3dbox" : "r3dbox");
+        AdjacencyRecord* adj = nullptr;
+        ASSERT_GE(topoAttach(a, &adj), 0);
+        ASSERT_GE(topoBuild(adj, cube, 0, 0), 0);
+        float centre[3];
+        const int32_t top = topFace(cube, centre);
+        ASSERT_GE(top, 0);
+        for (AdjRef* r = adj->faces; r; r = r->next)
+            if (static_cast<AdjFace*>(r->item)->sourceIndex == top) a->seedFace = r->item;
+        std::memcpy(a->hit, centre, sizeof centre);
+        a->brushRadius = 1.2f;
+        const std::vector<uint32_t> before = frame();
+        ASSERT_EQ(leaning(before, true), 0);
+        ASSERT_EQ(leaning(before, false), 0);
+
+        paint3dUndoBegin(cube);
+        paint3dSetStrokeTarget(cube, nullptr);
+        auto stroke = [&](uint16_t red, uint16_t green) {
+            (void)svSet(kStateMatRed, red);
+            (void)svSet(kStateMatGreen, green);
+            (void)svSet(kStateMatBlue, 0);
+            paint3dStrokeUndoPush(cube);
+            viewsPaint3dUpdate(view, cube, reinterpret_cast<void*>(intptr_t(top)));
+            paint3dEndStroke();
+        };
+        stroke(0, 230);
+        ASSERT_TRUE(cube->faces[top]->flags & kFaceTile);
+        EXPECT_EQ(a->nextTile, 5) << "the top and the four sides the sphere reaches";
+        std::vector<uint32_t> px = frame();
+        EXPECT_GT(leaning(px, true), 500) << "the first stroke's green";
+        EXPECT_EQ(leaning(px, false), 0);
+
+        stroke(230, 0);
+        EXPECT_EQ(a->nextTile, 5) << "the second stroke paints the same tiles";
+        px = frame();
+        EXPECT_GT(leaning(px, false), 500) << "the second stroke's red";
+        EXPECT_EQ(leaning(px, true), 0);
+
+        ASSERT_EQ(undoStep(1), 1);
+        px = frame();
+        EXPECT_GT(leaning(px, true), 500) << "the undo shows the first stroke's texels again";
+        EXPECT_EQ(leaning(px, false), 0);
+
+        paint3dCloseWork(cube);
+        paint3dSetStrokeTarget(nullptr, nullptr);
+        undoClearAll();
+    }
+    for (int16_t s : {kStateCurrentDir, kStateTempDir}) {
+        atomRelease(svGet(s));
+        (void)svSet(s, 0);
+    }
+    std::system(("rm -rf " + work + " " + temp).c_str());
+}
+
 }  // namespace

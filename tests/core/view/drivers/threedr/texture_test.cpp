@@ -13,6 +13,7 @@
 #include "core/scene/material/material.h"
 #include "core/scene/material/matprop.h"
 #include "core/scene/nodes/matrect.h"
+#include "core/special/paint3d.h"
 #include "core/view/drivers/hardware/texload.h"
 #include "tests/common/testtemp.h"
 
@@ -362,6 +363,50 @@ TEST_F(Textures, TexturedFacesShowTheMaterialsImage) {
 }  // namespace
 
 namespace {
+
+// A paint attribute made for an object has the object's image textures
+// read again at its next draw, once: a changed image file shows then, and
+// a later change waits for the cache.
+TEST_F(Textures, ANewPaintAttributeReloadsTheObjectsTexturesOnce) {
+    const float eye[3] = {0, 0, 10}, at[3] = {0, 0, 0};
+    eyeInit(view->eye, eye, at, 1.0f);
+    eyeUpdateProjection(d, view->eye);
+    const std::string image = file("reload.tga");
+    ASSERT_TRUE(magick("-size 64x64 xc:red " + image));
+    Polyhedron* q = r3dtest::mesh({{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}, {-2, 2, 0}}, {{0, 1, 2, 3}});
+    ASSERT_NE(q, nullptr);
+    q->faces[0]->flags |= kFaceTwoSided;
+    auto* m = static_cast<MaterialNode*>(q->materials.entries[0].material);
+    const char* text = image.c_str();
+    (void)matSetProp(m, kMatPropTexFile, &text, 0);
+    m->texFlags |= kMapInUse;
+    m->ka = 100;
+    m->red = m->green = m->blue = 255;
+    q->uvCount = 4;
+    memFree(q->uvs);
+    q->uvs = static_cast<float*>(memAlloc(8 * sizeof(float)));
+    const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    std::memcpy(q->uvs, uv, sizeof uv);
+    for (int c = 0; c < 4; ++c) q->faces[0]->corners[c].uv = uint32_t(c);
+    auto drawn = [&] {
+        DrawContext ctx;
+        drawCtxInit(&ctx, view->eye, d);
+        threeDRQueueClear(t);
+        EXPECT_EQ(threeDRDrawPolyhedron(&ctx, nullptr, q), 4);
+        threeDRQueueShow(t);
+        threeDRSendList(t);
+        return shown(kW / 2, kH / 2);
+    };
+    EXPECT_TRUE(near(drawn(), 0xFF0000)) << std::hex << drawn();
+    ASSERT_TRUE(magick("-size 64x64 xc:blue " + image));
+    EXPECT_TRUE(near(drawn(), 0xFF0000)) << "the cached texture";
+    ASSERT_GE(paint3dAttrAttach(q), 0);
+    EXPECT_TRUE(near(drawn(), 0x0000FF)) << std::hex << drawn();
+    EXPECT_EQ(paint3dFindAttr(q)->textureReload, 0);
+    ASSERT_TRUE(magick("-size 64x64 xc:lime " + image));
+    EXPECT_TRUE(near(drawn(), 0x0000FF)) << "read once";
+    (void)nodeDeleteTree(q);
+}
 
 // The material rectangle on a driver with a scratch texture: the owner is
 // drawn with the rectangle as its texture, in the rectangle's colour or
