@@ -848,6 +848,32 @@ TEST_F(D3DTest, PaintedTilesShowInBothHardwareViewsAndTheirUndo) {
         EXPECT_GT(leaning(px, true), 500) << "the undo shows the first stroke's texels again";
         EXPECT_EQ(leaning(px, false), 0);
 
+        // The erase brush paints the face's own white back.
+        (void)svSet(kStatePaintBrushKind, 8);
+        stroke(230, 0);
+        (void)svSet(kStatePaintBrushKind, 1);
+        px = frame();
+        EXPECT_EQ(leaning(px, true), 0);
+        EXPECT_EQ(leaning(px, false), 0);
+
+        // The bump tool's step is 3D paint's own: no texture is made.
+        auto cached = [&] {
+            int n = 0;
+            if (d3d) {
+                for (D3DTextureEntry* e = d3dOf(view->driver)->textureCache; e; e = e->next) ++n;
+            } else {
+                for (ThreeDRTextureEntry* e = threeDR(view->driver)->textureCache; e; e = e->next) ++n;
+            }
+            return n;
+        };
+        const int entries = cached();
+        (void)svSet(kStatePaint3d, 4);
+        stroke(0, 0);
+        (void)svSet(kStatePaint3d, 2);
+        EXPECT_EQ(cached(), entries);
+        auto* topMaterial = static_cast<MaterialNode*>(cube->materials.entries[cube->faces[top]->material].material);
+        EXPECT_TRUE(topMaterial->bumpFlags & kMapInUse);
+
         paint3dCloseWork(cube);
         paint3dSetStrokeTarget(nullptr, nullptr);
         undoClearAll();
