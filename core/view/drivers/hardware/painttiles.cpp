@@ -40,10 +40,10 @@ const char* texFileOf(MaterialNode* m) {
     return name && *name ? name : nullptr;
 }
 
+// The texture's frame value, which keys the tile's cache entry.
 float frameOf(MaterialNode* m) {
-    float surface[3] = {0, 0, 0}, frame = 0;
-    MatPlacement place{};
-    (void)matGetProp(m, kMatPropSurface, surface, kMatPropTexPlace, &place, kMatPropTexFrame, &frame, 0);
+    float frame = 0;
+    (void)matGetProp(m, kMatPropTexFrame, &frame, 0);
     return frame;
 }
 
