@@ -32,6 +32,7 @@
 #include "core/scene/nodes/group.h"
 #include "core/scene/nodes/nodemove.h"
 #include "core/sim/ikpanel.h"
+#include "core/sim/magnet.h"
 #include "core/ui/appstate.h"
 #include "core/ui/cmds.h"
 #include "core/ui/filecmd.h"
@@ -175,6 +176,7 @@ void stateRegisterShellCommands() {
     (void)stateRegisterHandler(117, 119, peditNumericFieldSet);
     boolRegisterStateHandlers();
     ikRegisterStateHandlers();
+    magnetRegisterStateHandlers();
     objcmdRegisterStateHandlers();
     (void)stateRegisterHandler(429, 429, matRectCommand);
     (void)stateRegisterHandler(454, 454, uvApply);

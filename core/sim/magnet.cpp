@@ -14,11 +14,21 @@
 #include "core/base/statevars.h"
 #include "core/base/vector.h"
 #include "core/base/xform.h"
+#include "core/model/pick.h"
 #include "core/model/selection.h"
 #include "core/model/undo.h"
+#include "core/scene/nodes/nodemove.h"
+#include "core/scene/nodes/pickrect.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/topo.h"
 #include "core/scene/xformtree.h"
+#include "core/special/metaball.h"
+#include "core/special/plasti.h"
+#include "core/ui/stateset.h"
+#include "core/ui/tutorial.h"
+#include "core/view/nav.h"
+#include "core/view/sceneview.h"
+#include "core/view/view.h"
 
 MagnetState magnetState = {};
 
@@ -31,7 +41,7 @@ struct MagnetSnapshot {
     uint8_t contactKind;
     AdjFace* face[2];
     AdjEdge* edge;
-    float edgeAxis[3], edgePivot[3], edgeNormal1[3], edgeNormal2[3], edgeMid[3];
+    float edgeAxis[3], edgePivot[3], edgeNormal1[3], edgeNormal2[3], edgeY[3], edgeZ[3], edgeMid[3];
     int32_t edgeOther;
     float rollSign;
     Mx34 work[2];
@@ -41,6 +51,11 @@ struct MagnetSnapshot {
 
 std::vector<MagnetSnapshot> snapshots;
 bool toolOn = false;
+NavModeSettings savedNav{};
+// The tool a motion chosen after an eye navigation button returns to.
+const ModelingToolDesc* returnTool = nullptr;
+// The polyhedron that holds the face highlight, until the tool ends.
+void* highlighted = nullptr;
 
 Polyhedron* recordPoly(int i) {
     AdjFace* f = magnetState.face[i];
@@ -134,6 +149,8 @@ void takeSnapshot() {
     std::memcpy(s.edgeNormal1, m.edgeNormal1, sizeof s.edgeNormal1);
     std::memcpy(s.edgeNormal2, m.edgeNormal2, sizeof s.edgeNormal2);
     std::memcpy(s.edgeMid, m.edgeMid, sizeof s.edgeMid);
+    std::memcpy(s.edgeY, m.edgeY, sizeof s.edgeY);
+    std::memcpy(s.edgeZ, m.edgeZ, sizeof s.edgeZ);
     s.edgeOther = m.edgeOther;
     s.rollSign = m.rollSign;
     for (int i = 0; i < 2; ++i) {
@@ -156,18 +173,101 @@ void restoreSnapshot(const MagnetSnapshot& s) {
     std::memcpy(m.edgeNormal1, s.edgeNormal1, sizeof s.edgeNormal1);
     std::memcpy(m.edgeNormal2, s.edgeNormal2, sizeof s.edgeNormal2);
     std::memcpy(m.edgeMid, s.edgeMid, sizeof s.edgeMid);
+    std::memcpy(m.edgeY, s.edgeY, sizeof m.edgeY);
+    std::memcpy(m.edgeZ, s.edgeZ, sizeof m.edgeZ);
     m.edgeOther = s.edgeOther;
     m.rollSign = s.rollSign;
     m.work[0] = s.work[0];
     m.work[1] = s.work[1];
 }
 
+void dropHighlight(void* object) {
+    if (object) (void)polyhDropFaceSelTree(object);
+    if (object == highlighted) highlighted = nullptr;
+}
+
+// The face highlight (a face selection of the polyhedron) on one face.
+void moveHighlight(Polyhedron* p, int32_t face) {
+    auto* sel = static_cast<FaceSelection*>(nodeFindChild(p, kClassFaceSelection));
+    if (!sel && faceSelCreate(p, &sel) < 0) return;
+    (void)faceSelSetAll(sel, 0);
+    (void)faceSelAdd(sel, face);
+    highlighted = p;
+}
+
+// A metaball or PlastiForm object under the cursor: offered for conversion.
+// 1 when it was handled here (converted or refused), 0 when it is neither.
+int32_t offerConversion(void* object) {
+    MagnetState& m = magnetState;
+    const bool wasRoot = m.root && rootOf(object) == m.root;
+    const char* refusal = nullptr;
+    void* made = nullptr;
+    if (void* group = mbFindGroup(object)) {
+        if (object != group) (void)mbCommand(16);
+        made = mbConvertToPolyhedron(object);
+        refusal = "Cannot deal with Unconverted Metaball objects, leaving the tool";
+    } else if (nodeGetClassId(object) == kClassPlastiForm) {
+        made = plastiRemove(object);
+        if (made == object) made = nullptr;
+        refusal = "Cannot deal with Unconverted Plastiform objects, leaving the tool";
+    } else {
+        return 0;
+    }
+    if (made) {
+        if (wasRoot) m.root = rootOf(made);
+        return 1;
+    }
+    m.refused = object;
+    if (wasRoot) {
+        (void)msgBoxInfoFmt("", "%s", refusal);
+        magnetEnd();
+    }
+    return 1;
+}
+
+void pickHover(int32_t x, int32_t y, uint32_t keys) {
+    MagnetState& m = magnetState;
+    void* cur = selGetCurrobj();
+    View* view = viewMain();
+    if (!cur || !view) return;
+    const int32_t point[2] = {x, y};
+    void* object = viewPickTopObject(view, point, nullptr, nullptr);
+    if (!object) object = cur;
+    if (object == m.refused) return;
+    m.refused = nullptr;
+    if (offerConversion(object)) return;
+    if (!polyhIsMesh(object) && nodeGetClassId(object) != kClassGroup) return;
+    if (m.pickCount == 1 && rootOf(object) == m.root) return;
+    int32_t face = -1;
+    void* hit = nullptr;
+    if (pickFace(object, view, x, y, keys, &face, &hit) < 0 || !polyhIsMesh(hit)) return;
+    if (hit != m.lastObject) {
+        dropHighlight(m.lastObject);
+        viewsRedrawScene();
+        m.lastObject = hit;
+        m.lastFace = -1;
+    }
+    if (face == m.lastFace) return;
+    (void)tutorialRecordMagnetPick(uint16_t(kToolHover), x, y, uint16_t(keys));
+    if (selGetCurrobj() != object) selSetCurrobj(object, 1, 0);
+    moveHighlight(static_cast<Polyhedron*>(hit), face);
+    m.lastFace = face;
+    viewsRedrawCurrent();
+}
+
+void panelStateSet(uint16_t index, uint16_t value, uint16_t) {
+    magnetPanelCommand(index, value);
+}
+
 }  // namespace
 
 const ModelingToolDesc magnetPickToolDesc = {148, magnetPickClick, magnetPickEvent, 0};
-const ModelingToolDesc magnetMoveToolDesc = {154, nullptr, nullptr, 0};
+const ModelingToolDesc magnetMoveToolDesc = {154, magnetMoveDrag, magnetMoveEvent, 0};
 
-void magnetClearCaches() {}
+void magnetRegisterStateHandlers() {
+    (void)stateRegisterHandler(587, 587, panelStateSet);
+    (void)stateRegisterHandler(618, 619, panelStateSet);
+}
 
 void magnetFaceCentroid(const AdjFace* face, const Mx34* m, float* out) {
     double s[3] = {0, 0, 0};
@@ -198,7 +298,7 @@ void magnetRefreshShape(AdjacencyRecord* record) {
     shear.m[1] = record->shape[3];
     shear.m[2] = record->shape[4];
     shear.m[6] = record->shape[5];
-    mxXProdMx3f(&scale, &shear, &M);
+    mxXProdMx3f(&shear, &scale, &M);
     // The vertex list holds the vertices in reverse index order.
     int32_t index = 0;
     for (AdjRef* r = record->vertices; r; r = r->next) ++index;
@@ -364,11 +464,14 @@ void magnetAttach() {
     (void)nodeApplyXformTree(root, &step, 3);
     magnetRecordKeys(root);
 
+    viewsRedrawCurrent();
+
     m.contactKind = 0;
     workingMatrix(moving, &m.work[0]);
     m.placed[0] = m.work[0];
     m.placed[1] = m.work[1];
     (void)mtoolActivate(&magnetMoveToolDesc);
+    returnTool = &magnetMoveToolDesc;
     statusSetHelp(2034);
 }
 
@@ -398,6 +501,7 @@ int32_t magnetUndoHandler(UndoRecord* record, int32_t op, void*) {
             xformSetMatrix(&step, &back);
             void* cur = selGetCurrobj();
             (void)nodeApplyXformTree(cur ? cur : rootOf(p), &step, 3);
+            viewsRedrawCurrent();
         }
     }
     (void)record;
@@ -411,6 +515,7 @@ int32_t magnetUndoHandler(UndoRecord* record, int32_t op, void*) {
 
 void magnetStart() {
     toolOn = true;
+    navGetSettings(&savedNav);
     statusSetHelp(2032);
     (void)svSet(551, uint16_t(svGet(551) | kToolOn));
     (void)svSet(587, 1);
@@ -436,6 +541,7 @@ void magnetStart() {
     }
     magnetClearCaches();
     (void)mtoolActivate(&magnetPickToolDesc);
+    returnTool = &magnetPickToolDesc;
     (void)svDisable(315, 0xFFFF);
     m.roll313 = 2, m.roll312 = 7;
     m.slide313 = 1, m.slide312 = 7;
@@ -446,16 +552,28 @@ void magnetEnd() {
     toolOn = false;
     snapshots.clear();
     undoDropHandler(magnetUndoHandler);
+    MagnetState& m = magnetState;
+    if (wasOn) {
+        // The highlight goes from the current object and from the face it
+        // was last moved to (the anchor's, once attached): a face selection
+        // left behind would limit later face commands to that face.
+        dropHighlight(selGetCurrobj());
+        dropHighlight(highlighted);
+        viewsRedrawScene();
+    }
+    highlighted = nullptr;
     (void)svSet(551, uint16_t(svGet(551) & ~kToolOn));
     cursorSetNamed(0);
     (void)svSet(617, uint16_t(svGet(617) & ~1));
-    MagnetState& m = magnetState;
     m.record[0] = m.record[1] = nullptr;
     m.face[0] = m.face[1] = nullptr;
     m.pickCount = 0;
     m.root = nullptr;
     magnetClearCaches();
-    if (wasOn) stateSet(36, 0x8000);
+    if (wasOn) {
+        stateSet(36, 0x8000);
+        navSetSettings(&savedNav);
+    }
     (void)svSet(551, uint16_t(svGet(551) & ~kToolOn));
     svEnable(315, 0xFFFF);
 }
@@ -503,9 +621,11 @@ void magnetPanelCommand(uint16_t index, uint16_t value) {
     if (m.pickCount < 2) return;
     if (m.scaled) {
         if (m.record[0]) magnetRefreshShape(m.record[0]);
+        if (m.contactKind == 2) magnetEdgeMidpoint();
         m.scaled = false;
         magnetClearCaches();
     }
+    if ((index == 587 || index == 619) && m.contactKind != 0) magnetEdgeFrame();
     if (index == 619 && value == 8) {
         (void)msgBoxInfoFmt(kTitle, "%s", "Restricted slide not yet implemented - Sorry");
     }
@@ -530,14 +650,16 @@ void magnetPanelCommand(uint16_t index, uint16_t value) {
         }
     } else if (index == 587 && !(stored & 7)) {
         stateSet(313, m.suspended313);
-        (void)mtoolActivate(&magnetMoveToolDesc);
+        (void)mtoolActivate(returnTool ? returnTool : &magnetMoveToolDesc);
     }
     (void)svSet(int16_t(index), value);
 }
 
-int32_t magnetPickEvent(ModelingTool*, int32_t message, int32_t, int32_t, intptr_t) {
+int32_t magnetPickEvent(ModelingTool*, int32_t message, int32_t x, int32_t y, intptr_t argument) {
     MagnetState& m = magnetState;
-    if (message == kToolActivate) {
+    if (message == kToolHover) {
+        pickHover(x, y, uint32_t(argument));
+    } else if (message == kToolActivate) {
         if (void* cur = selGetCurrobj()) {
             statusSetHelp(2032);
             cursorSetNamed(8);
@@ -553,7 +675,22 @@ int32_t magnetPickEvent(ModelingTool*, int32_t message, int32_t, int32_t, intptr
     return 0;
 }
 
-int32_t magnetPickClick(ModelingTool*, int32_t, int32_t, uint32_t) {
+int32_t magnetPickClick(ModelingTool*, int32_t x, int32_t y, uint32_t flags) {
+    MagnetState& m = magnetState;
+    void* cur = selGetCurrobj();
+    View* view = viewMain();
+    if (m.pickCount >= 2 || !cur || !view) return 0;
+    int32_t face = -1;
+    float best = kPickFarDistance;
+    void* hit = nullptr;
+    (void)pickFaceTree(cur, view, x, y, flags, &face, &best, &hit);
+    if (face < 0) return 0;
+    Polyhedron* p = magnetCheckObject(hit);
+    if (!p) {
+        magnetEnd();
+        return 0;
+    }
+    (void)magnetPickPolyFace(p, face);
     return 0;
 }
 

@@ -12,6 +12,7 @@ struct AdjFace;
 struct AdjEdge;
 struct ModelingTool;
 struct ModelingToolDesc;
+struct NavContext;
 struct Polyhedron;
 struct UndoRecord;
 
@@ -26,6 +27,7 @@ struct MagnetState {
     float edgePivot[3];
     float edgeNormal1[3];
     float edgeNormal2[3];
+    float edgeY[3], edgeZ[3];  // the frame's other axes: z the other object's contact normal
     int32_t edgeOther;
     float edgeMid[3];
     float rollSign;
@@ -44,6 +46,9 @@ extern MagnetState magnetState;
 extern const ModelingToolDesc magnetPickToolDesc;  // 148
 extern const ModelingToolDesc magnetMoveToolDesc;  // 154
 
+// The handlers of the panel's states 587, 618 and 619 (the tool button,
+// 551 bit 64, reaches the tool through the handler of 587).
+void magnetRegisterStateHandlers();
 void magnetStart();
 void magnetEnd();
 void magnetPanelCommand(uint16_t index, uint16_t value);
@@ -51,6 +56,9 @@ void magnetOnUiChange(uint16_t index, uint16_t value);
 int32_t magnetPickEvent(ModelingTool* tool, int32_t message, int32_t x, int32_t y,
                         intptr_t argument);
 int32_t magnetPickClick(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
+int32_t magnetMoveEvent(ModelingTool* tool, int32_t message, int32_t x, int32_t y,
+                        intptr_t argument);
+int32_t magnetMoveDrag(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
 int32_t magnetReplayPick(uint16_t message, int32_t x, int32_t y, uint16_t argument);
 [[nodiscard]] Polyhedron* magnetCheckObject(void* object);
 [[nodiscard]] AdjacencyRecord* magnetGetShapeData(Polyhedron* p);
@@ -67,3 +75,16 @@ void magnetClearCaches();
 void magnetRefreshShape(AdjacencyRecord* record);
 // The unit outward normal of an adjacency face through a matrix.
 void magnetFaceNormal(const AdjFace* face, const Mx34* m, float* out);
+
+// ---- motions (magnetmotion.cpp) ---------------------------------------------
+// The frame of the contact edge (kinds 1 and 2) from the working matrices.
+void magnetEdgeFrame();
+// The contact edge's midpoint (the mean of its two vertices, in its owner's
+// shape coordinates).
+void magnetEdgeMidpoint();
+void magnetDragSetup(NavContext* ctx, void* object);
+// One mouse step of a drag: the magnetic step applied to the object. 0.
+int32_t magnetDragStep(void* context, int32_t dx, int32_t dy, uint32_t flags);
+// Replaces the context's step by the magnetic step of one mouse step; 1
+// when the step moves anything, else 0.
+int32_t magnetApplyMotion(NavContext* ctx, uint32_t flags, int32_t dx, int32_t dy);

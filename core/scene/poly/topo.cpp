@@ -248,7 +248,7 @@ int32_t topoBuild(AdjacencyRecord* r, Polyhedron* p, int32_t useTransform, int32
         shear.m[1] = r->shape[3];
         shear.m[2] = r->shape[4];
         shear.m[6] = r->shape[5];
-        mxXProdMx3f(&scale, &shear, &M);
+        mxXProdMx3f(&shear, &scale, &M);
     } else {
         std::memset(r->shape, 0, sizeof r->shape);
     }

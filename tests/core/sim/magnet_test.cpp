@@ -1,82 +1,19 @@
 // The magnetic tool's placement in a live scene: the moving box is turned
 // and moved so that its picked face lies on the anchor's picked face, and
 // CGAL confirms that the two meshes touch without overlapping.
-#include <gtest/gtest.h>
+#include "tests/core/sim/magnetfixture.h"
 
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Polygon_mesh_processing/intersection.h>
-#include <CGAL/Surface_mesh.h>
+#include <cstring>
 
-#include <cmath>
-#include <vector>
-
-#include "core/base/matrix.h"
-#include "core/base/statevars.h"
-#include "core/base/vector.h"
-#include "core/base/xform.h"
-#include "core/scene/nodes/scene.h"
-#include "core/scene/nodes/scenelink.h"
-#include "core/scene/poly/polyh.h"
-#include "core/scene/poly/prim.h"
-#include "core/scene/poly/topo.h"
-#include "core/scene/xformtree.h"
-#include "core/sim/magnet.h"
-#include "tests/core/model/viewfixture.h"
+#include "core/base/mtool.h"
+#include "core/scene/nodes/nodemove.h"
+#include "core/ui/shellfill.h"
+#include "core/ui/stateset.h"
+#include "core/view/nav.h"
+#include "core/view/sceneview.h"
 
 namespace {
-
-using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-using Mesh = CGAL::Surface_mesh<Kernel::Point_3>;
-
-// The mesh in world space, its faces fanned into triangles, moved by shift.
-Mesh worldMesh(const Polyhedron* p, const float* shift) {
-    Mesh m;
-    std::vector<Mesh::Vertex_index> v;
-    for (uint32_t i = 0; i < p->vertexCount; ++i) {
-        float w[3];
-        mxTransformPoint3f(p->vertices + 3 * i, w, &p->head.xform);
-        v.push_back(m.add_vertex(Kernel::Point_3(double(w[0]) + shift[0],
-                                                 double(w[1]) + shift[1],
-                                                 double(w[2]) + shift[2])));
-    }
-    for (int32_t f = 0; f < p->faceCount; ++f) {
-        const PolyFace* pf = p->faces[f];
-        for (int k = 1; k + 1 < pf->count; ++k)
-            // Our faces run clockwise seen from outside; CGAL wants them
-            // counter-clockwise.
-            m.add_face(v[pf->corners[0].vertex], v[pf->corners[k + 1].vertex],
-                       v[pf->corners[k].vertex]);
-    }
-    return m;
-}
-
-Polyhedron* box(float x, float y, float z, float size, const float* axis, float angle) {
-    Polyhedron* b = primCreateCube(1, size, size, size);
-    EXPECT_NE(b, nullptr);
-    TransformRecord r;
-    xformInit(&r);
-    if (axis) {
-        float u[3] = {axis[0], axis[1], axis[2]};
-        (void)mxNormalize3f(u);
-        xformRotate(&r, nullptr, u, angle);
-    }
-    const float t[3] = {x, y, z};
-    xformTranslate(&r, t, nullptr);
-    (void)nodeApplyXformTree(b, &r, 3);
-    return b;
-}
-
-class Magnet : public WireViewTest {
-protected:
-    void SetUp() override {
-        WireViewTest::SetUp();
-        magnetStart();
-    }
-    void TearDown() override {
-        magnetEnd();
-        WireViewTest::TearDown();
-    }
-};
+using namespace magnettest;
 
 struct PlaceCase {
     float axis[3];
@@ -228,6 +165,185 @@ TEST_F(Magnet, StateChangesOutsideTheToolsListSwitchItOff) {
     EXPECT_EQ(svGet(313), 4);
     EXPECT_EQ(svGet(587), 1);
     magnetState.pickCount = 0;
+}
+
+TEST_F(Magnet, ASkewedMovingBoxIsPlacedOnTheAnchorToo) {
+    // The moving box's matrix scales and shears: the shape data hold its
+    // vertices with that part applied, the working matrix the rest.
+    const float shears[][3] = {{0.4f, 0, 0}, {0, 0.3f, -0.2f}, {0.25f, -0.5f, 0.35f}};
+    for (const auto& h : shears) {
+        SCOPED_TRACE(testing::Message() << h[0] << " " << h[1] << " " << h[2]);
+        magnetEnd();
+        Polyhedron* moving = box(-3, 1, 2, 1, nullptr, 0);
+        Mx34& m = moving->head.xform;
+        m.m[0] = 1.5f, m.m[1] = h[0], m.m[2] = h[1], m.m[6] = h[2], m.m[10] = 0.7f;
+        const float turn[3] = {0.3f, -1, 0.2f};
+        Polyhedron* anchor = box(2, 0, 0, 2, turn, 0.4f);
+        ASSERT_EQ(sceneInsert(sceneGetCurrent(), moving, 1), 0);
+        ASSERT_EQ(sceneInsert(sceneGetCurrent(), anchor, 1), 0);
+        selSetCurrobj(moving, 3, 0);
+        magnetStart();
+        ASSERT_EQ(magnetPickPolyFace(moving, 2), 0);
+        ASSERT_EQ(magnetPickPolyFace(anchor, 4), 0);
+        ASSERT_EQ(magnetState.pickCount, 2);
+        expectTouching(moving, anchor, contactNow().na);
+        magnetEnd();
+    }
+}
+
+// Two boxes drawn in the view, the first current; clicks go to the face
+// centroids on the screen.
+class MagnetView : public Magnet {
+  protected:
+    Polyhedron* moving = nullptr;
+    Polyhedron* anchor = nullptr;
+    void SetUp() override {
+        // The state setter with its handlers (an earlier view test may have
+        // left the defaults installed).
+        uiShellInstall();
+        Magnet::SetUp();
+        magnetEnd();
+        const float tilt[3] = {0, 0, 1};
+        moving = box(-1, -4, 0.5f, 1, tilt, 0.3f);
+        const float turn[3] = {1, 1, 0};
+        anchor = box(2, 2, 0, 2, turn, 0.2f);
+        ASSERT_EQ(sceneInsert(sceneGetCurrent(), moving, 1), 0);
+        ASSERT_EQ(sceneInsert(sceneGetCurrent(), anchor, 1), 0);
+        selSetCurrobj(moving, 3, 0);
+        viewsRedrawScene();
+        stateResetHandlers();
+        navRegisterStateHandlers();
+        magnetRegisterStateHandlers();
+        magnetStart();
+    }
+    void TearDown() override {
+        magnetEnd();
+        stateResetHandlers();
+        Magnet::TearDown();
+    }
+    std::pair<int32_t, int32_t> faceOnScreen(Polyhedron* p, int32_t face) {
+        const PolyFace* f = p->faces[face];
+        float c[3] = {0, 0, 0};
+        for (int16_t k = 0; k < f->count; ++k)
+            for (int q = 0; q < 3; ++q) c[q] += p->vertices[3 * f->corners[k].vertex + q] / f->count;
+        return screenOf(&p->head.xform, c);
+    }
+    // The pointer comes over the face, then clicks it.
+    void hoverAndClick(Polyhedron* p, int32_t face) {
+        const auto [x, y] = faceOnScreen(p, face);
+        (void)mtoolHover(x, y, 0);
+        (void)magnetPickClick(mtoolGetActive(), x, y, 0);
+    }
+    static bool highlighted(Polyhedron* p, int32_t face) {
+        auto* sel = static_cast<FaceSelection*>(nodeFindChild(p, kClassFaceSelection));
+        return sel && sel->selectedCount == 1 && sel->faceFlags[face];
+    }
+};
+
+TEST_F(MagnetView, TwoClicksInTheViewLayTheMovingFaceOnTheAnchorsFace) {
+    const float towardEye[3] = {0, -1, 0}, up[3] = {0, 0, 1};
+    const int32_t fm = faceToward(moving, towardEye), fa = faceToward(anchor, up);
+    ASSERT_EQ(mtoolGetActiveId(), magnetPickToolDesc.id);
+
+    // Hovering highlights the face under the pointer and makes its object
+    // current.
+    const auto [ax, ay] = faceOnScreen(anchor, fa);
+    (void)mtoolHover(ax, ay, 0);
+    EXPECT_TRUE(highlighted(anchor, fa));
+    EXPECT_EQ(selGetCurrobj(), anchor);
+    const auto [mx, my] = faceOnScreen(moving, fm);
+    (void)mtoolHover(mx, my, 0);
+    EXPECT_EQ(nodeFindChild(anchor, kClassFaceSelection), nullptr);
+    EXPECT_TRUE(highlighted(moving, fm));
+    EXPECT_EQ(selGetCurrobj(), moving);
+
+    hoverAndClick(moving, fm);
+    EXPECT_EQ(magnetState.pickCount, 1);
+    hoverAndClick(anchor, fa);
+    ASSERT_EQ(magnetState.pickCount, 2);
+    EXPECT_EQ(magnetState.face[0]->sourceIndex, fm);
+    EXPECT_EQ(magnetState.face[1]->sourceIndex, fa);
+    EXPECT_EQ(mtoolGetActiveId(), magnetMoveToolDesc.id);
+    EXPECT_EQ(selGetCurrobj(), moving);
+    const Contact c = contactNow();
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(c.cm[k], c.ca[k], 1e-5);
+    expectTouching(moving, anchor, c.na);
+
+    // Ending the tool leaves no highlight behind.
+    magnetEnd();
+    EXPECT_EQ(nodeFindChild(moving, kClassFaceSelection), nullptr);
+    EXPECT_EQ(nodeFindChild(anchor, kClassFaceSelection), nullptr);
+}
+
+TEST_F(MagnetView, ClicksOnEmptySpaceOrTheSameObjectTwicePickNothingMore) {
+    (void)magnetPickClick(mtoolGetActive(), 2, 2, 0);
+    EXPECT_EQ(magnetState.pickCount, 0);
+    const float towardEye[3] = {0, -1, 0};
+    const int32_t fm = faceToward(moving, towardEye);
+    hoverAndClick(moving, fm);
+    hoverAndClick(moving, fm);
+    EXPECT_EQ(magnetState.pickCount, 1);
+    EXPECT_EQ(mtoolGetActiveId(), magnetPickToolDesc.id);
+}
+
+TEST_F(MagnetView, ThePanelReachesTheToolThroughTheStateSetterAndTheEndRestoresNavigation) {
+    magnetEnd();
+    navUpdateMode(0, 0, 1);
+    stateSet(313, 4);
+    stateSet(312, 3);
+    NavModeSettings before{}, after{};
+    navGetSettings(&before);
+    (void)svSet(618, 9);
+    magnetStart();
+    stateSet(618, 30);  // before both faces: not stored
+    EXPECT_EQ(svGet(618), 9);
+    const float towardEye[3] = {0, -1, 0}, up[3] = {0, 0, 1};
+    hoverAndClick(moving, faceToward(moving, towardEye));
+    hoverAndClick(anchor, faceToward(anchor, up));
+    ASSERT_EQ(magnetState.pickCount, 2);
+    stateSet(618, 30);
+    EXPECT_EQ(svGet(618), 30);
+    EXPECT_NEAR(magnetState.snapSin, 0.5, 1e-6);
+    stateSet(619, 4);
+    EXPECT_EQ(svGet(619), 4);
+    EXPECT_EQ(svGet(313), 2);
+    magnetEnd();
+    navGetSettings(&after);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+    EXPECT_EQ(after.coordSystem[0], 4);
+}
+
+TEST_F(MagnetView, UndoStepsBackDragByDragAndTheLastUndoEndsTheTool) {
+    const Mx34 start = moving->head.xform;
+    const float towardEye[3] = {0, -1, 0}, up[3] = {0, 0, 1};
+    hoverAndClick(moving, faceToward(moving, towardEye));
+    hoverAndClick(anchor, faceToward(anchor, up));
+    ASSERT_EQ(magnetState.pickCount, 2);
+    const Mx34 placed = moving->head.xform;
+    (void)svSet(536, 1);    // the object navigation tool
+    (void)svSet(318, 100);  // at full speed
+    const auto [x, y] = faceOnScreen(moving, magnetState.face[0]->sourceIndex);
+    gDragPath = {{x + 10, y}, {x + 20, y + 4}};
+    ASSERT_EQ(magnetMoveDrag(mtoolGetActive(), x, y, 2), 0);
+    const Mx34 first = moving->head.xform;
+    gDragPath = {{x - 6, y + 15}};
+    ASSERT_EQ(magnetMoveDrag(mtoolGetActive(), x, y, 2), 0);
+    expectTouching(moving, anchor, contactNow().na);
+    auto expectAt = [&](const Mx34& m) {
+        for (int k = 0; k < 12; ++k) EXPECT_NEAR(moving->head.xform.m[k], m.m[k], 1e-4) << k;
+    };
+    float moved = 0;
+    for (int k = 0; k < 12; ++k) moved += std::fabs(first.m[k] - placed.m[k]);
+    EXPECT_GT(moved, 0.01f);
+
+    ASSERT_EQ(undoStep(1), 1);
+    expectAt(first);
+    ASSERT_EQ(undoStep(1), 1);
+    expectAt(placed);
+    EXPECT_NE(svGet(551) & 0x40, 0);
+    ASSERT_EQ(undoStep(1), 1);
+    expectAt(start);
+    EXPECT_EQ(svGet(551) & 0x40, 0);
 }
 
 }  // namespace
