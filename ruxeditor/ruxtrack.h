@@ -59,6 +59,8 @@ public:
 
     // Forgets the markers of a model that is being deleted.
     void forgetModel() { m_selected.clear(); }
+    // The copied keys go with the view.
+    ~CTrackView() override { storeHolder(nullptr); }
 
 private:
     void storeHolder(vlxSOBJ* holder);

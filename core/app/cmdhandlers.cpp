@@ -325,7 +325,7 @@ void cmdObject(uint16_t v) {
         case 0x80:
             cursorBeginWait();
             if (svGet(kStatePaint3dSession) == 2) objectTool();
-            subdivDivideObject(obj);
+            (void)errReport(subdivDivideObject(obj));
             (void)svSet(kStateQDiv, static_cast<uint16_t>(svGet(kStateQDiv) & ~0x1));
             infoRefreshObject(1);
             cursorEndWait();

@@ -197,7 +197,8 @@ int copyOrCut(vlxSOBJ* obj, int type, float from, float to, vlxSOBJ** holder,
               int32_t (*op)(void*, uint16_t, float, float, void**)) {
     if (!obj) return -4;
     void* h = nullptr;
-    const int32_t rc = op(apiObj(obj), internal(type), from, to, &h);
+    // Without a holder a cut keeps nothing (and a copy is refused).
+    const int32_t rc = op(apiObj(obj), internal(type), from, to, holder ? &h : nullptr);
     if (holder) *holder = apiHandle<vlxSOBJ>(h);
     return afterEdit(apiObj(obj), type, rc);
 }

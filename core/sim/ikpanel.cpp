@@ -1,7 +1,10 @@
 // The IK options, the joint presets and the joint panel; see ikpanel.h.
 #include "core/sim/ikpanel.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/base/mem.h"
@@ -40,7 +43,10 @@ void store(uint16_t i, uint16_t v) {
     (void)svSet(static_cast<int16_t>(i), v);
 }
 // A field shown scaled, truncated toward zero.
+// A limit may be unbounded: the field saturates instead of overflowing.
 void storeScaled(uint16_t state, double v) {
+    if (std::isnan(v)) v = 0.0;
+    v = std::clamp(v, double(INT32_MIN), double(INT32_MAX));
     store(state, static_cast<uint16_t>(static_cast<int32_t>(v)));
 }
 void storeDegrees(uint16_t state, float radians) {
@@ -154,8 +160,11 @@ void ikSetEditedJoint(void* joint) {
     ikPanelShowJoint();
 }
 
+// Without presets (not made yet) nothing stays edited.
 void ikReleaseEditedJoint(void* joint) {
-    if (joint && joint == gEdited) ikSetEditedJoint(gPresets[0]);
+    if (!joint || joint != gEdited) return;
+    gEdited = nullptr;
+    ikSetEditedJoint(gPresets[0]);
 }
 
 void ikPanelShowJoint() {

@@ -29,6 +29,7 @@
 #include "core/standins/pointedit.h"
 #include "core/view/sceneview.h"
 #include "core/scene/halfedge/halfedge.h"
+#include "core/scene/nodes/nodemove.h"
 #include "core/scene/halfedge/meshops.h"
 #include "core/scene/halfedge/meshquery.h"
 
@@ -1055,10 +1056,11 @@ int32_t divideVisit(void* node, void* arg) {
 
 }  // namespace
 
-void subdivDivideObject(void* object) {
-    if (!object) return;
+int32_t subdivDivideObject(void* object) {
+    if (!object) return 0;
     cursorBeginWait();
     statusShowMessage(kStrDividingObject);
+    (void)polyhDropFaceSelTree(object);  // -1 only says there were none
     void* lattice = (svGet(kStateDeformTool) & kDeformSculptSurface) ? deformGetActive(selGetCurrobj()) : nullptr;
     DivideWalk w{svGet(kStatePEditMode) != 0, lattice, false, 0};
     TreeWalkRequest req;
@@ -1076,4 +1078,5 @@ void subdivDivideObject(void* object) {
     }
     statusShowMessage(0);
     cursorEndWait();
+    return w.failed;
 }

@@ -49,5 +49,5 @@ int32_t subdivDynamicQuad(Polyhedron* p, PeditRecord* rec);
 int32_t subdivDynamicQuadTree(void* root, PeditRecord* record, int32_t showStatus);
 // The divide command over the object's tree (QDiv bit 1: smooth): the
 // point-edit selection while point editing, else whole polyhedra; one undo
-// step for the tree.
-void subdivDivideObject(void* object);
+// step for the tree. 0, or the first error of the division.
+int32_t subdivDivideObject(void* object);

@@ -61,6 +61,7 @@ struct JoinedScene {
     PhysAnim* b = nullptr;
     PhysWind* wind = nullptr;
     JoinedScene() {
+        if (*sceneLiveHolder()) (void)nodeDeleteAndClear(sceneLiveHolder());  // an earlier load's
         EXPECT_EQ(sceneCreate(sceneLiveHolder()), 0);
         scene = *sceneLiveHolder();
         Polyhedron* ca = physCube(0, 0, 3, 1, "A");

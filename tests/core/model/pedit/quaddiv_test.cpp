@@ -472,7 +472,7 @@ TEST_F(SelectionDivideTest, TheDivideCommandIsOneUndoStep) {
         const uint32_t groupVertices = g->vertexCount;
         const std::string before = meshState(m.p);
         const std::string groups = groupState(m.rec);
-        subdivDivideObject(m.p);
+        ASSERT_EQ(subdivDivideObject(m.p), 0);
         // The whole cube, or the two faces of the selection.
         EXPECT_EQ(m.liveLoops(), editing ? 12u : 24u);
         EXPECT_GT(g->vertexCount, editing ? groupVertices : 0u);
@@ -482,6 +482,19 @@ TEST_F(SelectionDivideTest, TheDivideCommandIsOneUndoStep) {
         undoClearAll();
     }
     (void)svSet(kStatePEditMode, 0);
+}
+
+TEST_F(SelectionDivideTest, TheDivideCommandReturnsTheDivisionsError) {
+    undoClearAll();
+    (void)svSet(kStatePEditMode, 0);
+    EditedMesh m(testCube(1));
+    const std::string before = meshState(m.p);
+    memFailAfter(1);
+    const int32_t rc = subdivDivideObject(m.p);
+    memFailAfter(0);
+    EXPECT_LT(rc, 0);
+    EXPECT_EQ(meshState(m.p), before);
+    EXPECT_EQ(undoStep(1), 0);  // nothing to undo
 }
 
 }  // namespace
