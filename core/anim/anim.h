@@ -51,11 +51,12 @@ int32_t animScriptSave(void* script, ChunkFile* f);
 int32_t animCaptureBase(void* obj);
 int32_t animCaptureBaseTree(void* obj);
 int32_t animRestoreBaseTree(void* obj);
-// The base values of the Move, Rotate and Scale tracks (else those of a
-// Joint track) copied out; 1 written, 0 without such a track.
-int32_t animGetPositionBase(void* obj, float* position);
-int32_t animGetOrientationBase(void* obj, float* axes9);
-int32_t animGetScaleBase(void* obj, Mx34* out);
+// The base values kept by the Move, Rotate and Scale tracks (else by a
+// Joint track), to read or change in place: the position (3 floats), the
+// three axis directions (9 floats) and the transform; null without either.
+[[nodiscard]] float* animGetPositionBase(void* obj);
+[[nodiscard]] float* animGetOrientationBase(void* obj);
+[[nodiscard]] Mx34* animGetScaleBase(void* obj);
 // The cone angle saved for a spot light (2 atan of the base shape's z).
 [[nodiscard]] float animGetConeAngle(void* obj);
 

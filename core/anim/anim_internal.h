@@ -236,6 +236,10 @@ int32_t animInvisibleTrackCreate(AnimTrack** out);             // 27
 int32_t animKinematicsTrackCreate(AnimTrack** out);            // 24
 int32_t animNailTrackCreate(AnimTrack** out);                  // 22
 int32_t animJointTrackCreate(AnimTrack** out);                 // 23
+// The base axes (position, then the three directions) and transform kept
+// by the object's Joint track; null without one.
+float* animJointBaseAxes(void* obj);
+Mx34* animJointBaseXform(void* obj);
 // A copied Nail key's object: while the pinned object's nail is being
 // copied, the same object found in the copy; else the pinned object.
 int32_t animNailKeyRetarget(void* pinned, void** out);

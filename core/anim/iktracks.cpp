@@ -521,6 +521,15 @@ int32_t animNailTrackCreate(AnimTrack** out) {
     return animTrackMake(&gNailClass, sizeof(NailTrackData), out);
 }
 
+float* animJointBaseAxes(void* obj) {
+    AnimTrack* t = animFindTrack(obj, kFtJoint);
+    return t ? trackData<JointTrackData>(t)->baseAxes : nullptr;
+}
+Mx34* animJointBaseXform(void* obj) {
+    AnimTrack* t = animFindTrack(obj, kFtJoint);
+    return t ? &trackData<JointTrackData>(t)->baseXform : nullptr;
+}
+
 int32_t animJointTrackUpdate(void* joint) {
     Joint* j = jointOf(joint);
     AnimTrack* t = j ? animFindTrack(j, kFtJoint) : nullptr;

@@ -81,11 +81,15 @@ int32_t pathMotionCopyNode(void* node, void** out) {
     (void)nodeCopyName(node, *out);
     NodeHeader* p = nodeHeader(*out);
     const float* axes = static_cast<const float*>(nodeGetAspect(node, kAspectAxes));
-    if (!animGetOrientationBase(node, p->axes + 3) && axes) std::memcpy(p->axes + 3, axes + 3, 36);
-    if (!animGetPositionBase(node, p->axes) && axes) std::memcpy(p->axes, axes, 12);
-    if (!animGetScaleBase(node, &p->xform))
-        if (const Mx34* x = static_cast<const Mx34*>(nodeGetAspect(node, kAspectXform)))
-            p->xform = *x;
+    const float* orientation = animGetOrientationBase(node);
+    if (!orientation && axes) orientation = axes + 3;
+    if (orientation) std::memcpy(p->axes + 3, orientation, 36);
+    const float* position = animGetPositionBase(node);
+    if (!position && axes) position = axes;
+    if (position) std::memcpy(p->axes, position, 12);
+    const Mx34* scale = animGetScaleBase(node);
+    if (!scale) scale = static_cast<const Mx34*>(nodeGetAspect(node, kAspectXform));
+    if (scale) p->xform = *scale;
     return 0;
 }
 

@@ -705,7 +705,7 @@ Contour* pathSplineToContour(void* obj) {
     const bool closed = s->flags & kSegClosed;
     if (keys < (closed ? 4 : 3)) return nullptr;
     float base[3] = {0, 0, 0};
-    (void)animGetPositionBase(obj, base);
+    if (const float* p = animGetPositionBase(obj)) std::memcpy(base, p, sizeof base);
     int32_t count = static_cast<int32_t>(last->time + 0.5f) + 1;
     if (closed) --count;
     if (count > pd->curveCount - 1) count = pd->curveCount - 1;

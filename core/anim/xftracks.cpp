@@ -842,23 +842,21 @@ int32_t animGetMoveOffsets(void* obj, float* position, float* vector) {
     return 1;
 }
 
-int32_t animGetPositionBase(void* obj, float* position) {
-    MoveData* d = obj ? moveData(obj) : nullptr;
-    if (!d) return 0;
-    std::memcpy(position, d->basePosition, 12);
-    return 1;
+float* animGetPositionBase(void* obj) {
+    if (!obj) return nullptr;
+    if (MoveData* d = moveData(obj)) return d->basePosition;
+    return animJointBaseAxes(obj);
 }
-int32_t animGetOrientationBase(void* obj, float* axes9) {
-    RotateData* d = obj ? rotData(obj) : nullptr;
-    if (!d) return 0;
-    std::memcpy(axes9, d->baseAxes, 36);
-    return 1;
+float* animGetOrientationBase(void* obj) {
+    if (!obj) return nullptr;
+    if (RotateData* d = rotData(obj)) return d->baseAxes;
+    float* axes = animJointBaseAxes(obj);
+    return axes ? axes + 3 : nullptr;
 }
-int32_t animGetScaleBase(void* obj, Mx34* out) {
-    ScaleData* d = obj ? scaleData(obj) : nullptr;
-    if (!d) return 0;
-    *out = d->baseTransform;
-    return 1;
+Mx34* animGetScaleBase(void* obj) {
+    if (!obj) return nullptr;
+    if (ScaleData* d = scaleData(obj)) return &d->baseTransform;
+    return animJointBaseXform(obj);
 }
 float animGetConeAngle(void* obj) {
     ScaleData* d = obj ? scaleData(obj) : nullptr;

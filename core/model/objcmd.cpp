@@ -47,6 +47,9 @@ int32_t mirrorVisit(void* node, void* arg) {
         mxRotateAxes3f(m, axes + 3, axes + 3);
         mxTransformPoint3f(axes, axes, m);
     }
+    // The animation's base pose is mirrored with the node.
+    if (float* o = animGetOrientationBase(node)) mxRotateAxes3f(m, o, o);
+    if (float* p = animGetPositionBase(node)) mxTransformPoint3f(p, p, m);
     if (cls == kClassLattice) return deformLatticeTransform(static_cast<Lattice*>(node), m), 0;
     if (cls != kClassPolyhedron) return 0;
     auto* p = static_cast<Polyhedron*>(node);

@@ -344,9 +344,9 @@ int32_t axesIoPlacement(void* obj, ChunkFile* f, int32_t write, int32_t rc) {
     Mx34 xform = head->xform;
     std::memcpy(axes, head->axes, sizeof axes);
     if (write) {
-        (void)animGetPositionBase(obj, axes);
-        (void)animGetOrientationBase(obj, axes + 3);
-        (void)animGetScaleBase(obj, &xform);
+        if (const float* p = animGetPositionBase(obj)) std::memcpy(axes, p, 12);
+        if (const float* o = animGetOrientationBase(obj)) std::memcpy(axes + 3, o, 36);
+        if (const Mx34* s = animGetScaleBase(obj)) xform = *s;
     }
     if (rc >= 0) rc = objfileIoAxes(axes, f);
     if (rc >= 0) rc = objfileIoTransform(xform.m, f);

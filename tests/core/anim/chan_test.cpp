@@ -484,8 +484,8 @@ TEST_F(ChanTest, AnimatedSceneEvaluatesTheSameAfterALoad) {
         // Saved at frame 50, the mesh comes back in its base pose.
         void* loaded = nullptr;
         ASSERT_GE(nodeFindByPath(back, &loaded, "G>B"), 0);
-        float base[3];
-        ASSERT_EQ(animGetPositionBase(box, base), 1);
+        const float* base = animGetPositionBase(box);
+        ASSERT_NE(base, nullptr);
         const float* at = static_cast<float*>(nodeGetAspect(loaded, kAspectAxes));
         EXPECT_NEAR(at[2], base[2], 1e-5);
         EXPECT_NE(static_cast<float*>(nodeGetAspect(box, kAspectAxes))[2], base[2]);

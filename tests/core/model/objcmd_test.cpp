@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/anim/anim.h"
 #include "core/base/matrix.h"
 #include "core/base/mem.h"
 #include "core/base/stateids.h"
@@ -18,6 +19,7 @@
 #include "core/base/node.h"
 #include "core/model/selection.h"
 #include "core/model/undo.h"
+#include "core/scene/nodes/group.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/nodes/scenelink.h"
 #include "core/scene/poly/polyalg.h"
@@ -179,6 +181,33 @@ TEST_F(ObjcmdScene, MirrorTwiceAndMirrorUndoGiveTheMeshBack) {
     for (uint32_t i = 0; i < 3 * p->vertexCount; ++i) EXPECT_NEAR(verts(p)[i], v0[i], 1e-5f) << i;
     EXPECT_EQ(faceLoops(p), f0);
     EXPECT_EQ(redoStep(0), 0);  // a mirror has no redo
+}
+
+// An animated member keeps the mirrored place when the animation goes back
+// to its base pose.
+TEST_F(ObjcmdScene, MirrorCarriesTheAnimationsBasePose) {
+    void* g = nullptr;
+    ASSERT_EQ(groupCreate(&g), 0);
+    ASSERT_EQ(nodeAttachChild(sceneGetCurrent(), g), 0);
+    Polyhedron* b = primCreateCube(1, 1, 1, 1);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(nodeAttachChild(g, b), 0);
+    b->head.axes[1] = 2.0f;
+    for (uint32_t i = 0; i < b->vertexCount; ++i) b->vertices[3 * i + 1] += 2.0f;
+    ASSERT_EQ(animCreateScriptTree(g), 0);
+    ASSERT_NE(animGetPositionBase(b), nullptr);
+    ASSERT_NE(animGetOrientationBase(b), nullptr);
+    selSetCurrobj(g, 3, 0);
+    objcmdMirror();
+    EXPECT_NEAR(b->head.axes[1], -2.0f, 1e-5f);
+    EXPECT_NEAR(animGetPositionBase(b)[1], -2.0f, 1e-5f);
+    (void)animRestoreBaseTree(g);
+    EXPECT_NEAR(b->head.axes[1], -2.0f, 1e-5f) << "the base pose is mirrored too";
+    // X = Y x Z after the mirror of Y: both turn round.
+    const float* axes = b->head.axes + 3;
+    EXPECT_NEAR(axes[0], -1.0f, 1e-5f);
+    EXPECT_NEAR(axes[4], -1.0f, 1e-5f);
+    EXPECT_NEAR(axes[8], 1.0f, 1e-5f);
 }
 
 TEST_F(ObjcmdScene, MirrorWithoutCurrentObjectDoesNothing) {

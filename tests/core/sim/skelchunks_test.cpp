@@ -3,9 +3,14 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "core/anim/anim.h"
+#include "core/anim/anim_internal.h"
 #include "core/base/io/chunkfile.h"
 #include "core/base/nodename.h"
+#include "core/base/stateids.h"
+#include "core/base/statevars.h"
 #include "core/scene/files/objfile.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/nodes/scenelink.h"
@@ -359,5 +364,69 @@ TEST(SkeletonHierarchy, SplittingAGroupLeavesOneGroupPerLinkedBranchAndFreeObjec
     EXPECT_FALSE(groupLeft);
     selSetCurrobj(nullptr, 0, 0);
     (void)nodeDeleteAndClear(live);
+}
+}  // namespace
+
+namespace {
+// A skeleton whose joint is keyed to bend by frame 50 while its group is
+// keyed to move plays the same at every fifth frame from 0 to 50 after a
+// save and load, in both forms.
+TEST_F(SkeletonChunks, AKeyedSkeletonPlaysTheSameAfterSaveAndLoad) {
+    const uint16_t playMode = svGet(kStatePlayMode);
+    (void)svSet(kStatePlayMode, 2);  // animate the whole scene
+    for (int32_t form : {1, 0}) {
+        SCOPED_TRACE(form ? "text" : "binary");
+        Joint* j = nullptr;
+        void* g = skeleton(&j);
+        trees.push_back(g);
+        ASSERT_EQ(animCreateScriptTree(g), 0);
+        AnimTrack* jt = nullptr;
+        ASSERT_EQ(animAddTrack(j, kFtJoint, &jt), 0);
+        j->dofs[kIkDofRotX].value += 0.5f;
+        j->dofs[kIkDofTransZ].value -= 0.125f;
+        ASSERT_GT(animTrackSetKey(jt, j, 50), 0);
+        AnimSegment* mv = animTrackCurrentSegment(animFindTrack(g, kFtMove), g);
+        ASSERT_NE(mv, nullptr);
+        frameFloats(animSegMoveKeyAt(mv, 0))[1] = 0;
+        frameFloats(animSegMoveKeyAt(mv, 50))[1] = 2;
+        // B's placement (its transform and axes position) and the joint's
+        // pending deltas at each frame.
+        auto play = [](void* root) {
+            std::vector<std::vector<float>> frames;
+            auto* b = static_cast<Polyhedron*>(named(root, "B"));
+            auto* joint = static_cast<Joint*>(nodeFindChild(root, kClassJoint));
+            EXPECT_TRUE(b && joint);
+            if (!b || !joint) return frames;
+            for (int t = 0; t <= 50; t += 5) {
+                (void)animRestoreBaseTree(root);
+                (void)animEvaluate(root, float(t));
+                std::vector<float> v(b->head.xform.m, b->head.xform.m + 12);
+                v.insert(v.end(), b->head.axes, b->head.axes + 3);
+                v.push_back(joint->dofs[kIkDofRotX].delta);
+                v.push_back(joint->dofs[kIkDofTransZ].delta);
+                frames.push_back(v);
+            }
+            (void)animRestoreBaseTree(root);
+            (void)animEvaluate(root, 0);
+            return frames;
+        };
+        const auto before = play(g);
+        ASSERT_EQ(before.size(), 11u);
+        // The keys move B (the group's move) and bend the joint.
+        EXPECT_NE(before.front(), before.back());
+        EXPECT_NEAR(before.back()[15], 0.5f, 1e-5f);
+        EXPECT_NEAR(before[5][15], 0.25f, 1e-5f);
+        const std::string path = sceneTempPath(form ? "keyedskel.qob" : "keyedskelb.qob");
+        ASSERT_EQ(objfileSaveObject(g, path.c_str(), form), 0);
+        void* back = nullptr;
+        ASSERT_EQ(objfileLoadObject(&back, path.c_str()), 0);
+        trees.push_back(back);
+        const auto after = play(back);
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t f = 0; f < before.size(); ++f)
+            for (size_t i = 0; i < before[f].size(); ++i)
+                ASSERT_NEAR(after[f][i], before[f][i], 1e-4f) << "frame " << 5 * f << " value " << i;
+    }
+    (void)svSet(kStatePlayMode, playMode);
 }
 }  // namespace
