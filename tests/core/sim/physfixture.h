@@ -5,10 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "core/anim/anim.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
+#include "core/base/stateids.h"
+#include "core/base/statevars.h"
 #include "core/sim/phys.h"
 
 // A cube of edge 2*half centred at (x, y, z), its axes at the centre.
@@ -48,4 +51,13 @@ inline FixationPoint* physJoin(PhysAnim* a, FixationPoint* p, PhysAnim* b) {
     for (int i = 0; i < 3; ++i) q->position[i] = p->position[i] + a->centre[i] - b->centre[i];
     b->flags |= kPhysHasPoints;
     return q;
+}
+
+// The owner's placement its keys give at frame k, the whole scene playing
+// (the frame shown as the time ruler shows it: base values restored, then
+// the keys applied).
+inline Mx34 physReplayed(void* owner, int k) {
+    (void)svSet(kStatePlayMode, 2);
+    (void)animSetActiveTime(float(k), 0);
+    return static_cast<Polyhedron*>(owner)->head.xform;
 }

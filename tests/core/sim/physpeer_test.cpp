@@ -23,14 +23,17 @@ struct Peer {
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-    btStaticPlaneShape plane{btVector3(0, 0, 1), 0};
+    // The ground is a large static slab whose top is z = 0: Bullet's box
+    // on its infinite plane loses about half the rebound it is given.
+    btBoxShape slab{btVector3(50, 50, 0.5)};
+    btDefaultMotionState slabState{btTransform(btQuaternion::getIdentity(), btVector3(0, 0, -0.5))};
     btBoxShape box{btVector3(0.5, 0.5, 0.5)};
     std::vector<btRigidBody*> bodies;
     std::vector<btDefaultMotionState*> states;
     Peer(bool ground) {
         world.setGravity(btVector3(0, 0, ground ? -9.81 : 0));
         if (ground) {
-            btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, &plane);
+            btRigidBody::btRigidBodyConstructionInfo info(0, &slabState, &slab);
             info.m_restitution = 1;
             info.m_friction = 1;
             add(info);
@@ -97,10 +100,7 @@ class PhysPeerTest : public SceneTest {
     // The keyed centre of each frame of the run.
     static std::vector<float> keyed(PhysAnim* a, int axis, int frames) {
         std::vector<float> v;
-        for (int k = 0; k < frames; ++k) {
-            (void)animEvaluate(a->owner, float(k));
-            v.push_back(static_cast<Polyhedron*>(a->owner)->head.xform.m[4 * axis + 3]);
-        }
+        for (int k = 0; k < frames; ++k) v.push_back(physReplayed(a->owner, k).m[4 * axis + 3]);
         return v;
     }
     void* scene = nullptr;
@@ -115,9 +115,8 @@ double bounceApex(const std::vector<double>& z) {
     return top;
 }
 
-// Off: the keys a run records do not yet replay the run's positions, so the
-// apex cannot be read back from them.
-TEST_F(PhysPeerTest, DISABLED_ADroppedBoxBouncesAsHighAsBullets) {
+// The apex after the first bounce, read back from the keys.
+TEST_F(PhysPeerTest, ADroppedBoxBouncesAsHighAsBullets) {
     for (float e : {0.5f, 0.8f}) {
         SCOPED_TRACE(e);
         physSimReset();
@@ -129,12 +128,14 @@ TEST_F(PhysPeerTest, DISABLED_ADroppedBoxBouncesAsHighAsBullets) {
         ASSERT_EQ(physRun(), 0);
         std::vector<double> ours;
         for (float z : keyed(a, 2, 90)) ours.push_back(z - 0.5);
+        // Bullet at 6000 steps a second (at 600 its contact recovery adds
+        // some 10 % to the rebound), sampled at our 30 frames a second.
         Peer peer(true);
         btRigidBody* b = peer.cube(0, 3, e, 0.5, 0);
-        std::vector<double> theirs;
-        for (int i = 0; i < 3 * 600; ++i) {
-            peer.world.stepSimulation(1.0 / 600, 0);
-            if (i % 20 == 19) theirs.push_back(b->getCenterOfMassPosition().z() - 0.5);
+        std::vector<double> theirs = {2.5};
+        for (int i = 0; i < 3 * 6000; ++i) {
+            peer.world.stepSimulation(1.0 / 6000, 0);
+            if (i % 200 == 199) theirs.push_back(b->getCenterOfMassPosition().z() - 0.5);
         }
         const double mine = bounceApex(ours), peerApex = bounceApex(theirs);
         std::printf("bounce apex, elasticity %.2f: ours %.4f, Bullet %.4f, ratio %.4f\n", e, mine, peerApex,

@@ -1,10 +1,15 @@
 // Physics runs against their analytic anchors: free fall by the midpoint
 // rule, the keys that replay it, pins that swing, turn or hold, a body in
 // an obstacle that still ends its run, pausing, continuing and rewinding.
+#include <array>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/anim/anim.h"
+#include "core/base/shell.h"
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/base/vector.h"
@@ -14,6 +19,33 @@
 #include "tests/core/sim/physfixture.h"
 
 namespace {
+// Watches a run through its once-a-step abort poll: with a constant step
+// no step is ever taken back, so the owner's placement at a poll that
+// finds a frame due is the one that frame records. It can also press Esc
+// at a given poll.
+struct RunProbe {
+    static inline PhysAnim* watched = nullptr;
+    static inline std::vector<Mx34> frames;
+    static inline int escAt = -1;
+    static inline int polls = 0;
+    static int32_t poll(uint32_t) {
+        if (escAt >= 0 && polls++ >= escAt) return 1;
+        if (watched && physSimState()->frameLeft <= 0.0f)
+            frames.push_back(static_cast<Polyhedron*>(watched->owner)->head.xform);
+        return 0;
+    }
+    static void install(PhysAnim* a, int esc = -1) {
+        watched = a;
+        frames.clear();
+        escAt = esc;
+        polls = 0;
+        static ShellServices table;
+        table = *shellCurrent();
+        table.appCheckAbort = poll;
+        shellInstall(&table);
+    }
+};
+
 class PhysRunTest : public SceneTest {
   protected:
     void SetUp() override {
@@ -27,6 +59,10 @@ class PhysRunTest : public SceneTest {
         (void)svSet(kStatePhysLength, 2);
     }
     void TearDown() override {
+        if (RunProbe::watched) {
+            RunProbe::watched = nullptr;
+            shellInstall(&saved);
+        }
         physSimReset();
         (void)selSetCurrobj(nullptr, 3, 0);
         void** live = sceneLiveHolder();
@@ -49,7 +85,11 @@ class PhysRunTest : public SceneTest {
     static float ownerZ(PhysAnim* a) {
         return static_cast<Polyhedron*>(a->owner)->head.xform.m[11];
     }
+    static Mx34 replayed(PhysAnim* a, int k) {
+        return physReplayed(a->owner, k);
+    }
     void* scene = nullptr;
+    ShellServices saved = *shellCurrent();
 };
 
 // z = z0 - g t^2 / 2 exactly as the midpoint rule gives it under constant
@@ -141,15 +181,61 @@ TEST_F(PhysRunTest, TheSameSceneRunTwiceGivesTheSameKeys) {
             EXPECT_EQ(physRun(), 0);
         }
         std::vector<float> z;
-        for (int k = 0; k < 150; ++k) {
-            (void)animEvaluate(a->owner, float(k));
-            z.push_back(ownerZ(a));
-        }
+        for (int k = 0; k < 150; ++k) z.push_back(replayed(a, k).m[11]);
         return z;
     };
     const std::vector<float> straight = keysOf(5, 0);
     EXPECT_EQ(keysOf(5, 0), straight);
     EXPECT_LT(*std::min_element(straight.begin(), straight.end()), 0.51f) << "it reached the ground";
+}
+
+// The keys a run records replay the placement the run gave each frame: a
+// box thrown spinning on the ground, bouncing and tumbling.
+TEST_F(PhysRunTest, TheKeysReplayTheRun) {
+    PhysAnim* a = body(0, 0, 3);
+    a->elasticity = 0.5f;
+    a->flags |= kPhysInitMotion | kPhysInitRotation;
+    a->initRotVector[2] = 0.8f;  // about a tilted axis
+    RunProbe::install(a);
+    ASSERT_EQ(physRun(), 0);
+    const std::vector<Mx34> run = RunProbe::frames;
+    ASSERT_GE(run.size(), 60u);
+    EXPECT_FLOAT_EQ(run[0].m[11], 3.0f) << "the first frame shows the start";
+    EXPECT_LT(run.back().m[11], 1.0f) << "it reached the ground";
+    double worstMove = 0, worstTurn = 0;
+    for (size_t k = 0; k < run.size(); ++k) {
+        const Mx34 keyed = replayed(a, int(k));
+        for (int i = 0; i < 12; ++i) {
+            double& worst = i % 4 == 3 ? worstMove : worstTurn;
+            worst = std::max(worst, double(std::fabs(keyed.m[i] - run[k].m[i])));
+        }
+    }
+    std::printf("worst move %g turn %g over %zu frames\n", worstMove, worstTurn, run.size());
+    EXPECT_LE(worstMove, 1e-6);
+    EXPECT_LE(worstTurn, 1e-5);
+}
+
+// Esc ends a run like reaching its length: paused, the velocities kept as
+// the starting motion, the keys recorded so far replaying; rewinding then
+// brings the start back.
+TEST_F(PhysRunTest, EscPausesAndRewindRestores) {
+    PhysAnim* a = body(0, 0, 20);
+    RunProbe::install(a, 125);  // 12.5 frames of ten steps
+    ASSERT_EQ(physRun(), 0);
+    PhysSimState* s = physSimState();
+    EXPECT_EQ(s->runState, kRunPaused);
+    EXPECT_NEAR(s->time, 125 * s->step, 1e-4);
+    EXPECT_TRUE(a->flags & kPhysInitMotion);
+    EXPECT_FLOAT_EQ(a->initMotion[2], a->velocity[2]);
+    ASSERT_EQ(RunProbe::frames.size(), 13u);
+    for (size_t k = 0; k < RunProbe::frames.size(); ++k)
+        EXPECT_NEAR(replayed(a, int(k)).m[11], RunProbe::frames[k].m[11], 1e-6) << k;
+    physRewind();
+    EXPECT_EQ(s->runState, kRunRewound);
+    EXPECT_FLOAT_EQ(ownerZ(a), 20.0f);
+    EXPECT_FLOAT_EQ(a->centre[2], 20.0f);
+    EXPECT_FALSE(a->flags & kPhysInitMotion);
+    EXPECT_FLOAT_EQ(replayed(a, 0).m[11], 20.0f);
 }
 
 // A body that starts inside an obstacle still ends its run: the steps
