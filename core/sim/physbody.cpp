@@ -307,7 +307,7 @@ float physPolyhedronVolume(Polyhedron* p, int32_t n) {
     for (float& c : cell)
         if (c < 1e-6f) c = 1e-7f;
     Mx34 rot;
-    float scale[3] = {1, 1, 1};
+    float scale[6] = {1, 1, 1, 0, 0, 0};  // sx, sy, sz and the three shears
     mxUnMatrix3f(&p->head.xform, &rot, scale);
     const float v = static_cast<float>(count) * cell[0] * cell[1] * cell[2] * scale[0] * scale[1] * scale[2];
     return v < 1e-6f ? 1e-6f : v;

@@ -180,6 +180,123 @@ bool meetsRight(const float* p, const Polyhedron* q, const PolyFace* f) {
     return x >= p[0];
 }
 
+// ---- points on the surface, and the winding number ---------------------------
+
+float surfaceTolerance(const float* p) {
+    float m = 1.0f;
+    for (int i = 0; i < 3; ++i) m = std::fmax(m, std::fabs(p[i]));
+    return 1e-5f * m;
+}
+
+// 1 inside the loop (projected by dropping axis drop), 2 on its outline
+// (within tol), 0 outside.
+int32_t loopHas2d(const float* p, const Polyhedron* q, const FaceCorner* c, int32_t n, int drop, float tol) {
+    const int u = drop == 0 ? 1 : 0, v = drop == 2 ? 1 : 2;
+    const double pu = p[u], pv = p[v];
+    bool in = false;
+    for (int32_t i = 0, j = n - 1; i < n; j = i++) {
+        const float* a = vertexOf(q, &c[j]);
+        const float* b = vertexOf(q, &c[i]);
+        const double au = a[u], av = a[v], bu = b[u], bv = b[v];
+        const double eu = bu - au, ev = bv - av, len2 = eu * eu + ev * ev;
+        double t = len2 > 0 ? ((pu - au) * eu + (pv - av) * ev) / len2 : 0;
+        t = t < 0 ? 0 : (t > 1 ? 1 : t);
+        const double du = au + t * eu - pu, dv = av + t * ev - pv;
+        if (du * du + dv * dv <= double(tol) * tol) return 2;
+        if ((av > pv) != (bv > pv) && pu < au + (pv - av) * eu / ev) in = !in;
+    }
+    return in ? 1 : 0;
+}
+
+// Whether p lies on the face: on its plane, within or on its outline and
+// not strictly inside one of its holes.
+bool onFace(const float* p, const Polyhedron* q, const PolyFace* f, float tol) {
+    const float* v0 = vertexOf(q, &f->corners[f->normalCorners[0]]);
+    const float* v1 = vertexOf(q, &f->corners[f->normalCorners[1]]);
+    const float* v2 = vertexOf(q, &f->corners[f->normalCorners[2]]);
+    double n[3], e1[3], e2[3];
+    for (int i = 0; i < 3; ++i) {
+        e1[i] = double(v2[i]) - v1[i];
+        e2[i] = double(v0[i]) - v1[i];
+    }
+    n[0] = e1[1] * e2[2] - e1[2] * e2[1];
+    n[1] = e1[2] * e2[0] - e1[0] * e2[2];
+    n[2] = e1[0] * e2[1] - e1[1] * e2[0];
+    const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (len < 1e-12) return false;
+    const double dist = (n[0] * (p[0] - v1[0]) + n[1] * (p[1] - v1[1]) + n[2] * (p[2] - v1[2])) / len;
+    if (std::fabs(dist) > tol) return false;
+    int drop = 0;
+    for (int i = 1; i < 3; ++i)
+        if (std::fabs(n[i]) > std::fabs(n[drop])) drop = i;
+    const int32_t outer = loopHas2d(p, q, f->corners, f->count, drop, tol);
+    if (outer == 0) return false;
+    if (outer == 2) return true;
+    for (uint8_t h = 0; h < f->holeCount; ++h)
+        if (loopHas2d(p, q, f->holes[h]->corners, f->holes[h]->count, drop, tol) == 1) return false;
+    return true;
+}
+
+// The solid angle the loop's fan spans from p, signed by its turning sense.
+double loopSolidAngle(const float* p, const Polyhedron* q, const FaceCorner* c, int32_t n) {
+    double sum = 0;
+    double a[3];
+    for (int k = 0; k < 3; ++k) a[k] = double(vertexOf(q, &c[0])[k]) - p[k];
+    const double la = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    for (int32_t i = 1; i + 1 < n; ++i) {
+        double b[3], d[3];
+        for (int k = 0; k < 3; ++k) {
+            b[k] = double(vertexOf(q, &c[i])[k]) - p[k];
+            d[k] = double(vertexOf(q, &c[i + 1])[k]) - p[k];
+        }
+        const double lb = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+        const double ld = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        const double triple = a[0] * (b[1] * d[2] - b[2] * d[1]) - a[1] * (b[0] * d[2] - b[2] * d[0]) +
+                              a[2] * (b[0] * d[1] - b[1] * d[0]);
+        const double ab = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+        const double ad = a[0] * d[0] + a[1] * d[1] + a[2] * d[2];
+        const double bd = b[0] * d[0] + b[1] * d[1] + b[2] * d[2];
+        sum += 2 * std::atan2(triple, la * lb * ld + ab * ld + ad * lb + bd * la);
+    }
+    return sum;
+}
+
+// The loop's turning sense (Newell's normal).
+void loopNormal(const Polyhedron* q, const FaceCorner* c, int32_t n, double* out) {
+    out[0] = out[1] = out[2] = 0;
+    for (int32_t i = 0, j = n - 1; i < n; j = i++) {
+        const float* a = vertexOf(q, &c[j]);
+        const float* b = vertexOf(q, &c[i]);
+        out[0] += (double(a[1]) - b[1]) * (double(a[2]) + b[2]);
+        out[1] += (double(a[2]) - b[2]) * (double(a[0]) + b[0]);
+        out[2] += (double(a[0]) - b[0]) * (double(a[1]) + b[1]);
+    }
+}
+
+// Inside by the winding number of the surface round p (for a point whose
+// ray along x grazes a corner): the faces' solid angles, less their holes'.
+int32_t windingInside(const float* p, const Polyhedron* q) {
+    double total = 0;
+    for (int32_t i = 0; i < q->faceCount; ++i) {
+        const PolyFace* f = q->faces[i];
+        if (!f || f->count < 3) continue;
+        double face = loopSolidAngle(p, q, f->corners, f->count);
+        double fn[3];
+        loopNormal(q, f->corners, f->count, fn);
+        for (uint8_t h = 0; h < f->holeCount; ++h) {
+            const PolyHole* hole = f->holes[h];
+            if (hole->count < 3) continue;
+            double hn[3];
+            loopNormal(q, hole->corners, hole->count, hn);
+            const double same = fn[0] * hn[0] + fn[1] * hn[1] + fn[2] * hn[2];
+            const double angle = loopSolidAngle(p, q, hole->corners, hole->count);
+            face += same > 0 ? -angle : angle;
+        }
+        total += face;
+    }
+    return std::fabs(total) > 2 * 3.14159265358979 ? 1 : 0;
+}
+
 void faceNormalRaw(const Polyhedron* q, const PolyFace* f, float* out) {
     const float* v0 = vertexOf(q, &f->corners[f->normalCorners[0]]);
     const float* v1 = vertexOf(q, &f->corners[f->normalCorners[1]]);
@@ -380,6 +497,13 @@ void physWorldBox(Polyhedron* p, BBox6* out) {
 }
 
 int32_t physPointInPolyhedron(const float* p, const Polyhedron* q) {
+    // The body is closed: a point on its surface is in it. Two bodies
+    // meeting squarely have their vertices on each other's edges and faces.
+    const float tol = surfaceTolerance(p);
+    for (int32_t i = 0; i < q->faceCount; ++i) {
+        const PolyFace* f = q->faces[i];
+        if (f && f->count >= 3 && onFace(p, q, f, tol)) return 1;
+    }
     int32_t crossings = 0;
     for (int32_t i = 0; i < q->faceCount; ++i) {
         const PolyFace* f = q->faces[i];
@@ -388,12 +512,12 @@ int32_t physPointInPolyhedron(const float* p, const Polyhedron* q) {
         for (uint8_t h = 0; h < f->holeCount; ++h) {
             bool allRight = false;
             int32_t c = loopCrossed(p, q, f->holes[h]->corners, f->holes[h]->count, &allRight);
-            if (c < 0) return 0;
+            if (c < 0) return windingInside(p, q);
             if (c && (allRight || meetsRight(p, q, f))) cancelled = true;
         }
         bool allRight = false;
         int32_t c = loopCrossed(p, q, f->corners, f->count, &allRight);
-        if (c < 0) return 0;
+        if (c < 0) return windingInside(p, q);
         if (c && !cancelled && (allRight || meetsRight(p, q, f))) ++crossings;
     }
     return crossings & 1;

@@ -98,7 +98,8 @@ void physClearContacts(PhysBody* b);
 void physShareMass(PhysAnim* a);
 [[nodiscard]] int32_t physRespondContacts(PhysBody* b, PhysSimState* s);
 [[nodiscard]] int32_t physCollectObstacles(PhysSimState* s);
-// 1 inside, 0 outside (the point in the polyhedron's own coordinates).
+// 1 inside or on the surface, 0 outside (the point in the polyhedron's own
+// coordinates).
 [[nodiscard]] int32_t physPointInPolyhedron(const float* p, const Polyhedron* q);
 void physWorldBox(Polyhedron* p, BBox6* out);
 // Applies fn to every polyhedron of the tree (pre-order); the first

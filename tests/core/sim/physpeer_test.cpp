@@ -1,7 +1,7 @@
 // Physics runs beside Bullet on the same scenes, masses and gravity: a box
-// dropped on the ground bounces as high (restitution = elasticity), and a
-// box sliding to rest and two boxes meeting head-on are reported side by
-// side (the friction and exchange models differ).
+// dropped on the ground bounces as high (restitution = elasticity), two
+// boxes meeting head-on bounce apart, and a box sliding to rest is
+// reported side by side (the friction models differ).
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
@@ -163,12 +163,10 @@ TEST_F(PhysPeerTest, SlidingBesideBullet) {
     EXPECT_GT(peerX, 0.0);
 }
 
-// Off: two bodies meeting head-on still pass through each other.
-TEST_F(PhysPeerTest, DISABLED_HeadOnBoxesComeApartAgain) {
-    physSimReset();
-    (void)nodeDeleteAndClear(sceneLiveHolder());
-    ASSERT_EQ(sceneCreate(sceneLiveHolder()), 0);
-    scene = *sceneLiveHolder();
+// Two boxes meeting squarely head-on at 1 m/s each, elastic and without
+// friction, bounce back apart as Bullet's do (Bullet's contact recovery
+// sends them off some 20 % faster than they came).
+TEST_F(PhysPeerTest, HeadOnBoxesComeApartAgain) {
     (void)svSet(kStatePhysScene, 0);
     PhysAnim* l = body(-2, 5, 1, 0, 1);
     PhysAnim* r = body(2, 5, 1, 0, -1);
@@ -177,10 +175,18 @@ TEST_F(PhysPeerTest, DISABLED_HeadOnBoxesComeApartAgain) {
     btRigidBody* bl = free.cube(-2, 5, 1, 0, 1);
     btRigidBody* br = free.cube(2, 5, 1, 0, -1);
     for (int i = 0; i < 3 * 600; ++i) free.world.stepSimulation(1.0 / 600, 0);
+    const double peerL = bl->getLinearVelocity().x(), peerR = br->getLinearVelocity().x();
     std::printf("head-on at 1 m/s: ours %.4f and %.4f m/s, Bullet %.4f and %.4f m/s\n", double(l->velocity[0]),
-                double(r->velocity[0]), bl->getLinearVelocity().x(), br->getLinearVelocity().x());
-    EXPECT_LE(l->velocity[0], r->velocity[0]) << "they no longer approach";
+                double(r->velocity[0]), peerL, peerR);
+    ASSERT_LT(peerL, 0.0);
+    ASSERT_GT(peerR, 0.0);
+    EXPECT_LT(l->velocity[0], 0.0f) << "the left box goes back";
+    EXPECT_GT(r->velocity[0], 0.0f) << "the right box goes back";
+    EXPECT_NEAR(l->velocity[0], peerL, 0.25 * std::fabs(peerL));
+    EXPECT_NEAR(r->velocity[0], peerR, 0.25 * std::fabs(peerR));
     EXPECT_GE(r->centre[0] - l->centre[0], 0.99f) << "and do not pass through each other";
-    EXPECT_LE(bl->getLinearVelocity().x(), br->getLinearVelocity().x());
+    // Both stay on their line.
+    EXPECT_NEAR(l->centre[1], 0.0f, 1e-3);
+    EXPECT_NEAR(r->centre[2], 5.0f, 1e-3);
 }
 }  // namespace
