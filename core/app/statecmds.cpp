@@ -33,6 +33,7 @@
 #include "core/scene/nodes/nodemove.h"
 #include "core/sim/ikpanel.h"
 #include "core/sim/magnet.h"
+#include "core/sim/physpanel.h"
 #include "core/ui/appstate.h"
 #include "core/ui/cmds.h"
 #include "core/ui/filecmd.h"
@@ -177,6 +178,7 @@ void stateRegisterShellCommands() {
     boolRegisterStateHandlers();
     ikRegisterStateHandlers();
     magnetRegisterStateHandlers();
+    physRegisterStateHandlers();
     objcmdRegisterStateHandlers();
     (void)stateRegisterHandler(429, 429, matRectCommand);
     (void)stateRegisterHandler(454, 454, uvApply);

@@ -21,6 +21,7 @@
 #include "core/scene/nodes/scenelink.h"
 #include "core/scene/poly/polyh.h"
 #include "core/special/metaball.h"
+#include "core/sim/physpanel.h"
 #include "core/special/plasti.h"
 #include "core/view/sceneview.h"
 
@@ -325,6 +326,25 @@ int32_t windApplyXform(void* obj, TransformRecord* rec) {
     return 0;
 }
 
+// The glyph's box corners through the wind's transform (and m).
+int32_t windBBox(void* obj, const Mx34* m, BBox6* box) {
+    PhysWind* w = asWind(obj);
+    Mx34 total = w->xform;
+    if (m) mxCompose3f(&w->xform, m, &total);
+    float lo[3], hi[3];
+    physWindGlyphBox(w, lo, hi);
+    for (int k = 0; k < 8; ++k) {
+        const float c[3] = {(k & 1) ? hi[0] : lo[0], (k & 2) ? hi[1] : lo[1], (k & 4) ? hi[2] : lo[2]};
+        float p[3];
+        mxTransformPoint3f(c, p, &total);
+        for (int i = 0; i < 3; ++i) {
+            if (p[i] < box->min[i]) box->min[i] = p[i];
+            if (p[i] > box->max[i]) box->max[i] = p[i];
+        }
+    }
+    return 0;
+}
+
 void ensureAnimClass() {
     if (gAnimClass.base.classId) return;
     nodeClassInit(&gAnimClass, kClassPhysAnim);
@@ -335,6 +355,7 @@ void ensureAnimClass() {
     gAnimClass.base.duplicate = animDuplicate;
     gAnimClass.base.nameOp = animNameOp;
     gAnimClass.base.serialize = physAnimSerialize;
+    gAnimClass.draw = physAnimDraw;
     gAnimClass.applyXform = animApplyXform;
 }
 void ensureWindClass() {
@@ -345,6 +366,8 @@ void ensureWindClass() {
     gWindClass.base.duplicate = windDuplicate;
     gWindClass.base.nameOp = windNameOp;
     gWindClass.base.serialize = physWindSerialize;
+    gWindClass.draw = physWindDraw;
+    gWindClass.getBBox = windBBox;
     gWindClass.applyXform = windApplyXform;
 }
 

@@ -23,7 +23,7 @@
 #include "core/scene/nodes/scenelink.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/xformtree.h"
-#include "core/standins/physics.h"
+#include "core/sim/physpanel.h"
 #include "core/view/sceneview.h"
 
 namespace {

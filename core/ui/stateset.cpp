@@ -13,7 +13,6 @@
 #include "core/anim/anim.h"
 #include "core/ext/ext.h"
 #include "core/sim/magnet.h"
-#include "core/standins/physics.h"
 #include "core/standins/views.h"
 #include "core/view/nav.h"
 #include "core/view/sceneview.h"

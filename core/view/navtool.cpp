@@ -27,7 +27,7 @@
 #include "core/standins/objecttools.h"
 #include "core/sim/phys.h"
 #include "core/special/paint3d.h"
-#include "core/standins/physics.h"
+#include "core/sim/physpanel.h"
 #include "core/special/plasti.h"
 #include "core/standins/pointedit.h"
 #include "core/sim/skeleton.h"

@@ -25,7 +25,7 @@
 #include "core/ext/ext.h"
 #include "core/special/metaball.h"
 #include "core/special/paint3d.h"
-#include "core/standins/physics.h"
+#include "core/sim/physpanel.h"
 #include "core/special/plasti.h"
 #include "core/standins/pointedit.h"
 #include "core/sim/ikpanel.h"
