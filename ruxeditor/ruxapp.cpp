@@ -2,6 +2,7 @@
 // the core calls.
 #include "ruxeditor/ruxapp.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -59,15 +60,33 @@ BOOL CRuxEditFrame::OnCreateClient(CDocument* doc) {
     m_doc->AddView(m_trackView.get());
     m_ruler = std::make_unique<CRulerBar>();
     m_doc->AddView(m_ruler.get());
+    m_header = std::make_unique<CObjRuler>();
+    m_doc->AddView(m_header.get());
     m_doc->onSynced = [this] {
         char text[16];
         std::snprintf(text, sizeof text, "%d", m_doc->curFrame);
-        m_frameText = text;
+        setFrameText(text);
         m_ruler->layout();
     };
     m_doc->onMarkerGone = [view = m_trackView.get()](const CKeyMarker* k) {
-        view->deselect(k);
+        view->markerGone(k);
     };
+    // The panes: the tool bar, the splitter's four panes, the status bar.
+    constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+    m_toolBar = std::make_unique<CRuxToolBar>();
+    m_toolBar->m_frame = m_hWnd;
+    m_statusBar = std::make_unique<CRuxStatusBar>();
+    if (m_hWnd) {
+        m_toolBar->Create("", kChild, 0, 0, 10, CRuxToolBar::kHeight, m_hWnd);
+        m_statusBar->Create("", kChild, 0, 0, 10, CRuxStatusBar::kHeight, m_hWnd);
+        m_header->Create("", kChild, 0, 0, m_treeWidth, kRulerHeight, m_hWnd);
+        m_ruler->Create("", kChild, 0, 0, 10, kRulerHeight, m_hWnd);
+        m_treeView->Create("", kChild | WS_VSCROLL, 0, 0, m_treeWidth, 50, m_hWnd);
+        m_trackView->Create("", kChild | WS_HSCROLL, 0, 0, 10, 50, m_hWnd);
+        m_treeView->m_tree.Attach(m_treeView->m_hWnd);
+        m_activeView = m_treeView.get();
+        layout();
+    }
     return TRUE;
 }
 
@@ -97,6 +116,36 @@ LRESULT CRuxEditFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         // Closing only hides the editor; its windows live on.
         storeAndHide();
         return 0;
+    }
+    if (msg == WM_COMMAND && lParam == 0) {
+        onCommand(LOWORD(wParam));
+        return 0;
+    }
+    if (msg == WM_SIZE) layout();
+    if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) {
+        // The column divider of the splitter, below the ruler's row.
+        const int x = int(short(LOWORD(lParam))), y = int(short(HIWORD(lParam)));
+        const int splitterY = y - CRuxToolBar::kHeight;
+        const bool onDivider = splitterY > kRulerHeight + 8 && x >= m_treeWidth &&
+                               x < m_treeWidth + kDivider;
+        if (msg == WM_LBUTTONDOWN && onDivider) {
+            m_sizing = true;
+            SetCapture(m_hWnd);
+            return 0;
+        }
+        if (msg == WM_MOUSEMOVE && m_sizing) {
+            RECT client{};
+            ::GetClientRect(m_hWnd, &client);
+            m_treeWidth = std::clamp(x, 10, std::max(10, int(client.right) - kDivider - 10));
+            layout();
+            return 0;
+        }
+        if (msg == WM_LBUTTONUP && m_sizing) {
+            m_sizing = false;
+            ReleaseCapture();
+            return 0;
+        }
+        if (msg == WM_MOUSEMOVE && onDivider) SetCursor(LoadCursor(nullptr, IDC_SIZEWE));
     }
     return CFrameWnd::WindowProc(msg, wParam, lParam);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/mfc/mfc.h"
 #include "ruxeditor/ruxdoc.h"
@@ -25,6 +26,74 @@ public:
     bool joinRows(CRuxItem* dragged, CRuxItem* target);
     // Selects the object in the core, its top-level object first.
     void selectInCore(vlxSOBJ* o);
+    // A command of the context menu, the tool bar or the keyboard on a
+    // row; false when the id is not one of the row commands.
+    bool rowCommand(UINT id, CRuxItem* row);
+
+    // ---- the window
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void OnUpdate(CView* sender, LPARAM hint) override;
+    static constexpr int kRowHeight = 16;
+    static constexpr int kIndent = 16;
+    // The first row shown at the top, counted among the visible rows.
+    int m_firstRow = 0;
+    // The visible row at client y, or 0.
+    HTREEITEM rowAt(int y) const;
+    // The client rectangle of a visible row; false when it is not shown.
+    bool rowRect(HTREEITEM row, RECT* out) const;
+    void scrollTo(int firstRow);
+    // Starts editing the row's label in place (when the row allows it).
+    void editLabel(CRuxItem* item);
+    void finishLabelEdit(bool keep);
+    HWND m_editBox = nullptr;
+    CRuxItem* m_editItem = nullptr;
+    // Drag and drop of rows.
+    HTREEITEM m_pressRow = 0;
+    POINT m_pressAt{};
+    HTREEITEM m_dragRow = 0;
+    HTREEITEM m_dropRow = 0;
+    int m_dragTicks = 0;
+    void dragTimer();
+    void endDrag(bool drop);
+
+private:
+    void paint(HDC dc);
+    void layoutScroll();
+    void toggle(HTREEITEM row);
+    void contextMenu(HTREEITEM row, POINT client);
+    int depthOf(HTREEITEM row) const;
+};
+
+// The pane left of the ruler: the header of the object tree.
+class CObjRuler : public CView {
+public:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+};
+
+// The tool bar: its buttons and the frame-number box.
+class CRuxToolBar : public CWnd {
+public:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // The command of the button under client x; 0 for a separator or none.
+    UINT commandAt(int x) const;
+    // The left edge of a command's button; -1 when there is none.
+    int buttonLeft(UINT id) const;
+    HWND m_frameBox = nullptr;
+    HWND m_frame = nullptr;
+    UINT m_pressed = 0;
+    static constexpr int kHeight = 28;
+};
+
+// The status bar: the message pane, the time and the two status numbers.
+class CRuxStatusBar : public CWnd {
+public:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // Sets the texts of the panes; repaints when one changed.
+    void setTexts(const std::string& time, int first, int second);
+    std::string m_time = "Time: 00:00:00.00";
+    std::string m_first = "0";
+    std::string m_second = "0";
+    static constexpr int kHeight = 20;
 };
 
 class CRuxEditFrame : public CFrameWnd {
@@ -38,6 +107,8 @@ public:
     void showEditor();
 
     // ---- commands
+    // Routes a command: the active view first, then the frame.
+    void onCommand(UINT id);
     // The tree's selected row, or null.
     CRuxItem* selectedRow() const;
     // Time navigation and key recording on the selected row (commands
@@ -47,12 +118,33 @@ public:
     void frameBoxEnter(const std::string& text);
     // Increase (32786) and decrease (32787) ruler.
     void zoomCommand(UINT id);
+    void playCommand();
+    void expandAllCommand();
+    // The frame box shows the text as its one entry.
+    void setFrameText(const std::string& text);
+    // The command of a key with the state of Ctrl and Shift, or 0.
+    static UINT accelerator(UINT vk, bool ctrl, bool shift);
+    // The status panes from the document's status values (idle time).
+    void updateStatus();
+    // The panes in their places for the client size.
+    void layout();
     // The frame box's one entry.
     std::string m_frameText = "0";
     CRuxEditDoc* m_doc = nullptr;
     std::unique_ptr<CObjTreeView> m_treeView;
     std::unique_ptr<CTrackView> m_trackView;
     std::unique_ptr<CRulerBar> m_ruler;
+    std::unique_ptr<CObjRuler> m_header;
+    std::unique_ptr<CRuxToolBar> m_toolBar;
+    std::unique_ptr<CRuxStatusBar> m_statusBar;
+    // The view that gets commands first: the tree or the track view.
+    CView* m_activeView = nullptr;
+    // The width of the splitter's left column; the divider being dragged.
+    int m_treeWidth = 180;
+    bool m_sizing = false;
+    bool m_expandAll = true;
+    static constexpr int kRulerHeight = 17;
+    static constexpr int kDivider = 4;
 };
 
 class CRuxDocTemplate : public CMultiDocTemplate {
@@ -69,6 +161,9 @@ public:
     int ExitInstance() override;
     CRuxEditFrame* frame() const;
     CRuxEditDoc* document() const;
+    BOOL OnIdle(long count) override;
+    // The editor's accelerators: the key becomes the frame's command.
+    BOOL PreTranslateMessage(MSG* msg) override;
     CRuxDocTemplate* m_template = nullptr;
     // The core's main view window, kept when the frame is made.
     CWnd m_mainView;

@@ -31,4 +31,20 @@ public:
     // Frames from the markers into the document and the core.
     void commit();
     RuxSprite m_sprites[3];
+
+    // ---- the window
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void paint(HDC dc);
+    // The marker under the point (ruler client pixels), or -1.
+    int markerAt(int x, int y) const;
+    // The client rectangle of a marker.
+    RECT markerRect(int m) const;
+    static constexpr int kHeight = 17;
+    int m_dragging = -1;
+    int m_ticks = 0;
+
+private:
+    void xorLine(int x);
+    void endDrag(int x);
+    int m_lineX = -1;
 };

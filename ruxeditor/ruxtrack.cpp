@@ -105,6 +105,12 @@ void CTrackView::deselect(const CKeyMarker* k) {
     m_selected.erase(std::remove(m_selected.begin(), m_selected.end(), k), m_selected.end());
 }
 
+void CTrackView::markerGone(const CKeyMarker* k) {
+    deselect(k);
+    if (m_dragKey == k) m_dragKey = nullptr;
+    if (m_pressKey == k) m_pressKey = nullptr;
+}
+
 void CTrackView::clearSelection() {
     m_selected.clear();
     if (m_hWnd) Invalidate();
@@ -138,7 +144,7 @@ int CTrackView::autoScrollFrames(int x) {
         s = x - 8;
     if (s == 0) return 0;
     CRuxEditDoc* d = doc();
-    d->hScroll = std::max(0, d->hScroll + s);
+    scrollTo(std::max(0, d->hScroll + s));
     return int(std::floor(float(s) / d->zoom + 0.5f));
 }
 

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/win32/win32.h"
+
 #include "ruxeditor/ruxdoc.h"
 
 // What lies under a point of the track view.
@@ -57,12 +59,66 @@ public:
     void paste(CRuxItem* row, float frame);
     bool clipboardEmpty() const { return m_clipEmpty; }
 
+    // A marker is deleted: out of the selection and the drag.
+    void markerGone(const CKeyMarker* k);
     // Forgets the markers of a model that is being deleted.
     void forgetModel() { m_selected.clear(); }
     // The copied keys go with the view.
     ~CTrackView() override { storeHolder(nullptr); }
 
+    // ---- the window
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // Paints the visible rows into dc (client coordinates; the horizontal
+    // scroll is applied here).
+    void paint(HDC dc);
+    // A command of the view; false when the view leaves it to the frame.
+    bool onCommand(UINT id);
+    // Scrolls to the horizontal position; the ruler follows.
+    void scrollTo(int pos);
+    void setScrollSizes();
+    // The XOR line of the current frame through the whole view.
+    void drawTimeLine(HDC dc);
+    // Repaints the area of a key and the band of a row.
+    void repaintKey(const CKeyMarker* k);
+    void repaintRow(const CRuxItem* item);
+    // True while the ruler drags one of its markers.
+    bool m_rulerDragging = false;
+    // The point of the last right click, snapped, that menu commands use.
+    POINT m_menuPoint{};
+
 private:
+    void makeTools();
+    void dropTools();
+    void buttonDown(int x, int y, UINT keys);
+    void mouseMove(int x, int y, UINT keys);
+    void buttonUp(int x, int y, UINT keys);
+    void rightDown(int x, int y);
+    void dragStep(int x, UINT keys);
+    void dragLines(bool draw);
+    void afterEdit(CRuxItem* row);
+    void wholeSpan(CRuxItem* row, bool cut);
+    void deleteAt(const RuxHitResult& hit);
+    // Drawing tools.
+    HPEN m_barPen = nullptr;
+    HPEN m_framePen = nullptr;
+    HPEN m_greenPen = nullptr;
+    HBRUSH m_faceBrush = nullptr;
+    HBRUSH m_textBrush = nullptr;
+    HBRUSH m_shadowBrush = nullptr;
+    HBRUSH m_windowBrush = nullptr;
+    // Drag state: a row's item (kinds 1 to 3) or a key (kind 4).
+    CRuxItem* m_dragRow = nullptr;
+    CKeyMarker* m_dragKey = nullptr;
+    RuxHit m_dragKind = kHitNone;
+    POINT m_last{};
+    std::vector<int> m_lines;
+    // A press on a key without Ctrl that may end without a drag.
+    CKeyMarker* m_pressKey = nullptr;
+    // The rubber band: its corner and the rectangle last drawn.
+    bool m_banding = false;
+    POINT m_bandFrom{};
+    RECT m_band{};
+
     void storeHolder(vlxSOBJ* holder);
     CRuxItem* commonTarget() const;
     std::vector<CKeyMarker*> m_selected;

@@ -264,7 +264,7 @@ TEST_F(RuxEditorTest, FrameBoxAndTimeCommands) {
         UINT id;
         int frame;
     };
-    f->m_frameText = "0";
+    f->setFrameText("0");
     for (const Step& c : {Step{kCmdPrevKey, 40}, Step{kCmdPrevKey, 12}, Step{kCmdNextKey, 40},
                           Step{kCmdReturnToStart, 4}, Step{kCmdNextFrame, 5},
                           Step{kCmdPrevFrame, 4}, Step{kCmdAdvanceToEnd, 40}}) {
@@ -273,7 +273,7 @@ TEST_F(RuxEditorTest, FrameBoxAndTimeCommands) {
         EXPECT_EQ(vlxAnimGetActiveTime(), float(c.frame)) << c.id;
     }
     // Recording at the box's frame adds a key there.
-    f->m_frameText = "20";
+    f->setFrameText("20");
     (void)vlxAnimSetActiveTime(20);
     f->timeCommand(kCmdRecordKey);
     EXPECT_EQ(vlxSobjGetNextTime(h<vlxSOBJ>(a), VLX_ATTR_MOVE, 12.5f), 20.0f);

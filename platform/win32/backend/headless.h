@@ -57,6 +57,8 @@ size_t headlessMessageBoxCount();
 const HeadlessMessageBox* headlessMessageBoxAt(size_t index);
 void headlessClearMessageBoxes();
 bool headlessActive();
+// How many times MessageBeep was called since the program started.
+size_t headlessBeepCount();
 
 // File dialogs: a queued answer is taken by the next GetOpenFileName or
 // GetSaveFileName without showing it (an empty path cancels). Without one

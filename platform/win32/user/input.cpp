@@ -5,6 +5,7 @@
 #include "platform/win32/user/input.h"
 #include "platform/win32/user/user_internal.h"
 #include "platform/win32/backend/backend.h"
+#include "platform/win32/backend/headless.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -660,7 +661,17 @@ BOOL ClipCursor(const RECT*) {
 UINT GetDoubleClickTime() {
     return 500;
 }
-void MessageBeep(UINT) {}
+// No sound is made; the beeps are counted, so that tests can tell a
+// refusal that only beeps from one that did nothing.
+namespace {
+size_t gBeeps = 0;
+}
+void MessageBeep(UINT) {
+    ++gBeeps;
+}
+size_t headlessBeepCount() {
+    return gBeeps;
+}
 
 BOOL DragDetect(HWND hwnd, POINT pt) {
     // Waits for the mouse to leave a small square around pt (drag) or for
