@@ -182,7 +182,15 @@ BOOL CRuxApp::InitInstance() {
 int CRuxApp::ExitInstance() {
     // The windows go with the process: only the objects are deleted here.
     if (m_template) {
-        for (auto& f : m_template->m_frames) (void)f->Detach();
+        for (auto& f : m_template->m_frames) {
+            auto* frame = static_cast<CRuxEditFrame*>(f.get());
+            for (CWnd* pane : std::initializer_list<CWnd*>{
+                     frame->m_treeView.get(), frame->m_trackView.get(), frame->m_ruler.get(),
+                     frame->m_header.get(), frame->m_toolBar.get(), frame->m_statusBar.get()})
+                if (pane) (void)pane->Detach();
+            if (frame->m_treeView) (void)frame->m_treeView->m_tree.Detach();
+            (void)frame->Detach();
+        }
         delete m_template;
         m_template = nullptr;
     }
