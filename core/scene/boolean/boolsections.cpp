@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "core/base/mem.h"
 #include "core/scene/boolean/boolbox.h"
@@ -626,6 +627,85 @@ int32_t remainingZeros(VertexVertex& w) {
     return 0;
 }
 
+// The slit of a crossing at v between the corners of h1 and h2: the
+// corners after h1's up to and including h2's move to a new vertex. A
+// crossing bounded twice by one corner moves none: the surface of the
+// other operand enters and leaves through that corner alone, so the slit
+// is a spur inside it. A negative flag makes the half-edge leaving the new
+// vertex the slit's first.
+bool slitVertex(Polyhedron* m, uint32_t* edge, uint32_t v, uint32_t h1, uint32_t h2, int32_t flag) {
+    uint32_t nv = 0;
+    if (h1 != h2) return meshSplitVertex(m, edge, &nv, v, h1, h2, flag) != kMeshNone;
+    uint32_t* link = meshVertexLinks(m);
+    uint32_t keep = link[v];
+    link[v] = h1;  // the spur goes into this corner, whatever else the loop meets at v
+    float p[3] = {pos(m, v)[0], pos(m, v)[1], pos(m, v)[2]};
+    int32_t made = meshMakeEdgeVertex(m, edge, &nv, v, meshHalfEdges(m)[h1].loop, p, nullptr, nullptr, 1);
+    link[v] = keep;
+    if (!made) return false;
+    MeshEdge& e = meshEdges(m)[*edge];  // first the half-edge leaving v, then the tip's
+    if (flag < 0) std::swap(e.half[0], e.half[1]);
+    return true;
+}
+
+// The direction from the contact point along which the face of half-edge
+// h of m meets the face of half-edge k of n: the line of the two planes,
+// the way that lies in both corners. False when the planes are nearly
+// parallel.
+bool meetingDirection(const Polyhedron* m, uint32_t h, const Polyhedron* n, uint32_t k, float* dir) {
+    const float* p = pos(m, meshHalfEdges(m)[h].origin);
+    float nm[3], nn[3], d1[3], d2[3], e1[3], e2[3], far[3];
+    uint32_t reach = 0;
+    meshFaceNormalOfLoop(m, meshHalfEdges(m)[h].loop, nm, nullptr);
+    meshFaceNormalOfLoop(n, meshHalfEdges(n)[k].loop, nn, nullptr);
+    edgeDirection(m, h, true, p, d1, far, &reach);
+    edgeDirection(m, h, false, p, d2, far, &reach);
+    edgeDirection(n, k, true, p, e1, far, &reach);
+    edgeDirection(n, k, false, p, e2, far, &reach);
+    cross(nm, nn, dir);
+    if (len3(dir) < 0.05f) return false;
+    unit(dir);
+    float neg[3] = {-dir[0], -dir[1], -dir[2]};
+    int here = boolDirectionInWedge(dir, d1, d2, nm) + boolDirectionInWedge(dir, e1, e2, nn);
+    int there = boolDirectionInWedge(neg, d1, d2, nm) + boolDirectionInWedge(neg, e1, e2, nn);
+    if (there > here) std::memcpy(dir, neg, sizeof neg);
+    return true;
+}
+
+// The angle of dir inside the corner of h, from its first edge towards
+// its second (0 up to 2 pi).
+float cornerAngle(const Polyhedron* m, uint32_t h, const float* dir) {
+    const float* p = pos(m, meshHalfEdges(m)[h].origin);
+    float n[3], d1[3], far[3], x[3];
+    uint32_t reach = 0;
+    meshFaceNormalOfLoop(m, meshHalfEdges(m)[h].loop, n, nullptr);
+    edgeDirection(m, h, true, p, d1, far, &reach);
+    cross(d1, dir, x);
+    float a = std::atan2(-dot(x, n), dot(d1, dir));
+    return a < 0 ? a + 6.2831853f : a;
+}
+
+// A spur slit of m (side 0 A, 1 B) beside the crossing slit of the other
+// operand n: the curve comes in along the face of n's incoming half-edge
+// (B's first, A's second) and leaves along the other. Joining an end of a
+// spur cuts its corner, and the spur's other half-edge stays on the side
+// of the corner's first edge when it is the one after the tip; so the
+// half-edge of the incoming end is the one leaving the old vertex exactly
+// when the outgoing curve lies nearer the corner's first edge.
+void orientSpur(Polyhedron* m, uint32_t spur, int32_t side, const Polyhedron* n, uint32_t slit) {
+    MeshEdge& e = meshEdges(m)[spur];
+    const HalfEdge* he = meshHalfEdges(m);
+    uint32_t y = he[e.half[0]].next == e.half[1] ? e.half[0] : e.half[1];  // leaves the old vertex
+    uint32_t corner = he[he[y].next].next;
+    const MeshEdge& o = meshEdges(n)[slit];
+    uint32_t in = side == 0 ? o.half[0] : o.half[1], out = side == 0 ? o.half[1] : o.half[0];
+    float dIn[3], dOut[3];
+    if (!meetingDirection(m, corner, n, in, dIn) || !meetingDirection(m, corner, n, out, dOut)) return;
+    bool outFirst = cornerAngle(m, corner, dOut) < cornerAngle(m, corner, dIn);
+    uint32_t incoming = outFirst ? y : he[y].next;
+    int k = side == 0 ? 1 : 0;
+    if (e.half[k] != incoming) std::swap(e.half[0], e.half[1]);
+}
 }  // namespace
 
 int32_t boolVertexVertexSection(Polyhedron* a, uint32_t va, Polyhedron* b, uint32_t vb,
@@ -686,10 +766,6 @@ int32_t boolVertexVertexSection(Polyhedron* a, uint32_t va, Polyhedron* b, uint3
             const HalfEdge* hB = meshHalfEdges(b);
             if (hA[ha1].origin != va || hA[ha2].origin != va || hB[hb1].origin != vb || hB[hb2].origin != vb)
                 continue;
-            // A crossing inside one corner separates that corner's first
-            // edge from every other edge at the vertex.
-            if (ha1 == ha2) ha2 = hA[twin(a, ha1)].next;
-            if (hb1 == hb2) hb2 = hB[twin(b, hb1)].next;
             // The split moves the corners from the first bounding corner
             // forward round the ring to the second, so two distinct corners
             // always come in ring order.
@@ -700,9 +776,11 @@ int32_t boolVertexVertexSection(Polyhedron* a, uint32_t va, Polyhedron* b, uint3
             if (first->j == second->j) orderB = !(w.corners[1][first->j].flags & kCornerFirstHalf);
             int32_t flagA = ((first->s[0] == -1 && orderA) || (first->s[0] == 1 && !orderA)) ? -1 : 0;
             int32_t flagB = ((first->s[2] == -1 && orderB) || (first->s[2] == 1 && !orderB)) ? -1 : 0;
-            uint32_t ea = 0, na = 0, eb = 0, nb = 0;
-            if (meshSplitVertex(a, &ea, &na, va, ha1, ha2, flagA) == kMeshNone) continue;
-            if (meshSplitVertex(b, &eb, &nb, vb, hb1, hb2, flagB) == kMeshNone) continue;
+            uint32_t ea = 0, eb = 0;
+            if (!slitVertex(a, &ea, va, ha1, ha2, flagA)) continue;
+            if (!slitVertex(b, &eb, vb, hb1, hb2, flagB)) continue;
+            if (ha1 == ha2 && hb1 != hb2) orientSpur(a, ea, 0, b, eb);
+            if (hb1 == hb2 && ha1 != ha2) orientSpur(b, eb, 1, a, ea);
             rc = boolAddSectionPair(a, ea, b, eb, pos(a, va), 0);
             crossed = true;
         }

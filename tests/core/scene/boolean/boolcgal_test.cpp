@@ -53,17 +53,13 @@ M toCgal(Polyhedron* p) {
     return m;
 }
 
-// Bits by operation (1 union, 2 intersection, 4 subtraction): refused,
-// the runs that close no section curve (faces lying exactly on each other
-// along whole outlines), which must give both operands back; warned, the
-// runs that close their curve while a slit at a corner lying in the other
-// operand's plane stays open, which show the local warning; doubled, those
-// of them that keep the overlap in the shared plane twice, so that only
-// their volume is compared.
+// Bits by operation (1 union, 2 intersection, 4 subtraction) of the runs
+// refused: those that close no section curve (faces lying exactly on each
+// other facing opposite ways), which must give both operands back.
 struct Case {
     const char* name;
     std::function<Polyhedron*()> a, b;
-    int refused = 0, warned = 0, doubled = 0;
+    int refused = 0;
 };
 
 Polyhedron* sphere(float r, float x, float y, float z, int n = 24) {
@@ -92,11 +88,29 @@ const Case kCases[] = {
     {"B inside A", [] { return boolBox(0, 0, 0, 4, 4, 4); },
      [] { return boolBox(1.1f, 1.2f, 1.3f, 2.1f, 2.2f, 2.3f); }},
     {"coplanar faces, agreeing normals", [] { return boolBox(0, 0, 0, 2, 2, 2); },
-     [] { return boolBox(0.7f, 0.45f, 0, 2.7f, 2.45f, 2); }, 0, 7, 4},
+     [] { return boolBox(0.7f, 0.45f, 0, 2.7f, 2.45f, 2); }},
+    {"coplanar bottoms, lower B", [] { return boolBox(0, 0, 0, 2, 2, 2); },
+     [] { return boolBox(0.7f, 0.45f, 0, 2.7f, 2.45f, 1.3f); }},
+    {"coplanar bottoms, turned B", [] { return boolBox(0, 0, 0, 2, 2, 2); },
+     [] { return boolTurnedBox(1.1f, 1.2f, 0, 2.9f, 2.6f, 1.4f, 27, 2, 1.9f); }},
+    {"coplanar tops and sides", [] { return boolBox(0, 0, 0, 2, 2, 2); },
+     [] { return boolBox(0.6f, 0, 0.8f, 2.6f, 1.3f, 2); }},
+    {"box in a corner, three faces shared", [] { return boolBox(0, 0, 0, 2, 2, 2); },
+     [] { return boolBox(0, 0, 0, 1, 1, 1); }},
+    {"bar sharing two faces, inside", [] { return boolBox(0, 0, 0, 2, 2, 2); },
+     [] { return boolBox(0.5f, 0, 0, 1.5f, 1, 1); }},
+    {"bar sharing two faces, through", [] { return boolBox(0, 0, 0, 2, 2, 2); },
+     [] { return boolBox(0.5f, 0, 0, 2.5f, 1, 1); }},
+    {"one box twice", [] { return boolBox(0, 0, 0, 2, 2, 2); },
+     [] { return boolBox(0, 0, 0, 2, 2, 2); }},
+    {"turned bar sharing floor and top", [] { return boolBox(0, 0, 0, 2, 2, 2); },
+     [] { return boolTurnedBox(-0.5f, 0.5f, 0, 2.5f, 1.5f, 2, 20, 1, 1); }},
+    {"sphere resting on the floor", [] { return boolBox(0, 0, 0, 2, 2, 2); },
+     [] { return sphere(0.8f, 1.03f, 0.97f, 0.8f); }},
     {"coplanar faces, opposite normals", [] { return boolBox(0, 0, 0, 2, 2, 2); },
      [] { return boolBox(0.7f, 0.45f, 2, 2.7f, 2.45f, 3); }, 7},
     {"boxes sharing a face", [] { return boolBox(0, 0, 0, 2, 2, 2); },
-     [] { return boolBox(2, 0, 0, 3, 2, 2); }, 1},
+     [] { return boolBox(2, 0, 0, 3, 2, 2); }},
     {"box on a face", [] { return boolBox(0, 0, 0, 2, 2, 2); },
      [] { return boolBox(0.5f, 0.6f, 2, 1.5f, 1.4f, 2.7f); }},
     {"boxes touching along an edge", [] { return boolBox(0, 0, 0, 2, 2, 2); },
@@ -157,16 +171,10 @@ TEST(BoolEngineAgainstCgal, VolumesAreasAndClosedResults) {
                 ASSERT_TRUE(CGAL::is_valid_polygon_mesh(got));
                 EXPECT_TRUE(PMP::is_outward_oriented(got));
                 EXPECT_NEAR(boolMeshVolume(a), wantV, 1e-6 * std::fabs(wantV));
-                if (c.warned & (1 << op))
-                    EXPECT_EQ(shown.rfind("Local un-successfull cross section.", 0), 0u) << shown;
-                else
-                    EXPECT_EQ(shown, "");
-                if (!(c.doubled & (1 << op))) {
-                    // Solids touching at a point self-intersect in CGAL's
-                    // result too.
-                    EXPECT_EQ(PMP::does_self_intersect(got), PMP::does_self_intersect(out));
-                    EXPECT_NEAR(areaOf(got), wantA, 1e-5 * wantA);
-                }
+                EXPECT_EQ(shown, "");
+                // Solids touching at a point self-intersect in CGAL's result too.
+                EXPECT_EQ(PMP::does_self_intersect(got), PMP::does_self_intersect(out));
+                EXPECT_NEAR(areaOf(got), wantA, 1e-5 * wantA);
             }
             if (b) (void)nodeDeleteTree(b);
             (void)nodeDeleteTree(a);

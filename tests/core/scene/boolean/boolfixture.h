@@ -34,6 +34,19 @@ inline Polyhedron* boolBox(float x0, float y0, float z0, float x1, float y1, flo
     return boolOperand(p, 0, 0, 0);
 }
 
+// The box turned by `degrees` about the vertical line through (cx, cy).
+inline Polyhedron* boolTurnedBox(float x0, float y0, float z0, float x1, float y1, float z1, float degrees,
+                                 float cx, float cy) {
+    Polyhedron* p = boolBox(x0, y0, z0, x1, y1, z1);
+    const double a = degrees * 3.14159265358979 / 180.0;
+    for (uint32_t v = 0; v < p->vertexCount; ++v) {
+        double x = p->vertices[3 * v] - cx, y = p->vertices[3 * v + 1] - cy;
+        p->vertices[3 * v] = static_cast<float>(cx + x * std::cos(a) - y * std::sin(a));
+        p->vertices[3 * v + 1] = static_cast<float>(cy + x * std::sin(a) + y * std::cos(a));
+    }
+    return p;
+}
+
 // The enclosed volume from the tables: every loop (outlines and holes)
 // fanned from its first corner; outlines run clockwise seen from outside.
 inline double boolMeshVolume(const Polyhedron* p) {
