@@ -409,7 +409,12 @@ int32_t physRun() {
         const uint16_t steps = svGet(kStatePhysStepsPerFrame);
         s->step = s->frameDuration / static_cast<float>(steps ? steps : 1);
     }
+    // Continuing, the bodies go on from where the run left them, not from
+    // their last keys (the run went a step past the frame it recorded).
+    const uint16_t mode = svGet(kStatePhysMode);
+    if (paused) (void)svSet(kStatePhysMode, mode | kPhysModeRunning);
     (void)animSetActiveTime(animGetActiveTime(), 0);
+    (void)svSet(kStatePhysMode, mode);
     int32_t rc = collectBodies(s, paused);
     if (rc >= 0) {
         dropUnfitBodies(s);
@@ -448,7 +453,9 @@ int32_t physRun() {
     if (ran) {
         s->runState = kRunPaused;
         for (ListNode* n = s->bodies.head; n->succ; n = n->succ) velocityToInitial(bodyOf(n));
-        s->frameCounter = static_cast<float>(svGet(kStateCurrentFrame));
+        // The frame shown is the last one recorded: a continued run records
+        // from the one after it.
+        s->frameCounter = static_cast<float>(svGet(kStateCurrentFrame)) + 1.0f;
     } else {
         if (rc < 0) (void)errReport(rc);
         s->runState = kRunRewound;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app/appmain.h"
 #include "core/app/display.h"
 #include "core/base/atom.h"
 #include "core/base/mtool.h"
@@ -22,9 +23,12 @@
 #include "core/scene/nodes/scenelink.h"
 #include "core/sim/physpanel.h"
 #include "core/sim/physrun.h"
+#include "core/special/metaball.h"
+#include "core/ui/cmds.h"
 #include "core/ui/dispres.h"
 #include "core/ui/stateset.h"
 #include "core/view/drivers/wire/wire.h"
+#include "core/view/nav.h"
 #include "core/view/redraw.h"
 #include "core/view/sceneview.h"
 #include "core/view/view.h"
@@ -91,6 +95,24 @@ TEST_F(PhysPanel, OpeningThePanelAttachesAndFillsIt) {
     EXPECT_EQ(svGet(655), 500);
     EXPECT_EQ(text(579), "1");
     EXPECT_EQ(svGet(643), 0x3);  // buoyancy and collisions on
+}
+
+// With every handler of the program registered, the physics tool stays
+// current through its own activation (it selects the object move).
+TEST_F(PhysPanel, TheToolStaysWithTheProgramsHandlers) {
+    stateRegisterShellCommands();
+    mbRegisterStateHandlers();
+    stateRegisterCommandHandlers();
+    navUpdateMode(kStateEyeModes, 1, 1);  // the navigation modes as start-up leaves them
+    (void)mtoolSetActive(nullptr);
+    PhysAnim* a = attach();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(mtoolGetActiveId(), kPhysToolId);
+    EXPECT_EQ(svGet(kStateObjectModes), 8);
+    stateSet(kStatePhysMode, 8);
+    EXPECT_EQ(mtoolGetActiveId(), kPhysToolId);
+    EXPECT_EQ(svGet(kStatePhysMode), 8);
+    EXPECT_TRUE(a->flags & kPhysInitMotion);
 }
 
 // Typed values: the field shown and the value kept.

@@ -162,7 +162,8 @@ TEST_F(PhysRunTest, RewindRestoresTheStart) {
     EXPECT_EQ(a->body, nullptr);
 }
 
-// The same scene run twice records the same keys, bit for bit.
+// The same scene run twice records the same keys, bit for bit; so does a
+// run paused on the way and continued.
 TEST_F(PhysRunTest, TheSameSceneRunTwiceGivesTheSameKeys) {
     (void)svSet(kStatePhysScene, kPhysSceneGround);
     auto keysOf = [&](float length1, float length2) {
@@ -186,6 +187,10 @@ TEST_F(PhysRunTest, TheSameSceneRunTwiceGivesTheSameKeys) {
     };
     const std::vector<float> straight = keysOf(5, 0);
     EXPECT_EQ(keysOf(5, 0), straight);
+    // Paused at 2 s (while bouncing) and continued to 5 s: the same keys,
+    // the frame where it paused recorded once.
+    EXPECT_EQ(keysOf(2, 5), straight);
+    EXPECT_EQ(keysOf(1, 5), straight);
     EXPECT_LT(*std::min_element(straight.begin(), straight.end()), 0.51f) << "it reached the ground";
 }
 
