@@ -437,22 +437,55 @@ struct BodyPass {
 int32_t polyAgainstLater(Polyhedron* p, void* arg) {
     BodyPass* bp = static_cast<BodyPass*>(arg);
     for (ListNode* n = bp->from; n->succ; n = n->succ) {
+        if (!boxesOverlap(bp->a->passBox, bodyOf(n)->passBox)) continue;
         int32_t rc = polyAgainstBody(bp->cp, p, bp->a, bodyOf(n));
         if (rc < 0) return rc;
     }
     return 0;
 }
 
+int32_t unionBox(Polyhedron* p, void* arg) {
+    BBox6* all = static_cast<BBox6*>(arg);
+    BBox6 b;
+    physWorldBox(p, &b);
+    for (int i = 0; i < 3; ++i) {
+        all->min[i] = std::fmin(all->min[i], b.min[i]);
+        all->max[i] = std::fmax(all->max[i], b.max[i]);
+    }
+    return 0;
+}
+
+// Each body's and obstacle's world box, once a pass: a pair whose boxes
+// are apart has no polyhedra that meet.
+void passBoxes(PhysSimState* s) {
+    for (ListNode* n = s->bodies.head; n->succ; n = n->succ) {
+        BBox6* b = &bodyOf(n)->passBox;
+        for (int i = 0; i < 3; ++i) {
+            b->min[i] = 8e18f;
+            b->max[i] = -8e18f;
+        }
+        (void)physForEachPoly(bodyOf(n)->attr->owner, unionBox, b);
+    }
+    for (ListNode* o = s->obstacles.head; o->succ; o = o->succ) {
+        PhysRef* r = reinterpret_cast<PhysRef*>(o);
+        physWorldBox(static_cast<Polyhedron*>(r->node), &r->box);
+    }
+}
+
 int32_t bodyContacts(PhysSimState* s) {
     ContactPass cp = {s, 0};
     int32_t rc = 0;
+    passBoxes(s);
     for (ListNode* n = s->bodies.head; n->succ && rc >= 0; n = n->succ) {
         PhysBody* a = bodyOf(n);
         if (!(a->attr->flags & kPhysCollisions)) continue;
         BodyPass bp = {&cp, a, n->succ};
         rc = physForEachPoly(a->attr->owner, polyAgainstLater, &bp);
-        for (ListNode* o = s->obstacles.head; o->succ && rc >= 0; o = o->succ)
-            rc = polyAgainstBody(&cp, static_cast<Polyhedron*>(reinterpret_cast<PhysRef*>(o)->node), nullptr, a);
+        for (ListNode* o = s->obstacles.head; o->succ && rc >= 0; o = o->succ) {
+            PhysRef* r = reinterpret_cast<PhysRef*>(o);
+            if (!boxesOverlap(r->box, a->passBox)) continue;
+            rc = polyAgainstBody(&cp, static_cast<Polyhedron*>(r->node), nullptr, a);
+        }
     }
     if (rc == errCancelled) return 1;
     if (rc < 0) return 3;

@@ -31,12 +31,14 @@ struct PhysBody {
     float localCentre[3];
     int32_t contactsMade;
     int32_t contactStreak;
+    BBox6 passBox;  // the world box of its polyhedra in the current contact pass
 };
 
 // An entry of the winds or the obstacles list.
 struct PhysRef {
     ListNode link;
     void* node;
+    BBox6 box;  // obstacles: the world box in the current contact pass
 };
 
 inline constexpr uint16_t kRunRewound = 1;
