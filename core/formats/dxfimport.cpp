@@ -1,15 +1,18 @@
 // DXF import: the options dialog, the reading and building of the drawing,
 // and one polyhedron per layer that received faces, with one material per
-// DXF colour number. Several layers give a group.
+// DXF colour number; "Resolve holes" merges a layer's flat outlines into
+// faces with holes. Several layers give a group.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 #include "core/base/atom.h"
 #include "core/base/err.h"
+#include "core/base/mem.h"
 #include "core/base/io/stream.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
@@ -22,6 +25,7 @@
 #include "core/formats/formats.h"
 #include "core/formats/normalise.h"
 #include "core/formats/readcommon.h"
+#include "core/model/contour.h"
 #include "core/model/pick.h"
 #include "core/model/objcmd.h"
 #include "core/scene/material/material.h"
@@ -71,6 +75,111 @@ int32_t makeMaterial(Polyhedron* p, int32_t colour, uint16_t index) {
                      kMatPropAutofacet, int32_t(40), kMatPropColor, rgba, kMatPropSurface,
                      gloss ? glossy : matt, kMatPropEnd);
     polyhAttachMaterial(p, m, index);
+    return 0;
+}
+
+// Keeps the faces not taken out and the vertices they use, in order of
+// first use (exactly equal vertices merged), with their corners renumbered.
+int32_t keepFaces(Polyhedron* p, const std::vector<char>& taken) {
+    std::vector<float> kept;
+    std::unordered_map<uint64_t, std::vector<uint32_t>> byPlace;
+    std::vector<uint32_t> renumbered(p->vertexCount, UINT32_MAX);
+    auto number = [&](FaceCorner* c, int16_t n) {
+        for (int16_t k = 0; k < n; ++k) {
+            uint32_t& to = renumbered[c[k].vertex];
+            if (to == UINT32_MAX) {
+                const float* v = p->vertices + 3 * size_t(c[k].vertex);
+                uint64_t key = 0;
+                for (int i = 0; i < 3; ++i) {
+                    uint32_t bits = 0;
+                    const float x = v[i] == 0 ? 0.0f : v[i];
+                    std::memcpy(&bits, &x, 4);
+                    key = key * 1000003u ^ bits;
+                }
+                for (const uint32_t w : byPlace[key])
+                    if (kept[3 * w] == v[0] && kept[3 * w + 1] == v[1] && kept[3 * w + 2] == v[2])
+                        to = w;
+                if (to == UINT32_MAX) {
+                    to = uint32_t(kept.size() / 3);
+                    kept.insert(kept.end(), v, v + 3);
+                    byPlace[key].push_back(to);
+                }
+            }
+            c[k].vertex = to;
+        }
+    };
+    int32_t at = 0;
+    for (int32_t i = 0; i < p->faceCount; ++i) {
+        PolyFace* f = p->faces[i];
+        if (taken[size_t(i)]) {
+            faceFree(&f);
+            continue;
+        }
+        number(f->corners, f->count);
+        for (uint8_t h = 0; h < f->holeCount; ++h) number(f->holes[h]->corners, f->holes[h]->count);
+        p->faces[at++] = f;
+    }
+    p->faceCount = at;
+    float* vertices = fmtAllocFloats(kept.size());
+    if (!vertices && !kept.empty()) return errNoMemory;
+    if (!kept.empty()) std::memcpy(vertices, kept.data(), kept.size() * sizeof(float));
+    memFree(p->vertices);
+    p->vertices = vertices;
+    p->vertexCount = uint32_t(kept.size() / 3);
+    return 0;
+}
+
+// "Resolve holes": the flat back-to-back faces at z = 0 of the layer's
+// polyhedron become one flat polyhedron of outlines with holes, through
+// the contours of their faces that look towards -z. It replaces the
+// layer's polyhedron when it held nothing else, goes when it merged
+// nothing, and is attached to the rest as a child otherwise.
+int32_t resolveHoles(Polyhedron** layer) {
+    Polyhedron* p = *layer;
+    std::vector<char> taken(size_t(p->faceCount), 0);
+    int32_t takenCount = 0;
+    Contour* list = nullptr;
+    for (int32_t i = 0; i < p->faceCount; ++i) {
+        const PolyFace* f = p->faces[i];
+        if (!(f->flags & kFacePaired)) continue;
+        bool flat = true;
+        for (int16_t k = 0; k < f->count && flat; ++k)
+            flat = p->vertices[3 * size_t(f->corners[k].vertex) + 2] == 0;
+        for (uint8_t h = 0; h < f->holeCount && flat; ++h)
+            for (int16_t k = 0; k < f->holes[h]->count && flat; ++k)
+                flat = p->vertices[3 * size_t(f->holes[h]->corners[k].vertex) + 2] == 0;
+        if (!flat) continue;
+        taken[size_t(i)] = 1;
+        ++takenCount;
+        const float* a = p->vertices + 3 * size_t(f->corners[f->normalCorners[0]].vertex);
+        const float* b = p->vertices + 3 * size_t(f->corners[f->normalCorners[1]].vertex);
+        const float* c = p->vertices + 3 * size_t(f->corners[f->normalCorners[2]].vertex);
+        const float nz = (c[0] - b[0]) * (a[1] - b[1]) - (c[1] - b[1]) * (a[0] - b[0]);
+        if (nz < 0 && contourListAddFace(&list, f, p->vertices) < 0) {
+            contourListFree(list);
+            return errNoMemory;
+        }
+    }
+    if (!list) return 0;
+    contourListOrient(list);
+    Polyhedron* q = nullptr;
+    const float centre[2] = {0, 0};
+    if (contourListToPolyh(&q, &list, centre, nullptr) < 0) return errNoMemory;
+    // No outline came out: nothing was merged.
+    if (!q) return 0;
+    if (takenCount == p->faceCount) {
+        (void)nodeDeleteTree(p);
+        *layer = q;
+        return 0;
+    }
+    if (q->faceCount == takenCount) {
+        (void)nodeDeleteTree(q);
+        return 0;
+    }
+    if (keepFaces(p, taken) < 0 || nodeAttachChild(p, q) < 0) {
+        (void)nodeDeleteTree(q);
+        return errNoMemory;
+    }
     return 0;
 }
 
@@ -131,6 +240,7 @@ int32_t layerPolyhedron(const DxfLayer& layer, Polyhedron** out) {
         (void)nodeDeleteTree(p);
         return 0;
     }
+    if (rc == 0 && gResolveHoles) rc = resolveHoles(&p);
     if (rc == 0) rc = fmtFinishPolyh(p);
     if (rc == 0) (void)nodeSetName(p, layer.name ? layer.name->c_str() : "", 0);
     if (rc < 0) {

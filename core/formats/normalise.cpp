@@ -191,9 +191,11 @@ int32_t fmtCenterTree(void* root, uint16_t flags) {
 
 void fmtCentreVertices(void* tree) {
     auto each = [tree](auto f) {
-        if (nodeGetClassId(tree) == kClassPolyhedron) f(static_cast<Polyhedron*>(tree));
-        for (void* c = nodeFirstSubobject(tree); c; c = nodeNextSubobject(c))
-            if (nodeGetClassId(c) == kClassPolyhedron) f(static_cast<Polyhedron*>(c));
+        auto walk = [&f](auto& self, void* node) -> void {
+            if (nodeGetClassId(node) == kClassPolyhedron) f(static_cast<Polyhedron*>(node));
+            for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c)) self(self, c);
+        };
+        walk(walk, tree);
     };
     float lo[3] = {8e18f, 8e18f, 8e18f}, hi[3] = {-8e18f, -8e18f, -8e18f};
     each([&](Polyhedron* p) {

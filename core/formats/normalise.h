@@ -25,8 +25,8 @@ int32_t fmtOffsetTree(void* root, uint16_t flags, const float* vector);
 // receives the full x, y, z extents of the result.
 int32_t fmtScaleToFit(const char* title, void* root, uint16_t flags, uint16_t sizeIndex,
                       float target, float* extentsOut);
-// Moves every vertex of the top polyhedron and of the polyhedra directly
-// below it by minus the centre of the box of all their vertices.
+// Moves every vertex of every polyhedron of the tree by minus the centre of
+// the box of all their vertices.
 void fmtCentreVertices(void* tree);
 // Moves the tree so that the centre of its faces' box is the origin; 0.
 int32_t fmtCenterTree(void* root, uint16_t flags);

@@ -8,13 +8,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <utility>
+#include <new>
 #include <vector>
 
 #include "core/base/mem.h"
+#include "core/model/contour.h"
 #include "core/postscript/psimportdev.h"
 #include "core/postscript/ps_graphics.h"
 #include "core/postscript/psimport.h"
+#include "core/scene/poly/polyh.h"
 
 PsImportPaint gPsImportPaint = {0, 0, 0, 1};
 PsImportDevice gPsImport;
@@ -146,65 +148,85 @@ bool passes() {
 
 // ---- nesting the loops of a fill -------------------------------------------------
 
-struct Loop {
-    std::vector<uint32_t> points;
-    uint32_t colour;
-    double area;  // signed, counter-clockwise positive
-    int32_t depth;
+// Frees the contour list however the nesting is left (an interpreter
+// error unwinds through it).
+struct ContourListHolder {
+    Contour* list = nullptr;
+    ContourListHolder() = default;
+    ContourListHolder(const ContourListHolder&) = delete;
+    ContourListHolder& operator=(const ContourListHolder&) = delete;
+    ~ContourListHolder() { contourListFree(list); }
 };
 
-double signedArea(const std::vector<uint32_t>& pts) {
-    double a = 0;
-    for (size_t i = 0; i < pts.size(); ++i) {
-        const float* p = vertexAt(pts[i]);
-        const float* q = vertexAt(pts[i + 1 < pts.size() ? i + 1 : 0]);
-        a += static_cast<double>(p[0]) * q[1] - static_cast<double>(q[0]) * p[1];
+// The first vertex from `from` on at (x, y) and the fill's depth, by the
+// bits of its coordinates.
+class FillVertices {
+  public:
+    FillVertices(uint32_t from, float depth) {
+        byPlace_.reserve(gPsImport.vertexCount - from);
+        for (uint32_t v = from; v < gPsImport.vertexCount; ++v) {
+            const float* p = vertexAt(v);
+            if (p[2] == depth) byPlace_.push_back({key(p[0], p[1]), v});
+        }
+        std::sort(byPlace_.begin(), byPlace_.end());
     }
-    return a / 2;
-}
+    // False when no vertex lies there.
+    bool find(float x, float y, uint32_t* out) const {
+        const uint64_t k = key(x, y);
+        const auto it = std::lower_bound(byPlace_.begin(), byPlace_.end(), Entry{k, 0});
+        if (it == byPlace_.end() || it->key != k) return false;
+        *out = it->vertex;
+        return true;
+    }
 
-// A fill of one loop (most glyphs and paths) is an outline of its own,
-// turned counter-clockwise in place; false when the fill has more loops.
-bool singleOutline() {
-    const uint32_t first = gPsImportPaint.fillStart, end = gPsImport.indexCount;
-    if (end < first + 2 || gPsImport.indices[end - 2] != kOutlineEnd) return false;
-    uint32_t* pts = gPsImport.indices + first;
-    const uint32_t n = end - 2 - first;
-    for (uint32_t i = 0; i < n; ++i)
-        if (pts[i] == kOutlineEnd || pts[i] == kHoleEnd) return false;
-    psStep();
-    double a = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const float* p = vertexAt(pts[i]);
-        const float* q = vertexAt(pts[i + 1 < n ? i + 1 : 0]);
-        a += static_cast<double>(p[0]) * q[1] - static_cast<double>(q[0]) * p[1];
+  private:
+    struct Entry {
+        uint64_t key;
+        uint32_t vertex;
+        bool operator<(const Entry& o) const {
+            return key != o.key ? key < o.key : vertex < o.vertex;
+        }
+    };
+    static uint64_t key(float x, float y) {
+        // -0 and 0 are the same place.
+        if (x == 0) x = 0;
+        if (y == 0) y = 0;
+        uint32_t bx = 0, by = 0;
+        std::memcpy(&bx, &x, 4);
+        std::memcpy(&by, &y, 4);
+        return static_cast<uint64_t>(bx) << 32 | by;
     }
-    if (a / 2 < 0) std::reverse(pts, pts + n);
-    return true;
-}
+    std::vector<Entry> byPlace_;
+};
 
-bool inside(const float* pt, const std::vector<uint32_t>& poly) {
-    bool in = false;
-    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-        const float* a = vertexAt(poly[i]);
-        const float* b = vertexAt(poly[j]);
-        if ((a[1] > pt[1]) != (b[1] > pt[1]) &&
-            pt[0] < (b[0] - a[0]) * (pt[1] - a[1]) / (b[1] - a[1]) + a[0])
-            in = !in;
+// Gathers the fill's loops into a contour list (the first loop ends up
+// last), its colour and its first vertex; false when a loop is too long
+// for a face or there is none (the loops then stay as they are). No
+// memory raises memoryallocation.
+bool gatherFillLoops(ContourListHolder* held, uint32_t* colour, uint32_t* firstVertex) {
+    std::vector<FaceCorner> corners;
+    *firstVertex = gPsImport.vertexCount;
+    uint32_t i = gPsImportPaint.fillStart;
+    while (i < gPsImport.indexCount) {
+        psStep();
+        corners.clear();
+        while (i < gPsImport.indexCount && gPsImport.indices[i] != kOutlineEnd &&
+               gPsImport.indices[i] != kHoleEnd) {
+            FaceCorner c{};
+            c.vertex = gPsImport.indices[i++];
+            *firstVertex = std::min(*firstVertex, c.vertex);
+            corners.push_back(c);
+        }
+        if (i + 1 < gPsImport.indexCount) *colour = gPsImport.indices[i + 1];
+        i += 2;
+        if (corners.size() > 32767) return false;
+        PolyFace face{};
+        face.count = static_cast<int16_t>(corners.size());
+        face.corners = corners.data();
+        if (contourListAddFace(&held->list, &face, gPsImport.vertices) != 0)
+            psError(psErrMemoryAllocation);
     }
-    return in;
-}
-
-// A point of the loop that lies inside it (the mid of its first edge nudged
-// inward is not needed: the loops of one fill do not cross).
-bool loopInside(const Loop& a, const Loop& b) {
-    for (const uint32_t v : a.points) {
-        bool shared = false;
-        for (const uint32_t w : b.points)
-            if (same(vertexAt(v), vertexAt(w))) shared = true;
-        if (!shared) return inside(vertexAt(v), b.points);
-    }
-    return false;
+    return *firstVertex < gPsImport.vertexCount;
 }
 }  // namespace
 
@@ -342,61 +364,41 @@ int32_t psImportLineLoop(int32_t quiet) {
 void psImportFinishFill() {
     if (gPsImport.run.open && gPsImport.run.mode != 0) (void)closeFill(0);
     if (gPsImportPaint.fillLoops == 0 || gPsImport.abort) return;
-    if (singleOutline()) return;
-    std::vector<Loop> loops;
-    Loop cur{};
-    for (uint32_t i = gPsImportPaint.fillStart; i < gPsImport.indexCount; ++i) {
-        const uint32_t v = gPsImport.indices[i];
-        if (v == kOutlineEnd || v == kHoleEnd) {
-            cur.colour = gPsImport.indices[++i];
-            cur.area = signedArea(cur.points);
-            loops.push_back(std::move(cur));
-            cur = Loop{};
-            continue;
+    ContourListHolder held;
+    uint32_t colour = 0, firstVertex = 0;
+    try {
+        if (!gatherFillLoops(&held, &colour, &firstVertex)) return;
+        // The depth the fill's vertices were made at (the traversal has
+        // stepped on since).
+        const float depth = vertexAt(firstVertex)[2];
+        // By nesting parity: a loop inside an odd number of the fill's
+        // other loops is a hole, whatever the fill rule.
+        contourListOrient(held.list);
+        contourListCloseLoops(held.list);
+        if (contourListNest(&held.list) == 0) return;
+        const FillVertices at(firstVertex, depth);
+        std::vector<uint32_t> rewritten;
+        for (const Contour* c = held.list; c;) {
+            const int32_t holes = c->holeCount;
+            for (int32_t h = 0; h <= holes && c; ++h, c = c->next) {
+                const ContourPoint* q = c->first;
+                do {
+                    uint32_t v = 0;
+                    if (!at.find(q->x, q->y, &v)) return;
+                    rewritten.push_back(v);
+                    q = q->next;
+                } while (q != c->first);
+                rewritten.push_back(h == 0 ? kOutlineEnd : kHoleEnd);
+                rewritten.push_back(colour);
+            }
         }
-        cur.points.push_back(v);
+        // Nesting only drops loops: the new run is never longer than the old.
+        if (gPsImportPaint.fillStart + rewritten.size() > gPsImport.indexCount) return;
+        std::copy(rewritten.begin(), rewritten.end(), gPsImport.indices + gPsImportPaint.fillStart);
+        gPsImport.indexCount = gPsImportPaint.fillStart + static_cast<uint32_t>(rewritten.size());
+    } catch (const std::bad_alloc&) {
+        psError(psErrMemoryAllocation);
     }
-    for (size_t i = 0; i < loops.size(); ++i) {
-        psStep();
-        for (size_t j = 0; j < loops.size(); ++j)
-            if (i != j && loopInside(loops[i], loops[j])) ++loops[i].depth;
-        const bool outline = (loops[i].depth & 1) == 0;
-        if ((loops[i].area < 0) == outline) {
-            std::reverse(loops[i].points.begin(), loops[i].points.end());
-            loops[i].area = -loops[i].area;
-        }
-    }
-    // Each hole goes with the smallest outline that holds it.
-    std::vector<int32_t> owner(loops.size(), -1);
-    for (size_t i = 0; i < loops.size(); ++i) {
-        if ((loops[i].depth & 1) == 0) continue;
-        for (size_t j = 0; j < loops.size(); ++j) {
-            if ((loops[j].depth & 1) != 0 || !loopInside(loops[i], loops[j])) continue;
-            if (owner[i] < 0 || std::fabs(loops[j].area) < std::fabs(loops[owner[i]].area))
-                owner[i] = static_cast<int32_t>(j);
-        }
-    }
-    uint32_t at = gPsImportPaint.fillStart;
-    for (size_t j = 0; j < loops.size(); ++j) {
-        if ((loops[j].depth & 1) != 0) continue;
-        for (const uint32_t v : loops[j].points) gPsImport.indices[at++] = v;
-        gPsImport.indices[at++] = kOutlineEnd;
-        gPsImport.indices[at++] = loops[j].colour;
-        for (size_t i = 0; i < loops.size(); ++i) {
-            if (owner[i] != static_cast<int32_t>(j)) continue;
-            for (const uint32_t v : loops[i].points) gPsImport.indices[at++] = v;
-            gPsImport.indices[at++] = kHoleEnd;
-            gPsImport.indices[at++] = loops[i].colour;
-        }
-    }
-    // A hole no outline holds (loops that touch) stays an outline of its own.
-    for (size_t i = 0; i < loops.size(); ++i) {
-        if ((loops[i].depth & 1) == 0 || owner[i] >= 0) continue;
-        for (const uint32_t v : loops[i].points) gPsImport.indices[at++] = v;
-        gPsImport.indices[at++] = kOutlineEnd;
-        gPsImport.indices[at++] = loops[i].colour;
-    }
-    gPsImport.indexCount = at;
 }
 
 bool psImportFillReady() {

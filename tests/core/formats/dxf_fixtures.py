@@ -77,3 +77,29 @@ msp.add_3dface([(0, 2, 0), (1, 2, 0), (1, 3, 0)], dxfattribs={"layer": "GREEN"})
 msp.add_3dface([(0, 5, 0), (1, 5, 0), (1, 6, 0)], dxfattribs={"layer": "FROZEN"})
 doc.saveas(f"{out}/layers.dxf")
 print("layers.dxf 0 0 0 0 0 0")
+
+# Flat outlines for "Resolve holes": a ring of two circles, two circles
+# apart, a ring beside a lone 3DFACE, and a closed square polyline with a
+# square hole holding a square island.
+doc = ezdxf.new("R12")
+for name in ("RING", "APART", "MIXED", "SQUARES"):
+    doc.layers.new(name, dxfattribs={"color": 1})
+msp = doc.modelspace()
+msp.add_circle((0, 0, 0), radius=2, dxfattribs={"layer": "RING"})
+msp.add_circle((0, 0, 0), radius=1, dxfattribs={"layer": "RING"})
+msp.add_circle((10, 0, 0), radius=1, dxfattribs={"layer": "APART"})
+msp.add_circle((13, 0, 0), radius=1, dxfattribs={"layer": "APART"})
+msp.add_circle((0, 10, 0), radius=2, dxfattribs={"layer": "MIXED"})
+msp.add_circle((0, 10, 0), radius=1, dxfattribs={"layer": "MIXED"})
+msp.add_3dface([(5, 10, 0), (6, 10, 0), (6, 11, 1)], dxfattribs={"layer": "MIXED"})
+
+
+def square(x, y, size):
+    msp.add_polyline2d([(x, y), (x + size, y), (x + size, y + size), (x, y + size)],
+                       close=True, dxfattribs={"layer": "SQUARES"})
+
+
+square(20, 0, 6)
+square(21, 1, 4)
+square(22, 2, 2)
+save(doc, "holes.dxf")

@@ -1,13 +1,17 @@
 // The DXF reader, builder and import: fixtures written by ezdxf (one per
 // entity kind), read by assimp and measured by ezdxf as well, and small
-// hand-made files for the reader's tolerance and its bad-input guards.
+// hand-made files for the reader's tolerance and its bad-input guards; the
+// outlines that "Resolve holes" merges.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "core/base/nodename.h"
 #include "core/formats/dxf.h"
+#include "core/scene/poly/polyalg.h"
 #include "platform/win32/backend/headless.h"
 #include "platform/win32/win32.h"
 #include "tests/core/formats/peertest.h"
@@ -401,3 +405,153 @@ TEST_F(DxfTest, MeshListsGrowGeometrically) {
     EXPECT_LT(moves, 30);
 }
 }  // namespace
+
+namespace {
+// Ticks or clears "Resolve holes" in the next import's dialog.
+void resolveHolesInDialog(bool on) {
+    static bool tick;
+    tick = on;
+    headlessSetIdleHook(
+        [](void*) {
+            EnumWindows(
+                [](HWND w, LPARAM) -> BOOL {
+                    if (!GetDlgItem(w, 108)) return TRUE;
+                    CheckDlgButton(w, 108, tick ? BST_CHECKED : BST_UNCHECKED);
+                    PostMessage(w, WM_COMMAND, IDOK, 0);
+                    return TRUE;
+                },
+                0);
+        },
+        nullptr);
+}
+
+// The area a face's outline encloses minus its holes' (shoelace in x, y).
+float faceArea(const Polyhedron* p, const PolyFace* f) {
+    auto loop = [p](const FaceCorner* c, int16_t n) {
+        float a = 0;
+        for (int16_t i = 0; i < n; ++i) {
+            const float* u = p->vertices + 3 * c[i].vertex;
+            const float* v = p->vertices + 3 * c[(i + 1) % n].vertex;
+            a += u[0] * v[1] - v[0] * u[1];
+        }
+        return std::fabs(a / 2);
+    };
+    float a = loop(f->corners, f->count);
+    for (uint8_t h = 0; h < f->holeCount; ++h) a -= loop(f->holes[h]->corners, f->holes[h]->count);
+    return a;
+}
+
+// Every polyhedron of the tree, children of polyhedra included.
+void allPolyhedra(void* node, std::vector<Polyhedron*>* out) {
+    if (nodeGetClassId(node) == kClassPolyhedron) out->push_back(static_cast<Polyhedron*>(node));
+    for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c)) allPolyhedra(c, out);
+}
+}  // namespace
+
+// "Resolve holes": a ring of two circles becomes one face pair with a hole
+// on both sides; circles apart stay two pairs of discs; a ring beside a
+// lone 3DFACE becomes a child of the layer's polyhedron, which keeps the
+// 3DFACE over its own three vertices; a square with a square hole holding
+// an island gives two outlines. The whole tree is centred on ezdxf's box.
+TEST_F(DxfTest, ResolveHolesMergesFlatOutlines) {
+    ASSERT_TRUE(fixtures().count("holes.dxf"));
+    const Fixture& fx = fixtures().at("holes.dxf");
+    resolveHolesInDialog(true);
+    int32_t rc = importPath(fx.path);
+    headlessSetIdleHook(nullptr, nullptr);
+    ASSERT_EQ(rc, 0);
+    std::map<std::string, Polyhedron*> layer;
+    for (void* c = nodeFirstSubobject(tree_); c; c = nodeNextSubobject(c)) {
+        char name[64] = {};
+        (void)nodeGetName(c, name, sizeof name);
+        if (nodeGetClassId(c) == kClassPolyhedron) layer[name] = static_cast<Polyhedron*>(c);
+    }
+    ASSERT_EQ(layer.size(), 4u);
+    const float pi20 = 10 * std::sin(2 * 3.14159265f / 20);  // a 20-gon of radius 1
+
+    // The ring: front and back with the hole, the back the front reversed,
+    // the front towards -z.
+    Polyhedron* ring = layer["RING"];
+    ASSERT_TRUE(ring);
+    ASSERT_EQ(ring->faceCount, 2);
+    EXPECT_EQ(ring->vertexCount, 40u);
+    for (int32_t i = 0; i < 2; ++i) {
+        const PolyFace* f = ring->faces[i];
+        EXPECT_EQ(f->flags, kFacePaired);
+        EXPECT_EQ(f->count, 20);
+        ASSERT_EQ(f->holeCount, 1);
+        EXPECT_EQ(f->holes[0]->count, 20);
+        EXPECT_NEAR(faceArea(ring, f), pi20 * (4 - 1), 1e-3f);
+    }
+    for (int16_t k = 0; k < 20; ++k)
+        EXPECT_EQ(ring->faces[1]->corners[k].vertex, ring->faces[0]->corners[19 - k].vertex);
+    float n[3];
+    faceNewellNormal(n, ring->vertices, ring->faces[0]);
+    EXPECT_LT(n[2], 0);
+    EXPECT_EQ(ring->materials.count, 1u);
+
+    // Apart: nothing to merge, two pairs of discs.
+    Polyhedron* apart = layer["APART"];
+    ASSERT_TRUE(apart);
+    ASSERT_EQ(apart->faceCount, 4);
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(apart->faces[i]->holeCount, 0);
+        EXPECT_NEAR(faceArea(apart, apart->faces[i]), pi20, 1e-3f);
+    }
+
+    // Mixed: the 3DFACE stays with the layer, the ring is its child.
+    Polyhedron* mixed = layer["MIXED"];
+    ASSERT_TRUE(mixed);
+    ASSERT_EQ(mixed->faceCount, 1);
+    EXPECT_EQ(mixed->faces[0]->count, 3);
+    EXPECT_EQ(mixed->vertexCount, 3u);
+    for (int16_t k = 0; k < 3; ++k) EXPECT_LT(mixed->faces[0]->corners[k].vertex, 3u);
+    void* child = nodeFirstSubobject(mixed);
+    ASSERT_EQ(nodeGetClassId(child), kClassPolyhedron);
+    auto* mixedRing = static_cast<Polyhedron*>(child);
+    ASSERT_EQ(mixedRing->faceCount, 2);
+    EXPECT_EQ(mixedRing->faces[0]->holeCount, 1);
+    EXPECT_NEAR(faceArea(mixedRing, mixedRing->faces[0]), pi20 * 3, 1e-3f);
+
+    // Squares: the outer square with its hole, and the island.
+    Polyhedron* squares = layer["SQUARES"];
+    ASSERT_TRUE(squares);
+    ASSERT_EQ(squares->faceCount, 4);
+    std::vector<float> areas;
+    for (int32_t i = 0; i < 4; ++i) areas.push_back(faceArea(squares, squares->faces[i]));
+    std::sort(areas.begin(), areas.end());
+    const float expected[4] = {4, 4, 36 - 16, 36 - 16};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(areas[size_t(i)], expected[i], 1e-4f);
+
+    // Centred as a whole, the ring under the 3DFACE's polyhedron included.
+    std::vector<Polyhedron*> all;
+    allPolyhedra(tree_, &all);
+    ASSERT_EQ(all.size(), 5u);
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (const Polyhedron* p : all)
+        for (uint32_t v = 0; v < p->vertexCount; ++v)
+            for (int i = 0; i < 3; ++i) {
+                lo[i] = std::min(lo[i], p->vertices[3 * v + i] + p->head.xform.m[4 * i + 3]);
+                hi[i] = std::max(hi[i], p->vertices[3 * v + i] + p->head.xform.m[4 * i + 3]);
+            }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(hi[i] - lo[i], fx.max[i] - fx.min[i], 1e-3f);
+        EXPECT_NEAR(hi[i] + lo[i], 0.0f, 1e-3f);
+    }
+
+    // Unticked again: the ring is two pairs of discs.
+    resolveHolesInDialog(false);
+    rc = importPath(fx.path);
+    headlessSetIdleHook(nullptr, nullptr);
+    ASSERT_EQ(rc, 0);
+    Polyhedron* discs = nullptr;
+    for (void* c = nodeFirstSubobject(tree_); c; c = nodeNextSubobject(c)) {
+        char name[64] = {};
+        (void)nodeGetName(c, name, sizeof name);
+        if (nodeGetClassId(c) == kClassPolyhedron && std::strcmp(name, "RING") == 0)
+            discs = static_cast<Polyhedron*>(c);
+    }
+    ASSERT_TRUE(discs);
+    EXPECT_EQ(discs->faceCount, 4);
+    EXPECT_EQ(discs->faces[0]->holeCount, 0);
+}

@@ -1,7 +1,8 @@
 // The import's output device: strokes become wide-line outlines, fills
-// polygons whose loops nest into outlines (counter-clockwise in the
-// object's x, which is the negated device x) and holes (clockwise), each painted path one
-// object step deeper, each polygon closed by its marker and colour word.
+// polygons whose loops nest into outlines (clockwise in the object's x,
+// which is the negated device x) and holes (counter-clockwise), each
+// painted path one object step deeper, each polygon closed by its marker
+// and colour word.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -58,6 +59,7 @@ class PsImportDeviceTest : public PsTest {
 const char kSquare[] =
     "newpath 100 100 moveto 200 100 lineto 200 200 lineto 100 200 lineto closepath ";
 const char kInner[] = "120 120 moveto 180 120 lineto 180 180 lineto 120 180 lineto closepath ";
+const char kIsland[] = "140 140 moveto 160 140 lineto 160 160 lineto 140 160 lineto closepath ";
 const char kApart[] = "300 100 moveto 400 100 lineto 400 200 lineto 300 200 lineto closepath ";
 }  // namespace
 
@@ -89,12 +91,23 @@ TEST_F(PsImportDeviceTest, FillsNestIntoOutlinesAndHoles) {
         const char* lines;
     };
     const C cases[] = {
-        {"newpath 0 0 moveto 10 0 lineto 0 10 lineto 0 0 lineto fill", "2 1 0 | 0 "},
+        {"newpath 0 0 moveto 10 0 lineto 0 10 lineto 0 0 lineto fill", "0 1 2 | 0 "},
         {"newpath 0 0 moveto 10 0 lineto 0 0 lineto fill", ""},
-        {std::string(kSquare) + kInner + "fill", "3 2 1 0 | 0 4 5 6 7 h 0 "},
-        {std::string(kSquare) + kInner + "eofill", "3 2 1 0 | 0 4 5 6 7 h 0 "},
-        {std::string(kSquare) + kApart + "fill", "3 2 1 0 | 0 7 6 5 4 | 0 "},
-        {std::string("1 0 0 setrgbcolor ") + kSquare + "fill", "3 2 1 0 | FF0000 "},
+        {std::string(kSquare) + kInner + "fill", "0 1 2 3 | 0 7 6 5 4 h 0 "},
+        {std::string(kSquare) + kInner + "eofill", "0 1 2 3 | 0 7 6 5 4 h 0 "},
+        {std::string(kSquare) + kApart + "fill", "4 5 6 7 | 0 0 1 2 3 | 0 "},
+        {std::string("1 0 0 setrgbcolor ") + kSquare + "fill", "0 1 2 3 | FF0000 "},
+        // Drawn the other way round: turned clockwise, the last point first.
+        {"newpath 0 0 moveto 0 10 lineto 10 0 lineto closepath fill", "2 1 0 | 0 "},
+        // An island inside the hole is an outline of its own, before the
+        // outer one (the fill's last loops come first).
+        {std::string(kSquare) + kInner + kIsland + "fill",
+         "8 9 10 11 | 0 0 1 2 3 | 0 7 6 5 4 h 0 "},
+        // Squares touching at a corner: the shared corner is the first
+        // vertex there.
+        {"newpath 0 0 moveto 10 0 lineto 10 10 lineto 0 10 lineto closepath "
+         "10 10 moveto 20 10 lineto 20 20 lineto 10 20 lineto closepath fill",
+         "2 5 6 7 | 0 0 1 2 3 | 0 "},
     };
     for (const C& c : cases) {
         SCOPED_TRACE(c.text);
@@ -115,7 +128,7 @@ TEST_F(PsImportDeviceTest, DepthStepsAndSkippedKinds) {
     gPsImportSettings.skipMask = 4;
     ASSERT_EQ(run(std::string(kSquare) + "stroke " + kApart + "fill").rc, 0);
     (void)psImportLineLoop(0);
-    EXPECT_EQ(lines(), "3 2 1 0 | 0 ");
+    EXPECT_EQ(lines(), "0 1 2 3 | 0 ");
     // A page erased is forgotten.
     ASSERT_EQ(run("erasepage").rc, 0);
     EXPECT_EQ(gPsImport.indexCount, 0u);
