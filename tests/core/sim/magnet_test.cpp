@@ -7,6 +7,7 @@
 
 #include "core/base/mtool.h"
 #include "core/scene/nodes/nodemove.h"
+#include "core/special/metaball.h"
 #include "core/ui/shellfill.h"
 #include "core/ui/stateset.h"
 #include "core/view/nav.h"
@@ -343,6 +344,34 @@ TEST_F(MagnetView, UndoStepsBackDragByDragAndTheLastUndoEndsTheTool) {
     EXPECT_NE(svGet(551) & 0x40, 0);
     ASSERT_EQ(undoStep(1), 1);
     expectAt(start);
+    EXPECT_EQ(svGet(551) & 0x40, 0);
+}
+
+TEST_F(MagnetView, AMetaballRootWhoseConversionIsRefusedEndsTheTool) {
+    magnetEnd();
+    void* group = nullptr;
+    ASSERT_EQ(mbGroupCreate(&group), 0);
+    ASSERT_EQ(sceneInsert(sceneGetCurrent(), group, 1), 0);
+    selSetCurrobj(group, 3, 0);
+    (void)mtoolSetActive(nullptr);  // as the object tool would be
+    magnetStart();
+    ASSERT_EQ(magnetState.root, group);
+    headlessClearMessageBoxes();
+    headlessQueueMessageBoxAnswer(IDNO);  // no conversion
+    headlessQueueMessageBoxAnswer(IDOK);
+    (void)mtoolHover(5, 5, 0);
+    EXPECT_EQ(svGet(551) & 0x40, 0);
+    ASSERT_EQ(headlessMessageBoxCount(), 2u);
+    EXPECT_EQ(headlessMessageBoxAt(1)->text,
+              "Cannot deal with Unconverted Metaball objects, leaving the tool");
+}
+
+TEST_F(MagnetView, TheToolButtonReachesTheToolThroughThePanelsHandler) {
+    magnetEnd();
+    ASSERT_EQ(stateRunHandler(587, 551, 1), 0);
+    EXPECT_EQ(svGet(551) & 0x40, 0x40);
+    EXPECT_EQ(mtoolGetActiveId(), magnetPickToolDesc.id);
+    ASSERT_EQ(stateRunHandler(587, 551, 0), 0);
     EXPECT_EQ(svGet(551) & 0x40, 0);
 }
 

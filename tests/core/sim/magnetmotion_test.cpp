@@ -78,6 +78,7 @@ struct MotionCase {
     uint16_t motion, mode;  // states 587 and 619
     std::function<void(MagnetMotion&)> run;
     bool openSide = false;  // the anchor without its +x face
+    float anchorSize = 4;
 };
 
 const MotionCase kCases[] = {
@@ -151,6 +152,40 @@ const MotionCase kCases[] = {
          EXPECT_NEAR(turnBetween(kMxIdentity, rotationOf(t.moving)), 1.5707963, 1e-4);
          t.touching();
      }},
+    {"on a smaller anchor the box rolls over the anchor's edge onto its side face", 1, 4,
+     [](MagnetMotion& t) {
+         const float v[3] = {0.4f, 0, 0};
+         ASSERT_EQ(t.step(v), 1);
+         ASSERT_EQ(magnetState.contactKind, 1);  // over the anchor's edge
+         int32_t steps = 0;
+         while (magnetState.contactKind != 0 && steps < 40) {
+             const Mx34 was = rotationOf(t.moving);
+             ASSERT_EQ(t.step(v), 1);
+             EXPECT_LE(turnBetween(was, rotationOf(t.moving)), 0.125f + 1e-5f);
+             ++steps;
+         }
+         EXPECT_EQ(magnetState.contactKind, 0);
+         EXPECT_EQ(magnetState.face[1]->sourceIndex, faceToward(t.anchor, kPlusX));
+         EXPECT_NEAR(turnBetween(kMxIdentity, rotationOf(t.moving)), 1.5707963, 1e-4);
+         t.touching();
+     },
+     false, 0.5f},
+    {"a slide during a roll over the anchor's edge first lays the box flat", 1, 4,
+     [](MagnetMotion& t) {
+         const float v[3] = {0.3f, 0, 0};
+         ASSERT_EQ(t.step(v), 1);
+         ASSERT_EQ(magnetState.contactKind, 1);
+         ASSERT_EQ(t.step(v), 1);
+         ASSERT_EQ(t.step(v), 1);
+         const AdjEdge* edge = magnetState.edge;
+         ASSERT_NE(edge, nullptr);
+         (void)svSet(619, 2);
+         ASSERT_EQ(t.step(v), 1);
+         EXPECT_EQ(magnetState.contactKind, 0);
+         EXPECT_TRUE(magnetState.face[1] == edge->f1 || magnetState.face[1] == edge->f2);
+         t.touching();
+     },
+     false, 0.5f},
     {"with snapping on the box drops flat once the next face is within the snap angle", 1, 5,
      [](MagnetMotion& t) {
          magnetPanelCommand(618, 9);  // 9 degrees
@@ -209,7 +244,7 @@ const MotionCase kCases[] = {
 TEST_F(MagnetMotion, TheMotionsKeepTheContact) {
     for (const MotionCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        place(box(0, 0, 0, 4, nullptr, 0), c.openSide);
+        place(box(0, 0, 0, c.anchorSize, nullptr, 0), c.openSide);
         (void)svSet(587, c.motion);
         (void)svSet(619, c.mode);
         c.run(*this);
