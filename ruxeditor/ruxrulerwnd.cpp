@@ -57,6 +57,8 @@ int CRulerBar::markerAt(int x, int y) const {
 void CRulerBar::xorLine(int x) {
     CTrackView* view = trackView();
     if (!view) return;
+    // The view paints the line again over what it repaints meanwhile.
+    view->m_rulerLine = view->m_rulerLine == x ? -1 : x;
     RECT client{};
     GetClientRect(view->m_hWnd, &client);
     HDC dc = GetDC(view->m_hWnd);

@@ -83,6 +83,8 @@ public:
     void repaintRow(const CRuxItem* item);
     // True while the ruler drags one of its markers.
     bool m_rulerDragging = false;
+    // The x of the ruler's drag line over the view, -1 when none is drawn.
+    int m_rulerLine = -1;
     // The point of the last right click, snapped, that menu commands use.
     POINT m_menuPoint{};
 

@@ -105,6 +105,20 @@ void CTrackView::paint(HDC dc) {
     RestoreDC(dc, saved);
     setScrollSizes();
     if (!m_rulerDragging) drawTimeLine(dc);
+    // XOR lines drawn over the view stay drawn where it was painted again.
+    std::vector<int> lines = m_lines;
+    if (m_rulerDragging && m_rulerLine >= 0) lines.push_back(m_rulerLine);
+    if (!lines.empty()) {
+        const int oldRop = SetROP2(dc, R2_XORPEN);
+        HGDIOBJ oldPen = SelectObject(dc, m_greenPen);
+        for (int x : lines) {
+            if (x < 0) continue;
+            MoveToEx(dc, x, 0, nullptr);
+            LineTo(dc, x, client.bottom);
+        }
+        SelectObject(dc, oldPen);
+        SetROP2(dc, oldRop);
+    }
 }
 
 void CTrackView::drawTimeLine(HDC dc) {
@@ -294,23 +308,32 @@ void CTrackView::buttonUp(int x, int y, UINT keys) {
     if (!m_dragKey && !m_dragRow) return;
     dragStep(d->snapPixel(x), keys);
     dragLines(false);
+    // The drag is over before the capture goes: losing the capture
+    // otherwise cancels a drag.
+    CKeyMarker* key = m_dragKey;
+    CRuxItem* row = m_dragRow;
+    const bool added = m_pressKey != nullptr;
+    m_dragKey = nullptr;
+    m_dragRow = nullptr;
+    m_pressKey = nullptr;
+    m_dragKind = kHitNone;
     ReleaseCapture();
-    if (m_dragKey) {
-        CKeyMarker* k = m_dragKey;
-        keyDragEnd(k);
-        if (m_pressKey && m_dragKey && !isSelected(m_dragKey)) select(m_dragKey);
-        if (m_dragKey) d->statusFromItem(m_dragKey->track);
-    } else {
-        CRuxItem* row = m_dragRow;
+    if (key) {
+        // The end's refresh may renew the markers: the key is looked up
+        // again by its track and time.
+        CRuxItem* track = key->track;
+        const float time = key->time;
+        keyDragEnd(key);
+        auto at = std::find_if(track->keys.begin(), track->keys.end(),
+                               [&](const auto& k) { return k->time == time; });
+        if (added && at != track->keys.end() && !isSelected(at->get())) select(at->get());
+        d->statusFromItem(track);
+    } else if (row) {
         spanDragEnd(row);
         repaintRow(row);
         if (CRuxEditFrame* f = frameOf(); f && f->m_ruler) f->m_ruler->layout();
     }
     (void)y;
-    m_dragKey = nullptr;
-    m_dragRow = nullptr;
-    m_pressKey = nullptr;
-    m_dragKind = kHitNone;
 }
 
 void CTrackView::rightDown(int x, int y) {
