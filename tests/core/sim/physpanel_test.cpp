@@ -1,7 +1,8 @@
 // The physics panels through the state setter, as the controls drive them:
 // typed fields and their undo, the pin button, the handle buttons, presets,
-// erasing, winds and their strength; the handle picks at the projected
-// points of a real view with the Wire driver, and which handles are drawn.
+// erasing, winds and their strength; the handle picks and the joint tool at
+// the projected points of a real view with the Wire driver, and which
+// handles are drawn.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "core/model/selection.h"
 #include "core/model/undo.h"
 #include "core/scene/nodes/scene.h"
+#include "core/scene/nodes/pickrect.h"
 #include "core/scene/nodes/scenelink.h"
 #include "core/sim/physpanel.h"
 #include "core/sim/physrun.h"
@@ -421,6 +423,78 @@ TEST_F(PhysHandles, WhichHandleIsHit) {
     EXPECT_EQ(hitAt(at, 0, 0), kPhysHandlePoint);
     EXPECT_TRUE(p2->type & kPointSelected);
     EXPECT_FALSE(p1->type & kPointSelected);
+}
+
+// A pick sets the edit mode of the handle hit; the handle being edited,
+// clicked again, keeps it; with "Do not draw physics resources" nothing is
+// picked.
+TEST_F(PhysHandles, PickingAHandleSetsTheEditMode) {
+    viewSetMain(view);
+    a->flags |= kPhysInitMotion;
+    float tip[3];
+    for (int i = 0; i < 3; ++i) tip[i] = a->centre[i] + a->initMotion[i];
+    int32_t at[2], centre[2];
+    screenOf(tip, at);
+    screenOf(a->centre, centre);
+    (void)svSet(kStateVisibleRes, 4);
+    (void)svSet(kStatePhysMode, 0);
+    EXPECT_EQ(physPickHandle(a, at[0], at[1]), 1);
+    EXPECT_EQ(svGet(kStatePhysMode), kPhysEditInitMotion);
+    EXPECT_EQ(svGet(kStateObjectModes), 8) << "the object move drags it";
+    EXPECT_EQ(physPickHandle(a, at[0] + 2, at[1]), 1);
+    EXPECT_EQ(svGet(kStatePhysMode), kPhysEditInitMotion);
+    EXPECT_EQ(physPickHandle(a, centre[0], centre[1]), 1);
+    EXPECT_EQ(svGet(kStatePhysMode), kPhysEditCentre);
+    EXPECT_EQ(physPickHandle(a, centre[0] + 20, centre[1] + 20), 0);
+    EXPECT_EQ(svGet(kStatePhysMode), kPhysEditCentre);
+    (void)svSet(kStateVisibleRes, 1);
+    EXPECT_EQ(physPickHandle(a, at[0], at[1]), 0);
+    EXPECT_EQ(physPickHandle(cube, centre[0], centre[1]), 0) << "only an attribute has handles";
+}
+
+// The joint tool ties the selected point to the object clicked, at the same
+// world place; clicking the same object again changes nothing, another one
+// releases the old joint first.
+TEST_F(PhysHandles, TheJointTool) {
+    Polyhedron* other = physCube(3, 0, 0, 0.5f, "Other");
+    Polyhedron* third = physCube(-3, 0, 0, 0.5f, "Third");
+    PhysAnim* b = physAttach(other);
+    PhysAnim* c = physAttach(third);
+    FixationPoint* p = physPointAdd(&a->editPoints);
+    p->type = kPointFixation | kPointSelected;
+    p->position[0] = 1.0f;
+    a->flags |= kPhysHasPoints;
+    viewSetMain(view);
+    selSetCurrobj(cube, 1, 0x80);
+    auto clickOn = [&](Polyhedron* target) {
+        int32_t xy[2];
+        screenOf(target->head.axes, xy);
+        ListHeader* lists[3] = {};
+        viewPickLists(view, lists);
+        pickListClear(lists[0]);
+        const IRect r = {int16_t(xy[0] - 20), int16_t(xy[1] - 20), int16_t(xy[0] + 20), int16_t(xy[1] + 20)};
+        ASSERT_EQ(pickRectAdd(target, &r, lists[0]), 0);
+        (void)physJointToolMouse(nullptr, xy[0], xy[1], 0);
+    };
+    clickOn(other);
+    ASSERT_EQ(p->partnerAttr, b);
+    FixationPoint* q = p->partnerPoint;
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->partnerPoint, p);
+    EXPECT_EQ(q->partnerAttr, a);
+    EXPECT_TRUE(q->type & kPointFarEnd);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(b->centre[i] + q->position[i], a->centre[i] + p->position[i]);
+    clickOn(other);
+    EXPECT_EQ(p->partnerPoint, q) << "joined already: nothing changes";
+    clickOn(third);
+    EXPECT_EQ(p->partnerAttr, c);
+    EXPECT_TRUE(listIsEmpty(&b->editPoints)) << "the old far end went";
+    ListHeader* lists[3] = {};
+    viewPickLists(view, lists);
+    pickListClear(lists[0]);
+    selSetCurrobj(nullptr, 3, 0x80);
+    (void)nodeDeleteTree(other);
+    (void)nodeDeleteTree(third);
 }
 
 // ---- which glyphs are drawn --------------------------------------------------
