@@ -58,6 +58,7 @@ public:
     void copySelected(bool cut);
     void paste(CRuxItem* row, float frame);
     bool clipboardEmpty() const { return m_clipEmpty; }
+    const vlxSOBJ* clipboard() const { return m_clip; }
 
     // A marker is deleted: out of the selection and the drag.
     void markerGone(const CKeyMarker* k);

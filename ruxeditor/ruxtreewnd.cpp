@@ -328,6 +328,9 @@ bool CObjTreeView::rowCommand(UINT id, CRuxItem* row) {
         if (objectRow && row != d->sceneItem() && vlxIsSelectable(row->obj)) {
             CRuxItem* parent = row->parent;
             selectInCore(row->obj);
+            // The core's refresh after the deletion must not rebuild the
+            // rows under this command: the parent is updated below.
+            ruxFlags().skipNextRebuild = false;
             vlxSobjDelete(row->obj);
             d->updateObjectOf(parent, 2);
             d->UpdateAllViews(nullptr);

@@ -264,6 +264,59 @@ TEST_F(RuxWindowsTest, TrackViewByMouse) {
     EXPECT_EQ(headlessBeepCount(), beeps + 1);
 }
 
+TEST_F(RuxWindowsTest, CommandsOnRowsAndKeys) {
+    Polyhedron* a = animated(nullptr, "A");
+    Polyhedron* b = animated(nullptr, "B");
+    for (float t : {10.0f, 20.0f, 30.0f}) key(a, t);
+    key(b, 5);
+    openAll();
+    HWND tv = f->m_trackView->m_hWnd;
+    // Delete from the track view's menu on the span bar of an object row:
+    // every key of its tree within the span goes.
+    CRuxItem* ar = objectRow(a);
+    headlessKeyPress('D');
+    mouse(tv, WM_RBUTTONDOWN, frameX(15), rowY(ar), MK_RBUTTON);
+    EXPECT_EQ(moveKeys(a), std::vector<float>{});
+    // Copy with no key selected leaves the clipboard as it was; a key
+    // copied is pasted with Ctrl+V at the current frame into the selected
+    // row.
+    CRuxItem* bt = moveTrack(b);
+    f->m_activeView = f->m_trackView.get();
+    f->m_trackView->clearSelection();
+    const vlxSOBJ* held = f->m_trackView->clipboard();
+    SendMessage(f->m_hWnd, WM_COMMAND, kCmdCopy, 0);
+    EXPECT_EQ(f->m_trackView->clipboard(), held);
+    click(tv, frameX(5), rowY(bt));
+    SendMessage(f->m_hWnd, WM_COMMAND, kCmdCopy, 0);
+    EXPECT_FALSE(f->m_trackView->clipboardEmpty());
+    EXPECT_NE(f->m_trackView->clipboard(), held);
+    tree()->SelectItem(moveTrack(b)->row);
+    doc()->curFrame = 40;
+    SetFocus(tv);
+    EXPECT_TRUE(accelerate('V', true, false));
+    EXPECT_EQ(moveKeys(b), (std::vector<float>{5, 40}));
+    // The Del key in the tree deletes the selected object; on the scene
+    // row it only beeps.
+    HWND tr = f->m_treeView->m_hWnd;
+    CRuxItem* br = objectRow(b);
+    click(tr, 16 + 40, rowY(br));
+    SendMessage(tr, WM_KEYDOWN, VK_DELETE, 1);
+    EXPECT_EQ(objectRow(b), nullptr);
+    EXPECT_FALSE(CRuxEditDoc::inScene(h<vlxSOBJ>(b)));
+    const size_t beeps = headlessBeepCount();
+    click(tr, 40, rowY(doc()->sceneItem()));
+    SendMessage(tr, WM_KEYDOWN, VK_DELETE, 1);
+    EXPECT_EQ(headlessBeepCount(), beeps + 1);
+    EXPECT_NE(doc()->sceneItem(), nullptr);
+    // Expand/collapse all alternates: everything collapsed, then open.
+    f->m_expandAll = false;
+    clickButton(kCmdExpandAll);
+    EXPECT_EQ(tree()->visibleItems().size(), 1u);
+    clickButton(kCmdExpandAll);
+    EXPECT_EQ(rows(), "Scene\n  A\n");  // A's keys went: no track is left to show
+    EXPECT_EQ(tree()->visibleItems().size(), 2u);
+}
+
 TEST_F(RuxWindowsTest, TreeAndTrackViewDrawRowsAndKeys) {
     Polyhedron* a = animated(nullptr, "A");
     for (float t : {10.0f, 20.0f}) key(a, t);
