@@ -279,6 +279,28 @@ TEST_F(PhysPanel, EraseTakesTheAttributeAway) {
     EXPECT_FALSE(svGet(kStateInfogroups6) & 0x1000);
 }
 
+// "Start (or continue) simulation" runs and pauses; with "Back objects to
+// origin after stop simulation" the objects come back at once; "Rewind
+// Simulation" brings them back later.
+TEST_F(PhysPanel, RunAndRewindButtons) {
+    PhysAnim* a = attach();
+    ASSERT_NE(a, nullptr);
+    (void)svSet(kStatePhysScene, kPhysSceneGround | kPhysSceneConstStep);
+    (void)svSet(kStatePhysLength, 1);
+    stateSet(kStatePhysMode, 4096);
+    EXPECT_EQ(physSimState()->runState, kRunPaused);
+    EXPECT_LT(a->centre[2], 1.5f) << "it fell";
+    EXPECT_FALSE(svGet(kStatePhysMode) & kPhysModeRunning);
+    stateSet(kStatePhysMode, 8192);
+    EXPECT_EQ(physSimState()->runState, kRunRewound);
+    EXPECT_FLOAT_EQ(a->centre[2], 2.0f);
+    (void)svSet(kStatePhysScene, kPhysSceneGround | kPhysSceneConstStep | kPhysSceneBack);
+    stateSet(kStatePhysMode, 4096);
+    EXPECT_EQ(physSimState()->runState, kRunRewound);
+    EXPECT_FLOAT_EQ(a->centre[2], 2.0f);
+    EXPECT_FLOAT_EQ(cube->head.xform.m[11], 2.0f);
+}
+
 // "Set global physical wind" makes the wind, turns it off when it is
 // selected and on, and on again; a wind's strength is cut to 0.1 .. 200.
 TEST_F(PhysPanel, WindsAndTheirStrength) {
