@@ -11,11 +11,8 @@
 #include "core/scene/poly/polyh.h"
 #include "core/standins/standin.h"
 
-// Without the deformation tool no surface lattice is fitted.
-VLX_WEAK void deformFitToFace(void*, uint32_t, void*) {}
 VLX_WEAK void deformMarkLinksDirty(void*, void*) {}
-// Nothing is deformed yet: nothing to subdivide or bake.
+// Nothing is deformed yet: nothing to subdivide.
 VLX_WEAK int32_t deformRefreshSubdivTree(void*, int32_t) {
     return 0;
 }
-VLX_WEAK void sculptBakeTree(void*) {}

@@ -399,7 +399,8 @@ int32_t deformUnlinkTree(void* object, Lattice* lat) {
         if (!l) continue;
         const uint16_t c = nodeGetClassId(l);
         if (linkCount(p) == 1) {
-            restoreVertices(p);
+            // The last lattice goes: the polyhedron keeps the shape it has
+            // now (a suspended tree has its rest shape back already).
             deleteStoreAndFlags(p);
             deformLinkFree(l);
         } else if (c == kClassDeformLinkShared ||

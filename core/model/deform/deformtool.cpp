@@ -22,6 +22,7 @@
 #include "core/model/deform/deformlink.h"
 #include "core/model/deform/deformstep.h"
 #include "core/model/deform/lattice.h"
+#include "core/model/deform/sculpt.h"
 #include "core/model/pedit/peditanim.h"
 #include "core/model/pedit/pedittool.h"
 #include "core/model/pedit/peditundo.h"
@@ -39,6 +40,7 @@ constexpr int32_t kCursorFfd = 5;
 constexpr uint16_t kObjectTool = 0x8000;
 constexpr uint16_t kClassMetaballGroup = 44;
 constexpr uint16_t kDeformToolOn = 0x1000;
+constexpr uint16_t kSculptToolOn = 0x4000;
 constexpr uint16_t kShowsDeformOptions = 0x02;  // state 8
 constexpr uint16_t kGroupsDeform = 0x8000;      // state 5
 constexpr uint16_t kDragModes = 0xE000;         // Pull / Push, Twist, Stretch
@@ -246,6 +248,8 @@ void deformToolEndDrag(DeformDrag* d) {
     cursorEndWait();
 }
 
+}  // namespace
+
 int32_t deformToolPickPoint(View* view, int32_t x, int32_t y, uint32_t flags) {
     Lattice* lat = active();
     if (!selGetCurrobj() || !lat) return 0;
@@ -265,6 +269,7 @@ int32_t deformToolPickPoint(View* view, int32_t x, int32_t y, uint32_t flags) {
     return 1;
 }
 
+namespace {
 void setFloorsAndRebuild(Lattice* lat, const int16_t* floors) {
     int16_t old[3];
     for (int a = 0; a < 3; ++a) {
@@ -520,6 +525,7 @@ int32_t deformCommand(uint16_t bits) {
         if (void* cur = selGetCurrobj()) (void)deformComputeLocalCoordsTree(cur, lat);
         return 0;
     }
+    if ((bits & kSculptToolOn) && !(now & kSculptToolOn)) return int32_t(sculptSelectTool(1));
     if ((bits & kDeformToolOn) && !(now & (0x0100 | 0x0200 | 0x0400 | kDeformToolOn))) {
         (void)deformSelectTool(1);
         if (Lattice* lat = active()) (void)deformPushFloorsUndo(lat, nullptr);
@@ -536,4 +542,21 @@ void deformRegisterStateHandlers() {
 
 DeformToolData* deformToolData() {
     return gTool;
+}
+
+void deformSetToolData(DeformToolData* data) {
+    gTool = data;
+}
+
+uint16_t deformToolRecordDrag(View* view, int32_t x, int32_t y, uint32_t flags) {
+    DeformDrag d{};
+    d.lat = active();
+    if (!view || !d.lat) return 0;
+    d.rec = recordOf(d.lat);
+    d.object = selGetCurrobj();
+    deformToolBeginDrag(&d, view);
+    (void)mouseTrackDrag(x, y, flags, deformToolDragStep, &d, 0);
+    deformToolEndDrag(&d);
+    infoRefreshTransformIfShown();
+    return d.refused ? 0 : uint16_t(d.nav.total.kind & kXformMoves);
 }

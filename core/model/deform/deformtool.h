@@ -7,6 +7,7 @@
 struct Lattice;
 struct ModelingTool;
 struct ModelingToolDesc;
+struct View;
 
 // The tool's own bytes of its installed record, shared with the Sculpt
 // Surface tool.
@@ -47,3 +48,11 @@ int32_t deformCommand(uint16_t bits);
 void deformRegisterStateHandlers();
 // The active tool's bytes, or null while the tool is not current.
 [[nodiscard]] DeformToolData* deformToolData();
+// Both deformation tools point the global at their own bytes while current.
+void deformSetToolData(DeformToolData* data);
+// The control point under the click becomes the record of the edited
+// lattice; 1 when one was picked.
+int32_t deformToolPickPoint(View* view, int32_t x, int32_t y, uint32_t flags);
+// One record drag (or floor drag without a record) of the edited lattice
+// on the current object, begin to end; the moved kind bits (0: nothing).
+uint16_t deformToolRecordDrag(View* view, int32_t x, int32_t y, uint32_t flags);

@@ -46,6 +46,7 @@
 #include "core/scene/poly/polyh.h"
 #include "core/scene/xformtree.h"
 #include "core/model/deform/lattice.h"
+#include "core/model/deform/sculpt.h"
 #include "core/standins/deformtools.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/pointedit.h"

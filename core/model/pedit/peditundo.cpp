@@ -22,6 +22,7 @@
 #include "core/model/deform/deformlink.h"
 #include "core/model/deform/deformstep.h"
 #include "core/model/deform/lattice.h"
+#include "core/model/deform/sculpt.h"
 #include "core/model/meshgrow/meshgrow.h"
 #include "core/model/pedit/cutpath.h"
 #include "core/model/pedit/pedit.h"
@@ -781,6 +782,14 @@ int32_t deformPushLatticeXformUndo(Lattice* lattice, const TransformRecord* step
     return undoPush(lattice, deformLatticeXformUndoHandler, &u, sizeof u);
 }
 
+int32_t deformPushPatchMoveUndo(Lattice* lattice, const TransformRecord* step, uint32_t face) {
+    LatticeXformPayload u{};
+    u.step = *step;
+    u.editMode = kModeWholeLattice;
+    u.point = face;
+    return undoPush(lattice, deformLatticeXformUndoHandler, &u, sizeof u);
+}
+
 int32_t deformFloorsUndoHandler(UndoRecord* r, int32_t op, void* payload) {
     auto* u = static_cast<LatticeFloorsPayload*>(undoPayload(r));
     if (op == kUndoQuery) return kUndoRedoOnlyUnapplied;
@@ -831,7 +840,7 @@ int32_t deformLatticeXformUndoHandler(UndoRecord* r, int32_t op, void* payload) 
         if (owner) {
             deformMarkLinksStaleTree(owner, lat);
             (void)deformComputeLocalCoordsTree(owner, lat);
-            deformFitToFace(owner, u->point, lat);
+            (void)sculptFitPatch(owner, u->point, lat);
         }
         (void)svSet(kStateDeformOptions,
                     static_cast<uint16_t>((svGet(kStateDeformOptions) & ~kDeformMovedPoints) |

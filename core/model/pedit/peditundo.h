@@ -45,6 +45,8 @@ int32_t peditPushGroupUndo(PeditRecord* rec, const MeshEditRecord* editRecord);
 int32_t deformPushFloorsUndo(Lattice* lattice, const uint16_t* sourceFloors);
 int32_t deformPushLatticeXformUndo(Lattice* lattice, const TransformRecord* step,
                                    const uint32_t* source);
+// A surface patch moved as a whole on the face it now sits on.
+int32_t deformPushPatchMoveUndo(Lattice* lattice, const TransformRecord* step, uint32_t face);
 void peditDropXformUndo();
 
 int32_t peditXformUndoHandler(UndoRecord* r, int32_t op, void* payload);

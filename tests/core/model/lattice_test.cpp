@@ -511,10 +511,11 @@ TEST_F(LatticeTest, TwoLatticesKeepOneStoreUntilTheLastGoes) {
     EXPECT_EQ(count(kClassDeformFlags), 1u);
     ASSERT_NE(deformFindLink(c, two), nullptr);
     EXPECT_NE(verticesOf(c), rest);  // the second lattice still deforms
+    const std::vector<float> left = verticesOf(c);
     (void)nodeDeleteTree(two);
     EXPECT_EQ(count(kClassVertexStore), 0u);
     EXPECT_EQ(count(kClassDeformFlags), 0u);
-    EXPECT_EQ(verticesOf(c), rest);
+    EXPECT_EQ(verticesOf(c), left);  // the last lattice leaves its shape in the mesh
     EXPECT_EQ(deformHasVertexStoreTree(c), 0);
     (void)nodeDeleteTree(c);
 }

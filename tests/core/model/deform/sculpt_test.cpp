@@ -1,0 +1,329 @@
+// The Sculpt Surface tool through a Wire view: where a click puts the
+// patch and how it is turned, which part of the surface it takes (a fold,
+// a thin wall), pulling a control point, sliding the patch along the
+// surface with its handle cross, undo, and the sculpted mesh judged by
+// CGAL once the tool has let go of it.
+#include "core/model/deform/sculpt.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/anim/anim.h"
+#include "core/anim/anim_internal.h"
+#include "core/base/atom.h"
+#include "core/base/mem.h"
+#include "core/base/matrix.h"
+#include "core/base/mtool.h"
+#include "core/base/stateids.h"
+#include "core/base/vector.h"
+#include "core/model/deform/deformtool.h"
+#include "core/model/deform/lattice.h"
+#include "core/scene/poly/polyh.h"
+#include "core/scene/poly/prim.h"
+#include "tests/core/model/meshcgal.h"
+#include "tests/core/model/viewfixture.h"
+
+namespace {
+DeformToolData* tool() {
+    return deformToolData();
+}
+
+// The eye over the object, looking down at a slant.
+class SculptTest : public WireViewTest {
+  protected:
+    Polyhedron* obj = nullptr;
+    std::vector<float> rest;
+
+    void eyePlace(float* eye, float* at) override {
+        const float e[3] = {0.3f, -5, 11}, a[3] = {0.3f, -0.2f, 0};
+        for (int k = 0; k < 3; ++k) eye[k] = e[k], at[k] = a[k];
+    }
+    void SetUp() override {
+        WireViewTest::SetUp();
+        ASSERT_EQ(atomTableInit(), 0);
+        (void)svSet(kStateNavTools, 1);  // the object-style navigation
+        (void)svSet(kStateNavSpeed, 100);
+    }
+    void TearDown() override {
+        (void)mtoolSetActive(nullptr);
+        WireViewTest::TearDown();
+    }
+    void use(Polyhedron* p) {
+        obj = p;
+        ASSERT_NE(obj, nullptr);
+        ASSERT_EQ(sceneInsert(sceneGetCurrent(), obj, 1), 0);
+        (void)viewActivate(view);
+        (void)selSetCurrobj(obj, 3, 0);
+        rest.assign(obj->vertices, obj->vertices + 3 * obj->vertexCount);
+        ASSERT_EQ(sculptSelectTool(1), 1u);
+        ASSERT_EQ(mtoolGetActiveId(), 0x8a);
+    }
+    Lattice* patch() { return static_cast<Lattice*>(deformGetActive(obj)); }
+    std::pair<int32_t, int32_t> screen(const float* world) { return screenOf(&kMxIdentity, world); }
+    // A press at the point, then the scripted drag (empty: a click).
+    // The right button pulls along the patch's normal.
+    void press(std::pair<int32_t, int32_t> at, std::vector<std::pair<int32_t, int32_t>> path = {},
+               uint32_t buttons = 2) {
+        gDragPath = std::move(path);
+        (void)sculptToolMouse(mtoolGetActive(), at.first, at.second, buttons);
+        gDragPath.clear();
+    }
+    float moved(uint32_t v) const {
+        const float* a = obj->vertices + 3 * v;
+        const float* b = rest.data() + 3 * v;
+        return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                         (a[2] - b[2]) * (a[2] - b[2]));
+    }
+    const uint8_t* marks() {
+        const DeformLink* l = deformFindLink(obj, patch());
+        return l ? l->marks : nullptr;
+    }
+};
+
+Polyhedron* cube() {
+    return primCreateCube(8, 4, 2, 4);  // 8 x 8 faces a side, top at z = 2 in the world
+}
+
+// Two coincident sheets of separate vertices facing apart, as a wall of
+// no thickness; paired marks them as back-to-back faces.
+Polyhedron* wall(bool paired) {
+    Polyhedron* a = primCreatePlane(4, 4);
+    if (!a) return nullptr;
+    // The plane's faces that look one way (it has both sides on shared
+    // vertices); the other side gets vertices of its own.
+    int32_t kept = 0;
+    for (int32_t i = 0; i < a->faceCount; ++i) {
+        float n[3];
+        faceNormal(a->vertices, a->faces[i], n);
+        if (n[2] < 0)
+            a->faces[kept++] = a->faces[i];
+        else
+            faceFree(&a->faces[i]);
+    }
+    const uint32_t base = a->vertexCount;
+    a->vertices = static_cast<float*>(memRealloc(a->vertices, 6 * sizeof(float) * base));
+    std::copy(a->vertices, a->vertices + 3 * base, a->vertices + 3 * base);
+    a->vertexCount = 2 * base;
+    a->faces = static_cast<PolyFace**>(memRealloc(a->faces, 2 * size_t(kept) * sizeof(PolyFace*)));
+    for (int32_t i = 0; i < kept; ++i) {
+        PolyFace* f = nullptr;
+        EXPECT_EQ(faceCopy(a->faces[i], &f), 0);
+        for (int16_t c = 0; c < f->count / 2; ++c)
+            std::swap(f->corners[c], f->corners[f->count - 1 - c]);
+        for (int16_t c = 0; c < f->count; ++c) f->corners[c].vertex += base;
+        a->faces[kept + i] = f;
+    }
+    a->faceCount = 2 * kept;
+    for (int32_t i = 0; i < a->faceCount; ++i) {
+        PolyFace* f = a->faces[i];
+        f->flags = uint8_t(paired ? (f->flags | kFacePaired) : (f->flags & ~kFacePaired));
+    }
+    a->head.flags &= ~(kNodeAdjacencyValid | kNodeBoxValid);
+    return a;
+}
+
+void expectVec(const float* v, const float* want, float tol = 1e-4f) {
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(v[k], want[k], tol) << k;
+}
+
+TEST(SculptAxes, TheFrameFollowsTheNormal) {
+    const struct {
+        float n[3], x[3], y[3];
+    } kCases[] = {
+        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},    // facing straight up
+        {{0, 0, -1}, {1, 0, 0}, {0, -1, 0}},  // facing straight down
+        {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},
+        {{0, 0.005f, 0.99999f}, {1, 0, 0}, {0, 1, 0}},  // nearly up: the fixed frame
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.n[0] << " " << c.n[1] << " " << c.n[2]);
+        float x[3], y[3], xy[3];
+        sculptPatchAxes(c.n, x, y);
+        expectVec(x, c.x);
+        expectVec(y, c.y);
+        mxXProdVec3f(x, y, xy);  // a right-handed frame round the normal
+        expectVec(xy, c.n, 1e-2f);
+    }
+}
+
+// A click on the top of a cube: the patch sits on the clicked point with
+// its z along the surface normal there, takes the top face only (the side
+// faces are folded 90 degrees away), and a pull of its top control point
+// bulges the top alone.
+TEST_F(SculptTest, ClickPlacesAPatchOnTheTopAndAPullBulgesIt) {
+    use(cube());
+    const float top[3] = {0.3f, -0.2f, 2};
+    const auto at = screen(top);
+    press(at, {{at.first, at.second - 20}, {at.first, at.second - 40}}, 1);
+    Lattice* lat = patch();
+    ASSERT_NE(lat, nullptr);
+    EXPECT_TRUE(lat->latticeFlags & kLatticeSurfacePatch);
+    EXPECT_NEAR(lat->head.axes[0], top[0], 0.05f);
+    EXPECT_NEAR(lat->head.axes[1], top[1], 0.05f);
+    EXPECT_NEAR(lat->head.axes[2], 2, 1e-4f);
+    float n[3];
+    faceNormal(rest.data(), obj->faces[tool()->pickedFace], n);  // the top's, before the pull
+    EXPECT_NEAR(std::fabs(n[2]), 1, 1e-5f);
+    expectVec(lat->head.axes + 9, n);
+    EXPECT_EQ(lat->head.parent, obj);
+    EXPECT_EQ(tool()->sculptedObject, obj);
+    const uint8_t* m = marks();
+    ASSERT_NE(m, nullptr);
+    int affected = 0;
+    float far = 0;
+    for (uint32_t v = 0; v < obj->vertexCount; ++v) {
+        const float* p = rest.data() + 3 * v;
+        if (m[v] == 0) {
+            ++affected;
+            EXPECT_NEAR(p[2], 1, 1e-5f) << v;  // nothing below the fold (object space)
+        }
+        if (p[2] < 0.99f) far = std::max(far, moved(v));
+    }
+    EXPECT_GE(affected, 16);
+    EXPECT_EQ(far, 0.0f);
+    // The pull moved the top near the click, along the normal.
+    float most = 0;
+    for (uint32_t v = 0; v < obj->vertexCount; ++v) most = std::max(most, moved(v));
+    EXPECT_GT(most, 0.05f);
+}
+
+// A patch on a thin wall deforms the back sheet with the front one when
+// the faces are marked back to back; otherwise the back stays.
+TEST_F(SculptTest, AThinWallDeformsItsBackFace) {
+    for (bool paired : {true, false}) {
+        SCOPED_TRACE(paired);
+        use(wall(paired));
+        const uint32_t half = obj->vertexCount / 2;
+        float probe[3] = {0.3f, -0.2f, 0};
+        const auto at = screen(probe);
+        press(at, {{at.first, at.second - 20}, {at.first, at.second - 40}}, 1);
+        ASSERT_NE(patch(), nullptr);
+        // A flat region: the patch has the least thickness.
+        EXPECT_NEAR(patch()->u[2], 0.1f, 1e-5f);
+        float front = 0, back = 0;
+        for (uint32_t v = 0; v < half; ++v) {
+            front = std::max(front, moved(v));
+            back = std::max(back, moved(half + v));
+        }
+        if (paired) {
+            EXPECT_GT(front, 0.01f);
+            EXPECT_GT(back, 0.01f);
+            for (uint32_t v = 0; v < half; ++v)
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(obj->vertices[3 * v + k], obj->vertices[3 * (half + v) + k], 1e-5f)
+                        << v;
+        } else {
+            // Only the sheet that was hit.
+            EXPECT_GT(std::max(front, back), 0.01f);
+            EXPECT_EQ(std::min(front, back), 0.0f);
+        }
+        (void)mtoolSetActive(nullptr);
+        (void)selSetCurrobj(nullptr, 3, 0);
+        (void)nodeDeleteTree(obj);
+        obj = nullptr;
+    }
+}
+
+// The handle cross: its centre and end points are point picks, its bars
+// segment picks, and nothing is picked while the scope handles are off.
+TEST_F(SculptTest, TheHandleCrossIsPickedByItsParts) {
+    use(cube());
+    const float top[3] = {0.3f, -0.2f, 2};
+    press(screen(top));
+    Lattice* lat = patch();
+    ASSERT_NE(lat, nullptr);
+    auto world = [&](float dx, float dy) {
+        const float* c = lat->handlePoint;
+        const float h = lat->handleSize;
+        const float l[3] = {c[0] + dx * h, c[1] + dy * h, c[2]};
+        float w[3];
+        mxTransformPoint3f(l, w, &lat->head.xform);
+        return screen(w);
+    };
+    const struct {
+        float dx, dy;
+        uint16_t code;
+    } kCases[] = {{0, 0, 2}, {1, 0, 16}, {0, -1, 16}, {0.5f, 0, 4}, {0, 0.5f, 8}, {0.7f, 0.7f, 0}};
+    for (uint16_t scope : {uint16_t(0), uint16_t(0x1000)}) {
+        (void)svSet(kStateDeformOptions, uint16_t((svGet(kStateDeformOptions) & ~0x1000) | scope));
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(testing::Message() << scope << " " << c.dx << " " << c.dy);
+            const auto xy = world(c.dx, c.dy);
+            EXPECT_EQ(deformPickHandleCross(lat, view, xy.first, xy.second, 2), scope ? c.code : 0);
+        }
+    }
+}
+
+// Dragging the cross's centre slides the patch along the surface: far past
+// the top's edge the steps whose ray would miss the object are refused, so
+// the patch stays on the cube's surface, turned to the normal there. Undo
+// takes the whole slide back.
+TEST_F(SculptTest, TheCentreHandleSlidesThePatchOnTheSurface) {
+    use(cube());
+    const float top[3] = {0.3f, -0.2f, 2};
+    press(screen(top));
+    Lattice* lat = patch();
+    ASSERT_NE(lat, nullptr);
+    (void)svSet(kStateDeformOptions, uint16_t(svGet(kStateDeformOptions) | 0x1000));
+    float c[3];
+    mxTransformPoint3f(lat->handlePoint, c, &lat->head.xform);
+    const auto from = screen(c);
+    std::vector<std::pair<int32_t, int32_t>> path;
+    for (int k = 1; k <= 60; ++k) path.push_back({from.first - 8 * k, from.second});
+    gDragPath = path;
+    (void)sculptToolMouse(mtoolGetActive(), from.first, from.second, 2);
+    gDragPath.clear();
+    EXPECT_EQ(svGet(kStateObjectModes), 0x40);  // the centre: point move
+    const float* q = lat->head.axes;
+    EXPECT_LT(q[0], -1.0f);  // it went left
+    for (int k = 0; k < 2; ++k) EXPECT_LE(std::fabs(q[k]), 2.001f) << k;
+    EXPECT_GE(q[2], -0.001f);
+    EXPECT_LE(q[2], 2.001f);
+    const float gap =
+        std::min({2 - std::fabs(q[0]), 2 - std::fabs(q[1]), std::fabs(q[2]), std::fabs(2 - q[2])});
+    EXPECT_LT(gap, 1e-3f);  // on a face of the cube
+    // Its z is the surface normal there (round an edge, the mean of the
+    // two faces'), which points into the cube as the faces' normals do.
+    const float* z = q + 9;
+    EXPECT_NEAR(mxMagnitude3f(z), 1, 1e-4f);
+    const float inward[3] = {-q[0], -q[1], 1 - q[2]};
+    EXPECT_GT(mxDProdVec3f(z, inward), 0.5f);
+    ASSERT_EQ(undoStep(1), 1);
+    EXPECT_NEAR(q[0], top[0], 0.05f);
+    EXPECT_NEAR(q[1], top[1], 0.05f);
+    EXPECT_NEAR(q[2], 2, 1e-3f);
+    EXPECT_NEAR(std::fabs(z[2]), 1, 1e-4f);
+}
+
+// A pull is taken back by undo; a sculpt the tool lets go of stays in the
+// mesh, which CGAL finds a valid closed polygon mesh.
+TEST_F(SculptTest, UndoTakesThePullBackAndALeftSculptIsAValidClosedMesh) {
+    use(cube());
+    const float top[3] = {0.3f, -0.2f, 2};
+    const auto at = screen(top);
+    press(at, {{at.first, at.second - 20}, {at.first, at.second - 40}}, 1);
+    float most = 0;
+    for (uint32_t v = 0; v < obj->vertexCount; ++v) most = std::max(most, moved(v));
+    ASSERT_GT(most, 0.05f);
+    ASSERT_EQ(undoStep(1), 1);
+    for (uint32_t v = 0; v < obj->vertexCount; ++v) EXPECT_LT(moved(v), 1e-4f) << v;
+    ASSERT_EQ(redoStep(1), 1);
+    std::vector<float> sculpted(obj->vertices, obj->vertices + 3 * obj->vertexCount);
+    (void)mtoolSetActive(nullptr);
+    EXPECT_EQ(nodeFindChild(obj, kClassLattice), nullptr);
+    EXPECT_EQ(deformHasVertexStoreTree(obj), 0);
+    most = 0;
+    for (uint32_t v = 0; v < obj->vertexCount; ++v) {
+        most = std::max(most, moved(v));
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(obj->vertices[3 * v + k], sculpted[3 * v + k]);
+    }
+    EXPECT_GT(most, 0.05f);
+    const MeshVerdict verdict = cgalJudgeFaces(obj);
+    EXPECT_TRUE(verdict.built);
+    EXPECT_TRUE(verdict.valid);
+    EXPECT_TRUE(verdict.closed);
+}
+
+}  // namespace
