@@ -15,6 +15,7 @@
 #include "core/app/display.h"
 #include "core/base/atom.h"
 #include "core/base/mtool.h"
+#include "core/base/shell.h"
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/base/vector.h"
@@ -472,6 +473,51 @@ TEST_F(PhysHandles, PickingAHandleSetsTheEditMode) {
     (void)svSet(kStateVisibleRes, 1);
     EXPECT_EQ(physPickHandle(a, at[0], at[1]), 0);
     EXPECT_EQ(physPickHandle(cube, centre[0], centre[1]), 0) << "only an attribute has handles";
+}
+
+// The physics tool drags the handle being edited with the object move: a
+// drag of the initial motion's tip lengthens the vector and leaves the
+// object where it was, as one undo step.
+int32_t dragRight(int32_t, int32_t, uint32_t keys, DragStepFn step, void* context, int32_t) {
+    for (int k = 0; k < 5; ++k) (void)step(context, 60, 0, keys);
+    return 1;
+}
+
+TEST_F(PhysHandles, TheToolDragsTheHandleBeingEdited) {
+    viewSetMain(view);
+    (void)svSet(kStateWorldMode, kWorldBuild);
+    navUpdateMode(kStateEyeModes, 1, 1);
+    (void)svSet(kStateObjectModes, 8);
+    navUpdateMode(kStateObjectModes, 8, 0);
+    (void)svSet(312, 7);  // all three axes
+    (void)svSet(313, 2);  // in world coordinates
+    (void)svSet(kStateNavTools, kNavToolObject);
+    (void)svSet(kStateNavSpeed, 100);
+    a->flags |= kPhysInitMotion;
+    (void)svSet(kStatePhysMode, kPhysEditInitMotion);
+    selSetCurrobj(a, 1, 0x80);
+    static ShellServices table;
+    const ShellServices saved = *shellCurrent();
+    table = saved;
+    table.mouseTrackDrag = dragRight;
+    shellInstall(&table);
+    const float before[3] = {a->initMotion[0], a->initMotion[1], a->initMotion[2]};
+    const Mx34 placed = cube->head.xform;
+    int32_t xy[2];
+    float tip[3];
+    for (int i = 0; i < 3; ++i) tip[i] = a->centre[i] + a->initMotion[i];
+    screenOf(tip, xy);
+    (void)physToolMouse(nullptr, xy[0], xy[1], 2);
+    shellInstall(&saved);
+    float moved[3];
+    for (int i = 0; i < 3; ++i) moved[i] = a->initMotion[i] - before[i];
+    EXPECT_GT(mxMagnitude3f(moved), 0.01f) << "the tip moved";
+    EXPECT_EQ(std::memcmp(&placed, &cube->head.xform, sizeof placed), 0) << "the object stays";
+    EXPECT_FLOAT_EQ(a->centre[0], 0.0f);
+    ASSERT_EQ(undoStep(1), 1);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(a->initMotion[i], before[i]);
+    undoClearAll();
+    selSetCurrobj(nullptr, 3, 0x80);
 }
 
 // The joint tool ties the selected point to the object clicked, at the same
