@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/matrix.h"
 #include "core/base/mem.h"
 #include "core/base/vector.h"
 #include "core/scene/poly/polyalg.h"
@@ -119,6 +120,24 @@ TEST(Topo, NamesSplitBordersAndTransform) {
     for (AdjRef* x = r->vertices; x; x = x->next)
         sawX2 |= std::fabs(static_cast<AdjVertex*>(x->item)->pos[0] - 2) < 1e-6;
     EXPECT_TRUE(sawX2);
+
+    // A sheared, turned transform: through the rotation part of its
+    // decomposition the vertices come back where the transform puts them.
+    const float m[12] = {0.8f, 0.9f, -0.3f, 1, -1.1f, 0.5f, 0.4f, 2, 0.2f, -0.6f, 1.3f, 3};
+    std::memcpy(quad->head.xform.m, m, sizeof m);
+    ASSERT_EQ(topoBuild(r, quad, 1, 0), 0);
+    Mx34 rot;
+    float shape[6];
+    mxUnMatrix3f(&quad->head.xform, &rot, shape);
+    // The vertex list runs in reverse index order.
+    uint32_t index = quad->vertexCount;
+    for (AdjRef* x = r->vertices; x; x = x->next) {
+        --index;
+        float want[3], got[3];
+        mxTransformPoint3f(quad->vertices + 3 * index, want, &quad->head.xform);
+        mxTransformPoint3f(static_cast<AdjVertex*>(x->item)->pos, got, &rot);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], 1e-5) << index;
+    }
     nodeDeleteTree(r);
     nodeDeleteTree(tri);
     nodeDeleteTree(dart);
