@@ -90,6 +90,15 @@ void BM_TrackViewRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_TrackViewRepaint)->Arg(1)->Arg(3)->Arg(30)->Unit(benchmark::kMillisecond);
 
+// The part of a repaint that walks every row: the list of the rows shown
+// with every ancestor expanded, out of which the screen's rows are taken.
+void BM_VisibleRowList(benchmark::State& state) {
+    Model& m = model();
+    for (auto _ : state) benchmark::DoNotOptimize(m.tree.visibleItems());
+    state.counters["rows"] = m.rows;
+}
+BENCHMARK(BM_VisibleRowList)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
