@@ -43,7 +43,9 @@ void CObjTreeView::selectionChanged(HTREEITEM row) {
     if (d->selecting) return;
     CRuxItem* item = itemOf(m_tree, row);
     if (!item || item->kind != kRuxObject || item == d->sceneItem()) return;
-    if (!vlxIsSelectable(item->obj)) return;
+    // A row whose object went from the scene meanwhile is dropped, never
+    // handed to the core.
+    if (!d->objectExists(item) || !vlxIsSelectable(item->obj)) return;
     CWaitCursor wait;
     selectInCore(item->obj);
 }

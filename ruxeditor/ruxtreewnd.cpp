@@ -146,9 +146,11 @@ void CObjTreeView::paint(HDC dc) {
         LineTo(dc, x + 8, m_tree.GetNextSiblingItem(row) ? top + kRowHeight : mid);
         MoveToEx(dc, x + 8, mid, nullptr);
         LineTo(dc, x + 16, mid);
+        // A row built without its levels below may have some: it shows the
+        // button until it is expanded. Painting asks the core nothing, so a
+        // row whose object went meanwhile is drawn safely.
         const bool hasRows = m_tree.GetChildItem(row) != 0;
-        const bool unbuilt = item && item->kind == kRuxObject && item->depth < 1 &&
-                             (vlxSobjGetFirstChild(item->obj) || vlxSobjGetFirstAttribute(item->obj));
+        const bool unbuilt = item && item->kind == kRuxObject && item->depth < 1;
         if (hasRows || unbuilt) {
             const RECT box{x + 4, mid - 4, x + 13, mid + 5};
             FillRect(dc, &box, GetSysColorBrush(COLOR_WINDOW));
@@ -268,7 +270,7 @@ void CObjTreeView::endDrag(bool drop) {
 
 void CObjTreeView::contextMenu(HTREEITEM row, POINT client) {
     CRuxItem* item = itemOf(m_tree, row);
-    if (!item) return;
+    if (!item || !doc()->objectExists(item)) return;
     HMENU menu = ruxObjTreeMenu();
     if (item->kind != kRuxObject) {
         for (UINT id : {kCmdRowCopy, kCmdRowRename, kCmdRowRender, kCmdRowUnglue, kCmdRowVisible})

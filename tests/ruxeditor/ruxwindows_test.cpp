@@ -210,6 +210,27 @@ TEST_F(RuxWindowsTest, TreeByMouseAndKeys) {
     EXPECT_LE(tree()->visibleItems().size(), shown);
 }
 
+TEST_F(RuxWindowsTest, ARowWhoseObjectWentIsDroppedWhenClicked) {
+    Polyhedron* a = animated(nullptr, "A");
+    Polyhedron* b = animated(nullptr, "B");
+    key(a, 4);
+    key(b, 8);
+    openAll();
+    HWND tv = f->m_treeView->m_hWnd;
+    click(tv, 56, rowY(objectRow(a)));
+    ASSERT_EQ(vlxGetCurrentSelection(), h<vlxSOBJ>(a));
+    // B goes from the scene without the editor being told; its row is
+    // still drawn, and a click on it drops it instead of selecting it.
+    const int y = rowY(objectRow(b));
+    ASSERT_EQ(nodeAttachChild(nullptr, b), 0);
+    ASSERT_EQ(nodeDeleteTree(b), 0);
+    RedrawWindow(f->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    click(tv, 56, y);
+    EXPECT_EQ(objectRow(b), nullptr);
+    EXPECT_EQ(vlxGetCurrentSelection(), h<vlxSOBJ>(a));
+    EXPECT_EQ(rows().find("B"), std::string::npos);
+}
+
 TEST_F(RuxWindowsTest, TrackViewByMouse) {
     Polyhedron* a = animated(nullptr, "A");
     Polyhedron* b = animated(nullptr, "B");
