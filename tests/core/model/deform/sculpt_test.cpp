@@ -1,8 +1,8 @@
 // The Sculpt Surface tool through a Wire view: where a click puts the
 // patch and how it is turned, which part of the surface it takes (a fold,
 // a thin wall), pulling a control point, sliding the patch along the
-// surface with its handle cross, undo, and the sculpted mesh judged by
-// CGAL once the tool has let go of it.
+// surface with its handle cross, undo, baking into vertex keys, and the
+// sculpted mesh judged by CGAL once the tool has let go of it.
 #include "core/model/deform/sculpt.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "core/base/vector.h"
 #include "core/model/deform/deformtool.h"
 #include "core/model/deform/lattice.h"
+#include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
 #include "tests/core/model/meshcgal.h"
@@ -124,6 +125,29 @@ Polyhedron* wall(bool paired) {
     return a;
 }
 
+// Two faces on a hinge along x = 0: a flat one (x <= 0) and a short one
+// folded down by the angle (degrees) from it.
+Polyhedron* hinge(float degrees) {
+    Polyhedron* p = nullptr;
+    if (polyhCreate(&p) < 0) return nullptr;
+    const float a = degrees * 3.14159265f / 180, c = 0.1f * std::cos(a), s = 0.1f * std::sin(a);
+    const float pts[6][3] = {{-1, -0.2f, 0}, {0, -0.2f, 0},  {0, 0.2f, 0},
+                             {-1, 0.2f, 0},  {c, -0.2f, -s}, {c, 0.2f, -s}};
+    p->vertexCount = 6;
+    p->vertices = static_cast<float*>(memCalloc(sizeof pts));
+    std::copy(&pts[0][0], &pts[0][0] + 18, p->vertices);
+    const uint32_t loops[2][4] = {{0, 1, 2, 3}, {1, 4, 5, 2}};
+    p->faces = static_cast<PolyFace**>(memCalloc(2 * sizeof(PolyFace*)));
+    for (const auto& l : loops) {
+        PolyFace* f = faceNewEmpty(4);
+        for (int i = 0; i < 4; ++i) f->corners[i].vertex = l[i];
+        faceChooseNormalCorners(p->vertices, f);
+        p->faces[p->faceCount++] = f;
+    }
+    EXPECT_EQ(polyhCompactMaterials(p, nullptr), 0);
+    return p;
+}
+
 void expectVec(const float* v, const float* want, float tol = 1e-4f) {
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(v[k], want[k], tol) << k;
 }
@@ -223,6 +247,46 @@ TEST_F(SculptTest, AThinWallDeformsItsBackFace) {
         (void)selSetCurrobj(nullptr, 3, 0);
         (void)nodeDeleteTree(obj);
         obj = nullptr;
+    }
+}
+
+// The flood crosses a fold gentler than about 84 degrees (n . n' > 0.1) and
+// stops at a sharper one: a patch over the flat face of a hinge, half a
+// unit wide, fitted from that face.
+TEST(SculptFit, TheFloodStopsAtASharpFold) {
+    ASSERT_EQ(atomTableInit(), 0);
+    const struct {
+        float degrees;
+        bool crosses;
+    } kCases[] = {{30, true}, {80, true}, {88, false}, {120, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.degrees);
+        Polyhedron* p = hinge(c.degrees);
+        ASSERT_NE(p, nullptr);
+        float n[3], x[3] = {1, 0, 0}, y[3];
+        faceNormal(p->vertices, p->faces[0], n);
+        mxXProdVec3f(n, x, y);
+        const float axes[12] = {-0.02f, 0, 0, x[0], x[1], x[2], y[0], y[1], y[2], n[0], n[1], n[2]};
+        Lattice* lat = nullptr;
+        ASSERT_EQ(deformAddSurfacePatch(p, &lat, axes), 0);
+        lat->s[0] = lat->t[1] = 0.5f;
+        ASSERT_EQ(deformLatticeBuildGrid(lat), 0);
+        std::copy(axes, axes + 12, lat->head.axes);
+        for (int r = 0; r < 3; ++r) {
+            for (int k = 0; k < 3; ++k) lat->head.xform.m[4 * r + k] = axes[3 + 3 * k + r];
+            lat->head.xform.m[4 * r + 3] = axes[r];
+        }
+        deformMarkLinksStaleTree(p, lat);
+        ASSERT_EQ(deformComputeLocalCoordsTree(p, lat), 0);
+        ASSERT_EQ(sculptFitPatch(p, 0, lat), 0);
+        const DeformLink* l = deformFindLink(p, lat);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->marks[1], 0);  // the hinge
+        EXPECT_EQ(l->marks[2], 0);
+        EXPECT_EQ(l->marks[4] == 0, c.crosses);  // the folded face's far edge
+        EXPECT_EQ(l->marks[5] == 0, c.crosses);
+        EXPECT_EQ(l->marks[0], 255);  // outside the patch
+        (void)nodeDeleteTree(p);
     }
 }
 
@@ -326,4 +390,33 @@ TEST_F(SculptTest, UndoTakesThePullBackAndALeftSculptIsAValidClosedMesh) {
     EXPECT_TRUE(verdict.closed);
 }
 
+// With animated point edits a patch that goes is baked first: every key
+// time of its Deform track becomes a vertex key of the object, holding the
+// shape the patch gave it then.
+TEST_F(SculptTest, ALeavingPatchIsBakedIntoVertexKeys) {
+    use(cube());
+    (void)svSet(kStatePEdit, uint16_t(svGet(kStatePEdit) | 0x10));
+    (void)svSet(kStateAnimOptions, uint16_t(svGet(kStateAnimOptions) | 0x8));  // automatic keys
+    ASSERT_EQ(animSetActiveTime(10, 0), 0);
+    const float top[3] = {0.3f, -0.2f, 2};
+    const auto at = screen(top);
+    press(at, {{at.first, at.second - 20}, {at.first, at.second - 40}}, 1);
+    ASSERT_NE(patch(), nullptr);
+    ASSERT_EQ(deformLatticeHasKeys(patch()), 1);
+    const std::vector<float> sculpted(obj->vertices, obj->vertices + 3 * obj->vertexCount);
+    (void)mtoolSetActive(nullptr);
+    EXPECT_EQ(nodeFindChild(obj, kClassLattice), nullptr);
+    AnimTrack* t = animFindTrack(obj, kFtVertex);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(animTrackApply(t, obj, 10), 0);
+    float most = 0;
+    for (uint32_t v = 0; v < obj->vertexCount; ++v) {
+        most = std::max(most, moved(v));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(obj->vertices[3 * v + k], sculpted[3 * v + k], 1e-5f) << v;
+    }
+    EXPECT_GT(most, 0.05f);
+    ASSERT_EQ(animTrackApply(t, obj, 0), 0);
+    for (uint32_t v = 0; v < obj->vertexCount; ++v) EXPECT_LT(moved(v), 1e-4f) << v;
+}
 }  // namespace
