@@ -73,7 +73,12 @@ void BM_OurPile(benchmark::State& state) {
         state.ResumeTiming();
         benchmark::DoNotOptimize(physRun());
     }
+    // The pile's mean height, to compare runs of different builds.
+    double height = 0;
+    for (ListNode* b = physSimState()->bodies.head; b->succ; b = b->succ)
+        height += reinterpret_cast<PhysBody*>(b)->attr->centre[2];
     state.counters["vertices"] = double(vertices);
+    state.counters["mean_z"] = height / n;
     freshScene();
 }
 BENCHMARK(BM_OurPile)->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);

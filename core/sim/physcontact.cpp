@@ -533,6 +533,11 @@ int32_t physPointInPolyhedron(const float* p, const Polyhedron* q) {
     // The body is closed: a point on its surface is in it. Two bodies
     // meeting squarely have their vertices on each other's edges and faces.
     const float tol = surfaceTolerance(p);
+    // Outside the polyhedron's own box (when it is known) nothing can hold
+    // the point.
+    if (q->head.flags & kNodeBoxValid)
+        for (int i = 0; i < 3; ++i)
+            if (p[i] < q->box.min[i] - tol || p[i] > q->box.max[i] + tol) return 0;
     for (int32_t i = 0; i < q->faceCount; ++i) {
         const PolyFace* f = q->faces[i];
         if (f && f->count >= 3 && onFace(p, q, f, tol)) return 1;
