@@ -290,6 +290,41 @@ TEST(SculptFit, TheFloodStopsAtASharpFold) {
     }
 }
 
+// "Copy deformation to other place": the next click takes the patch with
+// its pulled points (kept as Deform keys) to the new place; the old place
+// keeps its sculpt.
+TEST_F(SculptTest, CopyTakesTheEditedPatchToTheNextClick) {
+    use(cube());
+    (void)svSet(kStateAnimOptions, uint16_t(svGet(kStateAnimOptions) | 0x8));  // automatic keys
+    const float first[3] = {-1, -1, 2}, second[3] = {1, 1, 2};
+    const auto a = screen(first), b = screen(second);
+    press(a, {{a.first, a.second - 20}, {a.first, a.second - 40}}, 1);
+    Lattice* lat = patch();
+    ASSERT_NE(lat, nullptr);
+    auto movedNear = [&](const float* w) {
+        float most = 0;
+        for (uint32_t v = 0; v < obj->vertexCount; ++v) {
+            const float* r = rest.data() + 3 * v;
+            if (std::hypot(r[0] - w[0], r[1] - w[1]) < 0.3f) most = std::max(most, moved(v));
+        }
+        return most;
+    };
+    EXPECT_GT(movedNear(first), 0.05f);
+    EXPECT_EQ(movedNear(second), 0.0f);
+    // Without the option a click on the surface places nothing new.
+    press(b);
+    EXPECT_EQ(patch(), lat);
+    EXPECT_NEAR(lat->head.axes[0], first[0], 0.05f);
+    (void)svSet(kStateDeformOptions, uint16_t(svGet(kStateDeformOptions) | 0x4000));
+    press(b);
+    EXPECT_EQ(patch(), lat);
+    EXPECT_NEAR(lat->head.axes[0], second[0], 0.05f);
+    EXPECT_NEAR(lat->head.axes[1], second[1], 0.05f);
+    EXPECT_EQ(svGet(kStateDeformOptions) & 0x4008, 0);  // the option is spent
+    EXPECT_GT(movedNear(first), 0.05f);
+    EXPECT_GT(movedNear(second), 0.05f);
+}
+
 // The handle cross: its centre and end points are point picks, its bars
 // segment picks, and nothing is picked while the scope handles are off.
 TEST_F(SculptTest, TheHandleCrossIsPickedByItsParts) {
