@@ -5,6 +5,7 @@
 // handles are drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "core/app/appmain.h"
 #include "core/app/display.h"
 #include "core/base/atom.h"
+#include "core/base/matrix.h"
 #include "core/base/mtool.h"
 #include "core/base/shell.h"
 #include "core/base/stateids.h"
@@ -568,10 +570,30 @@ TEST_F(PhysHandles, TheJointTool) {
 // ---- which glyphs are drawn --------------------------------------------------
 
 std::vector<int32_t> gPens;
+std::vector<std::vector<float>> gPoints;  // world points of each figure
 int32_t gPen = -1;
-int32_t recordLines(LineContext*, const float*, uint32_t, const int32_t*, const Mx34*, const Mx34*) {
+int32_t recordLines(LineContext*, const float* v, uint32_t n, const int32_t*, const Mx34* m, const Mx34*) {
     gPens.push_back(gPen);
+    std::vector<float> pts;
+    for (uint32_t i = 0; i < n; ++i) {
+        float w[3];
+        mxTransformPoint3f(v + 3 * i, w, m ? m : &kMxIdentity);
+        pts.insert(pts.end(), w, w + 3);
+    }
+    gPoints.push_back(pts);
     return 1;
+}
+// The largest distance of a figure's points from c, and how many lie at r.
+float reach(const std::vector<float>& pts, const float* c, float r, int* at) {
+    float most = 0;
+    *at = 0;
+    for (size_t i = 0; i < pts.size(); i += 3) {
+        const float d[3] = {pts[i] - c[0], pts[i + 1] - c[1], pts[i + 2] - c[2]};
+        const float len = mxMagnitude3f(d);
+        most = std::max(most, len);
+        *at += std::fabs(len - r) < 1e-4f;
+    }
+    return most;
 }
 void setColor(DriverInstance*, uint16_t pen) {
     gPen = pen;
@@ -603,6 +625,7 @@ class PhysDraw : public SceneTest {
         (void)svSet(kStatePhysMode, mode);
         a->nodeFlags = selected ? (a->nodeFlags | 1u) : (a->nodeFlags & ~1u);
         gPens.clear();
+        gPoints.clear();
         (void)physAnimDraw(a, &req);
         return gPens;
     }
@@ -625,5 +648,43 @@ TEST_F(PhysDraw, WhatEachSettingShows) {
     // "Do not draw physics resources": only the handle being edited.
     EXPECT_EQ(draw(1, true, kPhysEditInitMotion), (V{4}));
     EXPECT_EQ(draw(1, true, 0), (V{}));
+}
+// The glyphs' sizes: the centre's octagons of radius 0.13 inside its axis
+// lines of 0.25; the arrowhead's apex at the tip and its base 0.15 behind;
+// a wind's arrow to 0.852 with its pinwheel of 0.55 or its star of 0.65.
+TEST_F(PhysDraw, GlyphSizes) {
+    a->centre[0] = 1;
+    a->initMotion[0] = 0;
+    a->initMotion[2] = 2;
+    ASSERT_EQ(draw(4, false, 0).size(), 1u);  // the centre alone
+    int at = 0;
+    EXPECT_NEAR(reach(gPoints[0], a->centre, 0.13f, &at), 0.25f, 1e-5);
+    EXPECT_EQ(at, 16) << "two octagons";
+    ASSERT_EQ(draw(4, true, 0).size(), 2u);  // the arrow, then the centre
+    float tip[3] = {a->centre[0], a->centre[1], a->centre[2] + 2};
+    const float base = std::sqrt(0.15f * 0.15f + 2 * 0.05f * 0.05f);
+    EXPECT_NEAR(reach(gPoints[0], tip, base, &at), 2.0f, 1e-5) << "the shaft from the centre";
+    EXPECT_EQ(at, 4) << "the square base";
+    for (uint32_t flags : {kWindOn | kWindGlobal, kWindOn | kWindLocal}) {
+        void* obj = nullptr;
+        ASSERT_EQ(physWindCreate(&obj), 0);
+        auto* w = static_cast<PhysWind*>(obj);
+        w->windFlags = flags;
+        gPoints.clear();
+        (void)physWindDraw(w, &req);
+        ASSERT_EQ(gPoints.size(), 1u);
+        float top = 0, wide = 0;
+        for (size_t i = 0; i < gPoints[0].size(); i += 3) {
+            top = std::max(top, gPoints[0][i + 2]);
+            wide = std::max(wide, std::hypot(gPoints[0][i], gPoints[0][i + 1]));
+        }
+        EXPECT_NEAR(top, 0.852f, 1e-5);
+        EXPECT_NEAR(wide, (flags & kWindGlobal) ? 0.55f : 0.65f, 1e-5);
+        w->windFlags = 0;
+        gPoints.clear();
+        (void)physWindDraw(w, &req);
+        EXPECT_TRUE(gPoints.empty()) << "a wind that is off is not drawn";
+        (void)nodeDeleteTree(w);
+    }
 }
 }  // namespace
