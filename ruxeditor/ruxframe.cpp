@@ -30,6 +30,7 @@ void CRuxEditFrame::timeCommand(UINT id) {
         noObjectSelected(m_hWnd);
         return;
     }
+    if (!m_doc->objectExists(row)) return;
     // What the box shows now, typed or set.
     if (HWND box = m_toolBar ? m_toolBar->m_frameBox : nullptr) {
         char text[16] = "";

@@ -234,6 +234,11 @@ void CTrackView::buttonDown(int x, int y, UINT keys) {
     const int sx = d->snapPixel(x);
     const RuxHitResult hit = hitTest(sx, y);
     m_pressKey = nullptr;
+    // A span or key of a row whose object went meanwhile: the row goes.
+    if (hit.kind != kHitNone && hit.kind != kHitRow && !d->objectExists(hit.item)) {
+        d->UpdateAllViews(nullptr);
+        return;
+    }
     if (hit.kind == kHitNone || hit.kind == kHitRow ||
         (hit.kind == kHitKey && !ctrl && !isSelected(hit.key)))
         clearSelection();

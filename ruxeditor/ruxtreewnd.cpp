@@ -115,6 +115,10 @@ void CObjTreeView::OnUpdate(CView*, LPARAM) {
 
 void CObjTreeView::toggle(HTREEITEM row) {
     const bool open = !m_tree.IsExpanded(row);
+    if (open && !doc()->objectExists(itemOf(m_tree, row))) {
+        OnUpdate(nullptr, 0);
+        return;
+    }
     m_tree.Expand(row, open);
     if (open)
         rowExpanded(itemOf(m_tree, row));

@@ -229,6 +229,19 @@ TEST_F(RuxWindowsTest, ARowWhoseObjectWentIsDroppedWhenClicked) {
     EXPECT_EQ(objectRow(b), nullptr);
     EXPECT_EQ(vlxGetCurrentSelection(), h<vlxSOBJ>(a));
     EXPECT_EQ(rows().find("B"), std::string::npos);
+    // Likewise a key of a track whose object went: a drag of it moves
+    // nothing and drops the rows.
+    Polyhedron* c = animated(nullptr, "C");
+    key(c, 20);
+    ASSERT_EQ(RuxEditorRefresh(nullptr), 1);
+    for (HTREEITEM r : tree()->visibleItems()) tree()->Expand(r, TRUE);
+    for (HTREEITEM r : tree()->visibleItems()) tree()->Expand(r, TRUE);
+    const int ky = rowY(moveTrack(c));
+    ASSERT_EQ(nodeAttachChild(nullptr, c), 0);
+    ASSERT_EQ(nodeDeleteTree(c), 0);
+    drag(f->m_trackView->m_hWnd, frameX(20), ky, frameX(40), ky);
+    EXPECT_EQ(rows().find("C"), std::string::npos);
+    EXPECT_EQ(moveKeys(a), (std::vector<float>{4}));
 }
 
 TEST_F(RuxWindowsTest, TrackViewByMouse) {
