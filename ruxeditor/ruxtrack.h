@@ -64,8 +64,11 @@ public:
     void markerGone(const CKeyMarker* k);
     // Forgets the markers of a model that is being deleted.
     void forgetModel() { m_selected.clear(); }
-    // The copied keys go with the view.
-    ~CTrackView() override { storeHolder(nullptr); }
+    // The copied keys and the drawing tools go with the view.
+    ~CTrackView() override {
+        storeHolder(nullptr);
+        dropTools();
+    }
 
     // ---- the window
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
