@@ -680,6 +680,14 @@ TEST_F(PhysDraw, GlyphSizes) {
         }
         EXPECT_NEAR(top, 0.852f, 1e-5);
         EXPECT_NEAR(wide, (flags & kWindGlobal) ? 0.55f : 0.65f, 1e-5);
+        // Its box is that of the pinwheel and the arrow, through its
+        // transform.
+        w->xform.m[3] = 2;
+        BBox6 box = {{8e18f, 8e18f, 8e18f}, {-8e18f, -8e18f, -8e18f}};
+        (void)nodeGetBBox(w, nullptr, &box);
+        EXPECT_NEAR(box.min[0], 2 - 0.55f, 1e-5);
+        EXPECT_NEAR(box.max[0], 2 + 0.55f, 1e-5);
+        EXPECT_NEAR(box.max[2], 0.852f, 1e-5);
         w->windFlags = 0;
         gPoints.clear();
         (void)physWindDraw(w, &req);
