@@ -53,6 +53,20 @@ void extOnButtonRightClick(uint16_t index, uint16_t value);
 // state bit of the one shown.
 [[nodiscard]] int32_t extButtonImageCount(int32_t n);
 [[nodiscard]] uint16_t extButtonCurrentBit(int32_t n);
+// What the panel shows on slot n's button: its images with their state
+// bits and the one shown, the module's bitmap and help text ids (read from
+// the module's resources), and a number that changes whenever the images
+// do, so that the panel drops the bitmaps it loaded for them. 0 for a slot
+// out of range.
+struct ExtButtonView {
+    int32_t images;
+    uint16_t bits[2];
+    int32_t current;
+    uint16_t bitmapId;
+    uint16_t helpId;
+    uint32_t serial;
+};
+int32_t extButtonView(int32_t n, ExtButtonView* out);
 void extSetButtonPressed(int32_t n);
 
 // Notifications from the rest of the core.

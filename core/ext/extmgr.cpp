@@ -34,6 +34,7 @@ struct ExtButton {
     int32_t images;
     uint16_t bits[2];
     int32_t current;
+    uint32_t serial;  // changes with the images
 };
 
 struct ExtensionSlot {
@@ -69,11 +70,12 @@ struct ExtensionManager {
     ExtensionSlot slots[kExtSlotCount] = {};
     char lastDir[kPathChars] = "";
     ExtAttrEntry attrs[16];
+    uint32_t serial = 0;
 
     ExtensionManager() {
         for (int32_t i = 0; i < kExtSlotCount; ++i) {
             slots[i].number = i + 1;
-            slots[i].button = {1, {static_cast<uint16_t>(1u << i), 0}, 0};
+            slots[i].button = {1, {static_cast<uint16_t>(1u << i), 0}, 0, ++serial};
         }
     }
     // Process exit: every module goes, the active one turned off first. The
@@ -175,11 +177,14 @@ uint16_t pressedBit(int32_t n) {
     return static_cast<uint16_t>(256u << (n - 1));
 }
 
-// The button bound to 597 whose current image carries the bit.
+// The button bound to 597 with an image that carries the bit: the image
+// the user just picked on it (the panel makes a picked image the current
+// one before it sends the bit).
 ExtButton* findButtonControl(uint16_t index, uint16_t bit, const char* tag) {
     if (index == kStateButtons) {
         for (ExtensionSlot& s : gManager.slots)
-            if (s.button.bits[s.button.current] & bit) return &s.button;
+            for (int32_t i = 0; i < s.button.images; ++i)
+                if (s.button.bits[i] & bit) return &s.button;
     }
     if (tag) {
         char text[120];
@@ -189,14 +194,23 @@ ExtButton* findButtonControl(uint16_t index, uint16_t bit, const char* tag) {
     return nullptr;
 }
 
+// A flush redraws the panels' controls; storing 597's own value again
+// makes sure there is one.
 void repaintButtons() {
+    (void)svSet(kStateButtons, svGet(kStateButtons));
     svFlush(1);
+}
+
+// The button's images changed: the panel loads them again.
+void imagesChanged(ExtButton& b) {
+    b.serial = ++gManager.serial;
 }
 
 // Gives the button its two images once a module sits in the slot.
 void showModuleImage(int32_t n) {
     ExtButton& b = gManager.slots[n - 1].button;
-    b = {2, {plainBit(n), pressedBit(n)}, 1};
+    b = {2, {plainBit(n), pressedBit(n)}, 1, 0};
+    imagesChanged(b);
     repaintButtons();
 }
 
@@ -410,8 +424,10 @@ int32_t extSlotLoadFile(int32_t n, const char* fileName) {
 void extUnloadAll() {
     for (int32_t n = 1; n <= kExtSlotCount; ++n) {
         extSlotUnload(n);
-        gManager.slots[n - 1].button = {1, {plainBit(n), 0}, 0};
+        gManager.slots[n - 1].button = {1, {plainBit(n), 0}, 0, 0};
+        imagesChanged(gManager.slots[n - 1].button);
     }
+    repaintButtons();
 }
 
 int32_t extOnButtonClick(uint16_t index, uint16_t value) {
@@ -428,14 +444,16 @@ int32_t extClickWithFile(uint16_t index, uint16_t value, const char* fileName) {
     const int32_t wasActive = s.active;
     extManagerDeactivate(0);
     if (b->images == 1) return bindButton(n, fileName);
-    if (b->current == 0) {
+    if (bit == plainBit(n)) {
         // The blank image was picked: the images change places and another
-        // module goes into the slot.
+        // module goes into the slot. When none does, the button shows what
+        // the slot still holds.
         b->current = 1;
-        if (!extSlotLoadFile(n, fileName)) {
+        if (!extSlotLoadFile(n, fileName) && !s.module) {
             b->images = 1;
             b->current = 0;
         }
+        imagesChanged(*b);
         repaintButtons();
         return 1;
     }
@@ -452,7 +470,7 @@ void extOnButtonRightClick(uint16_t index, uint16_t value) {
     ExtButton* b = findButtonControl(index, bit, "UPA7.2");
     if (!b || b->images != 2) return;
     ExtensionSlot& s = gManager.slots[n - 1];
-    if (b->current == 0) {
+    if (bit == plainBit(n)) {
         releasePath(n);
         return;
     }
@@ -476,6 +494,17 @@ int32_t extButtonImageCount(int32_t n) {
 uint16_t extButtonCurrentBit(int32_t n) {
     const ExtensionSlot* s = slotAt(n);
     return s ? s->button.bits[s->button.current] : 0;
+}
+int32_t extButtonView(int32_t n, ExtButtonView* out) {
+    const ExtensionSlot* s = slotAt(n);
+    if (!s || !out) return 0;
+    const ExtButton& b = s->button;
+    // An image of the module needs the module.
+    const bool pictured = b.images == 2 && s->module;
+    *out = {pictured ? 2 : 1, {b.bits[0], pictured ? b.bits[1] : uint16_t(0)},
+            pictured ? b.current : 0, pictured ? s->data.bitmapId : uint16_t(0),
+            pictured ? s->data.helpId : uint16_t(0), b.serial};
+    return 1;
 }
 
 void extOnStateChange(int32_t depth, uint16_t index, uint16_t value) {

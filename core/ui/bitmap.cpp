@@ -108,7 +108,12 @@ int32_t bmpColorCount(const BITMAPINFOHEADER* header) {
 
 HBITMAP bmpLoadResource(HDC dc, const char* name, int32_t minWidth, int32_t minHeight,
                         int32_t darken, int32_t tint) {
-    HMODULE module = resGetModule();
+    return bmpLoadModuleResource(resGetModule(), dc, name, minWidth, minHeight, darken, tint);
+}
+
+HBITMAP bmpLoadModuleResource(HMODULE module, HDC dc, const char* name, int32_t minWidth,
+                              int32_t minHeight, int32_t darken, int32_t tint) {
+    if (!name) return nullptr;
     HRSRC res = FindResource(module, name, RT_BITMAP);
     HGLOBAL data = res ? LoadResource(module, res) : nullptr;
     const auto* info = static_cast<const BITMAPINFO*>(data ? LockResource(data) : nullptr);

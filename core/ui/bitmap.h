@@ -15,6 +15,11 @@
 // (white beyond the picture), or null when it is missing.
 [[nodiscard]] HBITMAP bmpLoadResource(HDC dc, const char* name, int32_t minWidth, int32_t minHeight,
                                       int32_t darken, int32_t tint);
+// The same from another module's resources (an extension's button picture);
+// name may be an id (MAKEINTRESOURCE).
+[[nodiscard]] HBITMAP bmpLoadModuleResource(HMODULE module, HDC dc, const char* name,
+                                            int32_t minWidth, int32_t minHeight, int32_t darken,
+                                            int32_t tint);
 // Entries of a header's colour table: biClrUsed, else 2, 16, 256 or 0.
 [[nodiscard]] int32_t bmpColorCount(const BITMAPINFOHEADER* header);
 // The colour adjustment of loaded pictures: tint r x 6/7, g x 2/3, b x 3/4;

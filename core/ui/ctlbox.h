@@ -127,11 +127,13 @@ struct CtlPopup : CtlHead {
         uint16_t stringId;    // text items: 0 uses the text
         uint16_t value;
         HBITMAP bitmap;  // loaded on first paint
+        HMODULE module;  // the module the picture is loaded from; null: the program
     } items[kPopupMaxItems];
     uint16_t lastValue;
     uint8_t drawn, shownDisabled, shownSelected;
     HBITMAP highlight;  // the selected look of item highlightIndex
     int16_t highlightIndex;
+    uint32_t extSerial;  // an extension button: the images last taken from the manager
 };
 
 struct NumField : CtlHead {

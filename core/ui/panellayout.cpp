@@ -37,6 +37,10 @@ constexpr int32_t kIconPicture = 0x60, kPopupPictures = 0x10;
 // View toolbars sit on a view's window bar, one caption (19) plus two
 // high: small pictures only, text cells 18 high, the toolbar 20.
 constexpr int32_t kToolbarPictureH = 16, kToolbarCellH = 18;
+// The extension buttons and the picture each shows until a module is
+// bound to it.
+constexpr uint16_t kExtButtons = 597;
+constexpr const char* kBlankPicture = "up_blank";
 
 // States whose numeric field holds a text (an atom), and read-only ones.
 bool isTextState(uint16_t s) {
@@ -456,6 +460,22 @@ void layoutPanel(Builder& b, const CatRow& row, int32_t index, const char* name)
                 break;
             }
             case 'U': {
+                // An extension button (the row's n-th of them is slot n's):
+                // a picture button of the panel icons' size that starts with
+                // the blank picture of its slot's plain bit; the extension
+                // manager gives it the module's.
+                if (c.state == kExtButtons) {
+                    int32_t w = 0, h = 0;
+                    panelPictureSize(kPicPanel, &w, &h);
+                    b.label(kMargin, y + (h + 2 - kLine) / 2, kLabelW, c.label);
+                    b.at(kFieldX, y);
+                    b.op(23, w + 2, h + 2);
+                    b.op(13, c.state);
+                    b.op(15, kPopupPanel | kPopupPictures);
+                    b.text(18, kBlankPicture, 1 << (b.part & 7));
+                    y += h + 2 + 2;
+                    continue;
+                }
                 // Choices that all have pictures of one group show them, on
                 // a line as high as the picture.
                 const int32_t group = popupPictureGroup(c.state, 30);

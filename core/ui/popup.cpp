@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/base/statevars.h"
+#include "core/ext/ext.h"
 #include "core/ui/appglobals.h"
 #include "core/ui/bitmap.h"
 #include "core/ui/controls.h"
@@ -24,6 +25,58 @@ namespace {
 
 constexpr uint16_t kPictures = 0x10, kColumn = 0x20, kHold = 0x40, kMark = 0x80, kNoSelect = 0x100,
                    kKeepDisabled = 0x200;
+
+// The extension buttons: popups bound to 597, laid out with the blank
+// picture of their slot's plain bit; the extension manager says which
+// images they show.
+constexpr uint16_t kExtButtons = 597;
+constexpr const char* kBlankPicture = "up_blank";
+
+void dropBitmaps(CtlPopup* c) {
+    for (int32_t i = 0; i < c->count; ++i)
+        if (c->items[i].bitmap) {
+            DeleteObject(c->items[i].bitmap);
+            c->items[i].bitmap = nullptr;
+        }
+    if (c->highlight) DeleteObject(c->highlight);
+    c->highlight = nullptr;
+    c->highlightIndex = -1;
+}
+
+// The slot of an extension button: the lowest bit of its first item's
+// value (the plain bit 1 << (slot - 1), or a pressed bit 256 << (slot - 1)).
+int32_t extSlotOfButton(const CtlPopup* c) {
+    if (!c->count) return 0;
+    uint16_t v = c->items[0].value;
+    if (v >= 256) v = static_cast<uint16_t>(v >> 8);
+    for (int32_t n = 1; n <= 8; ++n)
+        if (v & (1u << (n - 1))) return n;
+    return 0;
+}
+
+// Takes the images of an extension button from the manager: the blank
+// picture of the program with the plain bit, and once a module is bound
+// the module's bitmap with the pressed bit. The bitmaps loaded for the
+// images before are dropped when they changed; true then.
+bool syncExtButton(CtlPopup* c) {
+    const int32_t n = extSlotOfButton(c);
+    ExtButtonView v = {};
+    if (!n || !extButtonView(n, &v)) return false;
+    auto* module = static_cast<HMODULE>(extButtonModule(kExtButtons, v.bits[1]));
+    const int32_t images = v.images == 2 && module ? 2 : 1;
+    const bool same = c->extSerial == v.serial && c->count == images &&
+                      (images == 1 || c->items[1].module == module);
+    c->current = static_cast<int16_t>(images == 2 ? v.current : 0);
+    if (same) return false;
+    dropBitmaps(c);
+    c->items[0] = {kBlankPicture, 0, v.bits[0], nullptr, nullptr};
+    if (images == 2)
+        c->items[1] = {MAKEINTRESOURCE(v.bitmapId), 0, v.bits[1], nullptr, module};
+    c->count = static_cast<int16_t>(images);
+    c->extSerial = v.serial;
+    c->drawn = 0;
+    return true;
+}
 
 int32_t itemW(const CtlPopup* c) {
     return c->x1 - c->x0;
@@ -174,12 +227,13 @@ CtlPopup* ctlPopupCreate(ControlBox* box, int32_t x0, int32_t y0, int32_t x1, in
 
 void ctlPopupAddItem(CtlPopup* c, const char* picture, uint16_t value) {
     if (c->count >= kPopupMaxItems) return;
-    c->items[c->count++] = {picture, 0, value, nullptr};
+    c->items[c->count++] = {picture, 0, value, nullptr, nullptr};
+    if (c->state == kExtButtons) (void)syncExtButton(c);
 }
 
 void ctlPopupAddValueItem(CtlPopup* c, uint16_t textId, uint16_t value) {
     if (c->count >= kPopupMaxItems) return;
-    c->items[c->count++] = {nullptr, textId, value, nullptr};
+    c->items[c->count++] = {nullptr, textId, value, nullptr, nullptr};
 }
 
 void ctlPopupDestroy(CtlPopup* c) {
@@ -212,12 +266,16 @@ void ctlPopupPaint(HDC dc, CtlPopup* c, int32_t index, int32_t x, int32_t y, int
         if (selected) {
             if (!c->highlight || c->highlightIndex != index) {
                 if (c->highlight) DeleteObject(c->highlight);
-                c->highlight = bmpLoadResource(dc, it.picture, 0, 0, 1, 0);
+                c->highlight = it.module
+                                   ? bmpLoadModuleResource(it.module, dc, it.picture, 0, 0, 1, 0)
+                                   : bmpLoadResource(dc, it.picture, 0, 0, 1, 0);
                 c->highlightIndex = static_cast<int16_t>(index);
             }
             bm = c->highlight;
         } else {
-            if (!it.bitmap) it.bitmap = bmpLoadResource(dc, it.picture, 0, 0, 0, 0);
+            if (!it.bitmap)
+                it.bitmap = it.module ? bmpLoadModuleResource(it.module, dc, it.picture, 0, 0, 0, 0)
+                                      : bmpLoadResource(dc, it.picture, 0, 0, 0, 0);
             bm = it.bitmap;
         }
         if (bm) {
@@ -285,6 +343,7 @@ void ctlPopupPaintFull(HDC dc, CtlPopup* c) {
             if (e >= 0) c->current = static_cast<int16_t>(e);
         }
     }
+    if (c->state == kExtButtons) (void)syncExtButton(c);
     c->drawn = 1;
     if (!c->count) return;
     ctlPopupPaint(dc, c, c->current, c->x0, c->y0, 0);
@@ -293,6 +352,10 @@ void ctlPopupPaintFull(HDC dc, CtlPopup* c) {
 }
 
 void ctlPopupUpdate(HDC dc, CtlPopup* c) {
+    if (c->state == kExtButtons && syncExtButton(c)) {
+        ctlPopupPaintFull(dc, c);
+        return;
+    }
     const uint16_t v = svGet(static_cast<int16_t>(c->state));
     if (!c->drawn || v != c->lastValue || c->current < 0 || c->current >= c->count) {
         ctlPopupPaintFull(dc, c);
@@ -321,6 +384,7 @@ void ctlPopupTopic(const CtlPopup* c, int16_t* state, uint16_t* value) {
 }
 
 int32_t ctlPopupMouse(CtlPopup* c, int32_t x, int32_t y, uint32_t buttons) {
+    if (c->state == kExtButtons) (void)syncExtButton(c);
     PopList l = {};
     if (c->count)
         l.window = CreateWindowEx(WS_EX_TOPMOST, "BrenmoorListPopClass", "", WS_POPUP, 0, 0, 50, 50,

@@ -28,12 +28,14 @@ bool gHasHelp = false;
 uint32_t gHelpId = 0;
 const char* gPainted = nullptr;
 
-// The text of a masked id, false when it has none.
+// The text of a masked id, false when it has none. A module's own string
+// (an extension's help text) is named by its whole id.
 bool loadMasked(uint32_t id, char* buffer, int32_t size, HMODULE module = nullptr) {
     buffer[0] = 0;
-    if ((id & kIdMask) == 0) return false;
     if (module) {
-        (void)LoadString(module, id & kIdMask, buffer, size);
+        if (id) (void)LoadString(module, id, buffer, size);
+    } else if ((id & kIdMask) == 0) {
+        return false;
     } else {
         (void)resLoadString(id & kIdMask, buffer, size);
     }

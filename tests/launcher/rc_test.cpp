@@ -76,6 +76,8 @@ TEST_F(ResourceCompiler, RefusesFaultyScripts) {
         {"missing END", "STRINGTABLE\nBEGIN\n 1, \"a\"\n", 1},
         {"unknown kind", "X MENU \"m\"\n", 1},
         {"unterminated comment", "X BITMAP \"ok.bmp\"\n/* to the end", 1},
+        {"duplicate bitmap id", "7001 BITMAP \"ok.bmp\"\n7001 BITMAP \"ok.bmp\"\n", 1},
+        {"bitmap id out of range", "70000 BITMAP \"ok.bmp\"\n", 1},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -89,6 +91,16 @@ TEST_F(ResourceCompiler, WritesTheDirectoryWithUpperCaseNames) {
     std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("\"MIXEDCASE\""), std::string::npos);
     EXPECT_NE(text.find("vlxResourceDirectory"), std::string::npos);
+}
+
+// A bitmap named by a number is found by that id (a module names its
+// button picture so); a name that only holds digits stays a name.
+TEST_F(ResourceCompiler, NumberedBitmapsTakeTheirId) {
+    ASSERT_EQ(compile("7001 BITMAP \"ok.bmp\"\nB7001 BITMAP \"ok.bmp\"\n"), 0);
+    std::ifstream f(dir_ + "/t.cpp");
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("{2, 7001, nullptr,"), std::string::npos);
+    EXPECT_NE(text.find("{2, 0, \"B7001\","), std::string::npos);
 }
 
 }  // namespace

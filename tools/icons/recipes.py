@@ -2222,6 +2222,23 @@ def plugins(c, n):
 each({"plugins": 0, "plugins1": 1, "plugins2": 2, "plugins3": 3, "plugins4": 4})(plugins)
 
 
+@icon("up_blank")
+def _(c):
+    """An extension button with no module yet: an empty socket, its outline
+    dashed, where the module's picture will go."""
+    x0, y0, x1, y1 = 6.0, 4.5, 24.0, 17.5
+    n = 6
+    for side in ((x0, y0, x1, y0), (x1, y0, x1, y1), (x1, y1, x0, y1), (x0, y1, x0, y0)):
+        ax, ay, bx, by = side
+        for i in range(n):
+            if i % 2:
+                continue
+            t0, t1 = i / n, (i + 1) / n
+            c.stroke([(ax + (bx - ax) * t0, ay + (by - ay) * t0), (ax + (bx - ax) * t1, ay + (by - ay) * t1)], GREY)
+    c.stroke([(13.5, 11), (16.5, 11)], GREY)
+    c.stroke([(15, 9.5), (15, 12.5)], GREY)
+
+
 # ---- UV mapping ----
 
 

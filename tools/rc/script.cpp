@@ -308,7 +308,7 @@ struct Parser {
     }
 
     bool dialog(const std::string& name);
-    bool image(const std::string& name, const std::string& kind);
+    bool image(const std::string& name, const std::string& kind, long id);
     void emitStrings();
 };
 
@@ -430,17 +430,21 @@ bool Parser::dialog(const std::string& name) {
     return true;
 }
 
-bool Parser::image(const std::string& name, const std::string& kind) {
+bool Parser::image(const std::string& name, const std::string& kind, long id) {
     lx.next();
     std::string file;
     if (!string(&file)) return false;
     std::string path = folder + file;
     out->inputs.push_back(path);
     if (kind == "BITMAP") {
-        if (!claim(kRtBitmap, name)) return false;
+        if (id > 0xFFFF) return lx.error("bitmap id out of range"), false;
+        if (!claim(kRtBitmap, id >= 0 ? "#" + std::to_string(id) : name)) return false;
         Resource r;
         r.type = kRtBitmap;
-        r.name = name;
+        if (id >= 0)
+            r.id = static_cast<uint16_t>(id);
+        else
+            r.name = name;
         if (imageBitmap(path, &r.data)) return lx.error("bad bitmap"), false;
         out->resources.push_back(std::move(r));
         return true;
@@ -516,6 +520,9 @@ int scriptCompile(const std::string& path, Script* out) {
             break;
         }
         std::string name = upper(p.lx.word);
+        // A bitmap named by a number is a numbered resource, as modules
+        // that name their pictures by id need.
+        const long number = p.lx.tok == Tok::Number ? p.lx.number : -1;
         p.lx.next();
         if (p.lx.tok != Tok::Word) {
             p.lx.error("expected a resource kind after " + name);
@@ -526,7 +533,7 @@ int scriptCompile(const std::string& path, Script* out) {
         if (kind == "DIALOG")
             ok = p.dialog(name);
         else if (kind == "BITMAP" || kind == "CURSOR" || kind == "ICON")
-            ok = p.image(name, kind);
+            ok = p.image(name, kind, kind == "BITMAP" ? number : -1);
         else
             p.lx.error("unknown resource kind " + kind);
         if (!ok) break;

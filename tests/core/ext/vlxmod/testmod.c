@@ -6,6 +6,10 @@
  *                           turned towards zero
  *   TESTMOD_WORK            turned on, it uses every family of the
  *                           interface and tells "work 0" (or the failed step)
+ *   TESTMOD_CUBE            turned on, it adds a cube to the scene and
+ *                           redraws the views
+ * A variant built with the resource script pictured.rc carries the button
+ * bitmap (7001) and help text (7002) that vlxGetData names.
  * A test that wants to hear the module sets vlxTestHook; each entry point
  * and callback reports its name there. */
 #include <fenv.h>
@@ -153,6 +157,13 @@ int vlxOnLeftClick(void) {
         char text[16];
         sprintf(text, "work %d", work(vlxTestId));
         tell(text);
+    }
+#endif
+#ifdef TESTMOD_CUBE
+    {
+        vlxPOLYHEDRON* p = vlxCreateCube(1, 2, 2, 2);
+        if (p && vlxSceneAddObject((vlxSOBJ*)p, 1) >= 0) tell("cube");
+        vlxAllViewsRefresh();
     }
 #endif
     leave();
