@@ -2,26 +2,11 @@
 #include "core/ui/shellres.h"
 
 #include "core/base/err.h"
-#include "core/ext/ext.h"
 #include "core/ui/helptable.h"
 
 namespace {
 void copyRow(const HelpRow& r, StateHelpEntry* out) {
     *out = {r.state, r.bit, r.stringId, r.kind, nullptr};
-}
-
-// The pressed image of an extension button with a module bound: the help
-// text is the module's own string.
-void extensionHelp(StateHelpEntry* e) {
-    if (e->state != 597 || e->bit < 256) return;
-    int32_t n = 1;
-    while (n < 8 && !(e->bit & (256u << (n - 1)))) ++n;
-    ExtButtonView v = {};
-    if (!extButtonView(n, &v) || v.images != 2 || !v.helpId) return;
-    auto* module = static_cast<HMODULE>(extButtonModule(597, v.bits[1]));
-    if (!module) return;
-    e->stringId = v.helpId;
-    e->module = module;
 }
 }  // namespace
 
@@ -29,10 +14,7 @@ int32_t stateHelpFind(uint16_t state, uint16_t bit, StateHelpEntry* out) {
     const HelpRow* rows = helpTableRows();
     for (int32_t i = 0; i < kHelpRowCount; ++i) {
         if (rows[i].state != state || !(rows[i].bit & bit)) continue;
-        if (out) {
-            copyRow(rows[i], out);
-            extensionHelp(out);
-        }
+        if (out) copyRow(rows[i], out);
         return 0;
     }
     return errNotFound;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/base/arrayutil.h"
+#include "core/ext/ext.h"
 #include "core/ui/ctlbox.h"
 #include "core/ui/resource.h"
 #include "core/ui/shellres.h"
@@ -66,14 +67,31 @@ void showFormatted(uint32_t id, ...) {
     repaint();
 }
 
+// The pressed image of an extension button with a module bound: its help
+// text is the module's own string (the command id stays the table's).
+void extensionHelp(uint16_t state, uint16_t bit, uint32_t* textId, HMODULE* module) {
+    if (state != 597 || bit < 256) return;
+    int32_t n = 1;
+    while (n < 8 && !(bit & (256u << (n - 1)))) ++n;
+    ExtButtonView v = {};
+    if (!extButtonView(n, &v) || v.images != 2 || !v.helpId) return;
+    if (auto* m = static_cast<HMODULE>(extButtonModule(597, v.bits[1]))) {
+        *textId = v.helpId;
+        *module = m;
+    }
+}
+
 void refreshTopic() {
     if (!gTopic.changed) return;
     StateHelpEntry e = {};
     if (stateHelpFind(gTopic.t.state, gTopic.t.bit, &e) == 0) {
         gTopic.t.stringId = e.stringId;
         gTopic.t.kind = e.kind;
-        gTopic.t.module = e.module;
-        (void)loadMasked(e.stringId, gTopic.text, kTextSize, e.module);
+        uint32_t textId = e.stringId;
+        HMODULE module = e.module;
+        extensionHelp(gTopic.t.state, gTopic.t.bit, &textId, &module);
+        gTopic.t.module = module;
+        (void)loadMasked(textId, gTopic.text, kTextSize, module);
         (void)shortcutsKeysOf(gTopic.t.state, gTopic.t.bit, gTopic.keys);
     } else {
         gTopic.text[0] = 0;

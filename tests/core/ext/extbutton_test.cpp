@@ -146,6 +146,9 @@ TEST_F(ExtButtonPanel, ButtonsShowTheBlankPictureThenTheModulesBitmap) {
     char programs[256] = "";
     (void)resLoadString(1502, programs, sizeof programs);
     EXPECT_EQ(helpOver(box, 2), std::string("2 ") + programs);
+    StateHelpEntry row = {};
+    ASSERT_EQ(stateHelpFind(597, 0x400, &row), 0);
+    EXPECT_EQ(row.stringId, 1503) << "the command id that shortcut files store";
 
     // On: the pressed look, the module's bitmap darkened; off again: plain.
     stateSet(597, 0x400);
