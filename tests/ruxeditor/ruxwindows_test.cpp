@@ -210,6 +210,50 @@ TEST_F(RuxWindowsTest, TreeByMouseAndKeys) {
     EXPECT_LE(tree()->visibleItems().size(), shown);
 }
 
+TEST_F(RuxWindowsTest, ADragScrollsTheTreeFasterFartherPastItsEdge) {
+    std::vector<Polyhedron*> objects;
+    for (const char* name : {"A", "B", "C", "D", "E"}) {
+        objects.push_back(animated(nullptr, name));
+        key(objects.back(), 5);
+    }
+    openAll();
+    MoveWindow(f->m_hWnd, 0, 0, 600, 220, TRUE);  // a few rows shown
+    headlessPump();
+    CObjTreeView* view = f->m_treeView.get();
+    HWND tv = view->m_hWnd;
+    view->scrollTo(7);
+    ASSERT_EQ(view->m_firstRow, 7);
+    EXPECT_EQ(f->m_trackView->m_firstRow, 7);  // the track view's rows follow
+    // A drag picked up from the first row shown.
+    const CRuxItem* first = CObjTreeView::itemOf(*tree(), view->rowAt(8));
+    ASSERT_TRUE(first && first->kind == kRuxObject) << rows();
+    mouse(tv, WM_LBUTTONDOWN, 56, 8, MK_LBUTTON);
+    mouse(tv, WM_MOUSEMOVE, 70, 8, MK_LBUTTON);
+    ASSERT_NE(view->m_dragRow, 0u);
+    POINT top{0, 0};
+    ClientToScreen(tv, &top);
+    // 5 pixels above the top: every sixth tick scrolls a line up, and the
+    // first row shown becomes the drop row.
+    headlessMouseMove(int(top.x) + 60, int(top.y) - 5);
+    for (int tick = 1; tick <= 5; ++tick) SendMessage(tv, WM_TIMER, 1, 0);
+    EXPECT_EQ(view->m_firstRow, 7);
+    SendMessage(tv, WM_TIMER, 1, 0);
+    EXPECT_EQ(view->m_firstRow, 6);
+    EXPECT_EQ(view->m_dropRow, view->rowAt(0));
+    // 200 pixels above: every tick.
+    headlessMouseMove(int(top.x) + 60, int(top.y) - 200);
+    for (int tick = 1; tick <= 3; ++tick) SendMessage(tv, WM_TIMER, 1, 0);
+    EXPECT_EQ(view->m_firstRow, 3);
+    // Let go there: the drop row is the first row shown, A's track, so C
+    // is glued beside A.
+    EXPECT_EQ(CObjTreeView::itemOf(*tree(), view->m_dropRow), moveTrack(objects[0]));
+    mouse(tv, WM_LBUTTONUP, 60, -200, 0);
+    EXPECT_EQ(view->m_dragRow, 0u);
+    EXPECT_EQ(vlxGNodeGetRoot(h<vlxGNODE>(objects[2])), vlxGNodeGetRoot(h<vlxGNODE>(objects[0])));
+    EXPECT_EQ(objectRow(objects[1])->parent, doc()->sceneItem());
+    MoveWindow(f->m_hWnd, 0, 0, 900, 600, TRUE);
+}
+
 TEST_F(RuxWindowsTest, ARowWhoseObjectWentIsDroppedWhenClicked) {
     Polyhedron* a = animated(nullptr, "A");
     Polyhedron* b = animated(nullptr, "B");
