@@ -340,7 +340,7 @@ PanelTitle titleOf(int32_t row) {
         {127, 8457, nullptr},
         {128, 8486, nullptr},
         {129, 8476, nullptr},
-        {130, 0, "extensions"},
+        {130, 0, "Voxlane eXtensions"},
         {131, 0, "magnet mode"},
         {132, 0, "magnet style"},
         {133, 8477, nullptr},

@@ -2,7 +2,8 @@
 // xdotool and the command probe: a button shows the blank picture, a click
 // on it opens the file dialog, the test module chosen there shows its
 // bitmap on the button, and a click on that bitmap turns the module on: it
-// adds a cube, the view changes and the button looks pressed. Pixels are
+// adds a cube, the view changes and the button looks pressed; the blank
+// picture picked from the button's list binds another module. Pixels are
 // compared with the picture files as ImageMagick reads them; the
 // screenshots are kept as tests/artifacts/modeler_extension_*.png.
 #include <gtest/gtest.h>
@@ -62,7 +63,9 @@ TEST(ExtensionsSession, AModuleChosenFromItsButtonShowsItsPictureAndRuns) {
         magickPixels(std::string(VLX_SOURCE_DIR) + "/launcher/resources/bitmaps/up_blank.bmp");
     const std::vector<unsigned char> cube =
         magickPixels(std::string(VLX_SOURCE_DIR) + "/tests/core/ext/vlxmod/cubemaker.bmp");
-    ASSERT_FALSE(blank.empty() || cube.empty());
+    const std::vector<unsigned char> pictured =
+        magickPixels(std::string(VLX_SOURCE_DIR) + "/tests/core/ext/vlxmod/pictured.bmp");
+    ASSERT_FALSE(blank.empty() || cube.empty() || pictured.empty());
     Xvfb x;
     ASSERT_TRUE(x.start(1280, 1024));
     Probe p{makeHome()};
@@ -128,6 +131,23 @@ TEST(ExtensionsSession, AModuleChosenFromItsButtonShowsItsPictureAndRuns) {
             }
         return changed > 200 && showsPicture(shot, button.x0, button.y0, cube, true);
     }, 20000)) << changed << " pixels of the view changed\n" << m.err();
+
+    // The button's list holds the blank picture above the module's: picked,
+    // it turns the extension off and asks for another module, whose
+    // picture the button then shows.
+    const long up = button.y1 - button.y0;
+    ASSERT_EQ(run(xdo + "mousemove" + pt(button.cx(), button.cy()) + " sleep 0.3 mousedown 1" +
+                  " sleep 0.5 mousemove" + pt(button.cx(), button.cy() - up) +
+                  " sleep 0.5 mouseup 1"),
+              0);
+    ASSERT_NE(waitForWindow(d, "Open Voxlane Xtension", 10000), 0u) << m.err();
+    ASSERT_EQ(run(xdo + "type '" + std::string(VLX_MOD_DIR) + "/pictured.vlx'"), 0);
+    ASSERT_EQ(run(xdo + "key Return"), 0);
+    ASSERT_TRUE(waitUntil([&] {
+        return shot.take(x.display, "modeler_extension_rebound.png") &&
+               showsPicture(shot, button.x0, button.y0, pictured, false);
+    })) << "the other module's picture\n" << m.err();
+    EXPECT_NE(p.value(597), 0x100) << "turned off";
     XCloseDisplay(d);
     run("rm -rf '" + p.home + "'");
 }

@@ -126,6 +126,7 @@ class ExtButtonPanel : public PanelDesktopTest {
 TEST_F(ExtButtonPanel, ButtonsShowTheBlankPictureThenTheModulesBitmap) {
     ControlBox* box = open();
     ASSERT_NE(box, nullptr);
+    EXPECT_STREQ(box->title, "Voxlane eXtensions");
     for (int32_t n = 1; n <= 8; ++n) {
         SCOPED_TRACE(n);
         const CtlPopup* b = button(box, n);
