@@ -456,6 +456,27 @@ TEST_F(RuxWindowsTest, RulerByMouseAndFilterDialog) {
     EXPECT_EQ(vlxAnimGetActiveTime(), 42);
     drag(ruler, frameX(42), 14, 32000, 14);
     EXPECT_EQ(f->m_ruler->m_sprites[CRulerBar::kCurrent].x, doc()->rulerLength);
+    // Dragged against the right edge the view scrolls a page (50 pixels)
+    // every fifth tick 5 pixels inside it, and every tick 40 beyond it.
+    click(ruler, frameX(10), 14);
+    mouse(ruler, WM_LBUTTONDOWN, frameX(10), 14, MK_LBUTTON);
+    ASSERT_EQ(f->m_ruler->m_dragging, CRulerBar::kCurrent);
+    RECT rc{};
+    GetClientRect(ruler, &rc);
+    POINT corner{rc.right, 0};
+    ClientToScreen(ruler, &corner);
+    headlessMouseMove(int(corner.x) - 5, int(corner.y) + 14);
+    for (int tick = 1; tick <= 4; ++tick) SendMessage(ruler, WM_TIMER, 1, 0);
+    EXPECT_EQ(doc()->hScroll, 0);
+    SendMessage(ruler, WM_TIMER, 1, 0);
+    EXPECT_EQ(doc()->hScroll, 50);
+    headlessMouseMove(int(corner.x) + 40, int(corner.y) + 14);
+    for (int tick = 1; tick <= 3; ++tick) SendMessage(ruler, WM_TIMER, 1, 0);
+    EXPECT_EQ(doc()->hScroll, 200);
+    mouse(ruler, WM_LBUTTONUP, int(rc.right) + 40, 14, 0);
+    EXPECT_EQ(f->m_ruler->m_dragging, -1);
+    EXPECT_GT(vlxAnimGetActiveTime(), 60);  // the marker followed the scrolled view
+    f->m_trackView->scrollTo(0);
     // Shift-click after the end marker leaves the start marker.
     click(ruler, frameX(80), 4, MK_SHIFT);
     EXPECT_EQ(doc()->startFrame, 10);
