@@ -12,6 +12,7 @@
 #include "core/base/node.h"
 #include "core/base/nodename.h"
 #include "core/base/stateids.h"
+#include "core/model/dims.h"
 #include "core/model/erase.h"
 #include "core/model/reduce.h"
 #include "core/model/sceneadd.h"

@@ -18,11 +18,16 @@
 #include "core/base/nodename.h"
 #include "core/base/shell.h"
 #include "core/base/matrix.h"
+#include "core/base/mtool.h"
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/base/vector.h"
 #include "core/formats/normalise.h"
+#include "core/model/pedit/peditops.h"
+#include "core/model/pedit/pedittool.h"
+#include "core/model/pick.h"
 #include "core/model/selection.h"
+#include "core/scene/nodes/pickrect.h"
 #include "core/view/nodedraw.h"
 #include "core/view/redraw.h"
 #include "core/view/sceneview.h"
@@ -36,6 +41,7 @@ constexpr uint32_t kNameString = 8268;  // "Dimension"
 constexpr uint16_t kParentHasAxes = 0x2;  // node flag
 constexpr uint16_t kWrittenFlags = kDimsComplete | kDimsActive;
 constexpr float kSnap = 1e-5f;
+constexpr uint16_t kDimensionPanel = 0x8;  // state 9
 
 DimensionNode* dimsOf(void* obj) {
     return static_cast<DimensionNode*>(obj);
@@ -210,14 +216,18 @@ void toWorld(const float* rInv, const Mx34* xf, const float* in, float* out) {
     mxTransformPoint3f(o, out, xf);
 }
 
-// Screen x and y of a figure point through the request's view matrix
-// (divided by depth in front of the eye).
+// Screen x and y of a figure point through the request's view matrix and
+// its driver's projection, divided by depth unless the main view's eye is
+// parallel.
 void screenOf(const DrawContext* req, const float* world, float* xy) {
     float e[3];
     mxTransformPoint3f(world, e, &req->viewMatrix);
-    const float z = e[2] > 1e-6f ? e[2] : 1.0f;
-    xy[0] = e[0] / z;
-    xy[1] = -e[1] / z;
+    const View* main = viewMain();
+    const bool parallel = main && main->eye && (main->eye->eyeFlags & kEyeParallel);
+    if (!parallel && e[2] != 0.0f) e[0] /= e[2], e[1] /= e[2];
+    const DriverInstance* d = req->driver;
+    xy[0] = d ? d->halfWidth * e[0] + d->centreX : e[0];
+    xy[1] = d ? d->halfHeight * e[1] + d->centreY : e[1];
 }
 
 int32_t drawFigure(DimensionNode* d, Polyhedron* p, DrawContext* req) {
@@ -448,21 +458,43 @@ int32_t dimsFormatLabel(int32_t unit, double length, char* out, size_t size) {
 }
 
 int32_t meshVertexNormal(Polyhedron* p, uint32_t vertex, float* out) {
-    if (!p || vertex >= p->vertexCount) return 0;
-    float sum[3] = {0, 0, 0};
-    bool any = false;
-    for (int32_t i = 0; i < p->faceCount; ++i) {
-        const PolyFace* f = p->faces ? p->faces[i] : nullptr;
-        if (!f) continue;
-        bool has = false;
-        for (int16_t c = 0; c < f->count && !has; ++c) has = f->corners[c].vertex == vertex;
-        if (!has) continue;
-        float n[3];
-        faceNormal(p->vertices, f, n);
-        mxAddVec3f(n, sum);
-        any = true;
+    if (!p || vertex >= p->vertexCount || polyhComputeAdjacency(p) < 0) return 0;
+    // The corner of the vertex in a face: outline first, then the holes.
+    auto cornerOf = [vertex](const PolyFace* f) -> const FaceCorner* {
+        for (int16_t c = 0; c < f->count; ++c)
+            if (f->corners[c].vertex == vertex) return &f->corners[c];
+        for (uint8_t h = 0; h < f->holeCount; ++h) {
+            const PolyHole* hole = f->holes[h];
+            for (int16_t c = 0; hole && c < hole->count; ++c)
+                if (hole->corners[c].vertex == vertex) return &hole->corners[c];
+        }
+        return nullptr;
+    };
+    int32_t first = -1;
+    for (int32_t i = 0; i < p->faceCount && first < 0; ++i) {
+        const PolyFace* f = p->faces[i];
+        for (int16_t c = 0; f && c < f->count && first < 0; ++c)
+            if (f->corners[c].vertex == vertex) first = i;
     }
-    if (!any) return 0;
+    if (first < 0) return 0;
+    float sum[3] = {0, 0, 0};
+    int32_t face = first;
+    // Round the vertex along the faces' links until back at the first;
+    // a broken chain ends the walk.
+    for (int32_t steps = 0; steps < p->faceCount; ++steps) {
+        const PolyFace* f = p->faces[face];
+        const FaceCorner* at = cornerOf(f);
+        if (!at) break;
+        float n[3];
+        const float* v = p->vertices;
+        mxTriangleNormal3f(v + 3 * size_t(f->corners[f->normalCorners[0]].vertex),
+                           v + 3 * size_t(f->corners[f->normalCorners[1]].vertex),
+                           v + 3 * size_t(f->corners[f->normalCorners[2]].vertex), n);
+        (void)mxNormalize3f(n);
+        mxAddVec3f(n, sum);
+        if (at->nextFace >= uint32_t(p->faceCount) || int32_t(at->nextFace) == first) break;
+        face = int32_t(at->nextFace);
+    }
     (void)mxNormalize3f(sum);
     std::memcpy(out, sum, sizeof sum);
     return 0;
@@ -526,4 +558,76 @@ void dimsCommand(uint16_t, uint16_t value, uint16_t old) {
         makeActive(obj, to);
     }
     viewsRedrawCurrentQuality(0);
+}
+
+int32_t dimsMouse(ModelingTool*, int32_t x, int32_t y, uint32_t keyFlags) {
+    if (!polyhIsMesh(selGetCurrobj())) return 0;
+    View* view = viewActive();
+    if (!view || !view->eye) return 0;
+    uint32_t vertex = 0;
+    if (pickObjectVertex(static_cast<Polyhedron*>(selGetCurrobj()), view, x, y, keyFlags, &vertex) < 0) {
+        const int32_t point[2] = {x, y};
+        (void)viewPickAndSelect(view, point);
+        if (!polyhIsMesh(selGetCurrobj())) return 0;
+        if (pickObjectVertex(static_cast<Polyhedron*>(selGetCurrobj()), view, x, y, keyFlags, &vertex) < 0)
+            return 0;
+    }
+    auto* p = static_cast<Polyhedron*>(selGetCurrobj());
+    if (!polyhIsMesh(p) || meshRebuildFacesTree(p) < 0 || vertex >= p->vertexCount) return 0;
+    dimsDeleteDead(p);
+    float normal[3] = {0, 0, 0};
+    (void)meshVertexNormal(p, vertex, normal);
+    const float* at = p->vertices + 3 * size_t(vertex);
+    DimensionNode* active = nullptr;
+    for (DimensionNode* d = firstDims(p); d && !active; d = nextDims(d))
+        if (d->flags & kDimsActive) active = d;
+    int end = 1;
+    if (!active || (active->flags & kDimsComplete)) {
+        void* made = nullptr;
+        if (dimsCreate(&made) < 0 || !made) return 0;
+        active = dimsOf(made);
+        active->head.flags |= kParentHasAxes;
+        active->flags = 0;
+        end = 0;
+    }
+    active->vertex[end] = int32_t(vertex);
+    std::memcpy(active->position[end], at, sizeof active->position[end]);
+    std::memcpy(active->normal[end], normal, sizeof normal);
+    active->flags &= uint16_t(~kDimsSavedValid);
+    if (end == 1) {
+        active->flags |= kDimsComplete;
+    } else {
+        makeActive(p, nullptr);
+        active->flags |= kDimsActive;
+        if (nodeAttachChild(p, active) < 0) {
+            (void)nodeDeleteTree(active);
+            return 0;
+        }
+    }
+    viewsRedrawCurrent();
+    return 1;
+}
+
+int32_t dimsToolEvent(ModelingTool*, int32_t message, int32_t, int32_t, intptr_t) {
+    if (message == kToolActivate) {
+        (void)svSet(kStateObjectModes, 0);
+        (void)svSet(kStateBlobModes, 0);
+        stateSet(kStateInfogroups2, uint16_t(svGet(kStateInfogroups2) | kDimensionPanel));
+        cursorSetNamed(4);
+    } else if (message == kToolDeactivate) {
+        stateSet(kStateInfogroups2, uint16_t(svGet(kStateInfogroups2) & ~kDimensionPanel));
+        cursorSetNamed(0);
+    }
+    return 1;
+}
+
+int32_t dimsSelectTool(int32_t on) {
+    if (!on) return 1;
+    if (svGet(kStatePEditMode) != 0) {
+        peditModeCommand(kPeditModeDimension, svGet(kStatePEditMode));
+        return 1;
+    }
+    static const ModelingToolDesc kMeasure = {kToolMeasure, dimsMouse, dimsToolEvent, 0};
+    (void)mtoolActivate(&kMeasure);
+    return 1;
 }

@@ -10,9 +10,11 @@
 #include "core/base/node.h"
 
 struct DrawContext;
+struct ModelingTool;
 struct Polyhedron;
 
 inline constexpr uint16_t kClassDimension = 30;
+inline constexpr uint16_t kToolMeasure = 0x8b;
 
 inline constexpr uint16_t kDimsComplete = 0x01;
 inline constexpr uint16_t kDimsRecompute = 0x02;
@@ -47,6 +49,15 @@ int32_t dimsFormatLabel(int32_t unit, double length, char* out, size_t size);
 // The normalised sum of the unit normals of the faces around the vertex;
 // out is left as it is when the vertex is on no face. 0.
 int32_t meshVertexNormal(Polyhedron* p, uint32_t vertex, float* out);
+// The measure tool's press on the current polyhedron: the first vertex hit
+// starts a dimension, the next completes the active one. 1 when a
+// dimension was started or completed, else 0 (nothing changed).
+int32_t dimsMouse(ModelingTool* tool, int32_t x, int32_t y, uint32_t keyFlags);
+// Activation shows the Dimension panel, deactivation hides it. 1.
+int32_t dimsToolEvent(ModelingTool* tool, int32_t message, int32_t x, int32_t y, intptr_t argument);
+// on 0 only answers 1; else the point-edit tool's Dimension mode while
+// point editing, the measure tool otherwise. 1.
+int32_t dimsSelectTool(int32_t on);
 // The dead dimensions of the object deleted.
 void dimsDeleteDead(void* obj);
 // State 123 on the current object's dimensions (the bit = value xor old):

@@ -25,14 +25,6 @@
 
 // No object tool, paint or mesh operation exists yet: selecting one does
 // nothing, operations change nothing and give no result.
-VLX_WEAK void dimsSelectTool(int32_t) {}
-// No dimension is made yet: the press is not taken.
-VLX_WEAK int32_t dimsMouse(ModelingTool* tool, int32_t x, int32_t y, uint32_t keyFlags) {
-    return standinHooks.dimsMouse ? standinHooks.dimsMouse(tool, x, y, keyFlags) : 0;
-}
-VLX_WEAK int32_t dimsToolEvent(ModelingTool*, int32_t, int32_t, int32_t, intptr_t) {
-    return 1;
-}
 VLX_WEAK int32_t faceSelDestroy(void*) {
     return 0;
 }

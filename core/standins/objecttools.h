@@ -17,9 +17,4 @@ struct MaterialNode;
 // active extension, the key-frame editor and the filter slots).
 // Object tools that the tool buttons (state 36) and the Object commands
 // (state 67) select or run; on = 1 makes the tool active.
-void dimsSelectTool(int32_t on);
-// The measure tool's press (1 when a dimension was started or completed)
-// and its events.
-int32_t dimsMouse(ModelingTool* tool, int32_t x, int32_t y, uint32_t keyFlags);
-int32_t dimsToolEvent(ModelingTool* tool, int32_t message, int32_t x, int32_t y, intptr_t argument);
 int32_t faceSelDestroy(void* faceSelection);

@@ -14,10 +14,8 @@
 struct ModelingTool;
 struct View;
 
-struct StandinHooks {
-    int32_t (*dimsMouse)(ModelingTool* tool, int32_t x, int32_t y, uint32_t flags);
-};
-static_assert(sizeof(StandinHooks) == 1 * sizeof(void*));
+// No stand-in has a hook at present.
+struct StandinHooks {};
 
 // All null until a test sets one.
 extern StandinHooks standinHooks;

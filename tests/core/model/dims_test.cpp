@@ -1,6 +1,7 @@
 // Dimensions on a cube: chunk "Dims" in both forms and what a damaged one
 // may hold, labels by unit, finding a vertex again by its position, and
-// the figure drawn with its dimension line inside or outside.
+// the figure drawn with its dimension line inside or outside; the measure
+// tool's presses through a Wire view and the label read from its side.
 #include "core/model/dims.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <string>
 
 #include "core/base/atom.h"
+#include "core/base/mtool.h"
+#include "core/base/stateids.h"
 #include "core/base/io/chunkfile.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
@@ -20,7 +23,9 @@
 #include "core/scene/poly/prim.h"
 #include "tests/common/testtemp.h"
 #include "tests/core/base/io/iotest.h"
+#include "core/model/pedit/pedittool.h"
 #include "tests/core/model/figurerec.h"
+#include "tests/core/model/wirescene.h"
 
 namespace {
 std::string tempPath(const std::string& name) {
@@ -227,5 +232,160 @@ TEST_F(DimsTest, CommandsStepAndDelete) {
     dimsCommand(123, 2, 0);
     EXPECT_EQ(nodeFindChild(cube, kClassDimension), nullptr);
     (void)selSetCurrobj(nullptr, 3, 0);
+}
+
+// The Wire view looking obliquely at cubes in a live scene.
+class MeasureToolTest : public WireViewTest {
+  protected:
+    Polyhedron* a = nullptr;
+    Polyhedron* b = nullptr;
+    void SetUp() override {
+        WireViewTest::SetUp();
+        a = primCreateCube(1, 2, 2, 2);
+        b = primCreateCube(1, 2, 2, 2);
+        ASSERT_TRUE(a && b);
+        b->head.xform.m[3] = 4;  // beside a along x
+        ASSERT_EQ(sceneInsert(sceneGetCurrent(), a, 1), 0);
+        ASSERT_EQ(sceneInsert(sceneGetCurrent(), b, 1), 0);
+        (void)viewActivate(view);  // as a press in its window makes it
+        selSetCurrobj(a, 3, 0);
+        viewsRedrawScene();
+    }
+    std::pair<int32_t, int32_t> at(const Polyhedron* p, uint32_t v) {
+        return screenOf(&p->head.xform, p->vertices + 3 * v);
+    }
+    // The vertices of p whose screen point no other vertex of p shares
+    // within the pick square, so a press there can only mean them.
+    std::vector<uint32_t> lone(const Polyhedron* p) {
+        std::vector<uint32_t> out;
+        for (uint32_t v = 0; v < p->vertexCount; ++v) {
+            bool alone = true;
+            for (uint32_t w = 0; w < p->vertexCount && alone; ++w) {
+                if (w == v) continue;
+                const auto [x0, y0] = at(p, v);
+                const auto [x1, y1] = at(p, w);
+                alone = std::abs(x0 - x1) > 8 || std::abs(y0 - y1) > 8;
+            }
+            if (alone) out.push_back(v);
+        }
+        return out;
+    }
+    int32_t press(const Polyhedron* p, uint32_t v) {
+        const auto [x, y] = at(p, v);
+        return dimsMouse(mtoolGetActive(), x, y, 2);
+    }
+    static std::vector<DimensionNode*> dims(void* obj) {
+        std::vector<DimensionNode*> out;
+        for (void* d = nodeFindChild(obj, kClassDimension); d; d = nodeNextOfClass(d, kClassDimension))
+            out.push_back(static_cast<DimensionNode*>(d));
+        return out;
+    }
+};
+
+// Choosing the tool shows the Dimension panel; leaving hides it again.
+TEST_F(MeasureToolTest, TheToolAndItsPanel) {
+    EXPECT_EQ(dimsSelectTool(0), 1);
+    EXPECT_EQ(mtoolGetActiveId(), 0);
+    (void)svSet(kStateObjectModes, 8);
+    (void)svSet(kStateBlobModes, 2);
+    EXPECT_EQ(dimsSelectTool(1), 1);
+    EXPECT_EQ(mtoolGetActiveId(), kToolMeasure);
+    EXPECT_EQ(svGet(kStateInfogroups2) & 8, 8);
+    EXPECT_EQ(svGet(kStateObjectModes), 0);
+    EXPECT_EQ(svGet(kStateBlobModes), 0);
+    (void)mtoolSetActive(nullptr);
+    EXPECT_EQ(svGet(kStateInfogroups2) & 8, 0);
+    // While point editing the tool is the point-edit tool's Dimension mode.
+    (void)svSet(kStatePEditMode, kPeditModeVertices);
+    EXPECT_EQ(dimsSelectTool(1), 1);
+    EXPECT_EQ(svGet(kStatePEditMode), kPeditModeDimension);
+    EXPECT_EQ(mtoolGetActiveId(), kToolPointEdit);
+}
+
+// The first press on a vertex starts a dimension there with the corner's
+// normal, the second completes it, the third starts the next one; a press
+// on nothing changes nothing, and a vertex of another object makes that
+// object current and measures on it.
+TEST_F(MeasureToolTest, PressesStartAndCompleteDimensions) {
+    ASSERT_EQ(dimsSelectTool(1), 1);
+    const std::vector<uint32_t> vs = lone(a);
+    ASSERT_GE(vs.size(), 3u);
+    EXPECT_EQ(dimsMouse(mtoolGetActive(), 2, 2, 2), 0);
+    EXPECT_TRUE(dims(a).empty());
+    ASSERT_EQ(press(a, vs[0]), 1);
+    ASSERT_EQ(dims(a).size(), 1u);
+    DimensionNode* d = dims(a)[0];
+    EXPECT_EQ(d->flags, kDimsActive);
+    EXPECT_EQ(d->vertex[0], int32_t(vs[0]));
+    // A corner of the cube: the three faces' normals summed point along
+    // the diagonal, into the solid.
+    const float* p = a->vertices + 3 * vs[0];
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_FLOAT_EQ(d->position[0][k], p[k]);
+        EXPECT_NEAR(d->normal[0][k], -p[k] / std::sqrt(3.0f), 1e-5f) << k;
+    }
+    ASSERT_EQ(press(a, vs[1]), 1);
+    EXPECT_EQ(d->flags, kDimsComplete | kDimsActive);
+    EXPECT_EQ(d->vertex[1], int32_t(vs[1]));
+    ASSERT_EQ(press(a, vs[2]), 1);
+    ASSERT_EQ(dims(a).size(), 2u);
+    EXPECT_EQ(d->flags, kDimsComplete);
+    EXPECT_EQ(dims(a)[1]->flags, kDimsActive);
+    EXPECT_EQ(dims(a)[1]->vertex[0], int32_t(vs[2]));
+    // A dead dimension goes with the next press.
+    dims(a)[0]->flags |= kDimsDead;
+    const std::vector<uint32_t> ws = lone(b);
+    ASSERT_FALSE(ws.empty());
+    ASSERT_EQ(press(b, ws[0]), 1);
+    EXPECT_EQ(selGetCurrobj(), b);
+    ASSERT_EQ(dims(b).size(), 1u);
+    EXPECT_EQ(dims(b)[0]->vertex[0], int32_t(ws[0]));
+    EXPECT_EQ(dims(a).size(), 2u);  // a's dead one stays until a press on a
+    (void)selSetCurrobj(a, 3, 0);
+    ASSERT_EQ(press(a, vs[1]), 1);
+    ASSERT_EQ(dims(a).size(), 1u);
+    EXPECT_EQ(dims(a)[0]->flags, kDimsComplete | kDimsActive);
+}
+
+// The label reads from left to right on the screen whichever end was
+// measured first.
+TEST_F(MeasureToolTest, TheLabelReadsLeftToRight) {
+    // Two corners of the top face 2 apart along x.
+    int32_t left = -1, right = -1;
+    for (uint32_t v = 0; v < a->vertexCount; ++v) {
+        const float* p = a->vertices + 3 * v;
+        if (p[1] < 0 && p[2] > 0) (p[0] < 0 ? left : right) = int32_t(v);
+    }
+    ASSERT_TRUE(left >= 0 && right >= 0);
+    for (const auto& ends : {std::pair{left, right}, std::pair{right, left}}) {
+        SCOPED_TRACE(ends.first);
+        void* n = nullptr;
+        ASSERT_EQ(dimsCreate(&n), 0);
+        auto* d = static_cast<DimensionNode*>(n);
+        d->flags = kDimsComplete;
+        const int32_t v[2] = {ends.first, ends.second};
+        for (int e = 0; e < 2; ++e) {
+            d->vertex[e] = v[e];
+            std::memcpy(d->position[e], a->vertices + 3 * v[e], 12);
+            (void)meshVertexNormal(a, uint32_t(v[e]), d->normal[e]);
+        }
+        ASSERT_EQ(nodeAttachChild(a, d), 0);
+        FigureRecorder rec;
+        rec.drv.halfWidth = view->driver->halfWidth;
+        rec.drv.halfHeight = view->driver->halfHeight;
+        rec.drv.centreX = view->driver->centreX;
+        rec.drv.centreY = view->driver->centreY;
+        rec.req.viewMatrix = view->eye->projection;
+        ASSERT_EQ(dimsDraw(d, &rec.req), 0);
+        // The figure, then one strip list per drawn character.
+        ASSERT_GE(gFigures.size(), 4u);
+        auto meanX = [this](const RecordedFigure& f) {
+            double x = 0;
+            for (size_t i = 0; i < f.points.size(); i += 3) x += screenOf(&kMxIdentity, &f.points[i]).first;
+            return x / double(f.points.size() / 3);
+        };
+        for (size_t g = 1; g + 1 < gFigures.size(); ++g) EXPECT_LT(meanX(gFigures[g]), meanX(gFigures[g + 1])) << g;
+        (void)nodeDeleteTree(d);
+    }
 }
 }  // namespace

@@ -4,6 +4,7 @@
 // drag's range; the help line.
 #include <gtest/gtest.h>
 
+#include "core/model/dims.h"
 #include "core/model/deform/attachtool.h"
 #include "core/model/deform/lattice.h"
 
@@ -53,7 +54,6 @@
 #include "core/view/view.h"
 #include "platform/win32/backend/headless.h"
 #include "platform/win32/win32.h"
-#include "core/standins/standin.h"
 #include "tests/core/base/shown.h"
 
 namespace {
@@ -530,18 +530,13 @@ int32_t scriptedDrag(int32_t, int32_t, uint32_t keys, DragStepFn step, void* con
         if (step(context, dx, dy, keys)) break;
     return 0;
 }
-int32_t gAnswer = 1, gQuestions = 0, gOffers = 0, gTake = 0;
+int32_t gAnswer = 1, gQuestions = 0;
 int32_t answer(uint32_t title, uint32_t text) {
     ++gQuestions;
     EXPECT_EQ(title, 5002u);
     EXPECT_EQ(text, 5076u);
     return gAnswer;
 }
-int32_t offer(ModelingTool*, int32_t, int32_t, uint32_t) {
-    ++gOffers;
-    return gTake;
-}
-
 class PeditToolShellTest : public PeditToolTest {
   protected:
     ShellServices saved{};
@@ -553,11 +548,10 @@ class PeditToolShellTest : public PeditToolTest {
         s.msgBoxYesNo = answer;
         shellInstall(&s);
         gSteps.clear();
-        gQuestions = gOffers = gTake = 0;
+        gQuestions = 0;
         gAnswer = 1;
     }
     void TearDown() override {
-        standinHooks = {};
         shellInstall(&saved);
         PeditToolTest::TearDown();
     }
@@ -669,28 +663,36 @@ TEST_F(PeditToolShellTest, MeasureLatheAndMacroHandlesTakeThePressFirst) {
     ASSERT_FALSE(vs.empty());
     int32_t xy[2];
     screenOf(vs[0], xy);
-    standinHooks.dimsMouse = offer;
+    auto dimensions = [this] {
+        int32_t n = 0;
+        for (void* d = nodeFindChild(cube, kClassDimension); d; d = nodeNextOfClass(d, kClassDimension)) ++n;
+        return n;
+    };
     const struct {
         uint16_t mode;
-        int32_t take, offers;
+        int32_t dimensions;
         bool picked;
     } cases[] = {
-        {kPeditModeDimension, 1, 1, false},
+        // The measure tool starts a dimension on the vertex.
+        {kPeditModeDimension, 1, false},
         // Without a lathe record no lathe handle is under the press, and
         // without a macro path no path.
-        {kPeditModeLathe, 1, 0, false},     {kPeditModeMacro, 1, 0, false},
-        {kPeditModeVertices, 1, 0, true},
+        {kPeditModeLathe, 1, false},
+        {kPeditModeMacro, 1, false},
+        {kPeditModeVertices, 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         clickNothing();
         (void)svSet(kStatePEditMode, c.mode);
-        gTake = c.take;
-        gOffers = 0;
         click(xy, 0);
-        EXPECT_EQ(gOffers, c.offers);
+        EXPECT_EQ(dimensions(), c.dimensions);
         EXPECT_EQ(peditLastGroup(rec) != nullptr, c.picked);
     }
+    auto* d = static_cast<DimensionNode*>(nodeFindChild(cube, kClassDimension));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->vertex[0], int32_t(vs[0]));
+    EXPECT_EQ(d->flags, kDimsActive);
 }
 }  // namespace
 
