@@ -55,3 +55,8 @@ void deformRecEndDrag(Lattice* lat);
 // no link to the lattice.
 [[nodiscard]] int32_t deformPickLatticePoint(Lattice* lat, View* view, int32_t x, int32_t y, uint32_t flags,
                                              int16_t* i, int16_t* j, int16_t* k);
+// The record handle under the cursor (state 71 bit 0x800 on): 512 the
+// centre point, 32 another point, 64, 128 or 256 an axis line (its end
+// other than the centre goes to point); 0 none.
+[[nodiscard]] uint16_t deformPickRecordHandle(DeformRecord* rec, View* view, int32_t x, int32_t y, uint32_t flags,
+                                              uint32_t* point);

@@ -21,6 +21,8 @@
 #include "core/base/treewalk.h"
 #include "core/model/deform.h"
 #include "core/model/deform/deformlink.h"
+#include "core/model/pedit/peditundo.h"
+#include "core/model/pedit/quaddiv.h"
 #include "core/model/pick.h"
 #include "core/model/deform/lattice.h"
 #include "core/scene/files/objfile.h"
@@ -36,6 +38,9 @@ NodeClassRecord gFlagsClass = {};
 constexpr uint16_t kStoreHoldsRest = 0x100;
 constexpr uint16_t kStoreRestored = 0x8100;
 constexpr uint16_t kStoreDeformed = kStoreMovedParent | kStoreMovedShared;
+constexpr uint16_t kOptQuadSubdiv = 0x0400;     // state 71
+constexpr uint32_t kMsgPreparingDivision = 4001;  // "Preparing object for division %g%%"
+constexpr uint32_t kEditDynamicSubdiv = 16;       // edit-record bit of the dynamic subdivision
 
 // Frees a record without its destroy work: the caller has already taken
 // its arrays or made the destroy a no-op.
@@ -572,4 +577,37 @@ void deformSuspendTree(void* tree) {
 
 void deformResumeTree(void* tree) {
     if (tree) (void)walk(tree, resumeOne, nullptr);
+}
+
+int32_t deformSetQuadOption(void* root, int32_t apply) {
+    if (!root) return 0;
+    const bool on = (svGet(kStateDeformOptions) & kOptQuadSubdiv) != 0;
+    if (on && meshBuildTree(root, kMsgPreparingDivision) < 0) return -1;
+    for (Polyhedron* p : meshesOf(root)) {
+        DeformFlags* f = findFlags(p);
+        if (!f) continue;
+        if (on) {
+            f->flags |= kDeformFlagsQuadSubdiv;
+            if (apply) (void)subdivDynamicQuadTree(p, nullptr, 1);
+        } else {
+            f->flags &= uint16_t(~kDeformFlagsQuadSubdiv);
+            if (apply) (void)subdivUndivideTree(p, kEditDynamicSubdiv, 1);
+        }
+    }
+    return 0;
+}
+
+void deformSyncQuadOption(void* root) {
+    if (!root) return;
+    int state = -1;
+    for (Polyhedron* p : meshesOf(root))
+        if (const DeformFlags* f = findFlags(p)) state = (f->flags & kDeformFlagsQuadSubdiv) ? 1 : 0;
+    if (state < 0) return;
+    const uint16_t v = svGet(kStateDeformOptions);
+    if (state) {
+        (void)svSet(kStateDeformOptions, uint16_t(v | kOptQuadSubdiv));
+        meshSyncFaceAttrsTree(root);
+    } else {
+        (void)svSet(kStateDeformOptions, uint16_t(v & ~kOptQuadSubdiv));
+    }
 }

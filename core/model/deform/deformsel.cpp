@@ -25,6 +25,7 @@ namespace {
 constexpr uint16_t kBothS = 0x40, kBothT = 0x80, kBothU = 0x100;
 constexpr uint16_t kLineHandles = 0x1C0;  // the axis-line handle codes
 constexpr float kFarCorner = 100000.0f;
+constexpr uint16_t kOptSharpnessHandles = 0x0800;  // state 71
 
 // The grid of a lattice: points per row, rows per layer.
 struct Grid {
@@ -359,4 +360,51 @@ int32_t deformPickLatticePoint(Lattice* lat, View* view, int32_t x, int32_t y, u
     *j = int16_t(float(g.n[1]) * s[1] + 0.5f);
     *k = int16_t(float(g.n[2]) * u + 0.5f);
     return 1;
+}
+
+uint16_t deformPickRecordHandle(DeformRecord* r, View* view, int32_t x, int32_t y, uint32_t, uint32_t* point) {
+    if (!(svGet(kStateDeformOptions) & kOptSharpnessHandles)) return 0;
+    auto* lat = r ? static_cast<Lattice*>(nodeGetParentRaw(r)) : nullptr;
+    if (!lat || nodeGetClassId(lat) != kClassLattice || !lat->points || !r->drawList || !view || !view->eye ||
+        !view->driver)
+        return 0;
+    PickRecord rec = {};
+    pickSetObjectMatrix(&rec, view, lat);
+    rec.cursor[0] = int16_t(x);
+    rec.cursor[1] = int16_t(y);
+    const int32_t* list = r->drawList;
+    const uint32_t n = r->drawLength;
+    auto valid = [lat](int32_t i) { return i >= 0 && uint32_t(i) < lat->pointCount; };
+    for (uint32_t e = 0; e < r->secondPart && e < n && list[e] != -1; ++e) {
+        if (!valid(list[e])) continue;
+        rec.firstPoint = lat->points + 3 * size_t(list[e]);
+        if (!pickPoint(&rec)) continue;
+        *point = uint32_t(list[e]);
+        return *point == r->centrePoint ? kLatticeNoHandle : uint16_t(32);
+    }
+    int line = 0;
+    for (uint32_t e = r->secondPart; e + 1 < n && list[e] != -1; ++e) {
+        if (list[e] == -2) {
+            ++line;
+            continue;
+        }
+        const int32_t a = list[e], b = list[e + 1];
+        if (!valid(a) || !valid(b)) continue;
+        rec.firstPoint = lat->points + 3 * size_t(a);
+        rec.secondPoint = lat->points + 3 * size_t(b);
+        rec.newPolyline = 1;
+        if (!pickSegment(&rec)) continue;
+        *point = uint32_t(uint32_t(a) == r->centrePoint ? b : a);
+        switch (r->planeMode) {
+            case 0:
+                return uint16_t(kBothS << (line < 3 ? line : 2));
+            case 1:
+                return kBothS;
+            case 2:
+                return kBothT;
+            default:
+                return kBothU;
+        }
+    }
+    return 0;
 }

@@ -6,6 +6,7 @@
 #include "core/model/deform/deformtool.h"
 
 #include <cmath>
+#include <vector>
 
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
@@ -26,6 +27,7 @@
 #include "core/model/pedit/peditanim.h"
 #include "core/model/pedit/pedittool.h"
 #include "core/model/pedit/peditundo.h"
+#include "core/model/sceneadd.h"
 #include "core/model/selection.h"
 #include "core/scene/poly/polyh.h"
 #include "core/view/infopanel.h"
@@ -52,6 +54,8 @@ constexpr uint16_t kPickLocal = 0x08, kPickZ = 0x40;
 constexpr uint16_t kDrawSections = 0x70;
 constexpr uint32_t kMsgDeforming = 4002;
 constexpr float kResizeScale = 0.005f;
+constexpr uint16_t kKeyFilterDeform = 0x10;  // state 64
+constexpr uint16_t kPeditAnimatedBit = 0x10;  // state 97
 
 DeformToolData* gTool = nullptr;
 
@@ -112,7 +116,9 @@ void deformToolAttach() {
             deformSuspendTree(obj);
             deformResumeTree(obj);
         }
+        svEnable(kStateKeyBits, kKeyFilterDeform);
     }
+    deformSyncQuadOption(obj);
     if (lat->latticeFlags & kLatticePipe) {
         (void)svSet(kStateDeformPick, kPickZ);
         stateSet(kStateObjectModes, kStretch);
@@ -134,7 +140,10 @@ void deformToolRelease() {
         (void)nodeDeleteTree(r);
     }
     deformForEachLinkedObject(freeMarks, lat);
-    if (!deformLatticeHasKeys(lat) && lat->floors[0] == 2 && lat->floors[1] == 2 && lat->floors[2] == 2)
+    // An unused fitted lattice goes; a standalone deformation object's
+    // lattice is the object itself and stays.
+    if (!deformLatticeHasKeys(lat) && lat->floors[0] == 2 && lat->floors[1] == 2 && lat->floors[2] == 2 &&
+        nodeGetClassId(lat->head.parent) != kClassStandaloneDeformer)
         (void)nodeDeleteTree(lat);
     gTool->activeLattice = nullptr;
     selUpdateControls();
@@ -270,6 +279,26 @@ int32_t deformToolPickPoint(View* view, int32_t x, int32_t y, uint32_t flags) {
 }
 
 namespace {
+int32_t deformToolPickHandle(View* view, int32_t x, int32_t y, uint32_t flags) {
+    Lattice* lat = active();
+    DeformRecord* r = recordOf(lat);
+    if (!(svGet(kStateDeformOptions) & kOptHandles) || !(flags & 3) || !r) return 0;
+    uint32_t point = 0;
+    lat->pickedHandle = deformPickRecordHandle(r, view, x, y, flags, &point);
+    if (lat->pickedHandle) {
+        (void)deformRecSelectHandle(lat, point);
+        return 1;
+    }
+    lat->pickedHandle = kLatticeNoHandle;
+    return 0;
+}
+
+// The eye of the mode's view moved: unless it stayed where it was, the view
+// is drawn again and the eye's tree told the navigation ended.
+void deformToolEndEyeDrag(void* object, NavContext* nav) {
+    navEnd(object, nav);
+}
+
 void setFloorsAndRebuild(Lattice* lat, const int16_t* floors) {
     int16_t old[3];
     for (int a = 0; a < 3; ++a) {
@@ -280,6 +309,63 @@ void setFloorsAndRebuild(Lattice* lat, const int16_t* floors) {
         for (int a = 0; a < 3; ++a) lat->floors[a] = old[a];
         (void)deformLatticeBuildGrid(lat);
     }
+}
+// With option 0x400 changed: the current object's dynamic subdivision, or
+// that of every object the lattice deforms when it has a mesh of its own.
+void applyQuadOption(Lattice* lat) {
+    if (!(lat->latticeFlags & kLatticeMeshBuilt)) {
+        (void)deformSetQuadOption(selGetCurrobj(), 1);
+        viewsRedrawCurrent();
+        return;
+    }
+    int32_t objects = 0;
+    deformForEachLinkedObject([](void* object, Lattice*) { (void)deformSetQuadOption(object, 1); }, lat);
+    for (void* c = nodeFindChild(lat, kClassLatticeObjectLink); c; c = nodeNextOfClass(c, kClassLatticeObjectLink))
+        if (static_cast<LatticeObjectLink*>(c)->object) ++objects;
+    if (objects > 1)
+        viewsRedrawScene();
+    else
+        viewsRedrawCurrent();
+}
+
+// The lattice leaves its object for the scene, where it becomes a
+// standalone deformation object; the object stays deformed by it.
+void detachLattice(Lattice* lat) {
+    void* owner = lat->head.parent;
+    if (!owner || nodeGetClassId(owner) == kClassStandaloneDeformer) return;
+    // The tool lets go of it without deleting it.
+    lat->editFlags &= uint8_t(~kLatticeEditing);
+    if (DeformRecord* r = recordOf(lat)) (void)nodeDeleteTree(r);
+    deformForEachLinkedObject(freeMarks, lat);
+    gTool->activeLattice = nullptr;
+    deformSuspendTree(owner);
+    animBakeTransform(lat);
+    sceneAttachObject(lat);
+    void* deformer = nodeGetParentRaw(lat);
+    if (nodeGetClassId(deformer) != kClassStandaloneDeformer) {
+        deformResumeTree(owner);
+        return;
+    }
+    // The object's links now reach a lattice outside its tree.
+    std::vector<void*> meshes;
+    TreeWalkRequest req;
+    treeWalkInit(&req);
+    req.mode = kWalkAll;
+    req.argument = &meshes;
+    req.callback = [](void* node, void* arg) -> int32_t {
+        if (polyhIsMesh(node)) static_cast<std::vector<void*>*>(arg)->push_back(node);
+        return 0;
+    };
+    (void)treeWalk(owner, &req);
+    for (void* p : meshes)
+        if (DeformLink* l = deformFindLink(p, lat); l && nodeGetClassId(l) != kClassDeformLinkShared) {
+            deformLinkFree(l);
+            (void)deformLinkTree(p, lat);
+        }
+    deformForEachLinkedObject(computeLocal, lat);
+    deformResumeTree(owner);
+    selSetCurrobj(deformer, 3, 0);
+    stateSet(kStateTool, kObjectTool);
 }
 }  // namespace
 
@@ -372,6 +458,7 @@ int32_t deformToolEvent(ModelingTool* tool, int32_t message, int32_t, int32_t, i
                 (void)selSetCurrobj(nullptr, 3, 0);
                 (void)nodeDeleteTree(owner);
             } else {
+                (void)svDisable(kStateKeyBits, kKeyFilterDeform);
                 (void)nodeDeleteTree(lat);
                 if (owner) {
                     (void)meshRebuildFacesTree(owner);
@@ -397,18 +484,36 @@ int32_t deformToolMouse(ModelingTool*, int32_t x, int32_t y, uint32_t flags) {
     Lattice* lat = active();
     if (!view || !lat) return 0;
     const bool hadRecord = (svGet(kStateDeformOptions) & kOptHandles) && recordOf(lat);
-    if (!hadRecord || (svGet(kStateSettings) & 0x01)) {
-        if ((flags & 3) && deformToolPickPoint(view, x, y, flags)) infoRefreshObjectIfShown();
+    if (hadRecord) {
+        if (deformToolPickHandle(view, x, y, flags) && !(svGet(kStateObjectModes) & kDragModes))
+            stateSet(kStateObjectModes, kPullPush);
+    } else if ((flags & 3) && deformToolPickPoint(view, x, y, flags)) {
+        infoRefreshObjectIfShown();
     }
+    if (hadRecord && (svGet(kStateSettings) & 0x01) && (flags & 3) && deformToolPickPoint(view, x, y, flags))
+        infoRefreshObjectIfShown();
     DeformDrag d{};
     d.lat = lat;
     d.rec = recordOf(lat);
     d.object = selGetCurrobj();
-    if (svGet(kStateObjectModes) & kDragModes) {
+    const uint16_t mode = svGet(kStateObjectModes);
+    const uint16_t eyeModes = svGet(kStateEyeModes);
+    if (mode & kDragModes) {
         deformToolBeginDrag(&d, view);
         (void)mouseTrackDrag(x, y, flags, deformToolDragStep, &d, 0);
         deformToolEndDrag(&d);
         infoRefreshTransformIfShown();
+    } else if (mode < kObjectMove && svGet(kStateBlobModes) < 1 && eyeModes) {
+        d.nav.view = viewFindById(navModeIndex(int16_t(eyeModes)));
+        if (d.nav.view && navBegin(d.object, &d.nav) == 0) {
+            (void)mouseTrackDrag(x, y, flags, navEyeDragStep, &d.nav, 0);
+            deformToolEndEyeDrag(d.object, &d.nav);
+        }
+    } else if (d.object) {
+        d.nav.view = view;
+        navBeginDirect(d.object, &d.nav);
+        (void)mouseTrackDrag(x, y, flags, navDragStep, &d.nav, 1);
+        navFinishRedraw(d.object, &d.nav);
     }
     if (!(d.nav.total.kind & 7) && !(svGet(kStateSettings) & 0x01) && hadRecord &&
         deformToolPickPoint(view, x, y, flags)) {
@@ -456,6 +561,8 @@ int32_t deformToolResizeStep(Lattice* lat, int32_t dx, int32_t dy, uint32_t keys
     if (!changed) return 0;
     setFloorsAndRebuild(lat, floors);
     if (void* owner = lat->head.parent) {
+        if (nodeGetClassId(owner) == kClassStandaloneDeformer && (lat->latticeFlags & kLatticeMeshBuilt))
+            (void)deformRebuildDeformerMesh(lat);
         deformMarkLinksStaleTree(owner, lat);
         deformForEachLinkedObject(computeLocal, lat);
     }
@@ -479,7 +586,12 @@ void deformOptionCommand(uint16_t state, uint16_t changed, uint16_t) {
         } else if (changed & (kOptCopy | kOptNewSurface)) {
             const uint16_t bit = changed & (kOptCopy | kOptNewSurface);
             set((v & bit) ? uint16_t(v & ~bit) : uint16_t((v & ~(kOptCopy | kOptNewSurface)) | bit));
-        } else if (changed & (kOptRealTime | kOptQuadSubdiv | kOptHandles)) {
+        } else if (changed & kOptQuadSubdiv) {
+            set(uint16_t(v ^ kOptQuadSubdiv));
+            if ((svGet(kStateDeformOptions) & kOptQuadSubdiv) && (svGet(kStatePEdit) & kPeditAnimatedBit))
+                stateSet(kStatePEdit, kPeditAnimatedBit);
+            if (lat) applyQuadOption(lat);
+        } else if (changed & (kOptRealTime | kOptHandles)) {
             set(uint16_t(v ^ changed));
             if ((changed & kOptHandles) && lat) {
                 viewsRedrawCurrent();
@@ -494,6 +606,7 @@ void deformOptionCommand(uint16_t state, uint16_t changed, uint16_t) {
             viewsRedrawCurrent();
         } else if (changed & kOptDetach) {
             set(v);
+            if (lat) detachLattice(lat);
         }
     } else if (state == kStateDeformDraw) {
         if (changed & 0x03)

@@ -298,6 +298,22 @@ int32_t deformLatticeSetParent(Lattice* lat, void* parent) {
     }
 }
 
+int32_t deformRebuildDeformerMesh(Lattice* lat) {
+    auto* d = static_cast<Polyhedron*>(lat ? lat->head.parent : nullptr);
+    if (nodeGetClassId(d) != kClassStandaloneDeformer) return 0;
+    const int32_t rc = buildDeformerMesh(d, lat);
+    if (rc < 0) return rc;
+    if (DeformVertexStore* store = deformFindVertexStore(d)) {
+        const size_t bytes = size_t(d->vertexCount) * 3 * sizeof(float);
+        auto* v = static_cast<float*>(memRealloc(store->vertices, bytes ? bytes : 1));
+        if (!v) return errNoMemory;
+        std::memcpy(v, d->vertices, bytes);
+        store->vertices = v;
+        store->vertexCount = d->vertexCount;
+    }
+    return 0;
+}
+
 int32_t deformLatticeDraw(void* obj, DrawContext* req) {
     Lattice* lat = static_cast<Lattice*>(obj);
     void* parent = lat->head.parent;

@@ -119,6 +119,10 @@ void deformLatticePoint(const Lattice* lat, int32_t index, float* out);
 int32_t deformLatticeSetParent(Lattice* lat, void* parent);
 [[nodiscard]] int32_t deformLatticeSerialize(void* obj, ChunkFile* f);
 int32_t deformLatticeDraw(void* obj, DrawContext* req);
+// A standalone deformation object's mesh made again for its lattice's
+// floors; its undeformed vertices are the new mesh's. 0, or the mesh
+// builder's error.
+int32_t deformRebuildDeformerMesh(Lattice* lat);
 
 // The links.
 [[nodiscard]] int32_t deformObjectLinkCreate(Lattice* lat, LatticeObjectLink** out);
