@@ -12,7 +12,3 @@
 #include "core/standins/standin.h"
 
 VLX_WEAK void deformMarkLinksDirty(void*, void*) {}
-// Nothing is deformed yet: nothing to subdivide.
-VLX_WEAK int32_t deformRefreshSubdivTree(void*, int32_t) {
-    return 0;
-}

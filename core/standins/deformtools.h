@@ -8,6 +8,3 @@
 
 // The links of the object to the lattice must be recomputed.
 void deformMarkLinksDirty(void* obj, void* lattice);
-// The dynamic quadrangle subdivision option applied to the deformed
-// polyhedra of a tree (apply: also their subdivision); -1 on failure.
-int32_t deformRefreshSubdivTree(void* root, int32_t apply);

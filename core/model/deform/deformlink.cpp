@@ -19,6 +19,7 @@
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
+#include "core/base/xform.h"
 #include "core/model/deform.h"
 #include "core/model/deform/deformlink.h"
 #include "core/model/pedit/peditundo.h"
@@ -27,6 +28,7 @@
 #include "core/model/deform/lattice.h"
 #include "core/scene/files/objfile.h"
 #include "core/scene/poly/polyh.h"
+#include "core/scene/xformtree.h"
 #include "core/scene/halfedge/halfedge.h"
 
 namespace {
@@ -93,6 +95,160 @@ int32_t deformLinkDestroy(void* obj) {
     return nodeDestroyDefault(obj);
 }
 
+// The transform messages that keep a deformed polyhedron consistent, sent
+// down an object's tree: the store puts the rest shape back, the links
+// deform it again, the flags redo the dynamic subdivision after.
+constexpr uint16_t kMsgMoves = 0x7;          // move, rotate, scale
+constexpr uint16_t kMsgSuspend = 0x80;       // put the rest shape back
+constexpr uint16_t kMsgAnimLattice = 0x200;  // animation: a lattice moved
+constexpr uint16_t kMsgAnimUndivide = 0x400;
+constexpr uint16_t kMsgResume = 0x800;       // deform again
+constexpr uint16_t kMsgResumeSelected = 0x810;
+constexpr uint16_t kMsgLatticeRestored = 0x400;
+constexpr uint16_t kStoreDisabled = 0x800;
+constexpr uint16_t kLinkLatticeMovedInRestore = 0x2000, kLinkObjectMovedInRestore = 0x4000;
+constexpr uint16_t kAnimBaseRestore = 0xC000, kAnimRestoreObjects = 0x8000;  // state 48
+constexpr uint32_t kEditDynamicSubdivBit = 16;
+
+bool animRestoring() {
+    return (svGet(kStateAnimOptions) & kAnimBaseRestore) != 0;
+}
+
+void sendThrough(void* root, uint16_t kind, uint32_t mode) {
+    TransformRecord r;
+    xformInit(&r);
+    r.kind = kind;
+    (void)nodeApplyXformTree(root, &r, mode);
+}
+
+// The rest shape back in the store's polyhedron, its dynamic subdivision
+// taken back first.
+void storeRestore(DeformVertexStore* s, Polyhedron* owner) {
+    s->flags &= uint16_t(~(kStoreMovedParent | kStoreMovedOwn | kStoreMovedShared));
+    (void)subdivUndivideTree(owner, kEditDynamicSubdivBit, 0);
+    if (s->vertices) {
+        const uint32_t n = s->vertexCount < owner->vertexCount ? s->vertexCount : owner->vertexCount;
+        std::memcpy(owner->vertices, s->vertices, size_t(n) * 3 * sizeof(float));
+        polyhMarkGeomChange(owner);
+    }
+    s->flags |= kStoreRestored;
+}
+
+bool selectedNode(const void* n) {
+    return n && (nodeHeader(const_cast<void*>(n))->flags & kNodeSelected);
+}
+
+int32_t deformVertexStoreApplyXform(void* obj, TransformRecord* r) {
+    auto* s = static_cast<DeformVertexStore*>(obj);
+    auto* owner = static_cast<Polyhedron*>(nodeGetParentRaw(s));
+    if ((s->flags & kStoreDisabled) || !polyhIsMesh(owner)) return 0;
+    if (s->flags & (kStoreMovedParent | kStoreMovedOwn | kStoreMovedShared)) s->flags &= uint16_t(~kStoreHoldsRest);
+    const uint16_t k = r->kind;
+    if (k & kMsgSuspend) {
+        storeRestore(s, owner);
+        return 0;
+    }
+    const bool restoring = animRestoring();
+    if (restoring) {
+        if (k & kMsgAnimUndivide) (void)subdivUndivideTree(owner, kEditDynamicSubdivBit, 0);
+        if (!(k & kMsgResume)) return 0;
+    }
+    bool put = false;
+    if (s->flags & kStoreMovedShared) {
+        put = true;
+    } else if (!(s->flags & kStoreMovedParent)) {
+        return 0;
+    } else if (restoring) {
+        put = true;
+    } else {
+        // One of the object and a lattice above it moves and the other not.
+        const bool mine = selectedNode(owner);
+        for (void* n = nodeFindChild(owner, kClassDeformLinkParent); n && !put;
+             n = nodeNextOfClass(n, kClassDeformLinkParent)) {
+            const Lattice* lat = static_cast<DeformLink*>(n)->lattice;
+            if (lat && lat->head.parent && selectedNode(lat->head.parent) != mine) put = true;
+        }
+    }
+    if (put) storeRestore(s, owner);
+    return 0;
+}
+
+int32_t deformLinkApplyXform(void* obj, TransformRecord* r) {
+    auto* l = static_cast<DeformLink*>(obj);
+    void* object = nodeGetParentRaw(l);
+    Lattice* lat = l->lattice;
+    if ((l->linkFlags & kDeformLinkDisabled) || !lat || !polyhIsMesh(object)) return 0;
+    DeformVertexStore* store = deformFindVertexStore(object);
+    if (!store) return 0;
+    const uint16_t c = nodeGetClassId(l);
+    const uint16_t k = r->kind;
+    bool linear = false;
+    if (animRestoring()) {
+        if (k & kMsgLatticeRestored) {
+            l->linkFlags |= kLinkLatticeMovedInRestore;
+            return 0;
+        }
+        if (k & kMsgMoves) {
+            l->linkFlags |= kLinkObjectMovedInRestore;
+            return 0;
+        }
+        if (!(k & kMsgResume)) return 0;
+        const bool go = c == kClassDeformLinkOwn
+                            ? (l->linkFlags & kLinkLatticeMovedInRestore) != 0
+                            : (l->linkFlags & (kLinkLatticeMovedInRestore | kLinkObjectMovedInRestore)) ||
+                                  !(svGet(kStateAnimOptions) & kAnimRestoreObjects);
+        if (!go) return 0;
+        l->linkFlags &= uint16_t(~(kLinkLatticeMovedInRestore | kLinkObjectMovedInRestore));
+    } else {
+        if (k & kMsgSuspend) return 0;
+        if ((c == kClassDeformLinkOwn || c == kClassDeformLinkParent) && selectedNode(lat->head.parent)) {
+            if (!(store->flags & kStoreHoldsRest)) return 0;
+        } else if (k == kMsgResumeSelected) {
+            return 0;
+        }
+        linear = !(k & kMsgResume);
+    }
+    // A lattice outside the polyhedron's own children moved relative to it.
+    if (c != kClassDeformLinkOwn) l->linkFlags |= kLinkStale;
+    const uint16_t saved = lat->latticeFlags;
+    if (linear) lat->latticeFlags |= kLatticeLinear;
+    if (deformComputeLocalCoords(object, lat) >= 0) {
+        l->linkFlags |= kLinkPending;
+        (void)deformApplyLattice(object, lat);
+    }
+    lat->latticeFlags = saved;
+    return 0;
+}
+
+int32_t deformObjectLinkApplyXform(void* obj, TransformRecord* r) {
+    auto* ol = static_cast<LatticeObjectLink*>(obj);
+    auto* lat = static_cast<Lattice*>(nodeGetParentRaw(ol));
+    if ((ol->flags & kDeformLinkDisabled) || !ol->object || !animRestoring() || !lat) return 0;
+    if (lat->head.parent == ol->object) {
+        if (!(r->kind & kMsgAnimLattice)) return 0;
+    } else if (!(r->kind & (kMsgMoves | kMsgAnimLattice)) || !(svGet(kStateAnimOptions) & kAnimRestoreObjects)) {
+        return 0;
+    }
+    TransformRecord copy = *r;
+    copy.kind = kMsgLatticeRestored;
+    (void)nodeApplyXformTree(ol->object, &copy, kWalkAll);
+    return 0;
+}
+
+int32_t deformFlagsApplyXform(void* obj, TransformRecord* r) {
+    auto* f = static_cast<DeformFlags*>(obj);
+    auto* owner = static_cast<Polyhedron*>(nodeGetParentRaw(f));
+    if ((f->flags & kDeformFlagsDisabled) || !(r->kind & kMsgResume) || !owner) return 0;
+    nodeHeader(owner)->flags |= kNodeGeometryChanged;
+    if (f->flags & kDeformFlagsSubdivStale) {
+        (void)subdivUndivideTree(owner, kEditDynamicSubdivBit, 0);
+        if (f->flags & kDeformFlagsQuadSubdiv) (void)subdivDynamicQuadTree(owner, nullptr, 0);
+        f->flags &= uint16_t(~kDeformFlagsSubdivStale);
+        nodeNotifyChangedTree(owner, 1);
+    }
+    return 0;
+}
+
 // These records are not copied with their owner: a copy is linked anew.
 int32_t noDuplicate(void*, void** out) {
     *out = nullptr;
@@ -107,6 +263,10 @@ NodeClassRecord* classOf(NodeClassRecord* c, uint16_t id, int32_t (*destroy)(voi
         if (id == kClassVertexStore || id == kClassDeformFlags) c->base.aspect = deformStoreAspect;
         if (id == kClassDeformFlags) c->base.serialize = deformFlagsSerialize;
         if (id == kClassDeformLinkOwn || id == kClassDeformLinkParent) c->draw = deformLinkDraw;
+        if (id == kClassVertexStore) c->applyXform = deformVertexStoreApplyXform;
+        if (id == kClassLatticeObjectLink) c->applyXform = deformObjectLinkApplyXform;
+        if (id >= kClassDeformLinkOwn && id <= kClassDeformLinkShared) c->applyXform = deformLinkApplyXform;
+        if (id == kClassDeformFlags) c->applyXform = deformFlagsApplyXform;
     }
     return c;
 }
@@ -537,7 +697,8 @@ void deformRestoreVertices(void* polyh) {
 }
 
 void deformResumeLinks(void* polyh) {
-    (void)resumeOne(polyh, nullptr);
+    for (uint16_t c = kClassDeformLinkOwn; c <= kClassDeformLinkShared; ++c)
+        for (void* l = nodeFindChild(polyh, c); l; l = nodeNextOfClass(l, c)) sendThrough(l, kMsgResume, kWalkAll);
 }
 
 DeformLink* deformFindLink(void* object, const Lattice* lat) {
@@ -572,11 +733,15 @@ int32_t deformRelinkAfterLoad(void* root) {
 }
 
 void deformSuspendTree(void* tree) {
-    if (tree) (void)walk(tree, suspendOne, nullptr);
+    if (tree) sendThrough(tree, kMsgSuspend, kWalkAll);
 }
 
 void deformResumeTree(void* tree) {
-    if (tree) (void)walk(tree, resumeOne, nullptr);
+    if (tree) sendThrough(tree, kMsgResume, kWalkAll);
+}
+
+void deformResumeSelectedTree(void* tree) {
+    if (tree) sendThrough(tree, kMsgResumeSelected, kWalkAll);
 }
 
 int32_t deformSetQuadOption(void* root, int32_t apply) {
@@ -610,4 +775,8 @@ void deformSyncQuadOption(void* root) {
     } else {
         (void)svSet(kStateDeformOptions, uint16_t(v & ~kOptQuadSubdiv));
     }
+}
+
+int32_t deformRefreshSubdivTree(void* root, int32_t apply) {
+    return deformSetQuadOption(root, apply);
 }

@@ -9,10 +9,14 @@
 // (resume) its lattice deformations.
 void deformSuspendTree(void* tree);
 void deformResumeTree(void* tree);
+// Resumes only through the links whose lattice's owner is selected.
+void deformResumeSelectedTree(void* tree);
 // Dynamic quadrangle subdivision of the deformed polyhedra (those with
 // deformation flags) set from state 71 bit 0x400: made, or taken back,
 // when apply is non-zero. 0; -1 when the tables cannot be built.
 int32_t deformSetQuadOption(void* root, int32_t apply);
+// The same, as the point-edit tool asks for it.
+int32_t deformRefreshSubdivTree(void* root, int32_t apply);
 // State 71 bit 0x400 follows the tree's deformation flags (the last
 // deformed polyhedron's).
 void deformSyncQuadOption(void* root);

@@ -4,6 +4,7 @@
 // before it changes anything (a MeshEditRecord at the head of the
 // polyhedron's list) and pushes a copy as a vertex-group undo step; a step
 // that fails rolls the tables back to it and drops it.
+#include "core/model/deform/deformlink.h"
 #include "core/model/dims.h"
 #include "core/model/pedit/lathe.h"
 #include "core/model/pedit/peditanim.h"

@@ -24,10 +24,13 @@
 #include "core/scene/nodes/scenelink.h"
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
+#include "core/base/treewalk.h"
+#include "core/base/xform.h"
 #include "core/model/selection.h"
 #include "core/scene/files/objfile.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
+#include "core/scene/xformtree.h"
 #include "tests/core/base/io/iotest.h"
 #include "tests/common/testtemp.h"
 
@@ -573,6 +576,96 @@ TEST_F(LatticeTest, SuspendAndResumeLeaveTheMeshesBitIdentical) {
     EXPECT_EQ(verticesOf(lg.b), b);
 }
 
+// The transform messages sent down a tree: a move of an object deformed
+// from outside previews its new deformation at degree one and the drag's
+// end makes the full one; an object that moves with its own lattice keeps
+// its shape; a resume of the selected only passes links whose lattice's
+// owner is selected.
+TEST_F(LatticeTest, MovesAndResumesReachTheDeformationThroughTheTree) {
+    LinkedGroup lg;
+    ASSERT_EQ(nodeGetClassId(deformFindLink(lg.b, lg.lat)), kClassDeformLinkShared);
+    ASSERT_EQ(nodeGetClassId(deformFindLink(lg.a, lg.lat)), kClassDeformLinkOwn);
+    lg.a->head.flags |= kNodeSelected;
+    lg.b->head.flags |= kNodeSelected;
+    moveCorner(lg.lat, 0.3f);
+    const std::vector<float> a0 = verticesOf(lg.a), b0 = verticesOf(lg.b);
+    auto send = [](void* root, uint16_t kind, float dx) {
+        TransformRecord r;
+        xformInit(&r);
+        r.kind = kind;
+        r.s.m[3] = dx;
+        (void)nodeApplyXformTree(root, &r, kWalkAll);
+    };
+    // b moves along x inside the lattice.
+    send(lg.b, kXformTranslate, 0.1f);
+    const std::vector<float> preview = verticesOf(lg.b);
+    EXPECT_NE(preview, b0);
+    send(lg.b, 0x800, 0);  // the drag's end
+    const std::vector<float> full = verticesOf(lg.b);
+    EXPECT_NE(full, preview);
+    deformSuspendTree(lg.b);
+    deformResumeTree(lg.b);
+    EXPECT_EQ(verticesOf(lg.b), full);
+    // Resuming the selected: a's own lattice deforms it, b's is not its own.
+    deformSuspendTree(lg.g);
+    const std::vector<float> restB = verticesOf(lg.b);
+    deformResumeSelectedTree(lg.g);
+    EXPECT_EQ(verticesOf(lg.a), a0);
+    EXPECT_EQ(verticesOf(lg.b), restB);
+    deformResumeTree(lg.g);
+    EXPECT_EQ(verticesOf(lg.b), full);
+    // a and its lattice move together: its shape stays.
+    send(lg.a, kXformTranslate, 0.5f);
+    EXPECT_EQ(verticesOf(lg.a), a0);
+    EXPECT_FLOAT_EQ(lg.lat->head.xform.m[3], lg.a->head.xform.m[3]);
+}
+
+// During an animation's base restore a resume deforms through a cube's own
+// lattice only after that lattice's move arrived in the same restore.
+TEST_F(LatticeTest, ARestoreResumesOnlyAfterTheLatticeMoved) {
+    Polyhedron* c = primCreateCube(1, 2, 2, 2);
+    Lattice* lat = nullptr;
+    ASSERT_EQ(deformAddLattice(c, &lat, 1, 1, 1), 0);
+    moveCorner(lat, 0.4f);
+    const std::vector<float> deformed = verticesOf(c);
+    deformSuspendTree(c);
+    const std::vector<float> rest = verticesOf(c);
+    ASSERT_NE(rest, deformed);
+    (void)svSet(kStateAnimOptions, 0x4000);
+    TransformRecord r;
+    xformInit(&r);
+    r.kind = 0x800;
+    (void)nodeApplyXformTree(c, &r, kWalkAll);
+    EXPECT_EQ(verticesOf(c), rest);
+    r.kind = 0x400;  // the lattice moved
+    (void)nodeApplyXformTree(c, &r, kWalkAll);
+    r.kind = 0x800;
+    (void)nodeApplyXformTree(c, &r, kWalkAll);
+    EXPECT_EQ(verticesOf(c), deformed);
+    (void)svSet(kStateAnimOptions, 0);
+    (void)nodeDeleteTree(c);
+}
+
+// A resume clears the flags' stale subdivision mark and tells the object
+// its geometry changed.
+TEST_F(LatticeTest, AResumeRefreshesTheFlagsOwner) {
+    Polyhedron* c = primCreateCube(1, 2, 2, 2);
+    Lattice* lat = nullptr;
+    ASSERT_EQ(deformAddLattice(c, &lat, 1, 1, 1), 0);
+    moveCorner(lat, 0.4f);
+    auto* f = static_cast<DeformFlags*>(nodeFindChild(c, kClassDeformFlags));
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->flags & kDeformFlagsSubdivStale);  // the deformation moved vertices
+    c->head.flags &= ~kNodeGeometryChanged;
+    deformResumeTree(c);
+    EXPECT_FALSE(f->flags & kDeformFlagsSubdivStale);
+    EXPECT_TRUE(c->head.flags & kNodeGeometryChanged);
+    f->flags |= kDeformFlagsDisabled | kDeformFlagsSubdivStale;
+    deformResumeTree(c);
+    EXPECT_TRUE(f->flags & kDeformFlagsSubdivStale);
+    (void)nodeDeleteTree(c);
+}
+
 // "DDiv" carries the flags in both forms; the text form writes them as hex.
 TEST_F(LatticeTest, DeformFlagsRoundTripInBothForms) {
     for (uint16_t form : {kChunkFormText, kChunkFormBinary}) {
@@ -580,13 +673,15 @@ TEST_F(LatticeTest, DeformFlagsRoundTripInBothForms) {
         LinkedGroup lg;
         auto* f = static_cast<DeformFlags*>(nodeFindChild(lg.b, kClassDeformFlags));
         ASSERT_NE(f, nullptr);
-        f->flags = kDeformFlagsQuadSubdiv | kDeformFlagsSubdivStale | 0x3;
+        // (A stale subdivision mark would be used up by the resume that
+        // follows writing the mesh, before the flags are written.)
+        f->flags = kDeformFlagsQuadSubdiv | 0x3;
         const std::string path = tempPath(form ? "ddiv.qob" : "ddivb.qob");
         ASSERT_EQ(objfileSaveObject(lg.g, path.c_str(), form), 0);
         if (form == kChunkFormText) {
             const std::string text = ioReadFile(path);
             EXPECT_NE(text.find("DDiv V0.01"), std::string::npos);
-            EXPECT_NE(text.find("\nFlags 1043\n"), std::string::npos);
+            EXPECT_NE(text.find("\nFlags 1003\n"), std::string::npos);
         }
         void* back = nullptr;
         ASSERT_EQ(objfileLoadObject(&back, path.c_str()), 0);
@@ -594,7 +689,8 @@ TEST_F(LatticeTest, DeformFlagsRoundTripInBothForms) {
         ASSERT_EQ(nodeFindByPath(back, &b, "B"), 0);
         auto* g = static_cast<DeformFlags*>(nodeFindChild(b, kClassDeformFlags));
         ASSERT_NE(g, nullptr);
-        EXPECT_EQ(g->flags, kDeformFlagsQuadSubdiv | kDeformFlagsSubdivStale | 0x3);
+        // The relink deforms B again, which marks its subdivision stale.
+        EXPECT_EQ(g->flags & ~kDeformFlagsSubdivStale, kDeformFlagsQuadSubdiv | 0x3);
         EXPECT_EQ(nodeNextOfClass(g, kClassDeformFlags), nullptr);  // the relink made none
         (void)nodeDeleteTree(back);
     }
