@@ -278,7 +278,6 @@ int32_t deformToolPickPoint(View* view, int32_t x, int32_t y, uint32_t flags) {
     return 1;
 }
 
-namespace {
 int32_t deformToolPickHandle(View* view, int32_t x, int32_t y, uint32_t flags) {
     Lattice* lat = active();
     DeformRecord* r = recordOf(lat);
@@ -293,6 +292,7 @@ int32_t deformToolPickHandle(View* view, int32_t x, int32_t y, uint32_t flags) {
     return 0;
 }
 
+namespace {
 // The eye of the mode's view moved: unless it stayed where it was, the view
 // is drawn again and the eye's tree told the navigation ended.
 void deformToolEndEyeDrag(void* object, NavContext* nav) {

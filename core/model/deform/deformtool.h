@@ -53,6 +53,9 @@ void deformSetToolData(DeformToolData* data);
 // The control point under the click becomes the record of the edited
 // lattice; 1 when one was picked.
 int32_t deformToolPickPoint(View* view, int32_t x, int32_t y, uint32_t flags);
+// With the sharpness handles shown and a record, the record handle under
+// the click becomes the lattice's picked handle; 1 on a hit.
+int32_t deformToolPickHandle(View* view, int32_t x, int32_t y, uint32_t flags);
 // One record drag (or floor drag without a record) of the edited lattice
 // on the current object, begin to end; the moved kind bits (0: nothing).
 uint16_t deformToolRecordDrag(View* view, int32_t x, int32_t y, uint32_t flags);

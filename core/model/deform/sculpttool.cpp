@@ -49,6 +49,7 @@ constexpr uint16_t kPointMove = 0x40, kPointRotate = 0x80, kPointScale = 0x100, 
 constexpr uint16_t kObjectMove = 8;
 constexpr uint16_t kPickLocal = 0x08;
 constexpr uint16_t kPeditAnimated = 0x10;
+constexpr uint16_t kHandleAlongS = 0x1000, kHandleAlongT = 0x2000;
 constexpr uint16_t kCrossEnd = 16, kCrossCentre = 2, kCrossX = 4, kCrossY = 8;
 constexpr uint8_t kPatchVertexKeys = 0x02;
 constexpr uint32_t kStrObjectDeformed = 5076;
@@ -258,6 +259,12 @@ uint16_t deformPickHandleCross(Lattice* lat, View* view, int32_t x, int32_t y, u
 uint32_t sculptToolPickHandle(View* view, int32_t x, int32_t y, uint32_t flags) {
     Lattice* lat = patchOf();
     if (!lat) return 0;
+    if (deformToolPickHandle(view, x, y, flags)) {
+        // A neighbour along S or T is dragged across the other two axes.
+        const uint16_t h = lat->pickedHandle;
+        deformSetToolModes(kPullPush, 1, (h & kHandleAlongS) ? 5 : (h & kHandleAlongT) ? 6 : 7);
+        return 1;
+    }
     switch (deformPickHandleCross(lat, view, x, y, flags)) {
         case kCrossX:
             deformSetToolModes(kPointScale, 1, 1);

@@ -18,6 +18,7 @@
 #include "core/base/mtool.h"
 #include "core/base/stateids.h"
 #include "core/base/vector.h"
+#include "core/model/deform.h"
 #include "core/model/deform/deformtool.h"
 #include "core/model/deform/lattice.h"
 #include "core/scene/poly/polyalg.h"
@@ -325,6 +326,33 @@ TEST_F(SculptTest, CopyTakesTheEditedPatchToTheNextClick) {
     EXPECT_GT(movedNear(second), 0.05f);
 }
 
+// A click on a neighbour of the picked control point picks that record
+// handle: a neighbour along S locks the drag to the axes across it (5),
+// one along T to 6, the centre itself to all three.
+TEST_F(SculptTest, ARecordHandleSetsTheAxisLocksOfItsDrag) {
+    use(cube());
+    const float top[3] = {0.3f, -0.2f, 2};
+    press(screen(top));
+    Lattice* lat = patch();
+    ASSERT_NE(lat, nullptr);
+    auto* rec = static_cast<DeformRecord*>(nodeFindChild(lat, kClassDeformRecord));
+    ASSERT_NE(rec, nullptr);
+    const uint32_t c = rec->centrePoint, row = uint32_t(lat->floors[0] * lat->subdiv[0] + 1);
+    const struct {
+        uint32_t point;
+        uint16_t locks;
+    } kCases[] = {{c + 1, 5}, {c - row, 6}, {c, 7}};
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.point);
+        float w[3];
+        mxTransformPoint3f(lat->points + 3 * k.point, w, &lat->head.xform);
+        press(screen(w));
+        EXPECT_EQ(svGet(kStateAxes), k.locks);
+        EXPECT_EQ(svGet(kStateObjectModes), 0x2000);
+        EXPECT_EQ(nodeFindChild(lat, kClassDeformRecord), rec);  // the same record
+    }
+}
+
 // The handle cross: its centre and end points are point picks, its bars
 // segment picks, and nothing is picked while the scope handles are off.
 TEST_F(SculptTest, TheHandleCrossIsPickedByItsParts) {
@@ -346,7 +374,7 @@ TEST_F(SculptTest, TheHandleCrossIsPickedByItsParts) {
         uint16_t code;
     } kCases[] = {{0, 0, 2}, {1, 0, 16}, {0, -1, 16}, {0.5f, 0, 4}, {0, 0.5f, 8}, {0.7f, 0.7f, 0}};
     for (uint16_t scope : {uint16_t(0), uint16_t(0x1000)}) {
-        (void)svSet(kStateDeformOptions, uint16_t((svGet(kStateDeformOptions) & ~0x1000) | scope));
+        deformOptionCommand(kStateDeformOptions, scope ? 0x1000 : 0x0800, 0);
         for (const auto& c : kCases) {
             SCOPED_TRACE(testing::Message() << scope << " " << c.dx << " " << c.dy);
             const auto xy = world(c.dx, c.dy);
@@ -365,7 +393,8 @@ TEST_F(SculptTest, TheCentreHandleSlidesThePatchOnTheSurface) {
     press(screen(top));
     Lattice* lat = patch();
     ASSERT_NE(lat, nullptr);
-    (void)svSet(kStateDeformOptions, uint16_t(svGet(kStateDeformOptions) | 0x1000));
+    deformOptionCommand(kStateDeformOptions, 0x1000,
+                        0);  // the scope handles, not the sharpness ones
     float c[3];
     mxTransformPoint3f(lat->handlePoint, c, &lat->head.xform);
     const auto from = screen(c);
