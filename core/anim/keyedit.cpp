@@ -401,6 +401,7 @@ void animGetTimeRange(void* obj, float* range) {
     for (AnimTrack* t = animFirstTrack(obj); t; t = trackNext(t)) animTrackTimeRange(t, obj, range);
 }
 void animTreeGetTimeRange(void* obj, float* range) {
+    if (!obj) return;  // nothing edited: no keys
     animGetTimeRange(obj, range);
     for (void* c = nodeFirstSubobject(obj); c; c = nodeNextSubobject(c))
         if (nodeGetClassId(c) != kClassPeditRecord && nodeGetClassId(c) != kClassAnimScript)

@@ -163,6 +163,24 @@ TEST_F(PlayTest, AnAbortKeepsTheLastDrawnFrame) {
     EXPECT_EQ(play(0, 2, 0x2200), (Frames{0, 1, 2, 2, 1, 0, 0, 1, 2}));
 }
 
+// The first and last keys of the current object, and of nothing: with no
+// current object the active time goes to 0.
+TEST_F(PlayTest, FirstAndLastKey) {
+    selSetCurrobj(box, 3, 0);
+    animGoLastKey();
+    EXPECT_EQ(animGetActiveTime(), 30);
+    EXPECT_FLOAT_EQ(boxX(), 30);
+    animGoFirstKey();
+    EXPECT_EQ(animGetActiveTime(), 0);
+    selSetCurrobj(nullptr, 3, 0);
+    (void)animSetActiveTime(12, 0);
+    animGoLastKey();
+    EXPECT_EQ(animGetActiveTime(), 0);
+    (void)animSetActiveTime(12, 0);
+    animGoFirstKey();
+    EXPECT_EQ(animGetActiveTime(), 0);
+}
+
 TEST_F(PlayTest, ObjectModeWithoutACurrentObjectPlaysNothing) {
     (void)svSet(kStatePlayMode, 1);
     (void)svSet(kStateAnimOptions, 0);
