@@ -29,7 +29,10 @@
 #include "core/model/pedit/peditundo.h"
 #include "core/model/sceneadd.h"
 #include "core/model/selection.h"
+#include "core/scene/nodes/nodemove.h"
 #include "core/scene/poly/polyh.h"
+#include "core/special/metaball.h"
+#include "core/special/plasti.h"
 #include "core/view/infopanel.h"
 #include "core/view/nav.h"
 #include "core/view/sceneview.h"
@@ -628,6 +631,17 @@ void deformOptionCommand(uint16_t state, uint16_t changed, uint16_t) {
 
 int32_t deformCommand(uint16_t bits) {
     const uint16_t now = svGet(kStateDeformTool);
+    void* obj = selGetCurrobj();
+    (void)polyhDropFaceSelTree(obj);
+    // Metaballs and PlastiForm become plain polyhedra before they can be
+    // deformed; the standalone objects need no current object.
+    if (obj && !(bits & (0x0100 | 0x0200 | 0x0400))) {
+        if (mbFindGroup(obj)) {
+            if (!mbCommand(8)) return 0;
+            obj = selGetCurrobj();
+        }
+        if (obj && plastiFindObject(obj) && !plastiRemove(obj)) return 0;
+    }
     if (bits & 0x0040) return deformSelectAttachTool(1);
     if (bits & 0x0080) return deformSelectDetachTool(1);
     if (bits & (0x0100 | 0x0200 | 0x0400)) {

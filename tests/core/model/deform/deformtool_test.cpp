@@ -23,6 +23,7 @@
 #include "core/model/undo.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
+#include "core/special/metaball.h"
 #include "platform/win32/backend/headless.h"
 #include "tests/core/model/viewfixture.h"
 
@@ -350,4 +351,33 @@ TEST_F(DeformToolViewTest, DetachingMakesTheLatticeAStandaloneObject) {
     EXPECT_EQ(deformFindLink(cube, lat), nullptr);
 }
 
+
+// The tool's command turns a metaball group into a polyhedron first and
+// fits the lattice to that; declined, nothing is deformed.
+TEST_F(DeformToolViewTest, TheCommandMakesAMetaballGroupAPolyhedronFirst) {
+    (void)mtoolSetActive(nullptr);
+    (void)svSet(kStateDeformTool, 0);
+    (void)svSet(kStateMetaballsRefresh, 4);
+    (void)svSet(kStateMetaballsRenderRes, 20);
+    (void)svSet(kStateMetaballsResolution, 20);
+    mbAddPrimitive(128);
+    ASSERT_EQ(mbCommand(2), 1);
+    void* g = selGetCurrobj();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(mbFindGroup(g), g);
+    static int32_t yes = 0;
+    ShellServices s = *shellCurrent();
+    s.msgBoxYesNo = [](uint32_t, uint32_t) { return yes; };
+    shellInstall(&s);
+    EXPECT_EQ(deformCommand(0x1000), 0);
+    EXPECT_EQ(selGetCurrobj(), g);
+    EXPECT_NE(mtoolGetActiveId(), 0x75);
+    yes = 1;
+    EXPECT_EQ(deformCommand(0x1000), 0);
+    void* now = selGetCurrobj();
+    ASSERT_NE(now, g);
+    ASSERT_TRUE(polyhIsMesh(now));
+    EXPECT_EQ(mtoolGetActiveId(), 0x75);
+    EXPECT_NE(nodeFindChild(now, kClassLattice), nullptr);
+}
 }  // namespace
