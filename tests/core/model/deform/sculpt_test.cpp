@@ -21,6 +21,7 @@
 #include "core/model/deform.h"
 #include "core/model/deform/deformtool.h"
 #include "core/model/deform/lattice.h"
+#include "core/scene/halfedge/halfedge.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
@@ -351,6 +352,33 @@ TEST_F(SculptTest, ARecordHandleSetsTheAxisLocksOfItsDrag) {
         EXPECT_EQ(svGet(kStateObjectModes), 0x2000);
         EXPECT_EQ(nodeFindChild(lat, kClassDeformRecord), rec);  // the same record
     }
+}
+
+// The Sculpt Surface command of state 75 makes the tool current; the tool
+// shows its options and takes local picks and Pull / Push while current,
+// and gives all of it back when it goes.
+TEST_F(SculptTest, TheCommandActivatesTheToolAndLeavingGivesTheStatesBack) {
+    obj = cube();
+    ASSERT_EQ(sceneInsert(sceneGetCurrent(), obj, 1), 0);
+    (void)viewActivate(view);
+    (void)selSetCurrobj(obj, 3, 0);
+    (void)svSet(kStateDeformOptions, 0x1000);
+    (void)svSet(kStateDeformPick, 0x30);
+    EXPECT_EQ(deformCommand(0x4000), 1);
+    EXPECT_EQ(mtoolGetActiveId(), 0x8a);
+    EXPECT_NE(deformToolData(), nullptr);
+    EXPECT_EQ(svGet(kStateDeformTool), 0x4000);
+    EXPECT_TRUE(svGet(kStateInfogroups3) & 0x40);
+    EXPECT_EQ(svGet(kStateDeformOptions), 0x0801);
+    EXPECT_EQ(svGet(kStateDeformPick), 0x08);
+    EXPECT_EQ(svGet(kStateObjectModes), 0x2000);
+    EXPECT_TRUE(meshHasTables(obj));      // prepared for editing
+    EXPECT_EQ(deformCommand(0x4000), 0);  // already on: nothing
+    (void)mtoolSetActive(nullptr);
+    EXPECT_EQ(svGet(kStateDeformTool) & 0x4000, 0);
+    EXPECT_FALSE(svGet(kStateInfogroups3) & 0x40);
+    EXPECT_EQ(deformToolData(), nullptr);
+    EXPECT_FALSE(meshHasTables(obj));
 }
 
 // The handle cross: its centre and end points are point picks, its bars
