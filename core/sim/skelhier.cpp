@@ -5,9 +5,11 @@
 // its links while the walk runs), so a loop of joints ends them.
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "core/anim/anim.h"
+#include "core/base/treewalk.h"
 #include "core/base/matrix.h"
 #include "core/base/mtool.h"
 #include "core/base/stateids.h"
@@ -292,23 +294,56 @@ int32_t ikMoveNailInto(Joint* nail, void* group) {
     return 0;
 }
 
+namespace {
+// The node leaves its metaball member for the member's parent (or the
+// scene, its animation baked, when the member has none); the member is
+// current afterwards, or deleted when no geometry is left in it.
+void leaveMember(void* node, void* member) {
+    if (void* p = nodeGetParentRaw(member)) {
+        (void)nodeAttachChild(p, node);
+    } else {
+        animBakeTransform(node);
+        sceneAttachObject(node);
+    }
+    makeCurrent(member);
+    if (ikTreeHasGeometry(member)) return;
+    makeCurrent(nullptr);
+    (void)nodeDeleteTree(member);
+}
+}  // namespace
+
 int32_t ikUnlinkObject(void* node, int32_t stop) {
-    (void)stop;
-    switch (nodeGetClassId(node)) {
-        case kClassNail:
-            return 1;
-        case kClassJoint: {
-            Joint* j = static_cast<Joint*>(node);
+    const uint16_t id = nodeGetClassId(node);
+    if (id == kClassNail) return 1;
+    void* group = mbFindGroup(node);
+    void* member = group ? selFindMetaballMember(node) : nullptr;
+    if (id == kClassJoint) {
+        Joint* j = static_cast<Joint*>(node);
+        if (group) {
+            for (void* o : {j->object1, j->object2})
+                if (o) (void)ikSplitOffComponent(j, o);
+            // A joint listed among the primitives itself stays there.
+            if (member && member != j) leaveMember(j, member);
+            makeCurrent(j);
+        } else {
             (void)ikEnsureNail(j, j->object1, nullptr, 0);
             (void)ikEnsureNail(j, j->object2, nullptr, 0);
-            for (void* o : {j->object1, j->object2})
-                if (JointLink* l = o ? ikFindLink(o, j) : nullptr) (void)nodeDeleteTree(l);
-            return 0;
         }
-        default:
-            (void)unlinkSubtree(node, node);
-            return 0;
+        for (void* o : {j->object1, j->object2})
+            if (JointLink* l = o ? ikFindLink(o, j) : nullptr) (void)nodeDeleteTree(l);
+        return 0;
     }
+    if (!group || node == group || !member || node == member) {
+        (void)unlinkSubtree(node, node);
+        return 0;
+    }
+    std::vector<std::pair<Joint*, void*>> links;
+    for (JointLink* l = ikFirstLink(node); l; l = ikNextLink(l)) links.push_back({l->joint, l->other});
+    for (const auto& [j, other] : links)
+        if (other) (void)ikSplitOffComponent(j, other);
+    leaveMember(node, member);
+    selSetCurrobj(node, kWalkAll, kKeepTime | 1);
+    return stop ? 1 : 0;
 }
 
 int32_t ikTreeHasGeometry(void* node) {

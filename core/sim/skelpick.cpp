@@ -21,54 +21,48 @@
 #include "core/view/view.h"
 
 namespace {
-// The marker of a nail: apex center1, base across z1 facing the eye.
-void nailTriangle(const Joint* n, const EyeNode* eye, float* tri) {
-    const float* ez = eye->head.axes + 9;
-    float w[3];
-    if (std::fabs(mxDProdVec3f(ez, n->z1)) > 0.99f) {
-        std::memcpy(w, eye->head.axes + 3, sizeof w);
-    } else {
-        mxXProdVec3f(ez, n->z1, w);
-    }
-    mxMulScalar3f(0.05f * n->size, w);
-    float b[3];
-    for (int k = 0; k < 3; ++k) b[k] = n->center1[k] - n->z1[k] * 0.6f * n->size;
-    std::memcpy(tri, n->center1, 3 * sizeof(float));
-    for (int k = 0; k < 3; ++k) {
-        tri[3 + k] = b[k] + w[k];
-        tri[6 + k] = b[k] - w[k];
-    }
-}
-
-// Twice the signed area of (a, b, p) in the xy plane.
-float side(const float* a, const float* b, const float* p) {
-    return (b[0] - a[0]) * (p[1] - a[1]) - (b[1] - a[1]) * (p[0] - a[0]);
-}
-
-struct NailPick {
+struct HandlePick {
     View* view;
-    const Mx34* ray;
-    float tolerance;
-    Joint* found;
+    int32_t x, y;
+    uint32_t flags;
+    float* hit;
+    void* found;
 };
 
+// The first nail whose marker is under the cursor.
 int32_t pickNailVisit(void* node, void* arg) {
-    NailPick* p = static_cast<NailPick*>(arg);
-    if (nodeGetClassId(node) != kClassNail) return 0;
-    Joint* n = static_cast<Joint*>(node);
-    if (!p->view->eye) return 0;
-    float tri[9];
-    nailTriangle(n, p->view->eye, tri);
-    for (int k = 0; k < 3; ++k) mxTransformPoint3f(tri + 3 * k, tri + 3 * k, p->ray);
-    if (tri[2] <= 0 && tri[5] <= 0 && tri[8] <= 0) return 0;  // behind the eye
-    const float o[2] = {0, 0};
-    const float s0 = side(tri, tri + 3, o), s1 = side(tri + 3, tri + 6, o), s2 = side(tri + 6, tri, o);
-    const bool inside = (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
-    float near = 1e30f;
-    for (int k = 0; k < 3; ++k) near = std::fmin(near, std::hypot(tri[3 * k], tri[3 * k + 1]));
-    if (!inside && near > p->tolerance * n->size) return 0;
-    p->found = n;
+    HandlePick* p = static_cast<HandlePick*>(arg);
+    if (nodeGetClassId(node) != kClassNail || !pickNail(node, p->view, p->x, p->y, p->flags)) return 0;
+    p->found = node;
     return 1;
+}
+
+// The first bone one of whose lines to its joints is under the cursor.
+int32_t pickBoneVisit(void* node, void* arg) {
+    HandlePick* p = static_cast<HandlePick*>(arg);
+    if (nodeGetClassId(node) != kClassBone ||
+        !pickJointLink(node, p->view, p->x, p->y, p->flags, p->hit))
+        return 0;
+    p->found = node;
+    return 1;
+}
+
+void* walkForPick(void* root, HandlePick* p, int32_t (*visit)(void*, void*)) {
+    if (!root || !p->view) return nullptr;
+    TreeWalkRequest req;
+    treeWalkInit(&req);
+    req.callback = visit;
+    req.argument = p;
+    req.mode = kWalkAll;
+    (void)treeWalk(root, &req);
+    return p->found;
+}
+
+// The bone of the root's tree whose joint lines are under the cursor, with
+// the point hit; null for none.
+void* ikPickBoneLink(void* root, View* view, int32_t x, int32_t y, uint32_t flags, float* hit) {
+    HandlePick p = {view, x, y, flags, hit, nullptr};
+    return walkForPick(root, &p, pickBoneVisit);
 }
 }  // namespace
 
@@ -91,6 +85,7 @@ int32_t ikPickSurfacePoint(void* object, View* view, int32_t x, int32_t y, uint3
 }
 
 void* ikPickChainObject(void* root, View* view, int32_t x, int32_t y, uint32_t flags, float* hit) {
+    if (void* bone = ikPickBoneLink(root, view, x, y, flags, hit)) return bone;
     void* obj = nullptr;
     if (ikPickSurfacePoint(root, view, x, y, flags, hit, &obj) < 0) return nullptr;
     void* parent = nodeGetParent(obj);
@@ -98,23 +93,9 @@ void* ikPickChainObject(void* root, View* view, int32_t x, int32_t y, uint32_t f
     return obj;
 }
 
-Joint* ikPickNailMarker(void* root, View* view, int32_t x, int32_t y) {
-    const int32_t at[2] = {x, y};
-    float ray[6];
-    Mx34 toZ;
-    if (!root || !view || viewPickRay(view, view->window, at, ray, &toZ) < 0) return nullptr;
-    NailPick p = {view, &toZ, 0.05f, nullptr};
-    TreeWalkRequest req;
-    treeWalkInit(&req);
-    req.callback = pickNailVisit;
-    req.argument = &p;
-    req.mode = kWalkAll;
-    (void)treeWalk(root, &req);
-    return p.found;
-}
-
-void* ikPickNail(void* node, View* view, int32_t x, int32_t y, uint32_t) {
-    return ikPickNailMarker(node, view, x, y);
+void* ikPickNail(void* node, View* view, int32_t x, int32_t y, uint32_t buttons) {
+    HandlePick p = {view, x, y, buttons, nullptr, nullptr};
+    return walkForPick(node, &p, pickNailVisit);
 }
 
 int32_t ikNailClick(void* root, View* view, int32_t x, int32_t y, uint32_t flags) {

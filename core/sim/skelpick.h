@@ -12,13 +12,13 @@ struct View;
 // point hit and the object, -1 without a hit.
 int32_t ikPickSurfacePoint(void* object, View* view, int32_t x, int32_t y, uint32_t flags,
                            float* point, void** hit);
-// The member of the root's chain under the cursor (a bone for a polyhedron
-// under a bone), with the point hit; null without a hit.
+// The member of the root's chain under the cursor, with the point hit: a
+// bone whose lines to its joints are under it, else the member whose
+// surface is (a bone for a polyhedron under a bone); null without a hit.
 [[nodiscard]] void* ikPickChainObject(void* root, View* view, int32_t x, int32_t y, uint32_t flags,
                                       float* hit);
-// The first nail of the root's tree whose marker the cursor's ray passes
-// through; null for none.
-[[nodiscard]] Joint* ikPickNailMarker(void* root, View* view, int32_t x, int32_t y);
+// The first nail of the root's tree whose marker is under the cursor (its
+// highlight set by the pick); null for none.
 [[nodiscard]] void* ikPickNail(void* node, View* view, int32_t x, int32_t y, uint32_t buttons);
 // Places the root's effector on the member under the cursor; -1 when
 // nothing is hit.

@@ -12,10 +12,12 @@
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/model/contour.h"
+#include "core/model/sceneadd.h"
 #include "core/model/selection.h"
 #include "core/model/undo.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/poly/polyh.h"
+#include "core/scene/poly/prim.h"
 #include "tests/core/model/viewfixture.h"
 
 namespace {
@@ -197,6 +199,152 @@ TEST_F(DrawToolTest, RegularPolygonToolDragsFromTheCentre) {
         cornerFound |= std::fabs(q[0] - 2) < 1e-5f && std::fabs(q[1]) < 1e-5f;
     }
     EXPECT_TRUE(cornerFound);
+}
+
+// The combine tool: two flat squares drawn with the polygon tool, then
+// picked one after the other; the first one picked is held and the second
+// combined with it in the chosen mode.
+class CombineToolTest : public DrawToolTest {
+  protected:
+    // A square drawn as a new polygon; it is left current.
+    Polyhedron* square(float x0, float y0, float x1, float y1) {
+        (void)selSetCurrobj(nullptr, 3, 0);
+        (void)svSet(kStatePolyMode, 1);
+        EXPECT_EQ(polytoolSelect(1), 1);
+        for (const auto& [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}) clickGround(x, y);
+        clickGround(x0, y0, 1);
+        (void)mtoolSetActive(nullptr);
+        return static_cast<Polyhedron*>(selGetCurrobj());
+    }
+    // The combine tool made current with nothing selected.
+    void startCombining() {
+        (void)selSetCurrobj(nullptr, 3, 0);
+        ASSERT_EQ(polycombSelectTool(1), 1);
+        ASSERT_EQ(mtoolGetActiveId(), 134);
+    }
+};
+
+// The net area of an object's outlines (holes taken away) and whether they
+// cover a point.
+double outlineArea(void* object) {
+    Contour* list = contoursFromTree(object);
+    double sum = 0;
+    for (const Contour* c = list; c; c = c->next) {
+        const ContourPoint* p = c->first;
+        do {
+            sum += double(p->x) * p->next->y - double(p->next->x) * p->y;
+            p = p->next;
+        } while (p != c->first);
+    }
+    contourListFree(list);
+    return std::fabs(sum / 2);
+}
+bool covers(void* object, float x, float y) {
+    Contour* list = contoursFromTree(object);
+    contourListNest(&list);
+    const float xy[2] = {x, y};
+    const bool in = list && contourListCoversPoint(list, xy, 0);
+    contourListFree(list);
+    return in;
+}
+
+// Each mode on two overlapping squares, and an intersection of squares
+// apart: the result replaces both operands, the first one picked first in
+// the operation; an empty result leaves both.
+TEST_F(CombineToolTest, ModesOnTwoSquares) {
+    const struct {
+        const char* name;
+        uint16_t mode;
+        float second[4];  // the second square's corners
+        double area;      // of the result; 0: no result
+        std::pair<float, float> inside, outside;
+    } cases[] = {
+        {"union", 2, {0, 0, 2, 2}, 7, {1.5f, 1.5f}, {1.5f, -0.5f}},
+        {"subtraction: the second from the first", 4, {0, 0, 2, 2}, 3, {-0.5f, -0.5f}, {0.5f, 0.5f}},
+        {"intersection", 8, {0, 0, 2, 2}, 1, {0.5f, 0.5f}, {-0.5f, -0.5f}},
+        {"intersection of squares apart", 8, {2, -1, 3, 1}, 0, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Polyhedron* first = square(-1, -1, 1, 1);
+        Polyhedron* second = square(c.second[0], c.second[1], c.second[2], c.second[3]);
+        ASSERT_TRUE(first && second && first != second);
+        ASSERT_NO_FATAL_FAILURE(startCombining());
+        EXPECT_EQ(svGetDisabled(kStatePolyMode) & 0xF, 0xF) << "nothing held: every mode greyed";
+        clickGround(-0.5f, -0.5f);
+        EXPECT_EQ(selGetCurrobj(), first);
+        EXPECT_EQ(svGetDisabled(kStatePolyMode) & 0xF, 1) << "held: all but Draw new";
+        EXPECT_EQ(svGet(kStatePolyMode), 4) << "Draw new becomes subtraction";
+        (void)svSet(kStatePolyMode, c.mode);
+        clickGround((c.second[0] + c.second[2]) / 2 + 0.25f, (c.second[1] + c.second[3]) / 2 + 0.25f);
+        const auto now = objects();
+        if (c.area == 0) {
+            EXPECT_EQ(now.size(), 2u);
+            EXPECT_EQ(selGetCurrobj(), second);
+        } else {
+            ASSERT_EQ(now.size(), 1u) << "both operands are gone";
+            Polyhedron* result = now[0];
+            EXPECT_NE(result, first);
+            EXPECT_NE(result, second);
+            EXPECT_EQ(selGetCurrobj(), result);
+            EXPECT_NEAR(outlineArea(result), c.area, 1e-4);
+            EXPECT_TRUE(covers(result, c.inside.first, c.inside.second));
+            EXPECT_FALSE(covers(result, c.outside.first, c.outside.second));
+        }
+        (void)mtoolSetActive(nullptr);
+        EXPECT_EQ(svGet(kStateTool) & 8, 0);
+        EXPECT_EQ(svGetDisabled(kStatePolyMode) & 0xF, 0xF);
+        for (Polyhedron* p : objects()) {
+            (void)selSetCurrobj(nullptr, 3, 0);
+            (void)nodeAttachChild(nullptr, p);
+            (void)nodeDeleteTree(p);
+        }
+    }
+}
+
+// The result is held in place of the operands, so the next object picked
+// is combined with it; a click on the held object or on nothing, or a
+// solid picked, combines nothing.
+TEST_F(CombineToolTest, HoldsTheResultAndRefusesWhatItCannotCombine) {
+    Polyhedron* a = square(-1, -1, 1, 1);
+    Polyhedron* b = square(0, 0, 2, 2);
+    Polyhedron* c = square(-3, -1, -2, 1);
+    ASSERT_TRUE(a && b && c);
+    // With a flat current object the tool holds it at once.
+    (void)selSetCurrobj(a, 3, 0);
+    ASSERT_EQ(polycombSelectTool(1), 1);
+    EXPECT_EQ(svGet(kStateTool) & 8, 8);
+    EXPECT_EQ(svGetDisabled(kStatePolyMode) & 0xF, 1);
+    EXPECT_EQ(svGet(kStatePolyMode), 4);
+    // The held object clicked again, or nothing clicked: nothing happens.
+    clickGround(-0.5f, -0.5f);
+    clickGround(6, 6);
+    EXPECT_EQ(objects().size(), 3u);
+    EXPECT_EQ(svGetDisabled(kStatePolyMode) & 0xF, 1) << "still held";
+    // a united with b, then c with the union (held in their place).
+    (void)svSet(kStatePolyMode, 2);
+    clickGround(1.5f, 1.5f);
+    ASSERT_EQ(objects().size(), 2u);
+    EXPECT_NEAR(outlineArea(selGetCurrobj()), 7, 1e-4);
+    clickGround(-2.5f, 0);
+    ASSERT_EQ(objects().size(), 1u);
+    EXPECT_NEAR(outlineArea(objects()[0]), 9, 1e-4) << "two outlines: the union and c";
+    // A solid has no outlines: picked, it is not combined, and it is held
+    // in nobody's place.
+    Polyhedron* cube = primCreateCube(1, 1, 1, 1);
+    ASSERT_NE(cube, nullptr);
+    for (uint32_t v = 0; v < cube->vertexCount; ++v) cube->vertices[3 * v] += 5;
+    ASSERT_GE(sceneAddObject(cube, 0), 0);
+    viewsRedrawScene();
+    const float cubeTop[3] = {5, 0, 0.5f};
+    const auto xy = screenOf(&kMxIdentity, cubeTop);
+    mtoolCallMouse(mtoolGetActive(), xy.first, xy.second, 2);
+    EXPECT_EQ(selGetCurrobj(), cube);
+    EXPECT_EQ(svGetDisabled(kStatePolyMode) & 0xF, 0xF) << "nothing held";
+    clickGround(-0.5f, -0.5f);
+    (void)svSet(kStatePolyMode, 2);
+    mtoolCallMouse(mtoolGetActive(), xy.first, xy.second, 2);
+    EXPECT_EQ(objects().size(), 2u) << "the outline and the cube are both kept";
 }
 
 }  // namespace

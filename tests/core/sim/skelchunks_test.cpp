@@ -16,6 +16,8 @@
 #include "core/scene/nodes/scenelink.h"
 #include "core/sim/skelchunks.h"
 #include "core/sim/skelhier.h"
+#include "core/model/selection.h"
+#include "core/special/metaball.h"
 #include "tests/core/scene/scenetest.h"
 #include "tests/core/sim/skelfixture.h"
 
@@ -305,6 +307,67 @@ TEST(SkeletonHierarchy, ErasingAJointNailsTheBranchesThatNeedOne) {
     EXPECT_EQ(count, 2);
     selSetCurrobj(nullptr, 0, 0);
     (void)nodeDeleteTree(g);
+}
+
+// Inside a metaball group a linked member R (a group holding A - J - B,
+// nailed on A) sits in the primitive list. Taking B out splits A off at J,
+// B follows it into the primitive list, and R, left without geometry, goes;
+// erasing J splits both sides off and J itself moves up beside them.
+TEST(SkeletonHierarchy, InAMetaballGroupTheObjectOrJointLeavesItsMemberForThePrimitiveList) {
+    for (const bool erasingJoint : {false, true}) {
+        SCOPED_TRACE(erasingJoint ? "the joint" : "the object");
+        void* mb = nullptr;
+        ASSERT_EQ(mbGroupCreate(&mb), 0);
+        ASSERT_EQ(mbCreatePrimitiveGroup(mb), 0);
+        void* prims = mbPrimitiveGroup(mb);
+        ASSERT_NE(prims, nullptr);
+        void* r = group();
+        ASSERT_EQ(nodeAttachChild(prims, r), 0);
+        void* a = box(0, 0, 0);
+        void* b = box(0, 0, 1);
+        ASSERT_EQ(nodeAttachChild(r, a), 0);
+        ASSERT_EQ(nodeAttachChild(r, b), 0);
+        const float c[3] = {0, 0, 0.5f};
+        Joint* j = joint(r, a, b, c, kIkRotX);
+        (void)nail(r, a, nodeHeader(a)->axes);
+        ASSERT_EQ(mbFindGroup(b), mb);
+        ASSERT_EQ(selFindMetaballMember(b), r);
+        if (erasingJoint) {
+            EXPECT_EQ(ikUnlinkObject(j, 1), 0);
+            EXPECT_EQ(nodeGetParentRaw(j), prims);
+            EXPECT_EQ(selGetCurrobj(), j);
+            EXPECT_EQ(ikFindLink(a, j), nullptr);
+            EXPECT_EQ(ikFindLink(b, j), nullptr);
+        } else {
+            EXPECT_EQ(ikUnlinkObject(b, 1), 1) << "stop set: the caller stops";
+            EXPECT_EQ(selGetCurrobj(), b);
+            EXPECT_EQ(linkCount(b), 0) << "the joint went with its member";
+        }
+        EXPECT_EQ(nodeGetParentRaw(a), prims);
+        EXPECT_EQ(nodeGetParentRaw(b), prims);
+        EXPECT_EQ(linkCount(a), 0) << "a lone object keeps no nail";
+        EXPECT_EQ(countClass(prims, kClassGroup), 1) << "the emptied member is deleted";
+        selSetCurrobj(nullptr, 0, 0);
+        (void)nodeDeleteTree(mb);
+    }
+    // The member itself is unlinked as a whole subtree and the erase goes
+    // on; an unlinked object in it leaves it just the same, stop unset.
+    void* mb = nullptr;
+    ASSERT_EQ(mbGroupCreate(&mb), 0);
+    ASSERT_EQ(mbCreatePrimitiveGroup(mb), 0);
+    void* prims = mbPrimitiveGroup(mb);
+    void* r = group();
+    ASSERT_EQ(nodeAttachChild(prims, r), 0);
+    void* a = box(0, 0, 0);
+    ASSERT_EQ(nodeAttachChild(r, a), 0);
+    EXPECT_EQ(ikUnlinkObject(r, 1), 0);
+    EXPECT_EQ(nodeGetParentRaw(r), prims);
+    EXPECT_EQ(ikUnlinkObject(a, 0), 0);
+    EXPECT_EQ(nodeGetParentRaw(a), prims);
+    EXPECT_EQ(selGetCurrobj(), a);
+    EXPECT_EQ(countClass(prims, kClassGroup), 1) << "the emptied member is deleted";
+    selSetCurrobj(nullptr, 0, 0);
+    (void)nodeDeleteTree(mb);
 }
 
 TEST(SkeletonHierarchy, LinkingAJointBetweenTwoTreesMergesThemUnderOneGroupWithOneNail) {

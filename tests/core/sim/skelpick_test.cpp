@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/scene/nodes/scene.h"
 #include "core/sim/skelcreate.h"
 #include "core/sim/skelpick.h"
 #include "core/sim/skelpose.h"
+#include "core/sim/skeltools.h"
 #include "tests/core/model/viewfixture.h"
 #include "tests/core/sim/skelfixture.h"
 
@@ -61,6 +63,7 @@ TEST_F(SkeletonPick, ANailsMarkerIsPickedWhereItIsProjected) {
     const float inMarker[3] = {0, 0, -0.35f};
     const auto [x, y] = screenOf(&kMxIdentity, inMarker);
     EXPECT_EQ(ikPickNail(c.g, view, x, y, 0), c.nail);
+    EXPECT_EQ(c.nail->editMode, 1) << "the pick highlights the nail";
     const float away[3] = {0, 0, 2.5f};
     const auto [ax, ay] = screenOf(&kMxIdentity, away);
     EXPECT_EQ(ikPickNail(c.g, view, ax, ay, 0), nullptr);
@@ -135,5 +138,42 @@ TEST_F(SkeletonPick, ANailDraggedOntoAnotherMemberOfItsChainPinsThatMember) {
     dragStep(c.g, m);
     EXPECT_NEAR(nodeHeader(c.objs[2])->axes[0], b2[0], 1e-6);
     EXPECT_NE(c.joints[1]->dofs[kIkDofRotX].value, 0);
+}
+}  // namespace
+
+namespace {
+// A skeleton copy of the chain has bones without faces: a bone is picked by
+// a line from it to one of its joints, with the point of the line hit.
+TEST_F(SkeletonPick, ABoneIsPickedByTheLinesToItsJoints) {
+    selSetCurrobj(c.g, 3, 0);
+    void* copy = nullptr;
+    ASSERT_EQ(ikMakeSkeletonCopy(&copy), 0);
+    ASSERT_NE(copy, nullptr);
+    selSetCurrobj(nullptr, 3, 0);
+    std::vector<void*> bones;
+    for (void* n = nodeFirstSubobject(copy); n; n = nodeNextSubobject(n))
+        if (nodeGetClassId(n) == kClassBone) bones.push_back(n);
+    ASSERT_EQ(bones.size(), 3u);
+    // Bone i lies at z = i, its joints at z = i - 0.5 and i + 0.5.
+    const struct {
+        float z;
+        int bone;  // -1: none
+    } cases[] = {{0.2f, 0}, {0.85f, 1}, {1.15f, 1}, {1.8f, 2}, {3.5f, -1}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.z);
+        const float at[3] = {0, 0, k.z};
+        const auto [x, y] = screenOf(&kMxIdentity, at);
+        float hit[3] = {9, 9, 9};
+        void* p = ikPickChainObject(copy, view, x, y, 0, hit);
+        if (k.bone < 0) {
+            EXPECT_EQ(p, nullptr);
+            continue;
+        }
+        EXPECT_EQ(p, bones[size_t(k.bone)]);
+        EXPECT_NEAR(hit[0], 0, 0.05f);
+        EXPECT_NEAR(hit[1], 0, 0.05f);
+        EXPECT_NEAR(hit[2], k.z, 0.15f);
+    }
+    (void)nodeDeleteTree(copy);
 }
 }  // namespace
