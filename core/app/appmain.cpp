@@ -57,6 +57,7 @@
 #include "core/ui/shellfill.h"
 #include "core/ui/stateset.h"
 #include "core/special/metaball.h"
+#include "core/special/paint3d.h"
 #include "core/special/plasti.h"
 
 namespace {
@@ -150,6 +151,7 @@ int32_t appMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR cmdLine, int32
     stateRegisterShellCommands();
     mbRegisterStateHandlers();
     plastiRegisterStateHandlers();
+    paint3dRegisterStateHandlers();
     stateRegisterCommandHandlers();
     matEditorRegister();
     appResetMessageLoop();

@@ -173,6 +173,8 @@ void failure(int32_t r, Polyhedron* a, void* b, bool prepared) {
         if (b) (void)nodeDeleteTree(b);
         if (selGetCurrobj() == a) selSetCurrobj(nullptr, 3, 0);
         if (a) {
+            // The first operand comes back from its file with these tiles.
+            if (PaintAttribute* pa = paint3dFindAttr(a)) pa->nextTile = pa->firstTile = 0;
             (void)nodeDeleteTree(a);
             a = nullptr;
         }
@@ -441,9 +443,10 @@ int32_t boolRestoreOperands() {
             return rc;
         }
         (void)sceneAddObject(obj, 0);
-        obj = nullptr;
     }
-    if (gDriver.secondTiles) paint3dRestoreCounters(nullptr, gDriver.secondTiles, 0);
+    // The reloaded second operand names its tiles again.
+    if (gDriver.secondTiles && obj) paint3dRestoreCounters(obj, gDriver.secondTiles, 0);
+    obj = nullptr;
     paint3dFreeSavedNames(gDriver.secondTiles);
     gDriver.secondTiles = nullptr;
     if (tempPath(2, path, sizeof path) >= 0) (void)unlink(path);

@@ -1,12 +1,15 @@
 // The paint attribute (class 49) and its "PANT" chunk; see paint3d.h.
 // Holds: a name read from a file fits its field and names no other folder;
 // a next tile number read from a file lies in 0..kPaintMaxTiles, so the
-// destroy slot's deletion loop stays bounded.
+// destroy slot's deletion loop stays bounded; an attribute deleted leaves
+// the tiles of a base name another live attribute still has.
 #include "core/special/paint3d.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/base/err.h"
 #include "core/base/io/chunkfile.h"
@@ -20,9 +23,25 @@ PaintAttribute* asAttr(void* n) {
     return static_cast<PaintAttribute*>(n);
 }
 
+// Every attribute alive. A scene loaded in place of the one it was saved
+// from, or an operand reloaded by an undo, names the same tiles as the
+// object that goes.
+std::vector<PaintAttribute*>& liveAttrs() {
+    static std::vector<PaintAttribute*> live;
+    return live;
+}
+
+bool namedByAnother(const PaintAttribute* a) {
+    for (const PaintAttribute* o : liveAttrs())
+        if (o != a && std::strcmp(o->baseName, a->baseName) == 0) return true;
+    return false;
+}
+
 int32_t attrDestroy(void* obj) {
     PaintAttribute* a = asAttr(obj);
-    if (a->nextTile > 0) paint3dDeleteTiles(0, a->nextTile, a->baseName);
+    std::vector<PaintAttribute*>& live = liveAttrs();
+    live.erase(std::remove(live.begin(), live.end(), a), live.end());
+    if (a->nextTile > 0 && !namedByAnother(a)) paint3dDeleteTiles(0, a->nextTile, a->baseName);
     return nodeDestroyDefault(obj);
 }
 
@@ -143,6 +162,7 @@ int32_t paint3dAttrCreate(void** out) {
     std::memset(reinterpret_cast<char*>(a) + from, 0, sizeof(PaintAttribute) - from);
     a->head.flags |= kNodeMember;
     a->textureReload = 1;
+    liveAttrs().push_back(a);
     *out = made;
     return 0;
 }

@@ -303,6 +303,9 @@ void paint3dNormaliseFaces(Polyhedron* p);
 [[nodiscard]] const char* paint3dRefusal(Polyhedron* p);
 // State 589's command: 2 the paint tool (0x92), 4 the bump tool (0x93).
 void paint3dSetMode(uint16_t tool);
+// The commands of states 589 (the tool selector) and 594 (the brush size),
+// registered with the state setter at start-up.
+void paint3dRegisterStateHandlers();
 // The paint and bump tools' events: 1, or 0 when painting could not start.
 int32_t paint3dToolEvent(ModelingTool* tool, int32_t message);
 // Painting starts on the current object: 1, or 0 refused.

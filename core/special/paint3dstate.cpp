@@ -240,6 +240,20 @@ void paint3dSetMode(uint16_t tool) {
     (void)mtoolActivate(tool == kSelectorPaint ? &kPaintTool : &kBumpTool);
 }
 
+namespace {
+void modeCommand(uint16_t, uint16_t value, uint16_t) {
+    paint3dSetMode(value);
+}
+void brushSizeCommand(uint16_t, uint16_t value, uint16_t) {
+    (void)paint3dSetBrushSize(value);
+}
+}  // namespace
+
+void paint3dRegisterStateHandlers() {
+    (void)stateRegisterHandler(kStatePaint3d, kStatePaint3d, modeCommand);
+    (void)stateRegisterHandler(kStatePaintBrushSize, kStatePaintBrushSize, brushSizeCommand);
+}
+
 int32_t paint3dBeginSession() {
     void* cur = selGetCurrobj();
     if (void* g = cur ? mbFindGroup(cur) : nullptr; g && g != cur) {
