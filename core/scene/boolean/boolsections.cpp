@@ -251,7 +251,10 @@ int32_t boolVertexFaceSection(Polyhedron* m, uint32_t v, Polyhedron* n, uint32_t
         float nc[3];
         meshFaceNormalOfLoop(m, he[h].loop, nc, nullptr);
         bool coplanar = c1 == 0 && c2 == 0;
-        if (coplanar) c1 = c2 = boolCoplanarLabel(side, op, dot(nf, nc) > 0);
+        if (coplanar)
+            c1 = c2 = boolCoplanarLabel(side, op, dot(nf, nc) > 0);
+        else if (lastCoplanar)
+            c1 = lastLabel;  // the first edge is the coplanar corner's second: it borders that piece
         entries[count++] = {h, c1};
         if (c1 == c2) {
             float e1[3], e2[3], x[3];

@@ -53,13 +53,9 @@ M toCgal(Polyhedron* p) {
     return m;
 }
 
-// Bits by operation (1 union, 2 intersection, 4 subtraction) of the runs
-// refused: those that close no section curve (faces lying exactly on each
-// other facing opposite ways), which must give both operands back.
 struct Case {
     const char* name;
     std::function<Polyhedron*()> a, b;
-    int refused = 0;
 };
 
 Polyhedron* sphere(float r, float x, float y, float z, int n = 24) {
@@ -108,7 +104,11 @@ const Case kCases[] = {
     {"sphere resting on the floor", [] { return boolBox(0, 0, 0, 2, 2, 2); },
      [] { return sphere(0.8f, 1.03f, 0.97f, 0.8f); }},
     {"coplanar faces, opposite normals", [] { return boolBox(0, 0, 0, 2, 2, 2); },
-     [] { return boolBox(0.7f, 0.45f, 2, 2.7f, 2.45f, 3); }, 7},
+     [] { return boolBox(0.7f, 0.45f, 2, 2.7f, 2.45f, 3); }},
+    {"turned box on the top, opposite normals", [] { return boolBox(0, 0, 0, 2, 2, 2); },
+     [] { return boolTurnedBox(1.1f, 1.2f, 2, 2.9f, 2.6f, 2.8f, 27, 2, 1.9f); }},
+    {"box against a side, opposite normals", [] { return boolBox(0, 0, 0, 2, 2, 2); },
+     [] { return boolBox(2, 1.2f, 0.5f, 3, 2.6f, 2.4f); }},
     {"boxes sharing a face", [] { return boolBox(0, 0, 0, 2, 2, 2); },
      [] { return boolBox(2, 0, 0, 3, 2, 2); }},
     {"box on a face", [] { return boolBox(0, 0, 0, 2, 2, 2); },
@@ -146,17 +146,11 @@ TEST(BoolEngineAgainstCgal, VolumesAreasAndClosedResults) {
                 continue;
             }
             double wantV = volumeOf(out), wantA = areaOf(out);
-            double volA = boolMeshVolume(a);
             headlessClearMessageBoxes();
             int32_t rc = boolEngineRun(a, &b, op);
             const HeadlessMessageBox* box = headlessMessageBoxAt(0);
             std::string shown = box ? box->text : "";
-            if (c.refused & (1 << op)) {
-                // Refused cleanly: both operands back, the failure shown.
-                EXPECT_EQ(rc, -1);
-                EXPECT_NE(b, nullptr);
-                EXPECT_NEAR(boolMeshVolume(a), volA, 1e-9);
-            } else if (rc == 1) {
+            if (rc == 1) {
                 EXPECT_NEAR(wantV, 0, 1e-9);
             } else if (rc != 0) {
                 ADD_FAILURE() << "result " << rc;

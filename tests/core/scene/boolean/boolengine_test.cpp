@@ -9,6 +9,7 @@
 
 #include "core/scene/boolean/boolengine.h"
 #include "core/scene/boolean/boolstate.h"
+#include "platform/win32/backend/headless.h"
 #include "tests/core/scene/boolean/boolfixture.h"
 
 namespace {
@@ -129,17 +130,22 @@ TEST(BoolEngine, MissingAndDisjointOperands) {
 }  // namespace
 
 namespace {
-// B stands on A's top face: the faces meet in one plane with opposite
-// normals, the engine closes no section curve there and fails the run.
+// A tolerance far too coarse for the sphere's short edges (a tenth of
+// their length near the poles): contacts merge that do not belong
+// together and no section curve closes, so the engine fails the run.
 TEST(BoolEngine, ARunThatClosesNoCurveShowsItsSegmentsAndPutsBothBack) {
-    BoolPrecision = 0.0005f;
+    BoolPrecision = 0.05f;
     Polyhedron* a = boolBox(0, 0, 0, 2, 2, 2);
-    Polyhedron* b = boolBox(0.7f, 0.45f, 2, 2.7f, 2.45f, 3);
+    Polyhedron* b = boolOperand(primCreateSphere(24, 16, 1.1f), 1.83f, 1.71f, 1.62f);
     std::string ta = tablesOf(a), tb = tablesOf(b);
     uint32_t blocks0 = 0, bytes0 = 0;
     memGetCounts(&blocks0, &bytes0);
+    headlessClearMessageBoxes();
     EXPECT_EQ(boolEngineRun(a, &b, 0), -1);
     ASSERT_NE(b, nullptr);
+    const HeadlessMessageBox* box = headlessMessageBoxAt(0);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(std::string(box->text), "Un-successfull cross section.");
     EXPECT_EQ(tablesOf(a), ta);
     EXPECT_EQ(tablesOf(b), tb);
     EXPECT_EQ(peditFindRecord(a), nullptr);  // the passing record that drew them is gone
