@@ -355,7 +355,12 @@ int32_t navDragStep(void* context, int32_t dx, int32_t dy, uint32_t buttons) {
     if (!transformed(ctx->step)) return 0;
     xformCompose(&ctx->total, &ctx->step);
     if (ctx->coordSystem == 1) ctx->step.kind |= kXformObjectAxes;
-    (void)nodeApplyXformTree(obj, &ctx->step, 1);
+    // A skeleton's root hands the step to its effector, which poses the
+    // chain: its members move only through their joints.
+    if (nodeGetClassId(obj) == kClassGroup && nodeFindChild(obj, kClassEffector))
+        (void)nodeApplyXform(obj, &ctx->step);
+    else
+        (void)nodeApplyXformTree(obj, &ctx->step, 1);
     if (frameRateControl()) (void)viewsBalanceDetail();
     void* group = mbFindGroup(obj);
     void* plasti = plastiFindObject(obj);
