@@ -110,7 +110,9 @@ RenderStatus jpegOpen(Table* t, const char* searchPath, const char* name, uint32
 }
 
 // The library part of reading the header; false when the library failed.
-bool startDecompressor(JpegState* st) {
+// Rows come out in the table's own pixel form: three bytes, or four with
+// the library filling the fourth with 255.
+bool startDecompressor(JpegState* st, J_COLOR_SPACE outSpace) {
     jpeg_decompress_struct* d = st->decompressor;
     if (setjmp(st->recovery) != 0) {
         st->inLibrary = false;
@@ -121,7 +123,7 @@ bool startDecompressor(JpegState* st) {
     d->err = &st->errors;
     jpeg_stdio_src(d, st->file);
     jpeg_read_header(d, TRUE);
-    d->out_color_space = JCS_RGB;
+    d->out_color_space = outSpace;
     jpeg_calc_output_dimensions(d);
     st->inLibrary = false;
     return true;
@@ -147,7 +149,8 @@ RenderStatus jpegReadHeader(Table* t) {
         static_cast<jpeg_decompress_struct*>(std::calloc(1, sizeof(jpeg_decompress_struct)));
     if (st->decompressor == nullptr) return err(rsNoMemory);
     st->decompressor->err = &st->errors;
-    if (!startDecompressor(st)) return err(rsReadError);
+    if (!startDecompressor(st, t->dataType == kDataRGBA8 ? JCS_EXT_RGBA : JCS_RGB))
+        return err(rsReadError);
     const jpeg_decompress_struct* d = st->decompressor;
     if (!dataCanFill(d, st->file)) return err(rsBadFile);
     st->width = static_cast<int32_t>(d->output_width);
@@ -174,7 +177,9 @@ RenderStatus ensureRowBuffer(JpegState* st) {
     return 0;
 }
 
-// Decodes rows into out (elem bytes per pixel); false when the library failed.
+// Decodes rows into out (elem bytes per pixel, the library's output form):
+// rows go straight into the caller's buffer, several at a call. False when
+// the library failed or the source ran dry.
 bool decodeRows(JpegState* st, int32_t rows, int elem, uint8_t* out, int32_t* countDone) {
     jpeg_decompress_struct* d = st->decompressor;
     if (setjmp(st->recovery) != 0) {
@@ -186,39 +191,20 @@ bool decodeRows(JpegState* st, int32_t rows, int elem, uint8_t* out, int32_t* co
         jpeg_start_decompress(d);
         st->started = true;
     }
-    if (elem == 3) {
-        // The three-byte form is the library's own: rows go straight into
-        // the caller's buffer, several at a call.
-        const size_t stride = static_cast<size_t>(st->width) * 3;
-        for (int32_t i = 0; i < rows;) {
-            JSAMPROW batch[8];
-            const int32_t want = rows - i < 8 ? rows - i : 8;
-            for (int32_t k = 0; k < want; ++k) batch[k] = out + (i + k) * stride;
-            const auto got =
-                static_cast<int32_t>(jpeg_read_scanlines(d, batch, static_cast<JDIMENSION>(want)));
-            if (got < 1) break;  // a suspended source: the rows stay unread
-            i += got;
-            *countDone += got * st->width;
-            st->nextRow += got;
-        }
-        st->inLibrary = false;
-        return *countDone == rows * st->width;
-    }
-    for (int32_t i = 0; i < rows; ++i) {
-        jpeg_read_scanlines(d, &st->rowPointer, 1);
-        const uint8_t* src = st->rowBuffer;
-        uint8_t* dst = out + static_cast<size_t>(i) * st->width * elem;
-        for (int32_t x = 0; x < st->width; ++x, src += 3, dst += elem) {
-            dst[0] = src[0];
-            dst[1] = src[1];
-            dst[2] = src[2];
-            if (elem == 4) dst[3] = 255;
-        }
-        *countDone += st->width;
-        st->nextRow += 1;
+    const size_t stride = static_cast<size_t>(st->width) * static_cast<size_t>(elem);
+    for (int32_t i = 0; i < rows;) {
+        JSAMPROW batch[8];
+        const int32_t want = rows - i < 8 ? rows - i : 8;
+        for (int32_t k = 0; k < want; ++k) batch[k] = out + static_cast<size_t>(i + k) * stride;
+        const auto got =
+            static_cast<int32_t>(jpeg_read_scanlines(d, batch, static_cast<JDIMENSION>(want)));
+        if (got < 1) break;  // a suspended source: the rows stay unread
+        i += got;
+        *countDone += got * st->width;
+        st->nextRow += got;
     }
     st->inLibrary = false;
-    return true;
+    return *countDone == rows * st->width;
 }
 
 RenderStatus readRows(Table* t, const int32_t* pos, int32_t count, int32_t* countDone, void* buffer,
@@ -233,7 +219,6 @@ RenderStatus readRows(Table* t, const int32_t* pos, int32_t count, int32_t* coun
         svSet(kStateTextureFlags, 0);
         return 0;
     }
-    if (RenderStatus rc = ensureRowBuffer(st); rc != 0) return rc;
     if (pos[0] != 0 || st->width == 0 || count % st->width != 0 || pos[1] != st->nextRow)
         return err(rsReadError);
     const int32_t rows = count / st->width;

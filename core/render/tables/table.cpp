@@ -132,7 +132,9 @@ RenderStatus allocTableData(Table* t) {
         bytes = static_cast<size_t>(n) * static_cast<size_t>(t->elementSize);
     }
     if (bytes > kMaxTableBytes) return tableErr(rsNoMemory);
-    t->data = static_cast<uint8_t*>(getBytes(bytes ? bytes : 1));
+    // Large images take whole large pages: a load faults a few of them in
+    // instead of thousands of small ones.
+    t->data = static_cast<uint8_t*>(getLargeBytes(bytes ? bytes : 1));
     if (t->data == nullptr) return tableErr(rsNoMemory);
     t->dataBytes = bytes;
     if (t->dataType == kDataRuns) {

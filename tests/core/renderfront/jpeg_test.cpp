@@ -72,6 +72,43 @@ TEST_F(Jpeg, WhatWeWriteImageMagickReadsAtTheAskedQuality) {
     }
 }
 
+// The pixels of a file loaded into memory are djpeg's, byte for byte, in
+// both table forms (four bytes with alpha 255, three bytes): a 4:2:0
+// picture of odd size with noise, baseline and progressive.
+TEST_F(Jpeg, LoadedPixelsAreDjpegs) {
+    if (!haveImageMagick() || sh("djpeg -version") != 0) GTEST_SKIP() << "no ImageMagick or djpeg";
+    const int w = 61, h = 37;
+    std::vector<uint8_t> px = smoothImage(w, h);
+    uint32_t seed = 7;
+    for (size_t i = 0; i < px.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        if (i % 4 != 3) px[i] = static_cast<uint8_t>(px[i] ^ ((seed >> 27) & 15));
+    }
+    for (const char* opts : {"-quality 85 -sampling-factor 2x2", "-quality 60 -interlace JPEG"}) {
+        SCOPED_TRACE(opts);
+        const std::string file = path("noisy.jpg"), ppm = path("noisy.ppm");
+        imWrite(px, w, h, file, opts);
+        ASSERT_EQ(sh("djpeg -pnm -outfile '" + ppm + "' '" + file + "'"), 0);
+        const std::vector<uint8_t> bytes = readFile(ppm);
+        const size_t rgb = static_cast<size_t>(w) * h * 3;
+        ASSERT_GE(bytes.size(), rgb);
+        const std::vector<uint8_t> theirs(bytes.end() - static_cast<long>(rgb), bytes.end());
+        Table* four = nullptr;
+        ASSERT_EQ(load(file, &four), 0u);
+        const std::vector<uint8_t> ours4 = pixels(four, 4);
+        std::vector<uint8_t> asRgb;
+        for (size_t i = 0; i < ours4.size(); i += 4) {
+            asRgb.insert(asRgb.end(), ours4.begin() + static_cast<long>(i),
+                         ours4.begin() + static_cast<long>(i) + 3);
+            EXPECT_EQ(ours4[i + 3], 255) << i / 4;
+        }
+        EXPECT_EQ(asRgb, theirs);
+        Table* three = nullptr;
+        ASSERT_EQ(load(file, &three, kDataRGB8), 0u);
+        EXPECT_EQ(pixels(three, 3), theirs);
+    }
+}
+
 TEST_F(Jpeg, ExtentCarriesTheDensityAspect) {
     if (!haveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
     const struct {
