@@ -1,6 +1,7 @@
-// Atom look-up and sibling numbering, each beside std::unordered_map doing
-// the same bookkeeping: 1,000,000 interns over 60,000 live texts, and
-// 100,000 siblings of one text numbered on attach. The plain block walk
+// Atom look-up and sibling numbering, each beside the standard containers
+// doing the same bookkeeping: 1,000,000 interns over 60,000 live texts, and
+// 100,000 siblings of one text numbered on attach (docs/benchmarks.md says
+// what each side counts). The plain block walk
 // of the atom table is timed on a few look-ups for comparison.
 //
 // On a shared machine the load comes and goes within seconds, so the pair
@@ -13,6 +14,7 @@
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/base/atom.h"
@@ -188,20 +190,48 @@ void BM_NumberSiblings(benchmark::State& state) {
 }
 BENCHMARK(BM_NumberSiblings)->Unit(benchmark::kMillisecond);
 
-// The same numbering with the highest number per text in an unordered_map
-// and the children in a vector.
+// The same numbering with the standard containers: each child a record of
+// its text and number made beforehand, as ours are named before the timing;
+// attaching one looks its text up in the parent's index (the highest number
+// of the text and the numbers taken), gives it the highest plus 1 when its
+// number is taken, records it and links it at the end of the parent's
+// children.
+struct MapChild {
+    std::string text;
+    int number = 0;
+    void* parent = nullptr;
+};
+
+struct MapParent {
+    struct Taken {
+        int highest = -1;
+        std::unordered_set<int> numbers;
+    };
+    std::unordered_map<std::string, Taken> index;
+    std::vector<MapChild*> children;
+
+    void attach(MapChild* c) {
+        Taken& t = index[c->text];
+        if (t.numbers.count(c->number) != 0) c->number = t.highest + 1;
+        t.numbers.insert(c->number);
+        if (c->number > t.highest) t.highest = c->number;
+        children.push_back(c);
+        c->parent = this;
+    }
+};
+
 void BM_UnorderedMapSiblings(benchmark::State& state) {
     for (auto _ : state) {
-        std::unordered_map<std::string, int> highest;
-        std::vector<std::pair<std::string, int>> children;
-        children.reserve(kSiblings);
-        for (int i = 0; i < kSiblings; ++i) {
-            std::string text = "Cube";
-            auto [it, fresh] = highest.try_emplace(text, 0);
-            int number = fresh ? 0 : ++it->second;
-            children.emplace_back(std::move(text), number);
-        }
-        benchmark::DoNotOptimize(children.data());
+        state.PauseTiming();
+        auto* parent = new MapParent;
+        std::vector<MapChild> kids(kSiblings);
+        for (MapChild& k : kids) k.text = "Cube";
+        state.ResumeTiming();
+        for (MapChild& k : kids) parent->attach(&k);
+        state.PauseTiming();
+        benchmark::DoNotOptimize(parent->children.data());
+        delete parent;
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kSiblings);
 }
@@ -209,11 +239,12 @@ BENCHMARK(BM_UnorderedMapSiblings)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return benchMainWithPairs(argc, argv,
-                              {
-                                  {"atom interning, best of 15 rounds", "BM_InternRounds@atoms_ms",
-                                   "std::unordered_map", "BM_InternRounds@map_ms"},
-                                  {"sibling numbering", "BM_NumberSiblings", "std::unordered_map",
-                                   "BM_UnorderedMapSiblings"},
-                              });
+    return benchMainWithPairs(
+        argc, argv,
+        {
+            {"atom interning, best of 15 rounds", "BM_InternRounds@atoms_ms", "std::unordered_map",
+             "BM_InternRounds@map_ms"},
+            {"sibling numbering", "BM_NumberSiblings", "std::unordered_map and unordered_set",
+             "BM_UnorderedMapSiblings"},
+        });
 }
