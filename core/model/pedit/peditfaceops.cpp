@@ -390,13 +390,16 @@ int32_t sweepObject(PeditRecord* rec, MeshEditRecord* step, bool tip) {
 
 // The common end of Sweep, Tip and Bevel over a tree.
 int32_t finishTree(void* obj, MeshEditRecord* step, int32_t rc, uint32_t flag) {
+    if (rc >= 0 && (step->opBits & kOpProcessed)) {
+        step->opBits |= flag;
+        // Without room for the undo record the stages go back as on a failure.
+        if (const int32_t pushed = peditPushSelectionUndo(obj, step); pushed < 0) rc = pushed;
+    }
     if (rc < 0) {
         if (step->passCount > 0) (void)peditRollbackFaceOperation(obj, step);
     } else if (step->opBits & kOpProcessed) {
         peditRebuildAnimatedTree(obj);
         viewsRedrawCurrent();
-        step->opBits |= flag;
-        (void)peditPushSelectionUndo(obj, step);
         infoShowTransform();
     } else {
         (void)msgBoxInfo(kStrSelectionError, kStrNoFaces);
@@ -615,13 +618,18 @@ int32_t peditExecuteTree(void* obj, uint32_t flag) {
     MeshEditRecord step{};
     const int32_t rc =
         peditForEachRecord(obj, [&](PeditRecord* rec) { return executeObject(rec, &step); });
-    const bool made = rc >= 0 && (step.opBits & kOpProcessed) && step.passCount > 0;
+    bool made = rc >= 0 && (step.opBits & kOpProcessed) && step.passCount > 0;
     if (made) {
-        peditRebuildAnimatedTree(obj);
-        peditDropLathe(obj);
-        viewsRedrawCurrent();
         step.opBits |= flag;
-        (void)peditPushSelectionUndo(obj, &step);
+        if (peditPushSelectionUndo(obj, &step) < 0) {
+            // No room for the undo record: the stages go back.
+            (void)peditRollbackFaceOperation(obj, &step);
+            made = false;
+        } else {
+            peditRebuildAnimatedTree(obj);
+            peditDropLathe(obj);
+            viewsRedrawCurrent();
+        }
     } else if (rc >= 0) {
         (void)msgBoxInfo(kStrSelectionError, kStrNoFaces);
     } else if (step.passCount > 0) {
@@ -767,19 +775,23 @@ int32_t peditBevelTree(void* obj) {
         nodeNotifyChanged(rec->polyh, 1);
         return 0;
     });
+    int32_t out = rc;
     if (rc >= 0 && (step.opBits & kOpProcessed)) {
+        step.opBits |= kOpBevel;
+        if (const int32_t pushed = peditPushSelectionUndo(obj, &step); pushed < 0) out = pushed;
+    }
+    if (out >= 0 && (step.opBits & kOpProcessed)) {
         (void)peditApplyBevel(obj);
         viewsRedrawCurrent();
-        step.opBits |= kOpBevel;
-        (void)peditPushSelectionUndo(obj, &step);
         infoShowTransform();
-    } else if (rc < 0) {
+    } else if (out < 0) {
+        // A stage that failed, or no room for the undo record.
         if (step.passCount > 0) (void)peditRollbackFaceOperation(obj, &step);
     } else {
         (void)msgBoxInfo(kStrSelectionError, kStrNoFaces);
         return -1;
     }
-    return rc;
+    return out;
 }
 
 int32_t peditSetBevelLift(float value) {

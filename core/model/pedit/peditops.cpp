@@ -492,10 +492,14 @@ int32_t peditWeldOrEraseTree(void* obj, int32_t erase) {
     });
     cursorEndWait();
     if (rc < 0 || !any) return rc < 0 ? rc : -1;
-    viewsRedrawCurrent();
     MeshEditRecord step{};
     step.opBits = kOpWeldErase;
-    (void)peditPushSelectionUndo(obj, &step);
+    if (const int32_t pushed = peditPushSelectionUndo(obj, &step); pushed < 0) {
+        // No room for the undo record: the logged operations go back.
+        (void)peditUndoTopoLogTree(obj);
+        return pushed;
+    }
+    viewsRedrawCurrent();
     infoShowTransform();
     return 0;
 }

@@ -167,15 +167,21 @@ MeshEditRecord* stepSnapshot(Polyhedron* p, const VertexGroup* g) {
     return r;
 }
 
-// The end of an accepted step.
-void acceptStep(PeditRecord* rec, MeshEditRecord* snap) {
+// The end of an accepted step. A step whose undo record finds no memory
+// is taken back at once from its snapshot (the heap has told the user):
+// false then.
+bool acceptStep(PeditRecord* rec, MeshEditRecord* snap) {
     (void)vgroupUpdateFrame(rec);
     peditSetActiveRecord(rec);
     peditFreeDrawEdges(rec);
     viewsRedrawObjectEdit(rec);
     selUpdateControls();
-    if (snap) (void)peditPushGroupUndo(rec, snap);
+    if (snap && peditPushGroupUndo(rec, snap) < 0) {
+        (void)peditUndoSelectionStep(rec);
+        return false;
+    }
     peditAfterSelect(rec);
+    return true;
 }
 
 // A failed step: tables back to the snapshot, the snapshot dropped.
@@ -281,8 +287,7 @@ int32_t selectElement(PeditRecord* rec, View* view, int32_t x, int32_t y, uint32
         undoClearAll();
     }
     // The step made the group: its snapshot holds no group (kind 0).
-    acceptStep(rec, stepSnapshot(p, nullptr));
-    return 1;
+    return acceptStep(rec, stepSnapshot(p, nullptr)) ? 1 : 0;
 }
 
 // Polyhedra without half-edge tables: a vertex, or a face with its holes.
@@ -593,8 +598,7 @@ int32_t extendSelection(PeditRecord* rec, View* view, int32_t x, int32_t y, uint
         if (last && last->vertexCount == 0) (void)nodeDeleteTree(last);
         return 0;
     }
-    acceptStep(rec, snap);
-    return 1;
+    return acceptStep(rec, snap) ? 1 : 0;
 }
 
 // In the stage modes a press picks a key of the stages: the animation
@@ -606,7 +610,7 @@ int32_t pickStageKey(PeditRecord* rec, View* view, int32_t x, int32_t y, uint32_
     MeshEditRecord step{};
     step.opBits = kEditSelectionStep | kEditAnimatedStep;
     step.count = static_cast<int16_t>(rec->stepTime);
-    (void)peditPushSelectionUndo(obj, &step);
+    if (peditPushSelectionUndo(obj, &step) < 0) return 1;  // the time stays
     peditSetTimeTree(obj, t);
     animSplinePanelLoad();
     (void)animAutoKey(obj, kTrackSweep);
@@ -711,8 +715,9 @@ bool pointDrag(View* view, int32_t x, int32_t y, uint32_t keys) {
         } else {
             (void)peditUndoPointStep(obj, &d.nav.total);
         }
-    } else {
-        (void)peditPushXformUndo(obj, &d.nav.total);
+    } else if (peditPushXformUndo(obj, &d.nav.total) < 0) {
+        // No room for the undo record: the move is taken back.
+        (void)peditUndoPointStep(obj, &d.nav.total);
     }
     viewsRedrawCurrent();
     if (rec->polyh) rec->polyh->head.flags |= kNodeGeometryChanged;
@@ -826,9 +831,13 @@ void sliceDrag(View* view, int32_t x, int32_t y, uint32_t keys) {
             for (uint32_t i = 0; i < g->vertexCount; ++i) rec->marks[g->vertices[i]] = kMarkFree;
         g->kind = (g->kind & ~kVgroupKindMask) | (c->sliceKind == kVgroupPlane ? kVgroupPlane : kVgroupFaceCut);
         done = applySlice(c, rec, c->dragOffset, true);
-        if (done) {
+        if (done && peditPushGroupUndo(rec, snap) < 0) {
+            // No room for the undo record: the slice goes again.
+            (void)peditUndoSelectionStep(rec);
+            selUpdateControls();
+            done = false;
+        } else if (done) {
             viewsRedrawCurrentQuality(1);
-            (void)peditPushGroupUndo(rec, snap);
             selUpdateControls();
         } else {
             failStep(p, snap);

@@ -1072,9 +1072,14 @@ int32_t subdivDivideObject(void* object) {
     if (w.divided) {
         MeshEditRecord step{};
         step.opBits = kOpDivide;
-        (void)peditPushSelectionUndo(object, &step);
-        if (!w.pointEditing) (void)meshRebuildFacesTree(object);
-        viewsRedrawCurrent();
+        if (const int32_t pushed = peditPushSelectionUndo(object, &step); pushed < 0) {
+            // No room for the undo record: the divisions go back.
+            (void)subdivUndoTree(object);
+            w.failed = pushed;
+        } else {
+            if (!w.pointEditing) (void)meshRebuildFacesTree(object);
+            viewsRedrawCurrent();
+        }
     }
     statusShowMessage(0);
     cursorEndWait();

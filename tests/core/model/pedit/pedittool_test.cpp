@@ -1178,14 +1178,8 @@ TEST_F(PeditOpsTest, ASweepThatFailsHalfWayTakesItsStagesBack) {
             memFailAfter(0);
             if (svGet(kStatePEditMode) == mode) {
                 EXPECT_EQ(cube->vertexCount, v0 + (mode == kPeditModeSweep ? 12u : 9u));
-                if (undoStep(1) != 1) {
-                    // The undo step itself found no memory: every stage
-                    // allocation came before it.
-                    peditEndAnimatedEditTree(cube);
-                    (void)svSet(kStatePEditMode, kPeditModeFaces);
-                    clickNothing();
-                    break;
-                }
+                // Made means undoable: a push without memory takes the stages back.
+                ASSERT_EQ(undoStep(1), 1);
             } else {
                 ++failures;
                 EXPECT_EQ(svGet(kStatePEditMode), kPeditModeFaces);
@@ -1444,7 +1438,9 @@ TEST_F(PeditOpsTest, AWeldThatRunsOutOfMemoryChangesNothing) {
         const int32_t rc = peditWeldOrEraseTree(cube, 0);
         memFailAfter(0);
         if (rc == 0) {
+            // Made means undoable: a push without memory takes the weld back.
             done = true;
+            EXPECT_EQ(undoStep(1), 1);
             continue;
         }
         EXPECT_EQ(rc, -2);

@@ -484,6 +484,41 @@ TEST_F(SelectionDivideTest, TheDivideCommandIsOneUndoStep) {
     (void)svSet(kStatePEditMode, 0);
 }
 
+// Memory running out at any allocation of the command, the push of its
+// undo record included: either the divide is made and one undo takes it
+// back, or the tables are as before and there is nothing to undo.
+TEST_F(SelectionDivideTest, TheDivideCommandIsUndoableOrNotMade) {
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing);
+        (void)svSet(kStatePEditMode, editing ? 1 : 0);
+        bool done = false;
+        for (int32_t n = 1; n < 200 && !done; ++n) {
+            SCOPED_TRACE(n);
+            undoClearAll();
+            EditedMesh m(testCube(1));
+            (void)twoFaces(m, 1);
+            const std::string before = meshState(m.p);
+            const std::string groups = groupState(m.rec);
+            const uint32_t loops = m.liveLoops();
+            memFailAfter(n);
+            const int32_t rc = subdivDivideObject(m.p);
+            memFailAfter(0);
+            if (m.liveLoops() != loops) {
+                done = true;
+                EXPECT_EQ(rc, 0);
+                ASSERT_EQ(undoStep(1), 1);
+            } else {
+                EXPECT_EQ(undoStep(1), 0);
+            }
+            EXPECT_EQ(meshState(m.p), before);
+            EXPECT_EQ(groupState(m.rec), groups);
+        }
+        EXPECT_TRUE(done);
+        undoClearAll();
+    }
+    (void)svSet(kStatePEditMode, 0);
+}
+
 TEST_F(SelectionDivideTest, TheDivideCommandReturnsTheDivisionsError) {
     undoClearAll();
     (void)svSet(kStatePEditMode, 0);

@@ -7,6 +7,8 @@
 
 #include "core/base/mem.h"
 #include "core/base/statevars.h"
+#include "core/model/pedit/cutpath.h"
+#include "core/model/pedit/vgroupsel.h"
 #include "tests/core/model/pedit/cgalcheck.h"
 #include "tests/core/model/pedit/peditfixture.h"
 
@@ -98,6 +100,65 @@ TEST(TrisplitTest, AHoleIsJoinedToTheMovedVertexFirst) {
         EXPECT_GE(meshFindEdge(m.p, 0, w), 0);
     }
     EXPECT_FLOAT_EQ(m.p->vertices[2], 1.5f);  // the vertex stays where it was moved
+    meshRollback(m.p);
+    EXPECT_EQ(meshState(m.p), before);
+}
+
+// A picked face lifted off the middle of a cube side: the faces outside it
+// that the lift bends become flat triangles with their tips at the lifted
+// corners; the picked face, lifted whole, keeps its four corners.
+TEST(TrisplitTest, ALiftedFaceSplitsTheFacesRoundItNotItself) {
+    (void)svSet(487, 100);
+    EditedMesh m(testCube(3));
+    const float t = 1.0f / 3.0f;
+    const std::vector<uint32_t> corners = {m.vertexAt(-t, -t, 1), m.vertexAt(t, -t, 1),
+                                           m.vertexAt(t, t, 1), m.vertexAt(-t, t, 1)};
+    const uint32_t face = m.loopWith(corners);
+    ASSERT_NE(face, 0u);
+    VertexGroup* g = m.group(kVgroupFace);
+    g->face = face;
+    PeditOpContext c{};
+    c.record = m.rec;
+    c.pickEdge = -1;
+    ASSERT_EQ(vgroupTraceFace(&c), 0);
+    ASSERT_EQ(g->edgeCount, 4u);
+    for (uint32_t v : corners) m.p->vertices[3 * v + 2] += 0.25f;
+    const std::string before = meshState(m.p);
+    const uint32_t edges = m.liveEdges();
+    const uint32_t firstNew = m.p->mesh.edgeCount;
+    ASSERT_EQ(trisplitSelection(m.rec), 1);
+    // The four faces at its corners bend and split in two each; the four
+    // along its sides only tilt (two corners lifted alike) and stay.
+    EXPECT_EQ(m.liveEdges(), edges + 4);
+    EXPECT_NE(m.loopWith(corners), 0u);
+    const std::vector<uint32_t> sizes = loopSizes(m);
+    EXPECT_EQ(std::count(sizes.begin(), sizes.end(), 3u), 8);
+    EXPECT_EQ(std::count(sizes.begin(), sizes.end(), 4u), 50);
+    // Each new edge is a diagonal from a lifted corner.
+    for (uint32_t e = firstNew; e < m.p->mesh.edgeCount; ++e) {
+        const MeshEdge& ed = meshEdges(m.p)[e];
+        if (ed.half[0] == kMeshNone) continue;
+        const uint32_t a = meshHalfEdges(m.p)[ed.half[0]].origin;
+        const uint32_t b = meshHalfEdges(m.p)[ed.half[1]].origin;
+        EXPECT_TRUE(std::count(corners.begin(), corners.end(), a) + std::count(corners.begin(), corners.end(), b) == 1)
+            << a << "-" << b;
+    }
+    // Every face is flat again.
+    for (uint32_t l = 1; l <= m.p->mesh.loopCount; ++l) {
+        if (meshLoops(m.p)[l].first == kMeshNone) continue;
+        float n[3], ctr[3];
+        ASSERT_GT(meshLoopNormal(m.p, l, n, ctr), 1e-5f);
+        uint32_t h = meshLoops(m.p)[l].first;
+        do {
+            const float* q = m.at(meshHalfEdges(m.p)[h].origin);
+            const float d = (q[0] - ctr[0]) * n[0] + (q[1] - ctr[1]) * n[1] + (q[2] - ctr[2]) * n[2];
+            EXPECT_NEAR(d, 0.0f, 1e-4f) << "loop " << l;
+            h = meshHalfEdges(m.p)[h].next;
+        } while (h != meshLoops(m.p)[l].first);
+    }
+    const CgalVerdict after = cgalCheckMesh(m.p);
+    EXPECT_TRUE(after.built && after.valid && after.closed);
+    EXPECT_FALSE(after.selfIntersects);
     meshRollback(m.p);
     EXPECT_EQ(meshState(m.p), before);
 }
