@@ -182,6 +182,9 @@ BOOL CRuxApp::InitInstance() {
 int CRuxApp::ExitInstance() {
     // The windows go with the process: only the objects are deleted here.
     if (m_template) {
+        // The frames (and the tree inside them) go before the documents:
+        // a document's model must not reach back into its tree then.
+        for (auto& d : m_template->m_documents) static_cast<CRuxEditDoc*>(d.get())->tree = nullptr;
         for (auto& f : m_template->m_frames) {
             auto* frame = static_cast<CRuxEditFrame*>(f.get());
             for (CWnd* pane : std::initializer_list<CWnd*>{

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "ruxeditor/ruxapp.h"
 
@@ -355,37 +356,42 @@ void CRuxEditDoc::updateItem(CRuxItem* item, int budget) {
     refreshOne(item);
     updateTracks(item);
 
+    // Children are looked up through sets, so a group of many objects costs
+    // in proportion to its size.
     std::vector<vlxSOBJ*> kids;
     for (vlxSOBJ* c = vlxSobjGetFirstChild(o); c; c = vlxSobjGetNext(c)) kids.push_back(c);
-    auto isKid = [&](const vlxSOBJ* c) {
-        return std::find(kids.begin(), kids.end(), c) != kids.end();
-    };
     if (budget < 1) {
+        const std::unordered_set<const vlxSOBJ*> isKid(kids.begin(), kids.end());
         std::vector<CRuxItem*> objs;
         for (const auto& c : item->children)
             if (c->kind == kRuxObject) objs.push_back(c.get());
         for (CRuxItem* c : objs) {
-            if (isKid(c->obj))
+            if (isKid.count(c->obj))
                 updateItem(c, 0);
             else
                 deleteItem(c);
         }
         return;
     }
-    std::vector<CRuxItem*> met;
+    // The first object item of each object, as child() finds it.
+    std::unordered_map<const vlxSOBJ*, CRuxItem*> byObject;
+    for (const auto& c : item->children)
+        if (c->kind == kRuxObject) byObject.emplace(c->obj, c.get());
+    std::unordered_set<const CRuxItem*> met;
     for (vlxSOBJ* c : kids) {
-        CRuxItem* ci = item->child(c, kRuxObject);
+        auto at = byObject.find(c);
+        CRuxItem* ci = at == byObject.end() ? nullptr : at->second;
         if (!ci) {
             if (!passesFilter(c)) continue;
             ci = makeItem(item, objectName(c), kRuxObject, c, vlxSobjGetType(c), false);
+            byObject.emplace(c, ci);
         }
-        met.push_back(ci);
+        met.insert(ci);
         updateItem(ci, budget - 1);
     }
     std::vector<CRuxItem*> stale;
     for (const auto& c : item->children)
-        if (c->kind == kRuxObject && std::find(met.begin(), met.end(), c.get()) == met.end() &&
-            !existsNow(c->obj))
+        if (c->kind == kRuxObject && !met.count(c.get()) && !existsNow(c->obj))
             stale.push_back(c.get());
     for (CRuxItem* c : stale) deleteItem(c);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -470,4 +471,22 @@ TEST_F(RuxEditorTest, HitTestAndRubberBand) {
     EXPECT_FALSE(view->isSelected(ct->keys[1].get()));
 }
 
+}  // namespace
+
+namespace {
+// The program ends with the editor open: the library's exit deletes the
+// documents after their frames, and a document's model no longer reaches
+// into the tree that went with them.
+TEST_F(RuxEditorTest, EndingTheProgramWithTheEditorOpen) {
+    Polyhedron* a = animated(nullptr, "A");
+    key(a, 10);
+    open();
+    ASSERT_NE(doc()->sceneItem(), nullptr);
+    EXPECT_EXIT(
+        {
+            (void)ruxApp()->ExitInstance();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 }  // namespace

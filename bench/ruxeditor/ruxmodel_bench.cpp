@@ -1,0 +1,133 @@
+// The key-frame editor's item model over a real scene: rebuilding it for
+// 100, 1,000 and 10,000 animated objects (its own existence checks use one
+// index of the scene a rebuild, so the time should grow linearly), and in a
+// scene of 500 objects whose ten tracks hold 200 keys each, what one key
+// edit costs: the editor's own update of the edited object's rows, and the
+// whole rebuild the core's refresh asks for.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "core/anim/anim.h"
+#include "core/base/atom.h"
+#include "core/base/nodename.h"
+#include "core/base/statevars.h"
+#include "core/scene/nodes/scene.h"
+#include "core/scene/nodes/scenelink.h"
+#include "core/scene/poly/polyh.h"
+#include "ruxeditor/ruxapp.h"
+#include "ruxeditor/ruxexports.h"
+#include "vlxapi.h"
+
+namespace {
+
+// The attribute types keyed on every object: ten tracks.
+constexpr int kTypes[] = {VLX_ATTR_ROTATE,  VLX_ATTR_MOVE,    VLX_ATTR_SCALE,    VLX_ATTR_COLOR,
+                          VLX_ATTR_SURFACE, VLX_ATTR_BUMP,    VLX_ATTR_TEXTURE,  VLX_ATTR_PROCTEXTURE,
+                          VLX_ATTR_ENVIRONMENT, VLX_ATTR_AUTOFACETANGLE};
+
+vlxSOBJ* handle(void* o) {
+    return reinterpret_cast<vlxSOBJ*>(o);
+}
+
+// A fresh live scene of n animated boxes with `keys` keys on each track,
+// and the editor opened over it.
+struct Scene {
+    std::vector<Polyhedron*> objects;
+    int tracks = 0;
+    Scene(int n, int keys) {
+        setenv("VOXLANE_HEADLESS", "1", 1);
+        (void)RuxEditor(2);
+        (void)animRuxEditorReset();
+        if (*sceneLiveHolder()) (void)nodeDeleteAndClear(sceneLiveHolder());
+        svResetAll();
+        atomTableFree();
+        (void)atomTableInit();
+        animResetSegmentName();
+        (void)sceneCreate(sceneLiveHolder());
+        void* scene = *sceneLiveHolder();
+        for (int i = 0; i < n; ++i) {
+            Polyhedron* p = nullptr;
+            if (polyhCreate(&p) < 0) break;
+            (void)nodeSetName(p, "Box", 0);
+            (void)sceneInsert(scene, p, 1);
+            (void)vlxSobjCreateScript(handle(p));
+            objects.push_back(p);
+        }
+        for (int k = 0; k < keys; ++k) {
+            (void)vlxAnimSetActiveTime(float(5 * k));
+            for (Polyhedron* p : objects)
+                for (int type : kTypes) (void)vlxSobjSetFrame(handle(p), type);
+        }
+        (void)vlxAnimSetActiveTime(0);
+        (void)RuxEditor(1);
+    }
+    static CRuxEditDoc* doc() { return ruxApp()->document(); }
+};
+
+void BM_RebuildItemModel(benchmark::State& state) {
+    Scene s(int(state.range(0)), 2);
+    for (auto _ : state) Scene::doc()->rebuild();
+    state.counters["objects"] = double(s.objects.size());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_RebuildItemModel)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+Scene& millionKeys() {
+    static Scene s(500, 200);
+    return s;
+}
+
+// One key set on one object at a new time, and the editor's own update of
+// that object's rows and spans (as after a key edit made in the editor).
+void BM_KeyEditUpdate(benchmark::State& state) {
+    Scene& s = millionKeys();
+    CRuxEditDoc* d = Scene::doc();
+    CRuxItem* scene = d->sceneItem();
+    Polyhedron* p = s.objects[s.objects.size() / 2];
+    CRuxItem* item = scene ? scene->child(handle(p), kRuxObject) : nullptr;
+    if (!item) {
+        state.SkipWithError("the object has no row");
+        return;
+    }
+    float t = 1001;
+    for (auto _ : state) {
+        (void)vlxAnimSetActiveTime(t);
+        (void)vlxSobjSetFrame(handle(p), VLX_ATTR_MOVE);
+        d->refreshSpans(item, 7);
+        d->updateObjectOf(item, 2);
+        state.PauseTiming();
+        (void)vlxSobjCutAnim(handle(p), VLX_ATTR_MOVE, t, t, nullptr);
+        d->refreshSpans(item, 7);
+        d->updateObjectOf(item, 2);
+        state.ResumeTiming();
+    }
+    (void)vlxAnimSetActiveTime(0);
+}
+BENCHMARK(BM_KeyEditUpdate)->Unit(benchmark::kMillisecond);
+
+// The same edit followed by the core's refresh: the whole model rebuilt.
+void BM_KeyEditCoreRefresh(benchmark::State& state) {
+    Scene& s = millionKeys();
+    Polyhedron* p = s.objects[s.objects.size() / 2];
+    for (auto _ : state) {
+        (void)vlxAnimSetActiveTime(1001);
+        (void)vlxSobjSetFrame(handle(p), VLX_ATTR_MOVE);
+        (void)RuxEditorRefresh(p);
+        state.PauseTiming();
+        (void)vlxSobjCutAnim(handle(p), VLX_ATTR_MOVE, 1001, 1001, nullptr);
+        state.ResumeTiming();
+    }
+    (void)vlxAnimSetActiveTime(0);
+}
+BENCHMARK(BM_KeyEditCoreRefresh)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
