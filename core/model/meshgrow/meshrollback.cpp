@@ -11,11 +11,21 @@
 #include "core/scene/halfedge/meshquery.h"
 
 namespace {
-// Shrinks a block to bytes; a failed shrink keeps the larger block.
-void shrink(void** block, size_t bytes) {
-    if (!*block || bytes == 0) return;
-    void* b = memRealloc(*block, bytes);
-    if (b) *block = b;
+// Shrinks a block to bytes when its entries went from `was` to `now`
+// (entry size `each`); a failed shrink keeps the larger block. The entries
+// kept move to a new block and the large one is freed, rather than shrunk
+// in place: the C heap then keeps blocks of that size in its arena, so the
+// next growth of the tables reuses pages it has touched, where a block
+// left in a mapping of its own gains fresh pages each time.
+void shrink(void** block, size_t was, size_t now, size_t each) {
+    if (!*block || now == 0) return;
+    void* b = now < was ? memAlloc(now * each) : memRealloc(*block, now * each);
+    if (!b) return;
+    if (now < was) {
+        std::memcpy(b, *block, now * each);
+        memFree(*block);
+    }
+    *block = b;
 }
 
 // Loops freed by the operation at or below the restored count that are on
@@ -112,6 +122,8 @@ void restoreStripCount(Polyhedron* p, const MeshEditRecord* r) {
 void meshRollback(Polyhedron* p) {
     MeshEditRecord* r = meshEditRecFirst(p);
     if (!r) return;
+    const MeshTables was = p->mesh;
+    const uint32_t wasVertices = p->vertexCount, wasUvs = p->uvCount;
     p->mesh.loopCount = r->loopCount;
     repairFreeLoops(p);
     uint32_t passes = r->passCount ? r->passCount : 1;
@@ -145,14 +157,12 @@ void meshRollback(Polyhedron* p) {
     p->uvCount = r->uvCount;
     if (r->loopCount < p->mesh.loopCount) repairFreeLoops(p);
     MeshTables* m = &p->mesh;
-    shrink(&m->vertexLinks, static_cast<size_t>(m->vertexLinkCount) * sizeof(uint32_t));
-    shrink(&m->edges, static_cast<size_t>(m->edgeCount) * sizeof(MeshEdge));
-    shrink(&m->halfEdges, static_cast<size_t>(m->halfEdgeCount) * sizeof(HalfEdge));
-    shrink(&m->loops, (static_cast<size_t>(m->loopCount) + 1) * sizeof(MeshLoop));
-    shrink(reinterpret_cast<void**>(&p->vertices),
-           static_cast<size_t>(p->vertexCount) * 3 * sizeof(float));
-    if (p->uvs)
-        shrink(reinterpret_cast<void**>(&p->uvs), static_cast<size_t>(p->uvCount) * 2 * sizeof(float));
+    shrink(&m->vertexLinks, was.vertexLinkCount, m->vertexLinkCount, sizeof(uint32_t));
+    shrink(&m->edges, was.edgeCount, m->edgeCount, sizeof(MeshEdge));
+    shrink(&m->halfEdges, was.halfEdgeCount, m->halfEdgeCount, sizeof(HalfEdge));
+    shrink(&m->loops, size_t{was.loopCount} + 1, size_t{m->loopCount} + 1, sizeof(MeshLoop));
+    shrink(reinterpret_cast<void**>(&p->vertices), wasVertices, p->vertexCount, 3 * sizeof(float));
+    if (p->uvs) shrink(reinterpret_cast<void**>(&p->uvs), wasUvs, p->uvCount, 2 * sizeof(float));
     r->passCount = 0;
     if (removed) nodeNotifyChangedTree(p, 2);
 }
