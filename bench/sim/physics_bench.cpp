@@ -2,6 +2,8 @@
 // from a loose stack into a pile on the ground for one simulated second:
 // our run (keys recorded each frame) beside Bullet with convex hull shapes
 // of the same vertices, at 240 steps a second, in the same process.
+// The goal case: 50 bodies of 498 vertices (31 x 17 facets) over ten
+// simulated seconds at 30 frames a second, to be done in 1.5 s at most.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -28,9 +30,9 @@ void placeOf(int32_t i, float* p) {
     p[2] = 0.6f + 1.1f * float(i / 25) + 0.05f * float(i % 3);
 }
 
-Polyhedron* sphereAt(const float* p) {
+Polyhedron* sphereAt(const float* p, int32_t around = 14, int32_t up = 8) {
     Polyhedron* s = nullptr;
-    if (polyhCreate(&s) < 0 || primBuildSphere(s, 14, 8, 0.5f) < 0) return nullptr;
+    if (polyhCreate(&s) < 0 || primBuildSphere(s, around, up, 0.5f) < 0) return nullptr;
     s->head.xform = kMxIdentity;
     s->head.xform.m[3] = p[0];
     s->head.xform.m[7] = p[1];
@@ -47,8 +49,8 @@ void freshScene() {
     (void)sceneCreate(live);
 }
 
-void BM_OurPile(benchmark::State& state) {
-    const int32_t n = int32_t(state.range(0));
+// n bodies of spheres of around x up facets for seconds of simulated time.
+void runPile(benchmark::State& state, int32_t n, int32_t around, int32_t up, uint16_t seconds) {
     svResetAll();
     atomTableFree();
     (void)atomTableInit();
@@ -58,13 +60,13 @@ void BM_OurPile(benchmark::State& state) {
         freshScene();
         physSceneDefaults();
         (void)svSet(kStatePhysScene, kPhysSceneGround);
-        (void)svSet(kStatePhysLength, 1);
+        (void)svSet(kStatePhysLength, seconds);
         (void)svSet(kStateCurrentFrame, 0);
         vertices = 0;
         for (int32_t i = 0; i < n; ++i) {
             float p[3];
             placeOf(i, p);
-            Polyhedron* s = sphereAt(p);
+            Polyhedron* s = sphereAt(p, around, up);
             (void)nodeAttachChild(*sceneLiveHolder(), s);
             PhysAnim* a = physAttach(s);
             a->mass = 1;
@@ -81,7 +83,16 @@ void BM_OurPile(benchmark::State& state) {
     state.counters["mean_z"] = height / n;
     freshScene();
 }
+
+void BM_OurPile(benchmark::State& state) {
+    runPile(state, int32_t(state.range(0)), 14, 8, 1);
+}
 BENCHMARK(BM_OurPile)->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+void BM_OurGoal(benchmark::State& state) {
+    runPile(state, 50, 31, 17, 10);
+}
+BENCHMARK(BM_OurGoal)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_BulletPile(benchmark::State& state) {
     const int32_t n = int32_t(state.range(0));
