@@ -25,7 +25,6 @@
 #include "core/model/selection.h"
 #include "core/model/undo.h"
 #include "core/scene/material/mateditor.h"
-#include "core/standins/deformtools.h"
 #include "ruxeditor/ruxexports.h"
 #include "core/standins/pointedit.h"
 #include "core/view/sceneview.h"

@@ -34,7 +34,6 @@
 #include "core/special/metaball.h"
 #include "core/special/plasti.h"
 #include "core/model/deform/lattice.h"
-#include "core/standins/deformtools.h"
 #include "core/standins/objecttools.h"
 #include "core/special/paint3d.h"
 #include "core/standins/pointedit.h"

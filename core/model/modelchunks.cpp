@@ -9,7 +9,6 @@
 #include "core/model/deform/lattice.h"
 #include "core/model/deform/deformlink.h"
 #include "core/model/pick.h"
-#include "core/standins/deformtools.h"
 #include "core/model/selection.h"
 #include "core/scene/files/chunkreg.h"
 #include "core/scene/files/keptchunk.h"

@@ -21,7 +21,6 @@
 #include "core/base/statevars.h"
 #include "core/base/treewalk.h"
 #include "core/model/pick.h"
-#include "core/standins/deformtools.h"
 #include "core/standins/objecttools.h"
 #include "core/special/plasti.h"
 #include "core/view/sceneview.h"

@@ -36,7 +36,6 @@
 #include "core/scene/poly/polyh.h"
 #include "core/scene/xformtree.h"
 #include "core/special/metaball.h"
-#include "core/standins/deformtools.h"
 #include "core/standins/objecttools.h"
 #include "core/special/paint3d.h"
 #include "core/model/pedit/peditnum.h"

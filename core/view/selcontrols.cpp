@@ -20,7 +20,6 @@
 #include "core/scene/nodes/group.h"
 #include "core/scene/poly/polyh.h"
 #include "core/model/deform/attachtool.h"
-#include "core/standins/deformtools.h"
 #include "core/ext/plug.h"
 #include "core/ext/ext.h"
 #include "core/special/metaball.h"

@@ -11,6 +11,9 @@ void deformSuspendTree(void* tree);
 void deformResumeTree(void* tree);
 // Resumes only through the links whose lattice's owner is selected.
 void deformResumeSelectedTree(void* tree);
+// The links of the tree's polyhedra to the lattice must be recomputed from
+// their coordinates (link flag 16); a null tree or lattice does nothing.
+void deformMarkLinksDirty(void* root, void* lattice);
 // Dynamic quadrangle subdivision of the deformed polyhedra (those with
 // deformation flags) set from state 71 bit 0x400: made, or taken back,
 // when apply is non-zero. 0; -1 when the tables cannot be built.

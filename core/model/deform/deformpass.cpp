@@ -20,6 +20,7 @@
 #include "core/base/treewalk.h"
 #include "core/base/vector.h"
 #include "core/model/deform.h"
+#include "core/model/deform/deformlink.h"
 #include "core/model/deform/lattice.h"
 #include "core/scene/files/keptchunk.h"
 #include "core/scene/poly/polyh.h"
@@ -429,6 +430,11 @@ void deformMarkLinksPendingTree(void* tree, Lattice* lat) {
         deformFindLink(o, l)->linkFlags |= kLinkPending;
         return 0;
     });
+}
+
+void deformMarkLinksDirty(void* root, void* lattice) {
+    if (!root || !lattice) return;
+    deformMarkLinksPendingTree(root, static_cast<Lattice*>(lattice));
 }
 
 void deformApplyTree(void* tree, Lattice* lat) {

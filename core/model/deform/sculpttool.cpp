@@ -28,7 +28,6 @@
 #include "core/scene/nodes/pickrect.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/xformtree.h"
-#include "core/standins/deformtools.h"
 #include "core/view/infopanel.h"
 #include "core/view/nav.h"
 #include "core/view/nodedraw.h"

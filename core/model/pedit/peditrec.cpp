@@ -26,7 +26,6 @@
 #include "core/scene/halfedge/halfedge.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
-#include "core/standins/deformtools.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/pointedit.h"
 #include "core/view/nodedraw.h"

@@ -49,7 +49,6 @@
 #include "core/scene/xformtree.h"
 #include "core/model/deform/lattice.h"
 #include "core/model/deform/sculpt.h"
-#include "core/standins/deformtools.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/pointedit.h"
 #include "core/view/nav.h"

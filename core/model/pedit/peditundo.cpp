@@ -38,7 +38,6 @@
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
 #include "core/scene/xformtree.h"
-#include "core/standins/deformtools.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/pointedit.h"
 #include "core/view/sceneview.h"

@@ -24,7 +24,6 @@
 #include "core/model/pedit/cutpath.h"
 #include "core/model/pedit/pedit.h"
 #include "core/model/pedit/peditundo.h"
-#include "core/standins/deformtools.h"
 #include "core/standins/objecttools.h"
 #include "core/standins/pointedit.h"
 #include "core/view/sceneview.h"

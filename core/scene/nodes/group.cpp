@@ -13,7 +13,6 @@
 #include "core/anim/anim.h"
 #include "core/model/pick.h"
 #include "core/model/deform/lattice.h"
-#include "core/standins/deformtools.h"
 #include "core/standins/views.h"
 #include "core/view/sceneview.h"
 #include "core/view/timing.h"

@@ -12,7 +12,6 @@
 #include "core/base/stateids.h"
 #include "core/view/nodedraw.h"
 #include "core/base/statevars.h"
-#include "core/standins/deformtools.h"
 #include "core/model/pedit/pedit.h"
 #include "core/view/sceneview.h"
 #include "core/view/timing.h"

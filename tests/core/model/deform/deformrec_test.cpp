@@ -13,6 +13,7 @@
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/model/deform.h"
+#include "core/model/deform/deformlink.h"
 #include "core/model/deform/lattice.h"
 #include "core/model/selection.h"
 #include "core/scene/poly/polyh.h"
@@ -272,4 +273,25 @@ TEST_F(DeformRecTest, AFaceKeepsTenCrossingsPerSection) {
     EXPECT_EQ(deformDrawCrossSections(l, &req, 0), 0);
     EXPECT_EQ(segments().size(), 5u);
 }
+}  // namespace
+
+namespace {
+
+// The information panel's move of selected lattice points marks the links to
+// be recomputed; links to another lattice and a missing lattice are left.
+TEST_F(DeformRecTest, MarkingLinksDirtyTouchesOnlyTheLatticesLinks) {
+    Deformed a(3), b(3);
+    a.link->linkFlags &= ~kLinkPending;
+    b.link->linkFlags &= ~kLinkPending;
+    const uint16_t stale = a.link->linkFlags & kLinkStale;
+    deformMarkLinksDirty(a.p, nullptr);
+    deformMarkLinksDirty(nullptr, a.lat);
+    deformMarkLinksDirty(a.p, b.lat);
+    EXPECT_EQ(a.link->linkFlags & kLinkPending, 0);
+    deformMarkLinksDirty(a.p, a.lat);
+    EXPECT_EQ(a.link->linkFlags & kLinkPending, kLinkPending);
+    EXPECT_EQ(a.link->linkFlags & kLinkStale, stale);
+    EXPECT_EQ(b.link->linkFlags & kLinkPending, 0);
+}
+
 }  // namespace
