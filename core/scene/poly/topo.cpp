@@ -5,7 +5,9 @@
 // is quadratic in the edge count; the pools keep rebuilds free of heap calls.
 #include "core/scene/poly/topo.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -226,6 +228,63 @@ int32_t topoSplitFaces(Polyhedron* p, PolyFace*** faces, int32_t* count, PolyFac
     return rc;
 }
 
+namespace {
+
+// A chained hash of the edges by their (lower, higher) vertex pair.
+struct EdgeIndexEntry {
+    const AdjVertex* lo;
+    const AdjVertex* hi;
+    AdjEdge* edge;
+    int32_t next;  // -1 ends the chain
+};
+struct EdgeIndex {
+    int32_t* heads = nullptr;
+    EdgeIndexEntry* entries = nullptr;
+    uint64_t mask = 0;
+    int32_t used = 0;
+    int32_t room = 0;
+};
+
+bool edgeIndexInit(EdgeIndex* x, int64_t edges) {
+    if (edges < 1) edges = 1;
+    if (edges > INT32_MAX / 2) return false;
+    uint64_t buckets = 1;
+    while (buckets < uint64_t(edges) * 2) buckets <<= 1;
+    x->heads = static_cast<int32_t*>(memAlloc(buckets * sizeof(int32_t)));
+    x->entries = static_cast<EdgeIndexEntry*>(memAlloc(size_t(edges) * sizeof(EdgeIndexEntry)));
+    if (!x->heads || !x->entries) return false;
+    for (uint64_t i = 0; i < buckets; ++i) x->heads[i] = -1;
+    x->mask = buckets - 1;
+    x->room = int32_t(edges);
+    return true;
+}
+void edgeIndexFree(EdgeIndex* x) {
+    memFree(x->heads);
+    memFree(x->entries);
+    *x = EdgeIndex{};
+}
+uint64_t edgeIndexBucket(const EdgeIndex* x, const AdjVertex* lo, const AdjVertex* hi) {
+    uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(lo)) * 0x9E3779B97F4A7C15ull;
+    h ^= uint64_t(reinterpret_cast<uintptr_t>(hi)) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+    return (h ^ (h >> 29)) & x->mask;
+}
+// The newest edge between the two that still has a free side.
+AdjEdge* edgeIndexFindOpen(const EdgeIndex* x, const AdjVertex* lo, const AdjVertex* hi) {
+    for (int32_t i = x->heads[edgeIndexBucket(x, lo, hi)]; i >= 0; i = x->entries[i].next) {
+        const EdgeIndexEntry& en = x->entries[i];
+        if (en.lo == lo && en.hi == hi && (!en.edge->f1 || !en.edge->f2)) return en.edge;
+    }
+    return nullptr;
+}
+void edgeIndexAdd(EdgeIndex* x, const AdjVertex* lo, const AdjVertex* hi, AdjEdge* e) {
+    if (x->used >= x->room) return;  // at most one edge per corner
+    const uint64_t b = edgeIndexBucket(x, lo, hi);
+    x->entries[x->used] = {lo, hi, e, x->heads[b]};
+    x->heads[b] = x->used++;
+}
+
+}  // namespace
+
 int32_t topoBuild(AdjacencyRecord* r, Polyhedron* p, int32_t useTransform, int32_t splitFaces) {
     if (r->faces || r->vertices || r->edges) topoFree(r);
     PolyFace** work = p->faces;
@@ -306,6 +365,14 @@ int32_t topoBuild(AdjacencyRecord* r, Polyhedron* p, int32_t useTransform, int32
         gSortRef = ref;
         std::qsort(order, size_t(count), sizeof(AdjFace*), compareFaces);
     }
+    // The edges made so far, found by their two vertices: each bucket's
+    // chain runs newest first, as the edge list does.
+    EdgeIndex index;
+    if (rc >= 0) {
+        int64_t corners = 0;
+        for (int32_t k = 0; k < count; ++k) corners += order[k]->source->count;
+        if (!edgeIndexInit(&index, corners)) rc = -1;
+    }
     for (int32_t k = 0; rc >= 0 && k < count; ++k) {
         AdjFace* f = order[k];
         const PolyFace* pf = f->source;
@@ -315,14 +382,7 @@ int32_t topoBuild(AdjacencyRecord* r, Polyhedron* p, int32_t useTransform, int32
             bool swapped = std::strcmp(a->name, b->name) > 0;
             AdjVertex* lo = swapped ? b : a;
             AdjVertex* hi = swapped ? a : b;
-            AdjEdge* e = nullptr;
-            for (AdjRef* x = r->edges; x; x = x->next) {
-                AdjEdge* cand = static_cast<AdjEdge*>(x->item);
-                if (cand->v1 == lo && cand->v2 == hi && (!cand->f1 || !cand->f2)) {
-                    e = cand;
-                    break;
-                }
-            }
+            AdjEdge* e = edgeIndexFindOpen(&index, lo, hi);
             if (e) {
                 if (!e->f1) {
                     e->f1 = f;
@@ -336,6 +396,7 @@ int32_t topoBuild(AdjacencyRecord* r, Polyhedron* p, int32_t useTransform, int32
                     rc = -1;
                     break;
                 }
+                edgeIndexAdd(&index, e->v1, e->v2, e);
                 if (swapped) {
                     e->f1 = f;
                 } else {
@@ -348,6 +409,7 @@ int32_t topoBuild(AdjacencyRecord* r, Polyhedron* p, int32_t useTransform, int32
         if (f->sourceIndex >= 0 && f->sourceIndex < p->faceCount)
             f->source = p->faces[f->sourceIndex];
     }
+    edgeIndexFree(&index);
     for (int32_t i = 0; i < madeCount; ++i) faceFree(&made[i]);
     memFree(made);
     if (work != p->faces) memFree(work);
