@@ -125,15 +125,24 @@ TEST_F(SpecialSession, TheMetaballSurfaceFollowsADraggedPrimitive) {
 TEST_F(SpecialSession, APlastiFormPushBulgesTheSurface) {
     if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
     open(VLX_FIXTURES "/cube.scn");
-    // The cube in the middle of the view made current by a click.
+    // The cube in the middle of the view made current by a click; on a busy
+    // machine a click that comes before the view takes input is lost, so it
+    // is given again until the cube shows as current.
     const long cx = (area.x0 + area.x1) / 2, cy = (area.y0 + area.y1) / 2;
-    ASSERT_EQ(run(xdo() + "mousemove" + pt(cx, cy) + " click 1"), 0);
     const Area middle{cx - 200, cy - 200, cx + 200, cy + 200};
     ScreenShot picked;
-    ASSERT_TRUE(waitUntil([&] {
-        return picked.take(x.display, "modeler_plasti_picked.png") &&
-               colourBox(picked, middle, kCurrent).width() > 40;
-    })) << m.err();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            (void)run(xdo() + "mousemove" + pt(cx, cy) + " click 1");
+            return waitUntil(
+                [&] {
+                    return picked.take(x.display, "modeler_plasti_picked.png") &&
+                           colourBox(picked, middle, kCurrent).width() > 40;
+                },
+                3000);
+        },
+        30000))
+        << m.err();
     // All its faces into a PlastiForm surface with the sphere tool, solved
     // on move with the tool active; the tool is current in the tool move mode.
     (void)p.ask("565 2\n561 1\n559 2\n560 1\n");
