@@ -203,12 +203,15 @@ void drawLine(const Painter& p, PenState& ps, int x0, int y0, int x1, int y1) {
         ps.step += n;
         return;
     }
+    // A thin line whose ends both lie inside the clip stays inside: every
+    // step's pixel lies between its ends.
+    const bool endsInside = reach == 0 && inClip(p, x0, y0) && inClip(p, x1, y1);
     // The minor coordinate is monotonic in the step: find the part inside.
     auto inside = [&](long long i, bool low) {
         int m = minorAt(i);
         return low ? (d >= 0 ? m >= minLo : m < minHi) : (d >= 0 ? m < minHi : m >= minLo);
     };
-    long long a = lo, b = hi;  // first step at or past the near edge
+    long long a = lo, b = endsInside ? lo : hi;  // first step at or past the near edge
     while (a < b) {
         long long mid = (a + b) / 2;
         if (inside(mid, true))
@@ -217,7 +220,7 @@ void drawLine(const Painter& p, PenState& ps, int x0, int y0, int x1, int y1) {
             a = mid + 1;
     }
     long long first = a;
-    a = first;
+    a = endsInside ? hi : first;
     b = hi;  // first step past the far edge
     while (a < b) {
         long long mid = (a + b) / 2;

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <set>
+#include <unordered_set>
 
 namespace {
 
-std::set<GdiObject*> gLive;
+std::unordered_set<GdiObject*> gLive;
+// The handle looked up last: drawing calls pass the same DC many times in a
+// row. Cleared whenever an object leaves gLive.
+const GdiObject* gLastLive = nullptr;
 GdiObject* gStock[20];
 Bitmap* gStockBitmap = nullptr;
 
@@ -23,8 +26,17 @@ T* add(T* o, uint32_t kind) {
 
 GdiObject* live(const void* h) {
     auto* o = static_cast<GdiObject*>(const_cast<void*>(h));
-    if (!o || !gLive.count(o) || o->magic != kGdiMagic) return nullptr;
-    return o;
+    if (!o) return nullptr;
+    if (o != gLastLive) {
+        if (!gLive.count(o)) return nullptr;
+        gLastLive = o;
+    }
+    return o->magic == kGdiMagic ? o : nullptr;
+}
+
+void forget(GdiObject* o) {
+    if (o == gLastLive) gLastLive = nullptr;
+    gLive.erase(o);
 }
 
 void makeStock() {
@@ -112,7 +124,7 @@ void gdiRegisterObject(GdiObject* o, uint32_t kind) {
     add(o, kind);
 }
 void gdiForgetObject(GdiObject* o) {
-    gLive.erase(o);
+    forget(o);
 }
 Bitmap* gdiStockBitmap() {
     makeStock();
@@ -283,11 +295,11 @@ BOOL DeleteObject(HGDIOBJ obj) {
         auto* b = static_cast<Bitmap*>(o);
         if (b->selectedIn) return FALSE;  // still selected: the system refuses
         surfaceFree(b->surface);
-        gLive.erase(o);
+        forget(o);
         delete b;
         return TRUE;
     }
-    gLive.erase(o);
+    forget(o);
     switch (o->kind) {
         case kGdiPen:
             delete static_cast<Pen*>(o);

@@ -398,3 +398,20 @@ TEST(GdiLines, ClippedLinesHaveTheSamePixelsAsUnclippedOnes) {
         DeleteObject(pen);
     }
 }
+
+TEST(GdiObjects, AHandleUsedJustBeforeItsDeletionIsDeadAfterIt) {
+    // Drawing calls look the same DC up again and again; once it is gone
+    // its handle must fail, however recently it was used.
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_TRUE(MoveToEx(dc, 1, 1, nullptr));
+    EXPECT_TRUE(LineTo(dc, 2, 2));
+    EXPECT_TRUE(DeleteDC(dc));
+    EXPECT_FALSE(LineTo(dc, 3, 3));
+    EXPECT_FALSE(DeleteDC(dc));
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    LOGPEN lp;
+    EXPECT_EQ(GetObject(pen, sizeof lp, &lp), int(sizeof lp));
+    EXPECT_TRUE(DeleteObject(pen));
+    EXPECT_EQ(GetObject(pen, sizeof lp, &lp), 0);
+}
