@@ -53,7 +53,7 @@ struct Bench {
         sphere = primCreateSphere(1000, 501, 3.0f);  // 1,000,000 faces
         (void)sceneInsert(sceneGetCurrent(), sphere, 1);
         (void)viewCreateRecord(&view, nullptr);
-        const float eye[3] = {0, -9, 2}, at[3] = {0, 0, 0};
+        const float eye[3] = {0, -40, 0}, at[3] = {0, 0, 0};
         eyeInit(view->eye, eye, at, 1.0f);
         view->window = window;
         view->driver = wireCreate("Wire", view);
@@ -64,6 +64,7 @@ struct Bench {
         viewsRedrawScene();
     }
     ~Bench() {
+        selSetCurrobj(nullptr, 3, 0);
         if (view->driver) view->driver->slots.close(view->driver);
         view->driver = nullptr;
         view->window = nullptr;
@@ -78,7 +79,10 @@ struct Bench {
 
 void BM_WireDragInProgram(benchmark::State& state) {
     Bench b(1);
-    (void)svSet(kStateEyeModes, 1);  // turn the main view's eye
+    (void)svSet(kStateEyeModes, 1);  // move the main view's eye
+    (void)svSet(kStateAxes, 7);      // along every axis
+    (void)svSet(kStateNavTools, 1);  // the object tool's mapping
+    (void)svSet(kStateNavSpeed, 100);
     NavContext ctx{};
     ctx.view = b.view;
     if (navBegin(b.sphere, &ctx) != 0) {

@@ -393,6 +393,22 @@ BOOL LineTo(HDC hdc, int x, int y) {
     return TRUE;
 }
 
+BOOL gdiLinesTo(HDC hdc, const POINT* pts, int count) {
+    Dc* dc = dcFromHandle(hdc);
+    if (!dc || !pts || count < 0) return FALSE;
+    if (count == 0) return TRUE;
+    Painter p = painter(dc);
+    const PenState fresh = penState(p);
+    POINT cur = dc->st.cur;
+    for (int i = 0; i < count; ++i) {
+        PenState ps = fresh;  // each LineTo starts its pen pattern afresh
+        drawLine(p, ps, cur.x + p.dx, cur.y + p.dy, pts[i].x + p.dx, pts[i].y + p.dy);
+        cur = pts[i];
+    }
+    dc->st.cur = cur;
+    return TRUE;
+}
+
 BOOL Polyline(HDC hdc, const POINT* pts, int count) {
     Dc* dc = dcFromHandle(hdc);
     if (!dc || !pts || count < 2) return FALSE;

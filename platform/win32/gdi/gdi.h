@@ -484,6 +484,9 @@ BOOL LineTo(HDC dc, int x, int y);
 BOOL GetCurrentPositionEx(HDC dc, LPPOINT out);
 BOOL Polyline(HDC dc, const POINT* pts, int count);
 BOOL PolylineTo(HDC dc, const POINT* pts, DWORD count);
+// Not a system call: the same pixels and current position as a LineTo to
+// each point in turn, with the DC and its pen looked up once.
+BOOL gdiLinesTo(HDC dc, const POINT* pts, int count);
 BOOL Polygon(HDC dc, const POINT* pts, int count);
 BOOL PolyPolygon(HDC dc, const POINT* pts, const INT* counts, int polygons);
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);

@@ -10,7 +10,9 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "core/app/display.h"
 #include "core/base/atom.h"
 #include "core/base/mem.h"
 #include "core/scene/nodes/scenelink.h"
@@ -21,6 +23,11 @@
 #include "core/scene/nodes/scene.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
+#include "core/scene/poly/prim.h"
+#include "core/ui/dispres.h"
+#include "core/view/drivers/wire/wire.h"
+#include "core/view/sceneview.h"
+#include "core/view/view.h"
 #include "core/ui/filecmd.h"
 #include "core/ui/mainwin.h"
 #include "core/ui/stateset.h"
@@ -290,3 +297,99 @@ TEST_F(FileCommands, ArchiveCopiesTheSceneAndItsImagesApart) {
     const std::string bytes((std::istreambuf_iterator<char>(saved)), {});
     EXPECT_NE(bytes.find("archive/car/wood_2.tga"), std::string::npos);
 }
+
+namespace {
+
+// Every polyhedron the wire view draws, and the commands it runs.
+struct DrawCount {
+    DriverSlots original;
+    int32_t polyhedra = 0;
+    std::vector<int32_t> commands;
+};
+DrawCount* gDraws = nullptr;
+
+int32_t countedPolyhedron(DrawContext* ctx, const int32_t* strips, void* p) {
+    ++gDraws->polyhedra;
+    return gDraws->original.drawPolyhedron(ctx, strips, p);
+}
+int32_t countedPolyhedronUnclipped(DrawContext* ctx, const int32_t* strips, void* p) {
+    ++gDraws->polyhedra;
+    return gDraws->original.drawPolyhedronUnclipped(ctx, strips, p);
+}
+void countedCommand(DriverInstance* d, int32_t code, void* request) {
+    gDraws->commands.push_back(code);
+    gDraws->original.selectCommand(d, code, request);
+}
+
+class FileLoadDraws : public FileCommands {
+  protected:
+    static constexpr int kW = 320, kH = 240;
+    View* view = nullptr;
+    HWND window = nullptr;
+    DrawCount draws;
+
+    void SetUp() override {
+        FileCommands::SetUp();
+        ASSERT_EQ(appInitDisplay(), 0);
+        ASSERT_EQ(appCreatePens(), 0);
+        MainViewSize = {kW, kH};
+        static const bool kClass = [] {
+            WNDCLASS wc = {};
+            wc.lpfnWndProc = DefWindowProc;
+            wc.lpszClassName = "FileLoadView";
+            return RegisterClass(&wc) != 0;
+        }();
+        ASSERT_TRUE(kClass);
+        window = CreateWindowEx(0, "FileLoadView", "", WS_POPUP | WS_VISIBLE, 0, 0, kW, kH,
+                                nullptr, nullptr, nullptr, nullptr);
+        ASSERT_EQ(viewCreateRecord(&view, nullptr), 0);
+        const float eye[3] = {7, -12, 6}, at[3] = {0, 0, 0};
+        eyeInit(view->eye, eye, at, 1.0f);
+        view->driver = wireCreate("Wire", view);
+        ASSERT_NE(view->driver, nullptr);
+        view->window = window;
+        viewSetMain(view);
+        ASSERT_EQ(view->driver->slots.open(view->driver), 0);
+        eyeUpdateProjection(view->driver, view->eye);
+    }
+    void TearDown() override {
+        if (gDraws) view->driver->slots = gDraws->original;
+        gDraws = nullptr;
+        selSetCurrobj(nullptr, 3, 0);
+        view->window = nullptr;
+        viewDestroyAll();
+        viewSetMain(nullptr);
+        FileCommands::TearDown();
+        DestroyWindow(window);
+        headlessPump();
+        (void)appDeletePens();
+        appFreeDisplay();
+    }
+    void count() {
+        draws.original = view->driver->slots;
+        gDraws = &draws;
+        view->driver->slots.drawPolyhedron = countedPolyhedron;
+        view->driver->slots.drawPolyhedronUnclipped = countedPolyhedronUnclipped;
+        view->driver->slots.selectCommand = countedCommand;
+    }
+};
+
+TEST_F(FileLoadDraws, OpeningASceneDrawsItOnceAfterTheLoad) {
+    for (int i = 0; i < 3; ++i) {
+        Polyhedron* cube = primCreateCube(1, 1, 1, 1);
+        cube->head.xform.m[3] = float(i) * 1.5f;
+        ASSERT_EQ(sceneInsert(sceneGetCurrent(), cube, 1), 0);
+    }
+    std::string path = dir_ + "/cubes.scn";
+    ASSERT_EQ(fileSaveSceneTo(path.c_str()), 0);
+    stateSet(1, 8);
+    count();
+    headlessQueueFileDialogAnswer(path.c_str(), 1);
+    stateSet(1, 16);
+    ASSERT_EQ(sceneName(), path);
+    std::string codes;
+    for (int32_t c : draws.commands) codes += std::to_string(c) + " ";
+    EXPECT_EQ(draws.polyhedra, 3) << codes;
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "core/base/mem.h"
 #include "core/ui/appglobals.h"
@@ -649,8 +650,19 @@ int32_t opLength(uint16_t op) {
 
 void drawListFlush(DrawList* list) {
     if (!list) return;
-    if (list->target) {
+    PixelSurface* t = list->target;
+    // On a device context a run of line ends goes to the GDI layer at once.
+    const bool batch = t && !list->mirror && t->lineTo == gdiLineTo && t->dc;
+    if (t) {
         for (const uint16_t* p = list->buffer; p < list->writePos;) {
+            if (batch && p[0] == 2) {
+                POINT ends[std::size(list->buffer) / 3];
+                int run = 0;
+                for (; p < list->writePos && p[0] == 2; p += 3)
+                    ends[run++] = POINT{int16_t(p[1]), int16_t(p[2])};
+                (void)gdiLinesTo(t->dc, ends, run);
+                continue;
+            }
             const int32_t n = opLength(p[0]);
             if (n > 1) {
                 runOp(list->target, p);
@@ -663,7 +675,7 @@ void drawListFlush(DrawList* list) {
 }
 
 void drawListAppend(DrawList* list, const uint16_t* words, int32_t n) {
-    std::memcpy(list->writePos, words, size_t(n) * sizeof(uint16_t));
+    for (int32_t i = 0; i < n; ++i) list->writePos[i] = words[i];
     list->writePos += n;
     if (list->writePos - list->buffer > 119) drawListFlush(list);
 }

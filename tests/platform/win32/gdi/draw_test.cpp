@@ -415,3 +415,38 @@ TEST(GdiObjects, AHandleUsedJustBeforeItsDeletionIsDeadAfterIt) {
     EXPECT_TRUE(DeleteObject(pen));
     EXPECT_EQ(GetObject(pen, sizeof lp, &lp), 0);
 }
+
+TEST(GdiLines, LinesToEachPointAreThoseOfOneLineToEach) {
+    // Dotted pens start their pattern afresh at every LineTo; the batch must
+    // too, and leave the same current position, clipped or not.
+    uint32_t seed = 11;
+    auto rnd = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>(seed >> 8);
+    };
+    for (int style : {PS_SOLID, PS_DOT, PS_DASHDOT}) {
+        SCOPED_TRACE(style);
+        Canvas one(120, 90), batch(120, 90);
+        HPEN pen = CreatePen(style, 1, RGB(0, 0, 0));
+        SelectObject(one.dc, pen);
+        SelectObject(batch.dc, pen);
+        for (HDC dc : {one.dc, batch.dc}) {
+            IntersectClipRect(dc, 10, 5, 110, 80);
+            MoveToEx(dc, 60, 40, nullptr);
+        }
+        std::vector<POINT> pts;
+        for (int i = 0; i < 200; ++i) pts.push_back({rnd() % 160 - 20, rnd() % 120 - 15});
+        for (const POINT& q : pts) LineTo(one.dc, q.x, q.y);
+        ASSERT_TRUE(gdiLinesTo(batch.dc, pts.data(), int(pts.size())));
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 120; ++x) ASSERT_EQ(batch.at(x, y), one.at(x, y)) << x << "," << y;
+        POINT a, b;
+        GetCurrentPositionEx(one.dc, &a);
+        GetCurrentPositionEx(batch.dc, &b);
+        EXPECT_EQ(b.x, a.x);
+        EXPECT_EQ(b.y, a.y);
+        SelectObject(one.dc, GetStockObject(BLACK_PEN));
+        SelectObject(batch.dc, GetStockObject(BLACK_PEN));
+        DeleteObject(pen);
+    }
+}
