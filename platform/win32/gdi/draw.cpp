@@ -162,6 +162,43 @@ void penDot(const Painter& p, PenState& ps, int x, int y) {
         }
 }
 
+// A thin solid copy line on a 32-bit surface whose ends both lie inside the
+// clip: drawLine's pixels by drawLine's rule, without its clip search.
+void drawThinInside(const Painter& p, PenState& ps, int x0, int y0, int x1, int y1) {
+    const int dx = x1 - x0, dy = y1 - y0;
+    const int n = std::max(std::abs(dx), std::abs(dy));
+    if (n == 0) return;
+    ps.step += n;
+    const bool xMajor = std::abs(dx) >= std::abs(dy);
+    const int d = xMajor ? dy : dx, den = 2 * n;
+    const uint32_t c = ps.color & 0xFFFFFF;
+    // The minor offset is floor((2 i d + n) / den), kept as q + r / den.
+    int q = 0, r = n;
+    auto next = [&] {
+        r += 2 * d;
+        if (r >= den) {
+            r -= den;
+            ++q;
+        } else if (r < 0) {
+            r += den;
+            --q;
+        }
+    };
+    if (xMajor) {
+        const int step = dx > 0 ? 1 : -1;
+        for (int i = 0, x = x0; i < n; ++i, x += step) {
+            reinterpret_cast<uint32_t*>(surfaceRow(p.s, y0 + q))[x] = c;
+            next();
+        }
+    } else {
+        const int step = dy > 0 ? 1 : -1;
+        for (int i = 0, y = y0; i < n; ++i, y += step) {
+            reinterpret_cast<uint32_t*>(surfaceRow(p.s, y))[x0 + q] = c;
+            next();
+        }
+    }
+}
+
 // The pixels of a line from (x0, y0) towards (x1, y1), the last one left
 // out. One pixel a column for x-major lines (one a row for y-major ones);
 // the minor coordinate is round(i * d / n), halves rounding up. Steps
@@ -169,6 +206,11 @@ void penDot(const Painter& p, PenState& ps, int x, int y) {
 // leaves it, so the pixels inside are the same as without the skip.
 void drawLine(const Painter& p, PenState& ps, int x0, int y0, int x1, int y1) {
     if (ps.pen->style == PS_NULL) return;
+    if (ps.pen->width <= 1 && !ps.dash && ps.rop == R2_COPYPEN && p.s->bpp == 32 &&
+        inClip(p, x0, y0) && inClip(p, x1, y1)) {
+        drawThinInside(p, ps, x0, y0, x1, y1);
+        return;
+    }
     int dx = x1 - x0, dy = y1 - y0;
     int n = std::max(std::abs(dx), std::abs(dy));
     if (n == 0) return;
