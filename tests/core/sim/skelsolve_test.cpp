@@ -4,7 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "core/anim/anim.h"
+#include "core/anim/anim_internal.h"
 #include "core/base/node.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/base/vector.h"
 #include "core/model/undo.h"
@@ -275,5 +278,65 @@ TEST_F(SkeletonSolver, AMillionZeroStepsLeaveThePoseExactlyAsItWas) {
     snapshot(&after);
     ASSERT_EQ(before.size(), after.size());
     EXPECT_EQ(std::memcmp(before.data(), after.data(), before.size() * sizeof(float)), 0);
+}
+
+// A drag recorded as a key of the group's Kinematics track plays back: the
+// Joint tracks write the pending deltas and the nail's track carries them
+// outward, so the far members bend with the joints.
+TEST_F(SkeletonSolver, ARecordedDragPlaysBackThroughTheNail) {
+    const uint16_t playMode = svGet(kStatePlayMode);
+    (void)svSet(kStatePlayMode, 2);  // the whole scene follows the time
+    c = makeChain(2, kAlternating);
+    ASSERT_EQ(animCreateScriptTree(c.g), 0);
+    auto pose = [&] {
+        std::vector<float> v;
+        for (void* o : c.objs) {
+            const NodeHeader* h = nodeHeader(o);
+            v.insert(v.end(), h->axes, h->axes + 12);
+            v.insert(v.end(), h->xform.m, h->xform.m + 12);
+        }
+        for (Joint* j : c.joints) v.push_back(j->dofs[kIkDofRotX].value);
+        return v;
+    };
+    const std::vector<float> rest = pose();
+    AnimTrack* kin = animFindTrack(c.g, kFtKinematics);
+    ASSERT_NE(kin, nullptr);
+    ASSERT_GE(animTrackSetKey(kin, c.g, 0), 0);
+    ASSERT_NE(ikPlaceEffector(c.g, c.objs[2], c.tip), nullptr);
+    const float m[3] = {0.01f, 0.02f, 0};
+    for (int s = 0; s < 30; ++s) dragStep(c.g, m);
+    (void)ikRemoveEffector(c.g);
+    const std::vector<float> bent = pose();
+    ASSERT_GT(animTrackSetKey(kin, c.g, 20), 0);
+    ASSERT_NE(animFindTrack(c.nail, kFtNail), nullptr);
+    auto expectPose = [&](const std::vector<float>& want, const char* what) {
+        const std::vector<float> got = pose();
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-5f) << what << " value " << i;
+    };
+    const size_t values = bent.size() - c.joints.size();
+    for (float t : {20.0f, 0.0f, 10.0f, 30.0f, 20.0f}) {
+        SCOPED_TRACE(t);
+        (void)animRestoreBaseTree(c.g);
+        (void)animEvaluate(c.g, t);
+        if (t == 0) {
+            expectPose(rest, "rest");
+        } else if (t >= 20) {
+            expectPose(bent, "bent");
+        } else {
+            // Half way: each joint half bent, and its far member turned
+            // about it (still 0.5 from it, where a straight blend of the
+            // two placements would come nearer).
+            for (size_t i = 0; i < c.joints.size(); ++i) {
+                const IkDof& d = c.joints[i]->dofs[kIkDofRotX];
+                EXPECT_NEAR(d.value, 0.5f * (bent[values + i] + rest[values + i]), 1e-5f) << "joint " << i + 1;
+                EXPECT_EQ(d.delta, 0) << "committed";
+                EXPECT_NEAR(dist(nodeHeader(c.objs[i + 1])->axes, c.joints[i]->centre), 0.5f, 1e-5f) << "member " << i + 1;
+            }
+        }
+    }
+    // The far member moved with the joints at all.
+    EXPECT_GT(std::fabs(bent[24 * 2] - rest[24 * 2]) + std::fabs(bent[24 * 2 + 1] - rest[24 * 2 + 1]), 0.05f);
+    (void)svSet(kStatePlayMode, playMode);
 }
 }  // namespace
