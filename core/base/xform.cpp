@@ -5,6 +5,7 @@
 
 #include "core/base/matrix.h"
 #include "core/base/node.h"
+#include "core/base/xformcarry.h"
 
 namespace {
 void stepInit(TransformRecord* t, uint16_t kind) {
@@ -91,14 +92,22 @@ void xformSetMatrix(TransformRecord* r, const Mx34* m) {
 }
 
 void xformCompose(TransformRecord* r, const TransformRecord* t) {
+    xformComposeCarrying(r, t, kXformCarryRef | kXformCarryRefAxes);
+}
+
+void xformComposeCarrying(TransformRecord* r, const TransformRecord* t, uint32_t parts) {
     uint16_t k = t->kind & kXformMoves;
     if (k == 0) return;
+    const bool ref = parts & kXformCarryRef, refAxes = parts & kXformCarryRefAxes;
     if (k == kXformTranslate) {
         float v[3] = {t->s.m[3], t->s.m[7], t->s.m[11]};
         mxAddMxTranslation3f(&r->s, v);
-        if (r->kind & kXformRefAxes) mxRotateVec3f(v, v, &r->a);
-        mxAddMxTranslation3f(&r->sref, v);
-        for (int i = 0; i < 3; ++i) r->refAxes[i] += v[i];
+        if (ref || refAxes) {
+            if (r->kind & kXformRefAxes) mxRotateVec3f(v, v, &r->a);
+            if (ref) mxAddMxTranslation3f(&r->sref, v);
+            if (refAxes)
+                for (int i = 0; i < 3; ++i) r->refAxes[i] += v[i];
+        }
         if (!(r->kind & (kXformRotate | kXformScale))) {
             float w[3] = {t->sInv.m[3], t->sInv.m[7], t->sInv.m[11]};
             mxAddMxTranslation3f(&r->sInv, w);
@@ -113,12 +122,16 @@ void xformCompose(TransformRecord* r, const TransformRecord* t) {
             r->s = t->s;
             r->sInv = t->sInv;
         }
-        Mx34 m;
-        mxCompose3f(&r->b, &t->s, &m);  // B first, then the step
-        mxComposeInPlace3f(&m, &r->a);  // then A: M = A x S x B
-        mxComposeInPlace3f(&r->sref, &m);
-        mxTransformPoint3f(r->refAxes, r->refAxes, &m);
-        mxRotateAxes3f(&m, r->refAxes + 3, r->refAxes + 3);
+        if (ref || refAxes) {
+            Mx34 m;
+            mxCompose3f(&r->b, &t->s, &m);  // B first, then the step
+            mxComposeInPlace3f(&m, &r->a);  // then A: M = A x S x B
+            if (ref) mxComposeInPlace3f(&r->sref, &m);
+            if (refAxes) {
+                mxTransformPoint3f(r->refAxes, r->refAxes, &m);
+                mxRotateAxes3f(&m, r->refAxes + 3, r->refAxes + 3);
+            }
+        }
     }
     r->kind |= t->kind & (kXformGeneral | kXformMoves);
 }

@@ -14,6 +14,7 @@
 #include "core/base/statevars.h"
 #include "core/base/vector.h"
 #include "core/base/xform.h"
+#include "core/base/xformcarry.h"
 #include "core/scene/xformtree.h"
 #include "core/sim/skeleton.h"
 #include "core/sim/skelpose.h"
@@ -53,16 +54,26 @@ void commit(IkDof* d) {
     d->delta = 0;
 }
 
+// The records of one propagation step: the step of one degree of freedom
+// and the side's record it joins are read only for S, its inverse and the
+// kind (the joint's own points with a rotation mask, and the side's record
+// joining the record handed on); only the record handed on to the side's
+// objects carries Sref, which a point-edit record reads. None of them is
+// inverted, so none carries the reference axes.
+
 // One rotation of the joint's side by a committed delta: the joint's own
 // parts on that side follow, and the step joins the side's record.
 void addRotation(Joint* j, int32_t i, float angle, uint32_t mask, TransformRecord* side) {
+    if (angle == 0) return;
     TransformRecord step;
     xformInit(&step);
     float axis[3];
     std::memcpy(axis, dofAxis(j, i), sizeof axis);
-    xformRotate(&step, j->centre, axis, angle);
+    // The rotation's matrices as xformRotate makes them on a fresh record.
+    mxMakeRotMx3f(j->centre, axis, angle, &step.s, &step.sInv);
+    step.kind = kXformRotate;
     ikJointXformPoints(j, &step, mask);
-    xformCompose(side, &step);
+    xformComposeCarrying(side, &step, 0);
 }
 
 void addTranslation(Joint* j, const float* by, uint32_t mask, TransformRecord* side) {
@@ -71,7 +82,7 @@ void addTranslation(Joint* j, const float* by, uint32_t mask, TransformRecord* s
     xformTranslate(&step, by, nullptr);
     if (!(step.kind & kXformMoves)) return;
     ikJointXformPoints(j, &step, mask);
-    xformCompose(side, &step);
+    xformComposeCarrying(side, &step, 0);
 }
 
 float takeDelta(Joint* j, int32_t i) {
@@ -136,7 +147,7 @@ void moveSide(void* object, JointLink* l, TransformRecord* in, TransformRecord* 
     TransformRecord* use = in;
     if (side->kind & kXformMoves) {
         composed = *in;
-        xformCompose(&composed, side);
+        xformComposeCarrying(&composed, side, kXformCarryRef);
         composed.kind |= in->kind & (kIkXformPropagate | kIkXformKeyed | kIkXformNailDrag);
         use = &composed;
     }
