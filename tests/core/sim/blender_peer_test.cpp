@@ -40,8 +40,8 @@ using Pose = std::array<double, 3>;
 // Poses inside the limits (KDL's angles, which are our values counted from
 // rest). The last two press joints against their limits.
 const Pose kPoses[] = {
-    {0.4, -0.5, 0.3}, {-0.6, 0.2, 0.5}, {0.1, 0.6, -0.65}, {-0.3, -0.65, 0.2}, {0.69, 0.69, 0.69},
-    {-0.69, 0.69, -0.69},
+    {0.4, -0.5, 0.3},   {-0.6, 0.2, 0.5},   {0.1, 0.6, -0.65},
+    {-0.3, -0.65, 0.2}, {0.69, 0.69, 0.69}, {-0.69, 0.69, -0.69},
 };
 // A pose outside the limits: neither solver may leave them on the way.
 const Pose kBeyond = {1.3, -0.2, 1.1};
@@ -142,7 +142,8 @@ struct BlenderPose {
 
 // Runs Blender on the arm for the targets; empty when it did not answer
 // one line per target.
-std::vector<BlenderPose> blenderSolve(const std::string& blender, const std::vector<KDL::Vector>& targets) {
+std::vector<BlenderPose> blenderSolve(const std::string& blender,
+                                      const std::vector<KDL::Vector>& targets) {
     char pattern[] = "/tmp/voxlane-blender-XXXXXX";
     const char* dir = testMkdtemp(pattern);
     if (!dir) return {};
@@ -153,7 +154,8 @@ std::vector<BlenderPose> blenderSolve(const std::string& blender, const std::vec
         s << "axes = [";
         for (const auto& a : kAxes) s << "(" << a[0] << ", " << a[1] << ", " << a[2] << "), ";
         s << "]\nlimit = " << kLimit << "\ntargets = [";
-        for (const KDL::Vector& t : targets) s << "(" << t.x() << ", " << t.y() << ", " << t.z() << "), ";
+        for (const KDL::Vector& t : targets)
+            s << "(" << t.x() << ", " << t.y() << ", " << t.z() << "), ";
         s << "]\n" << kScript;
     }
     const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -162,7 +164,8 @@ std::vector<BlenderPose> blenderSolve(const std::string& blender, const std::vec
                           {"HOME=" + std::string(dir), "PATH=/usr/bin:/bin"}, fd, -1);
     close(fd);
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
         return {};
     std::vector<BlenderPose> poses(targets.size());
     std::vector<bool> seen(targets.size());
@@ -173,7 +176,8 @@ std::vector<BlenderPose> blenderSolve(const std::string& blender, const std::vec
         size_t k = 0;
         BlenderPose p{};
         if (!(l >> tag >> k) || tag != "ARM" || k >= targets.size()) continue;
-        if (!(l >> p.tail[0] >> p.tail[1] >> p.tail[2] >> p.turn[0] >> p.turn[1] >> p.turn[2])) continue;
+        if (!(l >> p.tail[0] >> p.tail[1] >> p.tail[2] >> p.turn[0] >> p.turn[1] >> p.turn[2]))
+            continue;
         poses[k] = p;
         seen[k] = true;
     }
@@ -238,7 +242,8 @@ TEST_F(BlenderPeer, ThreeJointArmReachesBlendersTargetsInsideTheLimits) {
             left = dist(at, targets[t]);
         }
         Pose ours;
-        for (int i = 0; i < 3; ++i) ours[size_t(i)] = c.joints[size_t(i)]->dofs[kIkDofRotX].value - rest[i];
+        for (int i = 0; i < 3; ++i)
+            ours[size_t(i)] = c.joints[size_t(i)]->dofs[kIkDofRotX].value - rest[i];
         const KDL::Vector tip = tipAt(ours);
         const double at[3] = {e->head.axes[0], e->head.axes[1], e->head.axes[2]};
         EXPECT_LT(dist(at, tip), 1e-3) << "our member against our values";
@@ -251,7 +256,8 @@ TEST_F(BlenderPeer, ThreeJointArmReachesBlendersTargetsInsideTheLimits) {
         }
         // From the same rest pose both find the same pose among the arm's
         // few, within what a reach of 1e-3 leaves open.
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(ours[size_t(i)], q[size_t(i)], 0.02) << "joint " << i + 1;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(ours[size_t(i)], q[size_t(i)], 0.02) << "joint " << i + 1;
         (void)nodeDeleteTree(c.g);
         c.g = nullptr;
     }
