@@ -1,14 +1,24 @@
 // Quad divide over whole polyhedra and over point-edit selections, and
 // dynamic quadrangle subdivision: counts, shape and validity checked in
-// CGAL (smooth divide counts against its Catmull-Clark subdivision), the
-// rollback and undo back to the input, and allocation failures.
+// CGAL (smooth divide counts against its Catmull-Clark subdivision and
+// against Blender's Subdivision Surface modifier), the rollback and undo
+// back to the input, and allocation failures.
 #include "core/model/pedit/quaddiv.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +30,8 @@
 #include "core/model/undo.h"
 #include "core/model/pedit/peditundo.h"
 #include "core/model/pedit/vgroupsel.h"
+#include "core/scene/poly/prim.h"
+#include "tests/common/testtemp.h"
 #include "tests/core/model/pedit/cgalcheck.h"
 #include "tests/core/model/pedit/peditfixture.h"
 
@@ -244,6 +256,119 @@ TEST_F(QuadDivideTest, SmoothDivideCountsMatchCatmullClark) {
         const CgalVerdict after = cgalCheckMesh(m.p);
         EXPECT_TRUE(after.built && after.valid && after.closed);
         EXPECT_FALSE(after.selfIntersects);
+    }
+}
+
+// The blender program on the PATH, or empty.
+std::string findBlender() {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const std::string file = (dir.empty() ? std::string(".") : dir) + "/blender";
+        if (access(file.c_str(), X_OK) == 0) return file;
+    }
+    return {};
+}
+
+// The live loops of the tables as an OBJ file.
+bool writeObj(const Polyhedron* p, const std::string& file) {
+    std::ofstream out(file);
+    for (uint32_t v = 0; v < p->vertexCount; ++v) {
+        const float* q = p->vertices + 3 * size_t{v};
+        out << "v " << q[0] << ' ' << q[1] << ' ' << q[2] << '\n';
+    }
+    const HalfEdge* he = meshHalfEdges(p);
+    for (uint32_t l = 1; l <= p->mesh.loopCount; ++l) {
+        const uint32_t first = meshLoops(p)[l].first;
+        if (first == kMeshNone) continue;
+        if (meshLoops(p)[l].outer || meshLoops(p)[l].next) return false;  // no holes in OBJ
+        out << 'f';
+        uint32_t h = first;
+        do {
+            out << ' ' << he[h].origin + 1;
+            h = he[h].next;
+        } while (h != first);
+        out << '\n';
+    }
+    return static_cast<bool>(out);
+}
+
+struct BlenderCounts {
+    size_t vertices = 0, edges = 0, faces = 0;
+};
+
+// Blender's Subdivision Surface modifier (Catmull-Clark, level 1) applied
+// to each file, in one background run with a home folder of its own; the
+// counts by file, empty when the run failed.
+std::map<std::string, BlenderCounts> blenderCatmullClark(const std::string& blender,
+                                                         const std::string& home,
+                                                         const std::vector<std::string>& files) {
+    std::string cmd = "HOME='" + home + "' '" + blender +
+                      "' -b --factory-startup --python-exit-code 1 --python '" VLX_BLENDER_SUBDIV
+                      "' --";
+    for (const std::string& f : files) cmd += " '" + f + "'";
+    cmd += " 2>&1";
+    std::map<std::string, BlenderCounts> counts;
+    FILE* in = popen(cmd.c_str(), "r");
+    if (!in) return counts;
+    std::string log;
+    char line[4096];
+    while (std::fgets(line, sizeof line, in)) {
+        log += line;
+        std::istringstream words(line);
+        std::string tag, file;
+        BlenderCounts c;
+        if (words >> tag >> file >> c.vertices >> c.edges >> c.faces && tag == "COUNTS") counts[file] = c;
+    }
+    const int status = pclose(in);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ADD_FAILURE() << "blender exited with " << status << ":\n" << log;
+        counts.clear();
+    }
+    return counts;
+}
+
+TEST_F(QuadDivideTest, SmoothDivideCountsMatchBlender) {
+    const std::string blender = findBlender();
+    if (blender.empty()) GTEST_SKIP() << "blender is not installed";
+    char pattern[] = "/tmp/vlxblenderXXXXXX";
+    const char* dir = testMkdtemp(pattern);
+    ASSERT_NE(dir, nullptr);
+    const std::string home = std::string(dir) + "/home";
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    (void)svSet(kStateQDiv, 1);
+    (void)svSet(kStateSmoothAngle, 90);
+    // A cube, a cube of 6 x 13 x 13 = 1014 quadrangles and a torus of
+    // 32 x 32 = 1024: every face within 90 degrees of its neighbours.
+    const struct {
+        const char* name;
+        Polyhedron* (*make)();
+    } kCases[] = {
+        {"cube", [] { return testCube(1); }},
+        {"cube13", [] { return testCube(13); }},
+        {"torus32", [] { return primCreateTorus(32, 32, 0.5f); }},
+    };
+    std::vector<std::string> files;
+    for (const auto& c : kCases) {
+        Mesh m(c.make());
+        files.push_back(std::string(dir) + "/" + c.name + ".obj");
+        ASSERT_TRUE(writeObj(m.p, files.back())) << c.name;
+    }
+    const std::map<std::string, BlenderCounts> counts = blenderCatmullClark(blender, home, files);
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(kCases[i].name);
+        const auto it = counts.find(files[i]);
+        ASSERT_NE(it, counts.end());
+        const BlenderCounts& b = it->second;
+        Mesh m(kCases[i].make());
+        ASSERT_TRUE(cgalCheckMesh(m.p).closed);
+        const size_t faces0 = m.loopSizes().size();
+        ASSERT_EQ(quadDivideObject(m.p, nullptr), 0);
+        EXPECT_EQ(b.faces, 4 * faces0);  // the level really was applied
+        EXPECT_EQ(m.usedVertices(), b.vertices);
+        EXPECT_EQ(m.liveEdges(), b.edges);
+        EXPECT_EQ(m.loopSizes().size(), b.faces);
     }
 }
 
