@@ -3,8 +3,11 @@
 // of a body's run list; the response pushes a body out, bounces it with its
 // elasticity, slows it by friction and hands a share of the motion to the
 // other body. See physrun.h.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "core/base/err.h"
 #include "core/base/matrix.h"
@@ -47,53 +50,6 @@ FixationPoint* addContact(PhysBody* b, const float* w, uint16_t type, const floa
     std::memcpy(c->planePoint, plane, sizeof c->planePoint);
     c->otherPoly = other;
     return c;
-}
-
-// ---- ground -----------------------------------------------------------------
-
-struct Lowest {
-    float z;
-};
-int32_t lowestZ(Polyhedron* p, void* arg) {
-    Lowest* l = static_cast<Lowest*>(arg);
-    for (uint32_t i = 0; i < p->vertexCount; ++i) {
-        float w[3];
-        mxTransformPoint3f(p->vertices + 3 * i, w, &p->head.xform);
-        if (w[2] < l->z) l->z = w[2];
-    }
-    return 0;
-}
-
-struct GroundPass {
-    PhysBody* body;
-};
-int32_t groundVertices(Polyhedron* p, void* arg) {
-    PhysBody* b = static_cast<GroundPass*>(arg)->body;
-    static const float up[3] = {0, 0, 1}, origin[3] = {0, 0, 0};
-    for (uint32_t i = 0; i < p->vertexCount; ++i) {
-        float w[3];
-        mxTransformPoint3f(p->vertices + 3 * i, w, &p->head.xform);
-        if (w[2] <= 0.0f && !addContact(b, w, kPointGround, up, origin, nullptr)) return errNoMemory;
-    }
-    return 0;
-}
-
-int32_t groundContacts(PhysSimState* s) {
-    bool below = false, penetration = false;
-    for (ListNode* n = s->bodies.head; n->succ && !penetration; n = n->succ) {
-        Lowest l = {0.0f};
-        (void)physForEachPoly(bodyOf(n)->attr->owner, lowestZ, &l);
-        if (l.z < 0.0f) below = true;
-        if (l.z < -0.0001f) penetration = true;
-    }
-    if (penetration && s->step > kPhysMinStep && !s->retry && !s->constStep) return 1;
-    if (!below) return 3;
-    for (ListNode* n = s->bodies.head; n->succ; n = n->succ) {
-        GroundPass g = {bodyOf(n)};
-        int32_t rc = physForEachPoly(g.body->attr->owner, groundVertices, &g);
-        if (rc < 0) return rc;
-    }
-    return 2;
 }
 
 // ---- bodies and obstacles ---------------------------------------------------
@@ -208,13 +164,12 @@ int32_t loopHas2d(const float* p, const Polyhedron* q, const FaceCorner* c, int3
     return in ? 1 : 0;
 }
 
-// Whether p lies on the face: on its plane, within or on its outline and
-// not strictly inside one of its holes.
-bool onFace(const float* p, const Polyhedron* q, const PolyFace* f, float tol) {
+// The face's plane normal (unnormalised, in double) and its length.
+void facePlane(const Polyhedron* q, const PolyFace* f, double* n, double* len) {
     const float* v0 = vertexOf(q, &f->corners[f->normalCorners[0]]);
     const float* v1 = vertexOf(q, &f->corners[f->normalCorners[1]]);
     const float* v2 = vertexOf(q, &f->corners[f->normalCorners[2]]);
-    double n[3], e1[3], e2[3];
+    double e1[3], e2[3];
     for (int i = 0; i < 3; ++i) {
         e1[i] = double(v2[i]) - v1[i];
         e2[i] = double(v0[i]) - v1[i];
@@ -222,13 +177,25 @@ bool onFace(const float* p, const Polyhedron* q, const PolyFace* f, float tol) {
     n[0] = e1[1] * e2[2] - e1[2] * e2[1];
     n[1] = e1[2] * e2[0] - e1[0] * e2[2];
     n[2] = e1[0] * e2[1] - e1[1] * e2[0];
-    const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (len < 1e-12) return false;
-    const double dist = (n[0] * (p[0] - v1[0]) + n[1] * (p[1] - v1[1]) + n[2] * (p[2] - v1[2])) / len;
-    if (std::fabs(dist) > tol) return false;
+    *len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+}
+
+// The axis the face's outline is projected along: its normal's largest.
+int dropAxis(const double* n) {
     int drop = 0;
     for (int i = 1; i < 3; ++i)
         if (std::fabs(n[i]) > std::fabs(n[drop])) drop = i;
+    return drop;
+}
+
+// Whether p lies on the face (plane n, len): on its plane, within or on its
+// outline and not strictly inside one of its holes.
+bool onFace(const float* p, const Polyhedron* q, const PolyFace* f, const double* n, double len, float tol) {
+    if (len < 1e-12) return false;
+    const float* v1 = vertexOf(q, &f->corners[f->normalCorners[1]]);
+    const double dist = (n[0] * (p[0] - v1[0]) + n[1] * (p[1] - v1[1]) + n[2] * (p[2] - v1[2])) / len;
+    if (std::fabs(dist) > tol) return false;
+    const int drop = dropAxis(n);
     const int32_t outer = loopHas2d(p, q, f->corners, f->count, drop, tol);
     if (outer == 0) return false;
     if (outer == 2) return true;
@@ -308,33 +275,554 @@ void faceNormalRaw(const Polyhedron* q, const PolyFace* f, float* out) {
     mxNormalize3f(out);
 }
 
+// The ray along x from p and face f: adds 1 to crossings when it crosses
+// the face (and no hole of it cancels that); -1 when a corner lies on the
+// ray's line, else 0.
+int32_t faceCrossing(const float* p, const Polyhedron* q, const PolyFace* f, int32_t* crossings) {
+    bool cancelled = false;
+    for (uint8_t h = 0; h < f->holeCount; ++h) {
+        bool allRight = false;
+        const int32_t c = loopCrossed(p, q, f->holes[h]->corners, f->holes[h]->count, &allRight);
+        if (c < 0) return -1;
+        if (c && (allRight || meetsRight(p, q, f))) cancelled = true;
+    }
+    bool allRight = false;
+    const int32_t c = loopCrossed(p, q, f->corners, f->count, &allRight);
+    if (c < 0) return -1;
+    if (c && !cancelled && (allRight || meetsRight(p, q, f))) ++*crossings;
+    return 0;
+}
+
+bool usableFace(const PolyFace* f) {
+    return f && f->count >= 3;
+}
+
+// ---- the face data of a run -------------------------------------------------
+//
+// A body's polyhedra keep their own coordinates through a run, so what the
+// inside test needs of each face is worked out once, the first time a point
+// is tested against it: the plane as onFace takes it, the unit normal of
+// nearestFace, and two boxes. A ray along x from a point outside the y-z
+// box of a face's corners cannot cross the face; a point outside the near
+// box cannot be on it (within the surface tolerance). The faces sit in a
+// grid over y and z by those boxes, so a point meets only the faces of its
+// cell. Beyond every near box, or beyond a ball round the vertices, a point
+// of a closed body is outside it; so the polyhedron's world box is the
+// smaller of those two boxes' through its transform, and a run of vertices
+// whose ball misses another's world box has no vertex in it. Each test
+// only leaves out work whose answer is known: contacts and keys stay those
+// of the full test, bit for bit.
+
+struct FaceData {
+    double n[3];
+    double len;
+    float unit[3];
+    float aim[3];     // the unit normal once more normalised, as an angle takes it
+    float first[3];   // the first corner
+    float ray[4];     // y min, y max, z min, z max of the corners and holes
+    double near[6];   // min x y z, max x y z; empty without a plane
+};
+
+struct VertexRun {
+    uint32_t first, count;
+    double centre[3], radius;
+};
+constexpr uint32_t kVertexRun = 16;
+
+struct PolyRun {
+    const float* vertices;
+    PolyFace** faces;
+    uint32_t vertexCount;
+    int32_t faceCount;
+    std::vector<FaceData> data;
+    double reach[6];  // every near box and the polyhedron's box, grown
+    double lo[2], scale[2];
+    int32_t cells[2];
+    std::vector<int32_t> start;  // each cell's first entry in list, and the end
+    std::vector<int32_t> list;
+    // A ball about the box's centre holding every point the full test
+    // finds in the body (a closed body lies within its vertices' hull).
+    double centre[3], radius;
+    // Runs of vertices in index order, each with a ball round them.
+    std::vector<VertexRun> runs;
+    // The faces' unit normals and first corners, axis by axis, for the
+    // plane distances of a contact point.
+    std::vector<float> normalX, normalY, normalZ, firstX, firstY, firstZ;
+    // This pass's world box.
+    BBox6 box;
+    uint64_t boxPass;
+};
+
+std::unordered_map<const Polyhedron*, PolyRun> gRuns;
+uint64_t gPass = 1;  // the contact pass; each one places the bodies anew
+
+void growBox(double* box, const double* by) {
+    for (int k = 0; k < 3; ++k) {
+        box[k] = std::fmin(box[k], by[k]);
+        box[3 + k] = std::fmax(box[3 + k], by[3 + k]);
+    }
+}
+
+int32_t cellOf(const PolyRun& g, int axis, double v) {
+    const double t = std::floor((v - g.lo[axis]) * g.scale[axis]);
+    if (!(t > 0)) return 0;
+    return t >= g.cells[axis] ? g.cells[axis] - 1 : int32_t(t);
+}
+
+// The y-z cell span of face i: its ray box and its near box.
+void faceSpan(const PolyRun& g, int32_t i, int32_t* span) {
+    const FaceData& d = g.data[i];
+    double ylo = d.ray[0], yhi = d.ray[1], zlo = d.ray[2], zhi = d.ray[3];
+    if (d.near[0] <= d.near[3]) {
+        ylo = std::fmin(ylo, d.near[1]);
+        yhi = std::fmax(yhi, d.near[4]);
+        zlo = std::fmin(zlo, d.near[2]);
+        zhi = std::fmax(zhi, d.near[5]);
+    }
+    span[0] = cellOf(g, 0, ylo);
+    span[1] = cellOf(g, 0, yhi);
+    span[2] = cellOf(g, 1, zlo);
+    span[3] = cellOf(g, 1, zhi);
+}
+
+// How far the face's corners lie off its plane, along the axis its outline
+// is projected along.
+double offPlane(const Polyhedron* q, const PolyFace* f, const double* n) {
+    const int drop = dropAxis(n), u = drop == 0 ? 1 : 0, v = drop == 2 ? 1 : 2;
+    const float* v1 = vertexOf(q, &f->corners[f->normalCorners[1]]);
+    double most = 0;
+    auto take = [&](const FaceCorner* c, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            const float* w = vertexOf(q, &c[i]);
+            const double onPlane = v1[drop] - (n[u] * (double(w[u]) - v1[u]) + n[v] * (double(w[v]) - v1[v])) / n[drop];
+            most = std::fmax(most, std::fabs(w[drop] - onPlane));
+        }
+    };
+    take(f->corners, f->count);
+    for (uint8_t h = 0; h < f->holeCount; ++h) take(f->holes[h]->corners, f->holes[h]->count);
+    return most;
+}
+
+// The face's boxes. tolMax bounds the surface tolerance of every point in
+// them; off: how far its corners lie off its plane.
+void faceBoxes(const Polyhedron* q, const PolyFace* f, double tolMax, double off, FaceData* d) {
+    float lo[3], hi[3];
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = vertexOf(q, &f->corners[0])[k];
+        hi[k] = lo[k];
+    }
+    auto take = [&](const FaceCorner* c, int32_t n) {
+        for (int32_t i = 0; i < n; ++i)
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::fmin(lo[k], vertexOf(q, &c[i])[k]);
+                hi[k] = std::fmax(hi[k], vertexOf(q, &c[i])[k]);
+            }
+    };
+    take(f->corners, f->count);
+    for (uint8_t h = 0; h < f->holeCount; ++h) take(f->holes[h]->corners, f->holes[h]->count);
+    d->ray[0] = lo[1];
+    d->ray[1] = hi[1];
+    d->ray[2] = lo[2];
+    d->ray[3] = hi[2];
+    for (int k = 0; k < 3; ++k) {
+        d->near[k] = 8e18;
+        d->near[3 + k] = -8e18;
+    }
+    if (d->len < 1e-12) return;
+    // On the face, p lies over the outline (projected) or within the
+    // tolerance of it, and within the tolerance of the plane. Over the
+    // outline the plane keeps within the corners' range along the dropped
+    // axis, give or take how far they lie off it; the tolerance adds at
+    // most its slope, one in each axis.
+    const int drop = dropAxis(d->n);
+    for (int k = 0; k < 3; ++k) {
+        const double grow = (k == drop ? off * 1.001 + 6 * tolMax : 2 * tolMax) + 1e-6 * std::fmax(std::fabs(lo[k]), std::fabs(hi[k]));
+        d->near[k] = lo[k] - grow;
+        d->near[3 + k] = hi[k] + grow;
+    }
+}
+
+bool buildGrid(Polyhedron* q, PolyRun* g) {
+    const BBox6* box = polyhGetBBox(q);
+    if (!box) return false;
+    g->vertices = q->vertices;
+    g->faces = q->faces;
+    g->vertexCount = q->vertexCount;
+    g->faceCount = q->faceCount;
+    g->data.assign(q->faceCount > 0 ? size_t(q->faceCount) : 0, FaceData{});
+    std::vector<double> off(g->data.size(), 0.0);
+    double size = 1.0, most = 0.0;
+    for (int k = 0; k < 3; ++k) size = std::fmax(size, std::fmax(std::fabs(box->min[k]), std::fabs(box->max[k])));
+    for (int32_t i = 0; i < q->faceCount; ++i) {
+        const PolyFace* f = q->faces[i];
+        if (!usableFace(f)) continue;
+        FaceData& d = g->data[size_t(i)];
+        facePlane(q, f, d.n, &d.len);
+        faceNormalRaw(q, f, d.unit);
+        std::memcpy(d.aim, d.unit, sizeof d.aim);
+        mxNormalize3f(d.aim);
+        std::memcpy(d.first, vertexOf(q, &f->corners[0]), sizeof d.first);
+        if (d.len >= 1e-12) off[size_t(i)] = offPlane(q, f, d.n);
+        most = std::fmax(most, off[size_t(i)]);
+    }
+    // Every near box lies within the polyhedron's box grown by the most a
+    // face's corners lie off its plane and a little: the surface tolerance
+    // of its points is at most 1e-5 of that.
+    const double tolMax = 2e-5 * (size + most);
+    for (int k = 0; k < 3; ++k) {
+        g->reach[k] = box->min[k] - 2 * tolMax;
+        g->reach[3 + k] = box->max[k] + 2 * tolMax;
+    }
+    for (int32_t i = 0; i < q->faceCount; ++i) {
+        const PolyFace* f = q->faces[i];
+        if (!usableFace(f)) continue;
+        faceBoxes(q, f, tolMax, off[size_t(i)], &g->data[size_t(i)]);
+        if (g->data[size_t(i)].len >= 1e-12) growBox(g->reach, g->data[size_t(i)].near);
+    }
+    int32_t n = int32_t(2 * std::sqrt(double(q->faceCount)));
+    n = n < 1 ? 1 : (n > 96 ? 96 : n);
+    for (int a = 0; a < 2; ++a) {
+        g->lo[a] = g->reach[1 + a];
+        const double extent = g->reach[4 + a] - g->lo[a];
+        g->cells[a] = n;
+        g->scale[a] = extent > 0 ? n / extent : 0.0;
+    }
+    g->start.assign(size_t(n) * n + 1, 0);
+    int32_t span[4];
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int32_t i = 0; i < q->faceCount; ++i) {
+            if (!usableFace(q->faces[i])) continue;
+            faceSpan(*g, i, span);
+            for (int32_t z = span[2]; z <= span[3]; ++z)
+                for (int32_t y = span[0]; y <= span[1]; ++y) {
+                    int32_t& at = g->start[size_t(z) * n + y + (pass == 0 ? 1 : 0)];
+                    if (pass == 0)
+                        ++at;
+                    else
+                        g->list[size_t(at++)] = i;
+                }
+        }
+        if (pass == 0) {
+            for (size_t c = 1; c < g->start.size(); ++c) g->start[c] += g->start[c - 1];
+            g->list.assign(size_t(g->start.back()), 0);
+        }
+    }
+    // The fill moved each cell's start to its end: back by one cell.
+    for (size_t c = g->start.size() - 1; c > 0; --c) g->start[c] = g->start[c - 1];
+    g->start[0] = 0;
+    // The ball: the farthest vertex, and a point on a face lies within the
+    // tolerance of the face's outline moved onto its plane.
+    double far = 0;
+    for (int k = 0; k < 3; ++k) g->centre[k] = 0.5 * (double(box->min[k]) + box->max[k]);
+    for (uint32_t i = 0; i < q->vertexCount; ++i) {
+        const float* v = q->vertices + 3 * i;
+        double d2 = 0;
+        for (int k = 0; k < 3; ++k) d2 += (v[k] - g->centre[k]) * (v[k] - g->centre[k]);
+        far = std::fmax(far, std::sqrt(d2));
+    }
+    g->radius = (far + 1.001 * most + 6 * tolMax) * (1 + 1e-6);
+    for (auto* v : {&g->normalX, &g->normalY, &g->normalZ, &g->firstX, &g->firstY, &g->firstZ})
+        v->assign(g->data.size(), 0.0f);
+    for (size_t i = 0; i < g->data.size(); ++i) {
+        g->normalX[i] = g->data[i].unit[0];
+        g->normalY[i] = g->data[i].unit[1];
+        g->normalZ[i] = g->data[i].unit[2];
+        g->firstX[i] = g->data[i].first[0];
+        g->firstY[i] = g->data[i].first[1];
+        g->firstZ[i] = g->data[i].first[2];
+    }
+    g->runs.clear();
+    for (uint32_t first = 0; first < q->vertexCount; first += kVertexRun) {
+        VertexRun r = {first, std::min(kVertexRun, q->vertexCount - first), {}, 0};
+        double lo[3], hi[3];
+        for (int k = 0; k < 3; ++k) lo[k] = hi[k] = q->vertices[3 * first + k];
+        for (uint32_t i = first; i < first + r.count; ++i)
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::fmin(lo[k], q->vertices[3 * i + k]);
+                hi[k] = std::fmax(hi[k], q->vertices[3 * i + k]);
+            }
+        double r2 = 0;
+        for (int k = 0; k < 3; ++k) {
+            r.centre[k] = 0.5 * (lo[k] + hi[k]);
+            r2 += (hi[k] - r.centre[k]) * (hi[k] - r.centre[k]);
+        }
+        r.radius = std::sqrt(r2) * (1 + 1e-9);
+        g->runs.push_back(r);
+    }
+    return true;
+}
+
+// The polyhedron's face data for this run, made on first use; null when it
+// has no box.
+PolyRun* runOf(Polyhedron* q) {
+    auto it = gRuns.find(q);
+    if (it != gRuns.end()) {
+        PolyRun& g = it->second;
+        if (g.vertices == q->vertices && g.faces == q->faces && g.vertexCount == q->vertexCount &&
+            g.faceCount == q->faceCount)
+            return &g;
+        gRuns.erase(it);
+    }
+    PolyRun& g = gRuns[q];
+    if (!buildGrid(q, &g)) {
+        gRuns.erase(q);
+        return nullptr;
+    }
+    return &g;
+}
+
+void worldBoxInto(Polyhedron* p, const PolyRun* g, BBox6* out);
+
+const BBox6& worldBoxOf(PolyRun* r, Polyhedron* p) {
+    if (r->boxPass != gPass) {
+        worldBoxInto(p, r, &r->box);
+        r->boxPass = gPass;
+    }
+    return r->box;
+}
+
+// The world z of a vertex, as mxTransformPoint3f gives it.
+float worldZ(const float* v, const Mx34* m) {
+    const double x = v[0], y = v[1], z = v[2];
+    const float* a = m->m;
+    return static_cast<float>(a[8] * x + a[9] * y + a[10] * z + a[11]);
+}
+
+// The lengths of the rows of the transform's linear part: a ball of
+// radius r goes to a box of half-widths r times these.
+void rowLengths(const Mx34* xf, double* out) {
+    const float* m = xf->m;
+    for (int i = 0; i < 3; ++i)
+        out[i] = std::sqrt(double(m[4 * i]) * m[4 * i] + double(m[4 * i + 1]) * m[4 * i + 1] +
+                           double(m[4 * i + 2]) * m[4 * i + 2]);
+}
+
+// Where a run of vertices can lie along world axis i: its ball's extent,
+// grown for the rounding of the transform.
+void runWorldSpan(const VertexRun& r, const Mx34* xf, const double* rows, int i, double* lo, double* hi) {
+    const float* m = xf->m;
+    const double c = m[4 * i] * r.centre[0] + m[4 * i + 1] * r.centre[1] + m[4 * i + 2] * r.centre[2] + m[4 * i + 3];
+    const double half = r.radius * rows[i];
+    const double slack = 1e-6 * (std::fabs(c) + half + std::fabs(m[4 * i + 3]) + 1);
+    *lo = c - half - slack;
+    *hi = c + half + slack;
+}
+
+// The polyhedron's world box this pass (empty without vertices).
+void passBoxOf(Polyhedron* p, BBox6* out) {
+    if (PolyRun* r = runOf(p)) {
+        *out = worldBoxOf(r, p);
+        return;
+    }
+    for (int i = 0; i < 3; ++i) {
+        out->min[i] = 8e18f;
+        out->max[i] = -8e18f;
+    }
+}
+
+// ---- ground -----------------------------------------------------------------
+
+// Whether a run of vertices lies wholly above the ground.
+bool runAbove(const VertexRun& r, const Mx34* m, const double* rows) {
+    double lo, hi;
+    runWorldSpan(r, m, rows, 2, &lo, &hi);
+    return lo > 0;
+}
+
+struct Lowest {
+    float z;
+    bool boxes;
+};
+int32_t lowestZ(Polyhedron* p, void* arg) {
+    Lowest* l = static_cast<Lowest*>(arg);
+    if (l->boxes) {
+        // Only a vertex below the ground counts.
+        const PolyRun* r = runOf(p);
+        if (!r) return 0;
+        double rows[3];
+        rowLengths(&p->head.xform, rows);
+        for (const VertexRun& run : r->runs) {
+            if (runAbove(run, &p->head.xform, rows)) continue;
+            for (uint32_t i = run.first; i < run.first + run.count; ++i) {
+                const float z = worldZ(p->vertices + 3 * i, &p->head.xform);
+                if (z < l->z) l->z = z;
+            }
+        }
+        return 0;
+    }
+    for (uint32_t i = 0; i < p->vertexCount; ++i) {
+        float w[3];
+        mxTransformPoint3f(p->vertices + 3 * i, w, &p->head.xform);
+        if (w[2] < l->z) l->z = w[2];
+    }
+    return 0;
+}
+
+struct GroundPass {
+    PhysBody* body;
+    bool boxes;
+};
+int32_t groundVertex(const GroundPass* g, Polyhedron* p, uint32_t i) {
+    static const float up[3] = {0, 0, 1}, origin[3] = {0, 0, 0};
+    float w[3];
+    mxTransformPoint3f(p->vertices + 3 * i, w, &p->head.xform);
+    if (w[2] <= 0.0f && !addContact(g->body, w, kPointGround, up, origin, nullptr)) return errNoMemory;
+    return 0;
+}
+int32_t groundVertices(Polyhedron* p, void* arg) {
+    const GroundPass* g = static_cast<GroundPass*>(arg);
+    if (g->boxes) {
+        const PolyRun* r = runOf(p);
+        if (!r) return 0;
+        double rows[3];
+        rowLengths(&p->head.xform, rows);
+        for (const VertexRun& run : r->runs) {
+            if (runAbove(run, &p->head.xform, rows)) continue;
+            for (uint32_t i = run.first; i < run.first + run.count; ++i)
+                if (worldZ(p->vertices + 3 * i, &p->head.xform) <= 0.0f && groundVertex(g, p, i) < 0)
+                    return errNoMemory;
+        }
+        return 0;
+    }
+    for (uint32_t i = 0; i < p->vertexCount; ++i)
+        if (groundVertex(g, p, i) < 0) return errNoMemory;
+    return 0;
+}
+
+int32_t groundContacts(PhysSimState* s) {
+    const bool boxes = !s->fullContactTest;
+    bool below = false, penetration = false;
+    for (ListNode* n = s->bodies.head; n->succ && !penetration; n = n->succ) {
+        Lowest l = {0.0f, boxes};
+        (void)physForEachPoly(bodyOf(n)->attr->owner, lowestZ, &l);
+        if (l.z < 0.0f) below = true;
+        if (l.z < -0.0001f) penetration = true;
+    }
+    if (penetration && s->step > kPhysMinStep && !s->retry && !s->constStep) return 1;
+    if (!below) return 3;
+    for (ListNode* n = s->bodies.head; n->succ; n = n->succ) {
+        GroundPass g = {bodyOf(n), boxes};
+        int32_t rc = physForEachPoly(g.body->attr->owner, groundVertices, &g);
+        if (rc < 0) return rc;
+    }
+    return 2;
+}
+
+bool inNear(const float* p, const FaceData& d) {
+    for (int k = 0; k < 3; ++k)
+        if (p[k] < d.near[k] || p[k] > d.near[3 + k]) return false;
+    return true;
+}
+
+// The full inside test: every face for the surface, then the crossings of
+// the ray along x.
+int32_t insideFull(const float* p, const Polyhedron* q) {
+    const float tol = surfaceTolerance(p);
+    int32_t crossings = 0;
+    bool grazed = false;
+    for (int32_t i = 0; i < q->faceCount; ++i) {
+        const PolyFace* f = q->faces[i];
+        if (!usableFace(f)) continue;
+        double n[3], len;
+        facePlane(q, f, n, &len);
+        if (onFace(p, q, f, n, len, tol)) return 1;
+        if (!grazed && faceCrossing(p, q, f, &crossings) < 0) grazed = true;
+    }
+    return grazed ? windingInside(p, q) : crossings & 1;
+}
+
+// The same answer through the face data: only the faces of p's cell whose
+// boxes hold it.
+int32_t insideByGrid(const float* p, const Polyhedron* q, const PolyRun& g) {
+    for (int k = 0; k < 3; ++k)
+        if (!(p[k] >= g.reach[k] && p[k] <= g.reach[3 + k])) return 0;
+    double d2 = 0;
+    for (int k = 0; k < 3; ++k) d2 += (p[k] - g.centre[k]) * (p[k] - g.centre[k]);
+    if (d2 > g.radius * g.radius) return 0;
+    const float tol = surfaceTolerance(p);
+    const size_t cell = size_t(cellOf(g, 1, p[2])) * g.cells[0] + cellOf(g, 0, p[1]);
+    int32_t crossings = 0;
+    bool grazed = false;
+    for (int32_t k = g.start[cell]; k < g.start[cell + 1]; ++k) {
+        const int32_t i = g.list[size_t(k)];
+        const FaceData& d = g.data[size_t(i)];
+        const PolyFace* f = q->faces[i];
+        if (inNear(p, d) && onFace(p, q, f, d.n, d.len, tol)) return 1;
+        if (grazed || p[1] < d.ray[0] || p[1] > d.ray[1] || p[2] < d.ray[2] || p[2] > d.ray[3]) continue;
+        if (faceCrossing(p, q, f, &crossings) < 0) grazed = true;
+    }
+    return grazed ? windingInside(p, q) : crossings & 1;
+}
+
+// The signed distance of l from the plane of normal nn through v, in
+// single precision as the vector routines give it.
+float planeDistance(const float* nn, const float* l, const float* v) {
+    float rel[3];
+    for (int i = 0; i < 3; ++i) rel[i] = static_cast<float>(double(l[i]) - v[i]);
+    return static_cast<float>(double(nn[0]) * rel[0] + double(nn[1]) * rel[1] + double(nn[2]) * rel[2]);
+}
+
+// Whether the angle between nn and d is below a right angle. aim: nn as
+// the angle routine normalises it, dn: d likewise (null: the routine
+// itself). Away from a right angle the cosine's sign decides; near it the
+// routine does.
+bool facesAlong(const float* nn, const float* d, const float* aim, const float* dn) {
+    if (aim) {
+        const double c = double(aim[0]) * dn[0] + double(aim[1]) * dn[1] + double(aim[2]) * dn[2];
+        if (c >= 0.01) return true;
+        if (c <= -0.01) return false;
+    }
+    float a[3], b[3], axis[3];
+    std::memcpy(a, nn, sizeof a);
+    std::memcpy(b, d, sizeof b);
+    return mxAngleBtwVecs3f(a, b, axis) < kHalfPi;
+}
+
 // The depth of l below the face it most likely came through (direction d);
-// that face's normal and a point of its plane.
-float nearestFace(const float* l, const float* d, const Polyhedron* q, float* normal, float* plane) {
+// that face's normal and a point of its plane. faces: the face data, or
+// null to work the normals out here.
+float nearestFace(const float* l, const float* d, const Polyhedron* q, const PolyRun* faces, float* normal,
+                  float* plane) {
     int32_t fallback = -1, preferred = -1;
     float fbDist = 0.0f, prDist = 0.0f;
     float fbN[3] = {0, 0, 0}, prN[3] = {0, 0, 0};
+    float dn[3] = {d[0], d[1], d[2]};
+    mxNormalize3f(dn);
+    // With the face data, every plane distance first, axis by axis.
+    static std::vector<float> distances;
+    if (faces) {
+        const size_t n = faces->normalX.size();
+        distances.resize(n);
+        const float *nx = faces->normalX.data(), *ny = faces->normalY.data(), *nz = faces->normalZ.data();
+        const float *vx = faces->firstX.data(), *vy = faces->firstY.data(), *vz = faces->firstZ.data();
+        const double l0 = l[0], l1 = l[1], l2 = l[2];
+        float* out = distances.data();
+        for (size_t i = 0; i < n; ++i) {
+            const float r0 = static_cast<float>(l0 - vx[i]), r1 = static_cast<float>(l1 - vy[i]),
+                        r2 = static_cast<float>(l2 - vz[i]);
+            out[i] = static_cast<float>(double(nx[i]) * r0 + double(ny[i]) * r1 + double(nz[i]) * r2);
+        }
+    }
     for (int32_t i = 0; i < q->faceCount; ++i) {
         const PolyFace* f = q->faces[i];
-        if (!f || f->count < 3) continue;
-        float nn[3], rel[3];
-        faceNormalRaw(q, f, nn);
-        mxSubVecInto3f(l, vertexOf(q, &f->corners[0]), rel);
-        const float dist = mxDProdVec3f(nn, rel);
+        if (!usableFace(f)) continue;
+        float raw[3];
+        const float* nn = raw;
+        const FaceData* fd = faces ? &faces->data[size_t(i)] : nullptr;
+        if (fd)
+            nn = fd->unit;
+        else
+            faceNormalRaw(q, f, raw);
+        const float dist = fd ? distances[size_t(i)] : planeDistance(nn, l, vertexOf(q, &f->corners[0]));
         if (fallback < 0 || (dist >= 0.0f && dist < fbDist)) {
             fallback = i;
             fbDist = dist;
             std::memcpy(fbN, nn, sizeof fbN);
         }
-        if (preferred < 0 || (dist >= 0.0f && dist < prDist)) {
-            float a[3], b[3], axis[3];
-            std::memcpy(a, nn, sizeof a);
-            std::memcpy(b, d, sizeof b);
-            if (mxAngleBtwVecs3f(a, b, axis) < kHalfPi) {
-                preferred = i;
-                prDist = dist;
-                std::memcpy(prN, nn, sizeof prN);
-            }
+        if ((preferred < 0 || (dist >= 0.0f && dist < prDist)) && facesAlong(nn, d, fd ? fd->aim : nullptr, dn)) {
+            preferred = i;
+            prDist = dist;
+            std::memcpy(prN, nn, sizeof prN);
         }
     }
     if (fallback < 0) {
@@ -354,6 +842,7 @@ float nearestFace(const float* l, const float* d, const Polyhedron* q, float* no
 struct ContactPass {
     PhysSimState* s;
     int32_t counter;
+    bool boxes;  // the box and face pre-tests (off: every vertex through the full test)
 };
 
 int32_t vertexContacts(ContactPass* cp, Polyhedron* p, Polyhedron* q, PhysBody* bp, PhysBody* bq,
@@ -361,16 +850,45 @@ int32_t vertexContacts(ContactPass* cp, Polyhedron* p, Polyhedron* q, PhysBody* 
     PhysSimState* s = cp->s;
     Mx34 inv;
     if (mxInvertMx3f(&q->head.xform, &inv) < 0) return 0;
+    const PolyRun* grid = nullptr;
+    const PolyRun* own = nullptr;
+    if (cp->boxes) {
+        grid = runOf(q);
+        own = runOf(p);
+        if (!grid || !own) return 0;
+    }
     float pc[3];
     mxTransformPoint3f(p->head.axes, pc, &inv);
+    double rows[3];
+    rowLengths(&p->head.xform, rows);
+    // In index order, passing over the runs of vertices that lie apart
+    // from q's box.
+    size_t run = 0;
+    uint32_t runEnd = 0;
     for (uint32_t i = 0; i < p->vertexCount; ++i) {
+        if (own && i == runEnd) {
+            for (;; ++run) {
+                if (run >= own->runs.size()) return 0;
+                const VertexRun& r = own->runs[run];
+                bool apart = false;
+                for (int k = 0; k < 3 && !apart; ++k) {
+                    double lo, hi;
+                    runWorldSpan(r, &p->head.xform, rows, k, &lo, &hi);
+                    apart = hi < qBox.min[k] || lo > qBox.max[k];
+                }
+                if (!apart) break;
+            }
+            i = own->runs[run].first;
+            runEnd = i + own->runs[run].count;
+            ++run;
+        }
         float w[3], l[3], d[3], n[3], plane[3];
         mxTransformPoint3f(p->vertices + 3 * i, w, &p->head.xform);
-        if (!inBox(w, qBox)) continue;
+        if (own && !inBox(w, qBox)) continue;
         mxTransformPoint3f(w, l, &inv);
-        if (!physPointInPolyhedron(l, q)) continue;
+        if (!(grid ? insideByGrid(l, q, *grid) : insideFull(l, q))) continue;
         mxSubVecInto3f(l, pc, d);
-        const float depth = nearestFace(l, d, q, n, plane);
+        const float depth = nearestFace(l, d, q, grid, n, plane);
         if (depth > 0.0001f && !s->constStep && !s->retry &&
             (!bq || bq->contactStreak == 0 || !bp || bp->contactsMade == 0) && s->step > kPhysMinStep)
             return errCancelled;
@@ -414,8 +932,8 @@ struct PolyAgainst {
 int32_t againstPoly(Polyhedron* q, void* arg) {
     PolyAgainst* pa = static_cast<PolyAgainst*>(arg);
     BBox6 qBox;
-    physWorldBox(q, &qBox);
-    if (!boxesOverlap(pa->pBox, qBox)) return 0;
+    passBoxOf(q, &qBox);
+    if (pa->cp->boxes && !boxesOverlap(pa->pBox, qBox)) return 0;
     int32_t rc = vertexContacts(pa->cp, pa->p, q, pa->bp, pa->bq, qBox);
     if (rc >= 0) rc = vertexContacts(pa->cp, q, pa->p, pa->bq, pa->bp, pa->pBox);
     return rc;
@@ -425,7 +943,7 @@ int32_t againstPoly(Polyhedron* q, void* arg) {
 int32_t polyAgainstBody(ContactPass* cp, Polyhedron* p, PhysBody* bp, PhysBody* bq) {
     if (!collides(bp) || !collides(bq)) return 0;
     PolyAgainst pa = {cp, p, bp, bq, {}};
-    physWorldBox(p, &pa.pBox);
+    passBoxOf(p, &pa.pBox);
     return physForEachPoly(bq->attr->owner, againstPoly, &pa);
 }
 
@@ -437,7 +955,7 @@ struct BodyPass {
 int32_t polyAgainstLater(Polyhedron* p, void* arg) {
     BodyPass* bp = static_cast<BodyPass*>(arg);
     for (ListNode* n = bp->from; n->succ; n = n->succ) {
-        if (!boxesOverlap(bp->a->passBox, bodyOf(n)->passBox)) continue;
+        if (bp->cp->boxes && !boxesOverlap(bp->a->passBox, bodyOf(n)->passBox)) continue;
         int32_t rc = polyAgainstBody(bp->cp, p, bp->a, bodyOf(n));
         if (rc < 0) return rc;
     }
@@ -447,7 +965,7 @@ int32_t polyAgainstLater(Polyhedron* p, void* arg) {
 int32_t unionBox(Polyhedron* p, void* arg) {
     BBox6* all = static_cast<BBox6*>(arg);
     BBox6 b;
-    physWorldBox(p, &b);
+    passBoxOf(p, &b);
     for (int i = 0; i < 3; ++i) {
         all->min[i] = std::fmin(all->min[i], b.min[i]);
         all->max[i] = std::fmax(all->max[i], b.max[i]);
@@ -468,12 +986,12 @@ void passBoxes(PhysSimState* s) {
     }
     for (ListNode* o = s->obstacles.head; o->succ; o = o->succ) {
         PhysRef* r = reinterpret_cast<PhysRef*>(o);
-        physWorldBox(static_cast<Polyhedron*>(r->node), &r->box);
+        passBoxOf(static_cast<Polyhedron*>(r->node), &r->box);
     }
 }
 
 int32_t bodyContacts(PhysSimState* s) {
-    ContactPass cp = {s, 0};
+    ContactPass cp = {s, 0, !s->fullContactTest};
     int32_t rc = 0;
     passBoxes(s);
     for (ListNode* n = s->bodies.head; n->succ && rc >= 0; n = n->succ) {
@@ -483,7 +1001,7 @@ int32_t bodyContacts(PhysSimState* s) {
         rc = physForEachPoly(a->attr->owner, polyAgainstLater, &bp);
         for (ListNode* o = s->obstacles.head; o->succ && rc >= 0; o = o->succ) {
             PhysRef* r = reinterpret_cast<PhysRef*>(o);
-            if (!boxesOverlap(r->box, a->passBox)) continue;
+            if (cp.boxes && !boxesOverlap(r->box, a->passBox)) continue;
             rc = polyAgainstBody(&cp, static_cast<Polyhedron*>(r->node), nullptr, a);
         }
     }
@@ -510,58 +1028,64 @@ int32_t collectObstacle(void* node, void* arg) {
 }
 }  // namespace
 
+namespace {
+void worldBoxInto(Polyhedron* p, const PolyRun* g, BBox6* out) {
+    const float* m = p->head.xform.m;
+    double reach = 1.0, move = 0.0;
+    for (int k = 0; k < 3; ++k) reach = std::fmax(reach, std::fmax(std::fabs(g->reach[k]), std::fabs(g->reach[3 + k])));
+    for (int i = 0; i < 3; ++i)
+        move = std::fmax(move, std::fabs(m[4 * i]) + std::fabs(m[4 * i + 1]) + std::fabs(m[4 * i + 2]));
+    double lo[3] = {8e18, 8e18, 8e18}, hi[3] = {-8e18, -8e18, -8e18};
+    for (int k = 0; k < 8; ++k) {
+        const float c[3] = {float((k & 1) ? g->reach[3] : g->reach[0]), float((k & 2) ? g->reach[4] : g->reach[1]),
+                            float((k & 4) ? g->reach[5] : g->reach[2])};
+        float w[3];
+        mxTransformPoint3f(c, w, &p->head.xform);
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = std::fmin(lo[i], w[i]);
+            hi[i] = std::fmax(hi[i], w[i]);
+        }
+    }
+    // Grown for the rounding of the vertices' and the points' transforms;
+    // the ball's box may be the closer.
+    double far = std::fmax(std::fabs(m[3]), std::fmax(std::fabs(m[7]), std::fabs(m[11])));
+    for (int i = 0; i < 3; ++i) far = std::fmax(far, std::fmax(std::fabs(lo[i]), std::fabs(hi[i])));
+    const double grow = 2e-5 * (2 * far + move * reach + 1);
+    for (int i = 0; i < 3; ++i) {
+        const double c = m[4 * i] * g->centre[0] + m[4 * i + 1] * g->centre[1] + m[4 * i + 2] * g->centre[2] + m[4 * i + 3];
+        const double half = g->radius * std::sqrt(double(m[4 * i]) * m[4 * i] + double(m[4 * i + 1]) * m[4 * i + 1] +
+                                                  double(m[4 * i + 2]) * m[4 * i + 2]);
+        out->min[i] = float(std::fmax(lo[i], c - half) - grow);
+        out->max[i] = float(std::fmin(hi[i], c + half) + grow);
+    }
+}
+}  // namespace
+
 void physWorldBox(Polyhedron* p, BBox6* out) {
-    const BBox6* b = polyhGetBBox(p);
     for (int i = 0; i < 3; ++i) {
         out->min[i] = 8e18f;
         out->max[i] = -8e18f;
     }
-    if (!b) return;
-    for (int k = 0; k < 8; ++k) {
-        const float c[3] = {(k & 1) ? b->max[0] : b->min[0], (k & 2) ? b->max[1] : b->min[1],
-                            (k & 4) ? b->max[2] : b->min[2]};
-        float w[3];
-        mxTransformPoint3f(c, w, &p->head.xform);
-        for (int i = 0; i < 3; ++i) {
-            if (w[i] < out->min[i]) out->min[i] = w[i];
-            if (w[i] > out->max[i]) out->max[i] = w[i];
-        }
-    }
+    if (const PolyRun* g = runOf(p)) worldBoxInto(p, g, out);
 }
 
 int32_t physPointInPolyhedron(const float* p, const Polyhedron* q) {
     // The body is closed: a point on its surface is in it. Two bodies
     // meeting squarely have their vertices on each other's edges and faces.
-    const float tol = surfaceTolerance(p);
-    // Outside the polyhedron's own box (when it is known) nothing can hold
-    // the point.
-    if (q->head.flags & kNodeBoxValid)
-        for (int i = 0; i < 3; ++i)
-            if (p[i] < q->box.min[i] - tol || p[i] > q->box.max[i] + tol) return 0;
-    for (int32_t i = 0; i < q->faceCount; ++i) {
-        const PolyFace* f = q->faces[i];
-        if (f && f->count >= 3 && onFace(p, q, f, tol)) return 1;
-    }
-    int32_t crossings = 0;
-    for (int32_t i = 0; i < q->faceCount; ++i) {
-        const PolyFace* f = q->faces[i];
-        if (!f || f->count < 3) continue;
-        bool cancelled = false;
-        for (uint8_t h = 0; h < f->holeCount; ++h) {
-            bool allRight = false;
-            int32_t c = loopCrossed(p, q, f->holes[h]->corners, f->holes[h]->count, &allRight);
-            if (c < 0) return windingInside(p, q);
-            if (c && (allRight || meetsRight(p, q, f))) cancelled = true;
-        }
-        bool allRight = false;
-        int32_t c = loopCrossed(p, q, f->corners, f->count, &allRight);
-        if (c < 0) return windingInside(p, q);
-        if (c && !cancelled && (allRight || meetsRight(p, q, f))) ++crossings;
-    }
-    return crossings & 1;
+    return insideFull(p, q);
+}
+
+int32_t physPointInBody(const float* p, Polyhedron* q) {
+    const PolyRun* g = runOf(q);
+    return g ? insideByGrid(p, q, *g) : insideFull(p, q);
+}
+
+void physContactsForget() {
+    gRuns.clear();
 }
 
 int32_t physDetectContacts(PhysSimState* s) {
+    ++gPass;
     int32_t r = 0;
     if (s->ground) {
         r = groundContacts(s);

@@ -420,6 +420,7 @@ int32_t physRun() {
         dropUnfitBodies(s);
         if (listIsEmpty(&s->bodies)) rc = 1;  // nothing to run, nothing to report
     }
+    physContactsForget();
     if (rc == 0) rc = physCollectObstacles(s);
     if (rc == 0) rc = collectWinds(s);
     s->liveBody = nullptr;
@@ -468,6 +469,7 @@ int32_t physRun() {
     clearAllContacts(s);
     freeRefs(&s->winds);
     freeRefs(&s->obstacles);
+    physContactsForget();
     (void)svSet(kStatePhysMode, svGet(kStatePhysMode) & ~kPhysModeRunning);
     selSetCurrobj(savedCur, 1, 0);
     cursorEndWait();

@@ -67,6 +67,7 @@ struct PhysSimState {
     ListHeader winds;
     ListHeader obstacles;
     uint32_t retry;
+    uint32_t fullContactTest;  // every vertex through the full inside test, no box or face pre-tests
 };
 
 [[nodiscard]] PhysSimState* physSimState();
@@ -101,8 +102,14 @@ void physShareMass(PhysAnim* a);
 [[nodiscard]] int32_t physRespondContacts(PhysBody* b, PhysSimState* s);
 [[nodiscard]] int32_t physCollectObstacles(PhysSimState* s);
 // 1 inside or on the surface, 0 outside (the point in the polyhedron's own
-// coordinates).
+// coordinates): every face is looked at.
 [[nodiscard]] int32_t physPointInPolyhedron(const float* p, const Polyhedron* q);
+// The same answer through the polyhedron's face data, made on first use and
+// kept until physContactsForget (the polyhedron keeping its own geometry).
+[[nodiscard]] int32_t physPointInBody(const float* p, Polyhedron* q);
+void physContactsForget();
+// The world box of the polyhedron, grown so that no vertex the inside test
+// would find in it lies outside.
 void physWorldBox(Polyhedron* p, BBox6* out);
 // Applies fn to every polyhedron of the tree (pre-order); the first
 // non-zero result.

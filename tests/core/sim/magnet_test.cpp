@@ -8,6 +8,7 @@
 #include "core/base/mtool.h"
 #include "core/scene/nodes/nodemove.h"
 #include "core/special/metaball.h"
+#include "core/special/plasti.h"
 #include "core/ui/shellfill.h"
 #include "core/ui/stateset.h"
 #include "core/view/nav.h"
@@ -364,6 +365,51 @@ TEST_F(MagnetView, AMetaballRootWhoseConversionIsRefusedEndsTheTool) {
     ASSERT_EQ(headlessMessageBoxCount(), 2u);
     EXPECT_EQ(headlessMessageBoxAt(1)->text,
               "Cannot deal with Unconverted Metaball objects, leaving the tool");
+}
+
+// A PlastiForm object under the pointer is offered for conversion: taken,
+// its polyhedron becomes the tool's object and the tool goes on; refused,
+// the tool says why and ends (the object was the one it works on).
+TEST_F(MagnetView, APlastiFormObjectIsConvertedOrTheToolEnds) {
+    struct Case {
+        int32_t answer;
+        bool converted;
+    };
+    for (const Case& k : {Case{IDYES, true}, Case{IDNO, false}}) {
+        SCOPED_TRACE(k.converted);
+        magnetEnd();
+        (void)svSet(kStatePlastiformResolution, 5);
+        Polyhedron* source = primCreateCube(1, 2, 2, 2);
+        ASSERT_EQ(sceneInsert(sceneGetCurrent(), source, 1), 0);
+        FaceSelection* sel = nullptr;
+        ASSERT_GE(faceSelCreate(source, &sel), 0);
+        (void)faceSelSetAll(sel, 1);
+        selSetCurrobj(source, 3, 0);
+        ASSERT_EQ(plastiCreateFromSelection(), 1);
+        void* plasti = selGetCurrobj();
+        ASSERT_EQ(nodeGetClassId(plasti), kClassPlastiForm);
+        (void)mtoolSetActive(nullptr);
+        magnetStart();
+        ASSERT_EQ(magnetState.root, plasti);
+        headlessClearMessageBoxes();
+        headlessQueueMessageBoxAnswer(k.answer);
+        headlessQueueMessageBoxAnswer(IDOK);
+        (void)mtoolHover(5, 5, 0);
+        if (k.converted) {
+            void* body = selGetCurrobj();
+            ASSERT_NE(body, nullptr);
+            EXPECT_EQ(nodeGetClassId(body), kClassPolyhedron);
+            EXPECT_EQ(plastiFindObject(body), nullptr);
+            EXPECT_EQ(magnetState.root, body);
+            EXPECT_EQ(svGet(551) & 0x40, 0x40) << "the tool goes on";
+            EXPECT_EQ(headlessMessageBoxCount(), 1u);
+        } else {
+            EXPECT_EQ(svGet(551) & 0x40, 0);
+            ASSERT_EQ(headlessMessageBoxCount(), 2u);
+            EXPECT_EQ(headlessMessageBoxAt(1)->text, "Cannot deal with Unconverted Plastiform objects, leaving the tool");
+            EXPECT_NE(plastiFindObject(plasti), nullptr) << "the object stays as it was";
+        }
+    }
 }
 
 TEST_F(MagnetView, TheToolButtonReachesTheToolThroughThePanelsHandler) {

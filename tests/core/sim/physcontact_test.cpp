@@ -1,9 +1,14 @@
 // Which points lie in a body: inside, on its faces, edges and corners (a
 // closed body holds its surface), and points whose ray along x grazes a
-// corner; the sampled volume built on the same test.
+// corner; the sampled volume built on the same test. The run's test
+// through the face data gives the full test's answer at every point near a
+// surface, with faces whose corners lie off their plane too.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <array>
+#include <random>
+#include <vector>
 
 #include "core/base/node.h"
 #include "core/scene/poly/polyh.h"
@@ -35,7 +40,11 @@ TEST(PhysPointInBody, CubeInsideSurfaceAndOutside) {
         {"far out along x", {3, 0, 0}, 0},
         {"outside, beside a corner", {1.2f, 1.2f, 0}, 0},
     };
-    for (const PointCase& k : cases) EXPECT_EQ(physPointInPolyhedron(k.p, c), k.inside) << k.what;
+    for (const PointCase& k : cases) {
+        EXPECT_EQ(physPointInPolyhedron(k.p, c), k.inside) << k.what;
+        EXPECT_EQ(physPointInBody(k.p, c), k.inside) << k.what;
+    }
+    physContactsForget();
     (void)nodeDeleteTree(c);
 }
 
@@ -58,7 +67,11 @@ TEST(PhysPointInBody, GrazingRaysCountByWinding) {
         {"on the axis, past the vertex", {1.5f, 0, 0}, 0},
         {"off the axis, inside", {0.1f, 0.2f, 0.3f}, 1},
     };
-    for (const PointCase& k : cases) EXPECT_EQ(physPointInPolyhedron(k.p, s), k.inside) << k.what;
+    for (const PointCase& k : cases) {
+        EXPECT_EQ(physPointInPolyhedron(k.p, s), k.inside) << k.what;
+        EXPECT_EQ(physPointInBody(k.p, s), k.inside) << k.what;
+    }
+    physContactsForget();
     (void)nodeDeleteTree(s);
 }
 
@@ -72,5 +85,102 @@ TEST(PhysPointInBody, SampledVolumeOfAScaledCube) {
     c->head.xform.m[10] = 3;
     EXPECT_NEAR(physPolyhedronVolume(c, 5), 48.0f, 1e-3);
     (void)nodeDeleteTree(c);
+}
+
+// Points at and about every corner, edge middle and face centre, off the
+// face by fractions and multiples of the surface tolerance (1e-5 here) and
+// along it, and points strewn over the grown box: the run's test answers as
+// the full test does at each. The bodies: a sphere; a cube with one corner
+// pulled out (its three faces bent off their planes); a sphere whose
+// vertices are shaken by up to 2 % of its radius.
+TEST(PhysPointInBody, TheFaceDataGiveTheFullTestsAnswer) {
+    struct Body {
+        const char* what;
+        Polyhedron* p;
+    };
+    std::vector<Body> bodies;
+    Polyhedron* sphere = nullptr;
+    ASSERT_EQ(polyhCreate(&sphere), 0);
+    ASSERT_GE(primBuildSphere(sphere, 14, 8, 0.5f), 0);
+    bodies.push_back({"sphere", sphere});
+    Polyhedron* bent = physCube(0, 0, 0, 1.0f);
+    for (uint32_t i = 0; i < bent->vertexCount; ++i) {
+        float* v = bent->vertices + 3 * i;
+        if (v[0] > 0 && v[1] > 0 && v[2] > 0) v[0] = v[1] = v[2] = 1.3f;
+    }
+    bodies.push_back({"bent cube", bent});
+    Polyhedron* shaken = nullptr;
+    ASSERT_EQ(polyhCreate(&shaken), 0);
+    ASSERT_GE(primBuildSphere(shaken, 21, 11, 2.0f), 0);
+    std::mt19937 rng(66);
+    std::uniform_real_distribution<float> jitter(-0.04f, 0.04f);
+    for (uint32_t i = 0; i < 3 * shaken->vertexCount; ++i) shaken->vertices[i] += jitter(rng);
+    bodies.push_back({"shaken sphere", shaken});
+
+    for (const Body& b : bodies) {
+        Polyhedron* q = b.p;
+        q->head.flags &= ~kNodeBoxValid;
+        std::vector<std::array<float, 3>> points;
+        const float offsets[] = {-3e-5f, -1e-5f, -4e-6f, 0.0f, 4e-6f, 1e-5f, 3e-5f};
+        auto around = [&](const float* at, const float* n) {
+            for (float o : offsets)
+                for (int k = 0; k < 4; ++k) {
+                    std::array<float, 3> p;
+                    for (int i = 0; i < 3; ++i) p[i] = at[i] + o * n[i] + (k == 0 ? 0.0f : (i == k - 1 ? 1.5e-5f : 0.0f));
+                    points.push_back(p);
+                }
+        };
+        for (int32_t f = 0; f < q->faceCount; ++f) {
+            const PolyFace* face = q->faces[f];
+            const float* v0 = q->vertices + 3 * face->corners[face->normalCorners[0]].vertex;
+            const float* v1 = q->vertices + 3 * face->corners[face->normalCorners[1]].vertex;
+            const float* v2 = q->vertices + 3 * face->corners[face->normalCorners[2]].vertex;
+            float e1[3], e2[3], n[3];
+            for (int i = 0; i < 3; ++i) {
+                e1[i] = v2[i] - v1[i];
+                e2[i] = v0[i] - v1[i];
+            }
+            n[0] = e1[1] * e2[2] - e1[2] * e2[1];
+            n[1] = e1[2] * e2[0] - e1[0] * e2[2];
+            n[2] = e1[0] * e2[1] - e1[1] * e2[0];
+            const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            for (float& c : n) c /= len;
+            float centre[3] = {0, 0, 0};
+            for (int16_t k = 0; k < face->count; ++k) {
+                const float* a = q->vertices + 3 * face->corners[k].vertex;
+                const float* z = q->vertices + 3 * face->corners[(k + 1) % face->count].vertex;
+                float mid[3];
+                for (int i = 0; i < 3; ++i) {
+                    mid[i] = 0.5f * (a[i] + z[i]);
+                    centre[i] += a[i] / face->count;
+                }
+                around(a, n);
+                around(mid, n);
+            }
+            around(centre, n);
+        }
+        const BBox6* box = polyhGetBBox(q);
+        ASSERT_NE(box, nullptr);
+        for (int k = 0; k < 3000; ++k) {
+            std::array<float, 3> p;
+            for (int i = 0; i < 3; ++i) {
+                const float pad = 0.2f * (box->max[i] - box->min[i]);
+                p[i] = std::uniform_real_distribution<float>(box->min[i] - pad, box->max[i] + pad)(rng);
+            }
+            points.push_back(p);
+        }
+        int32_t inside = 0, differ = 0;
+        for (const auto& p : points) {
+            const int32_t full = physPointInPolyhedron(p.data(), q);
+            inside += full;
+            if (physPointInBody(p.data(), q) != full && ++differ <= 5)
+                ADD_FAILURE() << b.what << ": " << p[0] << " " << p[1] << " " << p[2] << " full " << full;
+        }
+        EXPECT_EQ(differ, 0) << b.what << " of " << points.size();
+        EXPECT_GT(inside, int32_t(points.size() / 10)) << b.what;
+        EXPECT_LT(inside, int32_t(points.size() * 9 / 10)) << b.what;
+        physContactsForget();
+        (void)nodeDeleteTree(q);
+    }
 }
 }  // namespace

@@ -522,6 +522,102 @@ TEST_F(PhysHandles, TheToolDragsTheHandleBeingEdited) {
     selSetCurrobj(nullptr, 3, 0x80);
 }
 
+// A pick at a point of the main view: a handle of the attribute held is
+// picked first; in the build world the held object's attribute, then the
+// object under the point and its attribute; outside it nothing but the
+// held attribute's handles.
+TEST_F(PhysHandles, APickFindsTheHandleAtItsProjectedPoint) {
+    viewSetMain(view);
+    Polyhedron* other = physCube(3, 0, 0, 0.5f, "Other");
+    a->flags |= kPhysInitMotion;
+    float tip[3];
+    for (int i = 0; i < 3; ++i) tip[i] = a->centre[i] + a->initMotion[i];
+    int32_t atTip[2], atCentre[2];
+    screenOf(tip, atTip);
+    screenOf(a->centre, atCentre);
+    ListHeader* lists[3] = {};
+    viewPickLists(view, lists);
+    struct Case {
+        const char* what;
+        void* held;
+        uint16_t world;
+        const int32_t* at;
+        void* picked;
+        uint16_t mode;
+    };
+    const int32_t nowhere[2] = {atCentre[0] + 90, atCentre[1] + 90};
+    const Case cases[] = {
+        {"the attribute, at its centre", a, kWorldBuild, atCentre, a, kPhysEditCentre},
+        {"its object, at the motion's tip", cube, kWorldBuild, atTip, a, kPhysEditInitMotion},
+        {"its object, outside the build world", cube, 0, atTip, cube, 0},
+        {"another object, over the cube's centre", other, kWorldBuild, atCentre, a, kPhysEditCentre},
+        {"another object, over nothing", other, kWorldBuild, nowhere, other, 0},
+    };
+    for (const Case& k : cases) {
+        (void)svSet(kStateVisibleRes, 4);
+        (void)svSet(kStatePhysMode, 0);
+        (void)svSet(kStateWorldMode, k.world);
+        pickListClear(lists[0]);
+        const IRect r = {int16_t(atCentre[0] - 20), int16_t(atCentre[1] - 20), int16_t(atCentre[0] + 20),
+                         int16_t(atCentre[1] + 20)};
+        ASSERT_EQ(pickRectAdd(cube, &r, lists[0]), 0);
+        selSetCurrobj(k.held, 1, 0x80);
+        void* obj = k.held;
+        physPickAt(&obj, k.at[0], k.at[1]);
+        EXPECT_EQ(obj, k.picked) << k.what;
+        EXPECT_EQ(svGet(kStatePhysMode), k.mode) << k.what;
+        if (k.picked == a) {
+            EXPECT_EQ(selGetCurrobj(), a) << k.what;
+        }
+    }
+    pickListClear(lists[0]);
+    selSetCurrobj(nullptr, 3, 0x80);
+    (void)nodeDeleteTree(other);
+}
+
+// Without an object mode in the build world the physics tool's drag turns
+// the eye of the view the eye mode names; the object and its attribute
+// stay.
+TEST_F(PhysHandles, TheToolDragsTheEyeOutsideTheObjectModes) {
+    viewSetMain(view);
+    ASSERT_EQ(view->id, 1);
+    (void)svSet(kStateNavTools, 1);
+    (void)svSet(kStateAxes, 3);
+    (void)svSet(kStateNavSpeed, 100);
+    (void)svSet(kStateBlobModes, 0);
+    selSetCurrobj(a, 1, 0x80);
+    static ShellServices table;
+    const ShellServices saved = *shellCurrent();
+    table = saved;
+    table.mouseTrackDrag = dragRight;
+    shellInstall(&table);
+    struct Case {
+        uint16_t world, objectModes, eyeModes;
+        bool eyeMoves;
+    };
+    const Case cases[] = {{kWorldBuild, 0, 1, true}, {0, 8, 1, true}, {kWorldBuild, 0, 0, false}};
+    for (const Case& k : cases) {
+        (void)svSet(kStateWorldMode, k.world);
+        (void)svSet(kStateObjectModes, k.objectModes);
+        (void)svSet(kStateEyeModes, k.eyeModes);
+        float eye[12];
+        std::memcpy(eye, view->eye->head.axes, sizeof eye);
+        const Mx34 placed = cube->head.xform;
+        const PhysAnim before = *a;
+        int32_t xy[2];
+        screenOf(a->centre, xy);
+        (void)physToolMouse(nullptr, xy[0] + 30, xy[1] + 30, 2);
+        SCOPED_TRACE(testing::Message() << k.world << " " << k.objectModes << " " << k.eyeModes);
+        EXPECT_EQ(std::memcmp(eye, view->eye->head.axes, sizeof eye) != 0, k.eyeMoves);
+        EXPECT_EQ(std::memcmp(&placed, &cube->head.xform, sizeof placed), 0);
+        EXPECT_EQ(std::memcmp(before.centre, a->centre, sizeof before.centre), 0);
+        EXPECT_EQ(std::memcmp(before.initMotion, a->initMotion, sizeof before.initMotion), 0);
+    }
+    shellInstall(&saved);
+    undoClearAll();
+    selSetCurrobj(nullptr, 3, 0x80);
+}
+
 // The joint tool ties the selected point to the object clicked, at the same
 // world place; clicking the same object again changes nothing, another one
 // releases the old joint first.

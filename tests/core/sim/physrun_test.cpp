@@ -1,11 +1,15 @@
 // Physics runs against their analytic anchors: free fall by the midpoint
 // rule, the keys that replay it, pins that swing, turn or hold, a body in
-// an obstacle that still ends its run, pausing, continuing and rewinding.
+// an obstacle that still ends its run, pausing, continuing and rewinding;
+// the contacts and keys of runs with the box and face pre-tests against
+// runs through the full test.
 #include <array>
+#include <chrono>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "core/anim/anim.h"
@@ -14,6 +18,8 @@
 #include "core/base/statevars.h"
 #include "core/base/vector.h"
 #include "core/scene/nodes/scene.h"
+#include "core/scene/poly/prim.h"
+#include "core/scene/xformtree.h"
 #include "core/sim/physrun.h"
 #include "tests/core/scene/scenetest.h"
 #include "tests/core/sim/physfixture.h"
@@ -241,6 +247,133 @@ TEST_F(PhysRunTest, EscPausesAndRewindRestores) {
     EXPECT_FLOAT_EQ(a->centre[2], 20.0f);
     EXPECT_FALSE(a->flags & kPhysInitMotion);
     EXPECT_FLOAT_EQ(replayed(a, 0).m[11], 20.0f);
+}
+
+// Every contact point of every pass hashed, the bodies' placements with
+// them, through the run's once-a-step abort poll (a pass's contacts stay
+// on the run lists until the next step clears them).
+struct ContactProbe {
+    static inline std::vector<uint64_t> passes;
+    static inline int64_t contacts = 0;  // with other bodies and obstacles
+    static uint64_t mix(uint64_t h, const void* data, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+        return h;
+    }
+    static int32_t poll(uint32_t) {
+        uint64_t h = 14695981039346656037ull;
+        PhysSimState* s = physSimState();
+        for (ListNode* n = s->bodies.head; n->succ; n = n->succ) {
+            PhysAnim* a = reinterpret_cast<PhysBody*>(n)->attr;
+            h = mix(h, &static_cast<Polyhedron*>(a->owner)->head.xform, sizeof(Mx34));
+            for (ListNode* c = a->runPoints.head; c->succ; c = c->succ) {
+                const FixationPoint* p = reinterpret_cast<FixationPoint*>(c);
+                if (!(p->type & (kPointGround | kPointObject))) continue;
+                contacts += (p->type & kPointObject) != 0;
+                h = mix(h, p->position, sizeof p->position);
+                h = mix(h, p->normal, sizeof p->normal);
+                h = mix(h, p->planePoint, sizeof p->planePoint);
+                h = mix(h, &p->type, sizeof p->type);
+            }
+        }
+        passes.push_back(h);
+        return 0;
+    }
+};
+
+// The same scenes run with the pre-tests and through the full test: each
+// pass's contacts and every key the same, bit for bit. A pile of spheres
+// meeting on the way down; a cube resting on a block within the surface
+// tolerance of its top (its lower corners just outside the block's own
+// box) and a turned cube falling onto both.
+TEST_F(PhysRunTest, ThePreTestsKeepTheFullTestsContactsAndKeys) {
+    (void)svSet(kStatePhysScene, kPhysSceneGround);
+    (void)svSet(kStatePhysLength, 1);
+    auto sphere = [&](float x, float y, float z) {
+        Polyhedron* p = nullptr;
+        EXPECT_EQ(polyhCreate(&p), 0);
+        EXPECT_GE(primBuildSphere(p, 10, 6, 0.5f), 0);
+        p->head.xform = kMxIdentity;
+        p->head.xform.m[3] = x;
+        p->head.xform.m[7] = y;
+        p->head.xform.m[11] = z;
+        p->head.axes[0] = x;
+        p->head.axes[1] = y;
+        p->head.axes[2] = z;
+        EXPECT_EQ(nodeAttachChild(scene, p), 0);
+        return physAttach(p);
+    };
+    auto pile = [&] {
+        for (int i = 0; i < 6; ++i) {
+            PhysAnim* a = sphere(1.02f * float(i % 3) + 0.45f * float(i / 3), 0.3f * float(i / 3),
+                                 0.6f + 1.1f * float(i / 3) + 0.07f * float(i % 2));
+            a->elasticity = 0.5f;
+        }
+    };
+    auto resting = [&] {
+        Polyhedron* block = physCube(0, 0, 1, 1.0f, "Block");
+        ASSERT_EQ(nodeAttachChild(scene, block), 0);
+        (void)body(0.3f, 0.2f, 2.5f + 4e-6f, 0.5f);
+        PhysAnim* turned = body(0.2f, -0.4f, 4.0f, 0.4f);
+        TransformRecord r;
+        xformInit(&r);
+        const float axis[3] = {0.3f, 0.5f, 1.0f}, centre[3] = {0.2f, -0.4f, 4.0f};
+        xformRotate(&r, centre, axis, 0.7f);
+        (void)nodeApplyXformTree(turned->owner, &r, 3);
+        turned->elasticity = 0.4f;
+    };
+    struct Scene {
+        const char* what;
+        std::function<void()> build;
+    };
+    const Scene scenes[] = {{"pile", pile}, {"resting", resting}};
+    for (const Scene& k : scenes) {
+        auto run = [&](uint32_t full, std::vector<std::vector<float>>* keys) {
+            physSimReset();
+            void** live = sceneLiveHolder();
+            (void)nodeDeleteAndClear(live);
+            EXPECT_EQ(sceneCreate(live), 0);
+            scene = *live;
+            (void)svSet(kStateCurrentFrame, 0);
+            k.build();
+            ContactProbe::passes.clear();
+            ContactProbe::contacts = 0;
+            static ShellServices table;
+            table = saved;
+            table.appCheckAbort = ContactProbe::poll;
+            shellInstall(&table);
+            physSimState()->fullContactTest = full;
+            EXPECT_EQ(physRun(), 0);
+            physSimState()->fullContactTest = 0;
+            shellInstall(&saved);
+            std::vector<void*> owners;
+            for (ListNode* n = physSimState()->bodies.head; n->succ; n = n->succ)
+                owners.push_back(reinterpret_cast<PhysBody*>(n)->attr->owner);
+            EXPECT_GE(owners.size(), 2u) << k.what;
+            for (void* o : owners)
+                for (int f = 0; f < 30; ++f) {
+                    const Mx34 m = physReplayed(o, f);
+                    keys->emplace_back(m.m, m.m + 12);
+                }
+            return ContactProbe::passes;
+        };
+        std::vector<std::vector<float>> fullKeys, keys;
+        const auto t0 = std::chrono::steady_clock::now();
+        const std::vector<uint64_t> full = run(1, &fullKeys);
+        std::printf("%s: full test %.2f s, %lld body contacts\n", k.what,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+                    static_cast<long long>(ContactProbe::contacts));
+        const int64_t fullContacts = ContactProbe::contacts;
+        const std::vector<uint64_t> boxed = run(0, &keys);
+        EXPECT_EQ(ContactProbe::contacts, fullContacts) << k.what;
+        EXPECT_GT(fullContacts, 20) << k.what << ": bodies met";
+        ASSERT_EQ(boxed.size(), full.size()) << k.what;
+        size_t first = full.size();
+        for (size_t i = 0; i < full.size() && first == full.size(); ++i)
+            if (boxed[i] != full[i]) first = i;
+        EXPECT_EQ(first, full.size()) << k.what << ": the passes part at " << first << " of " << full.size();
+        EXPECT_TRUE(keys == fullKeys) << k.what;
+    }
 }
 
 // A body that starts inside an obstacle still ends its run: the steps
