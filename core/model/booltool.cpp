@@ -264,17 +264,29 @@ int32_t boolToolMouse(ModelingTool*, int32_t x, int32_t y, uint32_t) {
     cursorBeginWait();
     void* tiles = nullptr;
     int32_t tileCount = 0;
+    void* secondTiles = nullptr;
+    int32_t secondTileCount = 0;
     paint3dSaveCounters(first, &tiles, &tileCount);
-    paint3dSaveCounters(second, &gDriver.secondTiles, &gDriver.secondTileCount);
+    paint3dSaveCounters(second, &secondTiles, &secondTileCount);
     if (int32_t rc = boolSaveOperands(first, second); rc < 0) {
         // Without the files the Boolean could not be undone: nothing changes.
+        paint3dRestoreCounters(first, tiles, 0);
+        paint3dRestoreCounters(second, secondTiles, 0);
         paint3dFreeSavedNames(tiles);
+        paint3dFreeSavedNames(secondTiles);
         (void)errReport(rc);
         ending();
         return 1;
     }
     paint3dRestoreCounters(first, tiles, 0);
     paint3dFreeSavedNames(tiles);
+    // The second operand's list becomes this Boolean's only now: saving
+    // dropped the last Boolean's undo record, which deletes the tiles its
+    // list names (a list taken before would have named this operand's too).
+    // A list left from a Boolean without such a record is stale.
+    paint3dFreeSavedNames(gDriver.secondTiles);
+    gDriver.secondTiles = secondTiles;
+    gDriver.secondTileCount = secondTileCount;
     paint3dSnapshotCounters(first, &gDriver.firstSnapshot, &gDriver.firstSnapshotCount);
 
     const uint16_t op = svGet(kStateBooleanOp);
@@ -360,6 +372,10 @@ int32_t boolPrepareOperand(void* object, Polyhedron** out, const Mx34** matrix) 
         if (rc == errBadInput) {
             if (!msgBoxYesNo(kStrAlert, kStrNotSolid)) return kDeclined;
             if (selGetCurrobj() == p) selSetCurrobj(nullptr, 3, 0);
+            // With the undo through the disk the object comes back from
+            // its file with these tiles: deleting it leaves them.
+            if (PaintAttribute* pa = undoByDisk() ? paint3dFindAttr(p) : nullptr)
+                pa->nextTile = pa->firstTile = 0;
             (void)nodeDeleteTree(p);
             return 0;
         }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/atom.h"
@@ -33,6 +34,7 @@
 #include "core/ui/shellfill.h"
 #include "core/ui/shell_internal.h"
 #include "core/ui/stateset.h"
+#include "tests/common/painttiles.h"
 #include "tests/common/testtemp.h"
 #include "tests/core/model/wirescene.h"
 
@@ -119,6 +121,9 @@ class PaintFlow : public WireSceneTest {
     }
     void TearDown() override {
         if (paint3dHeldObject()) stateSet(kStateTool, kToolObject);
+        // Every tile the test painted, live or in an undo folder.
+        EXPECT_GT(expectTilesAgreeWithImageMagick(work), 0) << "the tiles painted";
+        (void)expectTilesAgreeWithImageMagick(temp);
         EXPECT_EQ(gShown, "") << "no message";
         paint3dSetStrokeTarget(nullptr, nullptr);
         stateResetHandlers();
@@ -310,6 +315,143 @@ TEST_F(PaintFlow, BooleansWithAPaintedOperandKeepTheTilesAndTheirUndoBringsThemB
         for (const auto& [file, px] : painted) EXPECT_TRUE(fileExists(file)) << file;
         undoClearAll();
     }
+}
+
+namespace {
+int32_t gYes = 0;
+int32_t answerYes(uint32_t, uint32_t) {
+    ++gYes;
+    return 1;
+}
+
+// The cube's bottom face (no tile: the strokes never reach it) taken away:
+// the cube is no longer a closed solid.
+void openBottom(Polyhedron* p) {
+    float low = 1e30f;
+    for (uint32_t v = 0; v < p->vertexCount; ++v) {
+        float w[3];
+        paint3dWorldVertex(p, v, w);
+        low = std::fmin(low, w[2]);
+    }
+    for (int32_t i = 0; i < p->faceCount; ++i) {
+        bool bottom = true;
+        for (int16_t c = 0; c < p->faces[i]->count; ++c) {
+            float w[3];
+            paint3dWorldVertex(p, p->faces[i]->corners[c].vertex, w);
+            bottom = bottom && w[2] < low + 1e-4f;
+        }
+        if (!bottom) continue;
+        ASSERT_FALSE(p->faces[i]->flags & kFaceTile);
+        std::swap(p->faces[i], p->faces[p->faceCount - 1]);
+        faceFree(&p->faces[--p->faceCount]);
+        return;
+    }
+    FAIL() << "no bottom face";
+}
+}  // namespace
+
+// An operand that is not a closed solid is deleted when the user says so,
+// and the Boolean then fails: with the undo through the disk both operands
+// come back from their files, the painted one with every tile; without it
+// the deleted operand's tiles go with it.
+TEST_F(PaintFlow, ANonSolidPaintedOperandDeletedOnYesComesBackWithItsTiles) {
+    ShellServices s = *shellCurrent();
+    s.msgBoxYesNo = answerYes;
+    shellInstall(&s);
+    const uint16_t settings = svGet(kStateSettings);
+    for (bool byDisk : {true, false})
+        for (bool paintedFirst : {true, false}) {
+            SCOPED_TRACE(std::string(byDisk ? "undo by disk, " : "no undo by disk, ") +
+                         (paintedFirst ? "painted first operand" : "painted second operand"));
+            (void)svSet(kStateSettings, uint16_t(byDisk ? settings | 64 : settings & ~64));
+            freshScene();
+            Polyhedron* paintedOne = paintedCube("Paint", paintedFirst ? 0.0f : 1.0f);
+            openBottom(paintedOne);
+            auto* plain = static_cast<Polyhedron*>(cube("Plain"));
+            plain->head.xform.m[3] = paintedFirst ? 1.0f : 0.0f;
+            plain->head.xform.m[11] = 0.5f;
+            Polyhedron* first = paintedFirst ? paintedOne : plain;
+            Polyhedron* second = paintedFirst ? plain : paintedOne;
+            selSetCurrobj(first, 3, 0x180);
+            viewsRedrawScene();
+            boolSelectOperation(4);
+            const auto [sx, sy] = at(second->head.xform.m[3] + 0.9f, 0.9f, 1.5f);
+            gYes = 0;
+            ASSERT_EQ(boolToolMouse(mtoolGetActive(), sx, sy, 0), 1);
+            EXPECT_EQ(gYes, 1) << "the question was asked";
+            EXPECT_NE(gShown.find("5086"), std::string::npos) << gShown;
+            gShown.clear();
+            Polyhedron* back = polyhedronNamed("Paint");
+            if (!byDisk) {
+                // Deleted for good (the first operand's tiles with it).
+                EXPECT_EQ(back, nullptr);
+                if (paintedFirst) {
+                    for (const auto& [file, px] : painted) EXPECT_FALSE(fileExists(file)) << file;
+                }
+                continue;
+            }
+            ASSERT_NE(back, nullptr);
+            ASSERT_NE(polyhedronNamed("Plain"), nullptr);
+            PaintAttribute* a = paint3dFindAttr(back);
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(a->baseName, base);
+            EXPECT_EQ(a->nextTile, paintedNext);
+            expectShowsPaintedTiles(back);
+            undoClearAll();
+        }
+    (void)svSet(kStateSettings, settings);
+}
+
+// Two Booleans in a row, each with a painted second operand, undone
+// through the disk: the second one's operand keeps its tiles while the
+// first one's undo record goes, and its undo brings them back.
+TEST_F(PaintFlow, ASecondBooleanKeepsTheTilesOfItsPaintedOperand) {
+    (void)svSet(kStateSettings, uint16_t(svGet(kStateSettings) | 64));
+    freshScene();
+    auto* plain = static_cast<Polyhedron*>(cube("Plain"));
+    Polyhedron* paintA = paintedCube("PaintA", 1.0f);
+    std::map<std::string, std::vector<uint32_t>> all = painted;
+    const std::string baseA = base;
+    paintA->head.xform.m[11] = 0.5f;
+    // A union of the current object with the one under the world point.
+    auto unite = [&](Polyhedron* first, float x, float y, float z) {
+        selSetCurrobj(first, 3, 0x180);
+        viewsRedrawScene();
+        boolSelectOperation(4);
+        const auto [sx, sy] = at(x, y, z);
+        ASSERT_EQ(boolToolMouse(mtoolGetActive(), sx, sy, 0), 1);
+    };
+    unite(plain, 1.9f, 0.9f, 1.5f);
+    ASSERT_EQ(polyhedronNamed("PaintA"), nullptr);
+    auto* result = static_cast<Polyhedron*>(selGetCurrobj());
+    ASSERT_NE(result, nullptr);
+    Polyhedron* paintB = paintedCube("PaintB", -1.3f);
+    const std::string baseB = base;
+    ASSERT_NE(baseB, baseA);
+    for (const auto& [file, px] : painted) all[file] = px;
+    // Off the first cubes' planes, so that no faces of the two lie in one.
+    paintB->head.xform.m[7] = 0.3f;
+    paintB->head.xform.m[11] = 0.3f;
+    unite(result, -2.2f, 1.1f, 1.3f);
+    ASSERT_EQ(polyhedronNamed("PaintB"), nullptr);
+    result = static_cast<Polyhedron*>(selGetCurrobj());
+    ASSERT_NE(result, nullptr);
+    painted = all;
+    // Both cubes' paint on the result, in its own copies.
+    expectShowsPaintedTiles(result, "sp");
+    int fromB = 0;
+    for (const std::string& t : shownTiles(result)) fromB += t.find("/sp" + baseB) != std::string::npos;
+    EXPECT_GT(fromB, 0);
+    // The undo: the second cube as it was, with every tile.
+    ASSERT_EQ(undoStep(1), 1);
+    Polyhedron* back = polyhedronNamed("PaintB");
+    ASSERT_NE(back, nullptr);
+    PaintAttribute* a = paint3dFindAttr(back);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->baseName, baseB);
+    EXPECT_EQ(a->nextTile, paintedNext);
+    expectShowsPaintedTiles(back);
+    undoClearAll();
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "core/scene/poly/topo.h"
 #include "core/special/paint3d.h"
 #include "core/ui/stateset.h"
+#include "tests/common/painttiles.h"
 #include "tests/core/renderfront/renderfix.h"
 
 namespace {
@@ -91,6 +92,7 @@ class PaintRender : public RenderTest {
         }
     }
     void TearDown() override {
+        EXPECT_GT(expectTilesAgreeWithImageMagick(work), 0) << "the tiles painted";
         paint3dSetStrokeTarget(nullptr, nullptr);
         stateResetHandlers();
         shellInstall(&saved);

@@ -38,6 +38,7 @@
 #include "core/scene/poly/prim.h"
 #include "core/scene/poly/topo.h"
 #include "core/special/paint3d.h"
+#include "tests/common/painttiles.h"
 #include "tests/common/testtemp.h"
 
 namespace {
@@ -84,6 +85,9 @@ protected:
         ASSERT_GE(sceneCreate(sceneLiveHolder()), 0);
     }
     void TearDown() override {
+        // Every tile the test painted or kept, live or in an undo folder.
+        (void)expectTilesAgreeWithImageMagick(work);
+        (void)expectTilesAgreeWithImageMagick(temp);
         selSetCurrobj(nullptr, 0, 0x80);
         sceneLetLiveGo(sceneLiveHolder(), 0);
         for (int16_t s : {kStateCurrentDir, kStateTempDir, kStateLoadedFile, kStatePaintPrefix}) {
@@ -181,31 +185,9 @@ TEST_F(Paint3d, TileFilesAgreeWithImageMagick) {
         EXPECT_EQ(size.width, side);
         EXPECT_EQ(size.height, side);
         EXPECT_EQ(std::memcmp(back, px.data(), px.size() * 4), 0);
-        // Our table library writes what it read as Targa; ImageMagick reads
-        // the same texels, the first row the top.
-        const std::string tga = work + "/t.tga";
-        vlr::RenderContext* ctx = nullptr;
-        ASSERT_EQ(vlr::createRenderContext(&ctx), 0);
-        vlr::Table* t = nullptr;
-        ASSERT_EQ(vlr::newTableObject(&t, ctx, vlr::kFileResident), 0);
-        const int32_t res[2] = {int32_t(side), int32_t(side)};
-        ASSERT_EQ(vlr::CreateTable(t, vlr::kDataRGBA8, res, vlr::kFormatTarga, tga.c_str(),
-                                   vlr::kAccessWrite, "pixeldepth=32"),
-                  0);
-        ASSERT_EQ(vlr::closeTable(t), 0);
-        for (uint32_t y = 0; y < side; ++y) {
-            const int32_t at[2] = {0, int32_t(y)};
-            int32_t done = 0;
-            ASSERT_EQ(t->putRun(t, at, res[0], &done, back + size_t(y) * side), 0);
-        }
-        (void)vlr::releaseTable(t);
-        vlr::destroyRenderContext(ctx);
         memFree(back);
-        const std::string raw = work + "/t.rgba";
-        ASSERT_EQ(std::system(("convert " + tga + " -auto-orient -depth 8 rgba:" + raw).c_str()), 0);
-        const std::string got = readAll(raw);
-        ASSERT_EQ(got.size(), px.size() * 4);
-        EXPECT_EQ(std::memcmp(got.data(), px.data(), got.size()), 0);
+        // The table library's reader, its Targa and ImageMagick agree.
+        EXPECT_TRUE(expectTileAgreesWithImageMagick(path) == px);
     }
     // A tile that cannot be written leaves the old one, and no part file.
     std::vector<uint32_t> px = pattern(16, 16);
@@ -226,6 +208,7 @@ TEST_F(Paint3d, TileFilesAgreeWithImageMagick) {
     EXPECT_EQ(paint3dReadTileFile((work + "/temptex/junk.pxt").c_str(), &size, &mine), &mine);
     EXPECT_EQ(size.width, 3u);
     EXPECT_EQ(size.height, 4u);
+    std::remove((work + "/temptex/junk.pxt").c_str());
     // A texture resized into a tile-sized buffer.
     std::vector<uint32_t> small(8 * 8, 0);
     EXPECT_EQ(paint3dReadTextureResized(tile("t", 64).c_str(), {8, 8}, small.data()), small.data());

@@ -7,7 +7,11 @@
 // texels after a stroke's undo.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <cstring>
 #include <string>
@@ -39,6 +43,7 @@
 #include "core/scene/material/material.h"
 #include "core/scene/material/matprop.h"
 #include "core/scene/nodes/light.h"
+#include "tests/common/painttiles.h"
 #include "tests/common/testtemp.h"
 #include "core/view/drivers/d3d/d3dbatch.h"
 #include "core/view/drivers/d3d/d3dcmd.h"
@@ -47,6 +52,7 @@
 #include "core/view/drivers/d3d/d3dtexture.h"
 #include "core/view/drivers/d3d/d3dview.h"
 #include "core/view/drivers/threedr/threedr.h"
+#include "core/view/drivers/wire/wire.h"
 #include "core/view/sceneview.h"
 #include "core/view/view.h"
 #include "platform/r3d/r3d.h"
@@ -878,11 +884,232 @@ TEST_F(D3DTest, PaintedTilesShowInBothHardwareViewsAndTheirUndo) {
         paint3dSetStrokeTarget(nullptr, nullptr);
         undoClearAll();
     }
+    // Every tile the strokes left, read by ImageMagick as the program reads it.
+    EXPECT_GT(expectTilesAgreeWithImageMagick(work), 0);
+    (void)expectTilesAgreeWithImageMagick(temp);
     for (int16_t s : {kStateCurrentDir, kStateTempDir}) {
         atomRelease(svGet(s));
         (void)svSet(s, 0);
     }
     std::system(("rm -rf " + work + " " + temp).c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// One paint step of a stroke list: the brush's sphere at a point of the
+// face whose outward normal is +/- axis, (u, v) off the face's centre along
+// the other two axes, with its radius, colour, brush kind, air density and
+// transparency.
+struct PaintStep {
+    int axis, side;
+    float u, v, radius;
+    uint16_t red, green, blue, alpha, kind, density, transparency;
+    bool newStroke;
+};
+
+// The cube's extent in the world.
+void extentOf(const Polyhedron* p, float lo[3], float hi[3]) {
+    for (int k = 0; k < 3; ++k) lo[k] = 1e30f, hi[k] = -1e30f;
+    for (uint32_t v = 0; v < p->vertexCount; ++v) {
+        float w[3];
+        paint3dWorldVertex(p, v, w);
+        for (int k = 0; k < 3; ++k) lo[k] = std::fmin(lo[k], w[k]), hi[k] = std::fmax(hi[k], w[k]);
+    }
+}
+
+// The face whose corners all lie on the cube's side of that axis (side +1
+// the highest, -1 the lowest); -1 when there is none.
+int32_t faceOnSide(const Polyhedron* p, int axis, int side) {
+    float lo[3], hi[3];
+    extentOf(p, lo, hi);
+    const float at = side > 0 ? hi[axis] : lo[axis];
+    for (int32_t i = 0; i < p->faceCount; ++i) {
+        const PolyFace* f = p->faces[i];
+        bool all = true;
+        for (int16_t c = 0; c < f->count; ++c) {
+            float w[3];
+            paint3dWorldVertex(p, f->corners[c].vertex, w);
+            all = all && std::fabs(w[axis] - at) < 1e-4f;
+        }
+        if (all) return i;
+    }
+    return -1;
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// What the strokes left on one face: its tile's number and the file's
+// bytes, its flags, and its corners' texture coordinates.
+struct FaceResult {
+    bool tiled = false;
+    std::string tileName, tileBytes;
+    std::vector<uint32_t> texels;
+    std::vector<float> uvs;
+};
+
+// The same stroke list painted on the same cube through a Wire, a ThreeDR
+// and a D3D view gives the same tiles, byte for byte: the Wire view's step
+// is 3D paint's own, the hardware views' the drivers' own with the texture
+// uploads beside it.
+TEST_F(D3DTest, TheSameStrokesGiveTheSameTilesInWireThreeDRAndD3DViews) {
+    char workPattern[] = "/tmp/vlx-samepaint-XXXXXX", tempPattern[] = "/tmp/vlx-samepainttemp-XXXXXX";
+    ASSERT_NE(testMkdtemp(workPattern), nullptr);
+    ASSERT_NE(testMkdtemp(tempPattern), nullptr);
+    const std::string work = workPattern, temp = tempPattern;
+    InitState();
+    ASSERT_EQ(atomTableInit(), 0);
+    (void)svSet(kStateCurrentDir, atomIntern(work.c_str()));
+    (void)svSet(kStateTempDir, atomIntern(temp.c_str()));
+    ASSERT_EQ(sceneCreateDefaultLights(sceneGetCurrent()), 0);
+    view->id = 1;
+    (void)svSet(kStateSolidTexture, 1);
+    (void)svSet(kStateTextureRes1, 2);
+    (void)svSet(kStatePaint3d, 2);
+    // The top (highest z) and the side turned to the eye (lowest y); strokes of
+    // one step and of several, reaching over the top's edges, the fill, air
+    // and erase brushes, transparency and opacity.
+    const PaintStep kSteps[] = {
+        {2, 1, 0, 0, 1.2f, 230, 20, 20, 100, 1, 0, 0, true},
+        {2, 1, 0.5f, 0.4f, 0.3f, 20, 220, 30, 100, 1, 0, 0, true},
+        {2, 1, -0.3f, 0.4f, 0.3f, 20, 220, 30, 100, 1, 0, 0, false},
+        {2, 1, -0.2f, 0.1f, 0.35f, 20, 220, 30, 100, 1, 0, 0, false},
+        {2, 1, -0.4f, -0.4f, 0.5f, 10, 40, 250, 100, 2, 5, 0, true},
+        {2, 1, 0.3f, -0.5f, 0.4f, 200, 200, 0, 60, 2, 0, 0, true},
+        {2, 1, 0.9f, 0.0f, 0.4f, 250, 250, 30, 100, 1, 0, 50, true},
+        {2, 1, 0.0f, -0.6f, 0.25f, 0, 0, 0, 100, 8, 0, 0, true},
+        {1, -1, 0.2f, 0.3f, 0.5f, 120, 0, 160, 100, 1, 0, 0, true},
+        {1, -1, -0.6f, -0.7f, 0.7f, 0, 160, 160, 100, 1, 0, 30, false},
+    };
+    const char* const kDrivers[] = {"Wire", "ThreeDR", "D3D"};
+    std::vector<std::vector<FaceResult>> results;
+    std::vector<int32_t> tileCounts;
+    for (const char* driver : kDrivers) {
+        SCOPED_TRACE(driver);
+        const std::string name = driver;
+        closeDriver();
+        use(name == "Wire"      ? wireCreate("Wire", view)
+            : name == "ThreeDR" ? threeDRCreate("ThreeDR", view)
+                                : d3dCreate("D3D", view));
+        ASSERT_EQ(nodeDeleteTree(cube), 0);
+        cube = primCreateCube(1, 2, 2, 2);
+        ASSERT_NE(cube, nullptr);
+        ASSERT_EQ(sceneInsert(sceneGetCurrent(), cube, 1), 0);
+        auto* own = static_cast<MaterialNode*>(cube->materials.entries[0].material);
+        own->red = 250, own->green = 240, own->blue = 230;
+        ASSERT_GE(paint3dAttrAttach(cube), 0);
+        PaintAttribute* a = paint3dFindAttr(cube);
+        // The same base name in each view: the files' bytes can be the same.
+        std::strcpy(a->baseName, "box");
+        std::error_code ec;
+        std::filesystem::remove_all(work + "/temptex", ec);
+        AdjacencyRecord* adj = nullptr;
+        ASSERT_GE(topoAttach(a, &adj), 0);
+        ASSERT_GE(topoBuild(adj, cube, 0, 0), 0);
+        viewRedrawScene(view);
+        paint3dUndoBegin(cube);
+        paint3dSetStrokeTarget(cube, view);
+        bool open = false;
+        for (const PaintStep& s : kSteps) {
+            if (s.newStroke && open) {
+                paint3dEndStroke();
+                viewRedrawScene(view);
+            }
+            const int32_t face = faceOnSide(cube, s.axis, s.side);
+            ASSERT_GE(face, 0);
+            float lo[3], hi[3], hit[3];
+            extentOf(cube, lo, hi);
+            for (int k = 0; k < 3; ++k) hit[k] = (lo[k] + hi[k]) / 2;
+            hit[s.axis] = s.side > 0 ? hi[s.axis] : lo[s.axis];
+            hit[(s.axis + 1) % 3] += s.u;
+            hit[(s.axis + 2) % 3] += s.v;
+            std::memcpy(a->hit, hit, sizeof hit);
+            a->seedFace = nullptr;
+            for (AdjRef* r = adj->faces; r; r = r->next)
+                if (static_cast<AdjFace*>(r->item)->sourceIndex == face) a->seedFace = r->item;
+            ASSERT_NE(a->seedFace, nullptr);
+            a->brushRadius = s.radius;
+            (void)svSet(kStateMatRed, s.red);
+            (void)svSet(kStateMatGreen, s.green);
+            (void)svSet(kStateMatBlue, s.blue);
+            (void)svSet(kStateMatAlpha, s.alpha);
+            (void)svSet(kStatePaintBrushKind, s.kind);
+            (void)svSet(kStatePaintAirDensity, s.density);
+            (void)svSet(kStatePaintTransparency, s.transparency);
+            if (s.newStroke) paint3dStrokeUndoPush(cube);
+            // The first step of a stroke is shown at once, the others wait
+            // for the stroke's later redraws, as a drag's do.
+            (void)svSet(kStatePaintFlush, s.newStroke ? 2 : 1);
+            viewsPaint3dUpdate(view, cube, reinterpret_cast<void*>(intptr_t(face)));
+            open = true;
+        }
+        paint3dEndStroke();
+        viewRedrawScene(view);
+
+        tileCounts.push_back(a->nextTile);
+        std::vector<FaceResult> faces(size_t(cube->faceCount));
+        for (int32_t i = 0; i < cube->faceCount; ++i) {
+            const PolyFace* f = cube->faces[i];
+            FaceResult& r = faces[size_t(i)];
+            r.tiled = f->flags & kFaceTile;
+            for (int16_t c = 0; c < f->count; ++c) {
+                const uint32_t uv = f->corners[c].uv;
+                r.uvs.push_back(uv < cube->uvCount ? cube->uvs[2 * uv] : -1e9f);
+                r.uvs.push_back(uv < cube->uvCount ? cube->uvs[2 * uv + 1] : -1e9f);
+            }
+            if (!r.tiled) continue;
+            MaterialNode* m = paint3dFaceMaterial(cube, f->material);
+            ASSERT_NE(m, nullptr);
+            const char* file = atomGetString(m->texFile);
+            ASSERT_NE(file, nullptr);
+            const std::string prefix = work + "/temptex/" + a->baseName;
+            ASSERT_EQ(std::string(file).compare(0, prefix.size(), prefix), 0) << file;
+            r.tileName = file + prefix.size();
+            r.tileBytes = fileBytes(file);
+            r.texels = expectTileAgreesWithImageMagick(file);
+        }
+        results.push_back(faces);
+        paint3dCloseWork(cube);
+        paint3dSetStrokeTarget(nullptr, nullptr);
+        undoClearAll();
+    }
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(tileCounts[0], 6) << "the top and the four sides, then the bottom the front's last step reaches";
+    // Every tile was painted: none is the face's plain colour all over.
+    int tiled = 0;
+    for (const FaceResult& r : results[0]) {
+        if (!r.tiled) continue;
+        ++tiled;
+        ASSERT_FALSE(r.texels.empty());
+        bool varied = false;
+        for (uint32_t v : r.texels) varied = varied || v != r.texels[0];
+        EXPECT_TRUE(varied) << r.tileName;
+    }
+    EXPECT_EQ(tiled, 6);
+    for (size_t d = 1; d < results.size(); ++d) {
+        SCOPED_TRACE(kDrivers[d]);
+        EXPECT_EQ(tileCounts[d], tileCounts[0]);
+        ASSERT_EQ(results[d].size(), results[0].size());
+        for (size_t i = 0; i < results[0].size(); ++i) {
+            SCOPED_TRACE(i);
+            const FaceResult &want = results[0][i], &got = results[d][i];
+            EXPECT_EQ(got.tiled, want.tiled);
+            EXPECT_EQ(got.tileName, want.tileName);
+            EXPECT_EQ(got.uvs, want.uvs);
+            EXPECT_EQ(got.texels.size(), want.texels.size());
+            EXPECT_TRUE(got.texels == want.texels) << "the texels";
+            EXPECT_FALSE(got.tileBytes.empty() && got.tiled);
+            EXPECT_TRUE(got.tileBytes == want.tileBytes) << "the tile file, byte for byte";
+        }
+    }
+    for (int16_t s : {kStateCurrentDir, kStateTempDir}) {
+        atomRelease(svGet(s));
+        (void)svSet(s, 0);
+    }
 }
 
 }  // namespace
