@@ -42,9 +42,11 @@ Dm mulD(const Dm& q, const Dm& p) {
     return o;
 }
 
-// The arithmetic of mxTransformPoint3f, mxRotateVec3f, mxNormalize3f and
-// mxXProdVec3f, operation for operation, where the loops over points and
-// axes below can have it inline (the exported functions cannot be).
+// The arithmetic of mxTransformPoint3f, where the loop over points below
+// can have it inline (the exported function cannot be). Each point reads
+// only what the caller stored. A chain that reads back a value it has just
+// rounded to float is left to the exported functions: inlined, the compiler
+// may keep the value unrounded (excess precision) and change the result.
 inline void transformPoint(const float* in, float* out, const Mx34* m) {
     double x = in[0], y = in[1], z = in[2];
     const float* a = m->m;
@@ -54,33 +56,6 @@ inline void transformPoint(const float* in, float* out, const Mx34* m) {
     out[0] = static_cast<float>(o0);
     out[1] = static_cast<float>(o1);
     out[2] = static_cast<float>(o2);
-}
-
-inline void rotateVec(const float* in, float* out, const Mx34* m) {
-    double x = in[0], y = in[1], z = in[2];
-    const float* a = m->m;
-    double o0 = a[0] * x + a[1] * y + a[2] * z;
-    double o1 = a[4] * x + a[5] * y + a[6] * z;
-    double o2 = a[8] * x + a[9] * y + a[10] * z;
-    out[0] = static_cast<float>(o0);
-    out[1] = static_cast<float>(o1);
-    out[2] = static_cast<float>(o2);
-}
-
-inline void normalise(float* v) {
-    double x = v[0], y = v[1], z = v[2];
-    double l = std::sqrt(x * x + y * y + z * z);
-    if (l == 0) return;
-    for (int i = 0; i < 3; ++i) v[i] = static_cast<float>(v[i] / l);
-}
-
-inline void cross(const float* a, const float* b, float* out) {
-    double x = double(a[1]) * b[2] - double(a[2]) * b[1];
-    double y = double(a[2]) * b[0] - double(a[0]) * b[2];
-    double z = double(a[0]) * b[1] - double(a[1]) * b[0];
-    out[0] = static_cast<float>(x);
-    out[1] = static_cast<float>(y);
-    out[2] = static_cast<float>(z);
 }
 
 bool isZero3(const float* c) {
@@ -129,7 +104,14 @@ void mxTransformPointXY3f(const float* in, float* out, const Mx34* m) {
 }
 
 void mxRotateVec3f(const float* in, float* out, const Mx34* m) {
-    rotateVec(in, out, m);
+    double x = in[0], y = in[1], z = in[2];
+    const float* a = m->m;
+    double o0 = a[0] * x + a[1] * y + a[2] * z;
+    double o1 = a[4] * x + a[5] * y + a[6] * z;
+    double o2 = a[8] * x + a[9] * y + a[10] * z;
+    out[0] = static_cast<float>(o0);
+    out[1] = static_cast<float>(o1);
+    out[2] = static_cast<float>(o2);
 }
 
 void mxCompose3f(const Mx34* a, const Mx34* b, Mx34* out) {
@@ -270,13 +252,13 @@ void mxUnMatrix3f(const Mx34* m, Mx34* rot, float* scale) {
 
 void mxRotateAxes3f(const Mx34* m, const float* in, float* out) {
     float y[3], z[3], x[3];
-    rotateVec(in + 3, y, m);
-    rotateVec(in + 6, z, m);
-    normalise(y);
-    normalise(z);
-    cross(y, z, x);
-    normalise(x);
-    cross(z, x, y);
+    mxRotateVec3f(in + 3, y, m);
+    mxRotateVec3f(in + 6, z, m);
+    mxNormalize3f(y);
+    mxNormalize3f(z);
+    mxXProdVec3f(y, z, x);
+    mxNormalize3f(x);
+    mxXProdVec3f(z, x, y);
     std::memcpy(out, x, sizeof x);
     std::memcpy(out + 3, y, sizeof y);
     std::memcpy(out + 6, z, sizeof z);
