@@ -327,7 +327,7 @@ struct VertexRun {
     uint32_t first, count;
     double centre[3], radius;
 };
-constexpr uint32_t kVertexRun = 16;
+constexpr uint32_t kVertexRun = 8;
 
 struct PolyRun {
     const float* vertices;
@@ -347,7 +347,12 @@ struct PolyRun {
     std::vector<VertexRun> runs;
     // The faces' unit normals and first corners, axis by axis, for the
     // plane distances of a contact point.
-    std::vector<float> normalX, normalY, normalZ, firstX, firstY, firstZ;
+    std::vector<float> normalX, normalY, normalZ, firstX, firstY, firstZ, aimX, aimY, aimZ;
+    std::vector<uint8_t> usable;
+    // This pass's vertices at or below the ground, found looking for the
+    // lowest.
+    std::vector<uint32_t> below;
+    uint64_t belowPass;
     // This pass's world box.
     BBox6 box;
     uint64_t boxPass;
@@ -521,8 +526,12 @@ bool buildGrid(Polyhedron* q, PolyRun* g) {
         far = std::fmax(far, std::sqrt(d2));
     }
     g->radius = (far + 1.001 * most + 6 * tolMax) * (1 + 1e-6);
-    for (auto* v : {&g->normalX, &g->normalY, &g->normalZ, &g->firstX, &g->firstY, &g->firstZ})
+    for (auto* v : {&g->normalX, &g->normalY, &g->normalZ, &g->firstX, &g->firstY, &g->firstZ, &g->aimX, &g->aimY,
+                    &g->aimZ})
         v->assign(g->data.size(), 0.0f);
+    g->usable.assign(g->data.size(), 0);
+    for (int32_t i = 0; i < q->faceCount; ++i) g->usable[size_t(i)] = usableFace(q->faces[i]);
+    g->belowPass = 0;
     for (size_t i = 0; i < g->data.size(); ++i) {
         g->normalX[i] = g->data[i].unit[0];
         g->normalY[i] = g->data[i].unit[1];
@@ -530,6 +539,9 @@ bool buildGrid(Polyhedron* q, PolyRun* g) {
         g->firstX[i] = g->data[i].first[0];
         g->firstY[i] = g->data[i].first[1];
         g->firstZ[i] = g->data[i].first[2];
+        g->aimX[i] = g->data[i].aim[0];
+        g->aimY[i] = g->data[i].aim[1];
+        g->aimZ[i] = g->data[i].aim[2];
     }
     g->runs.clear();
     for (uint32_t first = 0; first < q->vertexCount; first += kVertexRun) {
@@ -597,6 +609,20 @@ void rowLengths(const Mx34* xf, double* out) {
                            double(m[4 * i + 2]) * m[4 * i + 2]);
 }
 
+// At most how much the transform's linear part stretches a vector: the
+// square root of the largest row sum of its Gram matrix.
+double stretchOf(const Mx34* xf) {
+    const float* m = xf->m;
+    double most = 0;
+    for (int a = 0; a < 3; ++a) {
+        double row = 0;
+        for (int b = 0; b < 3; ++b)
+            row += std::fabs(double(m[a]) * m[b] + double(m[4 + a]) * m[4 + b] + double(m[8 + a]) * m[8 + b]);
+        most = std::fmax(most, row);
+    }
+    return std::sqrt(most) * (1 + 1e-6);
+}
+
 // Where a run of vertices can lie along world axis i: its ball's extent,
 // grown for the rounding of the transform.
 void runWorldSpan(const VertexRun& r, const Mx34* xf, const double* rows, int i, double* lo, double* hi) {
@@ -637,17 +663,20 @@ int32_t lowestZ(Polyhedron* p, void* arg) {
     Lowest* l = static_cast<Lowest*>(arg);
     if (l->boxes) {
         // Only a vertex below the ground counts.
-        const PolyRun* r = runOf(p);
+        PolyRun* r = runOf(p);
         if (!r) return 0;
         double rows[3];
         rowLengths(&p->head.xform, rows);
+        r->below.clear();
         for (const VertexRun& run : r->runs) {
             if (runAbove(run, &p->head.xform, rows)) continue;
             for (uint32_t i = run.first; i < run.first + run.count; ++i) {
                 const float z = worldZ(p->vertices + 3 * i, &p->head.xform);
                 if (z < l->z) l->z = z;
+                if (z <= 0.0f) r->below.push_back(i);
             }
         }
+        r->belowPass = gPass;
         return 0;
     }
     for (uint32_t i = 0; i < p->vertexCount; ++i) {
@@ -674,6 +703,11 @@ int32_t groundVertices(Polyhedron* p, void* arg) {
     if (g->boxes) {
         const PolyRun* r = runOf(p);
         if (!r) return 0;
+        if (r->belowPass == gPass) {
+            for (uint32_t i : r->below)
+                if (groundVertex(g, p, i) < 0) return errNoMemory;
+            return 0;
+        }
         double rows[3];
         rowLengths(&p->head.xform, rows);
         for (const VertexRun& run : r->runs) {
@@ -762,20 +796,24 @@ float planeDistance(const float* nn, const float* l, const float* v) {
     return static_cast<float>(double(nn[0]) * rel[0] + double(nn[1]) * rel[1] + double(nn[2]) * rel[2]);
 }
 
-// Whether the angle between nn and d is below a right angle. aim: nn as
-// the angle routine normalises it, dn: d likewise (null: the routine
-// itself). Away from a right angle the cosine's sign decides; near it the
-// routine does.
-bool facesAlong(const float* nn, const float* d, const float* aim, const float* dn) {
-    if (aim) {
-        const double c = double(aim[0]) * dn[0] + double(aim[1]) * dn[1] + double(aim[2]) * dn[2];
-        if (c >= 0.01) return true;
-        if (c <= -0.01) return false;
-    }
+// Whether the angle between nn and d is below a right angle, by the angle
+// routine.
+bool facesAlong(const float* nn, const float* d) {
     float a[3], b[3], axis[3];
     std::memcpy(a, nn, sizeof a);
     std::memcpy(b, d, sizeof b);
     return mxAngleBtwVecs3f(a, b, axis) < kHalfPi;
+}
+
+// facesAlong for face i of the face data; dn: d as the angle routine
+// normalises it. Away from a right angle the cosine's sign decides (the
+// routine's angle is then well on its side); near it the routine does.
+bool facesAlongAt(const PolyRun* faces, int32_t i, const float* d, const float* dn) {
+    const double c = double(faces->aimX[size_t(i)]) * dn[0] + double(faces->aimY[size_t(i)]) * dn[1] +
+                     double(faces->aimZ[size_t(i)]) * dn[2];
+    if (c >= 0.01) return true;
+    if (c <= -0.01) return false;
+    return facesAlong(faces->data[size_t(i)].unit, d);
 }
 
 // The depth of l below the face it most likely came through (direction d);
@@ -803,23 +841,36 @@ float nearestFace(const float* l, const float* d, const Polyhedron* q, const Pol
             out[i] = static_cast<float>(double(nx[i]) * r0 + double(ny[i]) * r1 + double(nz[i]) * r2);
         }
     }
-    for (int32_t i = 0; i < q->faceCount; ++i) {
+    if (faces) {
+        // The faces' own records are touched only for the angle.
+        const uint8_t* usable = faces->usable.data();
+        const float* dist = distances.data();
+        for (int32_t i = 0; i < q->faceCount; ++i) {
+            if (!usable[i]) continue;
+            if (fallback < 0 || (dist[i] >= 0.0f && dist[i] < fbDist)) {
+                fallback = i;
+                fbDist = dist[i];
+            }
+            if ((preferred < 0 || (dist[i] >= 0.0f && dist[i] < prDist)) && facesAlongAt(faces, i, d, dn)) {
+                preferred = i;
+                prDist = dist[i];
+            }
+        }
+        if (fallback >= 0) std::memcpy(fbN, faces->data[size_t(fallback)].unit, sizeof fbN);
+        if (preferred >= 0) std::memcpy(prN, faces->data[size_t(preferred)].unit, sizeof prN);
+    }
+    for (int32_t i = 0; i < q->faceCount && !faces; ++i) {
         const PolyFace* f = q->faces[i];
         if (!usableFace(f)) continue;
-        float raw[3];
-        const float* nn = raw;
-        const FaceData* fd = faces ? &faces->data[size_t(i)] : nullptr;
-        if (fd)
-            nn = fd->unit;
-        else
-            faceNormalRaw(q, f, raw);
-        const float dist = fd ? distances[size_t(i)] : planeDistance(nn, l, vertexOf(q, &f->corners[0]));
+        float nn[3];
+        faceNormalRaw(q, f, nn);
+        const float dist = planeDistance(nn, l, vertexOf(q, &f->corners[0]));
         if (fallback < 0 || (dist >= 0.0f && dist < fbDist)) {
             fallback = i;
             fbDist = dist;
             std::memcpy(fbN, nn, sizeof fbN);
         }
-        if ((preferred < 0 || (dist >= 0.0f && dist < prDist)) && facesAlong(nn, d, fd ? fd->aim : nullptr, dn)) {
+        if ((preferred < 0 || (dist >= 0.0f && dist < prDist)) && facesAlong(nn, d)) {
             preferred = i;
             prDist = dist;
             std::memcpy(prN, nn, sizeof prN);
@@ -859,8 +910,21 @@ int32_t vertexContacts(ContactPass* cp, Polyhedron* p, Polyhedron* q, PhysBody* 
     }
     float pc[3];
     mxTransformPoint3f(p->head.axes, pc, &inv);
-    double rows[3];
+    double rows[3], qCentre[3] = {0, 0, 0}, reach = 0;
     rowLengths(&p->head.xform, rows);
+    const double pStretch = stretchOf(&p->head.xform);
+    if (grid) {
+        // q's ball in the world, grown for the rounding of the transforms.
+        const float* m = q->head.xform.m;
+        double far = 1;
+        for (int i = 0; i < 3; ++i) {
+            qCentre[i] = m[4 * i] * grid->centre[0] + m[4 * i + 1] * grid->centre[1] + m[4 * i + 2] * grid->centre[2] +
+                         m[4 * i + 3];
+            far = std::fmax(far, std::fabs(qCentre[i]) + std::fabs(m[4 * i + 3]));
+        }
+        const double r = grid->radius * stretchOf(&q->head.xform);
+        reach = r + 4e-5 * (far + r);
+    }
     // In index order, passing over the runs of vertices that lie apart
     // from q's box.
     size_t run = 0;
@@ -871,10 +935,18 @@ int32_t vertexContacts(ContactPass* cp, Polyhedron* p, Polyhedron* q, PhysBody* 
                 if (run >= own->runs.size()) return 0;
                 const VertexRun& r = own->runs[run];
                 bool apart = false;
+                double gap = 0;
                 for (int k = 0; k < 3 && !apart; ++k) {
                     double lo, hi;
                     runWorldSpan(r, &p->head.xform, rows, k, &lo, &hi);
                     apart = hi < qBox.min[k] || lo > qBox.max[k];
+                    const double c = 0.5 * (lo + hi) - qCentre[k];
+                    gap += c * c;
+                }
+                // Or its ball misses q's.
+                if (!apart) {
+                    const double r2 = reach + r.radius * pStretch * (1 + 1e-6) + 1e-6;
+                    apart = gap > r2 * r2;
                 }
                 if (!apart) break;
             }
