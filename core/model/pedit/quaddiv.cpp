@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "core/anim/anim.h"
@@ -416,6 +417,14 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
     if (!table || !strips) return fail();
     he = meshHalfEdges(p);
     const int32_t noGeometry = (dynamic || smooth) ? 1 : 0;
+    // The corner tests of the new edges look along each divided face's
+    // normal, taken once before the face is cut.
+    std::vector<float> faceNormals;
+    if (!noGeometry) {
+        faceNormals.assign(3 * size_t{count}, 0.0f);
+        for (uint32_t l = 1; l < count && l <= p->mesh.loopCount; ++l)
+            if (state[l] == kQuadToDivide) (void)meshFaceNormalOfLoop(p, l, &faceNormals[3 * size_t{l}], nullptr);
+    }
     if (MeshEditRecord* r = meshEditRecFirst(p)) ++r->passCount;
     // Faces split off a divided face keep its state through their origin.
     std::vector<uint32_t> origin(p->mesh.loopCount + 2 * inner + border + 2);
@@ -491,18 +500,19 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
             const int32_t s = stateOf(o);
             if (s < 0) continue;
             uint32_t edge = kMeshNone;
+            const float* normal = noGeometry ? nullptr : &faceNormals[3 * size_t{o}];
             if (s == kQuadToDivide) {
                 uint32_t c = kMeshNone;
-                if (!meshMakeEdgeVertex(p, &edge, &c, m, L, centres + 3 * size_t{o},
-                                        p->uvs ? uvs + 2 * size_t{o} : nullptr,
-                                        colours + 4 * size_t{o}, noGeometry))
+                if (!meshMakeEdgeVertexAlong(p, &edge, &c, m, L, centres + 3 * size_t{o},
+                                             p->uvs ? uvs + 2 * size_t{o} : nullptr,
+                                             colours + 4 * size_t{o}, normal))
                     return false;
                 state[o] = static_cast<int32_t>(c);
                 mark(c, centreGroup, addedMark);
             } else {
                 uint32_t fresh = kMeshNone;
-                if (!meshMakeEdgeFace(p, &edge, &fresh, L, static_cast<uint32_t>(s), m, 0, 0,
-                                      noGeometry))
+                if (!meshMakeEdgeFaceAlong(p, &edge, &fresh, L, static_cast<uint32_t>(s), m, 0, 0,
+                                           normal))
                     return false;
                 if (fresh >= origin.size()) origin.resize(fresh + 1);
                 for (uint32_t l = static_cast<uint32_t>(origin.size()); l <= fresh; ++l) origin[l] = l;
@@ -665,7 +675,10 @@ int32_t quadDivideObject(Polyhedron* p, void* lattice) {
         std::vector<float> centres(3 * size_t{count}), uvs(2 * size_t{count});
         std::vector<uint8_t> colours(4 * size_t{count});
         uint32_t todo = 0;
-        const ScopedNormals normals(p);
+        // Smoothing asks for each face's normal many times; a plain divide
+        // once.
+        std::optional<ScopedNormals> normals;
+        if (smooth) normals.emplace(p);
         // The sculpting lattice's map: only faces it reaches are divided.
         const uint8_t* map = nullptr;
         if (lattice) {
@@ -839,7 +852,8 @@ int32_t quadDivideSelection(Polyhedron* p) {
     std::vector<uint8_t> colours(4 * size_t{count});
     uint32_t todo = 0;
     {
-        const ScopedNormals normals(p);
+        std::optional<ScopedNormals> normals;
+        if (smooth) normals.emplace(p);
         VertexGroup* check = peditLastGroup(rec);
         for (uint32_t l = 1; l < count; ++l) {
             const MeshLoop& lp = meshLoops(p)[l];

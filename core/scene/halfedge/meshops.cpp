@@ -55,14 +55,11 @@ void setColour(HalfEdge* h, const uint8_t* c) {
 }
 }  // namespace
 
-int32_t meshMakeEdgeFace(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uint32_t L, uint32_t a,
-                         uint32_t b, uint32_t uvA, uint32_t uvB, int32_t noGeometry) {
-    if (a == b) return 0;  // an edge needs two ends
-    // The face normal serves the corner test and the holes' placement.
-    float N[3] = {0, 0, 0};
-    const MeshLoop& lL = meshLoops(p)[L];
-    if (!noGeometry || lL.outer != 0 || lL.next != 0) meshFaceNormalOfLoop(p, L, N, nullptr);
-    const float* n = noGeometry ? nullptr : N;
+namespace {
+// meshMakeEdgeFace with the corner tests' normal n (null: none) and the
+// holes' normal N (read only when the loop has holes or is one).
+int32_t makeEdgeFace(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uint32_t L, uint32_t a,
+                     uint32_t b, uint32_t uvA, uint32_t uvB, const float* n, const float* N) {
     uint32_t hb = meshFindOutgoing(p, b, a, L, n);
     uint32_t ha = meshFindOutgoing(p, a, b, L, n);
     if (hb == kMeshNone || ha == kMeshNone) return 0;
@@ -103,6 +100,27 @@ int32_t meshMakeEdgeFace(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uint3
     }
     markChanged(p);
     return 1;
+}
+}  // namespace
+
+int32_t meshMakeEdgeFace(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uint32_t L, uint32_t a,
+                         uint32_t b, uint32_t uvA, uint32_t uvB, int32_t noGeometry) {
+    if (a == b) return 0;  // an edge needs two ends
+    // The face normal serves the corner test and the holes' placement.
+    float N[3] = {0, 0, 0};
+    const MeshLoop& lL = meshLoops(p)[L];
+    if (!noGeometry || lL.outer != 0 || lL.next != 0) meshFaceNormalOfLoop(p, L, N, nullptr);
+    return makeEdgeFace(p, edge, newLoop, L, a, b, uvA, uvB, noGeometry ? nullptr : N, N);
+}
+
+int32_t meshMakeEdgeFaceAlong(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uint32_t L,
+                              uint32_t a, uint32_t b, uint32_t uvA, uint32_t uvB,
+                              const float* normal) {
+    if (a == b) return 0;
+    float N[3] = {0, 0, 0};
+    const MeshLoop& lL = meshLoops(p)[L];
+    if (lL.outer != 0 || lL.next != 0) meshFaceNormalOfLoop(p, L, N, nullptr);
+    return makeEdgeFace(p, edge, newLoop, L, a, b, uvA, uvB, normal, N);
 }
 
 int32_t meshMakeEdgeFaceAt(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uint32_t ha,
@@ -201,11 +219,18 @@ int32_t meshKillEdgeFace(Polyhedron* p, uint32_t e, uint32_t* removedLoop, uint3
 int32_t meshMakeEdgeVertex(Polyhedron* p, uint32_t* edge, uint32_t* newVertex, uint32_t v,
                            uint32_t L, const float* position, const float* uv,
                            const uint8_t* colour, int32_t noGeometry) {
-    uint32_t w = p->mesh.vertexLinkCount;
-    for (int k = 0; k < 3; ++k) p->vertices[3 * static_cast<size_t>(w) + k] = position[k];
     float N[3];
     if (!noGeometry) meshFaceNormalOfLoop(p, L, N, nullptr);
-    uint32_t h = meshFindOutgoing(p, v, w, L, noGeometry ? nullptr : N);
+    return meshMakeEdgeVertexAlong(p, edge, newVertex, v, L, position, uv, colour,
+                                   noGeometry ? nullptr : N);
+}
+
+int32_t meshMakeEdgeVertexAlong(Polyhedron* p, uint32_t* edge, uint32_t* newVertex, uint32_t v,
+                                uint32_t L, const float* position, const float* uv,
+                                const uint8_t* colour, const float* normal) {
+    uint32_t w = p->mesh.vertexLinkCount;
+    for (int k = 0; k < 3; ++k) p->vertices[3 * static_cast<size_t>(w) + k] = position[k];
+    uint32_t h = meshFindOutgoing(p, v, w, L, normal);
     if (h == kMeshNone) return 0;
     w = appendVertex(p, position);
     *newVertex = w;

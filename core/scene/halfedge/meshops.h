@@ -44,6 +44,16 @@ void meshAttachHole(Polyhedron* p, uint32_t outer, uint32_t loop);
                                          uint32_t v, uint32_t loop, const float* position,
                                          const float* uv, const uint8_t* colour,
                                          int32_t noGeometry);
+// The two above with the corner tests made along the caller's normal of
+// the face (null: no geometry), for an operation that makes many edges in
+// one face and takes its normal once, before the first.
+[[nodiscard]] int32_t meshMakeEdgeFaceAlong(Polyhedron* p, uint32_t* edge, uint32_t* newLoop,
+                                            uint32_t loop, uint32_t a, uint32_t b, uint32_t uvA,
+                                            uint32_t uvB, const float* normal);
+[[nodiscard]] int32_t meshMakeEdgeVertexAlong(Polyhedron* p, uint32_t* edge, uint32_t* newVertex,
+                                              uint32_t v, uint32_t loop, const float* position,
+                                              const float* uv, const uint8_t* colour,
+                                              const float* normal);
 [[nodiscard]] int32_t meshKillEdgeVertex(Polyhedron* p, uint32_t edge, uint32_t* tip,
                                          uint32_t* base, uint32_t* loop);
 [[nodiscard]] int32_t meshRemakeEdgeVertex(Polyhedron* p, uint32_t edge, uint32_t tip, uint32_t h);

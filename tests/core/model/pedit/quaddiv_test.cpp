@@ -319,7 +319,8 @@ std::map<std::string, BlenderCounts> blenderCatmullClark(const std::string& blen
         std::istringstream words(line);
         std::string tag, file;
         BlenderCounts c;
-        if (words >> tag >> file >> c.vertices >> c.edges >> c.faces && tag == "COUNTS") counts[file] = c;
+        if (words >> tag >> file >> c.vertices >> c.edges >> c.faces && tag == "COUNTS")
+            counts[file] = c;
     }
     const int status = pclose(in);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
