@@ -96,10 +96,17 @@ void CRuxEditFrame::storeAndHide() {
     if (GetWindowPlacement(&wp)) {
         const RECT& r = wp.rcNormalPosition;
         const CRuxApp* app = ruxApp();
-        app->WriteProfileInt("WinPosSize", "HorizPos", int(r.left));
-        app->WriteProfileInt("WinPosSize", "VertPos", int(r.top));
-        app->WriteProfileInt("WinPosSize", "Width", int(r.right - r.left));
-        app->WriteProfileInt("WinPosSize", "Height", int(r.bottom - r.top));
+        // Every scene switch hides the editor, and a write rewrites the
+        // profile file: only a value that differs from the stored one is
+        // written (a missing one reads as a different value).
+        auto store = [&](LPCSTR key, int value) {
+            if (int(app->GetProfileInt("WinPosSize", key, value ^ 1)) != value)
+                app->WriteProfileInt("WinPosSize", key, value);
+        };
+        store("HorizPos", int(r.left));
+        store("VertPos", int(r.top));
+        store("Width", int(r.right - r.left));
+        store("Height", int(r.bottom - r.top));
     }
     if (IsWindowVisible()) ShowWindow(SW_HIDE);
     ruxFlags().shown = false;

@@ -77,7 +77,7 @@ void visit(const char* url) {
     if (VRMLLoadWorld(url, nullptr, nullptr, 1) >= 0) {
         stateSet(kStateUrlField, atomIntern(url));
         if (void* scene = sceneGetCurrent()) (void)sceneCreateDefaultLights(scene);
-        viewsRedrawScene();
+        VRMLRedrawViews();
         replaceLink(url);
     }
     statusShowMessage(0);
@@ -238,7 +238,7 @@ int32_t VRMLHistoryGoTo(int32_t index) {
     if (VRMLLoadWorld(url, nullptr, nullptr, 1) >= 0) {
         stateSet(kStateUrlField, atomIntern(url));
         if (void* scene = sceneGetCurrent()) (void)sceneCreateDefaultLights(scene);
-        viewsRedrawScene();
+        VRMLRedrawViews();
         statusShowMessage(0);
     }
     return 0;

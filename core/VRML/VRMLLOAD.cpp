@@ -108,9 +108,6 @@ bool onStack(const VRMLReader* r) {
     return false;
 }
 
-void redrawAll() {
-    viewsRedrawScene();
-}
 
 // The box of the object's tree, each node with its own transform.
 void addObjectBox(void* obj, BBox6* box) {
@@ -127,6 +124,18 @@ void addObjectBox(void* obj, BBox6* box) {
 
 VRMLBrowseState* VRMLBrowse() {
     return &gBrowse;
+}
+
+// A world is drawn once, when its load ends (after its default lights):
+// the camera set-up only marks the views, and every end of a load that
+// installed a world redraws them or draws what is pending.
+void VRMLRedrawViews() {
+    gBrowse.redrawPending = 0;
+    viewsRedrawScene();
+}
+
+void VRMLRedrawIfPending() {
+    if (gBrowse.redrawPending) VRMLRedrawViews();
 }
 
 uint16_t VRMLLoadMode() {
@@ -169,6 +178,7 @@ int32_t VRMLLoadWorld(const char* url, const char* localFile, VRMLParseState* ow
                       int32_t install) {
     gBrowse.stop = 0;
     gBrowse.loading = 1;
+    gBrowse.redrawPending = 0;
     VRMLCacheClearRefs();
     VRMLReader* r = nullptr;
     int32_t rc =
@@ -192,6 +202,7 @@ int32_t VRMLLoadWorld(const char* url, const char* localFile, VRMLParseState* ow
         if (!onStack(r)) VRMLReaderFree(&r);
         appSetBusy(0);
         VRMLCleanupReaderStack();
+        VRMLRedrawIfPending();
         return rc;
     }
     VRMLReaderFree(&r);
@@ -209,6 +220,9 @@ int32_t VRMLLoadWorldAndRecord(const char* path) {
         stateSet(kStateUrlField, atomIntern(path));
         (void)VRMLHistoryAdd(VRMLHistoryGet(), path);
     }
+    // The caller redraws a loaded scene; a world still arriving is drawn
+    // when it has come.
+    if (rc < 0 && gVRMLReaderStack.top < 0) VRMLRedrawIfPending();
     return rc;
 }
 
@@ -246,10 +260,11 @@ int32_t VRMLOpenURL(const char* url) {
     gBrowse.currentUrl[0] = 0;
     if (rc >= 0) {
         if (void* scene = sceneGetCurrent()) (void)sceneCreateDefaultLights(scene);
-        redrawAll();
+        VRMLRedrawViews();
         statusShowMessage(0);
         shown = 1;
     }
+    VRMLRedrawIfPending();
     afterSwitch();
     return shown;
 }
@@ -368,7 +383,7 @@ int32_t VRMLSetupCamera(VRMLParseState* s) {
             eyeLinkDetach(v);
         (void)eyeLinkAttach(v, camera);
     }
-    redrawAll();
+    gBrowse.redrawPending = 1;
     return 0;
 }
 

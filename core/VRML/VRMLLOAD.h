@@ -17,6 +17,7 @@ struct VRMLBrowseState {
     uint16_t stop;     // VRMLStopLoading asked; the next network message abandons
     char currentUrl[kVRMLUrlBufferSize];  // the top-level document under way
     int32_t progressMark;                 // last multiple of 500 lines reported
+    uint16_t redrawPending;  // the camera of an installed world is set, not yet drawn
 };
 [[nodiscard]] VRMLBrowseState* VRMLBrowse();
 
@@ -33,6 +34,11 @@ void VRMLShutdown();
 [[nodiscard]] int32_t VRMLLoadWorldAndRecord(const char* path);
 // 1 when the world was shown or is still arriving, 0 otherwise.
 int32_t VRMLOpenURL(const char* url);
+// All views redraw, which also draws what the camera set-up of an
+// installed world left to the end of its load; VRMLRedrawIfPending only
+// when that is still to be drawn.
+void VRMLRedrawViews();
+void VRMLRedrawIfPending();
 int32_t VRMLFollowAnchor(void* object);
 int32_t VRMLStopLoading();
 int32_t VRMLGoHome();

@@ -230,11 +230,12 @@ void toplevelEnd(VRMLReader* r, int32_t result) {
     b->currentUrl[0] = 0;
     if (result == 0) {
         if (void* scene = sceneGetCurrent()) (void)sceneCreateDefaultLights(scene);
-        viewsRedrawScene();
+        VRMLRedrawViews();
         statusShowMessage(0);
     } else if (r) {
         VRMLCacheDrop(nullptr, r->localFile);
     }
+    VRMLRedrawIfPending();
     VRMLReaderFree(&r);
     appSceneSwitching = 0;
     fileMarkSceneChanged(0);
@@ -359,7 +360,8 @@ int32_t VRMLReaderStartRequest(VRMLReader* r) {
         if (rc >= 0) {
             (void)copyText(url, &r->localFile);
             handedElsewhere(r);
-            viewsRedrawScene();
+            // Drawn at the end of the load, after the eye fit and the lights.
+            VRMLBrowse()->redrawPending = 1;
             return rc;
         }
         endChain(r);

@@ -39,6 +39,10 @@ constexpr size_t kRunBytes = size_t(1) << 21;   // 2 MB, a huge page
 constexpr size_t kHeaderBytes = 64;
 constexpr int32_t kClassCount = int32_t(kSlabLargestBlock / 8);
 constexpr int32_t kKeptLimit = 16;  // empty slabs kept for reuse (4 MB)
+// Empty slabs a compaction keeps (one run, 2 MB): the scene that follows
+// a compaction at once needs them again, and each fresh run is 2 MB of
+// pages the system must clear first.
+constexpr int32_t kKeptReserve = 8;
 
 struct Slab {
     Slab* next;  // open list of its class, or the kept list
@@ -227,10 +231,11 @@ void slabFree(void* block) {
 }
 
 void slabReleaseKept() {
-    while (Slab* s = gKept) {
+    while (gKeptCount > kKeptReserve) {
+        Slab* s = gKept;
         unlink(&gKept, s);
         setRemove(reinterpret_cast<uintptr_t>(s));
         munmap(s, kSlabBytes);
+        gKeptCount -= 1;
     }
-    gKeptCount = 0;
 }

@@ -17,5 +17,5 @@ inline constexpr size_t kSlabLargestBlock = 256;
 [[nodiscard]] uint32_t slabBlockSize(const void* block);
 // Frees a block for which slabBlockSize was non-zero.
 void slabFree(void* block);
-// Returns the kept empty slabs to the system.
+// Returns the kept empty slabs to the system, but for a small reserve.
 void slabReleaseKept();

@@ -96,7 +96,12 @@ void nameScene(const char* path) {
 // reader; 0 when no scene was left, else 1.
 int32_t loadSceneFrom(const char* path, bool timed) {
     void** holder = sceneLiveHolder();
+    // Reading the views sets each view's type, driver and display states,
+    // and each setter redraws its view: the scene is drawn once, below (or
+    // by the new scene when none is left).
+    viewsHoldSceneRedraws(1);
     int32_t rc = objfileLoadScene(path, holder, 0);
+    viewsHoldSceneRedraws(0);
     if (rc >= 0 && *holder) {
         if (!ctrlHeld())
             while (fileTidyLoaded(holder)) {

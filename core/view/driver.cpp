@@ -217,8 +217,20 @@ void drvScreenDeltaToPlane(DriverInstance* d, int32_t dx, int32_t dy, float out[
     out[2] = 0;
 }
 
+namespace {
+int32_t gSceneRedrawHolds = 0;
+}  // namespace
+
+void viewsHoldSceneRedraws(int32_t hold) {
+    gSceneRedrawHolds += hold ? 1 : -1;
+    if (gSceneRedrawHolds < 0) gSceneRedrawHolds = 0;
+}
+
 int32_t viewSendCommand(View* view, ViewRedrawRequest* request, int32_t code) {
     if (!sceneGetCurrent() || !view || !view->driver) return 0;
+    if (gSceneRedrawHolds > 0 &&
+        (code == RedrawAll || code == RedrawDisplayMode || code == RedrawAllTimed))
+        return 0;
     DriverInstance* d = view->driver;
     d->slots.selectCommand(d, code, request);
     (void)d->slots.runCommand(d);

@@ -223,6 +223,11 @@ void drvSetViewportRect(DriverInstance* driver, int16_t x0, int16_t y0, int16_t 
 [[nodiscard]] int32_t drvBuildGrid(DriverInstance* driver);
 void drvScreenDeltaToPlane(DriverInstance* driver, int32_t dx, int32_t dy, float out[3]);
 int32_t viewSendCommand(View* view, ViewRedrawRequest* request, int32_t code);
+// While held (calls nest), whole-scene redraws (RedrawAll, RedrawDisplayMode,
+// RedrawAllTimed) are not sent: for a caller that redraws every view when
+// it is done, such as the Load command while the scene file's view states
+// are set one by one.
+void viewsHoldSceneRedraws(int32_t hold);
 // A new driver record for the driver bits: 2 "ThreeDR", else 16 "D3D"
 // (drawn by "Wire" until that driver exists), else null.
 [[nodiscard]] DriverInstance* viewDeviceCreate(uint16_t bits, View* view);
