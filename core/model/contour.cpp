@@ -463,7 +463,76 @@ void contourListCloseLoops(Contour* list) {
     for (; list; list = list->next) contourCloseLoop(list->first);
 }
 
+namespace {
+// The angle sums below decide on the float sum of the turns; for chains of
+// up to kWindingChain steps that sum is the winding number times 2 pi
+// within far less than pi (each of n float additions rounds by at most
+// 2^-24 of a partial sum below n pi), so the count of crossings gives the
+// same answer without an arc cosine a step.
+constexpr int32_t kWindingChain = 2000;
+
+// One step of the winding count around the origin, from vector u to
+// vector v (a crossing of the positive x axis, as the segment u-v makes
+// it). False when the angle from u to v is in doubt: a zero vector, or
+// the two so nearly parallel (sine at most 1e-9) that the angle is about 0
+// or pi and its sign a matter of rounding; the angle sum decides then.
+bool windingStep(double ux, double uy, double vx, double vy, int32_t* w) {
+    const double cross = ux * vy - uy * vx;
+    const double uu = ux * ux + uy * uy, vv = vx * vx + vy * vy;
+    if (uu == 0 || vv == 0 || cross * cross <= 1e-18 * uu * vv) return false;
+    if (uy <= 0) {
+        if (vy > 0 && cross > 0) ++*w;
+    } else if (vy <= 0 && cross < 0) {
+        --*w;
+    }
+    return true;
+}
+
+// The turning number of the contour's walk (counter-clockwise positive),
+// or false when the angle sum must decide.
+bool turningNumber(const Contour* c, int32_t* out) {
+    const ContourPoint* first = c->first;
+    const ContourPoint* prev = first;
+    const ContourPoint* cur = after(first, first);
+    int32_t w = 0, steps = 0;
+    for (;;) {
+        const ContourPoint* n = after(cur, first);
+        if (++steps > kWindingChain ||
+            !windingStep(double(cur->x) - prev->x, double(cur->y) - prev->y,
+                         double(n->x) - cur->x, double(n->y) - cur->y, &w))
+            return false;
+        if (cur == first) break;
+        prev = cur;
+        cur = n;
+    }
+    *out = w;
+    return true;
+}
+
+// The winding number of the contour around xy, or false when the angle
+// sum must decide.
+bool windingAround(const Contour* c, const float* xy, int32_t* out) {
+    const ContourPoint* first = c->first;
+    const ContourPoint* a = first;
+    int32_t w = 0, steps = 0;
+    do {
+        const ContourPoint* b = after(a, first);
+        if (++steps > kWindingChain ||
+            !windingStep(double(a->x) - xy[0], double(a->y) - xy[1], double(b->x) - xy[0],
+                         double(b->y) - xy[1], &w))
+            return false;
+        a = b;
+    } while (a != first);
+    *out = w;
+    return true;
+}
+}  // namespace
+
 int16_t contourIsCounterClockwise(const Contour* c) {
+    // A walk that turns as often one way as the other has an angle sum of
+    // rounding noise: the sum itself decides it, as it does any doubt.
+    int32_t turns = 0;
+    if (turningNumber(c, &turns) && turns != 0) return turns > 0 ? 1 : 0;
     const ContourPoint* first = c->first;
     const ContourPoint* prev = first;
     const ContourPoint* cur = after(first, first);
@@ -484,6 +553,8 @@ void contourMakeClockwise(Contour* c) {
 }
 
 int16_t contourContainsPoint(const Contour* c, const float* xy) {
+    int32_t winding = 0;
+    if (windingAround(c, xy, &winding)) return winding != 0 ? 1 : 0;
     const ContourPoint* first = c->first;
     const ContourPoint* a = first;
     float sum = 0;

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <utility>
 #include <vector>
 
 #include "core/base/mem.h"
+#include "core/base/vector.h"
 #include "core/base/node.h"
 #include "core/scene/poly/polyh.h"
 
@@ -105,6 +107,78 @@ TEST(Contour, OrientationAndContainment) {
     EXPECT_EQ(contourListCoversPoint(open, in, 1), 0);
     EXPECT_EQ(contourListCoversPoint(open, out, 1), 1);
     for (Contour* c : {cw, ccw, open, one}) contourListFree(c);
+}
+
+namespace {
+// The answers by the turn angles themselves (their float sum, one arc
+// cosine a point), as the contour layer has always given them.
+int16_t ccwByAngles(const Contour* c) {
+    const ContourPoint* first = c->first;
+    const ContourPoint* prev = first;
+    const ContourPoint* cur = first->next ? first->next : first;
+    float sum = 0;
+    for (;;) {
+        const ContourPoint* n = cur->next ? cur->next : first;
+        const float a[2] = {prev->x, prev->y}, b[2] = {cur->x, cur->y}, d[2] = {n->x, n->y};
+        sum += mxTurnAngle2f(a, b, d);
+        if (cur == first) break;
+        prev = cur;
+        cur = n;
+    }
+    return sum < 0 ? 1 : 0;
+}
+int16_t containsByAngles(const Contour* c, const float* xy) {
+    const ContourPoint* first = c->first;
+    const ContourPoint* a = first;
+    float sum = 0;
+    do {
+        const ContourPoint* b = a->next ? a->next : first;
+        const float pa[2] = {a->x, a->y}, pb[2] = {b->x, b->y};
+        sum += mxSignedAngle2f(xy, pa, xy, pb);
+        a = b;
+    } while (a != first);
+    return std::fabs(sum) > 3.14159265359f ? 1 : 0;
+}
+}  // namespace
+
+// Random loops on a coarse grid (repeated points, straight runs, spikes
+// that turn back, loops that cross themselves, figure eights) and points
+// on their corners, on their edges and anywhere: orientation and
+// containment answer exactly as the angle sums do.
+TEST(Contour, OrientationAndContainmentAgreeWithTheAngleSums) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> cell(0, 8), count(1, 12);
+    int checked = 0, inside = 0, ccw = 0;
+    for (int loop = 0; loop < 4000; ++loop) {
+        Loop pts;
+        const float scale = loop % 3 == 0 ? 0.37f : (loop % 3 == 1 ? 1.0f : 1e-3f);
+        for (int i = count(rng); i > 0; --i)
+            pts.emplace_back(float(cell(rng)) * scale, float(cell(rng)) * scale);
+        Contour* c = makeContour(pts, loop % 7 != 0);
+        EXPECT_EQ(contourIsCounterClockwise(c), ccwByAngles(c)) << loop;
+        ccw += ccwByAngles(c);
+        for (int k = 0; k < 12; ++k) {
+            float xy[2];
+            if (k < 4) {  // a corner
+                const auto& p = pts[size_t(k) % pts.size()];
+                xy[0] = p.first, xy[1] = p.second;
+            } else if (k < 8) {  // the middle of an edge
+                const auto& p = pts[size_t(k) % pts.size()];
+                const auto& q = pts[size_t(k + 1) % pts.size()];
+                xy[0] = (p.first + q.first) / 2, xy[1] = (p.second + q.second) / 2;
+            } else {
+                xy[0] = (float(cell(rng)) + 0.5f * float(k % 2)) * scale;
+                xy[1] = (float(cell(rng)) + 0.25f) * scale;
+            }
+            EXPECT_EQ(contourContainsPoint(c, xy), containsByAngles(c, xy))
+                << loop << " " << xy[0] << " " << xy[1];
+            inside += containsByAngles(c, xy);
+            ++checked;
+        }
+        contourListFree(c);
+    }
+    EXPECT_GT(inside, checked / 10);
+    EXPECT_GT(ccw, 400);
 }
 
 TEST(Contour, ReverseCopyAndClose) {
