@@ -474,12 +474,16 @@ constexpr int32_t kWindingChain = 2000;
 // One step of the winding count around the origin, from vector u to
 // vector v (a crossing of the positive x axis, as the segment u-v makes
 // it). False when the angle from u to v is in doubt: a zero vector, or
-// the two so nearly parallel (sine at most 1e-9) that the angle is about 0
-// or pi and its sign a matter of rounding; the angle sum decides then.
+// the two so nearly opposite (sine at most 1e-9) that the angle is about
+// pi and its sign a matter of rounding; the angle sum decides then. Two
+// vectors nearly the same way turn by about 0, whatever the sign: the
+// segment meets the axis only when both point along it the same way, and
+// then the sign of the cross product is exact (no cancellation).
 bool windingStep(double ux, double uy, double vx, double vy, int32_t* w) {
     const double cross = ux * vy - uy * vx;
     const double uu = ux * ux + uy * uy, vv = vx * vx + vy * vy;
-    if (uu == 0 || vv == 0 || cross * cross <= 1e-18 * uu * vv) return false;
+    if (uu == 0 || vv == 0) return false;
+    if (cross * cross <= 1e-18 * uu * vv && ux * vx + uy * vy < 0) return false;
     if (uy <= 0) {
         if (vy > 0 && cross > 0) ++*w;
     } else if (vy <= 0 && cross < 0) {
