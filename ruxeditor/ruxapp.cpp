@@ -279,7 +279,7 @@ extern "C" int32_t RuxEditor(int32_t mode) {
     }
 }
 
-extern "C" int32_t RuxEditorRefresh(void*) {
+extern "C" int32_t RuxEditorRefresh(void* obj) {
     try {
         CRuxApp* app = ruxApp();
         RuxFlags& flags = ruxFlags();
@@ -298,7 +298,10 @@ extern "C" int32_t RuxEditorRefresh(void*) {
         }
         CWaitCursor wait;
         flags.rebuildPending = false;
-        doc->rebuild();
+        // A named object (or the one the editor is keying): its own rows
+        // are updated when that is all a rebuild would change.
+        const vlxSOBJ* named = obj ? static_cast<const vlxSOBJ*>(obj) : doc->editing;
+        if (!named || !flags.skipNextRebuild || !doc->refreshObject(named)) doc->rebuild();
         return 1;
     } catch (const std::exception&) {
         return 0;

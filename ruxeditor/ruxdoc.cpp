@@ -49,6 +49,16 @@ vlxSOBJ* sceneObj() {
     return reinterpret_cast<vlxSOBJ*>(vlxGetScene());
 }
 
+// The first object item of o below the item, depth first in row order.
+CRuxItem* objectBelow(const CRuxItem* item, const vlxSOBJ* o) {
+    for (const auto& c : item->children) {
+        if (c->kind != kRuxObject) continue;
+        if (c->obj == o) return c.get();
+        if (CRuxItem* found = objectBelow(c.get(), o)) return found;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 RuxFlags& ruxFlags() {
@@ -258,6 +268,7 @@ CRuxItem* CRuxEditDoc::makeItem(CRuxItem* parent, std::string name, int kind, vl
     item->obj = o;
     item->type = type;
     CRuxItem* raw = item.get();
+    if (kind == kRuxObject) ++m_structure;
     if (first)
         parent->children.insert(parent->children.begin(), std::move(item));
     else
@@ -282,6 +293,7 @@ void CRuxEditDoc::dropMarkers(const CRuxItem* item) {
 }
 
 void CRuxEditDoc::deleteItem(CRuxItem* item) {
+    if (item->kind == kRuxObject) ++m_structure;
     dropMarkers(item);
     if (tree && item->row) tree->DeleteItem(item->row);
     CRuxItem* p = item->parent;
@@ -294,6 +306,7 @@ void CRuxEditDoc::deleteItem(CRuxItem* item) {
 }
 
 void CRuxEditDoc::deleteModel() {
+    m_displaced = false;
     if (m_root) dropMarkers(m_root.get());
     if (tree && m_root)
         for (const auto& c : m_root->children)
@@ -333,7 +346,20 @@ bool CRuxEditDoc::objectExists(CRuxItem* item) {
 }
 
 void CRuxEditDoc::updateObjectOf(CRuxItem* item, int budget) {
-    if (CRuxItem* o = item ? item->objectItem() : nullptr) updateItem(o, budget);
+    CRuxItem* o = item ? item->objectItem() : nullptr;
+    if (!o) return;
+    CRuxItem* parent = o->parent;
+    const unsigned long before = m_structure;
+    updateItem(o, budget);
+    if (m_structure == before) return;
+    // An object item that went for the filter with its last keys may leave
+    // rows above it that hold no keys any more either.
+    const auto& kids = parent->children;
+    if (filter.objDisplay == 1 &&
+        std::none_of(kids.begin(), kids.end(), [&](const auto& c) { return c.get() == o; }))
+        (void)settleFrom(parent);
+    // A row made for an object may meet the one left where it was before.
+    reconcile();
 }
 
 void CRuxEditDoc::updateItem(CRuxItem* item, int budget) {
@@ -343,15 +369,10 @@ void CRuxEditDoc::updateItem(CRuxItem* item, int budget) {
         deleteItem(item);
         return;
     }
-    if (!item->row) {
+    if (!item->row)
         ensureRow(item, false);
-    } else {
-        const std::string name = isScene ? item->name : objectName(o);
-        if (name != item->name) {
-            item->name = name;
-            if (tree) tree->SetItemText(item->row, name.c_str());
-        }
-    }
+    else if (!isScene)
+        renameFromObject(item);
     item->depth = budget;
     refreshOne(item);
     updateTracks(item);
@@ -390,10 +411,25 @@ void CRuxEditDoc::updateItem(CRuxItem* item, int budget) {
         updateItem(ci, budget - 1);
     }
     std::vector<CRuxItem*> stale;
-    for (const auto& c : item->children)
-        if (c->kind == kRuxObject && !met.count(c.get()) && !existsNow(c->obj))
+    for (const auto& c : item->children) {
+        if (c->kind != kRuxObject || met.count(c.get())) continue;
+        if (existsNow(c->obj)) {
+            // Moved elsewhere: the row stays here until a rebuild meets the
+            // object in its new place.
+            ++m_structure;
+            m_displaced = true;
+        } else {
             stale.push_back(c.get());
+        }
+    }
     for (CRuxItem* c : stale) deleteItem(c);
+}
+
+void CRuxEditDoc::renameFromObject(CRuxItem* item) {
+    const std::string name = objectName(item->obj);
+    if (name == item->name) return;
+    item->name = name;
+    if (tree && item->row) tree->SetItemText(item->row, name.c_str());
 }
 
 void CRuxEditDoc::updateTracks(CRuxItem* item) {
@@ -463,7 +499,16 @@ void CRuxEditDoc::refreshOne(CRuxItem* item) {
 
 void CRuxEditDoc::refreshSpans(CRuxItem* item, int flags) {
     if (flags == 7 && item != m_root.get()) {
-        if (CRuxItem* s = sceneItem()) {
+        CRuxItem* s = sceneItem();
+        if (s && item != s && !m_displaced && chainHolds(item)) {
+            // An edit made through one row changes the keys below that row
+            // only: its own rows and the spans above it are all that can
+            // differ from the scene, so the other rows are left alone.
+            refreshSpans(item, 3);
+            refreshAncestors(item);
+            return;
+        }
+        if (s) {
             for (const auto& c : s->children) refreshSpans(c.get(), 3);
             refreshOne(s);
         }
@@ -472,32 +517,132 @@ void CRuxEditDoc::refreshSpans(CRuxItem* item, int flags) {
     refreshOne(item);
     if ((flags & 2) && item->kind != kRuxTrack)
         for (const auto& c : item->children) refreshSpans(c.get(), flags & ~4);
-    if (flags & 4)
-        for (CRuxItem* p = item->parent; p && p != m_root.get(); p = p->parent) refreshOne(p);
+    if (flags & 4) refreshAncestors(item);
+}
+
+void CRuxEditDoc::refreshAncestors(CRuxItem* item) {
+    for (CRuxItem* p = item->parent; p && p != m_root.get(); p = p->parent) refreshOne(p);
+}
+
+CRuxItem* CRuxEditDoc::findObjectItem(const vlxSOBJ* o) const {
+    CRuxItem* s = sceneItem();
+    if (!s || !o) return nullptr;
+    if (s->obj == o) return s;
+    return objectBelow(s, o);
+}
+
+bool CRuxEditDoc::settleAbove(CRuxItem* item) {
+    return settleFrom(item->parent);
+}
+
+bool CRuxEditDoc::settleFrom(CRuxItem* item) {
+    CRuxItem* s = sceneItem();
+    std::vector<CRuxItem*> chain;
+    for (CRuxItem* p = item; p && p != s && p != m_root.get(); p = p->parent)
+        chain.push_back(p);
+    bool kept = true;
+    for (auto p = chain.rbegin(); p != chain.rend(); ++p) {
+        if (!passesFilter((*p)->obj)) {
+            deleteItem(*p);
+            kept = false;
+            break;
+        }
+        renameFromObject(*p);
+        refreshOne(*p);
+    }
+    if (s) refreshOne(s);
+    return kept;
+}
+
+bool CRuxEditDoc::rowsHold(const std::vector<const vlxSOBJ*>& objects) const {
+    const CRuxItem* s = sceneItem();
+    if (!s || m_displaced) return false;
+    for (const vlxSOBJ* o : objects) {
+        const CRuxItem* i = findObjectItem(o);
+        if (o == s->obj || (i && !chainHolds(i))) return false;
+    }
+    return true;
+}
+
+void CRuxEditDoc::refreshAbove(const std::vector<const vlxSOBJ*>& objects, bool held) {
+    CRuxItem* s = sceneItem();
+    if (!s) return;
+    if (!held) {
+        refreshSpans(s, 7);
+        updateItem(s, s->depth);
+        return;
+    }
+    // Another object's item may have gone with an earlier one's ancestor.
+    for (const vlxSOBJ* o : objects)
+        if (CRuxItem* i = findObjectItem(o)) (void)settleAbove(i);
+}
+
+bool CRuxEditDoc::chainHolds(const CRuxItem* item) const {
+    const CRuxItem* s = sceneItem();
+    if (!s || s->obj != sceneObj()) return false;
+    const CRuxItem* i = item ? const_cast<CRuxItem*>(item)->objectItem() : nullptr;
+    if (!i) return item == s;
+    for (; i != s; i = i->parent) {
+        if (!i->parent || i->parent == m_root.get()) return false;
+        bool child = false;
+        for (vlxSOBJ* c = vlxSobjGetFirstChild(i->parent->obj); c && !child; c = vlxSobjGetNext(c))
+            child = c == i->obj;
+        if (!child) return false;
+    }
+    return true;
+}
+
+bool CRuxEditDoc::refreshObject(const vlxSOBJ* o) {
+    CRuxItem* s = sceneItem();
+    if (!s || o == s->obj || m_displaced) return false;
+    CRuxItem* item = findObjectItem(o);
+    // Every row above it must still stand for its object's parent.
+    if (!item || !chainHolds(item)) return false;
+    // A rebuild reaches it with the budget of its level.
+    int level = 0;
+    for (const CRuxItem* i = item; i != s; i = i->parent) ++level;
+    syncFromScene();
+    status[0] = status[1] = 0;
+    const unsigned long before = m_structure;
+    updateItem(item, std::max(0, 2 - level));
+    if (m_structure != before) return false;
+    if (!settleAbove(item)) return false;
+    selectCurrent();
+    UpdateAllViews(nullptr);
+    return true;
 }
 
 void CRuxEditDoc::reconcile() {
-    // An object met twice sits under its old parent in the earlier item:
+    // An object met twice sits under its old parent in one of the items:
     // that one goes and its parent is updated again, until none is left.
+    // The old parent is the one whose object no longer holds the object;
+    // when neither holds it, the earlier item goes.
+    auto holds = [](const CRuxItem* parent, const vlxSOBJ* o) {
+        for (vlxSOBJ* c = vlxSobjGetFirstChild(parent->obj); c; c = vlxSobjGetNext(c))
+            if (c == o) return true;
+        return false;
+    };
     for (;;) {
         std::unordered_map<const vlxSOBJ*, CRuxItem*> first;
-        CRuxItem* earlier = nullptr;
+        CRuxItem* stale = nullptr;
         std::function<void(CRuxItem*)> walk = [&](CRuxItem* i) {
             for (const auto& c : i->children) {
-                if (earlier) return;
+                if (stale) return;
                 if (c->kind != kRuxObject) continue;
                 auto [at, added] = first.emplace(c->obj, c.get());
                 if (!added && at->second->parent != c->parent) {
-                    earlier = at->second;
+                    // Updating the parent of the one that stands where the
+                    // object is would make it again, for ever.
+                    stale = holds(at->second->parent, c->obj) ? c.get() : at->second;
                     return;
                 }
                 walk(c.get());
             }
         };
         walk(sceneItem());
-        if (!earlier) return;
-        CRuxItem* p = earlier->parent;
-        deleteItem(earlier);
+        if (!stale) return;
+        CRuxItem* p = stale->parent;
+        deleteItem(stale);
         updateItem(p, p->depth);
     }
 }
@@ -543,6 +688,7 @@ void CRuxEditDoc::rebuild() {
     }
     if (CRuxItem* s = sceneItem(); s && s->obj != scene) deleteItem(s);
     if (!sceneItem()) makeItem(m_root.get(), "Scene", kRuxObject, scene, kScene, false);
+    m_displaced = false;
     updateItem(sceneItem(), 2);
     reconcile();
     m_indexed = false;

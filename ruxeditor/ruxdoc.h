@@ -106,6 +106,21 @@ public:
     // Updates the nearest object item at or above the item.
     void updateObjectOf(CRuxItem* item, int budget);
     void refreshSpans(CRuxItem* item, int flags);
+    // After the keys of one object changed in the scene: updates only the
+    // rows of that object and the spans above them, as a rebuild would.
+    // False when that cannot stand for a rebuild (the object has no row, it
+    // moved, or rows of objects would come or go); a rebuild must follow.
+    bool refreshObject(const vlxSOBJ* o);
+    // The first object item of the object, searched from the scene item.
+    CRuxItem* findObjectItem(const vlxSOBJ* o) const;
+    // True when the rows of these objects and those above them stand where
+    // their objects are in the scene (the scene itself not among them).
+    bool rowsHold(const std::vector<const vlxSOBJ*>& objects) const;
+    // After the keys of these objects changed and their items were updated:
+    // refreshes every span below the scene item and updates the scene item;
+    // when their rows held before the edit, only what that would still
+    // change, without walking the rows of other objects.
+    void refreshAbove(const std::vector<const vlxSOBJ*>& objects, bool held);
     // False (and the stale object item deleted) when the item's object is
     // no longer in the scene.
     bool objectExists(CRuxItem* item);
@@ -120,6 +135,10 @@ public:
     static int rowImage(const CRuxItem* item);
     // True while the editor itself selects a row.
     bool selecting = false;
+    // While the editor itself sets keys of this object through a call that
+    // makes the core refresh the editor, that refresh stands for this
+    // object's.
+    const vlxSOBJ* editing = nullptr;
 
 private:
     CRuxItem* makeItem(CRuxItem* parent, std::string name, int kind, vlxSOBJ* o, int type,
@@ -131,10 +150,30 @@ private:
     void reconcile();
     bool existsNow(const vlxSOBJ* o) const;
     std::string objectName(vlxSOBJ* o) const;
+    void renameFromObject(CRuxItem* item);
+    // True when every object item from the item's up to the scene item is
+    // a child of its parent item's object in the scene.
+    bool chainHolds(const CRuxItem* item) const;
+    // The spans of every item above the item, up to the scene item.
+    void refreshAncestors(CRuxItem* item);
+    // The object items above the item as an update from the scene item
+    // meets them: one that fails the filter goes (with the item); the others
+    // are renamed and their spans refreshed. False when a row went.
+    bool settleAbove(CRuxItem* item);
+    // The same from the item itself upwards.
+    bool settleFrom(CRuxItem* item);
     std::unique_ptr<CRuxItem> m_root;
     // The scene's objects, indexed once per rebuild for its own checks.
     std::unordered_set<const vlxSOBJ*> m_index;
     bool m_indexed = false;
+    // Counts object items made, deleted, or kept under a parent whose
+    // object no longer holds theirs: an update that changed it changed the
+    // tree's structure.
+    unsigned long m_structure = 0;
+    // Some object item was kept under a parent whose object no longer holds
+    // its object (the last rebuild did not meet it in its new place): until
+    // the next rebuild, an edit's rows are not known to be its only rows.
+    bool m_displaced = false;
 };
 
 // The editor-wide flags of the key-frame editor.

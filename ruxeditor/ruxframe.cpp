@@ -61,12 +61,18 @@ void CRuxEditFrame::timeCommand(UINT id) {
         t = objectRow ? vlxSobjTreeGetNextTime(o, a, q + 0.5f) : vlxSobjGetNextTime(o, a, q + 0.5f);
         break;
     case kCmdAdvanceToEnd: t = toEnd(); break;
-    case kCmdRecordKey:
-        if (vlxSobjSetFrame(o, a) < 0)
+    case kCmdRecordKey: {
+        // The core's refresh that the new key brings names no object: it
+        // is this row's.
+        m_doc->editing = o;
+        const int rc = vlxSobjSetFrame(o, a);
+        m_doc->editing = nullptr;
+        if (rc < 0)
             MessageBox(m_hWnd, "Error creating new frame!", "Keyframe Editor",
                        MB_OK | MB_ICONEXCLAMATION);
         recorded = true;
         break;
+    }
     case kCmdPrevFrame: t = float(int(q - 1)); break;
     case kCmdNextFrame: t = float(int(q + 1)); break;
     default: return;

@@ -23,10 +23,9 @@ float allowedDelta(float t, float d) {
 
 CRuxItem* CTrackView::rowItem(int n) const {
     const CTreeCtrl* tree = doc()->tree;
-    if (!tree || n < 0) return nullptr;
-    const std::vector<HTREEITEM> rows = tree->visibleItems();
-    const size_t at = size_t(m_firstRow + n);
-    return at < rows.size() ? reinterpret_cast<CRuxItem*>(tree->GetItemData(rows[at])) : nullptr;
+    if (!tree || n < 0 || m_firstRow + n < 0) return nullptr;
+    const HTREEITEM row = tree->visibleAt(size_t(m_firstRow + n));
+    return row ? reinterpret_cast<CRuxItem*>(tree->GetItemData(row)) : nullptr;
 }
 
 void CTrackView::placeRows() {
@@ -76,14 +75,14 @@ void CTrackView::bandSelect(const RECT& r) {
     const CRuxEditDoc* d = doc();
     const CTreeCtrl* tree = d->tree;
     if (!tree) return;
-    const std::vector<HTREEITEM> rows = tree->visibleItems();
+    const int count = int(tree->visibleCount());
     const int first = m_firstRow + int(r.top) / m_rowHeight;
-    if (r.top < 0 || first >= int(rows.size())) return;
+    if (r.top < 0 || first >= count) return;
     int last = m_firstRow + int(r.bottom) / m_rowHeight;
-    if (last >= int(rows.size())) last = int(rows.size()) - 1;
+    if (last >= count) last = count - 1;
     const int left = int(r.left) + d->hScroll, right = int(r.right) + d->hScroll;
     for (int n = first; n <= last; ++n) {
-        auto* item = reinterpret_cast<CRuxItem*>(tree->GetItemData(rows[size_t(n)]));
+        auto* item = reinterpret_cast<CRuxItem*>(tree->GetItemData(tree->visibleAt(size_t(n))));
         const int cy = (n - m_firstRow) * m_rowHeight + m_rowHeight / 2;
         if (cy + 5 < r.top || cy - 5 > r.bottom) continue;
         for (const auto& k : item->keys) {
@@ -258,19 +257,21 @@ CRuxItem* CTrackView::commonTarget() const {
 
 void CTrackView::deleteSelected() {
     CRuxEditDoc* d = doc();
-    std::vector<CRuxItem*> owners;
+    // The owners are kept by object: updating one may delete another's item
+    // (an ancestor that no longer passes the filter).
+    std::vector<const vlxSOBJ*> owners;
     for (const CKeyMarker* m : m_selected) {
         if (m->track->kind != kRuxTrack) continue;
         vlxSobjCutAnim(m->track->keyObject(), m->track->type, m->time, m->time, nullptr);
         CRuxItem* o = ownerOf(m);
-        if (o && std::find(owners.begin(), owners.end(), o) == owners.end()) owners.push_back(o);
+        if (o && std::find(owners.begin(), owners.end(), o->obj) == owners.end())
+            owners.push_back(o->obj);
     }
     clearSelection();
-    for (CRuxItem* o : owners) d->updateItem(o, 2);
-    if (CRuxItem* s = d->sceneItem()) {
-        d->refreshSpans(s, 7);
-        d->updateItem(s, s->depth);
-    }
+    const bool held = d->rowsHold(owners);
+    for (const vlxSOBJ* o : owners)
+        if (CRuxItem* i = d->findObjectItem(o)) d->updateObjectOf(i, 2);
+    d->refreshAbove(owners, held);
     d->syncFromScene();
     d->UpdateAllViews(nullptr);
 }

@@ -59,15 +59,14 @@ void CTrackView::paint(HDC dc) {
     const int right = std::min(d->rulerLength, kMaxX);
     // Only the rows on the screen and, on them, only the keys within the
     // scrolled width are walked.
-    const std::vector<HTREEITEM> rows = d->tree->visibleItems();
     const int shown = int(client.bottom) / h + 1;
-    const int last = std::min(int(rows.size()), m_firstRow + shown);
+    const int last = std::min(int(d->tree->visibleCount()), m_firstRow + shown);
     const float zoom = d->zoom;
     const float firstFrame = std::floor(float(d->hScroll - CRuxEditDoc::kOrigin - kReachX) / zoom);
     const float lastFrame =
         std::ceil(float(d->hScroll + int(client.right) - CRuxEditDoc::kOrigin + kReachX) / zoom) + 1;
     for (int i = std::max(0, m_firstRow); i < last; ++i) {
-        auto* item = reinterpret_cast<CRuxItem*>(d->tree->GetItemData(rows[size_t(i)]));
+        auto* item = reinterpret_cast<CRuxItem*>(d->tree->GetItemData(d->tree->visibleAt(size_t(i))));
         if (!item) continue;
         const int n = i - m_firstRow;
         const RECT band{0, n * h + 1, right, n * h + h - 1};

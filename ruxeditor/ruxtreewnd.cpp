@@ -63,9 +63,7 @@ int CObjTreeView::depthOf(HTREEITEM row) const {
 
 HTREEITEM CObjTreeView::rowAt(int y) const {
     if (y < 0) return 0;
-    const std::vector<HTREEITEM> rows = m_tree.visibleItems();
-    const size_t at = size_t(m_firstRow + y / kRowHeight);
-    return at < rows.size() ? rows[at] : 0;
+    return m_tree.visibleAt(size_t(m_firstRow + y / kRowHeight));
 }
 
 bool CObjTreeView::rowRect(HTREEITEM row, RECT* out) const {
@@ -83,7 +81,7 @@ void CObjTreeView::layoutScroll() {
     if (!m_hWnd) return;
     RECT client{};
     GetClientRect(m_hWnd, &client);
-    const int count = int(m_tree.visibleItems().size());
+    const int count = int(m_tree.visibleCount());
     const int page = std::max(1, int(client.bottom) / kRowHeight);
     m_firstRow = std::clamp(m_firstRow, 0, std::max(0, count - page));
     SCROLLINFO si{};
@@ -134,14 +132,14 @@ void CObjTreeView::paint(HDC dc) {
     RECT client{};
     GetClientRect(m_hWnd, &client);
     FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
-    const std::vector<HTREEITEM> rows = m_tree.visibleItems();
     HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     HPEN linePen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
     HGDIOBJ oldPen = SelectObject(dc, linePen);
-    const int last = std::min(int(rows.size()), m_firstRow + int(client.bottom) / kRowHeight + 1);
+    const int last =
+        std::min(int(m_tree.visibleCount()), m_firstRow + int(client.bottom) / kRowHeight + 1);
     for (int i = m_firstRow; i < last; ++i) {
-        const HTREEITEM row = rows[size_t(i)];
+        const HTREEITEM row = m_tree.visibleAt(size_t(i));
         const CRuxItem* item = itemOf(m_tree, row);
         const int top = (i - m_firstRow) * kRowHeight, mid = top + kRowHeight / 2;
         const int x = depthOf(row) * kIndent;

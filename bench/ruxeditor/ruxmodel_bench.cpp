@@ -2,8 +2,9 @@
 // 100, 1,000 and 10,000 animated objects (its own existence checks use one
 // index of the scene a rebuild, so the time should grow linearly), and in a
 // scene of 500 objects whose ten tracks hold 200 keys each, what one key
-// edit costs: the editor's own update of the edited object's rows, and the
-// whole rebuild the core's refresh asks for.
+// edit costs: the editor's own update of the edited object's rows, the
+// core's refresh naming that object, a key recorded and a key deleted in
+// the editor, and a key set by the engine (whose refresh names nothing).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "core/scene/nodes/scenelink.h"
 #include "core/scene/poly/polyh.h"
 #include "ruxeditor/ruxapp.h"
+#include "ruxeditor/ruxcmds.h"
 #include "ruxeditor/ruxexports.h"
 #include "vlxapi.h"
 
@@ -84,8 +86,9 @@ Scene& millionKeys() {
     return s;
 }
 
-// One key set on one object at a new time, and the editor's own update of
-// that object's rows and spans (as after a key edit made in the editor).
+// One key added to one object at a new time (through the key-editing
+// export, which tells the editor nothing), and the editor's own update of
+// that object's rows and spans, as after a key edit made in the editor.
 void BM_KeyEditUpdate(benchmark::State& state) {
     Scene& s = millionKeys();
     CRuxEditDoc* d = Scene::doc();
@@ -96,10 +99,9 @@ void BM_KeyEditUpdate(benchmark::State& state) {
         state.SkipWithError("the object has no row");
         return;
     }
-    float t = 1001;
+    const float t = 1001;
     for (auto _ : state) {
-        (void)vlxAnimSetActiveTime(t);
-        (void)vlxSobjSetFrame(handle(p), VLX_ATTR_MOVE);
+        (void)vlxSobjAddFrame(handle(p), VLX_ATTR_MOVE, t);
         d->refreshSpans(item, 7);
         d->updateObjectOf(item, 2);
         state.PauseTiming();
@@ -108,25 +110,96 @@ void BM_KeyEditUpdate(benchmark::State& state) {
         d->updateObjectOf(item, 2);
         state.ResumeTiming();
     }
-    (void)vlxAnimSetActiveTime(0);
 }
 BENCHMARK(BM_KeyEditUpdate)->Unit(benchmark::kMillisecond);
 
-// The same edit followed by the core's refresh: the whole model rebuilt.
+// The same edit followed by the core's refresh naming the object.
 void BM_KeyEditCoreRefresh(benchmark::State& state) {
+    Scene& s = millionKeys();
+    Polyhedron* p = s.objects[s.objects.size() / 2];
+    for (auto _ : state) {
+        (void)vlxSobjAddFrame(handle(p), VLX_ATTR_MOVE, 1001);
+        (void)RuxEditorRefresh(p);
+        state.PauseTiming();
+        (void)vlxSobjCutAnim(handle(p), VLX_ATTR_MOVE, 1001, 1001, nullptr);
+        (void)RuxEditorRefresh(p);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_KeyEditCoreRefresh)->Unit(benchmark::kMillisecond);
+
+// A key set at the active time through the engine's own key setting: the
+// core then refreshes the editor without naming the object (a rebuild).
+void BM_EngineKeySet(benchmark::State& state) {
     Scene& s = millionKeys();
     Polyhedron* p = s.objects[s.objects.size() / 2];
     for (auto _ : state) {
         (void)vlxAnimSetActiveTime(1001);
         (void)vlxSobjSetFrame(handle(p), VLX_ATTR_MOVE);
-        (void)RuxEditorRefresh(p);
         state.PauseTiming();
         (void)vlxSobjCutAnim(handle(p), VLX_ATTR_MOVE, 1001, 1001, nullptr);
+        (void)RuxEditorRefresh(p);
         state.ResumeTiming();
     }
     (void)vlxAnimSetActiveTime(0);
 }
-BENCHMARK(BM_KeyEditCoreRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineKeySet)->Unit(benchmark::kMillisecond);
+
+// The middle object's Move track row of the million-key scene.
+CRuxItem* moveRow(Scene& s) {
+    CRuxItem* scene = Scene::doc()->sceneItem();
+    CRuxItem* item = scene ? scene->child(handle(s.objects[s.objects.size() / 2]), kRuxObject) : nullptr;
+    return item && item->folder() ? item->folder()->track(VLX_ATTR_MOVE) : nullptr;
+}
+
+// A key recorded on that track row through the editor's Record key frame
+// command: the key, the core's refresh it causes, and the editor's update.
+void BM_RecordKeyInEditor(benchmark::State& state) {
+    Scene& s = millionKeys();
+    CRuxEditDoc* d = Scene::doc();
+    CRuxItem* row = moveRow(s);
+    if (!row) {
+        state.SkipWithError("the track has no row");
+        return;
+    }
+    Polyhedron* p = s.objects[s.objects.size() / 2];
+    (void)d->tree->SelectItem(row->row);
+    for (auto _ : state) {
+        (void)vlxAnimSetActiveTime(1001);
+        ruxApp()->frame()->onCommand(kCmdRecordKey);
+        state.PauseTiming();
+        (void)vlxSobjCutAnim(handle(p), VLX_ATTR_MOVE, 1001, 1001, nullptr);
+        if ((row = moveRow(s))) d->refreshSpans(row, 5);
+        state.ResumeTiming();
+    }
+    (void)vlxAnimSetActiveTime(0);
+}
+BENCHMARK(BM_RecordKeyInEditor)->Unit(benchmark::kMillisecond);
+
+// One key of that track selected in the track view and deleted there.
+void BM_DeleteKeyInEditor(benchmark::State& state) {
+    Scene& s = millionKeys();
+    CRuxEditDoc* d = Scene::doc();
+    CTrackView* view = ruxApp()->frame()->m_trackView.get();
+    Polyhedron* p = s.objects[s.objects.size() / 2];
+    for (auto _ : state) {
+        state.PauseTiming();
+        CRuxItem* row = moveRow(s);
+        if (!row || row->keys.empty()) {
+            state.SkipWithError("the track has no keys");
+            break;
+        }
+        const float t = row->keys.back()->time;
+        view->select(row->keys.back().get());
+        state.ResumeTiming();
+        view->deleteSelected();
+        state.PauseTiming();
+        (void)vlxSobjAddFrame(handle(p), VLX_ATTR_MOVE, t);
+        if ((row = moveRow(s))) d->refreshSpans(row, 5);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DeleteKeyInEditor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -211,6 +211,7 @@ HTREEITEM CTreeCtrl::InsertItem(LPCSTR text, int image, HTREEITEM parent, HTREEI
     r.parent = parent;
     r.live = true;
     m_rows.push_back(std::move(r));
+    m_shownValid = false;
     const HTREEITEM item = m_rows.size();
     std::vector<HTREEITEM>& list = parent == TVI_ROOT ? m_top : row(parent)->children;
     if (after == TVI_FIRST) {
@@ -236,12 +237,15 @@ BOOL CTreeCtrl::DeleteItem(HTREEITEM item) {
     std::vector<HTREEITEM>& list = r->parent == TVI_ROOT ? m_top : row(r->parent)->children;
     list.erase(std::find(list.begin(), list.end(), item));
     drop(item);
+    m_shownValid = false;
     return TRUE;
 }
 
 void CTreeCtrl::DeleteAllItems() {
     m_rows.clear();
     m_top.clear();
+    m_shown.clear();
+    m_shownValid = false;
     m_selected = 0;
 }
 
@@ -302,6 +306,7 @@ BOOL CTreeCtrl::SelectItem(HTREEITEM item) {
 BOOL CTreeCtrl::Expand(HTREEITEM item, BOOL expand) {
     Row* r = row(item);
     if (!r) return FALSE;
+    if (r->expanded != (expand != FALSE)) m_shownValid = false;
     r->expanded = expand != FALSE;
     return TRUE;
 }
@@ -312,16 +317,22 @@ BOOL CTreeCtrl::IsExpanded(HTREEITEM item) const {
 }
 
 std::vector<HTREEITEM> CTreeCtrl::visibleItems() const {
-    std::vector<HTREEITEM> out;
+    return shown();
+}
+
+const std::vector<HTREEITEM>& CTreeCtrl::shown() const {
+    if (m_shownValid) return m_shown;
+    m_shown.clear();
     std::function<void(const std::vector<HTREEITEM>&)> walk = [&](const std::vector<HTREEITEM>& l) {
         for (HTREEITEM i : l) {
-            out.push_back(i);
+            m_shown.push_back(i);
             const Row* r = row(i);
             if (r->expanded) walk(r->children);
         }
     };
     walk(m_top);
-    return out;
+    m_shownValid = true;
+    return m_shown;
 }
 
 size_t CTreeCtrl::count() const {

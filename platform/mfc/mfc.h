@@ -157,6 +157,14 @@ public:
     BOOL IsExpanded(HTREEITEM item) const;
     // Rows shown from the top with every ancestor expanded, in order.
     std::vector<HTREEITEM> visibleItems() const;
+    // How many rows are shown, and the n-th of them (0 past the last). The
+    // list is made again only after rows came, went, opened or closed, so
+    // a repaint costs only the rows it shows.
+    size_t visibleCount() const { return shown().size(); }
+    HTREEITEM visibleAt(size_t n) const {
+        const std::vector<HTREEITEM>& rows = shown();
+        return n < rows.size() ? rows[n] : 0;
+    }
     size_t count() const;
     // Called after the selection changed through SelectItem.
     std::function<void(HTREEITEM)> onSelChanged;
@@ -174,7 +182,10 @@ private:
     Row* row(HTREEITEM item);
     const Row* row(HTREEITEM item) const;
     void drop(HTREEITEM item);
+    const std::vector<HTREEITEM>& shown() const;
     std::vector<Row> m_rows;
+    mutable std::vector<HTREEITEM> m_shown;
+    mutable bool m_shownValid = false;
     std::vector<HTREEITEM> m_top;
     HTREEITEM m_selected = 0;
 };
