@@ -1,20 +1,25 @@
 // Subtraction of two crossing spheres (about 1k, 10k, 100k and 1M faces
 // each, and 25k four-corner faces, that is 50k triangles, each for the
 // drag-tick goal of 20 ms) by the engine, beside CGAL's corefinement with
-// the Epick kernel on the same faces cut into triangles.
+// the Epick kernel on the same faces cut into triangles. The first result
+// of each size is checked outside the timing: closed, and its volume
+// beside CGAL's (counter vol_rel_diff).
 #include <benchmark/benchmark.h>
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
 #include <CGAL/Surface_mesh.h>
 
+#include <cmath>
 #include <vector>
 
 #include "core/base/node.h"
 #include "core/scene/boolean/boolengine.h"
 #include "core/scene/boolean/boolstate.h"
 #include "core/scene/halfedge/halfedge.h"
+#include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/prim.h"
 #include "bench/common/pairs.h"
 
@@ -58,11 +63,50 @@ Mesh toCgal(const Polyhedron* p) {
     return m;
 }
 
+// The result's faces as triangles, outward (ours run clockwise seen from
+// outside); false when the faces cannot be rebuilt.
+bool resultToCgal(Polyhedron* p, Mesh* m) {
+    if (meshRebuildFaces(p) != 0) return false;
+    std::vector<Mesh::Vertex_index> vs;
+    for (uint32_t v = 0; v < p->vertexCount; ++v)
+        vs.push_back(m->add_vertex(K::Point_3(p->vertices[3 * v], p->vertices[3 * v + 1], p->vertices[3 * v + 2])));
+    for (int32_t i = 0; i < p->faceCount; ++i) {
+        const PolyFace* f = p->faces[i];
+        std::vector<uint32_t> corners;
+        for (int16_t c = 0; c < f->count; ++c) corners.push_back(f->corners[c].vertex);
+        for (uint8_t h = 0; h < f->holeCount; ++h)
+            for (int16_t c = 0; c < f->holes[h]->count; ++c) corners.push_back(f->holes[h]->corners[c].vertex);
+        std::vector<int32_t> tri(3 * static_cast<size_t>(faceTriangleCount(f)) + 3);
+        int16_t n = faceTriangulate(f, p->vertices, tri.data(), static_cast<int32_t>(tri.size()));
+        for (int16_t t = 0; t < n; ++t)
+            if (m->add_face(vs[corners[tri[3 * t + 2]]], vs[corners[tri[3 * t + 1]]], vs[corners[tri[3 * t]]]) ==
+                Mesh::null_face())
+                return false;
+    }
+    return true;
+}
+
+// Closed, and the volume beside CGAL's difference of the same operands:
+// the relative difference, or -1 when the result is not closed.
+double checkResult(Polyhedron* result, int32_t faces) {
+    Mesh got;
+    if (!resultToCgal(result, &got) || !CGAL::is_closed(got)) return -1;
+    Polyhedron* pa = sphere(faces, 0);
+    Polyhedron* pb = sphere(faces, 0.6f);
+    Mesh a = toCgal(pa), b = toCgal(pb), out;
+    (void)nodeDeleteTree(pa);
+    (void)nodeDeleteTree(pb);
+    if (!PMP::corefine_and_compute_difference(a, b, out)) return -1;
+    const double want = PMP::volume(out);
+    return std::fabs(PMP::volume(got) - want) / want;
+}
+
 void BM_Engine(benchmark::State& state) {
     // The smallest identity distance the panel offers: near-coincidences
     // between the two tessellations stay rare at 100k faces.
     BoolPrecision = 0.00001f;
     auto faces = static_cast<int32_t>(state.range(0));
+    bool checked = false;
     for (auto _ : state) {
         state.PauseTiming();
         Polyhedron* a = sphere(faces, 0);
@@ -70,10 +114,16 @@ void BM_Engine(benchmark::State& state) {
         state.ResumeTiming();
         int32_t rc = boolEngineRun(a, &b, 2);
         state.PauseTiming();
+        if (rc == 0 && !checked) {
+            checked = true;
+            const double diff = checkResult(a, faces);
+            state.counters["vol_rel_diff"] = diff;
+            if (diff < 0 || diff > 1e-6) rc = -9;
+        }
         if (b) (void)nodeDeleteTree(b);
         (void)nodeDeleteTree(a);
         if (rc != 0) {
-            state.SkipWithError("engine failed");
+            state.SkipWithError(rc == -9 ? "result open or volume off" : "engine failed");
             break;
         }
         state.ResumeTiming();

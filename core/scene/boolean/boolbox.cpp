@@ -56,15 +56,35 @@ void freeList(BoolBoxNode* n) {
     }
 }
 
-// Whether the segment p0 + s d, s in [0, 1], meets the closed box.
-bool segmentMeetsBox(const BoolBoxNode* n, const float* p0, const float* d) {
+// One segment query: p0 + s d for s in [0, 1], and the segment's own box.
+struct Segment {
+    float p0[3], d[3], lo[3], hi[3];
+};
+
+void setSegment(Segment* g, const float* p0, const float* d) {
+    for (int k = 0; k < 3; ++k) {
+        g->p0[k] = p0[k];
+        g->d[k] = d[k];
+        float e = p0[k] + d[k];
+        g->lo[k] = std::fmin(p0[k], e);
+        g->hi[k] = std::fmax(p0[k], e);
+    }
+}
+
+// Whether the segment meets the closed box. A box apart from the
+// segment's own box is turned away at once; the slab test then clips the
+// segment axis by axis.
+bool segmentMeetsBox(const BoolBoxNode* n, const Segment& g) {
+    if (n->min[0] > g.hi[0] || n->max[0] < g.lo[0] || n->min[1] > g.hi[1] || n->max[1] < g.lo[1] ||
+        n->min[2] > g.hi[2] || n->max[2] < g.lo[2])
+        return false;
     float s0 = 0, s1 = 1;
     for (int k = 0; k < 3; ++k) {
-        if (d[k] == 0) {
-            if (p0[k] < n->min[k] || p0[k] > n->max[k]) return false;
+        if (g.d[k] == 0) {
+            if (g.p0[k] < n->min[k] || g.p0[k] > n->max[k]) return false;
             continue;
         }
-        float a = (n->min[k] - p0[k]) / d[k], b = (n->max[k] - p0[k]) / d[k];
+        float a = (n->min[k] - g.p0[k]) / g.d[k], b = (n->max[k] - g.p0[k]) / g.d[k];
         if (a > b) std::swap(a, b);
         if (a > s0) s0 = a;
         if (b < s1) s1 = b;
@@ -81,13 +101,13 @@ void addResult(BoolBoxNode* item) {
     *link = item;
 }
 
-void query(BoolBoxNode* node, const float* p0, const float* d) {
+void query(BoolBoxNode* node, const Segment& g) {
     for (BoolBoxNode* c = node->first; c; c = c->next) {
-        if (!segmentMeetsBox(c, p0, d)) continue;
+        if (!segmentMeetsBox(c, g)) continue;
         if (c->count > 0)
             addResult(c);
         else
-            query(c, p0, d);
+            query(c, g);
     }
 }
 
@@ -236,11 +256,13 @@ BoolBoxNode* boolBoxTreeQuerySegment(BoolBoxNode* node, const float* p0, const f
     (void)p1;
     BoolEngineState& s = boolEngineState();
     s.queryResult = nullptr;
-    if (!segmentMeetsBox(node, p0, d)) return nullptr;
+    Segment g;
+    setSegment(&g, p0, d);
+    if (!segmentMeetsBox(node, g)) return nullptr;
     if (node->count > 0)
         addResult(node);
     else
-        query(node, p0, d);
+        query(node, g);
     return s.queryResult;
 }
 
@@ -291,8 +313,11 @@ bool boolSegmentsCross(const float* p0, const float* p1, const float* a, const f
     float e[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
     float n[3];
     cross(d, e, n);
+    // Parallel when the shorter segment turns away from the longer one's
+    // line by less than ε over its length: |d x e| < ε max(|d|, |e|).
     float ep = eps();
-    if (dot(n, n) < ep * ep) return false;
+    float longest = std::fmax(dot(d, d), dot(e, e));
+    if (dot(n, n) < ep * ep * longest) return false;
     float ax = std::fabs(n[0]), ay = std::fabs(n[1]), az = std::fabs(n[2]);
     int drop;
     if (az <= ay)
@@ -304,7 +329,7 @@ bool boolSegmentsCross(const float* p0, const float* p1, const float* a, const f
     float r[3] = {a[0] - p0[0], a[1] - p0[1], a[2] - p0[2]};
     // p0 + t d = a + u f  ->  t d - u f = r
     float det = -d[i] * f[j] + f[i] * d[j];
-    if (std::fabs(det) < ep) return false;
+    if (det * det < ep * ep * longest) return false;
     float tt = (-r[i] * f[j] + f[i] * r[j]) / det;
     float uu = (d[i] * r[j] - d[j] * r[i]) / det;
     if (!(uu > 0 && uu < 1 && tt > 0 && tt < 1)) return false;

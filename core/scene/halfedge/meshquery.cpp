@@ -85,13 +85,17 @@ int32_t crossLoop(const Polyhedron* p, uint32_t loop, const float* pt, int32_t u
         float bu = B[u] - A[u];
         float num = du * s + (A[v] - pt[v]);
         float den = bu * s + (A[v] - B[v]);
-        if (std::fabs(den) < 1e-6f) {
-            if (!(std::fabs(bu) < 1e-6f || std::fabs(num) >= 1e-6f || (du > 0 && bu < du)))
+        // The tolerances are relative to the edge's size in the plane, so a
+        // fine mesh gets as narrow a boundary band as a coarse one.
+        float size = std::fabs(bu) + std::fabs(B[v] - A[v]);
+        if (std::fabs(den) <= 1e-6f * size) {
+            if (!(std::fabs(bu) <= 1e-6f * size || std::fabs(num) >= 1e-6f * size ||
+                  (du > 0 && bu < du)))
                 return 1;
         } else {
             float t = num / den;
             float x = t * bu - du;
-            if (std::fabs(x) < 1e-5f && t >= 0 && t <= 1) return -1;
+            if (std::fabs(x) < 1e-5f * size && t >= 0 && t <= 1) return -1;
             if (x >= 0) {
                 if (std::fabs(t) < 1e-5f || std::fabs(t - 1) < 1e-5f) return 1;
                 if (t >= 0 && t <= 1) ++*count;

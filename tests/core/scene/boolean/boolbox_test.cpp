@@ -234,6 +234,30 @@ TEST(BoolGeometry, TestsWithinTheTolerance) {
     EXPECT_EQ(boolCompareEps(0.48f, 0.5f, 0.01f), -1);
 }
 
+// Edges of a fine mesh (4e-3 long) crossing at shallow angles: the
+// parallel tests compare with ε times the longer edge, so only a turn of
+// less than ε over the shorter edge counts as parallel.
+TEST(BoolGeometry, ShortEdgesCrossingAtShallowAngles) {
+    BoolPrecision = 0.00001f;
+    const float a[3] = {-0.002f, 0, 0}, b[3] = {0.002f, 0, 0};
+    const struct {
+        double degrees;
+        bool cross;
+    } kCases[] = {{60, true}, {20, true}, {5, true}, {1, true}, {0.05, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.degrees);
+        const auto cx = static_cast<float>(0.002 * std::cos(c.degrees * 3.14159265358979 / 180));
+        const auto cy = static_cast<float>(0.002 * std::sin(c.degrees * 3.14159265358979 / 180));
+        const float p0[3] = {-cx, -cy, 0}, p1[3] = {cx, cy, 0};
+        float t = -1, pt[3], u = -1, foot[3];
+        EXPECT_EQ(boolSegmentsCross(p0, p1, a, b, &t, pt, &u, foot), c.cross);
+        if (c.cross) {
+            EXPECT_NEAR(t, 0.5f, 1e-4f);
+            EXPECT_NEAR(u, 0.5f, 1e-4f);
+        }
+    }
+}
+
 TEST(BoolGeometry, ACornerOnTheSegmentDecidesBeforeAnyEdge) {
     BoolPrecision = 0.001f;
     Polyhedron* p = built(primCreateCube(1, 2, 2, 2));

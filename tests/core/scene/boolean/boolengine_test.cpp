@@ -156,3 +156,44 @@ TEST(BoolEngine, ARunThatClosesNoCurveShowsItsSegmentsAndPutsBothBack) {
     (void)nodeDeleteTree(b);
 }
 }  // namespace
+
+namespace {
+// A flat torus whose middle crosses the top face of a box: two nested
+// curves, one inside the other, in that one face. The three results fit
+// together: union + intersection = box + torus, box - torus = box -
+// intersection.
+TEST(BoolEngine, NestedCurvesInOneFace) {
+    BoolPrecision = 0.0005f;
+    auto box = [] { return boolBox(-1.5f, -1.5f, -1, 1.5f, 1.5f, 0.05f); };
+    auto torus = [] { return boolOperand(primCreateTorus(16, 32, 0.4f), 0.013f, 0.021f, 0); };
+    Polyhedron* t = torus();
+    Polyhedron* bx = box();
+    ASSERT_TRUE(t && bx);
+    // The torus lies flat: its ring round z, from radius 0.4 to 1.
+    float lo[3] = {9, 9, 9}, hi[3] = {-9, -9, -9};
+    for (uint32_t i = 0; i < t->vertexCount; ++i)
+        for (int k = 0; k < 3; ++k)
+            lo[k] = std::fmin(lo[k], t->vertices[3 * i + k]), hi[k] = std::fmax(hi[k], t->vertices[3 * i + k]);
+    ASSERT_NEAR(hi[0] - lo[0], 2, 0.02);
+    ASSERT_NEAR(hi[2] - lo[2], 0.6, 0.02);
+    const double vt = boolMeshVolume(t), vb = boolMeshVolume(bx);
+    (void)nodeDeleteTree(t);
+    (void)nodeDeleteTree(bx);
+    double v[3] = {0, 0, 0};
+    for (int op = 0; op < 3; ++op) {
+        SCOPED_TRACE(op);
+        Polyhedron* a = box();
+        Polyhedron* b = torus();
+        headlessClearMessageBoxes();
+        ASSERT_EQ(boolEngineRun(a, &b, op), 0);
+        EXPECT_EQ(headlessMessageBoxAt(0), nullptr);
+        EXPECT_EQ(boolResultFault(a, 1e-6f), "");
+        v[op] = boolMeshVolume(a);
+        (void)nodeDeleteTree(a);
+    }
+    EXPECT_GT(v[1], 0.1 * vt);
+    EXPECT_LT(v[1], 0.9 * vt);
+    EXPECT_NEAR(v[0] + v[1], vb + vt, 1e-5 * vb);
+    EXPECT_NEAR(v[2], vb - v[1], 1e-5 * vb);
+}
+}  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/base/node.h"
 #include "core/scene/halfedge/halfedge.h"
 #include "core/scene/halfedge/meshquery.h"
@@ -36,6 +38,29 @@ TEST(MeshQuery, PointInLoopOnTheFrameTop) {
     EXPECT_EQ(meshPointInLoop(p, centre, 2, up), 1);
     EXPECT_EQ(meshLoopInsideLoop(p, 2, 1, up), 1);
     (void)nodeDeleteTree(p);
+}
+
+// The boundary band follows the size of the edges: on a frame a thousand
+// times smaller a point 5e-6 inside the outline is inside, not on it.
+TEST(MeshQuery, PointInLoopBandScalesWithTheEdges) {
+    const struct {
+        float scale, x;
+        int16_t in;
+    } kCases[] = {
+        {0.001f, 0.003f - 5e-6f, 1}, {0.001f, 0.003f + 5e-6f, 0}, {0.001f, 0.003f, -1},
+        {1, 3 - 5e-6f, -1},          {1, 3 - 1e-3f, 1},
+    };
+    const float up[3] = {0, 0, 1};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.scale) + " " + std::to_string(c.x));
+        Polyhedron* p = meshFrame();
+        for (uint32_t v = 0; v < p->vertexCount; ++v)
+            for (int k = 0; k < 3; ++k) p->vertices[3 * v + k] *= c.scale;
+        ASSERT_EQ(meshBuild(p, 0), 0);
+        const float pt[3] = {c.x, 0.5f * c.scale, c.scale};
+        EXPECT_EQ(meshPointInLoop(p, pt, 1, up), c.in);
+        (void)nodeDeleteTree(p);
+    }
 }
 
 TEST(MeshQuery, NormalsFindersAndEdgeRuns) {
