@@ -433,6 +433,51 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
     if (smooth) {
         const ScopedNormals normals(p);
         shift.assign(edgeCount, V3{0, 0, 0});
+        // Each end's smoothing normal sums, in the order quadVertexNormal
+        // walks them, the normals of the faces round the vertex that count;
+        // the walk is made once per vertex and kept. A vertex with a
+        // neighbour on top of it goes through quadVertexNormal itself.
+        const double cosine = smoothCosine(1.0);
+        constexpr uint32_t kIrregular = 0xFFFFFFFF;
+        std::vector<uint32_t> ringAt(p->mesh.vertexLinkCount, 0),
+            ringLength(p->mesh.vertexLinkCount, 0);
+        std::vector<V3> ringNormals;
+        ringNormals.reserve(4 * size_t{p->mesh.vertexLinkCount});
+        auto ring = [&](uint32_t v) -> uint32_t {
+            if (ringAt[v]) return ringAt[v];
+            const uint32_t at0 = static_cast<uint32_t>(ringNormals.size()) + 1;
+            const uint32_t start = meshVertexLinks(p)[v];
+            uint32_t h = start, guard = 0;
+            bool irregular = false;
+            while (h != kMeshNone) {
+                const V3 d = sub(at(p, he[he[h].next].origin), at(p, v));
+                if (std::fabs(d.x) < 1e-6f && std::fabs(d.y) < 1e-6f && std::fabs(d.z) < 1e-6f &&
+                    len(d) < 1e-6f)
+                    irregular = true;
+                const uint32_t f = faceOf(p, he[h].loop);
+                float l = 0;
+                const V3 n = loopNormal(p, f, &l);
+                if (state[f] >= 0 && l >= 1e-6f) ringNormals.push_back(n);
+                h = twinOf(p, he[h].prev);
+                if (h == start || ++guard >= 100000) break;
+            }
+            ringAt[v] = irregular ? kIrregular : at0;
+            ringLength[v] = static_cast<uint32_t>(ringNormals.size() + 1 - at0);
+            return ringAt[v];
+        };
+        auto vertexNormal = [&](uint32_t v, V3 dir) -> V3 {
+            const uint32_t r = ring(v);
+            if (r == kIrregular) {
+                float out[3];
+                const float dd[3] = {dir.x, dir.y, dir.z};
+                (void)quadVertexNormal(p, v, out, dd, state, 1);
+                return {out[0], out[1], out[2]};
+            }
+            V3 sum{0, 0, 0};
+            for (uint32_t i = r - 1; i < r - 1 + ringLength[v]; ++i)
+                if (withinAngle(dot(ringNormals[i], dir), cosine)) sum = add(sum, ringNormals[i]);
+            return unit(sum);
+        };
         for (uint32_t e = 0; e < edgeCount; ++e) {
             if (rec && groupEdge[e]) continue;
             const MeshEdge ed = meshEdges(p)[e];
@@ -447,11 +492,8 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
             const V3 nA = loopNormal(p, la), nB = loopNormal(p, lb);
             V3 D = sa == kQuadKept ? cross(nA, d) : sb == kQuadKept ? cross(d, nB) : add(nA, nB);
             D = unit(D);
-            float na[3], nb[3];
-            const float dd[3] = {D.x, D.y, D.z};
-            (void)quadVertexNormal(p, he[ed.half[1]].origin, nb, dd, state, 1);
-            (void)quadVertexNormal(p, he[ed.half[0]].origin, na, dd, state, 1);
-            V3 Na{na[0], na[1], na[2]}, Nb{nb[0], nb[1], nb[2]};
+            V3 Nb = vertexNormal(he[ed.half[1]].origin, D);
+            V3 Na = vertexNormal(he[ed.half[0]].origin, D);
             const V3 M = unit(add(Na, Nb));
             Nb = unit(add(Nb, M));
             Na = unit(add(Na, M));
