@@ -12,6 +12,9 @@
 # even when one fails; the status is non-zero when any failed or none was
 # found.
 set -uo pipefail
+# The programs measure work, not windows: no message box may wait for a
+# click (a failed run says so on stderr and in its figures).
+export VOXLANE_HEADLESS=1
 dir=$1/bench
 pattern=${2:-*}
 ran=0
