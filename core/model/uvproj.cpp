@@ -383,7 +383,9 @@ struct Glyph {
 };
 
 void point(Glyph* g, float x, float y, float z) {
-    g->points.insert(g->points.end(), {x, y, z});
+    g->points.push_back(x);
+    g->points.push_back(y);
+    g->points.push_back(z);
 }
 
 const Glyph& planeGlyph() {

@@ -504,7 +504,7 @@ int32_t fileArchiveScene() {
     if (!folderPath.empty() && folderPath.back() != '/') folderPath += '/';
     folderPath += "archive";
     (void)fsMakeDir(folderPath.c_str());
-    folderPath += "/" + std::string(name);
+    folderPath.append("/").append(name);
     (void)fsMakeDir(folderPath.c_str());
     folderPath += '/';
     const std::string scenePathText = folderPath + name + ext;
