@@ -315,7 +315,8 @@ uint32_t quadFaceCentre(Polyhedron* p, VertexGroup* group, uint32_t loop, float*
             const V3 nb = loopNormal(p, other, &l);
             if (l < 1e-6f) continue;
             const V3 w = add(nrm, nb);
-            if (len(w) < 1e-6f || !withinAngle(dot(unit(w), nb), c)) continue;
+            const float lw = len(w);
+            if (lw < 1e-6f || !withinAngle(dot(mul(w, 1.0f / lw), nb), c)) continue;
             const V3 a = at(p, he[h].origin), b = at(p, he[he[h].next].origin);
             const V3 ed = unit(sub(b, a));
             const float r = len(sub(mul(add(a, b), 0.5f), centre));
@@ -423,7 +424,12 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
     if (!noGeometry) {
         faceNormals.assign(3 * size_t{count}, 0.0f);
         for (uint32_t l = 1; l < count && l <= p->mesh.loopCount; ++l)
-            if (state[l] == kQuadToDivide) (void)meshFaceNormalOfLoop(p, l, &faceNormals[3 * size_t{l}], nullptr);
+            if (state[l] == kQuadToDivide) {
+                const V3 n = loopNormal(p, l);
+                faceNormals[3 * size_t{l}] = n.x;
+                faceNormals[3 * size_t{l} + 1] = n.y;
+                faceNormals[3 * size_t{l} + 2] = n.z;
+            }
     }
     if (MeshEditRecord* r = meshEditRecFirst(p)) ++r->passCount;
     // Faces split off a divided face keep its state through their origin.
@@ -717,10 +723,9 @@ int32_t quadDivideObject(Polyhedron* p, void* lattice) {
         std::vector<float> centres(3 * size_t{count}), uvs(2 * size_t{count});
         std::vector<uint8_t> colours(4 * size_t{count});
         uint32_t todo = 0;
-        // Smoothing asks for each face's normal many times; a plain divide
-        // once.
-        std::optional<ScopedNormals> normals;
-        if (smooth) normals.emplace(p);
+        // The normals asked for here, by smoothing and by the corner tests
+        // of the new edges, taken once.
+        const ScopedNormals normals(p);
         // The sculpting lattice's map: only faces it reaches are divided.
         const uint8_t* map = nullptr;
         if (lattice) {
