@@ -162,13 +162,33 @@ struct ContourListHolder {
 // bits of its coordinates.
 class FillVertices {
   public:
-    FillVertices(uint32_t from, float depth) {
+    FillVertices(uint32_t from, float depth) : from_(from), depth_(depth) {
         byPlace_.reserve(gPsImport.vertexCount - from);
         for (uint32_t v = from; v < gPsImport.vertexCount; ++v) {
             const float* p = vertexAt(v);
             if (p[2] == depth) byPlace_.push_back({key(p[0], p[1]), v});
         }
         std::sort(byPlace_.begin(), byPlace_.end());
+        // Each vertex's answer: the first of its run of equal places.
+        firstAt_.assign(gPsImport.vertexCount - from, kNone);
+        for (size_t i = 0; i < byPlace_.size(); ++i)
+            firstAt_[byPlace_[i].vertex - from] =
+                i > 0 && byPlace_[i - 1].key == byPlace_[i].key
+                    ? firstAt_[byPlace_[i - 1].vertex - from]
+                    : byPlace_[i].vertex;
+    }
+    // find for a contour point that remembers its vertex: the vertex's own
+    // answer when the point still lies on it, else the search by place.
+    bool findPoint(const ContourPoint* q, uint32_t* out) const {
+        const auto v = static_cast<uint32_t>(q->index);
+        if (v >= from_ && v - from_ < firstAt_.size() && firstAt_[v - from_] != kNone) {
+            const float* p = vertexAt(v);
+            if (p[0] == q->x && p[1] == q->y && p[2] == depth_) {
+                *out = firstAt_[v - from_];
+                return true;
+            }
+        }
+        return find(q->x, q->y, out);
     }
     // False when no vertex lies there.
     bool find(float x, float y, uint32_t* out) const {
@@ -196,7 +216,11 @@ class FillVertices {
         std::memcpy(&by, &y, 4);
         return static_cast<uint64_t>(bx) << 32 | by;
     }
+    static constexpr uint32_t kNone = UINT32_MAX;
+    uint32_t from_;
+    float depth_;
     std::vector<Entry> byPlace_;
+    std::vector<uint32_t> firstAt_;  // by vertex from from_ on; kNone off the depth
 };
 
 // Gathers the fill's loops into a contour list (the first loop ends up
@@ -225,6 +249,13 @@ bool gatherFillLoops(ContourListHolder* held, uint32_t* colour, uint32_t* firstV
         face.corners = corners.data();
         if (contourListAddFace(&held->list, &face, gPsImport.vertices) != 0)
             psError(psErrMemoryAllocation);
+        if (corners.empty()) continue;
+        // Each point keeps its vertex for the rewrite after the nesting.
+        ContourPoint* q = held->list->first;
+        for (const FaceCorner& k : corners) {
+            q->index = static_cast<int32_t>(k.vertex);
+            q = q->next;
+        }
     }
     return *firstVertex < gPsImport.vertexCount;
 }
@@ -384,7 +415,7 @@ void psImportFinishFill() {
                 const ContourPoint* q = c->first;
                 do {
                     uint32_t v = 0;
-                    if (!at.find(q->x, q->y, &v)) return;
+                    if (!at.findPoint(q, &v)) return;
                     rewritten.push_back(v);
                     q = q->next;
                 } while (q != c->first);
