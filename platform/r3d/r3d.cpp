@@ -191,30 +191,38 @@ Vertex readVertex(const uint8_t* p, uint16_t format) {
 void primitive(Context* c, uint16_t code, uint16_t format, const uint8_t* p, uint16_t count,
                uint16_t size) {
     if (!c->applied) applyState(c);
-    Vertex buf[256];
-    std::vector<Vertex> big;
-    Vertex* v = buf;
-    if (count > 256) {
-        big.resize(count);
-        v = big.data();
-    }
-    for (uint16_t i = 0; i < count; ++i) v[i] = readVertex(p + size_t(i) * size, format);
+    auto at = [&](uint16_t i) { return readVertex(p + size_t(i) * size, format); };
     if (code == 5 || code == 6) {
-        for (uint16_t i = 1; i < count; ++i) {
-            c->lines.push_back(v[i - 1]);
-            c->lines.push_back(v[i]);
-        }
+        std::vector<Vertex>& out = c->lines;
         if (count == 1) {
-            c->lines.push_back(v[0]);
-            c->lines.push_back(v[0]);
+            const Vertex v = at(0);
+            out.push_back(v);
+            out.push_back(v);
+        } else if (count > 1) {
+            size_t k = out.size();
+            out.resize(k + 2 * (size_t(count) - 1));
+            Vertex prev = at(0);
+            for (uint16_t i = 1; i < count; ++i) {
+                const Vertex v = at(i);
+                out[k++] = prev;
+                out[k++] = v;
+                prev = v;
+            }
         }
-    } else {
+    } else if (count >= 3) {
         // Polygons are fans from the first vertex, which also gives the
         // colour of flat shading.
+        std::vector<Vertex>& out = c->triangles;
+        size_t k = out.size();
+        out.resize(k + 3 * (size_t(count) - 2));
+        const Vertex first = at(0);
+        Vertex prev = at(1);
         for (uint16_t i = 2; i < count; ++i) {
-            c->triangles.push_back(v[0]);
-            c->triangles.push_back(v[i - 1]);
-            c->triangles.push_back(v[i]);
+            const Vertex v = at(i);
+            out[k++] = first;
+            out[k++] = prev;
+            out[k++] = v;
+            prev = v;
         }
     }
     if (c->triangles.size() > kBatchVertices || c->lines.size() > kBatchVertices) flush(c);

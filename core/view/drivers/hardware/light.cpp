@@ -39,6 +39,13 @@ void drvHalfVector(float out[3], const EyeNode* eye, const float light[3]) {
     for (int k = 0; k < 3; ++k) out[k] = (z[k] + light[k]) * 0.5f;
 }
 
+bool drvLightsUsePosition() {
+    auto* scene = static_cast<SceneNode*>(sceneGetCurrent());
+    for (LightNode* l = scene ? scene->lightChain : nullptr; l; l = l->next)
+        if (l->kind == kLightLocal || l->kind == kLightSpot) return true;
+    return false;
+}
+
 void drvLightVertex(uint16_t colour[3], const EyeNode* eye, const float normal[3],
                     const float position[3], const float surface[3]) {
     const float ka = surface[0], ks = surface[1], ex = surface[2];

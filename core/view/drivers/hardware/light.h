@@ -16,3 +16,7 @@ void drvLightVertex(uint16_t colour[3], const EyeNode* eye, const float normal[3
                     const float position[3], const float surface[3]);
 // out = (the eye's z axis + light) x 0.5, not normalised.
 void drvHalfVector(float out[3], const EyeNode* eye, const float light[3]);
+// Whether a light of the current scene makes drvLightVertex depend on the
+// position (local and spot lights); without one, equal normals, colours and
+// surfaces light alike wherever the vertex is.
+[[nodiscard]] bool drvLightsUsePosition();

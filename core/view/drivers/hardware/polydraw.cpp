@@ -157,11 +157,14 @@ void drvOrthonormalMatrix(const Mx34* in, Mx34* out) {
 }
 
 int32_t drvFaceIsBackFacing(Polyhedron* p, PolyFace* f, EyeNode* eye, DriverInstance* d,
-                            float normalOut[3]) {
+                            float normalOut[3], const float* worldVertices) {
     float a[3], b[3], c[3];
     auto world = [&](int k, float* out) {
-        mxTransformPoint3f(p->vertices + 3 * f->corners[f->normalCorners[k]].vertex, out,
-                           &p->head.xform);
+        const uint32_t v = f->corners[f->normalCorners[k]].vertex;
+        if (worldVertices)
+            std::memcpy(out, worldVertices + 3 * size_t(v), 3 * sizeof(float));
+        else
+            mxTransformPoint3f(p->vertices + 3 * v, out, &p->head.xform);
     };
     world(1, a);
     world(2, b);
@@ -248,12 +251,15 @@ int32_t threeDRDrawPolyhedron(DrawContext* ctx, const int32_t* strips, void* obj
         return 0;
     }
     limit(pv, p->vertexCount);
+    // World positions, turned normals and lit colours once per vertex for
+    // all the faces that share it.
+    const float* world = threeDRVertexCacheBegin(p, &normalMatrix);
     int32_t result = int32_t(p->vertexCount);
     for (int32_t i = 0; i < p->faceCount; ++i) {
         PolyFace* f = p->faces[i];
         if (!f || f->count < 3) continue;
         float n[3];
-        if (drvFaceIsBackFacing(p, f, eye, d, n)) continue;
+        if (drvFaceIsBackFacing(p, f, eye, d, n, world)) continue;
         int32_t behind = 0;
         for (int16_t k = 0; k < f->count; ++k)
             if (pv[3 * f->corners[k].vertex + 2] < NearPlaneZ) ++behind;
@@ -268,6 +274,7 @@ int32_t threeDRDrawPolyhedron(DrawContext* ctx, const int32_t* strips, void* obj
             break;
         }
     }
+    threeDRVertexCacheEnd();
     freeWork(pv, scratch);
     return result;
 }

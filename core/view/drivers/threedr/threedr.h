@@ -94,6 +94,11 @@ uint8_t* threeDRPutVertex(uint8_t* p, uint16_t format, const ThreeDRVertex& v);
 [[nodiscard]] int32_t threeDRFixed(double v);
 
 // Face emitters (0 done, -2 out of memory).
+// Between Begin and End the emitters take p's world positions, turned
+// normals and lit colours from one computation per vertex; Begin answers the
+// world positions (null when they could not be kept).
+const float* threeDRVertexCacheBegin(const Polyhedron* p, const Mx34* normalMatrix);
+void threeDRVertexCacheEnd();
 [[nodiscard]] int32_t threeDRDrawFaceSimple(int32_t face, Polyhedron* p, const float* projected,
                                             const float* normal, const Mx34* normalMatrix,
                                             DriverInstance* driver, const Mx34* eyeMatrix,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/base/matrix.h"
 #include "core/base/mem.h"
@@ -41,7 +42,50 @@ struct FaceJob {
     float facet;
     MatPlacement place;
     uint32_t texture;
+    // The last corner lit when the position does not count: corners of one
+    // face with its normal and colour take its colour.
+    mutable bool memo;
+    mutable float memoNormal[3];
+    mutable uint16_t memoIn[3], memoOut[3];
 };
+
+
+// Per-vertex values of the polyhedron being drawn (see
+// threeDRVertexCacheBegin). A lit colour is kept with the material it was lit
+// for; only colours lit with the vertex's own normal are kept.
+struct VertexCache {
+    const Polyhedron* p = nullptr;
+    const Mx34* normalMatrix = nullptr;
+    std::vector<float> world, normals;
+    std::vector<const MaterialNode*> litFor;
+    std::vector<uint8_t> litValid;
+    std::vector<uint16_t> lit;
+    bool positionFree = false;  // no light depends on the position
+};
+VertexCache gCache;
+
+const VertexCache* cacheFor(const Polyhedron* p, const Mx34* normalMatrix) {
+    return gCache.p && gCache.p == p && gCache.normalMatrix == normalMatrix ? &gCache : nullptr;
+}
+
+void light(const FaceJob& j, const VertexCache* k, uint16_t colour[3], const float n[3],
+           const float world[3]) {
+    const bool memo = k && k->positionFree;
+    if (memo && j.memo && std::memcmp(j.memoNormal, n, sizeof j.memoNormal) == 0 &&
+        std::memcmp(j.memoIn, colour, sizeof j.memoIn) == 0) {
+        std::memcpy(colour, j.memoOut, sizeof j.memoOut);
+        return;
+    }
+    if (memo) {
+        std::memcpy(j.memoNormal, n, sizeof j.memoNormal);
+        std::memcpy(j.memoIn, colour, sizeof j.memoIn);
+    }
+    drvLightVertex(colour, j.t->base.view->eye, n, world, j.surface);
+    if (memo) {
+        std::memcpy(j.memoOut, colour, sizeof j.memoOut);
+        j.memo = true;
+    }
+}
 
 int32_t raw(float v) {
     if (std::isnan(v)) return 0;
@@ -94,43 +138,69 @@ void prepare(FaceJob& j) {
     }
 }
 
-void cornerNormal(const FaceJob& j, uint32_t vertex, float out[3]) {
+// True when the corner takes the vertex's own (turned) normal.
+bool cornerNormal(const FaceJob& j, uint32_t vertex, float out[3]) {
     if (j.p->normals && vertex < j.p->normalCount) {
-        mxRotateVec3f(j.p->normals + 3 * vertex, out, j.normalMatrix);
-        if (out[0] * j.normal[0] + out[1] * j.normal[1] + out[2] * j.normal[2] >= j.facet) return;
+        if (const VertexCache* k = cacheFor(j.p, j.normalMatrix); k && !k->normals.empty())
+            std::memcpy(out, k->normals.data() + 3 * size_t(vertex), 3 * sizeof(float));
+        else
+            mxRotateVec3f(j.p->normals + 3 * vertex, out, j.normalMatrix);
+        if (out[0] * j.normal[0] + out[1] * j.normal[1] + out[2] * j.normal[2] >= j.facet)
+            return true;
     }
     std::memcpy(out, j.normal, 3 * sizeof(float));
+    return false;
 }
 
 // Lights one corner into c.v (colour and alpha); flat uses the face normal
 // and the material colour.
 void lightCorner(const FaceJob& j, const FaceCorner& fc, Corner& c, bool flat) {
     float n[3], world[3];
+    bool own = false;
     if (flat)
         std::memcpy(n, j.normal, sizeof n);
     else
-        cornerNormal(j, fc.vertex, n);
-    mxTransformPoint3f(j.p->vertices + 3 * fc.vertex, world, &j.p->head.xform);
+        own = cornerNormal(j, fc.vertex, n);
+    VertexCache* k = const_cast<VertexCache*>(cacheFor(j.p, j.normalMatrix));
+    if (k && k->world.empty()) k = nullptr;
+    if (k)
+        std::memcpy(world, k->world.data() + 3 * size_t(fc.vertex), sizeof world);
+    else
+        mxTransformPoint3f(j.p->vertices + 3 * fc.vertex, world, &j.p->head.xform);
     uint16_t colour[3];
     const MaterialNode* m = j.material;
+    // The same vertex, normal and material light to the same colour.
+    const bool keep = k && own && !j.textured && fc.alpha == 0;
+    if (keep && k->litValid[fc.vertex] && k->litFor[fc.vertex] == m) {
+        std::memcpy(c.v.rgba, k->lit.data() + 3 * size_t(fc.vertex), 3 * sizeof(uint16_t));
+        const uint32_t alpha = m ? m->alpha : 100;
+        c.v.rgba[3] = uint16_t(std::min<uint32_t>(65535, uint32_t(alpha * 655.35)));
+        return;
+    }
     if (j.textured) {
         colour[0] = colour[1] = colour[2] = 255;
-        drvLightVertex(colour, j.t->base.view->eye, n, world, j.surface);
+        light(j, k, colour, n, world);
         const uint16_t avg = uint16_t((uint32_t(colour[0]) + colour[1] + colour[2]) / 3);
         c.v.rgba[0] = c.v.rgba[1] = c.v.rgba[2] = avg;
         c.v.rgba[3] = 0xFFFF;
         return;
     }
-    const bool own = !flat && fc.alpha != 0;
-    if (own) {
+    const bool ownColour = !flat && fc.alpha != 0;
+    if (ownColour) {
         colour[0] = fc.red, colour[1] = fc.green, colour[2] = fc.blue;
     } else {
         colour[0] = m ? m->red : 255, colour[1] = m ? m->green : 255, colour[2] = m ? m->blue : 255;
     }
-    drvLightVertex(colour, j.t->base.view->eye, n, world, j.surface);
+    light(j, k, colour, n, world);
     std::memcpy(c.v.rgba, colour, sizeof colour);
+    if (keep) {
+        k->litFor[fc.vertex] = m;
+        k->litValid[fc.vertex] = 1;
+        std::memcpy(k->lit.data() + 3 * size_t(fc.vertex), colour, sizeof colour);
+    }
     const uint32_t alpha = m ? m->alpha : 100;
-    c.v.rgba[3] = own ? 0xFFFF : uint16_t(std::min<uint32_t>(65535, uint32_t(alpha * 655.35)));
+    c.v.rgba[3] =
+        ownColour ? 0xFFFF : uint16_t(std::min<uint32_t>(65535, uint32_t(alpha * 655.35)));
 }
 
 void cornerPosition(const FaceJob& j, const FaceCorner& fc, Corner& c) {
@@ -328,6 +398,35 @@ FaceJob job(int32_t face, Polyhedron* p, const float* projected, const float* no
     return j;
 }
 }  // namespace
+
+const float* threeDRVertexCacheBegin(const Polyhedron* p, const Mx34* normalMatrix) {
+    gCache.p = nullptr;
+    if (!p || !p->vertices || !normalMatrix) return nullptr;
+    const size_t n = p->vertexCount;
+    try {
+        gCache.world.resize(3 * n);
+        gCache.normals.resize(p->normals ? 3 * size_t(p->normalCount) : 0);
+        gCache.litFor.resize(n);
+        gCache.litValid.assign(n, 0);
+        gCache.lit.resize(3 * n);
+    } catch (const std::bad_alloc&) {
+        gCache = VertexCache{};
+        return nullptr;
+    }
+    for (size_t i = 0; i < n; ++i)
+        mxTransformPoint3f(p->vertices + 3 * i, gCache.world.data() + 3 * i, &p->head.xform);
+    for (size_t i = 0; p->normals && i < p->normalCount; ++i)
+        mxRotateVec3f(p->normals + 3 * i, gCache.normals.data() + 3 * i, normalMatrix);
+    gCache.positionFree = !drvLightsUsePosition();
+    gCache.p = p;
+    gCache.normalMatrix = normalMatrix;
+    return gCache.world.data();
+}
+
+void threeDRVertexCacheEnd() {
+    gCache.p = nullptr;
+    gCache.normalMatrix = nullptr;
+}
 
 int32_t threeDRDrawFaceSimple(int32_t face, Polyhedron* p, const float* projected,
                               const float* normal, const Mx34* normalMatrix, DriverInstance* d,

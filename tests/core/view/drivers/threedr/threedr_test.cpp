@@ -8,8 +8,10 @@
 #include <cstring>
 
 #include "core/base/stateids.h"
+#include "core/base/vector.h"
 #include "core/base/statevars.h"
 #include "core/scene/material/material.h"
+#include "core/scene/nodes/light.h"
 #include "core/view/timing.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/view/drivers/hardware/polydraw.h"
@@ -329,6 +331,89 @@ TEST_F(ThreeDRTest, OneFaceEmittersByShape) {
     EXPECT_EQ(r3dtest::primitives(9).size(), 0u);
     EXPECT_EQ(r3dtest::primitives(7).size(), 3u);
     (void)nodeDeleteTree(dented);
+}
+
+// The polyhedron routine shares each vertex's world position, turned normal
+// and lit colour among its faces, and one lit colour among corners of equal
+// normal when no light depends on the position: the records must be those
+// of the faces drawn one by one without that.
+TEST_F(ThreeDRTest, SharedVertexValuesGiveTheRecordsOfSeparateFaces) {
+    Polyhedron* ball = primCreateSphere(16, 10, 0.5f);
+    ASSERT_NE(ball, nullptr);
+    ASSERT_GT(ball->materials.count, 0u);
+    auto* m = static_cast<MaterialNode*>(ball->materials.entries[0].material);
+    m->red = 180, m->green = 160, m->blue = 120;
+    ball->head.xform.m[3] = 0.1f, ball->head.xform.m[7] = -0.2f, ball->head.xform.m[11] = 3;
+    for (int32_t i = 0; i < ball->faceCount; i += 3)
+        ball->faces[i]->corners[1].red = 200, ball->faces[i]->corners[1].alpha = 255;
+    void* scene = sceneGetCurrent();
+    LightNode* lights[2] = {};
+    for (LightNode*& l : lights) {
+        void* made = nullptr;
+        ASSERT_EQ(lightCreate(&made, scene), 0);
+        l = static_cast<LightNode*>(made);
+        l->kind = 1;
+        l->intensity = 0.7f;
+        l->color[0] = 255, l->color[1] = 200, l->color[2] = 90;
+        l->head.axes[9] = 0.6f, l->head.axes[10] = 0, l->head.axes[11] = -0.8f;
+    }
+    (void)polyhUpdateVertexNormals(ball);
+    const std::vector<float> pv = projectAll(ball);
+    Mx34 normalMatrix, id = r3dtest::identity();
+    drvOrthonormalMatrix(&ball->head.xform, &normalMatrix);
+    auto draw = [&](bool shared) {
+        threeDRSendList(t);
+        r3dLogClear();
+        const float* world = shared ? threeDRVertexCacheBegin(ball, &normalMatrix) : nullptr;
+        EXPECT_EQ(world != nullptr, shared);
+        int drawn = 0;
+        for (int32_t i = 0; i < ball->faceCount; ++i) {
+            float n[3];
+            if (drvFaceIsBackFacing(ball, ball->faces[i], view->eye, d, n, world)) continue;
+            (void)mxNormalize3f(n);
+            EXPECT_EQ(threeDRDrawFaceSimple(i, ball, pv.data(), n, &normalMatrix, d, &id, 0), 0);
+            ++drawn;
+        }
+        threeDRVertexCacheEnd();
+        threeDRSendList(t);
+        EXPECT_GT(drawn, 20);
+        std::vector<uint8_t> bytes;
+        for (const Entry& e : r3dtest::primitives(9))
+            bytes.insert(bytes.end(), e.data.begin(), e.data.end());
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        uint8_t facet;
+        uint16_t secondKind;
+        int smooth;
+    };
+    const Case cases[] = {
+        {"smooth, distant lights", kFacetSmooth, 1, 1},
+        {"smooth, a local light", kFacetSmooth, kLightLocal, 1},
+        {"auto-smoothed, distant lights", kFacetAuto, 1, 1},
+        {"auto-smoothed, a spot light", kFacetAuto, kLightSpot, 1},
+        {"faceted, distant lights", kFacetFaceted, 1, 1},
+        {"faceted, a local light", kFacetFaceted, kLightLocal, 1},
+        {"flat shading", kFacetSmooth, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m->facet = c.facet;
+        m->facetCos = 0.99f;  // for the auto-smoothed cases
+        lights[1]->kind = c.secondKind;
+        // Near the ball on the eye's side, the spot's cone round the ball.
+        lights[1]->head.axes[0] = 1.5f, lights[1]->head.axes[1] = -1.5f;
+        lights[1]->head.axes[2] = 4;
+        lights[1]->head.axes[9] = -0.648f, lights[1]->head.axes[10] = 0.602f;
+        lights[1]->head.axes[11] = -0.463f;
+        lights[1]->cone = 1.2f;
+        d->smoothShading = c.smooth;
+        const std::vector<uint8_t> separate = draw(false), shared = draw(true);
+        ASSERT_FALSE(separate.empty());
+        EXPECT_EQ(shared, separate);
+    }
+    (void)nodeDeleteTree(ball);
 }
 
 }  // namespace
