@@ -78,4 +78,22 @@ bool forThisView(View* view, ViewRedrawRequest* req) {
     return req && req->thirdArg == view;
 }
 
+void selectionLayers(View* view, ViewRedrawRequest* req) {
+    IRect b = kEmptyDrawRect;
+    if (req && req->background) (void)req->background(view, req->backgroundArg, &b, 1);
+    view->foregroundArea = ScreenArea{};
+    const uint16_t kept = view->redrawTimes[0];
+    view->redrawTimes[0] = 0;
+    if (!req || !req->draw) {
+        restOfScene(view, nullptr, nullptr, 1);
+    } else {
+        restOfScene(view, req, nullptr, req->flags);
+        drawTimed(view, req, &view->foregroundArea);
+    }
+    view->redrawTimes[0] = uint16_t(view->redrawTimes[0] + kept);
+    ScreenArea ba;
+    screenAreaFromRect(&b, &ba);
+    growArea(&view->foregroundArea, ba);
+}
+
 }  // namespace hwcmd

@@ -26,5 +26,10 @@ void timedByMode(View* view, DWORD start);
 void drawTimed(View* view, ViewRedrawRequest* req, ScreenArea* out);
 void restOfScene(View* view, ViewRedrawRequest* req, IRect* area, uint16_t flags);
 bool forThisView(View* view, ViewRedrawRequest* req);
+// The layers of a selection redraw over the restored background: the
+// request's background, the rest of the scene and the timed selection, the
+// background's rectangle joined to the foreground area; the time of the
+// selection is added to the view's last redraw time.
+void selectionLayers(View* view, ViewRedrawRequest* req);
 
 }  // namespace hwcmd
