@@ -293,7 +293,15 @@ int32_t drawFigure(DimensionNode* d, Polyhedron* p, DrawContext* req) {
     screenOf(req, world[0], s0);
     screenOf(req, world[2], s2);
     const float adv = s3[0] > s1[0] ? 0.08f : -0.08f;
-    const float f = (s0[1] + s2[1]) / 2 <= (s1[1] + s3[1]) / 2 ? 1.0f : -1.0f;
+    // Which way the glyphs' feet point: to the side of the reading direction
+    // that the extension lines run to from the vertices. For a line across
+    // the screen that is whether they run down it; asked of the reading
+    // direction itself, it also holds for a line up or down the screen,
+    // where two separate screen tests could disagree and mirror the label.
+    const float side = adv > 0 ? 1.0f : -1.0f;
+    const float ax = side * (s3[0] - s1[0]), ay = side * (s3[1] - s1[1]);
+    const float ex = (s1[0] + s3[0] - s0[0] - s2[0]) / 2, ey = (s1[1] + s3[1] - s0[1] - s2[1]) / 2;
+    const float f = ax * ey - ay * ex >= 0 ? 1.0f : -1.0f;
     uint16_t unit = svGet(kStateWorldUnits);
     if (svGet(kStateUnitFlags) & 1) {
         const auto* own = static_cast<const uint16_t*>(nodeGetAspect(p, kAspectUnits));

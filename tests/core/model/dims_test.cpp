@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/base/atom.h"
 #include "core/base/mtool.h"
@@ -386,6 +388,94 @@ TEST_F(MeasureToolTest, TheLabelReadsLeftToRight) {
         };
         for (size_t g = 1; g + 1 < gFigures.size(); ++g) EXPECT_LT(meanX(gFigures[g]), meanX(gFigures[g + 1])) << g;
         (void)nodeDeleteTree(d);
+    }
+}
+
+// The same view from half as far, for the glyphs' own shapes.
+class MeasureToolNearTest : public MeasureToolTest {
+  protected:
+    void eyePlace(float* eye, float* at) override {
+        const float e[3] = {3.5f, -6, 3.5f}, a[3] = {0, 0, 1};
+        for (int k = 0; k < 3; ++k) eye[k] = e[k], at[k] = a[k];
+    }
+};
+
+// The label stands upright and is never mirrored, whichever way the
+// dimension points: across the screen, into the depth, or up and down it
+// (where the reading direction alone does not say which side is up), with
+// its extension lines going up, down or sideways, measured from either end.
+// Its decimal point, the one glyph of two points, sits on the baseline, so
+// it lies below the digit before it across the line the characters run
+// along (clockwise of the reading direction on the screen, y down).
+TEST_F(MeasureToolNearTest, TheLabelStandsUpright) {
+    // Edges of the cube by the axis they run along and the fixed
+    // coordinates of the other two (x, y, z; 0 for the edge's own axis).
+    struct Edge {
+        const char* name;
+        int axis;
+        float at[3];
+    };
+    const Edge edges[] = {{"front top", 0, {0, -1, 1}},       {"front bottom", 0, {0, -1, -1}},
+                          {"back top", 0, {0, 1, 1}},         {"back bottom", 0, {0, 1, -1}},
+                          {"left top", 1, {-1, 0, 1}},        {"right top", 1, {1, 0, 1}},
+                          {"right bottom", 1, {1, 0, -1}},    {"front left", 2, {-1, -1, 0}},
+                          {"front right", 2, {1, -1, 0}},     {"back left", 2, {-1, 1, 0}},
+                          {"back right", 2, {1, 1, 0}}};
+    for (const Edge& e : edges) {
+        int32_t ends[2] = {-1, -1};
+        for (uint32_t v = 0; v < a->vertexCount; ++v) {
+            const float* p = a->vertices + 3 * v;
+            bool on = true;
+            for (int k = 0; k < 3; ++k) on = on && (k == e.axis || (p[k] > 0) == (e.at[k] > 0));
+            if (on) ends[p[e.axis] < 0 ? 0 : 1] = int32_t(v);
+        }
+        ASSERT_TRUE(ends[0] >= 0 && ends[1] >= 0) << e.name;
+        for (int flip = 0; flip < 2; ++flip) {
+            SCOPED_TRACE(std::string(e.name) + (flip ? ", measured backwards" : ""));
+            void* n = nullptr;
+            ASSERT_EQ(dimsCreate(&n), 0);
+            auto* d = static_cast<DimensionNode*>(n);
+            d->flags = kDimsComplete;
+            for (int k = 0; k < 2; ++k) {
+                const int32_t v = ends[flip ? 1 - k : k];
+                d->vertex[k] = v;
+                std::memcpy(d->position[k], a->vertices + 3 * v, 12);
+                (void)meshVertexNormal(a, uint32_t(v), d->normal[k]);
+            }
+            ASSERT_EQ(nodeAttachChild(a, d), 0);
+            FigureRecorder rec;
+            rec.drv.halfWidth = view->driver->halfWidth;
+            rec.drv.halfHeight = view->driver->halfHeight;
+            rec.drv.centreX = view->driver->centreX;
+            rec.drv.centreY = view->driver->centreY;
+            rec.req.viewMatrix = view->eye->projection;
+            ASSERT_EQ(dimsDraw(d, &rec.req), 0);
+            (void)nodeDeleteTree(d);
+            // The characters' centres on the screen, after the figure.
+            ASSERT_GE(gFigures.size(), 4u);
+            std::vector<std::pair<double, double>> centre;
+            size_t dot = 0;
+            for (size_t g = 1; g < gFigures.size(); ++g) {
+                const std::vector<float>& pts = gFigures[g].points;
+                double x = 0, y = 0;
+                for (size_t i = 0; i < pts.size(); i += 3) {
+                    const auto [sx, sy] = screenOf(&kMxIdentity, &pts[i]);
+                    x += sx, y += sy;
+                }
+                centre.push_back({x / double(pts.size() / 3), y / double(pts.size() / 3)});
+                if (pts.size() == 6) dot = g - 1;
+            }
+            ASSERT_GE(dot, 1u) << "a digit comes before the point";
+            // The reading direction, from the first character to the last,
+            // runs rightward; the glyphs' downward side is that turned a
+            // quarter clockwise on the screen (y down).
+            const double ax = centre.back().first - centre.front().first;
+            const double ay = centre.back().second - centre.front().second;
+            ASSERT_GT(ax, 0) << "reads left to right";
+            const double below = -ay * (centre[dot].first - centre[dot - 1].first) +
+                                 ax * (centre[dot].second - centre[dot - 1].second);
+            EXPECT_GT(below / std::hypot(ax, ay), 0.5) << "the point sits low, the digits stand above it";
+        }
     }
 }
 }  // namespace
