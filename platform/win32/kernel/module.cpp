@@ -13,6 +13,7 @@
 #include "platform/win32/kernel/error.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/kernel/path.h"
+#include "platform/win32/kernel/resource.h"
 
 namespace {
 
@@ -112,5 +113,6 @@ BOOL FreeLibrary(HMODULE module) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    resourceModuleFreed();
     return TRUE;
 }

@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -15,13 +16,44 @@
 
 namespace {
 
-const VlxResourceDirectory* directoryOf(HMODULE module) {
-    if (!module) module = GetModuleHandle(nullptr);
-    if (!module) return nullptr;
+// Freeing a module counts here: a directory found before names a module
+// that is gone (and whose handle another module may get).
+std::atomic<unsigned> gModulesFreed{0};
+
+const VlxResourceDirectory* lookUp(HMODULE module) {
     auto* dir =
         static_cast<const VlxResourceDirectory*>(dlsym(module, VLX_RESOURCE_DIRECTORY_SYMBOL));
-    if (!dir || dir->magic != kVlxResourceMagic) return nullptr;
-    return dir;
+    return dir && dir->magic == kVlxResourceMagic ? dir : nullptr;
+}
+
+// The directories of the program and of the module asked last, kept per
+// thread, so that a string or picture loaded asks the dynamic linker only
+// for a module other than the last one.
+struct KnownDirectories {
+    bool programKnown = false;
+    const VlxResourceDirectory* program = nullptr;
+    HMODULE module = nullptr;
+    const VlxResourceDirectory* dir = nullptr;
+    unsigned freed = 0;
+};
+
+const VlxResourceDirectory* directoryOf(HMODULE module) {
+    thread_local KnownDirectories known;
+    if (!module) {
+        if (!known.programKnown) {
+            HMODULE self = GetModuleHandle(nullptr);
+            known.program = self ? lookUp(self) : nullptr;
+            known.programKnown = true;
+        }
+        return known.program;
+    }
+    const unsigned freed = gModulesFreed.load(std::memory_order_acquire);
+    if (module != known.module || freed != known.freed) {
+        known.dir = lookUp(module);
+        known.module = module;
+        known.freed = freed;
+    }
+    return known.dir;
 }
 
 bool sameName(const char* stored, const char* asked) {
@@ -52,6 +84,10 @@ char toSingleByte(uint16_t u) {
 }
 
 }  // namespace
+
+void resourceModuleFreed() {
+    gModulesFreed.fetch_add(1, std::memory_order_acq_rel);
+}
 
 HRSRC FindResource(HMODULE module, LPCSTR name, LPCSTR type) {
     const VlxResourceDirectory* dir = directoryOf(module);

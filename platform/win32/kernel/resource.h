@@ -44,6 +44,9 @@
 // Null with ERROR_RESOURCE_TYPE_NOT_FOUND / ERROR_RESOURCE_NAME_NOT_FOUND
 // (or ERROR_RESOURCE_DATA_NOT_FOUND for a module without resources).
 HRSRC FindResource(HMODULE module, LPCSTR name, LPCSTR type);
+// FreeLibrary tells the look-ups that a module went: the directories they
+// keep are looked up again.
+void resourceModuleFreed();
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 LPVOID LockResource(HGLOBAL resourceData);
 DWORD SizeofResource(HMODULE module, HRSRC resource);

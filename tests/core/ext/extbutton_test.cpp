@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/atom.h"
@@ -15,6 +16,7 @@
 #include "core/ui/bitmap.h"
 #include "core/ui/ctlbox.h"
 #include "core/ui/panels.h"
+#include "platform/win32/win32.h"
 #include "core/ui/resource.h"
 #include "core/ui/statusbar.h"
 #include "platform/win32/backend/headless.h"
@@ -195,3 +197,19 @@ TEST_F(ExtButtonPanel, TheBlankPictureOfABoundButtonRebindsIt) {
 }
 
 }  // namespace
+
+// A module's strings come from the module loaded now, also when a freed
+// module's handle is given to the next one.
+TEST(ModuleResources, StringsComeFromTheModuleLoadedNow) {
+    char text[64] = "";
+    for (const auto& [file, expected] :
+         {std::pair{"pictured.vlx", "Pictured test extension"},
+          std::pair{"cubemaker.vlx", "Cube maker test extension: adds a cube"},
+          std::pair{"pictured.vlx", "Pictured test extension"}}) {
+        HMODULE m = LoadLibrary((std::string(VLX_MOD_DIR) + "/" + file).c_str());
+        ASSERT_NE(m, nullptr) << file;
+        EXPECT_GT(LoadString(m, 7002, text, sizeof text), 0) << file;
+        EXPECT_STREQ(text, expected);
+        EXPECT_TRUE(FreeLibrary(m));
+    }
+}
