@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
 #include "core/base/atom.h"
 #include "core/base/mtool.h"
 #include "core/base/node.h"
+#include "core/base/shell.h"
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/model/deform.h"
@@ -272,6 +274,75 @@ TEST_F(DeformToolViewTest, RecordHandlesUnderTheCursor) {
     const auto [x, y] = at(point(c + 1));
     (void)svSet(kStateDeformOptions, 0x1001);
     EXPECT_EQ(deformPickRecordHandle(r, view, x, y, 2, &got), 0);
+}
+
+// The mesh as the last step of a scripted drag leaves it, before the drag
+// ends.
+inline Polyhedron* gWatched = nullptr;
+inline std::vector<float> gDuringDrag;
+int32_t watchedDrag(int32_t x, int32_t y, uint32_t keys, DragStepFn step, void* context, int32_t mode) {
+    const int32_t rc = scriptedDrag(x, y, keys, step, context, mode);
+    gDuringDrag.assign(gWatched->vertices, gWatched->vertices + 3 * gWatched->vertexCount);
+    return rc;
+}
+
+// A finer cube, whose inner vertices tell the two passes apart.
+class DeformDragTest : public DeformToolViewTest {
+  protected:
+    Polyhedron* fine = nullptr;
+    void SetUp() override {
+        DeformToolViewTest::SetUp();
+        (void)mtoolSetActive(nullptr);
+        fine = primCreateCube(4, 2, 2, 2);
+        ASSERT_NE(fine, nullptr);
+        ASSERT_EQ(sceneInsert(sceneGetCurrent(), fine, 1), 0);
+        selSetCurrobj(fine, 3, 0);
+        ASSERT_EQ(deformSelectTool(1), 1);
+        lat = static_cast<Lattice*>(nodeFindChild(fine, kClassLattice));
+        ASSERT_NE(lat, nullptr);
+        ShellServices s = *shellCurrent();
+        s.mouseTrackDrag = watchedDrag;
+        shellInstall(&s);
+        gWatched = fine;
+    }
+    std::vector<float> mesh() const { return {fine->vertices, fine->vertices + 3 * fine->vertexCount}; }
+    // The deformation of the lattice as it stands, by the pass of that degree.
+    std::vector<float> pass(bool linear) {
+        const uint16_t saved = lat->latticeFlags;
+        if (linear) lat->latticeFlags |= kLatticeLinear;
+        deformMarkLinksPendingTree(fine, lat);
+        deformApplyTree(fine, lat);
+        lat->latticeFlags = saved;
+        return mesh();
+    }
+};
+
+// A control point's drag shows the trilinear deformation while it runs and
+// the full Bernstein one from mouse-up; with real-time deformation
+// (option 0x200) the full one throughout.
+TEST_F(DeformDragTest, ControlPointDragsPreviewAtDegreeOneUnlessRealTime) {
+    (void)svSet(kStateNavTools, 1);
+    (void)svSet(kStateAxes, 3);
+    (void)svSet(kStateNavSpeed, 100);
+    const int16_t n = int16_t(2 * lat->subdiv[0]);
+    for (const bool realTime : {false, true}) {
+        SCOPED_TRACE(realTime ? "real time" : "preview");
+        const uint16_t opts = svGet(kStateDeformOptions);
+        (void)svSet(kStateDeformOptions, uint16_t(realTime ? opts | 0x0200 : opts & ~0x0200));
+        (void)svSet(kStateObjectModes, 0x2000);
+        const std::vector<float> start = mesh();
+        ASSERT_NE(deformRecSelectPoint(lat, int16_t(n / 2), int16_t(n / 2), n), nullptr);
+        gDragPath = {{30, 20}, {60, 40}};
+        gDuringDrag.clear();
+        ASSERT_NE(deformToolRecordDrag(view, 2, 20, 2), 0) << "the point moved";
+        const std::vector<float> end = mesh();
+        EXPECT_NE(end, start);
+        EXPECT_EQ(pass(false), end) << "mouse-up leaves the full deformation";
+        const std::vector<float> linear = pass(true);
+        EXPECT_NE(linear, end) << "the two passes differ on this cube";
+        EXPECT_EQ(gDuringDrag, realTime ? end : linear);
+        (void)pass(false);
+    }
 }
 
 // Without a drag mode the tool's drag is the eye's in an eye mode and the
