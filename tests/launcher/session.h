@@ -32,8 +32,10 @@ struct Modeler {
     pid_t pid = -1;
     std::string errPath;
     int status = -1;
+    // extraEnv: more "NAME=value" entries for the program's environment.
     bool start(const std::string& display, const std::string& home,
-               const char* program = VLX_MODELER, const std::string& scene = "") {
+               const char* program = VLX_MODELER, const std::string& scene = "",
+               const std::vector<std::string>& extraEnv = {}) {
         errPath = home + "/stderr.txt";
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         // The program's temporary folders go in the home, which the test
@@ -42,6 +44,7 @@ struct Modeler {
         std::vector<std::string> env = {"DISPLAY=" + display, "HOME=" + home,
                                         "XDG_CONFIG_HOME=" + home + "/config",
                                         "TMPDIR=" + home + "/tmp", "PATH=/usr/bin:/bin"};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         std::vector<std::string> argv = {program};
         if (!scene.empty()) argv.push_back(scene);
         pid = testSpawn(argv, env, -1, err);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/base/atom.h"
+#include "core/base/io/privtemp.h"
 #include "core/base/mem.h"
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
@@ -452,6 +453,40 @@ TEST_F(PaintFlow, ASecondBooleanKeepsTheTilesOfItsPaintedOperand) {
     EXPECT_EQ(a->nextTile, paintedNext);
     expectShowsPaintedTiles(back);
     undoClearAll();
+}
+
+// The undo files cannot be written (a folder stands where the first one
+// goes): the Boolean does nothing, and both operands keep their tile
+// counters, the painted one as first or as second operand.
+TEST_F(PaintFlow, ABooleanWhoseUndoFilesFailLeavesTheTileCounters) {
+    (void)svSet(kStateSettings, uint16_t(svGet(kStateSettings) | 64));
+    char blocked[1024];
+    ASSERT_EQ(privtempPath("vxbotmp1.qob", blocked, sizeof blocked), 0);
+    ASSERT_EQ(mkdir(blocked, 0700), 0);
+    for (bool paintedFirst : {true, false}) {
+        SCOPED_TRACE(paintedFirst ? "painted first operand" : "painted second operand");
+        freshScene();
+        Polyhedron* paintedOne = paintedCube("Paint", paintedFirst ? 0.0f : 1.0f);
+        auto* plain = static_cast<Polyhedron*>(cube("Plain"));
+        plain->head.xform.m[3] = paintedFirst ? 1.0f : 0.0f;
+        plain->head.xform.m[11] = 0.5f;
+        Polyhedron* first = paintedFirst ? paintedOne : plain;
+        Polyhedron* second = paintedFirst ? plain : paintedOne;
+        selSetCurrobj(first, 3, 0x180);
+        viewsRedrawScene();
+        boolSelectOperation(4);
+        const auto [sx, sy] = at(second->head.xform.m[3] + 0.9f, 0.9f, 1.5f);
+        ASSERT_EQ(boolToolMouse(mtoolGetActive(), sx, sy, 0), 1);
+        EXPECT_NE(gShown, "") << "the failure is reported";
+        gShown.clear();
+        ASSERT_EQ(polyhedronNamed("Paint"), paintedOne) << "nothing changes";
+        ASSERT_EQ(polyhedronNamed("Plain"), plain);
+        PaintAttribute* a = paint3dFindAttr(paintedOne);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->nextTile, paintedNext);
+        expectShowsPaintedTiles(paintedOne);
+    }
+    (void)rmdir(blocked);
 }
 
 }  // namespace
