@@ -99,6 +99,20 @@ class PaintSession : public ::testing::Test {
         run("rm -rf '" + p.home + "'");
     }
     std::string xdo() const { return "DISPLAY=" + x.display + " /usr/bin/xdotool "; }
+    // The probe's lines, waited for as long as a loaded machine needs (a
+    // line handed over before the last ones ran would take their place).
+    std::vector<std::string> ask(const std::string& lines) {
+        std::vector<std::string> out;
+        if (!p.send(lines)) return out;
+        EXPECT_TRUE(waitUntil([&] { return testFileExists(p.home + "/commands.done"); }, 120000)) << lines;
+        std::ifstream a(p.home + "/answers");
+        for (std::string l; std::getline(a, l);) out.push_back(l);
+        return out;
+    }
+    long value(int state) {
+        const std::vector<std::string> a = ask("? " + std::to_string(state) + "\n");
+        return a.empty() ? -1 : std::stol(a[0]);
+    }
     // A left-button drag from (x, y) by (dx, dy) in steps. The program
     // keeps the pointer at the screen's centre while it drags and reads each
     // step from there, so the steps are relative moves, given time to be read.
@@ -190,9 +204,9 @@ TEST_F(PaintSession, StrokesShowOnTheCubeInAWireAndAThreeDRView) {
     ASSERT_GT(cube.width(), 120);
 
     // The fill brush, free hand, opaque green; the paint tool's button.
-    (void)p.ask("585 1\n595 0\n647 1\n231 20\n232 220\n233 30\n589 2\n594 160\n");
-    ASSERT_EQ(p.value(596), 2) << "painting started on the cube";
-    EXPECT_EQ(p.value(589) & 2, 2);
+    (void)ask("585 1\n595 0\n647 1\n231 20\n232 220\n233 30\n589 2\n594 160\n");
+    ASSERT_EQ(value(596), 2) << "painting started on the cube";
+    EXPECT_EQ(value(589) & 2, 2);
     ASSERT_EQ(count(picked, cube, greenish), 0);
     const long mx = (cube.x0 + cube.x1) / 2, my = (cube.y0 + cube.y1) / 2;
     stroke(mx - cube.width() / 6, my, cube.width() / 3, 0);
@@ -210,15 +224,15 @@ TEST_F(PaintSession, StrokesShowOnTheCubeInAWireAndAThreeDRView) {
     }
 
     // The ThreeDR display: the cube solid, with the stroke from its tiles.
-    (void)p.ask("467 2\n");
-    ASSERT_EQ(p.value(467), 2) << "the view has the ThreeDR driver";
+    (void)ask("467 2\n");
+    ASSERT_EQ(value(467), 2) << "the view has the ThreeDR driver";
     ScreenShot solid;
     EXPECT_GT(settled(solid, "modeler_paint_threedr.png", cube, greenish, 500, true), 500)
         << "the first stroke shows in the ThreeDR view: " << count(solid, cube, greenish) << " pixels";
     // Back in the Wire view, a second stroke, red, across the first one.
-    (void)p.ask("467 1\n231 230\n232 20\n233 40\n");
-    ASSERT_EQ(p.value(467), 1);
-    ASSERT_EQ(p.value(596), 2) << "still painting";
+    (void)ask("467 1\n231 230\n232 20\n233 40\n");
+    ASSERT_EQ(value(467), 1);
+    ASSERT_EQ(value(596), 2) << "still painting";
     ASSERT_EQ(count(solid, cube, reddish), 0);
     // The Wire view drawn again (its grey beside the cube) before the stroke:
     // the pick goes by what that drawing records.
