@@ -108,6 +108,10 @@ CRuxEditDoc::CRuxEditDoc() {
 
 CRuxEditDoc::~CRuxEditDoc() {
     ruxApp()->WriteProfileInt("Options", "ZoomStep", int(zoom));
+    // The frame and its views may be gone already (the template ends its
+    // frames first): a document that ends tells nobody about its markers.
+    onMarkerGone = nullptr;
+    onSynced = nullptr;
     deleteModel();
 }
 

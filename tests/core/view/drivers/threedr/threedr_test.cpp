@@ -414,6 +414,7 @@ TEST_F(ThreeDRTest, SharedVertexValuesGiveTheRecordsOfSeparateFaces) {
         EXPECT_EQ(shared, separate);
     }
     (void)nodeDeleteTree(ball);
+    for (LightNode* l : lights) (void)nodeDeleteTree(l);
 }
 
 }  // namespace
