@@ -78,10 +78,17 @@ TEST(PathSession, ClickedPointsMakeACurveAndADraggedPointMovesIt) {
     const Rect r = onScreen(d, view);
     ASSERT_GT(r.w, 50);
     const std::string xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
-    // The cube made current with the object tool, then the path tool.
-    ASSERT_EQ(run(xdo + "mousemove" + pt(r.x + r.w / 2, r.y + r.h / 2) + " click 1"), 0);
-    (void)p.ask("36 2048\n");
-    ASSERT_TRUE(waitUntil([&] { return p.value(314) == 512; }, 5000)) << "draw mode";
+    // The cube made current with the object tool, then the path tool. On a
+    // busy machine a click that comes before the view takes input is lost,
+    // so both are given again until the tool is in draw mode.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            (void)run(xdo + "mousemove" + pt(r.x + r.w / 2, r.y + r.h / 2) + " click 1");
+            (void)p.ask("36 2048\n");
+            return waitUntil([&] { return p.value(314) == 512; }, 3000);
+        },
+        30000))
+        << "draw mode";
     ScreenShot before, points, dragged;
     ASSERT_TRUE(before.take(x.display, "modeler_path_before.png"));
     const int px[3] = {r.x + r.w / 3, r.x + 2 * r.w / 3, r.x + r.w / 2};

@@ -373,11 +373,7 @@ TEST_F(MeasureToolTest, TheLabelReadsLeftToRight) {
         }
         ASSERT_EQ(nodeAttachChild(a, d), 0);
         FigureRecorder rec;
-        rec.drv.halfWidth = view->driver->halfWidth;
-        rec.drv.halfHeight = view->driver->halfHeight;
-        rec.drv.centreX = view->driver->centreX;
-        rec.drv.centreY = view->driver->centreY;
-        rec.req.viewMatrix = view->eye->projection;
+        rec.lookThrough(view);
         ASSERT_EQ(dimsDraw(d, &rec.req), 0);
         // The figure, then one strip list per drawn character.
         ASSERT_GE(gFigures.size(), 4u);
@@ -444,11 +440,7 @@ TEST_F(MeasureToolNearTest, TheLabelStandsUpright) {
             }
             ASSERT_EQ(nodeAttachChild(a, d), 0);
             FigureRecorder rec;
-            rec.drv.halfWidth = view->driver->halfWidth;
-            rec.drv.halfHeight = view->driver->halfHeight;
-            rec.drv.centreX = view->driver->centreX;
-            rec.drv.centreY = view->driver->centreY;
-            rec.req.viewMatrix = view->eye->projection;
+            rec.lookThrough(view);
             ASSERT_EQ(dimsDraw(d, &rec.req), 0);
             (void)nodeDeleteTree(d);
             // The characters' centres on the screen, after the figure.

@@ -52,4 +52,12 @@ struct FigureRecorder {
         gFigures.clear();
         gFigurePen = -1;
     }
+    // Projects as the view does.
+    void lookThrough(const View* view) {
+        drv.halfWidth = view->driver->halfWidth;
+        drv.halfHeight = view->driver->halfHeight;
+        drv.centreX = view->driver->centreX;
+        drv.centreY = view->driver->centreY;
+        req.viewMatrix = view->eye->projection;
+    }
 };
