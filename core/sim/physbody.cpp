@@ -3,6 +3,7 @@
 // pins, the midpoint integration and taking a step back; see physrun.h.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/base/err.h"
 #include "core/base/matrix.h"
@@ -17,6 +18,14 @@
 
 namespace {
 constexpr float kHalfPi = 1.570796326795f;
+
+// The mutual gravitation of a pass, made by physGravitation.
+struct Pulls {
+    bool ready = false;
+    std::vector<PhysBody*> bodies;
+    std::vector<float> values;
+};
+Pulls gPulls;
 
 void zero3(float* v) {
     v[0] = v[1] = v[2] = 0.0f;
@@ -332,20 +341,82 @@ float physVolume(void* tree, int32_t n) {
     return sum.total < 1e-6 ? 1e-6f : static_cast<float>(sum.total);
 }
 
+void physGravitation(PhysSimState* s, bool on) {
+    gPulls.ready = false;
+    if (!on) return;
+    std::vector<PhysBody*>& bodies = gPulls.bodies;
+    bodies.clear();
+    for (ListNode* n = s->bodies.head; n->succ; n = n->succ) {
+        PhysBody* b = reinterpret_cast<PhysBody*>(n);
+        if (b->attr->mass != 0.0f) bodies.push_back(b);
+    }
+    const size_t k = bodies.size();
+    std::vector<float>& v = gPulls.values;
+    v.assign(7 * k, 0.0f);
+    float *cx = v.data(), *cy = cx + k, *cz = cy + k, *pm = cz + k, *lx = pm + k, *ly = lx + k, *lz = ly + k;
+    for (size_t i = 0; i < k; ++i) {
+        const PhysAnim* a = bodies[i]->attr;
+        cx[i] = a->centre[0];
+        cy[i] = a->centre[1];
+        cz[i] = a->centre[2];
+        pm[i] = a->mass * 6.7e-11f;
+    }
+    // Each pair once: the same difference, length and cube, so the pull
+    // on the other body is the pull on the one with the sign turned and
+    // the one's mass. Pair (i, j) comes in row i, after every row before
+    // it: each body takes its pulls in list order, as its own loop over
+    // the others would (the arithmetic is the vector routines').
+    for (size_t i = 0; i < k; ++i) {
+        float li[3] = {lx[i], ly[i], lz[i]};
+        const double xi = cx[i], yi = cy[i], zi = cz[i];
+        for (size_t j = i + 1; j < k; ++j) {
+            const float dx = static_cast<float>(cx[j] - xi), dy = static_cast<float>(cy[j] - yi),
+                        dz = static_cast<float>(cz[j] - zi);
+            const double x = dx, y = dy, z = dz;
+            const float len = static_cast<float>(std::sqrt(x * x + y * y + z * z));
+            if (len < 1e-5f) continue;
+            const float cube = len * len * len;
+            const float fi = pm[j] / cube;
+            const float tx = dx * fi, ty = dy * fi, tz = dz * fi;
+            li[0] += tx;
+            li[1] += ty;
+            li[2] += tz;
+            if (pm[j] == pm[i]) {
+                lx[j] += -tx;
+                ly[j] += -ty;
+                lz[j] += -tz;
+            } else {
+                const float fj = pm[i] / cube;
+                lx[j] += -(dx * fj);
+                ly[j] += -(dy * fj);
+                lz[j] += -(dz * fj);
+            }
+        }
+        bodies[i]->pull[0] = li[0];
+        bodies[i]->pull[1] = li[1];
+        bodies[i]->pull[2] = li[2];
+    }
+    gPulls.ready = true;
+}
+
 int32_t physAccumulate(PhysBody* b) {
     PhysAnim* a = b->attr;
     PhysSimState* s = physSimState();
     if (a->mass == 0.0f) return 0;
     float lin[3] = {0, 0, 0}, ang[3] = {0, 0, 0};
     physShareMass(a);
-    for (ListNode* n = s->bodies.head; n->succ; n = n->succ) {
-        PhysBody* o = reinterpret_cast<PhysBody*>(n);
-        if (o == b || o->attr->mass == 0.0f) continue;
-        float d[3];
-        mxSubVecInto3f(o->attr->centre, a->centre, d);
-        const float len = mxMagnitude3f(d);
-        if (len < 1e-5f) continue;
-        addScaled(d, o->attr->mass * 6.7e-11f / (len * len * len), lin);
+    if (gPulls.ready) {
+        std::memcpy(lin, b->pull, sizeof lin);
+    } else {
+        for (ListNode* n = s->bodies.head; n->succ; n = n->succ) {
+            PhysBody* o = reinterpret_cast<PhysBody*>(n);
+            if (o == b || o->attr->mass == 0.0f) continue;
+            float d[3];
+            mxSubVecInto3f(o->attr->centre, a->centre, d);
+            const float len = mxMagnitude3f(d);
+            if (len < 1e-5f) continue;
+            addScaled(d, o->attr->mass * 6.7e-11f / (len * len * len), lin);
+        }
     }
     if (s->ground) lin[2] -= s->gravity;
     FixationPoint* pins[3] = {};

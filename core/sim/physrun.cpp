@@ -328,7 +328,9 @@ int32_t loop(PhysSimState* s) {
         s->stepGrowth = 0.0f;
         s->time += s->step;
         s->frameLeft -= s->step;
+        physGravitation(s, true);
         int32_t rc = forEachBody(s, physAccumulate);
+        physGravitation(s, false);
         if (rc >= 0) rc = forEachBody(s, physApplyPins);
         if (rc >= 0) rc = forEachBody(s, physIntegrate);
         if (rc < 0) return rc;

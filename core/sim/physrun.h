@@ -32,6 +32,7 @@ struct PhysBody {
     int32_t contactsMade;
     int32_t contactStreak;
     BBox6 passBox;  // the world box of its polyhedra in the current contact pass
+    float pull[3];  // the other bodies' gravitation this pass (physGravitation)
 };
 
 // An entry of the winds or the obstacles list.
@@ -80,6 +81,10 @@ void physSimReset();
 [[nodiscard]] int32_t physInitVelocity(PhysBody* b);
 [[nodiscard]] int32_t physPrepareBuoyancy(PhysBody* b);
 [[nodiscard]] int32_t physAccumulate(PhysBody* b);
+// on: every body's gravitation from the others, worked out at once for the
+// pass of physAccumulate that follows (the centres and masses hold through
+// it); off: physAccumulate sums them itself again.
+void physGravitation(PhysSimState* s, bool on);
 [[nodiscard]] int32_t physApplyPins(PhysBody* b);
 [[nodiscard]] int32_t physIntegrate(PhysBody* b);
 void physUndoStep(PhysBody* b);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/anim/anim.h"
+#include "core/base/mem.h"
 #include "core/base/shell.h"
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
@@ -374,6 +375,57 @@ TEST_F(PhysRunTest, ThePreTestsKeepTheFullTestsContactsAndKeys) {
         EXPECT_EQ(first, full.size()) << k.what << ": the passes part at " << first << " of " << full.size();
         EXPECT_TRUE(keys == fullKeys) << k.what;
     }
+}
+
+// The bodies' gravitation worked out for a whole pass at once gives every
+// body the pulls its own loop over the others sums, bit for bit: equal and
+// unequal masses, massless bodies, two bodies at one centre (no pull
+// between them) and one far off.
+TEST_F(PhysRunTest, TheGravitationOfAPassIsEachBodysOwnSum) {
+    PhysSimState* s = physSimState();
+    s->ground = 0;
+    s->airDensity = 0.0f;
+    s->step = 1.0f / 30.0f;
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    const float masses[] = {1.0f, 1.0f, 2.5f, 0.0f, 7e9f, 7e9f, 3e10f, 0.35f};
+    std::vector<PhysAnim*> attrs;
+    for (int i = 0; i < 40; ++i) {
+        float x = 6 * next() - 3, y = 6 * next() - 3, z = 6 * next() - 3;
+        if (i == 9) x = attrs[4]->centre[0], y = attrs[4]->centre[1], z = attrs[4]->centre[2] + 2e-6f;
+        if (i == 17) x = 1e4f;
+        PhysAnim* a = body(x, y, z, 0.1f);
+        ASSERT_NE(a, nullptr);
+        a->mass = masses[(i * 5) % 8] * (i % 11 == 0 ? 3.0f : 1.0f);
+        auto* b = static_cast<PhysBody*>(memCalloc(sizeof(PhysBody)));
+        ASSERT_NE(b, nullptr);
+        b->attr = a;
+        a->body = b;
+        listAddTail(&s->bodies, &b->link);
+        attrs.push_back(a);
+    }
+    auto pass = [&](bool table) {
+        std::vector<float> out;
+        physGravitation(s, table);
+        for (PhysAnim* a : attrs) {
+            std::memset(a->stepDv, 0, sizeof a->stepDv);
+            EXPECT_EQ(physAccumulate(a->body), 0);
+            out.insert(out.end(), a->stepDv, a->stepDv + 3);
+        }
+        physGravitation(s, false);
+        return out;
+    };
+    const std::vector<float> own = pass(false), table = pass(true);
+    ASSERT_EQ(own.size(), table.size());
+    EXPECT_EQ(std::memcmp(own.data(), table.data(), own.size() * sizeof(float)), 0);
+    int pulled = 0;
+    for (float v : own) pulled += v != 0.0f;
+    EXPECT_GT(pulled, 90);
+    EXPECT_EQ(attrs[7]->mass, 0.0f);
+    EXPECT_EQ(attrs[7]->stepDv[0], 0.0f);
 }
 
 // A body that starts inside an obstacle still ends its run: the steps
