@@ -308,8 +308,8 @@ bool usableFace(const PolyFace* f) {
 // grid over y and z by those boxes, so a point meets only the faces of its
 // cell. Beyond every near box, or beyond a ball round the vertices, a point
 // of a closed body is outside it; so the polyhedron's world box is the
-// smaller of those two boxes' through its transform, and a run of vertices
-// whose ball misses another's world box has no vertex in it. Each test
+// smaller of those two boxes' through its transform, and a ball of vertices
+// that misses another's world box or ball has no vertex in it. Each test
 // only leaves out work whose answer is known: contacts and keys stay those
 // of the full test, bit for bit.
 
@@ -323,11 +323,14 @@ struct FaceData {
     double near[6];   // min x y z, max x y z; empty without a plane
 };
 
-struct VertexRun {
-    uint32_t first, count;
+// A ball round vertices near one another: a leaf's few, or an inner
+// ball's two halves, split at the median of the longest axis of their box.
+struct VertexBall {
     double centre[3], radius;
+    uint32_t first, count;  // its vertices: order[first, first + count)
+    int32_t left, right;    // its halves; -1 in a leaf
 };
-constexpr uint32_t kVertexRun = 8;
+constexpr uint32_t kLeafVertices = 8;
 
 struct PolyRun {
     const float* vertices;
@@ -343,8 +346,9 @@ struct PolyRun {
     // A ball about the box's centre holding every point the full test
     // finds in the body (a closed body lies within its vertices' hull).
     double centre[3], radius;
-    // Runs of vertices in index order, each with a ball round them.
-    std::vector<VertexRun> runs;
+    // The vertices in balls, the whole set first.
+    std::vector<VertexBall> balls;
+    std::vector<uint32_t> order;
     // The faces' unit normals and first corners, axis by axis, for the
     // plane distances of a contact point.
     std::vector<float> normalX, normalY, normalZ, firstX, firstY, firstZ, aimX, aimY, aimZ;
@@ -359,6 +363,7 @@ struct PolyRun {
 };
 
 std::unordered_map<const Polyhedron*, PolyRun> gRuns;
+std::vector<uint32_t> gKept;  // the vertices a pass over the balls keeps
 uint64_t gPass = 1;  // the contact pass; each one places the bodies anew
 
 void growBox(double* box, const double* by) {
@@ -445,6 +450,66 @@ void faceBoxes(const Polyhedron* q, const PolyFace* f, double tolMax, double off
         d->near[k] = lo[k] - grow;
         d->near[3 + k] = hi[k] + grow;
     }
+}
+
+// The ball of vertices order[first, first + count) and, beyond a leaf's
+// count, the balls of its halves; its index.
+int32_t buildBalls(PolyRun* g, const float* v, uint32_t first, uint32_t count) {
+    const int32_t at = int32_t(g->balls.size());
+    g->balls.push_back({});
+    VertexBall b = {{0, 0, 0}, 0, first, count, -1, -1};
+    uint32_t* order = g->order.data() + first;
+    double lo[3], hi[3];
+    for (int k = 0; k < 3; ++k) lo[k] = hi[k] = v[3 * order[0] + k];
+    for (uint32_t i = 1; i < count; ++i)
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::fmin(lo[k], v[3 * order[i] + k]);
+            hi[k] = std::fmax(hi[k], v[3 * order[i] + k]);
+        }
+    for (int k = 0; k < 3; ++k) b.centre[k] = 0.5 * (lo[k] + hi[k]);
+    double far = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        double d2 = 0;
+        for (int k = 0; k < 3; ++k) d2 += (v[3 * order[i] + k] - b.centre[k]) * (v[3 * order[i] + k] - b.centre[k]);
+        far = std::fmax(far, d2);
+    }
+    b.radius = std::sqrt(far) * (1 + 1e-9);
+    if (count > kLeafVertices) {
+        int axis = 0;
+        for (int k = 1; k < 3; ++k)
+            if (hi[k] - lo[k] > hi[axis] - lo[axis]) axis = k;
+        const uint32_t half = count / 2;
+        std::nth_element(order, order + half, order + count, [&](uint32_t x, uint32_t y) {
+            const float vx = v[3 * x + axis], vy = v[3 * y + axis];
+            return vx < vy || (vx == vy && x < y);
+        });
+        b.left = buildBalls(g, v, first, half);
+        b.right = buildBalls(g, v, first + half, count - half);
+    }
+    g->balls[size_t(at)] = b;
+    return at;
+}
+
+// The vertices of the leaves whose balls, and whose every enclosing ball,
+// apart does not reject, in index order (into out).
+template <class Apart>
+void keptVertices(const PolyRun& g, Apart apart, std::vector<uint32_t>* out) {
+    out->clear();
+    if (g.balls.empty()) return;
+    int32_t stack[80];
+    int32_t top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+        const VertexBall& b = g.balls[size_t(stack[--top])];
+        if (apart(b)) continue;
+        if (b.left < 0 || top + 2 > 80) {
+            out->insert(out->end(), g.order.begin() + b.first, g.order.begin() + b.first + b.count);
+            continue;
+        }
+        stack[top++] = b.right;
+        stack[top++] = b.left;
+    }
+    std::sort(out->begin(), out->end());
 }
 
 bool buildGrid(Polyhedron* q, PolyRun* g) {
@@ -543,24 +608,10 @@ bool buildGrid(Polyhedron* q, PolyRun* g) {
         g->aimY[i] = g->data[i].aim[1];
         g->aimZ[i] = g->data[i].aim[2];
     }
-    g->runs.clear();
-    for (uint32_t first = 0; first < q->vertexCount; first += kVertexRun) {
-        VertexRun r = {first, std::min(kVertexRun, q->vertexCount - first), {}, 0};
-        double lo[3], hi[3];
-        for (int k = 0; k < 3; ++k) lo[k] = hi[k] = q->vertices[3 * first + k];
-        for (uint32_t i = first; i < first + r.count; ++i)
-            for (int k = 0; k < 3; ++k) {
-                lo[k] = std::fmin(lo[k], q->vertices[3 * i + k]);
-                hi[k] = std::fmax(hi[k], q->vertices[3 * i + k]);
-            }
-        double r2 = 0;
-        for (int k = 0; k < 3; ++k) {
-            r.centre[k] = 0.5 * (lo[k] + hi[k]);
-            r2 += (hi[k] - r.centre[k]) * (hi[k] - r.centre[k]);
-        }
-        r.radius = std::sqrt(r2) * (1 + 1e-9);
-        g->runs.push_back(r);
-    }
+    g->order.resize(q->vertexCount);
+    for (uint32_t i = 0; i < q->vertexCount; ++i) g->order[i] = i;
+    g->balls.clear();
+    if (q->vertexCount) (void)buildBalls(g, q->vertices, 0, q->vertexCount);
     return true;
 }
 
@@ -623,9 +674,9 @@ double stretchOf(const Mx34* xf) {
     return std::sqrt(most) * (1 + 1e-6);
 }
 
-// Where a run of vertices can lie along world axis i: its ball's extent,
-// grown for the rounding of the transform.
-void runWorldSpan(const VertexRun& r, const Mx34* xf, const double* rows, int i, double* lo, double* hi) {
+// Where a ball of vertices can lie along world axis i: its extent, grown
+// for the rounding of the transform.
+void runWorldSpan(const VertexBall& r, const Mx34* xf, const double* rows, int i, double* lo, double* hi) {
     const float* m = xf->m;
     const double c = m[4 * i] * r.centre[0] + m[4 * i + 1] * r.centre[1] + m[4 * i + 2] * r.centre[2] + m[4 * i + 3];
     const double half = r.radius * rows[i];
@@ -648,8 +699,8 @@ void passBoxOf(Polyhedron* p, BBox6* out) {
 
 // ---- ground -----------------------------------------------------------------
 
-// Whether a run of vertices lies wholly above the ground.
-bool runAbove(const VertexRun& r, const Mx34* m, const double* rows) {
+// Whether a ball of vertices lies wholly above the ground.
+bool runAbove(const VertexBall& r, const Mx34* m, const double* rows) {
     double lo, hi;
     runWorldSpan(r, m, rows, 2, &lo, &hi);
     return lo > 0;
@@ -668,13 +719,12 @@ int32_t lowestZ(Polyhedron* p, void* arg) {
         double rows[3];
         rowLengths(&p->head.xform, rows);
         r->below.clear();
-        for (const VertexRun& run : r->runs) {
-            if (runAbove(run, &p->head.xform, rows)) continue;
-            for (uint32_t i = run.first; i < run.first + run.count; ++i) {
-                const float z = worldZ(p->vertices + 3 * i, &p->head.xform);
-                if (z < l->z) l->z = z;
-                if (z <= 0.0f) r->below.push_back(i);
-            }
+        keptVertices(
+            *r, [&](const VertexBall& b) { return runAbove(b, &p->head.xform, rows); }, &gKept);
+        for (uint32_t i : gKept) {
+            const float z = worldZ(p->vertices + 3 * i, &p->head.xform);
+            if (z < l->z) l->z = z;
+            if (z <= 0.0f) r->below.push_back(i);
         }
         r->belowPass = gPass;
         return 0;
@@ -710,12 +760,11 @@ int32_t groundVertices(Polyhedron* p, void* arg) {
         }
         double rows[3];
         rowLengths(&p->head.xform, rows);
-        for (const VertexRun& run : r->runs) {
-            if (runAbove(run, &p->head.xform, rows)) continue;
-            for (uint32_t i = run.first; i < run.first + run.count; ++i)
-                if (worldZ(p->vertices + 3 * i, &p->head.xform) <= 0.0f && groundVertex(g, p, i) < 0)
-                    return errNoMemory;
-        }
+        keptVertices(
+            *r, [&](const VertexBall& b) { return runAbove(b, &p->head.xform, rows); }, &gKept);
+        for (uint32_t i : gKept)
+            if (worldZ(p->vertices + 3 * i, &p->head.xform) <= 0.0f && groundVertex(g, p, i) < 0)
+                return errNoMemory;
         return 0;
     }
     for (uint32_t i = 0; i < p->vertexCount; ++i)
@@ -925,38 +974,36 @@ int32_t vertexContacts(ContactPass* cp, Polyhedron* p, Polyhedron* q, PhysBody* 
         const double r = grid->radius * stretchOf(&q->head.xform);
         reach = r + 4e-5 * (far + r);
     }
-    // In index order, passing over the runs of vertices that lie apart
-    // from q's box.
-    size_t run = 0;
-    uint32_t runEnd = 0;
-    for (uint32_t i = 0; i < p->vertexCount; ++i) {
-        if (own && i == runEnd) {
-            for (;; ++run) {
-                if (run >= own->runs.size()) return 0;
-                const VertexRun& r = own->runs[run];
-                bool apart = false;
+    // In index order, passing over the balls of vertices that lie apart
+    // from q's box or ball, then over each vertex that does.
+    const double vertexReach = reach * (1 + 1e-6) + 1e-6;
+    if (own)
+        keptVertices(
+            *own,
+            [&](const VertexBall& r) {
                 double gap = 0;
-                for (int k = 0; k < 3 && !apart; ++k) {
+                for (int k = 0; k < 3; ++k) {
                     double lo, hi;
                     runWorldSpan(r, &p->head.xform, rows, k, &lo, &hi);
-                    apart = hi < qBox.min[k] || lo > qBox.max[k];
+                    if (hi < qBox.min[k] || lo > qBox.max[k]) return true;
                     const double c = 0.5 * (lo + hi) - qCentre[k];
                     gap += c * c;
                 }
-                // Or its ball misses q's.
-                if (!apart) {
-                    const double r2 = reach + r.radius * pStretch * (1 + 1e-6) + 1e-6;
-                    apart = gap > r2 * r2;
-                }
-                if (!apart) break;
-            }
-            i = own->runs[run].first;
-            runEnd = i + own->runs[run].count;
-            ++run;
-        }
+                const double r2 = reach + r.radius * pStretch * (1 + 1e-6) + 1e-6;
+                return gap > r2 * r2;
+            },
+            &gKept);
+    const size_t count = own ? gKept.size() : p->vertexCount;
+    for (size_t at = 0; at < count; ++at) {
+        const uint32_t i = own ? gKept[at] : uint32_t(at);
         float w[3], l[3], d[3], n[3], plane[3];
         mxTransformPoint3f(p->vertices + 3 * i, w, &p->head.xform);
-        if (own && !inBox(w, qBox)) continue;
+        if (own) {
+            if (!inBox(w, qBox)) continue;
+            double gap = 0;
+            for (int k = 0; k < 3; ++k) gap += (w[k] - qCentre[k]) * (w[k] - qCentre[k]);
+            if (gap > vertexReach * vertexReach) continue;
+        }
         mxTransformPoint3f(w, l, &inv);
         if (!(grid ? insideByGrid(l, q, *grid) : insideFull(l, q))) continue;
         mxSubVecInto3f(l, pc, d);
