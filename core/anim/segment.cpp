@@ -411,19 +411,24 @@ AnimFrame* animSegLastFrame(AnimSegment* s) {
     return reinterpret_cast<AnimFrame*>(n);
 }
 
+// Both look from the last key back: keys are kept in ascending time, and
+// a run or a recording keys at the end. The keys within the tolerance of
+// a time are neighbours; the first of them is the one found.
 AnimFrame* animSegFrameAtTime(AnimSegment* s, float time) {
-    for (AnimFrame* k = animSegFirstFrame(s); k; k = keyNext(k))
-        if (std::fabs(k->time - time) <= kKeyTolerance) return k;
-    return nullptr;
+    AnimFrame* found = nullptr;
+    for (AnimFrame* k = animSegLastFrame(s); k; k = keyPrev(k)) {
+        if (std::fabs(k->time - time) <= kKeyTolerance)
+            found = k;
+        else if (found || k->time < time)
+            break;
+    }
+    return found;
 }
 
 AnimFrame* animSegFrameAtOrBefore(AnimSegment* s, float time) {
-    AnimFrame* found = nullptr;
-    for (AnimFrame* k = animSegFirstFrame(s); k; k = keyNext(k)) {
-        if (k->time > time + kKeyTolerance) break;
-        found = k;
-    }
-    return found;
+    for (AnimFrame* k = animSegLastFrame(s); k; k = keyPrev(k))
+        if (!(k->time > time + kKeyTolerance)) return k;
+    return nullptr;
 }
 
 void animSegInsertFrame(AnimSegment* s, AnimFrame* key, float time) {

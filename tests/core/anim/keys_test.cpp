@@ -32,6 +32,38 @@ TEST_F(AnimTest, KeysAreFoundWithinATenthOfAFrame) {
     animSegFree(s);
 }
 
+// The lookups start at the last key: they find the key a walk from the
+// first one finds, with keys closer together than the tolerance and times
+// at its edges.
+TEST_F(AnimTest, KeyLookupsFromTheEndFindTheFirstMatch) {
+    AnimSegment* s = segOf(kFtMove, {0, 1, 2, 2.05f, 2.15f, 2.2f, 3, 7.5f, 7.5f, 7.58f, 30});
+    const V times = {0, 1, 2, 2.05f, 2.15f, 2.2f, 3, 7.5f, 7.5f, 7.58f, 30};
+    ASSERT_EQ(timesOf(s), times);
+    auto firstAt = [&](float t) -> AnimFrame* {
+        for (AnimFrame* k = animSegFirstFrame(s); k; k = keyNext(k))
+            if (std::fabs(k->time - t) <= 0.1f) return k;
+        return nullptr;
+    };
+    auto atOrBefore = [&](float t) {
+        AnimFrame* found = nullptr;
+        for (AnimFrame* k = animSegFirstFrame(s); k && !(k->time > t + 0.1f); k = keyNext(k)) found = k;
+        return found;
+    };
+    V probes;
+    for (int i = -200; i <= 6400; ++i) probes.push_back(float(i) * 0.005f);
+    for (float k : times)
+        for (float d : {-0.1f, 0.1f})
+            for (float e : {k + d, std::nextafter(k + d, -1e9f), std::nextafter(k + d, 1e9f)}) probes.push_back(e);
+    int found = 0;
+    for (float t : probes) {
+        EXPECT_EQ(animSegFrameAtTime(s, t), firstAt(t)) << t;
+        EXPECT_EQ(animSegFrameAtOrBefore(s, t), atOrBefore(t)) << t;
+        found += firstAt(t) != nullptr;
+    }
+    EXPECT_GT(found, 300);
+    animSegFree(s);
+}
+
 TEST_F(AnimTest, FactoryAndDeleteAfterZero) {
     for (uint16_t t : {0, 7, 24, 26, 44, 28}) {
         AnimFrame* k = nullptr;
