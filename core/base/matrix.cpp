@@ -42,22 +42,6 @@ Dm mulD(const Dm& q, const Dm& p) {
     return o;
 }
 
-// The arithmetic of mxTransformPoint3f, where the loop over points below
-// can have it inline (the exported function cannot be). Each point reads
-// only what the caller stored. A chain that reads back a value it has just
-// rounded to float is left to the exported functions: inlined, the compiler
-// may keep the value unrounded (excess precision) and change the result.
-inline void transformPoint(const float* in, float* out, const Mx34* m) {
-    double x = in[0], y = in[1], z = in[2];
-    const float* a = m->m;
-    double o0 = a[0] * x + a[1] * y + a[2] * z + a[3];
-    double o1 = a[4] * x + a[5] * y + a[6] * z + a[7];
-    double o2 = a[8] * x + a[9] * y + a[10] * z + a[11];
-    out[0] = static_cast<float>(o0);
-    out[1] = static_cast<float>(o1);
-    out[2] = static_cast<float>(o2);
-}
-
 bool isZero3(const float* c) {
     return !c || (c[0] == 0 && c[1] == 0 && c[2] == 0);
 }
@@ -91,11 +75,11 @@ void dirToZRows(const double* d, double r[3][3]) {
 }  // namespace
 
 void mxTransformPoint3f(const float* in, float* out, const Mx34* m) {
-    transformPoint(in, out, m);
+    mxApplyPoint3f(in, out, m);
 }
 
 void mxTransformVecs3f(const float* in, float* out, const Mx34* m, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) transformPoint(in + 3 * i, out + 3 * i, m);
+    for (int32_t i = 0; i < n; ++i) mxApplyPoint3f(in + 3 * i, out + 3 * i, m);
 }
 
 void mxTransformPointXY3f(const float* in, float* out, const Mx34* m) {

@@ -10,6 +10,18 @@
 #include "core/base/geomtypes.h"
 
 void mxTransformPoint3f(const float* in, float* out, const Mx34* m);  // in may be out
+// The arithmetic of mxTransformPoint3f, for loops that want it inline (the
+// matrix then stays in registers). Reads all of in before writing out.
+inline void mxApplyPoint3f(const float* in, float* out, const Mx34* m) {
+    const double x = in[0], y = in[1], z = in[2];
+    const float* a = m->m;
+    const double o0 = a[0] * x + a[1] * y + a[2] * z + a[3];
+    const double o1 = a[4] * x + a[5] * y + a[6] * z + a[7];
+    const double o2 = a[8] * x + a[9] * y + a[10] * z + a[11];
+    out[0] = static_cast<float>(o0);
+    out[1] = static_cast<float>(o1);
+    out[2] = static_cast<float>(o2);
+}
 void mxTransformVecs3f(const float* in, float* out, const Mx34* m, int32_t n);
 void mxTransformPointXY3f(const float* in, float* out, const Mx34* m);  // (x, y, 0)
 void mxRotateVec3f(const float* in, float* out, const Mx34* m);         // the 3x3 part only

@@ -271,20 +271,15 @@ int32_t polyhBBoxSlot(void* obj, const Mx34* m, BBox6* box) {
     Polyhedron* p = static_cast<Polyhedron*>(obj);
     Mx34 total = p->head.xform;
     if (m) mxCompose3f(&p->head.xform, m, &total);
-    // The transform of mxTransformPoint3f written out, so that the loop
-    // keeps the matrix in registers (a selection marker takes the box of
-    // its object on every eye step of a drag).
-    const float* a = total.m;
-    const double a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3], a4 = a[4], a5 = a[5];
-    const double a6 = a[6], a7 = a[7], a8 = a[8], a9 = a[9], a10 = a[10], a11 = a[11];
+    // The point transform inline, so that the loop keeps the matrix in
+    // registers (a selection marker takes the box of its object on every eye
+    // step of a drag).
     float lo[3] = {box->min[0], box->min[1], box->min[2]};
     float hi[3] = {box->max[0], box->max[1], box->max[2]};
     const float* v = p->vertices;
     for (uint32_t i = 0; i < p->vertexCount; ++i, v += 3) {
-        const double x = v[0], y = v[1], z = v[2];
-        const float w[3] = {static_cast<float>(a0 * x + a1 * y + a2 * z + a3),
-                            static_cast<float>(a4 * x + a5 * y + a6 * z + a7),
-                            static_cast<float>(a8 * x + a9 * y + a10 * z + a11)};
+        float w[3];
+        mxApplyPoint3f(v, w, &total);
         for (int k = 0; k < 3; ++k) {
             if (w[k] < lo[k]) lo[k] = w[k];
             if (w[k] > hi[k]) hi[k] = w[k];
