@@ -41,7 +41,10 @@ struct Context {
     uint32_t features = 0;
     uint32_t states[0x40] = {};
     uint32_t palette[256] = {};
-    std::vector<Vertex> triangles, lines;
+    // Polygons as indexed triangles (fans of each polygon's own vertices);
+    // lines as vertex pairs.
+    std::vector<Vertex> vertices, lines;
+    std::vector<uint32_t> indices;
     bool batchTextured = false;
     std::map<uint32_t, std::pair<int32_t, int32_t>> textures;  // GL name -> size
     std::vector<uint32_t> shown;
@@ -137,8 +140,7 @@ void applyState(Context* c) {
     c->applied = true;
 }
 
-void drawArray(Context* c, std::vector<Vertex>& v, GLenum mode) {
-    if (v.empty()) return;
+void pointArrays(Context* c, const std::vector<Vertex>& v) {
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     glVertexPointer(3, GL_FLOAT, sizeof(Vertex), &v[0].x);
@@ -149,17 +151,27 @@ void drawArray(Context* c, std::vector<Vertex>& v, GLenum mode) {
     } else {
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
-    glDrawArrays(mode, 0, GLsizei(v.size()));
-    gCounters.geometryBytes += v.size() * sizeof(Vertex);
-    v.clear();
 }
 
 // Draws what the batch holds with the state it was gathered under.
 void flush(Context* c) {
-    if (c->triangles.empty() && c->lines.empty()) return;
+    if (c->indices.empty() && c->lines.empty()) return;
     if (!c->applied) applyState(c);
-    drawArray(c, c->triangles, GL_TRIANGLES);
-    drawArray(c, c->lines, GL_LINES);
+    if (!c->indices.empty()) {
+        pointArrays(c, c->vertices);
+        glDrawRangeElements(GL_TRIANGLES, 0, GLuint(c->vertices.size() - 1),
+                            GLsizei(c->indices.size()), GL_UNSIGNED_INT, c->indices.data());
+        gCounters.geometryBytes +=
+            c->vertices.size() * sizeof(Vertex) + c->indices.size() * sizeof(uint32_t);
+    }
+    if (!c->lines.empty()) {
+        pointArrays(c, c->lines);
+        glDrawArrays(GL_LINES, 0, GLsizei(c->lines.size()));
+        gCounters.geometryBytes += c->lines.size() * sizeof(Vertex);
+    }
+    c->vertices.clear();
+    c->indices.clear();
+    c->lines.clear();
 }
 
 // A state change: the batch so far is drawn first.
@@ -212,20 +224,20 @@ void primitive(Context* c, uint16_t code, uint16_t format, const uint8_t* p, uin
     } else if (count >= 3) {
         // Polygons are fans from the first vertex, which also gives the
         // colour of flat shading.
-        std::vector<Vertex>& out = c->triangles;
-        size_t k = out.size();
-        out.resize(k + 3 * (size_t(count) - 2));
-        const Vertex first = at(0);
-        Vertex prev = at(1);
-        for (uint16_t i = 2; i < count; ++i) {
-            const Vertex v = at(i);
-            out[k++] = first;
-            out[k++] = prev;
-            out[k++] = v;
-            prev = v;
+        const auto base = uint32_t(c->vertices.size());
+        c->vertices.resize(base + count);
+        Vertex* v = c->vertices.data() + base;
+        for (uint16_t i = 0; i < count; ++i) v[i] = at(i);
+        size_t k = c->indices.size();
+        c->indices.resize(k + 3 * (size_t(count) - 2));
+        uint32_t* out = c->indices.data() + k;
+        for (uint32_t i = 2; i < count; ++i) {
+            *out++ = base;
+            *out++ = base + i - 1;
+            *out++ = base + i;
         }
     }
-    if (c->triangles.size() > kBatchVertices || c->lines.size() > kBatchVertices) flush(c);
+    if (c->vertices.size() > kBatchVertices || c->lines.size() > kBatchVertices) flush(c);
 }
 
 void setState(Context* c, uint16_t state, uint32_t value) {

@@ -175,13 +175,17 @@ int32_t geoPointInTriangle(const PolyFace* face, const float* vertices) {
     // the normal has the sign of its dropped component. A zero turn fails.
     const int i = (drop + 1) % 3, j = (drop + 2) % 3;
     const bool wantNegative = nv[drop] < 0;
+    // Each triple (k, k + 1, k + 2) round the face, the corners carried on.
+    const float* a = vertices + 3 * face->corners[0].vertex;
+    const float* b = vertices + 3 * face->corners[1].vertex;
     for (int32_t k = 0; k < n; ++k) {
-        const float* a = v(k);
-        const float* b = v(k + 1);
-        const float* c = v(k + 2);
+        const int32_t next = k + 2 < n ? k + 2 : k + 2 - n;
+        const float* c = vertices + 3 * face->corners[next].vertex;
         const double area = (double(a[i]) - b[i]) * (double(c[j]) - b[j]) -
                             (double(a[j]) - b[j]) * (double(c[i]) - b[i]);
         if (area == 0 || (area < 0) != wantNegative) return 0;
+        a = b;
+        b = c;
     }
     return 1;
 }

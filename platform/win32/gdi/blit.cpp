@@ -389,6 +389,45 @@ POINT toSurface(const Dc* dc, int x, int y) {
             y + dc->origin.y + dc->st.viewportOrg.y - dc->st.windowOrg.y};
 }
 
+// A plain copy of a 32-bit DIB (no bit fields) into a 32-bit store, row by
+// row straight from the bits: the pixels the whole-DIB surface and the blit
+// give (alpha bytes cleared, DIB rows outside the lines given black), with
+// no surface between. False when the copy is not of that kind.
+bool copyDib32(Dc* dc, int32_t dx, int32_t dy, int32_t w, int32_t h, const DibDesc& d,
+               const uint8_t* bits, int64_t first, int64_t lines, int32_t sx, int32_t sy) {
+    Surface* ds = dc->surface;
+    if (d.bpp != 32 || d.bitfields || !ds || ds->bpp != 32 || w <= 0 || h <= 0) return false;
+    RECT clip = dcClip(dc);
+    RECT r = {dx, dy, dx + w, dy + h};
+    IntersectRect(&r, &r, &clip);
+    if (IsRectEmpty(&r)) return true;
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+        const int32_t syy = sy + (y - dy);  // top-down row of the DIB
+        if (syy < 0 || syy >= d.height) continue;
+        int32_t x0 = r.left, x1 = r.right;
+        int32_t sx0 = sx + (x0 - dx);
+        if (sx0 < 0) {
+            x0 -= sx0;
+            sx0 = 0;
+        }
+        if (sx0 + (x1 - x0) > d.width) x1 = x0 + (d.width - sx0);
+        if (x1 <= x0) continue;
+        uint32_t* out = reinterpret_cast<uint32_t*>(surfaceRow(ds, y)) + x0;
+        const int64_t stored = (d.topDown ? syy : d.height - 1 - syy) - first;
+        if (stored < 0 || stored >= lines) {
+            memset(out, 0, static_cast<size_t>(x1 - x0) * 4);
+            continue;
+        }
+        const uint8_t* in = bits + stored * d.stride + static_cast<ptrdiff_t>(sx0) * 4;
+        for (int32_t i = 0; i < x1 - x0; ++i) {
+            uint32_t v;
+            memcpy(&v, in + 4 * i, 4);
+            out[i] = v & 0xFFFFFFu;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
@@ -613,14 +652,18 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD w, DWORD h, int srcX, int src
     Dc* dc = dcFromHandle(hdc);
     DibDesc d;
     if (!dc || !bits || describe(info, usage, dc, &d) < 0) return 0;
-    std::unique_ptr<Surface, void (*)(Surface*)> s(
-        dibToSurface(d, bits, static_cast<int32_t>(start), static_cast<int32_t>(lines)),
-        surfaceFree);
-    if (!s) return 0;
     // The source rectangle is measured from the DIB's lower left corner
     // for bottom-up DIBs.
     int32_t top = d.topDown ? srcY : d.height - srcY - static_cast<int32_t>(h);
     POINT p = toSurface(dc, x, y);
+    if (copyDib32(dc, p.x, p.y, static_cast<int32_t>(w), static_cast<int32_t>(h), d,
+                  static_cast<const uint8_t*>(bits), static_cast<int32_t>(start),
+                  static_cast<int32_t>(lines), srcX, top))
+        return static_cast<int>(lines);
+    std::unique_ptr<Surface, void (*)(Surface*)> s(
+        dibToSurface(d, bits, static_cast<int32_t>(start), static_cast<int32_t>(lines)),
+        surfaceFree);
+    if (!s) return 0;
     blitCore(dc, p.x, p.y, static_cast<int32_t>(w), static_cast<int32_t>(h), s.get(), nullptr,
              nullptr, srcX, top, static_cast<int32_t>(w), static_cast<int32_t>(h), SRCCOPY);
     return static_cast<int>(lines);

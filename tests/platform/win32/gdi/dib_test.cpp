@@ -177,6 +177,55 @@ TEST(GdiDibs, DeviceBitmapsKeepTheColoursAndRowOrder) {
     EXPECT_EQ(CreateDIBSection(nullptr, bad.bi(), DIB_RGB_COLORS, nullptr, nullptr, 0), nullptr);
 }
 
+// A 32-bit DIB copied to a device gives the stored pixels the same picture
+// at 24 bits gives (the fourth byte dropped), whatever part of it is asked
+// for: offsets past either edge, a band of its rows, a clip and an origin.
+TEST(GdiDibs, ThirtyTwoBitCopiesToADeviceMatchTheTwentyFourBitPicture) {
+    struct Case {
+        int x, y, w, h, sx, sy, start, lines;
+    };
+    const Case kCases[] = {
+        {0, 0, 13, 7, 0, 0, 0, 7},    {2, 1, 13, 7, 0, 0, 0, 7},   {-3, -2, 13, 7, 0, 0, 0, 7},
+        {1, 1, 6, 4, 3, 2, 0, 7},     {0, 0, 13, 7, -2, -1, 0, 7}, {0, 0, 20, 9, 5, 3, 0, 7},
+        {0, 0, 13, 7, 0, 0, 2, 3},    {4, 0, 9, 7, 1, 0, 5, 9},
+    };
+    for (bool topDown : {false, true}) {
+        Dib d32 = makeDib(13, 7, 32, topDown);
+        Dib d24 = makeDib(13, 7, 24, topDown);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 13; ++x) {
+                uint8_t* p = d32.bits.data() + y * d32.stride + x * 4;
+                p[3] = 0xFF;  // never reaches the device
+                std::memcpy(d24.bits.data() + y * d24.stride + x * 3, p, 3);
+            }
+        for (bool clipped : {false, true}) {
+            for (const Case& c : kCases) {
+                SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " " +
+                             std::to_string(c.w) + "x" + std::to_string(c.h) + " from " +
+                             std::to_string(c.sx) + "," + std::to_string(c.sy) + " rows " +
+                             std::to_string(c.start) + "+" + std::to_string(c.lines) +
+                             (topDown ? " top-down" : " bottom-up") + (clipped ? " clipped" : ""));
+                std::vector<uint32_t> got[2];
+                int n = 0;
+                for (Dib* d : {&d32, &d24}) {
+                    Canvas cv(16, 10, RGB(9, 8, 7));
+                    if (clipped) {
+                        (void)SetViewportOrgEx(cv.dc, 1, 2, nullptr);
+                        (void)IntersectClipRect(cv.dc, 0, 0, 9, 5);
+                    }
+                    const int rc = SetDIBitsToDevice(
+                        cv.dc, c.x, c.y, DWORD(c.w), DWORD(c.h), c.sx, c.sy, UINT(c.start),
+                        UINT(c.lines), d->bits.data(), d->bi(),
+                        DIB_RGB_COLORS);
+                    EXPECT_EQ(rc, c.lines);
+                    got[n++] = cv.snapshot();
+                }
+                EXPECT_EQ(got[0], got[1]);
+            }
+        }
+    }
+}
+
 TEST(GdiDibs, ImageMagickReadsTheSamePixelsFromTheBytes) {
     if (access("/usr/bin/convert", X_OK) != 0) GTEST_SKIP() << "ImageMagick is not installed";
     for (int bpp : {1, 4, 8, 24}) {
