@@ -159,23 +159,26 @@ struct ContourListHolder {
 };
 
 // The first vertex from `from` on at (x, y) and the fill's depth, by the
-// bits of its coordinates.
+// bits of its coordinates: an open-addressed table of places, each slot
+// holding the lowest vertex at its place (vertices go in in order).
 class FillVertices {
   public:
-    FillVertices(uint32_t from, float depth) : from_(from), depth_(depth) {
-        byPlace_.reserve(gPsImport.vertexCount - from);
+    FillVertices(uint32_t from, float depth)
+        : from_(from), depth_(depth), slots_(tables().slots), firstAt_(tables().firstAt) {
+        const uint32_t n = gPsImport.vertexCount - from;
+        uint32_t size = 16;
+        while (size < 2 * n) size *= 2;
+        mask_ = size - 1;
+        slots_.assign(size, Slot{0, kNone});
+        firstAt_.assign(n, kNone);
         for (uint32_t v = from; v < gPsImport.vertexCount; ++v) {
             const float* p = vertexAt(v);
-            if (p[2] == depth) byPlace_.push_back({key(p[0], p[1]), v});
+            if (p[2] != depth) continue;
+            const uint64_t k = key(p[0], p[1]);
+            Slot& s = slots_[slotOf(k)];
+            if (s.vertex == kNone) s = Slot{k, v};
+            firstAt_[v - from] = s.vertex;
         }
-        std::sort(byPlace_.begin(), byPlace_.end());
-        // Each vertex's answer: the first of its run of equal places.
-        firstAt_.assign(gPsImport.vertexCount - from, kNone);
-        for (size_t i = 0; i < byPlace_.size(); ++i)
-            firstAt_[byPlace_[i].vertex - from] =
-                i > 0 && byPlace_[i - 1].key == byPlace_[i].key
-                    ? firstAt_[byPlace_[i - 1].vertex - from]
-                    : byPlace_[i].vertex;
     }
     // find for a contour point that remembers its vertex: the vertex's own
     // answer when the point still lies on it, else the search by place.
@@ -192,20 +195,16 @@ class FillVertices {
     }
     // False when no vertex lies there.
     bool find(float x, float y, uint32_t* out) const {
-        const uint64_t k = key(x, y);
-        const auto it = std::lower_bound(byPlace_.begin(), byPlace_.end(), Entry{k, 0});
-        if (it == byPlace_.end() || it->key != k) return false;
-        *out = it->vertex;
+        const Slot& s = slots_[slotOf(key(x, y))];
+        if (s.vertex == kNone) return false;
+        *out = s.vertex;
         return true;
     }
 
   private:
-    struct Entry {
+    struct Slot {
         uint64_t key;
-        uint32_t vertex;
-        bool operator<(const Entry& o) const {
-            return key != o.key ? key < o.key : vertex < o.vertex;
-        }
+        uint32_t vertex;  // kNone: empty
     };
     static uint64_t key(float x, float y) {
         // -0 and 0 are the same place.
@@ -216,11 +215,30 @@ class FillVertices {
         std::memcpy(&by, &y, 4);
         return static_cast<uint64_t>(bx) << 32 | by;
     }
+    // The slot of key k, or the empty slot where it would go (the table is
+    // never more than half full).
+    uint32_t slotOf(uint64_t k) const {
+        const uint64_t h = k * 0x9E3779B97F4A7C15ull;
+        for (uint32_t i = static_cast<uint32_t>(h >> 32) & mask_;; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (s.vertex == kNone || s.key == k) return i;
+        }
+    }
+    // The tables' memory is kept from fill to fill (a glyph is a fill).
+    struct Tables {
+        std::vector<Slot> slots;
+        std::vector<uint32_t> firstAt;
+    };
+    static Tables& tables() {
+        thread_local Tables t;
+        return t;
+    }
     static constexpr uint32_t kNone = UINT32_MAX;
     uint32_t from_;
     float depth_;
-    std::vector<Entry> byPlace_;
-    std::vector<uint32_t> firstAt_;  // by vertex from from_ on; kNone off the depth
+    uint32_t mask_ = 0;
+    std::vector<Slot>& slots_;
+    std::vector<uint32_t>& firstAt_;  // by vertex from from_ on; kNone off the depth
 };
 
 // Gathers the fill's loops into a contour list (the first loop ends up
@@ -409,6 +427,7 @@ void psImportFinishFill() {
         if (contourListNest(&held.list) == 0) return;
         const FillVertices at(firstVertex, depth);
         std::vector<uint32_t> rewritten;
+        rewritten.reserve(gPsImport.indexCount - gPsImportPaint.fillStart);
         for (const Contour* c = held.list; c;) {
             const int32_t holes = c->holeCount;
             for (int32_t h = 0; h <= holes && c; ++h, c = c->next) {

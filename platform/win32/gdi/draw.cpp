@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -62,6 +63,17 @@ const uint8_t kHatch[6][8] = {
     {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // diagonal cross
 };
 
+// n copies of c from d on, eight pixels to a store pair where the run is
+// long enough (a view's clear is a million pixels; the plain loop stored
+// them one by one).
+inline void fillRun(uint32_t* d, size_t n, uint32_t c) {
+    if (n >= 16) {
+        const uint32_t block[8] = {c, c, c, c, c, c, c, c};
+        for (; n >= 8; n -= 8, d += 8) std::memcpy(d, block, sizeof block);
+    }
+    for (; n > 0; --n) *d++ = c;
+}
+
 // Fills a span [x0, x1) of surface row y with the DC's brush.
 void fillSpan(const Painter& p, const Brush* b, int x0, int x1, int y, int rop) {
     if (y < p.clip.top || y >= p.clip.bottom) return;
@@ -71,7 +83,7 @@ void fillSpan(const Painter& p, const Brush* b, int x0, int x1, int y, int rop) 
     if (b->style == BS_SOLID && p.s->bpp == 32 && rop == R2_COPYPEN) {
         uint32_t c = dcResolveColor(p.dc, b->color);
         uint32_t* row = reinterpret_cast<uint32_t*>(surfaceRow(p.s, y));
-        std::fill(row + x0, row + x1, c);
+        fillRun(row + x0, static_cast<size_t>(x1 - x0), c);
         return;
     }
     uint32_t solid = b->style == BS_SOLID ? dcResolveColor(p.dc, b->color) : 0;
