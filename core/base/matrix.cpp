@@ -30,18 +30,6 @@ Dm identityD() {
     return d;
 }
 
-// p then q: q x p.
-Dm mulD(const Dm& q, const Dm& p) {
-    Dm o;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j)
-            o.r[i][j] = q.r[i][0] * p.r[0][j] + q.r[i][1] * p.r[1][j] + q.r[i][2] * p.r[2][j];
-        o.r[i][3] =
-            q.r[i][0] * p.r[0][3] + q.r[i][1] * p.r[1][3] + q.r[i][2] * p.r[2][3] + q.r[i][3];
-    }
-    return o;
-}
-
 bool isZero3(const float* c) {
     return !c || (c[0] == 0 && c[1] == 0 && c[2] == 0);
 }
@@ -98,17 +86,35 @@ void mxRotateVec3f(const float* in, float* out, const Mx34* m) {
     out[2] = static_cast<float>(o2);
 }
 
+namespace {
+// p then q: q x p, in double straight from the floats; out may be p or q.
+inline void mulF(const Mx34* q, const Mx34* p, Mx34* out) {
+    double b[12];
+    for (int k = 0; k < 12; ++k) b[k] = p->m[k];
+    const float* a = q->m;
+    float o[12];
+    for (int i = 0; i < 3; ++i) {
+        const double a0 = a[4 * i], a1 = a[4 * i + 1], a2 = a[4 * i + 2], a3 = a[4 * i + 3];
+        o[4 * i] = static_cast<float>(a0 * b[0] + a1 * b[4] + a2 * b[8]);
+        o[4 * i + 1] = static_cast<float>(a0 * b[1] + a1 * b[5] + a2 * b[9]);
+        o[4 * i + 2] = static_cast<float>(a0 * b[2] + a1 * b[6] + a2 * b[10]);
+        o[4 * i + 3] = static_cast<float>(a0 * b[3] + a1 * b[7] + a2 * b[11] + a3);
+    }
+    std::memcpy(out->m, o, sizeof o);
+}
+}  // namespace
+
 void mxCompose3f(const Mx34* a, const Mx34* b, Mx34* out) {
-    fromD(mulD(toD(b), toD(a)), out);
+    mulF(b, a, out);
 }
 void mxComposeInPlace3f(Mx34* a, const Mx34* b) {
-    fromD(mulD(toD(b), toD(a)), a);
+    mulF(b, a, a);
 }
 void mxPreComposeInPlace3f(Mx34* a, const Mx34* b) {
-    fromD(mulD(toD(a), toD(b)), a);
+    mulF(a, b, a);
 }
 void mxXProdMx3f(const Mx34* a, const Mx34* b, Mx34* out) {
-    fromD(mulD(toD(a), toD(b)), out);
+    mulF(a, b, out);
 }
 
 void mxGetMxTranslation3f(const Mx34* m, float* v) {
@@ -249,29 +255,35 @@ void mxRotateAxes3f(const Mx34* m, const float* in, float* out) {
 }
 
 void mxMakeRotMx3f(const float* centre, const float* axis, float angle, Mx34* out, Mx34* inv) {
+    // Clockwise seen from the tip: the right-handed turn by -angle. The
+    // inverse turns by +angle: the same cosine, the sine negated, which is
+    // the transposed rotation.
+    const double t = -double(angle);
+    const double c = std::cos(t), s = std::sin(t), k = 1 - c;
+    const double x = axis[0], y = axis[1], z = axis[2];
+    Dm r = identityD();
+    r.r[0][0] = c + x * x * k;
+    r.r[0][1] = x * y * k - z * s;
+    r.r[0][2] = x * z * k + y * s;
+    r.r[1][0] = y * x * k + z * s;
+    r.r[1][1] = c + y * y * k;
+    r.r[1][2] = y * z * k - x * s;
+    r.r[2][0] = z * x * k - y * s;
+    r.r[2][1] = z * y * k + x * s;
+    r.r[2][2] = c + z * z * k;
     for (int pass = 0; pass < 2; ++pass) {
         Mx34* dst = pass == 0 ? out : inv;
         if (!dst) continue;
-        // Clockwise seen from the tip: the right-handed turn by -angle.
-        double t = pass == 0 ? -double(angle) : double(angle);
-        double c = std::cos(t), s = std::sin(t), k = 1 - c;
-        double x = axis[0], y = axis[1], z = axis[2];
-        Dm r = identityD();
-        r.r[0][0] = c + x * x * k;
-        r.r[0][1] = x * y * k - z * s;
-        r.r[0][2] = x * z * k + y * s;
-        r.r[1][0] = y * x * k + z * s;
-        r.r[1][1] = c + y * y * k;
-        r.r[1][2] = y * z * k - x * s;
-        r.r[2][0] = z * x * k - y * s;
-        r.r[2][1] = z * y * k + x * s;
-        r.r[2][2] = c + z * z * k;
+        Dm d = r;
+        if (pass == 1)
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) d.r[i][j] = r.r[j][i];
         if (centre) {
             for (int i = 0; i < 3; ++i)
-                r.r[i][3] = centre[i] -
-                            (r.r[i][0] * centre[0] + r.r[i][1] * centre[1] + r.r[i][2] * centre[2]);
+                d.r[i][3] = centre[i] -
+                            (d.r[i][0] * centre[0] + d.r[i][1] * centre[1] + d.r[i][2] * centre[2]);
         }
-        fromD(r, dst);
+        fromD(d, dst);
     }
 }
 

@@ -294,15 +294,24 @@ int32_t nodeForEachOfClass(void* obj, int32_t (*fn)(void*, void*), void* arg, in
 }
 
 void* nodeFindChild(void* obj, uint32_t id) {
-    void* found = nullptr;
-    (void)nodeForEachOfClass(
-        obj,
-        [](void* child, void* arg) -> int32_t {
-            *static_cast<void**>(arg) = child;
-            return 1;
-        },
-        &found, static_cast<int16_t>(id & 0xFFFF));
+    // The first child nodeForEachOfClass would visit.
     uint16_t cls = static_cast<uint16_t>(id & 0xFFFF);
+    void* found = nullptr;
+    if (cls >= kClassAttrBoundary) {
+        for (ListNode* x = static_cast<ListNode*>(nodeLastChild(obj));
+             x && x->pred && idOf(x) >= kClassAttrBoundary; x = x->pred)
+            if (idOf(x) == cls) {
+                found = x;
+                break;
+            }
+    } else {
+        for (ListNode* x = static_cast<ListNode*>(nodeFirstChild(obj));
+             x && x->succ && idOf(x) < kClassAttrBoundary; x = x->succ)
+            if (idOf(x) == cls) {
+                found = x;
+                break;
+            }
+    }
     if (found && (id & kFindMoveToTail) && cls >= kClassAttrBoundary) {
         ListNode* n = link(found);
         if (n->succ->succ) {  // not already last

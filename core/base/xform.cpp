@@ -13,6 +13,10 @@ void stepInit(TransformRecord* t, uint16_t kind) {
     t->kind = kind;
 }
 
+bool isIdentity(const Mx34& m) {
+    return std::memcmp(&m, &kMxIdentity, sizeof m) == 0;
+}
+
 // A' and B' of a set of axes (position + three directions).
 void axesMatrices(const float* position, const float* dirs, Mx34* a, Mx34* b) {
     (void)mxMakeRotAboutCenter3f(position, dirs, a, b, 1);
@@ -124,8 +128,14 @@ void xformComposeCarrying(TransformRecord* r, const TransformRecord* t, uint32_t
         }
         if (ref || refAxes) {
             Mx34 m;
-            mxCompose3f(&r->b, &t->s, &m);  // B first, then the step
-            mxComposeInPlace3f(&m, &r->a);  // then A: M = A x S x B
+            if (!refAxes && isIdentity(r->a) && isIdentity(r->b)) {
+                // World reference axes: M is the step itself (the products
+                // give the same values, a zero's sign aside).
+                m = t->s;
+            } else {
+                mxCompose3f(&r->b, &t->s, &m);  // B first, then the step
+                mxComposeInPlace3f(&m, &r->a);  // then A: M = A x S x B
+            }
             if (ref) mxComposeInPlace3f(&r->sref, &m);
             if (refAxes) {
                 mxTransformPoint3f(r->refAxes, r->refAxes, &m);

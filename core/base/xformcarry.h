@@ -1,8 +1,9 @@
 // Composing working records without the parts nothing reads. A record that
 // is only handed on and never inverted needs no reference axes (they are
 // read only when a record is inverted); one whose Sref no node reads needs
-// no Sref either. What is carried comes out exactly as xformCompose gives
-// it; the parts not carried keep what they held.
+// no Sref either. What is carried comes out as xformCompose gives it (a
+// zero's sign aside: without the reference axes, world reference axes take
+// the step as it is); the parts not carried keep what they held.
 #pragma once
 
 #include <cstdint>

@@ -137,18 +137,67 @@ int32_t shapePoints(int32_t i) {
     return i < 3 ? kIkArcPoints : kIkBarPoints;
 }
 
-// Moves a shape's points by the record's matrix, or by a translation.
+// Moves a shape's points by the record's matrix, or by a translation. The
+// shapes are only drawn and picked: float arithmetic is enough.
 void moveShape(IkDof* d, int32_t i, const Mx34* m) {
-    if (d->limitShape) mxTransformVecs3f(d->limitShape, d->limitShape, m, shapePoints(i));
+    float* p = d->limitShape;
+    if (!p) return;
+    const Mx34 a = *m;  // a copy: the stores below cannot change it
+    for (int32_t k = shapePoints(i); k > 0; --k, p += 3) {
+        const float x = p[0], y = p[1], z = p[2];
+        p[0] = a.m[0] * x + a.m[1] * y + a.m[2] * z + a.m[3];
+        p[1] = a.m[4] * x + a.m[5] * y + a.m[6] * z + a.m[7];
+        p[2] = a.m[8] * x + a.m[9] * y + a.m[10] * z + a.m[11];
+    }
 }
 void shiftShape(IkDof* d, int32_t i, const float* t) {
     if (!d->limitShape) return;
     for (int32_t k = 0; k < shapePoints(i); ++k) mxAddVec3f(t, d->limitShape + 3 * k);
 }
 
+// The direction (o0, o1, o2) made unit into v (a zero one stays zero).
+void storeUnit(float o0, float o1, float o2, float* v) {
+    const double l = std::sqrt(double(o0) * o0 + double(o1) * o1 + double(o2) * o2);
+    const double f = l > 0 ? 1 / l : 0;
+    v[0] = static_cast<float>(o0 * f);
+    v[1] = static_cast<float>(o1 * f);
+    v[2] = static_cast<float>(o2 * f);
+}
+
+void unit(float* v) {
+    storeUnit(v[0], v[1], v[2], v);
+}
+
+// A direction turned by the matrix's 3x3 part and made unit again.
 void turn(float* v, const Mx34* m) {
-    mxRotateVec3f(v, v, m);
-    (void)mxNormalize3f(v);
+    const float* a = m->m;
+    const float x = v[0], y = v[1], z = v[2];
+    storeUnit(a[0] * x + a[1] * y + a[2] * z, a[4] * x + a[5] * y + a[6] * z,
+              a[8] * x + a[9] * y + a[10] * z, v);
+}
+
+// The joint's own axes and transform, as nodeApplyXformDefault moves an
+// object's: Y and Z turned and made unit, X = Y x Z made unit, Y = Z x X.
+void moveHead(Joint* j, const TransformRecord* r, const Mx34* m) {
+    float* axes = j->head.axes;
+    if (r->kind & (kXformRotate | kXformScale)) {
+        float y[3] = {axes[6], axes[7], axes[8]}, z[3] = {axes[9], axes[10], axes[11]};
+        turn(y, m);
+        turn(z, m);
+        float x[3] = {y[1] * z[2] - y[2] * z[1], y[2] * z[0] - y[0] * z[2], y[0] * z[1] - y[1] * z[0]};
+        unit(x);
+        axes[3] = x[0], axes[4] = x[1], axes[5] = x[2];
+        axes[6] = z[1] * x[2] - z[2] * x[1];
+        axes[7] = z[2] * x[0] - z[0] * x[2];
+        axes[8] = z[0] * x[1] - z[1] * x[0];
+        axes[9] = z[0], axes[10] = z[1], axes[11] = z[2];
+        mxApplyPoint3f(axes, axes, m);
+        mxComposeInPlace3f(&j->head.xform, m);
+    } else if (r->kind & kXformTranslate) {
+        const float t[3] = {m->m[3], m->m[7], m->m[11]};
+        for (int i = 0; i < 3; ++i) axes[i] += t[i];
+        mxAddMxTranslation3f(&j->head.xform, t);
+    }
 }
 
 void reflectLimits(IkDof* d) {
@@ -316,8 +365,9 @@ void ikJointFreeLimitShapes(Joint* j) {
 }
 
 void ikJointXformPoints(Joint* j, TransformRecord* r, uint32_t mask) {
-    if (mask & 0x4730) (void)nodeApplyXformDefault(j, r);
-    const Mx34* m = &r->s;
+    const Mx34 s = r->s;  // a copy: the joint's stores cannot change it
+    const Mx34* m = &s;
+    if (mask & 0x4730) moveHead(j, r, m);
     IkDof* d = j->dofs;
     auto any = [mask](uint32_t bits) { return (mask & bits) != 0; };
     if (r->kind & (kXformRotate | kXformScale)) {
@@ -335,10 +385,10 @@ void ikJointXformPoints(Joint* j, TransformRecord* r, uint32_t mask) {
             j->size *= mxMagnitude3f(z);
         }
         if (any(0x700)) {
-            mxTransformPoint3f(j->centre, j->centre, m);
-            mxTransformPoint3f(j->center1, j->center1, m);
+            mxApplyPoint3f(j->centre, j->centre, m);
+            mxApplyPoint3f(j->center1, j->center1, m);
         }
-        if (any(0x007)) mxTransformPoint3f(j->center2, j->center2, m);
+        if (any(0x007)) mxApplyPoint3f(j->center2, j->center2, m);
         if (any(0x700)) {
             moveShape(&d[kIkDofTransX], kIkDofTransX, m);
             moveShape(&d[kIkDofTransY], kIkDofTransY, m);
