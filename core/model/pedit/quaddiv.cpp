@@ -537,8 +537,15 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
         };
         mark(m, midGroup, midMark);
         // The half-edges leaving the midpoint: the old first half, which now
-        // starts there, and the new edge's half in the other face.
+        // starts there, and the new edge's half in the other face. With the
+        // two faces apart each leg is the midpoint's only half-edge in its
+        // loop, the one the search round the midpoint would find; it gets
+        // the search's tests.
         const uint32_t legs[2] = {ed.half[0], meshEdges(p)[ne].half[1]};
+        const bool apart = he[legs[0]].loop != he[legs[1]].loop;
+        auto legHolds = [&](uint32_t h, const float* far, const float* normal) {
+            return !normal || twinOf(p, he[h].prev) == h || meshCornerContainsPoint(p, far, h, normal);
+        };
         int32_t line[3];
         int32_t lineCount = 0;
         for (int side = 0; side < 2; ++side) {
@@ -551,17 +558,28 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
             const float* normal = noGeometry ? nullptr : &faceNormals[3 * size_t{o}];
             if (s == kQuadToDivide) {
                 uint32_t c = kMeshNone;
-                if (!meshMakeEdgeVertexAlong(p, &edge, &c, m, L, centres + 3 * size_t{o},
-                                             p->uvs ? uvs + 2 * size_t{o} : nullptr,
-                                             colours + 4 * size_t{o}, normal))
+                const float* centre = centres + 3 * size_t{o};
+                const float* uv = p->uvs ? uvs + 2 * size_t{o} : nullptr;
+                const uint8_t* colour = colours + 4 * size_t{o};
+                if (apart) {
+                    if (!legHolds(h, centre, normal) ||
+                        !meshMakeEdgeVertexFrom(p, &edge, &c, h, centre, uv, colour))
+                        return false;
+                } else if (!meshMakeEdgeVertexAlong(p, &edge, &c, m, L, centre, uv, colour, normal)) {
                     return false;
+                }
                 state[o] = static_cast<int32_t>(c);
                 mark(c, centreGroup, addedMark);
             } else {
                 uint32_t fresh = kMeshNone;
-                if (!meshMakeEdgeFaceAlong(p, &edge, &fresh, L, static_cast<uint32_t>(s), m, 0, 0,
-                                           normal))
+                const uint32_t c = static_cast<uint32_t>(s);
+                if (apart) {
+                    if (!legHolds(h, p->vertices + 3 * size_t{c}, normal)) return false;
+                    const uint32_t hc = meshFindOutgoing(p, c, m, L, normal);
+                    if (hc == kMeshNone || !meshMakeEdgeFaceFrom(p, &edge, &fresh, hc, h)) return false;
+                } else if (!meshMakeEdgeFaceAlong(p, &edge, &fresh, L, c, m, 0, 0, normal)) {
                     return false;
+                }
                 if (fresh >= origin.size()) origin.resize(fresh + 1);
                 for (uint32_t l = static_cast<uint32_t>(origin.size()); l <= fresh; ++l) origin[l] = l;
                 origin[fresh] = o;

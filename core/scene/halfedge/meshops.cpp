@@ -56,21 +56,19 @@ void setColour(HalfEdge* h, const uint8_t* c) {
 }  // namespace
 
 namespace {
-// meshMakeEdgeFace with the corner tests' normal n (null: none) and the
-// holes' normal N (read only when the loop has holes or is one).
-int32_t makeEdgeFace(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uint32_t L, uint32_t a,
-                     uint32_t b, uint32_t uvA, uint32_t uvB, const float* n, const float* N) {
-    uint32_t hb = meshFindOutgoing(p, b, a, L, n);
-    uint32_t ha = meshFindOutgoing(p, a, b, L, n);
-    if (hb == kMeshNone || ha == kMeshNone) return 0;
+// meshMakeEdgeFace from the half-edges leaving b and a in loop L, with
+// the holes' normal N (read only when the loop has holes or is one).
+int32_t makeEdgeFaceFrom(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uint32_t L, uint32_t a,
+                         uint32_t b, uint32_t hb, uint32_t ha, uint32_t uvA, uint32_t uvB,
+                         const float* N) {
     HalfEdge* he = meshHalfEdges(p);
     uint32_t M = meshLoopAlloc(p);
     *newLoop = M;
     uint32_t e = takeEdge(p, edge);
     MeshEdge* ed = meshEdges(p);
     moveRun(p, hb, ha, M);
-    uint32_t X = meshHalfEdgeNew(p, ed[e].half[1], a, he[ha].uv, colourOf(p, ha), hb, e);
-    uint32_t Y = meshHalfEdgeNew(p, ed[e].half[0], b, he[hb].uv, colourOf(p, hb), ha, e);
+    uint32_t X = halfEdgeNew(p, ed[e].half[1], a, he[ha].uv, colourOf(p, ha), hb, e);
+    uint32_t Y = halfEdgeNew(p, ed[e].half[0], b, he[hb].uv, colourOf(p, hb), ha, e);
     ed[e] = {{Y, X}};
     splice(p, X, Y);
     if (uvB) {
@@ -101,6 +99,16 @@ int32_t makeEdgeFace(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uint32_t 
     markChanged(p);
     return 1;
 }
+
+// meshMakeEdgeFace with the corner tests' normal n (null: none) and the
+// holes' normal N.
+int32_t makeEdgeFace(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uint32_t L, uint32_t a,
+                     uint32_t b, uint32_t uvA, uint32_t uvB, const float* n, const float* N) {
+    uint32_t hb = meshFindOutgoing(p, b, a, L, n);
+    uint32_t ha = meshFindOutgoing(p, a, b, L, n);
+    if (hb == kMeshNone || ha == kMeshNone) return 0;
+    return makeEdgeFaceFrom(p, edge, newLoop, L, a, b, hb, ha, uvA, uvB, N);
+}
 }  // namespace
 
 int32_t meshMakeEdgeFace(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uint32_t L, uint32_t a,
@@ -123,6 +131,17 @@ int32_t meshMakeEdgeFaceAlong(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, 
     return makeEdgeFace(p, edge, newLoop, L, a, b, uvA, uvB, normal, N);
 }
 
+int32_t meshMakeEdgeFaceFrom(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uint32_t ha,
+                             uint32_t hb) {
+    const HalfEdge* he = meshHalfEdges(p);
+    const uint32_t L = he[ha].loop, a = he[ha].origin, b = he[hb].origin;
+    if (he[hb].loop != L || a == b) return 0;
+    float N[3] = {0, 0, 0};
+    const MeshLoop& lL = meshLoops(p)[L];
+    if (lL.outer != 0 || lL.next != 0) meshFaceNormalOfLoop(p, L, N, nullptr);
+    return makeEdgeFaceFrom(p, edge, newLoop, L, a, b, hb, ha, 0, 0, N);
+}
+
 int32_t meshMakeEdgeFaceAt(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uint32_t ha,
                            uint32_t hb) {
     HalfEdge* he = meshHalfEdges(p);
@@ -136,8 +155,8 @@ int32_t meshMakeEdgeFaceAt(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uin
     uint32_t e = takeEdge(p, edge);
     MeshEdge* ed = meshEdges(p);
     moveRun(p, ha, hb, M);
-    uint32_t X = meshHalfEdgeNew(p, ed[e].half[1], b, he[hb].uv, colourOf(p, hb), ha, e);
-    uint32_t Y = meshHalfEdgeNew(p, ed[e].half[0], a, he[ha].uv, colourOf(p, ha), hb, e);
+    uint32_t X = halfEdgeNew(p, ed[e].half[1], b, he[hb].uv, colourOf(p, hb), ha, e);
+    uint32_t Y = halfEdgeNew(p, ed[e].half[0], a, he[ha].uv, colourOf(p, ha), hb, e);
     ed[e] = {{Y, X}};
     splice(p, X, Y);
     MeshLoop* lp = meshLoops(p);
@@ -232,15 +251,21 @@ int32_t meshMakeEdgeVertexAlong(Polyhedron* p, uint32_t* edge, uint32_t* newVert
     for (int k = 0; k < 3; ++k) p->vertices[3 * static_cast<size_t>(w) + k] = position[k];
     uint32_t h = meshFindOutgoing(p, v, w, L, normal);
     if (h == kMeshNone) return 0;
-    w = appendVertex(p, position);
+    return meshMakeEdgeVertexFrom(p, edge, newVertex, h, position, uv, colour);
+}
+
+int32_t meshMakeEdgeVertexFrom(Polyhedron* p, uint32_t* edge, uint32_t* newVertex, uint32_t h,
+                               const float* position, const float* uv, const uint8_t* colour) {
+    HalfEdge* he = meshHalfEdges(p);
+    const uint32_t v = he[h].origin;
+    uint32_t w = appendVertex(p, position);
     *newVertex = w;
     *edge = kMeshNone;
     uint32_t e = takeEdge(p, edge);
-    HalfEdge* he = meshHalfEdges(p);
     uint32_t tuv = he[h].uv;
     if (uv && p->uvs) tuv = appendUv(p, uv[0], uv[1]);
-    uint32_t X = meshHalfEdgeNew(p, kMeshNone, w, tuv, colour ? colour : colourOf(p, h), h, e);
-    uint32_t Y = meshHalfEdgeNew(p, kMeshNone, v, he[h].uv, colourOf(p, h), X, e);
+    uint32_t X = halfEdgeNew(p, kMeshNone, w, tuv, colour ? colour : colourOf(p, h), h, e);
+    uint32_t Y = halfEdgeNew(p, kMeshNone, v, he[h].uv, colourOf(p, h), X, e);
     meshEdges(p)[e] = {{Y, X}};
     meshVertexLinks(p)[w] = X;
     markChanged(p);
@@ -272,8 +297,8 @@ int32_t meshRemakeEdgeVertex(Polyhedron* p, uint32_t e, uint32_t tip, uint32_t h
     HalfEdge* he = meshHalfEdges(p);
     MeshEdge* ed = meshEdges(p);
     uint32_t xi = ed[e].half[1], yi = ed[e].half[0];
-    uint32_t X = meshHalfEdgeNew(p, xi, tip, he[xi].uv, colourOf(p, xi), h, e);
-    meshHalfEdgeNew(p, yi, he[h].origin, he[yi].uv, colourOf(p, yi), X, e);
+    uint32_t X = halfEdgeNew(p, xi, tip, he[xi].uv, colourOf(p, xi), h, e);
+    halfEdgeNew(p, yi, he[h].origin, he[yi].uv, colourOf(p, yi), X, e);
     meshVertexLinks(p)[tip] = X;
     markChanged(p);
     return 1;
@@ -305,8 +330,8 @@ int32_t meshSplitEdge(Polyhedron* p, uint32_t* newV, uint32_t* newE, uint32_t e,
     uint8_t c1[4], c0[4];
     mixColour(colourOf(p, h1), colourOf(p, n1), t, c1);
     mixColour(colourOf(p, n0), colourOf(p, h0), t, c0);
-    uint32_t X = meshHalfEdgeNew(p, kMeshNone, m, u1, c1, n1, e2);
-    uint32_t Y = meshHalfEdgeNew(p, kMeshNone, a, he[h0].uv, colourOf(p, h0), h0, e2);
+    uint32_t X = halfEdgeNew(p, kMeshNone, m, u1, c1, n1, e2);
+    uint32_t Y = halfEdgeNew(p, kMeshNone, a, he[h0].uv, colourOf(p, h0), h0, e2);
     meshEdges(p)[e2] = {{Y, X}};
     he[h0].origin = m;
     he[h0].uv = u2;
@@ -356,8 +381,8 @@ int32_t meshRemakeSplitEdge(Polyhedron* p, uint32_t e2, uint32_t m, uint32_t h) 
     uint32_t xi = ed[e2].half[1], yi = ed[e2].half[0];
     uint32_t a = he[h].origin;
     uint32_t after = he[twin(p, h)].next;
-    uint32_t X = meshHalfEdgeNew(p, xi, m, he[xi].uv, colourOf(p, xi), after, e2);
-    uint32_t Y = meshHalfEdgeNew(p, yi, a, he[yi].uv, colourOf(p, yi), h, e2);
+    uint32_t X = halfEdgeNew(p, xi, m, he[xi].uv, colourOf(p, xi), after, e2);
+    uint32_t Y = halfEdgeNew(p, yi, a, he[yi].uv, colourOf(p, yi), h, e2);
     he[h].origin = m;
     meshVertexLinks(p)[a] = Y;
     meshVertexLinks(p)[m] = X;

@@ -54,6 +54,16 @@ void meshAttachHole(Polyhedron* p, uint32_t outer, uint32_t loop);
                                               uint32_t v, uint32_t loop, const float* position,
                                               const float* uv, const uint8_t* colour,
                                               const float* normal);
+// The two above without the search: the edge leaves through the corner of
+// the given half-edge(s), which the caller has found and tested. The face
+// operator joins the origins of ha and hb, both in one loop; the new loop
+// takes the run from hb up to ha. The vertex operator puts the new vertex
+// in h's corner.
+[[nodiscard]] int32_t meshMakeEdgeFaceFrom(Polyhedron* p, uint32_t* edge, uint32_t* newLoop,
+                                           uint32_t ha, uint32_t hb);
+[[nodiscard]] int32_t meshMakeEdgeVertexFrom(Polyhedron* p, uint32_t* edge, uint32_t* newVertex,
+                                             uint32_t h, const float* position, const float* uv,
+                                             const uint8_t* colour);
 [[nodiscard]] int32_t meshKillEdgeVertex(Polyhedron* p, uint32_t edge, uint32_t* tip,
                                          uint32_t* base, uint32_t* loop);
 [[nodiscard]] int32_t meshRemakeEdgeVertex(Polyhedron* p, uint32_t edge, uint32_t tip, uint32_t h);

@@ -20,12 +20,6 @@ float dot3(const float* a, const float* b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-void cross3(const float* a, const float* b, float* out) {
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
 float normalise(float* n) {
     float len = std::sqrt(dot3(n, n));
     if (len > 0) {
@@ -107,6 +101,22 @@ int32_t crossLoop(const Polyhedron* p, uint32_t loop, const float* pt, int32_t u
 }
 }  // namespace
 
+namespace {
+// The corner of h with the neighbours at P's own position passed over.
+int32_t cornerContains(const Polyhedron* p, const float* W, uint32_t h, const float* n) {
+    const HalfEdge* he = meshHalfEdges(p);
+    const float* P = pos(p, he[h].origin);
+    uint32_t a = he[h].next, steps = 0;
+    while (a != h && samePos(pos(p, he[a].origin), P) && ++steps < p->mesh.halfEdgeCount)
+        a = he[a].next;
+    uint32_t b = he[h].prev;
+    steps = 0;
+    while (b != h && samePos(pos(p, he[b].origin), P) && ++steps < p->mesh.halfEdgeCount)
+        b = he[b].prev;
+    return meshCornerHolds(P, pos(p, he[a].origin), pos(p, he[b].origin), W, n);
+}
+}  // namespace
+
 uint32_t meshFindOutgoing(const Polyhedron* p, uint32_t v, uint32_t w, uint32_t loop,
                           const float* normal) {
     const HalfEdge* he = meshHalfEdges(p);
@@ -116,7 +126,7 @@ uint32_t meshFindOutgoing(const Polyhedron* p, uint32_t v, uint32_t w, uint32_t 
     do {
         if (he[h].loop == loop) {
             if (!normal || twinOf(p, he[h].prev) == h) return h;
-            if (meshCornerContains(p, w, h, normal)) return h;
+            if (cornerContains(p, pos(p, w), h, normal)) return h;
         }
         h = twinOf(p, he[h].prev);
         if (h >= p->mesh.halfEdgeCount || ++steps > p->mesh.halfEdgeCount) return kMeshNone;
@@ -125,30 +135,11 @@ uint32_t meshFindOutgoing(const Polyhedron* p, uint32_t v, uint32_t w, uint32_t 
 }
 
 int32_t meshCornerContains(const Polyhedron* p, uint32_t w, uint32_t h, const float* n) {
-    const HalfEdge* he = meshHalfEdges(p);
-    const float* P = pos(p, he[h].origin);
-    const float* W = pos(p, w);
-    float D[3] = {W[0] - P[0], W[1] - P[1], W[2] - P[2]};
-    uint32_t a = he[h].next, steps = 0;
-    while (a != h && samePos(pos(p, he[a].origin), P) && ++steps < p->mesh.halfEdgeCount)
-        a = he[a].next;
-    uint32_t b = he[h].prev;
-    steps = 0;
-    while (b != h && samePos(pos(p, he[b].origin), P) && ++steps < p->mesh.halfEdgeCount)
-        b = he[b].prev;
-    const float* Pa = pos(p, he[a].origin);
-    const float* Pb = pos(p, he[b].origin);
-    float E1[3] = {P[0] - Pa[0], P[1] - Pa[1], P[2] - Pa[2]};
-    float E2[3] = {P[0] - Pb[0], P[1] - Pb[1], P[2] - Pb[2]};
-    float t[3];
-    cross3(E1, D, t);
-    float c1 = dot3(t, n);
-    cross3(E2, D, t);
-    float c2 = dot3(t, n);
-    cross3(E1, E2, t);
-    float c3 = dot3(t, n);
-    if (c3 >= 0) return c1 >= 0 || c2 <= 0;
-    return c1 >= 0 && c2 <= 0;
+    return cornerContains(p, pos(p, w), h, n);
+}
+
+int32_t meshCornerContainsPoint(const Polyhedron* p, const float* w, uint32_t h, const float* n) {
+    return cornerContains(p, w, h, n);
 }
 
 int32_t meshLoopInsideLoop(const Polyhedron* p, uint32_t a, uint32_t b, const float* normal) {

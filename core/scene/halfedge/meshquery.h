@@ -19,6 +19,27 @@ struct PeditRecord;
                                         const float* normal);
 [[nodiscard]] int32_t meshCornerContains(const Polyhedron* p, uint32_t w, uint32_t h,
                                          const float* normal);
+// The same with the far end as a position (a vertex not made yet).
+[[nodiscard]] int32_t meshCornerContainsPoint(const Polyhedron* p, const float* w, uint32_t h,
+                                              const float* normal);
+// The corner test on positions: whether the direction from P to W lies in
+// the corner between the edges to Pa (the next corner) and Pb (the one
+// before), seen along n.
+[[nodiscard]] inline int32_t meshCornerHolds(const float* P, const float* Pa, const float* Pb,
+                                             const float* W, const float* n) {
+    const float D[3] = {W[0] - P[0], W[1] - P[1], W[2] - P[2]};
+    const float E1[3] = {P[0] - Pa[0], P[1] - Pa[1], P[2] - Pa[2]};
+    const float E2[3] = {P[0] - Pb[0], P[1] - Pb[1], P[2] - Pb[2]};
+    auto crossDot = [n](const float* a, const float* b) {
+        const float t0 = a[1] * b[2] - a[2] * b[1];
+        const float t1 = a[2] * b[0] - a[0] * b[2];
+        const float t2 = a[0] * b[1] - a[1] * b[0];
+        return t0 * n[0] + t1 * n[1] + t2 * n[2];
+    };
+    const float c1 = crossDot(E1, D), c2 = crossDot(E2, D), c3 = crossDot(E1, E2);
+    if (c3 >= 0) return c1 >= 0 || c2 <= 0;
+    return c1 >= 0 && c2 <= 0;
+}
 [[nodiscard]] int32_t meshLoopInsideLoop(const Polyhedron* p, uint32_t a, uint32_t b,
                                          const float* normal);
 // 1 inside, 0 outside, -1 on the boundary.

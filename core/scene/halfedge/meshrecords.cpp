@@ -28,28 +28,7 @@ void meshLoopFree(Polyhedron* p, uint32_t loop) {
 
 uint32_t meshHalfEdgeNew(Polyhedron* p, uint32_t index, uint32_t origin, uint32_t uv,
                          const uint8_t* colour, uint32_t before, uint32_t edge) {
-    MeshTables* m = &p->mesh;
-    uint32_t h = index == kMeshNone ? m->halfEdgeCount++ : index;
-    if (h >= m->halfEdgeCount) m->halfEdgeCount = h + 1;
-    HalfEdge* he = meshHalfEdges(p);
-    HalfEdge* x = &he[h];
-    x->origin = origin;
-    x->uv = uv;
-    x->edge = edge;
-    uint8_t c[4] = {0, 0, 0, 0};
-    if (colour) c[0] = colour[0], c[1] = colour[1], c[2] = colour[2], c[3] = colour[3];
-    x->red = c[0], x->green = c[1], x->blue = c[2], x->alpha = c[3];
-    if (before == kMeshNone) {
-        x->next = x->prev = h;
-    } else {
-        uint32_t pv = he[before].prev;
-        x->prev = pv;
-        x->next = before;
-        he[pv].next = h;
-        he[before].prev = h;
-        x->loop = he[before].loop;
-    }
-    return h;
+    return halfEdgeNew(p, index, origin, uv, colour, before, edge);
 }
 
 void meshHalfEdgeUnlink(Polyhedron* p, uint32_t h) {
