@@ -1,5 +1,6 @@
 // Plain and smooth quad divide of tori of 10k and 100k quadrangles, beside
-// CGAL's Catmull-Clark subdivision (one step) of the same mesh.
+// CGAL's Catmull-Clark subdivision (one step) of the same mesh; the paired
+// runs take both in every iteration.
 #include <benchmark/benchmark.h>
 
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
@@ -7,6 +8,9 @@
 #include <CGAL/Subdivision_method_3/subdivision_methods_3.h>
 #include <CGAL/Surface_mesh.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -61,8 +65,8 @@ void BM_SmoothQuadDivide(benchmark::State& state) {
     divide(state, 1);
 }
 
-void BM_CgalCatmullClark(benchmark::State& state) {
-    Polyhedron* p = torus(state.range(0));
+// The same torus as a CGAL surface mesh.
+Mesh cgalMesh(const Polyhedron* p) {
     std::vector<Point> points;
     std::vector<std::vector<std::size_t>> polygons;
     for (uint32_t v = 0; v < p->vertexCount; ++v)
@@ -74,6 +78,12 @@ void BM_CgalCatmullClark(benchmark::State& state) {
     }
     Mesh base;
     CGAL::Polygon_mesh_processing::polygon_soup_to_polygon_mesh(points, polygons, base);
+    return base;
+}
+
+void BM_CgalCatmullClark(benchmark::State& state) {
+    Polyhedron* p = torus(state.range(0));
+    const Mesh base = cgalMesh(p);
     for (auto _ : state) {
         state.PauseTiming();
         Mesh mesh = base;
@@ -82,7 +92,72 @@ void BM_CgalCatmullClark(benchmark::State& state) {
             mesh, CGAL::parameters::number_of_iterations(1));
         benchmark::DoNotOptimize(mesh.number_of_faces());
     }
-    state.counters["faces"] = static_cast<double>(polygons.size());
+    state.counters["faces"] = p->faceCount;
+}
+
+double threadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Ours and CGAL's Catmull-Clark one after the other in every iteration, so
+// that both meet the same load: the iteration time is ours (thread CPU),
+// the counters the medians of both and of their ratio.
+void paired(benchmark::State& state, uint16_t smooth) {
+    Polyhedron* p = torus(state.range(0));
+    if (!p) {
+        state.SkipWithError("no torus");
+        return;
+    }
+    const Mesh base = cgalMesh(p);
+    std::vector<double> ours, theirs, ratio;
+    bool divided = false;
+    auto rollBack = [&] {
+        if (!divided) return;
+        meshRollback(p);
+        listNodeFree(meshEditRecFirst(p));
+        divided = false;
+    };
+    // Each side's set-up (CGAL's copy of the mesh, our rollback of the last
+    // divide) comes just before its own run, so both start warm.
+    for (auto _ : state) {
+        Mesh mesh = base;
+        const double t0 = threadMs();
+        CGAL::Subdivision_method_3::CatmullClark_subdivision(
+            mesh, CGAL::parameters::number_of_iterations(1));
+        benchmark::DoNotOptimize(mesh.number_of_faces());
+        const double t1 = threadMs();
+        rollBack();
+        (void)svSet(kStateQDiv, smooth);
+        (void)svSet(kStateSmoothAngle, 80);
+        const double t2 = threadMs();
+        if (quadDivideObject(p, nullptr) < 0) state.SkipWithError("divide failed");
+        const double t3 = threadMs();
+        divided = true;
+        (void)svSet(kStateQDiv, 0);
+        theirs.push_back(t1 - t0);
+        ours.push_back(t3 - t2);
+        ratio.push_back((t3 - t2) / (t1 - t0));
+        state.SetIterationTime((t3 - t2) * 1e-3);
+    }
+    rollBack();
+    state.counters["ours_ms"] = median(ours);
+    state.counters["cgal_ms"] = median(theirs);
+    state.counters["ratio"] = median(ratio);
+}
+
+void BM_PairedQuadDivide(benchmark::State& state) {
+    paired(state, 0);
+}
+void BM_PairedSmoothQuadDivide(benchmark::State& state) {
+    paired(state, 1);
 }
 
 }  // namespace
@@ -90,4 +165,6 @@ void BM_CgalCatmullClark(benchmark::State& state) {
 BENCHMARK(BM_QuadDivide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmoothQuadDivide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CgalCatmullClark)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PairedQuadDivide)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PairedSmoothQuadDivide)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

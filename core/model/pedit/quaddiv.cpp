@@ -53,29 +53,29 @@ struct GroupLists {
 struct V3 {
     float x, y, z;
 };
-V3 at(const Polyhedron* p, uint32_t v) {
+[[gnu::always_inline]] inline V3 at(const Polyhedron* p, uint32_t v) {
     const float* q = p->vertices + 3 * size_t{v};
     return {q[0], q[1], q[2]};
 }
-V3 sub(V3 a, V3 b) {
+[[gnu::always_inline]] inline V3 sub(V3 a, V3 b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
-V3 add(V3 a, V3 b) {
+[[gnu::always_inline]] inline V3 add(V3 a, V3 b) {
     return {a.x + b.x, a.y + b.y, a.z + b.z};
 }
-V3 mul(V3 a, float s) {
+[[gnu::always_inline]] inline V3 mul(V3 a, float s) {
     return {a.x * s, a.y * s, a.z * s};
 }
-float dot(V3 a, V3 b) {
+[[gnu::always_inline]] inline float dot(V3 a, V3 b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
-V3 cross(V3 a, V3 b) {
+[[gnu::always_inline]] inline V3 cross(V3 a, V3 b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-float len(V3 a) {
+[[gnu::always_inline]] inline float len(V3 a) {
     return std::sqrt(dot(a, a));
 }
-V3 unit(V3 a) {
+[[gnu::always_inline]] inline V3 unit(V3 a) {
     const float l = len(a);
     return l > 0 ? mul(a, 1.0f / l) : a;
 }
@@ -99,7 +99,7 @@ bool smoothing() {
 }
 
 // The face loop of a loop (the outline for a hole).
-uint32_t faceOf(const Polyhedron* p, uint32_t loop) {
+[[gnu::always_inline]] inline uint32_t faceOf(const Polyhedron* p, uint32_t loop) {
     const uint32_t o = meshLoops(p)[loop].outer;
     return o ? o : loop;
 }
@@ -136,16 +136,29 @@ struct ScopedNormals {
     ScopedNormals& operator=(const ScopedNormals&) = delete;
 };
 
-V3 loopNormal(const Polyhedron* p, uint32_t loop, float* length = nullptr) {
-    if (const NormalCache* c = gNormals; c && c->p == p && loop < c->entries.size()) {
-        const CachedNormal& e = c->entries[loop];
-        if (length) *length = e.length;
-        return e.normal;
+// The loop normals as loopNormal below gives them, with the cache looked
+// up once for a run of questions.
+struct NormalSource {
+    const Polyhedron* p;
+    const CachedNormal* entries = nullptr;
+    size_t count = 0;
+    explicit NormalSource(const Polyhedron* poly) : p(poly) {
+        if (const NormalCache* c = gNormals; c && c->p == p) entries = c->entries.data(), count = c->entries.size();
     }
-    float n[3];
-    const float l = meshLoopNormal(p, loop, n, nullptr);
-    if (length) *length = l;
-    return {n[0], n[1], n[2]};
+    [[gnu::always_inline]] V3 operator()(uint32_t loop, float* length = nullptr) const {
+        if (loop < count) {
+            if (length) *length = entries[loop].length;
+            return entries[loop].normal;
+        }
+        float n[3];
+        const float l = meshLoopNormal(p, loop, n, nullptr);
+        if (length) *length = l;
+        return {n[0], n[1], n[2]};
+    }
+};
+
+[[gnu::always_inline]] inline V3 loopNormal(const Polyhedron* p, uint32_t loop, float* length = nullptr) {
+    return NormalSource(p)(loop, length);
 }
 
 // The angle test of smoothing; a hair of slack so that right angles pass
@@ -154,7 +167,7 @@ bool withinAngle(float d, double c) {
     return static_cast<double>(d) >= c - 1e-6;
 }
 
-uint32_t twinOf(const Polyhedron* p, uint32_t h) {
+[[gnu::always_inline]] inline uint32_t twinOf(const Polyhedron* p, uint32_t h) {
     const MeshEdge& e = meshEdges(p)[meshHalfEdges(p)[h].edge];
     return e.half[0] == h ? e.half[1] : e.half[0];
 }
@@ -304,7 +317,8 @@ uint32_t quadFaceCentre(Polyhedron* p, VertexGroup* group, uint32_t loop, float*
     V3 centre = mul(sum, 1.0f / k);
     if (smoothing()) {
         const double c = smoothCosine(0.5);
-        const V3 nrm = loopNormal(p, loop);
+        const NormalSource normalOf(p);
+        const V3 nrm = normalOf(loop);
         float acc = 0;
         int32_t contributions = 0;
         for (size_t i = 0; i < n; ++i) {
@@ -312,7 +326,7 @@ uint32_t quadFaceCentre(Polyhedron* p, VertexGroup* group, uint32_t loop, float*
             const uint32_t other = faceOf(p, he[twinOf(p, h)].loop);
             if (other == loop) return kQuadRefused;
             float l = 0;
-            const V3 nb = loopNormal(p, other, &l);
+            const V3 nb = normalOf(other, &l);
             if (l < 1e-6f) continue;
             const V3 w = add(nrm, nb);
             const float lw = len(w);
@@ -438,6 +452,7 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
     auto faceState = [&](uint32_t loop) { return stateOf(origin[loop]); };
     if (smooth) {
         const ScopedNormals normals(p);
+        const NormalSource normalOf(p);
         shift.assign(edgeCount, V3{0, 0, 0});
         // Each end's smoothing normal sums, in the order quadVertexNormal
         // walks them, the normals of the faces round the vertex that count;
@@ -462,7 +477,7 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
                     irregular = true;
                 const uint32_t f = faceOf(p, he[h].loop);
                 float l = 0;
-                const V3 n = loopNormal(p, f, &l);
+                const V3 n = normalOf(f, &l);
                 if (state[f] >= 0 && l >= 1e-6f) ringNormals.push_back(n);
                 h = twinOf(p, he[h].prev);
                 if (h == start || ++guard >= 100000) break;
@@ -495,7 +510,7 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
             V3 d = sub(b, a);
             const float s = len(d) / 4;
             d = unit(d);
-            const V3 nA = loopNormal(p, la), nB = loopNormal(p, lb);
+            const V3 nA = normalOf(la), nB = normalOf(lb);
             V3 D = sa == kQuadKept ? cross(nA, d) : sb == kQuadKept ? cross(d, nB) : add(nA, nB);
             D = unit(D);
             V3 Nb = vertexNormal(he[ed.half[1]].origin, D);
