@@ -151,6 +151,10 @@ int32_t uiMouseTrackDrag(int32_t, int32_t, uint32_t keys,
             }
             rc = step(context, dx, dy, k);
             if (rc) break;
+            // A step that pumps messages (a render's abort poll) may have
+            // taken the release itself: the drag ends with it instead of
+            // waiting for a mouse event that shows no button.
+            if (!(keysNow() & (kMouseLeft | kMouseRight))) break;
         }
         p = mouseWaitEvent(&k, 0);
     }

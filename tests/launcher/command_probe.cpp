@@ -9,7 +9,8 @@
 // writes the screen rectangle of the window bar's minimise-maximise-close
 // buttons, then one line per title of its menu row; "t" the title bar's
 // text (the scene's name). "v name state" writes the values of the panel's
-// popup of that state in list order. "! id"
+// popup of that state in list order. "i" writes 1 while the program is
+// busy (a render runs; the probe's lines then run inside it), else 0. "! id"
 // runs the option dialog of a command id, as a file reader or writer does
 // before it reads or writes.
 #include <cstdio>
@@ -19,6 +20,7 @@
 
 #include "core/app/winmain.h"
 #include "core/base/statevars.h"
+#include "core/ui/appstate.h"
 #include "core/ui/mainwin.h"
 #include "core/ui/optdlg.h"
 #include "core/ui/panels.h"
@@ -154,6 +156,8 @@ void CALLBACK feed(HWND, UINT, UINT_PTR, DWORD) {
             char title[256];
             appGetTitleText(title, sizeof title);
             if (answers) std::fprintf(answers, "%s\n", title);
+        } else if (l.rfind("i", 0) == 0) {
+            if (answers) std::fprintf(answers, "%d\n", int(appIsBusy()));
         } else if (l.rfind("h", 0) == 0) {
             const char* t = statusCurrentText();
             if (answers) std::fprintf(answers, "%s\n", t ? t : "");

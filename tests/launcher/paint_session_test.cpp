@@ -3,8 +3,9 @@
 // chosen as its button does (state 589 := 2), the brush sized (594) and
 // coloured (231-233), then a stroke dragged over the cube in the Wire view;
 // the main view switched to the ThreeDR display (467 := 2) shows that
-// stroke from its tiles; then a second stroke in another colour in the Wire
-// view again. Each stroke shows on the cube in
+// stroke from its tiles, and a stroke dragged there once it has drawn paints
+// too; then a stroke in another colour in the Wire view again. Each stroke
+// shows on the cube in
 // the screenshots and is in a tile file under the program's working folder
 // ("temptex"), whose texels ImageMagick reads the same. Screenshots go to
 // tests/artifacts (modeler_paint_*.png).
@@ -70,6 +71,14 @@ bool reddish(const unsigned char* c) {
 bool bluish(const unsigned char* c) {
     return c[2] > c[0] + 80 && c[2] > c[1] + 80;
 }
+bool purplish(const unsigned char* c) {
+    return c[0] > c[1] + 80 && c[2] > c[1] + 80;
+}
+bool purpleTexel(uint32_t v) {
+    uint8_t b[4];
+    std::memcpy(b, &v, 4);
+    return b[0] == 200 && b[1] == 20 && b[2] == 220;
+}
 bool greenTexel(uint32_t v) {
     uint8_t b[4];
     std::memcpy(b, &v, 4);
@@ -112,6 +121,17 @@ class PaintSession : public ::testing::Test {
     long value(int state) {
         const std::vector<std::string> a = ask("? " + std::to_string(state) + "\n");
         return a.empty() ? -1 : std::stol(a[0]);
+    }
+    // Until no render runs: a press while one runs is refused, and a
+    // command then runs inside it (where the user's icons are disabled).
+    void idle() {
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const std::vector<std::string> a = ask("i\n");
+                return !a.empty() && a[0] == "0";
+            },
+            120000))
+            << "the program stays busy";
     }
     // A left-button drag from (x, y) by (dx, dy) in steps. The program
     // keeps the pointer at the screen's centre while it drags and reads each
@@ -208,6 +228,7 @@ TEST_F(PaintSession, StrokesShowOnTheCubeInAWireAndAThreeDRView) {
     ASSERT_EQ(value(596), 2) << "painting started on the cube";
     EXPECT_EQ(value(589) & 2, 2);
     ASSERT_EQ(count(picked, cube, greenish), 0);
+    idle();
     const long mx = (cube.x0 + cube.x1) / 2, my = (cube.y0 + cube.y1) / 2;
     stroke(mx - cube.width() / 6, my, cube.width() / 3, 0);
     ScreenShot wire;
@@ -224,12 +245,22 @@ TEST_F(PaintSession, StrokesShowOnTheCubeInAWireAndAThreeDRView) {
     }
 
     // The ThreeDR display: the cube solid, with the stroke from its tiles.
+    idle();
     (void)ask("467 2\n");
     ASSERT_EQ(value(467), 2) << "the view has the ThreeDR driver";
     ScreenShot solid;
     EXPECT_GT(settled(solid, "modeler_paint_threedr.png", cube, greenish, 500, true), 500)
         << "the first stroke shows in the ThreeDR view: " << count(solid, cube, greenish) << " pixels";
+    // A stroke in the ThreeDR view once it has drawn: purple, below the first.
+    idle();
+    (void)ask("231 200\n232 20\n233 220\n");
+    stroke(mx - cube.width() / 6, my + cube.height() / 5, cube.width() / 3, 0);
+    ScreenShot solidStroke;
+    EXPECT_GT(settled(solidStroke, "modeler_paint_threedr_stroke.png", cube, purplish, 300, true), 300)
+        << "the stroke shows in the ThreeDR view: " << count(solidStroke, cube, purplish) << " pixels";
+    EXPECT_GT(tileTexels(purpleTexel, &tiles), 1000) << "the ThreeDR stroke's texels";
     // Back in the Wire view, a second stroke, red, across the first one.
+    idle();
     (void)ask("467 1\n231 230\n232 20\n233 40\n");
     ASSERT_EQ(value(467), 1);
     ASSERT_EQ(value(596), 2) << "still painting";
@@ -242,7 +273,7 @@ TEST_F(PaintSession, StrokesShowOnTheCubeInAWireAndAThreeDRView) {
         return again.take(x.display, "modeler_paint_wire_again.png") &&
                count(again, beside, bluish) < beside.width() * beside.height() / 10;
     }, 20000));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    idle();
     stroke(mx, my - cube.height() / 6, 0, cube.height() / 3);
     ScreenShot second;
     EXPECT_GT(settled(second, "modeler_paint_wire_second.png", cube, reddish, 500), 500)

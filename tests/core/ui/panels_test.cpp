@@ -575,6 +575,39 @@ TEST_F(PanelsTest, DragDeltasComeFromTheCentreAndTheCursorComesBack) {
     EXPECT_EQ(now.y, 100);
 }
 
+// A step that pumps the queue as a render's abort poll does takes the
+// release itself; the drag ends with it rather than waiting for a mouse
+// event that shows no button (until the pointer moves again).
+int32_t pollingStep(void* context, int32_t dx, int32_t dy, uint32_t keys) {
+    (void)appCheckAbort(0);
+    return logStep(context, dx, dy, keys);
+}
+void unblockDrag(void* context) {
+    *static_cast<int32_t*>(context) += 1;
+    POINT p;
+    GetCursorPos(&p);
+    headlessMouseMove(p.x + 1, p.y);
+}
+
+TEST_F(PanelsTest, AReleaseTakenByAStepsMessagePumpEndsTheDrag) {
+    int32_t w = 0, h = 0;
+    appGetScreenSize(&w, &h);
+    const POINT centre = {w / 2, h / 2};
+    headlessMouseButton(1, true, 100, 100);
+    headlessPump();
+    headlessMouseMove(centre.x + 10, centre.y + 4);
+    headlessMouseButton(1, false, centre.x + 10, centre.y + 4);
+    SetCursorPos(100, 100);
+    int32_t waits = 0;
+    headlessSetIdleHook(unblockDrag, &waits);
+    DragLog log;
+    EXPECT_EQ(mouseTrackDrag(100, 100, kMouseLeft, pollingStep, &log, 0), 0);
+    headlessSetIdleHook(nullptr, nullptr);
+    EXPECT_EQ(log.calls, 1);
+    EXPECT_EQ(log.dx, 10);
+    EXPECT_EQ(waits, 0) << "the drag waited for the pointer to move after the release";
+}
+
 TEST_F(PanelsTest, AWaitedDragStartsOnlyBeyondAFewPixels) {
     int32_t w = 0, h = 0;
     appGetScreenSize(&w, &h);
