@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "core/base/vector.h"
 
 namespace {
@@ -87,19 +91,44 @@ void mxRotateVec3f(const float* in, float* out, const Mx34* m) {
 }
 
 namespace {
-// p then q: q x p, in double straight from the floats; out may be p or q.
+// p then q: q x p, in double straight from the floats (two columns at a
+// time where SSE2 is there); out may be p or q. Each entry is summed in the
+// order a0 b0j + a1 b1j + a2 b2j (+ a3) either way; the -0.0 added to the
+// rotation columns leaves every value as it is.
 inline void mulF(const Mx34* q, const Mx34* p, Mx34* out) {
+#ifndef __SSE2__
     double b[12];
     for (int k = 0; k < 12; ++k) b[k] = p->m[k];
     const float* a = q->m;
     float o[12];
     for (int i = 0; i < 3; ++i) {
         const double a0 = a[4 * i], a1 = a[4 * i + 1], a2 = a[4 * i + 2], a3 = a[4 * i + 3];
-        o[4 * i] = static_cast<float>(a0 * b[0] + a1 * b[4] + a2 * b[8]);
-        o[4 * i + 1] = static_cast<float>(a0 * b[1] + a1 * b[5] + a2 * b[9]);
-        o[4 * i + 2] = static_cast<float>(a0 * b[2] + a1 * b[6] + a2 * b[10]);
+        for (int j = 0; j < 3; ++j)
+            o[4 * i + j] = static_cast<float>(a0 * b[j] + a1 * b[4 + j] + a2 * b[8 + j]);
         o[4 * i + 3] = static_cast<float>(a0 * b[3] + a1 * b[7] + a2 * b[11] + a3);
     }
+#else
+    // Two floats widened to doubles.
+    auto two = [](const float* f) {
+        return _mm_cvtps_pd(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(f)));
+    };
+    const float* b = p->m;
+    const __m128d b01[3] = {two(b), two(b + 4), two(b + 8)};
+    const __m128d b23[3] = {two(b + 2), two(b + 6), two(b + 10)};
+    const float* a = q->m;
+    alignas(16) float o[12];
+    for (int i = 0; i < 3; ++i) {
+        const __m128d a0 = _mm_set1_pd(a[4 * i]), a1 = _mm_set1_pd(a[4 * i + 1]);
+        const __m128d a2 = _mm_set1_pd(a[4 * i + 2]);
+        const __m128d last = _mm_set_pd(a[4 * i + 3], -0.0);
+        __m128d lo = _mm_add_pd(_mm_add_pd(_mm_mul_pd(a0, b01[0]), _mm_mul_pd(a1, b01[1])),
+                                _mm_mul_pd(a2, b01[2]));
+        __m128d hi = _mm_add_pd(_mm_add_pd(_mm_mul_pd(a0, b23[0]), _mm_mul_pd(a1, b23[1])),
+                                _mm_mul_pd(a2, b23[2]));
+        hi = _mm_add_pd(hi, last);
+        _mm_store_ps(o + 4 * i, _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)));
+    }
+#endif
     std::memcpy(out->m, o, sizeof o);
 }
 }  // namespace

@@ -119,6 +119,11 @@ void xformComposeCarrying(TransformRecord* r, const TransformRecord* t, uint32_t
             mxPreComposeInPlace3f(&r->sInv, &t->sInv);
         }
     } else {
+        // Without the reference axes and with world reference axes, M below
+        // is the step itself (the products give the same values, a zero's
+        // sign aside); an Sref equal to S then stays equal to it.
+        const bool world = !refAxes && isIdentity(r->a) && isIdentity(r->b);
+        const bool refIsS = world && std::memcmp(&r->sref, &r->s, sizeof r->s) == 0;
         if (r->kind & kXformMoves) {
             mxComposeInPlace3f(&r->s, &t->s);
             mxPreComposeInPlace3f(&r->sInv, &t->sInv);
@@ -126,11 +131,11 @@ void xformComposeCarrying(TransformRecord* r, const TransformRecord* t, uint32_t
             r->s = t->s;
             r->sInv = t->sInv;
         }
-        if (ref || refAxes) {
+        if (ref && refIsS) {
+            r->sref = r->s;
+        } else if (ref || refAxes) {
             Mx34 m;
-            if (!refAxes && isIdentity(r->a) && isIdentity(r->b)) {
-                // World reference axes: M is the step itself (the products
-                // give the same values, a zero's sign aside).
+            if (world) {
                 m = t->s;
             } else {
                 mxCompose3f(&r->b, &t->s, &m);  // B first, then the step

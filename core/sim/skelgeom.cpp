@@ -155,8 +155,18 @@ void shiftShape(IkDof* d, int32_t i, const float* t) {
     for (int32_t k = 0; k < shapePoints(i); ++k) mxAddVec3f(t, d->limitShape + 3 * k);
 }
 
-// The direction (o0, o1, o2) made unit into v (a zero one stays zero).
+// The direction (o0, o1, o2) made unit into v (a zero one stays zero). A
+// direction turned by a rotation is unit but for rounding: one Newton step
+// toward 1 / length brings it back without a square root.
 void storeUnit(float o0, float o1, float o2, float* v) {
+    const float l2 = o0 * o0 + o1 * o1 + o2 * o2;
+    if (std::fabs(l2 - 1) < 1e-4f) {
+        const float f = 1.5f - 0.5f * l2;
+        v[0] = o0 * f;
+        v[1] = o1 * f;
+        v[2] = o2 * f;
+        return;
+    }
     const double l = std::sqrt(double(o0) * o0 + double(o1) * o1 + double(o2) * o2);
     const double f = l > 0 ? 1 / l : 0;
     v[0] = static_cast<float>(o0 * f);
