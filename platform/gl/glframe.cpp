@@ -25,10 +25,18 @@ struct Device {
     int32_t result = -1;
     char why[160] = "";
     EGLDisplay display = EGL_NO_DISPLAY;
-    EGLContext context = EGL_NO_CONTEXT;
-    EGLSurface surface = EGL_NO_SURFACE;
+    EGLConfig config = nullptr;
+    bool pbuffer = false;  // contexts need a one-pixel surface
     char renderer[128] = "";
 } gDevice;
+
+// The device's context of the calling thread: the thread that opened the
+// device has the first one; another thread makes its own on first use.
+struct ThreadContext {
+    EGLContext context = EGL_NO_CONTEXT;
+    EGLSurface surface = EGL_NO_SURFACE;
+};
+thread_local ThreadContext tContext;
 
 bool fail(const char* text) {
     std::snprintf(gDevice.why, sizeof gDevice.why, "%s", text);
@@ -53,12 +61,10 @@ bool chooseConfig(EGLDisplay d, bool pbuffer, EGLConfig* out) {
     return eglChooseConfig(d, attrs, out, 1, &n) && n > 0;
 }
 
-bool makeContext(EGLDisplay d, bool pbuffer) {
-    EGLint major = 0, minor = 0;
-    if (!eglInitialize(d, &major, &minor)) return fail("EGL display cannot be initialised");
+// A context (and its surface where one is needed) made current on the
+// calling thread, or a failure with its reason.
+bool threadContext(EGLDisplay d, EGLConfig config, bool pbuffer) {
     if (!eglBindAPI(EGL_OPENGL_API)) return fail("EGL has no desktop OpenGL");
-    EGLConfig config = nullptr;
-    if (!chooseConfig(d, pbuffer, &config)) return fail("no EGL configuration for OpenGL");
     EGLContext c = eglCreateContext(d, config, EGL_NO_CONTEXT, nullptr);
     if (c == EGL_NO_CONTEXT) return fail("no EGL context for OpenGL");
     EGLSurface s = EGL_NO_SURFACE;
@@ -75,9 +81,20 @@ bool makeContext(EGLDisplay d, bool pbuffer) {
         eglDestroyContext(d, c);
         return fail("the EGL context cannot be made current");
     }
+    tContext = ThreadContext{c, s};
+    return true;
+}
+
+bool makeContext(EGLDisplay d, bool pbuffer) {
+    EGLint major = 0, minor = 0;
+    if (!eglInitialize(d, &major, &minor)) return fail("EGL display cannot be initialised");
+    if (!eglBindAPI(EGL_OPENGL_API)) return fail("EGL has no desktop OpenGL");
+    EGLConfig config = nullptr;
+    if (!chooseConfig(d, pbuffer, &config)) return fail("no EGL configuration for OpenGL");
+    if (!threadContext(d, config, pbuffer)) return false;
     gDevice.display = d;
-    gDevice.context = c;
-    gDevice.surface = s;
+    gDevice.config = config;
+    gDevice.pbuffer = pbuffer;
     return true;
 }
 
@@ -89,12 +106,14 @@ bool openDevice() {
     return makeContext(d, true);
 }
 
-// The device's context made current (a no-op while it already is: other
-// code of the program may have made another current).
+// The calling thread's context of the device made current (a no-op while
+// it already is: other code of the program may have made another current).
 bool current() {
     if (gDevice.result != 0) return false;
-    if (eglGetCurrentContext() == gDevice.context) return true;
-    return eglMakeCurrent(gDevice.display, gDevice.surface, gDevice.surface, gDevice.context);
+    if (tContext.context == EGL_NO_CONTEXT)
+        return threadContext(gDevice.display, gDevice.config, gDevice.pbuffer);
+    if (eglGetCurrentContext() == tContext.context) return true;
+    return eglMakeCurrent(gDevice.display, tContext.surface, tContext.surface, tContext.context);
 }
 
 void allocate(GlFrame* f, int32_t width, int32_t height) {

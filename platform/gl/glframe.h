@@ -1,9 +1,11 @@
-// The OpenGL device of the hardware display layers: one EGL context for the
-// whole program (surfaceless EGL first, then a one-pixel pbuffer), and
-// off-screen frame buffers drawn in it and read back into memory. Holds:
-// the context is made once, on the first frame buffer, and stays current;
-// a frame buffer has a colour and a depth buffer of its size; the renderer
-// in use is written to the trace output once.
+// The OpenGL device of the hardware display layers: one EGL display for the
+// whole program (surfaceless EGL first, then a one-pixel pbuffer) with one
+// context a thread, and off-screen frame buffers drawn in them and read back
+// into memory. Holds: the device is opened once, on the first frame buffer;
+// a thread's context is made on its first call and stays current; a frame
+// buffer belongs to the thread that made it; a frame buffer has a colour
+// and a depth buffer of its size; the renderer in use is written to the
+// trace output once.
 #pragma once
 
 #include <cstddef>

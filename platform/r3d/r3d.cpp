@@ -3,6 +3,12 @@
 // the frame is cleared, copied into or shown. Coordinates arrive already
 // projected: x and y in pixels, z the eye depth, mapped to the depth
 // buffer by z / (|z| + 1) so that nearer is smaller at every distance.
+//
+// The device work runs on one thread of the layer's own, in the order of
+// the calls: the caller decodes its messages into batches and goes on while
+// the batches before are drawn, and waits only where it needs what the
+// device gives (a context or texture made, a frame shown) or hands it
+// memory it keeps (texels, pixel blocks).
 #include "platform/r3d/r3d.h"
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -12,9 +18,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "platform/gl/glframe.h"
 
@@ -26,6 +38,7 @@ constexpr uint32_t kFeatureDepth = 0x8;
 constexpr uint32_t kFeatureClip = 0x100;
 constexpr uint32_t kFeatureBlend = 0x400;
 constexpr int32_t kLargestTexture = 2048;
+constexpr int32_t kLargestFrame = 8192;
 constexpr size_t kBatchVertices = 3 * 4096;
 
 struct Vertex {
@@ -34,22 +47,108 @@ struct Vertex {
     uint16_t rgba[4];
 };
 
+// The drawing state a batch was gathered under.
+struct DrawState {
+    int32_t width, height;
+    uint32_t features;
+    uint32_t clip[4];  // states 0x38-0x3B
+    uint32_t texture;  // 0: untextured
+};
+
+// Polygons as indexed triangles (fans of each polygon's own vertices);
+// lines as vertex pairs.
+struct Batch {
+    std::vector<Vertex> vertices, lines;
+    std::vector<uint32_t> indices;
+    bool empty() const { return indices.empty() && lines.empty(); }
+};
+
+// The layer's device thread: tasks run one after the other in the order
+// they were posted. Made on first use and never ended (it waits for work
+// while the program runs; an exit handler waits until it is idle).
+class DeviceThread {
+public:
+    static DeviceThread& get() {
+        static DeviceThread* d = new DeviceThread;
+        return *d;
+    }
+    void post(std::function<void()> task) {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            tasks_.push_back(std::move(task));
+            ++pending_;
+        }
+        wake_.notify_one();
+    }
+    // Waits until every task posted so far has run.
+    void sync() {
+        std::unique_lock<std::mutex> hold(lock_);
+        idle_.wait(hold, [this] { return pending_ == 0; });
+    }
+    // Runs the task on the device thread and waits for it.
+    void call(std::function<void()> task) {
+        post(std::move(task));
+        sync();
+    }
+    // A batch to fill (its vectors keep their room from earlier frames).
+    std::unique_ptr<Batch> batch() {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (spare_.empty()) return std::make_unique<Batch>();
+        std::unique_ptr<Batch> b = std::move(spare_.back());
+        spare_.pop_back();
+        return b;
+    }
+    void giveBack(std::unique_ptr<Batch> b) {
+        b->vertices.clear();
+        b->lines.clear();
+        b->indices.clear();
+        std::lock_guard<std::mutex> hold(lock_);
+        spare_.push_back(std::move(b));
+    }
+
+private:
+    DeviceThread() : thread_([this] { run(); }) { thread_.detach(); }
+    void run() {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock<std::mutex> hold(lock_);
+                wake_.wait(hold, [this] { return !tasks_.empty(); });
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                --pending_;
+            }
+            idle_.notify_all();
+        }
+    }
+    std::mutex lock_;
+    std::condition_variable wake_, idle_;
+    std::deque<std::function<void()>> tasks_;
+    size_t pending_ = 0;
+    std::vector<std::unique_ptr<Batch>> spare_;
+    std::thread thread_;
+};
+
+DeviceThread& device() {
+    return DeviceThread::get();
+}
+
 struct Context {
     HDC dc = nullptr;
-    GlFrame* frame = nullptr;
+    GlFrame* frame = nullptr;  // used on the device thread only
     int32_t width = 0, height = 0;
     uint32_t features = 0;
     uint32_t states[0x40] = {};
     uint32_t palette[256] = {};
-    // Polygons as indexed triangles (fans of each polygon's own vertices);
-    // lines as vertex pairs.
-    std::vector<Vertex> vertices, lines;
-    std::vector<uint32_t> indices;
-    bool batchTextured = false;
+    std::unique_ptr<Batch> batch = std::make_unique<Batch>();
     std::map<uint32_t, std::pair<int32_t, int32_t>> textures;  // GL name -> size
     std::vector<uint32_t> shown;
     int32_t shownWidth = 0, shownHeight = 0;
-    bool applied = false;  // GL state matches features and states
+    bool applied = false;  // the device's state matches features and states
 };
 
 std::map<uint32_t, std::unique_ptr<Context>> gContexts;
@@ -95,57 +194,71 @@ bool dcSize(HDC dc, int32_t* w, int32_t* h) {
     return *w > 0 && *h > 0;
 }
 
-bool bind(Context* c) {
-    return c->frame && glFrameBind(c->frame, c->width, c->height) == 0;
+// Whether the frame can be bound at the context's size (the device thread
+// binds it before each piece of work).
+bool bindable(const Context* c) {
+    return c->frame && c->width <= kLargestFrame && c->height <= kLargestFrame;
 }
 
-void applyState(Context* c) {
+// Device thread: the frame bound at the size.
+bool bindFrame(GlFrame* frame, int32_t width, int32_t height) {
+    return frame && glFrameBind(frame, width, height) == 0;
+}
+
+DrawState drawState(const Context* c) {
+    DrawState d{c->width, c->height, c->features, {}, 0};
+    for (int k = 0; k < 4; ++k) d.clip[k] = c->states[0x38 + k];
+    if ((c->features & kFeatureTexture) && c->textures.count(c->states[0x37]))
+        d.texture = c->states[0x37];
+    return d;
+}
+
+// Device thread: GL state for the drawing state.
+void applyGl(const DrawState& s) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(0, c->width, c->height, 0, -1, 1);
+    glOrtho(0, s.width, s.height, 0, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTranslatef(0.5f, 0.5f, 0);
-    glShadeModel((c->features & kFeatureSmooth) ? GL_SMOOTH : GL_FLAT);
+    glShadeModel((s.features & kFeatureSmooth) ? GL_SMOOTH : GL_FLAT);
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
-    if (c->features & kFeatureDepth) {
+    if (s.features & kFeatureDepth) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
     } else {
         glDisable(GL_DEPTH_TEST);
     }
-    if (c->features & kFeatureBlend) {
+    if (s.features & kFeatureBlend) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     } else {
         glDisable(GL_BLEND);
     }
-    if (c->features & kFeatureClip) {
-        const int32_t x0 = int32_t(c->states[0x38]), y0 = int32_t(c->states[0x39]);
-        const int32_t x1 = int32_t(c->states[0x3A]), y1 = int32_t(c->states[0x3B]);
+    if (s.features & kFeatureClip) {
+        const int32_t x0 = int32_t(s.clip[0]), y0 = int32_t(s.clip[1]);
+        const int32_t x1 = int32_t(s.clip[2]), y1 = int32_t(s.clip[3]);
         glEnable(GL_SCISSOR_TEST);
-        glScissor(x0, c->height - y1, std::max(0, x1 - x0), std::max(0, y1 - y0));
+        glScissor(x0, s.height - y1, std::max(0, x1 - x0), std::max(0, y1 - y0));
     } else {
         glDisable(GL_SCISSOR_TEST);
     }
-    const bool textured = (c->features & kFeatureTexture) && c->textures.count(c->states[0x37]);
-    if (textured) {
+    if (s.texture) {
         glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, c->states[0x37]);
+        glBindTexture(GL_TEXTURE_2D, s.texture);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     } else {
         glDisable(GL_TEXTURE_2D);
     }
-    c->batchTextured = textured;
-    c->applied = true;
 }
 
-void pointArrays(Context* c, const std::vector<Vertex>& v) {
+// Device thread: the arrays of a batch's vertices.
+void pointArrays(const std::vector<Vertex>& v, bool textured) {
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     glVertexPointer(3, GL_FLOAT, sizeof(Vertex), &v[0].x);
     glColorPointer(4, GL_UNSIGNED_SHORT, sizeof(Vertex), v[0].rgba);
-    if (c->batchTextured) {
+    if (textured) {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &v[0].s);
     } else {
@@ -153,25 +266,48 @@ void pointArrays(Context* c, const std::vector<Vertex>& v) {
     }
 }
 
-// Draws what the batch holds with the state it was gathered under.
+// Device thread: a batch drawn, its state applied first when asked.
+void drawBatch(GlFrame* frame, const DrawState& s, bool apply, const Batch& b) {
+    if (!bindFrame(frame, s.width, s.height)) return;
+    if (apply) applyGl(s);
+    if (!b.indices.empty()) {
+        pointArrays(b.vertices, s.texture != 0);
+        glDrawRangeElements(GL_TRIANGLES, 0, GLuint(b.vertices.size() - 1),
+                            GLsizei(b.indices.size()), GL_UNSIGNED_INT, b.indices.data());
+    }
+    if (!b.lines.empty()) {
+        pointArrays(b.lines, s.texture != 0);
+        glDrawArrays(GL_LINES, 0, GLsizei(b.lines.size()));
+    }
+}
+
+// The state is applied on the device with the next work that draws.
+void applyState(Context* c) {
+    const DrawState s = drawState(c);
+    GlFrame* frame = c->frame;
+    device().post([frame, s] {
+        if (bindFrame(frame, s.width, s.height)) applyGl(s);
+    });
+    c->applied = true;
+}
+
+// Hands what the batch holds to the device, drawn with the state it was
+// gathered under.
 void flush(Context* c) {
-    if (c->indices.empty() && c->lines.empty()) return;
-    if (!c->applied) applyState(c);
-    if (!c->indices.empty()) {
-        pointArrays(c, c->vertices);
-        glDrawRangeElements(GL_TRIANGLES, 0, GLuint(c->vertices.size() - 1),
-                            GLsizei(c->indices.size()), GL_UNSIGNED_INT, c->indices.data());
-        gCounters.geometryBytes +=
-            c->vertices.size() * sizeof(Vertex) + c->indices.size() * sizeof(uint32_t);
-    }
-    if (!c->lines.empty()) {
-        pointArrays(c, c->lines);
-        glDrawArrays(GL_LINES, 0, GLsizei(c->lines.size()));
-        gCounters.geometryBytes += c->lines.size() * sizeof(Vertex);
-    }
-    c->vertices.clear();
-    c->indices.clear();
-    c->lines.clear();
+    if (c->batch->empty()) return;
+    const bool apply = !c->applied;
+    c->applied = true;
+    const DrawState s = drawState(c);
+    gCounters.geometryBytes += c->batch->vertices.size() * sizeof(Vertex) +
+                               c->batch->indices.size() * sizeof(uint32_t) +
+                               c->batch->lines.size() * sizeof(Vertex);
+    GlFrame* frame = c->frame;
+    std::shared_ptr<Batch> b(c->batch.release());
+    c->batch = device().batch();
+    device().post([frame, s, apply, b]() mutable {
+        drawBatch(frame, s, apply, *b);
+        device().giveBack(std::unique_ptr<Batch>(new Batch(std::move(*b))));
+    });
 }
 
 // A state change: the batch so far is drawn first.
@@ -204,8 +340,9 @@ void primitive(Context* c, uint16_t code, uint16_t format, const uint8_t* p, uin
                uint16_t size) {
     if (!c->applied) applyState(c);
     auto at = [&](uint16_t i) { return readVertex(p + size_t(i) * size, format); };
+    Batch& b = *c->batch;
     if (code == 5 || code == 6) {
-        std::vector<Vertex>& out = c->lines;
+        std::vector<Vertex>& out = b.lines;
         if (count == 1) {
             const Vertex v = at(0);
             out.push_back(v);
@@ -224,20 +361,20 @@ void primitive(Context* c, uint16_t code, uint16_t format, const uint8_t* p, uin
     } else if (count >= 3) {
         // Polygons are fans from the first vertex, which also gives the
         // colour of flat shading.
-        const auto base = uint32_t(c->vertices.size());
-        c->vertices.resize(base + count);
-        Vertex* v = c->vertices.data() + base;
+        const auto base = uint32_t(b.vertices.size());
+        b.vertices.resize(base + count);
+        Vertex* v = b.vertices.data() + base;
         for (uint16_t i = 0; i < count; ++i) v[i] = at(i);
-        size_t k = c->indices.size();
-        c->indices.resize(k + 3 * (size_t(count) - 2));
-        uint32_t* out = c->indices.data() + k;
+        size_t k = b.indices.size();
+        b.indices.resize(k + 3 * (size_t(count) - 2));
+        uint32_t* out = b.indices.data() + k;
         for (uint32_t i = 2; i < count; ++i) {
             *out++ = base;
             *out++ = base + i - 1;
             *out++ = base + i;
         }
     }
-    if (c->vertices.size() > kBatchVertices || c->lines.size() > kBatchVertices) flush(c);
+    if (b.vertices.size() > kBatchVertices || b.lines.size() > kBatchVertices) flush(c);
 }
 
 void setState(Context* c, uint16_t state, uint32_t value) {
@@ -267,21 +404,30 @@ void clearFrame(Context* c) {
         c->height = h;
         c->applied = false;
     }
-    if (!bind(c)) return;
-    if (!c->applied) applyState(c);
+    if (!bindable(c)) return;
+    const bool apply = !c->applied;
+    c->applied = true;
+    const DrawState s = drawState(c);
     const uint32_t k = c->states[0x33];
-    glClearColor(float(k & 0xFF) / 255.0f, float((k >> 8) & 0xFF) / 255.0f,
-                 float((k >> 16) & 0xFF) / 255.0f, 1.0f);
-    glClearDepth(1.0);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    GlFrame* frame = c->frame;
+    device().post([frame, s, apply, k] {
+        if (!bindFrame(frame, s.width, s.height)) return;
+        if (apply) applyGl(s);
+        glClearColor(float(k & 0xFF) / 255.0f, float((k >> 8) & 0xFF) / 255.0f,
+                     float((k >> 16) & 0xFF) / 255.0f, 1.0f);
+        glClearDepth(1.0);
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    });
 }
 
 void showFrame(Context* c) {
     flush(c);
     const auto start = std::chrono::steady_clock::now();
     c->shown.resize(size_t(c->width) * size_t(c->height));
-    glFrameRead(c->frame, c->shown.data());
+    GlFrame* frame = c->frame;
+    uint32_t* out = c->shown.data();
+    device().call([frame, out] { glFrameRead(frame, out); });
     c->shownWidth = c->width;
     c->shownHeight = c->height;
     gCounters.readbackNanos += uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -300,6 +446,11 @@ void showFrame(Context* c) {
                             UINT(c->height), c->shown.data(), &info, DIB_RGB_COLORS);
 }
 
+// At exit the device thread is left idle, with nothing half drawn.
+void syncAtExit() {
+    device().sync();
+}
+
 }  // namespace
 
 uint32_t R3dCreateRC(HDC dc, int32_t mode) {
@@ -307,13 +458,19 @@ uint32_t R3dCreateRC(HDC dc, int32_t mode) {
     (void)mode;
     int32_t w = 0, h = 0;
     if (!dc || !dcSize(dc, &w, &h)) return 0;
-    GlFrame* frame = glFrameCreate(w, h);
+    GlFrame* frame = nullptr;
+    device().call([&] {
+        frame = glFrameCreate(w, h);
+        if (frame) w = glFrameWidth(frame), h = glFrameHeight(frame);
+    });
     if (!frame) return 0;
+    static const bool kExitHandler = std::atexit(syncAtExit) == 0;
+    (void)kExitHandler;
     auto c = std::make_unique<Context>();
     c->dc = dc;
     c->frame = frame;
-    c->width = glFrameWidth(frame);
-    c->height = glFrameHeight(frame);
+    c->width = w;
+    c->height = h;
     c->states[0x33] = 0xFF000000;
     // The clip rectangle starts as the whole frame.
     c->states[0x3A] = uint32_t(c->width);
@@ -328,9 +485,16 @@ void R3dDeleteRC(uint32_t rc) {
     log("R3dDeleteRC", rc);
     Context* c = find(rc);
     if (!c) return;
-    if (bind(c))
-        for (auto& [name, size] : c->textures) glDeleteTextures(1, &name);
-    glFrameFree(c->frame);
+    std::vector<GLuint> names;
+    for (auto& [name, size] : c->textures) names.push_back(name);
+    GlFrame* frame = c->frame;
+    const int32_t w = c->width, h = c->height;
+    const bool bound = bindable(c);
+    device().call([&] {
+        if (bound && bindFrame(frame, w, h) && !names.empty())
+            glDeleteTextures(GLsizei(names.size()), names.data());
+        glFrameFree(frame);
+    });
     gContexts.erase(rc);
 }
 
@@ -348,7 +512,7 @@ int32_t R3dMessage(uint32_t rc, uint32_t length, const void* message, int32_t, c
     log("R3dMessage", rc, m, m ? length : 0);
     Context* c = find(rc);
     if (!c || !m || length < 16 || rd32(m + 4) > length) return -1;
-    if (!bind(c)) return -1;
+    if (!bindable(c)) return -1;
     const uint32_t end = rd32(m + 4);
     uint32_t at = 12;
     int32_t done = 0;
@@ -402,17 +566,24 @@ uint32_t R3dNewTexture(uint32_t rc, int32_t, int32_t bits, uint16_t width, uint1
     log("R3dNewTexture", rc);
     Context* c = find(rc);
     if (!c || bits != 32 || width == 0 || height == 0 || width > kLargestTexture ||
-        height > kLargestTexture || !bind(c))
+        height > kLargestTexture || !bindable(c))
         return 0;
     changed(c);
     GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    GlFrame* frame = c->frame;
+    const int32_t w = c->width, h = c->height;
+    device().call([&] {
+        if (!bindFrame(frame, w, h)) return;
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+    });
+    if (name == 0) return 0;
     c->textures[name] = {width, height};
     return name;
 }
@@ -425,32 +596,41 @@ int32_t R3dLoadTexture(uint32_t rc, int32_t, int32_t bits, int32_t, int32_t widt
         height > 65535 || rowBytes < width * 4)
         return -1;
     auto it = c->textures.find(texture);
-    if (it == c->textures.end() || !bind(c)) return -1;
+    if (it == c->textures.end() || !bindable(c)) return -1;
     changed(c);
     const auto [tw, th] = it->second;
     const auto* src = static_cast<const uint8_t*>(pixels);
-    std::vector<uint8_t> fitted;
+    // The texels the device loads, in a block of its own (rows of width).
+    auto texels = std::make_shared<std::vector<uint8_t>>();
     if (width > tw || height > th) {
         // Larger than the texture: nearest texels of the image.
-        fitted.resize(size_t(tw) * size_t(th) * 4);
+        texels->resize(size_t(tw) * size_t(th) * 4);
         for (int32_t y = 0; y < th; ++y)
             for (int32_t x = 0; x < tw; ++x)
-                std::memcpy(&fitted[(size_t(y) * tw + x) * 4],
+                std::memcpy(&(*texels)[(size_t(y) * tw + x) * 4],
                             src + size_t(int64_t(y) * height / th) * rowBytes +
                                 size_t(int64_t(x) * width / tw) * 4,
                             4);
-        src = fitted.data();
         width = tw;
         height = th;
-        rowBytes = tw * 4;
+    } else {
+        texels->resize(size_t(width) * size_t(height) * 4);
+        for (int32_t y = 0; y < height; ++y)
+            std::memcpy(texels->data() + size_t(y) * width * 4,
+                        src + size_t(y) * size_t(rowBytes / 4) * 4, size_t(width) * 4);
     }
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowBytes / 4);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, src);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    GlFrame* frame = c->frame;
+    const int32_t w = c->width, h = c->height;
+    device().post([frame, w, h, texture, width, height, texels] {
+        if (!bindFrame(frame, w, h)) return;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE,
+                        texels->data());
+    });
     gCounters.textureBytes += uint64_t(width) * uint64_t(height) * 4;
     return 0;
 }
@@ -458,10 +638,15 @@ int32_t R3dLoadTexture(uint32_t rc, int32_t, int32_t bits, int32_t, int32_t widt
 void R3dFreeTexture(uint32_t rc, uint32_t texture) {
     log("R3dFreeTexture", rc, &texture, sizeof texture);
     Context* c = find(rc);
-    if (!c || !c->textures.count(texture) || !bind(c)) return;
+    if (!c || !c->textures.count(texture) || !bindable(c)) return;
     changed(c);
-    GLuint name = texture;
-    glDeleteTextures(1, &name);
+    GlFrame* frame = c->frame;
+    const int32_t w = c->width, h = c->height;
+    device().post([frame, w, h, texture] {
+        if (!bindFrame(frame, w, h)) return;
+        GLuint name = texture;
+        glDeleteTextures(1, &name);
+    });
     c->textures.erase(texture);
 }
 
@@ -471,7 +656,7 @@ int32_t R3dBitmap(uint32_t rc, int32_t, int32_t bits, int32_t width, int32_t row
     log("R3dBitmap", rc);
     Context* c = find(rc);
     if (!c || !pixels || bits != 32 || width <= 0 || rows <= 0 || rowBytes < 4 || sx < 0 ||
-        sy < 0 || !bind(c))
+        sy < 0 || !bindable(c))
         return -1;
     flush(c);
     // Only the part inside the frame is copied.
@@ -489,20 +674,32 @@ int32_t R3dBitmap(uint32_t rc, int32_t, int32_t bits, int32_t width, int32_t row
     rows = std::min(rows, c->height - ty);
     if (width <= 0 || rows <= 0) return 0;
     if (!c->applied) applyState(c);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowBytes / 4);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, sx);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, sy);
-    glWindowPos2i(tx, c->height - ty);
-    glPixelZoom(1.0f, -1.0f);
-    glDrawPixels(width, rows, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    glPixelZoom(1.0f, 1.0f);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    // The rows copied, in a block of their own (the caller keeps its pixels).
+    auto block = std::make_shared<std::vector<uint8_t>>(size_t(rows) * size_t(width) * 4);
+    const auto* src = static_cast<const uint8_t*>(pixels) + size_t(sy) * size_t(rowBytes / 4) * 4 +
+                      size_t(sx) * 4;
+    for (int32_t y = 0; y < rows; ++y)
+        std::memcpy(block->data() + size_t(y) * width * 4, src + size_t(y) * size_t(rowBytes / 4) * 4,
+                    size_t(width) * 4);
+    GlFrame* frame = c->frame;
+    const int32_t w = c->width, h = c->height;
+    device().post([frame, w, h, tx, ty, width, rows, block] {
+        if (!bindFrame(frame, w, h)) return;
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_BLEND);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        glWindowPos2i(tx, h - ty);
+        glPixelZoom(1.0f, -1.0f);
+        glDrawPixels(width, rows, GL_RGBA, GL_UNSIGNED_BYTE, block->data());
+        glPixelZoom(1.0f, 1.0f);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    });
     gCounters.textureBytes += uint64_t(width) * uint64_t(rows) * 4;
     c->applied = false;
     return 0;

@@ -142,18 +142,22 @@ TEST_F(R3d, ClipRectangleLimitsClearsAndDrawing) {
     EXPECT_NE(R3dGetState(rc, 1) & 0x100, 0u);
 }
 
+// The caller's pixels and texels are its own again once each call returns:
+// changed straight after, they still show as they were.
 TEST_F(R3d, BitmapsAndTexturesPutTheirPixels) {
     // A 4 x 2 block, row 1 copied to (5, 6) from source x 1.
-    const uint32_t block[8] = {0, 0, 0, 0, 0, 0xFF0000FFu, 0xFF00FF00u, 0};
+    std::vector<uint32_t> block = {0, 0, 0, 0, 0, 0xFF0000FFu, 0xFF00FF00u, 0};
     Msg c;
     c.clear();
     ASSERT_GT(send(c), 0);
-    EXPECT_EQ(R3dBitmap(rc, 0, 32, 2, 1, 16, 1, 1, 5, 6, 0, block), 0);
+    EXPECT_EQ(R3dBitmap(rc, 0, 32, 2, 1, 16, 1, 1, 5, 6, 0, block.data()), 0);
+    std::fill(block.begin(), block.end(), 0xFFFFFFFFu);
     // A one-texel red texture on a quad, modulated by white.
     const uint32_t tex = R3dNewTexture(rc, 0, 32, 1, 1);
     ASSERT_NE(tex, 0u);
-    const uint32_t red = 0xFF0000FFu;  // bytes R, G, B, A
+    uint32_t red = 0xFF0000FFu;  // bytes R, G, B, A
     EXPECT_EQ(R3dLoadTexture(rc, 0, 32, 0, 1, 1, 4, tex, 0, &red), 0);
+    red = 0xFFFF0000u;
     Msg m;
     m.state(1, 6);
     m.state(0x37, tex);
