@@ -62,7 +62,14 @@ int32_t farClass(const Polyhedron* m, uint32_t h, bool forward, const float* p, 
         uint32_t w = he[x].origin;
         if (!samePos(pos(m, w), p)) {
             *far = w;
-            return boolCompareEps(boolPlaneDistance(pos(m, w), n, c), 0, BoolPrecision);
+            // The plane runs through this contact, up to ε from the face's
+            // own; a far end that is a contact itself lies in the face when
+            // it is within ε of that, so within 2ε here. Its edge is then
+            // undecided at both ends and takes one label at both.
+            float d = boolPlaneDistance(pos(m, w), n, c);
+            if (w < s.contactMarkCount[side] && s.contactMarks[side][w] && std::fabs(d) < 2 * BoolPrecision)
+                return 0;
+            return boolCompareEps(d, 0, BoolPrecision);
         }
         if (w >= s.firstRunVertices[side]) {
             *far = w;
@@ -108,6 +115,8 @@ void boolFreeLabels(int32_t corner, int32_t vertex) {
         if (corner) {
             memFree(s.cornerLabels[k].items);
             s.cornerLabels[k] = {};
+            memFreeAndClear(&s.contactMarks[k]);
+            s.contactMarkCount[k] = 0;
         }
         if (vertex) {
             memFree(s.vertexLabels[k].items);
@@ -613,8 +622,9 @@ int32_t remainingZeros(VertexVertex& w) {
         bool bisector = mine == 0 ? (c.flags & kCornerSecondHalf) : (c.flags & kCornerFirstHalf);
         if (bisector) continue;
         const Polyhedron* m = w.ops[side];
-        uint32_t alongE = mine == 0 ? c.half : meshHalfEdges(m)[c.half].prev;
-        uint32_t otherHalf = twin(m, alongE);
+        // The half-edge of e that leaves its far end: the contact there reads
+        // the label for the corner it starts.
+        uint32_t otherHalf = mine == 0 ? twin(m, c.half) : meshHalfEdges(m)[c.half].prev;
         const Corner& oc = w.corners[1 - side][side == 0 ? q.j : q.i];
         const Polyhedron* on = w.ops[1 - side];
         uint32_t l = meshHalfEdges(on)[oc.half].loop;
@@ -808,6 +818,23 @@ int32_t boolVertexVertexSection(Polyhedron* a, uint32_t va, Polyhedron* b, uint3
 
 int32_t boolProcessContacts(Polyhedron* a, Polyhedron* b, int32_t op) {
     BoolEngineState& s = boolEngineState();
+    Polyhedron* ops[2] = {a, b};
+    for (int k = 0; k < 2; ++k) {
+        // Every vertex an edge split made is a contact, and so is every
+        // vertex of the two contact lists.
+        uint32_t n = ops[k]->vertexCount;
+        memFreeAndClear(&s.contactMarks[k]);
+        s.contactMarks[k] = static_cast<uint8_t*>(memCalloc(n + 1));
+        if (!s.contactMarks[k]) return -2;
+        s.contactMarkCount[k] = n;
+        for (uint32_t v = s.firstRunVertices[k]; v < n; ++v) s.contactMarks[k][v] = 1;
+        for (BoolVertexInFace* q = s.inFace[k]; q; q = q->next)
+            if (q->vertex < n) s.contactMarks[k][q->vertex] = 1;
+    }
+    for (BoolVertexPair* p = s.pairs; p; p = p->next) {
+        if (p->a < s.contactMarkCount[0]) s.contactMarks[0][p->a] = 1;
+        if (p->b < s.contactMarkCount[1]) s.contactMarks[1][p->b] = 1;
+    }
     int32_t rc = 0;
     int32_t tick = 0;
     for (BoolVertexPair* p = s.pairs; p; p = p->next) {

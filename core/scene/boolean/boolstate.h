@@ -93,6 +93,10 @@ struct BoolEngineState {
     uint32_t* sectionEdges[2];
     uint32_t sectionCount, sectionCapacity;
     BoolLabelList cornerLabels[2];
+    // Contact vertices of A and B (one byte each, 1: a contact) while the
+    // contacts are processed.
+    uint8_t* contactMarks[2];
+    uint32_t contactMarkCount[2];
     BoolLabelList vertexLabels[2];
     // Tracing: open ends, closed curves, the step log and the failed points.
     uint32_t* openEnds[2];

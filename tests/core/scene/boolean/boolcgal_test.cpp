@@ -201,3 +201,47 @@ TEST(BoolEngineAgainstCgal, FineSpheresWhoseEdgesCrossAtPoints) {
     (void)nodeDeleteTree(a);
 }
 }  // namespace
+
+namespace {
+// Sphere pairs where an edge of one operand lies in the other surface
+// between two contacts, within the tolerance: the contact at each end
+// decides on its own which face beside that edge the section curve runs
+// through, and the curve closes only when both ends choose alike.
+TEST(BoolEngineAgainstCgal, EdgesLyingInTheOtherSurfaceBetweenContacts) {
+    using KI = CGAL::Exact_predicates_inexact_constructions_kernel;
+    using MeshI = CGAL::Surface_mesh<KI::Point_3>;
+    struct Pair {
+        int n;
+        float d[3];
+        float eps;
+        int op;
+    };
+    const Pair pairs[] = {
+        {54, {-0.0504075587f, 0.335649759f, -0.284999222f}, 0.0005f, 1},
+        {60, {0.197923094f, 0.112548158f, 0.210968092f}, 0.0005f, 2},
+        {60, {-0.36212638f, -0.365932643f, 0.0451675728f}, 0.0001f, 1},
+        {80, {-0.179807946f, -0.140969366f, 0.205349937f}, 0.00003f, 1},
+        {86, {-1.19446468f, -0.256553531f, 0.469459325f}, 0.0005f, 0},
+    };
+    for (const Pair& c : pairs) {
+        SCOPED_TRACE(c.n);
+        BoolPrecision = c.eps;
+        Polyhedron* a = boolOperand(primCreateSphere(c.n, c.n * 2 / 3, 1.0f), 0, 0, 0);
+        Polyhedron* b = boolOperand(primCreateSphere(c.n, c.n * 2 / 3, 1.0f), c.d[0], c.d[1], c.d[2]);
+        ASSERT_TRUE(a && b);
+        MeshI ma = toCgal<MeshI>(a), mb = toCgal<MeshI>(b), out;
+        bool ok = c.op == 0   ? PMP::corefine_and_compute_union(ma, mb, out)
+                  : c.op == 1 ? PMP::corefine_and_compute_intersection(ma, mb, out)
+                              : PMP::corefine_and_compute_difference(ma, mb, out);
+        ASSERT_TRUE(ok);
+        double want = CGAL::to_double(PMP::volume(out));
+        headlessClearMessageBoxes();
+        ASSERT_EQ(boolEngineRun(a, &b, c.op), 0);
+        EXPECT_EQ(headlessMessageBoxAt(0), nullptr);
+        EXPECT_EQ(boolResultFault(a, 1e-7f), "");
+        EXPECT_NEAR(boolMeshVolume(a), want, 1e-6 * want);
+        if (b) (void)nodeDeleteTree(b);
+        (void)nodeDeleteTree(a);
+    }
+}
+}  // namespace
