@@ -139,6 +139,31 @@ void restoreFromDisk(void* first, void* second) {
     gDriver.firstSnapshot = nullptr;
 }
 
+// A second operand that stays in the scene without coming back from its
+// file names its tiles again: its counters were taken off for saving, and
+// without them the tiles would leak, or be overwritten by its next paint.
+// The counters go back only to the attributes they were taken from (the
+// same base names in the same walk order).
+void keepSecondTiles(void* second) {
+    auto* saved = static_cast<PaintSavedList*>(gDriver.secondTiles);
+    if (!second || !saved) return;
+    void* now = nullptr;
+    int32_t count = 0;
+    paint3dSnapshotCounters(second, &now, &count);
+    auto* have = static_cast<PaintSavedList*>(now);
+    bool same = have && have->count == saved->count;
+    for (int32_t i = 0; same && i < saved->count; ++i) {
+        const char* x = have->entries[i].baseName;
+        const char* y = saved->entries[i].baseName;
+        same = x && y && std::strcmp(x, y) == 0;
+    }
+    paint3dFreeSavedNames(now);
+    if (!same) return;
+    paint3dRestoreCounters(second, saved, 0);
+    paint3dFreeSavedNames(saved);
+    gDriver.secondTiles = nullptr;
+}
+
 // The flat shortcut: both operands as contour lists. 1 when it ran (the
 // result or its failure, -1, in *rc), 0 when the operands are not flat.
 int32_t flatBoolean(void* first, void* second, void* parent, int16_t mode, int32_t* rc) {
@@ -167,7 +192,8 @@ int32_t flatBoolean(void* first, void* second, void* parent, int16_t mode, int32
     return 1;
 }
 
-void failure(int32_t r, Polyhedron* a, void* b, bool prepared) {
+// second: the operand whose tile counters the driver holds.
+void failure(int32_t r, Polyhedron* a, void* b, bool prepared, void* second) {
     if (undoByDisk()) {
         if (b) (void)nodeDeleteTree(b);
         if (selGetCurrobj() == a) selSetCurrobj(nullptr, 3, 0);
@@ -187,6 +213,7 @@ void failure(int32_t r, Polyhedron* a, void* b, bool prepared) {
             finishResult(static_cast<Polyhedron*>(b));
         else if (b && gDriver.keptDrill)
             (void)nodeDeleteTree(b);
+        if (b && b == second && !gDriver.keptDrill) keepSecondTiles(b);
     }
     if (r == errNoMemory)
         (void)errReport(r);
@@ -302,6 +329,7 @@ int32_t boolToolMouse(ModelingTool*, int32_t x, int32_t y, uint32_t) {
 
     int32_t flatRc = 0;
     if (flatBoolean(first, second, parent, mode, &flatRc)) {
+        if (flatRc < 0) keepSecondTiles(second);
         ending();
         return flatRc < 0 ? -1 : 1;
     }
@@ -310,13 +338,16 @@ int32_t boolToolMouse(ModelingTool*, int32_t x, int32_t y, uint32_t) {
     Polyhedron* a = nullptr;
     int32_t r = boolPrepareOperand(first, &a, &matrix);
     if (r == kDeclined) {
-        if (undoByDisk()) restoreFromDisk(a ? a : first, second);
+        if (undoByDisk())
+            restoreFromDisk(a ? a : first, second);
+        else
+            keepSecondTiles(second);
         ending();
         return 1;
     }
     if (r < 0 || !a) {
         if (!a) selSetCurrobj(nullptr, 3, 0);
-        failure(r < 0 ? r : errGeneric, nullptr, second, false);
+        failure(r < 0 ? r : errGeneric, nullptr, second, false, second);
         ending();
         return 1;
     }
@@ -333,12 +364,15 @@ int32_t boolToolMouse(ModelingTool*, int32_t x, int32_t y, uint32_t) {
     Polyhedron* b = nullptr;
     r = boolPrepareOperand(second, &b, &matrix);
     if (r == kDeclined) {
-        if (undoByDisk()) restoreFromDisk(a, b ? b : second);
+        if (undoByDisk())
+            restoreFromDisk(a, b ? b : second);
+        else
+            keepSecondTiles(second);
         ending();
         return 1;
     }
     if (r < 0 || !b) {
-        failure(r < 0 ? r : errGeneric, a, r < 0 ? second : nullptr, false);
+        failure(r < 0 ? r : errGeneric, a, r < 0 ? second : nullptr, false, second);
         ending();
         return 1;
     }
@@ -357,7 +391,7 @@ int32_t boolToolMouse(ModelingTool*, int32_t x, int32_t y, uint32_t) {
         else
             undoClearAll();
     } else {
-        failure(r, a, b, true);
+        failure(r, a, b, true, second);
     }
     ending();
     return 1;

@@ -403,6 +403,48 @@ TEST_F(PaintFlow, ANonSolidPaintedOperandDeletedOnYesComesBackWithItsTiles) {
     (void)svSet(kStateSettings, settings);
 }
 
+namespace {
+int32_t answerNo(uint32_t, uint32_t) {
+    ++gYes;
+    return 0;
+}
+}  // namespace
+
+// Without the undo through the disk, a Boolean that stops (an operand that
+// is not a closed solid, kept on No) leaves the painted second operand in
+// the scene with its tile counters (at zero its tiles would leak, and its
+// next paint would write its first new tiles over them).
+TEST_F(PaintFlow, AStoppedBooleanLeavesTheSecondOperandItsTileCounters) {
+    ShellServices s = *shellCurrent();
+    s.msgBoxYesNo = answerNo;
+    shellInstall(&s);
+    const uint16_t settings = svGet(kStateSettings);
+    (void)svSet(kStateSettings, uint16_t(settings & ~64));
+    for (bool openFirst : {true, false}) {
+        SCOPED_TRACE(openFirst ? "the first operand is open" : "the second operand is open");
+        freshScene();
+        Polyhedron* second = paintedCube("Paint", 1.0f);
+        auto* first = static_cast<Polyhedron*>(cube("Plain"));
+        first->head.xform.m[11] = 0.5f;
+        openBottom(openFirst ? first : second);
+        selSetCurrobj(first, 3, 0x180);
+        viewsRedrawScene();
+        boolSelectOperation(4);
+        const auto [sx, sy] = at(1.9f, 0.9f, 1.5f);
+        gYes = 0;
+        ASSERT_EQ(boolToolMouse(mtoolGetActive(), sx, sy, 0), 1);
+        EXPECT_EQ(gYes, 1) << "the question was asked";
+        ASSERT_EQ(polyhedronNamed("Paint"), second);
+        ASSERT_EQ(polyhedronNamed("Plain"), first);
+        PaintAttribute* a = paint3dFindAttr(second);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->nextTile, paintedNext);
+        expectShowsPaintedTiles(second);
+        undoClearAll();
+    }
+    (void)svSet(kStateSettings, settings);
+}
+
 // Two Booleans in a row, each with a painted second operand, undone
 // through the disk: the second one's operand keeps its tiles while the
 // first one's undo record goes, and its undo brings them back.
