@@ -503,7 +503,8 @@ void cutSplitAdd(CutSplitRecord* table, uint32_t count, uint32_t a, uint32_t b,
 }
 
 int32_t* cutStripsInsertSplits(const CutSplitRecord* splits, uint32_t count, int32_t* out,
-                               uint32_t outCapacity, const int32_t* strips, uint32_t stripCount) {
+                               uint32_t outCapacity, const int32_t* strips, uint32_t stripCount,
+                               bool nested) {
     // The newest record with each end, then the chains back through the
     // older ones, as cutSplitAdd linked them.
     std::vector<uint32_t> newestA, newestB;
@@ -533,23 +534,24 @@ int32_t* cutStripsInsertSplits(const CutSplitRecord* splits, uint32_t count, int
         const decltype(find)& f;
         int32_t*& o;
         int32_t* e;
+        bool nested;
         bool ok = true;
         void run(int32_t x, int32_t y, int depth) {
             if (!ok || depth > 64) return;
             const CutSplitRecord* r = f(x, y);
             if (!r) return;
             const int32_t m = static_cast<int32_t>(r->newVertex);
-            run(x, m, depth + 1);
+            if (nested) run(x, m, depth + 1);
             if (o >= e) {
                 ok = false;
                 return;
             }
             *o++ = m;
-            run(m, y, depth + 1);
+            if (nested) run(m, y, depth + 1);
         }
     };
     int32_t* o = out;
-    Writer wr{find, o, end};
+    Writer wr{find, o, end, nested};
     int32_t prev = -1;
     for (uint32_t i = 0; i < stripCount; ++i) {
         const int32_t v = strips[i];

@@ -93,6 +93,9 @@ void cutSplitAdd(CutSplitRecord* table, uint32_t count, uint32_t a, uint32_t b,
                  uint32_t newVertex);
 // Rewrites a strip list so that each split's new vertex stands between its
 // two ends wherever they are consecutive. The end of the output, or null
-// when the output is full.
+// when the output is full. nested false: no record splits a piece of an
+// edge split by another (one pass over distinct edges), so the pieces are
+// not looked up again.
 int32_t* cutStripsInsertSplits(const CutSplitRecord* splits, uint32_t count, int32_t* out,
-                               uint32_t outCapacity, const int32_t* strips, uint32_t stripCount);
+                               uint32_t outCapacity, const int32_t* strips, uint32_t stripCount,
+                               bool nested = true);

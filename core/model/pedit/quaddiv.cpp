@@ -317,6 +317,7 @@ uint32_t quadFaceCentre(Polyhedron* p, VertexGroup* group, uint32_t loop, float*
     V3 centre = mul(sum, 1.0f / k);
     if (smoothing()) {
         const double c = smoothCosine(0.5);
+        const double least = c - 1e-6;  // withinAngle's bound
         const NormalSource normalOf(p);
         const V3 nrm = normalOf(loop);
         float acc = 0;
@@ -330,7 +331,7 @@ uint32_t quadFaceCentre(Polyhedron* p, VertexGroup* group, uint32_t loop, float*
             if (l < 1e-6f) continue;
             const V3 w = add(nrm, nb);
             const float lw = len(w);
-            if (lw < 1e-6f || !withinAngle(dot(mul(w, 1.0f / lw), nb), c)) continue;
+            if (lw < 1e-6f || !(static_cast<double>(dot(mul(w, 1.0f / lw), nb)) >= least)) continue;
             const V3 a = at(p, he[h].origin), b = at(p, he[he[h].next].origin);
             const V3 ed = unit(sub(b, a));
             const float r = len(sub(mul(add(a, b), 0.5f), centre));
@@ -459,6 +460,7 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
         // the walk is made once per vertex and kept. A vertex with a
         // neighbour on top of it goes through quadVertexNormal itself.
         const double cosine = smoothCosine(1.0);
+        const double least = cosine - 1e-6;  // withinAngle's bound
         constexpr uint32_t kIrregular = 0xFFFFFFFF;
         std::vector<uint32_t> ringAt(p->mesh.vertexLinkCount, 0),
             ringLength(p->mesh.vertexLinkCount, 0);
@@ -495,8 +497,9 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
                 return {out[0], out[1], out[2]};
             }
             V3 sum{0, 0, 0};
-            for (uint32_t i = r - 1; i < r - 1 + ringLength[v]; ++i)
-                if (withinAngle(dot(ringNormals[i], dir), cosine)) sum = add(sum, ringNormals[i]);
+            const V3* q = ringNormals.data() + (r - 1);
+            for (uint32_t i = 0, k = ringLength[v]; i < k; ++i)
+                if (static_cast<double>(dot(q[i], dir)) >= least) sum = add(sum, q[i]);
             return unit(sum);
         };
         for (uint32_t e = 0; e < edgeCount; ++e) {
@@ -590,7 +593,17 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
                 const uint32_t c = static_cast<uint32_t>(s);
                 if (apart) {
                     if (!legHolds(h, p->vertices + 3 * size_t{c}, normal)) return false;
-                    const uint32_t hc = meshFindOutgoing(p, c, m, L, normal);
+                    // Every piece of a divided face holds its centre once, so
+                    // the centre's half-edge a few steps on from the leg is
+                    // the one the search round the centre would find; further
+                    // away the search is made.
+                    uint32_t hc = he[h].next;
+                    for (int step = 0; step < 8 && hc != h && he[hc].origin != c; ++step) hc = he[hc].next;
+                    if (hc != h && he[hc].origin == c) {
+                        if (!legHolds(hc, p->vertices + 3 * size_t{m}, normal)) return false;
+                    } else {
+                        hc = meshFindOutgoing(p, c, m, L, normal);
+                    }
                     if (hc == kMeshNone || !meshMakeEdgeFaceFrom(p, &edge, &fresh, hc, h)) return false;
                 } else if (!meshMakeEdgeFaceAlong(p, &edge, &fresh, L, c, m, 0, 0, normal)) {
                     return false;
@@ -700,7 +713,7 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
                 *o++ = -1;
             } else if (taken && !(g->kind & kVgroupOwnPoints)) {
                 o = cutStripsInsertSplits(table, made, o, cap - static_cast<uint32_t>(o - d),
-                                          g->drawList, g->drawLength);
+                                          g->drawList, g->drawLength, false);
                 if (!o) {
                     memFree(d);
                     return fail();
@@ -717,8 +730,10 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
     }
     int32_t* end = out;
     if (oldStrips && p->edgeStrips) {
+        // Each edge of the table is an edge from before the divide, split
+        // once: no record splits the piece of another.
         end = cutStripsInsertSplits(table, made, out, stripCap - static_cast<uint32_t>(out - strips),
-                                    p->edgeStrips, oldStrips);
+                                    p->edgeStrips, oldStrips, false);
         if (!end) return fail();
     } else if (end > strips) {
         end[-1] = -1;
