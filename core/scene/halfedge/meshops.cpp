@@ -58,9 +58,10 @@ void setColour(HalfEdge* h, const uint8_t* c) {
 namespace {
 // meshMakeEdgeFace from the half-edges leaving b and a in loop L, with
 // the holes' normal N (read only when the loop has holes or is one).
-int32_t makeEdgeFaceFrom(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uint32_t L, uint32_t a,
-                         uint32_t b, uint32_t hb, uint32_t ha, uint32_t uvA, uint32_t uvB,
-                         const float* N) {
+[[gnu::always_inline]] inline int32_t makeEdgeFaceFrom(Polyhedron* p, uint32_t* edge,
+                                                       uint32_t* newLoop, uint32_t L, uint32_t a,
+                                                       uint32_t b, uint32_t hb, uint32_t ha,
+                                                       uint32_t uvA, uint32_t uvB, const float* N) {
     HalfEdge* he = meshHalfEdges(p);
     uint32_t M = meshLoopAlloc(p);
     *newLoop = M;
