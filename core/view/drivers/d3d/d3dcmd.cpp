@@ -146,12 +146,7 @@ int32_t objectRedraw(View* view, ViewRedrawRequest* req) {
             const RECT back = {fg.x0, fg.y0, fg.x1 + 1, fg.y1 + 1};
             (void)d3dRestoreLayer(idOf(view), &back);
         } else {
-            if (req && req->draw) {
-                const uint16_t mode = view->displayMode;
-                view->displayMode = 2;
-                (void)req->draw(view, req->drawArg, &r, 1);
-                view->displayMode = mode;
-            }
+            drawBoxes(view, req, &r);
             const IRect fg = rectOf(view->foregroundArea);
             rectUnion(&fg, &r);
             subRect(view, r);
@@ -174,16 +169,7 @@ int32_t activeOnScene(View* view, ViewRedrawRequest* req) {
     clear(view);
     eyeUpdateProjection(view->driver, view->eye);
     restore(view, nullptr);
-    const uint16_t flags = req ? req->flags : 0;
-    if (!(flags & 2)) {
-        if (req) req->objectB = nullptr;
-        restOfScene(view, req, nullptr, flags);
-    } else if (req->background) {
-        (void)req->background(view, req->backgroundArg, nullptr, 1);
-    }
-    IRect r = kEmptyDrawRect;
-    if (req && req->draw) (void)req->draw(view, req->drawArg, &r, 1);
-    screenAreaFromRect(&r, &view->foregroundArea);
+    activeLayers(view, req);
     of(view)->layerStale = 1;
     return 0;
 }
@@ -212,12 +198,7 @@ int32_t selectionRedraw(View* view, ViewRedrawRequest* req) {
 
 int32_t overlay(View* view, ViewRedrawRequest* req) {
     IRect r = kEmptyDrawRect;
-    if (req && req->draw) {
-        const uint16_t mode = view->displayMode;
-        view->displayMode = 2;
-        (void)req->draw(view, req->drawArg, &r, 1);
-        view->displayMode = mode;
-    }
+    drawBoxes(view, req, &r);
     const IRect o = rectOf(view->overlayArea);
     rectUnion(&o, &r);
     subRect(view, r);
@@ -236,24 +217,14 @@ int32_t overlay(View* view, ViewRedrawRequest* req) {
 }
 
 int32_t editedRedraw(View* view, ViewRedrawRequest* req) {
-    const ScreenArea keptArea = view->foregroundArea;
-    const uint16_t keptTime = view->redrawTimes[0];
-    view->redrawTimes[0] = 0;
-    view->foregroundArea = ScreenArea{};
-    if (req && req->draw)
-        drawTimed(view, req, &view->foregroundArea);
-    else
-        restOfScene(view, nullptr, nullptr, defaultFlags());
-    view->redrawTimes[0] = uint16_t(view->redrawTimes[0] + keptTime);
-    growArea(&view->foregroundArea, keptArea);
+    editedLayers(view, req);
     return 0;
 }
 
 int32_t code12(View* view, ViewRedrawRequest* req) {
     clear(view);
     restOfScene(view, req, nullptr, 1);
-    IRect r = kEmptyDrawRect;
-    if (req && req->draw) (void)req->draw(view, req->drawArg, &r, 1);
+    drawOver(view, req);
     return 0;
 }
 
@@ -354,8 +325,7 @@ int32_t renderAreaScene(View* view, ViewRedrawRequest* req) {
 }
 
 int32_t pointEdit(View* view, ViewRedrawRequest* req) {
-    IRect r = kEmptyDrawRect;
-    if (req && req->draw) (void)req->draw(view, req->drawArg, &r, 1);
+    drawOver(view, req);
     return 0;
 }
 
@@ -369,8 +339,7 @@ int32_t displayModeChange(View* view, ViewRedrawRequest* req) {
     clear(view);
     restore(view, nullptr);
     restOfScene(view, req, nullptr, req ? req->flags : 0);
-    IRect r = kEmptyDrawRect;
-    if (req && req->draw) (void)req->draw(view, req->drawArg, &r, 1);
+    drawOver(view, req);
     return 0;
 }
 

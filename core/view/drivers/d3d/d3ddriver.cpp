@@ -25,6 +25,7 @@
 #include "core/view/drivers/d3d/d3dtexcache.h"
 #include "core/view/drivers/d3d/d3dtexture.h"
 #include "core/view/drivers/d3d/d3dview.h"
+#include "core/view/drivers/hardware/record.h"
 
 int32_t d3dDriverCount = 0;
 
@@ -42,37 +43,13 @@ void releaseAndForget(T*& p) {
     p = nullptr;
 }
 
-uint16_t viewBit(const DriverInstance* d) {
-    const uint16_t id = d->view ? d->view->id : 0;
-    return id >= 1 && id <= 4 ? uint16_t(1u << (id - 1)) : 0;
-}
-
 void readSettings(DriverInstance* d) {
-    const uint16_t bit = viewBit(d);
+    const uint16_t bit = drvViewBit(d);
     const uint16_t id = d->view && d->view->id ? d->view->id : 1;
     d->solidGrid = (svGet(kStateSolidGrid) & bit) ? 1 : 0;
     d->smoothShading = (svGet(int16_t(kStateSolidGouraud1 - 1 + id)) & 4) ? 1 : 0;
     d->textured = (svGet(kStateSolidTexture) & bit) ? 1 : 0;
     d->textureResolution = svGet(int16_t(kStateTextureRes1 - 1 + id));
-}
-
-int32_t textureSide(int32_t code) {
-    switch (code) {
-        case 1: return 32;
-        case 2: return 64;
-        case 4: return 128;
-        case 8: return 256;
-        default: return 0;
-    }
-}
-
-void sceneBackground(uint8_t out[3]) {
-    auto* s = static_cast<SceneNode*>(*sceneLiveHolder());
-    if (!s) {
-        out[0] = out[1] = out[2] = 150;
-        return;
-    }
-    std::memcpy(out, s->bgColor, 3);
 }
 
 // One render state through a one-state execute buffer.
@@ -249,20 +226,8 @@ D3DViewContext* contextOf(int32_t viewIndex) {
 }  // namespace
 
 DriverInstance* d3dCreate(const char* name, View* view) {
-    DriverInstance* base = drvInitBase(name, view);
-    if (!base) {
-        std::fputs("Unable to allocate memory for new driver instance\n", stderr);
-        return nullptr;
-    }
-    auto* t = static_cast<D3DDriver*>(memRealloc(base, sizeof(D3DDriver)));
-    if (!t) {
-        (void)base->slots.releaseCache(base);
-        memFree(base);
-        std::fputs("Unable to allocate memory for new driver instance\n", stderr);
-        return nullptr;
-    }
-    std::memset(reinterpret_cast<uint8_t*>(t) + sizeof(DriverInstance), 0,
-                sizeof(D3DDriver) - sizeof(DriverInstance));
+    auto* t = reinterpret_cast<D3DDriver*>(drvCreateRecord(name, view, sizeof(D3DDriver)));
+    if (!t) return nullptr;
     t->viewIndex = view && view->id ? view->id : 1;
     t->layerStale = 1;
     t->base.textureResolution = 2;
@@ -284,14 +249,12 @@ int32_t d3dOpen(DriverInstance* d) {
         (void)msgBoxInfo(kStrError, kStrRendererFailed);
         return kErrOpen;
     }
-    auto* grid = static_cast<Polyhedron*>(d->gridMesh);
-    const size_t gridCount = grid ? grid->vertexCount : 0;
-    t->gridVertices = static_cast<float*>(memAlloc((gridCount ? gridCount : 1) * 12));
+    t->gridVertices = drvGridWorkArray(d);
     if (!t->gridVertices) return kErrOpen;
     readSettings(d);
     (void)d3dSetShadeMode(t->viewIndex, d->smoothShading);
     t->resolutionInUse = d->textureResolution;
-    const int32_t side = textureSide(t->resolutionInUse);
+    const int32_t side = drvTextureSide(t->resolutionInUse);
     t->textureBuffer = static_cast<uint8_t*>(memAlloc(size_t(side) * side * 16 + 1));
     if (!t->textureBuffer) return kErrOpen;
     if (d3dLoadSceneTextures(d) < 0) {
@@ -301,7 +264,7 @@ int32_t d3dOpen(DriverInstance* d) {
     t->rectTextureSet = 0;
     t->pixelCache = nullptr;
     t->pixelCacheName = nullptr;
-    sceneBackground(t->clearColour);
+    drvSceneBackground(t->clearColour);
     t->layerStale = 1;
     int16_t zero[4] = {};
     d3dSetSubRect(d, t->viewIndex, &zero[0], &zero[1], &zero[2], &zero[3]);
@@ -360,7 +323,7 @@ int32_t d3dContextOpen(int32_t viewIndex, HWND window, DriverInstance* driver, i
     if (outHeight) *outHeight = c->height;
     if (c->stale) {
         uint8_t bg[3];
-        sceneBackground(bg);
+        drvSceneBackground(bg);
         (void)d3dSetBackgroundColour(viewIndex, bg[0], bg[1], bg[2], 0);
     }
     if (measureOnly) return 0;

@@ -21,6 +21,7 @@
 #include "core/view/drivers/d3d/d3ddraw.h"
 #include "core/view/drivers/d3d/d3dtexture.h"
 #include "core/view/drivers/d3d/d3dview.h"
+#include "core/view/drivers/hardware/record.h"
 #include "core/view/drivers/hardware/texload.h"
 
 
@@ -129,14 +130,7 @@ int32_t d3dLookupTexture(MaterialNode* m, DriverInstance* d) {
 }
 
 int32_t d3dLoadObjectTextures(Polyhedron* p, DriverInstance* d) {
-    for (int32_t i = 0; i < p->materials.count; ++i) {
-        auto* m = static_cast<MaterialNode*>(p->materials.entries[i].material);
-        if (!m) continue;
-        int32_t kind = 0;
-        (void)matGetProp(m, kMatPropTexKind, &kind, 0);
-        if (kind == 4 && d3dLookupTexture(m, d) < 0) return -1;
-    }
-    return 0;
+    return drvLoadObjectTextures(p, d, d3dLookupTexture);
 }
 
 int32_t d3dLoadSceneTextures(DriverInstance* d) {

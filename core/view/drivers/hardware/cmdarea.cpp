@@ -96,4 +96,43 @@ void selectionLayers(View* view, ViewRedrawRequest* req) {
     growArea(&view->foregroundArea, ba);
 }
 
+void drawBoxes(View* view, ViewRedrawRequest* req, IRect* r) {
+    if (!req || !req->draw) return;
+    const uint16_t mode = view->displayMode;
+    view->displayMode = 2;
+    (void)req->draw(view, req->drawArg, r, 1);
+    view->displayMode = mode;
+}
+
+void activeLayers(View* view, ViewRedrawRequest* req) {
+    const uint16_t flags = req ? req->flags : 0;
+    if (!(flags & 2)) {
+        if (req) req->objectB = nullptr;
+        restOfScene(view, req, nullptr, flags);
+    } else if (req->background) {
+        (void)req->background(view, req->backgroundArg, nullptr, 1);
+    }
+    IRect r = kEmptyDrawRect;
+    if (req && req->draw) (void)req->draw(view, req->drawArg, &r, 1);
+    screenAreaFromRect(&r, &view->foregroundArea);
+}
+
+void editedLayers(View* view, ViewRedrawRequest* req) {
+    const ScreenArea keptArea = view->foregroundArea;
+    const uint16_t keptTime = view->redrawTimes[0];
+    view->redrawTimes[0] = 0;
+    view->foregroundArea = ScreenArea{};
+    if (req && req->draw)
+        drawTimed(view, req, &view->foregroundArea);
+    else
+        restOfScene(view, nullptr, nullptr, defaultFlags());
+    view->redrawTimes[0] = uint16_t(view->redrawTimes[0] + keptTime);
+    growArea(&view->foregroundArea, keptArea);
+}
+
+void drawOver(View* view, ViewRedrawRequest* req) {
+    IRect r = kEmptyDrawRect;
+    if (req && req->draw) (void)req->draw(view, req->drawArg, &r, 1);
+}
+
 }  // namespace hwcmd

@@ -31,5 +31,20 @@ bool forThisView(View* view, ViewRedrawRequest* req);
 // background's rectangle joined to the foreground area; the time of the
 // selection is added to the view's last redraw time.
 void selectionLayers(View* view, ViewRedrawRequest* req);
+// The request's draw (when it has one) in display mode 2, its rectangle
+// into r; the view's display mode as it was after.
+void drawBoxes(View* view, ViewRedrawRequest* req, IRect* r);
+// The active object over the rest of the scene (for a request with flag 2,
+// over its background alone, the other object left out), its rectangle
+// made the foreground area.
+void activeLayers(View* view, ViewRedrawRequest* req);
+// The edited object drawn again over the frame as it stands: the request's
+// draw timed (the rest of the scene when it has none), the time before
+// added to the view's last redraw time, the foreground area from before
+// joined to the new one.
+void editedLayers(View* view, ViewRedrawRequest* req);
+// The request's draw (when it has one) over the frame, its rectangle not
+// kept.
+void drawOver(View* view, ViewRedrawRequest* req);
 
 }  // namespace hwcmd

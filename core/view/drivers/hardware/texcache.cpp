@@ -26,6 +26,7 @@
 #include "core/scene/material/texfind.h"
 #include "core/scene/nodes/scenelink.h"
 #include "core/scene/poly/polyh.h"
+#include "core/view/drivers/hardware/record.h"
 #include "core/view/drivers/threedr/threedr.h"
 #include "platform/r3d/r3d.h"
 
@@ -80,7 +81,7 @@ int32_t pushEntry(ThreeDRDriver* t, uint32_t texture, const char* name, float fr
 // Makes the texture, stores it on the material, fills it from the file.
 int32_t loadInto(ThreeDRDriver* t, MaterialNode* m, const char* file, const char* options,
                  const char* key, float frame) {
-    const int32_t side = threeDRTextureSide(t->resolutionInUse);
+    const int32_t side = drvTextureSide(t->resolutionInUse);
     if (side == 0) return -1;
     const uint32_t tex = R3dNewTexture(t->renderContext, 0, 32, uint16_t(side), uint16_t(side));
     m->viewTextures[slotOf(&t->base)] = tex;
@@ -342,7 +343,7 @@ void* threeDRMaterialTexture(DriverInstance* d, void* material, uint16_t* logWid
     if (t->pixelCacheName && std::strcmp(t->pixelCacheName, name) == 0) return t->pixelCache;
     const std::string key = name;
     return drvLoadMaterialPixels(&t->pixelCache, &t->pixelCacheName, key.c_str(),
-                                 threeDRTextureSide(t->resolutionInUse))
+                                 drvTextureSide(t->resolutionInUse))
                ? t->pixelCache
                : nullptr;
 }

@@ -19,6 +19,7 @@
 #include "core/ui/dispres.h"
 #include "core/ui/viewframe.h"
 #include "core/view/display.h"
+#include "core/view/drivers/hardware/record.h"
 #include "platform/r3d/r3d.h"
 
 int32_t threeDROpenCount = 0;
@@ -28,13 +29,8 @@ constexpr int32_t kErrOpen = -51;
 // The palette entries the program keeps for its own colours.
 constexpr uint32_t kFirstOwnEntry = 10, kEndOwnEntries = 246;
 
-uint16_t viewBit(const DriverInstance* d) {
-    const uint16_t id = d->view ? d->view->id : 0;
-    return id >= 1 && id <= 4 ? uint16_t(1u << (id - 1)) : 0;
-}
-
 void readSettings(DriverInstance* d) {
-    const uint16_t bit = viewBit(d);
+    const uint16_t bit = drvViewBit(d);
     const uint16_t id = d->view ? d->view->id : 1;
     d->solidGrid = (svGet(kStateSolidGrid) & bit) ? 1 : 0;
     d->smoothShading = (svGet(int16_t(kStateSolidGouraud1 - 1 + id)) & 4) ? 1 : 0;
@@ -53,15 +49,6 @@ void sendPalette(ThreeDRDriver* t) {
         ++index;
     }
     R3dApplyNewPalette(t->renderContext);
-}
-
-void sceneBackground(uint8_t out[3]) {
-    auto* s = static_cast<SceneNode*>(*sceneLiveHolder());
-    if (!s) {
-        out[0] = out[1] = out[2] = 150;
-        return;
-    }
-    std::memcpy(out, s->bgColor, 3);
 }
 
 uint32_t clearWord(const uint8_t c[3]) {
@@ -88,36 +75,9 @@ void threeDRPenColour(ThreeDRDriver* t, uint16_t rgba[4]) {
     rgba[3] = 0xFFFF;
 }
 
-int32_t threeDRTextureSide(int32_t code) {
-    switch (code) {
-        case 1:
-            return 32;
-        case 2:
-            return 64;
-        case 4:
-            return 128;
-        case 8:
-            return 256;
-        default:
-            return 0;
-    }
-}
-
 DriverInstance* threeDRCreate(const char* name, View* view) {
-    DriverInstance* base = drvInitBase(name, view);
-    if (!base) {
-        std::fputs("Unable to allocate memory for new driver instance\n", stderr);
-        return nullptr;
-    }
-    auto* t = static_cast<ThreeDRDriver*>(memRealloc(base, sizeof(ThreeDRDriver)));
-    if (!t) {
-        (void)base->slots.releaseCache(base);
-        memFree(base);
-        std::fputs("Unable to allocate memory for new driver instance\n", stderr);
-        return nullptr;
-    }
-    std::memset(reinterpret_cast<uint8_t*>(t) + sizeof(DriverInstance), 0,
-                sizeof(ThreeDRDriver) - sizeof(DriverInstance));
+    auto* t = reinterpret_cast<ThreeDRDriver*>(drvCreateRecord(name, view, sizeof(ThreeDRDriver)));
+    if (!t) return nullptr;
     t->cursor = t->commandList + kListFirstEntry;
     t->base.solidGrid = t->base.smoothShading = t->base.textured = 0;
     t->base.textureResolution = 2;
@@ -160,13 +120,11 @@ int32_t threeDROpen(DriverInstance* d) {
     if (!t->renderContext) return kErrOpen;
     t->cursor = t->commandList + kListFirstEntry;
     if (bits == 8) sendPalette(t);
-    auto* grid = static_cast<Polyhedron*>(d->gridMesh);
-    const size_t gridCount = grid ? grid->vertexCount : 0;
-    t->gridVertices = static_cast<float*>(memAlloc((gridCount ? gridCount : 1) * 12));
+    t->gridVertices = drvGridWorkArray(d);
     if (!t->gridVertices) return kErrOpen;
     readSettings(d);
     t->resolutionInUse = d->textureResolution;
-    const int32_t side = threeDRTextureSide(t->resolutionInUse);
+    const int32_t side = drvTextureSide(t->resolutionInUse);
     t->textureBuffer = static_cast<uint8_t*>(memAlloc(size_t(side) * side * 16 + 1));
     if (!t->textureBuffer) return kErrOpen;
     t->textureCount = t->textureCountBefore = 0;
@@ -175,7 +133,7 @@ int32_t threeDROpen(DriverInstance* d) {
     t->rectTexture = 0;
     t->pixelCache = nullptr;
     t->pixelCacheName = nullptr;
-    sceneBackground(t->clearColour);
+    drvSceneBackground(t->clearColour);
     threeDRState(t, 0x33, clearWord(t->clearColour));
     threeDRState(t, 1, 8);
     threeDRState(t, 1, 0x200);
@@ -205,7 +163,7 @@ void threeDRClose(DriverInstance* d) {
     memFree(t->gridVertices);
     memFree(t->textureBuffer);
     if (t->backgroundPixels) {
-        if (const uint16_t bit = viewBit(d))
+        if (const uint16_t bit = drvViewBit(d))
             (void)svSet(kStateShowBack, uint16_t(svGet(kStateShowBack) & ~bit));
         memFree(t->backgroundPixels);
     }
@@ -240,14 +198,7 @@ int32_t threeDRRunCommand(DriverInstance* d) {
 }
 
 int32_t threeDRLoadObjectTextures(Polyhedron* p, DriverInstance* d) {
-    for (int32_t i = 0; i < p->materials.count; ++i) {
-        auto* m = static_cast<MaterialNode*>(p->materials.entries[i].material);
-        if (!m) continue;
-        int32_t kind = 0;
-        (void)matGetProp(m, kMatPropTexKind, &kind, 0);
-        if (kind == 4 && threeDRLookupTexture(m, d) < 0) return -1;
-    }
-    return 0;
+    return drvLoadObjectTextures(p, d, threeDRLookupTexture);
 }
 
 void threeDRFreeTextures(DriverInstance* d) {

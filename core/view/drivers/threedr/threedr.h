@@ -150,8 +150,6 @@ void* threeDRMaterialTexture(DriverInstance* driver, void* material, uint16_t* l
                              uint16_t* logHeight);
 int32_t threeDRLoadTexture(DriverInstance* driver, uint8_t logWidth, uint8_t logHeight);
 void threeDRTextureMode(DriverInstance* driver, int32_t mode);
-// Texels a side of the cache textures for a resolution code, 0 for others.
-[[nodiscard]] int32_t threeDRTextureSide(int32_t code);
 // The cache entry of a file and frame, or null; a texture entered under
 // them (0, or -2 out of memory).
 [[nodiscard]] ThreeDRTextureEntry* threeDRFindTexture(DriverInstance* driver, const char* name, float frame);

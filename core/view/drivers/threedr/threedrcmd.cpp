@@ -16,6 +16,7 @@
 #include "core/renderfront/renderarea.h"
 #include "core/scene/nodes/scene.h"
 #include "core/view/drivers/hardware/cmdarea.h"
+#include "core/view/drivers/hardware/record.h"
 #include "core/view/drivers/hardware/texload.h"
 #include "core/view/timing.h"
 #include "platform/r3d/r3d.h"
@@ -92,12 +93,7 @@ int32_t partialRedraw(View* view, ViewRedrawRequest* req) {
         restOfScene(view, req, nullptr, flags);
     } else {
         IRect r = kEmptyDrawRect;
-        if (viewRecordsChangedArea(view, 0, &r) == 0 && req && req->draw) {
-            const uint16_t mode = view->displayMode;
-            view->displayMode = 2;
-            (void)req->draw(view, req->drawArg, &r, 1);
-            view->displayMode = mode;
-        }
+        if (viewRecordsChangedArea(view, 0, &r) == 0) drawBoxes(view, req, &r);
         const IRect fg = rectOf(view->foregroundArea);
         rectUnion(&fg, &r);
         clipTo(t, r);
@@ -129,16 +125,7 @@ int32_t activeOnScene(View* view, ViewRedrawRequest* req) {
     threeDRQueueClear(t);
     eyeUpdateProjection(view->driver, view->eye);
     threeDRRestoreBackground(view, nullptr);
-    const uint16_t flags = req ? req->flags : 0;
-    if (!(flags & 2)) {
-        if (req) req->objectB = nullptr;
-        restOfScene(view, req, nullptr, flags);
-    } else if (req->background) {
-        (void)req->background(view, req->backgroundArg, nullptr, 1);
-    }
-    IRect r = kEmptyDrawRect;
-    if (req && req->draw) (void)req->draw(view, req->drawArg, &r, 1);
-    screenAreaFromRect(&r, &view->foregroundArea);
+    activeLayers(view, req);
     showAndSend(t);
     return 0;
 }
@@ -172,12 +159,7 @@ int32_t overlay(View* view, ViewRedrawRequest* req) {
     ThreeDRDriver* t = of(view);
     IRect r = kEmptyDrawRect;
     if (t->clipSupported) {
-        if (req && req->draw) {
-            const uint16_t mode = view->displayMode;
-            view->displayMode = 2;
-            (void)req->draw(view, req->drawArg, &r, 1);
-            view->displayMode = mode;
-        }
+        drawBoxes(view, req, &r);
         const IRect o = rectOf(view->overlayArea);
         rectUnion(&o, &r);
         clipTo(t, r);
@@ -197,18 +179,8 @@ int32_t overlay(View* view, ViewRedrawRequest* req) {
 }
 
 int32_t editedRedraw(View* view, ViewRedrawRequest* req) {
-    ThreeDRDriver* t = of(view);
-    const ScreenArea keptArea = view->foregroundArea;
-    const uint16_t keptTime = view->redrawTimes[0];
-    view->redrawTimes[0] = 0;
-    view->foregroundArea = ScreenArea{};
-    if (req && req->draw)
-        drawTimed(view, req, &view->foregroundArea);
-    else
-        restOfScene(view, nullptr, nullptr, defaultFlags());
-    showAndSend(t);
-    view->redrawTimes[0] = uint16_t(view->redrawTimes[0] + keptTime);
-    growArea(&view->foregroundArea, keptArea);
+    editedLayers(view, req);
+    showAndSend(of(view));
     return 0;
 }
 
@@ -216,8 +188,7 @@ int32_t code12(View* view, ViewRedrawRequest* req) {
     ThreeDRDriver* t = of(view);
     threeDRQueueClear(t);
     restOfScene(view, req, nullptr, 1);
-    IRect r = kEmptyDrawRect;
-    if (req && req->draw) (void)req->draw(view, req->drawArg, &r, 1);
+    drawOver(view, req);
     showAndSend(t);
     return 0;
 }
@@ -333,8 +304,7 @@ int32_t renderAreaScene(View* view, ViewRedrawRequest* req) {
 }
 
 int32_t pointEdit(View* view, ViewRedrawRequest* req) {
-    IRect r = kEmptyDrawRect;
-    if (req && req->draw) (void)req->draw(view, req->drawArg, &r, 1);
+    drawOver(view, req);
     showAndSend(of(view));
     return 0;
 }
@@ -349,7 +319,7 @@ int32_t displayModeChange(View* view, ViewRedrawRequest* req) {
     if (d->textureResolution != t->resolutionInUse) {
         t->resolutionInUse = d->textureResolution;
         threeDRFreeTextures(d);
-        const int32_t side = threeDRTextureSide(t->resolutionInUse);
+        const int32_t side = drvTextureSide(t->resolutionInUse);
         if (auto* b = static_cast<uint8_t*>(memRealloc(t->textureBuffer,
                                                        size_t(side) * side * 16 + 1)))
             t->textureBuffer = b;
@@ -370,8 +340,7 @@ int32_t displayModeChange(View* view, ViewRedrawRequest* req) {
     threeDRQueueClear(t);
     threeDRRestoreBackground(view, nullptr);
     restOfScene(view, req, nullptr, req ? req->flags : 0);
-    IRect r = kEmptyDrawRect;
-    if (req && req->draw) (void)req->draw(view, req->drawArg, &r, 1);
+    drawOver(view, req);
     showAndSend(t);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "core/scene/material/matprop.h"
 #include "core/scene/nodes/matrect.h"
 #include "core/special/paint3d.h"
+#include "core/view/drivers/hardware/record.h"
 #include "core/view/drivers/hardware/texload.h"
 #include "tests/common/testtemp.h"
 
@@ -199,7 +200,7 @@ TEST_F(Textures, SizesThatMakeNoBuffer) {
     EXPECT_EQ(drvLoadImagePixels(file("red.tga").c_str(), nullptr, 0, 64, 0, px.data()), -1);
     EXPECT_EQ(drvLoadImagePixels(file("red.tga").c_str(), nullptr, 1 << 20, 1 << 20, 0, px.data()),
               -1);
-    EXPECT_EQ(threeDRTextureSide(3), 0);
+    EXPECT_EQ(drvTextureSide(3), 0);
     t->resolutionInUse = 3;
     MaterialNode* m = material(file("red.tga"));
     EXPECT_EQ(threeDRLookupTexture(m, d), -1);
