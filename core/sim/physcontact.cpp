@@ -4,6 +4,7 @@
 // elasticity, slows it by friction and hands a share of the motion to the
 // other body. See physrun.h.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -332,6 +333,26 @@ struct VertexBall {
 };
 constexpr uint32_t kLeafVertices = 8;
 
+// A node of the faces' tree for the nearest plane of a point: its faces'
+// unit normals lie within spread of mean (their aims within aimSpread of
+// aimMean), their first corners within reach of origin, and no normal
+// reaches further than lift along its corner's offset from origin. A
+// leaf's faces are in index order.
+struct FaceBall {
+    double origin[3], mean[3], aimMean[3];
+    double spread, aimSpread, lift, reach;
+    uint32_t first, count;  // its faces: faceOrder[first, first + count)
+    int32_t left, right;    // -1 in a leaf
+};
+constexpr uint32_t kLeafFaces = 6;
+// The faces in runs of consecutive indices, each with the cone of its
+// usable faces' aims, for the first face turned towards a direction.
+struct FaceBlock {
+    double aimMean[3], aimSpread;
+    int32_t usable;  // how many
+};
+constexpr int32_t kBlockFaces = 16;
+
 struct PolyRun {
     const float* vertices;
     PolyFace** faces;
@@ -353,6 +374,11 @@ struct PolyRun {
     // plane distances of a contact point.
     std::vector<float> normalX, normalY, normalZ, firstX, firstY, firstZ, aimX, aimY, aimZ;
     std::vector<uint8_t> usable;
+    int32_t firstUsable;
+    std::vector<FaceBall> faceBalls;
+    std::vector<FaceBall> faceLeaves;  // the leaves alone, as the tree holds them
+    std::vector<int32_t> faceOrder;
+    std::vector<FaceBlock> blocks;
     // This pass's vertices at or below the ground, found looking for the
     // lowest.
     std::vector<uint32_t> below;
@@ -491,11 +517,15 @@ int32_t buildBalls(PolyRun* g, const float* v, uint32_t first, uint32_t count) {
 }
 
 // The vertices of the leaves whose balls, and whose every enclosing ball,
-// apart does not reject, in index order (into out).
+// apart does not reject, in index order (into out, through a bit map of
+// the polyhedron's vertices).
 template <class Apart>
 void keptVertices(const PolyRun& g, Apart apart, std::vector<uint32_t>* out) {
     out->clear();
     if (g.balls.empty()) return;
+    static std::vector<uint64_t> bits;
+    if (bits.size() < (g.order.size() + 63) / 64) bits.resize((g.order.size() + 63) / 64, 0);
+    size_t lo = bits.size(), hi = 0;
     int32_t stack[80];
     int32_t top = 0;
     stack[top++] = 0;
@@ -503,13 +533,123 @@ void keptVertices(const PolyRun& g, Apart apart, std::vector<uint32_t>* out) {
         const VertexBall& b = g.balls[size_t(stack[--top])];
         if (apart(b)) continue;
         if (b.left < 0 || top + 2 > 80) {
-            out->insert(out->end(), g.order.begin() + b.first, g.order.begin() + b.first + b.count);
+            for (uint32_t k = b.first; k < b.first + b.count; ++k) {
+                const uint32_t i = g.order[k];
+                bits[i >> 6] |= uint64_t(1) << (i & 63);
+                lo = std::min(lo, size_t(i >> 6));
+                hi = std::max(hi, size_t(i >> 6));
+            }
             continue;
         }
         stack[top++] = b.right;
         stack[top++] = b.left;
     }
-    std::sort(out->begin(), out->end());
+    for (size_t w = lo; w <= hi && w < bits.size(); ++w) {
+        for (uint64_t m = bits[w]; m; m &= m - 1) out->push_back(uint32_t(w * 64 + size_t(std::countr_zero(m))));
+        bits[w] = 0;
+    }
+}
+
+// The cone of unit vectors v(i) for the faces in [begin, end): their mean
+// and, a little grown for rounding, the most one lies from it.
+template <class It, class Vec>
+double coneOf(It begin, It end, Vec v, double* mean) {
+    mean[0] = mean[1] = mean[2] = 0;
+    double n = 0;
+    for (It i = begin; i != end; ++i, ++n)
+        for (int k = 0; k < 3; ++k) mean[k] += v(*i)[k];
+    if (n > 0)
+        for (int k = 0; k < 3; ++k) mean[k] /= n;
+    double most = 0;
+    for (It i = begin; i != end; ++i) {
+        double d2 = 0;
+        for (int k = 0; k < 3; ++k) d2 += (v(*i)[k] - mean[k]) * (v(*i)[k] - mean[k]);
+        most = std::fmax(most, d2);
+    }
+    return std::sqrt(most) * (1 + 1e-9) + 1e-12;
+}
+
+// The node of faces faceOrder[first, first + count) and, beyond a leaf's
+// count, its halves, split at the median of the widest of the corners'
+// coordinates and the normals' (these scaled by size); its index.
+int32_t buildFaceBalls(PolyRun* g, uint32_t first, uint32_t count, double size) {
+    const int32_t at = int32_t(g->faceBalls.size());
+    g->faceBalls.push_back({});
+    FaceBall b = {};
+    b.first = first;
+    b.count = count;
+    b.left = b.right = -1;
+    int32_t* f = g->faceOrder.data() + first;
+    auto unit = [&](int32_t i) { return g->data[size_t(i)].unit; };
+    auto aim = [&](int32_t i) { return g->data[size_t(i)].aim; };
+    auto corner = [&](int32_t i) { return g->data[size_t(i)].first; };
+    auto feature = [&](int32_t i, int k) { return k < 3 ? double(corner(i)[k]) : size * unit(i)[k - 3]; };
+    double lo[6], hi[6];
+    for (int k = 0; k < 6; ++k) lo[k] = hi[k] = feature(f[0], k);
+    for (uint32_t i = 1; i < count; ++i)
+        for (int k = 0; k < 6; ++k) {
+            lo[k] = std::fmin(lo[k], feature(f[i], k));
+            hi[k] = std::fmax(hi[k], feature(f[i], k));
+        }
+    for (int k = 0; k < 3; ++k) b.origin[k] = 0.5 * (lo[k] + hi[k]);
+    b.spread = coneOf(f, f + count, unit, b.mean);
+    b.aimSpread = coneOf(f, f + count, aim, b.aimMean);
+    double lift = -8e18, reach = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const float* n = unit(f[i]);
+        const float* v = corner(f[i]);
+        double e[3], d2 = 0;
+        for (int k = 0; k < 3; ++k) {
+            e[k] = v[k] - b.origin[k];
+            d2 += e[k] * e[k];
+        }
+        lift = std::fmax(lift, n[0] * e[0] + n[1] * e[1] + n[2] * e[2]);
+        reach = std::fmax(reach, std::sqrt(d2));
+    }
+    b.reach = reach * (1 + 1e-9);
+    b.lift = lift + 1e-12 * (reach + 1);
+    if (count > kLeafFaces) {
+        int axis = 0;
+        for (int k = 1; k < 6; ++k)
+            if (hi[k] - lo[k] > hi[axis] - lo[axis]) axis = k;
+        const uint32_t half = count / 2;
+        std::nth_element(f, f + half, f + count, [&](int32_t x, int32_t y) {
+            const double fx = feature(x, axis), fy = feature(y, axis);
+            return fx < fy || (fx == fy && x < y);
+        });
+        b.left = buildFaceBalls(g, first, half, size);
+        b.right = buildFaceBalls(g, first + half, count - half, size);
+    } else {
+        std::sort(f, f + count);
+    }
+    g->faceBalls[size_t(at)] = b;
+    return at;
+}
+
+void buildFaceTree(PolyRun* g, double size) {
+    g->faceOrder.clear();
+    g->firstUsable = -1;
+    for (size_t i = 0; i < g->usable.size(); ++i)
+        if (g->usable[i]) {
+            g->faceOrder.push_back(int32_t(i));
+            if (g->firstUsable < 0) g->firstUsable = int32_t(i);
+        }
+    g->faceBalls.clear();
+    if (!g->faceOrder.empty()) (void)buildFaceBalls(g, 0, uint32_t(g->faceOrder.size()), size);
+    g->faceLeaves.clear();
+    for (const FaceBall& b : g->faceBalls)
+        if (b.left < 0) g->faceLeaves.push_back(b);
+    g->blocks.clear();
+    std::vector<int32_t> in;
+    for (size_t b = 0; b < g->usable.size(); b += kBlockFaces) {
+        in.clear();
+        for (size_t i = b; i < std::min(g->usable.size(), b + kBlockFaces); ++i)
+            if (g->usable[i]) in.push_back(int32_t(i));
+        FaceBlock k = {};
+        k.usable = int32_t(in.size());
+        k.aimSpread = coneOf(in.begin(), in.end(), [&](int32_t i) { return g->data[size_t(i)].aim; }, k.aimMean);
+        g->blocks.push_back(k);
+    }
 }
 
 bool buildGrid(Polyhedron* q, PolyRun* g) {
@@ -608,6 +748,9 @@ bool buildGrid(Polyhedron* q, PolyRun* g) {
         g->aimY[i] = g->data[i].aim[1];
         g->aimZ[i] = g->data[i].aim[2];
     }
+    double half = 0;
+    for (int k = 0; k < 3; ++k) half += (double(box->max[k]) - box->min[k]) * (double(box->max[k]) - box->min[k]);
+    buildFaceTree(g, 0.5 * std::sqrt(half));
     g->order.resize(q->vertexCount);
     for (uint32_t i = 0; i < q->vertexCount; ++i) g->order[i] = i;
     g->balls.clear();
@@ -865,6 +1008,111 @@ bool facesAlongAt(const PolyRun* faces, int32_t i, const float* d, const float* 
     return facesAlong(faces->data[size_t(i)].unit, d);
 }
 
+// The plane distance of l from face i of the face data, in single
+// precision as the vector routines give it.
+inline float planeDistanceAt(const PolyRun* g, size_t i, double l0, double l1, double l2) {
+    const float r0 = static_cast<float>(l0 - g->firstX[i]), r1 = static_cast<float>(l1 - g->firstY[i]),
+                r2 = static_cast<float>(l2 - g->firstZ[i]);
+    return static_cast<float>(double(g->normalX[i]) * r0 + double(g->normalY[i]) * r1 + double(g->normalZ[i]) * r2);
+}
+
+// The first usable face turned towards d (facesAlongAt), or -1: block by
+// block, passing over a block whose aims all lie well away from dn.
+int32_t firstAlong(const PolyRun* g, const float* d, const float* dn) {
+    const double dl = std::sqrt(double(dn[0]) * dn[0] + double(dn[1]) * dn[1] + double(dn[2]) * dn[2]);
+    for (size_t b = 0; b < g->blocks.size(); ++b) {
+        const FaceBlock& k = g->blocks[b];
+        if (!k.usable) continue;
+        const double most = k.aimMean[0] * dn[0] + k.aimMean[1] * dn[1] + k.aimMean[2] * dn[2] + k.aimSpread * dl;
+        if (most + 1e-9 < -0.01) continue;
+        const size_t end = std::min(g->usable.size(), (b + 1) * kBlockFaces);
+        for (size_t i = b * kBlockFaces; i < end; ++i)
+            if (g->usable[i] && facesAlongAt(g, int32_t(i), d, dn)) return int32_t(i);
+    }
+    return -1;
+}
+
+struct Nearest {
+    float dist;
+    int32_t face;
+    bool open;  // still looking for a nearer face
+    bool nearer(float x, int32_t i) const { return x < dist || (x == dist && i < face); }
+};
+
+// The fallback and preferred faces of nearestFace through the face tree.
+// A walk over the faces in index order keeps the first face, or the first
+// face turned towards d, when l lies behind its plane (or its distance is
+// not a number); else the first face of the least distance that is not
+// below zero. The tree gives the same faces: a node is passed over when no
+// plane distance of its faces, as rounded, can be below the nearest found
+// (or none of its faces is turned towards d).
+void nearestByTree(const float* l, const float* d, const float* dn, const PolyRun* g, Nearest* fb, Nearest* pr) {
+    const double l0 = l[0], l1 = l[1], l2 = l[2];
+    fb->face = g->firstUsable;
+    fb->open = false;
+    pr->face = -1;
+    pr->open = false;
+    if (fb->face < 0) return;
+    fb->dist = planeDistanceAt(g, size_t(fb->face), l0, l1, l2);
+    fb->open = fb->dist >= 0.0f;
+    pr->face = firstAlong(g, d, dn);
+    if (pr->face >= 0) {
+        pr->dist = planeDistanceAt(g, size_t(pr->face), l0, l1, l2);
+        pr->open = pr->dist >= 0.0f;
+    }
+    if (!fb->open && !pr->open) return;
+    const double dl = std::sqrt(double(dn[0]) * dn[0] + double(dn[1]) * dn[1] + double(dn[2]) * dn[2]);
+    // The least distance any face of node b can have: its cone's mean
+    // along l's offset from its origin, less the spread and the lift, less
+    // the rounding of the distances (three units of the last place of the
+    // offsets from the corners at most).
+    auto least = [&](const FaceBall& b) {
+        const double e0 = l0 - b.origin[0], e1 = l1 - b.origin[1], e2 = l2 - b.origin[2];
+        const double len = std::sqrt(e0 * e0 + e1 * e1 + e2 * e2);
+        return b.mean[0] * e0 + b.mean[1] * e1 + b.mean[2] * e2 - b.spread * len - b.lift - 1e-6 * (len + b.reach) -
+               1e-30;
+    };
+    auto noneAlong = [&](const FaceBall& b) {
+        return b.aimMean[0] * dn[0] + b.aimMean[1] * dn[1] + b.aimMean[2] * dn[2] + b.aimSpread * dl + 1e-9 < -0.01;
+    };
+    auto passOver = [&](const FaceBall& b, double lb, bool* fbNeeds, bool* prNeeds) {
+        *fbNeeds = fb->open && !(lb > fb->dist);
+        *prNeeds = pr->open && !(lb > pr->dist) && !noneAlong(b);
+        return !*fbNeeds && !*prNeeds;
+    };
+    // Each leaf's least distance; the leaf of the lowest first, for a near
+    // face that passes most others over.
+    static std::vector<double> bounds;
+    const size_t n = g->faceLeaves.size();
+    bounds.resize(n);
+    size_t lowest = 0;
+    for (size_t k = 0; k < n; ++k) {
+        bounds[k] = least(g->faceLeaves[k]);
+        if (bounds[k] < bounds[lowest]) lowest = k;
+    }
+    auto visit = [&](size_t k) {
+        const FaceBall& b = g->faceLeaves[k];
+        bool fbNeeds = false, prNeeds = false;
+        if (passOver(b, bounds[k], &fbNeeds, &prNeeds)) return;
+        for (uint32_t j = b.first; j < b.first + b.count; ++j) {
+            const int32_t i = g->faceOrder[j];
+            const float x = planeDistanceAt(g, size_t(i), l0, l1, l2);
+            if (!(x >= 0.0f)) continue;
+            if (fbNeeds && fb->nearer(x, i)) {
+                fb->dist = x;
+                fb->face = i;
+            }
+            if (prNeeds && pr->nearer(x, i) && facesAlongAt(g, i, d, dn)) {
+                pr->dist = x;
+                pr->face = i;
+            }
+        }
+    };
+    visit(lowest);
+    for (size_t k = 0; k < n; ++k)
+        if (k != lowest) visit(k);
+}
+
 // The depth of l below the face it most likely came through (direction d);
 // that face's normal and a point of its plane. faces: the face data, or
 // null to work the normals out here.
@@ -875,36 +1123,13 @@ float nearestFace(const float* l, const float* d, const Polyhedron* q, const Pol
     float fbN[3] = {0, 0, 0}, prN[3] = {0, 0, 0};
     float dn[3] = {d[0], d[1], d[2]};
     mxNormalize3f(dn);
-    // With the face data, every plane distance first, axis by axis.
-    static std::vector<float> distances;
     if (faces) {
-        const size_t n = faces->normalX.size();
-        distances.resize(n);
-        const float *nx = faces->normalX.data(), *ny = faces->normalY.data(), *nz = faces->normalZ.data();
-        const float *vx = faces->firstX.data(), *vy = faces->firstY.data(), *vz = faces->firstZ.data();
-        const double l0 = l[0], l1 = l[1], l2 = l[2];
-        float* out = distances.data();
-        for (size_t i = 0; i < n; ++i) {
-            const float r0 = static_cast<float>(l0 - vx[i]), r1 = static_cast<float>(l1 - vy[i]),
-                        r2 = static_cast<float>(l2 - vz[i]);
-            out[i] = static_cast<float>(double(nx[i]) * r0 + double(ny[i]) * r1 + double(nz[i]) * r2);
-        }
-    }
-    if (faces) {
-        // The faces' own records are touched only for the angle.
-        const uint8_t* usable = faces->usable.data();
-        const float* dist = distances.data();
-        for (int32_t i = 0; i < q->faceCount; ++i) {
-            if (!usable[i]) continue;
-            if (fallback < 0 || (dist[i] >= 0.0f && dist[i] < fbDist)) {
-                fallback = i;
-                fbDist = dist[i];
-            }
-            if ((preferred < 0 || (dist[i] >= 0.0f && dist[i] < prDist)) && facesAlongAt(faces, i, d, dn)) {
-                preferred = i;
-                prDist = dist[i];
-            }
-        }
+        Nearest fb = {}, pr = {};
+        nearestByTree(l, d, dn, faces, &fb, &pr);
+        fallback = fb.face;
+        fbDist = fb.dist;
+        preferred = pr.face;
+        prDist = pr.dist;
         if (fallback >= 0) std::memcpy(fbN, faces->data[size_t(fallback)].unit, sizeof fbN);
         if (preferred >= 0) std::memcpy(prN, faces->data[size_t(preferred)].unit, sizeof prN);
     }
@@ -1192,6 +1417,10 @@ int32_t physPointInPolyhedron(const float* p, const Polyhedron* q) {
     // The body is closed: a point on its surface is in it. Two bodies
     // meeting squarely have their vertices on each other's edges and faces.
     return insideFull(p, q);
+}
+
+float physNearestFace(const float* p, const float* d, Polyhedron* q, bool faceData, float* normal, float* plane) {
+    return nearestFace(p, d, q, faceData ? runOf(q) : nullptr, normal, plane);
 }
 
 int32_t physPointInBody(const float* p, Polyhedron* q) {

@@ -113,6 +113,12 @@ void physShareMass(PhysAnim* a);
 // kept until physContactsForget (the polyhedron keeping its own geometry).
 [[nodiscard]] int32_t physPointInBody(const float* p, Polyhedron* q);
 void physContactsForget();
+// The depth of p (in q's own coordinates) below the face of q it most
+// likely came through along d, that face's normal and a point of its
+// plane: through q's face data (as physPointInBody), or with faceData
+// false every face looked at; the same answer either way.
+[[nodiscard]] float physNearestFace(const float* p, const float* d, Polyhedron* q, bool faceData, float* normal,
+                                    float* plane);
 // The world box of the polyhedron, grown so that no vertex the inside test
 // would find in it lies outside.
 void physWorldBox(Polyhedron* p, BBox6* out);

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <array>
 #include <random>
 #include <vector>
 
 #include "core/base/node.h"
+#include "core/base/matrix.h"
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
 #include "core/sim/physrun.h"
@@ -97,6 +99,7 @@ TEST(PhysPointInBody, TheFaceDataGiveTheFullTestsAnswer) {
     struct Body {
         const char* what;
         Polyhedron* p;
+        bool corners = true;  // points about the corners and edge midpoints too, not only the face centres
     };
     std::vector<Body> bodies;
     Polyhedron* sphere = nullptr;
@@ -116,6 +119,10 @@ TEST(PhysPointInBody, TheFaceDataGiveTheFullTestsAnswer) {
     std::uniform_real_distribution<float> jitter(-0.04f, 0.04f);
     for (uint32_t i = 0; i < 3 * shaken->vertexCount; ++i) shaken->vertices[i] += jitter(rng);
     bodies.push_back({"shaken sphere", shaken});
+    Polyhedron* fine = nullptr;
+    ASSERT_EQ(polyhCreate(&fine), 0);
+    ASSERT_GE(primBuildSphere(fine, 31, 17, 0.5f), 0);
+    bodies.push_back({"fine sphere", fine, false});
 
     for (const Body& b : bodies) {
         Polyhedron* q = b.p;
@@ -154,6 +161,7 @@ TEST(PhysPointInBody, TheFaceDataGiveTheFullTestsAnswer) {
                     mid[i] = 0.5f * (a[i] + z[i]);
                     centre[i] += a[i] / face->count;
                 }
+                if (!b.corners) continue;
                 around(a, n);
                 around(mid, n);
             }
@@ -169,14 +177,35 @@ TEST(PhysPointInBody, TheFaceDataGiveTheFullTestsAnswer) {
             }
             points.push_back(p);
         }
-        int32_t inside = 0, differ = 0;
-        for (const auto& p : points) {
+        int32_t inside = 0, differ = 0, nearDiffer = 0;
+        const float mid[3] = {0.5f * (box->min[0] + box->max[0]), 0.5f * (box->min[1] + box->max[1]),
+                              0.5f * (box->min[2] + box->max[2])};
+        std::normal_distribution<float> gauss;
+        for (size_t at = 0; at < points.size(); ++at) {
+            const auto& p = points[at];
             const int32_t full = physPointInPolyhedron(p.data(), q);
             inside += full;
             if (physPointInBody(p.data(), q) != full && ++differ <= 5)
                 ADD_FAILURE() << b.what << ": " << p[0] << " " << p[1] << " " << p[2] << " full " << full;
+            // The face a point came through, from the middle, towards it,
+            // along a random direction and along none (every third point).
+            if (at % 3) continue;
+            float out[3] = {p[0] - mid[0], p[1] - mid[1], p[2] - mid[2]};
+            const float in[3] = {-out[0], -out[1], -out[2]};
+            const float any[3] = {gauss(rng), gauss(rng), gauss(rng)}, none[3] = {0, 0, 0};
+            for (const float* d : {static_cast<const float*>(out), in, any, none}) {
+                float n1[3], a1[3], n2[3], a2[3];
+                const float d1 = physNearestFace(p.data(), d, q, false, n1, a1);
+                const float d2 = physNearestFace(p.data(), d, q, true, n2, a2);
+                if ((std::memcmp(&d1, &d2, sizeof d1) || std::memcmp(n1, n2, sizeof n1) ||
+                     std::memcmp(a1, a2, sizeof a1)) &&
+                    ++nearDiffer <= 5)
+                    ADD_FAILURE() << b.what << ": nearest face at " << p[0] << " " << p[1] << " " << p[2]
+                                  << " depth " << d1 << " / " << d2;
+            }
         }
         EXPECT_EQ(differ, 0) << b.what << " of " << points.size();
+        EXPECT_EQ(nearDiffer, 0) << b.what << " of " << points.size();
         EXPECT_GT(inside, int32_t(points.size() / 10)) << b.what;
         EXPECT_LT(inside, int32_t(points.size() * 9 / 10)) << b.what;
         physContactsForget();
