@@ -94,8 +94,13 @@ int32_t pointInFaceYZ(const float* p, const Polyhedron* q, const FaceCorner* c, 
             if (sides) {
                 bool counts = a[1] >= p[1] && v[1] >= p[1];
                 if (!counts && !(prev[1] < p[1] && v[1] < p[1]) && v[2] != prev[2]) {
-                    const float t = (p[2] - prev[2]) / (v[2] - prev[2]);
-                    counts = prev[1] + t * (v[1] - prev[1]) >= p[1];
+                    // From the lower end, so that two faces sharing the
+                    // edge (and going along it in turn) meet the same
+                    // crossing: the one counts it, the other does not.
+                    const float* lo = prev[2] < v[2] ? prev : v;
+                    const float* hi = prev[2] < v[2] ? v : prev;
+                    const float t = (p[2] - lo[2]) / (hi[2] - lo[2]);
+                    counts = (t == 1.0f ? hi[1] : lo[1] + t * (hi[1] - lo[1])) >= p[1];
                 }
                 if (counts) ++count;
             }

@@ -2,7 +2,9 @@
 // closed body holds its surface), and points whose ray along x grazes a
 // corner; the sampled volume built on the same test. The run's test
 // through the face data gives the full test's answer at every point near a
-// surface, with faces whose corners lie off their plane too.
+// surface, with faces whose corners lie off their plane too, and so does
+// the nearest face of a point; a ray through an edge two faces share
+// crosses the surface there once.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -209,6 +211,58 @@ TEST(PhysPointInBody, TheFaceDataGiveTheFullTestsAnswer) {
         EXPECT_GT(inside, int32_t(points.size() / 10)) << b.what;
         EXPECT_LT(inside, int32_t(points.size() * 9 / 10)) << b.what;
         physContactsForget();
+        (void)nodeDeleteTree(q);
+    }
+}
+// A ray along x that meets an edge two faces share crosses the surface
+// there once: points on the edges' y-z lines (each edge's points worked out
+// from either end, as each of its faces goes along it), far before and far
+// beyond the body, lie outside it. The 14 x 8 sphere's vertices on its
+// seam sit a hair off y = 0; one of the piles' vertices met such an edge.
+TEST(PhysPointInBody, ARayThroughASharedEdgeCrossesOnce) {
+    for (int32_t around : {14, 31}) {
+        Polyhedron* q = nullptr;
+        ASSERT_EQ(polyhCreate(&q), 0);
+        ASSERT_GE(primBuildSphere(q, around, around / 2 + 1, 0.5f), 0);
+        int32_t wrong = 0, tried = 0;
+        for (int32_t f = 0; f < q->faceCount; ++f) {
+            const PolyFace* face = q->faces[f];
+            for (int16_t k = 0; k < face->count; ++k) {
+                const float* a = q->vertices + 3 * face->corners[k].vertex;
+                const float* b = q->vertices + 3 * face->corners[(k + 1) % face->count].vertex;
+                if (a[2] == b[2]) continue;
+                for (float t : {1e-7f, 3e-7f, 1e-3f, 0.25f, 0.5f, 0.999f, 1.0f - 3e-7f}) {
+                    for (int from = 0; from < 2; ++from) {
+                        const float* u = from ? b : a;
+                        const float* v = from ? a : b;
+                        const float z = u[2] + t * (v[2] - u[2]);
+                        const float y = u[1] + ((z - u[2]) / (v[2] - u[2])) * (v[1] - u[1]);
+                        for (float x : {-5.0f, 5.0f}) {
+                            const float p[3] = {x, y, z};
+                            ++tried;
+                            if (physPointInPolyhedron(p, q) && ++wrong <= 5)
+                                ADD_FAILURE() << around << ": " << x << " " << y << " " << z << " inside";
+                        }
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << around << " of " << tried;
+        // The piles' case: a vertex of the next sphere but two along x,
+        // brought into this one's coordinates.
+        Mx34 mp = kMxIdentity, mq = kMxIdentity, inv;
+        mp.m[3] = 1.05f;
+        mq.m[3] = 4.2f;
+        mp.m[11] = mq.m[11] = 0.65f;
+        ASSERT_GE(mxInvertMx3f(&mq, &inv), 0);
+        int32_t inside = 0;
+        for (uint32_t i = 0; i < q->vertexCount; ++i) {
+            float w[3], l[3];
+            mxTransformPoint3f(q->vertices + 3 * i, w, &mp);
+            mxTransformPoint3f(w, l, &inv);
+            inside += physPointInPolyhedron(l, q);
+        }
+        EXPECT_EQ(inside, 0) << around;
         (void)nodeDeleteTree(q);
     }
 }
