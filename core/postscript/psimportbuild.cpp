@@ -4,6 +4,7 @@
 // material per colour; pages after the first are joined to it in a group.
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -28,14 +29,18 @@ constexpr uint32_t kHoleEnd = 0xFFFFFFFDu;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBuildingLineList = 4019;
 
+// The loops are runs of the page's index list (the backdrop's of a
+// small table of its own).
+using Loop = std::span<const uint32_t>;
+
 struct PagePolygon {
-    std::vector<uint32_t> points;
+    Loop points;
     uint32_t colour;
-    std::vector<std::vector<uint32_t>> holes;
+    std::vector<Loop> holes;
 };
 
 // A face (or its back, reversed) over the given vertices.
-PolyFace* faceOf(const std::vector<uint32_t>& pts, bool back, uint16_t material) {
+PolyFace* faceOf(Loop pts, bool back, uint16_t material) {
     const auto n = static_cast<int16_t>(pts.size());
     PolyFace* f = faceNewEmpty(n);
     if (f == nullptr) return nullptr;
@@ -52,6 +57,47 @@ void reverseCorners(FaceCorner* c, int16_t n) {
     std::reverse(c, c + n);
 }
 
+// A loop's Newell normal and the z of loopZ below, for its corners in the
+// order given and reversed, from one pass over its vertices: each sum
+// takes the same products in the same order as faceNewellNormal and loopZ
+// would on that order (a reversed loop's products are the given loop's,
+// negated), so the figures are theirs to the bit.
+struct LoopSums {
+    float normal[3], reversedNormal[3];
+    float z, reversedZ;
+};
+
+void loopSums(const float* v, const FaceCorner* c, int16_t n, LoopSums* out) {
+    thread_local std::vector<float> terms;
+    terms.resize(3 * static_cast<size_t>(n));
+    for (int16_t k = 0; k < n; ++k) {
+        const float* P = v + 3 * c[k].vertex;
+        const float* Q = v + 3 * c[k == 0 ? n - 1 : k - 1].vertex;
+        terms[3 * k] = (Q[1] - P[1]) * (P[2] + Q[2]);
+        terms[3 * k + 1] = (Q[2] - P[2]) * (P[0] + Q[0]);
+        terms[3 * k + 2] = (Q[0] - P[0]) * (P[1] + Q[1]);
+    }
+    const float* t = terms.data();
+    float* N = out->normal;
+    float* R = out->reversedNormal;
+    N[0] = N[1] = N[2] = R[0] = R[1] = R[2] = 0.0f;
+    for (int16_t k = 0; k < n; ++k)
+        for (int i = 0; i < 3; ++i) N[i] += t[3 * k + i];
+    // Reversed, corner k's product is the given loop's product of corner
+    // n - k (corner 0's for k = 0), negated.
+    for (int i = 0; i < 3; ++i) R[i] += -t[i];
+    for (int16_t k = n - 1; k >= 1; --k)
+        for (int i = 0; i < 3; ++i) R[i] += -t[3 * k + i];
+    // loopZ pairs corner k with k + 1: the product of corner k + 1.
+    float z = 0, rz = 0;
+    for (int16_t k = 1; k < n; ++k) z += t[3 * k + 2];
+    z += t[2];
+    for (int16_t k = n - 1; k >= 1; --k) rz += -t[3 * k + 2];
+    rz += -t[2];
+    out->z = z;
+    out->reversedZ = rz;
+}
+
 // The Newell normal's z of a corner loop.
 float loopZ(const float* v, const FaceCorner* c, int16_t n) {
     float z = 0;
@@ -63,7 +109,7 @@ float loopZ(const float* v, const FaceCorner* c, int16_t n) {
     return z;
 }
 
-bool addHoles(PolyFace* f, const std::vector<std::vector<uint32_t>>& holes, bool back,
+bool addHoles(PolyFace* f, const std::vector<Loop>& holes, bool back,
               const float* v, float faceZ) {
     if (holes.empty()) return true;
     const size_t count = std::min<size_t>(holes.size(), 255);
@@ -71,7 +117,7 @@ bool addHoles(PolyFace* f, const std::vector<std::vector<uint32_t>>& holes, bool
     if (f->holes == nullptr) return false;
     f->holeCount = static_cast<uint8_t>(count);
     for (size_t k = 0; k < count; ++k) {
-        const std::vector<uint32_t>& h = holes[k];
+        const Loop h = holes[k];
         PolyHole* hole = holeNewEmpty(static_cast<int16_t>(h.size()));
         if (hole == nullptr) return false;
         const auto n = static_cast<int16_t>(h.size());
@@ -104,24 +150,21 @@ void psImportBuildObjects(int32_t quiet) {
     std::vector<PagePolygon> polys;
     const bool backdrop = gPsImportSettings.backdrop != 0;
     const uint32_t pageVertices = gPsImport.vertexCount;
-    if (backdrop) {
-        PagePolygon b{
-            {pageVertices, pageVertices + 1, pageVertices + 2, pageVertices + 3}, kWhite, {}};
-        polys.push_back(b);
-    }
-    std::vector<uint32_t> cur;
+    const uint32_t backdropLoop[4] = {pageVertices, pageVertices + 1, pageVertices + 2,
+                                      pageVertices + 3};
+    if (backdrop) polys.push_back(PagePolygon{Loop(backdropLoop), kWhite, {}});
+    uint32_t start = gPsImport.pageIndexMark;
     for (uint32_t i = gPsImport.pageIndexMark; i < gPsImport.indexCount; ++i) {
         const uint32_t x = gPsImport.indices[i];
         if (x == kOutlineEnd || x == kHoleEnd) {
+            const Loop cur(gPsImport.indices + start, i - start);
             const uint32_t colour = i + 1 < gPsImport.indexCount ? gPsImport.indices[++i] : 0;
             if (x == kOutlineEnd || polys.empty())
-                polys.push_back(PagePolygon{std::move(cur), colour, {}});
+                polys.push_back(PagePolygon{cur, colour, {}});
             else
-                polys.back().holes.push_back(std::move(cur));
-            cur = {};
-            continue;
+                polys.back().holes.push_back(cur);
+            start = i + 1;
         }
-        cur.push_back(x);
     }
     Polyhedron* p = nullptr;
     if (polyhCreate(&p) < 0) return fail(&p, quiet);
@@ -185,16 +228,21 @@ void psImportBuildObjects(int32_t quiet) {
         }
         p->faces[p->faceCount++] = front;
         p->faces[p->faceCount++] = back;
-        float normal[3];
-        faceNewellNormal(normal, p->vertices, front);
-        if (normal[2] < 0) {
+        // The front's loop as gathered, and the back's (its reverse); both
+        // turn when the front faces away.
+        LoopSums sums;
+        loopSums(p->vertices, front->corners, front->count, &sums);
+        const bool turn = sums.normal[2] < 0;
+        if (turn) {
             reverseCorners(front->corners, front->count);
             reverseCorners(back->corners, back->count);
         }
-        faceChooseNormalCorners(p->vertices, front);
-        faceChooseNormalCorners(p->vertices, back);
-        const float fz = loopZ(p->vertices, front->corners, front->count);
-        const float bz = loopZ(p->vertices, back->corners, back->count);
+        faceChooseNormalCornersWithNormal(p->vertices, front,
+                                          turn ? sums.reversedNormal : sums.normal);
+        faceChooseNormalCornersWithNormal(p->vertices, back,
+                                          turn ? sums.normal : sums.reversedNormal);
+        const float fz = turn ? sums.reversedZ : sums.z;
+        const float bz = turn ? sums.z : sums.reversedZ;
         if (!addHoles(front, poly.holes, false, p->vertices, fz) ||
             !addHoles(back, poly.holes, true, p->vertices, bz))
             return fail(&p, quiet);

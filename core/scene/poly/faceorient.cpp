@@ -64,6 +64,15 @@ void faceChooseNormalCorners(const float* v, PolyFace* f) {
     }
     float N[3];
     faceNewellNormal(N, v, f);
+    faceChooseNormalCornersWithNormal(v, f, N);
+}
+
+void faceChooseNormalCornersWithNormal(const float* v, PolyFace* f, const float* N) {
+    const int16_t n = f->count;
+    if (n <= 3) {
+        faceChooseNormalCorners(v, f);
+        return;
+    }
     double nn = double(N[0]) * N[0] + double(N[1]) * N[1] + double(N[2]) * N[2];
     int16_t j = 1;
     double d = 0;

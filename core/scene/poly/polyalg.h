@@ -20,6 +20,9 @@ int16_t faceTriangulate(const PolyFace* f, const float* vertices, int32_t* out, 
 void polyhBuildEdges(Polyhedron* p);
 void faceNewellNormal(float* out, const float* vertices, const PolyFace* f);
 void faceChooseNormalCorners(const float* vertices, PolyFace* f);
+// The same with the face's Newell normal given (faceNewellNormal's own
+// figures, as that would work them out).
+void faceChooseNormalCornersWithNormal(const float* vertices, PolyFace* f, const float* newell);
 void faceOrientByNewell(const float* vertices, PolyFace* f);
 void faceReverse(PolyFace* f);
 [[nodiscard]] int32_t polyhPairCoincidentFaces(Polyhedron* p);
