@@ -5,8 +5,9 @@
 // buffer by z / (|z| + 1) so that nearer is smaller at every distance.
 //
 // The device work runs on one thread of the layer's own, in the order of
-// the calls: the caller decodes its messages into batches and goes on while
-// the batches before are drawn, and waits only where it needs what the
+// the calls: the caller gathers its messages' primitives into batches and
+// goes on while the batches before are decoded and drawn, and waits only
+// where it needs what the
 // device gives (a context or texture made, a frame shown) or hands it
 // memory it keeps (texels, pixel blocks).
 #include "platform/r3d/r3d.h"
@@ -55,12 +56,20 @@ struct DrawState {
     uint32_t texture;  // 0: untextured
 };
 
-// Polygons as indexed triangles (fans of each polygon's own vertices);
-// lines as vertex pairs.
+// The primitive entries of a batch as the messages had them (code, format,
+// count, vertex size, the vertices), and the vertices they make: polygons'
+// own and those of line pairs.
 struct Batch {
+    std::vector<uint8_t> entries;
+    size_t polygonVertices = 0, lineVertices = 0, polygons = 0;
+    bool empty() const { return entries.empty(); }
+};
+
+// Device thread: a batch decoded. Polygons as indexed triangles (fans of
+// each polygon's own vertices); lines as vertex pairs.
+struct Decoded {
     std::vector<Vertex> vertices, lines;
     std::vector<uint32_t> indices;
-    bool empty() const { return indices.empty() && lines.empty(); }
 };
 
 // The layer's device thread: tasks run one after the other in the order
@@ -99,9 +108,8 @@ public:
         return b;
     }
     void giveBack(std::unique_ptr<Batch> b) {
-        b->vertices.clear();
-        b->lines.clear();
-        b->indices.clear();
+        b->entries.clear();
+        b->polygonVertices = b->lineVertices = b->polygons = 0;
         std::lock_guard<std::mutex> hold(lock_);
         spare_.push_back(std::move(b));
     }
@@ -266,56 +274,6 @@ void pointArrays(const std::vector<Vertex>& v, bool textured) {
     }
 }
 
-// Device thread: a batch drawn, its state applied first when asked.
-void drawBatch(GlFrame* frame, const DrawState& s, bool apply, const Batch& b) {
-    if (!bindFrame(frame, s.width, s.height)) return;
-    if (apply) applyGl(s);
-    if (!b.indices.empty()) {
-        pointArrays(b.vertices, s.texture != 0);
-        glDrawRangeElements(GL_TRIANGLES, 0, GLuint(b.vertices.size() - 1),
-                            GLsizei(b.indices.size()), GL_UNSIGNED_INT, b.indices.data());
-    }
-    if (!b.lines.empty()) {
-        pointArrays(b.lines, s.texture != 0);
-        glDrawArrays(GL_LINES, 0, GLsizei(b.lines.size()));
-    }
-}
-
-// The state is applied on the device with the next work that draws.
-void applyState(Context* c) {
-    const DrawState s = drawState(c);
-    GlFrame* frame = c->frame;
-    device().post([frame, s] {
-        if (bindFrame(frame, s.width, s.height)) applyGl(s);
-    });
-    c->applied = true;
-}
-
-// Hands what the batch holds to the device, drawn with the state it was
-// gathered under.
-void flush(Context* c) {
-    if (c->batch->empty()) return;
-    const bool apply = !c->applied;
-    c->applied = true;
-    const DrawState s = drawState(c);
-    gCounters.geometryBytes += c->batch->vertices.size() * sizeof(Vertex) +
-                               c->batch->indices.size() * sizeof(uint32_t) +
-                               c->batch->lines.size() * sizeof(Vertex);
-    GlFrame* frame = c->frame;
-    std::shared_ptr<Batch> b(c->batch.release());
-    c->batch = device().batch();
-    device().post([frame, s, apply, b]() mutable {
-        drawBatch(frame, s, apply, *b);
-        device().giveBack(std::unique_ptr<Batch>(new Batch(std::move(*b))));
-    });
-}
-
-// A state change: the batch so far is drawn first.
-void changed(Context* c) {
-    flush(c);
-    c->applied = false;
-}
-
 float depthOf(int32_t z) {
     const float e = float(z) / 65536.0f;
     return -(e / (std::fabs(e) + 1.0f));
@@ -336,13 +294,12 @@ Vertex readVertex(const uint8_t* p, uint16_t format) {
     return v;
 }
 
-void primitive(Context* c, uint16_t code, uint16_t format, const uint8_t* p, uint16_t count,
-               uint16_t size) {
-    if (!c->applied) applyState(c);
+// Device thread: one primitive's vertices into the decoded batch.
+void decode(Decoded& d, uint16_t code, uint16_t format, const uint8_t* p, uint16_t count,
+            uint16_t size) {
     auto at = [&](uint16_t i) { return readVertex(p + size_t(i) * size, format); };
-    Batch& b = *c->batch;
     if (code == 5 || code == 6) {
-        std::vector<Vertex>& out = b.lines;
+        std::vector<Vertex>& out = d.lines;
         if (count == 1) {
             const Vertex v = at(0);
             out.push_back(v);
@@ -361,20 +318,99 @@ void primitive(Context* c, uint16_t code, uint16_t format, const uint8_t* p, uin
     } else if (count >= 3) {
         // Polygons are fans from the first vertex, which also gives the
         // colour of flat shading.
-        const auto base = uint32_t(b.vertices.size());
-        b.vertices.resize(base + count);
-        Vertex* v = b.vertices.data() + base;
+        const auto base = uint32_t(d.vertices.size());
+        d.vertices.resize(base + count);
+        Vertex* v = d.vertices.data() + base;
         for (uint16_t i = 0; i < count; ++i) v[i] = at(i);
-        size_t k = b.indices.size();
-        b.indices.resize(k + 3 * (size_t(count) - 2));
-        uint32_t* out = b.indices.data() + k;
+        size_t k = d.indices.size();
+        d.indices.resize(k + 3 * (size_t(count) - 2));
+        uint32_t* out = d.indices.data() + k;
         for (uint32_t i = 2; i < count; ++i) {
             *out++ = base;
             *out++ = base + i - 1;
             *out++ = base + i;
         }
     }
-    if (b.vertices.size() > kBatchVertices || b.lines.size() > kBatchVertices) flush(c);
+}
+
+// Device thread: a batch decoded and drawn, its state applied first when
+// asked.
+void drawBatch(GlFrame* frame, const DrawState& s, bool apply, const Batch& b) {
+    if (!bindFrame(frame, s.width, s.height)) return;
+    if (apply) applyGl(s);
+    static Decoded d;  // the device thread's, kept for its room
+    d.vertices.clear();
+    d.lines.clear();
+    d.indices.clear();
+    for (size_t at = 0; at + 8 <= b.entries.size();) {
+        const uint8_t* e = b.entries.data() + at;
+        const uint16_t count = rd16(e + 4), size = rd16(e + 6);
+        decode(d, rd16(e), rd16(e + 2), e + 8, count, size);
+        at += 8 + size_t(count) * size;
+    }
+    if (!d.indices.empty()) {
+        pointArrays(d.vertices, s.texture != 0);
+        glDrawRangeElements(GL_TRIANGLES, 0, GLuint(d.vertices.size() - 1),
+                            GLsizei(d.indices.size()), GL_UNSIGNED_INT, d.indices.data());
+    }
+    if (!d.lines.empty()) {
+        pointArrays(d.lines, s.texture != 0);
+        glDrawArrays(GL_LINES, 0, GLsizei(d.lines.size()));
+    }
+}
+
+// The state is applied on the device with the next work that draws.
+void applyState(Context* c) {
+    const DrawState s = drawState(c);
+    GlFrame* frame = c->frame;
+    device().post([frame, s] {
+        if (bindFrame(frame, s.width, s.height)) applyGl(s);
+    });
+    c->applied = true;
+}
+
+// Hands what the batch holds to the device, drawn with the state it was
+// gathered under.
+void flush(Context* c) {
+    if (c->batch->empty()) return;
+    const bool apply = !c->applied;
+    c->applied = true;
+    const DrawState s = drawState(c);
+    // What the device is handed: the vertices and the polygons' indices.
+    gCounters.geometryBytes += (c->batch->polygonVertices + c->batch->lineVertices) *
+                                   sizeof(Vertex) +
+                               (c->batch->polygonVertices - c->batch->polygons * 2) * 3 *
+                                   sizeof(uint32_t);
+    GlFrame* frame = c->frame;
+    std::shared_ptr<Batch> b(c->batch.release());
+    c->batch = device().batch();
+    device().post([frame, s, apply, b]() mutable {
+        drawBatch(frame, s, apply, *b);
+        device().giveBack(std::unique_ptr<Batch>(new Batch(std::move(*b))));
+    });
+}
+
+// A state change: the batch so far is drawn first.
+void changed(Context* c) {
+    flush(c);
+    c->applied = false;
+}
+
+// Gathers a primitive entry (its header at p - 8) into the batch.
+void primitive(Context* c, uint16_t code, const uint8_t* p, uint16_t count, uint16_t size) {
+    if (!c->applied) applyState(c);
+    Batch& b = *c->batch;
+    const size_t bytes = 8 + size_t(count) * size;
+    const size_t at = b.entries.size();
+    b.entries.resize(at + bytes);
+    std::memcpy(b.entries.data() + at, p - 8, bytes);
+    if (code == 5 || code == 6) {
+        b.lineVertices += count == 1 ? 2 : count > 1 ? 2 * (size_t(count) - 1) : 0;
+    } else if (count >= 3) {
+        b.polygonVertices += count;
+        ++b.polygons;
+    }
+    if (b.polygonVertices > kBatchVertices || b.lineVertices > kBatchVertices) flush(c);
 }
 
 void setState(Context* c, uint16_t state, uint32_t value) {
@@ -542,7 +578,7 @@ int32_t R3dMessage(uint32_t rc, uint32_t length, const void* message, int32_t, c
                 const uint16_t count = rd16(m + at + 4), size = rd16(m + at + 6);
                 const bool known = (arg == 2 && size == 20) || (arg == 6 && size == 32);
                 if (!known || at + 8 + uint32_t(count) * size > end) return -1;
-                primitive(c, code, arg, m + at + 8, count, size);
+                primitive(c, code, m + at + 8, count, size);
                 at += 8 + uint32_t(count) * size;
                 break;
             }
