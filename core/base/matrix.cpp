@@ -284,11 +284,16 @@ void mxRotateAxes3f(const Mx34* m, const float* in, float* out) {
 }
 
 void mxMakeRotMx3f(const float* centre, const float* axis, float angle, Mx34* out, Mx34* inv) {
+    const double a = angle;
+    mxMakeRotMxCosSin3f(centre, axis, std::cos(a), std::sin(a), out, inv);
+}
+
+void mxMakeRotMxCosSin3f(const float* centre, const float* axis, double cosA, double sinA,
+                         Mx34* out, Mx34* inv) {
     // Clockwise seen from the tip: the right-handed turn by -angle. The
     // inverse turns by +angle: the same cosine, the sine negated, which is
     // the transposed rotation.
-    const double t = -double(angle);
-    const double c = std::cos(t), s = std::sin(t), k = 1 - c;
+    const double c = cosA, s = -sinA, k = 1 - c;
     const double x = axis[0], y = axis[1], z = axis[2];
     Dm r = identityD();
     r.r[0][0] = c + x * x * k;

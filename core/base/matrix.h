@@ -42,6 +42,9 @@ void mxUnMatrix3f(const Mx34* m, Mx34* rot, float* scale);
 void mxRotateAxes3f(const Mx34* m, const float* in, float* out);
 // Rotation by angle about the unit axis through centre (null: the origin).
 void mxMakeRotMx3f(const float* centre, const float* axis, float angle, Mx34* out, Mx34* inv);
+// The same from the angle's cosine and sine.
+void mxMakeRotMxCosSin3f(const float* centre, const float* axis, double cosA, double sinA,
+                         Mx34* out, Mx34* inv);
 // R (9 floats, rows) about centre; with toOrigin the centre also moves to
 // the origin. 2 for a real rotation, 1 for a pure move, 0 for nothing.
 int32_t mxMakeRotAboutCenter3f(const float* centre, const float* rot, Mx34* out, Mx34* inv,

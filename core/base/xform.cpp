@@ -122,7 +122,7 @@ void xformComposeCarrying(TransformRecord* r, const TransformRecord* t, uint32_t
         // Without the reference axes and with world reference axes, M below
         // is the step itself (the products give the same values, a zero's
         // sign aside); an Sref equal to S then stays equal to it.
-        const bool world = !refAxes && isIdentity(r->a) && isIdentity(r->b);
+        const bool world = ref && !refAxes && isIdentity(r->a) && isIdentity(r->b);
         const bool refIsS = world && std::memcmp(&r->sref, &r->s, sizeof r->s) == 0;
         if (r->kind & kXformMoves) {
             mxComposeInPlace3f(&r->s, &t->s);

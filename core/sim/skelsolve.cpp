@@ -61,6 +61,20 @@ void commit(IkDof* d) {
 // objects carries Sref, which a point-edit record reads. None of them is
 // inverted, so none carries the reference axes.
 
+// The cosine and sine of an angle. A step's angle is small: below 1/8 the
+// series up to the tenth power agree with the library's within two units
+// in the last place of a double.
+void cosSin(double a, double* c, double* s) {
+    if (std::fabs(a) >= 0.125) {
+        *c = std::cos(a);
+        *s = std::sin(a);
+        return;
+    }
+    const double a2 = a * a;
+    *c = 1 - a2 / 2 * (1 - a2 / 12 * (1 - a2 / 30 * (1 - a2 / 56 * (1 - a2 / 90))));
+    *s = a * (1 - a2 / 6 * (1 - a2 / 20 * (1 - a2 / 42 * (1 - a2 / 72 * (1 - a2 / 110)))));
+}
+
 // One rotation of the joint's side by a committed delta: the joint's own
 // parts on that side follow, and the step joins the side's record.
 void addRotation(Joint* j, int32_t i, float angle, uint32_t mask, TransformRecord* side) {
@@ -70,7 +84,9 @@ void addRotation(Joint* j, int32_t i, float angle, uint32_t mask, TransformRecor
     float axis[3];
     std::memcpy(axis, dofAxis(j, i), sizeof axis);
     // The rotation's matrices as xformRotate makes them on a fresh record.
-    mxMakeRotMx3f(j->centre, axis, angle, &step.s, &step.sInv);
+    double c, s;
+    cosSin(angle, &c, &s);
+    mxMakeRotMxCosSin3f(j->centre, axis, c, s, &step.s, &step.sInv);
     step.kind = kXformRotate;
     ikJointXformPoints(j, &step, mask);
     xformComposeCarrying(side, &step, 0);
