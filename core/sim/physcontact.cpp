@@ -339,13 +339,15 @@ struct VertexBall {
 constexpr uint32_t kLeafVertices = 8;
 
 // A node of the faces' tree for the nearest plane of a point: its faces'
-// unit normals lie within spread of mean (their aims within aimSpread of
-// aimMean), their first corners within reach of origin, and no normal
-// reaches further than lift along its corner's offset from origin. A
-// leaf's faces are in index order.
+// unit normals lie within an angle of axis (all round when one is not of
+// unit length; their aims within aimSpread of aimMean), their first
+// corners within reach of origin, and no normal reaches further than lift
+// along its corner's offset from origin. A leaf's faces are in index
+// order.
 struct FaceBall {
-    double origin[3], mean[3], aimMean[3];
-    double spread, aimSpread, lift, reach;
+    double origin[3], axis[3], aimMean[3];
+    double cosAngle, sinAngle;  // the normals lie within this angle of axis
+    double aimSpread, lift, reach;
     uint32_t first, count;  // its faces: faceOrder[first, first + count)
     int32_t left, right;    // -1 in a leaf
 };
@@ -381,7 +383,6 @@ struct PolyRun {
     std::vector<uint8_t> usable;
     int32_t firstUsable;
     std::vector<FaceBall> faceBalls;
-    std::vector<FaceBall> faceLeaves;  // the leaves alone, as the tree holds them
     std::vector<int32_t> faceOrder;
     std::vector<FaceBlock> blocks;
     // This pass's vertices at or below the ground, found looking for the
@@ -597,7 +598,23 @@ int32_t buildFaceBalls(PolyRun* g, uint32_t first, uint32_t count, double size) 
             hi[k] = std::fmax(hi[k], feature(f[i], k));
         }
     for (int k = 0; k < 3; ++k) b.origin[k] = 0.5 * (lo[k] + hi[k]);
-    b.spread = coneOf(f, f + count, unit, b.mean);
+    double mean[3];
+    (void)coneOf(f, f + count, unit, mean);
+    const double ml = std::sqrt(mean[0] * mean[0] + mean[1] * mean[1] + mean[2] * mean[2]);
+    double angle = ml > 1e-9 ? 0.0 : 4.0;
+    for (int k = 0; k < 3; ++k) b.axis[k] = ml > 1e-9 ? mean[k] / ml : 0.0;
+    for (uint32_t i = 0; i < count && angle < 4.0; ++i) {
+        const float* n = unit(f[i]);
+        const double nl = std::sqrt(double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]);
+        if (!(std::fabs(nl - 1.0) <= 1e-6)) {
+            angle = 4.0;
+            break;
+        }
+        const double c = (b.axis[0] * n[0] + b.axis[1] * n[1] + b.axis[2] * n[2]) / nl;
+        angle = std::fmax(angle, std::acos(std::fmax(-1.0, std::fmin(1.0, c))) + 1e-7);
+    }
+    b.cosAngle = angle >= 3.14159265358979 ? -1.0 : std::cos(angle);
+    b.sinAngle = angle >= 3.14159265358979 ? 0.0 : std::sin(angle);
     b.aimSpread = coneOf(f, f + count, aim, b.aimMean);
     double lift = -8e18, reach = 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -641,9 +658,6 @@ void buildFaceTree(PolyRun* g, double size) {
         }
     g->faceBalls.clear();
     if (!g->faceOrder.empty()) (void)buildFaceBalls(g, 0, uint32_t(g->faceOrder.size()), size);
-    g->faceLeaves.clear();
-    for (const FaceBall& b : g->faceBalls)
-        if (b.left < 0) g->faceLeaves.push_back(b);
     g->blocks.clear();
     std::vector<int32_t> in;
     for (size_t b = 0; b < g->usable.size(); b += kBlockFaces) {
@@ -792,6 +806,15 @@ const BBox6& worldBoxOf(PolyRun* r, Polyhedron* p) {
     return r->box;
 }
 
+// A point through the transform, as mxTransformPoint3f gives it.
+inline void transformAt(const float* v, float* out, const Mx34* m) {
+    const double x = v[0], y = v[1], z = v[2];
+    const float* a = m->m;
+    out[0] = static_cast<float>(a[0] * x + a[1] * y + a[2] * z + a[3]);
+    out[1] = static_cast<float>(a[4] * x + a[5] * y + a[6] * z + a[7]);
+    out[2] = static_cast<float>(a[8] * x + a[9] * y + a[10] * z + a[11]);
+}
+
 // The world z of a vertex, as mxTransformPoint3f gives it.
 float worldZ(const float* v, const Mx34* m) {
     const double x = v[0], y = v[1], z = v[2];
@@ -922,14 +945,17 @@ int32_t groundVertices(Polyhedron* p, void* arg) {
 
 int32_t groundContacts(PhysSimState* s) {
     const bool boxes = !s->fullContactTest;
+    // A penetration takes the step back unless the step cannot be taken
+    // back: then every body's vertices below the ground are wanted.
+    const bool takesBack = s->step > kPhysMinStep && !s->retry && !s->constStep;
     bool below = false, penetration = false;
-    for (ListNode* n = s->bodies.head; n->succ && !penetration; n = n->succ) {
+    for (ListNode* n = s->bodies.head; n->succ && !(penetration && takesBack); n = n->succ) {
         Lowest l = {0.0f, boxes};
         (void)physForEachPoly(bodyOf(n)->attr->owner, lowestZ, &l);
         if (l.z < 0.0f) below = true;
         if (l.z < -0.0001f) penetration = true;
     }
-    if (penetration && s->step > kPhysMinStep && !s->retry && !s->constStep) return 1;
+    if (penetration && takesBack) return 1;
     if (!below) return 3;
     for (ListNode* n = s->bodies.head; n->succ; n = n->succ) {
         GroundPass g = {bodyOf(n), boxes};
@@ -1067,15 +1093,20 @@ void nearestByTree(const float* l, const float* d, const float* dn, const PolyRu
     }
     if (!fb->open && !pr->open) return;
     const double dl = std::sqrt(double(dn[0]) * dn[0] + double(dn[1]) * dn[1] + double(dn[2]) * dn[2]);
-    // The least distance any face of node b can have: its cone's mean
-    // along l's offset from its origin, less the spread and the lift, less
-    // the rounding of the distances (three units of the last place of the
-    // offsets from the corners at most).
+    // The least distance any face of node b can have: the least its
+    // normals' cone gives along l's offset from its origin, less the lift,
+    // less the rounding of the distances (three units of the last place of
+    // the offsets from the corners at most) and of the unit normals' length.
     auto least = [&](const FaceBall& b) {
         const double e0 = l0 - b.origin[0], e1 = l1 - b.origin[1], e2 = l2 - b.origin[2];
-        const double len = std::sqrt(e0 * e0 + e1 * e1 + e2 * e2);
-        return b.mean[0] * e0 + b.mean[1] * e1 + b.mean[2] * e2 - b.spread * len - b.lift - 1e-6 * (len + b.reach) -
-               1e-30;
+        const double len2 = e0 * e0 + e1 * e1 + e2 * e2, len = std::sqrt(len2);
+        const double along = b.axis[0] * e0 + b.axis[1] * e1 + b.axis[2] * e2;
+        // The least n . e over the cone: at the angle from e the cone
+        // comes closest to its opposite.
+        const double most = along < -len * b.cosAngle
+                                ? -len
+                                : along * b.cosAngle - std::sqrt(std::fmax(0.0, len2 - along * along)) * b.sinAngle;
+        return most - b.lift - 2e-6 * (len + b.reach) - 1e-30;
     };
     auto noneAlong = [&](const FaceBall& b) {
         return b.aimMean[0] * dn[0] + b.aimMean[1] * dn[1] + b.aimMean[2] * dn[2] + b.aimSpread * dl + 1e-9 < -0.01;
@@ -1085,37 +1116,44 @@ void nearestByTree(const float* l, const float* d, const float* dn, const PolyRu
         *prNeeds = pr->open && !(lb > pr->dist) && !noneAlong(b);
         return !*fbNeeds && !*prNeeds;
     };
-    // Each leaf's least distance; the leaf of the lowest first, for a near
-    // face that passes most others over.
-    static std::vector<double> bounds;
-    const size_t n = g->faceLeaves.size();
-    bounds.resize(n);
-    size_t lowest = 0;
-    for (size_t k = 0; k < n; ++k) {
-        bounds[k] = least(g->faceLeaves[k]);
-        if (bounds[k] < bounds[lowest]) lowest = k;
-    }
-    auto visit = [&](size_t k) {
-        const FaceBall& b = g->faceLeaves[k];
-        bool fbNeeds = false, prNeeds = false;
-        if (passOver(b, bounds[k], &fbNeeds, &prNeeds)) return;
-        for (uint32_t j = b.first; j < b.first + b.count; ++j) {
-            const int32_t i = g->faceOrder[j];
-            const float x = planeDistanceAt(g, size_t(i), l0, l1, l2);
-            if (!(x >= 0.0f)) continue;
-            if (fbNeeds && fb->nearer(x, i)) {
-                fb->dist = x;
-                fb->face = i;
-            }
-            if (prNeeds && pr->nearer(x, i) && facesAlongAt(g, i, d, dn)) {
-                pr->dist = x;
-                pr->face = i;
-            }
-        }
+    // Depth first, the half of the lower bound first.
+    struct Entry {
+        int32_t node;
+        double lb;
     };
-    visit(lowest);
-    for (size_t k = 0; k < n; ++k)
-        if (k != lowest) visit(k);
+    Entry stack[80];
+    int32_t top = 0;
+    stack[top++] = {0, least(g->faceBalls[0])};
+    while (top > 0) {
+        const Entry e = stack[--top];
+        const FaceBall& b = g->faceBalls[size_t(e.node)];
+        bool fbNeeds = false, prNeeds = false;
+        if (passOver(b, e.lb, &fbNeeds, &prNeeds)) continue;
+        if (b.left < 0 || top + 2 > 80) {
+            for (uint32_t k = b.first; k < b.first + b.count; ++k) {
+                const int32_t i = g->faceOrder[k];
+                const float x = planeDistanceAt(g, size_t(i), l0, l1, l2);
+                if (!(x >= 0.0f)) continue;
+                if (fbNeeds && fb->nearer(x, i)) {
+                    fb->dist = x;
+                    fb->face = i;
+                }
+                if (prNeeds && pr->nearer(x, i) && facesAlongAt(g, i, d, dn)) {
+                    pr->dist = x;
+                    pr->face = i;
+                }
+            }
+            continue;
+        }
+        const double lbL = least(g->faceBalls[size_t(b.left)]), lbR = least(g->faceBalls[size_t(b.right)]);
+        if (lbL <= lbR) {
+            stack[top++] = {b.right, lbR};
+            stack[top++] = {b.left, lbL};
+        } else {
+            stack[top++] = {b.left, lbL};
+            stack[top++] = {b.right, lbR};
+        }
+    }
 }
 
 // The depth of l below the face it most likely came through (direction d);
@@ -1227,14 +1265,14 @@ int32_t vertexContacts(ContactPass* cp, Polyhedron* p, Polyhedron* q, PhysBody* 
     for (size_t at = 0; at < count; ++at) {
         const uint32_t i = own ? gKept[at] : uint32_t(at);
         float w[3], l[3], d[3], n[3], plane[3];
-        mxTransformPoint3f(p->vertices + 3 * i, w, &p->head.xform);
+        transformAt(p->vertices + 3 * i, w, &p->head.xform);
         if (own) {
             if (!inBox(w, qBox)) continue;
             double gap = 0;
             for (int k = 0; k < 3; ++k) gap += (w[k] - qCentre[k]) * (w[k] - qCentre[k]);
             if (gap > vertexReach * vertexReach) continue;
         }
-        mxTransformPoint3f(w, l, &inv);
+        transformAt(w, l, &inv);
         if (!(grid ? insideByGrid(l, q, *grid) : insideFull(l, q))) continue;
         mxSubVecInto3f(l, pc, d);
         const float depth = nearestFace(l, d, q, grid, n, plane);
@@ -1384,16 +1422,17 @@ void worldBoxInto(Polyhedron* p, const PolyRun* g, BBox6* out) {
     for (int k = 0; k < 3; ++k) reach = std::fmax(reach, std::fmax(std::fabs(g->reach[k]), std::fabs(g->reach[3 + k])));
     for (int i = 0; i < 3; ++i)
         move = std::fmax(move, std::fabs(m[4 * i]) + std::fabs(m[4 * i + 1]) + std::fabs(m[4 * i + 2]));
-    double lo[3] = {8e18, 8e18, 8e18}, hi[3] = {-8e18, -8e18, -8e18};
-    for (int k = 0; k < 8; ++k) {
-        const float c[3] = {float((k & 1) ? g->reach[3] : g->reach[0]), float((k & 2) ? g->reach[4] : g->reach[1]),
-                            float((k & 4) ? g->reach[5] : g->reach[2])};
-        float w[3];
-        mxTransformPoint3f(c, w, &p->head.xform);
-        for (int i = 0; i < 3; ++i) {
-            lo[i] = std::fmin(lo[i], w[i]);
-            hi[i] = std::fmax(hi[i], w[i]);
+    // The reach box through the transform: its centre's place, and its
+    // half sides along each row.
+    double lo[3], hi[3];
+    for (int i = 0; i < 3; ++i) {
+        double c = m[4 * i + 3], half = 0;
+        for (int j = 0; j < 3; ++j) {
+            c += m[4 * i + j] * (0.5 * (g->reach[j] + g->reach[3 + j]));
+            half += std::fabs(double(m[4 * i + j])) * (0.5 * (g->reach[3 + j] - g->reach[j]));
         }
+        lo[i] = c - half;
+        hi[i] = c + half;
     }
     // Grown for the rounding of the vertices' and the points' transforms;
     // the ball's box may be the closer.
