@@ -355,25 +355,31 @@ int32_t boolStitchSections(Polyhedron* a, int32_t op) {
         HalfEdge* he = meshHalfEdges(a);
         MeshEdge* ed = meshEdges(a);
         uint32_t* link = meshVertexLinks(a);
-        // Pair each half-edge u -> w of A's copy with B's w -> u.
-        auto partner = [&](uint32_t x) {
-            uint32_t u = he[x].origin, w = he[he[x].next].origin;
-            uint32_t y = meshLoops(a)[lb].first;
-            for (uint32_t d = 0; d < nb; ++d, y = he[y].next)
-                if (boolPointsCoincide(pos(a, he[y].origin), pos(a, w)) &&
-                    boolPointsCoincide(pos(a, he[he[y].next].origin), pos(a, u)))
-                    return y;
-            return kMeshNone;
+        // Pair each half-edge u -> w of A's copy with B's w -> u: the two
+        // rings run opposite ways, so once the first pair is found the
+        // partners follow B's ring backwards. Edges shorter than ε make a
+        // point match several corners; only a start that pairs the whole
+        // ring is taken.
+        auto pairs = [&](uint32_t x, uint32_t y) {
+            return boolPointsCoincide(pos(a, he[y].origin), pos(a, he[he[x].next].origin)) &&
+                   boolPointsCoincide(pos(a, he[he[y].next].origin), pos(a, he[x].origin));
         };
-        uint32_t x = meshLoops(a)[la].first;
-        bool ok = true;
-        for (uint32_t c = 0; c < na && ok; ++c, x = he[x].next) ok = partner(x) != kMeshNone;
-        if (!ok) continue;
+        uint32_t x0 = meshLoops(a)[la].first, y0 = kMeshNone;
+        uint32_t y = meshLoops(a)[lb].first;
+        for (uint32_t d = 0; d < nb && y0 == kMeshNone; ++d, y = he[y].next) {
+            if (!pairs(x0, y)) continue;
+            uint32_t xi = x0, yi = y;
+            bool whole = true;
+            for (uint32_t c = 0; c < na && whole; ++c, xi = he[xi].next, yi = he[yi].prev)
+                whole = pairs(xi, yi) && twin(a, xi) != kMeshNone && twin(a, yi) != kMeshNone;
+            if (whole) y0 = y;
+        }
+        if (y0 == kMeshNone) continue;
         uint32_t ringA[2] = {meshLoops(a)[la].first, meshLoops(a)[lb].first};
-        x = ringA[0];
+        uint32_t x = x0;
+        y = y0;
         for (uint32_t c = 0; c < na; ++c) {
-            uint32_t nx = he[x].next;
-            uint32_t y = partner(x);
+            uint32_t nx = he[x].next, ny = he[y].prev;
             uint32_t tx = twin(a, x), ty = twin(a, y);
             uint32_t ex = he[x].edge, ey = he[y].edge;
             uint32_t u = he[x].origin, bu = he[he[y].next].origin;
@@ -387,6 +393,7 @@ int32_t boolStitchSections(Polyhedron* a, int32_t op) {
             link[u] = he[tx].next;
             seam[seamCount++] = ex;
             x = nx;
+            y = ny;
             boolProgressTick(++tick);
         }
         for (uint32_t r = 0; r < 2; ++r) {

@@ -64,10 +64,11 @@ int32_t farClass(const Polyhedron* m, uint32_t h, bool forward, const float* p, 
             *far = w;
             // The plane runs through this contact, up to ε from the face's
             // own; a far end that is a contact itself lies in the face when
-            // it is within ε of that, so within 2ε here. Its edge is then
+            // it is within ε of that, so within 2ε here (a vertex made after
+            // the marks is a slit's, at a contact too). Its edge is then
             // undecided at both ends and takes one label at both.
             float d = boolPlaneDistance(pos(m, w), n, c);
-            if (w < s.contactMarkCount[side] && s.contactMarks[side][w] && std::fabs(d) < 2 * BoolPrecision)
+            if ((w >= s.contactMarkCount[side] || s.contactMarks[side][w]) && std::fabs(d) < 2 * BoolPrecision)
                 return 0;
             return boolCompareEps(d, 0, BoolPrecision);
         }

@@ -222,6 +222,12 @@ TEST(BoolEngineAgainstCgal, EdgesLyingInTheOtherSurfaceBetweenContacts) {
         {60, {-0.36212638f, -0.365932643f, 0.0451675728f}, 0.0001f, 1},
         {80, {-0.179807946f, -0.140969366f, 0.205349937f}, 0.00003f, 1},
         {86, {-1.19446468f, -0.256553531f, 0.469459325f}, 0.0005f, 0},
+        // The far end is the vertex a slit at the other contact made.
+        {156, {-0.207590073f, 0.0528721288f, -0.0931657702f}, 0.0001f, 0},
+        {196, {0.050383918f, 0.0590327121f, -0.235543206f}, 0.00003f, 0},
+        // A seam ring with edges shorter than the tolerance: its points
+        // match several corners of the other copy.
+        {144, {0.81288439f, -0.0800742283f, 1.57341254f}, 0.0001f, 0},
     };
     for (const Pair& c : pairs) {
         SCOPED_TRACE(c.n);
