@@ -41,6 +41,7 @@ constexpr uint32_t kFeatureBlend = 0x400;
 constexpr int32_t kLargestTexture = 2048;
 constexpr int32_t kLargestFrame = 8192;
 constexpr size_t kBatchVertices = 3 * 4096;
+constexpr uint32_t kBatchesBeforeFlush = 4;
 
 struct Vertex {
     float x, y, z;
@@ -357,6 +358,10 @@ void drawBatch(GlFrame* frame, const DrawState& s, bool apply, const Batch& b) {
         pointArrays(d.lines, s.texture != 0);
         glDrawArrays(GL_LINES, 0, GLsizei(d.lines.size()));
     }
+    // Every few batches the device starts on what it has been given, so
+    // that its rasteriser works while later batches are set up.
+    static uint32_t drawn = 0;
+    if (++drawn % kBatchesBeforeFlush == 0) glFlush();
 }
 
 // The state is applied on the device with the next work that draws.
