@@ -27,11 +27,6 @@
 #include "tests/launcher/session.h"
 
 namespace {
-bool toolsInstalled() {
-    return xvfbInstalled() && testFileExists("/usr/bin/xdotool") &&
-           testFileExists("/usr/bin/xwd") && testFileExists("/usr/bin/convert");
-}
-
 // Cube "Block" (2 units, under the view's centre) and cube "Drill" of the
 // same size moved by one unit along each axis, so that they share a
 // corner's worth of space; the block is the scene's current object.
@@ -50,51 +45,8 @@ bool writeScene(const std::string& path) {
     if (sceneInsert(s, block, 1) < 0 || sceneInsert(s, drill, 1) < 0) return false;
     const bool ok = objfileSaveScene(s, path.c_str(), 1) == 0;
     (void)nodeDeleteTree(s);
-    if (!ok) return false;
-    // The block named as the scene's selection; the scene chunk's size
-    // grows by what the name adds.
-    std::string text;
-    {
-        std::ifstream in(path, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    const std::string none = "Selected (None)", selected = "Selected Block,1";
-    const size_t at = text.find(none);
-    const size_t size = text.rfind("Size ", at);
-    if (at == std::string::npos || size == std::string::npos) return false;
-    char grown[16];
-    std::snprintf(grown, sizeof grown, "%08ld",
-                  std::stol(text.substr(size + 5, 8)) + long(selected.size() - none.size()));
-    text.replace(at, none.size(), selected);
-    text.replace(size + 5, 8, grown);
-    std::ofstream(path, std::ios::binary) << text;
-    return true;
-}
-
-struct Rect {
-    int x = 0, y = 0, w = 0, h = 0;
-};
-Rect onScreen(Display* d, Window w) {
-    XWindowAttributes a;
-    Rect r;
-    if (!XGetWindowAttributes(d, w, &a)) return r;
-    Window child;
-    (void)XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &r.x, &r.y, &child);
-    r.w = a.width;
-    r.h = a.height;
-    return r;
-}
-
-// Pixels of the view's inner part that differ between two shots.
-long changed(const ScreenShot& a, const ScreenShot& b, const Rect& r) {
-    long n = 0;
-    for (int y = r.y + r.h / 8; y < r.y + 7 * r.h / 8; ++y)
-        for (int x = r.x + r.w / 8; x < r.x + 7 * r.w / 8; ++x) {
-            const unsigned char* p = a.at(x, y);
-            const unsigned char* q = b.at(x, y);
-            n += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
-        }
-    return n;
+    // The block named as the scene's selection.
+    return ok && selectInFile(path, "Block");
 }
 
 // Pixels of the view's inner part that pass the test.
@@ -104,14 +56,6 @@ long count(const ScreenShot& a, const Rect& r, F test) {
     for (int y = r.y + r.h / 8; y < r.y + 7 * r.h / 8; ++y)
         for (int x = r.x + r.w / 8; x < r.x + 7 * r.w / 8; ++x) n += test(x, y, a.at(x, y));
     return n;
-}
-// The wire of an object that is not current: blue well above red and green.
-bool blueWire(const unsigned char* p) {
-    return p[2] > p[0] + 40 && p[2] > p[1] + 40;
-}
-// The current object's wire: white.
-bool whiteWire(const unsigned char* p) {
-    return p[0] > 240 && p[1] > 240 && p[2] > 240;
 }
 
 // Points of the view's inner part, nearest to its centre first.
@@ -129,28 +73,19 @@ std::vector<std::pair<int, int>> candidates(const Rect& r) {
 }  // namespace
 
 TEST(BooleanSession, SubtractionNotchesTheCurrentCubeAndUndoBringsBothBack) {
-    if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
-    Xvfb x;
-    Probe p{makeHome()};
+    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    ModelerSession s;
+    const Probe& p = s.p;
     const std::string scene = p.home + "/cubes.scn";
     ASSERT_TRUE(writeScene(scene));
-    ASSERT_TRUE(x.start());
-    Modeler m;
-    ASSERT_TRUE(m.start(x.display, p.home, VLX_COMMAND_PROBE, scene));
-    Display* d = XOpenDisplay(x.display.c_str());
-    ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(waitForWindow(d, "Voxlane3", 20000)) << m.err();
-    const Window view = waitForWindow(d, "Perspective", 5000);
-    ASSERT_TRUE(view);
-    const Rect r = onScreen(d, view);
-    ASSERT_GT(r.w, 50);
-    const std::string xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
+    ASSERT_NO_FATAL_FAILURE(s.open(scene));
+    const Rect r = s.r;
     // Undo by disk on (settings bit 64): the Boolean keeps its operands for Undo.
     const long settings = p.value(0);
     ASSERT_GE(settings, 0);
     (void)p.ask("0 " + std::to_string(settings | 64) + "\n");
     ScreenShot before, notched, undone;
-    ASSERT_TRUE(waitUntil([&] { return before.take(x.display, "modeler_boolean_before.png"); }));
+    ASSERT_TRUE(waitUntil([&] { return before.take(s.x.display, "modeler_boolean_before.png"); }));
 
     // Subtraction: the tool waits for the second operand.
     (void)p.ask("110 4\n");
@@ -159,7 +94,7 @@ TEST(BooleanSession, SubtractionNotchesTheCurrentCubeAndUndoBringsBothBack) {
     // block, the current object, or on nothing leaves the tool waiting).
     bool done = false;
     for (const auto& [cx, cy] : candidates(r)) {
-        ASSERT_EQ(run(xdo + "mousemove" + pt(cx, cy) + " click 1"), 0);
+        ASSERT_EQ(s.act("mousemove" + pt(cx, cy) + " click 1"), 0);
         if (p.value(110) == 0) {
             done = true;
             break;
@@ -168,8 +103,8 @@ TEST(BooleanSession, SubtractionNotchesTheCurrentCubeAndUndoBringsBothBack) {
     ASSERT_TRUE(done) << "a click fell on the drill";
     EXPECT_TRUE(waitUntil(
         [&] {
-            return notched.take(x.display, "modeler_boolean_notch.png") &&
-                   changed(before, notched, r) > 200;
+            return notched.take(s.x.display, "modeler_boolean_notch.png") &&
+                   changedPixels(before, notched, innerPart(r)) > 200;
         },
         10000))
         << "the view shows the result";
@@ -198,13 +133,10 @@ TEST(BooleanSession, SubtractionNotchesTheCurrentCubeAndUndoBringsBothBack) {
     (void)p.ask("70 1\n");
     EXPECT_TRUE(waitUntil(
         [&] {
-            return undone.take(x.display, "modeler_boolean_undone.png") &&
-                   changed(before, undone, r) < 20;
+            return undone.take(s.x.display, "modeler_boolean_undone.png") &&
+                   changedPixels(before, undone, innerPart(r)) < 20;
         },
         10000))
         << "Undo brings both cubes back";
     EXPECT_GT(count(undone, r, blue), 100) << "the drill is back";
-    XCloseDisplay(d);
-    testStop(m.pid, SIGTERM);
-    run("rm -rf '" + p.home + "'");
 }

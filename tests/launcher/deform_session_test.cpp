@@ -36,11 +36,6 @@
 #include "tests/launcher/session.h"
 
 namespace {
-bool toolsInstalled() {
-    return xvfbInstalled() && testFileExists("/usr/bin/xdotool") &&
-           testFileExists("/usr/bin/xwd") && testFileExists("/usr/bin/convert");
-}
-
 // Cube "Box" (2 units, under the view's centre), the scene's current object.
 bool writeScene(const std::string& path) {
     svResetAll();
@@ -53,25 +48,8 @@ bool writeScene(const std::string& path) {
     if (sceneInsert(s, box, 1) < 0) return false;
     const bool ok = objfileSaveScene(s, path.c_str(), 1) == 0;
     (void)nodeDeleteTree(s);
-    if (!ok) return false;
-    // The box named as the scene's selection; the scene chunk's size grows
-    // by what the name adds.
-    std::string text;
-    {
-        std::ifstream in(path, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    const std::string none = "Selected (None)", selected = "Selected Box,1";
-    const size_t at = text.find(none);
-    const size_t size = text.rfind("Size ", at);
-    if (at == std::string::npos || size == std::string::npos) return false;
-    char grown[16];
-    std::snprintf(grown, sizeof grown, "%08ld",
-                  std::stol(text.substr(size + 5, 8)) + long(selected.size() - none.size()));
-    text.replace(at, none.size(), selected);
-    text.replace(size + 5, 8, grown);
-    std::ofstream(path, std::ios::binary) << text;
-    return true;
+    // The box named as the scene's selection.
+    return ok && selectInFile(path, "Box");
 }
 
 // The box as a saved scene holds it: its vertices and its dimensions'
@@ -114,95 +92,39 @@ Saved readBack(const std::string& path) {
     (void)nodeDeleteTree(loaded);
     return out;
 }
-off_t sizeOf(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
-}
-
-struct Rect {
-    int x = 0, y = 0, w = 0, h = 0;
-};
-Rect onScreen(Display* d, Window w) {
-    XWindowAttributes a;
-    Rect r;
-    if (!XGetWindowAttributes(d, w, &a)) return r;
-    Window child;
-    (void)XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &r.x, &r.y, &child);
-    r.w = a.width;
-    r.h = a.height;
-    return r;
-}
-
-// The current object's wire (white) in the view above the docked panels:
-// how many pixels, the box round them.
-struct WhiteBox {
-    long n = 0, x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
-};
-bool white(const unsigned char* p) {
-    return p[0] > 240 && p[1] > 240 && p[2] > 240;
-}
-WhiteBox whiteOf(const ScreenShot& s, const Rect& r) {
-    WhiteBox b;
-    for (int y = r.y + r.h / 16; y < r.y + 3 * r.h / 4; ++y)
-        for (int x = r.x + r.w / 16; x < r.x + 15 * r.w / 16; ++x) {
-            if (!white(s.at(x, y))) continue;
-            ++b.n;
-            b.x0 = std::min<long>(b.x0, x), b.x1 = std::max<long>(b.x1, x);
-            b.y0 = std::min<long>(b.y0, y), b.y1 = std::max<long>(b.y1, y);
-        }
-    return b;
+// The current object's wire in the view above the docked panels: how many
+// pixels, the box round them.
+Pixels whiteOf(const ScreenShot& s, const Rect& r) {
+    return pixelsOf(s, aboveDock(r), whiteWire);
 }
 
 // The modeler on its own display with the box scene open.
-struct Session {
-    Xvfb x;
-    Probe p{makeHome()};
-    Modeler m;
-    Display* d = nullptr;
-    Rect r;
-    std::string xdo, scene;
-    ~Session() {
-        if (d) XCloseDisplay(d);
-        if (m.pid > 0) testStop(m.pid, SIGTERM);
-        run("rm -rf '" + p.home + "'");
-    }
-    void open() {
+struct Session : ModelerSession {
+    std::string scene;
+    void openBox() {
         scene = p.home + "/box.scn";
         ASSERT_TRUE(writeScene(scene));
-        ASSERT_TRUE(x.start());
-        ASSERT_TRUE(m.start(x.display, p.home, VLX_COMMAND_PROBE, scene));
-        d = XOpenDisplay(x.display.c_str());
-        ASSERT_NE(d, nullptr);
-        ASSERT_TRUE(waitForWindow(d, "Voxlane3", 20000)) << m.err();
-        const Window view = waitForWindow(d, "Perspective", 5000);
-        ASSERT_TRUE(view);
-        r = onScreen(d, view);
-        ASSERT_GT(r.w, 50);
-        xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
+        ASSERT_NO_FATAL_FAILURE(open(scene));
     }
     // The scene saved by the program over its file, read back once it
     // passes the check.
     template <typename F>
     Saved save(F check) {
         remove(scene.c_str());
-        (void)p.ask("1 1024\n");
         Saved s;
-        (void)waitUntil(
-            [&] {
-                if (sizeOf(scene) <= 0) return false;
-                s = readBack(scene);
-                return s.ok && check(s);
-            },
-            10000);
+        (void)saveScene(p, scene, [&] {
+            s = readBack(scene);
+            return s.ok && check(s);
+        });
         return s;
     }
 };
 }  // namespace
 
 TEST(DeformSession, ADraggedControlPointMovesItsCornerOfTheCube) {
-    if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
     Session s;
-    ASSERT_NO_FATAL_FAILURE(s.open());
+    ASSERT_NO_FATAL_FAILURE(s.openBox());
     const Saved rest = readBack(s.scene);
     ASSERT_TRUE(rest.ok);
     ScreenShot before, lattice, dragged;
@@ -210,7 +132,7 @@ TEST(DeformSession, ADraggedControlPointMovesItsCornerOfTheCube) {
         return before.take(s.x.display, "modeler_deform_before.png") &&
                whiteOf(before, s.r).n > 100;
     })) << "the box is drawn current";
-    const WhiteBox box = whiteOf(before, s.r);
+    const Pixels box = whiteOf(before, s.r);
 
     // The Deform Object tool: a lattice fitted to the box, Pull / Push.
     (void)s.p.ask("75 4096\n");
@@ -246,7 +168,7 @@ TEST(DeformSession, ADraggedControlPointMovesItsCornerOfTheCube) {
     for (int k = 1; k <= 10; ++k)
         drag += " sleep 0.05 mousemove" + pt(px - by * k / 10, py - by * k / 10);
     drag += " sleep 0.1 mouseup 1";
-    ASSERT_EQ(run(s.xdo + drag), 0);
+    ASSERT_EQ(s.act(drag), 0);
     EXPECT_TRUE(waitUntil([&] {
         return dragged.take(s.x.display, "modeler_deform_dragged.png") && outside(dragged) > 50;
     })) << "the wire reaches out where the corner went: "
@@ -278,7 +200,7 @@ std::vector<std::pair<long, long>> outlineCorners(const ScreenShot& s, const Rec
     std::vector<std::pair<long, long>> px;
     for (int y = r.y + r.h / 16; y < r.y + 3 * r.h / 4; ++y)
         for (int x = r.x + r.w / 16; x < r.x + 15 * r.w / 16; ++x)
-            if (white(s.at(x, y))) px.push_back({x, y});
+            if (whiteWire(s.at(x, y))) px.push_back({x, y});
     std::vector<std::pair<long, long>> corners;
     for (int k = 0; k < 72 && !px.empty(); ++k) {
         const double a = k * M_PI / 36, cx = std::cos(a), cy = std::sin(a);
@@ -294,27 +216,17 @@ std::vector<std::pair<long, long>> outlineCorners(const ScreenShot& s, const Rec
     }
     return corners;
 }
-long changed(const ScreenShot& a, const ScreenShot& b, const Rect& r) {
-    long n = 0;
-    for (int y = r.y + r.h / 16; y < r.y + 3 * r.h / 4; ++y)
-        for (int x = r.x + r.w / 16; x < r.x + 15 * r.w / 16; ++x) {
-            const unsigned char* p = a.at(x, y);
-            const unsigned char* q = b.at(x, y);
-            n += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
-        }
-    return n;
-}
 }  // namespace
 
 TEST(DeformSession, ADimensionBetweenTwoCornersShowsItsLabel) {
-    if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
     Session s;
-    ASSERT_NO_FATAL_FAILURE(s.open());
+    ASSERT_NO_FATAL_FAILURE(s.openBox());
     ScreenShot before, started, measured, relabelled;
     ASSERT_TRUE(waitUntil([&] {
         return before.take(s.x.display, "modeler_dims_before.png") && whiteOf(before, s.r).n > 100;
     })) << "the box is drawn current";
-    const WhiteBox box = whiteOf(before, s.r);
+    const Pixels box = whiteOf(before, s.r);
     // Corners of the box's outline; the first click on the first of them,
     // the second on the next one well apart from it that is a vertex (a
     // click beside the vertices changes nothing): the dimension between
@@ -327,11 +239,11 @@ TEST(DeformSession, ADimensionBetweenTwoCornersShowsItsLabel) {
     (void)s.p.ask("67 2048\n");
     EXPECT_TRUE(waitUntil([&] { return (s.p.value(9) & 8) != 0; }, 5000))
         << "the Dimension panel shows";
-    ASSERT_EQ(run(s.xdo + "mousemove" + pt(first.first, first.second) + " click 1"), 0);
+    ASSERT_EQ(s.act("mousemove" + pt(first.first, first.second) + " click 1"), 0);
     EXPECT_TRUE(waitUntil(
         [&] {
             return started.take(s.x.display, "modeler_dims_started.png") &&
-                   changed(before, started, s.r) > 0;
+                   changedPixels(before, started, aboveDock(s.r)) > 0;
         },
         5000))
         << "the first end is drawn";
@@ -340,11 +252,11 @@ TEST(DeformSession, ADimensionBetweenTwoCornersShowsItsLabel) {
         if (complete ||
             std::hypot(double(c.first - first.first), double(c.second - first.second)) < 40)
             continue;
-        ASSERT_EQ(run(s.xdo + "mousemove" + pt(c.first, c.second) + " click 1"), 0);
+        ASSERT_EQ(s.act("mousemove" + pt(c.first, c.second) + " click 1"), 0);
         complete = waitUntil(
             [&] {
                 return measured.take(s.x.display, "modeler_dims_measured.png") &&
-                       changed(started, measured, s.r) > 100;
+                       changedPixels(started, measured, aboveDock(s.r)) > 100;
             },
             3000);
     }
@@ -361,7 +273,7 @@ TEST(DeformSession, ADimensionBetweenTwoCornersShowsItsLabel) {
     ASSERT_GE(unitFlags, 0);
     (void)s.p.ask("43 " + std::to_string(unitFlags & ~1L) + "\n44 2\n");
     ASSERT_EQ(s.p.value(44), 2);
-    ASSERT_EQ(run(s.xdo + "mousemove" + pt(first.first, first.second) + " click 1"), 0);
+    ASSERT_EQ(s.act("mousemove" + pt(first.first, first.second) + " click 1"), 0);
     long inside = 0, beside = 0;
     const auto relabel = [&] {
         inside = beside = 0;

@@ -29,11 +29,6 @@
 namespace {
 using namespace skeltest;
 
-bool toolsInstalled() {
-    return xvfbInstalled() && testFileExists("/usr/bin/xdotool") &&
-           testFileExists("/usr/bin/xwd") && testFileExists("/usr/bin/convert");
-}
-
 // The hinge turns about world y, so that a drag along x turns it.
 const float kHingeAxis[1][3] = {{0, 1, 0}};
 
@@ -52,23 +47,7 @@ bool writeScene(const std::string& path) {
     if (sceneInsert(s, c.g, 1) < 0) return false;
     const bool ok = objfileSaveScene(s, path.c_str(), 1) == 0;
     (void)nodeDeleteTree(s);
-    if (!ok) return false;
-    std::string text;
-    {
-        std::ifstream in(path, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    const std::string none = "Selected (None)", selected = "Selected Arm,1";
-    const size_t at = text.find(none);
-    const size_t size = text.rfind("Size ", at);
-    if (at == std::string::npos || size == std::string::npos) return false;
-    char grown[16];
-    std::snprintf(grown, sizeof grown, "%08ld",
-                  std::stol(text.substr(size + 5, 8)) + long(selected.size() - none.size()));
-    text.replace(at, none.size(), selected);
-    text.replace(size + 5, 8, grown);
-    std::ofstream(path, std::ios::binary) << text;
-    return true;
+    return ok && selectInFile(path, "Arm");
 }
 
 // The scene as the program saved it: the hinge's angle and the two boxes'
@@ -107,69 +86,32 @@ Saved readBack(const std::string& path) {
     return out;
 }
 
-struct Rect {
-    int x = 0, y = 0, w = 0, h = 0;
-};
-Rect onScreen(Display* d, Window w) {
-    XWindowAttributes a;
-    Rect r;
-    if (!XGetWindowAttributes(d, w, &a)) return r;
-    Window child;
-    (void)XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &r.x, &r.y, &child);
-    r.w = a.width;
-    r.h = a.height;
-    return r;
+// The current object's wire (white: no channel below 240); its lowest,
+// highest and mean places in the view above the docked panels.
+bool white(const unsigned char* p) {
+    return p[0] >= 240 && p[1] >= 240 && p[2] >= 240;
 }
-
-// The current object's wire: white; its lowest, highest and mean places
-// in the view above the docked panels.
-struct WhiteBox {
-    long n = 0, x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1, mx = 0, my = 0;
-};
-WhiteBox whiteOf(const ScreenShot& s, const Rect& r) {
-    WhiteBox b;
-    for (int y = r.y + r.h / 16; y < r.y + 3 * r.h / 4; ++y)
-        for (int x = r.x + r.w / 16; x < r.x + 15 * r.w / 16; ++x) {
-            const unsigned char* p = s.at(x, y);
-            if (p[0] < 240 || p[1] < 240 || p[2] < 240) continue;
-            ++b.n, b.mx += x, b.my += y;
-            b.x0 = std::min<long>(b.x0, x), b.x1 = std::max<long>(b.x1, x);
-            b.y0 = std::min<long>(b.y0, y), b.y1 = std::max<long>(b.y1, y);
-        }
-    if (b.n) b.mx /= b.n, b.my /= b.n;
-    return b;
-}
-off_t sizeOf(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+Pixels whiteOf(const ScreenShot& s, const Rect& r) {
+    return pixelsOf(s, aboveDock(r), white);
 }
 }  // namespace
 
 TEST(IkSession, TheDraggedBoxTurnsAboutTheHingeAndTheSavedJointKeepsTheAngle) {
-    if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
-    Xvfb x;
-    Probe p{makeHome()};
+    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    ModelerSession s;
+    const Probe& p = s.p;
     const std::string scene = p.home + "/arm.scn";
     ASSERT_TRUE(writeScene(scene));
     const Saved start = readBack(scene);
     ASSERT_TRUE(start.ok);
     EXPECT_NEAR(start.angle, 0, 1e-5);
-    ASSERT_TRUE(x.start());
-    Modeler m;
-    ASSERT_TRUE(m.start(x.display, p.home, VLX_COMMAND_PROBE, scene));
-    Display* d = XOpenDisplay(x.display.c_str());
-    ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(waitForWindow(d, "Voxlane3", 20000)) << m.err();
-    const Window view = waitForWindow(d, "Perspective", 5000);
-    ASSERT_TRUE(view);
-    const Rect r = onScreen(d, view);
-    ASSERT_GT(r.w, 50);
-    const std::string xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
+    ASSERT_NO_FATAL_FAILURE(s.open(scene));
+    const Rect r = s.r;
     ScreenShot before, turned;
     ASSERT_TRUE(waitUntil([&] {
-        return before.take(x.display, "modeler_ik_before.png") && whiteOf(before, r).n > 100;
+        return before.take(s.x.display, "modeler_ik_before.png") && whiteOf(before, r).n > 100;
     })) << "the arm is drawn current";
-    const WhiteBox arm = whiteOf(before, r);
+    const Pixels arm = whiteOf(before, r);
     // The object tool moving objects (state 314 = 8), not the eye.
     (void)p.ask("314 8\n");
     ASSERT_EQ(p.value(314), 8);
@@ -181,10 +123,10 @@ TEST(IkSession, TheDraggedBoxTurnsAboutTheHingeAndTheSavedJointKeepsTheAngle) {
     std::string drag = "mousemove" + pt(px, py) + " mousedown 1";
     for (int k = 1; k <= 10; ++k) drag += " sleep 0.05 mousemove" + pt(px + by * k / 10, py);
     drag += " sleep 0.1 mouseup 1";
-    ASSERT_EQ(run(xdo + drag), 0);
+    ASSERT_EQ(s.act(drag), 0);
     EXPECT_TRUE(waitUntil(
         [&] {
-            return turned.take(x.display, "modeler_ik_turned.png") &&
+            return turned.take(s.x.display, "modeler_ik_turned.png") &&
                    whiteOf(turned, r).x1 > arm.x1 + by / 4;
         },
         10000))
@@ -193,19 +135,12 @@ TEST(IkSession, TheDraggedBoxTurnsAboutTheHingeAndTheSavedJointKeepsTheAngle) {
     EXPECT_NEAR(whiteOf(turned, r).y1, arm.y1, 6);
 
     // Saved by the program over its file.
-    const off_t was = sizeOf(scene);
-    (void)p.ask("1 1024\n");
-    const Saved end = [&] {
-        Saved s;
-        (void)waitUntil(
-            [&] {
-                if (sizeOf(scene) <= 0) return false;
-                s = readBack(scene);
-                return s.ok && std::fabs(s.angle) > 1e-3f;
-            },
-            10000);
-        return s;
-    }();
+    const off_t was = fileSize(scene);
+    Saved end;
+    (void)saveScene(p, scene, [&] {
+        end = readBack(scene);
+        return end.ok && std::fabs(end.angle) > 1e-3f;
+    });
     ASSERT_TRUE(end.ok) << "the saved scene holds the arm (" << was << " bytes before)";
     EXPECT_GT(std::fabs(end.angle), 0.1f) << "the hinge turned: " << end.angle;
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(end.base[k], start.base[k], 1e-4) << "the nailed box stays";
@@ -214,7 +149,4 @@ TEST(IkSession, TheDraggedBoxTurnsAboutTheHingeAndTheSavedJointKeepsTheAngle) {
     const float dx = end.link[0], dz = end.link[2] - 0.5f;
     EXPECT_NEAR(std::hypot(dx, end.link[1], dz), 0.5f, 1e-3);
     EXPECT_NEAR(std::fabs(std::atan2(dx, dz)), std::fabs(end.angle), 1e-3);
-    XCloseDisplay(d);
-    testStop(m.pid, SIGTERM);
-    run("rm -rf '" + p.home + "'");
 }

@@ -27,32 +27,6 @@
 #include "tests/launcher/session.h"
 
 namespace {
-bool toolsInstalled() {
-    return xvfbInstalled() && testFileExists("/usr/bin/xdotool") &&
-           testFileExists("/usr/bin/xwd") && testFileExists("/usr/bin/convert");
-}
-
-// The scene's selection named in its chunk, whose size grows by what the
-// name adds.
-bool selectInFile(const std::string& path, const std::string& name) {
-    std::string text;
-    {
-        std::ifstream in(path, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    const std::string none = "Selected (None)", selected = "Selected " + name + ",1";
-    const size_t at = text.find(none);
-    const size_t size = text.rfind("Size ", at);
-    if (at == std::string::npos || size == std::string::npos) return false;
-    char grown[16];
-    std::snprintf(grown, sizeof grown, "%08ld",
-                  std::stol(text.substr(size + 5, 8)) + long(selected.size() - none.size()));
-    text.replace(at, none.size(), selected);
-    text.replace(size + 5, 8, grown);
-    std::ofstream(path, std::ios::binary) << text;
-    return true;
-}
-
 // Cube "Left" (2 units, current) and cube "Right" of the same size beside
 // it, a unit apart; with cubes false an empty scene.
 bool writeScene(const std::string& path, bool cubes) {
@@ -77,20 +51,6 @@ bool writeScene(const std::string& path, bool cubes) {
     return ok && (!cubes || selectInFile(path, "Left"));
 }
 
-struct Rect {
-    int x = 0, y = 0, w = 0, h = 0;
-};
-Rect onScreen(Display* d, Window w) {
-    XWindowAttributes a;
-    Rect r;
-    if (!XGetWindowAttributes(d, w, &a)) return r;
-    Window child;
-    (void)XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &r.x, &r.y, &child);
-    r.w = a.width;
-    r.h = a.height;
-    return r;
-}
-
 // Pixels of the view's inner part, above the panels docked along its
 // bottom, that pass the test.
 template <typename F>
@@ -99,14 +59,6 @@ long count(const ScreenShot& a, const Rect& r, F test) {
     for (int y = r.y + r.h / 8; y < r.y + 3 * r.h / 4; ++y)
         for (int x = r.x + r.w / 8; x < r.x + 7 * r.w / 8; ++x) n += test(x, y, a.at(x, y));
     return n;
-}
-// The wire of an object that is not current: blue well above red and green.
-bool blueWire(const unsigned char* p) {
-    return p[2] > p[0] + 40 && p[2] > p[1] + 40;
-}
-// The current object's wire: white.
-bool whiteWire(const unsigned char* p) {
-    return p[0] > 240 && p[1] > 240 && p[2] > 240;
 }
 long blue(const ScreenShot& s, const Rect& r) {
     return count(s, r, [](int, int, const unsigned char* c) { return blueWire(c); });
@@ -127,41 +79,21 @@ std::pair<long, long> middleOf(const ScreenShot& s, const Rect& r, F wire) {
     return n ? std::pair{sx / n, sy / n} : std::pair{long(r.x), long(r.y)};
 }
 
-// The modeler on its own display with a scene, its view found.
-struct Session {
-    Xvfb x;
-    Probe p{makeHome()};
-    Modeler m;
-    Display* d = nullptr;
-    Rect r;
-    Window view = 0;
-    std::string xdo;
-    ~Session() {
-        if (d) XCloseDisplay(d);
-        if (m.pid > 0) testStop(m.pid, SIGTERM);
-        run("rm -rf '" + p.home + "'");
-    }
-    void open(bool cubes) {
+// The modeler on its own display with the scene of two cubes or an empty
+// one.
+struct Session : ModelerSession {
+    void openScene(bool cubes) {
         const std::string scene = p.home + "/scene.scn";
         ASSERT_TRUE(writeScene(scene, cubes));
-        ASSERT_TRUE(x.start());
-        ASSERT_TRUE(m.start(x.display, p.home, VLX_COMMAND_PROBE, scene));
-        d = XOpenDisplay(x.display.c_str());
-        ASSERT_NE(d, nullptr);
-        ASSERT_TRUE(waitForWindow(d, "Voxlane3", 20000)) << m.err();
-        view = waitForWindow(d, "Perspective", 5000);
-        ASSERT_TRUE(view);
-        r = onScreen(d, view);
-        ASSERT_GT(r.w, 50);
-        xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
+        ASSERT_NO_FATAL_FAILURE(open(scene));
     }
 };
 }  // namespace
 
 TEST(ObjectCommandSession, GluedCubesErasedAndBroughtBackByUndo) {
-    if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
     Session s;
-    ASSERT_NO_FATAL_FAILURE(s.open(true));
+    ASSERT_NO_FATAL_FAILURE(s.openScene(true));
     // Undo by disk on (settings bit 64): an erase keeps the object for Undo.
     const long settings = s.p.value(0);
     ASSERT_GE(settings, 0);
@@ -175,7 +107,7 @@ TEST(ObjectCommandSession, GluedCubesErasedAndBroughtBackByUndo) {
     // other cube's wire.
     (void)s.p.ask("76 1\n");
     const auto [bx, by] = middleOf(before, s.r, blueWire);
-    ASSERT_EQ(run(s.xdo + "mousemove" + pt(bx, by) + " click 1"), 0);
+    ASSERT_EQ(s.act("mousemove" + pt(bx, by) + " click 1"), 0);
     ASSERT_TRUE(waitUntil(
         [&] { return glued.take(s.x.display, "modeler_glue_glued.png") && blue(glued, s.r) < 10; },
         10000))
@@ -203,20 +135,20 @@ TEST(ObjectCommandSession, GluedCubesErasedAndBroughtBackByUndo) {
 }
 
 TEST(ObjectCommandSession, TheTextToolTypesTwoGlyphs) {
-    if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
     Session s;
-    ASSERT_NO_FATAL_FAILURE(s.open(false));
+    ASSERT_NO_FATAL_FAILURE(s.openScene(false));
     ScreenShot empty, one, two;
     ASSERT_TRUE(waitUntil([&] { return empty.take(s.x.display, "modeler_text_empty.png"); }));
     EXPECT_LT(white(empty, s.r), 10);
     (void)s.p.ask("121 4\n");
     ASSERT_EQ(s.p.value(121), 4) << "horizontal text";
     const std::string focus = "windowfocus --sync " + std::to_string(s.view) + " ";
-    ASSERT_EQ(run(s.xdo + focus + "type H"), 0);
+    ASSERT_EQ(s.act(focus + "type H"), 0);
     EXPECT_TRUE(waitUntil(
         [&] { return one.take(s.x.display, "modeler_text_one.png") && white(one, s.r) > 50; }, 10000))
         << "the first glyph is drawn";
-    ASSERT_EQ(run(s.xdo + focus + "type i"), 0);
+    ASSERT_EQ(s.act(focus + "type i"), 0);
     EXPECT_TRUE(waitUntil(
         [&] {
             return two.take(s.x.display, "modeler_text_two.png") && white(two, s.r) > white(one, s.r) + 20;

@@ -20,11 +20,6 @@
 
 namespace {
 
-bool toolsInstalled() {
-    return xvfbInstalled() && testFileExists("/usr/bin/xdotool") &&
-           testFileExists("/usr/bin/xwd") && testFileExists("/usr/bin/convert");
-}
-
 bool writeScene(const std::string& path) {
     svResetAll();
     if (atomTableInit() < 0) return false;
@@ -35,21 +30,6 @@ bool writeScene(const std::string& path) {
     const bool ok = objfileSaveScene(s, path.c_str(), 1) == 0;
     (void)nodeDeleteTree(s);
     return ok;
-}
-
-// The window's rectangle on the screen.
-struct Rect {
-    int x = 0, y = 0, w = 0, h = 0;
-};
-Rect onScreen(Display* d, Window w) {
-    XWindowAttributes a;
-    Rect r;
-    if (!XGetWindowAttributes(d, w, &a)) return r;
-    Window child;
-    (void)XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &r.x, &r.y, &child);
-    r.w = a.width;
-    r.h = a.height;
-    return r;
 }
 
 // True once the popup's list is gone. A face operation chosen before any
@@ -64,48 +44,64 @@ bool popupClosed(Display* d, const std::string& xdo, const std::vector<Window>& 
     });
 }
 
-}  // namespace
+// The modeler on its own display with the cube scene, the cube clicked
+// and the model strip's point-edit popups shown; with pickFace, the cube's
+// face x = +1 clicked in Faces mode and the point-edit popup that set Faces.
+struct FaceSession : ModelerSession {
+    Probe::Control popup;
+    long facesItem = -1;
 
-TEST(PeditSession, AFaceClickedWithThePointEditToolIsDrawnSelected) {
-    if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
-    Xvfb x;
-    Probe p{makeHome()};
-    const std::string scene = p.home + "/cube.scn";
-    ASSERT_TRUE(writeScene(scene));
-    ASSERT_TRUE(x.start());
-    Modeler m;
-    ASSERT_TRUE(m.start(x.display, p.home, VLX_COMMAND_PROBE, scene));
-    Display* d = XOpenDisplay(x.display.c_str());
-    ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(waitForWindow(d, "Voxlane3", 20000)) << m.err();
-    const Window view = waitForWindow(d, "Perspective", 5000);
-    ASSERT_TRUE(view);
-    const Rect r = onScreen(d, view);
-    ASSERT_GT(r.w, 50);
-
-    // The model strip's point-edit popup (state 100), released on Faces (8).
-    (void)p.ask("35 134\n");
-    const std::string xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
-    // The cube selected first with the object tool: a click on it.
-    ASSERT_EQ(run(xdo + "mousemove" + pt(r.x + r.w / 2, r.y + r.h / 2) + " click 1"), 0);
-    // Each item of each such popup until one sets Faces.
-    auto choose = [&](const Probe::Control& c, long item) {
+    // Each item of the popup pressed and released with the mouse.
+    bool choose(const Probe::Control& c, long item) {
         const std::vector<Window> shown = topWindows(d);
-        if (run(xdo + "mousemove" + pt(c.cx(), c.cy()) + " mousedown 1") != 0) return false;
+        if (act("mousemove" + pt(c.cx(), c.cy()) + " mousedown 1") != 0) return false;
         XWindowAttributes list;
         if (!newWindow(d, shown, &list, 10000)) return false;
         const bool row = list.width > list.height;
         const long size = ((row ? list.width : list.height) - 2) / c.count;
         const long ix = row ? list.x + 1 + item * size + size / 2 : list.x + list.width / 2;
         const long iy = row ? list.y + list.height / 2 : list.y + 1 + item * size + size / 2;
-        (void)run(xdo + "mousemove" + pt(ix + 1, iy + 1) + " mousemove" + pt(ix, iy) + " mouseup 1");
+        (void)act("mousemove" + pt(ix + 1, iy + 1) + " mousemove" + pt(ix, iy) + " mouseup 1");
         return popupClosed(d, xdo, shown);
-    };
+    }
+    void openCube() {
+        const std::string scene = p.home + "/cube.scn";
+        ASSERT_TRUE(writeScene(scene));
+        ASSERT_NO_FATAL_FAILURE(open(scene));
+        // The model strip's point-edit popup (state 100), released on Faces (8).
+        (void)p.ask("35 134\n");
+        // The cube selected first with the object tool: a click on it.
+        ASSERT_EQ(act("mousemove" + pt(r.x + r.w / 2, r.y + r.h / 2) + " click 1"), 0);
+    }
+    void pickFace() {
+        ASSERT_NO_FATAL_FAILURE(openCube());
+        for (const Probe::Control& c : p.controls("ModelStrip")) {
+            if (c.kind != 'U' || c.state != 100 || facesItem >= 0) continue;
+            for (long item = 0; item < c.count && facesItem < 0; ++item) {
+                ASSERT_TRUE(choose(c, item));
+                if (p.value(100) == 8) facesItem = item, popup = c;
+            }
+        }
+        ASSERT_GE(facesItem, 0) << "a point-edit popup lists Faces";
+        ASSERT_EQ(act("mousemove" + pt(r.x + r.w / 2, r.y + r.h / 2) + " click 1"), 0);
+        ASSERT_TRUE(waitUntil([&] { return p.help().find("Face") != std::string::npos; }, 5000));
+    }
+};
+
+}  // namespace
+
+TEST(PeditSession, AFaceClickedWithThePointEditToolIsDrawnSelected) {
+    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    FaceSession s;
+    ASSERT_NO_FATAL_FAILURE(s.openCube());
+    const Probe& p = s.p;
+    const Rect r = s.r;
+    // Each item of each such popup until one sets Faces.
     bool chosen = false;
     for (const Probe::Control& c : p.controls("ModelStrip")) {
         if (c.kind != 'U' || c.state != 100) continue;
         for (long item = 0; item < c.count && !chosen; ++item) {
-            ASSERT_TRUE(choose(c, item));
+            ASSERT_TRUE(s.choose(c, item));
             chosen = p.value(100) == 8;
         }
     }
@@ -113,9 +109,9 @@ TEST(PeditSession, AFaceClickedWithThePointEditToolIsDrawnSelected) {
     EXPECT_EQ(p.value(36), 0) << "no other tool group is chosen";
 
     ScreenShot before, after;
-    ASSERT_TRUE(before.take(x.display, "modeler_pedit_before.png"));
+    ASSERT_TRUE(before.take(s.x.display, "modeler_pedit_before.png"));
     // The cube's middle lies under the view's centre: a face toward the eye.
-    ASSERT_EQ(run(xdo + "mousemove" + pt(r.x + r.w / 2, r.y + r.h / 2) + " click 1"), 0);
+    ASSERT_EQ(s.act("mousemove" + pt(r.x + r.w / 2, r.y + r.h / 2) + " click 1"), 0);
     // The selection's outline is drawn green over the white wire (counted
     // round the cube, clear of the icons along the view's edge).
     auto green = [&](const ScreenShot& shot) {
@@ -129,80 +125,19 @@ TEST(PeditSession, AFaceClickedWithThePointEditToolIsDrawnSelected) {
     };
     EXPECT_EQ(green(before), 0);
     EXPECT_TRUE(waitUntil(
-        [&] { return after.take(x.display, "modeler_pedit_face.png") && green(after) > 100; }, 10000))
+        [&] { return after.take(s.x.display, "modeler_pedit_face.png") && green(after) > 100; }, 10000))
         << "the selected face is drawn: " << green(after);
     // With a plain group of faces the help offers Shift and Ctrl.
     EXPECT_EQ(p.help(), "Pick Face and/or Move it. Use SHIFT or CTRL key to add selection.");
-    XCloseDisplay(d);
-    testStop(m.pid, SIGTERM);
-    run("rm -rf '" + p.home + "'");
 }
-
-// The modeler on its own display with the cube's face x = +1 clicked in
-// Faces mode, and the point-edit popup that set Faces.
-struct FaceSession {
-    Xvfb x;
-    Probe p{makeHome()};
-    Modeler m;
-    Display* d = nullptr;
-    Rect r;
-    std::string xdo;
-    Probe::Control popup;
-    long facesItem = -1;
-
-    ~FaceSession() {
-        if (d) XCloseDisplay(d);
-        if (m.pid > 0) testStop(m.pid, SIGTERM);
-        run("rm -rf '" + p.home + "'");
-    }
-    // Each item of the popup pressed and released with the mouse.
-    bool choose(const Probe::Control& c, long item) {
-        const std::vector<Window> shown = topWindows(d);
-        if (run(xdo + "mousemove" + pt(c.cx(), c.cy()) + " mousedown 1") != 0) return false;
-        XWindowAttributes list;
-        if (!newWindow(d, shown, &list, 10000)) return false;
-        const bool row = list.width > list.height;
-        const long size = ((row ? list.width : list.height) - 2) / c.count;
-        const long ix = row ? list.x + 1 + item * size + size / 2 : list.x + list.width / 2;
-        const long iy = row ? list.y + list.height / 2 : list.y + 1 + item * size + size / 2;
-        (void)run(xdo + "mousemove" + pt(ix + 1, iy + 1) + " mousemove" + pt(ix, iy) + " mouseup 1");
-        return popupClosed(d, xdo, shown);
-    }
-    void open() {
-        const std::string scene = p.home + "/cube.scn";
-        ASSERT_TRUE(writeScene(scene));
-        ASSERT_TRUE(x.start());
-        ASSERT_TRUE(m.start(x.display, p.home, VLX_COMMAND_PROBE, scene));
-        d = XOpenDisplay(x.display.c_str());
-        ASSERT_NE(d, nullptr);
-        ASSERT_TRUE(waitForWindow(d, "Voxlane3", 20000)) << m.err();
-        const Window view = waitForWindow(d, "Perspective", 5000);
-        ASSERT_TRUE(view);
-        r = onScreen(d, view);
-        ASSERT_GT(r.w, 50);
-        (void)p.ask("35 134\n");
-        xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
-        ASSERT_EQ(run(xdo + "mousemove" + pt(r.x + r.w / 2, r.y + r.h / 2) + " click 1"), 0);
-        for (const Probe::Control& c : p.controls("ModelStrip")) {
-            if (c.kind != 'U' || c.state != 100 || facesItem >= 0) continue;
-            for (long item = 0; item < c.count && facesItem < 0; ++item) {
-                ASSERT_TRUE(choose(c, item));
-                if (p.value(100) == 8) facesItem = item, popup = c;
-            }
-        }
-        ASSERT_GE(facesItem, 0) << "a point-edit popup lists Faces";
-        ASSERT_EQ(run(xdo + "mousemove" + pt(r.x + r.w / 2, r.y + r.h / 2) + " click 1"), 0);
-        ASSERT_TRUE(waitUntil([&] { return p.help().find("Face") != std::string::npos; }, 5000));
-    }
-};
 
 // The face clicked, then Sweep chosen twice and Tip once from the same
 // popup: each operation keeps its mode only when it made its stages, and the
 // view shows the swept and tipped cube (tests/artifacts/modeler_pedit_swept.png).
 TEST(PeditSession, AFaceSweptTwiceAndTippedThroughThePopup) {
-    if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
     FaceSession s;
-    ASSERT_NO_FATAL_FAILURE(s.open());
+    ASSERT_NO_FATAL_FAILURE(s.pickFace());
     // The item after Faces is Sweep (0x20), chosen twice; the next is Tip.
     const long sweepItem = s.facesItem + 1, tipItem = s.facesItem + 2;
     ASSERT_LT(tipItem, s.popup.count);
@@ -221,9 +156,9 @@ TEST(PeditSession, AFaceSweptTwiceAndTippedThroughThePopup) {
 // again it carries the lathe out and goes back to Sweep, the view showing
 // the lathed solid (tests/artifacts/modeler_pedit_lathed.png).
 TEST(PeditSession, AFaceLathedThroughThePopup) {
-    if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
     FaceSession s;
-    ASSERT_NO_FATAL_FAILURE(s.open());
+    ASSERT_NO_FATAL_FAILURE(s.pickFace());
     // Lathe (0x80) is on the strip's other point-edit popup.
     Probe::Control lathe;
     long latheItem = -1;

@@ -33,11 +33,6 @@
 #include "tests/launcher/session.h"
 
 namespace {
-bool toolsInstalled() {
-    return xvfbInstalled() && testFileExists("/usr/bin/xdotool") &&
-           testFileExists("/usr/bin/xwd") && testFileExists("/usr/bin/convert");
-}
-
 // A cube of the given edges, its vertices about its own origin, the origin
 // placed at `at`.
 Polyhedron* cubeAt(float sx, float sy, float sz, const float* at) {
@@ -78,24 +73,7 @@ bool writeScene(const std::string& path, const Placed& first, const Placed& seco
     }
     const bool ok = objfileSaveScene(s, path.c_str(), 1) == 0;
     (void)nodeDeleteTree(s);
-    if (!ok) return false;
-    std::string text;
-    {
-        std::ifstream in(path, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    const std::string none = "Selected (None)",
-                      selected = std::string("Selected ") + first.name + ",1";
-    const size_t at = text.find(none);
-    const size_t size = text.rfind("Size ", at);
-    if (at == std::string::npos || size == std::string::npos) return false;
-    char grown[16];
-    std::snprintf(grown, sizeof grown, "%08ld",
-                  std::stol(text.substr(size + 5, 8)) + long(selected.size() - none.size()));
-    text.replace(at, none.size(), selected);
-    text.replace(size + 5, 8, grown);
-    std::ofstream(path, std::ios::binary) << text;
-    return true;
+    return ok && selectInFile(path, first.name);
 }
 
 // A cube of the saved scene: its box in world space.
@@ -142,94 +120,30 @@ Saved readBack(const std::string& path, const char* a, const char* b) {
     (void)nodeDeleteTree(loaded);
     return out;
 }
-off_t sizeOf(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
-}
 // Saved by the program over its file, read back once check holds.
 template <typename F>
 Saved saveAndRead(const Probe& p, const std::string& path, const char* a, const char* b, F check) {
-    (void)p.ask("1 1024\n");
     Saved s;
-    (void)waitUntil(
-        [&] {
-            if (sizeOf(path) <= 0) return false;
-            s = readBack(path, a, b);
-            return s.ok() && check(s);
-        },
-        10000);
+    (void)saveScene(p, path, [&] {
+        s = readBack(path, a, b);
+        return s.ok() && check(s);
+    });
     return s;
 }
 
-struct Rect {
-    int x = 0, y = 0, w = 0, h = 0;
-};
-Rect onScreen(Display* d, Window w) {
-    XWindowAttributes a;
-    Rect r;
-    if (!XGetWindowAttributes(d, w, &a)) return r;
-    Window child;
-    (void)XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &r.x, &r.y, &child);
-    r.w = a.width;
-    r.h = a.height;
-    return r;
-}
-
 // Pixels of the view (above the docked panels) that pass the test: their
-// count, box and mean place.
-struct Pixels {
-    long n = 0, x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1, mx = 0, my = 0;
-};
-// Only columns from x0 to x1 when they are given.
+// count, box and mean place; only columns from x0 to x1 when they are given.
 template <typename F>
 Pixels pixelsOf(const ScreenShot& s, const Rect& r, F test, long x0 = 0, long x1 = 1 << 30) {
-    Pixels b;
-    for (int y = r.y + r.h / 16; y < r.y + 3 * r.h / 4; ++y)
-        for (int x = r.x + r.w / 16; x < r.x + 15 * r.w / 16; ++x) {
-            if (x < x0 || x > x1 || !test(s.at(x, y))) continue;
-            ++b.n, b.mx += x, b.my += y;
-            b.x0 = std::min<long>(b.x0, x), b.x1 = std::max<long>(b.x1, x);
-            b.y0 = std::min<long>(b.y0, y), b.y1 = std::max<long>(b.y1, y);
-        }
-    if (b.n) b.mx /= b.n, b.my /= b.n;
-    return b;
+    Area in = aboveDock(r);
+    in.x0 = std::max(in.x0, x0), in.x1 = std::min(in.x1, x1 + 1);
+    return ::pixelsOf(s, in, test);
 }
-// The current object's wire: white; another object's: blue.
-bool whiteWire(const unsigned char* p) {
-    return p[0] > 240 && p[1] > 240 && p[2] > 240;
-}
-bool blueWire(const unsigned char* p) {
-    return p[2] > p[0] + 40 && p[2] > p[1] + 40;
-}
-
-struct Session {
-    Xvfb x;
-    Probe p{makeHome()};
-    Modeler m;
-    Display* d = nullptr;
-    Rect r;
-    std::string xdo;
-    bool start(const std::string& scene) {
-        if (!x.start() || !m.start(x.display, p.home, VLX_COMMAND_PROBE, scene)) return false;
-        d = XOpenDisplay(x.display.c_str());
-        if (!d || !waitForWindow(d, "Voxlane3", 20000)) return false;
-        const Window view = waitForWindow(d, "Perspective", 5000);
-        if (!view) return false;
-        r = onScreen(d, view);
-        xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
-        return r.w > 50;
-    }
-    ~Session() {
-        if (d) XCloseDisplay(d);
-        if (m.pid > 0) testStop(m.pid, SIGTERM);
-        run("rm -rf '" + p.home + "'");
-    }
-};
 }  // namespace
 
 TEST(PhysSession, TheRunDropsTheCubeOntoTheBlock) {
-    if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
-    Session s;
+    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    ModelerSession s;
     const std::string scene = s.p.home + "/drop.scn";
     // The block's top at z = 2, the cube's bottom 1.5 above it.
     ASSERT_TRUE(writeScene(scene, {"Drop", {1, 1, 1}, {0, 0, 4}}, {"Block", {3, 3, 2}, {0, 0, 1}}));
@@ -237,7 +151,7 @@ TEST(PhysSession, TheRunDropsTheCubeOntoTheBlock) {
     ASSERT_TRUE(start.ok());
     ASSERT_NEAR(start.a.lo[2], 3.5f, 1e-4);
     ASSERT_NEAR(start.b.hi[2], 2.0f, 1e-4);
-    ASSERT_TRUE(s.start(scene)) << s.m.err();
+    ASSERT_NO_FATAL_FAILURE(s.open(scene));
     ScreenShot before, landed;
     ASSERT_TRUE(waitUntil([&] {
         return before.take(s.x.display, "modeler_phys_before.png") &&
@@ -277,13 +191,13 @@ TEST(PhysSession, TheRunDropsTheCubeOntoTheBlock) {
 }
 
 TEST(MagnetSession, TwoClicksPutTheCurrentCubeAgainstTheOther) {
-    if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
-    Session s;
+    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    ModelerSession s;
     const std::string scene = s.p.home + "/magnet.scn";
     // "Mover" (1 unit) off to the side and above "Anchor" (2 units).
     ASSERT_TRUE(writeScene(scene, {"Mover", {1, 1, 1}, {2.5f, 0.5f, 2}},
                            {"Anchor", {2, 2, 2}, {-1, 0, 0}}));
-    ASSERT_TRUE(s.start(scene)) << s.m.err();
+    ASSERT_NO_FATAL_FAILURE(s.open(scene));
     ScreenShot before, placed;
     ASSERT_TRUE(waitUntil([&] {
         return before.take(s.x.display, "modeler_magnet_before.png") &&
@@ -299,7 +213,7 @@ TEST(MagnetSession, TwoClicksPutTheCurrentCubeAgainstTheOther) {
         std::string walk;
         for (int k = 4; k >= 0; --k)
             walk += "mousemove" + pt(c.mx + 3 * k, c.my + 2 * k) + " sleep 0.1 ";
-        return run(s.xdo + walk + "click 1");
+        return s.act(walk + "click 1");
     };
     ASSERT_EQ(clickOn(mover), 0);
     ASSERT_EQ(clickOn(anchor), 0);

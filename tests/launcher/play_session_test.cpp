@@ -19,11 +19,6 @@
 
 namespace {
 
-bool toolsInstalled() {
-    return xvfbInstalled() && testFileExists("/usr/bin/xdotool") &&
-           testFileExists("/usr/bin/xwd") && testFileExists("/usr/bin/convert");
-}
-
 // A box with Move keys at 0 and 30, saved as a scene file.
 bool writeScene(const std::string& path) {
     svResetAll();
@@ -51,18 +46,12 @@ bool writeScene(const std::string& path) {
 }  // namespace
 
 TEST(PlaySession, PlayReachesTheLastFrameAndEscapeStopsALoop) {
-    if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
-    Xvfb x;
-    Probe p{makeHome()};
+    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    ModelerSession s;
+    const Probe& p = s.p;
     const std::string scene = p.home + "/moving.scn";
     ASSERT_TRUE(writeScene(scene));
-    ASSERT_TRUE(x.start());
-    Modeler m;
-    ASSERT_TRUE(m.start(x.display, p.home, VLX_COMMAND_PROBE, scene));
-    Display* d = XOpenDisplay(x.display.c_str());
-    ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(waitForWindow(d, "Voxlane3", 20000)) << m.err();
-    ASSERT_TRUE(waitForWindow(d, "Perspective", 5000));
+    ASSERT_NO_FATAL_FAILURE(s.open(scene));
 
     // The panels, scene mode and the play range 0 to 40 (past the last key).
     (void)p.ask("5 256\n8 16\n10 1\n59 2\n62 0\n50 40\n");
@@ -74,24 +63,20 @@ TEST(PlaySession, PlayReachesTheLastFrameAndEscapeStopsALoop) {
     EXPECT_EQ(p.value(48) & 0x4, 0);
     EXPECT_EQ((p.value(288) << 16) | p.value(289), 6);  // the scene's polygons
     ScreenShot shot;
-    EXPECT_TRUE(shot.take(x.display, "modeler_play_panels.png"));
+    EXPECT_TRUE(shot.take(s.x.display, "modeler_play_panels.png"));
 
     // A looping play runs until Escape.
     (void)p.ask("48 512\n");
     ASSERT_TRUE(p.send("48 4\n"));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_FALSE(testFileExists(p.home + "/commands.done")) << "the loop keeps playing";
-    const std::string xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
     EXPECT_TRUE(waitUntil(
         [&] {
-            (void)run(xdo + "key Escape");
+            (void)s.act("key Escape");
             return testFileExists(p.home + "/commands.done");
         },
         20000))
         << "Escape ends the loop";
     EXPECT_EQ(p.value(48) & 0x4, 0);
-    screenshot(x.display, "modeler_play_stopped.png");
-    XCloseDisplay(d);
-    testStop(m.pid, SIGTERM);
-    run("rm -rf '" + p.home + "'");
+    screenshot(s.x.display, "modeler_play_stopped.png");
 }

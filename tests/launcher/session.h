@@ -1,7 +1,9 @@
 // What the desktop tests of the real modeler share: the program started on
 // a display with a home of its own, its top-level windows, the command
 // probe's lines in and answers out (see command_probe.cpp), polling with a
-// deadline, and screenshots kept in the build folder (tests/artifacts).
+// deadline, screenshots kept in the build folder (tests/artifacts) and
+// read back, and the session of one test: a server, the probe's modeler on
+// it with a scene, its view found.
 // Include after GoogleTest: Xlib defines None and Bool as macros.
 #pragma once
 
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,6 +28,7 @@
 
 #include "tests/common/spawn.h"
 #include "tests/common/testtemp.h"
+#include "tests/common/xvfb.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -307,5 +311,186 @@ struct ScreenShot {
         static const unsigned char kBlack[3] = {0, 0, 0};
         if (rgb.empty() || x < 0 || y < 0 || x >= width || y >= height) return kBlack;
         return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+    }
+};
+
+// Whether the programs the session tests drive the desktop with are
+// installed: the server, xdotool, xwd and ImageMagick.
+inline bool sessionToolsInstalled() {
+    return xvfbInstalled() && testFileExists("/usr/bin/xdotool") &&
+           testFileExists("/usr/bin/xwd") && testFileExists("/usr/bin/convert");
+}
+
+// A window's rectangle on the screen; empty when the window is gone.
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+inline Rect onScreen(Display* d, Window w) {
+    XWindowAttributes a;
+    Rect r;
+    Window child;
+    if (!XGetWindowAttributes(d, w, &a) ||
+        !XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &r.x, &r.y, &child))
+        return {};
+    r.w = a.width;
+    r.h = a.height;
+    return r;
+}
+
+// Part of the screen, from (x0, y0) up to (x1, y1) left out.
+struct Area {
+    long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    long width() const { return x1 - x0; }
+    long height() const { return y1 - y0; }
+};
+inline Area areaOf(const Rect& r) {
+    return {r.x, r.y, r.x + r.w, r.y + r.h};
+}
+// A view's inner part, clear of the icons along its edges.
+inline Area innerPart(const Rect& r) {
+    return {r.x + r.w / 8, r.y + r.h / 8, r.x + 7 * r.w / 8, r.y + 7 * r.h / 8};
+}
+// A view above the panels docked along its bottom.
+inline Area aboveDock(const Rect& r) {
+    return {r.x + r.w / 16, r.y + r.h / 16, r.x + 15 * r.w / 16, r.y + 3 * r.h / 4};
+}
+
+// Pixels of the area that differ between two shots.
+inline long changedPixels(const ScreenShot& a, const ScreenShot& b, const Area& in) {
+    long n = 0;
+    for (long y = in.y0; y < in.y1; ++y)
+        for (long x = in.x0; x < in.x1; ++x) {
+            const unsigned char* p = a.at(x, y);
+            const unsigned char* q = b.at(x, y);
+            n += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
+        }
+    return n;
+}
+
+// The current object's wire: white.
+inline bool whiteWire(const unsigned char* p) {
+    return p[0] > 240 && p[1] > 240 && p[2] > 240;
+}
+// The wire of an object that is not current: blue well above red and green.
+inline bool blueWire(const unsigned char* p) {
+    return p[2] > p[0] + 40 && p[2] > p[1] + 40;
+}
+
+// Pixels of the area that pass the test: their count, box and mean place.
+struct Pixels {
+    long n = 0, x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1, mx = 0, my = 0;
+};
+template <typename F>
+Pixels pixelsOf(const ScreenShot& s, const Area& in, F test) {
+    Pixels b;
+    for (long y = in.y0; y < in.y1; ++y)
+        for (long x = in.x0; x < in.x1; ++x) {
+            if (!test(s.at(x, y))) continue;
+            ++b.n, b.mx += x, b.my += y;
+            b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x);
+            b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+        }
+    if (b.n) b.mx /= b.n, b.my /= b.n;
+    return b;
+}
+
+// The box of the pixels of one colour inside the area.
+inline Area colourBox(const ScreenShot& shot, const Area& in, const unsigned char* rgb) {
+    Area box{in.x1, in.y1, in.x0, in.y0};
+    for (long y = in.y0; y < in.y1; ++y)
+        for (long x = in.x0; x < in.x1; ++x)
+            if (std::memcmp(shot.at(x, y), rgb, 3) == 0) {
+                box.x0 = std::min(box.x0, x), box.y0 = std::min(box.y0, y);
+                box.x1 = std::max(box.x1, x + 1), box.y1 = std::max(box.y1, y + 1);
+            }
+    return box;
+}
+
+// A scene file's selection named in its scene chunk ("Selected name,1"
+// for "Selected (None)"); the chunk's size grows by what the name adds.
+inline bool selectInFile(const std::string& path, const std::string& name) {
+    std::string text;
+    {
+        std::ifstream in(path, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string none = "Selected (None)", selected = "Selected " + name + ",1";
+    const size_t at = text.find(none);
+    const size_t size = text.rfind("Size ", at);
+    if (at == std::string::npos || size == std::string::npos) return false;
+    char grown[16];
+    std::snprintf(grown, sizeof grown, "%08ld",
+                  std::stol(text.substr(size + 5, 8)) + long(selected.size() - none.size()));
+    text.replace(at, none.size(), selected);
+    text.replace(size + 5, 8, grown);
+    std::ofstream(path, std::ios::binary) << text;
+    return true;
+}
+
+inline off_t fileSize(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+// The scene saved by the program over its file (state 1 = 1024); read runs
+// once the file has bytes, again until it finds the saved scene it waits
+// for.
+template <typename F>
+bool saveScene(const Probe& p, const std::string& path, F read) {
+    (void)p.ask("1 1024\n");
+    return waitUntil([&] { return fileSize(path) > 0 && read(); }, 10000);
+}
+
+// One test's session: a server of its own, the command probe's modeler on
+// it with a home and a scene, the program's frame and perspective view and
+// where the view lies on the screen; xdo runs xdotool on that display. The
+// program is stopped with stopSignal and the home removed when the record
+// goes.
+struct ModelerSession {
+    Xvfb x;
+    Probe p{makeHome()};
+    Modeler m;
+    Display* d = nullptr;
+    Window frame = 0, view = 0;
+    Rect r;
+    std::string xdo;
+    int stopSignal = SIGTERM;
+    ModelerSession() = default;
+    ModelerSession(const ModelerSession&) = delete;
+    ModelerSession& operator=(const ModelerSession&) = delete;
+    ~ModelerSession() {
+        if (d) XCloseDisplay(d);
+        if (m.pid > 0) testStop(m.pid, stopSignal);
+        (void)run("rm -rf '" + p.home + "'");
+    }
+    // The server of that size, the program with the scene (none: an empty
+    // one) and more environment; fails the test fatally (call it through
+    // ASSERT_NO_FATAL_FAILURE) when the program's windows do not show.
+    void open(const std::string& scene = "", int width = 1024, int height = 768,
+              const std::vector<std::string>& extraEnv = {}) {
+        ASSERT_TRUE(x.start(width, height));
+        ASSERT_TRUE(m.start(x.display, p.home, VLX_COMMAND_PROBE, scene, extraEnv));
+        d = XOpenDisplay(x.display.c_str());
+        ASSERT_NE(d, nullptr);
+        frame = waitForWindow(d, "Voxlane3", 20000);
+        ASSERT_NE(frame, 0u) << m.err();
+        view = waitForWindow(d, "Perspective", 5000);
+        ASSERT_NE(view, 0u);
+        r = onScreen(d, view);
+        ASSERT_GT(r.w, 50);
+        xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
+    }
+    int act(const std::string& what) const { return run(xdo + what); }
+    // A click at (cx, cy) given again until check holds within a few
+    // seconds of it: on a busy machine a click that comes before the view
+    // takes input is lost.
+    template <typename F>
+    bool clickUntil(long cx, long cy, F check, int ms = 30000) const {
+        return waitUntil(
+            [&] {
+                (void)act("mousemove" + pt(cx, cy) + " click 1");
+                return waitUntil(check, 3000);
+            },
+            ms);
     }
 };
