@@ -1031,12 +1031,15 @@ bool facesAlong(const float* nn, const float* d) {
 // facesAlong for face i of the face data; dn: d as the angle routine
 // normalises it. Away from a right angle the cosine's sign decides (the
 // routine's angle is then well on its side); near it the routine does.
-bool facesAlongAt(const PolyRun* faces, int32_t i, const float* d, const float* dn) {
+[[gnu::noinline]] bool facesAlongNear(const PolyRun* faces, int32_t i, const float* d) {
+    return facesAlong(faces->data[size_t(i)].unit, d);
+}
+inline bool facesAlongAt(const PolyRun* faces, int32_t i, const float* d, const float* dn) {
     const double c = double(faces->aimX[size_t(i)]) * dn[0] + double(faces->aimY[size_t(i)]) * dn[1] +
                      double(faces->aimZ[size_t(i)]) * dn[2];
     if (c >= 0.01) return true;
     if (c <= -0.01) return false;
-    return facesAlong(faces->data[size_t(i)].unit, d);
+    return facesAlongNear(faces, i, d);
 }
 
 // The plane distance of l from face i of the face data, in single
