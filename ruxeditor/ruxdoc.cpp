@@ -478,9 +478,6 @@ void CRuxEditDoc::refreshOne(CRuxItem* item) {
     case kRuxTrack: {
         vlxSOBJ* o = item->keyObject();
         const float first = vlxSobjGetNextTime(o, item->type, -1);
-        const float last = vlxSobjGetPrevTime(o, item->type, 10000);
-        item->spanStart = first < 0 ? 0 : first;
-        item->spanEnd = last < 0 ? 0 : last;
         size_t n = 0;
         for (float t = first; t >= 0; t = vlxSobjGetNextTime(o, item->type, t), ++n) {
             if (n < item->keys.size()) {
@@ -492,6 +489,11 @@ void CRuxEditDoc::refreshOne(CRuxItem* item) {
                 item->keys.push_back(std::move(k));
             }
         }
+        // Asked after the walk, which leaves the engine's look-up at the
+        // last key, so this costs no second walk over the track.
+        const float last = vlxSobjGetPrevTime(o, item->type, 10000);
+        item->spanStart = first < 0 ? 0 : first;
+        item->spanEnd = last < 0 ? 0 : last;
         if (onMarkerGone)
             for (size_t i = n; i < item->keys.size(); ++i) onMarkerGone(item->keys[i].get());
         item->keys.resize(n);

@@ -111,6 +111,9 @@ void animSegDeleteKeysAfterZero(AnimSegment* s);
 [[nodiscard]] AnimFrame* animSegLastFrame(AnimSegment* s);
 [[nodiscard]] AnimFrame* animSegFrameAtTime(AnimSegment* s, float time);
 [[nodiscard]] AnimFrame* animSegFrameAtOrBefore(AnimSegment* s, float time);
+// Key times were changed in place, without the list changing: a place kept
+// in a key list by a look-up (above) is dropped.
+void animKeyTimesChanged();
 void animSegInsertFrame(AnimSegment* s, AnimFrame* key, float time);
 [[nodiscard]] AnimFrame* animSegAddFrame(AnimSegment* s, float time, uint16_t type);
 [[nodiscard]] int32_t animSegIsCurrent(const AnimSegment* s, void* obj);

@@ -422,6 +422,7 @@ int32_t nailReverse(AnimTrack* t, void* obj, float from, float to) {
         (void)forSpanBackwards(s, from, to, [&](AnimFrame* k, float p) {
             listRemove(&k->link);
             k->time = from + to - p;
+            animKeyTimesChanged();
             listAddTail(&moved, &k->link);
             return int32_t(0);
         });

@@ -97,6 +97,7 @@ int32_t animSegReverseRepeat(AnimSegment* s, float from, float to) {
 }
 
 int32_t animSegReverse(AnimSegment* s, float from, float to) {
+    animKeyTimesChanged();
     AnimSegment tmp = {};
     listInit(&tmp.keys);
     for (AnimFrame* k = animSegFirstFrame(s); k;) {
@@ -156,6 +157,7 @@ int32_t animSegPasteSpan(AnimSegment* target, float time, AnimSegment* source) {
 }
 
 void animSegRoundTimes(AnimSegment* s) {
+    animKeyTimesChanged();
     float previous = -1;
     for (AnimFrame* k = animSegFirstFrame(s); k; k = keyNext(k)) {
         float t = std::trunc(k->time + 0.5f);
@@ -175,6 +177,7 @@ int32_t animSegCopyFrame(AnimSegment* s, float from, float to) {
 }
 
 void animSegShiftFrame(AnimSegment* s, float T, float N, int32_t mode) {
+    animKeyTimesChanged();
     float grown = N;
     AnimFrame* prev = nullptr;
     for (AnimFrame* k = animSegFirstFrame(s); k; k = keyNext(k)) {
@@ -195,6 +198,7 @@ void animSegShiftFrame(AnimSegment* s, float T, float N, int32_t mode) {
 }
 
 void animSegStretch(AnimSegment* s, float S, float E, float F, float L) {
+    animKeyTimesChanged();
     const double k1 = E != S ? double(F - S) / double(E - S) : 1;
     const double k2 = L != E ? double(L - F) / double(L - E) : 1;
     float previous = -1;

@@ -53,6 +53,7 @@ int32_t frameSerializeNone(AnimFrame*, ChunkFile*) {
 }
 AnimFrame* frameSetTime(AnimFrame* k, float t) {
     k->time = t;
+    animKeyTimesChanged();
     return k;
 }
 float frameGetTime(AnimFrame* k) {
@@ -317,6 +318,7 @@ void animFrameDelete(AnimFrame* key) {
 
 void animFrameCopyBase(const AnimFrame* source, AnimFrame* target) {
     target->time = source->time;
+    animKeyTimesChanged();
     target->tension = source->tension;
     target->continuity = source->continuity;
     target->bias = source->bias;
@@ -324,6 +326,7 @@ void animFrameCopyBase(const AnimFrame* source, AnimFrame* target) {
 
 int32_t animFrameSerializeBase(AnimFrame* k, uint16_t segFlags, ChunkFile* f) {
     const bool spline = segFlags & kSegSpline;
+    if (!writing(f)) animKeyTimesChanged();
     if (isTextFile(f)) {
         if (writing(f)) {
             int32_t rc = chunkPrintf(f, "\ntime %g acc %g", double(k->time), 0.0);
@@ -411,9 +414,11 @@ AnimFrame* animSegLastFrame(AnimSegment* s) {
     return reinterpret_cast<AnimFrame*>(n);
 }
 
-// Both look from the last key back: keys are kept in ascending time, and
-// a run or a recording keys at the end. The keys within the tolerance of
-// a time are neighbours; the first of them is the one found.
+// Keys are kept in ascending time, and a run or a recording keys at the
+// end. This look-up goes from the last key back; the keys within the
+// tolerance of a time are neighbours, and the first of them is the one
+// found. animSegFrameAtOrBefore, below, looks back from the last key too
+// unless a place it kept lets it go on forwards.
 AnimFrame* animSegFrameAtTime(AnimSegment* s, float time) {
     AnimFrame* found = nullptr;
     for (AnimFrame* k = animSegLastFrame(s); k; k = keyPrev(k)) {
@@ -425,10 +430,59 @@ AnimFrame* animSegFrameAtTime(AnimSegment* s, float time) {
     return found;
 }
 
+namespace {
+// The last answers of animSegFrameAtOrBefore, one per segment for a few
+// segments (a track's look-up may ask two in turn): `found` is the last key
+// at or before `time` plus the tolerance (null when the first key lies
+// beyond it). While no list changed and no key time was written, the
+// answer for a time at or after `time` is found or a key after it, so the
+// walk goes on forwards from there. So a walk from key to key in time
+// order costs each key once, not once per step.
+struct KeyCursor {
+    const AnimSegment* segment = nullptr;
+    AnimFrame* found = nullptr;
+    float time = 0;
+};
+constexpr int kCursors = 4;
+KeyCursor gCursors[kCursors];
+int gNextCursor = 0;
+uint64_t gCursorLists = 0, gCursorTimes = 0;
+uint64_t gKeyTimeChanges = 0;
+}  // namespace
+
+void animKeyTimesChanged() {
+    ++gKeyTimeChanges;
+}
+
 AnimFrame* animSegFrameAtOrBefore(AnimSegment* s, float time) {
-    for (AnimFrame* k = animSegLastFrame(s); k; k = keyPrev(k))
-        if (!(k->time > time + kKeyTolerance)) return k;
-    return nullptr;
+    if (gCursorLists != listChangeCount() || gCursorTimes != gKeyTimeChanges) {
+        for (KeyCursor& c : gCursors) c = KeyCursor{};
+        gCursorLists = listChangeCount();
+        gCursorTimes = gKeyTimeChanges;
+    }
+    KeyCursor* cursor = nullptr;
+    for (KeyCursor& c : gCursors)
+        if (c.segment == s) cursor = &c;
+    AnimFrame* found = nullptr;
+    if (cursor && time >= cursor->time) {
+        found = cursor->found;
+        for (AnimFrame* k = found ? keyNext(found) : animSegFirstFrame(s); k; k = keyNext(k)) {
+            if (k->time > time + kKeyTolerance) break;
+            found = k;
+        }
+    } else if (AnimFrame* first = animSegFirstFrame(s); first && !(first->time > time + kKeyTolerance)) {
+        for (AnimFrame* k = animSegLastFrame(s); k; k = keyPrev(k))
+            if (!(k->time > time + kKeyTolerance)) {
+                found = k;
+                break;
+            }
+    }
+    if (!cursor) {
+        cursor = &gCursors[gNextCursor];
+        gNextCursor = (gNextCursor + 1) % kCursors;
+    }
+    *cursor = {s, found, time};
+    return found;
 }
 
 void animSegInsertFrame(AnimSegment* s, AnimFrame* key, float time) {

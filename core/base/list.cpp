@@ -3,7 +3,10 @@
 
 #include "core/base/mem.h"
 
+uint64_t gListChanges = 0;
+
 ListHeader* listInit(ListHeader* h) {
+    ++gListChanges;
     h->head = listEndMarker(h);
     h->tail = nullptr;
     h->tailpred = listAsNode(h);
@@ -11,6 +14,7 @@ ListHeader* listInit(ListHeader* h) {
 }
 
 void listInsertAfter(ListNode* n, ListNode* prev) {
+    ++gListChanges;
     ListNode* next = prev->succ;
     n->succ = next;
     n->pred = prev;
@@ -31,6 +35,7 @@ void listAddTail(ListHeader* h, ListNode* n) {
 }
 
 void listRemove(ListNode* n) {
+    ++gListChanges;
     n->pred->succ = n->succ;
     n->succ->pred = n->pred;
     n->succ = nullptr;
@@ -67,6 +72,7 @@ void listInsertSorted(ListHeader* h, ListNode* n, int32_t (*compare)(ListNode*, 
 
 void listMoveAllToFront(ListHeader* src, ListHeader* dst) {
     if (listIsEmpty(src)) return;
+    ++gListChanges;
     ListNode* first = src->head;
     ListNode* last = src->tailpred;
     ListNode* oldFirst = dst->head;  // the end marker when dst is empty

@@ -8,6 +8,9 @@
 // Singly linked chains are reached through a head cell, a word holding the
 // first node; the cell is handled like a node whose first word is the link.
 // These primitives never allocate and never check their arguments.
+// Every change of any list (a node linked or unlinked, a header emptied)
+// advances one count, so a look-up may keep a place in a list and trust it
+// while the count stands (the core's lists are kept on one thread).
 #pragma once
 
 #include <cstdint>
@@ -27,6 +30,11 @@ static_assert(sizeof(ListHeader) == 3 * sizeof(void*));
 struct SListNode {
     SListNode* next;
 };
+
+extern uint64_t gListChanges;
+inline uint64_t listChangeCount() {
+    return gListChanges;
+}
 
 ListHeader* listInit(ListHeader* h);
 void listAddHead(ListHeader* h, ListNode* n);

@@ -140,7 +140,7 @@ class RuxRefreshTest : public RuxEditorTest {
             v->clearSelection();
             for (unsigned n = 1 + rng() % 3; n > 0 && !keys.empty(); --n) v->select(pick(keys));
         };
-        switch (rng() % 10) {
+        switch (rng() % 11) {
         case 0: {  // a key drag of a few selected keys
             if (keys.empty()) return "none";
             selectSome();
@@ -220,6 +220,11 @@ class RuxRefreshTest : public RuxEditorTest {
             ruxApp()->frame()->onCommand(kCmdRecordKey);
             (void)vlxAnimSetActiveTime(0);
             return "record key";
+        }
+        case 9: {  // a key set by the engine, whose refresh names no object
+            void* o = pick(objects);
+            keyAt(o, rng() % 2 ? VLX_ATTR_ROTATE : VLX_ATTR_MOVE, float(rng() % 90));
+            return "engine key";
         }
         default: {  // the span of a row cut from its menu
             if (spans.empty()) return "none";

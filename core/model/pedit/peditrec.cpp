@@ -448,6 +448,7 @@ int32_t vgroupKeysShiftLast(PeditRecord* rec, float dt, int32_t clear) {
         FrameFloor* k = reinterpret_cast<FrameFloor*>(animSegLastFrame(g->keys));
         if (!k) continue;
         k->time += dt;
+        animKeyTimesChanged();
         if (clear)
             k->flags &= ~kFloorRecordedStep;
         else

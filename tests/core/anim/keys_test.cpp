@@ -1,7 +1,9 @@
 // Segments and keys: finding keys within 0.1 frame, insertion order, the
 // blend fraction, the key editing algorithms, transform key interpolation
 // and the extension attribute registry with its field interpolation.
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "tests/core/anim/animtest.h"
 
@@ -308,3 +310,77 @@ TEST_F(AnimTest, DegenerateKeysStayFinite) {
     animSegFree(rot);
 }
 }  // namespace
+
+namespace {
+// The key animSegFrameAtOrBefore stands for: the last of the keys from the
+// first on that lie at or before the time plus 0.1.
+AnimFrame* walkedAtOrBefore(AnimSegment* s, float time) {
+    AnimFrame* found = nullptr;
+    for (AnimFrame* k = animSegFirstFrame(s); k && !(k->time > time + 0.1f); k = keyNext(k))
+        found = k;
+    return found;
+}
+}  // namespace
+
+// The look-up keeps its place in a segment between calls, so a walk from
+// key to key reads each key once; after every kind of key edit, in between
+// walks forwards, backwards and at random, it answers as a walk from the
+// first key does. (The edits keep the keys in ascending time, as the
+// look-ups assume.)
+TEST_F(AnimTest, TheKeptPlaceAnswersAsAWalkFromTheFirstKey) {
+    std::mt19937 rng(20261229);
+    auto uniform = [&](float lo, float hi) {
+        return lo + (hi - lo) * float(rng() % 10000) / 10000.0f;
+    };
+    AnimSegment* segs[3] = {segOf(kFtMove, {0, 5, 10}), segOf(kFtMove, {}), segOf(kFtMove, {3})};
+    int checks = 0;
+    auto check = [&](AnimSegment* s, float t) {
+        ASSERT_EQ(animSegFrameAtOrBefore(s, t), walkedAtOrBefore(s, t)) << "at " << t;
+        ++checks;
+    };
+    for (int step = 0; step < 3000 && !HasFatalFailure(); ++step) {
+        AnimSegment* s = segs[rng() % 3];
+        const float a = uniform(-2, 80), b = uniform(-2, 80);
+        switch (rng() % 12) {
+        case 0:
+        case 1: {  // a new key, now and then just over the tolerance from one
+            AnimFrame* near = animSegFirstFrame(s);
+            (void)animSegAddFrame(s, near && rng() % 3 == 0 ? near->time + 0.11f : a, kFtMove);
+            break;
+        }
+        case 2:  // a key deleted
+            if (AnimFrame* k = walkedAtOrBefore(s, a)) animFrameDelete(k);
+            break;
+        case 3: {  // a key moved into another segment, where no key is near
+            AnimSegment* to = segs[rng() % 3];
+            AnimFrame* k = walkedAtOrBefore(s, a);
+            if (k && !animSegFrameAtTime(to, b)) animSegInsertFrame(to, k, b);
+            break;
+        }
+        case 4:  // (a shift of mode 0 may move later keys past earlier ones)
+            animSegShiftFrame(s, a, b, 1);
+            break;
+        case 5: animSegStretch(s, std::min(a, b), std::max(a, b), std::max(a, b) + 5, -1); break;
+        case 6: animSegRoundTimes(s); break;
+        case 7: (void)animSegReverse(s, std::min(a, b), std::max(a, b)); break;
+        case 8:  // the whole segment emptied
+            if (rng() % 4 == 0) animSegDeleteKeysAfterZero(s);
+            break;
+        default: break;
+        }
+        for (AnimSegment* w : segs) {
+            const V t = timesOf(w);
+            ASSERT_TRUE(std::is_sorted(t.begin(), t.end())) << "step " << step;
+        }
+        // Walks in time order (the look-up goes on from its place), then
+        // backwards and at random (it starts again from the first key).
+        for (AnimSegment* w : segs) {
+            for (AnimFrame* k = animSegFirstFrame(w); k; k = keyNext(k)) check(w, k->time);
+            check(w, 10000);
+            check(segs[rng() % 3], uniform(-2, 90));
+            for (float t = 90; t > -2; t -= uniform(1, 15)) check(w, t);
+        }
+    }
+    EXPECT_GT(checks, 100000);
+    for (AnimSegment* s : segs) animSegFree(s);
+}
