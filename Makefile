@@ -64,9 +64,11 @@ bench: setup
 	@tools/bench-all.sh $(BUILD)-bench '$(BENCH)'
 
 # Redraws the icon pictures in launcher/resources/bitmaps and their contact
-# sheet docs/icons.png.
+# sheet docs/icons.png, and the key-frame editor's pictures in
+# ruxeditor/resources/bitmaps.
 icons:
 	python3 tools/icons/icons.py
+	python3 tools/icons/ruxeditor.py
 
 # Writes core/base/stateids.h and stringids.h again from the state-name
 # table and the resource script's name comments.

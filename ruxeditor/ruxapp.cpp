@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <map>
 
 #include "ruxeditor/ruxexports.h"
 
@@ -22,6 +23,44 @@ CRuxApp* ruxApp() {
         return &theApp;
     }();
     return app;
+}
+
+// ---- resources
+
+HMODULE ruxResources() {
+    static HMODULE module = GetModuleHandle("libRuxEditor.so");
+    return module;
+}
+
+HBITMAP ruxBitmap(int id) {
+    static std::map<int, HBITMAP> loaded;
+    auto at = loaded.find(id);
+    if (at != loaded.end()) return at->second;
+    HMODULE m = ruxResources();
+    HBITMAP b = m ? LoadBitmap(m, MAKEINTRESOURCE(id)) : nullptr;
+    loaded[id] = b;
+    return b;
+}
+
+void ruxDrawBitmap(HDC dc, HBITMAP bitmap, int x, int y, int sx, int sy, int w, int h, DWORD rop) {
+    HDC mem = CreateCompatibleDC(dc);
+    if (!mem) return;
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    BitBlt(dc, x, y, w, h, mem, sx, sy, rop);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+}
+
+RuxCommandTexts ruxCommandTexts(UINT id) {
+    RuxCommandTexts out;
+    HMODULE m = ruxResources();
+    char text[256] = "";
+    if (!m || LoadString(m, id, text, sizeof text) <= 0) return out;
+    const std::string all = text;
+    const size_t cut = all.find('\n');
+    out.flyBy = all.substr(0, cut);
+    if (cut != std::string::npos) out.tip = all.substr(cut + 1);
+    return out;
 }
 
 // ---- frame

@@ -71,17 +71,35 @@ public:
 };
 
 // The tool bar: its buttons and the frame-number box.
+// The small window of a tool tip: its text on the tip colour.
+class CRuxTipWnd : public CWnd {
+public:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    std::string m_text;
+};
+
 class CRuxToolBar : public CWnd {
 public:
+    ~CRuxToolBar() override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     // The command of the button under client x; 0 for a separator or none.
     UINT commandAt(int x) const;
     // The left edge of a command's button; -1 when there is none.
     int buttonLeft(UINT id) const;
+    // The mouse over the point (client pixels, or outside the bar): the
+    // status bar shows the fly-by help of the button under it, and its tool
+    // tip shows after a short rest there.
+    void hoverAt(int x, int y);
+    // Shows the tool tip of the button under the mouse now; hides it.
+    void showTip();
+    void hideTip();
     HWND m_frameBox = nullptr;
     HWND m_frame = nullptr;
     UINT m_pressed = 0;
+    UINT m_hover = 0;
+    std::unique_ptr<CRuxTipWnd> m_tip;
     static constexpr int kHeight = 28;
+    static constexpr UINT kTipDelay = 500;
 };
 
 // The status bar: the message pane, the time and the two status numbers.
@@ -90,6 +108,9 @@ public:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     // Sets the texts of the panes; repaints when one changed.
     void setTexts(const std::string& time, int first, int second);
+    // The message pane's text: a button's fly-by help while the mouse is on it.
+    void setMessage(const std::string& text);
+    std::string m_message;
     std::string m_time = "Time: 00:00:00.00";
     std::string m_first = "0";
     std::string m_second = "0";
@@ -170,6 +191,28 @@ public:
 };
 
 CRuxApp* ruxApp();
+
+// ---- the editor's own resources
+
+// The module holding the editor's pictures and texts: libRuxEditor.so. Null
+// where the editor's code runs without it (the test programs take the code
+// as an archive); its windows then draw plain shapes in place of pictures.
+HMODULE ruxResources();
+// A picture of the editor's resources (kept for the process), or null.
+HBITMAP ruxBitmap(int id);
+// Draws a picture at (x, y): its source rectangle from (sx, sy), w x h,
+// with the raster operation.
+void ruxDrawBitmap(HDC dc, HBITMAP bitmap, int x, int y, int sx, int sy, int w, int h, DWORD rop);
+// The fly-by help and the tool tip of a command: its string, split at the
+// line feed; both empty when the editor's string table has none.
+struct RuxCommandTexts {
+    std::string flyBy;
+    std::string tip;
+};
+RuxCommandTexts ruxCommandTexts(UINT id);
+// The resource ids of the row icons, by image number.
+inline constexpr int kRuxIconIds[15] = {146, 145, 180, 186, 182, 189, 184, 183,
+                                        187, 181, 188, 190, 198, 197, 199};
 
 // The frame's style: an overlapped window with caption, system menu,
 // sizing border and the minimise and maximise boxes.

@@ -32,6 +32,19 @@ constexpr Button kButtons[26] = {
     {kCmdPrevFrame, "<"}, {0, ""},          {kCmdPlay, ">"},      {kCmdNextFrame, ">."},
     {kCmdNextKey, ">>"},  {kCmdAdvanceToEnd, ">|"}};
 
+constexpr UINT_PTR kTipTimer = 7;
+constexpr int kPictureW = 16;
+constexpr int kPictureH = 15;
+
+// The place of a button's picture in the tool bar strip (bitmap 1), which
+// holds the buttons' pictures in order without the separators.
+int pictureOf(size_t button) {
+    int n = 0;
+    for (size_t i = 0; i < button; ++i)
+        if (kButtons[i].id && i != kFrameBoxAt) ++n;
+    return n;
+}
+
 int widthOf(size_t i) {
     if (i == kFrameBoxAt) return kFrameBoxW;
     return kButtons[i].id ? kButtonW : kSeparatorW;
@@ -59,6 +72,69 @@ LRESULT CALLBACK frameBoxEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
 }  // namespace
 
 // ---- tool bar
+
+CRuxToolBar::~CRuxToolBar() {
+    if (m_tip && m_tip->m_hWnd) DestroyWindow(m_tip->m_hWnd);
+}
+
+void CRuxToolBar::hoverAt(int x, int y) {
+    const UINT id = y >= 0 && y < kHeight ? commandAt(x) : 0;
+    if (id == m_hover) return;
+    m_hover = id;
+    hideTip();
+    if (CRuxEditFrame* f = ruxApp()->frame(); f && f->m_statusBar)
+        f->m_statusBar->setMessage(id ? ruxCommandTexts(id).flyBy : std::string());
+    if (id)
+        SetTimer(m_hWnd, kTipTimer, kTipDelay, nullptr);
+    else
+        KillTimer(m_hWnd, kTipTimer);
+}
+
+void CRuxToolBar::showTip() {
+    const std::string text = m_hover ? ruxCommandTexts(m_hover).tip : std::string();
+    const int left = m_hover ? buttonLeft(m_hover) : -1;
+    if (text.empty() || left < 0) return;
+    HDC dc = GetDC(m_hWnd);
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SIZE size{};
+    GetTextExtentPoint32(dc, text.c_str(), int(text.size()), &size);
+    SelectObject(dc, oldFont);
+    ReleaseDC(m_hWnd, dc);
+    // Under the button, a little to the right of its left edge.
+    POINT at{left + 4, 3 + kButtonH + 4};
+    ClientToScreen(m_hWnd, &at);
+    const int w = int(size.cx) + 8, h = int(size.cy) + 4;
+    if (!m_tip) m_tip = std::make_unique<CRuxTipWnd>();
+    m_tip->m_text = text;
+    if (!m_tip->m_hWnd &&
+        !m_tip->Create("", WS_POPUP | WS_BORDER, int(at.x), int(at.y), w, h, m_frame,
+                       WS_EX_TOOLWINDOW | WS_EX_TOPMOST))
+        return;
+    SetWindowPos(m_tip->m_hWnd, HWND_TOPMOST, int(at.x), int(at.y), w, h,
+                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    m_tip->Invalidate();
+}
+
+void CRuxToolBar::hideTip() {
+    if (m_tip && m_tip->m_hWnd && m_tip->IsWindowVisible()) m_tip->ShowWindow(SW_HIDE);
+}
+
+LRESULT CRuxTipWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_PAINT) return CWnd::WindowProc(msg, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(m_hWnd, &ps);
+    RECT client{};
+    GetClientRect(m_hWnd, &client);
+    FillRect(dc, &client, GetSysColorBrush(COLOR_INFOBK));
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
+    DrawText(dc, m_text.c_str(), int(m_text.size()), &client,
+             DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, oldFont);
+    EndPaint(m_hWnd, &ps);
+    return 0;
+}
 
 int CRuxToolBar::buttonLeft(UINT id) const {
     int x = 2;
@@ -109,15 +185,23 @@ LRESULT CRuxToolBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+        HBITMAP strip = ruxBitmap(1);
         int left = 2;
         for (size_t i = 0; i < 26; ++i) {
             const int w = widthOf(i);
             if (kButtons[i].id && i != kFrameBoxAt) {
+                const bool down = m_pressed == kButtons[i].id;
                 RECT r{left, 3, left + w, 3 + kButtonH};
-                DrawEdge(dc, &r, m_pressed == kButtons[i].id ? EDGE_SUNKEN : EDGE_RAISED,
-                         BF_RECT | BF_MIDDLE);
-                DrawText(dc, kButtons[i].glyph, -1, &r,
-                         DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+                DrawEdge(dc, &r, down ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_MIDDLE);
+                // The picture on the face (the strip's grey is the face's
+                // colour), one pixel down and right while pressed.
+                if (strip)
+                    ruxDrawBitmap(dc, strip, left + (w - kPictureW) / 2 + down,
+                                  3 + (kButtonH - kPictureH) / 2 + down,
+                                  pictureOf(i) * kPictureW, 0, kPictureW, kPictureH, SRCCOPY);
+                else
+                    DrawText(dc, kButtons[i].glyph, -1, &r,
+                             DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
             }
             left += w;
         }
@@ -125,7 +209,25 @@ LRESULT CRuxToolBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         EndPaint(m_hWnd, &ps);
         return 0;
     }
+    case WM_MOUSEMOVE:
+        if (!m_pressed) hoverAt(x, y);
+        return 0;
+    case WM_TIMER:
+        if (wParam == kTipTimer) {
+            // No word comes when the mouse leaves: it is looked for.
+            POINT at{};
+            GetCursorPos(&at);
+            ScreenToClient(m_hWnd, &at);
+            RECT client{};
+            GetClientRect(m_hWnd, &client);
+            const bool in = at.x >= 0 && at.y >= 0 && at.x < client.right && at.y < client.bottom;
+            hoverAt(in ? int(at.x) : -1, in ? int(at.y) : -1);
+            if (m_hover && !(m_tip && m_tip->m_hWnd && m_tip->IsWindowVisible())) showTip();
+            return 0;
+        }
+        break;
     case WM_LBUTTONDOWN:
+        hideTip();
         m_pressed = commandAt(x);
         if (m_pressed) {
             SetCapture(m_hWnd);
@@ -161,6 +263,12 @@ void CRuxEditFrame::setFrameText(const std::string& text) {
 
 // ---- status bar
 
+void CRuxStatusBar::setMessage(const std::string& text) {
+    if (text == m_message) return;
+    m_message = text;
+    if (m_hWnd) Invalidate();
+}
+
 void CRuxStatusBar::setTexts(const std::string& time, int first, int second) {
     const std::string a = std::to_string(first), b = std::to_string(second);
     if (time == m_time && a == m_first && b == m_second) return;
@@ -187,7 +295,6 @@ LRESULT CRuxStatusBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         int width;
     };
     static const std::string kFrames = "Frames:";
-    static const std::string kMessage = "";
     const Pane panes[4] = {{&m_second, 40}, {&m_first, 40}, {&kFrames, 50}, {&m_time, 110}};
     int right = int(client.right) - 2;
     for (const Pane& p : panes) {
@@ -201,7 +308,10 @@ LRESULT CRuxStatusBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     RECT r{2, 2, right, int(client.bottom) - 1};
     DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
-    (void)kMessage;
+    RECT t = r;
+    t.left += 3;
+    DrawText(dc, m_message.c_str(), int(m_message.size()), &t,
+             DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     SelectObject(dc, oldFont);
     EndPaint(m_hWnd, &ps);
     return 0;

@@ -13,6 +13,9 @@ constexpr UINT_PTR kDragTimer = 1;
 constexpr UINT kDragTick = 75;
 constexpr int kMaxX = 32767;
 constexpr int kEdge = 10;
+// The pictures of the markers by marker (current, end, start); each
+// picture's mask is the next id.
+constexpr int kMarkerIds[3] = {137, 193, 195};
 
 CTrackView* trackView() {
     CRuxEditFrame* f = ruxApp()->frame();
@@ -39,10 +42,16 @@ HFONT rulerFont() {
 RECT CRulerBar::markerRect(int m) const {
     const int ox = CRuxEditDoc::kOrigin - doc()->hScroll;
     const int x = ox + m_sprites[m].x;
+    // The size of the marker's picture; without it, the size the pictures have.
+    SIZE size{m == kCurrent ? 9 : 7, m == kCurrent ? 8 : 10};
+    BITMAP b{};
+    if (HBITMAP image = ruxBitmap(kMarkerIds[m]); image && GetObject(image, sizeof b, &b))
+        size = {b.bmWidth, b.bmHeight};
+    const int w = int(size.cx), h = int(size.cy);
     switch (m) {
-    case kCurrent: return RECT{x - 4, 10, x + 5, 17};
-    case kEnd: return RECT{x, 0, x + 7, 9};
-    default: return RECT{x - 7, 0, x, 9};
+    case kCurrent: return RECT{x - w / 2, 9, x - w / 2 + w, 9 + h};
+    case kEnd: return RECT{x, -1, x + w, h - 1};
+    default: return RECT{x - w, -1, x, h - 1};
     }
 }
 
@@ -116,10 +125,19 @@ void CRulerBar::paint(HDC dc) {
     }
     SelectObject(dc, oldPen);
     SelectObject(dc, oldFont);
-    // The markers: the current frame below the band, the ends above it.
+    // The markers: the current frame below the band, the ends above it;
+    // each picture's mask AND-ed, then its image XOR-ed.
     const COLORREF colours[3] = {RGB(255, 0, 0), RGB(0, 0, 160), RGB(0, 128, 0)};
     for (int m : {kStart, kEnd, kCurrent}) {
         const RECT r = markerRect(m);
+        const int id = kMarkerIds[m];
+        HBITMAP image = ruxBitmap(id), mask = ruxBitmap(id + 1);
+        if (image && mask) {
+            const int w = int(r.right - r.left), h = int(r.bottom - r.top);
+            ruxDrawBitmap(dc, mask, int(r.left), int(r.top), 0, 0, w, h, SRCAND);
+            ruxDrawBitmap(dc, image, int(r.left), int(r.top), 0, 0, w, h, SRCINVERT);
+            continue;
+        }
         POINT shape[3];
         if (m == kCurrent) {
             shape[0] = {r.left, r.bottom - 1};

@@ -166,13 +166,18 @@ void CObjTreeView::paint(HDC dc) {
             }
             SelectObject(dc, p);
         }
-        // The icon of the row's kind.
+        // The icon of the row's kind: its picture (white, the transparent
+        // colour, is the tree's own background), else a square of its colour.
         const int image = std::clamp(m_tree.GetItemImage(row), 0, 14);
-        HBRUSH iconBrush = CreateSolidBrush(kIconColours[image]);
-        const RECT icon{x + 18, top + 2, x + 30, top + 14};
-        FillRect(dc, &icon, iconBrush);
-        FrameRect(dc, &icon, GetSysColorBrush(COLOR_WINDOWFRAME));
-        DeleteObject(iconBrush);
+        if (HBITMAP picture = ruxBitmap(kRuxIconIds[image])) {
+            ruxDrawBitmap(dc, picture, x + 17, top, 0, 0, 16, 16, SRCCOPY);
+        } else {
+            HBRUSH iconBrush = CreateSolidBrush(kIconColours[image]);
+            const RECT icon{x + 18, top + 2, x + 30, top + 14};
+            FillRect(dc, &icon, iconBrush);
+            FrameRect(dc, &icon, GetSysColorBrush(COLOR_WINDOWFRAME));
+            DeleteObject(iconBrush);
+        }
         // The label, highlighted when selected or under a drop.
         const std::string text = m_tree.GetItemText(row);
         SIZE size{};

@@ -4,7 +4,8 @@
 // the tool bar's button and a key of the first object dragged with
 // xdotool from frame 30 to frame 50. The engine's last key is then at 50,
 // and the screenshot (tests/artifacts/ruxeditor_session.png) shows the
-// key's diamond at its new frame.
+// key's diamond at its new frame. Then the editor's pictures (tool bar,
+// row icons, ruler markers) and a tool tip are looked for on the screen.
 #include <gtest/gtest.h>
 
 #include "core/anim/anim.h"
@@ -128,6 +129,32 @@ TEST(RuxEditorSession, AKeyDraggedInTheTrackViewMovesInTheEngine) {
     // The engine moved the key: the object's last key is now at 50.
     (void)p.ask("48 128\n");
     EXPECT_EQ(p.value(47), 50);
+
+    // The editor's own pictures, and the play button's tool tip after the
+    // mouse rests on it (tests/artifacts/ruxeditor_pictures.png). Buttons
+    // are 23 wide, separators 8, the frame box 50: record key frame lies at
+    // 318, play at 460; a picture stands 3 right of and 6 below its
+    // button's corner.
+    ASSERT_EQ(run(xdo + "mousemove" + pt(cx + 471, cy + 14)), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ScreenShot pictures;
+    ASSERT_TRUE(pictures.take(x.display, "ruxeditor_pictures.png"));
+    EXPECT_TRUE(same(pictures.at(cx + 321 + 7, cy + 6 + 7), 205, 30, 30));  // the red disc
+    EXPECT_TRUE(same(pictures.at(cx + 463 + 6, cy + 6 + 7), 30, 140, 60));  // the green arrow
+    // The tip below the button, on the tip colour.
+    EXPECT_TRUE(same(pictures.at(cx + 466, cy + 31), 255, 255, 225));
+    // The scene row's icon: its sky beside the sun.
+    EXPECT_TRUE(same(pictures.at(cx + 17 + 13, trackY + 8), 150, 200, 245));
+    // The ruler's markers: the current frame's red pin below the band, the
+    // start's green flag and the end's navy one above it.
+    auto found = [&](int y, int r, int g, int b) {
+        for (int px = trackX; px < trackX + 330; ++px)
+            if (same(pictures.at(px, y), r, g, b)) return true;
+        return false;
+    };
+    EXPECT_TRUE(found(cy + 28 + 10, 205, 30, 30));
+    EXPECT_TRUE(found(cy + 28 + 1, 30, 140, 60));
+    EXPECT_TRUE(found(cy + 28 + 1, 0, 0, 128));
     XCloseDisplay(d);
     testStop(m.pid, SIGTERM);
     run("rm -rf '" + p.home + "'");
