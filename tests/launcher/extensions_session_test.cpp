@@ -23,11 +23,6 @@ namespace {
 
 constexpr int kW = 30, kH = 22;  // a button's picture
 
-bool toolsInstalled() {
-    return xvfbInstalled() && testFileExists("/usr/bin/xdotool") &&
-           testFileExists("/usr/bin/xwd") && testFileExists("/usr/bin/convert");
-}
-
 // A picture file's pixels as ImageMagick reads them, red, green and blue
 // bytes row by row from the top.
 std::vector<unsigned char> magickPixels(const std::string& file) {
@@ -58,7 +53,7 @@ bool showsPicture(const ScreenShot& s, long x0, long y0, const std::vector<unsig
 }
 
 TEST(ExtensionsSession, AModuleChosenFromItsButtonShowsItsPictureAndRuns) {
-    if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
     const std::vector<unsigned char> blank =
         magickPixels(std::string(VLX_SOURCE_DIR) + "/launcher/resources/bitmaps/up_blank.bmp");
     const std::vector<unsigned char> cube =
@@ -66,17 +61,12 @@ TEST(ExtensionsSession, AModuleChosenFromItsButtonShowsItsPictureAndRuns) {
     const std::vector<unsigned char> pictured =
         magickPixels(std::string(VLX_SOURCE_DIR) + "/tests/core/ext/vlxmod/pictured.bmp");
     ASSERT_FALSE(blank.empty() || cube.empty() || pictured.empty());
-    Xvfb x;
-    ASSERT_TRUE(x.start(1280, 1024));
-    Probe p{makeHome()};
-    Modeler m;
-    ASSERT_TRUE(m.start(x.display, p.home, VLX_COMMAND_PROBE));
-    Display* d = XOpenDisplay(x.display.c_str());
-    ASSERT_NE(d, nullptr);
-    ASSERT_NE(waitForWindow(d, "Voxlane3", 20000), 0u) << m.err();
-    const Window view = waitForWindow(d, "Perspective", 5000);
-    ASSERT_NE(view, 0u);
-    const std::string xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
+    ModelerSession s;
+    s.stopSignal = SIGKILL;
+    ASSERT_NO_FATAL_FAILURE(s.open("", 1280, 1024));
+    const Probe& p = s.p;
+    Display* const d = s.d;
+    const Window view = s.view;
 
     // The extension panel open: slot 1's button is the topmost, blank.
     const long panels = p.value(6);
@@ -90,22 +80,22 @@ TEST(ExtensionsSession, AModuleChosenFromItsButtonShowsItsPictureAndRuns) {
                 button = c;
         return button.kind == 'U';
     };
-    ASSERT_TRUE(waitUntil(findButton)) << m.err();
+    ASSERT_TRUE(waitUntil(findButton)) << s.m.err();
     EXPECT_EQ(button.count, 1);
     ScreenShot shot;
     ASSERT_TRUE(waitUntil([&] {
-        return shot.take(x.display, "modeler_extension_blank.png") &&
+        return shot.take(s.x.display, "modeler_extension_blank.png") &&
                showsPicture(shot, button.x0, button.y0, blank, false);
     })) << "the blank picture";
 
     // A click on the blank button asks for the module.
-    ASSERT_EQ(run(xdo + "mousemove" + pt(button.cx(), button.cy()) + " sleep 0.3 click 1"), 0);
-    ASSERT_NE(waitForWindow(d, "Open Voxlane Xtension", 10000), 0u) << m.err();
-    ASSERT_EQ(run(xdo + "type '" + std::string(VLX_MOD_DIR) + "/cubemaker.vlx'"), 0);
-    ASSERT_EQ(run(xdo + "key Return"), 0);
-    ASSERT_TRUE(waitUntil([&] { return findButton() && button.count == 2; })) << m.err();
+    ASSERT_EQ(s.act("mousemove" + pt(button.cx(), button.cy()) + " sleep 0.3 click 1"), 0);
+    ASSERT_NE(waitForWindow(d, "Open Voxlane Xtension", 10000), 0u) << s.m.err();
+    ASSERT_EQ(s.act("type '" + std::string(VLX_MOD_DIR) + "/cubemaker.vlx'"), 0);
+    ASSERT_EQ(s.act("key Return"), 0);
+    ASSERT_TRUE(waitUntil([&] { return findButton() && button.count == 2; })) << s.m.err();
     ASSERT_TRUE(waitUntil([&] {
-        return shot.take(x.display, "modeler_extension_bound.png") &&
+        return shot.take(s.x.display, "modeler_extension_bound.png") &&
                showsPicture(shot, button.x0, button.y0, cube, false);
     })) << "the module's picture";
     // The view before the module runs.
@@ -115,11 +105,11 @@ TEST(ExtensionsSession, AModuleChosenFromItsButtonShowsItsPictureAndRuns) {
 
     // A click on the module's picture turns it on: a cube in the scene, the
     // view redrawn with it, and the button pressed.
-    ASSERT_EQ(run(xdo + "mousemove" + pt(button.cx(), button.cy()) + " sleep 0.3 click 1"), 0);
-    ASSERT_TRUE(waitUntil([&] { return p.value(597) == 0x100; })) << m.err();
+    ASSERT_EQ(s.act("mousemove" + pt(button.cx(), button.cy()) + " sleep 0.3 click 1"), 0);
+    ASSERT_TRUE(waitUntil([&] { return p.value(597) == 0x100; })) << s.m.err();
     long changed = 0;
     ASSERT_TRUE(waitUntil([&] {
-        if (!shot.take(x.display, "modeler_extension_on.png")) return false;
+        if (!shot.take(s.x.display, "modeler_extension_on.png")) return false;
         changed = 0;
         for (long y = va.y + 24; y < va.y + va.height; ++y)
             for (long x0 = va.x; x0 < va.x + va.width; ++x0) {
@@ -130,26 +120,24 @@ TEST(ExtensionsSession, AModuleChosenFromItsButtonShowsItsPictureAndRuns) {
                     ++changed;
             }
         return changed > 200 && showsPicture(shot, button.x0, button.y0, cube, true);
-    }, 20000)) << changed << " pixels of the view changed\n" << m.err();
+    }, 20000)) << changed << " pixels of the view changed\n" << s.m.err();
 
     // The button's list holds the blank picture above the module's: picked,
     // it turns the extension off and asks for another module, whose
     // picture the button then shows.
     const long up = button.y1 - button.y0;
-    ASSERT_EQ(run(xdo + "mousemove" + pt(button.cx(), button.cy()) + " sleep 0.3 mousedown 1" +
+    ASSERT_EQ(s.act("mousemove" + pt(button.cx(), button.cy()) + " sleep 0.3 mousedown 1" +
                   " sleep 0.5 mousemove" + pt(button.cx(), button.cy() - up) +
                   " sleep 0.5 mouseup 1"),
               0);
-    ASSERT_NE(waitForWindow(d, "Open Voxlane Xtension", 10000), 0u) << m.err();
-    ASSERT_EQ(run(xdo + "type '" + std::string(VLX_MOD_DIR) + "/pictured.vlx'"), 0);
-    ASSERT_EQ(run(xdo + "key Return"), 0);
+    ASSERT_NE(waitForWindow(d, "Open Voxlane Xtension", 10000), 0u) << s.m.err();
+    ASSERT_EQ(s.act("type '" + std::string(VLX_MOD_DIR) + "/pictured.vlx'"), 0);
+    ASSERT_EQ(s.act("key Return"), 0);
     ASSERT_TRUE(waitUntil([&] {
-        return shot.take(x.display, "modeler_extension_rebound.png") &&
+        return shot.take(s.x.display, "modeler_extension_rebound.png") &&
                showsPicture(shot, button.x0, button.y0, pictured, false);
-    })) << "the other module's picture\n" << m.err();
+    })) << "the other module's picture\n" << s.m.err();
     EXPECT_NE(p.value(597), 0x100) << "turned off";
-    XCloseDisplay(d);
-    run("rm -rf '" + p.home + "'");
 }
 
 }  // namespace

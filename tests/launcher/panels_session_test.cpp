@@ -26,38 +26,20 @@
 
 namespace {
 
-bool toolsInstalled() {
-    return xvfbInstalled() && testFileExists("/usr/bin/xdotool") &&
-           testFileExists("/usr/bin/xwd") && testFileExists("/usr/bin/convert");
-}
-
 // The probe's modeler on a display of its own, with the help bar and the
 // navigation strip open.
-struct Session {
-    Xvfb x;
-    Probe p{makeHome()};
-    Modeler m;
-    Display* d = nullptr;
-    std::string xdo;
-    bool start() {
-        if (!x.start() || !m.start(x.display, p.home, VLX_COMMAND_PROBE)) return false;
-        d = XOpenDisplay(x.display.c_str());
-        if (!d || !waitForWindow(d, "Voxlane3", 20000) || !waitForWindow(d, "Perspective", 5000))
-            return false;
-        xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
+struct Session : ModelerSession {
+    Session() { stopSignal = SIGKILL; }
+    void start() {
+        ASSERT_NO_FATAL_FAILURE(open());
         (void)p.ask("35 130\n");
-        return p.dock("HelpBar") == -64;
+        ASSERT_EQ(p.dock("HelpBar"), -64);
     }
-    int act(const std::string& what) const { return run(xdo + what); }
     // Whether the help bar shows the text once the pointer rests on the
     // control.
     bool hoverShows(const Probe::Control& c, const std::string& want) const {
         (void)act("mousemove" + pt(c.cx() + 1, c.cy()) + " mousemove" + pt(c.cx(), c.cy()));
         return waitUntil([&] { return p.help() == want; }, 5000);
-    }
-    ~Session() {
-        if (d) XCloseDisplay(d);
-        run("rm -rf '" + p.home + "'");
     }
 };
 
@@ -77,9 +59,9 @@ bool greyish(const unsigned char* c) {
 // panel chooses granite and a right click opens the granite panel, whose
 // colour swatch opens its colour panel.
 TEST(PanelsSession, MaterialEditorEditsTheMaterialAndRendersItsSwatch) {
-    if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
     Session s;
-    ASSERT_TRUE(s.start()) << s.m.err();
+    ASSERT_NO_FATAL_FAILURE(s.start());
     const Probe& p = s.p;
     (void)p.ask("5 48\n");
     ASSERT_EQ(p.dock("ColPickPanel"), -66);
@@ -206,9 +188,9 @@ TEST(PanelsSession, MaterialEditorEditsTheMaterialAndRendersItsSwatch) {
 // file-name button opens its New/Load/Save/Save As menu; New empties the
 // library (after the question about its unsaved entry).
 TEST(PanelsSession, PanelsShowHelpAndTakeClicksAndTheLibraryMenuOpens) {
-    if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
     Session s;
-    ASSERT_TRUE(s.start()) << s.m.err();
+    ASSERT_NO_FATAL_FAILURE(s.start());
     const Probe& p = s.p;
     enum Act { kClick, kType, kDrag };
     const struct {
@@ -315,9 +297,9 @@ TEST(PanelsSession, PanelsShowHelpAndTakeClicksAndTheLibraryMenuOpens) {
 // Return it applies both. The key-capture window of "Find Key's Function"
 // takes Shift+F1 as 0x70 | 0x200.
 TEST(PanelsSession, OptionDialogAppliesOnOkAndTheKeyCaptureTakesAKey) {
-    if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
     Session s;
-    ASSERT_TRUE(s.start()) << s.m.err();
+    ASSERT_NO_FATAL_FAILURE(s.start());
     const Probe& p = s.p;
     const long quality = p.value(145), options = p.value(446);
     for (const char* key : {"Escape", "Return"}) {

@@ -17,30 +17,20 @@
 
 namespace {
 
-bool toolsInstalled() {
-    return xvfbInstalled() && testFileExists("/usr/bin/xdotool") &&
-           testFileExists("/usr/bin/xwd") && testFileExists("/usr/bin/convert");
-}
-
 TEST(PluginsSession, APluginChosenInThePanelFiltersTheRenderIntoTheView) {
-    if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
-    Xvfb x;
-    ASSERT_TRUE(x.start(1280, 1024));
-    Probe p{makeHome()};
-    Modeler m;
-    ASSERT_TRUE(m.start(x.display, p.home, VLX_COMMAND_PROBE, VLX_FIXTURES "/cube.scn"));
-    Display* d = XOpenDisplay(x.display.c_str());
-    ASSERT_NE(d, nullptr);
-    ASSERT_NE(waitForWindow(d, "Voxlane3", 20000), 0u) << m.err();
-    ASSERT_NE(waitForWindow(d, "Perspective", 5000), 0u);
-    const std::string xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
+    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    ModelerSession s;
+    s.stopSignal = SIGKILL;
+    ASSERT_NO_FATAL_FAILURE(s.open(VLX_FIXTURES "/cube.scn", 1280, 1024));
+    const Probe& p = s.p;
+    Display* const d = s.d;
 
     // The panel's first list asks for the folder: a plug-in file is named.
     ASSERT_TRUE(p.send("319 1\n"));
     ASSERT_NE(waitForWindow(d, "Select a Filter Plug-in from your Plug-in directory", 10000), 0u)
-        << m.err();
-    ASSERT_EQ(run(xdo + "type '" + std::string(VLX_PLUGIN_DIALOG_DIR) + "/invertdialog.8bf'"), 0);
-    ASSERT_EQ(run(xdo + "key Return"), 0);
+        << s.m.err();
+    ASSERT_EQ(s.act("type '" + std::string(VLX_PLUGIN_DIALOG_DIR) + "/invertdialog.8bf'"), 0);
+    ASSERT_EQ(s.act("key Return"), 0);
 
     // Slot 1's list is the topmost one of the panel.
     Probe::Control list;
@@ -50,12 +40,12 @@ TEST(PluginsSession, APluginChosenInThePanelFiltersTheRenderIntoTheView) {
             if (c.kind == 'C' && (list.kind == 0 || c.y0 < list.y0)) list = c;
         return list.kind == 'C';
     }));
-    ASSERT_EQ(run(xdo + "sleep 0.5 mousemove" + pt(list.cx() + 6, list.cy()) + " click 1"), 0);
-    ASSERT_EQ(run(xdo + "sleep 0.5 key Down sleep 0.3 key Return"), 0);
+    ASSERT_EQ(s.act("sleep 0.5 mousemove" + pt(list.cx() + 6, list.cy()) + " click 1"), 0);
+    ASSERT_EQ(s.act("sleep 0.5 key Down sleep 0.3 key Return"), 0);
     // The plug-in's own dialog, answered with OK.
-    ASSERT_NE(waitForWindow(d, "Invert Dialog", 10000), 0u) << m.err();
-    ASSERT_EQ(run(xdo + "key Return"), 0);
-    ASSERT_TRUE(waitUntil([&] { return p.value(320) == 1; })) << m.err();
+    ASSERT_NE(waitForWindow(d, "Invert Dialog", 10000), 0u) << s.m.err();
+    ASSERT_EQ(s.act("key Return"), 0);
+    ASSERT_TRUE(waitUntil([&] { return p.value(320) == 1; })) << s.m.err();
 
     // Plug-ins on, and the scene rendered into view 1.
     const long settings = p.value(0);
@@ -64,12 +54,10 @@ TEST(PluginsSession, APluginChosenInThePanelFiltersTheRenderIntoTheView) {
     // The cube scene's blue background (20, 40, 160) comes out inverted.
     ScreenShot shot;
     ASSERT_TRUE(waitUntil([&] {
-        if (!shot.take(x.display, "modeler_plugin_invert.png")) return false;
+        if (!shot.take(s.x.display, "modeler_plugin_invert.png")) return false;
         const unsigned char* c = &shot.rgb[(size_t(200) * shot.width + 900) * 3];
         return c[0] == 235 && c[1] == 215 && c[2] == 95;
-    }, 60000)) << m.err();  // the render is slow on a loaded machine
-    XCloseDisplay(d);
-    run("rm -rf '" + p.home + "'");
+    }, 60000)) << s.m.err();  // the render is slow on a loaded machine
 }
 
 }  // namespace

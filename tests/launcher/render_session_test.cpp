@@ -19,26 +19,11 @@
 namespace {
 
 bool toolsInstalled() {
-    return xvfbInstalled() && testFileExists("/usr/bin/xdotool") &&
-           testFileExists("/usr/bin/xwd") && testFileExists("/usr/bin/convert") &&
-           testFileExists("/usr/bin/ffmpeg");
+    return sessionToolsInstalled() && testFileExists("/usr/bin/ffmpeg");
 }
 
-struct Session {
-    Xvfb x;
-    Probe p{makeHome()};
-    Modeler m;
-    Display* d = nullptr;
-    std::string xdo;
-    bool start() {
-        if (!x.start() || !m.start(x.display, p.home, VLX_COMMAND_PROBE)) return false;
-        d = XOpenDisplay(x.display.c_str());
-        if (!d || !waitForWindow(d, "Voxlane3", 20000) || !waitForWindow(d, "Perspective", 5000))
-            return false;
-        xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
-        return true;
-    }
-    int act(const std::string& what) const { return run(xdo + what); }
+struct Session : ModelerSession {
+    Session() { stopSignal = SIGKILL; }
     // Runs a command that opens a dialog of its own loop; true once the
     // dialog is up.
     bool openDialog(const std::string& lines) const {
@@ -49,10 +34,6 @@ struct Session {
     }
     bool commandDone() const {
         return waitUntil([&] { return testFileExists(p.home + "/commands.done"); }, 20000);
-    }
-    ~Session() {
-        if (d) XCloseDisplay(d);
-        run("rm -rf '" + p.home + "'");
     }
 };
 
@@ -83,7 +64,7 @@ std::vector<unsigned char> upright(const std::string& file, int w, int h) {
 TEST(RenderSession, RenderToFileThroughItsDialogAndARegionDraggedIntoTheView) {
     if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd, ImageMagick or ffmpeg is missing";
     Session s;
-    ASSERT_TRUE(s.start()) << s.m.err();
+    ASSERT_NO_FATAL_FAILURE(s.open());
     const Probe& p = s.p;
     (void)p.ask("102 1\n");  // a sphere in the middle of the view
 
@@ -168,7 +149,7 @@ TEST(RenderSession, RenderToFileThroughItsDialogAndARegionDraggedIntoTheView) {
 TEST(RenderSession, ThePlayerOpensAFileThroughItsDialogAndPlaysIt) {
     if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd, ImageMagick or ffmpeg is missing";
     Session s;
-    ASSERT_TRUE(s.start()) << s.m.err();
+    ASSERT_NO_FATAL_FAILURE(s.open());
     const Probe& p = s.p;
     const std::string clip = p.home + "/clip.avi";
     ASSERT_EQ(run("ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=30 -frames:v 90 "

@@ -17,81 +17,31 @@
 
 namespace {
 
-bool toolsInstalled() {
-    return xvfbInstalled() && testFileExists("/usr/bin/xdotool") &&
-           testFileExists("/usr/bin/xwd") && testFileExists("/usr/bin/convert");
-}
-
-struct Area {
-    long x0, y0, x1, y1;
-    long width() const { return x1 - x0; }
-};
-
-// The window's rectangle on the screen.
-Area screenArea(Display* d, Window w) {
-    XWindowAttributes a;
-    Window child;
-    int x = 0, y = 0;
-    if (!XGetWindowAttributes(d, w, &a) ||
-        !XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child))
-        return {0, 0, 0, 0};
-    return {x, y, x + a.width, y + a.height};
-}
-
-// The box of the pixels of one colour inside the area.
-Area colourBox(const ScreenShot& shot, const Area& in, const unsigned char* rgb) {
-    Area box{in.x1, in.y1, in.x0, in.y0};
-    for (long y = in.y0; y < in.y1; ++y)
-        for (long x = in.x0; x < in.x1; ++x)
-            if (std::memcmp(shot.at(x, y), rgb, 3) == 0) {
-                box.x0 = std::min(box.x0, x), box.y0 = std::min(box.y0, y);
-                box.x1 = std::max(box.x1, x + 1), box.y1 = std::max(box.y1, y + 1);
-            }
-    return box;
-}
-
 // The wire colours of a metaball surface and of the current object.
 constexpr unsigned char kSurface[3] = {255, 204, 153};
 constexpr unsigned char kCurrent[3] = {255, 255, 255};
 
-class SpecialSession : public ::testing::Test {
+class SpecialSession : public ::testing::Test, protected ModelerSession {
   protected:
     void open(const std::string& scene) {
-        ASSERT_TRUE(x.start(1280, 1024));
-        ASSERT_TRUE(m.start(x.display, p.home, VLX_COMMAND_PROBE, scene));
-        d = XOpenDisplay(x.display.c_str());
-        ASSERT_NE(d, nullptr);
-        ASSERT_NE(waitForWindow(d, "Voxlane3", 20000), 0u) << m.err();
-        view = waitForWindow(d, "Perspective", 5000);
-        ASSERT_NE(view, 0u);
-        area = screenArea(d, view);
+        ASSERT_NO_FATAL_FAILURE(ModelerSession::open(scene, 1280, 1024));
+        area = areaOf(r);
         ASSERT_GT(area.width(), 100);
-    }
-    void TearDown() override {
-        if (d) XCloseDisplay(d);
-        if (m.pid > 0) testStop(m.pid, SIGTERM);
-        run("rm -rf '" + p.home + "'");
     }
     // A left-button drag in the view from its centre by (dx, dy), in steps.
     void drag(long dx, long dy) {
         const long cx = (area.x0 + area.x1) / 2, cy = (area.y0 + area.y1) / 2;
-        std::string cmd = xdo() + "mousemove" + pt(cx, cy) + " sleep 0.3 mousedown 1";
+        std::string cmd = xdo + "mousemove" + pt(cx, cy) + " sleep 0.3 mousedown 1";
         for (int k = 1; k <= 10; ++k)
             cmd += " sleep 0.1 mousemove" + pt(cx + dx * k / 10, cy + dy * k / 10);
         cmd += " sleep 0.3 mouseup 1";
         ASSERT_EQ(run(cmd), 0);
     }
-    std::string xdo() const { return "DISPLAY=" + x.display + " /usr/bin/xdotool "; }
-    Xvfb x;
-    Probe p{makeHome()};
-    Modeler m;
-    Display* d = nullptr;
-    Window view = 0;
     Area area{};
 };
 
 TEST_F(SpecialSession, TheMetaballSurfaceFollowsADraggedPrimitive) {
-    if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
     open("");
     // Surface on move at resolution 20; two spheres side by side, the second
     // current, and the metaball move mode.
@@ -123,7 +73,7 @@ TEST_F(SpecialSession, TheMetaballSurfaceFollowsADraggedPrimitive) {
 }
 
 TEST_F(SpecialSession, APlastiFormPushBulgesTheSurface) {
-    if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
     open(VLX_FIXTURES "/cube.scn");
     // The cube in the middle of the view made current by a click; on a busy
     // machine a click that comes before the view takes input is lost, so it
@@ -131,18 +81,10 @@ TEST_F(SpecialSession, APlastiFormPushBulgesTheSurface) {
     const long cx = (area.x0 + area.x1) / 2, cy = (area.y0 + area.y1) / 2;
     const Area middle{cx - 200, cy - 200, cx + 200, cy + 200};
     ScreenShot picked;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            (void)run(xdo() + "mousemove" + pt(cx, cy) + " click 1");
-            return waitUntil(
-                [&] {
-                    return picked.take(x.display, "modeler_plasti_picked.png") &&
-                           colourBox(picked, middle, kCurrent).width() > 40;
-                },
-                3000);
-        },
-        30000))
-        << m.err();
+    ASSERT_TRUE(clickUntil(cx, cy, [&] {
+        return picked.take(x.display, "modeler_plasti_picked.png") &&
+               colourBox(picked, middle, kCurrent).width() > 40;
+    })) << m.err();
     // All its faces into a PlastiForm surface with the sphere tool, solved
     // on move with the tool active; the tool is current in the tool move mode.
     (void)p.ask("565 2\n561 1\n559 2\n560 1\n");

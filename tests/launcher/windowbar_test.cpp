@@ -60,31 +60,12 @@ bool toolsInstalled() {
 }
 
 // The probe's modeler on a display of its own, its frame found.
-struct Session {
-    Xvfb x;
-    Probe p{makeHome()};
-    Modeler m;
-    Display* d = nullptr;
-    Window frame = 0;
-    std::string xdo;
-    bool start() {
-        if (!x.start() || !m.start(x.display, p.home, VLX_COMMAND_PROBE)) return false;
-        d = XOpenDisplay(x.display.c_str());
-        if (!d || !(frame = waitForWindow(d, "Voxlane3", 20000)) ||
-            !waitForWindow(d, "Perspective", 5000))
-            return false;
-        xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
-        return true;
-    }
-    int act(const std::string& what) const { return run(xdo + what); }
+struct Session : ModelerSession {
+    Session() { stopSignal = SIGKILL; }
     XWindowAttributes frameNow() const {
         XWindowAttributes a = {};
         XGetWindowAttributes(d, frame, &a);
         return a;
-    }
-    ~Session() {
-        if (d) XCloseDisplay(d);
-        run("rm -rf '" + p.home + "'");
     }
 };
 
@@ -102,7 +83,7 @@ Window newAmong(Display* d, const std::vector<Window>& before, Window not2, XWin
 TEST(WindowBar, ItsMenusOpenPassAlongTheRowAndRunTheirCommands) {
     if (!toolsInstalled()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
     Session s;
-    ASSERT_TRUE(s.start()) << s.m.err();
+    ASSERT_NO_FATAL_FAILURE(s.open());
     const Bar bar = windowBar(s.p);
     ASSERT_EQ(bar.titles.size(), 4u);
     const long groups = s.p.value(35);
@@ -152,7 +133,7 @@ TEST(WindowBar, ItsMenusOpenPassAlongTheRowAndRunTheirCommands) {
 TEST(WindowBar, MaximiseRestoresAndMaximisesAndCloseEndsTheProgram) {
     if (!toolsInstalled()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
     Session s;
-    ASSERT_TRUE(s.start()) << s.m.err();
+    ASSERT_NO_FATAL_FAILURE(s.open());
     const int full = s.frameNow().width;
     const std::vector<Window> before = topWindows(s.d);
 
@@ -181,7 +162,7 @@ TEST(WindowBar, MaximiseRestoresAndMaximisesAndCloseEndsTheProgram) {
 TEST(WindowBar, MinimiseHidesTheFrame) {
     if (!toolsInstalled()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
     Session s;
-    ASSERT_TRUE(s.start()) << s.m.err();
+    ASSERT_NO_FATAL_FAILURE(s.open());
     const Bar bar = windowBar(s.p);
     ASSERT_GT(bar.buttons.x1, bar.buttons.x0);
     ASSERT_EQ(s.act("mousemove" + pt(bar.minimise(), bar.buttons.cy()) + " click 1"), 0);
