@@ -623,13 +623,31 @@ int32_t remainingZeros(VertexVertex& w) {
         bool bisector = mine == 0 ? (c.flags & kCornerSecondHalf) : (c.flags & kCornerFirstHalf);
         if (bisector) continue;
         const Polyhedron* m = w.ops[side];
-        // The half-edge of e that leaves its far end: the contact there reads
-        // the label for the corner it starts.
-        uint32_t otherHalf = mine == 0 ? twin(m, c.half) : meshHalfEdges(m)[c.half].prev;
         const Corner& oc = w.corners[1 - side][side == 0 ? q.j : q.i];
         const Polyhedron* on = w.ops[1 - side];
         uint32_t l = meshHalfEdges(on)[oc.half].loop;
         uint32_t face = meshLoops(on)[l].outer ? meshLoops(on)[l].outer : l;
+        // The contact at e's far end, settled first, labelled e the other way:
+        // the crossing runs on the other side of e, in the corner across it,
+        // which takes the pair.
+        uint32_t ownHalf = mine == 0 ? c.half : twin(m, meshHalfEdges(m)[c.half].prev);
+        int32_t given = boolFindCornerLabel(side, ownHalf, face);
+        if (given != 0 && given != q.s[z]) {
+            auto n = static_cast<int32_t>(w.count[side]);
+            int32_t cur = side == 0 ? q.i : q.j;
+            int32_t across = mine == 0 ? (cur - 1 + n) % n : (cur + 1) % n;
+            q.s[2 * side + (mine == 0 ? 1 : 0)] = given;
+            q.s[2 * side + (mine == 0 ? 0 : 1)] = edgeSide(w.corners[side][across], mine != 0, oc);
+            if (side == 0)
+                q.i = across;
+            else
+                q.j = across;
+            if (q.s[2 * side] == q.s[2 * side + 1]) q.active = false;
+            continue;
+        }
+        // The half-edge of e that leaves its far end: the contact there reads
+        // the label for the corner it starts.
+        uint32_t otherHalf = mine == 0 ? twin(m, c.half) : meshHalfEdges(m)[c.half].prev;
         int32_t have = boolFindCornerLabel(side, otherHalf, face);
         if (have == 0) {
             if (boolSetCornerLabel(side, otherHalf, face, q.s[z]) < 0) return -2;

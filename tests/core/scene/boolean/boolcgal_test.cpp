@@ -225,6 +225,10 @@ TEST(BoolEngineAgainstCgal, EdgesLyingInTheOtherSurfaceBetweenContacts) {
         // The far end is the vertex a slit at the other contact made.
         {156, {-0.207590073f, 0.0528721288f, -0.0931657702f}, 0.0001f, 0},
         {196, {0.050383918f, 0.0590327121f, -0.235543206f}, 0.00003f, 0},
+        // An edge in the other surface between two coincident pairs: the
+        // second pair follows the label the first gave it.
+        {94, {0.0748479366f, 0.497152716f, -0.104985148f}, 0.0005f, 0},
+        {106, {0.805338442f, 1.3257004f, 0.8145262f}, 0.00003f, 2},
         // A seam ring with edges shorter than the tolerance: its points
         // match several corners of the other copy.
         {144, {0.81288439f, -0.0800742283f, 1.57341254f}, 0.0001f, 0},
