@@ -24,6 +24,7 @@
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
 #include "tests/common/xvfb.h"
+#include "tests/launcher/scenefile.h"
 #include "tests/launcher/session.h"
 
 namespace {
@@ -31,22 +32,21 @@ namespace {
 // same size moved by one unit along each axis, so that they share a
 // corner's worth of space; the block is the scene's current object.
 bool writeScene(const std::string& path) {
-    svResetAll();
-    if (atomTableInit() < 0) return false;
-    void* s = nullptr;
-    if (sceneCreate(&s) < 0) return false;
-    Polyhedron* block = primCreateCube(1, 2, 2, 2);
-    Polyhedron* drill = primCreateCube(1, 2, 2, 2);
-    if (!block || !drill) return false;
-    for (uint32_t v = 0; v < drill->vertexCount; ++v)
-        for (int i = 0; i < 3; ++i) drill->vertices[3 * v + i] += 1;
-    (void)nodeSetName(block, "Block", 1);
-    (void)nodeSetName(drill, "Drill", 1);
-    if (sceneInsert(s, block, 1) < 0 || sceneInsert(s, drill, 1) < 0) return false;
-    const bool ok = objfileSaveScene(s, path.c_str(), 1) == 0;
-    (void)nodeDeleteTree(s);
     // The block named as the scene's selection.
-    return ok && selectInFile(path, "Block");
+    return writeSceneFile(
+        path,
+        [&](void* s) {
+            Polyhedron* block = primCreateCube(1, 2, 2, 2);
+            Polyhedron* drill = primCreateCube(1, 2, 2, 2);
+            if (!block || !drill) return false;
+            for (uint32_t v = 0; v < drill->vertexCount; ++v)
+                for (int i = 0; i < 3; ++i) drill->vertices[3 * v + i] += 1;
+            (void)nodeSetName(block, "Block", 1);
+            (void)nodeSetName(drill, "Drill", 1);
+            if (sceneInsert(s, block, 1) < 0 || sceneInsert(s, drill, 1) < 0) return false;
+            return true;
+        },
+        "Block");
 }
 
 // Pixels of the view's inner part that pass the test.
@@ -73,7 +73,8 @@ std::vector<std::pair<int, int>> candidates(const Rect& r) {
 }  // namespace
 
 TEST(BooleanSession, SubtractionNotchesTheCurrentCubeAndUndoBringsBothBack) {
-    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    if (!sessionToolsInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
     ModelerSession s;
     const Probe& p = s.p;
     const std::string scene = p.home + "/cubes.scn";

@@ -33,23 +33,23 @@
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
 #include "tests/common/xvfb.h"
+#include "tests/launcher/scenefile.h"
 #include "tests/launcher/session.h"
 
 namespace {
 // Cube "Box" (2 units, under the view's centre), the scene's current object.
 bool writeScene(const std::string& path) {
-    svResetAll();
-    if (atomTableInit() < 0) return false;
-    void* s = nullptr;
-    if (sceneCreate(&s) < 0) return false;
-    Polyhedron* box = primCreateCube(1, 2, 2, 2);
-    if (!box) return false;
-    (void)nodeSetName(box, "Box", 1);
-    if (sceneInsert(s, box, 1) < 0) return false;
-    const bool ok = objfileSaveScene(s, path.c_str(), 1) == 0;
-    (void)nodeDeleteTree(s);
     // The box named as the scene's selection.
-    return ok && selectInFile(path, "Box");
+    return writeSceneFile(
+        path,
+        [&](void* s) {
+            Polyhedron* box = primCreateCube(1, 2, 2, 2);
+            if (!box) return false;
+            (void)nodeSetName(box, "Box", 1);
+            if (sceneInsert(s, box, 1) < 0) return false;
+            return true;
+        },
+        "Box");
 }
 
 // The box as a saved scene holds it: its vertices and its dimensions'
@@ -122,7 +122,8 @@ struct Session : ModelerSession {
 }  // namespace
 
 TEST(DeformSession, ADraggedControlPointMovesItsCornerOfTheCube) {
-    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    if (!sessionToolsInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
     Session s;
     ASSERT_NO_FATAL_FAILURE(s.openBox());
     const Saved rest = readBack(s.scene);
@@ -219,7 +220,8 @@ std::vector<std::pair<long, long>> outlineCorners(const ScreenShot& s, const Rec
 }  // namespace
 
 TEST(DeformSession, ADimensionBetweenTwoCornersShowsItsLabel) {
-    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    if (!sessionToolsInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
     Session s;
     ASSERT_NO_FATAL_FAILURE(s.openBox());
     ScreenShot before, started, measured, relabelled;

@@ -1,9 +1,8 @@
 // A skeleton in the real modeler on its own Xvfb display: two boxes joined
 // by a hinge, the lower one nailed, the pair's group current; the upper box
-// dragged sideways with xdotool in the object tool's move mode turns about the hinge while the nailed box
-// stays, and the scene saved by the program (state 1 = 1024) holds the
-// joint's new angle. Screenshots go to tests/artifacts
-// (modeler_ik_before.png, modeler_ik_turned.png).
+// dragged sideways with xdotool in the object tool's move mode turns about the hinge while the
+// nailed box stays, and the scene saved by the program (state 1 = 1024) holds the joint's new
+// angle. Screenshots go to tests/artifacts (modeler_ik_before.png, modeler_ik_turned.png).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -24,6 +23,7 @@
 #include "core/sim/skeleton.h"
 #include "tests/core/sim/skelfixture.h"
 #include "tests/common/xvfb.h"
+#include "tests/launcher/scenefile.h"
 #include "tests/launcher/session.h"
 
 namespace {
@@ -35,19 +35,18 @@ const float kHingeAxis[1][3] = {{0, 1, 0}};
 // Group "Arm": box "Base" at the origin (nailed), box "Link" a unit above,
 // the hinge between them at z = 0.5; the group is the scene's selection.
 bool writeScene(const std::string& path) {
-    svResetAll();
-    if (atomTableInit() < 0) return false;
-    void* s = nullptr;
-    if (sceneCreate(&s) < 0) return false;
-    Chain c = makeChain(1, kHingeAxis);
-    (void)nodeSetName(c.g, "Arm", 1);
-    (void)nodeSetName(c.objs[0], "Base", 1);
-    (void)nodeSetName(c.objs[1], "Link", 1);
-    (void)nodeSetName(c.joints[0], "Hinge", 1);
-    if (sceneInsert(s, c.g, 1) < 0) return false;
-    const bool ok = objfileSaveScene(s, path.c_str(), 1) == 0;
-    (void)nodeDeleteTree(s);
-    return ok && selectInFile(path, "Arm");
+    return writeSceneFile(
+        path,
+        [&](void* s) {
+            Chain c = makeChain(1, kHingeAxis);
+            (void)nodeSetName(c.g, "Arm", 1);
+            (void)nodeSetName(c.objs[0], "Base", 1);
+            (void)nodeSetName(c.objs[1], "Link", 1);
+            (void)nodeSetName(c.joints[0], "Hinge", 1);
+            if (sceneInsert(s, c.g, 1) < 0) return false;
+            return true;
+        },
+        "Arm");
 }
 
 // The scene as the program saved it: the hinge's angle and the two boxes'
@@ -97,7 +96,8 @@ Pixels whiteOf(const ScreenShot& s, const Rect& r) {
 }  // namespace
 
 TEST(IkSession, TheDraggedBoxTurnsAboutTheHingeAndTheSavedJointKeepsTheAngle) {
-    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    if (!sessionToolsInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
     ModelerSession s;
     const Probe& p = s.p;
     const std::string scene = p.home + "/arm.scn";
@@ -143,7 +143,8 @@ TEST(IkSession, TheDraggedBoxTurnsAboutTheHingeAndTheSavedJointKeepsTheAngle) {
     });
     ASSERT_TRUE(end.ok) << "the saved scene holds the arm (" << was << " bytes before)";
     EXPECT_GT(std::fabs(end.angle), 0.1f) << "the hinge turned: " << end.angle;
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(end.base[k], start.base[k], 1e-4) << "the nailed box stays";
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(end.base[k], start.base[k], 1e-4) << "the nailed box stays";
     // The link turned about the hinge: its origin keeps its distance to
     // the hinge (0.5) and lies off the vertical by the joint's angle.
     const float dx = end.link[0], dz = end.link[2] - 0.5f;

@@ -24,31 +24,31 @@
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
 #include "tests/common/xvfb.h"
+#include "tests/launcher/scenefile.h"
 #include "tests/launcher/session.h"
 
 namespace {
 // Cube "Left" (2 units, current) and cube "Right" of the same size beside
 // it, a unit apart; with cubes false an empty scene.
 bool writeScene(const std::string& path, bool cubes) {
-    svResetAll();
-    if (atomTableInit() < 0) return false;
-    void* s = nullptr;
-    if (sceneCreate(&s) < 0) return false;
-    if (cubes) {
-        Polyhedron* left = primCreateCube(1, 2, 2, 2);
-        Polyhedron* right = primCreateCube(1, 2, 2, 2);
-        if (!left || !right) return false;
-        for (uint32_t v = 0; v < left->vertexCount; ++v) {
-            left->vertices[3 * v] -= 1.5f;
-            right->vertices[3 * v] += 1.5f;
-        }
-        (void)nodeSetName(left, "Left", 1);
-        (void)nodeSetName(right, "Right", 1);
-        if (sceneInsert(s, left, 1) < 0 || sceneInsert(s, right, 1) < 0) return false;
-    }
-    const bool ok = objfileSaveScene(s, path.c_str(), 1) == 0;
-    (void)nodeDeleteTree(s);
-    return ok && (!cubes || selectInFile(path, "Left"));
+    return writeSceneFile(
+        path,
+        [&](void* s) {
+            if (cubes) {
+                Polyhedron* left = primCreateCube(1, 2, 2, 2);
+                Polyhedron* right = primCreateCube(1, 2, 2, 2);
+                if (!left || !right) return false;
+                for (uint32_t v = 0; v < left->vertexCount; ++v) {
+                    left->vertices[3 * v] -= 1.5f;
+                    right->vertices[3 * v] += 1.5f;
+                }
+                (void)nodeSetName(left, "Left", 1);
+                (void)nodeSetName(right, "Right", 1);
+                if (sceneInsert(s, left, 1) < 0 || sceneInsert(s, right, 1) < 0) return false;
+            }
+            return true;
+        },
+        cubes ? "Left" : "");
 }
 
 // Pixels of the view's inner part, above the panels docked along its
@@ -91,7 +91,8 @@ struct Session : ModelerSession {
 }  // namespace
 
 TEST(ObjectCommandSession, GluedCubesErasedAndBroughtBackByUndo) {
-    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    if (!sessionToolsInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
     Session s;
     ASSERT_NO_FATAL_FAILURE(s.openScene(true));
     // Undo by disk on (settings bit 64): an erase keeps the object for Undo.
@@ -135,7 +136,8 @@ TEST(ObjectCommandSession, GluedCubesErasedAndBroughtBackByUndo) {
 }
 
 TEST(ObjectCommandSession, TheTextToolTypesTwoGlyphs) {
-    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    if (!sessionToolsInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
     Session s;
     ASSERT_NO_FATAL_FAILURE(s.openScene(false));
     ScreenShot empty, one, two;
@@ -146,12 +148,14 @@ TEST(ObjectCommandSession, TheTextToolTypesTwoGlyphs) {
     const std::string focus = "windowfocus --sync " + std::to_string(s.view) + " ";
     ASSERT_EQ(s.act(focus + "type H"), 0);
     EXPECT_TRUE(waitUntil(
-        [&] { return one.take(s.x.display, "modeler_text_one.png") && white(one, s.r) > 50; }, 10000))
+        [&] { return one.take(s.x.display, "modeler_text_one.png") && white(one, s.r) > 50; },
+        10000))
         << "the first glyph is drawn";
     ASSERT_EQ(s.act(focus + "type i"), 0);
     EXPECT_TRUE(waitUntil(
         [&] {
-            return two.take(s.x.display, "modeler_text_two.png") && white(two, s.r) > white(one, s.r) + 20;
+            return two.take(s.x.display, "modeler_text_two.png") &&
+                   white(two, s.r) > white(one, s.r) + 20;
         },
         10000))
         << "the second glyph is drawn beside the first";

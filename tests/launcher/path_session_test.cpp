@@ -2,8 +2,8 @@
 // current, the path tool chosen (state 36 = 2048), three points clicked
 // into the view with xdotool, then the last point dragged in point mode.
 // Drawn whole (the frame dots switched on), the curve and its key markers
-// show where the clicks fell, and the drag moves the curve. Screenshots go to tests/artifacts (modeler_path_before,
-// modeler_path_points, modeler_path_dragged).
+// show where the clicks fell, and the drag moves the curve. Screenshots go to tests/artifacts
+// (modeler_path_before, modeler_path_points, modeler_path_dragged).
 #include <gtest/gtest.h>
 
 #include "core/base/atom.h"
@@ -14,25 +14,23 @@
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
 #include "tests/common/xvfb.h"
+#include "tests/launcher/scenefile.h"
 #include "tests/launcher/session.h"
 
 namespace {
 bool writeScene(const std::string& path) {
-    svResetAll();
-    if (atomTableInit() < 0) return false;
-    void* s = nullptr;
-    if (sceneCreate(&s) < 0) return false;
-    Polyhedron* box = primCreateCube(1, 1, 1, 1);
-    if (!box || sceneInsert(s, box, 1) < 0) return false;
-    const bool ok = objfileSaveScene(s, path.c_str(), 1) == 0;
-    (void)nodeDeleteTree(s);
-    return ok;
+    return writeSceneFile(path, [&](void* s) {
+        Polyhedron* box = primCreateCube(1, 1, 1, 1);
+        if (!box || sceneInsert(s, box, 1) < 0) return false;
+        return true;
+    });
 }
 
 }  // namespace
 
 TEST(PathSession, ClickedPointsMakeACurveAndADraggedPointMovesIt) {
-    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    if (!sessionToolsInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
     ModelerSession s;
     const Probe& p = s.p;
     const std::string scene = p.home + "/cube.scn";
@@ -77,8 +75,8 @@ TEST(PathSession, ClickedPointsMakeACurveAndADraggedPointMovesIt) {
     // Pauses between the steps: a loaded machine may still be entering its
     // drag loop when the next event arrives.
     ASSERT_EQ(s.act("mousemove" + pt(px[2], py[2]) + " mousedown 1 sleep 0.3 mousemove" +
-                  pt(px[2] + 20, py[2]) + " sleep 0.3 mousemove" + pt(px[2] + 40, py[2] + 10) +
-                  " sleep 0.3 mouseup 1"),
+                    pt(px[2] + 20, py[2]) + " sleep 0.3 mousemove" + pt(px[2] + 40, py[2] + 10) +
+                    " sleep 0.3 mouseup 1"),
               0);
     (void)p.value(314);
     (void)p.ask("57 16\n57 16\n");  // drawn whole again, the frame dots shown as before

@@ -16,20 +16,17 @@
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
 #include "tests/common/xvfb.h"
+#include "tests/launcher/scenefile.h"
 #include "tests/launcher/session.h"
 
 namespace {
 
 bool writeScene(const std::string& path) {
-    svResetAll();
-    if (atomTableInit() < 0) return false;
-    void* s = nullptr;
-    if (sceneCreate(&s) < 0) return false;
-    Polyhedron* box = primCreateCube(1, 2, 2, 2);
-    if (!box || sceneInsert(s, box, 1) < 0) return false;
-    const bool ok = objfileSaveScene(s, path.c_str(), 1) == 0;
-    (void)nodeDeleteTree(s);
-    return ok;
+    return writeSceneFile(path, [&](void* s) {
+        Polyhedron* box = primCreateCube(1, 2, 2, 2);
+        if (!box || sceneInsert(s, box, 1) < 0) return false;
+        return true;
+    });
 }
 
 // True once the popup's list is gone. A face operation chosen before any
@@ -91,7 +88,8 @@ struct FaceSession : ModelerSession {
 }  // namespace
 
 TEST(PeditSession, AFaceClickedWithThePointEditToolIsDrawnSelected) {
-    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    if (!sessionToolsInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
     FaceSession s;
     ASSERT_NO_FATAL_FAILURE(s.openCube());
     const Probe& p = s.p;
@@ -125,7 +123,8 @@ TEST(PeditSession, AFaceClickedWithThePointEditToolIsDrawnSelected) {
     };
     EXPECT_EQ(green(before), 0);
     EXPECT_TRUE(waitUntil(
-        [&] { return after.take(s.x.display, "modeler_pedit_face.png") && green(after) > 100; }, 10000))
+        [&] { return after.take(s.x.display, "modeler_pedit_face.png") && green(after) > 100; },
+        10000))
         << "the selected face is drawn: " << green(after);
     // With a plain group of faces the help offers Shift and Ctrl.
     EXPECT_EQ(p.help(), "Pick Face and/or Move it. Use SHIFT or CTRL key to add selection.");
@@ -135,7 +134,8 @@ TEST(PeditSession, AFaceClickedWithThePointEditToolIsDrawnSelected) {
 // popup: each operation keeps its mode only when it made its stages, and the
 // view shows the swept and tipped cube (tests/artifacts/modeler_pedit_swept.png).
 TEST(PeditSession, AFaceSweptTwiceAndTippedThroughThePopup) {
-    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    if (!sessionToolsInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
     FaceSession s;
     ASSERT_NO_FATAL_FAILURE(s.pickFace());
     // The item after Faces is Sweep (0x20), chosen twice; the next is Tip.
@@ -156,7 +156,8 @@ TEST(PeditSession, AFaceSweptTwiceAndTippedThroughThePopup) {
 // again it carries the lathe out and goes back to Sweep, the view showing
 // the lathed solid (tests/artifacts/modeler_pedit_lathed.png).
 TEST(PeditSession, AFaceLathedThroughThePopup) {
-    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    if (!sessionToolsInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
     FaceSession s;
     ASSERT_NO_FATAL_FAILURE(s.pickFace());
     // Lathe (0x80) is on the strip's other point-edit popup.

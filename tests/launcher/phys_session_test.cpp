@@ -30,6 +30,7 @@
 #include "core/scene/poly/polyh.h"
 #include "core/scene/poly/prim.h"
 #include "tests/common/xvfb.h"
+#include "tests/launcher/scenefile.h"
 #include "tests/launcher/session.h"
 
 namespace {
@@ -61,19 +62,18 @@ struct Placed {
     float at[3];
 };
 bool writeScene(const std::string& path, const Placed& first, const Placed& second) {
-    svResetAll();
-    if (atomTableInit() < 0) return false;
-    void* s = nullptr;
-    if (sceneCreate(&s) < 0) return false;
-    for (const Placed* c : {&first, &second}) {
-        Polyhedron* p = cubeAt(c->size[0], c->size[1], c->size[2], c->at);
-        if (!p) return false;
-        (void)nodeSetName(p, c->name, 1);
-        if (sceneInsert(s, p, 1) < 0) return false;
-    }
-    const bool ok = objfileSaveScene(s, path.c_str(), 1) == 0;
-    (void)nodeDeleteTree(s);
-    return ok && selectInFile(path, first.name);
+    return writeSceneFile(
+        path,
+        [&](void* s) {
+            for (const Placed* c : {&first, &second}) {
+                Polyhedron* p = cubeAt(c->size[0], c->size[1], c->size[2], c->at);
+                if (!p) return false;
+                (void)nodeSetName(p, c->name, 1);
+                if (sceneInsert(s, p, 1) < 0) return false;
+            }
+            return true;
+        },
+        first.name);
 }
 
 // A cube of the saved scene: its box in world space.
@@ -142,7 +142,8 @@ Pixels pixelsOf(const ScreenShot& s, const Rect& r, F test, long x0 = 0, long x1
 }  // namespace
 
 TEST(PhysSession, TheRunDropsTheCubeOntoTheBlock) {
-    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    if (!sessionToolsInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
     ModelerSession s;
     const std::string scene = s.p.home + "/drop.scn";
     // The block's top at z = 2, the cube's bottom 1.5 above it.
@@ -191,7 +192,8 @@ TEST(PhysSession, TheRunDropsTheCubeOntoTheBlock) {
 }
 
 TEST(MagnetSession, TwoClicksPutTheCurrentCubeAgainstTheOther) {
-    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    if (!sessionToolsInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
     ModelerSession s;
     const std::string scene = s.p.home + "/magnet.scn";
     // "Mover" (1 unit) off to the side and above "Anchor" (2 units).

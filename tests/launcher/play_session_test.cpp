@@ -15,38 +15,36 @@
 #include "core/scene/poly/prim.h"
 #include "core/scene/xformtree.h"
 #include "tests/common/xvfb.h"
+#include "tests/launcher/scenefile.h"
 #include "tests/launcher/session.h"
 
 namespace {
 
 // A box with Move keys at 0 and 30, saved as a scene file.
 bool writeScene(const std::string& path) {
-    svResetAll();
-    if (atomTableInit() < 0) return false;
-    void* s = nullptr;
-    if (sceneCreate(&s) < 0) return false;
-    Polyhedron* box = primCreateCube(1, 2, 2, 2);
-    if (!box || sceneInsert(s, box, 1) < 0 || animCreateScriptTree(s) < 0) return false;
-    (void)svSet(48, 0x8);  // auto-key
-    for (float t : {0.0f, 30.0f}) {
-        (void)animSetActiveTime(t, 0);
-        const float v[3] = {t == 0 ? 0.0f : 6.0f, 0, 0};
-        TransformRecord r;
-        xformInit(&r);
-        xformTranslate(&r, v, nullptr);
-        (void)nodeApplyXformTree(box, &r, 3);
-        if (animAutoKey(box, 3) < 0) return false;
-    }
-    (void)animSetActiveTime(0, 0);
-    const bool ok = objfileSaveScene(s, path.c_str(), 1) == 0;
-    (void)nodeDeleteTree(s);
-    return ok;
+    return writeSceneFile(path, [&](void* s) {
+        Polyhedron* box = primCreateCube(1, 2, 2, 2);
+        if (!box || sceneInsert(s, box, 1) < 0 || animCreateScriptTree(s) < 0) return false;
+        (void)svSet(48, 0x8);  // auto-key
+        for (float t : {0.0f, 30.0f}) {
+            (void)animSetActiveTime(t, 0);
+            const float v[3] = {t == 0 ? 0.0f : 6.0f, 0, 0};
+            TransformRecord r;
+            xformInit(&r);
+            xformTranslate(&r, v, nullptr);
+            (void)nodeApplyXformTree(box, &r, 3);
+            if (animAutoKey(box, 3) < 0) return false;
+        }
+        (void)animSetActiveTime(0, 0);
+        return true;
+    });
 }
 
 }  // namespace
 
 TEST(PlaySession, PlayReachesTheLastFrameAndEscapeStopsALoop) {
-    if (!sessionToolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    if (!sessionToolsInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
     ModelerSession s;
     const Probe& p = s.p;
     const std::string scene = p.home + "/moving.scn";
