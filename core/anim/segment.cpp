@@ -414,20 +414,15 @@ AnimFrame* animSegLastFrame(AnimSegment* s) {
     return reinterpret_cast<AnimFrame*>(n);
 }
 
-// Keys are kept in ascending time, and a run or a recording keys at the
-// end. This look-up goes from the last key back; the keys within the
-// tolerance of a time are neighbours, and the first of them is the one
-// found. animSegFrameAtOrBefore, below, looks back from the last key too
-// unless a place it kept lets it go on forwards.
+// Keys normally stand in ascending time, but an insert within the
+// tolerance of a later key, or a shift that passes other keys, leaves them
+// out of order; both look-ups answer in list order, so they walk from the
+// first key. animSegFrameAtOrBefore, below, goes on from a place it kept
+// when it can.
 AnimFrame* animSegFrameAtTime(AnimSegment* s, float time) {
-    AnimFrame* found = nullptr;
-    for (AnimFrame* k = animSegLastFrame(s); k; k = keyPrev(k)) {
-        if (std::fabs(k->time - time) <= kKeyTolerance)
-            found = k;
-        else if (found || k->time < time)
-            break;
-    }
-    return found;
+    for (AnimFrame* k = animSegFirstFrame(s); k; k = keyNext(k))
+        if (std::fabs(k->time - time) <= kKeyTolerance) return k;
+    return nullptr;
 }
 
 namespace {
@@ -470,12 +465,11 @@ AnimFrame* animSegFrameAtOrBefore(AnimSegment* s, float time) {
             if (k->time > time + kKeyTolerance) break;
             found = k;
         }
-    } else if (AnimFrame* first = animSegFirstFrame(s); first && !(first->time > time + kKeyTolerance)) {
-        for (AnimFrame* k = animSegLastFrame(s); k; k = keyPrev(k))
-            if (!(k->time > time + kKeyTolerance)) {
-                found = k;
-                break;
-            }
+    } else {
+        for (AnimFrame* k = animSegFirstFrame(s); k; k = keyNext(k)) {
+            if (k->time > time + kKeyTolerance) break;
+            found = k;
+        }
     }
     if (!cursor) {
         cursor = &gCursors[gNextCursor];

@@ -34,36 +34,60 @@ TEST_F(AnimTest, KeysAreFoundWithinATenthOfAFrame) {
     animSegFree(s);
 }
 
-// The lookups start at the last key: they find the key a walk from the
-// first one finds, with keys closer together than the tolerance and times
-// at its edges.
-TEST_F(AnimTest, KeyLookupsFromTheEndFindTheFirstMatch) {
-    AnimSegment* s = segOf(kFtMove, {0, 1, 2, 2.05f, 2.15f, 2.2f, 3, 7.5f, 7.5f, 7.58f, 30});
-    const V times = {0, 1, 2, 2.05f, 2.15f, 2.2f, 3, 7.5f, 7.5f, 7.58f, 30};
-    ASSERT_EQ(timesOf(s), times);
-    auto firstAt = [&](float t) -> AnimFrame* {
+// The look-ups answer in list order as a walk from the first key does: with
+// keys closer together than the tolerance, times at its edges, and lists
+// out of order (an insert within the tolerance of a later key goes after
+// it; a shift that passes other keys is written as it stands).
+TEST_F(AnimTest, KeyLookupsAnswerInListOrder) {
+    struct Case {
+        const char* what;
+        V inserted;  // in this order, through animSegInsertFrame
+        V written;   // then every key's time written as it stands (empty: none)
+    };
+    const Case cases[] = {
+        {"ascending", {0, 1, 2, 2.05f, 2.15f, 2.2f, 3, 7.5f, 7.5f, 7.58f, 30}, {}},
+        {"inserts before a later key", {10, 9.95f, 9.91f, 9, 9.97f}, {}},
+        {"a shift past other keys", {10, 11, 12, 13, 20, 21}, {10, 11, 12, 13, 9, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AnimSegment* s = newSeg();
+        for (float t : c.inserted) {
+            AnimFrame* k = nullptr;
+            ASSERT_EQ(animFrameCreate(kFtMove, &k), 0);
+            animSegInsertFrame(s, k, t);
+        }
+        if (!c.written.empty()) {
+            auto w = c.written.begin();
+            for (AnimFrame* k = animSegFirstFrame(s); k; k = keyNext(k)) k->time = *w++;
+            animKeyTimesChanged();
+        }
+        auto firstAt = [&](float t) -> AnimFrame* {
+            for (AnimFrame* k = animSegFirstFrame(s); k; k = keyNext(k))
+                if (std::fabs(k->time - t) <= 0.1f) return k;
+            return nullptr;
+        };
+        auto atOrBefore = [&](float t) {
+            AnimFrame* found = nullptr;
+            for (AnimFrame* k = animSegFirstFrame(s); k && !(k->time > t + 0.1f); k = keyNext(k)) found = k;
+            return found;
+        };
+        V probes;
+        for (int i = -200; i <= 6400; ++i) probes.push_back(float(i) * 0.005f);
         for (AnimFrame* k = animSegFirstFrame(s); k; k = keyNext(k))
-            if (std::fabs(k->time - t) <= 0.1f) return k;
-        return nullptr;
-    };
-    auto atOrBefore = [&](float t) {
-        AnimFrame* found = nullptr;
-        for (AnimFrame* k = animSegFirstFrame(s); k && !(k->time > t + 0.1f); k = keyNext(k)) found = k;
-        return found;
-    };
-    V probes;
-    for (int i = -200; i <= 6400; ++i) probes.push_back(float(i) * 0.005f);
-    for (float k : times)
-        for (float d : {-0.1f, 0.1f})
-            for (float e : {k + d, std::nextafter(k + d, -1e9f), std::nextafter(k + d, 1e9f)}) probes.push_back(e);
-    int found = 0;
-    for (float t : probes) {
-        EXPECT_EQ(animSegFrameAtTime(s, t), firstAt(t)) << t;
-        EXPECT_EQ(animSegFrameAtOrBefore(s, t), atOrBefore(t)) << t;
-        found += firstAt(t) != nullptr;
+            for (float d : {-0.1f, 0.1f})
+                for (float e : {k->time + d, std::nextafter(k->time + d, -1e9f),
+                                std::nextafter(k->time + d, 1e9f)})
+                    probes.push_back(e);
+        int found = 0;
+        for (float t : probes) {
+            EXPECT_EQ(animSegFrameAtTime(s, t), firstAt(t)) << t;
+            EXPECT_EQ(animSegFrameAtOrBefore(s, t), atOrBefore(t)) << t;
+            found += firstAt(t) != nullptr;
+        }
+        EXPECT_GT(found, 100);
+        animSegFree(s);
     }
-    EXPECT_GT(found, 300);
-    animSegFree(s);
 }
 
 TEST_F(AnimTest, FactoryAndDeleteAfterZero) {
