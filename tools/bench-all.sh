@@ -26,6 +26,9 @@ pairs=$work/pairs
 for b in "$dir"/*; do
   [ -f "$b" ] && [ -x "$b" ] || continue
   name=$(basename "$b")
+  # The benchmarks' own modules (walkmod.vlx, which bench_api_walk loads)
+  # are executable files, not programs.
+  [[ $name == *.vlx ]] && continue
   # shellcheck disable=SC2053
   [[ $name == $pattern ]] || continue
   echo "== $name"
