@@ -192,6 +192,28 @@ public:
 
 CRuxApp* ruxApp();
 
+// ---- painting a bar
+
+// The paint of a bar or header: the client filled with a system colour, the
+// GUI font chosen and text drawn transparent in a system colour; the font is
+// put back and the paint ended when it goes.
+class RuxBarPaint {
+public:
+    RuxBarPaint(HWND wnd, int fillColour, int textColour);
+    ~RuxBarPaint();
+    RuxBarPaint(const RuxBarPaint&) = delete;
+    RuxBarPaint& operator=(const RuxBarPaint&) = delete;
+    HDC dc() const { return m_dc; }
+    const RECT& client() const { return m_client; }
+
+private:
+    HWND m_wnd;
+    PAINTSTRUCT m_ps{};
+    HDC m_dc;
+    RECT m_client{};
+    HGDIOBJ m_oldFont;
+};
+
 // ---- the editor's own resources
 
 // The module holding the editor's pictures and texts: libRuxEditor.so. Null

@@ -119,20 +119,26 @@ void CRuxToolBar::hideTip() {
     if (m_tip && m_tip->m_hWnd && m_tip->IsWindowVisible()) m_tip->ShowWindow(SW_HIDE);
 }
 
+RuxBarPaint::RuxBarPaint(HWND wnd, int fillColour, int textColour)
+    : m_wnd(wnd), m_dc(BeginPaint(wnd, &m_ps)) {
+    GetClientRect(wnd, &m_client);
+    FillRect(m_dc, &m_client, GetSysColorBrush(fillColour));
+    m_oldFont = SelectObject(m_dc, GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(m_dc, TRANSPARENT);
+    SetTextColor(m_dc, GetSysColor(textColour));
+}
+
+RuxBarPaint::~RuxBarPaint() {
+    SelectObject(m_dc, m_oldFont);
+    EndPaint(m_wnd, &m_ps);
+}
+
 LRESULT CRuxTipWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg != WM_PAINT) return CWnd::WindowProc(msg, wParam, lParam);
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(m_hWnd, &ps);
-    RECT client{};
-    GetClientRect(m_hWnd, &client);
-    FillRect(dc, &client, GetSysColorBrush(COLOR_INFOBK));
-    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
-    DrawText(dc, m_text.c_str(), int(m_text.size()), &client,
+    RuxBarPaint paint(m_hWnd, COLOR_INFOBK, COLOR_INFOTEXT);
+    RECT client = paint.client();
+    DrawText(paint.dc(), m_text.c_str(), int(m_text.size()), &client,
              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(dc, oldFont);
-    EndPaint(m_hWnd, &ps);
     return 0;
 }
 
@@ -280,14 +286,9 @@ void CRuxStatusBar::setTexts(const std::string& time, int first, int second) {
 
 LRESULT CRuxStatusBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg != WM_PAINT) return CWnd::WindowProc(msg, wParam, lParam);
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(m_hWnd, &ps);
-    RECT client{};
-    GetClientRect(m_hWnd, &client);
-    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    RuxBarPaint paint(m_hWnd, COLOR_BTNFACE, COLOR_BTNTEXT);
+    HDC dc = paint.dc();
+    const RECT& client = paint.client();
     // From the right: the two numbers, "Frames:", the time; the message
     // pane takes the rest.
     struct Pane {
@@ -312,8 +313,6 @@ LRESULT CRuxStatusBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     t.left += 3;
     DrawText(dc, m_message.c_str(), int(m_message.size()), &t,
              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-    SelectObject(dc, oldFont);
-    EndPaint(m_hWnd, &ps);
     return 0;
 }
 

@@ -287,18 +287,9 @@ LRESULT CRulerBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CObjRuler::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg != WM_PAINT) return CView::WindowProc(msg, wParam, lParam);
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(m_hWnd, &ps);
-    RECT client{};
-    GetClientRect(m_hWnd, &client);
-    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-    const UINT align = SetTextAlign(dc, TA_BASELINE | TA_LEFT);
-    TextOut(dc, 1, int(client.bottom) - 4, "Object Tree", 11);
-    SetTextAlign(dc, align);
-    SelectObject(dc, oldFont);
-    EndPaint(m_hWnd, &ps);
+    RuxBarPaint paint(m_hWnd, COLOR_BTNFACE, COLOR_WINDOWTEXT);
+    const UINT align = SetTextAlign(paint.dc(), TA_BASELINE | TA_LEFT);
+    TextOut(paint.dc(), 1, int(paint.client().bottom) - 4, "Object Tree", 11);
+    SetTextAlign(paint.dc(), align);
     return 0;
 }
