@@ -56,16 +56,6 @@ struct Saved {
     float angle = 0;
     float base[3] = {}, link[3] = {};
 };
-void* childNamed(void* parent, const char* name) {
-    for (void* n = nodeFirstSubobject(parent); n; n = nodeNextSubobject(n)) {
-        char got[64] = "";
-        (void)nodeGetName(n, got, sizeof got);
-        // Names are kept with their copy number ("Base,1").
-        const std::string full = got;
-        if (full.substr(0, full.find(',')) == name) return n;
-    }
-    return nullptr;
-}
 Saved readBack(const std::string& path) {
     Saved out;
     svResetAll();

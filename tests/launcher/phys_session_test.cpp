@@ -83,15 +83,6 @@ struct Box {
     float centre(int i) const { return (lo[i] + hi[i]) / 2; }
     float edge(int i) const { return hi[i] - lo[i]; }
 };
-void* childNamed(void* parent, const char* name) {
-    for (void* n = nodeFirstSubobject(parent); n; n = nodeNextSubobject(n)) {
-        char got[64] = "";
-        (void)nodeGetName(n, got, sizeof got);
-        const std::string full = got;
-        if (full.substr(0, full.find(',')) == name) return n;
-    }
-    return nullptr;
-}
 Box worldBox(void* node) {
     Box b;
     if (!node || !polyhIsMesh(node)) return b;

@@ -1,6 +1,7 @@
 // Scene files that the session tests open in the real modeler, written
 // through the scene code: a new scene, the objects a test puts into it,
-// the file saved and, when asked, one object named as its selection.
+// the file saved and, when asked, one object named as its selection; an
+// object of a scene read back found by its name.
 // Include after GoogleTest, as session.h.
 #pragma once
 
@@ -8,6 +9,7 @@
 
 #include "core/base/atom.h"
 #include "core/base/node.h"
+#include "core/base/nodename.h"
 #include "core/base/statevars.h"
 #include "core/scene/files/objfile.h"
 #include "core/scene/nodes/scene.h"
@@ -26,4 +28,16 @@ bool writeSceneFile(const std::string& path, F fill, const std::string& selected
     const bool ok = objfileSaveScene(s, path.c_str(), 1) == 0;
     (void)nodeDeleteTree(s);
     return ok && (selected.empty() || selectInFile(path, selected));
+}
+
+// The object under parent by its name; names are kept with their copy
+// number ("Base,1").
+inline void* childNamed(void* parent, const char* name) {
+    for (void* n = nodeFirstSubobject(parent); n; n = nodeNextSubobject(n)) {
+        char got[64] = "";
+        (void)nodeGetName(n, got, sizeof got);
+        const std::string full = got;
+        if (full.substr(0, full.find(',')) == name) return n;
+    }
+    return nullptr;
 }
