@@ -32,12 +32,6 @@ bool toolsInstalled() {
            testFileExists("/usr/bin/xwd") && testFileExists("/usr/bin/convert");
 }
 
-struct Area {
-    long x0, y0, x1, y1;
-    long width() const { return x1 - x0; }
-    long height() const { return y1 - y0; }
-};
-
 Area screenArea(Display* d, Window w) {
     XWindowAttributes a;
     Window child;
@@ -46,18 +40,6 @@ Area screenArea(Display* d, Window w) {
         !XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child))
         return {0, 0, 0, 0};
     return {x, y, x + a.width, y + a.height};
-}
-
-// The box of the pixels of one colour inside the area.
-Area colourBox(const ScreenShot& shot, const Area& in, const unsigned char* rgb) {
-    Area box{in.x1, in.y1, in.x0, in.y0};
-    for (long y = in.y0; y < in.y1; ++y)
-        for (long x = in.x0; x < in.x1; ++x)
-            if (std::memcmp(shot.at(x, y), rgb, 3) == 0) {
-                box.x0 = std::min(box.x0, x), box.y0 = std::min(box.y0, y);
-                box.x1 = std::max(box.x1, x + 1), box.y1 = std::max(box.y1, y + 1);
-            }
-    return box;
 }
 
 // The colours of the strokes, as the shaded view shows them: one channel
