@@ -22,6 +22,17 @@ if(VLX_FUZZ)
   set(VLX_SAN_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
 endif()
 
+# The source the resource compiler writes for a module. Every module with
+# resources exports its directory under one name, and each module's handle
+# finds its own with dlsym; the address sanitizer takes one name in two
+# modules (the program and libRuxEditor.so) for an ODR fault, so this data
+# alone is left uninstrumented.
+function(vlx_resource_source file)
+  if(VLX_SANITIZE OR VLX_FUZZ)
+    set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS -fno-sanitize=address)
+  endif()
+endfunction()
+
 function(vlx_code_flags target)
   target_compile_options(${target} PRIVATE ${VLX_WARNINGS} ${VLX_FLOATS} ${VLX_SAN_FLAGS})
   target_link_options(${target} PRIVATE ${VLX_SAN_FLAGS})
