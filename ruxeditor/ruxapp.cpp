@@ -33,12 +33,14 @@ HMODULE ruxResources() {
 }
 
 HBITMAP ruxBitmap(int id) {
-    static std::map<int, HBITMAP> loaded;
-    auto at = loaded.find(id);
-    if (at != loaded.end()) return at->second;
+    // Kept for the process and never torn down: the pictures may be drawn
+    // until the very end, after static destructors have run.
+    static auto* loaded = new std::map<int, HBITMAP>;
+    auto at = loaded->find(id);
+    if (at != loaded->end()) return at->second;
     HMODULE m = ruxResources();
     HBITMAP b = m ? LoadBitmap(m, MAKEINTRESOURCE(id)) : nullptr;
-    loaded[id] = b;
+    (*loaded)[id] = b;
     return b;
 }
 
