@@ -458,18 +458,10 @@ AnimFrame* animSegFrameAtOrBefore(AnimSegment* s, float time) {
     KeyCursor* cursor = nullptr;
     for (KeyCursor& c : gCursors)
         if (c.segment == s) cursor = &c;
-    AnimFrame* found = nullptr;
-    if (cursor && time >= cursor->time) {
-        found = cursor->found;
-        for (AnimFrame* k = found ? keyNext(found) : animSegFirstFrame(s); k; k = keyNext(k)) {
-            if (k->time > time + kKeyTolerance) break;
-            found = k;
-        }
-    } else {
-        for (AnimFrame* k = animSegFirstFrame(s); k; k = keyNext(k)) {
-            if (k->time > time + kKeyTolerance) break;
-            found = k;
-        }
+    AnimFrame* found = cursor && time >= cursor->time ? cursor->found : nullptr;
+    for (AnimFrame* k = found ? keyNext(found) : animSegFirstFrame(s); k; k = keyNext(k)) {
+        if (k->time > time + kKeyTolerance) break;
+        found = k;
     }
     if (!cursor) {
         cursor = &gCursors[gNextCursor];
