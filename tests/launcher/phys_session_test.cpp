@@ -19,10 +19,12 @@
 #include <iterator>
 #include <string>
 
+#include "core/anim/anim.h"
 #include "core/base/atom.h"
 #include "core/base/matrix.h"
 #include "core/base/node.h"
 #include "core/base/nodename.h"
+#include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/scene/files/objfile.h"
 #include "core/scene/nodes/scene.h"
@@ -101,11 +103,17 @@ struct Saved {
     Box a, b;
     bool ok() const { return a.ok && b.ok; }
 };
-Saved readBack(const std::string& path, const char* a, const char* b) {
+// At a frame (below 0: as saved, keys not played).
+Saved readBack(const std::string& path, const char* a, const char* b, float frame = -1) {
     Saved out;
     svResetAll();
     void* loaded = nullptr;
     if (objfileLoadScene(path.c_str(), &loaded, 0) < 0 || !loaded) return out;
+    if (frame >= 0) {
+        (void)svSet(kStatePlayMode, 2);
+        (void)animRestoreBaseTree(loaded);
+        (void)animEvaluate(loaded, frame);
+    }
     out.a = worldBox(childNamed(loaded, a));
     out.b = worldBox(childNamed(loaded, b));
     (void)nodeDeleteTree(loaded);
@@ -113,10 +121,11 @@ Saved readBack(const std::string& path, const char* a, const char* b) {
 }
 // Saved by the program over its file, read back once check holds.
 template <typename F>
-Saved saveAndRead(const Probe& p, const std::string& path, const char* a, const char* b, F check) {
+Saved saveAndRead(const Probe& p, const std::string& path, const char* a, const char* b, F check,
+                  float frame = -1) {
     Saved s;
     (void)saveScene(p, path, [&] {
-        s = readBack(path, a, b);
+        s = readBack(path, a, b, frame);
         return s.ok() && check(s);
     });
     return s;
@@ -180,6 +189,18 @@ TEST(PhysSession, TheRunDropsTheCubeOntoTheBlock) {
     const Pixels now = pixelsOf(landed, s.r, whiteWire, x0, x1);
     EXPECT_GT(now.y1, block.y0) << "the cube's bottom is drawn over the block's top face";
     EXPECT_LT(now.y1, block.y1) << "and not below the block";
+    // The scene the program saves, played at that key: the cube over the
+    // block's middle, its bottom on the block's top face or just over it
+    // (it may still be settling), never sunk into it.
+    const float last = float(s.p.value(47));
+    const Saved end = saveAndRead(
+        s.p, scene, "Drop", "Block",
+        [&](const Saved& v) { return v.a.lo[2] < start.a.lo[2] - 0.5f; }, last);
+    ASSERT_TRUE(end.ok()) << "the scene is saved";
+    EXPECT_GT(end.a.lo[2], end.b.hi[2] - 0.02f) << "the cube does not sink into the block";
+    EXPECT_LT(end.a.lo[2], end.b.hi[2] + 0.25f) << "the cube has come down onto the block";
+    EXPECT_NEAR(end.a.centre(0), 0.0f, 0.05f);
+    EXPECT_NEAR(end.a.centre(1), 0.0f, 0.05f);
 }
 
 TEST(MagnetSession, TwoClicksPutTheCurrentCubeAgainstTheOther) {

@@ -476,7 +476,18 @@ struct ModelerSession {
         ASSERT_NE(frame, 0u) << m.err();
         view = waitForWindow(d, "Perspective", 5000);
         ASSERT_NE(view, 0u);
+        // On a busy machine the frame may still be laying out its views when
+        // the view first shows: take its place once it has held still.
         r = onScreen(d, view);
+        int still = 0;
+        (void)waitUntil(
+            [&] {
+                const Rect now = onScreen(d, view);
+                still = now.x == r.x && now.y == r.y && now.w == r.w && now.h == r.h ? still + 1 : 0;
+                r = now;
+                return still >= 4;
+            },
+            5000);
         ASSERT_GT(r.w, 50);
         xdo = "DISPLAY=" + x.display + " /usr/bin/xdotool ";
     }
