@@ -7,6 +7,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#ifdef __SSE2__
+#include <xmmintrin.h>
+#endif
+
 #include "core/base/err.h"
 #include "core/base/matrix.h"
 #include "core/base/mem.h"
@@ -138,17 +142,34 @@ int32_t shapePoints(int32_t i) {
 }
 
 // Moves a shape's points by the record's matrix, or by a translation. The
-// shapes are only drawn and picked: float arithmetic is enough.
+// shapes are only drawn and picked: float arithmetic is enough. With SSE
+// the three rows of a point are summed side by side, each in the scalar
+// order (x, then y, then z, then the translation), so the values are the
+// same either way.
 void moveShape(IkDof* d, int32_t i, const Mx34* m) {
     float* p = d->limitShape;
     if (!p) return;
-    const Mx34 a = *m;  // a copy: the stores below cannot change it
+    const float* a = m->m;
+#ifdef __SSE2__
+    const __m128 c0 = _mm_setr_ps(a[0], a[4], a[8], 0), c1 = _mm_setr_ps(a[1], a[5], a[9], 0);
+    const __m128 c2 = _mm_setr_ps(a[2], a[6], a[10], 0), c3 = _mm_setr_ps(a[3], a[7], a[11], 0);
+    for (int32_t k = shapePoints(i); k > 0; --k, p += 3) {
+        const __m128 x = _mm_set1_ps(p[0]), y = _mm_set1_ps(p[1]), z = _mm_set1_ps(p[2]);
+        const __m128 o = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, x), _mm_mul_ps(c1, y)), _mm_mul_ps(c2, z)), c3);
+        _mm_storel_pi(reinterpret_cast<__m64*>(p), o);
+        _mm_store_ss(p + 2, _mm_movehl_ps(o, o));
+    }
+#else
+    const Mx34 c = *m;  // a copy: the stores below cannot change it
+    a = c.m;
     for (int32_t k = shapePoints(i); k > 0; --k, p += 3) {
         const float x = p[0], y = p[1], z = p[2];
-        p[0] = a.m[0] * x + a.m[1] * y + a.m[2] * z + a.m[3];
-        p[1] = a.m[4] * x + a.m[5] * y + a.m[6] * z + a.m[7];
-        p[2] = a.m[8] * x + a.m[9] * y + a.m[10] * z + a.m[11];
+        p[0] = a[0] * x + a[1] * y + a[2] * z + a[3];
+        p[1] = a[4] * x + a[5] * y + a[6] * z + a[7];
+        p[2] = a[8] * x + a[9] * y + a[10] * z + a[11];
     }
+#endif
 }
 void shiftShape(IkDof* d, int32_t i, const float* t) {
     if (!d->limitShape) return;

@@ -53,6 +53,11 @@ IkPoseRecord* ikBuildChain(Joint* node, void* object);
 void ikJointSetGains(Joint* j, Joint* node);
 // Clears the chain links and reversed bits from the effector's nail on.
 void ikClearChain(Joint* effector);
+// On (the default), the solver step carries a plain chain (each member
+// moved by the default slot and holding only the chain's two links) along
+// the chain's own list; off, every step walks the links as for any
+// skeleton. The two give the same values: the tests compare them.
+void ikSetChainWalk(int32_t on);
 // The delta kept inside the limits.
 [[nodiscard]] float ikDofClampDelta(IkDof* d, float delta);
 [[nodiscard]] float ikSolveRotDof(Joint* k, int32_t i, const float* rk, const float* m,

@@ -3,13 +3,17 @@
 // through the links; each mouse step becomes small changes of the chain's
 // degrees of freedom (one step, no iteration), which are then carried
 // outward from the nail through the links so that every member follows
-// its joints. Nothing is allocated during a step.
+// its joints. Nothing is allocated during a step. A plain chain (each
+// member moved by the default slot and holding only its two links) is
+// carried along the chain's own list instead of through the links; the
+// two ways give the same values.
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
 
 #include "core/base/err.h"
 #include "core/base/matrix.h"
+#include "core/base/nodegeom.h"
 #include "core/base/object.h"
 #include "core/base/statevars.h"
 #include "core/base/vector.h"
@@ -76,17 +80,19 @@ void cosSin(double a, double* c, double* s) {
 }
 
 // One rotation of the joint's side by a committed delta: the joint's own
-// parts on that side follow, and the step joins the side's record.
-void addRotation(Joint* j, int32_t i, float angle, uint32_t mask, TransformRecord* side) {
+// parts on that side follow, and the step joins the side's record (its
+// inverse left out when nothing reads the side's inverse).
+void addRotation(Joint* j, int32_t i, float angle, uint32_t mask, TransformRecord* side,
+                 bool inverse) {
     if (angle == 0) return;
-    TransformRecord step;
-    xformInit(&step);
+    TransformRecord step;  // S, its inverse and the kind: all the side reads
     float axis[3];
     std::memcpy(axis, dofAxis(j, i), sizeof axis);
     // The rotation's matrices as xformRotate makes them on a fresh record.
     double c, s;
     cosSin(angle, &c, &s);
-    mxMakeRotMxCosSin3f(j->centre, axis, c, s, &step.s, &step.sInv);
+    mxMakeRotMxCosSin3f(j->centre, axis, c, s, &step.s, inverse ? &step.sInv : nullptr);
+    if (!inverse) step.sInv = kMxIdentity;  // defined, though nothing reads it
     step.kind = kXformRotate;
     ikJointXformPoints(j, &step, mask);
     xformComposeCarrying(side, &step, 0);
@@ -108,12 +114,12 @@ float takeDelta(Joint* j, int32_t i) {
     return d;
 }
 
-void rotDeltasForward(Joint* j, TransformRecord* side) {
+void rotDeltasForward(Joint* j, TransformRecord* side, bool inverse) {
     static const uint32_t kMask[3] = {0x1, 0x2, 0x4};
     for (int32_t i = kIkDofRotX; i <= kIkDofRotZ; ++i) {
         if (!(j->dof & ikDofBit(i)) || j->dofs[i].delta == 0) continue;
         const float d = takeDelta(j, i);
-        addRotation(j, i, d, kMask[i], side);
+        addRotation(j, i, d, kMask[i], side, inverse);
     }
 }
 
@@ -147,13 +153,20 @@ void transDeltasBackward(Joint* j, TransformRecord* side) {
     }
 }
 
-void rotDeltasBackward(Joint* j, TransformRecord* side) {
+void rotDeltasBackward(Joint* j, TransformRecord* side, bool inverse) {
     static const uint32_t kMask[3] = {0x100, 0x200, 0x400};
     for (int32_t i = kIkDofRotZ; i >= kIkDofRotX; --i) {
         if (!(j->dof & ikDofBit(i)) || j->dofs[i].delta == 0) continue;
         const float d = takeDelta(j, i);
-        addRotation(j, i, -d, kMask[i], side);
+        addRotation(j, i, -d, kMask[i], side, inverse);
     }
+}
+
+// A side's record before its steps: composing into it reads only the kind,
+// S and its inverse (no reference part is carried).
+void sideInit(TransformRecord* side) {
+    side->kind = 0;
+    side->s = side->sInv = kMxIdentity;
 }
 
 // Hands the record, or the record followed by the side's own motion, to
@@ -170,6 +183,121 @@ void moveSide(void* object, JointLink* l, TransformRecord* in, TransformRecord* 
     l->linkFlags |= kIkLinkBusy;
     (void)nodeApplyXformTree(object, use, 3);
     l->linkFlags &= ~kIkLinkBusy;
+}
+
+// ---- the plain chain -------------------------------------------------------
+
+bool gChainWalk = true;
+
+// The slot nodeClassInit leaves for classes that a transform leaves as
+// they are.
+int32_t (*unmovedSlot())(void*, TransformRecord*) {
+    static NodeClassRecord probe = {};
+    if (!probe.applyXform) nodeClassInit(&probe, 0);
+    return probe.applyXform;
+}
+
+// Whether a transform handed to the node's tree changes nothing in it (a
+// material with its script, say).
+bool unmovedTree(void* node) {
+    if (nodeClass(node)->applyXform != unmovedSlot()) return false;
+    for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c))
+        if (!unmovedTree(c)) return false;
+    return true;
+}
+
+// The member's other link when the member is plain: moved by the default
+// slot, its sub-objects exactly two idle links without children, one to
+// `ahead`, besides trees a transform leaves as they are. Null otherwise.
+JointLink* plainOtherLink(void* member, void* ahead) {
+    if (!member || nodeClass(member)->applyXform != nodeApplyXformDefault) return nullptr;
+    JointLink* toAhead = nullptr;
+    JointLink* other = nullptr;
+    for (void* c = nodeFirstSubobject(member); c; c = nodeNextSubobject(c)) {
+        if (nodeGetClassId(c) != kClassJointLink) {
+            if (!unmovedTree(c)) return nullptr;
+            continue;
+        }
+        JointLink* l = static_cast<JointLink*>(c);
+        if ((l->linkFlags & kIkLinkBusy) || !l->joint || nodeFirstSubobject(l)) return nullptr;
+        JointLink** slot = l->joint == ahead ? &toAhead : &other;
+        if (*slot) return nullptr;
+        *slot = l;
+    }
+    return toAhead ? other : nullptr;
+}
+
+// The nail of the effector's chain when the chain is plain and holds at
+// least one joint: walked back from the effector's member through the
+// chain links the build left, each joint's chain link naming the node
+// ahead of it (so the walk ends). On such a chain the depth-first search
+// for the nail takes the same path. Null when any check fails.
+Joint* plainChainNail(Joint* e) {
+    void* member = e->object1;
+    Joint* ahead = e;
+    for (;;) {
+        JointLink* l = plainOtherLink(member, ahead);
+        if (!l) return nullptr;
+        Joint* j = l->joint;
+        if (j->chainLink != ahead) return nullptr;
+        const uint16_t id = nodeGetClassId(j);
+        if (id == kClassNail) {
+            const bool plain = ahead != e && j->object1 == member && !j->object2 && !l->other &&
+                               !(j->dof & kIkDofMask);
+            return plain ? j : nullptr;
+        }
+        if (id != kClassJoint || j->object1 == j->object2) return nullptr;
+        void* next = j->object1 == member ? j->object2 : j->object2 == member ? j->object1 : nullptr;
+        if (!next || l->other != next) return nullptr;
+        member = next;
+        ahead = j;
+    }
+}
+
+// S and the kind of a side's motion composed onto the record, as
+// xformComposeCarrying composes them; nothing on a plain chain reads the
+// rest.
+void composeMotion(TransformRecord* r, const TransformRecord* t) {
+    const uint16_t k = t->kind & kXformMoves;
+    if (k == 0) return;
+    if (k == kXformTranslate) {
+        const float v[3] = {t->s.m[3], t->s.m[7], t->s.m[11]};
+        mxAddMxTranslation3f(&r->s, v);
+    } else if (r->kind & kXformMoves) {
+        mxComposeInPlace3f(&r->s, &t->s);
+    } else {
+        r->s = t->s;
+    }
+    r->kind |= t->kind & (kXformGeneral | kXformMoves);
+}
+
+// The propagation from the nail of a plain chain: each joint moved by the
+// record reaching it, its deltas taken toward the effector, and the member
+// beyond it moved by the record followed by that motion, as the walk
+// through the links hands them on. The nail's member stays.
+void carryChain(Joint* n, Joint* e) {
+    TransformRecord r;
+    xformInit(&r);
+    void* in = n->object1;
+    for (Joint* j = ikAsJoint(n->chainLink); j != e; j = ikAsJoint(j->chainLink)) {
+        if (r.kind & kXformMoves) ikJointXformPoints(j, &r, kIkSideAll);
+        TransformRecord side;
+        sideInit(&side);
+        void* out;
+        if (j->object1 == in) {
+            out = j->object2;
+            rotDeltasForward(j, &side, false);
+            transDeltasForward(j, &side);
+        } else {
+            out = j->object1;
+            transDeltasBackward(j, &side);
+            rotDeltasBackward(j, &side, false);
+        }
+        composeMotion(&r, &side);
+        (void)nodeApplyXformDefault(out, &r);
+        in = out;
+    }
+    ikJointXformPoints(e, &r, kIkSideAll);
 }
 
 // The chain search: depth first in link order, ending at the first nail.
@@ -199,6 +327,10 @@ void clearVisited(void* object) {
     }
 }
 }  // namespace
+
+void ikSetChainWalk(int32_t on) {
+    gChainWalk = on != 0;
+}
 
 float ikDofClampDelta(IkDof* d, float delta) {
     if (limitsOn(*d) && d->value + delta > d->high) return d->high - d->value;
@@ -240,7 +372,8 @@ int32_t ikEffectorApplyXform(void* effector, TransformRecord* r) {
         ikJointXformPoints(e, r, kIkSideAll);
         return 0;
     }
-    Joint* n = ikFindNail(e, e->object1);
+    Joint* plain = gChainWalk ? plainChainNail(e) : nullptr;
+    Joint* n = plain ? plain : ikFindNail(e, e->object1);
     if (!n) {
         if (e->object1) (void)nodeApplyXform(e->object1, r);
         ikJointXformPoints(e, r, kIkSideAll);
@@ -277,6 +410,11 @@ int32_t ikEffectorApplyXform(void* effector, TransformRecord* r) {
         }
     }
     e->dof |= kIkBusy;
+    if (plain) {
+        carryChain(n, e);
+        e->dof &= uint16_t(~kIkBusy);
+        return 0;
+    }
     TransformRecord prop;
     if (n->object1 == e->object1) {
         prop = *r;
@@ -297,8 +435,8 @@ int32_t ikJointApplyXform(void* joint, TransformRecord* r) {
         JointLink* l = ikFindLink(j->object2, j);
         if (l && !(l->linkFlags & kIkLinkBusy)) {
             TransformRecord side;
-            xformInit(&side);
-            rotDeltasForward(j, &side);
+            sideInit(&side);
+            rotDeltasForward(j, &side, true);
             transDeltasForward(j, &side);
             moveSide(j->object2, l, r, &side);
         }
@@ -307,9 +445,9 @@ int32_t ikJointApplyXform(void* joint, TransformRecord* r) {
     JointLink* l = ikFindLink(j->object1, j);
     if (l && !(l->linkFlags & kIkLinkBusy)) {
         TransformRecord side;
-        xformInit(&side);
+        sideInit(&side);
         transDeltasBackward(j, &side);
-        rotDeltasBackward(j, &side);
+        rotDeltasBackward(j, &side, true);
         moveSide(j->object1, l, r, &side);
     }
     return 1;

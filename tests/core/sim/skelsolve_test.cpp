@@ -340,3 +340,93 @@ TEST_F(SkeletonSolver, ARecordedDragPlaysBackThroughTheNail) {
     (void)svSet(kStatePlayMode, playMode);
 }
 }  // namespace
+
+namespace {
+// Every float the step writes: the members' axes and transforms, and each
+// joint's, nail's and effector's frame, points, values and limit shapes.
+std::vector<float> everyValue(const Chain& c, Joint* e) {
+    std::vector<float> v;
+    for (void* o : c.objs) {
+        const NodeHeader* h = nodeHeader(o);
+        v.insert(v.end(), h->axes, h->axes + 12);
+        v.insert(v.end(), h->xform.m, h->xform.m + 12);
+    }
+    std::vector<Joint*> nodes = c.joints;
+    nodes.push_back(c.nail);
+    nodes.push_back(e);
+    for (Joint* j : nodes) {
+        v.insert(v.end(), j->head.axes, j->head.axes + 12);
+        v.insert(v.end(), j->head.xform.m, j->head.xform.m + 12);
+        for (const float* p : {j->center1, j->z1, j->centre, j->x, j->y, j->z2, j->center2, j->up})
+            v.insert(v.end(), p, p + 3);
+        for (int32_t i = 0; i < kIkDofCount; ++i) {
+            const IkDof& d = j->dofs[i];
+            v.push_back(d.value);
+            v.push_back(d.delta);
+            if (d.limitShape) v.insert(v.end(), d.limitShape, d.limitShape + 3 * (i < 3 ? kIkArcPoints : kIkBarPoints));
+        }
+    }
+    return v;
+}
+
+// The step along a plain chain's own list against the walk through the
+// links: the same drags give the same bits.
+TEST_F(SkeletonSolver, TheChainWalkGivesTheValuesOfTheLinkWalk) {
+    const float kSlanted[5][3] = {{1, 0, 0}, {0, 1, 0}, {0.6f, 0.8f, 0}, {1, 0, 0}, {0, 0.8f, 0.6f}};
+    struct Case {
+        const char* what;
+        uint16_t options;
+        bool reversed;     // nailed at the far end, dragged at the base
+        uint16_t dofs;     // of every joint
+        float move[3];
+    };
+    const Case cases[] = {
+        {"turns with torques", kIkOptUseTorques, false, kIkRotX, {0.03f, 0.05f, -0.02f}},
+        {"gains by distance", kIkOptGainsByDistance, false, kIkRotX, {-0.04f, 0.02f, 0.03f}},
+        {"every joint reversed", kIkOptUseTorques, true, kIkRotX, {0.02f, -0.03f, 0.01f}},
+        {"turns and slides", kIkOptUseTorques, false, kIkRotX | kIkRotY | kIkRotZ | kIkTransX | kIkTransZ,
+         {0.05f, 0.01f, 0.04f}},
+        {"reversed turns and slides", 0, true, kIkRotX | kIkRotZ | kIkTransY | kIkTransZ, {0.01f, 0.04f, -0.03f}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        (void)svSet(kStateIkOptions, k.options);
+        Chain two[2];
+        Joint* e[2];
+        for (int w = 0; w < 2; ++w) {
+            Chain& x = two[w];
+            x = makeChain(5, kSlanted);
+            for (Joint* j : x.joints) {
+                j->dof = k.dofs;
+                ASSERT_EQ(ikJointBuildLimitShapes(j, 1), 0);
+            }
+            const float base[3] = {0, 0, -0.5f};
+            if (k.reversed) {
+                (void)nodeDeleteTree(x.nail);
+                x.nail = nail(x.g, x.objs[5], nodeHeader(x.objs[5])->axes);
+            }
+            e[w] = ikPlaceEffector(x.g, x.objs[k.reversed ? 0 : 5], k.reversed ? base : x.tip);
+            ASSERT_NE(e[w], nullptr);
+        }
+        ASSERT_EQ(everyValue(two[0], e[0]), everyValue(two[1], e[1]));
+        for (int32_t s = 0; s < 120; ++s) {
+            // Long enough for joints to reach their limits; now and then back.
+            const float f = s % 7 == 6 ? -2.0f : 1.0f;
+            const float m[3] = {k.move[0] * f, k.move[1] * f, k.move[2] * f};
+            for (int w = 0; w < 2; ++w) {
+                ikSetChainWalk(w == 0);
+                dragStep(two[w].g, m);
+            }
+        }
+        ikSetChainWalk(1);
+        const std::vector<float> chainWalk = everyValue(two[0], e[0]), linkWalk = everyValue(two[1], e[1]);
+        ASSERT_EQ(chainWalk.size(), linkWalk.size());
+        EXPECT_EQ(std::memcmp(chainWalk.data(), linkWalk.data(), chainWalk.size() * sizeof(float)), 0);
+        EXPECT_GT(dist(nodeHeader(two[0].objs[k.reversed ? 0 : 5])->axes,
+                       nodeHeader(two[0].objs[k.reversed ? 5 : 0])->axes),
+                  0.1f);
+        for (Chain& x : two) (void)nodeDeleteTree(x.g);
+    }
+    (void)svSet(kStateIkOptions, 0);
+}
+}  // namespace
