@@ -175,7 +175,9 @@ void penDot(const Painter& p, PenState& ps, int x, int y) {
 }
 
 // A thin solid copy line on a 32-bit surface whose ends both lie inside the
-// clip: drawLine's pixels by drawLine's rule, without its clip search.
+// clip: drawLine's pixels by drawLine's rule, without its clip search. The
+// pixel pointer steps along the major axis and moves by one pixel or one
+// row when the minor offset changes.
 void drawThinInside(const Painter& p, PenState& ps, int x0, int y0, int x1, int y1) {
     const int dx = x1 - x0, dy = y1 - y0;
     const int n = std::max(std::abs(dx), std::abs(dy));
@@ -184,29 +186,23 @@ void drawThinInside(const Painter& p, PenState& ps, int x0, int y0, int x1, int 
     const bool xMajor = std::abs(dx) >= std::abs(dy);
     const int d = xMajor ? dy : dx, den = 2 * n;
     const uint32_t c = ps.color & 0xFFFFFF;
-    // The minor offset is floor((2 i d + n) / den), kept as q + r / den.
-    int q = 0, r = n;
-    auto next = [&] {
+    // Words from a pixel to the one below it on the screen.
+    const ptrdiff_t down = (p.s->topDown ? p.s->stride : -p.s->stride) / 4;
+    uint32_t* px = reinterpret_cast<uint32_t*>(surfaceRow(p.s, y0)) + x0;
+    // The minor offset is floor((2 i d + n) / den), kept as q + r / den;
+    // only the steps of q move the pointer across.
+    const ptrdiff_t major = xMajor ? (dx > 0 ? 1 : -1) : (dy > 0 ? down : -down);
+    const ptrdiff_t minor = xMajor ? down : 1;
+    int r = n;
+    for (int i = 0; i < n; ++i, px += major) {
+        *px = c;
         r += 2 * d;
         if (r >= den) {
             r -= den;
-            ++q;
+            px += minor;
         } else if (r < 0) {
             r += den;
-            --q;
-        }
-    };
-    if (xMajor) {
-        const int step = dx > 0 ? 1 : -1;
-        for (int i = 0, x = x0; i < n; ++i, x += step) {
-            reinterpret_cast<uint32_t*>(surfaceRow(p.s, y0 + q))[x] = c;
-            next();
-        }
-    } else {
-        const int step = dy > 0 ? 1 : -1;
-        for (int i = 0, y = y0; i < n; ++i, y += step) {
-            reinterpret_cast<uint32_t*>(surfaceRow(p.s, y))[x0 + q] = c;
-            next();
+            px -= minor;
         }
     }
 }
@@ -454,12 +450,22 @@ BOOL gdiLinesTo(HDC hdc, const POINT* pts, int count) {
     Painter p = painter(dc);
     const PenState fresh = penState(p);
     POINT cur = dc->st.cur;
+    // Thin solid copy lines on a 32-bit surface: the ends inside the clip
+    // take the short path straight away (drawLine would choose it too).
+    const bool thin = fresh.pen->style != PS_NULL && fresh.pen->width <= 1 && !fresh.dash &&
+                      fresh.rop == R2_COPYPEN && p.s->bpp == 32;
+    int x0 = cur.x + p.dx, y0 = cur.y + p.dy;
     for (int i = 0; i < count; ++i) {
         PenState ps = fresh;  // each LineTo starts its pen pattern afresh
-        drawLine(p, ps, cur.x + p.dx, cur.y + p.dy, pts[i].x + p.dx, pts[i].y + p.dy);
-        cur = pts[i];
+        const int x1 = pts[i].x + p.dx, y1 = pts[i].y + p.dy;
+        if (thin && inClip(p, x0, y0) && inClip(p, x1, y1))
+            drawThinInside(p, ps, x0, y0, x1, y1);
+        else
+            drawLine(p, ps, x0, y0, x1, y1);
+        x0 = x1;
+        y0 = y1;
     }
-    dc->st.cur = cur;
+    dc->st.cur = pts[count - 1];
     return TRUE;
 }
 

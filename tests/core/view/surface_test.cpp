@@ -195,4 +195,40 @@ TEST(DrawListRules, FlushRunsOnTargetAndMirrorOnly) {
     dibDestroy(b);
     (void)appDeletePens();
 }
+TEST(DrawListRules, LinesOfNoLengthDrawNothingOnlyOnDeviceContexts) {
+    // A DIB's line of no length plots its pixel; a device context's leaves
+    // out its last pixel, which is all it has. Writers may drop such lines
+    // only where every surface of the list is a device context.
+    ASSERT_EQ(appCreatePens(), 0);
+    PixelSurface* dib = dibCreate(4, 4, kSurfaceDib24);
+    PixelSurface* device = dibCreate(4, 4, kSurfaceDevice);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(uint32_t(device->kind), kSurfaceDevice);
+    DrawList* l = drawListCreate();
+    EXPECT_FALSE(drawListStillLinesDrawNothing(l));  // no target
+    drawListSetTarget(l, dib);
+    EXPECT_FALSE(drawListStillLinesDrawNothing(l));
+    drawListSetTarget(l, device);
+    EXPECT_TRUE(drawListStillLinesDrawNothing(l));
+    drawListSetMirror(l, dib);
+    EXPECT_FALSE(drawListStillLinesDrawNothing(l));
+    // The DIB's pixel of a line of no length.
+    const uint16_t colour[3] = {3, 6, 3}, move[3] = {1, 2, 1}, line[3] = {2, 2, 1};
+    drawListSetMirror(l, nullptr);
+    drawListSetTarget(l, dib);
+    drawListAppend(l, colour, 3);
+    drawListAppend(l, move, 3);
+    drawListAppend(l, line, 3);
+    drawListFlush(l);
+    const uint8_t* px = dibGetBits(dib) + (4 - 1 - 1) * dib->stride + 3 * 2;
+    const PenColour c = surfacePenColour(6);
+    EXPECT_EQ(px[0], c.blue);
+    EXPECT_EQ(px[1], c.green);
+    EXPECT_EQ(px[2], c.red);
+    EXPECT_NE(c.red | c.green | c.blue, 0);
+    drawListFree(l);
+    dibDestroy(dib);
+    dibDestroy(device);
+    (void)appDeletePens();
+}
 }  // namespace

@@ -247,4 +247,81 @@ TEST_F(WireDriverTest, RowsAndFillsStayOnTheSurface) {
     const PenColour c0 = surfacePenColour(0);
     EXPECT_EQ(filled[0], uint32_t(c0.red) << 16 | uint32_t(c0.green) << 8 | c0.blue);
 }
+// The unclipped polyhedron path writes its moves and lines into the draw
+// list itself and, where a line of no length draws nothing (device
+// contexts), leaves such lines out; a fine sphere wholly in view, where
+// many edges start and end in one pixel, must show and dirty the same as
+// through the clipped path's wireMoveTo and wireLineTo, on device bitmaps
+// and on DIBs (whose lines of no length plot their pixel).
+int gUnclippedDraws = 0;
+int32_t countedUnclipped(DrawContext* ctx, const int32_t* strips, void* p) {
+    ++gUnclippedDraws;
+    return wireDrawPolyhedronUnclipped(ctx, strips, p);
+}
+
+TEST(WireUnclipped, AFineMeshShowsAsThroughTheClippedPath) {
+    for (int32_t mode : {1, 3}) {
+        SCOPED_TRACE(mode);
+        svResetAll();
+        displaySettings = DisplaySettings{};
+        ASSERT_EQ(appInitDisplay(), 0);
+        ASSERT_EQ(appCreatePens(), 0);
+        displaySettings.mode = mode;
+        MainViewSize = {kW, kH};
+        static const bool kClass = [] {
+            WNDCLASS wc = {};
+            wc.lpfnWndProc = DefWindowProc;
+            wc.lpszClassName = "WireUnclippedView";
+            return RegisterClass(&wc) != 0;
+        }();
+        ASSERT_TRUE(kClass);
+        HWND window = CreateWindowEx(0, "WireUnclippedView", "", WS_POPUP | WS_VISIBLE, 0, 0, kW,
+                                     kH, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(sceneCreate(sceneLiveHolder()), 0);
+        Polyhedron* ball = primCreateSphere(96, 49, 1.0f);
+        ASSERT_NE(ball, nullptr);
+        ASSERT_EQ(sceneInsert(sceneGetCurrent(), ball, 1), 0);
+        View* view = nullptr;
+        ASSERT_EQ(viewCreateRecord(&view, nullptr), 0);
+        const float eye[3] = {0, -9, 2}, at[3] = {0, 0, 0};
+        eyeInit(view->eye, eye, at, 1.0f);
+        DriverInstance* d = wireCreate("Wire", view);
+        ASSERT_NE(d, nullptr);
+        view->driver = d;
+        view->window = window;
+        viewSetMain(view);
+        ASSERT_EQ(d->slots.open(d), 0);
+        gUnclippedDraws = 0;
+        d->slots.drawPolyhedronUnclipped = countedUnclipped;
+        viewsRedrawScene();
+        const Image fast = readWindow(window);
+        const IRect fastRect = d->dirtyRect;
+        EXPECT_GT(gUnclippedDraws, 0);  // the sphere took the unclipped path
+        d->slots.drawPolyhedronUnclipped = wireDrawPolyhedron;
+        viewsRedrawScene();
+        const Image plain = readWindow(window);
+        int differ = 0, lit = 0;
+        for (size_t i = 0; i < fast.size(); ++i) {
+            differ += fast[i] != plain[i];
+            lit += fast[i] != fast[0];
+        }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(lit, 200);  // the sphere is drawn
+        EXPECT_EQ(fastRect.x0, d->dirtyRect.x0);
+        EXPECT_EQ(fastRect.y0, d->dirtyRect.y0);
+        EXPECT_EQ(fastRect.x1, d->dirtyRect.x1);
+        EXPECT_EQ(fastRect.y1, d->dirtyRect.y1);
+        view->window = nullptr;
+        viewDestroyAll();
+        viewSetMain(nullptr);
+        (void)nodeDeleteAndClear(sceneLiveHolder());
+        DestroyWindow(window);
+        headlessPump();
+        (void)appDeletePens();
+        appFreeDisplay();
+        displaySettings = DisplaySettings{};
+        svResetAll();
+    }
+}
 }  // namespace

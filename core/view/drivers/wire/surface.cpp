@@ -680,6 +680,11 @@ void drawListAppend(DrawList* list, const uint16_t* words, int32_t n) {
     if (list->writePos - list->buffer > 119) drawListFlush(list);
 }
 
+bool drawListStillLinesDrawNothing(const DrawList* list) {
+    const PixelSurface* t = list ? list->target : nullptr;
+    return t && t->lineTo == gdiLineTo && (!list->mirror || list->mirror->lineTo == gdiLineTo);
+}
+
 void drawListSetTarget(DrawList* list, PixelSurface* s) {
     drawListFlush(list);
     list->target = s;

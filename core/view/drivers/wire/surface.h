@@ -81,6 +81,10 @@ int32_t drawListSetFlag(DrawList* list, uint32_t flag);
 int32_t drawListClearFlag(DrawList* list, uint32_t flag);
 // Appends one operation of n words; flushes when the list runs full.
 void drawListAppend(DrawList* list, const uint16_t* words, int32_t n);
+// Whether a line to the point the pen stands at draws nothing on every
+// surface the list draws on: true of device contexts, whose lines leave out
+// their last pixel; a DIB's line of no length plots its one pixel.
+[[nodiscard]] bool drawListStillLinesDrawNothing(const DrawList* list);
 
 // A pen's colour as red, green, blue and its palette index.
 struct PenColour {

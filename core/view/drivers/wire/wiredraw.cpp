@@ -2,6 +2,7 @@
 // single segments, point lists and the construction grid or ruler. They
 // clip and project through the line context and record moves and lines in
 // the draw list.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -78,6 +79,59 @@ int32_t drawBox(DrawContext* ctx, void* polyhedron) {
     if (!b) return 0;
     return wireDrawIndexedLines(&ctx->line, b->corners, 8, kBoxStrips, nullptr, &ctx->viewMatrix);
 }
+
+// Moves and lines written straight into the driver's draw list, as
+// wireMoveTo and wireLineTo write them, the dirty rectangle grown by every
+// end and kept in the driver when the writer goes (or before anything else
+// grows it). Where a line of no length draws nothing, a line to the point
+// the pen stands at is left out (on a fine mesh half the edges end in the
+// pixel they start from).
+class ListWriter {
+public:
+    explicit ListWriter(DriverInstance* d)
+        : d_(d),
+          list_(reinterpret_cast<WireDriver*>(d)->drawList),
+          r_(d->dirtyRect),
+          skipStill_(drawListStillLinesDrawNothing(list_)) {}
+    ~ListWriter() { sync(); }
+    ListWriter(const ListWriter&) = delete;
+    ListWriter& operator=(const ListWriter&) = delete;
+    void moveTo(int16_t x, int16_t y) { put(1, x, y); }
+    void lineTo(int16_t x, int16_t y) {
+        if (skipStill_ && placed_ && x == x_ && y == y_) return;
+        put(2, x, y);
+    }
+    // The rectangle handed back to the driver, before other calls draw.
+    void sync() { d_->dirtyRect = r_; }
+    // After other calls drew: their rectangle, and the pen's place unknown.
+    void reload() {
+        r_ = d_->dirtyRect;
+        placed_ = false;
+    }
+
+private:
+    void put(uint16_t op, int16_t x, int16_t y) {
+        r_.x0 = std::min(r_.x0, x);
+        r_.y0 = std::min(r_.y0, y);
+        r_.x1 = std::max(r_.x1, x);
+        r_.y1 = std::max(r_.y1, y);
+        uint16_t* w = list_->writePos;
+        w[0] = op;
+        w[1] = uint16_t(x);
+        w[2] = uint16_t(y);
+        list_->writePos = w + 3;
+        x_ = x;
+        y_ = y;
+        placed_ = true;
+        if (list_->writePos - list_->buffer > 119) drawListFlush(list_);
+    }
+    DriverInstance* d_;
+    DrawList* list_;
+    IRect r_;
+    bool skipStill_;
+    bool placed_ = false;  // the pen stands at (x_, y_)
+    int16_t x_ = 0, y_ = 0;
+};
 }  // namespace
 
 int32_t wireDrawIndexedLines(LineContext* lc, const float* vertices, uint32_t count,
@@ -116,6 +170,8 @@ int32_t wireDrawPolyhedronUnclipped(DrawContext* ctx, const int32_t* strips, voi
     mxCompose3f(&p->head.xform, &ctx->viewMatrix, &m);
     viewProjectPoints(&ctx->line, &m, pts, p->vertices, int32_t(p->vertexCount));
     DriverInstance* d = ctx->driver;
+    const uint32_t n = p->vertexCount;
+    ListWriter out(d);
     for (const int32_t* s = strips; *s != -1;) {
         if (*s < 0) {
             ++s;
@@ -123,17 +179,19 @@ int32_t wireDrawPolyhedronUnclipped(DrawContext* ctx, const int32_t* strips, voi
         }
         const int32_t first = *s;
         if (s[1] < 0) {
-            if (uint32_t(first) < p->vertexCount)
+            if (uint32_t(first) < n) {
+                out.sync();
                 wirePointMarker(d, int16_t(pts[2 * first]), int16_t(pts[2 * first + 1]));
+                out.reload();
+            }
             ++s;
             continue;
         }
-        if (uint32_t(first) < p->vertexCount)
-            wireMoveTo(d, int16_t(pts[2 * first]), int16_t(pts[2 * first + 1]));
+        if (uint32_t(first) < n) out.moveTo(int16_t(pts[2 * first]), int16_t(pts[2 * first + 1]));
         for (++s; *s >= 0; ++s)
-            if (uint32_t(*s) < p->vertexCount)
-                wireLineTo(d, int16_t(pts[2 * *s]), int16_t(pts[2 * *s + 1]));
+            if (uint32_t(*s) < n) out.lineTo(int16_t(pts[2 * *s]), int16_t(pts[2 * *s + 1]));
     }
+    out.sync();
     memFree(pts);
     return int32_t(4 * p->vertexCount);
 }

@@ -2,6 +2,7 @@
 // pixel for pixel with what the system's rules give.
 #include "canvas.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -448,5 +449,59 @@ TEST(GdiLines, LinesToEachPointAreThoseOfOneLineToEach) {
         SelectObject(one.dc, GetStockObject(BLACK_PEN));
         SelectObject(batch.dc, GetStockObject(BLACK_PEN));
         DeleteObject(pen);
+    }
+}
+
+TEST(GdiLines, ThinCopyLinesInsideHaveThePixelsOfTheGeneralPath) {
+    // Thin copy lines whose ends lie inside take a short path of their own;
+    // a mask pen (black on white gives the same pixels) takes the general
+    // one. Both orientations of DIB rows, through LineTo and gdiLinesTo.
+    for (int rows : {-90, 90}) {
+        SCOPED_TRACE(rows);
+        struct Dib {
+            HDC dc;
+            HBITMAP bm;
+            HGDIOBJ old;
+        } fast{}, plain{};
+        for (Dib* d : {&fast, &plain}) {
+            BITMAPINFO bi = {};
+            bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 120, rows, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+            void* bits = nullptr;
+            d->bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+            ASSERT_NE(d->bm, nullptr);
+            std::memset(bits, 0xFF, 120 * 90 * 4);
+            d->dc = CreateCompatibleDC(nullptr);
+            d->old = SelectObject(d->dc, d->bm);
+        }
+        SetROP2(plain.dc, R2_MASKPEN);
+        uint32_t seed = 5;
+        auto rnd = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<int>(seed >> 8);
+        };
+        std::vector<POINT> run;
+        for (int i = 0; i < 400; ++i) {
+            // Long and short lines of every slope, and runs of joined ones.
+            const int reach = i % 2 ? 120 : 6;
+            const POINT a{rnd() % 120, rnd() % 90};
+            const POINT b{std::clamp<int>(a.x + rnd() % reach - reach / 2, 0, 119),
+                          std::clamp<int>(a.y + rnd() % reach - reach / 2, 0, 89)};
+            for (HDC dc : {fast.dc, plain.dc}) {
+                MoveToEx(dc, a.x, a.y, nullptr);
+                LineTo(dc, b.x, b.y);
+            }
+            run.push_back(b);
+        }
+        for (HDC dc : {fast.dc, plain.dc}) MoveToEx(dc, 60, 45, nullptr);
+        ASSERT_TRUE(gdiLinesTo(fast.dc, run.data(), int(run.size())));
+        for (const POINT& q : run) LineTo(plain.dc, q.x, q.y);
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 120; ++x)
+                ASSERT_EQ(GetPixel(fast.dc, x, y), GetPixel(plain.dc, x, y)) << x << "," << y;
+        for (Dib* d : {&fast, &plain}) {
+            SelectObject(d->dc, d->old);
+            DeleteDC(d->dc);
+            DeleteObject(d->bm);
+        }
     }
 }
