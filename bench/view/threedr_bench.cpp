@@ -144,7 +144,8 @@ void BM_WireRedraw(benchmark::State& state) {
 BENCHMARK(BM_WireRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same triangles, lit once by the same routine, in one vertex buffer
-// drawn with depth test into a frame of the same size and read back.
+// drawn with depth test into a frame of the same size and read back. The
+// faces turned away are culled by the device, as ThreeDR leaves them out.
 void BM_BareOpenGL(benchmark::State& state) {
     Scene& s = scene();
     Polyhedron* p = s.mesh;
@@ -179,12 +180,35 @@ void BM_BareOpenGL(benchmark::State& state) {
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(tris.size() * sizeof(V)), tris.data(),
                  GL_STATIC_DRAW);
+    // The side the sphere's corners turn round, seen from outside (its
+    // centre is the origin).
+    bool anticlockwise = true;
+    for (int32_t f = 0; f < p->faceCount; ++f) {
+        const PolyFace* face = p->faces[f];
+        if (face->count < 3) continue;
+        const float* a = p->vertices + 3 * face->corners[0].vertex;
+        const float* b = p->vertices + 3 * face->corners[1].vertex;
+        const float* c = p->vertices + 3 * face->corners[2].vertex;
+        const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const float v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                            u[0] * v[1] - u[1] * v[0]};
+        const float outwards = n[0] * a[0] + n[1] * a[1] + n[2] * a[2];
+        if (std::fabs(outwards) < 1e-12f) continue;  // corners together at a pole
+        anticlockwise = outwards > 0;
+        break;
+    }
     std::vector<uint32_t> pixels(size_t(kW) * kH);
-    float angle = 0;
-    for (auto _ : state) {
-        angle += 0.01f;
+    auto draw = [&](float angle, bool cull, uint32_t* out) {
         (void)glFrameBind(frame, kW, kH);
         glEnable(GL_DEPTH_TEST);
+        if (cull) {
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            glFrontFace(anticlockwise ? GL_CCW : GL_CW);
+        } else {
+            glDisable(GL_CULL_FACE);
+        }
         glShadeModel(GL_SMOOTH);
         glClearColor(0.6f, 0.6f, 0.6f, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -203,7 +227,24 @@ void BM_BareOpenGL(benchmark::State& state) {
         glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(V), reinterpret_cast<void*>(12));
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(tris.size()));
         glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glFrameRead(frame, pixels.data());
+        glFrameRead(frame, out);
+    };
+    // Culling keeps the picture: the faces it leaves out are all hidden.
+    std::vector<uint32_t> whole(pixels.size());
+    draw(0, false, whole.data());
+    draw(0, true, pixels.data());
+    size_t differ = 0;
+    for (size_t k = 0; k < pixels.size(); ++k) differ += pixels[k] != whole[k];
+    if (differ > pixels.size() / 1000) {
+        state.SkipWithError("culling changes the picture");
+        glDeleteBuffers(1, &buffer);
+        glFrameFree(frame);
+        return;
+    }
+    float angle = 0;
+    for (auto _ : state) {
+        angle += 0.01f;
+        draw(angle, true, pixels.data());
     }
     glDeleteBuffers(1, &buffer);
     glFrameFree(frame);
