@@ -2,6 +2,8 @@
 // nodename.h.
 #include "core/base/nodename.h"
 
+#include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -12,7 +14,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "core/base/arrayutil.h"
 #include "core/base/err.h"
@@ -461,26 +462,191 @@ struct TextEqual {
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const { return a == b; }
 };
-using TextMap = std::unordered_map<TrackedString, NumberMap, TextHash, TextEqual,
-                                   TrackedAllocator<std::pair<const TrackedString, NumberMap>>>;
 
-using ChildSet =
-    std::unordered_set<void*, std::hash<void*>, std::equal_to<void*>, TrackedAllocator<void*>>;
+// The numbers of one text among the siblings and their slots. A slot per
+// number from 0 up, while that array stays dense (it grows to a number
+// below twice the numbers held plus 64); the numbers above it, in a tree.
+// A slot of count 0 holds no number.
+class NumberTable {
+  public:
+    NumberTable() = default;
+    NumberTable(const NumberTable&) = delete;
+    NumberTable& operator=(const NumberTable&) = delete;
+    ~NumberTable() { memFree(dense_); }
+
+    bool empty() const { return used_ == 0 && sparse_.empty(); }
+    // The highest number held; -1 when none is.
+    int32_t highest() const { return sparse_.empty() ? denseHighest_ : sparse_.rbegin()->first; }
+    // The slot of a number held, or null.
+    NameSlot* find(uint16_t number) {
+        if (number < size_) return dense_[number].count > 0 ? &dense_[number] : nullptr;
+        auto it = sparse_.find(number);
+        return it == sparse_.end() ? nullptr : &it->second;
+    }
+    // The slot of number, one of count 0 when it is not held: the caller
+    // counts the name into it. Throws std::bad_alloc.
+    NameSlot& take(uint16_t number) {
+        if (number >= size_ && number < 2 * (used_ + sparse_.size()) + 64) grow(number);
+        if (number < size_) {
+            NameSlot& slot = dense_[number];
+            if (slot.count == 0) {
+                ++used_;
+                if (number > denseHighest_) denseHighest_ = number;
+            }
+            return slot;
+        }
+        // A new highest number goes in at the end without a search.
+        if (sparse_.empty() || number > sparse_.rbegin()->first)
+            return sparse_.emplace_hint(sparse_.end(), number, NameSlot{0, nullptr})->second;
+        return sparse_.try_emplace(number, NameSlot{0, nullptr}).first->second;
+    }
+    // The number's slot, its count come down to 0, is let go of.
+    void release(uint16_t number) {
+        if (number >= size_) {
+            sparse_.erase(number);
+            return;
+        }
+        dense_[number].child = nullptr;
+        --used_;
+        if (number == denseHighest_)
+            while (denseHighest_ >= 0 && dense_[denseHighest_].count == 0) --denseHighest_;
+    }
+
+  private:
+    // The array made to hold number; the tree's numbers below its new end
+    // move into it.
+    void grow(uint16_t number) {
+        const int32_t size = std::min(std::max({number + 1, 2 * size_, 4}), 65536);
+        auto* fresh = static_cast<NameSlot*>(memCalloc(static_cast<size_t>(size) * sizeof(NameSlot)));
+        if (!fresh) throw std::bad_alloc();
+        if (size_ > 0) std::memcpy(fresh, dense_, static_cast<size_t>(size_) * sizeof(NameSlot));
+        memFree(dense_);
+        dense_ = fresh;
+        size_ = size;
+        while (!sparse_.empty() && sparse_.begin()->first < size_) {
+            const auto it = sparse_.begin();
+            dense_[it->first] = it->second;
+            ++used_;
+            denseHighest_ = std::max<int32_t>(denseHighest_, it->first);
+            sparse_.erase(it);
+        }
+    }
+
+    NameSlot* dense_ = nullptr;
+    int32_t size_ = 0;
+    int32_t used_ = 0;  // slots of the array that hold a number
+    int32_t denseHighest_ = -1;
+    NumberMap sparse_;
+};
+
+using TextMap = std::unordered_map<TrackedString, NumberTable, TextHash, TextEqual,
+                                   TrackedAllocator<std::pair<const TrackedString, NumberTable>>>;
+
+// The children whose names an index holds: an open-addressed table of
+// their addresses (linear probing, a quarter of it left empty at least),
+// so that recording one takes no block of its own.
+class ChildSet {
+  public:
+    ChildSet() = default;
+    ChildSet(const ChildSet&) = delete;
+    ChildSet& operator=(const ChildSet&) = delete;
+    ~ChildSet() { memFree(slots_); }
+
+    // False when the child was in already; throws std::bad_alloc when the
+    // table cannot grow.
+    bool insert(void* child) {
+        if (4 * (count_ + 1) > 3 * capacity_) grow();
+        size_t i = home(child);
+        for (; slots_[i]; i = (i + 1) & (capacity_ - 1))
+            if (slots_[i] == child) return false;
+        slots_[i] = child;
+        ++count_;
+        return true;
+    }
+    // Whether the child was in; the ones after it in its probe run move
+    // back over the gap.
+    bool erase(void* child) {
+        if (count_ == 0) return false;
+        const size_t mask = capacity_ - 1;
+        size_t i = home(child);
+        for (; slots_[i] != child; i = (i + 1) & mask)
+            if (!slots_[i]) return false;
+        for (size_t j = (i + 1) & mask; slots_[j]; j = (j + 1) & mask) {
+            const size_t h = home(slots_[j]);
+            // slots_[j] may fill the gap at i unless its home lies in (i, j].
+            if (((j - h) & mask) >= ((j - i) & mask)) {
+                slots_[i] = slots_[j];
+                i = j;
+            }
+        }
+        slots_[i] = nullptr;
+        --count_;
+        return true;
+    }
+
+  private:
+    size_t home(const void* p) const {
+        const uint64_t k = reinterpret_cast<uintptr_t>(p) >> 3;
+        return static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    void grow() {
+        const size_t capacity = capacity_ ? 2 * capacity_ : 64;
+        void** fresh = static_cast<void**>(memCalloc(capacity * sizeof(void*)));
+        if (!fresh) throw std::bad_alloc();
+        void** old = slots_;
+        const size_t oldCapacity = capacity_;
+        slots_ = fresh;
+        capacity_ = capacity;
+        shift_ = 64 - std::countr_zero(capacity);
+        for (size_t i = 0; i < oldCapacity; ++i) {
+            if (!old[i]) continue;
+            size_t j = home(old[i]);
+            while (slots_[j]) j = (j + 1) & (capacity_ - 1);
+            slots_[j] = old[i];
+        }
+        memFree(old);
+    }
+
+    void** slots_ = nullptr;
+    size_t capacity_ = 0;
+    size_t count_ = 0;
+    int shift_ = 64;
+};
 
 struct ParentIndex {
     TextMap texts;
     ChildSet members;  // the children whose names are in texts
     ListNode* head;
     ListNode* tailpred;
+    // The text entry of the last look-up: siblings named alike come one
+    // after another, and a text compared is cheaper than one hashed.
+    TextMap::value_type* lastText;
 };
 using IndexMap = std::unordered_map<void*, ParentIndex*, std::hash<void*>, std::equal_to<void*>,
                                     TrackedAllocator<std::pair<void* const, ParentIndex*>>>;
 IndexMap* gIndexes = nullptr;
+// The parent of the last index found, and that index: a parent's children
+// are attached one after another.
+void* gLastParent = nullptr;
+ParentIndex* gLastIndex = nullptr;
 
 ParentIndex* indexOf(void* parent) {
     if (!gIndexes || !parent) return nullptr;
+    if (parent == gLastParent) return gLastIndex;
     auto it = gIndexes->find(parent);
-    return it == gIndexes->end() ? nullptr : it->second;
+    if (it == gIndexes->end()) return nullptr;
+    gLastParent = parent;
+    gLastIndex = it->second;
+    return it->second;
+}
+
+// The entry of text in the index, or null.
+TextMap::value_type* findText(ParentIndex* ix, const char* text) {
+    if (ix->lastText && std::strcmp(ix->lastText->first.c_str(), text) == 0) return ix->lastText;
+    auto t = ix->texts.find(std::string_view(text));
+    if (t == ix->texts.end()) return nullptr;
+    ix->lastText = &*t;
+    return ix->lastText;
 }
 
 void snapshot(ParentIndex* ix, void* parent) {
@@ -498,6 +664,7 @@ void dropIndex(void* parent) {
     ParentIndex* ix = indexOf(parent);
     if (!ix) return;
     gIndexes->erase(parent);
+    if (parent == gLastParent) gLastParent = gLastIndex = nullptr;
     ix->~ParentIndex();
     memFree(ix);
     if (gIndexes->empty()) {
@@ -509,28 +676,34 @@ void dropIndex(void* parent) {
 void addName(ParentIndex* ix, void* child) {
     NodeNameRef n = {};
     if (nodeNameOp(child, kNameOpGet, &n) < 0 || n.second) return;
-    if (!ix->members.insert(child).second) return;
-    auto t = ix->texts.find(std::string_view(n.text));
-    if (t == ix->texts.end()) t = ix->texts.emplace(TrackedString(n.text), NumberMap()).first;
-    NameSlot& slot = t->second[n.number];
+    if (!ix->members.insert(child)) return;
+    TextMap::value_type* t = findText(ix, n.text);
+    if (!t) {
+        t = &*ix->texts.try_emplace(TrackedString(n.text)).first;
+        ix->lastText = t;
+    }
+    NameSlot& slot = t->second.take(n.number);
     if (slot.count++ == 0) slot.child = child;
 }
 
 void removeName(ParentIndex* ix, void* child) {
     // Only a child the index holds: a node can carry this parent in its
     // header while it sits in another list.
-    if (ix->members.erase(child) == 0) return;
+    if (!ix->members.erase(child)) return;
     NodeNameRef n = {};
     if (nodeNameOp(child, kNameOpGet, &n) < 0 || n.second) return;
-    auto t = ix->texts.find(std::string_view(n.text));
-    if (t == ix->texts.end()) return;
-    auto s = t->second.find(n.number);
-    if (s == t->second.end()) return;
-    if (--s->second.count == 0) {
-        t->second.erase(s);
-        if (t->second.empty()) ix->texts.erase(t);
-    } else if (s->second.child == child) {
-        s->second.child = nullptr;
+    TextMap::value_type* t = findText(ix, n.text);
+    if (!t) return;
+    NameSlot* s = t->second.find(n.number);
+    if (!s) return;
+    if (--s->count == 0) {
+        t->second.release(n.number);
+        if (t->second.empty()) {
+            ix->lastText = nullptr;
+            ix->texts.erase(ix->texts.find(std::string_view(n.text)));
+        }
+    } else if (s->child == child) {
+        s->child = nullptr;
     }
 }
 
@@ -546,7 +719,10 @@ ParentIndex* buildIndex(void* parent) {
         void* p = memAlloc(sizeof(ParentIndex));
         if (!p) return nullptr;
         ParentIndex* ix = new (p) ParentIndex();
+        ix->lastText = nullptr;
         (*gIndexes)[parent] = ix;
+        gLastParent = parent;
+        gLastIndex = ix;
         for (void* c = nodeFirstSubobject(parent); c; c = nodeNextSubobject(c)) addName(ix, c);
         snapshot(ix, parent);
         return ix;
@@ -597,17 +773,17 @@ int32_t nameNextFreeIndexed(void* parent, NodeNameRef* ref, int32_t* rc) {
         if (!ix) return 0;
     }
     const char* text = ref->text ? ref->text : "";
-    auto t = ix->texts.find(std::string_view(text));
-    if (t == ix->texts.end()) {
+    TextMap::value_type* t = findText(ix, text);
+    if (!t) {
         *rc = 0;
         return 1;
     }
-    auto s = t->second.find(ref->number);
-    if (s == t->second.end()) {
+    const NameSlot* s = t->second.find(ref->number);
+    if (!s) {
         *rc = 0;
         return 1;
     }
-    void* clash = s->second.count == 1 ? s->second.child : nullptr;
+    void* clash = s->count == 1 ? s->child : nullptr;
     if (!clash) {  // the first child of that name, in list order
         for (void* c = nodeFirstSubobject(parent); c && !clash; c = nodeNextSubobject(c)) {
             NodeNameRef n = {};
@@ -616,7 +792,7 @@ int32_t nameNextFreeIndexed(void* parent, NodeNameRef* ref, int32_t* rc) {
                 clash = c;
         }
     }
-    ref->number = static_cast<uint16_t>(t->second.rbegin()->first + 1);
+    ref->number = static_cast<uint16_t>(t->second.highest() + 1);
     ref->node = clash;
     *rc = 1;
     return 1;

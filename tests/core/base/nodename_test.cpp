@@ -240,8 +240,14 @@ TEST(NodeNameTest, SourceFileAttribute) {
 
 namespace {
 // The sibling index gives what the plain scan gives, through attaches,
-// renames, detaches, deletions and a list change behind its back.
-TEST(NodeNameIndexTest, AgreesWithThePlainScan) {
+// renames, detaches, deletions and a list change behind its back: with
+// numbers 0-4, and with one number in three anywhere up to 40,000 (the
+// index keeps the numbers of a text in an array while they are dense, the
+// others in a tree, and moves them into the array as it grows).
+class NodeNameIndexAgreement : public ::testing::TestWithParam<bool> {};
+
+TEST_P(NodeNameIndexAgreement, AgreesWithThePlainScan) {
+    const bool spread = GetParam();
     std::mt19937 rng(21);
     TestNode* p = testNodeNew(8);
     std::vector<TestNode*> kids;
@@ -263,6 +269,7 @@ TEST(NodeNameIndexTest, AgreesWithThePlainScan) {
         int what = static_cast<int>(rng() % 10);
         const char* text = texts[rng() % 4];
         uint16_t number = static_cast<uint16_t>(rng() % 5);
+        if (spread && rng() % 3 == 0) number = static_cast<uint16_t>(rng() % 40000);
         if (what < 5 || kids.empty()) {
             TestNode* c = testNodeNew(rng() % 2 ? 4 : 12, text, number);
             ASSERT_EQ(nodeAttachChild(p, c), 0);
@@ -292,6 +299,7 @@ TEST(NodeNameIndexTest, AgreesWithThePlainScan) {
     nodeDeleteTree(p);
     EXPECT_FALSE(nameIndexActive(p));
 }
+INSTANTIATE_TEST_SUITE_P(Numbers, NodeNameIndexAgreement, ::testing::Values(false, true));
 
 TEST(NodeNameIndexTest, ManySiblingsAreNumberedInOrder) {
     TestNode* p = testNodeNew(8);
