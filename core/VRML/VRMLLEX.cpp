@@ -47,14 +47,55 @@ bool isWordChar(int32_t c) {
     return c > 0 && is(c, kWord);
 }
 
+bool gQuickNumbers = true;
+
+// The next byte: from the read-ahead while it lasts (the source promises
+// that bytes [pos, len) of its buffer come next), else through getc.
+inline int32_t readChar(VRMLParseState* s) {
+    VRMLInputSource* in = s->input;
+    int32_t c = in->pos < in->len ? in->buf[in->pos++] : in->getc(in);
+    if (c == '\n') {
+        s->line++;
+        in->line++;
+    }
+    return static_cast<signed char>(c);
+}
+
+// Skips white space and gives the first byte after it, read: the bytes of
+// the read-ahead are looked at in place, lines counted as readChar counts
+// them.
+int32_t skipSpace(VRMLParseState* s) {
+    VRMLInputSource* in = s->input;
+    for (;;) {
+        const uint8_t* p = in->buf + in->pos;
+        const uint8_t* end = in->buf + in->len;
+        while (p < end) {
+            const uint8_t b = *p++;
+            if (b == ' ') continue;
+            if (b < 128 && (kClass.c[b] & kSpace)) {
+                if (b == '\n') {
+                    s->line++;
+                    in->line++;
+                }
+                continue;
+            }
+            in->pos = static_cast<int32_t>(p - in->buf);
+            return static_cast<signed char>(b);
+        }
+        in->pos = in->len;
+        const int32_t c = readChar(s);
+        if (!is(c, kSpace)) return c;
+    }
+}
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // Plain decimal text ("-12", "3.25", ".5") converted without the C
 // library: the digits form an exact integer below 2^53 and the scale is an
 // exact power of ten, so the one division rounds exactly as strtod does.
 // False for anything else (exponents, hexadecimal, octal, long digit runs).
 bool fastDecimal(const char* text, bool isFloat, double* out) {
-    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const char* p = text;
     bool negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;
@@ -78,13 +119,65 @@ bool fastDecimal(const char* text, bool isFloat, double* out) {
     return true;
 }
 
+// The common number read straight from the read-ahead, first already
+// taken: a sign or none, 1 to 15 digits with one point or none, no
+// exponent, no integer with a leading 0 (octal), ended by a byte at which
+// the full scan ends a number and puts it back (white space but vertical
+// tab and form feed, a number end of the class table, a sign, a second
+// point). That byte stays unread, so the position and the line count are
+// the full scan's, and the value is fastDecimal's. False, with nothing
+// read, for anything else (the end of the read-ahead included): the full
+// scan reads it.
+bool quickNumber(VRMLParseState* s, int32_t first, VRMLTokenRecord* t) {
+    VRMLInputSource* in = s->input;
+    const uint8_t* p = in->buf + in->pos;
+    const uint8_t* end = in->buf + in->len;
+    bool point = first == '.';
+    uint64_t m = 0;
+    int32_t digits = 0, scale = 0;
+    if (first >= '0' && first <= '9') {
+        m = static_cast<uint64_t>(first - '0');
+        digits = 1;
+    }
+    for (;; ++p) {
+        if (p == end) return false;
+        const uint8_t b = *p;
+        if (b >= '0' && b <= '9') {
+            if (++digits > 15) return false;
+            m = m * 10 + (b - '0');
+            if (point) ++scale;
+        } else if (b == '.' && !point) {
+            point = true;
+        } else if (b == '\t' || b == '\n' || b == '\r' || b == '+' || b == '-' || b == '.' ||
+                   (b < 128 && (kClass.c[b] & kNumEnd))) {
+            break;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0) return false;
+    const int32_t lead = first == '-' || first == '+' ? in->buf[in->pos] : first;
+    if (!point && lead == '0' && digits > 1) return false;
+    const double v = static_cast<double>(m) / kPow10[scale];
+    const double quick = first == '-' ? -v : v;
+    if (point) {
+        t->kind = VRMLTOK_FLOAT;
+        t->value.f = static_cast<float>(quick);
+    } else {
+        t->kind = VRMLTOK_LONG;
+        t->value.i = static_cast<int32_t>(static_cast<long>(quick));
+    }
+    in->pos = static_cast<int32_t>(p - in->buf);
+    return true;
+}
+
 // Reads the rest of a word whose first n characters are in t's text.
 void scanWord(VRMLParseState* s, VRMLTokenRecord* t, int32_t n, int32_t last) {
     char* text = t->value.text;
     int32_t c = last;
     for (;;) {
         if (t->kind == VRMLTOK_ID && isWordPunct(c)) t->kind = VRMLTOK_STRING;
-        c = VRMLReadChar(s);
+        c = readChar(s);
         if (isWordChar(c) || isWordPunct(c)) {
             if (n < kTextMax) text[n++] = static_cast<char>(c);
             continue;
@@ -107,7 +200,7 @@ void scanString(VRMLParseState* s, VRMLTokenRecord* t) {
     int32_t last = 0;  // the string's last character, kept or dropped
     bool lastKept = false;
     for (;;) {
-        int32_t c = VRMLReadChar(s);
+        int32_t c = readChar(s);
         if (c == -1) break;
         if (c == '"') {
             if (last == '\\') {
@@ -126,6 +219,7 @@ void scanString(VRMLParseState* s, VRMLTokenRecord* t) {
 }
 
 void scanNumber(VRMLParseState* s, VRMLTokenRecord* t, int32_t first) {
+    if (gQuickNumbers && quickNumber(s, first, t)) return;
     char buf[kVRMLTokenTextSize];
     buf[0] = static_cast<char>(first);
     int32_t n = 1;
@@ -172,12 +266,11 @@ void scanNumber(VRMLParseState* s, VRMLTokenRecord* t, int32_t first) {
 }  // namespace
 
 int32_t VRMLReadChar(VRMLParseState* s) {
-    int32_t c = s->input->getc(s->input);
-    if (c == '\n') {
-        s->line++;
-        s->input->line++;
-    }
-    return static_cast<signed char>(c);
+    return readChar(s);
+}
+
+void VRMLLexerUseQuickNumbers(int32_t on) {
+    gQuickNumbers = on != 0;
 }
 
 void VRMLUnreadChar(VRMLParseState* s, int32_t c) {
@@ -189,7 +282,7 @@ void VRMLUnreadChar(VRMLParseState* s, int32_t c) {
 }
 
 void VRMLSkipLine(VRMLParseState* s) {
-    for (int32_t c = VRMLReadChar(s); c != '\n' && c != -1; c = VRMLReadChar(s)) {
+    for (int32_t c = readChar(s); c != '\n' && c != -1; c = readChar(s)) {
     }
 }
 
@@ -200,7 +293,7 @@ int32_t VRMLScanNumber(VRMLParseState* s, char* buf, int32_t* length) {
     int32_t result = 2;
     int32_t c;
     for (;;) {
-        c = VRMLReadChar(s);
+        c = readChar(s);
         if (c == '\r' || c == '\t' || c == '\n') break;
         if (c < 14) {
             result = 1;
@@ -264,8 +357,7 @@ int32_t VRMLScanNumber(VRMLParseState* s, char* buf, int32_t* length) {
 void VRMLNextToken(VRMLParseState* s, VRMLTokenRecord* t) {
     for (;;) {
         t->kind = VRMLTOK_ERROR;
-        int32_t c = VRMLReadChar(s);
-        while (is(c, kSpace)) c = VRMLReadChar(s);
+        int32_t c = skipSpace(s);
         if (c == -1) {
             t->kind = VRMLTOK_EOF;
             t->value.text[0] = 0;

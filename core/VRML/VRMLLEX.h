@@ -14,3 +14,7 @@ void VRMLSkipLine(VRMLParseState* s);
 [[nodiscard]] int32_t VRMLScanNumber(VRMLParseState* s, char* buffer, int32_t* length);
 // Scans the next token into t.
 void VRMLNextToken(VRMLParseState* s, VRMLTokenRecord* t);
+// Test hook: plain numbers are read straight from the read-ahead (on, the
+// default) or, like every other number, byte by byte through the full
+// scan (off); the tokens are the same either way.
+void VRMLLexerUseQuickNumbers(int32_t on);

@@ -75,6 +75,24 @@ int32_t skipBraces(VRMLParseState* s, int32_t depth, bool consume) {
 // One element of a multi-valued field: n floats, an integer or a text.
 enum class Elem { vec3, vec2, flt, lng, str };
 
+// A number token taken as VRMLExpectFloat takes it; false, with the
+// token left, for any other kind.
+bool takeFloat(VRMLParseState* s, float* out) {
+    const VRMLTokenRecord& t = s->token;
+    if (t.kind == VRMLTOK_FLOAT)
+        *out = t.value.f;
+    else if (t.kind == VRMLTOK_LONG)
+        *out = static_cast<float>(t.value.i);
+    else
+        return false;
+    VRMLAdvance(s);
+    return true;
+}
+
+int32_t readFloat(VRMLParseState* s, float* out) {
+    return takeFloat(s, out) ? 0 : VRMLExpectFloat(s, out);
+}
+
 int32_t readElem(VRMLParseState* s, Elem e, void* out) {
     switch (e) {
         case Elem::vec3:
@@ -82,12 +100,17 @@ int32_t readElem(VRMLParseState* s, Elem e, void* out) {
             float* f = static_cast<float*>(out);
             int n = e == Elem::vec3 ? 3 : 2;
             for (int i = 0; i < n; ++i)
-                if (int32_t rc = VRMLExpectFloat(s, &f[i]); rc < 0) return rc;
+                if (int32_t rc = readFloat(s, &f[i]); rc < 0) return rc;
             return 0;
         }
         case Elem::flt:
-            return VRMLExpectFloat(s, static_cast<float*>(out));
+            return readFloat(s, static_cast<float*>(out));
         case Elem::lng:
+            if (s->token.kind == VRMLTOK_LONG) {
+                *static_cast<int32_t*>(out) = s->token.value.i;
+                VRMLAdvance(s);
+                return 0;
+            }
             return VRMLExpectToken(s, VRMLTOK_LONG, out);
         case Elem::str: {
             char** p = static_cast<char**>(out);

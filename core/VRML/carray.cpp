@@ -92,7 +92,24 @@ void carrRewind(ChunkedArray* a) {
 }
 
 void carrAppend(ChunkedArray* a, const void* element) {
-    if (uint8_t* p = reserve(a)) memcpy(p, element, static_cast<size_t>(a->elementSize));
+    uint8_t* p = reserve(a);
+    if (!p) return;
+    // The reader's sizes copied whole (a call to memcpy costs more than
+    // these few bytes).
+    switch (a->elementSize) {
+        case 4:
+            memcpy(p, element, 4);
+            break;
+        case 8:
+            memcpy(p, element, 8);
+            break;
+        case 12:
+            memcpy(p, element, 12);
+            break;
+        default:
+            memcpy(p, element, static_cast<size_t>(a->elementSize));
+            break;
+    }
 }
 
 void carrAppendSlot(ChunkedArray* a, void** address) {

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -338,6 +340,53 @@ TEST(VrmlLexer, NumbersConvertAsTheCLibraryDoes) {
             ASSERT_EQ(got[i].f, static_cast<float>(strtod(n.c_str(), nullptr))) << n;
         }
     }
+}
+
+// Plain numbers are read straight from the read-ahead; every token, value
+// and line count must be what the byte-by-byte scan makes of the same
+// text, number-like words, odd ends and buffer refills among them.
+TEST(VrmlLexer, QuickNumbersLexAsTheFullScan) {
+    uint64_t seed = 777;
+    auto rnd = [&](uint64_t n) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return seed % n;
+    };
+    // Quotes and comment marks are rare: a string or a comment swallows
+    // what follows it.
+    const std::string ends[] = {" ", "\t", "\n", "\r\n", ",", "]",  "[", "}",
+                                "{", "&",  "'",  "\\",   "+", "-",  ".", "e",
+                                "x", "a",  ")",  "(",    "|", "\v", "/", "\x80"};
+    const std::string rare[] = {"\"", "#\n"};
+    std::string text;
+    while (text.size() < 200000) {
+        std::string n;
+        if (rnd(3) == 0) n += rnd(2) ? "-" : "+";
+        const int digits = static_cast<int>(rnd(18));
+        for (int i = 0; i < digits; ++i)
+            n += static_cast<char>('0' + (i == 0 && rnd(4) == 0 ? 0 : rnd(10)));
+        if (rnd(2)) {
+            n += ".";
+            for (int i = static_cast<int>(rnd(6)); i > 0; --i)
+                n += static_cast<char>('0' + rnd(10));
+        }
+        if (rnd(12) == 0) n += "e" + std::to_string(static_cast<int>(rnd(9)) - 4);
+        text += n + (rnd(200) == 0 ? rare[rnd(2)] : ends[rnd(std::size(ends))]);
+        if (rnd(3) == 0) text += " ";
+    }
+    int32_t quickLine = 0, fullLine = 0;
+    const std::vector<Tok> quick = lex(text, &quickLine, 200000);
+    VRMLLexerUseQuickNumbers(0);
+    const std::vector<Tok> full = lex(text, &fullLine, 200000);
+    VRMLLexerUseQuickNumbers(1);
+    ASSERT_GT(full.size(), 10000u);
+    ASSERT_EQ(quick.size(), full.size());
+    for (size_t i = 0; i < full.size(); ++i) {
+        ASSERT_EQ(quick[i].kind, full[i].kind) << i;
+        ASSERT_EQ(quick[i].text, full[i].text) << i;
+        ASSERT_EQ(quick[i].i, full[i].i) << i;
+        ASSERT_EQ(std::memcmp(&quick[i].f, &full[i].f, sizeof(float)), 0) << i;
+    }
+    EXPECT_EQ(quickLine, fullLine);
 }
 
 TEST(VrmlLexer, LongTextsAreCutAndLinesCounted) {
