@@ -227,10 +227,12 @@ int32_t nodeAddChildDefault(void* parent, void* child) {
     }
     if (hdr(child)->parent == parent) return 0;
     nameIndexUnlink(child);
-    nodeUniquifyChildName(parent, child);
     ListNode* x = list->tailpred;
     while (x->pred && idOf(x) > id) x = x->pred;
-    listInsertAfter(link(child), x);  // x may be the header: the front
+    // x may be the header: the front.
+    if (nameIndexAttachFast(parent, child, x)) return 0;
+    nodeUniquifyChildName(parent, child);
+    listInsertAfter(link(child), x);
     nameIndexAttached(parent, child);
     return 0;
 }

@@ -61,7 +61,7 @@ int32_t sign(int v) {
     return v < 0 ? -1 : (v > 0 ? 1 : 0);
 }
 
-int32_t nameCompare(void* node, const NodeNameRef* ref) {
+[[gnu::noinline]] int32_t nameCompare(void* node, const NodeNameRef* ref) {
     if (ref->second) return -1;
     NodeNameRef mine = {};
     (void)nodeNameOp(node, kNameOpGet, &mine);
@@ -72,7 +72,7 @@ int32_t nameCompare(void* node, const NodeNameRef* ref) {
 void indexRename(void* node, bool add);
 int32_t nameStore(uintptr_t* w, const NodeNameRef* ref);
 
-int32_t nameSet(void* node, const NodeNameRef* ref) {
+[[gnu::noinline]] int32_t nameSet(void* node, const NodeNameRef* ref) {
     uintptr_t* w = nameWord(node);
     if (!w) return errNotImplemented;
     indexRename(node, false);
@@ -89,7 +89,9 @@ int32_t nameStore(uintptr_t* w, const NodeNameRef* ref) {
         *w = ref->number;
         return 0;
     }
-    if (old && std::strcmp(old->text, text) == 0) {
+    // A number given to the text the block holds (the numbering of a new
+    // child) keeps the block.
+    if (old && (old->text == text || std::strcmp(old->text, text) == 0)) {
         old->number = ref->number;
         return 0;
     }
@@ -105,7 +107,7 @@ int32_t nameStore(uintptr_t* w, const NodeNameRef* ref) {
 
 int32_t nameNextFreeIndexed(void* parent, NodeNameRef* ref, int32_t* rc);
 
-int32_t nameNextFree(void* parent, NodeNameRef* ref) {
+[[gnu::noinline]] int32_t nameNextFree(void* parent, NodeNameRef* ref) {
     if (ref->second) return 0;
     int32_t indexed = 0;
     if (nameNextFreeIndexed(parent, ref, &indexed)) return indexed;
@@ -133,7 +135,7 @@ int32_t nameNextFreePlain(void* parent, NodeNameRef* ref) {
 
 namespace {
 
-int32_t nameFindChild(void* parent, NodeNameRef* ref) {
+[[gnu::noinline]] int32_t nameFindChild(void* parent, NodeNameRef* ref) {
     for (void* c = nodeFirstSubobject(parent); c; c = nodeNextSubobject(c)) {
         if (nodeNameOp(c, kNameOpCompare, ref) == 0) {
             ref->node = c;
@@ -159,6 +161,8 @@ int32_t deleteFileAttr(void* obj) {
 }
 }  // namespace
 
+// The operations other than a get stay out of line, so that a get (most
+// calls) takes no frame of theirs.
 int32_t nodeNameOpDefault(void* obj, int16_t op, NodeNameRef* ref) {
     switch (op) {
         case kNameOpCompare:
@@ -673,17 +677,23 @@ void dropIndex(void* parent) {
     }
 }
 
+// The child's name (text, number) into the index; t is the text's entry
+// or null when the index has none.
+void addNameAs(ParentIndex* ix, void* child, const char* text, uint16_t number,
+               TextMap::value_type* t) {
+    if (!ix->members.insert(child)) return;
+    if (!t) {
+        t = &*ix->texts.try_emplace(TrackedString(text)).first;
+        ix->lastText = t;
+    }
+    NameSlot& slot = t->second.take(number);
+    if (slot.count++ == 0) slot.child = child;
+}
+
 void addName(ParentIndex* ix, void* child) {
     NodeNameRef n = {};
     if (nodeNameOp(child, kNameOpGet, &n) < 0 || n.second) return;
-    if (!ix->members.insert(child)) return;
-    TextMap::value_type* t = findText(ix, n.text);
-    if (!t) {
-        t = &*ix->texts.try_emplace(TrackedString(n.text)).first;
-        ix->lastText = t;
-    }
-    NameSlot& slot = t->second.take(n.number);
-    if (slot.count++ == 0) slot.child = child;
+    addNameAs(ix, child, n.text, n.number, findText(ix, n.text));
 }
 
 void removeName(ParentIndex* ix, void* child) {
@@ -734,8 +744,9 @@ ParentIndex* buildIndex(void* parent) {
 
 // The parent of a linked sub-object as its header records it.
 void* linkedParent(void* node) {
-    if (nodeGetClassId(node) >= kClassAttrBoundary) return nullptr;
+    // The link first: a node being named for its attach is in no list yet.
     if (!static_cast<ListNode*>(node)->succ) return nullptr;
+    if (nodeGetClassId(node) >= kClassAttrBoundary) return nullptr;
     return static_cast<NodeHeader*>(node)->parent;
 }
 
@@ -798,6 +809,32 @@ int32_t nameNextFreeIndexed(void* parent, NodeNameRef* ref, int32_t* rc) {
     return 1;
 }
 }  // namespace
+
+bool nameIndexAttachFast(void* parent, void* child, ListNode* after) {
+    if (objClass(child)->nameOp != nodeNameOpDefault ||
+        objClass(parent)->nameOp != nodeNameOpDefault)
+        return false;
+    ParentIndex* ix = indexOf(parent);
+    if (!ix || !current(ix, parent)) return false;
+    uintptr_t* w = nameWord(child);
+    if (!w) return false;
+    // As a get, the look-up of the next free number and a set of it would.
+    NameBlock* b = blockOf(*w);
+    const char* text = b ? b->text : "";
+    uint16_t number = b ? b->number : static_cast<uint16_t>(*w);
+    TextMap::value_type* t = findText(ix, text);
+    if (t && t->second.find(number)) {
+        number = static_cast<uint16_t>(t->second.highest() + 1);
+        if (b)
+            b->number = number;
+        else
+            *w = number;
+    }
+    listInsertAfter(static_cast<ListNode*>(child), after);
+    safely(parent, [&] { addNameAs(ix, child, text, number, t); });
+    if ((ix = indexOf(parent))) snapshot(ix, parent);
+    return true;
+}
 
 void nameIndexAttached(void* parent, void* child) {
     ParentIndex* ix = indexOf(parent);

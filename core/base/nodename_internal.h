@@ -7,6 +7,13 @@
 
 // After child was linked into parent's list.
 void nameIndexAttached(void* parent, void* child);
+// Attaching child, a sub-object in no list, to a parent whose index is
+// current, when both classes name through nodeNameOpDefault: the child's
+// number made free among its siblings (as nodeUniquifyChildName would), the
+// child linked after `after` and recorded in the index. False, with nothing
+// done, when any of that does not hold.
+struct ListNode;
+bool nameIndexAttachFast(void* parent, void* child, ListNode* after);
 // Unlinks a node from the list it is in (listRemoveIfLinked), keeping the
 // index of its parent right.
 void nameIndexUnlink(void* node);

@@ -271,8 +271,16 @@ TEST_P(NodeNameIndexAgreement, AgreesWithThePlainScan) {
         uint16_t number = static_cast<uint16_t>(rng() % 5);
         if (spread && rng() % 3 == 0) number = static_cast<uint16_t>(rng() % 40000);
         if (what < 5 || kids.empty()) {
+            // The attach gives the number the plain scan finds free.
+            char t[kNameTextBuffer];
+            std::strcpy(t, text);
+            NodeNameRef free = {t, number, 0, nullptr};
+            (void)nameNextFreePlain(p, &free);
             TestNode* c = testNodeNew(rng() % 2 ? 4 : 12, text, number);
             ASSERT_EQ(nodeAttachChild(p, c), 0);
+            NodeNameRef got = {};
+            nodeNameOp(c, kNameOpGet, &got);
+            ASSERT_EQ(got.number, free.number) << text << "," << number;
             kids.push_back(c);
         } else if (what < 7) {
             ASSERT_EQ(nodeSetName(kids[rng() % kids.size()], text, number), 0);
