@@ -255,3 +255,69 @@ TEST(BoolEngineAgainstCgal, EdgesLyingInTheOtherSurfaceBetweenContacts) {
     }
 }
 }  // namespace
+
+namespace {
+// Sphere pairs of random sizes, offsets, tolerances and operations on
+// which the engine still cannot close every section curve: where the
+// curve runs within the tolerance of an edge of either operand (crossing
+// at a shallow angle, or past corners closer than a few tolerances) the
+// contacts at the two ends of that edge can choose different faces. Each
+// run must give CGAL's result or fail cleanly: the failure message, and
+// both operands bit for bit as they were; a result with a local failure
+// is still closed.
+TEST(BoolEngineAgainstCgal, HardSpherePairsGiveCgalsResultOrLeaveBothOperands) {
+    using KI = CGAL::Exact_predicates_inexact_constructions_kernel;
+    using MeshI = CGAL::Surface_mesh<KI::Point_3>;
+    struct Pair {
+        int n;
+        float d[3];
+        float eps;
+        int op;
+    };
+    const Pair pairs[] = {
+        {52, {0.109982491f, -0.0283204317f, -0.0861049891f}, 0.0005f, 1},
+        {86, {0.469489098f, -1.18015087f, -0.465469182f}, 0.0005f, 0},
+        {142, {0.351989508f, -0.0222913027f, -0.00463175774f}, 0.0005f, 1},
+        {166, {0.279087543f, -0.682392836f, 0.934528351f}, 0.0005f, 2},
+        {196, {1.04161572f, 0.122803926f, -0.850992084f}, 0.0005f, 2},
+        {122, {-0.0460219383f, -0.502180874f, 0.150935531f}, 0.0005f, 1},
+        {56, {0.624839067f, -0.792102396f, 1.2093761f}, 0.0001f, 0},
+        {130, {-0.0218253136f, -0.0323818922f, -0.321639657f}, 0.0001f, 2},
+        {144, {0.169671297f, -0.937620997f, -0.525774896f}, 0.0001f, 0},
+        {190, {0.181877494f, 0.262816072f, -0.712381005f}, 0.00003f, 1},
+    };
+    for (const Pair& c : pairs) {
+        SCOPED_TRACE(c.n);
+        BoolPrecision = c.eps;
+        Polyhedron* a = boolOperand(primCreateSphere(c.n, c.n * 2 / 3, 1.0f), 0, 0, 0);
+        Polyhedron* b = boolOperand(primCreateSphere(c.n, c.n * 2 / 3, 1.0f), c.d[0], c.d[1], c.d[2]);
+        ASSERT_TRUE(a && b);
+        MeshI ma = toCgal<MeshI>(a), mb = toCgal<MeshI>(b), out;
+        bool ok = c.op == 0   ? PMP::corefine_and_compute_union(ma, mb, out)
+                  : c.op == 1 ? PMP::corefine_and_compute_intersection(ma, mb, out)
+                              : PMP::corefine_and_compute_difference(ma, mb, out);
+        ASSERT_TRUE(ok);
+        double want = CGAL::to_double(PMP::volume(out));
+        std::string ta = boolTablesOf(a), tb = boolTablesOf(b);
+        headlessClearMessageBoxes();
+        int32_t rc = boolEngineRun(a, &b, c.op);
+        const HeadlessMessageBox* box = headlessMessageBoxAt(0);
+        std::string shown = box ? box->text : "";
+        if (rc < 0) {
+            EXPECT_EQ(rc, -1);
+            EXPECT_EQ(shown, "Un-successfull cross section.");
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(boolTablesOf(a), ta);
+            EXPECT_EQ(boolTablesOf(b), tb);
+        } else {
+            ASSERT_EQ(rc, 0);
+            EXPECT_EQ(boolResultFault(a, 1e-7f), "");
+            if (shown.empty()) {
+                EXPECT_NEAR(boolMeshVolume(a), want, 1e-6 * want);
+            }
+        }
+        if (b) (void)nodeDeleteTree(b);
+        (void)nodeDeleteTree(a);
+    }
+}
+}  // namespace

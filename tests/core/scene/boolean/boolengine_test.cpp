@@ -39,29 +39,13 @@ TEST(BoolEngine, OffsetCubes) {
 }  // namespace
 
 namespace {
-// Everything of an operand's tables, as bytes.
-std::string tablesOf(const Polyhedron* p) {
-    std::string s;
-    auto add = [&](const void* d, size_t n) { s.append(static_cast<const char*>(d), n); };
-    add(&p->vertexCount, sizeof p->vertexCount);
-    add(&p->uvCount, sizeof p->uvCount);
-    add(&p->mesh, offsetof(MeshTables, halfEdges));
-    add(p->vertices, 12 * p->vertexCount);
-    add(p->uvs, 8 * p->uvCount);
-    add(p->mesh.halfEdges, sizeof(HalfEdge) * p->mesh.halfEdgeCount);
-    add(p->mesh.vertexLinks, 4 * p->mesh.vertexLinkCount);
-    add(p->mesh.edges, sizeof(MeshEdge) * p->mesh.edgeCount);
-    add(p->mesh.loops, sizeof(MeshLoop) * (p->mesh.loopCount + 1));
-    return s;
-}
-
 TEST(BoolEngine, AFailureAtAnyAllocationLeavesBothOperandsAsTheyWere) {
     BoolPrecision = 0.0005f;
     int32_t failures = 0;
     for (int32_t n = 1; n < 2000; ++n) {
         Polyhedron* a = boolBox(0, 0, 0, 2, 2, 2);
         Polyhedron* b = boolOperand(primCreateSphere(12, 8, 1.1f), 1.83f, 1.71f, 1.62f);
-        std::string ta = tablesOf(a), tb = tablesOf(b);
+        std::string ta = boolTablesOf(a), tb = boolTablesOf(b);
         memFailAfter(n);
         int32_t rc = boolEngineRun(a, &b, 2);
         memFailAfter(0);
@@ -74,8 +58,8 @@ TEST(BoolEngine, AFailureAtAnyAllocationLeavesBothOperandsAsTheyWere) {
         ++failures;
         EXPECT_EQ(rc, -2) << n;
         ASSERT_NE(b, nullptr) << n;
-        EXPECT_EQ(tablesOf(a), ta) << n;
-        EXPECT_EQ(tablesOf(b), tb) << n;
+        EXPECT_EQ(boolTablesOf(a), ta) << n;
+        EXPECT_EQ(boolTablesOf(b), tb) << n;
         (void)nodeDeleteTree(a);
         (void)nodeDeleteTree(b);
     }
@@ -91,11 +75,11 @@ TEST(BoolEngine, UnusableOperandsAreRefusedBeforeAnyStage) {
             b->vertices[4] = std::nanf("");
         else
             meshHalfEdges(a)[3].origin = a->vertexCount + 5;  // a corner naming no vertex
-        std::string ta = tablesOf(a), tb = tablesOf(b);
+        std::string ta = boolTablesOf(a), tb = boolTablesOf(b);
         EXPECT_EQ(boolEngineRun(a, &b, 0), -1);
         ASSERT_NE(b, nullptr);
-        EXPECT_EQ(tablesOf(a), ta);
-        EXPECT_EQ(tablesOf(b), tb);
+        EXPECT_EQ(boolTablesOf(a), ta);
+        EXPECT_EQ(boolTablesOf(b), tb);
         if (bad == 1) meshHalfEdges(a)[3].origin = 0;
         (void)nodeDeleteTree(a);
         (void)nodeDeleteTree(b);
@@ -114,10 +98,10 @@ TEST(BoolEngine, MissingAndDisjointOperands) {
     EXPECT_EQ(b, nullptr);
     // Disjoint: the intersection keeps nothing and leaves A as it was.
     b = boolBox(2, 0, 0, 3, 1, 1);
-    std::string ta = tablesOf(a);
+    std::string ta = boolTablesOf(a);
     EXPECT_EQ(boolEngineRun(a, &b, 1), 1);
     EXPECT_EQ(b, nullptr);
-    EXPECT_EQ(tablesOf(a), ta);
+    EXPECT_EQ(boolTablesOf(a), ta);
     // The union keeps both as two shells; the subtraction keeps A.
     b = boolBox(2, 0, 0, 3, 1, 1);
     ASSERT_EQ(boolEngineRun(a, &b, 0), 0);
@@ -137,7 +121,7 @@ TEST(BoolEngine, ARunThatClosesNoCurveShowsItsSegmentsAndPutsBothBack) {
     BoolPrecision = 0.05f;
     Polyhedron* a = boolBox(0, 0, 0, 2, 2, 2);
     Polyhedron* b = boolOperand(primCreateSphere(24, 16, 1.1f), 1.83f, 1.71f, 1.62f);
-    std::string ta = tablesOf(a), tb = tablesOf(b);
+    std::string ta = boolTablesOf(a), tb = boolTablesOf(b);
     uint32_t blocks0 = 0, bytes0 = 0;
     memGetCounts(&blocks0, &bytes0);
     headlessClearMessageBoxes();
@@ -146,8 +130,8 @@ TEST(BoolEngine, ARunThatClosesNoCurveShowsItsSegmentsAndPutsBothBack) {
     const HeadlessMessageBox* box = headlessMessageBoxAt(0);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(std::string(box->text), "Un-successfull cross section.");
-    EXPECT_EQ(tablesOf(a), ta);
-    EXPECT_EQ(tablesOf(b), tb);
+    EXPECT_EQ(boolTablesOf(a), ta);
+    EXPECT_EQ(boolTablesOf(b), tb);
     EXPECT_EQ(peditFindRecord(a), nullptr);  // the passing record that drew them is gone
     uint32_t blocks = 0, bytes = 0;
     memGetCounts(&blocks, &bytes);

@@ -1,6 +1,7 @@
 // Operands and checks for the Boolean engine tests.
 #pragma once
 #include <cmath>
+#include <cstddef>
 #include <string>
 
 #include "core/base/node.h"
@@ -83,4 +84,20 @@ inline std::string boolResultFault(const Polyhedron* p, float eps) {
         if (d < eps) return "edge " + std::to_string(e) + " has length " + std::to_string(d);
     }
     return "";
+}
+
+// Everything of an operand's tables, as bytes.
+inline std::string boolTablesOf(const Polyhedron* p) {
+    std::string s;
+    auto add = [&](const void* d, size_t n) { s.append(static_cast<const char*>(d), n); };
+    add(&p->vertexCount, sizeof p->vertexCount);
+    add(&p->uvCount, sizeof p->uvCount);
+    add(&p->mesh, offsetof(MeshTables, halfEdges));
+    add(p->vertices, 12 * p->vertexCount);
+    add(p->uvs, 8 * p->uvCount);
+    add(p->mesh.halfEdges, sizeof(HalfEdge) * p->mesh.halfEdgeCount);
+    add(p->mesh.vertexLinks, 4 * p->mesh.vertexLinkCount);
+    add(p->mesh.edges, sizeof(MeshEdge) * p->mesh.edgeCount);
+    add(p->mesh.loops, sizeof(MeshLoop) * (p->mesh.loopCount + 1));
+    return s;
 }
