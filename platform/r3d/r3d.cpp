@@ -42,6 +42,9 @@ constexpr int32_t kLargestTexture = 2048;
 constexpr int32_t kLargestFrame = 8192;
 constexpr size_t kBatchVertices = 3 * 4096;
 constexpr uint32_t kBatchesBeforeFlush = 4;
+// The entries of a batch of kBatchVertices textured vertices in triangles
+// (a batch of longer entries grows beyond it).
+constexpr size_t kBatchBytes = kBatchVertices * 32 + (kBatchVertices / 3) * 8;
 
 struct Vertex {
     float x, y, z;
@@ -103,7 +106,13 @@ public:
     // A batch to fill (its vectors keep their room from earlier frames).
     std::unique_ptr<Batch> batch() {
         std::lock_guard<std::mutex> hold(lock_);
-        if (spare_.empty()) return std::make_unique<Batch>();
+        if (spare_.empty()) {
+            // Room for a full batch from the start: entries are not moved
+            // as the batch grows.
+            auto b = std::make_unique<Batch>();
+            b->entries.reserve(kBatchBytes);
+            return b;
+        }
         std::unique_ptr<Batch> b = std::move(spare_.back());
         spare_.pop_back();
         return b;
@@ -405,10 +414,9 @@ void changed(Context* c) {
 void primitive(Context* c, uint16_t code, const uint8_t* p, uint16_t count, uint16_t size) {
     if (!c->applied) applyState(c);
     Batch& b = *c->batch;
-    const size_t bytes = 8 + size_t(count) * size;
-    const size_t at = b.entries.size();
-    b.entries.resize(at + bytes);
-    std::memcpy(b.entries.data() + at, p - 8, bytes);
+    // Copied onto the end as they stand (a resize would clear the bytes
+    // first, every entry of every frame).
+    b.entries.insert(b.entries.end(), p - 8, p + size_t(count) * size);
     if (code == 5 || code == 6) {
         b.lineVertices += count == 1 ? 2 : count > 1 ? 2 * (size_t(count) - 1) : 0;
     } else if (count >= 3) {
