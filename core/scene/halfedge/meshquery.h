@@ -36,10 +36,12 @@ struct PeditRecord;
         const float t2 = a[0] * b[1] - a[1] * b[0];
         return t0 * n[0] + t1 * n[1] + t2 * n[2];
     };
-    // c2 only when c1 leaves the answer open.
-    const float c1 = crossDot(E1, D), c3 = crossDot(E1, E2);
-    if (c3 >= 0) return c1 >= 0 || crossDot(E2, D) <= 0;
-    return c1 >= 0 && crossDot(E2, D) <= 0;
+    // Both sides always, joined without branches: at a straight corner (a
+    // midpoint's) the sign of the corner's own turn is rounding noise, and
+    // a branch on it is mispredicted half the time.
+    const int32_t first = crossDot(E1, D) >= 0, second = crossDot(E2, D) <= 0;
+    const int32_t convex = crossDot(E1, E2) >= 0;
+    return convex ? (first | second) : (first & second);
 }
 [[nodiscard]] int32_t meshLoopInsideLoop(const Polyhedron* p, uint32_t a, uint32_t b,
                                          const float* normal);
