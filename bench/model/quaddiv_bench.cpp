@@ -8,6 +8,7 @@
 #include <CGAL/Subdivision_method_3/subdivision_methods_3.h>
 #include <CGAL/Surface_mesh.h>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -101,6 +102,14 @@ double threadMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
+// The thread's page faults so far: fresh pages cost each side as much as
+// its arithmetic on the large meshes.
+int64_t faults() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt;
+}
+
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -109,7 +118,8 @@ double median(std::vector<double> v) {
 
 // Ours and CGAL's Catmull-Clark one after the other in every iteration, so
 // that both meet the same load: the iteration time is ours (thread CPU),
-// the counters the medians of both and of their ratio.
+// the counters the medians of both, of their ratio and of the page faults
+// each took.
 void paired(benchmark::State& state, uint16_t smooth) {
     Polyhedron* p = torus(state.range(0));
     if (!p) {
@@ -117,7 +127,7 @@ void paired(benchmark::State& state, uint16_t smooth) {
         return;
     }
     const Mesh base = cgalMesh(p);
-    std::vector<double> ours, theirs, ratio;
+    std::vector<double> ours, theirs, ratio, ourFaults, theirFaults;
     bool divided = false;
     auto rollBack = [&] {
         if (!divided) return;
@@ -129,17 +139,23 @@ void paired(benchmark::State& state, uint16_t smooth) {
     // divide) comes just before its own run, so both start warm.
     for (auto _ : state) {
         Mesh mesh = base;
+        const int64_t f0 = faults();
         const double t0 = threadMs();
         CGAL::Subdivision_method_3::CatmullClark_subdivision(
             mesh, CGAL::parameters::number_of_iterations(1));
         benchmark::DoNotOptimize(mesh.number_of_faces());
         const double t1 = threadMs();
+        const int64_t f1 = faults();
         rollBack();
         (void)svSet(kStateQDiv, smooth);
         (void)svSet(kStateSmoothAngle, 80);
+        const int64_t f2 = faults();
         const double t2 = threadMs();
         if (quadDivideObject(p, nullptr) < 0) state.SkipWithError("divide failed");
         const double t3 = threadMs();
+        const int64_t f3 = faults();
+        ourFaults.push_back(static_cast<double>(f3 - f2));
+        theirFaults.push_back(static_cast<double>(f1 - f0));
         divided = true;
         (void)svSet(kStateQDiv, 0);
         theirs.push_back(t1 - t0);
@@ -151,6 +167,8 @@ void paired(benchmark::State& state, uint16_t smooth) {
     state.counters["ours_ms"] = median(ours);
     state.counters["cgal_ms"] = median(theirs);
     state.counters["ratio"] = median(ratio);
+    state.counters["ours_faults"] = median(ourFaults);
+    state.counters["cgal_faults"] = median(theirFaults);
 }
 
 void BM_PairedQuadDivide(benchmark::State& state) {

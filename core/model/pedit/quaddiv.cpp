@@ -447,10 +447,16 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
             }
     }
     if (MeshEditRecord* r = meshEditRecFirst(p)) ++r->passCount;
-    // Faces split off a divided face keep its state through their origin.
-    std::vector<uint32_t> origin(p->mesh.loopCount + 2 * inner + border + 2);
-    for (uint32_t l = 0; l < origin.size(); ++l) origin[l] = l;
-    auto faceState = [&](uint32_t loop) { return stateOf(origin[loop]); };
+    // Faces split off a divided face keep its state through their origin;
+    // each piece of a divided face holds the centre once, and its centre
+    // half-edge is kept beside the origin (kMeshNone until known).
+    struct Piece {
+        uint32_t origin;
+        uint32_t centre;
+    };
+    std::vector<Piece> pieces(p->mesh.loopCount + 2 * inner + border + 2);
+    for (uint32_t l = 0; l < pieces.size(); ++l) pieces[l] = {l, kMeshNone};
+    auto faceState = [&](uint32_t loop) { return stateOf(pieces[loop].origin); };
     if (smooth) {
         const ScopedNormals normals(p);
         const NormalSource normalOf(p);
@@ -561,15 +567,19 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
         // the search's tests.
         const uint32_t legs[2] = {ed.half[0], meshEdges(p)[ne].half[1]};
         const bool apart = he[legs[0]].loop != he[legs[1]].loop;
+        // A spur's tip (the half-edge before h is its twin: both on one
+        // edge) holds every direction.
         auto legHolds = [&](uint32_t h, const float* far, const float* normal) {
-            return !normal || twinOf(p, he[h].prev) == h || meshCornerContainsPoint(p, far, h, normal);
+            const uint32_t before = he[h].prev;
+            return !normal || (before != h && he[before].edge == he[h].edge) ||
+                   meshCornerContainsPoint(p, far, h, normal);
         };
         int32_t line[3];
         int32_t lineCount = 0;
         for (int side = 0; side < 2; ++side) {
             const uint32_t h = legs[side];
             const uint32_t L = he[h].loop;
-            const uint32_t o = origin[L];
+            const uint32_t o = pieces[L].origin;
             const int32_t s = stateOf(o);
             if (s < 0) continue;
             uint32_t edge = kMeshNone;
@@ -587,30 +597,35 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
                     return false;
                 }
                 state[o] = static_cast<int32_t>(c);
+                pieces[L].centre = meshEdges(p)[edge].half[1];
                 mark(c, centreGroup, addedMark);
             } else {
                 uint32_t fresh = kMeshNone;
                 const uint32_t c = static_cast<uint32_t>(s);
                 if (apart) {
                     if (!legHolds(h, p->vertices + 3 * size_t{c}, normal)) return false;
-                    // Every piece of a divided face holds its centre once, so
-                    // the centre's half-edge a few steps on from the leg is
-                    // the one the search round the centre would find; further
-                    // away the search is made.
-                    uint32_t hc = he[h].next;
-                    for (int step = 0; step < 8 && hc != h && he[hc].origin != c; ++step) hc = he[hc].next;
-                    if (hc != h && he[hc].origin == c) {
+                    // The piece's centre half-edge is the one the search
+                    // round the centre would find; without it the search is
+                    // made.
+                    uint32_t hc = pieces[L].centre;
+                    if (hc != kMeshNone && he[hc].loop == L && he[hc].origin == c) {
                         if (!legHolds(hc, p->vertices + 3 * size_t{m}, normal)) return false;
                     } else {
                         hc = meshFindOutgoing(p, c, m, L, normal);
                     }
                     if (hc == kMeshNone || !meshMakeEdgeFaceFrom(p, &edge, &fresh, hc, h)) return false;
+                    pieces[L].centre = hc;
                 } else if (!meshMakeEdgeFaceAlong(p, &edge, &fresh, L, c, m, 0, 0, normal)) {
                     return false;
                 }
-                if (fresh >= origin.size()) origin.resize(fresh + 1);
-                for (uint32_t l = static_cast<uint32_t>(origin.size()); l <= fresh; ++l) origin[l] = l;
-                origin[fresh] = o;
+                // The new piece: the run from the midpoint to the centre,
+                // closed by the new edge's half leaving the centre.
+                if (fresh >= pieces.size()) {
+                    const uint32_t was = static_cast<uint32_t>(pieces.size());
+                    pieces.resize(fresh + 1);
+                    for (uint32_t l = was; l < fresh; ++l) pieces[l] = {l, kMeshNone};
+                }
+                pieces[fresh] = {o, meshEdges(p)[edge].half[1]};
             }
             he = meshHalfEdges(p);
             line[lineCount++] = state[o];
