@@ -547,8 +547,9 @@ using TextMap = std::unordered_map<TrackedString, NumberTable, TextHash, TextEqu
                                    TrackedAllocator<std::pair<const TrackedString, NumberTable>>>;
 
 // The children whose names an index holds: an open-addressed table of
-// their addresses (linear probing, a quarter of it left empty at least),
-// so that recording one takes no block of its own.
+// their addresses (linear probing, half of it left empty at least, so
+// that a search ends after a few slots), so that recording one takes no
+// block of its own.
 class ChildSet {
   public:
     ChildSet() = default;
@@ -559,7 +560,7 @@ class ChildSet {
     // False when the child was in already; throws std::bad_alloc when the
     // table cannot grow.
     bool insert(void* child) {
-        if (4 * (count_ + 1) > 3 * capacity_) grow();
+        if (2 * (count_ + 1) > capacity_) grow();
         size_t i = home(child);
         for (; slots_[i]; i = (i + 1) & (capacity_ - 1))
             if (slots_[i] == child) return false;
@@ -594,7 +595,7 @@ class ChildSet {
         return static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> shift_);
     }
     void grow() {
-        const size_t capacity = capacity_ ? 2 * capacity_ : 64;
+        const size_t capacity = capacity_ ? 4 * capacity_ : 64;
         void** fresh = static_cast<void**>(memCalloc(capacity * sizeof(void*)));
         if (!fresh) throw std::bad_alloc();
         void** old = slots_;
@@ -634,7 +635,7 @@ IndexMap* gIndexes = nullptr;
 void* gLastParent = nullptr;
 ParentIndex* gLastIndex = nullptr;
 
-ParentIndex* indexOf(void* parent) {
+[[gnu::always_inline]] inline ParentIndex* indexOf(void* parent) {
     if (!gIndexes || !parent) return nullptr;
     if (parent == gLastParent) return gLastIndex;
     auto it = gIndexes->find(parent);
@@ -645,8 +646,15 @@ ParentIndex* indexOf(void* parent) {
 }
 
 // The entry of text in the index, or null.
+// Whether the texts are equal; inline, as the texts compared are short.
+bool sameText(const char* a, const char* b) {
+    for (; *a == *b; ++a, ++b)
+        if (*a == 0) return true;
+    return false;
+}
+
 TextMap::value_type* findText(ParentIndex* ix, const char* text) {
-    if (ix->lastText && std::strcmp(ix->lastText->first.c_str(), text) == 0) return ix->lastText;
+    if (ix->lastText && sameText(ix->lastText->first.c_str(), text)) return ix->lastText;
     auto t = ix->texts.find(std::string_view(text));
     if (t == ix->texts.end()) return nullptr;
     ix->lastText = &*t;
