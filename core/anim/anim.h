@@ -66,6 +66,11 @@ int32_t animApplyTracksTree(void* obj, float time);
 
 // Keys at the active time.
 int32_t animAutoKey(void* obj, int32_t frameType);
+// Between a begin and its end, animAutoKey leaves the refresh of the
+// selection's controls and the key indicator to the end, once for every key
+// set in between (a physics run keys each body every frame).
+void animAutoKeyBatchBegin();
+void animAutoKeyBatchEnd();
 int32_t animUnsetKey(void* obj, int32_t frameType);
 int32_t animSaveKeysAtTime(void* obj, int32_t frameType, ListHeader* segments);
 int32_t animSetLocalTimeTree(void* obj);

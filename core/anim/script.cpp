@@ -30,6 +30,11 @@ constexpr uint16_t kAutoKeyOn = 0x8;
 constexpr uint16_t kEvalTree = 0x4000;
 constexpr uint16_t kEvalScene = 0x8000;
 
+// animAutoKeyBatchBegin's depth, and whether a key set within it owes the
+// controls their refresh.
+int32_t gKeyBatch = 0;
+bool gKeyBatchOwed = false;
+
 struct DefaultTracks {
     uint16_t cls;
     uint8_t types[8];
@@ -387,11 +392,26 @@ int32_t animAutoKey(void* obj, int32_t frameType) {
     }
     if (!(svGet(kStateAnimOptions) & (kEvalTree | kEvalScene))) {
         (void)animSetLocalTimeTree(obj);
-        selUpdateControls();
-        animUpdateKeyIndicator();
+        if (gKeyBatch > 0) {
+            gKeyBatchOwed = true;
+        } else {
+            selUpdateControls();
+            animUpdateKeyIndicator();
+        }
         animExtendPlayRange(now);
     }
     return rc;
+}
+
+void animAutoKeyBatchBegin() {
+    ++gKeyBatch;
+}
+
+void animAutoKeyBatchEnd() {
+    if (gKeyBatch <= 0 || --gKeyBatch > 0 || !gKeyBatchOwed) return;
+    gKeyBatchOwed = false;
+    selUpdateControls();
+    animUpdateKeyIndicator();
 }
 
 int32_t animUnsetKey(void* obj, int32_t frameType) {

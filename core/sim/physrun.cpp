@@ -245,10 +245,13 @@ void recordFrame(PhysSimState* s) {
     const float f = s->frameCounter;
     s->frameCounter = f + 1.0f;
     setFrame(f);
+    // The controls are brought up to date once the frame's keys are set.
+    animAutoKeyBatchBegin();
     for (ListNode* n = s->bodies.head; n->succ; n = n->succ) {
         void* owner = bodyOf(n)->attr->owner;
         if (animAutoKey(owner, 3) >= 0) (void)animAutoKey(owner, 2);
     }
+    animAutoKeyBatchEnd();
 }
 
 void adaptStep(PhysSimState* s) {
