@@ -360,6 +360,22 @@ struct FaceBlock {
 };
 constexpr int32_t kBlockFaces = 16;
 
+// The faces whose plane distance from a point of a cell of the face grid
+// can be least: the lowest bounds over the cell, in rising order, of at
+// most kCellFaces faces; next, the bound of the first face left out.
+struct CellFace {
+    double least;
+    int32_t face;
+};
+struct CellList {
+    int32_t first, count;  // cellFaces[first, first + count)
+    double next;           // infinite when none is left out
+};
+constexpr int32_t kCellFaces = 64;
+// The grid has about four cells a face; a polyhedron of more faces than
+// this has none (a cell's list looks at every face once).
+constexpr size_t kCellGridFaces = 2048;
+
 struct PolyRun {
     const float* vertices;
     PolyFace** faces;
@@ -385,6 +401,14 @@ struct PolyRun {
     std::vector<FaceBall> faceBalls;
     std::vector<int32_t> faceOrder;
     std::vector<FaceBlock> blocks;
+    // A grid over the reach box, and the list of each cell's faces, made
+    // the first time a point of the cell needs its nearest plane (an index
+    // into cellLists, -1 before; empty until the first such point).
+    double cellLo[3], cellStep[3], cellScale[3];
+    int32_t cellCounts[3];
+    std::vector<int32_t> cellOf3;
+    std::vector<CellList> cellLists;
+    std::vector<CellFace> cellFaces;
     // This pass's vertices at or below the ground, found looking for the
     // lowest.
     std::vector<uint32_t> below;
@@ -770,6 +794,21 @@ bool buildGrid(Polyhedron* q, PolyRun* g) {
     double half = 0;
     for (int k = 0; k < 3; ++k) half += (double(box->max[k]) - box->min[k]) * (double(box->max[k]) - box->min[k]);
     buildFaceTree(g, 0.5 * std::sqrt(half));
+    // Cells as near a cube as the box allows.
+    double volume = 1;
+    for (int k = 0; k < 3; ++k) volume *= g->reach[3 + k] - g->reach[k];
+    const double side = std::cbrt(volume / (4.0 * std::fmax(1.0, double(g->faceOrder.size()))));
+    for (int k = 0; k < 3; ++k) {
+        const double extent = g->reach[3 + k] - g->reach[k];
+        const double count = side > 0 ? std::ceil(extent / side) : 1.0;
+        g->cellCounts[k] = !(count >= 1) ? 1 : (count > 32 ? 32 : int32_t(count));
+        g->cellLo[k] = g->reach[k];
+        g->cellStep[k] = extent / g->cellCounts[k];
+        g->cellScale[k] = extent > 0 ? g->cellCounts[k] / extent : 0.0;
+    }
+    g->cellOf3.clear();
+    g->cellLists.clear();
+    g->cellFaces.clear();
     g->order.resize(q->vertexCount);
     for (uint32_t i = 0; i < q->vertexCount; ++i) g->order[i] = i;
     g->balls.clear();
@@ -847,7 +886,7 @@ double stretchOf(const Mx34* xf) {
 
 // Where a ball of vertices can lie along world axis i: its extent, grown
 // for the rounding of the transform.
-void runWorldSpan(const VertexBall& r, const Mx34* xf, const double* rows, int i, double* lo, double* hi) {
+[[gnu::always_inline]] inline void runWorldSpan(const VertexBall& r, const Mx34* xf, const double* rows, int i, double* lo, double* hi) {
     const float* m = xf->m;
     const double c = m[4 * i] * r.centre[0] + m[4 * i + 1] * r.centre[1] + m[4 * i + 2] * r.centre[2] + m[4 * i + 3];
     const double half = r.radius * rows[i];
@@ -1073,14 +1112,92 @@ struct Nearest {
     bool nearer(float x, int32_t i) const { return x < dist || (x == dist && i < face); }
 };
 
+// The list of the grid cell holding l, made on first use; null when l lies
+// outside the grid (or is not a number).
+const CellList* cellListAt(PolyRun* g, const float* l) {
+    if (g->faceOrder.size() > kCellGridFaces) return nullptr;
+    int32_t at[3];
+    for (int k = 0; k < 3; ++k) {
+        const double t = std::floor((double(l[k]) - g->cellLo[k]) * g->cellScale[k]);
+        if (!(t >= 0 && t < g->cellCounts[k])) return nullptr;
+        at[k] = int32_t(t);
+    }
+    if (g->cellOf3.empty()) g->cellOf3.assign(size_t(g->cellCounts[0]) * g->cellCounts[1] * g->cellCounts[2], -1);
+    const size_t cell = (size_t(at[2]) * g->cellCounts[1] + at[1]) * g->cellCounts[0] + at[0];
+    if (g->cellOf3[cell] >= 0) return &g->cellLists[size_t(g->cellOf3[cell])];
+    // The cell, grown for the rounding of the place found for l; over it a
+    // face's plane distance n . (l - f) is at least n . (c - f) less the
+    // normal's reach over the half sides, less the rounding of the
+    // distance as worked out (a few units of the last place of the offsets
+    // from f, well within 2e-6 of their sum).
+    double c[3], h[3], hSum = 0;
+    for (int k = 0; k < 3; ++k) {
+        const double grow = 1e-6 * (std::fabs(g->cellLo[k]) + g->cellStep[k] * g->cellCounts[k]) + 1e-30;
+        const double lo = g->cellLo[k] + at[k] * g->cellStep[k] - grow;
+        const double hi = g->cellLo[k] + (at[k] + 1) * g->cellStep[k] + grow;
+        c[k] = 0.5 * (lo + hi);
+        h[k] = 0.5 * (hi - lo);
+        hSum += h[k];
+    }
+    static std::vector<CellFace> all;
+    all.clear();
+    for (int32_t i : g->faceOrder) {
+        const size_t f = size_t(i);
+        const double n0 = g->normalX[f], n1 = g->normalY[f], n2 = g->normalZ[f];
+        const double e0 = c[0] - g->firstX[f], e1 = c[1] - g->firstY[f], e2 = c[2] - g->firstZ[f];
+        const double least = n0 * e0 + n1 * e1 + n2 * e2 -
+                             (std::fabs(n0) * h[0] + std::fabs(n1) * h[1] + std::fabs(n2) * h[2]) -
+                             2e-6 * (std::fabs(e0) + std::fabs(e1) + std::fabs(e2) + hSum) - 1e-30;
+        all.push_back({least >= -8e18 ? least : -8e18, i});
+    }
+    const auto before = [](const CellFace& a, const CellFace& b) {
+        return a.least < b.least || (a.least == b.least && a.face < b.face);
+    };
+    CellList list = {int32_t(g->cellFaces.size()), int32_t(std::min(all.size(), size_t(kCellFaces))), 8e18};
+    std::partial_sort(all.begin(), all.begin() + list.count, all.end(), before);
+    if (all.size() > size_t(list.count))
+        list.next = std::min_element(all.begin() + list.count, all.end(), before)->least;
+    g->cellFaces.insert(g->cellFaces.end(), all.begin(), all.begin() + list.count);
+    g->cellOf3[cell] = int32_t(g->cellLists.size());
+    g->cellLists.push_back(list);
+    return &g->cellLists.back();
+}
+
+// The faces of l's cell in rising order of their bounds, until no bound is
+// below the nearest found; false when a face the cell's list left out may
+// still be nearer (or l has no cell).
+bool nearestByCell(const float* l, const float* d, const float* dn, PolyRun* g, Nearest* fb, Nearest* pr) {
+    const CellList* list = cellListAt(g, l);
+    if (!list) return false;
+    const double l0 = l[0], l1 = l[1], l2 = l[2];
+    for (int32_t k = list->first; k < list->first + list->count; ++k) {
+        const CellFace& e = g->cellFaces[size_t(k)];
+        const bool fbNeeds = fb->open && !(e.least > fb->dist);
+        const bool prNeeds = pr->open && !(e.least > pr->dist);
+        if (!fbNeeds && !prNeeds) return true;
+        const float x = planeDistanceAt(g, size_t(e.face), l0, l1, l2);
+        if (!(x >= 0.0f)) continue;
+        if (fbNeeds && fb->nearer(x, e.face)) {
+            fb->dist = x;
+            fb->face = e.face;
+        }
+        if (prNeeds && pr->nearer(x, e.face) && facesAlongAt(g, e.face, d, dn)) {
+            pr->dist = x;
+            pr->face = e.face;
+        }
+    }
+    return !(fb->open && !(list->next > fb->dist)) && !(pr->open && !(list->next > pr->dist));
+}
+
 // The fallback and preferred faces of nearestFace through the face tree.
 // A walk over the faces in index order keeps the first face, or the first
 // face turned towards d, when l lies behind its plane (or its distance is
 // not a number); else the first face of the least distance that is not
 // below zero. The tree gives the same faces: a node is passed over when no
 // plane distance of its faces, as rounded, can be below the nearest found
-// (or none of its faces is turned towards d).
-void nearestByTree(const float* l, const float* d, const float* dn, const PolyRun* g, Nearest* fb, Nearest* pr) {
+// (or none of its faces is turned towards d); so does the list of l's grid
+// cell, when the faces it leaves out cannot be nearer.
+void nearestByTree(const float* l, const float* d, const float* dn, PolyRun* g, Nearest* fb, Nearest* pr) {
     const double l0 = l[0], l1 = l[1], l2 = l[2];
     fb->face = g->firstUsable;
     fb->open = false;
@@ -1095,6 +1212,9 @@ void nearestByTree(const float* l, const float* d, const float* dn, const PolyRu
         pr->open = pr->dist >= 0.0f;
     }
     if (!fb->open && !pr->open) return;
+    // Most points find their faces in the list of their grid cell; the
+    // tree goes on from what the list found.
+    if (nearestByCell(l, d, dn, g, fb, pr)) return;
     const double dl = std::sqrt(double(dn[0]) * dn[0] + double(dn[1]) * dn[1] + double(dn[2]) * dn[2]);
     // The least distance any face of node b can have: the least its
     // normals' cone gives along l's offset from its origin, less the lift,
@@ -1162,7 +1282,7 @@ void nearestByTree(const float* l, const float* d, const float* dn, const PolyRu
 // The depth of l below the face it most likely came through (direction d);
 // that face's normal and a point of its plane. faces: the face data, or
 // null to work the normals out here.
-float nearestFace(const float* l, const float* d, const Polyhedron* q, const PolyRun* faces, float* normal,
+float nearestFace(const float* l, const float* d, const Polyhedron* q, PolyRun* faces, float* normal,
                   float* plane) {
     int32_t fallback = -1, preferred = -1;
     float fbDist = 0.0f, prDist = 0.0f;
@@ -1221,7 +1341,7 @@ int32_t vertexContacts(ContactPass* cp, Polyhedron* p, Polyhedron* q, PhysBody* 
     PhysSimState* s = cp->s;
     Mx34 inv;
     if (mxInvertMx3f(&q->head.xform, &inv) < 0) return 0;
-    const PolyRun* grid = nullptr;
+    PolyRun* grid = nullptr;
     const PolyRun* own = nullptr;
     if (cp->boxes) {
         grid = runOf(q);
