@@ -207,14 +207,57 @@ void turn(float* v, const Mx34* m) {
               a[8] * x + a[9] * y + a[10] * z, v);
 }
 
+// The same for the several directions of one joint: the matrix's columns
+// taken once, the three rows summed side by side in the scalar order, and
+// the Newton step too, so the values are those of turn().
+#ifdef __SSE2__
+struct Turner {
+    __m128 c0, c1, c2;
+};
+
+Turner turnerOf(const Mx34* m) {
+    const float* a = m->m;
+    return {_mm_setr_ps(a[0], a[4], a[8], 0), _mm_setr_ps(a[1], a[5], a[9], 0),
+            _mm_setr_ps(a[2], a[6], a[10], 0)};
+}
+
+void turn(float* v, const Turner& t) {
+    const __m128 o = _mm_add_ps(_mm_add_ps(_mm_mul_ps(t.c0, _mm_set1_ps(v[0])), _mm_mul_ps(t.c1, _mm_set1_ps(v[1]))),
+                                _mm_mul_ps(t.c2, _mm_set1_ps(v[2])));
+    const __m128 sq = _mm_mul_ps(o, o);
+    const float l2 = _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(sq, _mm_shuffle_ps(sq, sq, 1)), _mm_movehl_ps(sq, sq)));
+    if (std::fabs(l2 - 1) < 1e-4f) {
+        const __m128 u = _mm_mul_ps(o, _mm_set1_ps(1.5f - 0.5f * l2));
+        _mm_storel_pi(reinterpret_cast<__m64*>(v), u);
+        _mm_store_ss(v + 2, _mm_movehl_ps(u, u));
+        return;
+    }
+    alignas(16) float f[4];
+    _mm_store_ps(f, o);
+    storeUnit(f[0], f[1], f[2], v);
+}
+#else
+struct Turner {
+    const Mx34* m;
+};
+
+Turner turnerOf(const Mx34* m) {
+    return {m};
+}
+
+void turn(float* v, const Turner& t) {
+    turn(v, t.m);
+}
+#endif
+
 // The joint's own axes and transform, as nodeApplyXformDefault moves an
 // object's: Y and Z turned and made unit, X = Y x Z made unit, Y = Z x X.
-void moveHead(Joint* j, const TransformRecord* r, const Mx34* m) {
+void moveHead(Joint* j, const TransformRecord* r, const Mx34* m, const Turner& t) {
     float* axes = j->head.axes;
     if (r->kind & (kXformRotate | kXformScale)) {
         float y[3] = {axes[6], axes[7], axes[8]}, z[3] = {axes[9], axes[10], axes[11]};
-        turn(y, m);
-        turn(z, m);
+        turn(y, t);
+        turn(z, t);
         float x[3] = {y[1] * z[2] - y[2] * z[1], y[2] * z[0] - y[0] * z[2], y[0] * z[1] - y[1] * z[0]};
         unit(x);
         axes[3] = x[0], axes[4] = x[1], axes[5] = x[2];
@@ -398,18 +441,20 @@ void ikJointFreeLimitShapes(Joint* j) {
 void ikJointXformPoints(Joint* j, TransformRecord* r, uint32_t mask) {
     const Mx34 s = r->s;  // a copy: the joint's stores cannot change it
     const Mx34* m = &s;
-    if (mask & 0x4730) moveHead(j, r, m);
+    const bool turns = r->kind & (kXformRotate | kXformScale);
+    const Turner k = turnerOf(m);
+    if (mask & 0x4730) moveHead(j, r, m, k);
     IkDof* d = j->dofs;
     auto any = [mask](uint32_t bits) { return (mask & bits) != 0; };
-    if (r->kind & (kXformRotate | kXformScale)) {
+    if (turns) {
         if (r->kind & kXformRotate) {
-            if (any(0x102 | 0x400)) turn(j->x, m);
+            if (any(0x102 | 0x400)) turn(j->x, k);
             if (any(0x700)) {
-                turn(j->y, m);
-                turn(j->z1, m);
+                turn(j->y, k);
+                turn(j->z1, k);
             }
-            if (any(0x403)) turn(j->z2, m);
-            if (any(0x007)) turn(j->up, m);
+            if (any(0x403)) turn(j->z2, k);
+            if (any(0x007)) turn(j->up, k);
         } else {
             float z[3];
             mxRotateVec3f(j->z1, z, m);

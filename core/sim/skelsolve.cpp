@@ -197,11 +197,26 @@ int32_t (*unmovedSlot())(void*, TransformRecord*) {
     return probe.applyXform;
 }
 
+// The sub-object walk of nodeFirstSubobject and nodeNextSubobject, inline:
+// the first child from the class's slot, then along the child list while
+// below the attributes.
+bool isSubobject(const void* n) {
+    return objClass(n)->classId < kClassAttrBoundary;
+}
+void* firstSub(void* node) {
+    void* c = objClass(node)->firstChild(node);
+    return c && isSubobject(c) ? c : nullptr;
+}
+void* nextSub(void* node) {
+    ListNode* n = static_cast<ListNode*>(node)->succ;
+    return n && n->succ && isSubobject(n) ? n : nullptr;
+}
+
 // Whether a transform handed to the node's tree changes nothing in it (a
 // material with its script, say).
 bool unmovedTree(void* node) {
     if (nodeClass(node)->applyXform != unmovedSlot()) return false;
-    for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c))
+    for (void* c = firstSub(node); c; c = nextSub(c))
         if (!unmovedTree(c)) return false;
     return true;
 }
@@ -213,13 +228,13 @@ JointLink* plainOtherLink(void* member, void* ahead) {
     if (!member || nodeClass(member)->applyXform != nodeApplyXformDefault) return nullptr;
     JointLink* toAhead = nullptr;
     JointLink* other = nullptr;
-    for (void* c = nodeFirstSubobject(member); c; c = nodeNextSubobject(c)) {
-        if (nodeGetClassId(c) != kClassJointLink) {
+    for (void* c = firstSub(member); c; c = nextSub(c)) {
+        if (objClass(c)->classId != kClassJointLink) {
             if (!unmovedTree(c)) return nullptr;
             continue;
         }
         JointLink* l = static_cast<JointLink*>(c);
-        if ((l->linkFlags & kIkLinkBusy) || !l->joint || nodeFirstSubobject(l)) return nullptr;
+        if ((l->linkFlags & kIkLinkBusy) || !l->joint || firstSub(l)) return nullptr;
         JointLink** slot = l->joint == ahead ? &toAhead : &other;
         if (*slot) return nullptr;
         *slot = l;
@@ -240,7 +255,7 @@ Joint* plainChainNail(Joint* e) {
         if (!l) return nullptr;
         Joint* j = l->joint;
         if (j->chainLink != ahead) return nullptr;
-        const uint16_t id = nodeGetClassId(j);
+        const uint16_t id = objClass(j)->classId;
         if (id == kClassNail) {
             const bool plain = ahead != e && j->object1 == member && !j->object2 && !l->other &&
                                !(j->dof & kIkDofMask);
@@ -279,7 +294,7 @@ void carryChain(Joint* n, Joint* e) {
     TransformRecord r;
     xformInit(&r);
     void* in = n->object1;
-    for (Joint* j = ikAsJoint(n->chainLink); j != e; j = ikAsJoint(j->chainLink)) {
+    for (Joint* j = static_cast<Joint*>(n->chainLink); j != e; j = static_cast<Joint*>(j->chainLink)) {
         if (r.kind & kXformMoves) ikJointXformPoints(j, &r, kIkSideAll);
         TransformRecord side;
         sideInit(&side);
