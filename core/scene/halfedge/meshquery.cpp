@@ -59,6 +59,9 @@ void projectAxes(const float* n, int32_t* u, int32_t* v) {
 
 // Crossings of one loop's edges by the ray from pt along (1, s): 1 when
 // the ray must be tilted, -1 on the boundary, else 0 with *count raised.
+// A bridge (an edge with both halves in the loop) counts for nothing; it
+// is looked for only at an edge that would count, so most edges are
+// passed without reading their twins.
 int32_t crossLoop(const Polyhedron* p, uint32_t loop, const float* pt, int32_t u, int32_t v,
                   float s, int32_t* count) {
     const HalfEdge* he = meshHalfEdges(p);
@@ -68,11 +71,10 @@ int32_t crossLoop(const Polyhedron* p, uint32_t loop, const float* pt, int32_t u
     do {
         uint32_t pv = he[h].prev;
         if (pv >= p->mesh.halfEdgeCount || ++steps > p->mesh.halfEdgeCount) return 0;
-        uint32_t tw = twinOf(p, pv);
-        if (tw < p->mesh.halfEdgeCount && he[tw].loop == loop) {
-            h = pv;
-            continue;  // a bridge
-        }
+        auto bridge = [&] {
+            uint32_t tw = twinOf(p, pv);
+            return tw < p->mesh.halfEdgeCount && he[tw].loop == loop;
+        };
         const float* A = pos(p, he[h].origin);
         const float* B = pos(p, he[pv].origin);
         float du = pt[u] - A[u];
@@ -84,15 +86,20 @@ int32_t crossLoop(const Polyhedron* p, uint32_t loop, const float* pt, int32_t u
         float size = std::fabs(bu) + std::fabs(B[v] - A[v]);
         if (std::fabs(den) <= 1e-6f * size) {
             if (!(std::fabs(bu) <= 1e-6f * size || std::fabs(num) >= 1e-6f * size ||
-                  (du > 0 && bu < du)))
+                  (du > 0 && bu < du)) &&
+                !bridge())
                 return 1;
         } else {
             float t = num / den;
             float x = t * bu - du;
-            if (std::fabs(x) < 1e-5f * size && t >= 0 && t <= 1) return -1;
-            if (x >= 0) {
-                if (std::fabs(t) < 1e-5f || std::fabs(t - 1) < 1e-5f) return 1;
-                if (t >= 0 && t <= 1) ++*count;
+            if (std::fabs(x) < 1e-5f * size && t >= 0 && t <= 1) {
+                if (!bridge()) return -1;
+            } else if (x >= 0) {
+                if (std::fabs(t) < 1e-5f || std::fabs(t - 1) < 1e-5f) {
+                    if (!bridge()) return 1;
+                } else if (t >= 0 && t <= 1 && !bridge()) {
+                    ++*count;
+                }
             }
         }
         h = pv;
