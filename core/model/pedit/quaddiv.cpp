@@ -545,7 +545,8 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
                           VertexGroup* centreGroup, uint32_t* mOut, uint32_t* neOut) {
         const MeshEdge ed = meshEdges(p)[e];
         const uint32_t a = he[ed.half[0]].origin, b = he[ed.half[1]].origin;
-        const V3 mid = add(mul(add(at(p, a), at(p, b)), 0.5f), by);
+        const V3 ends[2] = {at(p, a), at(p, b)};
+        const V3 mid = add(mul(add(ends[0], ends[1]), 0.5f), by);
         const float pos[3] = {mid.x, mid.y, mid.z};
         uint32_t m = kMeshNone, ne = kMeshNone;
         if (!meshSplitEdge(p, &m, &ne, e, pos, 0.5f)) return false;
@@ -574,6 +575,20 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
             return !normal || (before != h && he[before].edge == he[h].edge) ||
                    meshCornerContainsPoint(p, far, h, normal);
         };
+        // A leg's corner runs from the midpoint on to one end of the split
+        // edge and back to the other (the first leg on to b, the second on
+        // to a), so with the faces apart the corner test takes the three
+        // positions at hand. An end on the midpoint's place (the test then
+        // passes over it) goes through the walking test.
+        auto legCornerHolds = [&](int side, const float* far, const float* normal) {
+            if (!normal) return true;
+            const V3 on = ends[1 - side], back = ends[side];
+            const bool onMid = on.x == mid.x && on.y == mid.y && on.z == mid.z;
+            const bool backMid = back.x == mid.x && back.y == mid.y && back.z == mid.z;
+            if (onMid || backMid) return meshCornerContainsPoint(p, far, legs[side], normal) != 0;
+            const float pa[3] = {on.x, on.y, on.z}, pb[3] = {back.x, back.y, back.z};
+            return meshCornerHolds(pos, pa, pb, far, normal) != 0;
+        };
         int32_t line[3];
         int32_t lineCount = 0;
         for (int side = 0; side < 2; ++side) {
@@ -590,7 +605,7 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
                 const float* uv = p->uvs ? uvs + 2 * size_t{o} : nullptr;
                 const uint8_t* colour = colours + 4 * size_t{o};
                 if (apart) {
-                    if (!legHolds(h, centre, normal) ||
+                    if (!legCornerHolds(side, centre, normal) ||
                         !meshMakeEdgeVertexFrom(p, &edge, &c, h, centre, uv, colour))
                         return false;
                 } else if (!meshMakeEdgeVertexAlong(p, &edge, &c, m, L, centre, uv, colour, normal)) {
@@ -603,7 +618,7 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
                 uint32_t fresh = kMeshNone;
                 const uint32_t c = static_cast<uint32_t>(s);
                 if (apart) {
-                    if (!legHolds(h, p->vertices + 3 * size_t{c}, normal)) return false;
+                    if (!legCornerHolds(side, p->vertices + 3 * size_t{c}, normal)) return false;
                     // The piece's centre half-edge is the one the search
                     // round the centre would find; without it the search is
                     // made.
