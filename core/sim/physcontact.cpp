@@ -1139,24 +1139,38 @@ const CellList* cellListAt(PolyRun* g, const float* l) {
         h[k] = 0.5 * (hi - lo);
         hSum += h[k];
     }
+    // A face whose distance is not below zero anywhere in the cell bounds
+    // the nearest of all from above: a face whose bound lies beyond the
+    // least such is left out (only a preferred face turned towards d may
+    // then want the tree).
     static std::vector<CellFace> all;
     all.clear();
+    double most = 8e18;
     for (int32_t i : g->faceOrder) {
         const size_t f = size_t(i);
         const double n0 = g->normalX[f], n1 = g->normalY[f], n2 = g->normalZ[f];
         const double e0 = c[0] - g->firstX[f], e1 = c[1] - g->firstY[f], e2 = c[2] - g->firstZ[f];
-        const double least = n0 * e0 + n1 * e1 + n2 * e2 -
-                             (std::fabs(n0) * h[0] + std::fabs(n1) * h[1] + std::fabs(n2) * h[2]) -
-                             2e-6 * (std::fabs(e0) + std::fabs(e1) + std::fabs(e2) + hSum) - 1e-30;
+        const double mid = n0 * e0 + n1 * e1 + n2 * e2;
+        const double reach = std::fabs(n0) * h[0] + std::fabs(n1) * h[1] + std::fabs(n2) * h[2] +
+                             2e-6 * (std::fabs(e0) + std::fabs(e1) + std::fabs(e2) + hSum) + 1e-30;
+        const double least = mid - reach;
+        if (least >= 0 && mid + reach < most) most = mid + reach;
         all.push_back({least >= -8e18 ? least : -8e18, i});
     }
     const auto before = [](const CellFace& a, const CellFace& b) {
         return a.least < b.least || (a.least == b.least && a.face < b.face);
     };
-    CellList list = {int32_t(g->cellFaces.size()), int32_t(std::min(all.size(), size_t(kCellFaces))), 8e18};
-    std::partial_sort(all.begin(), all.begin() + list.count, all.end(), before);
-    if (all.size() > size_t(list.count))
-        list.next = std::min_element(all.begin() + list.count, all.end(), before)->least;
+    CellList list = {int32_t(g->cellFaces.size()), 0, 8e18};
+    const auto keep = std::partition(all.begin(), all.end(), [most](const CellFace& e) { return !(e.least > most); });
+    for (auto e = keep; e != all.end(); ++e) list.next = std::fmin(list.next, e->least);
+    size_t kept = size_t(keep - all.begin());
+    if (kept > size_t(kCellFaces)) {
+        std::nth_element(all.begin(), all.begin() + kCellFaces, keep, before);
+        for (auto e = all.begin() + kCellFaces; e != keep; ++e) list.next = std::fmin(list.next, e->least);
+        kept = size_t(kCellFaces);
+    }
+    std::sort(all.begin(), all.begin() + ptrdiff_t(kept), before);
+    list.count = int32_t(kept);
     g->cellFaces.insert(g->cellFaces.end(), all.begin(), all.begin() + list.count);
     g->cellOf3[cell] = int32_t(g->cellLists.size());
     g->cellLists.push_back(list);
@@ -1165,8 +1179,11 @@ const CellList* cellListAt(PolyRun* g, const float* l) {
 
 // The faces of l's cell in rising order of their bounds, until no bound is
 // below the nearest found; false when a face the cell's list left out may
-// still be nearer (or l has no cell).
-bool nearestByCell(const float* l, const float* d, const float* dn, PolyRun* g, Nearest* fb, Nearest* pr) {
+// still be nearer (or l has no cell). negative: whether a face looked at
+// lies below zero (or not a number); when the list answers, every face it
+// passed over lies above the nearest found.
+bool nearestByCell(const float* l, const float* d, const float* dn, PolyRun* g, Nearest* fb, Nearest* pr,
+                   bool* negative) {
     const CellList* list = cellListAt(g, l);
     if (!list) return false;
     const double l0 = l[0], l1 = l[1], l2 = l[2];
@@ -1176,7 +1193,10 @@ bool nearestByCell(const float* l, const float* d, const float* dn, PolyRun* g, 
         const bool prNeeds = pr->open && !(e.least > pr->dist);
         if (!fbNeeds && !prNeeds) return true;
         const float x = planeDistanceAt(g, size_t(e.face), l0, l1, l2);
-        if (!(x >= 0.0f)) continue;
+        if (!(x >= 0.0f)) {
+            *negative = true;
+            continue;
+        }
         if (fbNeeds && fb->nearer(x, e.face)) {
             fb->dist = x;
             fb->face = e.face;
@@ -1188,6 +1208,8 @@ bool nearestByCell(const float* l, const float* d, const float* dn, PolyRun* g, 
     }
     return !(fb->open && !(list->next > fb->dist)) && !(pr->open && !(list->next > pr->dist));
 }
+
+bool nearestWalk(const float* l, const float* d, const float* dn, PolyRun* g, Nearest* fb, Nearest* pr);
 
 // The fallback and preferred faces of nearestFace through the face tree.
 // A walk over the faces in index order keeps the first face, or the first
@@ -1206,15 +1228,39 @@ void nearestByTree(const float* l, const float* d, const float* dn, PolyRun* g, 
     if (fb->face < 0) return;
     fb->dist = planeDistanceAt(g, size_t(fb->face), l0, l1, l2);
     fb->open = fb->dist >= 0.0f;
+    // The nearest face of all, when it is turned towards d, is the nearest
+    // of those turned towards d as well; and when no face lies below zero,
+    // the first face turned towards d does not, whichever it is.
+    Nearest none = {0.0f, -1, false};
+    bool allAbove = false;
+    if (fb->open) {
+        allAbove = nearestWalk(l, d, dn, g, fb, &none);
+        if (allAbove && facesAlongAt(g, fb->face, d, dn)) {
+            *pr = *fb;
+            return;
+        }
+    }
     pr->face = firstAlong(g, d, dn);
     if (pr->face >= 0) {
         pr->dist = planeDistanceAt(g, size_t(pr->face), l0, l1, l2);
         pr->open = pr->dist >= 0.0f;
     }
-    if (!fb->open && !pr->open) return;
+    if (!pr->open) return;
+    if (fb->open && facesAlongAt(g, fb->face, d, dn)) {
+        if (pr->nearer(fb->dist, fb->face)) *pr = *fb;
+        return;
+    }
+    (void)nearestWalk(l, d, dn, g, &none, pr);
+}
+
+// nearestByTree's walk for the open ones of fb and pr, from what they hold;
+// true when the grid cell's list answered and found no face below zero.
+bool nearestWalk(const float* l, const float* d, const float* dn, PolyRun* g, Nearest* fb, Nearest* pr) {
     // Most points find their faces in the list of their grid cell; the
     // tree goes on from what the list found.
-    if (nearestByCell(l, d, dn, g, fb, pr)) return;
+    bool negative = false;
+    if (nearestByCell(l, d, dn, g, fb, pr, &negative)) return !negative;
+    const double l0 = l[0], l1 = l[1], l2 = l[2];
     const double dl = std::sqrt(double(dn[0]) * dn[0] + double(dn[1]) * dn[1] + double(dn[2]) * dn[2]);
     // The least distance any face of node b can have: the least its
     // normals' cone gives along l's offset from its origin, less the lift,
@@ -1277,6 +1323,7 @@ void nearestByTree(const float* l, const float* d, const float* dn, PolyRun* g, 
             stack[top++] = {b.right, lbR};
         }
     }
+    return false;
 }
 
 // The depth of l below the face it most likely came through (direction d);
