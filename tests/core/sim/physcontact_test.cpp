@@ -125,6 +125,12 @@ TEST(PhysPointInBody, TheFaceDataGiveTheFullTestsAnswer) {
     ASSERT_EQ(polyhCreate(&fine), 0);
     ASSERT_GE(primBuildSphere(fine, 31, 17, 0.5f), 0);
     bodies.push_back({"fine sphere", fine, false});
+    // Many faces in one plane: a grid cell near a side holds more faces of
+    // low bounds than its list keeps, and the tree goes on from the list.
+    Polyhedron* tiled = nullptr;
+    ASSERT_EQ(polyhCreate(&tiled), 0);
+    ASSERT_GE(primBuildCube(tiled, 10, 10, 10, 2.0f, 2.0f, 2.0f), 0);
+    bodies.push_back({"tiled cube", tiled, false});
 
     for (const Body& b : bodies) {
         Polyhedron* q = b.p;
