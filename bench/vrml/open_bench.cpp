@@ -14,9 +14,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,7 @@ struct World {
 
 std::vector<World> gWorlds;
 std::string gDir;
+std::string gFilter;  // --benchmark_filter's pattern, when given
 
 void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -146,6 +149,15 @@ void makeWorlds() {
     gWorlds.push_back({"25 MB", gDir + "/big.wrl"});
 }
 
+// A world is checked and timed only when the filter names one of its two
+// runs (a filter of runs to leave out checks every world).
+bool wanted(const World& w) {
+    if (gFilter.empty() || gFilter[0] == '-') return true;
+    const std::regex re(gFilter);
+    return std::regex_search("BM_OpenOurs/" + w.name, re) ||
+           std::regex_search("BM_OpenCoin/" + w.name, re);
+}
+
 struct Program {
     int status = 0;
     bool ran = false;
@@ -165,6 +177,7 @@ void idle(void* context) {
     (void)svSet(kStateVRMLLoadInlines, 1);
     std::vector<BenchPair> pairs;
     for (World& w : gWorlds) {
+        if (!wanted(w)) continue;
         w.triangles = coinOpen(w.path);
         if (!ourOpen(w) || w.triangles < 0 || ourTriangles(sceneGetCurrent()) != w.triangles) {
             std::fprintf(stderr, "%s: ours and Coin's triangles differ (Coin %ld)\n",
@@ -189,9 +202,16 @@ void idle(void* context) {
     if (HWND top = appGetTopWindow()) PostMessage(top, WM_CLOSE, 0, 0);
 }
 
+// The scratch folder goes at the very end: the key-frame editor writes its
+// settings there as the program's statics are torn down.
+void removeScratch() {
+    if (!gDir.empty() && gDir != "/tmp") std::filesystem::remove_all(gDir);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::atexit(removeScratch);
     setenv("VOXLANE_HEADLESS", "1", 0);
     // The bridges of this build, as the program finds them beside itself.
     gD3dBridgeLibrary = VLX_PROGRAM_DIR "/BreDDraw.so";
@@ -200,6 +220,8 @@ int main(int argc, char** argv) {
     makeWorlds();
     setenv("XDG_CONFIG_HOME", gDir.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", gDir.c_str(), 1);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_filter=", 19) == 0) gFilter = argv[i] + 19;
     benchmark::Initialize(&argc, argv);
     Program prog;
     headlessSetIdleHook(idle, &prog);
@@ -208,6 +230,5 @@ int main(int argc, char** argv) {
     (void)appMain(self, nullptr, line, SW_SHOW);
     headlessSetIdleHook(nullptr, nullptr);
     benchmark::Shutdown();
-    std::filesystem::remove_all(gDir);
     return prog.status;
 }
