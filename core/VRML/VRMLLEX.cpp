@@ -19,7 +19,7 @@ constexpr int32_t kTextMax = kVRMLTokenTextSize - 1;
 
 // Character classes by table (bytes from 128 up are negative chars and in
 // no class).
-enum : uint8_t { kSpace = 1, kWord = 2, kPunct = 4, kNumEnd = 8 };
+enum : uint8_t { kSpace = 1, kWord = 2, kPunct = 4, kNumEnd = 8, kQuickEnd = 16 };
 struct CharClasses {
     uint8_t c[128];
 };
@@ -32,7 +32,11 @@ constexpr CharClasses makeClasses() {
         if (alnum || ch == '_' || ch == '=' || ch == '-') t.c[ch] |= kWord;
     }
     for (const char* p = ".$%^&*+/:?"; *p; ++p) t.c[static_cast<int>(*p)] |= kPunct;
-    for (const char* p = " \"#&',[\\]{}"; *p; ++p) t.c[static_cast<int>(*p)] |= kNumEnd;
+    for (const char* p = " \"#&',[\\]{}"; *p; ++p) t.c[static_cast<int>(*p)] |= kNumEnd | kQuickEnd;
+    // Where the full scan also ends a number and puts the byte back: the
+    // white space it breaks at, a sign not after an exponent, a second
+    // point.
+    for (const char* p = "\t\n\r+-."; *p; ++p) t.c[static_cast<int>(*p)] |= kQuickEnd;
     return t;
 }
 constexpr CharClasses kClass = makeClasses();
@@ -122,41 +126,38 @@ bool fastDecimal(const char* text, bool isFloat, double* out) {
 // The common number read straight from the read-ahead, first already
 // taken: a sign or none, 1 to 15 digits with one point or none, no
 // exponent, no integer with a leading 0 (octal), ended by a byte at which
-// the full scan ends a number and puts it back (white space but vertical
-// tab and form feed, a number end of the class table, a sign, a second
-// point). That byte stays unread, so the position and the line count are
-// the full scan's, and the value is fastDecimal's. False, with nothing
-// read, for anything else (the end of the read-ahead included): the full
-// scan reads it.
+// the full scan ends a number and puts it back (kQuickEnd). That byte
+// stays unread, so the position and the line count are the full scan's,
+// and the value is fastDecimal's. False, with nothing read, for anything
+// else (the end of the read-ahead included): the full scan reads it.
 bool quickNumber(VRMLParseState* s, int32_t first, VRMLTokenRecord* t) {
     VRMLInputSource* in = s->input;
-    const uint8_t* p = in->buf + in->pos;
-    const uint8_t* end = in->buf + in->len;
+    const uint8_t* const start = in->buf + in->pos;
+    const uint8_t* const end = in->buf + in->len;
+    const uint8_t* p = start;
+    const bool sign = first == '-' || first == '+';
     bool point = first == '.';
-    uint64_t m = 0;
+    uint64_t m = 0;  // wraps past 19 digits, but then the number is refused
     int32_t digits = 0, scale = 0;
-    if (first >= '0' && first <= '9') {
+    if (!sign && !point) {
         m = static_cast<uint64_t>(first - '0');
         digits = 1;
     }
-    for (;; ++p) {
-        if (p == end) return false;
-        const uint8_t b = *p;
-        if (b >= '0' && b <= '9') {
-            if (++digits > 15) return false;
-            m = m * 10 + (b - '0');
-            if (point) ++scale;
-        } else if (b == '.' && !point) {
-            point = true;
-        } else if (b == '\t' || b == '\n' || b == '\r' || b == '+' || b == '-' || b == '.' ||
-                   (b < 128 && (kClass.c[b] & kNumEnd))) {
-            break;
-        } else {
-            return false;
-        }
+    const uint8_t* run = p;
+    while (p < end && static_cast<uint8_t>(*p - '0') < 10) m = m * 10 + (*p++ - '0');
+    digits += static_cast<int32_t>(p - run);
+    if (point) {
+        scale = static_cast<int32_t>(p - run);
+    } else if (p < end && *p == '.') {
+        point = true;
+        run = ++p;
+        while (p < end && static_cast<uint8_t>(*p - '0') < 10) m = m * 10 + (*p++ - '0');
+        scale = static_cast<int32_t>(p - run);
+        digits += scale;
     }
-    if (digits == 0) return false;
-    const int32_t lead = first == '-' || first == '+' ? in->buf[in->pos] : first;
+    if (p == end || *p >= 128 || !(kClass.c[*p] & kQuickEnd)) return false;
+    if (digits == 0 || digits > 15) return false;
+    const int32_t lead = sign ? start[0] : first;
     if (!point && lead == '0' && digits > 1) return false;
     const double v = static_cast<double>(m) / kPow10[scale];
     const double quick = first == '-' ? -v : v;
@@ -218,8 +219,9 @@ void scanString(VRMLParseState* s, VRMLTokenRecord* t) {
     t->kind = VRMLTOK_STRING;
 }
 
-void scanNumber(VRMLParseState* s, VRMLTokenRecord* t, int32_t first) {
-    if (gQuickNumbers && quickNumber(s, first, t)) return;
+// Kept out of line: its text buffer would otherwise make every token's
+// call set up a kilobyte of stack.
+[[gnu::noinline]] void scanNumber(VRMLParseState* s, VRMLTokenRecord* t, int32_t first) {
     char buf[kVRMLTokenTextSize];
     buf[0] = static_cast<char>(first);
     int32_t n = 1;
@@ -363,8 +365,11 @@ void VRMLNextToken(VRMLParseState* s, VRMLTokenRecord* t) {
             t->value.text[0] = 0;
             return;
         }
-        if ((c >= 0 && isdigit(c)) || c == '.' || c == '-' || c == '+') return scanNumber(s, t, c);
-        if ((c >= 0 && isalpha(c)) || c == '_') {
+        if ((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+') {
+            if (gQuickNumbers && quickNumber(s, c, t)) return;
+            return scanNumber(s, t, c);
+        }
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
             t->kind = VRMLTOK_ID;
             t->value.text[0] = static_cast<char>(c);
             return scanWord(s, t, 1, c);
