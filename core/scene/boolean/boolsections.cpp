@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 #include "core/base/mem.h"
@@ -539,6 +540,31 @@ void coplanarPairs(VertexVertex& w) {
     }
 }
 
+// Whether the edge of A's corner lying in B's face and the one of B's
+// corner lying in A's run along one line from the vertex: the same way,
+// a far end within 2 eps of the other's line. A bisector half counts as
+// along.
+bool zeroEdgesAlong(const VertexVertex& w, const CornerPair& q, int za, int zb) {
+    const Corner& ca = w.corners[0][q.i];
+    const Corner& cb = w.corners[1][q.j];
+    bool bisA = za == 0 ? (ca.flags & kCornerSecondHalf) : (ca.flags & kCornerFirstHalf);
+    bool bisB = zb == 0 ? (cb.flags & kCornerSecondHalf) : (cb.flags & kCornerFirstHalf);
+    if (bisA || bisB) return true;
+    const float* dA = za == 0 ? ca.d1 : ca.d2;
+    const float* dB = zb == 0 ? cb.d1 : cb.d2;
+    if (dot(dA, dB) <= 0) return false;
+    const float* p = pos(w.ops[0], w.v[0]);
+    const float* farA = za == 0 ? ca.far1 : ca.far2;
+    const float* farB = zb == 0 ? cb.far1 : cb.far2;
+    auto off = [&](const float* far, const float* d) {
+        float r[3] = {far[0] - p[0], far[1] - p[1], far[2] - p[2]}, x[3];
+        cross(r, d, x);
+        return len3(x);
+    };
+    float e2 = 2 * BoolPrecision;
+    return off(farA, dB) < e2 || off(farB, dA) < e2;
+}
+
 void edgeLineBlocks(VertexVertex& w) {
     int32_t lA = boolCoplanarLabel(0, w.op, true), lB = boolCoplanarLabel(1, w.op, true);
     for (uint32_t k = 0; k < w.pairCount; ++k) {
@@ -547,6 +573,10 @@ void edgeLineBlocks(VertexVertex& w) {
         int za = q.s[0] == 0 ? 0 : q.s[1] == 0 ? 1 : -1;
         int zb = q.s[2] == 0 ? 0 : q.s[3] == 0 ? 1 : -1;
         if (za < 0 || zb < 0) continue;
+        // A block needs the two edges in the other surface to be one line;
+        // two different edges, each lying in the other operand's face,
+        // leave the pair to the single zeros.
+        if (!zeroEdgesAlong(w, q, za, zb)) continue;
         int32_t a0 = za == 0 ? q.i - 1 : q.i, a1 = a0 + 1;
         int32_t b0 = zb == 0 ? q.j - 1 : q.j, b1 = b0 + 1;
         int32_t p00 = w.find(a0, b0), p01 = w.find(a0, b1), p10 = w.find(a1, b0), p11 = w.find(a1, b1);
@@ -705,16 +735,27 @@ bool meetingDirection(const Polyhedron* m, uint32_t h, const Polyhedron* n, uint
 }
 
 // The angle of dir inside the corner of h, from its first edge towards
-// its second (0 up to 2 pi).
+// its second (0 up to the corner's opening). A direction outside the
+// corner counts from the nearer edge: beyond the second it grows past the
+// opening, before the first it is negative; so one along the first edge
+// reads 0 whichever way rounding turns it.
 float cornerAngle(const Polyhedron* m, uint32_t h, const float* dir) {
+    constexpr float kTurn = 6.2831853f;
     const float* p = pos(m, meshHalfEdges(m)[h].origin);
-    float n[3], d1[3], far[3], x[3];
+    float n[3], d1[3], d2[3], far[3];
     uint32_t reach = 0;
     meshFaceNormalOfLoop(m, meshHalfEdges(m)[h].loop, n, nullptr);
     edgeDirection(m, h, true, p, d1, far, &reach);
-    cross(d1, dir, x);
-    float a = std::atan2(-dot(x, n), dot(d1, dir));
-    return a < 0 ? a + 6.2831853f : a;
+    edgeDirection(m, h, false, p, d2, far, &reach);
+    auto from = [&](const float* d) {
+        float x[3];
+        cross(d1, d, x);
+        float a = std::atan2(-dot(x, n), dot(d1, d));
+        return a < 0 ? a + kTurn : a;
+    };
+    float opening = from(d2), a = from(dir);
+    if (a > opening && a - opening > (kTurn - opening) / 2) a -= kTurn;
+    return a;
 }
 
 // A spur slit of m (side 0 A, 1 B) beside the crossing slit of the other
@@ -724,16 +765,29 @@ float cornerAngle(const Polyhedron* m, uint32_t h, const float* dir) {
 // of the corner's first edge when it is the one after the tip; so the
 // half-edge of the incoming end is the one leaving the old vertex exactly
 // when the outgoing curve lies nearer the corner's first edge.
-void orientSpur(Polyhedron* m, uint32_t spur, int32_t side, const Polyhedron* n, uint32_t slit) {
+//
+// A spur between the two halves of one split corner knows the way
+// already, where both curves run close along one edge and the angles say
+// nothing: nearFirst is the loop of n whose face crosses the half at the
+// corner's first edge (kMeshNone: the angles decide).
+void orientSpur(Polyhedron* m, uint32_t spur, int32_t side, const Polyhedron* n, uint32_t slit,
+                uint32_t nearFirst) {
     MeshEdge& e = meshEdges(m)[spur];
     const HalfEdge* he = meshHalfEdges(m);
     uint32_t y = he[e.half[0]].next == e.half[1] ? e.half[0] : e.half[1];  // leaves the old vertex
     uint32_t corner = he[he[y].next].next;
     const MeshEdge& o = meshEdges(n)[slit];
     uint32_t in = side == 0 ? o.half[0] : o.half[1], out = side == 0 ? o.half[1] : o.half[0];
-    float dIn[3], dOut[3];
-    if (!meetingDirection(m, corner, n, in, dIn) || !meetingDirection(m, corner, n, out, dOut)) return;
-    bool outFirst = cornerAngle(m, corner, dOut) < cornerAngle(m, corner, dIn);
+    const HalfEdge* hn = meshHalfEdges(n);
+    bool outFirst = false;
+    if (nearFirst != kMeshNone && hn[in].loop != hn[out].loop &&
+        (hn[out].loop == nearFirst || hn[in].loop == nearFirst)) {
+        outFirst = hn[out].loop == nearFirst;
+    } else {
+        float dIn[3], dOut[3];
+        if (!meetingDirection(m, corner, n, in, dIn) || !meetingDirection(m, corner, n, out, dOut)) return;
+        outFirst = cornerAngle(m, corner, dOut) < cornerAngle(m, corner, dIn);
+    }
     uint32_t incoming = outFirst ? y : he[y].next;
     int k = side == 0 ? 1 : 0;
     if (e.half[k] != incoming) std::swap(e.half[0], e.half[1]);
@@ -811,8 +865,20 @@ int32_t boolVertexVertexSection(Polyhedron* a, uint32_t va, Polyhedron* b, uint3
             uint32_t ea = 0, eb = 0;
             if (!slitVertex(a, &ea, va, ha1, ha2, flagA)) continue;
             if (!slitVertex(b, &eb, vb, hb1, hb2, flagB)) continue;
-            if (ha1 == ha2 && hb1 != hb2) orientSpur(a, ea, 0, b, eb);
-            if (hb1 == hb2 && ha1 != ha2) orientSpur(b, eb, 1, a, ea);
+            // Bounds in the two halves of one split corner: the pair in
+            // the half at the first edge names the face crossing there.
+            auto nearFirst = [&](int k) {
+                if (k == 0 ? first->i == second->i : first->j == second->j) return kMeshNone;
+                for (const CornerPair* q : {first, second}) {
+                    const Corner& c = w.corners[k][k == 0 ? q->i : q->j];
+                    if (!(c.flags & kCornerFirstHalf)) continue;
+                    const Corner& o = w.corners[1 - k][k == 0 ? q->j : q->i];
+                    return meshHalfEdges(w.ops[1 - k])[o.half].loop;
+                }
+                return kMeshNone;
+            };
+            if (ha1 == ha2 && hb1 != hb2) orientSpur(a, ea, 0, b, eb, nearFirst(0));
+            if (hb1 == hb2 && ha1 != ha2) orientSpur(b, eb, 1, a, ea, nearFirst(1));
             rc = boolAddSectionPair(a, ea, b, eb, pos(a, va), 0);
             crossed = true;
         }

@@ -232,6 +232,17 @@ TEST(BoolEngineAgainstCgal, EdgesLyingInTheOtherSurfaceBetweenContacts) {
         // A seam ring with edges shorter than the tolerance: its points
         // match several corners of the other copy.
         {144, {0.81288439f, -0.0800742283f, 1.57341254f}, 0.0001f, 0},
+        // Different edges of A and B at a crossing, each lying in the
+        // other's face, are no common edge line.
+        {52, {0.109982491f, -0.0283204317f, -0.0861049891f}, 0.0005f, 1},
+        // Crossings whose curves run close along a corner's edge: a spur
+        // between the halves of one split corner takes its way from the
+        // halves, and a way along the corner's first edge reads angle 0.
+        {166, {0.279087543f, -0.682392836f, 0.934528351f}, 0.0005f, 2},
+        {56, {0.624839067f, -0.792102396f, 1.2093761f}, 0.0001f, 0},
+        {130, {-0.0218253136f, -0.0323818922f, -0.321639657f}, 0.0001f, 2},
+        {144, {0.169671297f, -0.937620997f, -0.525774896f}, 0.0001f, 0},
+        {190, {0.181877494f, 0.262816072f, -0.712381005f}, 0.00003f, 1},
     };
     for (const Pair& c : pairs) {
         SCOPED_TRACE(c.n);
@@ -275,16 +286,12 @@ TEST(BoolEngineAgainstCgal, HardSpherePairsGiveCgalsResultOrLeaveBothOperands) {
         int op;
     };
     const Pair pairs[] = {
-        {52, {0.109982491f, -0.0283204317f, -0.0861049891f}, 0.0005f, 1},
         {86, {0.469489098f, -1.18015087f, -0.465469182f}, 0.0005f, 0},
         {142, {0.351989508f, -0.0222913027f, -0.00463175774f}, 0.0005f, 1},
-        {166, {0.279087543f, -0.682392836f, 0.934528351f}, 0.0005f, 2},
         {196, {1.04161572f, 0.122803926f, -0.850992084f}, 0.0005f, 2},
         {122, {-0.0460219383f, -0.502180874f, 0.150935531f}, 0.0005f, 1},
-        {56, {0.624839067f, -0.792102396f, 1.2093761f}, 0.0001f, 0},
-        {130, {-0.0218253136f, -0.0323818922f, -0.321639657f}, 0.0001f, 2},
-        {144, {0.169671297f, -0.937620997f, -0.525774896f}, 0.0001f, 0},
-        {190, {0.181877494f, 0.262816072f, -0.712381005f}, 0.00003f, 1},
+        {148, {-0.828784823f, -1.11591649f, -1.02400494f}, 0.0001f, 1},
+        {174, {0.162456393f, 0.0879600048f, -0.901515305f}, 0.0001f, 0},
     };
     for (const Pair& c : pairs) {
         SCOPED_TRACE(c.n);
