@@ -428,7 +428,9 @@ int32_t quadDivideFaces(Polyhedron* p, PeditRecord* rec, int32_t dynamic, int32_
         !meshGrowEdges(p, edgeCount + 3 * inner + 2 * border) ||
         !meshGrowFaces(p, p->mesh.loopCount + 2 * inner + border - faces))
         return fail();
-    table = static_cast<CutSplitRecord*>(memCalloc((splits + 1) * sizeof(CutSplitRecord)));
+    // Every record is written before it is read (the table is read up to
+    // the splits made), so it is not cleared first.
+    table = static_cast<CutSplitRecord*>(memAlloc((splits + 1) * sizeof(CutSplitRecord)));
     strips = static_cast<int32_t*>(memAlloc(stripCap * sizeof(int32_t)));
     if (!table || !strips) return fail();
     he = meshHalfEdges(p);
