@@ -53,22 +53,22 @@ uint16_t pickJointHandle(void* joint, View* view, int32_t x, int32_t y, uint32_t
     if ((j->dof & kIkHandle1Drawn) && p.point(tip1)) return 3;
     if ((j->dof & kIkHandle2Drawn) && p.point(tip2)) return 4;
     for (int32_t k = 0; k < 3; ++k) {
-        const IkDof& d = j->dofs[kIkDofRotX + k];
-        if (!d.limitShape) continue;
-        const bool limits = d.flags & kIkLimitsOn;
+        const float* shape = ikJointLimitShape(j, kIkDofRotX + k);
+        if (!shape) continue;
+        const bool limits = j->dofs[kIkDofRotX + k].flags & kIkLimitsOn;
         for (int32_t i = 1; i <= kIkArcPoints; ++i) {
-            if (!outlineSegment(p, d.limitShape, kIkArcPoints, i)) continue;
+            if (!outlineSegment(p, shape, kIkArcPoints, i)) continue;
             if (i == 1 && limits) return uint16_t(18 + 3 * k);
             if (i == kIkArcPoints && limits) return uint16_t(17 + 3 * k);
             if (i != 1 && i != kIkArcPoints) return uint16_t(19 + 3 * k);
         }
     }
     for (int32_t k = 0; k < 3; ++k) {
-        const IkDof& d = j->dofs[kIkDofTransX + k];
-        if (!d.limitShape) continue;
-        const bool limits = d.flags & kIkLimitsOn;
+        const float* shape = ikJointLimitShape(j, kIkDofTransX + k);
+        if (!shape) continue;
+        const bool limits = j->dofs[kIkDofTransX + k].flags & kIkLimitsOn;
         for (int32_t i = 1; i <= kIkBarPoints; ++i) {
-            if (!outlineSegment(p, d.limitShape, kIkBarPoints, i)) continue;
+            if (!outlineSegment(p, shape, kIkBarPoints, i)) continue;
             if (i == 1 && limits) return uint16_t(9 + 3 * k);
             if (i == 3 && limits) return uint16_t(8 + 3 * k);
             if (i == 2 || i == 4) return uint16_t(10 + 3 * k);

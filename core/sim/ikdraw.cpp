@@ -85,7 +85,7 @@ void drawEditedPart(DrawContext* req, Joint* j) {
     const bool rotation = m >= 17;
     const int32_t dof = rotation ? kIkDofRotX + (m - 17) / 3 : kIkDofTransX + (m - 8) / 3;
     const int32_t part = (m - (rotation ? 17 : 8)) % 3;  // 0 high, 1 low, 2 stiffness
-    const float* p = j->dofs[dof].limitShape;
+    const float* p = ikJointLimitShape(j, dof);
     if (!p) return;
     nodeDrawSetPen(req);
     if (!rotation) {
@@ -157,8 +157,8 @@ int32_t ikJointDraw(void* obj, DrawContext* req) {
     static const int32_t kOrder[kIkDofCount] = {kIkDofTransX, kIkDofTransY, kIkDofTransZ,
                                                 kIkDofRotX,   kIkDofRotY,   kIkDofRotZ};
     for (int32_t dof : kOrder) {
-        const float* p = j->dofs[dof].limitShape;
-        if (p && (j->dof & ikDofBit(dof))) {
+        const float* p = (j->dof & ikDofBit(dof)) ? ikJointLimitShape(j, dof) : nullptr;
+        if (p) {
             const int32_t axis = dof <= kIkDofRotZ ? dof : dof - kIkDofTransX;
             pen(req, axis == 0 ? kPenX : axis == 1 ? kPenY : kPenZ);
             drawShape(req, dof, p);

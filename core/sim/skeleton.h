@@ -73,6 +73,11 @@ struct IkDof {
     float gain;
     uint16_t flags;     // kIkLimitsOn
     float* limitShape;  // owned: 3 f32 a point, kIkBarPoints or kIkArcPoints of them
+    // The moves of the shape since its points were last read: a step moves
+    // every joint beyond it, and the shapes are only drawn and picked.
+    // Read the points through ikJointLimitShape.
+    Mx34 shapeMove;
+    bool shapeMoved;
 };
 
 struct Joint {
@@ -143,6 +148,9 @@ void ikJointUpdateTransValues(Joint* j, int32_t shiftLimits);
 void ikJointSizeFromRoot(Joint* j, void* root);
 // 0, or errNoMemory when a shape cannot be made (the others are kept).
 int32_t ikJointBuildLimitShapes(Joint* j, int32_t rebuild);
+// The points of the degree of freedom's limit shape with every move made
+// since they were last read, or null when it has none.
+[[nodiscard]] const float* ikJointLimitShape(Joint* j, int32_t i);
 void ikJointFreeLimitShapes(Joint* j);
 // Side mask bits: 0x1, 0x2, 0x4 rotations toward object2; 0x10, 0x20, 0x40
 // translations toward object2; 0x100, 0x200, 0x400 rotations toward

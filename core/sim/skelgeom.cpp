@@ -76,6 +76,7 @@ void boxCentreWorld(void* obj, float* out) {
 
 void freeShape(IkDof* d) {
     memFreeAndClear(&d->limitShape);
+    d->shapeMoved = false;
 }
 
 float* newShape(int32_t points) {
@@ -101,6 +102,7 @@ int32_t buildBar(Joint* j, int32_t i) {
         p[6 + k] = p[9 + k] + n[k] * off;
     }
     j->dofs[i].limitShape = p;
+    j->dofs[i].shapeMoved = false;
     return 0;
 }
 
@@ -134,6 +136,7 @@ int32_t buildArc(Joint* j, int32_t i) {
     mxMakeRotMx3f(c, e, sweep / 16, &m, nullptr);
     for (int k = 2; k < kIkArcPoints; ++k) mxTransformPoint3f(p + 3 * (k - 1), p + 3 * k, &m);
     j->dofs[i].limitShape = p;
+    j->dofs[i].shapeMoved = false;
     return 0;
 }
 
@@ -141,19 +144,16 @@ int32_t shapePoints(int32_t i) {
     return i < 3 ? kIkArcPoints : kIkBarPoints;
 }
 
-// Moves a shape's points by the record's matrix, or by a translation. The
-// shapes are only drawn and picked: float arithmetic is enough. With SSE
-// the three rows of a point are summed side by side, each in the scalar
-// order (x, then y, then z, then the translation), so the values are the
-// same either way.
-void moveShape(IkDof* d, int32_t i, const Mx34* m) {
-    float* p = d->limitShape;
-    if (!p) return;
+// Moves a shape's points by a matrix. The shapes are only drawn and
+// picked: float arithmetic is enough. With SSE the three rows of a point
+// are summed side by side, each in the scalar order (x, then y, then z,
+// then the translation), so the values are the same either way.
+void movePoints(float* p, int32_t points, const Mx34* m) {
     const float* a = m->m;
 #ifdef __SSE2__
     const __m128 c0 = _mm_setr_ps(a[0], a[4], a[8], 0), c1 = _mm_setr_ps(a[1], a[5], a[9], 0);
     const __m128 c2 = _mm_setr_ps(a[2], a[6], a[10], 0), c3 = _mm_setr_ps(a[3], a[7], a[11], 0);
-    for (int32_t k = shapePoints(i); k > 0; --k, p += 3) {
+    for (int32_t k = points; k > 0; --k, p += 3) {
         const __m128 x = _mm_set1_ps(p[0]), y = _mm_set1_ps(p[1]), z = _mm_set1_ps(p[2]);
         const __m128 o = _mm_add_ps(
             _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, x), _mm_mul_ps(c1, y)), _mm_mul_ps(c2, z)), c3);
@@ -163,7 +163,7 @@ void moveShape(IkDof* d, int32_t i, const Mx34* m) {
 #else
     const Mx34 c = *m;  // a copy: the stores below cannot change it
     a = c.m;
-    for (int32_t k = shapePoints(i); k > 0; --k, p += 3) {
+    for (int32_t k = points; k > 0; --k, p += 3) {
         const float x = p[0], y = p[1], z = p[2];
         p[0] = a[0] * x + a[1] * y + a[2] * z + a[3];
         p[1] = a[4] * x + a[5] * y + a[6] * z + a[7];
@@ -171,8 +171,25 @@ void moveShape(IkDof* d, int32_t i, const Mx34* m) {
     }
 #endif
 }
+
+// A shape follows a move, or a translation, when its points are next read:
+// the moves are composed meanwhile (one product a step in place of every
+// point).
+void moveShape(IkDof* d, int32_t, const Mx34* m) {
+    if (!d->limitShape) return;
+    if (d->shapeMoved) {
+        mxComposeInPlace3f(&d->shapeMove, m);
+    } else {
+        d->shapeMove = *m;
+        d->shapeMoved = true;
+    }
+}
 void shiftShape(IkDof* d, int32_t i, const float* t) {
     if (!d->limitShape) return;
+    if (d->shapeMoved) {
+        mxAddMxTranslation3f(&d->shapeMove, t);
+        return;
+    }
     for (int32_t k = 0; k < shapePoints(i); ++k) mxAddVec3f(t, d->limitShape + 3 * k);
 }
 
@@ -432,6 +449,15 @@ int32_t ikJointBuildLimitShapes(Joint* j, int32_t rebuild) {
         if (r < 0) rc = r;
     }
     return rc;
+}
+
+const float* ikJointLimitShape(Joint* j, int32_t i) {
+    IkDof* d = &j->dofs[i];
+    if (d->limitShape && d->shapeMoved) {
+        movePoints(d->limitShape, shapePoints(i), &d->shapeMove);
+        d->shapeMoved = false;
+    }
+    return d->limitShape;
 }
 
 void ikJointFreeLimitShapes(Joint* j) {

@@ -79,23 +79,31 @@ void cosSin(double a, double* c, double* s) {
     *s = a * (1 - a2 / 6 * (1 - a2 / 20 * (1 - a2 / 42 * (1 - a2 / 72 * (1 - a2 / 110)))));
 }
 
-// One rotation of the joint's side by a committed delta: the joint's own
-// parts on that side follow, and the step joins the side's record (its
-// inverse left out when nothing reads the side's inverse).
-void addRotation(Joint* j, int32_t i, float angle, uint32_t mask, TransformRecord* side,
-                 bool inverse) {
-    if (angle == 0) return;
-    TransformRecord step;  // S, its inverse and the kind: all the side reads
+// The rotation step of a committed delta (its inverse left out when
+// nothing reads it); the joint's own parts on that side follow. False for
+// a zero angle, which makes no step.
+bool rotationStep(Joint* j, int32_t i, float angle, uint32_t mask, TransformRecord* step,
+                  bool inverse) {
+    if (angle == 0) return false;
     float axis[3];
     std::memcpy(axis, dofAxis(j, i), sizeof axis);
-    // The rotation's matrices as xformRotate makes them on a fresh record.
+    // The rotation's matrices as xformRotate makes them on a fresh record;
+    // S, its inverse and the kind are all a side reads.
     double c, s;
     cosSin(angle, &c, &s);
-    mxMakeRotMxCosSin3f(j->centre, axis, c, s, &step.s, inverse ? &step.sInv : nullptr);
-    if (!inverse) step.sInv = kMxIdentity;  // defined, though nothing reads it
-    step.kind = kXformRotate;
-    ikJointXformPoints(j, &step, mask);
-    xformComposeCarrying(side, &step, 0);
+    mxMakeRotMxCosSin3f(j->centre, axis, c, s, &step->s, inverse ? &step->sInv : nullptr);
+    if (!inverse) step->sInv = kMxIdentity;  // defined, though nothing reads it
+    step->kind = kXformRotate;
+    ikJointXformPoints(j, step, mask);
+    return true;
+}
+
+// One rotation of the joint's side by a committed delta, joining the
+// side's record.
+void addRotation(Joint* j, int32_t i, float angle, uint32_t mask, TransformRecord* side,
+                 bool inverse) {
+    TransformRecord step;
+    if (rotationStep(j, i, angle, mask, &step, inverse)) xformComposeCarrying(side, &step, 0);
 }
 
 void addTranslation(Joint* j, const float* by, uint32_t mask, TransformRecord* side) {
@@ -286,6 +294,19 @@ void composeMotion(TransformRecord* r, const TransformRecord* t) {
     r->kind |= t->kind & (kXformGeneral | kXformMoves);
 }
 
+// The one turning degree of freedom with a delta of a joint that has no
+// sliding one, or -1.
+int32_t loneTurn(const Joint* j) {
+    if (j->dof & (kIkTransX | kIkTransY | kIkTransZ)) return -1;
+    int32_t lone = -1;
+    for (int32_t i = kIkDofRotX; i <= kIkDofRotZ; ++i) {
+        if (!(j->dof & ikDofBit(i)) || j->dofs[i].delta == 0) continue;
+        if (lone >= 0) return -1;
+        lone = i;
+    }
+    return lone;
+}
+
 // The propagation from the nail of a plain chain: each joint moved by the
 // record reaching it, its deltas taken toward the effector, and the member
 // beyond it moved by the record followed by that motion, as the walk
@@ -296,19 +317,28 @@ void carryChain(Joint* n, Joint* e) {
     void* in = n->object1;
     for (Joint* j = static_cast<Joint*>(n->chainLink); j != e; j = static_cast<Joint*>(j->chainLink)) {
         if (r.kind & kXformMoves) ikJointXformPoints(j, &r, kIkSideAll);
-        TransformRecord side;
-        sideInit(&side);
-        void* out;
-        if (j->object1 == in) {
-            out = j->object2;
-            rotDeltasForward(j, &side, false);
-            transDeltasForward(j, &side);
+        const bool forward = j->object1 == in;
+        void* out = forward ? j->object2 : j->object1;
+        const int32_t lone = loneTurn(j);
+        if (lone >= 0) {
+            // The side would hold a copy of the one step: it is composed
+            // straight on.
+            const float d = takeDelta(j, lone);
+            const uint32_t mask = forward ? 0x1u << lone : 0x100u << lone;
+            TransformRecord step;
+            if (rotationStep(j, lone, forward ? d : -d, mask, &step, false)) composeMotion(&r, &step);
         } else {
-            out = j->object1;
-            transDeltasBackward(j, &side);
-            rotDeltasBackward(j, &side, false);
+            TransformRecord side;
+            sideInit(&side);
+            if (forward) {
+                rotDeltasForward(j, &side, false);
+                transDeltasForward(j, &side);
+            } else {
+                transDeltasBackward(j, &side);
+                rotDeltasBackward(j, &side, false);
+            }
+            composeMotion(&r, &side);
         }
-        composeMotion(&r, &side);
         (void)nodeApplyXformDefault(out, &r);
         in = out;
     }

@@ -244,7 +244,7 @@ TEST_F(SkeletonPick, JointHandlesAtTheirProjectedPoints) {
     EXPECT_EQ(handleAt(tip), 4);
     // The arc's closing segment (point 17 to the centre) is the high limit,
     // its middle segments the stiffness.
-    const float* arc = j->dofs[kIkDofRotX].limitShape;
+    const float* arc = ikJointLimitShape(j, kIkDofRotX);
     ASSERT_NE(arc, nullptr);
     float mid[3];
     for (int i = 0; i < 3; ++i) mid[i] = 0.5f * (arc[3 * 8 + i] + arc[3 * 9 + i]);

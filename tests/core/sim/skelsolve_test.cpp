@@ -363,7 +363,7 @@ std::vector<float> everyValue(const Chain& c, Joint* e) {
             const IkDof& d = j->dofs[i];
             v.push_back(d.value);
             v.push_back(d.delta);
-            if (d.limitShape) v.insert(v.end(), d.limitShape, d.limitShape + 3 * (i < 3 ? kIkArcPoints : kIkBarPoints));
+            if (const float* p = ikJointLimitShape(j, i)) v.insert(v.end(), p, p + 3 * (i < 3 ? kIkArcPoints : kIkBarPoints));
         }
     }
     return v;
@@ -428,5 +428,35 @@ TEST_F(SkeletonSolver, TheChainWalkGivesTheValuesOfTheLinkWalk) {
         for (Chain& x : two) (void)nodeDeleteTree(x.g);
     }
     (void)svSet(kStateIkOptions, 0);
+}
+}  // namespace
+
+namespace {
+// A drag leaves the limit shapes' moves to be applied when the points are
+// read: they come out where shapes built afresh from the moved joints lie.
+TEST_F(SkeletonSolver, LimitShapesReadAfterADragFollowTheirJoints) {
+    c = makeChain(4, kAlternating);
+    for (Joint* j : c.joints) {
+        j->dof = kIkRotX | kIkTransZ;
+        ASSERT_EQ(ikJointBuildLimitShapes(j, 1), 0);
+    }
+    ASSERT_NE(ikPlaceEffector(c.g, c.objs[4], c.tip), nullptr);
+    const float m[3] = {0.04f, 0.03f, -0.01f};
+    for (int32_t s = 0; s < 40; ++s) dragStep(c.g, m);
+    for (Joint* j : c.joints) {
+        ASSERT_NE(j->dofs[kIkDofRotX].value, 0);
+        std::vector<float> moved[2];
+        for (int32_t i : {kIkDofRotX, kIkDofTransZ}) {
+            const float* p = ikJointLimitShape(j, i);
+            ASSERT_NE(p, nullptr);
+            moved[i == kIkDofRotX ? 0 : 1].assign(p, p + 3 * (i < 3 ? kIkArcPoints : kIkBarPoints));
+        }
+        ASSERT_EQ(ikJointBuildLimitShapes(j, 1), 0);
+        for (int32_t i : {kIkDofRotX, kIkDofTransZ}) {
+            const std::vector<float>& was = moved[i == kIkDofRotX ? 0 : 1];
+            const float* p = ikJointLimitShape(j, i);
+            for (size_t k = 0; k < was.size(); ++k) EXPECT_NEAR(was[k], p[k], 2e-5f) << "dof " << i << " value " << k;
+        }
+    }
 }
 }  // namespace
