@@ -339,9 +339,10 @@ extern "C" int32_t RuxEditorRefresh(void* obj) {
         }
         CWaitCursor wait;
         flags.rebuildPending = false;
-        // A named object (or the one the editor is keying): its own rows
-        // are updated when that is all a rebuild would change.
-        const vlxSOBJ* named = obj ? static_cast<const vlxSOBJ*>(obj) : doc->editing;
+        // A named object (the core names the one whose keys the engine
+        // set): its own rows are updated when that is all a rebuild would
+        // change.
+        const auto* named = static_cast<const vlxSOBJ*>(obj);
         if (!named || !flags.skipNextRebuild || !doc->refreshObject(named)) doc->rebuild();
         return 1;
     } catch (const std::exception&) {

@@ -135,10 +135,6 @@ public:
     static int rowImage(const CRuxItem* item);
     // True while the editor itself selects a row.
     bool selecting = false;
-    // While the editor itself sets keys of this object through a call that
-    // makes the core refresh the editor, that refresh stands for this
-    // object's.
-    const vlxSOBJ* editing = nullptr;
 
 private:
     CRuxItem* makeItem(CRuxItem* parent, std::string name, int kind, vlxSOBJ* o, int type,

@@ -62,11 +62,7 @@ void CRuxEditFrame::timeCommand(UINT id) {
         break;
     case kCmdAdvanceToEnd: t = toEnd(); break;
     case kCmdRecordKey: {
-        // The core's refresh that the new key brings names no object: it
-        // is this row's.
-        m_doc->editing = o;
         const int rc = vlxSobjSetFrame(o, a);
-        m_doc->editing = nullptr;
         if (rc < 0)
             MessageBox(m_hWnd, "Error creating new frame!", "Keyframe Editor",
                        MB_OK | MB_ICONEXCLAMATION);

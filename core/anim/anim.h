@@ -360,7 +360,8 @@ void animSplineSetBias(uint16_t value, int32_t apply);
 void animSplinePanelCommand(uint16_t code);
 void animSplinePanelLoad();
 void animRegisterPanelHandlers();
-// The key-frame editor: open, reset, close, rebuild everything, refresh
+// The key-frame editor: open, reset, close, rebuild everything (while the
+// engine sets or unsets an object's keys: refresh that object), refresh
 // one object; each returns the editor's result.
 int32_t animRuxEditorOpen();
 int32_t animRuxEditorReset();

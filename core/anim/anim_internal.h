@@ -269,3 +269,18 @@ bool animRotateSums(void* obj, float** global, float** current, float** other);
 // The sum of the other segments of a Move, Rotate or Scale track back to
 // zero, the identity rotation or the identity matrix.
 void animXfResetOtherSum(AnimTrack* t);
+// While the engine sets or unsets the keys of one object, the key-frame
+// editor's refresh that the selection controls then ask for (everything,
+// animRuxEditorRefreshAll) names that object: its keys are all that
+// changed, so the editor reads only its rows. The object named before is
+// put back when the scope ends.
+class AnimKeyedObjectScope {
+public:
+    explicit AnimKeyedObjectScope(void* obj);
+    ~AnimKeyedObjectScope();
+    AnimKeyedObjectScope(const AnimKeyedObjectScope&) = delete;
+    AnimKeyedObjectScope& operator=(const AnimKeyedObjectScope&) = delete;
+
+private:
+    void* m_saved;
+};

@@ -497,8 +497,20 @@ int32_t animRuxEditorReset() {
 int32_t animRuxEditorClose() {
     return RuxEditor(0);
 }
+namespace {
+// The object whose keys the engine is setting, or null.
+void* gKeyedObject = nullptr;
+}  // namespace
+
+AnimKeyedObjectScope::AnimKeyedObjectScope(void* obj) : m_saved(gKeyedObject) {
+    gKeyedObject = obj;
+}
+AnimKeyedObjectScope::~AnimKeyedObjectScope() {
+    gKeyedObject = m_saved;
+}
+
 int32_t animRuxEditorRefreshAll() {
-    return RuxEditorRefresh(nullptr);
+    return RuxEditorRefresh(gKeyedObject);
 }
 int32_t animRuxEditorRefresh(void* obj) {
     return RuxEditorRefresh(obj);

@@ -178,8 +178,11 @@ void payloadKey(PathEditUndo* u, AnimFrame* k) {
     u->continuity = k->continuity;
     u->bias = k->bias;
 }
-void editEnd(const PathEditUndo& u) {
+// The edit changed only the keys of the edited object: the key-frame
+// editor's refresh names it.
+void editEnd(const Edit& e, const PathEditUndo& u) {
     if (pathMode()) {
+        AnimKeyedObjectScope keyed(e.obj);
         selUpdateControls();
         fileMarkSceneChanged(1);
     }
@@ -330,6 +333,7 @@ void pathCommand(uint16_t code) {
                 AnimPathData* pd = nullptr;
                 (void)pathDataCreate(obj, &pd);
                 (void)animSetActiveTime(0, 1);
+                AnimKeyedObjectScope keyed(obj);
                 selUpdateControls();
             } else if (splineMode()) {
                 pathToolFlags |= kPathToolSkipConversion;
@@ -551,7 +555,7 @@ int32_t pathAddPointAtEnd(View* view, int32_t x, int32_t y) {
     }
     if (pathMode()) animExtendPlayRange(k->time);
     (void)pathEditUndoPush(e.pd, &u);
-    editEnd(u);
+    editEnd(e, u);
     return 0;
 }
 
@@ -597,7 +601,7 @@ int32_t pathCloseSpline() {
         pathRedrawEditSpanMarkers(e.pd);
     if (pathMode()) animExtendPlayRange(closing);
     (void)pathEditUndoPush(e.pd, &u);
-    editEnd(u);
+    editEnd(e, u);
     return 0;
 }
 
@@ -637,7 +641,7 @@ int32_t pathInsertPoint(View* view, int32_t x, int32_t y, uint32_t keys) {
     pathDataSetEditSpan(obj);
     pathRedrawEditSpanMarkers(e.pd);
     (void)pathEditUndoPush(e.pd, &u);
-    editEnd(u);
+    editEnd(e, u);
     return 1;
 }
 
@@ -690,7 +694,7 @@ int32_t pathDeletePoint(void* obj) {
     pathDataSetEditSpan(obj);
     pathRedrawEditSpanMarkers(e.pd);
     (void)pathEditUndoPush(e.pd, &u);
-    editEnd(u);
+    editEnd(e, u);
     return 1;
 }
 
@@ -808,7 +812,10 @@ int32_t pathEditUndoOp(UndoRecord* rec, int32_t op, void* payload) {
     (void)pathDataUpdate(obj);
     viewsRedrawCurrent();
     animSplinePanelLoad();
-    selUpdateControls();
+    {
+        AnimKeyedObjectScope keyed(obj);
+        selUpdateControls();
+    }
     fileMarkSceneChanged(1);
     return 0;
 }

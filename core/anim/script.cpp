@@ -31,9 +31,11 @@ constexpr uint16_t kEvalTree = 0x4000;
 constexpr uint16_t kEvalScene = 0x8000;
 
 // animAutoKeyBatchBegin's depth, and whether a key set within it owes the
-// controls their refresh.
+// controls their refresh; the object keyed within it when there was one
+// (null after keys of several objects).
 int32_t gKeyBatch = 0;
 bool gKeyBatchOwed = false;
+void* gKeyBatchObject = nullptr;
 
 struct DefaultTracks {
     uint16_t cls;
@@ -393,9 +395,13 @@ int32_t animAutoKey(void* obj, int32_t frameType) {
     if (!(svGet(kStateAnimOptions) & (kEvalTree | kEvalScene))) {
         (void)animSetLocalTimeTree(obj);
         if (gKeyBatch > 0) {
+            gKeyBatchObject = !gKeyBatchOwed || gKeyBatchObject == obj ? obj : nullptr;
             gKeyBatchOwed = true;
         } else {
-            selUpdateControls();
+            {
+                AnimKeyedObjectScope keyed(obj);
+                selUpdateControls();
+            }
             animUpdateKeyIndicator();
         }
         animExtendPlayRange(now);
@@ -410,7 +416,11 @@ void animAutoKeyBatchBegin() {
 void animAutoKeyBatchEnd() {
     if (gKeyBatch <= 0 || --gKeyBatch > 0 || !gKeyBatchOwed) return;
     gKeyBatchOwed = false;
-    selUpdateControls();
+    {
+        AnimKeyedObjectScope keyed(gKeyBatchObject);
+        selUpdateControls();
+    }
+    gKeyBatchObject = nullptr;
     animUpdateKeyIndicator();
 }
 
@@ -418,7 +428,10 @@ int32_t animUnsetKey(void* obj, int32_t frameType) {
     const float now = animGetActiveTime();
     for (AnimTrack* t = animFirstTrack(obj); t; t = trackNext(t))
         if (!frameType || trackType(t) == frameType) (void)animTrackUnsetKey(t, obj, now);
-    selUpdateControls();
+    {
+        AnimKeyedObjectScope keyed(obj);
+        selUpdateControls();
+    }
     animUpdateKeyIndicator();
     return 0;
 }

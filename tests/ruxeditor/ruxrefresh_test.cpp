@@ -310,6 +310,41 @@ TEST_F(RuxRefreshTest, TheCoresRefreshOfOneObjectReadsOnlyItsRows) {
     EXPECT_EQ(trackOf(b)->keys.front()->time, 40);
 }
 
+// A key the engine sets or unsets (the refresh it sends through the
+// selection controls asks for everything) reads only the keyed object's
+// rows; an object without a row yet still gets one, through a rebuild.
+TEST_F(RuxRefreshTest, AKeyTheEngineSetsReadsOnlyItsObjectsRows) {
+    Polyhedron* a = animated(nullptr, "A");
+    Polyhedron* b = animated(nullptr, "B");
+    Polyhedron* c = animated(nullptr, "C");
+    keyAt(a, VLX_ATTR_MOVE, 10);
+    keyAt(b, VLX_ATTR_MOVE, 20);
+    open({.objDisplay = 1});
+    auto times = [&](void* o) {
+        std::vector<float> out;
+        const CRuxItem* i = doc()->sceneItem()->child(h<vlxSOBJ>(o), kRuxObject);
+        const CRuxItem* t = i && i->folder() ? i->folder()->track(VLX_ATTR_MOVE) : nullptr;
+        if (t)
+            for (const auto& k : t->keys) out.push_back(k->time);
+        return out;
+    };
+    ASSERT_GE(vlxSobjCutAnim(h<vlxSOBJ>(b), VLX_ATTR_MOVE, 20, 20, nullptr), 0);
+    keyAt(a, VLX_ATTR_MOVE, 30);
+    EXPECT_EQ(times(a), (std::vector<float>{10, 30}));
+    EXPECT_EQ(times(b), std::vector<float>{20});  // changed without a word
+    EXPECT_EQ(doc()->sceneItem()->spanEnd, 30);
+    (void)vlxAnimSetActiveTime(30);
+    ASSERT_GE(vlxSobjUnsetFrame(h<vlxSOBJ>(a), VLX_ATTR_MOVE), 0);
+    (void)vlxAnimSetActiveTime(0);
+    EXPECT_EQ(times(a), std::vector<float>{10});
+    EXPECT_EQ(times(b), std::vector<float>{20});
+    EXPECT_EQ(rows(), "Scene\n  A\n    Animation\n      Move\n  B\n    Animation\n      Move\n");
+    keyAt(c, VLX_ATTR_MOVE, 5);
+    EXPECT_EQ(times(c), std::vector<float>{5});
+    EXPECT_EQ(times(b), std::vector<float>{});
+    EXPECT_EQ(model(), rebuilt());
+}
+
 // Deleting selected keys of an object and of its child, with only animated
 // objects shown: both rows go (the parent's update drops the child's item
 // before the child's turn comes).
