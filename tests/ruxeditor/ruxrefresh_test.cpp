@@ -345,6 +345,38 @@ TEST_F(RuxRefreshTest, AKeyTheEngineSetsReadsOnlyItsObjectsRows) {
     EXPECT_EQ(model(), rebuilt());
 }
 
+// Keys set in one batch (a physics frame): the refresh at its end names the
+// object when the keys were all of one, else it rebuilds.
+TEST_F(RuxRefreshTest, AKeyBatchNamesItsObjectWhenThereIsOne) {
+    Polyhedron* a = animated(nullptr, "A");
+    Polyhedron* b = animated(nullptr, "B");
+    Polyhedron* c = animated(nullptr, "C");
+    for (Polyhedron* p : {a, b, c}) keyAt(p, VLX_ATTR_MOVE, 10);
+    open();
+    auto last = [&](void* o) {
+        const CRuxItem* t =
+            doc()->sceneItem()->child(h<vlxSOBJ>(o), kRuxObject)->folder()->track(VLX_ATTR_MOVE);
+        return t->keys.back()->time;
+    };
+    auto batch = [&](std::vector<Polyhedron*> keyed, float t) {
+        (void)svSet(kStateAnimOptions, 8);  // auto-key recording on
+        (void)vlxAnimSetActiveTime(t);
+        animAutoKeyBatchBegin();
+        for (Polyhedron* p : keyed) (void)animAutoKey(p, 3);
+        animAutoKeyBatchEnd();
+        (void)svSet(kStateAnimOptions, 0);
+        (void)vlxAnimSetActiveTime(0);
+    };
+    ASSERT_GE(vlxSobjShiftFrame(h<vlxSOBJ>(c), VLX_ATTR_MOVE, 10, 15, 1), 0);  // without a word
+    batch({a, a}, 20);
+    EXPECT_EQ(last(a), 20);
+    EXPECT_EQ(last(c), 10);
+    batch({a, b}, 30);
+    EXPECT_EQ(last(a), 30);
+    EXPECT_EQ(last(b), 30);
+    EXPECT_EQ(last(c), 15);
+}
+
 // Deleting selected keys of an object and of its child, with only animated
 // objects shown: both rows go (the parent's update drops the child's item
 // before the child's turn comes).
