@@ -55,7 +55,7 @@ int32_t push(BoolLabelList* l, BoolLabel x) {
 // the contact point are passed over while they are first-run vertices; one
 // made by a split counts as inside.
 int32_t farClass(const Polyhedron* m, uint32_t h, bool forward, const float* p, const float* n,
-                 float c, int32_t side, uint32_t* far) {
+                 float c, float ownC, int32_t side, uint32_t* far) {
     const HalfEdge* he = meshHalfEdges(m);
     const BoolEngineState& s = boolEngineState();
     uint32_t x = forward ? he[h].next : he[h].prev;
@@ -69,9 +69,13 @@ int32_t farClass(const Polyhedron* m, uint32_t h, bool forward, const float* p, 
             // the marks is a slit's, at a contact too). Its edge is then
             // undecided at both ends and takes one label at both.
             float d = boolPlaneDistance(pos(m, w), n, c);
-            if ((w >= s.contactMarkCount[side] || s.contactMarks[side][w]) && std::fabs(d) < 2 * BoolPrecision)
-                return 0;
-            return boolCompareEps(d, 0, BoolPrecision);
+            bool contact = w >= s.contactMarkCount[side] || s.contactMarks[side][w];
+            if (contact && std::fabs(d) < 2 * BoolPrecision) return 0;
+            int32_t r = boolCompareEps(d, 0, BoolPrecision);
+            // A far end that is no contact lies where the edge pass saw it,
+            // against the face's own plane (ownC): its edge met nothing there.
+            if (r == 0 && !contact) r = boolCompareEps(boolPlaneDistance(pos(m, w), n, ownC), 0, BoolPrecision);
+            return r;
         }
         if (w >= s.firstRunVertices[side]) {
             *far = w;
@@ -240,6 +244,7 @@ int32_t boolVertexFaceSection(Polyhedron* m, uint32_t v, Polyhedron* n, uint32_t
     float p[3] = {pv[0], pv[1], pv[2]};
     float nf[3], c;
     boolFacePlane(n, face, nf, &c);
+    float ownC = c;
     c = dot(nf, p);
     float uv[4];
     uint8_t colour[4];
@@ -257,8 +262,8 @@ int32_t boolVertexFaceSection(Polyhedron* m, uint32_t v, Polyhedron* n, uint32_t
     float e = BoolPrecision;
     for (int32_t i = 0; i < degree; ++i) {
         uint32_t f1 = 0, f2 = 0;
-        int32_t c1 = farClass(m, h, true, p, nf, c, side, &f1);
-        int32_t c2 = farClass(m, h, false, p, nf, c, side, &f2);
+        int32_t c1 = farClass(m, h, true, p, nf, c, ownC, side, &f1);
+        int32_t c2 = farClass(m, h, false, p, nf, c, ownC, side, &f2);
         float nc[3];
         meshFaceNormalOfLoop(m, he[h].loop, nc, nullptr);
         bool coplanar = c1 == 0 && c2 == 0;

@@ -243,6 +243,13 @@ TEST(BoolEngineAgainstCgal, EdgesLyingInTheOtherSurfaceBetweenContacts) {
         {130, {-0.0218253136f, -0.0323818922f, -0.321639657f}, 0.0001f, 2},
         {144, {0.169671297f, -0.937620997f, -0.525774896f}, 0.0001f, 0},
         {190, {0.181877494f, 0.262816072f, -0.712381005f}, 0.00003f, 1},
+        // A vertex touching the other face from within the tolerance,
+        // its edge's far end no contact and within the tolerance of the
+        // plane through the vertex, but not of the face: the edge met
+        // nothing, so that end lies off the face.
+        {86, {0.469489098f, -1.18015087f, -0.465469182f}, 0.0005f, 0},
+        {174, {0.69170928f, -0.0620312691f, -0.795074761f}, 0.0005f, 0},
+        {196, {-0.780807555f, -0.635732532f, 0.440425515f}, 0.0005f, 1},
     };
     for (const Pair& c : pairs) {
         SCOPED_TRACE(c.n);
@@ -286,7 +293,6 @@ TEST(BoolEngineAgainstCgal, HardSpherePairsGiveCgalsResultOrLeaveBothOperands) {
         int op;
     };
     const Pair pairs[] = {
-        {86, {0.469489098f, -1.18015087f, -0.465469182f}, 0.0005f, 0},
         {142, {0.351989508f, -0.0222913027f, -0.00463175774f}, 0.0005f, 1},
         {196, {1.04161572f, 0.122803926f, -0.850992084f}, 0.0005f, 2},
         {122, {-0.0460219383f, -0.502180874f, 0.150935531f}, 0.0005f, 1},

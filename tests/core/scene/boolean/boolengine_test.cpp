@@ -114,11 +114,11 @@ TEST(BoolEngine, MissingAndDisjointOperands) {
 }  // namespace
 
 namespace {
-// A tolerance far too coarse for the sphere's short edges (a tenth of
-// their length near the poles): contacts merge that do not belong
-// together and no section curve closes, so the engine fails the run.
+// A tolerance far too coarse for the sphere's short edges (longer than
+// those near the poles): contacts merge that do not belong together and
+// no section curve closes, so the engine fails the run.
 TEST(BoolEngine, ARunThatClosesNoCurveShowsItsSegmentsAndPutsBothBack) {
-    BoolPrecision = 0.05f;
+    BoolPrecision = 0.1f;
     Polyhedron* a = boolBox(0, 0, 0, 2, 2, 2);
     Polyhedron* b = boolOperand(primCreateSphere(24, 16, 1.1f), 1.83f, 1.71f, 1.62f);
     std::string ta = boolTablesOf(a), tb = boolTablesOf(b);
