@@ -106,7 +106,9 @@ int32_t buildBar(Joint* j, int32_t i) {
     return 0;
 }
 
-int32_t buildArc(Joint* j, int32_t i) {
+// The arc of a turning degree of freedom, into the given points or new
+// ones.
+int32_t buildArc(Joint* j, int32_t i, float* into = nullptr) {
     const IkDof& d = j->dofs[i];
     float r[3], e[3];
     const float* c = j->centre;
@@ -125,7 +127,7 @@ int32_t buildArc(Joint* j, int32_t i) {
     const bool on = d.flags & kIkLimitsOn;
     const float start = on ? d.low : -3.1415927f;
     const float sweep = on ? d.high - d.low : 6.2831855f;
-    float* p = newShape(kIkArcPoints);
+    float* p = into ? into : newShape(kIkArcPoints);
     if (!p) return errNoMemory;
     copy3(c, p);
     Mx34 m;
@@ -501,7 +503,13 @@ void ikJointXformPoints(Joint* j, TransformRecord* r, uint32_t mask) {
         }
         if (any(0x502)) moveShape(&d[kIkDofRotX], kIkDofRotX, m);
         if (d[kIkDofTransX].value != 0 || d[kIkDofTransY].value != 0) {
-            freeShape(&d[kIkDofRotY]);
+            // The RotY arc hangs off the slid center1: built again from the
+            // frame, into its own points when it has them (a step allocates
+            // nothing).
+            if (d[kIkDofRotY].limitShape && (j->dof & kIkRotY))
+                (void)buildArc(j, kIkDofRotY, d[kIkDofRotY].limitShape);
+            else
+                freeShape(&d[kIkDofRotY]);
             (void)ikJointBuildLimitShapes(j, 0);
         } else if (any(0x502)) {
             moveShape(&d[kIkDofRotY], kIkDofRotY, m);

@@ -6,6 +6,7 @@
 
 #include "core/anim/anim.h"
 #include "core/anim/anim_internal.h"
+#include "core/base/mem.h"
 #include "core/base/node.h"
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
@@ -456,6 +457,33 @@ TEST_F(SkeletonSolver, LimitShapesReadAfterADragFollowTheirJoints) {
             const std::vector<float>& was = moved[i == kIkDofRotX ? 0 : 1];
             const float* p = ikJointLimitShape(j, i);
             for (size_t k = 0; k < was.size(); ++k) EXPECT_NEAR(was[k], p[k], 2e-5f) << "dof " << i << " value " << k;
+        }
+    }
+}
+}  // namespace
+
+namespace {
+// A joint slid off its centre builds its RotY arc again at every turn:
+// into the arc's own points, so a drag allocates nothing (an allocation
+// made to fail would lose the arc).
+TEST_F(SkeletonSolver, SlidJointsKeepTheirArcsWithoutAllocating) {
+    c = makeChain(3, kAlternating);
+    for (Joint* j : c.joints) {
+        j->dof = kIkRotY | kIkTransX;
+        ASSERT_EQ(ikJointBuildLimitShapes(j, 1), 0);
+    }
+    ASSERT_NE(ikPlaceEffector(c.g, c.objs[3], c.tip), nullptr);
+    const float m[3] = {0.04f, 0.03f, 0.02f};
+    for (int32_t s = 0; s < 10; ++s) dragStep(c.g, m);
+    for (Joint* j : c.joints) ASSERT_NE(j->dofs[kIkDofTransX].value, 0);
+    for (int32_t s = 0; s < 20; ++s) {
+        memFailAfter(1);
+        dragStep(c.g, m);
+        memFailAfter(0);
+        for (Joint* j : c.joints) {
+            const float* arc = ikJointLimitShape(j, kIkDofRotY);
+            ASSERT_NE(arc, nullptr) << "step " << s;
+            EXPECT_LT(dist(arc, j->center1), 1e-6f);  // the arc starts at center1
         }
     }
 }
