@@ -3,7 +3,9 @@
 #include <string>
 
 #include "core/base/node.h"
+#include "core/model/meshgrow/meshgrow.h"
 #include "core/scene/halfedge/halfedge.h"
+#include "core/scene/halfedge/meshops.h"
 #include "core/scene/halfedge/meshquery.h"
 #include "core/scene/poly/prim.h"
 #include "tests/core/scene/halfedge/meshfixture.h"
@@ -37,6 +39,38 @@ TEST(MeshQuery, PointInLoopOnTheFrameTop) {
     const float centre[3] = {0, 0, 1};
     EXPECT_EQ(meshPointInLoop(p, centre, 2, up), 1);
     EXPECT_EQ(meshLoopInsideLoop(p, 2, 1, up), 1);
+    (void)nodeDeleteTree(p);
+}
+
+// The frame's top joined to its hole by a bridge from corner 0 (-3, -3)
+// to corner 4 (-1, -1): one loop that runs along the bridge both ways. The
+// bridge counts for nothing, so a point on it lies in the face, and a ray
+// across it meets only the outline.
+TEST(MeshQuery, PointInLoopPassesOverABridge) {
+    Polyhedron* p = meshFrame();
+    ASSERT_EQ(meshBuild(p, 0), 0);
+    ASSERT_NE(meshGrowEdges(p, p->mesh.edgeCount + 1), nullptr);
+    uint32_t e = kMeshNone;
+    ASSERT_EQ(meshMakeEdgeKillRing(p, &e, 1, 2, 0, 4, 0), 1);
+    ASSERT_EQ(meshLoopLength(p, 2), 10u);
+    const float up[3] = {0, 0, 1};
+    const struct {
+        const char* what;
+        float x, y;
+        int16_t in;
+    } kCases[] = {
+        {"on the bridge", -2, -2, 1},
+        {"ray across the bridge", -2.5f, -2, 1},
+        {"between outline and hole", 2, 0, 1},
+        {"inside the hole", 0, 0, 0},
+        {"hole edge", 1, 0, -1},
+        {"outside", 5, 0.5f, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const float pt[3] = {c.x, c.y, 1};
+        EXPECT_EQ(meshPointInLoop(p, pt, 2, up), c.in);
+    }
     (void)nodeDeleteTree(p);
 }
 
