@@ -537,7 +537,13 @@ RenderStatus visAddSpan(Renderer* r, OutputDesc* od, Span* sp, void*) {
     while (s->visList && sp->x0 >= s->nextX)
         if (RenderStatus rc = drawStep(r, od, s, s->nextX); rc != 0) return rc;
     if (s->visList == nullptr) {
-        s->curX = sp->x0;
+        // Two edges that meet at a vertex can end and start a few steps of
+        // rounding apart on its row. Where a pixel takes the colour over its
+        // right edge (the run filter of type 1), a column edge in so narrow
+        // a gap (under 1/256 column) would leave that pixel to the
+        // background: the span is drawn from where the last one ended.
+        const int32_t gap = sp->x0 - s->curX;
+        if (gap <= 0 || gap >= 256 || s->curX <= 0 || !runFilterEdgeOnly(od)) s->curX = sp->x0;
         visInsert<false>(s, sp);
         s->nextX = sp->x1;
         return 0;

@@ -181,12 +181,15 @@ TEST_F(Pinholes, OpenMeshesShowNoPinholesInTheView) {
 }
 
 // The same meshes rendered into an image (filter 1, as a render to a file
-// takes it): the fine bowl and box each leave a pixel or two to the
-// background today, where a closed mesh's back faces would fill them.
-// Disabled until the scan conversion closes them; run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(Pinholes, DISABLED_OpenMeshesShowNoPinholesInAnImage) {
-    for (const Case& c : cases()) {
+// takes it), where a pixel takes the colour over its right edge: on the row
+// of a vertex that lies on a column edge, the edge that ends there and the
+// one that starts there came a few steps of rounding apart, and the fine
+// bowl and box each left one or two pixels to the background. A closed box
+// whose faces behind have a gap at the same place (its middle) left one.
+TEST_F(Pinholes, OpenMeshesShowNoPinholesInAnImage) {
+    std::vector<Case> all = cases();
+    all.push_back({"box, fine", boxShape(2, 200, false), {2.5f, -10, 3.5f}});
+    for (const Case& c : all) {
         use(c);
         renderInto(width, height, 1, true);
         EXPECT_GT(drawn(), width * height / 10) << c.name;
