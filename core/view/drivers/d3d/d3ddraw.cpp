@@ -13,7 +13,6 @@
 
 #include "core/base/matrix.h"
 #include "core/base/mem.h"
-#include "core/base/scratch.h"
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/base/vector.h"
@@ -33,6 +32,7 @@
 #include "core/view/drivers/d3d/d3dview.h"
 #include "core/view/drivers/hardware/light.h"
 #include "core/view/drivers/hardware/lines.h"
+#include "core/view/drivers/hardware/linewalk.h"
 #include "core/view/drivers/hardware/oneface.h"
 #include "core/view/drivers/hardware/polydraw.h"
 #include "core/view/timing.h"
@@ -41,7 +41,6 @@ namespace {
 
 constexpr float kNearZ = 0.005f;
 constexpr float kLineLift = 0.1f;
-constexpr int32_t kBoxEdges[] = {0, 1, 2, 3, 0, 4, 5, 6, 7, 4, -2, 1, 5, -2, 2, 6, -2, 3, 7, -1};
 
 // The near-plane pre-test of faces; off only inside the unclipped slot.
 bool gPreTest = true;
@@ -120,130 +119,56 @@ void pointSquare(DriverInstance* d, float x, float y, float z) {
     lineTo(d, x - 1, y - 1, z, c[0], c[1], c[2]);
 }
 
-struct PointNode {
-    PointNode* next;
-    float x, y;
+// D3D's strips: line-list pairs, the start repeated from the vertex before
+// while the strip stays open.
+struct StripSink {
+    static constexpr int32_t kBadIndexContinued = 0;
+    DriverInstance* d;
+    int32_t rgb[3] = {};
+
+    void begin() { penColour(d, rgb); }
+    void point(LineContext* lc) { pointSquare(d, lc->s0[0], lc->s0[1], lc->p0[2] - kLineLift); }
+    bool segment(LineContext* lc, bool open, int32_t* emitted) {
+        if (!d3dReserveLines(1)) open = false;
+        if (!open || lc->code0) {
+            lineStart(d, lc->s0[0], lc->s0[1], lc->p0[2] - kLineLift, rgb[0], rgb[1], rgb[2]);
+            ++*emitted;
+        }
+        lineTo(d, lc->s1[0], lc->s1[1], lc->p1[2] - kLineLift, rgb[0], rgb[1], rgb[2]);
+        ++*emitted;
+        return lc->code1 == 0;
+    }
+    static int32_t continued(bool open) { return open ? 0 : 1; }
+    static void end() {}
 };
 
 int32_t drawIndexedLines(LineContext* lc, const float* vertices, uint32_t count, const int32_t* strips,
                          const Mx34* objectMatrix, const Mx34* eyeMatrix) {
-    if (!strips) return 0;
-    DriverInstance* d = lc->driver;
-    const size_t bytes = size_t(std::max<uint32_t>(count, 1)) * 3 * sizeof(float);
-    bool scratch = true;
-    auto* eye = static_cast<float*>(scratchAlloc(bytes));
-    if (!eye) {
-        scratch = false;
-        eye = static_cast<float*>(memAlloc(bytes));
-    }
-    if (!eye) return 0;
-    Mx34 m;
-    if (objectMatrix)
-        mxCompose3f(objectMatrix, eyeMatrix, &m);
-    else
-        m = *eyeMatrix;
-    if (count) mxTransformVecs3f(vertices, eye, &m, int32_t(count));
-    int32_t rgb[3];
-    penColour(d, rgb);
-    lc->outcodeUnion = 0;
-    int32_t emitted = 0;
-    for (const int32_t* p = strips;;) {
-        const int32_t first = *p;
-        if (first < 0) {
-            if (first == -2 || first == -3) {
-                ++p;
-                continue;
-            }
-            break;
-        }
-        lc->continued = 0;
-        if (p[1] < 0) {
-            if (uint32_t(first) < count) {
-                std::memcpy(lc->p0, eye + 3 * first, sizeof lc->p0);
-                if (lc->projectPoint(lc)) {
-                    pointSquare(d, lc->s0[0], lc->s0[1], lc->p0[2] - kLineLift);
-                    ++emitted;
-                }
-            }
-            ++p;
-        } else {
-            bool open = false;
-            for (; p[1] >= 0; ++p) {
-                if (uint32_t(p[0]) >= count || uint32_t(p[1]) >= count) {
-                    open = false;
-                    lc->continued = 0;
-                    continue;
-                }
-                std::memcpy(lc->p0, eye + 3 * p[0], sizeof lc->p0);
-                std::memcpy(lc->p1, eye + 3 * p[1], sizeof lc->p1);
-                if (!lc->clipSegment(lc)) {
-                    open = false;
-                } else {
-                    if (!d3dReserveLines(1)) open = false;
-                    if (!open || lc->code0) {
-                        lineStart(d, lc->s0[0], lc->s0[1], lc->p0[2] - kLineLift, rgb[0], rgb[1], rgb[2]);
-                        ++emitted;
-                    }
-                    lineTo(d, lc->s1[0], lc->s1[1], lc->p1[2] - kLineLift, rgb[0], rgb[1], rgb[2]);
-                    ++emitted;
-                    open = lc->code1 == 0;
-                }
-                lc->continued = open ? 0 : 1;
-            }
-            ++p;
-        }
-        const int32_t end = *p;
-        if (end == -2 || end == -3) {
-            ++p;
-            continue;
-        }
-        break;
-    }
-    if (scratch)
-        scratchFree(eye);
-    else
-        memFree(eye);
-    return 4 * emitted;
+    StripSink sink{lc->driver};
+    return drvWalkIndexedLines(lc, vertices, count, strips, objectMatrix, eyeMatrix, sink);
 }
 
-int32_t drawPolyline3D(LineContext* lc, void* listA, void* listB, const Mx34* matrix) {
-    auto firstOf = [](void* list) { return list ? *static_cast<PointNode**>(list) : nullptr; };
-    PointNode* lists[2] = {firstOf(listA), firstOf(listB)};
-    if (!lists[0]) std::swap(lists[0], lists[1]);
-    if (!lists[0]) return 0;
-    DriverInstance* d = lc->driver;
-    int32_t result = 0;
-    for (PointNode* first : lists) {
-        if (!first) continue;
-        result = 0;
-        lc->continued = 0;
-        int32_t rgb[3];
-        penColour(d, rgb);
-        for (PointNode* n = first; n->next;) {
-            const float a[2] = {n->x, n->y}, b[2] = {n->next->x, n->next->y};
-            mxTransformPointXY3f(a, lc->p0, matrix);
-            mxTransformPointXY3f(b, lc->p1, matrix);
-            if (lc->clipSegment(lc)) {
-                const float s0[3] = {lc->s0[0], lc->s0[1], lc->p0[2] - kLineLift};
-                const float s1[3] = {lc->s1[0], lc->s1[1], lc->p1[2] - kLineLift};
-                lineSegment(d, s0, s1, rgb);
-                result = 1;
-            }
-            lc->continued = 1;
-            n = n->next;
-            if (n == first) break;
-        }
+// D3D's polylines: one line-list pair a segment.
+struct RingSink {
+    DriverInstance* d;
+    int32_t rgb[3] = {};
+
+    static void begin() {}
+    void ring() { penColour(d, rgb); }
+    void segment(LineContext* lc) {
+        const float s0[3] = {lc->s0[0], lc->s0[1], lc->p0[2] - kLineLift};
+        const float s1[3] = {lc->s1[0], lc->s1[1], lc->p1[2] - kLineLift};
+        lineSegment(d, s0, s1, rgb);
     }
-    return result;
+};
+
+int32_t drawPolyline3D(LineContext* lc, void* listA, void* listB, const Mx34* matrix) {
+    RingSink sink{lc->driver};
+    return drvWalkPolylines(lc, listA, listB, matrix, sink);
 }
 
 int32_t drawLine3D(LineContext* lc, const float* p0, const float* p1) {
-    if (!lc->eye) return 0;
-    lc->outcodeUnion = 0;
-    lc->continued = 0;
-    mxTransformPoint3f(p0, lc->p0, &lc->eye->projection);
-    mxTransformPoint3f(p1, lc->p1, &lc->eye->projection);
-    if (!lc->clipSegment(lc)) return 0;
+    if (!drvProjectLine3D(lc, p0, p1)) return 0;
     gLine.on = false;
     lineStart(lc->driver, lc->s0[0], lc->s0[1], lc->p0[2], 0, 0, 0);
     lineTo(lc->driver, lc->s1[0], lc->s1[1], lc->p1[2], 0, 0, 0);
@@ -640,15 +565,7 @@ int32_t drawMarkerMesh(DrawContext* ctx, const int32_t* strips, void* mesh) {
 int32_t d3dDrawPolyhedron(DrawContext* ctx, const int32_t* strips, void* obj) {
     auto* p = static_cast<Polyhedron*>(obj);
     DriverInstance* d = ctx->driver;
-    if (ctx->displayMode == 7) {
-        auto* b = static_cast<BoundsNode*>(nodeFindChild(p, kClassBounds));
-        if (!b) return 0;
-        return d->slots.drawIndexedLines(&ctx->line, b->corners, 8, kBoxEdges, &p->head.xform,
-                                         &ctx->viewMatrix);
-    }
-    if (ctx->displayMode == 6)
-        return d->slots.drawIndexedLines(&ctx->line, p->vertices, p->vertexCount, strips,
-                                         &p->head.xform, &ctx->viewMatrix);
+    if (int32_t lines = 0; drvDrawPolyhedronAsLines(ctx, strips, p, &lines)) return lines;
     EyeNode* eye = d->view ? d->view->eye : ctx->eye;
     if (!eye || !p->vertexCount || !p->vertices || !d3dBatch.context) return 0;
     const bool rebuilt = (p->head.flags & kNodeTopologyChanged) != 0;

@@ -5,11 +5,8 @@
 #include "core/view/drivers/hardware/lines.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "core/base/matrix.h"
-#include "core/base/mem.h"
-#include "core/base/scratch.h"
+#include "core/view/drivers/hardware/linewalk.h"
 #include "core/view/drivers/threedr/threedr.h"
 
 namespace {
@@ -42,11 +39,6 @@ void put16(uint8_t* p, uint16_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
 }
-
-struct PointNode {
-    PointNode* next;
-    float x, y;
-};
 }  // namespace
 
 void drvDirtyAddPoint(DriverInstance* d, int16_t x, int16_t y) {
@@ -62,148 +54,92 @@ void drvDirtyAddSegment(DriverInstance* d, int16_t x0, int16_t y0, int16_t x1, i
     drvDirtyAddPoint(d, x1, y1);
 }
 
+namespace {
+// ThreeDR's strips: kind 6 records of up to 256 vertices, a new record
+// where the strip breaks, the clip cut its start or the list was sent.
+struct StripSink {
+    static constexpr int32_t kBadIndexContinued = 1;
+    DriverInstance* d;
+    ThreeDRDriver* t;
+    ThreeDRVertex pen{};
+    uint8_t* record = nullptr;
+    uint16_t inRecord = 0;
+
+    void begin() {
+        figureBegin(t);
+        pen = penVertex(t);
+    }
+    void point(LineContext* lc) {
+        threeDRDrawPointSquare(d, lc->i0[0], lc->i0[1], threeDRFixed(double(lc->p0[2]) - 0.1));
+    }
+    bool segment(LineContext* lc, bool open, int32_t* emitted) {
+        const uint32_t need = (open && !lc->code0) ? kOneVertex : kNewRecord;
+        const uint8_t* before = t->cursor;
+        threeDRRoom(t, need);
+        if (t->cursor < before) open = false;  // the list was sent
+        if (!open || lc->code0) {
+            record = threeDRBeginPrimitive(t, 6, 2, 1) - 8;
+            (void)threeDRPutVertex(record + 8, 2, at(pen, lc->i0, lc->p0[2]));
+            inRecord = 1;
+            drvDirtyAddPoint(d, int16_t(lc->i0[0]), int16_t(lc->i0[1]));
+            ++*emitted;
+        }
+        t->cursor = threeDRPutVertex(t->cursor, 2, at(pen, lc->i1, lc->p1[2]));
+        ++inRecord;
+        put16(record + 4, inRecord);
+        drvDirtyAddPoint(d, int16_t(lc->i1[0]), int16_t(lc->i1[1]));
+        ++*emitted;
+        return lc->code1 == 0 && inRecord < 256;
+    }
+    static int32_t continued(bool) { return 1; }
+    void end() { figureEnd(t); }
+};
+
+// ThreeDR's polylines: one kind 5 record a segment.
+struct RingSink {
+    DriverInstance* d;
+    ThreeDRDriver* t;
+    ThreeDRVertex pen{};
+    bool begun = false;
+
+    void begin() {
+        threeDRState(t, 4, 3);
+        pen = penVertex(t);
+        begun = true;
+    }
+    void ring() {
+        if (d->smoothShading) threeDRState(t, 2, 1);
+    }
+    void segment(LineContext* lc) {
+        threeDRRoom(t, kNewRecord);
+        uint8_t* v = threeDRBeginPrimitive(t, 5, 2, 2);
+        v = threeDRPutVertex(v, 2, at(pen, lc->i0, lc->p0[2]));
+        (void)threeDRPutVertex(v, 2, at(pen, lc->i1, lc->p1[2]));
+        drvDirtyAddSegment(d, int16_t(lc->i0[0]), int16_t(lc->i0[1]), int16_t(lc->i1[0]),
+                           int16_t(lc->i1[1]));
+    }
+};
+}  // namespace
+
 int32_t threeDRDrawIndexedLines(LineContext* lc, const float* vertices, uint32_t count,
                                 const int32_t* strips, const Mx34* objectMatrix,
                                 const Mx34* eyeMatrix) {
-    if (!strips) return 0;
-    DriverInstance* d = lc->driver;
-    ThreeDRDriver* t = threeDR(d);
-    const size_t bytes = size_t(std::max<uint32_t>(count, 1)) * 3 * sizeof(float);
-    bool scratch = true;
-    auto* eye = static_cast<float*>(scratchAlloc(bytes));
-    if (!eye) {
-        scratch = false;
-        eye = static_cast<float*>(memAlloc(bytes));
-    }
-    if (!eye) return 0;
-    figureBegin(t);
-    Mx34 m;
-    if (objectMatrix)
-        mxCompose3f(objectMatrix, eyeMatrix, &m);
-    else
-        m = *eyeMatrix;
-    if (count) mxTransformVecs3f(vertices, eye, &m, int32_t(count));
-    const ThreeDRVertex pen = penVertex(t);
-    lc->outcodeUnion = 0;
-    int32_t emitted = 0;
-    const int32_t* p = strips;
-    for (;;) {
-        const int32_t first = *p;
-        if (first < 0) {
-            if (first == -2 || first == -3) {
-                ++p;
-                continue;
-            }
-            break;
-        }
-        lc->continued = 0;
-        if (p[1] < 0) {
-            if (uint32_t(first) < count) {
-                std::memcpy(lc->p0, eye + 3 * first, sizeof lc->p0);
-                if (lc->projectPoint(lc)) {
-                    threeDRDrawPointSquare(d, lc->i0[0], lc->i0[1],
-                                           threeDRFixed(double(lc->p0[2]) - 0.1));
-                    ++emitted;
-                }
-            }
-            ++p;
-        } else {
-            bool open = false;
-            uint8_t* record = nullptr;
-            uint16_t inRecord = 0;
-            for (; p[1] >= 0; ++p) {
-                if (uint32_t(p[0]) >= count || uint32_t(p[1]) >= count) {
-                    open = false;
-                    lc->continued = 1;
-                    continue;
-                }
-                std::memcpy(lc->p0, eye + 3 * p[0], sizeof lc->p0);
-                std::memcpy(lc->p1, eye + 3 * p[1], sizeof lc->p1);
-                if (!lc->clipSegment(lc)) {
-                    open = false;
-                } else {
-                    const uint32_t need = (open && !lc->code0) ? kOneVertex : kNewRecord;
-                    const uint8_t* before = t->cursor;
-                    threeDRRoom(t, need);
-                    if (t->cursor < before) open = false;  // the list was sent
-                    if (!open || lc->code0) {
-                        record = threeDRBeginPrimitive(t, 6, 2, 1) - 8;
-                        (void)threeDRPutVertex(record + 8, 2, at(pen, lc->i0, lc->p0[2]));
-                        inRecord = 1;
-                        drvDirtyAddPoint(d, int16_t(lc->i0[0]), int16_t(lc->i0[1]));
-                        ++emitted;
-                    }
-                    t->cursor = threeDRPutVertex(t->cursor, 2, at(pen, lc->i1, lc->p1[2]));
-                    ++inRecord;
-                    put16(record + 4, inRecord);
-                    drvDirtyAddPoint(d, int16_t(lc->i1[0]), int16_t(lc->i1[1]));
-                    ++emitted;
-                    open = lc->code1 == 0 && inRecord < 256;
-                }
-                lc->continued = 1;
-            }
-            ++p;
-        }
-        const int32_t end = *p;
-        if (end == -2 || end == -3) {
-            ++p;
-            continue;
-        }
-        break;
-    }
-    figureEnd(t);
-    if (scratch)
-        scratchFree(eye);
-    else
-        memFree(eye);
-    return 4 * emitted;
+    StripSink sink{lc->driver, threeDR(lc->driver)};
+    return drvWalkIndexedLines(lc, vertices, count, strips, objectMatrix, eyeMatrix, sink);
 }
 
 int32_t threeDRDrawPolyline3D(LineContext* lc, void* listA, void* listB, const Mx34* matrix) {
-    auto firstOf = [](void* list) { return list ? *static_cast<PointNode**>(list) : nullptr; };
-    PointNode* lists[2] = {firstOf(listA), firstOf(listB)};
-    if (!lists[0]) std::swap(lists[0], lists[1]);
-    if (!lists[0]) return 0;
-    DriverInstance* d = lc->driver;
-    ThreeDRDriver* t = threeDR(d);
-    threeDRState(t, 4, 3);
-    const ThreeDRVertex pen = penVertex(t);
-    int32_t result = 0;
-    for (PointNode* first : lists) {
-        if (!first) continue;
-        if (d->smoothShading) threeDRState(t, 2, 1);
-        result = 0;
-        lc->continued = 0;
-        for (PointNode* n = first; n->next;) {
-            const float a[2] = {n->x, n->y}, b[2] = {n->next->x, n->next->y};
-            mxTransformPointXY3f(a, lc->p0, matrix);
-            mxTransformPointXY3f(b, lc->p1, matrix);
-            if (lc->clipSegment(lc)) {
-                threeDRRoom(t, kNewRecord);
-                uint8_t* v = threeDRBeginPrimitive(t, 5, 2, 2);
-                v = threeDRPutVertex(v, 2, at(pen, lc->i0, lc->p0[2]));
-                (void)threeDRPutVertex(v, 2, at(pen, lc->i1, lc->p1[2]));
-                drvDirtyAddSegment(d, int16_t(lc->i0[0]), int16_t(lc->i0[1]), int16_t(lc->i1[0]),
-                                   int16_t(lc->i1[1]));
-                result = 1;
-            }
-            lc->continued = 1;
-            n = n->next;
-            if (n == first) break;
-        }
+    RingSink sink{lc->driver, threeDR(lc->driver)};
+    const int32_t result = drvWalkPolylines(lc, listA, listB, matrix, sink);
+    if (sink.begun) {
+        if (lc->driver->smoothShading) threeDRState(sink.t, 1, 1);
+        threeDRState(sink.t, 4, 1);
     }
-    if (d->smoothShading) threeDRState(t, 1, 1);
-    threeDRState(t, 4, 1);
     return result;
 }
 
 int32_t threeDRDrawLine3D(LineContext* lc, const float* p0, const float* p1) {
-    if (!lc->eye) return 0;
-    lc->outcodeUnion = 0;
-    lc->continued = 0;
-    mxTransformPoint3f(p0, lc->p0, &lc->eye->projection);
-    mxTransformPoint3f(p1, lc->p1, &lc->eye->projection);
-    if (!lc->clipSegment(lc)) return 0;
+    if (!drvProjectLine3D(lc, p0, p1)) return 0;
     drvDirtyAddSegment(lc->driver, int16_t(lc->i0[0]), int16_t(lc->i0[1]), int16_t(lc->i1[0]),
                        int16_t(lc->i1[1]));
     return 1;

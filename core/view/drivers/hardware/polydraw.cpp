@@ -24,7 +24,6 @@
 #include "platform/r3d/r3d.h"
 
 namespace {
-constexpr int32_t kBoxEdges[] = {0, 1, 2, 3, 0, 4, 5, 6, 7, 4, -2, 1, 5, -2, 2, 6, -2, 3, 7, -1};
 constexpr float kLimit = 2147418112.0f;
 constexpr int16_t kPresetTop = 1, kPresetFront = 2, kPresetLeft = 3;
 
@@ -192,6 +191,28 @@ int32_t drvFaceIsBackFacing(Polyhedron* p, PolyFace* f, EyeNode* eye, DriverInst
     return (w[0] * normalOut[0] + w[1] * normalOut[1] + w[2] * normalOut[2]) > 0 ? 1 : 0;
 }
 
+bool drvDrawPolyhedronAsLines(DrawContext* ctx, const int32_t* strips, Polyhedron* p,
+                              int32_t* result) {
+    // The twelve edges: corners 0-3 and 4-7 as two rings joined by 0-4, then
+    // the uprights 1-5, 2-6 and 3-7.
+    static constexpr int32_t kBoxEdges[] = {0, 1, 2, 3, 0, 4, 5, 6, 7, 4, -2,
+                                            1, 5, -2, 2, 6, -2, 3, 7, -1};
+    DriverInstance* d = ctx->driver;
+    if (ctx->displayMode == 7) {
+        auto* b = static_cast<BoundsNode*>(nodeFindChild(p, kClassBounds));
+        *result = b ? d->slots.drawIndexedLines(&ctx->line, b->corners, 8, kBoxEdges,
+                                                &p->head.xform, &ctx->viewMatrix)
+                    : 0;
+        return true;
+    }
+    if (ctx->displayMode == 6) {
+        *result = d->slots.drawIndexedLines(&ctx->line, p->vertices, p->vertexCount, strips,
+                                            &p->head.xform, &ctx->viewMatrix);
+        return true;
+    }
+    return false;
+}
+
 int32_t threeDRDrawPolyhedron(DrawContext* ctx, const int32_t* strips, void* obj) {
     auto* p = static_cast<Polyhedron*>(obj);
     DriverInstance* d = ctx->driver;
@@ -202,15 +223,7 @@ int32_t threeDRDrawPolyhedron(DrawContext* ctx, const int32_t* strips, void* obj
         threeDRReloadObjectTextures(p);
         a->textureReload = 0;
     }
-    if (ctx->displayMode == 7) {
-        auto* b = static_cast<BoundsNode*>(nodeFindChild(p, kClassBounds));
-        if (!b) return 0;
-        return d->slots.drawIndexedLines(&ctx->line, b->corners, 8, kBoxEdges, &p->head.xform,
-                                         &ctx->viewMatrix);
-    }
-    if (ctx->displayMode == 6)
-        return d->slots.drawIndexedLines(&ctx->line, p->vertices, p->vertexCount, strips,
-                                         &p->head.xform, &ctx->viewMatrix);
+    if (int32_t lines = 0; drvDrawPolyhedronAsLines(ctx, strips, p, &lines)) return lines;
     EyeNode* eye = d->view ? d->view->eye : ctx->eye;
     if (!eye || !p->vertexCount || !p->vertices) return 0;
     bool scratch = false;
