@@ -301,6 +301,14 @@ int32_t boolVertexFaceSection(Polyhedron* m, uint32_t v, Polyhedron* n, uint32_t
         h = twin(m, he[h].prev);
     }
     if (lastCoplanar) entries[0].label = lastLabel;
+    // A vertex an edge split made where the edge crossed the face: its two
+    // parts run to opposite sides, so a part whose far end is a contact in
+    // the plane takes the side the other part does not.
+    if (degree == 2 && v >= boolEngineState().firstRunVertices[side] && count == 2 &&
+        (entries[0].label == 0) != (entries[1].label == 0)) {
+        int z = entries[0].label == 0 ? 0 : 1;
+        entries[z].label = -entries[1 - z].label;
+    }
     for (uint32_t i = 0; i < count; ++i)
         if (entries[i].label == 0) {
             int32_t l = boolFindCornerLabel(side, entries[i].half, face);

@@ -250,6 +250,9 @@ TEST(BoolEngineAgainstCgal, EdgesLyingInTheOtherSurfaceBetweenContacts) {
         {86, {0.469489098f, -1.18015087f, -0.465469182f}, 0.0005f, 0},
         {174, {0.69170928f, -0.0620312691f, -0.795074761f}, 0.0005f, 0},
         {196, {-0.780807555f, -0.635732532f, 0.440425515f}, 0.0005f, 1},
+        // An edge split where it crossed a face, one part running to a
+        // contact in the plane.
+        {148, {-0.828784823f, -1.11591649f, -1.02400494f}, 0.0001f, 1},
     };
     for (const Pair& c : pairs) {
         SCOPED_TRACE(c.n);
@@ -296,7 +299,6 @@ TEST(BoolEngineAgainstCgal, HardSpherePairsGiveCgalsResultOrLeaveBothOperands) {
         {142, {0.351989508f, -0.0222913027f, -0.00463175774f}, 0.0005f, 1},
         {196, {1.04161572f, 0.122803926f, -0.850992084f}, 0.0005f, 2},
         {122, {-0.0460219383f, -0.502180874f, 0.150935531f}, 0.0005f, 1},
-        {148, {-0.828784823f, -1.11591649f, -1.02400494f}, 0.0001f, 1},
         {174, {0.162456393f, 0.0879600048f, -0.901515305f}, 0.0001f, 0},
     };
     for (const Pair& c : pairs) {
