@@ -122,7 +122,6 @@ void pointSquare(DriverInstance* d, float x, float y, float z) {
 // D3D's strips: line-list pairs, the start repeated from the vertex before
 // while the strip stays open.
 struct StripSink {
-    static constexpr int32_t kBadIndexContinued = 0;
     DriverInstance* d;
     int32_t rgb[3] = {};
 

@@ -58,7 +58,6 @@ namespace {
 // ThreeDR's strips: kind 6 records of up to 256 vertices, a new record
 // where the strip breaks, the clip cut its start or the list was sent.
 struct StripSink {
-    static constexpr int32_t kBadIndexContinued = 1;
     DriverInstance* d;
     ThreeDRDriver* t;
     ThreeDRVertex pen{};

@@ -32,7 +32,6 @@ struct DrvPointNode {
 //                                 returns whether it still is at its end
 //   int32_t continued(bool open)  lc->continued after a segment
 //   void end()                    once the walk is over
-//   kBadIndexContinued            lc->continued after an index out of range
 // Returns four times the vertices and points emitted, or 0 without strips or
 // memory.
 template <typename Sink>
@@ -80,8 +79,10 @@ int32_t drvWalkIndexedLines(LineContext* lc, const float* vertices, uint32_t cou
             bool open = false;
             for (; p[1] >= 0; ++p) {
                 if (uint32_t(p[0]) >= count || uint32_t(p[1]) >= count) {
+                    // The next segment's start is projected afresh: the
+                    // clip's last end is no longer its start.
                     open = false;
-                    lc->continued = Sink::kBadIndexContinued;
+                    lc->continued = 0;
                     continue;
                 }
                 std::memcpy(lc->p0, eye + 3 * p[0], sizeof lc->p0);

@@ -45,6 +45,7 @@
 #include "core/scene/nodes/light.h"
 #include "tests/common/painttiles.h"
 #include "tests/common/testtemp.h"
+#include "tests/core/view/drivers/threedr/fixture.h"
 #include "core/view/drivers/d3d/d3dbatch.h"
 #include "core/view/drivers/d3d/d3dcmd.h"
 #include "core/view/drivers/d3d/d3ddraw.h"
@@ -231,6 +232,59 @@ TEST_F(D3DTest, CoversWhatThreeDRCovers) {
         EXPECT_EQ(differences(cover, reference, kW, kH), 0);
         EXPECT_GT(ddrawCounters()->presents, 0u) << "the frame went to the window";
     }
+}
+
+// The edge display's index strips in both hardware drivers: the same
+// segments in screen pixels and the same count back, a lone index drawn as a
+// point square, an index past the vertex count breaking its strip (ThreeDR
+// drew the next edge from the end of the edge before the break).
+TEST_F(D3DTest, IndexStripsDrawTheSegmentsThreeDRDraws) {
+    const float corners[24] = {-1, -1, -1, 1, -1, -1, 1, 1, -1, -1, 1, -1,
+                               -1, -1, 1,  1, -1, 1,  1, 1, 1,  -1, 1, 1};
+    const int32_t strips[] = {0, 1, 2, 3, 0, 4, 5, 6, 7, 4, -2, 1, 5, 99, 2, 6, -3, 3, 7, -2, 6, -1};
+    using Segment = std::array<float, 4>;
+    auto draw = [&](DriverInstance* d) {
+        LineContext lc{};
+        viewSelectLineRoutines(&lc, d, view->eye);
+        return d->slots.drawIndexedLines(&lc, corners, 8, strips, nullptr, &view->eye->projection);
+    };
+    use(d3dCreate("D3D", view));
+    D3DViewContext* c = d3dContextOf(1);
+    ASSERT_EQ(d3dBatchBegin(c, 1), 0);
+    const int32_t d3dCount = draw(view->driver);
+    std::vector<Segment> d3dSegments;
+    for (int32_t k = 0; k + 1 < d3dBatch.lineCount; k += 2) {
+        const D3DTLVERTEX* v = d3dBatch.lineBase + k;
+        d3dSegments.push_back({v[0].sx, v[0].sy, v[1].sx, v[1].sy});
+    }
+    (void)d3dBatchExecute(c, 0);
+    closeDriver();
+
+    use(threeDRCreate("ThreeDR", view));
+    r3dLogEnable(true);
+    threeDRSendList(threeDR(view->driver));
+    r3dLogClear();
+    const int32_t threeDRCount = draw(view->driver);
+    threeDRSendList(threeDR(view->driver));
+    std::vector<Segment> threeDRSegments;
+    for (const r3dtest::Entry& e : r3dtest::allEntries()) {
+        if (e.code != 5 && e.code != 6) continue;
+        for (int k = 0; k + 1 < e.count; ++k) {
+            const r3dtest::Vertex a = e.vertex(k), b = e.vertex(k + 1);
+            threeDRSegments.push_back({float(a.x >> 16), float(a.y >> 16), float(b.x >> 16), float(b.y >> 16)});
+        }
+    }
+    r3dLogEnable(false);
+
+    // The twelve edges and the point's four sides; the edge after the index
+    // 99 starts at its own corner, not where the edge before it ended.
+    EXPECT_EQ(threeDRSegments.size(), 16u);
+    ASSERT_EQ(d3dSegments.size(), threeDRSegments.size());
+    for (size_t k = 0; k < d3dSegments.size(); ++k) {
+        SCOPED_TRACE(k);
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(d3dSegments[k][i], threeDRSegments[k][i], 1.0f);
+    }
+    EXPECT_EQ(d3dCount, threeDRCount);
 }
 
 // The program's own starting material (the material editor's initial
