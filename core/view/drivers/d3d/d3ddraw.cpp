@@ -30,6 +30,7 @@
 #include "core/view/drivers/d3d/d3dprobe.h"
 #include "core/view/drivers/d3d/d3dtexcache.h"
 #include "core/view/drivers/d3d/d3dview.h"
+#include "core/view/drivers/hardware/faceparts.h"
 #include "core/view/drivers/hardware/light.h"
 #include "core/view/drivers/hardware/lines.h"
 #include "core/view/drivers/hardware/linewalk.h"
@@ -221,34 +222,6 @@ void project(const Projection& pr, const float* v, float out[3]) {
     out[2] = e[2];
 }
 
-int32_t textureKind(MaterialNode* m) {
-    int32_t kind = 0;
-    const char* file = nullptr;
-    (void)matGetProp(m, kMatPropTexKind, &kind, kMatPropTexFile, &file, 0);
-    return file && *file ? kind : 0;
-}
-
-MaterialNode* faceMaterial(const Polyhedron* p, const PolyFace* f) {
-    if (f->material >= p->materials.count || !p->materials.entries) return nullptr;
-    return static_cast<MaterialNode*>(p->materials.entries[f->material].material);
-}
-
-const FaceCorner& cornerAt(const PolyFace* f, int32_t k) {
-    if (k < f->count) return f->corners[k];
-    k -= f->count;
-    for (uint8_t h = 0; h < f->holeCount; ++h) {
-        if (k < f->holes[h]->count) return f->holes[h]->corners[k];
-        k -= f->holes[h]->count;
-    }
-    return f->corners[0];
-}
-
-int32_t cornerTotal(const PolyFace* f) {
-    int32_t n = f->count;
-    for (uint8_t h = 0; h < f->holeCount; ++h) n += f->holes[h]->count;
-    return n;
-}
-
 int32_t cacheEnsure(Polyhedron* p) {
     auto* c = static_cast<D3DFaceCache*>(p->d3dCache);
     if (!c) {
@@ -282,7 +255,7 @@ int32_t cacheEnsure(Polyhedron* p) {
 
 int32_t triangulate(FaceTriangles* ft, Polyhedron* p) {
     const PolyFace* f = ft->face;
-    ft->cornerTotal = cornerTotal(f);
+    ft->cornerTotal = drvFaceCornerTotal(f);
     const int32_t room = ft->cornerTotal - 2 + 2 * f->holeCount;
     if (room <= 0) return ft->triangleCount = 0;
     memFree(ft->triangles);
@@ -329,7 +302,7 @@ int32_t d3dDrawTexturedFace(const Projection& pr, int32_t face, const float* pv,
                             const Mx34* normalMatrix) {
     Polyhedron* p = pr.p;
     PolyFace* f = p->faces[face];
-    MaterialNode* m = faceMaterial(p, f);
+    MaterialNode* m = drvFaceMaterial(p, f);
     float surface[3] = {0, 0, 0};
     float facet = 1.0f;
     MatPlacement place{0, 0, 1, 1, 0, 0};
@@ -344,7 +317,7 @@ int32_t d3dDrawTexturedFace(const Projection& pr, int32_t face, const float* pv,
     for (int32_t t = 0; t < ft.triangleCount; ++t) {
         (void)d3dReserveTriangles(1);
         for (int i = 0; i < 3; ++i) {
-            const FaceCorner& fc = cornerAt(f, ft.triangles[3 * t + i]);
+            const FaceCorner& fc = drvFaceCorner(f, ft.triangles[3 * t + i]);
             uint16_t c[3];
             float uv[2];
             litTexturedCorner(pr, fc, normal, normalMatrix, facet, surface, place, c, uv);
@@ -364,7 +337,7 @@ int32_t drawFace(DriverInstance* d, const Projection& pr, FaceTriangles* ft, flo
                  const float normal[3], const Mx34* normalMatrix, bool clip) {
     Polyhedron* p = pr.p;
     const PolyFace* f = ft->face;
-    MaterialNode* m = faceMaterial(p, f);
+    MaterialNode* m = drvFaceMaterial(p, f);
     float surface[3] = {0, 0, 0};
     float facet = 1.0f;
     if (m) {
@@ -376,7 +349,7 @@ int32_t drawFace(DriverInstance* d, const Projection& pr, FaceTriangles* ft, flo
     bool textured = false;
     uint32_t handle = 0;
     MatPlacement place{0, 0, 1, 1, 0, 0};
-    if (m && d->textured && textureKind(m) == 4) {
+    if (m && d->textured && drvTextureKind(m) == 4) {
         if (int32_t rc = d3dLookupTexture(m, d); rc < 0) return rc;
         handle = m->viewTextures[d3dOf(d)->viewIndex - 1];
         textured = handle != 0;
@@ -392,7 +365,7 @@ int32_t drawFace(DriverInstance* d, const Projection& pr, FaceTriangles* ft, flo
     }
     float alpha = m && m->alpha < 100 && !textured ? m->alpha * 0.01f : 1.0f;
     for (int32_t k = 0; k < n; ++k) {
-        const FaceCorner& fc = cornerAt(f, k);
+        const FaceCorner& fc = drvFaceCorner(f, k);
         uint16_t c[3];
         if (textured) {
             litTexturedCorner(pr, fc, normal, normalMatrix, facet, surface, place, c, uv + 2 * k);
@@ -424,7 +397,7 @@ int32_t drawFace(DriverInstance* d, const Projection& pr, FaceTriangles* ft, flo
         uint16_t c[3][3];
         for (int i = 0; i < 3; ++i) {
             const int32_t k = ft->triangles[3 * t + i];
-            const FaceCorner& fc = cornerAt(f, k);
+            const FaceCorner& fc = drvFaceCorner(f, k);
             std::memcpy(v[i], pv + 3 * fc.vertex, sizeof v[i]);
             std::memcpy(c[i], colours + 3 * k, sizeof c[i]);
             tu[i] = uv[2 * k];
@@ -718,8 +691,8 @@ int32_t d3dDrawOneFace(Polyhedron* p, int32_t face, DriverInstance* d) {
     Mx34 normalMatrix;
     drvOrthonormalMatrix(&p->head.xform, &normalMatrix);
     // Corners at or behind depth 0.05 are placed as if at depth 1.
-    for (int32_t k = 0; k < cornerTotal(f); ++k) {
-        const uint32_t v = cornerAt(f, k).vertex;
+    for (int32_t k = 0; k < drvFaceCornerTotal(f); ++k) {
+        const uint32_t v = drvFaceCorner(f, k).vertex;
         float e[3];
         mxTransformPoint3f(p->vertices + 3 * v, e, &pr.toEye);
         const float x = e[0] * pr.sx, y = e[1] * pr.sy;

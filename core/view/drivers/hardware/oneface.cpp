@@ -15,28 +15,12 @@
 #include "core/scene/material/matprop.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
+#include "core/view/drivers/hardware/faceparts.h"
 #include "core/view/drivers/hardware/light.h"
 #include "core/view/drivers/hardware/polydraw.h"
 #include "core/view/drivers/threedr/threedr.h"
 
 namespace {
-// Corner k of the face, counting the outline first, then each hole.
-const FaceCorner& cornerAt(const PolyFace* f, int32_t k) {
-    if (k < f->count) return f->corners[k];
-    k -= f->count;
-    for (int h = 0; h < f->holeCount; ++h) {
-        if (k < f->holes[h]->count) return f->holes[h]->corners[k];
-        k -= f->holes[h]->count;
-    }
-    return f->corners[0];
-}
-
-int32_t cornerTotal(const PolyFace* f) {
-    int32_t n = f->count;
-    for (int h = 0; h < f->holeCount; ++h) n += f->holes[h]->count;
-    return n;
-}
-
 struct OneFace {
     ThreeDRDriver* t;
     Polyhedron* p;
@@ -67,8 +51,7 @@ OneFace setUp(int32_t index, Polyhedron* p, const float* projected, const Mx34* 
     o.normalMatrix = normalMatrix;
     o.facet = 1.0f;
     o.place = MatPlacement{0, 0, 1, 1, 0, 0};
-    if (o.f->material < p->materials.count)
-        o.m = static_cast<MaterialNode*>(p->materials.entries[o.f->material].material);
+    o.m = drvFaceMaterial(p, o.f);
     float n[3];
     drvFaceCornerNormal(p->vertices, o.f, n);
     mxRotateVec3f(n, o.normal, &p->head.xform);
@@ -90,7 +73,7 @@ OneFace setUp(int32_t index, Polyhedron* p, const float* projected, const Mx34* 
 }
 
 ThreeDRVertex vertexOf(const OneFace& o, int32_t k) {
-    const FaceCorner& c = cornerAt(o.f, k);
+    const FaceCorner& c = drvFaceCorner(o.f, k);
     ThreeDRVertex v{};
     const float* q = o.projected + 3 * k;
     v.x = threeDRFixed(q[0] / 65536.0);
@@ -178,7 +161,7 @@ int32_t threeDRDrawOneFaceSimple(int32_t index, Polyhedron* p, float* projected,
 int32_t threeDRDrawOneFaceGeneral(int32_t index, Polyhedron* p, float* projected,
                                   Mx34* normalMatrix, DriverInstance* d) {
     const OneFace o = setUp(index, p, projected, normalMatrix, d);
-    const int32_t total = cornerTotal(o.f);
+    const int32_t total = drvFaceCornerTotal(o.f);
     const int32_t room = total - 2 + 2 * o.f->holeCount;
     if (room <= 0) return 0;
     auto* tris = static_cast<int32_t*>(memAlloc(sizeof(int32_t) * 3 * size_t(room)));
@@ -203,7 +186,7 @@ int32_t threeDRDrawOneFace(Polyhedron* p, int32_t index, DriverInstance* d) {
     (void)meshRebuildFacesTree(p);
     (void)polyhUpdateVertexNormals(p);
     const PolyFace* f = p->faces[index];
-    const int32_t n = cornerTotal(f);
+    const int32_t n = drvFaceCornerTotal(f);
     if (n < 3) return 0;
     auto* projected = static_cast<float*>(memAlloc(sizeof(float) * 3 * size_t(n)));
     if (!projected) return -2;
@@ -214,7 +197,7 @@ int32_t threeDRDrawOneFace(Polyhedron* p, int32_t index, DriverInstance* d) {
     const bool parallel = (eye->eyeFlags & kEyeParallel) != 0;
     for (int32_t k = 0; k < n; ++k) {
         float e[3];
-        mxTransformPoint3f(p->vertices + 3 * cornerAt(f, k).vertex, e, &m);
+        mxTransformPoint3f(p->vertices + 3 * drvFaceCorner(f, k).vertex, e, &m);
         const float x = e[0] * eye->scaleX, y = e[1] * eye->scaleY;
         float* q = projected + 3 * k;
         if (parallel || e[2] <= 0.05f) {

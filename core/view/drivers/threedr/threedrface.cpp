@@ -16,6 +16,7 @@
 #include "core/scene/material/matprop.h"
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
+#include "core/view/drivers/hardware/faceparts.h"
 #include "core/view/drivers/hardware/light.h"
 
 namespace {
@@ -94,28 +95,16 @@ int32_t raw(float v) {
     return int32_t(v);
 }
 
-MaterialNode* faceMaterial(const Polyhedron* p, const PolyFace* f) {
-    if (f->material >= p->materials.count || !p->materials.entries) return nullptr;
-    return static_cast<MaterialNode*>(p->materials.entries[f->material].material);
-}
-
 uint32_t viewSlot(const ThreeDRDriver* t) {
     const uint16_t id = t->base.view ? t->base.view->id : 1;
     return id >= 1 && id <= 4 ? id - 1u : 0u;
-}
-
-int32_t textureKind(MaterialNode* m) {
-    int32_t kind = 0;
-    const char* file = nullptr;
-    (void)matGetProp(m, kMatPropTexKind, &kind, kMatPropTexFile, &file, 0);
-    return file && *file ? kind : 0;
 }
 
 // Whether the face is drawn textured, after the texture lookup when the
 // material asks for one.
 bool chooseTexture(FaceJob& j, bool lookup, bool anyFrame) {
     MaterialNode* m = j.material;
-    if (!m || !j.t->base.textured || textureKind(m) != 4) return false;
+    if (!m || !j.t->base.textured || drvTextureKind(m) != 4) return false;
     const uint32_t slot = viewSlot(j.t);
     if ((j.face->flags & kFaceFlag04) && m->viewTextures[slot] == 0) return false;
     float frame = 0;
@@ -127,7 +116,7 @@ bool chooseTexture(FaceJob& j, bool lookup, bool anyFrame) {
 }
 
 void prepare(FaceJob& j) {
-    j.material = faceMaterial(j.p, j.face);
+    j.material = drvFaceMaterial(j.p, j.face);
     j.surface[0] = j.surface[1] = j.surface[2] = 0;
     j.facet = 1.0f;
     j.place = MatPlacement{0, 0, 1, 1, 0, 0};
@@ -338,8 +327,7 @@ int32_t simple(FaceJob& j, int32_t behind) {
 int32_t general(FaceJob& j, int32_t behind) {
     prepare(j);
     const PolyFace* f = j.face;
-    int32_t total = f->count;
-    for (int h = 0; h < f->holeCount; ++h) total += f->holes[h]->count;
+    const int32_t total = drvFaceCornerTotal(f);
     const int32_t room = total - 2 + 2 * f->holeCount;
     if (room <= 0) return 0;
     auto* corners = static_cast<Corner*>(memAlloc(sizeof(Corner) * size_t(total)));
@@ -394,7 +382,7 @@ FaceJob job(int32_t face, Polyhedron* p, const float* projected, const float* no
     j.normalMatrix = normalMatrix;
     j.eyeMatrix = eyeMatrix;
     j.smooth = d->smoothShading != 0;
-    j.material = faceMaterial(p, j.face);
+    j.material = drvFaceMaterial(p, j.face);
     return j;
 }
 }  // namespace
