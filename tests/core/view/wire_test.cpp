@@ -89,20 +89,20 @@ void expectGolden(const Image& img, const std::string& name) {
     EXPECT_EQ(differ, 0) << name;
 }
 
-class WireDriverTest : public ::testing::Test {
-  protected:
+// A wire view of kW x kH in a window of its own over a new current scene;
+// mode is the display surfaces' kind (3: DIBs, exact pixels). Call the
+// steps through ASSERT_NO_FATAL_FAILURE.
+struct WireRig {
     View* view = nullptr;
     WireDriver* wire = nullptr;
     HWND window = nullptr;
-    Polyhedron* cube = nullptr;
-    Polyhedron* ball = nullptr;
 
-    void SetUp() override {
+    void open(int32_t mode) {
         svResetAll();
         displaySettings = DisplaySettings{};
         ASSERT_EQ(appInitDisplay(), 0);
         ASSERT_EQ(appCreatePens(), 0);
-        displaySettings.mode = 3;  // DIB surfaces: exact pixels
+        displaySettings.mode = mode;
         MainViewSize = {kW, kH};
         static const bool kClass = [] {
             WNDCLASS wc = {};
@@ -115,17 +115,12 @@ class WireDriverTest : public ::testing::Test {
                                 nullptr, nullptr, nullptr);
         ASSERT_NE(window, nullptr);
         ASSERT_EQ(sceneCreate(sceneLiveHolder()), 0);
-        void* scene = sceneGetCurrent();
-        cube = primCreateCube(1, 2, 2, 2);
-        ball = primCreateSphere(8, 6, 1.0f);
-        ASSERT_NE(cube, nullptr);
-        ASSERT_NE(ball, nullptr);
-        ball->head.xform.m[3] = 3.0f;  // beside the cube
-        ASSERT_EQ(sceneInsert(scene, cube, 1), 0);
-        ASSERT_EQ(sceneInsert(scene, ball, 1), 0);
+    }
+    // The view looking from eye at at, its grid shown when asked, its wire
+    // driver open.
+    void look(const float* eye, const float* at, bool grid = false) {
         ASSERT_EQ(viewCreateRecord(&view, nullptr), 0);
-        view->grid.flags = 0x22;  // shown
-        const float eye[3] = {7, -12, 6}, at[3] = {1, 0, 0};
+        if (grid) view->grid.flags = 0x22;
         eyeInit(view->eye, eye, at, 1.0f);
         DriverInstance* d = wireCreate("Wire", view);
         ASSERT_NE(d, nullptr);
@@ -134,21 +129,48 @@ class WireDriverTest : public ::testing::Test {
         viewSetMain(view);
         ASSERT_EQ(d->slots.open(d), 0);
         wire = reinterpret_cast<WireDriver*>(d);
-        selSetCurrobj(cube, 3, 0);
     }
-    void TearDown() override {
+    void close() {
         selSetCurrobj(nullptr, 3, 0);
         if (view) view->window = nullptr;
         viewDestroyAll();
         viewSetMain(nullptr);
+        view = nullptr;
         (void)nodeDeleteAndClear(sceneLiveHolder());
-        DestroyWindow(window);
+        if (window) DestroyWindow(window);
+        window = nullptr;
         headlessPump();
         (void)appDeletePens();
         appFreeDisplay();
         displaySettings = DisplaySettings{};
         svResetAll();
     }
+};
+
+class WireDriverTest : public ::testing::Test {
+  protected:
+    WireRig rig;
+    View*& view = rig.view;
+    WireDriver*& wire = rig.wire;
+    HWND& window = rig.window;
+    Polyhedron* cube = nullptr;
+    Polyhedron* ball = nullptr;
+
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(rig.open(3));
+        void* scene = sceneGetCurrent();
+        cube = primCreateCube(1, 2, 2, 2);
+        ball = primCreateSphere(8, 6, 1.0f);
+        ASSERT_NE(cube, nullptr);
+        ASSERT_NE(ball, nullptr);
+        ball->head.xform.m[3] = 3.0f;  // beside the cube
+        ASSERT_EQ(sceneInsert(scene, cube, 1), 0);
+        ASSERT_EQ(sceneInsert(scene, ball, 1), 0);
+        const float eye[3] = {7, -12, 6}, at[3] = {1, 0, 0};
+        ASSERT_NO_FATAL_FAILURE(rig.look(eye, at, true));
+        selSetCurrobj(cube, 3, 0);
+    }
+    void TearDown() override { rig.close(); }
     void moveCube(float dx) { cube->head.xform.m[3] += dx; }
 };
 
@@ -262,36 +284,15 @@ int32_t countedUnclipped(DrawContext* ctx, const int32_t* strips, void* p) {
 TEST(WireUnclipped, AFineMeshShowsAsThroughTheClippedPath) {
     for (int32_t mode : {1, 3}) {
         SCOPED_TRACE(mode);
-        svResetAll();
-        displaySettings = DisplaySettings{};
-        ASSERT_EQ(appInitDisplay(), 0);
-        ASSERT_EQ(appCreatePens(), 0);
-        displaySettings.mode = mode;
-        MainViewSize = {kW, kH};
-        static const bool kClass = [] {
-            WNDCLASS wc = {};
-            wc.lpfnWndProc = DefWindowProc;
-            wc.lpszClassName = "WireUnclippedView";
-            return RegisterClass(&wc) != 0;
-        }();
-        ASSERT_TRUE(kClass);
-        HWND window = CreateWindowEx(0, "WireUnclippedView", "", WS_POPUP | WS_VISIBLE, 0, 0, kW,
-                                     kH, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(window, nullptr);
-        ASSERT_EQ(sceneCreate(sceneLiveHolder()), 0);
+        WireRig rig;
+        ASSERT_NO_FATAL_FAILURE(rig.open(mode));
         Polyhedron* ball = primCreateSphere(96, 49, 1.0f);
         ASSERT_NE(ball, nullptr);
         ASSERT_EQ(sceneInsert(sceneGetCurrent(), ball, 1), 0);
-        View* view = nullptr;
-        ASSERT_EQ(viewCreateRecord(&view, nullptr), 0);
         const float eye[3] = {0, -9, 2}, at[3] = {0, 0, 0};
-        eyeInit(view->eye, eye, at, 1.0f);
-        DriverInstance* d = wireCreate("Wire", view);
-        ASSERT_NE(d, nullptr);
-        view->driver = d;
-        view->window = window;
-        viewSetMain(view);
-        ASSERT_EQ(d->slots.open(d), 0);
+        ASSERT_NO_FATAL_FAILURE(rig.look(eye, at));
+        DriverInstance* d = rig.view->driver;
+        HWND window = rig.window;
         gUnclippedDraws = 0;
         d->slots.drawPolyhedronUnclipped = countedUnclipped;
         viewsRedrawScene();
@@ -312,16 +313,7 @@ TEST(WireUnclipped, AFineMeshShowsAsThroughTheClippedPath) {
         EXPECT_EQ(fastRect.y0, d->dirtyRect.y0);
         EXPECT_EQ(fastRect.x1, d->dirtyRect.x1);
         EXPECT_EQ(fastRect.y1, d->dirtyRect.y1);
-        view->window = nullptr;
-        viewDestroyAll();
-        viewSetMain(nullptr);
-        (void)nodeDeleteAndClear(sceneLiveHolder());
-        DestroyWindow(window);
-        headlessPump();
-        (void)appDeletePens();
-        appFreeDisplay();
-        displaySettings = DisplaySettings{};
-        svResetAll();
+        rig.close();
     }
 }
 }  // namespace
