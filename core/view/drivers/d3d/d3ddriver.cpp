@@ -43,15 +43,6 @@ void releaseAndForget(T*& p) {
     p = nullptr;
 }
 
-void readSettings(DriverInstance* d) {
-    const uint16_t bit = drvViewBit(d);
-    const uint16_t id = d->view && d->view->id ? d->view->id : 1;
-    d->solidGrid = (svGet(kStateSolidGrid) & bit) ? 1 : 0;
-    d->smoothShading = (svGet(int16_t(kStateSolidGouraud1 - 1 + id)) & 4) ? 1 : 0;
-    d->textured = (svGet(kStateSolidTexture) & bit) ? 1 : 0;
-    d->textureResolution = svGet(int16_t(kStateTextureRes1 - 1 + id));
-}
-
 // One render state through a one-state execute buffer.
 HRESULT executeStates(D3DViewContext* c, const D3DSTATE* states, WORD count) {
     IDirect3DDevice* dev = c->device;
@@ -251,11 +242,11 @@ int32_t d3dOpen(DriverInstance* d) {
     }
     t->gridVertices = drvGridWorkArray(d);
     if (!t->gridVertices) return kErrOpen;
-    readSettings(d);
+    // A view without an id reads the states of view 1.
+    drvReadSettings(d, d->view && d->view->id ? d->view->id : 1);
     (void)d3dSetShadeMode(t->viewIndex, d->smoothShading);
     t->resolutionInUse = d->textureResolution;
-    const int32_t side = drvTextureSide(t->resolutionInUse);
-    t->textureBuffer = static_cast<uint8_t*>(memAlloc(size_t(side) * side * 16 + 1));
+    t->textureBuffer = static_cast<uint8_t*>(memAlloc(drvTextureBufferBytes(t->resolutionInUse)));
     if (!t->textureBuffer) return kErrOpen;
     if (d3dLoadSceneTextures(d) < 0) {
         d3dClearSceneTextureSlots(d);

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "core/base/mem.h"
+#include "core/base/stateids.h"
+#include "core/base/statevars.h"
 #include "core/scene/material/material.h"
 #include "core/scene/material/matprop.h"
 #include "core/scene/nodes/scene.h"
@@ -42,6 +44,14 @@ void drvSceneBackground(uint8_t out[3]) {
     std::memcpy(out, s->bgColor, 3);
 }
 
+void drvReadSettings(DriverInstance* d, uint16_t id) {
+    const uint16_t bit = drvViewBit(d);
+    d->solidGrid = (svGet(kStateSolidGrid) & bit) ? 1 : 0;
+    d->smoothShading = (svGet(int16_t(kStateSolidGouraud1 - 1 + id)) & 4) ? 1 : 0;
+    d->textured = (svGet(kStateSolidTexture) & bit) ? 1 : 0;
+    d->textureResolution = svGet(int16_t(kStateTextureRes1 - 1 + id));
+}
+
 int32_t drvTextureSide(int32_t code) {
     switch (code) {
         case 1:
@@ -55,6 +65,11 @@ int32_t drvTextureSide(int32_t code) {
         default:
             return 0;
     }
+}
+
+size_t drvTextureBufferBytes(int32_t code) {
+    const size_t side = size_t(drvTextureSide(code));
+    return side * side * 16 + 1;
 }
 
 float* drvGridWorkArray(const DriverInstance* d) {

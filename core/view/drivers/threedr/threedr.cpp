@@ -29,15 +29,6 @@ constexpr int32_t kErrOpen = -51;
 // The palette entries the program keeps for its own colours.
 constexpr uint32_t kFirstOwnEntry = 10, kEndOwnEntries = 246;
 
-void readSettings(DriverInstance* d) {
-    const uint16_t bit = drvViewBit(d);
-    const uint16_t id = d->view ? d->view->id : 1;
-    d->solidGrid = (svGet(kStateSolidGrid) & bit) ? 1 : 0;
-    d->smoothShading = (svGet(int16_t(kStateSolidGouraud1 - 1 + id)) & 4) ? 1 : 0;
-    d->textured = (svGet(kStateSolidTexture) & bit) ? 1 : 0;
-    d->textureResolution = svGet(int16_t(kStateTextureRes1 - 1 + id));
-}
-
 void sendPalette(ThreeDRDriver* t) {
     uint32_t index = kFirstOwnEntry;
     for (int32_t slot = 0; slot < kAppColourPairs && index < kEndOwnEntries; ++slot) {
@@ -122,10 +113,10 @@ int32_t threeDROpen(DriverInstance* d) {
     if (bits == 8) sendPalette(t);
     t->gridVertices = drvGridWorkArray(d);
     if (!t->gridVertices) return kErrOpen;
-    readSettings(d);
+    // A view without an id reads the states before those of view 1.
+    drvReadSettings(d, d->view ? d->view->id : 1);
     t->resolutionInUse = d->textureResolution;
-    const int32_t side = drvTextureSide(t->resolutionInUse);
-    t->textureBuffer = static_cast<uint8_t*>(memAlloc(size_t(side) * side * 16 + 1));
+    t->textureBuffer = static_cast<uint8_t*>(memAlloc(drvTextureBufferBytes(t->resolutionInUse)));
     if (!t->textureBuffer) return kErrOpen;
     t->textureCount = t->textureCountBefore = 0;
     if (threeDRLoadSceneTextures(d) < 0) return kErrOpen;

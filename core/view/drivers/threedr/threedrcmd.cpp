@@ -320,8 +320,8 @@ int32_t displayModeChange(View* view, ViewRedrawRequest* req) {
         t->resolutionInUse = d->textureResolution;
         threeDRFreeTextures(d);
         const int32_t side = drvTextureSide(t->resolutionInUse);
-        if (auto* b = static_cast<uint8_t*>(memRealloc(t->textureBuffer,
-                                                       size_t(side) * side * 16 + 1)))
+        if (auto* b = static_cast<uint8_t*>(
+                memRealloc(t->textureBuffer, drvTextureBufferBytes(t->resolutionInUse))))
             t->textureBuffer = b;
         if (t->pixelCache && t->pixelCacheName) {
             const size_t n = std::strlen(t->pixelCacheName) + 1;
