@@ -28,6 +28,16 @@ char gHelp[kTextSize];
 bool gHasHelp = false;
 uint32_t gHelpId = 0;
 const char* gPainted = nullptr;
+// What the last whole paint left around the text field: while the bar,
+// its key and the pen and font are the same, a new text repaints only the
+// field (its frame, fill and text cover it; the text is clipped to it).
+struct {
+    const CtlButton* control;
+    RECT rect;
+    uint16_t key;
+    HPEN grey;
+    HFONT font;
+} gWhole = {};
 
 // The text of a masked id, false when it has none. A module's own string
 // (an extension's help text) is named by its whole id.
@@ -43,11 +53,65 @@ bool loadMasked(uint32_t id, char* buffer, int32_t size, HMODULE module = nullpt
     return buffer[0] != 0;
 }
 
+void sunken(HDC dc, int32_t x0, int32_t y0, int32_t x1, int32_t y1, HPEN grey) {
+    HGDIOBJ old = SelectObject(dc, grey);
+    MoveToEx(dc, x0, y1, nullptr);
+    LineTo(dc, x0, y0);
+    LineTo(dc, x1, y0);
+    SelectObject(dc, GetStockObject(WHITE_PEN));
+    LineTo(dc, x1, y1);
+    LineTo(dc, x0, y1);
+    SelectObject(dc, old);
+}
+
+RECT barRect(const CtlButton* control) {
+    return RECT{control->x0, control->y0, control->x1, control->y1};
+}
+
+// The text field's frame and its text; the field inside the frame is
+// the bar's fill until the text is drawn.
+void paintTextField(HDC dc, const RECT& r, HPEN grey, const char* text) {
+    const int32_t keyWidth = r.left + statusKeyFieldWidth(r.bottom - r.top);
+    sunken(dc, keyWidth + 1, r.top + 2, r.right - 3, r.bottom - 3, grey);
+    if (text) {
+        RECT t = {keyWidth + 4, r.top + 2, r.right - 4, r.bottom - 3};
+        DrawText(dc, text, -1, &t, DT_SINGLELINE | DT_VCENTER);
+    }
+}
+
+bool fieldOnly(const CtlButton* control, HPEN grey, HFONT font) {
+    const RECT r = barRect(control);
+    const int32_t keyWidth = r.left + statusKeyFieldWidth(r.bottom - r.top);
+    if (r.right - 3 <= keyWidth + 1 || r.bottom - 3 <= r.top + 2) return false;
+    return gWhole.control == control && EqualRect(&gWhole.rect, &r) &&
+           gWhole.key == gTopic.keys[0] && gWhole.grey == grey && gWhole.font == font;
+}
+
 void repaint() {
     if (!gBar || !gBar->box || !gBar->box->window) return;
     HDC dc = ctlGetDc(gBar->box);
     if (!dc) return;
-    statusPaint(gBar, dc, 1);
+    const char* text = statusCurrentText();
+    HPEN grey = appGetColourPairPen(11);
+    HFONT font = appGetFont(0);
+    if (fieldOnly(gBar, grey, font)) {
+        const RECT r = barRect(gBar);
+        const int32_t keyWidth = r.left + statusKeyFieldWidth(r.bottom - r.top);
+        const RECT field = {keyWidth + 1, r.top + 2, r.right - 2, r.bottom - 2};
+        FillRect(dc, &field, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+        // The pens as the whole paint leaves them before the field.
+        HGDIOBJ oldPen = SelectObject(dc, GetStockObject(WHITE_PEN));
+        SelectObject(dc, grey);
+        HGDIOBJ oldFont = SelectObject(dc, font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, 0);
+        paintTextField(dc, r, grey, text);
+        SelectObject(dc, oldFont);
+        SelectObject(dc, oldPen);
+        gPainted = text;
+    } else {
+        statusPaint(gBar, dc, 1);
+    }
     ctlReleaseDc(gBar->box, dc);
 }
 
@@ -102,21 +166,12 @@ void refreshTopic() {
     gTopic.changed = false;
 }
 
-void sunken(HDC dc, int32_t x0, int32_t y0, int32_t x1, int32_t y1, HPEN grey) {
-    HGDIOBJ old = SelectObject(dc, grey);
-    MoveToEx(dc, x0, y1, nullptr);
-    LineTo(dc, x0, y0);
-    LineTo(dc, x1, y0);
-    SelectObject(dc, GetStockObject(WHITE_PEN));
-    LineTo(dc, x1, y1);
-    LineTo(dc, x0, y1);
-    SelectObject(dc, old);
-}
 }  // namespace
 
 void statusAttach(CtlButton* control) {
     gBar = control;
     gPainted = nullptr;
+    gWhole.control = nullptr;
     if (control) {
         control->paint = statusPaint;
         control->destroy = barDestroy;
@@ -126,6 +181,7 @@ void statusAttach(CtlButton* control) {
 CtlButton* statusDetach(CtlButton* control) {
     CtlButton* previous = gBar;
     if (gBar == control) gBar = nullptr;
+    if (gWhole.control == control) gWhole.control = nullptr;
     return previous;
 }
 
@@ -204,7 +260,7 @@ int32_t statusKeyFieldWidth(int32_t height) {
 void statusPaint(CtlButton* control, HDC dc, int32_t force) {
     const char* text = statusCurrentText();
     if (text == gPainted && !force) return;
-    const RECT r = {control->x0, control->y0, control->x1, control->y1};
+    const RECT r = barRect(control);
     const int32_t keyWidth = r.left + statusKeyFieldWidth(r.bottom - r.top);
     HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(LTGRAY_BRUSH));
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(WHITE_PEN));
@@ -214,7 +270,8 @@ void statusPaint(CtlButton* control, HDC dc, int32_t force) {
     MoveToEx(dc, r.left, r.bottom - 1, nullptr);
     LineTo(dc, r.right - 1, r.bottom - 1);
     LineTo(dc, r.right - 1, r.top);
-    HGDIOBJ oldFont = SelectObject(dc, appGetFont(0));
+    HFONT font = appGetFont(0);
+    HGDIOBJ oldFont = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, 0);
     sunken(dc, r.left + 2, r.top + 2, keyWidth - 1, r.bottom - 3, grey);
@@ -224,13 +281,10 @@ void statusPaint(CtlButton* control, HDC dc, int32_t force) {
         RECT k = {r.left + 4, r.top + 2, keyWidth - 2, r.bottom - 3};
         DrawText(dc, name, -1, &k, DT_SINGLELINE | DT_VCENTER);
     }
-    sunken(dc, keyWidth + 1, r.top + 2, r.right - 3, r.bottom - 3, grey);
-    if (text) {
-        RECT t = {keyWidth + 4, r.top + 2, r.right - 4, r.bottom - 3};
-        DrawText(dc, text, -1, &t, DT_SINGLELINE | DT_VCENTER);
-    }
+    paintTextField(dc, r, grey, text);
     SelectObject(dc, oldFont);
     SelectObject(dc, oldPen);
     SelectObject(dc, oldBrush);
     gPainted = text;
+    gWhole = {control, r, gTopic.keys[0], grey, font};
 }

@@ -2,7 +2,8 @@
 // a panel, null until a panel attaches it) showing, by priority, the
 // message, the help text of the control under the mouse (its topic), or
 // the help text. String ids are masked with 0x1FFF. Every setter repaints
-// the bar at once when there is one.
+// the bar at once when there is one: only its text field while the rest
+// stands as the last whole paint left it.
 #pragma once
 
 #include <cstdint>

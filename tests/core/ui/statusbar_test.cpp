@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/ui/ctlbox.h"
 #include "platform/win32/backend/headless.h"
@@ -14,6 +15,13 @@ namespace {
 std::string shown() {
     const char* t = statusCurrentText();
     return t ? t : "(none)";
+}
+
+std::vector<uint32_t> pixels(HWND window, int32_t width, int32_t height) {
+    std::vector<uint32_t> out;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) out.push_back(headlessPixel(window, x, y) & 0xFFFFFF);
+    return out;
 }
 
 TEST(StatusBarTest, IdsAreMaskedAndMessagesWin) {
@@ -110,6 +118,69 @@ TEST(StatusBarTest, PaintsIntoItsButton) {
     bar.destroy(&bar);
     EXPECT_EQ(statusDetach(&bar), nullptr);
     statusShowMessage(0);
+    DestroyWindow(box.window);
+}
+
+// A new message repaints only the text field; the bar must look as a
+// whole repaint leaves it, whatever the text before (longer, clipped at
+// the field's end, none) and when the key field changes with the topic.
+TEST(StatusBarTest, MessagesLeaveTheBarAsAWholePaint) {
+    WNDCLASS wc = {};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "StatusFieldBox";
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    static const bool kClass = RegisterClass(&wc) != 0;
+    ASSERT_TRUE(kClass);
+    ControlBox box = {};
+    box.window = CreateWindowEx(0, "StatusFieldBox", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 32,
+                                nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(box.window, nullptr);
+    headlessPump();
+    CtlButton bar = {};
+    bar.kind = 2;
+    bar.box = &box;
+    bar.x0 = 6, bar.y0 = 3, bar.x1 = 290, bar.y1 = 27;
+    statusAttach(&bar);
+    statusSetHelp(0);
+    statusSetTopic(0xFFFF, 0);
+    statusShowMessage(5007);
+    // Message texts: a font name (4026 "Parsing PostScript font %s..."),
+    // a line count (4054 "Parsing (%g lines)"), none (the topic's or none).
+    const std::string longName(200, 'W');
+    const struct {
+        const char* font;
+        float lines;
+        uint16_t topic, bit;
+    } kSteps[] = {
+        {nullptr, 500, 0xFFFF, 0},  {longName.c_str(), 0, 0xFFFF, 0}, {nullptr, 1000, 0xFFFF, 0},
+        {"", -1, 0xFFFF, 0},        {nullptr, 1500, 70, 1},          {nullptr, 2000, 70, 1},
+        {"Serif", 0, 0xFFFF, 0},    {"", -1, 70, 1},                 {"Sans", 0, 70, 1},
+    };
+    std::vector<uint32_t> before = pixels(box.window, 300, 32);
+    for (const auto& step : kSteps) {
+        statusSetTopic(step.topic, step.bit);
+        std::string what;
+        if (step.lines > 0) {
+            statusShowMessageFloats(4054, step.lines, 0);
+            what = std::to_string(step.lines);
+        } else if (step.lines == 0) {
+            statusShowMessageString(4026, step.font);
+            what = step.font;
+        } else {
+            statusShowMessage(0);
+            what = "(none)";
+        }
+        const std::vector<uint32_t> now = pixels(box.window, 300, 32);
+        EXPECT_NE(now, before) << what;
+        HDC dc = GetDC(box.window);
+        statusPaint(&bar, dc, 1);
+        ReleaseDC(box.window, dc);
+        EXPECT_EQ(pixels(box.window, 300, 32), now) << what;
+        before = now;
+    }
+    statusSetTopic(0xFFFF, 0);
+    statusSetHelpText(nullptr);
+    (void)statusDetach(&bar);
     DestroyWindow(box.window);
 }
 }  // namespace
