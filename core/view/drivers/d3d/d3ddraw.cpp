@@ -351,7 +351,7 @@ int32_t drawFace(DriverInstance* d, const Projection& pr, FaceTriangles* ft, flo
     MatPlacement place{0, 0, 1, 1, 0, 0};
     if (m && d->textured && drvTextureKind(m) == 4) {
         if (int32_t rc = d3dLookupTexture(m, d); rc < 0) return rc;
-        handle = m->viewTextures[d3dOf(d)->viewIndex - 1];
+        handle = m->viewTextures[d3dTextureSlot(d)];
         textured = handle != 0;
         if (textured) (void)matGetProp(m, kMatPropTexPlace, &place, 0);
     }
@@ -644,7 +644,7 @@ int32_t d3dDrawTexturedFaces(DrawContext* ctx, void*, void* obj) {
     drvOrthonormalMatrix(&p->head.xform, &normalMatrix);
     // The texture the material rectangle loaded, blended over the object.
     auto* m = p->materials.count > 0 ? static_cast<MaterialNode*>(p->materials.entries[0].material) : nullptr;
-    const int32_t handle = m ? int32_t(m->viewTextures[d3dOf(d)->viewIndex - 1]) : 0;
+    const int32_t handle = m ? int32_t(m->viewTextures[d3dTextureSlot(d)]) : 0;
     c->blendedTexture = handle;
     d3dTextureRunBegin(handle);
     for (uint32_t i = 0; i < p->vertexCount; ++i) project(pr, p->vertices + 3 * i, pv + 3 * i);

@@ -20,27 +20,23 @@ namespace {
 // The faces the D3D colour steps painted since the last redraw.
 std::vector<uint32_t> gTouched;
 
-uint32_t slotOf(const DriverInstance* d) {
-    const int32_t id = d3dOf(d)->viewIndex;
-    return id >= 1 && id <= 4 ? uint32_t(id - 1) : 0u;
-}
 
 // A texture of the view's resolution; without video memory the material
 // has none in this view and the face is drawn untextured there.
 int32_t newTexture(DriverInstance* d, MaterialNode* m, const char* file, float frame, uint32_t, uint32_t) {
     const int32_t s = d3dTextureSide(d);
-    m->viewTextures[slotOf(d)] = 0;
+    m->viewTextures[d3dTextureSlot(d)] = 0;
     if (s == 0) return 0;
     IDirectDrawSurface* surface = nullptr;
     const uint32_t handle =
         d3dCreateTextureSurface(d, d3dOf(d)->viewIndex, uint16_t(s), uint16_t(s), &surface, 0);
-    m->viewTextures[slotOf(d)] = handle;
+    m->viewTextures[d3dTextureSlot(d)] = handle;
     if (!surface) return 0;
     return d3dCacheTexture(d, m, handle, surface, file, frame, s);
 }
 
 void upload(DriverInstance* d, MaterialNode* m, const char* file, float, uint32_t, uint32_t, const uint32_t*) {
-    if (m->viewTextures[slotOf(d)]) (void)d3dReloadTextureFromFile(m, d, file);
+    if (m->viewTextures[d3dTextureSlot(d)]) (void)d3dReloadTextureFromFile(m, d, file);
 }
 
 constexpr DrvPaintTileOps kOps = {newTexture, upload};

@@ -30,12 +30,13 @@ namespace {
 // The resolution code the last scratch texture of any D3D view was made
 // with.
 int32_t gScratchCode = 0;
+}  // namespace
 
-uint32_t slotOf(const DriverInstance* d) {
-    const int32_t id = d3dOf(d)->viewIndex;
-    return id >= 1 && id <= 4 ? uint32_t(id - 1) : 0u;
+uint32_t d3dTextureSlot(const DriverInstance* d) {
+    return drvTextureSlot(d3dOf(d)->viewIndex);
 }
 
+namespace {
 int32_t side(const D3DDriver* t) {
     switch (t->resolutionInUse) {
         case 1: return 32;
@@ -72,7 +73,7 @@ int32_t loadInto(DriverInstance* d, MaterialNode* m, const char* file, const cha
     if (s == 0) return -1;
     IDirectDrawSurface* surface = nullptr;
     const uint32_t handle = d3dCreateTextureSurface(d, t->viewIndex, uint16_t(s), uint16_t(s), &surface, 0);
-    m->viewTextures[slotOf(d)] = handle;
+    m->viewTextures[d3dTextureSlot(d)] = handle;
     if (!surface) return -2;
     auto* pixels = static_cast<uint8_t*>(memAlloc(size_t(s) * s * 4));
     int32_t rc = pixels ? drvLoadImagePixels(file, options, s, s, 0, pixels) : -2;
@@ -85,7 +86,7 @@ int32_t loadInto(DriverInstance* d, MaterialNode* m, const char* file, const cha
     // A texture made but not entered goes once the frame has been shown.
     if (surface) {
         d3dDeferRelease(handle, surface);
-        m->viewTextures[slotOf(d)] = 0;
+        m->viewTextures[d3dTextureSlot(d)] = 0;
     }
     return rc;
 }
@@ -106,13 +107,13 @@ int32_t d3dLookupTexture(MaterialNode* m, DriverInstance* d) {
     float frame = 0;
     const char* name = drvMaterialImageFile(m, &frame);
     if (!name) {
-        m->viewTextures[slotOf(d)] = 0;
+        m->viewTextures[d3dTextureSlot(d)] = 0;
         return -1;
     }
     for (D3DTextureEntry* e = t->textureCache; e; e = e->next) {
         if (std::strcmp(e->fileName, name) != 0 || std::fabs(e->frame - frame) >= 1e-5f) continue;
         if (d3dTouchTexture(d, e, uint32_t(d3dBatch.batchNumber)) == 0) {
-            m->viewTextures[slotOf(d)] = e->texture;
+            m->viewTextures[d3dTextureSlot(d)] = e->texture;
             return 0;
         }
         break;  // cannot be brought back: made again
@@ -138,7 +139,7 @@ int32_t d3dLoadSceneTextures(DriverInstance* d) {
 }
 
 void d3dClearSceneTextureSlots(DriverInstance* d) {
-    drvClearTextureSlots(sceneGetCurrent(), slotOf(d));
+    drvClearTextureSlots(sceneGetCurrent(), d3dTextureSlot(d));
 }
 
 int32_t d3dFlushTextures(DriverInstance* d) {
@@ -211,12 +212,12 @@ int32_t d3dCacheTexture(DriverInstance* d, MaterialNode* m, uint32_t handle, IDi
                         const char* file, float frame, int32_t s) {
     if (enter(d3dOf(d), handle, surface, file, frame, s) == 0) return 0;
     d3dDeferRelease(handle, surface);
-    m->viewTextures[slotOf(d)] = 0;
+    m->viewTextures[d3dTextureSlot(d)] = 0;
     return -2;
 }
 
 int32_t d3dReloadTextureFromFile(MaterialNode* m, DriverInstance* d, const char* file) {
-    const uint32_t handle = m ? m->viewTextures[slotOf(d)] : 0;
+    const uint32_t handle = m ? m->viewTextures[d3dTextureSlot(d)] : 0;
     if (!handle) return -2;
     D3DTextureEntry* e = d3dOf(d)->textureCache;
     while (e && (e->evicted || e->texture != handle)) e = e->next;

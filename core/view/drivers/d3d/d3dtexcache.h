@@ -15,6 +15,8 @@ struct IDirectDrawSurface;
 [[nodiscard]] int32_t d3dLoadObjectTextures(Polyhedron* p, DriverInstance* driver);
 [[nodiscard]] int32_t d3dLoadSceneTextures(DriverInstance* driver);
 void d3dClearSceneTextureSlots(DriverInstance* driver);
+// The slot of the view's textures in a material, by the driver's view index.
+[[nodiscard]] uint32_t d3dTextureSlot(const DriverInstance* driver);
 // Slot 27: the cache and the scratch texture freed, the scene's textures
 // loaded again. 0.
 int32_t d3dFlushTextures(DriverInstance* driver);

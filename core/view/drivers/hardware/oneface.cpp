@@ -36,10 +36,6 @@ struct OneFace {
     MatPlacement place;
 };
 
-uint32_t slotOf(const DriverInstance* d) {
-    const uint16_t id = d->view ? d->view->id : 1;
-    return id >= 1 && id <= 4 ? id - 1u : 0u;
-}
 
 OneFace setUp(int32_t index, Polyhedron* p, const float* projected, const Mx34* normalMatrix,
               DriverInstance* d) {
@@ -63,7 +59,7 @@ OneFace setUp(int32_t index, Polyhedron* p, const float* projected, const Mx34* 
     float frame = 0;
     (void)matGetProp(o.m, kMatPropTexKind, &kind, kMatPropTexFrame, &frame, 0);
     if (d->textured && kind == 4) {
-        const uint32_t slot = slotOf(d);
+        const uint32_t slot = threeDRTextureSlot(d);
         if (o.m->viewTextures[slot] == 0 || frame > 0) (void)threeDRLookupTexture(o.m, d);
         o.texture = o.m->viewTextures[slot];
         o.textured = o.texture != 0;

@@ -314,7 +314,7 @@ int32_t threeDRDrawTexturedFaces(DrawContext* ctx, void*, void* obj) {
     auto* material = p->materials.count > 0
                          ? static_cast<MaterialNode*>(p->materials.entries[0].material)
                          : nullptr;
-    const uint32_t slot = d->view && d->view->id >= 1 && d->view->id <= 4 ? d->view->id - 1u : 0;
+    const uint32_t slot = threeDRTextureSlot(d);
     if (material) {
         float frame = 0;
         (void)matGetProp(material, kMatPropTexFrame, &frame, 0);

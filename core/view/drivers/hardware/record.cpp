@@ -35,6 +35,10 @@ uint16_t drvViewBit(const DriverInstance* d) {
     return id >= 1 && id <= 4 ? uint16_t(1u << (id - 1)) : 0;
 }
 
+uint32_t drvTextureSlot(int32_t id) {
+    return id >= 1 && id <= 4 ? uint32_t(id - 1) : 0u;
+}
+
 void drvSceneBackground(uint8_t out[3]) {
     auto* s = static_cast<SceneNode*>(*sceneLiveHolder());
     if (!s) {

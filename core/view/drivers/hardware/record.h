@@ -19,6 +19,9 @@ struct View;
 [[nodiscard]] DriverInstance* drvCreateRecord(const char* name, View* view, size_t size);
 // The view's bit (views 1-4), 0 for another view.
 [[nodiscard]] uint16_t drvViewBit(const DriverInstance* driver);
+// The slot of a view's textures in a material: views 1-4 their own, any
+// other id the first.
+[[nodiscard]] uint32_t drvTextureSlot(int32_t id);
 // The live scene's background colour, mid grey without a scene.
 void drvSceneBackground(uint8_t out[3]);
 // Reads the view's settings into the driver base: solid grid and textures

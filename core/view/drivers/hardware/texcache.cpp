@@ -36,12 +36,13 @@ constexpr int32_t kTempTable = 101;
 // The largest image the loaders take, in pixels: larger claims are refused
 // before anything is allocated.
 constexpr int64_t kLargestImage = int64_t{64} << 20;
+}  // namespace
 
-uint32_t slotOf(const DriverInstance* d) {
-    const uint16_t id = d->view ? d->view->id : 1;
-    return id >= 1 && id <= 4 ? id - 1u : 0u;
+uint32_t threeDRTextureSlot(const DriverInstance* d) {
+    return drvTextureSlot(d->view ? d->view->id : 1);
 }
 
+namespace {
 vlr::Table* newTable(ImageSession* s, int32_t org) {
     vlr::Table* t = nullptr;
     return vlr::newTableObject(&t, s->context, org) == 0 ? t : nullptr;
@@ -84,7 +85,7 @@ int32_t loadInto(ThreeDRDriver* t, MaterialNode* m, const char* file, const char
     const int32_t side = drvTextureSide(t->resolutionInUse);
     if (side == 0) return -1;
     const uint32_t tex = R3dNewTexture(t->renderContext, 0, 32, uint16_t(side), uint16_t(side));
-    m->viewTextures[slotOf(&t->base)] = tex;
+    m->viewTextures[threeDRTextureSlot(&t->base)] = tex;
     if (!tex) return 0;
     uint8_t* pixels = static_cast<uint8_t*>(memAlloc(size_t(side) * side * 4));
     if (!pixels) return -2;
@@ -265,11 +266,11 @@ int32_t threeDRLookupTexture(MaterialNode* m, DriverInstance* d) {
     float frame = 0;
     const char* name = drvMaterialImageFile(m, &frame);
     if (!name) {
-        m->viewTextures[slotOf(d)] = 0;
+        m->viewTextures[threeDRTextureSlot(d)] = 0;
         return -1;
     }
     if (ThreeDRTextureEntry* e = findEntry(t, name, frame)) {
-        m->viewTextures[slotOf(d)] = e->texture;
+        m->viewTextures[threeDRTextureSlot(d)] = e->texture;
         return 0;
     }
     ++t->textureCount;
@@ -289,7 +290,7 @@ int32_t threeDRLoadSceneTextures(DriverInstance* d) {
 }
 
 void threeDRClearSceneTextureSlots(DriverInstance* d) {
-    drvClearTextureSlots(sceneGetCurrent(), slotOf(d));
+    drvClearTextureSlots(sceneGetCurrent(), threeDRTextureSlot(d));
 }
 
 int32_t threeDRFlushTextures(DriverInstance* d) {
@@ -386,7 +387,7 @@ void threeDRReloadObjectTextures(Polyhedron* p) {
                 memFree(gone);
                 break;
             }
-            m->viewTextures[slotOf(d)] = 0;
+            m->viewTextures[threeDRTextureSlot(d)] = 0;
             if (threeDRLookupTexture(m, d) < 0) break;
         }
     }

@@ -140,6 +140,9 @@ int32_t threeDRHasBackground(DriverInstance* driver);
 
 // Textures.
 [[nodiscard]] int32_t threeDRLookupTexture(MaterialNode* m, DriverInstance* driver);
+// The slot of the view's textures in a material (see drvTextureSlot); a
+// driver without a view takes view 1's.
+[[nodiscard]] uint32_t threeDRTextureSlot(const DriverInstance* driver);
 [[nodiscard]] int32_t threeDRLoadSceneTextures(DriverInstance* driver);
 void threeDRFreeTextures(DriverInstance* driver);
 void threeDRClearSceneTextureSlots(DriverInstance* driver);

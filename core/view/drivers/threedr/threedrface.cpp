@@ -95,17 +95,13 @@ int32_t raw(float v) {
     return int32_t(v);
 }
 
-uint32_t viewSlot(const ThreeDRDriver* t) {
-    const uint16_t id = t->base.view ? t->base.view->id : 1;
-    return id >= 1 && id <= 4 ? id - 1u : 0u;
-}
 
 // Whether the face is drawn textured, after the texture lookup when the
 // material asks for one.
 bool chooseTexture(FaceJob& j, bool lookup, bool anyFrame) {
     MaterialNode* m = j.material;
     if (!m || !j.t->base.textured || drvTextureKind(m) != 4) return false;
-    const uint32_t slot = viewSlot(j.t);
+    const uint32_t slot = threeDRTextureSlot(&j.t->base);
     if ((j.face->flags & kFaceFlag04) && m->viewTextures[slot] == 0) return false;
     float frame = 0;
     (void)matGetProp(m, kMatPropTexFrame, &frame, 0);
@@ -451,7 +447,7 @@ int32_t threeDRDrawTexturedFaceGeneral(int32_t face, Polyhedron* p, const float*
     if (j.material) {
         float frame = 0;
         (void)matGetProp(j.material, kMatPropTexFrame, &frame, 0);
-        if (j.material->viewTextures[viewSlot(j.t)] == 0 || frame >= 0)
+        if (j.material->viewTextures[threeDRTextureSlot(&j.t->base)] == 0 || frame >= 0)
             (void)threeDRLookupTexture(j.material, d);
     }
     j.smooth = true;

@@ -17,16 +17,12 @@ namespace {
 // The faces the ThreeDR colour steps painted since the last redraw.
 std::vector<uint32_t> gTouched;
 
-uint32_t slotOf(const DriverInstance* d) {
-    const uint16_t id = d->view ? d->view->id : 1;
-    return id >= 1 && id <= 4 ? id - 1u : 0u;
-}
 
 int32_t newTexture(DriverInstance* d, MaterialNode* m, const char* file, float frame, uint32_t w,
                    uint32_t h) {
     ThreeDRDriver* t = threeDR(d);
     const uint32_t tex = R3dNewTexture(t->renderContext, 0, 32, uint16_t(w), uint16_t(h));
-    m->viewTextures[slotOf(d)] = tex;
+    m->viewTextures[threeDRTextureSlot(d)] = tex;
     return threeDRCacheTexture(d, tex, file, frame);
 }
 
@@ -38,12 +34,12 @@ void upload(DriverInstance* d, MaterialNode* m, const char* file, float frame, u
     ThreeDRTextureEntry* e = threeDRFindTexture(d, file, frame);
     if (e && e->texture) R3dFreeTexture(t->renderContext, e->texture);
     const uint32_t tex = R3dNewTexture(t->renderContext, 0, 32, uint16_t(w), uint16_t(h));
-    m->viewTextures[slotOf(d)] = tex;
+    m->viewTextures[threeDRTextureSlot(d)] = tex;
     if (e) {
         e->texture = tex;
     } else if (threeDRCacheTexture(d, tex, file, frame) < 0) {
         R3dFreeTexture(t->renderContext, tex);
-        m->viewTextures[slotOf(d)] = 0;
+        m->viewTextures[threeDRTextureSlot(d)] = 0;
         return;
     }
     (void)R3dLoadTexture(t->renderContext, 0, 32, 0, int32_t(w), int32_t(h), int32_t(4 * w), tex, 0, texels);
@@ -76,5 +72,5 @@ int32_t threeDRLoadPaintTexture(DriverInstance* driver, Polyhedron* p, PolyFace*
     if (!m) return -1;
     const int32_t w = uint16_t(size[0]);
     return R3dLoadTexture(threeDR(driver)->renderContext, 0, 32, 0, w, size[1], 4 * w,
-                          m->viewTextures[slotOf(driver)], 0, pixels);
+                          m->viewTextures[threeDRTextureSlot(driver)], 0, pixels);
 }
