@@ -65,19 +65,24 @@ void setSegment(Segment* g, const float* p0, const float* d) {
     for (int k = 0; k < 3; ++k) {
         g->p0[k] = p0[k];
         g->d[k] = d[k];
+        // Positions are finite, so plain comparisons do what fmin and fmax
+        // would, without the library calls.
         float e = p0[k] + d[k];
-        g->lo[k] = std::fmin(p0[k], e);
-        g->hi[k] = std::fmax(p0[k], e);
+        g->lo[k] = e < p0[k] ? e : p0[k];
+        g->hi[k] = e > p0[k] ? e : p0[k];
     }
 }
 
 // Whether the segment meets the closed box. A box apart from the
 // segment's own box is turned away at once; the slab test then clips the
 // segment axis by axis.
+bool boxesApart(const BoolBoxNode* n, const Segment& g) {
+    return n->min[0] > g.hi[0] || n->max[0] < g.lo[0] || n->min[1] > g.hi[1] || n->max[1] < g.lo[1] ||
+           n->min[2] > g.hi[2] || n->max[2] < g.lo[2];
+}
+
 bool segmentMeetsBox(const BoolBoxNode* n, const Segment& g) {
-    if (n->min[0] > g.hi[0] || n->max[0] < g.lo[0] || n->min[1] > g.hi[1] || n->max[1] < g.lo[1] ||
-        n->min[2] > g.hi[2] || n->max[2] < g.lo[2])
-        return false;
+    if (boxesApart(n, g)) return false;
     float s0 = 0, s1 = 1;
     for (int k = 0; k < 3; ++k) {
         if (g.d[k] == 0) {
@@ -102,8 +107,10 @@ void addResult(BoolBoxNode* item) {
 }
 
 void query(BoolBoxNode* node, const Segment& g) {
+    // Most children lie apart from the segment's box: they are turned
+    // away here, before the slab test.
     for (BoolBoxNode* c = node->first; c; c = c->next) {
-        if (!segmentMeetsBox(c, g)) continue;
+        if (boxesApart(c, g) || !segmentMeetsBox(c, g)) continue;
         if (c->count > 0)
             addResult(c);
         else
@@ -153,7 +160,7 @@ int32_t boolBoxTreeInsert(BoolBoxNode* node, const float* box, uint32_t face) {
     if (node->count <= -kLeafItems && s.insertDepth < kDepthLimit) rc = boolBoxTreeSplit(node);
     if (rc >= 0 && node->count == 0 && node->first) {
         for (BoolBoxNode* c = node->first; c && rc >= 0; c = c->next)
-            rc = boolBoxTreeInsert(c, box, face);
+            if (!boxMisses(c, box)) rc = boolBoxTreeInsert(c, box, face);
     } else if (rc >= 0) {
         BoolBoxNode* item = newNode(box, box + 3, static_cast<int32_t>(face));
         if (!item) {
@@ -223,7 +230,11 @@ void boolLoopBox(const Polyhedron* p, uint32_t firstHalf, float* mn, float* mx) 
     for (int k = 0; k < 3; ++k) mn[k] = 8e18f, mx[k] = -8e18f;
     uint32_t h = firstHalf;
     do {
-        bboxExtendPoints(pos(p, he[h].origin), mn, mx, 1);
+        const float* v = pos(p, he[h].origin);
+        for (int k = 0; k < 3; ++k) {
+            if (v[k] < mn[k]) mn[k] = v[k];
+            if (v[k] > mx[k]) mx[k] = v[k];
+        }
         h = he[h].next;
     } while (h != firstHalf);
     float e = eps();
