@@ -337,8 +337,14 @@ bool CRuxEditDoc::inScene(const vlxSOBJ* o) {
     return found;
 }
 
-bool CRuxEditDoc::existsNow(const vlxSOBJ* o) const {
-    return m_indexed ? m_index.count(o) != 0 : inScene(o);
+bool CRuxEditDoc::existsNow(const vlxSOBJ* o) {
+    if (!m_indexed) return inScene(o);
+    if (m_index.empty()) {
+        vlxSOBJ* scene = sceneObj();
+        m_index.insert(scene);
+        walkBelow(scene, [&](vlxSOBJ* c) { m_index.insert(c); });
+    }
+    return m_index.count(o) != 0;
 }
 
 bool CRuxEditDoc::objectExists(CRuxItem* item) {
@@ -381,49 +387,78 @@ void CRuxEditDoc::updateItem(CRuxItem* item, int budget) {
     refreshOne(item);
     updateTracks(item);
 
-    // Children are looked up through sets, so a group of many objects costs
-    // in proportion to its size.
     std::vector<vlxSOBJ*> kids;
     for (vlxSOBJ* c = vlxSobjGetFirstChild(o); c; c = vlxSobjGetNext(c)) kids.push_back(c);
+    std::vector<CRuxItem*> objs;
+    for (const auto& c : item->children)
+        if (c->kind == kRuxObject) objs.push_back(c.get());
     if (budget < 1) {
-        const std::unordered_set<const vlxSOBJ*> isKid(kids.begin(), kids.end());
-        std::vector<CRuxItem*> objs;
-        for (const auto& c : item->children)
-            if (c->kind == kRuxObject) objs.push_back(c.get());
+        // The items stand in the order of their objects unless objects
+        // moved: each is looked for from the place of the last one, and
+        // only when it is not there among all the children (so a group of
+        // many objects costs in proportion to its size).
+        std::unordered_set<const vlxSOBJ*> isKid;
+        size_t at = 0;
+        auto kept = [&](const vlxSOBJ* c) {
+            for (; at < kids.size(); ++at)
+                if (kids[at] == c) return true;
+            if (isKid.empty()) isKid.insert(kids.begin(), kids.end());
+            return isKid.count(c) != 0;
+        };
         for (CRuxItem* c : objs) {
-            if (isKid.count(c->obj))
+            if (kept(c->obj))
                 updateItem(c, 0);
             else
                 deleteItem(c);
         }
         return;
     }
-    // The first object item of each object, as child() finds it.
-    std::unordered_map<const vlxSOBJ*, CRuxItem*> byObject;
-    for (const auto& c : item->children)
-        if (c->kind == kRuxObject) byObject.emplace(c->obj, c.get());
-    std::unordered_set<const CRuxItem*> met;
+    // Each child object's item: the first object item of the object, as
+    // child() finds it. The items stand in the order of their objects, so
+    // the next item is tried first; the others are mapped only when an
+    // object is not met there.
+    std::unordered_map<const vlxSOBJ*, size_t> byObject;
+    auto mapItems = [&] {
+        for (size_t n = 0; n < objs.size(); ++n) byObject.emplace(objs[n]->obj, n);
+    };
+    std::vector<char> met(objs.size(), 0);
+    size_t next = 0;
     for (vlxSOBJ* c : kids) {
-        auto at = byObject.find(c);
-        CRuxItem* ci = at == byObject.end() ? nullptr : at->second;
+        CRuxItem* ci = nullptr;
+        // Every item before the next one stands for an earlier object, so
+        // the next one is the first item of its object.
+        while (next < objs.size() && met[next]) ++next;
+        if (next < objs.size() && objs[next]->obj == c) {
+            met[next] = 1;
+            ci = objs[next++];
+        } else {
+            if (byObject.empty()) mapItems();
+            if (auto found = byObject.find(c); found != byObject.end()) {
+                met[found->second] = 1;
+                ci = objs[found->second];
+            }
+        }
         if (!ci) {
             if (!passesFilter(c)) continue;
             ci = makeItem(item, objectName(c), kRuxObject, c, vlxSobjGetType(c), false);
-            byObject.emplace(c, ci);
+            if (!byObject.empty()) byObject.emplace(c, objs.size());
+            objs.push_back(ci);
+            met.push_back(1);
         }
-        met.insert(ci);
         updateItem(ci, budget - 1);
     }
+    // Updating a child drops it (the filter) but never another item.
     std::vector<CRuxItem*> stale;
-    for (const auto& c : item->children) {
-        if (c->kind != kRuxObject || met.count(c.get())) continue;
+    for (size_t n = 0; n < objs.size(); ++n) {
+        if (met[n]) continue;
+        CRuxItem* c = objs[n];
         if (existsNow(c->obj)) {
             // Moved elsewhere: the row stays here until a rebuild meets the
             // object in its new place.
             ++m_structure;
             m_displaced = true;
         } else {
-            stale.push_back(c.get());
+            stale.push_back(c);
         }
     }
     for (CRuxItem* c : stale) deleteItem(c);
@@ -448,8 +483,14 @@ void CRuxEditDoc::updateTracks(CRuxItem* item) {
     if (!folder) folder = makeItem(item, "Animation", kRuxFolder, o, 0, true);
     refreshOne(folder);
     std::vector<int> met;
+    // The track items stand in the order of the attributes: the next one is
+    // tried first (every item before it stands for an earlier attribute).
+    const auto& rows = folder->children;
+    size_t next = 0;
     for (; attr; attr = vlxSobjGetNextAttribute(o, attr)) {
-        CRuxItem* t = folder->track(attr);
+        const bool atNext = next < rows.size() && rows[next]->kind == kRuxTrack &&
+                            rows[next]->type == attr;
+        CRuxItem* t = atNext ? rows[next].get() : folder->track(attr);
         if (filter.showTracks == 1 && vlxSobjGetNextTime(o, attr, -1) < 0) {
             if (t) deleteItem(t);
             continue;
@@ -457,6 +498,8 @@ void CRuxEditDoc::updateTracks(CRuxItem* item) {
         if (!t) {
             const char* name = vlxAnimGetTypeName(attr);
             t = makeItem(folder, name ? name : "", kRuxTrack, o, attr, false);
+        } else if (atNext) {
+            ++next;
         }
         met.push_back(attr);
         refreshOne(t);
@@ -684,9 +727,9 @@ void CRuxEditDoc::rebuild() {
     syncFromScene();
     status[0] = status[1] = 0;
     vlxSOBJ* scene = sceneObj();
+    // The scene's index is made when the rebuild first asks whether an
+    // object is still in the scene.
     m_index.clear();
-    m_index.insert(scene);
-    walkBelow(scene, [&](vlxSOBJ* o) { m_index.insert(o); });
     m_indexed = true;
     if (!m_root) {
         m_root = std::make_unique<CRuxItem>();

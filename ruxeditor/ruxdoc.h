@@ -144,7 +144,7 @@ private:
     void refreshOne(CRuxItem* item);
     void dropMarkers(const CRuxItem* item);
     void reconcile();
-    bool existsNow(const vlxSOBJ* o) const;
+    bool existsNow(const vlxSOBJ* o);
     std::string objectName(vlxSOBJ* o) const;
     void renameFromObject(CRuxItem* item);
     // True when every object item from the item's up to the scene item is
@@ -159,7 +159,8 @@ private:
     // The same from the item itself upwards.
     bool settleFrom(CRuxItem* item);
     std::unique_ptr<CRuxItem> m_root;
-    // The scene's objects, indexed once per rebuild for its own checks.
+    // The scene's objects, indexed once per rebuild (at its first check)
+    // for its own checks.
     std::unordered_set<const vlxSOBJ*> m_index;
     bool m_indexed = false;
     // Counts object items made, deleted, or kept under a parent whose

@@ -1,10 +1,11 @@
 // The key-frame editor's item model over a real scene: rebuilding it for
-// 100, 1,000 and 10,000 animated objects (its own existence checks use one
-// index of the scene a rebuild, so the time should grow linearly), and in a
+// 100, 1,000 and 10,000 animated objects, over the model there and from
+// nothing (its own existence checks use one index of the scene a rebuild,
+// so the time should grow linearly), and in a
 // scene of 500 objects whose ten tracks hold 200 keys each, what one key
 // edit costs: the editor's own update of the edited object's rows, the
 // core's refresh naming that object, a key recorded and a key deleted in
-// the editor, and a key set by the engine (whose refresh names nothing).
+// the editor, and a key set by the engine (whose refresh names the object).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -57,10 +58,14 @@ struct Scene {
             (void)vlxSobjCreateScript(handle(p));
             objects.push_back(p);
         }
+        // The selection's controls are brought up to date once a time, not
+        // after every key (each walks the whole scene).
         for (int k = 0; k < keys; ++k) {
             (void)vlxAnimSetActiveTime(float(5 * k));
+            animAutoKeyBatchBegin();
             for (Polyhedron* p : objects)
                 for (int type : kTypes) (void)vlxSobjSetFrame(handle(p), type);
+            animAutoKeyBatchEnd();
         }
         (void)vlxAnimSetActiveTime(0);
         (void)RuxEditor(1);
@@ -75,6 +80,27 @@ void BM_RebuildItemModel(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_RebuildItemModel)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// The same, built from nothing (every item and row made again), as the
+// first open and a rebuild after a reset build it.
+void BM_BuildItemModel(benchmark::State& state) {
+    Scene s(int(state.range(0)), 2);
+    CRuxEditDoc* d = Scene::doc();
+    for (auto _ : state) {
+        state.PauseTiming();
+        d->deleteModel();
+        state.ResumeTiming();
+        d->rebuild();
+    }
+    state.counters["objects"] = double(s.objects.size());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_BuildItemModel)
     ->Arg(100)
     ->Arg(1000)
     ->Arg(10000)
@@ -129,7 +155,7 @@ void BM_KeyEditCoreRefresh(benchmark::State& state) {
 BENCHMARK(BM_KeyEditCoreRefresh)->Unit(benchmark::kMillisecond);
 
 // A key set at the active time through the engine's own key setting: the
-// core then refreshes the editor without naming the object (a rebuild).
+// core's refresh that follows names the keyed object.
 void BM_EngineKeySet(benchmark::State& state) {
     Scene& s = millionKeys();
     Polyhedron* p = s.objects[s.objects.size() / 2];

@@ -216,6 +216,8 @@ HTREEITEM CTreeCtrl::InsertItem(LPCSTR text, int image, HTREEITEM parent, HTREEI
     std::vector<HTREEITEM>& list = parent == TVI_ROOT ? m_top : row(parent)->children;
     if (after == TVI_FIRST) {
         list.insert(list.begin(), item);
+    } else if (after == TVI_LAST) {
+        list.push_back(item);
     } else {
         auto at = std::find(list.begin(), list.end(), after);
         list.insert(at == list.end() ? list.end() : at + 1, item);
