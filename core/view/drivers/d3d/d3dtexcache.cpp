@@ -37,16 +37,6 @@ uint32_t d3dTextureSlot(const DriverInstance* d) {
 }
 
 namespace {
-int32_t side(const D3DDriver* t) {
-    switch (t->resolutionInUse) {
-        case 1: return 32;
-        case 2: return 64;
-        case 4: return 128;
-        case 8: return 256;
-        default: return 0;
-    }
-}
-
 // A cache entry for the surface, at the front: 0, or -2 out of memory.
 int32_t enter(D3DDriver* t, uint32_t handle, IDirectDrawSurface* surface, const char* key, float frame,
               int32_t s) {
@@ -69,7 +59,7 @@ int32_t enter(D3DDriver* t, uint32_t handle, IDirectDrawSurface* surface, const 
 int32_t loadInto(DriverInstance* d, MaterialNode* m, const char* file, const char* options,
                  const char* key, float frame) {
     D3DDriver* t = d3dOf(d);
-    const int32_t s = side(t);
+    const int32_t s = drvTextureSide(t->resolutionInUse);
     if (s == 0) return -1;
     IDirectDrawSurface* surface = nullptr;
     const uint32_t handle = d3dCreateTextureSurface(d, t->viewIndex, uint16_t(s), uint16_t(s), &surface, 0);
@@ -91,14 +81,6 @@ int32_t loadInto(DriverInstance* d, MaterialNode* m, const char* file, const cha
     return rc;
 }
 
-int32_t loadTree(void* node, DriverInstance* d) {
-    if (!node) return 0;
-    if (nodeGetClassId(node) == kClassPolyhedron)
-        if (int32_t rc = d3dLoadObjectTextures(static_cast<Polyhedron*>(node), d); rc < 0) return rc;
-    for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c))
-        if (int32_t rc = loadTree(c, d); rc < 0) return rc;
-    return 0;
-}
 
 }  // namespace
 
@@ -120,13 +102,8 @@ int32_t d3dLookupTexture(MaterialNode* m, DriverInstance* d) {
     }
     char key[kFsPathMax + 16];
     std::snprintf(key, sizeof key, "%s", name);
-    if (frame > 0) {
-        const int32_t n = int32_t(frame);
-        char file[kFsPathMax + 16], options[24];
-        (void)seqFrameFileName(n, key, file);
-        std::snprintf(options, sizeof options, "frame=%d", n);
-        return loadInto(d, m, file, options, key, frame);
-    }
+    char file[kFsPathMax + 16], options[24];
+    if (drvTextureFrameFile(key, frame, file, options)) return loadInto(d, m, file, options, key, frame);
     return loadInto(d, m, key, nullptr, key, frame);
 }
 
@@ -135,7 +112,7 @@ int32_t d3dLoadObjectTextures(Polyhedron* p, DriverInstance* d) {
 }
 
 int32_t d3dLoadSceneTextures(DriverInstance* d) {
-    return loadTree(sceneGetCurrent(), d);
+    return drvLoadTreeTextures(sceneGetCurrent(), d, d3dLookupTexture);
 }
 
 void d3dClearSceneTextureSlots(DriverInstance* d) {
@@ -166,7 +143,7 @@ void* d3dNewTexture(DriverInstance* d, uint16_t* logWidth, uint16_t* logHeight, 
         t->rectSurface = nullptr;
         t->rectTexture = 0;
     }
-    const int32_t s = side(t);
+    const int32_t s = drvTextureSide(t->resolutionInUse);
     if (s == 0) return nullptr;
     const auto lg = uint16_t(std::countr_zero(uint32_t(s)));
     *logWidth = *logHeight = lg;
@@ -183,7 +160,7 @@ void* d3dNewTexture(DriverInstance* d, uint16_t* logWidth, uint16_t* logHeight, 
 void* d3dMaterialTexture(DriverInstance* d, void* material, uint16_t* logWidth, uint16_t* logHeight) {
     D3DDriver* t = d3dOf(d);
     const char* name = drvMaterialImageFile(static_cast<MaterialNode*>(material), nullptr);
-    const int32_t s = side(t);
+    const int32_t s = drvTextureSide(t->resolutionInUse);
     if (!name || s == 0) return nullptr;
     *logWidth = *logHeight = uint16_t(std::countr_zero(uint32_t(s)));
     if (t->pixelCacheName && std::strcmp(t->pixelCacheName, name) == 0) return t->pixelCache;
@@ -194,7 +171,7 @@ void* d3dMaterialTexture(DriverInstance* d, void* material, uint16_t* logWidth, 
 
 int32_t d3dLoadTexture(DriverInstance* d, uint8_t logWidth, uint8_t logHeight) {
     D3DDriver* t = d3dOf(d);
-    const int32_t s = side(t);
+    const int32_t s = drvTextureSide(t->resolutionInUse);
     // Never more texels than the scratch buffer and surface hold.
     if (!t->rectSurface || (1 << logWidth) > s || (1 << logHeight) > s) return -1;
     d3dCopyPixelsToSurface(0, uint16_t(1 << logWidth), uint16_t(1 << logHeight), t->rectSurface,
@@ -205,7 +182,7 @@ int32_t d3dLoadTexture(DriverInstance* d, uint8_t logWidth, uint8_t logHeight) {
 void d3dTextureMode(DriverInstance*, int32_t) {}
 
 int32_t d3dTextureSide(const DriverInstance* d) {
-    return side(d3dOf(d));
+    return drvTextureSide(d3dOf(d)->resolutionInUse);
 }
 
 int32_t d3dCacheTexture(DriverInstance* d, MaterialNode* m, uint32_t handle, IDirectDrawSurface* surface,

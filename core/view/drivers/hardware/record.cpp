@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/base/mem.h"
+#include "core/base/node.h"
 #include "core/base/stateids.h"
 #include "core/base/statevars.h"
 #include "core/scene/material/material.h"
@@ -91,5 +92,16 @@ int32_t drvLoadObjectTextures(Polyhedron* p, DriverInstance* d,
         (void)matGetProp(m, kMatPropTexKind, &kind, 0);
         if (kind == 4 && lookup(m, d) < 0) return -1;
     }
+    return 0;
+}
+
+int32_t drvLoadTreeTextures(void* node, DriverInstance* d,
+                            int32_t (*lookup)(MaterialNode*, DriverInstance*)) {
+    if (!node) return 0;
+    if (nodeGetClassId(node) == kClassPolyhedron)
+        if (int32_t rc = drvLoadObjectTextures(static_cast<Polyhedron*>(node), d, lookup); rc < 0)
+            return rc;
+    for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c))
+        if (int32_t rc = drvLoadTreeTextures(c, d, lookup); rc < 0) return rc;
     return 0;
 }

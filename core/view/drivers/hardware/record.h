@@ -42,3 +42,6 @@ void drvReadSettings(DriverInstance* driver, uint16_t id);
 // (kind 4): -1 at the first that cannot be loaded, else 0.
 [[nodiscard]] int32_t drvLoadObjectTextures(Polyhedron* p, DriverInstance* driver,
                                             int32_t (*lookup)(MaterialNode*, DriverInstance*));
+// The same for every polyhedron under node, depth first: the first failure.
+[[nodiscard]] int32_t drvLoadTreeTextures(void* node, DriverInstance* driver,
+                                          int32_t (*lookup)(MaterialNode*, DriverInstance*));

@@ -98,17 +98,6 @@ int32_t loadInto(ThreeDRDriver* t, MaterialNode* m, const char* file, const char
     return rc;
 }
 
-int32_t loadTree(void* node, DriverInstance* d) {
-    if (!node) return 0;
-    if (nodeGetClassId(node) == kClassPolyhedron) {
-        if (int32_t rc = threeDRLoadObjectTextures(static_cast<Polyhedron*>(node), d); rc < 0)
-            return rc;
-    }
-    for (void* c = nodeFirstSubobject(node); c; c = nodeNextSubobject(c))
-        if (int32_t rc = loadTree(c, d); rc < 0) return rc;
-    return 0;
-}
-
 int32_t logSide(int32_t code, int32_t base) {
     switch (code) {
         case 1:
@@ -138,6 +127,14 @@ const char* drvMaterialImageFile(MaterialNode* m, float* frame) {
         return nullptr;
     }
     return name;
+}
+
+bool drvTextureFrameFile(const char* name, float frame, char* file, char options[24]) {
+    if (!(frame > 0)) return false;
+    const int32_t n = int32_t(frame);
+    (void)seqFrameFileName(n, name, file);
+    std::snprintf(options, 24, "frame=%d", n);
+    return true;
 }
 
 void drvClearTextureSlots(void* node, uint32_t slot) {
@@ -275,18 +272,14 @@ int32_t threeDRLookupTexture(MaterialNode* m, DriverInstance* d) {
     }
     ++t->textureCount;
     const std::string key = name;
-    if (frame > 0) {
-        const int32_t n = int32_t(frame);
-        char file[kFsPathMax + 16], options[24];
-        (void)seqFrameFileName(n, key.c_str(), file);
-        std::snprintf(options, sizeof options, "frame=%d", n);
+    char file[kFsPathMax + 16], options[24];
+    if (drvTextureFrameFile(key.c_str(), frame, file, options))
         return loadInto(t, m, file, options, key.c_str(), frame);
-    }
     return loadInto(t, m, key.c_str(), nullptr, key.c_str(), frame);
 }
 
 int32_t threeDRLoadSceneTextures(DriverInstance* d) {
-    return loadTree(sceneGetCurrent(), d);
+    return drvLoadTreeTextures(sceneGetCurrent(), d, threeDRLookupTexture);
 }
 
 void threeDRClearSceneTextureSlots(DriverInstance* d) {

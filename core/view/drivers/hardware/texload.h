@@ -32,6 +32,11 @@ struct MaterialNode;
 // cannot be opened (each missing name told once per run in the help bar).
 // *frame (when given) receives the texture's frame value.
 [[nodiscard]] const char* drvMaterialImageFile(MaterialNode* material, float* frame);
+// The numbered file of a texture's frame: for a frame value above 0, the
+// file of that frame into file (kFsPathMax + 16 bytes) and its table
+// options "frame=N" into options, and true; false, nothing written, when
+// the texture is the named file itself.
+[[nodiscard]] bool drvTextureFrameFile(const char* name, float frame, char* file, char options[24]);
 // Sets the texture handle of view slot 0-3 to 0 in every material of every
 // polyhedron under node.
 void drvClearTextureSlots(void* node, uint32_t slot);
