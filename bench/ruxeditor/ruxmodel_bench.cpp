@@ -112,6 +112,14 @@ Scene& millionKeys() {
     return s;
 }
 
+// The whole rebuild of that scene's model, as a refresh naming no object
+// (a change of the selection) makes it.
+void BM_RebuildMillionKeys(benchmark::State& state) {
+    (void)millionKeys();
+    for (auto _ : state) Scene::doc()->rebuild();
+}
+BENCHMARK(BM_RebuildMillionKeys)->Unit(benchmark::kMillisecond);
+
 // One key added to one object at a new time (through the key-editing
 // export, which tells the editor nothing), and the editor's own update of
 // that object's rows and spans, as after a key edit made in the editor.
