@@ -207,7 +207,13 @@ int32_t meshKillEdgeFace(Polyhedron* p, uint32_t e, uint32_t* removedLoop, uint3
     splice(p, h0, h1);
     meshHalfEdgeUnlink(p, h0);
     meshHalfEdgeUnlink(p, h1);
-    setCycleLoop(p, n1, A);
+    // Only B's part of the joined cycle, from n1 up to A's part, changes
+    // its loop.
+    for (uint32_t h = n1; he[h].loop != A;) {
+        he[h].loop = A;
+        h = he[h].next;
+        if (h == n1) break;
+    }
     link[*v2] = n1;
     link[*v1] = n0;
     lp[A].first = n1;
