@@ -152,15 +152,15 @@ bool forEachCorner(const Polyhedron* m, uint32_t face, F f) {
 }
 }  // namespace
 
-int32_t boolBoxTreeInsert(BoolBoxNode* node, const float* box, uint32_t face) {
-    if (boxMisses(node, box)) return 0;
-    BoolEngineState& s = boolEngineState();
+namespace {
+// boolBoxTreeInsert below a node the box meets.
+int32_t insertBelow(BoolEngineState& s, BoolBoxNode* node, const float* box, uint32_t face) {
     ++s.insertDepth;
     int32_t rc = 0;
     if (node->count <= -kLeafItems && s.insertDepth < kDepthLimit) rc = boolBoxTreeSplit(node);
     if (rc >= 0 && node->count == 0 && node->first) {
         for (BoolBoxNode* c = node->first; c && rc >= 0; c = c->next)
-            if (!boxMisses(c, box)) rc = boolBoxTreeInsert(c, box, face);
+            if (!boxMisses(c, box)) rc = insertBelow(s, c, box, face);
     } else if (rc >= 0) {
         BoolBoxNode* item = newNode(box, box + 3, static_cast<int32_t>(face));
         if (!item) {
@@ -173,6 +173,12 @@ int32_t boolBoxTreeInsert(BoolBoxNode* node, const float* box, uint32_t face) {
     }
     --s.insertDepth;
     return rc;
+}
+}  // namespace
+
+int32_t boolBoxTreeInsert(BoolBoxNode* node, const float* box, uint32_t face) {
+    if (boxMisses(node, box)) return 0;
+    return insertBelow(boolEngineState(), node, box, face);
 }
 
 int32_t boolBoxTreeSplit(BoolBoxNode* node) {
