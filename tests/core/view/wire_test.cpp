@@ -316,4 +316,72 @@ TEST(WireUnclipped, AFineMeshShowsAsThroughTheClippedPath) {
         rig.close();
     }
 }
+
+// A full redraw clears the scene layer and copies it to the back buffer
+// only where either was drawn on since; after every kind of drawing in
+// between, the layers, the window and the dirty rectangle must be those of
+// a full redraw that knows nothing of the layers (whole clear and copy).
+struct SceneCorner {
+    static int32_t draw(View* v, void*, IRect* out, uint16_t) {
+        wireSetColor(v->driver, 17);
+        v->driver->dirtyRect = kEmptyDrawRect;
+        wireLine(v->driver, 1, 46, 12, 40);
+        *out = v->driver->dirtyRect;
+        return 0;
+    }
+};
+
+TEST(WireFullRedraw, ClearsAndCopiesOnlyWhatWasDrawn) {
+    for (int32_t mode : {1, 3}) {
+        SCOPED_TRACE(mode);
+        WireRig rig;
+        ASSERT_NO_FATAL_FAILURE(rig.open(mode));
+        Polyhedron* cube = primCreateCube(1, 2, 2, 2);
+        ASSERT_NE(cube, nullptr);
+        ASSERT_EQ(sceneInsert(sceneGetCurrent(), cube, 1), 0);
+        const float eye[3] = {7, -12, 6}, at[3] = {1, 0, 0};
+        ASSERT_NO_FATAL_FAILURE(rig.look(eye, at));
+        WireDriver* wire = rig.wire;
+        DriverInstance* d = &wire->base;
+        selSetCurrobj(cube, 3, 0);
+        const auto check = [&](const char* step) {
+            SCOPED_TRACE(step);
+            viewsRedrawScene();
+            const Image scene = readSurface(wire->sceneLayer), back = readSurface(wire->backBuffer);
+            const Image shown = readWindow(rig.window);
+            const IRect dirty = d->dirtyRect;
+            wire->sceneInk = wire->backStale = PixelBox{0, 0, kW, kH};
+            wire->clearPen = nullptr;
+            viewsRedrawScene();
+            EXPECT_TRUE(readSurface(wire->sceneLayer) == scene);
+            EXPECT_TRUE(readSurface(wire->backBuffer) == back);
+            EXPECT_TRUE(readWindow(rig.window) == shown);
+            EXPECT_EQ(std::vector<int>({dirty.x0, dirty.y0, dirty.x1, dirty.y1}),
+                      std::vector<int>({d->dirtyRect.x0, d->dirtyRect.y0, d->dirtyRect.x1,
+                                        d->dirtyRect.y1}));
+        };
+        viewsRedrawScene();
+        check("again");
+        cube->head.xform.m[3] += 2.5f;  // the old lines must go
+        check("moved");
+        cube->head.xform.m[3] -= 0.7f;
+        viewsRedrawCurrent();
+        viewsRedrawObject(cube);
+        check("current and object");
+        std::vector<uint8_t> row(4 * kW, 0xFF);
+        (void)d->slots.putPixelRow(d, 2, 60, 44, row.data());
+        (void)d->slots.fillRect(d, 50, 2, 62, 9);
+        check("rows and fills");
+        ViewRedrawRequest r{};
+        r.draw = SceneCorner::draw;
+        (void)viewSendCommand(rig.view, &r, 12);
+        check("scene layer");
+        viewRedrawCurrent(rig.view);
+        check("one layer");
+        selSetCurrobj(nullptr, 3, 0);
+        cube->head.xform.m[3] += 40.0f;  // out of view: nothing drawn
+        check("out of view");
+        rig.close();
+    }
+}
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "core/base/mem.h"
 #include "core/ui/appglobals.h"
@@ -624,20 +625,62 @@ void drawListFree(DrawList* list) {
     memFree(list);
 }
 
+void surfaceAddInk(PixelSurface* s, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    if (x1 < x0) std::swap(x0, x1);
+    if (y1 < y0) std::swap(y0, y1);
+    // Kept within a margin of the surface so that it fits its fields.
+    const auto fit = [](int32_t v, int32_t size) {
+        return int16_t(std::clamp<int32_t>(v, -1, size + 1));
+    };
+    PixelBox& b = s->ink;
+    const int16_t ax = fit(x0, s->width), ay = fit(y0, s->height);
+    const int16_t bx = fit(x1 + 1, s->width), by = fit(y1 + 1, s->height);
+    if (b.x0 >= b.x1 || b.y0 >= b.y1) {
+        b = PixelBox{ax, ay, bx, by};
+        return;
+    }
+    b.x0 = std::min(b.x0, ax);
+    b.y0 = std::min(b.y0, ay);
+    b.x1 = std::max(b.x1, bx);
+    b.y1 = std::max(b.y1, by);
+}
+
+PixelBox surfaceTakeInk(PixelSurface* s) {
+    PixelBox b = s->ink;
+    s->ink = PixelBox{};
+    b.x0 = std::max<int16_t>(b.x0, 0);
+    b.y0 = std::max<int16_t>(b.y0, 0);
+    b.x1 = std::min<int16_t>(b.x1, int16_t(s->width));
+    b.y1 = std::min<int16_t>(b.y1, int16_t(s->height));
+    if (b.x0 >= b.x1 || b.y0 >= b.y1) return PixelBox{};
+    return b;
+}
+
 namespace {
+// A line of one pixel's width stays within the box of its two ends.
+void lineInk(PixelSurface* s, int16_t x, int16_t y) {
+    surfaceAddInk(s, s->penX, s->penY, x, y);
+    s->penX = x;
+    s->penY = y;
+}
+
 void runOp(PixelSurface* s, const uint16_t* w) {
     switch (w[0]) {
         case 1:
             s->moveTo(s, int16_t(w[1]), int16_t(w[2]));
+            s->penX = int16_t(w[1]);
+            s->penY = int16_t(w[2]);
             break;
         case 2:
             s->lineTo(s, int16_t(w[1]), int16_t(w[2]));
+            lineInk(s, int16_t(w[1]), int16_t(w[2]));
             break;
         case 3:
             s->setColor(s, w[1], int16_t(w[2]));
             break;
         case 4:
             s->fillRect(s, int16_t(w[1]), int16_t(w[2]), int16_t(w[3]), int16_t(w[4]));
+            surfaceAddInk(s, int16_t(w[1]), int16_t(w[2]), int16_t(w[3]), int16_t(w[4]));
             break;
         default:
             break;
@@ -658,8 +701,10 @@ void drawListFlush(DrawList* list) {
             if (batch && p[0] == 2) {
                 POINT ends[std::size(list->buffer) / 3];
                 int run = 0;
-                for (; p < list->writePos && p[0] == 2; p += 3)
+                for (; p < list->writePos && p[0] == 2; p += 3) {
                     ends[run++] = POINT{int16_t(p[1]), int16_t(p[2])};
+                    lineInk(t, int16_t(p[1]), int16_t(p[2]));
+                }
                 (void)gdiLinesTo(t->dc, ends, run);
                 continue;
             }

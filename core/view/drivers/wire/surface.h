@@ -15,6 +15,11 @@ inline constexpr uint32_t kSurfaceDib4 = 1028;
 inline constexpr uint32_t kSurfaceDib8 = 1032;
 inline constexpr uint32_t kSurfaceDib24 = 1048;
 
+// A box of pixels: x1 and y1 past its end, empty when x0 >= x1 or y0 >= y1.
+struct PixelBox {
+    int16_t x0, y0, x1, y1;
+};
+
 struct PixelSurface {
     int32_t kind;
     uint16_t width, height;
@@ -40,6 +45,10 @@ struct PixelSurface {
     HDC dc;
     HBITMAP bitmap;
     HGDIOBJ previousBitmap;
+    // The box of what draw-list operations and pixel rows wrote since its
+    // owner last took it, and the point the last move or line ended at.
+    PixelBox ink;
+    int16_t penX, penY;
 };
 
 struct DrawList {
@@ -71,6 +80,11 @@ void dibBlitKeyed(PixelSurface* dst, int16_t x, int16_t y, int16_t w, int16_t h,
                   int16_t sx, int16_t sy, uint16_t keyPen);
 void dibGetBitsFromDC(HDC dc, HBITMAP bitmap, uint32_t, int16_t lines, PixelSurface* dib,
                       int16_t startScan);
+
+// Grows the surface's ink by the pixels x0..x1, y0..y1 (inclusive).
+void surfaceAddInk(PixelSurface* s, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+// The surface's ink, clipped to it; the surface starts a new one.
+[[nodiscard]] PixelBox surfaceTakeInk(PixelSurface* s);
 
 [[nodiscard]] DrawList* drawListCreate();
 void drawListFree(DrawList* list);

@@ -11,6 +11,8 @@
 #include "core/base/rectutil.h"
 #include "core/base/statevars.h"
 #include "core/ui/bitmap.h"
+#include "core/ui/dispres.h"
+#include "core/view/display.h"
 #include "core/renderfront/imgsession.h"
 #include "core/renderfront/renderarea.h"
 #include "core/renderfront/rstatus.h"
@@ -62,6 +64,86 @@ void unbind(View* view, Binding& b) {
     b.dc = nullptr;
 }
 
+bool boxEmpty(const PixelBox& b) {
+    return b.x0 >= b.x1 || b.y0 >= b.y1;
+}
+
+void unite(PixelBox& a, const PixelBox& b) {
+    if (boxEmpty(b)) return;
+    if (boxEmpty(a)) {
+        a = b;
+        return;
+    }
+    a.x0 = std::min(a.x0, b.x0);
+    a.y0 = std::min(a.y0, b.y0);
+    a.x1 = std::max(a.x1, b.x1);
+    a.y1 = std::max(a.y1, b.y1);
+}
+
+PixelBox wholeBox(const DriverInstance* d) {
+    return PixelBox{0, 0, int16_t(d->width), int16_t(d->height)};
+}
+
+// Takes in what the draw list and pixel rows wrote on the two layers
+// since the last look (call it after a flush).
+void collectInk(WireDriver* w) {
+    if (!w->sceneLayer || !w->backBuffer) return;
+    const PixelBox scene = surfaceTakeInk(w->sceneLayer);
+    const PixelBox back = surfaceTakeInk(w->backBuffer);
+    unite(w->sceneInk, scene);
+    unite(w->backStale, scene);
+    unite(w->backStale, back);
+}
+
+// Nothing is known of the layers' pixels.
+void forgetLayers(WireDriver* w) {
+    w->sceneInk = w->backStale = wholeBox(&w->base);
+    w->clearPen = nullptr;
+}
+
+bool sameColour(const PenColour& a, const PenColour& b) {
+    return a.red == b.red && a.green == b.green && a.blue == b.blue &&
+           a.paletteIndex == b.paletteIndex;
+}
+
+// Clears the scene layer with pen 0 (the draw list targets it, its pen
+// set): where it was drawn on since the last clear, when that one used
+// the same pen, or whole.
+void clearSceneLayer(WireDriver* w) {
+    drawListFlush(w->drawList);
+    collectInk(w);
+    GdiBrushPair* pair = appGetColourPair(0);
+    const HPEN pen = pair && !(w->drawList->flags & kDrawListNoColour) ? pair->pen : nullptr;
+    const PenColour colour = surfacePenColour(0);
+    if (!pen || pen != w->clearPen || !sameColour(colour, w->clearColour)) {
+        wireClear(&w->base);
+    } else {
+        DriverInstance* d = &w->base;
+        grow(d, 0, 0);
+        grow(d, d->width - 1, d->height - 1);
+        const PixelBox& b = w->sceneInk;
+        if (!boxEmpty(b)) {
+            const uint16_t op[5] = {4, uint16_t(b.x0), uint16_t(b.y0), uint16_t(b.x1),
+                                    uint16_t(b.y1)};
+            drawListAppend(w->drawList, op, 5);
+        }
+    }
+    drawListFlush(w->drawList);
+    collectInk(w);
+    w->sceneInk = PixelBox{};
+    w->clearPen = pen;
+    w->clearColour = colour;
+}
+
+// Copies the scene layer to the back buffer where they may differ.
+void restoreStale(WireDriver* w) {
+    const PixelBox b = w->backStale;
+    w->backStale = PixelBox{};
+    if (boxEmpty(b)) return;
+    dibBlit(w->backBuffer, b.x0, b.y0, int16_t(b.x1 - b.x0), int16_t(b.y1 - b.y0), w->sceneLayer,
+            b.x0, b.y0, kCopy);
+}
+
 void restoreArea(WireDriver* w, const ScreenArea& a) {
     dibBlit(w->backBuffer, a.x0, a.y0, int16_t(a.x1 - a.x0), int16_t(a.y1 - a.y0), w->sceneLayer,
             a.x0, a.y0, kCopy);
@@ -73,6 +155,7 @@ void tileArea(WireDriver* w, const ScreenArea& a) {
     PixelSurface* bg = w->background;
     PixelSurface* bb = w->backBuffer;
     if (!bg || !bb) return;
+    w->backStale = wholeBox(&w->base);
     if (bb->kind & 0x400) {
         for (int32_t ty = (a.y0 / bg->height) * bg->height; ty < a.y1; ty += bg->height)
             for (int32_t tx = (a.x0 / bg->width) * bg->width; tx < a.x1; tx += bg->width)
@@ -137,6 +220,7 @@ int32_t makeSurfaces(WireDriver* w) {
     if (!(w->sceneLayer = dibCreate(width, height, 2))) return errWindows;
     if (!(w->windowSurface = dibCreate(width, height, kSurfaceWindow))) return errWindows;
     if (!(w->drawList = drawListCreate())) return errWindows;
+    forgetLayers(w);
     return 0;
 }
 
@@ -241,15 +325,16 @@ int32_t fullRedraw(View* view, ViewRedrawRequest* req) {
     eyeUpdateProjection(&w->base, view->eye);
     drawListSetTarget(w->drawList, w->sceneLayer);
     setPen(w, 0);
-    wireClear(&w->base);
+    clearSceneLayer(w);
     IRect touched = kEmptyDrawRect;
     if (req && req->background)
         (void)req->background(view, req->backgroundArg, &touched, 1);
     else
         (void)sceneDrawExcept(view, req, &touched, req ? req->flags : 0);
     drawListFlush(w->drawList);
+    collectInk(w);
     const ScreenArea all = wholeArea(&w->base);
-    restoreArea(w, all);
+    restoreStale(w);
     tileArea(w, all);
     if (!(req && (req->flags & 0x8)) && !areaEmpty(view->foregroundArea))
         showArea(w, view->foregroundArea);
@@ -579,6 +664,7 @@ DriverInstance* wireCreate(const char* name, View* view) {
     w->drawList = nullptr;
     w->request = nullptr;
     w->handler = nullptr;
+    forgetLayers(w);
     DriverSlots& s = w->base.slots;
     s.open = wireOpen;
     s.resize = wireResize;
@@ -706,6 +792,7 @@ int32_t wirePutPixelRow(DriverInstance* d, uint16_t x0, uint16_t x1, uint16_t y,
     grow(d, x0, y);
     grow(d, end, y);
     w->backBuffer->putPixelRow(w->backBuffer, x0, end, y, pixels);
+    surfaceAddInk(w->backBuffer, x0, y, end, y);
     if (w->windowSurface->dc)
         dibBlit(w->windowSurface, int16_t(x0), int16_t(y), int16_t(end - x0), 1, w->backBuffer,
                 int16_t(x0), int16_t(y), kCopy);

@@ -16,6 +16,13 @@ struct WireDriver {
     DrawList* drawList;
     ViewRedrawRequest* request;
     int32_t (*handler)(View* view, ViewRedrawRequest* request);
+    // Where the scene layer may differ from the fill of its last whole
+    // clear (whose pen it keeps), and where the back buffer may differ
+    // from the scene layer: a full redraw clears and copies only these.
+    PixelBox sceneInk;
+    PixelBox backStale;
+    HPEN clearPen;
+    PenColour clearColour;
 };
 
 [[nodiscard]] DriverInstance* wireCreate(const char* name, View* view);
