@@ -109,22 +109,11 @@ ThreeDRVertex vertexOf(const OneFace& o, int32_t k) {
 }
 
 void before(const OneFace& o) {
-    if (o.textured) {
-        threeDRState(o.t, 1, 6);
-        threeDRState(o.t, 55, o.texture);
-        threeDRState(o.t, 8, 2);
-    } else if (o.m && o.m->alpha < 100) {
-        threeDRState(o.t, 1, 0x400);
-        threeDRState(o.t, 5, 4);
-        threeDRState(o.t, 6, 5);
-    }
+    threeDRFaceStatesBegin(o.t, o.textured, o.texture, o.m);
 }
 
 void after(const OneFace& o) {
-    if (o.textured)
-        threeDRState(o.t, 2, 2);
-    else if (o.m && o.m->alpha < 100)
-        threeDRState(o.t, 2, 0x400);
+    threeDRFaceStatesEnd(o.t, o.textured, o.m);
 }
 
 // Whether one polygon record of the face stays within the list and the

@@ -118,6 +118,12 @@ void threeDRVertexCacheEnd();
 void threeDRClipNearPoint(DriverInstance* driver, EyeNode* eye, const Mx34* eyeMatrix,
                           const float* a, const float* b, float out[3], float* fraction);
 void threeDRDrawPointSquare(DriverInstance* driver, int32_t x, int32_t y, int32_t z);
+// The states around a face's records: texturing with the face's texture for
+// a textured face, else blending for a material below 100 % opacity; the
+// end turns them off again.
+void threeDRFaceStatesBegin(ThreeDRDriver* t, bool textured, uint32_t texture,
+                            const MaterialNode* material);
+void threeDRFaceStatesEnd(ThreeDRDriver* t, bool textured, const MaterialNode* material);
 
 // Drawing slots of the hardware-driver Parts, ThreeDR forms.
 int32_t threeDRDrawPolyhedron(DrawContext* ctx, const int32_t* strips, void* polyhedron);

@@ -210,24 +210,11 @@ uint16_t format(const FaceJob& j) {
 // The textured-faces display (pre-scaled z) writes its states itself,
 // around all faces: its faces write none.
 void before(FaceJob& j) {
-    if (j.preScaled) return;
-    if (j.textured) {
-        threeDRState(j.t, 1, 6);
-        threeDRState(j.t, 55, j.texture);
-        threeDRState(j.t, 8, 2);
-    } else if (j.material && j.material->alpha < 100) {
-        threeDRState(j.t, 1, 0x400);
-        threeDRState(j.t, 5, 4);
-        threeDRState(j.t, 6, 5);
-    }
+    if (!j.preScaled) threeDRFaceStatesBegin(j.t, j.textured, j.texture, j.material);
 }
 
 void after(FaceJob& j) {
-    if (j.preScaled) return;
-    if (j.textured)
-        threeDRState(j.t, 2, 2);
-    else if (j.material && j.material->alpha < 100)
-        threeDRState(j.t, 2, 0x400);
+    if (!j.preScaled) threeDRFaceStatesEnd(j.t, j.textured, j.material);
 }
 
 void emit(FaceJob& j, uint16_t code, const ThreeDRVertex* v, uint16_t n) {
@@ -474,6 +461,26 @@ void threeDRClipNearPoint(DriverInstance* d, EyeNode* eye, const Mx34* eyeMatrix
     out[0] = std::clamp(C[0] * k * sx + ox, -kLimit, kLimit);
     out[1] = std::clamp(C[1] * k * sy + oy, -kLimit, kLimit);
     out[2] = NearPlaneZ;
+}
+
+void threeDRFaceStatesBegin(ThreeDRDriver* t, bool textured, uint32_t texture,
+                            const MaterialNode* m) {
+    if (textured) {
+        threeDRState(t, 1, 6);
+        threeDRState(t, 55, texture);
+        threeDRState(t, 8, 2);
+    } else if (m && m->alpha < 100) {
+        threeDRState(t, 1, 0x400);
+        threeDRState(t, 5, 4);
+        threeDRState(t, 6, 5);
+    }
+}
+
+void threeDRFaceStatesEnd(ThreeDRDriver* t, bool textured, const MaterialNode* m) {
+    if (textured)
+        threeDRState(t, 2, 2);
+    else if (m && m->alpha < 100)
+        threeDRState(t, 2, 0x400);
 }
 
 void threeDRDrawPointSquare(DriverInstance* d, int32_t x, int32_t y, int32_t z) {
