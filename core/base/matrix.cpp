@@ -146,6 +146,28 @@ void mxXProdMx3f(const Mx34* a, const Mx34* b, Mx34* out) {
     mulF(a, b, out);
 }
 
+void mxComposeInPlaceFloat3f(Mx34* a, const Mx34* b) {
+    float q[12];  // b may be a
+    std::memcpy(q, b->m, sizeof q);
+#ifdef __SSE2__
+    const __m128 p0 = _mm_loadu_ps(a->m), p1 = _mm_loadu_ps(a->m + 4), p2 = _mm_loadu_ps(a->m + 8);
+    for (int i = 0; i < 3; ++i) {
+        const float* r = q + 4 * i;
+        __m128 o = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(r[0]), p0), _mm_mul_ps(_mm_set1_ps(r[1]), p1));
+        o = _mm_add_ps(_mm_add_ps(o, _mm_mul_ps(_mm_set1_ps(r[2]), p2)), _mm_setr_ps(-0.0f, -0.0f, -0.0f, r[3]));
+        _mm_storeu_ps(a->m + 4 * i, o);
+    }
+#else
+    float o[12];
+    for (int i = 0; i < 3; ++i) {
+        const float* r = q + 4 * i;
+        for (int j = 0; j < 4; ++j)
+            o[4 * i + j] = r[0] * a->m[j] + r[1] * a->m[4 + j] + r[2] * a->m[8 + j] + (j == 3 ? r[3] : -0.0f);
+    }
+    std::memcpy(a->m, o, sizeof o);
+#endif
+}
+
 void mxGetMxTranslation3f(const Mx34* m, float* v) {
     v[0] = m->m[3], v[1] = m->m[7], v[2] = m->m[11];
 }

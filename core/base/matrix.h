@@ -28,6 +28,9 @@ void mxRotateVec3f(const float* in, float* out, const Mx34* m);         // the 3
 void mxCompose3f(const Mx34* a, const Mx34* b, Mx34* out);              // out = b x a
 void mxComposeInPlace3f(Mx34* a, const Mx34* b);                        // a = b x a
 void mxPreComposeInPlace3f(Mx34* a, const Mx34* b);                     // a = a x b
+// a = b x a summed in float (a unit or two in the last place off the double
+// product): for moves that are only drawn or composed again.
+void mxComposeInPlaceFloat3f(Mx34* a, const Mx34* b);
 void mxGetMxTranslation3f(const Mx34* m, float* v);
 void mxSetMxTranslation3f(Mx34* m, const float* v);
 void mxAddMxTranslation3f(Mx34* m, const float* v);

@@ -180,7 +180,8 @@ void movePoints(float* p, int32_t points, const Mx34* m) {
 void moveShape(IkDof* d, int32_t, const Mx34* m) {
     if (!d->limitShape) return;
     if (d->shapeMoved) {
-        mxComposeInPlace3f(&d->shapeMove, m);
+        // Only drawn and picked: summed in float.
+        mxComposeInPlaceFloat3f(&d->shapeMove, m);
     } else {
         d->shapeMove = *m;
         d->shapeMoved = true;
@@ -285,7 +286,7 @@ void moveHead(Joint* j, const TransformRecord* r, const Mx34* m, const Turner& t
         axes[8] = z[0] * x[1] - z[1] * x[0];
         axes[9] = z[0], axes[10] = z[1], axes[11] = z[2];
         mxApplyPoint3f(axes, axes, m);
-        mxComposeInPlace3f(&j->head.xform, m);
+        mxComposeInPlaceFloat3f(&j->head.xform, m);
     } else if (r->kind & kXformTranslate) {
         const float t[3] = {m->m[3], m->m[7], m->m[11]};
         for (int i = 0; i < 3; ++i) axes[i] += t[i];

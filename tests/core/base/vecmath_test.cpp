@@ -53,6 +53,12 @@ TEST(VecMathTest, ComposeTransformAndInvertAgreeWithEigen) {
         Mx34 x;
         mxXProdMx3f(&a, &b, &x);
         expectNear(x, toEigen(a) * toEigen(b), 1e-4);
+        Mx34 f = a;
+        mxComposeInPlaceFloat3f(&f, &b);
+        expectNear(f, toEigen(b) * toEigen(a), 1e-4);
+        f = b;
+        mxComposeInPlaceFloat3f(&f, &f);  // b may be a
+        expectNear(f, toEigen(b) * toEigen(b), 1e-4);
 
         Mx34 inv;
         ASSERT_EQ(mxInvertMx3f(&a, &inv), 0);
