@@ -157,6 +157,9 @@ void ikJointFreeLimitShapes(Joint* j);
 // object1; 0x1000, 0x2000, 0x4000 translations toward object1.
 inline constexpr uint32_t kIkSideAll = 0x7777;
 void ikJointXformPoints(Joint* j, TransformRecord* r, uint32_t sideMask);
+// Axes and a transform (either may be null) moved by the record as an
+// object's default slot moves them, but in float.
+void ikMoveFrame(float* axes, Mx34* xform, const TransformRecord* r);
 // The mirror hook: the joint turned by a matrix; 0.
 int32_t ikJointTransform(void* joint, const Mx34* m);
 

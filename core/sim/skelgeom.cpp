@@ -270,28 +270,36 @@ void turn(float* v, const Turner& t) {
 }
 #endif
 
-// The joint's own axes and transform, as nodeApplyXformDefault moves an
-// object's: Y and Z turned and made unit, X = Y x Z made unit, Y = Z x X.
-void moveHead(Joint* j, const TransformRecord* r, const Mx34* m, const Turner& t) {
-    float* axes = j->head.axes;
+// Axes and a transform (either may be null) moved as nodeApplyXformDefault
+// moves an object's, in float: Y and Z turned and made unit, X = Y x Z made
+// unit, Y = Z x X; the transform composed in float.
+void moveFrame(float* axes, Mx34* xf, const TransformRecord* r, const Mx34* m, const Turner& t) {
     if (r->kind & (kXformRotate | kXformScale)) {
-        float y[3] = {axes[6], axes[7], axes[8]}, z[3] = {axes[9], axes[10], axes[11]};
-        turn(y, t);
-        turn(z, t);
-        float x[3] = {y[1] * z[2] - y[2] * z[1], y[2] * z[0] - y[0] * z[2], y[0] * z[1] - y[1] * z[0]};
-        unit(x);
-        axes[3] = x[0], axes[4] = x[1], axes[5] = x[2];
-        axes[6] = z[1] * x[2] - z[2] * x[1];
-        axes[7] = z[2] * x[0] - z[0] * x[2];
-        axes[8] = z[0] * x[1] - z[1] * x[0];
-        axes[9] = z[0], axes[10] = z[1], axes[11] = z[2];
-        mxApplyPoint3f(axes, axes, m);
-        mxComposeInPlaceFloat3f(&j->head.xform, m);
+        if (axes) {
+            float y[3] = {axes[6], axes[7], axes[8]}, z[3] = {axes[9], axes[10], axes[11]};
+            turn(y, t);
+            turn(z, t);
+            float x[3] = {y[1] * z[2] - y[2] * z[1], y[2] * z[0] - y[0] * z[2], y[0] * z[1] - y[1] * z[0]};
+            unit(x);
+            axes[3] = x[0], axes[4] = x[1], axes[5] = x[2];
+            axes[6] = z[1] * x[2] - z[2] * x[1];
+            axes[7] = z[2] * x[0] - z[0] * x[2];
+            axes[8] = z[0] * x[1] - z[1] * x[0];
+            axes[9] = z[0], axes[10] = z[1], axes[11] = z[2];
+            mxApplyPoint3f(axes, axes, m);
+        }
+        if (xf) mxComposeInPlaceFloat3f(xf, m);
     } else if (r->kind & kXformTranslate) {
-        const float t[3] = {m->m[3], m->m[7], m->m[11]};
-        for (int i = 0; i < 3; ++i) axes[i] += t[i];
-        mxAddMxTranslation3f(&j->head.xform, t);
+        const float v[3] = {m->m[3], m->m[7], m->m[11]};
+        if (axes)
+            for (int i = 0; i < 3; ++i) axes[i] += v[i];
+        if (xf) mxAddMxTranslation3f(xf, v);
     }
+}
+
+// The joint's own axes and transform.
+void moveHead(Joint* j, const TransformRecord* r, const Mx34* m, const Turner& t) {
+    moveFrame(j->head.axes, &j->head.xform, r, m, t);
 }
 
 void reflectLimits(IkDof* d) {
@@ -532,6 +540,11 @@ void ikJointXformPoints(Joint* j, TransformRecord* r, uint32_t mask) {
         shiftShape(&d[kIkDofRotY], kIkDofRotY, t);
     }
     if (any(0x0070)) mxAddVec3f(t, j->center2);
+}
+
+void ikMoveFrame(float* axes, Mx34* xform, const TransformRecord* r) {
+    const Mx34 s = r->s;
+    moveFrame(axes, xform, r, &s, turnerOf(&s));
 }
 
 int32_t ikJointTransform(void* joint, const Mx34* m) {

@@ -6,7 +6,8 @@
 // its joints. Nothing is allocated during a step. A plain chain (each
 // member moved by the default slot and holding only its two links) is
 // carried along the chain's own list instead of through the links; the
-// two ways give the same values.
+// two ways give the same values but for the last bits (the plain chain
+// moves its members and composes its moves in float).
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -287,7 +288,7 @@ void composeMotion(TransformRecord* r, const TransformRecord* t) {
         const float v[3] = {t->s.m[3], t->s.m[7], t->s.m[11]};
         mxAddMxTranslation3f(&r->s, v);
     } else if (r->kind & kXformMoves) {
-        mxComposeInPlace3f(&r->s, &t->s);
+        mxComposeInPlaceFloat3f(&r->s, &t->s);
     } else {
         r->s = t->s;
     }
@@ -339,7 +340,8 @@ void carryChain(Joint* n, Joint* e) {
             }
             composeMotion(&r, &side);
         }
-        (void)nodeApplyXformDefault(out, &r);
+        ikMoveFrame(static_cast<float*>(nodeGetAspect(out, kAspectAxes)),
+                    static_cast<Mx34*>(nodeGetAspect(out, kAspectXform)), &r);
         in = out;
     }
     ikJointXformPoints(e, &r, kIkSideAll);
