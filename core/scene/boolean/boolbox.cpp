@@ -73,16 +73,14 @@ void setSegment(Segment* g, const float* p0, const float* d) {
     }
 }
 
-// Whether the segment meets the closed box. A box apart from the
-// segment's own box is turned away at once; the slab test then clips the
-// segment axis by axis.
+// Whether the box lies apart from the segment's own box.
 bool boxesApart(const BoolBoxNode* n, const Segment& g) {
     return n->min[0] > g.hi[0] || n->max[0] < g.lo[0] || n->min[1] > g.hi[1] || n->max[1] < g.lo[1] ||
            n->min[2] > g.hi[2] || n->max[2] < g.lo[2];
 }
 
-bool segmentMeetsBox(const BoolBoxNode* n, const Segment& g) {
-    if (boxesApart(n, g)) return false;
+// The slab test alone, for a box that is not apart from the segment's.
+bool slabsMeet(const BoolBoxNode* n, const Segment& g) {
     float s0 = 0, s1 = 1;
     for (int k = 0; k < 3; ++k) {
         if (g.d[k] == 0) {
@@ -98,6 +96,13 @@ bool segmentMeetsBox(const BoolBoxNode* n, const Segment& g) {
     return true;
 }
 
+// Whether the segment meets the closed box. A box apart from the
+// segment's own box is turned away at once; the slab test then clips the
+// segment axis by axis.
+bool segmentMeetsBox(const BoolBoxNode* n, const Segment& g) {
+    return !boxesApart(n, g) && slabsMeet(n, g);
+}
+
 void addResult(BoolBoxNode* item) {
     BoolBoxNode** link = &boolEngineState().queryResult;
     while (*link && (*link)->count < item->count) link = &(*link)->first;
@@ -110,7 +115,7 @@ void query(BoolBoxNode* node, const Segment& g) {
     // Most children lie apart from the segment's box: they are turned
     // away here, before the slab test.
     for (BoolBoxNode* c = node->first; c; c = c->next) {
-        if (boxesApart(c, g) || !segmentMeetsBox(c, g)) continue;
+        if (boxesApart(c, g) || !slabsMeet(c, g)) continue;
         if (c->count > 0)
             addResult(c);
         else
