@@ -283,9 +283,7 @@ void d3dClose(DriverInstance* d) {
     memFree(t->gridVertices);
     memFree(t->textureBuffer);
     if (t->backgroundImage) {
-        const int32_t id = d->view ? d->view->id : 0;
-        if (id >= 1 && id <= 4)
-            (void)svSet(kStateShowBack, uint16_t(svGet(kStateShowBack) & ~(1u << (id - 1))));
+        drvClearShowBack(d);
         (void)d3dFreeBackground(d);
     }
     d3dFreeTextureCache(d);

@@ -1,5 +1,6 @@
-// The walks of line lists that both hardware drivers make, each driver
-// writing what a walk finds in its own form through a sink.
+// The walks of line lists that the drivers make (the hardware drivers all
+// of them, the wire driver its index strips), each driver writing what a
+// walk finds in its own form through a sink.
 //
 // Index strips: runs of vertex indices, -2 or -3 ending a run with more to
 // come, -1 (or any other negative) ending the list; a run of one index is a
@@ -23,38 +24,18 @@ struct DrvPointNode {
     float x, y;
 };
 
-// What a sink of drvWalkIndexedLines supplies:
-//   void begin()                  once the eye positions are made
+// What a sink of drvWalkStrips supplies:
 //   void point(LineContext*)      a lone index, projected into lc
 //   bool segment(LineContext*, bool open, int32_t* emitted)
 //                                 a segment lc's clip kept; open says the
 //                                 sink's last vertex is the segment's start;
 //                                 returns whether it still is at its end
 //   int32_t continued(bool open)  lc->continued after a segment
-//   void end()                    once the walk is over
-// Returns four times the vertices and points emitted, or 0 without strips or
-// memory.
+// eye holds the count vertices in eye space. Returns four times the
+// vertices and points emitted.
 template <typename Sink>
-int32_t drvWalkIndexedLines(LineContext* lc, const float* vertices, uint32_t count,
-                            const int32_t* strips, const Mx34* objectMatrix,
-                            const Mx34* eyeMatrix, Sink& sink) {
-    if (!strips) return 0;
-    const size_t bytes = size_t(std::max<uint32_t>(count, 1)) * 3 * sizeof(float);
-    bool scratch = true;
-    auto* eye = static_cast<float*>(scratchAlloc(bytes));
-    if (!eye) {
-        scratch = false;
-        eye = static_cast<float*>(memAlloc(bytes));
-    }
-    if (!eye) return 0;
-    Mx34 m;
-    if (objectMatrix)
-        mxCompose3f(objectMatrix, eyeMatrix, &m);
-    else
-        m = *eyeMatrix;
-    if (count) mxTransformVecs3f(vertices, eye, &m, int32_t(count));
-    sink.begin();
-    lc->outcodeUnion = 0;
+int32_t drvWalkStrips(LineContext* lc, const float* eye, uint32_t count, const int32_t* strips,
+                      Sink& sink) {
     int32_t emitted = 0;
     for (const int32_t* p = strips;;) {
         const int32_t first = *p;
@@ -99,12 +80,40 @@ int32_t drvWalkIndexedLines(LineContext* lc, const float* vertices, uint32_t cou
         }
         break;
     }
+    return 4 * emitted;
+}
+
+// The strips over vertices taken through the object and eye matrices, with
+// the sink's begin() once the eye positions are made and its end() after
+// the walk, and lc's outcode union cleared. 0 without strips or memory.
+template <typename Sink>
+int32_t drvWalkIndexedLines(LineContext* lc, const float* vertices, uint32_t count,
+                            const int32_t* strips, const Mx34* objectMatrix,
+                            const Mx34* eyeMatrix, Sink& sink) {
+    if (!strips) return 0;
+    const size_t bytes = size_t(std::max<uint32_t>(count, 1)) * 3 * sizeof(float);
+    bool scratch = true;
+    auto* eye = static_cast<float*>(scratchAlloc(bytes));
+    if (!eye) {
+        scratch = false;
+        eye = static_cast<float*>(memAlloc(bytes));
+    }
+    if (!eye) return 0;
+    Mx34 m;
+    if (objectMatrix)
+        mxCompose3f(objectMatrix, eyeMatrix, &m);
+    else
+        m = *eyeMatrix;
+    if (count) mxTransformVecs3f(vertices, eye, &m, int32_t(count));
+    sink.begin();
+    lc->outcodeUnion = 0;
+    const int32_t result = drvWalkStrips(lc, eye, count, strips, sink);
     sink.end();
     if (scratch)
         scratchFree(eye);
     else
         memFree(eye);
-    return 4 * emitted;
+    return result;
 }
 
 // What a sink of drvWalkPolylines supplies:

@@ -40,6 +40,11 @@ uint32_t drvTextureSlot(int32_t id) {
     return id >= 1 && id <= 4 ? uint32_t(id - 1) : 0u;
 }
 
+void drvClearShowBack(const DriverInstance* d) {
+    if (const uint16_t bit = drvViewBit(d))
+        (void)svSet(kStateShowBack, uint16_t(svGet(kStateShowBack) & ~bit));
+}
+
 void drvSceneBackground(uint8_t out[3]) {
     auto* s = static_cast<SceneNode*>(*sceneLiveHolder());
     if (!s) {

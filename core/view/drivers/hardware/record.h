@@ -22,6 +22,8 @@ struct View;
 // The slot of a view's textures in a material: views 1-4 their own, any
 // other id the first.
 [[nodiscard]] uint32_t drvTextureSlot(int32_t id);
+// Takes the view's bit out of the background-shown state.
+void drvClearShowBack(const DriverInstance* driver);
 // The live scene's background colour, mid grey without a scene.
 void drvSceneBackground(uint8_t out[3]);
 // Reads the view's settings into the driver base: solid grid and textures

@@ -154,8 +154,7 @@ void threeDRClose(DriverInstance* d) {
     memFree(t->gridVertices);
     memFree(t->textureBuffer);
     if (t->backgroundPixels) {
-        if (const uint16_t bit = drvViewBit(d))
-            (void)svSet(kStateShowBack, uint16_t(svGet(kStateShowBack) & ~bit));
+        drvClearShowBack(d);
         memFree(t->backgroundPixels);
     }
     freeCacheEntries(t);

@@ -10,69 +10,28 @@
 #include "core/base/mem.h"
 #include "core/scene/nodes/group.h"
 #include "core/scene/poly/polyh.h"
+#include "core/view/drivers/hardware/linewalk.h"
 #include "core/view/drivers/wire/wire.h"
 
 namespace {
 constexpr int32_t kBoxStrips[] = {0, 1, 2, 3, 0, 4, 5, 6, 7, 4, -2, 1, 5, -2, 2, 6, -2, 3, 7, -1};
 
-// Steps 3 and 4 over vertices already in eye space.
-int32_t drawStrips(LineContext* lc, const float* eyeVerts, uint32_t count, const int32_t* strips) {
-    DriverInstance* d = lc->driver;
-    int32_t emitted = 0;
-    const int32_t* p = strips;
-    for (;;) {
-        lc->continued = 0;
-        bool connected = false;
-        const int32_t first = *p;
-        if (first < 0) {
-            if (first == -2 || first == -3) {
-                ++p;
-                continue;
-            }
-            break;
+// The wire's strips: a move where the strip breaks or the clip cut its start,
+// a line to every end.
+struct StripSink {
+    DriverInstance* d;
+    void point(LineContext* lc) { wirePointMarker(d, int16_t(lc->i0[0]), int16_t(lc->i0[1])); }
+    bool segment(LineContext* lc, bool open, int32_t* emitted) {
+        if (!open || lc->code0) {
+            wireMoveTo(d, int16_t(lc->i0[0]), int16_t(lc->i0[1]));
+            ++*emitted;
         }
-        if (p[1] < 0) {  // a single vertex
-            if (uint32_t(first) < count) {
-                std::memcpy(lc->p0, eyeVerts + 3 * first, sizeof lc->p0);
-                if (lc->projectPoint(lc)) {
-                    wirePointMarker(d, int16_t(lc->i0[0]), int16_t(lc->i0[1]));
-                    ++emitted;
-                }
-            }
-            ++p;
-        } else {
-            for (; p[1] >= 0; ++p) {
-                if (uint32_t(p[0]) >= count || uint32_t(p[1]) >= count) {
-                    connected = false;
-                    lc->continued = 0;
-                    continue;
-                }
-                std::memcpy(lc->p0, eyeVerts + 3 * p[0], sizeof lc->p0);
-                std::memcpy(lc->p1, eyeVerts + 3 * p[1], sizeof lc->p1);
-                if (lc->clipSegment(lc)) {
-                    if (!(connected && lc->code0 == 0)) {
-                        wireMoveTo(d, int16_t(lc->i0[0]), int16_t(lc->i0[1]));
-                        ++emitted;
-                    }
-                    wireLineTo(d, int16_t(lc->i1[0]), int16_t(lc->i1[1]));
-                    ++emitted;
-                    connected = lc->code1 == 0;
-                } else {
-                    connected = false;
-                }
-                lc->continued = 1;
-            }
-            ++p;  // past the last vertex of the run
-        }
-        const int32_t t = *p;
-        if (t == -2 || t == -3) {
-            ++p;
-            continue;
-        }
-        break;
+        wireLineTo(d, int16_t(lc->i1[0]), int16_t(lc->i1[1]));
+        ++*emitted;
+        return lc->code1 == 0;
     }
-    return 4 * emitted;
-}
+    static int32_t continued(bool) { return 1; }
+};
 
 int32_t drawBox(DrawContext* ctx, void* polyhedron) {
     auto* b = static_cast<BoundsNode*>(nodeFindChild(polyhedron, kClassBounds));
@@ -146,7 +105,8 @@ int32_t wireDrawIndexedLines(LineContext* lc, const float* vertices, uint32_t co
     auto* eye = static_cast<float*>(memAlloc(size_t(count) * 3 * sizeof(float)));
     if (!eye) return 0;
     mxTransformVecs3f(vertices, eye, &m, int32_t(count));
-    const int32_t r = drawStrips(lc, eye, count, strips);
+    StripSink sink{lc->driver};
+    const int32_t r = drvWalkStrips(lc, eye, count, strips, sink);
     memFree(eye);
     return r;
 }
