@@ -199,6 +199,23 @@ struct Projection {
     bool parallel;
 };
 
+// The projected positions of a polyhedron's vertices and the marks of
+// those made, freed on every path.
+struct ProjectedVertices {
+    float* pv;
+    uint8_t* done;
+    explicit ProjectedVertices(uint32_t n)
+        : pv(static_cast<float*>(memAlloc(size_t(n) * 3 * sizeof(float)))),
+          done(static_cast<uint8_t*>(memAlloc(n))) {}
+    ~ProjectedVertices() {
+        memFree(pv);
+        memFree(done);
+    }
+    ProjectedVertices(const ProjectedVertices&) = delete;
+    ProjectedVertices& operator=(const ProjectedVertices&) = delete;
+    bool ok() const { return pv && done; }
+};
+
 // The object's projection into the driver's view from the eye.
 Projection projectionOf(Polyhedron* p, const DriverInstance* d, EyeNode* eye) {
     Projection pr{p, d->centreX, d->centreY, d->halfWidth * eye->scaleX, d->halfHeight * eye->scaleY, eye,
@@ -542,13 +559,10 @@ int32_t d3dDrawPolyhedron(DrawContext* ctx, const int32_t* strips, void* obj) {
     if (!eye || !p->vertexCount || !p->vertices || !d3dBatch.context) return 0;
     const bool rebuilt = (p->head.flags & kNodeTopologyChanged) != 0;
     (void)meshRebuildFacesTree(p);
-    auto* pv = static_cast<float*>(memAlloc(size_t(p->vertexCount) * 3 * sizeof(float)));
-    auto* done = static_cast<uint8_t*>(memAlloc(p->vertexCount));
-    if (!pv || !done) {
-        memFree(pv);
-        memFree(done);
-        return 0;
-    }
+    ProjectedVertices work(p->vertexCount);
+    if (!work.ok()) return 0;
+    float* pv = work.pv;
+    uint8_t* done = work.done;
     std::memset(done, 0, p->vertexCount);
     const Projection pr = projectionOf(p, d, eye);
     float clipRect[4];
@@ -561,20 +575,13 @@ int32_t d3dDrawPolyhedron(DrawContext* ctx, const int32_t* strips, void* obj) {
             minX = std::min(minX, s[0]), maxX = std::max(maxX, s[0]);
             minY = std::min(minY, s[1]), maxY = std::max(maxY, s[1]);
         }
-        if (!(minX <= clipRect[2] && maxX >= clipRect[0] && minY <= clipRect[3] && maxY >= clipRect[1])) {
-            memFree(pv);
-            memFree(done);
+        if (!(minX <= clipRect[2] && maxX >= clipRect[0] && minY <= clipRect[3] && maxY >= clipRect[1]))
             return 0;
-        }
     }
     Mx34 normalMatrix;
     drvOrthonormalMatrix(&p->head.xform, &normalMatrix);
     (void)polyhUpdateVertexNormals(p);
-    if (cacheEnsure(p) != 0) {
-        memFree(pv);
-        memFree(done);
-        return 0;
-    }
+    if (cacheEnsure(p) != 0) return 0;
     auto* cache = static_cast<D3DFaceCache*>(p->d3dCache);
     if (rebuilt) ++cache->generation;
     int32_t result = int32_t(p->vertexCount);
@@ -612,8 +619,6 @@ int32_t d3dDrawPolyhedron(DrawContext* ctx, const int32_t* strips, void* obj) {
         }
     }
     screenBox(d, pv, done, p->vertexCount);
-    memFree(pv);
-    memFree(done);
     return result;
 }
 
@@ -630,13 +635,10 @@ int32_t d3dDrawTexturedFaces(DrawContext* ctx, void*, void* obj) {
     EyeNode* eye = d->view ? d->view->eye : ctx->eye;
     D3DViewContext* c = d3dBatch.context;
     if (!eye || !p->vertexCount || !p->vertices || !c) return 0;
-    auto* pv = static_cast<float*>(memAlloc(size_t(p->vertexCount) * 3 * sizeof(float)));
-    auto* done = static_cast<uint8_t*>(memAlloc(p->vertexCount));
-    if (!pv || !done) {
-        memFree(pv);
-        memFree(done);
-        return 0;
-    }
+    ProjectedVertices work(p->vertexCount);
+    if (!work.ok()) return 0;
+    float* pv = work.pv;
+    uint8_t* done = work.done;
     (void)meshRebuildFacesTree(p);
     (void)polyhUpdateVertexNormals(p);
     const Projection pr = projectionOf(p, d, eye);
@@ -663,8 +665,6 @@ int32_t d3dDrawTexturedFaces(DrawContext* ctx, void*, void* obj) {
         }
     }
     d3dTextureRunClose(c);
-    memFree(pv);
-    memFree(done);
     return result;
 }
 
@@ -679,13 +679,10 @@ int32_t d3dDrawOneFace(Polyhedron* p, int32_t face, DriverInstance* d) {
     PolyFace* f = p->faces[face];
     if (!f || f->count < 3) return 0;
     EyeNode* eye = d->view->eye;
-    auto* pv = static_cast<float*>(memAlloc(size_t(p->vertexCount) * 3 * sizeof(float)));
-    auto* done = static_cast<uint8_t*>(memAlloc(p->vertexCount));
-    if (!pv || !done) {
-        memFree(pv);
-        memFree(done);
-        return -2;
-    }
+    ProjectedVertices work(p->vertexCount);
+    if (!work.ok()) return -2;
+    float* pv = work.pv;
+    uint8_t* done = work.done;
     std::memset(done, 0, p->vertexCount);
     const Projection pr = projectionOf(p, d, eye);
     Mx34 normalMatrix;
@@ -711,8 +708,6 @@ int32_t d3dDrawOneFace(Polyhedron* p, int32_t face, DriverInstance* d) {
     FaceTriangles ft{f, face, 0, 0, nullptr};
     if (triangulate(&ft, p) >= 0) (void)drawFace(d, pr, &ft, pv, done, world, &normalMatrix, false);
     memFree(ft.triangles);
-    memFree(pv);
-    memFree(done);
     return 0;
 }
 
