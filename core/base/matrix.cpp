@@ -147,20 +147,22 @@ void mxXProdMx3f(const Mx34* a, const Mx34* b, Mx34* out) {
 }
 
 void mxComposeInPlaceFloat3f(Mx34* a, const Mx34* b) {
-    float q[12];  // b may be a
-    std::memcpy(q, b->m, sizeof q);
 #ifdef __SSE2__
+    // Row i of b is read before row i of a is written, so b may be a.
     const __m128 p0 = _mm_loadu_ps(a->m), p1 = _mm_loadu_ps(a->m + 4), p2 = _mm_loadu_ps(a->m + 8);
+    const __m128 last = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+    const __m128 negZero = _mm_setr_ps(-0.0f, -0.0f, -0.0f, 0.0f);
     for (int i = 0; i < 3; ++i) {
-        const float* r = q + 4 * i;
-        __m128 o = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(r[0]), p0), _mm_mul_ps(_mm_set1_ps(r[1]), p1));
-        o = _mm_add_ps(_mm_add_ps(o, _mm_mul_ps(_mm_set1_ps(r[2]), p2)), _mm_setr_ps(-0.0f, -0.0f, -0.0f, r[3]));
+        const __m128 r = _mm_loadu_ps(b->m + 4 * i);
+        __m128 o = _mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(r, r, 0x00), p0), _mm_mul_ps(_mm_shuffle_ps(r, r, 0x55), p1));
+        o = _mm_add_ps(o, _mm_mul_ps(_mm_shuffle_ps(r, r, 0xaa), p2));
+        o = _mm_add_ps(o, _mm_or_ps(_mm_and_ps(r, last), negZero));
         _mm_storeu_ps(a->m + 4 * i, o);
     }
 #else
     float o[12];
     for (int i = 0; i < 3; ++i) {
-        const float* r = q + 4 * i;
+        const float* r = b->m + 4 * i;
         for (int j = 0; j < 4; ++j)
             o[4 * i + j] = r[0] * a->m[j] + r[1] * a->m[4 + j] + r[2] * a->m[8 + j] + (j == 3 ? r[3] : -0.0f);
     }
