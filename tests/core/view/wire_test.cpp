@@ -317,7 +317,8 @@ TEST(WireUnclipped, AFineMeshShowsAsThroughTheClippedPath) {
     }
 }
 
-// A full redraw clears the scene layer and copies it to the back buffer
+// A full redraw clears the scene layer (running what was drawn on it
+// again with pen 0, or clearing its box) and copies it to the back buffer
 // only where either was drawn on since; after every kind of drawing in
 // between, the layers, the window and the dirty rectangle must be those of
 // a full redraw that knows nothing of the layers (whole clear and copy).
@@ -378,6 +379,9 @@ TEST(WireFullRedraw, ClearsAndCopiesOnlyWhatWasDrawn) {
         check("scene layer");
         viewRedrawCurrent(rig.view);
         check("one layer");
+        cube->head.xform.m[3] += 0.9f;
+        wire->sceneLayer->logFull = true;  // too much drawn to run again: the box is cleared
+        check("log outgrown");
         selSetCurrobj(nullptr, 3, 0);
         cube->head.xform.m[3] += 40.0f;  // out of view: nothing drawn
         check("out of view");

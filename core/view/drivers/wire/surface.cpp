@@ -656,7 +656,39 @@ PixelBox surfaceTakeInk(PixelSurface* s) {
     return b;
 }
 
+int32_t surfaceKeepLog(PixelSurface* s, bool keep) {
+    if (!keep) {
+        memFree(s->log);
+        s->log = nullptr;
+        return 0;
+    }
+    if (!s->log) s->log = static_cast<uint16_t*>(memCalloc(kSurfaceLogWords * sizeof(uint16_t)));
+    if (!s->log) return errNoMemory;
+    surfaceRestartLog(s);
+    return 0;
+}
+
+void surfaceRestartLog(PixelSurface* s) {
+    s->logCount = 0;
+    s->logFull = false;
+    if (!s->log) return;
+    s->log[0] = 1;
+    s->log[1] = uint16_t(s->penX);
+    s->log[2] = uint16_t(s->penY);
+    s->logCount = 3;
+}
+
 namespace {
+void logOp(PixelSurface* s, const uint16_t* w, int32_t n) {
+    if (!s->log || s->logPaused || s->logFull) return;
+    if (s->logCount + n > kSurfaceLogWords) {
+        s->logFull = true;
+        return;
+    }
+    std::memcpy(s->log + s->logCount, w, size_t(n) * sizeof(uint16_t));
+    s->logCount += n;
+}
+
 // A line of one pixel's width stays within the box of its two ends.
 void lineInk(PixelSurface* s, int16_t x, int16_t y) {
     surfaceAddInk(s, s->penX, s->penY, x, y);
@@ -670,10 +702,12 @@ void runOp(PixelSurface* s, const uint16_t* w) {
             s->moveTo(s, int16_t(w[1]), int16_t(w[2]));
             s->penX = int16_t(w[1]);
             s->penY = int16_t(w[2]);
+            logOp(s, w, 3);
             break;
         case 2:
             s->lineTo(s, int16_t(w[1]), int16_t(w[2]));
             lineInk(s, int16_t(w[1]), int16_t(w[2]));
+            logOp(s, w, 3);
             break;
         case 3:
             s->setColor(s, w[1], int16_t(w[2]));
@@ -681,6 +715,7 @@ void runOp(PixelSurface* s, const uint16_t* w) {
         case 4:
             s->fillRect(s, int16_t(w[1]), int16_t(w[2]), int16_t(w[3]), int16_t(w[4]));
             surfaceAddInk(s, int16_t(w[1]), int16_t(w[2]), int16_t(w[3]), int16_t(w[4]));
+            logOp(s, w, 5);
             break;
         default:
             break;
@@ -704,6 +739,7 @@ void drawListFlush(DrawList* list) {
                 for (; p < list->writePos && p[0] == 2; p += 3) {
                     ends[run++] = POINT{int16_t(p[1]), int16_t(p[2])};
                     lineInk(t, int16_t(p[1]), int16_t(p[2]));
+                    logOp(t, p, 3);
                 }
                 (void)gdiLinesTo(t->dc, ends, run);
                 continue;

@@ -49,6 +49,13 @@ struct PixelSurface {
     // owner last took it, and the point the last move or line ended at.
     PixelBox ink;
     int16_t penX, penY;
+    // The moves, lines and fills draw lists ran on the surface since its
+    // owner last restarted the log (none kept while log is null; full when
+    // they outgrew it), from the point the pen stood at then.
+    uint16_t* log;
+    int32_t logCount;
+    bool logFull;
+    bool logPaused;
 };
 
 struct DrawList {
@@ -85,6 +92,12 @@ void dibGetBitsFromDC(HDC dc, HBITMAP bitmap, uint32_t, int16_t lines, PixelSurf
 void surfaceAddInk(PixelSurface* s, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 // The surface's ink, clipped to it; the surface starts a new one.
 [[nodiscard]] PixelBox surfaceTakeInk(PixelSurface* s);
+
+// Keeps (or drops) the surface's log of moves, lines and fills.
+int32_t surfaceKeepLog(PixelSurface* s, bool keep);
+// Starts the log afresh from where the pen stands.
+void surfaceRestartLog(PixelSurface* s);
+inline constexpr int32_t kSurfaceLogWords = 32768;
 
 [[nodiscard]] DrawList* drawListCreate();
 void drawListFree(DrawList* list);

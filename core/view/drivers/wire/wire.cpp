@@ -107,11 +107,14 @@ bool sameColour(const PenColour& a, const PenColour& b) {
 }
 
 // Clears the scene layer with pen 0 (the draw list targets it, its pen
-// set): where it was drawn on since the last clear, when that one used
-// the same pen, or whole.
+// set). When the last clear used the same pen: the moves, lines and fills
+// run on it since run again with pen 0 (they touch the same pixels), or
+// when they outgrew its log, the box they drew in; else whole.
 void clearSceneLayer(WireDriver* w) {
     drawListFlush(w->drawList);
     collectInk(w);
+    PixelSurface* layer = w->sceneLayer;
+    layer->logPaused = true;
     GdiBrushPair* pair = appGetColourPair(0);
     const HPEN pen = pair && !(w->drawList->flags & kDrawListNoColour) ? pair->pen : nullptr;
     const PenColour colour = surfacePenColour(0);
@@ -122,13 +125,21 @@ void clearSceneLayer(WireDriver* w) {
         grow(d, 0, 0);
         grow(d, d->width - 1, d->height - 1);
         const PixelBox& b = w->sceneInk;
-        if (!boxEmpty(b)) {
+        if (layer->log && !layer->logFull) {
+            for (int32_t i = 0; i < layer->logCount;) {
+                const int32_t n = layer->log[i] == 4 ? 5 : 3;
+                drawListAppend(w->drawList, layer->log + i, n);
+                i += n;
+            }
+        } else if (!boxEmpty(b)) {
             const uint16_t op[5] = {4, uint16_t(b.x0), uint16_t(b.y0), uint16_t(b.x1),
                                     uint16_t(b.y1)};
             drawListAppend(w->drawList, op, 5);
         }
     }
     drawListFlush(w->drawList);
+    layer->logPaused = false;
+    surfaceRestartLog(layer);
     collectInk(w);
     w->sceneInk = PixelBox{};
     w->clearPen = pen;
@@ -208,6 +219,7 @@ void freeSurfaces(WireDriver* w) {
         drawListFree(w->drawList);
         w->drawList = nullptr;
     }
+    if (w->sceneLayer) (void)surfaceKeepLog(w->sceneLayer, false);
     dibDestroy(w->windowSurface);
     dibDestroy(w->backBuffer);
     dibDestroy(w->sceneLayer);
@@ -218,6 +230,7 @@ int32_t makeSurfaces(WireDriver* w) {
     const int16_t width = int16_t(w->base.width), height = int16_t(w->base.height);
     if (!(w->backBuffer = dibCreate(width, height, 3))) return errWindows;
     if (!(w->sceneLayer = dibCreate(width, height, 2))) return errWindows;
+    (void)surfaceKeepLog(w->sceneLayer, true);  // without it, clears take the box
     if (!(w->windowSurface = dibCreate(width, height, kSurfaceWindow))) return errWindows;
     if (!(w->drawList = drawListCreate())) return errWindows;
     forgetLayers(w);
