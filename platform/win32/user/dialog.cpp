@@ -287,6 +287,12 @@ const uint8_t* templateBytes(HINSTANCE inst, LPCSTR name, size_t* size) {
 
 INT_PTR runModal(HWND dlg, HWND owner) {
     if (!dlg) return -1;
+    // With no display at all nobody can see or answer the dialog: it fails
+    // at once instead of waiting for input that never comes.
+    if (!userDisplayAvailable()) {
+        DestroyWindow(dlg);
+        return -1;
+    }
     HWND top = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
     bool disabled = top && IsWindowEnabled(top);
     if (disabled) EnableWindow(top, FALSE);

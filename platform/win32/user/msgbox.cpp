@@ -177,6 +177,11 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         shownAt(slot)->result = defId;
         return defId;
     }
+    // No display to show it on: the box fails (0) rather than wait forever.
+    if (!userDisplayAvailable()) {
+        shownAt(slot)->result = 0;
+        return 0;
+    }
     // Measure the text in the box's font to size the box (dialog units).
     HFONT font =
         CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");

@@ -7,6 +7,7 @@
 #include "platform/win32/win32.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -134,7 +135,17 @@ std::vector<uint8_t> dialogTemplate() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // "--box": a message box and a modal dialog with no display: each must
+    // fail at once (0 and -1) rather than wait for an answer.
+    if (argc > 1 && std::string(argv[1]) == "--box") {
+        const int box = MessageBox(nullptr, "No one can answer this.", "Probe", MB_OKCANCEL);
+        const std::vector<uint8_t> tmpl = dialogTemplate();
+        const INT_PTR dlg = DialogBoxIndirectParam(
+            nullptr, reinterpret_cast<LPCDLGTEMPLATE>(tmpl.data()), nullptr, dlgProc, 0);
+        printf("%d %d\n", box, static_cast<int>(dlg));
+        return 0;
+    }
     WNDCLASS wc = {
         CS_DBLCLKS, proc,    0,           0, nullptr, nullptr, LoadCursor(nullptr, IDC_ARROW),
         nullptr,    nullptr, "ProbeFrame"};

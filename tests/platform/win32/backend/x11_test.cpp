@@ -143,3 +143,18 @@ TEST(X11Backend, InputUnderXvfbArrivesAsWindowsMessages) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     close(pipeFds[0]);
 }
+
+// Run with neither a display nor the headless back end, a message box and
+// a modal dialog fail at once (they waited for input that could never come).
+TEST(NoDisplay, ModalBoxesFailAtOnce) {
+    FILE* p = popen(("/usr/bin/env -u DISPLAY -u VOXLANE_HEADLESS /usr/bin/timeout 20 " +
+                     std::string(VLX_X11_PROBE) + " --box")
+                        .c_str(),
+                    "r");
+    ASSERT_NE(p, nullptr);
+    char buf[64] = {};
+    const size_t n = fread(buf, 1, sizeof buf - 1, p);
+    buf[n] = 0;
+    EXPECT_EQ(pclose(p), 0) << "the probe ended by itself";
+    EXPECT_STREQ(buf, "0 -1\n");
+}
