@@ -333,10 +333,11 @@ struct SceneCorner {
 };
 
 TEST(WireFullRedraw, ClearsAndCopiesOnlyWhatWasDrawn) {
-    for (int32_t mode : {1, 3}) {
+    for (int32_t mode : {1, 3, 1 + 16, 3 + 16}) {  // +16: the drawing always runs again
         SCOPED_TRACE(mode);
+        wireSetClearByReplay(mode >> 4);
         WireRig rig;
-        ASSERT_NO_FATAL_FAILURE(rig.open(mode));
+        ASSERT_NO_FATAL_FAILURE(rig.open(mode & 15));
         Polyhedron* cube = primCreateCube(1, 2, 2, 2);
         ASSERT_NE(cube, nullptr);
         ASSERT_EQ(sceneInsert(sceneGetCurrent(), cube, 1), 0);
@@ -387,5 +388,6 @@ TEST(WireFullRedraw, ClearsAndCopiesOnlyWhatWasDrawn) {
         check("out of view");
         rig.close();
     }
+    wireSetClearByReplay(0);
 }
 }  // namespace

@@ -670,6 +670,7 @@ int32_t surfaceKeepLog(PixelSurface* s, bool keep) {
 
 void surfaceRestartLog(PixelSurface* s) {
     s->logCount = 0;
+    s->logPixels = 0;
     s->logFull = false;
     if (!s->log) return;
     s->log[0] = 1;
@@ -706,6 +707,9 @@ void runOp(PixelSurface* s, const uint16_t* w) {
             break;
         case 2:
             s->lineTo(s, int16_t(w[1]), int16_t(w[2]));
+            if (s->log)
+                s->logPixels += std::max(std::abs(int16_t(w[1]) - s->penX),
+                                         std::abs(int16_t(w[2]) - s->penY)) + 1;
             lineInk(s, int16_t(w[1]), int16_t(w[2]));
             logOp(s, w, 3);
             break;
@@ -715,6 +719,9 @@ void runOp(PixelSurface* s, const uint16_t* w) {
         case 4:
             s->fillRect(s, int16_t(w[1]), int16_t(w[2]), int16_t(w[3]), int16_t(w[4]));
             surfaceAddInk(s, int16_t(w[1]), int16_t(w[2]), int16_t(w[3]), int16_t(w[4]));
+            if (s->log)
+                s->logPixels += std::abs(int16_t(w[3]) - int16_t(w[1])) *
+                                std::abs(int16_t(w[4]) - int16_t(w[2]));
             logOp(s, w, 5);
             break;
         default:
@@ -738,6 +745,9 @@ void drawListFlush(DrawList* list) {
                 int run = 0;
                 for (; p < list->writePos && p[0] == 2; p += 3) {
                     ends[run++] = POINT{int16_t(p[1]), int16_t(p[2])};
+                    if (t->log)
+                        t->logPixels += std::max(std::abs(int16_t(p[1]) - t->penX),
+                                                 std::abs(int16_t(p[2]) - t->penY)) + 1;
                     lineInk(t, int16_t(p[1]), int16_t(p[2]));
                     logOp(t, p, 3);
                 }

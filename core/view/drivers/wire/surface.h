@@ -54,6 +54,7 @@ struct PixelSurface {
     // they outgrew it), from the point the pen stood at then.
     uint16_t* log;
     int32_t logCount;
+    int32_t logPixels;  // the logged lines' lengths and fills' areas
     bool logFull;
     bool logPaused;
 };

@@ -64,6 +64,8 @@ void unbind(View* view, Binding& b) {
     b.dc = nullptr;
 }
 
+int32_t gClearByReplay = 0;
+
 bool boxEmpty(const PixelBox& b) {
     return b.x0 >= b.x1 || b.y0 >= b.y1;
 }
@@ -125,7 +127,11 @@ void clearSceneLayer(WireDriver* w) {
         grow(d, 0, 0);
         grow(d, d->width - 1, d->height - 1);
         const PixelBox& b = w->sceneInk;
-        if (layer->log && !layer->logFull) {
+        // Running a move or line again costs about as much as filling a
+        // few hundred pixels, a pixel of a line some 16.
+        const int64_t area = boxEmpty(b) ? 0 : int64_t(b.x1 - b.x0) * (b.y1 - b.y0);
+        const int64_t replay = int64_t(layer->logCount) / 3 * 128 + int64_t(layer->logPixels) * 16;
+        if (layer->log && !layer->logFull && (gClearByReplay == 1 || replay < area)) {
             for (int32_t i = 0; i < layer->logCount;) {
                 const int32_t n = layer->log[i] == 4 ? 5 : 3;
                 drawListAppend(w->drawList, layer->log + i, n);
@@ -663,6 +669,10 @@ void setColorSlot(DriverInstance* d, uint16_t pen) {
     wireSetColor(d, pen);
 }
 }  // namespace
+
+void wireSetClearByReplay(int32_t mode) {
+    gClearByReplay = mode;
+}
 
 DriverInstance* wireCreate(const char* name, View* view) {
     DriverInstance* base = drvInitBase(name, view);

@@ -29,6 +29,11 @@ struct WireDriver {
 uint32_t wireReadPixelRun(DriverInstance* driver, uint16_t x0, uint16_t x1, uint16_t y,
                           uint32_t* out);
 
+// How a full redraw clears the scene layer where it was drawn on: 0 by
+// the cheaper of running the drawing again and filling its box, 1 always
+// by running it again (tests).
+void wireSetClearByReplay(int32_t mode);
+
 // Driver-level drawing calls: each grows the dirty rectangle and appends
 // to the draw list.
 void wireMoveTo(DriverInstance* driver, int16_t x, int16_t y);
