@@ -417,9 +417,14 @@ void CRuxEditDoc::updateItem(CRuxItem* item, int budget) {
     // child() finds it. The items stand in the order of their objects, so
     // the next item is tried first; the others are mapped only when an
     // object is not met there.
+    // An item its own update drops is freed, so the objects are read
+    // before any update.
+    std::vector<const vlxSOBJ*> objOf;
+    objOf.reserve(objs.size());
+    for (const CRuxItem* c : objs) objOf.push_back(c->obj);
     std::unordered_map<const vlxSOBJ*, size_t> byObject;
     auto mapItems = [&] {
-        for (size_t n = 0; n < objs.size(); ++n) byObject.emplace(objs[n]->obj, n);
+        for (size_t n = 0; n < objOf.size(); ++n) byObject.emplace(objOf[n], n);
     };
     std::vector<char> met(objs.size(), 0);
     size_t next = 0;
@@ -428,7 +433,7 @@ void CRuxEditDoc::updateItem(CRuxItem* item, int budget) {
         // Every item before the next one stands for an earlier object, so
         // the next one is the first item of its object.
         while (next < objs.size() && met[next]) ++next;
-        if (next < objs.size() && objs[next]->obj == c) {
+        if (next < objs.size() && objOf[next] == c) {
             met[next] = 1;
             ci = objs[next++];
         } else {
@@ -443,6 +448,7 @@ void CRuxEditDoc::updateItem(CRuxItem* item, int budget) {
             ci = makeItem(item, objectName(c), kRuxObject, c, vlxSobjGetType(c), false);
             if (!byObject.empty()) byObject.emplace(c, objs.size());
             objs.push_back(ci);
+            objOf.push_back(c);
             met.push_back(1);
         }
         updateItem(ci, budget - 1);
