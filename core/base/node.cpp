@@ -31,9 +31,6 @@ void* setParentField(void* obj, void* parent) {
 int32_t drawNone(void*, DrawContext*) {
     return 0;
 }
-int32_t applyXformNone(void*, TransformRecord*) {
-    return 0;
-}
 int32_t reservedNone(void*) {
     return errNotImplemented;
 }
@@ -68,6 +65,10 @@ uint16_t idOf(ListNode* n) {
 }
 }  // namespace
 
+int32_t nodeApplyXformNone(void*, TransformRecord*) {
+    return 0;
+}
+
 void nodeClassInit(NodeClassRecord* cls, uint16_t classId) {
     if (cls->base.size == 0) cls->base.size = sizeof(NodeClassRecord);
     objClassInit(&cls->base, classId);
@@ -76,7 +77,7 @@ void nodeClassInit(NodeClassRecord* cls, uint16_t classId) {
     cls->base.setParent = setParentField;
     cls->base.nameOp = nodeNameOpDefault;
     cls->draw = drawNone;
-    cls->applyXform = applyXformNone;
+    cls->applyXform = nodeApplyXformNone;
     cls->reserved = reservedNone;
     cls->getBBox = getBBoxNone;
     cls->updateDerived = updateDerivedNone;

@@ -75,7 +75,7 @@ inline constexpr uint16_t kClassPickRect = 4096;
 inline constexpr uint16_t kClassUndoRecord = 4098;
 inline constexpr uint16_t kClassSourceFile = 4100;
 inline constexpr uint16_t kClassRenderRecord = 4101;
-inline constexpr uint16_t kClassEraseWatch = 4102;  // the erase undo's watch on a parent
+inline constexpr uint16_t kClassEraseWatch = 4102;    // the erase undo's watch on a parent
 inline constexpr uint32_t kFindMoveToTail = 0x10000;  // nodeFindChild: move a found attribute last
 
 // Node flags.
@@ -145,6 +145,8 @@ int32_t nodeSerialize(void* obj, ChunkFile* file);
 int32_t nodeDraw(void* obj, DrawContext* req);
 int32_t nodeSelectStep(void* obj, int32_t direction);
 int32_t nodeApplyXform(void* obj, TransformRecord* xf);
+// The transform slot nodeClassInit gives: the class is left as it is.
+int32_t nodeApplyXformNone(void* obj, TransformRecord* xf);
 int32_t nodeGetBBox(void* obj, const Mx34* m, BBox6* box);
 int32_t nodeUpdateDerived(void* obj, int32_t what);
 [[nodiscard]] void* nodeGetParentRaw(void* obj);

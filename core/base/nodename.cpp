@@ -645,7 +645,6 @@ ParentIndex* gLastIndex = nullptr;
     return it->second;
 }
 
-// The entry of text in the index, or null.
 // Whether the texts are equal; inline, as the texts compared are short.
 bool sameText(const char* a, const char* b) {
     for (; *a == *b; ++a, ++b)
@@ -653,6 +652,7 @@ bool sameText(const char* a, const char* b) {
     return false;
 }
 
+// The entry of text in the index, or null.
 TextMap::value_type* findText(ParentIndex* ix, const char* text) {
     if (ix->lastText && sameText(ix->lastText->first.c_str(), text)) return ix->lastText;
     auto t = ix->texts.find(std::string_view(text));

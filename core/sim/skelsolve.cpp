@@ -198,14 +198,6 @@ void moveSide(void* object, JointLink* l, TransformRecord* in, TransformRecord* 
 
 bool gChainWalk = true;
 
-// The slot nodeClassInit leaves for classes that a transform leaves as
-// they are.
-int32_t (*unmovedSlot())(void*, TransformRecord*) {
-    static NodeClassRecord probe = {};
-    if (!probe.applyXform) nodeClassInit(&probe, 0);
-    return probe.applyXform;
-}
-
 // The sub-object walk of nodeFirstSubobject and nodeNextSubobject, inline:
 // the first child from the class's slot, then along the child list while
 // below the attributes.
@@ -224,7 +216,7 @@ void* nextSub(void* node) {
 // Whether a transform handed to the node's tree changes nothing in it (a
 // material with its script, say).
 bool unmovedTree(void* node) {
-    if (nodeClass(node)->applyXform != unmovedSlot()) return false;
+    if (nodeClass(node)->applyXform != nodeApplyXformNone) return false;
     for (void* c = firstSub(node); c; c = nextSub(c))
         if (!unmovedTree(c)) return false;
     return true;
@@ -271,7 +263,9 @@ Joint* plainChainNail(Joint* e) {
             return plain ? j : nullptr;
         }
         if (id != kClassJoint || j->object1 == j->object2) return nullptr;
-        void* next = j->object1 == member ? j->object2 : j->object2 == member ? j->object1 : nullptr;
+        void* next = j->object1 == member   ? j->object2
+                     : j->object2 == member ? j->object1
+                                            : nullptr;
         if (!next || l->other != next) return nullptr;
         member = next;
         ahead = j;
@@ -316,7 +310,8 @@ void carryChain(Joint* n, Joint* e) {
     TransformRecord r;
     xformInit(&r);
     void* in = n->object1;
-    for (Joint* j = static_cast<Joint*>(n->chainLink); j != e; j = static_cast<Joint*>(j->chainLink)) {
+    for (Joint* j = static_cast<Joint*>(n->chainLink); j != e;
+         j = static_cast<Joint*>(j->chainLink)) {
         if (r.kind & kXformMoves) ikJointXformPoints(j, &r, kIkSideAll);
         const bool forward = j->object1 == in;
         void* out = forward ? j->object2 : j->object1;
@@ -327,7 +322,8 @@ void carryChain(Joint* n, Joint* e) {
             const float d = takeDelta(j, lone);
             const uint32_t mask = forward ? 0x1u << lone : 0x100u << lone;
             TransformRecord step;
-            if (rotationStep(j, lone, forward ? d : -d, mask, &step, false)) composeMotion(&r, &step);
+            if (rotationStep(j, lone, forward ? d : -d, mask, &step, false))
+                composeMotion(&r, &step);
         } else {
             TransformRecord side;
             sideInit(&side);
@@ -450,8 +446,8 @@ int32_t ikEffectorApplyXform(void* effector, TransformRecord* r) {
             for (int32_t i = 0; i < kIkDofCount; ++i) {
                 if (!(k->dof & ikDofBit(i))) continue;
                 IkDof* d = &k->dofs[i];
-                const float delta = i < 3 ? ikSolveRotDof(k, i, rk, m, tau, s)
-                                          : ikSolveTransDof(k, i, m, s);
+                const float delta =
+                    i < 3 ? ikSolveRotDof(k, i, rk, m, tau, s) : ikSolveTransDof(k, i, m, s);
                 d->delta = ikDofClampDelta(d, delta);
             }
         }
@@ -513,7 +509,8 @@ Joint* ikPlaceEffector(void* root, void* object, const float* point) {
     Joint* e = static_cast<Joint*>(nodeFindChild(root, kClassEffector));
     if (e) {
         ikClearChain(e);
-        if (JointLink* l = e->object1 ? ikFindLink(e->object1, e) : nullptr) (void)nodeDeleteTree(l);
+        if (JointLink* l = e->object1 ? ikFindLink(e->object1, e) : nullptr)
+            (void)nodeDeleteTree(l);
     } else {
         void* n = nullptr;
         if (ikEffectorCreate(&n) < 0) return nullptr;

@@ -255,16 +255,6 @@ void viewSelectLineRoutines(LineContext* lc, DriverInstance* driver, EyeNode* ey
         std::strcmp(driver ? driver->name : "", "D3D") == 0 ? segmentD3D : segmentPerspective;
 }
 
-namespace {
-// screenToInt inline, for the loop over every vertex of a polyhedron.
-inline int32_t wholePixels(float v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483520.0f) return INT32_MAX;
-    if (v <= -2147483648.0f) return INT32_MIN;
-    return int32_t(v);
-}
-}  // namespace
-
 void viewProjectPoints(LineContext* lc, const Mx34* matrix, int32_t* out, const float* points,
                        int32_t count) {
     const DriverInstance* d = lc->driver;
@@ -276,8 +266,8 @@ void viewProjectPoints(LineContext* lc, const Mx34* matrix, int32_t* out, const 
             toScreenParallel(d, p, s);
         else
             toScreenPerspective(d, p, s);
-        out[2 * i] = wholePixels(s[0]);
-        out[2 * i + 1] = wholePixels(s[1]);
+        out[2 * i] = screenToInt(s[0]);
+        out[2 * i + 1] = screenToInt(s[1]);
     }
 }
 

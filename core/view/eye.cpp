@@ -369,13 +369,6 @@ int32_t eyeApplyXform(void* obj, TransformRecord* r) {
 }
 }  // namespace
 
-int32_t screenToInt(float v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483520.0f) return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
-
 int32_t eyeCreate(EyeNode** out) {
     if (!eyeClassReady) {
         nodeClassInit(&eyeClass, kClassEye);

@@ -3,7 +3,9 @@
 // drivers.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "core/base/geomtypes.h"
 #include "core/base/list.h"
@@ -212,8 +214,13 @@ void eyeRestoreState(EyeNode* eye, const SavedEyeState* in);
 void eyeUpdateProjection(DriverInstance* driver, EyeNode* eye);
 void eyeScreenToEye(EyeNode* eye, DriverInstance* driver, const int32_t screen[2], float out[6]);
 // Saturating conversion of a screen coordinate to whole pixels (toward
-// zero); NaN gives 0.
-[[nodiscard]] int32_t screenToInt(float v);
+// zero); NaN gives 0. Inline: the drivers call it for every vertex.
+[[nodiscard]] inline int32_t screenToInt(float v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483520.0f) return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
 
 // Driver base.
 [[nodiscard]] DriverInstance* drvInitBase(const char* name, View* view);

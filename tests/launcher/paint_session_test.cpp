@@ -27,11 +27,6 @@
 
 namespace {
 
-bool toolsInstalled() {
-    return xvfbInstalled() && testFileExists("/usr/bin/xdotool") &&
-           testFileExists("/usr/bin/xwd") && testFileExists("/usr/bin/convert");
-}
-
 Area screenArea(Display* d, Window w) {
     XWindowAttributes a;
     Window child;
@@ -95,7 +90,8 @@ class PaintSession : public ::testing::Test {
     std::vector<std::string> ask(const std::string& lines) {
         std::vector<std::string> out;
         if (!p.send(lines)) return out;
-        EXPECT_TRUE(waitUntil([&] { return testFileExists(p.home + "/commands.done"); }, 120000)) << lines;
+        EXPECT_TRUE(waitUntil([&] { return testFileExists(p.home + "/commands.done"); }, 120000))
+            << lines;
         std::ifstream a(p.home + "/answers");
         for (std::string l; std::getline(a, l);) out.push_back(l);
         return out;
@@ -120,7 +116,8 @@ class PaintSession : public ::testing::Test {
     // step from there, so the steps are relative moves, given time to be read.
     void stroke(long x, long y, long dx, long dy) {
         std::string cmd = xdo() + "mousemove" + pt(x, y) + " sleep 0.3 mousedown 1 sleep 0.8";
-        for (int k = 0; k < 6; ++k) cmd += " mousemove_relative --" + pt(dx / 6, dy / 6) + " sleep 0.4";
+        for (int k = 0; k < 6; ++k)
+            cmd += " mousemove_relative --" + pt(dx / 6, dy / 6) + " sleep 0.4";
         cmd += " mouseup 1";
         ASSERT_EQ(run(cmd), 0);
     }
@@ -130,13 +127,15 @@ class PaintSession : public ::testing::Test {
     // With solid, only a frame the ThreeDR driver drew counts: its
     // background is the scene's blue (the Wire view's is grey) beside the cube.
     template <typename F>
-    long settled(ScreenShot& shot, const char* name, const Area& cube, F test, long least, bool solid = false) {
+    long settled(ScreenShot& shot, const char* name, const Area& cube, F test, long least,
+                 bool solid = false) {
         long last = -1, n = -1;
         const Area beside{cube.x0 - 60, cube.y0, cube.x0 - 20, cube.y1};
         const bool ok = waitUntil(
             [&] {
                 if (!shot.take(x.display, name)) return false;
-                if (solid && count(shot, beside, bluish) < beside.width() * beside.height() / 2) return false;
+                if (solid && count(shot, beside, bluish) < beside.width() * beside.height() / 2)
+                    return false;
                 n = count(shot, cube, test);
                 const bool same = n > least && n == last;
                 last = n;
@@ -166,7 +165,8 @@ class PaintSession : public ::testing::Test {
 };
 
 TEST_F(PaintSession, StrokesShowOnTheCubeInAWireAndAThreeDRView) {
-    if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
+    if (!sessionToolsInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool, xwd or ImageMagick is not installed";
     ASSERT_GE(atomTableInit(), 0);
     ASSERT_TRUE(x.start(1280, 1024));
     // The program's working folder, where the tiles go, is the home.
@@ -232,14 +232,17 @@ TEST_F(PaintSession, StrokesShowOnTheCubeInAWireAndAThreeDRView) {
     ASSERT_EQ(value(467), 2) << "the view has the ThreeDR driver";
     ScreenShot solid;
     EXPECT_GT(settled(solid, "modeler_paint_threedr.png", cube, greenish, 500, true), 500)
-        << "the first stroke shows in the ThreeDR view: " << count(solid, cube, greenish) << " pixels";
+        << "the first stroke shows in the ThreeDR view: " << count(solid, cube, greenish)
+        << " pixels";
     // A stroke in the ThreeDR view once it has drawn: purple, below the first.
     idle();
     (void)ask("231 200\n232 20\n233 220\n");
     stroke(mx - cube.width() / 6, my + cube.height() / 5, cube.width() / 3, 0);
     ScreenShot solidStroke;
-    EXPECT_GT(settled(solidStroke, "modeler_paint_threedr_stroke.png", cube, purplish, 300, true), 300)
-        << "the stroke shows in the ThreeDR view: " << count(solidStroke, cube, purplish) << " pixels";
+    EXPECT_GT(settled(solidStroke, "modeler_paint_threedr_stroke.png", cube, purplish, 300, true),
+              300)
+        << "the stroke shows in the ThreeDR view: " << count(solidStroke, cube, purplish)
+        << " pixels";
     EXPECT_GT(tileTexels(purpleTexel, &tiles), 1000) << "the ThreeDR stroke's texels";
     // Back in the Wire view, a second stroke, red, across the first one.
     idle();
@@ -251,15 +254,18 @@ TEST_F(PaintSession, StrokesShowOnTheCubeInAWireAndAThreeDRView) {
     // the pick goes by what that drawing records.
     const Area beside{cube.x0 - 60, cube.y0, cube.x0 - 20, cube.y1};
     ScreenShot again;
-    EXPECT_TRUE(waitUntil([&] {
-        return again.take(x.display, "modeler_paint_wire_again.png") &&
-               count(again, beside, bluish) < beside.width() * beside.height() / 10;
-    }, 20000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return again.take(x.display, "modeler_paint_wire_again.png") &&
+                   count(again, beside, bluish) < beside.width() * beside.height() / 10;
+        },
+        20000));
     idle();
     stroke(mx, my - cube.height() / 6, 0, cube.height() / 3);
     ScreenShot second;
     EXPECT_GT(settled(second, "modeler_paint_wire_second.png", cube, reddish, 500), 500)
-        << "the second stroke shows in the Wire view: " << count(second, cube, reddish) << " pixels";
+        << "the second stroke shows in the Wire view: " << count(second, cube, reddish)
+        << " pixels";
     EXPECT_GT(tileTexels(redTexel, &tiles), 1000) << "the second stroke's texels";
     EXPECT_GT(tileTexels(greenTexel, &tiles), 200) << "the first stroke's beside them";
 }

@@ -24,7 +24,10 @@ bool writeSceneFile(const std::string& path, F fill, const std::string& selected
     if (atomTableInit() < 0) return false;
     void* s = nullptr;
     if (sceneCreate(&s) < 0) return false;
-    if (!fill(s)) return false;
+    if (!fill(s)) {
+        (void)nodeDeleteTree(s);
+        return false;
+    }
     const bool ok = objfileSaveScene(s, path.c_str(), 1) == 0;
     (void)nodeDeleteTree(s);
     return ok && (selected.empty() || selectInFile(path, selected));

@@ -75,8 +75,8 @@ void setSegment(Segment* g, const float* p0, const float* d) {
 
 // Whether the box lies apart from the segment's own box.
 bool boxesApart(const BoolBoxNode* n, const Segment& g) {
-    return n->min[0] > g.hi[0] || n->max[0] < g.lo[0] || n->min[1] > g.hi[1] || n->max[1] < g.lo[1] ||
-           n->min[2] > g.hi[2] || n->max[2] < g.lo[2];
+    return n->min[0] > g.hi[0] || n->max[0] < g.lo[0] || n->min[1] > g.hi[1] ||
+           n->max[1] < g.lo[1] || n->min[2] > g.hi[2] || n->max[2] < g.lo[2];
 }
 
 // The slab test alone, for a box that is not apart from the segment's.
@@ -112,10 +112,10 @@ void addResult(BoolBoxNode* item) {
 }
 
 void query(BoolBoxNode* node, const Segment& g) {
-    // Most children lie apart from the segment's box: they are turned
-    // away here, before the slab test.
+    // Most children lie apart from the segment's box: the box test turns
+    // them away before the slab test.
     for (BoolBoxNode* c = node->first; c; c = c->next) {
-        if (boxesApart(c, g) || !slabsMeet(c, g)) continue;
+        if (!segmentMeetsBox(c, g)) continue;
         if (c->count > 0)
             addResult(c);
         else

@@ -18,6 +18,11 @@
 #include "core/base/scratch.h"
 #include "core/view/view.h"
 
+// The twelve edges of a box's eight corners (in bboxCorners' order) as
+// index strips: the bounds display of every driver.
+inline constexpr int32_t kDrvBoxEdgeStrips[] = {0,  1, 2, 3,  0, 4, 5,  6, 7, 4,
+                                                -2, 1, 5, -2, 2, 6, -2, 3, 7, -1};
+
 // A point of a polyline ring.
 struct DrvPointNode {
     DrvPointNode* next;
@@ -88,8 +93,8 @@ int32_t drvWalkStrips(LineContext* lc, const float* eye, uint32_t count, const i
 // the walk, and lc's outcode union cleared. 0 without strips or memory.
 template <typename Sink>
 int32_t drvWalkIndexedLines(LineContext* lc, const float* vertices, uint32_t count,
-                            const int32_t* strips, const Mx34* objectMatrix,
-                            const Mx34* eyeMatrix, Sink& sink) {
+                            const int32_t* strips, const Mx34* objectMatrix, const Mx34* eyeMatrix,
+                            Sink& sink) {
     if (!strips) return 0;
     const size_t bytes = size_t(std::max<uint32_t>(count, 1)) * 3 * sizeof(float);
     bool scratch = true;
@@ -122,7 +127,8 @@ int32_t drvWalkIndexedLines(LineContext* lc, const float* vertices, uint32_t cou
 //   void segment(LineContext*)    a segment lc's clip kept
 // Returns 1 when the last ring walked drew a segment.
 template <typename Sink>
-int32_t drvWalkPolylines(LineContext* lc, void* listA, void* listB, const Mx34* matrix, Sink& sink) {
+int32_t drvWalkPolylines(LineContext* lc, void* listA, void* listB, const Mx34* matrix,
+                         Sink& sink) {
     auto firstOf = [](void* list) { return list ? *static_cast<DrvPointNode**>(list) : nullptr; };
     DrvPointNode* lists[2] = {firstOf(listA), firstOf(listB)};
     if (!lists[0]) std::swap(lists[0], lists[1]);

@@ -20,6 +20,7 @@
 #include "core/scene/poly/polyalg.h"
 #include "core/scene/poly/polyh.h"
 #include "core/special/paint3d.h"
+#include "core/view/drivers/hardware/linewalk.h"
 #include "core/view/drivers/threedr/threedr.h"
 #include "platform/r3d/r3d.h"
 
@@ -133,7 +134,9 @@ void drvOrthonormalMatrix(const Mx34* in, Mx34* out) {
         b[r] = in->m[4 * r + 1];
         c[r] = in->m[4 * r + 2];
     }
-    auto dotv = [](const float* u, const float* v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; };
+    auto dotv = [](const float* u, const float* v) {
+        return u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+    };
     (void)mxNormalize3f(a);
     float k = dotv(b, a);
     for (int r = 0; r < 3; ++r) b[r] -= k * a[r];
@@ -195,12 +198,10 @@ bool drvDrawPolyhedronAsLines(DrawContext* ctx, const int32_t* strips, Polyhedro
                               int32_t* result) {
     // The twelve edges: corners 0-3 and 4-7 as two rings joined by 0-4, then
     // the uprights 1-5, 2-6 and 3-7.
-    static constexpr int32_t kBoxEdges[] = {0, 1, 2, 3, 0, 4, 5, 6, 7, 4, -2,
-                                            1, 5, -2, 2, 6, -2, 3, 7, -1};
     DriverInstance* d = ctx->driver;
     if (ctx->displayMode == 7) {
         auto* b = static_cast<BoundsNode*>(nodeFindChild(p, kClassBounds));
-        *result = b ? d->slots.drawIndexedLines(&ctx->line, b->corners, 8, kBoxEdges,
+        *result = b ? d->slots.drawIndexedLines(&ctx->line, b->corners, 8, kDrvBoxEdgeStrips,
                                                 &p->head.xform, &ctx->viewMatrix)
                     : 0;
         return true;
@@ -278,10 +279,9 @@ int32_t threeDRDrawPolyhedron(DrawContext* ctx, const int32_t* strips, void* obj
             if (pv[3 * f->corners[k].vertex + 2] < NearPlaneZ) ++behind;
         if (behind == f->count) continue;
         (void)mxNormalize3f(n);
-        const int32_t rc =
-            simpleFace(f, p->vertices, behind)
-                ? threeDRDrawFaceSimple(i, p, pv, n, &normalMatrix, d, &m, behind)
-                : threeDRDrawFaceGeneral(i, p, pv, n, &normalMatrix, d, &m, behind);
+        const int32_t rc = simpleFace(f, p->vertices, behind)
+                               ? threeDRDrawFaceSimple(i, p, pv, n, &normalMatrix, d, &m, behind)
+                               : threeDRDrawFaceGeneral(i, p, pv, n, &normalMatrix, d, &m, behind);
         if (rc < 0) {
             result = 0;
             break;

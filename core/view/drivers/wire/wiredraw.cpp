@@ -14,7 +14,6 @@
 #include "core/view/drivers/wire/wire.h"
 
 namespace {
-constexpr int32_t kBoxStrips[] = {0, 1, 2, 3, 0, 4, 5, 6, 7, 4, -2, 1, 5, -2, 2, 6, -2, 3, 7, -1};
 
 // The wire's strips: a move where the strip breaks or the clip cut its start,
 // a line to every end.
@@ -36,7 +35,8 @@ struct StripSink {
 int32_t drawBox(DrawContext* ctx, void* polyhedron) {
     auto* b = static_cast<BoundsNode*>(nodeFindChild(polyhedron, kClassBounds));
     if (!b) return 0;
-    return wireDrawIndexedLines(&ctx->line, b->corners, 8, kBoxStrips, nullptr, &ctx->viewMatrix);
+    return wireDrawIndexedLines(&ctx->line, b->corners, 8, kDrvBoxEdgeStrips, nullptr,
+                                &ctx->viewMatrix);
 }
 
 // Moves and lines written straight into the driver's draw list, as
@@ -46,7 +46,7 @@ int32_t drawBox(DrawContext* ctx, void* polyhedron) {
 // the pen stands at is left out (on a fine mesh half the edges end in the
 // pixel they start from).
 class ListWriter {
-public:
+  public:
     explicit ListWriter(DriverInstance* d)
         : d_(d),
           list_(reinterpret_cast<WireDriver*>(d)->drawList),
@@ -68,7 +68,7 @@ public:
         placed_ = false;
     }
 
-private:
+  private:
     void put(uint16_t op, int16_t x, int16_t y) {
         r_.x0 = std::min(r_.x0, x);
         r_.y0 = std::min(r_.y0, y);
