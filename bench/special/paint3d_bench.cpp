@@ -1,8 +1,7 @@
 // One brush sample of 3D paint on a plane in a Wire main view of 800 x 600
-// (VLX_PAINT_GRID cells a side, two faces a cell, 100 unless set; the start
-// of painting builds the adjacency record, whose edge search grows with the
-// square of the edges, so 224 a side, about 100,000 faces, takes minutes
-// before the first sample): the pick under the pointer, the seed face looked
+// (VLX_PAINT_GRID cells a side, two faces a cell, 100 unless set; 224 a side
+// gives about 100,000 faces, whose start of painting, the adjacency record
+// built once, takes about 1.3 s): the pick under the pointer, the seed face looked
 // up in the adjacency record and the colour step over the faces the brush
 // reaches, as a drag runs it at every pointer move. The figure to hold it
 // against is the drag's tick of 55 ms. Beside it: the pick alone, the
