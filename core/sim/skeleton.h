@@ -157,6 +157,15 @@ void ikJointFreeLimitShapes(Joint* j);
 // object1; 0x1000, 0x2000, 0x4000 translations toward object1.
 inline constexpr uint32_t kIkSideAll = 0x7777;
 void ikJointXformPoints(Joint* j, TransformRecord* r, uint32_t sideMask);
+// The joint's parts split about one turn (turnBit, one rotation bit of a
+// side mask): with far 0 the parts that turn leaves where they are, with
+// far 1 the parts it moves, each moved by the record. A record turning by
+// the rest of a chain moves the first set, the same record followed by the
+// turn the second: each part is moved once.
+void ikJointXformSplit(Joint* j, const TransformRecord* r, uint32_t turnBit, int32_t far);
+// A direction turned by the matrix's 3x3 part and made unit again, as the
+// joint's own directions are.
+void ikTurnDirection(float* v, const Mx34* m);
 // Axes and a transform (either may be null) moved by the record as an
 // object's default slot moves them, but in float.
 void ikMoveFrame(float* axes, Mx34* xform, const TransformRecord* r);

@@ -475,71 +475,105 @@ void ikJointFreeLimitShapes(Joint* j) {
     for (IkDof& d : j->dofs) freeShape(&d);
 }
 
-void ikJointXformPoints(Joint* j, TransformRecord* r, uint32_t mask) {
+namespace {
+// Which of a joint's parts a move reaches: those the side mask names, or,
+// split about one turn's side bit, the parts that turn moves (far) or the
+// rest. A part's turn bits are the side bits of the turns that move it; its
+// slide bits those of the slides.
+struct PartPick {
+    uint32_t mask;
+    uint32_t split;  // 0, or the turn's side bit
+    bool far;
+    bool turned(uint32_t bits) const {
+        return split ? ((bits & split) != 0) == far : (mask & bits) != 0;
+    }
+    bool slid(uint32_t slideBits, uint32_t turnBits) const {
+        return split ? ((turnBits & split) != 0) == far : (mask & slideBits) != 0;
+    }
+};
+
+void xformParts(Joint* j, const TransformRecord* r, const PartPick& pick) {
     const Mx34 s = r->s;  // a copy: the joint's stores cannot change it
     const Mx34* m = &s;
     const bool turns = r->kind & (kXformRotate | kXformScale);
     const Turner k = turnerOf(m);
-    if (mask & 0x4730) moveHead(j, r, m, k);
+    if (pick.turned(0x4730)) moveHead(j, r, m, k);
     IkDof* d = j->dofs;
-    auto any = [mask](uint32_t bits) { return (mask & bits) != 0; };
     if (turns) {
+        // The parts by the turns that move them: x (and the RotX and RotY
+        // shapes), the object1 side, z2, the object2 side.
+        const bool px = pick.turned(0x502), p1 = pick.turned(0x700);
+        const bool pz2 = pick.turned(0x403), p2 = pick.turned(0x007);
         if (r->kind & kXformRotate) {
-            if (any(0x102 | 0x400)) turn(j->x, k);
-            if (any(0x700)) {
+            if (px) turn(j->x, k);
+            if (p1) {
                 turn(j->y, k);
                 turn(j->z1, k);
             }
-            if (any(0x403)) turn(j->z2, k);
-            if (any(0x007)) turn(j->up, k);
-        } else {
+            if (pz2) turn(j->z2, k);
+            if (p2) turn(j->up, k);
+        } else if (!pick.far) {
             float z[3];
             mxRotateVec3f(j->z1, z, m);
             j->size *= mxMagnitude3f(z);
         }
-        if (any(0x700)) {
+        if (p1) {
             mxApplyPoint3f(j->centre, j->centre, m);
             mxApplyPoint3f(j->center1, j->center1, m);
         }
-        if (any(0x007)) mxApplyPoint3f(j->center2, j->center2, m);
-        if (any(0x700)) {
+        if (p2) mxApplyPoint3f(j->center2, j->center2, m);
+        if (p1) {
             moveShape(&d[kIkDofTransX], kIkDofTransX, m);
             moveShape(&d[kIkDofTransY], kIkDofTransY, m);
         }
-        if (any(0x403)) {
+        if (pz2) {
             moveShape(&d[kIkDofTransZ], kIkDofTransZ, m);
             moveShape(&d[kIkDofRotZ], kIkDofRotZ, m);
         }
-        if (any(0x502)) moveShape(&d[kIkDofRotX], kIkDofRotX, m);
+        if (px) moveShape(&d[kIkDofRotX], kIkDofRotX, m);
         if (d[kIkDofTransX].value != 0 || d[kIkDofTransY].value != 0) {
             // The RotY arc hangs off the slid center1: built again from the
             // frame, into its own points when it has them (a step allocates
-            // nothing).
+            // nothing). Split, the far part comes last and builds it.
+            if (pick.split && !pick.far) return;
             if (d[kIkDofRotY].limitShape && (j->dof & kIkRotY))
                 (void)buildArc(j, kIkDofRotY, d[kIkDofRotY].limitShape);
             else
                 freeShape(&d[kIkDofRotY]);
             (void)ikJointBuildLimitShapes(j, 0);
-        } else if (any(0x502)) {
+        } else if (px) {
             moveShape(&d[kIkDofRotY], kIkDofRotY, m);
         }
         return;
     }
     if (!(r->kind & kXformTranslate)) return;
     const float t[3] = {m->m[3], m->m[7], m->m[11]};
-    if (any(0x4030)) {
-        mxAddVec3f(t, j->centre);
+    if (pick.slid(0x4030, 0x700)) mxAddVec3f(t, j->centre);
+    if (pick.slid(0x4030, 0x403)) {
         shiftShape(&d[kIkDofTransZ], kIkDofTransZ, t);
-        shiftShape(&d[kIkDofRotX], kIkDofRotX, t);
-        shiftShape(&d[kIkDofRotZ], kIkDofRotZ, t);
     }
-    if (any(0x7000)) {
+    if (pick.slid(0x4030, 0x502)) shiftShape(&d[kIkDofRotX], kIkDofRotX, t);
+    if (pick.slid(0x4030, 0x403)) shiftShape(&d[kIkDofRotZ], kIkDofRotZ, t);
+    if (pick.slid(0x7000, 0x700)) {
         mxAddVec3f(t, j->center1);
         shiftShape(&d[kIkDofTransX], kIkDofTransX, t);
         shiftShape(&d[kIkDofTransY], kIkDofTransY, t);
-        shiftShape(&d[kIkDofRotY], kIkDofRotY, t);
     }
-    if (any(0x0070)) mxAddVec3f(t, j->center2);
+    if (pick.slid(0x7000, 0x502)) shiftShape(&d[kIkDofRotY], kIkDofRotY, t);
+    if (pick.slid(0x0070, 0x007)) mxAddVec3f(t, j->center2);
+}
+}  // namespace
+
+void ikJointXformPoints(Joint* j, TransformRecord* r, uint32_t mask) {
+    xformParts(j, r, {mask, 0, false});
+}
+
+void ikJointXformSplit(Joint* j, const TransformRecord* r, uint32_t turnBit, int32_t far) {
+    xformParts(j, r, {0, turnBit, far != 0});
+}
+
+void ikTurnDirection(float* v, const Mx34* m) {
+    turn(v, m);
 }
 
 void ikMoveFrame(float* axes, Mx34* xform, const TransformRecord* r) {

@@ -13,6 +13,7 @@
 #include <initializer_list>
 
 #include "core/base/err.h"
+#include "core/base/list.h"
 #include "core/base/matrix.h"
 #include "core/base/nodegeom.h"
 #include "core/base/object.h"
@@ -272,6 +273,28 @@ Joint* plainChainNail(Joint* e) {
     }
 }
 
+// The last chain found plain: its effector, its nail, and the count of
+// list changes when it was checked. The check reads only the links of the
+// chain's members, their children and the joints' fields the links name,
+// none of which changes between steps of one drag without a list change
+// (placing an effector, building or clearing a chain and relinking all
+// attach or delete nodes), so it is made once while the lists stay as they
+// were.
+struct PlainCache {
+    Joint* effector = nullptr;
+    Joint* nail = nullptr;
+    uint64_t lists = 0;
+};
+PlainCache gPlain;
+
+Joint* cachedPlainNail(Joint* e) {
+    const uint64_t lists = listChangeCount();
+    if (gPlain.effector == e && gPlain.lists == lists) return gPlain.nail;
+    Joint* n = plainChainNail(e);
+    gPlain = {e, n, lists};
+    return n;
+}
+
 // S and the kind of a side's motion composed onto the record, as
 // xformComposeCarrying composes them; nothing on a plain chain reads the
 // rest.
@@ -287,6 +310,62 @@ void composeMotion(TransformRecord* r, const TransformRecord* t) {
         r->s = t->s;
     }
     r->kind |= t->kind & (kXformGeneral | kXformMoves);
+}
+
+// The matrix of a turn as mxMakeRotMxCosSin3f makes it, its 3x3 part
+// summed in float (1 - cos in double, where float would lose it for a
+// small angle); the translation, which keeps the centre in place, in
+// double.
+void turnMatrix(const float* centre, const float* axis, double cosA, double sinA, Mx34* out) {
+    const float c = float(cosA), s = float(-sinA), k = float(1 - cosA);
+    const float x = axis[0], y = axis[1], z = axis[2];
+    const float xk = x * k, yk = y * k, zk = z * k;
+    const float xs = x * s, ys = y * s, zs = z * s;
+    float* m = out->m;
+    m[0] = c + x * xk;
+    m[1] = y * xk - zs;
+    m[2] = z * xk + ys;
+    m[4] = x * yk + zs;
+    m[5] = c + y * yk;
+    m[6] = z * yk - xs;
+    m[8] = x * zk - ys;
+    m[9] = y * zk + xs;
+    m[10] = c + z * zk;
+    const double c0 = centre[0], c1 = centre[1], c2 = centre[2];
+    for (int i = 0; i < 3; ++i) {
+        float* row = m + 4 * i;
+        row[3] = float(centre[i] - (row[0] * c0 + row[1] * c1 + row[2] * c2));
+    }
+}
+
+// One joint of a plain chain turning by its lone degree of freedom: the
+// parts the turn leaves moved by the record reaching the joint, the turn
+// about the axis and centre as that record leaves them composed onto it,
+// and the parts the turn moves moved by the composed record (once, in
+// place of the record and then the turn).
+void turnOnChain(Joint* j, int32_t i, float angle, uint32_t bit, TransformRecord* r) {
+    static const uint32_t kAxisParts[3] = {0x502, 0x700, 0x403};  // x, y, z2
+    static const uint32_t kCentreParts = 0x700;
+    const bool moves = r->kind & kXformMoves;
+    if (moves) ikJointXformSplit(j, r, bit, 0);
+    float axis[3], centre[3];
+    std::memcpy(axis, dofAxis(j, i), sizeof axis);
+    std::memcpy(centre, j->centre, sizeof centre);
+    if (moves && (r->kind & (kXformRotate | kXformScale))) {
+        // Parts on the turning side: the record has not reached them yet.
+        if ((kAxisParts[i] & bit) && (r->kind & kXformRotate)) ikTurnDirection(axis, &r->s);
+        if (kCentreParts & bit) mxApplyPoint3f(centre, centre, &r->s);
+    } else if (moves && (kCentreParts & bit)) {
+        const float t[3] = {r->s.m[3], r->s.m[7], r->s.m[11]};
+        mxAddVec3f(t, centre);
+    }
+    double c, s;
+    cosSin(angle, &c, &s);
+    TransformRecord step;
+    step.kind = kXformRotate;
+    turnMatrix(centre, axis, c, s, &step.s);
+    composeMotion(r, &step);
+    ikJointXformSplit(j, r, bit, 1);
 }
 
 // The one turning degree of freedom with a delta of a joint that has no
@@ -310,21 +389,18 @@ void carryChain(Joint* n, Joint* e) {
     TransformRecord r;
     xformInit(&r);
     void* in = n->object1;
-    for (Joint* j = static_cast<Joint*>(n->chainLink); j != e;
+    for (Joint* j = static_cast<Joint*>(n->chainLink); j && j != e;
          j = static_cast<Joint*>(j->chainLink)) {
-        if (r.kind & kXformMoves) ikJointXformPoints(j, &r, kIkSideAll);
         const bool forward = j->object1 == in;
         void* out = forward ? j->object2 : j->object1;
         const int32_t lone = loneTurn(j);
-        if (lone >= 0) {
+        const float d = lone >= 0 ? takeDelta(j, lone) : 0;
+        if (d != 0) {
             // The side would hold a copy of the one step: it is composed
             // straight on.
-            const float d = takeDelta(j, lone);
-            const uint32_t mask = forward ? 0x1u << lone : 0x100u << lone;
-            TransformRecord step;
-            if (rotationStep(j, lone, forward ? d : -d, mask, &step, false))
-                composeMotion(&r, &step);
+            turnOnChain(j, lone, forward ? d : -d, forward ? 0x1u << lone : 0x100u << lone, &r);
         } else {
+            if (r.kind & kXformMoves) ikJointXformPoints(j, &r, kIkSideAll);
             TransformRecord side;
             sideInit(&side);
             if (forward) {
@@ -415,7 +491,7 @@ int32_t ikEffectorApplyXform(void* effector, TransformRecord* r) {
         ikJointXformPoints(e, r, kIkSideAll);
         return 0;
     }
-    Joint* plain = gChainWalk ? plainChainNail(e) : nullptr;
+    Joint* plain = gChainWalk ? cachedPlainNail(e) : nullptr;
     Joint* n = plain ? plain : ikFindNail(e, e->object1);
     if (!n) {
         if (e->object1) (void)nodeApplyXform(e->object1, r);

@@ -437,6 +437,35 @@ TEST_F(SkeletonSolver, TheChainWalkGivesTheValuesOfTheLinkWalk) {
 }  // namespace
 
 namespace {
+// The chain is found plain once and the finding kept while no list
+// changes: an object put under a member midway through a drag makes the
+// member no longer plain, and the next steps carry the new child with it.
+TEST_F(SkeletonSolver, AChildPutUnderAMemberMidDragMovesWithIt) {
+    c = makeChain(4, kAlternating);
+    Joint* e = ikPlaceEffector(c.g, c.objs[4], c.tip);
+    ASSERT_NE(e, nullptr);
+    const float m[3] = {0.03f, 0.02f, -0.01f};
+    for (int32_t s = 0; s < 5; ++s) dragStep(c.g, m);
+    void* member = c.objs[2];
+    void* child = box(0.5f, 0, 2);
+    ASSERT_EQ(nodeAttachChild(member, child), 0);
+    // The child's origin in the member's frame.
+    auto local = [&](float* out) {
+        const float* a = nodeHeader(member)->axes;
+        float v[3];
+        mxSubVecInto3f(nodeHeader(child)->axes, a, v);
+        for (int k = 0; k < 3; ++k) out[k] = mxDProdVec3f(v, a + 3 * (k + 1));
+    };
+    float before[3], at[3];
+    local(before);
+    std::memcpy(at, nodeHeader(member)->axes, sizeof at);
+    for (int32_t s = 0; s < 5; ++s) dragStep(c.g, m);
+    EXPECT_GT(dist(nodeHeader(member)->axes, at), 1e-3f);
+    float after[3];
+    local(after);
+    EXPECT_LT(dist(before, after), 1e-4f);
+}
+
 // A drag leaves the limit shapes' moves to be applied when the points are
 // read: they come out where shapes built afresh from the moved joints lie.
 TEST_F(SkeletonSolver, LimitShapesReadAfterADragFollowTheirJoints) {
