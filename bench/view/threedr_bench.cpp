@@ -5,12 +5,18 @@
 // draw of the same mesh (lit colours and positions uploaded once into a
 // buffer, drawn and read back each frame). Counters: frames per second,
 // the share of each ThreeDR frame spent reading the frame back, and the
-// geometry and texture bytes the 3D-R layer hands to the device per frame.
+// geometry and texture bytes the 3D-R layer hands to the device per frame,
+// and the CPU milliseconds a frame costs on the calling thread, the layer's
+// device thread and the rasteriser's threads.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "bench/common/pairs.h"
@@ -37,6 +43,48 @@
 
 namespace {
 constexpr int kW = 1280, kH = 1024;
+
+// Nanoseconds of CPU the process's threads have run so far: the calling
+// thread, the 3D-R layer's device thread, the rasteriser's ("llvmpipe-")
+// threads and the rest.
+struct ThreadCpu {
+    double caller = 0, device = 0, raster = 0, other = 0;
+};
+
+ThreadCpu threadCpu() {
+    ThreadCpu t;
+    const std::string self = std::to_string(gettid());
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir) return t;
+    while (const dirent* e = readdir(dir)) {
+        const std::string tid = e->d_name;
+        if (tid == "." || tid == "..") continue;
+        std::string comm;
+        double ns = 0;
+        std::ifstream(std::string("/proc/self/task/") + tid + "/comm") >> comm;
+        std::ifstream(std::string("/proc/self/task/") + tid + "/schedstat") >> ns;
+        if (tid == self)
+            t.caller += ns;
+        else if (comm == "r3d")  // "r3d device"
+            t.device += ns;
+        else if (comm.rfind("llvmpipe-", 0) == 0)
+            t.raster += ns;
+        else
+            t.other += ns;
+    }
+    closedir(dir);
+    return t;
+}
+
+// The CPU milliseconds a frame cost on each kind of thread since `from`.
+void cpuCounters(benchmark::State& state, const ThreadCpu& from) {
+    const ThreadCpu to = threadCpu();
+    const double perFrame = 1e-6 / double(state.iterations());
+    state.counters["caller_cpu_ms"] = (to.caller - from.caller) * perFrame;
+    state.counters["device_cpu_ms"] = (to.device - from.device) * perFrame;
+    state.counters["raster_cpu_ms"] = (to.raster - from.raster) * perFrame;
+    state.counters["other_cpu_ms"] = (to.other - from.other) * perFrame;
+}
 
 HWND makeWindow() {
     static const bool kClass = [] {
@@ -113,6 +161,7 @@ void BM_ThreeDRRedraw(benchmark::State& state) {
     Scene& s = scene();
     viewRedrawScene(s.threeDRView);
     r3dCountersReset();
+    const ThreadCpu cpu = threadCpu();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         s.orbit();
@@ -127,6 +176,7 @@ void BM_ThreeDRRedraw(benchmark::State& state) {
     state.counters["readback_share"] = total > 0 ? double(c.readbackNanos) * 1e-9 / total : 0;
     state.counters["geometry_bytes_per_frame"] = double(c.geometryBytes) / frames;
     state.counters["texture_bytes_per_frame"] = double(c.textureBytes) / frames;
+    cpuCounters(state, cpu);
     state.SetLabel(glDeviceRenderer());
 }
 BENCHMARK(BM_ThreeDRRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -134,10 +184,12 @@ BENCHMARK(BM_ThreeDRRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_WireRedraw(benchmark::State& state) {
     Scene& s = scene();
     viewRedrawScene(s.wireView);
+    const ThreadCpu cpu = threadCpu();
     for (auto _ : state) {
         s.orbit();
         viewRedrawScene(s.wireView);
     }
+    cpuCounters(state, cpu);
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -242,10 +294,12 @@ void BM_BareOpenGL(benchmark::State& state) {
         return;
     }
     float angle = 0;
+    const ThreadCpu cpu = threadCpu();
     for (auto _ : state) {
         angle += 0.01f;
         draw(angle, true, pixels.data());
     }
+    cpuCounters(state, cpu);
     glDeleteBuffers(1, &buffer);
     glFrameFree(frame);
     state.counters["fps"] =

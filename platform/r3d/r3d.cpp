@@ -29,6 +29,8 @@
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
+
 #include "platform/gl/glframe.h"
 
 namespace {
@@ -127,6 +129,8 @@ public:
 private:
     DeviceThread() : thread_([this] { run(); }) { thread_.detach(); }
     void run() {
+        // Named, so that its share of the work can be told apart.
+        pthread_setname_np(pthread_self(), "r3d device");
         for (;;) {
             std::function<void()> task;
             {
