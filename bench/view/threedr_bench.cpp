@@ -22,6 +22,8 @@
 #include "bench/common/pairs.h"
 #include "core/app/display.h"
 #include "core/model/selection.h"
+#include "core/scene/material/material.h"
+#include "core/scene/material/matprop.h"
 #include "core/scene/nodes/light.h"
 #include "core/scene/nodes/scene.h"
 #include "core/scene/nodes/scenelink.h"
@@ -124,6 +126,14 @@ struct Scene {
             light->color[0] = light->color[1] = light->color[2] = 255;
         }
         mesh = primCreateSphere(512, 258, 1.5f);  // 512 x 258 faces
+        // Grey, with the surface the bare draw lights by (the sphere's own
+        // material is black, which lights to black).
+        if (mesh->materials.count > 0) {
+            auto* m = static_cast<MaterialNode*>(mesh->materials.entries[0].material);
+            uint8_t colour[4] = {200, 200, 200, 255};
+            float surface[3] = {0.1f, 0.3f, 0.4f};
+            (void)matSetProp(m, kMatPropColor, colour, kMatPropSurface, surface, kMatPropEnd);
+        }
         (void)sceneInsert(scene, mesh, 1);
         for (View** v : {&threeDRView, &wireView}) {
             (void)viewCreateRecord(v, nullptr);
