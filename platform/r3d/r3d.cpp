@@ -1,8 +1,11 @@
 // The 3D-R library over OpenGL (see r3d.h). Primitives are gathered into
-// one vertex batch per context and drawn when the drawing state changes or
-// the frame is cleared, copied into or shown. Coordinates arrive already
-// projected: x and y in pixels, z the eye depth, mapped to the depth
-// buffer by z / (|z| + 1) so that nearer is smaller at every distance.
+// one vertex batch per context and drawn when the drawing state or the
+// vertex format changes or the frame is cleared, copied into or shown.
+// Coordinates arrive already projected: x and y in pixels, z the eye
+// depth, mapped to the depth buffer by z / (|z| + 1) so that nearer is
+// smaller at every distance. The device reads the vertex records as they
+// came (16.16 integers and 16-bit colours): a small vertex program
+// converts them, the rest of the pipeline is the fixed one.
 //
 // The device work runs on one thread of the layer's own, in the order of
 // the calls: the caller gathers its messages' primitives into batches and
@@ -20,6 +23,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -44,15 +48,9 @@ constexpr int32_t kLargestTexture = 2048;
 constexpr int32_t kLargestFrame = 8192;
 constexpr size_t kBatchVertices = 3 * 4096;
 constexpr uint32_t kBatchesBeforeFlush = 4;
-// The entries of a batch of kBatchVertices textured vertices in triangles
-// (a batch of longer entries grows beyond it).
-constexpr size_t kBatchBytes = kBatchVertices * 32 + (kBatchVertices / 3) * 8;
-
-struct Vertex {
-    float x, y, z;
-    float s, t;
-    uint16_t rgba[4];
-};
+// The records of a batch of kBatchVertices textured vertices (a batch of
+// longer entries grows beyond it).
+constexpr size_t kBatchBytes = kBatchVertices * 32;
 
 // The drawing state a batch was gathered under.
 struct DrawState {
@@ -62,20 +60,21 @@ struct DrawState {
     uint32_t texture;  // 0: untextured
 };
 
-// The primitive entries of a batch as the messages had them (code, format,
-// count, vertex size, the vertices), and the vertices they make: polygons'
-// own and those of line pairs.
-struct Batch {
-    std::vector<uint8_t> entries;
-    size_t polygonVertices = 0, lineVertices = 0, polygons = 0;
-    bool empty() const { return entries.empty(); }
+// A primitive entry of a batch: its code and vertex count.
+struct Run {
+    uint16_t code, count;
 };
 
-// Device thread: a batch decoded. Polygons as indexed triangles (fans of
-// each polygon's own vertices); lines as vertex pairs.
-struct Decoded {
-    std::vector<Vertex> vertices, lines;
-    std::vector<uint32_t> indices;
+// The primitives of a batch, all of one vertex format: their vertex
+// records back to back as the messages had them, and the entries they
+// came in. Counts: the records, and the index pairs of lines and corners of
+// triangles they make.
+struct Batch {
+    uint16_t format = 0, size = 0;  // 0 while empty
+    std::vector<uint8_t> records;
+    std::vector<Run> runs;
+    size_t vertices = 0, lineIndices = 0, triangleIndices = 0;
+    bool empty() const { return runs.empty(); }
 };
 
 // The layer's device thread: tasks run one after the other in the order
@@ -112,7 +111,7 @@ public:
             // Room for a full batch from the start: entries are not moved
             // as the batch grows.
             auto b = std::make_unique<Batch>();
-            b->entries.reserve(kBatchBytes);
+            b->records.reserve(kBatchBytes);
             return b;
         }
         std::unique_ptr<Batch> b = std::move(spare_.back());
@@ -120,8 +119,10 @@ public:
         return b;
     }
     void giveBack(std::unique_ptr<Batch> b) {
-        b->entries.clear();
-        b->polygonVertices = b->lineVertices = b->polygons = 0;
+        b->records.clear();
+        b->runs.clear();
+        b->format = b->size = 0;
+        b->vertices = b->lineIndices = b->triangleIndices = 0;
         std::lock_guard<std::mutex> hold(lock_);
         spare_.push_back(std::move(b));
     }
@@ -274,103 +275,149 @@ void applyGl(const DrawState& s) {
     }
 }
 
-// Device thread: the arrays of a batch's vertices.
-void pointArrays(const std::vector<Vertex>& v, bool textured) {
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(3, GL_FLOAT, sizeof(Vertex), &v[0].x);
-    glColorPointer(4, GL_UNSIGNED_SHORT, sizeof(Vertex), v[0].rgba);
-    if (textured) {
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &v[0].s);
-    } else {
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+// Device thread: the program that reads the vertex records, made on first
+// use; 0 when the device cannot make it (nothing is drawn then, and the
+// trace output says so once). The
+// records' integers arrive as floats: positions and uv are 16.16, depth
+// goes through z / (|z| + 1), colours are 16-bit fractions. Flat shading,
+// texturing and the rest stay with the fixed pipeline.
+struct Program {
+    bool tried = false;
+    GLuint program = 0, buffer = 0;
+    GLint colour = -1, uv = -1;
+};
+
+GLuint compile(GLenum kind, const char* text) {
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        glDeleteShader(shader);
+        return 0;
     }
+    return shader;
 }
 
-float depthOf(int32_t z) {
-    const float e = float(z) / 65536.0f;
-    return -(e / (std::fabs(e) + 1.0f));
-}
-
-Vertex readVertex(const uint8_t* p, uint16_t format) {
-    Vertex v{};
-    v.x = float(int32_t(rd32(p))) / 65536.0f;
-    v.y = float(int32_t(rd32(p + 4))) / 65536.0f;
-    v.z = depthOf(int32_t(rd32(p + 8)));
-    const uint8_t* colour = p + 12;
-    if (format == 6) {
-        v.s = float(int32_t(rd32(p + 16))) / 65536.0f;
-        v.t = float(int32_t(rd32(p + 20))) / 65536.0f;
-        colour = p + 24;
+const Program& recordProgram() {
+    static Program p;
+    if (p.tried) return p;
+    p.tried = true;
+    struct Said {
+        ~Said() {
+            if (!p.program)
+                std::fprintf(stderr, "3D-R: the device cannot make the vertex program\n");
+        }
+    } said;
+    static const char* const kText =
+        "#version 120\n"
+        "attribute vec3 position;\n"
+        "attribute vec4 colour;\n"
+        "attribute vec2 uv;\n"
+        "void main() {\n"
+        "    vec3 p = position * (1.0 / 65536.0);\n"
+        "    gl_Position = gl_ModelViewProjectionMatrix *\n"
+        "                  vec4(p.xy, -(p.z / (abs(p.z) + 1.0)), 1.0);\n"
+        "    gl_FrontColor = colour;\n"
+        "    gl_TexCoord[0] = vec4(uv * (1.0 / 65536.0), 0.0, 1.0);\n"
+        "}\n";
+    const GLuint shader = compile(GL_VERTEX_SHADER, kText);
+    if (!shader) return p;
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, shader);
+    glBindAttribLocation(program, 0, "position");
+    glLinkProgram(program);
+    glDeleteShader(shader);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        glDeleteProgram(program);
+        return p;
     }
-    for (int k = 0; k < 4; ++k) v.rgba[k] = rd16(colour + 2 * k);
-    return v;
+    p.program = program;
+    p.colour = glGetAttribLocation(program, "colour");
+    p.uv = glGetAttribLocation(program, "uv");
+    glGenBuffers(1, &p.buffer);
+    return p;
 }
 
-// Device thread: one primitive's vertices into the decoded batch.
-void decode(Decoded& d, uint16_t code, uint16_t format, const uint8_t* p, uint16_t count,
-            uint16_t size) {
-    auto at = [&](uint16_t i) { return readVertex(p + size_t(i) * size, format); };
-    if (code == 5 || code == 6) {
-        std::vector<Vertex>& out = d.lines;
-        if (count == 1) {
-            const Vertex v = at(0);
-            out.push_back(v);
-            out.push_back(v);
-        } else if (count > 1) {
-            size_t k = out.size();
-            out.resize(k + 2 * (size_t(count) - 1));
-            Vertex prev = at(0);
-            for (uint16_t i = 1; i < count; ++i) {
-                const Vertex v = at(i);
-                out[k++] = prev;
-                out[k++] = v;
-                prev = v;
+// Device thread: the index lists of a batch's runs. Polygons are fans from
+// their first vertex, which also gives the colour of flat shading; a
+// polyline is its vertex pairs, a single point a pair of itself.
+template <typename Index>
+void indexRuns(const Batch& b, std::vector<Index>& triangles, std::vector<Index>& lines) {
+    triangles.resize(b.triangleIndices);
+    lines.resize(b.lineIndices);
+    Index* t = triangles.data();
+    Index* l = lines.data();
+    Index base = 0;
+    for (const Run& r : b.runs) {
+        if (r.code == 5 || r.code == 6) {
+            if (r.count == 1) {
+                *l++ = base;
+                *l++ = base;
+            }
+            for (Index i = 1; i < r.count; ++i) {
+                *l++ = Index(base + i - 1);
+                *l++ = Index(base + i);
+            }
+        } else {
+            for (Index i = 2; i < r.count; ++i) {
+                *t++ = base;
+                *t++ = Index(base + i - 1);
+                *t++ = Index(base + i);
             }
         }
-    } else if (count >= 3) {
-        // Polygons are fans from the first vertex, which also gives the
-        // colour of flat shading.
-        const auto base = uint32_t(d.vertices.size());
-        d.vertices.resize(base + count);
-        Vertex* v = d.vertices.data() + base;
-        for (uint16_t i = 0; i < count; ++i) v[i] = at(i);
-        size_t k = d.indices.size();
-        d.indices.resize(k + 3 * (size_t(count) - 2));
-        uint32_t* out = d.indices.data() + k;
-        for (uint32_t i = 2; i < count; ++i) {
-            *out++ = base;
-            *out++ = base + i - 1;
-            *out++ = base + i;
-        }
+        base = Index(base + r.count);
     }
 }
 
-// Device thread: a batch decoded and drawn, its state applied first when
-// asked.
+template <typename Index>
+void drawRuns(const Batch& b, GLenum type) {
+    static std::vector<Index> triangles, lines;  // the device thread's, kept for their room
+    indexRuns(b, triangles, lines);
+    const auto last = GLuint(b.vertices - 1);
+    if (!triangles.empty())
+        glDrawRangeElements(GL_TRIANGLES, 0, last, GLsizei(triangles.size()), type,
+                            triangles.data());
+    if (!lines.empty())
+        glDrawRangeElements(GL_LINES, 0, last, GLsizei(lines.size()), type, lines.data());
+}
+
+// Device thread: a batch drawn, its state applied first when asked.
 void drawBatch(GlFrame* frame, const DrawState& s, bool apply, const Batch& b) {
     if (!bindFrame(frame, s.width, s.height)) return;
     if (apply) applyGl(s);
-    static Decoded d;  // the device thread's, kept for its room
-    d.vertices.clear();
-    d.lines.clear();
-    d.indices.clear();
-    for (size_t at = 0; at + 8 <= b.entries.size();) {
-        const uint8_t* e = b.entries.data() + at;
-        const uint16_t count = rd16(e + 4), size = rd16(e + 6);
-        decode(d, rd16(e), rd16(e + 2), e + 8, count, size);
-        at += 8 + size_t(count) * size;
+    const Program& p = recordProgram();
+    if (!p.program || b.vertices == 0) return;
+    glUseProgram(p.program);
+    glBindBuffer(GL_ARRAY_BUFFER, p.buffer);
+    // A fresh store each batch: the device may still be reading the last.
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.records.size()), b.records.data(), GL_STREAM_DRAW);
+    const auto stride = GLsizei(b.size);
+    const uint8_t* const at = nullptr;
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_INT, GL_FALSE, stride, at);
+    if (p.colour >= 0) {
+        glEnableVertexAttribArray(GLuint(p.colour));
+        glVertexAttribPointer(GLuint(p.colour), 4, GL_UNSIGNED_SHORT, GL_TRUE, stride,
+                              at + (b.format == 6 ? 24 : 12));
     }
-    if (!d.indices.empty()) {
-        pointArrays(d.vertices, s.texture != 0);
-        glDrawRangeElements(GL_TRIANGLES, 0, GLuint(d.vertices.size() - 1),
-                            GLsizei(d.indices.size()), GL_UNSIGNED_INT, d.indices.data());
+    if (p.uv >= 0) {
+        if (b.format == 6) {
+            glEnableVertexAttribArray(GLuint(p.uv));
+            glVertexAttribPointer(GLuint(p.uv), 2, GL_INT, GL_FALSE, stride, at + 16);
+        } else {
+            glDisableVertexAttribArray(GLuint(p.uv));
+            glVertexAttrib2f(GLuint(p.uv), 0, 0);
+        }
     }
-    if (!d.lines.empty()) {
-        pointArrays(d.lines, s.texture != 0);
-        glDrawArrays(GL_LINES, 0, GLsizei(d.lines.size()));
-    }
+    if (b.vertices <= 0x10000)
+        drawRuns<uint16_t>(b, GL_UNSIGNED_SHORT);
+    else
+        drawRuns<uint32_t>(b, GL_UNSIGNED_INT);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     // Every few batches the device starts on what it has been given, so
     // that its rasteriser works while later batches are set up.
     static uint32_t drawn = 0;
@@ -394,11 +441,11 @@ void flush(Context* c) {
     const bool apply = !c->applied;
     c->applied = true;
     const DrawState s = drawState(c);
-    // What the device is handed: the vertices and the polygons' indices.
-    gCounters.geometryBytes += (c->batch->polygonVertices + c->batch->lineVertices) *
-                                   sizeof(Vertex) +
-                               (c->batch->polygonVertices - c->batch->polygons * 2) * 3 *
-                                   sizeof(uint32_t);
+    // What the device is handed: the vertex records and the indices.
+    const Batch& gathered = *c->batch;
+    gCounters.geometryBytes +=
+        gathered.records.size() +
+        (gathered.lineIndices + gathered.triangleIndices) * (gathered.vertices <= 0x10000 ? 2 : 4);
     GlFrame* frame = c->frame;
     std::shared_ptr<Batch> b(c->batch.release());
     c->batch = device().batch();
@@ -414,20 +461,27 @@ void changed(Context* c) {
     c->applied = false;
 }
 
-// Gathers a primitive entry (its header at p - 8) into the batch.
-void primitive(Context* c, uint16_t code, const uint8_t* p, uint16_t count, uint16_t size) {
+// Gathers a primitive entry's vertex records into the batch (a batch of
+// another format is drawn first). Entries that draw nothing are left out.
+void primitive(Context* c, uint16_t code, uint16_t format, const uint8_t* p, uint16_t count,
+               uint16_t size) {
+    const bool line = code == 5 || code == 6;
+    if (count == 0 || (!line && count < 3)) return;
     if (!c->applied) applyState(c);
+    if (c->batch->format != format) flush(c);
     Batch& b = *c->batch;
+    b.format = format;
+    b.size = size;
     // Copied onto the end as they stand (a resize would clear the bytes
     // first, every entry of every frame).
-    b.entries.insert(b.entries.end(), p - 8, p + size_t(count) * size);
-    if (code == 5 || code == 6) {
-        b.lineVertices += count == 1 ? 2 : count > 1 ? 2 * (size_t(count) - 1) : 0;
-    } else if (count >= 3) {
-        b.polygonVertices += count;
-        ++b.polygons;
-    }
-    if (b.polygonVertices > kBatchVertices || b.lineVertices > kBatchVertices) flush(c);
+    b.records.insert(b.records.end(), p, p + size_t(count) * size);
+    b.runs.push_back(Run{code, count});
+    b.vertices += count;
+    if (line)
+        b.lineIndices += count == 1 ? 2 : 2 * (size_t(count) - 1);
+    else
+        b.triangleIndices += 3 * (size_t(count) - 2);
+    if (b.vertices > kBatchVertices) flush(c);
 }
 
 void setState(Context* c, uint16_t state, uint32_t value) {
@@ -595,7 +649,7 @@ int32_t R3dMessage(uint32_t rc, uint32_t length, const void* message, int32_t, c
                 const uint16_t count = rd16(m + at + 4), size = rd16(m + at + 6);
                 const bool known = (arg == 2 && size == 20) || (arg == 6 && size == 32);
                 if (!known || at + 8 + uint32_t(count) * size > end) return -1;
-                primitive(c, code, m + at + 8, count, size);
+                primitive(c, code, arg, m + at + 8, count, size);
                 at += 8 + uint32_t(count) * size;
                 break;
             }
@@ -738,6 +792,7 @@ int32_t R3dBitmap(uint32_t rc, int32_t, int32_t bits, int32_t width, int32_t row
     const int32_t w = c->width, h = c->height;
     device().post([frame, w, h, tx, ty, width, rows, block] {
         if (!bindFrame(frame, w, h)) return;
+        glUseProgram(0);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_TEXTURE_2D);
         glDisable(GL_BLEND);

@@ -37,6 +37,26 @@ struct Msg {
             u16(r), u16(g), u16(bl), u16(0xFFFF);
         }
     }
+    // The same in format 6 (w, u, v 0).
+    void poly6(uint16_t code, std::initializer_list<std::array<float, 3>> pts, uint16_t r,
+               uint16_t g, uint16_t bl) {
+        u16(code), u16(6), u16(uint16_t(pts.size())), u16(32);
+        for (const auto& p : pts) {
+            u32(uint32_t(int32_t(p[0] * 65536))), u32(uint32_t(int32_t(p[1] * 65536)));
+            u32(uint32_t(int32_t(p[2] * 65536)));
+            u32(0), u32(0), u32(0);
+            u16(r), u16(g), u16(bl), u16(0xFFFF);
+        }
+    }
+    // A polygon or polyline of format 2 whose vertices have colours of their own.
+    void coloured(uint16_t code, std::initializer_list<std::array<float, 5>> pts) {
+        u16(code), u16(2), u16(uint16_t(pts.size())), u16(20);
+        for (const auto& p : pts) {
+            u32(uint32_t(int32_t(p[0] * 65536))), u32(uint32_t(int32_t(p[1] * 65536)));
+            u32(1 << 16);
+            u16(uint16_t(p[2])), u16(uint16_t(p[3])), u16(uint16_t(p[4])), u16(0xFFFF);
+        }
+    }
     std::vector<uint8_t> done(uint32_t rc) {
         std::vector<uint8_t> out = b;
         const uint32_t len = uint32_t(out.size()) + 4;
@@ -117,6 +137,51 @@ TEST_F(R3d, NearerWinsWithTheDepthTestInEitherOrder) {
         m.show();
         ASSERT_GT(send(m), 0);
         EXPECT_EQ(at(20, 20), 0x00FF00u) << nearFirst;
+    }
+}
+
+// Entries of both vertex formats, one after the other, draw in the order
+// they came: at one depth the later one wins.
+TEST_F(R3d, EntriesOfEitherFormatDrawInOrder) {
+    Msg m;
+    m.state(1, 8);
+    m.clear();
+    m.poly(9, {{{0, 0, 2}}, {{40, 0, 2}}, {{40, 40, 2}}, {{0, 40, 2}}}, 0xFFFF, 0, 0);
+    m.poly6(9, {{{10, 0, 2}}, {{40, 0, 2}}, {{40, 40, 2}}, {{10, 40, 2}}}, 0, 0xFFFF, 0);
+    m.poly(10, {{{20, 0, 2}}, {{40, 0, 2}}, {{40, 40, 2}}, {{20, 40, 2}}}, 0, 0, 0xFFFF);
+    m.poly6(7, {{{30, 0, 2}}, {{40, 0, 2}}, {{40, 40, 2}}}, 0xFFFF, 0xFFFF, 0);
+    m.show();
+    ASSERT_EQ(send(m), 7);
+    EXPECT_EQ(at(5, 20), 0xFF0000u);
+    EXPECT_EQ(at(15, 20), 0x00FF00u);
+    EXPECT_EQ(at(25, 20), 0x0000FFu);
+    EXPECT_EQ(at(38, 10), 0xFFFF00u);
+    EXPECT_EQ(at(32, 30), 0x0000FFu);
+}
+
+// Without smooth shading a polygon takes its first vertex's colour; with it
+// the colours blend. A polyline draws each of its segments.
+TEST_F(R3d, ShadingAndPolylines) {
+    for (bool smooth : {false, true}) {
+        Msg m;
+        m.state(smooth ? 1 : 2, 1);
+        m.clear();
+        m.coloured(9, {{{2, 2, 0, 0xFFFF, 0}}, {{30, 2, 0xFFFF, 0, 0}}, {{30, 30, 0, 0, 0xFFFF}},
+                       {{2, 30, 0xFFFF, 0, 0}}});
+        m.coloured(5, {{{40, 5, 0xFFFF, 0xFFFF, 0xFFFF}}, {{60, 5, 0xFFFF, 0xFFFF, 0xFFFF}},
+                       {{60, 40, 0xFFFF, 0xFFFF, 0xFFFF}}});
+        m.show();
+        ASSERT_EQ(send(m), 5);
+        const uint32_t inside = at(22, 8);  // nearest the red second corner
+        if (smooth) {
+            EXPECT_NE(inside, 0x00FF00u);
+            EXPECT_GE(inside & 0xFF0000u, 0x800000u);
+        } else {
+            EXPECT_EQ(inside, 0x00FF00u);
+        }
+        EXPECT_EQ(at(50, 5), 0xFFFFFFu) << smooth;
+        EXPECT_EQ(at(60, 20), 0xFFFFFFu) << smooth;
+        EXPECT_EQ(at(50, 20), 0u) << smooth;
     }
 }
 
