@@ -3,8 +3,10 @@
 // stroke or the corners of a fill, and finished polygons go into the
 // page-wide line list (vertex indices closed by -1, or -3 for a hole,
 // each followed by the colour word). A fill's loops are nested by parity
-// into outlines and holes when the fill finishes. Every painted path lies
-// one object step deeper than the one before.
+// into outlines and holes when the fill finishes; a recorded fill added
+// again by an exact move (a glyph shown again) takes the nesting it had
+// before. Every painted path lies one object step deeper than the one
+// before.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -277,6 +279,93 @@ bool gatherFillLoops(ContourListHolder* held, uint32_t* colour, uint32_t* firstV
     }
     return *firstVertex < gPsImport.vertexCount;
 }
+
+// psImportFinishFill: true when the nesting rewrote the fill's run of the
+// index list (from the fill's start to the end).
+bool finishFill() {
+    if (gPsImport.run.open && gPsImport.run.mode != 0) (void)closeFill(0);
+    if (gPsImportPaint.fillLoops == 0 || gPsImport.abort) return false;
+    ContourListHolder held;
+    uint32_t colour = 0, firstVertex = 0;
+    try {
+        if (!gatherFillLoops(&held, &colour, &firstVertex)) return false;
+        // The depth the fill's vertices were made at (the traversal has
+        // stepped on since).
+        const float depth = vertexAt(firstVertex)[2];
+        // By nesting parity: a loop inside an odd number of the fill's
+        // other loops is a hole, whatever the fill rule.
+        contourListOrient(held.list);
+        contourListCloseLoops(held.list);
+        if (contourListNest(&held.list) == 0) return false;
+        const FillVertices at(firstVertex, depth);
+        thread_local std::vector<uint32_t> rewritten;  // kept from fill to fill
+        rewritten.clear();
+        rewritten.reserve(gPsImport.indexCount - gPsImportPaint.fillStart);
+        for (const Contour* c = held.list; c;) {
+            const int32_t holes = c->holeCount;
+            for (int32_t h = 0; h <= holes && c; ++h, c = c->next) {
+                const ContourPoint* q = c->first;
+                do {
+                    uint32_t v = 0;
+                    if (!at.findPoint(q, &v)) return false;
+                    rewritten.push_back(v);
+                    q = q->next;
+                } while (q != c->first);
+                rewritten.push_back(h == 0 ? kOutlineEnd : kHoleEnd);
+                rewritten.push_back(colour);
+            }
+        }
+        // Nesting only drops loops: the new run is never longer than the old.
+        if (gPsImportPaint.fillStart + rewritten.size() > gPsImport.indexCount) return false;
+        std::copy(rewritten.begin(), rewritten.end(), gPsImport.indices + gPsImportPaint.fillStart);
+        gPsImport.indexCount = gPsImportPaint.fillStart + static_cast<uint32_t>(rewritten.size());
+        return true;
+    } catch (const std::bad_alloc&) {
+        psError(psErrMemoryAllocation);
+    }
+}
+
+// Whether a + b is a float without rounding: the error of the two-sum is
+// zero (never for an infinity or NaN).
+bool sumIsExact(float a, float b) {
+    const float s = a + b, bb = s - a;
+    return (a - (s - bb)) + (b - bb) == 0;
+}
+
+// psImportFillReplay; true when every point moved exactly.
+bool replayMoved(const PsImportFillShape& shape, float tx, float ty) {
+    const auto vertices = static_cast<uint32_t>(shape.xy.size() / 2);
+    const auto indices = static_cast<uint32_t>(shape.indices.size());
+    if (psImportGrowVertices(vertices) != 0) {
+        fail(0);
+        return false;
+    }
+    if (psImportGrowIndices(indices, 0) != 0) return false;
+    const uint32_t v0 = gPsImport.vertexCount;
+    const uint32_t colour = colourWord();
+    bool exact = true;
+    for (uint32_t v = 0; v < vertices; ++v) {
+        const float x = shape.xy[2 * v], y = shape.xy[2 * v + 1];
+        exact = exact && sumIsExact(x, tx) && sumIsExact(y, ty);
+        (void)appendVertex(x + tx, y + ty);
+    }
+    for (uint32_t i = 0; i < indices; ++i) {
+        const uint32_t x = shape.indices[i];
+        const bool end = x == kOutlineEnd || x == kHoleEnd;
+        appendIndex(end ? x : x + v0);
+        if (end && i + 1 < indices) {
+            appendIndex(colour);
+            ++i;
+        }
+    }
+    gPsImport.run.open = false;
+    gPsImport.run.count = 0;
+    gPsImport.run.colour = colour;
+    gPsImportPaint.fillLoops += shape.loops;
+    if (shape.loops > 0) gPsImport.content = true;
+    psImportNextObject();
+    return exact;
+}
 }  // namespace
 
 int32_t psImportGrowVertices(uint32_t n) {
@@ -411,44 +500,7 @@ int32_t psImportLineLoop(int32_t quiet) {
 }
 
 void psImportFinishFill() {
-    if (gPsImport.run.open && gPsImport.run.mode != 0) (void)closeFill(0);
-    if (gPsImportPaint.fillLoops == 0 || gPsImport.abort) return;
-    ContourListHolder held;
-    uint32_t colour = 0, firstVertex = 0;
-    try {
-        if (!gatherFillLoops(&held, &colour, &firstVertex)) return;
-        // The depth the fill's vertices were made at (the traversal has
-        // stepped on since).
-        const float depth = vertexAt(firstVertex)[2];
-        // By nesting parity: a loop inside an odd number of the fill's
-        // other loops is a hole, whatever the fill rule.
-        contourListOrient(held.list);
-        contourListCloseLoops(held.list);
-        if (contourListNest(&held.list) == 0) return;
-        const FillVertices at(firstVertex, depth);
-        std::vector<uint32_t> rewritten;
-        rewritten.reserve(gPsImport.indexCount - gPsImportPaint.fillStart);
-        for (const Contour* c = held.list; c;) {
-            const int32_t holes = c->holeCount;
-            for (int32_t h = 0; h <= holes && c; ++h, c = c->next) {
-                const ContourPoint* q = c->first;
-                do {
-                    uint32_t v = 0;
-                    if (!at.findPoint(q, &v)) return;
-                    rewritten.push_back(v);
-                    q = q->next;
-                } while (q != c->first);
-                rewritten.push_back(h == 0 ? kOutlineEnd : kHoleEnd);
-                rewritten.push_back(colour);
-            }
-        }
-        // Nesting only drops loops: the new run is never longer than the old.
-        if (gPsImportPaint.fillStart + rewritten.size() > gPsImport.indexCount) return;
-        std::copy(rewritten.begin(), rewritten.end(), gPsImport.indices + gPsImportPaint.fillStart);
-        gPsImport.indexCount = gPsImportPaint.fillStart + static_cast<uint32_t>(rewritten.size());
-    } catch (const std::bad_alloc&) {
-        psError(psErrMemoryAllocation);
-    }
+    (void)finishFill();
 }
 
 bool psImportFillReady() {
@@ -464,6 +516,8 @@ void psImportFillRecord(PsImportFillShape* out) {
     if (gPsImport.run.open && gPsImport.run.mode != 0) (void)closeFill(0);
     out->xy.clear();
     out->indices.clear();
+    out->nested.clear();
+    out->nesting = kPsNestUnknown;
     for (uint32_t v = v0; v < gPsImport.vertexCount; ++v) {
         const float* p = vertexAt(v);
         out->xy.push_back(-p[0]);
@@ -484,29 +538,48 @@ void psImportFillRecord(PsImportFillShape* out) {
 }
 
 void psImportFillReplay(const PsImportFillShape& shape, float tx, float ty) {
-    const auto vertices = static_cast<uint32_t>(shape.xy.size() / 2);
-    const auto indices = static_cast<uint32_t>(shape.indices.size());
-    if (psImportGrowVertices(vertices) != 0) return fail(0);
-    if (psImportGrowIndices(indices, 0) != 0) return;
-    const uint32_t v0 = gPsImport.vertexCount;
-    const uint32_t colour = colourWord();
-    for (uint32_t v = 0; v < vertices; ++v)
-        (void)appendVertex(shape.xy[2 * v] + tx, shape.xy[2 * v + 1] + ty);
-    for (uint32_t i = 0; i < indices; ++i) {
-        const uint32_t x = shape.indices[i];
-        const bool end = x == kOutlineEnd || x == kHoleEnd;
-        appendIndex(end ? x : x + v0);
-        if (end && i + 1 < indices) {
-            appendIndex(colour);
-            ++i;
-        }
+    (void)replayMoved(shape, tx, ty);
+}
+
+void psImportFillReplayNested(PsImportFillShape* shape, float tx, float ty) {
+    const uint32_t start = gPsImport.indexCount, v0 = gPsImport.vertexCount;
+    const bool exact = replayMoved(*shape, tx, ty);
+    const bool alone = gPsImportPaint.fillStart == start && !gPsImport.abort;
+    if (!exact || !alone || shape->nesting == kPsNestAnew) {
+        psImportFinishFill();
+        return;
     }
-    gPsImport.run.open = false;
-    gPsImport.run.count = 0;
-    gPsImport.run.colour = colour;
-    gPsImportPaint.fillLoops += shape.loops;
-    if (shape.loops > 0) gPsImport.content = true;
-    psImportNextObject();
+    if (shape->nesting == kPsNestUnknown) {
+        if (!finishFill()) {
+            shape->nesting = kPsNestAnew;
+            return;
+        }
+        const uint32_t* run = gPsImport.indices + start;
+        const uint32_t n = gPsImport.indexCount - start;
+        shape->nested.resize(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t x = run[i];
+            const bool end = x == kOutlineEnd || x == kHoleEnd;
+            shape->nested[i] = end ? x : x - v0;
+            if (end && i + 1 < n) shape->nested[++i] = 0;
+        }
+        shape->nesting = kPsNestKnown;
+        return;
+    }
+    // The gathering's steps, one a loop, with the loops in place as the
+    // gathering would see them.
+    for (const uint32_t x : shape->indices)
+        if (x == kOutlineEnd || x == kHoleEnd) psStep();
+    const uint32_t colour = gPsImport.run.colour;
+    const auto n = static_cast<uint32_t>(shape->nested.size());
+    uint32_t* out = gPsImport.indices + start;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t x = shape->nested[i];
+        const bool end = x == kOutlineEnd || x == kHoleEnd;
+        out[i] = end ? x : x + v0;
+        if (end && i + 1 < n) out[++i] = colour;
+    }
+    gPsImport.indexCount = start + n;
 }
 
 void psImportNextObject() {

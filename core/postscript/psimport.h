@@ -53,7 +53,15 @@ struct PsImportFillShape {
     std::vector<float> xy;
     std::vector<uint32_t> indices;
     int32_t loops;
+    // How nesting the loops rewrote them (`nested`: vertex numbers from the
+    // first, the end markers, a 0 in place of each colour word), known
+    // from the first replay that moved every point exactly.
+    std::vector<uint32_t> nested;
+    int32_t nesting;  // kPsNestUnknown, kPsNestKnown or kPsNestAnew
 };
+inline constexpr int32_t kPsNestUnknown = 0;
+inline constexpr int32_t kPsNestKnown = 1;
+inline constexpr int32_t kPsNestAnew = 2;  // the nesting kept no rewrite: nest every fill
 // Whether a fill would go into the line list now: nothing aborted, no run
 // open, and the paint data passes the import's settings.
 bool psImportFillReady();
@@ -64,3 +72,8 @@ void psImportFillRecord(PsImportFillShape* out);
 // Adds a recorded fill moved by (tx, ty) in the current colour and depth,
 // as the walk of the moved path adds it, and steps to the next object.
 void psImportFillReplay(const PsImportFillShape& shape, float tx, float ty);
+// psImportFillReplay, then psImportFinishFill. The nesting sees only the
+// differences of the fill's points, which a move keeps when it moves every
+// point exactly (no rounding); such a fill takes the rewrite that the
+// first exactly moved fill of the shape made, and keeps it in the shape.
+void psImportFillReplayNested(PsImportFillShape* shape, float tx, float ty);

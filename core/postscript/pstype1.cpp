@@ -124,7 +124,8 @@ constexpr size_t kRunsBytesMax = 16u << 20;
 
 size_t bytesOf(const GlyphRun& r) {
     return (r.path.size() + r.flat.size()) * sizeof(PsPathElement) + r.bytes.size() +
-           r.fill.xy.size() * sizeof(float) + r.fill.indices.size() * sizeof(uint32_t);
+           r.fill.xy.size() * sizeof(float) +
+           (r.fill.indices.size() + r.fill.nested.size()) * sizeof(uint32_t);
 }
 
 Type1FontParams gParams;
@@ -1001,8 +1002,9 @@ void psType1RenderChar(int32_t code) {
         gRunsBytes += bytesOf(*run) - held;
         run->fillMade = true;
     }
-    psImportFillReplay(run->fill, tx, ty);
-    psImportFinishFill();
+    const size_t held = bytesOf(*run);
+    psImportFillReplayNested(&run->fill, tx, ty);
+    gRunsBytes += bytesOf(*run) - held;
     gPsImportPaint.paintMode = 0;
     g.pathEnd = g.pathStart;
 }

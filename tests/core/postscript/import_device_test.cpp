@@ -134,6 +134,67 @@ TEST_F(PsImportDeviceTest, DepthStepsAndSkippedKinds) {
     EXPECT_EQ(gPsImport.indexCount, 0u);
 }
 
+// A recorded fill added again, moved, nests as the fill of the moved
+// points does: the same vertices and index list to the bit, whether the
+// nesting is taken from an earlier exact move or worked out anew. A move
+// that rounds points falls back to the nesting: in the last shape it
+// brings two corners a hair apart onto one place.
+TEST_F(PsImportDeviceTest, ReplayedFillsNestAsFilled) {
+    const std::string shapes[] = {
+        std::string(kSquare) + kInner + kIsland,
+        "newpath 0 0 moveto 10 0 lineto 10 10 lineto 0 10 lineto closepath "
+        "10 10 moveto 20 10 lineto 20 20 lineto 10 20 lineto closepath",
+        "newpath 0.1 0.1 moveto 0.2 0.1 lineto 0.2 0.2 lineto 0.1 0.2 lineto closepath "
+        "0.2000001 0.2 moveto 0.3 0.2 lineto 0.3 0.3 lineto 0.2 0.3 lineto closepath",
+    };
+    const float moves[][2] = {{0, 0},       {300, 40}, {-7.5f, 1024}, {0.1f, 0.3f},
+                              {1000, 1000}, {1e7f, 0}, {300, 40}};
+    for (const std::string& shapeText : shapes) {
+        SCOPED_TRACE(shapeText);
+        fresh();
+        psImportDeviceReset();
+        ASSERT_EQ(run(shapeText).rc, 0);
+        PsImportFillShape shape{};
+        gPsImportPaint.paintMode = 1;
+        psImportFillRecord(&shape);
+        ASSERT_EQ(shape.loops, 2 + (shapeText == shapes[0]));
+        // Per move: the vertices added, and the index run with vertex numbers
+        // from the first added.
+        std::vector<uint8_t> vertices[2][std::size(moves)];
+        std::vector<uint32_t> runs[2][std::size(moves)];
+        for (int32_t nested = 0; nested < 2; ++nested) {
+            psImportDeviceReset();
+            for (size_t m = 0; m < std::size(moves); ++m) {
+                gPsImportPaint.paintMode = 1;
+                gPsImportPaint.fillStart = gPsImport.indexCount;
+                gPsImportPaint.fillLoops = 0;
+                const uint32_t v0 = gPsImport.vertexCount, i0 = gPsImport.indexCount;
+                if (nested) {
+                    psImportFillReplayNested(&shape, moves[m][0], moves[m][1]);
+                } else {
+                    psImportFillReplay(shape, moves[m][0], moves[m][1]);
+                    psImportFinishFill();
+                }
+                const auto* b = reinterpret_cast<const uint8_t*>(gPsImport.vertices + 3 * v0);
+                vertices[nested][m].assign(b, b + 12 * size_t(gPsImport.vertexCount - v0));
+                runs[nested][m].assign(gPsImport.indices + i0,
+                                       gPsImport.indices + gPsImport.indexCount);
+                for (uint32_t& x : runs[nested][m])
+                    if (x < 0xFFFFFFF0u && x >= v0) x -= v0;
+            }
+            gPsImportPaint.paintMode = 0;
+        }
+        for (size_t m = 0; m < std::size(moves); ++m) {
+            EXPECT_TRUE(vertices[0][m] == vertices[1][m]) << "move " << m;
+            EXPECT_EQ(runs[0][m], runs[1][m]) << "move " << m;
+        }
+        EXPECT_EQ(shape.nesting, kPsNestKnown);
+        if (shapeText == shapes[2]) {
+            EXPECT_NE(runs[0][0], runs[0][4]);
+        }
+    }
+}
+
 namespace {
 class PsImportBuildTest : public PsImportDeviceTest {
   protected:
