@@ -1,8 +1,13 @@
 // Face box trees, geometric tests and the inside test; see boolbox.h.
 #include "core/scene/boolean/boolbox.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <xmmintrin.h>
+#endif
 
 #include "core/base/bbox.h"
 #include "core/base/mem.h"
@@ -80,20 +85,24 @@ bool boxesApart(const BoolBoxNode* n, const Segment& g) {
 }
 
 // The slab test alone, for a box that is not apart from the segment's.
-bool slabsMeet(const BoolBoxNode* n, const Segment& g) {
+bool slabsMeet(const float* mn, const float* mx, const Segment& g) {
     float s0 = 0, s1 = 1;
     for (int k = 0; k < 3; ++k) {
         if (g.d[k] == 0) {
-            if (g.p0[k] < n->min[k] || g.p0[k] > n->max[k]) return false;
+            if (g.p0[k] < mn[k] || g.p0[k] > mx[k]) return false;
             continue;
         }
-        float a = (n->min[k] - g.p0[k]) / g.d[k], b = (n->max[k] - g.p0[k]) / g.d[k];
+        float a = (mn[k] - g.p0[k]) / g.d[k], b = (mx[k] - g.p0[k]) / g.d[k];
         if (a > b) std::swap(a, b);
         if (a > s0) s0 = a;
         if (b < s1) s1 = b;
         if (s0 > s1) return false;
     }
     return true;
+}
+
+bool slabsMeet(const BoolBoxNode* n, const Segment& g) {
+    return slabsMeet(n->min, n->max, g);
 }
 
 // Whether the segment meets the closed box. A box apart from the
@@ -111,15 +120,290 @@ void addResult(BoolBoxNode* item) {
     *link = item;
 }
 
+// Whether the segment's own box lies inside the closed box. The slab test
+// then holds without being run: on every axis the clipped interval starts
+// at 0 and ends at 0 or beyond, since both ends lie between the box's
+// planes.
+bool boxHoldsSegment(const BoolBoxNode* n, const Segment& g) {
+    return n->min[0] <= g.lo[0] && g.hi[0] <= n->max[0] && n->min[1] <= g.lo[1] &&
+           g.hi[1] <= n->max[1] && n->min[2] <= g.lo[2] && g.hi[2] <= n->max[2];
+}
+
 void query(BoolBoxNode* node, const Segment& g) {
     // Most children lie apart from the segment's box: the box test turns
-    // them away before the slab test.
+    // them away before the slab test. A node's box is most often far larger
+    // than the segment and holds it whole.
     for (BoolBoxNode* c = node->first; c; c = c->next) {
-        if (!segmentMeetsBox(c, g)) continue;
-        if (c->count > 0)
-            addResult(c);
-        else
+        if (boxesApart(c, g)) continue;
+        if (c->count > 0) {
+            if (slabsMeet(c, g)) addResult(c);
+        } else if (boxHoldsSegment(c, g) || slabsMeet(c, g)) {
             query(c, g);
+        }
+    }
+}
+
+// A built tree's flat copy, read by the queries. The nodes lie in the
+// order a walk of the tree meets them, each with the place just past its
+// own part of that order. A leaf's items are kept in blocks of four, their
+// boxes side by side for one test of all four; each four blocks form a
+// group whose four union boxes are tested first. An unused place holds an
+// empty box (min above max), which every test turns away. Turning a block
+// or group away by its union box turns away nothing the box test of its
+// items would keep, so a query gives what the tree walk gives.
+constexpr int32_t kLanes = 4;
+constexpr float kEmptyMin = 8e18f, kEmptyMax = -8e18f;
+
+struct IndexNode {
+    float min[4], max[4];  // the last place pads: below and above anything
+    uint32_t skip;         // the node past this node's subtree
+    uint32_t firstGroup, groupCount;
+    uint32_t unused;
+};
+
+// Four boxes side by side: min x of all four, then min y, ...
+struct Boxes4 {
+    float min[3][kLanes];
+    float max[3][kLanes];
+};
+
+struct ItemBlock {
+    Boxes4 box;
+    BoolBoxNode* item[kLanes];
+};
+
+}  // namespace
+
+struct BoolBoxIndex {
+    const BoolBoxNode* root;
+    IndexNode* nodes;
+    Boxes4* groups;     // the union boxes of blocks 4g to 4g + 3
+    ItemBlock* blocks;  // four per group
+    uint32_t nodeCount;
+};
+
+namespace {
+// The lanes whose boxes are not apart from the segment's box, one bit each.
+uint32_t metLanes(const Boxes4& b, const Segment& g) {
+#ifdef __SSE2__
+    __m128 apart = _mm_setzero_ps();
+    for (int k = 0; k < 3; ++k) {
+        __m128 lo = _mm_set1_ps(g.lo[k]), hi = _mm_set1_ps(g.hi[k]);
+        apart = _mm_or_ps(apart, _mm_cmpgt_ps(_mm_loadu_ps(b.min[k]), hi));
+        apart = _mm_or_ps(apart, _mm_cmplt_ps(_mm_loadu_ps(b.max[k]), lo));
+    }
+    return ~static_cast<uint32_t>(_mm_movemask_ps(apart)) & 0xFu;
+#else
+    uint32_t met = 0;
+    for (int j = 0; j < kLanes; ++j) {
+        bool apart = false;
+        for (int k = 0; k < 3; ++k) apart = apart || b.min[k][j] > g.hi[k] || b.max[k][j] < g.lo[k];
+        if (!apart) met |= 1u << j;
+    }
+    return met;
+#endif
+}
+
+void setEmpty(Boxes4* b, int j) {
+    for (int k = 0; k < 3; ++k) b->min[k][j] = kEmptyMin, b->max[k][j] = kEmptyMax;
+}
+
+void putBox(Boxes4* b, int j, const float* mn, const float* mx) {
+    for (int k = 0; k < 3; ++k) b->min[k][j] = mn[k], b->max[k][j] = mx[k];
+}
+
+void growBox(Boxes4* b, int j, const float* mn, const float* mx) {
+    for (int k = 0; k < 3; ++k) {
+        if (mn[k] < b->min[k][j]) b->min[k][j] = mn[k];
+        if (mx[k] > b->max[k][j]) b->max[k][j] = mx[k];
+    }
+}
+
+uint32_t groupsFor(int32_t items) {
+    return static_cast<uint32_t>((items + kLanes * kLanes - 1) / (kLanes * kLanes));
+}
+
+// Nodes and groups below node, itself included, and the largest leaf.
+void countIndex(const BoolBoxNode* node, uint32_t* nodes, uint32_t* groups, int32_t* largest) {
+    ++*nodes;
+    if (node->count < 0) {
+        *groups += groupsFor(-node->count);
+        *largest = std::max(*largest, -node->count);
+        return;
+    }
+    for (const BoolBoxNode* c = node->first; c; c = c->next) countIndex(c, nodes, groups, largest);
+}
+
+// Orders a leaf's items so that every run of four, and of sixteen, that
+// starts at a multiple of its length lies close together: the run is cut
+// at its middle on the axis along which the items' centres spread most.
+void orderItems(BoolBoxNode** items, int32_t n) {
+    if (n <= kLanes) return;
+    float lo[3] = {kEmptyMin, kEmptyMin, kEmptyMin}, hi[3] = {kEmptyMax, kEmptyMax, kEmptyMax};
+    for (int32_t i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k) {
+            float c = items[i]->min[k] + items[i]->max[k];
+            lo[k] = std::min(lo[k], c);
+            hi[k] = std::max(hi[k], c);
+        }
+    int axis = 0;
+    for (int k = 1; k < 3; ++k)
+        if (hi[k] - lo[k] > hi[axis] - lo[axis]) axis = k;
+    int32_t unit = n > kLanes * kLanes ? kLanes * kLanes : kLanes;
+    int32_t half = (n / 2 + unit - 1) / unit * unit;
+    std::nth_element(items, items + half, items + n,
+                     [axis](const BoolBoxNode* a, const BoolBoxNode* b) {
+                         return a->min[axis] + a->max[axis] < b->min[axis] + b->max[axis];
+                     });
+    orderItems(items, half);
+    orderItems(items + half, n - half);
+}
+
+struct IndexFill {
+    BoolBoxIndex* index;
+    uint32_t node, group;
+    BoolBoxNode** scratch;
+};
+
+void fillLeaf(IndexFill* f, const BoolBoxNode* leaf, IndexNode* out) {
+    int32_t n = 0;
+    for (BoolBoxNode* it = leaf->first; it; it = it->next) f->scratch[n++] = it;
+    orderItems(f->scratch, n);
+    out->firstGroup = f->group;
+    out->groupCount = groupsFor(n);
+    for (uint32_t g = 0; g < out->groupCount; ++g) {
+        Boxes4* group = &f->index->groups[f->group + g];
+        for (int b = 0; b < kLanes; ++b) {
+            ItemBlock* block = &f->index->blocks[kLanes * (f->group + g) + b];
+            setEmpty(group, b);
+            for (int j = 0; j < kLanes; ++j) {
+                int32_t i = static_cast<int32_t>(kLanes * (kLanes * g + b)) + j;
+                block->item[j] = i < n ? f->scratch[i] : nullptr;
+                if (i < n) {
+                    putBox(&block->box, j, f->scratch[i]->min, f->scratch[i]->max);
+                    growBox(group, b, f->scratch[i]->min, f->scratch[i]->max);
+                } else {
+                    setEmpty(&block->box, j);
+                }
+            }
+        }
+    }
+    f->group += out->groupCount;
+}
+
+void fillIndex(IndexFill* f, const BoolBoxNode* node) {
+    IndexNode* out = &f->index->nodes[f->node++];
+    for (int k = 0; k < 3; ++k) out->min[k] = node->min[k], out->max[k] = node->max[k];
+    out->min[3] = kEmptyMax;
+    out->max[3] = kEmptyMin;
+    out->firstGroup = out->groupCount = out->unused = 0;
+    if (node->count < 0) fillLeaf(f, node, out);
+    for (const BoolBoxNode* c = node->count == 0 ? node->first : nullptr; c; c = c->next)
+        fillIndex(f, c);
+    out->skip = f->node;
+}
+
+BoolBoxIndex** indexSlot(const BoolBoxNode* root) {
+    BoolEngineState& s = boolEngineState();
+    for (BoolBoxIndex*& slot : s.boxIndex)
+        if (slot && slot->root == root) return &slot;
+    return nullptr;
+}
+
+void dropIndex(const BoolBoxNode* root) {
+    if (BoolBoxIndex** slot = indexSlot(root)) memFreeAndClear(slot);
+}
+
+size_t roundUp(size_t n) {
+    return (n + 15) & ~static_cast<size_t>(15);
+}
+
+// The flat copy of the tree under root in a free slot (none free: the
+// queries walk the tree). 0, or -2 without memory.
+int32_t buildIndex(const BoolBoxNode* root) {
+    dropIndex(root);
+    BoolBoxIndex** slot = nullptr;
+    for (BoolBoxIndex*& s : boolEngineState().boxIndex)
+        if (!s) slot = &s;
+    if (!slot || root->count > 0) return 0;
+    uint32_t nodes = 0, groups = 0;
+    int32_t largest = 0;
+    countIndex(root, &nodes, &groups, &largest);
+    size_t at[5];
+    at[0] = roundUp(sizeof(BoolBoxIndex));
+    at[1] = at[0] + roundUp(sizeof(IndexNode) * nodes);
+    at[2] = at[1] + roundUp(sizeof(Boxes4) * groups);
+    at[3] = at[2] + roundUp(sizeof(ItemBlock) * kLanes * groups);
+    at[4] = at[3] + sizeof(BoolBoxNode*) * static_cast<size_t>(largest);
+    auto* base = static_cast<unsigned char*>(memAlloc(at[4]));
+    if (!base) return -2;
+    auto* index = reinterpret_cast<BoolBoxIndex*>(base);
+    index->root = root;
+    index->nodes = reinterpret_cast<IndexNode*>(base + at[0]);
+    index->groups = reinterpret_cast<Boxes4*>(base + at[1]);
+    index->blocks = reinterpret_cast<ItemBlock*>(base + at[2]);
+    index->nodeCount = nodes;
+    IndexFill f{index, 0, 0, reinterpret_cast<BoolBoxNode**>(base + at[3])};
+    fillIndex(&f, root);
+    *slot = index;
+    return 0;
+}
+
+// The segment's box with a fourth place of 0, for the node tests.
+struct SegmentBox {
+#ifdef __SSE2__
+    __m128 lo, hi;
+#endif
+};
+
+SegmentBox segmentBox(const Segment& g) {
+#ifdef __SSE2__
+    return {_mm_setr_ps(g.lo[0], g.lo[1], g.lo[2], 0), _mm_setr_ps(g.hi[0], g.hi[1], g.hi[2], 0)};
+#else
+    (void)g;
+    return {};
+#endif
+}
+
+// Whether the segment meets the node's box: as segmentMeetsBox.
+bool nodeMet(const IndexNode& n, const Segment& g, const SegmentBox& b) {
+#ifdef __SSE2__
+    __m128 mn = _mm_loadu_ps(n.min), mx = _mm_loadu_ps(n.max);
+    if (_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(mn, b.hi), _mm_cmplt_ps(mx, b.lo))) != 0)
+        return false;
+    if (_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(mn, b.lo), _mm_cmple_ps(b.hi, mx))) == 0xF)
+        return true;
+#else
+    (void)b;
+    for (int k = 0; k < 3; ++k)
+        if (n.min[k] > g.hi[k] || n.max[k] < g.lo[k]) return false;
+#endif
+    return slabsMeet(n.min, n.max, g);
+}
+
+void scanLeaf(const BoolBoxIndex& x, const IndexNode& n, const Segment& g) {
+    for (uint32_t gi = n.firstGroup; gi < n.firstGroup + n.groupCount; ++gi) {
+        for (uint32_t blocks = metLanes(x.groups[gi], g); blocks; blocks &= blocks - 1) {
+            const ItemBlock& b =
+                x.blocks[kLanes * gi + static_cast<uint32_t>(__builtin_ctz(blocks))];
+            for (uint32_t items = metLanes(b.box, g); items; items &= items - 1) {
+                BoolBoxNode* it = b.item[__builtin_ctz(items)];
+                if (slabsMeet(it, g)) addResult(it);
+            }
+        }
+    }
+}
+
+void queryIndex(const BoolBoxIndex& x, const Segment& g) {
+    SegmentBox box = segmentBox(g);
+    for (uint32_t i = 0; i < x.nodeCount;) {
+        const IndexNode& n = x.nodes[i];
+        if (!nodeMet(n, g, box)) {
+            i = n.skip;
+            continue;
+        }
+        if (n.groupCount) scanLeaf(x, n, g);
+        ++i;
     }
 }
 
@@ -182,6 +466,7 @@ int32_t insertBelow(BoolEngineState& s, BoolBoxNode* node, const float* box, uin
 }  // namespace
 
 int32_t boolBoxTreeInsert(BoolBoxNode* node, const float* box, uint32_t face) {
+    dropIndex(node);
     if (boxMisses(node, box)) return 0;
     return insertBelow(boolEngineState(), node, box, face);
 }
@@ -263,10 +548,11 @@ int32_t boolBuildFaceBoxTree(const Polyhedron* p, BoolBoxNode* root, int32_t pro
         if (rc < 0) return rc;
         if (progress) boolProgressTick(static_cast<int32_t>(l));
     }
-    return 0;
+    return buildIndex(root);
 }
 
 void boolFreeBoxTree(BoolBoxNode* root) {
+    dropIndex(root);
     freeList(root->first);
     root->first = nullptr;
     root->next = nullptr;
@@ -280,6 +566,10 @@ BoolBoxNode* boolBoxTreeQuerySegment(BoolBoxNode* node, const float* p0, const f
     s.queryResult = nullptr;
     Segment g;
     setSegment(&g, p0, d);
+    if (BoolBoxIndex** slot = indexSlot(node)) {
+        queryIndex(**slot, g);
+        return s.queryResult;
+    }
     if (!segmentMeetsBox(node, g)) return nullptr;
     if (node->count > 0)
         addResult(node);

@@ -7,6 +7,8 @@
 
 #include "core/scene/boolean/boolbox.h"
 
+struct BoolBoxIndex;
+
 // A contact recorded on an edge: t along the edge, the point, and the
 // vertex of the other operand it coincides with, the other operand's edge
 // it crosses, or the other operand's face it pierces (-1 each: none).
@@ -78,6 +80,9 @@ struct BoolEngineState {
     BoolBoxNode treeB;
     int32_t insertDepth;
     BoolBoxNode* queryResult;
+    // The flat read-only copies of the last built trees (boolbox.cpp), one
+    // per tree root that is still built.
+    BoolBoxIndex* boxIndex[2];
     // Contacts: per-edge hit lists of A (0) and B (1), ordered by t, largest
     // first, with their edge counts and hit totals; the vertex contacts in
     // arrival order (tails for appending).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 #include <set>
@@ -86,6 +87,66 @@ TEST(BoolBoxTree, QueriesFindEveryFaceWhoseBoxTheSegmentMeetsOnceInOrder) {
     boolFreeBoxTree(&root);
     EXPECT_EQ(root.first, nullptr);
     (void)nodeDeleteTree(p);
+}
+
+std::vector<uint32_t> faceList(BoolBoxNode* root, const float* a, const float* b) {
+    float d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    std::vector<uint32_t> got;
+    for (BoolBoxNode* it = boolBoxTreeQuerySegment(root, a, b, d); it; it = it->first)
+        got.push_back(static_cast<uint32_t>(it->count));
+    return got;
+}
+
+TEST(BoolBoxTree, ABuiltTreeAnswersAsItsWalkAndAnInsertAfterwardsIsSeen) {
+    // The edges of a second, finer sphere across the first, as the engine
+    // asks, and long segments; a built tree is read through its flat copy,
+    // and an insert below its root goes back to the walk.
+    BoolPrecision = 0.0005f;
+    Polyhedron* p = built(primCreateSphere(64, 40, 1));
+    Polyhedron* q = built(primCreateSphere(80, 52, 1));
+    for (uint32_t v = 0; v < q->vertexCount; ++v) q->vertices[3 * v] += 0.6f;
+    BoolBoxNode root;
+    rootOver(&root, -1.1f, 1.1f);
+    ASSERT_EQ(boolBuildFaceBoxTree(p, &root, 0), 0);
+    std::vector<std::array<float, 6>> segs;
+    const HalfEdge* he = meshHalfEdges(q);
+    for (uint32_t e = 0; e < q->mesh.edgeCount; ++e) {
+        const MeshEdge& ed = meshEdges(q)[e];
+        const float* a = &q->vertices[3 * he[ed.half[1]].origin];
+        const float* b = &q->vertices[3 * he[ed.half[0]].origin];
+        segs.push_back({a[0], a[1], a[2], b[0], b[1], b[2]});
+    }
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-1.3f, 1.3f);
+    for (int i = 0; i < 300; ++i) {
+        std::array<float, 6> s{u(rng), u(rng), u(rng), u(rng), u(rng), u(rng)};
+        if (i % 3 == 0) s[3] = s[0], s[4] = s[1];  // straight down
+        if (i % 3 == 1) s[4] = s[1], s[5] = s[2];  // along x
+        segs.push_back(s);
+    }
+    std::vector<std::vector<uint32_t>> flat;
+    size_t hits = 0;
+    for (const auto& s : segs) {
+        flat.push_back(faceList(&root, s.data(), s.data() + 3));
+        hits += flat.back().size();
+    }
+    EXPECT_GT(hits, segs.size() / 10);
+    float apart[6] = {5, 5, 5, 6, 6, 6};  // misses the root: the tree stays as it was
+    ASSERT_EQ(boolBoxTreeInsert(&root, apart, 100000), 0);
+    for (size_t i = 0; i < segs.size(); ++i)
+        ASSERT_EQ(faceList(&root, segs[i].data(), segs[i].data() + 3), flat[i]) << "segment " << i;
+    boolFreeBoxTree(&root);
+    rootOver(&root, -1.1f, 1.1f);
+    ASSERT_EQ(boolBuildFaceBoxTree(p, &root, 0), 0);
+    float box[6] = {-0.01f, -0.01f, -0.01f, 0.01f, 0.01f, 0.01f};
+    ASSERT_EQ(boolBoxTreeInsert(&root, box, 100000), 0);
+    float a[3] = {0, 0, -2}, b[3] = {0, 0, 2};
+    std::vector<uint32_t> through = faceList(&root, a, b);
+    ASSERT_FALSE(through.empty());
+    EXPECT_EQ(through.back(), 100000u);
+    boolFreeBoxTree(&root);
+    (void)nodeDeleteTree(p);
+    (void)nodeDeleteTree(q);
 }
 
 TEST(BoolBoxTree, ABoxOnTheSplitPlaneLiesInBothHalvesAndIsReportedOnce) {
