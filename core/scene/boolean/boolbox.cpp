@@ -6,7 +6,7 @@
 #include <cstring>
 
 #ifdef __SSE2__
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 #include "core/base/bbox.h"
@@ -143,28 +143,33 @@ void query(BoolBoxNode* node, const Segment& g) {
     }
 }
 
-// A built tree's flat copy, read by the queries. The nodes lie in the
-// order a walk of the tree meets them, each with the place just past its
-// own part of that order. A leaf's items are kept in blocks of four, their
-// boxes side by side for one test of all four; each four blocks form a
-// group whose four union boxes are tested first. An unused place holds an
-// empty box (min above max), which every test turns away. Turning a block
-// or group away by its union box turns away nothing the box test of its
-// items would keep, so a query gives what the tree walk gives.
+// A built tree's flat copy, read by the queries. Each index node holds,
+// side by side for one test of all four, the boxes of up to four nodes of
+// the tree below one node: its children, or in place of a child whose box
+// holds its own children's boxes, those children (a segment that meets one
+// of them meets the child too, so the child's test can go). A leaf's items
+// lie in blocks of four boxes; each four blocks form a group whose four
+// union boxes are tested first. An unused place holds an empty box (min
+// above max), which every test turns away. Turning a node, block or group
+// away by its box turns away nothing the tree walk would keep, so a query
+// gives what the walk gives.
 constexpr int32_t kLanes = 4;
+constexpr uint32_t kLeafRef = 0x80000000u;
 constexpr float kEmptyMin = 8e18f, kEmptyMax = -8e18f;
-
-struct IndexNode {
-    float min[4], max[4];  // the last place pads: below and above anything
-    uint32_t skip;         // the node past this node's subtree
-    uint32_t firstGroup, groupCount;
-    uint32_t unused;
-};
 
 // Four boxes side by side: min x of all four, then min y, ...
 struct Boxes4 {
     float min[3][kLanes];
     float max[3][kLanes];
+};
+
+struct IndexNode {
+    Boxes4 box;
+    uint32_t below[kLanes];  // an index node, or kLeafRef | a leaf
+};
+
+struct IndexLeaf {
+    uint32_t firstGroup, groupCount;
 };
 
 struct ItemBlock {
@@ -177,30 +182,77 @@ struct ItemBlock {
 struct BoolBoxIndex {
     const BoolBoxNode* root;
     IndexNode* nodes;
+    IndexLeaf* leaves;
     Boxes4* groups;     // the union boxes of blocks 4g to 4g + 3
     ItemBlock* blocks;  // four per group
-    uint32_t nodeCount;
+    uint32_t nodeCount, leafCount, groupCount;
 };
 
 namespace {
-// The lanes whose boxes are not apart from the segment's box, one bit each.
-uint32_t metLanes(const Boxes4& b, const Segment& g) {
+// The segment's box, each bound in all four places, for the tests of four
+// boxes at once.
+struct SegmentLanes {
 #ifdef __SSE2__
-    __m128 apart = _mm_setzero_ps();
+    __m128 lo[3], hi[3];
+#else
+    float lo[3], hi[3];
+#endif
+};
+
+SegmentLanes segmentLanes(const Segment& g) {
+    SegmentLanes s;
     for (int k = 0; k < 3; ++k) {
-        __m128 lo = _mm_set1_ps(g.lo[k]), hi = _mm_set1_ps(g.hi[k]);
-        apart = _mm_or_ps(apart, _mm_cmpgt_ps(_mm_loadu_ps(b.min[k]), hi));
-        apart = _mm_or_ps(apart, _mm_cmplt_ps(_mm_loadu_ps(b.max[k]), lo));
+#ifdef __SSE2__
+        s.lo[k] = _mm_set1_ps(g.lo[k]);
+        s.hi[k] = _mm_set1_ps(g.hi[k]);
+#else
+        s.lo[k] = g.lo[k];
+        s.hi[k] = g.hi[k];
+#endif
     }
-    return ~static_cast<uint32_t>(_mm_movemask_ps(apart)) & 0xFu;
+    return s;
+}
+
+// The lanes whose boxes are not apart from the segment's box, one bit each.
+uint32_t metLanes(const Boxes4& b, const SegmentLanes& s) {
+#ifdef __SSE2__
+    __m128 x = _mm_or_ps(_mm_cmpgt_ps(_mm_loadu_ps(b.min[0]), s.hi[0]),
+                         _mm_cmplt_ps(_mm_loadu_ps(b.max[0]), s.lo[0]));
+    __m128 y = _mm_or_ps(_mm_cmpgt_ps(_mm_loadu_ps(b.min[1]), s.hi[1]),
+                         _mm_cmplt_ps(_mm_loadu_ps(b.max[1]), s.lo[1]));
+    __m128 z = _mm_or_ps(_mm_cmpgt_ps(_mm_loadu_ps(b.min[2]), s.hi[2]),
+                         _mm_cmplt_ps(_mm_loadu_ps(b.max[2]), s.lo[2]));
+    return ~static_cast<uint32_t>(_mm_movemask_ps(_mm_or_ps(_mm_or_ps(x, y), z))) & 0xFu;
 #else
     uint32_t met = 0;
     for (int j = 0; j < kLanes; ++j) {
         bool apart = false;
-        for (int k = 0; k < 3; ++k) apart = apart || b.min[k][j] > g.hi[k] || b.max[k][j] < g.lo[k];
+        for (int k = 0; k < 3; ++k) apart = apart || b.min[k][j] > s.hi[k] || b.max[k][j] < s.lo[k];
         if (!apart) met |= 1u << j;
     }
     return met;
+#endif
+}
+
+// The lanes whose boxes hold the segment's box (boxHoldsSegment).
+uint32_t holdingLanes(const Boxes4& b, const SegmentLanes& s) {
+#ifdef __SSE2__
+    __m128 x = _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(b.min[0]), s.lo[0]),
+                          _mm_cmple_ps(s.hi[0], _mm_loadu_ps(b.max[0])));
+    __m128 y = _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(b.min[1]), s.lo[1]),
+                          _mm_cmple_ps(s.hi[1], _mm_loadu_ps(b.max[1])));
+    __m128 z = _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(b.min[2]), s.lo[2]),
+                          _mm_cmple_ps(s.hi[2], _mm_loadu_ps(b.max[2])));
+    return static_cast<uint32_t>(_mm_movemask_ps(_mm_and_ps(_mm_and_ps(x, y), z)));
+#else
+    uint32_t held = 0;
+    for (int j = 0; j < kLanes; ++j) {
+        bool holds = true;
+        for (int k = 0; k < 3; ++k)
+            holds = holds && b.min[k][j] <= s.lo[k] && s.hi[k] <= b.max[k][j];
+        if (holds) held |= 1u << j;
+    }
+    return held;
 #endif
 }
 
@@ -234,73 +286,141 @@ void countIndex(const BoolBoxNode* node, uint32_t* nodes, uint32_t* groups, int3
     for (const BoolBoxNode* c = node->first; c; c = c->next) countIndex(c, nodes, groups, largest);
 }
 
+// An item with the sums of its box's ends (twice its centre).
+struct ItemKey {
+    float centre[3];
+    BoolBoxNode* item;
+};
+
 // Orders a leaf's items so that every run of four, and of sixteen, that
 // starts at a multiple of its length lies close together: the run is cut
 // at its middle on the axis along which the items' centres spread most.
-void orderItems(BoolBoxNode** items, int32_t n) {
+void orderItems(ItemKey* items, int32_t n) {
     if (n <= kLanes) return;
     float lo[3] = {kEmptyMin, kEmptyMin, kEmptyMin}, hi[3] = {kEmptyMax, kEmptyMax, kEmptyMax};
     for (int32_t i = 0; i < n; ++i)
         for (int k = 0; k < 3; ++k) {
-            float c = items[i]->min[k] + items[i]->max[k];
-            lo[k] = std::min(lo[k], c);
-            hi[k] = std::max(hi[k], c);
+            lo[k] = std::min(lo[k], items[i].centre[k]);
+            hi[k] = std::max(hi[k], items[i].centre[k]);
         }
     int axis = 0;
     for (int k = 1; k < 3; ++k)
         if (hi[k] - lo[k] > hi[axis] - lo[axis]) axis = k;
     int32_t unit = n > kLanes * kLanes ? kLanes * kLanes : kLanes;
     int32_t half = (n / 2 + unit - 1) / unit * unit;
-    std::nth_element(items, items + half, items + n,
-                     [axis](const BoolBoxNode* a, const BoolBoxNode* b) {
-                         return a->min[axis] + a->max[axis] < b->min[axis] + b->max[axis];
-                     });
+    std::nth_element(items, items + half, items + n, [axis](const ItemKey& a, const ItemKey& b) {
+        return a.centre[axis] < b.centre[axis];
+    });
     orderItems(items, half);
     orderItems(items + half, n - half);
 }
 
 struct IndexFill {
     BoolBoxIndex* index;
-    uint32_t node, group;
-    BoolBoxNode** scratch;
+    ItemKey* scratch;
 };
 
-void fillLeaf(IndexFill* f, const BoolBoxNode* leaf, IndexNode* out) {
+uint32_t fillLeaf(IndexFill* f, const BoolBoxNode* leaf) {
+    BoolBoxIndex* x = f->index;
     int32_t n = 0;
-    for (BoolBoxNode* it = leaf->first; it; it = it->next) f->scratch[n++] = it;
+    for (BoolBoxNode* it = leaf->first; it; it = it->next, ++n) {
+        for (int k = 0; k < 3; ++k) f->scratch[n].centre[k] = it->min[k] + it->max[k];
+        f->scratch[n].item = it;
+    }
     orderItems(f->scratch, n);
-    out->firstGroup = f->group;
+    IndexLeaf* out = &x->leaves[x->leafCount];
+    out->firstGroup = x->groupCount;
     out->groupCount = groupsFor(n);
     for (uint32_t g = 0; g < out->groupCount; ++g) {
-        Boxes4* group = &f->index->groups[f->group + g];
+        Boxes4* group = &x->groups[x->groupCount + g];
         for (int b = 0; b < kLanes; ++b) {
-            ItemBlock* block = &f->index->blocks[kLanes * (f->group + g) + b];
+            ItemBlock* block = &x->blocks[kLanes * (x->groupCount + g) + b];
             setEmpty(group, b);
             for (int j = 0; j < kLanes; ++j) {
                 int32_t i = static_cast<int32_t>(kLanes * (kLanes * g + b)) + j;
-                block->item[j] = i < n ? f->scratch[i] : nullptr;
-                if (i < n) {
-                    putBox(&block->box, j, f->scratch[i]->min, f->scratch[i]->max);
-                    growBox(group, b, f->scratch[i]->min, f->scratch[i]->max);
+                BoolBoxNode* it = i < n ? f->scratch[i].item : nullptr;
+                block->item[j] = it;
+                if (it) {
+                    putBox(&block->box, j, it->min, it->max);
+                    growBox(group, b, it->min, it->max);
                 } else {
                     setEmpty(&block->box, j);
                 }
             }
         }
     }
-    f->group += out->groupCount;
+    x->groupCount += out->groupCount;
+    return kLeafRef | x->leafCount++;
 }
 
-void fillIndex(IndexFill* f, const BoolBoxNode* node) {
-    IndexNode* out = &f->index->nodes[f->node++];
-    for (int k = 0; k < 3; ++k) out->min[k] = node->min[k], out->max[k] = node->max[k];
-    out->min[3] = kEmptyMax;
-    out->max[3] = kEmptyMin;
-    out->firstGroup = out->groupCount = out->unused = 0;
-    if (node->count < 0) fillLeaf(f, node, out);
-    for (const BoolBoxNode* c = node->count == 0 ? node->first : nullptr; c; c = c->next)
-        fillIndex(f, c);
-    out->skip = f->node;
+bool holdsChildren(const BoolBoxNode* n) {
+    for (const BoolBoxNode* c = n->first; c; c = c->next)
+        for (int k = 0; k < 3; ++k)
+            if (c->min[k] < n->min[k] || c->max[k] > n->max[k]) return false;
+    return true;
+}
+
+bool hasItems(const BoolBoxNode* n) {
+    return n->count < 0 || (n->count == 0 && n->first);
+}
+
+int32_t childCount(const BoolBoxNode* n) {
+    int32_t k = 0;
+    for (const BoolBoxNode* c = n->first; c; c = c->next) k += hasItems(c);
+    return k;
+}
+
+// The index node over the given tree nodes (at most four), which replace
+// a node that holds its children by those children while there is room.
+uint32_t fillNode(IndexFill* f, const BoolBoxNode* const* list, int32_t count) {
+    const BoolBoxNode* lane[kLanes];
+    int32_t lanes = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (hasItems(list[i])) lane[lanes++] = list[i];
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (int32_t j = 0; j < lanes; ++j) {
+            const BoolBoxNode* n = lane[j];
+            if (n->count != 0 || !holdsChildren(n) || lanes - 1 + childCount(n) > kLanes) continue;
+            int32_t at = j;
+            for (const BoolBoxNode* c = n->first; c; c = c->next) {
+                if (!hasItems(c)) continue;
+                if (at == j) {
+                    lane[at] = c;
+                    at = lanes;
+                } else {
+                    lane[lanes++] = c;
+                }
+            }
+            if (at == j) lane[j] = lane[--lanes];  // no child held an item
+            grown = true;
+        }
+    }
+    BoolBoxIndex* x = f->index;
+    uint32_t self = x->nodeCount++;
+    IndexNode* out = &x->nodes[self];
+    for (int32_t j = 0; j < kLanes; ++j) {
+        if (j >= lanes) {
+            setEmpty(&out->box, j);
+            out->below[j] = 0;
+            continue;
+        }
+        putBox(&out->box, j, lane[j]->min, lane[j]->max);
+        if (lane[j]->count < 0) {
+            out->below[j] = fillLeaf(f, lane[j]);
+        } else {
+            const BoolBoxNode* children[2 * kLanes];
+            int32_t n = 0;
+            for (const BoolBoxNode* c = lane[j]->first; c && n < 2 * kLanes; c = c->next)
+                children[n++] = c;
+            out->below[j] = fillNode(f, children, n);
+        }
+    }
+    return self;
+}
+
+size_t roundUp(size_t n) {
+    return (n + 15) & ~static_cast<size_t>(15);
 }
 
 BoolBoxIndex** indexSlot(const BoolBoxNode* root) {
@@ -314,10 +434,6 @@ void dropIndex(const BoolBoxNode* root) {
     if (BoolBoxIndex** slot = indexSlot(root)) memFreeAndClear(slot);
 }
 
-size_t roundUp(size_t n) {
-    return (n + 15) & ~static_cast<size_t>(15);
-}
-
 // The flat copy of the tree under root in a free slot (none free: the
 // queries walk the tree). 0, or -2 without memory.
 int32_t buildIndex(const BoolBoxNode* root) {
@@ -329,64 +445,34 @@ int32_t buildIndex(const BoolBoxNode* root) {
     uint32_t nodes = 0, groups = 0;
     int32_t largest = 0;
     countIndex(root, &nodes, &groups, &largest);
-    size_t at[5];
+    size_t at[6];
     at[0] = roundUp(sizeof(BoolBoxIndex));
     at[1] = at[0] + roundUp(sizeof(IndexNode) * nodes);
-    at[2] = at[1] + roundUp(sizeof(Boxes4) * groups);
-    at[3] = at[2] + roundUp(sizeof(ItemBlock) * kLanes * groups);
-    at[4] = at[3] + sizeof(BoolBoxNode*) * static_cast<size_t>(largest);
-    auto* base = static_cast<unsigned char*>(memAlloc(at[4]));
+    at[2] = at[1] + roundUp(sizeof(IndexLeaf) * nodes);
+    at[3] = at[2] + roundUp(sizeof(Boxes4) * groups);
+    at[4] = at[3] + roundUp(sizeof(ItemBlock) * kLanes * groups);
+    at[5] = at[4] + sizeof(ItemKey) * static_cast<size_t>(largest);
+    auto* base = static_cast<unsigned char*>(memAlloc(at[5]));
     if (!base) return -2;
     auto* index = reinterpret_cast<BoolBoxIndex*>(base);
+    *index = {};
     index->root = root;
     index->nodes = reinterpret_cast<IndexNode*>(base + at[0]);
-    index->groups = reinterpret_cast<Boxes4*>(base + at[1]);
-    index->blocks = reinterpret_cast<ItemBlock*>(base + at[2]);
-    index->nodeCount = nodes;
-    IndexFill f{index, 0, 0, reinterpret_cast<BoolBoxNode**>(base + at[3])};
-    fillIndex(&f, root);
+    index->leaves = reinterpret_cast<IndexLeaf*>(base + at[1]);
+    index->groups = reinterpret_cast<Boxes4*>(base + at[2]);
+    index->blocks = reinterpret_cast<ItemBlock*>(base + at[3]);
+    IndexFill f{index, reinterpret_cast<ItemKey*>(base + at[4])};
+    (void)fillNode(&f, &root, 1);
     *slot = index;
     return 0;
 }
 
-// The segment's box with a fourth place of 0, for the node tests.
-struct SegmentBox {
-#ifdef __SSE2__
-    __m128 lo, hi;
-#endif
-};
-
-SegmentBox segmentBox(const Segment& g) {
-#ifdef __SSE2__
-    return {_mm_setr_ps(g.lo[0], g.lo[1], g.lo[2], 0), _mm_setr_ps(g.hi[0], g.hi[1], g.hi[2], 0)};
-#else
-    (void)g;
-    return {};
-#endif
-}
-
-// Whether the segment meets the node's box: as segmentMeetsBox.
-bool nodeMet(const IndexNode& n, const Segment& g, const SegmentBox& b) {
-#ifdef __SSE2__
-    __m128 mn = _mm_loadu_ps(n.min), mx = _mm_loadu_ps(n.max);
-    if (_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(mn, b.hi), _mm_cmplt_ps(mx, b.lo))) != 0)
-        return false;
-    if (_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(mn, b.lo), _mm_cmple_ps(b.hi, mx))) == 0xF)
-        return true;
-#else
-    (void)b;
-    for (int k = 0; k < 3; ++k)
-        if (n.min[k] > g.hi[k] || n.max[k] < g.lo[k]) return false;
-#endif
-    return slabsMeet(n.min, n.max, g);
-}
-
-void scanLeaf(const BoolBoxIndex& x, const IndexNode& n, const Segment& g) {
+void scanLeaf(const BoolBoxIndex& x, const IndexLeaf& n, const Segment& g, const SegmentLanes& s) {
     for (uint32_t gi = n.firstGroup; gi < n.firstGroup + n.groupCount; ++gi) {
-        for (uint32_t blocks = metLanes(x.groups[gi], g); blocks; blocks &= blocks - 1) {
+        for (uint32_t blocks = metLanes(x.groups[gi], s); blocks; blocks &= blocks - 1) {
             const ItemBlock& b =
                 x.blocks[kLanes * gi + static_cast<uint32_t>(__builtin_ctz(blocks))];
-            for (uint32_t items = metLanes(b.box, g); items; items &= items - 1) {
+            for (uint32_t items = metLanes(b.box, s); items; items &= items - 1) {
                 BoolBoxNode* it = b.item[__builtin_ctz(items)];
                 if (slabsMeet(it, g)) addResult(it);
             }
@@ -395,15 +481,29 @@ void scanLeaf(const BoolBoxIndex& x, const IndexNode& n, const Segment& g) {
 }
 
 void queryIndex(const BoolBoxIndex& x, const Segment& g) {
-    SegmentBox box = segmentBox(g);
-    for (uint32_t i = 0; i < x.nodeCount;) {
-        const IndexNode& n = x.nodes[i];
-        if (!nodeMet(n, g, box)) {
-            i = n.skip;
-            continue;
+    // Below the root node every level holds at most four nodes of the tree,
+    // whose depth is at most kDepthLimit.
+    SegmentLanes s = segmentLanes(g);
+    uint32_t stack[kLanes * (kDepthLimit + 2)];
+    int32_t top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+        const IndexNode& n = x.nodes[stack[--top]];
+        uint32_t met = metLanes(n.box, s);
+        if (!met) continue;
+        uint32_t held = holdingLanes(n.box, s);
+        for (; met; met &= met - 1) {
+            int j = __builtin_ctz(met);
+            if (!(held >> j & 1)) {
+                float mn[3] = {n.box.min[0][j], n.box.min[1][j], n.box.min[2][j]};
+                float mx[3] = {n.box.max[0][j], n.box.max[1][j], n.box.max[2][j]};
+                if (!slabsMeet(mn, mx, g)) continue;
+            }
+            if (n.below[j] & kLeafRef)
+                scanLeaf(x, x.leaves[n.below[j] & ~kLeafRef], g, s);
+            else
+                stack[top++] = n.below[j];
         }
-        if (n.groupCount) scanLeaf(x, n, g);
-        ++i;
     }
 }
 
