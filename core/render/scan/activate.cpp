@@ -121,13 +121,26 @@ RenderStatus addINYSM(Renderer* r, Primitive* p, float* yMax, int32_t cls, ScanM
     if (out) *out = nullptr;
     if (cls == -1) return 0;
     Skeleton* s = skel(r);
+    const float rows = static_cast<float>(s->od->gridRows);
+    if (sharedPrimitiveSlot(r, p)) {
+        if (*yMax > rows) *yMax = rows;
+        const float y = *yMax < 0 ? 0 : *yMax;
+        libHold(&p->obj);
+        if (RenderStatus rc =
+                ysortAddPrimitive(s, activateINYSM, p, static_cast<int32_t>(y * 65536.0f));
+            rc != 0) {
+            libRelease(&p->obj);
+            return rc;
+        }
+        if (out) *out = &s->primitiveMarker;
+        return 0;
+    }
     ScanMarker* m = takeMarker(s);
     if (m == nullptr) return errorHandler(rsRenderError | rsNoYsortElements, r->view.context, 0);
     m->m.activate = activateINYSM;
     m->release = releasePrimitiveMarker;
     m->m.payload = p;
     libHold(&p->obj);
-    const float rows = static_cast<float>(s->od->gridRows);
     if (*yMax > rows) *yMax = rows;
     const float y = *yMax < 0 ? 0 : *yMax;
     if (RenderStatus rc = addPrimitiveMarker(&s->ysort, m, static_cast<int32_t>(y * 65536.0f));
@@ -293,15 +306,28 @@ template <bool Adopting = false>
         }
         return 0;
     }
-    ScanMarker* m = takeMarker(s);
-    if (m == nullptr) return rsNoYsortElements;
-    m->m.activate = canScanConvert(r, p) ? activateScanPrimitive : activateExpandPrimitive;
-    m->release = releasePrimitiveMarker;
-    m->m.payload = p;
-    if constexpr (!Adopting) libHold(&p->obj);
+    const MarkerActivateFn activate =
+        canScanConvert(r, p) ? activateScanPrimitive : activateExpandPrimitive;
     float y = static_cast<float>(s->currentRow + 1);
     if (yMax < y) y = yMax;
     if (y < 0) y = 0;
+    if (sharedPrimitiveSlot(r, p)) {
+        if constexpr (!Adopting) libHold(&p->obj);
+        if (RenderStatus bad = ysortAddPrimitive(s, activate, p, static_cast<int32_t>(y * 65536.0f));
+            bad != 0) {
+            if constexpr (!Adopting) libRelease(&p->obj);
+            return bad;
+        }
+        *yOut = y;
+        *out = &s->primitiveMarker;
+        return 0;
+    }
+    ScanMarker* m = takeMarker(s);
+    if (m == nullptr) return rsNoYsortElements;
+    m->m.activate = activate;
+    m->release = releasePrimitiveMarker;
+    m->m.payload = p;
+    if constexpr (!Adopting) libHold(&p->obj);
     if (RenderStatus bad = addPrimitiveMarker(&s->ysort, m, static_cast<int32_t>(y * 65536.0f));
         bad != 0) {
         if constexpr (!Adopting) libRelease(&p->obj);

@@ -533,6 +533,10 @@ struct Skeleton {
     // the edge, so its element holds no marker (a flat edge's fills one
     // cache line).
     ScanMarker edgeMarker;
+    // The marker the bucket slot of a primitive names when no ray-trace box
+    // can withdraw it (see ysortAddPrimitive): the slot carries the
+    // primitive, and no marker is taken from the pool for it.
+    ScanMarker primitiveMarker;
     int32_t freshOneRows;  // one-row trackers on the fresh band
     const Tracker* rowFresh;
     int32_t rowFreshCount;
@@ -1035,6 +1039,29 @@ inline int32_t ysortRowOf(int32_t y) {
     const uintptr_t tags = (!isEdgeMarker(sm) ? kSlotOwnMarker : 0) |
                            (sm->release == releasePrimitiveMarker ? kSlotPrimitive : 0);
     return ysortListAddTagged(list, m, y, tags);
+}
+
+// Whether a primitive's bucket slot may name the shared primitive marker:
+// without ray tracing and without a box of its state, nothing withdraws
+// the slot before its row.
+inline bool sharedPrimitiveSlot(const Renderer* r, const Primitive* p) {
+    return !rayTracing(r) && (p->state == nullptr || p->state->rayNode == nullptr);
+}
+
+// The slot of primitive p, to be activated by `activate`, into the bucket
+// of y (16.16), naming the shared primitive marker: as ysortListAddTagged
+// adds a marker of the pool whose payload is a primitive (0, BAD_BUCKET or
+// NO_MEMORY), its slot in the same place.
+[[nodiscard]] inline RenderStatus ysortAddPrimitive(Skeleton* s, MarkerActivateFn activate,
+                                                    Primitive* p, int32_t y) {
+    YSortList* list = &s->ysort;
+    const int32_t index = ysortRowOf(y);
+    if (index < 0 || index > list->highest) return rsBadBucket;
+    if (list->direct != nullptr && index == list->direct->currentRow) [[unlikely]]
+        if (RenderStatus rc = directBackToBucket(list->direct); rc != 0) return rc;
+    return ysortSlotAdd(
+        list, index,
+        YSlot{activate, p, reinterpret_cast<uintptr_t>(&s->primitiveMarker) | kSlotPrimitive});
 }
 
 // While an activation runs in the bucket walk of the current row, the

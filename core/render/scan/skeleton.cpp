@@ -58,6 +58,7 @@ Skeleton* newSkeleton(RenderContext*, const RenderCamera*, OutputDesc* od, const
     s->oneRowPens[1].flags |= kPenUntyped;
     s->edgeMarker.m.activate = enterPEN;
     s->edgeMarker.release = freePEN;
+    s->primitiveMarker.release = releasePrimitiveMarker;
     return s;
 }
 
@@ -75,6 +76,11 @@ void releaseBucket(Skeleton* s, YBucket* b) {
         // A polygon edge's slot carries the edge; its marker is shared.
         if (isEdgeMarker(sm)) {
             freePENAt(s, reinterpret_cast<PEN*>(e.payload));
+            continue;
+        }
+        // A primitive's slot on the shared marker carries the primitive.
+        if (sm == &s->primitiveMarker) {
+            (void)releasePrimitiveMarker(s, e.payload);
             continue;
         }
         if (sm->release) sm->release(s, sm->m.payload);
