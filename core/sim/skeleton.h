@@ -161,8 +161,10 @@ void ikJointXformPoints(Joint* j, TransformRecord* r, uint32_t sideMask);
 // side mask): with far 0 the parts that turn leaves where they are, with
 // far 1 the parts it moves, each moved by the record. A record turning by
 // the rest of a chain moves the first set, the same record followed by the
-// turn the second: each part is moved once.
-void ikJointXformSplit(Joint* j, const TransformRecord* r, uint32_t turnBit, int32_t far);
+// turn the second: each part is moved once. Axes and a transform (any of
+// them null) are moved by the record too, as ikMoveFrame moves them.
+void ikJointXformSplit(Joint* j, const TransformRecord* r, uint32_t turnBit, int32_t far, float* axes,
+                       Mx34* xform);
 // A direction turned by the matrix's 3x3 part and made unit again, as the
 // joint's own directions are.
 void ikTurnDirection(float* v, const Mx34* m);

@@ -270,25 +270,41 @@ void turn(float* v, const Turner& t) {
 }
 #endif
 
+// Axes (either may be null) finished from their Y and Z turned by the
+// matrix as nodeApplyXformDefault finishes an object's, in float: X = Y x Z
+// made unit, Y = Z x X, the origin moved; the transform composed in float.
+void finishFrame(float* axes, Mx34* xf, const float* y, const float* z, const Mx34* m) {
+    if (axes) {
+        float x[3] = {y[1] * z[2] - y[2] * z[1], y[2] * z[0] - y[0] * z[2], y[0] * z[1] - y[1] * z[0]};
+        unit(x);
+        axes[3] = x[0], axes[4] = x[1], axes[5] = x[2];
+        axes[6] = z[1] * x[2] - z[2] * x[1];
+        axes[7] = z[2] * x[0] - z[0] * x[2];
+        axes[8] = z[0] * x[1] - z[1] * x[0];
+        axes[9] = z[0], axes[10] = z[1], axes[11] = z[2];
+        mxApplyPoint3f(axes, axes, m);
+    }
+    if (xf) mxComposeInPlaceFloat3f(xf, m);
+}
+
 // Axes and a transform (either may be null) moved as nodeApplyXformDefault
-// moves an object's, in float: Y and Z turned and made unit, X = Y x Z made
-// unit, Y = Z x X; the transform composed in float.
-void moveFrame(float* axes, Mx34* xf, const TransformRecord* r, const Mx34* m, const Turner& t) {
+// moves an object's, in float: Y and Z turned and made unit (Z given
+// already turned when turnedZ is set), then finishFrame.
+void moveFrame(float* axes, Mx34* xf, const TransformRecord* r, const Mx34* m, const Turner& t,
+               const float* turnedZ = nullptr) {
     if (r->kind & (kXformRotate | kXformScale)) {
+        float y[3], z[3];
         if (axes) {
-            float y[3] = {axes[6], axes[7], axes[8]}, z[3] = {axes[9], axes[10], axes[11]};
+            copy3(axes + 6, y);
             turn(y, t);
-            turn(z, t);
-            float x[3] = {y[1] * z[2] - y[2] * z[1], y[2] * z[0] - y[0] * z[2], y[0] * z[1] - y[1] * z[0]};
-            unit(x);
-            axes[3] = x[0], axes[4] = x[1], axes[5] = x[2];
-            axes[6] = z[1] * x[2] - z[2] * x[1];
-            axes[7] = z[2] * x[0] - z[0] * x[2];
-            axes[8] = z[0] * x[1] - z[1] * x[0];
-            axes[9] = z[0], axes[10] = z[1], axes[11] = z[2];
-            mxApplyPoint3f(axes, axes, m);
+            if (turnedZ) {
+                copy3(turnedZ, z);
+            } else {
+                copy3(axes + 9, z);
+                turn(z, t);
+            }
         }
-        if (xf) mxComposeInPlaceFloat3f(xf, m);
+        finishFrame(axes, xf, y, z, m);
     } else if (r->kind & kXformTranslate) {
         const float v[3] = {m->m[3], m->m[7], m->m[11]};
         if (axes)
@@ -481,30 +497,33 @@ namespace {
 // rest. A part's turn bits are the side bits of the turns that move it; its
 // slide bits those of the slides.
 struct PartPick {
-    uint32_t mask;
-    uint32_t split;  // 0, or the turn's side bit
-    bool far;
-    bool turned(uint32_t bits) const {
-        return split ? ((bits & split) != 0) == far : (mask & bits) != 0;
-    }
-    bool slid(uint32_t slideBits, uint32_t turnBits) const {
-        return split ? ((turnBits & split) != 0) == far : (mask & slideBits) != 0;
-    }
+    uint32_t bits;  // the side mask, or the turn's side bit
+    bool split;
+    bool rest;  // split: the parts the turn leaves
+    bool turned(uint32_t turnBits) const { return ((turnBits & bits) != 0) != rest; }
+    bool slid(uint32_t slideBits, uint32_t turnBits) const { return turned(split ? turnBits : slideBits); }
 };
 
-void xformParts(Joint* j, const TransformRecord* r, const PartPick& pick) {
+// The joint's parts the pick names moved by the record; so is the frame
+// (axes and transform, any of them null), as ikMoveFrame moves it.
+void xformParts(Joint* j, const TransformRecord* r, const PartPick& pick, float* axes, Mx34* xf) {
     const Mx34 s = r->s;  // a copy: the joint's stores cannot change it
     const Mx34* m = &s;
     const bool turns = r->kind & (kXformRotate | kXformScale);
     const Turner k = turnerOf(m);
-    if (pick.turned(0x4730)) moveHead(j, r, m, k);
+    if (axes || xf) moveFrame(axes, xf, r, m, k);
+    const bool head = pick.turned(0x4730);
     IkDof* d = j->dofs;
+    if (!turns && head) moveHead(j, r, m, k);
     if (turns) {
         // The parts by the turns that move them: x (and the RotX and RotY
         // shapes), the object1 side, z2, the object2 side.
         const bool px = pick.turned(0x502), p1 = pick.turned(0x700);
         const bool pz2 = pick.turned(0x403), p2 = pick.turned(0x007);
         if (r->kind & kXformRotate) {
+            // The head's Z is most often z1 to the bit, and is turned as z1
+            // is: it is turned once.
+            const bool shareZ = head && p1 && std::memcmp(j->head.axes + 9, j->z1, sizeof j->z1) == 0;
             if (px) turn(j->x, k);
             if (p1) {
                 turn(j->y, k);
@@ -512,7 +531,11 @@ void xformParts(Joint* j, const TransformRecord* r, const PartPick& pick) {
             }
             if (pz2) turn(j->z2, k);
             if (p2) turn(j->up, k);
-        } else if (!pick.far) {
+            if (head) moveFrame(j->head.axes, &j->head.xform, r, m, k, shareZ ? j->z1 : nullptr);
+        } else if (head) {
+            moveHead(j, r, m, k);
+        }
+        if (!(r->kind & kXformRotate) && (!pick.split || pick.rest)) {
             float z[3];
             mxRotateVec3f(j->z1, z, m);
             j->size *= mxMagnitude3f(z);
@@ -535,7 +558,7 @@ void xformParts(Joint* j, const TransformRecord* r, const PartPick& pick) {
             // The RotY arc hangs off the slid center1: built again from the
             // frame, into its own points when it has them (a step allocates
             // nothing). Split, the far part comes last and builds it.
-            if (pick.split && !pick.far) return;
+            if (pick.rest) return;
             if (d[kIkDofRotY].limitShape && (j->dof & kIkRotY))
                 (void)buildArc(j, kIkDofRotY, d[kIkDofRotY].limitShape);
             else
@@ -565,11 +588,12 @@ void xformParts(Joint* j, const TransformRecord* r, const PartPick& pick) {
 }  // namespace
 
 void ikJointXformPoints(Joint* j, TransformRecord* r, uint32_t mask) {
-    xformParts(j, r, {mask, 0, false});
+    xformParts(j, r, {mask, false, false}, nullptr, nullptr);
 }
 
-void ikJointXformSplit(Joint* j, const TransformRecord* r, uint32_t turnBit, int32_t far) {
-    xformParts(j, r, {0, turnBit, far != 0});
+void ikJointXformSplit(Joint* j, const TransformRecord* r, uint32_t turnBit, int32_t far, float* axes,
+                       Mx34* xform) {
+    xformParts(j, r, {turnBit, true, far == 0}, axes, xform);
 }
 
 void ikTurnDirection(float* v, const Mx34* m) {

@@ -60,6 +60,50 @@ void commit(IkDof* d) {
     d->delta = 0;
 }
 
+// The difference and the cross product of float vectors as
+// mxSubVecInto3f and mxXProdVec3f make them (each sum in double), inline.
+void subInto(const float* a, const float* b, float* out) {
+    for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(double(a[i]) - b[i]);
+}
+void crossInto(const float* a, const float* b, float* out) {
+    const double x = double(a[1]) * b[2] - double(a[2]) * b[1];
+    const double y = double(a[2]) * b[0] - double(a[0]) * b[2];
+    const double z = double(a[0]) * b[1] - double(a[1]) * b[0];
+    out[0] = static_cast<float>(x);
+    out[1] = static_cast<float>(y);
+    out[2] = static_cast<float>(z);
+}
+
+float solveRot(Joint* k, int32_t i, const float* rk, const float* m, const float* tau, float sign) {
+    const float* a = dofAxis(k, i);
+    float ra[3];
+    crossInto(rk, a, ra);
+    return (dot(ra, m) + dot(a, tau)) * k->dofs[i].gain * sign;
+}
+
+float solveTrans(Joint* k, int32_t i, const float* m, float sign) {
+    return dot(dofAxis(k, i), m) * k->dofs[i].gain * sign;
+}
+
+float clampDelta(IkDof* d, float delta) {
+    if (limitsOn(*d) && d->value + delta > d->high) return d->high - d->value;
+    if (float(d->value + delta) < d->low) return d->low - d->value;
+    return delta;
+}
+
+// The deltas of one joint's degrees of freedom for the move m at the
+// effector's point p, with the torque tau, inside the limits.
+void solveJoint(Joint* k, const float* p, const float* m, const float* tau) {
+    float rk[3];
+    subInto(p, k->center1, rk);
+    const float s = (k->dof & kIkReversed) ? -1.0f : 1.0f;
+    for (int32_t i = 0; i < kIkDofCount; ++i) {
+        if (!(k->dof & ikDofBit(i))) continue;
+        IkDof* d = &k->dofs[i];
+        d->delta = clampDelta(d, i < 3 ? solveRot(k, i, rk, m, tau, s) : solveTrans(k, i, m, s));
+    }
+}
+
 // The records of one propagation step: the step of one degree of freedom
 // and the side's record it joins are read only for S, its inverse and the
 // kind (the joint's own points with a rotation mask, and the side's record
@@ -312,12 +356,34 @@ void composeMotion(TransformRecord* r, const TransformRecord* t) {
     r->kind |= t->kind & (kXformGeneral | kXformMoves);
 }
 
+// The cosine, the sine and one minus the cosine of an angle, for a float
+// matrix. Below 1/8 the series are summed in double by products (their
+// rounding lies far below a float's last place), 1 - cos straight from its
+// own series, where the difference would lose it for a small angle.
+void turnTerms(double a, float* c, float* s, float* k) {
+    if (std::fabs(a) >= 0.125) {
+        const double cosA = std::cos(a);
+        *c = float(cosA);
+        *s = float(std::sin(a));
+        *k = float(1 - cosA);
+        return;
+    }
+    const double a2 = a * a;
+    const double km =
+        a2 * 0.5 * (1 - a2 * (1.0 / 12) * (1 - a2 * (1.0 / 30) * (1 - a2 * (1.0 / 56) * (1 - a2 * (1.0 / 90)))));
+    *k = float(km);
+    *c = float(1 - km);
+    *s = float(a * (1 - a2 * (1.0 / 6) *
+                            (1 - a2 * (1.0 / 20) * (1 - a2 * (1.0 / 42) * (1 - a2 * (1.0 / 72) * (1 - a2 * (1.0 / 110)))))));
+}
+
 // The matrix of a turn as mxMakeRotMxCosSin3f makes it, its 3x3 part
-// summed in float (1 - cos in double, where float would lose it for a
-// small angle); the translation, which keeps the centre in place, in
+// summed in float; the translation, which keeps the centre in place, in
 // double.
-void turnMatrix(const float* centre, const float* axis, double cosA, double sinA, Mx34* out) {
-    const float c = float(cosA), s = float(-sinA), k = float(1 - cosA);
+void turnMatrix(const float* centre, const float* axis, double angle, Mx34* out) {
+    float c, s, k;
+    turnTerms(angle, &c, &s, &k);
+    s = -s;
     const float x = axis[0], y = axis[1], z = axis[2];
     const float xk = x * k, yk = y * k, zk = z * k;
     const float xs = x * s, ys = y * s, zs = z * s;
@@ -342,12 +408,14 @@ void turnMatrix(const float* centre, const float* axis, double cosA, double sinA
 // parts the turn leaves moved by the record reaching the joint, the turn
 // about the axis and centre as that record leaves them composed onto it,
 // and the parts the turn moves moved by the composed record (once, in
-// place of the record and then the turn).
-void turnOnChain(Joint* j, int32_t i, float angle, uint32_t bit, TransformRecord* r) {
+// place of the record and then the turn), with the frame of the member
+// beyond.
+void turnOnChain(Joint* j, int32_t i, float angle, uint32_t bit, TransformRecord* r, float* axes,
+                 Mx34* xform) {
     static const uint32_t kAxisParts[3] = {0x502, 0x700, 0x403};  // x, y, z2
     static const uint32_t kCentreParts = 0x700;
     const bool moves = r->kind & kXformMoves;
-    if (moves) ikJointXformSplit(j, r, bit, 0);
+    if (moves) ikJointXformSplit(j, r, bit, 0, nullptr, nullptr);
     float axis[3], centre[3];
     std::memcpy(axis, dofAxis(j, i), sizeof axis);
     std::memcpy(centre, j->centre, sizeof centre);
@@ -359,13 +427,11 @@ void turnOnChain(Joint* j, int32_t i, float angle, uint32_t bit, TransformRecord
         const float t[3] = {r->s.m[3], r->s.m[7], r->s.m[11]};
         mxAddVec3f(t, centre);
     }
-    double c, s;
-    cosSin(angle, &c, &s);
     TransformRecord step;
     step.kind = kXformRotate;
-    turnMatrix(centre, axis, c, s, &step.s);
+    turnMatrix(centre, axis, angle, &step.s);
     composeMotion(r, &step);
-    ikJointXformSplit(j, r, bit, 1);
+    ikJointXformSplit(j, r, bit, 1, axes, xform);
 }
 
 // The one turning degree of freedom with a delta of a joint that has no
@@ -393,12 +459,15 @@ void carryChain(Joint* n, Joint* e) {
          j = static_cast<Joint*>(j->chainLink)) {
         const bool forward = j->object1 == in;
         void* out = forward ? j->object2 : j->object1;
+        float* axes = static_cast<float*>(nodeGetAspect(out, kAspectAxes));
+        Mx34* xform = static_cast<Mx34*>(nodeGetAspect(out, kAspectXform));
         const int32_t lone = loneTurn(j);
         const float d = lone >= 0 ? takeDelta(j, lone) : 0;
         if (d != 0) {
             // The side would hold a copy of the one step: it is composed
             // straight on.
-            turnOnChain(j, lone, forward ? d : -d, forward ? 0x1u << lone : 0x100u << lone, &r);
+            turnOnChain(j, lone, forward ? d : -d, forward ? 0x1u << lone : 0x100u << lone, &r, axes,
+                        xform);
         } else {
             if (r.kind & kXformMoves) ikJointXformPoints(j, &r, kIkSideAll);
             TransformRecord side;
@@ -411,9 +480,8 @@ void carryChain(Joint* n, Joint* e) {
                 rotDeltasBackward(j, &side, false);
             }
             composeMotion(&r, &side);
+            ikMoveFrame(axes, xform, &r);
         }
-        ikMoveFrame(static_cast<float*>(nodeGetAspect(out, kAspectAxes)),
-                    static_cast<Mx34*>(nodeGetAspect(out, kAspectXform)), &r);
         in = out;
     }
     ikJointXformPoints(e, &r, kIkSideAll);
@@ -452,21 +520,16 @@ void ikSetChainWalk(int32_t on) {
 }
 
 float ikDofClampDelta(IkDof* d, float delta) {
-    if (limitsOn(*d) && d->value + delta > d->high) return d->high - d->value;
-    if (float(d->value + delta) < d->low) return d->low - d->value;
-    return delta;
+    return clampDelta(d, delta);
 }
 
 float ikSolveRotDof(Joint* k, int32_t i, const float* rk, const float* m, const float* tau,
                     float sign) {
-    const float* a = dofAxis(k, i);
-    float ra[3];
-    mxXProdVec3f(rk, a, ra);
-    return (dot(ra, m) + dot(a, tau)) * k->dofs[i].gain * sign;
+    return solveRot(k, i, rk, m, tau, sign);
 }
 
 float ikSolveTransDof(Joint* k, int32_t i, const float* m, float sign) {
-    return dot(dofAxis(k, i), m) * k->dofs[i].gain * sign;
+    return solveTrans(k, i, m, sign);
 }
 
 void ikJointSetGains(Joint* j, Joint* node) {
@@ -515,17 +578,14 @@ int32_t ikEffectorApplyXform(void* effector, TransformRecord* r) {
         }
         std::memcpy(e->z1, m, sizeof m);
         std::memcpy(e->z2, tau, sizeof tau);
-        for (Joint* k = ikAsJoint(n->chainLink); k; k = ikAsJoint(k->chainLink)) {
-            float rk[3];
-            mxSubVecInto3f(p, k->center1, rk);
-            const float s = (k->dof & kIkReversed) ? -1.0f : 1.0f;
-            for (int32_t i = 0; i < kIkDofCount; ++i) {
-                if (!(k->dof & ikDofBit(i))) continue;
-                IkDof* d = &k->dofs[i];
-                const float delta =
-                    i < 3 ? ikSolveRotDof(k, i, rk, m, tau, s) : ikSolveTransDof(k, i, m, s);
-                d->delta = ikDofClampDelta(d, delta);
+        if (plain) {
+            // Every node from the nail to the effector is a joint.
+            for (Joint* k = ikAsJoint(n->chainLink); k; k = static_cast<Joint*>(k->chainLink)) {
+                solveJoint(k, p, m, tau);
+                if (k == e) break;
             }
+        } else {
+            for (Joint* k = ikAsJoint(n->chainLink); k; k = ikAsJoint(k->chainLink)) solveJoint(k, p, m, tau);
         }
     }
     e->dof |= kIkBusy;
