@@ -7,9 +7,14 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include <sched.h>
 
 struct GlFrame {
     GLuint fbo = 0, colour = 0, depth = 0;
@@ -98,7 +103,28 @@ bool makeContext(EGLDisplay d, bool pbuffer) {
     return true;
 }
 
+// The software rasteriser's threads (read as the device opens): one for
+// each core that is free then, the machine's load taken off the cores this
+// process may run on, and at least four (fewer make the end of a frame
+// wait). A loaded machine gains nothing from more threads than it has cores
+// to run them, and each costs time of its own every frame. A count the
+// environment gives is left as it is.
+void chooseRasterThreads() {
+    if (std::getenv("LP_NUM_THREADS")) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    double load = 0;
+    if (getloadavg(&load, 1) != 1 || !(load >= 0)) load = 0;
+    const int free = cores - int(std::min(std::ceil(load), double(cores)));
+    const int threads = std::clamp(free, std::min(4, cores), cores);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", threads);
+    setenv("LP_NUM_THREADS", text, 0);
+}
+
 bool openDevice() {
+    chooseRasterThreads();
     if (EGLDisplay d = surfacelessDisplay(); d != EGL_NO_DISPLAY && makeContext(d, false))
         return true;
     EGLDisplay d = eglGetDisplay(EGL_DEFAULT_DISPLAY);

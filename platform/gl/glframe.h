@@ -5,7 +5,9 @@
 // a thread's context is made on its first call and stays current; a frame
 // buffer belongs to the thread that made it; a frame buffer has a colour
 // and a depth buffer of its size; the renderer in use is written to the
-// trace output once.
+// trace output once; the software rasteriser runs on as many threads as
+// there are free cores when the device opens (at least four), unless the
+// environment says otherwise.
 #pragma once
 
 #include <cstddef>
