@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #ifdef __SSE2__
+#include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
 
@@ -72,6 +73,25 @@ void boxCentreWorld(void* obj, float* out) {
         mxTransformPoint3f(c, out, m);
     else
         copy3(c, out);
+}
+
+// a = b x a summed in float, the arithmetic of mxComposeInPlaceFloat3f
+// inline: a joint's step composes three or four of them.
+void composeFloat(Mx34* a, const Mx34* b) {
+#ifdef __SSE2__
+    const __m128 p0 = _mm_loadu_ps(a->m), p1 = _mm_loadu_ps(a->m + 4), p2 = _mm_loadu_ps(a->m + 8);
+    const __m128 last = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+    const __m128 negZero = _mm_setr_ps(-0.0f, -0.0f, -0.0f, 0.0f);
+    for (int i = 0; i < 3; ++i) {
+        const __m128 r = _mm_loadu_ps(b->m + 4 * i);
+        __m128 o = _mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(r, r, 0x00), p0), _mm_mul_ps(_mm_shuffle_ps(r, r, 0x55), p1));
+        o = _mm_add_ps(o, _mm_mul_ps(_mm_shuffle_ps(r, r, 0xaa), p2));
+        o = _mm_add_ps(o, _mm_or_ps(_mm_and_ps(r, last), negZero));
+        _mm_storeu_ps(a->m + 4 * i, o);
+    }
+#else
+    mxComposeInPlaceFloat3f(a, b);
+#endif
 }
 
 void freeShape(IkDof* d) {
@@ -181,7 +201,7 @@ void moveShape(IkDof* d, int32_t, const Mx34* m) {
     if (!d->limitShape) return;
     if (d->shapeMoved) {
         // Only drawn and picked: summed in float.
-        mxComposeInPlaceFloat3f(&d->shapeMove, m);
+        composeFloat(&d->shapeMove, m);
     } else {
         d->shapeMove = *m;
         d->shapeMoved = true;
@@ -206,6 +226,11 @@ void storeUnit(float o0, float o1, float o2, float* v) {
         v[0] = o0 * f;
         v[1] = o1 * f;
         v[2] = o2 * f;
+        return;
+    }
+    if (o0 == 0 && o1 == 0 && o2 == 0) {
+        // Zero stays zero (its signs too), as the product below leaves it.
+        v[0] = o0, v[1] = o1, v[2] = o2;
         return;
     }
     const double l = std::sqrt(double(o0) * o0 + double(o1) * o1 + double(o2) * o2);
@@ -284,7 +309,7 @@ void finishFrame(float* axes, Mx34* xf, const float* y, const float* z, const Mx
         axes[9] = z[0], axes[10] = z[1], axes[11] = z[2];
         mxApplyPoint3f(axes, axes, m);
     }
-    if (xf) mxComposeInPlaceFloat3f(xf, m);
+    if (xf) composeFloat(xf, m);
 }
 
 // Axes and a transform (either may be null) moved as nodeApplyXformDefault

@@ -8,9 +8,11 @@
 // carried along the chain's own list instead of through the links; the
 // two ways give the same values but for the last bits (the plain chain
 // moves its members and composes its moves in float).
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "core/base/err.h"
 #include "core/base/list.h"
@@ -97,8 +99,11 @@ void solveJoint(Joint* k, const float* p, const float* m, const float* tau) {
     float rk[3];
     subInto(p, k->center1, rk);
     const float s = (k->dof & kIkReversed) ? -1.0f : 1.0f;
-    for (int32_t i = 0; i < kIkDofCount; ++i) {
-        if (!(k->dof & ikDofBit(i))) continue;
+    // The degrees of freedom the joint has, in record order: bits 0-2 are
+    // the turns 0-2, bits 4-6 the slides 3-5.
+    for (uint32_t bits = k->dof & kIkDofMask; bits; bits &= bits - 1) {
+        const int32_t b = std::countr_zero(bits);
+        const int32_t i = b < 4 ? b : b - 1;
         IkDof* d = &k->dofs[i];
         d->delta = clampDelta(d, i < 3 ? solveRot(k, i, rk, m, tau, s) : solveTrans(k, i, m, s));
     }
@@ -317,25 +322,48 @@ Joint* plainChainNail(Joint* e) {
     }
 }
 
-// The last chain found plain: its effector, its nail, and the count of
-// list changes when it was checked. The check reads only the links of the
+// The last chain found plain: its effector, its nail, the count of list
+// changes when it was checked, and the axes and transform of each member
+// beyond a joint, in chain order. The check reads only the links of the
 // chain's members, their children and the joints' fields the links name,
 // none of which changes between steps of one drag without a list change
 // (placing an effector, building or clearing a chain and relinking all
 // attach or delete nodes), so it is made once while the lists stay as they
-// were.
+// were; a member's aspects answer the same while it lives.
+struct MemberFrame {
+    float* axes;
+    Mx34* xform;
+};
 struct PlainCache {
     Joint* effector = nullptr;
     Joint* nail = nullptr;
     uint64_t lists = 0;
+    std::vector<MemberFrame> frames;
 };
 PlainCache gPlain;
+
+// The member beyond the joint, coming from the member in.
+void* beyond(const Joint* j, const void* in) {
+    return j->object1 == in ? j->object2 : j->object1;
+}
 
 Joint* cachedPlainNail(Joint* e) {
     const uint64_t lists = listChangeCount();
     if (gPlain.effector == e && gPlain.lists == lists) return gPlain.nail;
     Joint* n = plainChainNail(e);
-    gPlain = {e, n, lists};
+    gPlain.effector = e;
+    gPlain.nail = n;
+    gPlain.frames.clear();
+    if (n) {
+        void* in = n->object1;
+        for (Joint* j = static_cast<Joint*>(n->chainLink); j != e; j = static_cast<Joint*>(j->chainLink)) {
+            void* out = beyond(j, in);
+            gPlain.frames.push_back({static_cast<float*>(nodeGetAspect(out, kAspectAxes)),
+                                     static_cast<Mx34*>(nodeGetAspect(out, kAspectXform))});
+            in = out;
+        }
+    }
+    gPlain.lists = lists;
     return n;
 }
 
@@ -357,9 +385,10 @@ void composeMotion(TransformRecord* r, const TransformRecord* t) {
 }
 
 // The cosine, the sine and one minus the cosine of an angle, for a float
-// matrix. Below 1/8 the series are summed in double by products (their
-// rounding lies far below a float's last place), 1 - cos straight from its
-// own series, where the difference would lose it for a small angle.
+// matrix. Below 1/8 the series are summed in double by products up to the
+// sixth power of 1 - cos and the seventh of sin: the terms left out are
+// below 2e-10 of each, far below a float's last place. 1 - cos comes from
+// its own series, where the difference would lose it for a small angle.
 void turnTerms(double a, float* c, float* s, float* k) {
     if (std::fabs(a) >= 0.125) {
         const double cosA = std::cos(a);
@@ -369,12 +398,10 @@ void turnTerms(double a, float* c, float* s, float* k) {
         return;
     }
     const double a2 = a * a;
-    const double km =
-        a2 * 0.5 * (1 - a2 * (1.0 / 12) * (1 - a2 * (1.0 / 30) * (1 - a2 * (1.0 / 56) * (1 - a2 * (1.0 / 90)))));
+    const double km = a2 * 0.5 * (1 - a2 * (1.0 / 12) * (1 - a2 * (1.0 / 30)));
     *k = float(km);
     *c = float(1 - km);
-    *s = float(a * (1 - a2 * (1.0 / 6) *
-                            (1 - a2 * (1.0 / 20) * (1 - a2 * (1.0 / 42) * (1 - a2 * (1.0 / 72) * (1 - a2 * (1.0 / 110)))))));
+    *s = float(a * (1 - a2 * (1.0 / 6) * (1 - a2 * (1.0 / 20) * (1 - a2 * (1.0 / 42)))));
 }
 
 // The matrix of a turn as mxMakeRotMxCosSin3f makes it, its 3x3 part
@@ -455,12 +482,17 @@ void carryChain(Joint* n, Joint* e) {
     TransformRecord r;
     xformInit(&r);
     void* in = n->object1;
+    size_t at = 0;
     for (Joint* j = static_cast<Joint*>(n->chainLink); j && j != e;
-         j = static_cast<Joint*>(j->chainLink)) {
+         j = static_cast<Joint*>(j->chainLink), ++at) {
         const bool forward = j->object1 == in;
         void* out = forward ? j->object2 : j->object1;
-        float* axes = static_cast<float*>(nodeGetAspect(out, kAspectAxes));
-        Mx34* xform = static_cast<Mx34*>(nodeGetAspect(out, kAspectXform));
+        const MemberFrame f = at < gPlain.frames.size()
+                                  ? gPlain.frames[at]
+                                  : MemberFrame{static_cast<float*>(nodeGetAspect(out, kAspectAxes)),
+                                                static_cast<Mx34*>(nodeGetAspect(out, kAspectXform))};
+        float* axes = f.axes;
+        Mx34* xform = f.xform;
         const int32_t lone = loneTurn(j);
         const float d = lone >= 0 ? takeDelta(j, lone) : 0;
         if (d != 0) {
