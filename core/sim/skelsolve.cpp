@@ -414,20 +414,17 @@ void turnMatrix(const float* centre, const float* axis, double angle, Mx34* out)
     const float x = axis[0], y = axis[1], z = axis[2];
     const float xk = x * k, yk = y * k, zk = z * k;
     const float xs = x * s, ys = y * s, zs = z * s;
-    float* m = out->m;
-    m[0] = c + x * xk;
-    m[1] = y * xk - zs;
-    m[2] = z * xk + ys;
-    m[4] = x * yk + zs;
-    m[5] = c + y * yk;
-    m[6] = z * yk - xs;
-    m[8] = x * zk - ys;
-    m[9] = y * zk + xs;
-    m[10] = c + z * zk;
+    const float r[9] = {c + x * xk,  y * xk - zs, z * xk + ys, x * yk + zs, c + y * yk,
+                        z * yk - xs, x * zk - ys, y * zk + xs, c + z * zk};
     const double c0 = centre[0], c1 = centre[1], c2 = centre[2];
+    const double t[3] = {c0 - (r[0] * c0 + r[1] * c1 + r[2] * c2), c1 - (r[3] * c0 + r[4] * c1 + r[5] * c2),
+                         c2 - (r[6] * c0 + r[7] * c1 + r[8] * c2)};
+    float* m = out->m;
     for (int i = 0; i < 3; ++i) {
-        float* row = m + 4 * i;
-        row[3] = float(centre[i] - (row[0] * c0 + row[1] * c1 + row[2] * c2));
+        m[4 * i] = r[3 * i];
+        m[4 * i + 1] = r[3 * i + 1];
+        m[4 * i + 2] = r[3 * i + 2];
+        m[4 * i + 3] = float(t[i]);
     }
 }
 
