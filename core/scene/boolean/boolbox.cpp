@@ -52,15 +52,6 @@ BoolBoxNode* newNode(const float* mn, const float* mx, int32_t count) {
     return n;
 }
 
-void freeList(BoolBoxNode* n) {
-    while (n) {
-        BoolBoxNode* next = n->next;
-        if (n->count <= 0) freeList(n->first);
-        memFree(n);
-        n = next;
-    }
-}
-
 // One segment query: p0 + s d for s in [0, 1], and the segment's own box.
 struct Segment {
     float p0[3], d[3], lo[3], hi[3];
@@ -179,8 +170,13 @@ struct ItemBlock {
 
 }  // namespace
 
+// A tree built by boolBuildFaceBoxTree: its nodes and items in one block
+// with the flat copy.
 struct BoolBoxIndex {
     const BoolBoxNode* root;
+    BoolBoxNode* records;  // the tree's nodes but the root, and its items
+    uint32_t recordCount;
+    bool current;  // false once an insert went below root: the queries walk
     IndexNode* nodes;
     IndexLeaf* leaves;
     Boxes4* groups;     // the union boxes of blocks 4g to 4g + 3
@@ -275,59 +271,14 @@ uint32_t groupsFor(int32_t items) {
     return static_cast<uint32_t>((items + kLanes * kLanes - 1) / (kLanes * kLanes));
 }
 
-// Nodes and groups below node, itself included, and the largest leaf.
-void countIndex(const BoolBoxNode* node, uint32_t* nodes, uint32_t* groups, int32_t* largest) {
-    ++*nodes;
-    if (node->count < 0) {
-        *groups += groupsFor(-node->count);
-        *largest = std::max(*largest, -node->count);
-        return;
-    }
-    for (const BoolBoxNode* c = node->first; c; c = c->next) countIndex(c, nodes, groups, largest);
-}
-
-// An item with the sums of its box's ends (twice its centre).
-struct ItemKey {
-    float centre[3];
-    BoolBoxNode* item;
-};
-
-// Orders a leaf's items so that every run of four, and of sixteen, that
-// starts at a multiple of its length lies close together: the run is cut
-// at its middle on the axis along which the items' centres spread most.
-void orderItems(ItemKey* items, int32_t n) {
-    if (n <= kLanes) return;
-    float lo[3] = {kEmptyMin, kEmptyMin, kEmptyMin}, hi[3] = {kEmptyMax, kEmptyMax, kEmptyMax};
-    for (int32_t i = 0; i < n; ++i)
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min(lo[k], items[i].centre[k]);
-            hi[k] = std::max(hi[k], items[i].centre[k]);
-        }
-    int axis = 0;
-    for (int k = 1; k < 3; ++k)
-        if (hi[k] - lo[k] > hi[axis] - lo[axis]) axis = k;
-    int32_t unit = n > kLanes * kLanes ? kLanes * kLanes : kLanes;
-    int32_t half = (n / 2 + unit - 1) / unit * unit;
-    std::nth_element(items, items + half, items + n, [axis](const ItemKey& a, const ItemKey& b) {
-        return a.centre[axis] < b.centre[axis];
-    });
-    orderItems(items, half);
-    orderItems(items + half, n - half);
-}
-
 struct IndexFill {
     BoolBoxIndex* index;
-    ItemKey* scratch;
 };
 
 uint32_t fillLeaf(IndexFill* f, const BoolBoxNode* leaf) {
     BoolBoxIndex* x = f->index;
-    int32_t n = 0;
-    for (BoolBoxNode* it = leaf->first; it; it = it->next, ++n) {
-        for (int k = 0; k < 3; ++k) f->scratch[n].centre[k] = it->min[k] + it->max[k];
-        f->scratch[n].item = it;
-    }
-    orderItems(f->scratch, n);
+    int32_t n = -leaf->count;
+    BoolBoxNode* it = leaf->first;
     IndexLeaf* out = &x->leaves[x->leafCount];
     out->firstGroup = x->groupCount;
     out->groupCount = groupsFor(n);
@@ -337,12 +288,11 @@ uint32_t fillLeaf(IndexFill* f, const BoolBoxNode* leaf) {
             ItemBlock* block = &x->blocks[kLanes * (x->groupCount + g) + b];
             setEmpty(group, b);
             for (int j = 0; j < kLanes; ++j) {
-                int32_t i = static_cast<int32_t>(kLanes * (kLanes * g + b)) + j;
-                BoolBoxNode* it = i < n ? f->scratch[i].item : nullptr;
                 block->item[j] = it;
                 if (it) {
                     putBox(&block->box, j, it->min, it->max);
                     growBox(group, b, it->min, it->max);
+                    it = it->next;
                 } else {
                     setEmpty(&block->box, j);
                 }
@@ -419,10 +369,6 @@ uint32_t fillNode(IndexFill* f, const BoolBoxNode* const* list, int32_t count) {
     return self;
 }
 
-size_t roundUp(size_t n) {
-    return (n + 15) & ~static_cast<size_t>(15);
-}
-
 BoolBoxIndex** indexSlot(const BoolBoxNode* root) {
     BoolEngineState& s = boolEngineState();
     for (BoolBoxIndex*& slot : s.boxIndex)
@@ -430,43 +376,277 @@ BoolBoxIndex** indexSlot(const BoolBoxNode* root) {
     return nullptr;
 }
 
-void dropIndex(const BoolBoxNode* root) {
-    if (BoolBoxIndex** slot = indexSlot(root)) memFreeAndClear(slot);
+const BoolBoxIndex* currentIndex(const BoolBoxNode* root) {
+    BoolBoxIndex** slot = indexSlot(root);
+    return slot && (*slot)->current ? *slot : nullptr;
 }
 
-// The flat copy of the tree under root in a free slot (none free: the
-// queries walk the tree). 0, or -2 without memory.
-int32_t buildIndex(const BoolBoxNode* root) {
-    dropIndex(root);
-    BoolBoxIndex** slot = nullptr;
-    for (BoolBoxIndex*& s : boolEngineState().boxIndex)
-        if (!s) slot = &s;
-    if (!slot || root->count > 0) return 0;
-    uint32_t nodes = 0, groups = 0;
-    int32_t largest = 0;
-    countIndex(root, &nodes, &groups, &largest);
+// Building a tree in flat tables: the same steps as boolBoxTreeInsert and
+// boolBoxTreeSplit, on nodes that name their children by number and items
+// that name their face's box.
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+struct BuildNode {
+    float min[3], max[3];
+    int32_t count;   // as in BoolBoxNode
+    uint32_t child;  // an inner node's first child; the second follows
+    uint32_t head;   // a leaf's first item
+    uint32_t axis;   // an inner node's split axis
+};
+
+struct BuildItem {
+    uint32_t face, next;
+};
+
+struct BuildFace {
+    float box[6];
+    uint32_t loop;
+};
+
+struct TreeBuild {
+    BuildNode* nodes;
+    BuildItem* items;
+    BuildFace* faces;
+    uint32_t nodeCount, nodeCapacity, itemCount, itemCapacity, faceCount, faceCapacity;
+};
+
+template <class T>
+bool reserve(T** table, uint32_t* capacity, uint32_t need) {
+    if (need <= *capacity) return true;
+    uint32_t n = std::max(need, 2 * *capacity);
+    void* b = memRealloc(*table, sizeof(T) * n);
+    if (!b) return false;
+    *table = static_cast<T*>(b);
+    *capacity = n;
+    return true;
+}
+
+bool buildMisses(const BuildNode& n, const float* box) {
+    return n.min[0] > box[3] || box[0] > n.max[0] || n.min[1] > box[4] || box[1] > n.max[1] ||
+           n.min[2] > box[5] || box[2] > n.max[2];
+}
+
+uint32_t addItem(TreeBuild* t, uint32_t face, uint32_t next) {
+    t->items[t->itemCount] = {face, next};
+    return t->itemCount++;
+}
+
+// As boolBoxTreeSplit. 0, or -2 without memory.
+int32_t buildSplit(TreeBuild* t, uint32_t n) {
+    if (!reserve(&t->nodes, &t->nodeCapacity, t->nodeCount + 2) ||
+        !reserve(&t->items, &t->itemCapacity,
+                 t->itemCount + static_cast<uint32_t>(-t->nodes[n].count)))
+        return -2;
+    BuildNode& node = t->nodes[n];
+    uint32_t ia = t->nodeCount, ib = ia + 1;
+    t->nodeCount += 2;
+    BuildNode& a = t->nodes[ia];
+    BuildNode& b = t->nodes[ib];
+    a = node;
+    b = node;
+    b.count = 0;
+    b.head = kNone;
+    int axis = 0;
+    float len[3] = {node.max[0] - node.min[0], node.max[1] - node.min[1],
+                    node.max[2] - node.min[2]};
+    if (len[1] > len[axis]) axis = 1;
+    if (len[2] > len[axis]) axis = 2;
+    float e = eps();
+    float mid = (node.min[axis] + node.max[axis]) / 2;
+    a.max[axis] = mid + e;
+    b.min[axis] = mid - e;
+    node.count = 0;
+    node.child = ia;
+    node.head = kNone;
+    node.axis = static_cast<uint32_t>(axis);
+    uint32_t* tail = &b.head;
+    uint32_t* link = &a.head;
+    while (*link != kNone) {
+        uint32_t it = *link;
+        const float* box = t->faces[t->items[it].face].box;
+        if (box[3 + axis] <= mid - e) {
+            link = &t->items[it].next;
+        } else if (box[axis] >= mid + e) {
+            *link = t->items[it].next;
+            t->items[it].next = kNone;
+            *tail = it;
+            tail = &t->items[it].next;
+            ++a.count;
+            --b.count;
+        } else {
+            link = &t->items[it].next;
+            uint32_t copy = addItem(t, t->items[it].face, kNone);
+            *tail = copy;
+            tail = &t->items[copy].next;
+            --b.count;
+        }
+    }
+    return 0;
+}
+
+// As boolBoxTreeInsert. 0, or -2 without memory.
+int32_t buildInsert(TreeBuild* t, uint32_t face) {
+    const float* box = t->faces[face].box;
+    if (buildMisses(t->nodes[0], box)) return 0;
+    // Each step takes one node and puts back at most two, one level down.
+    uint32_t stack[2 * (kDepthLimit + 2)][2];
+    int32_t top = 0;
+    stack[top][0] = 0;
+    stack[top++][1] = 1;
+    while (top > 0) {
+        --top;
+        uint32_t n = stack[top][0], depth = stack[top][1];
+        if (t->nodes[n].count <= -kLeafItems && depth < static_cast<uint32_t>(kDepthLimit) &&
+            buildSplit(t, n) < 0)
+            return -2;
+        const BuildNode& node = t->nodes[n];
+        if (node.count == 0 && node.child != kNone) {
+            // The children have their parent's box but on the split axis,
+            // and the box meets the parent's: only that axis can part them.
+            uint32_t k = node.axis;
+            if (!(t->nodes[node.child + 1].min[k] > box[3 + k])) {
+                stack[top][0] = node.child + 1;
+                stack[top++][1] = depth + 1;
+            }
+            if (!(box[k] > t->nodes[node.child].max[k])) {
+                stack[top][0] = node.child;
+                stack[top++][1] = depth + 1;
+            }
+        } else {
+            if (!reserve(&t->items, &t->itemCapacity, t->itemCount + 1)) return -2;
+            t->nodes[n].head = addItem(t, face, t->nodes[n].head);
+            --t->nodes[n].count;
+        }
+    }
+    return 0;
+}
+
+// The tree of the built tables below root, in the records.
+void placeTree(const TreeBuild& t, BoolBoxNode* root, BoolBoxNode* records) {
+    auto record = [&](uint32_t n) { return n == 0 ? root : &records[n - 1]; };
+    BoolBoxNode* items = records + (t.nodeCount - 1);
+    for (uint32_t n = 0; n < t.nodeCount; ++n) {
+        const BuildNode& b = t.nodes[n];
+        BoolBoxNode* r = record(n);
+        if (n > 0) {
+            std::memcpy(r->min, b.min, sizeof r->min);
+            std::memcpy(r->max, b.max, sizeof r->max);
+        }
+        r->count = b.count;
+        r->first = nullptr;
+        if (b.count == 0 && b.child != kNone) {
+            BoolBoxNode* first = record(b.child);
+            BoolBoxNode* second = record(b.child + 1);
+            r->first = first;
+            first->next = second;
+            second->next = nullptr;
+            continue;
+        }
+        BoolBoxNode** link = &r->first;
+        for (uint32_t i = b.head; i != kNone; i = t.items[i].next) {
+            BoolBoxNode* it = &items[i];
+            const BuildFace& f = t.faces[t.items[i].face];
+            std::memcpy(it->min, f.box, sizeof it->min);
+            std::memcpy(it->max, f.box + 3, sizeof it->max);
+            it->count = static_cast<int32_t>(f.loop);
+            it->first = nullptr;
+            *link = it;
+            link = &it->next;
+        }
+        *link = nullptr;
+    }
+}
+
+void freeBuild(TreeBuild* t) {
+    memFreeAndClear(&t->nodes);
+    memFreeAndClear(&t->items);
+    memFreeAndClear(&t->faces);
+}
+
+size_t roundUp(size_t n) {
+    return (n + 15) & ~static_cast<size_t>(15);
+}
+
+// The built tables placed under root in one block with the tree's flat
+// copy, in slot. 0, or -2 without memory.
+int32_t placeIndex(const TreeBuild& t, BoolBoxNode* root, BoolBoxIndex** slot) {
+    uint32_t groups = 0, leaves = 0;
+    for (uint32_t n = 0; n < t.nodeCount; ++n)
+        if (t.nodes[n].count < 0) {
+            groups += groupsFor(-t.nodes[n].count);
+            ++leaves;
+        }
+    uint32_t records = t.nodeCount - 1 + t.itemCount;
     size_t at[6];
     at[0] = roundUp(sizeof(BoolBoxIndex));
-    at[1] = at[0] + roundUp(sizeof(IndexNode) * nodes);
-    at[2] = at[1] + roundUp(sizeof(IndexLeaf) * nodes);
-    at[3] = at[2] + roundUp(sizeof(Boxes4) * groups);
-    at[4] = at[3] + roundUp(sizeof(ItemBlock) * kLanes * groups);
-    at[5] = at[4] + sizeof(ItemKey) * static_cast<size_t>(largest);
+    at[1] = at[0] + roundUp(sizeof(BoolBoxNode) * records);
+    at[2] = at[1] + roundUp(sizeof(IndexNode) * t.nodeCount);
+    at[3] = at[2] + roundUp(sizeof(IndexLeaf) * leaves);
+    at[4] = at[3] + roundUp(sizeof(Boxes4) * groups);
+    at[5] = at[4] + sizeof(ItemBlock) * kLanes * groups;
     auto* base = static_cast<unsigned char*>(memAlloc(at[5]));
     if (!base) return -2;
     auto* index = reinterpret_cast<BoolBoxIndex*>(base);
     *index = {};
     index->root = root;
-    index->nodes = reinterpret_cast<IndexNode*>(base + at[0]);
-    index->leaves = reinterpret_cast<IndexLeaf*>(base + at[1]);
-    index->groups = reinterpret_cast<Boxes4*>(base + at[2]);
-    index->blocks = reinterpret_cast<ItemBlock*>(base + at[3]);
-    IndexFill f{index, reinterpret_cast<ItemKey*>(base + at[4])};
-    (void)fillNode(&f, &root, 1);
+    index->records = reinterpret_cast<BoolBoxNode*>(base + at[0]);
+    index->recordCount = records;
+    index->current = true;
+    index->nodes = reinterpret_cast<IndexNode*>(base + at[1]);
+    index->leaves = reinterpret_cast<IndexLeaf*>(base + at[2]);
+    index->groups = reinterpret_cast<Boxes4*>(base + at[3]);
+    index->blocks = reinterpret_cast<ItemBlock*>(base + at[4]);
+    placeTree(t, root, index->records);
+    IndexFill f{index};
+    const BoolBoxNode* top = root;
+    (void)fillNode(&f, &top, 1);
     *slot = index;
     return 0;
 }
 
+// boolBuildFaceBoxTree through the flat tables, into a free slot. 0, or -2
+// without memory (root as it was).
+int32_t buildIndexed(const Polyhedron* p, BoolBoxNode* root, int32_t progress,
+                     BoolBoxIndex** slot) {
+    const MeshLoop* lp = meshLoops(p);
+    TreeBuild t{};
+    uint32_t loops = p->mesh.loopCount;
+    int32_t rc = 0;
+    if (!reserve(&t.faces, &t.faceCapacity, loops + 1) ||
+        !reserve(&t.items, &t.itemCapacity, 2 * loops + 16) ||
+        !reserve(&t.nodes, &t.nodeCapacity, loops / 16 + 16))
+        rc = -2;
+    if (rc == 0) {
+        t.nodes[0] = {};
+        std::memcpy(t.nodes[0].min, root->min, sizeof root->min);
+        std::memcpy(t.nodes[0].max, root->max, sizeof root->max);
+        t.nodes[0].count = root->count;
+        t.nodes[0].child = kNone;
+        t.nodes[0].head = kNone;
+        t.nodeCount = 1;
+    }
+    for (uint32_t l = 1; l <= loops && rc == 0; ++l) {
+        if (lp[l].outer != 0 || lp[l].first == kMeshNone) continue;
+        BuildFace& f = t.faces[t.faceCount];
+        boolLoopBox(p, lp[l].first, f.box, f.box + 3);
+        f.loop = l;
+        rc = buildInsert(&t, t.faceCount++);
+        if (progress) boolProgressTick(static_cast<int32_t>(l));
+    }
+    if (rc == 0) rc = placeIndex(t, root, slot);
+    freeBuild(&t);
+    return rc;
+}
+
+void freeList(BoolBoxNode* n, const BoolBoxIndex* x) {
+    while (n) {
+        BoolBoxNode* next = n->next;
+        if (n->count <= 0) freeList(n->first, x);
+        // Records of a built tree go with its block.
+        if (!x || n < x->records || n >= x->records + x->recordCount) memFree(n);
+        n = next;
+    }
+}
 void scanLeaf(const BoolBoxIndex& x, const IndexLeaf& n, const Segment& g, const SegmentLanes& s) {
     for (uint32_t gi = n.firstGroup; gi < n.firstGroup + n.groupCount; ++gi) {
         for (uint32_t blocks = metLanes(x.groups[gi], s); blocks; blocks &= blocks - 1) {
@@ -566,7 +746,7 @@ int32_t insertBelow(BoolEngineState& s, BoolBoxNode* node, const float* box, uin
 }  // namespace
 
 int32_t boolBoxTreeInsert(BoolBoxNode* node, const float* box, uint32_t face) {
-    dropIndex(node);
+    if (BoolBoxIndex** slot = indexSlot(node)) (*slot)->current = false;
     if (boxMisses(node, box)) return 0;
     return insertBelow(boolEngineState(), node, box, face);
 }
@@ -639,7 +819,12 @@ void boolLoopBox(const Polyhedron* p, uint32_t firstHalf, float* mn, float* mx) 
 
 int32_t boolBuildFaceBoxTree(const Polyhedron* p, BoolBoxNode* root, int32_t progress) {
     const MeshLoop* lp = meshLoops(p);
-    boolEngineState().insertDepth = 0;
+    BoolEngineState& s = boolEngineState();
+    s.insertDepth = 0;
+    if (!indexSlot(root) && root->count == 0 && !root->first)
+        for (BoolBoxIndex*& slot : s.boxIndex)
+            if (!slot) return buildIndexed(p, root, progress, &slot);
+    // No slot free: item by item, and the queries walk the tree.
     for (uint32_t l = 1; l <= p->mesh.loopCount; ++l) {
         if (lp[l].outer != 0 || lp[l].first == kMeshNone) continue;
         float box[6];
@@ -648,12 +833,13 @@ int32_t boolBuildFaceBoxTree(const Polyhedron* p, BoolBoxNode* root, int32_t pro
         if (rc < 0) return rc;
         if (progress) boolProgressTick(static_cast<int32_t>(l));
     }
-    return buildIndex(root);
+    return 0;
 }
 
 void boolFreeBoxTree(BoolBoxNode* root) {
-    dropIndex(root);
-    freeList(root->first);
+    BoolBoxIndex** slot = indexSlot(root);
+    freeList(root->first, slot ? *slot : nullptr);
+    if (slot) memFreeAndClear(slot);
     root->first = nullptr;
     root->next = nullptr;
     root->count = 0;
@@ -666,8 +852,8 @@ BoolBoxNode* boolBoxTreeQuerySegment(BoolBoxNode* node, const float* p0, const f
     s.queryResult = nullptr;
     Segment g;
     setSegment(&g, p0, d);
-    if (BoolBoxIndex** slot = indexSlot(node)) {
-        queryIndex(**slot, g);
+    if (const BoolBoxIndex* x = currentIndex(node)) {
+        queryIndex(*x, g);
         return s.queryResult;
     }
     if (!segmentMeetsBox(node, g)) return nullptr;

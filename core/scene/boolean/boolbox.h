@@ -22,11 +22,12 @@ struct BoolBoxNode {
 };
 
 // Inserts every face outline's box (grown by ε) under root, which the
-// caller zeroed and gave its box, then makes the tree's flat copy that the
-// queries on root read (two trees at a time have one; an insert under root
-// drops it). progress non-zero ticks the progress line with the loop
-// number. 0, or -2 without memory (what was inserted stays until
-// boolFreeBoxTree).
+// caller zeroed and gave its box. Two trees at a time are built in flat
+// tables, placed in one block, and get a flat copy that the queries on
+// root read (an insert under root later sends them back to the tree); a
+// third is built insert by insert. progress non-zero ticks the progress
+// line with the loop number. 0, or -2 without memory (what was inserted
+// stays until boolFreeBoxTree).
 [[nodiscard]] int32_t boolBuildFaceBoxTree(const Polyhedron* p, BoolBoxNode* root, int32_t progress);
 // Frees every node below root and its flat copy; root itself is the
 // caller's and is zeroed apart from its box.

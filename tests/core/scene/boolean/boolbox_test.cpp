@@ -97,6 +97,48 @@ std::vector<uint32_t> faceList(BoolBoxNode* root, const float* a, const float* b
     return got;
 }
 
+// Whether two trees have the same nodes, boxes and items, in order.
+bool sameTree(const BoolBoxNode* a, const BoolBoxNode* b) {
+    for (int k = 0; k < 3; ++k)
+        if (a->min[k] != b->min[k] || a->max[k] != b->max[k]) return false;
+    if (a->count != b->count) return false;
+    if (a->count > 0) return true;
+    const BoolBoxNode *x = a->first, *y = b->first;
+    for (; x && y; x = x->next, y = y->next)
+        if (!sameTree(x, y)) return false;
+    return !x && !y;
+}
+
+TEST(BoolBoxTree, ABuildGivesTheTreeOfInsertingFaceByFace) {
+    // The first two trees of a time are built in flat tables, a third one
+    // item by item; all three must be the tree the inserts make.
+    for (float eps : {0.00001f, 0.0005f, 0.02f}) {
+        BoolPrecision = eps;
+        for (int32_t n : {24, 90, 200}) {
+            Polyhedron* p = built(primCreateSphere(n, n * 2 / 3, 1));
+            BoolBoxNode flat, second, third, inserted;
+            for (BoolBoxNode* r : {&flat, &second, &third, &inserted}) rootOver(r, -0.7f, 1.2f);
+            ASSERT_EQ(boolBuildFaceBoxTree(p, &flat, 0), 0);
+            ASSERT_EQ(boolBuildFaceBoxTree(p, &second, 0), 0);
+            ASSERT_EQ(boolBuildFaceBoxTree(p, &third, 0), 0);
+            const MeshLoop* lp = meshLoops(p);
+            for (uint32_t l = 1; l <= p->mesh.loopCount; ++l) {
+                if (lp[l].outer) continue;
+                float box[6];
+                boolLoopBox(p, lp[l].first, box, box + 3);
+                ASSERT_EQ(boolBoxTreeInsert(&inserted, box, l), 0);
+            }
+            EXPECT_TRUE(sameTree(&flat, &inserted)) << eps << " " << n;
+            EXPECT_TRUE(sameTree(&third, &inserted)) << eps << " " << n;
+            if (n == 200) {
+                EXPECT_GT(depthOf(&flat), 6);
+            }
+            for (BoolBoxNode* r : {&flat, &second, &third, &inserted}) boolFreeBoxTree(r);
+            (void)nodeDeleteTree(p);
+        }
+    }
+}
+
 TEST(BoolBoxTree, ABuiltTreeAnswersAsItsWalkAndAnInsertAfterwardsIsSeen) {
     // The edges of a second, finer sphere across the first, as the engine
     // asks, and long segments; a built tree is read through its flat copy,
@@ -191,17 +233,23 @@ TEST(BoolBoxTree, RunningOutOfMemoryGivesMinusTwoAndFreesCleanly) {
     Polyhedron* p = built(primCreateSphere(24, 16, 1));
     uint32_t blocks0, bytes0;
     memGetCounts(&blocks0, &bytes0);
-    for (int32_t fail : {1, 30, 200}) {
+    // Every allocation of a build in turn, until one runs through.
+    int32_t failures = 0;
+    for (int32_t fail = 1;; ++fail) {
         BoolBoxNode root;
         rootOver(&root, -2, 2);
         memFailAfter(fail);
-        EXPECT_EQ(boolBuildFaceBoxTree(p, &root, 0), -2) << fail;
+        int32_t rc = boolBuildFaceBoxTree(p, &root, 0);
         memFailAfter(0);
         boolFreeBoxTree(&root);
         uint32_t blocks, bytes;
         memGetCounts(&blocks, &bytes);
-        EXPECT_EQ(blocks, blocks0);
+        EXPECT_EQ(blocks, blocks0) << fail;
+        if (rc == 0) break;
+        EXPECT_EQ(rc, -2) << fail;
+        ++failures;
     }
+    EXPECT_GE(failures, 3);
     (void)nodeDeleteTree(p);
 }
 
