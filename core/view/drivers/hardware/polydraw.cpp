@@ -253,7 +253,7 @@ int32_t threeDRDrawPolyhedron(DrawContext* ctx, const int32_t* strips, void* obj
     (void)polyhUpdateVertexNormals(p);
     for (uint32_t i = 0; i < p->vertexCount; ++i) {
         float e[3];
-        mxTransformPoint3f(p->vertices + 3 * i, e, &m);
+        mxApplyPoint3f(p->vertices + 3 * i, e, &m);
         pr.project(e, pv + 3 * i);
     }
     Mx34 normalMatrix;

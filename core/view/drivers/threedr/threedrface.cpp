@@ -41,6 +41,7 @@ struct FaceJob {
     bool preScaled;  // textured-faces display: z already x 65536
     float surface[3];
     float facet;
+    uint16_t alpha;  // the material's opacity as a 16-bit fraction
     MatPlacement place;
     uint32_t texture;
     // The last corner lit when the position does not count: corners of one
@@ -62,6 +63,11 @@ struct VertexCache {
     std::vector<uint8_t> litValid;
     std::vector<uint16_t> lit;
     bool positionFree = false;  // no light depends on the position
+    // The surface values last read, and the material they are of (faces of
+    // one material follow each other).
+    const MaterialNode* surfaceOf = nullptr;
+    float surface[3] = {};
+    float facet = 1.0f;
 };
 VertexCache gCache;
 
@@ -116,9 +122,22 @@ void prepare(FaceJob& j) {
     j.surface[0] = j.surface[1] = j.surface[2] = 0;
     j.facet = 1.0f;
     j.place = MatPlacement{0, 0, 1, 1, 0, 0};
+    const uint32_t alpha = j.material ? j.material->alpha : 100;
+    j.alpha = uint16_t(std::min<uint32_t>(65535, uint32_t(alpha * 655.35)));
     if (j.material) {
-        (void)matGetProp(j.material, kMatPropSurface, j.surface, 0);
-        j.facet = matFacetCosine(j.material);
+        VertexCache* k = const_cast<VertexCache*>(cacheFor(j.p, j.normalMatrix));
+        if (k && k->surfaceOf == j.material) {
+            std::memcpy(j.surface, k->surface, sizeof j.surface);
+            j.facet = k->facet;
+        } else {
+            (void)matGetProp(j.material, kMatPropSurface, j.surface, 0);
+            j.facet = matFacetCosine(j.material);
+            if (k) {
+                k->surfaceOf = j.material;
+                std::memcpy(k->surface, j.surface, sizeof k->surface);
+                k->facet = j.facet;
+            }
+        }
         if (j.textured) (void)matGetProp(j.material, kMatPropTexPlace, &j.place, 0);
     }
 }
@@ -148,20 +167,19 @@ void lightCorner(const FaceJob& j, const FaceCorner& fc, Corner& c, bool flat) {
         own = cornerNormal(j, fc.vertex, n);
     VertexCache* k = const_cast<VertexCache*>(cacheFor(j.p, j.normalMatrix));
     if (k && k->world.empty()) k = nullptr;
-    if (k)
-        std::memcpy(world, k->world.data() + 3 * size_t(fc.vertex), sizeof world);
-    else
-        mxTransformPoint3f(j.p->vertices + 3 * fc.vertex, world, &j.p->head.xform);
-    uint16_t colour[3];
     const MaterialNode* m = j.material;
     // The same vertex, normal and material light to the same colour.
     const bool keep = k && own && !j.textured && fc.alpha == 0;
     if (keep && k->litValid[fc.vertex] && k->litFor[fc.vertex] == m) {
         std::memcpy(c.v.rgba, k->lit.data() + 3 * size_t(fc.vertex), 3 * sizeof(uint16_t));
-        const uint32_t alpha = m ? m->alpha : 100;
-        c.v.rgba[3] = uint16_t(std::min<uint32_t>(65535, uint32_t(alpha * 655.35)));
+        c.v.rgba[3] = j.alpha;
         return;
     }
+    if (k)
+        std::memcpy(world, k->world.data() + 3 * size_t(fc.vertex), sizeof world);
+    else
+        mxTransformPoint3f(j.p->vertices + 3 * fc.vertex, world, &j.p->head.xform);
+    uint16_t colour[3];
     if (j.textured) {
         colour[0] = colour[1] = colour[2] = 255;
         light(j, k, colour, n, world);
@@ -183,9 +201,7 @@ void lightCorner(const FaceJob& j, const FaceCorner& fc, Corner& c, bool flat) {
         k->litValid[fc.vertex] = 1;
         std::memcpy(k->lit.data() + 3 * size_t(fc.vertex), colour, sizeof colour);
     }
-    const uint32_t alpha = m ? m->alpha : 100;
-    c.v.rgba[3] =
-        ownColour ? 0xFFFF : uint16_t(std::min<uint32_t>(65535, uint32_t(alpha * 655.35)));
+    c.v.rgba[3] = ownColour ? 0xFFFF : j.alpha;
 }
 
 void cornerPosition(const FaceJob& j, const FaceCorner& fc, Corner& c) {
@@ -384,11 +400,22 @@ const float* threeDRVertexCacheBegin(const Polyhedron* p, const Mx34* normalMatr
         gCache = VertexCache{};
         return nullptr;
     }
+    // The transforms inline, so that the loops keep the matrices in
+    // registers; the arithmetic of mxTransformPoint3f and mxRotateVec3f.
+    const Mx34 place = p->head.xform;
     for (size_t i = 0; i < n; ++i)
-        mxTransformPoint3f(p->vertices + 3 * i, gCache.world.data() + 3 * i, &p->head.xform);
-    for (size_t i = 0; p->normals && i < p->normalCount; ++i)
-        mxRotateVec3f(p->normals + 3 * i, gCache.normals.data() + 3 * i, normalMatrix);
+        mxApplyPoint3f(p->vertices + 3 * i, gCache.world.data() + 3 * i, &place);
+    const float* r = normalMatrix->m;
+    for (size_t i = 0; p->normals && i < p->normalCount; ++i) {
+        const float* in = p->normals + 3 * i;
+        float* out = gCache.normals.data() + 3 * i;
+        const double x = in[0], y = in[1], z = in[2];
+        out[0] = static_cast<float>(r[0] * x + r[1] * y + r[2] * z);
+        out[1] = static_cast<float>(r[4] * x + r[5] * y + r[6] * z);
+        out[2] = static_cast<float>(r[8] * x + r[9] * y + r[10] * z);
+    }
     gCache.positionFree = !drvLightsUsePosition();
+    gCache.surfaceOf = nullptr;
     gCache.p = p;
     gCache.normalMatrix = normalMatrix;
     return gCache.world.data();

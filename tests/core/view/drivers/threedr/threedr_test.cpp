@@ -346,6 +346,19 @@ TEST_F(ThreeDRTest, SharedVertexValuesGiveTheRecordsOfSeparateFaces) {
     ball->head.xform.m[3] = 0.1f, ball->head.xform.m[7] = -0.2f, ball->head.xform.m[11] = 3;
     for (int32_t i = 0; i < ball->faceCount; i += 3)
         ball->faces[i]->corners[1].red = 200, ball->faces[i]->corners[1].alpha = 255;
+    // Runs of faces of a second material, shinier and translucent, between
+    // those of the first.
+    MaterialNode* made = matNewPlain();
+    ASSERT_NE(made, nullptr);
+    const int16_t second = polyhMaterialIndex(ball, made, 0);
+    (void)nodeDeleteTree(made);
+    ASSERT_GT(second, 0);
+    m = static_cast<MaterialNode*>(ball->materials.entries[0].material);
+    auto* shiny = static_cast<MaterialNode*>(ball->materials.entries[second].material);
+    shiny->red = 40, shiny->green = 200, shiny->blue = 90;
+    shiny->ka = 30, shiny->ks = 60, shiny->exp = 40, shiny->alpha = 70;
+    for (int32_t i = 0; i < ball->faceCount; ++i)
+        if (i % 7 >= 4) ball->faces[i]->material = uint16_t(second);
     void* scene = sceneGetCurrent();
     LightNode* lights[2] = {};
     for (LightNode*& l : lights) {
@@ -399,8 +412,9 @@ TEST_F(ThreeDRTest, SharedVertexValuesGiveTheRecordsOfSeparateFaces) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        m->facet = c.facet;
+        m->facet = shiny->facet = c.facet;
         m->facetCos = 0.99f;  // for the auto-smoothed cases
+        shiny->facetCos = 0.95f;
         lights[1]->kind = c.secondKind;
         // Near the ball on the eye's side, the spot's cone round the ball.
         lights[1]->head.axes[0] = 1.5f, lights[1]->head.axes[1] = -1.5f;
