@@ -70,30 +70,32 @@ struct LoopSums {
 void loopSums(const float* v, const FaceCorner* c, int16_t n, LoopSums* out) {
     thread_local std::vector<float> terms;
     terms.resize(3 * static_cast<size_t>(n));
+    float* t = terms.data();
+    float N[3] = {0, 0, 0}, R[3] = {0, 0, 0};
+    // Each sum keeps its own order; sums that run the same way share a
+    // pass, so their additions overlap.
+    float z = 0, rz = 0;
     for (int16_t k = 0; k < n; ++k) {
         const float* P = v + 3 * c[k].vertex;
         const float* Q = v + 3 * c[k == 0 ? n - 1 : k - 1].vertex;
-        terms[3 * k] = (Q[1] - P[1]) * (P[2] + Q[2]);
-        terms[3 * k + 1] = (Q[2] - P[2]) * (P[0] + Q[0]);
-        terms[3 * k + 2] = (Q[0] - P[0]) * (P[1] + Q[1]);
-    }
-    const float* t = terms.data();
-    float* N = out->normal;
-    float* R = out->reversedNormal;
-    N[0] = N[1] = N[2] = R[0] = R[1] = R[2] = 0.0f;
-    for (int16_t k = 0; k < n; ++k)
+        t[3 * k] = (Q[1] - P[1]) * (P[2] + Q[2]);
+        t[3 * k + 1] = (Q[2] - P[2]) * (P[0] + Q[0]);
+        t[3 * k + 2] = (Q[0] - P[0]) * (P[1] + Q[1]);
         for (int i = 0; i < 3; ++i) N[i] += t[3 * k + i];
+        // loopZ pairs corner k with k + 1: the product of corner k + 1.
+        if (k > 0) z += t[3 * k + 2];
+    }
+    z += t[2];
     // Reversed, corner k's product is the given loop's product of corner
     // n - k (corner 0's for k = 0), negated.
     for (int i = 0; i < 3; ++i) R[i] += -t[i];
-    for (int16_t k = n - 1; k >= 1; --k)
+    for (int16_t k = n - 1; k >= 1; --k) {
         for (int i = 0; i < 3; ++i) R[i] += -t[3 * k + i];
-    // loopZ pairs corner k with k + 1: the product of corner k + 1.
-    float z = 0, rz = 0;
-    for (int16_t k = 1; k < n; ++k) z += t[3 * k + 2];
-    z += t[2];
-    for (int16_t k = n - 1; k >= 1; --k) rz += -t[3 * k + 2];
+        rz += -t[3 * k + 2];
+    }
     rz += -t[2];
+    std::memcpy(out->normal, N, sizeof N);
+    std::memcpy(out->reversedNormal, R, sizeof R);
     out->z = z;
     out->reversedZ = rz;
 }
@@ -249,7 +251,7 @@ void psImportBuildObjects(int32_t quiet) {
     }
     (void)nodeSetName(p, gPsImport.name[0] ? gPsImport.name : "postscript", 0);
     statusShowMessage(kBuildingLineList);
-    polyhBuildEdges(p);
+    polyhBuildEdgesPaired(p);  // each back face is its front reversed
     if (p->edgeStrips == nullptr) return fail(&p, quiet);
     if (gPsImport.result == nullptr) {
         gPsImport.result = p;

@@ -83,17 +83,25 @@ int32_t loopCorners(const PolyFace* f) {
     for (uint8_t h = 0; h < f->holeCount; ++h) n += f->holes[h]->count > 0 ? f->holes[h]->count : 0;
     return n;
 }
-}  // namespace
 
-void polyhBuildEdges(Polyhedron* p) {
+// The strips of the faces from the first, every faceStep-th: 2 skips the
+// back of each pair, whose edges its front has already put in the table.
+void buildEdges(Polyhedron* p, int32_t faceStep) {
     memFreeAndClear(&p->edgeStrips);
     p->edgeStripLength = 0;
     int64_t corners = 0;
     for (int32_t i = 0; i < p->faceCount; ++i) corners += loopCorners(p->faces[i]);
     if (corners == 0 || p->vertexCount == 0 || corners > INT32_MAX / 4) return;
+    if (faceStep > 1) {
+        corners = 0;
+        for (int32_t i = 0; i < p->faceCount; i += faceStep) corners += loopCorners(p->faces[i]);
+        if (corners == 0) return;
+    }
     EdgeTable t = {};
     t.most = static_cast<int32_t>(corners);
-    t.capacity = firstCapacity(t.most);
+    // The front faces of a flat two-sided mesh share few edges: one edge a
+    // walked corner from the start, as growing the table would copy it.
+    t.capacity = faceStep > 1 ? t.most : firstCapacity(t.most);
     size_t V = p->vertexCount;
     t.e = static_cast<Edge*>(memAlloc(static_cast<size_t>(t.capacity) * sizeof(Edge)));
     t.headA = static_cast<int32_t*>(memAlloc(2 * V * sizeof(int32_t)));
@@ -111,7 +119,7 @@ void polyhBuildEdges(Polyhedron* p) {
             insertEdge(t, static_cast<int32_t>(u), static_cast<int32_t>(v));
         }
     };
-    for (int32_t i = 0; i < p->faceCount; ++i) {
+    for (int32_t i = 0; i < p->faceCount; i += faceStep) {
         const PolyFace* f = p->faces[i];
         addLoop(f->corners, f->count);
         for (uint8_t h = 0; h < f->holeCount; ++h)
@@ -159,4 +167,13 @@ void polyhBuildEdges(Polyhedron* p) {
         static_cast<int32_t*>(memRealloc(out, static_cast<size_t>(w) * sizeof(int32_t)));
     p->edgeStrips = shrunk ? shrunk : out;
     p->edgeStripLength = static_cast<uint32_t>(w);
+}
+}  // namespace
+
+void polyhBuildEdges(Polyhedron* p) {
+    buildEdges(p, 1);
+}
+
+void polyhBuildEdgesPaired(Polyhedron* p) {
+    buildEdges(p, 2);
 }

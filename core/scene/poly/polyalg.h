@@ -18,6 +18,10 @@ int16_t faceTriangulate(const PolyFace* f, const float* vertices, int32_t* out, 
 [[nodiscard]] int32_t polyhTessellateTree(void* obj);
 // Rebuilds the edge strips; on failure they are left empty.
 void polyhBuildEdges(Polyhedron* p);
+// polyhBuildEdges for a polyhedron whose faces come in pairs, each odd
+// face the face before it reversed (its holes too): the same strips, the
+// odd faces not walked (their edges are the even faces').
+void polyhBuildEdgesPaired(Polyhedron* p);
 void faceNewellNormal(float* out, const float* vertices, const PolyFace* f);
 void faceChooseNormalCorners(const float* vertices, PolyFace* f);
 // The same with the face's Newell normal given (faceNewellNormal's own
