@@ -1,6 +1,7 @@
 // The Boolean engine's driver; see boolengine.h.
 #include "core/scene/boolean/boolengine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -22,23 +23,61 @@
 namespace {
 constexpr char kWarning[] = "Warning";
 
-// A copy of everything the engine changes in one operand, so that a failed
-// run puts it back exactly.
+// Everything the engine changes in one operand as it was, so that a failed
+// run puts it back exactly: the tables themselves, while the operand works
+// on copies.
 struct Snapshot {
     void* part[7];
     uint32_t vertexCount, uvCount, halfEdges, links, edges, loops, freeLoop;
     uint32_t flags;
+    bool taken;
 };
 
-int32_t take(Snapshot* s, const Polyhedron* p) {
+// The table lengths an operand is grown to before its edges are split.
+struct Room {
+    uint32_t vertices, uvs, edges, loops;
+};
+
+Room roomFor(const Polyhedron* p, uint32_t vertices, uint32_t edges, uint32_t loops) {
+    // A little room beyond the counted need: the operators never check.
+    constexpr uint32_t kSlack = 16;
+    return {p->vertexCount + vertices + kSlack, p->uvCount + 2 * vertices + kSlack,
+            p->mesh.edgeCount + edges + kSlack, p->mesh.loopCount + loops + kSlack};
+}
+
+// Keeps p's tables in s and gives p copies of them, each with the room
+// given (none: as long as now), so that growing them later moves nothing.
+// 0, or -2 without memory (p as it was).
+int32_t take(Snapshot* s, Polyhedron* p, const Room* room) {
     std::memset(s, 0, sizeof *s);
-    const MeshTables& m = p->mesh;
+    MeshTables& m = p->mesh;
     size_t sizes[6] = {3 * sizeof(float) * p->vertexCount, 2 * sizeof(float) * p->uvCount,
                        sizeof(HalfEdge) * m.halfEdgeCount, sizeof(uint32_t) * m.vertexLinkCount,
                        sizeof(MeshEdge) * m.edgeCount, sizeof(MeshLoop) * (m.loopCount + 1)};
-    const void* src[6] = {p->vertices, p->uvs, m.halfEdges, m.vertexLinks, m.edges, m.loops};
-    for (int k = 0; k < 6; ++k)
-        if (src[k] && memDup(src[k], &s->part[k], sizes[k] ? sizes[k] : 1) < 0) return -2;
+    size_t lengths[6];
+    std::memcpy(lengths, sizes, sizeof sizes);
+    if (room) {
+        size_t want[6] = {3 * sizeof(float) * room->vertices, 2 * sizeof(float) * room->uvs,
+                          2 * sizeof(HalfEdge) * room->edges, sizeof(uint32_t) * room->vertices,
+                          sizeof(MeshEdge) * room->edges, sizeof(MeshLoop) * (room->loops + 1)};
+        for (int k = 0; k < 6; ++k) lengths[k] = std::max(lengths[k], want[k]);
+    }
+    void** tables[6] = {reinterpret_cast<void**>(&p->vertices), reinterpret_cast<void**>(&p->uvs),
+                        &m.halfEdges, &m.vertexLinks, &m.edges, &m.loops};
+    void* copies[6] = {};
+    for (int k = 0; k < 6; ++k) {
+        if (!*tables[k]) continue;
+        copies[k] = memAlloc(lengths[k] ? lengths[k] : 1);
+        if (!copies[k]) {
+            for (void*& c : copies) memFreeAndClear(&c);
+            return -2;
+        }
+        std::memcpy(copies[k], *tables[k], sizes[k]);
+    }
+    for (int k = 0; k < 6; ++k) {
+        s->part[k] = *tables[k];
+        *tables[k] = copies[k];
+    }
     s->vertexCount = p->vertexCount;
     s->uvCount = p->uvCount;
     s->halfEdges = m.halfEdgeCount;
@@ -47,6 +86,7 @@ int32_t take(Snapshot* s, const Polyhedron* p) {
     s->loops = m.loopCount;
     s->freeLoop = m.freeLoop;
     s->flags = p->head.flags;
+    s->taken = true;
     return 0;
 }
 
@@ -55,6 +95,7 @@ void drop(Snapshot* s) {
 }
 
 void restore(Snapshot* s, Polyhedron* p) {
+    if (!s->taken) return;  // nothing was changed
     void** dst[6] = {reinterpret_cast<void**>(&p->vertices), reinterpret_cast<void**>(&p->uvs),
                      &p->mesh.halfEdges, &p->mesh.vertexLinks, &p->mesh.edges, &p->mesh.loops};
     for (int k = 0; k < 6; ++k) {
@@ -110,14 +151,10 @@ uint32_t contactDegrees(const Polyhedron* p, int32_t side) {
     return x;
 }
 
-int32_t grow(Polyhedron* p, uint32_t vertices, uint32_t edges, uint32_t loops) {
-    // A little room beyond the counted need: the operators never check.
-    constexpr uint32_t kSlack = 16;
-    if (!meshGrowVertices(nullptr, p, p->vertexCount + vertices + kSlack,
-                          p->uvCount + 2 * vertices + kSlack))
-        return -2;
-    if (!meshGrowEdges(p, p->mesh.edgeCount + edges + kSlack)) return -2;
-    if (!meshGrowFaces(p, p->mesh.loopCount + loops + kSlack)) return -2;
+int32_t grow(Polyhedron* p, const Room& room) {
+    if (!meshGrowVertices(nullptr, p, room.vertices, room.uvs)) return -2;
+    if (!meshGrowEdges(p, room.edges)) return -2;
+    if (!meshGrowFaces(p, room.loops)) return -2;
     return 0;
 }
 
@@ -169,7 +206,10 @@ int32_t edgePass(Polyhedron* m, Polyhedron* n, int32_t side, BoolBoxNode* tree, 
     return rc;
 }
 
-int32_t runStages(Polyhedron* a, Polyhedron** pb, int32_t op, bool* bDeleted) {
+// The stages. The operands are left alone until their tables are first
+// changed; sa and sb then keep the tables as they were.
+int32_t runStages(Polyhedron* a, Polyhedron** pb, int32_t op, bool* bDeleted, Snapshot* sa,
+                  Snapshot* sb) {
     BoolEngineState& s = boolEngineState();
     Polyhedron* b = *pb;
     int32_t rc = 0;
@@ -184,7 +224,9 @@ int32_t runStages(Polyhedron* a, Polyhedron** pb, int32_t op, bool* bDeleted) {
         uint32_t xA = contactDegrees(a, 0), xB = contactDegrees(b, 1);
         uint32_t k = hA + hB + xA + xB;
         uint32_t vA = xA + 2 * (hA + xB + hB), vB = xB + 2 * (hA + xA + hB);
-        if (grow(a, vA, hA + 3 * k, 2 * k) < 0 || grow(b, vB, hB + 3 * k, 2 * k) < 0) return -2;
+        Room ra = roomFor(a, vA, hA + 3 * k, 2 * k), rb = roomFor(b, vB, hB + 3 * k, 2 * k);
+        if (take(sa, a, &ra) < 0 || take(sb, b, &rb) < 0) return -2;
+        if (grow(a, ra) < 0 || grow(b, rb) < 0) return -2;
         s.firstRunVertices[0] = a->vertexCount;
         s.firstRunVertices[1] = b->vertexCount;
         s.progressScale = static_cast<float>(hA + hB) * 0.2f / 5.0f;
@@ -208,6 +250,7 @@ int32_t runStages(Polyhedron* a, Polyhedron** pb, int32_t op, bool* bDeleted) {
             if (rc < 0) return rc;
         }
     }
+    if (!sa->taken && (take(sa, a, nullptr) < 0 || take(sb, b, nullptr) < 0)) return -2;
     s.progressScale = 3.3f;
     s.progressIncrement = static_cast<int32_t>((a->vertexCount + b->vertexCount) / 20);
     rc = boolAssembleResult(a, b, op);
@@ -246,14 +289,9 @@ int32_t boolEngineRun(Polyhedron* a, Polyhedron** pb, int32_t op) {
         return -1;
     }
     Snapshot sa{}, sb{};
-    if (take(&sa, a) < 0 || take(&sb, *pb) < 0) {
-        drop(&sa);
-        drop(&sb);
-        return -2;
-    }
     cursorBeginWait();
     bool bDeleted = false;
-    int32_t rc = runStages(a, pb, op, &bDeleted);
+    int32_t rc = runStages(a, pb, op, &bDeleted, &sa, &sb);
     BoolEngineState& s = boolEngineState();
     if (rc >= 0) {
         a->head.flags = (a->head.flags | 0x1000000u) & ~0x405000u;
