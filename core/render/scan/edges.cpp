@@ -370,8 +370,9 @@ namespace {
 // partner is, in band order; an edge past x1 ends the search. The row's
 // one-row edges take part in the places the row's sort and the merge into
 // the band give them (the fresh ones before the stepped ones of the same
-// key), and one that takes the end takes it to no effect.
-[[gnu::noinline]] void handSliver(Skeleton* s, int32_t pt, int32_t x0, int32_t x1,
+// key), and one that takes the end takes it to no effect. True when an
+// edge took it.
+[[gnu::noinline]] bool handSliver(Skeleton* s, int32_t pt, int32_t x0, int32_t x1,
                                   uint32_t untyped) {
     const Tracker* band = s->active.items;
     const int32_t count = s->active.count;
@@ -417,16 +418,40 @@ namespace {
         }
         if (!inBand) {
             const Tracker& o = f[j];
-            if (o.key > x1) return;
+            if (o.key > x1) return false;
             if (o.key == x1 && (static_cast<const PEN*>(o.owner())->flags & kPenUntyped) == untyped)
-                return;
+                return false;
             j = nextOneRow(j + 1);
             continue;
         }
         const Tracker& a = band[i++];
         if (a.line()) continue;
         PEN* c = static_cast<PEN*>(a.owner());
-        if (c->cur()[0] > x1) return;
+        if (c->cur()[0] > x1) return false;
+        if (c->cur()[0] == x1 && (c->flags & kPenUntyped) == untyped) {
+            c->sliverX = x0;
+            c->sliverFlag = 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A sliver's left end x0 that no edge after its partner took: to the first
+// polygon edge between its left edge (band place at) and its partner (pt)
+// that is at x1, untyped as the partner is, and still to take its turn as a
+// left edge (not finished, no span's right edge yet). Several edges that
+// meet at a vertex just above the row give equal keys, and the edge that
+// starts the next span there can come before the partner; without the
+// hand-over the slivers of such a fan drop out of the row, and a pixel
+// whose sample falls in them shows what lies behind.
+void handSliverBefore(Skeleton* s, int32_t at, int32_t pt, int32_t x0, int32_t x1,
+                      uint32_t untyped) {
+    const Tracker* band = s->active.items;
+    for (int32_t i = at + 1; i < pt; ++i) {
+        const Tracker& a = band[i];
+        if (a.edge & (kTrackerLine | kTrackerFinished | kTrackerRight)) continue;
+        PEN* c = static_cast<PEN*>(a.owner());
         if (c->cur()[0] == x1 && (c->flags & kPenUntyped) == untyped) {
             c->sliverX = x0;
             c->sliverFlag = 1;
@@ -476,7 +501,9 @@ RenderStatus spanFromLeft(Renderer* r, OutputDesc* od, Skeleton* s, int32_t at, 
         span->flags2 |= static_cast<uint8_t>(kSpan2Untyped * ((e->flags & kPenUntyped) != 0));
         return od->ops.addSpan(r, od, span, e);
     }
-    handSliver(s, pt, span->x0, span->x1, partner->flags & kPenUntyped);
+    const uint32_t untyped = partner->flags & kPenUntyped;
+    if (!handSliver(s, pt, span->x0, span->x1, untyped))
+        handSliverBefore(s, at, pt, span->x0, span->x1, untyped);
     blockPoolFree(s->spanPool, span);
     return 0;
 }

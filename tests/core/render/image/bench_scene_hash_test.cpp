@@ -2,6 +2,10 @@
 // a 64-bit FNV-1a hash of its pixels. The hashes were taken from the
 // renderer before its scan engine was reworked for speed: any change to
 // the order of edges, spans or samples shows up here as a different image.
+// Three were taken again once slivers at a fan of edges were handed on to
+// the span after them (gouraud filters 4 and 5, lit filter 3 at full size:
+// 1, 1 and 10 pixels, none by more than 3 levels, where a hidden back face
+// showed through the slivers).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -42,8 +46,8 @@ TEST(BenchSceneHash, ImagesStayBitIdentical) {
         {"gouraud filter 3, 33k", true, 3, 100, 24, 256, 192, 0xcd05a63347cfed93},
         {"flat filter 6, 33k", false, 6, 100, 24, 256, 192, 0x581ab3601e8b47e8},
         {"gouraud filter 2, 33k", true, 2, 100, 24, 256, 192, 0x5c91f4bd5fd14c40},
-        {"gouraud filter 4, 33k", true, 4, 100, 24, 256, 192, 0x7c06f67d19837fbb},
-        {"gouraud filter 5, 33k", true, 5, 100, 24, 256, 192, 0x9353287805bba65e},
+        {"gouraud filter 4, 33k", true, 4, 100, 24, 256, 192, 0x90f0a8aef26765c7},
+        {"gouraud filter 5, 33k", true, 5, 100, 24, 256, 192, 0x52122d5030b9ff07},
         {"flat filter 1, 132k, full size", false, 1, 200, 48, 1024, 768, 0xbd878f19b5fcffbe},
     };
     for (const HashCase& c : cases) {
@@ -68,7 +72,7 @@ TEST(BenchSceneHash, LitImagesStayBitIdentical) {
         {"lit filter 1, 33k", false, 1, 100, 24, 256, 192, 0x75342e013d00d174},
         {"lit filter 3, 33k", false, 3, 100, 24, 256, 192, 0xa1e5bd48804bfaae},
         {"lit filter 1, 132k, full size", false, 1, 200, 48, 1024, 768, 0xa6bf4b86d4a00a49},
-        {"lit filter 3, 132k, full size", false, 3, 200, 48, 1024, 768, 0x73ecde70d3e70f2e},
+        {"lit filter 3, 132k, full size", false, 3, 200, 48, 1024, 768, 0x8a71aca490a0b93e},
     };
     for (const HashCase& c : cases) {
         Scene s = scanbench::scanScene(false, c.grid, c.bands);
