@@ -60,6 +60,33 @@ struct DrawState {
     uint32_t texture;  // 0: untextured
 };
 
+// Bytes appended as they stand (a vector's resize would clear them first,
+// and its insert costs more than the copy of a short entry).
+class Bytes {
+public:
+    void reserve(size_t n) {
+        if (n > room_) grow(n);
+    }
+    void append(const uint8_t* p, size_t n) {
+        if (n > room_ - size_) grow(std::max(2 * room_, size_ + n));
+        std::memcpy(data_.get() + size_, p, n);
+        size_ += n;
+    }
+    void clear() { size_ = 0; }
+    size_t size() const { return size_; }
+    const uint8_t* data() const { return data_.get(); }
+
+private:
+    void grow(size_t n) {
+        auto more = std::make_unique_for_overwrite<uint8_t[]>(n);
+        if (size_) std::memcpy(more.get(), data_.get(), size_);
+        data_ = std::move(more);
+        room_ = n;
+    }
+    std::unique_ptr<uint8_t[]> data_;
+    size_t size_ = 0, room_ = 0;
+};
+
 // A primitive entry of a batch: its code and vertex count.
 struct Run {
     uint16_t code, count;
@@ -71,7 +98,7 @@ struct Run {
 // triangles they make.
 struct Batch {
     uint16_t format = 0, size = 0;  // 0 while empty
-    std::vector<uint8_t> records;
+    Bytes records;
     std::vector<Run> runs;
     size_t vertices = 0, lineIndices = 0, triangleIndices = 0;
     bool empty() const { return runs.empty(); }
@@ -472,9 +499,12 @@ void primitive(Context* c, uint16_t code, uint16_t format, const uint8_t* p, uin
     Batch& b = *c->batch;
     b.format = format;
     b.size = size;
-    // Copied onto the end as they stand (a resize would clear the bytes
-    // first, every entry of every frame).
-    b.records.insert(b.records.end(), p, p + size_t(count) * size);
+    // A quad of the plain format, the usual entry, copied as one block of
+    // known size.
+    if (count == 4 && size == 20)
+        b.records.append(p, 4 * 20);
+    else
+        b.records.append(p, size_t(count) * size);
     b.runs.push_back(Run{code, count});
     b.vertices += count;
     if (line)
