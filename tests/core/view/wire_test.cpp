@@ -349,15 +349,17 @@ TEST(WireFullRedraw, ClearsAndCopiesOnlyWhatWasDrawn) {
         const auto check = [&](const char* step) {
             SCOPED_TRACE(step);
             viewsRedrawScene();
-            const Image scene = readSurface(wire->sceneLayer), back = readSurface(wire->backBuffer);
             const Image shown = readWindow(rig.window);
+            wireSyncLayers(d);
+            const Image scene = readSurface(wire->sceneLayer), back = readSurface(wire->backBuffer);
             const IRect dirty = d->dirtyRect;
             wire->sceneInk = wire->backStale = PixelBox{0, 0, kW, kH};
             wire->clearPen = nullptr;
             viewsRedrawScene();
+            EXPECT_TRUE(readWindow(rig.window) == shown);
+            wireSyncLayers(d);
             EXPECT_TRUE(readSurface(wire->sceneLayer) == scene);
             EXPECT_TRUE(readSurface(wire->backBuffer) == back);
-            EXPECT_TRUE(readWindow(rig.window) == shown);
             EXPECT_EQ(std::vector<int>({dirty.x0, dirty.y0, dirty.x1, dirty.y1}),
                       std::vector<int>({d->dirtyRect.x0, d->dirtyRect.y0, d->dirtyRect.x1,
                                         d->dirtyRect.y1}));
@@ -386,6 +388,34 @@ TEST(WireFullRedraw, ClearsAndCopiesOnlyWhatWasDrawn) {
         selSetCurrobj(nullptr, 3, 0);
         cube->head.xform.m[3] += 40.0f;  // out of view: nothing drawn
         check("out of view");
+        // Nothing over the scene: device bitmaps trade places at each full
+        // redraw, and the scene layer is copied only before it is needed.
+        cube->head.xform.m[3] -= 40.0f;
+        for (int i = 0; i < 3; ++i) {
+            cube->head.xform.m[3] += 0.4f;
+            viewsRedrawScene();
+            EXPECT_EQ(wire->sceneStale, (mode & 15) == 1);
+        }
+        cube->head.xform.m[3] += 0.4f;  // the last scene's lines must go from the scene layer
+        check("traded");
+        viewsRedrawScene();
+        viewsRedrawObject(cube);
+        check("object over traded layers");
+        viewsRedrawScene();
+        (void)d->slots.putPixelRow(d, 2, 60, 44, row.data());
+        check("rows over traded layers");
+        viewsRedrawScene();
+        (void)d->slots.fillRect(d, 50, 2, 62, 9);
+        check("fill over traded layers");
+        viewsRedrawScene();
+        (void)viewSendCommand(rig.view, &r, 12);
+        check("scene layer over traded layers");
+        viewsRedrawScene();
+        viewRedrawCurrent(rig.view);
+        check("one layer over traded layers");
+        viewsRedrawScene();
+        viewsRedrawPickLists(cube, nullptr, 0x1000);
+        check("pick lists over traded layers");
         rig.close();
     }
     wireSetClearByReplay(0);

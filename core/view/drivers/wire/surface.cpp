@@ -735,6 +735,12 @@ int32_t opLength(uint16_t op) {
 
 void drawListFlush(DrawList* list) {
     if (!list) return;
+    if (list->beforeDraw)
+        for (const uint16_t* p = list->buffer; p < list->writePos; p += opLength(p[0]))
+            if (p[0] == 2 || p[0] == 4) {
+                list->beforeDraw(list, list->beforeDrawArg);
+                break;
+            }
     PixelSurface* t = list->target;
     // On a device context a run of line ends goes to the GDI layer at once.
     const bool batch = t && !list->mirror && t->lineTo == gdiLineTo && t->dc;

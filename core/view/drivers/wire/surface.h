@@ -67,6 +67,10 @@ struct DrawList {
     uint16_t* writePos;
     uint16_t* limit;
     uint16_t buffer[128];
+    // Called before a flush runs a line or fill (moves and colours draw
+    // nothing); the owner disarms it by clearing it.
+    void (*beforeDraw)(DrawList* list, void* arg);
+    void* beforeDrawArg;
 };
 
 inline constexpr uint32_t kDrawListNoColour = 4;

@@ -99,13 +99,77 @@ void collectInk(WireDriver* w) {
 
 // Nothing is known of the layers' pixels.
 void forgetLayers(WireDriver* w) {
-    w->sceneInk = w->backStale = wholeBox(&w->base);
-    w->clearPen = nullptr;
+    w->sceneInk = w->backStale = w->backInk = wholeBox(&w->base);
+    w->clearPen = w->backClearPen = nullptr;
+    w->sceneStale = false;
+    if (w->drawList) w->drawList->beforeDraw = nullptr;
 }
 
 bool sameColour(const PenColour& a, const PenColour& b) {
     return a.red == b.red && a.green == b.green && a.blue == b.blue &&
            a.paletteIndex == b.paletteIndex;
+}
+
+// Makes the scene layer a copy of the back buffer again where the two may
+// differ. It then holds what the back buffer's clear and drawing left
+// (their box and pen), which its log does not tell.
+void syncLayers(WireDriver* w) {
+    if (w->drawList) w->drawList->beforeDraw = nullptr;
+    if (!w->sceneStale || !w->sceneLayer || !w->backBuffer) return;
+    w->sceneStale = false;
+    const PixelBox b = w->backStale;
+    w->backStale = PixelBox{};
+    if (!boxEmpty(b))
+        dibBlit(w->sceneLayer, b.x0, b.y0, int16_t(b.x1 - b.x0), int16_t(b.y1 - b.y0),
+                w->backBuffer, b.x0, b.y0, kCopy);
+    w->sceneInk = w->backInk;
+    w->clearPen = w->backClearPen;
+    w->clearColour = w->backClearColour;
+    w->sceneLayer->logFull = true;
+}
+
+// Lines and fills on either layer need the scene layer as it should be;
+// drawing on the window does not.
+void syncBeforeDraw(DrawList* list, void* arg) {
+    auto* w = static_cast<WireDriver*>(arg);
+    const auto layer = [w](const PixelSurface* s) {
+        return s && (s == w->sceneLayer || s == w->backBuffer);
+    };
+    if (layer(list->target) || layer(list->mirror)) syncLayers(w);
+}
+
+// A full redraw whose scene pass is done, with no background image: the
+// scene layer just drawn becomes the back buffer as it stands (no copy),
+// and the back buffer becomes the scene layer, which the next full redraw
+// clears, or which is copied from the back buffer before anything else
+// draws on either. known: the back buffer was the scene layer of the full
+// redraw before and nothing was drawn on it since, so its box, pen and
+// log still tell what it holds.
+void tradeLayers(WireDriver* w, bool known) {
+    std::swap(w->sceneLayer, w->backBuffer);
+    const PixelBox ink = w->sceneInk;
+    const HPEN pen = w->clearPen;
+    const PenColour colour = w->clearColour;
+    if (known) {
+        w->sceneInk = w->backInk;
+        w->clearPen = w->backClearPen;
+        w->clearColour = w->backClearColour;
+    } else {
+        w->sceneInk = wholeBox(&w->base);
+        w->clearPen = nullptr;
+        w->sceneLayer->logFull = true;
+    }
+    w->backInk = ink;
+    w->backClearPen = pen;
+    w->backClearColour = colour;
+    w->backStale = wholeBox(&w->base);
+    if (w->clearPen && w->clearPen == pen && sameColour(w->clearColour, colour)) {
+        w->backStale = w->sceneInk;
+        unite(w->backStale, ink);
+    }
+    w->sceneStale = true;
+    w->drawList->beforeDraw = syncBeforeDraw;
+    w->drawList->beforeDrawArg = w;
 }
 
 // Clears the scene layer with pen 0 (the draw list targets it, its pen
@@ -161,7 +225,10 @@ void restoreStale(WireDriver* w) {
             b.x0, b.y0, kCopy);
 }
 
+// While the scene layer waits for its copy the back buffer holds just the
+// scene: nothing to restore.
 void restoreArea(WireDriver* w, const ScreenArea& a) {
+    if (w->sceneStale) return;
     dibBlit(w->backBuffer, a.x0, a.y0, int16_t(a.x1 - a.x0), int16_t(a.y1 - a.y0), w->sceneLayer,
             a.x0, a.y0, kCopy);
 }
@@ -226,17 +293,21 @@ void freeSurfaces(WireDriver* w) {
         w->drawList = nullptr;
     }
     if (w->sceneLayer) (void)surfaceKeepLog(w->sceneLayer, false);
+    if (w->backBuffer) (void)surfaceKeepLog(w->backBuffer, false);
     dibDestroy(w->windowSurface);
     dibDestroy(w->backBuffer);
     dibDestroy(w->sceneLayer);
     w->windowSurface = w->backBuffer = w->sceneLayer = nullptr;
+    w->sceneStale = false;
 }
 
 int32_t makeSurfaces(WireDriver* w) {
     const int16_t width = int16_t(w->base.width), height = int16_t(w->base.height);
     if (!(w->backBuffer = dibCreate(width, height, 3))) return errWindows;
     if (!(w->sceneLayer = dibCreate(width, height, 2))) return errWindows;
-    (void)surfaceKeepLog(w->sceneLayer, true);  // without it, clears take the box
+    // Without them, clears take the box (the layers trade places).
+    (void)surfaceKeepLog(w->sceneLayer, true);
+    (void)surfaceKeepLog(w->backBuffer, true);
     if (!(w->windowSurface = dibCreate(width, height, kSurfaceWindow))) return errWindows;
     if (!(w->drawList = drawListCreate())) return errWindows;
     forgetLayers(w);
@@ -342,6 +413,10 @@ int32_t fullRedraw(View* view, ViewRedrawRequest* req) {
     WireDriver* w = wireOf(view);
     Binding b = bind(view);
     eyeUpdateProjection(&w->base, view->eye);
+    // A scene layer waiting for its copy is cleared and drawn as it is.
+    const bool stale = w->sceneStale;
+    w->sceneStale = false;
+    w->drawList->beforeDraw = nullptr;
     drawListSetTarget(w->drawList, w->sceneLayer);
     setPen(w, 0);
     clearSceneLayer(w);
@@ -351,9 +426,13 @@ int32_t fullRedraw(View* view, ViewRedrawRequest* req) {
     else
         (void)sceneDrawExcept(view, req, &touched, req ? req->flags : 0);
     drawListFlush(w->drawList);
+    const bool backDrawn = !boxEmpty(w->backBuffer->ink);  // pixel rows in the pass
     collectInk(w);
     const ScreenArea all = wholeArea(&w->base);
-    restoreStale(w);
+    if (!w->background && w->sceneLayer->kind == w->backBuffer->kind)
+        tradeLayers(w, stale && !backDrawn);
+    else
+        restoreStale(w);
     tileArea(w, all);
     if (!(req && (req->flags & 0x8)) && !areaEmpty(view->foregroundArea))
         showArea(w, view->foregroundArea);
@@ -670,6 +749,10 @@ void setColorSlot(DriverInstance* d, uint16_t pen) {
 }
 }  // namespace
 
+void wireSyncLayers(DriverInstance* d) {
+    syncLayers(wire(d));
+}
+
 void wireSetClearByReplay(int32_t mode) {
     gClearByReplay = mode;
 }
@@ -715,6 +798,7 @@ uint32_t wireReadPixelRun(DriverInstance* d, uint16_t x0, uint16_t x1, uint16_t 
     WireDriver* w = wire(d);
     PixelSurface* s = w->drawList ? w->drawList->target : nullptr;
     if (!s || x1 <= x0) return 0;
+    if (s == w->sceneLayer) syncLayers(w);
     if (s->dc) {
         gdiReadPixelRun(s->dc, x0, y, x1 - x0, out);
         return x1 - x0;
@@ -808,6 +892,7 @@ int32_t wirePutPixelRow(DriverInstance* d, uint16_t x0, uint16_t x1, uint16_t y,
     // Only the part of the row on the surface is written.
     if (y >= d->height || x0 >= d->width || x1 <= x0) return 0;
     const uint16_t end = uint16_t(std::min<int32_t>(x1, d->width));
+    syncLayers(w);
     Binding b = bind(d->view);
     drawListSetTarget(w->drawList, w->backBuffer);
     drawListSetMirror(w->drawList, w->windowSurface->dc ? w->windowSurface : nullptr);
@@ -826,6 +911,7 @@ int32_t wirePutPixelRow(DriverInstance* d, uint16_t x0, uint16_t x1, uint16_t y,
 
 int32_t wireLoadBackground(DriverInstance* d, uint16_t atom) {
     if (!atom) return -1;
+    syncLayers(wire(d));
     ImageSession* session = nullptr;
     if (uint32_t st = imgSessionOpen(&session); st != 0) {
         (void)wireFreeBackground(d);
@@ -838,6 +924,7 @@ int32_t wireLoadBackground(DriverInstance* d, uint16_t atom) {
 
 int32_t wireFreeBackground(DriverInstance* d) {
     WireDriver* w = wire(d);
+    syncLayers(w);
     dibDestroy(w->background);
     w->background = nullptr;
     return 0;

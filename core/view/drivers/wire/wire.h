@@ -23,11 +23,24 @@ struct WireDriver {
     PixelBox backStale;
     HPEN clearPen;
     PenColour clearColour;
+    // After a full redraw with nothing over the scene the two layers trade
+    // places: the back buffer holds the scene just drawn, and the scene
+    // layer (the last one) is copied from it only when something is drawn
+    // on either or the scene layer is read (sceneStale until then). The
+    // back buffer's box and pen are then those of its own last clear.
+    bool sceneStale;
+    PixelBox backInk;
+    HPEN backClearPen;
+    PenColour backClearColour;
 };
 
 [[nodiscard]] DriverInstance* wireCreate(const char* name, View* view);
 uint32_t wireReadPixelRun(DriverInstance* driver, uint16_t x0, uint16_t x1, uint16_t y,
                           uint32_t* out);
+
+// Makes the scene layer hold the scene again where a full redraw left it
+// to the back buffer alone (before the layers are read directly).
+void wireSyncLayers(DriverInstance* driver);
 
 // How a full redraw clears the scene layer where it was drawn on: 0 by
 // the cheaper of running the drawing again and filling its box, 1 always
