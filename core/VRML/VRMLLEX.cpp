@@ -74,6 +74,14 @@ int32_t skipSpace(VRMLParseState* s) {
         const uint8_t* p = in->buf + in->pos;
         const uint8_t* end = in->buf + in->len;
         while (p < end) {
+            if (end - p >= 8) {  // indentation eight blanks at a time
+                uint64_t word;
+                std::memcpy(&word, p, 8);
+                if (word == 0x2020202020202020ull) {
+                    p += 8;
+                    continue;
+                }
+            }
             const uint8_t b = *p++;
             if (b == ' ') continue;
             if (b < 128 && (kClass.c[b] & kSpace)) {
@@ -170,6 +178,29 @@ bool quickNumber(VRMLParseState* s, int32_t first, VRMLTokenRecord* t) {
     }
     in->pos = static_cast<int32_t>(p - in->buf);
     return true;
+}
+
+// Skips white space in the read-ahead, lines counted; the first other
+// byte's place, or null at the end of the read-ahead.
+const uint8_t* skipSpaceInPlace(VRMLParseState* s, const uint8_t* p, const uint8_t* end) {
+    constexpr uint64_t kSpaces = 0x2020202020202020ull;
+    for (;;) {
+        // Runs of blanks (indentation) eight at a time.
+        while (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word != kSpaces) break;
+            p += 8;
+        }
+        if (p == end) return nullptr;
+        const uint8_t b = *p;
+        if (b >= 128 || !(kClass.c[b] & kSpace)) return p;
+        if (b == '\n') {
+            s->line++;
+            s->input->line++;
+        }
+        ++p;
+    }
 }
 
 // Reads the rest of a word whose first n characters are in t's text.
@@ -269,6 +300,41 @@ void scanString(VRMLParseState* s, VRMLTokenRecord* t) {
 
 int32_t VRMLReadChar(VRMLParseState* s) {
     return readChar(s);
+}
+
+bool VRMLLexListElement(VRMLParseState* s, int32_t count, bool integers, void* out) {
+    if (!gQuickNumbers) return false;
+    VRMLInputSource* in = s->input;
+    const int32_t pos = in->pos;
+    const int32_t line = s->line;
+    const uint32_t inLine = in->line;
+    const auto refuse = [&]() {
+        in->pos = pos;
+        s->line = line;
+        in->line = inLine;
+        return false;
+    };
+    const uint8_t* const end = in->buf + in->len;
+    VRMLTokenRecord t;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* p = skipSpaceInPlace(s, in->buf + in->pos, end);
+        if (!p) return refuse();
+        const int32_t c = *p;
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+')) return refuse();
+        in->pos = static_cast<int32_t>(p + 1 - in->buf);
+        if (!quickNumber(s, c, &t)) return refuse();
+        if (integers) {
+            if (t.kind != VRMLTOK_LONG) return refuse();
+            static_cast<int32_t*>(out)[i] = t.value.i;
+        } else {
+            static_cast<float*>(out)[i] =
+                t.kind == VRMLTOK_FLOAT ? t.value.f : static_cast<float>(t.value.i);
+        }
+    }
+    const uint8_t* p = skipSpaceInPlace(s, in->buf + in->pos, end);
+    if (!p || *p != ',') return refuse();
+    in->pos = static_cast<int32_t>(p + 1 - in->buf);
+    return true;
 }
 
 void VRMLLexerUseQuickNumbers(int32_t on) {

@@ -14,6 +14,14 @@ void VRMLSkipLine(VRMLParseState* s);
 [[nodiscard]] int32_t VRMLScanNumber(VRMLParseState* s, char* buffer, int32_t* length);
 // Scans the next token into t.
 void VRMLNextToken(VRMLParseState* s, VRMLTokenRecord* t);
+// One element of a number list read straight from the read-ahead, after a
+// "," was taken: count plain numbers (integers: VRMLTOK_LONG ones only,
+// into int32_t; else either kind, as floats) and the "," after them, each
+// after white space. Their values are the tokens'. False, with the
+// position and line counts as they were, for anything else (a comment, a
+// "]", the end of the read-ahead, a number the full scan reads); the
+// tokens are then read as usual. Off with the quick numbers.
+[[nodiscard]] bool VRMLLexListElement(VRMLParseState* s, int32_t count, bool integers, void* out);
 // Test hook: plain numbers are read straight from the read-ahead (on, the
 // default) or, like every other number, byte by byte through the full
 // scan (off); the tokens are the same either way.

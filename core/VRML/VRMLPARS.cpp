@@ -174,9 +174,19 @@ int32_t readMF(VRMLParseState* s, ChunkedArray* a, Elem e, int32_t* count, int32
         return 0;
     }
     empty();
+    // Numbers and their commas straight from the read-ahead while they are
+    // plain; the tokens as usual after the first that is not.
+    const int32_t quick = e == Elem::vec3 ? 3 : e == Elem::vec2 ? 2 : e == Elem::str ? 0 : 1;
     for (;;) {
         if (int32_t rc = one(); rc < 0) return rc;
         if (s->token.kind == VRMLTOK_COMMA) {
+            while (quick && VRMLLexListElement(s, quick, e == Elem::lng, buf)) {
+                if (count && e == Elem::lng && *reinterpret_cast<int32_t*>(buf) == counted)
+                    (*count)++;
+                if (!a) continue;
+                carrAppend(a, buf);
+                if (a->failed) return errNoMemory;
+            }
             VRMLAdvance(s);
             if (s->token.kind == VRMLTOK_RBRACKET) break;
             continue;

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/VRML/VRMLLEX.h"
+#include "core/VRML/VRMLPARS.h"
+#include "core/VRML/carray.h"
 #include "core/base/err.h"
 #include "core/base/list.h"
 #include "platform/win32/backend/headless.h"
@@ -387,6 +389,104 @@ TEST(VrmlLexer, QuickNumbersLexAsTheFullScan) {
         ASSERT_EQ(std::memcmp(&quick[i].f, &full[i].f, sizeof(float)), 0) << i;
     }
     EXPECT_EQ(quickLine, fullLine);
+}
+
+// Number lists are read element by element straight from the read-ahead
+// while the numbers are plain; the values, counts, codes, the token after
+// each list and the lines must be those of reading every token, among
+// numbers the full scan reads, comments, missing commas and refills.
+struct ListRead {
+    int32_t rc, count, kind, line;
+    std::vector<uint32_t> bits;  // the elements' bytes, four at a time
+    bool operator==(const ListRead&) const = default;
+};
+
+std::vector<ListRead> readLists(const std::string& text, const std::vector<int>& kinds) {
+    (void)VRMLParseTableInit();
+    std::string copy = text;
+    FileStream* f = vrmlMemStream(copy);
+    VRMLInputSource* in = nullptr;
+    (void)VRMLInputSourceCreate(&in, f, "t", "t", 1);
+    VRMLParseState s{};
+    s.input = in;
+    s.keywords = VRMLKeywords();
+    s.line = 1;
+    std::vector<ListRead> out;
+    VRMLAdvance(&s);
+    for (int kind : kinds) {
+        const int32_t size = kind == 0 ? 12 : kind == 1 ? 8 : 4;
+        ChunkedArray* a = nullptr;
+        EXPECT_EQ(carrCreate(&a, size, 16), 0);
+        ListRead r{};
+        switch (kind) {
+            case 0:
+                r.rc = VRMLReadMFVec3f(&s, a);
+                break;
+            case 1:
+                r.rc = VRMLReadMFVec2f(&s, a);
+                break;
+            case 2:
+                r.rc = VRMLReadMFFloat(&s, a);
+                break;
+            default:
+                r.rc = VRMLReadMFLong(&s, a, &r.count, -1);
+                break;
+        }
+        uint32_t e[3];
+        for (int32_t i = 0; carrGetAt(a, i, e) == 0; ++i) r.bits.insert(r.bits.end(), e, e + size / 4);
+        (void)carrRelease(&a);
+        r.kind = static_cast<int32_t>(s.token.kind);
+        r.line = s.line;
+        out.push_back(r);
+        // On to the next "[" after a refused list.
+        while (s.token.kind != VRMLTOK_LBRACKET && s.token.kind != VRMLTOK_EOF) VRMLAdvance(&s);
+        if (s.token.kind == VRMLTOK_EOF) break;
+    }
+    in->destroy(&in);
+    return out;
+}
+
+TEST(VrmlLexer, NumberListsReadAsTokenByToken) {
+    uint64_t seed = 4242;
+    auto rnd = [&](uint64_t n) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return seed % n;
+    };
+    const std::string numbers[] = {"0", "-1", "17", "3.25", "-0.95", ".5", "+2", "1e3",
+                                   "012", "0x1F", "1234567890123456", "2.", "-", "7e"};
+    const std::string gaps[] = {" ", "\n        ", "\t", "\r\n", " # note\n"};
+    std::string text;
+    std::vector<int> kinds;
+    while (text.size() < 300000) {
+        const int kind = static_cast<int>(rnd(4));
+        kinds.push_back(kind);
+        const int per = kind == 0 ? 3 : kind == 1 ? 2 : 1;
+        text += "[";
+        for (int n = static_cast<int>(rnd(40)); n > 0; --n) {
+            for (int c = 0; c < per; ++c) {
+                // Mostly plain numbers, as written by converters.
+                const size_t plain = kind == 3 ? "0126"[rnd(4)] - '0' : rnd(7);
+                text += rnd(25) ? numbers[plain] : numbers[rnd(std::size(numbers))];
+                text += rnd(8) ? " " : gaps[rnd(std::size(gaps))];
+            }
+            if (rnd(500)) text += ",";
+            text += rnd(3) ? gaps[rnd(2)] : gaps[rnd(std::size(gaps))];
+        }
+        text += rnd(4) ? "]\n" : ", ]\n";
+    }
+    const std::vector<ListRead> quick = readLists(text, kinds);
+    VRMLLexerUseQuickNumbers(0);
+    const std::vector<ListRead> full = readLists(text, kinds);
+    VRMLLexerUseQuickNumbers(1);
+    ASSERT_GT(full.size(), 1000u);
+    ASSERT_EQ(quick.size(), full.size());
+    int refused = 0;
+    for (size_t i = 0; i < full.size(); ++i) {
+        ASSERT_TRUE(quick[i] == full[i]) << i;
+        refused += full[i].rc < 0;
+    }
+    EXPECT_GT(refused, 10);
+    EXPECT_LT(refused, static_cast<int>(full.size()) / 2);
 }
 
 TEST(VrmlLexer, LongTextsAreCutAndLinesCounted) {
