@@ -157,17 +157,15 @@ void ikJointFreeLimitShapes(Joint* j);
 // object1; 0x1000, 0x2000, 0x4000 translations toward object1.
 inline constexpr uint32_t kIkSideAll = 0x7777;
 void ikJointXformPoints(Joint* j, TransformRecord* r, uint32_t sideMask);
-// The joint's parts split about one turn (turnBit, one rotation bit of a
-// side mask): with far 0 the parts that turn leaves where they are, with
-// far 1 the parts it moves, each moved by the record. A record turning by
-// the rest of a chain moves the first set, the same record followed by the
-// turn the second: each part is moved once. Axes and a transform (any of
-// them null) are moved by the record too, as ikMoveFrame moves them.
-void ikJointXformSplit(Joint* j, const TransformRecord* r, uint32_t turnBit, int32_t far, float* axes,
-                       Mx34* xform);
-// A direction turned by the matrix's 3x3 part and made unit again, as the
-// joint's own directions are.
-void ikTurnDirection(float* v, const Mx34* m);
+// One joint of a plain chain turning by its lone degree of freedom i
+// (turnBit: the turn's bit of a side mask) by the angle: the parts the turn
+// leaves moved by the record reaching the joint, the turn about the axis
+// and centre as that record leaves them composed onto the record, and the
+// parts the turn moves moved by the composed record with the member
+// beyond's axes and transform (either may be null): each part is moved
+// once, in place of the record and then the turn.
+void ikJointTurnOnChain(Joint* j, int32_t i, float angle, uint32_t turnBit, TransformRecord* r, float* axes,
+                        Mx34* xform);
 // Axes and a transform (either may be null) moved by the record as an
 // object's default slot moves them, but in float.
 void ikMoveFrame(float* axes, Mx34* xform, const TransformRecord* r);

@@ -616,13 +616,80 @@ void ikJointXformPoints(Joint* j, TransformRecord* r, uint32_t mask) {
     xformParts(j, r, {mask, false, false}, nullptr, nullptr);
 }
 
-void ikJointXformSplit(Joint* j, const TransformRecord* r, uint32_t turnBit, int32_t far, float* axes,
-                       Mx34* xform) {
-    xformParts(j, r, {turnBit, true, far == 0}, axes, xform);
+namespace {
+// The cosine, the sine and one minus the cosine of an angle, for a float
+// matrix. Below 1/8 the series are summed in double by products up to the
+// sixth power of 1 - cos and the seventh of sin: the terms left out are
+// below 2e-10 of each, far below a float's last place. 1 - cos comes from
+// its own series, where the difference would lose it for a small angle.
+void turnTerms(double a, float* c, float* s, float* k) {
+    if (std::fabs(a) >= 0.125) {
+        const double cosA = std::cos(a);
+        *c = float(cosA);
+        *s = float(std::sin(a));
+        *k = float(1 - cosA);
+        return;
+    }
+    const double a2 = a * a;
+    const double km = a2 * 0.5 * (1 - a2 * (1.0 / 12) * (1 - a2 * (1.0 / 30)));
+    *k = float(km);
+    *c = float(1 - km);
+    *s = float(a * (1 - a2 * (1.0 / 6) * (1 - a2 * (1.0 / 20) * (1 - a2 * (1.0 / 42)))));
 }
 
-void ikTurnDirection(float* v, const Mx34* m) {
-    turn(v, m);
+// The matrix of a turn as mxMakeRotMxCosSin3f makes it, its 3x3 part
+// summed in float; the translation, which keeps the centre in place, in
+// double.
+void turnMatrix(const float* centre, const float* axis, double angle, Mx34* out) {
+    float c, s, k;
+    turnTerms(angle, &c, &s, &k);
+    s = -s;
+    const float x = axis[0], y = axis[1], z = axis[2];
+    const float xk = x * k, yk = y * k, zk = z * k;
+    const float xs = x * s, ys = y * s, zs = z * s;
+    const float r[9] = {c + x * xk,  y * xk - zs, z * xk + ys, x * yk + zs, c + y * yk,
+                        z * yk - xs, x * zk - ys, y * zk + xs, c + z * zk};
+    const double c0 = centre[0], c1 = centre[1], c2 = centre[2];
+    const double t[3] = {c0 - (r[0] * c0 + r[1] * c1 + r[2] * c2), c1 - (r[3] * c0 + r[4] * c1 + r[5] * c2),
+                         c2 - (r[6] * c0 + r[7] * c1 + r[8] * c2)};
+    float* m = out->m;
+    for (int i = 0; i < 3; ++i) {
+        m[4 * i] = r[3 * i];
+        m[4 * i + 1] = r[3 * i + 1];
+        m[4 * i + 2] = r[3 * i + 2];
+        m[4 * i + 3] = float(t[i]);
+    }
+}
+}  // namespace
+
+void ikJointTurnOnChain(Joint* j, int32_t i, float angle, uint32_t turnBit, TransformRecord* r, float* axes,
+                        Mx34* xform) {
+    // The parts holding the turn's axis (x, y, z2) and its centre.
+    static const uint32_t kAxisParts[3] = {0x502, 0x700, 0x403};
+    static const uint32_t kCentreParts = 0x700;
+    const bool moves = r->kind & kXformMoves;
+    if (moves) xformParts(j, r, {turnBit, true, true}, nullptr, nullptr);
+    float axis[3], centre[3];
+    copy3(i == kIkDofRotX ? j->x : i == kIkDofRotY ? j->y : j->z2, axis);
+    copy3(j->centre, centre);
+    if (moves && (r->kind & (kXformRotate | kXformScale))) {
+        // Parts on the turning side: the record has not reached them yet.
+        if ((kAxisParts[i] & turnBit) && (r->kind & kXformRotate)) turn(axis, &r->s);
+        if (kCentreParts & turnBit) mxApplyPoint3f(centre, centre, &r->s);
+    } else if (moves && (kCentreParts & turnBit)) {
+        const float t[3] = {r->s.m[3], r->s.m[7], r->s.m[11]};
+        mxAddVec3f(t, centre);
+    }
+    // The turn composed onto the record as xformComposeCarrying composes
+    // S and the kind, in float.
+    Mx34 step;
+    turnMatrix(centre, axis, angle, &step);
+    if (moves)
+        composeFloat(&r->s, &step);
+    else
+        r->s = step;
+    r->kind |= kXformRotate;
+    xformParts(j, r, {turnBit, true, false}, axes, xform);
 }
 
 void ikMoveFrame(float* axes, Mx34* xform, const TransformRecord* r) {
