@@ -131,12 +131,7 @@ void opReadstring() {
     fileFor(&src, 1);
     const PsObject s = *writableString(0);
     psSaveBeforeWrite(s.val, s.len);
-    uint32_t n = 0;
-    for (; n < s.len; ++n) {
-        const int32_t c = psGetc(&src, -2);
-        if (c == -1) break;
-        psVmPtr(s.val)[n] = static_cast<uint8_t>(c);
-    }
+    const uint32_t n = psGetBytes(&src, psVmPtr(s.val), s.len);
     readResult(&s, n, n == s.len);
 }
 

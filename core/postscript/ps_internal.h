@@ -286,6 +286,8 @@ void psFileOpenHost(PsObject* out, const char* path, int32_t length);
 void psFileClose(const PsObject* file);
 PsFileEntry* psFileEntry(const PsObject* file, int32_t modes);
 int32_t psGetc(PsObject* source, int32_t prompt);
+// psGetc(source, -2) into out until n bytes or the end; the count read.
+uint32_t psGetBytes(PsObject* source, uint8_t* out, uint32_t n);
 void psUngetc(PsObject* source, int32_t c);
 int32_t psPfbGetc(PsFileEntry* e);
 void psEexecBegin(const PsObject* file);

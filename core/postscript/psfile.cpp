@@ -317,6 +317,30 @@ int32_t psGetc(PsObject* source, int32_t prompt) {
     return c;
 }
 
+uint32_t psGetBytes(PsObject* source, uint8_t* out, uint32_t n) {
+    uint32_t i = 0;
+    PsFileEntry* e = &gPsFiles[source->len < kPsFileSlots ? source->len : 0];
+    if (source->type != psTypeString && e->eexec == 1) {
+        // Binary eexec (a charstring read by RD): psGetc's steps for it,
+        // byte by byte, without the call and its tests for other sources.
+        if (n > 0 && e->unread) out[i++] = static_cast<uint8_t>(psGetc(source, -2));
+        for (; i < n; ++i) {
+            const int32_t cipher = rawByte(e);
+            if (cipher == -1) endError(e);
+            e->last = cipher ^ (e->key >> 8);
+            e->key = cipherStep(e->key, cipher);
+            out[i] = static_cast<uint8_t>(e->last);
+        }
+        return i;
+    }
+    for (; i < n; ++i) {
+        const int32_t c = psGetc(source, -2);
+        if (c == -1) break;
+        out[i] = static_cast<uint8_t>(c);
+    }
+    return i;
+}
+
 void psUngetc(PsObject* source, int32_t c) {
     if (source->type == psTypeString) {
         if (c != -1) {

@@ -8,6 +8,7 @@
 // before. Every painted path lies one object step deeper than the one
 // before.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -332,6 +333,30 @@ bool sumIsExact(float a, float b) {
     return (a - (s - bb)) + (b - bb) == 0;
 }
 
+// The exponent of the lowest set bit of x: x is a multiple of 2 to that
+// power. 1000 for zeros (multiples of any power), -1000 for infinities and
+// NaN (never exact).
+int32_t lowestBit(float x) {
+    uint32_t b = 0;
+    std::memcpy(&b, &x, 4);
+    const uint32_t e = b >> 23 & 0xFF, m = b & 0x7FFFFF;
+    if (e == 0xFF) return -1000;
+    if (e == 0 && m == 0) return 1000;
+    const uint32_t whole = e != 0 ? m | 0x800000 : m;
+    return (e != 0 ? static_cast<int32_t>(e) : 1) - 150 + std::countr_zero(whole);
+}
+
+// Whether moving the shape by (tx, ty) is exact for every point, by the
+// shape's bounds alone: all coordinates and the move are multiples of one
+// power of two, and no sum reaches 2^24 of it. False leaves it undecided.
+bool movesExactly(const PsImportFillShape& shape, float tx, float ty) {
+    const int32_t q = std::min({shape.lowBit, lowestBit(tx), lowestBit(ty)});
+    if (q < -149) return false;  // no float has a bit below 2^-149: an infinity or NaN
+    const double most =
+        double(shape.reach) + std::max(std::fabs(double(tx)), std::fabs(double(ty)));
+    return most < std::ldexp(1.0, 24 + std::min(q, 200));
+}
+
 // psImportFillReplay; true when every point moved exactly.
 bool replayMoved(const PsImportFillShape& shape, float tx, float ty) {
     const auto vertices = static_cast<uint32_t>(shape.xy.size() / 2);
@@ -343,10 +368,11 @@ bool replayMoved(const PsImportFillShape& shape, float tx, float ty) {
     if (psImportGrowIndices(indices, 0) != 0) return false;
     const uint32_t v0 = gPsImport.vertexCount;
     const uint32_t colour = colourWord();
+    const bool surely = movesExactly(shape, tx, ty);
     bool exact = true;
     for (uint32_t v = 0; v < vertices; ++v) {
         const float x = shape.xy[2 * v], y = shape.xy[2 * v + 1];
-        exact = exact && sumIsExact(x, tx) && sumIsExact(y, ty);
+        if (!surely) exact = exact && sumIsExact(x, tx) && sumIsExact(y, ty);
         (void)appendVertex(x + tx, y + ty);
     }
     for (uint32_t i = 0; i < indices; ++i) {
@@ -518,10 +544,16 @@ void psImportFillRecord(PsImportFillShape* out) {
     out->indices.clear();
     out->nested.clear();
     out->nesting = kPsNestUnknown;
+    out->lowBit = 1000;
+    out->reach = 0;
     for (uint32_t v = v0; v < gPsImport.vertexCount; ++v) {
         const float* p = vertexAt(v);
         out->xy.push_back(-p[0]);
         out->xy.push_back(p[1]);
+        for (const float c : {p[0], p[1]}) {
+            out->lowBit = std::min(out->lowBit, lowestBit(c));
+            out->reach = std::max(out->reach, std::fabs(c));
+        }
     }
     for (uint32_t i = i0; i < gPsImport.indexCount; ++i) {
         const uint32_t x = gPsImport.indices[i];

@@ -53,6 +53,11 @@ struct PsImportFillShape {
     std::vector<float> xy;
     std::vector<uint32_t> indices;
     int32_t loops;
+    // Every coordinate is a multiple of 2 to the power lowBit and at most
+    // reach in size: a move by multiples of that power stays exact while
+    // the sums stay below 2^24 of it.
+    int32_t lowBit = -1000;  // not known: every move is tested point by point
+    float reach = 0;
     // How nesting the loops rewrote them (`nested`: vertex numbers from the
     // first, the end markers, a 0 in place of each colour word), known
     // from the first replay that moved every point exactly.
