@@ -803,8 +803,26 @@ int32_t boolBoxTreeSplit(BoolBoxNode* node) {
 
 void boolLoopBox(const Polyhedron* p, uint32_t firstHalf, float* mn, float* mx) {
     const HalfEdge* he = meshHalfEdges(p);
-    for (int k = 0; k < 3; ++k) mn[k] = 8e18f, mx[k] = -8e18f;
+    float e = eps();
     uint32_t h = firstHalf;
+#ifdef __SSE2__
+    // All three axes at once: min and max pick v only when it is below or
+    // above, as the comparisons below do.
+    __m128 lo = _mm_set1_ps(8e18f), hi = _mm_set1_ps(-8e18f);
+    do {
+        const float* v = pos(p, he[h].origin);
+        __m128 x = _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(v)),
+                                 _mm_load_ss(v + 2));
+        lo = _mm_min_ps(x, lo);
+        hi = _mm_max_ps(x, hi);
+        h = he[h].next;
+    } while (h != firstHalf);
+    float l[4], u[4];
+    _mm_storeu_ps(l, lo);
+    _mm_storeu_ps(u, hi);
+    for (int k = 0; k < 3; ++k) mn[k] = l[k] - e, mx[k] = u[k] + e;
+#else
+    for (int k = 0; k < 3; ++k) mn[k] = 8e18f, mx[k] = -8e18f;
     do {
         const float* v = pos(p, he[h].origin);
         for (int k = 0; k < 3; ++k) {
@@ -813,8 +831,8 @@ void boolLoopBox(const Polyhedron* p, uint32_t firstHalf, float* mn, float* mx) 
         }
         h = he[h].next;
     } while (h != firstHalf);
-    float e = eps();
     for (int k = 0; k < 3; ++k) mn[k] -= e, mx[k] += e;
+#endif
 }
 
 int32_t boolBuildFaceBoxTree(const Polyhedron* p, BoolBoxNode* root, int32_t progress) {
