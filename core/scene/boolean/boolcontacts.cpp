@@ -66,6 +66,73 @@ int32_t endOnBoundary(const Polyhedron* n, uint32_t face, uint32_t vertex, const
     if (r == 3) return boolRecordVertexContact(vertex, static_cast<int32_t>(v), -1, -1, 0) < 0 ? -1 : 0;
     return 0;
 }
+
+// The end of edge e within the tolerance of p (the nearer one), or none:
+// a contact there is that vertex's, where a split would leave an edge
+// shorter than the tolerance whose far end no contact sees.
+uint32_t nearEnd(const Polyhedron* m, uint32_t e, const float* p) {
+    const HalfEdge* he = meshHalfEdges(m);
+    const MeshEdge& ed = meshEdges(m)[e];
+    uint32_t best = kMeshNone;
+    float bestD = 0;
+    for (uint32_t h : ed.half) {
+        const float* q = pos(m, he[h].origin);
+        float d[3] = {p[0] - q[0], p[1] - q[1], p[2] - q[2]};
+        if (!boolPointsCoincide(p, q)) continue;
+        if (best == kMeshNone || dot(d, d) < bestD) best = he[h].origin, bestD = dot(d, d);
+    }
+    return best;
+}
+
+// Whether another contact lies within two tolerances of vertex v: a split
+// already made on one of its edges, or a hit still waiting on an edge
+// other than e. The contacts round such a vertex stay apart.
+bool crowded(const Polyhedron* m, int32_t side, uint32_t v, uint32_t e) {
+    const BoolEngineState& s = boolEngineState();
+    const HalfEdge* he = meshHalfEdges(m);
+    const float* p = pos(m, v);
+    float r2 = 4 * BoolPrecision * BoolPrecision;
+    auto near = [&](const float* q) {
+        float d[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+        return dot(d, d) < r2;
+    };
+    uint32_t start = meshVertexLinks(m)[v], h = start, guard = 0;
+    if (start == kMeshNone) return false;
+    do {
+        const MeshEdge& ed = meshEdges(m)[he[h].edge];
+        uint32_t back = ed.half[0] == h ? ed.half[1] : ed.half[0];
+        uint32_t w = he[back].origin;
+        if (w >= s.firstRunVertices[side] && near(pos(m, w))) return true;
+        if (he[h].edge != e && he[h].edge < s.hitEdges[side])
+            for (const BoolEdgeHit* x = s.hits[side][he[h].edge]; x; x = x->next)
+                if (near(x->point)) return true;
+        h = he[back].next;
+    } while (h != start && ++guard <= m->mesh.halfEdgeCount);
+    return false;
+}
+
+bool inPair(int32_t side, uint32_t v) {
+    for (BoolVertexPair* p = boolEngineState().pairs; p; p = p->next)
+        if ((side ? p->b : p->a) == v) return true;
+    return false;
+}
+
+// Forgets that vertex v of operand side lies inside a face of the other:
+// it coincides with a vertex of the other, whose pair takes every face.
+void dropInFace(int32_t side, uint32_t v) {
+    BoolEngineState& s = boolEngineState();
+    BoolVertexInFace** link = &s.inFace[side];
+    while (*link) {
+        BoolVertexInFace* q = *link;
+        if (q->vertex == v) {
+            *link = q->next;
+            memFree(q);
+        } else {
+            link = &q->next;
+        }
+    }
+    s.inFaceTail[side] = link;
+}
 }  // namespace
 
 int32_t boolAllocHitLists(uint32_t edgesA, uint32_t edgesB) {
@@ -261,14 +328,31 @@ int32_t boolSplitEdges(Polyhedron* a, Polyhedron* b) {
     int32_t rc = 0;
     for (int side = 0; side < 2; ++side) {
         Polyhedron* m = ops[side];
+        // First-run vertices that took a contact in place of a split.
+        auto* taken = static_cast<uint8_t*>(memCalloc(s.firstRunVertices[side] + 1));
+        if (!taken) return -2;
         for (uint32_t e = 0; e < s.hitEdges[side]; ++e) {
             float prevT = 1.0f;
             while (BoolEdgeHit* h = s.hits[side][e]) {
                 s.hits[side][e] = h->next;
                 float t = prevT > 0 ? h->t / prevT : 0;
-                uint32_t nv = 0, ne = 0;
-                (void)meshSplitEdge(m, &nv, &ne, e, h->point, t);
-                prevT = h->t;
+                uint32_t nv = kMeshNone, ne = 0;
+                if (h->vertex >= 0 || h->crossedEdge >= 0) {
+                    nv = nearEnd(m, e, h->point);
+                    if (nv != kMeshNone && (nv >= s.firstRunVertices[side] || taken[nv] || inPair(side, nv) ||
+                                            crowded(m, side, nv, e)))
+                        nv = kMeshNone;
+                }
+                if (nv == kMeshNone) {
+                    (void)meshSplitEdge(m, &nv, &ne, e, h->point, t);
+                    prevT = h->t;
+                } else {
+                    // The vertex moves onto the contact point, so that it
+                    // coincides with the other operand's vertex there.
+                    taken[nv] = 1;
+                    std::memcpy(&m->vertices[3 * static_cast<size_t>(nv)], h->point, sizeof h->point);
+                    dropInFace(side, nv);
+                }
                 int32_t r = boolRecordVertexContact(nv, h->vertex, h->crossedEdge, h->face, side);
                 if (r < 0) rc = r;
                 if (side == 0 && h->crossedEdge >= 0 &&
@@ -283,6 +367,7 @@ int32_t boolSplitEdges(Polyhedron* a, Polyhedron* b) {
                 boolProgressTick(1);
             }
         }
+        memFree(taken);
     }
     return rc;
 }

@@ -13,7 +13,10 @@ struct Polyhedron;
 [[nodiscard]] int32_t boolIntersectEdge(const Polyhedron* m, uint32_t edge, const Polyhedron* n,
                                         int32_t side);
 // Splits every edge of A and B at its hits, farthest first, and records
-// the new vertices' contacts. 0, or -2 without memory.
+// the new vertices' contacts. A crossing or vertex hit within the
+// tolerance of an end of its edge moves that end onto it instead, while
+// the end is a first-run vertex with no other contact near. 0, or -2
+// without memory.
 [[nodiscard]] int32_t boolSplitEdges(Polyhedron* a, Polyhedron* b);
 
 // Hit list insertion into the lists of operand `side`; 0, or -1 without memory.

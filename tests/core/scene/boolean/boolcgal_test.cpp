@@ -278,6 +278,62 @@ TEST(BoolEngineAgainstCgal, EdgesLyingInTheOtherSurfaceBetweenContacts) {
 }  // namespace
 
 namespace {
+// Sphere pairs where an edge of one operand crosses an edge (or passes a
+// vertex) of the other within the tolerance of an end of that edge: the
+// end itself takes the contact, moved onto it, since a split there would
+// leave an edge shorter than the tolerance whose far end no contact sees.
+// Next to a vertex with another contact close by the edge is split as
+// before. The results are closed for CGAL too, and their rings stitched.
+TEST(BoolEngineAgainstCgal, CrossingsWithinTheToleranceOfAnEdgeEnd) {
+    using KI = CGAL::Exact_predicates_inexact_constructions_kernel;
+    using MeshI = CGAL::Surface_mesh<KI::Point_3>;
+    struct Pair {
+        int n;
+        float d[3];
+        float eps;
+        int op;
+    };
+    const Pair pairs[] = {
+        {133, {-0.832756281f, 0.50384748f, 0.554146528f}, 0.0005f, 0},
+        {133, {-0.27218473f, -0.199400663f, 1.10032415f}, 0.0005f, 0},
+        {179, {1.04427505f, -0.204134226f, 0.344917178f}, 0.0005f, 2},
+        // At the moved end, the zero edge of a corner pair runs to a vertex
+        // a split made where that edge crossed the other face: the pair
+        // takes the side that contact will give the edge.
+        {61, {-0.995468199f, 0.121713161f, 0.470136285f}, 0.0005f, 2},
+        {198, {0.471229911f, -1.10775828f, 0.229478717f}, 0.0005f, 1},
+        // Two crossings round one vertex, closer than two tolerances.
+        {155, {1.13876987f, 0.967032433f, 0.895365477f}, 0.0005f, 2},
+    };
+    for (const Pair& c : pairs) {
+        SCOPED_TRACE(c.n);
+        BoolPrecision = c.eps;
+        Polyhedron* a = boolOperand(primCreateSphere(c.n, c.n * 2 / 3, 1.0f), 0, 0, 0);
+        Polyhedron* b = boolOperand(primCreateSphere(c.n, c.n * 2 / 3, 1.0f), c.d[0], c.d[1], c.d[2]);
+        ASSERT_TRUE(a && b);
+        MeshI ma = toCgal<MeshI>(a), mb = toCgal<MeshI>(b), out;
+        bool ok = c.op == 0   ? PMP::corefine_and_compute_union(ma, mb, out)
+                  : c.op == 1 ? PMP::corefine_and_compute_intersection(ma, mb, out)
+                              : PMP::corefine_and_compute_difference(ma, mb, out);
+        ASSERT_TRUE(ok);
+        double want = CGAL::to_double(PMP::volume(out)), wantA = CGAL::to_double(PMP::area(out));
+        headlessClearMessageBoxes();
+        ASSERT_EQ(boolEngineRun(a, &b, c.op), 0);
+        EXPECT_EQ(headlessMessageBoxAt(0), nullptr);
+        EXPECT_EQ(boolResultFault(a, 1e-7f), "");
+        EXPECT_NEAR(boolMeshVolume(a), want, 1e-6 * want);
+        MeshI got = toCgal<MeshI>(a);
+        EXPECT_TRUE(CGAL::is_closed(got));
+        (void)PMP::remove_isolated_vertices(got);
+        EXPECT_FALSE(PMP::does_self_intersect(got));
+        EXPECT_NEAR(CGAL::to_double(PMP::area(got)), wantA, 1e-5 * wantA);
+        if (b) (void)nodeDeleteTree(b);
+        (void)nodeDeleteTree(a);
+    }
+}
+}  // namespace
+
+namespace {
 // Sphere pairs of random sizes, offsets, tolerances and operations on
 // which the engine still cannot close every section curve: where the
 // curve runs within the tolerance of an edge of either operand (crossing
