@@ -131,17 +131,14 @@ bool fastDecimal(const char* text, bool isFloat, double* out) {
     return true;
 }
 
-// The common number read straight from the read-ahead, first already
-// taken: a sign or none, 1 to 15 digits with one point or none, no
-// exponent, no integer with a leading 0 (octal), ended by a byte at which
-// the full scan ends a number and puts it back (kQuickEnd). That byte
-// stays unread, so the position and the line count are the full scan's,
-// and the value is fastDecimal's. False, with nothing read, for anything
-// else (the end of the read-ahead included): the full scan reads it.
-bool quickNumber(VRMLParseState* s, int32_t first, VRMLTokenRecord* t) {
-    VRMLInputSource* in = s->input;
-    const uint8_t* const start = in->buf + in->pos;
-    const uint8_t* const end = in->buf + in->len;
+// The common number, first already taken and the rest from p on: a sign
+// or none, 1 to 15 digits with one point or none, no exponent, no integer
+// with a leading 0 (octal), ended by a byte at which the full scan ends a
+// number and puts it back (kQuickEnd). Gives the place of that byte (the
+// number's kind and fastDecimal's value set), or null for anything else
+// (the end of the read-ahead included).
+inline const uint8_t* plainNumber(int32_t first, const uint8_t* const start,
+                                  const uint8_t* const end, bool* isFloat, double* value) {
     const uint8_t* p = start;
     const bool sign = first == '-' || first == '+';
     bool point = first == '.';
@@ -163,26 +160,40 @@ bool quickNumber(VRMLParseState* s, int32_t first, VRMLTokenRecord* t) {
         scale = static_cast<int32_t>(p - run);
         digits += scale;
     }
-    if (p == end || *p >= 128 || !(kClass.c[*p] & kQuickEnd)) return false;
-    if (digits == 0 || digits > 15) return false;
+    if (p == end || *p >= 128 || !(kClass.c[*p] & kQuickEnd)) return nullptr;
+    if (digits == 0 || digits > 15) return nullptr;
     const int32_t lead = sign ? start[0] : first;
-    if (!point && lead == '0' && digits > 1) return false;
+    if (!point && lead == '0' && digits > 1) return nullptr;
     const double v = static_cast<double>(m) / kPow10[scale];
-    const double quick = first == '-' ? -v : v;
-    if (point) {
+    *value = first == '-' ? -v : v;
+    *isFloat = point;
+    return p;
+}
+
+// The common number read straight from the read-ahead (plainNumber), first
+// already taken. Its ending byte stays unread, so the position and the
+// line count are the full scan's. False, with nothing read, for anything
+// else: the full scan reads it.
+bool quickNumber(VRMLParseState* s, int32_t first, VRMLTokenRecord* t) {
+    VRMLInputSource* in = s->input;
+    bool isFloat = false;
+    double v = 0;
+    const uint8_t* p = plainNumber(first, in->buf + in->pos, in->buf + in->len, &isFloat, &v);
+    if (!p) return false;
+    if (isFloat) {
         t->kind = VRMLTOK_FLOAT;
-        t->value.f = static_cast<float>(quick);
+        t->value.f = static_cast<float>(v);
     } else {
         t->kind = VRMLTOK_LONG;
-        t->value.i = static_cast<int32_t>(static_cast<long>(quick));
+        t->value.i = static_cast<int32_t>(static_cast<long>(v));
     }
     in->pos = static_cast<int32_t>(p - in->buf);
     return true;
 }
 
-// Skips white space in the read-ahead, lines counted; the first other
-// byte's place, or null at the end of the read-ahead.
-const uint8_t* skipSpaceInPlace(VRMLParseState* s, const uint8_t* p, const uint8_t* end) {
+// Skips white space in the read-ahead, its line ends counted in lines; the
+// first other byte's place, or null at the end of the read-ahead.
+inline const uint8_t* skipSpaceInPlace(const uint8_t* p, const uint8_t* end, int32_t* lines) {
     constexpr uint64_t kSpaces = 0x2020202020202020ull;
     for (;;) {
         // Runs of blanks (indentation) eight at a time.
@@ -195,10 +206,7 @@ const uint8_t* skipSpaceInPlace(VRMLParseState* s, const uint8_t* p, const uint8
         if (p == end) return nullptr;
         const uint8_t b = *p;
         if (b >= 128 || !(kClass.c[b] & kSpace)) return p;
-        if (b == '\n') {
-            s->line++;
-            s->input->line++;
-        }
+        *lines += b == '\n';
         ++p;
     }
 }
@@ -305,35 +313,30 @@ int32_t VRMLReadChar(VRMLParseState* s) {
 bool VRMLLexListElement(VRMLParseState* s, int32_t count, bool integers, void* out) {
     if (!gQuickNumbers) return false;
     VRMLInputSource* in = s->input;
-    const int32_t pos = in->pos;
-    const int32_t line = s->line;
-    const uint32_t inLine = in->line;
-    const auto refuse = [&]() {
-        in->pos = pos;
-        s->line = line;
-        in->line = inLine;
-        return false;
-    };
+    const uint8_t* p = in->buf + in->pos;
     const uint8_t* const end = in->buf + in->len;
-    VRMLTokenRecord t;
+    int32_t lines = 0;  // taken only with the whole element
     for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* p = skipSpaceInPlace(s, in->buf + in->pos, end);
-        if (!p) return refuse();
+        p = skipSpaceInPlace(p, end, &lines);
+        if (!p) return false;
         const int32_t c = *p;
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+')) return refuse();
-        in->pos = static_cast<int32_t>(p + 1 - in->buf);
-        if (!quickNumber(s, c, &t)) return refuse();
-        if (integers) {
-            if (t.kind != VRMLTOK_LONG) return refuse();
-            static_cast<int32_t*>(out)[i] = t.value.i;
-        } else {
-            static_cast<float*>(out)[i] =
-                t.kind == VRMLTOK_FLOAT ? t.value.f : static_cast<float>(t.value.i);
-        }
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+')) return false;
+        bool isFloat = false;
+        double v = 0;
+        p = plainNumber(c, p + 1, end, &isFloat, &v);
+        if (!p || (integers && isFloat)) return false;
+        // As the tokens give them: an integer through its 32 bits.
+        const int32_t asLong = isFloat ? 0 : static_cast<int32_t>(static_cast<long>(v));
+        if (integers)
+            static_cast<int32_t*>(out)[i] = asLong;
+        else
+            static_cast<float*>(out)[i] = isFloat ? static_cast<float>(v) : static_cast<float>(asLong);
     }
-    const uint8_t* p = skipSpaceInPlace(s, in->buf + in->pos, end);
-    if (!p || *p != ',') return refuse();
+    p = skipSpaceInPlace(p, end, &lines);
+    if (!p || *p != ',') return false;
     in->pos = static_cast<int32_t>(p + 1 - in->buf);
+    s->line += lines;
+    in->line += static_cast<uint32_t>(lines);
     return true;
 }
 
