@@ -219,15 +219,9 @@ void shiftShape(IkDof* d, int32_t i, const float* t) {
 // The direction (o0, o1, o2) made unit into v (a zero one stays zero). A
 // direction turned by a rotation is unit but for rounding: one Newton step
 // toward 1 / length brings it back without a square root.
-void storeUnit(float o0, float o1, float o2, float* v) {
-    const float l2 = o0 * o0 + o1 * o1 + o2 * o2;
-    if (std::fabs(l2 - 1) < 1e-4f) {
-        const float f = 1.5f - 0.5f * l2;
-        v[0] = o0 * f;
-        v[1] = o1 * f;
-        v[2] = o2 * f;
-        return;
-    }
+// storeUnit's way for a direction far from unit length (zero among them):
+// out of line, as a step seldom takes it.
+[[gnu::noinline]] void storeUnitFar(float o0, float o1, float o2, float* v) {
     if (o0 == 0 && o1 == 0 && o2 == 0) {
         // Zero stays zero (its signs too), as the product below leaves it.
         v[0] = o0, v[1] = o1, v[2] = o2;
@@ -238,6 +232,18 @@ void storeUnit(float o0, float o1, float o2, float* v) {
     v[0] = static_cast<float>(o0 * f);
     v[1] = static_cast<float>(o1 * f);
     v[2] = static_cast<float>(o2 * f);
+}
+
+inline void storeUnit(float o0, float o1, float o2, float* v) {
+    const float l2 = o0 * o0 + o1 * o1 + o2 * o2;
+    if (std::fabs(l2 - 1) < 1e-4f) {
+        const float f = 1.5f - 0.5f * l2;
+        v[0] = o0 * f;
+        v[1] = o1 * f;
+        v[2] = o2 * f;
+        return;
+    }
+    storeUnitFar(o0, o1, o2, v);
 }
 
 void unit(float* v) {
