@@ -3,6 +3,7 @@
 // polyhedron (a front and a back face per outline, holes on both), with one
 // material per colour; pages after the first are joined to it in a group.
 #include <algorithm>
+#include <emmintrin.h>
 #include <cstring>
 #include <span>
 #include <utility>
@@ -67,37 +68,53 @@ struct LoopSums {
     float z, reversedZ;
 };
 
-void loopSums(const float* v, const FaceCorner* c, int16_t n, LoopSums* out) {
-    thread_local std::vector<float> terms;
-    terms.resize(3 * static_cast<size_t>(n));
+// A vertex's x, y and z in the low three lanes (the fourth 0), read
+// without reaching past the vertex.
+__m128 vertexLanes(const float* p) {
+    const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+    return _mm_movelh_ps(xy, _mm_load_ss(p + 2));
+}
+
+// The products are those of faceNewellNormal, three lanes at a time (x, y
+// and z of the normal); a fourth lane carries loopZ's sum, which adds the
+// z products in its own order. Single-precision lanes round as the
+// scalar operations do, so every sum is the scalar sum to the bit.
+void loopSums(const float* v, Loop pts, LoopSums* out) {
+    const auto n = static_cast<int16_t>(pts.size());
+    thread_local std::vector<float> terms;  // four lanes a corner
+    terms.resize(4 * static_cast<size_t>(n));
     float* t = terms.data();
-    float N[3] = {0, 0, 0}, R[3] = {0, 0, 0};
-    // Each sum keeps its own order; sums that run the same way share a
-    // pass, so their additions overlap.
-    float z = 0, rz = 0;
-    for (int16_t k = 0; k < n; ++k) {
-        const float* P = v + 3 * c[k].vertex;
-        const float* Q = v + 3 * c[k == 0 ? n - 1 : k - 1].vertex;
-        t[3 * k] = (Q[1] - P[1]) * (P[2] + Q[2]);
-        t[3 * k + 1] = (Q[2] - P[2]) * (P[0] + Q[0]);
-        t[3 * k + 2] = (Q[0] - P[0]) * (P[1] + Q[1]);
-        for (int i = 0; i < 3; ++i) N[i] += t[3 * k + i];
-        // loopZ pairs corner k with k + 1: the product of corner k + 1.
-        if (k > 0) z += t[3 * k + 2];
+    auto product = [&](int16_t k) {
+        const __m128 P = vertexLanes(v + 3 * static_cast<size_t>(pts[k]));
+        const __m128 Q = vertexLanes(v + 3 * static_cast<size_t>(pts[k == 0 ? n - 1 : k - 1]));
+        const __m128 d = _mm_sub_ps(Q, P), s = _mm_add_ps(P, Q);
+        // (Q1 - P1)(P2 + Q2), (Q2 - P2)(P0 + Q0), (Q0 - P0)(P1 + Q1), and the
+        // third again for loopZ.
+        return _mm_mul_ps(_mm_shuffle_ps(d, d, _MM_SHUFFLE(0, 0, 2, 1)),
+                          _mm_shuffle_ps(s, s, _MM_SHUFFLE(1, 1, 0, 2)));
+    };
+    // loopZ pairs corner k with k + 1: the product of corner k + 1, so its
+    // sum takes corner 0's product last.
+    const __m128 threeLanes = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    const __m128 first = product(0);
+    _mm_storeu_ps(t, first);
+    __m128 sum = _mm_add_ps(_mm_setzero_ps(), _mm_and_ps(first, threeLanes));
+    for (int16_t k = 1; k < n; ++k) {
+        const __m128 tk = product(k);
+        _mm_storeu_ps(t + 4 * k, tk);
+        sum = _mm_add_ps(sum, tk);
     }
-    z += t[2];
     // Reversed, corner k's product is the given loop's product of corner
     // n - k (corner 0's for k = 0), negated.
-    for (int i = 0; i < 3; ++i) R[i] += -t[i];
-    for (int16_t k = n - 1; k >= 1; --k) {
-        for (int i = 0; i < 3; ++i) R[i] += -t[3 * k + i];
-        rz += -t[3 * k + 2];
-    }
-    rz += -t[2];
-    std::memcpy(out->normal, N, sizeof N);
-    std::memcpy(out->reversedNormal, R, sizeof R);
-    out->z = z;
-    out->reversedZ = rz;
+    __m128 rsum = _mm_sub_ps(_mm_setzero_ps(), _mm_and_ps(first, threeLanes));
+    for (int16_t k = n - 1; k >= 1; --k) rsum = _mm_sub_ps(rsum, _mm_loadu_ps(t + 4 * k));
+    float lanes[4], rlanes[4];
+    _mm_storeu_ps(lanes, sum);
+    _mm_storeu_ps(rlanes, rsum);
+    std::memcpy(out->normal, lanes, sizeof out->normal);
+    std::memcpy(out->reversedNormal, rlanes, sizeof out->reversedNormal);
+    out->z = lanes[3] + t[2];
+    out->reversedZ = rlanes[3] + -t[2];
 }
 
 // The Newell normal's z of a corner loop.
@@ -111,8 +128,7 @@ float loopZ(const float* v, const FaceCorner* c, int16_t n) {
     return z;
 }
 
-bool addHoles(PolyFace* f, const std::vector<Loop>& holes, bool back,
-              const float* v, float faceZ) {
+bool addHoles(PolyFace* f, const std::vector<Loop>& holes, bool back, const float* v, float faceZ) {
     if (holes.empty()) return true;
     const size_t count = std::min<size_t>(holes.size(), 255);
     f->holes = static_cast<PolyHole**>(memCalloc(count * sizeof(PolyHole*)));
@@ -221,8 +237,13 @@ void psImportBuildObjects(int32_t quiet) {
             polyhAttachMaterial(p, m, index);
             colours.push_back(poly.colour);
         }
-        PolyFace* front = faceOf(poly.points, false, index);
-        PolyFace* back = faceOf(poly.points, true, index);
+        // The front's loop as gathered, and the back's (its reverse); both
+        // turn when the front faces away.
+        LoopSums sums;
+        loopSums(p->vertices, poly.points, &sums);
+        const bool turn = sums.normal[2] < 0;
+        PolyFace* front = faceOf(poly.points, turn, index);
+        PolyFace* back = faceOf(poly.points, !turn, index);
         if (front == nullptr || back == nullptr) {
             faceFree(&front);
             faceFree(&back);
@@ -230,15 +251,6 @@ void psImportBuildObjects(int32_t quiet) {
         }
         p->faces[p->faceCount++] = front;
         p->faces[p->faceCount++] = back;
-        // The front's loop as gathered, and the back's (its reverse); both
-        // turn when the front faces away.
-        LoopSums sums;
-        loopSums(p->vertices, front->corners, front->count, &sums);
-        const bool turn = sums.normal[2] < 0;
-        if (turn) {
-            reverseCorners(front->corners, front->count);
-            reverseCorners(back->corners, back->count);
-        }
         faceChooseNormalCornersWithNormal(p->vertices, front,
                                           turn ? sums.reversedNormal : sums.normal);
         faceChooseNormalCornersWithNormal(p->vertices, back,

@@ -262,3 +262,43 @@ TEST_F(PsImportBuildTest, PagesBecomeFlatPolyhedra) {
     ASSERT_EQ(run("newpath showpage").rc, 0);
     EXPECT_EQ(gPsImport.result, nullptr);
 }
+
+// Each face of a page takes the normal corners faceChooseNormalCorners
+// picks from its own Newell normal, fronts face +z and backs -z, and
+// holes run against their face, for outlines drawn either way round at
+// odd coordinates (the page works the sums of a face and its back in one
+// pass).
+TEST_F(PsImportBuildTest, PageFacesKeepTheirNewellFigures) {
+    const std::string page =
+        "newpath 10.3 7.1 moveto 97.77 3.2 lineto 120.5 88.8 lineto 60.25 131.9 lineto "
+        "3.3 70.7 lineto closepath 40.1 40.2 moveto 40.3 90.9 lineto 80.8 60.6 lineto closepath "
+        "fill newpath 300.7 300.1 moveto 250.2 410.9 lineto 380.4 395.5 lineto 402.3 290.6 lineto "
+        "closepath 320 330 moveto 370 335.5 lineto 360.25 380 lineto 330.5 370 lineto closepath "
+        "fill newpath 500 500 moveto 560.5 503 560 561.5 501.1 560 curveto closepath eofill "
+        "showpage";
+    ASSERT_EQ(run(page).rc, 0);
+    ASSERT_EQ(nodeGetClassId(gPsImport.result), kClassPolyhedron);
+    auto* p = static_cast<Polyhedron*>(gPsImport.result);
+    ASSERT_EQ(p->faceCount, 6);
+    int32_t holes = 0;
+    for (int32_t i = 0; i < p->faceCount; ++i) {
+        SCOPED_TRACE(i);
+        PolyFace* f = p->faces[i];
+        float n[3];
+        faceNewellNormal(n, p->vertices, f);
+        EXPECT_TRUE(i % 2 == 0 ? n[2] > 0 : n[2] < 0);
+        const uint8_t kept[3] = {f->normalCorners[0], f->normalCorners[1], f->normalCorners[2]};
+        faceChooseNormalCorners(p->vertices, f);
+        EXPECT_EQ(std::vector<uint8_t>(kept, kept + 3),
+                  std::vector<uint8_t>(f->normalCorners, f->normalCorners + 3));
+        for (uint8_t h = 0; h < f->holeCount; ++h, ++holes) {
+            PolyFace ring{};
+            ring.count = f->holes[h]->count;
+            ring.corners = f->holes[h]->corners;
+            float hn[3];
+            faceNewellNormal(hn, p->vertices, &ring);
+            EXPECT_LT(hn[2] * n[2], 0);
+        }
+    }
+    EXPECT_EQ(holes, 4);
+}
