@@ -147,13 +147,21 @@ int main(int argc, char** argv) {
     kEmptyProgram = dir + "/empty.ps";
     if (FILE* f = std::fopen(kEmptyProgram.c_str(), "w")) std::fclose(f);
     benchmark::Initialize(&argc, argv);
-    std::vector<BenchPair> pairs;
+    // Ghostscript's figure is its run less its start-up on the same device.
+    const BenchResults results = benchRunPairs({});
     for (const Program& program : kPrograms) {
         const std::string name = baseName(program.file);
-        pairs.push_back(
-            {"PostScript " + name, "BM_Voxlane/" + name, "Ghostscript", "BM_Ghostscript/" + name});
+        const std::string startup = std::string("BM_GhostscriptStartup/") +
+                                    (program.gsDevice == kNullDevice ? "null" : "raster");
+        double ours = -1, run = -1, start = -1;
+        if (!results.value("BM_Voxlane/" + name, &ours)) ours = -1;
+        double net = -1;
+        if (results.value("BM_Ghostscript/" + name, &run) && results.value(startup, &start) &&
+            run > start)
+            net = run - start;
+        benchPrintPair("PostScript " + name, "ms", ours, "Ghostscript", net);
     }
-    benchRunPairs(pairs);
+    std::fflush(stdout);
     benchmark::Shutdown();
     std::remove(kEmptyProgram.c_str());
     rmdir(dir.c_str());
