@@ -330,7 +330,8 @@ bool VRMLLexListElement(VRMLParseState* s, int32_t count, bool integers, void* o
         if (integers)
             static_cast<int32_t*>(out)[i] = asLong;
         else
-            static_cast<float*>(out)[i] = isFloat ? static_cast<float>(v) : static_cast<float>(asLong);
+            static_cast<float*>(out)[i] =
+                isFloat ? static_cast<float>(v) : static_cast<float>(asLong);
     }
     p = skipSpaceInPlace(p, end, &lines);
     if (!p || *p != ',') return false;
