@@ -22,6 +22,7 @@
 #include "core/base/io/chunkfile.h"
 #include "core/base/io/objblocks.h"
 #include "core/base/io/scan.h"
+#include "core/base/list.h"
 #include "core/base/matrix.h"
 #include "core/view/nodedraw.h"
 #include "core/base/nodegeom.h"
@@ -117,10 +118,26 @@ int32_t groupDuplicate(void* obj, void** out) {
     return 0;
 }
 
+// The group last moved, its effector child (or null) and the count of list
+// changes when it was looked for. A group's children change only by list
+// operations, and a drag moves one group step after step, so the find
+// stands while the count does.
+struct EffectorFind {
+    void* group = nullptr;
+    void* effector = nullptr;
+    uint64_t lists = 0;
+};
+EffectorFind gEffectorFind;
+
 int32_t groupApplyXform(void* obj, TransformRecord* xf) {
-    for (void* c = nodeFirstSubobject(obj); c; c = nodeNextSubobject(c)) {
-        if (nodeGetClassId(c) == 54) return nodeApplyXform(c, xf);
+    const uint64_t lists = listChangeCount();
+    if (gEffectorFind.group != obj || gEffectorFind.lists != lists) {
+        void* effector = nullptr;
+        for (void* c = nodeFirstSubobject(obj); c && !effector; c = nodeNextSubobject(c))
+            if (nodeGetClassId(c) == 54) effector = c;
+        gEffectorFind = {obj, effector, lists};
     }
+    if (gEffectorFind.effector) return nodeApplyXform(gEffectorFind.effector, xf);
     return nodeApplyXformDefault(obj, xf);
 }
 
