@@ -112,54 +112,78 @@ TEST(Polyh, EdgeStrips) {
     }
 }
 
-// Two-sided flat meshes (each odd face the one before it reversed, holes
-// too): the strips of the even faces alone are those of all faces, for
-// fronts that share edges, hold holes, or lie loose in scattered vertex
-// numbers.
-TEST(Polyh, PairedEdgeStripsAreThePlainOnes) {
+namespace {
+// Fronts of a grid of side x side vertices with some quads left out (they
+// share edges), then loops of scattered vertex numbers; with `disjoint`
+// every vertex is used once (simple cycles, each starting anywhere),
+// else numbers repeat and loops join.
+std::vector<std::vector<uint32_t>> pairedFronts(bool disjoint, uint32_t* vertices) {
     std::vector<std::vector<uint32_t>> fronts;
-    const uint32_t side = 9;  // a grid of side x side vertices, some quads left out
-    for (uint32_t y = 0; y + 1 < side; ++y)
-        for (uint32_t x = 0; x + 1 < side; ++x)
-            if ((x * 7 + y * 3) % 5 != 0)
-                fronts.push_back(
-                    {y * side + x, y * side + x + 1, (y + 1) * side + x + 1, (y + 1) * side + x});
-    uint32_t next = side * side;
+    const uint32_t side = 9;
+    if (!disjoint)
+        for (uint32_t y = 0; y + 1 < side; ++y)
+            for (uint32_t x = 0; x + 1 < side; ++x)
+                if ((x * 7 + y * 3) % 5 != 0)
+                    fronts.push_back({y * side + x, y * side + x + 1, (y + 1) * side + x + 1,
+                                      (y + 1) * side + x});
+    const uint32_t base = side * side, spread = 300;
+    std::vector<uint32_t> order(spread);
+    for (uint32_t i = 0; i < spread; ++i) order[i] = base + i;
     uint32_t scatter = 12345;
+    for (uint32_t i = spread - 1; i > 0; --i) {
+        scatter = scatter * 1103515245u + 12345u;
+        std::swap(order[i], order[(scatter >> 8) % (i + 1)]);
+    }
+    size_t used = 0;
     for (int32_t loop = 0; loop < 40; ++loop) {
         std::vector<uint32_t> f;
         const uint32_t n = 3 + static_cast<uint32_t>(loop % 6);
         for (uint32_t k = 0; k < n; ++k) {
             scatter = scatter * 1103515245u + 12345u;
-            f.push_back(side * side + (scatter >> 8) % 300);  // repeats join loops
+            f.push_back(disjoint ? order[used++] : base + (scatter >> 8) % spread);
         }
         fronts.push_back(f);
     }
-    next += 300;
-    std::vector<std::vector<uint32_t>> faces;
-    for (const auto& f : fronts) {
-        faces.push_back(f);
-        faces.emplace_back(f.rbegin(), f.rend());
-    }
-    Polyhedron* built[2] = {};
-    for (int32_t paired = 0; paired < 2; ++paired) {
-        Polyhedron* p = makePoly(std::vector<float>(3 * (next + 4), 0.0f), faces);
-        // A hole in the first grid quad's pair, reversed on the back.
-        for (int32_t back = 0; back < 2; ++back) {
-            PolyHole* h = holeNewEmpty(4);
-            for (int16_t k = 0; k < 4; ++k)
-                h->corners[k].vertex = next + static_cast<uint32_t>(back ? 3 - k : k);
-            ASSERT_EQ(faceAddHole(p->faces[back], h), 0);
+    *vertices = base + spread;
+    return fronts;
+}
+}  // namespace
+
+// Two-sided flat meshes (each odd face the one before it reversed, holes
+// too): the strips of the even faces alone are those of all faces, for
+// fronts that share edges or vertices, hold holes, or are loops no two of
+// which share a vertex.
+TEST(Polyh, PairedEdgeStripsAreThePlainOnes) {
+    for (bool disjoint : {false, true}) {
+        SCOPED_TRACE(disjoint);
+        uint32_t next = 0;
+        const std::vector<std::vector<uint32_t>> fronts = pairedFronts(disjoint, &next);
+        std::vector<std::vector<uint32_t>> faces;
+        for (const auto& f : fronts) {
+            faces.push_back(f);
+            faces.emplace_back(f.rbegin(), f.rend());
         }
-        if (paired)
-            polyhBuildEdgesPaired(p);
-        else
-            polyhBuildEdges(p);
-        built[paired] = p;
+        Polyhedron* built[2] = {};
+        for (int32_t paired = 0; paired < 2; ++paired) {
+            Polyhedron* p = makePoly(std::vector<float>(3 * (next + 4), 0.0f), faces);
+            // A hole in the first pair, reversed on the back, its smallest
+            // vertex last.
+            for (int32_t back = 0; back < 2; ++back) {
+                PolyHole* h = holeNewEmpty(4);
+                for (int16_t k = 0; k < 4; ++k)
+                    h->corners[k].vertex = next + 3 - static_cast<uint32_t>(back ? 3 - k : k);
+                ASSERT_EQ(faceAddHole(p->faces[back], h), 0);
+            }
+            if (paired)
+                polyhBuildEdgesPaired(p);
+            else
+                polyhBuildEdges(p);
+            built[paired] = p;
+        }
+        EXPECT_GT(built[0]->edgeStripLength, 200u);
+        EXPECT_EQ(strips(built[0]), strips(built[1]));
+        for (Polyhedron* p : built) nodeDeleteTree(p);
     }
-    EXPECT_GT(built[0]->edgeStripLength, 200u);
-    EXPECT_EQ(strips(built[0]), strips(built[1]));
-    for (Polyhedron* p : built) nodeDeleteTree(p);
 }
 
 TEST(Polyh, NormalCornersReversalAndPairing) {
