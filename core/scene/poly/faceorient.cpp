@@ -166,7 +166,12 @@ int32_t polyhPairCoincidentFaces(Polyhedron* p) {
 int32_t geoPointInTriangle(const PolyFace* face, const float* vertices) {
     const int32_t n = face->count;
     if (n < 3) return 0;
-    auto v = [&](int32_t k) { return vertices + 3 * face->corners[k % n].vertex; };
+    // A normal corner past the last counts round the face again (taken off
+    // by subtraction: a division costs more than the rest of the test).
+    auto v = [&](int32_t k) {
+        while (k >= n) k -= n;
+        return vertices + 3 * face->corners[k].vertex;
+    };
     const float* p0 = v(face->normalCorners[0]);
     const float* p1 = v(face->normalCorners[1]);
     const float* p2 = v(face->normalCorners[2]);
